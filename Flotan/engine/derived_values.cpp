@@ -1,0 +1,102 @@
+// Values derived from the integrals of the last integration: centre of
+// flotation, waterline length, LCB and LCF, second moments, metacentric
+// heights, righting arms and moments, coefficients, draft and the
+// displacement-length ratio.
+#include <cmath>
+#include <string>
+
+#include "flotan/module1.h"
+
+namespace flotan::Module1 {
+
+namespace {
+
+// A divisor whose magnitude, in single precision, is not above 1e-8 gives 0.
+bool Usable(double divisor) { return std::fabs(static_cast<float>(divisor)) > 1e-8f; }
+
+float Div(double a, double b) { return Usable(b) ? static_cast<float>(a / b) : 0.0f; }
+
+// Feet per length unit; 0 for a unit name not known.
+double FeetPerUnit(const std::string& unit)
+{
+    if (unit == "ft") return 1.0;
+    if (unit == "m") return 1.0 / 0.3048;
+    if (unit == "in") return 1.0 / 12.0;
+    if (unit == "mm") return 1.0 / 304.8;
+    if (unit == "cm") return 1.0 / 30.48;
+    return 0.0;
+}
+
+// Long tons per weight unit; 0 for a unit name not known.
+double LongTonsPerUnit(const std::string& unit)
+{
+    constexpr double kgPerLT = 1016.0469088;
+    if (unit == "LT") return 1.0;
+    if (unit == "lb") return 1.0 / 2240.0;
+    if (unit == "ST") return 2000.0 / 2240.0;
+    if (unit == "kg") return 1.0 / kgPerLT;
+    if (unit == "MT") return 1000.0 / kgPerLT;
+    if (unit == "g") return 0.001 / kgPerLT;
+    return 0.0;
+}
+
+} // namespace
+
+void ComputeCentroids(Hull& h)
+{
+    const float* I = h.Integrals;
+    if (Usable(I[4])) {
+        h.CF[0] = I[12] / I[4];
+        h.CF[1] = I[5] / I[4];
+        h.CF[2] = I[6] / I[4];
+    } else {
+        h.CF[0] = h.CF[1] = h.CF[2] = 0.0f;
+    }
+    h.WLLength = std::fabs(h.WLAftX - h.WLFwdX);
+    if (Usable(h.WLLength)) {
+        if (h.BowAtLowerX) {
+            h.LCB = (h.CB[0][0] - h.WLFwdX) * 100.0f / h.WLLength;
+            h.LCF = (h.CF[0] - h.WLFwdX) * 100.0f / h.WLLength;
+        } else {
+            h.LCB = (h.WLFwdX - h.CB[0][0]) * 100.0f / h.WLLength;
+            h.LCF = (h.WLFwdX - h.CF[0]) * 100.0f / h.WLLength;
+        }
+    } else {
+        h.LCB = h.LCF = 0.0f;
+    }
+    h.WPArea = I[4];
+    h.WSArea = I[8];
+    h.InertiaMomL = Usable(I[4]) ? I[13] - I[12] * I[12] / I[4] : 0.0f;
+    h.InertiaMomT = I[7];
+    if (Usable(I[0])) {
+        h.GMT = I[7] / I[0] + h.CB[2][1] - h.CG[2][1];
+        h.GML = h.InertiaMomL / I[0] + h.CB[2][1] - h.CG[2][1];
+    } else {
+        h.GMT = h.GML = 0.0f;
+    }
+    const float delta = h.Volume * h.SpecWt;
+    h.RMPDT = delta * h.GMT * 0.017453294f;
+    h.RMPDL = delta * h.GML * 0.017453294f;
+    h.RAT = h.CG[1][1] - h.CB[1][1];
+    h.RMT = delta * h.RAT;
+    h.RAL = Div(h.TrimMoment, h.Volume);
+    h.RML = h.TrimMoment * h.SpecWt;
+    h.WaterplaneCoeff = Div(h.WPArea, static_cast<double>(h.WLBeam) * h.WLLength);
+    h.PrismaticCoeff = Div(h.Volume, static_cast<double>(h.MaxSectionArea) * h.WLLength);
+    h.Draft = h.ZMin < 0.0f ? -h.ZMin : 0.0f;
+    h.BlockCoeff = Div(h.Volume, static_cast<double>(h.WLBeam) * h.WLLength * h.Draft);
+    h.MidsectionCoeff = Div(h.MaxSectionArea, static_cast<double>(h.Draft) * h.WLBeam);
+
+    // Displacement-length ratio: displacement in long tons over the cube of
+    // a hundredth of the waterline length in feet, whatever the hull's units
+    // and water. 0 when a unit is not one of the known names.
+    const double ft = FeetPerUnit(h.LengthUnit);
+    const double lt = LongTonsPerUnit(h.WeightUnit);
+    const double lengthFt = static_cast<double>(h.WLLength) * ft / 100.0;
+    if (ft > 0.0 && lt > 0.0 && Usable(h.WLLength) && lengthFt > 0.0)
+        h.DisplLength = static_cast<float>(static_cast<double>(delta) * lt / (lengthFt * lengthFt * lengthFt));
+    else
+        h.DisplLength = 0.0f;
+}
+
+} // namespace flotan::Module1

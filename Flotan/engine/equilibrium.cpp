@@ -1,0 +1,152 @@
+// Free-floating equilibrium: Newton steps on sink and trim for the required
+// volume and longitudinal balance, and a search of the heel at which the
+// transverse righting arm vanishes.
+#include <cmath>
+
+#include "flotan/module1.h"
+
+namespace flotan {
+
+namespace {
+
+int Sgn(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+float RequiredVolume(const Hull& h) { return std::fabs(h.SpecWt) > 1e-8f ? h.Displ / h.SpecWt : 0.0f; }
+
+// The transverse arm at the current position.
+float TransverseArm(const Hull& h) { return h.CG[1][1] - h.CB[1][1]; }
+
+void Transform(Hull& h) { Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel); }
+
+} // namespace
+
+int16_t EquilibriumStep(Hull& h)
+{
+    const float vreq = RequiredVolume(h);
+    h.Trim = std::fmod(h.Trim, 360.0f);
+    for (;;) {
+        for (int round = 0; round < 10; ++round) {
+            Module1::ComputeHydrostatics(h);
+            const float* I = h.Integrals;
+            h.Volume = I[0];
+            h.TrimMoment = h.Volume * h.CB[0][1] - vreq * h.CG[0][1];
+            const float dV = h.Volume - vreq;
+            const float length = h.XMax - h.XMin;
+            bool converged = static_cast<float>(h.Tolerance * vreq) >= std::fabs(dV);
+            if (converged && h.TrimFree)
+                converged = static_cast<float>(length * h.Tolerance * vreq) >= std::fabs(h.TrimMoment);
+            if (converged) return 0;
+
+            double ds, dt;
+            if (h.TrimFree) {
+                const double det =
+                    (static_cast<double>(I[13]) * I[4] - static_cast<double>(I[12]) * I[12]) * 0.017453294;
+                if (std::fabs(det) < 1e-8) return 1;
+                ds = (static_cast<double>(dV) * I[13] - static_cast<double>(h.TrimMoment) * I[12]) / det / 57.295773;
+                dt = -(static_cast<double>(dV) * I[12] - static_cast<double>(h.TrimMoment) * I[4]) / det;
+            } else {
+                if (std::fabs(I[4]) < 1e-8f) return 1;
+                ds = static_cast<double>(dV) / I[4];
+                dt = 0.0;
+            }
+            const double limit = 0.03 * length;
+            if (std::fabs(ds) > limit) ds = Sgn(ds) * limit;
+            if (std::fabs(dt) > 5.0) dt = Sgn(dt) * 5.0;
+            h.Sink = static_cast<float>(h.Sink - ds);
+            h.Trim = static_cast<float>(h.Trim + dt);
+            Transform(h);
+        }
+        h.Tolerance *= 10.0;
+        if (!(h.Tolerance <= 0.0001)) return 1;
+    }
+}
+
+namespace Module1 {
+
+namespace {
+
+// Back to the last good position after a failure, with the message.
+void Fail(Hull& h, FlotanHost& host)
+{
+    host.ShowMessage(texts::Equilibrium, MessageKind::Exclamation);
+    h.Sink = h.LastGoodSink;
+    h.Trim = h.LastGoodTrim;
+    h.Heel = h.LastGoodHeel;
+    for (int i = 0; i < 3; ++i) h.CG[i][0] = h.LastGoodCG[i];
+    TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    ComputeHydrostatics(h);
+    host.SetBusyCursor(false);
+}
+
+} // namespace
+
+bool SolveEquilibrium(Hull& h, FlotanHost& host)
+{
+    h.Tolerance = 1e-7;
+    host.SetBusyCursor(true);
+    if (EquilibriumStep(h) != 0) return Fail(h, host), false;
+
+    if (h.HeelFree) {
+        const float h0 = h.Heel;
+        const float f0 = TransverseArm(h);
+        // f0 exactly 0: the hull is balanced at its present heel.
+        if (f0 != 0.0f) {
+            h.Heel = h0 + 1.0f;
+            Transform(h);
+            if (EquilibriumStep(h) != 0) return Fail(h, host), false;
+            const float f1 = TransverseArm(h);
+            int dir = Sgn(f1 - f0) * Sgn(f0);
+            if (dir == 0) dir = Sgn(f0);
+
+            float searchHeel = h0;
+            float f = f0;
+            float prevHeel = h0;
+            float prevF = f0;
+            int steps = 0;
+            bool bracketed = false;
+            for (;;) {
+                prevHeel = searchHeel;
+                prevF = f;
+                searchHeel = searchHeel - 5.0f * dir;
+                h.Heel = searchHeel;
+                Transform(h);
+                if (EquilibriumStep(h) != 0) return Fail(h, host), false;
+                f = TransverseArm(h);
+                ++steps;
+                if (Sgn(f) != Sgn(prevF)) {
+                    bracketed = true;
+                    break;
+                }
+                if (steps > 36) break;
+            }
+            // Without a change of sign no heel between the last two balances
+            // the hull: report it rather than return an unbalanced heel.
+            if (!bracketed) return Fail(h, host), false;
+
+            float lo = prevF < f ? prevHeel : searchHeel;
+            float hi = prevF < f ? searchHeel : prevHeel;
+            for (;;) {
+                const float remembered = h.Heel;
+                h.Heel = lo + (hi - lo) / 2.0f;
+                Transform(h);
+                if (EquilibriumStep(h) != 0) return Fail(h, host), false;
+                const float fm = TransverseArm(h);
+                if (fm > 0.0f) hi = h.Heel;
+                if (fm < 0.0f) lo = h.Heel;
+                if (std::fabs(h.Heel - remembered) < 0.0005f) break;
+            }
+        }
+        Transform(h);
+        h.EquilibriumHeel = h.Heel;
+    }
+    h.LastGoodSink = h.Sink;
+    h.LastGoodTrim = h.Trim;
+    h.LastGoodHeel = h.Heel;
+    for (int i = 0; i < 3; ++i) h.LastGoodCG[i] = h.CG[i][0];
+    host.SetBusyCursor(false);
+    return true;
+}
+
+} // namespace Module1
+
+} // namespace flotan

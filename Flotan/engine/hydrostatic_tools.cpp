@@ -1,0 +1,154 @@
+// Hydrostatic tools: the centre of gravity from a measured righting moment
+// per degree, sink and trim from two drafts or freeboards, an added weight,
+// and a starting sink for a known displacement.
+#include <algorithm>
+#include <cmath>
+
+#include "flotan/module1.h"
+
+namespace flotan::Module1 {
+
+float ZcgFromRmpd(Hull& h, float& R)
+{
+    const float theta = h.Trim * 0.017453294f;
+    const float phi = h.Heel * 0.017453294f;
+    if (!(std::fabs(h.Volume) > 1e-8f)) return 0.0f;
+    const float zp = h.CB[2][1] + (h.InertiaMomT - 57.295773f * R / h.SpecWt) / h.Volume;
+    return (h.Sink + zp) * std::cos(theta) * std::cos(phi) - h.CG[0][1] * std::sin(theta) * std::cos(phi) -
+           h.CG[1][1] * std::sin(phi);
+}
+
+namespace {
+
+// Reference height of a station: its keel (lowest point) or its deck edge.
+double KeelHeight(const Hull& h, int s)
+{
+    const int n = h.StationPointCount[static_cast<size_t>(s)];
+    if (n < 1) return 0.0;
+    float low = h.Height(s, 1);
+    for (int p = 2; p <= n; ++p) low = std::min(low, h.Height(s, p));
+    return low;
+}
+
+double DeckHeight(const Hull& h, int s)
+{
+    int p = h.DeckEdgePoint.size() > static_cast<size_t>(s) ? h.DeckEdgePoint[static_cast<size_t>(s)] : 0;
+    if (p < 1 || p > h.StationPointCount[static_cast<size_t>(s)]) {
+        // Deck-edge points not found yet: the point whose height plus
+        // half-breadth is largest, as when the hull is opened.
+        p = 0;
+        float best = 0;
+        for (int k = 1; k <= h.StationPointCount[static_cast<size_t>(s)]; ++k) {
+            const float sum = h.Height(s, k) + h.HalfBreadth(s, k);
+            if (p == 0 || sum > best) best = sum, p = k;
+        }
+        if (p == 0) return 0.0;
+    }
+    return h.Height(s, p);
+}
+
+// Height of the reference line at x; false when x lies between no two
+// neighbouring stations.
+template <class RefHeight>
+bool ReferenceAt(const Hull& h, double x, RefHeight ref, double& height)
+{
+    const float xs = static_cast<float>(x);
+    for (int i = 2; i <= h.StationCount; ++i) {
+        const float x0 = h.StationX[static_cast<size_t>(i - 1)];
+        const float x1 = h.StationX[static_cast<size_t>(i)];
+        if (x0 <= xs && xs <= x1) {
+            const double h0 = ref(h, i - 1);
+            const double h1 = ref(h, i);
+            if (std::fabs(static_cast<double>(x1) - x0) <= 1e-8)
+                height = h0;
+            else
+                height = h0 + (h1 - h0) * (xs - x0) / (static_cast<double>(x1) - x0);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sink and trim (the user's sign) of the waterline through (x1, w1) and
+// (x2, w2). The sink is the one that, applied with that trim, puts the
+// waterplane at those heights: the height at x = 0 times the cosine of the
+// trim.
+void WaterlineToPosition(double x1, double w1, double x2, double w2, double& sink, double& trim)
+{
+    if (std::fabs(x2 - x1) <= 1e-8) {
+        trim = 90.0;
+        sink = w1;
+        return;
+    }
+    const double s = (w2 - w1) / (x2 - x1);
+    const double angle = std::atan(s);
+    trim = angle * 57.295773;
+    sink = (w1 - s * x1) * std::cos(angle);
+}
+
+} // namespace
+
+int16_t SinkTrimFromDrafts(const Hull& h, double& x1, double& x2, double& T1, double& T2, double& sink, double& trim)
+{
+    double k1 = 0, k2 = 0;
+    if (!ReferenceAt(h, x1, KeelHeight, k1)) return 1;
+    if (!ReferenceAt(h, x2, KeelHeight, k2)) return 2;
+    WaterlineToPosition(x1, k1 + T1, x2, k2 + T2, sink, trim);
+    return 0;
+}
+
+int16_t SinkTrimFromFreeboards(const Hull& h, double& x1, double& x2, double& F1, double& F2, double& sink,
+                               double& trim)
+{
+    double d1 = 0, d2 = 0;
+    if (!ReferenceAt(h, x1, DeckHeight, d1)) return 1;
+    if (!ReferenceAt(h, x2, DeckHeight, d2)) return 2;
+    WaterlineToPosition(x1, d1 - F1, x2, d2 - F2, sink, trim);
+    return 0;
+}
+
+void AddWeight(Hull& h, FlotanHost& host, float& w, float& x, float& y, float& z)
+{
+    if (!(h.Displ + w > 1e-8f)) {
+        host.ShowMessage(texts::NegativeWeight, MessageKind::Exclamation);
+        return;
+    }
+    const float total = w + h.Displ;
+    const float p[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) h.CG[i][0] = (w * p[i] + h.Displ * h.CG[i][0]) / total;
+    h.Displ = h.Displ + w;
+    const bool heelFree = h.HeelFree;
+    h.HeelFree = true;
+    SolveEquilibrium(h, host);
+    h.HeelFree = heelFree;
+    host.ShowHydrostatics();
+    host.ShowPosition();
+    UpdateCGPosition(h, host);
+    host.ShowSectionList();
+}
+
+void SinkFromDisplacement(Hull& h, float& D)
+{
+    const float zmin = h.ZMin;
+    const float zmax = h.ZMax;
+    const float d = (zmax - zmin) / 20.0f;
+    float p = 0.0f;
+    float q = zmin;
+    for (int i = 1; i <= 20; ++i) {
+        h.Trim = 0.0f;
+        h.Sink = zmin + static_cast<float>(i) * d;
+        TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+        ComputeHydrostatics(h);
+        if (h.Displ > D) {
+            h.Sink = q + (D - p) * (h.Sink - q) / (h.Displ - p);
+            TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+            ComputeHydrostatics(h);
+            break;
+        }
+        p = h.Displ;
+        q = h.Sink;
+    }
+    h.Displ = D;
+}
+
+} // namespace flotan::Module1

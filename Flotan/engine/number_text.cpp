@@ -1,0 +1,140 @@
+// Number texts of the engine: masked result cells, the settings file's
+// number conversion and the reading of typed or stored numbers. Nothing here
+// depends on the process locale.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "flotan/module1.h"
+
+namespace flotan::Module1 {
+
+std::string FormatPadded(float value, const std::string& mask)
+{
+    // Mask: optional digits "#", required digits "0", one "." for the
+    // decimals.
+    const size_t dot = mask.find('.');
+    const std::string intPart = mask.substr(0, dot);
+    const std::string decPart = dot == std::string::npos ? std::string() : mask.substr(dot + 1);
+    int intRequired = 0;
+    for (char c : intPart)
+        if (c == '0') ++intRequired;
+    int decRequired = 0;
+    int decMax = 0;
+    for (char c : decPart) {
+        if (c == '0') ++decRequired, ++decMax;
+        else if (c == '#') ++decMax;
+    }
+
+    const double v = static_cast<double>(value);
+    std::string text;
+    if (!std::isfinite(v)) {
+        if (std::isnan(v))
+            text.append("NaN");
+        else if (v > 0)
+            text.append("Inf");
+        else
+            text.append("-Inf");
+    } else {
+        char buf[400];
+        auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decMax);
+        std::string digits(buf, res.ptr);
+        std::string ip = digits;
+        std::string fp;
+        const size_t p = digits.find('.');
+        if (p != std::string::npos) {
+            ip = digits.substr(0, p);
+            fp = digits.substr(p + 1);
+        }
+        while (static_cast<int>(fp.size()) > decRequired && !fp.empty() && fp.back() == '0') fp.pop_back();
+        // Integer digits: no leading zeros beyond the required count.
+        size_t firstNonZero = ip.find_first_not_of('0');
+        ip = firstNonZero == std::string::npos ? std::string() : ip.substr(firstNonZero);
+        while (static_cast<int>(ip.size()) < intRequired) ip.insert(ip.begin(), '0');
+        bool allZero = ip.find_first_not_of('0') == std::string::npos &&
+                       fp.find_first_not_of('0') == std::string::npos;
+        text = ip;
+        if (!fp.empty()) text += "." + fp;
+        if (text.empty()) text.push_back('0');
+        if (v < 0 && !allZero) text.insert(text.begin(), '-');
+    }
+    if (text.size() < mask.size()) text.insert(0, mask.size() - text.size(), ' ');
+    return text;
+}
+
+std::string CleanNumberText(const std::string& text)
+{
+    size_t last = std::string::npos;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] >= '0' && text[i] <= '9') last = i;
+    if (last == std::string::npos) return "0";
+    return text.substr(0, last + 1);
+}
+
+double TextToNumber(const std::string& text)
+{
+    // The leading number: blanks, sign, digits, one decimal separator ("."
+    // or ","), digits, an optional exponent; the rest is ignored. Files
+    // written where the separator is "," read the same as those with ".".
+    std::string s;
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) s += text[i++];
+    bool digits = false;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') s += text[i++], digits = true;
+    if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+        ++i;
+        s += '.';
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') s += text[i++], digits = true;
+    }
+    if (!digits) return 0.0;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        size_t j = i + 1;
+        std::string e = "e";
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) e += text[j++];
+        bool expDigits = false;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9') e += text[j++], expDigits = true;
+        if (expDigits) s += e;
+    }
+    const char* b = s.c_str();
+    if (*b == '+') ++b;
+    double v = 0.0;
+    auto res = std::from_chars(b, s.c_str() + s.size(), v);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Overflow gives the largest magnitude, underflow zero.
+        return (s.find("e-") != std::string::npos) ? 0.0 : (s[0] == '-' ? -HUGE_VAL : HUGE_VAL);
+    }
+    if (res.ec != std::errc()) return 0.0;
+    return v;
+}
+
+int FindLastChar(const std::string& text, const std::string& ch)
+{
+    if (ch.empty()) return 0;
+    const size_t p = text.rfind(ch[0]);
+    return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+std::string SettingsNumberText(float value)
+{
+    if (value == 0.0f || !std::isfinite(value)) {
+        if (std::isnan(value)) return "0";
+        if (std::isinf(value)) return value > 0 ? "3.402823E+38" : "-3.402823E+38";
+        return "0";
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
+    std::string s(buf, res.ptr);
+    for (char& c : s)
+        if (c == 'e') c = 'E';
+    return s;
+}
+
+std::string MomentUnit(const Hull& hull)
+{
+    if (hull.LengthUnit == "in" || hull.LengthUnit == "ft") return hull.LengthUnit + "-" + hull.WeightUnit;
+    return hull.WeightUnit + "-" + hull.LengthUnit;
+}
+
+} // namespace flotan::Module1

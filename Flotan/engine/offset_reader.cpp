@@ -1,0 +1,222 @@
+// Reader of the offset file (OFE layout): a title line, then a stream of
+// numbers separated by blanks, commas or line ends: the station count, an
+// ignored integer, and per station its position, its point count and the
+// height and half-breadth of every point, all in hundredths.
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "flotan/module1.h"
+
+namespace flotan {
+
+namespace {
+
+// Reads a whole file; false with the system's description on failure.
+bool ReadWholeFile(const std::string& path, std::string& data, std::string& error)
+{
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = std::strerror(errno ? errno : ENOENT);
+        return false;
+    }
+    data.clear();
+    char buf[65536];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, got);
+    const bool bad = std::ferror(f) != 0;
+    const int err = errno;
+    if (std::fclose(f) != 0 || bad) {
+        error = std::strerror(err ? err : EIO);
+        return false;
+    }
+    return true;
+}
+
+struct Token {
+    std::string text;
+    int line = 0;
+};
+
+class TokenStream {
+public:
+    TokenStream(const std::string& data, size_t start, int startLine) : d_(data), pos_(start), line_(startLine) {}
+
+    bool Next(Token& t)
+    {
+        // Separators: blanks, tabs, commas and line ends (LF, CRLF, CR).
+        while (pos_ < d_.size()) {
+            char c = d_[pos_];
+            if (c == '\n') {
+                ++line_;
+                ++pos_;
+            } else if (c == '\r') {
+                ++line_;
+                ++pos_;
+                if (pos_ < d_.size() && d_[pos_] == '\n') ++pos_;
+            } else if (c == ' ' || c == '\t' || c == ',') {
+                ++pos_;
+            } else {
+                break;
+            }
+        }
+        if (pos_ >= d_.size()) return false;
+        size_t b = pos_;
+        while (pos_ < d_.size()) {
+            char c = d_[pos_];
+            if (c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == ',') break;
+            ++pos_;
+        }
+        t.text = d_.substr(b, pos_ - b);
+        t.line = line_;
+        return true;
+    }
+    int Line() const { return line_; }
+
+private:
+    const std::string& d_;
+    size_t pos_;
+    int line_;
+};
+
+bool ParseReal(const std::string& s, float& v)
+{
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    if (b != e && *b == '+') ++b;
+    auto res = std::from_chars(b, e, v);
+    return res.ec == std::errc() && res.ptr == e && std::isfinite(v);
+}
+
+bool ParseInteger(const std::string& s, long long& v)
+{
+    double d = 0;
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    if (b != e && *b == '+') ++b;
+    auto res = std::from_chars(b, e, d);
+    if (res.ec != std::errc() || res.ptr != e || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 2147483647.0)
+        return false;
+    v = static_cast<long long>(d);
+    return true;
+}
+
+struct StationData {
+    float x = 0;
+    int16_t count = 0;
+    std::vector<float> pairs; // height, half-breadth, ...
+};
+
+std::string Refusal(const std::string& what) { return "Offset file " + what + ". File will not be opened."; }
+
+} // namespace
+
+bool ReadOffsetFile(Hull& hull, FlotanHost& host, const std::string& path)
+{
+    std::string data, error;
+    if (!ReadWholeFile(path, data, error)) {
+        host.ShowMessage("Error: " + error, MessageKind::Error);
+        return false;
+    }
+
+    // Line 1, whole: the title line.
+    size_t eol = data.find_first_of("\r\n");
+    std::string line1 = data.substr(0, eol == std::string::npos ? data.size() : eol);
+    size_t next = eol == std::string::npos ? data.size() : eol + 1;
+    if (eol != std::string::npos && data[eol] == '\r' && next < data.size() && data[next] == '\n') ++next;
+    hull.TitleMessage = line1;
+
+    TokenStream in(data, next, 2);
+    Token t;
+    auto refuse = [&](const std::string& what) {
+        host.ShowMessage(Refusal(what), MessageKind::Exclamation);
+        return false;
+    };
+    auto unreadable = [&](const Token& tok) {
+        return refuse("has an unreadable number \"" + tok.text + "\" at line " + std::to_string(tok.line));
+    };
+    auto endedEarly = [&](const std::string& before) {
+        return refuse("ends at line " + std::to_string(in.Line()) + " before " + before);
+    };
+
+    long long n = 0, ignored = 0;
+    if (!in.Next(t)) return endedEarly("the station count");
+    if (!ParseInteger(t.text, n)) return unreadable(t);
+    if (n > 32767) return refuse("has " + std::to_string(n) + " stations, more than 32767, at line " + std::to_string(t.line));
+    if (!in.Next(t)) return endedEarly("the station count is complete");
+    if (!ParseInteger(t.text, ignored) || ignored < -32768 || ignored > 32767) return unreadable(t);
+
+    std::vector<StationData> stations;
+    int maxPoints = 0;
+    if (n >= 1) stations.resize(static_cast<size_t>(n));
+    for (long long s = 1; s <= n; ++s) {
+        StationData& st = stations[static_cast<size_t>(s - 1)];
+        const std::string which = "station " + std::to_string(s) + " of " + std::to_string(n) + " is complete";
+        if (!in.Next(t)) return endedEarly(which);
+        if (!ParseReal(t.text, st.x)) return unreadable(t);
+        if (!in.Next(t)) return endedEarly(which);
+        long long c = 0;
+        if (!ParseInteger(t.text, c)) return unreadable(t);
+        if (c < 0 || c > 32767)
+            return refuse("has the point count " + t.text + " for station " + std::to_string(s) + " at line " +
+                          std::to_string(t.line));
+        st.count = static_cast<int16_t>(c);
+        st.pairs.resize(static_cast<size_t>(2 * c));
+        for (long long k = 0; k < 2 * c; ++k) {
+            if (!in.Next(t)) return endedEarly(which);
+            if (!ParseReal(t.text, st.pairs[static_cast<size_t>(k)])) return unreadable(t);
+        }
+        if (s == 1 || c > maxPoints) maxPoints = static_cast<int>(c);
+    }
+
+    if (n < 1) {
+        host.ShowMessage(texts::NoStations, MessageKind::Exclamation);
+        return false;
+    }
+    if (maxPoints == 1) {
+        host.ShowMessage(texts::OnePoint, MessageKind::Exclamation);
+        return false;
+    }
+    if (maxPoints < 1) return refuse("contains no points");
+
+    // The title: the text after the first blank of line 1, without its
+    // leading blanks; a line without a blank is kept whole.
+    std::string title = line1;
+    title.erase(0, title.find_first_not_of(' ') == std::string::npos ? title.size() : title.find_first_not_of(' '));
+    const size_t blank = title.find(' ');
+    if (blank != std::string::npos) {
+        title = title.substr(blank + 1);
+        const size_t nb = title.find_first_not_of(' ');
+        title = nb == std::string::npos ? std::string() : title.substr(nb);
+    }
+    hull.TitleMessage = title;
+
+    const int count = static_cast<int>(n);
+    hull.StationCount = count;
+    hull.StationX.assign(static_cast<size_t>(count) + 1, 0.0f);
+    hull.StationPointCount.assign(static_cast<size_t>(count) + 1, 0);
+    hull.Height.Resize(count, maxPoints);
+    hull.HalfBreadth.Resize(count, maxPoints);
+    for (int s = 1; s <= count; ++s) {
+        const StationData& st = stations[static_cast<size_t>(s - 1)];
+        hull.StationX[static_cast<size_t>(s)] = st.x / 100.0f;
+        hull.StationPointCount[static_cast<size_t>(s)] = st.count;
+        for (int p = 1; p <= st.count; ++p) {
+            hull.Height(s, p) = st.pairs[static_cast<size_t>(2 * (p - 1))] / 100.0f;
+            hull.HalfBreadth(s, p) = st.pairs[static_cast<size_t>(2 * (p - 1) + 1)] / 100.0f;
+        }
+    }
+    // Arrays derived from the old offsets no longer fit.
+    hull.TransformedX.Resize(0, 0);
+    hull.TransformedY.Resize(0, 0);
+    hull.TransformedZ.Resize(0, 0);
+    hull.DeckEdgePoint.clear();
+    return true;
+}
+
+} // namespace flotan

@@ -1,0 +1,281 @@
+// Section integration: each half of every station is closed into a polygon,
+// cut at the waterplane and measured (area, moments, wetted girth, waterline
+// width); the station values are integrated over x by trapezoids.
+#include <cmath>
+#include <vector>
+
+#include "flotan/module1.h"
+
+namespace flotan::Module1 {
+
+namespace {
+
+int Sign(float v) { return v > 0.0f ? 1 : (v < 0.0f ? -1 : 0); }
+
+} // namespace
+
+void CutSectionAtWaterplane(int& last, std::vector<SectionRow>& poly)
+{
+    const int n = last;
+    const std::vector<SectionRow> copy(poly.begin(), poly.begin() + n + 1);
+    struct Crossing {
+        SectionRow row;
+        int endsAt;
+    };
+    std::vector<Crossing> crossings;
+    for (int r = 1; r <= n; ++r) {
+        const SectionRow& p0 = copy[r - 1];
+        const SectionRow& p1 = copy[r];
+        if (Sign(p0.zp) * Sign(p1.zp) < 0) {
+            const float dz = p1.zp - p0.zp;
+            const float a = std::fabs(dz) > 1e-8f ? -p0.zp / dz : 1.0f;
+            SectionRow c;
+            c.y = (1.0f - a) * p0.y + a * p1.y;
+            c.z = (1.0f - a) * p0.z + a * p1.z;
+            c.yp = (1.0f - a) * p0.yp + a * p1.yp;
+            c.zp = 0.0f;
+            crossings.push_back({c, r});
+        }
+    }
+    std::vector<SectionRow> out;
+    out.reserve(static_cast<size_t>(n) + crossings.size() + 2);
+    bool firstIsCrossing = false;
+    size_t next = 0;
+    for (int k = 0; k <= n; ++k) {
+        if (next < crossings.size() && crossings[next].endsAt == k) {
+            if (out.empty()) firstIsCrossing = true;
+            out.push_back(crossings[next].row);
+            ++next;
+        }
+        if (!(copy[k].zp > 0.0f)) out.push_back(copy[k]);
+    }
+    if (!out.empty()) {
+        if (firstIsCrossing) {
+            out.push_back(crossings[0].row);
+        } else if (out.back().zp == 0.0f) {
+            SectionRow c = out.front();
+            c.zp = 0.0f;
+            out.push_back(c);
+        }
+    }
+    if (poly.size() < out.size()) poly.resize(out.size());
+    std::copy(out.begin(), out.end(), poly.begin());
+    last = static_cast<int>(out.size()) - 1;
+}
+
+SectionAreaResult SectionAreaMoments(int last, const std::vector<SectionRow>& poly)
+{
+    double A = 0.0, Ay = 0.0, Az = 0.0;
+    for (int r = 1; r <= last; ++r) {
+        const double y0 = poly[r - 1].y, z0 = poly[r - 1].z;
+        const double dy = poly[r].y - y0, dz = poly[r].z - z0;
+        A += (y0 + dy / 2.0) * dz;
+        Ay += dz * (y0 * y0 + y0 * dy + dy * dy / 3.0) / 2.0;
+        Az -= dy * (z0 * z0 + z0 * dz + dz * dz / 3.0) / 2.0;
+    }
+    return {static_cast<float>(A), static_cast<float>(Ay), static_cast<float>(Az)};
+}
+
+SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionRow>& poly, WaterlineExtremes& wl)
+{
+    double g = 0, gy = 0, gz = 0, b = 0, by = 0, bz = 0, yy = 0;
+    for (int r = 1; r <= last; ++r) {
+        const SectionRow& p0 = poly[r - 1];
+        const SectionRow& p1 = poly[r];
+        if (r == 1 && p0.y == 0.0f && p1.y == 0.0f) continue; // closing edge in the centre plane
+        if (p0.zp == 0.0f && p1.zp == 0.0f) {
+            const double w = static_cast<double>(p0.yp) - p1.yp;
+            b += w;
+            by += (static_cast<double>(p0.y) + p1.y) / 2.0 * w;
+            bz += (static_cast<double>(p0.z) + p1.z) / 2.0 * w;
+            yy += (static_cast<double>(p0.yp) * p0.yp * p0.yp - static_cast<double>(p1.yp) * p1.yp * p1.yp) / 3.0;
+            for (float e : {p0.yp, p1.yp}) {
+                if (!wl.Started) {
+                    wl.Started = true;
+                    wl.Min = wl.Max = e;
+                } else {
+                    if (e < wl.Min) wl.Min = e;
+                    if (e > wl.Max) wl.Max = e;
+                }
+            }
+        } else {
+            const double dy = static_cast<double>(p1.y) - p0.y;
+            const double dz = static_cast<double>(p1.z) - p0.z;
+            const double L = std::sqrt(dy * dy + dz * dz);
+            g += L;
+            gy += L * (static_cast<double>(p0.y) + p1.y) / 2.0;
+            gz += L * (static_cast<double>(p0.z) + p1.z) / 2.0;
+        }
+    }
+    SectionGirthResult res;
+    res.g = static_cast<float>(g);
+    res.gy = static_cast<float>(gy);
+    res.gz = static_cast<float>(gz);
+    res.b = static_cast<float>(b);
+    res.by = static_cast<float>(by);
+    res.bz = static_cast<float>(bz);
+    res.yy = static_cast<float>(yy);
+    return res;
+}
+
+void ComputeHydrostatics(Hull& hull)
+{
+    const int count = hull.StationCount;
+    const size_t size = static_cast<size_t>(count) + 1;
+    hull.SectionArea.assign(size, 0.0f);
+    hull.SectionYCenter.assign(size, 0.0f);
+    hull.SectionZCenter.assign(size, 0.0f);
+    hull.SectionDeltaX.assign(size, 0.0f);
+    hull.SectionGirth.assign(size, 0.0f);
+    hull.SectionWidth.assign(size, 0.0f);
+    for (float& v : hull.Integrals) v = 0.0f;
+
+    const float a = hull.Trim * 0.017453294f;
+    const float b = hull.Heel * 0.017453294f;
+    const float st = std::sin(a), ct = std::cos(a), sh = std::sin(b), ch = std::cos(b);
+
+    float prev[2][12] = {};
+    float prevB[2] = {};
+    std::vector<SectionRow> poly;
+    hull.WLBeam = 0.0f;
+    hull.MaxSectionArea = 0.0f;
+
+    for (int s = 1; s <= count; ++s) {
+        const int n = hull.StationPointCount[s];
+        const float X = hull.StationX[s];
+        float totA = 0, totAy = 0, totAz = 0, totG = 0, totB = 0;
+        WaterlineExtremes wl;
+        float recB[2] = {};
+        for (int side = 0; side < 2; ++side) {
+            poly.assign(static_cast<size_t>(2 * n + 2), SectionRow{});
+            if (n >= 1) {
+                if (side == 0) {
+                    poly[0] = {hull.HalfBreadth(s, n), hull.Height(s, n), hull.TransformedY(s, n),
+                               hull.TransformedZ(s, n)};
+                    for (int r = 1; r <= n; ++r)
+                        poly[r] = {hull.HalfBreadth(s, r), hull.Height(s, r), hull.TransformedY(s, r),
+                                   hull.TransformedZ(s, r)};
+                } else {
+                    poly[0] = {hull.HalfBreadth(s, 1), hull.Height(s, 1), hull.TransformedY(s, 1),
+                               hull.TransformedZ(s, 1)};
+                    for (int r = 1; r <= n; ++r) {
+                        const int k = n - r + 1;
+                        poly[r] = {-hull.HalfBreadth(s, k), hull.Height(s, k), hull.TransformedY(s, n + r - 1),
+                                   hull.TransformedZ(s, n + r - 1)};
+                    }
+                }
+            }
+            int last = n;
+            bool emerged = false, immersed = false;
+            for (int r = 1; r <= n; ++r) {
+                if (poly[r].zp > 0.0f) emerged = true;
+                if (poly[r].zp < 0.0f) immersed = true;
+            }
+            if (n >= 1 && emerged == immersed) CutSectionAtWaterplane(last, poly);
+
+            float rec[12] = {};
+            if (!(emerged && !immersed) && last > 1) {
+                const SectionAreaResult am = SectionAreaMoments(last, poly);
+                const SectionGirthResult gw = SectionGirthAndWaterline(last, poly, wl);
+                rec[0] = am.A;
+                rec[1] = X * am.A;
+                rec[2] = am.Ay;
+                rec[3] = am.Az;
+                rec[4] = gw.b;
+                rec[5] = gw.by;
+                rec[6] = gw.bz;
+                rec[7] = gw.yy;
+                rec[8] = gw.g;
+                rec[9] = X * gw.g;
+                rec[10] = gw.gy;
+                rec[11] = gw.gz;
+                totA += am.A;
+                totAy += am.Ay;
+                totAz += am.Az;
+                totG += gw.g;
+                totB += gw.b;
+            }
+            if (s > 1) {
+                const float dx = X - hull.StationX[s - 1];
+                for (int k = 0; k < 12; ++k) hull.Integrals[k] += (prev[side][k] + rec[k]) * dx / 2.0f;
+                // Waterplane moments, exact for a width varying linearly
+                // between the stations.
+                const double b0 = prevB[side];
+                const double db = static_cast<double>(rec[4]) - b0;
+                const double X0 = hull.StationX[s - 1];
+                const double Dx = dx;
+                hull.Integrals[12] += static_cast<float>(Dx * (X0 * b0 + X0 * db / 2.0 + b0 * Dx / 2.0 + db * Dx / 3.0));
+                hull.Integrals[13] += static_cast<float>(
+                    Dx * (X0 * X0 * b0 + X0 * X0 * db / 2.0 + X0 * b0 * Dx + 2.0 * X0 * db * Dx / 3.0 +
+                          b0 * Dx * Dx / 3.0 + db * Dx * Dx / 4.0));
+            }
+            for (int k = 0; k < 12; ++k) prev[side][k] = rec[k];
+            recB[side] = rec[4];
+        }
+        prevB[0] = recB[0];
+        prevB[1] = recB[1];
+
+        hull.SectionArea[s] = totA;
+        hull.SectionGirth[s] = totG;
+        hull.SectionWidth[s] = totB;
+        if (std::fabs(totA) > 1e-8f) {
+            hull.SectionYCenter[s] = totAy / totA;
+            hull.SectionZCenter[s] = totAz / totA;
+        }
+        hull.SectionDeltaX[s] = s > 1 ? X - hull.StationX[s - 1] : 0.0f;
+        const float beam = wl.Started ? wl.Max - wl.Min : 0.0f;
+        if (s == 1 || beam > hull.WLBeam) hull.WLBeam = beam;
+        if (s == 1 || totA > hull.MaxSectionArea) hull.MaxSectionArea = totA;
+    }
+
+    float* I = hull.Integrals;
+    if (std::fabs(ct) > 1e-8f) {
+        I[4] /= ct;
+        I[5] /= ct;
+        I[6] /= ct;
+        I[7] /= ct;
+        I[12] /= ct * ct;
+        I[13] /= ct * ct * ct;
+    } else {
+        I[4] = I[5] = I[6] = I[7] = I[12] = I[13] = 0.0f;
+    }
+
+    hull.Volume = I[0];
+    hull.Displ = hull.SpecWt * hull.Volume;
+    if (std::fabs(I[0]) > 1e-8f) {
+        hull.CB[0][0] = I[1] / I[0];
+        hull.CB[1][0] = I[2] / I[0];
+        hull.CB[2][0] = I[3] / I[0];
+    } else {
+        hull.CB[0][0] = hull.CB[1][0] = hull.CB[2][0] = 0.0f;
+    }
+    if (std::fabs(I[8]) > 1e-8f) {
+        hull.CWS[0] = I[9] / I[8];
+        hull.CWS[1] = I[10] / I[8];
+        hull.CWS[2] = I[11] / I[8];
+    }
+    float cb[3] = {hull.CB[0][0], hull.CB[1][0], hull.CB[2][0]};
+    TransformPoints(cb, hull.Sink, hull.Trim, hull.Heel);
+    for (int i = 0; i < 3; ++i) hull.CB[i][1] = cb[i];
+
+    // With the trim given, or in fixed position mode, the longitudinal
+    // centre of gravity follows the buoyancy: CG'x is put at CB'x.
+    if ((hull.Volume > 0.0f && !hull.SinkFree) || !hull.TrimFree) {
+        if (std::fabs(ct) > 1e-8f)
+            hull.CG[0][0] = (st * sh * hull.CG[1][0] + hull.CB[0][1] + st * ch * hull.CG[2][0]) / ct;
+        else
+            hull.CG[0][0] = hull.CB[0][0];
+    }
+    float cg[3] = {hull.CG[0][0], hull.CG[1][0], hull.CG[2][0]};
+    TransformPoints(cg, hull.Sink, hull.Trim, hull.Heel);
+    for (int i = 0; i < 3; ++i) hull.CG[i][1] = cg[i];
+
+    if (!hull.SinkFree) {
+        hull.LastGoodSink = hull.Sink;
+        hull.LastGoodTrim = hull.Trim;
+        hull.LastGoodHeel = hull.Heel;
+        for (int i = 0; i < 3; ++i) hull.LastGoodCG[i] = hull.CG[i][0];
+    }
+}
+
+} // namespace flotan::Module1

@@ -1,0 +1,370 @@
+// The settings file (".fls"): one Key=Value line per input of a hull, its
+// reader, the search for the offset file it names, and the test whether the
+// inputs in memory differ from what was saved.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "flotan/module1.h"
+
+namespace flotan {
+
+namespace {
+
+constexpr const char* kAxis[3] = {"X", "Y", "Z"};
+
+std::string Bool(bool v) { return v ? "TRUE" : "FALSE"; }
+
+std::string Trimmed(const std::string& s)
+{
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    const size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+// Splits text into lines; LF, CRLF and CR all end a line.
+std::vector<std::string> SplitLines(const std::string& data)
+{
+    std::vector<std::string> lines;
+    std::string cur;
+    for (size_t i = 0; i < data.size(); ++i) {
+        const char c = data[i];
+        if (c == '\n' || c == '\r') {
+            lines.push_back(cur);
+            cur.clear();
+            if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) lines.push_back(cur);
+    return lines;
+}
+
+bool ReadFile(const std::string& path, std::string& data, int& err)
+{
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        err = errno ? errno : ENOENT;
+        return false;
+    }
+    data.clear();
+    char buf[16384];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, got);
+    const bool bad = std::ferror(f) != 0;
+    err = errno ? errno : EIO;
+    if (std::fclose(f) != 0 || bad) return false;
+    err = 0;
+    return true;
+}
+
+float ReadNumber(const std::string& value)
+{
+    return static_cast<float>(Module1::TextToNumber(Module1::CleanNumberText(value)));
+}
+
+// The value in memory behind each numeric key, for the writer and the
+// changed test.
+bool NumberOfKey(const Hull& h, const std::string& key, float& v)
+{
+    if (key == "ScaleFactor") v = h.ScaleFactor;
+    else if (key == "SpecWt") v = h.SpecWt;
+    else if (key == "Sink") v = h.Sink;
+    else if (key == "Trim") v = -h.Trim;
+    else if (key == "Heel") v = h.Heel;
+    else if (key == "EquilibriumHeel") v = h.EquilibriumHeel;
+    else if (key == "XCG") v = h.CG[0][0];
+    else if (key == "YCG") v = h.CG[1][0];
+    else if (key == "ZCG") v = h.CG[2][0];
+    else if (key == "Displ") v = h.Displ;
+    else if (key.size() == 11 && key.rfind("CritPt", 0) == 0 && key[6] >= '1' && key[6] <= '6' &&
+             key.compare(8, 3, "Pos") == 0 && (key[7] == 'X' || key[7] == 'Y' || key[7] == 'Z')) {
+        v = h.CritPtPos[key[6] - '1'][key[7] - 'X'];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool FlagOfKey(const Hull& h, const std::string& key, bool& v)
+{
+    if (key == "BowAtLowerX") v = h.BowAtLowerX;
+    else if (key == "SinkFree") v = h.SinkFree;
+    else if (key == "TrimFree") v = h.TrimFree;
+    else if (key == "HeelFree") v = h.HeelFree;
+    else return false;
+    return true;
+}
+
+bool TextOfKey(const Hull& h, const std::string& key, std::string& v)
+{
+    if (key == "LengthUnit") v = h.LengthUnit;
+    else if (key == "WeightUnit") v = h.WeightUnit;
+    else if (key.size() == 11 && key.rfind("CritPt", 0) == 0 && key[6] >= '1' && key[6] <= '6' &&
+             key.compare(7, 4, "Name") == 0)
+        v = h.CritPtName[key[6] - '1'];
+    else return false;
+    return true;
+}
+
+// File name after the last folder separator ("/" here, "\" in names
+// written on Windows).
+std::string FileTitle(const std::string& path)
+{
+    const size_t p = path.find_last_of("/\\");
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+} // namespace
+
+const std::vector<std::string>& SettingsKeys()
+{
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k = {"IDMessage", "OffsetFile", "ScaleFactor", "LengthUnit", "WeightUnit",
+                                      "SpecWt", "BowAtLowerX", "Sink", "Trim", "Heel", "EquilibriumHeel",
+                                      "XCG", "YCG", "ZCG", "Displ", "SinkFree", "TrimFree", "HeelFree"};
+        for (int n = 1; n <= 6; ++n) {
+            const std::string p = "CritPt" + std::to_string(n);
+            k.push_back(p + "Name");
+            for (const char* a : kAxis) k.push_back(p + a + "Pos");
+        }
+        return k;
+    }();
+    return keys;
+}
+
+bool BrowseOffsetFile(FlotanHost& host, std::string& path)
+{
+    std::string chosen;
+    if (!host.ChooseOpenFile("Offset Files (*.ofe)|*.ofe", path, chosen)) return false;
+    path = chosen;
+    return true;
+}
+
+bool CheckOffsetFile(FlotanHost& host, std::string& path)
+{
+    int err = 0;
+    if (path.empty()) {
+        err = EACCES; // an empty path counts as a path access error
+    } else {
+        errno = 0;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (f) {
+            std::fclose(f);
+            return true;
+        }
+        err = errno;
+    }
+    std::string question;
+    if (err == ENOENT || err == ENOTDIR)
+        question = texts::OffsetNotFound;
+    else if (err == EACCES || err == EISDIR || err == ENAMETOOLONG || err == ELOOP || err == EPERM)
+        question = texts::OffsetNotGiven;
+    else {
+        host.ShowMessage(std::string("Error: ") + std::strerror(err), MessageKind::Error);
+        return false;
+    }
+    if (!host.AskYesNo(question, texts::QuitMethod)) return false;
+    return BrowseOffsetFile(host, path);
+}
+
+bool ReadSettingsFile(Hull& h, FlotanHost& host, const std::string& path)
+{
+    std::string data;
+    int err = 0;
+    if (!ReadFile(path, data, err)) {
+        host.ShowMessage(std::string("Error: ") + std::strerror(err), MessageKind::Error);
+        return false;
+    }
+    if (data.empty()) {
+        host.ShowMessage("Error: Input past end of file", MessageKind::Error);
+        return false;
+    }
+    const std::vector<std::string> lines = SplitLines(data);
+
+    std::string offsetFile;
+    for (const std::string& line : lines) {
+        const size_t p = line.find('=');
+        if (p != std::string::npos && line.compare(0, p, "OffsetFile") == 0 && p == 10) {
+            offsetFile = line.substr(p + 1);
+            break;
+        }
+    }
+    if (!CheckOffsetFile(host, offsetFile)) return false;
+    h.OffsetFilePath = offsetFile;
+    h.OffsetFileTitle = FileTitle(offsetFile);
+
+    for (const std::string& line : lines) {
+        const size_t p = line.find('=');
+        if (p == std::string::npos) continue;
+        const std::string key = line.substr(0, p);
+        const std::string value = line.substr(p + 1);
+        float dummy;
+        bool flag;
+        std::string text;
+        if (key == "IDMessage") {
+            host.SetIDMsgText(value);
+        } else if (key == "LengthUnit") {
+            h.LengthUnit = value;
+        } else if (key == "WeightUnit") {
+            h.WeightUnit = value;
+        } else if (TextOfKey(h, key, text)) {
+            h.CritPtName[key[6] - '1'] = value;
+        } else if (key == "Trim") {
+            h.Trim = -ReadNumber(value);
+        } else if (key != "OffsetFile" && NumberOfKey(h, key, dummy)) {
+            const float v = ReadNumber(value);
+            if (key == "ScaleFactor") h.ScaleFactor = v;
+            else if (key == "SpecWt") h.SpecWt = v;
+            else if (key == "Sink") h.Sink = v;
+            else if (key == "Heel") h.Heel = v;
+            else if (key == "EquilibriumHeel") h.EquilibriumHeel = v;
+            else if (key == "XCG") h.CG[0][0] = v;
+            else if (key == "YCG") h.CG[1][0] = v;
+            else if (key == "ZCG") h.CG[2][0] = v;
+            else if (key == "Displ") h.Displ = v;
+            else h.CritPtPos[key[6] - '1'][key[7] - 'X'] = v;
+        } else if (FlagOfKey(h, key, flag)) {
+            const bool v = value == "TRUE";
+            if (key == "BowAtLowerX") h.BowAtLowerX = v;
+            else if (key == "SinkFree") h.SinkFree = v;
+            else if (key == "TrimFree") h.TrimFree = v;
+            else h.HeelFree = v;
+        }
+    }
+    return true;
+}
+
+namespace Module1 {
+
+bool WriteSettingsFile(const Hull& h, FlotanHost& host, const std::string& path, std::string* error)
+{
+    std::string out;
+    for (const std::string& key : SettingsKeys()) {
+        std::string value;
+        float number;
+        bool flag;
+        if (key == "IDMessage") value = host.IDMsgText();
+        else if (key == "OffsetFile") value = h.OffsetFilePath;
+        else if (TextOfKey(h, key, value)) {
+        } else if (FlagOfKey(h, key, flag)) value = Bool(flag);
+        else if (NumberOfKey(h, key, number)) value = SettingsNumberText(number);
+        out += key + "=" + value + "\r\n";
+    }
+
+    // Written to a temporary file beside the target, then renamed over it,
+    // so that a failed write never leaves a truncated settings file.
+    auto fail = [&](const std::string& what, int err) {
+        if (error) *error = what + ": " + std::strerror(err);
+        return false;
+    };
+    std::string tmpl = path + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return fail(path, errno);
+    const std::string tmp(name.data());
+    size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t w = ::write(fd, out.data() + done, out.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return fail(path, e);
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (::fsync(fd) != 0) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return fail(path, e);
+    }
+    // mkstemp creates the file private; give it the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        return fail(path, e);
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        return fail(path, e);
+    }
+    return true;
+}
+
+bool SettingsChanged(const Hull& h, FlotanHost& host)
+{
+    constexpr float tol = 0.00001f;
+    auto differs = [&](float a, float b) { return std::fabs(a - b) > tol; };
+
+    if (Trimmed(h.SettingsFileTitle).empty()) {
+        if (host.IDMsgText() != h.TitleMessage) return true;
+        if (differs(h.ScaleFactor, 1.0f)) return true;
+        if (differs(h.SpecWt, h.OpenedSpecWt)) return true;
+        if (h.LengthUnit != h.OpenedLengthUnit || h.WeightUnit != h.OpenedWeightUnit) return true;
+        if (!h.BowAtLowerX) return true;
+        if (differs(h.Sink, h.OpenedSink) || differs(h.Trim, h.OpenedTrim) || differs(h.Heel, h.OpenedHeel))
+            return true;
+        for (int i = 0; i < 3; ++i)
+            if (differs(h.CG[i][0], h.OpenedCG[i])) return true;
+        if (h.SinkFree != h.OpenedSinkFree || h.TrimFree != h.OpenedTrimFree || h.HeelFree != h.OpenedHeelFree)
+            return true;
+        for (int i = 0; i < 6; ++i) {
+            if (!Trimmed(h.CritPtName[i]).empty()) return true;
+            for (int a = 0; a < 3; ++a)
+                if (differs(h.CritPtPos[i][a], 0.0f)) return true;
+        }
+        return false;
+    }
+
+    std::string data;
+    int err = 0;
+    // A settings file that can no longer be read cannot hold the inputs.
+    if (!ReadFile(h.SettingsFilePath, data, err)) return true;
+    for (const std::string& line : SplitLines(data)) {
+        const size_t p = line.find('=');
+        if (p == std::string::npos) continue;
+        const std::string key = line.substr(0, p);
+        const std::string value = line.substr(p + 1);
+        float number;
+        bool flag;
+        std::string text;
+        if (key == "IDMessage") {
+            if (Trimmed(value) != Trimmed(host.IDMsgText())) return true;
+        } else if (TextOfKey(h, key, text)) {
+            if (value != text) return true;
+        } else if (key == "EquilibriumHeel" || key == "Displ") {
+            continue;
+        } else if (NumberOfKey(h, key, number)) {
+            // Numbers compare as the writer's texts. A stored text written
+            // with "," as separator is first brought to the writer's form.
+            const std::string stored = Trimmed(value);
+            const std::string mine = SettingsNumberText(number);
+            if (stored != mine && SettingsNumberText(ReadNumber(stored)) != mine) return true;
+        } else if (FlagOfKey(h, key, flag)) {
+            if ((value == "TRUE") != flag) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace Module1
+
+} // namespace flotan
