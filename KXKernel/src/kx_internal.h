@@ -137,6 +137,21 @@ void markAllTypesSupported(bool on);
 void setTypeSupported(int typeNo, bool on);
 const s_ClassOps *classOpsOf(int typeNo);  // record 0 for -1, null for no type
 const s_ClassOps *classOpsRecord(int index);
+s_ClassOps *mutableClassOpsRecord(int index); // evaluators install their operations
+void baseClear(kx_OBJ o);
+
+// R-tree upkeep of an object's box (does nothing unless KXOF_IN_RTREE).
+void rtreeRemoveObject(kx_OBJ o);
+RTree *rtreeCreate();
+void rtreeDestroy(RTree *t);
+bool rtreeOverallBox(RTree *t, BBox *box); // false when the tree is null or empty
+
+// Value and unit dimensions of a Real object (Variable, Formula and the
+// other real-class types); 0 or the evaluation error.
+int evalReal(kx_OBJ o, double *value, int32_t *dims);
+
+// Clears an object's computed state (the invalidation of one object).
+void invalidateObject(kx_OBJ o);
 
 // Pattern helpers.
 bool isValueLetter(char c);   // d t f K
