@@ -1,0 +1,37 @@
+// Reference numerics for the tests: runs /usr/bin/python3 (with numpy,
+// scipy or ezdxf) on a script and reads back the numbers it prints.
+#ifndef KX_TESTS_REFNUM_H
+#define KX_TESTS_REFNUM_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace refnum {
+
+// True when /usr/bin/python3 exists and can import every module named
+// (blank-separated).
+bool havePython(const std::string &modules);
+
+// Runs the script; stdout when python exits with 0, else nothing.
+std::optional<std::string> run(const std::string &script);
+
+// Every number of the text, in order ("nan" and "inf" included).
+std::vector<double> numbers(const std::string &text);
+
+// Runs the script and reads its numbers; an empty result on failure.
+std::vector<double> runNumbers(const std::string &script);
+
+// A Python list literal of the values, printed to full precision.
+std::string pyList(const std::vector<double> &v);
+
+} // namespace refnum
+
+// Skips the current test when the reference modules are missing.
+#define KX_REQUIRE_PYTHON(mods)                                                  \
+    do {                                                                         \
+        if (!refnum::havePython(mods))                                           \
+            GTEST_SKIP() << "/usr/bin/python3 lacks " << (mods);                 \
+    } while (0)
+
+#endif
