@@ -1,0 +1,63 @@
+// Shared helpers of the NURBS sources: knot access, span search and the
+// local basis functions of one span (values of every order, derivatives).
+#ifndef KXKERNEL_NURBS_INTERNAL_H
+#define KXKERNEL_NURBS_INTERNAL_H
+
+#include "kxkernel/array.h"
+#include "kxkernel/nurbs.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace kx::nurbs {
+
+// Read access to a 1-D kernel array of doubles by its own indices.
+struct Vec1 {
+    const double *p;
+    int lo;
+    explicit Vec1(const s_Array *a) : p(static_cast<const double *>(a->data)), lo(a->lower[0]) {}
+    double operator[](int i) const { return p[i - lo]; }
+};
+
+// A scratch buffer that lives on the stack for small sizes.
+template <class T, size_t N> class SmallBuf {
+public:
+    explicit SmallBuf(size_t n) {
+        if (n > N) heap_.resize(n);
+        p_ = n > N ? heap_.data() : stack_.data();
+    }
+    T *data() { return p_; }
+    T &operator[](size_t i) { return p_[i]; }
+
+private:
+    std::array<T, N> stack_;
+    std::vector<T> heap_;
+    T *p_;
+};
+
+// Span of t: the smallest l in k..n with t < t[l + 1], else n. So a parameter
+// on an interior knot takes the span that starts there, and parameters outside
+// the knot range take the end spans (the end polynomials continue).
+int findSpan(const Vec1 &t, int k, int n, double x);
+
+// Values of the k basis functions of order k that can be nonzero on span l:
+// out[r] is function l - k + 1 + r.
+void basisValues(const Vec1 &t, int k, int l, double x, double *out);
+
+// The triangular table of every order on span l: ndu is k x k, row-major;
+// for order m (1..k) the values of functions l - m + 1 + r, r = 0..m-1, are
+// ndu[r * k + (m - 1)]. Knot differences of zero contribute nothing.
+void basisAllOrders(const Vec1 &t, int k, int l, double x, double *ndu);
+
+// Values and derivatives 0..d of the k functions of span l:
+// ders[r * k + j] is derivative r of function l - k + 1 + j. Orders r >= k
+// are zero. `work` must hold k * k + 2 * k doubles.
+void basisDerivsLocal(const Vec1 &t, int k, int l, double x, int d, double *ders, double *work);
+
+// Heap size needed by basisDerivsLocal's work buffer.
+inline size_t basisWorkSize(int k) { return size_t(k) * size_t(k) + 2 * size_t(k); }
+
+} // namespace kx::nurbs
+
+#endif

@@ -1,0 +1,204 @@
+// Knot vectors, basis functions and their derivatives, band searches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "kxkernel/nurbs.h"
+#include "support/nurbs_ref.h"
+
+using nurbs_test::Arr;
+using nurbs_test::fill1;
+
+namespace {
+
+// The NURBS Book's example 2.3: U = {0,0,0,1,2,3,4,4,5,5,5}, degree 2.
+const std::vector<double> kBookKnots = {0, 0, 0, 1, 2, 3, 4, 4, 5, 5, 5};
+
+TEST(NurbsBasis, TextbookValuesAndDerivatives) {
+    Arr t, B, D;
+    fill1(&t, kBookKnots);
+    const int k = 3, n = 8;
+    kx_Redim(&B, 2, 1, n, 1, k);
+    int band[2];
+    kx_COXD1(k, n, t.get(), 2.5, &B, band);
+    // Span 4 counted from 0 is span 5 counted from 1: functions 3..5.
+    EXPECT_EQ(band[0], 3);
+    EXPECT_EQ(band[1], 5);
+    EXPECT_DOUBLE_EQ(kx::A2(&B, 3, 3), 1.0 / 8);
+    EXPECT_DOUBLE_EQ(kx::A2(&B, 4, 3), 3.0 / 4);
+    EXPECT_DOUBLE_EQ(kx::A2(&B, 5, 3), 1.0 / 8);
+    for (int j : {1, 2, 6, 7, 8}) EXPECT_EQ(kx::A2(&B, j, 3), 0.0);
+
+    kx_Redim(&D, 2, 1, n, 0, 2);
+    kx_BasisDerivs(k, n, t.get(), 2, 2.5, &D, band);
+    EXPECT_DOUBLE_EQ(kx::A2(&D, 3, 1), -0.5);
+    EXPECT_NEAR(kx::A2(&D, 4, 1), 0.0, 1e-15);
+    EXPECT_DOUBLE_EQ(kx::A2(&D, 5, 1), 0.5);
+    EXPECT_DOUBLE_EQ(kx::A2(&D, 3, 2), 1.0);
+    EXPECT_DOUBLE_EQ(kx::A2(&D, 4, 2), -2.0);
+    EXPECT_DOUBLE_EQ(kx::A2(&D, 5, 2), 1.0);
+}
+
+TEST(NurbsBasis, DerivativesAgreeWithRecursionAndPartitionOfUnity) {
+    Arr t, B, D;
+    const std::vector<double> knots = {0, 0, 0, 0, 0.1, 0.4, 0.4, 0.7, 1, 1, 1, 1};
+    fill1(&t, knots);
+    const int k = 4, n = 8;
+    kx_Redim(&B, 2, 1, n, 1, k);
+    kx_Redim(&D, 2, 1, n, 0, 3);
+    for (int i = -5; i <= 105; ++i) {
+        const double x = i / 100.0;
+        kx_COXD(k, n, t.get(), x, &B);
+        kx_BasisDerivs(k, n, t.get(), 3, x, &D, nullptr);
+        double sum = 0, dsum = 0;
+        for (int j = 1; j <= n; ++j) {
+            EXPECT_NEAR(kx::A2(&B, j, k), kx::A2(&D, j, 0), 1e-14) << x;
+            sum += kx::A2(&D, j, 0);
+            dsum += kx::A2(&D, j, 1);
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-14);
+        EXPECT_NEAR(dsum, 0.0, 1e-11);
+    }
+    // Derivatives against central differences of the values.
+    const double h = 1e-6;
+    Arr Bp, Bm;
+    kx_Redim(&Bp, 2, 1, n, 1, k);
+    kx_Redim(&Bm, 2, 1, n, 1, k);
+    for (double x : {0.05, 0.25, 0.55, 0.9}) {
+        kx_BasisDerivs(k, n, t.get(), 1, x, &D, nullptr);
+        kx_COXD(k, n, t.get(), x + h, &Bp);
+        kx_COXD(k, n, t.get(), x - h, &Bm);
+        for (int j = 1; j <= n; ++j)
+            EXPECT_NEAR(kx::A2(&D, j, 1), (kx::A2(&Bp, j, k) - kx::A2(&Bm, j, k)) / (2 * h), 1e-5);
+    }
+}
+
+TEST(NurbsBasis, SpanRules) {
+    Arr t, B;
+    const int k = 3, n = 5;
+    fill1(&t, {0, 0, 0, 0.5, 0.5, 1, 1, 1});
+    kx_Redim(&B, 2, 1, n, 1, k);
+    int band[2];
+    // At the end of a clamped vector: span n, last function 1.
+    kx_COXD1(k, n, t.get(), 1.0, &B, band);
+    EXPECT_EQ(band[1], n);
+    EXPECT_DOUBLE_EQ(kx::A2(&B, n, k), 1.0);
+    // On a double interior knot: the span that starts there.
+    kx_COXD1(k, n, t.get(), 0.5, &B, band);
+    EXPECT_EQ(band[1], 5);
+    EXPECT_DOUBLE_EQ(kx::A2(&B, 3, k), 1.0);
+    // Bisection band: below the first knot the first span, at the end span n.
+    EXPECT_EQ(kx_BSplineBand(k, n, t.get(), -1.0, band), 1);
+    EXPECT_EQ(band[1], k);
+    kx_BSplineBand(k, n, t.get(), 1.0, band);
+    EXPECT_EQ(band[1], n);
+    kx_BSplineBand(k, n, t.get(), 0.7, band);
+    EXPECT_EQ(band[1], 5);
+
+    Arr par;
+    fill1(&par, {0.1, 0.2, 0.6, 0.6, 0.3, 1.0, -2.0}, 0);
+    s_Array bands;
+    kx_InitializeArray(&bands, kx_ARRAY_INT);
+    kx_BSplineBandList(k, n, t.get(), par.get(), &bands);
+    for (int i = 0; i <= 6; ++i) {
+        kx_BSplineBand(k, n, t.get(), kx::A1(par.get(), i), band);
+        const int32_t *b = static_cast<const int32_t *>(bands.data);
+        EXPECT_EQ(b[2 * i], band[0]) << i;
+        EXPECT_EQ(b[2 * i + 1], band[1]) << i;
+    }
+    kx_Redim(&bands, 0);
+}
+
+TEST(NurbsKnots, UniformVectorsGrevilleAndTests) {
+    Arr t, g;
+    kx_Redim(&t, 1, 1, 10);
+    kx_KNOTS(4, 6, &t);
+    const double want[] = {0, 0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1, 1};
+    for (int i = 1; i <= 10; ++i) EXPECT_DOUBLE_EQ(kx::A1(t.get(), i), want[i - 1]);
+    EXPECT_EQ(kx_AreKnotsUniform(4, 6, 1, 1e-12, t.get()), 1);
+    EXPECT_EQ(kx_AreKnotsUniform(4, 6, 0, 1e-12, t.get()), 0);
+    kx::A1(&t, 5) += 1e-9;
+    EXPECT_EQ(kx_AreKnotsUniform(4, 6, 1, 1e-12, t.get()), 0);
+    EXPECT_EQ(kx_AreKnotsUniform(4, 6, 1, 1e-6, t.get()), 1);
+    Arr t0;
+    fill1(&t0, std::vector<double>(want, want + 10), 0);
+    EXPECT_EQ(kx_AreKnotsUniform(4, 6, 1, 1e-12, t0.get()), 0);
+
+    kx_ClampedKnotsOnRange(3, 5, 2.0, 5.0, &t);
+    EXPECT_EQ(kx_UBound(t.get(), 1), 8);
+    EXPECT_DOUBLE_EQ(kx::A1(t.get(), 4), 3.0);
+    EXPECT_DOUBLE_EQ(kx::A1(t.get(), 8), 5.0);
+
+    kx_Redim(&t, 1, 1, 8);
+    kx_KNOTS(4, 4, &t);
+    kx_Redim(&g, 1, 1, 4);
+    kx_Greville(4, 4, t.get(), &g);
+    EXPECT_DOUBLE_EQ(kx::A1(g.get(), 1), 0.0);
+    EXPECT_DOUBLE_EQ(kx::A1(g.get(), 2), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(kx::A1(g.get(), 3), 2.0 / 3);
+    EXPECT_DOUBLE_EQ(kx::A1(g.get(), 4), 1.0);
+
+    // Supports of at least 1/N: 3 spans of a cubic, each function spans one.
+    EXPECT_EQ(kx_DeBoorTestUniform(4, 4, t.get(), 1), 1);
+    kx_Redim(&t, 1, 1, 10);
+    kx_KNOTS(4, 6, &t);
+    EXPECT_EQ(kx_DeBoorTestUniform(4, 6, t.get(), 3), 1);
+    EXPECT_EQ(kx_DeBoorTestUniform(4, 6, t.get(), 2), 0);
+}
+
+TEST(NurbsKnots, Monotonicity) {
+    struct Case {
+        int k;
+        std::vector<double> c;
+        int want;
+    } cases[] = {
+        {3, {0, 1, 1, 2}, 1},
+        {3, {0, 1, 1, 1, 2}, 0},
+        {2, {3, 2, 1}, -1},
+        {2, {0, 1, 0}, 0},
+    };
+    for (const auto &cs : cases) {
+        Arr c;
+        kx_Redim(&c, 2, 1, int(cs.c.size()), 1, 1);
+        for (size_t i = 0; i < cs.c.size(); ++i) kx::A2(&c, int(i) + 1, 1) = cs.c[i];
+        EXPECT_EQ(kx_IsBSplineMonotone(cs.k, c.get()), cs.want);
+    }
+}
+
+TEST(NurbsKnots, ScalarDerivativesAt) {
+    // A cubic with control values equal to the Greville abscissae is t.
+    Arr t, g, co, out;
+    kx_Redim(&t, 1, 1, 10);
+    kx_KNOTS(4, 6, &t);
+    kx_Redim(&g, 1, 1, 6);
+    kx_Greville(4, 6, t.get(), &g);
+    kx_Redim(&co, 2, 1, 6, 0, 2);
+    for (int i = 1; i <= 6; ++i) kx::A2(&co, i, 0) = kx::A1(g.get(), i);
+    kx_BSplineDerivCoefs(4, 6, t.get(), 2, &co);
+    kx_Redim(&out, 1, 0, 2);
+    for (double x : {0.0, 0.2, 0.5, 0.99, 1.0}) {
+        kx_BSplineDerivsAt(4, 6, t.get(), x, co.get(), 2, &out);
+        EXPECT_NEAR(kx::A1(out.get(), 0), x, 1e-14);
+        EXPECT_NEAR(kx::A1(out.get(), 1), 1.0, 1e-13);
+        EXPECT_NEAR(kx::A1(out.get(), 2), 0.0, 1e-12);
+    }
+}
+
+TEST(NurbsKnots, TestTableFile) {
+    const std::string path = testing::TempDir() + "testbs.txt";
+    ASSERT_EQ(kx_TestBSDerivs(path.c_str(), 3, 4, 1, -1.0), 0);
+    std::ifstream f(path);
+    std::string line;
+    std::getline(f, line);
+    EXPECT_EQ(line, "t =   0.000");
+    std::getline(f, line);
+    EXPECT_EQ(line, "  1    1.000   -4.000");
+    int lines = 2;
+    while (std::getline(f, line)) ++lines;
+    EXPECT_EQ(lines, 51 * 5);
+    EXPECT_NE(kx_TestBSDerivs("/nonexistent-dir/testbs.txt", 3, 4, 1, -1.0), 0);
+}
+
+} // namespace
