@@ -1,0 +1,253 @@
+// Evaluation of NURB curves and surfaces: analytic shapes, finite
+// differences and scipy.interpolate as references.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kxkernel/nurbs.h"
+#include "support/nurbs_ref.h"
+
+using nurbs_test::Arr;
+using nurbs_test::fill1;
+
+namespace {
+
+// The 9-point rational quadratic circle of radius 1.
+void makeCircle(NURBCurve *c) {
+    const double r = std::sqrt(0.5);
+    nurbs_test::makeCurve(c, 3, {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1},
+                          {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}, {-1, 0, 0},
+                           {-1, -1, 0}, {0, -1, 0}, {1, -1, 0}, {1, 0, 0}},
+                          {1, r, 1, r, 1, r, 1, r, 1});
+}
+
+TEST(NurbsCurveEval, RationalCircleHasRadiusOne) {
+    NURBCurve c;
+    makeCircle(&c);
+    const int N = 1000;
+    Arr par, res;
+    kx_Redim(&par, 1, 0, N);
+    for (int i = 0; i <= N; ++i) kx::A1(&par, i) = double(i) / N;
+    kx_Redim(&res, 3, 0, N, 0, 1, 1, 3);
+    ASSERT_EQ(kx_NURBCurveEval(&c, par.get(), 1, &res, nullptr), 0);
+    for (int i = 0; i <= N; ++i) {
+        const double x = kx::A3(&res, i, 0, 1), y = kx::A3(&res, i, 0, 2);
+        EXPECT_NEAR(std::hypot(x, y), 1.0, 1e-15) << i;
+        EXPECT_EQ(kx::A3(&res, i, 0, 3), 0.0);
+        // The tangent is perpendicular to the radius.
+        const double dx = kx::A3(&res, i, 1, 1), dy = kx::A3(&res, i, 1, 2);
+        EXPECT_NEAR((x * dx + y * dy) / std::hypot(dx, dy), 0.0, 1e-13) << i;
+    }
+    // Quarter points.
+    EXPECT_NEAR(kx::A3(&res, 250, 0, 2), 1.0, 1e-15);
+    EXPECT_NEAR(kx::A3(&res, 500, 0, 1), -1.0, 1e-15);
+    kx_DeallocateNURBCurve(&c);
+}
+
+TEST(NurbsCurveEval, DerivativeMatchesFiniteDifferences) {
+    NURBCurve c;
+    nurbs_test::makeCurve(&c, 4, {0, 0, 0, 0, 0.3, 0.5, 0.5, 1, 1, 1, 1},
+                          {{0, 0, 1}, {1, 2, 0}, {2, -1, 3}, {4, 0, 1}, {5, 3, 2}, {7, 1, 0}, {8, 0, 2}},
+                          {1, 0.5, 2, 1.5, 0.7, 1.2, 1});
+    const double h = 1e-6;
+    for (double t : {0.01, 0.2, 0.31, 0.45, 0.55, 0.8, 0.99}) {
+        double p[3], d[3], pp[3], pm[3];
+        ASSERT_TRUE(nurbs_test::evalCurve(&c, t, p, d));
+        ASSERT_TRUE(nurbs_test::evalCurve(&c, t + h, pp));
+        ASSERT_TRUE(nurbs_test::evalCurve(&c, t - h, pm));
+        for (int e = 0; e < 3; ++e) EXPECT_NEAR(d[e], (pp[e] - pm[e]) / (2 * h), 2e-6 * (1 + std::fabs(d[e])));
+    }
+    kx_DeallocateNURBCurve(&c);
+}
+
+TEST(NurbsCurveEval, PolynomialDerivativesMatchScipy) {
+    if (!nurbs_test::haveScipy()) GTEST_SKIP() << "scipy not available";
+    const std::vector<double> knots = {0, 0, 0, 0, 0.2, 0.35, 0.35, 0.8, 1, 1, 1, 1};
+    const std::vector<std::vector<double>> pts = {{0, 1}, {1, 3}, {2, -1}, {3, 0}, {5, 4}, {6, 2}, {7, 7}, {9, 1}};
+    const int k = 4, n = 8, dim = 2;
+    std::vector<double> x;
+    for (int i = -2; i <= 22; ++i) x.push_back(i / 20.0 + 0.0123);
+    Arr t, par, co, res;
+    fill1(&t, knots);
+    fill1(&par, x, 1);
+    const int d = 3;
+    kx_Redim(&co, 3, 1, n, 0, d, 1, dim);
+    for (int i = 1; i <= n; ++i)
+        for (int e = 1; e <= dim; ++e) kx::A3(&co, i, 0, e) = pts[size_t(i - 1)][size_t(e - 1)];
+    kx_BSplineCurveDerivCoefs(k, n, 1, dim, d, t.get(), &co);
+    kx_Redim(&res, 3, 1, int(x.size()), 0, d, 1, dim);
+    kx_BSplineCurveEval(k, n, 1, dim, t.get(), co.get(), par.get(), d, &res);
+    for (int r = 0; r <= d; ++r) {
+        const auto ref = nurbs_test::scipyBSpline(knots, pts, k - 1, x, r);
+        ASSERT_TRUE(ref.has_value());
+        for (size_t i = 0; i < x.size(); ++i)
+            for (int e = 1; e <= dim; ++e)
+                EXPECT_NEAR(kx::A3(&res, int(i) + 1, r, e), (*ref)[i][size_t(e - 1)],
+                            1e-11 * (1 + std::fabs((*ref)[i][size_t(e - 1)])))
+                    << "order " << r << " at " << x[i];
+    }
+    // The NURB evaluator agrees for a polynomial curve, uniform weights or not.
+    NURBCurve c;
+    nurbs_test::makeCurve(&c, k, knots, pts, {3, 1, 4, 1, 5, 9, 2, 6});
+    c.unif_wts = 1; // the weights are then not read
+    Arr r2;
+    kx_Redim(&r2, 3, 1, int(x.size()), 0, 1, 1, dim);
+    ASSERT_EQ(kx_NURBCurveEval(&c, par.get(), 1, &r2, nullptr), 0);
+    for (size_t i = 0; i < x.size(); ++i)
+        for (int r = 0; r <= 1; ++r)
+            for (int e = 1; e <= dim; ++e)
+                EXPECT_NEAR(kx::A3(&r2, int(i) + 1, r, e), kx::A3(&res, int(i) + 1, r, e), 1e-11);
+    kx_DeallocateNURBCurve(&c);
+}
+
+TEST(NurbsCurveEval, ZeroWeightSum) {
+    // W(t) = 1 - 2t vanishes at t = 0.5.
+    NURBCurve c;
+    Arr par, res;
+    fill1(&par, {0.25, 0.5});
+    kx_Redim(&res, 3, 1, 2, 0, 2, 1, 2);
+    kx_ZeroArray(&res);
+    kx::A3(&res, 1, 2, 1) = 42.0; // order 2 is never written
+    nurbs_test::makeCurve(&c, 2, {0, 0, 1, 1}, {{0, 0}, {0, 0}}, {1, -1});
+    double fail = -1;
+    EXPECT_EQ(kx_NURBCurveEval(&c, par.get(), 2, &res, &fail), 0);
+    EXPECT_EQ(kx::A3(&res, 2, 0, 1), 0.0);
+    EXPECT_EQ(kx::A3(&res, 1, 2, 1), 42.0);
+    kx_DeallocateNURBCurve(&c);
+
+    nurbs_test::makeCurve(&c, 2, {0, 0, 1, 1}, {{1, 0}, {0, 0}}, {1, -1});
+    EXPECT_EQ(kx_NURBCurveEval(&c, par.get(), 1, &res, &fail), 1);
+    EXPECT_EQ(fail, 0.5);
+    kx_DeallocateNURBCurve(&c);
+}
+
+TEST(NurbsCurveEval, SingleControlPointAndUniformHelper) {
+    NURBCurve c;
+    nurbs_test::makeCurve(&c, 3, {0, 0, 0, 1}, {{2, 3, 4}});
+    double p[3], d[3];
+    ASSERT_TRUE(nurbs_test::evalCurve(&c, 0.4, p, d));
+    EXPECT_EQ(p[0], 2.0);
+    EXPECT_EQ(p[2], 4.0);
+    EXPECT_EQ(d[1], 0.0);
+    kx_DeallocateNURBCurve(&c);
+
+    // A clamped uniform quadratic through its control polygon's ends, with
+    // its second derivative filled.
+    Arr ctrl, par, res;
+    kx_Redim(&ctrl, 2, 1, 3, 1, 1);
+    kx::A2(&ctrl, 1, 1) = 0;
+    kx::A2(&ctrl, 2, 1) = 1;
+    kx::A2(&ctrl, 3, 1) = 0;
+    fill1(&par, {0, 0.5, 1});
+    kx_UniformBSplineEval(3, ctrl.get(), par.get(), 2, &res);
+    EXPECT_DOUBLE_EQ(kx::A3(&res, 2, 0, 1), 0.5);
+    EXPECT_DOUBLE_EQ(kx::A3(&res, 1, 1, 1), 2.0);
+    EXPECT_DOUBLE_EQ(kx::A3(&res, 3, 2, 1), -4.0);
+}
+
+// A rational bicubic-by-quadratic surface with varied weights.
+void makeWavySurface(NURBSurface *s, bool rational) {
+    nurbs_test::makeSurface(
+        s, 4, 3, 7, 5,
+        [](int i, int j) {
+            return std::vector<double>{double(i), double(j), std::sin(i * 0.9) * std::cos(j * 1.3)};
+        },
+        [rational](int i, int j) { return rational ? 1.0 + 0.3 * ((i + 2 * j) % 3) : 1.0; });
+}
+
+// Direct tensor sum with the spec-literal basis table, for comparison.
+void bruteForce(const NURBSurface *s, double u, double v, double *pt) {
+    Arr Bu, Bv;
+    kx_Redim(&Bu, 2, 1, s->nvu, 1, s->uOrder);
+    kx_Redim(&Bv, 2, 1, s->nvv, 1, s->vOrder);
+    kx_COXD(s->uOrder, s->nvu, &s->uKnots, u, &Bu);
+    kx_COXD(s->vOrder, s->nvv, &s->vKnots, v, &Bv);
+    double W = 0, A[3] = {0, 0, 0};
+    for (int i = 1; i <= s->nvu; ++i)
+        for (int j = 1; j <= s->nvv; ++j) {
+            const double f = kx::A2(Bu.get(), i, s->uOrder) * kx::A2(Bv.get(), j, s->vOrder) *
+                             kx::A3(&s->ctrlNet, i, j, 0);
+            W += f;
+            for (int c = 0; c < 3; ++c) A[c] += f * kx::A3(&s->ctrlNet, i, j, c + 1);
+        }
+    for (int c = 0; c < 3; ++c) pt[c] = A[c] / W;
+}
+
+TEST(NurbsSurfEval, GridAgreesWithDirectSum) {
+    NURBSurface s;
+    makeWavySurface(&s, true);
+    Arr us, vs, res;
+    fill1(&us, {0.0, 0.13, 0.5, 0.77, 1.0}, 0);
+    fill1(&vs, {1.0, 0.4, 0.05, 0.66}, 3);
+    kx_Redim(&res, 3, 0, 4, 3, 6, 1, 3);
+    ASSERT_EQ(kx_NURBSurfEval(&s, us.get(), vs.get(), 0, &res, nullptr, nullptr), 0);
+    for (int a = 0; a <= 4; ++a)
+        for (int b = 3; b <= 6; ++b) {
+            double p[3];
+            bruteForce(&s, kx::A1(us.get(), a), kx::A1(vs.get(), b), p);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(kx::A3(&res, a, b, c + 1), p[c], 1e-13);
+        }
+    kx_DeallocateNURBSurface(&s);
+}
+
+double at4(const s_Array *a, int i, int j, int k, int l) {
+    long off = 0;
+    const int idx[4] = {i, j, k, l};
+    for (int d = 0; d < 4; ++d) off = off * (a->upper[d] - a->lower[d] + 1) + (idx[d] - a->lower[d]);
+    return static_cast<const double *>(a->data)[off];
+}
+
+TEST(NurbsSurfEval, DerivativesMatchFiniteDifferences) {
+    for (bool rational : {false, true}) {
+        NURBSurface s;
+        makeWavySurface(&s, rational);
+        const double h = 1e-4, u = 0.31, v = 0.62;
+        Arr us, vs, res;
+        fill1(&us, {u, u - h, u + h});
+        fill1(&vs, {v, v - h, v + h});
+        kx_Redim(&res, 4, 1, 3, 1, 3, 0, 5, 1, 3);
+        ASSERT_EQ(kx_NURBSurfEval(&s, us.get(), vs.get(), 2, &res, nullptr, nullptr), 0);
+        for (int c = 1; c <= 3; ++c) {
+            auto P = [&](int a, int b) { return at4(res.get(), a, b, 0, c); };
+            const double Su = (P(3, 1) - P(2, 1)) / (2 * h), Sv = (P(1, 3) - P(1, 2)) / (2 * h);
+            const double Suu = (P(3, 1) - 2 * P(1, 1) + P(2, 1)) / (h * h);
+            const double Svv = (P(1, 3) - 2 * P(1, 1) + P(1, 2)) / (h * h);
+            const double Suv = (P(3, 3) - P(3, 2) - P(2, 3) + P(2, 2)) / (4 * h * h);
+            EXPECT_NEAR(at4(res.get(), 1, 1, 1, c), Su, 1e-6) << rational;
+            EXPECT_NEAR(at4(res.get(), 1, 1, 2, c), Sv, 1e-6) << rational;
+            EXPECT_NEAR(at4(res.get(), 1, 1, 3, c), Suu, 1e-4) << rational;
+            EXPECT_NEAR(at4(res.get(), 1, 1, 4, c), Suv, 1e-4) << rational;
+            EXPECT_NEAR(at4(res.get(), 1, 1, 5, c), Svv, 1e-4) << rational;
+            // The point of the 4-D layout equals the 3-D one.
+            double p[3];
+            nurbs_test::evalSurf(&s, u, v, p);
+            EXPECT_NEAR(P(1, 1), p[c - 1], 1e-14);
+        }
+        kx_DeallocateNURBSurface(&s);
+    }
+}
+
+TEST(NurbsSurfEval, ZeroWeightSumStopsAtThatGridPoint) {
+    // Weights vanish on the last net row: the u = 1 edge has W = 0.
+    NURBSurface s;
+    nurbs_test::makeSurface(
+        &s, 2, 2, 2, 2, [](int i, int j) { return std::vector<double>{double(i), double(j), 0.0}; },
+        [](int i, int) { return i == 2 ? 0.0 : 1.0; });
+    Arr us, vs, res;
+    fill1(&us, {0.0, 1.0});
+    fill1(&vs, {0.0, 0.5});
+    kx_Redim(&res, 3, 1, 2, 1, 2, 1, 3);
+    for (int a = 1; a <= 2; ++a)
+        for (int b = 1; b <= 2; ++b) kx::A3(&res, a, b, 1) = -7.0;
+    double fu = -1, fv = -1;
+    EXPECT_EQ(kx_NURBSurfEval(&s, us.get(), vs.get(), 0, &res, &fu, &fv), 1);
+    EXPECT_EQ(fu, 1.0);
+    EXPECT_EQ(fv, 0.0);
+    EXPECT_EQ(kx::A3(&res, 1, 1, 1), 1.0);
+    EXPECT_EQ(kx::A3(&res, 1, 2, 1), 1.0);
+    EXPECT_EQ(kx::A3(&res, 2, 1, 1), -7.0); // the failing point and later ones untouched
+    EXPECT_EQ(kx::A3(&res, 2, 2, 1), -7.0);
+    kx_DeallocateNURBSurface(&s);
+}
+
+} // namespace
