@@ -20,6 +20,11 @@ RandomState g_random;
 constexpr int64_t kMBig = 1000000000;
 constexpr int64_t kMSeed = 161803398;
 
+// The table holds 32-bit integers and is worked in 32-bit arithmetic:
+// seeds beyond the seed constant leave out-of-range entries whose
+// differences wrap as 32-bit integers do.
+inline int32_t sub32(int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) - uint32_t(b)); }
+
 // Truncating conversion to a 32-bit int, saturated outside its range (NaN
 // gives 0).
 int toInt32(double v) {
@@ -179,9 +184,9 @@ double kx_Random3(int *seed) {
         }
         for (int k = 1; k <= 4; ++k)
             for (int i = 1; i <= 55; ++i) {
-                int64_t v = int64_t(g.ma[i]) - g.ma[1 + (i + 30) % 55];
-                if (v < 0) v += kMBig;
-                g.ma[i] = static_cast<int32_t>(v);
+                int32_t v = sub32(g.ma[i], g.ma[1 + (i + 30) % 55]);
+                if (v < 0) v += int32_t(kMBig);
+                g.ma[i] = v;
             }
         g.inext = 0;
         g.inextp = 31;
@@ -189,7 +194,7 @@ double kx_Random3(int *seed) {
     }
     if (++g.inext == 56) g.inext = 1;
     if (++g.inextp == 56) g.inextp = 1;
-    const double x = double(int64_t(g.ma[g.inext]) - g.ma[g.inextp]) * 1e-9;
+    const double x = double(sub32(g.ma[g.inext], g.ma[g.inextp])) * 1e-9;
     g.ma[g.inext] = static_cast<int32_t>((x - std::floor(x)) * 1e9);
     return g.ma[g.inext] * 1e-9;
 }
