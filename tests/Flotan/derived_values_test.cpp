@@ -1,0 +1,132 @@
+// Derived hydrostatic values: a box and a Wigley hull against their closed
+// forms, the displacement-length ratio in the hull's own units and water.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "flotan/module1.h"
+#include "flotan_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+constexpr float kRel = 2e-6f; // single-precision sums
+
+Hull Box(ScratchDir& dir, double L, double B, double D, int stations = 2)
+{
+    return LoadHull(WriteOffsetFile(dir.File("box.ofe"), BoxStations(L, B, D, stations)));
+}
+
+} // namespace
+
+TEST(DerivedValues, BoxBarge)
+{
+    ScratchDir dir;
+    Hull h = Box(dir, 10, 2, 3);
+    h.LengthUnit = "ft";
+    h.WeightUnit = "lb";
+    h.SpecWt = 64; // sea water: 35 cubic feet a long ton
+    h.CG[0][0] = 5;
+    h.CG[2][0] = 0.8f;
+    PlaceAt(h, 1, 0, 0);
+    EXPECT_FLOAT_EQ(h.WLFwdX, 0);
+    EXPECT_FLOAT_EQ(h.WLAftX, 10);
+    EXPECT_FLOAT_EQ(h.WLLength, 10);
+    EXPECT_FLOAT_EQ(h.WLBeam, 2);
+    EXPECT_FLOAT_EQ(h.Draft, 1);
+    EXPECT_NEAR(h.WPArea, 20, 20 * kRel);
+    EXPECT_NEAR(h.CF[0], 5, 5 * kRel);
+    EXPECT_NEAR(h.LCB, 50, 50 * kRel);
+    EXPECT_NEAR(h.LCF, 50, 50 * kRel);
+    for (float c : {h.WaterplaneCoeff, h.PrismaticCoeff, h.BlockCoeff, h.MidsectionCoeff}) EXPECT_NEAR(c, 1, kRel);
+    EXPECT_NEAR(h.InertiaMomT, 20.0 / 3, 20 * kRel);
+    EXPECT_NEAR(h.InertiaMomL, 500.0 / 3, 2000 * kRel); // a difference of two larger terms
+    // KB 0.5, BMt = B^2 / 12T = 1/3, KG 0.8.
+    EXPECT_NEAR(h.GMT, 0.5 + 1.0 / 3 - 0.8, 4 * kRel);
+    EXPECT_NEAR(h.GML, 0.5 + 100.0 / 12 - 0.8, 40 * kRel);
+    EXPECT_NEAR(h.RMPDT, h.Displ * h.GMT * 0.017453294f, 1e-3f);
+    EXPECT_NEAR(h.DisplLength, 571.4286f, 571 * kRel);
+    // Centre of gravity on the centre line, no heel: no arm, to the rounding
+    // of the two sides' sums.
+    EXPECT_NEAR(h.RAT, 0.0f, 2 * kRel);
+    EXPECT_NEAR(h.RMT, 0.0f, h.Displ * 2 * kRel);
+
+    h.BowAtLowerX = false;
+    PlaceAt(h, 1, 0, 0);
+    EXPECT_FLOAT_EQ(h.WLFwdX, 10);
+    EXPECT_FLOAT_EQ(h.WLAftX, 0);
+    EXPECT_NEAR(h.LCB, 50, 50 * kRel);
+    EXPECT_NEAR(h.WaterplaneCoeff, 1, kRel);
+}
+
+TEST(DerivedValues, DisplacementLengthRatioUsesTheHullsUnitsAndWater)
+{
+    ScratchDir dir;
+    // Displacement in long tons over (waterline length in feet / 100)^3.
+    struct Case {
+        const char* length;
+        const char* weight;
+        float specWt;
+        double toFeet, toLongTons;
+    } cases[] = {
+        {"ft", "lb", 62.4f, 1.0, 1.0 / 2240},                 // fresh water in feet
+        {"m", "MT", 1.0f, 1 / 0.3048, 1000 / 1016.0469088},   // fresh water in metres
+        {"m", "MT", 1.025f, 1 / 0.3048, 1000 / 1016.0469088}, // sea water in metres
+        {"mm", "kg", 1.025e-6f, 1 / 304.8, 1 / 1016.0469088},
+        {"in", "ST", 0.0185f, 1 / 12.0, 2000 / 2240.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.length) + " " + c.weight);
+        Hull h = Box(dir, 10, 2, 3);
+        h.LengthUnit = c.length;
+        h.WeightUnit = c.weight;
+        h.SpecWt = c.specWt;
+        PlaceAt(h, 1, 0, 0);
+        const double lengthFt = 10 * c.toFeet / 100;
+        const double expected = 20.0 * c.specWt * c.toLongTons / (lengthFt * lengthFt * lengthFt);
+        EXPECT_NEAR(h.DisplLength, expected, expected * 4 * kRel);
+    }
+    Hull h = Box(dir, 10, 2, 3);
+    h.LengthUnit = "furlong"; // a unit typed by the user: no ratio rather than a wrong one
+    PlaceAt(h, 1, 0, 0);
+    EXPECT_FLOAT_EQ(h.DisplLength, 0);
+}
+
+TEST(DerivedValues, HullOutOfTheWater)
+{
+    ScratchDir dir;
+    Hull h = Box(dir, 10, 2, 3);
+    h.CG[2][0] = 1;
+    PlaceAt(h, -1, 0, 0);
+    for (float v : {h.Volume, h.GMT, h.GML, h.RAL, h.WaterplaneCoeff, h.PrismaticCoeff, h.BlockCoeff,
+                    h.MidsectionCoeff, h.DisplLength, h.Draft, h.WLLength})
+        EXPECT_FLOAT_EQ(v, 0.0f);
+}
+
+TEST(DerivedValues, WigleyHull)
+{
+    ScratchDir dir;
+    const double L = 100, B = 10, T = 6.25;
+    const int stations = 101, points = 52; // 100 intervals along, 50 up the side
+    Hull h = LoadHull(WriteOffsetFile(dir.File("w.ofe"), WigleyStations(L, B, T, stations, points)));
+    h.CG[2][0] = 0;
+    PlaceAt(h, static_cast<float>(T), 0, 0);
+    // Trapezoid sums over the stations and up the sections: the relative
+    // error of each is about h^2 / 4 with h the spacing in the unit
+    // coordinates (0.02 both ways), so 1e-4 each; two such factors.
+    const double tol = 2.5e-4;
+    const double V = 4 * L * B * T / 9;
+    EXPECT_NEAR(h.Volume, V, V * tol);
+    EXPECT_NEAR(h.CB[2][0], 5 * T / 8, 5 * T / 8 * tol);
+    const double BMt = 3 * B * B / (35 * T);
+    EXPECT_NEAR(h.InertiaMomT / h.Volume, BMt, BMt * 4 * tol); // cube of the width: larger error
+    EXPECT_NEAR(h.MidsectionCoeff, 2.0 / 3, 2.0 / 3 * tol);
+    EXPECT_NEAR(h.WaterplaneCoeff, 2.0 / 3, 2.0 / 3 * tol);
+    EXPECT_NEAR(h.BlockCoeff, 4.0 / 9, 4.0 / 9 * 2 * tol);
+    EXPECT_FLOAT_EQ(h.WLLength, static_cast<float>(L));
+    EXPECT_FLOAT_EQ(h.WLBeam, static_cast<float>(B));
+    EXPECT_FLOAT_EQ(h.Draft, static_cast<float>(T));
+    EXPECT_NEAR(h.CB[0][0], 0, 1e-4);
+}

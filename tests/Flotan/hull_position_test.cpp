@@ -1,0 +1,150 @@
+// Hull position: mirrored sections, rotation and sink, extents, the ends of
+// the waterline, and moved points.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "flotan/module1.h"
+#include "flotan_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+void Transform(Hull& h, float sink, float trim, float heel)
+{
+    h.Sink = sink;
+    h.Trim = trim;
+    h.Heel = heel;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+}
+
+} // namespace
+
+TEST(HullPosition, ZeroPositionHoldsTheMirroredOffsets)
+{
+    ScratchDir dir;
+    std::vector<TestStation> st(2);
+    st[0].x = 1;
+    st[0].points = {{0, -1}, {2, 0}, {0, 1}};
+    st[1].x = 6;
+    st[1].points = {{0, -1}, {1, -0.5}, {2, 0}, {1, 0.5}, {0, 1}};
+    Hull h = LoadHull(WriteOffsetFile(dir.File("m.ofe"), st));
+    Transform(h, 0, 0, 0);
+    ASSERT_EQ(h.TransformedY.Cols(), 9);
+    const float y1[5] = {0, 2, 0, -2, 0};
+    const float z1[5] = {-1, 0, 1, 0, -1};
+    for (int j = 1; j <= 5; ++j) {
+        EXPECT_FLOAT_EQ(h.TransformedX(1, j), 1.0f);
+        EXPECT_FLOAT_EQ(h.TransformedY(1, j), y1[j - 1]) << j;
+        EXPECT_FLOAT_EQ(h.TransformedZ(1, j), z1[j - 1]) << j;
+    }
+    // Each station mirrors with its own point count: point n + i of the
+    // second station is the mirror of its point n - i.
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_FLOAT_EQ(h.TransformedY(2, 5 + i), -h.HalfBreadth(2, 5 - i)) << i;
+        EXPECT_FLOAT_EQ(h.TransformedZ(2, 5 + i), h.Height(2, 5 - i)) << i;
+    }
+    EXPECT_FLOAT_EQ(h.XMin, 1.0f);
+    EXPECT_FLOAT_EQ(h.XMax, 6.0f);
+    EXPECT_FLOAT_EQ(h.YMin, -2.0f);
+    EXPECT_FLOAT_EQ(h.YMax, 2.0f);
+    EXPECT_FLOAT_EQ(h.ZMin, -1.0f);
+    EXPECT_FLOAT_EQ(h.ZMax, 1.0f);
+}
+
+TEST(HullPosition, HeelTrimAndSinkMovePoints)
+{
+    float sink = 0.25f, trim = 0, heel = 90;
+    float p[3] = {0, 1, 0};
+    Module1::TransformPoints(p, sink, trim, heel);
+    EXPECT_NEAR(p[1], 0.0f, 1e-6f);
+    EXPECT_NEAR(p[2], 0.75f, 1e-6f);
+
+    trim = 5;
+    heel = 0;
+    float q[3] = {10, 0, 0};
+    Module1::TransformPoints(q, sink, trim, heel);
+    EXPECT_NEAR(q[2], 10 * std::sin(5 * M_PI / 180) - 0.25, 1e-5);
+    EXPECT_NEAR(q[0], 10 * std::cos(5 * M_PI / 180), 1e-5);
+}
+
+TEST(HullPosition, CriticalPointsMoveWithTheHull)
+{
+    ScratchDir dir;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("b.ofe"), BoxStations(10, 2, 2)));
+    h.CritPtPos[2][0] = 3;
+    h.CritPtPos[2][1] = -1;
+    h.CritPtPos[2][2] = 2;
+    Transform(h, 0.5f, -3, 12);
+    float p[3] = {3, -1, 2};
+    float sink = 0.5f, trim = -3, heel = 12;
+    Module1::TransformPoints(p, sink, trim, heel);
+    for (int a = 0; a < 3; ++a) EXPECT_FLOAT_EQ(h.CritPtMoved[2][a], p[a]);
+}
+
+TEST(HullPosition, WaterlineEndsOfAnImmersedBoxFollowTheBow)
+{
+    ScratchDir dir;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("b.ofe"), BoxStations(10, 2, 2)));
+    h.BowAtLowerX = true;
+    Transform(h, 1, 0, 0);
+    EXPECT_FLOAT_EQ(h.WLFwdX, 0.0f);
+    EXPECT_FLOAT_EQ(h.WLAftX, 10.0f);
+    // Bow at the higher x with its station immersed: the waterline still
+    // runs over the whole box (transom aft end at the first station).
+    h.BowAtLowerX = false;
+    Transform(h, 1, 0, 0);
+    EXPECT_FLOAT_EQ(h.WLFwdX, 10.0f);
+    EXPECT_FLOAT_EQ(h.WLAftX, 0.0f);
+}
+
+TEST(HullPosition, WaterlineEndsAtKeelCrossings)
+{
+    ScratchDir dir;
+    // Keel heights 1.4, 1.3, 1.2, 0.8, 0.8 at x = 0..4; at sink 1 the keel
+    // line crosses the waterplane between stations 3 and 4 (t = 0.2 and
+    // -0.2) and the last station is immersed.
+    const double keel[5] = {1.4, 1.3, 1.2, 0.8, 0.8};
+    std::vector<TestStation> st;
+    for (int i = 0; i < 5; ++i) {
+        TestStation s;
+        s.x = i;
+        s.points = {{0, keel[i]}, {1, keel[i]}, {1, 3}, {0, 3}};
+        st.push_back(s);
+    }
+    Hull h = LoadHull(WriteOffsetFile(dir.File("k.ofe"), st));
+    h.BowAtLowerX = true;
+    Transform(h, 1, 0, 0);
+    EXPECT_NEAR(h.WLFwdX, 2.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(h.WLAftX, 4.0f);
+    h.BowAtLowerX = false; // the bow station immersed
+    Transform(h, 1, 0, 0);
+    EXPECT_FLOAT_EQ(h.WLFwdX, 4.0f);
+    EXPECT_NEAR(h.WLAftX, 2.5f, 1e-6f);
+    // Wholly out of the water: no waterline.
+    Transform(h, 0, 0, 0);
+    EXPECT_FLOAT_EQ(h.WLFwdX, 0.0f);
+    EXPECT_FLOAT_EQ(h.WLAftX, 0.0f);
+}
+
+TEST(HullPosition, ZeroWidthKeelCountsWithItsTopPoint)
+{
+    ScratchDir dir;
+    // A skeg without thickness from z = 0 to 0.6 under a box bottom at 0.6,
+    // at both stations. At sink 0.8 the skeg's top is 0.2 below the
+    // waterplane, so the stations are immersed; at sink 0.5 only the skeg
+    // reaches below, and its top point (0.1 above) counts: not immersed.
+    std::vector<TestStation> st(2);
+    for (int i = 0; i < 2; ++i) {
+        st[i].x = 10.0 * i;
+        st[i].points = {{0, 0}, {0, 0.3}, {0, 0.6}, {1, 0.6}, {1, 2}, {0, 2}};
+    }
+    Hull h = LoadHull(WriteOffsetFile(dir.File("s.ofe"), st));
+    Transform(h, 0.8f, 0, 0);
+    EXPECT_FLOAT_EQ(h.WLFwdX, 0.0f);
+    EXPECT_FLOAT_EQ(h.WLAftX, 10.0f);
+    Transform(h, 0.5f, 0, 0);
+    EXPECT_FLOAT_EQ(h.WLAftX - h.WLFwdX, 0.0f);
+}

@@ -1,0 +1,76 @@
+// Number texts: masked cells, cleaning and reading of typed or stored
+// numbers, and the settings file's number conversion.
+#include <clocale>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "flotan/module1.h"
+
+using namespace flotan;
+using namespace flotan::Module1;
+
+TEST(NumberText, FormatPaddedFollowsTheMask)
+{
+    struct Case {
+        float value;
+        const char* mask;
+        const char* expected;
+    } cases[] = {
+        {1.5f, "#####0.000", "     1.500"},
+        {-12.25f, "#####0.000", "   -12.250"},
+        {0.0f, "##0.000", "  0.000"},
+        {180.0f, "##0.000", "180.000"},
+        {12345678.0f, "##0.000", "12345678.000"}, // longer than the mask: whole
+        {2000.0f, "########0", "     2000"},
+        {0.1f, "########0.######", "             0.1"},
+        {6.0f, "#0", " 6"},
+        {-0.0002f, "#####0.000", "     0.000"}, // rounds to zero: no sign
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatPadded(c.value, c.mask), c.expected) << c.value << " " << c.mask;
+}
+
+TEST(NumberText, CleanAndReadNumbers)
+{
+    EXPECT_EQ(CleanNumberText("12 ft"), "12");
+    EXPECT_EQ(CleanNumberText("ft"), "0");
+    EXPECT_EQ(CleanNumberText(""), "0");
+    EXPECT_DOUBLE_EQ(TextToNumber(CleanNumberText("12 ft")), 12.0);
+    EXPECT_DOUBLE_EQ(TextToNumber("  -2.5"), -2.5);
+    EXPECT_DOUBLE_EQ(TextToNumber("-2,5"), -2.5); // written where "," separates decimals
+    EXPECT_DOUBLE_EQ(TextToNumber("1.5E+07"), 1.5e7);
+    EXPECT_DOUBLE_EQ(TextToNumber("1E-08"), 1e-8);
+    EXPECT_DOUBLE_EQ(TextToNumber("abc"), 0.0);
+    EXPECT_EQ(FindLastChar("a\\b\\c", "\\"), 4);
+    EXPECT_EQ(FindLastChar("abc", "x"), 0);
+}
+
+TEST(NumberText, SettingsNumbersIgnoreTheProcessLocale)
+{
+    // A locale with "," as decimal separator must not leak into the text.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    const bool haveComma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    EXPECT_EQ(SettingsNumberText(-2.5f), "-2.5");
+    EXPECT_EQ(SettingsNumberText(0.125f), "0.125");
+    EXPECT_EQ(SettingsNumberText(1234567.0f), "1234567");
+    EXPECT_EQ(SettingsNumberText(12345678.0f), "1.234568E+07");
+    EXPECT_EQ(SettingsNumberText(1e-8f), "1E-08");
+    EXPECT_EQ(SettingsNumberText(0.0f), "0");
+    EXPECT_EQ(SettingsNumberText(-0.0f), "0");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!haveComma) GTEST_LOG_(INFO) << "no comma locale installed; checked in the C locale only";
+}
+
+TEST(NumberText, MomentUnit)
+{
+    struct Case {
+        const char *length, *weight, *unit;
+    } cases[] = {{"ft", "lb", "ft-lb"}, {"in", "lb", "in-lb"}, {"m", "kg", "kg-m"}, {"cm", "g", "g-cm"}};
+    for (const Case& c : cases) {
+        auto h = std::make_unique<Hull>();
+        h->LengthUnit = c.length;
+        h->WeightUnit = c.weight;
+        EXPECT_EQ(MomentUnit(*h), c.unit);
+    }
+}

@@ -1,0 +1,124 @@
+// Offset file reader: the values it maps, the title line, free layout of
+// the numbers, and the files it refuses with a message.
+#include <gtest/gtest.h>
+
+#include "flotan/module1.h"
+#include "flotan_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+TEST(OffsetReader, ReadsStationsPointsAndTitle)
+{
+    ScratchDir dir;
+    WriteText(dir.File("b.ofe"), "     7 Made by test\n"
+                                 "2 0\n"
+                                 "  850.00   2\n"
+                                 "  -35.00   410.00\n"
+                                 "    0.00     0.00\n"
+                                 " 1000.00   3\n"
+                                 "    0.00     0.00, 100.00 50.00\n" // two pairs on one line
+                                 "  200.00\n"
+                                 "    0.00\n"); // a pair split over two lines
+    Hull h;
+    RecordingHost host;
+    ASSERT_TRUE(ReadOffsetFile(h, host, dir.File("b.ofe")));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(h.TitleMessage, "Made by test");
+    ASSERT_EQ(h.StationCount, 2);
+    EXPECT_FLOAT_EQ(h.StationX[1], 8.5f);
+    EXPECT_EQ(h.StationPointCount[1], 2);
+    EXPECT_FLOAT_EQ(h.Height(1, 1), -0.35f);
+    EXPECT_FLOAT_EQ(h.HalfBreadth(1, 1), 4.1f);
+    EXPECT_EQ(h.MaxPoints(), 3);
+    EXPECT_FLOAT_EQ(h.Height(1, 3), 0.0f); // unused entry of the shorter station
+    EXPECT_FLOAT_EQ(h.Height(2, 2), 1.0f);
+    EXPECT_FLOAT_EQ(h.HalfBreadth(2, 2), 0.5f);
+    EXPECT_FLOAT_EQ(h.Height(2, 3), 2.0f);
+    EXPECT_FLOAT_EQ(h.HalfBreadth(2, 3), 0.0f);
+}
+
+TEST(OffsetReader, TitleLineRules)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* line;
+        const char* title;
+    } cases[] = {
+        {"     9 Made by VEZRA from model hull", "Made by VEZRA from model hull"},
+        {"123456 Made by VEZRA", "Made by VEZRA"},
+        {"NoBlankHere", "NoBlankHere"},
+        {"first     second", "second"},
+    };
+    for (const Case& c : cases) {
+        WriteText(dir.File("t.ofe"), std::string(c.line) + "\r\n1 0\r\n0 2\r\n0 0\r\n100 0\r\n");
+        Hull h;
+        RecordingHost host;
+        ASSERT_TRUE(ReadOffsetFile(h, host, dir.File("t.ofe"))) << c.line;
+        EXPECT_EQ(h.TitleMessage, c.title);
+    }
+}
+
+TEST(OffsetReader, PointArraysSizedByTheLargestStation)
+{
+    ScratchDir dir;
+    std::vector<TestStation> st = BoxStations(10, 2, 2, 3);
+    st[1].points.clear();
+    for (int k = 0; k < 9; ++k) st[1].points.emplace_back(k == 0 || k == 8 ? 0.0 : 1.0, k * 0.25);
+    Hull h = LoadHull(WriteOffsetFile(dir.File("m.ofe"), st));
+    EXPECT_EQ(h.MaxPoints(), 9);
+    EXPECT_EQ(h.StationPointCount[1], 4);
+    EXPECT_EQ(h.StationPointCount[2], 9);
+    EXPECT_FLOAT_EQ(h.HalfBreadth(1, 9), 0.0f);
+}
+
+TEST(OffsetReader, RefusedFilesSayWhy)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"no stations", "    1 t\n0 0\n", "Offset file contains no stations. File will not be opened."},
+        {"one point each", "    1 t\n3 0\n0 1\n0 0\n100 1\n0 0\n200 1\n0 0\n",
+         "Each station in the offset file contains only one point. File will not be opened."},
+        {"no points", "    1 t\n2 0\n0 0\n100 0\n", "Offset file contains no points. File will not be opened."},
+        {"too many stations", "    1 t\n40000 0\n",
+         "Offset file has 40000 stations, more than 32767, at line 2. File will not be opened."},
+        {"unreadable number", "    1 t\n1 0\n0 2\n0 0\n1x0 0\n",
+         "Offset file has an unreadable number \"1x0\" at line 5. File will not be opened."},
+        {"early end", "    1 t\n2 0\n0 2\n0 0\n100 0\n100 2\n0 0\n",
+         "Offset file ends at line 8 before station 2 of 2 is complete. File will not be opened."},
+        {"negative count", "    1 t\n1 0\n0 -3\n",
+         "Offset file has the point count -3 for station 1 at line 3. File will not be opened."},
+        {"count beyond 16 bits", "    1 t\n1 0\n0 40000\n",
+         "Offset file has the point count 40000 for station 1 at line 3. File will not be opened."},
+        {"empty file", "", "Offset file ends at line 2 before the station count. File will not be opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(dir.File("bad.ofe"), c.text);
+        // A hull already open keeps its offsets when a file is refused.
+        Hull h = LoadHull(WriteOffsetFile(dir.File("good.ofe"), BoxStations(10, 2, 2, 3)));
+        RecordingHost host;
+        EXPECT_FALSE(ReadOffsetFile(h, host, dir.File("bad.ofe")));
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, c.message);
+        EXPECT_EQ(host.messages[0].kind, MessageKind::Exclamation);
+        EXPECT_EQ(h.StationCount, 3);
+        EXPECT_FLOAT_EQ(h.StationX[3], 10.0f);
+    }
+}
+
+TEST(OffsetReader, MissingFileGivesTheSystemError)
+{
+    ScratchDir dir;
+    Hull h;
+    RecordingHost host;
+    EXPECT_FALSE(ReadOffsetFile(h, host, dir.File("none.ofe")));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Error: No such file or directory");
+    EXPECT_EQ(host.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(h.StationCount, 0);
+}

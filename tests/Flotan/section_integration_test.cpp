@@ -1,0 +1,127 @@
+// Section integration: polygons cut at the waterplane, area moments, girth
+// and waterline, and the integrals over the stations.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "flotan/module1.h"
+#include "flotan_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+// Relative tolerance of values summed in single precision.
+constexpr float kRel = 2e-6f;
+
+} // namespace
+
+TEST(SectionIntegration, UprightRectangleSection)
+{
+    // File points (0, 0), (1, 0), (1, 2), (0, 2), waterplane at height 1,
+    // side 0 polygon: last point, then the points in order.
+    std::vector<Module1::SectionRow> poly = {
+        {0, 2, 0, 1}, {0, 0, 0, -1}, {1, 0, 1, -1}, {1, 2, 1, 1}, {0, 2, 0, 1}};
+    poly.resize(9);
+    int last = 4;
+    Module1::CutSectionAtWaterplane(last, poly);
+    ASSERT_EQ(last, 4); // two crossings, two rows above dropped, closed again
+    const auto am = Module1::SectionAreaMoments(last, poly);
+    EXPECT_FLOAT_EQ(am.A, 1.0f);
+    EXPECT_FLOAT_EQ(am.Ay, 0.5f);
+    EXPECT_FLOAT_EQ(am.Az, 0.5f);
+    Module1::WaterlineExtremes wl;
+    const auto gw = Module1::SectionGirthAndWaterline(last, poly, wl);
+    EXPECT_FLOAT_EQ(gw.b, 1.0f);
+    EXPECT_FLOAT_EQ(gw.g, 2.0f); // bottom and side; the centre-plane edge is not wetted
+    EXPECT_FLOAT_EQ(gw.yy, 1.0f / 3.0f);
+    EXPECT_TRUE(wl.Started);
+    EXPECT_FLOAT_EQ(wl.Max - wl.Min, 1.0f);
+}
+
+TEST(SectionIntegration, TouchingTheWaterplaneAddsNoCrossing)
+{
+    // A diamond whose lowest vertex lies exactly in the waterplane.
+    std::vector<Module1::SectionRow> poly = {
+        {0, 2, 0, 2}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 2, 0, 2}};
+    poly.resize(7);
+    int last = 3;
+    Module1::CutSectionAtWaterplane(last, poly);
+    EXPECT_EQ(last, 1); // the vertex, closed by itself
+    EXPECT_FLOAT_EQ(Module1::SectionAreaMoments(last, poly).A, 0.0f);
+}
+
+TEST(SectionIntegration, BoxIntegrals)
+{
+    ScratchDir dir;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("b.ofe"), BoxStations(10, 2, 2, 2)));
+    PlaceAt(h, 1, 0, 0);
+    const float* I = h.Integrals;
+    EXPECT_NEAR(I[0], 20.0f, 20 * kRel);
+    EXPECT_NEAR(I[4], 20.0f, 20 * kRel);
+    EXPECT_NEAR(I[7], 20.0f / 3, 20 * kRel);
+    EXPECT_NEAR(I[8], 40.0f, 40 * kRel);
+    EXPECT_NEAR(I[12], 100.0f, 100 * kRel);
+    EXPECT_NEAR(I[13], 2000.0f / 3, 2000 * kRel);
+    EXPECT_NEAR(h.CB[0][0], 5.0f, 5 * kRel);
+    EXPECT_NEAR(h.CB[1][0], 0.0f, 1e-6f);
+    EXPECT_NEAR(h.CB[2][0], 0.5f, kRel);
+    EXPECT_NEAR(h.CB[2][1], -0.5f, kRel);
+    EXPECT_FLOAT_EQ(h.SectionArea[1], 2.0f);
+    EXPECT_FLOAT_EQ(h.SectionGirth[2], 4.0f);
+    EXPECT_FLOAT_EQ(h.SectionWidth[2], 2.0f);
+    EXPECT_FLOAT_EQ(h.SectionDeltaX[1], 0.0f);
+    EXPECT_FLOAT_EQ(h.SectionDeltaX[2], 10.0f);
+    EXPECT_FLOAT_EQ(h.WLBeam, 2.0f);
+    EXPECT_FLOAT_EQ(h.SectionZCenter[1], 0.5f);
+    EXPECT_FLOAT_EQ(h.Displ, h.SpecWt * h.Volume);
+}
+
+TEST(SectionIntegration, WhollyAboveOrBelowTheWaterplane)
+{
+    ScratchDir dir;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("b.ofe"), BoxStations(10, 2, 2, 3)));
+    PlaceAt(h, -0.5f, 0, 0);
+    EXPECT_FLOAT_EQ(h.Volume, 0.0f);
+    EXPECT_FLOAT_EQ(h.SectionArea[2], 0.0f);
+    PlaceAt(h, 3, 0, 0); // deck 1 below the waterplane
+    EXPECT_NEAR(h.Volume, 40.0f, 40 * kRel);
+    EXPECT_FLOAT_EQ(h.SectionWidth[2], 0.0f);
+    EXPECT_FLOAT_EQ(h.Integrals[4], 0.0f);
+    EXPECT_FLOAT_EQ(h.SectionGirth[2], 8.0f); // bottom, sides and deck
+}
+
+TEST(SectionIntegration, HeeledAndTrimmedBoxAgainstClosedForms)
+{
+    ScratchDir dir;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("b.ofe"), BoxStations(10, 2, 2, 3)));
+    // Heel: the waterline z = (S - y sin p) / cos p stays between bottom and
+    // deck, so the section area is 2S / cos p and its y moment
+    // -(2/3) tan p.
+    const double S = 1, p = 12 * M_PI / 180;
+    PlaceAt(h, 1, 0, 12);
+    EXPECT_NEAR(h.SectionArea[2], 2 * S / std::cos(p), 4 * kRel);
+    EXPECT_NEAR(h.SectionYCenter[2] * h.SectionArea[2], -(2.0 / 3) * std::tan(p), 4 * kRel);
+    EXPECT_NEAR(h.Volume, 10 * 2 * S / std::cos(p), 40 * kRel);
+    // Trim: the waterline z = (S - x sin t) / cos t along the box.
+    const double t = -4 * M_PI / 180; // Trim -4 lowers the high-x end
+    PlaceAt(h, 1, -4, 0);
+    const double vol = 2 * (S * 10 - std::sin(t) * 50) / std::cos(t);
+    EXPECT_NEAR(h.Volume, vol, vol * 4 * kRel);
+}
+
+TEST(SectionIntegration, FixedPositionMakesTheLastGoodPosition)
+{
+    ScratchDir dir;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("b.ofe"), BoxStations(10, 2, 2, 3)));
+    PlaceAt(h, 1.25f, 2, 3);
+    EXPECT_FLOAT_EQ(h.LastGoodSink, 1.25f);
+    EXPECT_FLOAT_EQ(h.LastGoodTrim, 2.0f);
+    EXPECT_FLOAT_EQ(h.LastGoodHeel, 3.0f);
+    h.SinkFree = true;
+    h.Sink = 0.5f;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    Module1::ComputeHydrostatics(h);
+    EXPECT_FLOAT_EQ(h.LastGoodSink, 1.25f);
+}

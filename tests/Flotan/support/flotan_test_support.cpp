@@ -1,0 +1,153 @@
+#include "flotan_test_support.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace flotan::testing {
+
+namespace {
+
+std::string Fixed(double v, int decimals, int width)
+{
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string s(buf, r.ptr);
+    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+    return s;
+}
+
+std::string Int(long v, int width)
+{
+    std::string s = std::to_string(v);
+    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+    return s;
+}
+
+} // namespace
+
+std::string WriteOffsetFile(const std::string& path, const std::vector<TestStation>& stations,
+                            const std::string& banner, int decimals)
+{
+    std::string body = std::to_string(stations.size()) + " 0\n";
+    long lines = 1;
+    for (const TestStation& st : stations) {
+        body += Fixed(st.x * 100.0, decimals, 8) + " " + Int(static_cast<long>(st.points.size()), 3) + "\n";
+        for (const auto& [y, z] : st.points) body += Fixed(z * 100.0, decimals, 8) + " " + Fixed(y * 100.0, decimals, 8) + "\n";
+        lines += 1 + static_cast<long>(st.points.size());
+    }
+    const std::string text = Int(lines, 6) + " " + banner + "\n" + body;
+    WriteText(path, text);
+    return path;
+}
+
+std::vector<TestStation> BoxStations(double L, double B, double D, int stations)
+{
+    std::vector<TestStation> out;
+    for (int i = 0; i < stations; ++i) {
+        TestStation st;
+        st.x = L * i / (stations - 1);
+        st.points = {{0, 0}, {B / 2, 0}, {B / 2, D}, {0, D}};
+        out.push_back(st);
+    }
+    return out;
+}
+
+std::vector<TestStation> CylinderStations(double R, double L, int stations, int points)
+{
+    std::vector<TestStation> out;
+    for (int i = 0; i < stations; ++i) {
+        TestStation st;
+        st.x = L * i / (stations - 1);
+        for (int k = 0; k < points; ++k) {
+            const double th = M_PI * k / (points - 1);
+            double y = R * std::sin(th);
+            if (k == 0 || k == points - 1) y = 0;
+            st.points.emplace_back(y, R - R * std::cos(th));
+        }
+        out.push_back(st);
+    }
+    return out;
+}
+
+std::vector<TestStation> WigleyStations(double L, double B, double T, int stations, int points)
+{
+    std::vector<TestStation> out;
+    for (int i = 0; i < stations; ++i) {
+        TestStation st;
+        const double xi = -1.0 + 2.0 * i / (stations - 1);
+        st.x = xi * L / 2;
+        const double wx = 1 - xi * xi;
+        for (int k = 0; k <= points - 2; ++k) {
+            const double z = T * k / (points - 2);
+            const double zeta = (z - T) / T;
+            double y = B / 2 * wx * (1 - zeta * zeta);
+            if (std::fabs(y) < 1e-12) y = 0;
+            st.points.emplace_back(y, z);
+        }
+        st.points.emplace_back(0.0, T);
+        out.push_back(st);
+    }
+    return out;
+}
+
+ScratchDir::ScratchDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/flotan_test_XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = name.data();
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+Hull LoadHull(const std::string& path)
+{
+    Hull hull;
+    RecordingHost host;
+    EXPECT_TRUE(ReadOffsetFile(hull, host, path)) << (host.messages.empty() ? "" : host.messages[0].text);
+    Module1::FindDeckEdgePoints(hull);
+    return hull;
+}
+
+void PlaceAt(Hull& hull, float sink, float trim, float heel)
+{
+    hull.SinkFree = false;
+    hull.Sink = sink;
+    hull.Trim = trim;
+    hull.Heel = heel;
+    Module1::TransformOffsets(hull, hull.Sink, hull.Trim, hull.Heel);
+    Module1::ComputeHydrostatics(hull);
+    Module1::ComputeCentroids(hull);
+}
+
+} // namespace flotan::testing

@@ -1,0 +1,116 @@
+// Shared helpers of the hydrostatics engine tests: offset files written for
+// analytic shapes, a host that records what the engine shows, and a private
+// scratch folder.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "flotan/module1.h"
+
+namespace flotan::testing {
+
+// One station of an offset file: position and (half-breadth, height)
+// points from the keel along the half section to the deck centre.
+struct TestStation {
+    double x = 0;
+    std::vector<std::pair<double, double>> points; // (y, z)
+};
+
+// Writes an offset file in the exporter's layout: the line count in six
+// columns, a blank and the banner; the station count and 0; per station
+// its position (hundredths) and point count, then height and half-breadth
+// (hundredths) of every point.
+std::string WriteOffsetFile(const std::string& path, const std::vector<TestStation>& stations,
+                            const std::string& banner = "Made by test from model hull", int decimals = 4);
+
+// A box: length L (stations at x = 0..L), breadth B, depth D.
+std::vector<TestStation> BoxStations(double L, double B, double D, int stations = 5);
+// A horizontal circular cylinder of radius R, axis along x at height R.
+std::vector<TestStation> CylinderStations(double R, double L, int stations, int points);
+// Wigley hull y = (B/2)(1 - xi^2)(1 - zeta^2), keel at z = 0, waterline
+// (and deck) at z = T, x from -L/2 to L/2.
+std::vector<TestStation> WigleyStations(double L, double B, double T, int stations, int points);
+
+// A scratch folder of its own, removed at the end.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    std::string File(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& Path() const { return dir_; }
+
+private:
+    std::string dir_;
+};
+
+std::string ReadText(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
+
+struct RecordedMessage {
+    std::string text;
+    MessageKind kind;
+};
+
+class RecordingHost : public FlotanHost {
+public:
+    std::vector<RecordedMessage> messages;
+    std::vector<std::pair<std::string, std::string>> questions;
+    std::vector<bool> answers; // answers to questions, in order; No when exhausted
+    std::vector<std::string> dialogs;
+    std::vector<std::string> chosenFiles; // results of the open dialog; cancel when exhausted
+    std::vector<bool> busy;
+    std::vector<std::string> progressCaptions;
+    int progressMax = -1, lastProgress = -1, progressHidden = 0;
+    std::string idMsg;
+    int repaints = 0;
+    std::vector<std::string> displays;
+    int formCurvesShown = 0;
+    std::vector<ResultTable> stabilityTables;
+    std::vector<std::pair<GraphWindow, GraphData>> graphs;
+    int graphOption = 0;
+
+    void ShowMessage(const std::string& text, MessageKind kind) override { messages.push_back({text, kind}); }
+    bool AskYesNo(const std::string& text, const std::string& title) override
+    {
+        questions.emplace_back(text, title);
+        const size_t i = questions.size() - 1;
+        return i < answers.size() && answers[i];
+    }
+    void SetBusyCursor(bool b) override { busy.push_back(b); }
+    void ShowProgress(const std::string& caption, int maximum) override
+    {
+        progressCaptions.push_back(caption);
+        progressMax = maximum;
+    }
+    void SetProgress(int value) override { lastProgress = value; }
+    void HideProgress() override { ++progressHidden; }
+    std::string IDMsgText() override { return idMsg; }
+    void SetIDMsgText(const std::string& text) override { idMsg = text; }
+    bool ChooseOpenFile(const std::string& filter, const std::string& initialName, std::string& chosen) override
+    {
+        dialogs.push_back(filter + "|" + initialName);
+        const size_t i = dialogs.size() - 1;
+        if (i >= chosenFiles.size()) return false;
+        chosen = chosenFiles[i];
+        return true;
+    }
+    void RepaintHullViews() override { ++repaints; }
+    void ShowHydrostatics() override { displays.push_back("Hydrostatics"); }
+    void ShowPosition() override { displays.push_back("Position"); }
+    void ShowSectionList() override { displays.push_back("SectionList"); }
+    void ShowFormCurves(const FormCurvesResult&) override { ++formCurvesShown; }
+    void FillStabilityTable(const ResultTable& table) override { stabilityTables.push_back(table); }
+    int StabilityGraphOption() override { return graphOption; }
+    void DrawGraph(GraphWindow w, const GraphData& g) override { graphs.emplace_back(w, g); }
+};
+
+// Reads an offset file into a fresh hull and finds its deck-edge points;
+// fails the test when the file is refused.
+Hull LoadHull(const std::string& path);
+
+// Places the hull at a position and integrates it there (fixed position).
+void PlaceAt(Hull& hull, float sink, float trim, float heel);
+
+} // namespace flotan::testing
