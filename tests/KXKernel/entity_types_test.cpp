@@ -1,0 +1,185 @@
+// The entity type table, pattern queries and the letter service.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "support/kernel_fixture.h"
+
+using kxtest::KernelTest;
+
+namespace {
+
+std::string pattern(int t) {
+    char buf[32];
+    kx_GetTypePattern(t, buf);
+    return buf;
+}
+
+TEST_F(KernelTest, TableHas194TypesSortedByNameCaseBlind) {
+    ASSERT_EQ(kx_NTypes(), 194);
+    SDAI all{0, nullptr};
+    ASSERT_EQ(kx_ListAllTypes(&all), 194);
+    std::vector<bool> seen(194, false);
+    for (int i = 0; i < all.count; ++i) {
+        ASSERT_GE(all.data[i], 0);
+        ASSERT_LT(all.data[i], 194);
+        seen[size_t(all.data[i])] = true;
+        if (i > 0) {
+            const char *a = kx_GetTypeName(all.data[i - 1]), *b = kx_GetTypeName(all.data[i]);
+            EXPECT_LT(strcasecmp(a, b), 0) << a << " " << b;
+        }
+    }
+    for (bool s : seen) EXPECT_TRUE(s);
+    kx_RedimSDAI(&all, 0);
+}
+
+struct TypeRow {
+    const char *name;
+    int number, cls;
+    char sub;
+    int visible, draggable, weight;
+    const char *pattern;
+};
+
+TEST_F(KernelTest, SampleRowsMatchTheTable) {
+    const TypeRow rows[] = {
+        {"//", 0, 0, '0', 0, 0, 0, ""},
+        {"ObjectList", 1, 10, 'q', 0, 0, 0, "(Q)"},
+        {"LSObject", 2, 0, '0', 1, 0, 0, "qt"},
+        {"Variable", 11, 9, 'f', 0, 0, 0, "fff"},
+        {"Formula", 14, 9, 'f', 0, 0, 0, ""},
+        {"AbsPoint", 16, 1, 'p', 1, 1, 1, "fff"},
+        {"Line", 66, 2, 'l', 1, 0, 1, "bbvpp"},
+        {"BCurve", 72, 2, 'c', 1, 0, 1, "bbvT(p)"},
+        {"NURBCurve", 77, 2, 'c', 1, 0, 1, "bbvTk(pt)"},
+        {"SuperBlend", 130, 3, 's', 1, 0, 1, "bbbbbTTTThhccccbibi(f)"},
+        {"TrimSurf", 147, 3, 's', 1, 0, 1, "bbbbbTiM(n)"},
+        {"Contours", 160, 4, 'x', 1, 0, 1, "Jiiff(s)"},
+        {"XPlane", 167, 5, 'a', 1, 0, 0, "f"},
+        {"RPYFrame", 174, 6, 'F', 1, 0, 0, "bpFddd"},
+        {"LtTriMesh", 177, 14, 'I', 1, 0, 1, "bTbFttt(fff)(iii)(i)"},
+        {"LtNURBSurf", 178, 3, 's', 1, 0, 1, "bbbbbTTiFttt(t)(t)(ffft)"},
+        {"TriMesh", 179, 14, 'I', 1, 0, 1, "bTb(p)(iii)(i)"},
+        {"TMAbsMagnet", 184, 1, 'G', 1, 1, 1, "Iitt"},
+        {"TMProjSnake", 193, 2, 'N', 1, 0, 1, "bbvZDOd"},
+    };
+    for (const TypeRow &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(kx_GetTypeNo(r.name), r.number);
+        EXPECT_STREQ(kx_GetTypeName(r.number), r.name);
+        EXPECT_EQ(kx_GetTypeClass(r.number), r.cls);
+        EXPECT_EQ(kx_GetTypeSubClass(r.number), r.sub);
+        EXPECT_EQ(kx_IsVisibleType(r.number), r.visible);
+        EXPECT_EQ(kx_IsDraggableType(r.number), r.draggable);
+        EXPECT_EQ(kx_IsWeightType(r.number), r.weight);
+        EXPECT_EQ(pattern(r.number), r.pattern);
+        EXPECT_EQ(kx_IsSupportedType(r.number), 1);
+    }
+}
+
+TEST_F(KernelTest, LookupsOfNoType) {
+    EXPECT_EQ(kx_GetTypeNo("formula"), 14);
+    EXPECT_EQ(kx_GetTypeNo("BCURVE"), 72);
+    EXPECT_EQ(kx_GetTypeNo("bcurve"), 72);
+    EXPECT_EQ(kx_GetTypeNo("Nothing"), -1);
+    for (int t : {194, -1}) {
+        EXPECT_EQ(kx_GetTypeName(t), nullptr);
+        EXPECT_EQ(kx_GetTypeClass(t), 0);
+        EXPECT_EQ(kx_GetTypeSubClass(t), '0');
+        EXPECT_EQ(kx_IsSupportedType(t), 1);
+        EXPECT_EQ(kx_IsVisibleType(t), 0);
+        EXPECT_EQ(pattern(t), "");
+    }
+}
+
+TEST_F(KernelTest, PatternCounts) {
+    const int nurb = kx_GetTypeNo("NURBCurve");
+    EXPECT_EQ(kx_NFixedSupports(nurb), 2);
+    EXPECT_EQ(kx_NFixedIntegers(nurb), 3);
+    EXPECT_EQ(kx_NFixedReals(nurb), 0);
+    EXPECT_EQ(kx_MinSupportsRequired(nurb), 3);
+    EXPECT_EQ(kx_NFixedStrings(kx_GetTypeNo("WireFrame")), 1);
+    char group[32];
+    int fs = -1, fr = -1;
+    EXPECT_EQ(kx_HasVariableRealSups(kx_GetTypeNo("SuperBlend"), &fs, &fr, group), 1);
+    EXPECT_STREQ(group, "f");
+    EXPECT_EQ(fs, 6);
+    EXPECT_EQ(fr, 0);
+    EXPECT_EQ(kx_HasVariableRealSups(kx_GetTypeNo("Line"), &fs, &fr, group), 0);
+    EXPECT_STREQ(group, "");
+    EXPECT_EQ(fs, 3);
+    EXPECT_EQ(kx_NVLLists(kx_GetTypeNo("LtTriMesh")), 3);
+    EXPECT_EQ(kx_NVLLists(kx_GetTypeNo("Line")), 0);
+}
+
+TEST_F(KernelTest, SetTypePatternRefusesLongPatterns) {
+    const int t = kx_GetTypeNo("Line");
+    EXPECT_EQ(kx_SetTypePattern(t, "abcdefghijklmnopqrstuvwxyz"), 0);
+    EXPECT_EQ(pattern(t), "bbvpp");
+    EXPECT_EQ(kx_SetTypePattern(194, "pp"), 0);
+    EXPECT_EQ(kx_SetTypePattern(t, "bbvpp"), 1);
+}
+
+TEST_F(KernelTest, LetterServiceAndServing) {
+    char set[64], desc[64];
+    kx_PatternCharService('F', 0, set, desc);
+    EXPECT_STREQ(set, "FpemrSGW");
+    EXPECT_STREQ(desc, "frame");
+    kx_PatternCharService('F', 1, set, nullptr);
+    EXPECT_STREQ(set, "F");
+    kx_PatternCharService('H', 0, set, desc);
+    EXPECT_STREQ(set, "");
+    EXPECT_STREQ(desc, "");
+    EXPECT_EQ(kx_SubClassNameToPatternToken("real"), 'f');
+    EXPECT_EQ(kx_SubClassNameToPatternToken("curve/surface"), 'C');
+    EXPECT_EQ(kx_SubClassNameToPatternToken("nothing"), 0);
+    EXPECT_EQ(std::strlen(kx_PATTERN_CHARS_OBJECT), 40u);
+
+    kx_OBJ p = kxtest::point(model, "p");
+    kx_OBJ b = kxtest::build(model, "b", "AbsBead", {kx_DEFAULTOBJECT, 0.5});
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(kx_CanServeAs(b, 'c', 0), 1);
+    EXPECT_EQ(kx_CanServeAs(b, 'c', 1), 0);
+    EXPECT_EQ(kx_CanServeAs(p, 'p', 1), 1);
+    EXPECT_EQ(kx_CanServeAs(p, 's', 0), 0);
+    EXPECT_EQ(kx_CanServeAs(kx_PLANEX0OBJECT, 'F', 0), 0);
+    EXPECT_EQ(kx_CanServeAs(kx_PLANEX0OBJECT, 'a', 0), 1);
+    EXPECT_EQ(kx_CanServeAs(kx_INVALIDOBJECT, 'Q', 0), 1);
+    EXPECT_EQ(kx_CanServeAs(kx_DEFAULTOBJECT, 'k', 0), 1);
+    EXPECT_EQ(kx_CanServeAs(kx_DEFAULTOBJECT, 's', 0), 0);
+    EXPECT_EQ(kx_CanServeAs(kx_BEAD1OBJECT, 'W', 0), 1);
+    EXPECT_EQ(kx_CanServeAs(kx_UNIFORM_OBJECT, 'k', 0), 1);
+    EXPECT_EQ(kx_CanServeAs(kx_UNIFORM_OBJECT, 'q', 0), 0);
+
+    kx_OBJ line = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p, p}, {1, 2});
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(kx_GetObjectSupportIndex(line, "p"), 2); // after the relabel 'v'
+    EXPECT_EQ(kx_GetObjectSupportIndex(line, "v"), 1);
+    EXPECT_EQ(kx_GetObjectSupportIndex(line, "s"), 0);
+}
+
+TEST_F(KernelTest, TypeListFileHas49RowsOfFourColumns) {
+    char path[] = "/tmp/kxtypesXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE *f = fdopen(fd, "w+");
+    ASSERT_EQ(kx_ListTypesToFile(f), 194);
+    std::rewind(f);
+    char line[256];
+    int rows = 0;
+    std::string first;
+    while (std::fgets(line, sizeof line, f)) {
+        if (rows == 0) first = line;
+        ++rows;
+    }
+    std::fclose(f);
+    std::remove(path);
+    EXPECT_EQ(rows, 49);
+    char expect[128];
+    std::snprintf(expect, sizeof expect, "%3d %-13s%3d %-13s", 1, "ObjectList", 50, kx_GetTypeName(50));
+    EXPECT_EQ(first.substr(0, std::strlen(expect)), expect);
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+// Model records: creation, properties and their error codes, layers and their
+// names, post lines, titles, caches, symmetry and significant figures.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/kernel_fixture.h"
+
+using kxtest::KernelTest;
+
+namespace {
+
+TEST_F(KernelTest, CreateModelChecksTheNameAndKeepsTheList) {
+    const std::string n63(63, 'a'), n64(64, 'a');
+    kx_MODEL a = kx_CreateModel(n63.c_str(), reinterpret_cast<void *>(0x1234));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(kx_GetModelUpRef(a), reinterpret_cast<void *>(0x1234));
+    EXPECT_EQ(kx_CreateModel(n64.c_str(), nullptr), nullptr);
+    EXPECT_EQ(kx_CreateModel("", nullptr), nullptr);
+    EXPECT_EQ(kx_CreateModel(nullptr, nullptr), nullptr);
+    EXPECT_EQ(kx_NModels(), 2);
+    EXPECT_EQ(kx_GetModelAtIndex(0), model);
+    EXPECT_EQ(kx_GetModelAtIndex(1), a);
+    EXPECT_EQ(kx_GetModelAtIndex(2), nullptr);
+    kx_DestroyModel(a);
+    EXPECT_EQ(kx_NModels(), 1);
+    kx_DestroyModel(nullptr);
+}
+
+TEST_F(KernelTest, NewModelDefaults) {
+    EXPECT_STREQ(kx_GetModelApplication(model), "Vesmar");
+    EXPECT_EQ(kx_GetModelPlaces(model), 3);
+    EXPECT_EQ(kx_GetModelDivMult(model), 1);
+    EXPECT_EQ(kx_GetUseEvalTable(model, 0), 63);
+    EXPECT_EQ(kx_GetModelUnits(model), KXU_NONE);
+    EXPECT_EQ(kx_GetModelTolerance(model, 0), 0.0);
+    for (int l = 0; l < 256; ++l) EXPECT_EQ(kx_GetLayerState(model, l), 0);
+    BBox b;
+    EXPECT_EQ(kx_GetModelBBox(model, 0, &b), 0);
+    EXPECT_EQ(kx_GetModelSignificantFigures(model, nullptr), 10);
+    EXPECT_EQ(kx_GetModelSize(model), 0.0);
+}
+
+struct SetterCase {
+    const char *what;
+    int (*set)(kx_MODEL, int);
+    int value;
+    int expected;
+};
+
+TEST_F(KernelTest, SetterRangesAndCodes) {
+    const SetterCase cases[] = {
+        {"places -1", kx_SetModelPlaces, -1, 62},  {"places 16", kx_SetModelPlaces, 16, 62},
+        {"places 15", kx_SetModelPlaces, 15, 0},   {"divmult 0", kx_SetModelDivMult, 0, 64},
+        {"divmult 11", kx_SetModelDivMult, 11, 65}, {"divmult -1", kx_SetModelDivMult, -1, 65},
+        {"divmult 10", kx_SetModelDivMult, 10, 0}, {"units 9", kx_SetModelUnits, 9, 57},
+        {"units -1", kx_SetModelUnits, -1, 57},    {"units 8", kx_SetModelUnits, 8, 0},
+    };
+    for (const SetterCase &c : cases) EXPECT_EQ(c.set(model, c.value), c.expected) << c.what;
+    EXPECT_EQ(kx_GetModelPlaces(model), 15);
+    EXPECT_EQ(kx_GetModelDivMult(model), 10);
+    EXPECT_EQ(kx_GetModelUnits(model), KXU_CM_G);
+    EXPECT_EQ(kx_SetModelApplication(model, std::string(64, 'x').c_str()), 44);
+    EXPECT_STREQ(kx_GetModelApplication(model), "Vesmar");
+    kx_SetModelTolerance(model, 0, -1.0);
+    kx_SetModelTolerance(model, 1, 2.0);
+    EXPECT_EQ(kx_GetModelTolerance(model, 0), 0.0);
+    kx_SetModelTolerance(model, 0, 0.01);
+    EXPECT_EQ(kx_GetModelTolerance(model, 0), 0.01);
+    EXPECT_EQ(kx_GetModelTolerance(model, 1), 0.0);
+    EXPECT_EQ(kx_SetModelFilename(model, std::string(259, 'f').c_str()), 87);
+    EXPECT_EQ(kx_SetModelHomeView(model, 30.0, 45.0, 1), 0);
+    double lat = 0, lon = 0;
+    int ortho = 0;
+    EXPECT_EQ(kx_GetModelHomeView(model, &lat, &lon, &ortho), 1);
+    EXPECT_EQ(lat, 30.0);
+    EXPECT_EQ(lon, 45.0);
+}
+
+TEST_F(KernelTest, LayersAndLayerNames) {
+    EXPECT_EQ(kx_SetLayerState(model, 256, 1), 86);
+    EXPECT_EQ(kx_SetLayerState(model, -1, 1), 86);
+    EXPECT_EQ(kx_GetLayerState(model, 256), 0);
+    EXPECT_EQ(kx_SetLayerState(model, 40, 1), 0);
+    EXPECT_EQ(kx_GetLayerState(model, 40), 1);
+    EXPECT_EQ(kx_GetLayerState(model, 41), 0);
+    kx_SetAllLayers(model, 1);
+    EXPECT_EQ(kx_GetLayerState(model, 255), 1);
+
+    EXPECT_EQ(kx_SetLayerName(model, 3, "  Deck\t"), 1);
+    char buf[kx_LAYERNAME_SIZE];
+    EXPECT_EQ(kx_GetLayerName(model, 3, buf), 1);
+    EXPECT_STREQ(buf, "Deck");
+    EXPECT_EQ(kx_SetLayerName(model, 4, "Deck"), 0);
+    EXPECT_EQ(kx_GetLayerNumber(model, "Deck"), 3);
+    EXPECT_EQ(kx_GetLayerNumber(model, "Hull"), -1);
+    EXPECT_EQ(kx_GetLayerNumber(model, ""), 0);
+    // Names are cut to 31 characters.
+    EXPECT_EQ(kx_SetLayerName(model, 5, std::string(40, 'n').c_str()), 1);
+    kx_GetLayerName(model, 5, buf);
+    EXPECT_EQ(std::strlen(buf), 31u);
+    EXPECT_EQ(kx_SetLayerName(model, 3, nullptr), 1);
+    kx_GetLayerName(model, 3, buf);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(kx_GetLayerNumber(model, "Deck"), -1);
+}
+
+TEST_F(KernelTest, OverlongStoredLayerNameNeverOverrunsTheBuffer) {
+    s_AttributeDef *def = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "__layer9", KX_ATTR_STRING, KX_ATTR_SYSTEM, &def), 0);
+    ASSERT_EQ(kx_SetStringAttribute(nullptr, def, std::string(100, 'z').c_str()), 0);
+    static int asserts;
+    asserts = 0;
+    kx_SetCallback(KXCB_ASSERTION, [](void *) { ++asserts; });
+    struct {
+        char buf[kx_LAYERNAME_SIZE];
+        char guard[16];
+    } space;
+    std::memset(space.guard, 'G', sizeof space.guard);
+    kx_GetLayerName(model, 9, space.buf);
+    EXPECT_EQ(std::strlen(space.buf), 31u);
+    EXPECT_EQ(space.guard[0], 'G');
+    EXPECT_EQ(asserts, 1);
+}
+
+TEST_F(KernelTest, CommentsAndPostLines) {
+    kx_AddModelComment(model, "first");
+    kx_AddModelComment(model, "second");
+    EXPECT_EQ(kx_NModelComments(model), 2);
+    EXPECT_STREQ(kx_GetModelComment(model, 1), "second");
+    EXPECT_EQ(kx_GetModelComment(model, 2), nullptr);
+    kx_AddModelComment(model, nullptr);
+    EXPECT_EQ(kx_NModelComments(model), 0);
+
+    kx_AddModelPostLine(model, "Animate 1 2 3");
+    kx_AddModelPostLine(model, "Other x");
+    EXPECT_EQ(kx_SetPostLine(model, "Animate", "Animate 4 5 6"), 1);
+    EXPECT_STREQ(kx_GetPostLine(model, "Animate"), "Animate 4 5 6");
+    EXPECT_EQ(kx_NModelPostLines(model), 2);
+    EXPECT_EQ(kx_SetPostLine(model, "Spin", "Spin 1"), 0);
+    EXPECT_EQ(kx_NModelPostLines(model), 3);
+    EXPECT_EQ(kx_SetPostLine(model, "", "x"), 0);
+    EXPECT_EQ(kx_SetPostLine(model, "Spin", nullptr), 0);
+    EXPECT_EQ(kx_NModelPostLines(model), 3);
+    EXPECT_EQ(kx_ClearModelPostLines(model), 3);
+    EXPECT_EQ(kx_NModelPostLines(model), 0);
+}
+
+TEST_F(KernelTest, TitleAndPath) {
+    struct {
+        const char *file, *title, *path;
+        int pathResult;
+    } cases[] = {
+        {"/home/ship/Boat.vz2", "BOAT", "/home/ship/", 1},
+        {"C:\\ships\\Boat.vz2", "BOAT", "C:\\ships\\", 1},
+        {"Boat.vz2", "BOAT", "", 1},
+        {"/home/ship/Boat", "BOAT", "/home/ship/", 1},
+        {"", "", "", 0},
+    };
+    for (auto &c : cases) {
+        kx_SetModelFilename(model, c.file);
+        char buf[260];
+        const int n = kx_GetModelTitle(model, buf);
+        EXPECT_STREQ(buf, c.title) << c.file;
+        EXPECT_EQ(n, int(std::strlen(c.title)));
+        EXPECT_EQ(kx_GetModelPath(model, buf), c.pathResult) << c.file;
+        EXPECT_STREQ(buf, c.path) << c.file;
+    }
+}
+
+TEST_F(KernelTest, SymmetryWidensBoxes) {
+    BBox box{{0, -1, 0}, {1, 3, 2}, 1};
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    BBox b = box;
+    kx_ApplySymmetryToBBox(model, &b);
+    EXPECT_EQ(b.min[1], -3);
+    EXPECT_EQ(b.max[1], 3);
+    EXPECT_EQ(b.min[0], 0);
+    kx_SetModelSymmetry(model, 1, 0, 0, 0, 1, 1); // two copies about x: unchanged
+    b = box;
+    kx_ApplySymmetryToBBox(model, &b);
+    EXPECT_EQ(b.min[1], -1);
+    EXPECT_EQ(b.max[2], 2);
+    kx_SetModelSymmetry(model, 1, 0, 0, 0, 1, 2); // three copies about x
+    b = box;
+    kx_ApplySymmetryToBBox(model, &b);
+    for (int a : {1, 2}) {
+        EXPECT_EQ(b.min[a], -3);
+        EXPECT_EQ(b.max[a], 3);
+    }
+    EXPECT_EQ(b.min[0], 0);
+    BBox invalid{{0, 0, 0}, {0, 0, 0}, 0};
+    EXPECT_EQ(kx_ApplySymmetryToBBox(model, &invalid), 0);
+
+    kx_SetModelSymmetry(model, 0, 0, 0, 0, 0, 0);
+    BBox small{{-0.5, 0, 0}, {0.25, 0.1, 0.1}, 1};
+    kx_SetModelBBox(model, &small);
+    double largest = 0;
+    EXPECT_EQ(kx_GetModelSignificantFigures(model, &largest), 3);
+    EXPECT_EQ(largest, 1.0);
+    BBox big{{-250, 0, 0}, {10, 1, 1}, 1};
+    kx_SetModelBBox(model, &big);
+    EXPECT_EQ(kx_GetModelSignificantFigures(model, &largest), 3 + 3);
+    EXPECT_EQ(largest, 260.0);
+    EXPECT_NEAR(kx_GetModelSize(model), (260.0 + 1 + 1) / 3, 1e-12);
+}
+
+TEST_F(KernelTest, CountsAndLastObjectCaches) {
+    kx_OBJ p1 = kxtest::point(model, "p1");
+    kx_OBJ p2 = kxtest::point(model, "p2");
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p1, p2}, {1, 2});
+    kx_OBJ p3 = kxtest::point(model, "p3");
+    ASSERT_TRUE(p1 && p2 && l && p3);
+    const int abs = kx_GetTypeNo("AbsPoint");
+    EXPECT_EQ(kx_NObjects(model), 4);
+    EXPECT_EQ(kx_NObjectsOfType(model, abs), 3);
+    EXPECT_EQ(kx_NObjectsOfClass(model, 1, 0), 3);
+    EXPECT_EQ(kx_NObjectsOfSubClass(model, 'p'), 3);
+    EXPECT_EQ(kx_NObjectsOfSubClass(model, 'l'), 1);
+    EXPECT_EQ(kx_NObjectsOfSubClass(model, '?'), 0);
+    EXPECT_EQ(kx_GetModelLastObjOfType(model, abs), p3);
+    EXPECT_EQ(kx_GetModelLastObjOfClass(model, 2), l);
+    EXPECT_EQ(kx_GetModelLastObjOfClass(model, 15), nullptr);
+    EXPECT_EQ(kx_GetModelLastObjOfSubClass(model, 'p'), p3);
+    kx_ObjectDestroy(p3);
+    EXPECT_EQ(kx_GetModelLastObjOfType(model, abs), p2);
+    EXPECT_EQ(kx_GetModelLastObjOfClass(model, 1), p2);
+    EXPECT_EQ(kx_NObjectsOfType(model, abs), 2);
+
+    // Shown objects: visible, on a layer that is on, formatted.
+    EXPECT_EQ(kx_NObjectsOfClass(model, 1, 1), 0);
+    kx_SetAllLayers(model, 1);
+    kx_SetObjectFormatted(p1, 1);
+    EXPECT_EQ(kx_NObjectsOfClass(model, 1, 1), 1);
+    SDAH list{0, nullptr};
+    EXPECT_EQ(kx_ListObjectsOfClass(model, 1, 0, &list), 2);
+    EXPECT_EQ(kx_ListObjectsOfClass(model, 1, 1, &list), 1);
+    EXPECT_EQ(list.count, 3); // appended, not replaced
+    EXPECT_EQ(kx_ListVisibleEntities(model, nullptr, &list), 1);
+    EXPECT_EQ(list.data[0], p1);
+    SDAI layers{0, nullptr};
+    kx_AppendToSDAI(&layers, 7);
+    EXPECT_EQ(kx_ListVisibleEntities(model, &layers, &list), 0);
+    kx_RedimSDAI(&layers, 0);
+    kx_RedimSDAH(&list, 0);
+
+    // Suspending the caches keeps the last objects.
+    kx_SetModelSuspendLastObj(model, 1);
+    kx_OBJ p4 = kxtest::point(model, "p4");
+    EXPECT_EQ(kx_GetModelLastObjOfType(model, abs), p2);
+    EXPECT_EQ(kx_NObjectsOfType(model, abs), 3);
+    (void)p4;
+}
+
+TEST_F(KernelTest, AccurateEvaluationListAndTolerances) {
+    kx_OBJ p = kxtest::point(model, "p");
+    kx_OBJ q = kxtest::point(model, "q");
+    SDAH l{0, nullptr};
+    kx_AppendToSDAH(&l, p);
+    kx_AppendToSDAH(&l, p);
+    EXPECT_EQ(kx_AddModelAccObjs(model, &l), 2);
+    EXPECT_EQ(kx_NeedsAccurateEval(p), 1);
+    EXPECT_EQ(kx_NeedsAccurateEval(q), 0);
+    EXPECT_EQ(kx_RemoveModelAccObjs(model, &l), 0);
+    kx_RedimSDAH(&l, 0);
+
+    kx_SetModelTolerance(model, 0, 0.001);
+    EXPECT_EQ(kx_GetObjectTolerance(p), 0.001);
+    EXPECT_EQ(kx_SetObjectTolerance(p, 0.5), 0);
+    EXPECT_EQ(kx_GetObjectTolerance(p), 0.5);
+    EXPECT_EQ(kx_GetObjectTolerance(q), 0.001);
+    s_AttributeDef *def = nullptr;
+    EXPECT_EQ(kx_FindAttribute(model, "DistTol", &def), 0);
+}
+
+} // namespace

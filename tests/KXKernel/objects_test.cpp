@@ -1,0 +1,161 @@
+// Object construction and destruction: names, ids, ownership of the passed
+// arrays, the model order and the dependent links.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "support/consistency.h"
+#include "support/kernel_fixture.h"
+
+using kxtest::KernelTest;
+
+namespace {
+
+TEST_F(KernelTest, ConstructionNamesIdsAndOrder) {
+    kx_OBJ a = kxtest::point(model, "a");
+    kx_OBJ b = kxtest::point(model, "b");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(kx_GetObjectId(a), 0);
+    EXPECT_EQ(kx_GetObjectId(b), 1);
+    EXPECT_EQ(kx_GetModelFirstObj(model), a);
+    EXPECT_EQ(kx_GetObjectNextObj(a), b);
+    EXPECT_EQ(kx_TestObjectFlag(a, KXOF_IN_MODEL), 1);
+    EXPECT_EQ(kx_GetObjectModel(a), model);
+    EXPECT_EQ(IsObjectInModel(a, model), 1);
+    EXPECT_EQ(kx_GetObjectFromName(model, "a"), a);
+
+    // A second object of the same name is refused and nothing changes.
+    EXPECT_EQ(kxtest::point(model, "a"), nullptr);
+    EXPECT_EQ(kx_NObjects(model), 2);
+
+    EXPECT_NE(kxtest::point(model, "sixteencharsxxxx"), nullptr);
+    EXPECT_EQ(kxtest::point(model, "seventeencharsxxx"), nullptr);
+    EXPECT_EQ(kxtest::point(nullptr, "nomodel"), nullptr);
+    {
+        // A number that is no type cannot be constructed; the caller keeps its arrays.
+        SDAI i{0, nullptr};
+        SDARS r{0, 0, 0, nullptr};
+        SDAS g{0, nullptr};
+        kx_AppendToSDAI(&i, 1);
+        EXPECT_EQ(kx_ObjectConstruct(model, "x", 194, 0, 1, 0, 0, nullptr, 0, &i, &r, &g, nullptr), nullptr);
+        EXPECT_EQ(i.count, 1);
+        kx_RedimSDAI(&i, 0);
+    }
+
+    kx_ObjectDestroy(a);
+    kx_OBJ c = kxtest::point(model, "c");
+    EXPECT_EQ(kx_GetObjectId(c), 3); // ids are never reused; refused constructions use none
+    EXPECT_EQ(kx_GetModelFirstObj(model), b);
+    EXPECT_EQ(kx_GetObjectFromName(model, "a"), nullptr);
+}
+
+TEST_F(KernelTest, ConstructorTakesTheArraysAndFlags) {
+    SDAI ints{0, nullptr};
+    SDARS sups{0, 0, 0, nullptr};
+    SDAS strs{0, nullptr};
+    for (double v : {1.0, 2.0, 3.0}) kx_AppendRealToSDARS(&sups, v);
+    char *remark = static_cast<char *>(std::malloc(8));
+    std::strcpy(remark, "hello");
+    kx_OBJ o = kx_ObjectConstruct(model, "p", kx_GetTypeNo("AbsPoint"), 5, 1, 7, 2.5, remark, 1, &ints,
+                                  &sups, &strs, nullptr);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(sups.items, nullptr); // the object owns them now
+    EXPECT_EQ(kx_NReals(o), 3);
+    EXPECT_STREQ(kx_GetObjectRemark(o), "hello");
+    EXPECT_EQ(kx_GetObjectLocked(o), 1);
+    EXPECT_EQ(kx_GetObjectColor(o), 5);
+    EXPECT_EQ(kx_GetObjectLayer(o), 7);
+    EXPECT_EQ(kx_GetObjectUnitWt(o), 2.5);
+    EXPECT_EQ(kx_TestObjectFlag(o, KXOF_CHANGED), 1);
+    EXPECT_EQ(kx_TestObjectFlag(o, KXOF_WALK1), 1);
+    kx_ResetObjectWalkFlags(o, KXOF_WALK3);
+    EXPECT_EQ(kx_TestObjectFlag(o, KXOF_WALK1), 0);
+    EXPECT_EQ(kx_TestObjectFlag(o, KXOF_WALK3), 1);
+
+    // Non-visible types keep no colour or visibility; non-weight types no weight.
+    kx_OBJ v = kxtest::build(model, "v", "Variable", {1.0, 2.0, 3.0});
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(kx_GetObjectVis(v), 0);
+    EXPECT_EQ(kx_GetObjectColor(v), 0);
+    EXPECT_EQ(kx_GetObjectUnitWt(v), 0.0);
+}
+
+TEST_F(KernelTest, EveryTypeConstructsAndDestroys) {
+    // Objects of every entity type, with empty stores, join and leave a model.
+    for (int t = 0; t < kx_NTypes(); ++t) {
+        char name[16];
+        std::snprintf(name, sizeof name, "o%d", t);
+        SDAI i{0, nullptr};
+        SDARS s{0, 0, 0, nullptr};
+        SDAS g{0, nullptr};
+        kx_OBJ o = kx_ObjectConstruct(model, name, t, 0, 1, 0, 0.0, nullptr, 0, &i, &s, &g, nullptr);
+        ASSERT_NE(o, nullptr) << kx_GetTypeName(t);
+        EXPECT_EQ(kx_GetObjectClass(o), kx_GetTypeClass(t));
+        EXPECT_EQ(kx_GetObjectSubClass(o), kx_GetTypeSubClass(t));
+        int32_t size = -5;
+        EXPECT_EQ(kx_GetObjectVLListSize(o, -1, &size), 0);
+        EXPECT_EQ(size, 1);
+    }
+    EXPECT_EQ(kx_NObjects(model), 194);
+    for (int c = 0; c < 15; ++c) {
+        int n = 0;
+        for (int t = 0; t < 194; ++t) n += kx_GetTypeClass(t) == c;
+        EXPECT_EQ(kx_NObjectsOfClass(model, c, 0), n) << c;
+    }
+    while (kx_GetModelFirstObj(model)) kx_ObjectDestroy(kx_GetModelFirstObj(model));
+    EXPECT_EQ(kx_NObjects(model), 0);
+    for (int c = 0; c < 15; ++c) EXPECT_EQ(kx_NObjectsOfClass(model, c, 0), 0);
+}
+
+TEST_F(KernelTest, SupportsRegisterDependentsAndDestroyUnlinks) {
+    kx_OBJ p1 = kxtest::point(model, "p1");
+    kx_OBJ p2 = kxtest::point(model, "p2", 1);
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p1, p2}, {1, 2});
+    kx_OBJ l2 = kxtest::build(model, "l2", "Line", {kx_DEFAULTOBJECT, p1, p1}, {1, 2});
+    ASSERT_TRUE(l && l2);
+    EXPECT_EQ(kx_NDependents(p1), 3);
+    EXPECT_EQ(kx_NDependents(kx_DEFAULTOBJECT), 0);
+    kxtest::expectLinksConsistent(model);
+    kx_ObjectDestroy(l2);
+    EXPECT_EQ(kx_NDependents(p1), 1);
+    kx_ObjectDestroy(l);
+    EXPECT_EQ(kx_NDependents(p1), 0);
+    EXPECT_EQ(kx_NDependents(p2), 0);
+}
+
+TEST_F(KernelTest, ListSizesAreRecordedForEveryList) {
+    kx_OBJ m = kxtest::build(model, "mesh", "LtTriMesh", {kx_DEFAULTOBJECT, 0.0, 0.0, 0.0}, {1, 0, 1},
+                             {2, 1, 0});
+    ASSERT_NE(m, nullptr);
+    int32_t s = -1;
+    EXPECT_EQ(kx_GetObjectVLListSize(m, 0, &s), 0);
+    EXPECT_EQ(s, 2);
+    EXPECT_EQ(kx_GetObjectVLListSize(m, 1, &s), 0);
+    EXPECT_EQ(s, 1);
+    EXPECT_EQ(kx_GetObjectVLListSize(m, 3, &s), 3);
+    s_AttributeDef *count = nullptr, *size0 = nullptr;
+    ASSERT_EQ(kx_FindAttribute(model, "KXKListCount", &count), 0);
+    ASSERT_EQ(kx_FindAttribute(model, "KXKListSize0", &size0), 0);
+    int32_t v = 0;
+    EXPECT_EQ(kx_GetIntegerAttribute(m, count, &v), 0);
+    EXPECT_EQ(v, 3);
+    EXPECT_EQ(kx_GetIntegerAttribute(m, size0, &v), 0);
+    EXPECT_EQ(v, 2);
+}
+
+TEST_F(KernelTest, ExtentsObjectSlotClearedOnDestroy) {
+    kx_OBJ p = kxtest::point(model, "p");
+    kx_OBJ *slots = kx_GetModelBBoxObjects(model);
+    slots[0] = p;
+    BBox box{{-1, -1, -1}, {1, 1, 1}, 1};
+    kx_SetModelBBox(model, &box);
+    kx_ObjectDestroy(p);
+    EXPECT_EQ(kx_GetModelBBoxObjects(model)[0], nullptr);
+    BBox out;
+    EXPECT_EQ(kx_GetModelBBox(model, 0, &out), 1);
+    EXPECT_EQ(out.min[0], -1);
+}
+
+} // namespace
