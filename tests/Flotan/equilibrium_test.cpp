@@ -1,1 +1,205 @@
+// Equilibrium: Newton steps on sink and trim, the heel search, and the
+// return to the last good position on failure.
+#include <cmath>
 
+#include <gtest/gtest.h>
+
+#include "flotan/module1.h"
+#include "flotan_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+Hull FloatingBox(ScratchDir& dir, double L, double B, double D, int stations = 5)
+{
+    Hull h = LoadHull(WriteOffsetFile(dir.File("box.ofe"), BoxStations(L, B, D, stations)));
+    h.SinkFree = true;
+    h.TrimFree = true;
+    h.HeelFree = false;
+    h.SpecWt = 1;
+    h.CG[0][0] = static_cast<float>(L / 2);
+    // Start a little immersed: resting on the waterplane the hull has no
+    // waterplane area and no Newton step can be made.
+    h.Sink = 0.1f;
+    return h;
+}
+
+void Solve(Hull& h, RecordingHost& host)
+{
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    Module1::SolveEquilibrium(h, host);
+}
+
+} // namespace
+
+TEST(Equilibrium, BoxSinksToItsDisplacement)
+{
+    ScratchDir dir;
+    Hull h = FloatingBox(dir, 10, 2, 2);
+    h.TrimFree = false;
+    h.Displ = 20;
+    RecordingHost host;
+    Solve(h, host);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_NEAR(h.Sink, 1.0f, 1e-5f);
+    EXPECT_NEAR(h.Volume, 20.0f, 20 * 1e-5f);
+    EXPECT_FLOAT_EQ(h.LastGoodSink, h.Sink);
+    ASSERT_EQ(host.busy.size(), 2u);
+    EXPECT_TRUE(host.busy[0]);
+    EXPECT_FALSE(host.busy[1]);
+}
+
+TEST(Equilibrium, TrimBalancesAnOffCentreWeight)
+{
+    ScratchDir dir;
+    const double L = 20, B = 4, V = 160; // mean draft 2
+    Hull h = FloatingBox(dir, L, B, 6, 81);
+    h.Displ = static_cast<float>(V);
+    h.CG[0][0] = 11.5f;
+    h.CG[2][0] = 2.5f;
+    RecordingHost host;
+    Solve(h, host);
+    ASSERT_TRUE(host.messages.empty());
+    // Closed form of the trimmed box: waterline z = c0 + c1 x (hull axes).
+    const double t = h.Trim * M_PI / 180, S = h.Sink;
+    const double c0 = S / std::cos(t), c1 = -std::tan(t);
+    const double vol = B * (c0 * L + c1 * L * L / 2);
+    const double xb = B * (c0 * L * L / 2 + c1 * L * L * L / 3) / vol;
+    const double zb = B * (c0 * c0 * L + c0 * c1 * L * L + c1 * c1 * L * L * L / 3) / 2 / vol;
+    EXPECT_NEAR(vol, V, V * 1e-5);
+    // G and B on one vertical: their separation along the waterplane is 0,
+    // to the trapezoid error of the moment x A(x) over stations h = 0.25
+    // apart: L h^2 (x A)'' / 12 = L h^2 B |c1| / 6, over the volume.
+    const double h2 = 0.25 * 0.25;
+    const double trapezoid = L * h2 * B * std::fabs(c1) / 6 / V;
+    const double along = std::cos(t) * (11.5 - xb) - std::sin(t) * (2.5 - zb);
+    EXPECT_NEAR(along, 0.0, 1.5 * trapezoid + 1e-5);
+    EXPECT_GT(-h.Trim, 0.0f); // the weight aft of the middle puts the high-x end down
+}
+
+TEST(Equilibrium, HeelFreeFindsTheWallSidedHeel)
+{
+    ScratchDir dir;
+    const double B = 10, T = 3, KG = 3.5, yg = 0.1;
+    Hull h = FloatingBox(dir, 20, B, 6);
+    h.Displ = static_cast<float>(20 * B * T);
+    h.CG[1][0] = static_cast<float>(yg);
+    h.CG[2][0] = static_cast<float>(KG);
+    h.HeelFree = true;
+    RecordingHost host;
+    Solve(h, host);
+    ASSERT_TRUE(host.messages.empty());
+    // Wall-sided balance: tan p (GM + BM tan^2 p / 2) = yg.
+    const double BM = B * B / (12 * T), GM = T / 2 + BM - KG;
+    double u = yg / GM;
+    for (int i = 0; i < 50; ++i) u -= (u * (GM + BM * u * u / 2) - yg) / (GM + 1.5 * BM * u * u);
+    const double heel = std::atan(u) * 180 / M_PI;
+    // A positive heel raises the positive-y side; the weight at +y heels the
+    // hull the other way.
+    EXPECT_NEAR(-h.Heel, heel, 0.002);
+    EXPECT_FLOAT_EQ(h.EquilibriumHeel, h.Heel);
+    EXPECT_FLOAT_EQ(h.LastGoodHeel, h.Heel);
+}
+
+TEST(Equilibrium, NeutralCylinderStaysBalanced)
+{
+    ScratchDir dir;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("c.ofe"), CylinderStations(1, 10, 3, 61)));
+    h.SpecWt = 1;
+    h.SinkFree = true;
+    h.TrimFree = false;
+    h.HeelFree = true;
+    h.Displ = static_cast<float>(M_PI / 2 * 10);
+    // Centre of gravity at the axis: every heel balances.
+    h.CG[0][0] = 5;
+    h.CG[2][0] = 1;
+    h.Heel = 20;
+    h.Sink = 0.5f;
+    RecordingHost host;
+    Solve(h, host);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_NEAR(h.CG[1][1] - h.CB[1][1], 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(h.EquilibriumHeel, h.Heel);
+}
+
+TEST(Equilibrium, HeelSearchWithoutBalanceIsReported)
+{
+    ScratchDir dir;
+    Hull h = FloatingBox(dir, 10, 2, 2);
+    h.TrimFree = false;
+    h.Displ = 20;
+    h.CG[2][0] = 0.5f;
+    RecordingHost host;
+    Solve(h, host); // a balanced state to return to
+    ASSERT_TRUE(host.messages.empty());
+    const float sink = h.Sink;
+    // A transverse arm that never changes sign (here undefined) over the
+    // whole search: no heel may be returned as balanced.
+    h.HeelFree = true;
+    h.CG[1][0] = std::nanf("");
+    h.Heel = 3;
+    Solve(h, host);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, texts::Equilibrium);
+    EXPECT_FLOAT_EQ(h.Heel, 0.0f);
+    EXPECT_FLOAT_EQ(h.Sink, sink);
+    EXPECT_FLOAT_EQ(h.CG[1][0], 0.0f);
+    EXPECT_FALSE(host.busy.back());
+}
+
+TEST(Equilibrium, HullClearOfTheWaterFailsAndReturns)
+{
+    ScratchDir dir;
+    Hull h = FloatingBox(dir, 10, 2, 2);
+    h.TrimFree = false;
+    h.Displ = 20;
+    RecordingHost host;
+    Solve(h, host);
+    ASSERT_TRUE(host.messages.empty());
+    const float goodSink = h.Sink;
+    h.Tolerance = 0.5; // a relaxed tolerance must not carry over
+    h.Sink = -5;       // lifted clear: no waterplane
+    h.CG[2][0] = 0.7f;
+    Solve(h, host);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, texts::Equilibrium);
+    EXPECT_EQ(host.messages[0].kind, MessageKind::Exclamation);
+    EXPECT_FLOAT_EQ(h.Sink, goodSink);
+    EXPECT_FLOAT_EQ(h.CG[2][0], 0.0f);
+    EXPECT_NEAR(h.Volume, 20.0f, 2e-4f); // integrated at the restored position
+    EXPECT_FALSE(host.busy.back());
+    EXPECT_LE(h.Tolerance, 1e-4);
+}
+
+TEST(Equilibrium, TrimReducedByWholeTurns)
+{
+    ScratchDir dir;
+    for (float trim : {370.0f, -370.0f}) {
+        Hull h = FloatingBox(dir, 10, 2, 2);
+        h.TrimFree = false;
+        h.Trim = trim;
+        h.Sink = 1;
+        h.Displ = 0; // anything; one step is enough to see the trim
+        Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+        h.Tolerance = 1e-7;
+        EquilibriumStep(h);
+        EXPECT_FLOAT_EQ(h.Trim, trim > 0 ? 10.0f : -10.0f);
+    }
+}
+
+TEST(Equilibrium, NewtonStepsAreLimited)
+{
+    ScratchDir dir;
+    Hull h = FloatingBox(dir, 10, 2, 2);
+    h.TrimFree = false;
+    h.Displ = 20;
+    h.Sink = 0.01f;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    // One batch of at most ten steps of at most 0.3 each cannot go further
+    // than 3 from the start.
+    h.Displ = 200; // needs a sink of 10, beyond the depth: no solution
+    h.Tolerance = 1e-7;
+    EXPECT_EQ(EquilibriumStep(h), 1);
+}
