@@ -1,0 +1,41 @@
+/* Axis-aligned bounding boxes in 3-D and 2-D, and the DXF arbitrary-axis
+ * algorithm. An empty box has the minima at the largest double, the maxima
+ * at its negative and valid 0; any box with valid 0 counts as empty. */
+#ifndef KXKERNEL_BBOX_H
+#define KXKERNEL_BBOX_H
+
+#include "geomtypes.h"
+#include "kxbase.h"
+
+KX_BEGIN_DECLS
+
+KXAPI void kx_InitBBox(BBox *box);
+KXAPI void kx_Init2DBBox(BBox2D *box);
+KXAPI void kx_UpdateBBoxFromPoint(BBox *box, const double *p);
+KXAPI void kx_Update2DBBoxFromPoint(BBox2D *box, const double *p);
+/* Mean edge length; 0 for an empty box. */
+KXAPI double kx_GetBBoxSize(const BBox *box);
+KXAPI double kx_Get2DBBoxSize(const BBox2D *box);
+/* Eight corners (24 doubles): the four of the lower face counter-clockwise
+ * from the minimum, then the same four on the upper face. */
+KXAPI void kx_GetBBoxCorners(const BBox *box, double *corners);
+/* Union; out may be a or b. Returns the out flag. */
+KXAPI int kx_UniteBBoxes(const BBox *a, const BBox *b, BBox *out);
+/* Tolerant intersection; returns the out flag. */
+KXAPI int kx_IntersectBBoxes(const BBox *a, const BBox *b, double tol, BBox *out);
+/* RMS of the differences of corresponding bounds; 1 when both are valid,
+ * else 0 with distance 0. */
+KXAPI int kx_DistanceBetweenBBoxes(const BBox *a, const BBox *b, double *dist);
+/* RMS of the gaps along the separating axes; 1 when both are valid, else 0
+ * with distance 0. */
+KXAPI int kx_DistanceBetweenBBoxes2(const BBox *a, const BBox *b, double *dist);
+/* Distance from a point to the box (0 inside); the nearest point out. */
+KXAPI double kx_DistancePtToBBox(const double *p, const BBox *box, double *nearest);
+
+/* Object coordinate axes of an extrusion direction: rows Ax, Ay, N.
+ * Returns 1, or 0 for a zero normal. */
+KXAPI int kx_DXFarbaxis(const double *normal, double *axes);
+
+KX_END_DECLS
+
+#endif

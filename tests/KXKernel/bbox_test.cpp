@@ -1,0 +1,142 @@
+// Bounding boxes and the arbitrary-axis algorithm.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kxkernel/bbox.h"
+#include "support/refnum.h"
+
+namespace {
+
+BBox box(double x0, double y0, double z0, double x1, double y1, double z1) {
+    BBox b{{x0, y0, z0}, {x1, y1, z1}, 1};
+    return b;
+}
+
+TEST(BBox, EmptyBoxesGrowByPoints) {
+    BBox b;
+    kx_InitBBox(&b);
+    EXPECT_EQ(b.valid, 0);
+    EXPECT_EQ(b.min[0], 1.7976931348623157e308);
+    EXPECT_EQ(b.max[2], -1.7976931348623157e308);
+    EXPECT_EQ(kx_GetBBoxSize(&b), 0.0);
+    const double p[3] = {1, 2, 3}, q[3] = {4, -1, 6};
+    kx_UpdateBBoxFromPoint(&b, p);
+    EXPECT_EQ(b.valid, 1);
+    EXPECT_EQ(kx_GetBBoxSize(&b), 0.0);
+    kx_UpdateBBoxFromPoint(&b, q);
+    EXPECT_EQ(b.min[1], -1.0);
+    EXPECT_EQ(b.max[0], 4.0);
+    EXPECT_DOUBLE_EQ(kx_GetBBoxSize(&b), (3.0 + 3.0 + 3.0) / 3.0);
+    BBox2D b2;
+    kx_Init2DBBox(&b2);
+    const double r[2] = {1, 5}, s[2] = {-1, 2};
+    kx_Update2DBBoxFromPoint(&b2, r);
+    kx_Update2DBBoxFromPoint(&b2, s);
+    EXPECT_EQ(b2.valid, 1);
+    EXPECT_DOUBLE_EQ(kx_Get2DBBoxSize(&b2), 2.5);
+
+    double c[24];
+    BBox u = box(0, 0, 0, 1, 2, 3);
+    kx_GetBBoxCorners(&u, c);
+    const double expect[24] = {0, 0, 0, 1, 0, 0, 1, 2, 0, 0, 2, 0, 0, 0, 3, 1, 0, 3, 1, 2, 3, 0, 2, 3};
+    for (int i = 0; i < 24; ++i) EXPECT_EQ(c[i], expect[i]) << i;
+}
+
+TEST(BBox, UnionAndTolerantIntersection) {
+    BBox e, a = box(0, 0, 0, 1, 1, 1), b = box(1.001, 0, 0, 2, 1, 1), out;
+    kx_InitBBox(&e);
+    EXPECT_EQ(kx_UniteBBoxes(&e, &a, &out), 1);
+    EXPECT_EQ(out.max[0], 1.0);
+    out = box(7, 7, 7, 8, 8, 8);
+    EXPECT_EQ(kx_UniteBBoxes(&e, &e, &out), 0);
+    EXPECT_EQ(out.min[0], 7.0); // numbers untouched
+    BBox c = a;
+    EXPECT_EQ(kx_UniteBBoxes(&c, &b, &c), 1); // out may be an input
+    EXPECT_EQ(c.max[0], 2.0);
+    EXPECT_EQ(c.min[0], 0.0);
+
+    ASSERT_EQ(kx_IntersectBBoxes(&a, &b, 0.001, &out), 1);
+    EXPECT_NEAR(out.min[0], 1.001 - 0.001, 1e-15);
+    EXPECT_NEAR(out.max[0], 1.0 + 0.001, 1e-15);
+    EXPECT_EQ(out.min[1], 0.0);
+    EXPECT_EQ(kx_IntersectBBoxes(&a, &b, 0.0004, &out), 0);
+    EXPECT_EQ(kx_IntersectBBoxes(&a, &e, 1.0, &out), 0);
+}
+
+TEST(BBox, Distances) {
+    BBox a = box(0, 0, 0, 1, 1, 1), b = box(3, 0, 0, 4, 1, 1), e;
+    kx_InitBBox(&e);
+    double d = -1;
+    EXPECT_EQ(kx_DistanceBetweenBBoxes2(&a, &b, &d), 1);
+    EXPECT_DOUBLE_EQ(d, 2.0);
+    EXPECT_EQ(kx_DistanceBetweenBBoxes2(&b, &a, &d), 1);
+    EXPECT_DOUBLE_EQ(d, 2.0);
+    EXPECT_EQ(kx_DistanceBetweenBBoxes2(&a, &a, &d), 1);
+    EXPECT_EQ(d, 0.0);
+    EXPECT_EQ(kx_DistanceBetweenBBoxes(&a, &b, &d), 1);
+    EXPECT_DOUBLE_EQ(d, std::sqrt((9.0 + 9.0) / 6.0));
+    EXPECT_EQ(kx_DistanceBetweenBBoxes(&a, &e, &d), 0);
+    EXPECT_EQ(d, 0.0);
+
+    const double inside[3] = {0.5, 0.2, 0.9}, outside[3] = {2, 0.5, -1};
+    double n[3];
+    EXPECT_EQ(kx_DistancePtToBBox(inside, &a, n), 0.0);
+    EXPECT_EQ(n[0], 0.5);
+    EXPECT_DOUBLE_EQ(kx_DistancePtToBBox(outside, &a, n), std::sqrt(2.0));
+    EXPECT_EQ(n[0], 1.0);
+    EXPECT_EQ(n[2], 0.0);
+}
+
+TEST(ArbitraryAxis, DocumentedNormals) {
+    double ax[9];
+    const double z[3] = {0, 0, 1}, mz[3] = {0, 0, -1}, x[3] = {1, 0, 0}, zero[3] = {0, 0, 0};
+    ASSERT_EQ(kx_DXFarbaxis(z, ax), 1);
+    EXPECT_EQ(ax[0], 1.0);
+    EXPECT_EQ(ax[4], 1.0);
+    ASSERT_EQ(kx_DXFarbaxis(mz, ax), 1);
+    EXPECT_EQ(ax[0], -1.0);
+    EXPECT_EQ(ax[4], 1.0);
+    ASSERT_EQ(kx_DXFarbaxis(x, ax), 1);
+    EXPECT_EQ(ax[1], 1.0);
+    EXPECT_EQ(ax[5], 1.0);
+    EXPECT_EQ(kx_DXFarbaxis(zero, ax), 0);
+    const double longN[3] = {0, 0, 5};
+    ASSERT_EQ(kx_DXFarbaxis(longN, ax), 1);
+    EXPECT_EQ(ax[8], 5.0); // N enters unnormalised
+}
+
+TEST(ArbitraryAxis, MatchesEzdxfOcsOverManyNormals) {
+    KX_REQUIRE_PYTHON("ezdxf");
+    std::vector<std::vector<double>> normals = {{0.01, 0.001, 1}, {1.0 / 64, 0, 1}, {0.0156, 0.0156, -1},
+                                                {-0.3, 0.2, 0.1}, {0, 1, 0}, {0, -1, 0}, {1, 2, 3}};
+    for (int i = 0; i < 40; ++i) {
+        const double t = 0.37 * i, p = 0.11 * i - 2.0;
+        normals.push_back({std::cos(t) * std::cos(p), std::sin(t) * std::cos(p), std::sin(p)});
+    }
+    // Unit normals: the threshold applies to N as given, and the DXF
+    // standard gives unit extrusion directions (ezdxf normalises them).
+    for (auto &n : normals) {
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (double &c : n) c /= l;
+    }
+    normals.push_back({1.0 / 64 - 1e-12, 0, std::sqrt(1 - std::pow(1.0 / 64 - 1e-12, 2))});
+    normals.push_back({1.0 / 64 + 1e-12, 0, std::sqrt(1 - std::pow(1.0 / 64 + 1e-12, 2))});
+    std::string script = "from ezdxf.math import OCS\n";
+    for (auto &n : normals) script += "o=OCS(tuple(" + refnum::pyList(n) + "))\nprint(*o.ux, *o.uy, *o.uz)\n";
+    auto ref = refnum::runNumbers(script);
+    ASSERT_EQ(ref.size(), normals.size() * 9);
+    for (size_t i = 0; i < normals.size(); ++i) {
+        double ax[9];
+        ASSERT_EQ(kx_DXFarbaxis(normals[i].data(), ax), 1);
+        const double len = std::sqrt(ax[6] * ax[6] + ax[7] * ax[7] + ax[8] * ax[8]);
+        for (int k = 0; k < 9; ++k) {
+            const double mine = k < 6 ? ax[k] : ax[k] / len;
+            EXPECT_NEAR(mine, ref[9 * i + k], 1e-12) << "normal " << i << " element " << k;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// Predicates on tabulated points and parameter lists, and intersections.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kxkernel/predicates.h"
+#include "support/kxarrays.h"
+
+namespace {
+
+using Pts = std::vector<std::vector<double>>;
+
+// A curve table [lo..lo+n-1][0..1][1..3] holding the points.
+void table(kxt::Arr &t, const Pts &pts, int lo = -1) {
+    const int hi = lo + int(pts.size()) - 1;
+    kx_Redim(t.p(), 3, lo, hi, 0, 1, 1, 3);
+    for (int i = lo; i <= hi; ++i)
+        for (int k = 1; k <= 3; ++k) {
+            kx::A3(t.p(), i, 0, k) = pts[i - lo][k - 1];
+            kx::A3(t.p(), i, 1, k) = 99.0; // derivatives are never read
+        }
+}
+
+TEST(Predicates, IsLineAndUniformLine) {
+    kxt::Arr t;
+    table(t, {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {5, 5, 5}});
+    EXPECT_EQ(kx_IsLine(t.p(), 1e-9), 1);
+    double s[4], e[4];
+    EXPECT_EQ(kx_IsCurveUniformLine(t.p(), 1e-6, s, e), 0); // uneven spacing
+    EXPECT_EQ(s[1], 1.0);
+    EXPECT_EQ(e[1], 2.0);
+    table(t, {{-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+    EXPECT_EQ(kx_IsCurveUniformLine(t.p(), 1e-9, s, e), 1);
+    table(t, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 1);
+    EXPECT_EQ(kx_IsCurveUniformLine(t.p(), 1e-9, s, e), 0); // lower bound 1
+    table(t, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    EXPECT_EQ(kx_IsLine(t.p(), 0.5), 0);
+    table(t, {{1, 1, 1}, {1 + 1e-7, 1, 1}, {1, 1 - 5e-7, 1}});
+    EXPECT_EQ(kx_IsLine(t.p(), 0.0), 1); // a point counts as a line
+    table(t, {{0, 0, 0}, {4, 0, 0}});
+    EXPECT_EQ(kx_IsLine(t.p(), 0.0), 1);
+}
+
+TEST(Predicates, IsCurvePlanar) {
+    kxt::Arr t;
+    double p[4], n[4];
+    Pts circle;
+    for (int i = 0; i <= 12; ++i) circle.push_back({std::cos(i * 0.5), std::sin(i * 0.5), 2.0});
+    table(t, circle);
+    ASSERT_EQ(kx_IsCurvePlanar(t.p(), 1e-9, p, n), 1);
+    EXPECT_NEAR(n[3], -1.0, 1e-12); // counter-clockwise in x-y: normal -z
+    EXPECT_EQ(p[3], 2.0);
+    Pts helix;
+    for (int i = 0; i <= 12; ++i) helix.push_back({std::cos(i * 0.5), std::sin(i * 0.5), -0.1 * i});
+    table(t, helix);
+    EXPECT_EQ(kx_IsCurvePlanar(t.p(), 1e-6, p, n), 0);
+    table(t, {{0, 0, 0}, {1, 0, 0}});
+    EXPECT_EQ(kx_IsCurvePlanar(t.p(), 1e-6, p, n), 0);
+    table(t, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
+    EXPECT_EQ(kx_IsCurvePlanar(t.p(), 1e-6, p, n), 0); // the normal vanishes
+}
+
+TEST(Predicates, ParameterListUniformity) {
+    kxt::Arr l;
+    kx_Redim(l.p(), 1, -1, 5);
+    const double v[] = {-0.25, 0, 0.25, 0.5, 0.75, 1, 1.25};
+    for (int i = -1; i <= 5; ++i) l(i) = v[i + 1];
+    EXPECT_EQ(kx_IsParamListUniform(l.p(), 1), 4);
+    EXPECT_EQ(kx_IsParamListUniform(l.p(), 0), 0);
+    kx_Redim(l.p(), 1, 0, 3);
+    for (int i = 0; i <= 3; ++i) l(i) = i / 3.0;
+    EXPECT_EQ(kx_IsParamListUniform(l.p(), 0), 3);
+    l(2) += 1e-9;
+    EXPECT_EQ(kx_IsParamListUniform(l.p(), 0), 0);
+}
+
+TEST(Predicates, CollinearAndPlanarPoints) {
+    const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {5, 0.001, 0}, far[3] = {3, 7, 1};
+    EXPECT_EQ(kx_Are3PtsCollinear(a, a, far, 1e-9), 1);
+    EXPECT_EQ(kx_Are3PtsCollinear(a, b, c, 0.01), 1);
+    EXPECT_EQ(kx_Are3PtsCollinear(a, b, c, 1e-4), 0);
+    EXPECT_EQ(kx_Are3PtsCollinear(c, a, b, 0.01), 1);
+    const double p0[3] = {0, 0, 1}, p1[3] = {1, 0, 1}, p2[3] = {0, 1, 1}, p3[3] = {1, 1, 1.2};
+    double centre[3], normal[3], offset = 9;
+    ASSERT_EQ(kx_Are4PtsPlanar(p0, p1, p2, p3, centre, normal, &offset), 1);
+    EXPECT_NEAR(centre[2], 1.05, 1e-15);
+    EXPECT_GT(normal[2], 0.99);
+    EXPECT_NEAR(offset, -0.05 * normal[2] + (0 - 0.5) * normal[0] + (0 - 0.5) * normal[1], 1e-15);
+    EXPECT_EQ(kx_Are4PtsPlanar(p0, p0, p0, p0, centre, normal, nullptr), 0);
+}
+
+TEST(Intersections, LinesWithPlanesParallelogramsAndRectangles) {
+    double rec[12];
+    const double corner[3] = {1, 1, 0}, q1[3] = {3, 1, 0}, q2[3] = {1, 2, 0};
+    ASSERT_EQ(kx_InitParallelogram(corner, q1, q2, rec), 1);
+    EXPECT_EQ(rec[11], 1.0);
+    EXPECT_EQ(kx_InitParallelogram(corner, q1, q1, rec + 0) , 0);
+    kx_InitParallelogram(corner, q1, q2, rec);
+    const double P[3] = {2, 1.5, 5}, D[3] = {0, 0, -2};
+    double st[2], X[3];
+    ASSERT_EQ(kx_LineXParallelogram(P, D, rec, st, X), 0);
+    EXPECT_NEAR(st[0], 0.5, 1e-15);
+    EXPECT_NEAR(st[1], 0.5, 1e-15);
+    EXPECT_NEAR(X[2], 0.0, 1e-15);
+    const double Dpar[3] = {1, 0, 0};
+    EXPECT_EQ(kx_LineXParallelogram(P, Dpar, rec, st, X), kx_ERR_SINGULAR_EQUATIONS);
+
+    const double plane[6] = {0, 0, 1, 0, 0, 2}, line[6] = {1, 2, 5, 0, 1, -1};
+    double t;
+    ASSERT_EQ(kx_LineXPlane(plane, line, X, &t), 1);
+    EXPECT_DOUBLE_EQ(t, 4.0);
+    EXPECT_DOUBLE_EQ(X[1], 6.0);
+    const double flat[6] = {0, 0, 0, 1, 1, 0};
+    EXPECT_EQ(kx_LineXPlane(plane, flat, X, &t), 0);
+    EXPECT_EQ(kx_LineXPlane(plane, line, nullptr, nullptr), 1);
+
+    // Rectangle [0,2] x [0,1] in z = 0; a line just outside an edge by half
+    // the tolerance still meets it.
+    const double rect[9] = {0, 0, 0, 2, 0, 0, 0, 1, 0};
+    const double tol = 1e-3;
+    const double nearEdge[6] = {-tol, 0.5, 1, 0, 0, -1};
+    double ab[2];
+    EXPECT_EQ(kx_LineXRectangle(rect, nearEdge, tol, X, ab, &t), 1);
+    EXPECT_NEAR(ab[0], -tol / 2, 1e-15);
+    EXPECT_NEAR(t, 1.0, 1e-15);
+    const double outside[6] = {-0.01, 0.5, 1, 0, 0, -1};
+    EXPECT_EQ(kx_LineXRectangle(rect, outside, tol, nullptr, nullptr, nullptr), 0);
+}
+
+TEST(Intersections, PlanesMeetInLinesAndPoints) {
+    const double px[6] = {0, 0, 0, 1, 0, 0}, py[6] = {0, 0, 0, 0, 1, 0}, pz[6] = {0, 0, 0, 0, 0, 1};
+    double X[3];
+    ASSERT_EQ(kx_PlaneXPlaneXPlane(px, py, pz, 1, 2, 3, X), 0);
+    EXPECT_NEAR(X[0], 1, 1e-15);
+    EXPECT_NEAR(X[1], 2, 1e-15);
+    EXPECT_NEAR(X[2], 3, 1e-15);
+    const double px2[6] = {5, 0, 0, -2, 0, 0};
+    EXPECT_EQ(kx_PlaneXPlaneXPlane(px, py, px2, 0, 0, 0, X), 1);
+    // Three planes through one line: no single point.
+    const double d1[6] = {0, 0, 0, 1, 1, 0};
+    EXPECT_EQ(kx_PlaneXPlaneXPlane(px, py, d1, 0, 0, 0, X), 2);
+
+    const double a[6] = {0, 0, 3, 0, 0, 1}, b[6] = {2, 0, 0, 1, 0, 0};
+    double line[6];
+    ASSERT_EQ(kx_PlaneXPlane(a, b, line), 0);
+    EXPECT_NEAR(line[0], 2, 1e-15);
+    EXPECT_NEAR(line[2], 3, 1e-15);
+    EXPECT_NEAR(std::fabs(line[4]), 1, 1e-15);
+    EXPECT_EQ(kx_PlaneXPlane(a, a, line), 1);
+}
+
+TEST(Triangle, SidesAnglesCentroidAndArea) {
+    const double tri[9] = {0, 0, 0, 3, 0, 0, 0, 4, 0};
+    double sides[3], angles[3], centroid[3], area;
+    kx_TriangleGeometry(tri, sides, angles, centroid, &area);
+    EXPECT_DOUBLE_EQ(sides[0], 5.0);
+    EXPECT_DOUBLE_EQ(sides[1], 4.0);
+    EXPECT_DOUBLE_EQ(sides[2], 3.0);
+    EXPECT_NEAR(angles[0], 3.141592653589793 / 2, 1e-15);
+    EXPECT_NEAR(angles[0] + angles[1] + angles[2], 3.141592653589793, 1e-14);
+    EXPECT_DOUBLE_EQ(centroid[1], 4.0 / 3.0);
+    EXPECT_NEAR(area, 6.0, 1e-14);
+    const double flat[9] = {0, 0, 0, 1, 0, 0, 1, 0, 0};
+    kx_TriangleGeometry(flat, nullptr, angles, nullptr, &area);
+    EXPECT_EQ(area, 0.0);
+    for (double a : angles) EXPECT_FALSE(std::isnan(a));
+}
+
+} // namespace
