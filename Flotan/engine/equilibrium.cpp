@@ -83,8 +83,16 @@ void Fail(Hull& h, FlotanHost& host)
 bool SolveEquilibrium(Hull& h, FlotanHost& host)
 {
     h.Tolerance = 1e-7;
+    // The weight to float; each integration overwrites Displ with the
+    // displacement it finds, so every step of the heel search starts again
+    // from this target.
+    const float target = h.Displ;
+    auto step = [&] {
+        h.Displ = target;
+        return EquilibriumStep(h);
+    };
     host.SetBusyCursor(true);
-    if (EquilibriumStep(h) != 0) return Fail(h, host), false;
+    if (step() != 0) return Fail(h, host), false;
 
     if (h.HeelFree) {
         const float h0 = h.Heel;
@@ -93,7 +101,7 @@ bool SolveEquilibrium(Hull& h, FlotanHost& host)
         if (f0 != 0.0f) {
             h.Heel = h0 + 1.0f;
             Transform(h);
-            if (EquilibriumStep(h) != 0) return Fail(h, host), false;
+            if (step() != 0) return Fail(h, host), false;
             const float f1 = TransverseArm(h);
             int dir = Sgn(f1 - f0) * Sgn(f0);
             if (dir == 0) dir = Sgn(f0);
@@ -110,7 +118,7 @@ bool SolveEquilibrium(Hull& h, FlotanHost& host)
                 searchHeel = searchHeel - 5.0f * dir;
                 h.Heel = searchHeel;
                 Transform(h);
-                if (EquilibriumStep(h) != 0) return Fail(h, host), false;
+                if (step() != 0) return Fail(h, host), false;
                 f = TransverseArm(h);
                 ++steps;
                 if (Sgn(f) != Sgn(prevF)) {
@@ -129,7 +137,7 @@ bool SolveEquilibrium(Hull& h, FlotanHost& host)
                 const float remembered = h.Heel;
                 h.Heel = lo + (hi - lo) / 2.0f;
                 Transform(h);
-                if (EquilibriumStep(h) != 0) return Fail(h, host), false;
+                if (step() != 0) return Fail(h, host), false;
                 const float fm = TransverseArm(h);
                 if (fm > 0.0f) hi = h.Heel;
                 if (fm < 0.0f) lo = h.Heel;

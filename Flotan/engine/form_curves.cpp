@@ -123,7 +123,7 @@ bool ComputeFormCurves(Hull& h, FlotanHost& host, FormCurvesResult* out)
 {
     const int n = SeriesSteps(h.FirstSink, h.LastSink, h.SinkIncrement);
     if (n < 0) {
-        RefuseIncrement(host, h.FirstSink, h.LastSink);
+        RefuseIncrement(host, h.FirstSink, h.LastSink, h.SinkIncrement);
         return false;
     }
     FormCurvesResult local;

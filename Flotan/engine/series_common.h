@@ -10,11 +10,11 @@ namespace flotan::detail {
 
 // Refusal of a series whose increment is not positive or too small for its
 // 16-bit step count; names the least increment that would be accepted.
-inline void RefuseIncrement(FlotanHost& host, float first, float last)
+inline void RefuseIncrement(FlotanHost& host, float first, float last, float increment)
 {
     float least = 1e-8f;
     const float range = std::fabs(first - last);
-    if (std::isfinite(range) && range / 32766.0f > least) least = range / 32766.0f;
+    if (increment >= least && std::isfinite(range) && range / 32766.0f > least) least = range / 32766.0f;
     host.ShowMessage(std::string(texts::IncrementTooSmall) + Module1::SettingsNumberText(least) + ".",
                      MessageKind::Exclamation);
 }

@@ -15,7 +15,7 @@ bool ComputeStabilityCurve(Hull& h, FlotanHost& host, StabilityCurveResult* out)
 {
     const int n = SeriesSteps(h.FirstHeel, h.LastHeel, h.HeelIncrement);
     if (n < 0) {
-        detail::RefuseIncrement(host, h.FirstHeel, h.LastHeel);
+        detail::RefuseIncrement(host, h.FirstHeel, h.LastHeel, h.HeelIncrement);
         return false;
     }
     StabilityCurveResult local;
@@ -31,10 +31,14 @@ bool ComputeStabilityCurve(Hull& h, FlotanHost& host, StabilityCurveResult* out)
     bool haveFirst = false;
     float s1 = 0.0f;
     float goodSink = h.Sink, goodTrim = h.Trim;
+    // Every integration sets Displ to the displacement found; the series
+    // keeps solving for the weight it was given, also after a failed heel.
+    const float target = h.Displ;
     for (int k = 1; k <= n; ++k) {
         host.SetProgress(k);
         h.Heel = k == n ? h.LastHeel : static_cast<float>(k - 1) * h.HeelIncrement + h.FirstHeel;
         TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+        h.Displ = target;
         const bool balanced = EquilibriumStep(h) == 0;
         ComputeCentroids(h);
         StabilityRow row;
