@@ -91,7 +91,8 @@ TEST_F(Attributes, RegisterChecksKindPropertiesAndDuplicates) {
     };
     int k = 0;
     for (const Case &c : cases) {
-        const std::string name = "A" + std::to_string(k++);
+        std::string name = "A";
+        name += std::to_string(k++);
         s_AttributeDef *d = nullptr;
         EXPECT_EQ(kx_RegisterAttribute(model, name.c_str(), c.kind, c.props, &d), c.expected) << name;
         EXPECT_EQ(kx_FindAttribute(model, name.c_str(), nullptr), c.expected ? 604 : 0) << name;
