@@ -289,4 +289,8 @@ void kx_ResetObjectWalkFlags(kx_OBJ obj, uint32_t bit) {
 
 int kx_GetObjectType(kx_OBJ obj) { return obj ? obj->type : -1; }
 
+void kx_SetObjectModelPtr(kx_OBJ obj, kx_MODEL model) {
+    if (obj) obj->model = model;
+}
+
 } // extern "C"

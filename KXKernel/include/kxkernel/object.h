@@ -24,6 +24,7 @@ KXAPI int kx_TestObjectFlag(kx_OBJ obj, uint32_t bits);
 KXAPI void kx_SetObjectFlag(kx_OBJ obj, uint32_t bits, int on);
 KXAPI void kx_ResetObjectWalkFlags(kx_OBJ obj, uint32_t bit);
 KXAPI int kx_GetObjectType(kx_OBJ obj);
+KXAPI void kx_SetObjectModelPtr(kx_OBJ obj, kx_MODEL model);
 
 /* SDARS list operations. */
 KXAPI s_RealSupItem *kx_AppendRealToSDARS(SDARS *list, double value);

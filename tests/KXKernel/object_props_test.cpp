@@ -1,0 +1,320 @@
+// Accessors of one object: names, display properties, errors, integers and
+// strings, divisions, orientation, relabel, and variable-length list items.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/consistency.h"
+#include "support/kernel_fixture.h"
+
+using kxtest::KernelTest;
+
+namespace {
+
+TEST_F(KernelTest, NameRulesAndRenaming) {
+    struct {
+        const char *name;
+        int code;
+    } cases[] = {{"good_Name1", 0}, {"", 30},      {nullptr, 30}, {"seventeen_chars__", 44},
+                 {"a b", 29},       {"a.b", 29},   {"a-b", 29},   {"a\"b", 29},
+                 {"x^2", 29},       {"{a}", 29},   {"a*", 29},    {"sixteen_chars___", 0}};
+    for (auto &c : cases) EXPECT_EQ(kx_ValidForObjectName(c.name), c.code) << (c.name ? c.name : "null");
+
+    kx_OBJ a = kxtest::point(model, "a");
+    kx_OBJ b = kxtest::point(model, "b");
+    EXPECT_EQ(kx_ValidObjectName(model, "a"), 10);
+    EXPECT_EQ(kx_SetObjectName(b, "a"), 10);
+    EXPECT_EQ(kx_SetObjectName(b, "bad name"), 29);
+    EXPECT_EQ(kx_SetObjectName(b, "c"), 0);
+    EXPECT_EQ(kx_GetObjectFromName(model, "c"), b);
+    EXPECT_EQ(kx_GetObjectFromName(model, "b"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(model, "a"), a);
+    EXPECT_EQ(kx_GetObjectFromName(model, "*Y=0"), kx_PLANEY0OBJECT);
+    EXPECT_EQ(kx_GetObjectFromName(model, ""), nullptr);
+    char full[64];
+    kx_GetObjectFullName(b, full);
+    EXPECT_STREQ(full, "AbsPoint c");
+    kx_GetObjectFullName(kx_UNIFORM_OBJECT, full);
+    EXPECT_STREQ(full, "*UNIFORM");
+}
+
+TEST_F(KernelTest, DisplayPropertiesAndTheirCodes) {
+    kx_OBJ line = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT}, {1, 2});
+    kx_OBJ bc = kxtest::build(model, "bc", "BCurve", {kx_DEFAULTOBJECT}, {1, 2, 3});
+    kx_OBJ bs = kxtest::build(model, "bs", "BSurf", {}, {1, 1, 1, 1, 0, 2, 2, 2});
+    kx_OBJ rs = kxtest::build(model, "rs", "RevSurf", {}, {1, 1, 1, 1, 0});
+    EXPECT_EQ(kx_SetObjectVis(bc, 4), 0);
+    EXPECT_EQ(kx_SetObjectVis(bc, -4), 0);
+    EXPECT_EQ(kx_GetObjectVis(bc), -4);
+    EXPECT_EQ(kx_SetObjectVis(line, 4), 22);
+    EXPECT_EQ(kx_GetObjectVis(line), 1);
+    EXPECT_EQ(kx_SetObjectVis(bs, 16), 0);
+    EXPECT_EQ(kx_SetObjectVis(rs, 16), 22);
+    EXPECT_EQ(kx_SetObjectLayer(line, -1), 86);
+    EXPECT_EQ(kx_SetObjectLayer(line, 256), 86);
+    EXPECT_EQ(kx_SetObjectLayer(line, 255), 0);
+    EXPECT_EQ(kx_GetObjectLayer(line), 255);
+    kx_SetAllLayers(model, 0);
+    EXPECT_EQ(kx_IsOnEnabledLayer(line), 0);
+    kx_SetLayerState(model, 255, 1);
+    EXPECT_EQ(kx_IsOnEnabledLayer(line), 1);
+    EXPECT_EQ(kx_SetObjectRemark(line, "keel line"), 0);
+    EXPECT_STREQ(kx_GetObjectRemark(line), "keel line");
+    EXPECT_EQ(kx_SetObjectRemark(line, nullptr), 0);
+    EXPECT_EQ(kx_GetObjectRemark(line), nullptr);
+    kx_SetObjectUIOwned(line, 1);
+    EXPECT_EQ(kx_GetObjectUIOwned(line), 1);
+    kx_SetObjectLocked(line, 1);
+    EXPECT_EQ(kx_GetObjectLocked(line), 1);
+    kx_SetObjectUnitWt(line, 3.5);
+    EXPECT_EQ(kx_GetObjectUnitWt(line), 3.5);
+}
+
+TEST_F(KernelTest, ErrorsDetailsAndSupportReports) {
+    kx_OBJ p = kxtest::point(model, "p");
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p, p}, {1, 2});
+    kx_SetObjectFlag(p, KXOF_VALID, 1);
+    kx_SetObjectError(p, 50);
+    EXPECT_EQ(kx_GetObjectValid(p), 0);
+    EXPECT_EQ(kx_HasSyntaxError(p), 1);
+    kx_SetObjectError(p, 107);
+    EXPECT_EQ(kx_HasSyntaxError(p), 0);
+    kx_SetObjectErrorDetails(p, "why");
+    EXPECT_STREQ(kx_GetObjectErrorDetails(p), "why");
+    kx_ClearObjectError(p);
+    EXPECT_EQ(kx_GetObjectError(p), 0);
+    EXPECT_EQ(kx_GetObjectErrorDetails(p), nullptr);
+
+    EXPECT_EQ(kx_GetErrorNumber(7), 7);
+    EXPECT_EQ(kx_GetErrorNumber(8), 101);
+    EXPECT_EQ(kx_GetErrorNumber(108), 201);
+    EXPECT_EQ(kx_GetErrorNumber(109), 201);
+
+    EXPECT_EQ(kx_ReportSupportError(l, nullptr), 192);
+    kx_SetObjectError(p, 192);
+    EXPECT_EQ(kx_ReportSupportError(l, p), 192); // a support that is not valid
+    EXPECT_STREQ(kx_GetObjectErrorDetails(l), "13 AbsPoint p 284");
+    kx_OBJ c = kxtest::build(model, "c", "Line", {kx_DEFAULTOBJECT, p, p}, {1, 2});
+    kx_SetObjectFlag(c, KXOF_VALID, 1);
+    EXPECT_EQ(kx_ReportSupportError(l, c), 347);
+    EXPECT_STREQ(kx_GetObjectErrorDetails(l), "14 Line c");
+}
+
+TEST_F(KernelTest, IntegersAndStringsGrowThroughTheirLists) {
+    // LtTriMesh "bTbFttt(fff)(iii)(i)": integers append into "(i)".
+    kx_OBJ tm = kxtest::build(model, "tm", "LtTriMesh", {kx_DEFAULTOBJECT, 0.0, 0.0, 0.0}, {1, 0, 1}, {0, 0, 0});
+    int32_t v = 0;
+    EXPECT_EQ(kx_GetObjectInt(tm, 3, &v), 3);
+    EXPECT_EQ(kx_SetObjectInt(tm, 4, 9), 0);
+    EXPECT_EQ(kx_NIntegers(tm), 5);
+    int32_t size = 0;
+    kx_GetObjectVLListSize(tm, 2, &size);
+    EXPECT_EQ(size, 2);
+    EXPECT_EQ(kx_GetObjectInt(tm, 4, &v), 0);
+    EXPECT_EQ(v, 9);
+
+    // BSurf "bbbbbTTi(p)": no integer list, the store simply grows.
+    kx_OBJ bs = kxtest::build(model, "bs", "BSurf", {}, {1, 1, 1, 1, 0, 2, 2, 2});
+    EXPECT_EQ(kx_SetObjectInt(bs, 10, 1), 0);
+    EXPECT_EQ(kx_NIntegers(bs), 11);
+
+    kx_OBJ wf = kxtest::build(model, "wf", "WireFrame", {kx_DEFAULTOBJECT});
+    EXPECT_EQ(kx_SetObjectStr(wf, 0, "hull.txt"), 0);
+    EXPECT_STREQ(kx_GetObjectStr(wf, 0), "hull.txt");
+    EXPECT_EQ(kx_GetObjectStr(wf, 1), nullptr);
+}
+
+TEST_F(KernelTest, DivisionsOrientationRelabel) {
+    kx_OBJ c = kxtest::build(model, "c", "BCurve", {kx_DEFAULTOBJECT}, {12, 3, 1});
+    int32_t div[6];
+    int n = 0;
+    EXPECT_EQ(kx_GetObjectDivisions(c, div, &n), 1);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(div[0], 12);
+    const int32_t nd[] = {20, 4, 99};
+    EXPECT_EQ(kx_SetObjectDivisions(c, nd, 3), 2);
+    kx_GetObjectDivisions(c, div, &n);
+    EXPECT_EQ(div[1], 4);
+    kx_OBJ p = kxtest::point(model, "p");
+    EXPECT_EQ(kx_GetObjectDivisions(p, div, &n), 0);
+    EXPECT_EQ(n, 0);
+
+    kx_OBJ s = kxtest::build(model, "s", "RevSurf", {}, {1, 1, 1, 1, 0});
+    int32_t o = -1;
+    EXPECT_EQ(kx_GetObjectOrient(s, &o), 1);
+    EXPECT_EQ(o, 0);
+    EXPECT_EQ(kx_SetObjectOrient(s, 2), 0);
+    EXPECT_EQ(kx_SetObjectOrient(s, 1), 1);
+    kx_GetObjectOrient(s, &o);
+    EXPECT_EQ(o, 1);
+    EXPECT_EQ(kx_GetObjectOrient(c, &o), 0);
+
+    kx_OBJ r = nullptr;
+    EXPECT_EQ(kx_GetObjectRelabel(c, &r), 1);
+    EXPECT_EQ(r, kx_DEFAULTOBJECT);
+    kx_OBJ rel = kxtest::build(model, "rel", "Relabel", {0.0, 1.0}, {1}, {2});
+    ASSERT_NE(rel, nullptr);
+    EXPECT_EQ(kx_SetObjectRelabel(c, rel), 1);
+    EXPECT_EQ(kx_GetObjectRelabel(c, &r), 1);
+    EXPECT_EQ(r, rel);
+    EXPECT_EQ(kx_NDependents(rel), 1);
+    kxtest::expectLinksConsistent(model);
+    // A plain curve in the relabel place is delivered but not a relabel.
+    kx_OBJ other = kxtest::build(model, "o", "BCurve", {c}, {1, 1, 1});
+    EXPECT_EQ(kx_GetObjectRelabel(other, &r), 0);
+    EXPECT_EQ(r, c);
+    EXPECT_EQ(kx_GetObjectRelabel(p, &r), 0);
+    EXPECT_EQ(r, nullptr);
+}
+
+TEST_F(KernelTest, ListItemsSetGetRemove) {
+    kx_OBJ c1 = kxtest::build(model, "c1", "Line", {kx_DEFAULTOBJECT}, {1, 2});
+    kx_OBJ c2 = kxtest::build(model, "c2", "Line", {kx_DEFAULTOBJECT}, {1, 2});
+    kx_OBJ pc = kxtest::build(model, "pc", "PolyCurve", {kx_DEFAULTOBJECT}, {1, 2}, {0});
+    ASSERT_NE(pc, nullptr);
+    EXPECT_EQ(kx_GetObjectVLListItemSize(pc, 0), 2);
+    EXPECT_EQ(kx_GetObjectVLListItemSize(pc, 1), 0);
+    char buf[32];
+    EXPECT_EQ(kx_GetObjectVLListItemStr(pc, 0, buf), 0);
+    EXPECT_STREQ(buf, "ct");
+    EXPECT_EQ(kx_GetObjectVLListItemStr(pc, -1, buf), 0);
+    EXPECT_STREQ(buf, "bbv");
+    EXPECT_EQ(kx_GetObjectVLListItemStr(pc, 1, buf), 3);
+
+    VLListItemMember m0{}, m1{};
+    m0.kind = 2;
+    m0.value.item.kind = KXRS_SUPPORT;
+    m0.value.item.value.obj = c2;
+    m1.kind = 2;
+    m1.value.item.kind = KXRS_LITERAL;
+    m1.value.item.value.real = 0.75;
+    SDAVLListItemMembers mem{0, nullptr};
+    kx_AppendToSDAVLListItemMembers(&mem, &m0);
+    kx_AppendToSDAVLListItemMembers(&mem, &m1);
+    // Item 2 of an empty list opens items 0 to 2 with defaults.
+    EXPECT_EQ(kx_SetObjectVLListItem(pc, 0, 2, &mem), 0);
+    int32_t size = 0;
+    kx_GetObjectVLListSize(pc, 0, &size);
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(kx_NRealSups(pc), 7);
+    EXPECT_EQ(kx_NDependents(c2), 1);
+    m0.value.item.value.obj = c1;
+    EXPECT_EQ(kx_SetObjectVLListItem(pc, 0, 0, &mem), 0);
+    kxtest::expectLinksConsistent(model);
+
+    VLListItemMember g0{}, g1{};
+    SDAVLListItemMembers out{0, nullptr};
+    kx_AppendToSDAVLListItemMembers(&out, &g0);
+    kx_AppendToSDAVLListItemMembers(&out, &g1);
+    EXPECT_EQ(kx_GetObjectVLListItem(pc, 0, 2, &out), 0);
+    EXPECT_EQ(g0.value.item.value.obj, c2);
+    EXPECT_EQ(g1.value.item.value.real, 0.75);
+    EXPECT_EQ(kx_GetObjectVLListItem(pc, 0, 3, &out), 3);
+
+    int store = -1, index = -1;
+    EXPECT_EQ(kx_ObjectVLListPositionToArrayIndex(pc, 0, 2, 1, &store, &index), 1);
+    EXPECT_EQ(store, 2);
+    EXPECT_EQ(index, 6);
+    int list = 9, item = 9, member = 9;
+    EXPECT_EQ(kx_ObjectArrayIndexToVLListPosition(pc, 6, 2, &list, &item, &member), 1);
+    EXPECT_EQ(list, 0);
+    EXPECT_EQ(item, 2);
+    EXPECT_EQ(member, 1);
+    EXPECT_EQ(kx_ObjectArrayIndexToVLListPosition(pc, 0, 2, &list, &item, &member), 0);
+    EXPECT_EQ(list, -1);
+    EXPECT_EQ(kx_ObjectArrayIndexToVLListPosition(pc, 0, 3, &list, &item, &member), 0);
+
+    // A member of the wrong shape is refused.
+    m1.value.item.kind = KXRS_SUPPORT;
+    EXPECT_EQ(kx_SetObjectVLListItem(pc, 0, 0, &mem), 4);
+    kx_RedimSDAVLListItemMembers(&mem, 1);
+    EXPECT_EQ(kx_SetObjectVLListItem(pc, 0, 0, &mem), 4);
+
+    EXPECT_EQ(kx_RemoveObjectVLListItem(pc, 0, 2), 0);
+    kx_GetObjectVLListSize(pc, 0, &size);
+    EXPECT_EQ(size, 2);
+    EXPECT_EQ(kx_NDependents(c2), 0);
+    EXPECT_EQ(kx_NRealSups(pc), 5);
+    EXPECT_EQ(kx_RemoveObjectVLListItem(pc, 0, 5), 3);
+    EXPECT_EQ(kx_VLListSanityCheck(pc), 1);
+    kxtest::expectLinksConsistent(model);
+    kx_RedimSDAVLListItemMembers(&mem, 0);
+    kx_RedimSDAVLListItemMembers(&out, 0);
+}
+
+TEST(HashTable, SizesDuplicatesAndBlocks) {
+    struct {
+        int requested, buckets;
+    } sizes[] = {{503, 1009}, {502, 503}, {512, 1009}, {10006, 10007}, {20000, 20011}};
+    for (auto &s : sizes) {
+        s_HashTable *t = kx_ConstructNameHashTable(s.requested, 16);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(kx_BucketCountOfHashTable(t), s.buckets) << s.requested;
+        kx_DestroyHashTable(t);
+    }
+    EXPECT_EQ(kx_ConstructNameHashTable(0, 16), nullptr);
+    EXPECT_EQ(kx_ConstructNameHashTable(10, 0), nullptr);
+
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("App", nullptr);
+    kx_OBJ a = kxtest::point(m, "a");
+    kx_OBJ b = kxtest::point(m, "b");
+    s_HashTable *t = kx_ConstructNameHashTable(10, 1);
+    EXPECT_EQ(kx_InsertInHashTable(t, a), 0);
+    EXPECT_EQ(kx_InsertInHashTable(t, b), 0);
+    EXPECT_EQ(kx_InsertInHashTable(t, a), 609);
+    EXPECT_EQ(kx_SizeOfHashTable(t), 2);
+    EXPECT_EQ(kx_FindInHashTable(t, "b"), b);
+    int visits = 0;
+    EXPECT_EQ(kx_ForEachInHashTable(t, [](void *u, void *) { return ++*static_cast<int *>(u), 1; }, &visits), 1);
+    EXPECT_EQ(visits, 2);
+    EXPECT_EQ(kx_ForEachInHashTable(t, [](void *, void *) { return 0; }, nullptr), 0);
+    EXPECT_EQ(kx_RemoveFromHashTable(t, a), 1);
+    EXPECT_EQ(kx_RemoveFromHashTable(t, a), 0);
+    EXPECT_EQ(kx_RemoveFromHashTable(t, b), 1);
+    EXPECT_EQ(kx_SizeOfHashTable(t), 0);
+    EXPECT_EQ(kx_InsertInHashTable(t, a), 0); // a fresh block after the last removal
+    EXPECT_EQ(kx_FindInHashTable(t, "a"), a);
+    kx_DestroyHashTable(t);
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+
+TEST(HashTable, ManyNamesInAModel) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("App", nullptr);
+    for (int i = 0; i < 5000; ++i) {
+        char n[16];
+        std::snprintf(n, sizeof n, "p%d", i);
+        ASSERT_NE(kxtest::point(m, n), nullptr);
+    }
+    for (int i = 0; i < 5000; i += 7) {
+        char n[16];
+        std::snprintf(n, sizeof n, "p%d", i);
+        kx_OBJ o = kx_GetObjectFromName(m, n);
+        ASSERT_NE(o, nullptr);
+        EXPECT_STREQ(kx_GetObjectName(o), n);
+    }
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+
+TEST(Compare, PointersByAddressAndDoubles) {
+    int arr[3];
+    void *ptrs[] = {&arr[2], &arr[0], &arr[1]};
+    std::qsort(ptrs, 3, sizeof(void *), kx_ComparePointers);
+    EXPECT_EQ(ptrs[0], &arr[0]);
+    EXPECT_EQ(ptrs[2], &arr[2]);
+    // Pointers far apart (more than 2^31 bytes) still compare correctly.
+    void *far[] = {reinterpret_cast<void *>(uintptr_t(0x7fff00000000)), reinterpret_cast<void *>(uintptr_t(0x10))};
+    EXPECT_GT(kx_ComparePointers(&far[0], &far[1]), 0);
+    EXPECT_LT(kx_ComparePointers(&far[1], &far[0]), 0);
+    double d[] = {3.0, -1.0, 2.0, 2.0};
+    std::qsort(d, 4, sizeof(double), kx_CompareDoubles);
+    EXPECT_EQ(d[0], -1.0);
+    EXPECT_EQ(d[3], 3.0);
+    EXPECT_EQ(kx_CompareDoubles(&d[1], &d[2]), 0);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// Supports and attached reals: the SDARS list, mapping onto the pattern,
+// growth through variable-length lists, and dependent links.
+#include <gtest/gtest.h>
+
+#include "support/consistency.h"
+#include "support/kernel_fixture.h"
+
+using kxtest::KernelTest;
+
+namespace {
+
+TEST(SDARS, AppendRemoveCopyAndCounts) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("App", nullptr);
+    kx_OBJ v = kxtest::build(m, "v", "Variable", {1.0, 0.0, 0.0});
+    kx_OBJ p = kxtest::point(m, "p");
+    SDARS l{0, 0, 0, nullptr};
+    ASSERT_NE(kx_AppendRealToSDARS(&l, 2.5), nullptr);
+    kx_AppendSuppToSDARS(&l, p);
+    kx_AppendSuppToSDARS(&l, v);
+    kx_AppendSuppToSDARS(&l, p);
+    EXPECT_EQ(l.reals, 1);
+    EXPECT_EQ(l.supports, 3);
+    EXPECT_EQ(l.realSupports, 1);
+    EXPECT_EQ(l.items[2].kind, KXRS_REAL_SUPPORT);
+    EXPECT_EQ(kx_GetSizeSDARS(&l), 4);
+    EXPECT_EQ(kx_LookUpObjInSDARS(v, &l), 1); // counted among non-literal items
+    s_RealSupItem it;
+    EXPECT_EQ(kx_GetRealSuppAtSDARS(&l, 4, &it), 3);
+    EXPECT_EQ(it.kind, 0);
+
+    SDARS c{0, 0, 0, nullptr};
+    kx_CopySDARS(&c, &l);
+    EXPECT_EQ(kx_GetSizeSDARS(&c), 4);
+    EXPECT_EQ(kx_AreRealSupsEqual(&c.items[1], &l.items[1]), 1);
+    EXPECT_EQ(kx_AreRealSupsEqual(&c.items[0], &l.items[1]), 0);
+
+    // From the end removes the last occurrence.
+    EXPECT_EQ(kx_RemoveSuppFromSDARS(&l, p, 1), 1);
+    EXPECT_EQ(l.items[1].value.obj, p);
+    EXPECT_EQ(kx_GetSizeSDARS(&l), 3);
+    EXPECT_EQ(kx_RemoveSuppFromSDARS(&l, p, 0), 1);
+    EXPECT_EQ(kx_RemoveSuppFromSDARS(&l, p, 0), 0);
+    EXPECT_EQ(l.supports, 1);
+    kx_FreeSDARS(&l);
+    EXPECT_EQ(l.items, nullptr);
+    EXPECT_EQ(l.reals + l.supports + l.realSupports, 0);
+    SDARS empty{0, 0, 0, nullptr};
+    kx_CopySDARS(&c, &empty);
+    EXPECT_EQ(c.items, nullptr);
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+
+TEST_F(KernelTest, ReadersFollowThePattern) {
+    // Line "bbvpp": v at object letter 0, the two points at 1 and 2.
+    kx_OBJ p1 = kxtest::point(model, "p1");
+    kx_OBJ p2 = kxtest::point(model, "p2");
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p1, p2}, {1, 2});
+    kx_OBJ s = nullptr;
+    EXPECT_EQ(kx_GetObjectUnrealSup(l, 2, &s), 0);
+    EXPECT_EQ(s, p2);
+    EXPECT_EQ(kx_GetObjectUnrealSup(l, 3, &s), 3);
+    EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(kx_GetObjectSup(l, 1, &s), 0);
+    EXPECT_EQ(s, p1);
+    EXPECT_EQ(kx_GetObjectSup(l, 3, &s), 3);
+
+    // AbsBead "ct": a curve then a parameter.
+    kx_OBJ b = kxtest::build(model, "b", "AbsBead", {l, 0.25});
+    double t = 0;
+    EXPECT_EQ(kx_GetObjectReal(b, 0, &t), 0);
+    EXPECT_EQ(t, 0.25);
+    EXPECT_EQ(kx_GetObjectReal(b, 1, &t), 3);
+    EXPECT_EQ(kx_GetObjectSup(b, 0, &s), 0); // literals are skipped
+    EXPECT_EQ(s, l);
+    EXPECT_NE(kx_GetObjectSupportItem(b, 0), nullptr);
+    EXPECT_EQ(kx_GetObjectSupportItem(b, 1), nullptr);
+    EXPECT_EQ(kx_NUnrealSupports(b), 1);
+    EXPECT_EQ(kx_NRealsAndRealSups(b), 1);
+    int idx = -1;
+    char letter = 0;
+    EXPECT_EQ(kx_PatternArgToItemIndex(b, 0, 0, &idx, &letter), 1);
+    EXPECT_EQ(idx, 1);
+    EXPECT_EQ(letter, 't');
+    EXPECT_EQ(kx_PatternArgToItemIndex(b, 0, 1, &idx, &letter), 0); // no list to grow into
+}
+
+TEST_F(KernelTest, RealSupportsAreLinkedAndNotOverwritten) {
+    kx_OBJ v = kxtest::build(model, "v", "Variable", {1.0, 0.0, 0.0});
+    kx_OBJ p = kxtest::build(model, "p", "AbsPoint", {v, 2.0, 3.0});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(kx_NDependents(v), 1);
+    EXPECT_EQ(kx_SetObjectReal(p, 0, 9.0), 3); // a Real-object support keeps its place
+    kx_OBJ r = nullptr;
+    double x = 0;
+    // The Variable's value comes from the formula engine; it is not made up.
+    EXPECT_EQ(kx_GetObjectRealOrRealSupport(p, 0, &r, &x), 192);
+    EXPECT_EQ(r, v);
+    EXPECT_EQ(kx_SetObjectReal(p, 1, 7.0), 0);
+    EXPECT_EQ(kx_GetObjectReal(p, 1, &x), 0);
+    EXPECT_EQ(x, 7.0);
+    EXPECT_EQ(kx_NDependents(v), 1);
+}
+
+TEST_F(KernelTest, SetObjectRealOnASupportAndALiteral) {
+    // One support and one literal: index 1 has no second real, index 2 appends.
+    kx_OBJ c = kxtest::build(model, "c", "Line", {kx_DEFAULTOBJECT}, {1, 2});
+    kx_OBJ b = kxtest::build(model, "b", "AbsBead", {c, 0.5});
+    EXPECT_EQ(kx_SetObjectReal(b, 1, 3.0), 3);
+    EXPECT_EQ(kx_NRealSups(b), 2);
+    EXPECT_EQ(kx_SetObjectReal(b, 2, 3.0), 0);
+    EXPECT_EQ(kx_NRealSups(b), 3);
+    EXPECT_EQ(kx_NReals(b), 2);
+}
+
+TEST_F(KernelTest, GrowthThroughOneMemberLists) {
+    // BCurve "bbvT(p)": supports append into the point list.
+    kx_OBJ p[4];
+    for (int i = 0; i < 4; ++i) {
+        char n[8];
+        std::snprintf(n, sizeof n, "p%d", i);
+        p[i] = kxtest::point(model, n, i);
+    }
+    kx_OBJ c = kxtest::build(model, "c", "BCurve", {kx_DEFAULTOBJECT, p[0], p[1]}, {1, 2, 3}, {2});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(kx_SetObjectSup(c, 3, p[2]), 0); // appends
+    EXPECT_EQ(kx_AddSupport(c, p[3]), 0);
+    int32_t size = 0;
+    kx_GetObjectVLListSize(c, 0, &size);
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(kx_NSupports(c), 5);
+    EXPECT_EQ(kx_NDependents(p[2]), 1);
+    EXPECT_EQ(kx_NDependents(p[3]), 1);
+    kxtest::expectLinksConsistent(model);
+
+    // Removing a member of a one-member list shrinks the list and unlinks.
+    kx_RemoveSupport(c, p[0], 0);
+    kx_GetObjectVLListSize(c, 0, &size);
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(kx_NDependents(p[0]), 0);
+    kxtest::expectLinksConsistent(model);
+
+    // Setting object letter 6 (past the end) grows the list with default
+    // items up to it.
+    EXPECT_EQ(kx_SetObjectUnreal(c, 6, p[0]), 0);
+    kx_GetObjectVLListSize(c, 0, &size);
+    EXPECT_EQ(size, 6);
+    kx_OBJ s = kx_INVALIDOBJECT;
+    EXPECT_EQ(kx_GetObjectUnrealSup(c, 5, &s), 0);
+    EXPECT_EQ(s, nullptr); // a default, empty support
+    EXPECT_EQ(kx_GetObjectUnrealSup(c, 6, &s), 0);
+    EXPECT_EQ(s, p[0]);
+    kxtest::expectLinksConsistent(model);
+    EXPECT_EQ(kx_VLListSanityCheck(c), 1);
+
+    // A surface cannot serve as a point.
+    kx_OBJ surf = kxtest::build(model, "s", "RevSurf", {}, {1, 1, 1, 1, 0});
+    EXPECT_EQ(kx_SetObjectUnreal(c, 1, surf), 5);
+}
+
+TEST_F(KernelTest, RefusedAppendsReportAndChangeNothing) {
+    // PolyCurve "bbv(ct)": items have two members, so appends are refused.
+    kx_OBJ c1 = kxtest::build(model, "c1", "Line", {kx_DEFAULTOBJECT}, {1, 2});
+    kx_OBJ pc = kxtest::build(model, "pc", "PolyCurve", {kx_DEFAULTOBJECT, c1, 1.0}, {1, 2}, {1});
+    ASSERT_NE(pc, nullptr);
+    const int before = kx_NRealSups(pc);
+    EXPECT_EQ(kx_SetObjectSup(pc, 5, c1), 4);
+    EXPECT_EQ(kx_SetObjectReal(pc, 9, 1.0), 4);
+    EXPECT_EQ(kx_AddSupport(pc, c1), 4);
+    EXPECT_EQ(kx_AddReal(pc, 2.0), 4);
+    EXPECT_EQ(kx_NRealSups(pc), before);
+    EXPECT_EQ(kx_NDependents(c1), 1);
+    kxtest::expectLinksConsistent(model);
+
+    // LtTriMesh "(fff)(iii)(i)": the real list has three-member items.
+    kx_OBJ tm = kxtest::build(model, "tm", "LtTriMesh", {kx_DEFAULTOBJECT, 0.0, 0.0, 0.0}, {1, 0, 1}, {0, 0, 0});
+    ASSERT_NE(tm, nullptr);
+    EXPECT_EQ(kx_AddReal(tm, 1.0), 4);
+    EXPECT_EQ(kx_NRealSups(tm), 4);
+
+    // Fixed-only types append as fixed arguments.
+    kx_OBJ p = kxtest::point(model, "p");
+    EXPECT_EQ(kx_AddReal(p, 4.0), 0);
+    EXPECT_EQ(kx_NReals(p), 4);
+    EXPECT_EQ(kx_AddSupport(kx_DEFAULTOBJECT, p), 3); // system objects take no supports
+}
+
+TEST_F(KernelTest, TrimClearAndFloats) {
+    kx_OBJ p[3];
+    for (int i = 0; i < 3; ++i) {
+        char n[8];
+        std::snprintf(n, sizeof n, "p%d", i);
+        p[i] = kxtest::point(model, n, i);
+    }
+    kx_OBJ c = kxtest::build(model, "c", "BCurve", {kx_DEFAULTOBJECT, p[0], p[1], p[2]}, {1, 2, 3}, {3});
+    EXPECT_EQ(kx_TrimSDARSToFixed(c), 1);
+    int32_t size = -1;
+    kx_GetObjectVLListSize(c, 0, &size);
+    EXPECT_EQ(size, 0);
+    for (kx_OBJ q : p) EXPECT_EQ(kx_NDependents(q), 0);
+    kxtest::expectLinksConsistent(model);
+
+    kx_OBJ b = kxtest::build(model, "b", "AbsBead", {c, 0.5});
+    EXPECT_EQ(kx_NDependents(c), 1);
+    EXPECT_EQ(kx_ClearObjectSDARS(b), 0);
+    EXPECT_EQ(kx_NRealSups(b), 0);
+    EXPECT_EQ(kx_NDependents(c), 0);
+
+    kx_OBJ b2 = kxtest::build(model, "b2", "AbsBead", {c, 0.5, 0.7});
+    kx_ClearObjectFloats(b2);
+    EXPECT_EQ(kx_NReals(b2), 0);
+    EXPECT_EQ(kx_NSupports(b2), 1);
+    EXPECT_EQ(kx_NDependents(c), 1);
+}
+
+} // namespace
