@@ -432,6 +432,9 @@ int kx_SetLayerName(kx_MODEL m, int layer, const char *text) {
         if (exists) return kx_UnregisterAttribute(def) == 0 ? 1 : 0;
         return 1;
     }
+    // A name that could not be written into a model file is refused before
+    // anything is registered.
+    if (std::strpbrk(value, "\"\r\n")) return 0;
     if (!exists) {
         if (kx_GetLayerNumber(m, value) >= 0) return 0;
         if (kx_RegisterAttribute(m, name, KX_ATTR_STRING, KX_ATTR_SYSTEM, &def) != 0) return 0;
