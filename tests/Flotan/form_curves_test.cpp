@@ -1,1 +1,143 @@
+// Curves of form: the series of sinks, the values of a box against closed
+// forms, the Bonjean table, and the scaling of the graph's curves.
+#include <cmath>
 
+#include <gtest/gtest.h>
+
+#include "flotan/module1.h"
+#include "flotan_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+// A box 10 long and 2 wide with its bottom at z = bottom and its deck at
+// z = deck.
+Hull Box(ScratchDir& dir, double bottom, double deck)
+{
+    std::vector<TestStation> st = BoxStations(10, 2, 1, 3);
+    for (TestStation& s : st) s.points = {{0, bottom}, {1, bottom}, {1, deck}, {0, deck}};
+    Hull h = LoadHull(WriteOffsetFile(dir.File("box.ofe"), st));
+    h.SinkFree = false;
+    h.TrimFree = true;
+    h.SpecWt = 1; // units: the defaults, m and MT
+    return h;
+}
+
+} // namespace
+
+TEST(FormCurves, SeriesOfSinks)
+{
+    EXPECT_EQ(Module1::SeriesSteps(0, 10, 3), 5);
+    EXPECT_EQ(Module1::SeriesSteps(10, 0, 2.5f), 5);
+    EXPECT_EQ(Module1::SeriesSteps(0, 180, 5), 37);
+    EXPECT_EQ(Module1::SeriesSteps(0, 180, 7), 27);
+    EXPECT_EQ(Module1::SeriesSteps(0, 180, 0), -1);
+    EXPECT_EQ(Module1::SeriesSteps(0, 180, 0.001f), -1); // 180001 steps
+    ScratchDir dir;
+    for (auto [first, last, inc, sinks] :
+         {std::tuple{0.0f, 10.0f, 3.0f, std::vector<float>{0, 3, 6, 9, 10}},
+          std::tuple{10.0f, 0.0f, 2.5f, std::vector<float>{10, 7.5f, 5, 2.5f, 0}}}) {
+        Hull h = Box(dir, 0, 12);
+        h.FirstSink = first;
+        h.LastSink = last;
+        h.SinkIncrement = inc;
+        RecordingHost host;
+        FormCurvesResult res;
+        ASSERT_TRUE(Module1::ComputeFormCurves(h, host, &res));
+        ASSERT_EQ(res.Steps, 5);
+        for (int k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(res.Rows[k][FcSink], sinks[k]);
+        EXPECT_FLOAT_EQ(h.Sink, last);
+        EXPECT_EQ(host.progressCaptions.back(), "Calculating curves of form");
+        EXPECT_EQ(host.progressMax, 5);
+        EXPECT_EQ(host.lastProgress, 5);
+        EXPECT_EQ(host.progressHidden, 1);
+        EXPECT_EQ(host.formCurvesShown, 1);
+    }
+}
+
+TEST(FormCurves, BoxValuesAndTables)
+{
+    ScratchDir dir;
+    Hull h = Box(dir, 0, 3);
+    h.CG[0][0] = 5;
+    h.CG[2][0] = 0.25f;
+    h.FirstSink = 0.5f;
+    h.LastSink = 2.5f;
+    h.SinkIncrement = 0.5f;
+    RecordingHost host;
+    FormCurvesResult res;
+    ASSERT_TRUE(Module1::ComputeFormCurves(h, host, &res));
+    ASSERT_EQ(res.Steps, 5);
+    for (const auto& r : res.Rows) {
+        const double T = r[FcSink];
+        EXPECT_FLOAT_EQ(r[FcDraft], T);
+        EXPECT_NEAR(r[FcDispl], 20 * T, 20 * T * 2e-6);
+        EXPECT_NEAR(r[FcXCB], 5, 1e-5);
+        EXPECT_NEAR(r[FcZCB], T / 2, 1e-5);
+        EXPECT_NEAR(r[FcWPArea], 20, 1e-4);
+        EXPECT_NEAR(r[FcGMT], T / 2 + 4 / (12 * T) - 0.25, 1e-5);
+        for (int c = FcCWP; c <= FcCM; ++c) EXPECT_NEAR(r[c], 1, 1e-5);
+    }
+    const ResultTable& b = res.Bonjean;
+    ASSERT_EQ(b.Rows, 6);
+    ASSERT_EQ(b.Cols, 5);
+    EXPECT_EQ(b.Cell(0, 0), "ZWL (m)");
+    EXPECT_EQ(b.Cell(0, 1), "Draft (m)");
+    EXPECT_EQ(b.Cell(0, 2), "Sta.1");
+    EXPECT_EQ(b.Cell(0, 4), "Sta.3");
+    EXPECT_EQ(b.Cell(5, 3), "        5.000"); // 2 wide, 2.5 deep
+    EXPECT_EQ(b.ColWidth[0], 10 * 120 + 60);
+    EXPECT_EQ(b.ColWidth[2], 13 * 120 + 60);
+    const ResultTable& f = res.FormTable;
+    ASSERT_EQ(f.Cols, 14);
+    EXPECT_EQ(f.Cell(0, 2), "Displ't (MT)");
+    EXPECT_EQ(f.Cell(0, 5), "W.S. (m^2)");
+    EXPECT_EQ(f.Cell(0, 13), "CM");
+    EXPECT_EQ(f.Cell(1, 2), "       10.000");
+    EXPECT_EQ(f.Height, 6 * (240 + 45) + 270);
+}
+
+TEST(FormCurves, GraphScalesAndLabels)
+{
+    ScratchDir dir;
+    // Displacement 0 to 12,345: unit 2,000. Bottom at -2.2: ZCB from -1.1 to
+    // -0.3, a negative curve with unit 0.2 and offset 6.
+    Hull h = Box(dir, -2.2, 2.5);
+    h.SpecWt = 12345.0f / 76; // 20 m^2 a metre of draft, 3.8 deep at the last
+    h.WeightUnit = "lb";
+    h.FirstSink = 0;
+    h.LastSink = 1.6f;
+    h.SinkIncrement = 0.4f;
+    RecordingHost host;
+    FormCurvesResult res;
+    ASSERT_TRUE(Module1::ComputeFormCurves(h, host, &res));
+    ASSERT_EQ(res.Steps, 5);
+    EXPECT_EQ(res.GraphLabel[0], " Displ't: 1 unit = 2000 lb");
+    EXPECT_EQ(res.GraphLabel[2], " ZCB: 1 unit = 0.2 m ( ZCB = 0 @ X = 6)");
+    EXPECT_EQ(res.GraphLabel[8], " CWP: 1 unit = 0.2 ");
+    const GraphData& g = res.Graph;
+    ASSERT_EQ(g.Sets.size(), 12u);
+    EXPECT_EQ(g.Sets[0].Legend, "Displ't");
+    EXPECT_NEAR(g.Sets[0].Points[4].X, 12345.0 / 2000, 1e-3);
+    EXPECT_NEAR(g.Sets[2].Points[0].X, -1.1 / 0.2 + 6, 1e-3);
+    EXPECT_TRUE(g.FixedYRange);
+    EXPECT_NEAR(g.YMin, 2.2, 1e-9);
+    EXPECT_NEAR(g.YMax, 3.8, 1e-9);
+    EXPECT_EQ(g.YTicks, 5);
+}
+
+TEST(FormCurves, RefusedIncrement)
+{
+    ScratchDir dir;
+    Hull h = Box(dir, 0, 3);
+    h.FirstSink = 0;
+    h.LastSink = 3;
+    h.SinkIncrement = -1;
+    RecordingHost host;
+    EXPECT_FALSE(Module1::ComputeFormCurves(h, host));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Increment is too small. Please enter a value greater than 1E-08.");
+    EXPECT_EQ(host.formCurvesShown, 0);
+}
