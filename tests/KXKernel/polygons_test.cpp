@@ -1,0 +1,179 @@
+// Planar polygons: area, winding, containment and edge crossings on shapes
+// with known answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "kxkernel/polygon.h"
+
+namespace {
+
+using Pts = std::vector<std::pair<double, double>>;
+
+// A finished polygon owning its vertices.
+struct Poly {
+    Polygon p;
+    explicit Poly(const Pts &v) {
+        kx_AllocatePolygon(&p);
+        kx_Redim(&p.vertices, 2, 0, int(v.size()) - 1, 0, 1);
+        for (int i = 0; i < int(v.size()); ++i) {
+            kx::A2(&p.vertices, i, 0) = v[i].first;
+            kx::A2(&p.vertices, i, 1) = v[i].second;
+        }
+        kx_FinishPolygon(&p);
+    }
+    ~Poly() { kx_FreePolygon(&p); }
+    Pts verts() const {
+        Pts v;
+        for (int i = 0; i < kx_GetPolygonNumVertices(&p.vertices); ++i)
+            v.push_back({kx::A2(&p.vertices, i, 0), kx::A2(&p.vertices, i, 1)});
+        return v;
+    }
+};
+
+const Pts kSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+TEST(Polygon, AllocateFinishAndReverse) {
+    Polygon raw;
+    kx_AllocatePolygon(&raw);
+    EXPECT_EQ(raw.box.valid, 0);
+    EXPECT_EQ(kx_GetPolygonNumVertices(&raw.vertices), 1);
+    EXPECT_EQ(kx_FreePolygon(&raw), 0);
+
+    Poly sq(kSquare);
+    EXPECT_EQ(sq.p.box.valid, 1);
+    EXPECT_EQ(sq.p.box.min[0], 0.0);
+    EXPECT_EQ(sq.p.box.max[1], 1.0);
+    EXPECT_DOUBLE_EQ(sq.p.area, 1.0);
+    EXPECT_EQ(kx_ReversePolygon(&sq.p), 1);
+    EXPECT_DOUBLE_EQ(sq.p.area, -1.0);
+    EXPECT_EQ(sq.verts(), (Pts{{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
+    double a = 0;
+    EXPECT_DOUBLE_EQ(kx_PolygonMassProps(&sq.p, nullptr, &a), -1.0);
+    EXPECT_EQ(a, -1.0);
+    Poly five({{0, 0}, {1, 0}, {2, 1}, {1, 2}, {0, 1}});
+    EXPECT_EQ(kx_ReversePolygon(&five.p), 2);
+    EXPECT_EQ(five.verts(), (Pts{{0, 0}, {0, 1}, {1, 2}, {2, 1}, {1, 0}}));
+    Poly one({{3, 4}});
+    EXPECT_EQ(one.p.area, 0.0);
+    const double pt[2] = {0, 0};
+    EXPECT_EQ(kx_DistanceFromPolygon(pt, &sq.p), 0.0);
+}
+
+TEST(Polygon, AreasOfKnownShapes) {
+    for (int n : {3, 6, 17}) {
+        Pts v;
+        for (int i = 0; i < n; ++i) v.push_back({2 * std::cos(2 * M_PI * i / n) + 5, 2 * std::sin(2 * M_PI * i / n) - 1});
+        Poly reg(v);
+        EXPECT_NEAR(reg.p.area, n / 2.0 * 4 * std::sin(2 * M_PI / n), 1e-12) << n;
+    }
+    Poly ell({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
+    EXPECT_DOUBLE_EQ(ell.p.area, 3.0);
+}
+
+TEST(Polygon, ClassifiesPointsOfTheUnitSquare) {
+    Poly sq(kSquare);
+    struct Case { double x, y, tol; int code; double dist; } cases[] = {
+        {0.5, 0.5, 1e-6, 1, -0.5}, {2, 0.5, 1e-6, 2, 1.0}, {1, 0.5, 1e-6, 3, 0.0}, {0.2, 0.1, 1e-6, 1, -0.1},
+        {1 + 1e-7, 1 + 1e-7, 1e-6, 3, 0.0}, {-3, -4, 1e-6, 2, 5.0}, {0.5, 1.05, 0.1, 3, 0.0},
+    };
+    for (auto c : cases) {
+        const double p[2] = {c.x, c.y};
+        double d = 99;
+        EXPECT_EQ(kx_ClassifyPointWrtPolygon(p, &sq.p, c.tol, &d), c.code) << c.x << "," << c.y;
+        EXPECT_NEAR(d, c.dist, 1e-12) << c.x << "," << c.y;
+    }
+    // Only a counter-clockwise turn counts as inside.
+    kx_ReversePolygon(&sq.p);
+    const double centre[2] = {0.5, 0.5};
+    EXPECT_EQ(kx_ClassifyPointWrtPolygon(centre, &sq.p, 1e-6, nullptr), 2);
+    Poly one({{1, 1}});
+    double d;
+    const double q[2] = {4, 5};
+    EXPECT_EQ(kx_ClassifyPointWrtPolygon(q, &one.p, 1e-6, &d), 2);
+    EXPECT_DOUBLE_EQ(d, 5.0);
+}
+
+TEST(Polygon, ContainmentInAnLShapeMatchesItsDefinition) {
+    Poly ell({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
+    for (double x = -0.45; x < 2.5; x += 0.3)
+        for (double y = -0.45; y < 2.5; y += 0.3) {
+            const bool inside = x > 0 && y > 0 && x < 2 && y < 2 && (x < 1 || y < 1);
+            const double p[2] = {x, y};
+            EXPECT_EQ(kx_ClassifyPointWrtPolygon(p, &ell.p, 1e-9, nullptr), inside ? 1 : 2) << x << "," << y;
+        }
+}
+
+TEST(Polygon, EdgeAndPointAgainstEdge) {
+    const double a[2] = {0, 0}, b[2] = {1, 0};
+    const double onStart[2] = {1e-7, 1e-7}, mid[2] = {0.5, 1e-7}, beyond[2] = {1.0 + 1e-3, 0}, atEnd[2] = {1, 0};
+    EXPECT_EQ(kx_ClassifyPointWrtEdge(onStart, a, b, 1e-6), 3);
+    EXPECT_EQ(kx_ClassifyPointWrtEdge(mid, a, b, 1e-6), 4);
+    EXPECT_EQ(kx_ClassifyPointWrtEdge(beyond, a, b, 1e-6), 0);
+    EXPECT_EQ(kx_ClassifyPointWrtEdge(atEnd, a, b, 1e-6), 0); // f = 1 is excluded
+    EXPECT_EQ(kx_ClassifyPointWrtEdge(mid, a, a, 1e-9), 0);   // zero-length edge
+
+    const double c[2] = {0.5, -1}, d[2] = {0.5, 1}, e[2] = {0.5, 0}, f[2] = {3, 3};
+    EXPECT_EQ(kx_IntersectEdges2D(a, b, c, d), 1);
+    EXPECT_EQ(kx_IntersectEdges2D(a, b, a, b), 2);
+    EXPECT_EQ(kx_IntersectEdges2D(a, b, a, d), 3);
+    EXPECT_EQ(kx_IntersectEdges2D(e, d, a, b), 4); // start of edge 1 on edge 2
+    EXPECT_EQ(kx_IntersectEdges2D(a, b, e, d), 5); // start of edge 2 on edge 1
+    EXPECT_EQ(kx_IntersectEdges2D(a, b, f, d), 0);
+    EXPECT_EQ(kx_IntersectEdges2D(a, b, b, f), 0); // meeting at an end (s = 1)
+}
+
+TEST(Polygon, EdgeCrossingTablesAndContainment) {
+    Poly sq(kSquare);
+    Poly shifted({{0.5, 0.5}, {1.5, 0.5}, {1.5, 1.5}, {0.5, 1.5}});
+    s_Array table;
+    kx_InitializeArray(&table, kx_ARRAY_INT);
+    int cont = -1;
+    EXPECT_EQ(kx_IntersectPolygonEdges(&sq.p, &shifted.p, 1e-9, 0, &table, &cont), 2);
+    EXPECT_EQ(cont, 0);
+    EXPECT_EQ(kx_UBound(&table, 1), 4);
+    EXPECT_EQ(kx_UBound(&table, 2), 4);
+    int crossings = 0;
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j) {
+            int v;
+            kx_GetArray(&table, i, j, &v);
+            crossings += v == 1;
+        }
+    EXPECT_EQ(crossings, 2);
+    EXPECT_EQ(kx_IntersectPolygonEdges(&sq.p, &shifted.p, 1e-9, 1, &table, &cont), 1);
+
+    Poly small({{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}});
+    EXPECT_EQ(kx_IntersectPolygonEdges(&small.p, &sq.p, 1e-9, 0, &table, &cont), 0);
+    EXPECT_EQ(cont, 1);
+    EXPECT_EQ(kx_IntersectPolygonEdges(&sq.p, &small.p, 1e-9, 0, &table, &cont), 0);
+    EXPECT_EQ(cont, 2);
+    Poly far({{5, 5}, {6, 5}, {6, 6}});
+    EXPECT_EQ(kx_IntersectPolygonEdges(&sq.p, &far.p, 1e-9, 0, &table, &cont), 0);
+    EXPECT_EQ(cont, 0);
+
+    // A simple polygon against itself has no contact; a bow tie crosses.
+    EXPECT_EQ(kx_IntersectPolygonEdges(&sq.p, &sq.p, 1e-9, 0, &table, &cont), 0);
+    Poly bow({{0, 0}, {1, 1}, {1, 0}, {0, 1}});
+    EXPECT_EQ(kx_IntersectPolygonEdges(&bow.p, &bow.p, 1e-9, 1, &table, &cont), 1);
+
+    // Single points: against each other, on an edge, inside.
+    Poly p1({{0.5, 0}}), p2({{0.5, 1e-12}}), p3({{0.5, 0.5}});
+    EXPECT_EQ(kx_IntersectPolygonEdges(&p1.p, &p2.p, 1e-9, 0, &table, &cont), 0);
+    int v;
+    kx_GetArray(&table, 1, 1, &v);
+    EXPECT_EQ(v, 3);
+    EXPECT_EQ(kx_IntersectPolygonEdges(&p1.p, &sq.p, 1e-9, 0, &table, &cont), 2);
+    kx_GetArray(&table, 1, 1, &v);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(kx_IntersectPolygonEdges(&sq.p, &p1.p, 1e-9, 0, &table, &cont), 2);
+    kx_GetArray(&table, 1, 1, &v);
+    EXPECT_EQ(v, 4);
+    EXPECT_EQ(kx_IntersectPolygonEdges(&p3.p, &sq.p, 1e-9, 0, &table, &cont), 0);
+    EXPECT_EQ(cont, 1);
+    kx_Redim(&table, 0);
+}
+
+} // namespace
