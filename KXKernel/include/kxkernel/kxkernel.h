@@ -13,5 +13,8 @@
 #include "model.h"
 #include "object.h"
 #include "attributes.h"
+#include "dependency.h"
+#include "evaluation.h"
+#include "value_rules.h"
 
 #endif

@@ -142,8 +142,6 @@ KXAPI int kx_ValidForObjectName(const char *name);
 KXAPI int kx_ValidObjectName(kx_MODEL model, const char *name);
 KXAPI kx_OBJ kx_GetObjectFromName(kx_MODEL model, const char *name);
 
-/* Value rules used by the setters. */
-KXAPI int kx_IsValidVisibility(int type, int vis);
 
 KX_END_DECLS
 
