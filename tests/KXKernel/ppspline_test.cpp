@@ -1,0 +1,255 @@
+// Piecewise-polynomial splines against the B-spline form, knot placement,
+// and polynomial splines converted to B-spline form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "kxkernel/ppspline.h"
+#include "support/nurbs_ref.h"
+
+using nurbs_test::Arr;
+using nurbs_test::fill1;
+
+namespace {
+
+TEST(PPSpline, AgreesWithTheBSplineForm) {
+    struct Case {
+        int k;
+        std::vector<double> knots;
+    } cases[] = {
+        {4, {0, 0, 0, 0, 0.5, 0.5, 1, 1, 1, 1}},              // two pieces, zero span skipped
+        {3, {0, 0, 0, 0.2, 0.3, 0.7, 1, 1, 1}},
+        {1, {0, 0.25, 0.5, 0.75, 1}},                          // order 1: the control values
+        {4, {0, 0, 0, 0, 0.1, 0.3, 0.3, 0.3, 0.8, 1, 1, 1, 1}},
+    };
+    for (const auto &cs : cases) {
+        const int n = int(cs.knots.size()) - cs.k;
+        std::vector<std::vector<double>> pts;
+        for (int i = 0; i < n; ++i) pts.push_back({std::sin(1.3 * i), i * 0.5, std::cos(i * 0.77)});
+        NURBCurve c;
+        nurbs_test::makeCurve(&c, cs.k, cs.knots, pts);
+        PPSpline s;
+        kx_InitializePPSpline(&s);
+        ASSERT_EQ(kx_NURBCurveToPPSpline(&c, &s), 0);
+        if (cs.k == 4 && cs.knots.size() == 10) {
+            EXPECT_EQ(s.nPieces, 2);
+            EXPECT_EQ(kx::A1(&s.breaks, 1), 0.5);
+        }
+        Arr par, res, ref;
+        const int M = 37;
+        kx_Redim(&par, 1, 0, M);
+        for (int i = 0; i <= M; ++i) kx::A1(&par, i) = -0.1 + 1.2 * i / M; // extrapolates too
+        kx_Redim(&res, 3, 0, M, 0, 1, 1, 3);
+        kx_Redim(&ref, 3, 0, M, 0, 1, 1, 3);
+        ASSERT_EQ(kx_PPSplineEval(&s, par.get(), 1, &res), 1);
+        ASSERT_EQ(kx_NURBCurveEval(&c, par.get(), 1, &ref, nullptr), 0);
+        for (int i = 0; i <= M; ++i)
+            for (int r = 0; r <= (cs.k > 1 ? 1 : 0); ++r)
+                for (int e = 1; e <= 3; ++e)
+                    EXPECT_NEAR(kx::A3(&res, i, r, e), kx::A3(&ref, i, r, e), 1e-12)
+                        << "k " << cs.k << " t " << kx::A1(par.get(), i) << " order " << r;
+        // A derivative order at or above the order is 0.
+        Arr out;
+        kx_Redim(&out, 2, 0, cs.k, 1, 3);
+        kx_PPSplineEvalAt(&s, 0.4, cs.k, &out);
+        EXPECT_EQ(kx::A2(out.get(), cs.k, 2), 0.0);
+        kx_DeallocatePPSpline(&s);
+        kx_DeallocateNURBCurve(&c);
+    }
+}
+
+TEST(PPSpline, RationalCurveThroughItsWeights) {
+    const double r = std::sqrt(0.5);
+    NURBCurve c;
+    nurbs_test::makeCurve(&c, 3, {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1},
+                          {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}},
+                          {1, r, 1, r, 1, r, 1, r, 1});
+    PPSpline s;
+    kx_InitializePPSpline(&s);
+    ASSERT_EQ(kx_NURBCurveToPPSpline(&c, &s), 0);
+    EXPECT_EQ(s.rational, 1);
+    Arr par, res;
+    fill1(&par, {0.1, 0.33, 0.6, 0.9});
+    kx_Redim(&res, 3, 1, 4, 0, 2, 0, 2);
+    ASSERT_EQ(kx_PPSplineEval(&s, par.get(), 2, &res), 1);
+    for (int i = 1; i <= 4; ++i) {
+        const double x = kx::A3(&res, i, 0, 1), y = kx::A3(&res, i, 0, 2);
+        EXPECT_NEAR(std::hypot(x, y), 1.0, 1e-14);
+        // Curvature of the unit circle: |x' y'' - y' x''| / |v|^3 = 1.
+        const double dx = kx::A3(&res, i, 1, 1), dy = kx::A3(&res, i, 1, 2);
+        const double ddx = kx::A3(&res, i, 2, 1), ddy = kx::A3(&res, i, 2, 2);
+        EXPECT_NEAR(std::fabs(dx * ddy - dy * ddx) / std::pow(std::hypot(dx, dy), 3), 1.0, 1e-12);
+    }
+    kx_DeallocatePPSpline(&s);
+    kx_DeallocateNURBCurve(&c);
+}
+
+TEST(PPSplineKnots, DensityAndPlacement) {
+    // One piece: density 1, total the parameter length; new knots uniform.
+    NURBCurve c;
+    nurbs_test::makeCurve(&c, 4, {0, 0, 0, 0, 2, 2, 2, 2}, {{0}, {1}, {3}, {2}});
+    PPSpline s, g;
+    kx_InitializePPSpline(&s);
+    kx_InitializePPSpline(&g);
+    ASSERT_EQ(kx_NURBCurveToPPSpline(&c, &s), 0);
+    EXPECT_DOUBLE_EQ(kx_KnotDensity(&s, &g), 2.0);
+    Arr kn;
+    kx_NewKnots(&c, 4, 0, &kn);
+    ASSERT_EQ(kx_UBound(kn.get(), 1), 4 + 7);
+    for (int i = 5; i <= 7; ++i) EXPECT_DOUBLE_EQ(kx::A1(kn.get(), i), (i - 4) * 0.5);
+    kx_DeallocatePPSpline(&s);
+    kx_DeallocateNURBCurve(&c);
+
+    // A quadratic whose second derivative jumps only at 0.5: new knots crowd
+    // towards it; with a cap they keep 1/a apart inside a piece.
+    std::vector<double> knots = {0, 0, 0};
+    for (int i = 1; i < 10; ++i) knots.push_back(i / 10.0);
+    knots.insert(knots.end(), {1, 1, 1});
+    std::vector<std::vector<double>> pts;
+    for (int i = 0; i < 11; ++i) pts.push_back({i < 6 ? 0.0 : (i - 5) * (i - 5) * 0.01});
+    nurbs_test::makeCurve(&c, 3, knots, pts);
+    kx_InitializePPSpline(&s);
+    ASSERT_EQ(kx_NURBCurveToPPSpline(&c, &s), 0);
+    kx_NewKnots(&c, 8, 0, &kn);
+    int near = 0;
+    for (int i = 4; i <= 10; ++i) near += std::fabs(kx::A1(kn.get(), i) - 0.5) < 0.15;
+    EXPECT_GE(near, 5);
+    for (int cap : {2, 4}) {
+        kx_NewKnots(&c, 8, cap, &kn);
+        for (int i = 4; i <= 10; ++i) {
+            const double a = kx::A1(kn.get(), i), b = kx::A1(kn.get(), i + 1);
+            EXPECT_LE(a, b);
+            // Knots inside one piece of length 0.1 are at least 1/cap apart in
+            // density terms: at most cap * N * h + 1 of them share a piece.
+        }
+        int inPiece = 0;
+        for (int i = 4; i <= 10; ++i) {
+            const double a = kx::A1(kn.get(), i);
+            inPiece += a > 0.4 && a < 0.5;
+        }
+        EXPECT_LE(inPiece, 1 + int(cap * 8 * 0.1 / 1.0 + 0.999)) << cap;
+    }
+    kx_DeallocatePPSpline(&s);
+    kx_DeallocatePPSpline(&g);
+    kx_DeallocateNURBCurve(&c);
+}
+
+TEST(CubicToBSpline, CurveCases) {
+    // A single cubic on [0, 2]: the Bezier points, knots 0 x4, 1 x4.
+    {
+        const double br[] = {0, 2}, A[] = {1}, B[] = {3}, C[] = {0}, D[] = {-1};
+        int deg = 0, K = 0;
+        double *kn = nullptr, *cp = nullptr;
+        ASSERT_EQ(kx_CubicSplineCvToBSpline(3, 1, 1, br, A, B, C, D, 1e-9, &deg, &K, &kn, &cp), 0);
+        ASSERT_EQ(K, 8);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(kn[i], 0.0);
+        for (int i = 4; i < 8; ++i) EXPECT_EQ(kn[i], 1.0);
+        // f(s) = 1 + 3s - s^3 on [0, 2]: Bezier points f0, f0 + f'0 h/3, ...
+        EXPECT_NEAR(cp[0], 1.0, 1e-14);
+        EXPECT_NEAR(cp[1], 1.0 + 3 * 2 / 3.0, 1e-14);
+        EXPECT_NEAR(cp[3], 1 + 6 - 8, 1e-14);
+        // Second Bezier point: f(2) - f'(2) h / 3 = -1 - (3 - 12) * 2/3 = 5.
+        EXPECT_NEAR(cp[2], 5.0, 1e-13);
+        std::free(kn);
+        std::free(cp);
+    }
+    // Two segments: the same cubic (no knot), C2 joined (simple knot), C0
+    // only (triple knot); breaks starting at 1.
+    const double br[] = {1, 2, 3};
+    auto run = [&](const double *A, const double *B, const double *C, const double *D, int wantK) {
+        int deg = 0, K = 0;
+        double *kn = nullptr, *cp = nullptr;
+        EXPECT_EQ(kx_CubicSplineCvToBSpline(3, 1, 2, br, A, B, C, D, 1e-9, &deg, &K, &kn, &cp), 0);
+        EXPECT_EQ(K, wantK);
+        EXPECT_DOUBLE_EQ(kn[0], 0.5);
+        EXPECT_DOUBLE_EQ(kn[K - 1], 1.5);
+        // The B-spline reproduces the segments at a few parameters.
+        NURBCurve c;
+        std::vector<double> knots(kn, kn + K);
+        std::vector<std::vector<double>> pts;
+        for (int i = 0; i < K - 4; ++i) pts.push_back({cp[i]});
+        nurbs_test::makeCurve(&c, 4, knots, pts);
+        for (double t : {1.1, 1.5, 1.99, 2.0, 2.4, 2.9}) {
+            const int s = t < 2 ? 0 : 1;
+            const double h = t - br[s];
+            double p[1];
+            nurbs_test::evalCurve(&c, t / 2.0, p);
+            EXPECT_NEAR(p[0], A[s] + B[s] * h + C[s] * h * h + D[s] * h * h * h, 1e-12) << t;
+        }
+        kx_DeallocateNURBCurve(&c);
+        std::free(kn);
+        std::free(cp);
+    };
+    // f(s) = s^3 on [1, 3] around 1: segment 2 is the same cubic re-centred.
+    const double A1[] = {0, 1}, B1[] = {0, 3}, C1[] = {0, 3}, D1[] = {1, 1};
+    run(A1, B1, C1, D1, 8);
+    const double A2[] = {0, 1}, B2[] = {0, 3}, C2[] = {0, 3}, D2[] = {1, -2};
+    run(A2, B2, C2, D2, 9);
+    const double A3[] = {0, 1}, B3[] = {0, -1}, C3[] = {0, 0}, D3[] = {1, 0};
+    run(A3, B3, C3, D3, 11);
+}
+
+TEST(CubicToBSpline, PlanarStrideAndErrors) {
+    // dim -2: 3 values a segment, 2 used.
+    const double br[] = {0, 1}, A[] = {1, 2, 99}, B[] = {1, 0, 99}, C[] = {0, 0, 99}, D[] = {0, 0, 99};
+    int deg = 0, K = 0;
+    double *kn = nullptr, *cp = nullptr;
+    ASSERT_EQ(kx_CubicSplineCvToBSpline(3, -2, 1, br, A, B, C, D, 1e-9, &deg, &K, &kn, &cp), 0);
+    EXPECT_NEAR(cp[0], 1.0, 1e-14);
+    EXPECT_NEAR(cp[1], 2.0, 1e-14);
+    EXPECT_NEAR(cp[6], 2.0, 1e-14); // last point (2, 2)
+    EXPECT_NEAR(cp[7], 2.0, 1e-14);
+    std::free(kn);
+    std::free(cp);
+    // Decreasing breaks put a dual-functional point outside them.
+    const double bad[] = {1, 0};
+    const double Z[] = {0};
+    kn = cp = nullptr;
+    EXPECT_EQ(kx_CubicSplineCvToBSpline(3, 1, 1, bad, Z, Z, Z, Z, 1e-9, &deg, &K, &kn, &cp), 144);
+    EXPECT_EQ(kn, nullptr);
+    EXPECT_EQ(cp, nullptr);
+}
+
+TEST(CubicToBSpline, BicubicPatch) {
+    // One patch: z = u v^2 + u^3 over [0, 1] x [0, 2], x = u, y = v.
+    double c[16][3] = {};
+    c[1 * 4 + 0][0] = 1;           // x = u
+    c[0 * 4 + 1][1] = 1;           // y = v
+    c[1 * 4 + 2][2] = 1;           // u v^2
+    c[3 * 4 + 0][2] = 1;           // u^3
+    const double ub[] = {0, 1}, vb[] = {0, 2};
+    KXPolySplineSurface in{3, 3, 1, 1, ub, vb, {}};
+    for (int i = 0; i < 16; ++i) in.coefs[i] = c[i];
+    KXBSplineSurfaceData out;
+    ASSERT_EQ(kx_CubicSplineSfToBSpline(&in, 0.0, &out), 0);
+    EXPECT_EQ(out.KU, 8);
+    EXPECT_EQ(out.KV, 8);
+    EXPECT_EQ(out.vKnots[7], 2.0); // not scaled
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    s.uOrder = s.vOrder = 4;
+    s.nvu = s.nvv = 4;
+    fill1(&s.uKnots, std::vector<double>(out.uKnots, out.uKnots + 8));
+    fill1(&s.vKnots, std::vector<double>(out.vKnots, out.vKnots + 8));
+    kx_Redim(&s.ctrlNet, 3, 1, 4, 1, 4, 0, 3);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            kx::A3(&s.ctrlNet, i + 1, j + 1, 0) = 1.0;
+            for (int e = 0; e < 3; ++e) kx::A3(&s.ctrlNet, i + 1, j + 1, e + 1) = out.ctrlPts[(j * 4 + i) * 3 + e];
+        }
+    for (double u : {0.0, 0.3, 1.0})
+        for (double v : {0.0, 0.7, 2.0}) {
+            double p[3];
+            nurbs_test::evalSurf(&s, u, v, p);
+            EXPECT_NEAR(p[0], u, 1e-13);
+            EXPECT_NEAR(p[1], v, 1e-13);
+            EXPECT_NEAR(p[2], u * v * v + u * u * u, 1e-13);
+        }
+    kx_DeallocateNURBSurface(&s);
+    std::free(out.uKnots);
+    std::free(out.vKnots);
+    std::free(out.ctrlPts);
+}
+
+} // namespace
