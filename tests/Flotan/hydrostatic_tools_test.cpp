@@ -1,1 +1,213 @@
+// Hydrostatic tools: sink and trim from drafts and freeboards, the centre
+// of gravity from a righting moment per degree, added weights and the sink
+// for a displacement.
+#include <cmath>
 
+#include <gtest/gtest.h>
+
+#include "flotan/module1.h"
+#include "flotan_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+// Stations at x = 0..10 with the keel rising by `rise` over the length and
+// the deck edge 3 above the keel, 2 wide.
+Hull Hull10(ScratchDir& dir, double rise = 0)
+{
+    std::vector<TestStation> st;
+    for (int i = 0; i <= 5; ++i) {
+        TestStation s;
+        s.x = 2.0 * i;
+        const double k = rise * s.x / 10;
+        s.points = {{0, k}, {1, k}, {1, k + 3}, {0, k + 3}};
+        st.push_back(s);
+    }
+    Hull h = LoadHull(WriteOffsetFile(dir.File("h.ofe"), st));
+    h.SpecWt = 1;
+    return h;
+}
+
+// Height of the waterplane at x for a sink and the internal trim.
+double WaterlineAt(double x, double sink, double trim)
+{
+    const double t = trim * M_PI / 180;
+    return (sink - x * std::sin(t)) / std::cos(t);
+}
+
+} // namespace
+
+TEST(HydrostaticTools, DraftsOverAFlatKeel)
+{
+    ScratchDir dir;
+    Hull h = Hull10(dir);
+    double x1 = 0, x2 = 10, t1 = 1.0, t2 = 1.5, sink = -99, trim = -99;
+    ASSERT_EQ(Module1::SinkTrimFromDrafts(h, x1, x2, t1, t2, sink, trim), 0);
+    EXPECT_NEAR(trim, 2.862405, 1e-5); // arctan 0.05, the user's sign
+    // Applied (Trim = -trim), the waterplane lies at the given drafts, to
+    // the single-precision degree constants (about 1e-7).
+    EXPECT_NEAR(WaterlineAt(0, sink, -trim), 1.0, 1e-6);
+    EXPECT_NEAR(WaterlineAt(10, sink, -trim), 1.5, 1e-6);
+}
+
+TEST(HydrostaticTools, DraftsAndFreeboardsRoundTrip)
+{
+    ScratchDir dir;
+    Hull h = Hull10(dir, 0.2);
+    const float sink = 1.3f, trim = -1.7f; // internal trim
+    PlaceAt(h, sink, trim, 0);
+    // Drafts and freeboards read off the placed hull at two marks.
+    double x1 = 3, x2 = 9;
+    auto keel = [](double x) { return 0.2 * x / 10; };
+    double d1 = WaterlineAt(x1, sink, trim) - keel(x1), d2 = WaterlineAt(x2, sink, trim) - keel(x2);
+    double f1 = keel(x1) + 3 - WaterlineAt(x1, sink, trim), f2 = keel(x2) + 3 - WaterlineAt(x2, sink, trim);
+    double s = 0, t = 0;
+    ASSERT_EQ(Module1::SinkTrimFromDrafts(h, x1, x2, d1, d2, s, t), 0);
+    EXPECT_NEAR(s, sink, 1e-6);
+    EXPECT_NEAR(-t, trim, 1e-5);
+    ASSERT_EQ(Module1::SinkTrimFromFreeboards(h, x1, x2, f1, f2, s, t), 0);
+    EXPECT_NEAR(s, sink, 1e-6);
+    EXPECT_NEAR(-t, trim, 1e-5);
+    // Applying the result puts the keel at the marks at the given drafts.
+    PlaceAt(h, static_cast<float>(s), static_cast<float>(-t), 0);
+    float p[3] = {static_cast<float>(x1), 0, static_cast<float>(keel(x1))};
+    Module1::TransformPoints(p, h.Sink, h.Trim, h.Heel);
+    EXPECT_NEAR(-p[2] / std::cos(t * M_PI / 180), d1, 1e-5);
+}
+
+TEST(HydrostaticTools, EqualDraftsFollowTheKeel)
+{
+    ScratchDir dir;
+    Hull h = Hull10(dir, 0.2);
+    double x1 = 2, x2 = 8, d = 1, s = 0, t = 0;
+    ASSERT_EQ(Module1::SinkTrimFromDrafts(h, x1, x2, d, d, s, t), 0);
+    EXPECT_NEAR(t, std::atan(0.02) * 180 / M_PI, 1e-5);
+}
+
+TEST(HydrostaticTools, PositionsOutsideTheStations)
+{
+    ScratchDir dir;
+    Hull h = Hull10(dir);
+    double s = 42, t = 43, a = 1, b = 1;
+    double in = 5, out = 10.5, before = -1;
+    EXPECT_EQ(Module1::SinkTrimFromDrafts(h, out, in, a, b, s, t), 1);
+    EXPECT_EQ(Module1::SinkTrimFromDrafts(h, in, out, a, b, s, t), 2);
+    EXPECT_EQ(Module1::SinkTrimFromFreeboards(h, before, in, a, b, s, t), 1);
+    EXPECT_EQ(s, 42);
+    EXPECT_EQ(t, 43);
+    // A mark exactly at a station uses that station's deck edge.
+    double atStation = 4, other = 10, f = 0.5;
+    EXPECT_EQ(Module1::SinkTrimFromFreeboards(h, atStation, other, f, f, s, t), 0);
+    EXPECT_NEAR(s, 2.5, 1e-6);
+    EXPECT_NEAR(t, 0, 1e-9);
+}
+
+TEST(HydrostaticTools, ZcgFromRightingMomentPerDegree)
+{
+    ScratchDir dir;
+    Hull h = Hull10(dir);
+    h.CG[0][0] = 5;
+    h.CG[2][0] = 1.25f;
+    PlaceAt(h, 1.5f, -2, 0);
+    float r = h.RMPDT;
+    EXPECT_NEAR(Module1::ZcgFromRmpd(h, r), 1.25f, 1e-5f);
+    // Half the moment: G higher by GMT / 2 across the trimmed waterplane.
+    float smaller = h.RMPDT / 2;
+    EXPECT_NEAR(Module1::ZcgFromRmpd(h, smaller), 1.25 + h.GMT / 2 * std::cos(2 * M_PI / 180), 2e-5);
+    PlaceAt(h, -5, 0, 0); // out of the water
+    EXPECT_EQ(Module1::ZcgFromRmpd(h, r), 0.0f);
+}
+
+TEST(HydrostaticTools, AddedWeightAndItsRemovalRestoreTheState)
+{
+    ScratchDir dir;
+    Hull h = Hull10(dir);
+    h.SinkFree = true;
+    h.TrimFree = true;
+    h.HeelFree = false;
+    h.Displ = 30;
+    h.CG[0][0] = 5;
+    h.CG[2][0] = 0.5f; // GM about 0.47: stable upright
+    h.Sink = 1;
+    RecordingHost host;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    ASSERT_TRUE(Module1::SolveEquilibrium(h, host));
+    const Hull before = h;
+
+    float w = 4, x = 8, y = 0.5f, z = 1;
+    Module1::AddWeight(h, host, w, x, y, z);
+    ASSERT_TRUE(host.messages.empty());
+    EXPECT_NEAR(h.Displ, 34, 34 * 1e-6);
+    EXPECT_NEAR(h.CG[0][0], (30 * 5 + 4 * 8) / 34.0, 1e-5);
+    EXPECT_NE(h.Heel, 0.0f); // the heel follows the weight off the centre line
+    EXPECT_FALSE(h.HeelFree);
+    EXPECT_EQ(host.displays, (std::vector<std::string>{"Hydrostatics", "Position", "SectionList"}));
+    EXPECT_EQ(host.repaints, 1);
+
+    float minus = -4;
+    Module1::AddWeight(h, host, minus, x, y, z);
+    ASSERT_TRUE(host.messages.empty());
+    EXPECT_NEAR(h.Displ, before.Displ, 1e-4);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(h.CG[i][0], before.CG[i][0], 1e-5);
+    EXPECT_NEAR(h.Sink, before.Sink, 1e-5);
+    EXPECT_NEAR(h.Trim, before.Trim, 1e-4);
+    EXPECT_NEAR(h.Heel, 0.0f, 1e-3f);
+}
+
+TEST(HydrostaticTools, WeightAtTheCentreOfGravityOnlySinks)
+{
+    ScratchDir dir;
+    Hull h = Hull10(dir);
+    h.SinkFree = true;
+    h.Displ = 30;
+    h.CG[0][0] = 5;
+    h.CG[2][0] = 1;
+    h.Sink = 1;
+    RecordingHost host;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    ASSERT_TRUE(Module1::SolveEquilibrium(h, host));
+    float w = 10, x = 5, y = 0, z = 1;
+    Module1::AddWeight(h, host, w, x, y, z);
+    EXPECT_FLOAT_EQ(h.CG[0][0], 5);
+    EXPECT_FLOAT_EQ(h.CG[2][0], 1);
+    EXPECT_NEAR(h.Sink, 2, 1e-5); // 40 over a waterplane of 20
+    EXPECT_NEAR(h.Heel, 0, 1e-3);
+}
+
+TEST(HydrostaticTools, RemovingTheWholeWeightIsRefused)
+{
+    ScratchDir dir;
+    Hull h = Hull10(dir);
+    h.Displ = 30;
+    h.CG[2][0] = 1;
+    RecordingHost host;
+    float w = -30, x = 1, y = 2, z = 3;
+    Module1::AddWeight(h, host, w, x, y, z);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text,
+              "Resulting weight is less than or equal to zero. Cannot perform weight addition.");
+    EXPECT_FLOAT_EQ(h.Displ, 30);
+    EXPECT_FLOAT_EQ(h.CG[2][0], 1);
+    EXPECT_TRUE(host.displays.empty());
+}
+
+TEST(HydrostaticTools, SinkFromDisplacement)
+{
+    ScratchDir dir;
+    Hull h = Hull10(dir);
+    h.SinkFree = false;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel); // opened at zero position: z from 0 to 3
+    float D = 26; // 20 a unit of sink
+    Module1::SinkFromDisplacement(h, D);
+    EXPECT_NEAR(h.Sink, 1.3f, 1e-5f);
+    EXPECT_FLOAT_EQ(h.Displ, 26);
+    Hull g = Hull10(dir);
+    g.SinkFree = false;
+    Module1::TransformOffsets(g, g.Sink, g.Trim, g.Heel);
+    float big = 500;
+    Module1::SinkFromDisplacement(g, big);
+    EXPECT_FLOAT_EQ(g.Sink, 3);
+    EXPECT_FLOAT_EQ(g.Displ, 500);
+}
