@@ -121,7 +121,7 @@ TEST(DerivedValues, WigleyHull)
     EXPECT_NEAR(h.Volume, V, V * tol);
     EXPECT_NEAR(h.CB[2][0], 5 * T / 8, 5 * T / 8 * tol);
     const double BMt = 3 * B * B / (35 * T);
-    EXPECT_NEAR(h.InertiaMomT / h.Volume, BMt, BMt * 4 * tol); // cube of the width: larger error
+    EXPECT_NEAR(h.InertiaMomT / h.Volume, BMt, BMt * tol);
     EXPECT_NEAR(h.MidsectionCoeff, 2.0 / 3, 2.0 / 3 * tol);
     EXPECT_NEAR(h.WaterplaneCoeff, 2.0 / 3, 2.0 / 3 * tol);
     EXPECT_NEAR(h.BlockCoeff, 4.0 / 9, 4.0 / 9 * 2 * tol);
