@@ -139,16 +139,62 @@ TEST(RTree, SeventeenthEntrySplitsTheRootLeaf) {
     const auto *l0 = static_cast<const RTreeNode *>(root->entries[0].item);
     const auto *l1 = static_cast<const RTreeNode *>(root->entries[1].item);
     EXPECT_EQ(l0->level, 0);
-    EXPECT_GE(l0->count, 8);
-    EXPECT_GE(l1->count, 8);
-    EXPECT_EQ(l0->count + l1->count, 17);
-    // Boxes strung along x split into a low and a high half: the lowest
-    // maximum seeds group 0, the highest minimum group 1.
-    EXPECT_EQ(root->entries[0].box[0], 0.0f);
-    EXPECT_EQ(root->entries[1].box[3], 16.5f);
-    EXPECT_LT(root->entries[0].box[3], root->entries[1].box[0]);
+    // Boxes strung along x: the lowest maximum (box 0) seeds group 0 and the
+    // highest minimum (box 16) group 1; boxes 1.. need less growth of group 0
+    // until it holds 9, and the rest must go to group 1.
+    EXPECT_EQ(l0->count, 9);
+    EXPECT_EQ(l1->count, 8);
+    const float low[6] = {0, 0, 0, 8.5f, 1, 1}, high[6] = {9, 0, 0, 16.5f, 1, 1};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(root->entries[0].box[i], low[i]);
+        EXPECT_EQ(root->entries[1].box[i], high[i]);
+    }
+    EXPECT_EQ(l0->entries[0].item, &items[0]);
+    EXPECT_EQ(l1->entries[0].item, &items[9]);
     EXPECT_EQ(checkTree(tree.t), 17);
     EXPECT_EQ(kx_GetRTreeOccupancy(tree.t), 17);
+
+    // Between the two leaves the new box grows either by the same volume
+    // (0.375); the leaf of smaller volume (the high one, 7.5 < 8.5) takes it.
+    static int between;
+    RTreeEntry m = entry({8.625f, 0, 0, 8.875f, 1, 1}, &between);
+    ASSERT_EQ(kx_InsertInRTree(tree.t, &m), 0);
+    EXPECT_EQ(l0->count, 9);
+    EXPECT_EQ(l1->count, 9);
+    EXPECT_EQ(root->entries[1].box[0], 8.625f);
+    EXPECT_EQ(root->entries[0].box[3], 8.5f);
+}
+
+TEST(RTree, RemovalBelowMinimumFillReinsertsAndShortensTheTree) {
+    Tree tree;
+    static int items[18];
+    std::vector<Box> boxes;
+    for (int i = 0; i < 18; ++i) {
+        boxes.push_back({float(i), 0, 0, float(i) + 0.5f, 1, 1});
+        RTreeEntry e = entry(boxes.back(), &items[i]);
+        ASSERT_EQ(kx_InsertInRTree(tree.t, &e), 0);
+    }
+    ASSERT_EQ(tree.t->root->level, 1);
+    const auto *low = static_cast<const RTreeNode *>(tree.t->root->entries[0].item);
+    const auto *high = static_cast<const RTreeNode *>(tree.t->root->entries[1].item);
+    ASSERT_EQ(low->count, 9);
+    ASSERT_EQ(high->count, 9);
+    // 8 left in the high leaf: it stays, and its box shrinks to its entries.
+    RTreeEntry e17 = entry(boxes[17], &items[17]);
+    ASSERT_EQ(kx_RemoveFromRTree(tree.t, &e17), 1);
+    EXPECT_EQ(tree.t->root->level, 1);
+    EXPECT_EQ(tree.t->root->entries[1].box[3], 16.5f);
+    // 7 left: the leaf is dissolved, its entries go back into the other leaf,
+    // and the root with a single child gives way to it.
+    RTreeEntry e16 = entry(boxes[16], &items[16]);
+    ASSERT_EQ(kx_RemoveFromRTree(tree.t, &e16), 1);
+    EXPECT_EQ(tree.t->root->level, 0);
+    EXPECT_EQ(tree.t->root->count, 16);
+    EXPECT_EQ(checkTree(tree.t), 16);
+    std::vector<void *> want;
+    for (int i = 0; i < 16; ++i) want.push_back(&items[i]);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(queryBox(tree.t, {-100, -100, -100, 100, 100, 100}), want);
 }
 
 TEST(RTree, TouchingBoxesOverlapAndVisitorCanStop) {

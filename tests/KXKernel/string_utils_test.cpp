@@ -361,7 +361,7 @@ TEST(StringLocale, ResultsDoNotDependOnTheProcessLocale) {
     const char *before = std::setlocale(LC_ALL, nullptr);
     const std::string saved = before ? before : "C";
     bool switched = false;
-    for (const char *name : {"de_DE.UTF-8", "tr_TR.UTF-8", "fr_FR.UTF-8", "C.UTF-8"})
+    for (const char *name : {"de_DE.UTF-8", "fr_FR.UTF-8", "tr_TR.UTF-8", "de_DE", "fr_FR"})
         if (std::setlocale(LC_ALL, name)) {
             switched = true;
             break;
@@ -380,7 +380,7 @@ TEST(StringLocale, ResultsDoNotDependOnTheProcessLocale) {
     EXPECT_EQ(kx_CompareNoCase("ITEM", "item"), 0);
     kx_RedimSDAI(&a, 0);
     std::setlocale(LC_ALL, saved.c_str());
-    if (!switched) GTEST_SKIP() << "no other locale installed";
+    if (!switched) GTEST_SKIP() << "no locale with other number and case rules is installed";
 }
 
 } // namespace
