@@ -1,0 +1,192 @@
+// Iso-parametric curves, Bezier chains and the edge fix-up of surfaces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kxkernel/nurbs.h"
+#include "support/nurbs_ref.h"
+
+using nurbs_test::Arr;
+using nurbs_test::fill1;
+
+namespace {
+
+void makeSurface(NURBSurface *s, bool rational) {
+    nurbs_test::makeSurface(
+        s, 3, 4, 5, 6,
+        [](int i, int j) { return std::vector<double>{double(i), double(j), std::sin(i * 0.8 + j * 0.3)}; },
+        [rational](int i, int j) { return rational ? 0.6 + 0.2 * ((i * j) % 4) : 1.0; });
+}
+
+TEST(NurbsIso, IsoCurvesLieOnTheSurface) {
+    for (bool rational : {false, true})
+        for (int dir : {0, 1}) {
+            NURBSurface s;
+            makeSurface(&s, rational);
+            NURBCurve c;
+            kx_InitializeNURBCurve(&c);
+            const double x = 0.37;
+            ASSERT_EQ(dir == 0 ? kx_NURBSurfUConst(&s, x, &c) : kx_NURBSurfVConst(&s, x, &c), 0);
+            EXPECT_EQ(c.nv, dir == 0 ? 6 : 5);
+            EXPECT_EQ(c.order, dir == 0 ? 4 : 3);
+            EXPECT_EQ(c.unif_wts, rational ? 0 : 1);
+            EXPECT_EQ(c.unif_knots, 1);
+            for (int i = 0; i <= 20; ++i) {
+                const double t = i / 20.0;
+                double p[3], q[3];
+                ASSERT_TRUE(nurbs_test::evalCurve(&c, t, p));
+                ASSERT_TRUE(nurbs_test::evalSurf(&s, dir == 0 ? x : t, dir == 0 ? t : x, q));
+                for (int e = 0; e < 3; ++e) EXPECT_NEAR(p[e], q[e], 1e-13);
+            }
+            kx_DeallocateNURBCurve(&c);
+            kx_DeallocateNURBSurface(&s);
+        }
+    // At u = 0 of a clamped surface: the first row of the net.
+    NURBSurface s;
+    makeSurface(&s, false);
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    ASSERT_EQ(kx_NURBSurfUConst(&s, 0.0, &c), 0);
+    for (int j = 1; j <= 6; ++j) {
+        EXPECT_EQ(kx::A1(&c.weights, j), 1.0);
+        for (int e = 1; e <= 3; ++e) EXPECT_EQ(kx::A2(&c.ctrlPts, j, e), kx::A3(&s.ctrlNet, 1, j, e));
+    }
+    kx_DeallocateNURBCurve(&c);
+    kx_DeallocateNURBSurface(&s);
+}
+
+TEST(NurbsIso, ZeroWeightSumIsAnError) {
+    NURBSurface s;
+    nurbs_test::makeSurface(
+        &s, 2, 2, 2, 3, [](int i, int j) { return std::vector<double>{double(i), double(j), 0.0}; },
+        [](int i, int j) { return (i == 2 || j != 2) ? 1.0 : 0.0; });
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    // At u = 0 the weight of column 2 is 0 alone.
+    EXPECT_EQ(kx_NURBSurfUConst(&s, 0.0, &c), kx_ERR_NURBSURF_ZERO_WEIGHTS);
+    EXPECT_EQ(c.nv, 0); // the curve is left as it was
+    EXPECT_EQ(kx_NURBSurfUConst(&s, 0.5, &c), 0);
+    kx_DeallocateNURBCurve(&c);
+    kx_DeallocateNURBSurface(&s);
+}
+
+// Chain points [0..3s][0..2]: column 0 the parameter, then x, y.
+void chain(s_Array *a, const std::vector<std::vector<double>> &rows) {
+    kx_Redim(a, 2, 0, int(rows.size()) - 1, 0, 2);
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (int e = 0; e <= 2; ++e) kx::A2(a, int(i), e) = rows[i][size_t(e)];
+}
+
+TEST(NurbsBezier, ChainsBecomeCubicCurves) {
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    Arr pts;
+    // Single segment: a Bezier curve.
+    chain(&pts, {{0, 0, 0}, {0, 1, 1}, {0, 2, 1}, {1, 3, 0}});
+    ASSERT_EQ(kx_BezierPtsToNURBCurve(pts.get(), &c), 0);
+    EXPECT_EQ(c.nv, 4);
+    EXPECT_EQ(kx_UBound(&c.knots, 1), 8);
+    double p[2];
+    nurbs_test::evalCurve(&c, 0.5, p);
+    EXPECT_DOUBLE_EQ(p[0], 1.5);
+    EXPECT_DOUBLE_EQ(p[1], 0.75);
+
+    // Two segments meeting smoothly at t = 0.4: the joint divides its
+    // neighbours in the ratio of the parameter steps (0.1 and 0.15).
+    const double a = 0.1, b = 0.15;
+    const double xm = (a * 5 + b * 3) / (a + b);
+    chain(&pts, {{0, 0, 0}, {0, 1, 1}, {0.3, 3, 2}, {0.4, xm, 2}, {0.55, 5, 2}, {0, 6, 1}, {1, 7, 0}});
+    ASSERT_EQ(kx_BezierPtsToNURBCurve(pts.get(), &c), 0);
+    EXPECT_EQ(c.nv, 6);
+    const double want[] = {0, 0, 0, 0, 0.4, 0.4, 1, 1, 1, 1};
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(kx::A1(&c.knots, i), want[i - 1]);
+    nurbs_test::evalCurve(&c, 0.4, p);
+    EXPECT_NEAR(p[0], xm, 1e-14);
+    EXPECT_NEAR(p[1], 2.0, 1e-14);
+
+    // The joint moved off that line: a corner with a triple knot.
+    kx::A2(&pts, 3, 2) = 2.5;
+    ASSERT_EQ(kx_BezierPtsToNURBCurve(pts.get(), &c), 0);
+    EXPECT_EQ(c.nv, 7);
+    EXPECT_EQ(kx::A1(&c.knots, 7), 0.4);
+    nurbs_test::evalCurve(&c, 0.4, p);
+    EXPECT_NEAR(p[1], 2.5, 1e-14);
+
+    // Fewer than four points cannot make a segment.
+    chain(&pts, {{0, 0, 0}, {1, 1, 1}});
+    EXPECT_NE(kx_BezierPtsToNURBCurve(pts.get(), &c), 0);
+    kx_DeallocateNURBCurve(&c);
+}
+
+TEST(NurbsFixup, PoleEdge) {
+    // Edge 4 (u index 1) collapses to a point near (0, 0, 5); the inner row
+    // lies within a degree of the plane z = 5.
+    NURBSurface s;
+    nurbs_test::makeSurface(
+        &s, 3, 3, 4, 4,
+        [](int i, int j) {
+            if (i == 1) return std::vector<double>{1e-9 * j, 0.0, 5.0 + 1e-9};
+            const double r = i - 1.0, ang = 0.3 * (j - 1);
+            return std::vector<double>{r * std::cos(ang), r * std::sin(ang), 5.0 + 0.001 * (i - 1) * j};
+        },
+        [](int, int) { return 1.0; });
+    NURBSurface before;
+    kx_InitializeNURBSurface(&before);
+    kx_CopyNURBSurface(&before, &s);
+    kx_NURBSurfFixupEdges(&s, 10.0, 0);
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+            for (int e = 0; e <= 3; ++e) EXPECT_EQ(kx::A3(&s.ctrlNet, i, j, e), kx::A3(&before.ctrlNet, i, j, e));
+
+    kx_NURBSurfFixupEdges(&s, 10.0, 1);
+    // One exact pole point (coordinates below the tolerance become 0), the
+    // normal snapped to z, the inner row in the pole's tangent plane.
+    for (int j = 1; j <= 4; ++j) {
+        EXPECT_EQ(kx::A3(&s.ctrlNet, 1, j, 1), 0.0);
+        EXPECT_EQ(kx::A3(&s.ctrlNet, 1, j, 2), 0.0);
+        EXPECT_EQ(kx::A3(&s.ctrlNet, 1, j, 3), 5.0 + 1e-9);
+        EXPECT_EQ(kx::A3(&s.ctrlNet, 2, j, 3), 5.0 + 1e-9);
+        EXPECT_EQ(kx::A3(&s.ctrlNet, 2, j, 1), kx::A3(&before.ctrlNet, 2, j, 1));
+        EXPECT_EQ(kx::A3(&s.ctrlNet, 1, j, 0), 1.0); // weights untouched
+    }
+    kx_DeallocateNURBSurface(&s);
+    kx_DeallocateNURBSurface(&before);
+}
+
+TEST(NurbsFixup, PlaneEdge) {
+    // Edge 1 (v index 1) lies near the plane y = 0 and its cross directions
+    // are within a degree of y; the other edges do not qualify.
+    const double g[] = {0, 0, 0.5, 2};
+    NURBSurface s;
+    nurbs_test::makeSurface(
+        &s, 3, 3, 4, 4,
+        [&](int i, int j) {
+            double x = i + g[j - 1], y = j - 1.0;
+            if (j == 1) y = 1e-8 * i;
+            if (j == 2) x += 0.001;
+            return std::vector<double>{x, y, double(i * i)};
+        },
+        [](int, int) { return 1.0; });
+    NURBSurface before;
+    kx_InitializeNURBSurface(&before);
+    kx_CopyNURBSurface(&before, &s);
+    kx_NURBSurfFixupEdges(&s, 10.0, 1); // pole fixes only: nothing to do
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+            for (int e = 1; e <= 3; ++e) EXPECT_EQ(kx::A3(&s.ctrlNet, i, j, e), kx::A3(&before.ctrlNet, i, j, e));
+    kx_NURBSurfFixupEdges(&s, 10.0, 2);
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_NEAR(kx::A3(&s.ctrlNet, i, 1, 2), 0.0, 1e-7);
+        const double dx = kx::A3(&s.ctrlNet, i, 2, 1) - kx::A3(&s.ctrlNet, i, 1, 1);
+        const double dz = kx::A3(&s.ctrlNet, i, 2, 3) - kx::A3(&s.ctrlNet, i, 1, 3);
+        EXPECT_NEAR(dx, 0.0, 1e-7);
+        EXPECT_NEAR(dz, 0.0, 1e-7);
+        // Columns 3 and 4 are untouched.
+        for (int j = 3; j <= 4; ++j)
+            for (int e = 1; e <= 3; ++e) EXPECT_EQ(kx::A3(&s.ctrlNet, i, j, e), kx::A3(&before.ctrlNet, i, j, e));
+    }
+    kx_DeallocateNURBSurface(&s);
+    kx_DeallocateNURBSurface(&before);
+}
+
+} // namespace
