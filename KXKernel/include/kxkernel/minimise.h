@@ -1,0 +1,61 @@
+/* Minimisers of an objective of n real variables (Powell's direction set
+ * and the downhill simplex) and the two-phase tableau simplex for linear
+ * programs. */
+#ifndef KXKERNEL_MINIMISE_H
+#define KXKERNEL_MINIMISE_H
+
+#include "array.h"
+#include "kxbase.h"
+
+KX_BEGIN_DECLS
+
+/* Objective over the variables (1-D kernel array, indices 1..n): returns
+ * nonzero after writing the value, 0 when the point cannot be evaluated. */
+typedef int (*kx_ObjectiveFn)(s_Array *x, double *value);
+
+struct s_SolveControl;
+/* Progress: previous and current values, the caller's data, whether a
+ * cancellation is honoured now, and the record itself. A nonzero answer
+ * asks for cancellation. */
+typedef int (*kx_ProgressFn)(double previous, double current, void *user, int mayCancel,
+                             struct s_SolveControl *record);
+
+/* Progress record of long computations: callback, the caller's stop flag
+ * (neither read nor written by the minimisers) and the caller's data. */
+typedef struct s_SolveControl {
+    kx_ProgressFn progress;
+    int32_t stop;
+    void *user;
+} s_SolveControl;
+
+/* Results of kx_DirectionSet. */
+enum { kx_DIRSET_CONVERGED = 0, kx_DIRSET_ITERATIONS = 6, kx_DIRSET_CANCELLED = 8 };
+/* Results of kx_Simplex. */
+enum { kx_SIMPLEX_CONVERGED = 0, kx_SIMPLEX_NO_POINT = 1, kx_SIMPLEX_EVALUATIONS = 2, kx_SIMPLEX_CANCELLED = 3 };
+
+/* Powell's method from x along the columns of the n x n direction matrix
+ * (updated); converged when a pass lowers the value by at most ftol.
+ * Not re-entrant: an objective must not start another direction set. */
+KXAPI int kx_DirectionSet(kx_ObjectiveFn f, s_Array *x, s_Array *directions, double ftol, int *evaluations,
+                          double *value, void *unused, s_SolveControl *control);
+/* Nelder-Mead from x with initial steps scales (null: 1); points that
+ * cannot be evaluated take failValue; at most 100 (n + 1) evaluations. */
+KXAPI int kx_Simplex(kx_ObjectiveFn f, const s_Array *scales, double ftol, double failValue, s_Array *x,
+                     int *evaluations, double *value, s_SolveControl *control);
+
+/* Cases of a linear program. */
+enum { kx_LP_INFEASIBLE = -1, kx_LP_OPTIMUM = 0, kx_LP_UNBOUNDED = 1 };
+
+/* Maximises row 1 of the tableau (rows 1..m+2, columns 1..n+1: column 1
+ * the constants, then minus the coefficients in the constraint rows: m1
+ * less-or-equal, m2 greater-or-equal and m3 equality rows). nonbasic
+ * (1..n) and basic (1..m) are 32-bit integer arrays. Returns 0 (see the
+ * case), 1 when m1 + m2 + m3 differs from m, 2 for a negative right-hand
+ * side; with 1 and 2 the case is set to -1 and nothing else is written.
+ * With a trace file each exchange is written to it. */
+KXAPI int kx_LinProgSimplex(s_Array *tableau, int m1, int m2, int m3, int *lpCase, s_Array *nonbasic,
+                            s_Array *basic, s_Array *solution, double *objective, FILE *trace);
+
+KX_END_DECLS
+
+#endif

@@ -1,0 +1,215 @@
+// Direction-set and downhill-simplex minimisers on objectives with known
+// minima, with their evaluation limits and cancellation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kxkernel/minimise.h"
+#include "support/kxarrays.h"
+
+using kxt::Arr;
+
+namespace {
+
+int g_calls = 0;
+
+int bowl(s_Array *x, double *v) {
+    ++g_calls;
+    const double a = kx::A1(x, 1) - 1, b = kx::A1(x, 2) + 2;
+    *v = a * a + b * b;
+    return 1;
+}
+
+int rosenbrock(s_Array *x, double *v) {
+    ++g_calls;
+    const double a = kx::A1(x, 1), b = kx::A1(x, 2);
+    *v = 100 * (b - a * a) * (b - a * a) + (1 - a) * (1 - a);
+    return 1;
+}
+
+// A bowl at (0.5, 0.5, 0.5) that cannot be evaluated beyond x1 = 3.
+int fenced(s_Array *x, double *v) {
+    ++g_calls;
+    if (kx::A1(x, 1) > 3) return 0;
+    double s = 0;
+    for (int i = 1; i <= 3; ++i) s += (kx::A1(x, i) - 0.5) * (kx::A1(x, i) - 0.5) * i;
+    *v = s;
+    return 1;
+}
+
+int never(s_Array *, double *) {
+    ++g_calls;
+    return 0;
+}
+
+void identity(Arr &m, int n) {
+    kx_Redim(m.p(), 2, 1, n, 1, n);
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) m(i, j) = i == j;
+}
+
+int g_progressCalls = 0;
+int cancelAlways(double, double, void *user, int mayCancel, s_SolveControl *rec) {
+    ++g_progressCalls;
+    EXPECT_EQ(user, &g_progressCalls);
+    EXPECT_EQ(rec->stop, 77); // the caller's field is left alone
+    return mayCancel;
+}
+int neverCancel(double previous, double current, void *, int, s_SolveControl *) {
+    ++g_progressCalls;
+    EXPECT_LE(current, previous + 1e300);
+    return 0;
+}
+
+TEST(DirectionSet, ConvergesOnABowlAndCountsEvaluations) {
+    Arr x, xi;
+    kxt::fill1(x, {0, 0});
+    identity(xi, 2);
+    int evals = 0;
+    double value = -1;
+    g_calls = 0;
+    s_SolveControl ctl{neverCancel, 0, nullptr};
+    g_progressCalls = 0;
+    EXPECT_EQ(kx_DirectionSet(bowl, x.p(), xi.p(), 1e-10, &evals, &value, nullptr, &ctl), 0);
+    EXPECT_NEAR(x(1), 1.0, 1e-6);
+    EXPECT_NEAR(x(2), -2.0, 1e-6);
+    EXPECT_NEAR(value, 0.0, 1e-10);
+    EXPECT_EQ(evals, g_calls);
+    EXPECT_GT(g_progressCalls, 0);
+}
+
+TEST(DirectionSet, ReachesTheRosenbrockMinimum) {
+    Arr x, xi;
+    kxt::fill1(x, {-1.2, 1.0});
+    identity(xi, 2);
+    int evals = 0;
+    double value = -1;
+    EXPECT_EQ(kx_DirectionSet(rosenbrock, x.p(), xi.p(), 1e-14, &evals, &value, nullptr, nullptr), 0);
+    EXPECT_NEAR(x(1), 1.0, 1e-3);
+    EXPECT_NEAR(x(2), 1.0, 2e-3);
+    EXPECT_LT(value, 1e-8);
+}
+
+TEST(DirectionSet, FailingRegionsDoNotAbort) {
+    // Along x1 the bracket runs into the region that cannot be evaluated:
+    // that line search fails and leaves x1, the other directions go on.
+    Arr x, xi;
+    kxt::fill1(x, {2.9, 2, -1});
+    identity(xi, 3);
+    int evals;
+    double value;
+    EXPECT_EQ(kx_DirectionSet(fenced, x.p(), xi.p(), 1e-12, &evals, &value, nullptr, nullptr), 0);
+    EXPECT_EQ(x(1), 2.9);
+    EXPECT_NEAR(x(2), 0.5, 1e-5);
+    EXPECT_NEAR(x(3), 0.5, 1e-5);
+    // Started below the fence the same objective reaches its minimum.
+    kxt::fill1(x, {2.0, 2, -1});
+    identity(xi, 3);
+    EXPECT_EQ(kx_DirectionSet(fenced, x.p(), xi.p(), 1e-12, &evals, &value, nullptr, nullptr), 0);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(x(i), 0.5, 1e-5);
+}
+
+TEST(DirectionSet, CancelRestoresTheSnapshotAfterTheFirstLineSearch) {
+    Arr x, xi;
+    kxt::fill1(x, {0, 0});
+    identity(xi, 2);
+    int evals;
+    double value;
+    s_SolveControl ctl{cancelAlways, 77, &g_progressCalls};
+    g_progressCalls = 0;
+    EXPECT_EQ(kx_DirectionSet(bowl, x.p(), xi.p(), 1e-10, &evals, &value, nullptr, &ctl), 8);
+    EXPECT_EQ(g_progressCalls, 1);
+    // The first line search ran along x1: the snapshot holds its result and
+    // the scaled direction.
+    EXPECT_NEAR(x(1), 1.0, 1e-6);
+    EXPECT_EQ(x(2), 0.0);
+    EXPECT_NEAR(xi(1, 1), 1.0, 1e-6);
+    EXPECT_EQ(xi(2, 1), 0.0);
+    EXPECT_EQ(xi(2, 2), 1.0);
+    EXPECT_NEAR(value, 4.0, 1e-10);
+}
+
+TEST(DirectionSet, StopsAtTheIterationLimit) {
+    Arr x, xi;
+    kxt::fill1(x, {0, 0});
+    identity(xi, 2);
+    int evals;
+    double value;
+    EXPECT_EQ(kx_DirectionSet(bowl, x.p(), xi.p(), -1.0, &evals, &value, nullptr, nullptr), 6);
+    EXPECT_NEAR(value, 0.0, 1e-10);
+}
+
+TEST(Simplex, NoPointCanBeEvaluated) {
+    Arr x;
+    kxt::fill1(x, {0.25, -3});
+    int evals = 0;
+    double value = 0;
+    g_calls = 0;
+    EXPECT_EQ(kx_Simplex(never, nullptr, 1e-6, 123.0, x.p(), &evals, &value, nullptr), 1);
+    EXPECT_EQ(x(1), 0.25);
+    EXPECT_EQ(x(2), -3.0);
+    EXPECT_EQ(value, 123.0);
+    EXPECT_EQ(evals, 3);
+    EXPECT_EQ(g_calls, 3);
+}
+
+TEST(Simplex, ConvergesOnlyAfterTheSimplexHasShrunk) {
+    Arr x, scales;
+    kxt::fill1(x, {0, 0});
+    kxt::fill1(scales, {0.1, 0.1});
+    int evals = 0;
+    double value = 0;
+    g_calls = 0;
+    ASSERT_EQ(kx_Simplex(bowl, scales.p(), 1e-8, 1e9, x.p(), &evals, &value, nullptr), 0);
+    EXPECT_EQ(evals, g_calls);
+    EXPECT_LT(value, 1e-8);
+    // A volume 10^n below the start means edges of about 0.1 / 10 each at
+    // most; the best point is much closer than the start.
+    EXPECT_NEAR(x(1), 1.0, 1e-3);
+    EXPECT_NEAR(x(2), -2.0, 1e-3);
+    double v;
+    bowl(x.p(), &v);
+    EXPECT_EQ(v, value);
+}
+
+TEST(Simplex, FindsTheRosenbrockMinimumOrStopsAtTheLimit) {
+    Arr x;
+    kxt::fill1(x, {-1.2, 1.0});
+    int evals = 0;
+    double value = 0;
+    ASSERT_EQ(kx_Simplex(rosenbrock, nullptr, 1e-12, 1e9, x.p(), &evals, &value, nullptr), 0);
+    EXPECT_LE(evals, 300);
+    EXPECT_NEAR(x(1), 1.0, 1e-4);
+    EXPECT_NEAR(x(2), 1.0, 1e-4);
+    // A tolerance that can never be met stops after 300 evaluations (the
+    // limit for two variables) with the best point ever evaluated.
+    kxt::fill1(x, {-1.2, 1.0});
+    EXPECT_EQ(kx_Simplex(rosenbrock, nullptr, 0.0, 1e9, x.p(), &evals, &value, nullptr), 2);
+    EXPECT_GT(evals, 300);
+    EXPECT_LE(evals, 303);
+    double v;
+    rosenbrock(x.p(), &v);
+    EXPECT_EQ(v, value);
+    EXPECT_LT(value, 1e-6);
+}
+
+TEST(Simplex, FailureValuesAndCancellation) {
+    Arr x;
+    kxt::fill1(x, {2.5, 0, 0});
+    int evals;
+    double value;
+    EXPECT_EQ(kx_Simplex(fenced, nullptr, 1e-10, 1e6, x.p(), &evals, &value, nullptr), 0);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(x(i), 0.5, 1e-3);
+
+    kxt::fill1(x, {0, 0});
+    s_SolveControl ctl{cancelAlways, 77, &g_progressCalls};
+    g_progressCalls = 0;
+    g_calls = 0;
+    EXPECT_EQ(kx_Simplex(bowl, nullptr, 1e-10, 1e6, x.p(), &evals, &value, &ctl), 3);
+    EXPECT_EQ(evals, g_calls);
+    double v;
+    bowl(x.p(), &v);
+    EXPECT_EQ(v, value);
+}
+
+} // namespace
