@@ -183,6 +183,13 @@ bool ReadOffsetFile(Hull& hull, FlotanHost& host, const std::string& path)
         return false;
     }
     if (maxPoints < 1) return refuse("contains no points");
+    // The point arrays are rectangular (stations by the largest point
+    // count), and the position arrays twice as wide: a few stations with
+    // many points and many stations with few would ask for gigabytes.
+    constexpr long long kMaxEntries = 1LL << 24;
+    if (n * static_cast<long long>(maxPoints) > kMaxEntries)
+        return refuse("has " + std::to_string(n) + " stations of up to " + std::to_string(maxPoints) +
+                      " points, more than can be held");
 
     // The title: the text after the first blank of line 1, without its
     // leading blanks; a line without a blank is kept whole.

@@ -157,13 +157,18 @@ bool CheckOffsetFile(FlotanHost& host, std::string& path)
     if (path.empty()) {
         err = EACCES; // an empty path counts as a path access error
     } else {
-        errno = 0;
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (f) {
-            std::fclose(f);
-            return true;
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            err = EISDIR; // a folder opens on this system, but is no offset file
+        } else {
+            errno = 0;
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            if (f) {
+                std::fclose(f);
+                return true;
+            }
+            err = errno;
         }
-        err = errno;
     }
     std::string question;
     if (err == ENOENT || err == ENOTDIR)

@@ -94,6 +94,13 @@ TEST(OffsetReader, RefusedFilesSayWhy)
          "Offset file has the point count -3 for station 1 at line 3. File will not be opened."},
         {"count beyond 16 bits", "    1 t\n1 0\n0 40000\n",
          "Offset file has the point count 40000 for station 1 at line 3. File will not be opened."},
+        {"too large to hold", [] {
+             std::string t = "    1 t\n600 0\n0 30000\n";
+             for (int i = 0; i < 30000; ++i) t += "0 0\n";
+             for (int s = 2; s <= 600; ++s) t += "100 1\n0 0\n";
+             return t;
+         }(),
+         "Offset file has 600 stations of up to 30000 points, more than can be held. File will not be opened."},
         {"empty file", "", "Offset file ends at line 2 before the station count. File will not be opened."},
     };
     for (const Case& c : cases) {

@@ -199,6 +199,7 @@ TEST_F(SettingsFixture, RefusedSettingsFiles)
         {"no OffsetFile line", "Sink=1\r\n", "", texts::OffsetNotGiven},
         {"empty OffsetFile", "OffsetFile=\r\nSink=1\r\n", "", texts::OffsetNotGiven},
         {"offset file gone", "OffsetFile=/nonexistent/flotan/x.ofe\r\n", "", texts::OffsetNotFound},
+        {"offset file is a folder", "OffsetFile=/tmp\r\n", "", texts::OffsetNotGiven},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

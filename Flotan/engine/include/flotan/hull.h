@@ -136,6 +136,7 @@ struct Hull {
     std::string& SettingsFile() { return SettingsFilePath; }
     bool& ModelCGValid() { return ModelCGKnown; }
     bool& ViewFromBelow() { return ViewFromBottom; }
+    float (&TransformedCritPtPos())[6][3] { return CritPtMoved; }
 };
 
 } // namespace flotan
