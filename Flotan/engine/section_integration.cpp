@@ -121,6 +121,11 @@ SectionGirthResult SectionGirthAndWaterline(int last, const std::vector<SectionR
 void ComputeHydrostatics(Hull& hull)
 {
     const int count = hull.StationCount;
+    // The transformed arrays must belong to these offsets; a caller that
+    // integrates before any transform gets one at the current position.
+    const int width = hull.MaxPoints() > 0 ? 2 * hull.MaxPoints() - 1 : 0;
+    if (hull.TransformedY.Rows() != count || hull.TransformedY.Cols() != width)
+        TransformOffsets(hull, hull.Sink, hull.Trim, hull.Heel);
     const size_t size = static_cast<size_t>(count) + 1;
     hull.SectionArea.assign(size, 0.0f);
     hull.SectionYCenter.assign(size, 0.0f);
