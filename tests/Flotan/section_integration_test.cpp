@@ -125,3 +125,21 @@ TEST(SectionIntegration, FixedPositionMakesTheLastGoodPosition)
     Module1::ComputeHydrostatics(h);
     EXPECT_FLOAT_EQ(h.LastGoodSink, 1.25f);
 }
+
+TEST(SectionIntegration, HeeledAndTrimmedWigleyAgainstReference)
+{
+    // Reference by direct integration over the hull surface
+    // (support/wigley_reference.py, numpy): L 100, B 10, T 6.25 with the
+    // deck at the design waterline, sink 5, trim 1, heel 10.
+    const double V = 2018.20658, xb = -2.79884505, yb = -0.293979062, zb = 3.29010647;
+    ScratchDir dir;
+    Hull h = LoadHull(WriteOffsetFile(dir.File("w.ofe"), WigleyStations(100, 10, 6.25, 101, 52)));
+    PlaceAt(h, 5, 1, 10);
+    // Stations 1 apart and points 1/50 of the draft apart: trapezoid errors
+    // of about 1e-4 of the volume each way (see the upright Wigley test).
+    EXPECT_NEAR(h.Volume, V, V * 2.5e-4);
+    EXPECT_NEAR(h.CB[0][0], xb, 100 * 2e-5); // of the length
+
+    EXPECT_NEAR(h.CB[1][0], yb, 10 * 1e-4);
+    EXPECT_NEAR(h.CB[2][0], zb, 6.25 * 1e-4);
+}
