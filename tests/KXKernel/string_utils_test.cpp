@@ -1,6 +1,7 @@
 // Text utilities: splitting, trimming, the tokenizer, integer lists, ordinals.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -357,30 +358,47 @@ TEST(StringHelpers, CompareReverseUpperFindLast) {
     EXPECT_EQ(kx_FindLastOfSet("abc", "xyz"), -1);
 }
 
-TEST(StringLocale, ResultsDoNotDependOnTheProcessLocale) {
-    const char *before = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = before ? before : "C";
-    bool switched = false;
-    for (const char *name : {"de_DE.UTF-8", "fr_FR.UTF-8", "tr_TR.UTF-8", "de_DE", "fr_FR"})
-        if (std::setlocale(LC_ALL, name)) {
-            switched = true;
-            break;
-        }
+// A Turkish single-byte locale, where the C library maps 'i' to a dotted
+// capital outside ASCII, built into a private folder when the system has
+// the locale sources; empty when it cannot be had.
+std::string makeTurkishLocale(std::string &folder) {
+    char tmpl[] = "/tmp/kxlocaleXXXXXX";
+    if (!mkdtemp(tmpl)) return {};
+    folder = tmpl;
+    const std::string cmd =
+        "localedef -i tr_TR -f ISO-8859-9 '" + folder + "/tr_TR.ISO-8859-9' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return "tr_TR.ISO-8859-9";
+}
+
+TEST(StringLocale, CaseAndNumbersIgnoreTheProcessLocale) {
+    std::string folder;
+    const std::string name = makeTurkishLocale(folder);
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    setenv("LOCPATH", folder.c_str(), 1);
+    const bool switched = !name.empty() && std::setlocale(LC_ALL, name.c_str()) != nullptr;
+    // In this locale the C library's own case mapping leaves ASCII.
+    const bool effective = switched && std::toupper('i') != 'I';
+
+    char up[] = "title i";
+    EXPECT_STREQ(kx_UpperCaseString(up), "TITLE I");
+    EXPECT_EQ(kx_CompareNoCase("ITEM", "item"), 0);
+    EXPECT_EQ(kx_CompareNoCase("I", "\xfd"), 'i' - 0xfd);
     SDAI a{0, nullptr};
     EXPECT_EQ(kx_ParseIntList("1,000 2-3", 0, 1, &a), 4);
     EXPECT_EQ(ints(a), (std::vector<int>{0, 1, 2, 3}));
     char *s = kx_EncodeSDAItoString(&a);
     EXPECT_STREQ(s, "0 1 2 3");
     std::free(s);
+    kx_RedimSDAI(&a, 0);
     char buf[KX_ORDINAL_BUFSIZE];
     kx_Ordinal(buf, sizeof buf, 1000000);
     EXPECT_STREQ(buf, "1000000th");
-    char up[] = "title";
-    EXPECT_STREQ(kx_UpperCaseString(up), "TITLE");
-    EXPECT_EQ(kx_CompareNoCase("ITEM", "item"), 0);
-    kx_RedimSDAI(&a, 0);
+
     std::setlocale(LC_ALL, saved.c_str());
-    if (!switched) GTEST_SKIP() << "no locale with other number and case rules is installed";
+    unsetenv("LOCPATH");
+    if (!folder.empty()) std::system(("rm -rf '" + folder + "'").c_str());
+    if (!effective) GTEST_SKIP() << "no locale with other case rules could be built";
 }
 
 } // namespace
