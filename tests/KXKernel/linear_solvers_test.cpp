@@ -332,8 +332,10 @@ TEST(PolynomialRoots, CubicRealRootsMatchNumpy) {
         double r[3];
         const int n = kx_SolveCubic(c.data(), r);
         ASSERT_EQ(n, nref);
-        std::sort(r, r + n);
-        for (int i = 0; i < n; ++i) EXPECT_NEAR(r[i], ref[at + i], 1e-9);
+        ASSERT_LE(n, 3);
+        std::vector<double> roots(r, r + n);
+        std::sort(roots.begin(), roots.end());
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(roots[size_t(i)], ref[at + size_t(i)], 1e-9);
         at += size_t(nref);
     }
 }
