@@ -17,12 +17,16 @@ int Sign(float v) { return v > 0.0f ? 1 : (v < 0.0f ? -1 : 0); }
 void CutSectionAtWaterplane(int& last, std::vector<SectionRow>& poly)
 {
     const int n = last;
-    const std::vector<SectionRow> copy(poly.begin(), poly.begin() + n + 1);
+    // Scratch rows reused from call to call: the integration cuts two
+    // polygons per station at every position.
     struct Crossing {
         SectionRow row;
         int endsAt;
     };
-    std::vector<Crossing> crossings;
+    thread_local std::vector<SectionRow> copy;
+    thread_local std::vector<Crossing> crossings;
+    copy.assign(poly.begin(), poly.begin() + n + 1);
+    crossings.clear();
     for (int r = 1; r <= n; ++r) {
         const SectionRow& p0 = copy[r - 1];
         const SectionRow& p1 = copy[r];
@@ -37,30 +41,30 @@ void CutSectionAtWaterplane(int& last, std::vector<SectionRow>& poly)
             crossings.push_back({c, r});
         }
     }
-    std::vector<SectionRow> out;
-    out.reserve(static_cast<size_t>(n) + crossings.size() + 2);
+    // Rebuilt in place: at most n + 1 rows, the crossings and one closing
+    // row.
+    if (poly.size() < static_cast<size_t>(n) + crossings.size() + 2) poly.resize(static_cast<size_t>(n) + crossings.size() + 2);
+    size_t placed = 0;
     bool firstIsCrossing = false;
     size_t next = 0;
     for (int k = 0; k <= n; ++k) {
         if (next < crossings.size() && crossings[next].endsAt == k) {
-            if (out.empty()) firstIsCrossing = true;
-            out.push_back(crossings[next].row);
+            if (placed == 0) firstIsCrossing = true;
+            poly[placed++] = crossings[next].row;
             ++next;
         }
-        if (!(copy[k].zp > 0.0f)) out.push_back(copy[k]);
+        if (!(copy[k].zp > 0.0f)) poly[placed++] = copy[k];
     }
-    if (!out.empty()) {
+    if (placed > 0) {
         if (firstIsCrossing) {
-            out.push_back(crossings[0].row);
-        } else if (out.back().zp == 0.0f) {
-            SectionRow c = out.front();
+            poly[placed++] = crossings[0].row;
+        } else if (poly[placed - 1].zp == 0.0f) {
+            SectionRow c = poly[0];
             c.zp = 0.0f;
-            out.push_back(c);
+            poly[placed++] = c;
         }
     }
-    if (poly.size() < out.size()) poly.resize(out.size());
-    std::copy(out.begin(), out.end(), poly.begin());
-    last = static_cast<int>(out.size()) - 1;
+    last = static_cast<int>(placed) - 1;
 }
 
 SectionAreaResult SectionAreaMoments(int last, const std::vector<SectionRow>& poly)
