@@ -14,9 +14,11 @@ int SeriesSteps(float first, float last, float increment)
 {
     if (!(increment >= 1e-8f) || !std::isfinite(increment) || !std::isfinite(first) || !std::isfinite(last))
         return -1;
-    const double r = std::fabs(static_cast<double>(first) - last) / increment;
-    if (!(r < 32766.0)) return -1; // the count of steps is a 16-bit integer
-    const double whole = std::floor(r);
+    // In single precision, as the range and increment are held: 0.3 by 0.1
+    // is 3 steps, not 3.0000001.
+    const float r = std::fabs(first - last) / increment;
+    if (!(r < 32766.0f)) return -1; // the count of steps is a 16-bit integer
+    const float whole = std::floor(r);
     return static_cast<int>(whole) + (r > whole ? 2 : 1);
 }
 

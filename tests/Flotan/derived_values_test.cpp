@@ -43,6 +43,10 @@ TEST(DerivedValues, BoxBarge)
     for (float c : {h.WaterplaneCoeff, h.PrismaticCoeff, h.BlockCoeff, h.MidsectionCoeff}) EXPECT_NEAR(c, 1, kRel);
     EXPECT_NEAR(h.InertiaMomT, 20.0 / 3, 20 * kRel);
     EXPECT_NEAR(h.InertiaMomL, 500.0 / 3, 2000 * kRel); // a difference of two larger terms
+    EXPECT_NEAR(h.Volume, 10 * 2 * 1, 20 * kRel);          // L B T
+    EXPECT_NEAR(h.CB[2][0], 0.5, kRel);                      // T / 2
+    EXPECT_NEAR(h.InertiaMomT / h.Volume, 4.0 / 12, kRel);   // B^2 / 12T
+    EXPECT_NEAR(h.InertiaMomL / h.Volume, 100.0 / 12, 1e-4); // L^2 / 12T
     // KB 0.5, BMt = B^2 / 12T = 1/3, KG 0.8.
     EXPECT_NEAR(h.GMT, 0.5 + 1.0 / 3 - 0.8, 4 * kRel);
     EXPECT_NEAR(h.GML, 0.5 + 100.0 / 12 - 0.8, 40 * kRel);

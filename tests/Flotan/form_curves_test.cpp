@@ -33,6 +33,7 @@ TEST(FormCurves, SeriesOfSinks)
     EXPECT_EQ(Module1::SeriesSteps(10, 0, 2.5f), 5);
     EXPECT_EQ(Module1::SeriesSteps(0, 180, 5), 37);
     EXPECT_EQ(Module1::SeriesSteps(0, 180, 7), 27);
+    EXPECT_EQ(Module1::SeriesSteps(0, 0.3f, 0.1f), 4);
     EXPECT_EQ(Module1::SeriesSteps(0, 180, 0), -1);
     EXPECT_EQ(Module1::SeriesSteps(0, 180, 0.001f), -1); // 180001 steps
     ScratchDir dir;
