@@ -55,13 +55,12 @@ TEST(StabilityCurve, BoxBargeFollowsTheWallSidedFormula)
         EXPECT_NEAR(r.Trim, 0.0f, 1e-4f);
         EXPECT_NEAR(r.WLBeam, 10 / std::cos(r.Heel * M_PI / 180), 1e-4);
     }
-    // Dynamic stability: the displacement times the rise of G over B, i.e.
-    // the area under the arm curve. Wall-sided: BG(p) - BG(0) =
-    // GM (1 - cos p) + BMt (1 - cos p)^2 / (2 cos p) ... checked through
-    // the heights of G and B directly.
+    // Dynamic stability: the displacement times the rise of G over B, which
+    // is the area under the wall-sided arm curve:
+    // GM (1 - cos p) + BMt / 2 (1 / cos p + cos p - 2).
     EXPECT_FLOAT_EQ(res.Rows[0].Dynamic, 0.0f);
     const double p = 30 * M_PI / 180, BM = 100.0 / 36, GM = 1.5 + BM - 3.5;
-    const double area = GM * (1 - std::cos(p)) + BM / 2 * (1 / std::cos(p) - 1) - BM / 2 * (1 - std::cos(p));
+    const double area = GM * (1 - std::cos(p)) + BM / 2 * (1 / std::cos(p) + std::cos(p) - 2);
     EXPECT_NEAR(res.Rows[3].Dynamic, area * h.SpecWt * 600, 1e-4 * h.SpecWt * 600);
     // The series leaves the hull at the last heel.
     EXPECT_FLOAT_EQ(h.Heel, 30.0f);
