@@ -12,6 +12,7 @@
 #include "kxkernel/hashtable.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/value_rules.h"
 #include "pattern_util.h"
 
 namespace {
@@ -591,34 +592,6 @@ kx_OBJ kx_GetObjectFromName(kx_MODEL m, const char *name) {
     if (!name || !name[0]) return nullptr;
     if (name[0] == '*') return kx_SystemObject(name);
     return m ? static_cast<kx_OBJ>(kx_FindInHashTable(m->names, name)) : nullptr;
-}
-
-// ---- Visibility rule ----
-
-int kx_IsValidVisibility(int type, int vis) {
-    const char *name = kx_GetTypeName(type);
-    const int cls = kx_GetTypeClass(type);
-    auto in = [name](std::initializer_list<const char *> names) {
-        if (!name) return false;
-        for (const char *n : names)
-            if (std::strcmp(n, name) == 0) return true;
-        return false;
-    };
-    unsigned mask = 1;
-    if (in({"WireFrame"})) mask = 3;
-    else if (cls == 2)
-        mask = in({"Arc", "RadiusArc", "BCurve", "CCurve", "FCurve", "MCurve", "XCurve", "NURBCurve", "BFitCurve",
-                   "NUBFitCurve", "GeoSnake", "ArcSnake", "BSnake", "CSnake", "FSnake", "NURBSnake", "BFitSnake",
-                   "NUBFitSnake"})
-                   ? 7
-                   : 3;
-    else if (cls == 3)
-        mask = in({"BSurf", "NURBSurf", "BFitSurf", "NUBFitSurf", "TrimSurf", "ExpdSurf", "LtNURBSurf"}) ? 31 : 15;
-    else if (cls == 7) mask = in({"BSolid"}) ? 255 : 239;
-    else if (cls == 8) mask = 15;
-    else if (cls == 14) mask = in({"LtTriMesh", "TriMesh"}) ? 7 : 3;
-    const unsigned a = vis < 0 ? 0u - unsigned(vis) : unsigned(vis);
-    return (a & ~mask) == 0 ? 1 : 0;
 }
 
 } // extern "C"

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "evaluators.h"
+#include "formula_engine.h"
 #include "kx_internal.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
@@ -89,6 +91,8 @@ void prepareClassOps() {
     for (int i = 1; i <= 3; ++i) classOpsTable[i] = plainUnbuiltOps;
     for (int i = 4; i < 29; ++i) classOpsTable[i] = visibleOps;
     classOpsReady = true;
+    installClassOps();
+    kxi::installRealClassOps();
 }
 
 } // namespace

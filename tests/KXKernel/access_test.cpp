@@ -52,6 +52,7 @@ TEST_F(KernelTest, VersionAndSystemObjectsInTableOrder) {
 }
 
 TEST_F(KernelTest, DoneFreesSystemObjectsAndInitRestoresThem) {
+    kx_DestroyModel(model);
     kx_AccessDone();
     EXPECT_EQ(kx_DEFAULTOBJECT, nullptr);
     EXPECT_EQ(kx_UNIFORM_OBJECT, nullptr);
@@ -73,7 +74,7 @@ TEST_F(KernelTest, DispatcherResultsFollowTheEnabledSwitch) {
     EXPECT_EQ(kx_InvokeCallback(4, nullptr), 0);
     EXPECT_EQ(CallbackLog::count(3), 1);
     // The switch survives a restart; the slots do not.
-    kx_AccessInit(nullptr);
+    restart(nullptr);
     EXPECT_EQ(kx_GetCallbacksEnabled(), 0);
     EXPECT_EQ(kx_GetCallback(3), nullptr);
     kx_SetCallbacksEnabled(1);
@@ -121,7 +122,7 @@ TEST_F(KernelTest, SwitchesAndDiagnostics) {
     EXPECT_EQ(kx_GetKernelSwitches(), 0x80000001u);
     kx_SetKernelSwitch(31, 0);
     EXPECT_EQ(kx_GetKernelSwitches(), 1u);
-    kx_AccessInit(nullptr);
+    restart(nullptr);
     EXPECT_EQ(kx_GetKernelSwitches(), 0u);
 
     kx_SetDiagnosticPrint("C:\\debug\\\\", nullptr);
@@ -147,15 +148,14 @@ TEST_F(KernelTest, SwitchesAndDiagnostics) {
 
 TEST_F(KernelTest, TypeListLeavesOnlyListedTypesSupported) {
     const int32_t none[] = {-1};
-    kx_AccessInit(none);
-    model = kx_CreateModel("Vesmar", nullptr);
+    restart(none);
     for (int t = 0; t < kx_NTypes(); ++t) EXPECT_EQ(kx_IsSupportedType(t), 0) << t;
     EXPECT_EQ(kxtest::point(model, "p"), nullptr);
     const int32_t some[] = {16, -1};
-    kx_AccessInit(some);
+    restart(some);
     EXPECT_EQ(kx_IsSupportedType(16), 1);
     EXPECT_EQ(kx_IsSupportedType(66), 0);
-    kx_AccessInit(nullptr);
+    restart(nullptr);
     EXPECT_EQ(kx_IsSupportedType(66), 1);
 }
 

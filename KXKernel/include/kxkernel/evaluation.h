@@ -5,6 +5,7 @@
 
 #include "array.h"
 #include "kxkernel_core.h"
+#include "nurbs.h"
 
 KX_BEGIN_DECLS
 
@@ -26,6 +27,26 @@ typedef struct s_BreakLine {
     int32_t order;
 } s_BreakLine;
 
+/* NURB-form caches of curves, snakes and surfaces. */
+typedef struct NURBSRepCurve {
+    int32_t valid;
+    int32_t exact;
+    double tolerance;
+    double rms;
+    double maxDev[2]; /* distance and curve parameter */
+    NURBCurve nurb;
+} NURBSRepCurve;
+
+typedef struct NURBSRepSurface {
+    int32_t valid;
+    int32_t exact;
+    double tolerance;
+    double rmsNormal;
+    double rmsTangential;
+    double maxDev[3]; /* distance, u, v */
+    NURBSurface nurb;
+} NURBSRepSurface;
+
 KXAPI int kx_ForceValidTable(kx_OBJ obj);
 KXAPI void kx_InvalidateObject(kx_OBJ obj);
 KXAPI void kx_InvalidateObjects(const SDAH *list);
@@ -38,6 +59,33 @@ KXAPI int kx_SolidDivn(kx_OBJ obj, int multiply, int *d0, int *d1, int *d2, int 
 KXAPI int kx_GetFromTable(kx_OBJ obj, int *nu, int *nv, int margin, int components, s_Array *out);
 KXAPI int kx_InterpolateCvSnTable(kx_OBJ obj, const s_Array *params, int derivs, kx_OBJ *host, int anyRange,
                                   s_Array *out);
+
+KXAPI void kx_InitializeNURBSRepCurve(NURBSRepCurve *rep);
+KXAPI void kx_InitializeNURBSRepSurface(NURBSRepSurface *rep);
+KXAPI void kx_FreeNURBSRepCurve(NURBSRepCurve *rep);
+KXAPI void kx_FreeNURBSRepSurface(NURBSRepSurface *rep);
+KXAPI NURBSRepCurve *kx_GetCurveNURBSRep(kx_OBJ obj);
+KXAPI NURBSRepCurve *kx_GetSnakeNURBSRep(kx_OBJ obj);
+KXAPI NURBSRepSurface *kx_GetSurfNURBSRep(kx_OBJ obj);
+KXAPI int kx_SetCurveNURBSRep(kx_OBJ obj, const NURBSRepCurve *rep);
+KXAPI int kx_SetSnakeNURBSRep(kx_OBJ obj, const NURBSRepCurve *rep);
+KXAPI int kx_SetSurfNURBSRep(kx_OBJ obj, const NURBSRepSurface *rep);
+KXAPI SDAI *kx_GetSurfMCReversals(kx_OBJ obj);
+KXAPI SDAP *kx_GetSurfUBreakList(kx_OBJ obj);
+KXAPI SDAP *kx_GetSurfVBreakList(kx_OBJ obj);
+
+/* Table chains: polylines built from evaluated tables. */
+typedef struct TableChain {
+    struct TableChain *next;
+    int32_t columns;
+    int32_t rows;
+    int32_t extras;
+    double *points; /* rows x columns x 3 */
+    double *extra;
+} TableChain;
+
+KXAPI TableChain *kx_NewTableChainNode(TableChain **head, int points, int extras, int columns);
+KXAPI void kx_FreeTableChain(TableChain *chain);
 
 /* Evaluated tables. */
 KXAPI s_Array *kx_GetCurveTable(kx_OBJ obj, int *n);

@@ -71,6 +71,13 @@ protected:
         while (kx_NModels() > 0) kx_DestroyModel(kx_GetModelAtIndex(0));
         kx_AccessDone();
     }
+    // Restarts the kernel with a type list; models are destroyed first, since
+    // a restart forgets them without freeing them.
+    void restart(const int32_t *typeList) {
+        while (kx_NModels() > 0) kx_DestroyModel(kx_GetModelAtIndex(0));
+        kx_AccessInit(typeList);
+        model = kx_CreateModel("Vesmar", nullptr);
+    }
     kx_MODEL model = nullptr;
 };
 
