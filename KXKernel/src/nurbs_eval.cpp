@@ -71,6 +71,60 @@ void bsplineEvalCore(int k, int n, int c0, int c1, const s_Array *knots, const s
     }
 }
 
+// One point of a surface, with every work array on the stack.
+int evalPoint(int nu, int ku, int nv, int kv, const Vec1 &tu, const Vec1 &tv, const s_Array *net,
+              const s_Array *u, const s_Array *v, s_Array *result, double *failU, double *failV) {
+    const double x = static_cast<const double *>(u->data)[0];
+    const double y = static_cast<const double *>(v->data)[0];
+    const int lu = kx::nurbs::findSpan(tu, ku, nu, x);
+    const int lv = kx::nurbs::findSpan(tv, kv, nv, y);
+    double Nu[8], Nv[8];
+    kx::nurbs::basisValues(tu, ku, lu, x, Nu);
+    kx::nurbs::basisValues(tv, kv, lv, y, Nv);
+    const View3 N(net);
+    const bool hasW = net->lower[2] <= 0 && net->upper[2] >= 0;
+    const long ei = N.e1 * N.e2, ej = N.e2;
+    const double *p0 = N.p + N.off(lu - ku + 1, lv - kv + 1, 1);
+    double W = 0, X = 0, Y = 0, Z = 0;
+    for (int a = 0; a < ku; ++a) {
+        const double *row = p0 + a * ei;
+        double w = 0, px = 0, py = 0, pz = 0;
+        if (hasW)
+            for (int b = 0; b < kv; ++b) {
+                const double *p = row + b * ej;
+                const double f = Nv[b] * p[-1];
+                w += f;
+                px += f * p[0];
+                py += f * p[1];
+                pz += f * p[2];
+            }
+        else
+            for (int b = 0; b < kv; ++b) {
+                const double *p = row + b * ej;
+                w += Nv[b];
+                px += Nv[b] * p[0];
+                py += Nv[b] * p[1];
+                pz += Nv[b] * p[2];
+            }
+        W += Nu[a] * w;
+        X += Nu[a] * px;
+        Y += Nu[a] * py;
+        Z += Nu[a] * pz;
+    }
+    if (std::fabs(W) < 1e-12) {
+        if (failU) *failU = x;
+        if (failV) *failV = y;
+        return 1;
+    }
+    const double iW = 1.0 / W;
+    const View3 res(result);
+    double *o = &res(u->lower[0], v->lower[0], 1);
+    o[0] = X * iW;
+    o[1] = Y * iW;
+    o[2] = Z * iW;
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -217,6 +271,8 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots,
     const int ulo = u->lower[0], uhi = u->upper[0], vlo = v->lower[0], vhi = v->upper[0];
     const int NU = uhi - ulo + 1, NV = vhi - vlo + 1;
     if (NU <= 0 || NV <= 0) return 0;
+    if (NU == 1 && NV == 1 && dd == 0 && ku <= 8 && kv <= 8)
+        return evalPoint(nu, ku, nv, kv, tu, tv, net, u, v, result, failU, failV);
 
     // Basis functions and derivatives once per u value and once per v value.
     SmallBuf<int, 64> uspan{size_t(NU)}, vspan{size_t(NV)};
@@ -226,12 +282,14 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots,
         for (int a = 0; a < NU; ++a) {
             const double x = static_cast<const double *>(u->data)[a];
             uspan[a] = kx::nurbs::findSpan(tu, ku, nu, x);
-            kx::nurbs::basisDerivsLocal(tu, ku, uspan[a], x, dd, &uders[size_t(a) * nd * ku], work.data());
+            if (dd == 0) kx::nurbs::basisValues(tu, ku, uspan[a], x, &uders[size_t(a) * ku]);
+            else kx::nurbs::basisDerivsLocal(tu, ku, uspan[a], x, dd, &uders[size_t(a) * nd * ku], work.data());
         }
         for (int b = 0; b < NV; ++b) {
             const double x = static_cast<const double *>(v->data)[b];
             vspan[b] = kx::nurbs::findSpan(tv, kv, nv, x);
-            kx::nurbs::basisDerivsLocal(tv, kv, vspan[b], x, dd, &vders[size_t(b) * nd * kv], work.data());
+            if (dd == 0) kx::nurbs::basisValues(tv, kv, vspan[b], x, &vders[size_t(b) * kv]);
+            else kx::nurbs::basisDerivsLocal(tv, kv, vspan[b], x, dd, &vders[size_t(b) * nd * kv], work.data());
         }
     }
     int jmin = vspan[0], jmax = vspan[0];
@@ -293,12 +351,38 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots,
         }
         const int ui = ulo + a;
         double *rowOut = rp + (long)(ui - res.l0) * rStrideU;
+        if (dd == 0) {
+            // Points only: one contraction of the row curve per grid point.
+            for (int b = 0; b < NV; ++b) {
+                const double *g = &vders[size_t(b) * kv];
+                const double *Rr = &R[size_t(vspan[b] - kv + 1 - jmin) * 4];
+                double w = 0, x = 0, y = 0, z = 0;
+                for (int q = 0; q < kv; ++q) {
+                    const double h = g[q];
+                    w += h * Rr[q * 4 + 0];
+                    x += h * Rr[q * 4 + 1];
+                    y += h * Rr[q * 4 + 2];
+                    z += h * Rr[q * 4 + 3];
+                }
+                if (std::fabs(w) < 1e-12) {
+                    if (failU) *failU = static_cast<const double *>(u->data)[a];
+                    if (failV) *failV = static_cast<const double *>(v->data)[b];
+                    return 1;
+                }
+                const double iW = 1.0 / w;
+                double *o = rowOut + (long)(vlo + b - res.l1) * rStrideV + rSlot1;
+                o[0] = x * iW;
+                o[1] = y * iW;
+                o[2] = z * iW;
+            }
+            continue;
+        }
         for (int b = 0; b < NV; ++b) {
             const int m = vspan[b];
             const double *Mv = &vders[size_t(b) * nd * kv];
             const int j0 = m - kv + 1 - jmin;
             // Sums for the (du, dv) pairs: 00, 10, 01, 20, 11, 02.
-            double S[6][4] = {};
+            double S[6][4];
             auto contract = [&](int du, int dv, double *out) {
                 const double *g = Mv + dv * kv;
                 const double *Rr = &R[(size_t(du) * nj + j0) * 4];

@@ -7,6 +7,7 @@
 #include "kxkernel/nurbs.h"
 
 #include <array>
+#include <memory>
 #include <cstddef>
 #include <vector>
 
@@ -24,15 +25,15 @@ struct Vec1 {
 template <class T, size_t N> class SmallBuf {
 public:
     explicit SmallBuf(size_t n) {
-        if (n > N) heap_.resize(n);
-        p_ = n > N ? heap_.data() : stack_.data();
+        if (n > N) heap_.reset(new T[n]);
+        p_ = n > N ? heap_.get() : stack_;
     }
     T *data() { return p_; }
     T &operator[](size_t i) { return p_[i]; }
 
 private:
-    std::array<T, N> stack_;
-    std::vector<T> heap_;
+    T stack_[N];
+    std::unique_ptr<T[]> heap_;
     T *p_;
 };
 

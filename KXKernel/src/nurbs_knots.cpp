@@ -15,23 +15,35 @@
 namespace kx::nurbs {
 
 int findSpan(const Vec1 &t, int k, int n, double x) {
-    // Smallest l in k..n with x < t[l + 1]: a binary search over t[k+1..n].
-    int lo = k, hi = n; // answer in [lo, hi]
-    if (x >= t[n]) {
-        // Only span n can hold x unless an earlier knot equals... t[n] <= x:
-        // every l < n has t[l + 1] <= t[n] <= x, so none qualifies.
-        return n;
+    if (n <= k) return k;
+    // First guess as for uniform knots, corrected by a step or two; the span
+    // l found satisfies (l == k or t[l] <= x) and (l == n or x < t[l + 1]),
+    // which makes it the smallest l with x < t[l + 1].
+    const double a = t[k], b = t[n + 1];
+    if (x > a && x < b) {
+        int l = k + int((x - a) / (b - a) * (n - k + 1));
+        if (l > n) l = n;
+        for (int step = 0; step < 3; ++step) {
+            if (l < n && x >= t[l + 1]) ++l;
+            else if (l > k && x < t[l]) --l;
+            else return l;
+        }
     }
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (x < t[mid + 1]) hi = mid;
-        else lo = mid + 1;
+    // Otherwise k plus the number of knots among t[k + 1..n] that are at
+    // most x (a branch-free binary search).
+    const double *first = t.p + (k + 1 - t.lo);
+    const double *base = first;
+    size_t len = size_t(n - k);
+    while (len > 1) {
+        const size_t half = len / 2;
+        base = base[half - 1] <= x ? base + half : base;
+        len -= half;
     }
-    return lo;
+    return k + int(base - first) + (base[0] <= x ? 1 : 0);
 }
 
 void basisAllOrders(const Vec1 &t, int k, int l, double x, double *ndu) {
-    SmallBuf<double, 32> left(size_t(k) + 1), right(size_t(k) + 1);
+    SmallBuf<double, 32> left{size_t(k) + 1}, right{size_t(k) + 1};
     ndu[0] = 1.0;
     for (int j = 1; j < k; ++j) {
         left[j] = x - t[l + 1 - j];
@@ -48,21 +60,64 @@ void basisAllOrders(const Vec1 &t, int k, int l, double x, double *ndu) {
     }
 }
 
-void basisValues(const Vec1 &t, int k, int l, double x, double *out) {
-    SmallBuf<double, 64> left(size_t(k) + 1), right(size_t(k) + 1);
+namespace {
+
+void basisValuesWith(const Vec1 &t, int k, int l, double x, double *out, double *left, double *right,
+                     double *inv) {
     out[0] = 1.0;
     for (int j = 1; j < k; ++j) {
         left[j] = x - t[l + 1 - j];
         right[j] = t[l + j] - x;
-        double saved = 0.0;
+        // The reciprocals depend on the knots only: taking them first keeps
+        // the divisions out of the recursion's dependency chain.
         for (int r = 0; r < j; ++r) {
             const double den = right[r + 1] + left[j - r];
-            const double tmp = den != 0.0 ? out[r] / den : 0.0;
+            inv[r] = den != 0.0 ? 1.0 / den : 0.0;
+        }
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double tmp = out[r] * inv[r];
             out[r] = saved + right[r + 1] * tmp;
             saved = left[j - r] * tmp;
         }
         out[j] = saved;
     }
+}
+
+// The same with the order fixed at compile time, so the loops unroll and
+// the work arrays live in registers.
+template <int K> void basisValuesFixed(const Vec1 &t, int l, double x, double *out) {
+    double left[K + 1], right[K + 1], inv[K + 1];
+    out[0] = 1.0;
+    for (int j = 1; j < K; ++j) {
+        left[j] = x - t[l + 1 - j];
+        right[j] = t[l + j] - x;
+        for (int r = 0; r < j; ++r) {
+            const double den = right[r + 1] + left[j - r];
+            inv[r] = den != 0.0 ? 1.0 / den : 0.0;
+        }
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double tmp = out[r] * inv[r];
+            out[r] = saved + right[r + 1] * tmp;
+            saved = left[j - r] * tmp;
+        }
+        out[j] = saved;
+    }
+}
+
+} // namespace
+
+void basisValues(const Vec1 &t, int k, int l, double x, double *out) {
+    if (k == 4) return basisValuesFixed<4>(t, l, x, out);
+    if (k == 3) return basisValuesFixed<3>(t, l, x, out);
+    if (k <= 16) {
+        double left[17], right[17], inv[17];
+        basisValuesWith(t, k, l, x, out, left, right, inv);
+        return;
+    }
+    std::vector<double> w(3 * (size_t(k) + 1));
+    basisValuesWith(t, k, l, x, out, w.data(), w.data() + k + 1, w.data() + 2 * (k + 1));
 }
 
 void basisDerivsLocal(const Vec1 &t, int k, int l, double x, int d, double *ders, double *work) {

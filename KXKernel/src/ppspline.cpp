@@ -2,11 +2,11 @@
 // evaluation by nested multiplication, and knot placement by the NEWNOT
 // density with an optional cap on knot crowding.
 #include "kxkernel/ppspline.h"
+#include "kxkernel/minimise.h"
 #include "nurbs_internal.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -55,40 +55,44 @@ void recomputeIntegrals(PPSpline *g) {
                                      kx::A2(&g->coefs, 2, p) * (kx::A1(&g->breaks, p) - kx::A1(&g->breaks, p - 1));
 }
 
-// Scale factors x_p in [0, 1] of the piece densities so that no scaled
-// density exceeds a / N of the scaled total: maximise the sum of the x_p
-// subject to d_q x_q <= (a / N) * sum_p h_p d_p x_p. The componentwise
-// largest feasible x is x_q = min(1, c T / d_q) with c = a / N and T the
-// largest fixed point of T = sum_p h_p min(d_p, c T), found piece by piece
-// over the sorted densities.
-std::vector<double> crowdingFactors(const std::vector<double> &h, const std::vector<double> &d, double c) {
-    const size_t l = d.size();
-    std::vector<size_t> order(l);
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return d[x] < d[y]; });
-    // Only pieces with a positive density take part in the sums.
-    double T = 0.0;
-    for (size_t i = l + 1; i-- > 0;) {
-        // The first i pieces (in sorted order) saturated: g(T) = A + c T B.
-        double A = 0.0, B = 0.0;
-        for (size_t q = 0; q < l; ++q) {
-            const size_t p = order[q];
-            if (q < i) A += h[p] * d[p];
-            else B += h[p];
+// Scale factors x_p of the piece densities d_p (lengths h_p) from the
+// linear program: maximise the sum of the x_p subject to x_p <= 1 and, for
+// every piece q, sum_p h_p d_p x_p - (N / a) d_q x_q >= 0, so that no scaled
+// density exceeds a / N of the scaled total. x = 0 is always feasible; when
+// the solver gives no optimum the densities stay as they are.
+std::vector<double> crowdingFactors(const std::vector<double> &h, const std::vector<double> &d, double Nover) {
+    const int l = int(d.size());
+    const int m = 2 * l;
+    std::vector<double> x(size_t(l), 1.0);
+    s_Array tab, nonbasic, basic, sol;
+    kx_InitializeArray(&tab, kx_ARRAY_REAL);
+    kx_InitializeArray(&nonbasic, kx_ARRAY_INT);
+    kx_InitializeArray(&basic, kx_ARRAY_INT);
+    kx_InitializeArray(&sol, kx_ARRAY_REAL);
+    if (kx_Redim(&tab, 2, 1, m + 2, 1, l + 1) == 0 && kx_Redim(&nonbasic, 1, 1, l) == 0 &&
+        kx_Redim(&basic, 1, 1, m) == 0 && kx_Redim(&sol, 1, 1, l) == 0) {
+        kx_ZeroArray(&tab);
+        for (int p = 1; p <= l; ++p) {
+            kx::A2(&tab, 1, p + 1) = 1.0;    // objective: the sum of the x_p
+            kx::A2(&tab, 1 + p, 1) = 1.0;    // x_p <= 1
+            kx::A2(&tab, 1 + p, p + 1) = -1.0;
         }
-        const double lower = i == 0 ? 0.0 : d[order[i - 1]] / c;
-        const double upper = i == l ? HUGE_VAL : d[order[i]] / c;
-        double cand;
-        if (i == l) cand = A;
-        else if (1.0 - c * B > 0.0) cand = A / (1.0 - c * B);
-        else continue;
-        if (cand > 0.0 && cand >= lower && cand <= upper) {
-            T = cand;
-            break;
-        }
+        for (int q = 1; q <= l; ++q)
+            for (int p = 1; p <= l; ++p) {
+                double coef = h[size_t(p - 1)] * d[size_t(p - 1)];
+                if (p == q) coef -= Nover * d[size_t(q - 1)];
+                kx::A2(&tab, 1 + l + q, p + 1) = -coef;
+            }
+        int lpCase = kx_LP_INFEASIBLE;
+        double objective = 0.0;
+        if (kx_LinProgSimplex(&tab, l, l, 0, &lpCase, &nonbasic, &basic, &sol, &objective, nullptr) == 0 &&
+            lpCase == kx_LP_OPTIMUM)
+            for (int p = 1; p <= l; ++p) x[size_t(p - 1)] = kx::A1(&sol, p);
     }
-    std::vector<double> x(l);
-    for (size_t p = 0; p < l; ++p) x[p] = d[p] <= 0.0 ? 1.0 : std::min(1.0, c * T / d[p]);
+    kx_Redim(&tab, 0);
+    kx_Redim(&nonbasic, 0);
+    kx_Redim(&basic, 0);
+    kx_Redim(&sol, 0);
     return x;
 }
 
@@ -282,7 +286,7 @@ void kx_PlaceKnotsByDensity(const PPSpline *density, int a, int k, int m, s_Arra
             h[size_t(p - 1)] = kx::A1(b, p) - kx::A1(b, p - 1);
             d[size_t(p - 1)] = kx::A2(&G.coefs, 2, p);
         }
-        const std::vector<double> x = crowdingFactors(h, d, double(a) / N);
+        const std::vector<double> x = crowdingFactors(h, d, double(N) / a);
         for (int p = 1; p <= l; ++p) kx::A2(&G.coefs, 2, p) = x[size_t(p - 1)] * d[size_t(p - 1)];
         recomputeIntegrals(&G);
     }

@@ -115,20 +115,22 @@ TEST(PPSplineKnots, DensityAndPlacement) {
     int near = 0;
     for (int i = 4; i <= 10; ++i) near += std::fabs(kx::A1(kn.get(), i) - 0.5) < 0.15;
     EXPECT_GE(near, 5);
-    for (int cap : {2, 4}) {
-        kx_NewKnots(&c, 8, cap, &kn);
-        for (int i = 4; i <= 10; ++i) {
-            const double a = kx::A1(kn.get(), i), b = kx::A1(kn.get(), i + 1);
-            EXPECT_LE(a, b);
-            // Knots inside one piece of length 0.1 are at least 1/cap apart in
-            // density terms: at most cap * N * h + 1 of them share a piece.
+    // Smallest gap between new interior knots that share a piece (pieces are
+    // the tenths of [0, 1]).
+    auto minGapInPiece = [&](int N) {
+        double gap = HUGE_VAL;
+        for (int i = 4; i < 3 + N; ++i) {
+            const double x0 = kx::A1(kn.get(), i), x1 = kx::A1(kn.get(), i + 1);
+            EXPECT_LE(x0, x1);
+            if (std::floor(x0 * 10 + 1e-9) == std::floor(x1 * 10 - 1e-9)) gap = std::min(gap, x1 - x0);
         }
-        int inPiece = 0;
-        for (int i = 4; i <= 10; ++i) {
-            const double a = kx::A1(kn.get(), i);
-            inPiece += a > 0.4 && a < 0.5;
-        }
-        EXPECT_LE(inPiece, 1 + int(cap * 8 * 0.1 / 1.0 + 0.999)) << cap;
+        return gap;
+    };
+    kx_NewKnots(&c, 16, 0, &kn);
+    EXPECT_LT(minGapInPiece(16), 1.0 / 20); // uncapped: crowded
+    for (int cap : {20, 32}) { // a cap below N over the length would zero every density
+        kx_NewKnots(&c, 16, cap, &kn);
+        EXPECT_GE(minGapInPiece(16), 1.0 / cap - 1e-9) << cap;
     }
     kx_DeallocatePPSpline(&s);
     kx_DeallocatePPSpline(&g);
