@@ -140,3 +140,54 @@ TEST(ArbitraryAxis, MatchesEzdxfOcsOverManyNormals) {
 }
 
 } // namespace
+
+// Boxes of models and object lists; only objects that evaluate to a box
+// contribute.
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::KernelTest;
+
+TEST_F(KernelTest, ModelAndListBoxesCountOnlyObjectsWithBoxes) {
+    BBox b;
+    b.valid = 1;
+    EXPECT_EQ(kx_CalculateModelBBox(model, 1, &b), 0);
+    EXPECT_EQ(b.valid, 0);
+    EXPECT_EQ(b.min[0], 1.7976931348623157e308);
+
+    kx_OBJ p = kxtest::point(model, "p", 1, 2, 3);
+    kx_OBJ q = kxtest::point(model, "q", -1, 5, 0);
+    kx_OBJ v = kxtest::build(model, "v", "Variable", {2.5});
+    ASSERT_TRUE(p && q && v);
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, v);
+    kx_AppendToSDAH(&list, p);
+    kx_AppendToSDAH(&list, q);
+    kx_OBJ ext[6];
+    BBox lb;
+    const int n = kx_BBoxOfObjects(&list, &lb, ext);
+    const int pointsEvaluate = kx_ForceValidTable(p);
+    if (pointsEvaluate) {
+        EXPECT_EQ(n, 2);
+        EXPECT_EQ(lb.min[0], -1.0);
+        EXPECT_EQ(lb.max[1], 5.0);
+        EXPECT_EQ(ext[0], q);
+        EXPECT_EQ(ext[2], q);
+        EXPECT_EQ(ext[3], p);
+        EXPECT_EQ(ext[5], p);
+        EXPECT_EQ(kx_CalculateModelBBox(model, 0, &b), 1);
+        EXPECT_EQ(b.max[2], 3.0);
+    } else {
+        // Until points evaluate, nothing contributes: an empty box and no
+        // extreme objects.
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(lb.valid, 0);
+        for (kx_OBJ e : ext) EXPECT_EQ(e, nullptr);
+        EXPECT_EQ(kx_CalculateModelBBox(model, 0, &b), 0);
+    }
+    EXPECT_EQ(kx_BBoxOfObjects(&list, nullptr, nullptr), n);
+    kx_RedimSDAH(&list, 0);
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 
 #include "geomtypes.h"
 #include "kxbase.h"
+#include "sda.h"
 
 KX_BEGIN_DECLS
 
@@ -31,6 +32,15 @@ KXAPI int kx_DistanceBetweenBBoxes(const BBox *a, const BBox *b, double *dist);
 KXAPI int kx_DistanceBetweenBBoxes2(const BBox *a, const BBox *b, double *dist);
 /* Distance from a point to the box (0 inside); the nearest point out. */
 KXAPI double kx_DistancePtToBBox(const double *p, const BBox *box, double *nearest);
+
+/* Box of every object of the model (planes and frames left out), each made
+ * valid first; with applySymmetry widened for the model's symmetry. Returns
+ * the box's flag. */
+KXAPI int kx_CalculateModelBBox(kx_MODEL model, int applySymmetry, BBox *box);
+/* Box of the listed objects that can be made valid and have a box; out and
+ * the six extreme objects (lowest x, y, z, then highest x, y, z; null when
+ * nobody contributed) are optional. Returns the number of contributors. */
+KXAPI int kx_BBoxOfObjects(const SDAH *objects, BBox *box, kx_OBJ *extremes);
 
 /* Object coordinate axes of an extrusion direction: rows Ax, Ay, N.
  * Returns 1, or 0 for a zero normal. */
