@@ -1,0 +1,531 @@
+// Reals with unit dimensions: Variables, LSLength, LSReal and Formulas, the
+// evaluation and printing of formula code, and unit-dimension arithmetic.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kxkernel/formula.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::Arg;
+using kxtest::build;
+
+s_UnitDimensions dims(int L = 0, int M = 0, int T = 0, int I = 0) {
+    return s_UnitDimensions{{int8_t(L), int8_t(M), int8_t(T), int8_t(I)}};
+}
+
+std::string dimsText(s_UnitDimensions d) {
+    char buf[64];
+    kx_FormatUnitDimensions(d, buf, sizeof buf);
+    return buf;
+}
+
+class FormulaTest : public kxtest::KernelTest {
+protected:
+    std::string nextName(const char *base) { return base + std::to_string(++counter); }
+
+    kx_OBJ variable(double value, s_UnitDimensions d = dims(), double lo = -1e300, double hi = 1e300) {
+        kx_OBJ v = build(model, nextName("V").c_str(), "Variable", {value, lo, hi});
+        EXPECT_NE(v, nullptr);
+        EXPECT_EQ(kx_SetRealUnitDimensions(v, d), 0);
+        return v;
+    }
+
+    kx_OBJ formula(std::vector<Arg> items, std::vector<uint8_t> code, s_UnitDimensions stated = dims()) {
+        kx_OBJ f = build(model, nextName("F").c_str(), "Formula", items);
+        EXPECT_NE(f, nullptr);
+        EXPECT_EQ(kx_SetFormulaCode(f, code.data(), int(code.size()), stated), 0);
+        return f;
+    }
+
+    // 0 and the value on success, else the error the object was left with.
+    int eval(kx_OBJ o, s_UnitedReal *r) {
+        *r = s_UnitedReal{};
+        if (kx_EvalReal(o, r)) return 0;
+        const int e = kx_GetObjectError(o);
+        return e != 0 ? e : -1;
+    }
+
+    std::string print(kx_OBJ f, std::vector<uint8_t> code) {
+        const int n = kx_PrintFormulaCode(code.data(), int(code.size()), f, nullptr, 0);
+        if (n <= 0) return "<" + std::to_string(n) + ">";
+        std::string s(size_t(n), '#');
+        EXPECT_EQ(kx_PrintFormulaCode(code.data(), int(code.size()), f, s.data(), s.size()), 0);
+        EXPECT_EQ(s.back(), '\0');
+        s.pop_back();
+        return s;
+    }
+
+    int counter = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Unit dimensions.
+
+TEST(UnitDimensions, MakeRefusesExponentsOutsideASignedByte) {
+    s_UnitDimensions d = dims(5, 5, 5, 5);
+    EXPECT_EQ(kx_MakeUnitDimension(KXUD_T, -2, &d), 1);
+    EXPECT_TRUE(kx_SameUnitDimensions(d, dims(0, 0, -2, 0)));
+    EXPECT_EQ(kx_MakeUnitDimension(KXUD_L, 127, &d), 1);
+    EXPECT_EQ(kx_GetUnitDimensionPower(d, KXUD_L), 127);
+    EXPECT_EQ(kx_MakeUnitDimension(KXUD_L, 128, &d), 0);
+    EXPECT_TRUE(kx_IsDimensionless(d));
+    EXPECT_EQ(kx_MakeUnitDimension(KXUD_M, -128, &d), 0);
+    EXPECT_EQ(kx_MakeUnitDimension(4, 1, &d), 0);
+    EXPECT_TRUE(kx_IsLengthPower(dims(-1), -1));
+    EXPECT_FALSE(kx_IsLengthPower(dims(1, 1), 1));
+}
+
+TEST(UnitDimensions, CombineFollowsTheOperatorRules) {
+    struct Case {
+        int op;
+        bool hasA, hasB;
+        s_UnitDimensions a, b;
+        int rc;
+        s_UnitDimensions want;
+    } cases[] = {
+        {KXFC_ADD, true, true, dims(1), dims(1), 0, dims(1)},
+        {KXFC_ADD, true, true, dims(1), dims(0, 1), 94, dims()},
+        {KXFC_SUB, true, true, dims(1), dims(0, 1), 96, dims()},
+        {KXFC_MUL, true, true, dims(1, 1), dims(2, 0, -2), 0, dims(3, 1, -2)},
+        {KXFC_DIV, true, true, dims(1), dims(0, 0, 1), 0, dims(1, 0, -1)},
+        {KXFC_DIV, false, true, dims(), dims(2, 0, 1), 0, dims(-2, 0, -1)}, // literal / x
+        {KXFC_MUL, false, true, dims(), dims(2), 0, dims(2)},
+        {KXFC_SUB, true, false, dims(0, 3), dims(), 0, dims(0, 3)},
+        {KXFC_ADD, false, false, dims(), dims(), 0, dims()},
+        {KXFC_MUL, true, true, dims(100), dims(28), 95, dims()},
+        {KXFC_DIV, true, true, dims(-100), dims(29), 95, dims()},
+        {KXFC_DIV, false, true, dims(), dims(-128), 95, dims()}, // 128 does not fit
+    };
+    for (const Case &c : cases) {
+        s_UnitDimensions out = dims(9, 9, 9, 9);
+        EXPECT_EQ(kx_CombineUnitDimensions(c.op, c.hasA ? &c.a : nullptr, c.hasB ? &c.b : nullptr, &out), c.rc)
+            << c.op << dimsText(c.a) << " /" << dimsText(c.b);
+        if (c.rc == 0) {
+            EXPECT_TRUE(kx_SameUnitDimensions(out, c.want)) << dimsText(out);
+        }
+    }
+}
+
+TEST(UnitDimensions, ScaleNeedsADimensionlessExponentAndIntegralResults) {
+    s_UnitDimensions out{};
+    const s_UnitDimensions L2 = dims(2, 0, -4), L3 = dims(3), L = dims(1), L100 = dims(100), ex = dims(1);
+    EXPECT_EQ(kx_ScaleUnitDimensions(&L2, nullptr, 0.5, &out), 0);
+    EXPECT_TRUE(kx_SameUnitDimensions(out, dims(1, 0, -2)));
+    EXPECT_EQ(kx_ScaleUnitDimensions(&L3, nullptr, 1.0 / 3.0, &out), 0);
+    EXPECT_TRUE(kx_SameUnitDimensions(out, dims(1)));
+    EXPECT_EQ(kx_ScaleUnitDimensions(&L, nullptr, 0.5, &out), 323);
+    EXPECT_EQ(kx_ScaleUnitDimensions(&L, &ex, 2.0, &out), 325);
+    EXPECT_EQ(kx_ScaleUnitDimensions(&L100, nullptr, 2.0, &out), 95);
+    EXPECT_EQ(kx_ScaleUnitDimensions(&L, nullptr, -3.0, &out), 0);
+    EXPECT_TRUE(kx_SameUnitDimensions(out, dims(-3)));
+}
+
+TEST(UnitDimensions, TextListsTheNonzeroExponents) {
+    EXPECT_EQ(dimsText(dims(1, 0, -2, 0)), " L T^-2");
+    EXPECT_EQ(dimsText(dims(2, 1, -2, 0)), " L^2 M T^-2");
+    EXPECT_EQ(dimsText(dims(0, 0, 0, 1)), " I");
+    EXPECT_EQ(dimsText(dims()), "");
+    EXPECT_EQ(kx_FormatUnitDimensions(dims(-128, -128, -128, -128), nullptr, 0), 28);
+}
+
+TEST(UnitDimensions, TextNeverWritesPastTheGivenSize) {
+    char buf[8];
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(kx_FormatUnitDimensions(dims(1, 0, -2, 0), buf, 4), 7);
+    EXPECT_STREQ(buf, " L ");
+    for (size_t i = 4; i < sizeof buf; ++i) EXPECT_EQ(buf[i], '#');
+    EXPECT_EQ(kx_FormatUnitDimensions(dims(1), buf, 0), 2);
+    EXPECT_EQ(buf[0], ' ');
+}
+
+// ---------------------------------------------------------------------------
+// Variables.
+
+TEST_F(FormulaTest, VariableChecksItsRange) {
+    struct Case {
+        double value, lo, hi;
+        int error;
+    } cases[] = {{7, 6, 10, 0}, {6, 6, 6, 0}, {5, 6, 10, 271}, {11, 6, 10, 272}, {5, 6, 4, 270}, {8, 6, 4, 270}};
+    for (const Case &c : cases) {
+        kx_OBJ v = variable(c.value, dims(1), c.lo, c.hi);
+        s_UnitedReal r{};
+        EXPECT_EQ(eval(v, &r), c.error) << c.value << " in " << c.lo << ".." << c.hi;
+        if (c.error == 0) {
+            EXPECT_EQ(r.value, c.value);
+            EXPECT_TRUE(kx_SameUnitDimensions(r.dims, dims(1)));
+            EXPECT_EQ(kx_GetObjectValid(v), 1);
+        }
+    }
+}
+
+TEST_F(FormulaTest, VariableRealSupportsMustCarryItsDimensions) {
+    kx_OBJ len = variable(3, dims(1));
+    kx_OBJ mass = variable(3, dims(0, 1));
+    kx_OBJ ok = build(model, "Vok", "Variable", {len, 0.0, 10.0});
+    kx_SetRealUnitDimensions(ok, dims(1));
+    kx_OBJ bad = build(model, "Vbad", "Variable", {2.0, 0.0, mass});
+    kx_SetRealUnitDimensions(bad, dims(1));
+    s_UnitedReal r{};
+    EXPECT_EQ(eval(ok, &r), 0);
+    EXPECT_EQ(r.value, 3);
+    EXPECT_EQ(eval(bad, &r), 324);
+
+    // A Real support in error makes the Variable fail as well.
+    kx_OBJ broken = variable(5, dims(1), 6, 10);
+    kx_OBJ user = build(model, "Vuser", "Variable", {broken, 0.0, 10.0});
+    kx_SetRealUnitDimensions(user, dims(1));
+    EXPECT_EQ(eval(user, &r), 192);
+}
+
+TEST_F(FormulaTest, RealAccessorsByType) {
+    kx_OBJ v = variable(2, dims(0, 0, 1), -1, 4);
+    kx_OBJ f = formula({1.0}, {0, KXFC_LONE});
+    kx_OBJ p = kxtest::point(model, "P");
+    double range[2] = {0, 0};
+    EXPECT_EQ(kx_GetVariableRange(v, range), 1);
+    EXPECT_EQ(range[0], -1);
+    EXPECT_EQ(range[1], 4);
+    EXPECT_EQ(kx_GetVariableRange(f, range), 0);
+    EXPECT_EQ(range[0], -1.7976931348623157e308);
+    EXPECT_EQ(range[1], 1.7976931348623157e308);
+
+    s_UnitDimensions d{};
+    EXPECT_EQ(kx_GetRealUnitDimensions(v, &d), 0);
+    EXPECT_TRUE(kx_SameUnitDimensions(d, dims(0, 0, 1)));
+    EXPECT_EQ(kx_GetRealUnitDimensions(p, &d), 4);
+    EXPECT_EQ(kx_SetRealUnitDimensions(p, dims(1)), 4);
+    EXPECT_EQ(kx_SetRealUnitDimensions(f, dims(2)), 0);
+    EXPECT_EQ(kx_GetRealUnitDimensions(f, &d), 0);
+    EXPECT_TRUE(kx_SameUnitDimensions(d, dims(2)));
+
+    double value = -1;
+    EXPECT_EQ(kx_GetRealValue(v, &value), 1);
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(kx_CheckRealUnitDimensions(v, dims(0, 0, 1)), 1);
+    EXPECT_EQ(kx_CheckRealUnitDimensions(v, dims(1)), 0);
+    // A point has no value; asking for one leaves its own error alone.
+    EXPECT_EQ(kx_GetRealValue(p, &value), 0);
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(kx_GetObjectError(p), 0);
+
+    EXPECT_EQ(kx_SetFormulaCode(p, std::vector<uint8_t>{0, 134}.data(), 2, dims()), 4);
+    const uint8_t code[1] = {0};
+    EXPECT_EQ(kx_SetFormulaCode(f, code, 0, dims()), 3);
+    EXPECT_EQ(kx_SetFormulaCode(f, code, 254, dims()), 3);
+}
+
+TEST_F(FormulaTest, RealSupportReadsThroughTheObjectModel) {
+    kx_OBJ v = variable(2.5, dims(1));
+    kx_OBJ p = build(model, "Pv", "AbsPoint", {v, 1.0, 0.0});
+    double x = 0;
+    int32_t code = 0;
+    int lit = 1;
+    EXPECT_EQ(kx_GetObjectUnitedReal(p, 0, &x, &code, &lit), 0);
+    EXPECT_EQ(x, 2.5);
+    EXPECT_EQ(lit, 0);
+    EXPECT_NE(code, 0);
+    kx_OBJ bad = variable(1, dims(1), 2, 3);
+    kx_OBJ q = build(model, "Pbad", "AbsPoint", {bad, 1.0, 0.0});
+    EXPECT_EQ(kx_GetObjectUnitedReal(q, 0, &x, &code, &lit), 192);
+}
+
+// ---------------------------------------------------------------------------
+// Formulas.
+
+struct Item {
+    bool isVar;
+    double value;
+    s_UnitDimensions d;
+};
+Item lit(double v) { return Item{false, v, dims()}; }
+Item var(double v, s_UnitDimensions d) { return Item{true, v, d}; }
+
+struct FormulaCase {
+    const char *what;
+    std::vector<Item> items;
+    std::vector<uint8_t> code;
+    s_UnitDimensions stated;
+    int error;
+    double value;
+};
+
+TEST_F(FormulaTest, ArithmeticValuesAndUnitDimensions) {
+    const s_UnitDimensions L = dims(1), M = dims(0, 1), L2 = dims(2), none = dims();
+    const FormulaCase cases[] = {
+        {"x + 1 adopts L", {var(3, L), lit(1)}, {0, 1, 127}, L, 0, 4},
+        {"x + y, M", {var(3, L), var(2, M)}, {0, 1, 127}, L, 94, 0},
+        {"x - y, M", {var(3, L), var(2, M)}, {0, 1, 129}, L, 96, 0},
+        {"x * x", {var(3, L)}, {0, 0, 131}, L2, 0, 9},
+        {"1 / x", {lit(1), var(4, L)}, {0, 1, 132}, dims(-1), 0, 0.25},
+        {"x / 2", {var(3, L), lit(2)}, {0, 1, 132}, L, 0, 1.5},
+        {"x ^ 2", {var(3, L), lit(2)}, {0, 1, 133}, L2, 0, 9},
+        {"x ^ 0.5, L^2", {var(9, L2), lit(0.5)}, {0, 1, 133}, L, 0, 3},
+        {"x ^ 0.5, L", {var(9, L), lit(0.5)}, {0, 1, 133}, L, 323, 0},
+        {"2 ^ y, y L", {lit(2), var(3, L)}, {0, 1, 133}, none, 325, 0},
+        {"0 ^ -1", {lit(0), lit(1)}, {0, 1, 130, 133}, none, 311, 0},
+        {"(-8) ^ (1/3)", {lit(8), lit(1), lit(3)}, {0, 130, 1, 2, 132, 133}, none, 312, 0},
+        {"(-8) ^ 3", {lit(8), lit(3)}, {0, 130, 1, 133}, none, 0, -512},
+        {"(-2) ^ 2^40 is not a 32-bit integer", {lit(2), lit(1099511627776.0)}, {0, 130, 1, 133}, none, 312, 0},
+        {"10 ^ 400", {lit(10), lit(400)}, {0, 1, 133}, none, 313, 0},
+        {"10 ^ -400", {lit(10), lit(-400)}, {0, 1, 133}, none, 313, 0},
+        {"x / 0", {var(3, L), lit(0)}, {0, 1, 132}, L, 309, 0},
+        {"1e200 * 1e200", {lit(1e200), lit(1e200)}, {0, 1, 131}, none, 310, 0},
+        {"declared L, gives M", {var(2, M)}, {0, 134}, L, 322, 0},
+        {"lone literal", {lit(2)}, {0, 134}, none, 0, 2},
+        {"-x keeps L", {var(3, L)}, {0, 130}, L, 0, -3},
+        {"+x keeps L", {var(3, L)}, {0, 128}, L, 0, 3},
+        {"2 * 3 + x", {lit(2), lit(3), var(1, L)}, {0, 1, 131, 2, 127}, L, 0, 7},
+        {"x ^ 2 / (3 - x)", {var(2, L), lit(2), lit(3)}, {0, 1, 133, 2, 0, 129, 132}, L, 0, 4},
+        {"x * x, L^100", {var(1, dims(100))}, {0, 0, 131}, none, 95, 0},
+        {"SIN(x) ^ 2", {var(0.5, none), lit(2)}, {0, 135, 1, 133}, none, 0, std::sin(0.5) * std::sin(0.5)},
+        {"x + x", {var(5, L)}, {0, 0, 127}, L, 0, 10},
+    };
+    for (const FormulaCase &c : cases) {
+        std::vector<Arg> items;
+        for (const Item &it : c.items) {
+            if (it.isVar) items.emplace_back(variable(it.value, it.d));
+            else items.emplace_back(it.value);
+        }
+        kx_OBJ f = formula(items, c.code, c.stated);
+        s_UnitedReal r{};
+        EXPECT_EQ(eval(f, &r), c.error) << c.what;
+        if (c.error == 0) {
+            EXPECT_DOUBLE_EQ(r.value, c.value) << c.what;
+            EXPECT_TRUE(kx_SameUnitDimensions(r.dims, c.stated)) << c.what << dimsText(r.dims);
+        } else {
+            EXPECT_EQ(kx_GetObjectValid(f), 0) << c.what;
+        }
+    }
+}
+
+TEST_F(FormulaTest, OperandsThatAreNotRealsGiveTheOperatorsCodes) {
+    kx_OBJ p = kxtest::point(model, "Pt", 1, 2, 3);
+    const struct {
+        std::vector<uint8_t> code;
+        int error;
+    } cases[] = {
+        {{0, 128}, 274}, {{0, 130}, 275}, {{0, 134}, 275}, {{0, 1, 127}, 276}, {{1, 0, 129}, 277},
+        {{0, 1, 131}, 278}, {{1, 0, 132}, 279}, {{0, 1, 133}, 280}, {{1, 0, 133}, 280},
+    };
+    for (const auto &c : cases) {
+        kx_OBJ f = formula({p, 2.0}, c.code);
+        s_UnitedReal r{};
+        EXPECT_EQ(eval(f, &r), c.error) << int(c.code.back());
+    }
+    // A Real operand in error gives 192 to the formula.
+    kx_OBJ bad = variable(5, dims(), 6, 10);
+    s_UnitedReal r{};
+    EXPECT_EQ(eval(formula({bad, 1.0}, {0, 1, 127}), &r), 192);
+}
+
+TEST_F(FormulaTest, FormulasOfFormulasEvaluateOnceAndCache) {
+    kx_OBJ x = variable(2, dims(1));
+    kx_OBJ a = formula({x, x}, {0, 1, 131}, dims(2));  // x * x
+    kx_OBJ b = formula({a, 1.0}, {0, 1, 127}, dims(2)); // a + 1
+    s_UnitedReal r{};
+    ASSERT_EQ(eval(b, &r), 0);
+    EXPECT_EQ(r.value, 5);
+    EXPECT_TRUE(kx_SameUnitDimensions(r.dims, dims(2)));
+    EXPECT_EQ(kx_GetObjectValid(a), 1);
+    EXPECT_EQ(kx_GetObjectValid(x), 1);
+}
+
+TEST_F(FormulaTest, MalformedCodeIsRefused) {
+    kx_OBJ f = build(model, "Fm", "Formula", {1.0, 2.0});
+    const std::vector<std::vector<uint8_t>> codes = {
+        {0},          // ends with an operand
+        {127},        // no operands
+        {0, 1},       // two entries left
+        {5, 134},     // no such item
+        {0, 1, 169},  // no such operator
+        {0, 1, 155, 155},
+    };
+    for (const auto &c : codes) {
+        s_UnitedReal r{};
+        EXPECT_EQ(kx_EvalFormulaCode(c.data(), int(c.size()), f, &r), 109) << c.size();
+        EXPECT_EQ(kx_PrintFormulaCode(c.data(), int(c.size()), f, nullptr, 0), -1) << c.size();
+    }
+    s_UnitedReal r{};
+    kx_OBJ empty = build(model, "Fe", "Formula", {1.0});
+    EXPECT_EQ(eval(empty, &r), 109); // a Formula without code
+}
+
+TEST_F(FormulaTest, SupportCyclesEndWithoutAValue) {
+    // A = B + 1 and B = A + 1.
+    kx_OBJ b = build(model, "B", "Formula", {1.0});
+    kx_OBJ a = formula({b, 1.0}, {0, 1, 127});
+    kx_AddSupport(b, a);
+    const uint8_t codeB[] = {1, 0, 127};
+    ASSERT_EQ(kx_SetFormulaCode(b, codeB, 3, dims()), 0);
+    s_UnitedReal r{};
+    EXPECT_EQ(kx_EvalReal(a, &r), 0);
+    EXPECT_EQ(kx_GetObjectValid(a), 0);
+    EXPECT_EQ(kx_GetObjectValid(b), 0);
+    EXPECT_NE(kx_GetObjectError(a), 0);
+
+    // A Formula that uses itself.
+    kx_OBJ self = build(model, "S", "Formula", {2.0});
+    kx_AddSupport(self, self);
+    const uint8_t codeS[] = {1, 0, 131};
+    ASSERT_EQ(kx_SetFormulaCode(self, codeS, 3, dims()), 0);
+    EXPECT_EQ(kx_EvalReal(self, &r), 0);
+}
+
+// ---------------------------------------------------------------------------
+// LSLength, LSReal and LSObjects.
+
+TEST_F(FormulaTest, ListRealsSelectTheirItem) {
+    kx_OBJ len = variable(2.5, dims(1));
+    kx_OBJ num = variable(0.5);
+    kx_OBJ p = kxtest::point(model, "Pl");
+    kx_OBJ list = build(model, "List", "ObjectList", {len, num, p}, {}, {3});
+    ASSERT_NE(list, nullptr);
+    struct Case {
+        const char *type;
+        double index;
+        int error;
+        double value;
+    } cases[] = {
+        {"LSLength", 1, 0, 2.5}, {"LSLength", 1.4, 0, 2.5}, {"LSLength", 2, 177, 0}, {"LSReal", 1.5, 0, 0.5},
+        {"LSReal", 1, 177, 0},   {"LSReal", 0.4, 145, 0},   {"LSReal", -3, 145, 0},  {"LSReal", 4, 151, 0},
+        {"LSReal", 3, 163, 0},
+    };
+    for (const Case &c : cases) {
+        kx_OBJ o = build(model, nextName("LS").c_str(), c.type, {list, c.index});
+        ASSERT_NE(o, nullptr);
+        s_UnitedReal r{};
+        EXPECT_EQ(eval(o, &r), c.error) << c.type << " " << c.index;
+        if (c.error == 0) {
+            EXPECT_EQ(r.value, c.value);
+        }
+        s_UnitDimensions d{};
+        EXPECT_EQ(kx_GetRealUnitDimensions(o, &d), 0);
+        EXPECT_EQ(kx_IsLengthPower(d, 1), std::strcmp(c.type, "LSLength") == 0 ? 1 : 0);
+    }
+
+    // A failing item is a support error of the LSReal.
+    kx_OBJ bad = variable(1, dims(), 2, 3);
+    kx_OBJ list2 = build(model, "List2", "ObjectList", {bad}, {}, {1});
+    kx_OBJ o = build(model, "LSbad", "LSReal", {list2, 1.0});
+    s_UnitedReal r{};
+    EXPECT_EQ(eval(o, &r), 192);
+}
+
+TEST_F(FormulaTest, LSObjectStandsForTheRealItSelects) {
+    kx_OBJ len = variable(4, dims(1));
+    kx_OBJ list = build(model, "List", "ObjectList", {len}, {}, {1});
+    kx_OBJ lso = build(model, "Sel", "LSObject", {list, 1.0});
+    ASSERT_NE(lso, nullptr);
+    s_UnitedReal r{};
+    ASSERT_EQ(kx_EvalReal(lso, &r), 1);
+    EXPECT_EQ(r.value, 4);
+    kx_OBJ f = formula({lso, 2.0}, {0, 1, 131}, dims(1));
+    EXPECT_EQ(eval(f, &r), 0);
+    EXPECT_EQ(r.value, 8);
+
+    kx_OBJ far = build(model, "Far", "LSObject", {list, 7.0});
+    EXPECT_EQ(kx_EvalReal(far, &r), 0);
+    EXPECT_EQ(kx_GetObjectError(far), 151);
+}
+
+// ---------------------------------------------------------------------------
+// Printing.
+
+TEST_F(FormulaTest, PrinterParenthesisesByPrecedence) {
+    kx_OBJ a = variable(1), b = variable(2), c = variable(3);
+    kx_SetObjectName(a, "a");
+    kx_SetObjectName(b, "b");
+    kx_SetObjectName(c, "c");
+    kx_OBJ f = build(model, "Fp", "Formula", {a, b, c, 2.0});
+    const struct {
+        std::vector<uint8_t> code;
+        const char *text;
+    } cases[] = {
+        {{0, 1, 127, 2, 131}, "( a + b ) * c"},
+        {{0, 1, 2, 129, 129}, "a - ( b - c )"},
+        {{0, 1, 2, 127, 129}, "a - ( b + c )"},
+        {{0, 1, 2, 131, 129}, "a - b * c"},
+        {{0, 1, 127, 2, 127}, "a + b + c"},
+        {{0, 1, 2, 129, 127}, "a + b - c"},
+        {{0, 1, 127, 130}, "-( a + b )"},
+        {{0, 130}, "-a"},
+        {{0, 128}, "+a"},
+        {{0, 135, 3, 133}, "( SIN( a ) )^2"},
+        {{0, 130, 3, 133}, "( -a )^2"},
+        {{0, 128, 3, 133}, "+a^2"},
+        {{0, 3, 133, 130}, "-( a^2 )"},
+        {{0, 1, 130, 133}, "a^-b"},
+        {{0, 1, 2, 127, 133}, "a^( b + c )"},
+        {{0, 1, 133, 2, 133}, "( a^b )^c"},
+        {{0, 1, 2, 131, 132}, "a / ( b * c )"},
+        {{0, 1, 2, 132, 132}, "a / ( b / c )"},
+        {{0, 1, 131, 2, 132}, "a * b / c"},
+        {{0, 1, 127, 2, 132}, "( a + b ) / c"},
+        {{0, 1, 2, 129, 131}, "a * ( b - c )"},
+        {{0, 1, 155}, "ATN2( a, b )"},
+        {{0, 1, 3, 164}, "IF( a, b, 2 )"},
+        {{0, 134}, "a"},
+        {{3, 134}, "2"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(print(f, c.code), c.text);
+}
+
+TEST_F(FormulaTest, PrintedLiteralsReadBackToTheSameDouble) {
+    const double values[] = {0.1,    1.0 / 3.0, 2.0 / 3.0, 0.1 + 0.2, 123456.789, 1e22,  1.5e-300,
+                             5e-324, 100,       1e6,       12345678,  3.141592653589793, 1.7976931348623157e308};
+    for (double v : values) {
+        kx_OBJ f = build(model, nextName("Fl").c_str(), "Formula", {v});
+        const std::string text = print(f, {0, 134});
+        double back = 0;
+        const auto res = std::from_chars(text.data(), text.data() + text.size(), back);
+        EXPECT_EQ(res.ec, std::errc()) << text;
+        EXPECT_EQ(res.ptr, text.data() + text.size()) << text;
+        EXPECT_EQ(back, v) << text;
+    }
+    kx_OBJ f = build(model, "Fs", "Formula", {0.5, 100.0, 0.1 + 0.2});
+    EXPECT_EQ(print(f, {0, 1, 131, 2, 127}), "0.5 * 100 + 0.30000000000000004");
+}
+
+TEST_F(FormulaTest, PrintedLiteralsIgnoreTheProcessLocale) {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    bool comma = false;
+    for (const char *n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
+        if (std::setlocale(LC_ALL, n) && std::localeconv()->decimal_point[0] == ',') {
+            comma = true;
+            break;
+        }
+    }
+    if (!comma) {
+        std::setlocale(LC_ALL, old.c_str());
+        GTEST_SKIP() << "no comma-decimal locale installed";
+    }
+    kx_OBJ f = build(model, "Fc", "Formula", {2.5, 0.125});
+    const std::string text = print(f, {0, 1, 132});
+    std::setlocale(LC_ALL, old.c_str());
+    EXPECT_EQ(text, "2.5 / 0.125");
+}
+
+TEST_F(FormulaTest, PrinterHonoursTheBufferSize) {
+    kx_OBJ a = variable(1);
+    kx_SetObjectName(a, "alpha");
+    kx_OBJ f = build(model, "Fb", "Formula", {a, 2.0});
+    const uint8_t code[] = {0, 1, 131};
+    ASSERT_EQ(kx_PrintFormulaCode(code, 3, f, nullptr, 0), 10); // "alpha * 2" + 1
+    char buf[16];
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(kx_PrintFormulaCode(code, 3, f, buf, 9), 10);
+    EXPECT_EQ(buf[0], '\0');
+    for (size_t i = 9; i < sizeof buf; ++i) EXPECT_EQ(buf[i], '#');
+    EXPECT_EQ(kx_PrintFormulaCode(code, 3, f, buf, 10), 0);
+    EXPECT_STREQ(buf, "alpha * 2");
+}
+
+} // namespace
