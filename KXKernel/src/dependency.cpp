@@ -207,13 +207,15 @@ int kx_GetAncestors(const SDAH *a, const SDAH *b, SDAH *list) {
 }
 
 int kx_GetIntermediateObjects(const SDAH *a, const SDAH *b, int include, SDAH *list) {
-    // D: A and everything downstream; U: B and everything upstream.
+    // D: everything downstream of A; U: everything upstream of B.
     std::vector<kx_OBJ> down;
     std::unordered_set<kx_OBJ> inDown;
-    for (int i = 0; a && i < a->count; ++i)
-        if (inDown.insert(a->data[i]).second) down.push_back(a->data[i]);
-    for (size_t k = 0; k < down.size(); ++k) {
-        kx_OBJ x = down[k];
+    // The members of A and B themselves join only when reached from another
+    // member; the include flag decides about them at the end.
+    std::vector<kx_OBJ> seedsA(a ? a->data : nullptr, a ? a->data + a->count : nullptr);
+    std::vector<kx_OBJ> seedsB(b ? b->data : nullptr, b ? b->data + b->count : nullptr);
+    for (size_t k = 0; k < seedsA.size() + down.size(); ++k) {
+        kx_OBJ x = k < seedsA.size() ? seedsA[k] : down[k - seedsA.size()];
         std::vector<kx_OBJ> next;
         if (x->type == 6) next = freeObjects(x);
         else next.assign(x->deps.data, x->deps.data + x->deps.count);
@@ -222,10 +224,8 @@ int kx_GetIntermediateObjects(const SDAH *a, const SDAH *b, int include, SDAH *l
     }
     std::vector<kx_OBJ> up;
     std::unordered_set<kx_OBJ> inUp;
-    for (int i = 0; b && i < b->count; ++i)
-        if (inUp.insert(b->data[i]).second) up.push_back(b->data[i]);
-    for (size_t k = 0; k < up.size(); ++k) {
-        kx_OBJ x = up[k];
+    for (size_t k = 0; k < seedsB.size() + up.size(); ++k) {
+        kx_OBJ x = k < seedsB.size() ? seedsB[k] : up[k - seedsB.size()];
         std::vector<kx_OBJ> next = kxi::supportsOf(x);
         if (kx_OBJ ss = kxi::freeObjectSolveSet(x)) next.push_back(ss);
         for (kx_OBJ n : next)

@@ -16,5 +16,6 @@
 #include "dependency.h"
 #include "evaluation.h"
 #include "value_rules.h"
+#include "formula.h"
 
 #endif

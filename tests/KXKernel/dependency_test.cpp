@@ -1,0 +1,169 @@
+// Name-set checks and queries over the dependency graph.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/kernel_fixture.h"
+
+using kxtest::KernelTest;
+
+namespace {
+
+std::vector<kx_OBJ> items(const SDAH &l) { return std::vector<kx_OBJ>(l.data, l.data + l.count); }
+
+// A <- B <- C: beads on lines on points, each built from the previous.
+class Chain : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        a = kxtest::point(model, "A");
+        b = kxtest::build(model, "B", "Line", {kx_DEFAULTOBJECT, a, a}, {1, 1});
+        c = kxtest::build(model, "C", "AbsBead", {b, 0.5});
+        ASSERT_TRUE(a && b && c);
+    }
+    kx_OBJ a = nullptr, b = nullptr, c = nullptr;
+};
+
+TEST_F(KernelTest, NameSets) {
+    kxtest::point(model, "P2");
+    EXPECT_EQ(kx_IsNameUnique(model, "P1", nullptr), 1);
+    EXPECT_EQ(kx_IsNameUnique(model, "P2", nullptr), 0);
+    SDAH ex{0, nullptr};
+    kx_AppendToSDAH(&ex, kx_GetObjectFromName(model, "P2"));
+    EXPECT_EQ(kx_IsNameUnique(model, "P2", &ex), 1);
+    EXPECT_EQ(kx_IsNameSetUnique(model, "P", 1, 3, nullptr, 2), 0);
+    EXPECT_EQ(kx_IsNameSetUnique(model, "P", 1, 3, &ex, 2), 1);
+    EXPECT_EQ(kx_IsNameSetUnique(model, "Q", 4, 3, nullptr, 2), 1); // an empty range passes
+    const std::string b15(15, 'B');
+    EXPECT_EQ(kx_IsNameSetUnique(model, b15.c_str(), 9, 9, nullptr, 2), 1);
+    EXPECT_EQ(kx_IsNameSetUnique(model, b15.c_str(), 9, 10, nullptr, 2), 0); // B...10 does not fit
+    kxtest::point(model, "G2_3");
+    EXPECT_EQ(kx_Is2DNameSetUnique(model, "G", 1, 2, 3, nullptr, 4), 0);
+    EXPECT_EQ(kx_Is2DNameSetUnique(model, "G", 1, 2, 2, nullptr, 4), 1);
+    EXPECT_EQ(kx_Is2DNameSetUnique(model, std::string(13, 'x').c_str(), 1, 1, 1, nullptr, 4), 1);
+    EXPECT_EQ(kx_Is2DNameSetUnique(model, std::string(14, 'x').c_str(), 1, 1, 1, nullptr, 4), 0);
+    SDAS names{0, nullptr};
+    kx_AppendToSDAS(&names, "Z1");
+    kx_AppendToSDAS(&names, "P2");
+    EXPECT_EQ(kx_AreNamesUnique(model, &names, nullptr), 0);
+    EXPECT_EQ(kx_AreNamesUnique(model, &names, &ex), 1);
+    kx_RedimSDAS(&names, 0);
+    kx_RedimSDAH(&ex, 0);
+}
+
+TEST_F(Chain, SupportsDependentsAncestors) {
+    EXPECT_EQ(kx_IsSupport(c, b), 1);
+    EXPECT_EQ(kx_IsSupport(c, a), 0);
+    EXPECT_EQ(kx_IsDependent(a, b), 1);
+    EXPECT_EQ(kx_IsAncestor(c, a), 1);
+    EXPECT_EQ(kx_IsAncestor(a, c), 0);
+    EXPECT_EQ(kx_IsDescendant(a, c), 1);
+    EXPECT_EQ(kx_IsAncestor(c, kx_DEFAULTOBJECT), 0);
+
+    SDAH path{0, nullptr};
+    EXPECT_EQ(kx_TraceDependency(a, c, &path), 3);
+    EXPECT_EQ(items(path), (std::vector<kx_OBJ>{c, b, a}));
+    EXPECT_EQ(kx_TraceDependency(c, a, &path), 0);
+    EXPECT_EQ(path.count, 0);
+
+    SDAH l{0, nullptr};
+    EXPECT_EQ(kx_GetAllDependents(a, &l), 2);
+    EXPECT_EQ(kx_GetAllSupports(c, &l), 2); // appends only what is missing: a and b are there? b is, a too
+    kx_RedimSDAH(&l, 0);
+    EXPECT_EQ(kx_GetAllSupports(c, &l), 2);
+    kx_RedimSDAH(&l, 0);
+
+    SDAH A{0, nullptr}, B{0, nullptr};
+    kx_AppendToSDAH(&A, a);
+    kx_AppendToSDAH(&B, c);
+    kx_GetIntermediateObjects(&A, &B, 0, &l);
+    EXPECT_EQ(items(l), (std::vector<kx_OBJ>{b}));
+    kx_RedimSDAH(&l, 0);
+    kx_GetIntermediateObjects(&A, &B, 1, &l);
+    EXPECT_EQ(items(l), (std::vector<kx_OBJ>{b, a, c}));
+    kx_RedimSDAH(&l, 0);
+    EXPECT_EQ(kx_GetAncestors(&B, &A, &l), 1);
+    EXPECT_EQ(l.data[0], b);
+    kx_RedimSDAH(&l, 0);
+    EXPECT_EQ(kx_ListExternalDependents(&A, &l), 1);
+    for (SDAH *x : {&l, &A, &B, &path}) kx_RedimSDAH(x, 0);
+}
+
+TEST_F(Chain, DigraphCheckCyclesAndOrder) {
+    kx_OBJ bad = nullptr;
+    EXPECT_EQ(kx_CheckDigraph(model, &bad), 1);
+    EXPECT_EQ(bad, nullptr);
+    int cycle = -1;
+    SDAH all{0, nullptr};
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) kx_AppendToSDAH(&all, o);
+    kx_CleanSupports(&all);
+    EXPECT_EQ(kx_TouchSupports(c, &cycle), 0);
+    EXPECT_EQ(cycle, 0);
+
+    // Make A depend on C: a support cycle.
+    kx_SetObjectUnreal(a, 0, c);
+    EXPECT_EQ(kx_GetObjectFromName(model, "A"), a);
+    kx_OBJ x = kxtest::build(model, "X", "AbsBead", {c, 0.1});
+    kx_OBJ y = kxtest::build(model, "Y", "AbsBead", {x, 0.1});
+    kx_SetObjectUnreal(x, 0, y); // X and Y now support each other
+    kx_CleanSupports(&all);
+    kx_AppendToSDAH(&all, x);
+    kx_AppendToSDAH(&all, y);
+    kx_CleanSupports(&all);
+    EXPECT_EQ(kx_TouchSupports(x, &cycle), 1);
+    EXPECT_EQ(cycle, 1);
+
+    // A support that does not list its dependent back is found.
+    kx_RemoveDependent(y, x);
+    EXPECT_EQ(kx_CheckDigraph(model, &bad), 0);
+    EXPECT_TRUE(bad == x || bad == y);
+    kx_AddDependent(y, x);
+    kx_RedimSDAH(&all, 0);
+}
+
+TEST_F(KernelTest, TopoSortPutsSupportsFirst) {
+    kx_OBJ p = kxtest::point(model, "p");
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p, p}, {1, 1});
+    kx_OBJ q = kxtest::point(model, "q");
+    // Point the line at q, which comes after it in the model order.
+    kx_SetObjectUnreal(l, 2, q);
+    kx_TopoSortModel(model);
+    std::vector<kx_OBJ> order;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) order.push_back(o);
+    ASSERT_EQ(order.size(), 3u);
+    auto pos = [&](kx_OBJ o) { return std::find(order.begin(), order.end(), o) - order.begin(); };
+    EXPECT_LT(pos(q), pos(l));
+    EXPECT_LT(pos(p), pos(l));
+    kx_OBJ bad = nullptr;
+    EXPECT_EQ(kx_CheckDigraph(model, &bad), 1);
+    // The model still destroys cleanly in the new order.
+}
+
+TEST_F(Chain, HostsFromSupportsAndErrorsCount) {
+    EXPECT_EQ(kx_GetObjectHost1(c, 1), b);
+    kx_OBJ rel = kxtest::build(model, "R", "RelBead", {c, 0.2});
+    ASSERT_NE(rel, nullptr);
+    EXPECT_EQ(kx_GetObjectHost1(rel, 1), b);
+    EXPECT_EQ(kx_GetObjectHost1(rel, 2), nullptr);
+    kx_OBJ s = kxtest::build(model, "S", "RevSurf", {}, {1, 1, 1, 1, 0});
+    kx_OBJ m = kxtest::build(model, "M", "AbsMagnet", {s, 0.5, 0.5});
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(kx_GetObjectHost1(m, 2), s);
+    EXPECT_EQ(kx_GetObjectHost1(m, 1), nullptr);
+    int dim = 0;
+    EXPECT_EQ(kx_CanServeAsHost(s, &dim), 1);
+    EXPECT_EQ(dim, 2);
+    EXPECT_EQ(kx_CanServeAsHost(b, &dim), 1);
+    EXPECT_EQ(dim, 1);
+    EXPECT_EQ(kx_CanServeAsHost(kx_GetObjectFromName(model, "S"), nullptr), 1);
+
+    EXPECT_EQ(kx_CountObjectErrors(model, 0), 0);
+    kx_SetObjectError(b, 192);
+    kx_SetObjectError(c, 239);
+    EXPECT_EQ(kx_CountObjectErrors(model, 0), 2);
+    EXPECT_EQ(kx_CountObjectErrors(model, 239), 1);
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// Lazy evaluation: objects evaluate once, after their supports, and are
+// cleared with everything downstream; division counts; breaks.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "support/kernel_fixture.h"
+
+using kxtest::KernelTest;
+
+namespace {
+
+std::map<kx_OBJ, int> &evaluations() {
+    static std::map<kx_OBJ, int> m;
+    return m;
+}
+
+std::vector<kx_OBJ> &errorReports() {
+    static std::vector<kx_OBJ> v;
+    return v;
+}
+
+class Evaluation : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        evaluations().clear();
+        errorReports().clear();
+        kx_SetCallback(KXCB_OBJECT_EVALUATED,
+                       [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
+        kx_SetCallback(KXCB_OBJECT_ERROR, [](void *arg) { errorReports().push_back(static_cast<kx_OBJ>(arg)); });
+    }
+
+    // A Formula over the given arguments with the given postfix code.
+    kx_OBJ formula(const char *name, std::vector<kxtest::Arg> args, std::vector<uint8_t> code) {
+        kx_OBJ f = kxtest::build(model, name, "Formula", args);
+        EXPECT_NE(f, nullptr);
+        s_UnitDimensions none{};
+        EXPECT_EQ(kx_SetFormulaCode(f, code.data(), int(code.size()), none), 0);
+        return f;
+    }
+};
+
+TEST_F(Evaluation, ValidObjectsAreNeverEvaluatedAgain) {
+    kx_OBJ v = kxtest::build(model, "v", "Variable", {2.0, 0.0, 10.0});
+    kx_OBJ f = formula("f", {v, 3.0}, {0, 1, KXFC_ADD});
+    kx_OBJ g = formula("g", {f, 2.0}, {0, 1, KXFC_MUL});
+    ASSERT_EQ(kx_ForceValidTable(g), 1);
+    double x = 0;
+    ASSERT_EQ(kx_GetRealValue(g, &x), 1);
+    kx_GetRealValue(g, &x);
+    EXPECT_DOUBLE_EQ(x, 10.0);
+    const int first = evaluations()[g];
+    EXPECT_EQ(first, 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(kx_ForceValidTable(g), 1);
+    EXPECT_EQ(evaluations()[g], 1);
+    EXPECT_EQ(evaluations()[f], 1);
+    EXPECT_EQ(evaluations()[v], 1);
+
+    // Changing the Variable clears exactly what depends on it.
+    kx_OBJ other = kxtest::build(model, "w", "Variable", {1.0, 0.0, 10.0});
+    ASSERT_EQ(kx_ForceValidTable(other), 1);
+    ASSERT_EQ(kx_SetObjectReal(v, 0, 4.0), 0);
+    kx_InvalidateObjectAndDependencies(v);
+    EXPECT_EQ(kx_GetObjectValid(v), 0);
+    EXPECT_EQ(kx_GetObjectValid(f), 0);
+    EXPECT_EQ(kx_GetObjectValid(g), 0);
+    EXPECT_EQ(kx_GetObjectValid(other), 1);
+    ASSERT_EQ(kx_ForceValidTable(g), 1);
+    kx_GetRealValue(g, &x);
+    EXPECT_DOUBLE_EQ(x, 14.0);
+    EXPECT_EQ(evaluations()[g], 2);
+    EXPECT_EQ(evaluations()[other], 1);
+}
+
+TEST_F(Evaluation, CyclesAreRefusedAndNothingBecomesValid) {
+    kx_OBJ f1 = formula("f1", {1.0, 1.0}, {0, 1, KXFC_ADD});
+    kx_OBJ f2 = formula("f2", {f1, 1.0}, {0, 1, KXFC_ADD});
+    s_RealSupItem it{};
+    it.kind = KXRS_REAL_SUPPORT;
+    it.value.obj = f2;
+    ASSERT_EQ(kx_SetObjectItem(f1, 0, &it), 0);
+    EXPECT_EQ(kx_ForceValidTable(f1), 0);
+    EXPECT_EQ(kx_GetObjectValid(f1), 0);
+    EXPECT_EQ(kx_GetObjectValid(f2), 0);
+    int cycle = 0;
+    SDAH all{0, nullptr};
+    kx_AppendToSDAH(&all, f1);
+    kx_AppendToSDAH(&all, f2);
+    kx_CleanSupports(&all);
+    EXPECT_EQ(kx_TouchSupports(f1, &cycle), 1);
+    // Invalidating a cycle ends.
+    kx_InvalidateObjectAndDependencies(f1);
+    kx_RedimSDAH(&all, 0);
+}
+
+TEST_F(Evaluation, ObjectsInErrorAreNotEvaluatedAndUnservedTypesFailHonestly) {
+    kx_OBJ v = kxtest::build(model, "v", "Variable", {2.0, 0.0, 10.0});
+    kx_SetObjectError(v, 192);
+    evaluations().clear();
+    EXPECT_EQ(kx_ForceValidTable(v), 0);
+    EXPECT_EQ(evaluations().count(v), 0u);
+
+    // A type whose evaluator is not available reports error 109 and the
+    // host still hears of the attempt.
+    kx_OBJ p = kxtest::point(model, "p");
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p, p}, {4, 2});
+    EXPECT_EQ(kx_ForceValidTable(l), 0);
+    EXPECT_EQ(kx_GetObjectError(l), 109);
+    EXPECT_EQ(evaluations()[l], 1);
+    int n = 0;
+    EXPECT_EQ(kx_GetCurveTable(l, &n), nullptr);
+    EXPECT_EQ(n, 0);
+    // Invalidation clears an evaluation error (not a syntax error).
+    kx_InvalidateObject(l);
+    EXPECT_EQ(kx_GetObjectError(l), 0);
+    kx_SetObjectError(l, 50);
+    kx_InvalidateObject(l);
+    EXPECT_EQ(kx_GetObjectError(l), 50);
+}
+
+TEST_F(Evaluation, InvalidationClearsDependentsBeforeTheirSupports) {
+    kx_OBJ a = kxtest::point(model, "A");
+    kx_OBJ b = kxtest::build(model, "B", "Line", {kx_DEFAULTOBJECT, a, a}, {1, 1});
+    kx_OBJ c = kxtest::build(model, "C", "AbsBead", {b, 0.5});
+    kx_OBJ unrelated = kxtest::point(model, "U");
+    for (kx_OBJ o : {a, b, c, unrelated}) kx_SetObjectError(o, 192);
+    errorReports().clear();
+    kx_InvalidateObjectAndDependencies(a);
+    EXPECT_EQ(errorReports(), (std::vector<kx_OBJ>{c, b, a}));
+    EXPECT_EQ(kx_GetObjectError(unrelated), 192);
+}
+
+TEST_F(Evaluation, DivisionCountsAndTheirErrors) {
+    kx_OBJ p = kxtest::point(model, "p");
+    int n = -1;
+    EXPECT_EQ(kx_CurvDivn(p, 1, &n), 1);
+    EXPECT_EQ(n, 0);
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p, p}, {4, 2});
+    kx_SetModelDivMult(model, 2);
+    EXPECT_EQ(kx_CurvDivn(l, 1, &n), 1);
+    EXPECT_EQ(n, 16);
+    EXPECT_EQ(kx_CurvDivn(l, 0, &n), 1);
+    EXPECT_EQ(n, 8);
+    kx_OBJ tab = kxtest::build(model, "t", "TabCurve", {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT}, {4, 2, 1});
+    EXPECT_EQ(kx_CurvDivn(tab, 1, &n), 1);
+    EXPECT_EQ(n, 8);
+    kx_OBJ z = kxtest::build(model, "z", "Line", {kx_DEFAULTOBJECT, p, p}, {0, 2});
+    EXPECT_EQ(kx_CurvDivn(z, 1, &n), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(kx_GetObjectError(z), 114);
+    EXPECT_EQ(kx_CurvDivn(kx_GetObjectFromName(model, "p"), 0, nullptr), 1);
+
+    int d[7];
+    kx_OBJ s = kxtest::build(model, "s", "RevSurf", {}, {0, 1, 1, 0, 0});
+    EXPECT_EQ(kx_SurfDivn(s, 1, &d[0], &d[1], &d[2], &d[3], &d[4]), 0);
+    EXPECT_EQ(kx_GetObjectError(s), 116);
+    kx_OBJ s2 = kxtest::build(model, "s2", "RevSurf", {}, {0, 1, 1, 1, 1});
+    EXPECT_EQ(kx_SurfDivn(s2, 1, &d[0], &d[1], &d[2], &d[3], &d[4]), 0);
+    EXPECT_EQ(kx_GetObjectError(s2), 115);
+    kx_OBJ s3 = kxtest::build(model, "s3", "RevSurf", {}, {3, 2, 5, 4, 1});
+    EXPECT_EQ(kx_SurfDivn(s3, 1, &d[0], &d[1], &d[2], &d[3], &d[4]), 1);
+    EXPECT_EQ(d[1], 4);
+    EXPECT_EQ(d[3], 8);
+    EXPECT_EQ(d[4], 1);
+
+    struct {
+        std::vector<int32_t> ints;
+        int code;
+    } solids[] = {{{0, 1, 1, 1, 1, 1, 0}, 260}, {{1, 1, 1, 0, 1, 1, 0}, 261}, {{1, 1, 1, 1, 0, 1, 0}, 262}};
+    int k = 0;
+    for (auto &c : solids) {
+        char name[8];
+        std::snprintf(name, sizeof name, "so%d", k++);
+        kx_OBJ so = kxtest::build(model, name, "RuledSolid", {}, c.ints);
+        EXPECT_EQ(kx_SolidDivn(so, 1, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]), 0);
+        EXPECT_EQ(kx_GetObjectError(so), c.code);
+    }
+    kx_OBJ so = kxtest::build(model, "sok", "RuledSolid", {}, {1, 2, 3, 4, 5, 6, 7});
+    EXPECT_EQ(kx_SolidDivn(so, 1, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]), 1);
+    EXPECT_EQ(d[5], 12);
+    EXPECT_EQ(d[6], 7);
+    EXPECT_DOUBLE_EQ(kx_GetObjectTableSizeMb(l), 2 * (4 * 2 + 3) * 2 * 3 * 8.0 / 1048576.0);
+}
+
+TEST_F(Evaluation, BreakListsStayOrderedAndFreeOfNearDuplicates) {
+    kx_OBJ c = kxtest::build(model, "c", "BCurve", {kx_DEFAULTOBJECT}, {1, 1, 2});
+    s_Break b{};
+    b.dim = 3;
+    b.order = 2;
+    b.t = 0.5;
+    EXPECT_EQ(kx_AppendCurveBreak(c, &b), 1);
+    b.t = 0.5 + 1e-9;
+    EXPECT_EQ(kx_AppendCurveBreak(c, &b), 0);
+    b.t = 0.5 + 2e-8;
+    EXPECT_EQ(kx_AppendCurveBreak(c, &b), 1);
+    b.t = 0.999999995;
+    EXPECT_EQ(kx_AppendCurveBreak(c, &b), 0);
+    b.t = 5e-9;
+    EXPECT_EQ(kx_AddCvSnBreak(c, &b, 0), 0);
+    EXPECT_EQ(kx_NumCurveBreaks(c, -1), 2);
+
+    b.t = 0.25;
+    b.order = 1;
+    kx_AddCvSnBreak(c, &b, 0); // inserted first
+    b.t = 0.5 + 5e-9;
+    b.order = 3;
+    kx_AddCvSnBreak(c, &b, 0); // near 0.5, higher order: no change
+    EXPECT_EQ(kx_NumCurveBreaks(c, -1), 3);
+    EXPECT_EQ(kx_GetCurveBreak(c, -1, 2)->order, 2);
+    b.order = 0;
+    kx_AddCvSnBreak(c, &b, 0); // near 0.5, lower order: takes the record
+    EXPECT_EQ(kx_NumCurveBreaks(c, -1), 3);
+    EXPECT_EQ(kx_GetCurveBreak(c, -1, 2)->order, 0);
+    EXPECT_DOUBLE_EQ(kx_GetCurveBreak(c, -1, 1)->t, 0.25);
+    EXPECT_EQ(kx_NumCurveBreaks(c, 1), 2);
+    EXPECT_EQ(kx_GetCurveBreak(c, 1, 3), nullptr);
+    EXPECT_EQ(kx_NumCurveBreaks(kx_DEFAULTOBJECT, -1), 0);
+    EXPECT_EQ(kx_NumSnakeBreaks(c, -1), 0);
+
+    kx_OBJ s = kxtest::build(model, "s", "RevSurf", {}, {1, 1, 1, 1, 0});
+    s_BreakLine bl{0.4, 2};
+    EXPECT_EQ(kx_AddSurfBreak(s, 1, &bl), 1);
+    bl = {0.4 + 5e-9, 1};
+    kx_AddSurfBreak(s, 1, &bl);
+    bl = {0.4 + 5e-9, 3};
+    kx_AddSurfBreak(s, 1, &bl);
+    EXPECT_EQ(kx_NumSurfBreaks(s, 1, -1), 1);
+    EXPECT_EQ(kx_GetSurfBreak(s, 1, -1, 1)->order, 1);
+    EXPECT_EQ(kx_NumSurfBreaks(s, 2, -1), 0);
+    double t = 0.41;
+    EXPECT_EQ(kx_IsOnSurfaceBreakline(s, &t, 1, -1, 0.0), 0);
+    EXPECT_EQ(kx_IsOnSurfaceBreakline(s, &t, 1, -1, 0.02), 1);
+    EXPECT_DOUBLE_EQ(t, 0.4);
+
+    SDAF params{0, nullptr};
+    SDAI orders{0, nullptr};
+    kx_InsertBreakParam(&params, &orders, 0.5, 2, 1e-6);
+    kx_InsertBreakParam(&params, &orders, 0.2, 1, 1e-6);
+    kx_InsertBreakParam(&params, &orders, 0.5 + 1e-7, 0, 1e-6);
+    EXPECT_EQ(kx_InsertBreakParam(&params, &orders, 1e-7, 0, 1e-6), 0);
+    ASSERT_EQ(params.count, 2);
+    EXPECT_DOUBLE_EQ(params.data[0], 0.2);
+    EXPECT_EQ(orders.data[1], 0);
+    s_Array sp, tb;
+    kx_InitializeArray(&sp, 1);
+    kx_InitializeArray(&tb, 1);
+    EXPECT_EQ(kx_MakeBreakSampleParams(&params, 1e-6, 3, &sp, &tb), 2);
+    EXPECT_DOUBLE_EQ(kx::A1(&sp, 4), 0.5 - 1e-6);
+    EXPECT_DOUBLE_EQ(kx::A1(&sp, 5), 0.5);
+    kx_Redim(&sp, 0);
+    kx_Redim(&tb, 0);
+    kx_RedimSDAF(&params, 0);
+    kx_RedimSDAI(&orders, 0);
+}
+
+} // namespace

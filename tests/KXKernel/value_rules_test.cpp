@@ -1,0 +1,102 @@
+// Per-type value rules.
+#include <gtest/gtest.h>
+
+#include "support/kernel_fixture.h"
+
+using kxtest::KernelTest;
+
+namespace {
+
+int T(const char *name) { return kx_GetTypeNo(name); }
+
+TEST_F(KernelTest, VisibilityMasks) {
+    struct {
+        const char *type;
+        int vis, ok;
+    } cases[] = {{"BCurve", 4, 1},   {"BCurve", -4, 1},  {"Line", 4, 0},     {"Line", 3, 1},   {"BSurf", 16, 1},
+                 {"RevSurf", 16, 0}, {"RevSurf", 8, 1},  {"BSolid", 255, 1}, {"RuledSolid", 16, 0},
+                 {"CompSurf", 8, 1}, {"TriMesh", 4, 1},  {"TMTrim1", 4, 0},  {"WireFrame", 2, 1},
+                 {"AbsPoint", 2, 0}, {"AbsPoint", -1, 1}};
+    for (auto &c : cases) EXPECT_EQ(kx_IsValidVisibility(T(c.type), c.vis), c.ok) << c.type << " " << c.vis;
+}
+
+TEST_F(KernelTest, KindsIntegersAndCounts) {
+    static int asserts;
+    asserts = 0;
+    kx_SetCallback(KXCB_ASSERTION, [](void *) { ++asserts; });
+    struct {
+        const char *type;
+        int kind, ok;
+    } kinds[] = {{"FCurve", 102, 1}, {"FCurve", 6, 0},   {"FCurve", 5, 1},      {"ExpdCurve", -2, 1},
+                 {"ExpdCurve", 0, 0}, {"EdgeSnake", -4, 1}, {"Conic", 5, 0},     {"SolveSet", 1, 1},
+                 {"BSurf", 7, 1},     {"BSurf", 0, 0},      {"PolarPoint", 1, 0}, {"RBFillet", 3, 1}};
+    for (auto &k : kinds) EXPECT_EQ(kx_IsValidKind(T(k.type), k.kind), k.ok) << k.type << " " << k.kind;
+    EXPECT_EQ(asserts, 0);
+    EXPECT_EQ(kx_IsValidKind(T("Line"), 1), 1);
+    EXPECT_EQ(asserts, 1);
+
+    struct {
+        const char *type;
+        int pos, value, ok;
+    } ints[] = {{"TrimSurf", 1, 10001, 0}, {"TrimSurf", 1, 10000, 1}, {"CompSurf", 1, 100000, 1},
+                {"CompSurf", 1, 0, 0},     {"SuperBlend", 11, 2, 0},  {"SuperBlend", 11, 3, 1},
+                {"SuperBlend", 9, 3, 0},   {"BreakBead", 1, -1, 1},   {"BreakBead", 2, 0, 0},
+                {"SurfTriMesh", 5, 3, 0},  {"Line", 1, 1, 0},         {"CtrlPoint", 1, 0, 0}};
+    for (auto &i : ints) EXPECT_EQ(kx_IsValidInteger(T(i.type), i.pos, i.value), i.ok) << i.type << " " << i.pos;
+
+    struct {
+        const char *type;
+        int count, code;
+    } counts[] = {{"Relabel", 2, 0},  {"Relabel", 1, 178},   {"Relabel", -5, 178}, {"FCurve", 6, 120},
+                  {"FCurve", 3, 0},   {"BlendSurf", 4, 0},   {"BlendCtr", 3, 153}, {"RelSurf", 4, 0},
+                  {"RelSurf", 2, 146}, {"OffsetSurf", 3, 147}, {"SubSurf", 2, 0},  {"Line", 99, 0}};
+    for (auto &c : counts) EXPECT_EQ(kx_IsLegalNumSupports(T(c.type), c.count), c.code) << c.type << " " << c.count;
+}
+
+TEST_F(KernelTest, RealListsAndDefaults) {
+    auto list = [](std::initializer_list<double> v) {
+        SDAF f{0, nullptr};
+        for (double x : v) kx_AppendToSDAF(&f, x);
+        return f;
+    };
+    struct {
+        const char *type;
+        std::initializer_list<double> values;
+        int code;
+    } cases[] = {{"KnotList", {0, 0, 0.5, 1, 1}, 0},   {"KnotList", {0, 0.6, 0.5, 1}, 144},
+                 {"KnotList2", {0.3, 0.3, 0.3}, 142},  {"PolyCurve", {0.3, 0.6, 0.2}, 0},
+                 {"PolyCurve", {0.3, 0.3, 1}, 123},    {"PolySnake", {0, 1}, 162},
+                 {"PolySurf", {0.5, 0.4}, 0},          {"PolyGraph", {-0.1, 1}, 245},
+                 {"Relabel", {0, 0.5, 1}, 0},          {"Relabel", {0, 1.2, 1}, 342},
+                 {"Relabel", {0.1, 1}, 342},           {"Line", {5, 1}, 0}};
+    for (auto &c : cases) {
+        SDAF f = list(c.values);
+        EXPECT_EQ(kx_QualifyFloats(T(c.type), &f), c.code) << c.type;
+        kx_RedimSDAF(&f, 0);
+    }
+
+    s_Array a;
+    kx_InitializeArray(&a, 1);
+    ASSERT_EQ(kx_DefaultAttachedReals(T("PolyCurve"), 4, &a), 1);
+    ASSERT_EQ(kx_LBound(&a, 1), 0);
+    ASSERT_EQ(kx_UBound(&a, 1), 3);
+    const double poly[] = {0.25, 0.5, 0.75, 1.0};
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(kx::A1(&a, i), poly[i]);
+    ASSERT_EQ(kx_DefaultAttachedReals(T("BlendPoint"), 4, &a), 1);
+    EXPECT_DOUBLE_EQ(kx::A1(&a, 2), 0.25);
+    ASSERT_EQ(kx_DefaultAttachedReals(T("NURBCurve"), 3, &a), 1);
+    EXPECT_DOUBLE_EQ(kx::A1(&a, 2), 1.0);
+    EXPECT_EQ(kx_DefaultAttachedReals(T("LtNURBSurf"), 3, &a), 1);
+    EXPECT_EQ(kx_DefaultAttachedReals(T("Line"), 3, &a), 0);
+    kx_Redim(&a, 0);
+    EXPECT_EQ(kx_HasAttachedReals(T("PolyCurve")), 0);
+
+    struct {
+        const char *type;
+        int kind;
+    } weights[] = {{"AbsPoint", 0}, {"Line", 1}, {"Contours", 1}, {"BSurf", 2}, {"TriMesh", 2},
+                   {"BSolid", 3},   {"CompSurf", 2}, {"BRepSolid", 3}, {"Variable", -1}, {"XPlane", -1}};
+    for (auto &w : weights) EXPECT_EQ(kx_GetTypeUnitWtKind(T(w.type)), w.kind) << w.type;
+}
+
+} // namespace
