@@ -349,7 +349,7 @@ void kx_BSplineBandList(int k, int n, const s_Array *knots, const s_Array *param
     for (int i = lo; i <= hi; ++i) {
         const double t = kx::A1(params, i);
         int band[2];
-        if (span >= 1 && span + 1 <= n + k && tk[span] <= t && t < tk[span + 1]) {
+        if (span >= k && span <= n && tk[span] <= t && t < tk[span + 1]) {
             band[0] = span - k + 1;
             band[1] = span;
         } else {

@@ -111,6 +111,32 @@ TEST(NurbsBasis, SpanRules) {
     kx_Redim(&bands, 0);
 }
 
+TEST(NurbsBasis, TablesAtManyParameters) {
+    Arr t, par, all, one;
+    fill1(&t, kBookKnots);
+    const int k = 3, n = 8;
+    fill1(&par, {0.0, 0.5, 2.5, 3.99, 4.0, 4.5, 5.0}, -2);
+    kx_Redim(&all, 3, -2, 4, 1, n, 0, 2);
+    kx_BasisDerivsAtParams(k, n, t.get(), par.get(), 2, &all);
+    kx_Redim(&one, 2, 1, n, 0, 2);
+    for (int i = -2; i <= 4; ++i) {
+        kx_BasisDerivs(k, n, t.get(), 2, kx::A1(par.get(), i), &one, nullptr);
+        for (int j = 1; j <= n; ++j)
+            for (int r = 0; r <= 2; ++r) EXPECT_EQ(kx::A3(&all, i, j, r), kx::A2(one.get(), j, r));
+    }
+    // An unclamped vector: the band list never reports a span outside k..n.
+    Arr u;
+    fill1(&u, {0, 1, 2, 3, 4, 5, 6, 7});
+    fill1(&par, {1.5, 2.5, 4.5, 6.5});
+    s_Array bands;
+    kx_InitializeArray(&bands, kx_ARRAY_INT);
+    kx_BSplineBandList(3, 5, u.get(), par.get(), &bands);
+    const int32_t *b = static_cast<const int32_t *>(bands.data);
+    const int want[] = {3, 3, 5, 5};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(b[2 * i + 1], want[i]) << i;
+    kx_Redim(&bands, 0);
+}
+
 TEST(NurbsKnots, UniformVectorsGrevilleAndTests) {
     Arr t, g;
     kx_Redim(&t, 1, 1, 10);
