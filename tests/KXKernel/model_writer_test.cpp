@@ -1,0 +1,399 @@
+// Model text writer: the header lines exactly as written, the tolerance
+// attribute, which objects are written, locale independence, and saving to
+// a file that is replaced only after a complete write.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "kxkernel/model_file.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kxtest::Arg;
+using kxtest::build;
+using kxtest::point;
+
+struct StringSink {
+    std::string text;
+    int calls = 0;
+    int failAt = -1; // the write call (0-based) that fails
+    static int write(void *ctx, const void *bytes, size_t count) {
+        auto *s = static_cast<StringSink *>(ctx);
+        if (s->calls++ == s->failAt) return 0;
+        s->text.append(static_cast<const char *>(bytes), count);
+        return 1;
+    }
+};
+
+std::string written(kx_MODEL m, int formatReals = 1, int *ok = nullptr) {
+    StringSink sink;
+    KXStreamWriter w{&sink, StringSink::write};
+    const int rc = kx_WriteModel(&w, m, formatReals, 0);
+    if (ok) *ok = rc;
+    else EXPECT_EQ(rc, 1);
+    return sink.text;
+}
+
+std::string readFile(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+const std::string kAllLayers = "Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\n";
+
+class ModelWriter : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        kx_SetAllLayers(model, 1);
+    }
+    // The line of the written text that starts with prefix ("" when none).
+    std::string line(const std::string &text, const std::string &prefix) {
+        size_t at = text.rfind("\n" + prefix, text.find("BeginModel;"));
+        if (at == std::string::npos) return "";
+        at += 1;
+        return text.substr(at, text.find('\n', at) - at + 1);
+    }
+};
+
+TEST_F(ModelWriter, EmptyModelWritesTheFixedLines) {
+    EXPECT_EQ(written(model), "Vesmar 1.34 \n"
+                              "Units: none\n"
+                              "Symmetry: \n"
+                              "View:  0.00 0.00 0\n"
+                              "Places: 3\n" +
+                                  kAllLayers +
+                                  "DivMult: 1\n"
+                                  "BeginModel;\n"
+                                  "EndModel;\n"
+                                  "\n");
+}
+
+TEST_F(ModelWriter, FullHeaderWithCommentsAttributesAndPostLines) {
+    kx_AddModelComment(model, "Trawler hull");
+    kx_AddModelComment(model, " second line");
+    kx_SetModelUnits(model, KXU_M_MT);
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    BBox box{{-1, -2.5, 0}, {12.25, 2.5, 3}, 1};
+    kx_SetModelBBox(model, &box);
+    kx_SetModelHomeView(model, 30, -45.5, 1);
+    kx_SetModelPlaces(model, 2);
+    kx_SetModelDivMult(model, 4);
+    s_AttributeDef *def = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "owner", KX_ATTR_STRING, 0, &def), 0);
+    kx_SetStringAttribute(nullptr, def, "Yard 7");
+    ASSERT_EQ(kx_RegisterAttribute(model, "flags", KX_ATTR_INTEGER, KX_ATTR_HEX | KX_ATTR_SYSTEM, &def), 0);
+    kx_SetIntegerAttribute(nullptr, def, 1);
+    ASSERT_EQ(kx_RegisterAttribute(model, "unset", KX_ATTR_DOUBLE, 0, &def), 0);
+    ASSERT_EQ(kx_RegisterAttribute(model, "scratch", KX_ATTR_DOUBLE, KX_ATTR_TEMPORARY, &def), 0);
+    kx_AddModelPostLine(model, "PostA 1 2");
+    kx_AddModelPostLine(model, "PostB");
+    kx_OBJ p = point(model, "p1", 1, 2, 3);
+    kx_SetObjectFormatted(p, 1);
+    EXPECT_EQ(written(model), "Vesmar 1.34 \n"
+                              "// Trawler hull\n"
+                              "//  second line\n"
+                              "Units: m MT\n"
+                              "Symmetry:  y\n"
+                              "Extents: -1.00 -2.50 0.00 12.25 2.50 3.00\n"
+                              "View:  30.00 -45.50 1\n"
+                              "Places: 2\n" +
+                                  kAllLayers +
+                                  "DivMult: 4\n"
+                                  "Attribute: owner STRING  (\"Yard 7\")\n"
+                                  "Attribute: flags INTEGER HEX SYSTEM((01 00 00 00))\n"
+                                  "Attribute: unset DOUBLE  \n"
+                                  "BeginModel;\n"
+                                  "AbsPoint p1 1 1 / 1.00 2.00 3.00 ;\n"
+                                  "EndModel;\n"
+                                  "PostA 1 2\n"
+                                  "PostB\n"
+                                  "\n");
+}
+
+TEST_F(ModelWriter, UnitsWords) {
+    const char *want[9] = {"Units: none\n", "Units: ft lb\n", "Units: m kg\n",  "Units: ft ST\n", "Units: ft LT\n",
+                           "Units: m MT\n", "Units: in lb\n", "Units: mm g\n", "Units: cm g\n"};
+    for (int code = 0; code <= 8; ++code) {
+        kx_SetModelUnits(model, code);
+        EXPECT_EQ(line(written(model), "Units:"), want[code]) << code;
+    }
+}
+
+TEST_F(ModelWriter, SymmetryWords) {
+    struct Case {
+        int mx, my, mz, axis, copies;
+        const char *want;
+    } cases[] = {
+        {0, 0, 0, 0, 0, "Symmetry: \n"},       {0, 1, 0, 0, 0, "Symmetry:  y\n"},
+        {1, 0, 1, 0, 0, "Symmetry:  x z\n"},   {0, 0, 1, 3, 3, "Symmetry: rz4 z\n"},
+        {0, 0, 0, 1, 1, "Symmetry: rx2\n"},    {1, 1, 1, 2, 0, "Symmetry: ry1 x y z\n"},
+    };
+    for (const Case &c : cases) {
+        kx_SetModelSymmetry(model, 1, c.mx, c.my, c.mz, c.axis, c.copies);
+        EXPECT_EQ(line(written(model), "Symmetry:"), c.want);
+    }
+}
+
+TEST_F(ModelWriter, ExtentsSwitchToTheExponentAbove9999_9) {
+    kx_SetModelPlaces(model, 2);
+    BBox box{{-9999.9, -9999.91, -12345.678}, {9999.9, 10000, 0}, 1};
+    kx_SetModelBBox(model, &box);
+    EXPECT_EQ(line(written(model), "Extents:"), "Extents: -9999.90 -1.00e+04 -1.23e+04 9999.90 1.00e+04 0.00\n");
+    kx_SetModelPlaces(model, 0);
+    EXPECT_EQ(line(written(model), "Extents:"), "Extents: -10000 -1e+04 -1e+04 10000 1e+04 0\n");
+
+    // Symmetry widens the written box: mirrored in y, -3..1 becomes -3..3.
+    BBox half{{0, -3, 0}, {1, 1, 1}, 1};
+    kx_SetModelBBox(model, &half);
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    kx_SetModelPlaces(model, 1);
+    EXPECT_EQ(line(written(model), "Extents:"), "Extents: 0.0 -3.0 0.0 1.0 3.0 1.0\n");
+
+    // No Extents line for an invalid box.
+    BBox empty{{DBL_MAX, DBL_MAX, DBL_MAX}, {-DBL_MAX, -DBL_MAX, -DBL_MAX}, 0};
+    kx_SetModelBBox(model, &empty);
+    EXPECT_EQ(written(model).find("Extents:"), std::string::npos);
+}
+
+TEST_F(ModelWriter, LayerWordsAreWrittenWithReversedDigits) {
+    kx_SetAllLayers(model, 0);
+    kx_SetLayerState(model, 0, 1);
+    EXPECT_EQ(line(written(model), "Layers:"),
+              "Layers: 10000000 00000000 00000000 00000000 00000000 00000000 00000000 00000000\n");
+    // Layer 37 is bit 5 of word 1 (0x00000020), layer 255 the top bit of
+    // word 7, layers 4 to 7 the second digit of word 0.
+    kx_SetLayerState(model, 37, 1);
+    kx_SetLayerState(model, 255, 1);
+    for (int l = 4; l < 8; ++l) kx_SetLayerState(model, l, 1);
+    EXPECT_EQ(line(written(model), "Layers:"),
+              "Layers: 1F000000 02000000 00000000 00000000 00000000 00000000 00000000 00000008\n");
+}
+
+TEST_F(ModelWriter, ToleranceTravelsAsASystemAttribute) {
+    EXPECT_EQ(written(model).find("DistTol"), std::string::npos) << "no line for a tolerance of 0";
+
+    kx_SetModelTolerance(model, 0, 0.001);
+    const std::string text = written(model);
+    EXPECT_EQ(line(text, "Attribute:"), "Attribute: DistTol DOUBLE  SYSTEM(0.0010000000000000000208)\n");
+    s_AttributeDef *def = nullptr;
+    EXPECT_EQ(kx_FindAttribute(model, "DistTol", &def), 604) << "the attribute does not outlive the write";
+
+    // A write that fails removes it as well.
+    StringSink all;
+    KXStreamWriter counting{&all, StringSink::write};
+    ASSERT_EQ(kx_WriteModel(&counting, model, 1, 0), 1);
+    for (int failAt = 0; failAt < all.calls; ++failAt) {
+        StringSink sink;
+        sink.failAt = failAt;
+        KXStreamWriter w{&sink, StringSink::write};
+        EXPECT_EQ(kx_WriteModel(&w, model, 1, 0), 0) << failAt;
+        EXPECT_EQ(kx_FindAttribute(model, "DistTol", &def), 604) << failAt;
+    }
+}
+
+TEST_F(ModelWriter, ToleranceLeavesObjectTolerancesAlone) {
+    kx_OBJ p = point(model, "p", 0, 0, 0);
+    kx_SetObjectFormatted(p, 1);
+    ASSERT_EQ(kx_SetObjectTolerance(p, 0.5), 0); // registers "DistTol" for the object
+    kx_SetModelTolerance(model, 0, 0.25);
+    const std::string text = written(model);
+    EXPECT_EQ(line(text, "Attribute:"), "Attribute: DistTol DOUBLE  SYSTEM(0.25)\n");
+    EXPECT_NE(text.find("A:DistTol(0.5)"), std::string::npos) << text;
+    s_AttributeDef *def = nullptr;
+    ASSERT_EQ(kx_FindAttribute(model, "DistTol", &def), 0);
+    EXPECT_EQ(kx_HasAttrInstance(nullptr, def), 605) << "the model keeps no value";
+    EXPECT_DOUBLE_EQ(kx_GetObjectTolerance(p), 0.5);
+}
+
+TEST_F(ModelWriter, WrittenObjectsAreFormattedOrSupportOthers) {
+    kx_OBJ a = point(model, "a", 0, 0, 0);       // not formatted, supports b
+    kx_OBJ lone = point(model, "lone", 1, 1, 1); // not formatted, no dependents
+    kx_OBJ b = build(model, "b", "RelPoint", {Arg(a), 1.0, 0.0, 0.0});
+    kx_OBJ c = point(model, "c", 2, 2, 2);
+    ASSERT_TRUE(a && lone && b && c);
+    kx_SetObjectFormatted(b, 1);
+    kx_SetObjectFormatted(c, 1);
+    const std::string text = written(model, 0);
+    const size_t from = text.find("BeginModel;\n") + 12;
+    EXPECT_EQ(text.substr(from), "AbsPoint a 1 1 / 0 0 0 ;\n"
+                                 "RelPoint b 1 1 / a 1 0 0 ;\n"
+                                 "AbsPoint c 1 1 / 2 2 2 ;\n"
+                                 "EndModel;\n\n");
+}
+
+TEST_F(ModelWriter, EveryFailedWriteIsReported) {
+    kx_AddModelComment(model, "c");
+    kx_AddModelPostLine(model, "post");
+    kx_OBJ p = point(model, "p", 0, 0, 0);
+    kx_SetObjectFormatted(p, 1);
+    StringSink all;
+    KXStreamWriter w{&all, StringSink::write};
+    ASSERT_EQ(kx_WriteModel(&w, model, 1, 0), 1);
+    ASSERT_GT(all.calls, 10);
+    for (int failAt = 0; failAt < all.calls; ++failAt) {
+        StringSink sink;
+        sink.failAt = failAt;
+        KXStreamWriter fw{&sink, StringSink::write};
+        EXPECT_EQ(kx_WriteModel(&fw, model, 1, 0), 0) << "write " << failAt;
+        EXPECT_EQ(sink.calls, failAt + 1) << "nothing is written after a failure";
+    }
+}
+
+TEST_F(ModelWriter, ModelAttributesThroughTheChannel) {
+    s_AttributeDef *def = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "size", KX_ATTR_DOUBLE, 0, &def), 0);
+    kx_SetDoubleAttribute(nullptr, def, 0.1);
+    ASSERT_EQ(kx_RegisterAttribute(model, "blob", KX_ATTR_BYTE, 0, &def), 0);
+    const unsigned char b[2] = {0xAB, 0x01};
+    kx_SetBytesAttribute(nullptr, def, 2, b);
+    StringSink sink;
+    KXStreamWriter w{&sink, StringSink::write};
+    EXPECT_EQ(kx_WriteModelAttributes(&w, model), 1);
+    EXPECT_EQ(sink.text, "Attribute: size DOUBLE  (0.10000000000000000555)\n"
+                         "Attribute: blob BYTE  ((AB 01))\n");
+    StringSink failing;
+    failing.failAt = 1;
+    KXStreamWriter fw{&failing, StringSink::write};
+    EXPECT_EQ(kx_WriteModelAttributes(&fw, model), 0);
+}
+
+TEST_F(ModelWriter, TextsThatWouldBreakTheFileStayOnTheirLine) {
+    kx_AddModelComment(model, "two\nlines");
+    const std::string text = written(model);
+    EXPECT_NE(text.find("// two lines\nUnits:"), std::string::npos) << text;
+    ASSERT_EQ(kx_SetModelApplication(model, "My Yard"), 0);
+    EXPECT_EQ(written(model).substr(0, 13), "My_Yard 1.34 ");
+}
+
+// Numbers are written the same whatever the process locale.
+TEST_F(ModelWriter, CommaDecimalLocaleWritesTheSameBytes) {
+    kx_SetModelPlaces(model, 3);
+    BBox box{{-1.5, 0, 0}, {20000.25, 2.5, 3}, 1};
+    kx_SetModelBBox(model, &box);
+    kx_SetModelHomeView(model, 12.5, 33.25, 0);
+    kx_SetModelTolerance(model, 0, 0.001);
+    kx_OBJ p = point(model, "p", 1.5, -2.25, 1.0 / 3.0);
+    kx_SetObjectFormatted(p, 1);
+    kx_SetObjectUnitWt(p, 0.75);
+    kx_OBJ q = build(model, "q", "PolarRelPt", {Arg(p), 12.5, 0.25, 1234.5});
+    kx_SetObjectFormatted(q, 1);
+    const std::string c3 = written(model, 1), cFull = written(model, 0);
+
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    const char *found = nullptr;
+    for (const char *n : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
+        if (std::setlocale(LC_ALL, n) && std::localeconv()->decimal_point[0] == ',') {
+            found = n;
+            break;
+        }
+    if (!found) {
+        std::setlocale(LC_ALL, old.c_str());
+        GTEST_SKIP() << "no comma-decimal locale installed";
+    }
+    const std::string d3 = written(model, 1), dFull = written(model, 0);
+    std::setlocale(LC_ALL, old.c_str());
+    EXPECT_EQ(d3, c3);
+    EXPECT_EQ(dFull, cFull);
+    EXPECT_NE(c3.find("Extents: -1.500 0.000 0.000 2.000e+04 2.500 3.000\n"), std::string::npos) << c3;
+    EXPECT_NE(c3.find("View:  12.50 33.25 0\n"), std::string::npos);
+    EXPECT_EQ(c3.find(','), std::string::npos) << c3;
+}
+
+class SaveModel : public ModelWriter {
+protected:
+    void SetUp() override {
+        ModelWriter::SetUp();
+        char tmpl[] = "/tmp/kxwriterXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        for (int i = 0; i < 40; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "p%d", i);
+            kx_SetObjectFormatted(point(model, name, i, i * 0.5, -i), 1);
+        }
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, ec);
+        fs::remove_all(dir, ec);
+        ModelWriter::TearDown();
+    }
+    size_t entries() const {
+        return size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    }
+    fs::path dir;
+};
+
+TEST_F(SaveModel, ReplacesTheFileAndKeepsItsPermissions) {
+    const fs::path file = dir / "hull.vz2";
+    { std::ofstream(file) << "old contents\n"; }
+    ::chmod(file.c_str(), 0640);
+    ASSERT_EQ(kx_SaveModelToFile(file.c_str(), model, 1, 0), 0);
+    EXPECT_EQ(readFile(file), written(model, 1));
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries(), 1u) << "no temporary file is left";
+
+    const fs::path fresh = dir / "new.vz2";
+    ASSERT_EQ(kx_SaveModelToFile(fresh.c_str(), model, 0, 0), 0);
+    EXPECT_EQ(readFile(fresh), written(model, 0));
+}
+
+TEST_F(SaveModel, CannotOpenGives8) {
+    EXPECT_EQ(kx_SaveModelToFile((dir / "missing" / "x.vz2").c_str(), model, 1, 0), 8);
+    if (geteuid() != 0) {
+        const fs::path file = dir / "kept.vz2";
+        { std::ofstream(file) << "old contents\n"; }
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(kx_SaveModelToFile(file.c_str(), model, 1, 0), 8);
+        fs::permissions(dir, fs::perms::owner_all);
+        EXPECT_EQ(readFile(file), "old contents\n");
+    }
+}
+
+TEST_F(SaveModel, DeviceThatIsFullGives84) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(kx_SaveModelToFile("/dev/full", model, 1, 0), 84);
+    EXPECT_TRUE(fs::is_character_file("/dev/full")) << "a device is written, never replaced";
+}
+
+// A write that fails part-way (here the file size limit) reports 84 and
+// leaves the old file as it was, with no temporary file beside it.
+TEST_F(SaveModel, FailedWriteLeavesTheOriginalFile) {
+    const fs::path file = dir / "hull.vz2";
+    { std::ofstream(file) << "old contents\n"; }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim{200, 200};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        _exit(kx_SaveModelToFile(file.c_str(), model, 1, 0));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 84);
+    EXPECT_EQ(readFile(file), "old contents\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,318 @@
+// Object record text: the pieces of the head, the formats of every pattern
+// letter in full precision and in places mode, lists, wrapping at 72
+// columns, tags, remarks, comment objects and records kept in error.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstring>
+#include <string>
+
+#include "kxkernel/formula.h"
+#include "kxkernel/model_file.h"
+#include "support/kernel_fixture.h"
+
+namespace kxi {
+int textWritable(const char *s);
+}
+
+namespace {
+
+using kxtest::Arg;
+using kxtest::build;
+using kxtest::point;
+
+std::string syntax(kx_OBJ o, int precision) {
+    const int n = kx_GetObjectSyntax(o, precision, nullptr);
+    EXPECT_GT(n, 0);
+    std::string s(size_t(n), '#');
+    EXPECT_EQ(kx_GetObjectSyntax(o, precision, s.data()), 0);
+    EXPECT_EQ(s.back(), '\0') << "the length query counts the terminator";
+    s.pop_back();
+    EXPECT_EQ(std::strlen(s.c_str()), s.size());
+    return s;
+}
+
+// Builds an object with strings as well as reals, supports and integers.
+kx_OBJ buildWithStrings(kx_MODEL m, const char *name, const char *type, std::vector<Arg> args,
+                        std::vector<int32_t> ints, std::vector<const char *> strs) {
+    SDAI si{0, nullptr};
+    for (int32_t v : ints) kx_AppendToSDAI(&si, v);
+    SDARS sr{0, 0, 0, nullptr};
+    for (const Arg &a : args) {
+        if (a.isObj) kx_AppendSuppToSDARS(&sr, a.obj);
+        else kx_AppendRealToSDARS(&sr, a.value);
+    }
+    SDAS ss{0, nullptr};
+    for (const char *s : strs) kx_AppendToSDAS(&ss, s);
+    return kx_ObjectConstruct(m, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, nullptr);
+}
+
+class ObjectSyntax : public kxtest::KernelTest {};
+
+TEST_F(ObjectSyntax, PointInFullPrecisionIsOneLine) {
+    kx_OBJ p = point(model, "p1", 1.0, 0.1, -1.0 / 3.0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(syntax(p, -1), "AbsPoint p1 1 1 / 1 0.1 -0.3333333333333333 ;");
+    // Full precision keeps 16 significant digits whatever the model's places.
+    kx_SetModelPlaces(model, 1);
+    EXPECT_EQ(syntax(p, -1), "AbsPoint p1 1 1 / 1 0.1 -0.3333333333333333 ;");
+}
+
+TEST_F(ObjectSyntax, HeadTagsAndRemark) {
+    kx_OBJ p = point(model, "p1", 1, 2, 3);
+    kx_SetObjectLayer(p, 5);
+    kx_SetObjectUnitWt(p, 0.123456789);
+    kx_SetObjectLocked(p, 1);
+    ASSERT_EQ(kx_SetObjectRemark(p, "stem head"), 0);
+    EXPECT_EQ(syntax(p, -1), "AbsPoint p1 1 1 L:5 W:0.123456789 R:1 \"stem head\" / 1 2 3 ;");
+    // Places mode: unit-weight places of the units code plus two (mm g: 2 for
+    // a weight per point, so four decimals).
+    kx_SetModelUnits(model, KXU_MM_G);
+    EXPECT_EQ(syntax(p, 3), "AbsPoint p1 1 1 L:5 W:0.1235 R:1 \"stem head\" / 1.0000000000e+00\n"
+                            "     2.0000000000e+00 3.0000000000e+00 ;");
+}
+
+TEST_F(ObjectSyntax, UnitWeightPlacesFollowTheWeightKind) {
+    struct Case {
+        int units;
+        const char *type;
+        const char *want;
+    } cases[] = {
+        {KXU_M_KG, "AbsPoint", " W:2.5000 "}, // 2 + 2
+        {KXU_M_MT, "AbsPoint", " W:2.5000000 "}, // 5 + 2
+        {KXU_IN_LB, "Line", " W:2.50000 "},   // per length: 3 + 2
+    };
+    for (const Case &c : cases) {
+        restart(nullptr);
+        kx_SetModelUnits(model, c.units);
+        kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 1, 0, 0);
+        kx_OBJ o = std::string(c.type) == "Line" ? build(model, "o", "Line", {Arg(a), Arg(b)}, {10, 1}) : a;
+        ASSERT_NE(o, nullptr);
+        kx_SetObjectUnitWt(o, 2.5);
+        EXPECT_NE(syntax(o, 3).find(c.want), std::string::npos) << syntax(o, 3) << " / " << c.type;
+    }
+}
+
+// Places mode: every real letter has its own format.
+TEST_F(ObjectSyntax, RealFormatsByLetterInPlacesMode) {
+    kx_SetModelPlaces(model, 3);
+    // A valid box of largest measure 100: 2 + 3 = 5 significant figures, and
+    // values above 100 switch to the exponent form.
+    BBox box{{0, 0, 0}, {100, 50, 10}, 1};
+    kx_SetModelBBox(model, &box);
+    kx_OBJ p = point(model, "p", 99.5, 150.0, -100.0);
+    EXPECT_EQ(syntax(p, 3), "AbsPoint p 1 1 / 99.500 1.50000e+02 -100.000 ;");
+
+    // 'p' 'd' 'd' 'f' of PolarRelPt: degrees with four decimals.
+    kx_OBJ q = build(model, "q", "PolarRelPt", {Arg(p), 12.345678, -0.5, 2.0});
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(syntax(q, 3), "PolarRelPt q 1 1 / p 12.3457 -0.5000 2.000 ;");
+    EXPECT_EQ(syntax(q, -1), "PolarRelPt q 1 1 / p 12.345678 -0.5 2 ;");
+
+    // 't' of a bead: six decimals; of a knot list: eight.
+    kx_OBJ c = build(model, "c", "Line", {Arg(p), Arg(q)}, {10, 1});
+    kx_OBJ bead = build(model, "bd", "AbsBead", {Arg(c), 0.123456789});
+    EXPECT_EQ(syntax(bead, 3), "AbsBead bd 1 1 / c 0.123457 ;");
+    kx_OBJ knots = build(model, "k", "KnotList", {0.0, 0.123456789, 1.0}, {}, {3});
+    EXPECT_EQ(syntax(knots, 3), "KnotList k\n    A:KXKListCount(1)\n    A:KXKListSize0(3) /\n    {"
+                                " 0.00000000 0.12345679 1.00000000 } ;");
+
+    // 'K' of a GeoSnake: seven significant figures.
+    kx_OBJ m1 = build(model, "m1", "AbsMagnet", {Arg(p), 0.1, 0.2});
+    kx_OBJ g = build(model, "g", "GeoSnake", {Arg(kx_DEFAULTOBJECT), 0.0123456789, Arg(kx_DEFAULTOBJECT), 0.5, Arg(m1)},
+                     {10, 1}, {1});
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(syntax(g, 3), "GeoSnake g 1 1 10x1\n    A:KXKListCount(1)\n    A:KXKListSize0(1) / * 0.01234568 *"
+                            " 0.500000\n    { m1 } ;");
+}
+
+TEST_F(ObjectSyntax, WithoutAValidBoxEveryNonZeroLengthTakesTenFigures) {
+    kx_SetModelPlaces(model, 2);
+    kx_OBJ p = point(model, "p", 0.0, -2.5, 1e-3);
+    EXPECT_EQ(syntax(p, 2), "AbsPoint p 1 1 / 0.00 -2.5000000000e+00 1.0000000000e-03 ;");
+}
+
+TEST_F(ObjectSyntax, IntegerAndStringLetters) {
+    kx_OBJ o = point(model, "o", 0, 0, 0);
+    // RPYFrame "bpFddd": a byte integer written in three columns.
+    kx_OBJ f = build(model, "f", "RPYFrame", {Arg(o), Arg(kx_DEFAULTOBJECT), 1.0, 2.0, 3.0}, {7});
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(syntax(f, -1), "RPYFrame f 1 1 /   7 o * 1 2 3 ;");
+    // TabPoint "giF": a quoted string and an integer.
+    kx_OBJ t = buildWithStrings(model, "t", "TabPoint", {Arg(f)}, {-12}, {"offsets.3DA"});
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(syntax(t, -1), "TabPoint t 1 1 / \"offsets.3DA\" -12 f ;");
+}
+
+TEST_F(ObjectSyntax, DivisionsOrientationAndSurfaceRows) {
+    std::vector<Arg> pts;
+    char name[8];
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(name, sizeof name, "p%d", i);
+        pts.emplace_back(point(model, name, i, 0, 0));
+    }
+    // BSurf "bbbbbTTi(p)": two division pairs, the orientation, two kinds and
+    // the row length 3; a row ends after every third point.
+    kx_OBJ s = build(model, "s", "BSurf", pts, {8, 2, 6, 3, 1, 3, 3, 3}, {6});
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(syntax(s, -1), "BSurf s 1 1 8x2 6x3 1\n    A:KXKListCount(1)\n    A:KXKListSize0(6) / 3 3 3\n"
+                             "    { p0 p1 p2\n      p3 p4 p5 } ;");
+}
+
+TEST_F(ObjectSyntax, ListRecordIsExact) {
+    // A curve whose relabel support is the default object and whose list
+    // holds twelve points: the exact text, wrap by wrap.
+    std::vector<Arg> args{Arg(kx_DEFAULTOBJECT)};
+    char name[16];
+    for (int i = 0; i < 12; ++i) {
+        std::snprintf(name, sizeof name, "station%02d", i);
+        args.emplace_back(point(model, name, i, 0, 0));
+    }
+    kx_OBJ c = build(model, "c", "BCurve", args, {10, 1, 2}, {12});
+    ASSERT_NE(c, nullptr);
+    // Pieces are never split: the seventh station would pass column 72, so
+    // it starts the next line after the list's indent of five blanks.
+    EXPECT_EQ(syntax(c, -1), "BCurve c 1 1 10x1\n"
+                             "    A:KXKListCount(1)\n"
+                             "    A:KXKListSize0(12) / * 2\n"
+                             "    { station00 station01 station02 station03 station04 station05\n"
+                             "      station06 station07 station08 station09 station10 station11 } ;");
+}
+
+TEST_F(ObjectSyntax, ObjectAttributesAreTagsOnTheirOwnLines) {
+    kx_OBJ p = point(model, "p", 0, 0, 0);
+    s_AttributeDef *note = nullptr, *hidden = nullptr, *bytes = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "note", KX_ATTR_STRING, 0, &note), 0);
+    ASSERT_EQ(kx_RegisterAttribute(model, "scratch", KX_ATTR_INTEGER, KX_ATTR_TEMPORARY, &hidden), 0);
+    ASSERT_EQ(kx_RegisterAttribute(model, "raw", KX_ATTR_BYTE, 0, &bytes), 0);
+    kx_SetStringAttribute(p, note, "frame 12");
+    kx_SetIntegerAttribute(p, hidden, 5);
+    const unsigned char data[3] = {0x0A, 0x1F, 0x00};
+    kx_SetBytesAttribute(p, bytes, 3, data);
+    EXPECT_EQ(syntax(p, -1), "AbsPoint p 1 1\n    A:note(\"frame 12\")\n    A:raw((0A 1F 00)) / 0 0 0 ;");
+
+    // The same tags through the record line of the attribute writer.
+    char buf[128] = "AbsPoint p 1 1";
+    KXRecordLine line{buf, sizeof buf, int32_t(std::strlen(buf)), int32_t(std::strlen(buf)), -1, 10, 0, 72, 4};
+    EXPECT_EQ(kx_WriteObjectAttributes(p, &line), 0);
+    EXPECT_STREQ(buf, "AbsPoint p 1 1\n    A:note(\"frame 12\")\n    A:raw((0A 1F 00))");
+    EXPECT_EQ(line.length, int32_t(std::strlen(buf)));
+    EXPECT_EQ(line.column, 4 + int32_t(std::strlen("A:raw((0A 1F 00))")));
+
+    // A buffer too small is cut, never overrun; the length still counts all.
+    char small[20];
+    std::memset(small, 'x', sizeof small);
+    KXRecordLine cut{small, 16, 0, 0, -1, 10, 0, 72, 4};
+    EXPECT_EQ(kx_WriteObjectAttributes(p, &cut), 0);
+    EXPECT_EQ(std::strlen(small), 15u);
+    EXPECT_EQ(small[16], 'x');
+    EXPECT_EQ(cut.length, int32_t(std::strlen("\n    A:note(\"frame 12\")\n    A:raw((0A 1F 00))")));
+}
+
+TEST_F(ObjectSyntax, CommentObjectsAndRecordsKeptInError) {
+    SDAS strs{0, nullptr};
+    kx_AppendToSDAS(&strs, "hull lines of 1998");
+    kx_OBJ c = kx_ObjectConstruct(model, "@1", 0, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr, &strs, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(syntax(c, -1), "// hull lines of 1998");
+    EXPECT_EQ(kx_GetObjectSyntax(c, -1, nullptr), int(std::strlen("// hull lines of 1998")) + 1);
+
+    // A record read in error keeps its text as remark and is written back
+    // exactly, line breaks and quotes included.
+    const char *text = "Frobnicate x 1 1\n    \"odd\" / a b ;";
+    char *remark = strdup(text);
+    SDARS none{0, 0, 0, nullptr};
+    kx_OBJ kept = kx_ObjectConstruct(model, "@3", kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0, remark, 0, nullptr, &none,
+                                     nullptr, nullptr);
+    ASSERT_NE(kept, nullptr);
+    kx_SetObjectError(kept, 9);
+    ASSERT_EQ(kx_HasSyntaxError(kept), 1);
+    EXPECT_EQ(syntax(kept, -1), text);
+    EXPECT_EQ(kx_GetObjectSyntax(kept, 3, nullptr), int(std::strlen(text)) + 1);
+
+    // Text that lost its closing ";" gets it back, so the next record stands.
+    kx_OBJ cut = kx_ObjectConstruct(model, "@4", kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0, strdup("AbsPoint q 1 1 / 1 2"),
+                                    0, nullptr, &none, nullptr, nullptr);
+    kx_SetObjectError(cut, 11);
+    EXPECT_EQ(syntax(cut, -1), "AbsPoint q 1 1 / 1 2 ;");
+}
+
+TEST_F(ObjectSyntax, TextWritableBetweenQuotes) {
+    EXPECT_EQ(kxi::textWritable(nullptr), 1);
+    EXPECT_EQ(kxi::textWritable(""), 1);
+    EXPECT_EQ(kxi::textWritable("stem 'a' / ; {}"), 1);
+    EXPECT_EQ(kxi::textWritable("say \"hi\""), 0);
+    EXPECT_EQ(kxi::textWritable("two\nlines"), 0);
+    EXPECT_EQ(kxi::textWritable("cr\r"), 0);
+}
+
+TEST_F(ObjectSyntax, RemarksAndStringsNeverBreakTheirQuotes) {
+    kx_OBJ p = point(model, "p", 0, 0, 0);
+    // Such a remark is refused where it is set; should one reach the writer
+    // all the same, it is written so that the record still reads.
+    const int rc = kx_SetObjectRemark(p, "say \"hi\"\nthere");
+    const std::string s = syntax(p, -1);
+    if (rc == 0) EXPECT_EQ(s, "AbsPoint p 1 1 \"say 'hi' there\" / 0 0 0 ;");
+    else EXPECT_EQ(s, "AbsPoint p 1 1 / 0 0 0 ;");
+    kx_OBJ f = build(model, "f", "Frame3", {Arg(p), Arg(p), Arg(p)});
+    kx_OBJ t = buildWithStrings(model, "t", "TabPoint", {Arg(f)}, {1}, {"a\"b\nc"});
+    EXPECT_EQ(syntax(t, -1), "TabPoint t 1 1 / \"a'b c\" 1 f ;");
+}
+
+TEST_F(ObjectSyntax, VariablesWithValueDimensionsAndRange) {
+    struct Case {
+        double min, max;
+        int lengthPower;
+        const char *want;
+    } cases[] = {
+        {-DBL_MAX, DBL_MAX, 0, "Variable v / 2.5 ;"},
+        {-DBL_MAX, 10.0, 0, "Variable v / 2.5 (, 10 ) ;"},
+        {0.5, DBL_MAX, 0, "Variable v / 2.5 ( 0.5, ) ;"},
+        {0.5, 10.0, 1, "Variable v / 2.5 L ( 0.5, 10 ) ;"},
+        {-DBL_MAX, DBL_MAX, 2, "Variable v / 2.5 L^2 ;"},
+    };
+    for (const Case &c : cases) {
+        restart(nullptr);
+        kx_OBJ v = build(model, "v", "Variable", {2.5, c.min, c.max});
+        ASSERT_NE(v, nullptr);
+        s_UnitDimensions d{};
+        d.power[KXUD_L] = int8_t(c.lengthPower);
+        kx_SetRealUnitDimensions(v, d);
+        EXPECT_EQ(syntax(v, -1), c.want);
+    }
+    // The value's format follows the length power: K for L^-1, f for L, t
+    // otherwise; time squared downwards gives "T^-2".
+    kx_SetModelPlaces(model, 2);
+    kx_OBJ a = build(model, "a", "Variable", {0.123456789, -DBL_MAX, DBL_MAX});
+    s_UnitDimensions d{};
+    d.power[KXUD_L] = -1;
+    d.power[KXUD_T] = -2;
+    d.power[KXUD_M] = 1;
+    kx_SetRealUnitDimensions(a, d);
+    EXPECT_EQ(syntax(a, 2), "Variable a / 0.1234568 L^-1 M T^-2 ;");
+    d = s_UnitDimensions{};
+    kx_SetRealUnitDimensions(a, d);
+    EXPECT_EQ(syntax(a, 2), "Variable a / 0.123457 ;");
+    // A Real support in place of a bound is written by its name.
+    kx_OBJ b = build(model, "b", "Variable", {Arg(a), 0.0, 1.0});
+    EXPECT_EQ(syntax(b, -1), "Variable b / a ( 0, 1 ) ;");
+}
+
+TEST_F(ObjectSyntax, FormulaExpressionAndDimensions) {
+    kx_OBJ a = build(model, "a", "Variable", {2.0, -DBL_MAX, DBL_MAX});
+    kx_OBJ f = build(model, "f", "Formula", {Arg(a), 3.0});
+    ASSERT_NE(f, nullptr);
+    const uint8_t code[] = {0, 1, KXFC_MUL};
+    s_UnitDimensions d{};
+    d.power[KXUD_L] = 1;
+    kx_SetRealUnitDimensions(a, d);
+    ASSERT_EQ(kx_SetFormulaCode(f, code, 3, d), 0);
+    const int n = kx_PrintFormulaCode(code, 3, f, nullptr, 0);
+    ASSERT_GT(n, 0);
+    std::string expr(size_t(n), '\0');
+    ASSERT_EQ(kx_PrintFormulaCode(code, 3, f, expr.data(), expr.size()), 0);
+    expr.resize(std::strlen(expr.c_str()));
+    EXPECT_EQ(syntax(f, -1), "Formula f / { " + expr + " } L ;");
+}
+
+} // namespace
