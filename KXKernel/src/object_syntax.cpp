@@ -399,7 +399,9 @@ std::string oneLineText(const char *s, bool quotes) {
 
 bool appendObjectRecord(kx_OBJ o, int precision, std::string &out) {
     try {
-        if (kx_HasSyntaxError(o)) {
+        // An object in a syntax error without a stored text (its error was
+        // set by hand) has nothing to give back, and is formatted instead.
+        if (kx_HasSyntaxError(o) && o->remark && o->remark[0]) {
             storedRecord(out, o->remark);
             return true;
         }

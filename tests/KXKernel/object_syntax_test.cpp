@@ -235,6 +235,12 @@ TEST_F(ObjectSyntax, CommentObjectsAndRecordsKeptInError) {
                                     0, nullptr, &none, nullptr, nullptr);
     kx_SetObjectError(cut, 11);
     EXPECT_EQ(syntax(cut, -1), "AbsPoint q 1 1 / 1 2 ;");
+
+    // Without a stored text there is nothing to give back: the object is
+    // formatted as it stands.
+    kx_OBJ p = point(model, "p", 1, 2, 3);
+    kx_SetObjectError(p, 16);
+    EXPECT_EQ(syntax(p, -1), "AbsPoint p 1 1 / 1 2 3 ;");
 }
 
 TEST_F(ObjectSyntax, TextWritableBetweenQuotes) {
