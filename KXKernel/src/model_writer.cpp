@@ -334,6 +334,9 @@ int kx_SaveModelToFile(const char *path, kx_MODEL model, int formatReals, int co
         return rc;
     }
 
+    // A file that may not be written is not replaced either.
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return kErrOpen;
+
     std::string temp = target + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) return kErrOpen;

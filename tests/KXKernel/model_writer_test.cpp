@@ -360,12 +360,17 @@ TEST_F(SaveModel, ReplacesTheFileAndKeepsItsPermissions) {
 TEST_F(SaveModel, CannotOpenGives8) {
     EXPECT_EQ(kx_SaveModelToFile((dir / "missing" / "x.vz2").c_str(), model, 1, 0), 8);
     if (geteuid() != 0) {
+        // Neither a file in a folder that may not be written nor a file that
+        // may not be written itself is replaced.
         const fs::path file = dir / "kept.vz2";
         { std::ofstream(file) << "old contents\n"; }
         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_EQ(kx_SaveModelToFile(file.c_str(), model, 1, 0), 8);
         fs::permissions(dir, fs::perms::owner_all);
+        fs::permissions(file, fs::perms::owner_read);
+        EXPECT_EQ(kx_SaveModelToFile(file.c_str(), model, 1, 0), 8);
         EXPECT_EQ(readFile(file), "old contents\n");
+        EXPECT_EQ(entries(), 1u);
     }
 }
 
