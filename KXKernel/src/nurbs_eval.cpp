@@ -145,6 +145,7 @@ void kx_BSplineCurveDerivCoefs(int k, int n, int c0, int c1, int d, const s_Arra
 
 void kx_BSplineCurveEval(int k, int n, int c0, int c1, const s_Array *knots, const s_Array *coefs,
                          const s_Array *params, int d, s_Array *result) {
+    if (params->nDim < 1 || n < 1) return;
     const View3 h(coefs), res(result);
     bsplineEvalCore(
         k, n, c0, c1, knots, params, d, [&h](int j, int r, int c) { return h(j, r, c); },
@@ -154,6 +155,7 @@ void kx_BSplineCurveEval(int k, int n, int c0, int c1, const s_Array *knots, con
 int kx_RationalCurveEval(int k, int n, int c0, int c1, const s_Array *knots, const s_Array *H,
                          const s_Array *params, int d, s_Array *result, double *failT) {
     if (failT) *failT = 0.0;
+    if (params->nDim < 1 || n < 1) return 0; // nothing to evaluate
     const int lo = params->lower[0], hi = params->upper[0];
     const int dd = std::min(d, 1);
     const int nc = c1 + 1;
@@ -263,6 +265,7 @@ void kx_UniformBSplineEval(int k, const s_Array *ctrl, const s_Array *params, in
 int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots,
                         const s_Array *vKnots, const s_Array *net, const s_Array *u,
                         const s_Array *v, int d, s_Array *result, double *failU, double *failV) {
+    if (u->nDim < 1 || v->nDim < 1 || nu < 1 || nv < 1) return 0; // an empty grid
     if (ku > nu) ku = nu;
     if (kv > nv) kv = nv;
     const int dd = d <= 0 ? 0 : (d == 2 ? 2 : 1);

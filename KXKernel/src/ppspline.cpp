@@ -180,6 +180,7 @@ int kx_NURBCurveToPPSpline(const NURBCurve *c, PPSpline *s) {
 }
 
 void kx_PPSplineEvalAt(const PPSpline *s, double t, int d, s_Array *out) {
+    if (s->nPieces < 1 || s->coefs.nDim < 2) return; // no piece to evaluate
     const int k = s->order;
     const int p = findPiece(s, t);
     const double h = t - kx::A1(&s->breaks, p - 1);
@@ -199,6 +200,7 @@ void kx_PPSplineEvalAt(const PPSpline *s, double t, int d, s_Array *out) {
 }
 
 int kx_PPSplineEval(const PPSpline *s, const s_Array *params, int d, s_Array *result) {
+    if (params->nDim < 1 || s->nPieces < 1) return 1; // nothing to evaluate
     const int c0 = s->coefs.nDim == 3 ? s->coefs.lower[2] : 1;
     const int c1 = s->coefs.nDim == 3 ? s->coefs.upper[2] : 1;
     const int dw = s->rational ? std::max(d, 2) : d;
