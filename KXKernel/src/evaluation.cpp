@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "class_records.h"
@@ -69,18 +70,21 @@ bool rtreeEnter(kx_OBJ o) {
 }
 
 int visitInvalidate(kx_OBJ root) {
-    // Depth first over dependents; an object is marked when its visit
-    // begins, so cycles among supports cannot loop, and outside cycles
-    // dependents are cleared before the objects they depend on.
+    // Depth first over dependents. Visited objects are kept in a set local to
+    // the walk, so its cost grows with the objects downstream and not with
+    // the model. An object is marked when its visit begins, so cycles among
+    // supports cannot loop, and outside cycles dependents are cleared before
+    // the objects they depend on.
     struct Frame {
         kx_OBJ obj;
         int next;
         bool freeDone;
         std::vector<kx_OBJ> frees;
     };
+    std::unordered_set<kx_OBJ> seen;
     std::vector<Frame> st;
-    auto push = [&st](kx_OBJ o) {
-        kx_ResetObjectWalkFlags(o, KXOF_WALK2);
+    auto push = [&](kx_OBJ o) {
+        if (!seen.insert(o).second) return;
         st.push_back({o, 0, false, {}});
     };
     push(root);
@@ -90,26 +94,25 @@ int visitInvalidate(kx_OBJ root) {
         kx_OBJ o = f.obj;
         if (f.next < o->deps.count) {
             kx_OBJ d = o->deps.data[f.next++];
-            if (d->flags & KXOF_WALK1) push(d);
+            push(d);
             continue;
         }
         if (!f.freeDone) {
             f.freeDone = true;
-            kx_ResetObjectWalkFlags(o, KXOF_WALK3);
             if (o->type == 6) {
                 // A SolveSet clears the objects it varies with it.
                 const int nf = nFreeObjects(o);
                 for (int k = 0; k < nf && k < o->sups.supports; ++k) {
                     kx_OBJ s = nullptr;
                     kx_GetObjectSup(o, k, &s);
-                    if (s && !kx_IsSystemObject(s) && (s->flags & KXOF_WALK1)) f.frees.push_back(s);
+                    if (s && !kx_IsSystemObject(s) && !seen.count(s)) f.frees.push_back(s);
                 }
             }
         }
         if (!f.frees.empty()) {
             kx_OBJ s = f.frees.back();
             f.frees.pop_back();
-            if (s->flags & KXOF_WALK1) push(s);
+            push(s);
             continue;
         }
         kx_InvalidateObject(o);
@@ -316,11 +319,6 @@ void kx_InvalidateObjects(const SDAH *list) {
 
 void kx_InvalidateObjectAndDependencies(kx_OBJ obj) {
     if (!obj || kx_IsSystemObject(obj)) return;
-    if (obj->model) {
-        for (kx_OBJ o = obj->model->first; o; o = o->next) kx_ResetObjectWalkFlags(o, KXOF_WALK1);
-    } else {
-        kx_ResetObjectWalkFlags(obj, KXOF_WALK1);
-    }
     visitInvalidate(obj);
 }
 

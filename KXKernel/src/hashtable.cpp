@@ -89,6 +89,24 @@ HashNode *takeNode(s_HashTable *t) {
     return n;
 }
 
+// Moves every node into a new, larger bucket array; nothing changes when
+// the array cannot be had.
+void rehash(s_HashTable *t, int32_t newSize) {
+    auto **nb = static_cast<HashNode **>(std::calloc(size_t(newSize), sizeof(HashNode *)));
+    if (!nb) return;
+    for (int32_t b = 0; b < t->size; ++b)
+        for (HashNode *n = t->buckets[b]; n;) {
+            HashNode *next = n->next;
+            const uint32_t k = t->hash(t->key(n->item)) % uint32_t(newSize);
+            n->next = nb[k];
+            nb[k] = n;
+            n = next;
+        }
+    std::free(t->buckets);
+    t->buckets = nb;
+    t->size = newSize;
+}
+
 } // namespace
 
 namespace kxi {
@@ -131,6 +149,9 @@ int kx_InsertInHashTable(s_HashTable *t, void *item) {
     n->next = t->buckets[b];
     t->buckets[b] = n;
     t->count += 1;
+    // Keep chains short as the table fills, so that lookups stay near
+    // constant time in large models.
+    if (t->count > 2 * t->size) rehash(t, bucketCount(t->size * 2));
     return 0;
 }
 

@@ -16,6 +16,11 @@ std::map<kx_OBJ, int> &evaluations() {
     return m;
 }
 
+std::vector<kx_OBJ> &evaluationOrder() {
+    static std::vector<kx_OBJ> v;
+    return v;
+}
+
 std::vector<kx_OBJ> &errorReports() {
     static std::vector<kx_OBJ> v;
     return v;
@@ -26,9 +31,13 @@ protected:
     void SetUp() override {
         KernelTest::SetUp();
         evaluations().clear();
+        evaluationOrder().clear();
         errorReports().clear();
-        kx_SetCallback(KXCB_OBJECT_EVALUATED,
-                       [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
+        kx_SetCallback(KXCB_OBJECT_EVALUATED, [](void *arg) {
+            kx_OBJ o = static_cast<KXEvaluatedNote *>(arg)->object;
+            evaluations()[o]++;
+            evaluationOrder().push_back(o);
+        });
         kx_SetCallback(KXCB_OBJECT_ERROR, [](void *arg) { errorReports().push_back(static_cast<kx_OBJ>(arg)); });
     }
 
@@ -53,6 +62,8 @@ TEST_F(Evaluation, ValidObjectsAreNeverEvaluatedAgain) {
     EXPECT_DOUBLE_EQ(x, 10.0);
     const int first = evaluations()[g];
     EXPECT_EQ(first, 1);
+    // Supports finish evaluating before the objects built on them.
+    EXPECT_EQ(evaluationOrder(), (std::vector<kx_OBJ>{v, f, g}));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(kx_ForceValidTable(g), 1);
     EXPECT_EQ(evaluations()[g], 1);
     EXPECT_EQ(evaluations()[f], 1);
