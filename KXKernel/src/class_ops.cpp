@@ -773,6 +773,7 @@ void installClassOps() {
     for (int rec : {13, 14, 24}) set(rec, surfaceInit, surfaceFree, surfaceClear, surfaceEvaluate);
     set(15, solidInit, solidFree, visibleClear, solidEvaluate);
     for (int rec : {16, 17, 25, 27}) set(rec, meshInit, meshFree, visibleClear, chainEvaluate);
+    installTypeEvaluators();
 }
 
 } // namespace kxi

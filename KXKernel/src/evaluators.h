@@ -54,8 +54,10 @@ int evalGraph(kx_OBJ o, const s_Array *params, int d, s_Array *table);
 // values fall on the second and second-to-last entries.
 void fillParamList(int margin, double first, double last, s_Array *list);
 
-// Installs the class operations of records 3 to 28.
+// Installs the class operations of records 3 to 28, then the per-type
+// evaluators (evaluator_registry.cpp).
 void installClassOps();
+void installTypeEvaluators();
 
 } // namespace kxi
 

@@ -1,0 +1,11 @@
+// Installs the per-type evaluators of every component that provides them.
+// Each component offers one install function that fills its types' entries
+// of the evaluator table (evaluatorsOf); the list below calls them all once.
+#include "evaluators.h"
+
+namespace kxi {
+
+void installTypeEvaluators() {
+}
+
+} // namespace kxi
