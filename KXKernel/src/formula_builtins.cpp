@@ -7,7 +7,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "evaluators.h"
 #include "formula_engine.h"
+#include "kxkernel/array.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/model.h"
@@ -20,24 +23,78 @@ constexpr double kDeg2Rad = 0.017453292519943295;
 constexpr double kRad2Deg = 57.29577951308232;
 
 // ---------------------------------------------------------------------------
-// Evaluation services of the point, bead, magnet, curve, graph, surface,
-// solid and frame evaluators and of the analysis tools (distances,
-// clearances, angles, arc lengths, areas, integral properties). Those
-// evaluators are not part of the kernel yet; until they are, each service
-// reports that its object cannot be evaluated, and the built-ins that need
-// them end with their evaluation error.
+// Evaluation services. Points, frames and graphs go through the evaluation
+// dispatchers, so they serve as soon as their types' evaluators are
+// installed. The curve, surface and solid measures (arc lengths, clearances
+// to curves, surfaces, meshes and planes, areas and integral properties) are
+// services of the analysis tools, which the kernel does not have yet: until
+// it does, they report that the object cannot be measured.
 
-bool evalPoint(kx_OBJ, double *) { return false; }
-bool evalBeadParameter(kx_OBJ, double *) { return false; }
-bool evalMagnetUV(kx_OBJ, double *) { return false; }
-bool eucDistance(kx_OBJ, kx_OBJ, double *d) {
-    *d = 0.0;
-    return false;
+bool evalPoint(kx_OBJ o, double *p) { return kxi::evalPoint(o, p) != 0; }
+
+// The curve parameter of a bead or ring, the (u, v) of a magnet or ring: the
+// evaluated object's host fields.
+bool evalBeadParameter(kx_OBJ o, double *t) {
+    if (!kx_ForceValidTable(o) || !o->ext) return false;
+    *t = kxi::pointExt(o)->t;
+    return true;
 }
-// 0 success, 1 a point cannot be evaluated, 2 A or C coincides with B.
-int threePointAngle(kx_OBJ, kx_OBJ, kx_OBJ, double *) { return 1; }
+
+bool evalMagnetUV(kx_OBJ o, double *uv) {
+    if (!kx_ForceValidTable(o) || !o->ext) return false;
+    uv[0] = kxi::pointExt(o)->uv[0];
+    uv[1] = kxi::pointExt(o)->uv[1];
+    return true;
+}
+
+bool eucDistance(kx_OBJ a, kx_OBJ b, double *d) {
+    double p[3], q[3];
+    *d = 0.0;
+    if (!evalPoint(a, p) || !evalPoint(b, q)) return false;
+    *d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+    return true;
+}
+
+// The angle at B between the directions to A and C, in degrees: 0 success,
+// 1 a point cannot be evaluated, 2 A or C coincides with B.
+int threePointAngle(kx_OBJ a, kx_OBJ b, kx_OBJ c, double *angle) {
+    double pa[3], pb[3], pc[3];
+    if (!evalPoint(a, pa) || !evalPoint(b, pb) || !evalPoint(c, pc)) return 1;
+    const double u[3] = {pa[0] - pb[0], pa[1] - pb[1], pa[2] - pb[2]};
+    const double v[3] = {pc[0] - pb[0], pc[1] - pb[1], pc[2] - pb[2]};
+    const double uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2];
+    const double vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (uu <= 1e-12 || vv <= 1e-12) return 2;
+    const double cr[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    *angle = std::atan2(std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]), dot) * kRad2Deg;
+    return 0;
+}
+
+bool evalGraph(kx_OBJ g, double x, double *y) {
+    if (kx_GetObjectClass(g) != 13) return false;
+    s_Array params, table;
+    kx_InitializeArray(&params, kx_ARRAY_DOUBLE);
+    kx_InitializeArray(&table, kx_ARRAY_DOUBLE);
+    bool ok = kx_Redim(&params, 1, 0, 0) == 0 && kx_Redim(&table, 2, 0, 0, 0, 0) == 0;
+    if (ok) {
+        static_cast<double *>(params.data)[0] = x;
+        ok = kxi::evalGraph(g, &params, 0, &table) != 0;
+        if (ok) *y = static_cast<double *>(table.data)[0];
+    }
+    kx_Redim(&params, 0);
+    kx_Redim(&table, 0);
+    return ok;
+}
+
+bool evalFrame(kx_OBJ f, double *origin, double *axes) {
+    double ax[3][3];
+    if (!kxi::evalFrame(f, origin, ax)) return false;
+    std::memcpy(axes, ax, sizeof ax);
+    return true;
+}
+
 bool arcDistance(kx_OBJ, double, double, double *) { return false; }
-bool evalGraph(kx_OBJ, double, double *) { return false; }
 bool surfaceArea(kx_OBJ, double *) { return false; }
 bool integralProps(kx_OBJ, double *) { return false; }
 bool clearancePointPlane(const double *, kx_OBJ, double *d) {
@@ -48,7 +105,6 @@ bool clearancePointCurve(kx_OBJ, const double *, kx_OBJ, double *) { return fals
 // 0 success, 1 no table or no start, 2 the search did not converge.
 int clearancePointSurface(kx_OBJ, const double *, kx_OBJ, double *) { return 1; }
 bool clearancePointTriMesh(const double *, kx_OBJ, double *) { return false; }
-bool evalFrame(kx_OBJ, double *, double *) { return false; }
 
 // Number of images of the model's symmetry: 2 for each mirror flag set,
 // times the rotational copies when a rotation axis is set.

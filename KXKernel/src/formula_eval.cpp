@@ -12,11 +12,8 @@
 #include "formula_engine.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
-
-// Lazy evaluation of an object; supplied by the evaluation core. While the
-// kernel is built without it, the local form below stands in.
-extern "C" KXAPI int kx_ForceValidTable(kx_OBJ obj) __attribute__((weak));
 
 namespace {
 
@@ -25,19 +22,7 @@ enum { TYPE_LSOBJECT = 2, TYPE_VARIABLE = 11, TYPE_LSLENGTH = 12, TYPE_LSREAL = 
 constexpr s_UnitDimensions kNoDims{{0, 0, 0, 0}};
 
 // Evaluates an object once per invalidation; 1 when its state is current.
-int forceValid(kx_OBJ o) {
-    if (kx_ForceValidTable) return kx_ForceValidTable(o);
-    if (!o || o == kx_INVALIDOBJECT || o->error != 0) return 0;
-    if (o->flags & KXOF_VALID) return 1;
-    if (o->flags & KXOF_EVALUATING) return 0;
-    if (!o->ops || !o->ops->evaluate) return 0;
-    o->flags |= KXOF_EVALUATING;
-    const int rc = o->ops->evaluate(o);
-    o->flags &= ~uint32_t(KXOF_EVALUATING);
-    if (rc) o->flags |= KXOF_VALID;
-    o->flags &= ~uint32_t(KXOF_CHANGED);
-    return rc ? 1 : 0;
-}
+int forceValid(kx_OBJ o) { return o ? kx_ForceValidTable(o) : 0; }
 
 bool isLSObject(kx_OBJ o) { return o && o->type == TYPE_LSOBJECT && !kx_IsSystemObject(o); }
 
@@ -219,7 +204,8 @@ bool entryOperand(kx_OBJ formula, const Entry &e, s_FormulaOperand *op) {
         op->value = s_UnitedReal{it.value.real, kNoDims};
         op->literal = 1;
     } else {
-        op->object = it.value.obj;
+        // An empty support slot stands for no object at all: not a real.
+        op->object = it.value.obj ? it.value.obj : kx_INVALIDOBJECT;
     }
     return true;
 }

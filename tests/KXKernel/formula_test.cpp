@@ -29,7 +29,11 @@ std::string dimsText(s_UnitDimensions d) {
 
 class FormulaTest : public kxtest::KernelTest {
 protected:
-    std::string nextName(const char *base) { return base + std::to_string(++counter); }
+    std::string nextName(const char *base) {
+        std::string name(base);
+        name.append(std::to_string(++counter));
+        return name;
+    }
 
     kx_OBJ variable(double value, s_UnitDimensions d = dims(), double lo = -1e300, double hi = 1e300) {
         kx_OBJ v = build(model, nextName("V").c_str(), "Variable", {value, lo, hi});
@@ -55,7 +59,7 @@ protected:
 
     std::string print(kx_OBJ f, std::vector<uint8_t> code) {
         const int n = kx_PrintFormulaCode(code.data(), int(code.size()), f, nullptr, 0);
-        if (n <= 0) return "<" + std::to_string(n) + ">";
+        if (n <= 0) return std::string("<error ").append(std::to_string(n)).append(">");
         std::string s(size_t(n), '#');
         EXPECT_EQ(kx_PrintFormulaCode(code.data(), int(code.size()), f, s.data(), s.size()), 0);
         EXPECT_EQ(s.back(), '\0');

@@ -1,0 +1,398 @@
+// The formula built-in functions: the table and its lookups, and for every
+// function its values, unit-dimension rules and error codes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kxkernel/formula.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+
+const double kPi = 3.141592653589793;
+
+s_UnitDimensions dims(int L = 0, int M = 0, int T = 0, int I = 0) {
+    return s_UnitDimensions{{int8_t(L), int8_t(M), int8_t(T), int8_t(I)}};
+}
+
+// Operands: a literal number, a computed value that carries dimensions, an
+// object.
+s_FormulaOperand lit(double v) { return s_FormulaOperand{nullptr, {v, dims()}, 1}; }
+s_FormulaOperand val(double v, s_UnitDimensions d) { return s_FormulaOperand{nullptr, {v, d}, 0}; }
+s_FormulaOperand obj(kx_OBJ o) { return s_FormulaOperand{o, {0, dims()}, 0}; }
+
+int codeOf(const char *name) {
+    const s_FormulaFuncDef *d = kx_FindFormulaFunc(name);
+    return d ? d->code : -1;
+}
+
+TEST(FormulaFuncTable, ListsTheFunctionsInNameOrder) {
+    const char *names[] = {"ABS",  "ANGLE", "ARCLEN", "AREA",  "ATN",   "ATN2", "ATN2D", "ATND",   "CENTROID",
+                           "CLEAR", "COS",  "COSD",   "DIST",  "EXP",   "FRAMEPOS", "GRAPH", "IF", "LOG",
+                           "LOG10", "MAX",  "MIN",    "ROUND", "SIN",   "SIND", "SQRT",  "TAN",    "TAND",
+                           "TPOS",  "UPOS", "VOLUME", "VPOS",  "XPOS",  "YPOS", "ZPOS"};
+    ASSERT_EQ(kx_NFormulaFuncDefs(), 34);
+    for (unsigned i = 0; i < 34; ++i) {
+        s_FormulaFuncInfo info{};
+        ASSERT_EQ(kx_GetFormulaFuncDef(i, &info), 0);
+        EXPECT_STREQ(info.name, names[i]) << i;
+    }
+    s_FormulaFuncInfo info{};
+    EXPECT_EQ(kx_GetFormulaFuncDef(34, &info), 3);
+    EXPECT_EQ(kx_GetFormulaFuncDef(unsigned(-1), &info), 3);
+}
+
+TEST(FormulaFuncTable, DescribesArgumentsAndResults) {
+    struct Case {
+        unsigned index;
+        const char *name;
+        int nArgs;
+        int kinds[3];
+        int resultL;
+        int rule;
+    } cases[] = {
+        {0, "ABS", 1, {0}, 0, 2},          {2, "ARCLEN", 3, {6, 0, 0}, 1, 0}, {3, "AREA", 2, {8, 0}, 2, 0},
+        {8, "CENTROID", 3, {1, 0, 0}, 1, 0}, {14, "FRAMEPOS", 3, {2, 10, 0}, 1, 0}, {15, "GRAPH", 2, {7, 0}, 0, 0},
+        {16, "IF", 3, {0, 0, 0}, 0, 4},    {24, "SQRT", 1, {0}, 0, 3},        {27, "TPOS", 1, {3}, 0, 0},
+        {28, "UPOS", 1, {4}, 0, 0},        {29, "VOLUME", 2, {9, 0}, 3, 0},   {5, "ATN2", 2, {0, 0}, 0, 1},
+        {33, "ZPOS", 1, {2}, 1, 0},        {9, "CLEAR", 2, {2, 1}, 1, 0},
+    };
+    for (const Case &c : cases) {
+        s_FormulaFuncInfo info{};
+        ASSERT_EQ(kx_GetFormulaFuncDef(c.index, &info), 0);
+        EXPECT_STREQ(info.name, c.name);
+        EXPECT_EQ(info.nArgs, c.nArgs) << c.name;
+        for (int k = 0; k < c.nArgs; ++k) {
+            EXPECT_EQ(info.args[k].kindIndex, c.kinds[k]) << c.name << k;
+            EXPECT_TRUE(kx_IsDimensionless(info.args[k].dims));
+        }
+        EXPECT_EQ(info.resultKindIndex, 0) << c.name;
+        EXPECT_TRUE(kx_IsLengthPower(info.resultDims, c.resultL)) << c.name;
+        EXPECT_EQ(info.rule, c.rule) << c.name;
+    }
+}
+
+TEST(FormulaFuncTable, LookupsByNameAndCode) {
+    const s_FormulaFuncDef *sin = kx_FindFormulaFunc("SIN");
+    ASSERT_NE(sin, nullptr);
+    EXPECT_EQ(sin->code, 135);
+    EXPECT_EQ(sin->nArgs, 1);
+    EXPECT_EQ(sin->resultKind, 4u);
+    EXPECT_EQ(kx_FindFormulaFunc("sin"), nullptr);
+    EXPECT_EQ(kx_FindFormulaFunc("SINE"), nullptr);
+    EXPECT_EQ(kx_FindFormulaFunc(""), nullptr);
+    EXPECT_EQ(codeOf("FRAMEPOS"), 168);
+    EXPECT_EQ(codeOf("ATN2D"), 156);
+    for (int code = 135; code <= 168; ++code) {
+        const s_FormulaFuncDef *d = kx_FormulaFuncByCode(code);
+        ASSERT_NE(d, nullptr) << code;
+        EXPECT_EQ(d->code, code);
+        EXPECT_EQ(kx_FindFormulaFunc(d->name), d);
+    }
+    EXPECT_EQ(kx_FormulaFuncByCode(134), nullptr);
+    EXPECT_EQ(kx_FormulaFuncByCode(169), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Calls.
+
+struct Call {
+    const char *fn;
+    std::vector<s_FormulaOperand> args;
+    int error;
+    double value;
+    s_UnitDimensions dims;
+};
+
+class BuiltinTest : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        kxtest::KernelTest::SetUp();
+        point = kxtest::point(model, "P", 1, 2, 3);
+        // Point-class objects without their hosts: they can never be evaluated.
+        bead = build(model, "Bd", "AbsBead");
+        magnet = build(model, "Mg", "AbsMagnet");
+        ring = build(model, "Rg", "AbsRing");
+        curve = build(model, "Cv", "Line");
+        surface = build(model, "Sf", "BSurf");
+        solid = build(model, "So", "RuledSolid");
+        graph = build(model, "Gr", "BGraph");
+        frame = build(model, "Fr", "Frame3");
+        list = build(model, "Ls", "ObjectList");
+        for (kx_OBJ o : {point, bead, magnet, ring, curve, surface, solid, graph, frame, list}) ASSERT_NE(o, nullptr);
+    }
+
+    void run(const std::vector<Call> &calls) {
+        for (const Call &c : calls) {
+            const int code = codeOf(c.fn);
+            ASSERT_GT(code, 0) << c.fn;
+            s_UnitedReal r{-99, dims(9)};
+            const int rc = kx_CallFormulaFunc(code, c.args.data(), int(c.args.size()), &r);
+            const std::string what = std::string(c.fn) + " case " + std::to_string(&c - calls.data());
+            EXPECT_EQ(rc, c.error) << what;
+            if (rc == 0 && c.error == 0) {
+                EXPECT_NEAR(r.value, c.value, 1e-13 * std::max(1.0, std::fabs(c.value))) << what;
+                EXPECT_TRUE(kx_SameUnitDimensions(r.dims, c.dims)) << what;
+            }
+        }
+    }
+
+    kx_OBJ point{}, bead{}, magnet{}, ring{}, curve{}, surface{}, solid{}, graph{}, frame{}, list{};
+};
+
+const s_UnitDimensions L = dims(1), M = dims(0, 1), L2 = dims(2), none = dims();
+
+TEST_F(BuiltinTest, Trigonometry) {
+    const double inf = INFINITY;
+    run({
+        {"SIN", {lit(0)}, 0, 0, none},
+        {"SIN", {lit(kPi / 6)}, 0, std::sin(kPi / 6), none},
+        {"SIN", {val(kPi / 2, none)}, 0, 1, none},
+        {"SIN", {val(1, L)}, 299, 0, none},
+        {"SIN", {obj(point)}, 281, 0, none},
+        {"SIND", {lit(30)}, 0, std::sin(30 * 0.017453292519943295), none},
+        {"SIND", {lit(-90)}, 0, -1, none},
+        {"SIND", {val(1, L)}, 299, 0, none},
+        {"SIND", {obj(point)}, 281, 0, none},
+        {"COS", {lit(0)}, 0, 1, none},
+        {"COS", {lit(kPi)}, 0, -1, none},
+        {"COS", {val(1, M)}, 300, 0, none},
+        {"COS", {obj(curve)}, 282, 0, none},
+        {"COSD", {lit(60)}, 0, std::cos(60 * 0.017453292519943295), none},
+        {"COSD", {val(1, L)}, 300, 0, none},
+        {"TAN", {lit(0)}, 314, 0, none},
+        {"TAN", {lit(kPi / 4)}, 0, std::tan(kPi / 4), none},
+        {"TAN", {lit(inf)}, 316, 0, none},
+        {"TAN", {val(1, L)}, 301, 0, none},
+        {"TAN", {obj(point)}, 283, 0, none},
+        {"TAND", {lit(0)}, 314, 0, none},
+        {"TAND", {lit(45)}, 0, std::tan(45 * 0.017453292519943295), none},
+        {"TAND", {lit(-45)}, 0, std::tan(-45 * 0.017453292519943295), none},
+        {"TAND", {val(1, L)}, 301, 0, none},
+        {"TAND", {obj(point)}, 283, 0, none},
+        {"ATN", {lit(1)}, 0, kPi / 4, none},
+        {"ATN", {lit(-inf)}, 0, -kPi / 2, none},
+        {"ATN", {val(1, L)}, 302, 0, none},
+        {"ATN", {obj(point)}, 284, 0, none},
+        {"ATND", {lit(1)}, 0, 45, none},
+        {"ATND", {lit(-1)}, 0, -45, none},
+        {"ATND", {val(1, L)}, 302, 0, none},
+        {"ATN2", {lit(1), lit(0)}, 0, kPi / 2, none},
+        {"ATN2", {lit(0), lit(-1)}, 0, kPi, none},
+        {"ATN2", {lit(-1), lit(-1)}, 0, -3 * kPi / 4, none},
+        {"ATN2", {lit(0), lit(0)}, 317, 0, none},
+        {"ATN2", {val(1, L), val(1, L)}, 0, kPi / 4, none},
+        {"ATN2", {val(1, L), val(1, M)}, 303, 0, none},
+        {"ATN2", {lit(1), val(1, L)}, 0, kPi / 4, none},
+        {"ATN2", {lit(1), obj(point)}, 285, 0, none},
+        {"ATN2D", {lit(1), lit(0)}, 0, 90, none},
+        {"ATN2D", {lit(1), lit(1)}, 0, 45, none},
+        {"ATN2D", {lit(0), lit(0)}, 317, 0, none},
+        {"ATN2D", {val(2, L2), val(1, L)}, 303, 0, none},
+    });
+}
+
+TEST_F(BuiltinTest, LogarithmsAndExponential) {
+    run({
+        {"LOG", {lit(std::exp(1.0))}, 0, 1, none},
+        {"LOG", {lit(0)}, 318, 0, none},
+        {"LOG", {lit(-1)}, 318, 0, none},
+        {"LOG", {val(2, L)}, 304, 0, none},
+        {"LOG", {obj(point)}, 286, 0, none},
+        {"LOG10", {lit(1000)}, 0, 3, none},
+        {"LOG10", {lit(1e-300)}, 0, -300, none},
+        {"LOG10", {lit(0)}, 318, 0, none},
+        {"LOG10", {obj(point)}, 286, 0, none},
+        {"EXP", {lit(0)}, 0, 1, none},
+        {"EXP", {lit(1)}, 0, std::exp(1.0), none},
+        {"EXP", {lit(-700)}, 0, std::exp(-700.0), none},
+        {"EXP", {lit(1000)}, 319, 0, none},
+        {"EXP", {lit(-1000)}, 319, 0, none},
+        {"EXP", {val(1, L)}, 305, 0, none},
+        {"EXP", {obj(point)}, 287, 0, none},
+    });
+}
+
+TEST_F(BuiltinTest, AbsSqrtAndRound) {
+    const double big = 1099511627776.0; // 2^40
+    run({
+        {"ABS", {lit(-3)}, 0, 3, none},
+        {"ABS", {val(-3, L)}, 0, 3, L},
+        {"ABS", {obj(point)}, 288, 0, none},
+        {"SQRT", {lit(9)}, 0, 3, none},
+        {"SQRT", {val(9, L2)}, 0, 3, L},
+        {"SQRT", {val(16, dims(2, 0, -4))}, 0, 4, dims(1, 0, -2)},
+        {"SQRT", {val(4, L)}, 306, 0, none},
+        {"SQRT", {lit(-1)}, 320, 0, none},
+        {"SQRT", {obj(point)}, 289, 0, none},
+        {"ROUND", {lit(2.5)}, 0, 3, none},
+        {"ROUND", {lit(-2.5)}, 0, -3, none},
+        {"ROUND", {lit(-2.4)}, 0, -2, none},
+        {"ROUND", {lit(2.4999999)}, 0, 2, none},
+        {"ROUND", {lit(0.5)}, 0, 1, none},
+        {"ROUND", {lit(0)}, 0, 0, none},
+        {"ROUND", {val(2.6, L)}, 0, 3, L},
+        {"ROUND", {lit(big + 0.5)}, 0, big + 1, none},
+        {"ROUND", {lit(-(big + 0.25))}, 0, -big, none},
+        {"ROUND", {lit(1e300)}, 0, 1e300, none},
+        {"ROUND", {obj(point)}, 290, 0, none},
+    });
+}
+
+TEST_F(BuiltinTest, MinMaxAndIf) {
+    run({
+        {"MIN", {lit(3), lit(5)}, 0, 3, none},
+        {"MIN", {lit(5), lit(3)}, 0, 3, none},
+        {"MIN", {val(1, L), val(2, M)}, 307, 0, none},
+        {"MIN", {lit(3), val(5, L)}, 0, 3, none},
+        {"MIN", {val(5, L), lit(3)}, 0, 3, L},
+        {"MIN", {obj(point), lit(3)}, 291, 0, none},
+        {"MAX", {lit(3), lit(5)}, 0, 5, none},
+        {"MAX", {val(2, L), lit(7)}, 0, 7, L},
+        {"MAX", {val(1, L), val(2, M)}, 308, 0, none},
+        {"MAX", {lit(3), obj(point)}, 292, 0, none},
+        {"IF", {lit(1), lit(2), lit(3)}, 0, 2, none},
+        {"IF", {lit(0), lit(2), lit(3)}, 0, 3, none},
+        {"IF", {lit(-1), lit(2), lit(3)}, 0, 3, none},
+        {"IF", {lit(1e-300), lit(2), lit(3)}, 0, 2, none},
+        {"IF", {val(1, M), val(2, L), val(3, L)}, 0, 2, L},
+        {"IF", {lit(0), val(2, L), lit(3)}, 0, 3, L},
+        {"IF", {lit(1), lit(2), val(3, L)}, 0, 2, none},
+        {"IF", {lit(1), val(2, L), val(3, M)}, 177, 0, none},
+        {"IF", {lit(1), obj(point), lit(3)}, 273, 0, none},
+    });
+}
+
+TEST_F(BuiltinTest, PositionsDistancesAndAngles) {
+    // The object classes are checked first; an object that cannot be
+    // evaluated then gives 192.
+    run({
+        {"TPOS", {obj(point)}, 293, 0, none},
+        {"TPOS", {obj(magnet)}, 293, 0, none},
+        {"TPOS", {obj(curve)}, 293, 0, none},
+        {"TPOS", {obj(bead)}, 192, 0, none},
+        {"TPOS", {obj(ring)}, 192, 0, none},
+        {"UPOS", {obj(bead)}, 294, 0, none},
+        {"UPOS", {obj(surface)}, 294, 0, none},
+        {"UPOS", {obj(magnet)}, 192, 0, none},
+        {"VPOS", {obj(point)}, 294, 0, none},
+        {"VPOS", {obj(ring)}, 192, 0, none},
+        {"XPOS", {obj(curve)}, 295, 0, none},
+        {"YPOS", {obj(list)}, 295, 0, none},
+        {"ZPOS", {obj(bead)}, 192, 0, none},
+        {"DIST", {obj(point), obj(curve)}, 296, 0, none},
+        {"DIST", {obj(surface), obj(point)}, 296, 0, none},
+        {"DIST", {obj(bead), obj(point)}, 192, 0, none},
+        {"CLEAR", {obj(curve), obj(point)}, 297, 0, none},
+        {"CLEAR", {obj(point), obj(list)}, 297, 0, none},
+        {"CLEAR", {obj(point), obj(graph)}, 297, 0, none},
+        {"CLEAR", {obj(bead), obj(surface)}, 192, 0, none},
+        {"ANGLE", {obj(point), obj(point), obj(curve)}, 298, 0, none},
+        {"ANGLE", {obj(frame), obj(point), obj(point)}, 298, 0, none},
+        {"ANGLE", {obj(bead), obj(point), obj(point)}, 192, 0, none},
+        {"ARCLEN", {obj(point), lit(0), lit(1)}, 348, 0, none},
+        {"ARCLEN", {obj(curve), val(0, L), lit(1)}, 308, 0, none},
+        {"ARCLEN", {obj(curve), lit(0), obj(point)}, 292, 0, none},
+        {"ARCLEN", {obj(curve), lit(0), lit(1)}, 109, 0, none},
+        {"GRAPH", {obj(graph), val(1, L)}, 177, 0, none},
+        {"GRAPH", {obj(graph), obj(point)}, 273, 0, none},
+        {"GRAPH", {obj(graph), lit(0.5)}, 109, 0, none},
+    });
+}
+
+TEST_F(BuiltinTest, MeasuresAndFramePositions) {
+    run({
+        {"AREA", {obj(surface), lit(1.6)}, 383, 0, none},
+        {"AREA", {obj(surface), lit(-0.6)}, 383, 0, none},
+        {"AREA", {obj(surface), lit(0.4)}, 192, 0, none},
+        {"AREA", {obj(surface), lit(1.49)}, 192, 0, none},
+        {"AREA", {obj(surface), val(1, L)}, 308, 0, none},
+        {"AREA", {obj(surface), obj(point)}, 292, 0, none},
+        {"VOLUME", {obj(solid), lit(2)}, 383, 0, none},
+        {"VOLUME", {obj(solid), lit(0)}, 192, 0, none},
+        {"VOLUME", {obj(solid), val(0, L)}, 308, 0, none},
+        {"CENTROID", {obj(solid), lit(2), lit(1)}, 383, 0, none},
+        {"CENTROID", {obj(solid), lit(1), lit(0)}, 382, 0, none},
+        {"CENTROID", {obj(solid), lit(1), lit(3.6)}, 382, 0, none},
+        {"CENTROID", {obj(solid), val(1, L), lit(1)}, 177, 0, none},
+        {"CENTROID", {obj(solid), lit(0), obj(point)}, 273, 0, none},
+        {"CENTROID", {obj(solid), lit(0), lit(2)}, 192, 0, none},
+        {"FRAMEPOS", {obj(point), obj(frame), lit(0)}, 384, 0, none},
+        {"FRAMEPOS", {obj(point), obj(frame), lit(3.6)}, 384, 0, none},
+        {"FRAMEPOS", {obj(point), obj(frame), val(1, L)}, 177, 0, none},
+        {"FRAMEPOS", {obj(bead), obj(frame), lit(1)}, 192, 0, none},
+    });
+}
+
+TEST_F(BuiltinTest, CentroidOnASymmetryPlaneOrAxisIsZero) {
+    ASSERT_EQ(kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0), 0); // mirrored in y
+    run({
+        {"CENTROID", {obj(solid), lit(1), lit(2)}, 0, 0, L},
+        {"CENTROID", {obj(solid), lit(0.6), lit(2.4)}, 0, 0, L},
+        {"CENTROID", {obj(solid), lit(1), lit(1)}, 192, 0, none},
+        {"CENTROID", {obj(solid), lit(0), lit(2)}, 192, 0, none}, // no symmetry asked
+    });
+    ASSERT_EQ(kx_SetModelSymmetry(model, 1, 0, 0, 0, 3, 2), 0); // three copies about z
+    run({
+        {"CENTROID", {obj(solid), lit(1), lit(1)}, 0, 0, L},
+        {"CENTROID", {obj(solid), lit(1), lit(2)}, 0, 0, L},
+        {"CENTROID", {obj(solid), lit(1), lit(3)}, 192, 0, none},
+    });
+}
+
+TEST_F(BuiltinTest, CallsWithTheWrongOperandCountAreRefused) {
+    s_FormulaOperand a[3] = {lit(1), lit(2), lit(3)};
+    s_UnitedReal r{};
+    EXPECT_EQ(kx_CallFormulaFunc(codeOf("SIN"), a, 2, &r), 109);
+    EXPECT_EQ(kx_CallFormulaFunc(codeOf("IF"), a, 2, &r), 109);
+    EXPECT_EQ(kx_CallFormulaFunc(169, a, 1, &r), 109);
+    EXPECT_EQ(kx_CallFormulaFunc(codeOf("IF"), a, 3, &r), 0);
+    EXPECT_EQ(r.value, 2);
+}
+
+// Through Formula objects: dimensions of Variables and the error recorded on
+// the formula.
+TEST_F(BuiltinTest, FormulaObjectsCallBuiltins) {
+    auto variable = [&](const char *name, double v, s_UnitDimensions d) {
+        kx_OBJ o = build(model, name, "Variable", {v, -1e300, 1e300});
+        kx_SetRealUnitDimensions(o, d);
+        return o;
+    };
+    kx_OBJ a = variable("a", 9, L2), b = variable("b", 2, L), c = variable("c", 1, M), t = variable("t", 0.5, none);
+    auto formula = [&](const char *name, std::vector<kxtest::Arg> items, std::vector<uint8_t> code,
+                       s_UnitDimensions stated) {
+        kx_OBJ f = build(model, name, "Formula", items);
+        EXPECT_EQ(kx_SetFormulaCode(f, code.data(), int(code.size()), stated), 0);
+        return f;
+    };
+    s_UnitedReal r{};
+    kx_OBJ f1 = formula("F1", {a}, {0, uint8_t(codeOf("SQRT"))}, L);
+    ASSERT_EQ(kx_EvalReal(f1, &r), 1);
+    EXPECT_EQ(r.value, 3);
+    EXPECT_TRUE(kx_SameUnitDimensions(r.dims, L));
+
+    // IF with a length and a mass as its two values.
+    kx_OBJ f2 = formula("F2", {t, b, c}, {0, 1, 2, uint8_t(codeOf("IF"))}, L);
+    EXPECT_EQ(kx_EvalReal(f2, &r), 0);
+    EXPECT_EQ(kx_GetObjectError(f2), 177);
+
+    // SIN(t) * b adopts b's dimensions only through the multiplication.
+    kx_OBJ f3 = formula("F3", {t, b}, {0, uint8_t(codeOf("SIN")), 1, 131}, L);
+    ASSERT_EQ(kx_EvalReal(f3, &r), 1);
+    EXPECT_DOUBLE_EQ(r.value, std::sin(0.5) * 2);
+
+    // A function's error ends the formula with it.
+    kx_OBJ f4 = formula("F4", {b}, {0, uint8_t(codeOf("SIN"))}, none);
+    EXPECT_EQ(kx_EvalReal(f4, &r), 0);
+    EXPECT_EQ(kx_GetObjectError(f4), 299);
+    kx_OBJ f5 = formula("F5", {point}, {0, uint8_t(codeOf("LOG"))}, none);
+    EXPECT_EQ(kx_EvalReal(f5, &r), 0);
+    EXPECT_EQ(kx_GetObjectError(f5), 286);
+}
+
+} // namespace
