@@ -9,7 +9,17 @@
 #include <set>
 #include <string>
 
+#include "kxkernel/kxkernel.h"
+
+extern "C" int kxtest_c_type_count(void);
+
 namespace {
+
+TEST(Exports, HeadersServeCHosts) {
+    kx_AccessInit(nullptr);
+    EXPECT_EQ(kxtest_c_type_count(), 194);
+    kx_AccessDone();
+}
 
 std::set<std::string> exportedSymbols() {
     std::set<std::string> out;

@@ -17,5 +17,16 @@
 #include "evaluation.h"
 #include "value_rules.h"
 #include "formula.h"
+#include "vecmath.h"
+#include "solvers.h"
+#include "predicates.h"
+#include "polygon.h"
+#include "bbox.h"
+#include "minimise.h"
+#include "nurbs.h"
+#include "ppspline.h"
+#include "lists.h"
+#include "strutil.h"
+#include "rtree.h"
 
 #endif
