@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <clocale>
 #include <cstring>
@@ -17,7 +18,9 @@
 #include <sstream>
 #include <string>
 
+#include "kxkernel/formula.h"
 #include "kxkernel/model_file.h"
+#include "kxkernel/model_reader.h"
 #include "support/kernel_fixture.h"
 
 namespace {
@@ -314,6 +317,106 @@ TEST_F(ModelWriter, CommaDecimalLocaleWritesTheSameBytes) {
     EXPECT_NE(c3.find("Extents: -1.500 0.000 0.000 2.000e+04 2.500 3.000\n"), std::string::npos) << c3;
     EXPECT_NE(c3.find("View:  12.50 33.25 0\n"), std::string::npos);
     EXPECT_EQ(c3.find(','), std::string::npos) << c3;
+}
+
+struct StringSource {
+    std::string text;
+    size_t at = 0;
+    static int read(void *ctx, char *buf, int capacity) {
+        auto *s = static_cast<StringSource *>(ctx);
+        const size_t n = std::min(size_t(capacity), s->text.size() - s->at);
+        std::memcpy(buf, s->text.data() + s->at, n);
+        s->at += n;
+        return int(n);
+    }
+};
+
+kx_MODEL readText(const std::string &text) {
+    StringSource src{text};
+    KXStreamReader r{&src, StringSource::read};
+    kx_MODEL m = nullptr;
+    EXPECT_EQ(kx_ReadModel(&r, nullptr, &m), 1);
+    return m;
+}
+
+// Write, read, write again: the texts agree, for records of every pattern
+// letter, lists, Variables with ranges and dimensions, a Formula, tags,
+// attributes, comments, post lines and a record in error.
+TEST_F(ModelWriter, RoundTripGivesTheSameText) {
+    kx_AddModelComment(model, "round trip");
+    kx_SetModelUnits(model, KXU_FT_LT);
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    BBox box{{-10, -10, -10}, {10, 10, 10}, 1};
+    kx_SetModelBBox(model, &box);
+    kx_SetModelHomeView(model, 30, -45.5, 1);
+    kx_SetModelPlaces(model, 4);
+    kx_SetModelDivMult(model, 2);
+    kx_SetLayerState(model, 200, 0);
+    kx_SetModelTolerance(model, 0, 0.001);
+    s_AttributeDef *note = nullptr, *flags = nullptr, *blob = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "note", KX_ATTR_STRING, 0, &note), 0);
+    ASSERT_EQ(kx_RegisterAttribute(model, "flags", KX_ATTR_INTEGER, KX_ATTR_HEX, &flags), 0);
+    ASSERT_EQ(kx_RegisterAttribute(model, "blob", KX_ATTR_BYTE, KX_ATTR_SYSTEM, &blob), 0);
+    kx_SetStringAttribute(nullptr, note, "yard");
+    kx_SetIntegerAttribute(nullptr, flags, 258);
+    kx_AddModelPostLine(model, "PostA 1");
+
+    kx_OBJ p1 = point(model, "p1", 1, 2, 3.5), p2 = point(model, "p2", 4, 0.25, -1), p3 = point(model, "p3", 0, 1, 0);
+    kx_SetObjectLayer(p1, 3);
+    kx_SetObjectUnitWt(p1, 0.75);
+    kx_SetObjectLocked(p1, 1);
+    kx_SetObjectRemark(p1, "stem");
+    kx_SetStringAttribute(p1, note, "first");
+    const unsigned char bytes[2] = {0x0A, 0xFF};
+    kx_SetBytesAttribute(p2, blob, 2, bytes);
+    kx_OBJ r = build(model, "r", "RelPoint", {Arg(p1), 1.0, -0.5, 0.125});
+    build(model, "q", "PolarRelPt", {Arg(p1), 12.5, -30.0, 2.0});
+    kx_OBJ l = build(model, "l", "Line", {Arg(kx_DEFAULTOBJECT), Arg(p1), Arg(p2)}, {10, 1});
+    build(model, "bd", "AbsBead", {Arg(l), 0.25});
+    build(model, "k", "KnotList", {0.0, 0.5, 1.0}, {}, {3});
+    build(model, "c", "BCurve", {Arg(kx_DEFAULTOBJECT), Arg(p1), Arg(p2), Arg(p3), Arg(r)}, {10, 1, 3}, {4});
+    kx_OBJ s = build(model, "s", "BSurf", {Arg(p1), Arg(p2), Arg(p3), Arg(r)}, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
+    kx_OBJ mg = build(model, "mg", "AbsMagnet", {Arg(s), 0.5, 0.25});
+    build(model, "g", "GeoSnake", {Arg(kx_DEFAULTOBJECT), 0.25, Arg(kx_DEFAULTOBJECT), 0.5, Arg(mg)}, {10, 1}, {1});
+    kx_OBJ f = build(model, "f", "Frame3", {Arg(p1), Arg(p2), Arg(p3)});
+    build(model, "rpy", "RPYFrame", {Arg(p1), Arg(f), 10.0, 20.0, 30.0}, {7});
+    SDAI ti{0, nullptr};
+    kx_AppendToSDAI(&ti, 2);
+    SDARS tr{0, 0, 0, nullptr};
+    kx_AppendSuppToSDARS(&tr, f);
+    SDAS ts{0, nullptr};
+    kx_AppendToSDAS(&ts, "offsets.3DA");
+    ASSERT_NE(kx_ObjectConstruct(model, "tp", kx_GetTypeNo("TabPoint"), 1, 1, 0, 0.0, nullptr, 0, &ti, &tr, &ts,
+                                 nullptr),
+              nullptr);
+    SDAS cs{0, nullptr};
+    kx_AppendToSDAS(&cs, "a comment among the records");
+    ASSERT_NE(kx_ObjectConstruct(model, "@c1", 0, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr, &cs, nullptr), nullptr);
+    kx_OBJ v = build(model, "v", "Variable", {2.5, 0.0, 10.0});
+    build(model, "v2", "Variable", {1.5, -DBL_MAX, DBL_MAX});
+    s_UnitDimensions len{};
+    len.power[KXUD_L] = 1;
+    kx_SetRealUnitDimensions(v, len);
+    kx_OBJ fm = build(model, "fm", "Formula", {Arg(v), 2.0});
+    const uint8_t code[] = {0, 1, KXFC_MUL};
+    ASSERT_EQ(kx_SetFormulaCode(fm, code, 3, len), 0);
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) kx_SetObjectFormatted(o, 1);
+
+    // Full precision and places mode; a record the reader cannot build is
+    // kept with its text and written back as it was.
+    for (int formatReals : {0, 1}) {
+        std::string first = written(model, formatReals);
+        first.insert(first.find("EndModel;"), "Frobnicate bad 1 2 / x ;\n");
+        kx_MODEL second = readText(first);
+        ASSERT_NE(second, nullptr);
+        const std::string again = written(second, formatReals);
+        EXPECT_EQ(again, first);
+        kx_MODEL third = readText(again);
+        EXPECT_EQ(written(third, formatReals), first);
+        EXPECT_DOUBLE_EQ(kx_GetModelTolerance(third, 0), 0.001);
+        kx_DestroyModel(second);
+        kx_DestroyModel(third);
+    }
 }
 
 class SaveModel : public ModelWriter {
