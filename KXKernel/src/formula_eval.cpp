@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -402,7 +403,17 @@ int kx_SetFormulaCode(kx_OBJ formula, const uint8_t *code, int length, s_UnitDim
 int kx_EvalFormulaCode(const uint8_t *code, int length, kx_OBJ formula, s_UnitedReal *out) {
     if (!code || !formula || length < 1 || length > KXFC_MAX_LENGTH) return 109;
     const int nItems = formula->sups.reals + formula->sups.supports;
-    Entry stack[KXFC_MAX_LENGTH];
+    // The work stack never holds more entries than the code has bytes. Short
+    // codes, the usual ones, keep it on the machine stack; formulas of
+    // formulas evaluate recursively, so each level is kept small.
+    Entry small[32];
+    std::unique_ptr<Entry[]> large;
+    Entry *stack = small;
+    if (length > 32) {
+        large.reset(new (std::nothrow) Entry[size_t(length)]);
+        if (!large) return 512;
+        stack = large.get();
+    }
     int sp = 0;
     for (int i = 0; i < length; ++i) {
         const int b = code[i];

@@ -383,6 +383,28 @@ TEST_F(FormulaTest, SupportCyclesEndWithoutAValue) {
     EXPECT_EQ(kx_EvalReal(self, &r), 0);
 }
 
+TEST_F(FormulaTest, LongChainsOfFormulasEvaluate) {
+    // Each formula adds 1 to the one before it; the first request walks the
+    // whole chain recursively.
+    kx_OBJ prev = variable(0, dims(1));
+    for (int i = 0; i < 3000; ++i) prev = formula({prev, 1.0}, {0, 1, 127}, dims(1));
+    s_UnitedReal r{};
+    ASSERT_EQ(eval(prev, &r), 0);
+    EXPECT_EQ(r.value, 3000);
+}
+
+TEST_F(FormulaTest, LongCodesEvaluate) {
+    // 1 + 1 + ... + 1 written as 1 1 1 ... + + +: the work stack grows to
+    // the number of operands.
+    std::vector<uint8_t> code(126, 0);
+    code.insert(code.end(), 125, 127);
+    kx_OBJ f = formula({1.0}, code);
+    s_UnitedReal r{};
+    ASSERT_EQ(eval(f, &r), 0);
+    EXPECT_EQ(r.value, 126);
+    EXPECT_EQ(print(f, {0, 0, 127}), "1 + 1");
+}
+
 // ---------------------------------------------------------------------------
 // LSLength, LSReal and LSObjects.
 
