@@ -6,6 +6,7 @@
 
 #include "array.h"
 #include "kxbase.h"
+#include "sda.h"
 
 KX_BEGIN_DECLS
 
@@ -55,6 +56,44 @@ enum { kx_LP_INFEASIBLE = -1, kx_LP_OPTIMUM = 0, kx_LP_UNBOUNDED = 1 };
  * With a trace file each exchange is written to it. */
 KXAPI int kx_LinProgSimplex(s_Array *tableau, int m1, int m2, int m3, int *lpCase, s_Array *nonbasic,
                             s_Array *basic, s_Array *solution, double *objective, FILE *trace);
+
+/* SolveSet solver: a damped Newton iteration that varies the reals of free
+ * objects until pairs of slave objects agree. The solve list holds the free
+ * objects, then k pairs (odd slave, even slave), k being the total degrees of
+ * freedom of the free objects. */
+enum {
+    kx_SOLVE_OK = 0,
+    kx_SOLVE_FEW_SLAVES = 1,      /* "Insufficient slave objects." */
+    kx_SOLVE_BAD_FREE_TYPE = 2,   /* "Invalid type for free object." */
+    kx_SOLVE_BAD_ODD_SLAVE = 3,   /* "Odd slave must be real or point." */
+    kx_SOLVE_BAD_EVEN_CLASS = 4,  /* "Even slave object is in wrong class." */
+    kx_SOLVE_UNITS_DIFFER = 5,    /* "Real slave units don't match." */
+    kx_SOLVE_DUPLICATE_FREE = 6,  /* "Duplicate free objects." */
+    kx_SOLVE_SINGULAR = 7,        /* "singular equations" */
+    kx_SOLVE_NO_CONVERGENCE = 8,  /* "failed to converge" */
+    kx_SOLVE_EVAL_FAILED = 9,     /* "object evaluation failed" */
+    kx_SOLVE_CLEARANCE_FAILED = 10 /* "clearance calculation failed" */
+};
+/* Size of the message buffer of kx_Solve. */
+enum { kx_SOLVE_MESSAGE_SIZE = 40 };
+
+/* Solves the list's equations in the model. 0, or a code above; for a
+ * nonzero code the message is written into message (at least 40
+ * characters) unless it is null. Codes 1 to 6 change nothing; after 7 to 10
+ * the free objects are back at their starting values. */
+KXAPI int kx_Solve(kx_MODEL model, const SDAH *list, char *message);
+/* A SolveSet's declared number of free objects (its second integer); 0 for
+ * any other object. */
+KXAPI int kx_NFreeObjects(kx_OBJ solveSet);
+/* The first SolveSet among the object's dependents that lists it among its
+ * free objects, or null. */
+KXAPI kx_OBJ kx_FindFreeObjectSolveSet(kx_OBJ obj);
+/* Solves the SolveSet that varies the object, unless a solve of it is under
+ * way; a failure sets error 253 on the SolveSet. Returns the kx_Solve code
+ * (0 when there was nothing to solve). */
+KXAPI int kx_SolveFreeObjectSolveSet(kx_OBJ obj);
+/* Solves a SolveSet's own list; the kx_Solve code. */
+KXAPI int kx_SolveSolveSet(kx_OBJ solveSet);
 
 KX_END_DECLS
 

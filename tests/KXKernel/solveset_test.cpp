@@ -1,0 +1,335 @@
+// SolveSet solver: validation of the solve list, the damped Newton iteration
+// on real pairs, restoring the free objects after a failure, and the
+// SolveSet object's automatic path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/minimise.h"
+#include "support/kernel_fixture.h"
+
+using kxtest::Arg;
+using kxtest::build;
+
+namespace {
+
+s_UnitDimensions dims(int l = 0) {
+    s_UnitDimensions d{};
+    d.power[KXUD_L] = int8_t(l);
+    return d;
+}
+
+std::vector<std::string> &assertions() {
+    static std::vector<std::string> a;
+    return a;
+}
+
+void recordAssertion(void *arg) {
+    auto *note = static_cast<KXAssertNote *>(arg);
+    assertions().push_back(std::string(note->file) + ": " + note->expression);
+}
+
+class SolveSetTest : public kxtest::KernelTest {
+  protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        assertions().clear();
+    }
+
+    std::string next(const char *base) { return std::string(base) + std::to_string(++counter); }
+
+    kx_OBJ variable(double value, int l = 0, double lo = -1e300, double hi = 1e300) {
+        kx_OBJ v = build(model, next("V").c_str(), "Variable", {value, lo, hi});
+        EXPECT_NE(v, nullptr);
+        EXPECT_EQ(kx_SetRealUnitDimensions(v, dims(l)), 0);
+        return v;
+    }
+
+    kx_OBJ formula(std::vector<Arg> items, std::vector<uint8_t> code, int l = 0) {
+        kx_OBJ f = build(model, next("F").c_str(), "Formula", items);
+        EXPECT_NE(f, nullptr);
+        EXPECT_EQ(kx_SetFormulaCode(f, code.data(), int(code.size()), dims(l)), 0);
+        return f;
+    }
+
+    // x * x of a real object.
+    kx_OBJ square(kx_OBJ x, int l = 0) { return formula({x}, {0, 0, KXFC_MUL}, 2 * l); }
+
+    static double value(kx_OBJ o) {
+        double v = NAN;
+        EXPECT_EQ(kx_GetObjectReal(o, 0, &v), 0);
+        return v;
+    }
+
+    static double evaluated(kx_OBJ o) {
+        double v = NAN;
+        EXPECT_EQ(kx_GetRealValue(o, &v), 1);
+        return v;
+    }
+
+    // kx_Solve on a list; the message, or "" when none was written.
+    int solve(std::vector<kx_OBJ> items, std::string *message = nullptr) {
+        SDAH list{0, nullptr};
+        for (kx_OBJ o : items) kx_AppendToSDAH(&list, o);
+        char buf[kx_SOLVE_MESSAGE_SIZE];
+        std::memset(buf, 0, sizeof buf);
+        const int rc = kx_Solve(model, &list, buf);
+        kx_RedimSDAH(&list, 0);
+        if (message) *message = buf;
+        return rc;
+    }
+
+    kx_OBJ solveSet(std::vector<kx_OBJ> items, int declaredFree) {
+        std::vector<Arg> args{0.0};
+        for (kx_OBJ o : items) args.emplace_back(o);
+        kx_OBJ s =
+            build(model, next("SS").c_str(), "SolveSet", args, {0, declaredFree}, {int32_t(items.size())});
+        EXPECT_NE(s, nullptr);
+        return s;
+    }
+
+    int counter = 0;
+};
+
+// ---- Validation ----
+
+TEST_F(SolveSetTest, ValidationCodesAndMessagesChangeNothing) {
+    kx_OBJ v = variable(1.0), w = variable(3.0);
+    kx_OBJ f = square(v), t = variable(2.0);
+    kx_OBJ len = variable(2.0, 1);
+    kx_OBJ p = kxtest::point(model, "P", 1, 2, 3);
+    kx_OBJ plane = build(model, "Pl", "XPlane", {0.0});
+    kx_OBJ surf = build(model, "Sf", "RevSurf", {}, {1, 1, 1, 1, 0});
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(plane, nullptr);
+    ASSERT_NE(surf, nullptr);
+    struct Case {
+        std::vector<kx_OBJ> list;
+        int code;
+        const char *message;
+    };
+    const Case cases[] = {
+        // Three degrees of freedom need three pairs.
+        {{p, p, plane}, 1, "Insufficient slave objects."},
+        {{v, f}, 1, "Insufficient slave objects."},
+        // A surface or a Formula cannot be varied.
+        {{surf, p, plane}, 2, "Invalid type for free object."},
+        {{f, f, t}, 2, "Invalid type for free object."},
+        {{nullptr, f, t}, 2, "Invalid type for free object."},
+        {{v, v, f, t, f, t}, 6, "Duplicate free objects."},
+        {{v, plane, t}, 3, "Odd slave must be real or point."},
+        {{v, surf, t}, 3, "Odd slave must be real or point."},
+        {{v, f, p}, 4, "Even slave object is in wrong class."},
+        {{v, p, t}, 4, "Even slave object is in wrong class."},
+        {{v, p, nullptr}, 4, "Even slave object is in wrong class."},
+        {{v, f, len}, 5, "Real slave units don't match."},
+    };
+    for (const Case &c : cases) {
+        std::string msg;
+        EXPECT_EQ(solve(c.list, &msg), c.code) << c.message;
+        EXPECT_EQ(msg, c.message);
+    }
+    EXPECT_EQ(value(v), 1.0);
+    EXPECT_EQ(value(w), 3.0);
+    EXPECT_EQ(value(p), 1.0);
+
+    // A null buffer is allowed; an empty list passes with nothing to vary.
+    SDAH one{0, nullptr};
+    kx_AppendToSDAH(&one, v);
+    EXPECT_EQ(kx_Solve(model, &one, nullptr), 1);
+    kx_RedimSDAH(&one, 0);
+    EXPECT_EQ(solve({}), 0);
+    EXPECT_EQ(kx_Solve(model, nullptr, nullptr), 0);
+}
+
+// ---- Converging solves ----
+
+TEST_F(SolveSetTest, SquareEqualToTargetConvergesToTheRoot) {
+    kx_OBJ v = variable(1.0), t = variable(2.0);
+    kx_OBJ f = square(v);
+    std::string msg = "untouched";
+    EXPECT_EQ(solve({v, f, t}, &msg), 0);
+    EXPECT_EQ(msg, ""); // nothing written on success
+    // |v^2 - 2| < 1e-6 bounds |v - sqrt 2| by about 1e-6 / (2 sqrt 2).
+    EXPECT_NEAR(value(v), std::sqrt(2.0), 4e-7);
+    EXPECT_NEAR(evaluated(f), 2.0, 1e-6);
+    // The objects in between are evaluated again at the end.
+    EXPECT_EQ(kx_GetObjectValid(f), 1);
+    EXPECT_EQ(kx_GetObjectValid(v), 1);
+}
+
+TEST_F(SolveSetTest, LinearPairsSolveToTheClosedForm) {
+    // Two variables, two linear equations: v1 + v2 = 3, v1 - v2 = 1.
+    kx_OBJ v1 = variable(1.9), v2 = variable(0.95);
+    kx_OBJ sum = formula({v1, v2}, {0, 1, KXFC_ADD});
+    kx_OBJ diff = formula({v1, v2}, {0, 1, KXFC_SUB});
+    kx_OBJ three = variable(3.0), one = variable(1.0);
+    EXPECT_EQ(solve({v1, v2, sum, three, diff, one}), 0);
+    EXPECT_NEAR(value(v1), 2.0, 1e-6);
+    EXPECT_NEAR(value(v2), 1.0, 1e-6);
+}
+
+TEST_F(SolveSetTest, LengthVariableInAModelWithoutSizeStillSteps) {
+    // Nothing in the model has a box, so the model size is 0; the step of a
+    // length must not vanish. 3 v = 3.03 gives v = 1.01.
+    ASSERT_EQ(kx_GetModelSize(model), 0.0);
+    kx_OBJ v = variable(1.0, 1), t = variable(3.03, 1);
+    kx_OBJ f = formula({v, 3.0}, {0, 1, KXFC_MUL}, 1);
+    EXPECT_EQ(solve({v, f, t}), 0);
+    EXPECT_NEAR(value(v), 1.01, 1e-6);
+}
+
+// ---- Failures restore the free objects ----
+
+TEST_F(SolveSetTest, UnreachableTargetFailsToConvergeAndRestores) {
+    kx_OBJ v = variable(1.0), t = variable(-1.0);
+    kx_OBJ f = square(v);
+    std::string msg;
+    EXPECT_EQ(solve({v, f, t}, &msg), 8);
+    EXPECT_EQ(msg, "failed to converge");
+    EXPECT_EQ(value(v), 1.0);
+    EXPECT_EQ(evaluated(f), 1.0);
+    EXPECT_EQ(kx_GetObjectValid(f), 1);
+}
+
+TEST_F(SolveSetTest, IdenticalColumnsAreSingularAndRestore) {
+    // v1 and v2 move both slaves alike: the Jacobian has rank one.
+    kx_OBJ v1 = variable(1.0), v2 = variable(2.0);
+    kx_OBJ sum = formula({v1, v2}, {0, 1, KXFC_ADD});
+    kx_OBJ t1 = variable(4.0), t2 = variable(5.0);
+    std::string msg;
+    EXPECT_EQ(solve({v1, v2, sum, t1, sum, t2}, &msg), 7);
+    EXPECT_EQ(msg, "singular equations");
+    EXPECT_EQ(value(v1), 1.0);
+    EXPECT_EQ(value(v2), 2.0);
+    EXPECT_EQ(evaluated(sum), 3.0);
+}
+
+// A pair that cannot be evaluated in the residual pass must fail the solve:
+// it has no residual on the first iteration and only a stale one later,
+// neither of which may read as converged.
+TEST_F(SolveSetTest, PairFailingOnTheFirstIterationIsNotConverged) {
+    kx_OBJ v = variable(1.0), t = variable(5.0);
+    kx_OBJ broken = build(model, "Nocode", "Formula", {v}); // no code: error 109
+    ASSERT_NE(broken, nullptr);
+    std::string msg;
+    EXPECT_EQ(solve({v, broken, t}, &msg), 9);
+    EXPECT_EQ(msg, "object evaluation failed");
+    EXPECT_EQ(value(v), 1.0);
+}
+
+TEST_F(SolveSetTest, PairFailingAfterAStepFailsAndRestores) {
+    // v may not go below 0.95; v^2 = 0.25 pulls it to 0.5, so the first step
+    // (about 0.0966 down) leaves the range and the Formula fails in the next
+    // residual pass.
+    kx_OBJ v = variable(1.0, 0, 0.95, 10.0), t = variable(0.25);
+    kx_OBJ f = square(v);
+    std::string msg;
+    EXPECT_EQ(solve({v, f, t}, &msg), 9);
+    EXPECT_EQ(msg, "object evaluation failed");
+    EXPECT_EQ(value(v), 1.0);
+    // Back in range: the errors of the failed step are gone.
+    EXPECT_EQ(evaluated(f), 1.0);
+    EXPECT_EQ(kx_GetObjectError(v), 0);
+    EXPECT_EQ(kx_GetObjectError(f), 0);
+}
+
+TEST_F(SolveSetTest, PointFreeObjectFailsWhileItCannotBeEvaluated) {
+    // No point evaluator is installed in this kernel: the point's residual
+    // cannot be formed, and the solve says so instead of inventing one.
+    kx_OBJ p = kxtest::point(model, "P", 1, 2, 3);
+    kx_OBJ surf = build(model, "Sf", "RevSurf", {}, {1, 1, 1, 1, 0});
+    kx_OBJ plane = build(model, "Pl", "XPlane", {0.0});
+    ASSERT_NE(p, nullptr);
+    std::string msg;
+    EXPECT_EQ(solve({p, p, surf, p, plane, p, plane}, &msg), 9);
+    EXPECT_EQ(msg, "object evaluation failed");
+    double xyz[3];
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(kx_GetObjectReal(p, i, &xyz[i]), 0);
+    EXPECT_EQ(xyz[0], 1.0);
+    EXPECT_EQ(xyz[1], 2.0);
+    EXPECT_EQ(xyz[2], 3.0);
+}
+
+// ---- SolveSet objects ----
+
+TEST_F(SolveSetTest, SolveSetFindsItsFreeObjectsAndSolves) {
+    kx_OBJ v = variable(1.0), t = variable(2.0);
+    kx_OBJ f = square(v);
+    kx_OBJ s = solveSet({v, f, t}, 1);
+    EXPECT_EQ(kx_NFreeObjects(s), 1);
+    EXPECT_EQ(kx_NFreeObjects(v), 0);
+    EXPECT_EQ(kx_FindFreeObjectSolveSet(v), s);
+    EXPECT_EQ(kx_FindFreeObjectSolveSet(f), nullptr); // a slave, not free
+    EXPECT_EQ(kx_FindFreeObjectSolveSet(t), nullptr);
+
+    EXPECT_EQ(kx_SolveFreeObjectSolveSet(v), 0);
+    EXPECT_NEAR(value(v), std::sqrt(2.0), 4e-7);
+    EXPECT_EQ(kx_GetObjectValid(s), 1);
+    EXPECT_EQ(kx_TestObjectFlag(v, KXOF_SOLVING), 0);
+    EXPECT_TRUE(assertions().empty());
+
+    // A free object already being varied starts no further solve.
+    ASSERT_EQ(kx_SetObjectReal(v, 0, 1.0), 0);
+    kx_InvalidateObjectAndDependencies(v);
+    kx_SetObjectFlag(v, KXOF_SOLVING, 1);
+    EXPECT_EQ(kx_SolveFreeObjectSolveSet(v), 0);
+    EXPECT_EQ(value(v), 1.0);
+    EXPECT_EQ(kx_TestObjectFlag(v, KXOF_SOLVING), 1); // not taken off by others
+    kx_SetObjectFlag(v, KXOF_SOLVING, 0);
+    EXPECT_EQ(kx_SolveSolveSet(s), 0);
+    EXPECT_NEAR(value(v), std::sqrt(2.0), 4e-7);
+}
+
+TEST_F(SolveSetTest, FreeObjectsCarryTheSolvingFlagWhileTheyVary) {
+    static kx_OBJ watched = nullptr;
+    static int seenSolving = 0;
+    watched = variable(1.0);
+    seenSolving = 0;
+    kx_OBJ t = variable(2.0);
+    kx_OBJ s = solveSet({watched, square(watched), t}, 1);
+    kx_SetCallback(KXCB_OBJECT_EVALUATED, [](void *arg) {
+        auto *note = static_cast<KXEvaluatedNote *>(arg);
+        if (note->object == watched && kx_TestObjectFlag(watched, KXOF_SOLVING)) ++seenSolving;
+    });
+    EXPECT_EQ(kx_SolveSolveSet(s), 0);
+    kx_SetCallback(KXCB_OBJECT_EVALUATED, nullptr);
+    EXPECT_GT(seenSolving, 0);
+    EXPECT_EQ(kx_TestObjectFlag(watched, KXOF_SOLVING), 0);
+}
+
+TEST_F(SolveSetTest, FailingSolveSetCarriesErrorAndRestores) {
+    kx_SetCallback(KXCB_ASSERTION, recordAssertion);
+    kx_OBJ v = variable(1.0), t = variable(-1.0);
+    kx_OBJ f = square(v);
+    kx_OBJ s = solveSet({v, f, t}, 1);
+    EXPECT_EQ(kx_SolveFreeObjectSolveSet(v), 8);
+    EXPECT_EQ(kx_GetObjectError(s), 253);
+    EXPECT_EQ(kx_GetObjectValid(s), 0);
+    EXPECT_EQ(value(v), 1.0);
+    EXPECT_EQ(kx_TestObjectFlag(v, KXOF_SOLVING), 0);
+    EXPECT_EQ(assertions(), std::vector<std::string>{"solvnode: err == 0"});
+}
+
+TEST_F(SolveSetTest, SolveSetCountsAreCheckedButSolvingGoesOn) {
+    kx_SetCallback(KXCB_ASSERTION, recordAssertion);
+    kx_OBJ v = variable(1.0), t = variable(2.0);
+    kx_OBJ f = square(v);
+    // Declares two free objects where the list holds one.
+    kx_OBJ s = solveSet({v, f, t}, 2);
+    EXPECT_EQ(kx_SolveSolveSet(s), 0);
+    EXPECT_NEAR(value(v), std::sqrt(2.0), 4e-7);
+    EXPECT_EQ(assertions(), std::vector<std::string>{"solvnode: nfo == ival"});
+
+    // A list that does not validate: the assertion, then kx_Solve's code.
+    assertions().clear();
+    kx_OBJ bad = solveSet({v, f}, 1);
+    EXPECT_EQ(kx_SolveSolveSet(bad), 1);
+    EXPECT_EQ(assertions(), (std::vector<std::string>{"solvnode: err == 0", "solvnode: err == 0"}));
+}
+
+} // namespace
