@@ -459,7 +459,7 @@ void Parser::recordList() {
         lex_.mode = 1;
         get(T_NONE);
         if (tok_.cls == T_EOF) {
-            reportSyntax(21);
+            if (!r_.hitEof) reportSyntax(21);
             return;
         }
         if (tok_.cls == T_END) {

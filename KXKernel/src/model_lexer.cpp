@@ -73,6 +73,7 @@ void Lexer::release() {
     eof_ = false;
     readFailed = false;
     atLineStart_ = true;
+    pendingLine_ = false;
     headerLine = false;
     expected = T_NONE;
     mode = 0;
@@ -125,6 +126,11 @@ void Lexer::lineEnd() {
     } else if (c == '\n') {
         pos_ += 1;
     }
+    finishLine();
+}
+
+void Lexer::finishLine() {
+    pendingLine_ = false;
     bool onlyBlank = true;
     for (char ch : recordText)
         if (!isBlank(ch) && ch != '\n') {
@@ -183,6 +189,7 @@ size_t Lexer::matchNumber(size_t at, bool &isReal) {
 
 void Lexer::scanRaw(Token &t) {
     t = Token();
+    if (pendingLine_) finishLine();
     for (;;) {
         const int c = peek();
         if (c < 0) {
@@ -195,8 +202,12 @@ void Lexer::scanRaw(Token &t) {
         }
         if (isLineEnd(c)) {
             if (headerLine) {
+                // The line's number and text stay until the next token, so
+                // that the statement's errors report its own line.
                 headerLine = false;
-                lineEnd();
+                pos_ += 1;
+                if (c == '\r' && peek() == '\n') pos_ += 1;
+                pendingLine_ = true;
                 t.raw = R_EOL;
                 return;
             }
@@ -322,7 +333,7 @@ void Lexer::scanRaw(Token &t) {
         if (t.text == "[" || t.text == "]" || best > 0) t.error = 70;
     }
     if (raw == R_STRING) t.text = t.text.substr(1, t.text.size() - 2);
-    if (raw == R_KEYWORD && rawTok >= T_UNITS && rawTok <= T_ATTRIBUTE) headerLine = true;
+    if (raw == R_KEYWORD && rawTok >= T_UNITS && rawTok <= T_ATTRIBUTE && mode == 0) headerLine = true;
     tokensOnLine += 1;
     tokenText = t.text;
 }
@@ -584,6 +595,10 @@ void Lexer::convert(Token &t) {
 }
 
 void Lexer::skipRestOfLine() {
+    if (pendingLine_) {
+        finishLine();
+        return;
+    }
     for (;;) {
         const int c = peek();
         if (c < 0) return;
@@ -597,6 +612,7 @@ void Lexer::skipRestOfLine() {
 }
 
 bool Lexer::readLine(std::string &out, bool &cut) {
+    if (pendingLine_) finishLine();
     out.clear();
     cut = false;
     int c = peek();

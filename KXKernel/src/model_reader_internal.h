@@ -149,6 +149,7 @@ private:
     void advance(size_t n, bool record = true);
     bool fill(size_t need);
     void lineEnd();
+    void finishLine();
     void scanRaw(Token &t);
     void convert(Token &t);
     size_t matchNumber(size_t at, bool &isReal) ;
@@ -159,6 +160,7 @@ private:
     size_t pos_ = 0;
     bool eof_ = false;
     bool atLineStart_ = true;
+    bool pendingLine_ = false;
 };
 
 // One use of a placeholder: where, for which pattern letter, by which object.

@@ -62,7 +62,7 @@ TEST_F(ReaderTest, ReadsHeaderAndPoints) {
     EXPECT_EQ(kx_GetObjectFormatted(p2), 1);
 }
 
-// Each bad record sits between two good ones on line 10; it reports its
+// Each bad record sits between good ones on line 12; it reports its
 // code (and only that one), is still created in error with its text as
 // remark, and the good records around it are intact.
 TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
@@ -102,7 +102,7 @@ TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
         {"ObjectList q / p1 ;", 14, 0, "q", "ObjectList", nullptr},
         {"ObjectList q / { } ;", 13, 0, "q", "ObjectList", nullptr},
         {"PolyGraph q / { * 0 * } ;", 32, 0, "q", "PolyGraph", nullptr},
-        {"BGraph q / 9999 { 0 1 } ;", 18, 0, "q", "BGraph", "kind"},
+        {"BGraph q / 0 { 0 1 } ;", 18, 0, "q", "BGraph", "kind"},
         {"RPYFrame q 1 1 / 300 p1 * 1 2 3 ;", 25, 0, "q", "RPYFrame", "byte"},
         {"TabPoint q 1 1 / \"t.3DA\" 1.5 * ;", 73, 0, "q", "TabPoint", "integer"},
         {"TabPoint q 1 1 / 1.5 1 * ;", 68, 0, "q", "TabPoint", "name"},
@@ -113,7 +113,8 @@ TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
         {"AbsPoint q 1 1 / 0 0 [ ;", 70, 0, "q", "AbsPoint", "["},
         {"AbsPoint q 1 1 / 0 0 ( 0 ) ;", 35, 1, "q", "AbsPoint", "("},
         {"AbsPoint q 1 1 / 0 0 } ;", 32, 1, "q", "AbsPoint", "}"},
-        {"ObjectList q / { p1 / } ;", 105, 1, "q", "ObjectList", "/"},
+        {"ObjectList q / { p1 / } ;", 28, 1, "q", "ObjectList", "/"},
+        {"ObjectList q / { p1 BeginModel } ;", 105, 1, "q", "ObjectList", "BeginModel"},
         {"AbsPoint q 1 1 A:Nothing(1) / 0 0 0 ;", 604, 0, "q", "AbsPoint", "Nothing"},
         {"Variable q / 2 ( 3, 1 ) ;", 98, 0, "q", "Variable", nullptr},
         {"Variable q / 2 ( 3 1 ) ;", 99, 0, "q", "Variable", nullptr},
@@ -122,7 +123,9 @@ TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
         {"Variable q W:2 / 2 ;", 28, 1, "q", "Variable", "W:"},
         {"Formula q / { 1 2 } ;", 103, 1, "q", "Formula", "2"},
         {"Formula q / 1 ;", 104, 1, "q", "Formula", "1"},
-        {"Formula q / { 1 + ; } ;", 28, 1, "q", "Formula", ";"},
+        {"Formula q / { 1 + } ;", 32, 1, "q", "Formula", "}"},
+        {"Formula q / { 1 + 2 } 3 ;", 76, 1, "q", "Formula", "3"},
+        {"Formula q / { ( 1 + 2 } ;", 32, 1, "q", "Formula", "}"},
         {"Formula q / { SIN( 1, 2 ) } ;", 89, 0, "q", "Formula", "SIN"},
         {"Formula q / { ATN2( 1 ) } ;", 88, 0, "q", "Formula", "ATN2"},
         {"Formula q / { XPOS( 1 ) } ;", 90, 0, "q", "Formula", "XPOS"},
@@ -135,9 +138,9 @@ TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.record);
         ReportLog::all().clear();
-        const std::string text = modelText(std::string("AbsPoint p1 1 1 / 0 0 0 ;\n") + c.record +
-                                           "\nAbsPoint p2 1 1 / 1 1 1 ;\nLine l1 1 1 10x1 / * p1 p2 ;\n"
-                                           "Variable lv / 1 L ;\nVariable mv / 1 M ;\n");
+        const std::string text =
+            modelText(std::string("AbsPoint p1 1 1 / 0 0 0 ;\nVariable lv / 1 L ;\nVariable mv / 1 M ;\n") +
+                      c.record + "\nAbsPoint p2 1 1 / 1 1 1 ;\nLine l1 1 1 10x1 / * p1 p2 ;\n");
         int ok = 0;
         kx_MODEL m = readText(text, &ok);
         ASSERT_NE(m, nullptr);
@@ -146,7 +149,7 @@ TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
         const ReportCopy &r = ReportLog::all().front();
         EXPECT_EQ(r.error, c.code) << ReportLog::dump();
         EXPECT_EQ(r.kind, c.kind) << ReportLog::dump();
-        EXPECT_EQ(r.line, 10) << ReportLog::dump();
+        EXPECT_EQ(r.line, 12) << ReportLog::dump();
         if (c.t1) EXPECT_EQ(r.t1, c.t1);
         if (c.t2) EXPECT_EQ(r.t2, c.t2);
         if (c.t3) EXPECT_EQ(r.t3, c.t3);
@@ -164,5 +167,29 @@ TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
         EXPECT_EQ(kx_GetObjectError(bad), c.code);
         EXPECT_TRUE(kx_HasSyntaxError(bad) || c.code > 106);
         kx_DestroyModel(m);
+    }
+}
+
+// Every seed model, errors included, reads back from its own written text
+// into the same text.
+TEST_F(ReaderTest, SeedModelsRewriteStably) {
+    for (const char *f : {"full_model", "records", "header_errors", "lexer_edges", "crlf_errors", "cycle",
+                          "truncated", "bad_version", "empty_header"}) {
+        SCOPED_TRACE(f);
+        kx_MODEL m = nullptr;
+        const int rc = kx_LoadModelFromFile((std::string(KX_TEST_DATA_DIR) + "/models/seeds/" + f + ".vz2").c_str(),
+                                            nullptr, &m);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(rc, std::string(f) == "truncated" ? 21 : 0);
+        // The first writing settles the extents (widened by the symmetry),
+        // which choose the formats of places mode; from then on the text is
+        // a fixed point.
+        kx_MODEL m2 = readText(writeText(m, 1));
+        const std::string w2 = writeText(m2, 1);
+        kx_MODEL m3 = readText(w2);
+        EXPECT_EQ(writeText(m3, 1), w2);
+        kx_MODEL m4 = readText(writeText(m, 0));
+        EXPECT_EQ(writeText(m4, 0), writeText(m, 0));
+        for (kx_MODEL x : {m, m2, m3, m4}) kx_DestroyModel(x);
     }
 }
