@@ -455,6 +455,14 @@ TEST_F(SaveModel, ReplacesTheFileAndKeepsItsPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(entries(), 1u) << "no temporary file is left";
 
+    // Through a link the linked file is replaced and the link stays.
+    const fs::path link = dir / "link.vz2";
+    fs::create_symlink(file, link);
+    ASSERT_EQ(kx_SaveModelToFile(link.c_str(), model, 0, 0), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(file), written(model, 0));
+    EXPECT_EQ(entries(), 2u);
+
     const fs::path fresh = dir / "new.vz2";
     ASSERT_EQ(kx_SaveModelToFile(fresh.c_str(), model, 0, 0), 0);
     EXPECT_EQ(readFile(fresh), written(model, 0));
