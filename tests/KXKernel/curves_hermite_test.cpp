@@ -1,0 +1,225 @@
+// Hermite segments and tables, cell search at breaks, arc length and
+// evaluation at fractions of the length.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/curves.h"
+
+namespace {
+
+struct Arr {
+    s_Array a;
+    Arr() { kx_InitializeArray(&a, 1); }
+    ~Arr() { kx_Redim(&a, 0); }
+    s_Array *operator&() { return &a; }
+};
+
+void fillList(s_Array *l, std::vector<double> v) {
+    kx_Redim(l, 1, 0, int(v.size()) - 1);
+    for (size_t i = 0; i < v.size(); ++i) kx::A1(l, int(i)) = v[i];
+}
+
+// A Hermite spline through points of a unit circle with exact tangents
+// (the parameter is the angle).
+void circleSpline(int n, double sweep, s_Array *knots, s_Array *table) {
+    kx_Redim(knots, 1, 0, n);
+    kx_Redim(table, 3, 0, n, 0, 1, 1, 3);
+    for (int k = 0; k <= n; ++k) {
+        const double a = sweep * k / n;
+        kx::A1(knots, k) = a;
+        kx::A3(table, k, 0, 1) = std::cos(a);
+        kx::A3(table, k, 0, 2) = std::sin(a);
+        kx::A3(table, k, 0, 3) = 0;
+        kx::A3(table, k, 1, 1) = -std::sin(a);
+        kx::A3(table, k, 1, 2) = std::cos(a);
+        kx::A3(table, k, 1, 3) = 0;
+    }
+}
+
+TEST(HermiteSegments, BasisReproducesCubicsAndScalesTangentsByWidth) {
+    // f(x) = x^3 on [1, 3]: p0 = 1, m0 = 3, p1 = 27, m1 = 27, h = 2.
+    const double p0 = 1, m0 = 3, p1 = 27, m1 = 27;
+    for (double s : {0.0, 0.25, 0.6, 1.0}) {
+        double p, d;
+        kx_HermiteSegmentPoint(s, 2.0, 1, &p0, &m0, &p1, &m1, &p, &d);
+        const double x = 1 + 2 * s;
+        EXPECT_NEAR(p, x * x * x, 1e-12);
+        EXPECT_NEAR(d, 3 * x * x, 1e-12);
+    }
+    const double h[4] = {1, 2, 3, 4};
+    double a[4];
+    kx_HermiteToPowerCoeffs(h, a);
+    // a0 + a1 + a2 + a3 = p1 and a1 + 2a2 + 3a3 = m1.
+    EXPECT_DOUBLE_EQ(a[0] + a[1] + a[2] + a[3], 3.0);
+    EXPECT_DOUBLE_EQ(a[1] + 2 * a[2] + 3 * a[3], 4.0);
+    const double b[4] = {0, 1, 2, 3};
+    kx_BezierToPowerCoeffs(b, a); // a straight line t*3
+    EXPECT_DOUBLE_EQ(a[1], 3.0);
+    EXPECT_DOUBLE_EQ(a[2], 0.0);
+    EXPECT_DOUBLE_EQ(a[3], 0.0);
+}
+
+TEST(HermiteSegments, CellSearchTakesTheLowerEntryOfABreak) {
+    Arr l;
+    fillList(&l, {0, 0.25, 0.5, 0.5, 0.75, 1});
+    struct Case {
+        double x;
+        int index, brk, inside;
+    } cases[] = {{0.5, 2, 1, 1}, {0.3, 2, 0, 1}, {0.6, 4, 0, 1}, {0.0, 1, 0, 1}, {-0.1, 0, 0, 0}, {1.2, 6, 0, 0}};
+    for (const Case &c : cases) {
+        int i = -1, b = -1;
+        EXPECT_EQ(kx_FindParamCell(&l, c.x, &i, &b), c.inside) << c.x;
+        EXPECT_EQ(i, c.index) << c.x;
+        EXPECT_EQ(b, c.brk) << c.x;
+    }
+    EXPECT_EQ(kx_FindParameter(&l, 0.3, nullptr), 1);
+    EXPECT_EQ(kx_FindParameter(&l, -3, nullptr), 0);
+    EXPECT_EQ(kx_FindParameter(&l, 7, nullptr), 5);
+}
+
+TEST(HermiteSegments, TablePointChoosesTheSideOfABreak) {
+    // |x - 0.5| as a Hermite spline with a break at 0.5.
+    Arr l, t;
+    fillList(&l, {0, 0.5, 0.5, 1});
+    kx_Redim(&t, 3, 0, 3, 0, 1, 1, 1);
+    const double v[4] = {0.5, 0, 0, 0.5}, d[4] = {-1, -1, 1, 1};
+    for (int k = 0; k < 4; ++k) {
+        kx::A3(&t, k, 0, 1) = v[k];
+        kx::A3(&t, k, 1, 1) = d[k];
+    }
+    double p, m;
+    int brk = 0;
+    kx_HermiteTablePoint(&l, &t, 0, 0.5, &p, &m, &brk);
+    EXPECT_EQ(brk, 1);
+    EXPECT_NEAR(m, -1, 1e-12);
+    kx_HermiteTablePoint(&l, &t, 1, 0.5, &p, &m, &brk);
+    EXPECT_NEAR(m, 1, 1e-12);
+    kx_HermiteTablePoint(&l, &t, 0, 0.8, &p, &m, nullptr);
+    EXPECT_NEAR(p, 0.3, 1e-12);
+}
+
+TEST(HermiteSegments, CurveTableHonoursTangentBreaks) {
+    // A table of |t - 0.3| (n = 2) with a level-1 break at 0.3.
+    Arr t;
+    kx_Redim(&t, 3, -1, 3, 0, 1, 1, 3);
+    kx_ZeroArray(&t);
+    for (int i = -1; i <= 3; ++i) {
+        const double x = i / 2.0;
+        kx::A3(&t, i, 0, 1) = std::fabs(x - 0.3);
+        kx::A3(&t, i, 1, 1) = x < 0.3 ? -1 : 1;
+    }
+    s_Break b{};
+    b.t = 0.3;
+    b.order = 1;
+    b.dim = 3;
+    b.left[0] = -1;
+    b.right[0] = 1;
+    SDAP list{0, nullptr};
+    kx_RedimSDAP(&list, 1);
+    kx_SetAtSDAP(&list, 0, &b);
+    for (double x : {0.1, 0.25, 0.35, 0.45}) {
+        double p[3], d[3];
+        ASSERT_EQ(kx_CurveTablePoint(&t, &list, x, 0, p, d), 1);
+        EXPECT_NEAR(p[0], std::fabs(x - 0.3), 1e-12) << x;
+        EXPECT_NEAR(d[0], x < 0.3 ? -1 : 1, 1e-12) << x;
+    }
+    double p[3];
+    EXPECT_EQ(kx_CurveTablePoint(&t, &list, 1.6, 0, p, nullptr), 0);
+    EXPECT_EQ(kx_CurveTablePoint(&t, &list, 1.6, 1, p, nullptr), 1);
+    // Two breaks closer than 1e-12 give the mean of the ends.
+    s_Break b2 = b;
+    b2.t = 0.3 + 1e-13;
+    b2.value[0] = 2;
+    b2.left[0] = 4;
+    kx_RedimSDAP(&list, 2);
+    kx_SetAtSDAP(&list, 1, &b2);
+    double d[3];
+    ASSERT_EQ(kx_CurveTablePoint(&t, &list, 0.3, 0, p, d), 1);
+    EXPECT_NEAR(p[0], 1.0, 1e-12);
+    EXPECT_NEAR(d[0], 2.5, 1e-12);
+    kx_RedimSDAP(&list, 0);
+}
+
+TEST(HermiteArcLength, LengthsOfLinesAndCircles) {
+    Arr k, t;
+    fillList(&k, {0, 1});
+    kx_Redim(&t, 3, 0, 1, 0, 1, 1, 3);
+    kx_ZeroArray(&t);
+    kx::A3(&t, 1, 0, 1) = 1;
+    kx::A3(&t, 0, 1, 1) = kx::A3(&t, 1, 1, 1) = 1;
+    EXPECT_NEAR(kx_HermiteSplineLength(&k, &t), 1.0, 1e-14);
+    Arr f, out;
+    fillList(&f, {0.25});
+    kx_Redim(&out, 3, 0, 0, 0, 1, 1, 3);
+    double L = 0;
+    kx_HermiteByArcLength(&k, &t, &f, 1, &out, &L);
+    EXPECT_NEAR(kx::A3(&out, 0, 0, 1), 0.25, 1e-9);
+    EXPECT_NEAR(kx::A3(&out, 0, 1, 1), 1.0, 1e-9);
+    EXPECT_NEAR(L, 1.0, 1e-14);
+
+    circleSpline(16, M_PI, &k, &t);
+    EXPECT_NEAR(kx_HermiteSplineLength(&k, &t), M_PI, 1e-5);
+    Arr lengths;
+    EXPECT_NEAR(kx_HermiteArcLengths(&k, &t, &lengths), M_PI, 1e-5);
+    EXPECT_NEAR(kx::A2(&lengths, 16, 1), M_PI, 1e-5);
+    EXPECT_NEAR(kx::A2(&lengths, 3, 0), M_PI / 16, 1e-6);
+    // Points at fractions of the length of a half circle lie at those
+    // fractions of the angle.
+    fillList(&f, {0.0, 0.1, 0.37, 0.5, 0.9, 1.0});
+    kx_Redim(&out, 3, 0, 5, 0, 1, 1, 3);
+    kx_HermiteByArcLength(&k, &t, &f, 1, &out, &L);
+    for (int i = 0; i <= 5; ++i) {
+        const double a = M_PI * kx::A1(&f, i);
+        EXPECT_NEAR(kx::A3(&out, i, 0, 1), std::cos(a), 2e-5) << i;
+        EXPECT_NEAR(kx::A3(&out, i, 0, 2), std::sin(a), 2e-5) << i;
+        EXPECT_NEAR(kx::A3(&out, i, 1, 1), -M_PI * std::sin(a), 1e-3) << i;
+    }
+}
+
+TEST(HermiteArcLength, SegmentSearchAndZeroWidthKnots) {
+    // Two straight segments of lengths 1 and 3 along x.
+    Arr k, t, lengths;
+    fillList(&k, {0, 1, 2});
+    kx_Redim(&t, 3, 0, 2, 0, 1, 1, 3);
+    kx_ZeroArray(&t);
+    kx::A3(&t, 1, 0, 1) = 1;
+    kx::A3(&t, 2, 0, 1) = 4;
+    kx::A3(&t, 0, 1, 1) = kx::A3(&t, 1, 1, 1) = 1; // not exact at knot 1, still monotone
+    kx::A3(&t, 1, 1, 1) = 2;
+    kx::A3(&t, 2, 1, 1) = 3;
+    kx_HermiteArcLengths(&k, &t, &lengths);
+    double u = 0, p[3], m[3];
+    EXPECT_EQ(kx_HermiteParamAtArcLength(&k, &t, &lengths, 2.0, &u, p, m), 1);
+    EXPECT_GT(u, 1.0);
+    EXPECT_NEAR(p[0], 2.0, 1e-6);
+    // A zero-width interval returns its knot's point with result 0.
+    fillList(&k, {0, 0});
+    kx_Redim(&t, 3, 0, 1, 0, 1, 1, 3);
+    kx_ZeroArray(&t);
+    kx::A3(&t, 0, 0, 2) = 5;
+    kx_HermiteArcLengths(&k, &t, &lengths);
+    EXPECT_EQ(kx_HermiteParamAtArcLength(&k, &t, &lengths, 0.0, &u, p, m), 0);
+    EXPECT_EQ(p[1], 5.0);
+}
+
+TEST(HermiteArcLength, ReversingTwiceRestoresTheTable) {
+    Arr k, t, k0, t0;
+    circleSpline(5, 2.0, &k, &t);
+    for (int i = 0; i <= 5; ++i) kx::A1(&k, i) /= 2.0; // parameters over 0..1
+    kx_CopyArray(&k0, &k);
+    kx_CopyArray(&t0, &t);
+    kx_ReverseHermiteTable(&k, &t);
+    EXPECT_DOUBLE_EQ(kx::A3(&t, 0, 0, 1), kx::A3(&t0, 5, 0, 1));
+    EXPECT_DOUBLE_EQ(kx::A3(&t, 0, 1, 2), -kx::A3(&t0, 5, 1, 2));
+    kx_ReverseHermiteTable(&k, &t);
+    for (int i = 0; i <= 5; ++i) {
+        EXPECT_NEAR(kx::A1(&k, i), kx::A1(&k0, i), 1e-15);
+        for (int r = 0; r <= 1; ++r)
+            for (int c = 1; c <= 3; ++c) EXPECT_EQ(kx::A3(&t, i, r, c), kx::A3(&t0, i, r, c));
+    }
+}
+
+} // namespace
