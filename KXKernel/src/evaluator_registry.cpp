@@ -2,10 +2,12 @@
 // Each component offers one install function that fills its types' entries
 // of the evaluator table (evaluatorsOf); the list below calls them all once.
 #include "evaluators.h"
+#include "point_evaluators.h"
 
 namespace kxi {
 
 void installTypeEvaluators() {
+    installPointEvaluators();
 }
 
 } // namespace kxi
