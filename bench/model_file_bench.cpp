@@ -12,8 +12,8 @@
 #include <map>
 #include <string>
 
-#include "kxkernel/kxkernel.h"
 #include "kxkernel/formula.h"
+#include "kxkernel/kxkernel.h"
 #include "kxkernel/model_file.h"
 
 namespace {
@@ -29,8 +29,9 @@ kx_MODEL MakeModel(int n) {
     kx_OBJ recent[8] = {};
     int nRecent = 0;
     kx_OBJ lastPoint = nullptr, lastVar = nullptr;
-    const int tPoint = kx_GetTypeNo("AbsPoint"), tRel = kx_GetTypeNo("RelPoint"), tVar = kx_GetTypeNo("Variable"),
-              tFormula = kx_GetTypeNo("Formula"), tCurve = kx_GetTypeNo("BCurve");
+    const int tPoint = kx_GetTypeNo("AbsPoint"), tRel = kx_GetTypeNo("RelPoint"),
+              tVar = kx_GetTypeNo("Variable"), tFormula = kx_GetTypeNo("Formula"),
+              tCurve = kx_GetTypeNo("BCurve");
     for (int i = 0; i < n; ++i) {
         std::snprintf(name, sizeof name, "o%d", i);
         SDARS sr{0, 0, 0, nullptr};
@@ -63,14 +64,17 @@ kx_MODEL MakeModel(int n) {
             kx_SetFormulaCode(o, code, 3, d);
         } else if (kind == 9 && nRecent >= 8) {
             kx_AppendSuppToSDARS(&sr, kx_DEFAULTOBJECT);
-            for (kx_OBJ p : recent) kx_AppendSuppToSDARS(&sr, p);
-            for (int v : {10, 1, 2}) kx_AppendToSDAI(&si, v);
+            for (kx_OBJ p : recent)
+                kx_AppendSuppToSDARS(&sr, p);
+            for (int v : {10, 1, 2})
+                kx_AppendToSDAI(&si, v);
             auto *sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
             sizes[0] = 8;
             o = kx_ObjectConstruct(m, name, tCurve, 2, 1, 0, 0.0, nullptr, 0, &si, &sr, nullptr, sizes);
         } else {
             kx_AppendSuppToSDARS(&sr, lastPoint);
-            for (double v : {1.0, 0.5, 0.25}) kx_AppendRealToSDARS(&sr, v);
+            for (double v : {1.0, 0.5, 0.25})
+                kx_AppendRealToSDARS(&sr, v);
             o = kx_ObjectConstruct(m, name, tRel, 3, 1, 0, 0.0, nullptr, 0, &si, &sr, nullptr, nullptr);
         }
         if (o) kx_SetObjectFormatted(o, 1);
@@ -116,7 +120,11 @@ void BM_WriteModel(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
     state.counters["objects"] = double(kx_NObjects(m));
 }
-BENCHMARK(BM_WriteModel)->Args({10000, 1})->Args({10000, 0})->Args({100000, 1})->Args({100000, 0})
+BENCHMARK(BM_WriteModel)
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 0})
     ->Unit(benchmark::kMillisecond);
 
 // Saving to a file: temporary file, write, flush to disk and rename.

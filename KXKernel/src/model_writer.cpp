@@ -47,8 +47,9 @@ void appendNumber(std::string &s, double v, std::chars_format fmt, int precision
 
 // Length and weight words of a units code.
 bool unitWords(int code, const char *&len, const char *&wt) {
-    static const char *const words[9][2] = {{"none", ""}, {"ft", "lb"}, {"m", "kg"},  {"ft", "ST"}, {"ft", "LT"},
-                                            {"m", "MT"},  {"in", "lb"}, {"mm", "g"}, {"cm", "g"}};
+    static const char *const words[9][2] = {{"none", ""}, {"ft", "lb"}, {"m", "kg"},
+                                            {"ft", "ST"}, {"ft", "LT"}, {"m", "MT"},
+                                            {"in", "lb"}, {"mm", "g"},  {"cm", "g"}};
     if (code <= 0 || code > 8) return false;
     len = words[code][0];
     wt = words[code][1];
@@ -108,7 +109,8 @@ std::string extentsLine(const BBox &box, int places) {
     const double v[6] = {box.min[0], box.min[1], box.min[2], box.max[0], box.max[1], box.max[2]};
     for (double x : v) {
         s += ' ';
-        appendNumber(s, x, std::fabs(x) > 9999.9 ? std::chars_format::scientific : std::chars_format::fixed, places);
+        appendNumber(s, x, std::fabs(x) > 9999.9 ? std::chars_format::scientific : std::chars_format::fixed,
+                     places);
     }
     s += '\n';
     return s;
@@ -132,7 +134,8 @@ std::string layersLine(kx_MODEL m) {
         // "%08X" read backwards: the lowest four bits come first.
         s += ' ';
         const uint32_t v = m->layers[w];
-        for (int d = 0; d < 8; ++d) s += hex[(v >> (4 * d)) & 0xF];
+        for (int d = 0; d < 8; ++d)
+            s += hex[(v >> (4 * d)) & 0xF];
     }
     s += '\n';
     return s;
@@ -168,9 +171,12 @@ struct ToleranceAttribute {
     }
     void restore() {
         if (!def) return;
-        if (registered) kx_UnregisterAttribute(def);
-        else if (hadValue) kx_SetDoubleAttribute(nullptr, def, oldValue);
-        else kx_DeleteAttribute(nullptr, def);
+        if (registered)
+            kx_UnregisterAttribute(def);
+        else if (hadValue)
+            kx_SetDoubleAttribute(nullptr, def, oldValue);
+        else
+            kx_DeleteAttribute(nullptr, def);
         def = nullptr;
     }
     ~ToleranceAttribute() { restore(); }

@@ -90,13 +90,21 @@ void realPiece(LineBuilder &b, double v, char letter, bool eightDecimals) {
         appendNumber(s, v, std::chars_format::general, 16);
     } else {
         switch (letter) {
-        case 'K': appendNumber(s, v, std::chars_format::general, 7); break;
-        case 'd': appendNumber(s, v, std::chars_format::fixed, 4); break;
-        case 'f':
-            if (std::abs(v) > b.switchValue) appendNumber(s, v, std::chars_format::scientific, b.sigFigures);
-            else appendNumber(s, v, std::chars_format::fixed, b.places);
+        case 'K':
+            appendNumber(s, v, std::chars_format::general, 7);
             break;
-        default: appendNumber(s, v, std::chars_format::fixed, eightDecimals ? 8 : 6); break;
+        case 'd':
+            appendNumber(s, v, std::chars_format::fixed, 4);
+            break;
+        case 'f':
+            if (std::abs(v) > b.switchValue)
+                appendNumber(s, v, std::chars_format::scientific, b.sigFigures);
+            else
+                appendNumber(s, v, std::chars_format::fixed, b.places);
+            break;
+        default:
+            appendNumber(s, v, std::chars_format::fixed, eightDecimals ? 8 : 6);
+            break;
         }
     }
     b.piece(s);
@@ -355,7 +363,8 @@ void patternArguments(LineBuilder &b, kx_OBJ o, int p0) {
         b.piece("{");
         b.indent += 1;
         for (int item = 0; item < size; ++item) {
-            for (int k = i + 1; k < end; ++k) letter(pattern[k]);
+            for (int k = i + 1; k < end; ++k)
+                letter(pattern[k]);
             if (item + 1 < size && rowBreaks && sd % rowLen == 0) b.newLine();
         }
         b.indent -= 1;
@@ -371,8 +380,8 @@ void storedRecord(std::string &out, const char *text) {
     const size_t start = out.size();
     if (text) out += text;
     size_t end = out.size();
-    while (end > start && (out[end - 1] == ' ' || out[end - 1] == '\t' || out[end - 1] == '\n' ||
-                           out[end - 1] == '\r'))
+    while (end > start &&
+           (out[end - 1] == ' ' || out[end - 1] == '\t' || out[end - 1] == '\n' || out[end - 1] == '\r'))
         --end;
     if (end == start || out[end - 1] != ';') out += " ;";
 }
@@ -391,8 +400,10 @@ int textWritable(const char *s) {
 std::string oneLineText(const char *s, bool quotes) {
     std::string t = s ? s : "";
     for (char &c : t) {
-        if (c == '\r' || c == '\n') c = ' ';
-        else if (quotes && c == '"') c = '\'';
+        if (c == '\r' || c == '\n')
+            c = ' ';
+        else if (quotes && c == '"')
+            c = '\'';
     }
     return t;
 }
@@ -420,9 +431,12 @@ bool appendObjectRecord(kx_OBJ o, int precision, std::string &out) {
             b.switchValue = kx_GetModelBBox(o->model, 0, &box) ? largest : 0.0;
         }
         const int p0 = headPieces(b, o);
-        if (o->type == 11) variableArguments(b, o);
-        else if (o->type == 14) formulaArguments(b, o);
-        else patternArguments(b, o, p0);
+        if (o->type == 11)
+            variableArguments(b, o);
+        else if (o->type == 14)
+            formulaArguments(b, o);
+        else
+            patternArguments(b, o, p0);
         b.piece(" ;");
         return true;
     } catch (...) {

@@ -46,8 +46,10 @@ std::string written(kx_MODEL m, int formatReals = 1, int *ok = nullptr) {
     StringSink sink;
     KXStreamWriter w{&sink, StringSink::write};
     const int rc = kx_WriteModel(&w, m, formatReals, 0);
-    if (ok) *ok = rc;
-    else EXPECT_EQ(rc, 1);
+    if (ok)
+        *ok = rc;
+    else
+        EXPECT_EQ(rc, 1);
     return sink.text;
 }
 
@@ -58,7 +60,8 @@ std::string readFile(const fs::path &p) {
     return ss.str();
 }
 
-const std::string kAllLayers = "Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\n";
+const std::string kAllLayers =
+    "Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\n";
 
 class ModelWriter : public kxtest::KernelTest {
 protected:
@@ -131,8 +134,9 @@ TEST_F(ModelWriter, FullHeaderWithCommentsAttributesAndPostLines) {
 }
 
 TEST_F(ModelWriter, UnitsWords) {
-    const char *want[9] = {"Units: none\n", "Units: ft lb\n", "Units: m kg\n",  "Units: ft ST\n", "Units: ft LT\n",
-                           "Units: m MT\n", "Units: in lb\n", "Units: mm g\n", "Units: cm g\n"};
+    const char *want[9] = {"Units: none\n",  "Units: ft lb\n", "Units: m kg\n",
+                           "Units: ft ST\n", "Units: ft LT\n", "Units: m MT\n",
+                           "Units: in lb\n", "Units: mm g\n",  "Units: cm g\n"};
     for (int code = 0; code <= 8; ++code) {
         kx_SetModelUnits(model, code);
         EXPECT_EQ(line(written(model), "Units:"), want[code]) << code;
@@ -144,9 +148,9 @@ TEST_F(ModelWriter, SymmetryWords) {
         int mx, my, mz, axis, copies;
         const char *want;
     } cases[] = {
-        {0, 0, 0, 0, 0, "Symmetry: \n"},       {0, 1, 0, 0, 0, "Symmetry:  y\n"},
-        {1, 0, 1, 0, 0, "Symmetry:  x z\n"},   {0, 0, 1, 3, 3, "Symmetry: rz4 z\n"},
-        {0, 0, 0, 1, 1, "Symmetry: rx2\n"},    {1, 1, 1, 2, 0, "Symmetry: ry1 x y z\n"},
+        {0, 0, 0, 0, 0, "Symmetry: \n"},     {0, 1, 0, 0, 0, "Symmetry:  y\n"},
+        {1, 0, 1, 0, 0, "Symmetry:  x z\n"}, {0, 0, 1, 3, 3, "Symmetry: rz4 z\n"},
+        {0, 0, 0, 1, 1, "Symmetry: rx2\n"},  {1, 1, 1, 2, 0, "Symmetry: ry1 x y z\n"},
     };
     for (const Case &c : cases) {
         kx_SetModelSymmetry(model, 1, c.mx, c.my, c.mz, c.axis, c.copies);
@@ -158,7 +162,8 @@ TEST_F(ModelWriter, ExtentsSwitchToTheExponentAbove9999_9) {
     kx_SetModelPlaces(model, 2);
     BBox box{{-9999.9, -9999.91, -12345.678}, {9999.9, 10000, 0}, 1};
     kx_SetModelBBox(model, &box);
-    EXPECT_EQ(line(written(model), "Extents:"), "Extents: -9999.90 -1.00e+04 -1.23e+04 9999.90 1.00e+04 0.00\n");
+    EXPECT_EQ(line(written(model), "Extents:"),
+              "Extents: -9999.90 -1.00e+04 -1.23e+04 9999.90 1.00e+04 0.00\n");
     kx_SetModelPlaces(model, 0);
     EXPECT_EQ(line(written(model), "Extents:"), "Extents: -10000 -1e+04 -1e+04 10000 1e+04 0\n");
 
@@ -184,7 +189,8 @@ TEST_F(ModelWriter, LayerWordsAreWrittenWithReversedDigits) {
     // word 7, layers 4 to 7 the second digit of word 0.
     kx_SetLayerState(model, 37, 1);
     kx_SetLayerState(model, 255, 1);
-    for (int l = 4; l < 8; ++l) kx_SetLayerState(model, l, 1);
+    for (int l = 4; l < 8; ++l)
+        kx_SetLayerState(model, l, 1);
     EXPECT_EQ(line(written(model), "Layers:"),
               "Layers: 1F000000 02000000 00000000 00000000 00000000 00000000 00000000 00000008\n");
 }
@@ -361,7 +367,8 @@ TEST_F(ModelWriter, RoundTripGivesTheSameText) {
     kx_SetIntegerAttribute(nullptr, flags, 258);
     kx_AddModelPostLine(model, "PostA 1");
 
-    kx_OBJ p1 = point(model, "p1", 1, 2, 3.5), p2 = point(model, "p2", 4, 0.25, -1), p3 = point(model, "p3", 0, 1, 0);
+    kx_OBJ p1 = point(model, "p1", 1, 2, 3.5), p2 = point(model, "p2", 4, 0.25, -1),
+           p3 = point(model, "p3", 0, 1, 0);
     kx_SetObjectLayer(p1, 3);
     kx_SetObjectUnitWt(p1, 0.75);
     kx_SetObjectLocked(p1, 1);
@@ -377,7 +384,8 @@ TEST_F(ModelWriter, RoundTripGivesTheSameText) {
     build(model, "c", "BCurve", {Arg(kx_DEFAULTOBJECT), Arg(p1), Arg(p2), Arg(p3), Arg(r)}, {10, 1, 3}, {4});
     kx_OBJ s = build(model, "s", "BSurf", {Arg(p1), Arg(p2), Arg(p3), Arg(r)}, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
     kx_OBJ mg = build(model, "mg", "AbsMagnet", {Arg(s), 0.5, 0.25});
-    build(model, "g", "GeoSnake", {Arg(kx_DEFAULTOBJECT), 0.25, Arg(kx_DEFAULTOBJECT), 0.5, Arg(mg)}, {10, 1}, {1});
+    build(model, "g", "GeoSnake", {Arg(kx_DEFAULTOBJECT), 0.25, Arg(kx_DEFAULTOBJECT), 0.5, Arg(mg)}, {10, 1},
+          {1});
     kx_OBJ f = build(model, "f", "Frame3", {Arg(p1), Arg(p2), Arg(p3)});
     build(model, "rpy", "RPYFrame", {Arg(p1), Arg(f), 10.0, 20.0, 30.0}, {7});
     SDAI ti{0, nullptr};
@@ -386,12 +394,13 @@ TEST_F(ModelWriter, RoundTripGivesTheSameText) {
     kx_AppendSuppToSDARS(&tr, f);
     SDAS ts{0, nullptr};
     kx_AppendToSDAS(&ts, "offsets.3DA");
-    ASSERT_NE(kx_ObjectConstruct(model, "tp", kx_GetTypeNo("TabPoint"), 1, 1, 0, 0.0, nullptr, 0, &ti, &tr, &ts,
-                                 nullptr),
+    ASSERT_NE(kx_ObjectConstruct(model, "tp", kx_GetTypeNo("TabPoint"), 1, 1, 0, 0.0, nullptr, 0, &ti, &tr,
+                                 &ts, nullptr),
               nullptr);
     SDAS cs{0, nullptr};
     kx_AppendToSDAS(&cs, "a comment among the records");
-    ASSERT_NE(kx_ObjectConstruct(model, "@c1", 0, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr, &cs, nullptr), nullptr);
+    ASSERT_NE(kx_ObjectConstruct(model, "@c1", 0, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr, &cs, nullptr),
+              nullptr);
     kx_OBJ v = build(model, "v", "Variable", {2.5, 0.0, 10.0});
     build(model, "v2", "Variable", {1.5, -DBL_MAX, DBL_MAX});
     s_UnitDimensions len{};
@@ -400,7 +409,8 @@ TEST_F(ModelWriter, RoundTripGivesTheSameText) {
     kx_OBJ fm = build(model, "fm", "Formula", {Arg(v), 2.0});
     const uint8_t code[] = {0, 1, KXFC_MUL};
     ASSERT_EQ(kx_SetFormulaCode(fm, code, 3, len), 0);
-    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) kx_SetObjectFormatted(o, 1);
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        kx_SetObjectFormatted(o, 1);
 
     // Full precision and places mode; a record the reader cannot build is
     // kept with its text and written back as it was.
@@ -500,7 +510,9 @@ TEST_F(SaveModel, FailedWriteLeavesTheOriginalFile) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim{200, 200};
+        struct rlimit lim {
+            200, 200
+        };
         setrlimit(RLIMIT_FSIZE, &lim);
         _exit(kx_SaveModelToFile(file.c_str(), model, 1, 0));
     }

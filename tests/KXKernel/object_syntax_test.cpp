@@ -36,14 +36,18 @@ std::string syntax(kx_OBJ o, int precision) {
 kx_OBJ buildWithStrings(kx_MODEL m, const char *name, const char *type, std::vector<Arg> args,
                         std::vector<int32_t> ints, std::vector<const char *> strs) {
     SDAI si{0, nullptr};
-    for (int32_t v : ints) kx_AppendToSDAI(&si, v);
+    for (int32_t v : ints)
+        kx_AppendToSDAI(&si, v);
     SDARS sr{0, 0, 0, nullptr};
     for (const Arg &a : args) {
-        if (a.isObj) kx_AppendSuppToSDARS(&sr, a.obj);
-        else kx_AppendRealToSDARS(&sr, a.value);
+        if (a.isObj)
+            kx_AppendSuppToSDARS(&sr, a.obj);
+        else
+            kx_AppendRealToSDARS(&sr, a.value);
     }
     SDAS ss{0, nullptr};
-    for (const char *s : strs) kx_AppendToSDAS(&ss, s);
+    for (const char *s : strs)
+        kx_AppendToSDAS(&ss, s);
     return kx_ObjectConstruct(m, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, nullptr);
 }
 
@@ -78,9 +82,9 @@ TEST_F(ObjectSyntax, UnitWeightPlacesFollowTheWeightKind) {
         const char *type;
         const char *want;
     } cases[] = {
-        {KXU_M_KG, "AbsPoint", " W:2.5000 "}, // 2 + 2
+        {KXU_M_KG, "AbsPoint", " W:2.5000 "},    // 2 + 2
         {KXU_M_MT, "AbsPoint", " W:2.5000000 "}, // 5 + 2
-        {KXU_IN_LB, "Line", " W:2.50000 "},   // per length: 3 + 2
+        {KXU_IN_LB, "Line", " W:2.50000 "},      // per length: 3 + 2
     };
     for (const Case &c : cases) {
         restart(nullptr);
@@ -119,11 +123,13 @@ TEST_F(ObjectSyntax, RealFormatsByLetterInPlacesMode) {
 
     // 'K' of a GeoSnake: seven significant figures.
     kx_OBJ m1 = build(model, "m1", "AbsMagnet", {Arg(p), 0.1, 0.2});
-    kx_OBJ g = build(model, "g", "GeoSnake", {Arg(kx_DEFAULTOBJECT), 0.0123456789, Arg(kx_DEFAULTOBJECT), 0.5, Arg(m1)},
-                     {10, 1}, {1});
+    kx_OBJ g =
+        build(model, "g", "GeoSnake",
+              {Arg(kx_DEFAULTOBJECT), 0.0123456789, Arg(kx_DEFAULTOBJECT), 0.5, Arg(m1)}, {10, 1}, {1});
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(syntax(g, 3), "GeoSnake g 1 1 10x1\n    A:KXKListCount(1)\n    A:KXKListSize0(1) / * 0.01234568 *"
-                            " 0.500000\n    { m1 } ;");
+    EXPECT_EQ(syntax(g, 3),
+              "GeoSnake g 1 1 10x1\n    A:KXKListCount(1)\n    A:KXKListSize0(1) / * 0.01234568 *"
+              " 0.500000\n    { m1 } ;");
 }
 
 TEST_F(ObjectSyntax, WithoutAValidBoxEveryNonZeroLengthTakesTenFigures) {
@@ -193,7 +199,8 @@ TEST_F(ObjectSyntax, ObjectAttributesAreTagsOnTheirOwnLines) {
 
     // The same tags through the record line of the attribute writer.
     char buf[128] = "AbsPoint p 1 1";
-    KXRecordLine line{buf, sizeof buf, int32_t(std::strlen(buf)), int32_t(std::strlen(buf)), -1, 10, 0, 72, 4};
+    KXRecordLine line{buf, sizeof buf, int32_t(std::strlen(buf)), int32_t(std::strlen(buf)), -1, 10, 0,
+                      72,  4};
     EXPECT_EQ(kx_WriteObjectAttributes(p, &line), 0);
     EXPECT_STREQ(buf, "AbsPoint p 1 1\n    A:note(\"frame 12\")\n    A:raw((0A 1F 00))");
     EXPECT_EQ(line.length, int32_t(std::strlen(buf)));
@@ -222,8 +229,8 @@ TEST_F(ObjectSyntax, CommentObjectsAndRecordsKeptInError) {
     const char *text = "Frobnicate x 1 1\n    \"odd\" / a b ;";
     char *remark = strdup(text);
     SDARS none{0, 0, 0, nullptr};
-    kx_OBJ kept = kx_ObjectConstruct(model, "@3", kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0, remark, 0, nullptr, &none,
-                                     nullptr, nullptr);
+    kx_OBJ kept = kx_ObjectConstruct(model, "@3", kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0, remark, 0, nullptr,
+                                     &none, nullptr, nullptr);
     ASSERT_NE(kept, nullptr);
     kx_SetObjectError(kept, 9);
     ASSERT_EQ(kx_HasSyntaxError(kept), 1);
@@ -231,8 +238,8 @@ TEST_F(ObjectSyntax, CommentObjectsAndRecordsKeptInError) {
     EXPECT_EQ(kx_GetObjectSyntax(kept, 3, nullptr), int(std::strlen(text)) + 1);
 
     // Text that lost its closing ";" gets it back, so the next record stands.
-    kx_OBJ cut = kx_ObjectConstruct(model, "@4", kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0, strdup("AbsPoint q 1 1 / 1 2"),
-                                    0, nullptr, &none, nullptr, nullptr);
+    kx_OBJ cut = kx_ObjectConstruct(model, "@4", kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0,
+                                    strdup("AbsPoint q 1 1 / 1 2"), 0, nullptr, &none, nullptr, nullptr);
     kx_SetObjectError(cut, 11);
     EXPECT_EQ(syntax(cut, -1), "AbsPoint q 1 1 / 1 2 ;");
 
@@ -258,8 +265,10 @@ TEST_F(ObjectSyntax, RemarksAndStringsNeverBreakTheirQuotes) {
     // all the same, it is written so that the record still reads.
     const int rc = kx_SetObjectRemark(p, "say \"hi\"\nthere");
     const std::string s = syntax(p, -1);
-    if (rc == 0) EXPECT_EQ(s, "AbsPoint p 1 1 \"say 'hi' there\" / 0 0 0 ;");
-    else EXPECT_EQ(s, "AbsPoint p 1 1 / 0 0 0 ;");
+    if (rc == 0)
+        EXPECT_EQ(s, "AbsPoint p 1 1 \"say 'hi' there\" / 0 0 0 ;");
+    else
+        EXPECT_EQ(s, "AbsPoint p 1 1 / 0 0 0 ;");
     kx_OBJ f = build(model, "f", "Frame3", {Arg(p), Arg(p), Arg(p)});
     kx_OBJ t = buildWithStrings(model, "t", "TabPoint", {Arg(f)}, {1}, {"a\"b\nc"});
     EXPECT_EQ(syntax(t, -1), "TabPoint t 1 1 / \"a'b c\" 1 f ;");
@@ -271,10 +280,8 @@ TEST_F(ObjectSyntax, VariablesWithValueDimensionsAndRange) {
         int lengthPower;
         const char *want;
     } cases[] = {
-        {-DBL_MAX, DBL_MAX, 0, "Variable v / 2.5 ;"},
-        {-DBL_MAX, 10.0, 0, "Variable v / 2.5 (, 10 ) ;"},
-        {0.5, DBL_MAX, 0, "Variable v / 2.5 ( 0.5, ) ;"},
-        {0.5, 10.0, 1, "Variable v / 2.5 L ( 0.5, 10 ) ;"},
+        {-DBL_MAX, DBL_MAX, 0, "Variable v / 2.5 ;"},     {-DBL_MAX, 10.0, 0, "Variable v / 2.5 (, 10 ) ;"},
+        {0.5, DBL_MAX, 0, "Variable v / 2.5 ( 0.5, ) ;"}, {0.5, 10.0, 1, "Variable v / 2.5 L ( 0.5, 10 ) ;"},
         {-DBL_MAX, DBL_MAX, 2, "Variable v / 2.5 L^2 ;"},
     };
     for (const Case &c : cases) {

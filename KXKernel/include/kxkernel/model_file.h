@@ -21,7 +21,8 @@ KXAPI int kx_FileWriteCallback(void *context, const void *bytes, size_t count);
 /* Writes the model as model text. formatReals nonzero writes reals with the
  * model's decimal places, 0 in full precision. 1 on success, 0 when a write or
  * an allocation failed. */
-KXAPI int kx_WriteModel(const KXStreamWriter *writer, kx_MODEL model, int formatReals, int contractComponents);
+KXAPI int kx_WriteModel(const KXStreamWriter *writer, kx_MODEL model, int formatReals,
+                        int contractComponents);
 
 /* Saves the model to path: the text goes to a temporary file beside it,
  * which then replaces the file. 0 on success, 8 when the file cannot be
