@@ -262,7 +262,12 @@ int kx_SetModelBBox(kx_MODEL m, const BBox *box) {
 int kx_NModelComments(kx_MODEL m) { return m->comments.count; }
 const char *kx_GetModelComment(kx_MODEL m, int index) { return kx_GetAtSDASPtr(&m->comments, index); }
 
+// Comments and post lines are written one to a line: a text holding a line
+// break could not be read back as it was set, so it is refused.
+static bool oneLine(const char *text) { return !text || !std::strpbrk(text, "\r\n"); }
+
 int kx_AddModelComment(kx_MODEL m, const char *text) {
+    if (!oneLine(text)) return KX_ATTR_BADTEXT;
     kxi::undoLogModelChange(m, 21);
     if (!text) return kx_RedimSDAS(&m->comments, 0);
     return kx_AppendToSDAS(&m->comments, text) == 0 ? 0 : 2;
@@ -272,6 +277,7 @@ int kx_NModelPostLines(kx_MODEL m) { return m->postLines.count; }
 const char *kx_GetModelPostLine(kx_MODEL m, int index) { return kx_GetAtSDASPtr(&m->postLines, index); }
 
 int kx_AddModelPostLine(kx_MODEL m, const char *text) {
+    if (!oneLine(text)) return KX_ATTR_BADTEXT;
     kxi::undoLogModelChange(m, 22);
     if (!text) return kx_RedimSDAS(&m->postLines, 0);
     return kx_AppendToSDAS(&m->postLines, text) == 0 ? 0 : 2;
@@ -296,6 +302,7 @@ const char *kx_GetPostLine(kx_MODEL m, const char *prefix) {
 
 int kx_SetPostLine(kx_MODEL m, const char *prefix, const char *text) {
     if (!text || !prefix || !prefix[0]) return 0;
+    if (!oneLine(text)) return KX_ATTR_BADTEXT;
     kxi::undoLogModelChange(m, 22);
     const size_t n = std::strlen(prefix);
     for (int i = 0; i < m->postLines.count; ++i) {

@@ -13,6 +13,8 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/value_rules.h"
+#include "kxkernel/attributes.h"
+#include "model_text.h"
 #include "pattern_util.h"
 
 namespace {
@@ -213,6 +215,9 @@ int kx_SetObjectFormatted(kx_OBJ o, int on) {
 }
 
 int kx_SetObjectRemark(kx_OBJ o, const char *text) {
+    // A remark is written between double quotes: one that could not be
+    // read back is refused.
+    if (!kxi::textWritable(text)) return KX_ATTR_BADTEXT;
     kxi::undoLogObjectChange(o, 8);
     std::free(o->remark);
     o->remark = nullptr;
@@ -278,6 +283,7 @@ int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
 
 int kx_SetObjectStr(kx_OBJ o, int index, const char *text) {
     if (index < 0) return 3;
+    if (!kxi::textWritable(text)) return KX_ATTR_BADTEXT;
     kxi::undoLogObjectChange(o, 15);
     const int rc = growForStore(o, 1, index);
     if (rc) return rc;

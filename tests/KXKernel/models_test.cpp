@@ -143,6 +143,12 @@ TEST_F(KernelTest, CommentsAndPostLines) {
     EXPECT_EQ(kx_SetPostLine(model, "", "x"), 0);
     EXPECT_EQ(kx_SetPostLine(model, "Spin", nullptr), 0);
     EXPECT_EQ(kx_NModelPostLines(model), 3);
+    // Comments and post lines are one line each in the file.
+    EXPECT_EQ(kx_AddModelPostLine(model, "Two\nlines"), KX_ATTR_BADTEXT);
+    EXPECT_EQ(kx_SetPostLine(model, "Spin", "Spin\r2"), KX_ATTR_BADTEXT);
+    EXPECT_EQ(kx_AddModelComment(model, "a\nb"), KX_ATTR_BADTEXT);
+    EXPECT_EQ(kx_NModelComments(model), 0);
+    EXPECT_STREQ(kx_GetPostLine(model, "Spin"), "Spin 1");
     EXPECT_EQ(kx_ClearModelPostLines(model), 3);
     EXPECT_EQ(kx_NModelPostLines(model), 0);
 }

@@ -63,6 +63,15 @@ TEST_F(KernelTest, DisplayPropertiesAndTheirCodes) {
     EXPECT_STREQ(kx_GetObjectRemark(line), "keel line");
     EXPECT_EQ(kx_SetObjectRemark(line, nullptr), 0);
     EXPECT_EQ(kx_GetObjectRemark(line), nullptr);
+    // Texts written between double quotes must read back: quotes and line
+    // breaks are refused where they are set.
+    for (const char *bad : {"say \"hi\"", "two\nlines", "cr\rhere"}) {
+        EXPECT_EQ(kx_SetObjectRemark(line, bad), KX_ATTR_BADTEXT) << bad;
+        EXPECT_EQ(kx_GetObjectRemark(line), nullptr);
+    }
+    kx_OBJ wf = kxtest::build(model, "wf", "WireFrame", {kx_DEFAULTOBJECT});
+    EXPECT_EQ(kx_SetObjectStr(wf, 0, "a\"b.txt"), KX_ATTR_BADTEXT);
+    EXPECT_EQ(kx_NStrings(wf), 0);
     kx_SetObjectUIOwned(line, 1);
     EXPECT_EQ(kx_GetObjectUIOwned(line), 1);
     kx_SetObjectLocked(line, 1);
