@@ -284,9 +284,11 @@ TEST_F(ModelWriter, ModelAttributesThroughTheChannel) {
 }
 
 TEST_F(ModelWriter, TextsThatWouldBreakTheFileStayOnTheirLine) {
-    kx_AddModelComment(model, "two\nlines");
+    // A comment holding a line break is refused where it is set, so the
+    // file never carries it.
+    EXPECT_EQ(kx_AddModelComment(model, "two\nlines"), KX_ATTR_BADTEXT);
     const std::string text = written(model);
-    EXPECT_NE(text.find("// two lines\nUnits:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("two"), std::string::npos) << text;
     ASSERT_EQ(kx_SetModelApplication(model, "My Yard"), 0);
     EXPECT_EQ(written(model).substr(0, 13), "My_Yard 1.34 ");
 }
