@@ -305,6 +305,33 @@ TEST_F(BuiltinTest, PositionsDistancesAndAngles) {
     });
 }
 
+TEST_F(BuiltinTest, PositionsOfEvaluatedPoints) {
+    kx_OBJ q = kxtest::point(model, "Q", 4, 6, 3);
+    kx_OBJ o = kxtest::point(model, "O");
+    kx_OBJ a = kxtest::point(model, "A", 2, 0, 0);
+    kx_OBJ b = kxtest::point(model, "B", 0, 3, 0);
+    kx_OBJ c = kxtest::point(model, "C", -1, 1, 0);
+    kx_OBJ a2 = kxtest::point(model, "A2", 5, 0, 0);
+    kx_OBJ o2 = kxtest::point(model, "O2", 1, 1, 1);
+    run({
+        {"XPOS", {obj(point)}, 0, 1, L},
+        {"YPOS", {obj(point)}, 0, 2, L},
+        {"ZPOS", {obj(point)}, 0, 3, L},
+        {"DIST", {obj(point), obj(q)}, 0, 5, L},
+        {"DIST", {obj(q), obj(q)}, 0, 0, L},
+        {"CLEAR", {obj(point), obj(q)}, 0, 5, L},
+        {"ANGLE", {obj(a), obj(o), obj(b)}, 0, 90, none},
+        {"ANGLE", {obj(a), obj(o), obj(a2)}, 0, 0, none},
+        {"ANGLE", {obj(a), obj(o), obj(c)}, 0, 135, none},
+        {"ANGLE", {obj(o), obj(o), obj(b)}, 321, 0, none},
+        {"ANGLE", {obj(a), obj(o), obj(o)}, 321, 0, none},
+        // A point serves as a frame with the world axes at the point.
+        {"FRAMEPOS", {obj(point), obj(o2), lit(1)}, 0, 0, L},
+        {"FRAMEPOS", {obj(point), obj(o2), lit(2.4)}, 0, 1, L},
+        {"FRAMEPOS", {obj(point), obj(o2), lit(3)}, 0, 2, L},
+    });
+}
+
 TEST_F(BuiltinTest, MeasuresAndFramePositions) {
     run({
         {"AREA", {obj(surface), lit(1.6)}, 383, 0, none},
