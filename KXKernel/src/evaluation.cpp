@@ -14,6 +14,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/points.h"
 #include "kxkernel/rtree.h"
 
 namespace kxi {
@@ -276,13 +277,12 @@ int kx_ForceValidTable(kx_OBJ obj) {
     if (!obj) return 0;
     kx_OBJ o = obj;
     if (o->type == 2 && !kx_IsSystemObject(o)) {
-        // An LSObject stands for the item of its list that it selects; the
-        // resolution belongs to the derived-object evaluators, and while
-        // they cannot serve it the request fails.
-        if (!evaluatorsOf(o->type).chain) {
-            if (o->error == 0) kx_SetObjectError(o, 109);
-            return 0;
-        }
+        // An LSObject stands for the item of its list that it selects (one
+        // level: a selected LSObject resolves further in its own
+        // evaluation, and a cycle of them meets the being-evaluated flag).
+        kx_OBJ item = nullptr;
+        if (kx_ResolveLSObjectStep(o, 0, &item) != 0 || !item) return 0;
+        o = item;
     }
     if (o == kx_INVALIDOBJECT || o->error != 0) return 0;
     if (o->flags & KXOF_VALID) return 1;

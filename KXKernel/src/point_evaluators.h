@@ -59,6 +59,19 @@ int surfacePointAt(kx_OBJ surface, double u, double v, double p[3], double su[3]
 int computeBead(kx_OBJ bead, kx_OBJ *host, double *t);
 int computeRing(kx_OBJ ring, kx_OBJ *snake, double *t, kx_OBJ *surface, double uv[2]);
 
+// The bead evaluators by type (also the ring types that share them):
+// 0 or an error code.
+int beadTypeEvaluator(kx_OBJ o, kx_OBJ *host, double *t);
+
+// Implicit surfaces of targets, their values, arc lengths and the
+// proximity search.
+int makeImplicitSurface(kx_OBJ target, struct ImplicitSurface *s);
+int implicitValue(const struct ImplicitSurface *s, const double p[3], double *value);
+int arcDistance(kx_OBJ curve, double t0, double t1, double *length);
+int exactArcLength(kx_OBJ curve, double *length);
+int proxPointOnCurve(kx_OBJ curve, const struct ImplicitSurface *target, int startGiven, int maximise, int clamp,
+                     double *t, double *value);
+
 // Install functions of the component files.
 void installBeadEvaluators();
 void installRingEvaluators();

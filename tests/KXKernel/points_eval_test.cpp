@@ -1,87 +1,237 @@
 // Point evaluation: the free point types against closed-form locations, the
 // two faces of kx_EvalPoint (computing inside an evaluation, answering from
-// the cache otherwise) and the support errors.
+// the cache otherwise), list selection and the errors of the point types.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/points.h"
 #include "support/kernel_fixture.h"
+#include "support/point_ref.h"
 
 namespace {
 
 using kxtest::build;
 
-class PointsTest : public kxtest::KernelTest {
+class PointsTest : public kxtest::PointFixture {
 protected:
     void SetUp() override {
-        KernelTest::SetUp();
-        evaluations().clear();
-        kx_SetCallback(KXCB_OBJECT_EVALUATED, [](void *arg) {
-            evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++;
-        });
+        PointFixture::SetUp();
+        P = kxtest::point(model, "P", 1, 2, 3);
+        // Origin (1, 2, 3), x axis +Y, y axis -X, z axis +Z.
+        F = build(model, "F", "Frame3",
+                  {P, kxtest::point(model, "Px", 1, 3, 3), kxtest::point(model, "Pxy", 0, 2, 3)});
+        ASSERT_NE(F, nullptr);
     }
-    void TearDown() override {
-        kx_SetCallback(KXCB_OBJECT_EVALUATED, nullptr);
-        KernelTest::TearDown();
-    }
-    static std::map<kx_OBJ, int> &evaluations() {
-        static std::map<kx_OBJ, int> m;
-        return m;
-    }
-    // Location of a point that must evaluate.
-    static void expectAt(kx_OBJ o, double x, double y, double z, double tol = 1e-12) {
-        ASSERT_NE(o, nullptr);
-        double p[3] = {-99, -99, -99};
-        ASSERT_EQ(kx_EvalPoint(o, p), 1) << kx_GetTypeName(kx_GetObjectType(o)) << " error " << kx_GetObjectError(o);
-        EXPECT_NEAR(p[0], x, tol);
-        EXPECT_NEAR(p[1], y, tol);
-        EXPECT_NEAR(p[2], z, tol);
-    }
-    static int errorOf(kx_OBJ o) {
-        double p[3];
-        EXPECT_EQ(kx_EvalPoint(o, p), 0);
-        return kx_GetObjectError(o);
-    }
+    kx_OBJ P = nullptr, F = nullptr;
 };
 
-TEST_F(PointsTest, AbsPointIsItsThreeReals) {
+TEST_F(PointsTest, AbsPointIsItsThreeRealsAndItsBox) {
     kx_OBJ a = build(model, "A", "AbsPoint", {1.5, -2.0, 3.25});
     expectAt(a, 1.5, -2.0, 3.25);
     BBox box;
     ASSERT_TRUE(kx_GetObjectBBox(a, &box));
     EXPECT_EQ(box.min[0], 1.5);
+    EXPECT_EQ(box.max[0], 1.5);
     EXPECT_EQ(box.max[2], 3.25);
 }
 
-TEST_F(PointsTest, DefaultObjectIsTheOrigin) {
+TEST_F(PointsTest, DefaultObjectIsTheOriginWithoutEvaluation) {
     double p[3] = {1, 2, 3};
     EXPECT_EQ(kx_EvalPoint(kx_DEFAULTOBJECT, p), 1);
     EXPECT_EQ(p[0], 0.0);
     EXPECT_EQ(p[1], 0.0);
     EXPECT_EQ(p[2], 0.0);
+    EXPECT_TRUE(evaluations().empty());
 }
 
-TEST_F(PointsTest, ValidPointIsAnsweredFromItsCache) {
+TEST_F(PointsTest, RelativeAndPolarPoints) {
+    expectAt(build(model, "R", "RelPoint", {P, 0.5, -1.0, 2.0}), 1.5, 1.0, 5.0);
+    // Elevation 0, azimuth 0 points along -X; elevation 90 straight up;
+    // azimuth 90 along +Y.
+    expectAt(build(model, "Q1", "PolarRelPt", {P, 0.0, 0.0, 2.0}), -1.0, 2.0, 3.0);
+    expectAt(build(model, "Q2", "PolarRelPt", {P, 90.0, 0.0, 2.0}), 1.0, 2.0, 5.0);
+    expectAt(build(model, "Q3", "PolarRelPt", {P, 0.0, 90.0, 2.0}), 1.0, 4.0, 3.0);
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    expectAt(build(model, "Q4", "PolarRelPt", {P, 30.0, 180.0, 2.0}), 1 + 2 * c, 2.0, 3 + 2 * s);
+}
+
+TEST_F(PointsTest, FramePointsUseTheFrameAxes) {
+    // Frame coordinates (a, b, c) map to origin + a(0,1,0) + b(-1,0,0) + c(0,0,1).
+    expectAt(build(model, "FA", "FrameAbsPt", {F, 1.0, 2.0, 3.0}), -1.0, 3.0, 6.0);
+    kx_OBJ q = kxtest::point(model, "Q", 10, 10, 10);
+    expectAt(build(model, "FR", "FrameRelPt", {F, q, 1.0, 2.0, 3.0}), 8.0, 11.0, 13.0);
+    // A FramePoint on the default object equals the FrameAbsPt.
+    expectAt(build(model, "FP0", "FramePoint", {F, kx_DEFAULTOBJECT, 1.0, 2.0, 3.0}, {0}), -1.0, 3.0, 6.0);
+    expectAt(build(model, "FP1", "FramePoint", {F, q, 1.0, 2.0, 3.0}, {0}), 8.0, 11.0, 13.0);
+    // The polar offset (-2, 0, 0) taken in the frame's axes.
+    expectAt(build(model, "PP", "PolarPoint", {F, kx_DEFAULTOBJECT, 0.0, 0.0, 2.0}, {0}), 1.0, 0.0, 3.0);
+    // A point standing as a frame: world axes at the point.
+    expectAt(build(model, "FW", "FrameAbsPt", {q, 1.0, 2.0, 3.0}), 11.0, 12.0, 13.0);
+    expectAt(build(model, "FD", "FrameAbsPt", {kx_DEFAULTOBJECT, 1.0, 2.0, 3.0}), 1.0, 2.0, 3.0);
+}
+
+TEST_F(PointsTest, ProjectionsAndMirrorsInPlanesFramesAndPoints) {
+    kx_OBJ z5 = build(model, "Z5", "ZPlane", {5.0});
+    expectAt(build(model, "Pj", "ProjPoint", {P, z5}), 1, 2, 5);
+    expectAt(build(model, "Mi", "MirrPoint", {P, z5}), 1, 2, 7);
+    // Frame F's xy plane is z = 3 through (1, 2, 3).
+    kx_OBJ q = kxtest::point(model, "Q", 4, 5, 6);
+    expectAt(build(model, "PjF", "ProjPoint", {q, F}), 4, 5, 3);
+    expectAt(build(model, "MiF", "MirrPoint", {q, F}), 4, 5, 0);
+    // A point target: projection gives the target, mirroring reflects
+    // through it.
+    expectAt(build(model, "PjP", "ProjPoint", {q, P}), 1, 2, 3);
+    expectAt(build(model, "MiP", "MirrPoint", {q, P}), -2, -1, 0);
+    // An oblique plane through three points: x + y = 2.
+    kx_OBJ pl = build(model, "Pl3", "Plane3",
+                      {kxtest::point(model, "a", 2, 0, 0), kxtest::point(model, "b", 0, 2, 0),
+                       kxtest::point(model, "c", 2, 0, 1)});
+    expectAt(build(model, "PjO", "ProjPoint", {kxtest::point(model, "o", 0, 0, 7), pl}), 1, 1, 7, 1e-12);
+    expectAt(build(model, "MiO", "MirrPoint", {kxtest::point(model, "o2", 0, 0, 7), pl}), 2, 2, 7, 1e-12);
+}
+
+TEST_F(PointsTest, BlendPointKinds) {
+    kx_OBJ a = kxtest::point(model, "a", 0, 0, 0), b = kxtest::point(model, "b", 4, 8, -4);
+    // Kind 1: the last weight is implied, whatever the real holds.
+    expectAt(build(model, "B1", "BlendPoint", {a, 0.25, b, 99.0}, {1}, {2}), 3, 6, -3);
+    // Kind 2: a weighted average.
+    expectAt(build(model, "B2", "BlendPoint", {a, 2.0, b, 2.0}, {2}, {2}), 2, 4, -2);
+    // Any other kind: the plain weighted sum.
+    expectAt(build(model, "B0", "BlendPoint", {a, 1.0, b, 0.5}, {0}, {2}), 2, 4, -2);
+    EXPECT_EQ(pointError(build(model, "Bz", "BlendPoint", {a, 1.0, b, -1.0}, {2}, {2})), 222);
+}
+
+TEST_F(PointsTest, IntPointOfThreePlanes) {
+    kx_OBJ x = build(model, "X0", "XPlane", {0.0}), y = build(model, "Y0", "YPlane", {0.0});
+    kx_OBJ z = build(model, "Z0", "ZPlane", {0.0});
+    expectAt(build(model, "I", "IntPoint", {x, y, z, 1.0, 2.0, 3.0}), 1, 2, 3);
+    // The system planes serve too, and the order of the supports does not
+    // matter: each offset moves with its own plane.
+    expectAt(build(model, "Is", "IntPoint", {kx_PLANEZ0OBJECT, kx_PLANEX0OBJECT, kx_PLANEY0OBJECT, 3.0, 1.0, 2.0}),
+             1, 2, 3);
+    EXPECT_EQ(pointError(build(model, "Id", "IntPoint", {x, y, x, 0.0, 0.0, 0.0})), 136);
+    kx_OBJ x1 = build(model, "X1", "XPlane", {1.0});
+    EXPECT_EQ(pointError(build(model, "Ip", "IntPoint", {x, x1, z, 0.0, 0.0, 0.0})), 137);
+}
+
+TEST_F(PointsTest, CopyPointCarriesCoordinatesBetweenFrames) {
+    expectAt(build(model, "C1", "CopyPoint", {P, kx_DEFAULTOBJECT, F, 1.0, 1.0, 1.0}), -1, 3, 6);
+    expectAt(build(model, "C2", "CopyPoint", {P, kx_DEFAULTOBJECT, F, 2.0, 1.0, 0.5}), -1, 4, 4.5);
+    // And back again.
+    expectAt(build(model, "C3", "CopyPoint", {kxtest::point(model, "q", -1, 3, 6), F, kx_DEFAULTOBJECT, 1.0, 1.0, 1.0}),
+             1, 2, 3);
+}
+
+TEST_F(PointsTest, ListSelectionOfPoints) {
+    kx_OBJ a = kxtest::point(model, "a", 1, 0, 0), b = kxtest::point(model, "b", 0, 1, 0);
+    kx_OBJ z = build(model, "Z", "ZPlane", {1.0});
+    kx_OBJ list = build(model, "L", "ObjectList", {a, b, z}, {}, {3});
+    ASSERT_NE(list, nullptr);
+    expectAt(build(model, "S2", "LSPoint", {list, 2.0}), 0, 1, 0);
+    expectAt(build(model, "S1", "LSPoint", {list, 1.4}), 1, 0, 0);
+    EXPECT_EQ(pointError(build(model, "S0", "LSPoint", {list, 0.4})), 145);
+    EXPECT_EQ(pointError(build(model, "S4", "LSPoint", {list, 4.0})), 151);
+    EXPECT_EQ(pointError(build(model, "S3", "LSPoint", {list, 3.0})), 163);
+    // An LSObject stands for its item wherever a point is asked for.
+    kx_OBJ ls = build(model, "LS", "LSObject", {list, 2.0});
+    expectAt(ls, 0, 1, 0);
+    expectAt(build(model, "R", "RelPoint", {ls, 1.0, 1.0, 1.0}), 1, 2, 1);
+}
+
+TEST_F(PointsTest, TabPointReadsThePointFile) {
+    char dir[] = "/tmp/kxptsXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/pts.3DA";
+    FILE *f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("* three points\n1 2 3\n4.5 -5 6\n7 8 9e1\n", f);
+    ASSERT_EQ(std::fclose(f), 0);
+    const std::string empty = std::string(dir) + "/empty.3da";
+    f = std::fopen(empty.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fclose(f), 0);
+    auto tab = [&](const char *name, const std::string &file, int index, kx_OBJ frame) {
+        kx_OBJ t = build(model, name, "TabPoint", {frame}, {index});
+        EXPECT_NE(t, nullptr);
+        EXPECT_EQ(kx_SetObjectStr(t, 0, file.c_str()), 0);
+        kx_InvalidateObjectAndDependencies(t);
+        return t;
+    };
+    expectAt(tab("T2", path, 2, kx_DEFAULTOBJECT), 4.5, -5, 6);
+    // Without an extension the default one is added; the frame places it.
+    expectAt(tab("T3", std::string(dir) + "/pts", 3, F), 1 - 8, 2 + 7, 3 + 90);
+    EXPECT_EQ(pointError(tab("T4", path, 4, kx_DEFAULTOBJECT)), 182);
+    EXPECT_EQ(pointError(tab("Tm", std::string(dir) + "/missing.3DA", 1, kx_DEFAULTOBJECT)), 193);
+    EXPECT_EQ(pointError(tab("Te", empty, 1, kx_DEFAULTOBJECT)), 218);
+    std::remove(path.c_str());
+    std::remove(empty.c_str());
+    rmdir(dir);
+}
+
+TEST_F(PointsTest, RealsAreReadWithTheirUnits) {
+    s_UnitDimensions L{}, L2{};
+    kx_MakeUnitDimension(KXUD_L, 1, &L);
+    kx_MakeUnitDimension(KXUD_L, 2, &L2);
+    kx_OBJ len = build(model, "len", "Variable", {2.0, -10.0, 10.0});
+    kx_OBJ area = build(model, "area", "Variable", {2.0, -10.0, 10.0});
+    ASSERT_EQ(kx_SetRealUnitDimensions(len, L), 0);
+    ASSERT_EQ(kx_SetRealUnitDimensions(area, L2), 0);
+    expectAt(build(model, "A", "AbsPoint", {len, 0.0, 1.0}), 2, 0, 1);
+    EXPECT_EQ(pointError(build(model, "B", "AbsPoint", {area, 0.0, 1.0})), 324);
+    // An angle must be dimensionless.
+    EXPECT_EQ(pointError(build(model, "Q", "PolarRelPt", {P, len, 0.0, 1.0})), 324);
+}
+
+TEST_F(PointsTest, FailingSupportIsReportedByName) {
+    kx_OBJ a = kxtest::point(model, "a", 0, 0, 0);
+    kx_OBJ bad = build(model, "Bad", "BlendPoint", {a, 1.0, a, -1.0}, {2}, {2});
+    kx_OBJ r = build(model, "R", "RelPoint", {bad, 1.0, 1.0, 1.0});
+    EXPECT_EQ(pointError(r), 192);
+    const char *details = kx_GetObjectErrorDetails(r);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(std::string(details).rfind("13 ", 0), 0u) << details;
+    EXPECT_NE(std::string(details).find("Bad"), std::string::npos) << details;
+}
+
+TEST_F(PointsTest, ValidPointIsNeverEvaluatedAgain) {
     kx_OBJ a = build(model, "A", "AbsPoint", {1.0, 2.0, 3.0});
     kx_OBJ r = build(model, "R", "RelPoint", {a, 1.0, 1.0, 1.0});
-    expectAt(r, 2, 3, 4);
-    expectAt(r, 2, 3, 4);
-    expectAt(a, 1, 2, 3);
+    kx_OBJ rr = build(model, "RR", "RelPoint", {r, 1.0, 0.0, 0.0});
+    kx_OBJ other = build(model, "B", "RelPoint", {P, 7.0, 7.0, 7.0});
+    for (int i = 0; i < 3; ++i) {
+        expectAt(rr, 3, 3, 4);
+        expectAt(r, 2, 3, 4);
+        expectAt(other, 8, 9, 10);
+    }
     EXPECT_EQ(evaluations()[a], 1);
     EXPECT_EQ(evaluations()[r], 1);
-    // Changing the support re-evaluates exactly it and its dependents.
-    kx_OBJ other = build(model, "B", "AbsPoint", {7.0, 7.0, 7.0});
-    expectAt(other, 7, 7, 7);
+    EXPECT_EQ(evaluations()[rr], 1);
+    EXPECT_EQ(evaluations()[other], 1);
+    // Invalidating a support re-evaluates exactly its dependents.
     kx_SetObjectReal(a, 0, 10.0);
     kx_InvalidateObjectAndDependencies(a);
-    expectAt(r, 11, 3, 4);
-    expectAt(other, 7, 7, 7);
+    expectAt(rr, 12, 3, 4);
+    expectAt(other, 8, 9, 10);
     EXPECT_EQ(evaluations()[a], 2);
     EXPECT_EQ(evaluations()[r], 2);
+    EXPECT_EQ(evaluations()[rr], 2);
     EXPECT_EQ(evaluations()[other], 1);
+    EXPECT_EQ(evaluations()[P], 1);
+}
+
+TEST_F(PointsTest, TypesWithoutTheirHostsFailHonestly) {
+    // A magnet's surface types are not evaluated yet: the offset point
+    // reports its magnet.
+    kx_OBJ mg = build(model, "Mg", "AbsMagnet");
+    ASSERT_NE(mg, nullptr);
+    const int e = pointError(build(model, "Op", "OffsetPt", {mg, 1.0}));
+    EXPECT_TRUE(e == 192 || e == 347) << e;
 }
 
 } // namespace
