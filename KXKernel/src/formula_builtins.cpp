@@ -9,10 +9,10 @@
 
 #include "evaluators.h"
 #include "formula_engine.h"
-#include "kxkernel/array.h"
-#include "kxkernel/evaluation.h"
 #include "kxkernel/access.h"
+#include "kxkernel/array.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/vecmath.h"
@@ -51,7 +51,8 @@ bool eucDistance(kx_OBJ a, kx_OBJ b, double *d) {
     double p[3], q[3];
     *d = 0.0;
     if (!evalPoint(a, p) || !evalPoint(b, q)) return false;
-    *d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+    *d = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                   (p[2] - q[2]) * (p[2] - q[2]));
     return true;
 }
 
@@ -147,9 +148,13 @@ int setValue(s_UnitedReal *out, double v) {
 }
 
 int opSin(const s_FormulaOperand *a, s_UnitedReal *out) { return setValue(out, std::sin(arg(a, 0))); }
-int opSind(const s_FormulaOperand *a, s_UnitedReal *out) { return setValue(out, std::sin(arg(a, 0) * kDeg2Rad)); }
+int opSind(const s_FormulaOperand *a, s_UnitedReal *out) {
+    return setValue(out, std::sin(arg(a, 0) * kDeg2Rad));
+}
 int opCos(const s_FormulaOperand *a, s_UnitedReal *out) { return setValue(out, std::cos(arg(a, 0))); }
-int opCosd(const s_FormulaOperand *a, s_UnitedReal *out) { return setValue(out, std::cos(arg(a, 0) * kDeg2Rad)); }
+int opCosd(const s_FormulaOperand *a, s_UnitedReal *out) {
+    return setValue(out, std::cos(arg(a, 0) * kDeg2Rad));
+}
 
 int tangent(double x, s_UnitedReal *out) {
     if (x == 0.0) return 314;
@@ -162,7 +167,9 @@ int opTan(const s_FormulaOperand *a, s_UnitedReal *out) { return tangent(arg(a, 
 int opTand(const s_FormulaOperand *a, s_UnitedReal *out) { return tangent(arg(a, 0) * kDeg2Rad, out); }
 
 int opAtn(const s_FormulaOperand *a, s_UnitedReal *out) { return setValue(out, std::atan(arg(a, 0))); }
-int opAtnd(const s_FormulaOperand *a, s_UnitedReal *out) { return setValue(out, std::atan(arg(a, 0)) * kRad2Deg); }
+int opAtnd(const s_FormulaOperand *a, s_UnitedReal *out) {
+    return setValue(out, std::atan(arg(a, 0)) * kRad2Deg);
+}
 
 int opLog(const s_FormulaOperand *a, s_UnitedReal *out) {
     if (!(arg(a, 0) > 0.0)) return 318;
@@ -372,9 +379,15 @@ struct Row {
 
 constexpr s_FormulaArgDesc argDesc(uint32_t kind) { return s_FormulaArgDesc{kind, {{0, 0, 0, 0}}}; }
 
-#define ROW(code, name, op, k1, k2, k3, lenPower, nArgs, rule, nonReal, units)                            \
-    Row{s_FormulaFuncDef{name, op, {argDesc(k1), argDesc(k2), argDesc(k3)}, 4u, int8_t(lenPower),           \
-                         uint8_t(nArgs), uint8_t(code), uint8_t(rule)},                                     \
+#define ROW(code, name, op, k1, k2, k3, lenPower, nArgs, rule, nonReal, units)                               \
+    Row{s_FormulaFuncDef{name,                                                                               \
+                         op,                                                                                 \
+                         {argDesc(k1), argDesc(k2), argDesc(k3)},                                            \
+                         4u,                                                                                 \
+                         int8_t(lenPower),                                                                   \
+                         uint8_t(nArgs),                                                                     \
+                         uint8_t(code),                                                                      \
+                         uint8_t(rule)},                                                                     \
         int16_t(nonReal), int16_t(units)},
 Row table[] = {
 #include "formula_builtins_table.inc"
@@ -402,18 +415,30 @@ const Row *rowByCode(int code) {
 
 int kindIndex(uint32_t kind) {
     switch (kind) {
-    case KXFK_REAL: return 0;
-    case KXFK_OBJECT: return 1;
-    case KXFK_POINT: return 2;
-    case KXFK_BEAD: return 3;
-    case KXFK_MAGNET: return 4;
-    case KXFK_RING: return 5;
-    case KXFK_CURVE: return 6;
-    case KXFK_GRAPH: return 7;
-    case KXFK_SURFACE: return 8;
-    case KXFK_SOLID: return 9;
-    case KXFK_FRAME: return 10;
-    default: return -1;
+    case KXFK_REAL:
+        return 0;
+    case KXFK_OBJECT:
+        return 1;
+    case KXFK_POINT:
+        return 2;
+    case KXFK_BEAD:
+        return 3;
+    case KXFK_MAGNET:
+        return 4;
+    case KXFK_RING:
+        return 5;
+    case KXFK_CURVE:
+        return 6;
+    case KXFK_GRAPH:
+        return 7;
+    case KXFK_SURFACE:
+        return 8;
+    case KXFK_SOLID:
+        return 9;
+    case KXFK_FRAME:
+        return 10;
+    default:
+        return -1;
     }
 }
 
@@ -450,8 +475,8 @@ const s_FormulaFuncDef *kx_FindFormulaFunc(const char *name) {
     if (!name) return nullptr;
     sortTable();
     const Row *first = std::begin(table), *last = std::end(table);
-    const Row *it = std::lower_bound(first, last, name,
-                                     [](const Row &r, const char *n) { return std::strcmp(r.def.name, n) < 0; });
+    const Row *it = std::lower_bound(
+        first, last, name, [](const Row &r, const char *n) { return std::strcmp(r.def.name, n) < 0; });
     if (it != last && std::strcmp(it->def.name, name) == 0) return &it->def;
     return nullptr;
 }
@@ -495,8 +520,10 @@ int kx_CallFormulaFunc(int code, const s_FormulaOperand *args, int nArgs, s_Unit
         const s_UnitDimensions *shared = nullptr;
         for (int i = 0; i < nArgs; ++i) {
             if (!tested(i)) continue;
-            if (!shared) shared = &v[i].value.dims;
-            else if (!kx_SameUnitDimensions(*shared, v[i].value.dims)) return row->unitsError;
+            if (!shared)
+                shared = &v[i].value.dims;
+            else if (!kx_SameUnitDimensions(*shared, v[i].value.dims))
+                return row->unitsError;
         }
         if (d.rule == 2) result = dimsOf(0);
         break;

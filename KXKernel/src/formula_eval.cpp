@@ -118,11 +118,15 @@ int evalFormula(kx_OBJ o, s_UnitedReal *out) {
 
 int computeByType(kx_OBJ o, s_UnitedReal *out) {
     switch (o->type) {
-    case TYPE_VARIABLE: return evalVariable(o, out);
+    case TYPE_VARIABLE:
+        return evalVariable(o, out);
     case TYPE_LSLENGTH:
-    case TYPE_LSREAL: return evalListReal(o, out);
-    case TYPE_FORMULA: return evalFormula(o, out);
-    default: return 109;
+    case TYPE_LSREAL:
+        return evalListReal(o, out);
+    case TYPE_FORMULA:
+        return evalFormula(o, out);
+    default:
+        return 109;
     }
 }
 
@@ -180,10 +184,12 @@ int operatorArity(int b) {
     case KXFC_SUB:
     case KXFC_MUL:
     case KXFC_DIV:
-    case KXFC_POW: return 2;
+    case KXFC_POW:
+        return 2;
     case KXFC_PLUS:
     case KXFC_MINUS:
-    case KXFC_LONE: return 1;
+    case KXFC_LONE:
+        return 1;
     default: {
         const s_FormulaFuncDef *d = kx_FormulaFuncByCode(b);
         return d ? d->nArgs : -1;
@@ -230,9 +236,15 @@ int applyBinary(int b, const s_FormulaOperand &a, const s_FormulaOperand &c, s_U
     if (rc != 0) return rc;
     double v = 0;
     switch (b) {
-    case KXFC_ADD: v = x.value + y.value; break;
-    case KXFC_SUB: v = x.value - y.value; break;
-    case KXFC_MUL: v = x.value * y.value; break;
+    case KXFC_ADD:
+        v = x.value + y.value;
+        break;
+    case KXFC_SUB:
+        v = x.value - y.value;
+        break;
+    case KXFC_MUL:
+        v = x.value * y.value;
+        break;
     default:
         if (y.value == 0.0) return 309;
         v = x.value / y.value;
@@ -252,7 +264,8 @@ int applyPower(const s_FormulaOperand &a, const s_FormulaOperand &c, s_UnitedRea
     if (rc != 0) return rc;
     if (x.value == 0.0 && !(y.value >= 0.0)) return 311;
     if (x.value < 0.0) {
-        const bool int32 = y.value >= -2147483648.0 && y.value <= 2147483647.0 && y.value == std::trunc(y.value);
+        const bool int32 =
+            y.value >= -2147483648.0 && y.value <= 2147483647.0 && y.value == std::trunc(y.value);
         if (!int32) return 312;
     }
     const double v = std::pow(x.value, y.value);
@@ -275,7 +288,8 @@ int operandValue(const s_FormulaOperand &op, s_UnitedReal *out) {
         *out = op.value;
         return 0;
     }
-    if (kx_GetObjectClass(op.object) == 9 || isLSObject(op.object)) return kx_EvalReal(op.object, out) ? 0 : 192;
+    if (kx_GetObjectClass(op.object) == 9 || isLSObject(op.object))
+        return kx_EvalReal(op.object, out) ? 0 : 192;
     return 273;
 }
 
@@ -350,10 +364,17 @@ int kx_GetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions *dims) {
     if (!kxi::isRealObject(obj)) return 4;
     s_UnitDimensions d = kNoDims;
     switch (obj->type) {
-    case TYPE_VARIABLE: d = kxi::unpackDims(kxi::realExt(obj)->dims); break;
-    case TYPE_FORMULA: d = kxi::unpackDims(kxi::realExt(obj)->statedDims); break;
-    case TYPE_LSLENGTH: d.power[KXUD_L] = 1; break;
-    default: break;
+    case TYPE_VARIABLE:
+        d = kxi::unpackDims(kxi::realExt(obj)->dims);
+        break;
+    case TYPE_FORMULA:
+        d = kxi::unpackDims(kxi::realExt(obj)->statedDims);
+        break;
+    case TYPE_LSLENGTH:
+        d.power[KXUD_L] = 1;
+        break;
+    default:
+        break;
     }
     if (dims) *dims = d;
     return 0;
@@ -362,8 +383,10 @@ int kx_GetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions *dims) {
 int kx_SetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions dims) {
     if (!kxi::isRealObject(obj) || (obj->type != TYPE_VARIABLE && obj->type != TYPE_FORMULA)) return 4;
     kxi::undoLogObjectChange(obj, 15);
-    if (obj->type == TYPE_VARIABLE) kxi::realExt(obj)->dims = kxi::packDims(dims);
-    else kxi::realExt(obj)->statedDims = kxi::packDims(dims);
+    if (obj->type == TYPE_VARIABLE)
+        kxi::realExt(obj)->dims = kxi::packDims(dims);
+    else
+        kxi::realExt(obj)->statedDims = kxi::packDims(dims);
     return 0;
 }
 
@@ -433,10 +456,14 @@ int kx_EvalFormulaCode(const uint8_t *code, int length, kx_OBJ formula, s_United
         sp -= n;
         s_UnitedReal r{0.0, kNoDims};
         int rc = 0;
-        if (n == 1 && b <= KXFC_LONE) rc = applyUnary(b, ops[0], &r);
-        else if (b == KXFC_POW) rc = applyPower(ops[0], ops[1], &r);
-        else if (b < KXFC_POW) rc = applyBinary(b, ops[0], ops[1], &r);
-        else rc = kx_CallFormulaFunc(b, ops, n, &r);
+        if (n == 1 && b <= KXFC_LONE)
+            rc = applyUnary(b, ops[0], &r);
+        else if (b == KXFC_POW)
+            rc = applyPower(ops[0], ops[1], &r);
+        else if (b < KXFC_POW)
+            rc = applyBinary(b, ops[0], ops[1], &r);
+        else
+            rc = kx_CallFormulaFunc(b, ops, n, &r);
         if (rc != 0) return rc;
         stack[sp++] = Entry{false, 0, allLiteral, r};
     }

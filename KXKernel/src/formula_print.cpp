@@ -73,8 +73,12 @@ bool printCode(const uint8_t *code, int length, kx_OBJ formula, std::string *out
             std::string l = left.text, r = right.text;
             std::string text;
             switch (b) {
-            case KXFC_ADD: text = l + " + " + r; break;
-            case KXFC_SUB: text = l + " - " + (isAddSub(right.lastOp) ? wrap(r) : r); break;
+            case KXFC_ADD:
+                text = l + " + " + r;
+                break;
+            case KXFC_SUB:
+                text = l + " - " + (isAddSub(right.lastOp) ? wrap(r) : r);
+                break;
             case KXFC_MUL:
                 text = (isAddSub(left.lastOp) ? wrap(l) : l) + " * " + (isAddSub(right.lastOp) ? wrap(r) : r);
                 break;
@@ -84,7 +88,8 @@ bool printCode(const uint8_t *code, int length, kx_OBJ formula, std::string *out
                 break;
             default: {
                 const bool leftBare = left.lastOp == 0 || left.lastOp == KXFC_PLUS;
-                const bool rightBare = right.lastOp == 0 || right.lastOp == KXFC_PLUS || right.lastOp == KXFC_MINUS;
+                const bool rightBare =
+                    right.lastOp == 0 || right.lastOp == KXFC_PLUS || right.lastOp == KXFC_MINUS;
                 text = (leftBare ? l : wrap(l)) + "^" + (rightBare ? r : wrap(r));
                 break;
             }

@@ -20,13 +20,15 @@ namespace kxi {
 
 int32_t packDims(const s_UnitDimensions &d) {
     uint32_t code = 0;
-    for (int i = 0; i < 4; ++i) code |= uint32_t(uint8_t(d.power[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        code |= uint32_t(uint8_t(d.power[i])) << (8 * i);
     return int32_t(code);
 }
 
 s_UnitDimensions unpackDims(int32_t code) {
     s_UnitDimensions d;
-    for (int i = 0; i < 4; ++i) d.power[i] = int8_t(uint8_t((uint32_t(code) >> (8 * i)) & 0xFFu));
+    for (int i = 0; i < 4; ++i)
+        d.power[i] = int8_t(uint8_t((uint32_t(code) >> (8 * i)) & 0xFFu));
     return d;
 }
 

@@ -32,10 +32,11 @@ int codeOf(const char *name) {
 }
 
 TEST(FormulaFuncTable, ListsTheFunctionsInNameOrder) {
-    const char *names[] = {"ABS",  "ANGLE", "ARCLEN", "AREA",  "ATN",   "ATN2", "ATN2D", "ATND",   "CENTROID",
-                           "CLEAR", "COS",  "COSD",   "DIST",  "EXP",   "FRAMEPOS", "GRAPH", "IF", "LOG",
-                           "LOG10", "MAX",  "MIN",    "ROUND", "SIN",   "SIND", "SQRT",  "TAN",    "TAND",
-                           "TPOS",  "UPOS", "VOLUME", "VPOS",  "XPOS",  "YPOS", "ZPOS"};
+    const char *names[] = {"ABS",      "ANGLE",    "ARCLEN", "AREA", "ATN",   "ATN2", "ATN2D",
+                           "ATND",     "CENTROID", "CLEAR",  "COS",  "COSD",  "DIST", "EXP",
+                           "FRAMEPOS", "GRAPH",    "IF",     "LOG",  "LOG10", "MAX",  "MIN",
+                           "ROUND",    "SIN",      "SIND",   "SQRT", "TAN",   "TAND", "TPOS",
+                           "UPOS",     "VOLUME",   "VPOS",   "XPOS", "YPOS",  "ZPOS"};
     ASSERT_EQ(kx_NFormulaFuncDefs(), 34);
     for (unsigned i = 0; i < 34; ++i) {
         s_FormulaFuncInfo info{};
@@ -56,11 +57,20 @@ TEST(FormulaFuncTable, DescribesArgumentsAndResults) {
         int resultL;
         int rule;
     } cases[] = {
-        {0, "ABS", 1, {0}, 0, 2},          {2, "ARCLEN", 3, {6, 0, 0}, 1, 0}, {3, "AREA", 2, {8, 0}, 2, 0},
-        {8, "CENTROID", 3, {1, 0, 0}, 1, 0}, {14, "FRAMEPOS", 3, {2, 10, 0}, 1, 0}, {15, "GRAPH", 2, {7, 0}, 0, 0},
-        {16, "IF", 3, {0, 0, 0}, 0, 4},    {24, "SQRT", 1, {0}, 0, 3},        {27, "TPOS", 1, {3}, 0, 0},
-        {28, "UPOS", 1, {4}, 0, 0},        {29, "VOLUME", 2, {9, 0}, 3, 0},   {5, "ATN2", 2, {0, 0}, 0, 1},
-        {33, "ZPOS", 1, {2}, 1, 0},        {9, "CLEAR", 2, {2, 1}, 1, 0},
+        {0, "ABS", 1, {0}, 0, 2},
+        {2, "ARCLEN", 3, {6, 0, 0}, 1, 0},
+        {3, "AREA", 2, {8, 0}, 2, 0},
+        {8, "CENTROID", 3, {1, 0, 0}, 1, 0},
+        {14, "FRAMEPOS", 3, {2, 10, 0}, 1, 0},
+        {15, "GRAPH", 2, {7, 0}, 0, 0},
+        {16, "IF", 3, {0, 0, 0}, 0, 4},
+        {24, "SQRT", 1, {0}, 0, 3},
+        {27, "TPOS", 1, {3}, 0, 0},
+        {28, "UPOS", 1, {4}, 0, 0},
+        {29, "VOLUME", 2, {9, 0}, 3, 0},
+        {5, "ATN2", 2, {0, 0}, 0, 1},
+        {33, "ZPOS", 1, {2}, 1, 0},
+        {9, "CLEAR", 2, {2, 1}, 1, 0},
     };
     for (const Case &c : cases) {
         s_FormulaFuncInfo info{};
@@ -124,7 +134,8 @@ protected:
         graph = build(model, "Gr", "BGraph");
         frame = build(model, "Fr", "Frame3");
         list = build(model, "Ls", "ObjectList");
-        for (kx_OBJ o : {point, bead, magnet, ring, curve, surface, solid, graph, frame, list}) ASSERT_NE(o, nullptr);
+        for (kx_OBJ o : {point, bead, magnet, ring, curve, surface, solid, graph, frame, list})
+            ASSERT_NE(o, nullptr);
     }
 
     void run(const std::vector<Call> &calls) {
@@ -390,7 +401,8 @@ TEST_F(BuiltinTest, FormulaObjectsCallBuiltins) {
         kx_SetRealUnitDimensions(o, d);
         return o;
     };
-    kx_OBJ a = variable("a", 9, L2), b = variable("b", 2, L), c = variable("c", 1, M), t = variable("t", 0.5, none);
+    kx_OBJ a = variable("a", 9, L2), b = variable("b", 2, L), c = variable("c", 1, M),
+           t = variable("t", 0.5, none);
     auto formula = [&](const char *name, std::vector<kxtest::Arg> items, std::vector<uint8_t> code,
                        s_UnitDimensions stated) {
         kx_OBJ f = build(model, name, "Formula", items);

@@ -110,7 +110,8 @@ TEST(UnitDimensions, CombineFollowsTheOperatorRules) {
     };
     for (const Case &c : cases) {
         s_UnitDimensions out = dims(9, 9, 9, 9);
-        EXPECT_EQ(kx_CombineUnitDimensions(c.op, c.hasA ? &c.a : nullptr, c.hasB ? &c.b : nullptr, &out), c.rc)
+        EXPECT_EQ(kx_CombineUnitDimensions(c.op, c.hasA ? &c.a : nullptr, c.hasB ? &c.b : nullptr, &out),
+                  c.rc)
             << c.op << dimsText(c.a) << " /" << dimsText(c.b);
         if (c.rc == 0) {
             EXPECT_TRUE(kx_SameUnitDimensions(out, c.want)) << dimsText(out);
@@ -145,7 +146,8 @@ TEST(UnitDimensions, TextNeverWritesPastTheGivenSize) {
     std::memset(buf, '#', sizeof buf);
     EXPECT_EQ(kx_FormatUnitDimensions(dims(1, 0, -2, 0), buf, 4), 7);
     EXPECT_STREQ(buf, " L ");
-    for (size_t i = 4; i < sizeof buf; ++i) EXPECT_EQ(buf[i], '#');
+    for (size_t i = 4; i < sizeof buf; ++i)
+        EXPECT_EQ(buf[i], '#');
     EXPECT_EQ(kx_FormatUnitDimensions(dims(1), buf, 0), 2);
     EXPECT_EQ(buf[0], ' ');
 }
@@ -157,7 +159,8 @@ TEST_F(FormulaTest, VariableChecksItsRange) {
     struct Case {
         double value, lo, hi;
         int error;
-    } cases[] = {{7, 6, 10, 0}, {6, 6, 6, 0}, {5, 6, 10, 271}, {11, 6, 10, 272}, {5, 6, 4, 270}, {8, 6, 4, 270}};
+    } cases[] = {{7, 6, 10, 0},    {6, 6, 6, 0},   {5, 6, 10, 271},
+                 {11, 6, 10, 272}, {5, 6, 4, 270}, {8, 6, 4, 270}};
     for (const Case &c : cases) {
         kx_OBJ v = variable(c.value, dims(1), c.lo, c.hi);
         s_UnitedReal r{};
@@ -277,7 +280,12 @@ TEST_F(FormulaTest, ArithmeticValuesAndUnitDimensions) {
         {"0 ^ -1", {lit(0), lit(1)}, {0, 1, 130, 133}, none, 311, 0},
         {"(-8) ^ (1/3)", {lit(8), lit(1), lit(3)}, {0, 130, 1, 2, 132, 133}, none, 312, 0},
         {"(-8) ^ 3", {lit(8), lit(3)}, {0, 130, 1, 133}, none, 0, -512},
-        {"(-2) ^ 2^40 is not a 32-bit integer", {lit(2), lit(1099511627776.0)}, {0, 130, 1, 133}, none, 312, 0},
+        {"(-2) ^ 2^40 is not a 32-bit integer",
+         {lit(2), lit(1099511627776.0)},
+         {0, 130, 1, 133},
+         none,
+         312,
+         0},
         {"10 ^ 400", {lit(10), lit(400)}, {0, 1, 133}, none, 313, 0},
         {"10 ^ -400", {lit(10), lit(-400)}, {0, 1, 133}, none, 313, 0},
         {"x / 0", {var(3, L), lit(0)}, {0, 1, 132}, L, 309, 0},
@@ -295,8 +303,10 @@ TEST_F(FormulaTest, ArithmeticValuesAndUnitDimensions) {
     for (const FormulaCase &c : cases) {
         std::vector<Arg> items;
         for (const Item &it : c.items) {
-            if (it.isVar) items.emplace_back(variable(it.value, it.d));
-            else items.emplace_back(it.value);
+            if (it.isVar)
+                items.emplace_back(variable(it.value, it.d));
+            else
+                items.emplace_back(it.value);
         }
         kx_OBJ f = formula(items, c.code, c.stated);
         s_UnitedReal r{};
@@ -316,7 +326,7 @@ TEST_F(FormulaTest, OperandsThatAreNotRealsGiveTheOperatorsCodes) {
         std::vector<uint8_t> code;
         int error;
     } cases[] = {
-        {{0, 128}, 274}, {{0, 130}, 275}, {{0, 134}, 275}, {{0, 1, 127}, 276}, {{1, 0, 129}, 277},
+        {{0, 128}, 274},    {{0, 130}, 275},    {{0, 134}, 275},    {{0, 1, 127}, 276}, {{1, 0, 129}, 277},
         {{0, 1, 131}, 278}, {{1, 0, 132}, 279}, {{0, 1, 133}, 280}, {{1, 0, 133}, 280},
     };
     for (const auto &c : cases) {
@@ -332,7 +342,7 @@ TEST_F(FormulaTest, OperandsThatAreNotRealsGiveTheOperatorsCodes) {
 
 TEST_F(FormulaTest, FormulasOfFormulasEvaluateOnceAndCache) {
     kx_OBJ x = variable(2, dims(1));
-    kx_OBJ a = formula({x, x}, {0, 1, 131}, dims(2));  // x * x
+    kx_OBJ a = formula({x, x}, {0, 1, 131}, dims(2));   // x * x
     kx_OBJ b = formula({a, 1.0}, {0, 1, 127}, dims(2)); // a + 1
     s_UnitedReal r{};
     ASSERT_EQ(eval(b, &r), 0);
@@ -345,11 +355,11 @@ TEST_F(FormulaTest, FormulasOfFormulasEvaluateOnceAndCache) {
 TEST_F(FormulaTest, MalformedCodeIsRefused) {
     kx_OBJ f = build(model, "Fm", "Formula", {1.0, 2.0});
     const std::vector<std::vector<uint8_t>> codes = {
-        {0},          // ends with an operand
-        {127},        // no operands
-        {0, 1},       // two entries left
-        {5, 134},     // no such item
-        {0, 1, 169},  // no such operator
+        {0},         // ends with an operand
+        {127},       // no operands
+        {0, 1},      // two entries left
+        {5, 134},    // no such item
+        {0, 1, 169}, // no such operator
         {0, 1, 155, 155},
     };
     for (const auto &c : codes) {
@@ -387,7 +397,8 @@ TEST_F(FormulaTest, LongChainsOfFormulasEvaluate) {
     // Each formula adds 1 to the one before it; the first request walks the
     // whole chain recursively.
     kx_OBJ prev = variable(0, dims(1));
-    for (int i = 0; i < 3000; ++i) prev = formula({prev, 1.0}, {0, 1, 127}, dims(1));
+    for (int i = 0; i < 3000; ++i)
+        prev = formula({prev, 1.0}, {0, 1, 127}, dims(1));
     s_UnitedReal r{};
     ASSERT_EQ(eval(prev, &r), 0);
     EXPECT_EQ(r.value, 3000);
@@ -420,9 +431,9 @@ TEST_F(FormulaTest, ListRealsSelectTheirItem) {
         int error;
         double value;
     } cases[] = {
-        {"LSLength", 1, 0, 2.5}, {"LSLength", 1.4, 0, 2.5}, {"LSLength", 2, 177, 0}, {"LSReal", 1.5, 0, 0.5},
-        {"LSReal", 1, 177, 0},   {"LSReal", 0.4, 145, 0},   {"LSReal", -3, 145, 0},  {"LSReal", 4, 151, 0},
-        {"LSReal", 3, 163, 0},
+        {"LSLength", 1, 0, 2.5}, {"LSLength", 1.4, 0, 2.5}, {"LSLength", 2, 177, 0},
+        {"LSReal", 1.5, 0, 0.5}, {"LSReal", 1, 177, 0},     {"LSReal", 0.4, 145, 0},
+        {"LSReal", -3, 145, 0},  {"LSReal", 4, 151, 0},     {"LSReal", 3, 163, 0},
     };
     for (const Case &c : cases) {
         kx_OBJ o = build(model, nextName("LS").c_str(), c.type, {list, c.index});
@@ -501,12 +512,24 @@ TEST_F(FormulaTest, PrinterParenthesisesByPrecedence) {
         {{0, 134}, "a"},
         {{3, 134}, "2"},
     };
-    for (const auto &c : cases) EXPECT_EQ(print(f, c.code), c.text);
+    for (const auto &c : cases)
+        EXPECT_EQ(print(f, c.code), c.text);
 }
 
 TEST_F(FormulaTest, PrintedLiteralsReadBackToTheSameDouble) {
-    const double values[] = {0.1,    1.0 / 3.0, 2.0 / 3.0, 0.1 + 0.2, 123456.789, 1e22,  1.5e-300,
-                             5e-324, 100,       1e6,       12345678,  3.141592653589793, 1.7976931348623157e308};
+    const double values[] = {0.1,
+                             1.0 / 3.0,
+                             2.0 / 3.0,
+                             0.1 + 0.2,
+                             123456.789,
+                             1e22,
+                             1.5e-300,
+                             5e-324,
+                             100,
+                             1e6,
+                             12345678,
+                             3.141592653589793,
+                             1.7976931348623157e308};
     for (double v : values) {
         kx_OBJ f = build(model, nextName("Fl").c_str(), "Formula", {v});
         const std::string text = print(f, {0, 134});
@@ -549,7 +572,8 @@ TEST_F(FormulaTest, PrinterHonoursTheBufferSize) {
     std::memset(buf, '#', sizeof buf);
     EXPECT_EQ(kx_PrintFormulaCode(code, 3, f, buf, 9), 10);
     EXPECT_EQ(buf[0], '\0');
-    for (size_t i = 9; i < sizeof buf; ++i) EXPECT_EQ(buf[i], '#');
+    for (size_t i = 9; i < sizeof buf; ++i)
+        EXPECT_EQ(buf[i], '#');
     EXPECT_EQ(kx_PrintFormulaCode(code, 3, f, buf, 10), 0);
     EXPECT_STREQ(buf, "alpha * 2");
 }
