@@ -204,10 +204,35 @@ void frameFree(kx_OBJ o) {
     o->ext = nullptr;
     visibleFree(o);
 }
+// The frame's drawing: six lines of two points, the x axis solid, the y
+// axis in two dashes and the z axis in three, each a fifth of the model's
+// size long; the box holds them all.
+void frameChain(kx_OBJ o, const FrameExt *f) {
+    kx_FreeTableChain(o->chain);
+    o->chain = nullptr;
+    double L = o->model ? kx_GetModelSize(o->model) / 5.0 : 0.0;
+    if (!(L > 0.0)) L = 0.5;
+    TableChain *node = kx_NewTableChainNode(&o->chain, 12, 0, 6);
+    const struct {
+        int axis;
+        double from, to;
+    } lines[6] = {{0, 0, 1}, {1, 0, 0.4}, {1, 0.6, 1}, {2, 0, 0.25}, {2, 0.375, 0.625}, {2, 0.75, 1}};
+    resetBox(o);
+    growBox(o, f->origin);
+    for (int c = 0; c < 6; ++c)
+        for (int r = 0; r < 2; ++r) {
+            const double s = L * (r ? lines[c].to : lines[c].from);
+            double p[3];
+            for (int k = 0; k < 3; ++k) p[k] = f->origin[k] + s * f->axes[lines[c].axis][k];
+            if (node) std::memcpy(node->points + 3 * (r * 6 + c), p, sizeof p);
+            growBox(o, p);
+        }
+}
+
 int frameEvaluate(kx_OBJ o) {
     FrameExt *f = frameExt(o);
     if (!evalFrame(o, f->origin, f->axes)) return 0;
-    growBox(o, f->origin);
+    frameChain(o, f);
     o->flags |= KXOF_VALID;
     return 1;
 }

@@ -133,7 +133,7 @@ int planeChain(kx_OBJ o) {
     }
     kx_FreeTableChain(o->chain);
     o->chain = nullptr;
-    TableChain *node = kx_NewTableChainNode(&o->chain, 5, 0, 3);
+    TableChain *node = kx_NewTableChainNode(&o->chain, 5, 0, 1);
     if (!node) return 1;
     for (int i = 0; i < 5; ++i) {
         std::memcpy(node->points + 3 * i, corners[i % 4], 3 * sizeof(double));
