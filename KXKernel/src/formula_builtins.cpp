@@ -15,6 +15,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/points.h"
 #include "kxkernel/vecmath.h"
 
 namespace {
@@ -23,23 +24,22 @@ constexpr double kDeg2Rad = 0.017453292519943295;
 constexpr double kRad2Deg = 57.29577951308232;
 
 // ---------------------------------------------------------------------------
-// Evaluation services. Points, frames and graphs go through the evaluation
-// dispatchers, so they serve as soon as their types' evaluators are
-// installed. The curve, surface and solid measures (arc lengths, clearances
-// to curves, surfaces, meshes and planes, areas and integral properties) are
+// Evaluation services. Points, beads, magnets, frames, planes and graphs go
+// through the evaluators, so they serve as soon as their types' evaluators
+// are installed. The curve, surface and solid measures (arc lengths,
+// clearances to curves, surfaces and meshes, areas and integral properties) are
 // services of the analysis tools, which the kernel does not have yet: until
 // it does, they report that the object cannot be measured.
 
-bool evalPoint(kx_OBJ o, double *p) { return kxi::evalPoint(o, p) != 0; }
+bool evalPoint(kx_OBJ o, double *p) { return kx_EvalPoint(o, p) != 0; }
 
-// The curve parameter of a bead or ring, the (u, v) of a magnet or ring: the
-// evaluated object's host fields.
+// The curve parameter of a bead or ring.
 bool evalBeadParameter(kx_OBJ o, double *t) {
-    if (!kx_ForceValidTable(o) || !o->ext) return false;
-    *t = kxi::pointExt(o)->t;
-    return true;
+    kx_OBJ host = nullptr;
+    return kx_EvalBead(o, &host, t) != 0;
 }
 
+// The (u, v) of a magnet or ring: the evaluated object's host fields.
 bool evalMagnetUV(kx_OBJ o, double *uv) {
     if (!kx_ForceValidTable(o) || !o->ext) return false;
     uv[0] = kxi::pointExt(o)->uv[0];
@@ -88,19 +88,19 @@ bool evalGraph(kx_OBJ g, double x, double *y) {
     return ok;
 }
 
-bool evalFrame(kx_OBJ f, double *origin, double *axes) {
-    double ax[3][3];
-    if (!kxi::evalFrame(f, origin, ax)) return false;
-    std::memcpy(axes, ax, sizeof ax);
-    return true;
-}
+bool evalFrame(kx_OBJ f, double *origin, double *axes) { return kx_EvalFrame(f, origin, axes) != 0; }
 
 bool arcDistance(kx_OBJ, double, double, double *) { return false; }
 bool surfaceArea(kx_OBJ, double *) { return false; }
 bool integralProps(kx_OBJ, double *) { return false; }
-bool clearancePointPlane(const double *, kx_OBJ, double *d) {
+// Signed distance of a point from a plane, a frame's xy plane or a system
+// plane.
+bool clearancePointPlane(const double *p, kx_OBJ plane, double *d) {
+    double q[3], n[3];
     *d = 0.0;
-    return false;
+    if (!kx_IsPlane(plane) || !kx_EvalPlane(plane, q, n)) return false;
+    *d = (p[0] - q[0]) * n[0] + (p[1] - q[1]) * n[1] + (p[2] - q[2]) * n[2];
+    return true;
 }
 bool clearancePointCurve(kx_OBJ, const double *, kx_OBJ, double *) { return false; }
 // 0 success, 1 no table or no start, 2 the search did not converge.

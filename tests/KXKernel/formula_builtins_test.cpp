@@ -331,6 +331,8 @@ TEST_F(BuiltinTest, PositionsOfEvaluatedPoints) {
         {"DIST", {obj(point), obj(q)}, 0, 5, L},
         {"DIST", {obj(q), obj(q)}, 0, 0, L},
         {"CLEAR", {obj(point), obj(q)}, 0, 5, L},
+        {"CLEAR", {obj(point), obj(kx_PLANEY0OBJECT)}, 0, 2, L},
+        {"CLEAR", {obj(q), obj(kx_PLANEZ0OBJECT)}, 0, 3, L},
         {"ANGLE", {obj(a), obj(o), obj(b)}, 0, 90, none},
         {"ANGLE", {obj(a), obj(o), obj(a2)}, 0, 0, none},
         {"ANGLE", {obj(a), obj(o), obj(c)}, 0, 135, none},
