@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kxkernel/evaluation.h"
 #include "kxkernel/formula.h"
 #include "support/kernel_fixture.h"
 
@@ -350,6 +351,40 @@ TEST_F(FormulaTest, FormulasOfFormulasEvaluateOnceAndCache) {
     EXPECT_TRUE(kx_SameUnitDimensions(r.dims, dims(2)));
     EXPECT_EQ(kx_GetObjectValid(a), 1);
     EXPECT_EQ(kx_GetObjectValid(x), 1);
+}
+
+TEST_F(FormulaTest, ValuesFollowChangesAfterInvalidation) {
+    kx_OBJ v = variable(2, dims(1), 0, 10);
+    kx_OBJ f = formula({v, v}, {0, 1, 131}, dims(2));
+    s_UnitedReal r{};
+    ASSERT_EQ(eval(f, &r), 0);
+    EXPECT_EQ(r.value, 4);
+
+    // The cached value stands until the change is propagated.
+    ASSERT_EQ(kx_SetObjectReal(v, 0, 3.0), 0);
+    ASSERT_EQ(eval(f, &r), 0);
+    EXPECT_EQ(r.value, 4);
+    kx_InvalidateObjectAndDependencies(v);
+    EXPECT_EQ(kx_GetObjectValid(f), 0);
+    ASSERT_EQ(eval(f, &r), 0);
+    EXPECT_EQ(r.value, 9);
+
+    // An evaluation error is cleared with the invalidation and comes back
+    // only while its cause stays.
+    ASSERT_EQ(kx_SetObjectReal(v, 0, 11.0), 0);
+    kx_InvalidateObjectAndDependencies(v);
+    EXPECT_EQ(eval(f, &r), 192);
+    EXPECT_EQ(kx_GetObjectError(v), 272);
+    ASSERT_EQ(kx_SetObjectReal(v, 0, 1.5), 0);
+    kx_InvalidateObjectAndDependencies(v);
+    EXPECT_EQ(kx_GetObjectError(f), 0);
+    ASSERT_EQ(eval(f, &r), 0);
+    EXPECT_EQ(r.value, 2.25);
+
+    // A changed declared dimension is seen at the next evaluation.
+    ASSERT_EQ(kx_SetRealUnitDimensions(v, dims(0, 1)), 0);
+    kx_InvalidateObjectAndDependencies(v);
+    EXPECT_EQ(eval(f, &r), 322);
 }
 
 TEST_F(FormulaTest, MalformedCodeIsRefused) {
