@@ -1,0 +1,218 @@
+// Planes, knot lists, parameter lists, vectors of reals, object lists, list
+// selection and the solid dispatcher.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/points.h"
+#include "support/kernel_fixture.h"
+#include "support/point_ref.h"
+
+namespace {
+
+using kxtest::build;
+
+class PlanesTest : public kxtest::PointFixture {
+protected:
+    static void expectPlane(kx_OBJ o, std::vector<double> point, std::vector<double> normal, double tol = 1e-14) {
+        double p[3], n[3];
+        ASSERT_EQ(kx_EvalPlane(o, p, n), 1) << kx_GetObjectError(o);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(p[k], point[size_t(k)], tol);
+            EXPECT_NEAR(n[k], normal[size_t(k)], tol);
+        }
+    }
+    static int planeError(kx_OBJ o) {
+        double p[3], n[3];
+        EXPECT_EQ(kx_EvalPlane(o, p, n), 0);
+        return kx_GetObjectError(o);
+    }
+    static std::vector<double> values(const s_Array *a) {
+        std::vector<double> v;
+        for (int i = a->lower[0]; i <= a->upper[0]; ++i) v.push_back(kx::A1(a, i));
+        return v;
+    }
+};
+
+TEST_F(PlanesTest, PlaneTypes) {
+    kx_OBJ a = kxtest::point(model, "a", 1, 2, 3), b = kxtest::point(model, "b", 1, 2, 7);
+    expectPlane(build(model, "P2", "Plane2", {a, b}), {1, 2, 3}, {0, 0, 1});
+    expectPlane(build(model, "X", "XPlane", {2.5}), {2.5, 0, 0}, {1, 0, 0});
+    expectPlane(build(model, "Y", "YPlane", {-1.0}), {0, -1, 0}, {0, 1, 0});
+    expectPlane(build(model, "Z", "ZPlane", {4.0}), {0, 0, 4}, {0, 0, 1});
+    kx_OBJ p3 = build(model, "P3", "Plane3", {a, kxtest::point(model, "c", 3, 2, 3), kxtest::point(model, "d", 1, 5, 3)});
+    expectPlane(p3, {1, 2, 3}, {0, 0, 1});
+    expectPlane(build(model, "O", "OffsetPlane", {p3, 2.0}), {1, 2, 5}, {0, 0, 1});
+    expectPlane(build(model, "O0", "OffsetPlane", {p3, 0.0}), {1, 2, 3}, {0, 0, 1});
+    // System planes and frames (their xy plane).
+    expectPlane(kx_PLANEY0OBJECT, {0, 0, 0}, {0, 1, 0});
+    kx_OBJ f = build(model, "F", "EulerFrame", {a, kx_DEFAULTOBJECT, 0.0, 90.0, 0.0});
+    expectPlane(f, {1, 2, 3}, {0, -1, 0}, 1e-15);
+    expectPlane(build(model, "OF", "OffsetPlane", {f, 1.0}), {1, 1, 3}, {0, -1, 0}, 1e-15);
+}
+
+TEST_F(PlanesTest, IndeterminatePlanes) {
+    kx_OBJ a = kxtest::point(model, "a", 1, 2, 3);
+    EXPECT_EQ(planeError(build(model, "P2", "Plane2", {a, kxtest::point(model, "b", 1, 2, 3)})), 125);
+    EXPECT_EQ(planeError(build(model, "P3", "Plane3",
+                               {a, kxtest::point(model, "c", 2, 3, 4), kxtest::point(model, "d", 3, 4, 5)})),
+              126);
+}
+
+TEST_F(PlanesTest, PlaneIsDrawnAsARectangleOverTheModel) {
+    kxtest::point(model, "a", 0, 0, 0);
+    kxtest::point(model, "b", 10, 20, 30);
+    kx_UpdateExtents(model);
+    kx_OBJ z = build(model, "Z", "ZPlane", {4.0});
+    ASSERT_EQ(kx_ForceValidTable(z), 1);
+    TableChain *c = kx_GetObjectTableChain(z);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->rows * c->columns, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(c->points[3 * i + 2], 4.0);
+    EXPECT_EQ(c->points[0], c->points[12]);
+    EXPECT_EQ(c->points[1], c->points[13]);
+    // The model's box widened by 5% of its largest side.
+    BBox box;
+    ASSERT_TRUE(kx_GetObjectBBox(z, &box));
+    EXPECT_NEAR(box.min[0], -1.5, 1e-12);
+    EXPECT_NEAR(box.max[1], 21.5, 1e-12);
+}
+
+TEST_F(PlanesTest, KnotListExpandsAndNormalises) {
+    s_Array k;
+    kx_InitializeArray(&k, 1);
+    int uniform = -1;
+    kx_OBJ kl = build(model, "K", "KnotList", {2.0, 3.0, 5.0, 10.0}, {}, {4});
+    ASSERT_EQ(kx_EvalKnotList(kl, 4, 6, &k, &uniform), 0);
+    EXPECT_EQ(values(&k), (std::vector<double>{0, 0, 0, 0, 0.125, 0.375, 1, 1, 1, 1}));
+    EXPECT_EQ(uniform, 0);
+    // The uniform interior knots are recognised.
+    kx_OBJ ku = build(model, "Ku", "KnotList", {0.0, 1.0 / 3, 2.0 / 3, 1.0}, {}, {4});
+    ASSERT_EQ(kx_EvalKnotList(ku, 4, 6, &k, &uniform), 0);
+    EXPECT_EQ(uniform, 1);
+    // The default object is the clamped uniform vector.
+    ASSERT_EQ(kx_EvalKnotList(kx_DEFAULTOBJECT, 3, 5, &k, &uniform), 0);
+    EXPECT_EQ(values(&k), (std::vector<double>{0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1}));
+    EXPECT_EQ(uniform, 1);
+    // Counts and degenerate lists.
+    EXPECT_EQ(kx_EvalKnotList(kl, 4, 7, &k, &uniform), 130);
+    EXPECT_EQ(kx_EvalKnotList(kl, 4, 5, &k, &uniform), 131);
+    EXPECT_EQ(kx_EvalKnotList(build(model, "Kf", "KnotList", {1.0, 3.0, 2.0, 4.0}, {}, {4}), 4, 6, &k, &uniform),
+              144);
+    EXPECT_EQ(kx_EvalKnotList(build(model, "Ke", "KnotList", {1.0, 1.0, 1.0, 1.0}, {}, {4}), 4, 6, &k, &uniform),
+              142);
+    // A KnotList2 is the whole vector, as it stands.
+    kx_OBJ k2 = build(model, "K2", "KnotList2", {-1.0, -1.0, 0.5, 2.0, 2.0}, {}, {5});
+    ASSERT_EQ(kx_EvalKnotList(k2, 2, 3, &k, &uniform), 0);
+    EXPECT_EQ(values(&k), (std::vector<double>{-1, -1, 0.5, 2, 2}));
+    kx_OBJ k3 = build(model, "K3", "KnotList2", {0.0, 0.0, 0.0, 1.0, 1.0}, {}, {5});
+    EXPECT_EQ(kx_EvalKnotList(k3, 2, 3, &k, &uniform), 142);
+    kx_Redim(&k, 0);
+}
+
+TEST_F(PlanesTest, ParameterListsAndVectors) {
+    s_Array l;
+    kx_InitializeArray(&l, 1);
+    kx_Redim(&l, 1, -1, 11);
+    EXPECT_EQ(kx_FillParamList(1, 0.0, 1.0, &l), 0);
+    for (int i = -1; i <= 11; ++i) EXPECT_NEAR(kx::A1(&l, i), i / 10.0, 1e-15);
+    kx_Redim(&l, 1, 3, 7);
+    kx_FillParamList(0, 2.0, 4.0, &l);
+    EXPECT_EQ(values(&l), (std::vector<double>{2, 2.5, 3, 3.5, 4}));
+    kx_Redim(&l, 1, 0, 0);
+    kx_FillParamList(0, 2.0, 4.0, &l);
+    EXPECT_EQ(kx::A1(&l, 0), 2.0);
+    int n = 0;
+    kx_OBJ v = build(model, "V", "KnotList", {2.0, 3.0, 6.0}, {}, {3});
+    ASSERT_EQ(kx_EvalVector(v, &n, &l), 1);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(values(&l), (std::vector<double>{0, 0.25, 1}));
+    kx_Redim(&l, 0);
+}
+
+TEST_F(PlanesTest, ObjectListsAndTheirExpansion) {
+    kx_OBJ a = kxtest::point(model, "a"), b = kxtest::point(model, "b"), c = kxtest::point(model, "c");
+    kx_OBJ inner = build(model, "In", "ObjectList", {b, c}, {}, {2});
+    kx_OBJ outer = build(model, "Out", "ObjectList", {a, inner}, {}, {2});
+    kx_OBJ top = build(model, "Top", "ObjectList", {outer, c}, {}, {2});
+    SDAH m{0, nullptr};
+    ASSERT_EQ(kx_EvalObjectList(outer, &m), 1);
+    ASSERT_EQ(m.count, 2);
+    EXPECT_EQ(m.data[0], a);
+    EXPECT_EQ(m.data[1], inner);
+    kx_RedimSDAH(&m, 0);
+    kx_AppendToSDAH(&m, top);
+    EXPECT_EQ(kx_ExpandObjectLists(&m, 0), 2);
+    EXPECT_EQ(m.data[0], outer);
+    EXPECT_EQ(kx_ExpandObjectLists(&m, 1), 4);
+    EXPECT_EQ(std::vector<kx_OBJ>(m.data, m.data + m.count), (std::vector<kx_OBJ>{a, b, c, c}));
+    kx_RedimSDAH(&m, 0);
+    // An LSList stands for the list it selects.
+    kx_OBJ sel = build(model, "Sel", "LSList", {top, 1.0});
+    ASSERT_EQ(kx_EvalObjectList(sel, &m), 1);
+    EXPECT_EQ(m.count, 2);
+    kx_RedimSDAH(&m, 0);
+    EXPECT_EQ(kx_EvalObjectList(build(model, "S0", "LSList", {top, 0.0}), &m), 0);
+    kx_RedimSDAH(&m, 0);
+}
+
+TEST_F(PlanesTest, ListSelectionRoundsItsIndex) {
+    kx_OBJ a = kxtest::point(model, "a"), b = kxtest::point(model, "b"), c = kxtest::point(model, "c");
+    kx_OBJ list = build(model, "L", "ObjectList", {a, b, c}, {}, {3});
+    struct Case {
+        double index;
+        int rc;
+        kx_OBJ item;
+    } cases[] = {{2.4, 0, b}, {2.5, 0, c}, {1.0, 0, a}, {0.4, 145, nullptr}, {-3.0, 145, nullptr}, {4.0, 151, nullptr}};
+    int n = 0;
+    for (const Case &k : cases) {
+        char name[8];
+        std::snprintf(name, sizeof name, "S%d", n++);
+        kx_OBJ ls = build(model, name, "LSObject", {list, k.index});
+        kx_OBJ h = ls;
+        EXPECT_EQ(kx_ResolveLSObject(&h, 'p'), k.rc) << k.index;
+        EXPECT_EQ(h, k.rc ? ls : k.item) << k.index;
+    }
+    // Chains of LSObjects are followed; the class check applies at the end.
+    kx_OBJ z = build(model, "Z", "ZPlane", {1.0});
+    kx_OBJ list2 = build(model, "L2", "ObjectList", {z}, {}, {1});
+    kx_OBJ l2 = build(model, "LS2", "LSObject", {list2, 1.0});
+    kx_OBJ list3 = build(model, "L3", "ObjectList", {l2}, {}, {1});
+    kx_OBJ l3 = build(model, "LS3", "LSObject", {list3, 1.0});
+    kx_OBJ h = l3;
+    EXPECT_EQ(kx_ResolveLSObject(&h, 'a'), 0);
+    EXPECT_EQ(h, z);
+    h = l3;
+    EXPECT_EQ(kx_ResolveLSObject(&h, 'p'), 163);
+    // A non-LSObject is returned unchanged without evaluation.
+    h = a;
+    EXPECT_EQ(kx_ResolveLSObject(&h, 'a'), 0);
+    EXPECT_EQ(h, a);
+    EXPECT_TRUE(evaluations().empty());
+    // The plane is reached through the LSObject by the plane query and by
+    // lazy evaluation.
+    double p[3], nrm[3];
+    ASSERT_EQ(kx_EvalPlane(l3, p, nrm), 1);
+    EXPECT_EQ(p[2], 1.0);
+    EXPECT_EQ(kx_ForceValidTable(l3), 1);
+}
+
+TEST_F(PlanesTest, SolidsWithoutEvaluatorsFailHonestly) {
+    kx_OBJ s = build(model, "S", "BlockSolid");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(kx_ForceValidTable(s), 0);
+    EXPECT_NE(kx_GetObjectError(s), 0);
+    s_Array u, out;
+    kx_InitializeArray(&u, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&u, 1, 0, 1);
+    kx_FillParamList(0, 0.0, 1.0, &u);
+    kx_Redim(&out, 4, 0, 1, 0, 1, 0, 1, 1, 3);
+    EXPECT_EQ(kx_Solid(s, &u, &u, &u, &out), 0);
+    kx_Redim(&u, 0);
+    kx_Redim(&out, 0);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// Closest points on triangles and segments, and the hypercube minimiser.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/points.h"
+
+namespace {
+
+const double tri[9] = {0, 0, 0, 4, 0, 0, 0, 4, 0}; // A, B, C
+
+struct TriangleCase {
+    double p[3];
+    double closest[3];
+    double bary[3];
+};
+
+TEST(ClosestPoints, TriangleRegions) {
+    const TriangleCase cases[] = {
+        {{1, 1, 5}, {1, 1, 0}, {0.5, 0.25, 0.25}},    // above the interior: the foot
+        {{-1, -2, 1}, {0, 0, 0}, {1, 0, 0}},          // beyond corner A
+        {{6, -1, 0}, {4, 0, 0}, {0, 1, 0}},           // beyond corner B
+        {{-1, 7, 0}, {0, 4, 0}, {0, 0, 1}},           // beyond corner C
+        {{2, -3, 0}, {2, 0, 0}, {0.5, 0.5, 0}},       // beyond edge A-B
+        {{-2, 1, 0}, {0, 1, 0}, {0.75, 0, 0.25}},     // beyond edge C-A
+        {{3, 3, 0}, {2, 2, 0}, {0, 0.5, 0.5}},        // beyond edge B-C
+        {{-0.5, -3, 0}, {0, 0, 0}, {1, 0, 0}},        // two negative: the corner, not the edge
+    };
+    for (const auto &c : cases) {
+        double b[3], q[3], d = -1;
+        ASSERT_EQ(kx_ClosestPtOnTriangle(c.p, tri, b, q, &d), 1);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(q[k], c.closest[k], 1e-14) << c.p[0] << " " << c.p[1];
+            EXPECT_NEAR(b[k], c.bary[k], 1e-14) << c.p[0] << " " << c.p[1];
+        }
+        EXPECT_NEAR(d, std::sqrt(std::pow(c.p[0] - q[0], 2) + std::pow(c.p[1] - q[1], 2) + std::pow(c.p[2] - q[2], 2)),
+                    1e-14);
+    }
+    const double line[9] = {0, 0, 0, 1, 1, 1, 2, 2, 2};
+    double b[3] = {7, 7, 7}, q[3], d;
+    const double p[3] = {1, 0, 0};
+    EXPECT_EQ(kx_ClosestPtOnTriangle(p, line, b, q, &d), 0);
+    EXPECT_EQ(kx_GetProjectedPtBarycentricCoordinates(p, line, b), 0);
+    EXPECT_EQ(b[0], 7.0);
+}
+
+TEST(ClosestPoints, SegmentClampsToItsEnds) {
+    const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0};
+    const double pts[][3] = {{1, 1, 0}, {-1, 1, 0}, {5, 0, 1}};
+    const double want[] = {0.5, 0.0, 1.0};
+    for (int i = 0; i < 3; ++i) {
+        double s, q[3], d;
+        kx_ClosestPtOnSegment(pts[i], a, b, &s, q, &d);
+        EXPECT_EQ(s, want[i]);
+        EXPECT_NEAR(q[0], 2 * want[i], 1e-15);
+        EXPECT_NEAR(d, std::sqrt(std::pow(pts[i][0] - q[0], 2) + pts[i][1] * pts[i][1] + pts[i][2] * pts[i][2]),
+                    1e-15);
+    }
+    double s = -1, q[3], d;
+    const double p[3] = {3, 4, 0};
+    kx_ClosestPtOnSegment(p, a, a, &s, q, &d);
+    EXPECT_EQ(s, 0.0);
+    EXPECT_EQ(d, 5.0);
+}
+
+// Objectives of the minimiser, with an evaluation count.
+int calls = 0;
+int bowl(s_Array *x, double *v) {
+    ++calls;
+    const double u = kx::A1(x, 1), w = kx::A1(x, 2);
+    *v = (u - 0.3) * (u - 0.3) + (w - 0.7) * (w - 0.7);
+    return 1;
+}
+int outside(s_Array *x, double *v) {
+    ++calls;
+    const double u = kx::A1(x, 1);
+    *v = (u + 1) * (u + 1);
+    return 1;
+}
+int failing(s_Array *, double *) {
+    ++calls;
+    return 0;
+}
+int flat(s_Array *, double *v) {
+    *v = 1.0;
+    return 1;
+}
+
+TEST(Hypercube, MinimisesInsideAndAtTheBounds) {
+    s_Array x;
+    kx_InitializeArray(&x, 1);
+    kx_Redim(&x, 1, 1, 2);
+    kx::A1(&x, 1) = 0.5;
+    kx::A1(&x, 2) = 0.5;
+    int evals = 0;
+    double value = -1;
+    calls = 0;
+    EXPECT_EQ(kx_HypercubicProgramming(bowl, 1e-4, 1e-9, &x, &evals, &value), 0);
+    EXPECT_NEAR(kx::A1(&x, 1), 0.3, 1e-8);
+    EXPECT_NEAR(kx::A1(&x, 2), 0.7, 1e-8);
+    EXPECT_NEAR(value, 0.0, 1e-15);
+    // Six evaluations an iteration for two variables (centre, two a variable,
+    // one a pair), plus the final one.
+    EXPECT_EQ(evals % 6, 0);
+    EXPECT_EQ(calls, evals + 1);
+    // A minimum outside the cube: the variable stops at its bound.
+    kx_Redim(&x, 1, 1, 1);
+    kx::A1(&x, 1) = 0.5;
+    EXPECT_EQ(kx_HypercubicProgramming(outside, 1e-4, 1e-9, &x, &evals, &value), 0);
+    EXPECT_EQ(kx::A1(&x, 1), 0.0);
+    EXPECT_NEAR(value, 1.0, 1e-12);
+    kx_Redim(&x, 0);
+}
+
+TEST(Hypercube, FailuresAreReported) {
+    s_Array x;
+    kx_InitializeArray(&x, 1);
+    kx_Redim(&x, 1, 1, 2);
+    kx::A1(&x, 1) = 0.25;
+    kx::A1(&x, 2) = 0.75;
+    int evals = -1;
+    calls = 0;
+    EXPECT_EQ(kx_HypercubicProgramming(failing, 1e-4, 1e-9, &x, &evals, nullptr), 1);
+    EXPECT_EQ(evals, 0);
+    EXPECT_EQ(calls, 1);
+    // A flat objective has a singular Hessian: an error, the start kept.
+    EXPECT_EQ(kx_HypercubicProgramming(flat, 1e-4, 1e-9, &x, &evals, nullptr), 2);
+    EXPECT_EQ(kx::A1(&x, 1), 0.25);
+    EXPECT_EQ(kx::A1(&x, 2), 0.75);
+    kx_Redim(&x, 0);
+}
+
+} // namespace
