@@ -18,6 +18,7 @@ struct RealExt {
     int32_t statedDims = 0;  // Formula: the dimensions it was read or created with
     uint8_t *code = nullptr; // Formula: postfix expression code (heap, owned)
     uint8_t codeLen = 0;
+    int32_t evalError = 0; // the error code the last evaluation recorded, 0 for none
 };
 
 inline RealExt *realExt(kx_OBJ o) { return static_cast<RealExt *>(o->ext); }

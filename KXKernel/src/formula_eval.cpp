@@ -155,7 +155,13 @@ void realFree(kx_OBJ o) {
 
 void realClear(kx_OBJ o) {
     kxi::baseClear(o);
-    if (auto *x = kxi::realExt(o)) x->value = 0.0;
+    auto *x = kxi::realExt(o);
+    if (!x) return;
+    x->value = 0.0;
+    // The unit errors 94 to 96 have the numbers of syntax errors, which
+    // invalidation keeps; found by the last evaluation, they go with it.
+    if (x->evalError != 0 && o->error == x->evalError) kx_SetObjectError(o, 0);
+    x->evalError = 0;
 }
 
 int realEvaluate(kx_OBJ o) {
@@ -342,6 +348,7 @@ int kx_EvalReal(kx_OBJ obj, s_UnitedReal *out) {
     computing().pop_back();
     if (rc != 0) {
         kx_SetObjectError(o, rc);
+        x->evalError = rc;
         return 0;
     }
     if (out) *out = r;

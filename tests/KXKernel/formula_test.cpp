@@ -387,6 +387,26 @@ TEST_F(FormulaTest, ValuesFollowChangesAfterInvalidation) {
     EXPECT_EQ(eval(f, &r), 322);
 }
 
+TEST_F(FormulaTest, UnitErrorsOfAnEvaluationClearWithTheInvalidation) {
+    // 94, 95 and 96 share their numbers with errors of the model reader, but
+    // found by an evaluation they go when the operands are put right.
+    kx_OBJ x = variable(3, dims(1));
+    kx_OBJ y = variable(2, dims(0, 1));
+    kx_OBJ f = formula({x, y}, {0, 1, 127}, dims(1));
+    s_UnitedReal r{};
+    ASSERT_EQ(eval(f, &r), 94);
+    ASSERT_EQ(kx_SetRealUnitDimensions(y, dims(1)), 0);
+    kx_InvalidateObjectAndDependencies(y);
+    EXPECT_EQ(kx_GetObjectError(f), 0);
+    ASSERT_EQ(eval(f, &r), 0);
+    EXPECT_EQ(r.value, 5);
+
+    // An error given to the object from outside its evaluation stays.
+    kx_SetObjectError(f, 94);
+    kx_InvalidateObjectAndDependencies(y);
+    EXPECT_EQ(kx_GetObjectError(f), 94);
+}
+
 TEST_F(FormulaTest, MalformedCodeIsRefused) {
     kx_OBJ f = build(model, "Fm", "Formula", {1.0, 2.0});
     const std::vector<std::vector<uint8_t>> codes = {
