@@ -11,6 +11,7 @@
 #include "class_records.h"
 #include "evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/curves.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
@@ -329,16 +330,58 @@ void promoteBreaks(SDAP *breaks, int dim, double size) {
     }
 }
 
-// The relabel step: a curve reparametrised by a relabel object has its
-// break parameters mapped back through the relabel. Only the identity
-// relabel (none, or the default object) needs nothing.
+// The relabel step: the breaks of a curve (or the (u, v) breaks of a snake)
+// are found in the parameter of its type's evaluator; through a relabel
+// t = r(u) they move to u = r^-1(t), their derivatives times r'(u). A spline
+// relabel adds breaks of its own where its pieces meet.
 void relabelStep(kx_OBJ o) {
     kx_OBJ r = nullptr;
     kx_GetObjectRelabel(o, &r);
-    if (!r || r == kx_DEFAULTOBJECT || kx_IsSystemObject(r)) return;
-    // Mapping breaks through a relabel needs its piecewise-polynomial form,
-    // which the relabel's own evaluator provides.
-    if (!evaluatorsOf(r->type).curve) kx_Assert("success", "kxobject", __LINE__);
+    if (!r || kx_IsRelabelIdentity(r, 1e-6)) return;
+    const bool snake = isSnakeRecord(opsIndexOf(o));
+    CurveExt *c = curveExt(o);
+    SDAP *list = snake ? &c->snakeBreaks : &c->breaks;
+    PPSpline pp;
+    kx_InitializePPSpline(&pp);
+    bool spline = false;
+    if (kx_GetObjectType(r) == 7) {
+        spline = kx_RelabelToPPSpline(r, &pp) != 0;
+        if (!spline) kx_Assert("success", "kxobject", __LINE__);
+    }
+    for (int i = 0; i < list->count; ++i) {
+        s_Break *b = static_cast<s_Break *>(list->data[i]);
+        double u = b->t, d = 1.0;
+        if (!kx_InverseRelabel(r, spline ? &pp : nullptr, b->t, &u, &d)) continue;
+        b->t = u;
+        for (int k = 0; k < 3; ++k) {
+            b->left[k] *= d;
+            b->right[k] *= d;
+        }
+    }
+    const int p = spline ? pp.nPieces : 0;
+    if (p > 1) {
+        s_Array params, rows;
+        kx_InitializeArray(&params, 1);
+        kx_InitializeArray(&rows, 1);
+        kx_Redim(&params, 1, 1, p - 1);
+        for (int i = 1; i < p; ++i) kx::A1(&params, i) = double(i) / p;
+        const int dim = snake ? 2 : 3;
+        kx_Redim(&rows, 3, 1, p - 1, 0, 1, 1, dim);
+        const int ok = snake ? kx_CurveFromHermiteTable(o, &params, 1, &rows) : kx_Curve(o, &params, 0, 1, &rows);
+        for (int i = 1; ok && i < p; ++i) {
+            s_Break b{};
+            b.t = double(i) / p;
+            b.order = pp.order - 1;
+            b.dim = dim;
+            for (int k = 1; k <= dim; ++k) {
+                b.value[k - 1] = kx::A3(&rows, i, 0, k);
+                b.left[k - 1] = b.right[k - 1] = kx::A3(&rows, i, 1, k);
+            }
+            kx_AddCvSnBreak(o, &b, snake ? 1 : 0);
+        }
+        freeArrays({&params, &rows});
+    }
+    kx_DeallocatePPSpline(&pp);
 }
 
 int curveEvaluate(kx_OBJ o) {

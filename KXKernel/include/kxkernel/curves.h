@@ -37,8 +37,6 @@ KXAPI int kx_TabulateCurveDerivs(kx_OBJ obj, int uniform, const s_Array *params,
                                  s_Array *out);
 /* The per-type evaluators, without relabel and caches. */
 KXAPI int kx_EvalCurveByType(kx_OBJ curve, const s_Array *params, int nd, s_Array *out);
-/* TabCurve. */
-KXAPI int kx_EvalTabCurve(kx_OBJ curve, const s_Array *params, int nd, s_Array *out);
 
 /* ---- Lines, arcs and copied curves ------------------------------------- */
 
