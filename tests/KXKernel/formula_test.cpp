@@ -11,6 +11,8 @@
 
 #include "kxkernel/evaluation.h"
 #include "kxkernel/formula.h"
+#include "kxkernel/model_file.h"
+#include "kxkernel/model_reader.h"
 #include "support/kernel_fixture.h"
 
 namespace {
@@ -596,6 +598,43 @@ TEST_F(FormulaTest, PrintedLiteralsReadBackToTheSameDouble) {
     }
     kx_OBJ f = build(model, "Fs", "Formula", {0.5, 100.0, 0.1 + 0.2});
     EXPECT_EQ(print(f, {0, 1, 131, 2, 127}), "0.5 * 100 + 0.30000000000000004");
+}
+
+// Written into a record and read back, again and again: a formula keeps its
+// value to the last bit.
+TEST_F(FormulaTest, RecordsKeepFormulaLiteralsThroughRepeatedSaves) {
+    kx_OBJ x = build(model, "x", "Variable", {0.5, -1e300, 1e300});
+    kx_SetRealUnitDimensions(x, dims(1));
+    kx_OBJ f = formula({x, 0.1 + 0.2, 1.0 / 3.0}, {0, 1, 131, 2, 127}, dims(1));
+    s_UnitedReal first{};
+    ASSERT_EQ(eval(f, &first), 0);
+
+    auto syntax = [](kx_OBJ o) {
+        const int n = kx_GetObjectSyntax(o, -1, nullptr);
+        std::string t(size_t(n > 0 ? n : 1), '\0');
+        EXPECT_EQ(kx_GetObjectSyntax(o, -1, t.data()), 0);
+        t.resize(std::strlen(t.c_str()));
+        return t;
+    };
+    std::string textX = syntax(x), textF = syntax(f);
+    for (int round = 0; round < 3; ++round) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_NE(m, nullptr);
+        kx_OBJ x2 = kx_CreateObjectFromSyntax(m, textX.c_str(), nullptr);
+        kx_OBJ f2 = kx_CreateObjectFromSyntax(m, textF.c_str(), nullptr);
+        ASSERT_NE(x2, nullptr);
+        ASSERT_NE(f2, nullptr) << textF;
+        s_UnitedReal r{};
+        ASSERT_EQ(eval(f2, &r), 0) << textF;
+        EXPECT_EQ(r.value, first.value) << textF;
+        EXPECT_TRUE(kx_SameUnitDimensions(r.dims, dims(1)));
+        const std::string again = syntax(f2);
+        EXPECT_EQ(again, textF);
+        textX = syntax(x2);
+        textF = again;
+        kx_DestroyModel(m);
+    }
+    EXPECT_NE(textF.find("0.30000000000000004"), std::string::npos) << textF;
 }
 
 TEST_F(FormulaTest, PrintedLiteralsIgnoreTheProcessLocale) {
