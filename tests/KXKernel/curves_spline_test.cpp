@@ -1,0 +1,219 @@
+// B-spline-type curves: CCurve, MCurve and XCurve against scipy.interpolate
+// with the same knots and end conditions, BCurve, their errors, breaks and
+// the piecewise-polynomial cache.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kxkernel/curves.h"
+#include "support/kernel_fixture.h"
+#include "support/refnum.h"
+
+namespace {
+
+using kxtest::Arg;
+using kxtest::build;
+using kxtest::point;
+
+class SplineCurves : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        kx_SetUseEvalTable(model, 0);
+    }
+    // Point supports at the given coordinates.
+    std::vector<Arg> points(const std::vector<std::vector<double>> &pts) {
+        std::vector<Arg> args;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const std::string n = "P" + std::to_string(counter++);
+            args.emplace_back(point(model, n.c_str(), pts[i][0], pts[i][1], pts[i][2]));
+        }
+        return args;
+    }
+    kx_OBJ curve(const char *type, std::vector<Arg> head, const std::vector<std::vector<double>> &pts,
+                 std::vector<int32_t> ints) {
+        std::vector<Arg> args = {kx_DEFAULTOBJECT};
+        args.insert(args.end(), head.begin(), head.end());
+        for (const Arg &a : points(pts)) args.push_back(a);
+        const std::string n = "CV" + std::to_string(counter++);
+        return build(model, n.c_str(), type, args, ints, {int32_t(pts.size())});
+    }
+    // Rows [t][d][xyz] flattened.
+    std::vector<double> eval(kx_OBJ c, const std::vector<double> &ts, int nd) {
+        std::vector<double> out(ts.size() * size_t(nd + 1) * 3, 0.0);
+        EXPECT_EQ(kx_EvalCurve(c, ts.data(), int(ts.size()), 0, nd, out.data()), 1);
+        return out;
+    }
+    int counter = 0;
+};
+
+const std::vector<std::vector<double>> kPts = {{0, 0, 0}, {1, 2, 0.5}, {3, 2.5, 1}, {4, 1, 1.5},
+                                               {6, 0.5, 1}, {7, 2, 0}, {9, 3, -1}};
+
+std::string pyPoints(const std::vector<std::vector<double>> &pts) {
+    std::string s = "P = np.array([";
+    for (const auto &p : pts) s += refnum::pyList(p) + ",";
+    return s + "])\n";
+}
+
+// Chord-length parameters over 0..1, in Python.
+const char *kChord = "u = np.concatenate([[0], np.cumsum(np.linalg.norm(np.diff(P, axis=0), axis=1))])\nu = u / u[-1]\n";
+
+std::vector<double> sampleTs() {
+    std::vector<double> ts;
+    for (int i = 0; i <= 40; ++i) ts.push_back(i / 40.0);
+    ts.push_back(0.123456);
+    return ts;
+}
+
+void expectRowsNear(const std::vector<double> &got, const std::vector<double> &ref, double tol) {
+    ASSERT_EQ(got.size(), ref.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], ref[i], tol) << "entry " << i;
+}
+
+TEST_F(SplineCurves, CCurveMatchesScipyInterpolationWithTheSameKnots) {
+    KX_REQUIRE_PYTHON("numpy scipy");
+    const std::vector<double> ts = sampleTs();
+    for (int degree : {3, 2, 1}) {
+        SCOPED_TRACE(degree);
+        kx_OBJ c = curve("CCurve", {}, kPts, {8, 1, degree});
+        ASSERT_NE(c, nullptr);
+        const std::vector<double> got = eval(c, ts, 1);
+        std::string knots;
+        if (degree == 3) knots = "t = np.concatenate([[0]*4, u[2:-2], [1]*4])\n";
+        if (degree == 2) knots = "t = np.concatenate([[0]*3, (u[1:-2] + u[2:-1]) / 2, [1]*3])\n";
+        if (degree == 1) knots = "t = np.concatenate([[0]*2, u[1:-1], [1]*2])\n";
+        const std::string script = "import numpy as np\nfrom scipy.interpolate import make_interp_spline\n" +
+                                   pyPoints(kPts) + kChord + knots +
+                                   "s = make_interp_spline(u, P, k=" + std::to_string(degree) +
+                                   ", t=t)\nts = np.array(" + refnum::pyList(ts) +
+                                   ")\nfor x in ts:\n  print(*s(x), *s(x, 1))\n";
+        const std::vector<double> ref = refnum::runNumbers(script);
+        expectRowsNear(got, ref, 1e-9);
+    }
+}
+
+TEST_F(SplineCurves, MCurveWithZeroRatiosIsTheNaturalSpline) {
+    KX_REQUIRE_PYTHON("numpy scipy");
+    const std::vector<double> ts = sampleTs();
+    kx_OBJ c = curve("MCurve", {0.0, 0.0}, kPts, {8, 1});
+    ASSERT_NE(c, nullptr);
+    const std::vector<double> got = eval(c, ts, 2);
+    const std::string script = "import numpy as np\nfrom scipy.interpolate import CubicSpline\n" + pyPoints(kPts) +
+                               kChord + "s = CubicSpline(u, P, bc_type='natural')\nts = np.array(" +
+                               refnum::pyList(ts) + ")\nfor x in ts:\n  print(*s(x), *s(x, 1), *s(x, 2))\n";
+    expectRowsNear(got, refnum::runNumbers(script), 1e-8);
+}
+
+TEST_F(SplineCurves, MCurveRatiosTieTheEndCurvatures) {
+    kx_OBJ c = curve("MCurve", {0.5, 2.0}, kPts, {8, 1});
+    // Chord parameters of the second and the next-to-last point.
+    std::vector<double> u = {0};
+    for (size_t i = 1; i < kPts.size(); ++i) {
+        double s = 0;
+        for (int k = 0; k < 3; ++k) s += (kPts[i][k] - kPts[i - 1][k]) * (kPts[i][k] - kPts[i - 1][k]);
+        u.push_back(u.back() + std::sqrt(s));
+    }
+    const double t2 = u[1] / u.back(), tn = u[u.size() - 2] / u.back();
+    const std::vector<double> r = eval(c, {0.0, t2, tn, 1.0}, 2);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(r[0 * 9 + 6 + k], 0.5 * r[1 * 9 + 6 + k], 1e-9);
+        EXPECT_NEAR(r[3 * 9 + 6 + k], 2.0 * r[2 * 9 + 6 + k], 1e-9);
+    }
+    // It interpolates its points at their chord parameters.
+    const std::vector<double> p = eval(c, {u[3] / u.back()}, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[size_t(k)], kPts[3][size_t(k)], 1e-10);
+}
+
+TEST_F(SplineCurves, XCurveMatchesScipyWithTheEndConditions) {
+    KX_REQUIRE_PYTHON("numpy scipy");
+    const std::vector<double> ts = sampleTs();
+    const double v[4] = {0.5, -0.2, 1.0, 0.3};
+    // Selector bit 1: start values are first derivatives; bit 2: the end's.
+    for (int selector : {3, 0, 1, 2}) {
+        SCOPED_TRACE(selector);
+        // Along X (axis 1): the other coordinates are y and z.
+        kx_OBJ c = curve("XCurve", {v[0], v[1], v[2], v[3]}, kPts, {8, 1, 1, selector});
+        ASSERT_NE(c, nullptr);
+        const std::vector<double> got = eval(c, ts, 0);
+        const std::string bc = std::string("((") + ((selector & 1) ? "1" : "2") + ", [0.5, -0.2]), (" +
+                               ((selector & 2) ? "1" : "2") + ", [1.0, 0.3]))";
+        const std::string script = "import numpy as np\nfrom scipy.interpolate import CubicSpline\n" +
+                                   pyPoints(kPts) + "x = P[:, 0]\ns = CubicSpline(x, P[:, 1:], bc_type=" + bc +
+                                   ")\nts = np.array(" + refnum::pyList(ts) +
+                                   ")\nfor t in ts:\n  X = x[0] + t * (x[-1] - x[0])\n  print(X, *s(X))\n";
+        expectRowsNear(got, refnum::runNumbers(script), 1e-9);
+    }
+    // Along Z with decreasing coordinates: the cyclic order after z is x, y.
+    const std::vector<std::vector<double>> zp = {{0, 0, 5}, {1, 1, 4}, {2, 0, 2}, {1, -1, 1}};
+    kx_OBJ cz = curve("XCurve", {0.0, 0.0, 0.0, 0.0}, zp, {8, 1, 3, 3});
+    const std::vector<double> end = eval(cz, {0.0, 1.0}, 1);
+    // First derivatives with z-component 1 per unit of z, scaled by the span.
+    EXPECT_NEAR(end[3 + 2], -4.0, 1e-12);
+    EXPECT_NEAR(end[3 + 0], 0.0, 1e-12);
+}
+
+TEST_F(SplineCurves, ErrorsAndDegenerateCases) {
+    struct Case {
+        const char *type;
+        std::vector<Arg> head;
+        std::vector<std::vector<double>> pts;
+        std::vector<int32_t> ints;
+        int error;
+    } cases[] = {
+        {"XCurve", {0.0, 0.0, 0.0, 0.0}, {{0, 0, 0}, {2, 1, 0}, {1, 2, 0}, {3, 0, 0}}, {4, 1, 1, 3}, 117},
+        {"XCurve", {0.0, 0.0, 0.0, 0.0}, {{0, 0, 0}, {1, 1, 0}, {0, 2, 0}}, {4, 1, 1, 3}, 117},
+        {"CCurve", {}, {{0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {3, 0, 0}}, {4, 1, 3}, 118},
+        {"MCurve", {0.0, 0.0}, {{0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {3, 0, 0}}, {4, 1}, 118},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.type);
+        kx_OBJ c = curve(k.type, k.head, k.pts, k.ints);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(c), 0);
+        EXPECT_EQ(kx_GetObjectError(c), k.error);
+    }
+    // All points the same: that point, without error.
+    kx_OBJ same = curve("CCurve", {}, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, {4, 1, 3});
+    ASSERT_EQ(kx_ForceValidTable(same), 1);
+    const std::vector<double> p = eval(same, {0.4}, 0);
+    EXPECT_NEAR(p[0], 1, 1e-15);
+    EXPECT_NEAR(p[2], 3, 1e-15);
+    // Degree 3 with two points: the straight segment.
+    kx_OBJ seg = curve("BCurve", {}, {{0, 0, 0}, {2, 4, 6}}, {4, 1, 3});
+    const std::vector<double> s = eval(seg, {0.25}, 1);
+    EXPECT_NEAR(s[1], 1.0, 1e-15);
+    EXPECT_NEAR(s[5], 6.0, 1e-15);
+    // Three equally spaced collinear points: parameter proportional to length.
+    kx_OBJ col = curve("CCurve", {}, {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}}, {4, 1, 3});
+    const std::vector<double> q = eval(col, {0.3, 0.8}, 1);
+    EXPECT_NEAR(q[0], 0.6, 1e-12);
+    EXPECT_NEAR(q[6], 1.6, 1e-12);
+    EXPECT_NEAR(q[9], 2.0, 1e-12);
+}
+
+TEST_F(SplineCurves, BCurveIsTheUniformSplineWithBreaksAtItsKnots) {
+    kx_OBJ c = curve("BCurve", {}, kPts, {12, 1, 3}); // 7 points, order 4: knots 1/4, 2/4, 3/4
+    ASSERT_EQ(kx_ForceValidTable(c), 1);
+    ASSERT_EQ(kx_NumCurveBreaks(c, -1), 3);
+    for (int k = 1; k <= 3; ++k) {
+        const s_Break *b = kx_GetCurveBreak(c, -1, k);
+        EXPECT_NEAR(b->t, k / 4.0, 1e-15);
+        EXPECT_EQ(b->order, 3);
+        // Point and both derivatives agree with the curve there.
+        double p[3], d[3];
+        ASSERT_EQ(kx_CurvePtLevel1(c, b->t, p, d), 1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(b->value[i], p[i], 1e-12);
+            EXPECT_NEAR(b->left[i], b->right[i], 1e-9);
+        }
+    }
+    // Ends at the first and last control points.
+    const std::vector<double> e = eval(c, {0.0, 1.0}, 0);
+    EXPECT_NEAR(e[3], 9.0, 1e-15);
+    EXPECT_NEAR(e[5], -1.0, 1e-15);
+}
+
+} // namespace
