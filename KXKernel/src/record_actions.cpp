@@ -50,8 +50,14 @@ void addUse(Reader &r, Record &rec, kx_OBJ ph, char letter, int line, int tokenP
 }
 
 kx_OBJ createPlaceholder(Reader &r, const std::string &name) {
+    // A placeholder never becomes the model's last object of a kind: it has
+    // no type, and taking it out again would then search the whole model
+    // for the one before it.
+    const int suspended = kx_GetModelSuspendLastObj(r.model);
+    kx_SetModelSuspendLastObj(r.model, 1);
     kx_OBJ ph = kx_ObjectConstructEx(r.model, name.c_str(), -1, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr,
                                      nullptr, nullptr, nullptr);
+    kx_SetModelSuspendLastObj(r.model, suspended);
     if (!ph) return nullptr;
     ph->flags |= KXOF_PLACEHOLDER;
     r.placeholders.push_back(ph);

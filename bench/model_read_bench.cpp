@@ -1,0 +1,87 @@
+// Reading generated models of 10^4 and 10^5 objects: points, Variables,
+// Formulas, curves and records with lists, in defining order and with every
+// support named before it is defined. The time per byte must not grow with
+// the model: compare the bytes_per_second of the two sizes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/model_reader.h"
+
+namespace {
+
+// A model text of about n objects. With forward set, each group's records
+// come before the points they use, so every support starts as a
+// placeholder.
+std::string generate(int n, bool forward) {
+    std::string s = "Vesmar 1.34 \nUnits: m kg\nSymmetry: \nPlaces: 3\n"
+                    "Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\n"
+                    "DivMult: 1\nBeginModel;\n";
+    const int groups = n / 8;
+    char buf[512];
+    for (int g = 0; g < groups; ++g) {
+        std::string points, users;
+        for (int k = 0; k < 3; ++k) {
+            std::snprintf(buf, sizeof buf, "AbsPoint p%d_%d 1 1 / %d.125 %d.5 -%d.25 ;\n", g, k, g, k, g + k);
+            points += buf;
+        }
+        std::snprintf(buf, sizeof buf,
+                      "Variable v%d / %d.5 L ( 0, 1e6 ) ;\n"
+                      "Formula f%d / { v%d * 2 + SQRT( v%d * v%d ) } L ;\n"
+                      "RelPoint r%d 1 1 / p%d_0 v%d f%d 0.5 ;\n"
+                      "Line l%d 1 1 10x1 / * p%d_0 p%d_1 ;\n"
+                      "BCurve b%d 1 1 8x1 / * 3\n    { p%d_0 p%d_1 p%d_2 } ;\n",
+                      g, g, g, g, g, g, g, g, g, g, g, g, g, g, g, g, g);
+        users = buf;
+        if (forward) s += users + points;
+        else s += points + users;
+    }
+    s += "EndModel;\n\n";
+    return s;
+}
+
+struct Source {
+    const std::string *text;
+    size_t pos;
+    static int read(void *ctx, char *buf, int cap) {
+        auto *src = static_cast<Source *>(ctx);
+        const size_t n = std::min(size_t(cap), src->text->size() - src->pos);
+        std::memcpy(buf, src->text->data() + src->pos, n);
+        src->pos += n;
+        return int(n);
+    }
+};
+
+void ignore(void *) {}
+
+void readModel(benchmark::State &state, bool forward) {
+    kx_AccessInit(nullptr);
+    kx_SetCallback(KXCB_READ_REPORT, ignore);
+    const std::string text = generate(int(state.range(0)), forward);
+    int objects = 0;
+    for (auto _ : state) {
+        Source src{&text, 0};
+        KXStreamReader reader{&src, Source::read};
+        kx_MODEL m = nullptr;
+        kx_ReadModel(&reader, nullptr, &m);
+        state.PauseTiming();
+        objects = kx_NObjects(m);
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.SetItemsProcessed(int64_t(state.iterations()) * objects);
+    state.counters["objects"] = objects;
+    state.counters["bytes"] = double(text.size());
+    kx_AccessDone();
+}
+
+void BM_ReadModel(benchmark::State &state) { readModel(state, false); }
+void BM_ReadModelForwardReferences(benchmark::State &state) { readModel(state, true); }
+
+} // namespace
+
+BENCHMARK(BM_ReadModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadModelForwardReferences)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
