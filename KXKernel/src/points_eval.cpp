@@ -12,6 +12,7 @@
 
 #include "formula_engine.h"
 #include "kxkernel/access.h"
+#include "kxkernel/curves.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/formula.h"
@@ -85,14 +86,13 @@ int planeOfSupport(kx_OBJ o, kx_OBJ sup, double point[3], double normal[3]) {
 }
 
 int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
-    if (!curve || kx_GetObjectClass(curve) != 2) return 0;
-    if (!(curve->flags & KXOF_EVALUATING) && !kx_ForceValidTable(curve)) return 0;
+    if (!curve || kx_IsSystemObject(curve) || kx_GetObjectClass(curve) != 2) return 0;
     const int nd = d1 ? 1 : 0;
     KArray params, out;
     kx_Redim(&params.a, 1, 0, 0);
     kx::A1(&params.a, 0) = t;
     if (kx_Redim(&out.a, 3, 0, 0, 0, nd, 1, 3) != 0) return 0;
-    if (!evalCurve(curve, &params.a, nd, &out.a)) return 0;
+    if (!kx_Curve(curve, &params.a, 0, nd, &out.a)) return 0;
     for (int c = 0; c < 3; ++c) {
         p[c] = kx::A3(&out.a, 0, 0, c + 1);
         if (d1) d1[c] = kx::A3(&out.a, 0, 1, c + 1);
@@ -483,20 +483,35 @@ int pickIndex(int i, int count, int *index) {
     return 0;
 }
 
+// The B-spline-type curves, whose exact form comes from their definition.
+bool isSplineCurveType(int type) {
+    const char *name = kx_GetTypeName(type);
+    return name && (!std::strcmp(name, "BCurve") || !std::strcmp(name, "CCurve") || !std::strcmp(name, "MCurve") ||
+                    !std::strcmp(name, "XCurve"));
+}
+
 int ctrlPoint(kx_OBJ o, double out[3]) {
     const int i = intOf(o, 0), j = intOf(o, 1);
     kx_OBJ s = supportOf(o, 0);
     if (!s || !kx_ForceValidTable(s)) return kx_ReportSupportError(o, s);
     const int cls = kx_GetObjectClass(s);
     if (cls == 2) {
+        // The cached exact form, or the one the B-spline-type curves build
+        // from their definition.
+        NURBCurve built;
+        kx_InitializeNURBCurve(&built);
+        const NURBCurve *c = nullptr;
         NURBSRepCurve *rep = kx_GetCurveNURBSRep(s);
-        if (!rep || !rep->valid || !rep->exact) return 370;
-        const NURBCurve &c = rep->nurb;
-        int a = 0;
-        if (pickIndex(i, c.nv, &a)) return 371;
-        if (j != 0) return 372;
-        for (int k = 0; k < 3; ++k) out[k] = k < c.dim ? kx::A2(&c.ctrlPts, a, k + 1) : 0.0;
-        return 0;
+        if (rep && rep->valid && rep->exact) c = &rep->nurb;
+        else if (isSplineCurveType(s->type) && kx_BuildCurveNURB(s, &built)) c = &built;
+        int rc = 0, a = 0;
+        if (!c) rc = 370;
+        else if (pickIndex(i, c->nv, &a)) rc = 371;
+        else if (j != 0) rc = 372;
+        else
+            for (int k = 0; k < 3; ++k) out[k] = k < c->dim ? kx::A2(&c->ctrlPts, a, k + 1) : 0.0;
+        kx_DeallocateNURBCurve(&built);
+        return rc;
     }
     if (cls == 3) {
         NURBSRepSurface *rep = kx_GetSurfNURBSRep(s);

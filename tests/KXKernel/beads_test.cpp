@@ -1,0 +1,215 @@
+// Beads on lines, arcs and B-spline curves against closed-form parameters
+// and points; points that need a curve (tangent, centre, rotation about a
+// line, projection onto a line, control points).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/points.h"
+#include "support/kernel_fixture.h"
+#include "support/point_ref.h"
+
+namespace {
+
+using kxtest::build;
+
+class BeadsTest : public kxtest::PointFixture {
+protected:
+    void SetUp() override {
+        PointFixture::SetUp();
+        // A line of length 10 along x, and a quarter circle of radius 2
+        // about the origin from (2, 0, 0) to (0, 2, 0).
+        line = build(model, "L", "Line", {kx_DEFAULTOBJECT, pt("L0", 0, 0, 0), pt("L1", 10, 0, 0)}, {8, 1});
+        arc = build(model, "A", "Arc", {kx_DEFAULTOBJECT, pt("A0", 2, 0, 0), pt("Ac", 0, 0, 0), pt("A1", 0, 5, 0)},
+                    {8, 1, 2});
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(arc, nullptr);
+    }
+    kx_OBJ pt(const char *name, double x, double y, double z) { return kxtest::point(model, name, x, y, z); }
+    static double beadT(kx_OBJ b, kx_OBJ *host = nullptr) {
+        kx_OBJ h = nullptr;
+        double t = NAN;
+        EXPECT_EQ(kx_EvalBead(b, &h, &t), 1) << kx_GetObjectError(b);
+        if (host) *host = h;
+        return t;
+    }
+    kx_OBJ line = nullptr, arc = nullptr;
+};
+
+TEST_F(BeadsTest, AbsoluteAndRelativeBeads) {
+    kx_OBJ a = build(model, "B", "AbsBead", {line, 0.3});
+    kx_OBJ host = nullptr;
+    EXPECT_EQ(beadT(a, &host), 0.3);
+    EXPECT_EQ(host, line);
+    expectAt(a, 3, 0, 0, 1e-13);
+    kx_OBJ half = build(model, "H", "AbsBead", {line, 0.5});
+    kx_OBJ r = build(model, "R", "RelBead", {half, 0.25});
+    EXPECT_EQ(beadT(r, &host), 0.75);
+    EXPECT_EQ(host, line);
+    // Offsets beyond the end are not clamped.
+    expectAt(build(model, "R2", "RelBead", {half, 0.75}), 12.5, 0, 0, 1e-12);
+    // On the arc the parameter is proportional to the angle.
+    expectAt(build(model, "Ba", "AbsBead", {arc, 2.0 / 3}), 2 * std::cos(M_PI / 3), 2 * std::sin(M_PI / 3), 0, 1e-13);
+    // The system beads stand for the ends of any curve.
+    double t = -1;
+    EXPECT_EQ(kx_EvalBead(kx_BEAD1OBJECT, &host, &t), 1);
+    EXPECT_EQ(t, 1.0);
+    EXPECT_EQ(host, nullptr);
+}
+
+TEST_F(BeadsTest, ArcLengthBeadsOnLinesAndArcs) {
+    EXPECT_EQ(beadT(build(model, "S1", "ArcLenBead", {line, 2.5})), 0.25);
+    EXPECT_EQ(beadT(build(model, "S0", "ArcLenBead", {line, 0.0})), 0.0);
+    kx_OBJ half = build(model, "H", "AbsBead", {line, 0.5});
+    EXPECT_NEAR(beadT(build(model, "S2", "ArcLenBead", {half, -7.5})), -0.25, 1e-15);
+    // Quarter circle of length pi: pi/2 along it is the 45 degree point.
+    kx_OBJ q = build(model, "Q", "ArcLenBead", {arc, M_PI / 2});
+    EXPECT_NEAR(beadT(q), 0.5, 1e-14);
+    expectAt(q, std::sqrt(2.0), std::sqrt(2.0), 0, 1e-13);
+    kx_OBJ a0 = build(model, "A0b", "AbsBead", {arc, 0.25});
+    EXPECT_NEAR(beadT(build(model, "Q2", "ArcLenBead", {a0, M_PI / 4})), 0.5, 1e-14);
+}
+
+TEST_F(BeadsTest, ArcLengthBeadOnAnUnevenlyParametrisedCurve) {
+    // A quadratic on three collinear points: x(t) = 2t + 8t^2, so the arc
+    // length from the start is x itself.
+    kx_OBJ c = build(model, "C", "BCurve", {kx_DEFAULTOBJECT, pt("c0", 0, 0, 0), pt("c1", 1, 0, 0), pt("c2", 10, 0, 0)},
+                     {8, 1, 2}, {3});
+    ASSERT_NE(c, nullptr);
+    for (const double L : {5.0, 0.5, 9.0}) {
+        std::string name = "S" + std::to_string(int(L * 10));
+        kx_OBJ b = build(model, name.c_str(), "ArcLenBead", {c, L});
+        const double want = (-2 + std::sqrt(4 + 32 * L)) / 16;
+        EXPECT_NEAR(beadT(b), want, 1e-7) << L;
+        expectAt(b, L, 0, 0, 1e-6);
+    }
+}
+
+TEST_F(BeadsTest, IntersectionBeads) {
+    // The cuts converge to a millionth of the curve's size. Where the line
+    // meets the plane x = 4 (level through the point).
+    kx_OBJ x0 = build(model, "X0", "XPlane", {0.0});
+    kx_OBJ diag = build(model, "D", "Line", {kx_DEFAULTOBJECT, pt("d0", 0, 0, 0), pt("d1", 10, 10, 0)}, {8, 1});
+    kx_OBJ b = build(model, "I1", "IntBead", {diag, x0, pt("P4", 4, -3, 7)});
+    EXPECT_NEAR(beadT(b), 0.4, 1e-7);
+    expectAt(b, 4, 4, 0, 1e-6);
+    // The arc cut by x = 1 lies at 60 degrees.
+    kx_OBJ c = build(model, "I2", "IntBead", {arc, x0, pt("P1", 1, 0, 0)});
+    EXPECT_NEAR(beadT(c), 2.0 / 3, 1e-7);
+    expectAt(c, 1, std::sqrt(3.0), 0, 1e-6);
+    // A sphere about a point: from t = 0.5 on the line the slope vanishes
+    // (singular); from a bead at 0.8 the crossing at x = 9 is found.
+    kx_OBJ centre = pt("Ce", 5, 3, 0), through = pt("Th", 5, 8, 0);
+    EXPECT_EQ(evalError(build(model, "I3", "IntBead", {line, centre, through})), 169);
+    kx_OBJ start = build(model, "St", "AbsBead", {line, 0.8});
+    EXPECT_NEAR(beadT(build(model, "I4", "IntBead", {start, centre, through})), 0.9, 1e-7);
+    // XYZBead: x = 3 on the line, and in a frame turned about z.
+    EXPECT_NEAR(beadT(build(model, "X3", "XYZBead", {line, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 3.0}, {1})), 0.3,
+                1e-7);
+    kx_OBJ f = build(model, "F", "EulerFrame", {pt("O", 2, 0, 0), kx_DEFAULTOBJECT, 90.0, 0.0, 0.0});
+    // The frame's y axis is -X: y-coordinate 5 from the origin (2, 0, 0) is x = -3.
+    EXPECT_NEAR(beadT(build(model, "X4", "XYZBead", {diag, f, kx_DEFAULTOBJECT, 5.0}, {2})), -0.3, 1e-7);
+}
+
+TEST_F(BeadsTest, CurveCurveIntersections) {
+    kx_OBJ cross = build(model, "V", "Line", {kx_DEFAULTOBJECT, pt("v0", 3, -5, 0), pt("v1", 3, 5, 0)}, {8, 1});
+    kx_OBJ b = build(model, "I", "IntBead2", {line, cross, -6.0});
+    kx_OBJ host = nullptr;
+    EXPECT_NEAR(beadT(b, &host), 0.3, 1e-12);
+    EXPECT_EQ(host, line);
+    // A skew line passes at distance 1: not within the tolerance.
+    kx_OBJ skew = build(model, "W", "Line", {kx_DEFAULTOBJECT, pt("w0", 3, -5, 1), pt("w1", 3, 5, 1)}, {8, 1});
+    kx_OBJ bad = build(model, "Bd", "IntBead2", {line, skew, -6.0});
+    EXPECT_EQ(evalError(bad), 259);
+    EXPECT_STREQ(kx_GetObjectErrorDetails(bad), "16 0.00 -6.00");
+    // ... but within 10^0.5.
+    EXPECT_NEAR(beadT(build(model, "Ok", "IntBead2", {line, skew, 0.5})), 0.3, 1e-12);
+    // A curve with itself from the same start: the trivial solution.
+    EXPECT_EQ(evalError(build(model, "Self", "IntBead2", {arc, arc, -6.0})), 221);
+    // The arc meets the line y = x at 45 degrees.
+    kx_OBJ d = build(model, "D", "Line", {kx_DEFAULTOBJECT, pt("d0", -1, -1, 0), pt("d1", 3, 3, 0)}, {8, 1});
+    expectAt(build(model, "I2", "IntBead2", {arc, d, -9.0}), std::sqrt(2.0), std::sqrt(2.0), 0, 1e-12);
+}
+
+TEST_F(BeadsTest, CopyProximityListAndBreakBeads) {
+    kx_OBJ b = build(model, "B", "AbsBead", {line, 0.3});
+    kx_OBJ other = build(model, "V", "Line", {kx_DEFAULTOBJECT, pt("v0", 3, -5, 0), pt("v1", 3, 5, 0)}, {8, 1});
+    expectAt(build(model, "C", "CopyBead", {b, other, kx_DEFAULTOBJECT}), 3, -2, 0, 1e-13);
+    // The highest point of a half circle through (0,0,0), (1,0,1), (2,0,0).
+    kx_OBJ semi = build(model, "Semi", "Arc", {kx_DEFAULTOBJECT, pt("s0", 0, 0, 0), pt("s1", 1, 0, 1), pt("s2", 2, 0, 0)},
+                        {8, 1, 1});
+    kx_OBJ z0 = build(model, "Z0", "ZPlane", {0.0});
+    kx_OBJ top = build(model, "Top", "ProxBead", {semi, z0}, {1, 1});
+    EXPECT_NEAR(beadT(top), 0.5, 2e-3);
+    const kxtest::Vec3 p = at(top);
+    EXPECT_NEAR(p[2], 1.0, 1e-5);
+    // Nearest to a point on the line.
+    EXPECT_NEAR(beadT(build(model, "Near", "ProxBead", {line, pt("T", 6.5, 4, 0)}, {0, 1})), 0.65, 2e-3);
+    // List selection of beads.
+    kx_OBJ list = build(model, "Ls", "ObjectList", {b, top}, {}, {2});
+    EXPECT_NEAR(beadT(build(model, "LB", "LSBead", {list, 2.0})), beadT(top), 0.0);
+    EXPECT_EQ(evalError(build(model, "LB0", "LSBead", {list, 0.0})), 145);
+    // A line has no breaks.
+    EXPECT_EQ(evalError(build(model, "Bk1", "BreakBead", {line}, {-1, 1})), 374);
+    EXPECT_EQ(evalError(build(model, "Bk0", "BreakBead", {line}, {-1, 0})), 374);
+    EXPECT_EQ(evalError(build(model, "Bk2", "BreakBead", {line}, {-2, 1})), 373);
+}
+
+TEST_F(BeadsTest, PointsThatNeedCurves) {
+    kx_OBJ b = build(model, "B", "AbsBead", {line, 0.3});
+    expectAt(build(model, "Tp", "TanPoint", {b, 2.0}), 5, 0, 0, 1e-13);
+    expectAt(build(model, "T0", "TanPoint", {b, 0.0}), 3, 0, 0, 1e-13);
+    // The centre of an arc, whatever the bead's parameter.
+    for (const double t : {0.1, 0.5, 1.3}) {
+        std::string name = "Cb" + std::to_string(int(t * 10));
+        kx_OBJ ab = build(model, name.c_str(), "AbsBead", {arc, t});
+        expectAt(build(model, ("C" + name).c_str(), "CenterPt", {ab}), 0, 0, 0, 1e-6);
+    }
+    EXPECT_EQ(pointError(build(model, "CL", "CenterPt", {line})), 255);
+    // Rotation about a line, projection onto and mirror in it.
+    kx_OBJ zAxis = build(model, "Zx", "Line", {kx_DEFAULTOBJECT, pt("z0", 0, 0, 1), pt("z1", 0, 0, 4)}, {8, 1});
+    kx_OBJ q = pt("Q", 1, 0, 2);
+    expectAt(build(model, "Rot", "RotatPoint", {q, zAxis, 90.0}), 0, 1, 2, 1e-15);
+    expectAt(build(model, "Rot2", "RotatPoint", {q, zAxis, -30.0}), std::cos(M_PI / 6), -0.5, 2, 1e-15);
+    kx_OBJ flat = build(model, "Fl", "Line", {kx_DEFAULTOBJECT, pt("f0", 1, 1, 1), pt("f1", 1, 1, 1)}, {8, 1});
+    EXPECT_EQ(pointError(build(model, "RotE", "RotatPoint", {q, flat, 90.0})), 129);
+    kx_OBJ r = pt("R", 3, 4, 5);
+    expectAt(build(model, "PjL", "ProjPoint", {r, line}), 3, 0, 0, 1e-15);
+    expectAt(build(model, "MiL", "MirrPoint", {r, line}), 3, -4, -5, 1e-15);
+    EXPECT_EQ(pointError(build(model, "PjE", "ProjPoint", {r, flat})), 128);
+}
+
+TEST_F(BeadsTest, ControlPointsOfExactCurves) {
+    kx_OBJ c = build(model, "C", "BCurve", {kx_DEFAULTOBJECT, pt("c0", 0, 0, 0), pt("c1", 1, 2, 0), pt("c2", 10, 0, 3)},
+                     {8, 1, 2}, {3});
+    expectAt(build(model, "K1", "CtrlPoint", {c}, {1, 0}), 0, 0, 0);
+    expectAt(build(model, "Km", "CtrlPoint", {c}, {-1, 0}), 10, 0, 3);
+    expectAt(build(model, "K2", "CtrlPoint", {c}, {2, 0}), 1, 2, 0);
+    EXPECT_EQ(pointError(build(model, "K0", "CtrlPoint", {c}, {0, 0})), 371);
+    EXPECT_EQ(pointError(build(model, "K4", "CtrlPoint", {c}, {4, 0})), 371);
+    EXPECT_EQ(pointError(build(model, "Kj", "CtrlPoint", {c}, {1, 1})), 372);
+}
+
+TEST_F(BeadsTest, BeadIsEvaluatedOnceAndFollowsItsCurve) {
+    kx_OBJ end = build(model, "E", "AbsPoint", {10.0, 0.0, 0.0});
+    kx_OBJ l = build(model, "L2", "Line", {kx_DEFAULTOBJECT, pt("s", 0, 0, 0), end}, {8, 1});
+    kx_OBJ b = build(model, "B", "AbsBead", {l, 0.5});
+    kx_OBJ other = build(model, "Bo", "AbsBead", {line, 0.5});
+    for (int i = 0; i < 3; ++i) {
+        expectAt(b, 5, 0, 0, 1e-13);
+        expectAt(other, 5, 0, 0, 1e-13);
+    }
+    EXPECT_EQ(evaluations()[b], 1);
+    kx_SetObjectReal(end, 1, 4.0);
+    kx_InvalidateObjectAndDependencies(end);
+    expectAt(b, 5, 2, 0, 1e-13);
+    expectAt(other, 5, 0, 0, 1e-13);
+    EXPECT_EQ(evaluations()[b], 2);
+    EXPECT_EQ(evaluations()[l], 2);
+    EXPECT_EQ(evaluations()[other], 1);
+    EXPECT_EQ(evaluations()[line], 1);
+}
+
+} // namespace
