@@ -234,25 +234,19 @@ int curvePoints(kx_OBJ curve, const std::vector<double> &ts, std::vector<double>
 
 } // namespace
 
-// Arc length of a curve between two parameters (signed), by Gauss-Legendre
-// quadrature of the speed over sixteen panels; 1 or 0 when the curve fails.
+// Arc length of a curve between two parameters, negative when t1 < t0:
+// the length of the Hermite spline through the curve's points and first
+// derivatives at t0, the table parameters between and t1. 1, or 0 when the
+// curve fails.
 int arcDistance(kx_OBJ curve, double t0, double t1, double *length) {
-    static const double x[5] = {0.0, -0.5384693101056831, 0.5384693101056831, -0.9061798459386640,
-                                0.9061798459386640};
-    static const double w[5] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665, 0.2369268850561891,
-                                0.2369268850561891};
-    const int panels = 16;
-    const double h = (t1 - t0) / panels;
-    double sum = 0.0;
-    for (int p = 0; p < panels && h != 0.0; ++p) {
-        const double mid = t0 + (p + 0.5) * h;
-        for (int k = 0; k < 5; ++k) {
-            double pt[3], d1[3];
-            if (!curvePointAt(curve, mid + 0.5 * h * x[k], pt, d1)) return 0;
-            sum += w[k] * 0.5 * h * kx_Length3(d1);
-        }
+    if (t0 == t1) {
+        *length = 0.0;
+        return 1;
     }
-    *length = sum;
+    KArray params, table;
+    if (!kx_GetCurveSnakeHermiteTable(curve, t0, t1, 0, 1, &params.a, &table.a)) return 0;
+    const double L = kx_HermiteArcLengths(&params.a, &table.a, nullptr);
+    *length = t1 < t0 ? -L : L;
     return 1;
 }
 

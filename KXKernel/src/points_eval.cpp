@@ -537,6 +537,23 @@ int centerPt(kx_OBJ o, double out[3]) {
     } else if (isLine(s)) {
         return 255;
     }
+    // A circular arc: the centre from its arc data, whatever t.
+    const char *hostType = host ? kx_GetTypeName(host->type) : nullptr;
+    if (hostType && (!std::strcmp(hostType, "Arc") || !std::strcmp(hostType, "RadiusArc"))) {
+        const double tol = modelSizeOf(o) * 1e-12;
+        kx_ArcData A{};
+        if (!kx_BuildArcData(host, tol, &A) || A.error != 0) return kx_ReportSupportError(o, host);
+        double r = 0;
+        if (!std::strcmp(hostType, "RadiusArc")) {
+            if (const int rc = readLengthReal(host, 0, &r)) return kx_ReportSupportError(o, host);
+        } else {
+            if (std::fabs(A.length) < tol) return 256;
+            if (std::fabs(A.curvature) < kTiny) return 255;
+            r = 1.0 / A.curvature;
+        }
+        for (int k = 0; k < 3; ++k) out[k] = A.p0[k] + r * r * A.kvec[k];
+        return 0;
+    }
     // Centre of curvature from central differences of the first derivative.
     const double h = 1e-6;
     double p[3], d1[3], pa[3], da[3], pb[3], db[3];

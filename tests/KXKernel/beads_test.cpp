@@ -165,9 +165,18 @@ TEST_F(BeadsTest, PointsThatNeedCurves) {
     for (const double t : {0.1, 0.5, 1.3}) {
         std::string name = "Cb" + std::to_string(int(t * 10));
         kx_OBJ ab = build(model, name.c_str(), "AbsBead", {arc, t});
-        expectAt(build(model, ("C" + name).c_str(), "CenterPt", {ab}), 0, 0, 0, 1e-6);
+        expectAt(build(model, ("C" + name).c_str(), "CenterPt", {ab}), 0, 0, 0, 1e-14);
     }
     EXPECT_EQ(pointError(build(model, "CL", "CenterPt", {line})), 255);
+    // The parabola y = x^2 as a quadratic: the centre of curvature at its
+    // vertex (t = 0.5 for a curve support) is (0, 1/2).
+    kx_OBJ parabola = build(model, "Pa", "BCurve",
+                            {kx_DEFAULTOBJECT, pt("p0", -1, 1, 0), pt("p1", 0, -1, 0), pt("p2", 1, 1, 0)}, {8, 1, 2},
+                            {3});
+    expectAt(build(model, "CP", "CenterPt", {parabola}), 0, 0.5, 0, 1e-6);
+    // At x = 1 (t = 1): y' = 2, y'' = 2, centre (1, 1) + (1 + 4)/2 (-2, 1).
+    kx_OBJ end = build(model, "Pe", "AbsBead", {parabola, 1.0});
+    expectAt(build(model, "CE", "CenterPt", {end}), -4, 3.5, 0, 1e-5);
     // Rotation about a line, projection onto and mirror in it.
     kx_OBJ zAxis = build(model, "Zx", "Line", {kx_DEFAULTOBJECT, pt("z0", 0, 0, 1), pt("z1", 0, 0, 4)}, {8, 1});
     kx_OBJ q = pt("Q", 1, 0, 2);
