@@ -15,10 +15,19 @@
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
+#include "kxkernel/sda.h"
 
 namespace {
 
-enum { TYPE_LSOBJECT = 2, TYPE_VARIABLE = 11, TYPE_LSLENGTH = 12, TYPE_LSREAL = 13, TYPE_FORMULA = 14 };
+enum {
+    TYPE_OBJECTLIST = 1,
+    TYPE_LSOBJECT = 2,
+    TYPE_VARIABLE = 11,
+    TYPE_LSLENGTH = 12,
+    TYPE_LSREAL = 13,
+    TYPE_FORMULA = 14,
+    TYPE_LSLIST = 15
+};
 
 constexpr s_UnitDimensions kNoDims{{0, 0, 0, 0}};
 
@@ -40,22 +49,64 @@ bool isComputing(kx_OBJ o) {
     return false;
 }
 
-// One selection step of an LSObject, LSLength or LSReal: the item of its
-// ObjectList whose number is its first real rounded to the nearest integer,
-// checked against the pattern letter (0 accepts anything; an LSObject item
-// passes, it is resolved further by the caller).
+int selectItem(kx_OBJ o, char letter, kx_OBJ *item);
+int resolveLSObject(kx_OBJ *h, char letter);
+
+// The members of the object list an LSObject, LSLength or LSReal selects
+// from: every support of an ObjectList (Real objects included), or the
+// members of the list that an LSList (or an LSObject) stands for.
+int listMembersAt(kx_OBJ o, kx_OBJ list, std::vector<kx_OBJ> *members);
+
+// Nesting of lists, LSLists and LSObjects being resolved; deeper nesting
+// than the limit can only be objects that select each other.
+int listNesting = 0;
+
+int listMembers(kx_OBJ o, kx_OBJ list, std::vector<kx_OBJ> *members) {
+    if (listNesting >= 256) return 192;
+    ++listNesting;
+    const int rc = listMembersAt(o, list, members);
+    --listNesting;
+    return rc;
+}
+
+int listMembersAt(kx_OBJ o, kx_OBJ list, std::vector<kx_OBJ> *members) {
+    if (isLSObject(list)) {
+        if (const int rc = resolveLSObject(&list, 'q')) return rc;
+    }
+    if (!list || kx_IsSystemObject(list)) return kx_ReportSupportError(o, list);
+    if (list->type == TYPE_LSLIST) {
+        kx_OBJ selected = nullptr;
+        if (const int rc = selectItem(list, 'q', &selected)) return rc;
+        return listMembers(o, selected, members);
+    }
+    if (list->type != TYPE_OBJECTLIST) return 109;
+    if (!forceValid(list)) return list->error != 0 ? list->error : kx_ReportSupportError(o, list);
+    const int n = kx_NSupports(list);
+    for (int i = 0; i < n; ++i) {
+        kx_OBJ it = nullptr;
+        kx_GetObjectSup(list, i, &it);
+        members->push_back(it);
+    }
+    return 0;
+}
+
+// One selection step of an LSObject, LSLength, LSReal or LSList: the member
+// whose number is the object's first real rounded to the nearest integer,
+// checked against the pattern letter (0 accepts anything; an LSObject
+// member passes and is resolved further by the caller).
 int selectItem(kx_OBJ o, char letter, kx_OBJ *item) {
     kx_OBJ list = nullptr;
-    if (kx_GetObjectSup(o, 0, &list) != 0 || !list) return 145;
+    kx_GetObjectSup(o, 0, &list);
     double x = 0;
-    const int rc = kx_GetObjectReal(o, 0, &x);
+    int rc = kx_GetObjectReal(o, 0, &x);
     if (rc != 0) return rc;
     const double n = std::floor(x + 0.5);
     if (!(n > 0.0)) return 145;
-    if (!forceValid(list)) return list->error != 0 ? list->error : 192;
-    if (n > double(kx_NSupports(list))) return 151;
-    kx_OBJ it = nullptr;
-    if (kx_GetObjectSup(list, int(n) - 1, &it) != 0 || !it) return 151;
+    std::vector<kx_OBJ> members;
+    if ((rc = listMembers(o, list, &members)) != 0) return rc;
+    if (n > double(members.size())) return 151;
+    kx_OBJ it = members[size_t(n) - 1];
+    if (!it) return 151;
     if (letter && !isLSObject(it) && !kx_CanServeAs(it, letter, 0)) return 163;
     *item = it;
     return 0;

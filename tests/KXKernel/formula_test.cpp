@@ -525,6 +525,21 @@ TEST_F(FormulaTest, LSObjectStandsForTheRealItSelects) {
     EXPECT_EQ(eval(f, &r), 0);
     EXPECT_EQ(r.value, 8);
 
+    // Through an LSList that selects the list.
+    kx_OBJ lists = build(model, "Lists", "ObjectList", {list}, {}, {1});
+    kx_OBJ lsl = build(model, "LL", "LSList", {lists, 1.0});
+    ASSERT_NE(lsl, nullptr);
+    kx_OBJ viaList = build(model, "ViaL", "LSLength", {lsl, 1.0});
+    ASSERT_EQ(eval(viaList, &r), 0);
+    EXPECT_EQ(r.value, 4);
+
+    // Selections that stand for each other end with an error.
+    kx_OBJ selB = build(model, "SelB", "LSObject", {list, 1.0});
+    kx_OBJ selA = build(model, "SelA", "LSObject", {selB, 1.0});
+    kx_OBJ loop = build(model, "Loop", "ObjectList", {selA}, {}, {1});
+    ASSERT_EQ(kx_SetObjectUnreal(selB, 0, loop), 0);
+    EXPECT_EQ(kx_EvalReal(selA, &r), 0);
+
     kx_OBJ far = build(model, "Far", "LSObject", {list, 7.0});
     EXPECT_EQ(kx_EvalReal(far, &r), 0);
     EXPECT_EQ(kx_GetObjectError(far), 151);
