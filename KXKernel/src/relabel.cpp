@@ -42,15 +42,18 @@ void expForward(int kind, double a, double u, double *t, double *d1, double *d2)
     const double x = a * u;
     if (kind == 1) {
         if (std::fabs(a) >= 0.0001) {
-            const double den = std::exp(a) - 1.0, ex = std::exp(x);
-            *t = (ex - 1.0) / den;
+            const double den = std::expm1(a), ex = std::exp(x);
+            *t = std::expm1(x) / den;
             *d1 = a * ex / den;
             *d2 = a * a * ex / den;
         } else {
-            const double D = ((a / 3 + 1) * (a / 2) + 1) * a + 1;
-            *t = u * (((x / 3 + 1) * (x / 2) + 1) * x + 1) / D;
-            *d1 = ((x / 2) * x + x + 1) / D;
-            *d2 = a * (1 + x) / D;
+            // (e^x - 1)/(e^a - 1) by its series: the value and its
+            // derivatives from the same expansion (the quotient by a of
+            // e^a - 1 in D).
+            const double D = ((a / 4 + 1) * (a / 3) + 1) * (a / 2) + 1;
+            *t = u * (((x / 4 + 1) * (x / 3) + 1) * (x / 2) + 1) / D;
+            *d1 = (((x / 3 + 1) * (x / 2) + 1) * x + 1) / D;
+            *d2 = a * ((x / 2 + 1) * x + 1) / D;
         }
     } else if (kind == 2) {
         const double w = 2 * u - 1, aw = a * w;
@@ -248,12 +251,14 @@ int kx_InverseRelabel(kx_OBJ r, const PPSpline *P, double s, double *t, double *
         return 1;
     }
     if (P && P->nPieces > 0) {
+        // One coordinate of a curve-form spline: out [0..1][c..c].
+        const int c = P->coefs.nDim == 3 ? P->coefs.lower[2] : 1;
         Arr w;
-        kx_Redim(&w, 1, 0, 1);
+        kx_Redim(&w, 2, 0, 1, c, c);
         auto eval = [&](double x, double *v, double *dv) {
             kx_PPSplineEvalAt(P, x, 1, &w);
-            *v = kx::A1(&w, 0);
-            *dv = kx::A1(&w, 1);
+            *v = kx::A2(&w, 0, c);
+            *dv = kx::A2(&w, 1, c);
         };
         double x;
         if (s < 0) x = 0;
