@@ -445,11 +445,11 @@ int breakBead(kx_OBJ o, kx_OBJ *host, double *t) {
     const int level = intOf(o, 0), index = intOf(o, 1);
     if (level < -1) return 373;
     const bool ring = isRingType(o->type);
-    const int order = level < 0 ? 1000 : level;
-    const int count = ring ? kx_NumSnakeBreaks(*host, order) : kx_NumCurveBreaks(*host, order);
+    // Breaks are counted from 1, negative indices from the last.
+    const int count = ring ? kx_NumSnakeBreaks(*host, level) : kx_NumCurveBreaks(*host, level);
     if (index == 0 || std::abs(index) > count) return 374;
-    const int i = index > 0 ? index - 1 : count + index;
-    const s_Break *b = ring ? kx_GetSnakeBreak(*host, order, i) : kx_GetCurveBreak(*host, order, i);
+    const int i = index > 0 ? index : count + index + 1;
+    const s_Break *b = ring ? kx_GetSnakeBreak(*host, level, i) : kx_GetCurveBreak(*host, level, i);
     if (!b) return 374;
     *t = b->t;
     return 0;

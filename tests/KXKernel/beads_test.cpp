@@ -155,6 +155,18 @@ TEST_F(BeadsTest, CopyProximityListAndBreakBeads) {
     EXPECT_EQ(evalError(build(model, "Bk1", "BreakBead", {line}, {-1, 1})), 374);
     EXPECT_EQ(evalError(build(model, "Bk0", "BreakBead", {line}, {-1, 0})), 374);
     EXPECT_EQ(evalError(build(model, "Bk2", "BreakBead", {line}, {-2, 1})), 373);
+    // A polygon of three legs has breaks at its two inner corners.
+    kx_OBJ poly = build(model, "Po", "BCurve",
+                        {kx_DEFAULTOBJECT, pt("q0", 0, 0, 0), pt("q1", 1, 1, 0), pt("q2", 2, 0, 0), pt("q3", 3, 1, 0)},
+                        {8, 1, 1}, {4});
+    kx_OBJ first = build(model, "Bf", "BreakBead", {poly}, {-1, 1});
+    EXPECT_NEAR(beadT(first), 1.0 / 3, 1e-15);
+    expectAt(first, 1, 1, 0, 1e-14);
+    kx_OBJ last = build(model, "Bl", "BreakBead", {poly}, {-1, -1});
+    EXPECT_NEAR(beadT(last), 2.0 / 3, 1e-15);
+    expectAt(last, 2, 0, 0, 1e-14);
+    EXPECT_EQ(evalError(build(model, "B3", "BreakBead", {poly}, {-1, 3})), 374);
+    EXPECT_EQ(evalError(build(model, "Bm3", "BreakBead", {poly}, {-1, -3})), 374);
 }
 
 TEST_F(BeadsTest, PointsThatNeedCurves) {
