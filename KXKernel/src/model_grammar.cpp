@@ -29,6 +29,10 @@ enum Place {
 };
 
 struct SyntaxStop {}; // unwinds a record or header statement after a syntax error
+struct ParseEnd {};   // ends the whole parse (nesting too deep)
+
+// Deepest nesting of lists and expressions: the parse stack's bound.
+constexpr int kMaxDepth = 300;
 
 class Parser {
 public:
@@ -100,6 +104,19 @@ private:
     Lexer &lex_;
     Token tok_;
     int stmt_ = 0; // header keyword of the statement being read
+    int depth_ = 0;
+    struct Deeper {
+        Parser &p;
+        explicit Deeper(Parser &parser) : p(parser) {
+            if (++p.depth_ > kMaxDepth) p.overflow();
+        }
+        ~Deeper() { --p.depth_; }
+    };
+    [[noreturn]] void overflow() {
+        reportSyntax(syntaxCode(P_ELSEWHERE));
+        r_.stop = true;
+        throw ParseEnd();
+    }
     Record *rec_ = nullptr;
     bool inRecord_ = false;
 };
@@ -736,6 +753,7 @@ void Parser::arguments() {
 }
 
 void Parser::nestedList(Value &list) {
+    Deeper guard(*this);
     Record &rec = *rec_;
     for (;;) {
         get(T_ARG);
@@ -889,6 +907,7 @@ void Parser::combine(int op, Operand &a, const Operand &b, char opChar) {
 }
 
 Parser::Operand Parser::expression(char letter) {
+    Deeper guard(*this);
     Operand a = term(letter);
     while (tok_.cls == '+' || tok_.cls == '-') {
         const int op = tok_.cls == '+' ? KXFC_ADD : KXFC_SUB;
@@ -915,6 +934,7 @@ Parser::Operand Parser::term(char letter) {
 }
 
 Parser::Operand Parser::unary(char letter) {
+    Deeper guard(*this);
     if (tok_.cls == '+' || tok_.cls == '-') {
         const int op = tok_.cls == '+' ? KXFC_PLUS : KXFC_MINUS;
         get(T_NONE);
@@ -1113,12 +1133,19 @@ kx_OBJ Parser::parseSingle() {
 
 void parseModel(Reader &r) {
     Parser p(r);
-    p.parseModel();
+    try {
+        p.parseModel();
+    } catch (const ParseEnd &) {
+    }
 }
 
 kx_OBJ parseSingleRecord(Reader &r) {
     Parser p(r);
-    return p.parseSingle();
+    try {
+        return p.parseSingle();
+    } catch (const ParseEnd &) {
+        return nullptr;
+    }
 }
 
 } // namespace kxr

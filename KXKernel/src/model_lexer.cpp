@@ -74,6 +74,7 @@ void Lexer::release() {
     readFailed = false;
     atLineStart_ = true;
     pendingLine_ = false;
+    base_ = runEnd_ = runPfile_ = 0;
     headerLine = false;
     expected = T_NONE;
     mode = 0;
@@ -90,6 +91,7 @@ bool Lexer::fill(size_t need) {
     while (buf_.size() - pos_ < need && !eof_) {
         if (pos_ >= kCompactAt) {
             buf_.erase(0, pos_);
+            base_ += pos_;
             pos_ = 0;
         }
         char block[kBlock];
@@ -258,15 +260,22 @@ void Lexer::scanRaw(Token &t) {
     {
         // Point-file name: the longest prefix of a non-blank run ending in
         // ".3DA" or ".PAT".
-        const size_t run = runLength(" \t\r\n");
-        size_t pf = 0;
-        for (size_t i = 4; i <= run; ++i) {
-            if (peek(i - 4) != '.') continue;
-            char ext[4] = {char(peek(i - 3) & ~0x20), char(peek(i - 2) & ~0x20), char(peek(i - 1) & ~0x20), 0};
-            if (std::strcmp(ext, "3DA") == 0 && peek(i - 3) == '3') pf = i;
-            if (std::strcmp(ext, "PAT") == 0) pf = i;
+        // The run and its last such ending are found once per run, so that a
+        // long run of short tokens is not scanned again for each of them.
+        const uint64_t here = base_ + pos_;
+        if (here >= runEnd_) {
+            const size_t run = runLength(" \t\r\n");
+            size_t last = 0;
+            for (size_t i = 4; i <= run; ++i) {
+                if (peek(i - 4) != '.') continue;
+                const char ext[4] = {char(peek(i - 3) & ~0x20), char(peek(i - 2) & ~0x20),
+                                     char(peek(i - 1) & ~0x20), 0};
+                if ((std::strcmp(ext, "3DA") == 0 && peek(i - 3) == '3') || std::strcmp(ext, "PAT") == 0) last = i;
+            }
+            runEnd_ = here + std::max<size_t>(run, 1);
+            runPfile_ = last ? here + last : 0;
         }
-        offer(pf, R_PFILE, 0);
+        offer(runPfile_ >= here + 4 ? size_t(runPfile_ - here) : 0, R_PFILE, 0);
     }
     if (c == '+' || c == '-') offer(1, R_CHAR, c);
     bool isReal = false;

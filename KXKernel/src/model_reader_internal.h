@@ -161,6 +161,9 @@ private:
     bool eof_ = false;
     bool atLineStart_ = true;
     bool pendingLine_ = false;
+    uint64_t base_ = 0;     // stream offset of buf_[0]
+    uint64_t runEnd_ = 0;   // end of the non-blank run last looked at
+    uint64_t runPfile_ = 0; // end of its last point-file ending, 0 none
 };
 
 // One use of a placeholder: where, for which pattern letter, by which object.
