@@ -193,3 +193,203 @@ TEST_F(ReaderTest, SeedModelsRewriteStably) {
         for (kx_MODEL x : {m, m2, m3, m4}) kx_DestroyModel(x);
     }
 }
+
+TEST_F(ReaderTest, HeaderStatementsAndTheirErrors) {
+    struct Case {
+        const char *header; // lines between the first line and "BeginModel;"
+        std::vector<int> codes;
+        int line = 2;
+    };
+    const Case cases[] = {
+        {"Units: ft\n", {57}},
+        {"Units: none\nSymmetry: rz4 z y\n", {}},
+        {"Symmetry: q\n", {58}},
+        {"Symmetry: rz0\n", {58}},
+        {"Extents: 1 2 3 4 5\nPlaces: 5\n", {66, 23}},
+        {"Extents: 4 0 0 1 1 1\n", {67}},
+        {"View:  95 10\n", {59}},
+        {"View:  10 400 1\n", {60}},
+        {"Places: -1\n", {61}},
+        {"Places: 16\n", {62}},
+        {"Layers: FFFFFFFF\n", {63, 23}},
+        {"Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF 1234567G\n", {63, 23}},
+        {"DivMult: 0\n", {64}},
+        {"DivMult: x\n", {64}},
+        {"Units: m kg\n// late comment\nPlaces: 5\n", {69, 23}, 3},
+        {"Attribute: A FOO\n", {81}},
+        {"Attribute: A HEX\n", {82}},
+        {"Attribute: A STRING DOUBLE\n", {83}},
+        {"Attribute: A STRING\nAttribute: A STRING\n", {602}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.header);
+        ReportLog::all().clear();
+        kx_MODEL m = readText(std::string("Vesmar 1.34 \n") + c.header + "BeginModel;\nAbsPoint p 1 1 / 0 0 0 ;\nEndModel;\n");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(ReportLog::codes(), c.codes) << ReportLog::dump();
+        for (const ReportCopy &r : ReportLog::all()) EXPECT_EQ(r.kind, 1);
+        if (!c.codes.empty()) EXPECT_EQ(ReportLog::all()[0].line, c.line);
+        EXPECT_NE(kx_GetObjectFromName(m, "p"), nullptr);
+        if (c.codes == std::vector<int>{66, 23}) EXPECT_EQ(kx_GetModelPlaces(m), 3); // skipped
+        kx_DestroyModel(m);
+    }
+    // Statements before an error keep their effect; a rotation keeps only its
+    // own axis's mirror flag.
+    kx_MODEL m = readText("Vesmar 1.34 \nSymmetry: rz4 z y\nUnits: ft lb\nExtents: 1 2 3\nPlaces: 7\nBeginModel;\nEndModel;\n");
+    const int32_t *s = kx_GetModelSymmetry(m);
+    EXPECT_EQ((std::vector<int>{s[0], s[1], s[2], s[3], s[4], s[5]}), (std::vector<int>{1, 0, 0, 1, 3, 3}));
+    EXPECT_EQ(kx_GetModelUnits(m), KXU_FT_LB);
+    EXPECT_EQ(kx_GetModelPlaces(m), 3);
+}
+
+TEST_F(ReaderTest, BadVersionEndsTheParse) {
+    int ok = 0;
+    kx_MODEL m = readText("Vesmar 2.00 \nUnits: m kg\nBeginModel;\nAbsPoint p 1 1 / 0 0 0 ;\nEndModel;\n", &ok);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(ok, 1);
+    ASSERT_EQ(ReportLog::codes(), std::vector<int>{27});
+    EXPECT_EQ(ReportLog::all()[0].t1, "2.000000");
+    EXPECT_EQ(kx_NObjects(m), 0);
+    ASSERT_EQ(kx_NModelPostLines(m), 4);
+    EXPECT_STREQ(kx_GetModelPostLine(m, 0), "Units: m kg");
+    EXPECT_STREQ(kx_GetModelPostLine(m, 3), "EndModel;");
+}
+
+// A read that fails or stops short is not reported as a success.
+TEST_F(ReaderTest, FailedAndTruncatedReads) {
+    const std::string whole = modelText("AbsPoint p 1 1 / 0 0 0 ;\nAbsPoint q 1 1 / 1 1 1 ;\n");
+    TextSource src{whole, 0, 16, long(whole.size() / 2)};
+    KXStreamReader rd{&src, TextSource::read};
+    kx_MODEL m = nullptr;
+    EXPECT_EQ(kx_ReadModel(&rd, nullptr, &m), 0);
+    ASSERT_NE(m, nullptr);
+    kx_DestroyModel(m);
+
+    int ok = 1;
+    m = readText(whole.substr(0, whole.size() - 12), &ok);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(ReportLog::codes().back(), 21);
+
+    ReportLog::all().clear();
+    m = readText("", &ok);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{21});
+    EXPECT_EQ(kx_GetModelPlaces(m), 3);
+
+    // From a file: 0 for a whole model, 21 for a cut one, 8 for none.
+    char path[] = "/tmp/kxreadXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE *f = fdopen(fd, "wb");
+    std::fwrite(whole.data(), 1, whole.size(), f);
+    std::fclose(f);
+    kx_MODEL fm = nullptr;
+    EXPECT_EQ(kx_LoadModelFromFile(path, nullptr, &fm), 0);
+    ASSERT_NE(fm, nullptr);
+    EXPECT_EQ(kx_NObjects(fm), 2);
+    f = std::fopen(path, "wb");
+    std::fwrite(whole.data(), 1, whole.size() - 20, f);
+    std::fclose(f);
+    EXPECT_EQ(kx_LoadModelFromFile(path, nullptr, &fm), 21);
+    std::remove(path);
+    EXPECT_EQ(kx_LoadModelFromFile(path, nullptr, &fm), 8);
+    EXPECT_EQ(fm, nullptr);
+}
+
+TEST_F(ReaderTest, ForwardReferencesAndPlaceholders) {
+    kx_MODEL m = readText(modelText("Line l 1 1 10x1 / * a b ;\n"
+                                    "RelPoint r 1 1 / a 1 0 0 ;\n"
+                                    "AbsPoint a 1 1 / 0 0 0 ;\n"
+                                    "Line n 1 1 10x1 / * a nowhere ;\n"
+                                    "AbsPoint b 1 1 / 1 0 0 ;\n"));
+    // Only the name never defined is reported, once per user.
+    ASSERT_EQ(ReportLog::codes(), std::vector<int>{16}) << ReportLog::dump();
+    const ReportCopy &r = ReportLog::all()[0];
+    EXPECT_EQ(r.kind, 0);
+    EXPECT_EQ(r.line, 12);
+    EXPECT_EQ(r.tokens, 9);
+    EXPECT_EQ(r.t1, "n");
+    EXPECT_EQ(r.t2, "Line");
+    EXPECT_EQ(r.t3, "nowhere");
+    kx_OBJ a = kx_GetObjectFromName(m, "a");
+    kx_OBJ l = kx_GetObjectFromName(m, "l");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(l, nullptr);
+    kx_OBJ sup = nullptr;
+    kx_GetObjectUnrealSup(l, 1, &sup);
+    EXPECT_EQ(sup, a);
+    EXPECT_EQ(kx_GetObjectError(l), 0);
+    EXPECT_EQ(kx_NDependents(a), 3);
+    kx_OBJ n = kx_GetObjectFromName(m, "n");
+    EXPECT_EQ(kx_GetObjectError(n), 16);
+    kx_GetObjectUnrealSup(n, 2, &sup);
+    EXPECT_EQ(sup, kx_INVALIDOBJECT);
+    EXPECT_EQ(kx_GetObjectFromName(m, "nowhere"), nullptr);
+    // The user is written back with the name its record used.
+    EXPECT_NE(writeText(m, 1).find("\nLine n 1 1 10x1 / * a nowhere ;\n"), std::string::npos);
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        EXPECT_FALSE(kx_TestObjectFlag(o, KXOF_PLACEHOLDER));
+}
+
+TEST_F(ReaderTest, PlaceholderOfTheWrongKind) {
+    kx_MODEL m = readText(modelText("Line l 1 1 10x1 / * a b ;\nAbsPoint b 1 1 / 0 0 0 ;\nVariable a / 1 ;\n"));
+    ASSERT_EQ(ReportLog::codes(), std::vector<int>{17}) << ReportLog::dump();
+    EXPECT_EQ(ReportLog::all()[0].t1, "l");
+    EXPECT_EQ(ReportLog::all()[0].t3, "a");
+    EXPECT_EQ(ReportLog::all()[0].line, 9);
+    EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(m, "l")), 17);
+}
+
+TEST_F(ReaderTest, CyclesAreRefused) {
+    kx_MODEL m = readText(modelText("RelPoint a 1 1 / b 1 0 0 ;\nRelPoint b 1 1 / a 1 0 0 ;\nAbsPoint c 1 1 / 0 0 0 ;\n"));
+    ASSERT_EQ(ReportLog::codes(), (std::vector<int>{42, 42})) << ReportLog::dump();
+    EXPECT_EQ(ReportLog::all()[0].t1, "a");
+    EXPECT_EQ(ReportLog::all()[1].t1, "b");
+    EXPECT_EQ(ReportLog::all()[0].line, -1);
+    EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(m, "a")), 42);
+    EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(m, "c")), 0);
+    EXPECT_STREQ(kx_GetObjectRemark(kx_GetObjectFromName(m, "a")), "RelPoint a 1 1 / b 1.000 0.000 0.000 ;");
+    kx_OBJ first = nullptr;
+    EXPECT_EQ(kx_CycleExists(m, &first), 1);
+    EXPECT_EQ(first, kx_GetObjectFromName(m, "a"));
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        EXPECT_FALSE(kx_TestObjectFlag(o, KXOF_WALK1 | KXOF_WALK2 | KXOF_WALK3));
+    EXPECT_EQ(kx_CycleExists(nullptr, &first), 0);
+    kx_MODEL ok = readText(modelText("AbsPoint c 1 1 / 0 0 0 ;\n"));
+    EXPECT_EQ(kx_CycleExists(ok, &first), 0);
+    EXPECT_EQ(first, nullptr);
+}
+
+TEST_F(ReaderTest, CreateObjectFromSyntax) {
+    SDAH ph{0, nullptr};
+    kx_OBJ l = kx_CreateObjectFromSyntax(model, "Line l 1 1 10x1 / * a b ;", &ph);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(kx_GetObjectError(l), 0);
+    ASSERT_EQ(ph.count, 2);
+    EXPECT_STREQ(kx_GetObjectName(ph.data[0]), "a");
+    EXPECT_TRUE(kx_TestObjectFlag(ph.data[0], KXOF_PLACEHOLDER));
+    kx_OBJ sup = nullptr;
+    kx_GetObjectUnrealSup(l, 1, &sup);
+    EXPECT_EQ(sup, ph.data[0]);
+    kx_RedimSDAH(&ph, 0);
+    // A later record defines the placeholder and takes its place.
+    kx_OBJ a = kx_CreateObjectFromSyntax(model, "AbsPoint a 1 1 / 0 0 0 ;", nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(kx_GetObjectName(a), "a");
+    kx_GetObjectUnrealSup(l, 1, &sup);
+    EXPECT_EQ(sup, a);
+    EXPECT_TRUE(kx_TestObjectFlag(a, KXOF_CHANGED));
+    // A second record after the first is a syntax error; no record at all
+    // builds nothing.
+    ReportLog::all().clear();
+    kx_OBJ p = kx_CreateObjectFromSyntax(model, "AbsPoint p 1 1 / 0 0 0 ; AbsPoint q 1 1 / 0 0 0 ;", nullptr);
+    EXPECT_NE(p, nullptr);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{76});
+    EXPECT_EQ(kx_GetObjectFromName(model, "q"), nullptr);
+    EXPECT_EQ(kx_CreateObjectFromSyntax(model, "", nullptr), nullptr);
+    kx_OBJ c = kx_CreateObjectFromSyntax(model, "// a note", nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(kx_GetObjectType(c), 0);
+    EXPECT_STREQ(kx_GetObjectStr(c, 0), "a note");
+}
