@@ -115,13 +115,13 @@ TEST_F(Evaluation, ObjectsInErrorAreNotEvaluatedAndUnservedTypesFailHonestly) {
 
     // A type whose evaluator is not available reports error 109 and the
     // host still hears of the attempt.
-    kx_OBJ p = kxtest::point(model, "p");
-    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p, p}, {4, 2});
+    // (Surfaces of revolution belong to the surface evaluators.)
+    kx_OBJ l = kxtest::build(model, "l", "RevSurf", {}, {4, 1, 4, 1, 0});
     EXPECT_EQ(kx_ForceValidTable(l), 0);
     EXPECT_EQ(kx_GetObjectError(l), 109);
     EXPECT_EQ(evaluations()[l], 1);
-    int n = 0;
-    EXPECT_EQ(kx_GetCurveTable(l, &n), nullptr);
+    int n = 0, m = 0;
+    EXPECT_EQ(kx_GetSurfaceTable(l, &n, &m), nullptr);
     EXPECT_EQ(n, 0);
     // Invalidation clears an evaluation error (not a syntax error).
     kx_InvalidateObject(l);
