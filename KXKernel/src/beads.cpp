@@ -120,7 +120,8 @@ int makeImplicitSurface(kx_OBJ target, ImplicitSurface *s) {
     }
     if (cls == 2 && subclassOf(target) == 'l') {
         double end[3];
-        if (!curvePointAt(target, 0.0, s->origin, nullptr) || !curvePointAt(target, 1.0, end, nullptr)) return 192;
+        if (!curvePointAt(target, 0.0, s->origin, nullptr) || !curvePointAt(target, 1.0, end, nullptr))
+            return 192;
         kx_MakeVector3(s->origin, end, s->normal);
         double len = 0;
         if (kx_Normalize3(s->normal, &len) != 0 || len < kTiny) return 128;
@@ -142,17 +143,24 @@ int implicitValue(const ImplicitSurface *s, const double p[3], double *value) {
     double d[3];
     kx_MakeVector3(s->origin, p, d);
     switch (s->kind) {
-    case 0: *value = kx_DotProduct(0, 2, d, s->normal); return 0;
+    case 0:
+        *value = kx_DotProduct(0, 2, d, s->normal);
+        return 0;
     case 1:
     case 2:
-    case 3: *value = d[s->kind - 1]; return 0;
-    case -1: *value = kx_Length3(d); return 0;
+    case 3:
+        *value = d[s->kind - 1];
+        return 0;
+    case -1:
+        *value = kx_Length3(d);
+        return 0;
     case -2: {
         const double a = kx_DotProduct(0, 2, d, s->normal);
         *value = std::sqrt(std::fmax(0.0, kx_DotProduct(0, 2, d, d) - a * a));
         return 0;
     }
-    default: break;
+    default:
+        break;
     }
     // A cutting surface: the foot point by damped Newton steps on (u, v),
     // then the distance signed by the normal there.
@@ -162,8 +170,8 @@ int implicitValue(const ImplicitSurface *s, const double p[3], double *value) {
         if (!surfacePointAt(s->surface, u, v, S, Su, Sv)) return 1;
         double r[3];
         kx_MakeVector3(S, p, r);
-        const double M[4] = {kx_DotProduct(0, 2, Su, Su), kx_DotProduct(0, 2, Su, Sv), kx_DotProduct(0, 2, Su, Sv),
-                             kx_DotProduct(0, 2, Sv, Sv)};
+        const double M[4] = {kx_DotProduct(0, 2, Su, Su), kx_DotProduct(0, 2, Su, Sv),
+                             kx_DotProduct(0, 2, Su, Sv), kx_DotProduct(0, 2, Sv, Sv)};
         const double b[2] = {kx_DotProduct(0, 2, Su, r), kx_DotProduct(0, 2, Sv, r)};
         double x[2];
         if (!kx_Gauss2(M, b, x)) return 2;
@@ -309,10 +317,14 @@ int copyBead(kx_OBJ o, kx_OBJ *host, double *t) {
 
 int cutCode(kx_OBJ o, int rc, kx_OBJ failing) {
     switch (rc) {
-    case 0: return 0;
-    case 1: return 169;
-    case 2: return 170;
-    default: return kx_ReportSupportError(o, failing);
+    case 0:
+        return 0;
+    case 1:
+        return 169;
+    case 2:
+        return 170;
+    default:
+        return kx_ReportSupportError(o, failing);
     }
 }
 
@@ -351,8 +363,10 @@ int xyzBead(kx_OBJ o, kx_OBJ *host, double *t) {
     kx_OBJ frame = supportOf(o, 1), ps = supportOf(o, 2);
     double O[3], axes[3][3], P[3];
     if (const int rc = frameOfSupport(o, frame, O, axes)) return rc;
-    if (ps == kx_DEFAULTOBJECT) std::memcpy(P, O, sizeof O);
-    else if (const int rc = pointOfSupport(o, ps, P)) return rc;
+    if (ps == kx_DEFAULTOBJECT)
+        std::memcpy(P, O, sizeof O);
+    else if (const int rc = pointOfSupport(o, ps, P))
+        return rc;
     ImplicitSurface s{};
     double level = 0;
     if (frame == kx_DEFAULTOBJECT) {
@@ -418,7 +432,8 @@ int arcLenBead(kx_OBJ o, kx_OBJ *host, double *t) {
     double x = base + (s - C[size_t(k)]) / (n * chord);
     for (int it = 1; it <= 30; ++it) {
         double d = 0, p[3], d1[3];
-        if (!arcDistance(*host, t0, x, &d) || !curvePointAt(*host, x, p, d1)) return kx_ReportSupportError(o, *host);
+        if (!arcDistance(*host, t0, x, &d) || !curvePointAt(*host, x, p, d1))
+            return kx_ReportSupportError(o, *host);
         const double speed = kx_Length3(d1);
         if (speed * speed < 1e-12) return 231;
         const double step = -(d - L) / speed;
@@ -489,7 +504,8 @@ int proxPointOnCurve(kx_OBJ curve, const ImplicitSurface *target, int startGiven
                      double *t, double *valueOut) {
     const double sign = maximise ? -1.0 : 1.0;
     std::vector<double> ts(101), pts;
-    for (int i = 0; i <= 100; ++i) ts[size_t(i)] = i / 100.0;
+    for (int i = 0; i <= 100; ++i)
+        ts[size_t(i)] = i / 100.0;
     if (!curvePoints(curve, ts, pts)) return 192;
     double f0 = 0, f1 = 0;
     const bool have0 = implicitValue(target, &pts[0], &f0) == 0;
@@ -588,24 +604,35 @@ int intBead2(kx_OBJ o, kx_OBJ *host, double *t) {
 // rings' own types (AbsRing, RelRing, IntRing2) are in the ring component.
 int beadTypeEvaluator(kx_OBJ o, kx_OBJ *host, double *t) {
     switch (o->type) {
-    case TYPE_ABSBEAD: return absBead(o, host, t);
-    case TYPE_RELBEAD: return relBead(o, host, t);
+    case TYPE_ABSBEAD:
+        return absBead(o, host, t);
+    case TYPE_RELBEAD:
+        return relBead(o, host, t);
     case TYPE_INTBEAD:
-    case TYPE_INTRING: return intBead(o, host, t);
-    case TYPE_INTBEAD2: return intBead2(o, host, t);
+    case TYPE_INTRING:
+        return intBead(o, host, t);
+    case TYPE_INTBEAD2:
+        return intBead2(o, host, t);
     case TYPE_ARCLENBEAD:
-    case TYPE_ARCLENRING: return arcLenBead(o, host, t);
+    case TYPE_ARCLENRING:
+        return arcLenBead(o, host, t);
     case TYPE_COPYBEAD:
-    case TYPE_COPYRING: return copyBead(o, host, t);
+    case TYPE_COPYRING:
+        return copyBead(o, host, t);
     case TYPE_XYZBEAD:
-    case TYPE_XYZRING: return xyzBead(o, host, t);
+    case TYPE_XYZRING:
+        return xyzBead(o, host, t);
     case TYPE_PROXBEAD:
-    case TYPE_PROXRING: return proxBead(o, host, t);
+    case TYPE_PROXRING:
+        return proxBead(o, host, t);
     case TYPE_LSBEAD:
-    case TYPE_LSRING: return lsBead(o, host, t);
+    case TYPE_LSRING:
+        return lsBead(o, host, t);
     case TYPE_BREAKBEAD:
-    case TYPE_BREAKRING: return breakBead(o, host, t);
-    default: return 109;
+    case TYPE_BREAKRING:
+        return breakBead(o, host, t);
+    default:
+        return 109;
     }
 }
 

@@ -15,7 +15,8 @@
 namespace {
 
 void combine(const double *tri, const double b[3], double out[3]) {
-    for (int k = 0; k < 3; ++k) out[k] = b[0] * tri[k] + b[1] * tri[3 + k] + b[2] * tri[6 + k];
+    for (int k = 0; k < 3; ++k)
+        out[k] = b[0] * tri[k] + b[1] * tri[3 + k] + b[2] * tri[6 + k];
 }
 
 } // namespace
@@ -27,8 +28,8 @@ int kx_GetProjectedPtBarycentricCoordinates(const double *p, const double *tri, 
     kx_MakeVector3(tri + 6, tri, e1);
     kx_MakeVector3(tri + 6, tri + 3, e2);
     kx_MakeVector3(tri + 6, p, w);
-    const double M[4] = {kx_DotProduct(0, 2, e1, e1), kx_DotProduct(0, 2, e1, e2), kx_DotProduct(0, 2, e1, e2),
-                         kx_DotProduct(0, 2, e2, e2)};
+    const double M[4] = {kx_DotProduct(0, 2, e1, e1), kx_DotProduct(0, 2, e1, e2),
+                         kx_DotProduct(0, 2, e1, e2), kx_DotProduct(0, 2, e2, e2)};
     const double b[2] = {kx_DotProduct(0, 2, e1, w), kx_DotProduct(0, 2, e2, w)};
     double x[2];
     const int rc = kx_Gauss2(M, b, x);
@@ -49,12 +50,14 @@ void kx_ClosestPtOnSegment(const double *p, const double *a, const double *b, do
         t = kx_DotProduct(0, 2, w, d) / len;
         t = std::fmin(1.0, std::fmax(0.0, t));
     }
-    for (int k = 0; k < 3; ++k) closest[k] = (1.0 - t) * a[k] + t * b[k];
+    for (int k = 0; k < 3; ++k)
+        closest[k] = (1.0 - t) * a[k] + t * b[k];
     *s = t;
     *distance = kx_Distance3(p, closest);
 }
 
-int kx_ClosestPtOnTriangle(const double *p, const double *tri, double *bary, double *closest, double *distance) {
+int kx_ClosestPtOnTriangle(const double *p, const double *tri, double *bary, double *closest,
+                           double *distance) {
     double b[3];
     if (!kx_GetProjectedPtBarycentricCoordinates(p, tri, b)) return 0;
     const double *A = tri, *B = tri + 3, *C = tri + 6;
@@ -81,8 +84,8 @@ int kx_ClosestPtOnTriangle(const double *p, const double *tri, double *bary, dou
     return 1;
 }
 
-int kx_CurveXSurfStart(kx_OBJ curve, int sampleCurve, int nt, kx_OBJ surface, int sampleSurface, int nu, int nv,
-                       double *t, double *uv) {
+int kx_CurveXSurfStart(kx_OBJ curve, int sampleCurve, int nt, kx_OBJ surface, int sampleSurface, int nu,
+                       int nv, double *t, double *uv) {
     const bool sc = sampleCurve && nt >= 1;
     const bool su = sampleSurface && nu >= 1, sv = sampleSurface && nv >= 1;
     const int ct = sc ? nt : 0, cu = su ? nu : 0, cv = sv ? nv : 0;
@@ -95,11 +98,14 @@ int kx_CurveXSurfStart(kx_OBJ curve, int sampleCurve, int nt, kx_OBJ surface, in
     kxi::KArray U, V, T;
     kx_Redim(&U.a, 1, 0, cu);
     kx_Redim(&V.a, 1, 0, cv);
-    for (int j = 0; j <= cu; ++j) kx::A1(&U.a, j) = su ? double(j) / cu : uv[0];
-    for (int k = 0; k <= cv; ++k) kx::A1(&V.a, k) = sv ? double(k) / cv : uv[1];
+    for (int j = 0; j <= cu; ++j)
+        kx::A1(&U.a, j) = su ? double(j) / cu : uv[0];
+    for (int k = 0; k <= cv; ++k)
+        kx::A1(&V.a, k) = sv ? double(k) / cv : uv[1];
     if (kx_Redim(&T.a, 3, 0, cu, 0, cv, 1, 3) != 0 || !kxi::evalSurface(surface, &U.a, &V.a, &T.a)) return 0;
     auto P = [&](int j, int k, double out[3]) {
-        for (int c = 0; c < 3; ++c) out[c] = kx::A3(&T.a, j, k, c + 1);
+        for (int c = 0; c < 3; ++c)
+            out[c] = kx::A3(&T.a, j, k, c + 1);
     };
     bool first = true;
     double best = 0;
@@ -140,7 +146,8 @@ int kx_CurveXSurfStart(kx_OBJ curve, int sampleCurve, int nt, kx_OBJ surface, in
                     if (kx_ClosestPtOnTriangle(ci, tr, b, q, &d)) {
                         consider(d * d, j, k);
                     } else {
-                        for (int c = 0; c < 3; ++c) q[c] = (tr[c] + tr[3 + c] + tr[6 + c]) / 3.0;
+                        for (int c = 0; c < 3; ++c)
+                            q[c] = (tr[c] + tr[3 + c] + tr[6 + c]) / 3.0;
                         consider(kx_DistPtPt2(ci, q), j, k);
                     }
                 }

@@ -24,11 +24,16 @@ int threePointFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
     if (const int rc = pointOfSupport(f, supportOf(f, 1), p1)) return rc;
     if (const int rc = pointOfSupport(f, supportOf(f, 2), p2)) return rc;
     switch (kx_FrameBy3Pts(origin, p1, p2, &axes[0][0])) {
-    case 0: return 0;
-    case 1: return 189;
-    case 2: return 190;
-    case 3: return 191;
-    default: return 109;
+    case 0:
+        return 0;
+    case 1:
+        return 189;
+    case 2:
+        return 190;
+    case 3:
+        return 191;
+    default:
+        return 109;
     }
 }
 
@@ -36,7 +41,8 @@ int threePointFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
 void rotateAxes(const double R[3][3], double axes[3][3]) {
     double out[3][3];
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out[i][j] = R[i][0] * axes[0][j] + R[i][1] * axes[1][j] + R[i][2] * axes[2][j];
+        for (int j = 0; j < 3; ++j)
+            out[i][j] = R[i][0] * axes[0][j] + R[i][1] * axes[1][j] + R[i][2] * axes[2][j];
     std::memcpy(axes, out, sizeof out);
 }
 
@@ -81,7 +87,8 @@ int rpyFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
         rotateAxes(R, axes);
     }
     if (mirror)
-        for (int j = 0; j < 3; ++j) axes[2][j] = -axes[2][j];
+        for (int j = 0; j < 3; ++j)
+            axes[2][j] = -axes[2][j];
     return 0;
 }
 
@@ -100,15 +107,20 @@ int frameEntry(kx_OBJ f, double origin[3], double axes[3][3]) {
 
 int computeFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
     switch (f->type) {
-    case TYPE_FRAME3: return threePointFrame(f, origin, axes);
-    case TYPE_EULERFRAME: return eulerFrame(f, origin, axes);
-    case TYPE_RPYFRAME: return rpyFrame(f, origin, axes);
-    default: return 109;
+    case TYPE_FRAME3:
+        return threePointFrame(f, origin, axes);
+    case TYPE_EULERFRAME:
+        return eulerFrame(f, origin, axes);
+    case TYPE_RPYFRAME:
+        return rpyFrame(f, origin, axes);
+    default:
+        return 109;
     }
 }
 
 void installFrameEvaluators() {
-    for (int type = TYPE_FRAME3; type <= TYPE_RPYFRAME; ++type) evaluatorsOf(type).frame = frameEntry;
+    for (int type = TYPE_FRAME3; type <= TYPE_RPYFRAME; ++type)
+        evaluatorsOf(type).frame = frameEntry;
 }
 
 } // namespace kxi
@@ -162,7 +174,8 @@ void kx_Frame(kx_OBJ obj, double *out) {
     if (!kx_EvalFrame(obj, origin, axes)) return;
     for (int c = 0; c < 3; ++c) {
         out[1 + c] = origin[c];
-        for (int r = 0; r < 3; ++r) out[4 * (r + 1) + 1 + c] = axes[3 * r + c];
+        for (int r = 0; r < 3; ++r)
+            out[4 * (r + 1) + 1 + c] = axes[3 * r + c];
     }
 }
 

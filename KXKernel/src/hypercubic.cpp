@@ -14,8 +14,8 @@ constexpr double kTiny = 1e-12;
 
 // Solves H d = -g with the rows and columns of the fixed variables replaced
 // by those of the identity: 0, or 1 when the system is singular.
-int newtonStep(int n, const std::vector<double> &H, const std::vector<double> &g, const std::vector<char> &fixed,
-               std::vector<double> &d) {
+int newtonStep(int n, const std::vector<double> &H, const std::vector<double> &g,
+               const std::vector<char> &fixed, std::vector<double> &d) {
     kxi::KArray A;
     kx_Redim(&A.a, 2, 1, n, 1, n + 1);
     for (int k = 0; k < n; ++k) {
@@ -46,20 +46,24 @@ int kx_HypercubicProgramming(kx_HypercubeObjectiveFn f, double h, double tol, s_
     if (n < 1) return 1;
     const size_t N = static_cast<size_t>(n);
     std::vector<double> X(N), Hs(N * N), g(N), d(N);
-    for (int k = 0; k < n; ++k) X[size_t(k)] = kx::A1(x, lo + k);
+    for (int k = 0; k < n; ++k)
+        X[size_t(k)] = kx::A1(x, lo + k);
     std::vector<std::vector<double>> history{X};
     const int m = n * (n - 1) / 2 + 1 + 2 * n;
     kxi::KArray P;
     kx_Redim(&P.a, 1, 1, n);
     auto eval = [&](const std::vector<double> &c, double *out) {
-        for (int k = 0; k < n; ++k) kx::A1(&P.a, k + 1) = c[size_t(k)];
+        for (int k = 0; k < n; ++k)
+            kx::A1(&P.a, k + 1) = c[size_t(k)];
         return f(&P.a, out) != 0;
     };
     for (int it = 1; it <= 30; ++it) {
         std::vector<double> c = X;
         for (double &ck : c) {
-            if (ck <= h) ck = h;
-            else if (ck >= 1.0 - h) ck = 1.0 - h;
+            if (ck <= h)
+                ck = h;
+            else if (ck >= 1.0 - h)
+                ck = 1.0 - h;
         }
         double f0 = 0;
         std::vector<double> fm(N), fp(N), fpp(N * N);
@@ -108,20 +112,23 @@ int kx_HypercubicProgramming(kx_HypercubeObjectiveFn f, double h, double tol, s_
             }
             if (!newly) break;
             if (blocked == n) {
-                for (double &dk : d) dk = 0.0;
+                for (double &dk : d)
+                    dk = 0.0;
                 break;
             }
         }
         for (int k = 0; k < n; ++k)
             if (fixed[size_t(k)]) d[size_t(k)] = 0.0;
         double len = 0;
-        for (double dk : d) len += dk * dk;
+        for (double dk : d)
+            len += dk * dk;
         len = std::sqrt(len);
         const double scale = len > 0.2 ? 0.2 / len : 1.0;
         for (int k = 0; k < n; ++k)
             X[size_t(k)] = std::fmin(1.0, std::fmax(0.0, X[size_t(k)] + scale * d[size_t(k)]));
         if (len < tol) {
-            for (int k = 0; k < n; ++k) kx::A1(x, lo + k) = X[size_t(k)];
+            for (int k = 0; k < n; ++k)
+                kx::A1(x, lo + k) = X[size_t(k)];
             if (value) {
                 double v = 0;
                 if (eval(X, &v)) *value = v;
@@ -133,11 +140,13 @@ int kx_HypercubicProgramming(kx_HypercubeObjectiveFn f, double h, double tol, s_
             for (int p = 2; p <= 5; ++p) {
                 const std::vector<double> &old = history[size_t(it - p)];
                 double dist = 0;
-                for (int k = 0; k < n; ++k) dist += (X[size_t(k)] - old[size_t(k)]) * (X[size_t(k)] - old[size_t(k)]);
+                for (int k = 0; k < n; ++k)
+                    dist += (X[size_t(k)] - old[size_t(k)]) * (X[size_t(k)] - old[size_t(k)]);
                 if (std::sqrt(dist) < 10 * tol) {
                     for (int k = 0; k < n; ++k) {
                         double s = 0;
-                        for (int r = 0; r < p; ++r) s += history[size_t(it - r)][size_t(k)];
+                        for (int r = 0; r < p; ++r)
+                            s += history[size_t(it - r)][size_t(k)];
                         kx::A1(x, lo + k) = s / p;
                     }
                     return 0;

@@ -46,7 +46,8 @@ int offsetSurfacePoint(kx_OBJ s, double u, double v, double o, double Q[3], doub
         }
         kx_CrossProd(3, su, sv, n);
         if (o != 0.0 && kx_Normalize3(n, nullptr) != 0) return false;
-        for (int c = 0; c < 3; ++c) out[c] = S(i, j, c) + (o != 0.0 ? o * n[c] : 0.0);
+        for (int c = 0; c < 3; ++c)
+            out[c] = S(i, j, c) + (o != 0.0 ? o * n[c] : 0.0);
         return true;
     };
     double a[3], b[3], c[3], d[3];
@@ -65,7 +66,8 @@ int solve(int n, const std::vector<double> &M, const std::vector<double> &r, std
     KArray A;
     kx_Redim(&A.a, 2, 1, n, 1, n + 1);
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) kx::A2(&A.a, i + 1, j + 1) = M[size_t(i * n + j)];
+        for (int j = 0; j < n; ++j)
+            kx::A2(&A.a, i + 1, j + 1) = M[size_t(i * n + j)];
         kx::A2(&A.a, i + 1, n + 1) = r[size_t(i)];
     }
     if (kx_GAUSS1(n, 1, &A.a) != 0) return 1;
@@ -120,7 +122,8 @@ int intPoint(kx_OBJ o, double out[3]) {
             surf[k] = host;
         }
     }
-    const kx_OBJ key[3] = {planes > 0 ? s[0] : surf[0], planes > 1 ? s[1] : surf[1], planes > 2 ? s[2] : surf[2]};
+    const kx_OBJ key[3] = {planes > 0 ? s[0] : surf[0], planes > 1 ? s[1] : surf[1],
+                           planes > 2 ? s[2] : surf[2]};
     if (key[0] == key[1] || key[0] == key[2] || key[1] == key[2]) return 136;
     const double tol = modelSizeOf(o) * 1e-6;
     for (int k = planes; k < 3; ++k)
@@ -165,8 +168,8 @@ using namespace kxi;
 
 extern "C" {
 
-int kx_IntPointPlanePlaneSurf(const double *plane1, const double *plane2, kx_OBJ surface, const double *offsets,
-                              double *uv, double tol, double *point) {
+int kx_IntPointPlanePlaneSurf(const double *plane1, const double *plane2, kx_OBJ surface,
+                              const double *offsets, double *uv, double tol, double *point) {
     // The line common to the two offset planes.
     double a[6], b[6];
     std::memcpy(a, plane1, sizeof a);
@@ -210,7 +213,8 @@ int kx_IntPointPlanePlaneSurf(const double *plane1, const double *plane2, kx_OBJ
             r[size_t(k)] = -(Q[k] - L0[k] - s * dir[k]);
         }
         double err = 0;
-        for (double rk : r) err = std::fmax(err, std::fabs(rk));
+        for (double rk : r)
+            err = std::fmax(err, std::fabs(rk));
         if (err < tol) {
             std::memcpy(point, Q, 3 * sizeof(double));
             return 0;
@@ -253,7 +257,8 @@ int kx_IntPointPlaneSurfSurf(const double *plane, kx_OBJ surface1, kx_OBJ surfac
         kx_MakeVector3(P, Q1, q);
         const double f = kx_DotProduct(0, 2, q, N);
         double e = std::fabs(f);
-        for (double dc : D) e = std::fmax(e, std::fabs(dc));
+        for (double dc : D)
+            e = std::fmax(e, std::fabs(dc));
         if (k == 1 || e < bestE) {
             bestE = e;
             std::memcpy(bestPt, mid, sizeof mid);
@@ -298,14 +303,15 @@ int kx_IntPointPlaneSurfSurf(const double *plane, kx_OBJ surface1, kx_OBJ surfac
                 bool cycle = true;
                 for (int r0 = 0; r0 < p && cycle; ++r0)
                     for (int c = 0; c < 4; ++c)
-                        if (std::fabs(hist[size_t(h - 1 - r0)][size_t(c)] - hist[size_t(h - 1 - r0 - p)][size_t(c)]) >
-                            1e-8)
+                        if (std::fabs(hist[size_t(h - 1 - r0)][size_t(c)] -
+                                      hist[size_t(h - 1 - r0 - p)][size_t(c)]) > 1e-8)
                             cycle = false;
                 if (cycle) {
                     if (p > 1) {
                         double mean[4] = {0, 0, 0, 0};
                         for (int r0 = 0; r0 < p; ++r0)
-                            for (int c = 0; c < 4; ++c) mean[c] += hist[size_t(h - 1 - r0)][size_t(c)] / p;
+                            for (int c = 0; c < 4; ++c)
+                                mean[c] += hist[size_t(h - 1 - r0)][size_t(c)] / p;
                         uv1[0] = mean[0];
                         uv1[1] = mean[1];
                         uv2[0] = mean[2];
@@ -327,8 +333,8 @@ int kx_IntPointPlaneSurfSurf(const double *plane, kx_OBJ surface1, kx_OBJ surfac
     return result;
 }
 
-int kx_IntPointSurfSurfSurf(kx_OBJ surface1, kx_OBJ surface2, kx_OBJ surface3, const double *offsets, double tol,
-                            double *uv1, double *uv2, double *uv3, double *point) {
+int kx_IntPointSurfSurfSurf(kx_OBJ surface1, kx_OBJ surface2, kx_OBJ surface3, const double *offsets,
+                            double tol, double *uv1, double *uv2, double *uv3, double *point) {
     kx_OBJ s[3] = {surface1, surface2, surface3};
     double *uv[3] = {uv1, uv2, uv3};
     for (int k = 1; k <= 30; ++k) {

@@ -56,12 +56,16 @@ int kx_ResolveLSObjectStep(kx_OBJ ls, char letter, kx_OBJ *item) {
     double index = 0;
     if ((rc = readPlainReal(ls, 0, &index)) == 0) {
         const double k = std::floor(index + 0.5);
-        if (!(k > 0.0)) rc = 145;
-        else if (k > double(members.count)) rc = 151;
+        if (!(k > 0.0))
+            rc = 145;
+        else if (k > double(members.count))
+            rc = 151;
         else {
             kx_OBJ it = members.data[int(k) - 1];
-            if (letter && !isLSObject(it) && !kx_CanServeAs(it, letter, 0)) rc = 163;
-            else *item = it;
+            if (letter && !isLSObject(it) && !kx_CanServeAs(it, letter, 0))
+                rc = 163;
+            else
+                *item = it;
         }
     }
     kx_RedimSDAH(&members, 0);

@@ -96,16 +96,20 @@ int kx_EvalObjectList(kx_OBJ list, SDAH *members) {
         if (o->type == TYPE_OBJECTLIST) {
             const int n = kx_NUnrealSupports(o);
             kx_RedimSDAH(members, n);
-            for (int i = 0; i < n; ++i) members->data[i] = supportOf(o, i);
+            for (int i = 0; i < n; ++i)
+                members->data[i] = supportOf(o, i);
             return 1;
         }
         if (o->type == TYPE_LSLIST) {
             kx_OBJ selected = nullptr;
             rc = kx_ResolveLSObjectStep(o, 'q', &selected);
             if (rc == 0) {
-                if (selected == o) rc = 109;
-                else if (kx_EvalObjectList(selected, members)) return 1;
-                else rc = kx_ReportSupportError(o, selected);
+                if (selected == o)
+                    rc = 109;
+                else if (kx_EvalObjectList(selected, members))
+                    return 1;
+                else
+                    rc = kx_ReportSupportError(o, selected);
             }
         } else {
             rc = 109;
@@ -127,7 +131,8 @@ int kx_ExpandObjectLists(SDAH *items, int repeat) {
                 met = true;
                 SDAH m{0, nullptr};
                 if (kx_EvalObjectList(it, &m))
-                    for (int i = 0; i < m.count; ++i) next.push_back(m.data[i]);
+                    for (int i = 0; i < m.count; ++i)
+                        next.push_back(m.data[i]);
                 kx_RedimSDAH(&m, 0);
             } else {
                 next.push_back(it);
@@ -137,7 +142,8 @@ int kx_ExpandObjectLists(SDAH *items, int repeat) {
         if (!met || repeat == 0 || pass > 4096) break;
     }
     kx_RedimSDAH(items, int(cur.size()));
-    for (size_t i = 0; i < cur.size(); ++i) items->data[i] = cur[i];
+    for (size_t i = 0; i < cur.size(); ++i)
+        items->data[i] = cur[i];
     return int(cur.size());
 }
 
@@ -145,8 +151,8 @@ int kx_Solid(kx_OBJ solid, const s_Array *u, const s_Array *v, const s_Array *w,
     kx_OBJ o = solid;
     if (!o || kx_ResolveLSObject(&o, 'o') != 0 || kx_IsSystemObject(o)) return 0;
     kx_MODEL m = o->model;
-    const bool tableAllowed = !(o->flags & KXOF_EVALUATING) && m && kx_GetUseEvalTable(m, TBL_SOLIDS) &&
-                              !kx_NeedsAccurateEval(o);
+    const bool tableAllowed =
+        !(o->flags & KXOF_EVALUATING) && m && kx_GetUseEvalTable(m, TBL_SOLIDS) && !kx_NeedsAccurateEval(o);
     if (tableAllowed) {
         int N = 0, M = 0, L = 0;
         if (!kx_GetSolidTable(o, &N, &M, &L)) return 0;

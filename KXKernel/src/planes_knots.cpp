@@ -71,10 +71,12 @@ int planeByType(kx_OBJ o, double point[3], double normal[3]) {
         double d = 0;
         if (const int rc = readPlainReal(o, 0, &d)) return rc;
         kx_Normalize3(normal, nullptr);
-        for (int k = 0; k < 3; ++k) point[k] += d * normal[k];
+        for (int k = 0; k < 3; ++k)
+            point[k] += d * normal[k];
         return 0;
     }
-    default: return 109;
+    default:
+        return 109;
     }
 }
 
@@ -88,7 +90,8 @@ int planeChain(kx_OBJ o) {
     double lo[3] = {-5, -5, -5}, hi[3] = {5, 5, 5};
     if (m && kx_GetModelBBox(m, 1, &box) && m->extents.valid) {
         double size = 0;
-        for (int k = 0; k < 3; ++k) size = std::fmax(size, box.max[k] - box.min[k]);
+        for (int k = 0; k < 3; ++k)
+            size = std::fmax(size, box.max[k] - box.min[k]);
         if (size > 0) {
             for (int k = 0; k < 3; ++k) {
                 lo[k] = box.min[k];
@@ -97,7 +100,8 @@ int planeChain(kx_OBJ o) {
         }
     }
     double side = 0;
-    for (int k = 0; k < 3; ++k) side = std::fmax(side, hi[k] - lo[k]);
+    for (int k = 0; k < 3; ++k)
+        side = std::fmax(side, hi[k] - lo[k]);
     for (int k = 0; k < 3; ++k) {
         lo[k] -= 0.05 * side;
         hi[k] += 0.05 * side;
@@ -129,7 +133,8 @@ int planeChain(kx_OBJ o) {
         }
         const double ab[4][2] = {{mn1, mn2}, {mx1, mn2}, {mx1, mx2}, {mn1, mx2}};
         for (int c = 0; c < 4; ++c)
-            for (int k = 0; k < 3; ++k) corners[c][k] = P[k] + ab[c][0] * d1[k] + ab[c][1] * d2[k];
+            for (int k = 0; k < 3; ++k)
+                corners[c][k] = P[k] + ab[c][0] * d1[k] + ab[c][1] * d2[k];
     }
     kx_FreeTableChain(o->chain);
     o->chain = nullptr;
@@ -145,7 +150,8 @@ int planeChain(kx_OBJ o) {
 } // namespace
 
 void installPlaneEvaluators() {
-    for (int type = TYPE_PLANE2; type <= TYPE_OFFSETPLANE; ++type) evaluatorsOf(type).chain = planeChain;
+    for (int type = TYPE_PLANE2; type <= TYPE_OFFSETPLANE; ++type)
+        evaluatorsOf(type).chain = planeChain;
 }
 
 } // namespace kxi
@@ -161,7 +167,8 @@ int kx_EvalPlane(kx_OBJ obj, double *point, double *normal) {
         if (!kx_IsSystemObject(obj)) kx_SetObjectError(obj, rc);
         return 0;
     }
-    for (int k = 0; k < 3; ++k) point[k] = normal[k] = 0.0;
+    for (int k = 0; k < 3; ++k)
+        point[k] = normal[k] = 0.0;
     if (const int axis = kx_WhichSystemPlane(o)) {
         normal[axis - 1] = 1.0;
         return 1;
@@ -220,17 +227,22 @@ int kx_EvalKnotList(kx_OBJ knots, int k, int n, s_Array *out, int *uniform) {
         const int want = n - k + 2;
         if (count < want) return 130;
         if (count > want) return 131;
-        for (int i = 0; i < want && !rc; ++i) rc = readDimensionlessReal(o, i, &kx::A1(out, k + i));
+        for (int i = 0; i < want && !rc; ++i)
+            rc = readDimensionlessReal(o, i, &kx::A1(out, k + i));
         if (rc) return rc;
-        for (int i = 1; i < k; ++i) kx::A1(out, i) = kx::A1(out, k);
-        for (int i = n + 2; i <= n + k; ++i) kx::A1(out, i) = kx::A1(out, n + 1);
+        for (int i = 1; i < k; ++i)
+            kx::A1(out, i) = kx::A1(out, k);
+        for (int i = n + 2; i <= n + k; ++i)
+            kx::A1(out, i) = kx::A1(out, n + 1);
         const double first = kx::A1(out, k), last = kx::A1(out, n + 1);
         if (last - first < 1e-12) return 142;
-        for (int i = 1; i <= k + n; ++i) kx::A1(out, i) = (kx::A1(out, i) - first) / (last - first);
+        for (int i = 1; i <= k + n; ++i)
+            kx::A1(out, i) = (kx::A1(out, i) - first) / (last - first);
     } else if (o->type == TYPE_KNOTLIST2) {
         if (count < k + n) return 130;
         if (count > k + n) return 131;
-        for (int i = 0; i < k + n && !rc; ++i) rc = readDimensionlessReal(o, i, &kx::A1(out, 1 + i));
+        for (int i = 0; i < k + n && !rc; ++i)
+            rc = readDimensionlessReal(o, i, &kx::A1(out, 1 + i));
         if (rc) return rc;
     } else {
         return 109;
@@ -271,7 +283,8 @@ int kx_FillParamList(int withEnds, double from, double to, s_Array *list) {
     if (withEnds) m -= 2;
     const double step = m != 0 ? (to - from) / m : to - from;
     const double start = withEnds ? from - step : from;
-    for (int i = lo; i <= hi; ++i) kx::A1(list, i) = start + (i - lo) * step;
+    for (int i = lo; i <= hi; ++i)
+        kx::A1(list, i) = start + (i - lo) * step;
     return 0;
 }
 

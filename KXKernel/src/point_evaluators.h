@@ -69,8 +69,8 @@ int makeImplicitSurface(kx_OBJ target, struct ImplicitSurface *s);
 int implicitValue(const struct ImplicitSurface *s, const double p[3], double *value);
 int arcDistance(kx_OBJ curve, double t0, double t1, double *length);
 int exactArcLength(kx_OBJ curve, double *length);
-int proxPointOnCurve(kx_OBJ curve, const struct ImplicitSurface *target, int startGiven, int maximise, int clamp,
-                     double *t, double *value);
+int proxPointOnCurve(kx_OBJ curve, const struct ImplicitSurface *target, int startGiven, int maximise,
+                     int clamp, double *t, double *value);
 
 // Install functions of the component files.
 void installBeadEvaluators();

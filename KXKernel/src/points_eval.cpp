@@ -190,21 +190,26 @@ int targetMatrix(kx_OBJ target, bool mirror, double C[3], double M[9]) {
     if (isPlaneLike(target)) {
         double n[3];
         if (!kx_EvalPlane(target, C, n)) return 192;
-        if (mirror) kx_PlMirrMx(n, M);
-        else kx_PlProjMx(n, M);
+        if (mirror)
+            kx_PlMirrMx(n, M);
+        else
+            kx_PlProjMx(n, M);
         return 0;
     }
     if (isLine(target)) {
         double d[3];
         const int rc = lineOf(target, C, d, 128);
         if (rc) return rc;
-        if (mirror) kx_LnMirrMx(d, M);
-        else kx_LnProjMx(d, M);
+        if (mirror)
+            kx_LnMirrMx(d, M);
+        else
+            kx_LnProjMx(d, M);
         return 0;
     }
     if (isPointLike(target)) {
         if (!kx_EvalPoint(target, C)) return 192;
-        for (int i = 0; i < 9; ++i) M[i] = 0.0;
+        for (int i = 0; i < 9; ++i)
+            M[i] = 0.0;
         if (mirror) M[0] = M[4] = M[8] = -1.0;
         return 0;
     }
@@ -220,7 +225,8 @@ int readLengths(kx_OBJ o, int first, double v[3]) {
 }
 
 void addInFrame(const double p[3], const double axes[3][3], const double c[3], double out[3]) {
-    for (int k = 0; k < 3; ++k) out[k] = p[k] + c[0] * axes[0][k] + c[1] * axes[1][k] + c[2] * axes[2][k];
+    for (int k = 0; k < 3; ++k)
+        out[k] = p[k] + c[0] * axes[0][k] + c[1] * axes[1][k] + c[2] * axes[2][k];
 }
 
 int absPoint(kx_OBJ o, double out[3]) { return readLengths(o, 0, out); }
@@ -229,7 +235,8 @@ int relPoint(kx_OBJ o, double out[3]) {
     double p[3], d[3];
     if (const int rc = pointOfSupport(o, supportOf(o, 0), p)) return rc;
     if (const int rc = readLengths(o, 0, d)) return rc;
-    for (int k = 0; k < 3; ++k) out[k] = p[k] + d[k];
+    for (int k = 0; k < 3; ++k)
+        out[k] = p[k] + d[k];
     return 0;
 }
 
@@ -246,7 +253,8 @@ int polarRelPt(kx_OBJ o, double out[3]) {
     double p[3], off[3];
     if (const int rc = pointOfSupport(o, supportOf(o, 0), p)) return rc;
     if (const int rc = polarOffset(o, off)) return rc;
-    for (int k = 0; k < 3; ++k) out[k] = p[k] + off[k];
+    for (int k = 0; k < 3; ++k)
+        out[k] = p[k] + off[k];
     return 0;
 }
 
@@ -348,7 +356,8 @@ int offsetPt(kx_OBJ o, double out[3]) {
     if (rc == 2) return 187;
     double d = 0;
     if (const int r = readLengthReal(o, 0, &d)) return r;
-    for (int k = 0; k < 3; ++k) out[k] = S[k] + d * N[k];
+    for (int k = 0; k < 3; ++k)
+        out[k] = S[k] + d * N[k];
     return 0;
 }
 
@@ -363,7 +372,8 @@ int tanPoint(kx_OBJ o, double out[3]) {
     if (kx_Normalize3(V, &len) != 0 || len * len < kTiny) return 188;
     double d = 0;
     if (const int rc = readLengthReal(o, 0, &d)) return rc;
-    for (int k = 0; k < 3; ++k) out[k] = C[k] + d * V[k];
+    for (int k = 0; k < 3; ++k)
+        out[k] = C[k] + d * V[k];
     return 0;
 }
 
@@ -378,7 +388,8 @@ int readTabulatedPoint(const char *path, int index, double p[3]) {
     std::string text;
     char buf[4096];
     size_t got = 0;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, got);
     const bool readErr = std::ferror(f) != 0;
     if (std::fclose(f) != 0 || readErr) return 194;
     if (text.empty()) return 218;
@@ -404,7 +415,8 @@ int readTabulatedPoint(const char *path, int index, double p[3]) {
         }
     }
     if (index < 1 || values.size() < size_t(index) * 3) return 182;
-    for (int k = 0; k < 3; ++k) p[k] = values[size_t(index - 1) * 3 + size_t(k)];
+    for (int k = 0; k < 3; ++k)
+        p[k] = values[size_t(index - 1) * 3 + size_t(k)];
     return 0;
 }
 
@@ -442,12 +454,14 @@ int blendPoint(kx_OBJ o, double out[3]) {
         if (const int rc = readDimensionlessReal(o, i, &w)) return rc;
         if (i == n - 1 && kind == 1) w = 1.0 - sum;
         sum += w;
-        for (int k = 0; k < 3; ++k) out[k] += w * p[k];
+        for (int k = 0; k < 3; ++k)
+            out[k] += w * p[k];
         W += w;
     }
     if (kind == 2) {
         if (std::fabs(W) < kTiny) return 222;
-        for (int k = 0; k < 3; ++k) out[k] /= W;
+        for (int k = 0; k < 3; ++k)
+            out[k] /= W;
     }
     return 0;
 }
@@ -470,7 +484,8 @@ int copyPoint(kx_OBJ o, double out[3]) {
     std::memcpy(out, O2, sizeof O2);
     for (int k = 0; k < 3; ++k) {
         const double c = kx_DotProduct(0, 2, A1[k], d);
-        for (int j = 0; j < 3; ++j) out[j] += s[k] * c * A2[k][j];
+        for (int j = 0; j < 3; ++j)
+            out[j] += s[k] * c * A2[k][j];
     }
     return 0;
 }
@@ -486,8 +501,8 @@ int pickIndex(int i, int count, int *index) {
 // The B-spline-type curves, whose exact form comes from their definition.
 bool isSplineCurveType(int type) {
     const char *name = kx_GetTypeName(type);
-    return name && (!std::strcmp(name, "BCurve") || !std::strcmp(name, "CCurve") || !std::strcmp(name, "MCurve") ||
-                    !std::strcmp(name, "XCurve"));
+    return name && (!std::strcmp(name, "BCurve") || !std::strcmp(name, "CCurve") ||
+                    !std::strcmp(name, "MCurve") || !std::strcmp(name, "XCurve"));
 }
 
 int ctrlPoint(kx_OBJ o, double out[3]) {
@@ -502,14 +517,20 @@ int ctrlPoint(kx_OBJ o, double out[3]) {
         kx_InitializeNURBCurve(&built);
         const NURBCurve *c = nullptr;
         NURBSRepCurve *rep = kx_GetCurveNURBSRep(s);
-        if (rep && rep->valid && rep->exact) c = &rep->nurb;
-        else if (isSplineCurveType(s->type) && kx_BuildCurveNURB(s, &built)) c = &built;
+        if (rep && rep->valid && rep->exact)
+            c = &rep->nurb;
+        else if (isSplineCurveType(s->type) && kx_BuildCurveNURB(s, &built))
+            c = &built;
         int rc = 0, a = 0;
-        if (!c) rc = 370;
-        else if (pickIndex(i, c->nv, &a)) rc = 371;
-        else if (j != 0) rc = 372;
+        if (!c)
+            rc = 370;
+        else if (pickIndex(i, c->nv, &a))
+            rc = 371;
+        else if (j != 0)
+            rc = 372;
         else
-            for (int k = 0; k < 3; ++k) out[k] = k < c->dim ? kx::A2(&c->ctrlPts, a, k + 1) : 0.0;
+            for (int k = 0; k < 3; ++k)
+                out[k] = k < c->dim ? kx::A2(&c->ctrlPts, a, k + 1) : 0.0;
         kx_DeallocateNURBCurve(&built);
         return rc;
     }
@@ -520,7 +541,8 @@ int ctrlPoint(kx_OBJ o, double out[3]) {
         int a = 0, b = 0;
         if (pickIndex(i, sf.nvu, &a)) return 371;
         if (pickIndex(j, sf.nvv, &b)) return 372;
-        for (int k = 0; k < 3; ++k) out[k] = kx::A3(&sf.ctrlNet, a, b, k + 1);
+        for (int k = 0; k < 3; ++k)
+            out[k] = kx::A3(&sf.ctrlNet, a, b, k + 1);
         return 0;
     }
     return 370;
@@ -551,16 +573,19 @@ int centerPt(kx_OBJ o, double out[3]) {
             if (std::fabs(A.curvature) < kTiny) return 255;
             r = 1.0 / A.curvature;
         }
-        for (int k = 0; k < 3; ++k) out[k] = A.p0[k] + r * r * A.kvec[k];
+        for (int k = 0; k < 3; ++k)
+            out[k] = A.p0[k] + r * r * A.kvec[k];
         return 0;
     }
     // Centre of curvature from central differences of the first derivative.
     const double h = 1e-6;
     double p[3], d1[3], pa[3], da[3], pb[3], db[3];
-    if (!curvePointAt(host, t, p, d1) || !curvePointAt(host, t - h, pa, da) || !curvePointAt(host, t + h, pb, db))
+    if (!curvePointAt(host, t, p, d1) || !curvePointAt(host, t - h, pa, da) ||
+        !curvePointAt(host, t + h, pb, db))
         return kx_ReportSupportError(o, host);
     double d2[3];
-    for (int k = 0; k < 3; ++k) d2[k] = (db[k] - da[k]) / (2 * h);
+    for (int k = 0; k < 3; ++k)
+        d2[k] = (db[k] - da[k]) / (2 * h);
     const double v2 = kx_DotProduct(0, 2, d1, d1);
     if (v2 < kTiny) return 256;
     double c[3];
@@ -570,10 +595,12 @@ int centerPt(kx_OBJ o, double out[3]) {
     if (cc < kTiny * v2 * v2 * v2) return 255;
     const double a = kx_DotProduct(0, 2, d1, d2) / v2;
     double kv[3];
-    for (int k = 0; k < 3; ++k) kv[k] = (d2[k] - a * d1[k]) / v2;
+    for (int k = 0; k < 3; ++k)
+        kv[k] = (d2[k] - a * d1[k]) / v2;
     const double k2 = kx_DotProduct(0, 2, kv, kv);
     if (k2 < kTiny) return 255;
-    for (int k = 0; k < 3; ++k) out[k] = p[k] + kv[k] / k2;
+    for (int k = 0; k < 3; ++k)
+        out[k] = p[k] + kv[k] / k2;
     return 0;
 }
 
@@ -588,26 +615,46 @@ using PointFn = int (*)(kx_OBJ, double *);
 
 PointFn pointFnOf(int type) {
     switch (type) {
-    case 16: return absPoint;
-    case 17: return relPoint;
-    case 18: return projPoint;
-    case 19: return mirrPoint;
-    case 20: return rotatPoint;
-    case 21: return offsetPt;
-    case 22: return tabPoint;
-    case 23: return polarRelPt;
-    case 24: return tanPoint;
-    case 25: return frameAbsPt;
-    case 26: return frameRelPt;
-    case 27: return blendPoint;
-    case 28: return centerPt;
-    case 29: return framePoint;
-    case 30: return polarPoint;
-    case 31: return intPoint;
-    case 32: return lsPoint;
-    case 33: return copyPoint;
-    case 34: return ctrlPoint;
-    default: return nullptr;
+    case 16:
+        return absPoint;
+    case 17:
+        return relPoint;
+    case 18:
+        return projPoint;
+    case 19:
+        return mirrPoint;
+    case 20:
+        return rotatPoint;
+    case 21:
+        return offsetPt;
+    case 22:
+        return tabPoint;
+    case 23:
+        return polarRelPt;
+    case 24:
+        return tanPoint;
+    case 25:
+        return frameAbsPt;
+    case 26:
+        return frameRelPt;
+    case 27:
+        return blendPoint;
+    case 28:
+        return centerPt;
+    case 29:
+        return framePoint;
+    case 30:
+        return polarPoint;
+    case 31:
+        return intPoint;
+    case 32:
+        return lsPoint;
+    case 33:
+        return copyPoint;
+    case 34:
+        return ctrlPoint;
+    default:
+        return nullptr;
     }
 }
 
@@ -654,8 +701,10 @@ int ringEvaluator(kx_OBJ o, PointExt *p) {
     if (!computeRing(o, &snake, &t, &surface, uv)) return 0;
     double pos[3];
     if (!surfacePointAt(surface, uv[0], uv[1], pos, nullptr, nullptr)) {
-        if (surface && kx_GetObjectValid(surface)) kx_SetObjectError(o, 235);
-        else kx_SetObjectError(o, kx_ReportSupportError(o, surface));
+        if (surface && kx_GetObjectValid(surface))
+            kx_SetObjectError(o, 235);
+        else
+            kx_SetObjectError(o, kx_ReportSupportError(o, surface));
         return 0;
     }
     p->host1 = snake;
@@ -670,9 +719,12 @@ int ringEvaluator(kx_OBJ o, PointExt *p) {
 } // namespace
 
 void installPointEvaluators() {
-    for (int type = 16; type <= 34; ++type) evaluatorsOf(type).point = freePointEvaluator;
-    for (int type = 35; type <= 44; ++type) evaluatorsOf(type).point = beadEvaluator;
-    for (int type = 45; type <= 54; ++type) evaluatorsOf(type).point = ringEvaluator;
+    for (int type = 16; type <= 34; ++type)
+        evaluatorsOf(type).point = freePointEvaluator;
+    for (int type = 35; type <= 44; ++type)
+        evaluatorsOf(type).point = beadEvaluator;
+    for (int type = 45; type <= 54; ++type)
+        evaluatorsOf(type).point = ringEvaluator;
     installFrameEvaluators();
     installPlaneEvaluators();
     installLSObjectEvaluator();

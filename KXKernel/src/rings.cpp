@@ -83,10 +83,18 @@ int computeRing(kx_OBJ ring, kx_OBJ *snake, double *t, kx_OBJ *surface, double u
     double tt = 0;
     int rc = 0;
     switch (ring->type) {
-    case TYPE_ABSRING: rc = absRing(ring, &s, &tt); break;
-    case TYPE_RELRING: rc = relRing(ring, &s, &tt); break;
-    case TYPE_INTRING2: rc = intRing2(ring, &s, &tt); break;
-    default: rc = beadTypeEvaluator(ring, &s, &tt); break;
+    case TYPE_ABSRING:
+        rc = absRing(ring, &s, &tt);
+        break;
+    case TYPE_RELRING:
+        rc = relRing(ring, &s, &tt);
+        break;
+    case TYPE_INTRING2:
+        rc = intRing2(ring, &s, &tt);
+        break;
+    default:
+        rc = beadTypeEvaluator(ring, &s, &tt);
+        break;
     }
     if (rc) {
         kx_SetObjectError(ring, rc);

@@ -22,8 +22,8 @@ protected:
         // A line of length 10 along x, and a quarter circle of radius 2
         // about the origin from (2, 0, 0) to (0, 2, 0).
         line = build(model, "L", "Line", {kx_DEFAULTOBJECT, pt("L0", 0, 0, 0), pt("L1", 10, 0, 0)}, {8, 1});
-        arc = build(model, "A", "Arc", {kx_DEFAULTOBJECT, pt("A0", 2, 0, 0), pt("Ac", 0, 0, 0), pt("A1", 0, 5, 0)},
-                    {8, 1, 2});
+        arc = build(model, "A", "Arc",
+                    {kx_DEFAULTOBJECT, pt("A0", 2, 0, 0), pt("Ac", 0, 0, 0), pt("A1", 0, 5, 0)}, {8, 1, 2});
         ASSERT_NE(line, nullptr);
         ASSERT_NE(arc, nullptr);
     }
@@ -51,7 +51,8 @@ TEST_F(BeadsTest, AbsoluteAndRelativeBeads) {
     // Offsets beyond the end are not clamped.
     expectAt(build(model, "R2", "RelBead", {half, 0.75}), 12.5, 0, 0, 1e-12);
     // On the arc the parameter is proportional to the angle.
-    expectAt(build(model, "Ba", "AbsBead", {arc, 2.0 / 3}), 2 * std::cos(M_PI / 3), 2 * std::sin(M_PI / 3), 0, 1e-13);
+    expectAt(build(model, "Ba", "AbsBead", {arc, 2.0 / 3}), 2 * std::cos(M_PI / 3), 2 * std::sin(M_PI / 3), 0,
+             1e-13);
     // The system beads stand for the ends of any curve.
     double t = -1;
     EXPECT_EQ(kx_EvalBead(kx_BEAD1OBJECT, &host, &t), 1);
@@ -75,8 +76,9 @@ TEST_F(BeadsTest, ArcLengthBeadsOnLinesAndArcs) {
 TEST_F(BeadsTest, ArcLengthBeadOnAnUnevenlyParametrisedCurve) {
     // A quadratic on three collinear points: x(t) = 2t + 8t^2, so the arc
     // length from the start is x itself.
-    kx_OBJ c = build(model, "C", "BCurve", {kx_DEFAULTOBJECT, pt("c0", 0, 0, 0), pt("c1", 1, 0, 0), pt("c2", 10, 0, 0)},
-                     {8, 1, 2}, {3});
+    kx_OBJ c =
+        build(model, "C", "BCurve",
+              {kx_DEFAULTOBJECT, pt("c0", 0, 0, 0), pt("c1", 1, 0, 0), pt("c2", 10, 0, 0)}, {8, 1, 2}, {3});
     ASSERT_NE(c, nullptr);
     for (const double L : {5.0, 0.5, 9.0}) {
         std::string name = "S" + std::to_string(int(L * 10));
@@ -91,7 +93,8 @@ TEST_F(BeadsTest, IntersectionBeads) {
     // The cuts converge to a millionth of the curve's size. Where the line
     // meets the plane x = 4 (level through the point).
     kx_OBJ x0 = build(model, "X0", "XPlane", {0.0});
-    kx_OBJ diag = build(model, "D", "Line", {kx_DEFAULTOBJECT, pt("d0", 0, 0, 0), pt("d1", 10, 10, 0)}, {8, 1});
+    kx_OBJ diag =
+        build(model, "D", "Line", {kx_DEFAULTOBJECT, pt("d0", 0, 0, 0), pt("d1", 10, 10, 0)}, {8, 1});
     kx_OBJ b = build(model, "I1", "IntBead", {diag, x0, pt("P4", 4, -3, 7)});
     EXPECT_NEAR(beadT(b), 0.4, 1e-7);
     expectAt(b, 4, 4, 0, 1e-6);
@@ -106,21 +109,23 @@ TEST_F(BeadsTest, IntersectionBeads) {
     kx_OBJ start = build(model, "St", "AbsBead", {line, 0.8});
     EXPECT_NEAR(beadT(build(model, "I4", "IntBead", {start, centre, through})), 0.9, 1e-7);
     // XYZBead: x = 3 on the line, and in a frame turned about z.
-    EXPECT_NEAR(beadT(build(model, "X3", "XYZBead", {line, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 3.0}, {1})), 0.3,
-                1e-7);
+    EXPECT_NEAR(beadT(build(model, "X3", "XYZBead", {line, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 3.0}, {1})),
+                0.3, 1e-7);
     kx_OBJ f = build(model, "F", "EulerFrame", {pt("O", 2, 0, 0), kx_DEFAULTOBJECT, 90.0, 0.0, 0.0});
     // The frame's y axis is -X: y-coordinate 5 from the origin (2, 0, 0) is x = -3.
     EXPECT_NEAR(beadT(build(model, "X4", "XYZBead", {diag, f, kx_DEFAULTOBJECT, 5.0}, {2})), -0.3, 1e-7);
 }
 
 TEST_F(BeadsTest, CurveCurveIntersections) {
-    kx_OBJ cross = build(model, "V", "Line", {kx_DEFAULTOBJECT, pt("v0", 3, -5, 0), pt("v1", 3, 5, 0)}, {8, 1});
+    kx_OBJ cross =
+        build(model, "V", "Line", {kx_DEFAULTOBJECT, pt("v0", 3, -5, 0), pt("v1", 3, 5, 0)}, {8, 1});
     kx_OBJ b = build(model, "I", "IntBead2", {line, cross, -6.0});
     kx_OBJ host = nullptr;
     EXPECT_NEAR(beadT(b, &host), 0.3, 1e-12);
     EXPECT_EQ(host, line);
     // A skew line passes at distance 1: not within the tolerance.
-    kx_OBJ skew = build(model, "W", "Line", {kx_DEFAULTOBJECT, pt("w0", 3, -5, 1), pt("w1", 3, 5, 1)}, {8, 1});
+    kx_OBJ skew =
+        build(model, "W", "Line", {kx_DEFAULTOBJECT, pt("w0", 3, -5, 1), pt("w1", 3, 5, 1)}, {8, 1});
     kx_OBJ bad = build(model, "Bd", "IntBead2", {line, skew, -6.0});
     EXPECT_EQ(evalError(bad), 259);
     EXPECT_STREQ(kx_GetObjectErrorDetails(bad), "16 0.00 -6.00");
@@ -135,11 +140,13 @@ TEST_F(BeadsTest, CurveCurveIntersections) {
 
 TEST_F(BeadsTest, CopyProximityListAndBreakBeads) {
     kx_OBJ b = build(model, "B", "AbsBead", {line, 0.3});
-    kx_OBJ other = build(model, "V", "Line", {kx_DEFAULTOBJECT, pt("v0", 3, -5, 0), pt("v1", 3, 5, 0)}, {8, 1});
+    kx_OBJ other =
+        build(model, "V", "Line", {kx_DEFAULTOBJECT, pt("v0", 3, -5, 0), pt("v1", 3, 5, 0)}, {8, 1});
     expectAt(build(model, "C", "CopyBead", {b, other, kx_DEFAULTOBJECT}), 3, -2, 0, 1e-13);
     // The highest point of a half circle through (0,0,0), (1,0,1), (2,0,0).
-    kx_OBJ semi = build(model, "Semi", "Arc", {kx_DEFAULTOBJECT, pt("s0", 0, 0, 0), pt("s1", 1, 0, 1), pt("s2", 2, 0, 0)},
-                        {8, 1, 1});
+    kx_OBJ semi =
+        build(model, "Semi", "Arc",
+              {kx_DEFAULTOBJECT, pt("s0", 0, 0, 0), pt("s1", 1, 0, 1), pt("s2", 2, 0, 0)}, {8, 1, 1});
     kx_OBJ z0 = build(model, "Z0", "ZPlane", {0.0});
     kx_OBJ top = build(model, "Top", "ProxBead", {semi, z0}, {1, 1});
     EXPECT_NEAR(beadT(top), 0.5, 2e-3);
@@ -156,9 +163,10 @@ TEST_F(BeadsTest, CopyProximityListAndBreakBeads) {
     EXPECT_EQ(evalError(build(model, "Bk0", "BreakBead", {line}, {-1, 0})), 374);
     EXPECT_EQ(evalError(build(model, "Bk2", "BreakBead", {line}, {-2, 1})), 373);
     // A polygon of three legs has breaks at its two inner corners.
-    kx_OBJ poly = build(model, "Po", "BCurve",
-                        {kx_DEFAULTOBJECT, pt("q0", 0, 0, 0), pt("q1", 1, 1, 0), pt("q2", 2, 0, 0), pt("q3", 3, 1, 0)},
-                        {8, 1, 1}, {4});
+    kx_OBJ poly =
+        build(model, "Po", "BCurve",
+              {kx_DEFAULTOBJECT, pt("q0", 0, 0, 0), pt("q1", 1, 1, 0), pt("q2", 2, 0, 0), pt("q3", 3, 1, 0)},
+              {8, 1, 1}, {4});
     kx_OBJ first = build(model, "Bf", "BreakBead", {poly}, {-1, 1});
     EXPECT_NEAR(beadT(first), 1.0 / 3, 1e-15);
     expectAt(first, 1, 1, 0, 1e-14);
@@ -182,19 +190,21 @@ TEST_F(BeadsTest, PointsThatNeedCurves) {
     EXPECT_EQ(pointError(build(model, "CL", "CenterPt", {line})), 255);
     // The parabola y = x^2 as a quadratic: the centre of curvature at its
     // vertex (t = 0.5 for a curve support) is (0, 1/2).
-    kx_OBJ parabola = build(model, "Pa", "BCurve",
-                            {kx_DEFAULTOBJECT, pt("p0", -1, 1, 0), pt("p1", 0, -1, 0), pt("p2", 1, 1, 0)}, {8, 1, 2},
-                            {3});
+    kx_OBJ parabola =
+        build(model, "Pa", "BCurve",
+              {kx_DEFAULTOBJECT, pt("p0", -1, 1, 0), pt("p1", 0, -1, 0), pt("p2", 1, 1, 0)}, {8, 1, 2}, {3});
     expectAt(build(model, "CP", "CenterPt", {parabola}), 0, 0.5, 0, 1e-6);
     // At x = 1 (t = 1): y' = 2, y'' = 2, centre (1, 1) + (1 + 4)/2 (-2, 1).
     kx_OBJ end = build(model, "Pe", "AbsBead", {parabola, 1.0});
     expectAt(build(model, "CE", "CenterPt", {end}), -4, 3.5, 0, 1e-5);
     // Rotation about a line, projection onto and mirror in it.
-    kx_OBJ zAxis = build(model, "Zx", "Line", {kx_DEFAULTOBJECT, pt("z0", 0, 0, 1), pt("z1", 0, 0, 4)}, {8, 1});
+    kx_OBJ zAxis =
+        build(model, "Zx", "Line", {kx_DEFAULTOBJECT, pt("z0", 0, 0, 1), pt("z1", 0, 0, 4)}, {8, 1});
     kx_OBJ q = pt("Q", 1, 0, 2);
     expectAt(build(model, "Rot", "RotatPoint", {q, zAxis, 90.0}), 0, 1, 2, 1e-15);
     expectAt(build(model, "Rot2", "RotatPoint", {q, zAxis, -30.0}), std::cos(M_PI / 6), -0.5, 2, 1e-15);
-    kx_OBJ flat = build(model, "Fl", "Line", {kx_DEFAULTOBJECT, pt("f0", 1, 1, 1), pt("f1", 1, 1, 1)}, {8, 1});
+    kx_OBJ flat =
+        build(model, "Fl", "Line", {kx_DEFAULTOBJECT, pt("f0", 1, 1, 1), pt("f1", 1, 1, 1)}, {8, 1});
     EXPECT_EQ(pointError(build(model, "RotE", "RotatPoint", {q, flat, 90.0})), 129);
     kx_OBJ r = pt("R", 3, 4, 5);
     expectAt(build(model, "PjL", "ProjPoint", {r, line}), 3, 0, 0, 1e-15);
@@ -203,8 +213,9 @@ TEST_F(BeadsTest, PointsThatNeedCurves) {
 }
 
 TEST_F(BeadsTest, ControlPointsOfExactCurves) {
-    kx_OBJ c = build(model, "C", "BCurve", {kx_DEFAULTOBJECT, pt("c0", 0, 0, 0), pt("c1", 1, 2, 0), pt("c2", 10, 0, 3)},
-                     {8, 1, 2}, {3});
+    kx_OBJ c =
+        build(model, "C", "BCurve",
+              {kx_DEFAULTOBJECT, pt("c0", 0, 0, 0), pt("c1", 1, 2, 0), pt("c2", 10, 0, 3)}, {8, 1, 2}, {3});
     expectAt(build(model, "K1", "CtrlPoint", {c}, {1, 0}), 0, 0, 0);
     expectAt(build(model, "Km", "CtrlPoint", {c}, {-1, 0}), 10, 0, 3);
     expectAt(build(model, "K2", "CtrlPoint", {c}, {2, 0}), 1, 2, 0);

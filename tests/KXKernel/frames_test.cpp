@@ -29,7 +29,8 @@ protected:
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) {
                 double d = 0;
-                for (int k = 0; k < 3; ++k) d += f.axes[3 * i + k] * f.axes[3 * j + k];
+                for (int k = 0; k < 3; ++k)
+                    d += f.axes[3 * i + k] * f.axes[3 * j + k];
                 EXPECT_NEAR(d, i == j ? 1.0 : 0.0, 1e-14);
             }
         const double *x = f.axes, *y = f.axes + 3, *z = f.axes + 6;
@@ -39,12 +40,14 @@ protected:
     }
     static void expectAxes(const Frame &f, const Vec3 axes[3], double tol = 1e-13) {
         for (int i = 0; i < 3; ++i)
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(f.axes[3 * i + k], axes[i][size_t(k)], tol) << "axis " << i;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(f.axes[3 * i + k], axes[i][size_t(k)], tol) << "axis " << i;
     }
     // Turns the axes about their own axis `which` (0 x, 1 y, 2 z).
     static void turn(Vec3 axes[3], int which, double degrees) {
         const Vec3 a = axes[which];
-        for (int i = 0; i < 3; ++i) axes[i] = kxtest::rotateAbout(axes[i], a, degrees);
+        for (int i = 0; i < 3; ++i)
+            axes[i] = kxtest::rotateAbout(axes[i], a, degrees);
     }
 };
 
@@ -91,7 +94,8 @@ TEST_F(FramesTest, EulerAnglesTurnAboutZThenXThenZ) {
     int n = 0;
     for (const auto &a : cases) {
         Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        for (const double t : {10.0, 20.0, 30.0}) turn(axes, t == 20.0 ? 0 : 2, t);
+        for (const double t : {10.0, 20.0, 30.0})
+            turn(axes, t == 20.0 ? 0 : 2, t);
         turn(axes, 2, a[0]);
         turn(axes, 0, a[1]);
         turn(axes, 2, a[2]);
@@ -126,24 +130,30 @@ TEST_F(FramesTest, RollPitchYawTurnAboutXThenYThenZ) {
 }
 
 TEST_F(FramesTest, FourByFourFormLeavesColumnZero) {
-    kx_OBJ f = build(model, "E", "EulerFrame", {kxtest::point(model, "O", 4, 5, 6), kx_DEFAULTOBJECT, 90.0, 0.0, 0.0});
+    kx_OBJ f = build(model, "E", "EulerFrame",
+                     {kxtest::point(model, "O", 4, 5, 6), kx_DEFAULTOBJECT, 90.0, 0.0, 0.0});
     double out[16];
-    for (double &v : out) v = -7.0;
+    for (double &v : out)
+        v = -7.0;
     kx_Frame(f, out);
     const double want[16] = {-7, 4, 5, 6, -7, 0, 1, 0, -7, -1, 0, 0, -7, 0, 0, 1};
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(out[i], want[i], 1e-15) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(out[i], want[i], 1e-15) << i;
     // A failing frame leaves the array alone.
     kx_OBJ o = kxtest::point(model, "a", 0, 0, 0);
     kx_OBJ bad = build(model, "Bad", "Frame3", {o, o, o});
-    for (double &v : out) v = -7.0;
+    for (double &v : out)
+        v = -7.0;
     kx_Frame(bad, out);
-    for (double v : out) EXPECT_EQ(v, -7.0);
+    for (double v : out)
+        EXPECT_EQ(v, -7.0);
 }
 
 TEST_F(FramesTest, FrameIsComputedOnceAndFollowsItsOrigin) {
     kx_OBJ o = build(model, "O", "AbsPoint", {1.0, 1.0, 1.0});
     kx_OBJ f = build(model, "F", "EulerFrame", {o, kx_DEFAULTOBJECT, 0.0, 90.0, 0.0});
-    for (int i = 0; i < 3; ++i) frameOf(f);
+    for (int i = 0; i < 3; ++i)
+        frameOf(f);
     EXPECT_EQ(evaluations()[f], 1);
     kx_SetObjectReal(o, 2, 5.0);
     kx_InvalidateObjectAndDependencies(o);

@@ -16,7 +16,8 @@ using kxtest::build;
 
 class PlanesTest : public kxtest::PointFixture {
 protected:
-    static void expectPlane(kx_OBJ o, std::vector<double> point, std::vector<double> normal, double tol = 1e-14) {
+    static void expectPlane(kx_OBJ o, std::vector<double> point, std::vector<double> normal,
+                            double tol = 1e-14) {
         double p[3], n[3];
         ASSERT_EQ(kx_EvalPlane(o, p, n), 1) << kx_GetObjectError(o);
         for (int k = 0; k < 3; ++k) {
@@ -31,7 +32,8 @@ protected:
     }
     static std::vector<double> values(const s_Array *a) {
         std::vector<double> v;
-        for (int i = a->lower[0]; i <= a->upper[0]; ++i) v.push_back(kx::A1(a, i));
+        for (int i = a->lower[0]; i <= a->upper[0]; ++i)
+            v.push_back(kx::A1(a, i));
         return v;
     }
 };
@@ -42,7 +44,8 @@ TEST_F(PlanesTest, PlaneTypes) {
     expectPlane(build(model, "X", "XPlane", {2.5}), {2.5, 0, 0}, {1, 0, 0});
     expectPlane(build(model, "Y", "YPlane", {-1.0}), {0, -1, 0}, {0, 1, 0});
     expectPlane(build(model, "Z", "ZPlane", {4.0}), {0, 0, 4}, {0, 0, 1});
-    kx_OBJ p3 = build(model, "P3", "Plane3", {a, kxtest::point(model, "c", 3, 2, 3), kxtest::point(model, "d", 1, 5, 3)});
+    kx_OBJ p3 = build(model, "P3", "Plane3",
+                      {a, kxtest::point(model, "c", 3, 2, 3), kxtest::point(model, "d", 1, 5, 3)});
     expectPlane(p3, {1, 2, 3}, {0, 0, 1});
     expectPlane(build(model, "O", "OffsetPlane", {p3, 2.0}), {1, 2, 5}, {0, 0, 1});
     expectPlane(build(model, "O0", "OffsetPlane", {p3, 0.0}), {1, 2, 3}, {0, 0, 1});
@@ -70,7 +73,8 @@ TEST_F(PlanesTest, PlaneIsDrawnAsARectangleOverTheModel) {
     TableChain *c = kx_GetObjectTableChain(z);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->rows * c->columns, 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(c->points[3 * i + 2], 4.0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(c->points[3 * i + 2], 4.0);
     EXPECT_EQ(c->points[0], c->points[12]);
     EXPECT_EQ(c->points[1], c->points[13]);
     // The model's box widened by 5% of its largest side.
@@ -99,10 +103,12 @@ TEST_F(PlanesTest, KnotListExpandsAndNormalises) {
     // Counts and degenerate lists.
     EXPECT_EQ(kx_EvalKnotList(kl, 4, 7, &k, &uniform), 130);
     EXPECT_EQ(kx_EvalKnotList(kl, 4, 5, &k, &uniform), 131);
-    EXPECT_EQ(kx_EvalKnotList(build(model, "Kf", "KnotList", {1.0, 3.0, 2.0, 4.0}, {}, {4}), 4, 6, &k, &uniform),
-              144);
-    EXPECT_EQ(kx_EvalKnotList(build(model, "Ke", "KnotList", {1.0, 1.0, 1.0, 1.0}, {}, {4}), 4, 6, &k, &uniform),
-              142);
+    EXPECT_EQ(
+        kx_EvalKnotList(build(model, "Kf", "KnotList", {1.0, 3.0, 2.0, 4.0}, {}, {4}), 4, 6, &k, &uniform),
+        144);
+    EXPECT_EQ(
+        kx_EvalKnotList(build(model, "Ke", "KnotList", {1.0, 1.0, 1.0, 1.0}, {}, {4}), 4, 6, &k, &uniform),
+        142);
     // A KnotList2 is the whole vector, as it stands.
     kx_OBJ k2 = build(model, "K2", "KnotList2", {-1.0, -1.0, 0.5, 2.0, 2.0}, {}, {5});
     ASSERT_EQ(kx_EvalKnotList(k2, 2, 3, &k, &uniform), 0);
@@ -117,7 +123,8 @@ TEST_F(PlanesTest, ParameterListsAndVectors) {
     kx_InitializeArray(&l, 1);
     kx_Redim(&l, 1, -1, 11);
     EXPECT_EQ(kx_FillParamList(1, 0.0, 1.0, &l), 0);
-    for (int i = -1; i <= 11; ++i) EXPECT_NEAR(kx::A1(&l, i), i / 10.0, 1e-15);
+    for (int i = -1; i <= 11; ++i)
+        EXPECT_NEAR(kx::A1(&l, i), i / 10.0, 1e-15);
     kx_Redim(&l, 1, 3, 7);
     kx_FillParamList(0, 2.0, 4.0, &l);
     EXPECT_EQ(values(&l), (std::vector<double>{2, 2.5, 3, 3.5, 4}));
@@ -165,7 +172,8 @@ TEST_F(PlanesTest, ListSelectionRoundsItsIndex) {
         double index;
         int rc;
         kx_OBJ item;
-    } cases[] = {{2.4, 0, b}, {2.5, 0, c}, {1.0, 0, a}, {0.4, 145, nullptr}, {-3.0, 145, nullptr}, {4.0, 151, nullptr}};
+    } cases[] = {{2.4, 0, b},         {2.5, 0, c},          {1.0, 0, a},
+                 {0.4, 145, nullptr}, {-3.0, 145, nullptr}, {4.0, 151, nullptr}};
     int n = 0;
     for (const Case &k : cases) {
         char name[8];

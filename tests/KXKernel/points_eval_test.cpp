@@ -113,8 +113,9 @@ TEST_F(PointsTest, IntPointOfThreePlanes) {
     expectAt(build(model, "I", "IntPoint", {x, y, z, 1.0, 2.0, 3.0}), 1, 2, 3);
     // The system planes serve too, and the order of the supports does not
     // matter: each offset moves with its own plane.
-    expectAt(build(model, "Is", "IntPoint", {kx_PLANEZ0OBJECT, kx_PLANEX0OBJECT, kx_PLANEY0OBJECT, 3.0, 1.0, 2.0}),
-             1, 2, 3);
+    expectAt(
+        build(model, "Is", "IntPoint", {kx_PLANEZ0OBJECT, kx_PLANEX0OBJECT, kx_PLANEY0OBJECT, 3.0, 1.0, 2.0}),
+        1, 2, 3);
     EXPECT_EQ(pointError(build(model, "Id", "IntPoint", {x, y, x, 0.0, 0.0, 0.0})), 136);
     kx_OBJ x1 = build(model, "X1", "XPlane", {1.0});
     EXPECT_EQ(pointError(build(model, "Ip", "IntPoint", {x, x1, z, 0.0, 0.0, 0.0})), 137);
@@ -124,7 +125,8 @@ TEST_F(PointsTest, CopyPointCarriesCoordinatesBetweenFrames) {
     expectAt(build(model, "C1", "CopyPoint", {P, kx_DEFAULTOBJECT, F, 1.0, 1.0, 1.0}), -1, 3, 6);
     expectAt(build(model, "C2", "CopyPoint", {P, kx_DEFAULTOBJECT, F, 2.0, 1.0, 0.5}), -1, 4, 4.5);
     // And back again.
-    expectAt(build(model, "C3", "CopyPoint", {kxtest::point(model, "q", -1, 3, 6), F, kx_DEFAULTOBJECT, 1.0, 1.0, 1.0}),
+    expectAt(build(model, "C3", "CopyPoint",
+                   {kxtest::point(model, "q", -1, 3, 6), F, kx_DEFAULTOBJECT, 1.0, 1.0, 1.0}),
              1, 2, 3);
 }
 

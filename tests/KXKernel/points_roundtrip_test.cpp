@@ -29,10 +29,18 @@ struct Value {
 Value valueOf(kx_OBJ o) {
     Value r;
     switch (kx_GetObjectClass(o)) {
-    case 1: r.ok = kx_EvalPoint(o, r.v); break;
-    case 5: r.ok = kx_EvalPlane(o, r.v, r.v + 3); break;
-    case 6: r.ok = kx_EvalFrame(o, r.v, r.v + 3); break;
-    default: r.ok = kx_ForceValidTable(o); break;
+    case 1:
+        r.ok = kx_EvalPoint(o, r.v);
+        break;
+    case 5:
+        r.ok = kx_EvalPlane(o, r.v, r.v + 3);
+        break;
+    case 6:
+        r.ok = kx_EvalFrame(o, r.v, r.v + 3);
+        break;
+    default:
+        r.ok = kx_ForceValidTable(o);
+        break;
     }
     if (!r.ok) r.error = kx_GetObjectError(o);
     return r;
@@ -107,7 +115,8 @@ TEST_F(PointModelRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
         const Value got = valueOf(it->second);
         EXPECT_EQ(got.ok, want.ok) << name;
         EXPECT_EQ(got.error, want.error) << name;
-        for (int k = 0; k < 12; ++k) EXPECT_EQ(got.v[k], want.v[k]) << name << " " << k;
+        for (int k = 0; k < 12; ++k)
+            EXPECT_EQ(got.v[k], want.v[k]) << name << " " << k;
     }
 }
 

@@ -18,14 +18,14 @@ struct TriangleCase {
 
 TEST(ClosestPoints, TriangleRegions) {
     const TriangleCase cases[] = {
-        {{1, 1, 5}, {1, 1, 0}, {0.5, 0.25, 0.25}},    // above the interior: the foot
-        {{-1, -2, 1}, {0, 0, 0}, {1, 0, 0}},          // beyond corner A
-        {{6, -1, 0}, {4, 0, 0}, {0, 1, 0}},           // beyond corner B
-        {{-1, 7, 0}, {0, 4, 0}, {0, 0, 1}},           // beyond corner C
-        {{2, -3, 0}, {2, 0, 0}, {0.5, 0.5, 0}},       // beyond edge A-B
-        {{-2, 1, 0}, {0, 1, 0}, {0.75, 0, 0.25}},     // beyond edge C-A
-        {{3, 3, 0}, {2, 2, 0}, {0, 0.5, 0.5}},        // beyond edge B-C
-        {{-0.5, -3, 0}, {0, 0, 0}, {1, 0, 0}},        // two negative: the corner, not the edge
+        {{1, 1, 5}, {1, 1, 0}, {0.5, 0.25, 0.25}}, // above the interior: the foot
+        {{-1, -2, 1}, {0, 0, 0}, {1, 0, 0}},       // beyond corner A
+        {{6, -1, 0}, {4, 0, 0}, {0, 1, 0}},        // beyond corner B
+        {{-1, 7, 0}, {0, 4, 0}, {0, 0, 1}},        // beyond corner C
+        {{2, -3, 0}, {2, 0, 0}, {0.5, 0.5, 0}},    // beyond edge A-B
+        {{-2, 1, 0}, {0, 1, 0}, {0.75, 0, 0.25}},  // beyond edge C-A
+        {{3, 3, 0}, {2, 2, 0}, {0, 0.5, 0.5}},     // beyond edge B-C
+        {{-0.5, -3, 0}, {0, 0, 0}, {1, 0, 0}},     // two negative: the corner, not the edge
     };
     for (const auto &c : cases) {
         double b[3], q[3], d = -1;
@@ -34,8 +34,10 @@ TEST(ClosestPoints, TriangleRegions) {
             EXPECT_NEAR(q[k], c.closest[k], 1e-14) << c.p[0] << " " << c.p[1];
             EXPECT_NEAR(b[k], c.bary[k], 1e-14) << c.p[0] << " " << c.p[1];
         }
-        EXPECT_NEAR(d, std::sqrt(std::pow(c.p[0] - q[0], 2) + std::pow(c.p[1] - q[1], 2) + std::pow(c.p[2] - q[2], 2)),
-                    1e-14);
+        EXPECT_NEAR(
+            d,
+            std::sqrt(std::pow(c.p[0] - q[0], 2) + std::pow(c.p[1] - q[1], 2) + std::pow(c.p[2] - q[2], 2)),
+            1e-14);
     }
     const double line[9] = {0, 0, 0, 1, 1, 1, 2, 2, 2};
     double b[3] = {7, 7, 7}, q[3], d;
@@ -54,7 +56,8 @@ TEST(ClosestPoints, SegmentClampsToItsEnds) {
         kx_ClosestPtOnSegment(pts[i], a, b, &s, q, &d);
         EXPECT_EQ(s, want[i]);
         EXPECT_NEAR(q[0], 2 * want[i], 1e-15);
-        EXPECT_NEAR(d, std::sqrt(std::pow(pts[i][0] - q[0], 2) + pts[i][1] * pts[i][1] + pts[i][2] * pts[i][2]),
+        EXPECT_NEAR(d,
+                    std::sqrt(std::pow(pts[i][0] - q[0], 2) + pts[i][1] * pts[i][1] + pts[i][2] * pts[i][2]),
                     1e-15);
     }
     double s = -1, q[3], d;

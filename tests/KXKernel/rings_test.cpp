@@ -18,8 +18,8 @@ class RingsTest : public kxtest::PointFixture {
 protected:
     void SetUp() override {
         PointFixture::SetUp();
-        snake = build(model, "Sn", "LineSnake", {kx_DEFAULTOBJECT, build(model, "M1", "AbsMagnet"),
-                                                  build(model, "M2", "AbsMagnet")},
+        snake = build(model, "Sn", "LineSnake",
+                      {kx_DEFAULTOBJECT, build(model, "M1", "AbsMagnet"), build(model, "M2", "AbsMagnet")},
                       {8, 1});
         ASSERT_NE(snake, nullptr);
     }
@@ -82,7 +82,8 @@ TEST_F(RingsTest, SelectionAndSupportKindErrors) {
     EXPECT_EQ(evalError(build(model, "S0", "LSRing", {list, 0.0})), 145);
     EXPECT_EQ(evalError(build(model, "S2", "LSRing", {list, 2.0})), 151);
     // IntRing2 takes snakes and rings only.
-    kx_OBJ line = build(model, "Ln", "Line", {kx_DEFAULTOBJECT, p, kxtest::point(model, "Q", 1, 0, 0)}, {4, 1});
+    kx_OBJ line =
+        build(model, "Ln", "Line", {kx_DEFAULTOBJECT, p, kxtest::point(model, "Q", 1, 0, 0)}, {4, 1});
     EXPECT_EQ(evalError(build(model, "I2", "IntRing2", {line, snake})), 109);
     EXPECT_EQ(evalError(build(model, "Bk", "BreakRing", {snake}, {-2, 1})), 192);
 }

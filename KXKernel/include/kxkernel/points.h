@@ -94,8 +94,8 @@ KXAPI int kx_GetProjectedPtBarycentricCoordinates(const double *p, const double 
 /* Closest point of a triangle: 1, or 0 for a degenerate triangle. */
 KXAPI int kx_ClosestPtOnTriangle(const double *p, const double *triangle, double *bary, double *closest,
                                  double *distance);
-KXAPI void kx_ClosestPtOnSegment(const double *p, const double *a, const double *b, double *s, double *closest,
-                                 double *distance);
+KXAPI void kx_ClosestPtOnSegment(const double *p, const double *a, const double *b, double *s,
+                                 double *closest, double *distance);
 
 /* Objective of the hypercube minimiser: x [1..n] in, value out; nonzero on
  * success. */
@@ -114,8 +114,9 @@ KXAPI int kx_CurveXSurfStart(kx_OBJ curve, int sampleCurve, int nt, kx_OBJ surfa
  * offset (planes: point and unit normal, six doubles). */
 KXAPI int kx_IntPointPlanePlaneSurf(const double *plane1, const double *plane2, kx_OBJ surface,
                                     const double *offsets, double *uv, double tol, double *point);
-KXAPI int kx_IntPointPlaneSurfSurf(const double *plane, kx_OBJ surface1, kx_OBJ surface2, const double *offsets,
-                                   double tol, double *uv1, double *uv2, double *point);
+KXAPI int kx_IntPointPlaneSurfSurf(const double *plane, kx_OBJ surface1, kx_OBJ surface2,
+                                   const double *offsets, double tol, double *uv1, double *uv2,
+                                   double *point);
 KXAPI int kx_IntPointSurfSurfSurf(kx_OBJ surface1, kx_OBJ surface2, kx_OBJ surface3, const double *offsets,
                                   double tol, double *uv1, double *uv2, double *uv3, double *point);
 

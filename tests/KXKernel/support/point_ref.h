@@ -25,7 +25,8 @@ inline Vec3 rotateAbout(const Vec3 &v, const Vec3 &a, double degrees) {
     const double d = a[0] * v[0] + a[1] * v[1] + a[2] * v[2];
     const Vec3 x{a[1] * v[2] - a[2] * v[1], a[2] * v[0] - a[0] * v[2], a[0] * v[1] - a[1] * v[0]};
     Vec3 r{};
-    for (int k = 0; k < 3; ++k) r[size_t(k)] = v[size_t(k)] * c + x[size_t(k)] * s + a[size_t(k)] * d * (1 - c);
+    for (int k = 0; k < 3; ++k)
+        r[size_t(k)] = v[size_t(k)] * c + x[size_t(k)] * s + a[size_t(k)] * d * (1 - c);
     return r;
 }
 
@@ -34,9 +35,8 @@ protected:
     void SetUp() override {
         KernelTest::SetUp();
         evaluations().clear();
-        kx_SetCallback(KXCB_OBJECT_EVALUATED, [](void *arg) {
-            evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++;
-        });
+        kx_SetCallback(KXCB_OBJECT_EVALUATED,
+                       [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
     }
     void TearDown() override {
         kx_SetCallback(KXCB_OBJECT_EVALUATED, nullptr);
@@ -50,8 +50,8 @@ protected:
     static void expectAt(kx_OBJ o, double x, double y, double z, double tol = 1e-12) {
         ASSERT_NE(o, nullptr);
         double p[3] = {-99, -99, -99};
-        ASSERT_EQ(kx_EvalPoint(o, p), 1) << kx_GetTypeName(kx_GetObjectType(o)) << " error "
-                                         << kx_GetObjectError(o);
+        ASSERT_EQ(kx_EvalPoint(o, p), 1)
+            << kx_GetTypeName(kx_GetObjectType(o)) << " error " << kx_GetObjectError(o);
         EXPECT_NEAR(p[0], x, tol) << kx_GetTypeName(kx_GetObjectType(o));
         EXPECT_NEAR(p[1], y, tol) << kx_GetTypeName(kx_GetObjectType(o));
         EXPECT_NEAR(p[2], z, tol) << kx_GetTypeName(kx_GetObjectType(o));
