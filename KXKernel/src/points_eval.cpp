@@ -379,9 +379,9 @@ int tanPoint(kx_OBJ o, double out[3]) {
 
 // ---- TabPoint: the i-th point of a point file placed in a frame ----
 
-// Reads the index-th point (sequence numbers from 1) of a tabulated point
-// file: blank-separated numbers, three to a point, lines starting with a
-// letter or '*' skipped. 0, 193, 218, 194 or 182.
+// Reads the index-th point (sequence numbers from 1) of a 3DA point file:
+// one point a line, a pen code followed by x, y and z. Blank lines are
+// skipped. 0, 193, 218, 194 or 182.
 int readTabulatedPoint(const char *path, int index, double p[3]) {
     FILE *f = std::fopen(path, "rb");
     if (!f) return 193;
@@ -393,31 +393,34 @@ int readTabulatedPoint(const char *path, int index, double p[3]) {
     const bool readErr = std::ferror(f) != 0;
     if (std::fclose(f) != 0 || readErr) return 194;
     if (text.empty()) return 218;
-    std::vector<double> values;
+    int seen = 0;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(pos, end - pos);
+        const char *c = text.data() + pos;
+        const char *stop = text.data() + end;
         pos = end + 1;
-        size_t i = line.find_first_not_of(" \t,");
-        if (i == std::string::npos) continue;
-        const char c = line[i];
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.')) continue;
-        while (i < line.size()) {
-            i = line.find_first_not_of(" \t,", i);
-            if (i == std::string::npos) break;
-            double v = 0;
-            const auto r = std::from_chars(line.data() + i, line.data() + line.size(), v);
+        double v[4];
+        int n = 0;
+        while (true) {
+            while (c < stop && (*c == ' ' || *c == '\t'))
+                ++c;
+            if (c == stop || n == 4) break;
+            if (*c == '+') ++c;
+            const auto r = std::from_chars(c, stop, v[n]);
             if (r.ec != std::errc()) return 194;
-            values.push_back(v);
-            i = size_t(r.ptr - line.data());
+            c = r.ptr;
+            ++n;
+        }
+        if (n == 0) continue;
+        if (n < 4) return 194;
+        if (++seen == index) {
+            std::memcpy(p, v + 1, 3 * sizeof(double));
+            return 0;
         }
     }
-    if (index < 1 || values.size() < size_t(index) * 3) return 182;
-    for (int k = 0; k < 3; ++k)
-        p[k] = values[size_t(index - 1) * 3 + size_t(k)];
-    return 0;
+    return 182;
 }
 
 int tabPoint(kx_OBJ o, double out[3]) {

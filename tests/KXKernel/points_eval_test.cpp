@@ -152,7 +152,7 @@ TEST_F(PointsTest, TabPointReadsThePointFile) {
     const std::string path = std::string(dir) + "/pts.3DA";
     FILE *f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
-    std::fputs("* three points\n1 2 3\n4.5 -5 6\n7 8 9e1\n", f);
+    std::fputs(" 0 1 2 3\n 1 4.5 -5 6\n\n-1 7 8 9e1\r\n", f);
     ASSERT_EQ(std::fclose(f), 0);
     const std::string empty = std::string(dir) + "/empty.3da";
     f = std::fopen(empty.c_str(), "w");
@@ -171,6 +171,14 @@ TEST_F(PointsTest, TabPointReadsThePointFile) {
     EXPECT_EQ(pointError(tab("T4", path, 4, kx_DEFAULTOBJECT)), 182);
     EXPECT_EQ(pointError(tab("Tm", std::string(dir) + "/missing.3DA", 1, kx_DEFAULTOBJECT)), 193);
     EXPECT_EQ(pointError(tab("Te", empty, 1, kx_DEFAULTOBJECT)), 218);
+    const std::string bad = std::string(dir) + "/bad.3DA";
+    f = std::fopen(bad.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(" 0 1 2 3\n 1 4 5\n", f);
+    ASSERT_EQ(std::fclose(f), 0);
+    expectAt(tab("Tb1", bad, 1, kx_DEFAULTOBJECT), 1, 2, 3);
+    EXPECT_EQ(pointError(tab("Tb2", bad, 2, kx_DEFAULTOBJECT)), 194);
+    std::remove(bad.c_str());
     std::remove(path.c_str());
     std::remove(empty.c_str());
     rmdir(dir);
