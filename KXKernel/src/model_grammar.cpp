@@ -4,6 +4,7 @@
 // place where the text could not be accepted; a record in error is skipped to
 // its ";" and still built from what was read.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "kxkernel/attributes.h"
@@ -513,9 +514,15 @@ void Parser::skipToSemicolon() {
 }
 
 kx_OBJ Parser::commentObject() {
-    std::string text = tok_.v.text;
     lex_.recordText.clear();
-    return buildComment(r_, text);
+    if (!tok_.error) return buildComment(r_, tok_.v.text);
+    // A comment record too long for a comment line is reported; its text is
+    // kept whole, so that it is written back as it was read.
+    std::string whole = tok_.text.substr(2);
+    if (!whole.empty() && whole[0] == ' ') whole.erase(0, 1);
+    kx_OBJ o = buildComment(r_, whole);
+    r_.report(1, tok_.error, lex_.line, o ? o->name : nullptr, "//", nullptr);
+    return o;
 }
 
 kx_OBJ Parser::record() {

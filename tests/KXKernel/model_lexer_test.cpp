@@ -162,6 +162,12 @@ TEST_F(LexerTest, OverLongValuesAreRefused) {
     m = readText("Vesmar 1.34 \n// " + std::string(256, 'c') + "\nBeginModel;\nEndModel;\n");
     EXPECT_EQ(kx_NModelComments(m), 0);
     EXPECT_EQ(ReportLog::codes(), std::vector<int>{52});
+    // A comment record of that length is reported and kept whole.
+    ReportLog::all().clear();
+    const std::string longComment = "// " + std::string(300, 'c');
+    m = readText(kHead + longComment + "\nEndModel;\n");
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{52});
+    EXPECT_NE(writeText(m, 0).find("\n" + longComment + "\n"), std::string::npos);
 }
 
 // Nesting beyond the parser's stack ends the parse with a report.
