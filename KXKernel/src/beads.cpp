@@ -786,4 +786,10 @@ int kx_CurveCurveIntersect(kx_OBJ c1, kx_OBJ c2, int iterations, double tol, dou
     return 170;
 }
 
+int kx_ProxPointOnCurve(kx_OBJ curve, const ImplicitSurface *target, int startGiven, int maximise, int clamp,
+                        double *t, double *value) {
+    if (!curve || !target || !t) return 346;
+    return proxPointOnCurve(curve, target, startGiven, maximise, clamp, t, value);
+}
+
 } // extern "C"

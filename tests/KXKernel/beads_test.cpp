@@ -152,6 +152,18 @@ TEST_F(BeadsTest, CopyProximityListAndBreakBeads) {
     EXPECT_NEAR(beadT(top), 0.5, 2e-3);
     const kxtest::Vec3 p = at(top);
     EXPECT_NEAR(p[2], 1.0, 1e-5);
+    // A rising line: clamped, the highest point is its end; unclamped the
+    // search runs past it.
+    kx_OBJ rising =
+        build(model, "Up", "Line", {kx_DEFAULTOBJECT, pt("u0", 0, 0, 0), pt("u1", 1, 0, 1)}, {8, 1});
+    EXPECT_EQ(beadT(build(model, "UpC", "ProxBead", {rising, z0}, {1, 1})), 1.0);
+    kx_OBJ unclamped = build(model, "UpU", "ProxBead", {rising, z0}, {1, 0});
+    kx_OBJ h = nullptr;
+    double t = 0;
+    if (kx_EvalBead(unclamped, &h, &t))
+        EXPECT_GT(t, 1.0);
+    else
+        EXPECT_EQ(kx_GetObjectError(unclamped), 346);
     // Nearest to a point on the line.
     EXPECT_NEAR(beadT(build(model, "Near", "ProxBead", {line, pt("T", 6.5, 4, 0)}, {0, 1})), 0.65, 2e-3);
     // List selection of beads.

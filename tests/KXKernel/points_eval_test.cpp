@@ -242,6 +242,19 @@ TEST_F(PointsTest, TypesWithoutTheirHostsFailHonestly) {
     ASSERT_NE(mg, nullptr);
     const int e = pointError(build(model, "Op", "OffsetPt", {mg, 1.0}));
     EXPECT_TRUE(e == 192 || e == 347) << e;
+    // Surfaces are not evaluated yet: an IntPoint on one reports it, and
+    // the curve-surface start search gives nothing.
+    kx_OBJ sf = build(model, "Sf", "BSurf");
+    kx_OBJ x = build(model, "X0", "XPlane", {0.0}), y = build(model, "Y0", "YPlane", {0.0});
+    kx_OBJ ip = build(model, "Ip", "IntPoint", {x, y, sf, 0.0, 0.0, 0.0});
+    EXPECT_EQ(pointError(ip), 192);
+    EXPECT_NE(std::string(kx_GetObjectErrorDetails(ip)).find("Sf"), std::string::npos);
+    kx_OBJ line =
+        build(model, "L", "Line", {kx_DEFAULTOBJECT, P, kxtest::point(model, "Q", 3, 3, 3)}, {4, 1});
+    double t = 0.25, uv[2] = {0.5, 0.75};
+    EXPECT_EQ(kx_CurveXSurfStart(line, 1, 16, sf, 1, 10, 10, &t, uv), 0);
+    EXPECT_EQ(t, 0.25);
+    EXPECT_EQ(uv[1], 0.75);
 }
 
 } // namespace

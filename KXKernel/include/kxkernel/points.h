@@ -37,6 +37,15 @@ KXAPI int kx_CurveCurveIntersect(kx_OBJ curve1, kx_OBJ curve2, int iterations, d
 KXAPI int kx_SnakeSnakeIntersect(kx_OBJ snake1, kx_OBJ snake2, int iterations, double tol, double *t1,
                                  double *t2, kx_OBJ *failing);
 
+/* The point of a curve nearest to (or, with maximise, farthest from) an
+ * implicit target, from the given t or from a scan of 101 samples; with
+ * clamp the result stays in 0..1. 0, 192 (the curve fails at its samples)
+ * or 346 (nothing measured, or the search failed). value (may be null)
+ * gets the target's implicit value there. */
+struct ImplicitSurface;
+KXAPI int kx_ProxPointOnCurve(kx_OBJ curve, const struct ImplicitSurface *target, int startGiven,
+                              int maximise, int clamp, double *t, double *value);
+
 /* ---- Frames ---- */
 
 /* Origin and unit axes (rows x, y, z) of a frame, the default object (the
