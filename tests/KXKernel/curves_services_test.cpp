@@ -1,0 +1,129 @@
+// Curve cuts by implicit surfaces and the closest approach of a line and a
+// curve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kxkernel/curves.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class CurveServices : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        A = point(model, "A", 0, 0, 0);
+        B = point(model, "B", 1, 1, 0);
+        C = point(model, "C", 2, 0, 0);
+        line = build(model, "L", "Line", {kx_DEFAULTOBJECT, A, B}, {4, 1});
+        arc = build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, A, B, C}, {8, 1, 1}); // half circle about (1,0,0)
+    }
+    static ImplicitSurface plane(double nx, double ny, double nz, double ox, double oy, double oz) {
+        ImplicitSurface s{{nx, ny, nz}, {ox, oy, oz}, 0, nullptr};
+        return s;
+    }
+    kx_OBJ A = nullptr, B = nullptr, C = nullptr, line = nullptr, arc = nullptr;
+};
+
+TEST_F(CurveServices, StraightLinesAreCutInClosedForm) {
+    double t = 0.5, p[3];
+    kx_OBJ failed = reinterpret_cast<kx_OBJ>(1);
+    // The plane x = 3 lies beyond the end: t = 3.
+    ImplicitSurface s = plane(1, 0, 0, 0, 0, 0);
+    EXPECT_EQ(kx_CurveXCut(line, &s, 3.0, &t, p, &failed), 0);
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_NEAR(t, 3.0, 1e-14);
+    EXPECT_NEAR(p[1], 3.0, 1e-14);
+    // An axis plane record (kind 2: y) with its axis as normal.
+    ImplicitSurface y{{0, 1, 0}, {0, 0.25, 0}, 2, nullptr};
+    EXPECT_EQ(kx_CurveXCut(line, &y, 0.5, &t, p, &failed), 0);
+    EXPECT_NEAR(t, 0.75, 1e-14);
+    // Parallel to the plane: 2, t unchanged.
+    ImplicitSurface z = plane(0, 0, 1, 0, 0, 1);
+    t = 0.4;
+    EXPECT_EQ(kx_CurveXCut(line, &z, 0.0, &t, p, &failed), 2);
+    EXPECT_EQ(t, 0.4);
+    // A line of no length: on the level it is found at t = 0, off it not.
+    kx_OBJ dot = build(model, "DOT", "Line", {kx_DEFAULTOBJECT, B, B}, {4, 1});
+    EXPECT_EQ(kx_CurveXCut(dot, &s, 1.0, &t, p, &failed), 0);
+    EXPECT_EQ(t, 0.0);
+    EXPECT_EQ(kx_CurveXCut(dot, &s, 1.5, &t, p, &failed), 2);
+}
+
+TEST_F(CurveServices, CurvedCurvesAreCutByIteration) {
+    struct Case {
+        ImplicitSurface s;
+        double level, start;
+    } cases[] = {
+        {plane(1, 0, 0, 0, 0, 0), 0.5, 0.5},         // x = 0.5
+        {plane(0, 1, 0, 0, 0, 0), 0.9, 0.2},         // y = 0.9, the crossing before the top
+        {{{0, 0, 0}, {2, 0, 0}, -1, nullptr}, 1.0, 0.7}, // sphere of radius 1 about (2, 0, 0)
+        {{{0, 0, 1}, {0, 0, 0}, -2, nullptr}, 1.5, 0.9}, // cylinder about the z axis
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.s.kind << " level " << c.level);
+        double t = c.start, p[3], f = 0;
+        kx_OBJ failed = nullptr;
+        ASSERT_EQ(kx_CurveXCut(arc, &c.s, c.level, &t, p, &failed), 0);
+        ASSERT_EQ(kx_EvalImplicitSurface(&c.s, p, &f), 0);
+        EXPECT_NEAR(f, c.level, 1e-6);
+        // On the circle, and the curve's own point at t.
+        EXPECT_NEAR((p[0] - 1) * (p[0] - 1) + p[1] * p[1], 1.0, 1e-9);
+        double q[3];
+        ASSERT_EQ(kx_CurvePt(arc, t, q), 1);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], q[k], 1e-9);
+    }
+    // The distance from the centre is the same along the whole arc: flat.
+    ImplicitSurface centre{{0, 0, 0}, {1, 0, 0}, -1, nullptr};
+    double t = 0.3, p[3];
+    kx_OBJ failed = nullptr;
+    EXPECT_EQ(kx_CurveXCut(arc, &centre, 0.5, &t, p, &failed), 1);
+    // A cutting surface that cannot be evaluated names itself.
+    ImplicitSurface surf{{0, 0, 0}, {0, 0, 0}, -3, A};
+    EXPECT_EQ(kx_CurveXCut(arc, &surf, 0.0, &t, p, &failed), 3);
+    EXPECT_EQ(failed, A);
+}
+
+TEST_F(CurveServices, TableStartTakesTheSmallestSignedValue) {
+    ImplicitSurface s = plane(0, 1, 0, 0, 0, 0);
+    double t = -1;
+    // Over the half circle y runs 0 .. 1 .. 0: the first node with the
+    // smallest y - level is t = 0 (ties keep the earlier node).
+    ASSERT_EQ(kx_CurveXCutTableStart(arc, &s, 0.3, &t), 1);
+    EXPECT_EQ(t, 0.0);
+    ImplicitSurface m = plane(-1, 0, 0, 0, 0, 0); // -x: smallest at the far end
+    ASSERT_EQ(kx_CurveXCutTableStart(arc, &m, 0.0, &t), 1);
+    EXPECT_EQ(t, 1.0);
+}
+
+TEST_F(CurveServices, ClosestApproachOfALineAndACurve) {
+    // A line along z through (1, 1.5, 0) passes 0.5 above the arc's top.
+    kx_Line l{{1, 1.5, -3}, {0, 0, 1}};
+    double t = 0.3, p[3], foot[3], dist = 0;
+    ASSERT_EQ(kx_LineXCurveX(arc, l, 1, &t, p, foot, &dist), 0);
+    EXPECT_NEAR(t, 0.5, 1e-6);
+    EXPECT_NEAR(dist, 0.5, 1e-9);
+    EXPECT_NEAR(foot[1], 1.5, 1e-12);
+    EXPECT_NEAR(foot[2], 0.0, 1e-12);
+    t = 0.45;
+    ASSERT_EQ(kx_LineXCurveNewton(arc, l, &t, p, foot, &dist), 0);
+    EXPECT_NEAR(p[1], 1.0, 1e-9);
+    t = 0.2;
+    ASSERT_EQ(kx_LineXCurve(arc, l, 1, &t, p, foot, &dist), 0);
+    EXPECT_NEAR(t, 0.5, 1e-3);
+    EXPECT_NEAR(dist, 0.5, 1e-5);
+    double g = 0, gd = 0;
+    ASSERT_NE(kx_LineXCurveGridStart(arc, 32, l, &g, &gd), 0);
+    EXPECT_EQ(g, 0.5);
+    EXPECT_NEAR(gd, 0.5, 1e-12);
+    // A line parallel to a straight curve has no curvature to work with.
+    kx_Line par{{0, 1, 0}, {std::sqrt(0.5), std::sqrt(0.5), 0}};
+    t = 0.5;
+    EXPECT_EQ(kx_LineXCurveNewton(line, par, &t, p, foot, &dist), 2);
+}
+
+} // namespace
