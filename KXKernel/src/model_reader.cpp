@@ -205,12 +205,7 @@ kx_OBJ kx_CreateObjectFromSyntax(kx_MODEL m, const char *text, SDAH *placeholder
     r.lex.release();
     // Placeholders stay in the model; their uses are kept in them so that a
     // later record can check and report them.
-    for (auto &[ph, uses] : r.uses)
-        for (const kxr::PlaceholderUse &u : uses) {
-            kx_AppendToSDAI(&ph->ints, u.line);
-            kx_AppendToSDAI(&ph->ints, u.tokenPos);
-            kx_AppendToSDAI(&ph->ints, u.letter);
-        }
+    r.storeUses();
     if (placeholders)
         for (kx_OBJ ph : r.placeholders)
             if (r.live.count(ph)) kx_AppendToSDAH(placeholders, ph);

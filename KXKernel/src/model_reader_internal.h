@@ -195,6 +195,8 @@ struct Reader {
                 int tokens = -2);
     // Uses of a placeholder: those of this read, else those stored in it.
     std::vector<PlaceholderUse> usesOf(kx_OBJ ph);
+    // Keeps this read's uses in the placeholders themselves.
+    void storeUses();
 };
 
 // What a record still lacks, to refine its syntax errors.

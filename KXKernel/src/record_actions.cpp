@@ -211,21 +211,37 @@ bool realDims(kx_OBJ o, s_UnitDimensions *dims) {
 }
 
 std::vector<PlaceholderUse> Reader::usesOf(kx_OBJ ph) {
-    // Uses stored in the placeholder by an earlier read: triples of line,
-    // token position and letter; the users are its dependents in order.
+    // Uses stored in the placeholder by an earlier read: its remark holds
+    // the pattern letters, its integers the line and token position of each
+    // use; the users are its dependents in order.
     std::vector<PlaceholderUse> out;
-    for (int k = 0; k + 2 < ph->ints.count; k += 3) {
+    const char *letters = ph->remark ? ph->remark : "";
+    const int n = std::min(int(std::strlen(letters)), ph->ints.count / 2);
+    for (int k = 0; k < n; ++k) {
         PlaceholderUse u;
-        u.line = ph->ints.data[k];
-        u.tokenPos = ph->ints.data[k + 1];
-        u.letter = char(ph->ints.data[k + 2]);
-        const int d = int(out.size());
-        u.user = ph->deps.count ? ph->deps.data[std::min(d, ph->deps.count - 1)] : nullptr;
+        u.letter = letters[k];
+        u.line = ph->ints.data[2 * k];
+        u.tokenPos = ph->ints.data[2 * k + 1];
+        u.user = ph->deps.count ? ph->deps.data[std::min(k, ph->deps.count - 1)] : nullptr;
         out.push_back(u);
     }
     auto it = uses.find(ph);
     if (it != uses.end()) out.insert(out.end(), it->second.begin(), it->second.end());
     return out;
+}
+
+void Reader::storeUses() {
+    for (auto &[ph, list] : uses) {
+        std::string letters = ph->remark ? ph->remark : "";
+        for (const PlaceholderUse &u : list) {
+            letters.push_back(u.letter);
+            kx_AppendToSDAI(&ph->ints, u.line);
+            kx_AppendToSDAI(&ph->ints, u.tokenPos);
+        }
+        std::free(ph->remark);
+        ph->remark = kxi::dupString(letters.c_str());
+    }
+    uses.clear();
 }
 
 int recordLack(const Record &rec) {

@@ -369,6 +369,11 @@ TEST_F(ReaderTest, CreateObjectFromSyntax) {
     ASSERT_EQ(ph.count, 2);
     EXPECT_STREQ(kx_GetObjectName(ph.data[0]), "a");
     EXPECT_TRUE(kx_TestObjectFlag(ph.data[0], KXOF_PLACEHOLDER));
+    EXPECT_EQ(kx_GetObjectType(ph.data[0]), -1);
+    EXPECT_STREQ(kx_GetObjectRemark(ph.data[0]), "p"); // the letter it serves
+    int32_t where = 0;
+    kx_GetObjectInt(ph.data[0], 1, &where);
+    EXPECT_EQ(where, 8); // its token position on the line
     kx_OBJ sup = nullptr;
     kx_GetObjectUnrealSup(l, 1, &sup);
     EXPECT_EQ(sup, ph.data[0]);
@@ -380,6 +385,14 @@ TEST_F(ReaderTest, CreateObjectFromSyntax) {
     kx_GetObjectUnrealSup(l, 1, &sup);
     EXPECT_EQ(sup, a);
     EXPECT_TRUE(kx_TestObjectFlag(a, KXOF_CHANGED));
+    // Defining one with a type its users cannot take fails them.
+    ReportLog::all().clear();
+    kx_OBJ v = kx_CreateObjectFromSyntax(model, "Variable b / 1 ;", nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{17});
+    EXPECT_EQ(ReportLog::all()[0].t1, "l");
+    EXPECT_EQ(ReportLog::all()[0].tokens, 9);
+    EXPECT_EQ(kx_GetObjectError(l), 17);
     // A second record after the first is a syntax error; no record at all
     // builds nothing.
     ReportLog::all().clear();
