@@ -149,6 +149,35 @@ TEST_F(FramesTest, FourByFourFormLeavesColumnZero) {
         EXPECT_EQ(v, -7.0);
 }
 
+TEST_F(FramesTest, FrameIsDrawnAsItsAxes) {
+    kxtest::point(model, "a", 0, 0, 0);
+    kxtest::point(model, "b", 10, 0, 0);
+    kx_OBJ o = kxtest::point(model, "O", 1, 2, 3);
+    kx_UpdateExtents(model);
+    kx_OBJ f = build(model, "F", "EulerFrame", {o, kx_DEFAULTOBJECT, 90.0, 0.0, 0.0});
+    ASSERT_EQ(kx_ForceValidTable(f), 1);
+    const TableChain *c = kx_GetObjectTableChain(f);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->columns, 6);
+    ASSERT_EQ(c->rows, 2);
+    // Line c runs from row 0 to row 1; the axes are a fifth of the model's
+    // size long: x (0, 1, 0) solid, y (-1, 0, 0) in two dashes, z in three.
+    const double L = kx_GetModelSize(model) / 5;
+    ASSERT_GT(L, 0.0);
+    auto at = [&](int row, int line, int k) { return c->points[3 * (row * 6 + line) + k]; };
+    EXPECT_NEAR(at(0, 0, 1), 2.0, 1e-15);
+    EXPECT_NEAR(at(1, 0, 1), 2.0 + L, 1e-14);
+    EXPECT_NEAR(at(1, 1, 0), 1 - 0.4 * L, 1e-14);
+    EXPECT_NEAR(at(0, 2, 0), 1 - 0.6 * L, 1e-14);
+    EXPECT_NEAR(at(0, 4, 2), 3 + 0.375 * L, 1e-14);
+    EXPECT_NEAR(at(1, 5, 2), 3 + L, 1e-14);
+    BBox box;
+    ASSERT_TRUE(kx_GetObjectBBox(f, &box));
+    EXPECT_NEAR(box.min[0], 1 - L, 1e-14);
+    EXPECT_NEAR(box.max[1], 2 + L, 1e-14);
+    EXPECT_NEAR(box.max[2], 3 + L, 1e-14);
+}
+
 TEST_F(FramesTest, FrameIsComputedOnceAndFollowsItsOrigin) {
     kx_OBJ o = build(model, "O", "AbsPoint", {1.0, 1.0, 1.0});
     kx_OBJ f = build(model, "F", "EulerFrame", {o, kx_DEFAULTOBJECT, 0.0, 90.0, 0.0});
