@@ -488,7 +488,11 @@ int kx_IsFileKXK(const char *path, int currentFormat, double *version) {
     return 1;
 }
 
-int kx_ReadRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
+} // extern "C"
+
+namespace {
+
+int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
     if (out) *out = nullptr;
     if (lineCount) *lineCount = 0;
     if (!path) return 8;
@@ -512,6 +516,7 @@ int kx_ReadRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
         std::fclose(f);
         return 21;
     }
+    if (out) *out = m;
     const bool wasSuspended = kxi::undoSuspend(m);
     applyOptions(m, line);
     LegacyReader r;
@@ -591,6 +596,19 @@ int kx_ReadRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
     if (out) *out = m;
     if (!rc && r.badNames) rc = 29;
     return rc;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_ReadRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
+    try {
+        return readRep(out, path, lineCount, hostRef);
+    } catch (...) {
+        // Out of memory: what was read stays in the model handed out.
+        return 21;
+    }
 }
 
 } // extern "C"
