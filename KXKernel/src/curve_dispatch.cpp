@@ -70,7 +70,7 @@ int supportPoint(kx_OBJ o, kx_OBJ s, double p[3]) {
 namespace {
 
 constexpr int kLine = 66, kArc = 67, kRadiusArc = 68, kConic = 69, kBCurve = 72, kCCurve = 73, kMCurve = 75,
-              kXCurve = 76, kCopyCurve = 87;
+              kXCurve = 76, kNURBCurve = 77, kCopyCurve = 87;
 
 bool isSplineType(int t) { return t == kBCurve || t == kCCurve || t == kMCurve || t == kXCurve; }
 
@@ -132,6 +132,7 @@ CurveFn rawCurveEvaluator(int type) {
     case kMCurve:
     case kXCurve: return kx_EvalSplineCurve;
     case kCopyCurve: return kx_EvalCopyCurve;
+    case kNURBCurve: return kx_EvalNURBCurve;
     default: return nullptr;
     }
 }
@@ -144,7 +145,7 @@ int graphBreaksEntry(kx_OBJ o, SDAF *params, SDAI *orders);
 namespace kxi {
 
 void installCurveEvaluators() {
-    for (int t : {kLine, kArc, kRadiusArc, kConic, kBCurve, kCCurve, kMCurve, kXCurve, kCopyCurve})
+    for (int t : {kLine, kArc, kRadiusArc, kConic, kBCurve, kCCurve, kMCurve, kXCurve, kNURBCurve, kCopyCurve})
         evaluatorsOf(t).curve = curveEntry;
     evaluatorsOf(kArc).prepare = cv::prepareArc;
     evaluatorsOf(kRadiusArc).prepare = cv::prepareArc;

@@ -382,4 +382,29 @@ TEST_F(CurveObjects, ConicsOnTheirImplicitEquations) {
     EXPECT_EQ(kx_GetObjectError(z), 135);
 }
 
+TEST_F(CurveObjects, CopyCurvesCarryTheBaseBetweenFrames) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 2, 0), c = point(model, "C", 3, 1, 1),
+           d = point(model, "D", 4, 3, 0);
+    kx_OBJ base = build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, a, b, c, d, a}, {8, 1, 2}, {5});
+    // Identical frames, unit scales: the base curve and its breaks.
+    kx_OBJ same = build(model, "CC", "CopyCurve", {kx_DEFAULTOBJECT, base, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 1.0, 1.0, 1.0}, {8, 1});
+    ASSERT_EQ(kx_ForceValidTable(same), 1);
+    ASSERT_EQ(kx_NumCurveBreaks(same, -1), kx_NumCurveBreaks(base, -1));
+    EXPECT_EQ(kx_NumCurveBreaks(same, -1), 2);
+    for (int k = 1; k <= 2; ++k) EXPECT_DOUBLE_EQ(kx_GetCurveBreak(same, -1, k)->t, kx_GetCurveBreak(base, -1, k)->t);
+    // From the world frame to the world axes at D, x doubled.
+    kx_OBJ moved = build(model, "CM", "CopyCurve", {kx_DEFAULTOBJECT, base, kx_DEFAULTOBJECT, d, 2.0, 1.0, 1.0}, {8, 1});
+    const auto p = eval(base, {0.3, 0.71}, 1), q = eval(same, {0.3, 0.71}, 1), m = eval(moved, {0.3, 0.71}, 1);
+    for (int i = 0; i < 2; ++i) {
+        expectNear(q[i][0], p[i][0]);
+        expectNear(m[i][0], {2 * p[i][0].x + 4, p[i][0].y + 3, p[i][0].z});
+        expectNear(m[i][1], {2 * p[i][1].x, p[i][1].y, p[i][1].z});
+    }
+    const s_Break *br = kx_GetCurveBreak(base, -1, 2);
+    ASSERT_EQ(kx_ForceValidTable(moved), 1);
+    const s_Break *bm = kx_GetCurveBreak(moved, -1, 2);
+    EXPECT_NEAR(bm->value[0], 2 * br->value[0] + 4, 1e-12);
+    EXPECT_NEAR(bm->left[0], 2 * br->left[0], 1e-12);
+}
+
 } // namespace

@@ -216,4 +216,50 @@ TEST_F(SplineCurves, BCurveIsTheUniformSplineWithBreaksAtItsKnots) {
     EXPECT_NEAR(e[5], -1.0, 1e-15);
 }
 
+TEST_F(SplineCurves, NURBCurvesOnTheirKnotLists) {
+    // A rational quadratic quarter circle on the default (uniform) knots.
+    const double w = std::sqrt(0.5);
+    std::vector<Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
+    const double pts[3][3] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const double ws[3] = {1, w, 1};
+    for (int i = 0; i < 3; ++i) {
+        args.emplace_back(point(model, ("W" + std::to_string(i)).c_str(), pts[i][0], pts[i][1], pts[i][2]));
+        args.emplace_back(ws[i]);
+    }
+    kx_OBJ q = build(model, "QC", "NURBCurve", args, {8, 1, 2}, {3});
+    ASSERT_NE(q, nullptr);
+    std::vector<double> ts;
+    for (int i = 0; i <= 10; ++i) ts.push_back(i / 10.0);
+    const std::vector<double> r = eval(q, ts, 1);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        const double x = r[i * 6], y = r[i * 6 + 1];
+        EXPECT_NEAR(x * x + y * y, 1.0, 1e-14);
+        EXPECT_NEAR(x * r[i * 6 + 3] + y * r[i * 6 + 4], 0.0, 1e-13); // tangent to the circle
+    }
+}
+
+TEST_F(SplineCurves, NURBCurveWithAKnotListMatchesScipy) {
+    KX_REQUIRE_PYTHON("numpy scipy");
+    kx_OBJ kl = build(model, "KL", "KnotList", {0.0, 0.3, 0.45, 1.0}, {}, {4});
+    ASSERT_NE(kl, nullptr);
+    std::vector<Arg> args = {kx_DEFAULTOBJECT, kl};
+    for (size_t i = 0; i < 5; ++i) {
+        args.emplace_back(point(model, ("N" + std::to_string(i)).c_str(), kPts[i][0], kPts[i][1], kPts[i][2]));
+        args.emplace_back(1.0);
+    }
+    kx_OBJ c = build(model, "NC", "NURBCurve", args, {8, 1, 2}, {5}); // order 3, 5 points: 4 knot values
+    ASSERT_NE(c, nullptr);
+    const std::vector<double> ts = sampleTs();
+    const std::vector<double> got = eval(c, ts, 1);
+    const std::string script = "import numpy as np\nfrom scipy.interpolate import BSpline\n" +
+                               pyPoints({kPts.begin(), kPts.begin() + 5}) +
+                               "t = np.array([0, 0, 0, 0.3, 0.45, 1, 1, 1])\ns = BSpline(t, P, 2)\nts = np.array(" +
+                               refnum::pyList(ts) + ")\nfor x in ts:\n  print(*s(x), *s(x, 1))\n";
+    expectRowsNear(got, refnum::runNumbers(script), 1e-12);
+    // Breaks at the interior knots, with level 1 for a quadratic.
+    ASSERT_EQ(kx_ForceValidTable(c), 1);
+    ASSERT_EQ(kx_NumCurveBreaks(c, -1), 2);
+    EXPECT_NEAR(kx_GetCurveBreak(c, -1, 1)->t, 0.3, 1e-15);
+}
+
 } // namespace

@@ -94,6 +94,8 @@ KXAPI int kx_InterpolateCubicEnds(int axis, int m, int selector, s_Array *knots,
 KXAPI int kx_InterpolateCubicRatioEnds(int m, int c0, int c1, double a, double b, double tol, s_Array *knots,
                                        const s_Array *data, s_Array *ctrl);
 KXAPI int kx_EvalSplineCurve(kx_OBJ curve, const s_Array *params, int nd, s_Array *out);
+/* NURBCurve: its points and weights on the knots of its knot list. */
+KXAPI int kx_EvalNURBCurve(kx_OBJ curve, const s_Array *params, int nd, s_Array *out);
 
 /* ---- Relabels and graphs ----------------------------------------------- */
 
