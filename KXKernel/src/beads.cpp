@@ -140,97 +140,10 @@ int makeImplicitSurface(kx_OBJ target, ImplicitSurface *s) {
 // The implicit value of a point: 0, 1 when the cutting surface cannot be
 // evaluated, 2 when no foot point is found on it.
 int implicitValue(const ImplicitSurface *s, const double p[3], double *value) {
-    double d[3];
-    kx_MakeVector3(s->origin, p, d);
-    switch (s->kind) {
-    case 0:
-        *value = kx_DotProduct(0, 2, d, s->normal);
-        return 0;
-    case 1:
-    case 2:
-    case 3:
-        *value = d[s->kind - 1];
-        return 0;
-    case -1:
-        *value = kx_Length3(d);
-        return 0;
-    case -2: {
-        const double a = kx_DotProduct(0, 2, d, s->normal);
-        *value = std::sqrt(std::fmax(0.0, kx_DotProduct(0, 2, d, d) - a * a));
-        return 0;
-    }
-    default:
-        break;
-    }
-    // A cutting surface: the foot point by damped Newton steps on (u, v),
-    // then the distance signed by the normal there.
-    double u = 0.5, v = 0.5;
-    for (int it = 0; it < 30; ++it) {
-        double S[3], Su[3], Sv[3];
-        if (!surfacePointAt(s->surface, u, v, S, Su, Sv)) return 1;
-        double r[3];
-        kx_MakeVector3(S, p, r);
-        const double M[4] = {kx_DotProduct(0, 2, Su, Su), kx_DotProduct(0, 2, Su, Sv),
-                             kx_DotProduct(0, 2, Su, Sv), kx_DotProduct(0, 2, Sv, Sv)};
-        const double b[2] = {kx_DotProduct(0, 2, Su, r), kx_DotProduct(0, 2, Sv, r)};
-        double x[2];
-        if (!kx_Gauss2(M, b, x)) return 2;
-        double step = 0;
-        for (double &xi : x) {
-            xi /= std::sqrt(1.0 + xi * xi);
-            step = std::fmax(step, std::fabs(xi));
-        }
-        u += x[0];
-        v += x[1];
-        if (step < 1e-10) {
-            double n[3];
-            kx_CrossProd(3, Su, Sv, n);
-            if (kx_Normalize3(n, nullptr) != 0) return 2;
-            *value = kx_DotProduct(0, 2, r, n);
-            return 0;
-        }
-    }
-    return 2;
+    return kx_EvalImplicitSurface(s, p, value);
 }
 
 namespace {
-
-// Where f(host(t)) equals level, from the start t: 0, 1 flat, 2 no
-// convergence, 3 an evaluation failed (failing object named).
-int curveCut(kx_OBJ host, const ImplicitSurface *s, double level, double *t, kx_OBJ *failing) {
-    *failing = nullptr;
-    const double tol = 1e-6 * std::fmax(kx_GetObjectSize(host), kTiny);
-    double x = *t;
-    for (int it = 1; it <= 60; ++it) {
-        double g[3];
-        const double ts[3] = {x - 0.001, x, x + 0.001};
-        for (int k = 0; k < 3; ++k) {
-            double p[3];
-            if (!curvePointAt(host, ts[k], p, nullptr)) {
-                *failing = host;
-                return 3;
-            }
-            double f = 0;
-            const int rc = implicitValue(s, p, &f);
-            if (rc == 1) {
-                *failing = s->surface;
-                return 3;
-            }
-            if (rc == 2) return 2;
-            g[k] = f - level;
-        }
-        if (it > 1 && std::fabs(g[1]) < tol) {
-            *t = x;
-            return 0;
-        }
-        const double m = (g[2] - g[0]) / 0.002;
-        if (std::fabs(m) < kTiny) return 1;
-        const double d = -g[1] / m;
-        x += d / std::sqrt(1.0 + 16.0 * d * d);
-    }
-    *t = x;
-    return 2;
-}
 
 // Batch of curve points and first derivatives at several parameters.
 int curvePoints(kx_OBJ curve, const std::vector<double> &ts, std::vector<double> &pts) {
@@ -348,7 +261,8 @@ int intBead(kx_OBJ o, kx_OBJ *host, double *t) {
         if (kx_CurveXSurfStart(*host, 1, 16, s.surface, 1, 10, 10, &ts, uv)) *t = ts;
     }
     kx_OBJ failing = nullptr;
-    return cutCode(o, curveCut(*host, &s, level, t, &failing), failing);
+    double point[3];
+    return cutCode(o, kx_CurveXCut(*host, &s, level, t, point, &failing), failing);
 }
 
 int xyzBead(kx_OBJ o, kx_OBJ *host, double *t) {
@@ -382,7 +296,8 @@ int xyzBead(kx_OBJ o, kx_OBJ *host, double *t) {
         level = v + kx_DotProduct(0, 2, s.normal, d);
     }
     kx_OBJ failing = nullptr;
-    return cutCode(o, curveCut(*host, &s, level, t, &failing), failing);
+    double point[3];
+    return cutCode(o, kx_CurveXCut(*host, &s, level, t, point, &failing), failing);
 }
 
 int arcLenBead(kx_OBJ o, kx_OBJ *host, double *t) {

@@ -90,14 +90,14 @@ TEST_F(BeadsTest, ArcLengthBeadOnAnUnevenlyParametrisedCurve) {
 }
 
 TEST_F(BeadsTest, IntersectionBeads) {
-    // The cuts converge to a millionth of the curve's size. Where the line
-    // meets the plane x = 4 (level through the point).
+    // A straight line is cut exactly; other curves to a millionth of their
+    // size. Where the line meets the plane x = 4 (level through the point).
     kx_OBJ x0 = build(model, "X0", "XPlane", {0.0});
     kx_OBJ diag =
         build(model, "D", "Line", {kx_DEFAULTOBJECT, pt("d0", 0, 0, 0), pt("d1", 10, 10, 0)}, {8, 1});
     kx_OBJ b = build(model, "I1", "IntBead", {diag, x0, pt("P4", 4, -3, 7)});
-    EXPECT_NEAR(beadT(b), 0.4, 1e-7);
-    expectAt(b, 4, 4, 0, 1e-6);
+    EXPECT_NEAR(beadT(b), 0.4, 1e-15);
+    expectAt(b, 4, 4, 0, 1e-14);
     // The arc cut by x = 1 lies at 60 degrees.
     kx_OBJ c = build(model, "I2", "IntBead", {arc, x0, pt("P1", 1, 0, 0)});
     EXPECT_NEAR(beadT(c), 2.0 / 3, 1e-7);
@@ -113,7 +113,7 @@ TEST_F(BeadsTest, IntersectionBeads) {
                 0.3, 1e-7);
     kx_OBJ f = build(model, "F", "EulerFrame", {pt("O", 2, 0, 0), kx_DEFAULTOBJECT, 90.0, 0.0, 0.0});
     // The frame's y axis is -X: y-coordinate 5 from the origin (2, 0, 0) is x = -3.
-    EXPECT_NEAR(beadT(build(model, "X4", "XYZBead", {diag, f, kx_DEFAULTOBJECT, 5.0}, {2})), -0.3, 1e-7);
+    EXPECT_NEAR(beadT(build(model, "X4", "XYZBead", {diag, f, kx_DEFAULTOBJECT, 5.0}, {2})), -0.3, 1e-15);
 }
 
 TEST_F(BeadsTest, CurveCurveIntersections) {
