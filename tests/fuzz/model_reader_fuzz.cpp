@@ -1,7 +1,11 @@
 // Reads the input bytes as a model through the kernel's model text reader,
-// then as one object record, and destroys what was read. Nothing may crash,
-// hang or allocate without bound.
+// then as one object record, then as an older model file, and destroys what
+// was read. Nothing may crash, hang or allocate without bound.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -52,6 +56,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         kx_CreateObjectFromSyntax(host, text.c_str(), &placeholders);
         kx_RedimSDAH(&placeholders, 0);
         kx_DestroyModel(host);
+    }
+
+    // The same bytes as a file of the older format, through an in-memory
+    // file that the reader opens by path.
+    const int fd = memfd_create("model", 0);
+    if (fd >= 0) {
+        if (write(fd, data, size) == ssize_t(size)) {
+            const std::string path = "/proc/self/fd/" + std::to_string(fd);
+            double version = 0;
+            kx_IsFileKXK(path.c_str(), 0, &version);
+            kx_IsFileKXK(path.c_str(), 1, &version);
+            kx_MODEL old = nullptr;
+            int lines = 0;
+            kx_ReadRep(&old, path.c_str(), &lines, nullptr);
+            if (old) kx_DestroyModel(old);
+        }
+        close(fd);
     }
     return 0;
 }
