@@ -225,4 +225,57 @@ TEST_F(CurveFaces, ListSelectionAndFailures) {
     EXPECT_EQ(kx_GetObjectError(rl), 192);
 }
 
+TEST_F(CurveFaces, ConvenienceEntryPoints) {
+    // Level 0: a two-dimensional result over the same storage.
+    s_Array params, out;
+    kx_InitializeArray(&params, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&params, 1, 2, 4);
+    for (int i = 2; i <= 4; ++i) kx::A1(&params, i) = 0.25 * (i - 2);
+    ASSERT_EQ(kx_CurveLevel0(ell, &params, 0, &out), 1);
+    EXPECT_EQ(kx_NDims(&out), 2);
+    EXPECT_EQ(kx_LBound(&out, 1), 2);
+    double p[3], d[3];
+    exact(0.25, p, d);
+    EXPECT_NEAR(kx::A2(&out, 3, 1), p[0], 1e-12);
+    EXPECT_NEAR(kx::A2(&out, 3, 2), p[1], 1e-12);
+    // Tabulated second derivatives: differences of first derivatives on a
+    // uniform table, and forward differences on any list.
+    kx_SetUseEvalTable(model, 0);
+    const int m = 64;
+    kx_Redim(&params, 1, -1, m + 1);
+    kx_Redim(&out, 3, -1, m + 1, 0, 2, 1, 3);
+    kx_OBJ host = reinterpret_cast<kx_OBJ>(1);
+    ASSERT_EQ(kx_TabulateCurveDerivs(ell, 1, &params, 0, &host, &out), 1);
+    EXPECT_EQ(host, nullptr);
+    for (int i : {-1, 0, 17, m, m + 1}) {
+        exact(double(i) / m, p, d);
+        EXPECT_NEAR(kx::A3(&out, i, 0, 1), p[0], 1e-12);
+        EXPECT_NEAR(kx::A3(&out, i, 1, 2), d[1], 1e-11);
+        // C'' = -(2 pi)^2 C for this ellipse; one-sided differences at the
+        // end rows are of first order.
+        EXPECT_NEAR(kx::A3(&out, i, 2, 1), -4 * M_PI * M_PI * p[0], i == 17 ? 0.05 : 0.5);
+    }
+    kx_Redim(&params, 1, 0, 1);
+    kx::A1(&params, 0) = 0.3;
+    kx::A1(&params, 1) = 0.8;
+    kx_Redim(&out, 3, 0, 1, 0, 2, 1, 3);
+    ASSERT_EQ(kx_TabulateCurveDerivs(ell, 0, &params, 0, &host, &out), 1);
+    exact(0.8, p, d);
+    EXPECT_NEAR(kx::A3(&out, 1, 2, 2), -4 * M_PI * M_PI * p[1], 0.05);
+    kx_Redim(&params, 0);
+    kx_Redim(&out, 0);
+    // A list selection stands for the curve it selects.
+    kx_OBJ line = build(model, "LN", "Line", {kx_DEFAULTOBJECT, C, P2}, {4, 1});
+    kx_OBJ list = build(model, "OL", "ObjectList", {line, ell}, {}, {2});
+    kx_OBJ sel = build(model, "LS", "LSObject", {list, 2.0});
+    ASSERT_NE(sel, nullptr);
+    double q[3];
+    ASSERT_EQ(kx_CurvePt(sel, 0.25, q), 1);
+    exact(0.25, p, d);
+    EXPECT_NEAR(q[0], p[0], 1e-12);
+    kx_OBJ past = build(model, "LS3", "LSObject", {list, 3.0});
+    EXPECT_EQ(kx_CurvePt(past, 0.25, q), 0);
+}
+
 } // namespace
