@@ -595,7 +595,10 @@ int centerPt(kx_OBJ o, double out[3]) {
     kx_CrossProd(3, d1, d2, c);
     const double cc = kx_DotProduct(0, 2, c, c);
     // Curvature vector k = (d2 - (d1.d2/|d1|^2) d1) / |d1|^2; centre = p + k/|k|^2.
-    if (cc < kTiny * v2 * v2 * v2) return 255;
+    // Straight there: a radius of curvature beyond a million model sizes
+    // (the differences carry noise far below that).
+    const double size = modelSizeOf(o);
+    if (cc * size * size < kTiny * v2 * v2 * v2) return 255;
     const double a = kx_DotProduct(0, 2, d1, d2) / v2;
     double kv[3];
     for (int k = 0; k < 3; ++k)

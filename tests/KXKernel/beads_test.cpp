@@ -200,6 +200,11 @@ TEST_F(BeadsTest, PointsThatNeedCurves) {
         expectAt(build(model, ("C" + name).c_str(), "CenterPt", {ab}), 0, 0, 0, 1e-14);
     }
     EXPECT_EQ(pointError(build(model, "CL", "CenterPt", {line})), 255);
+    // A straight but unevenly parametrised curve has no centre either.
+    kx_OBJ straight =
+        build(model, "St", "BCurve",
+              {kx_DEFAULTOBJECT, pt("t0", 0, 0, 0), pt("t1", 1, 1, 1), pt("t2", 10, 10, 10)}, {8, 1, 2}, {3});
+    EXPECT_EQ(pointError(build(model, "CS", "CenterPt", {straight})), 255);
     // The parabola y = x^2 as a quadratic: the centre of curvature at its
     // vertex (t = 0.5 for a curve support) is (0, 1/2).
     kx_OBJ parabola =

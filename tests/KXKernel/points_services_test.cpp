@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/points.h"
@@ -113,6 +114,36 @@ TEST(Hypercube, MinimisesInsideAndAtTheBounds) {
     EXPECT_EQ(kx_HypercubicProgramming(outside, 1e-4, 1e-9, &x, &evals, &value), 0);
     EXPECT_EQ(kx::A1(&x, 1), 0.0);
     EXPECT_NEAR(value, 1.0, 1e-12);
+    kx_Redim(&x, 0);
+}
+
+// Records the stencil centres: the first evaluation of every iteration.
+std::vector<double> centres;
+int far(s_Array *x, double *v) {
+    if (calls++ % 3 == 0) centres.push_back(kx::A1(x, 1));
+    const double u = kx::A1(x, 1);
+    *v = (u - 0.9) * (u - 0.9);
+    return 1;
+}
+
+TEST(Hypercube, LongStepsAreShortenedAndTheStencilStaysInside) {
+    s_Array x;
+    kx_InitializeArray(&x, 1);
+    kx_Redim(&x, 1, 1, 1);
+    // From 0 the stencil is centred at h, not at the bound; steps of 0.8
+    // are cut to 0.2.
+    kx::A1(&x, 1) = 0.0;
+    calls = 0;
+    centres.clear();
+    int evals = 0;
+    EXPECT_EQ(kx_HypercubicProgramming(far, 0.01, 1e-9, &x, &evals, nullptr), 0);
+    EXPECT_NEAR(kx::A1(&x, 1), 0.9, 1e-9);
+    ASSERT_GE(centres.size(), 5u);
+    EXPECT_EQ(centres[0], 0.01);
+    EXPECT_NEAR(centres[1], 0.2, 1e-15);
+    EXPECT_NEAR(centres[2], 0.4, 1e-15);
+    EXPECT_NEAR(centres[3], 0.6, 1e-15);
+    EXPECT_NEAR(centres[4], 0.8, 1e-15);
     kx_Redim(&x, 0);
 }
 
