@@ -604,7 +604,7 @@ int centerPt(kx_OBJ o, double out[3]) {
     for (int k = 0; k < 3; ++k)
         kv[k] = (d2[k] - a * d1[k]) / v2;
     const double k2 = kx_DotProduct(0, 2, kv, kv);
-    if (k2 < kTiny) return 255;
+    if (!(k2 > 0.0)) return 255;
     for (int k = 0; k < 3; ++k)
         out[k] = p[k] + kv[k] / k2;
     return 0;
