@@ -171,7 +171,8 @@ int kx_EvalCurveByType(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 }
 
 int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out) {
-    if (!o || o == kx_INVALIDOBJECT || params->nDim < 1) return 0;
+    if (!o || o == kx_INVALIDOBJECT) return 0;
+    if (params->nDim < 1) return 1; // nothing to evaluate
     if (!kx_IsSystemObject(o) && kx_GetObjectType(o) == 2) {
         kx_OBJ item = o;
         const int rc = kx_ResolveLSObject(&item, 'c');
