@@ -554,6 +554,8 @@ int beadTypeEvaluator(kx_OBJ o, kx_OBJ *host, double *t) {
 int computeBead(kx_OBJ bead, kx_OBJ *host, double *t) {
     const char sub = subclassOf(bead);
     if (sub == 'e') {
+        ComputeGuard guard(bead);
+        if (guard.cycle()) return 0;
         if (bead->type == TYPE_ABSBEAD) kx_SolveFreeObjectSolveSet(bead);
         kx_OBJ h = nullptr;
         double tt = 0;

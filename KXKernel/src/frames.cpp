@@ -97,7 +97,7 @@ int rpyFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
 int frameEntry(kx_OBJ f, double origin[3], double axes[3][3]) {
     const int rc = computeFrame(f, origin, axes);
     if (rc) {
-        kx_SetObjectError(f, rc);
+        if (rc != kCycle) kx_SetObjectError(f, rc);
         return 0;
     }
     return 1;
@@ -106,6 +106,8 @@ int frameEntry(kx_OBJ f, double origin[3], double axes[3][3]) {
 } // namespace
 
 int computeFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
+    ComputeGuard guard(f);
+    if (guard.cycle()) return kCycle;
     switch (f->type) {
     case TYPE_FRAME3:
         return threePointFrame(f, origin, axes);
@@ -165,7 +167,7 @@ int kx_EvalFrame(kx_OBJ obj, double *origin, double *axesOut) {
             return 1;
         }
     }
-    if (o->flags & KXOF_EVALUATING) kx_SetObjectError(o, rc);
+    if ((o->flags & KXOF_EVALUATING) && rc != kCycle) kx_SetObjectError(o, rc);
     return 0;
 }
 

@@ -33,6 +33,8 @@ constexpr double kTiny = 1e-12;
 
 // Plane by type, for an object of the plane class: 0 or an error code.
 int planeByType(kx_OBJ o, double point[3], double normal[3]) {
+    ComputeGuard guard(o);
+    if (guard.cycle()) return kCycle;
     switch (o->type) {
     case TYPE_PLANE2: {
         double q[3];
@@ -186,7 +188,7 @@ int kx_EvalPlane(kx_OBJ obj, double *point, double *normal) {
     double p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
     const int rc = planeByType(o, p, n);
     if (rc) {
-        kx_SetObjectError(o, rc);
+        if (rc != kCycle) kx_SetObjectError(o, rc);
         return 0;
     }
     std::memcpy(point, p, sizeof p);

@@ -18,6 +18,25 @@ struct KArray {
     KArray &operator=(const KArray &) = delete;
 };
 
+// Objects whose own computation is running. Asking for one of them again
+// through its computing face means that its supports lead back to it: the
+// request fails (kCycle) instead of recursing without end.
+constexpr int kCycle = -1;
+class ComputeGuard {
+public:
+    // channel 0: the computation of an object's own value; 1: the list
+    // selection step of an object.
+    explicit ComputeGuard(kx_OBJ o, int channel = 0);
+    ~ComputeGuard();
+    ComputeGuard(const ComputeGuard &) = delete;
+    ComputeGuard &operator=(const ComputeGuard &) = delete;
+    bool cycle() const { return cycle_; }
+
+private:
+    int channel_;
+    bool cycle_;
+};
+
 // Fills the evaluator table entries of the point, bead, ring, frame, plane
 // and LSObject types.
 void installPointEvaluators();

@@ -29,6 +29,23 @@ namespace kxi {
 
 // ---- Shared readers ----
 
+namespace {
+std::vector<kx_OBJ> &computingNow(int channel) {
+    static std::vector<kx_OBJ> stacks[2];
+    return stacks[channel ? 1 : 0];
+}
+} // namespace
+
+ComputeGuard::ComputeGuard(kx_OBJ o, int channel) : channel_(channel), cycle_(false) {
+    for (kx_OBJ c : computingNow(channel_))
+        if (c == o) cycle_ = true;
+    if (!cycle_) computingNow(channel_).push_back(o);
+}
+
+ComputeGuard::~ComputeGuard() {
+    if (!cycle_) computingNow(channel_).pop_back();
+}
+
 double modelSizeOf(kx_OBJ o) {
     kx_MODEL m = o ? kx_GetObjectModel(o) : nullptr;
     const double s = m ? kx_GetModelSize(m) : 0.0;
@@ -666,6 +683,8 @@ PointFn pointFnOf(int type) {
 
 // The evaluator entry of the free point types.
 int freePointEvaluator(kx_OBJ o, PointExt *p) {
+    ComputeGuard guard(o);
+    if (guard.cycle()) return 0;
     PointFn fn = pointFnOf(o->type);
     if (!fn) {
         kx_SetObjectError(o, 109);

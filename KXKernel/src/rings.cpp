@@ -74,6 +74,8 @@ int intRing2(kx_OBJ o, kx_OBJ *snake, double *t) {
 
 int computeRing(kx_OBJ ring, kx_OBJ *snake, double *t, kx_OBJ *surface, double uv[2]) {
     *snake = *surface = nullptr;
+    ComputeGuard guard(ring);
+    if (guard.cycle()) return 0;
     if (ring->type < TYPE_ABSRING || ring->type > TYPE_BREAKRING) {
         kx_SetObjectError(ring, 109);
         return 0;

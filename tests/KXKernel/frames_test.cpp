@@ -155,15 +155,17 @@ TEST_F(FramesTest, FrameIsDrawnAsItsAxes) {
     kx_OBJ o = kxtest::point(model, "O", 1, 2, 3);
     kx_UpdateExtents(model);
     kx_OBJ f = build(model, "F", "EulerFrame", {o, kx_DEFAULTOBJECT, 90.0, 0.0, 0.0});
+    // The axes are a fifth of the model's size long (the size when the frame
+    // is evaluated; the frame's own box may widen it afterwards).
+    const double L = kx_GetModelSize(model) / 5;
+    ASSERT_GT(L, 0.0);
     ASSERT_EQ(kx_ForceValidTable(f), 1);
     const TableChain *c = kx_GetObjectTableChain(f);
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->columns, 6);
     ASSERT_EQ(c->rows, 2);
-    // Line c runs from row 0 to row 1; the axes are a fifth of the model's
-    // size long: x (0, 1, 0) solid, y (-1, 0, 0) in two dashes, z in three.
-    const double L = kx_GetModelSize(model) / 5;
-    ASSERT_GT(L, 0.0);
+    // Line c runs from row 0 to row 1: x (0, 1, 0) solid, y (-1, 0, 0) in
+    // two dashes, z in three.
     auto at = [&](int row, int line, int k) { return c->points[3 * (row * 6 + line) + k]; };
     EXPECT_NEAR(at(0, 0, 1), 2.0, 1e-15);
     EXPECT_NEAR(at(1, 0, 1), 2.0 + L, 1e-14);

@@ -235,6 +235,36 @@ TEST_F(PointsTest, ValidPointIsNeverEvaluatedAgain) {
     EXPECT_EQ(evaluations()[P], 1);
 }
 
+TEST_F(PointsTest, SupportCyclesFailInsteadOfRecursing) {
+    // A frame on a point placed in that frame.
+    kx_OBJ a = kxtest::point(model, "a", 0, 0, 0), b = kxtest::point(model, "b", 1, 0, 0);
+    kx_OBJ f = build(model, "Fc", "Frame3", {a, b, kxtest::point(model, "c", 0, 1, 0)});
+    kx_OBJ p = build(model, "Pc", "FrameAbsPt", {f, 1.0, 2.0, 3.0});
+    expectAt(p, 1, 2, 3);
+    ASSERT_EQ(kx_SetObjectUnrealSup(f, 0, p), 0);
+    kx_InvalidateObjectAndDependencies(f);
+    double o[3], axes[9];
+    EXPECT_EQ(kx_EvalFrame(f, o, axes), 0);
+    EXPECT_EQ(pointError(p), 192);
+    // Two relative points on each other, and a plane through its own point.
+    kx_OBJ r1 = build(model, "R1", "RelPoint", {a, 1.0, 0.0, 0.0});
+    kx_OBJ r2 = build(model, "R2", "RelPoint", {r1, 1.0, 0.0, 0.0});
+    ASSERT_EQ(kx_SetObjectUnrealSup(r1, 0, r2), 0);
+    kx_InvalidateObjectAndDependencies(r1);
+    EXPECT_NE(pointError(r2), 0);
+    kx_OBJ z = build(model, "Zc", "ZPlane", {1.0});
+    kx_OBJ pj = build(model, "Pj", "ProjPoint", {b, z});
+    kx_OBJ pl = build(model, "Pl", "Plane2", {pj, a});
+    ASSERT_EQ(kx_SetObjectUnrealSup(pj, 1, pl), 0);
+    kx_InvalidateObjectAndDependencies(pj);
+    EXPECT_NE(pointError(pj), 0);
+    // A list selection whose list is itself.
+    kx_OBJ ls = build(model, "LS", "LSObject", {build(model, "L", "ObjectList", {a}, {}, {1}), 1.0});
+    ASSERT_EQ(kx_SetObjectUnrealSup(ls, 0, ls), 0);
+    kx_OBJ h = ls;
+    EXPECT_NE(kx_ResolveLSObject(&h, 'p'), 0);
+}
+
 TEST_F(PointsTest, TypesWithoutTheirHostsFailHonestly) {
     // A magnet's surface types are not evaluated yet: the offset point
     // reports its magnet.
