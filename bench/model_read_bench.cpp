@@ -78,6 +78,36 @@ void readModel(benchmark::State &state, bool forward) {
     kx_AccessDone();
 }
 
+// n RelPoints on one AbsPoint defined last: one placeholder with n users,
+// and then one support with n dependents.
+std::string sharedSupport(int n) {
+    std::string s = "Vesmar 1.34 \nBeginModel;\n";
+    char buf[128];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "RelPoint r%d 1 1 / base %d 0 0 ;\n", i, i);
+        s += buf;
+    }
+    s += "AbsPoint base 1 1 / 0 0 0 ;\nEndModel;\n\n";
+    return s;
+}
+
+void BM_ReadModelSharedSupport(benchmark::State &state) {
+    kx_AccessInit(nullptr);
+    kx_SetCallback(KXCB_READ_REPORT, ignore);
+    const std::string text = sharedSupport(int(state.range(0)));
+    for (auto _ : state) {
+        Source src{&text, 0};
+        KXStreamReader reader{&src, Source::read};
+        kx_MODEL m = nullptr;
+        kx_ReadModel(&reader, nullptr, &m);
+        state.PauseTiming();
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    kx_AccessDone();
+}
+
 void BM_ReadModel(benchmark::State &state) { readModel(state, false); }
 void BM_ReadModelForwardReferences(benchmark::State &state) { readModel(state, true); }
 
@@ -85,3 +115,4 @@ void BM_ReadModelForwardReferences(benchmark::State &state) { readModel(state, t
 
 BENCHMARK(BM_ReadModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelForwardReferences)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadModelSharedSupport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -39,14 +39,12 @@ void settlePlaceholders(Reader &r) {
         const std::vector<PlaceholderUse> uses = r.usesOf(ph);
         SDAH deps{0, nullptr};
         kx_CopySDAH(&deps, &ph->deps);
+        std::unordered_map<kx_OBJ, const PlaceholderUse *> firstUse;
+        for (const PlaceholderUse &u : uses) firstUse.emplace(u.user, &u);
         for (int i = 0; i < deps.count; ++i) {
             kx_OBJ d = deps.data[i];
             PlaceholderUse use;
-            for (const PlaceholderUse &u : uses)
-                if (u.user == d) {
-                    use = u;
-                    break;
-                }
+            if (auto f = firstUse.find(d); f != firstUse.end()) use = *f->second;
             r.report(0, 16, use.line, d->name, kx_GetTypeName(d->type), ph->name, use.tokenPos);
             if (!d->error) {
                 const std::string text = objectSyntax(d);

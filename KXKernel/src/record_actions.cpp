@@ -139,6 +139,7 @@ void failObject(Reader &r, kx_OBJ o, int code) {
 void replacePlaceholder(Reader &r, kx_OBJ ph, kx_OBJ obj) {
     SDAH deps{0, nullptr};
     kx_CopySDAH(&deps, &ph->deps);
+    std::unordered_set<kx_OBJ> already(obj->deps.data, obj->deps.data + obj->deps.count);
     for (int i = 0; i < deps.count; ++i) {
         kx_OBJ d = deps.data[i];
         bool changed = false;
@@ -150,7 +151,7 @@ void replacePlaceholder(Reader &r, kx_OBJ ph, kx_OBJ obj) {
                 changed = true;
             }
         }
-        if (changed && kx_LookUpSDAH(d, &obj->deps) < 0) kx_AddDependent(obj, d);
+        if (changed && already.insert(d).second) kx_AddDependent(obj, d);
     }
     kx_RedimSDAH(&deps, 0);
     kx_RedimSDAH(&ph->deps, 0);
@@ -620,11 +621,11 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
         kx_SetFormulaCode(o, rec.code.data(), int(rec.code.size()), rec.dims);
     if (known && type == kTypeVariable) kx_SetRealUnitDimensions(o, rec.dims);
 
+    // This record's uses are the last ones of each list.
     for (kx_OBJ ph : rec.usedPlaceholders) {
         auto it = r.uses.find(ph);
         if (it == r.uses.end()) continue;
-        for (PlaceholderUse &u : it->second)
-            if (!u.user) u.user = o;
+        for (auto u = it->second.rbegin(); u != it->second.rend() && !u->user; ++u) u->user = o;
     }
     if (rec.claimed) replacePlaceholder(r, rec.claimed, o);
 
