@@ -120,31 +120,36 @@ int kx_EvalObjectList(kx_OBJ list, SDAH *members) {
 }
 
 int kx_ExpandObjectLists(SDAH *items, int repeat) {
-    std::vector<kx_OBJ> cur(items->data, items->data + items->count);
-    // A list that contains itself (directly or through others) would expand
-    // forever; a pass bound by the lists met so far stops it.
-    for (int pass = 0;; ++pass) {
-        std::vector<kx_OBJ> next;
-        bool met = false;
-        for (kx_OBJ it : cur) {
-            if (it && !kx_IsSystemObject(it) && kx_GetObjectClass(it) == 10) {
-                met = true;
-                SDAH m{0, nullptr};
-                if (kx_EvalObjectList(it, &m))
-                    for (int i = 0; i < m.count; ++i)
-                        next.push_back(m.data[i]);
-                kx_RedimSDAH(&m, 0);
-            } else {
-                next.push_back(it);
-            }
+    std::vector<kx_OBJ> out;
+    std::vector<kx_OBJ> ancestors;
+    // Each list is replaced by its members in their order, to one level or,
+    // with repeat, until no list is left. A list met again inside its own
+    // expansion (a list that holds itself, directly or through others)
+    // contributes nothing further, so the expansion ends.
+    auto expand = [&](auto &self, kx_OBJ it, int depth) -> void {
+        const bool isList = it && !kx_IsSystemObject(it) && kx_GetObjectClass(it) == 10;
+        if (!isList || (depth > 0 && !repeat)) {
+            out.push_back(it);
+            return;
         }
-        cur.swap(next);
-        if (!met || repeat == 0 || pass > 4096) break;
-    }
-    kx_RedimSDAH(items, int(cur.size()));
-    for (size_t i = 0; i < cur.size(); ++i)
-        items->data[i] = cur[i];
-    return int(cur.size());
+        for (kx_OBJ a : ancestors)
+            if (a == it) return;
+        SDAH m{0, nullptr};
+        if (kx_EvalObjectList(it, &m)) {
+            ancestors.push_back(it);
+            for (int i = 0; i < m.count; ++i)
+                self(self, m.data[i], depth + 1);
+            ancestors.pop_back();
+        }
+        kx_RedimSDAH(&m, 0);
+    };
+    const std::vector<kx_OBJ> in(items->data, items->data + items->count);
+    for (kx_OBJ it : in)
+        expand(expand, it, 0);
+    kx_RedimSDAH(items, int(out.size()));
+    for (size_t i = 0; i < out.size(); ++i)
+        items->data[i] = out[i];
+    return int(out.size());
 }
 
 int kx_Solid(kx_OBJ solid, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *out) {

@@ -156,6 +156,19 @@ TEST_F(PlanesTest, ObjectListsAndTheirExpansion) {
     EXPECT_EQ(kx_ExpandObjectLists(&m, 1), 4);
     EXPECT_EQ(std::vector<kx_OBJ>(m.data, m.data + m.count), (std::vector<kx_OBJ>{a, b, c, c}));
     kx_RedimSDAH(&m, 0);
+    // Shared lists expand wherever they are met; a list that holds itself
+    // ends its own expansion.
+    kx_OBJ twice = build(model, "Tw", "ObjectList", {inner, outer}, {}, {2});
+    kx_AppendToSDAH(&m, twice);
+    EXPECT_EQ(kx_ExpandObjectLists(&m, 1), 5);
+    EXPECT_EQ(std::vector<kx_OBJ>(m.data, m.data + m.count), (std::vector<kx_OBJ>{b, c, a, b, c}));
+    kx_RedimSDAH(&m, 0);
+    kx_OBJ self = build(model, "Self", "ObjectList", {a, b}, {}, {2});
+    ASSERT_EQ(kx_SetObjectUnrealSup(self, 1, self), 0);
+    kx_AppendToSDAH(&m, self);
+    EXPECT_EQ(kx_ExpandObjectLists(&m, 1), 1);
+    EXPECT_EQ(m.data[0], a);
+    kx_RedimSDAH(&m, 0);
     // An LSList stands for the list it selects.
     kx_OBJ sel = build(model, "Sel", "LSList", {top, 1.0});
     ASSERT_EQ(kx_EvalObjectList(sel, &m), 1);
