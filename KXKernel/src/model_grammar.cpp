@@ -895,7 +895,7 @@ void Parser::emit(uint8_t byte) {
     Record &rec = *rec_;
     if (rec.code.size() >= KXFC_MAX_LENGTH) {
         if (!rec.codeOverflow) recordError(r_, rec, 93, lex_.line, nullptr);
-        rec.codeOverflow = true;
+        rec.codeOverflow = rec.codeBroken = true;
         return;
     }
     rec.code.push_back(byte);
@@ -983,7 +983,7 @@ Parser::Operand Parser::primary(char letter) {
         const int pos = appendLiteral(rec, v);
         if (pos > KXFC_MAX_OPERAND - 1) {
             if (!rec.codeOverflow) recordError(r_, rec, 93, lex_.line, nullptr);
-            rec.codeOverflow = true;
+            rec.codeOverflow = rec.codeBroken = true;
         } else {
             emit(uint8_t(pos));
         }
@@ -1002,6 +1002,8 @@ Parser::Operand Parser::primary(char letter) {
             rec.codeOverflow = true;
         } else if (pos >= 0) {
             emit(uint8_t(pos));
+        } else {
+            rec.codeBroken = true;
         }
         o.single = true;
         o.isObject = letter != 'f';

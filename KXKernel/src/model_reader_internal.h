@@ -229,6 +229,7 @@ struct Record {
     // Formula and Variable.
     std::vector<uint8_t> code;
     bool codeOverflow = false;
+    bool codeBroken = false; // an operand could not be compiled
     s_UnitDimensions dims{};
     bool haveDims = false;
     s_UnitDimensions exprDims{};

@@ -617,7 +617,7 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
         const int rc = setAttributeValue(o, def, a->value);
         if (rc) recordError(r, rec, rc, a->line, a->name.c_str());
     }
-    if (known && type == kTypeFormula && !rec.code.empty() && !rec.syntax)
+    if (known && type == kTypeFormula && !rec.code.empty() && !rec.syntax && !rec.codeBroken)
         kx_SetFormulaCode(o, rec.code.data(), int(rec.code.size()), rec.dims);
     if (known && type == kTypeVariable) kx_SetRealUnitDimensions(o, rec.dims);
 
@@ -630,8 +630,12 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     if (rec.claimed) replacePlaceholder(r, rec.claimed, o);
 
     if (rec.firstError) {
-        std::free(o->remark);
-        o->remark = kxi::dupString(text.c_str());
+        // A syntax error keeps the record text, which is written back in
+        // place of the record; any other error leaves the remark as read.
+        if (rec.firstError >= 8 && rec.firstError <= 106) {
+            std::free(o->remark);
+            o->remark = kxi::dupString(text.c_str());
+        }
         kx_SetObjectError(o, rec.firstError);
     } else if (type == kTypeAbsPoint && o->sups.reals == 3 && itemCount(o->sups) == 3) {
         BBox &b = m->extents;

@@ -115,7 +115,7 @@ TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
         {"AbsPoint q 1 1 / 0 0 } ;", 32, 1, "q", "AbsPoint", "}"},
         {"ObjectList q / { p1 / } ;", 28, 1, "q", "ObjectList", "/"},
         {"ObjectList q / { p1 BeginModel } ;", 105, 1, "q", "ObjectList", "BeginModel"},
-        {"AbsPoint q 1 1 A:Nothing(1) / 0 0 0 ;", 604, 0, "q", "AbsPoint", "Nothing"},
+        {"AbsPoint q 1 1 A:Nothing(1) \"kept\" / 0 0 0 ;", 604, 0, "q", "AbsPoint", "Nothing"},
         {"Variable q / 2 ( 3, 1 ) ;", 98, 0, "q", "Variable", nullptr},
         {"Variable q / 2 ( 3 1 ) ;", 99, 0, "q", "Variable", nullptr},
         {"Variable q / 2 Q ;", 97, 0, "q", "Variable", "Q"},
@@ -161,11 +161,20 @@ TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
             EXPECT_EQ(kx_GetObjectError(g), 0) << good;
         }
         kx_OBJ bad = nullptr;
-        for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
-            if (kx_GetObjectRemark(o) && std::string(kx_GetObjectRemark(o)) == c.record) bad = o;
-        ASSERT_NE(bad, nullptr);
+        if (c.code <= 106) {
+            for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+                if (kx_GetObjectRemark(o) && std::string(kx_GetObjectRemark(o)) == c.record) bad = o;
+            ASSERT_NE(bad, nullptr);
+            EXPECT_TRUE(kx_HasSyntaxError(bad));
+            // Written back exactly as read.
+            EXPECT_NE(writeText(m, 1).find(std::string("\n") + c.record + "\n"), std::string::npos);
+        } else {
+            // Any other error keeps the object as read, its remark included.
+            bad = kx_GetObjectFromName(m, "q");
+            ASSERT_NE(bad, nullptr);
+            EXPECT_STREQ(kx_GetObjectRemark(bad), "kept");
+        }
         EXPECT_EQ(kx_GetObjectError(bad), c.code);
-        EXPECT_TRUE(kx_HasSyntaxError(bad) || c.code > 106);
         kx_DestroyModel(m);
     }
 }
