@@ -25,7 +25,8 @@ std::vector<double> basisRow(int k, int m, const s_Array *knots, double t, int r
     kx_Redim(&b, 2, 1, m, 0, r);
     kx_BasisDerivs(k, m, knots, r, t, &b, nullptr);
     std::vector<double> row(size_t(m) + 1, 0.0);
-    for (int i = 1; i <= m; ++i) row[size_t(i)] = kx::A2(&b, i, r);
+    for (int i = 1; i <= m; ++i)
+        row[size_t(i)] = kx::A2(&b, i, r);
     return row;
 }
 
@@ -40,14 +41,16 @@ int solveInterior(int m, int c0, int c1, const std::vector<std::vector<double>> 
     kx_Redim(&A, 2, 1, n, 1, n + w);
     for (int e = 0; e < n; ++e) {
         const std::vector<double> &row = rows[size_t(e)];
-        for (int j = 1; j <= n; ++j) kx::A2(&A, e + 1, j) = row[size_t(j + 1)];
+        for (int j = 1; j <= n; ++j)
+            kx::A2(&A, e + 1, j) = row[size_t(j + 1)];
         for (int c = 0; c < w; ++c)
             kx::A2(&A, e + 1, n + 1 + c) = rhs[size_t(e)][size_t(c)] - row[1] * kx::A2(ctrl, 1, c0 + c) -
                                            row[size_t(m)] * kx::A2(ctrl, m, c0 + c);
     }
     if (kx_GAUSS1(n, w, &A) != 0) return 1;
     for (int j = 1; j <= n; ++j)
-        for (int c = 0; c < w; ++c) kx::A2(ctrl, j + 1, c0 + c) = kx::A2(&A, j, n + 1 + c);
+        for (int c = 0; c < w; ++c)
+            kx::A2(ctrl, j + 1, c0 + c) = kx::A2(&A, j, n + 1 + c);
     return 0;
 }
 
@@ -72,8 +75,10 @@ int leadingSupports(int type) {
     switch (type) {
     case kNURBCurve:
     case kNURBSnake:
-    case kGeoSnake: return 2;
-    default: return 1;
+    case kGeoSnake:
+        return 2;
+    default:
+        return 1;
     }
 }
 
@@ -99,9 +104,11 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
         const int m = rep->nurb.nv;
         if (kx_Redim(P, 2, 1, m, 1, d) != 0) return 113;
         for (int i = 1; i <= m; ++i)
-            for (int c = 1; c <= d; ++c) kx::A2(P, i, c) = kx::A2(&rep->nurb.ctrlPts, i, c);
+            for (int c = 1; c <= d; ++c)
+                kx::A2(P, i, c) = kx::A2(&rep->nurb.ctrlPts, i, c);
         if (W && kx_Redim(W, 1, 1, m) == 0)
-            for (int i = 1; i <= m; ++i) kx::A1(W, i) = 1.0;
+            for (int i = 1; i <= m; ++i)
+                kx::A1(W, i) = 1.0;
         *n = m;
         return 0;
     }
@@ -121,7 +128,8 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
                 kx_SetObjectError(o, rc);
                 return rc;
             }
-            for (int c = 1; c <= 3; ++c) kx::A2(P, i, c) = p[c - 1];
+            for (int c = 1; c <= 3; ++c)
+                kx::A2(P, i, c) = p[c - 1];
         } else {
             // Magnets: their (u, v) on the surface of the first.
             if (!s || kx_IsSystemObject(s) || !kx_ForceValidTable(s) || kx_GetObjectClass(s) != 1) {
@@ -130,7 +138,8 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
                 return rc;
             }
             const PointExt *pe = pointExt(s);
-            if (i == 1) host = pe->host2;
+            if (i == 1)
+                host = pe->host2;
             else if (pe->host2 != host) {
                 kx_SetObjectError(o, 158);
                 return 158;
@@ -162,51 +171,62 @@ int kx_InterpolateBSpline(int k, int n, int c0, int c1, int nd, double tol, s_Ar
     Arr data;
     kx_Redim(&data, 2, 1, n, c0, c1);
     for (int i = 1; i <= n; ++i)
-        for (int c = c0; c <= c1; ++c) kx::A2(&data, i, c) = kx::A3(table, i, 0, c);
+        for (int c = c0; c <= c1; ++c)
+            kx::A2(&data, i, c) = kx::A3(table, i, 0, c);
     double shortest = 0;
     const std::vector<double> u = chordParams(&data, 1, n, c0, c1, &shortest);
     const double L = u[size_t(n)];
     if (L < tol) {
         for (int i = 1; i <= n; ++i)
             for (int r = 1; r <= nd; ++r)
-                for (int c = c0; c <= c1; ++c) kx::A3(table, i, r, c) = 0.0;
+                for (int c = c0; c <= c1; ++c)
+                    kx::A3(table, i, r, c) = 0.0;
         return 0;
     }
     if (n > 1 && shortest < 1e-12 * L) return 118;
     if (L >= 1e-12)
         for (int i = k + 1; i <= n; ++i) {
             double t;
-            if (k == 2) t = u[size_t(i - 1)];
-            else if (k == 3) t = 0.5 * (u[size_t(i - 2)] + u[size_t(i - 1)]);
-            else if (k == 4) t = u[size_t(i - 2)];
-            else continue;
+            if (k == 2)
+                t = u[size_t(i - 1)];
+            else if (k == 3)
+                t = 0.5 * (u[size_t(i - 2)] + u[size_t(i - 1)]);
+            else if (k == 4)
+                t = u[size_t(i - 2)];
+            else
+                continue;
             kx::A1(knots, i) = t / L;
         }
     Arr ctrl;
     kx_Redim(&ctrl, 2, 1, n, c0, c1);
     for (int i = 1; i <= n; ++i)
-        for (int c = c0; c <= c1; ++c) kx::A2(&ctrl, i, c) = kx::A2(&data, i, c);
+        for (int c = c0; c <= c1; ++c)
+            kx::A2(&ctrl, i, c) = kx::A2(&data, i, c);
     if (n > 2) {
         std::vector<std::vector<double>> rows, rhs;
         for (int j = 2; j <= n - 1; ++j) {
             rows.push_back(basisRow(k, n, knots, u[size_t(j)] / L, 0));
             std::vector<double> r;
-            for (int c = c0; c <= c1; ++c) r.push_back(kx::A2(&data, j, c));
+            for (int c = c0; c <= c1; ++c)
+                r.push_back(kx::A2(&data, j, c));
             rhs.push_back(r);
         }
         if (solveInterior(n, c0, c1, rows, rhs, &ctrl)) return 119;
     }
     for (int i = 1; i <= n; ++i)
-        for (int c = c0; c <= c1; ++c) kx::A3(table, i, 0, c) = kx::A2(&ctrl, i, c);
+        for (int c = c0; c <= c1; ++c)
+            kx::A3(table, i, 0, c) = kx::A2(&ctrl, i, c);
     if (nd > 0) {
         // The derivative coefficients of each coordinate.
         Arr one;
         kx_Redim(&one, 2, 1, n, 0, nd);
         for (int c = c0; c <= c1; ++c) {
-            for (int i = 1; i <= n; ++i) kx::A2(&one, i, 0) = kx::A2(&ctrl, i, c);
+            for (int i = 1; i <= n; ++i)
+                kx::A2(&one, i, 0) = kx::A2(&ctrl, i, c);
             kx_BSplineDerivCoefs(k, n, knots, nd, &one);
             for (int i = 1; i <= n; ++i)
-                for (int r = 1; r <= nd; ++r) kx::A3(table, i, r, c) = kx::A2(&one, i, r);
+                for (int r = 1; r <= nd; ++r)
+                    kx::A3(table, i, r, c) = kx::A2(&one, i, r);
         }
     }
     return 0;
@@ -219,14 +239,16 @@ int kx_InterpolateCubicRatioEnds(int m, int c0, int c1, double a, double b, doub
     kx_KNOTS(k, m, knots);
     if (n == 1 || m < 4) {
         for (int i = 1; i <= m; ++i)
-            for (int c = c0; c <= c1; ++c) kx::A2(ctrl, i, c) = kx::A2(data, r0, c);
+            for (int c = c0; c <= c1; ++c)
+                kx::A2(ctrl, i, c) = kx::A2(data, r0, c);
         return 0;
     }
     double shortest = 0;
     const std::vector<double> u = chordParams(data, r0, n, c0, c1, &shortest);
     const double L = u[size_t(n)];
     if (shortest < 1e-12 * L || L < tol) return 118;
-    for (int i = 5; i <= m; ++i) kx::A1(knots, i) = u[size_t(i - 3)] / L;
+    for (int i = 5; i <= m; ++i)
+        kx::A1(knots, i) = u[size_t(i - 3)] / L;
     for (int c = c0; c <= c1; ++c) {
         kx::A2(ctrl, 1, c) = kx::A2(data, r0, c);
         kx::A2(ctrl, m, c) = kx::A2(data, r0 + n - 1, c);
@@ -236,19 +258,22 @@ int kx_InterpolateCubicRatioEnds(int m, int c0, int c1, double a, double b, doub
     const std::vector<double> zero(size_t(c1 - c0 + 1), 0.0);
     {
         std::vector<double> r0v = basisRow(k, m, knots, 0.0, 2), r1v = basisRow(k, m, knots, t2, 2);
-        for (size_t i = 0; i < r0v.size(); ++i) r0v[i] -= a * r1v[i];
+        for (size_t i = 0; i < r0v.size(); ++i)
+            r0v[i] -= a * r1v[i];
         rows.push_back(r0v);
         rhs.push_back(zero);
     }
     for (int j = 2; j <= n - 1; ++j) {
         rows.push_back(basisRow(k, m, knots, u[size_t(j)] / L, 0));
         std::vector<double> r;
-        for (int c = c0; c <= c1; ++c) r.push_back(kx::A2(data, r0 + j - 1, c));
+        for (int c = c0; c <= c1; ++c)
+            r.push_back(kx::A2(data, r0 + j - 1, c));
         rhs.push_back(r);
     }
     {
         std::vector<double> r0v = basisRow(k, m, knots, 1.0, 2), r1v = basisRow(k, m, knots, tn1, 2);
-        for (size_t i = 0; i < r0v.size(); ++i) r0v[i] -= b * r1v[i];
+        for (size_t i = 0; i < r0v.size(); ++i)
+            r0v[i] -= b * r1v[i];
         rows.push_back(r0v);
         rhs.push_back(zero);
     }
@@ -267,7 +292,8 @@ int kx_InterpolateCubicEnds(int axis, int m, int selector, s_Array *knots, const
     }
     if (kx_Redim(knots, 1, 1, m + k) != 0 || kx_Redim(ctrl, 2, 1, m, 1, 3) != 0) return 117;
     kx_KNOTS(k, m, knots);
-    for (int i = 5; i <= m; ++i) kx::A1(knots, i) = (kx::A2(data, r0 + i - 4, axis) - x1) / span;
+    for (int i = 5; i <= m; ++i)
+        kx::A1(knots, i) = (kx::A2(data, r0 + i - 4, axis) - x1) / span;
     for (int c = 1; c <= 3; ++c) {
         kx::A2(ctrl, 1, c) = kx::A2(data, r0, c);
         kx::A2(ctrl, m, c) = kx::A2(data, r0 + n - 1, c);
@@ -289,7 +315,8 @@ int kx_InterpolateCubicEnds(int axis, int m, int selector, s_Array *knots, const
     endRow(0.0, selector & 1, ends, rows, rhs);
     for (int j = 2; j <= n - 1; ++j) {
         rows.push_back(basisRow(k, m, knots, (kx::A2(data, r0 + j - 1, axis) - x1) / span, 0));
-        rhs.push_back({kx::A2(data, r0 + j - 1, 1), kx::A2(data, r0 + j - 1, 2), kx::A2(data, r0 + j - 1, 3)});
+        rhs.push_back(
+            {kx::A2(data, r0 + j - 1, 1), kx::A2(data, r0 + j - 1, 2), kx::A2(data, r0 + j - 1, 3)});
     }
     endRow(1.0, selector & 2, ends + 2, rows, rhs);
     return solveInterior(m, 1, 3, rows, rhs, ctrl) ? 117 : 0;
@@ -329,11 +356,13 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
         Arr table;
         kx_Redim(&table, 3, 1, n, 0, 0, 1, 3);
         for (int i = 1; i <= n; ++i)
-            for (int c = 1; c <= 3; ++c) kx::A3(&table, i, 0, c) = kx::A2(&P, i, c);
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(&table, i, 0, c) = kx::A2(&P, i, c);
         code = kx_InterpolateBSpline(k, n, 1, 3, 0, tol, &knots, &table);
         kx_Redim(&ctrl, 2, 1, n, 1, 3);
         for (int i = 1; i <= n; ++i)
-            for (int c = 1; c <= 3; ++c) kx::A2(&ctrl, i, c) = kx::A3(&table, i, 0, c);
+            for (int c = 1; c <= 3; ++c)
+                kx::A2(&ctrl, i, c) = kx::A3(&table, i, 0, c);
         break;
     }
     case kMCurve: {
@@ -362,7 +391,8 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
     kx_InitNURBCurve(N, k, m, 3);
     kx_CopyArrayContents(&N->knots, &knots);
     for (int i = 1; i <= m; ++i)
-        for (int c = 1; c <= 3; ++c) kx::A2(&N->ctrlPts, i, c) = kx::A2(&ctrl, i, c);
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(&N->ctrlPts, i, c) = kx::A2(&ctrl, i, c);
     N->unif_wts = 1;
     N->unif_knots = type == kBCurve ? 1 : 0;
     return 1;
@@ -378,8 +408,10 @@ int kx_EvalSplineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     PPSpline pp;
     kx_InitializePPSpline(&pp);
     int ok = kx_NURBCurveToPPSpline(&N, &pp) == 0;
-    if (ok) ok = kx_PPSplineEval(&pp, params, nd, out);
-    else cv::errorIfEvaluating(o, 109);
+    if (ok)
+        ok = kx_PPSplineEval(&pp, params, nd, out);
+    else
+        cv::errorIfEvaluating(o, 109);
     kx_DeallocatePPSpline(&pp);
     kx_DeallocateNURBCurve(&N);
     return ok;
@@ -409,7 +441,8 @@ int kx_EvalNURBCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     kx_CopyArrayContents(&N.knots, &knots);
     bool equal = true;
     for (int i = 1; i <= n; ++i) {
-        for (int c = 1; c <= 3; ++c) kx::A2(&N.ctrlPts, i, c) = kx::A2(&P, i, c);
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(&N.ctrlPts, i, c) = kx::A2(&P, i, c);
         kx::A1(&N.weights, i) = kx::A1(&W, i);
         if (kx::A1(&W, i) != kx::A1(&W, 1)) equal = false;
     }

@@ -14,7 +14,8 @@ extern "C" {
 int kx_EvalConic(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     double C[3], P2[3], P3[3];
     kx_OBJ s[3] = {nullptr, nullptr, nullptr};
-    for (int k = 0; k < 3; ++k) kx_GetObjectUnrealSup(o, k + 1, &s[k]);
+    for (int k = 0; k < 3; ++k)
+        kx_GetObjectUnrealSup(o, k + 1, &s[k]);
     int code = cv::supportPoint(o, s[0], C);
     if (!code) code = cv::supportPoint(o, s[1], P2);
     if (!code) code = cv::supportPoint(o, s[2], P3);
@@ -40,9 +41,11 @@ int kx_EvalConic(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         return 0;
     }
     if (aa != 0.0)
-        for (int c = 0; c < 3; ++c) b[c] -= ab / aa * a[c];
+        for (int c = 0; c < 3; ++c)
+            b[c] -= ab / aa * a[c];
     if (type == 3)
-        for (double &x : a) x = -x;
+        for (double &x : a)
+            x = -x;
     s0 *= 0.017453292519943295;
     s1 *= 0.017453292519943295;
     const double D = s1 - s0;
@@ -53,12 +56,19 @@ int kx_EvalConic(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         double ca = 0, cb = 0;
         const double ch = std::cosh(ang), sh = std::sinh(ang);
         switch (type) {
-        case 1: ca = std::cos(ang), cb = std::sin(ang); break;
+        case 1:
+            ca = std::cos(ang), cb = std::sin(ang);
+            break;
         case 2:
-        case 3: ca = ch, cb = sh; break;
-        case 4: ca = ch, cb = ang; break;
+        case 3:
+            ca = ch, cb = sh;
+            break;
+        case 4:
+            ca = ch, cb = ang;
+            break;
         }
-        for (int c = 0; c < 3; ++c) kx::A3(out, i, 0, c + 1) = C[c] + ca * a[c] + cb * b[c];
+        for (int c = 0; c < 3; ++c)
+            kx::A3(out, i, 0, c + 1) = C[c] + ca * a[c] + cb * b[c];
         double Dn = 1;
         for (int d = 1; d <= nd; ++d) {
             Dn *= D;
@@ -81,7 +91,8 @@ int kx_EvalConic(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
                 db = d == 1 ? 1.0 : 0.0;
                 break;
             }
-            for (int c = 0; c < 3; ++c) kx::A3(out, i, d, c + 1) = Dn * (da * a[c] + db * b[c]);
+            for (int c = 0; c < 3; ++c)
+                kx::A3(out, i, d, c + 1) = Dn * (da * a[c] + db * b[c]);
         }
     }
     return 1;

@@ -51,10 +51,14 @@ extern "C" {
 int kx_EvalImplicitSurface(const ImplicitSurface *s, const double p[3], double *value) {
     const double *o = s->origin, *n = s->normal;
     switch (s->kind) {
-    case 0: *value = (p[0] - o[0]) * n[0] + (p[1] - o[1]) * n[1] + (p[2] - o[2]) * n[2]; return 0;
+    case 0:
+        *value = (p[0] - o[0]) * n[0] + (p[1] - o[1]) * n[1] + (p[2] - o[2]) * n[2];
+        return 0;
     case 1:
     case 2:
-    case 3: *value = p[s->kind - 1] - o[s->kind - 1]; return 0;
+    case 3:
+        *value = p[s->kind - 1] - o[s->kind - 1];
+        return 0;
     case -1:
         *value = std::sqrt((p[0] - o[0]) * (p[0] - o[0]) + (p[1] - o[1]) * (p[1] - o[1]) +
                            (p[2] - o[2]) * (p[2] - o[2]));
@@ -94,7 +98,8 @@ int kx_CurveXCutTableStart(kx_OBJ c, const ImplicitSurface *s, double level, dou
     return 1;
 }
 
-int kx_CurveXCut(kx_OBJ c, const ImplicitSurface *cut, double level, double *t, double point[3], kx_OBJ *failed) {
+int kx_CurveXCut(kx_OBJ c, const ImplicitSurface *cut, double level, double *t, double point[3],
+                 kx_OBJ *failed) {
     if (failed) *failed = nullptr;
     // The curve's size is its box once it is valid (a failure shows at the
     // first evaluation below).
@@ -112,7 +117,8 @@ int kx_CurveXCut(kx_OBJ c, const ImplicitSurface *cut, double level, double *t, 
             kx_EvalImplicitSurface(&s, p0, &f);
             if (std::fabs(f - level) < 2 * kx_TINY * S) {
                 *t = 0;
-                for (int k = 0; k < 3; ++k) point[k] = p0[k];
+                for (int k = 0; k < 3; ++k)
+                    point[k] = p0[k];
                 return 0;
             }
             return 2;
@@ -127,7 +133,8 @@ int kx_CurveXCut(kx_OBJ c, const ImplicitSurface *cut, double level, double *t, 
         }
         double x[3], dist = 0;
         if (!kx_LineXPlane(plane, line, x, &dist)) return 2;
-        for (int k = 0; k < 3; ++k) point[k] = x[k];
+        for (int k = 0; k < 3; ++k)
+            point[k] = x[k];
         *t = dist / L;
         return 0;
     }
@@ -137,7 +144,8 @@ int kx_CurveXCut(kx_OBJ c, const ImplicitSurface *cut, double level, double *t, 
         for (int it = 1; it <= 30; ++it) {
             double ts[3] = {*t - 0.001, *t, *t + 0.001};
             if (clamp)
-                for (double &x : ts) x = clampT(x);
+                for (double &x : ts)
+                    x = clampT(x);
             double out[9];
             if (!kx_EvalCurve(c, ts, 3, 0, 0, out)) {
                 if (failed) *failed = c;
@@ -153,7 +161,8 @@ int kx_CurveXCut(kx_OBJ c, const ImplicitSurface *cut, double level, double *t, 
                 if (rc == 2) return 2;
                 g[j] -= level;
             }
-            for (int k = 0; k < 3; ++k) mid[k] = out[3 + k];
+            for (int k = 0; k < 3; ++k)
+                mid[k] = out[3 + k];
             if (it >= 2 && std::fabs(g[1]) < tol) break;
             const double m = (g[2] - g[0]) / (ts[2] - ts[0]);
             if (std::fabs(m) < 1e-12) return 1;
@@ -162,12 +171,15 @@ int kx_CurveXCut(kx_OBJ c, const ImplicitSurface *cut, double level, double *t, 
             *t += step;
             if (clamp) *t = clampT(*t);
             if (it == 30) {
-                if (pass == 2) result = 2;
-                else if (!kx_CurveXCutTableStart(c, &s, level, t)) result = 2;
+                if (pass == 2)
+                    result = 2;
+                else if (!kx_CurveXCutTableStart(c, &s, level, t))
+                    result = 2;
             }
         }
     }
-    for (int k = 0; k < 3; ++k) point[k] = mid[k];
+    for (int k = 0; k < 3; ++k)
+        point[k] = mid[k];
     return result;
 }
 

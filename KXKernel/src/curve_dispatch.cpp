@@ -76,11 +76,14 @@ bool isSplineType(int t) { return t == kBCurve || t == kCCurve || t == kMCurve |
 
 // The curve evaluator entry of the registry: the dispatcher itself, so that
 // the class operation's table includes the relabel.
-int curveEntry(kx_OBJ o, const s_Array *params, int d, s_Array *table) { return kx_Curve(o, params, 0, d, table); }
+int curveEntry(kx_OBJ o, const s_Array *params, int d, s_Array *table) {
+    return kx_Curve(o, params, 0, d, table);
+}
 
 // Chain rule of a relabel t = r(u) on rows computed at t: the first
 // derivative C'r', the second C''r'^2 + C'r''.
-void applyChainRule(s_Array *out, int lo, int hi, int nd, const s_Array *d1, const s_Array *d2, int rowOf(int)) {
+void applyChainRule(s_Array *out, int lo, int hi, int nd, const s_Array *d1, const s_Array *d2,
+                    int rowOf(int)) {
     for (int i = lo; i <= hi; ++i) {
         const int j = rowOf(i);
         const double r1 = kx::A1(d1, j), r2 = nd >= 2 ? kx::A1(d2, j) : 0.0;
@@ -97,7 +100,8 @@ int sameRow(int i) { return i; }
 void negateOdd(s_Array *out, int nd) {
     for (int i = out->lower[0]; i <= out->upper[0]; ++i)
         for (int d = 1; d <= nd; d += 2)
-            for (int c = out->lower[2]; c <= out->upper[2]; ++c) kx::A3(out, i, d, c) = -kx::A3(out, i, d, c);
+            for (int c = out->lower[2]; c <= out->upper[2]; ++c)
+                kx::A3(out, i, d, c) = -kx::A3(out, i, d, c);
 }
 
 // Snakes asked for 3-D rows outside their own evaluation: the 3-D table.
@@ -111,7 +115,8 @@ int snakeAsCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         for (int k = 0; k < 3; ++k) {
             kx::A3(out, i, 0, k + 1) = p[k];
             if (nd >= 1) kx::A3(out, i, 1, k + 1) = m[k];
-            for (int d = 2; d <= nd; ++d) kx::A3(out, i, d, k + 1) = 0.0;
+            for (int d = 2; d <= nd; ++d)
+                kx::A3(out, i, d, k + 1) = 0.0;
         }
     }
     return 1;
@@ -123,17 +128,24 @@ namespace kxi::cv {
 
 CurveFn rawCurveEvaluator(int type) {
     switch (type) {
-    case kLine: return kx_EvalLineCurve;
+    case kLine:
+        return kx_EvalLineCurve;
     case kArc:
-    case kRadiusArc: return kx_EvalArcCurve;
-    case kConic: return kx_EvalConic;
+    case kRadiusArc:
+        return kx_EvalArcCurve;
+    case kConic:
+        return kx_EvalConic;
     case kBCurve:
     case kCCurve:
     case kMCurve:
-    case kXCurve: return kx_EvalSplineCurve;
-    case kCopyCurve: return kx_EvalCopyCurve;
-    case kNURBCurve: return kx_EvalNURBCurve;
-    default: return nullptr;
+    case kXCurve:
+        return kx_EvalSplineCurve;
+    case kCopyCurve:
+        return kx_EvalCopyCurve;
+    case kNURBCurve:
+        return kx_EvalNURBCurve;
+    default:
+        return nullptr;
     }
 }
 
@@ -145,11 +157,13 @@ int graphBreaksEntry(kx_OBJ o, SDAF *params, SDAI *orders);
 namespace kxi {
 
 void installCurveEvaluators() {
-    for (int t : {kLine, kArc, kRadiusArc, kConic, kBCurve, kCCurve, kMCurve, kXCurve, kNURBCurve, kCopyCurve})
+    for (int t :
+         {kLine, kArc, kRadiusArc, kConic, kBCurve, kCCurve, kMCurve, kXCurve, kNURBCurve, kCopyCurve})
         evaluatorsOf(t).curve = curveEntry;
     evaluatorsOf(kArc).prepare = cv::prepareArc;
     evaluatorsOf(kRadiusArc).prepare = cv::prepareArc;
-    for (int t : {kBCurve, kCCurve, kMCurve, kXCurve}) evaluatorsOf(t).prepare = cv::prepareSpline;
+    for (int t : {kBCurve, kCCurve, kMCurve, kXCurve})
+        evaluatorsOf(t).prepare = cv::prepareSpline;
     for (int t : {9, 10}) {
         evaluatorsOf(t).graph = cv::graphEntry;
         evaluatorsOf(t).graphBreaks = cv::graphBreaksEntry;
@@ -190,7 +204,8 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         for (int i = lo; i <= hi; ++i)
             for (int c = 1; c <= 3; ++c) {
                 kx::A3(out, i, 0, c) = p[c - 1];
-                for (int d = 1; d <= nd; ++d) kx::A3(out, i, d, c) = 0.0;
+                for (int d = 1; d <= nd; ++d)
+                    kx::A3(out, i, d, c) = 0.0;
             }
         return 1;
     }
@@ -212,7 +227,8 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         Arr p;
         kx_CopyArray(&p, params);
         if (reversed)
-            for (int i = lo; i <= hi; ++i) kx::A1(&p, i) = 1.0 - kx::A1(&p, i);
+            for (int i = lo; i <= hi; ++i)
+                kx::A1(&p, i) = 1.0 - kx::A1(&p, i);
         const int ok = snakeAsCurve(o, &p, nd, out);
         if (ok && reversed) negateOdd(out, nd);
         return ok;
@@ -220,7 +236,8 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
     Arr caller; // the caller's parameters, reversed when asked
     kx_CopyArray(&caller, params);
     if (reversed)
-        for (int i = lo; i <= hi; ++i) kx::A1(&caller, i) = 1.0 - kx::A1(&caller, i);
+        for (int i = lo; i <= hi; ++i)
+            kx::A1(&caller, i) = 1.0 - kx::A1(&caller, i);
     Arr mapped, d1, d2;
     kx_CopyArray(&mapped, &caller);
     kx_OBJ relabel = nullptr;
@@ -266,13 +283,15 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
             if (!in.empty()) {
                 Arr ip, ir;
                 kx_Redim(&ip, 1, 1, int(in.size()));
-                for (size_t j = 0; j < in.size(); ++j) kx::A1(&ip, int(j) + 1) = kx::A1(&caller, in[j]);
+                for (size_t j = 0; j < in.size(); ++j)
+                    kx::A1(&ip, int(j) + 1) = kx::A1(&caller, in[j]);
                 kx_Redim(&ir, 3, 1, int(in.size()), 0, 1, 1, 3);
                 ok = kx_CurveFromHermiteTable(o, &ip, nd, &ir);
                 if (ok)
                     for (size_t j = 0; j < in.size(); ++j)
                         for (int d = 0; d <= nd; ++d)
-                            for (int c = 1; c <= 3; ++c) kx::A3(out, in[j], d, c) = kx::A3(&ir, int(j) + 1, d, c);
+                            for (int c = 1; c <= 3; ++c)
+                                kx::A3(out, in[j], d, c) = kx::A3(&ir, int(j) + 1, d, c);
             }
             if (ok && !outside.empty()) {
                 const int k = int(outside.size());
@@ -370,7 +389,8 @@ int kx_EvalLine(kx_OBJ o, double origin[3], double direction[3]) {
     return len < 1e-12 ? 2 : 0;
 }
 
-int kx_TabulateCurveDerivs(kx_OBJ o, int uniform, const s_Array *params, int reversed, kx_OBJ *host, s_Array *out) {
+int kx_TabulateCurveDerivs(kx_OBJ o, int uniform, const s_Array *params, int reversed, kx_OBJ *host,
+                           s_Array *out) {
     const int dim = out->upper[2];
     const bool snake = dim == 2;
     if (host) *host = nullptr;
@@ -384,7 +404,8 @@ int kx_TabulateCurveDerivs(kx_OBJ o, int uniform, const s_Array *params, int rev
         Arr q;
         kx_CopyArray(&q, p);
         if (reversed)
-            for (int i = plo; i <= phi; ++i) kx::A1(&q, i) = 1.0 - kx::A1(&q, i);
+            for (int i = plo; i <= phi; ++i)
+                kx::A1(&q, i) = 1.0 - kx::A1(&q, i);
         kx_Redim(r, 3, plo, phi, 0, 1, 1, 2);
         if (!kx_ForceValidTable(o) || !kx_CurveFromHermiteTable(o, &q, 1, r)) return 0;
         if (host) *host = curveExt(o)->surface;
@@ -405,7 +426,8 @@ int kx_TabulateCurveDerivs(kx_OBJ o, int uniform, const s_Array *params, int rev
             for (int c = 1; c <= dim; ++c) {
                 kx::A3(out, lo + i, 0, c) = kx::A3(&r, 2 * i + 1, 0, c);
                 kx::A3(out, lo + i, 1, c) = kx::A3(&r, 2 * i + 1, 1, c);
-                kx::A3(out, lo + i, 2, c) = (kx::A3(&r, 2 * i + 2, 1, c) - kx::A3(&r, 2 * i + 1, 1, c)) / 0.0001;
+                kx::A3(out, lo + i, 2, c) =
+                    (kx::A3(&r, 2 * i + 2, 1, c) - kx::A3(&r, 2 * i + 1, 1, c)) / 0.0001;
             }
         return 1;
     }
@@ -421,10 +443,12 @@ int kx_TabulateCurveDerivs(kx_OBJ o, int uniform, const s_Array *params, int rev
             kx::A3(out, i, 0, c) = kx::A3(&r, i, 0, c);
             kx::A3(out, i, 1, c) = kx::A3(&r, i, 1, c);
             double s;
-            if (i == -1) s = (4 * kx::A3(&r, 0, 1, c) - 3 * kx::A3(&r, -1, 1, c) - kx::A3(&r, 1, 1, c)) * m / 2;
+            if (i == -1)
+                s = (4 * kx::A3(&r, 0, 1, c) - 3 * kx::A3(&r, -1, 1, c) - kx::A3(&r, 1, 1, c)) * m / 2;
             else if (i == m + 1)
                 s = (3 * kx::A3(&r, m + 1, 1, c) + kx::A3(&r, m - 1, 1, c) - 4 * kx::A3(&r, m, 1, c)) * m / 2;
-            else s = (kx::A3(&r, i + 1, 1, c) - kx::A3(&r, i - 1, 1, c)) * m / 2;
+            else
+                s = (kx::A3(&r, i + 1, 1, c) - kx::A3(&r, i - 1, 1, c)) * m / 2;
             kx::A3(out, i, 2, c) = s;
         }
     return 1;

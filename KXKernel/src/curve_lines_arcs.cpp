@@ -23,7 +23,8 @@ constexpr int kArc = 67, kRadiusArc = 68;
 double dot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double len(const double *a) { return std::sqrt(dot(a, a)); }
 void sub(const double *a, const double *b, double *c) {
-    for (int i = 0; i < 3; ++i) c[i] = a[i] - b[i];
+    for (int i = 0; i < 3; ++i)
+        c[i] = a[i] - b[i];
 }
 
 void startRecord(kx_ArcData *A, const double *p0) {
@@ -43,7 +44,8 @@ void straight(kx_ArcData *A, const double *p1, const double *p3) {
     double d[3];
     sub(p3, p1, d);
     const double l = len(d);
-    for (int i = 0; i < 3; ++i) A->tangent[i] = l > 0 ? d[i] / l : 0.0;
+    for (int i = 0; i < 3; ++i)
+        A->tangent[i] = l > 0 ? d[i] / l : 0.0;
     std::memset(A->kvec, 0, sizeof A->kvec);
     A->curvature = 0;
     A->length = l;
@@ -60,13 +62,16 @@ int finish(kx_ArcData *A, int code) {
 void frame(const double *o, const double *a, const double *b, double X[3], double Y[3]) {
     sub(a, o, X);
     const double lx = len(X);
-    for (int i = 0; i < 3; ++i) X[i] /= lx;
+    for (int i = 0; i < 3; ++i)
+        X[i] /= lx;
     double w[3];
     sub(b, o, w);
     const double p = dot(w, X);
-    for (int i = 0; i < 3; ++i) Y[i] = w[i] - p * X[i];
+    for (int i = 0; i < 3; ++i)
+        Y[i] = w[i] - p * X[i];
     const double ly = len(Y);
-    for (int i = 0; i < 3; ++i) Y[i] /= ly;
+    for (int i = 0; i < 3; ++i)
+        Y[i] /= ly;
 }
 
 // Sets T and K from 2-D frame components.
@@ -96,20 +101,26 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
         return finish(A, 0);
     }
     int c = 0;
-    if (l12 < tol) c = 1;
-    else if (l13 < tol) c = 2;
-    else if (kx_Are3PtsCollinear(P1, P2, P3, tol)) c = 3;
+    if (l12 < tol)
+        c = 1;
+    else if (l13 < tol)
+        c = 2;
+    else if (kx_Are3PtsCollinear(P1, P2, P3, tol))
+        c = 3;
     if (c) {
         int code = 0;
         enum { Straight, Degenerate, Error } what = Degenerate;
         switch (kind) {
         case 1:
-            if (c == 1) what = Straight;
+            if (c == 1)
+                what = Straight;
             else if (c == 2) {
                 if (l12 >= tol) what = Error, code = 110;
             } else if (l12 >= tol || l23 >= tol) {
-                if (l12 >= l13 + tol || l23 >= l13 + tol) what = Error, code = 111;
-                else what = Straight;
+                if (l12 >= l13 + tol || l23 >= l13 + tol)
+                    what = Error, code = 111;
+                else
+                    what = Straight;
             }
             break;
         case 2:
@@ -121,15 +132,20 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
             break;
         case 4:
         case 5:
-            if (c == 1) what = Straight;
+            if (c == 1)
+                what = Straight;
             else if (c == 3) {
-                if (dot(d12, d13) <= -tol) what = Error, code = 181;
-                else what = Straight;
+                if (dot(d12, d13) <= -tol)
+                    what = Error, code = 181;
+                else
+                    what = Straight;
             }
             break;
         }
-        if (what == Straight) straight(A, P1, P3);
-        else if (what == Degenerate) degenerate(A);
+        if (what == Straight)
+            straight(A, P1, P3);
+        else if (what == Degenerate)
+            degenerate(A);
         return finish(A, code);
     }
     double X[3], Y[3];
@@ -188,8 +204,10 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
         R = std::sqrt(cx * cx + cy * cy);
         const double a1 = std::atan2(-cy, -cx), a3 = std::atan2(y3 - cy, x3 - cx);
         theta = a3 - a1;
-        while (theta < 0) theta += 2 * M_PI;
-        while (theta >= 2 * M_PI) theta -= 2 * M_PI;
+        while (theta < 0)
+            theta += 2 * M_PI;
+        while (theta >= 2 * M_PI)
+            theta -= 2 * M_PI;
         setTK(A, X, Y, cy / R, -cx / R, cx / (R * R), cy / (R * R));
         break;
     }
@@ -199,8 +217,8 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
     return finish(A, 0);
 }
 
-int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const double P2[3], const double P3[3],
-                     kx_ArcData *A) {
+int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const double P2[3],
+                     const double P3[3], kx_ArcData *A) {
     startRecord(A, kind == 3 ? P2 : P1);
     A->curvature = r == 0.0 ? DBL_MAX : 1 / r;
     double d12[3], d13[3], d23[3];
@@ -243,7 +261,8 @@ int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const d
     const double dist = ar / std::tan(beta / 2);
     double inside[3];
     const double p = dot(u3, u1);
-    for (int i = 0; i < 3; ++i) inside[i] = u3[i] - p * u1[i];
+    for (int i = 0; i < 3; ++i)
+        inside[i] = u3[i] - p * u1[i];
     const double li = len(inside);
     for (int i = 0; i < 3; ++i) {
         A->p0[i] = P2[i] + u1[i] * dist;
@@ -263,7 +282,8 @@ void kx_ArcDataPoints(const kx_ArcData *A, const s_Array *params, int nd, s_Arra
             const double T = A->tangent[c], K = A->kvec[c];
             if (std::fabs(theta) >= 0.001) {
                 const double phi = theta * t;
-                kx::A3(out, i, 0, c + 1) = A->p0[c] + std::sin(phi) / k * T + (1 - std::cos(phi)) / (k * k) * K;
+                kx::A3(out, i, 0, c + 1) =
+                    A->p0[c] + std::sin(phi) / k * T + (1 - std::cos(phi)) / (k * k) * K;
                 // d^n/dt^n: theta^n (sin(phi + n pi/2) / k T - cos(phi + n pi/2) / k^2 K).
                 double tn = 1;
                 for (int d = 1; d <= nd; ++d) {
@@ -276,7 +296,8 @@ void kx_ArcDataPoints(const kx_ArcData *A, const s_Array *params, int nd, s_Arra
                 kx::A3(out, i, 0, c + 1) = A->p0[c] + s * T + s * s / 2 * K;
                 if (nd >= 1) kx::A3(out, i, 1, c + 1) = L * T + L * s * K;
                 if (nd >= 2) kx::A3(out, i, 2, c + 1) = L * L * K;
-                for (int d = 3; d <= nd; ++d) kx::A3(out, i, d, c + 1) = 0.0;
+                for (int d = 3; d <= nd; ++d)
+                    kx::A3(out, i, d, c + 1) = 0.0;
             }
         }
     }
@@ -297,7 +318,8 @@ int kx_BuildArcData(kx_OBJ o, double tol, kx_ArcData *A) {
     }
     double p[3][3];
     for (int i = 0; i < 3; ++i)
-        for (int c = 0; c < 3; ++c) p[i][c] = kx::A2(&P, i + 1, c + 1);
+        for (int c = 0; c < 3; ++c)
+            p[i][c] = kx::A2(&P, i + 1, c + 1);
     const int kind = cv::readInt(o, 2);
     if (kx_GetObjectType(o) == kArc) {
         code = kx_ArcThrough3Pts(kind, 3, tol, p[0], p[1], p[2], A);
@@ -339,7 +361,8 @@ int kx_EvalLineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
             const double a = kx::A2(&P, 1, c), b = kx::A2(&P, 2, c);
             kx::A3(out, i, 0, c) = (1 - t) * a + t * b;
             if (nd >= 1) kx::A3(out, i, 1, c) = b - a;
-            for (int d = 2; d <= nd; ++d) kx::A3(out, i, d, c) = 0.0;
+            for (int d = 2; d <= nd; ++d)
+                kx::A3(out, i, d, c) = 0.0;
         }
     }
     return 1;
@@ -352,9 +375,12 @@ int kx_EvalCopyCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     kx_GetObjectUnrealSup(o, 3, &f2);
     double o1[3], a1[9], o2[3], a2[9];
     kx_OBJ failed = nullptr;
-    if (!kx_EvalFrame(f1, o1, a1)) failed = f1;
-    else if (!kx_EvalFrame(f2, o2, a2)) failed = f2;
-    else if (!kx_Curve(base, params, 0, nd, out)) failed = base;
+    if (!kx_EvalFrame(f1, o1, a1))
+        failed = f1;
+    else if (!kx_EvalFrame(f2, o2, a2))
+        failed = f2;
+    else if (!kx_Curve(base, params, 0, nd, out))
+        failed = base;
     if (failed) {
         cv::errorIfEvaluating(o, kx_ReportSupportError(o, failed));
         return 0;
@@ -371,16 +397,19 @@ int kx_EvalCopyCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     auto carry = [&](const double *p, bool point, double *q) {
         double c[3], w[3];
         kx_WorldToFrame(p, a1, point ? o1 : zero, c);
-        for (int k = 0; k < 3; ++k) c[k] *= s[k];
+        for (int k = 0; k < 3; ++k)
+            c[k] *= s[k];
         kx_FrameToWorld(c, a2, point ? o2 : zero, w);
         std::memcpy(q, w, sizeof w);
     };
     for (int i = params->lower[0]; i <= params->upper[0]; ++i)
         for (int d = 0; d <= nd; ++d) {
             double p[3], q[3];
-            for (int c = 0; c < 3; ++c) p[c] = kx::A3(out, i, d, c + 1);
+            for (int c = 0; c < 3; ++c)
+                p[c] = kx::A3(out, i, d, c + 1);
             carry(p, d == 0, q);
-            for (int c = 0; c < 3; ++c) kx::A3(out, i, d, c + 1) = q[c];
+            for (int c = 0; c < 3; ++c)
+                kx::A3(out, i, d, c + 1) = q[c];
         }
     if (cv::evaluating(o)) {
         const int nb = kx_NumCurveBreaks(base, -1);

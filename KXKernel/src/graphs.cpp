@@ -112,7 +112,8 @@ int kx_EvalBGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
             // Column k of the table holds the order-k basis values at t.
             kx_COXD(k, m, &knots, kx::A1(params, i), &basis);
             double g0 = 0;
-            for (int j = 1; j <= m; ++j) g0 += kx::A2(&basis, j, k) * v[size_t(j - 1)];
+            for (int j = 1; j <= m; ++j)
+                g0 += kx::A2(&basis, j, k) * v[size_t(j - 1)];
             kx::A2(out, i, 0) = g0;
         }
         return 1;
@@ -121,12 +122,14 @@ int kx_EvalBGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
     const int dd = nd < k - 1 ? nd : k - 1;
     Arr coefs, d;
     kx_Redim(&coefs, 2, 1, m, 0, dd);
-    for (int j = 1; j <= m; ++j) kx::A2(&coefs, j, 0) = v[size_t(j - 1)];
+    for (int j = 1; j <= m; ++j)
+        kx::A2(&coefs, j, 0) = v[size_t(j - 1)];
     kx_BSplineDerivCoefs(k, m, &knots, dd, &coefs);
     kx_Redim(&d, 1, 0, dd);
     for (int i = lo; i <= hi; ++i) {
         kx_BSplineDerivsAt(k, m, &knots, kx::A1(params, i), &coefs, dd, &d);
-        for (int r = 0; r <= nd; ++r) kx::A2(out, i, r) = r <= dd ? kx::A1(&d, r) : 0.0;
+        for (int r = 0; r <= nd; ++r)
+            kx::A2(out, i, r) = r <= dd ? kx::A1(&d, r) : 0.0;
     }
     return 1;
 }
@@ -171,7 +174,8 @@ int kx_EvalPolyGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
         if (rows.empty()) continue;
         Arr s, r;
         kx_Redim(&s, 1, 1, int(rows.size()));
-        for (size_t j = 0; j < rows.size(); ++j) kx::A1(&s, int(j) + 1) = (kx::A1(params, rows[j]) - t0) / h;
+        for (size_t j = 0; j < rows.size(); ++j)
+            kx::A1(&s, int(j) + 1) = (kx::A1(params, rows[j]) - t0) / h;
         kx_Redim(&r, 2, 1, int(rows.size()), 0, nd);
         kx_OBJ c = component(g, k);
         if (!kx_Graph(c, &s, nd, &r)) {
@@ -205,8 +209,10 @@ int kx_Graph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
         g = item;
     }
     switch (kx_GetObjectType(g)) {
-    case kBGraph: return kx_EvalBGraph(g, params, nd, out);
-    case kPolyGraph: return kx_EvalPolyGraph(g, params, nd, out);
+    case kBGraph:
+        return kx_EvalBGraph(g, params, nd, out);
+    case kPolyGraph:
+        return kx_EvalPolyGraph(g, params, nd, out);
     default: {
         // A type served by another component's graph evaluator.
         TypeEvaluators &ev = evaluatorsOf(kx_GetObjectType(g));
@@ -222,12 +228,14 @@ int kx_EvalGraph(kx_OBJ g, const double *params, int n, int nd, double *out) {
     if (n <= 0) return 1;
     Arr p, r;
     kx_Redim(&p, 1, 0, n - 1);
-    for (int i = 0; i < n; ++i) kx::A1(&p, i) = params[i];
+    for (int i = 0; i < n; ++i)
+        kx::A1(&p, i) = params[i];
     kx_Redim(&r, 2, 0, n - 1, 0, nd);
     const int ok = kx_Graph(g, &p, nd, &r);
     if (ok)
         for (int i = 0; i < n; ++i)
-            for (int d = 0; d <= nd; ++d) out[i * (nd + 1) + d] = kx::A2(&r, i, d);
+            for (int d = 0; d <= nd; ++d)
+                out[i * (nd + 1) + d] = kx::A2(&r, i, d);
     return ok;
 }
 
@@ -246,7 +254,9 @@ int kx_GetGraphBreaks(kx_OBJ g, SDAF *breaks, SDAI *levels) {
 
 namespace kxi::cv {
 
-int graphEntry(kx_OBJ o, const s_Array *params, int d, s_Array *table) { return kx_Graph(o, params, d, table); }
+int graphEntry(kx_OBJ o, const s_Array *params, int d, s_Array *table) {
+    return kx_Graph(o, params, d, table);
+}
 int graphBreaksEntry(kx_OBJ o, SDAF *params, SDAI *orders) { return kx_GetGraphBreaks(o, params, orders); }
 
 } // namespace kxi::cv

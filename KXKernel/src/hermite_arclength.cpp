@@ -73,7 +73,8 @@ int kx_HermiteParamAtArcLength(const s_Array *knots, const s_Array *table, const
         kx_HermiteSegmentPoint(lam, h, 3, p0, m0, p1, m1, point, tangent);
         ++evals;
         const double l = kx_HermiteSegmentLength(lam * h, 3, p0, m0, point, tangent, 4) - sigma;
-        const double tl = std::sqrt(tangent[0] * tangent[0] + tangent[1] * tangent[1] + tangent[2] * tangent[2]);
+        const double tl =
+            std::sqrt(tangent[0] * tangent[0] + tangent[1] * tangent[1] + tangent[2] * tangent[2]);
         if (tl == 0.0) {
             *t = tt;
             return 0;

@@ -21,8 +21,9 @@ constexpr double kTiny = 1e-12;
 double &at4(s_Array *t, int i, int j, int k, int c) {
     const long e1 = t->upper[1] - t->lower[1] + 1, e2 = t->upper[2] - t->lower[2] + 1,
                e3 = t->upper[3] - t->lower[3] + 1;
-    return static_cast<double *>(t->data)[(((long)(i - t->lower[0]) * e1 + (j - t->lower[1])) * e2 +
-                                           (k - t->lower[2])) * e3 + (c - t->lower[3])];
+    return static_cast<double *>(
+        t->data)[(((long)(i - t->lower[0]) * e1 + (j - t->lower[1])) * e2 + (k - t->lower[2])) * e3 +
+                 (c - t->lower[3])];
 }
 
 double at4(const s_Array *t, int i, int j, int k, int c) { return at4(const_cast<s_Array *>(t), i, j, k, c); }
@@ -38,7 +39,8 @@ void tableRow(const s_Array *table, int k, int d, double *p, double *m) {
 
 double norm(const double *v, int d) {
     double s = 0;
-    for (int c = 0; c < d; ++c) s += v[c] * v[c];
+    for (int c = 0; c < d; ++c)
+        s += v[c] * v[c];
     return std::sqrt(s);
 }
 
@@ -94,8 +96,10 @@ int kx_FindParamCell(const s_Array *list, double x, int *index, int *brk) {
     int lo = 0, hi = n;
     while (hi - lo > 1) {
         const int mid = (lo + hi) / 2;
-        if (t(mid) < x) lo = mid;
-        else hi = mid;
+        if (t(mid) < x)
+            lo = mid;
+        else
+            hi = mid;
     }
     if (n > 1) {
         if (lo > 0 && std::fabs(t(lo - 1) - x) <= kTiny && std::fabs(t(lo) - x) <= kTiny) {
@@ -159,7 +163,8 @@ int kx_CurveTablePoint(const s_Array *table, const SDAP *breaks, double t, int c
         for (int k = 0; k < breaks->count; ++k) {
             const s_Break *b = static_cast<const s_Break *>(breaks->data[k]);
             if (b->order != 1) continue;
-            if (b->t <= t) before = b;
+            if (b->t <= t)
+                before = b;
             else {
                 after = b;
                 break;
@@ -210,10 +215,11 @@ int kx_CurveFromHermiteTable(kx_OBJ o, const s_Array *params, int nd, s_Array *o
     return 1;
 }
 
-int kx_SurfaceHermitePoint(kx_OBJ s, const double uv[2], const int side[2], int clamp, int level, double point[3],
-                           double ru[3], double rv[3], double ruv[3], int brk[2]) {
+int kx_SurfaceHermitePoint(kx_OBJ s, const double uv[2], const int side[2], int clamp, int level,
+                           double point[3], double ru[3], double rv[3], double ruv[3], int brk[2]) {
     const s_Array *U = kx_GetSurfaceUList(s), *V = kx_GetSurfaceVList(s), *T = kx_GetSurfaceHermiteTable(s);
-    if (!U || !V || !T || U->nDim != 1 || V->nDim != 1 || T->nDim != 4 || U->upper[0] == 0 || V->upper[0] == 0)
+    if (!U || !V || !T || U->nDim != 1 || V->nDim != 1 || T->nDim != 4 || U->upper[0] == 0 ||
+        V->upper[0] == 0)
         return 0;
     const int NU = U->upper[0], NV = V->upper[0];
     int iu = 0, iv = 0, fu = 0, fv = 0;
@@ -315,11 +321,13 @@ int kx_TabulateHermiteNormals(kx_OBJ s, s_Array *out) {
                 if (norm(c1, 3) <= norm(c2, 3)) {
                     std::memcpy(n, c2, sizeof n);
                     if (i == NU)
-                        for (double &x : n) x = -x;
+                        for (double &x : n)
+                            x = -x;
                 } else {
                     std::memcpy(n, c1, sizeof n);
                     if (j == NV)
-                        for (double &x : n) x = -x;
+                        for (double &x : n)
+                            x = -x;
                 }
             }
             const double len = norm(n, 3);
@@ -342,10 +350,12 @@ double kx_HermiteSegmentLength(double h, int d, const double *p0, const double *
     for (int i = 1; i <= m; ++i) {
         kx_HermiteSegmentPoint(double(i) / m, h, d, p0, m0, p1, m1, cur, nullptr);
         double diff[3];
-        for (int c = 0; c < d; ++c) diff[c] = cur[c] - prev[c];
+        for (int c = 0; c < d; ++c)
+            diff[c] = cur[c] - prev[c];
         L1 += norm(diff, d);
         if (i % 2 == 0) {
-            for (int c = 0; c < d; ++c) diff[c] = cur[c] - first[c];
+            for (int c = 0; c < d; ++c)
+                diff[c] = cur[c] - first[c];
             L2 += norm(diff, d);
             std::memcpy(first, cur, sizeof cur);
         }
@@ -370,16 +380,19 @@ double kx_HermiteSplineLength(const s_Array *list, const s_Array *table) {
 void kx_ReverseHermiteTable(s_Array *list, s_Array *table) {
     const int lo = list->lower[0], m = list->upper[0] - lo;
     const int tlo = table->lower[0], c0 = table->lower[2], c1 = table->upper[2];
-    for (int i = 0; i <= m; ++i) kx::A1(list, lo + i) = 1.0 - kx::A1(list, lo + i);
+    for (int i = 0; i <= m; ++i)
+        kx::A1(list, lo + i) = 1.0 - kx::A1(list, lo + i);
     for (int i = 0; i <= m / 2; ++i) {
         const int j = m - i;
         if (i == j) continue;
         std::swap(kx::A1(list, lo + i), kx::A1(list, lo + j));
         for (int r = 0; r <= 1; ++r)
-            for (int c = c0; c <= c1; ++c) std::swap(kx::A3(table, tlo + i, r, c), kx::A3(table, tlo + j, r, c));
+            for (int c = c0; c <= c1; ++c)
+                std::swap(kx::A3(table, tlo + i, r, c), kx::A3(table, tlo + j, r, c));
     }
     for (int i = 0; i <= m; ++i)
-        for (int c = c0; c <= c1; ++c) kx::A3(table, tlo + i, 1, c) = -kx::A3(table, tlo + i, 1, c);
+        for (int c = c0; c <= c1; ++c)
+            kx::A3(table, tlo + i, 1, c) = -kx::A3(table, tlo + i, 1, c);
 }
 
 void kx_HermiteToPowerCoeffs(const double in[4], double out[4]) {

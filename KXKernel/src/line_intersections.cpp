@@ -27,10 +27,11 @@ int lineCurveObjective(s_Array *x, double *value) {
     return 1;
 }
 
-void finishOutputs(const kx_Line &line, const double c[3], double a2, double a3, double point[3], double foot[3],
-                   double *dist) {
+void finishOutputs(const kx_Line &line, const double c[3], double a2, double a3, double point[3],
+                   double foot[3], double *dist) {
     if (point)
-        for (int k = 0; k < 3; ++k) point[k] = c[k];
+        for (int k = 0; k < 3; ++k)
+            point[k] = c[k];
     if (foot) kx_PrjPtOnLn(c, line.point, line.dir, foot);
     if (dist) *dist = std::sqrt(a2 * a2 + a3 * a3);
 }
@@ -42,7 +43,8 @@ extern "C" {
 int kx_LineXCurveGridStart(kx_OBJ c, int n, kx_Line line, double *t, double *dist) {
     Arr params, out;
     kx_Redim(&params, 1, 0, n);
-    for (int i = 0; i <= n; ++i) kx::A1(&params, i) = double(i) / n;
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&params, i) = double(i) / n;
     kx_Redim(&out, 3, 0, n, 0, 0, 1, 3);
     const int ok = kx_Curve(c, &params, 0, 0, &out);
     if (!ok) return ok;
@@ -72,9 +74,11 @@ int kx_LineXCurveNewton(kx_OBJ c, kx_Line line, double *t, double point[3], doub
         double r[18];
         if (!kx_EvalCurve(c, ts, 3, 0, 1, r)) return 1;
         const double *d0 = r + 3, *d1 = r + 9, *d2 = r + 15;
-        for (int q = 0; q < 3; ++q) C[q] = r[6 + q];
+        for (int q = 0; q < 3; ++q)
+            C[q] = r[6 + q];
         if (point)
-            for (int q = 0; q < 3; ++q) point[q] = C[q];
+            for (int q = 0; q < 3; ++q)
+                point[q] = C[q];
         double w[3], S[3];
         for (int q = 0; q < 3; ++q) {
             w[q] = line.point[q] - C[q];
@@ -105,7 +109,8 @@ int kx_LineXCurveX(kx_OBJ c, kx_Line line, int gridStart, double *t, double poin
     return kx_LineXCurveNewton(c, line, t, point, foot, dist);
 }
 
-int kx_LineXCurve(kx_OBJ c, kx_Line line, int gridStart, double *t, double point[3], double foot[3], double *dist) {
+int kx_LineXCurve(kx_OBJ c, kx_Line line, int gridStart, double *t, double point[3], double foot[3],
+                  double *dist) {
     const double S = kx_GetModelSize(kx_GetObjectModel(c));
     const double tol = kx_NONDIM_TOL * S;
     if (gridStart && !kx_LineXCurveGridStart(c, 32, line, t, nullptr)) return 1;
@@ -125,7 +130,8 @@ int kx_LineXCurve(kx_OBJ c, kx_Line line, int gridStart, double *t, double point
     double p[3];
     if (!kx_CurvePt(c, *t, p)) return 1;
     if (point)
-        for (int k = 0; k < 3; ++k) point[k] = p[k];
+        for (int k = 0; k < 3; ++k)
+            point[k] = p[k];
     if (foot) kx_PrjPtOnLn(p, line.point, line.dir, foot);
     if (dist) *dist = value;
     return 0;

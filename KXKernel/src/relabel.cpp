@@ -91,13 +91,18 @@ int appendBreaks(kx_OBJ o, const PPSpline *pp, bool snake) {
         br.order = k - 1;
         br.dim = dim;
         kx_PPSplineEvalAt(pp, b - 1e-12, 1, &w);
-        for (int c = 0; c < dim && c < 3; ++c) br.left[c] = kx::A2(&w, 1, c0 + c);
+        for (int c = 0; c < dim && c < 3; ++c)
+            br.left[c] = kx::A2(&w, 1, c0 + c);
         kx_PPSplineEvalAt(pp, b, 1, &w);
-        for (int c = 0; c < dim && c < 3; ++c) br.value[c] = kx::A2(&w, 0, c0 + c);
+        for (int c = 0; c < dim && c < 3; ++c)
+            br.value[c] = kx::A2(&w, 0, c0 + c);
         kx_PPSplineEvalAt(pp, b + 1e-12, 1, &w);
-        for (int c = 0; c < dim && c < 3; ++c) br.right[c] = kx::A2(&w, 1, c0 + c);
-        if (snake) kx_AppendSnakeBreak(o, &br);
-        else kx_AppendCurveBreak(o, &br);
+        for (int c = 0; c < dim && c < 3; ++c)
+            br.right[c] = kx::A2(&w, 1, c0 + c);
+        if (snake)
+            kx_AppendSnakeBreak(o, &br);
+        else
+            kx_AppendCurveBreak(o, &br);
         ++count;
     }
     return count;
@@ -141,7 +146,8 @@ int kx_EvalRelabel2(kx_OBJ r, int nd, s_Array *params, s_Array *dtdu, s_Array *d
             const int m = int(v.size());
             Arr ctrl, res;
             kx_Redim(&ctrl, 2, 1, m, 1, 1);
-            for (int i = 0; i < m; ++i) kx::A2(&ctrl, i + 1, 1) = v[size_t(i)];
+            for (int i = 0; i < m; ++i)
+                kx::A2(&ctrl, i + 1, 1) = v[size_t(i)];
             const int d = nd < 0 ? 0 : (nd > 2 ? 2 : nd);
             kx_UniformBSplineEval(k, &ctrl, params, d, &res);
             for (int i = lo; i <= hi; ++i) {
@@ -261,15 +267,19 @@ int kx_InverseRelabel(kx_OBJ r, const PPSpline *P, double s, double *t, double *
             *dv = kx::A2(&w, 1, c);
         };
         double x;
-        if (s < 0) x = 0;
-        else if (s > 1) x = 1;
+        if (s < 0)
+            x = 0;
+        else if (s > 1)
+            x = 1;
         else {
             double a = 0, b = 1, mid = 0.5, v, dv;
             for (int i = 0; i < 10; ++i) {
                 mid = 0.5 * (a + b);
                 eval(mid, &v, &dv);
-                if (v > s) b = mid;
-                else a = mid;
+                if (v > s)
+                    b = mid;
+                else
+                    a = mid;
             }
             x = mid;
         }
@@ -297,8 +307,10 @@ int kx_InverseRelabel(kx_OBJ r, const PPSpline *P, double s, double *t, double *
     }
     double x = s, v, d1, d2;
     if (std::fabs(a) >= 0.0001) {
-        if (kind == 1) x = std::log(1 + s * (std::exp(a) - 1)) / a;
-        else x = 0.5 + std::atanh((2 * s - 1) * std::tanh(a)) / (2 * a);
+        if (kind == 1)
+            x = std::log(1 + s * (std::exp(a) - 1)) / a;
+        else
+            x = 0.5 + std::atanh((2 * s - 1) * std::tanh(a)) / (2 * a);
     } else {
         // Nearly the identity: Newton on the forward series.
         for (int it = 0; it < 5; ++it) {

@@ -32,12 +32,15 @@ std::vector<Row> sample(const kx_ArcData &A, int n = 16) {
     kx_InitializeArray(&t, 1);
     kx_InitializeArray(&out, 1);
     kx_Redim(&t, 1, 0, n);
-    for (int i = 0; i <= n; ++i) kx::A1(&t, i) = double(i) / n;
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&t, i) = double(i) / n;
     kx_Redim(&out, 3, 0, n, 0, 2, 1, 3);
     kx_ArcDataPoints(&A, &t, 2, &out);
     std::vector<Row> rows;
     for (int i = 0; i <= n; ++i) {
-        auto v = [&](int d) { return V3{kx::A3(&out, i, d, 1), kx::A3(&out, i, d, 2), kx::A3(&out, i, d, 3)}; };
+        auto v = [&](int d) {
+            return V3{kx::A3(&out, i, d, 1), kx::A3(&out, i, d, 2), kx::A3(&out, i, d, 3)};
+        };
         rows.push_back({v(0), v(1), v(2)});
     }
     kx_Redim(&t, 0);
@@ -90,7 +93,8 @@ TEST(ArcData, ThroughThreePointsOnTheCircumcircle) {
     const V3 u = b - a, v = c - a, w = cross(u, v);
     const V3 x = cross(w, u), y = cross(v, w);
     const double s = 1.0 / (2 * dot(w, w));
-    const V3 centre{a.x + s * (dot(v, v) * x.x + dot(u, u) * y.x), a.y + s * (dot(v, v) * x.y + dot(u, u) * y.y),
+    const V3 centre{a.x + s * (dot(v, v) * x.x + dot(u, u) * y.x),
+                    a.y + s * (dot(v, v) * x.y + dot(u, u) * y.y),
                     a.z + s * (dot(v, v) * x.z + dot(u, u) * y.z)};
     const double R = norm(a - centre);
     kx_ArcData A;
@@ -117,7 +121,14 @@ TEST(ArcData, EveryKindOnItsCircle) {
     } cases[] = {
         {1, {0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {1, 0, 0}, 1, M_PI, {2, 0, 0}},
         {2, {1, 0, 0}, {0, 0, 0}, {0, 3, 0}, {0, 0, 0}, 1, M_PI / 2, {0, 1, 0}},
-        {2, {0, 0, 2}, {0, 0, 0}, {0, -1, -1}, {0, 0, 0}, 2, 3 * M_PI / 4 * 2, {0, -std::sqrt(2.0), -std::sqrt(2.0)}},
+        {2,
+         {0, 0, 2},
+         {0, 0, 0},
+         {0, -1, -1},
+         {0, 0, 0},
+         2,
+         3 * M_PI / 4 * 2,
+         {0, -std::sqrt(2.0), -std::sqrt(2.0)}},
         {3, {3, 0, 0}, {1, 0, 0}, {1, 0, 5}, {1, 0, 0}, 2, 4 * M_PI, {3, 0, 0}},
         {6, {3, 0, 0}, {1, 0, 0}, {1, 0, 5}, {1, 0, 0}, 2, 2 * M_PI, {-1, 0, 0}},
         {4, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, 1, M_PI / 2, {1, 1, 0}},
@@ -125,7 +136,8 @@ TEST(ArcData, EveryKindOnItsCircle) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.kind);
-        const double a[3] = {k.p1.x, k.p1.y, k.p1.z}, b[3] = {k.p2.x, k.p2.y, k.p2.z}, c[3] = {k.p3.x, k.p3.y, k.p3.z};
+        const double a[3] = {k.p1.x, k.p1.y, k.p1.z}, b[3] = {k.p2.x, k.p2.y, k.p2.z},
+                     c[3] = {k.p3.x, k.p3.y, k.p3.z};
         kx_ArcData A;
         ASSERT_EQ(kx_ArcThrough3Pts(k.kind, 3, 1e-12, a, b, c, &A), 0);
         expectOnCircle(A, k.centre, k.R, k.L);
@@ -150,21 +162,22 @@ TEST(ArcData, SpecialArrangementsOfThePoints) {
         int code;
         double length; // -1: degenerate (a single point)
     } cases[] = {
-        {1, {0, 0, 0}, {3, 0, 0}, {2, 0, 0}, 111, 0},   // P2 beyond P3
-        {1, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, 0, 2},     // P2 between: straight
-        {1, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 0, -1},    // all coincide
-        {1, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 110, 0},   // P3 back on P1
+        {1, {0, 0, 0}, {3, 0, 0}, {2, 0, 0}, 111, 0}, // P2 beyond P3
+        {1, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, 0, 2},   // P2 between: straight
+        {1, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, 0, -1},  // all coincide
+        {1, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 110, 0}, // P3 back on P1
         {2, {0, 0, 0}, {1, 0, 0}, {3, 0, 0}, 112, 0},
         {3, {0, 0, 0}, {1, 0, 0}, {3, 0, 0}, 112, 0},
         {6, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 112, 0},
-        {4, {0, 0, 0}, {1, 0, 0}, {-2, 0, 0}, 181, 0},  // 3-1-2 order
+        {4, {0, 0, 0}, {1, 0, 0}, {-2, 0, 0}, 181, 0}, // 3-1-2 order
         {4, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, 0, 2},
-        {5, {0, 0, 0}, {0, 0, 0}, {0, 3, 4}, 0, 5},     // P2 on P1: straight
+        {5, {0, 0, 0}, {0, 0, 0}, {0, 3, 4}, 0, 5}, // P2 on P1: straight
         {4, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 0, -1},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << k.kind << " code " << k.code << " len " << k.length);
-        const double a[3] = {k.p1.x, k.p1.y, k.p1.z}, b[3] = {k.p2.x, k.p2.y, k.p2.z}, c[3] = {k.p3.x, k.p3.y, k.p3.z};
+        const double a[3] = {k.p1.x, k.p1.y, k.p1.z}, b[3] = {k.p2.x, k.p2.y, k.p2.z},
+                     c[3] = {k.p3.x, k.p3.y, k.p3.z};
         kx_ArcData A;
         EXPECT_EQ(kx_ArcThrough3Pts(k.kind, 3, 1e-9, a, b, c, &A), k.code);
         EXPECT_EQ(A.error, k.code);
@@ -324,15 +337,17 @@ TEST_F(CurveObjects, ConicsOnTheirImplicitEquations) {
     kx_OBJ C = point(model, "C", 1, 1, 1), P2 = point(model, "P2", 4, 1, 1), P3 = point(model, "P3", 2, 3, 1);
     const ConicAxes ax{{1, 1, 1}, {3, 0, 0}, {0, 2, 0}};
     std::vector<double> ts;
-    for (int i = 0; i <= 20; ++i) ts.push_back(-0.2 + 1.4 * i / 20);
+    for (int i = 0; i <= 20; ++i)
+        ts.push_back(-0.2 + 1.4 * i / 20);
     struct Case {
         int type;
         double s0, s1;
     } cases[] = {{1, -180, 180}, {2, -60, 80}, {3, -60, 80}, {4, -90, 45}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.type);
-        const std::string name = "K" + std::to_string(k.type);
-        kx_OBJ con = build(model, name.c_str(), "Conic", {kx_DEFAULTOBJECT, C, P2, P3, k.s0, k.s1}, {8, 2, k.type});
+        const std::string name = std::string("K").append(std::to_string(k.type));
+        kx_OBJ con =
+            build(model, name.c_str(), "Conic", {kx_DEFAULTOBJECT, C, P2, P3, k.s0, k.s1}, {8, 2, k.type});
         ASSERT_NE(con, nullptr);
         const auto r = eval(con, ts, 3);
         const double D = (k.s1 - k.s0) * M_PI / 180;
@@ -387,14 +402,18 @@ TEST_F(CurveObjects, CopyCurvesCarryTheBaseBetweenFrames) {
            d = point(model, "D", 4, 3, 0);
     kx_OBJ base = build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, a, b, c, d, a}, {8, 1, 2}, {5});
     // Identical frames, unit scales: the base curve and its breaks.
-    kx_OBJ same = build(model, "CC", "CopyCurve", {kx_DEFAULTOBJECT, base, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 1.0, 1.0, 1.0}, {8, 1});
+    kx_OBJ same = build(model, "CC", "CopyCurve",
+                        {kx_DEFAULTOBJECT, base, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 1.0, 1.0, 1.0}, {8, 1});
     ASSERT_EQ(kx_ForceValidTable(same), 1);
     ASSERT_EQ(kx_NumCurveBreaks(same, -1), kx_NumCurveBreaks(base, -1));
     EXPECT_EQ(kx_NumCurveBreaks(same, -1), 2);
-    for (int k = 1; k <= 2; ++k) EXPECT_DOUBLE_EQ(kx_GetCurveBreak(same, -1, k)->t, kx_GetCurveBreak(base, -1, k)->t);
+    for (int k = 1; k <= 2; ++k)
+        EXPECT_DOUBLE_EQ(kx_GetCurveBreak(same, -1, k)->t, kx_GetCurveBreak(base, -1, k)->t);
     // From the world frame to the world axes at D, x doubled.
-    kx_OBJ moved = build(model, "CM", "CopyCurve", {kx_DEFAULTOBJECT, base, kx_DEFAULTOBJECT, d, 2.0, 1.0, 1.0}, {8, 1});
-    const auto p = eval(base, {0.3, 0.71}, 1), q = eval(same, {0.3, 0.71}, 1), m = eval(moved, {0.3, 0.71}, 1);
+    kx_OBJ moved =
+        build(model, "CM", "CopyCurve", {kx_DEFAULTOBJECT, base, kx_DEFAULTOBJECT, d, 2.0, 1.0, 1.0}, {8, 1});
+    const auto p = eval(base, {0.3, 0.71}, 1), q = eval(same, {0.3, 0.71}, 1),
+               m = eval(moved, {0.3, 0.71}, 1);
     for (int i = 0; i < 2; ++i) {
         expectNear(q[i][0], p[i][0]);
         expectNear(m[i][0], {2 * p[i][0].x + 4, p[i][0].y + 3, p[i][0].z});

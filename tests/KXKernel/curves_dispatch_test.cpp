@@ -84,13 +84,15 @@ TEST_F(CurveFaces, TheWholeTableIsOneCopy) {
     kx_InitializeArray(&params, 1);
     kx_InitializeArray(&out, 1);
     kx_Redim(&params, 1, -1, n + 1);
-    for (int i = -1; i <= n + 1; ++i) kx::A1(&params, i) = double(i) / n;
+    for (int i = -1; i <= n + 1; ++i)
+        kx::A1(&params, i) = double(i) / n;
     kx_Redim(&out, 3, -1, n + 1, 0, 1, 1, 3);
     ASSERT_EQ(kx_Curve(ell, &params, 0, 1, &out), 1);
     EXPECT_EQ(kx::A3(&out, 3, 0, 3), 42.0);
     for (int i = -1; i <= n + 1; ++i)
         for (int d = 0; d <= 1; ++d)
-            for (int c = 1; c <= 3; ++c) EXPECT_EQ(kx::A3(&out, i, d, c), kx::A3(table, i, d, c));
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_EQ(kx::A3(&out, i, d, c), kx::A3(table, i, d, c));
     // With two derivatives the same list is evaluated directly.
     kx_Redim(&out, 3, -1, n + 1, 0, 2, 1, 3);
     ASSERT_EQ(kx_Curve(ell, &params, 0, 2, &out), 1);
@@ -167,13 +169,15 @@ TEST_F(CurveFaces, InvalidatingASupportReevaluatesExactlyItsDependents) {
     kx_OBJ D = point(model, "D", 5, 5, 0), E = point(model, "E", 6, 4, 1);
     kx_OBJ line = build(model, "LN", "Line", {kx_DEFAULTOBJECT, D, E}, {4, 1});
     kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, C, P3, D}, {4, 1, 1});
-    for (kx_OBJ o : {ell, line, arc}) ASSERT_EQ(kx_ForceValidTable(o), 1);
+    for (kx_OBJ o : {ell, line, arc})
+        ASSERT_EQ(kx_ForceValidTable(o), 1);
     evaluations().clear();
     // Move P2: only the ellipse depends on it.
     ASSERT_EQ(kx_SetObjectReal(P2, 0, 3.0), 0);
     kx_InvalidateObjectAndDependencies(P2);
     double p[3];
-    for (kx_OBJ o : {ell, line, arc}) ASSERT_EQ(kx_CurvePt(o, 0.5, p), 1);
+    for (kx_OBJ o : {ell, line, arc})
+        ASSERT_EQ(kx_CurvePt(o, 0.5, p), 1);
     EXPECT_EQ(evaluations()[ell], 1);
     EXPECT_EQ(evaluations()[P2], 1);
     EXPECT_EQ(evaluations().count(line), 0u);
@@ -187,7 +191,8 @@ TEST_F(CurveFaces, InvalidatingASupportReevaluatesExactlyItsDependents) {
     ASSERT_EQ(kx_SetObjectReal(D, 1, 4.0), 0);
     kx_InvalidateObjectAndDependencies(D);
     for (int rep = 0; rep < 3; ++rep)
-        for (kx_OBJ o : {ell, line, arc}) ASSERT_EQ(kx_CurvePt(o, 0.25 * rep, p), 1);
+        for (kx_OBJ o : {ell, line, arc})
+            ASSERT_EQ(kx_CurvePt(o, 0.25 * rep, p), 1);
     EXPECT_EQ(evaluations()[line], 1);
     EXPECT_EQ(evaluations()[arc], 1);
     EXPECT_EQ(evaluations().count(ell), 0u);
@@ -197,7 +202,8 @@ TEST_F(CurveFaces, CachedArcAndSplineFormsAreExactInsideTheBand) {
     kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, P2, P3, C}, {2, 1, 1});
     kx_OBJ q = point(model, "Q", 3, 3, 1);
     kx_OBJ spl = build(model, "SP", "CCurve", {kx_DEFAULTOBJECT, C, P2, P3, q}, {2, 1, 3}, {4});
-    for (kx_OBJ o : {arc, spl}) ASSERT_EQ(kx_ForceValidTable(o), 1);
+    for (kx_OBJ o : {arc, spl})
+        ASSERT_EQ(kx_ForceValidTable(o), 1);
     // Direct evaluation with the tables switched off gives the reference.
     const std::vector<double> ts = {0.1, 0.37, 0.5, 0.93};
     for (kx_OBJ o : {arc, spl}) {
@@ -207,7 +213,8 @@ TEST_F(CurveFaces, CachedArcAndSplineFormsAreExactInsideTheBand) {
         ASSERT_EQ(kx_EvalCurve(o, ts.data(), int(ts.size()), 0, 1, direct.data()), 1);
         kx_SetUseEvalTable(model, 63);
         ASSERT_EQ(kx_ForceValidTable(o), 1);
-        for (size_t i = 0; i < cached.size(); ++i) EXPECT_NEAR(cached[i], direct[i], 1e-13);
+        for (size_t i = 0; i < cached.size(); ++i)
+            EXPECT_NEAR(cached[i], direct[i], 1e-13);
     }
 }
 
@@ -231,7 +238,8 @@ TEST_F(CurveFaces, ConvenienceEntryPoints) {
     kx_InitializeArray(&params, 1);
     kx_InitializeArray(&out, 1);
     kx_Redim(&params, 1, 2, 4);
-    for (int i = 2; i <= 4; ++i) kx::A1(&params, i) = 0.25 * (i - 2);
+    for (int i = 2; i <= 4; ++i)
+        kx::A1(&params, i) = 0.25 * (i - 2);
     ASSERT_EQ(kx_CurveLevel0(ell, &params, 0, &out), 1);
     EXPECT_EQ(kx_NDims(&out), 2);
     EXPECT_EQ(kx_LBound(&out, 1), 2);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "kxkernel/kxkernel.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/kxkernel.h"
 
 namespace {
 
@@ -19,7 +19,8 @@ struct Arr {
 
 void fillList(s_Array *l, std::vector<double> v) {
     kx_Redim(l, 1, 0, int(v.size()) - 1);
-    for (size_t i = 0; i < v.size(); ++i) kx::A1(l, int(i)) = v[i];
+    for (size_t i = 0; i < v.size(); ++i)
+        kx::A1(l, int(i)) = v[i];
 }
 
 // A Hermite spline through points of a unit circle with exact tangents
@@ -68,7 +69,8 @@ TEST(HermiteSegments, CellSearchTakesTheLowerEntryOfABreak) {
     struct Case {
         double x;
         int index, brk, inside;
-    } cases[] = {{0.5, 2, 1, 1}, {0.3, 2, 0, 1}, {0.6, 4, 0, 1}, {0.0, 1, 0, 1}, {-0.1, 0, 0, 0}, {1.2, 6, 0, 0}};
+    } cases[] = {{0.5, 2, 1, 1}, {0.3, 2, 0, 1},  {0.6, 4, 0, 1},
+                 {0.0, 1, 0, 1}, {-0.1, 0, 0, 0}, {1.2, 6, 0, 0}};
     for (const Case &c : cases) {
         int i = -1, b = -1;
         EXPECT_EQ(kx_FindParamCell(&l, c.x, &i, &b), c.inside) << c.x;
@@ -208,7 +210,8 @@ TEST(HermiteArcLength, SegmentSearchAndZeroWidthKnots) {
 TEST(HermiteArcLength, ReversingTwiceRestoresTheTable) {
     Arr k, t, k0, t0;
     circleSpline(5, 2.0, &k, &t);
-    for (int i = 0; i <= 5; ++i) kx::A1(&k, i) /= 2.0; // parameters over 0..1
+    for (int i = 0; i <= 5; ++i)
+        kx::A1(&k, i) /= 2.0; // parameters over 0..1
     kx_CopyArray(&k0, &k);
     kx_CopyArray(&t0, &t);
     kx_ReverseHermiteTable(&k, &t);
@@ -218,7 +221,8 @@ TEST(HermiteArcLength, ReversingTwiceRestoresTheTable) {
     for (int i = 0; i <= 5; ++i) {
         EXPECT_NEAR(kx::A1(&k, i), kx::A1(&k0, i), 1e-15);
         for (int r = 0; r <= 1; ++r)
-            for (int c = 1; c <= 3; ++c) EXPECT_EQ(kx::A3(&t, i, r, c), kx::A3(&t0, i, r, c));
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_EQ(kx::A3(&t, i, r, c), kx::A3(&t0, i, r, c));
     }
 }
 

@@ -36,8 +36,10 @@ Value valueOf(kx_OBJ o) {
         if (t)
             for (int i = -1; i <= n + 1; ++i)
                 for (int d = 0; d <= 1; ++d)
-                    for (int c = 1; c <= 3; ++c) r.v.push_back(kx::A3(t, i, d, c));
-        for (int k = 1; r.ok && k <= kx_NumCurveBreaks(o, -1); ++k) r.v.push_back(kx_GetCurveBreak(o, -1, k)->t);
+                    for (int c = 1; c <= 3; ++c)
+                        r.v.push_back(kx::A3(t, i, d, c));
+        for (int k = 1; r.ok && k <= kx_NumCurveBreaks(o, -1); ++k)
+            r.v.push_back(kx_GetCurveBreak(o, -1, k)->t);
     } else if (cls == 13) {
         const double ts[5] = {-0.2, 0.1, 0.4, 0.75, 1.1};
         r.v.resize(15);
@@ -51,7 +53,8 @@ Value valueOf(kx_OBJ o) {
 
 std::map<std::string, kx_OBJ> byName(kx_MODEL m) {
     std::map<std::string, kx_OBJ> names;
-    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) names[kx_GetObjectName(o)] = o;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        names[kx_GetObjectName(o)] = o;
     return names;
 }
 
@@ -65,17 +68,22 @@ TEST_F(CurveModelRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
     build(model, "L", "Line", {kx_DEFAULTOBJECT, p, q}, {10, 1});
     build(model, "LR", "Line", {er, p, q}, {10, 1});
     for (int kind = 1; kind <= 6; ++kind)
-        build(model, ("A" + std::to_string(kind)).c_str(), "Arc", {kx_DEFAULTOBJECT, p, q, r}, {10, 1, kind});
+        build(model, (std::string("A").append(std::to_string(kind))).c_str(), "Arc",
+              {kx_DEFAULTOBJECT, p, q, r}, {10, 1, kind});
     for (int kind = 1; kind <= 3; ++kind)
-        build(model, ("RA" + std::to_string(kind)).c_str(), "RadiusArc", {kx_DEFAULTOBJECT, 5.0, p, q, r}, {10, 1, kind});
+        build(model, (std::string("RA").append(std::to_string(kind))).c_str(), "RadiusArc",
+              {kx_DEFAULTOBJECT, 5.0, p, q, r}, {10, 1, kind});
     for (int type = 1; type <= 4; ++type)
-        build(model, ("K" + std::to_string(type)).c_str(), "Conic", {rl, p, q, r, -60.0, 75.0}, {10, 1, type});
+        build(model, (std::string("K").append(std::to_string(type))).c_str(), "Conic",
+              {rl, p, q, r, -60.0, 75.0}, {10, 1, type});
     kx_OBJ bc = build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, p, q, r, s, t}, {6, 2, 3}, {5});
     build(model, "CC", "CCurve", {rl, p, q, r, s, t}, {6, 2, 3}, {5});
     build(model, "MC", "MCurve", {kx_DEFAULTOBJECT, 0.5, 0.25, p, q, r, s, t}, {6, 2}, {5});
-    build(model, "XC", "XCurve", {kx_DEFAULTOBJECT, 0.5, -0.25, 0.125, 0.0, r, p, q, s, t}, {6, 2, 1, 1}, {5});
+    build(model, "XC", "XCurve", {kx_DEFAULTOBJECT, 0.5, -0.25, 0.125, 0.0, r, p, q, s, t}, {6, 2, 1, 1},
+          {5});
     kx_OBJ kl = build(model, "KL", "KnotList", {0.0, 0.25, 0.5, 1.0}, {}, {4});
-    build(model, "NC", "NURBCurve", {kx_DEFAULTOBJECT, kl, p, 1.0, q, 2.0, r, 0.5, s, 1.0, t, 1.0}, {6, 2, 2}, {5});
+    build(model, "NC", "NURBCurve", {kx_DEFAULTOBJECT, kl, p, 1.0, q, 2.0, r, 0.5, s, 1.0, t, 1.0}, {6, 2, 2},
+          {5});
     build(model, "CP", "CopyCurve", {kx_DEFAULTOBJECT, bc, kx_DEFAULTOBJECT, p, 2.0, 1.0, 0.5}, {6, 2});
     kx_OBJ g1 = build(model, "G1", "BGraph", {0.0, 0.25, 0.5}, {2}, {3});
     kx_OBJ g2 = build(model, "G2", "BGraph", {0.5, 0.75, 0.5, 1.0}, {3}, {4});
@@ -114,7 +122,8 @@ TEST_F(CurveModelRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
         EXPECT_EQ(got.ok, want.ok);
         EXPECT_EQ(got.error, want.error);
         ASSERT_EQ(got.v.size(), want.v.size());
-        for (size_t i = 0; i < got.v.size(); ++i) EXPECT_NEAR(got.v[i], want.v[i], 1e-12 * (1 + std::fabs(want.v[i])));
+        for (size_t i = 0; i < got.v.size(); ++i)
+            EXPECT_NEAR(got.v[i], want.v[i], 1e-12 * (1 + std::fabs(want.v[i])));
     }
 }
 

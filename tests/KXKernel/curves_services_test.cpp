@@ -59,8 +59,8 @@ TEST_F(CurveServices, CurvedCurvesAreCutByIteration) {
         ImplicitSurface s;
         double level, start;
     } cases[] = {
-        {plane(1, 0, 0, 0, 0, 0), 0.5, 0.5},         // x = 0.5
-        {plane(0, 1, 0, 0, 0, 0), 0.9, 0.2},         // y = 0.9, the crossing before the top
+        {plane(1, 0, 0, 0, 0, 0), 0.5, 0.5},             // x = 0.5
+        {plane(0, 1, 0, 0, 0, 0), 0.9, 0.2},             // y = 0.9, the crossing before the top
         {{{0, 0, 0}, {2, 0, 0}, -1, nullptr}, 1.0, 0.7}, // sphere of radius 1 about (2, 0, 0)
         {{{0, 0, 1}, {0, 0, 0}, -2, nullptr}, 1.5, 0.9}, // cylinder about the z axis
     };
@@ -75,7 +75,8 @@ TEST_F(CurveServices, CurvedCurvesAreCutByIteration) {
         EXPECT_NEAR((p[0] - 1) * (p[0] - 1) + p[1] * p[1], 1.0, 1e-9);
         double q[3];
         ASSERT_EQ(kx_CurvePt(arc, t, q), 1);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], q[k], 1e-9);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(p[k], q[k], 1e-9);
     }
     // The distance from the centre is the same along the whole arc: flat.
     ImplicitSurface centre{{0, 0, 0}, {1, 0, 0}, -1, nullptr};

@@ -27,7 +27,7 @@ protected:
     std::vector<Arg> points(const std::vector<std::vector<double>> &pts) {
         std::vector<Arg> args;
         for (size_t i = 0; i < pts.size(); ++i) {
-            const std::string n = "P" + std::to_string(counter++);
+            const std::string n = std::string("P").append(std::to_string(counter++));
             args.emplace_back(point(model, n.c_str(), pts[i][0], pts[i][1], pts[i][2]));
         }
         return args;
@@ -36,8 +36,9 @@ protected:
                  std::vector<int32_t> ints) {
         std::vector<Arg> args = {kx_DEFAULTOBJECT};
         args.insert(args.end(), head.begin(), head.end());
-        for (const Arg &a : points(pts)) args.push_back(a);
-        const std::string n = "CV" + std::to_string(counter++);
+        for (const Arg &a : points(pts))
+            args.push_back(a);
+        const std::string n = std::string("CV").append(std::to_string(counter++));
         return build(model, n.c_str(), type, args, ints, {int32_t(pts.size())});
     }
     // Rows [t][d][xyz] flattened.
@@ -49,28 +50,32 @@ protected:
     int counter = 0;
 };
 
-const std::vector<std::vector<double>> kPts = {{0, 0, 0}, {1, 2, 0.5}, {3, 2.5, 1}, {4, 1, 1.5},
-                                               {6, 0.5, 1}, {7, 2, 0}, {9, 3, -1}};
+const std::vector<std::vector<double>> kPts = {{0, 0, 0},   {1, 2, 0.5}, {3, 2.5, 1}, {4, 1, 1.5},
+                                               {6, 0.5, 1}, {7, 2, 0},   {9, 3, -1}};
 
 std::string pyPoints(const std::vector<std::vector<double>> &pts) {
     std::string s = "P = np.array([";
-    for (const auto &p : pts) s += refnum::pyList(p) + ",";
+    for (const auto &p : pts)
+        s += refnum::pyList(p) + ",";
     return s + "])\n";
 }
 
 // Chord-length parameters over 0..1, in Python.
-const char *kChord = "u = np.concatenate([[0], np.cumsum(np.linalg.norm(np.diff(P, axis=0), axis=1))])\nu = u / u[-1]\n";
+const char *kChord =
+    "u = np.concatenate([[0], np.cumsum(np.linalg.norm(np.diff(P, axis=0), axis=1))])\nu = u / u[-1]\n";
 
 std::vector<double> sampleTs() {
     std::vector<double> ts;
-    for (int i = 0; i <= 40; ++i) ts.push_back(i / 40.0);
+    for (int i = 0; i <= 40; ++i)
+        ts.push_back(i / 40.0);
     ts.push_back(0.123456);
     return ts;
 }
 
 void expectRowsNear(const std::vector<double> &got, const std::vector<double> &ref, double tol) {
     ASSERT_EQ(got.size(), ref.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], ref[i], tol) << "entry " << i;
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], ref[i], tol) << "entry " << i;
 }
 
 TEST_F(SplineCurves, CCurveMatchesScipyInterpolationWithTheSameKnots) {
@@ -85,11 +90,10 @@ TEST_F(SplineCurves, CCurveMatchesScipyInterpolationWithTheSameKnots) {
         if (degree == 3) knots = "t = np.concatenate([[0]*4, u[2:-2], [1]*4])\n";
         if (degree == 2) knots = "t = np.concatenate([[0]*3, (u[1:-2] + u[2:-1]) / 2, [1]*3])\n";
         if (degree == 1) knots = "t = np.concatenate([[0]*2, u[1:-1], [1]*2])\n";
-        const std::string script = "import numpy as np\nfrom scipy.interpolate import make_interp_spline\n" +
-                                   pyPoints(kPts) + kChord + knots +
-                                   "s = make_interp_spline(u, P, k=" + std::to_string(degree) +
-                                   ", t=t)\nts = np.array(" + refnum::pyList(ts) +
-                                   ")\nfor x in ts:\n  print(*s(x), *s(x, 1))\n";
+        const std::string script =
+            "import numpy as np\nfrom scipy.interpolate import make_interp_spline\n" + pyPoints(kPts) +
+            kChord + knots + "s = make_interp_spline(u, P, k=" + std::to_string(degree) +
+            ", t=t)\nts = np.array(" + refnum::pyList(ts) + ")\nfor x in ts:\n  print(*s(x), *s(x, 1))\n";
         const std::vector<double> ref = refnum::runNumbers(script);
         expectRowsNear(got, ref, 1e-9);
     }
@@ -101,8 +105,9 @@ TEST_F(SplineCurves, MCurveWithZeroRatiosIsTheNaturalSpline) {
     kx_OBJ c = curve("MCurve", {0.0, 0.0}, kPts, {8, 1});
     ASSERT_NE(c, nullptr);
     const std::vector<double> got = eval(c, ts, 2);
-    const std::string script = "import numpy as np\nfrom scipy.interpolate import CubicSpline\n" + pyPoints(kPts) +
-                               kChord + "s = CubicSpline(u, P, bc_type='natural')\nts = np.array(" +
+    const std::string script = "import numpy as np\nfrom scipy.interpolate import CubicSpline\n" +
+                               pyPoints(kPts) + kChord +
+                               "s = CubicSpline(u, P, bc_type='natural')\nts = np.array(" +
                                refnum::pyList(ts) + ")\nfor x in ts:\n  print(*s(x), *s(x, 1), *s(x, 2))\n";
     expectRowsNear(got, refnum::runNumbers(script), 1e-8);
 }
@@ -113,7 +118,8 @@ TEST_F(SplineCurves, MCurveRatiosTieTheEndCurvatures) {
     std::vector<double> u = {0};
     for (size_t i = 1; i < kPts.size(); ++i) {
         double s = 0;
-        for (int k = 0; k < 3; ++k) s += (kPts[i][k] - kPts[i - 1][k]) * (kPts[i][k] - kPts[i - 1][k]);
+        for (int k = 0; k < 3; ++k)
+            s += (kPts[i][k] - kPts[i - 1][k]) * (kPts[i][k] - kPts[i - 1][k]);
         u.push_back(u.back() + std::sqrt(s));
     }
     const double t2 = u[1] / u.back(), tn = u[u.size() - 2] / u.back();
@@ -124,7 +130,8 @@ TEST_F(SplineCurves, MCurveRatiosTieTheEndCurvatures) {
     }
     // It interpolates its points at their chord parameters.
     const std::vector<double> p = eval(c, {u[3] / u.back()}, 0);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[size_t(k)], kPts[3][size_t(k)], 1e-10);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(p[size_t(k)], kPts[3][size_t(k)], 1e-10);
 }
 
 TEST_F(SplineCurves, XCurveMatchesScipyWithTheEndConditions) {
@@ -140,10 +147,10 @@ TEST_F(SplineCurves, XCurveMatchesScipyWithTheEndConditions) {
         const std::vector<double> got = eval(c, ts, 0);
         const std::string bc = std::string("((") + ((selector & 1) ? "1" : "2") + ", [0.5, -0.2]), (" +
                                ((selector & 2) ? "1" : "2") + ", [1.0, 0.3]))";
-        const std::string script = "import numpy as np\nfrom scipy.interpolate import CubicSpline\n" +
-                                   pyPoints(kPts) + "x = P[:, 0]\ns = CubicSpline(x, P[:, 1:], bc_type=" + bc +
-                                   ")\nts = np.array(" + refnum::pyList(ts) +
-                                   ")\nfor t in ts:\n  X = x[0] + t * (x[-1] - x[0])\n  print(X, *s(X))\n";
+        const std::string script =
+            "import numpy as np\nfrom scipy.interpolate import CubicSpline\n" + pyPoints(kPts) +
+            "x = P[:, 0]\ns = CubicSpline(x, P[:, 1:], bc_type=" + bc + ")\nts = np.array(" +
+            refnum::pyList(ts) + ")\nfor t in ts:\n  X = x[0] + t * (x[-1] - x[0])\n  print(X, *s(X))\n";
         expectRowsNear(got, refnum::runNumbers(script), 1e-9);
     }
     // Along Z with decreasing coordinates: the cyclic order after z is x, y.
@@ -223,13 +230,15 @@ TEST_F(SplineCurves, NURBCurvesOnTheirKnotLists) {
     const double pts[3][3] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     const double ws[3] = {1, w, 1};
     for (int i = 0; i < 3; ++i) {
-        args.emplace_back(point(model, ("W" + std::to_string(i)).c_str(), pts[i][0], pts[i][1], pts[i][2]));
+        args.emplace_back(point(model, (std::string("W").append(std::to_string(i))).c_str(), pts[i][0],
+                                pts[i][1], pts[i][2]));
         args.emplace_back(ws[i]);
     }
     kx_OBJ q = build(model, "QC", "NURBCurve", args, {8, 1, 2}, {3});
     ASSERT_NE(q, nullptr);
     std::vector<double> ts;
-    for (int i = 0; i <= 10; ++i) ts.push_back(i / 10.0);
+    for (int i = 0; i <= 10; ++i)
+        ts.push_back(i / 10.0);
     const std::vector<double> r = eval(q, ts, 1);
     for (size_t i = 0; i < ts.size(); ++i) {
         const double x = r[i * 6], y = r[i * 6 + 1];
@@ -244,17 +253,19 @@ TEST_F(SplineCurves, NURBCurveWithAKnotListMatchesScipy) {
     ASSERT_NE(kl, nullptr);
     std::vector<Arg> args = {kx_DEFAULTOBJECT, kl};
     for (size_t i = 0; i < 5; ++i) {
-        args.emplace_back(point(model, ("N" + std::to_string(i)).c_str(), kPts[i][0], kPts[i][1], kPts[i][2]));
+        args.emplace_back(point(model, (std::string("N").append(std::to_string(i))).c_str(), kPts[i][0],
+                                kPts[i][1], kPts[i][2]));
         args.emplace_back(1.0);
     }
     kx_OBJ c = build(model, "NC", "NURBCurve", args, {8, 1, 2}, {5}); // order 3, 5 points: 4 knot values
     ASSERT_NE(c, nullptr);
     const std::vector<double> ts = sampleTs();
     const std::vector<double> got = eval(c, ts, 1);
-    const std::string script = "import numpy as np\nfrom scipy.interpolate import BSpline\n" +
-                               pyPoints({kPts.begin(), kPts.begin() + 5}) +
-                               "t = np.array([0, 0, 0, 0.3, 0.45, 1, 1, 1])\ns = BSpline(t, P, 2)\nts = np.array(" +
-                               refnum::pyList(ts) + ")\nfor x in ts:\n  print(*s(x), *s(x, 1))\n";
+    const std::string script =
+        "import numpy as np\nfrom scipy.interpolate import BSpline\n" +
+        pyPoints({kPts.begin(), kPts.begin() + 5}) +
+        "t = np.array([0, 0, 0, 0.3, 0.45, 1, 1, 1])\ns = BSpline(t, P, 2)\nts = np.array(" +
+        refnum::pyList(ts) + ")\nfor x in ts:\n  print(*s(x), *s(x, 1))\n";
     expectRowsNear(got, refnum::runNumbers(script), 1e-12);
     // Breaks at the interior knots, with level 1 for a quadratic.
     ASSERT_EQ(kx_ForceValidTable(c), 1);

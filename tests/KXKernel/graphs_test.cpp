@@ -18,8 +18,8 @@ class Graphs : public kxtest::KernelTest {
 protected:
     kx_OBJ bgraph(const std::vector<double> &values, int degree) {
         std::vector<Arg> args(values.begin(), values.end());
-        return build(model, ("G" + std::to_string(counter++)).c_str(), "BGraph", args, {degree},
-                     {int32_t(values.size())});
+        return build(model, (std::string("G").append(std::to_string(counter++))).c_str(), "BGraph", args,
+                     {degree}, {int32_t(values.size())});
     }
     kx_OBJ poly(const std::vector<std::pair<kx_OBJ, double>> &parts) {
         std::vector<Arg> args;
@@ -27,15 +27,17 @@ protected:
             args.emplace_back(p.first);
             args.emplace_back(p.second);
         }
-        return build(model, ("PG" + std::to_string(counter++)).c_str(), "PolyGraph", args, {},
-                     {int32_t(parts.size())});
+        return build(model, (std::string("PG").append(std::to_string(counter++))).c_str(), "PolyGraph", args,
+                     {}, {int32_t(parts.size())});
     }
     // Values [i][d] at ts.
     std::vector<double> eval(kx_OBJ g, const std::vector<double> &ts, int nd, int *ok = nullptr) {
         std::vector<double> out(ts.size() * size_t(nd + 1), 0.0);
         const int r = kx_EvalGraph(g, ts.data(), int(ts.size()), nd, out.data());
-        if (ok) *ok = r;
-        else EXPECT_EQ(r, 1);
+        if (ok)
+            *ok = r;
+        else
+            EXPECT_EQ(r, 1);
         return out;
     }
     int counter = 0;
@@ -112,7 +114,8 @@ TEST_F(Graphs, PolyGraphChainsItsComponents) {
 }
 
 TEST_F(Graphs, PolyGraphErrors) {
-    kx_OBJ g1 = bgraph({0, 0.5}, 1), g2 = bgraph({0.5, 1}, 1), g3 = bgraph({1, 2}, 1), off = bgraph({0.7, 1}, 1);
+    kx_OBJ g1 = bgraph({0, 0.5}, 1), g2 = bgraph({0.5, 1}, 1), g3 = bgraph({1, 2}, 1),
+           off = bgraph({0.7, 1}, 1);
     struct Case {
         std::vector<std::pair<kx_OBJ, double>> parts;
         int error;

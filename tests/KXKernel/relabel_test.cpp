@@ -27,11 +27,11 @@ class Relabels : public kxtest::KernelTest {
 protected:
     kx_OBJ relabel(const std::vector<double> &values, int degree) {
         std::vector<Arg> args(values.begin(), values.end());
-        const std::string n = "R" + std::to_string(counter++);
+        const std::string n = std::string("R").append(std::to_string(counter++));
         return build(model, n.c_str(), "Relabel", args, {degree}, {int32_t(values.size())});
     }
     kx_OBJ expRelabel(int kind, double a) {
-        const std::string n = "E" + std::to_string(counter++);
+        const std::string n = std::string("E").append(std::to_string(counter++));
         return build(model, n.c_str(), "ExpRelabel", {a}, {kind});
     }
     // Mapped values, first and second derivatives at us.
@@ -45,7 +45,8 @@ protected:
         kx_Redim(&p, 1, 0, n - 1);
         kx_Redim(&d1, 1, 0, n - 1);
         kx_Redim(&d2, 1, 0, n - 1);
-        for (int i = 0; i < n; ++i) kx::A1(&p, i) = us[size_t(i)];
+        for (int i = 0; i < n; ++i)
+            kx::A1(&p, i) = us[size_t(i)];
         Map m;
         m.ok = kx_EvalRelabel2(r, 2, &p, &d1, &d2);
         for (int i = 0; i < n; ++i) {
@@ -147,7 +148,8 @@ TEST_F(Relabels, IdentityTestAndPiecewisePolynomialForm) {
     Arr v;
     kx_Redim(&v, 1, 3, 7);
     const double vals[5] = {2, -1, 5, -1, 5};
-    for (int i = 0; i < 5; ++i) kx::A1(&v, 3 + i) = vals[i];
+    for (int i = 0; i < 5; ++i)
+        kx::A1(&v, 3 + i) = vals[i];
     double mn, mx;
     kx_MinMax1FArray(&v, &mn, &mx);
     EXPECT_EQ(mn, -1);
@@ -194,7 +196,8 @@ TEST_F(Relabels, CurvesFollowTheirRelabelWithTheChainRule) {
     kx_OBJ plain = build(model, "ARC0", "Arc", {kx_DEFAULTOBJECT, a, b, c}, {8, 1, 1});
     for (kx_OBJ r : {expRelabel(1, 1.7), relabel({0, 0.6, 0.7, 1}, 2)}) {
         SCOPED_TRACE(kx_GetObjectType(r));
-        kx_OBJ arc = build(model, ("ARC" + std::to_string(counter++)).c_str(), "Arc", {r, a, b, c}, {8, 1, 1});
+        kx_OBJ arc = build(model, (std::string("ARC").append(std::to_string(counter++))).c_str(), "Arc",
+                           {r, a, b, c}, {8, 1, 1});
         for (double u : {0.1, 0.45, 0.8}) {
             const Map m = map(r, {u});
             double got[9], base[9];
@@ -209,7 +212,8 @@ TEST_F(Relabels, CurvesFollowTheirRelabelWithTheChainRule) {
             const double h = 1e-4, us[3] = {u - h, u, u + h};
             double p[9];
             ASSERT_EQ(kx_EvalCurve(arc, us, 3, 0, 0, p), 1);
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[6 + k], (p[6 + k] - 2 * p[3 + k] + p[k]) / (h * h), 1e-5);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[6 + k], (p[6 + k] - 2 * p[3 + k] + p[k]) / (h * h), 1e-5);
         }
         // Orders above 2 through a relabel are refused.
         double u = 0.5, r3[12];
@@ -226,7 +230,8 @@ TEST_F(Relabels, BreaksMoveThroughTheRelabel) {
     args.push_back(r);
     const double pts[7][3] = {{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 1}, {6, 1, 0}, {7, 3, 0}, {9, 2, 2}};
     for (int i = 0; i < 7; ++i)
-        args.emplace_back(point(model, ("Q" + std::to_string(i)).c_str(), pts[i][0], pts[i][1], pts[i][2]));
+        args.emplace_back(point(model, (std::string("Q").append(std::to_string(i))).c_str(), pts[i][0],
+                                pts[i][1], pts[i][2]));
     kx_OBJ bc = build(model, "BC", "BCurve", args, {10, 1, 3}, {7});
     ASSERT_EQ(kx_ForceValidTable(bc), 1);
     PPSpline pp;

@@ -81,7 +81,8 @@ KXAPI int kx_BuildCurveNURB(kx_OBJ curve, NURBCurve *nurb);
 /* Chord-length interpolation of n points by order k: table [1..n][0..nd]
  * [c0..c1], row 0 the data in and the control points out, rows 1..nd the
  * derivative coefficients; knots [1..n+k] out. 0, 118 or 119. */
-KXAPI int kx_InterpolateBSpline(int k, int n, int c0, int c1, int nd, double tol, s_Array *knots, s_Array *table);
+KXAPI int kx_InterpolateBSpline(int k, int n, int c0, int c1, int nd, double tol, s_Array *knots,
+                                s_Array *table);
 /* Cubic through data [1..m-2][1..3] parameterised by the normalised
  * coordinate axis (1..3), end conditions by selector (bit 1 start, bit 2
  * end: first derivative, else second) with ends[4] the two values of each
@@ -141,7 +142,8 @@ KXAPI int kx_CurveTablePoint(const s_Array *table, const SDAP *breaks, double t,
 KXAPI int kx_CurveFromHermiteTable(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
 KXAPI int kx_SurfaceHermitePoint(kx_OBJ surface, const double uv[2], const int side[2], int clamp, int level,
                                  double point[3], double ru[3], double rv[3], double ruv[3], int brk[2]);
-KXAPI int kx_SurfaceFromHermiteTable(kx_OBJ surface, const s_Array *u, const s_Array *v, int deriv, s_Array *out);
+KXAPI int kx_SurfaceFromHermiteTable(kx_OBJ surface, const s_Array *u, const s_Array *v, int deriv,
+                                     s_Array *out);
 KXAPI int kx_TabulateHermiteNormals(kx_OBJ surface, s_Array *out);
 KXAPI double kx_HermiteSegmentLength(double h, int d, const double *p0, const double *m0, const double *p1,
                                      const double *m1, int level);
@@ -188,8 +190,8 @@ typedef struct kx_Line {
 KXAPI int kx_LineXCurveGridStart(kx_OBJ curve, int n, kx_Line line, double *t, double *dist);
 KXAPI int kx_LineXCurveNewton(kx_OBJ curve, kx_Line line, double *t, double point[3], double foot[3],
                               double *dist);
-KXAPI int kx_LineXCurveX(kx_OBJ curve, kx_Line line, int gridStart, double *t, double point[3], double foot[3],
-                         double *dist);
+KXAPI int kx_LineXCurveX(kx_OBJ curve, kx_Line line, int gridStart, double *t, double point[3],
+                         double foot[3], double *dist);
 KXAPI int kx_LineXCurve(kx_OBJ curve, kx_Line line, int gridStart, double *t, double point[3], double foot[3],
                         double *dist);
 
