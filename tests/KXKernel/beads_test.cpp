@@ -143,6 +143,9 @@ TEST_F(BeadsTest, CopyProximityListAndBreakBeads) {
     kx_OBJ other =
         build(model, "V", "Line", {kx_DEFAULTOBJECT, pt("v0", 3, -5, 0), pt("v1", 3, 5, 0)}, {8, 1});
     expectAt(build(model, "C", "CopyBead", {b, other, kx_DEFAULTOBJECT}), 3, -2, 0, 1e-13);
+    // Through a linear graph g(t) = 0.2 + 0.6 t: 0.3 goes to 0.38.
+    kx_OBJ g = build(model, "G", "BGraph", {0.2, 0.8}, {1}, {2});
+    EXPECT_NEAR(beadT(build(model, "Cg", "CopyBead", {b, other, g})), 0.38, 1e-15);
     // The highest point of a half circle through (0,0,0), (1,0,1), (2,0,0).
     kx_OBJ semi =
         build(model, "Semi", "Arc",
