@@ -263,4 +263,23 @@ TEST_F(Relabels, BreaksMoveThroughTheRelabel) {
     EXPECT_EQ(matched, 4);
 }
 
+TEST_F(Relabels, TheTablePathCarriesTheRelabel) {
+    // The relabelled table answers inside the band (Hermite interpolation);
+    // outside it the curve is evaluated directly with the chain rule.
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 1, 0), c = point(model, "C", 2, 0, 0);
+    kx_OBJ r = expRelabel(1, 1.2);
+    kx_OBJ con = build(model, "CON", "Conic", {r, b, c, a, -90.0, 90.0}, {32, 2, 1});
+    ASSERT_EQ(kx_ForceValidTable(con), 1);
+    const double us[4] = {0.3, 0.81, 1.4, -0.3};
+    double tab[24], direct[24];
+    ASSERT_EQ(kx_EvalCurve(con, us, 4, 0, 1, tab), 1);
+    kx_SetUseEvalTable(model, 0);
+    ASSERT_EQ(kx_EvalCurve(con, us, 4, 0, 1, direct), 1);
+    for (int i = 0; i < 4; ++i) {
+        const bool inside = us[i] >= 0 && us[i] <= 1;
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(tab[i * 6 + k], direct[i * 6 + k], inside ? 1e-4 : 1e-14) << i;
+    }
+}
+
 } // namespace
