@@ -202,3 +202,25 @@ TEST_F(LegacyTest, CompatibilityRules) {
     EXPECT_EQ(kx_NDependents(kx_GetObjectFromName(m, "s2")), 0);
     EXPECT_EQ(kx_NDependents(kx_GetObjectFromName(m, "s3")), 1);
 }
+
+// The legacy seed models of the fuzz corpus read as the rules say.
+TEST_F(LegacyTest, SeedModels) {
+    const std::string seeds = std::string(KX_TEST_DATA_DIR) + "/models/seeds/";
+    kx_MODEL m = nullptr;
+    int lines = 0;
+    EXPECT_EQ(kx_ReadRep(&m, (seeds + "legacy_records.VZF").c_str(), &lines, nullptr), 29);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(lines, 19);
+    EXPECT_EQ(ReportLog::codes(), (std::vector<int>{16, 15, 43})) << ReportLog::dump();
+    EXPECT_EQ(kx_GetModelSymmetry(m)[4], 3);
+    EXPECT_EQ(kx_NModelComments(m), 2);
+    kx_OBJ xc = kx_GetObjectFromName(m, "xc");
+    ASSERT_NE(xc, nullptr);
+    int32_t n = 0;
+    kx_GetObjectVLListSize(xc, 0, &n);
+    EXPECT_EQ(n, 1);
+    m = nullptr;
+    EXPECT_EQ(kx_ReadRep(&m, (seeds + "legacy_truncated.VZF").c_str(), &lines, nullptr), 21);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(kx_GetObjectFromName(m, "p"), nullptr);
+}
