@@ -94,7 +94,7 @@ int kx_EvalObjectList(kx_OBJ list, SDAH *members) {
     if (rc == 0) {
         if (kx_IsSystemObject(o)) return 0;
         if (o->type == TYPE_OBJECTLIST) {
-            const int n = kx_NUnrealSupports(o);
+            const int n = kx_NSupports(o);
             kx_RedimSDAH(members, n);
             for (int i = 0; i < n; ++i)
                 members->data[i] = supportOf(o, i);

@@ -237,3 +237,21 @@ TEST_F(PlanesTest, SolidsWithoutEvaluatorsFailHonestly) {
 }
 
 } // namespace
+
+// An object list keeps every member, real-valued ones included.
+TEST(ObjectListMembers, RealMembersAreListed) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    kx_OBJ p = kxtest::point(m, "p", 1, 2, 3);
+    kx_OBJ v = kxtest::build(m, "v", "Variable", {2.0, 0.0, 10.0});
+    kx_OBJ l = kxtest::build(m, "l", "ObjectList", {p, v}, {}, {2});
+    ASSERT_NE(l, nullptr);
+    SDAH members{0, nullptr};
+    ASSERT_EQ(kx_EvalObjectList(l, &members), 1);
+    ASSERT_EQ(members.count, 2);
+    EXPECT_EQ(members.data[0], p);
+    EXPECT_EQ(members.data[1], v);
+    kx_RedimSDAH(&members, 0);
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
