@@ -1,6 +1,8 @@
 // The model's extents and R-tree follow the evaluated objects.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "support/kernel_fixture.h"
 
 using kxtest::KernelTest;
@@ -35,29 +37,37 @@ TEST_F(KernelTest, ExtentsGrowWithEvaluatedObjects) {
     EXPECT_EQ(box.max[1], 2);
 }
 
-TEST_F(KernelTest, RTreeHoldsTheBoxesOfEvaluatedObjects) {
+// The R-tree switch cannot be cleared once set, so the test runs in a
+// child process and leaves the other tests' models without trees.
+void rtreeScenario() {
     kx_RTreeEnable();
     kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
-    ASSERT_NE(kx_GetModelRTree(m), nullptr);
+    auto check = [](bool ok, int code) {
+        if (!ok) std::exit(code);
+    };
+    check(kx_GetModelRTree(m) != nullptr, 10);
     kx_OBJ a = kxtest::point(m, "a", 1, 2, 3);
     kx_OBJ b = kxtest::point(m, "b", 10, -2, 0);
-    ASSERT_EQ(kx_ForceValidTable(a), 1);
-    ASSERT_EQ(kx_ForceValidTable(b), 1);
-    EXPECT_EQ(kx_TestObjectFlag(a, KXOF_IN_RTREE), 1);
-    EXPECT_EQ(kx_GetRTreeOccupancy(kx_GetModelRTree(m)), 2);
+    check(kx_ForceValidTable(a) == 1 && kx_ForceValidTable(b) == 1, 11);
+    check(kx_TestObjectFlag(a, KXOF_IN_RTREE) == 1, 12);
+    check(kx_GetRTreeOccupancy(kx_GetModelRTree(m)) == 2, 13);
     BBox box;
-    ASSERT_EQ(kx_GetModelBBox(m, 0, &box), 1);
-    EXPECT_FLOAT_EQ(float(box.max[0]), 10.0f);
-    EXPECT_FLOAT_EQ(float(box.min[1]), -2.0f);
+    check(kx_GetModelBBox(m, 0, &box) == 1, 14);
+    check(float(box.max[0]) == 10.0f && float(box.min[1]) == -2.0f, 15);
     // Invalidation and destruction take objects out of the tree.
     kx_InvalidateObject(a);
-    EXPECT_EQ(kx_TestObjectFlag(a, KXOF_IN_RTREE), 0);
-    EXPECT_EQ(kx_GetRTreeOccupancy(kx_GetModelRTree(m)), 1);
+    check(kx_TestObjectFlag(a, KXOF_IN_RTREE) == 0, 16);
+    check(kx_GetRTreeOccupancy(kx_GetModelRTree(m)) == 1, 17);
     kx_ObjectDestroy(b);
-    EXPECT_EQ(kx_GetRTreeOccupancy(kx_GetModelRTree(m)), 0);
-    ASSERT_EQ(kx_ForceValidTable(a), 1);
-    EXPECT_EQ(kx_GetRTreeOccupancy(kx_GetModelRTree(m)), 1);
+    check(kx_GetRTreeOccupancy(kx_GetModelRTree(m)) == 0, 18);
+    check(kx_ForceValidTable(a) == 1 && kx_GetRTreeOccupancy(kx_GetModelRTree(m)) == 1, 19);
     kx_DestroyModel(m);
+    std::exit(0);
+}
+
+TEST_F(KernelTest, RTreeHoldsTheBoxesOfEvaluatedObjects) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(rtreeScenario(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
