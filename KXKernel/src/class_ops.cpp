@@ -330,6 +330,15 @@ void promoteBreaks(SDAP *breaks, int dim, double size) {
     }
 }
 
+// The box of rows 0..n of a curve table.
+void boxFromCurveTable(kx_OBJ o, const s_Array *table, int n) {
+    resetBox(o);
+    for (int i = 0; i <= n; ++i) {
+        const double p[3] = {kx::A3(table, i, 0, 1), kx::A3(table, i, 0, 2), kx::A3(table, i, 0, 3)};
+        growBox(o, p);
+    }
+}
+
 // The relabel step: the breaks of a curve (or the (u, v) breaks of a snake)
 // are found in the parameter of its type's evaluator; through a relabel
 // t = r(u) they move to u = r^-1(t), their derivatives times r'(u). A spline
@@ -406,11 +415,7 @@ int curveEvaluate(kx_OBJ o) {
     o->flags |= KXOF_VALID;
     o->flags &= ~uint32_t(KXOF_EVALUATING);
     curveChain(o, &c->table);
-    resetBox(o);
-    for (int i = 0; i <= n; ++i) {
-        const double p[3] = {kx::A3(&c->table, i, 0, 1), kx::A3(&c->table, i, 0, 2), kx::A3(&c->table, i, 0, 3)};
-        growBox(o, p);
-    }
+    boxFromCurveTable(o, &c->table, n);
     promoteBreaks(&c->breaks, 3, kx_GetObjectSize(o));
     relabelStep(o);
     return ok;
@@ -476,11 +481,7 @@ int snakeEvaluate(kx_OBJ o) {
     o->flags &= ~uint32_t(KXOF_EVALUATING);
     curveChain(o, &c->table);
     relabelStep(o);
-    resetBox(o);
-    for (int i = 0; i <= n; ++i) {
-        const double p[3] = {kx::A3(&c->table, i, 0, 1), kx::A3(&c->table, i, 0, 2), kx::A3(&c->table, i, 0, 3)};
-        growBox(o, p);
-    }
+    boxFromCurveTable(o, &c->table, n);
     for (int i = 0; i < c->snakeBreaks.count; ++i) {
         s_Break *b = static_cast<s_Break *>(c->snakeBreaks.data[i]);
         if (b->order == 1 && std::fabs(b->left[0] - b->right[0]) <= 0.001 &&

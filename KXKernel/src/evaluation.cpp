@@ -15,6 +15,7 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/points.h"
 #include "kxkernel/rtree.h"
 
 namespace kxi {
@@ -152,27 +153,9 @@ void fillParamList(int margin, double first, double last, s_Array *list) {
     }
 }
 
-int evalPoint(kx_OBJ o, double pos[3]) {
-    if (o == kx_DEFAULTOBJECT) {
-        pos[0] = pos[1] = pos[2] = 0.0;
-        return 1;
-    }
-    if (!o || kx_GetObjectClass(o) != 1 || kx_IsSystemObject(o)) return 0;
-    if (!(o->flags & KXOF_EVALUATING)) {
-        if (!kx_ForceValidTable(o)) return 0;
-        std::memcpy(pos, pointExt(o)->pos, sizeof(double) * 3);
-        return 1;
-    }
-    TypeEvaluators &ev = evaluatorsOf(o->type);
-    if (!ev.point) {
-        kx_SetObjectError(o, 109);
-        return 0;
-    }
-    PointExt tmp = *pointExt(o);
-    if (!ev.point(o, &tmp)) return 0;
-    std::memcpy(pos, tmp.pos, sizeof(double) * 3);
-    return 1;
-}
+// Points are evaluated by the point evaluators' exported entry, which also
+// resolves list selections.
+int evalPoint(kx_OBJ o, double pos[3]) { return kx_EvalPoint(o, pos); }
 
 int evalCurve(kx_OBJ o, const s_Array *params, int d, s_Array *table) {
     TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
