@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 #include "class_records.h"
@@ -72,21 +71,25 @@ bool rtreeEnter(kx_OBJ o) {
 }
 
 int visitInvalidate(kx_OBJ root) {
-    // Depth first over dependents. Visited objects are kept in a set local to
-    // the walk, so its cost grows with the objects downstream and not with
-    // the model. An object is marked when its visit begins, so cycles among
-    // supports cannot loop, and outside cycles dependents are cleared before
-    // the objects they depend on.
+    // Depth first over dependents. Each walk has its own number, stored in
+    // the objects it reaches, so its cost grows with the objects downstream
+    // and not with the model. An object is marked when its visit begins, so
+    // cycles among supports cannot loop, and outside cycles dependents are
+    // cleared before the objects they depend on.
     struct Frame {
         kx_OBJ obj;
         int next;
         bool freeDone;
         std::vector<kx_OBJ> frees;
     };
-    std::unordered_set<kx_OBJ> seen;
+    static uint32_t epoch = 0;
+    if (++epoch == 0) ++epoch;
+    const uint32_t walk = epoch;
     std::vector<Frame> st;
+    auto seen = [walk](kx_OBJ o) { return o->walkEpoch == walk; };
     auto push = [&](kx_OBJ o) {
-        if (!seen.insert(o).second) return;
+        if (seen(o)) return;
+        o->walkEpoch = walk;
         st.push_back({o, 0, false, {}});
     };
     push(root);
@@ -107,7 +110,7 @@ int visitInvalidate(kx_OBJ root) {
                 for (int k = 0; k < nf && k < o->sups.supports; ++k) {
                     kx_OBJ s = nullptr;
                     kx_GetObjectSup(o, k, &s);
-                    if (s && !kx_IsSystemObject(s) && !seen.count(s)) f.frees.push_back(s);
+                    if (s && !kx_IsSystemObject(s) && !seen(s)) f.frees.push_back(s);
                 }
             }
         }

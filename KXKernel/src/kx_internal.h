@@ -44,6 +44,7 @@ struct tagKX_OBJ {
     kx_OBJ next;
     int32_t id;
     int32_t *listSizes;
+    uint32_t walkEpoch; // the last invalidation walk that reached the object
     // Visible extension.
     BBox box;
     TableChain *chain;
