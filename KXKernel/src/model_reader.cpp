@@ -91,6 +91,10 @@ void takeTolerance(kx_MODEL m) {
     double tol = 0.0;
     if (kx_GetDoubleAttribute(nullptr, def, &tol) == 0) kx_SetModelTolerance(m, 0, tol);
     kx_DeleteAttribute(nullptr, def);
+    // Objects may keep tolerances of their own under the same definition:
+    // it goes only when none does.
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        if (kx_HasAttrInstance(o, def) == 0) return;
     kx_UnregisterAttribute(def);
 }
 

@@ -52,7 +52,8 @@ void setLayerWords(kx_MODEL m, const uint32_t words[8]) {
 
 void joinCaches(kx_OBJ o) {
     kx_MODEL m = o->model;
-    if (!m) return;
+    // A placeholder (type -1) has no type, class or subclass to count.
+    if (!m || o->type < 0) return;
     const int pos = typePosition(o->type);
     const int cls = kx_GetTypeClass(o->type);
     const int sub = subclassIndex(kx_GetTypeSubClass(o->type));
@@ -70,7 +71,7 @@ void joinCaches(kx_OBJ o) {
 
 void leaveCaches(kx_OBJ o) {
     kx_MODEL m = o->model;
-    if (!m) return;
+    if (!m || o->type < 0) return;
     const int pos = typePosition(o->type);
     const int cls = kx_GetTypeClass(o->type);
     const char subLetter = kx_GetTypeSubClass(o->type);

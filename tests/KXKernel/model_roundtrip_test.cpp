@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <string>
 
 #include "kxkernel/attributes.h"
@@ -129,4 +132,28 @@ TEST_F(RoundTripTest, CommaDecimalLocaleReadsTheSameModel) {
     double y = 0;
     kx_GetObjectReal(kx_GetObjectFromName(back, "b"), 1, &y);
     EXPECT_DOUBLE_EQ(y, 0.25);
+}
+
+// Objects keep their own tolerances through a save and a read.
+TEST(ObjectTolerances, SurviveAWriteAndARead) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelTolerance(m, 0, 0.25);
+    kx_OBJ p = kxtest::point(m, "p", 1, 2, 3);
+    kx_SetObjectFormatted(p, 1);
+    ASSERT_EQ(kx_SetObjectTolerance(p, 0.5), 0);
+    char path[] = "/tmp/kxtolXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(kx_SaveModelToFile(path, m, 0, 0), 0);
+    kx_MODEL r = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(path, nullptr, &r), 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_DOUBLE_EQ(kx_GetModelTolerance(r, 0), 0.25);
+    EXPECT_DOUBLE_EQ(kx_GetObjectTolerance(kx_GetObjectFromName(r, "p")), 0.5);
+    std::remove(path);
+    kx_DestroyModel(r);
+    kx_DestroyModel(m);
+    kx_AccessDone();
 }

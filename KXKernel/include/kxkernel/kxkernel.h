@@ -28,5 +28,9 @@
 #include "lists.h"
 #include "strutil.h"
 #include "rtree.h"
+#include "model_file.h"
+#include "model_reader.h"
+#include "points.h"
+#include "curves.h"
 
 #endif
