@@ -155,7 +155,7 @@ void makeWavySurface(NURBSurface *s, bool rational) {
         [rational](int i, int j) { return rational ? 1.0 + 0.3 * ((i + 2 * j) % 3) : 1.0; });
 }
 
-// Direct tensor sum with the spec-literal basis table, for comparison.
+// Direct tensor sum with the basis table computed term by term, for comparison.
 void bruteForce(const NURBSurface *s, double u, double v, double *pt) {
     Arr Bu, Bv;
     kx_Redim(&Bu, 2, 1, s->nvu, 1, s->uOrder);
