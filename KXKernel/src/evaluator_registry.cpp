@@ -4,12 +4,14 @@
 #include "curve_evaluators.h"
 #include "evaluators.h"
 #include "point_evaluators.h"
+#include "seed_evaluators.h"
 
 namespace kxi {
 
 void installTypeEvaluators() {
     installPointEvaluators();
     installCurveEvaluators();
+    installSeedEvaluators();
 }
 
 } // namespace kxi

@@ -150,9 +150,15 @@ TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
         EXPECT_EQ(r.error, c.code) << ReportLog::dump();
         EXPECT_EQ(r.kind, c.kind) << ReportLog::dump();
         EXPECT_EQ(r.line, 12) << ReportLog::dump();
-        if (c.t1) EXPECT_EQ(r.t1, c.t1);
-        if (c.t2) EXPECT_EQ(r.t2, c.t2);
-        if (c.t3) EXPECT_EQ(r.t3, c.t3);
+        if (c.t1) {
+            EXPECT_EQ(r.t1, c.t1);
+        }
+        if (c.t2) {
+            EXPECT_EQ(r.t2, c.t2);
+        }
+        if (c.t3) {
+            EXPECT_EQ(r.t3, c.t3);
+        }
         EXPECT_NE(r.lineText.find(std::string(c.record).substr(0, 8)), std::string::npos);
         // The good records are intact, the bad one is kept in error with its text.
         for (const char *good : {"p1", "p2", "l1"}) {
@@ -237,9 +243,13 @@ TEST_F(ReaderTest, HeaderStatementsAndTheirErrors) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(ReportLog::codes(), c.codes) << ReportLog::dump();
         for (const ReportCopy &r : ReportLog::all()) EXPECT_EQ(r.kind, 1);
-        if (!c.codes.empty()) EXPECT_EQ(ReportLog::all()[0].line, c.line);
+        if (!c.codes.empty()) {
+            EXPECT_EQ(ReportLog::all()[0].line, c.line);
+        }
         EXPECT_NE(kx_GetObjectFromName(m, "p"), nullptr);
-        if (c.codes == std::vector<int>{66, 23}) EXPECT_EQ(kx_GetModelPlaces(m), 3); // skipped
+        if (c.codes == std::vector<int>{66, 23}) {
+            EXPECT_EQ(kx_GetModelPlaces(m), 3); // skipped
+        }
         kx_DestroyModel(m);
     }
     // Statements before an error keep their effect; a rotation keeps only its

@@ -92,6 +92,10 @@ KXAPI kx_OBJ kx_FindFreeObjectSolveSet(kx_OBJ obj);
  * way; a failure sets error 253 on the SolveSet. Returns the kx_Solve code
  * (0 when there was nothing to solve). */
 KXAPI int kx_SolveFreeObjectSolveSet(kx_OBJ obj);
+
+/* Seeds: the host solid and (u, v, w) of a seed; 1, or 0 with the seed's
+ * error set. */
+KXAPI int kx_EvalSeed(kx_OBJ seed, kx_OBJ *host, double *uvw);
 /* Solves a SolveSet's own list; the kx_Solve code. */
 KXAPI int kx_SolveSolveSet(kx_OBJ solveSet);
 
