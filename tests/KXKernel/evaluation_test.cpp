@@ -267,3 +267,44 @@ TEST_F(Evaluation, BreakListsStayOrderedAndFreeOfNearDuplicates) {
 }
 
 } // namespace
+
+namespace {
+
+// Hermite rows of a curve between two parameters: grid rows, and one or
+// two rows per break.
+TEST_F(Evaluation, CurveHermiteTableRows) {
+    kx_OBJ a = kxtest::point(model, "a", 0, 0, 0);
+    kx_OBJ b = kxtest::point(model, "b", 10, 0, 0);
+    kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, a, b}, {10, 1});
+    ASSERT_EQ(kx_ForceValidTable(l), 1);
+    s_Array p, v;
+    kx_InitializeArray(&p, 1);
+    kx_InitializeArray(&v, 1);
+    ASSERT_EQ(kx_GetCurveSnakeHermiteTable(l, 0.35, 0.36, 0, 1, &p, &v), 1);
+    EXPECT_EQ(kx_UBound(&p, 1), 1);
+    EXPECT_DOUBLE_EQ(kx::A3(&v, 1, 0, 1), 3.6);
+    ASSERT_EQ(kx_GetCurveSnakeHermiteTable(l, 0.0, 1.0, 0, 1, &p, &v), 1);
+    EXPECT_EQ(kx_UBound(&p, 1), 10); // 11 rows
+    s_Break br{};
+    br.dim = 3;
+    br.order = 1;
+    br.t = 0.5;
+    br.value[0] = 5;
+    ASSERT_EQ(kx_AddCvSnBreak(l, &br, 0), 1);
+    ASSERT_EQ(kx_GetCurveSnakeHermiteTable(l, 0.0, 1.0, 0, 1, &p, &v), 1);
+    EXPECT_EQ(kx_UBound(&p, 1), 11); // a break on a grid value adds one row
+    EXPECT_DOUBLE_EQ(kx::A1(&p, 5), 0.5);
+    EXPECT_DOUBLE_EQ(kx::A1(&p, 6), 0.5);
+    br.t = 0.55;
+    ASSERT_EQ(kx_AddCvSnBreak(l, &br, 0), 1);
+    ASSERT_EQ(kx_GetCurveSnakeHermiteTable(l, 0.0, 1.0, 0, 1, &p, &v), 1);
+    EXPECT_EQ(kx_UBound(&p, 1), 13); // one between grid values adds two
+    // Reversed: parameters run backwards and first derivatives change sign.
+    ASSERT_EQ(kx_GetCurveSnakeHermiteTable(l, 0.36, 0.35, 0, 1, &p, &v), 1);
+    EXPECT_DOUBLE_EQ(kx::A1(&p, 0), 0.36);
+    EXPECT_DOUBLE_EQ(kx::A3(&v, 0, 1, 1), -10.0);
+    kx_Redim(&p, 0);
+    kx_Redim(&v, 0);
+}
+
+} // namespace
