@@ -577,6 +577,30 @@ int computeBead(kx_OBJ bead, kx_OBJ *host, double *t) {
     return 0;
 }
 
+int closestTableRows(const s_Array *T1, int a, const s_Array *T2, int b, int dims, double *t1, double *t2,
+                     double *distance) {
+    if (a < 1 || b < 1) return 0;
+    double best = 1.7976931348623157e308;
+    int bi = 0, bj = 0;
+    for (int i = 0; i <= a; ++i)
+        for (int j = 0; j <= b; ++j) {
+            double d2 = 0;
+            for (int c = 1; c <= dims; ++c) {
+                const double d = kx::A3(T1, i, 0, c) - kx::A3(T2, j, 0, c);
+                d2 += d * d;
+            }
+            if (d2 < best) {
+                best = d2;
+                bi = i;
+                bj = j;
+            }
+        }
+    *t1 = double(bi) / a;
+    *t2 = double(bj) / b;
+    if (distance) *distance = std::sqrt(best);
+    return 1;
+}
+
 } // namespace kxi
 
 using namespace kxi;
@@ -586,11 +610,8 @@ extern "C" {
 int kx_EvalBead(kx_OBJ bead, kx_OBJ *host, double *t) {
     *host = nullptr;
     if (!bead) return 0;
-    kx_OBJ o = bead;
-    if (const int rc = kx_ResolveLSObject(&o, 'e')) {
-        if (!kx_IsSystemObject(bead)) kx_SetObjectError(bead, rc);
-        return 0;
-    }
+    kx_OBJ o = nullptr;
+    if (resolveOrReport(bead, 'e', &o)) return 0;
     if (o == kx_BEAD0OBJECT) {
         *t = 0.0;
         return 1;
@@ -615,26 +636,8 @@ int kx_ClosestTablePoints(kx_OBJ c1, kx_OBJ c2, double *t1, double *t2, double *
     int a = 0, b = 0;
     s_Array *T1 = kx_GetCurveTable(c1, &a);
     s_Array *T2 = T1 ? kx_GetCurveTable(c2, &b) : nullptr;
-    if (!T1 || !T2 || a < 1 || b < 1) return 0;
-    double best = 1.7976931348623157e308;
-    int bi = 0, bj = 0;
-    for (int i = 0; i <= a; ++i)
-        for (int j = 0; j <= b; ++j) {
-            double d2 = 0;
-            for (int c = 1; c <= 3; ++c) {
-                const double d = kx::A3(T1, i, 0, c) - kx::A3(T2, j, 0, c);
-                d2 += d * d;
-            }
-            if (d2 < best) {
-                best = d2;
-                bi = i;
-                bj = j;
-            }
-        }
-    *t1 = double(bi) / a;
-    *t2 = double(bj) / b;
-    if (distance) *distance = std::sqrt(best);
-    return 1;
+    if (!T1 || !T2) return 0;
+    return closestTableRows(T1, a, T2, b, 3, t1, t2, distance);
 }
 
 int kx_CurveCurveIntersect(kx_OBJ c1, kx_OBJ c2, int iterations, double tol, double *t1, double *t2,

@@ -194,17 +194,19 @@ int chainEvaluate(kx_OBJ o) {
     return 0;
 }
 
-// ---- Frames (record 5) ----
-
-void frameInit(kx_OBJ o) {
+// Visible records whose extension is a plain struct: initialise makes it,
+// free releases it.
+template <class Ext> void extInit(kx_OBJ o) {
     visibleInit(o);
-    o->ext = new (std::nothrow) FrameExt;
+    o->ext = new (std::nothrow) Ext;
 }
-void frameFree(kx_OBJ o) {
-    delete frameExt(o);
+template <class Ext> void extFree(kx_OBJ o) {
+    delete static_cast<Ext *>(o->ext);
     o->ext = nullptr;
     visibleFree(o);
 }
+
+// ---- Frames (record 5) ----
 // The frame's drawing: six lines of two points, the x axis solid, the y
 // axis in two dashes and the z axis in three, each a fifth of the model's
 // size long; the box holds them all.
@@ -240,15 +242,6 @@ int frameEvaluate(kx_OBJ o) {
 
 // ---- Point-like records (6 to 10, 26, 28) ----
 
-void pointInit(kx_OBJ o) {
-    visibleInit(o);
-    o->ext = new (std::nothrow) PointExt;
-}
-void pointFree(kx_OBJ o) {
-    delete pointExt(o);
-    o->ext = nullptr;
-    visibleFree(o);
-}
 void pointClear(kx_OBJ o) {
     visibleClear(o);
     if (PointExt *p = pointExt(o)) {
@@ -835,8 +828,8 @@ void installClassOps() {
     };
     set(3, graphInit, graphFree, graphClear, graphEvaluate);
     set(4, visibleInit, visibleFree, visibleClear, chainEvaluate);
-    set(5, frameInit, frameFree, visibleClear, frameEvaluate);
-    for (int rec : {6, 7, 8, 9, 10, 26, 28}) set(rec, pointInit, pointFree, pointClear, pointEvaluate);
+    set(5, extInit<FrameExt>, extFree<FrameExt>, visibleClear, frameEvaluate);
+    for (int rec : {6, 7, 8, 9, 10, 26, 28}) set(rec, extInit<PointExt>, extFree<PointExt>, pointClear, pointEvaluate);
     for (int rec : {11, 18, 19, 20, 21}) set(rec, curveInit, curveFree, curveClear, curveEvaluate);
     for (int rec : {12, 22, 23}) set(rec, curveInit, curveFree, curveClear, snakeEvaluate);
     for (int rec : {13, 14, 24}) set(rec, surfaceInit, surfaceFree, surfaceClear, surfaceEvaluate);

@@ -197,14 +197,6 @@ int evalSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Array *w, s_
 }
 
 int evalFrame(kx_OBJ o, double origin[3], double axes[3][3]) {
-    static const double id[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    if (o == kx_DEFAULTOBJECT || (o && kx_GetObjectClass(o) == 1 && !kx_IsSystemObject(o))) {
-        double p[3] = {0, 0, 0};
-        if (o != kx_DEFAULTOBJECT && !evalPoint(o, p)) return 0;
-        std::memcpy(origin, p, sizeof p);
-        std::memcpy(axes, id, sizeof id);
-        return 1;
-    }
     TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
     if (!o || !ev.frame) {
         if (o && !kx_IsSystemObject(o)) kx_SetObjectError(o, 109);
@@ -405,7 +397,6 @@ int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Ar
     if (nv) *nv = 0;
     if (!kx_ForceValidTable(o)) return 0;
     const int rec = opsIndexOf(o);
-    const int m = o->model ? o->model->divMult : 1;
     int result = o->ints.count >= 2 ? 1 : 0;
     const int cls = kx_GetObjectClass(o);
     if (cls == 1) return result;
@@ -436,7 +427,6 @@ int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Ar
                 for (int k = 1; k <= 3 && k <= components; ++k) kx::A3(out, i, j, k) = kx::A3(&s->table, i, j, k);
         return 1;
     }
-    (void)m;
     kx_Assert("FALSE", "ACCESS", __LINE__);
     return result;
 }

@@ -38,6 +38,13 @@ int lsObjectChain(kx_OBJ o) {
 
 void installLSObjectEvaluator() { evaluatorsOf(TYPE_LSOBJECT).chain = lsObjectChain; }
 
+int resolveOrReport(kx_OBJ original, char letter, kx_OBJ *out) {
+    *out = original;
+    const int rc = kx_ResolveLSObject(out, letter);
+    if (rc && original && !kx_IsSystemObject(original)) kx_SetObjectError(original, rc);
+    return rc;
+}
+
 } // namespace kxi
 
 using namespace kxi;

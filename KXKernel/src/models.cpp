@@ -419,7 +419,7 @@ int kx_GetLayerName(kx_MODEL m, int layer, char *buf) {
     s_AttributeDef *def = nullptr;
     if (kx_FindAttribute(m, name, &def) != 0) return 1;
     const char *value = kx_GetStringAttributePtr(nullptr, def);
-    if (!value) return kx_HasAttrInstance(nullptr, def) == 0 ? 1 : 1;
+    if (!value) return 1; // no value, or an empty one: no name
     const size_t len = std::strlen(value);
     if (len + 1 > size_t(kx_LAYERNAME_SIZE)) kx_Assert("size <= (kx_LAYERNAME_SIZE)", "ACCESS", __LINE__);
     // A longer stored name (a file can carry one) is cut to the buffer.

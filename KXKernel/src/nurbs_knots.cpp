@@ -62,8 +62,11 @@ void basisAllOrders(const Vec1 &t, int k, int l, double x, double *ndu) {
 
 namespace {
 
-void basisValuesWith(const Vec1 &t, int k, int l, double x, double *out, double *left, double *right,
-                     double *inv) {
+// The Cox-de Boor recursion of the k values on span l. Inlined into each
+// caller, so that with k fixed at compile time the loops unroll and the work
+// arrays live in registers.
+inline __attribute__((always_inline)) void basisRecursion(const Vec1 &t, int k, int l, double x, double *out,
+                                                          double *left, double *right, double *inv) {
     out[0] = 1.0;
     for (int j = 1; j < k; ++j) {
         left[j] = x - t[l + 1 - j];
@@ -84,26 +87,14 @@ void basisValuesWith(const Vec1 &t, int k, int l, double x, double *out, double 
     }
 }
 
-// The same with the order fixed at compile time, so the loops unroll and
-// the work arrays live in registers.
+void basisValuesWith(const Vec1 &t, int k, int l, double x, double *out, double *left, double *right,
+                     double *inv) {
+    basisRecursion(t, k, l, x, out, left, right, inv);
+}
+
 template <int K> void basisValuesFixed(const Vec1 &t, int l, double x, double *out) {
     double left[K + 1], right[K + 1], inv[K + 1];
-    out[0] = 1.0;
-    for (int j = 1; j < K; ++j) {
-        left[j] = x - t[l + 1 - j];
-        right[j] = t[l + j] - x;
-        for (int r = 0; r < j; ++r) {
-            const double den = right[r + 1] + left[j - r];
-            inv[r] = den != 0.0 ? 1.0 / den : 0.0;
-        }
-        double saved = 0.0;
-        for (int r = 0; r < j; ++r) {
-            const double tmp = out[r] * inv[r];
-            out[r] = saved + right[r + 1] * tmp;
-            saved = left[j - r] * tmp;
-        }
-        out[j] = saved;
-    }
+    basisRecursion(t, K, l, x, out, left, right, inv);
 }
 
 } // namespace

@@ -432,7 +432,6 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
         // members in each store.
         const int add = item - size + 1;
         StoreCounts at = firstMemberIndex(o, p, list, size);
-        const StoreCounts per = storeCounts(g);
         for (int a = 0; a < add; ++a) {
             for (char c : g) {
                 const int st = kxi::storeOf(c);
@@ -456,7 +455,6 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
                 }
             }
         }
-        (void)per;
         const int rc = kx_SetObjectVLListSize(o, list, item + 1);
         if (rc) return rc;
     }

@@ -164,11 +164,8 @@ extern "C" {
 
 int kx_EvalPlane(kx_OBJ obj, double *point, double *normal) {
     if (!obj) return 0;
-    kx_OBJ o = obj;
-    if (const int rc = kx_ResolveLSObject(&o, 'a')) {
-        if (!kx_IsSystemObject(obj)) kx_SetObjectError(obj, rc);
-        return 0;
-    }
+    kx_OBJ o = nullptr;
+    if (resolveOrReport(obj, 'a', &o)) return 0;
     for (int k = 0; k < 3; ++k)
         point[k] = normal[k] = 0.0;
     if (const int axis = kx_WhichSystemPlane(o)) {
@@ -211,11 +208,8 @@ int kx_CheckKnotVector(int k, int n, const s_Array *knots) {
 }
 
 int kx_EvalKnotList(kx_OBJ knots, int k, int n, s_Array *out, int *uniform) {
-    kx_OBJ o = knots;
-    if (const int rc = kx_ResolveLSObject(&o, 'k')) {
-        if (knots && !kx_IsSystemObject(knots)) kx_SetObjectError(knots, rc);
-        return rc;
-    }
+    kx_OBJ o = nullptr;
+    if (const int rc = resolveOrReport(knots, 'k', &o)) return rc;
     if (o == kx_INVALIDOBJECT) kx_Assert("knot list is not the invalid object", "kxpoints", __LINE__);
     if (uniform) *uniform = 1;
     if (k < 1 || n < k || kx_Redim(out, 1, 1, k + n) != 0) return 109;

@@ -60,6 +60,17 @@ int intOf(kx_OBJ o, int n);
 // Evaluates a support of o: 0, or the support error recorded on o
 // (192 or 347, with the support named in the error details).
 int pointOfSupport(kx_OBJ o, kx_OBJ sup, double p[3]);
+
+// Resolves a list selection standing for an object of the letter's kind
+// into *out; a failure is set on the original object (unless it is null or
+// a system object) and returned. 0 on success.
+int resolveOrReport(kx_OBJ original, char letter, kx_OBJ *out);
+
+// The rows of two tables [0..a] and [0..b] (first `dims` coordinates of
+// derivative row 0) that lie closest together, as parameters i/a and j/b,
+// with their distance. 1, or 0 when a table has fewer than two rows.
+int closestTableRows(const s_Array *T1, int a, const s_Array *T2, int b, int dims, double *t1, double *t2,
+                     double *distance);
 int frameOfSupport(kx_OBJ o, kx_OBJ sup, double origin[3], double axes[3][3]);
 int planeOfSupport(kx_OBJ o, kx_OBJ sup, double point[3], double normal[3]);
 

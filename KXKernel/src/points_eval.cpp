@@ -762,12 +762,9 @@ using namespace kxi;
 extern "C" {
 
 int kx_EvalPoint(kx_OBJ obj, double *point) {
-    kx_OBJ o = obj;
-    if (!o) return 0;
-    if (const int rc = kx_ResolveLSObject(&o, 'p')) {
-        if (!kx_IsSystemObject(obj)) kx_SetObjectError(obj, rc);
-        return 0;
-    }
+    if (!obj) return 0;
+    kx_OBJ o = nullptr;
+    if (resolveOrReport(obj, 'p', &o)) return 0;
     if (o == kx_DEFAULTOBJECT) {
         point[0] = point[1] = point[2] = 0.0;
         return 1;

@@ -125,11 +125,8 @@ extern "C" {
 int kx_EvalRing(kx_OBJ ring, kx_OBJ *snake, double *t, kx_OBJ *surface, double *uv) {
     *snake = *surface = nullptr;
     if (!ring) return 0;
-    kx_OBJ o = ring;
-    if (const int rc = kx_ResolveLSObject(&o, 'r')) {
-        if (!kx_IsSystemObject(ring)) kx_SetObjectError(ring, rc);
-        return 0;
-    }
+    kx_OBJ o = nullptr;
+    if (resolveOrReport(ring, 'r', &o)) return 0;
     if (kx_IsSystemObject(o) || kx_GetObjectClass(o) != 1 || kx_GetTypeSubClass(o->type) != 'r') return 0;
     if (!(o->flags & KXOF_EVALUATING)) {
         if (!kx_ForceValidTable(o)) return 0;
@@ -158,24 +155,8 @@ int kx_ClosestSnakeTablePoints(kx_OBJ s1, kx_OBJ s2, double *t1, double *t2, dou
     int a = 0, b = 0;
     s_Array *T1 = kx_GetSnakeTable(s1, &a);
     s_Array *T2 = T1 ? kx_GetSnakeTable(s2, &b) : nullptr;
-    if (!T1 || !T2 || a < 1 || b < 1) return 0;
-    double best = 1.7976931348623157e308;
-    int bi = 0, bj = 0;
-    for (int i = 0; i <= a; ++i)
-        for (int j = 0; j <= b; ++j) {
-            const double du = kx::A3(T1, i, 0, 1) - kx::A3(T2, j, 0, 1);
-            const double dv = kx::A3(T1, i, 0, 2) - kx::A3(T2, j, 0, 2);
-            const double d2 = du * du + dv * dv;
-            if (d2 < best) {
-                best = d2;
-                bi = i;
-                bj = j;
-            }
-        }
-    *t1 = double(bi) / a;
-    *t2 = double(bj) / b;
-    if (distance) *distance = std::sqrt(best);
-    return 1;
+    if (!T1 || !T2) return 0;
+    return closestTableRows(T1, a, T2, b, 2, t1, t2, distance);
 }
 
 int kx_SnakeSnakeIntersect(kx_OBJ s1, kx_OBJ s2, int iterations, double tol, double *t1, double *t2,

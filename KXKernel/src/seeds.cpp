@@ -85,12 +85,9 @@ extern "C" {
 
 int kx_EvalSeed(kx_OBJ seed, kx_OBJ *host, double *uvw) {
     if (host) *host = nullptr;
-    kx_OBJ s = seed;
-    if (!s) return 0;
-    if (const int rc = kx_ResolveLSObject(&s, 'S')) {
-        if (!kx_IsSystemObject(seed)) kx_SetObjectError(seed, rc);
-        return 0;
-    }
+    if (!seed) return 0;
+    kx_OBJ s = nullptr;
+    if (kxi::resolveOrReport(seed, 'S', &s)) return 0;
     if (kx_IsSystemObject(s)) return 0;
     if (!(s->flags & KXOF_EVALUATING)) {
         if (!kx_ForceValidTable(s) || kx_GetObjectSubClass(s) != 'S') return 0;
