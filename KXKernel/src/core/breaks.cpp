@@ -1,0 +1,375 @@
+// Breaks of curves, snakes and graphs, breaklines of surfaces, and the two
+// host queries.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <type_traits>
+
+#include "core/class_records.h"
+#include "kxkernel/access.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/object.h"
+
+using namespace kxi;
+
+namespace {
+
+constexpr double kLo = 1e-8, kHi = 0.99999999;
+
+bool inside(double t) { return t > kLo && t < kHi; }
+
+SDAP *curveBreaks(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o) || !isCurveRecord(opsIndexOf(o)) || !o->ext) return nullptr;
+    return &curveExt(o)->breaks;
+}
+
+SDAP *snakeBreaks(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o) || !isSnakeRecord(opsIndexOf(o)) || !o->ext) return nullptr;
+    return &curveExt(o)->snakeBreaks;
+}
+
+SDAP *graphBreaks(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o) || opsIndexOf(o) != 3 || !o->ext) return nullptr;
+    return &graphExt(o)->breaks;
+}
+
+SDAP *surfBreaks(kx_OBJ o, int dir) {
+    if (!o || kx_IsSystemObject(o) || !isSurfaceRecord(opsIndexOf(o)) || !o->ext) return nullptr;
+    return dir == 1 ? &surfExt(o)->uBreaks : &surfExt(o)->vBreaks;
+}
+
+int countSelected(const SDAP *l, int order, bool line) {
+    if (!l) return 0;
+    if (order == -1) return l->count;
+    int n = 0;
+    for (int i = 0; i < l->count; ++i) {
+        const int ord = line ? static_cast<s_BreakLine *>(l->data[i])->order : static_cast<s_Break *>(l->data[i])->order;
+        if (ord <= order) ++n;
+    }
+    return n;
+}
+
+void *selected(const SDAP *l, int order, int i, bool line) {
+    if (!l || i < 1) return nullptr;
+    int seen = 0;
+    for (int k = 0; k < l->count; ++k) {
+        const int ord = line ? static_cast<s_BreakLine *>(l->data[k])->order : static_cast<s_Break *>(l->data[k])->order;
+        if (order == -1 || ord <= order)
+            if (++seen == i) return l->data[k];
+    }
+    return nullptr;
+}
+
+s_Break *copyOf(const s_Break *b) {
+    auto *c = static_cast<s_Break *>(std::malloc(sizeof(s_Break)));
+    if (c) kx_CopyBreak(c, b);
+    return c;
+}
+
+int appendTo(SDAP *l, const s_Break *b) {
+    if (!l || !b || !inside(b->t)) return 0;
+    if (l->count > 0) {
+        const s_Break *last = static_cast<s_Break *>(l->data[l->count - 1]);
+        if (!(b->t > last->t + 1e-8)) return 0;
+    }
+    s_Break *c = copyOf(b);
+    if (!c) return 0;
+    kx_AppendToSDAP(l, c);
+    return 1;
+}
+
+template <class Rec>
+int addOrdered(SDAP *l, const Rec *b, Rec *(*copy)(const Rec *)) {
+    if (!l || !b || !inside(b->t)) return 0;
+    for (int i = 0; i < l->count; ++i) {
+        Rec *e = static_cast<Rec *>(l->data[i]);
+        if (std::fabs(e->t - b->t) < 1e-8) {
+            if (b->order < e->order) {
+                if constexpr (std::is_same_v<Rec, s_Break>) kx_CopyBreak(e, b);
+                else e->order = b->order;
+            }
+            return 1;
+        }
+        if (e->t > b->t) {
+            Rec *c = copy(b);
+            if (!c) return 0;
+            kx_InsertAtSDAP(l, i, c);
+            return 1;
+        }
+    }
+    Rec *c = copy(b);
+    if (!c) return 0;
+    kx_AppendToSDAP(l, c);
+    return 1;
+}
+
+s_BreakLine *copyLine(const s_BreakLine *b) {
+    auto *c = static_cast<s_BreakLine *>(std::malloc(sizeof(s_BreakLine)));
+    if (c) *c = *b;
+    return c;
+}
+
+kx_OBJ unrealSup(kx_OBJ o, int k) {
+    kx_OBJ s = nullptr;
+    if (kx_GetObjectUnrealSup(o, k, &s) != 0) return nullptr;
+    if (!s || kx_IsSystemObject(s)) return nullptr;
+    return s;
+}
+
+bool named(kx_OBJ o, std::initializer_list<const char *> names) {
+    const char *tn = kx_GetTypeName(o->type);
+    if (!tn) return false;
+    for (const char *n : names)
+        if (!std::strcmp(tn, n)) return true;
+    return false;
+}
+
+int plainSupportCount(kx_OBJ o) {
+    int n = 0;
+    for (int i = 0; i < o->sups.reals + o->sups.supports; ++i)
+        if (o->sups.items[i].kind == KXRS_SUPPORT) ++n;
+    return n;
+}
+
+kx_OBJ plainSupport(kx_OBJ o, int k) {
+    int n = 0;
+    for (int i = 0; i < o->sups.reals + o->sups.supports; ++i)
+        if (o->sups.items[i].kind == KXRS_SUPPORT && n++ == k) return o->sups.items[i].value.obj;
+    return nullptr;
+}
+
+kx_OBJ host1(kx_OBJ o, int level, int depth);
+
+// The object an LSBead, LSRing or LSMagnet picks from its list.
+kx_OBJ listPick(kx_OBJ o) {
+    kx_OBJ list = unrealSup(o, 0);
+    if (!list) return nullptr;
+    double r = 0;
+    if (kx_GetObjectReal(o, 0, &r) != 0) return nullptr;
+    const long k = std::lround(r);
+    if (k < 1 || k > plainSupportCount(list)) return nullptr;
+    return plainSupport(list, int(k - 1));
+}
+
+kx_OBJ through(kx_OBJ s, int level, int depth) { return s ? host1(s, level, depth + 1) : nullptr; }
+
+kx_OBJ host1(kx_OBJ o, int level, int depth) {
+    if (!o || kx_IsSystemObject(o) || depth > 64) return nullptr;
+    if (level == 1) {
+        if (named(o, {"AbsBead", "BreakBead", "AbsRing", "BreakRing", "TMAbsRing"})) return unrealSup(o, 0);
+        if (named(o, {"RelBead", "RelRing", "TanMagnet"})) return through(unrealSup(o, 0), 1, depth);
+        if (named(o, {"IntBead", "IntBead2", "ArcLenBead", "XYZBead", "ProxBead", "IntRing", "IntRing2", "ArcLenRing",
+                      "XYZRing", "ProxRing", "TMXYZRing"})) {
+            kx_OBJ s = unrealSup(o, 0);
+            if (!s) return nullptr;
+            if (kx_GetObjectClass(s) == 2) return s;
+            if (kx_GetObjectClass(s) == 1) return through(s, 1, depth);
+            return nullptr;
+        }
+        if (named(o, {"CopyBead", "CopyRing", "TMCopyRing"})) return unrealSup(o, 1);
+        if (named(o, {"LSBead", "LSRing"})) return through(listPick(o), 1, depth);
+        if (named(o, {"SubCurve", "BSubCurve", "SubSnake", "BSubSnake", "TMBSubSnake"})) {
+            if (plainSupportCount(o) < 2) return nullptr;
+            for (int k = 1; k < plainSupportCount(o); ++k) {
+                kx_OBJ s = plainSupport(o, k);
+                if (s && !kx_IsSystemObject(s)) return through(s, 1, depth);
+            }
+            return nullptr;
+        }
+        return nullptr;
+    }
+    if (level == 2) {
+        if (named(o, {"AbsRing", "RelRing", "IntRing", "IntRing2", "ArcLenRing", "XYZRing", "ProxRing", "CopyRing",
+                      "BreakRing", "TMAbsRing", "TMXYZRing", "TMCopyRing"}))
+            return through(host1(o, 1, depth + 1), 2, depth);
+        if (named(o, {"LSRing", "LSMagnet"})) return through(listPick(o), 2, depth);
+        if (named(o, {"AbsMagnet", "TMAbsMagnet"})) return unrealSup(o, 0);
+        if (named(o, {"RelMagnet", "TanMagnet"})) return through(unrealSup(o, 0), 2, depth);
+        int k = -1;
+        if (named(o, {"ProjMagnet", "TMProjMagnet"})) k = 1;
+        else if (named(o, {"IntMagnet", "XYZMagnet", "ProxMagnet"})) k = 0;
+        else if (named(o, {"CopySnake", "ProjSnake", "ProjSnake2", "TMProjSnake"})) k = 2;
+        if (k >= 0) {
+            kx_OBJ s = unrealSup(o, k);
+            if (!s) return nullptr;
+            const int c = kx_GetObjectClass(s);
+            if (c == 3 || c == 14) return s;
+            if (c == 1) return through(s, 2, depth);
+            return nullptr;
+        }
+        if (named(o, {"CopyMagnet", "EdgeSnake"})) return unrealSup(o, 1);
+        if (named(o, {"LineSnake", "ArcSnake", "BSnake", "CSnake", "FSnake", "UVSnake", "IntSnake", "IntSnake2",
+                      "ProcSnake", "TMBSnake", "TMEdgeSnake", "TMIntSnake", "RelSnake", "PolySnake", "PolySnake2",
+                      "BFitSnake"}))
+            return through(unrealSup(o, 1), 2, depth);
+        if (named(o, {"GeoSnake", "NURBSnake", "NUBFitSnake"})) return through(unrealSup(o, 2), 2, depth);
+        if (named(o, {"SubSurf", "TMTrim1"})) return through(unrealSup(o, 0), 2, depth);
+        if (named(o, {"SubSnake", "BSubSnake", "TMBSubSnake"})) return through(host1(o, 1, depth + 1), 2, depth);
+        if (named(o, {"TabSnake"})) {
+            kx_OBJ s = unrealSup(o, 1);
+            if (s && kx_GetObjectClass(s) == 1) return through(s, 2, depth);
+            return s;
+        }
+        if (named(o, {"TrimSurf"})) {
+            kx_OBJ s = unrealSup(o, 0);
+            if (!s) return nullptr;
+            if (kx_GetObjectClass(s) == 3) return s;
+            if (kx_GetObjectClass(s) == 1) return through(s, 2, depth);
+            return nullptr;
+        }
+        return nullptr;
+    }
+    if (level == 3) {
+        if (named(o, {"AbsSeed"})) return unrealSup(o, 0);
+        if (named(o, {"RelSeed"})) return through(unrealSup(o, 0), 3, depth);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_NumCurveBreaks(kx_OBJ o, int order) { return countSelected(curveBreaks(o), order, false); }
+int kx_NumSnakeBreaks(kx_OBJ o, int order) { return countSelected(snakeBreaks(o), order, false); }
+int kx_NumGraphBreaks(kx_OBJ o, int order) { return countSelected(graphBreaks(o), order, false); }
+
+const s_Break *kx_GetCurveBreak(kx_OBJ o, int order, int i) {
+    return static_cast<const s_Break *>(selected(curveBreaks(o), order, i, false));
+}
+const s_Break *kx_GetSnakeBreak(kx_OBJ o, int order, int i) {
+    return static_cast<const s_Break *>(selected(snakeBreaks(o), order, i, false));
+}
+const s_Break *kx_GetGraphBreak(kx_OBJ o, int order, int i) {
+    return static_cast<const s_Break *>(selected(graphBreaks(o), order, i, false));
+}
+
+int kx_NumSurfBreaks(kx_OBJ o, int dir, int order) { return countSelected(surfBreaks(o, dir), order, true); }
+
+const s_BreakLine *kx_GetSurfBreak(kx_OBJ o, int dir, int order, int i) {
+    return static_cast<const s_BreakLine *>(selected(surfBreaks(o, dir), order, i, true));
+}
+
+int kx_IsOnSurfaceBreakline(kx_OBJ o, double *t, int dir, int order, double tol) {
+    const SDAP *l = surfBreaks(o, dir);
+    if (!l || !t) return 0;
+    int number = 0;
+    for (int i = 0; i < l->count; ++i) {
+        const s_BreakLine *b = static_cast<s_BreakLine *>(l->data[i]);
+        if (order != -1 && b->order > order) continue;
+        ++number;
+        if (std::fabs(b->t - *t) < tol) {
+            *t = b->t;
+            return number;
+        }
+    }
+    return 0;
+}
+
+void kx_CopyBreak(s_Break *dst, const s_Break *src) {
+    dst->t = src->t;
+    dst->order = src->order;
+    dst->dim = src->dim;
+    const int n = src->dim < 0 ? 0 : (src->dim > 3 ? 3 : src->dim);
+    for (int i = 0; i < 3; ++i) {
+        dst->value[i] = i < n ? src->value[i] : 0.0;
+        dst->left[i] = i < n ? src->left[i] : 0.0;
+        dst->right[i] = i < n ? src->right[i] : 0.0;
+    }
+}
+
+int kx_AppendCurveBreak(kx_OBJ o, const s_Break *b) { return appendTo(curveBreaks(o), b); }
+int kx_AppendSnakeBreak(kx_OBJ o, const s_Break *b) { return appendTo(snakeBreaks(o), b); }
+int kx_AppendGraphBreak(kx_OBJ o, const s_Break *b) { return appendTo(graphBreaks(o), b); }
+
+int kx_AddCvSnBreak(kx_OBJ o, const s_Break *b, int snake) {
+    return addOrdered<s_Break>(snake ? snakeBreaks(o) : curveBreaks(o), b, copyOf);
+}
+
+int kx_ReplaceCvSnBreak(kx_OBJ o, int i, const s_Break *b, int snake) {
+    SDAP *l = snake ? snakeBreaks(o) : curveBreaks(o);
+    if (!l || i < 1 || i > l->count) return 0;
+    kx_CopyBreak(static_cast<s_Break *>(l->data[i - 1]), b);
+    return 1;
+}
+
+int kx_AddSurfBreak(kx_OBJ o, int dir, const s_BreakLine *b) {
+    return addOrdered<s_BreakLine>(surfBreaks(o, dir), b, copyLine);
+}
+
+int kx_InsertBreakParam(SDAF *params, SDAI *orders, double t, int order, double tol) {
+    if (!(t > tol && t < 1 - tol)) return 0;
+    for (int i = 0; i < params->count; ++i) {
+        if (std::fabs(params->data[i] - t) <= tol) {
+            if (order < orders->data[i]) orders->data[i] = order;
+            return 1;
+        }
+        if (params->data[i] > t) {
+            kx_InsertAtSDAF(params, i, t);
+            kx_InsertAtSDAI(orders, i, order);
+            return 1;
+        }
+    }
+    kx_AppendToSDAF(params, t);
+    kx_AppendToSDAI(orders, order);
+    return 1;
+}
+
+int kx_MakeBreakSampleParams(const SDAF *params, double d, int dim, s_Array *out, s_Array *table) {
+    const int n = params->count;
+    if (n <= 0) return 0;
+    if (kx_Redim(out, 1, 1, 3 * n) != 0 || kx_Redim(table, 3, 1, 3 * n, 0, 1, 1, dim) != 0) return 0;
+    for (int k = 1; k <= n; ++k) {
+        const double t = params->data[k - 1];
+        kx::A1(out, 3 * k - 2) = t - d;
+        kx::A1(out, 3 * k - 1) = t;
+        kx::A1(out, 3 * k) = t + d;
+    }
+    return n;
+}
+
+int kx_StoreBreaksFromTable(kx_OBJ o, const SDAF *params, const SDAI *orders, const s_Array *table) {
+    const int dim = table->upper[2] - table->lower[2] + 1;
+    int stored = 0;
+    for (int k = 1; k <= params->count; ++k) {
+        s_Break b{};
+        b.t = params->data[k - 1];
+        b.order = kx_GetAtSDAI(orders, k - 1);
+        b.dim = dim;
+        for (int c = 0; c < dim && c < 3; ++c) {
+            b.value[c] = kx::A3(table, 3 * k - 1, 0, c + 1);
+            b.left[c] = kx::A3(table, 3 * k - 2, 1, c + 1);
+            b.right[c] = kx::A3(table, 3 * k, 1, c + 1);
+        }
+        stored += dim == 2 ? kx_AppendSnakeBreak(o, &b) : kx_AppendCurveBreak(o, &b);
+    }
+    return stored;
+}
+
+kx_OBJ kx_GetObjectHost(kx_OBJ o, int level) {
+    if (!o || kx_IsSystemObject(o) || o->type == 2) return nullptr;
+    if (!kx_ForceValidTable(o)) return nullptr;
+    const char sub = kx_GetObjectSubClass(o);
+    const int rec = opsIndexOf(o);
+    if (isPointRecord(rec)) {
+        PointExt *p = pointExt(o);
+        switch (sub) {
+        case 'e': return level == 1 ? p->host1 : nullptr;
+        case 'r': return level == 1 ? p->host1 : level == 2 ? p->host2 : nullptr;
+        case 'm': return level == 2 ? p->host2 : nullptr;
+        case 'S': return level == 3 ? p->host2 : nullptr;
+        case 'G': return level == 2 ? p->host2 : nullptr;
+        case 'W': return level == 1 ? p->host1 : level == 2 ? p->host2 : nullptr;
+        default: return nullptr;
+        }
+    }
+    if (sub == 'n' && isSnakeRecord(rec)) return level == 2 ? curveExt(o)->surface : nullptr;
+    if (sub == 'N' && rec == 27) return level == 2 ? meshExt(o)->host : nullptr;
+    return nullptr;
+}
+
+kx_OBJ kx_GetObjectHost1(kx_OBJ o, int level) { return host1(o, level, 0); }
+
+} // extern "C"

@@ -1,0 +1,841 @@
+// Class operations of records 3 to 28: initialise, free and clear the class
+// extension, and the class's common evaluation work (tables, breaks, boxes,
+// Hermite data, table chains) around the per-type evaluators.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+#include <vector>
+
+#include "core/class_records.h"
+#include "core/evaluators.h"
+#include "kxkernel/access.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+
+namespace kxi {
+
+namespace {
+
+constexpr double kBig = 1.7976931348623157e308;
+
+void initArrays(std::initializer_list<s_Array *> arrays) {
+    for (s_Array *a : arrays) kx_InitializeArray(a, 1);
+}
+void freeArrays(std::initializer_list<s_Array *> arrays) {
+    for (s_Array *a : arrays) kx_Redim(a, 0);
+}
+
+void freeBreakList(SDAP *l) {
+    for (int i = 0; i < l->count; ++i) std::free(l->data[i]);
+    kx_RedimSDAP(l, 0);
+}
+
+void resetBox(kx_OBJ o) {
+    for (int i = 0; i < 3; ++i) {
+        o->box.min[i] = kBig;
+        o->box.max[i] = -kBig;
+    }
+    o->box.valid = 0;
+}
+
+void growBox(kx_OBJ o, const double *p) {
+    for (int i = 0; i < 3; ++i) {
+        if (p[i] < o->box.min[i]) o->box.min[i] = p[i];
+        if (p[i] > o->box.max[i]) o->box.max[i] = p[i];
+    }
+    o->box.valid = 1;
+}
+
+// ---- Visible base ----
+
+void visibleInit(kx_OBJ o) {
+    baseInit(o);
+    resetBox(o);
+    o->chain = nullptr;
+}
+
+void visibleFree(kx_OBJ o) {
+    baseFree(o);
+    kx_FreeTableChain(o->chain);
+    o->chain = nullptr;
+}
+
+void visibleClear(kx_OBJ o) {
+    baseClear(o);
+    if (o->flags & KXOF_IN_RTREE) rtreeRemoveObject(o);
+    resetBox(o);
+    kx_FreeTableChain(o->chain);
+    o->chain = nullptr;
+}
+
+// The evaluate operation of an object whose type has no evaluator.
+int unserved(kx_OBJ o) {
+    kx_SetObjectError(o, 109);
+    return 0;
+}
+
+// ---- Table chains ----
+
+// A chain node holding the rows 0..n of a curve table as one polyline.
+void curveChain(kx_OBJ o, const s_Array *table) {
+    kx_FreeTableChain(o->chain);
+    o->chain = nullptr;
+    const int n = table->upper[0] - 1;
+    TableChain *node = kx_NewTableChainNode(&o->chain, n + 1, 0, 1);
+    if (!node) return;
+    for (int i = 0; i <= n; ++i)
+        for (int c = 1; c <= 3; ++c) node->points[3 * i + c - 1] = kx::A3(table, i, 0, c);
+}
+
+double &tableAt4(s_Array *t, int i, int j, int k, int c) {
+    const long e1 = t->upper[1] - t->lower[1] + 1, e2 = t->upper[2] - t->lower[2] + 1,
+               e3 = t->upper[3] - t->lower[3] + 1;
+    const long off = (((long)(i - t->lower[0]) * e1 + (j - t->lower[1])) * e2 + (k - t->lower[2])) * e3 +
+                     (c - t->lower[3]);
+    return static_cast<double *>(t->data)[off];
+}
+
+// The surface net: one node with rows 0..nu and columns 0..nv.
+void surfaceChain(kx_OBJ o, const s_Array *table, int nu, int nv) {
+    kx_FreeTableChain(o->chain);
+    o->chain = nullptr;
+    TableChain *node = kx_NewTableChainNode(&o->chain, (nu + 1) * (nv + 1), 0, nv + 1);
+    if (!node) return;
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j)
+            for (int c = 1; c <= 3; ++c) node->points[3 * (i * (nv + 1) + j) + c - 1] = kx::A3(table, i, j, c);
+}
+
+// ---- Graph (record 3) ----
+
+void graphInit(kx_OBJ o) {
+    baseInit(o);
+    o->ext = new (std::nothrow) GraphExt;
+}
+void graphFree(kx_OBJ o) {
+    if (GraphExt *g = graphExt(o)) {
+        freeBreakList(&g->breaks);
+        delete g;
+        o->ext = nullptr;
+    }
+    baseFree(o);
+}
+void graphClear(kx_OBJ o) {
+    baseClear(o);
+    if (GraphExt *g = graphExt(o)) freeBreakList(&g->breaks);
+}
+
+int graphEvaluate(kx_OBJ o) {
+    TypeEvaluators &ev = evaluatorsOf(o->type);
+    if (!ev.graph || !ev.graphBreaks) return unserved(o);
+    GraphExt *g = graphExt(o);
+    SDAF params{0, nullptr};
+    SDAI orders{0, nullptr};
+    int ok = ev.graphBreaks(o, &params, &orders) ? 1 : 0;
+    s_Array p, t;
+    kx_InitializeArray(&p, 1);
+    kx_InitializeArray(&t, 1);
+    for (int b = 0; ok && b < params.count; ++b) {
+        const double tb = params.data[b];
+        kx_Redim(&p, 1, 0, 2);
+        kx::A1(&p, 0) = tb - 1e-12;
+        kx::A1(&p, 1) = tb;
+        kx::A1(&p, 2) = tb + 1e-12;
+        kx_Redim(&t, 2, 0, 2, 0, 1);
+        if (!ev.graph(o, &p, 1, &t)) {
+            ok = 0;
+            break;
+        }
+        s_Break br{};
+        br.t = tb;
+        br.order = kx_GetAtSDAI(&orders, b);
+        br.dim = 1;
+        br.value[0] = kx::A2(&t, 1, 0);
+        br.left[0] = kx::A2(&t, 0, 1);
+        br.right[0] = kx::A2(&t, 2, 1);
+        kx_AppendGraphBreak(o, &br);
+    }
+    if (ok && g->breaks.count > 0) {
+        double lo = kBig, hi = -kBig;
+        for (int i = 0; i < g->breaks.count; ++i) {
+            const s_Break *b = static_cast<s_Break *>(g->breaks.data[i]);
+            lo = std::fmin(lo, b->value[0]);
+            hi = std::fmax(hi, b->value[0]);
+        }
+        const double r = hi - lo;
+        for (int i = 0; i < g->breaks.count; ++i) {
+            s_Break *b = static_cast<s_Break *>(g->breaks.data[i]);
+            if (b->order == 1 && std::fabs(b->left[0] - b->right[0]) <= 0.001 * r) b->order = 2;
+        }
+    }
+    kx_Redim(&p, 0);
+    kx_Redim(&t, 0);
+    kx_RedimSDAF(&params, 0);
+    kx_RedimSDAI(&orders, 0);
+    kx_SetObjectFlag(o, KXOF_VALID, ok);
+    return ok;
+}
+
+// ---- Table-chain objects (record 4) ----
+
+int chainEvaluate(kx_OBJ o) {
+    TypeEvaluators &ev = evaluatorsOf(o->type);
+    if (!ev.chain) return unserved(o);
+    const int ok = ev.chain(o);
+    if (ok && o->error == 0) {
+        o->flags |= KXOF_VALID;
+        return 1;
+    }
+    return 0;
+}
+
+// Visible records whose extension is a plain struct: initialise makes it,
+// free releases it.
+template <class Ext> void extInit(kx_OBJ o) {
+    visibleInit(o);
+    o->ext = new (std::nothrow) Ext;
+}
+template <class Ext> void extFree(kx_OBJ o) {
+    delete static_cast<Ext *>(o->ext);
+    o->ext = nullptr;
+    visibleFree(o);
+}
+
+// ---- Frames (record 5) ----
+// The frame's drawing: six lines of two points, the x axis solid, the y
+// axis in two dashes and the z axis in three, each a fifth of the model's
+// size long; the box holds them all.
+void frameChain(kx_OBJ o, const FrameExt *f) {
+    kx_FreeTableChain(o->chain);
+    o->chain = nullptr;
+    double L = o->model ? kx_GetModelSize(o->model) / 5.0 : 0.0;
+    if (!(L > 0.0)) L = 0.5;
+    TableChain *node = kx_NewTableChainNode(&o->chain, 12, 0, 6);
+    const struct {
+        int axis;
+        double from, to;
+    } lines[6] = {{0, 0, 1}, {1, 0, 0.4}, {1, 0.6, 1}, {2, 0, 0.25}, {2, 0.375, 0.625}, {2, 0.75, 1}};
+    resetBox(o);
+    growBox(o, f->origin);
+    for (int c = 0; c < 6; ++c)
+        for (int r = 0; r < 2; ++r) {
+            const double s = L * (r ? lines[c].to : lines[c].from);
+            double p[3];
+            for (int k = 0; k < 3; ++k) p[k] = f->origin[k] + s * f->axes[lines[c].axis][k];
+            if (node) std::memcpy(node->points + 3 * (r * 6 + c), p, sizeof p);
+            growBox(o, p);
+        }
+}
+
+int frameEvaluate(kx_OBJ o) {
+    FrameExt *f = frameExt(o);
+    if (!evalFrame(o, f->origin, f->axes)) return 0;
+    frameChain(o, f);
+    o->flags |= KXOF_VALID;
+    return 1;
+}
+
+// ---- Point-like records (6 to 10, 26, 28) ----
+
+void pointClear(kx_OBJ o) {
+    visibleClear(o);
+    if (PointExt *p = pointExt(o)) {
+        p->host1 = nullptr;
+        p->host2 = nullptr;
+    }
+}
+int pointEvaluate(kx_OBJ o) {
+    TypeEvaluators &ev = evaluatorsOf(o->type);
+    if (!ev.point) return unserved(o);
+    PointExt *p = pointExt(o);
+    if (!ev.point(o, p)) return 0;
+    resetBox(o);
+    growBox(o, p->pos);
+    o->flags |= KXOF_VALID;
+    return 1;
+}
+
+// ---- Curves and snakes (records 11, 12, 18 to 23) ----
+
+void curveInit(kx_OBJ o) {
+    visibleInit(o);
+    auto *c = new (std::nothrow) CurveExt;
+    if (c) {
+        initArrays({&c->table, &c->bezier, &c->uvTable, &c->uvBezier});
+        kx_InitializeNURBSRepCurve(&c->rep);
+        kx_InitializeNURBSRepCurve(&c->uvRep);
+        kx_InitializePPSpline(&c->pp);
+    }
+    o->ext = c;
+}
+
+void curveFree(kx_OBJ o) {
+    if (CurveExt *c = curveExt(o)) {
+        freeArrays({&c->table, &c->bezier, &c->uvTable, &c->uvBezier});
+        freeBreakList(&c->breaks);
+        freeBreakList(&c->snakeBreaks);
+        kx_FreeNURBSRepCurve(&c->rep);
+        kx_FreeNURBSRepCurve(&c->uvRep);
+        kx_DeallocatePPSpline(&c->pp);
+        std::free(c->arcData);
+        if (c->chain && c->freeChain) c->freeChain(c->chain);
+        delete c;
+        o->ext = nullptr;
+    }
+    visibleFree(o);
+}
+
+void curveClear(kx_OBJ o) {
+    visibleClear(o);
+    if (CurveExt *c = curveExt(o)) {
+        freeBreakList(&c->breaks);
+        freeBreakList(&c->snakeBreaks);
+        c->rep.valid = c->rep.exact = 0;
+        c->uvRep.valid = c->uvRep.exact = 0;
+        kx_Redim(&c->bezier, 0);
+        kx_Redim(&c->uvBezier, 0);
+        c->arcFlag = 0;
+        c->ppValid = 0;
+        if (c->chain && c->freeChain) c->freeChain(c->chain);
+        c->chain = nullptr;
+    }
+}
+
+bool sameBounds(const s_Array *a, int n, int lo0, int hi0) {
+    return a->nDim == n && a->lower[0] == lo0 && a->upper[0] == hi0;
+}
+
+// Breaks of order 1 whose two derivatives agree (within 0.001 x size in
+// every coordinate) become order 2.
+void promoteBreaks(SDAP *breaks, int dim, double size) {
+    for (int i = 0; i < breaks->count; ++i) {
+        s_Break *b = static_cast<s_Break *>(breaks->data[i]);
+        if (b->order != 1) continue;
+        bool same = true;
+        for (int c = 0; c < dim; ++c)
+            if (std::fabs(b->left[c] - b->right[c]) > 0.001 * size) same = false;
+        if (same) b->order = 2;
+    }
+}
+
+// The box of rows 0..n of a curve table.
+void boxFromCurveTable(kx_OBJ o, const s_Array *table, int n) {
+    resetBox(o);
+    for (int i = 0; i <= n; ++i) {
+        const double p[3] = {kx::A3(table, i, 0, 1), kx::A3(table, i, 0, 2), kx::A3(table, i, 0, 3)};
+        growBox(o, p);
+    }
+}
+
+// The relabel step: the breaks of a curve (or the (u, v) breaks of a snake)
+// are found in the parameter of its type's evaluator; through a relabel
+// t = r(u) they move to u = r^-1(t), their derivatives times r'(u). A spline
+// relabel adds breaks of its own where its pieces meet.
+void relabelStep(kx_OBJ o) {
+    kx_OBJ r = nullptr;
+    kx_GetObjectRelabel(o, &r);
+    if (!r || kx_IsRelabelIdentity(r, 1e-6)) return;
+    const bool snake = isSnakeRecord(opsIndexOf(o));
+    CurveExt *c = curveExt(o);
+    SDAP *list = snake ? &c->snakeBreaks : &c->breaks;
+    PPSpline pp;
+    kx_InitializePPSpline(&pp);
+    bool spline = false;
+    if (kx_GetObjectType(r) == 7) {
+        spline = kx_RelabelToPPSpline(r, &pp) != 0;
+        if (!spline) kx_Assert("success", "kxobject", __LINE__);
+    }
+    for (int i = 0; i < list->count; ++i) {
+        s_Break *b = static_cast<s_Break *>(list->data[i]);
+        double u = b->t, d = 1.0;
+        if (!kx_InverseRelabel(r, spline ? &pp : nullptr, b->t, &u, &d)) continue;
+        b->t = u;
+        for (int k = 0; k < 3; ++k) {
+            b->left[k] *= d;
+            b->right[k] *= d;
+        }
+    }
+    const int p = spline ? pp.nPieces : 0;
+    if (p > 1) {
+        s_Array params, rows;
+        kx_InitializeArray(&params, 1);
+        kx_InitializeArray(&rows, 1);
+        kx_Redim(&params, 1, 1, p - 1);
+        for (int i = 1; i < p; ++i) kx::A1(&params, i) = double(i) / p;
+        const int dim = snake ? 2 : 3;
+        kx_Redim(&rows, 3, 1, p - 1, 0, 1, 1, dim);
+        const int ok = snake ? kx_CurveFromHermiteTable(o, &params, 1, &rows) : kx_Curve(o, &params, 0, 1, &rows);
+        for (int i = 1; ok && i < p; ++i) {
+            s_Break b{};
+            b.t = double(i) / p;
+            b.order = pp.order - 1;
+            b.dim = dim;
+            for (int k = 1; k <= dim; ++k) {
+                b.value[k - 1] = kx::A3(&rows, i, 0, k);
+                b.left[k - 1] = b.right[k - 1] = kx::A3(&rows, i, 1, k);
+            }
+            kx_AddCvSnBreak(o, &b, snake ? 1 : 0);
+        }
+        freeArrays({&params, &rows});
+    }
+    kx_DeallocatePPSpline(&pp);
+}
+
+int curveEvaluate(kx_OBJ o) {
+    CurveExt *c = curveExt(o);
+    TypeEvaluators &ev = evaluatorsOf(o->type);
+    if (!ev.curve) return unserved(o);
+    c->rep.valid = c->rep.exact = 0;
+    int n = 0;
+    if (!kx_CurvDivn(o, 1, &n)) return 0;
+    if (ev.prepare && !ev.prepare(o)) return 0;
+    if (!sameBounds(&c->table, 3, -1, n + 1) && kx_Redim(&c->table, 3, -1, n + 1, 0, 1, 1, 3) != 0) {
+        kx_SetObjectError(o, 113);
+        return 0;
+    }
+    s_Array params;
+    kx_InitializeArray(&params, 1);
+    kx_Redim(&params, 1, -1, n + 1);
+    fillParamList(1, 0.0, 1.0, &params);
+    const int ok = evalCurve(o, &params, 1, &c->table);
+    kx_Redim(&params, 0);
+    if (!ok) return 0;
+    o->flags |= KXOF_VALID;
+    o->flags &= ~uint32_t(KXOF_EVALUATING);
+    curveChain(o, &c->table);
+    boxFromCurveTable(o, &c->table, n);
+    promoteBreaks(&c->breaks, 3, kx_GetObjectSize(o));
+    relabelStep(o);
+    return ok;
+}
+
+int snakeEvaluate(kx_OBJ o) {
+    CurveExt *c = curveExt(o);
+    TypeEvaluators &ev = evaluatorsOf(o->type);
+    if (!ev.snake) return unserved(o);
+    int n = 0;
+    if (!kx_CurvDivn(o, 1, &n)) return 0;
+    if (ev.prepare && !ev.prepare(o)) return 0;
+    if (!sameBounds(&c->uvTable, 3, -1, n + 1)) {
+        if (kx_Redim(&c->uvTable, 3, -1, n + 1, 0, 1, 1, 2) != 0 ||
+            kx_Redim(&c->table, 3, -1, n + 1, 0, 1, 1, 3) != 0) {
+            kx_SetObjectError(o, 113);
+            return 0;
+        }
+    }
+    s_Array params;
+    kx_InitializeArray(&params, 1);
+    kx_Redim(&params, 1, -1, n + 1);
+    fillParamList(1, 0.0, 1.0, &params);
+    int ok = evalSnake(o, &params, 1, &c->surface, &c->uvTable);
+    kx_Redim(&params, 0);
+    if (!ok) return 0;
+    // The 3-D image: surface points, and d/dt by the chain rule with the
+    // surface's partial derivatives taken by central differences.
+    const double h = 1e-6;
+    s_Array u, v, s;
+    kx_InitializeArray(&u, 1);
+    kx_InitializeArray(&v, 1);
+    kx_InitializeArray(&s, 1);
+    kx_Redim(&u, 1, 0, 2);
+    kx_Redim(&v, 1, 0, 2);
+    kx_Redim(&s, 3, 0, 2, 0, 2, 1, 3);
+    for (int i = -1; ok && i <= n + 1; ++i) {
+        const double uu = kx::A3(&c->uvTable, i, 0, 1), vv = kx::A3(&c->uvTable, i, 0, 2);
+        kx::A1(&u, 0) = uu - h;
+        kx::A1(&u, 1) = uu;
+        kx::A1(&u, 2) = uu + h;
+        kx::A1(&v, 0) = vv - h;
+        kx::A1(&v, 1) = vv;
+        kx::A1(&v, 2) = vv + h;
+        if (!evalSurface(c->surface, &u, &v, &s)) {
+            ok = 0;
+            break;
+        }
+        const double du = kx::A3(&c->uvTable, i, 1, 1), dv = kx::A3(&c->uvTable, i, 1, 2);
+        for (int k = 1; k <= 3; ++k) {
+            const double su = (kx::A3(&s, 2, 1, k) - kx::A3(&s, 0, 1, k)) / (2 * h);
+            const double sv = (kx::A3(&s, 1, 2, k) - kx::A3(&s, 1, 0, k)) / (2 * h);
+            kx::A3(&c->table, i, 0, k) = kx::A3(&s, 1, 1, k);
+            kx::A3(&c->table, i, 1, k) = su * du + sv * dv;
+        }
+    }
+    freeArrays({&u, &v, &s});
+    if (!ok) {
+        kx_SetObjectError(o, (c->surface && kx_GetObjectValid(c->surface)) ? 235 : 192);
+        return 0;
+    }
+    o->flags |= KXOF_VALID;
+    o->flags &= ~uint32_t(KXOF_EVALUATING);
+    curveChain(o, &c->table);
+    relabelStep(o);
+    boxFromCurveTable(o, &c->table, n);
+    for (int i = 0; i < c->snakeBreaks.count; ++i) {
+        s_Break *b = static_cast<s_Break *>(c->snakeBreaks.data[i]);
+        if (b->order == 1 && std::fabs(b->left[0] - b->right[0]) <= 0.001 &&
+            std::fabs(b->left[1] - b->right[1]) <= 0.001)
+            b->order = 2;
+    }
+    return 1;
+}
+
+// ---- Surfaces (records 13, 14, 24) ----
+
+void surfaceInit(kx_OBJ o) {
+    visibleInit(o);
+    auto *s = new (std::nothrow) SurfaceExt;
+    if (s) {
+        initArrays({&s->table, &s->uDer, &s->vDer, &s->uvDer, &s->uList, &s->vList, &s->hermite, &s->offsets,
+                    &s->breakOffsets});
+        kx_InitializeNURBSRepSurface(&s->rep);
+    }
+    o->ext = s;
+}
+
+void surfaceFree(kx_OBJ o) {
+    if (SurfaceExt *s = surfExt(o)) {
+        freeArrays({&s->table, &s->uDer, &s->vDer, &s->uvDer, &s->uList, &s->vList, &s->hermite, &s->offsets,
+                    &s->breakOffsets});
+        freeBreakList(&s->uBreaks);
+        freeBreakList(&s->vBreaks);
+        kx_FreeNURBSRepSurface(&s->rep);
+        kx_RedimSDAI(&s->edgeFlags, 0);
+        kx_RedimSDAI(&s->mcReversals, 0);
+        std::free(s->boundary);
+        std::free(s->triangulation);
+        delete s;
+        o->ext = nullptr;
+    }
+    visibleFree(o);
+}
+
+void surfaceClear(kx_OBJ o) {
+    visibleClear(o);
+    if (SurfaceExt *s = surfExt(o)) {
+        freeBreakList(&s->uBreaks);
+        freeBreakList(&s->vBreaks);
+        kx_RedimSDAI(&s->edgeFlags, 0);
+        s->rep.valid = 0;
+        std::free(s->boundary);
+        s->boundary = nullptr;
+        std::free(s->triangulation);
+        s->triangulation = nullptr;
+    }
+}
+
+// The Hermite parameter list of one direction: the grid j/c merged with the
+// breaklines of order up to 2, a break entered twice.
+void hermiteList(int c, const SDAP *breaks, s_Array *list) {
+    std::vector<double> b;
+    for (int i = 0; i < breaks->count; ++i) {
+        const s_BreakLine *bl = static_cast<const s_BreakLine *>(breaks->data[i]);
+        if (bl->order <= 2) b.push_back(bl->t);
+    }
+    std::vector<double> out;
+    size_t k = 0;
+    for (int j = 0; j <= c;) {
+        const double g = double(j) / c;
+        if (k < b.size() && b[k] < g - 1e-6) {
+            out.push_back(b[k]);
+            out.push_back(b[k]);
+            ++k;
+        } else if (k < b.size() && std::fabs(g - b[k]) <= 1e-6) {
+            out.push_back(g);
+            if (g > 0.0 && g < 1.0) out.push_back(g);
+            ++k;
+            ++j;
+        } else {
+            out.push_back(g);
+            ++j;
+        }
+    }
+    kx_Redim(list, 1, 0, int(out.size()) - 1);
+    for (size_t i = 0; i < out.size(); ++i) kx::A1(list, int(i)) = out[i];
+}
+
+// Sample parameters of the finite-difference Hermite table: for each list
+// entry the pair (a, b) whose difference gives the derivative, and whether
+// the entry's point is at a or at b.
+struct Samples {
+    std::vector<double> a, b;
+    std::vector<char> atB;
+};
+
+Samples hermiteSamples(const s_Array *list, double h) {
+    Samples s;
+    const int lo = list->lower[0], hi = list->upper[0];
+    for (int i = lo; i <= hi; ++i) {
+        const double x = kx::A1(list, i);
+        if (i == lo) {
+            s.a.push_back(x);
+            s.b.push_back(x + h);
+            s.atB.push_back(0);
+        } else if (x != kx::A1(list, i - 1)) {
+            s.a.push_back(x - h);
+            s.b.push_back(x);
+            s.atB.push_back(1);
+        } else {
+            s.a.push_back(x);
+            s.b.push_back(x + h);
+            s.atB.push_back(0);
+        }
+    }
+    return s;
+}
+
+int hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
+    const double h = 1e-5;
+    const Samples su = hermiteSamples(&s->uList, h), sv = hermiteSamples(&s->vList, h);
+    const int mu = int(su.a.size()), mv = int(sv.a.size());
+    s_Array U, V, T;
+    kx_InitializeArray(&U, 1);
+    kx_InitializeArray(&V, 1);
+    kx_InitializeArray(&T, 1);
+    kx_Redim(&U, 1, 0, 2 * mu - 1);
+    kx_Redim(&V, 1, 0, 2 * mv - 1);
+    for (int i = 0; i < mu; ++i) {
+        kx::A1(&U, 2 * i) = su.a[size_t(i)];
+        kx::A1(&U, 2 * i + 1) = su.b[size_t(i)];
+    }
+    for (int j = 0; j < mv; ++j) {
+        kx::A1(&V, 2 * j) = sv.a[size_t(j)];
+        kx::A1(&V, 2 * j + 1) = sv.b[size_t(j)];
+    }
+    int ok = kx_Redim(&T, 3, 0, 2 * mu - 1, 0, 2 * mv - 1, 1, 3) == 0 && evalSurface(o, &U, &V, &T);
+    if (ok) {
+        const double inv = 99999.99999999999, inv2 = 9999999999.999998;
+        for (int i = 0; i < mu; ++i)
+            for (int j = 0; j < mv; ++j) {
+                const int ia = 2 * i, ib = 2 * i + 1, ja = 2 * j, jb = 2 * j + 1;
+                const int ip = su.atB[size_t(i)] ? ib : ia, jp = sv.atB[size_t(j)] ? jb : ja;
+                for (int c = 1; c <= 3; ++c) {
+                    tableAt4(&s->hermite, i, j, 0, c) = kx::A3(&T, ip, jp, c);
+                    tableAt4(&s->hermite, i, j, 1, c) = (kx::A3(&T, ib, jp, c) - kx::A3(&T, ia, jp, c)) * inv;
+                    tableAt4(&s->hermite, i, j, 2, c) = (kx::A3(&T, ip, jb, c) - kx::A3(&T, ip, ja, c)) * inv;
+                    tableAt4(&s->hermite, i, j, 3, c) = (kx::A3(&T, ib, jb, c) - kx::A3(&T, ib, ja, c) -
+                                                          kx::A3(&T, ia, jb, c) + kx::A3(&T, ia, ja, c)) *
+                                                         inv2;
+                }
+            }
+    }
+    freeArrays({&U, &V, &T});
+    return ok;
+}
+
+int hermiteFromNurb(SurfaceExt *s) {
+    s_Array U, V, R;
+    kx_InitializeArray(&U, 1);
+    kx_InitializeArray(&V, 1);
+    kx_InitializeArray(&R, 1);
+    kx_CopyArray(&U, &s->uList);
+    kx_CopyArray(&V, &s->vList);
+    // Each side of a break is evaluated on its own side.
+    for (s_Array *L : {&U, &V})
+        for (int i = L->lower[0] + 1; i <= L->upper[0]; ++i)
+            if (kx::A1(L, i) == kx::A1(L, i - 1)) {
+                kx::A1(L, i - 1) -= 1e-12;
+                kx::A1(L, i) += 1e-12;
+            }
+    const int mu = U.upper[0], mv = V.upper[0];
+    int ok = kx_Redim(&R, 4, 0, mu, 0, mv, 0, 5, 1, 3) == 0 &&
+             kx_NURBSurfEval(&s->rep.nurb, &U, &V, 2, &R, nullptr, nullptr) == 0;
+    if (ok)
+        for (int i = 0; i <= mu; ++i)
+            for (int j = 0; j <= mv; ++j)
+                for (int c = 1; c <= 3; ++c) {
+                    tableAt4(&s->hermite, i, j, 0, c) = tableAt4(&R, i, j, 0, c);
+                    tableAt4(&s->hermite, i, j, 1, c) = tableAt4(&R, i, j, 1, c);
+                    tableAt4(&s->hermite, i, j, 2, c) = tableAt4(&R, i, j, 2, c);
+                    tableAt4(&s->hermite, i, j, 3, c) = tableAt4(&R, i, j, 4, c);
+                }
+    freeArrays({&U, &V, &R});
+    return ok;
+}
+
+// Derivative tables at the grid nodes, from the Hermite table (each grid
+// node is a list entry; at a doubled entry the left side is taken).
+void derivativeTables(SurfaceExt *s, int nu, int nv) {
+    auto index = [](const s_Array *list, int n) {
+        std::vector<int> idx(size_t(n) + 1, 0);
+        int j = 0;
+        for (int i = list->lower[0]; i <= list->upper[0] && j <= n; ++i)
+            if (std::fabs(kx::A1(list, i) - double(j) / n) <= 1e-9) idx[size_t(j++)] = i;
+        return idx;
+    };
+    const std::vector<int> iu = index(&s->uList, nu), iv = index(&s->vList, nv);
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j)
+            for (int c = 1; c <= 3; ++c) {
+                kx::A3(&s->uDer, i, j, c) = tableAt4(&s->hermite, iu[size_t(i)], iv[size_t(j)], 1, c);
+                kx::A3(&s->vDer, i, j, c) = tableAt4(&s->hermite, iu[size_t(i)], iv[size_t(j)], 2, c);
+                kx::A3(&s->uvDer, i, j, c) = tableAt4(&s->hermite, iu[size_t(i)], iv[size_t(j)], 3, c);
+            }
+}
+
+int closureOf(const s_Array *t, int nu, int nv, double tol) {
+    int mask = 3;
+    for (int j = 0; j <= nv && (mask & 1); ++j)
+        for (int c = 1; c <= 3; ++c)
+            if (std::fabs(kx::A3(t, 0, j, c) - kx::A3(t, nu, j, c)) > tol) mask &= ~1;
+    for (int i = 0; i <= nu && (mask & 2); ++i)
+        for (int c = 1; c <= 3; ++c)
+            if (std::fabs(kx::A3(t, i, 0, c) - kx::A3(t, i, nv, c)) > tol) mask &= ~2;
+    return mask;
+}
+
+int surfaceEvaluate(kx_OBJ o) {
+    SurfaceExt *s = surfExt(o);
+    TypeEvaluators &ev = evaluatorsOf(o->type);
+    if (!ev.surface) return unserved(o);
+    if (s->rep.valid) kx_Assert("this->NURBRep.valid == FALSE", "kxobject", __LINE__);
+    int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
+    if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth)) return 0;
+    const int nu = ud * us, nv = vd * vs;
+    if (!(s->table.nDim == 3 && s->table.upper[0] == nu + 1 && s->table.upper[1] == nv + 1)) {
+        if (kx_Redim(&s->table, 3, -1, nu + 1, -1, nv + 1, 1, 3) || kx_Redim(&s->uDer, 3, 0, nu, 0, nv, 1, 3) ||
+            kx_Redim(&s->vDer, 3, 0, nu, 0, nv, 1, 3) || kx_Redim(&s->uvDer, 3, 0, nu, 0, nv, 1, 3)) {
+            kx_SetObjectError(o, 113);
+            return 0;
+        }
+    }
+    s_Array U, V;
+    kx_InitializeArray(&U, 1);
+    kx_InitializeArray(&V, 1);
+    kx_Redim(&U, 1, -1, nu + 1);
+    kx_Redim(&V, 1, -1, nv + 1);
+    fillParamList(1, 0.0, 1.0, &U);
+    fillParamList(1, 0.0, 1.0, &V);
+    int ok = evalSurface(o, &U, &V, &s->table);
+    freeArrays({&U, &V});
+    if (ok && ev.collectBreaks) ok = ev.collectBreaks(o);
+    if (ok) {
+        hermiteList(nu, &s->uBreaks, &s->uList);
+        hermiteList(nv, &s->vBreaks, &s->vList);
+        const int mu = s->uList.upper[0], mv = s->vList.upper[0];
+        ok = kx_Redim(&s->hermite, 4, 0, mu, 0, mv, 0, 3, 1, 3) == 0;
+        if (ok) ok = s->rep.valid ? hermiteFromNurb(s) : hermiteByDifferences(o, s);
+        if (ok) derivativeTables(s, nu, nv);
+    }
+    if (!ok) return 0;
+    o->flags |= KXOF_VALID;
+    o->flags &= ~uint32_t(KXOF_EVALUATING);
+    surfaceChain(o, &s->table, nu, nv);
+    resetBox(o);
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j) {
+            const double p[3] = {kx::A3(&s->table, i, j, 1), kx::A3(&s->table, i, j, 2), kx::A3(&s->table, i, j, 3)};
+            growBox(o, p);
+        }
+    s->closure = uint8_t(closureOf(&s->table, nu, nv, 1e-8 * kx_GetObjectSize(o)));
+    return 1;
+}
+
+// ---- Solids (record 15) ----
+
+void solidInit(kx_OBJ o) {
+    visibleInit(o);
+    auto *s = new (std::nothrow) SolidExt;
+    if (s) kx_InitializeArray(&s->table, 1);
+    o->ext = s;
+}
+void solidFree(kx_OBJ o) {
+    if (SolidExt *s = solidExt(o)) {
+        kx_Redim(&s->table, 0);
+        delete s;
+        o->ext = nullptr;
+    }
+    visibleFree(o);
+}
+int solidEvaluate(kx_OBJ o) {
+    SolidExt *s = solidExt(o);
+    TypeEvaluators &ev = evaluatorsOf(o->type);
+    if (!ev.solid) return unserved(o);
+    int d[7];
+    if (!kx_SolidDivn(o, 1, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6])) return 0;
+    const int a = d[0] * d[1], b = d[2] * d[3], c = d[4] * d[5];
+    if (!(s->table.nDim == 4 && s->table.upper[0] == a + 1 && s->table.upper[1] == b + 1 &&
+          s->table.upper[2] == c + 1) &&
+        kx_Redim(&s->table, 4, -1, a + 1, -1, b + 1, -1, c + 1, 1, 3) != 0) {
+        kx_SetObjectError(o, 113);
+        return 0;
+    }
+    s_Array U, V, W;
+    kx_InitializeArray(&U, 1);
+    kx_InitializeArray(&V, 1);
+    kx_InitializeArray(&W, 1);
+    kx_Redim(&U, 1, -1, a + 1);
+    kx_Redim(&V, 1, -1, b + 1);
+    kx_Redim(&W, 1, -1, c + 1);
+    fillParamList(1, 0.0, 1.0, &U);
+    fillParamList(1, 0.0, 1.0, &V);
+    fillParamList(1, 0.0, 1.0, &W);
+    const int ok = evalSolid(o, &U, &V, &W, &s->table);
+    freeArrays({&U, &V, &W});
+    if (!ok) return 0;
+    resetBox(o);
+    for (int i = 0; i <= a; ++i)
+        for (int j = 0; j <= b; ++j)
+            for (int k = 0; k <= c; ++k) {
+                const double p[3] = {tableAt4(&s->table, i, j, k, 1), tableAt4(&s->table, i, j, k, 2),
+                                     tableAt4(&s->table, i, j, k, 3)};
+                growBox(o, p);
+            }
+    o->flags |= KXOF_VALID;
+    return 1;
+}
+
+// ---- Mesh and topology records (16, 17, 25, 27) ----
+
+void meshInit(kx_OBJ o) {
+    visibleInit(o);
+    auto *m = new (std::nothrow) MeshExt;
+    if (m) kx_InitializeArray(&m->table, 1);
+    o->ext = m;
+}
+void meshFree(kx_OBJ o) {
+    if (MeshExt *m = meshExt(o)) {
+        if (m->data && m->freeData) m->freeData(m->data);
+        kx_Redim(&m->table, 0);
+        delete m;
+        o->ext = nullptr;
+    }
+    visibleFree(o);
+}
+
+} // namespace
+
+int opsIndexOf(kx_OBJ o) {
+    if (!o) return -1;
+    if (o->type == -1) return 0;
+    const TypeRec *r = typeRec(o->type);
+    return r ? r->ops : -1;
+}
+bool isCurveRecord(int rec) { return rec == 11 || rec == 12 || (rec >= 18 && rec <= 23); }
+bool isSnakeRecord(int rec) { return rec == 12 || rec == 22 || rec == 23; }
+bool isSurfaceRecord(int rec) { return rec == 13 || rec == 14 || rec == 24; }
+bool isPointRecord(int rec) { return (rec >= 6 && rec <= 10) || rec == 26 || rec == 28; }
+
+void installClassOps() {
+    const int32_t size = int32_t(sizeof(tagKX_OBJ));
+    auto set = [size](int rec, void (*init)(kx_OBJ), void (*fr)(kx_OBJ), void (*cl)(kx_OBJ), int (*ev)(kx_OBJ)) {
+        s_ClassOps *ops = mutableClassOpsRecord(rec);
+        *ops = s_ClassOps{size, init, fr, cl, ev, nullptr};
+    };
+    set(3, graphInit, graphFree, graphClear, graphEvaluate);
+    set(4, visibleInit, visibleFree, visibleClear, chainEvaluate);
+    set(5, extInit<FrameExt>, extFree<FrameExt>, visibleClear, frameEvaluate);
+    for (int rec : {6, 7, 8, 9, 10, 26, 28}) set(rec, extInit<PointExt>, extFree<PointExt>, pointClear, pointEvaluate);
+    for (int rec : {11, 18, 19, 20, 21}) set(rec, curveInit, curveFree, curveClear, curveEvaluate);
+    for (int rec : {12, 22, 23}) set(rec, curveInit, curveFree, curveClear, snakeEvaluate);
+    for (int rec : {13, 14, 24}) set(rec, surfaceInit, surfaceFree, surfaceClear, surfaceEvaluate);
+    set(15, solidInit, solidFree, visibleClear, solidEvaluate);
+    for (int rec : {16, 17, 25, 27}) set(rec, meshInit, meshFree, visibleClear, chainEvaluate);
+    installTypeEvaluators();
+}
+
+} // namespace kxi

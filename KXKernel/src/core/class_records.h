@@ -1,0 +1,128 @@
+// Class extensions of the object record: what each class-operations record
+// adds to the common head and computes when the object is evaluated. The
+// record's initialise operation allocates its extension (tagKX_OBJ::ext) and
+// its free operation releases it.
+#ifndef KXKERNEL_CLASS_RECORDS_H
+#define KXKERNEL_CLASS_RECORDS_H
+
+#include "core/kx_internal.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/ppspline.h"
+
+namespace kxi {
+
+// Records 1 (Variable, LSLength, LSReal) and 2 (Formula).
+struct RealExt {
+    double value = 0.0;
+    int32_t dims = 0;        // four signed bytes: L, M, T, I exponents
+    int32_t statedDims = 0;  // Formula: the dimensions it was read or created with
+    uint8_t *code = nullptr; // Formula: postfix expression code (heap, owned)
+    uint8_t codeLen = 0;
+    int32_t evalError = 0; // the error code the last evaluation recorded, 0 for none
+};
+
+inline RealExt *realExt(kx_OBJ o) { return static_cast<RealExt *>(o->ext); }
+
+// Record 3: graphs.
+struct GraphExt {
+    SDAP breaks{0, nullptr}; // s_Break records, dimension 1
+};
+
+// Record 5: frames.
+struct FrameExt {
+    double origin[3] = {0, 0, 0};
+    double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+
+// Records 6 to 10, 26 and 28: point-like objects. Each record uses the
+// fields its class needs (bead: t and curve; magnet: uv and surface; ring:
+// t, uv, snake and surface; seed: uvw and solid; mesh points: mesh host).
+struct PointExt {
+    double pos[3] = {0, 0, 0};
+    double t = 0;
+    double uv[2] = {0, 0};
+    double uvw[3] = {0, 0, 0};
+    kx_OBJ host1 = nullptr; // curve, snake or mesh snake
+    kx_OBJ host2 = nullptr; // surface, mesh or solid
+};
+
+// Records 11, 12 and 18 to 23: curves and snakes.
+struct CurveExt {
+    s_Array table;   // [-1..n+1][0..1][1..3]
+    SDAP breaks{0, nullptr};
+    s_Array bezier;
+    NURBSRepCurve rep;
+    // Snakes.
+    s_Array uvTable; // [-1..n+1][0..1][1..2]
+    kx_OBJ surface = nullptr;
+    SDAP snakeBreaks{0, nullptr};
+    s_Array uvBezier;
+    NURBSRepCurve uvRep;
+    // Record 18 (arcs): circle data filled by the arc evaluator.
+    void *arcData = nullptr;
+    int32_t arcFlag = 0;
+    // Record 19 (B-spline curves): piecewise-polynomial form.
+    PPSpline pp;
+    int32_t ppInt = 0;
+    int32_t ppValid = 0;
+    // Records 20 and 22: poly chain; 21 and 23: procedure drivers. Owned by
+    // their evaluators, which free them through these hooks.
+    void *chain = nullptr;
+    void (*freeChain)(void *) = nullptr;
+};
+
+// Records 13, 14 and 24: surfaces.
+struct SurfaceExt {
+    s_Array table;  // [-1..nu+1][-1..nv+1][1..3]
+    s_Array uDer;   // [0..nu][0..nv][1..3]
+    s_Array vDer;
+    s_Array uvDer;
+    s_Array uList;  // Hermite u parameters
+    s_Array vList;
+    s_Array hermite; // [0..mu][0..mv][0..3][1..3]
+    SDAP uBreaks{0, nullptr};
+    SDAP vBreaks{0, nullptr};
+    NURBSRepSurface rep;
+    uint8_t closure = 0;
+    SDAI edgeFlags{0, nullptr};
+    SDAI mcReversals{0, nullptr};
+    // Record 14 (TrimSurf).
+    void *boundary = nullptr;
+    void *triangulation = nullptr;
+    // Record 24 (DevSurf): ruling offsets.
+    s_Array offsets;
+    s_Array breakOffsets;
+};
+
+// Record 15: solids.
+struct SolidExt {
+    s_Array table; // [-1..a+1][-1..b+1][-1..c+1][1..3]
+};
+
+// Records 16, 17, 25 and 27: mesh and topology data, owned by that code.
+struct MeshExt {
+    void *data = nullptr;
+    void (*freeData)(void *) = nullptr;
+    kx_OBJ host = nullptr;
+    s_Array table;
+    int32_t periodic = 0;
+};
+
+inline CurveExt *curveExt(kx_OBJ o) { return static_cast<CurveExt *>(o->ext); }
+inline SurfaceExt *surfExt(kx_OBJ o) { return static_cast<SurfaceExt *>(o->ext); }
+inline PointExt *pointExt(kx_OBJ o) { return static_cast<PointExt *>(o->ext); }
+inline GraphExt *graphExt(kx_OBJ o) { return static_cast<GraphExt *>(o->ext); }
+inline FrameExt *frameExt(kx_OBJ o) { return static_cast<FrameExt *>(o->ext); }
+inline SolidExt *solidExt(kx_OBJ o) { return static_cast<SolidExt *>(o->ext); }
+inline MeshExt *meshExt(kx_OBJ o) { return static_cast<MeshExt *>(o->ext); }
+
+// Which extension an object carries, by its class-operations record.
+int opsIndexOf(kx_OBJ o);
+bool isCurveRecord(int rec);   // 11, 12, 18..23
+bool isSnakeRecord(int rec);   // 12, 22, 23
+bool isSurfaceRecord(int rec); // 13, 14, 24
+bool isPointRecord(int rec);   // 6..10, 26, 28
+
+} // namespace kxi
+
+#endif

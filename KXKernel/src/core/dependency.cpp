@@ -1,0 +1,520 @@
+// Name uniqueness checks and queries over the dependency graph: supports,
+// dependents, ancestors, intermediate objects, hosts' guests, the support
+// cycle walk, the graph check and the dependency order of a model.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/kx_internal.h"
+#include "kxkernel/access.h"
+#include "kxkernel/dependency.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+
+namespace kxi {
+
+// A SolveSet's declared number of free objects (its second integer) and the
+// SolveSet that varies an object.
+int nFreeObjects(kx_OBJ o) {
+    if (!o || o->type != 6) return 0;
+    return kx_GetAtSDAI(&o->ints, 1);
+}
+
+kx_OBJ freeObjectSolveSet(kx_OBJ o) {
+    for (int i = 0; i < o->deps.count; ++i) {
+        kx_OBJ d = o->deps.data[i];
+        if (!d || d->type != 6) continue;
+        const int n = nFreeObjects(d);
+        for (int k = 0; k < n && k < d->sups.supports; ++k) {
+            kx_OBJ s = nullptr;
+            kx_GetObjectSup(d, k, &s);
+            if (s == o) return d;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<kx_OBJ> supportsOf(kx_OBJ o) {
+    std::vector<kx_OBJ> out;
+    for (int i = 0; i < o->sups.reals + o->sups.supports; ++i) {
+        const s_RealSupItem &it = o->sups.items[i];
+        if ((it.kind & 1) && it.value.obj && !kx_IsSystemObject(it.value.obj)) out.push_back(it.value.obj);
+    }
+    return out;
+}
+
+} // namespace kxi
+
+namespace {
+
+bool inList(const SDAH *l, kx_OBJ o) { return l && kx_IsInSDAH(l, o); }
+
+int appendUnique(SDAH *l, kx_OBJ o) {
+    if (!kx_IsInSDAH(l, o)) kx_AppendToSDAH(l, o);
+    return l->count;
+}
+
+std::vector<kx_OBJ> freeObjects(kx_OBJ ss) {
+    std::vector<kx_OBJ> out;
+    const int n = kxi::nFreeObjects(ss);
+    for (int k = 0; k < n && k < ss->sups.supports; ++k) {
+        kx_OBJ s = nullptr;
+        kx_GetObjectSup(ss, k, &s);
+        if (s && !kx_IsSystemObject(s)) out.push_back(s);
+    }
+    return out;
+}
+
+bool fits(const char *name) { return std::strlen(name) <= kx_OBJNAME_LEN; }
+
+// Depth-first search for `end` along dependents; appends the path on return.
+bool trace(kx_OBJ from, kx_OBJ end, SDAH *path, std::unordered_set<kx_OBJ> &onPath) {
+    if (from == end) {
+        kx_AppendToSDAH(path, from);
+        return true;
+    }
+    if (!onPath.insert(from).second) return false; // a cycle: do not loop
+    for (int i = 0; i < from->deps.count; ++i)
+        if (trace(from->deps.data[i], end, path, onPath)) {
+            kx_AppendToSDAH(path, from);
+            onPath.erase(from);
+            return true;
+        }
+    onPath.erase(from);
+    return false;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_IsNameUnique(kx_MODEL m, const char *name, const SDAH *exceptions) {
+    kx_OBJ o = kx_GetObjectFromName(m, name);
+    return (!o || inList(exceptions, o)) ? 1 : 0;
+}
+
+int kx_AreNamesUnique(kx_MODEL m, const SDAS *names, const SDAH *exceptions) {
+    for (int i = 0; names && i < names->count; ++i)
+        if (names->data[i] && !kx_IsNameUnique(m, names->data[i], exceptions)) return 0;
+    return 1;
+}
+
+int kx_IsNameSetUnique(kx_MODEL m, const char *base, int first, int last, const SDAH *exceptions, int flags) {
+    if ((flags & 1) && !kx_IsNameUnique(m, base, exceptions)) return 0;
+    if (flags & 2) {
+        for (int i = first; i <= last; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s%d", base, i);
+            if (!fits(name) || !kx_IsNameUnique(m, name, exceptions)) return 0;
+        }
+    }
+    return 1;
+}
+
+int kx_Is2DNameSetUnique(kx_MODEL m, const char *base, int first, int last, int last2, const SDAH *exceptions,
+                         int flags) {
+    if (!kx_IsNameSetUnique(m, base, first, last, exceptions, flags & 3)) return 0;
+    if (flags & 4) {
+        for (int i = first; i <= last; ++i)
+            for (int j = first; j <= last2; ++j) {
+                char name[80];
+                std::snprintf(name, sizeof name, "%s%d_%d", base, i, j);
+                if (!fits(name) || !kx_IsNameUnique(m, name, exceptions)) return 0;
+            }
+    }
+    return 1;
+}
+
+int kx_IsSupport(kx_OBJ o, kx_OBJ c) {
+    for (int i = 0; i < o->sups.reals + o->sups.supports; ++i)
+        if ((o->sups.items[i].kind & 1) && o->sups.items[i].value.obj == c) return 1;
+    return 0;
+}
+
+int kx_IsDependent(kx_OBJ o, kx_OBJ c) { return kx_IsInSDAH(&o->deps, c); }
+
+int kx_IsAncestor(kx_OBJ o, kx_OBJ c) {
+    if (!o || !c || kx_IsSystemObject(o) || kx_IsSystemObject(c)) return 0;
+    std::unordered_set<kx_OBJ> seen;
+    std::vector<kx_OBJ> stack{o};
+    while (!stack.empty()) {
+        kx_OBJ x = stack.back();
+        stack.pop_back();
+        for (kx_OBJ s : kxi::supportsOf(x)) {
+            if (s == c) return 1;
+            if (seen.insert(s).second) stack.push_back(s);
+        }
+    }
+    return 0;
+}
+
+int kx_IsDescendant(kx_OBJ o, kx_OBJ c) { return kx_IsAncestor(c, o); }
+
+int kx_TraceDependency(kx_OBJ start, kx_OBJ end, SDAH *path) {
+    kx_RedimSDAH(path, 0);
+    if (!start || !end) return 0;
+    std::unordered_set<kx_OBJ> onPath;
+    if (!trace(start, end, path, onPath)) {
+        kx_RedimSDAH(path, 0);
+        return 0;
+    }
+    return path->count;
+}
+
+int kx_GetAllDependents(kx_OBJ o, SDAH *list) {
+    std::unordered_set<kx_OBJ> seen(list->data, list->data + list->count);
+    std::vector<kx_OBJ> stack{o};
+    while (!stack.empty()) {
+        kx_OBJ x = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < x->deps.count; ++i) {
+            kx_OBJ d = x->deps.data[i];
+            if (seen.insert(d).second) {
+                kx_AppendToSDAH(list, d);
+                stack.push_back(d);
+            }
+        }
+    }
+    return list->count;
+}
+
+int kx_GetAllSupports(kx_OBJ o, SDAH *list) {
+    std::unordered_set<kx_OBJ> seen(list->data, list->data + list->count);
+    std::vector<kx_OBJ> stack{o};
+    while (!stack.empty()) {
+        kx_OBJ x = stack.back();
+        stack.pop_back();
+        for (kx_OBJ s : kxi::supportsOf(x))
+            if (seen.insert(s).second) {
+                kx_AppendToSDAH(list, s);
+                stack.push_back(s);
+            }
+    }
+    return list->count;
+}
+
+int kx_GetAncestors(const SDAH *a, const SDAH *b, SDAH *list) {
+    kx_RedimSDAH(list, 0);
+    for (int i = 0; a && i < a->count; ++i) kx_GetAllSupports(a->data[i], list);
+    for (int i = 0; b && i < b->count; ++i) kx_RemoveFromSDAH(list, b->data[i], 0);
+    return list->count;
+}
+
+int kx_GetIntermediateObjects(const SDAH *a, const SDAH *b, int include, SDAH *list) {
+    // D: everything downstream of A; U: everything upstream of B.
+    std::vector<kx_OBJ> down;
+    std::unordered_set<kx_OBJ> inDown;
+    // The members of A and B themselves join only when reached from another
+    // member; the include flag decides about them at the end.
+    std::vector<kx_OBJ> seedsA(a ? a->data : nullptr, a ? a->data + a->count : nullptr);
+    std::vector<kx_OBJ> seedsB(b ? b->data : nullptr, b ? b->data + b->count : nullptr);
+    for (size_t k = 0; k < seedsA.size() + down.size(); ++k) {
+        kx_OBJ x = k < seedsA.size() ? seedsA[k] : down[k - seedsA.size()];
+        std::vector<kx_OBJ> next;
+        if (x->type == 6) next = freeObjects(x);
+        else next.assign(x->deps.data, x->deps.data + x->deps.count);
+        for (kx_OBJ n : next)
+            if (inDown.insert(n).second) down.push_back(n);
+    }
+    std::vector<kx_OBJ> up;
+    std::unordered_set<kx_OBJ> inUp;
+    for (size_t k = 0; k < seedsB.size() + up.size(); ++k) {
+        kx_OBJ x = k < seedsB.size() ? seedsB[k] : up[k - seedsB.size()];
+        std::vector<kx_OBJ> next = kxi::supportsOf(x);
+        if (kx_OBJ ss = kxi::freeObjectSolveSet(x)) next.push_back(ss);
+        for (kx_OBJ n : next)
+            if (inUp.insert(n).second) up.push_back(n);
+    }
+    for (kx_OBJ x : down)
+        if (inUp.count(x)) kx_AppendToSDAH(list, x);
+    for (const SDAH *set : {a, b})
+        for (int i = 0; set && i < set->count; ++i) {
+            if (include) appendUnique(list, set->data[i]);
+            else kx_RemoveFromSDAH(list, set->data[i], 0);
+        }
+    return list->count;
+}
+
+int kx_ListExternalDependents(const SDAH *set, SDAH *list) {
+    for (int i = 0; set && i < set->count; ++i) {
+        kx_OBJ o = set->data[i];
+        for (int k = 0; k < o->deps.count; ++k) {
+            kx_OBJ d = o->deps.data[k];
+            if (!kx_IsInSDAH(set, d) && !kx_IsInSDAH(list, d)) kx_AppendToSDAH(list, d);
+        }
+    }
+    return list->count;
+}
+
+int kx_GetSurfaceContourDeps(kx_OBJ surface, SDAH *list) {
+    kx_RedimSDAH(list, 0);
+    for (int i = 0; i < surface->deps.count; ++i) {
+        kx_OBJ d = surface->deps.data[i];
+        if (kx_GetObjectClass(d) != 4) continue;
+        const char *tn = kx_GetTypeName(d->type);
+        const bool axis = tn && (!std::strcmp(tn, "XContours") || !std::strcmp(tn, "YContours") ||
+                                 !std::strcmp(tn, "ZContours"));
+        int seen = 0;
+        for (int k = 0; k < d->sups.reals + d->sups.supports; ++k) {
+            const s_RealSupItem &it = d->sups.items[k];
+            if (!(it.kind & 1)) continue;
+            if (seen++ == 0 && !axis) continue; // the cutting object
+            if (it.value.obj == surface) {
+                appendUnique(list, d);
+                break;
+            }
+        }
+    }
+    return list->count;
+}
+
+int kx_CanServeAsHost(kx_OBJ o, int *dimension) {
+    int d = 0;
+    switch (kx_GetObjectClass(o)) {
+    case 1:
+    case 2: d = 1; break;
+    case 3:
+    case 14: d = 2; break;
+    case 7: d = 3; break;
+    default: d = 0;
+    }
+    if (dimension) *dimension = d;
+    return d ? 1 : 0;
+}
+
+static int guests(kx_OBJ host, SDAH *list, kx_OBJ (*hostOf)(kx_OBJ, int)) {
+    kx_RedimSDAH(list, 0);
+    int dim = 0;
+    if (!kx_CanServeAsHost(host, &dim)) return 0;
+    SDAH all{0, nullptr};
+    kx_GetAllDependents(host, &all);
+    for (int i = 0; i < all.count; ++i)
+        if (hostOf(all.data[i], dim) == host) kx_AppendToSDAH(list, all.data[i]);
+    kx_RedimSDAH(&all, 0);
+    return list->count;
+}
+
+int kx_GetAllGuests(kx_OBJ host, SDAH *list) { return guests(host, list, kx_GetObjectHost); }
+int kx_GetAllGuests1(kx_OBJ host, SDAH *list) { return guests(host, list, kx_GetObjectHost1); }
+
+int kx_AvailSupportsForTransmute(kx_OBJ o, SDAH *list) {
+    const char sub = kx_GetObjectSubClass(o);
+    if (sub == 'p') {
+        for (kx_OBJ x = o->model ? o->model->first : nullptr; x; x = x->next)
+            if (x != o && kx_GetObjectClass(x) == 1 && x->error == 0 && !kx_IsAncestor(x, o)) kx_AppendToSDAH(list, x);
+        kx_AppendToSDAH(list, kx_DEFAULTOBJECT);
+        return list->count;
+    }
+    int level = 0;
+    if (sub == 'S') level = 3;
+    else if (sub == 'e' || sub == 'r') level = 1;
+    else if (sub == 'm') level = 2;
+    else {
+        kx_Assert("0", "ACCESS", __LINE__);
+        return list->count;
+    }
+    kx_OBJ host = kx_GetObjectHost(o, level);
+    if (!host) return list->count;
+    SDAH g{0, nullptr};
+    kx_GetAllGuests(host, &g);
+    char accepted[64];
+    kx_PatternCharService(sub, 0, accepted, nullptr);
+    for (int i = 0; i < g.count; ++i) {
+        kx_OBJ x = g.data[i];
+        const char xs = kx_GetObjectSubClass(x);
+        if (x != o && x->error == 0 && xs && std::strchr(accepted, xs) && !kx_IsAncestor(x, o))
+            kx_AppendToSDAH(list, x);
+    }
+    kx_RedimSDAH(&g, 0);
+    return list->count;
+}
+
+void kx_CleanSupports(const SDAH *list) {
+    for (int i = 0; list && i < list->count; ++i) kx_ResetObjectWalkFlags(list->data[i], KXOF_WALK1);
+}
+
+int kx_TouchSupports(kx_OBJ o, int *cycle) {
+    int flag = 0;
+    // Iterative depth-first walk so that long chains cannot exhaust the stack.
+    struct Frame {
+        kx_OBJ obj;
+        std::vector<kx_OBJ> sups;
+        size_t next;
+    };
+    auto enter = [&](kx_OBJ x, std::vector<Frame> &st) {
+        if (!(x->flags & KXOF_WALK1)) {
+            if (x->flags & KXOF_WALK2) flag = 1;
+            return;
+        }
+        kx_ResetObjectWalkFlags(x, KXOF_WALK2);
+        st.push_back({x, kxi::supportsOf(x), 0});
+    };
+    std::vector<Frame> st;
+    if (o && !kx_IsSystemObject(o)) enter(o, st);
+    while (!st.empty() && !flag) {
+        Frame &f = st.back();
+        if (f.next < f.sups.size()) {
+            kx_OBJ s = f.sups[f.next++];
+            enter(s, st);
+        } else {
+            kx_ResetObjectWalkFlags(f.obj, KXOF_WALK3);
+            st.pop_back();
+        }
+    }
+    if (cycle) *cycle = flag;
+    return flag;
+}
+
+int kx_CheckDigraph(kx_MODEL m, kx_OBJ *failed) {
+    if (failed) *failed = nullptr;
+    long supports = 0, dependents = 0;
+    int visited = 0;
+    for (kx_OBJ o = m->first; o; o = o->next) {
+        ++visited;
+        if (failed) *failed = o;
+        if (o->model != m) return 0;
+        for (int i = 0; i < o->deps.count; ++i)
+            if (!kx_IsSupport(o->deps.data[i], o)) return 0;
+        for (kx_OBJ s : kxi::supportsOf(o)) {
+            ++supports;
+            if (!kx_IsDependent(s, o)) return 0;
+        }
+        dependents += o->deps.count;
+    }
+    if (failed) *failed = nullptr;
+    return (supports == dependents && visited == m->nObjects) ? 1 : 0;
+}
+
+void kx_TopoSortModel(kx_MODEL m) {
+    std::vector<kx_OBJ> order;
+    std::unordered_set<kx_OBJ> inModel;
+    for (kx_OBJ o = m->first; o; o = o->next) inModel.insert(o);
+    std::unordered_set<kx_OBJ> done, active;
+    // Depth-first numbering over supports, in model order; cycles are cut.
+    for (kx_OBJ root = m->first; root; root = root->next) {
+        if (done.count(root)) continue;
+        std::vector<std::pair<kx_OBJ, size_t>> st{{root, 0}};
+        active.insert(root);
+        while (!st.empty()) {
+            auto &[x, k] = st.back();
+            const std::vector<kx_OBJ> sups = kxi::supportsOf(x);
+            if (k < sups.size()) {
+                kx_OBJ s = sups[k++];
+                if (inModel.count(s) && !done.count(s) && !active.count(s)) {
+                    active.insert(s);
+                    st.emplace_back(s, 0);
+                }
+            } else {
+                done.insert(x);
+                active.erase(x);
+                order.push_back(x);
+                st.pop_back();
+            }
+        }
+    }
+    kx_OBJ prev = nullptr;
+    for (kx_OBJ o : order) {
+        o->prev = prev;
+        if (prev) prev->next = o;
+        else m->first = o;
+        prev = o;
+    }
+    if (prev) prev->next = nullptr;
+    m->last = prev;
+}
+
+int kx_CountObjectErrors(kx_MODEL m, int code) {
+    int n = 0;
+    for (kx_OBJ o = m->first; o; o = o->next)
+        if (code == 0 ? o->error != 0 : o->error == code) ++n;
+    return n;
+}
+
+int kx_HasTrimSurfAncestor(kx_OBJ o, kx_OBJ *surface) {
+    if (surface) *surface = nullptr;
+    if (!o) return 0;
+    const char *tn = kx_GetTypeName(o->type);
+    if (tn && !std::strcmp(tn, "TrimSurf")) {
+        if (surface) *surface = o;
+        return 1;
+    }
+    if (tn && !std::strcmp(tn, "MirrSurf")) {
+        kx_OBJ s = nullptr;
+        kx_GetObjectUnrealSup(o, 0, &s);
+        const char *sn = s && !kx_IsSystemObject(s) ? kx_GetTypeName(s->type) : nullptr;
+        if (sn && !std::strcmp(sn, "TrimSurf")) {
+            if (surface) *surface = s;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int kx_GetComponentSupports(const SDAH *set, SDAH *outside, char *letters, size_t bufSize) {
+    static const char order[] = "dtfKqhremGWSpFnNlLXyajCcZsAJRzEMBukvwXxoIDOQ";
+    std::vector<kx_OBJ> outs;
+    std::vector<int> best;
+    auto rank = [](char c) {
+        const char *p = std::strchr(order, c);
+        return p ? int(p - order) : 1000;
+    };
+    auto note = [&](kx_OBJ s, char letter) {
+        if (!s || kx_IsSystemObject(s) || kx_IsInSDAH(set, s)) return;
+        auto it = std::find(outs.begin(), outs.end(), s);
+        if (it == outs.end()) {
+            outs.push_back(s);
+            best.push_back(rank(letter));
+        } else {
+            int &b = best[size_t(it - outs.begin())];
+            b = std::min(b, rank(letter));
+        }
+    };
+    for (int i = 0; set && i < set->count; ++i) {
+        kx_OBJ o = set->data[i];
+        const char *tn = kx_GetTypeName(o->type);
+        if (tn && (!std::strcmp(tn, "Variable") || !std::strcmp(tn, "Formula"))) {
+            const char l = !std::strcmp(tn, "Variable") ? 'f' : 'Q';
+            for (kx_OBJ s : kxi::supportsOf(o)) note(s, l);
+            continue;
+        }
+        const int n = o->sups.reals + o->sups.supports;
+        for (int k = 0; k < n; ++k) {
+            const s_RealSupItem &it = o->sups.items[k];
+            if (!(it.kind & 1) || !it.value.obj) continue;
+            int idx = -1;
+            char letter = 0;
+            for (int c = 0; c < 2 && idx < 0; ++c) {
+                for (int q = 0;; ++q) {
+                    int at = -1;
+                    char l = 0;
+                    if (!kx_PatternArgToItemIndex(o, c == 0, q, &at, &l) || at > k) break;
+                    if (at == k) {
+                        idx = at;
+                        letter = l;
+                        break;
+                    }
+                }
+            }
+            if (idx < 0) {
+                kx_Assert("index > -1", "ACCESS", __LINE__);
+                continue;
+            }
+            note(it.value.obj, letter);
+        }
+    }
+    std::string text = " ";
+    for (size_t i = 0; i < outs.size(); ++i) {
+        kx_AppendToSDAH(outside, outs[i]);
+        text += best[i] < 1000 ? order[best[i]] : '?';
+    }
+    if (letters && bufSize) std::snprintf(letters, bufSize, "%s", text.c_str());
+    return int(outs.size());
+}
+
+} // extern "C"

@@ -1,0 +1,599 @@
+// Lazy evaluation: objects are evaluated on demand after their supports and
+// invalidated with everything downstream; division counts, table readers,
+// the model's extents and R-tree upkeep, NURB-form caches and table chains.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/class_records.h"
+#include "core/evaluators.h"
+#include "kxkernel/access.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+#include "kxkernel/points.h"
+#include "kxkernel/points.h"
+#include "kxkernel/rtree.h"
+
+namespace kxi {
+
+int nFreeObjects(kx_OBJ o);
+
+namespace {
+
+TypeEvaluators evaluatorTable[kx_MAXTYPES + 1];
+
+bool boxOf(kx_OBJ o, float box[6]) {
+    if (!kx_IsVisibleType(o->type) || !o->box.valid) return false;
+    for (int i = 0; i < 3; ++i) {
+        box[i] = float(o->box.min[i]);
+        box[3 + i] = float(o->box.max[i]);
+    }
+    return true;
+}
+
+// Grows the model's extents by an evaluated object's box.
+void growExtents(kx_MODEL m, kx_OBJ o) {
+    if (!kx_IsVisibleType(o->type) || !o->box.valid) return;
+    const int cls = kx_GetTypeClass(o->type);
+    if (cls == 5 || cls == 6) return;
+    BBox &e = m->extents;
+    if (!e.valid) {
+        e = o->box;
+        e.valid = 1;
+        for (auto &slot : m->extentsObjs) slot = o;
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (o->box.min[i] < e.min[i]) {
+            e.min[i] = o->box.min[i];
+            m->extentsObjs[i] = o;
+        }
+        if (o->box.max[i] > e.max[i]) {
+            e.max[i] = o->box.max[i];
+            m->extentsObjs[3 + i] = o;
+        }
+    }
+}
+
+bool rtreeEnter(kx_OBJ o) {
+    kx_MODEL m = o->model;
+    if (!m || !m->rtree) return true;
+    RTreeEntry e{};
+    if (!boxOf(o, e.box)) return true;
+    if (o->flags & KXOF_IN_RTREE) rtreeRemoveObject(o);
+    e.item = o;
+    if (kx_InsertInRTree(m->rtree, &e) != 0) return false;
+    o->flags |= KXOF_IN_RTREE;
+    return true;
+}
+
+int visitInvalidate(kx_OBJ root) {
+    // Depth first over dependents. Each walk has its own number, stored in
+    // the objects it reaches, so its cost grows with the objects downstream
+    // and not with the model. An object is marked when its visit begins, so
+    // cycles among supports cannot loop, and outside cycles dependents are
+    // cleared before the objects they depend on.
+    struct Frame {
+        kx_OBJ obj;
+        int next;
+        bool freeDone;
+        std::vector<kx_OBJ> frees;
+    };
+    static uint32_t epoch = 0;
+    if (++epoch == 0) ++epoch;
+    const uint32_t walk = epoch;
+    std::vector<Frame> st;
+    auto seen = [walk](kx_OBJ o) { return o->walkEpoch == walk; };
+    auto push = [&](kx_OBJ o) {
+        if (seen(o)) return;
+        o->walkEpoch = walk;
+        st.push_back({o, 0, false, {}});
+    };
+    push(root);
+    int n = 0;
+    while (!st.empty()) {
+        Frame &f = st.back();
+        kx_OBJ o = f.obj;
+        if (f.next < o->deps.count) {
+            kx_OBJ d = o->deps.data[f.next++];
+            push(d);
+            continue;
+        }
+        if (!f.freeDone) {
+            f.freeDone = true;
+            if (o->type == 6) {
+                // A SolveSet clears the objects it varies with it.
+                const int nf = nFreeObjects(o);
+                for (int k = 0; k < nf && k < o->sups.supports; ++k) {
+                    kx_OBJ s = nullptr;
+                    kx_GetObjectSup(o, k, &s);
+                    if (s && !kx_IsSystemObject(s) && !seen(s)) f.frees.push_back(s);
+                }
+            }
+        }
+        if (!f.frees.empty()) {
+            kx_OBJ s = f.frees.back();
+            f.frees.pop_back();
+            push(s);
+            continue;
+        }
+        kx_InvalidateObject(o);
+        ++n;
+        st.pop_back();
+    }
+    return n;
+}
+
+} // namespace
+
+TypeEvaluators &evaluatorsOf(int type) {
+    static TypeEvaluators none;
+    if (type < 0 || type >= kx_MAXTYPES) {
+        none = TypeEvaluators{};
+        return none;
+    }
+    return evaluatorTable[type];
+}
+
+void fillParamList(int margin, double first, double last, s_Array *list) {
+    const int lo = list->lower[0], hi = list->upper[0];
+    double *d = static_cast<double *>(list->data);
+    if (!margin) {
+        const int n = hi - lo;
+        for (int i = 0; i <= n; ++i) d[i] = n ? first + (last - first) * i / n : first;
+        if (n) d[n] = last;
+        return;
+    }
+    const int n = hi - lo - 2;
+    const double step = n > 0 ? (last - first) / n : 0.0;
+    for (int i = 0; i <= hi - lo; ++i) d[i] = first + step * (i - 1);
+    if (n > 0) {
+        d[1] = first;
+        d[hi - lo - 1] = last;
+    }
+}
+
+// Points are evaluated by the point evaluators' exported entry, which also
+// resolves list selections.
+int evalPoint(kx_OBJ o, double pos[3]) { return kx_EvalPoint(o, pos); }
+
+int evalCurve(kx_OBJ o, const s_Array *params, int d, s_Array *table) {
+    TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
+    if (!o || !ev.curve) {
+        if (o) kx_SetObjectError(o, 109);
+        return 0;
+    }
+    return ev.curve(o, params, d, table);
+}
+
+int evalSnake(kx_OBJ o, const s_Array *params, int d, kx_OBJ *surface, s_Array *uvTable) {
+    TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
+    if (!o || !ev.snake) {
+        if (o) kx_SetObjectError(o, 109);
+        return 0;
+    }
+    return ev.snake(o, params, d, surface, uvTable);
+}
+
+int evalSurface(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *table) {
+    TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
+    if (!o || !ev.surface) {
+        if (o) kx_SetObjectError(o, 109);
+        return 0;
+    }
+    return ev.surface(o, u, v, table);
+}
+
+int evalSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *table) {
+    TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
+    if (!o || !ev.solid) {
+        if (o) kx_SetObjectError(o, 109);
+        return 0;
+    }
+    return ev.solid(o, u, v, w, table);
+}
+
+int evalFrame(kx_OBJ o, double origin[3], double axes[3][3]) {
+    TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
+    if (!o || !ev.frame) {
+        if (o && !kx_IsSystemObject(o)) kx_SetObjectError(o, 109);
+        return 0;
+    }
+    return ev.frame(o, origin, axes);
+}
+
+int evalGraph(kx_OBJ o, const s_Array *params, int d, s_Array *table) {
+    TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
+    if (!o || !ev.graph) {
+        if (o) kx_SetObjectError(o, 109);
+        return 0;
+    }
+    return ev.graph(o, params, d, table);
+}
+
+RTree *rtreeCreate() { return kx_ConstructRTree(); }
+void rtreeDestroy(RTree *t) {
+    if (t) kx_DestroyRTree(t);
+}
+bool rtreeOverallBox(RTree *t, BBox *box) {
+    float b[6];
+    if (!t || kx_GetRTreeOccupancy(t) == 0 || !kx_SizeOfRTree(t, b)) return false;
+    for (int i = 0; i < 3; ++i) {
+        box->min[i] = b[i];
+        box->max[i] = b[3 + i];
+    }
+    box->valid = 1;
+    return true;
+}
+
+void rtreeRemoveObject(kx_OBJ o) {
+    if (!o || !(o->flags & KXOF_IN_RTREE)) return;
+    kx_MODEL m = o->model;
+    if (!m || !m->rtree) {
+        o->flags &= ~uint32_t(KXOF_IN_RTREE);
+        return;
+    }
+    RTreeEntry e{};
+    e.item = o;
+    if (!kx_FindBoxInRTree(m->rtree, o, e.box)) {
+        o->flags &= ~uint32_t(KXOF_IN_RTREE);
+        return;
+    }
+    if (kx_RemoveFromRTree(m->rtree, &e)) o->flags &= ~uint32_t(KXOF_IN_RTREE);
+}
+
+} // namespace kxi
+
+using namespace kxi;
+
+extern "C" {
+
+int kx_ForceValidTable(kx_OBJ obj) {
+    if (!obj) return 0;
+    kx_OBJ o = obj;
+    if (o->type == 2 && !kx_IsSystemObject(o)) {
+        // An LSObject stands for the item of its list that it selects (one
+        // level: a selected LSObject resolves further in its own
+        // evaluation, and a cycle of them meets the being-evaluated flag).
+        kx_OBJ item = nullptr;
+        if (kx_ResolveLSObjectStep(o, 0, &item) != 0 || !item) return 0;
+        o = item;
+    }
+    if (o == kx_INVALIDOBJECT || o->error != 0) return 0;
+    if (o->flags & KXOF_VALID) return 1;
+    if (o->flags & KXOF_EVALUATING) return 0; // reached again: the supports form a cycle
+    int result = 0;
+    o->flags |= KXOF_EVALUATING;
+    const s_ClassOps *ops = o->ops;
+    if (ops && ops->evaluate) result = ops->evaluate(o) ? 1 : 0;
+    o->flags &= ~uint32_t(KXOF_EVALUATING);
+    if (result) {
+        o->flags |= KXOF_VALID;
+        if (o->model) {
+            growExtents(o->model, o);
+            if (!rtreeEnter(o)) result = 0;
+        }
+    }
+    if (!(o->flags & KXOF_TRANSIENT) && o->model) {
+        if (kx_CallbackFn fn = kx_GetCallback(KXCB_OBJECT_EVALUATED)) {
+            KXEvaluatedNote note{o, (o->flags & KXOF_CHANGED) ? 1 : 0};
+            fn(&note);
+        }
+    }
+    o->flags &= ~uint32_t(KXOF_CHANGED);
+    return result;
+}
+
+void kx_InvalidateObject(kx_OBJ obj) {
+    if (obj && !kx_IsSystemObject(obj)) kxi::invalidateObject(obj);
+}
+
+void kx_InvalidateObjects(const SDAH *list) {
+    for (int i = 0; list && i < list->count; ++i) kx_InvalidateObject(list->data[i]);
+}
+
+void kx_InvalidateObjectAndDependencies(kx_OBJ obj) {
+    if (!obj || kx_IsSystemObject(obj)) return;
+    visitInvalidate(obj);
+}
+
+void kx_InvalidateAllObjects(kx_MODEL m) {
+    for (kx_OBJ o = m->first; o; o = o->next) kx_InvalidateObject(o);
+}
+
+int kx_UpdateExtents(kx_MODEL m) {
+    for (int i = 0; i < 3; ++i) {
+        m->extents.min[i] = 1.7976931348623157e308;
+        m->extents.max[i] = -1.7976931348623157e308;
+    }
+    m->extents.valid = 0;
+    std::vector<kx_OBJ> planes;
+    for (kx_OBJ o = m->first; o; o = o->next) {
+        const int cls = kx_GetTypeClass(o->type);
+        if (cls == 5 || cls == 6) planes.push_back(o);
+        kx_ForceValidTable(o);
+        growExtents(m, o);
+    }
+    int result = 0;
+    for (kx_OBJ o : planes) {
+        kx_InvalidateObject(o);
+        result = kx_ForceValidTable(o);
+    }
+    return result;
+}
+
+int kx_CurvDivn(kx_OBJ o, int multiply, int *count) {
+    if (count) *count = 0;
+    const int cls = kx_GetObjectClass(o);
+    if (cls == 1) return 1;
+    if (cls != 2) return 0;
+    const int d = kx_GetAtSDAI(&o->ints, 0), s = kx_GetAtSDAI(&o->ints, 1);
+    long n = long(d) * s;
+    const char *tn = kx_GetTypeName(o->type);
+    const bool tab = tn && (!std::strcmp(tn, "TabCurve") || !std::strcmp(tn, "TabSnake"));
+    if (multiply && !tab && o->model) n *= o->model->divMult;
+    if (n <= 0) {
+        kx_SetObjectError(o, 114);
+        return 0;
+    }
+    if (count) *count = int(n);
+    return 1;
+}
+
+int kx_SurfDivn(kx_OBJ o, int multiply, int *ud, int *us, int *vd, int *vs, int *fifth) {
+    int *outs[5] = {ud, us, vd, vs, fifth};
+    for (int *p : outs)
+        if (p) *p = 0;
+    if (kx_GetObjectClass(o) != 3) return 0;
+    int v[5];
+    for (int i = 0; i < 5; ++i) v[i] = kx_GetAtSDAI(&o->ints, i);
+    if (v[2] == 0 || v[3] == 0) {
+        kx_SetObjectError(o, 116);
+        return 0;
+    }
+    if (v[0] == 0 || v[1] == 0) {
+        kx_SetObjectError(o, 115);
+        return 0;
+    }
+    const char *tn = kx_GetTypeName(o->type);
+    if (multiply && o->model && !(tn && !std::strcmp(tn, "TabSurf"))) {
+        v[1] *= o->model->divMult;
+        v[3] *= o->model->divMult;
+    }
+    for (int i = 0; i < 5; ++i)
+        if (outs[i]) *outs[i] = v[i];
+    return 1;
+}
+
+int kx_SolidDivn(kx_OBJ o, int multiply, int *d0, int *d1, int *d2, int *d3, int *d4, int *d5, int *d6) {
+    int *outs[7] = {d0, d1, d2, d3, d4, d5, d6};
+    for (int *p : outs)
+        if (p) *p = 0;
+    if (kx_GetObjectClass(o) != 7) return 0;
+    int v[7];
+    for (int i = 0; i < 7; ++i) v[i] = kx_GetAtSDAI(&o->ints, i);
+    int err = 0;
+    if (v[0] == 0 || v[1] == 0) err = 260;
+    else if (v[2] == 0 || v[3] == 0) err = 261;
+    else if (v[4] == 0 || v[5] == 0) err = 262;
+    if (err) {
+        kx_SetObjectError(o, err);
+        return 0;
+    }
+    if (multiply && o->model)
+        for (int i : {1, 3, 5}) v[i] *= o->model->divMult;
+    for (int i = 0; i < 7; ++i)
+        if (outs[i]) *outs[i] = v[i];
+    return 1;
+}
+
+int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Array *out) {
+    if (o == kx_DEFAULTOBJECT) kx_Assert("hObj != kx_DEFAULTOBJECT", "ACCESS", __LINE__);
+    if (o == kx_INVALIDOBJECT) kx_Assert("hObj != kx_INVALIDOBJECT", "ACCESS", __LINE__);
+    if (nu) *nu = 0;
+    if (nv) *nv = 0;
+    if (!kx_ForceValidTable(o)) return 0;
+    const int rec = opsIndexOf(o);
+    int result = o->ints.count >= 2 ? 1 : 0;
+    const int cls = kx_GetObjectClass(o);
+    if (cls == 1) return result;
+    if (isCurveRecord(rec)) {
+        CurveExt *c = curveExt(o);
+        const int n = c->table.upper[0] - 1;
+        if (nu) *nu = n;
+        const int lo = margin ? -1 : 0, hi = margin ? n + 1 : n;
+        if (kx_Redim(out, 3, lo, hi, 0, 0, 1, components) != 0) return 0;
+        for (int i = lo; i <= hi; ++i) {
+            for (int k = 1; k <= 3 && k <= components; ++k) kx::A3(out, i, 0, k) = kx::A3(&c->table, i, 0, k);
+            if (components >= 5 && isSnakeRecord(rec)) {
+                kx::A3(out, i, 0, 4) = kx::A3(&c->uvTable, i, 0, 1);
+                kx::A3(out, i, 0, 5) = kx::A3(&c->uvTable, i, 0, 2);
+            }
+        }
+        return 1;
+    }
+    if (isSurfaceRecord(rec)) {
+        SurfaceExt *s = surfExt(o);
+        const int a = s->table.upper[0] - 1, b = s->table.upper[1] - 1;
+        if (nu) *nu = a;
+        if (nv) *nv = b;
+        const int lo = margin ? -1 : 0;
+        if (kx_Redim(out, 3, lo, margin ? a + 1 : a, lo, margin ? b + 1 : b, 1, components) != 0) return 0;
+        for (int i = lo; i <= (margin ? a + 1 : a); ++i)
+            for (int j = lo; j <= (margin ? b + 1 : b); ++j)
+                for (int k = 1; k <= 3 && k <= components; ++k) kx::A3(out, i, j, k) = kx::A3(&s->table, i, j, k);
+        return 1;
+    }
+    kx_Assert("FALSE", "ACCESS", __LINE__);
+    return result;
+}
+
+int kx_InterpolateCvSnTable(kx_OBJ o, const s_Array *params, int derivs, kx_OBJ *host, int anyRange, s_Array *out) {
+    if (o == kx_INVALIDOBJECT) {
+        kx_Assert("hCvSn != kx_INVALIDOBJECT", "ACCESS", __LINE__);
+        return 0;
+    }
+    if (!o || o == kx_DEFAULTOBJECT) return 0;
+    if (!kx_GetObjectValid(o)) kx_Assert("kx_GetObjectValid( hCvSn)", "ACCESS", __LINE__);
+    const char sub = kx_GetObjectSubClass(o);
+    if (host && !(sub == 'm' || sub == 'n' || sub == 'r')) return 0;
+    const int comps = host ? 2 : 3;
+    const int lo = params->lower[0], hi = params->upper[0];
+    const int rec = opsIndexOf(o);
+    if (kx_GetObjectClass(o) == 1 && isPointRecord(rec)) {
+        PointExt *p = pointExt(o);
+        if (kx_Redim(out, 3, lo, hi, 0, 1, 1, comps) != 0) return 0;
+        for (int i = lo; i <= hi; ++i)
+            for (int k = 1; k <= comps; ++k) {
+                kx::A3(out, i, 0, k) = host ? p->uv[k - 1] : p->pos[k - 1];
+                kx::A3(out, i, 1, k) = 0.0;
+            }
+        if (host) *host = p->host2;
+        return 1;
+    }
+    if (!isCurveRecord(rec)) return 0;
+    CurveExt *c = curveExt(o);
+    const s_Array *T = host ? &c->uvTable : &c->table;
+    if (host) *host = c->surface;
+    const int n = T->upper[0] - 1;
+    if (n <= 0) return 0;
+    if (!anyRange)
+        for (int i = lo; i <= hi; ++i) {
+            const double t = kx::A1(params, i);
+            if (t < -(1.0 / n + 0.001) || t > 1.0 + 1.0 / n + 0.001) return 0;
+        }
+    if (kx_Redim(out, 3, lo, hi, 0, 1, 1, comps) != 0) return 0;
+    for (int i = lo; i <= hi; ++i) {
+        const double t = kx::A1(params, i);
+        int k = int(std::floor(n * t));
+        if (k < -1) k = -1;
+        if (k > n) k = n;
+        const double f = n * t - k;
+        for (int q = 1; q <= comps; ++q) {
+            const double a = kx::A3(T, k, 0, q), b = kx::A3(T, k + 1 <= n + 1 ? k + 1 : n + 1, 0, q);
+            kx::A3(out, i, 0, q) = (1 - f) * a + f * b;
+            double d = 0.0;
+            if (derivs) {
+                int first;
+                double x;
+                if ((f > 0.5 || k < 0) && k < n) {
+                    first = k;
+                    x = f - 1;
+                } else {
+                    first = k - 1;
+                    x = f;
+                }
+                if (first < -1) first = -1;
+                if (first + 2 > n + 1) first = n - 1;
+                d = n * ((x - 0.5) * kx::A3(T, first, 0, q) - 2 * x * kx::A3(T, first + 1, 0, q) +
+                         (x + 0.5) * kx::A3(T, first + 2, 0, q));
+            }
+            kx::A3(out, i, 1, q) = d;
+        }
+    }
+    return 1;
+}
+
+void kx_InitializeNURBSRepCurve(NURBSRepCurve *rep) {
+    std::memset(rep, 0, sizeof *rep);
+    kx_InitializeNURBCurve(&rep->nurb);
+}
+
+void kx_InitializeNURBSRepSurface(NURBSRepSurface *rep) {
+    std::memset(rep, 0, sizeof *rep);
+    kx_InitializeNURBSurface(&rep->nurb);
+}
+
+void kx_FreeNURBSRepCurve(NURBSRepCurve *rep) {
+    kx_DeallocateNURBCurve(&rep->nurb);
+    NURBCurve keep = rep->nurb;
+    std::memset(rep, 0, sizeof *rep);
+    rep->nurb = keep;
+}
+
+void kx_FreeNURBSRepSurface(NURBSRepSurface *rep) { kx_DeallocateNURBSurface(&rep->nurb); }
+
+NURBSRepCurve *kx_GetCurveNURBSRep(kx_OBJ o) {
+    return (o && !kx_IsSystemObject(o) && isCurveRecord(opsIndexOf(o))) ? &curveExt(o)->rep : nullptr;
+}
+
+NURBSRepCurve *kx_GetSnakeNURBSRep(kx_OBJ o) {
+    return (o && !kx_IsSystemObject(o) && kx_GetObjectSubClass(o) == 'n' && isSnakeRecord(opsIndexOf(o)))
+               ? &curveExt(o)->uvRep
+               : nullptr;
+}
+
+NURBSRepSurface *kx_GetSurfNURBSRep(kx_OBJ o) {
+    return (o && !kx_IsSystemObject(o) && isSurfaceRecord(opsIndexOf(o))) ? &surfExt(o)->rep : nullptr;
+}
+
+static int setCurveRep(NURBSRepCurve *dst, const NURBSRepCurve *src) {
+    if (!dst || (dst->valid && dst->exact)) return 0;
+    NURBCurve copy;
+    kx_InitializeNURBCurve(&copy);
+    const int ok = kx_CopyNURBCurve(&copy, &src->nurb);
+    kx_DeallocateNURBCurve(&dst->nurb);
+    *dst = *src;
+    dst->nurb = copy;
+    return ok;
+}
+
+int kx_SetCurveNURBSRep(kx_OBJ o, const NURBSRepCurve *rep) { return setCurveRep(kx_GetCurveNURBSRep(o), rep); }
+int kx_SetSnakeNURBSRep(kx_OBJ o, const NURBSRepCurve *rep) { return setCurveRep(kx_GetSnakeNURBSRep(o), rep); }
+
+int kx_SetSurfNURBSRep(kx_OBJ o, const NURBSRepSurface *rep) {
+    NURBSRepSurface *dst = kx_GetSurfNURBSRep(o);
+    if (!dst || (dst->valid && dst->exact)) return 0;
+    NURBSurface copy;
+    kx_InitializeNURBSurface(&copy);
+    const int ok = kx_CopyNURBSurface(&copy, &rep->nurb);
+    kx_DeallocateNURBSurface(&dst->nurb);
+    *dst = *rep;
+    dst->nurb = copy;
+    return ok;
+}
+
+SDAI *kx_GetSurfMCReversals(kx_OBJ o) {
+    return (o && !kx_IsSystemObject(o) && isSurfaceRecord(opsIndexOf(o))) ? &surfExt(o)->mcReversals : nullptr;
+}
+SDAP *kx_GetSurfUBreakList(kx_OBJ o) {
+    return (o && !kx_IsSystemObject(o) && isSurfaceRecord(opsIndexOf(o))) ? &surfExt(o)->uBreaks : nullptr;
+}
+SDAP *kx_GetSurfVBreakList(kx_OBJ o) {
+    return (o && !kx_IsSystemObject(o) && isSurfaceRecord(opsIndexOf(o))) ? &surfExt(o)->vBreaks : nullptr;
+}
+
+TableChain *kx_NewTableChainNode(TableChain **head, int points, int extras, int columns) {
+    auto *n = static_cast<TableChain *>(std::calloc(1, sizeof(TableChain)));
+    if (!n) return nullptr;
+    n->columns = columns;
+    n->rows = columns > 0 ? points / columns : 0;
+    n->extras = extras;
+    n->points = static_cast<double *>(std::calloc(size_t(points > 0 ? points : 1) * 3, sizeof(double)));
+    n->extra = extras > 0 ? static_cast<double *>(std::calloc(size_t(extras), sizeof(double))) : nullptr;
+    if (!n->points || (extras > 0 && !n->extra)) {
+        std::free(n->points);
+        std::free(n->extra);
+        std::free(n);
+        return nullptr;
+    }
+    TableChain **p = head;
+    while (*p) p = &(*p)->next;
+    *p = n;
+    return n;
+}
+
+void kx_FreeTableChain(TableChain *chain) {
+    while (chain) {
+        TableChain *next = chain->next;
+        std::free(chain->points);
+        std::free(chain->extra);
+        std::free(chain);
+        chain = next;
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,601 @@
+// Accessors of one object: name, display properties, layer, weight, marks,
+// remark, error state, integers, strings, dependents, divisions, orientation,
+// relabel support and the variable-length lists of its pattern.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/kx_internal.h"
+#include "kxkernel/access.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/hashtable.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+#include "kxkernel/value_rules.h"
+#include "kxkernel/attributes.h"
+#include "base/text_rules.h"
+#include "core/pattern_util.h"
+
+namespace {
+
+using kxi::Pattern;
+
+int nItems(kx_OBJ o) { return o->sups.reals + o->sups.supports; }
+
+// Per-store counts of a text of pattern letters: [integers, strings, SDARS].
+struct StoreCounts {
+    int n[3] = {0, 0, 0};
+};
+
+StoreCounts storeCounts(const std::string &s) {
+    StoreCounts c;
+    for (char ch : s) {
+        const int st = kxi::storeOf(ch);
+        if (st >= 0) c.n[st]++;
+    }
+    return c;
+}
+
+// Index in each store of the first member of item `item` of list `list`.
+StoreCounts firstMemberIndex(kx_OBJ o, const Pattern &p, int list, int item) {
+    StoreCounts at = storeCounts(p.fixed);
+    for (int j = 0; j < list; ++j) {
+        const StoreCounts g = storeCounts(p.groups[size_t(j)]);
+        const int sz = kxi::listSize(o, j);
+        for (int s = 0; s < 3; ++s) at.n[s] += sz * g.n[s];
+    }
+    const StoreCounts g = storeCounts(p.groups[size_t(list)]);
+    for (int s = 0; s < 3; ++s) at.n[s] += item * g.n[s];
+    return at;
+}
+
+int storeSize(kx_OBJ o, int store) {
+    return store == 0 ? o->ints.count : store == 1 ? o->strs.count : nItems(o);
+}
+
+// Setting an integer or string past the end: the last list whose items hold
+// a letter of the store must have one-member items; it grows accordingly.
+int growForStore(kx_OBJ o, int store, int index) {
+    const int count = storeSize(o, store);
+    if (index < count) return 0;
+    const Pattern p = kxi::parsePattern(o->type);
+    for (int j = int(p.groups.size()) - 1; j >= 0; --j) {
+        if (!kxi::hasStore(p.groups[size_t(j)], store)) continue;
+        if (p.groups[size_t(j)].size() > 1) return 4;
+        return kx_SetObjectVLListSize(o, j, kxi::listSize(o, j) + index - count + 1);
+    }
+    return 0;
+}
+
+} // namespace
+
+namespace kxi {
+
+void invalidateObject(kx_OBJ o) {
+    if (o && o->ops && o->ops->clear) o->ops->clear(o);
+}
+
+} // namespace kxi
+
+extern "C" {
+
+const char *kx_GetObjectName(kx_OBJ o) { return o ? o->name : nullptr; }
+int kx_GetObjectColor(kx_OBJ o) { return kx_IsVisibleType(o->type) ? o->colour : 0; }
+int kx_GetObjectVis(kx_OBJ o) { return kx_IsVisibleType(o->type) ? o->vis : 0; }
+int kx_GetObjectLayer(kx_OBJ o) { return o->layer; }
+double kx_GetObjectUnitWt(kx_OBJ o) { return kx_IsWeightType(o->type) ? o->unitWt : 0.0; }
+int kx_GetObjectLocked(kx_OBJ o) { return (o->flags & KXOF_LOCKED) ? 1 : 0; }
+int kx_GetObjectUIOwned(kx_OBJ o) { return (o->flags & KXOF_UI_OWNED) ? 1 : 0; }
+int kx_GetObjectValid(kx_OBJ o) { return (o->flags & KXOF_VALID) ? 1 : 0; }
+int kx_GetObjectFormatted(kx_OBJ o) { return (o->flags & KXOF_FORMATTED) ? 1 : 0; }
+int kx_GetObjectId(kx_OBJ o) { return o->id; }
+const char *kx_GetObjectRemark(kx_OBJ o) { return o->remark; }
+kx_MODEL kx_GetObjectModel(kx_OBJ o) { return o ? o->model : nullptr; }
+kx_OBJ kx_GetObjectNextObj(kx_OBJ o) { return o ? o->next : nullptr; }
+int kx_GetObjectError(kx_OBJ o) { return o->error; }
+const char *kx_GetObjectErrorDetails(kx_OBJ o) { return o->errDetails; }
+int kx_GetObjectClass(kx_OBJ o) { return o ? kx_GetTypeClass(o->type) : 0; }
+char kx_GetObjectSubClass(kx_OBJ o) { return o ? kx_GetTypeSubClass(o->type) : '0'; }
+int kx_HasSyntaxError(kx_OBJ o) { return (o->error >= 8 && o->error <= 106) ? 1 : 0; }
+int kx_IsOnEnabledLayer(kx_OBJ o) { return o->model ? kx_GetLayerState(o->model, o->layer) : 0; }
+int kx_NIntegers(kx_OBJ o) { return o->ints.count; }
+int kx_NStrings(kx_OBJ o) { return o->strs.count; }
+int kx_NDependents(kx_OBJ o) { return o->deps.count; }
+
+int kx_GetObjectInt(kx_OBJ o, int index, int32_t *value) {
+    if (index < 0 || index >= o->ints.count) return 3;
+    if (value) *value = o->ints.data[index];
+    return 0;
+}
+
+const char *kx_GetObjectStr(kx_OBJ o, int index) { return kx_GetAtSDASPtr(&o->strs, index); }
+
+int kx_GetObjectDep(kx_OBJ o, int index, kx_OBJ *out) {
+    if (index < 0 || index >= o->deps.count) return 3;
+    if (out) *out = o->deps.data[index];
+    return 0;
+}
+
+int kx_NVLLists(int type) {
+    char buf[32];
+    kx_GetTypePattern(type, buf);
+    int n = 0;
+    for (const char *p = buf; *p; ++p)
+        if (*p == '(') ++n;
+    return n;
+}
+
+int kx_GetTypeVLListItemStr(int type, int list, char *buf) {
+    const Pattern p = kxi::parsePattern(type);
+    const std::string *s = nullptr;
+    if (list == -1) s = &p.fixed;
+    else if (list >= 0 && list < int(p.groups.size())) s = &p.groups[size_t(list)];
+    if (!s) return 3;
+    if (buf) std::snprintf(buf, 27, "%s", s->c_str());
+    return 0;
+}
+
+int kx_GetObjectVLListItemStr(kx_OBJ o, int list, char *buf) { return kx_GetTypeVLListItemStr(o->type, list, buf); }
+
+int kx_GetObjectVLListItemSize(kx_OBJ o, int list) {
+    const Pattern p = kxi::parsePattern(o->type);
+    if (list < 0 || list >= int(p.groups.size())) return 0;
+    return int(p.groups[size_t(list)].size());
+}
+
+int kx_GetObjectVLListSize(kx_OBJ o, int list, int32_t *size) {
+    if (list == -1) {
+        if (size) *size = 1;
+        return 0;
+    }
+    if (list < 0 || list >= kx_NVLLists(o->type)) return 3;
+    if (size) *size = kxi::listSize(o, list);
+    return 0;
+}
+
+int kx_SetObjectName(kx_OBJ o, const char *name) {
+    kx_MODEL m = o->model;
+    const int rc = m ? kx_ValidObjectName(m, name) : kx_ValidForObjectName(name);
+    if (rc) return rc;
+    const bool raw = std::strcmp(o->name, kx_RAWOBJECT_NAME) == 0;
+    if (!raw) {
+        kxi::undoLogObjectChange(o, 2);
+        if (m && (o->flags & KXOF_IN_MODEL)) kx_RemoveFromHashTable(m->names, o);
+    }
+    std::strcpy(o->name, name); // length checked by the validation above
+    if (m && (o->flags & KXOF_IN_MODEL)) {
+        const int ins = kx_InsertInHashTable(m->names, o);
+        return ins == 0 ? 0 : (ins == 609 ? 10 : 2);
+    }
+    return 0;
+}
+
+int kx_SetObjectColor(kx_OBJ o, int colour) {
+    kxi::undoLogObjectChange(o, 3);
+    if (kx_IsVisibleType(o->type)) o->colour = colour;
+    return 0;
+}
+
+int kx_SetObjectVis(kx_OBJ o, int vis) {
+    if (!kx_IsValidVisibility(o->type, vis)) return 22;
+    kxi::undoLogObjectChange(o, 4);
+    if (kx_IsVisibleType(o->type)) o->vis = vis;
+    return 0;
+}
+
+int kx_SetObjectLayer(kx_OBJ o, int layer) {
+    if (uint32_t(layer) >= 256u) return 86;
+    kxi::undoLogObjectChange(o, 5);
+    o->layer = uint8_t(layer);
+    return 0;
+}
+
+int kx_SetObjectUnitWt(kx_OBJ o, double weight) {
+    kxi::undoLogObjectChange(o, 9);
+    if (kx_IsWeightType(o->type)) o->unitWt = weight;
+    return 0;
+}
+
+int kx_SetObjectLocked(kx_OBJ o, int on) {
+    kxi::undoLogObjectChange(o, 6);
+    kx_SetObjectFlag(o, KXOF_LOCKED, on);
+    return 0;
+}
+
+int kx_SetObjectUIOwned(kx_OBJ o, int on) {
+    kxi::undoLogObjectChange(o, 7);
+    kx_SetObjectFlag(o, KXOF_UI_OWNED, on);
+    return 0;
+}
+
+int kx_SetObjectFormatted(kx_OBJ o, int on) {
+    kx_SetObjectFlag(o, KXOF_FORMATTED, on);
+    return 0;
+}
+
+int kx_SetObjectRemark(kx_OBJ o, const char *text) {
+    // A remark is written between double quotes: one that could not be
+    // read back is refused.
+    if (!kxi::textWritable(text)) return KX_ATTR_BADTEXT;
+    kxi::undoLogObjectChange(o, 8);
+    std::free(o->remark);
+    o->remark = nullptr;
+    if (!text) return 0;
+    o->remark = kxi::dupString(text);
+    return o->remark ? 0 : 2;
+}
+
+void kx_SetObjectError(kx_OBJ o, int code) {
+    const int old = o->error;
+    o->error = code;
+    if (code != 0) {
+        o->flags &= ~uint32_t(KXOF_VALID);
+        if (!kxi::isTransient(o)) kxi::invokeCallback(KXCB_OBJECT_ERROR, o);
+    } else {
+        std::free(o->errDetails);
+        o->errDetails = nullptr;
+        if (old != 0 && !kxi::isTransient(o)) kxi::invokeCallback(KXCB_OBJECT_ERROR, o);
+    }
+}
+
+void kx_SetObjectErrorDetails(kx_OBJ o, const char *text) {
+    std::free(o->errDetails);
+    o->errDetails = kxi::dupString(text);
+}
+
+void kx_ClearObjectError(kx_OBJ o) {
+    kx_SetObjectError(o, 0);
+    std::free(o->errDetails);
+    o->errDetails = nullptr;
+}
+
+int kx_GetErrorNumber(int code) {
+    if (code <= 7) return code;
+    if (code <= 108) return code + 93;
+    return code + 92;
+}
+
+int kx_ReportSupportError(kx_OBJ o, kx_OBJ support) {
+    if (!support) return 192;
+    char name[80];
+    kx_GetObjectFullName(support, name);
+    char text[160];
+    const int cls = kx_GetObjectClass(support);
+    const bool valid = kx_GetObjectValid(support) != 0;
+    if (!valid || cls == 0 || cls == 1 || cls == 5 || cls == 6 || cls == 9) {
+        std::snprintf(text, sizeof text, "%d %s %d", 13, name, kx_GetErrorNumber(support->error));
+        kx_SetObjectErrorDetails(o, text);
+        return 192;
+    }
+    std::snprintf(text, sizeof text, "%d %s", 14, name);
+    kx_SetObjectErrorDetails(o, text);
+    return 347;
+}
+
+int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
+    if (index < 0) return 3;
+    kxi::undoLogObjectChange(o, 15);
+    const int rc = growForStore(o, 0, index);
+    if (rc) return rc;
+    return kx_SetAtSDAI(&o->ints, index, value) == 0 ? 0 : 2;
+}
+
+int kx_SetObjectStr(kx_OBJ o, int index, const char *text) {
+    if (index < 0) return 3;
+    if (!kxi::textWritable(text)) return KX_ATTR_BADTEXT;
+    kxi::undoLogObjectChange(o, 15);
+    const int rc = growForStore(o, 1, index);
+    if (rc) return rc;
+    return kx_SetAtSDAS(&o->strs, index, text ? text : "") == 0 ? 0 : 2;
+}
+
+int kx_AddDependent(kx_OBJ o, kx_OBJ dep) {
+    if (const int sys = kx_IsSystemObject(o)) return sys;
+    kxi::undoLogObjectChange(o, 14);
+    return kx_AppendToSDAH(&o->deps, dep);
+}
+
+int kx_RemoveDependent(kx_OBJ o, kx_OBJ dep) {
+    if (kx_LookUpSDAH(dep, &o->deps) < 0) return 0;
+    kxi::undoLogObjectChange(o, 14);
+    return kx_RemoveFromSDAH(&o->deps, dep, 0);
+}
+
+int kx_GetObjectFullName(kx_OBJ o, char *buf) {
+    if (kx_IsSystemObject(o)) return std::snprintf(buf, 64, "%s", o->name);
+    const char *tn = kx_GetTypeName(o->type);
+    return std::snprintf(buf, 64, "%s %s", tn ? tn : "", o->name);
+}
+
+int kx_GetObjectDivisions(kx_OBJ o, int32_t *values, int *count) {
+    const int cls = kx_GetObjectClass(o);
+    const int n = cls == 2 ? 2 : cls == 3 ? 4 : cls == 7 ? 6 : 0;
+    if (count) *count = n;
+    if (values) {
+        for (int i = 0; i < n; ++i) values[i] = 0;
+        if (o->ints.count >= n)
+            for (int i = 0; i < n; ++i) values[i] = o->ints.data[i];
+    }
+    return n ? 1 : 0;
+}
+
+int kx_SetObjectDivisions(kx_OBJ o, const int32_t *values, int n) {
+    int count = 0;
+    kx_GetObjectDivisions(o, nullptr, &count);
+    const int k = count < n ? count : n;
+    for (int i = 0; i < k; ++i) kx_SetObjectInt(o, i, values[i]);
+    return k > 0 ? k : 0;
+}
+
+static int orientIndex(kx_OBJ o) {
+    switch (kx_GetObjectClass(o)) {
+    case 3: return 4;
+    case 7: return 6;
+    case 8:
+    case 14: return 0;
+    default: return -1;
+    }
+}
+
+int kx_GetObjectOrient(kx_OBJ o, int32_t *value) {
+    const int i = orientIndex(o);
+    if (i < 0) return 0;
+    if (value) *value = kx_GetAtSDAI(&o->ints, i);
+    return 1;
+}
+
+int kx_SetObjectOrient(kx_OBJ o, int value) {
+    const int i = orientIndex(o);
+    if (i < 0 || (value != 0 && value != 1)) return 0;
+    return kx_SetObjectInt(o, i, value) == 0 ? 1 : 0;
+}
+
+int kx_GetObjectRelabel(kx_OBJ o, kx_OBJ *support) {
+    char buf[32];
+    kx_GetTypePattern(o->type, buf);
+    if (!std::strchr(buf, 'v')) {
+        if (support) *support = nullptr;
+        return 0;
+    }
+    kx_OBJ s = nullptr;
+    kx_GetObjectUnrealSup(o, 0, &s);
+    if (support) *support = s;
+    return (s == kx_DEFAULTOBJECT || (s && !kx_IsSystemObject(s) && kx_GetObjectSubClass(s) == 'v')) ? 1 : 0;
+}
+
+int kx_SetObjectRelabel(kx_OBJ o, kx_OBJ relabel) {
+    char buf[32];
+    kx_GetTypePattern(o->type, buf);
+    const int cls = kx_GetObjectClass(o);
+    if (!std::strchr(buf, 'v') || !(cls == 2 || cls == 3 || cls == 7)) return 0;
+    kx_OBJ old = nullptr;
+    if (kx_GetObjectUnrealSup(o, 0, &old) != 0) return 0;
+    if (old && !kx_IsSystemObject(old)) kx_RemoveDependent(old, o);
+    if (kx_SetObjectUnrealSup(o, 0, relabel) != 0) return 0;
+    if (relabel) kx_AddDependent(relabel, o);
+    return 1;
+}
+
+int kx_SetObjectVLListSize(kx_OBJ o, int list, int size) {
+    const int n = kx_NVLLists(o->type);
+    if (list < 0 || list >= n) return 3;
+    if (!o->listSizes) {
+        o->listSizes = static_cast<int32_t *>(std::calloc(size_t(n), sizeof(int32_t)));
+        if (!o->listSizes) return 2;
+    }
+    o->listSizes[list] = size;
+    if (!o->model) return 0;
+    return kxi::storeListSizeAttrs(o, list, size);
+}
+
+int kx_GetObjectVLListItem(kx_OBJ o, int list, int item, SDAVLListItemMembers *members) {
+    const Pattern p = kxi::parsePattern(o->type);
+    if (list < 0 || list >= int(p.groups.size()) || item < 0 || item >= kxi::listSize(o, list)) return 3;
+    const std::string &g = p.groups[size_t(list)];
+    if (!members || members->count != int(g.size())) return 4;
+    StoreCounts at = firstMemberIndex(o, p, list, item);
+    for (int k = 0; k < int(g.size()); ++k) {
+        VLListItemMember *mem = members->data[k];
+        const int st = kxi::storeOf(g[size_t(k)]);
+        if (!mem || st < 0) continue;
+        const int idx = at.n[st]++;
+        mem->kind = st == 0 ? 0 : st == 1 ? 1 : 2;
+        if (st == 0) mem->value.i = kx_GetAtSDAI(&o->ints, idx);
+        else if (st == 1) mem->value.s = const_cast<char *>(kx_GetAtSDASPtr(&o->strs, idx));
+        else kx_GetRealSuppAtSDARS(&o->sups, idx, &mem->value.item);
+    }
+    return 0;
+}
+
+int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMembers *members) {
+    kxi::undoLogObjectChange(o, 13);
+    const Pattern p = kxi::parsePattern(o->type);
+    if (list < 0 || list >= int(p.groups.size()) || item < 0) return 3;
+    const std::string &g = p.groups[size_t(list)];
+    if (!members || members->count == 0 || members->count != int(g.size())) return 4;
+    for (int k = 0; k < int(g.size()); ++k) {
+        const VLListItemMember *mem = members->data[k];
+        const char c = g[size_t(k)];
+        if (!mem) return 4;
+        if (kxi::isIntegerLetter(c) && mem->kind != 0) return 4;
+        if (kxi::isStringLetter(c) && mem->kind != 1) return 4;
+        if (kxi::isValueLetter(c) && !(mem->kind == 2 && (mem->value.item.kind & 2))) return 4;
+        if (kxi::isObjectLetter(c) &&
+            !(mem->kind == 2 && (mem->value.item.kind & 1) && !(mem->value.item.kind & 2) &&
+              kx_CanServeAs(mem->value.item.value.obj, c, 0)))
+            return 4;
+    }
+    const int size = kxi::listSize(o, list);
+    if (item >= size) {
+        // Open new items with default members at the end of the list's
+        // members in each store.
+        const int add = item - size + 1;
+        StoreCounts at = firstMemberIndex(o, p, list, size);
+        for (int a = 0; a < add; ++a) {
+            for (char c : g) {
+                const int st = kxi::storeOf(c);
+                if (st == 0) kx_InsertAtSDAI(&o->ints, at.n[0]++, 0);
+                else if (st == 1) kx_InsertAtSDAS(&o->strs, at.n[1]++, "");
+                else if (st == 2) {
+                    const int n = nItems(o);
+                    const int idx = at.n[2]++;
+                    auto *q = static_cast<s_RealSupItem *>(std::realloc(o->sups.items, sizeof(s_RealSupItem) * size_t(n + 1)));
+                    if (!q) return 2;
+                    o->sups.items = q;
+                    std::memmove(q + idx + 1, q + idx, sizeof(s_RealSupItem) * size_t(n - idx));
+                    q[idx] = s_RealSupItem{};
+                    if (kxi::isValueLetter(c)) {
+                        q[idx].kind = KXRS_LITERAL;
+                        q[idx].value.real = 0.0;
+                    } else {
+                        q[idx].kind = KXRS_SUPPORT;
+                    }
+                    kxi::recountSdars(&o->sups, n + 1);
+                }
+            }
+        }
+        const int rc = kx_SetObjectVLListSize(o, list, item + 1);
+        if (rc) return rc;
+    }
+    StoreCounts at = firstMemberIndex(o, p, list, item);
+    for (int k = 0; k < int(g.size()); ++k) {
+        const VLListItemMember *mem = members->data[k];
+        const int st = kxi::storeOf(g[size_t(k)]);
+        if (st < 0) continue;
+        const int idx = at.n[st]++;
+        if (st == 0) kx_SetAtSDAI(&o->ints, idx, mem->value.i);
+        else if (st == 1) kx_SetAtSDAS(&o->strs, idx, mem->value.s ? mem->value.s : "");
+        else {
+            s_RealSupItem &old = o->sups.items[idx];
+            if ((old.kind & 1) && old.value.obj) kx_RemoveDependent(old.value.obj, o);
+            old = mem->value.item;
+            if ((old.kind & 1) && old.value.obj) kx_AddDependent(old.value.obj, o);
+        }
+    }
+    kxi::recountSdars(&o->sups, nItems(o));
+    return 0;
+}
+
+int kx_RemoveObjectVLListItem(kx_OBJ o, int list, int item) {
+    kxi::undoLogObjectChange(o, 13);
+    const Pattern p = kxi::parsePattern(o->type);
+    if (list < 0 || list >= int(p.groups.size()) || item < 0 || item >= kxi::listSize(o, list)) return 3;
+    const StoreCounts per = storeCounts(p.groups[size_t(list)]);
+    const StoreCounts at = firstMemberIndex(o, p, list, item);
+    // SDARS.
+    const int n = nItems(o);
+    const int a = at.n[2], k = per.n[2];
+    if (k > 0 && a + k <= n) {
+        for (int i = a; i < a + k; ++i)
+            if ((o->sups.items[i].kind & 1) && o->sups.items[i].value.obj)
+                kx_RemoveDependent(o->sups.items[i].value.obj, o);
+        std::memmove(o->sups.items + a, o->sups.items + a + k, sizeof(s_RealSupItem) * size_t(n - a - k));
+        if (n - k == 0) {
+            std::free(o->sups.items);
+            o->sups.items = nullptr;
+        }
+        kxi::recountSdars(&o->sups, n - k);
+    }
+    // Integers.
+    for (int i = 0; i < per.n[0]; ++i) {
+        const int idx = at.n[0];
+        if (idx >= o->ints.count) break;
+        std::memmove(o->ints.data + idx, o->ints.data + idx + 1, sizeof(int32_t) * size_t(o->ints.count - idx - 1));
+        kx_RedimSDAI(&o->ints, o->ints.count - 1);
+    }
+    // Strings.
+    for (int i = 0; i < per.n[1]; ++i) {
+        const int idx = at.n[1];
+        if (idx >= o->strs.count) break;
+        std::free(o->strs.data[idx]);
+        std::memmove(o->strs.data + idx, o->strs.data + idx + 1, sizeof(char *) * size_t(o->strs.count - idx - 1));
+        o->strs.data[o->strs.count - 1] = nullptr;
+        kx_RedimSDAS(&o->strs, o->strs.count - 1);
+    }
+    return kx_SetObjectVLListSize(o, list, kxi::listSize(o, list) - 1);
+}
+
+int kx_ObjectVLListPositionToArrayIndex(kx_OBJ o, int list, int item, int member, int *store, int *index) {
+    const Pattern p = kxi::parsePattern(o->type);
+    if (list < 0 || list >= int(p.groups.size()) || item < 0 || item >= kxi::listSize(o, list)) return 0;
+    const std::string &g = p.groups[size_t(list)];
+    if (member < 0 || member >= int(g.size())) return 0;
+    StoreCounts at = firstMemberIndex(o, p, list, item);
+    for (int k = 0; k < member; ++k) {
+        const int st = kxi::storeOf(g[size_t(k)]);
+        if (st >= 0) at.n[st]++;
+    }
+    const int st = kxi::storeOf(g[size_t(member)]);
+    if (st < 0 || at.n[st] >= storeSize(o, st)) return 0;
+    if (store) *store = st;
+    if (index) *index = at.n[st];
+    return 1;
+}
+
+int kx_ObjectArrayIndexToVLListPosition(kx_OBJ o, int index, int store, int *list, int *item, int *member) {
+    if (store < 0 || store > 2) return 0;
+    auto none = [&] {
+        if (list) *list = -1;
+        if (item) *item = -1;
+        if (member) *member = -1;
+        return 0;
+    };
+    const Pattern p = kxi::parsePattern(o->type);
+    int pos = storeCounts(p.fixed).n[store];
+    if (index < pos || index >= storeSize(o, store)) return none();
+    for (int j = 0; j < int(p.groups.size()); ++j) {
+        const std::string &g = p.groups[size_t(j)];
+        const int per = storeCounts(g).n[store];
+        const int sz = kxi::listSize(o, j);
+        if (per > 0 && index < pos + per * sz) {
+            const int it = (index - pos) / per;
+            int within = (index - pos) % per;
+            int mem = 0;
+            for (; mem < int(g.size()); ++mem)
+                if (kxi::storeOf(g[size_t(mem)]) == store && within-- == 0) break;
+            if (list) *list = j;
+            if (item) *item = it;
+            if (member) *member = mem;
+            return 1;
+        }
+        pos += per * sz;
+    }
+    return none();
+}
+
+int kx_VLListSanityCheck(kx_OBJ o) {
+    if (kx_IsSystemObject(o) || kx_HasSyntaxError(o) || !o->listSizes) return 1;
+    const Pattern p = kxi::parsePattern(o->type);
+    StoreCounts want = storeCounts(p.fixed);
+    for (int j = 0; j < int(p.groups.size()); ++j) {
+        const StoreCounts g = storeCounts(p.groups[size_t(j)]);
+        for (int s = 0; s < 3; ++s) want.n[s] += kxi::listSize(o, j) * g.n[s];
+    }
+    return (want.n[2] == nItems(o) && want.n[0] == o->ints.count) ? 1 : 0;
+}
+
+// ---- Names ----
+
+int kx_ValidForObjectName(const char *name) {
+    if (!name || !name[0]) return 30;
+    if (std::strlen(name) > kx_OBJNAME_LEN) return 44;
+    for (const char *p = name; *p; ++p)
+        if (std::strchr(".,;:/*?(){}+-^\" ", *p)) return 29;
+    return 0;
+}
+
+int kx_ValidObjectName(kx_MODEL m, const char *name) {
+    const int rc = kx_ValidForObjectName(name);
+    if (rc) return rc;
+    if (m && kx_FindInHashTable(m->names, name)) return 10;
+    return 0;
+}
+
+kx_OBJ kx_GetObjectFromName(kx_MODEL m, const char *name) {
+    if (!name || !name[0]) return nullptr;
+    if (name[0] == '*') return kx_SystemObject(name);
+    return m ? static_cast<kx_OBJ>(kx_FindInHashTable(m->names, name)) : nullptr;
+}
+
+} // extern "C"

@@ -1,0 +1,51 @@
+// Reading support patterns: the fixed part and the variable-length groups,
+// and the expansion of an object's pattern into its stores.
+#ifndef KXKERNEL_PATTERN_UTIL_H
+#define KXKERNEL_PATTERN_UTIL_H
+
+#include <string>
+#include <vector>
+
+#include "core/kx_internal.h"
+
+namespace kxi {
+
+struct Pattern {
+    std::string fixed;
+    std::vector<std::string> groups;
+};
+
+Pattern parsePattern(int type);
+
+// Store of a pattern letter: 2 SDARS (value and object letters), 0 integers,
+// 1 strings, -1 none.
+inline int storeOf(char c) {
+    if (isValueLetter(c) || isObjectLetter(c)) return 2;
+    if (isIntegerLetter(c)) return 0;
+    if (isStringLetter(c)) return 1;
+    return -1;
+}
+
+// Number of letters of a text that go to a store.
+int countStore(const std::string &s, int store);
+bool hasStore(const std::string &s, int store);
+
+// The object's size of list j (0 when it keeps none).
+int listSize(kx_OBJ o, int j);
+
+// One expanded SDARS letter: the letter and the list it belongs to (-1 for
+// the fixed part).
+struct ExpandedLetter {
+    char letter;
+    int list;
+};
+
+// The expanded SDARS letters of the object; extra[j] adds items to list j.
+std::vector<ExpandedLetter> expandSdarsLetters(kx_OBJ o, const Pattern &p, int extraList = -1, int extra = 0);
+
+// Recounts the three counts of an SDARS from its items' kinds.
+void recountSdars(SDARS *list, int nItems);
+
+} // namespace kxi
+
+#endif

@@ -1,0 +1,395 @@
+// SolveSet solver: free objects whose reals may vary and pairs of slave
+// objects that must agree (a real equal to a real, a point on a surface or a
+// plane). A damped Newton iteration with a forward-difference Jacobian moves
+// the free reals until every pair's residual is below the non-dimensional
+// tolerance; a numerical failure puts the free objects back where they were.
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/class_records.h"
+#include "core/evaluators.h"
+#include "core/kx_internal.h"
+#include "kxkernel/access.h"
+#include "kxkernel/dependency.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/formula.h"
+#include "kxkernel/minimise.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+#include "kxkernel/solvers.h"
+#include "math/linear_solvers_util.h"
+
+using kx::A1;
+using kx::A2;
+using kxm::TempArray;
+
+namespace {
+
+constexpr int kSolveSetType = 6;
+constexpr int kMaxIterations = 29;
+constexpr int kJacobianEvery = 5;
+constexpr int kSurfaceClass = 3;
+constexpr int kPlaneClass = 5;
+constexpr int kFrameClass = 6;
+constexpr int kErrSolveSet = 253;
+constexpr const char *kSourceName = "solvnode";
+
+const char *const kMessages[] = {
+    "",
+    "Insufficient slave objects.",
+    "Invalid type for free object.",
+    "Odd slave must be real or point.",
+    "Even slave object is in wrong class.",
+    "Real slave units don't match.",
+    "Duplicate free objects.",
+    "singular equations",
+    "failed to converge",
+    "object evaluation failed",
+    "clearance calculation failed",
+};
+
+// The free-object types: how many reals vary (from the first) and whether
+// the finite-difference step scales with the model's size.
+enum class Step { Model, Fixed, VariableLength };
+struct FreeType {
+    const char *name;
+    int dof;
+    Step step;
+};
+const FreeType kFreeTypes[] = {
+    {"Variable", 1, Step::VariableLength},
+    {"AbsPoint", 3, Step::Model},
+    {"OffsetPt", 1, Step::Model},
+    {"TanPoint", 1, Step::Model},
+    {"XPlane", 1, Step::Model},
+    {"YPlane", 1, Step::Model},
+    {"ZPlane", 1, Step::Model},
+    {"AbsBead", 1, Step::Fixed},
+    {"AbsRing", 1, Step::Fixed},
+    {"AbsMagnet", 2, Step::Fixed},
+    {"AbsSeed", 3, Step::Fixed},
+};
+
+const FreeType *freeTypeOf(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o)) return nullptr;
+    for (const FreeType &t : kFreeTypes)
+        if (o->type == kx_GetTypeNo(t.name)) return &t;
+    return nullptr;
+}
+
+bool isRealSlave(kx_OBJ o) { return o && kx_GetObjectSubClass(o) == 'f'; }
+
+bool isPointSlave(kx_OBJ o) {
+    if (!o) return false;
+    switch (kx_GetObjectSubClass(o)) {
+    case 'p':
+    case 'e':
+    case 'm':
+    case 'r':
+    case 'S': return true;
+    default: return false;
+    }
+}
+
+struct Pair {
+    kx_OBJ odd;
+    kx_OBJ even;
+    bool real;
+};
+
+struct Dof {
+    kx_OBJ obj;
+    int index;    // which real of the object
+    double start; // value when the solve began
+    double delta; // finite-difference step
+    double scale; // largest step of one iteration
+    bool read;    // whether its starting value could be read
+};
+
+// Checks the list and splits it into free objects and pairs; nothing is
+// changed. 0 or a validation code.
+int validate(const SDAH *list, std::vector<kx_OBJ> &frees, std::vector<Pair> &pairs, int &k) {
+    frees.clear();
+    pairs.clear();
+    k = 0;
+    const int n = list ? list->count : 0;
+    int nFree = 0;
+    for (int i = 0; i < n; ++i) {
+        kx_OBJ e = list->data[i];
+        for (int j = 0; j < i; ++j)
+            if (list->data[j] == e) return kx_SOLVE_DUPLICATE_FREE;
+        const FreeType *t = freeTypeOf(e);
+        if (!t) return kx_SOLVE_BAD_FREE_TYPE;
+        frees.push_back(e);
+        k += t->dof;
+        const int after = n - i - 1;
+        if (after < 2 * k) return kx_SOLVE_FEW_SLAVES;
+        if (after == 2 * k) {
+            nFree = i + 1;
+            break;
+        }
+    }
+    for (int j = 0; j < k; ++j) {
+        kx_OBJ odd = list->data[nFree + 2 * j];
+        kx_OBJ even = list->data[nFree + 2 * j + 1];
+        if (isRealSlave(odd)) {
+            if (!isRealSlave(even)) return kx_SOLVE_BAD_EVEN_CLASS;
+            s_UnitDimensions dims{};
+            if (kx_GetRealUnitDimensions(odd, &dims) != 0 || !kx_CheckRealUnitDimensions(even, dims))
+                return kx_SOLVE_UNITS_DIFFER;
+            pairs.push_back({odd, even, true});
+        } else if (isPointSlave(odd)) {
+            const int c = even ? kx_GetObjectClass(even) : 0;
+            if (c != kSurfaceClass && c != kPlaneClass && c != kFrameClass) return kx_SOLVE_BAD_EVEN_CLASS;
+            pairs.push_back({odd, even, false});
+        } else {
+            return kx_SOLVE_BAD_ODD_SLAVE;
+        }
+    }
+    return 0;
+}
+
+// Clearance of a point from a surface, and from a plane or a frame. The
+// analysis tools that measure them are not in this kernel yet: until they
+// are, no clearance can be found and the pair fails (never a made-up value).
+int clearanceToSurface(kx_OBJ point, const double p[3], kx_OBJ surface, double *clearance) {
+    (void)point;
+    (void)p;
+    (void)surface;
+    *clearance = 0.0;
+    return 1; // the surface table cannot be had
+}
+
+int clearanceToPlane(const double p[3], kx_OBJ plane, double *distance) {
+    (void)p;
+    (void)plane;
+    *distance = 0.0;
+    return 0;
+}
+
+// Evaluates every pair and writes its residual into f (0-based). Every slave
+// is made valid first, then the residuals are formed. 0, or the code of the
+// first failure: an object that cannot be evaluated, or a clearance that
+// cannot be found. A pair never keeps an older residual.
+int residuals(const std::vector<Pair> &pairs, std::vector<double> &f) {
+    const size_t k = pairs.size();
+    std::vector<double> oddValue(k, 0.0), evenValue(k, 0.0);
+    std::vector<std::array<double, 3>> points(k, {0.0, 0.0, 0.0});
+    for (size_t j = 0; j < k; ++j) {
+        const Pair &p = pairs[j];
+        if (p.real) {
+            if (!kx_GetRealValue(p.odd, &oddValue[j])) return kx_SOLVE_EVAL_FAILED;
+        } else if (!kxi::evalPoint(p.odd, points[j].data())) {
+            return kx_SOLVE_EVAL_FAILED;
+        }
+        if (!kx_ForceValidTable(p.even)) return kx_SOLVE_EVAL_FAILED;
+    }
+    for (size_t j = 0; j < k; ++j) {
+        const Pair &p = pairs[j];
+        double r = 0.0;
+        if (p.real) {
+            if (!kx_GetRealValue(p.even, &evenValue[j])) return kx_SOLVE_EVAL_FAILED;
+            r = oddValue[j] - evenValue[j];
+            if (!std::isfinite(r)) return kx_SOLVE_EVAL_FAILED;
+        } else {
+            const bool ok = kx_GetObjectClass(p.even) == kSurfaceClass
+                                ? clearanceToSurface(p.odd, points[j].data(), p.even, &r) == 0
+                                : clearanceToPlane(points[j].data(), p.even, &r) != 0;
+            if (!ok || !std::isfinite(r)) return kx_SOLVE_CLEARANCE_FAILED;
+        }
+        f[j] = r;
+    }
+    return 0;
+}
+
+double currentValue(const Dof &d) {
+    double v = d.start;
+    kx_GetObjectReal(d.obj, d.index, &v);
+    return v;
+}
+
+void writeMessage(char *message, int code) {
+    if (message && code > 0 && code <= kx_SOLVE_CLEARANCE_FAILED)
+        std::snprintf(message, kx_SOLVE_MESSAGE_SIZE, "%s", kMessages[code]);
+}
+
+// The damped Newton iteration over prepared degrees of freedom and pairs.
+// 0 or a numerical code (7 to 10).
+int iterate(std::vector<Dof> &dofs, const std::vector<Pair> &pairs, const SDAH *between) {
+    const int k = int(dofs.size());
+    if (k == 0) return 0;
+    TempArray lu, perm(kx_ARRAY_INT), rhs;
+    if (kx_Redim(&lu, 2, 1, k, 1, k) != 0 || kx_Redim(&perm, 1, 1, k) != 0 || kx_Redim(&rhs, 1, 1, k) != 0)
+        return kx_SOLVE_SINGULAR;
+    std::vector<double> f(size_t(k), 0.0), fp(size_t(k), 0.0), now(size_t(k), 0.0);
+    for (int i = 1;; ++i) {
+        if (const int rc = residuals(pairs, f)) return rc;
+        double largest = 0.0;
+        for (double r : f) largest = std::fmax(largest, std::fabs(r));
+        if (largest < kx_NONDIM_TOL) return 0;
+        if (i > kMaxIterations) return kx_SOLVE_NO_CONVERGENCE;
+        for (int m = 0; m < k; ++m) now[size_t(m)] = currentValue(dofs[size_t(m)]);
+        if (i % kJacobianEvery == 1) {
+            for (int m = 0; m < k; ++m) {
+                const Dof &d = dofs[size_t(m)];
+                kx_SetObjectReal(d.obj, d.index, now[size_t(m)] + d.delta);
+                kx_InvalidateObjects(between);
+                const int rc = residuals(pairs, fp);
+                kx_SetObjectReal(d.obj, d.index, now[size_t(m)]);
+                if (rc) return rc;
+                for (int j = 0; j < k; ++j) {
+                    const double g = (fp[size_t(j)] - f[size_t(j)]) / d.delta;
+                    if (!std::isfinite(g)) return kx_SOLVE_SINGULAR;
+                    A2(&lu, j + 1, m + 1) = g;
+                }
+            }
+            double parity = 0.0;
+            if (kx_LUDecomp(k, &lu, &perm, &parity) != 0) return kx_SOLVE_SINGULAR;
+        }
+        for (int j = 0; j < k; ++j) A1(&rhs, j + 1) = f[size_t(j)];
+        kx_LUBacksub(k, &lu, &perm, &rhs);
+        for (int m = 0; m < k; ++m) {
+            const double dx = A1(&rhs, m + 1);
+            if (!std::isfinite(dx)) return kx_SOLVE_SINGULAR;
+        }
+        for (int m = 0; m < k; ++m) {
+            const Dof &d = dofs[size_t(m)];
+            const double dx = A1(&rhs, m + 1), q = dx / d.scale;
+            kx_SetObjectReal(d.obj, d.index, now[size_t(m)] - dx / std::sqrt(1.0 + q * q));
+        }
+        kx_InvalidateObjects(between);
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_Solve(kx_MODEL model, const SDAH *list, char *message) {
+    std::vector<kx_OBJ> frees;
+    std::vector<Pair> pairs;
+    int k = 0;
+    int code = validate(list, frees, pairs, k);
+    if (code != 0) {
+        writeMessage(message, code);
+        return code;
+    }
+
+    // Degrees of freedom, free object by free object, reals in order. A model
+    // without a size yet (nothing evaluated) steps as a model of size 1, so
+    // that the difference quotient never divides by zero.
+    double size = model ? kx_GetModelSize(model) : 0.0;
+    if (!(size > 0.0) || !std::isfinite(size)) size = 1.0;
+    std::vector<Dof> dofs;
+    for (kx_OBJ o : frees) {
+        const FreeType *t = freeTypeOf(o);
+        double delta = 0.001;
+        if (t->step == Step::Model) delta = 0.001 * size;
+        if (t->step == Step::VariableLength) {
+            s_UnitDimensions dims{};
+            if (kx_GetRealUnitDimensions(o, &dims) == 0 && dims.power[KXUD_L] == 1) delta = 0.001 * size;
+        }
+        for (int r = 0; r < t->dof; ++r) {
+            double v = 0.0;
+            const bool read = kx_GetObjectReal(o, r, &v) == 0;
+            if (!read) code = kx_SOLVE_EVAL_FAILED; // the object lacks the real to vary
+            dofs.push_back({o, r, v, delta, 100.0 * delta, read});
+        }
+    }
+
+    SDAH freeSet{0, nullptr}, slaveSet{0, nullptr}, between{0, nullptr};
+    for (kx_OBJ o : frees) kx_AppendToSDAH(&freeSet, o);
+    for (const Pair &p : pairs) {
+        kx_AppendToSDAH(&slaveSet, p.odd);
+        kx_AppendToSDAH(&slaveSet, p.even);
+    }
+    kx_GetIntermediateObjects(&freeSet, &slaveSet, 1, &between);
+
+    if (code == 0) code = iterate(dofs, pairs, &between);
+
+    if (code >= kx_SOLVE_SINGULAR)
+        for (const Dof &d : dofs)
+            if (d.read) kx_SetObjectReal(d.obj, d.index, d.start);
+    for (kx_OBJ o : frees) kx_InvalidateObjectAndDependencies(o);
+    for (int i = 0; i < between.count; ++i) {
+        kx_OBJ o = between.data[i];
+        if (!kx_TestObjectFlag(o, KXOF_EVALUATING)) kx_ForceValidTable(o);
+    }
+    writeMessage(message, code);
+    kx_RedimSDAH(&freeSet, 0);
+    kx_RedimSDAH(&slaveSet, 0);
+    kx_RedimSDAH(&between, 0);
+    return code;
+}
+
+int kx_NFreeObjects(kx_OBJ solveSet) {
+    if (!solveSet || solveSet->type != kSolveSetType) return 0;
+    int32_t n = 0;
+    if (kx_GetObjectInt(solveSet, 1, &n) != 0) return 0;
+    return n;
+}
+
+kx_OBJ kx_FindFreeObjectSolveSet(kx_OBJ obj) {
+    if (!obj) return nullptr;
+    for (int i = 0; i < obj->deps.count; ++i) {
+        kx_OBJ s = obj->deps.data[i];
+        if (!s || s->type != kSolveSetType) continue;
+        const int nFree = kx_NFreeObjects(s);
+        const int nSups = kx_NSupports(s);
+        for (int p = 0; p < nSups; ++p) {
+            kx_OBJ sup = nullptr;
+            kx_GetObjectSup(s, p, &sup);
+            if (sup != obj) continue;
+            if (p < nFree) return s; // its first place is among the free objects
+            break;
+        }
+    }
+    return nullptr;
+}
+
+int kx_SolveSolveSet(kx_OBJ solveSet) {
+    if (!solveSet) return kx_SOLVE_BAD_FREE_TYPE;
+    SDAH list{0, nullptr};
+    const int nSups = kx_NSupports(solveSet);
+    for (int p = 0; p < nSups; ++p) {
+        kx_OBJ sup = nullptr;
+        kx_GetObjectSup(solveSet, p, &sup);
+        kx_AppendToSDAH(&list, sup);
+    }
+    std::vector<kx_OBJ> frees;
+    std::vector<Pair> pairs;
+    int k = 0;
+    const int err = validate(&list, frees, pairs, k);
+    if (err != 0) kx_Assert("err == 0", kSourceName, __LINE__);
+    const int declared = kx_NFreeObjects(solveSet);
+    if (err == 0 && int(frees.size()) != declared) kx_Assert("nfo == ival", kSourceName, __LINE__);
+
+    // Mark the free objects being varied so that their evaluators start no
+    // further solve; only the marks set here are taken off again.
+    std::vector<kx_OBJ> marked;
+    for (kx_OBJ o : frees)
+        if (!kx_TestObjectFlag(o, KXOF_SOLVING)) {
+            kx_SetObjectFlag(o, KXOF_SOLVING, 1);
+            marked.push_back(o);
+        }
+    const int rc = kx_Solve(solveSet->model, &list, nullptr);
+    if (rc != 0) kx_Assert("err == 0", kSourceName, __LINE__);
+    for (kx_OBJ o : marked) kx_SetObjectFlag(o, KXOF_SOLVING, 0);
+    if (rc == 0) kx_SetObjectFlag(solveSet, KXOF_VALID, 1);
+    kx_RedimSDAH(&list, 0);
+    return rc;
+}
+
+int kx_SolveFreeObjectSolveSet(kx_OBJ obj) {
+    if (!obj || kx_TestObjectFlag(obj, KXOF_SOLVING)) return 0;
+    kx_OBJ s = kx_FindFreeObjectSolveSet(obj);
+    if (!s) return 0;
+    const int rc = kx_SolveSolveSet(s);
+    if (rc != 0) kx_SetObjectError(s, kErrSolveSet);
+    return rc;
+}
+
+} // extern "C"

@@ -1,0 +1,587 @@
+// Supports and attached reals: the SDARS list, its mapping onto the support
+// pattern, and the object-level readers and setters that keep dependent
+// links and variable-length list sizes consistent.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/kx_internal.h"
+#include "kxkernel/access.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/object.h"
+#include "core/pattern_util.h"
+
+namespace kxi {
+
+Pattern parsePattern(int type) {
+    Pattern p;
+    char buf[32];
+    kx_GetTypePattern(type, buf);
+    const char *s = buf;
+    const char *open = std::strchr(s, '(');
+    p.fixed.assign(s, open ? size_t(open - s) : std::strlen(s));
+    while (open) {
+        const char *close = std::strchr(open, ')');
+        if (!close) break;
+        p.groups.emplace_back(open + 1, size_t(close - open - 1));
+        open = std::strchr(close, '(');
+    }
+    return p;
+}
+
+int countStore(const std::string &s, int store) {
+    int n = 0;
+    for (char c : s)
+        if (storeOf(c) == store) ++n;
+    return n;
+}
+
+bool hasStore(const std::string &s, int store) { return countStore(s, store) > 0; }
+
+int listSize(kx_OBJ o, int j) {
+    if (!o->listSizes || j < 0 || j >= kx_NVLLists(o->type)) return 0;
+    return o->listSizes[j];
+}
+
+std::vector<ExpandedLetter> expandSdarsLetters(kx_OBJ o, const Pattern &p, int extraList, int extra) {
+    std::vector<ExpandedLetter> out;
+    for (char c : p.fixed)
+        if (storeOf(c) == 2) out.push_back({c, -1});
+    for (int j = 0; j < int(p.groups.size()); ++j) {
+        const int n = listSize(o, j) + (j == extraList ? extra : 0);
+        for (int k = 0; k < n; ++k)
+            for (char c : p.groups[size_t(j)])
+                if (storeOf(c) == 2) out.push_back({c, j});
+    }
+    return out;
+}
+
+void recountSdars(SDARS *list, int nItems) {
+    list->reals = list->supports = list->realSupports = 0;
+    for (int i = 0; i < nItems; ++i) {
+        const uint8_t k = list->items[i].kind;
+        if (k == KXRS_LITERAL) list->reals++;
+        else if (k & 1) {
+            list->supports++;
+            if (k == KXRS_REAL_SUPPORT) list->realSupports++;
+        }
+    }
+}
+
+} // namespace kxi
+
+namespace {
+
+using kxi::Pattern;
+
+int itemCount(const SDARS *l) { return l->reals + l->supports; }
+
+bool inCategory(char c, bool objectLetters) {
+    return objectLetters ? kxi::isObjectLetter(c) : kxi::isValueLetter(c);
+}
+
+// Index of the last list whose item letters hold an SDARS letter (of the
+// given category, or of either when category < 0); -1 when none.
+int lastSdarsList(const Pattern &p, int category) {
+    for (int j = int(p.groups.size()) - 1; j >= 0; --j)
+        for (char c : p.groups[size_t(j)]) {
+            if (category < 0 && kxi::storeOf(c) == 2) return j;
+            if (category >= 0 && inCategory(c, category == 1)) return j;
+        }
+    return -1;
+}
+
+bool isRealClass(kx_OBJ o) { return o && !kx_IsSystemObject(o) && kx_GetTypeClass(o->type) == 9; }
+
+s_RealSupItem *appendItem(SDARS *l, const s_RealSupItem &it) {
+    const int n = itemCount(l);
+    auto *p = static_cast<s_RealSupItem *>(std::realloc(l->items, sizeof(s_RealSupItem) * size_t(n + 1)));
+    if (!p) return nullptr;
+    l->items = p;
+    p[n] = it;
+    kxi::recountSdars(l, n + 1);
+    return p;
+}
+
+s_RealSupItem literal(double v) {
+    s_RealSupItem it{};
+    it.value.real = v;
+    it.kind = KXRS_LITERAL;
+    return it;
+}
+
+s_RealSupItem supportItem(kx_OBJ o) {
+    s_RealSupItem it{};
+    it.value.obj = o;
+    it.kind = isRealClass(o) ? KXRS_REAL_SUPPORT : KXRS_SUPPORT;
+    return it;
+}
+
+// The growth rule: append a real or support past the end of the list.
+// 0 appended; 4 refused (the list found has items of several members);
+// 2 no memory.
+int growAppend(kx_OBJ o, const s_RealSupItem &it) {
+    const Pattern p = kxi::parsePattern(o->type);
+    const int j = lastSdarsList(p, -1);
+    if (j >= 0) {
+        if (p.groups[size_t(j)].size() > 1) return 4;
+        const int rc = kx_SetObjectVLListSize(o, j, kxi::listSize(o, j) + 1);
+        if (rc) return rc;
+    }
+    return appendItem(&o->sups, it) ? 0 : 2;
+}
+
+// Position of the n-th SDARS argument of a category, past the end continuing
+// into the last list that holds letters of that category.
+bool mapArgument(kx_OBJ o, bool objectLetters, int n, int *index, char *letter) {
+    if (n < 0) return false;
+    const Pattern p = kxi::parsePattern(o->type);
+    auto find = [&](const std::vector<kxi::ExpandedLetter> &e) {
+        int seen = 0;
+        for (int k = 0; k < int(e.size()); ++k)
+            if (inCategory(e[size_t(k)].letter, objectLetters)) {
+                if (seen == n) {
+                    if (index) *index = k;
+                    if (letter) *letter = e[size_t(k)].letter;
+                    return true;
+                }
+                ++seen;
+            }
+        return false;
+    };
+    if (find(kxi::expandSdarsLetters(o, p))) return true;
+    const int j = lastSdarsList(p, objectLetters ? 1 : 0);
+    if (j < 0) return false;
+    const int perItem = [&] {
+        int c = 0;
+        for (char ch : p.groups[size_t(j)])
+            if (inCategory(ch, objectLetters)) ++c;
+        return c;
+    }();
+    return find(kxi::expandSdarsLetters(o, p, j, n / perItem + 1));
+}
+
+void linkDependent(kx_OBJ o, const s_RealSupItem &it) {
+    if ((it.kind & 1) && it.value.obj) kx_AddDependent(it.value.obj, o);
+}
+
+void unlinkDependent(kx_OBJ o, const s_RealSupItem &it) {
+    if ((it.kind & 1) && it.value.obj) kx_RemoveDependent(it.value.obj, o);
+}
+
+} // namespace
+
+extern "C" {
+
+s_RealSupItem *kx_AppendRealToSDARS(SDARS *list, double value) { return appendItem(list, literal(value)); }
+
+s_RealSupItem *kx_AppendSuppToSDARS(SDARS *list, kx_OBJ obj) { return appendItem(list, supportItem(obj)); }
+
+int kx_RemoveSuppFromSDARS(SDARS *list, kx_OBJ obj, int fromEnd) {
+    const int n = itemCount(list);
+    int at = -1;
+    for (int k = 0; k < n; ++k) {
+        const int i = fromEnd ? n - 1 - k : k;
+        if (list->items[i].kind != KXRS_LITERAL && list->items[i].value.obj == obj) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0) return 0;
+    std::memmove(list->items + at, list->items + at + 1, sizeof(s_RealSupItem) * size_t(n - at - 1));
+    if (n == 1) {
+        std::free(list->items);
+        list->items = nullptr;
+    } else if (auto *p = static_cast<s_RealSupItem *>(std::realloc(list->items, sizeof(s_RealSupItem) * size_t(n - 1)))) {
+        list->items = p;
+    }
+    kxi::recountSdars(list, n - 1);
+    return 1;
+}
+
+void *kx_FreeSDARS(SDARS *list) {
+    std::free(list->items);
+    *list = SDARS{0, 0, 0, nullptr};
+    return nullptr;
+}
+
+int kx_GetSizeSDARS(const SDARS *list) { return itemCount(list); }
+
+void kx_CopySDARS(SDARS *dst, const SDARS *src) {
+    const int n = itemCount(src);
+    if (n == 0) {
+        kx_FreeSDARS(dst);
+        return;
+    }
+    auto *p = static_cast<s_RealSupItem *>(std::realloc(dst->items, sizeof(s_RealSupItem) * size_t(n)));
+    if (!p) return;
+    std::memcpy(p, src->items, sizeof(s_RealSupItem) * size_t(n));
+    dst->items = p;
+    dst->reals = src->reals;
+    dst->supports = src->supports;
+    dst->realSupports = src->realSupports;
+}
+
+int kx_GetRealSuppAtSDARS(const SDARS *list, int index, s_RealSupItem *out) {
+    if (index < 0 || index >= itemCount(list)) {
+        if (out) std::memset(out, 0, sizeof *out);
+        return 3;
+    }
+    if (out) *out = list->items[index];
+    return 0;
+}
+
+int kx_LookUpObjInSDARS(kx_OBJ obj, const SDARS *list) {
+    int pos = 0;
+    for (int i = 0; i < itemCount(list); ++i) {
+        if (list->items[i].kind == KXRS_LITERAL) continue;
+        if (list->items[i].value.obj == obj) return pos;
+        ++pos;
+    }
+    return -1;
+}
+
+int kx_AreRealSupsEqual(const s_RealSupItem *a, const s_RealSupItem *b) {
+    if (a->kind != b->kind) return 0;
+    if (a->kind == KXRS_SUPPORT || a->kind == KXRS_REAL_SUPPORT) return a->value.obj == b->value.obj;
+    if (a->kind == KXRS_LITERAL) return a->value.real == b->value.real;
+    return 1;
+}
+
+int kx_NRealSups(kx_OBJ o) { return itemCount(&o->sups); }
+int kx_NReals(kx_OBJ o) { return o->sups.reals; }
+int kx_NSupports(kx_OBJ o) { return o->sups.supports; }
+int kx_NRealsAndRealSups(kx_OBJ o) { return o->sups.reals + o->sups.realSupports; }
+int kx_NUnrealSupports(kx_OBJ o) {
+    int n = 0;
+    for (int i = 0; i < itemCount(&o->sups); ++i)
+        if (!(o->sups.items[i].kind & 2)) ++n;
+    return n;
+}
+
+int kx_PatternArgToItemIndex(kx_OBJ obj, int objectLetters, int n, int *index, char *letter) {
+    return mapArgument(obj, objectLetters != 0, n, index, letter) ? 1 : 0;
+}
+
+int kx_GetObjectRealSup(kx_OBJ o, int index, s_RealSupItem *out) {
+    return kx_GetRealSuppAtSDARS(&o->sups, index, out);
+}
+
+int kx_GetObjectRealSupUsingPattern(kx_OBJ o, int n, s_RealSupItem *out) {
+    int index = 0;
+    if (!mapArgument(o, false, n, &index, nullptr) || index >= itemCount(&o->sups)) {
+        if (out) std::memset(out, 0, sizeof *out);
+        return 3;
+    }
+    if (out) *out = o->sups.items[index];
+    return 0;
+}
+
+int kx_GetObjectSup(kx_OBJ o, int n, kx_OBJ *out) {
+    if (n < 0 || n >= o->sups.supports) return 3;
+    int seen = 0;
+    for (int i = 0; i < itemCount(&o->sups); ++i) {
+        if (!(o->sups.items[i].kind & 1)) continue;
+        if (seen++ == n) {
+            if (out) *out = o->sups.items[i].value.obj;
+            return 0;
+        }
+    }
+    return 3;
+}
+
+int kx_GetObjectUnrealSup(kx_OBJ o, int n, kx_OBJ *out) {
+    int index = 0;
+    if (!mapArgument(o, true, n, &index, nullptr) || index >= itemCount(&o->sups)) {
+        if (out) *out = nullptr;
+        return 3;
+    }
+    if (out) *out = (o->sups.items[index].kind & 1) ? o->sups.items[index].value.obj : nullptr;
+    return 0;
+}
+
+const s_RealSupItem *kx_GetObjectSupportItem(kx_OBJ o, int index) {
+    if (index < 0 || index >= itemCount(&o->sups)) return nullptr;
+    return (o->sups.items[index].kind & 1) ? &o->sups.items[index] : nullptr;
+}
+
+int kx_GetObjectUnitedRealItem(kx_OBJ o, int index, double *value, int32_t *dims, int *lit) {
+    if (index < 0 || index >= itemCount(&o->sups)) return 3;
+    const s_RealSupItem &it = o->sups.items[index];
+    if (it.kind == KXRS_LITERAL) {
+        if (value) *value = it.value.real;
+        if (dims) *dims = 0;
+        if (lit) *lit = 1;
+        return 0;
+    }
+    if (it.kind != KXRS_REAL_SUPPORT) return 3;
+    if (lit) *lit = 0;
+    double v = 0;
+    int32_t d = 0;
+    if (kxi::evalReal(it.value.obj, &v, &d) != 0) return 192;
+    if (value) *value = v;
+    if (dims) *dims = d;
+    return 0;
+}
+
+int kx_GetObjectUnitedReal(kx_OBJ o, int n, double *value, int32_t *dims, int *lit) {
+    if (n < 0 || n >= o->sups.reals + o->sups.realSupports) return 3;
+    int index = 0;
+    if (!mapArgument(o, false, n, &index, nullptr) || index >= itemCount(&o->sups)) return 3;
+    return kx_GetObjectUnitedRealItem(o, index, value, dims, lit);
+}
+
+int kx_GetObjectReal(kx_OBJ o, int n, double *value) {
+    double v = 0;
+    const int rc = kx_GetObjectUnitedReal(o, n, &v, nullptr, nullptr);
+    if (value && rc == 0) *value = v;
+    return rc;
+}
+
+int kx_GetObjectRealOrRealSupport(kx_OBJ o, int n, kx_OBJ *support, double *value) {
+    int index = 0;
+    if (n < 0 || n >= o->sups.reals + o->sups.realSupports ||
+        !mapArgument(o, false, n, &index, nullptr) || index >= itemCount(&o->sups))
+        return 3;
+    if (support) *support = o->sups.items[index].kind == KXRS_REAL_SUPPORT ? o->sups.items[index].value.obj : nullptr;
+    return kx_GetObjectUnitedRealItem(o, index, value, nullptr, nullptr);
+}
+
+int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
+    if (i < 0 || !item) return 3;
+    kxi::undoLogObjectChange(o, 13);
+    const int c = itemCount(&o->sups);
+    s_RealSupItem *items = o->sups.items;
+    bool grown = false;
+    if (i >= c) {
+        const Pattern p = kxi::parsePattern(o->type);
+        const int j = lastSdarsList(p, -1);
+        if (j >= 0 && kxi::countStore(p.groups[size_t(j)], 2) + kxi::countStore(p.groups[size_t(j)], 0) +
+                              kxi::countStore(p.groups[size_t(j)], 1) >= 2)
+            return 4;
+        items = static_cast<s_RealSupItem *>(std::calloc(size_t(i) + 1, sizeof(s_RealSupItem)));
+        if (!items) return 2;
+        if (c) std::memcpy(items, o->sups.items, sizeof(s_RealSupItem) * size_t(c));
+        // Walk the expanded pattern to give each new position its default.
+        auto fill = [&](int pos, char letter) {
+            if (pos >= c && pos <= i) {
+                if (kxi::isValueLetter(letter)) items[pos] = literal(0.0);
+                else {
+                    items[pos] = s_RealSupItem{};
+                    items[pos].kind = KXRS_SUPPORT;
+                }
+            }
+        };
+        int pos = 0;
+        for (char ch : p.fixed)
+            if (kxi::storeOf(ch) == 2) fill(pos++, ch);
+        int walkedInJ = 0;
+        for (int g = 0; g < int(p.groups.size()); ++g) {
+            if (g == j) {
+                int k = 0;
+                while (k < kxi::listSize(o, g) || pos <= i) {
+                    for (char ch : p.groups[size_t(g)])
+                        if (kxi::storeOf(ch) == 2) fill(pos++, ch);
+                    ++k;
+                }
+                walkedInJ = k;
+            } else {
+                for (int k = 0; k < kxi::listSize(o, g); ++k)
+                    for (char ch : p.groups[size_t(g)])
+                        if (kxi::storeOf(ch) == 2) fill(pos++, ch);
+            }
+        }
+        // Positions beyond the pattern (a type without such a list) are
+        // kept as literal reals.
+        for (; pos <= i; ++pos) items[pos] = literal(0.0);
+        if (j >= 0) {
+            const int rc = kx_SetObjectVLListSize(o, j, walkedInJ);
+            if (rc) {
+                std::free(items);
+                return rc;
+            }
+        }
+        grown = true;
+    }
+    unlinkDependent(o, items[i]);
+    items[i] = *item;
+    linkDependent(o, items[i]);
+    if (grown) {
+        std::free(o->sups.items);
+        o->sups.items = items;
+    }
+    kxi::recountSdars(&o->sups, grown ? i + 1 : c);
+    return 0;
+}
+
+int kx_SetObjectRealSupUsingPattern(kx_OBJ o, int n, const s_RealSupItem *item) {
+    int index = 0;
+    if (!item || !mapArgument(o, !(item->kind & 2), n, &index, nullptr)) return 3;
+    return kx_SetObjectItem(o, index, item);
+}
+
+int kx_SetObjectRealConstant(kx_OBJ o, int n, double value) {
+    int index = 0;
+    if (!mapArgument(o, false, n, &index, nullptr)) return 3;
+    const s_RealSupItem it = literal(value);
+    return kx_SetObjectItem(o, index, &it);
+}
+
+int kx_SetObjectUnreal(kx_OBJ o, int n, kx_OBJ support) {
+    int index = 0;
+    char letter = 0;
+    if (!mapArgument(o, true, n, &index, &letter)) return 3;
+    if (!kx_CanServeAs(support, letter, 0)) return 5;
+    s_RealSupItem it{};
+    it.value.obj = support;
+    it.kind = KXRS_SUPPORT;
+    return kx_SetObjectItem(o, index, &it);
+}
+
+int kx_SetObjectUnrealSup(kx_OBJ o, int n, kx_OBJ support) {
+    int index = 0;
+    if (!mapArgument(o, true, n, &index, nullptr) || index >= itemCount(&o->sups)) return 3;
+    kxi::undoLogObjectChange(o, 13);
+    o->sups.items[index].value.obj = support;
+    o->sups.items[index].kind = isRealClass(support) ? KXRS_REAL_SUPPORT : KXRS_SUPPORT;
+    kxi::recountSdars(&o->sups, itemCount(&o->sups));
+    return 0;
+}
+
+int kx_SetObjectSup(kx_OBJ o, int n, kx_OBJ support) {
+    if (n >= 0 && n < o->sups.supports) {
+        kxi::undoLogObjectChange(o, 13);
+        int seen = 0;
+        for (int i = 0; i < itemCount(&o->sups); ++i) {
+            if (!(o->sups.items[i].kind & 1)) continue;
+            if (seen++ == n) {
+                o->sups.items[i] = supportItem(support);
+                break;
+            }
+        }
+        kxi::recountSdars(&o->sups, itemCount(&o->sups));
+        return 0;
+    }
+    // Appending: the support gains this object as a dependent, so supports
+    // and dependents stay consistent; a refused append reports its code.
+    kxi::undoLogObjectChange(o, 13);
+    const s_RealSupItem it = supportItem(support);
+    const int rc = growAppend(o, it);
+    if (rc == 0) linkDependent(o, it);
+    return rc;
+}
+
+int kx_AddSupport(kx_OBJ o, kx_OBJ support) {
+    if (kx_IsSystemObject(o)) {
+        kx_Assert("!kx_IsSystemObject( hObj )", "kxobject", __LINE__);
+        return 3;
+    }
+    kxi::undoLogObjectChange(o, 13);
+    const s_RealSupItem it = supportItem(support);
+    const int rc = growAppend(o, it);
+    if (rc == 0) linkDependent(o, it);
+    return rc;
+}
+
+void kx_RemoveSupport(kx_OBJ o, kx_OBJ support, int fromEnd) {
+    const int n = itemCount(&o->sups);
+    int at = -1;
+    for (int k = 0; k < n; ++k) {
+        const int i = fromEnd ? n - 1 - k : k;
+        if (o->sups.items[i].kind != KXRS_LITERAL && o->sups.items[i].value.obj == support) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0) return;
+    kxi::undoLogObjectChange(o, 13);
+    const Pattern p = kxi::parsePattern(o->type);
+    const auto letters = kxi::expandSdarsLetters(o, p);
+    if (at < int(letters.size()) && letters[size_t(at)].list >= 0) {
+        const int j = letters[size_t(at)].list;
+        if (p.groups[size_t(j)].size() > 1) return; // multi-member items stay whole
+        kx_SetObjectVLListSize(o, j, kxi::listSize(o, j) - 1);
+    }
+    const s_RealSupItem removed = o->sups.items[at];
+    std::memmove(o->sups.items + at, o->sups.items + at + 1, sizeof(s_RealSupItem) * size_t(n - at - 1));
+    if (n == 1) {
+        std::free(o->sups.items);
+        o->sups.items = nullptr;
+    }
+    kxi::recountSdars(&o->sups, n - 1);
+    // The support no longer lists this object once for this item.
+    unlinkDependent(o, removed);
+}
+
+int kx_SetObjectReal(kx_OBJ o, int n, double value) {
+    kxi::undoLogObjectChange(o, 15);
+    const int c = itemCount(&o->sups);
+    if (n < c) {
+        int seen = 0;
+        for (int i = 0; i < c; ++i) {
+            const uint8_t k = o->sups.items[i].kind;
+            if (k != KXRS_LITERAL && k != KXRS_REAL_SUPPORT) continue;
+            if (seen++ == n) {
+                if (k == KXRS_REAL_SUPPORT) return 3;
+                o->sups.items[i].value.real = value;
+                return 0;
+            }
+        }
+        return 3;
+    }
+    return growAppend(o, literal(value));
+}
+
+int kx_AddReal(kx_OBJ o, double value) {
+    kxi::undoLogObjectChange(o, 15);
+    return growAppend(o, literal(value));
+}
+
+int kx_TrimSDARSToFixed(kx_OBJ o) {
+    const Pattern p = kxi::parsePattern(o->type);
+    const int c = itemCount(&o->sups);
+    for (const std::string &g : p.groups)
+        if (kxi::hasStore(g, 2) && (kxi::hasStore(g, 0) || kxi::hasStore(g, 1))) return c;
+    for (int j = 0; j < int(p.groups.size()); ++j)
+        if (kxi::hasStore(p.groups[size_t(j)], 2)) kx_SetObjectVLListSize(o, j, 0);
+    const int fixed = kxi::countStore(p.fixed, 2);
+    if (fixed >= c) return c;
+    kxi::undoLogObjectChange(o, 13);
+    for (int i = fixed; i < c; ++i) unlinkDependent(o, o->sups.items[i]);
+    if (fixed == 0) {
+        std::free(o->sups.items);
+        o->sups.items = nullptr;
+    } else if (auto *q = static_cast<s_RealSupItem *>(std::realloc(o->sups.items, sizeof(s_RealSupItem) * size_t(fixed)))) {
+        o->sups.items = q;
+    }
+    kxi::recountSdars(&o->sups, fixed);
+    return fixed;
+}
+
+int kx_ClearObjectSDARS(kx_OBJ o) {
+    const Pattern p = kxi::parsePattern(o->type);
+    for (const std::string &g : p.groups)
+        if (kxi::hasStore(g, 2) && (kxi::hasStore(g, 0) || kxi::hasStore(g, 1))) return 1;
+    kxi::undoLogObjectChange(o, 13);
+    for (int j = 0; j < int(p.groups.size()); ++j)
+        if (kxi::hasStore(p.groups[size_t(j)], 2)) kx_SetObjectVLListSize(o, j, 0);
+    for (int i = 0; i < itemCount(&o->sups); ++i) unlinkDependent(o, o->sups.items[i]);
+    kx_FreeSDARS(&o->sups);
+    return 0;
+}
+
+void kx_ClearObjectFloats(kx_OBJ o) {
+    if (o->sups.reals == 0) return;
+    const int c = itemCount(&o->sups);
+    int m = 0;
+    for (int i = 0; i < c; ++i)
+        if (o->sups.items[i].kind != KXRS_LITERAL) o->sups.items[m++] = o->sups.items[i];
+    if (m == 0) {
+        std::free(o->sups.items);
+        o->sups.items = nullptr;
+    } else if (auto *q = static_cast<s_RealSupItem *>(std::realloc(o->sups.items, sizeof(s_RealSupItem) * size_t(m)))) {
+        o->sups.items = q;
+    }
+    kxi::recountSdars(&o->sups, m);
+}
+
+} // extern "C"

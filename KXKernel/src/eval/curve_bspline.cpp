@@ -1,0 +1,510 @@
+// B-spline-type curves: gathering the control points of point-list curves
+// and snakes, the exact NURB curve of BCurve, CCurve, MCurve and XCurve
+// with their interpolation schemes, their evaluator, and the evaluator of
+// NURBCurve on its knot list.
+#include <cmath>
+#include <vector>
+
+#include "eval/curve_evaluators.h"
+#include "kxkernel/access.h"
+#include "kxkernel/object.h"
+#include "kxkernel/points.h"
+#include "kxkernel/solvers.h"
+
+using namespace kxi;
+using kxi::cv::Arr;
+
+namespace {
+
+constexpr int kBCurve = 72, kCCurve = 73, kMCurve = 75, kXCurve = 76, kNURBCurve = 77, kBFitCurve = 91,
+              kNUBFitCurve = 92, kGeoSnake = 96, kNURBSnake = 101, kBFitSnake = 114, kNUBFitSnake = 115;
+
+// Row of basis derivatives of order r at t: values for control points 1..m.
+std::vector<double> basisRow(int k, int m, const s_Array *knots, double t, int r) {
+    Arr b;
+    kx_Redim(&b, 2, 1, m, 0, r);
+    kx_BasisDerivs(k, m, knots, r, t, &b, nullptr);
+    std::vector<double> row(size_t(m) + 1, 0.0);
+    for (int i = 1; i <= m; ++i)
+        row[size_t(i)] = kx::A2(&b, i, r);
+    return row;
+}
+
+// Solves for control points 2..m-1 from m-2 equations. Each equation is a
+// combination of control points (coefficients for 1..m) equal to rhs;
+// control points 1 and m are known. ctrl [1..m][c0..c1]. 0 or 1 (singular).
+int solveInterior(int m, int c0, int c1, const std::vector<std::vector<double>> &rows,
+                  const std::vector<std::vector<double>> &rhs, s_Array *ctrl) {
+    const int n = m - 2, w = c1 - c0 + 1;
+    if (n <= 0) return 0;
+    Arr A;
+    kx_Redim(&A, 2, 1, n, 1, n + w);
+    for (int e = 0; e < n; ++e) {
+        const std::vector<double> &row = rows[size_t(e)];
+        for (int j = 1; j <= n; ++j)
+            kx::A2(&A, e + 1, j) = row[size_t(j + 1)];
+        for (int c = 0; c < w; ++c)
+            kx::A2(&A, e + 1, n + 1 + c) = rhs[size_t(e)][size_t(c)] - row[1] * kx::A2(ctrl, 1, c0 + c) -
+                                           row[size_t(m)] * kx::A2(ctrl, m, c0 + c);
+    }
+    if (kx_GAUSS1(n, w, &A) != 0) return 1;
+    for (int j = 1; j <= n; ++j)
+        for (int c = 0; c < w; ++c)
+            kx::A2(ctrl, j + 1, c0 + c) = kx::A2(&A, j, n + 1 + c);
+    return 0;
+}
+
+// Chord-length parameters of data [1..n][c0..c1]; the shortest chord out.
+std::vector<double> chordParams(const s_Array *data, int r0, int n, int c0, int c1, double *shortest) {
+    std::vector<double> u(size_t(n) + 1, 0.0);
+    *shortest = HUGE_VAL;
+    for (int i = 2; i <= n; ++i) {
+        double s = 0;
+        for (int c = c0; c <= c1; ++c) {
+            const double d = kx::A2(data, r0 + i - 1, c) - kx::A2(data, r0 + i - 2, c);
+            s += d * d;
+        }
+        const double len = std::sqrt(s);
+        u[size_t(i)] = u[size_t(i - 1)] + len;
+        if (len < *shortest) *shortest = len;
+    }
+    return u;
+}
+
+int leadingSupports(int type) {
+    switch (type) {
+    case kNURBCurve:
+    case kNURBSnake:
+    case kGeoSnake:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+bool isNURBType(int type) { return type == kNURBCurve || type == kNURBSnake; }
+
+} // namespace
+
+extern "C" {
+
+int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
+    // An object in a syntax error has no points to give; its error is the
+    // answer (never a success with nothing written).
+    if (kx_HasSyntaxError(o)) return kx_GetObjectError(o);
+    const bool snake = kx_GetObjectSubClass(o) == 'n';
+    const int d = snake ? 2 : 3;
+    const int type = kx_GetObjectType(o);
+    if (type == kBFitCurve || type == kNUBFitCurve || type == kBFitSnake || type == kNUBFitSnake) {
+        NURBSRepCurve *rep = snake ? kx_GetSnakeNURBSRep(o) : kx_GetCurveNURBSRep(o);
+        if (!rep || !rep->valid) {
+            kx_Assert("TRUE == pCvNurbRep->valid", "curve", __LINE__);
+            return 109;
+        }
+        const int m = rep->nurb.nv;
+        if (kx_Redim(P, 2, 1, m, 1, d) != 0) return 113;
+        for (int i = 1; i <= m; ++i)
+            for (int c = 1; c <= d; ++c)
+                kx::A2(P, i, c) = kx::A2(&rep->nurb.ctrlPts, i, c);
+        if (W && kx_Redim(W, 1, 1, m) == 0)
+            for (int i = 1; i <= m; ++i)
+                kx::A1(W, i) = 1.0;
+        *n = m;
+        return 0;
+    }
+    const int lead = leadingSupports(type);
+    const int m = kx_NUnrealSupports(o) - lead;
+    if (m < 0) return 109;
+    if (kx_Redim(P, 2, 1, m > 0 ? m : 1, 1, d) != 0) return 113;
+    if (W && kx_Redim(W, 1, 1, m > 0 ? m : 1) != 0) return 113;
+    kx_OBJ host = nullptr;
+    for (int i = 1; i <= m; ++i) {
+        kx_OBJ s = nullptr;
+        kx_GetObjectUnrealSup(o, lead + i - 1, &s);
+        if (!snake) {
+            double p[3];
+            if (!kx_EvalPoint(s, p)) {
+                const int rc = kx_ReportSupportError(o, s);
+                kx_SetObjectError(o, rc);
+                return rc;
+            }
+            for (int c = 1; c <= 3; ++c)
+                kx::A2(P, i, c) = p[c - 1];
+        } else {
+            // Magnets: their (u, v) on the surface of the first.
+            if (!s || kx_IsSystemObject(s) || !kx_ForceValidTable(s) || kx_GetObjectClass(s) != 1) {
+                const int rc = kx_ReportSupportError(o, s);
+                kx_SetObjectError(o, rc);
+                return rc;
+            }
+            const PointExt *pe = pointExt(s);
+            if (i == 1)
+                host = pe->host2;
+            else if (pe->host2 != host) {
+                kx_SetObjectError(o, 158);
+                return 158;
+            }
+            kx::A2(P, i, 1) = pe->uv[0];
+            kx::A2(P, i, 2) = pe->uv[1];
+        }
+        if (W) {
+            double w = 1.0;
+            if (isNURBType(type)) {
+                const int rc = cv::readReal(o, i - 1, cv::Unit::None, &w);
+                if (rc) {
+                    kx_SetObjectError(o, rc);
+                    return rc;
+                }
+            }
+            kx::A1(W, i) = w;
+        }
+    }
+    *n = m;
+    return 0;
+}
+
+int kx_InterpolateBSpline(int k, int n, int c0, int c1, int nd, double tol, s_Array *knots, s_Array *table) {
+    if (k > n) k = n;
+    if (kx_Redim(knots, 1, 1, n + k) != 0) return 119;
+    kx_KNOTS(k, n, knots);
+    // Data as [1..n][c0..c1].
+    Arr data;
+    kx_Redim(&data, 2, 1, n, c0, c1);
+    for (int i = 1; i <= n; ++i)
+        for (int c = c0; c <= c1; ++c)
+            kx::A2(&data, i, c) = kx::A3(table, i, 0, c);
+    double shortest = 0;
+    const std::vector<double> u = chordParams(&data, 1, n, c0, c1, &shortest);
+    const double L = u[size_t(n)];
+    if (L < tol) {
+        for (int i = 1; i <= n; ++i)
+            for (int r = 1; r <= nd; ++r)
+                for (int c = c0; c <= c1; ++c)
+                    kx::A3(table, i, r, c) = 0.0;
+        return 0;
+    }
+    if (n > 1 && shortest < 1e-12 * L) return 118;
+    if (L >= 1e-12)
+        for (int i = k + 1; i <= n; ++i) {
+            double t;
+            if (k == 2)
+                t = u[size_t(i - 1)];
+            else if (k == 3)
+                t = 0.5 * (u[size_t(i - 2)] + u[size_t(i - 1)]);
+            else if (k == 4)
+                t = u[size_t(i - 2)];
+            else
+                continue;
+            kx::A1(knots, i) = t / L;
+        }
+    Arr ctrl;
+    kx_Redim(&ctrl, 2, 1, n, c0, c1);
+    for (int i = 1; i <= n; ++i)
+        for (int c = c0; c <= c1; ++c)
+            kx::A2(&ctrl, i, c) = kx::A2(&data, i, c);
+    if (n > 2) {
+        std::vector<std::vector<double>> rows, rhs;
+        for (int j = 2; j <= n - 1; ++j) {
+            rows.push_back(basisRow(k, n, knots, u[size_t(j)] / L, 0));
+            std::vector<double> r;
+            for (int c = c0; c <= c1; ++c)
+                r.push_back(kx::A2(&data, j, c));
+            rhs.push_back(r);
+        }
+        if (solveInterior(n, c0, c1, rows, rhs, &ctrl)) return 119;
+    }
+    for (int i = 1; i <= n; ++i)
+        for (int c = c0; c <= c1; ++c)
+            kx::A3(table, i, 0, c) = kx::A2(&ctrl, i, c);
+    if (nd > 0) {
+        // The derivative coefficients of each coordinate.
+        Arr one;
+        kx_Redim(&one, 2, 1, n, 0, nd);
+        for (int c = c0; c <= c1; ++c) {
+            for (int i = 1; i <= n; ++i)
+                kx::A2(&one, i, 0) = kx::A2(&ctrl, i, c);
+            kx_BSplineDerivCoefs(k, n, knots, nd, &one);
+            for (int i = 1; i <= n; ++i)
+                for (int r = 1; r <= nd; ++r)
+                    kx::A3(table, i, r, c) = kx::A2(&one, i, r);
+        }
+    }
+    return 0;
+}
+
+int kx_InterpolateCubicRatioEnds(int m, int c0, int c1, double a, double b, double tol, s_Array *knots,
+                                 const s_Array *data, s_Array *ctrl) {
+    const int n = m - 2, k = 4, r0 = data->lower[0];
+    if (kx_Redim(knots, 1, 1, m + k) != 0 || kx_Redim(ctrl, 2, 1, m, c0, c1) != 0) return 119;
+    kx_KNOTS(k, m, knots);
+    if (n == 1 || m < 4) {
+        for (int i = 1; i <= m; ++i)
+            for (int c = c0; c <= c1; ++c)
+                kx::A2(ctrl, i, c) = kx::A2(data, r0, c);
+        return 0;
+    }
+    double shortest = 0;
+    const std::vector<double> u = chordParams(data, r0, n, c0, c1, &shortest);
+    const double L = u[size_t(n)];
+    if (shortest < 1e-12 * L || L < tol) return 118;
+    for (int i = 5; i <= m; ++i)
+        kx::A1(knots, i) = u[size_t(i - 3)] / L;
+    for (int c = c0; c <= c1; ++c) {
+        kx::A2(ctrl, 1, c) = kx::A2(data, r0, c);
+        kx::A2(ctrl, m, c) = kx::A2(data, r0 + n - 1, c);
+    }
+    const double t2 = kx::A1(knots, k + 1), tn1 = kx::A1(knots, m);
+    std::vector<std::vector<double>> rows, rhs;
+    const std::vector<double> zero(size_t(c1 - c0 + 1), 0.0);
+    {
+        std::vector<double> r0v = basisRow(k, m, knots, 0.0, 2), r1v = basisRow(k, m, knots, t2, 2);
+        for (size_t i = 0; i < r0v.size(); ++i)
+            r0v[i] -= a * r1v[i];
+        rows.push_back(r0v);
+        rhs.push_back(zero);
+    }
+    for (int j = 2; j <= n - 1; ++j) {
+        rows.push_back(basisRow(k, m, knots, u[size_t(j)] / L, 0));
+        std::vector<double> r;
+        for (int c = c0; c <= c1; ++c)
+            r.push_back(kx::A2(data, r0 + j - 1, c));
+        rhs.push_back(r);
+    }
+    {
+        std::vector<double> r0v = basisRow(k, m, knots, 1.0, 2), r1v = basisRow(k, m, knots, tn1, 2);
+        for (size_t i = 0; i < r0v.size(); ++i)
+            r0v[i] -= b * r1v[i];
+        rows.push_back(r0v);
+        rhs.push_back(zero);
+    }
+    return solveInterior(m, c0, c1, rows, rhs, ctrl) ? 119 : 0;
+}
+
+int kx_InterpolateCubicEnds(int axis, int m, int selector, s_Array *knots, const double ends[4],
+                            const s_Array *data, s_Array *ctrl) {
+    const int n = m - 2, k = 4, r0 = data->lower[0];
+    if (n < 2 || axis < 1 || axis > 3) return 117;
+    const double x1 = kx::A2(data, r0, axis), xn = kx::A2(data, r0 + n - 1, axis), span = xn - x1;
+    if (span == 0.0) return 117;
+    for (int i = 1; i < n; ++i) {
+        const double step = kx::A2(data, r0 + i, axis) - kx::A2(data, r0 + i - 1, axis);
+        if (!(step * span > 0)) return 117;
+    }
+    if (kx_Redim(knots, 1, 1, m + k) != 0 || kx_Redim(ctrl, 2, 1, m, 1, 3) != 0) return 117;
+    kx_KNOTS(k, m, knots);
+    for (int i = 5; i <= m; ++i)
+        kx::A1(knots, i) = (kx::A2(data, r0 + i - 4, axis) - x1) / span;
+    for (int c = 1; c <= 3; ++c) {
+        kx::A2(ctrl, 1, c) = kx::A2(data, r0, c);
+        kx::A2(ctrl, m, c) = kx::A2(data, r0 + n - 1, c);
+    }
+    // End condition of one end: the derivative vector with respect to the
+    // parameter, its order 1 or 2.
+    auto endRow = [&](double t, int first, const double *vals, std::vector<std::vector<double>> &rows,
+                      std::vector<std::vector<double>> &rhs) {
+        const int order = first ? 1 : 2;
+        double v[3];
+        v[axis - 1] = first ? 1.0 : 0.0;
+        v[axis % 3] = vals[0];
+        v[(axis + 1) % 3] = vals[1];
+        const double scale = order == 1 ? span : span * span;
+        rows.push_back(basisRow(k, m, knots, t, order));
+        rhs.push_back({v[0] * scale, v[1] * scale, v[2] * scale});
+    };
+    std::vector<std::vector<double>> rows, rhs;
+    endRow(0.0, selector & 1, ends, rows, rhs);
+    for (int j = 2; j <= n - 1; ++j) {
+        rows.push_back(basisRow(k, m, knots, (kx::A2(data, r0 + j - 1, axis) - x1) / span, 0));
+        rhs.push_back(
+            {kx::A2(data, r0 + j - 1, 1), kx::A2(data, r0 + j - 1, 2), kx::A2(data, r0 + j - 1, 3)});
+    }
+    endRow(1.0, selector & 2, ends + 2, rows, rhs);
+    return solveInterior(m, 1, 3, rows, rhs, ctrl) ? 117 : 0;
+}
+
+int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
+    const int type = kx_GetObjectType(o);
+    if (type != kBCurve && type != kCCurve && type != kMCurve && type != kXCurve) {
+        kx_Assert("success", "curve", __LINE__);
+        cv::errorIfEvaluating(o, 109);
+        return 0;
+    }
+    const int degree = (type == kMCurve || type == kXCurve) ? 3 : cv::readInt(o, 2);
+    int n = 0;
+    Arr P;
+    int code = kx_GetControlPoints(o, &n, &P, nullptr);
+    if (!code && n < 1) code = 109;
+    if (code) {
+        cv::errorIfEvaluating(o, code);
+        return 0;
+    }
+    int m = n;
+    if (type == kMCurve) m = n == 1 ? 4 : n + 2;
+    if (type == kXCurve) m = n + 2;
+    int k = degree + 1;
+    if (k > m) k = m;
+    if (k < 1) k = 1;
+    const double tol = cv::modelSize(o) * 1e-12;
+    Arr knots, ctrl;
+    switch (type) {
+    case kBCurve:
+        kx_Redim(&knots, 1, 1, m + k);
+        kx_KNOTS(k, m, &knots);
+        kx_CopyArray(&ctrl, &P);
+        break;
+    case kCCurve: {
+        Arr table;
+        kx_Redim(&table, 3, 1, n, 0, 0, 1, 3);
+        for (int i = 1; i <= n; ++i)
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(&table, i, 0, c) = kx::A2(&P, i, c);
+        code = kx_InterpolateBSpline(k, n, 1, 3, 0, tol, &knots, &table);
+        kx_Redim(&ctrl, 2, 1, n, 1, 3);
+        for (int i = 1; i <= n; ++i)
+            for (int c = 1; c <= 3; ++c)
+                kx::A2(&ctrl, i, c) = kx::A3(&table, i, 0, c);
+        break;
+    }
+    case kMCurve: {
+        double a = 0, b = 0;
+        code = cv::readReal(o, 0, cv::Unit::Length, &a);
+        if (!code) code = cv::readReal(o, 1, cv::Unit::Length, &b);
+        if (!code) code = kx_InterpolateCubicRatioEnds(m, 1, 3, a, b, tol, &knots, &P, &ctrl);
+        break;
+    }
+    case kXCurve: {
+        const int selector = cv::readInt(o, 3);
+        double ends[4];
+        for (int e = 0; e < 4 && !code; ++e) {
+            const bool first = e < 2 ? (selector & 1) : (selector & 2);
+            code = cv::readReal(o, e, first ? cv::Unit::None : cv::Unit::InverseLength, &ends[e]);
+        }
+        if (!code) code = kx_InterpolateCubicEnds(cv::readInt(o, 2), m, selector, &knots, ends, &P, &ctrl);
+        break;
+    }
+    }
+    if (code) {
+        cv::errorIfEvaluating(o, code);
+        return 0;
+    }
+    kx_DeallocateNURBCurve(N);
+    kx_InitNURBCurve(N, k, m, 3);
+    kx_CopyArrayContents(&N->knots, &knots);
+    for (int i = 1; i <= m; ++i)
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(&N->ctrlPts, i, c) = kx::A2(&ctrl, i, c);
+    N->unif_wts = 1;
+    N->unif_knots = type == kBCurve ? 1 : 0;
+    return 1;
+}
+
+int kx_EvalSplineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    NURBCurve N;
+    kx_InitializeNURBCurve(&N);
+    if (!kx_BuildCurveNURB(o, &N)) {
+        kx_DeallocateNURBCurve(&N);
+        return 0;
+    }
+    PPSpline pp;
+    kx_InitializePPSpline(&pp);
+    int ok = kx_NURBCurveToPPSpline(&N, &pp) == 0;
+    if (ok)
+        ok = kx_PPSplineEval(&pp, params, nd, out);
+    else
+        cv::errorIfEvaluating(o, 109);
+    kx_DeallocatePPSpline(&pp);
+    kx_DeallocateNURBCurve(&N);
+    return ok;
+}
+
+int kx_EvalNURBCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    int n = 0;
+    Arr P, W, knots;
+    int code = kx_GetControlPoints(o, &n, &P, &W);
+    if (!code && n < 1) code = 109;
+    int k = cv::readInt(o, 2) + 1;
+    if (k > n) k = n;
+    if (k < 1) k = 1;
+    if (!code) {
+        kx_OBJ list = nullptr;
+        kx_GetObjectUnrealSup(o, 1, &list);
+        int uniform = 0;
+        code = kx_EvalKnotList(list, k, n, &knots, &uniform);
+    }
+    if (code) {
+        cv::errorIfEvaluating(o, code);
+        return 0;
+    }
+    NURBCurve N;
+    kx_InitializeNURBCurve(&N);
+    kx_InitNURBCurve(&N, k, n, 3);
+    kx_CopyArrayContents(&N.knots, &knots);
+    bool equal = true;
+    for (int i = 1; i <= n; ++i) {
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(&N.ctrlPts, i, c) = kx::A2(&P, i, c);
+        kx::A1(&N.weights, i) = kx::A1(&W, i);
+        if (kx::A1(&W, i) != kx::A1(&W, 1)) equal = false;
+    }
+    N.unif_wts = equal ? 1 : 0;
+    N.unif_knots = 0;
+    PPSpline pp;
+    kx_InitializePPSpline(&pp);
+    int ok = kx_NURBCurveToPPSpline(&N, &pp) == 0;
+    if (ok) ok = kx_PPSplineEval(&pp, params, nd, out);
+    if (!ok) cv::errorIfEvaluating(o, 109);
+    if (ok && cv::evaluating(o)) {
+        // Breaks where the pieces meet, from both sides.
+        Arr bp, br;
+        for (int p = 1; p < pp.nPieces; ++p) {
+            const double b = kx::A1(&pp.breaks, p);
+            kx_Redim(&bp, 1, 0, 2);
+            kx::A1(&bp, 0) = b - 1e-12;
+            kx::A1(&bp, 1) = b;
+            kx::A1(&bp, 2) = b + 1e-12;
+            kx_Redim(&br, 3, 0, 2, 0, 1, 1, 3);
+            if (!kx_PPSplineEval(&pp, &bp, 1, &br)) continue;
+            s_Break rec{};
+            rec.t = b;
+            rec.order = k - 1;
+            rec.dim = 3;
+            for (int c = 0; c < 3; ++c) {
+                rec.value[c] = kx::A3(&br, 1, 0, c + 1);
+                rec.left[c] = kx::A3(&br, 0, 1, c + 1);
+                rec.right[c] = kx::A3(&br, 2, 1, c + 1);
+            }
+            kx_AppendCurveBreak(o, &rec);
+        }
+    }
+    kx_DeallocatePPSpline(&pp);
+    kx_DeallocateNURBCurve(&N);
+    return ok;
+}
+
+} // extern "C"
+
+namespace kxi::cv {
+
+int prepareSpline(kx_OBJ o) {
+    CurveExt *c = curveExt(o);
+    c->ppValid = 0;
+    NURBCurve N;
+    kx_InitializeNURBCurve(&N);
+    if (!kx_BuildCurveNURB(o, &N)) {
+        kx_DeallocateNURBCurve(&N);
+        return 0;
+    }
+    kx_DeallocatePPSpline(&c->pp);
+    kx_InitializePPSpline(&c->pp);
+    const int ok = kx_NURBCurveToPPSpline(&N, &c->pp) == 0;
+    kx_DeallocateNURBCurve(&N);
+    if (!ok) {
+        errorIfEvaluating(o, 109);
+        return 0;
+    }
+    c->ppValid = 1;
+    kx_RecordCurveBreaks(o, &c->pp);
+    return 1;
+}
+
+} // namespace kxi::cv

@@ -1,0 +1,457 @@
+// The curve dispatcher: evaluation of any curve at a list of parameters.
+// Inside the curve's own evaluation it runs the type's evaluator; for every
+// other caller it answers from the caches (table copy, arc data,
+// piecewise-polynomial form, exact NURB form, Hermite interpolation in the
+// table) and evaluates directly only outside them. Also the convenience
+// entry points, the shared helpers of the curve sources and the install
+// function of the curve and graph types.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "eval/curve_evaluators.h"
+#include "core/evaluators.h"
+#include "formula/formula_engine.h"
+#include "kxkernel/access.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/formula.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+#include "kxkernel/points.h"
+#include "kxkernel/predicates.h"
+#include "kxkernel/vecmath.h"
+
+using namespace kxi;
+using kxi::cv::Arr;
+
+namespace kxi::cv {
+
+int readReal(kx_OBJ o, int n, Unit unit, double *value) {
+    double v = 0;
+    int32_t dims = 0;
+    int lit = 0;
+    const int rc = kx_GetObjectUnitedReal(o, n, &v, &dims, &lit);
+    if (rc) return rc;
+    if (!lit) {
+        const s_UnitDimensions d = unpackDims(dims);
+        const bool fits = unit == Unit::None     ? kx_IsDimensionless(d) != 0
+                          : unit == Unit::Length ? kx_IsLengthPower(d, 1) != 0
+                                                 : kx_IsLengthPower(d, -1) != 0;
+        if (!fits) return 324;
+    }
+    *value = v;
+    return 0;
+}
+
+int readInt(kx_OBJ o, int n) {
+    int32_t v = 0;
+    return kx_GetObjectInt(o, n, &v) == 0 ? v : 0;
+}
+
+double modelSize(kx_OBJ o) {
+    kx_MODEL m = o ? kx_GetObjectModel(o) : nullptr;
+    const double s = m ? kx_GetModelSize(m) : 0.0;
+    return s > 0 ? s : 1.0;
+}
+
+bool evaluating(kx_OBJ o) { return o && (o->flags & KXOF_EVALUATING) != 0; }
+
+void errorIfEvaluating(kx_OBJ o, int code) {
+    if (evaluating(o)) kx_SetObjectError(o, code);
+}
+
+int supportPoint(kx_OBJ o, kx_OBJ s, double p[3]) {
+    if (kx_EvalPoint(s, p)) return 0;
+    return kx_ReportSupportError(o, s);
+}
+
+} // namespace kxi::cv
+
+namespace {
+
+constexpr int kLine = 66, kArc = 67, kRadiusArc = 68, kConic = 69, kBCurve = 72, kCCurve = 73, kMCurve = 75,
+              kXCurve = 76, kNURBCurve = 77, kCopyCurve = 87;
+
+bool isSplineType(int t) { return t == kBCurve || t == kCCurve || t == kMCurve || t == kXCurve; }
+
+// The curve evaluator entry of the registry: the dispatcher itself, so that
+// the class operation's table includes the relabel.
+int curveEntry(kx_OBJ o, const s_Array *params, int d, s_Array *table) {
+    return kx_Curve(o, params, 0, d, table);
+}
+
+// Chain rule of a relabel t = r(u) on rows computed at t: the first
+// derivative C'r', the second C''r'^2 + C'r''.
+void applyChainRule(s_Array *out, int lo, int hi, int nd, const s_Array *d1, const s_Array *d2,
+                    int rowOf(int)) {
+    for (int i = lo; i <= hi; ++i) {
+        const int j = rowOf(i);
+        const double r1 = kx::A1(d1, j), r2 = nd >= 2 ? kx::A1(d2, j) : 0.0;
+        for (int c = out->lower[2]; c <= out->upper[2]; ++c) {
+            const double c1 = kx::A3(out, i, 1, c);
+            if (nd >= 2) kx::A3(out, i, 2, c) = kx::A3(out, i, 2, c) * r1 * r1 + c1 * r2;
+            kx::A3(out, i, 1, c) = c1 * r1;
+        }
+    }
+}
+
+int sameRow(int i) { return i; }
+
+void negateOdd(s_Array *out, int nd) {
+    for (int i = out->lower[0]; i <= out->upper[0]; ++i)
+        for (int d = 1; d <= nd; d += 2)
+            for (int c = out->lower[2]; c <= out->upper[2]; ++c)
+                kx::A3(out, i, d, c) = -kx::A3(out, i, d, c);
+}
+
+// Snakes asked for 3-D rows outside their own evaluation: the 3-D table.
+int snakeAsCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    if (!kx_ForceValidTable(o)) return 0;
+    CurveExt *c = curveExt(o);
+    if (c->table.nDim != 3) return 0;
+    for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
+        double p[3], m[3];
+        if (!kx_CurveTablePoint(&c->table, &c->breaks, kx::A1(params, i), 1, p, m)) return 0;
+        for (int k = 0; k < 3; ++k) {
+            kx::A3(out, i, 0, k + 1) = p[k];
+            if (nd >= 1) kx::A3(out, i, 1, k + 1) = m[k];
+            for (int d = 2; d <= nd; ++d)
+                kx::A3(out, i, d, k + 1) = 0.0;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+namespace kxi::cv {
+
+CurveFn rawCurveEvaluator(int type) {
+    switch (type) {
+    case kLine:
+        return kx_EvalLineCurve;
+    case kArc:
+    case kRadiusArc:
+        return kx_EvalArcCurve;
+    case kConic:
+        return kx_EvalConic;
+    case kBCurve:
+    case kCCurve:
+    case kMCurve:
+    case kXCurve:
+        return kx_EvalSplineCurve;
+    case kCopyCurve:
+        return kx_EvalCopyCurve;
+    case kNURBCurve:
+        return kx_EvalNURBCurve;
+    default:
+        return nullptr;
+    }
+}
+
+int graphEntry(kx_OBJ o, const s_Array *params, int d, s_Array *table);
+int graphBreaksEntry(kx_OBJ o, SDAF *params, SDAI *orders);
+
+} // namespace kxi::cv
+
+namespace kxi {
+
+void installCurveEvaluators() {
+    for (int t :
+         {kLine, kArc, kRadiusArc, kConic, kBCurve, kCCurve, kMCurve, kXCurve, kNURBCurve, kCopyCurve})
+        evaluatorsOf(t).curve = curveEntry;
+    evaluatorsOf(kArc).prepare = cv::prepareArc;
+    evaluatorsOf(kRadiusArc).prepare = cv::prepareArc;
+    for (int t : {kBCurve, kCCurve, kMCurve, kXCurve})
+        evaluatorsOf(t).prepare = cv::prepareSpline;
+    for (int t : {9, 10}) {
+        evaluatorsOf(t).graph = cv::graphEntry;
+        evaluatorsOf(t).graphBreaks = cv::graphBreaksEntry;
+    }
+}
+
+} // namespace kxi
+
+extern "C" {
+
+int kx_EvalCurveByType(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    if (!o) return 0;
+    if (cv::CurveFn f = cv::rawCurveEvaluator(o->type)) return f(o, params, nd, out);
+    // Types served by other components' evaluators.
+    TypeEvaluators &ev = evaluatorsOf(o->type);
+    if (ev.curve && ev.curve != curveEntry) return ev.curve(o, params, nd, out);
+    kx_SetObjectError(o, 109);
+    return 0;
+}
+
+int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out) {
+    if (!o || o == kx_INVALIDOBJECT) return 0;
+    if (params->nDim < 1) return 1; // nothing to evaluate
+    if (!kx_IsSystemObject(o) && kx_GetObjectType(o) == 2) {
+        kx_OBJ item = o;
+        const int rc = kx_ResolveLSObject(&item, 'c');
+        if (rc) {
+            cv::errorIfEvaluating(o, rc);
+            return 0;
+        }
+        o = item;
+    }
+    const int lo = params->lower[0], hi = params->upper[0];
+    // A point-like object stands for a degenerate curve.
+    if (o == kx_DEFAULTOBJECT || kx_GetObjectClass(o) != 2) {
+        double p[3];
+        if (!kx_EvalPoint(o, p)) return 0;
+        for (int i = lo; i <= hi; ++i)
+            for (int c = 1; c <= 3; ++c) {
+                kx::A3(out, i, 0, c) = p[c - 1];
+                for (int d = 1; d <= nd; ++d)
+                    kx::A3(out, i, d, c) = 0.0;
+            }
+        return 1;
+    }
+    const char sub = kx_GetObjectSubClass(o);
+    const bool ev = cv::evaluating(o);
+    if (!ev && !kx_ForceValidTable(o)) return 0;
+    CurveExt *cx = curveExt(o);
+    // The whole table: one copy.
+    if (!ev && lo == -1 && !reversed && nd == 1 && cx && cx->table.nDim == 3) {
+        int n = 0;
+        if (kx_CurvDivn(o, 1, &n) && hi == n + 1 && kx_IsParamListUniform(params, 1) == n &&
+            cx->table.upper[0] == n + 1) {
+            kx_CopyArrayContents(out, &cx->table);
+            return 1;
+        }
+    }
+    if (sub == 'N') return 0; // mesh snakes are served by the mesh evaluators
+    if (sub == 'n' && !ev) {
+        Arr p;
+        kx_CopyArray(&p, params);
+        if (reversed)
+            for (int i = lo; i <= hi; ++i)
+                kx::A1(&p, i) = 1.0 - kx::A1(&p, i);
+        const int ok = snakeAsCurve(o, &p, nd, out);
+        if (ok && reversed) negateOdd(out, nd);
+        return ok;
+    }
+    Arr caller; // the caller's parameters, reversed when asked
+    kx_CopyArray(&caller, params);
+    if (reversed)
+        for (int i = lo; i <= hi; ++i)
+            kx::A1(&caller, i) = 1.0 - kx::A1(&caller, i);
+    Arr mapped, d1, d2;
+    kx_CopyArray(&mapped, &caller);
+    kx_OBJ relabel = nullptr;
+    kx_GetObjectRelabel(o, &relabel);
+    const bool relabelled = relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel);
+    if (relabelled) {
+        if (nd > 2) {
+            // Orders above 2 through a relabel are not produced.
+            cv::errorIfEvaluating(o, 109);
+            return 0;
+        }
+        kx_Redim(&d1, 1, lo, hi);
+        kx_Redim(&d2, 1, lo, hi);
+        if (!kx_EvalRelabel2(relabel, nd, &mapped, &d1, &d2)) {
+            cv::errorIfEvaluating(o, kx_ReportSupportError(o, relabel));
+            return 0;
+        }
+    }
+    int ok = 1;
+    bool done = false;
+    if (!ev) {
+        if ((o->type == kArc || o->type == kRadiusArc) && cx->arcFlag && cx->arcData) {
+            kx_ArcDataPoints(static_cast<const kx_ArcData *>(cx->arcData), &mapped, nd, out);
+            done = true;
+        } else if (isSplineType(o->type) && cx->ppValid) {
+            ok = kx_PPSplineEval(&cx->pp, &mapped, nd, out);
+            done = true;
+        } else if (cx->rep.valid && cx->rep.exact && nd <= 1) {
+            ok = kx_NURBCurveEval(&cx->rep.nurb, &mapped, nd, out, nullptr) == 0;
+            done = true;
+        } else if (nd <= 1 && kx_GetUseEvalTable(kx_GetObjectModel(o), 2) && !kx_NeedsAccurateEval(o)) {
+            // Table path: inside the tabulated band Hermite interpolation,
+            // outside it direct evaluation. Second derivatives are not in
+            // the table, so such requests are evaluated directly below.
+            int n = 0;
+            if (!kx_CurvDivn(o, 1, &n) || n <= 0) return 0;
+            const double low = -1.0 / n, high = 1.0 + 1.0 / n;
+            std::vector<int> in, outside;
+            for (int i = lo; i <= hi; ++i) {
+                const double t = kx::A1(&caller, i);
+                (t < low || t > high ? outside : in).push_back(i);
+            }
+            if (!in.empty()) {
+                Arr ip, ir;
+                kx_Redim(&ip, 1, 1, int(in.size()));
+                for (size_t j = 0; j < in.size(); ++j)
+                    kx::A1(&ip, int(j) + 1) = kx::A1(&caller, in[j]);
+                kx_Redim(&ir, 3, 1, int(in.size()), 0, 1, 1, 3);
+                ok = kx_CurveFromHermiteTable(o, &ip, nd, &ir);
+                if (ok)
+                    for (size_t j = 0; j < in.size(); ++j)
+                        for (int d = 0; d <= nd; ++d)
+                            for (int c = 1; c <= 3; ++c)
+                                kx::A3(out, in[j], d, c) = kx::A3(&ir, int(j) + 1, d, c);
+            }
+            if (ok && !outside.empty()) {
+                const int k = int(outside.size());
+                Arr op, orr, od1, od2;
+                kx_Redim(&op, 1, 1, k);
+                kx_Redim(&od1, 1, 1, k);
+                kx_Redim(&od2, 1, 1, k);
+                for (int j = 0; j < k; ++j) {
+                    kx::A1(&op, j + 1) = kx::A1(&mapped, outside[size_t(j)]);
+                    if (relabelled) {
+                        kx::A1(&od1, j + 1) = kx::A1(&d1, outside[size_t(j)]);
+                        kx::A1(&od2, j + 1) = kx::A1(&d2, outside[size_t(j)]);
+                    }
+                }
+                kx_Redim(&orr, 3, 1, k, 0, nd, 1, 3);
+                ok = kx_EvalCurveByType(o, &op, nd, &orr);
+                if (ok) {
+                    if (relabelled && nd > 0) applyChainRule(&orr, 1, k, nd, &od1, &od2, sameRow);
+                    for (int j = 0; j < k; ++j)
+                        for (int d = 0; d <= nd; ++d)
+                            for (int c = 1; c <= 3; ++c)
+                                kx::A3(out, outside[size_t(j)], d, c) = kx::A3(&orr, j + 1, d, c);
+                }
+            }
+            if (!ok) kx_Assert("success", "curve", __LINE__);
+            if (ok && reversed) negateOdd(out, nd);
+            return ok;
+        }
+    }
+    if (!done) {
+        ok = kx_EvalCurveByType(o, &mapped, nd, out);
+        if (!ok) return 0;
+    }
+    if (ok && relabelled && nd > 0) applyChainRule(out, lo, hi, nd, &d1, &d2, sameRow);
+    if (ok && reversed) negateOdd(out, nd);
+    return ok;
+}
+
+int kx_EvalCurve(kx_OBJ o, const double *params, int n, int reversed, int nd, double *out) {
+    if (n <= 0) return 1;
+    Arr p, r;
+    kx_Redim(&p, 1, 0, n - 1);
+    std::memcpy(p.a.data, params, sizeof(double) * size_t(n));
+    kx_Redim(&r, 3, 0, n - 1, 0, nd, 1, 3);
+    const int ok = kx_Curve(o, &p, reversed, nd, &r);
+    if (ok) std::memcpy(out, r.a.data, sizeof(double) * size_t(n) * size_t(nd + 1) * 3);
+    return ok;
+}
+
+int kx_CurveLevel0(kx_OBJ o, const s_Array *params, int reversed, s_Array *out) {
+    const int lo = params->lower[0], hi = params->upper[0];
+    if (kx_Redim(out, 3, lo, hi, 0, 0, 1, 3) != 0) return 0;
+    const int ok = kx_Curve(o, params, reversed, 0, out);
+    // The same storage seen as [lo..hi][1..3].
+    Arr tmp;
+    kx_CopyArray(&tmp, out);
+    if (kx_Redim(out, 2, lo, hi, 1, 3) != 0) return 0;
+    std::memcpy(out->data, tmp.a.data, sizeof(double) * size_t(hi - lo + 1) * 3);
+    return ok;
+}
+
+int kx_CurvePt(kx_OBJ o, double t, double point[3]) { return kx_EvalCurve(o, &t, 1, 0, 0, point); }
+
+int kx_CurvePtLevel1(kx_OBJ o, double t, double point[3], double d1[3]) {
+    double r[6];
+    if (!kx_EvalCurve(o, &t, 1, 0, 1, r)) return 0;
+    std::memcpy(point, r, sizeof(double) * 3);
+    std::memcpy(d1, r + 3, sizeof(double) * 3);
+    return 1;
+}
+
+int kx_CurvePtLevel2(kx_OBJ o, double t, double point[3], double d1[3], double d2[3]) {
+    const double ts[3] = {t - 1e-6, t, t + 1e-6};
+    double r[18];
+    const int ok = kx_EvalCurve(o, ts, 3, 0, 1, r);
+    if (ok)
+        for (int c = 0; c < 3; ++c) {
+            point[c] = r[6 + c];
+            d1[c] = r[9 + c];
+            d2[c] = (r[15 + c] - r[3 + c]) / 2e-6;
+        }
+    return ok;
+}
+
+int kx_EvalLine(kx_OBJ o, double origin[3], double direction[3]) {
+    const double ts[2] = {0.0, 1.0};
+    double r[6];
+    if (!kx_EvalCurve(o, ts, 2, 0, 0, r)) return 1;
+    for (int c = 0; c < 3; ++c) {
+        origin[c] = r[c];
+        direction[c] = r[3 + c] - r[c];
+    }
+    double len = 0;
+    kx_Normalize3(direction, &len);
+    return len < 1e-12 ? 2 : 0;
+}
+
+int kx_TabulateCurveDerivs(kx_OBJ o, int uniform, const s_Array *params, int reversed, kx_OBJ *host,
+                           s_Array *out) {
+    const int dim = out->upper[2];
+    const bool snake = dim == 2;
+    if (host) *host = nullptr;
+    // Points and first derivatives at a list.
+    auto eval = [&](const s_Array *p, s_Array *r) -> int {
+        const int plo = p->lower[0], phi = p->upper[0];
+        if (!snake) {
+            kx_Redim(r, 3, plo, phi, 0, 1, 1, 3);
+            return kx_Curve(o, p, reversed, 1, r);
+        }
+        Arr q;
+        kx_CopyArray(&q, p);
+        if (reversed)
+            for (int i = plo; i <= phi; ++i)
+                kx::A1(&q, i) = 1.0 - kx::A1(&q, i);
+        kx_Redim(r, 3, plo, phi, 0, 1, 1, 2);
+        if (!kx_ForceValidTable(o) || !kx_CurveFromHermiteTable(o, &q, 1, r)) return 0;
+        if (host) *host = curveExt(o)->surface;
+        if (reversed) negateOdd(r, 1);
+        return 1;
+    };
+    const int lo = params->lower[0], hi = params->upper[0];
+    if (!uniform) {
+        const int k = hi - lo + 1;
+        Arr p, r;
+        kx_Redim(&p, 1, 1, 2 * k);
+        for (int i = 0; i < k; ++i) {
+            kx::A1(&p, 2 * i + 1) = kx::A1(params, lo + i);
+            kx::A1(&p, 2 * i + 2) = kx::A1(params, lo + i) + 0.0001;
+        }
+        if (!eval(&p, &r)) return 0;
+        for (int i = 0; i < k; ++i)
+            for (int c = 1; c <= dim; ++c) {
+                kx::A3(out, lo + i, 0, c) = kx::A3(&r, 2 * i + 1, 0, c);
+                kx::A3(out, lo + i, 1, c) = kx::A3(&r, 2 * i + 1, 1, c);
+                kx::A3(out, lo + i, 2, c) =
+                    (kx::A3(&r, 2 * i + 2, 1, c) - kx::A3(&r, 2 * i + 1, 1, c)) / 0.0001;
+            }
+        return 1;
+    }
+    const int m = lo == -1 ? hi - 1 : hi;
+    if (m <= 0) return 0;
+    Arr p, r;
+    kx_Redim(&p, 1, -1, m + 1);
+    fillParamList(1, 0.0, 1.0, &p);
+    if (!eval(&p, &r)) return 0;
+    const int first = lo == -1 ? -1 : 0, last = lo == -1 ? m + 1 : m;
+    for (int i = first; i <= last; ++i)
+        for (int c = 1; c <= dim; ++c) {
+            kx::A3(out, i, 0, c) = kx::A3(&r, i, 0, c);
+            kx::A3(out, i, 1, c) = kx::A3(&r, i, 1, c);
+            double s;
+            if (i == -1)
+                s = (4 * kx::A3(&r, 0, 1, c) - 3 * kx::A3(&r, -1, 1, c) - kx::A3(&r, 1, 1, c)) * m / 2;
+            else if (i == m + 1)
+                s = (3 * kx::A3(&r, m + 1, 1, c) + kx::A3(&r, m - 1, 1, c) - 4 * kx::A3(&r, m, 1, c)) * m / 2;
+            else
+                s = (kx::A3(&r, i + 1, 1, c) - kx::A3(&r, i - 1, 1, c)) * m / 2;
+            kx::A3(out, i, 2, c) = s;
+        }
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,447 @@
+// Lines, circular arcs (through three points, about a centre, full and half
+// circles, tangent arcs, arcs of given radius and fillets) through the arc
+// data record, and curves copied from one frame to another.
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "eval/curve_evaluators.h"
+#include "kxkernel/access.h"
+#include "kxkernel/object.h"
+#include "kxkernel/points.h"
+#include "kxkernel/predicates.h"
+#include "kxkernel/vecmath.h"
+
+using namespace kxi;
+using kxi::cv::Arr;
+
+namespace {
+
+constexpr int kArc = 67, kRadiusArc = 68;
+
+double dot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double len(const double *a) { return std::sqrt(dot(a, a)); }
+void sub(const double *a, const double *b, double *c) {
+    for (int i = 0; i < 3; ++i)
+        c[i] = a[i] - b[i];
+}
+
+void startRecord(kx_ArcData *A, const double *p0) {
+    std::memset(A, 0, sizeof *A);
+    A->dim = 3;
+    std::memcpy(A->p0, p0, sizeof A->p0);
+}
+
+void degenerate(kx_ArcData *A) {
+    std::memset(A->tangent, 0, sizeof A->tangent);
+    std::memset(A->kvec, 0, sizeof A->kvec);
+    A->curvature = DBL_MAX;
+    A->length = 0;
+}
+
+void straight(kx_ArcData *A, const double *p1, const double *p3) {
+    double d[3];
+    sub(p3, p1, d);
+    const double l = len(d);
+    for (int i = 0; i < 3; ++i)
+        A->tangent[i] = l > 0 ? d[i] / l : 0.0;
+    std::memset(A->kvec, 0, sizeof A->kvec);
+    A->curvature = 0;
+    A->length = l;
+}
+
+int finish(kx_ArcData *A, int code) {
+    A->error = code;
+    A->valid = code == 0 ? 1 : 0;
+    return code;
+}
+
+// Frame with origin o, X towards a and b on the +Y side (a, b not on one
+// line with o).
+void frame(const double *o, const double *a, const double *b, double X[3], double Y[3]) {
+    sub(a, o, X);
+    const double lx = len(X);
+    for (int i = 0; i < 3; ++i)
+        X[i] /= lx;
+    double w[3];
+    sub(b, o, w);
+    const double p = dot(w, X);
+    for (int i = 0; i < 3; ++i)
+        Y[i] = w[i] - p * X[i];
+    const double ly = len(Y);
+    for (int i = 0; i < 3; ++i)
+        Y[i] /= ly;
+}
+
+// Sets T and K from 2-D frame components.
+void setTK(kx_ArcData *A, const double X[3], const double Y[3], double tx, double ty, double kx_, double ky) {
+    for (int i = 0; i < 3; ++i) {
+        A->tangent[i] = tx * X[i] + ty * Y[i];
+        A->kvec[i] = kx_ * X[i] + ky * Y[i];
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const double P2[3], const double P3[3],
+                      kx_ArcData *A) {
+    startRecord(A, P1);
+    double d12[3], d13[3], d23[3];
+    sub(P2, P1, d12);
+    sub(P3, P1, d13);
+    sub(P3, P2, d23);
+    const double l12 = len(d12), l13 = len(d13), l23 = len(d23);
+    if (kind < 1 || kind > 6) return finish(A, 109);
+    if ((kind == 1 && l12 + l13 + l23 < tol) || ((kind == 2 || kind == 3 || kind == 6) && l12 < tol) ||
+        ((kind == 4 || kind == 5) && l13 < tol)) {
+        degenerate(A);
+        return finish(A, 0);
+    }
+    int c = 0;
+    if (l12 < tol)
+        c = 1;
+    else if (l13 < tol)
+        c = 2;
+    else if (kx_Are3PtsCollinear(P1, P2, P3, tol))
+        c = 3;
+    if (c) {
+        int code = 0;
+        enum { Straight, Degenerate, Error } what = Degenerate;
+        switch (kind) {
+        case 1:
+            if (c == 1)
+                what = Straight;
+            else if (c == 2) {
+                if (l12 >= tol) what = Error, code = 110;
+            } else if (l12 >= tol || l23 >= tol) {
+                if (l12 >= l13 + tol || l23 >= l13 + tol)
+                    what = Error, code = 111;
+                else
+                    what = Straight;
+            }
+            break;
+        case 2:
+            if (c == 3 && dot(d12, d23) > tol) what = Error, code = 112;
+            break;
+        case 3:
+        case 6:
+            if (c >= 2 && l12 >= tol) what = Error, code = 112;
+            break;
+        case 4:
+        case 5:
+            if (c == 1)
+                what = Straight;
+            else if (c == 3) {
+                if (dot(d12, d13) <= -tol)
+                    what = Error, code = 181;
+                else
+                    what = Straight;
+            }
+            break;
+        }
+        if (what == Straight)
+            straight(A, P1, P3);
+        else if (what == Degenerate)
+            degenerate(A);
+        return finish(A, code);
+    }
+    double X[3], Y[3];
+    frame(P1, P2, P3, X, Y);
+    const double x2 = dot(d12, X), x3 = dot(d13, X), y3 = dot(d13, Y);
+    double R = 0, theta = 0;
+    switch (kind) {
+    case 1: {
+        theta = 2 * std::atan2(y3, x3 - x2);
+        const double s = std::sin(theta / 2);
+        if (l23 < tol || s == 0.0) {
+            straight(A, P1, P3);
+            return finish(A, 0);
+        }
+        R = (l13 / 2) / s;
+        if (R == 0.0) {
+            if (l13 >= tol) return finish(A, 110);
+            degenerate(A);
+            return finish(A, 0);
+        }
+        const double cx = x2 / 2, cy = (x3 * x3 + y3 * y3 - x2 * x3) / (2 * y3);
+        R = std::sqrt(cx * cx + cy * cy);
+        setTK(A, X, Y, cy / R, -cx / R, cx / (R * R), cy / (R * R));
+        break;
+    }
+    case 2:
+        if (l23 < tol) return finish(A, 110);
+        R = l12;
+        theta = std::atan2(y3, x2 - x3);
+        setTK(A, X, Y, 0, 1, 1 / R, 0);
+        break;
+    case 3:
+    case 6:
+        R = x2;
+        theta = kind == 3 ? 2 * M_PI : M_PI;
+        setTK(A, X, Y, 0, 1, 1 / R, 0);
+        break;
+    case 4:
+        theta = 2 * std::atan2(y3, x3);
+        if (theta == 0.0) {
+            straight(A, P1, P3);
+            return finish(A, 0);
+        }
+        R = (l13 / 2) / std::sin(theta / 2);
+        setTK(A, X, Y, 1, 0, 0, 1 / R);
+        break;
+    case 5: {
+        const double det = -x2 * y3;
+        if (x2 * y3 == 0.0) {
+            straight(A, P1, P3);
+            return finish(A, 0);
+        }
+        // Perpendicular bisector of P1P3 and the radius at P3 normal to P2P3.
+        const double r1 = (x3 * x3 + y3 * y3) / 2, r2 = x3 * (x2 - x3) + y3 * (-y3);
+        const double cx = (r1 * -y3 - y3 * r2) / det, cy = (x3 * r2 - (x2 - x3) * r1) / det;
+        R = std::sqrt(cx * cx + cy * cy);
+        const double a1 = std::atan2(-cy, -cx), a3 = std::atan2(y3 - cy, x3 - cx);
+        theta = a3 - a1;
+        while (theta < 0)
+            theta += 2 * M_PI;
+        while (theta >= 2 * M_PI)
+            theta -= 2 * M_PI;
+        setTK(A, X, Y, cy / R, -cx / R, cx / (R * R), cy / (R * R));
+        break;
+    }
+    }
+    A->curvature = 1 / R;
+    A->length = theta * R;
+    return finish(A, 0);
+}
+
+int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const double P2[3],
+                     const double P3[3], kx_ArcData *A) {
+    startRecord(A, kind == 3 ? P2 : P1);
+    A->curvature = r == 0.0 ? DBL_MAX : 1 / r;
+    double d12[3], d13[3], d23[3];
+    sub(P2, P1, d12);
+    sub(P3, P1, d13);
+    sub(P3, P2, d23);
+    const double l12 = len(d12), l13 = len(d13), l23 = len(d23), ar = std::fabs(r);
+    if (kind < 1 || kind > 3) return finish(A, 109);
+    const double D = kind == 3 ? ar : l13;
+    if (D < tol) return finish(A, 0);
+    if (l12 < tol || l23 < tol) return finish(A, 124);
+    if (kind == 1 || kind == 2) {
+        if (kx_Are3PtsCollinear(P1, P2, P3, tol)) return finish(A, 257);
+        if (2 * ar <= l13) return finish(A, 258);
+        const double alpha = std::atan((l13 / 2) / std::sqrt(r * r - l13 * l13 / 4));
+        const double theta = kind == 1 ? 2 * alpha : 2 * M_PI - 2 * alpha;
+        const double sigma = r < 0 ? -1.0 : 1.0;
+        double X[3], Y[3];
+        frame(P1, P3, P2, X, Y);
+        const double c = std::cos(theta / 2), s = std::sin(theta / 2);
+        setTK(A, X, Y, c, sigma * s, s / ar, -sigma * c / ar);
+        A->length = theta * ar;
+        return finish(A, 0);
+    }
+    // Fillet in the corner at P2.
+    double u1[3], u3[3];
+    for (int i = 0; i < 3; ++i) {
+        u1[i] = -d12[i] / l12;
+        u3[i] = d23[i] / l23;
+    }
+    double cb = dot(u1, u3);
+    cb = cb > 1 ? 1 : (cb < -1 ? -1 : cb);
+    const double beta = std::acos(cb);
+    if (kx_Are3PtsCollinear(P1, P2, P3, tol) || beta < 1e-12 || beta > M_PI - 1e-12) {
+        // A corner folded back has no fillet; a straight corner has a
+        // fillet of no length at P2.
+        if (dot(d12, d23) < 0 || beta < 1e-12) return finish(A, 127);
+        return finish(A, 0);
+    }
+    const double dist = ar / std::tan(beta / 2);
+    double inside[3];
+    const double p = dot(u3, u1);
+    for (int i = 0; i < 3; ++i)
+        inside[i] = u3[i] - p * u1[i];
+    const double li = len(inside);
+    for (int i = 0; i < 3; ++i) {
+        A->p0[i] = P2[i] + u1[i] * dist;
+        A->tangent[i] = -u1[i];
+        A->kvec[i] = inside[i] / li / ar;
+    }
+    A->length = (M_PI - beta) * ar;
+    return finish(A, 0);
+}
+
+void kx_ArcDataPoints(const kx_ArcData *A, const s_Array *params, int nd, s_Array *out) {
+    const double k = A->curvature, L = A->length;
+    const double theta = L == 0.0 ? 0.0 : k * L;
+    for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
+        const double t = kx::A1(params, i);
+        for (int c = 0; c < 3; ++c) {
+            const double T = A->tangent[c], K = A->kvec[c];
+            if (std::fabs(theta) >= 0.001) {
+                const double phi = theta * t;
+                kx::A3(out, i, 0, c + 1) =
+                    A->p0[c] + std::sin(phi) / k * T + (1 - std::cos(phi)) / (k * k) * K;
+                // d^n/dt^n: theta^n (sin(phi + n pi/2) / k T - cos(phi + n pi/2) / k^2 K).
+                double tn = 1;
+                for (int d = 1; d <= nd; ++d) {
+                    tn *= theta;
+                    const double a = phi + d * M_PI / 2;
+                    kx::A3(out, i, d, c + 1) = tn * (std::sin(a) / k * T - std::cos(a) / (k * k) * K);
+                }
+            } else {
+                const double s = t * L;
+                kx::A3(out, i, 0, c + 1) = A->p0[c] + s * T + s * s / 2 * K;
+                if (nd >= 1) kx::A3(out, i, 1, c + 1) = L * T + L * s * K;
+                if (nd >= 2) kx::A3(out, i, 2, c + 1) = L * L * K;
+                for (int d = 3; d <= nd; ++d)
+                    kx::A3(out, i, d, c + 1) = 0.0;
+            }
+        }
+    }
+}
+
+int kx_BuildArcData(kx_OBJ o, double tol, kx_ArcData *A) {
+    int n = 0;
+    Arr P;
+    int code = kx_GetControlPoints(o, &n, &P, nullptr);
+    if (code) {
+        cv::errorIfEvaluating(o, code);
+        return 0;
+    }
+    if (n != 3) {
+        kx_Assert("nv == 3", "arc", __LINE__);
+        cv::errorIfEvaluating(o, 109);
+        return 0;
+    }
+    double p[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c)
+            p[i][c] = kx::A2(&P, i + 1, c + 1);
+    const int kind = cv::readInt(o, 2);
+    if (kx_GetObjectType(o) == kArc) {
+        code = kx_ArcThrough3Pts(kind, 3, tol, p[0], p[1], p[2], A);
+    } else {
+        double r = 0;
+        code = cv::readReal(o, 0, cv::Unit::Length, &r);
+        if (code) {
+            startRecord(A, p[0]);
+            finish(A, code);
+        } else {
+            code = kx_RadiusArcData(tol, r, kind, p[0], p[1], p[2], A);
+        }
+    }
+    if (code && cv::evaluating(o)) {
+        kx_SetObjectError(o, code);
+        return 0;
+    }
+    return 1;
+}
+
+int kx_EvalArcCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    kx_ArcData A;
+    if (!kx_BuildArcData(o, cv::modelSize(o) * 1e-12, &A) || A.error) return 0;
+    kx_ArcDataPoints(&A, params, nd, out);
+    return 1;
+}
+
+int kx_EvalLineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    int n = 0;
+    Arr P;
+    const int code = kx_GetControlPoints(o, &n, &P, nullptr);
+    if (code || n != 2) {
+        cv::errorIfEvaluating(o, code ? code : 109);
+        return 0;
+    }
+    for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
+        const double t = kx::A1(params, i);
+        for (int c = 1; c <= 3; ++c) {
+            const double a = kx::A2(&P, 1, c), b = kx::A2(&P, 2, c);
+            kx::A3(out, i, 0, c) = (1 - t) * a + t * b;
+            if (nd >= 1) kx::A3(out, i, 1, c) = b - a;
+            for (int d = 2; d <= nd; ++d)
+                kx::A3(out, i, d, c) = 0.0;
+        }
+    }
+    return 1;
+}
+
+int kx_EvalCopyCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    kx_OBJ base = nullptr, f1 = nullptr, f2 = nullptr;
+    kx_GetObjectUnrealSup(o, 1, &base);
+    kx_GetObjectUnrealSup(o, 2, &f1);
+    kx_GetObjectUnrealSup(o, 3, &f2);
+    double o1[3], a1[9], o2[3], a2[9];
+    kx_OBJ failed = nullptr;
+    if (!kx_EvalFrame(f1, o1, a1))
+        failed = f1;
+    else if (!kx_EvalFrame(f2, o2, a2))
+        failed = f2;
+    else if (!kx_Curve(base, params, 0, nd, out))
+        failed = base;
+    if (failed) {
+        cv::errorIfEvaluating(o, kx_ReportSupportError(o, failed));
+        return 0;
+    }
+    double s[3];
+    for (int k = 0; k < 3; ++k) {
+        const int rc = cv::readReal(o, k, cv::Unit::None, &s[k]);
+        if (rc) {
+            cv::errorIfEvaluating(o, rc);
+            return 0;
+        }
+    }
+    static const double zero[3] = {0, 0, 0};
+    auto carry = [&](const double *p, bool point, double *q) {
+        double c[3], w[3];
+        kx_WorldToFrame(p, a1, point ? o1 : zero, c);
+        for (int k = 0; k < 3; ++k)
+            c[k] *= s[k];
+        kx_FrameToWorld(c, a2, point ? o2 : zero, w);
+        std::memcpy(q, w, sizeof w);
+    };
+    for (int i = params->lower[0]; i <= params->upper[0]; ++i)
+        for (int d = 0; d <= nd; ++d) {
+            double p[3], q[3];
+            for (int c = 0; c < 3; ++c)
+                p[c] = kx::A3(out, i, d, c + 1);
+            carry(p, d == 0, q);
+            for (int c = 0; c < 3; ++c)
+                kx::A3(out, i, d, c + 1) = q[c];
+        }
+    if (cv::evaluating(o)) {
+        const int nb = kx_NumCurveBreaks(base, -1);
+        for (int k = 1; k <= nb; ++k) {
+            const s_Break *b = kx_GetCurveBreak(base, -1, k);
+            if (!b) continue;
+            s_Break nb2 = *b;
+            carry(b->value, true, nb2.value);
+            carry(b->left, false, nb2.left);
+            carry(b->right, false, nb2.right);
+            kx_AddCvSnBreak(o, &nb2, 0);
+        }
+    }
+    return 1;
+}
+
+} // extern "C"
+
+namespace kxi::cv {
+
+int prepareArc(kx_OBJ o) {
+    CurveExt *c = curveExt(o);
+    c->arcFlag = 0;
+    if (!c->arcData) c->arcData = std::malloc(sizeof(kx_ArcData));
+    if (!c->arcData) {
+        kx_SetObjectError(o, 512);
+        return 0;
+    }
+    auto *A = static_cast<kx_ArcData *>(c->arcData);
+    if (!kx_BuildArcData(o, modelSize(o) * 1e-12, A)) return 0;
+    c->arcFlag = A->valid;
+    return 1;
+}
+
+} // namespace kxi::cv

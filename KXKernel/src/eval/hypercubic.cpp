@@ -1,0 +1,159 @@
+// Minimisation over the unit hypercube: Newton steps with a finite-
+// difference gradient and Hessian, active bounds, a step-length limit and
+// averaging of oscillations.
+#include <cmath>
+#include <vector>
+
+#include "kxkernel/points.h"
+#include "kxkernel/solvers.h"
+#include "eval/point_evaluators.h"
+
+namespace {
+
+constexpr double kTiny = 1e-12;
+
+// Solves H d = -g with the rows and columns of the fixed variables replaced
+// by those of the identity: 0, or 1 when the system is singular.
+int newtonStep(int n, const std::vector<double> &H, const std::vector<double> &g,
+               const std::vector<char> &fixed, std::vector<double> &d) {
+    kxi::KArray A;
+    kx_Redim(&A.a, 2, 1, n, 1, n + 1);
+    for (int k = 0; k < n; ++k) {
+        for (int l = 0; l < n; ++l) {
+            double v = H[size_t(k * n + l)];
+            if (fixed[size_t(k)] || fixed[size_t(l)]) v = (k == l) ? 1.0 : 0.0;
+            kx::A2(&A.a, k + 1, l + 1) = v;
+        }
+        kx::A2(&A.a, k + 1, n + 1) = fixed[size_t(k)] ? 0.0 : -g[size_t(k)];
+    }
+    if (kx_GAUSS1(n, 1, &A.a) != 0) return 1;
+    for (int k = 0; k < n; ++k) {
+        d[size_t(k)] = kx::A2(&A.a, k + 1, n + 1);
+        if (!std::isfinite(d[size_t(k)])) return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_HypercubicProgramming(kx_HypercubeObjectiveFn f, double h, double tol, s_Array *x, int *evaluations,
+                             double *value) {
+    const int lo = x->lower[0];
+    const int n = x->upper[0] - lo + 1;
+    if (evaluations) *evaluations = 0;
+    if (n < 1) return 1;
+    const size_t N = static_cast<size_t>(n);
+    std::vector<double> X(N), Hs(N * N), g(N), d(N);
+    for (int k = 0; k < n; ++k)
+        X[size_t(k)] = kx::A1(x, lo + k);
+    std::vector<std::vector<double>> history{X};
+    const int m = n * (n - 1) / 2 + 1 + 2 * n;
+    kxi::KArray P;
+    kx_Redim(&P.a, 1, 1, n);
+    auto eval = [&](const std::vector<double> &c, double *out) {
+        for (int k = 0; k < n; ++k)
+            kx::A1(&P.a, k + 1) = c[size_t(k)];
+        return f(&P.a, out) != 0;
+    };
+    for (int it = 1; it <= 30; ++it) {
+        std::vector<double> c = X;
+        for (double &ck : c) {
+            if (ck <= h)
+                ck = h;
+            else if (ck >= 1.0 - h)
+                ck = 1.0 - h;
+        }
+        double f0 = 0;
+        std::vector<double> fm(N), fp(N), fpp(N * N);
+        if (!eval(c, &f0)) return 1;
+        for (int k = 0; k < n; ++k) {
+            std::vector<double> q = c;
+            q[size_t(k)] = c[size_t(k)] - h;
+            if (!eval(q, &fm[size_t(k)])) return 1;
+            q[size_t(k)] = c[size_t(k)] + h;
+            if (!eval(q, &fp[size_t(k)])) return 1;
+        }
+        for (int k = 0; k < n; ++k)
+            for (int l = k + 1; l < n; ++l) {
+                std::vector<double> q = c;
+                q[size_t(k)] += h;
+                q[size_t(l)] += h;
+                if (!eval(q, &fpp[size_t(k * n + l)])) return 1;
+            }
+        if (evaluations) *evaluations += m;
+        for (int k = 0; k < n; ++k) {
+            Hs[size_t(k * n + k)] = (fp[size_t(k)] - 2 * f0 + fm[size_t(k)]) / (h * h);
+            g[size_t(k)] = (fp[size_t(k)] - fm[size_t(k)]) / (2 * h);
+            for (int l = k + 1; l < n; ++l) {
+                const double v = (fpp[size_t(k * n + l)] - fp[size_t(k)] - fp[size_t(l)] + f0) / (h * h);
+                Hs[size_t(k * n + l)] = Hs[size_t(l * n + k)] = v;
+            }
+        }
+        // Newton step with the variables at a bound held when the step
+        // would leave the cube.
+        std::vector<char> fixed(N, 0);
+        for (int pass = 0; pass < n; ++pass) {
+            if (newtonStep(n, Hs, g, fixed, d)) return 2;
+            bool newly = false;
+            int blocked = 0;
+            for (int k = 0; k < n; ++k) {
+                const double xk = X[size_t(k)];
+                const bool atLow = std::fabs(xk) < kTiny && d[size_t(k)] < 0;
+                const bool atHigh = std::fabs(1.0 - xk) < kTiny && d[size_t(k)] > 0;
+                if (fixed[size_t(k)]) {
+                    ++blocked;
+                } else if (atLow || atHigh) {
+                    fixed[size_t(k)] = 1;
+                    newly = true;
+                    ++blocked;
+                }
+            }
+            if (!newly) break;
+            if (blocked == n) {
+                for (double &dk : d)
+                    dk = 0.0;
+                break;
+            }
+        }
+        for (int k = 0; k < n; ++k)
+            if (fixed[size_t(k)]) d[size_t(k)] = 0.0;
+        double len = 0;
+        for (double dk : d)
+            len += dk * dk;
+        len = std::sqrt(len);
+        const double scale = len > 0.2 ? 0.2 / len : 1.0;
+        for (int k = 0; k < n; ++k)
+            X[size_t(k)] = std::fmin(1.0, std::fmax(0.0, X[size_t(k)] + scale * d[size_t(k)]));
+        if (len < tol) {
+            for (int k = 0; k < n; ++k)
+                kx::A1(x, lo + k) = X[size_t(k)];
+            if (value) {
+                double v = 0;
+                if (eval(X, &v)) *value = v;
+            }
+            return 0;
+        }
+        history.push_back(X);
+        if (it >= 6)
+            for (int p = 2; p <= 5; ++p) {
+                const std::vector<double> &old = history[size_t(it - p)];
+                double dist = 0;
+                for (int k = 0; k < n; ++k)
+                    dist += (X[size_t(k)] - old[size_t(k)]) * (X[size_t(k)] - old[size_t(k)]);
+                if (std::sqrt(dist) < 10 * tol) {
+                    for (int k = 0; k < n; ++k) {
+                        double s = 0;
+                        for (int r = 0; r < p; ++r)
+                            s += history[size_t(it - r)][size_t(k)];
+                        kx::A1(x, lo + k) = s / p;
+                    }
+                    return 0;
+                }
+            }
+    }
+    return 3;
+}
+
+} // extern "C"

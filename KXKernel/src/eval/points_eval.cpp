@@ -1,0 +1,789 @@
+// Point evaluation: the location of any point-like object, the nineteen
+// evaluators of the free point types, and the support readers shared by the
+// point, bead, ring, frame and plane evaluators.
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formula/formula_engine.h"
+#include "kxkernel/access.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/formula.h"
+#include "kxkernel/minimise.h"
+#include "kxkernel/model.h"
+#include "kxkernel/nurbs.h"
+#include "kxkernel/object.h"
+#include "kxkernel/points.h"
+#include "kxkernel/predicates.h"
+#include "kxkernel/vecmath.h"
+#include "eval/point_evaluators.h"
+
+namespace kxi {
+
+// ---- Shared readers ----
+
+namespace {
+std::vector<kx_OBJ> &computingNow(int channel) {
+    static std::vector<kx_OBJ> stacks[2];
+    return stacks[channel ? 1 : 0];
+}
+} // namespace
+
+ComputeGuard::ComputeGuard(kx_OBJ o, int channel) : channel_(channel), cycle_(false) {
+    for (kx_OBJ c : computingNow(channel_))
+        if (c == o) cycle_ = true;
+    if (!cycle_) computingNow(channel_).push_back(o);
+}
+
+ComputeGuard::~ComputeGuard() {
+    if (!cycle_) computingNow(channel_).pop_back();
+}
+
+double modelSizeOf(kx_OBJ o) {
+    kx_MODEL m = o ? kx_GetObjectModel(o) : nullptr;
+    const double s = m ? kx_GetModelSize(m) : 0.0;
+    return (s > 0.0 && std::isfinite(s)) ? s : 1.0;
+}
+
+kx_OBJ supportOf(kx_OBJ o, int n) {
+    kx_OBJ s = nullptr;
+    if (kx_GetObjectUnrealSup(o, n, &s) != 0) return nullptr;
+    return s;
+}
+
+namespace {
+
+int readReal(kx_OBJ o, int n, double *value, int lengthPower, bool check) {
+    double v = 0.0;
+    int32_t dims = 0;
+    int literal = 0;
+    const int rc = kx_GetObjectUnitedReal(o, n, &v, &dims, &literal);
+    if (rc != 0) return rc;
+    if (check && !literal) {
+        const s_UnitDimensions d = unpackDims(dims);
+        if (!kx_IsLengthPower(d, lengthPower)) return 324;
+    }
+    *value = v;
+    return 0;
+}
+
+} // namespace
+
+int readLengthReal(kx_OBJ o, int n, double *value) { return readReal(o, n, value, 1, true); }
+int readDimensionlessReal(kx_OBJ o, int n, double *value) { return readReal(o, n, value, 0, true); }
+int readInverseLengthReal(kx_OBJ o, int n, double *value) { return readReal(o, n, value, -1, true); }
+int readPlainReal(kx_OBJ o, int n, double *value) { return readReal(o, n, value, 0, false); }
+
+int intOf(kx_OBJ o, int n) {
+    int32_t v = 0;
+    kx_GetObjectInt(o, n, &v);
+    return v;
+}
+
+int pointOfSupport(kx_OBJ o, kx_OBJ sup, double p[3]) {
+    if (sup && kx_EvalPoint(sup, p)) return 0;
+    return kx_ReportSupportError(o, sup);
+}
+
+int frameOfSupport(kx_OBJ o, kx_OBJ sup, double origin[3], double axes[3][3]) {
+    if (sup && kx_EvalFrame(sup, origin, &axes[0][0])) return 0;
+    return kx_ReportSupportError(o, sup);
+}
+
+int planeOfSupport(kx_OBJ o, kx_OBJ sup, double point[3], double normal[3]) {
+    if (sup && kx_EvalPlane(sup, point, normal)) return 0;
+    return kx_ReportSupportError(o, sup);
+}
+
+int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
+    if (!curve || kx_IsSystemObject(curve) || kx_GetObjectClass(curve) != 2) return 0;
+    const int nd = d1 ? 1 : 0;
+    KArray params, out;
+    kx_Redim(&params.a, 1, 0, 0);
+    kx::A1(&params.a, 0) = t;
+    if (kx_Redim(&out.a, 3, 0, 0, 0, nd, 1, 3) != 0) return 0;
+    if (!kx_Curve(curve, &params.a, 0, nd, &out.a)) return 0;
+    for (int c = 0; c < 3; ++c) {
+        p[c] = kx::A3(&out.a, 0, 0, c + 1);
+        if (d1) d1[c] = kx::A3(&out.a, 0, 1, c + 1);
+    }
+    return 1;
+}
+
+int snakePointAt(kx_OBJ snake, double t, kx_OBJ *surface, double uv[2], double duv[2]) {
+    if (!snake || kx_GetObjectClass(snake) != 2) return 0;
+    if (!(snake->flags & KXOF_EVALUATING) && !kx_ForceValidTable(snake)) return 0;
+    KArray params, out;
+    kx_Redim(&params.a, 1, 0, 0);
+    kx::A1(&params.a, 0) = t;
+    if (kx_Redim(&out.a, 3, 0, 0, 0, 1, 1, 2) != 0) return 0;
+    kx_OBJ s = nullptr;
+    if (!evalSnake(snake, &params.a, 1, &s, &out.a)) return 0;
+    if (surface) *surface = s;
+    for (int c = 0; c < 2; ++c) {
+        uv[c] = kx::A3(&out.a, 0, 0, c + 1);
+        if (duv) duv[c] = kx::A3(&out.a, 0, 1, c + 1);
+    }
+    return 1;
+}
+
+int surfacePointAt(kx_OBJ surface, double u, double v, double p[3], double su[3], double sv[3]) {
+    if (!surface || kx_GetObjectClass(surface) != 3) return 0;
+    if (!(surface->flags & KXOF_EVALUATING) && !kx_ForceValidTable(surface)) return 0;
+    const bool derivs = su && sv;
+    const double h = 1e-6;
+    KArray U, V, T;
+    const int n = derivs ? 2 : 0;
+    kx_Redim(&U.a, 1, 0, n);
+    kx_Redim(&V.a, 1, 0, n);
+    if (derivs) {
+        kx::A1(&U.a, 0) = u - h;
+        kx::A1(&U.a, 1) = u;
+        kx::A1(&U.a, 2) = u + h;
+        kx::A1(&V.a, 0) = v - h;
+        kx::A1(&V.a, 1) = v;
+        kx::A1(&V.a, 2) = v + h;
+    } else {
+        kx::A1(&U.a, 0) = u;
+        kx::A1(&V.a, 0) = v;
+    }
+    if (kx_Redim(&T.a, 3, 0, n, 0, n, 1, 3) != 0) return 0;
+    if (!evalSurface(surface, &U.a, &V.a, &T.a)) return 0;
+    const int c0 = derivs ? 1 : 0;
+    for (int c = 0; c < 3; ++c) {
+        p[c] = kx::A3(&T.a, c0, c0, c + 1);
+        if (derivs) {
+            su[c] = (kx::A3(&T.a, 2, 1, c + 1) - kx::A3(&T.a, 0, 1, c + 1)) / (2 * h);
+            sv[c] = (kx::A3(&T.a, 1, 2, c + 1) - kx::A3(&T.a, 1, 0, c + 1)) / (2 * h);
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+constexpr double kTiny = 1e-12;
+
+// ---- Targets of projections, mirrors and rotations ----
+
+bool isPlaneLike(kx_OBJ t) {
+    if (!t) return false;
+    if (kx_WhichSystemPlane(t)) return true;
+    if (kx_IsSystemObject(t)) return false;
+    const int cls = kx_GetObjectClass(t);
+    return cls == 5 || cls == 6;
+}
+
+bool isLine(kx_OBJ t) {
+    return t && !kx_IsSystemObject(t) && kx_GetObjectClass(t) == 2 && kx_GetTypeSubClass(t->type) == 'l';
+}
+
+bool isPointLike(kx_OBJ t) {
+    return t == kx_DEFAULTOBJECT || (t && !kx_IsSystemObject(t) && kx_GetObjectClass(t) == 1);
+}
+
+// The line's point at 0 and its unit direction: 0, 192 when the line
+// cannot be evaluated, or zeroCode for a line of zero length.
+int lineOf(kx_OBJ line, double origin[3], double dir[3], int zeroCode) {
+    double end[3];
+    if (!curvePointAt(line, 0.0, origin, nullptr) || !curvePointAt(line, 1.0, end, nullptr)) return 192;
+    kx_MakeVector3(origin, end, dir);
+    double len = 0;
+    if (kx_Normalize3(dir, &len) != 0 || len < kTiny) return zeroCode;
+    return 0;
+}
+
+// Projection (mirror = false) or mirror matrix of a target and its
+// reference point: 0, 109 for another class, 128 for a line of zero length,
+// 192 when the target cannot be evaluated.
+int targetMatrix(kx_OBJ target, bool mirror, double C[3], double M[9]) {
+    if (isPlaneLike(target)) {
+        double n[3];
+        if (!kx_EvalPlane(target, C, n)) return 192;
+        if (mirror)
+            kx_PlMirrMx(n, M);
+        else
+            kx_PlProjMx(n, M);
+        return 0;
+    }
+    if (isLine(target)) {
+        double d[3];
+        const int rc = lineOf(target, C, d, 128);
+        if (rc) return rc;
+        if (mirror)
+            kx_LnMirrMx(d, M);
+        else
+            kx_LnProjMx(d, M);
+        return 0;
+    }
+    if (isPointLike(target)) {
+        if (!kx_EvalPoint(target, C)) return 192;
+        for (int i = 0; i < 9; ++i)
+            M[i] = 0.0;
+        if (mirror) M[0] = M[4] = M[8] = -1.0;
+        return 0;
+    }
+    return 109;
+}
+
+// ---- The nineteen evaluators of the free point types ----
+
+int readLengths(kx_OBJ o, int first, double v[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (const int rc = readLengthReal(o, first + i, &v[i])) return rc;
+    return 0;
+}
+
+void addInFrame(const double p[3], const double axes[3][3], const double c[3], double out[3]) {
+    for (int k = 0; k < 3; ++k)
+        out[k] = p[k] + c[0] * axes[0][k] + c[1] * axes[1][k] + c[2] * axes[2][k];
+}
+
+int absPoint(kx_OBJ o, double out[3]) { return readLengths(o, 0, out); }
+
+int relPoint(kx_OBJ o, double out[3]) {
+    double p[3], d[3];
+    if (const int rc = pointOfSupport(o, supportOf(o, 0), p)) return rc;
+    if (const int rc = readLengths(o, 0, d)) return rc;
+    for (int k = 0; k < 3; ++k)
+        out[k] = p[k] + d[k];
+    return 0;
+}
+
+int polarOffset(kx_OBJ o, double off[3]) {
+    double e = 0, a = 0, r = 0;
+    if (const int rc = readDimensionlessReal(o, 0, &e)) return rc;
+    if (const int rc = readDimensionlessReal(o, 1, &a)) return rc;
+    if (const int rc = readLengthReal(o, 2, &r)) return rc;
+    kx_Polar2Cartesian(e, a, r, off);
+    return 0;
+}
+
+int polarRelPt(kx_OBJ o, double out[3]) {
+    double p[3], off[3];
+    if (const int rc = pointOfSupport(o, supportOf(o, 0), p)) return rc;
+    if (const int rc = polarOffset(o, off)) return rc;
+    for (int k = 0; k < 3; ++k)
+        out[k] = p[k] + off[k];
+    return 0;
+}
+
+int frameAbsPt(kx_OBJ o, double out[3]) {
+    double c[3], origin[3], axes[3][3];
+    if (const int rc = readLengths(o, 0, c)) return rc;
+    if (const int rc = frameOfSupport(o, supportOf(o, 0), origin, axes)) return rc;
+    addInFrame(origin, axes, c, out);
+    return 0;
+}
+
+int frameRelPt(kx_OBJ o, double out[3]) {
+    double c[3], origin[3], axes[3][3], p[3];
+    if (const int rc = readLengths(o, 0, c)) return rc;
+    if (const int rc = frameOfSupport(o, supportOf(o, 0), origin, axes)) return rc;
+    if (const int rc = pointOfSupport(o, supportOf(o, 1), p)) return rc;
+    addInFrame(p, axes, c, out);
+    return 0;
+}
+
+// The point of FramePoint and PolarPoint: support 1, or the frame origin
+// when it is the default object.
+int framePointBase(kx_OBJ o, const double origin[3], double p[3]) {
+    kx_OBJ s = supportOf(o, 1);
+    if (s == kx_DEFAULTOBJECT) {
+        std::memcpy(p, origin, 3 * sizeof(double));
+        return 0;
+    }
+    return pointOfSupport(o, s, p);
+}
+
+int framePoint(kx_OBJ o, double out[3]) {
+    double c[3], origin[3], axes[3][3], p[3];
+    if (const int rc = readLengths(o, 0, c)) return rc;
+    if (const int rc = frameOfSupport(o, supportOf(o, 0), origin, axes)) return rc;
+    if (const int rc = framePointBase(o, origin, p)) return rc;
+    addInFrame(p, axes, c, out);
+    return 0;
+}
+
+int polarPoint(kx_OBJ o, double out[3]) {
+    double off[3], origin[3], axes[3][3], p[3];
+    if (const int rc = polarOffset(o, off)) return rc;
+    if (const int rc = frameOfSupport(o, supportOf(o, 0), origin, axes)) return rc;
+    if (const int rc = framePointBase(o, origin, p)) return rc;
+    addInFrame(p, axes, off, out);
+    return 0;
+}
+
+int projOrMirrPoint(kx_OBJ o, double out[3], bool mirror) {
+    double p[3], C[3], M[9];
+    if (const int rc = pointOfSupport(o, supportOf(o, 0), p)) return rc;
+    kx_OBJ target = supportOf(o, 1);
+    const int rc = targetMatrix(target, mirror, C, M);
+    if (rc == 192) return kx_ReportSupportError(o, target);
+    if (rc) return rc;
+    kx_TransformPt(p, M, C, out);
+    return 0;
+}
+
+int projPoint(kx_OBJ o, double out[3]) { return projOrMirrPoint(o, out, false); }
+int mirrPoint(kx_OBJ o, double out[3]) { return projOrMirrPoint(o, out, true); }
+
+int rotatPoint(kx_OBJ o, double out[3]) {
+    double p[3], angle = 0;
+    if (const int rc = pointOfSupport(o, supportOf(o, 0), p)) return rc;
+    if (const int rc = readDimensionlessReal(o, 0, &angle)) return rc;
+    kx_OBJ line = supportOf(o, 1);
+    double C[3], d[3], M[9];
+    const int rc = isLine(line) ? lineOf(line, C, d, 129) : 192;
+    if (rc == 192) return kx_ReportSupportError(o, line);
+    if (rc) return rc;
+    kx_RotMx(d, angle * kx_DEG2RAD, M);
+    kx_TransformPt(p, M, C, out);
+    return 0;
+}
+
+// Surface normal at (u, v): 0, 1 when the surface cannot be evaluated,
+// 2 at a singular normal.
+int surfaceNormalAt(kx_OBJ s, double u, double v, double p[3], double n[3]) {
+    double su[3], sv[3];
+    if (!surfacePointAt(s, u, v, p, su, sv)) return 1;
+    kx_CrossProd(3, su, sv, n);
+    double len = 0;
+    if (kx_Normalize3(n, &len) != 0 || len < kTiny) return 2;
+    return 0;
+}
+
+int offsetPt(kx_OBJ o, double out[3]) {
+    // The magnet gives its host surface and (u, v).
+    kx_OBJ magnet = supportOf(o, 0);
+    if (!magnet || !kx_ForceValidTable(magnet) || kx_GetObjectClass(magnet) != 1)
+        return kx_ReportSupportError(o, magnet);
+    const PointExt *m = pointExt(magnet);
+    kx_OBJ surface = m->host2;
+    double S[3], N[3];
+    const int rc = surfaceNormalAt(surface, m->uv[0], m->uv[1], S, N);
+    if (rc == 1) return kx_ReportSupportError(o, surface);
+    if (rc == 2) return 187;
+    double d = 0;
+    if (const int r = readLengthReal(o, 0, &d)) return r;
+    for (int k = 0; k < 3; ++k)
+        out[k] = S[k] + d * N[k];
+    return 0;
+}
+
+int tanPoint(kx_OBJ o, double out[3]) {
+    kx_OBJ bead = supportOf(o, 0);
+    kx_OBJ host = nullptr;
+    double t = 0;
+    if (!bead || !kx_EvalBead(bead, &host, &t)) return kx_ReportSupportError(o, bead);
+    double C[3], V[3];
+    if (!curvePointAt(host, t, C, V)) return kx_ReportSupportError(o, host);
+    double len = 0;
+    if (kx_Normalize3(V, &len) != 0 || len * len < kTiny) return 188;
+    double d = 0;
+    if (const int rc = readLengthReal(o, 0, &d)) return rc;
+    for (int k = 0; k < 3; ++k)
+        out[k] = C[k] + d * V[k];
+    return 0;
+}
+
+// ---- TabPoint: the i-th point of a point file placed in a frame ----
+
+// Reads the index-th point (sequence numbers from 1) of a 3DA point file:
+// one point a line, a pen code followed by x, y and z. Blank lines are
+// skipped. 0, 193, 218, 194 or 182.
+int readTabulatedPoint(const char *path, int index, double p[3]) {
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return 193;
+    std::string text;
+    char buf[4096];
+    size_t got = 0;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, got);
+    const bool readErr = std::ferror(f) != 0;
+    if (std::fclose(f) != 0 || readErr) return 194;
+    if (text.empty()) return 218;
+    int seen = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = text.size();
+        const char *c = text.data() + pos;
+        const char *stop = text.data() + end;
+        pos = end + 1;
+        double v[4];
+        int n = 0;
+        while (true) {
+            while (c < stop && (*c == ' ' || *c == '\t'))
+                ++c;
+            if (c == stop || n == 4) break;
+            if (*c == '+') ++c;
+            const auto r = std::from_chars(c, stop, v[n]);
+            if (r.ec != std::errc()) return 194;
+            c = r.ptr;
+            ++n;
+        }
+        if (n == 0) continue;
+        if (n < 4) return 194;
+        if (++seen == index) {
+            std::memcpy(p, v + 1, 3 * sizeof(double));
+            return 0;
+        }
+    }
+    return 182;
+}
+
+int tabPoint(kx_OBJ o, double out[3]) {
+    const char *name = kx_GetObjectStr(o, 0);
+    std::string path = name ? name : "";
+    for (char &c : path)
+        if (c == '\\') c = '/';
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".3DA";
+    if (slash == std::string::npos && o->model && o->model->fileName[0]) {
+        std::string folder = o->model->fileName;
+        for (char &c : folder)
+            if (c == '\\') c = '/';
+        const size_t s = folder.rfind('/');
+        if (s != std::string::npos) path = folder.substr(0, s + 1) + path;
+    }
+    double origin[3], axes[3][3];
+    if (const int rc = frameOfSupport(o, supportOf(o, 0), origin, axes)) return rc;
+    double p[3];
+    if (const int rc = readTabulatedPoint(path.c_str(), intOf(o, 0), p)) return rc;
+    addInFrame(origin, axes, p, out);
+    return 0;
+}
+
+int blendPoint(kx_OBJ o, double out[3]) {
+    const int kind = intOf(o, 0);
+    const int n = kx_NUnrealSupports(o);
+    double W = 0.0, sum = 0.0;
+    out[0] = out[1] = out[2] = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double p[3], w = 0;
+        if (const int rc = pointOfSupport(o, supportOf(o, i), p)) return rc;
+        if (const int rc = readDimensionlessReal(o, i, &w)) return rc;
+        if (i == n - 1 && kind == 1) w = 1.0 - sum;
+        sum += w;
+        for (int k = 0; k < 3; ++k)
+            out[k] += w * p[k];
+        W += w;
+    }
+    if (kind == 2) {
+        if (std::fabs(W) < kTiny) return 222;
+        for (int k = 0; k < 3; ++k)
+            out[k] /= W;
+    }
+    return 0;
+}
+
+int lsPoint(kx_OBJ o, double out[3]) {
+    kx_OBJ item = nullptr;
+    if (const int rc = kx_ResolveLSObjectStep(o, 'p', &item)) return rc;
+    return pointOfSupport(o, item, out);
+}
+
+int copyPoint(kx_OBJ o, double out[3]) {
+    double O1[3], A1[3][3], O2[3], A2[3][3], p[3], s[3];
+    if (const int rc = frameOfSupport(o, supportOf(o, 1), O1, A1)) return rc;
+    if (const int rc = frameOfSupport(o, supportOf(o, 2), O2, A2)) return rc;
+    if (const int rc = pointOfSupport(o, supportOf(o, 0), p)) return rc;
+    for (int k = 0; k < 3; ++k)
+        if (const int rc = readDimensionlessReal(o, k, &s[k])) return rc;
+    double d[3];
+    kx_MakeVector3(O1, p, d);
+    std::memcpy(out, O2, sizeof O2);
+    for (int k = 0; k < 3; ++k) {
+        const double c = kx_DotProduct(0, 2, A1[k], d);
+        for (int j = 0; j < 3; ++j)
+            out[j] += s[k] * c * A2[k][j];
+    }
+    return 0;
+}
+
+// The control point (i, j) of a control net counted from 1, or from the end
+// when negative: 0, 371 or 372.
+int pickIndex(int i, int count, int *index) {
+    if (i == 0 || std::abs(i) > count) return 1;
+    *index = i > 0 ? i : count + i + 1;
+    return 0;
+}
+
+// The B-spline-type curves, whose exact form comes from their definition.
+bool isSplineCurveType(int type) {
+    const char *name = kx_GetTypeName(type);
+    return name && (!std::strcmp(name, "BCurve") || !std::strcmp(name, "CCurve") ||
+                    !std::strcmp(name, "MCurve") || !std::strcmp(name, "XCurve"));
+}
+
+int ctrlPoint(kx_OBJ o, double out[3]) {
+    const int i = intOf(o, 0), j = intOf(o, 1);
+    kx_OBJ s = supportOf(o, 0);
+    if (!s || !kx_ForceValidTable(s)) return kx_ReportSupportError(o, s);
+    const int cls = kx_GetObjectClass(s);
+    if (cls == 2) {
+        // The cached exact form, or the one the B-spline-type curves build
+        // from their definition.
+        NURBCurve built;
+        kx_InitializeNURBCurve(&built);
+        const NURBCurve *c = nullptr;
+        NURBSRepCurve *rep = kx_GetCurveNURBSRep(s);
+        if (rep && rep->valid && rep->exact)
+            c = &rep->nurb;
+        else if (isSplineCurveType(s->type) && kx_BuildCurveNURB(s, &built))
+            c = &built;
+        int rc = 0, a = 0;
+        if (!c)
+            rc = 370;
+        else if (pickIndex(i, c->nv, &a))
+            rc = 371;
+        else if (j != 0)
+            rc = 372;
+        else
+            for (int k = 0; k < 3; ++k)
+                out[k] = k < c->dim ? kx::A2(&c->ctrlPts, a, k + 1) : 0.0;
+        kx_DeallocateNURBCurve(&built);
+        return rc;
+    }
+    if (cls == 3) {
+        NURBSRepSurface *rep = kx_GetSurfNURBSRep(s);
+        if (!rep || !rep->valid || !rep->exact) return 370;
+        const NURBSurface &sf = rep->nurb;
+        int a = 0, b = 0;
+        if (pickIndex(i, sf.nvu, &a)) return 371;
+        if (pickIndex(j, sf.nvv, &b)) return 372;
+        for (int k = 0; k < 3; ++k)
+            out[k] = kx::A3(&sf.ctrlNet, a, b, k + 1);
+        return 0;
+    }
+    return 370;
+}
+
+int centerPt(kx_OBJ o, double out[3]) {
+    kx_OBJ s = supportOf(o, 0);
+    if (!s) return kx_ReportSupportError(o, s);
+    kx_OBJ host = s;
+    double t = 0.5;
+    const int cls = kx_GetObjectClass(s);
+    if (cls == 1) {
+        if (!kx_EvalBead(s, &host, &t)) return kx_ReportSupportError(o, s);
+    } else if (isLine(s)) {
+        return 255;
+    }
+    // A circular arc: the centre from its arc data, whatever t.
+    const char *hostType = host ? kx_GetTypeName(host->type) : nullptr;
+    if (hostType && (!std::strcmp(hostType, "Arc") || !std::strcmp(hostType, "RadiusArc"))) {
+        const double tol = modelSizeOf(o) * 1e-12;
+        kx_ArcData A{};
+        if (!kx_BuildArcData(host, tol, &A) || A.error != 0) return kx_ReportSupportError(o, host);
+        double r = 0;
+        if (!std::strcmp(hostType, "RadiusArc")) {
+            if (const int rc = readLengthReal(host, 0, &r)) return kx_ReportSupportError(o, host);
+        } else {
+            if (std::fabs(A.length) < tol) return 256;
+            if (std::fabs(A.curvature) < kTiny) return 255;
+            r = 1.0 / A.curvature;
+        }
+        for (int k = 0; k < 3; ++k)
+            out[k] = A.p0[k] + r * r * A.kvec[k];
+        return 0;
+    }
+    // Centre of curvature from central differences of the first derivative.
+    const double h = 1e-6;
+    double p[3], d1[3], pa[3], da[3], pb[3], db[3];
+    if (!curvePointAt(host, t, p, d1) || !curvePointAt(host, t - h, pa, da) ||
+        !curvePointAt(host, t + h, pb, db))
+        return kx_ReportSupportError(o, host);
+    double d2[3];
+    for (int k = 0; k < 3; ++k)
+        d2[k] = (db[k] - da[k]) / (2 * h);
+    const double v2 = kx_DotProduct(0, 2, d1, d1);
+    if (v2 < kTiny) return 256;
+    double c[3];
+    kx_CrossProd(3, d1, d2, c);
+    const double cc = kx_DotProduct(0, 2, c, c);
+    // Curvature vector k = (d2 - (d1.d2/|d1|^2) d1) / |d1|^2; centre = p + k/|k|^2.
+    // Straight there: a radius of curvature beyond a million model sizes
+    // (the differences carry noise far below that).
+    const double size = modelSizeOf(o);
+    if (cc * size * size < kTiny * v2 * v2 * v2) return 255;
+    const double a = kx_DotProduct(0, 2, d1, d2) / v2;
+    double kv[3];
+    for (int k = 0; k < 3; ++k)
+        kv[k] = (d2[k] - a * d1[k]) / v2;
+    const double k2 = kx_DotProduct(0, 2, kv, kv);
+    if (!(k2 > 0.0)) return 255;
+    for (int k = 0; k < 3; ++k)
+        out[k] = p[k] + kv[k] / k2;
+    return 0;
+}
+
+} // namespace
+
+// IntPoint lives with the intersection solvers.
+int intPoint(kx_OBJ o, double out[3]);
+
+namespace {
+
+using PointFn = int (*)(kx_OBJ, double *);
+
+PointFn pointFnOf(int type) {
+    switch (type) {
+    case 16:
+        return absPoint;
+    case 17:
+        return relPoint;
+    case 18:
+        return projPoint;
+    case 19:
+        return mirrPoint;
+    case 20:
+        return rotatPoint;
+    case 21:
+        return offsetPt;
+    case 22:
+        return tabPoint;
+    case 23:
+        return polarRelPt;
+    case 24:
+        return tanPoint;
+    case 25:
+        return frameAbsPt;
+    case 26:
+        return frameRelPt;
+    case 27:
+        return blendPoint;
+    case 28:
+        return centerPt;
+    case 29:
+        return framePoint;
+    case 30:
+        return polarPoint;
+    case 31:
+        return intPoint;
+    case 32:
+        return lsPoint;
+    case 33:
+        return copyPoint;
+    case 34:
+        return ctrlPoint;
+    default:
+        return nullptr;
+    }
+}
+
+// The evaluator entry of the free point types.
+int freePointEvaluator(kx_OBJ o, PointExt *p) {
+    ComputeGuard guard(o);
+    if (guard.cycle()) return 0;
+    PointFn fn = pointFnOf(o->type);
+    if (!fn) {
+        kx_SetObjectError(o, 109);
+        return 0;
+    }
+    if (o->type == 16 || o->type == 21 || o->type == 24) kx_SolveFreeObjectSolveSet(o);
+    double pos[3] = {0, 0, 0};
+    const int rc = fn(o, pos);
+    if (rc != 0) {
+        kx_SetObjectError(o, rc);
+        return 0;
+    }
+    std::memcpy(p->pos, pos, sizeof pos);
+    return 1;
+}
+
+// Beads: host and t, then the host's point there (239 when that fails).
+int beadEvaluator(kx_OBJ o, PointExt *p) {
+    kx_OBJ host = nullptr;
+    double t = 0;
+    if (!computeBead(o, &host, &t)) return 0;
+    double pos[3];
+    if (!curvePointAt(host, t, pos, nullptr)) {
+        kx_SetObjectError(o, 239);
+        return 0;
+    }
+    p->host1 = host;
+    p->t = t;
+    std::memcpy(p->pos, pos, sizeof pos);
+    return 1;
+}
+
+// Rings: snake, t, surface and (u, v), then the surface point there (235
+// when the surface is valid but cannot be evaluated there, else the
+// surface's support error).
+int ringEvaluator(kx_OBJ o, PointExt *p) {
+    kx_OBJ snake = nullptr, surface = nullptr;
+    double t = 0, uv[2] = {0, 0};
+    if (!computeRing(o, &snake, &t, &surface, uv)) return 0;
+    double pos[3];
+    if (!surfacePointAt(surface, uv[0], uv[1], pos, nullptr, nullptr)) {
+        if (surface && kx_GetObjectValid(surface))
+            kx_SetObjectError(o, 235);
+        else
+            kx_SetObjectError(o, kx_ReportSupportError(o, surface));
+        return 0;
+    }
+    p->host1 = snake;
+    p->host2 = surface;
+    p->t = t;
+    p->uv[0] = uv[0];
+    p->uv[1] = uv[1];
+    std::memcpy(p->pos, pos, sizeof pos);
+    return 1;
+}
+
+} // namespace
+
+void installPointEvaluators() {
+    for (int type = 16; type <= 34; ++type)
+        evaluatorsOf(type).point = freePointEvaluator;
+    for (int type = 35; type <= 44; ++type)
+        evaluatorsOf(type).point = beadEvaluator;
+    for (int type = 45; type <= 54; ++type)
+        evaluatorsOf(type).point = ringEvaluator;
+    installFrameEvaluators();
+    installPlaneEvaluators();
+    installLSObjectEvaluator();
+}
+
+} // namespace kxi
+
+using namespace kxi;
+
+extern "C" {
+
+int kx_EvalPoint(kx_OBJ obj, double *point) {
+    if (!obj) return 0;
+    kx_OBJ o = nullptr;
+    if (resolveOrReport(obj, 'p', &o)) return 0;
+    if (o == kx_DEFAULTOBJECT) {
+        point[0] = point[1] = point[2] = 0.0;
+        return 1;
+    }
+    if (kx_IsSystemObject(o) || kx_GetObjectClass(o) != 1) return 0;
+    if (!(o->flags & KXOF_EVALUATING)) {
+        if (!kx_ForceValidTable(o)) return 0;
+        std::memcpy(point, pointExt(o)->pos, 3 * sizeof(double));
+        return 1;
+    }
+    TypeEvaluators &ev = evaluatorsOf(o->type);
+    if (!ev.point) {
+        kx_SetObjectError(o, 109);
+        return 0;
+    }
+    PointExt tmp = *pointExt(o);
+    if (!ev.point(o, &tmp)) return 0;
+    std::memcpy(point, tmp.pos, 3 * sizeof(double));
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,614 @@
+// Older model text (format versions below 1.0): blank-separated records of
+// type name, object name, display settings and arguments, no header
+// statements and no forward references. Also the first-line check that
+// tells the two generations of model files apart.
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kxkernel/access.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+#include "kxkernel/value_rules.h"
+#include "modelfile/model_reader_internal.h"
+
+namespace {
+
+constexpr size_t kMaxLine = 8191;
+constexpr size_t kMaxRecord = 8188;
+
+// Reads lines ended by LF, CR or CR LF; a line longer than kMaxLine is
+// reported as such (and read on to its end).
+class LineReader {
+public:
+    explicit LineReader(FILE *f) : f_(f) {}
+    // 1 a line, 0 end of file, -1 read error.
+    int next(std::string &line, bool &tooLong) {
+        line.clear();
+        tooLong = false;
+        int c = get();
+        if (c == EOF) return err_ ? -1 : 0;
+        while (c != EOF && c != '\n' && c != '\r') {
+            if (line.size() < kMaxLine) line.push_back(char(c));
+            else tooLong = true;
+            c = get();
+        }
+        if (c == '\r') {
+            const int d = get();
+            if (d != '\n' && d != EOF) unget_ = d;
+        }
+        ++count;
+        return err_ ? -1 : 1;
+    }
+    int count = 0;
+
+private:
+    int get() {
+        if (unget_ >= 0) {
+            const int c = unget_;
+            unget_ = -1;
+            return c;
+        }
+        if (pos_ == len_) {
+            len_ = std::fread(buf_, 1, sizeof buf_, f_);
+            pos_ = 0;
+            if (len_ == 0) {
+                if (std::ferror(f_)) err_ = true;
+                return EOF;
+            }
+        }
+        return static_cast<unsigned char>(buf_[pos_++]);
+    }
+    FILE *f_;
+    char buf_[8192];
+    size_t pos_ = 0, len_ = 0;
+    int unget_ = -1;
+    bool err_ = false;
+};
+
+std::vector<std::string> words(const std::string &s) {
+    std::vector<std::string> w;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        size_t j = i;
+        while (j < s.size() && s[j] != ' ' && s[j] != '\t') ++j;
+        if (j > i) w.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return w;
+}
+
+bool parseFloatPrefix(const std::string &s, float &v) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr != s.data();
+}
+
+bool parseDouble(const std::string &s, double &v) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool parseInt(const std::string &s, int &v) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// The first-line check of both readers: 0, 23 or 27.
+int checkHeader(const std::string &line, bool current, double *version) {
+    const std::vector<std::string> w = words(line);
+    float v = 0;
+    if (w.size() < 2 || !parseFloatPrefix(w[1], v)) return 23;
+    if (v < 1.0f && w[0] != "Version" && w[0] != "Vesmar") return 23;
+    const bool inRange = current ? (v >= 1.0f && v <= 1.99f) : (v >= 0.0f && v <= 0.99f);
+    if (!inRange) return 27;
+    if (version) *version = v;
+    return 0;
+}
+
+bool startsNoCase(const std::string &s, const char *prefix) {
+    const size_t n = std::strlen(prefix);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if ((s[i] | 0x20) != (prefix[i] | 0x20)) return false;
+    return true;
+}
+
+bool typeIs(int type, const char *name) { return type == kx_GetTypeNo(name); }
+
+bool typeIn(int type, std::initializer_list<const char *> names) {
+    for (const char *n : names)
+        if (typeIs(type, n)) return true;
+    return false;
+}
+
+// Tokens of a record: blank-separated, with a leading '{' and trailing '}'
+// or ';' split off as tokens of their own.
+std::vector<std::string> recordTokens(const std::string &text) {
+    std::vector<std::string> out;
+    for (std::string w : words(text)) {
+        while (w.size() > 1 && w[0] == '{') {
+            out.push_back("{");
+            w.erase(0, 1);
+        }
+        std::vector<std::string> tail;
+        while (w.size() > 1 && (w.back() == '}' || w.back() == ';')) {
+            tail.push_back(std::string(1, w.back()));
+            w.pop_back();
+        }
+        out.push_back(w);
+        out.insert(out.end(), tail.rbegin(), tail.rend());
+    }
+    return out;
+}
+
+struct LegacyReader {
+    kx_MODEL model = nullptr;
+    int line = 0;
+    bool badNames = false;
+    std::vector<kx_OBJ> surfaces; // visible surfaces built without error
+    BBox box{};
+
+    void report(int code, const std::string &name, const std::string &type, const char *t3, const std::string &text,
+                int token) {
+        KXReadReport rep{0, model, code, line, name.c_str(), type.c_str(), t3, text.c_str(), token};
+        kxi::invokeCallback(KXCB_READ_REPORT, &rep);
+    }
+
+    void record(const std::string &text);
+};
+
+void LegacyReader::record(const std::string &text) {
+    std::vector<std::string> tok = recordTokens(text);
+    if (!tok.empty() && tok.back() == ";") tok.pop_back();
+    const std::string typeName = tok.empty() ? std::string() : tok[0];
+    const std::string name = tok.size() > 1 ? tok[1] : std::string();
+    int type = kx_GetTypeNo(typeName.c_str());
+    int err = 0, errToken = 0;
+    const char *detail = nullptr;
+    auto fail = [&](int code, int at, const char *t3) {
+        if (!err) {
+            err = code;
+            errToken = at;
+            detail = t3;
+        }
+    };
+    if (type < 0 || !kx_IsSupportedType(type)) fail(9, 0, nullptr);
+    if (name.empty()) fail(30, 1, nullptr);
+    const int nameRc = kx_ValidForObjectName(name.c_str());
+    if (nameRc == 29) badNames = true;
+    else if (nameRc) fail(nameRc, 1, "name");
+
+    SDAI ints{0, nullptr};
+    SDARS sups{0, 0, 0, nullptr};
+    SDAS strs{0, nullptr};
+    std::vector<int32_t> sizes;
+    int colour = 0, vis = 1;
+    size_t at = 2;
+    if (!err) {
+        if (typeIn(type, {"BlendSurf", "BlendCtr"})) {
+            const size_t pos = typeIs(type, "BlendSurf") ? 9 : 11;
+            if (tok.size() > pos && tok[pos] == "{") tok.insert(tok.begin() + long(pos), 2, std::string("*"));
+        }
+        const bool display = !typeIn(type, {"ObjectList", "KnotList", "KnotList2", "SolveSet", "Relabel",
+                                            "ExpRelabel", "BGraph", "PolyGraph"});
+        if (display) {
+            if (tok.size() < 4 || !parseInt(tok[2], colour)) fail(11, 2, nullptr);
+            else {
+                parseInt(tok[3], vis);
+                if (vis == 0) vis = -1;
+                else if (!kx_IsValidVisibility(type, vis)) vis = 1;
+            }
+            at = 4;
+        }
+        char pat[32] = {0};
+        kx_GetTypePattern(type, pat);
+        std::string pattern = pat;
+        const int cls = kx_GetTypeClass(type);
+        const bool noRelabel = typeIn(type, {"RevSurf", "RuledSurf", "ALoftSurf", "BLoftSurf", "CLoftSurf",
+                                             "FLoftSurf", "XLoftSurf", "Blister", "Fillet"});
+        const bool contours = cls == 4;
+        if (contours && pattern.size() >= 3 && pattern.compare(pattern.size() - 3, 3, "(s)") == 0)
+            pattern.resize(pattern.size() - 3);
+        const bool mayEndEarly = typeIn(type, {"RelCurve", "OffsetCurv", "RelSnake"});
+        int supportsRead = 0;
+        bool listSeen = false;
+        double product = 1.0;
+
+        auto one = [&](char c, bool inList) -> bool {
+            if (at >= tok.size()) {
+                fail(11, int(at), nullptr);
+                return false;
+            }
+            const std::string &t = tok[at];
+            if (!inList && t == "{") {
+                fail(12, int(at), nullptr);
+                return false;
+            }
+            switch (c) {
+            case 'd':
+            case 'f':
+            case 't': {
+                double v = 0;
+                if (!parseDouble(t, v)) {
+                    fail(74, int(at), "real");
+                    return false;
+                }
+                kx_AppendRealToSDARS(&sups, v);
+                break;
+            }
+            case 'T': {
+                int v = 0;
+                if (!parseInt(t, v) || !kx_IsValidKind(type, v)) {
+                    fail(18, int(at), "kind");
+                    return false;
+                }
+                kx_AppendToSDAI(&ints, v);
+                break;
+            }
+            case 'b': {
+                int v = 0;
+                if (!parseInt(t, v) || v < 0 || v > 255) {
+                    fail(25, int(at), "byte");
+                    return false;
+                }
+                kx_AppendToSDAI(&ints, v);
+                break;
+            }
+            case 'i': {
+                int v = 0;
+                if (!parseInt(t, v)) {
+                    fail(73, int(at), "integer");
+                    return false;
+                }
+                kx_AppendToSDAI(&ints, v);
+                break;
+            }
+            case 'g': kx_AppendToSDAS(&strs, t.c_str()); break;
+            default: {
+                kx_OBJ o = nullptr;
+                if (t == "*") {
+                    if (!std::strchr("pcjJvkhFB", c)) {
+                        fail(15, int(at), t.c_str());
+                        return false;
+                    }
+                    o = kx_DEFAULTOBJECT;
+                } else {
+                    o = kx_GetObjectFromName(model, t.c_str());
+                    if (!o) {
+                        fail(16, int(at), t.c_str());
+                        return false;
+                    }
+                    const char as = (c == 'j' || c == 'J') ? 'p' : c;
+                    if (!kx_CanServeAs(o, as, 0)) {
+                        fail(17, int(at), t.c_str());
+                        return false;
+                    }
+                }
+                kx_AppendSuppToSDARS(&sups, o);
+                ++supportsRead;
+                break;
+            }
+            }
+            ++at;
+            return true;
+        };
+
+        for (size_t i = 0; i < pattern.size() && !err; ++i) {
+            const char c = pattern[i];
+            if (cls == 2 && i == 0) {
+                // One division count: the second division integer is 1.
+                int d = 0;
+                if (at >= tok.size() || !parseInt(tok[at], d)) {
+                    fail(at >= tok.size() ? 11 : 73, int(at), "integer");
+                    break;
+                }
+                kx_AppendToSDAI(&ints, d);
+                kx_AppendToSDAI(&ints, 1);
+                ++at;
+                ++i;
+                continue;
+            }
+            if (cls == 3 && i < 4) {
+                int d = 0;
+                if (at >= tok.size() || !parseInt(tok[at], d)) {
+                    fail(at >= tok.size() ? 11 : 73, int(at), "integer");
+                    break;
+                }
+                if (d == 0) fail(43, int(at), "divisions");
+                product *= d;
+                if (i == 3 && product > 160000.0) fail(54, int(at), "divisions");
+                kx_AppendToSDAI(&ints, d);
+                ++at;
+                continue;
+            }
+            if (c == 'v' && noRelabel) {
+                kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT);
+                continue;
+            }
+            if (mayEndEarly && at >= tok.size() && supportsRead < 5) {
+                kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT);
+                break;
+            }
+            if (c == '(') {
+                const size_t close = pattern.find(')', i);
+                const std::string group = pattern.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+                i = close == std::string::npos ? pattern.size() : close;
+                if (listSeen) continue; // at most one list in a record
+                listSeen = true;
+                if (at >= tok.size() || tok[at] != "{") {
+                    fail(at >= tok.size() ? 11 : 14, int(at), nullptr);
+                    break;
+                }
+                ++at;
+                int reps = 0;
+                while (!err && at < tok.size() && tok[at] != "}") {
+                    for (char g : group)
+                        if (!err && !one(g, true)) break;
+                    ++reps;
+                }
+                if (err) break;
+                if (at >= tok.size()) {
+                    fail(11, int(at), nullptr);
+                    break;
+                }
+                ++at; // "}"
+                if (reps == 0) {
+                    fail(13, int(at - 1), nullptr);
+                    break;
+                }
+                sizes.push_back(reps);
+                continue;
+            }
+            if (!one(c, false)) break;
+        }
+        if (!err && at < tok.size()) fail(12, int(at), nullptr);
+        if (!err && contours) {
+            int n = 0;
+            for (kx_OBJ s : surfaces) {
+                kx_AppendSuppToSDARS(&sups, s);
+                ++n;
+            }
+            if (!n) {
+                kx_AppendSuppToSDARS(&sups, kx_INVALIDOBJECT);
+                n = 1;
+            }
+            sizes.push_back(n);
+        }
+    }
+
+    const int buildType = (type < 0 || !kx_IsSupportedType(type)) ? 0 : type;
+    std::string objName = name;
+    if (err || kx_ValidObjectName(model, name.c_str()) == 10 || name.empty() || name.size() > kx_OBJNAME_LEN) {
+        if (kx_GetObjectFromName(model, name.c_str()) || name.empty() || name.size() > kx_OBJNAME_LEN || err) {
+            if (!err && kx_GetObjectFromName(model, name.c_str())) fail(10, 1, "name");
+            objName = kxr::makeTempName(model);
+        }
+    }
+    if (err) {
+        // An object in error keeps nothing but its text.
+        kx_RedimSDAI(&ints, 0);
+        kx_FreeSDARS(&sups);
+        kx_RedimSDAS(&strs, 0);
+        sizes.clear();
+        report(err, name, typeName, detail, text, errToken);
+    }
+    const int nLists = err ? 0 : kx_NVLLists(buildType);
+    int32_t *ls = nullptr;
+    if (nLists > 0) {
+        ls = static_cast<int32_t *>(std::calloc(size_t(nLists), sizeof(int32_t)));
+        for (int j = 0; ls && j < nLists && j < int(sizes.size()); ++j) ls[j] = sizes[size_t(j)];
+    }
+    char *remark = err ? kxi::dupString(text.c_str()) : nullptr;
+    kx_OBJ o = kx_ObjectConstruct(model, objName.c_str(), err ? 0 : buildType, colour, vis, 0, 0.0, remark, 0,
+                                  &ints, &sups, &strs, ls);
+    if (!o) {
+        kx_RedimSDAI(&ints, 0);
+        kx_FreeSDARS(&sups);
+        kx_RedimSDAS(&strs, 0);
+        std::free(remark);
+        return;
+    }
+    if (err) kx_SetObjectError(o, err);
+    kx_SetObjectFormatted(o, 1);
+    if (!err && kx_GetTypeClass(buildType) == 3 && vis > 0) surfaces.push_back(o);
+    if (!err && typeIs(buildType, "AbsPoint") && o->sups.reals == 3) {
+        for (int i = 0; i < 3; ++i) {
+            const double v = o->sups.items[i].value.real;
+            if (!box.valid || v < box.min[i]) box.min[i] = v;
+            if (!box.valid || v > box.max[i]) box.max[i] = v;
+        }
+        box.valid = 1;
+    }
+}
+
+void applyOptions(kx_MODEL m, const std::string &line) {
+    int mirror[3] = {0, 0, 0};
+    int axis = 0, copies = 0;
+    double lat = 0, lon = 0;
+    bool view = false;
+    auto axisOf = [](char c) {
+        c = char(c | 0x20);
+        return c == 'x' ? 1 : c == 'y' ? 2 : c == 'z' ? 3 : 0;
+    };
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        if (line[i] != '/') continue;
+        const char c = line[i + 1];
+        if ((c == 'R' || c == 'r') && i + 2 < line.size() && axisOf(line[i + 2])) {
+            int n = 0;
+            auto r = std::from_chars(line.data() + i + 3, line.data() + line.size(), n);
+            if (r.ec == std::errc() && n >= 1) {
+                axis = axisOf(line[i + 2]);
+                copies = n - 1;
+            }
+        } else if (c == 'V' || c == 'v') {
+            size_t k = i + 2;
+            while (k < line.size() && line[k] == ' ') ++k;
+            auto r1 = std::from_chars(line.data() + k, line.data() + line.size(), lat);
+            if (r1.ec == std::errc() && r1.ptr < line.data() + line.size() && *r1.ptr == ',') {
+                auto r2 = std::from_chars(r1.ptr + 1, line.data() + line.size(), lon);
+                view = r2.ec == std::errc();
+            }
+        } else if (axisOf(c)) {
+            mirror[axisOf(c) - 1] = 1;
+        }
+    }
+    if (axis)
+        for (int k = 0; k < 3; ++k)
+            if (k != axis - 1) mirror[k] = 0;
+    const int any = (axis || mirror[0] || mirror[1] || mirror[2]) ? 1 : 0;
+    kx_SetModelSymmetry(m, any, mirror[0], mirror[1], mirror[2], axis, copies);
+    if (view) {
+        kx_SetModelLat(m, lat);
+        kx_SetModelLon(m, lon);
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_IsFileKXK(const char *path, int currentFormat, double *version) {
+    if (!path) return 0;
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return 0;
+    char buf[128];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    std::string first(buf, n);
+    const size_t end = first.find_first_of("\r\n");
+    if (end != std::string::npos) first.resize(end);
+    double v = 0;
+    if (checkHeader(first, currentFormat != 0, &v) != 0) return 0;
+    if (version) *version = v;
+    return 1;
+}
+
+} // extern "C"
+
+namespace {
+
+int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
+    if (out) *out = nullptr;
+    if (lineCount) *lineCount = 0;
+    if (!path) return 8;
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return 8;
+    LineReader lr(f);
+    std::string line;
+    bool tooLong = false;
+    int got = lr.next(line, tooLong);
+    int rc = 0;
+    if (got <= 0) rc = 21;
+    else if (tooLong) rc = 24;
+    else rc = checkHeader(line, false, nullptr);
+    if (rc) {
+        std::fclose(f);
+        if (lineCount) *lineCount = lr.count;
+        return rc;
+    }
+    kx_MODEL m = kx_CreateModel("Vesmar", hostRef);
+    if (!m) {
+        std::fclose(f);
+        return 21;
+    }
+    if (out) *out = m;
+    const bool wasSuspended = kxi::undoSuspend(m);
+    applyOptions(m, line);
+    LegacyReader r;
+    r.model = m;
+    bool ended = false;
+    while (!ended) {
+        got = lr.next(line, tooLong);
+        if (got <= 0) {
+            rc = 21;
+            break;
+        }
+        r.line = lr.count;
+        if (tooLong) {
+            rc = 24;
+            break;
+        }
+        for (char &c : line)
+            if (c == '\t') c = ' ';
+        const std::vector<std::string> w = words(line);
+        if (w.empty()) continue;
+        if (startsNoCase(w[0], "EndModel")) {
+            ended = true;
+            break;
+        }
+        if (w[0] == "Rem") {
+            const std::string text = line.size() > 4 ? line.substr(4) : std::string();
+            SDAS strs{0, nullptr};
+            kx_AppendToSDAS(&strs, text.c_str());
+            const std::string name = kxr::makeTempName(m);
+            kx_OBJ o = kx_ObjectConstruct(m, name.c_str(), 0, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr, &strs,
+                                          nullptr);
+            if (o) kx_SetObjectFormatted(o, 1);
+            else kx_RedimSDAS(&strs, 0);
+            continue;
+        }
+        // Gather the record up to its ';'.
+        std::string text = line;
+        size_t semi = text.find(';');
+        bool over = false;
+        while (semi == std::string::npos) {
+            got = lr.next(line, tooLong);
+            if (got <= 0) break;
+            if (tooLong) {
+                over = true;
+                break;
+            }
+            for (char &c : line)
+                if (c == '\t') c = ' ';
+            text += ' ';
+            text += line;
+            semi = text.find(';');
+            if (text.size() > kMaxRecord && (semi == std::string::npos || semi > kMaxRecord)) {
+                over = true;
+                break;
+            }
+        }
+        if (over || (semi != std::string::npos && semi > kMaxRecord)) {
+            rc = 24;
+            break;
+        }
+        if (semi == std::string::npos) {
+            rc = 21;
+            break;
+        }
+        text.resize(semi + 1);
+        while (!text.empty() && text[0] == ' ') text.erase(0, 1);
+        r.record(text);
+    }
+    if (ended) {
+        while ((got = lr.next(line, tooLong)) > 0) kx_AddModelComment(m, line.c_str());
+        if (got < 0) rc = 21;
+    }
+    if (r.box.valid) kx_SetModelBBox(m, &r.box);
+    kxi::undoRestore(m, wasSuspended);
+    std::fclose(f);
+    if (lineCount) *lineCount = lr.count;
+    if (out) *out = m;
+    if (!rc && r.badNames) rc = 29;
+    return rc;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_ReadRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
+    try {
+        return readRep(out, path, lineCount, hostRef);
+    } catch (...) {
+        // Out of memory: what was read stays in the model handed out.
+        return 21;
+    }
+}
+
+} // extern "C"

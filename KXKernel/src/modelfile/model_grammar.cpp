@@ -1,0 +1,1160 @@
+// Model grammar: the header part, the model part with its object records,
+// Variables and Formulas, as a recursive-descent parser driven by the lexer's
+// token classes. Each syntax error is reported with the code of the token or
+// place where the text could not be accepted; a record in error is skipped to
+// its ";" and still built from what was read.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "kxkernel/attributes.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+#include "kxkernel/value_rules.h"
+#include "modelfile/model_reader_internal.h"
+
+namespace kxr {
+
+namespace {
+
+// Where the parser stands, for the syntax error code of an unexpected token.
+enum Place {
+    P_ELSEWHERE,    // 69
+    P_ARGS,         // 12: argument list or between records
+    P_HEAD,         // 50 word, 28 other
+    P_FORMULA,      // 76: after ";" or inside an expression
+    P_NESTED,       // 105: nested argument list or after an expression
+    P_BEFORE_BRACE, // 104
+    P_AFTER_OPERAND // 103
+};
+
+struct SyntaxStop {}; // unwinds a record or header statement after a syntax error
+struct ParseEnd {};   // ends the whole parse (nesting too deep)
+
+// Deepest nesting of lists and expressions: the parse stack's bound.
+constexpr int kMaxDepth = 300;
+
+class Parser {
+public:
+    explicit Parser(Reader &r) : r_(r), lex_(r.lex) {}
+
+    void parseModel();
+    kx_OBJ parseSingle();
+
+private:
+    // Tokens.
+    void get(int expected) {
+        lex_.expected = expected;
+        lex_.next(tok_);
+    }
+    bool isChar(int c) const { return tok_.cls == c; }
+
+    int syntaxCode(Place place);
+    [[noreturn]] void syntaxError(Place place);
+    void reportSyntax(int code);
+
+    // Header.
+    bool parseHeader();
+    void statement(int keyword);
+    void stmtUnits();
+    void stmtSymmetry();
+    void stmtExtents();
+    void stmtView();
+    void stmtPlaces();
+    void stmtLayers();
+    void stmtDivMult();
+    void stmtAttribute();
+    double headerNumber(int expected, bool *lineEnded);
+    void stmtError(int code);
+
+    // Records.
+    void recordList();
+    kx_OBJ record(); // at a type token or comment
+    kx_OBJ commentObject();
+    void recordHead();
+    void tags(bool formulaTags);
+    void attributeTag();
+    void arguments();
+    void nestedList(Value &list);
+    void variableBody();
+    void formulaBody();
+    void dimensions();
+    void skipToSemicolon();
+
+    // Formula expressions.
+    struct Operand {
+        s_UnitDimensions dims{};
+        bool takesPart = false; // dimensions known and not all-literal
+        bool plainLiteral = false;
+        double literal = 0.0;
+        bool single = false;    // one operand or one name, nothing applied
+        bool isObject = false;  // a name that is not resolved as a real
+        bool empty = false;
+    };
+    Operand expression(char letter = 'f');
+    Operand term(char letter);
+    Operand unary(char letter);
+    Operand power(char letter);
+    Operand primary(char letter);
+    Operand call();
+    void emit(uint8_t byte);
+    void combine(int op, Operand &a, const Operand &b, char opChar);
+
+    Reader &r_;
+    Lexer &lex_;
+    Token tok_;
+    int stmt_ = 0; // header keyword of the statement being read
+    int depth_ = 0;
+    struct Deeper {
+        Parser &p;
+        explicit Deeper(Parser &parser) : p(parser) {
+            if (++p.depth_ > kMaxDepth) p.overflow();
+        }
+        ~Deeper() { --p.depth_; }
+    };
+    [[noreturn]] void overflow() {
+        reportSyntax(syntaxCode(P_ELSEWHERE));
+        r_.stop = true;
+        throw ParseEnd();
+    }
+    Record *rec_ = nullptr;
+    bool inRecord_ = false;
+};
+
+int Parser::syntaxCode(Place place) {
+    switch (tok_.cls) {
+    case T_EOF: return 21;
+    case '(': return 35;
+    case '/': return 34;
+    case ';': return 33;
+    case '{': return 31;
+    case '}': return 32;
+    case T_EOL:
+        if (stmt_ == T_EXTENTS) return 66;
+        if (stmt_ == T_LAYERS) return 63;
+        return 69;
+    case T_BAD: return tok_.error ? tok_.error : 70;
+    default: break;
+    }
+    switch (place) {
+    case P_ARGS: return 12;
+    case P_HEAD: return (tok_.raw == R_IDENT || tok_.raw == R_WORD) ? 50 : 28;
+    case P_FORMULA: return 76;
+    case P_NESTED: return 105;
+    case P_BEFORE_BRACE: return 104;
+    case P_AFTER_OPERAND: return 103;
+    default: return 69;
+    }
+}
+
+void Parser::reportSyntax(int code) {
+    if (tok_.cls == T_EOF) r_.hitEof = true;
+    if (inRecord_ && rec_) {
+        if (code == 33 || code == 34) code = recordLack(*rec_);
+        rec_->syntax = true;
+        if (!rec_->firstError) rec_->firstError = code;
+        r_.report(1, code, lex_.line, rec_->name.empty() ? nullptr : rec_->name.c_str(),
+                  rec_->typeName.empty() ? nullptr : rec_->typeName.c_str(), lex_.tokenText.c_str());
+        return;
+    }
+    r_.report(1, code, lex_.line, nullptr, nullptr, lex_.tokenText.c_str());
+}
+
+void Parser::syntaxError(Place place) {
+    reportSyntax(syntaxCode(place));
+    throw SyntaxStop();
+}
+
+// ---- Header ---------------------------------------------------------------
+
+void Parser::stmtError(int code) { r_.report(1, code, lex_.line, nullptr, nullptr, lex_.tokenText.c_str()); }
+
+// A number of a header statement: a word counts as 0 without a report.
+double Parser::headerNumber(int expected, bool *lineEnded) {
+    get(expected);
+    *lineEnded = false;
+    if (tok_.cls == T_REAL) return tok_.v.real;
+    if (tok_.cls == T_INT) return tok_.v.integer;
+    if (tok_.cls == T_BAD && (tok_.raw == R_IDENT || tok_.raw == R_WORD || tok_.raw == R_SYSNAME)) return 0.0;
+    if (tok_.cls == T_EOL) *lineEnded = true;
+    syntaxError(P_ELSEWHERE);
+}
+
+void Parser::stmtUnits() {
+    get(T_WORD);
+    if (tok_.cls == T_EOL) syntaxError(P_ELSEWHERE);
+    if (tok_.cls != T_WORD) syntaxError(P_ELSEWHERE);
+    const std::string len = tok_.v.text;
+    std::string wt;
+    get(T_WORD);
+    if (tok_.cls == T_WORD) {
+        wt = tok_.v.text;
+        get(T_NONE);
+    }
+    if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
+    static const char *const table[][2] = {{"none", ""}, {"ft", "lb"}, {"m", "kg"}, {"ft", "ST"}, {"ft", "LT"},
+                                           {"m", "MT"},  {"in", "lb"}, {"mm", "g"}, {"cm", "g"}};
+    for (int code = 0; code < 9; ++code)
+        if (len == table[code][0] && wt == table[code][1]) {
+            kx_SetModelUnits(r_.model, code);
+            return;
+        }
+    stmtError(57);
+}
+
+void Parser::stmtSymmetry() {
+    int mirror[3] = {0, 0, 0};
+    int axis = 0, copies = 0;
+    int err = 0;
+    for (;;) {
+        get(T_NAME);
+        if (tok_.cls == T_EOL) break;
+        if (tok_.cls != T_NAME) syntaxError(P_ELSEWHERE);
+        const std::string &w = tok_.v.text;
+        const auto axisOf = [](char c) {
+            c = char(c | 0x20);
+            return c == 'x' ? 1 : c == 'y' ? 2 : c == 'z' ? 3 : 0;
+        };
+        if ((w[0] == 'r' || w[0] == 'R') && w.size() >= 2 && axisOf(w[1])) {
+            int32_t n = 0;
+            bool ok = w.size() > 2;
+            for (size_t i = 2; i < w.size() && ok; ++i) ok = w[i] >= '0' && w[i] <= '9';
+            if (ok) {
+                n = 0;
+                for (size_t i = 2; i < w.size() && n < 100000; ++i) n = n * 10 + (w[i] - '0');
+            }
+            if (!ok || n < 1) {
+                if (!err) err = 58;
+            } else if (!axis) {
+                axis = axisOf(w[1]);
+                copies = n - 1;
+            }
+        } else if (axisOf(w[0])) {
+            mirror[axisOf(w[0]) - 1] = 1;
+        } else if (!err) {
+            err = 58;
+        }
+    }
+    if (axis)
+        for (int i = 0; i < 3; ++i)
+            if (i != axis - 1) mirror[i] = 0;
+    const int any = (axis || mirror[0] || mirror[1] || mirror[2]) ? 1 : 0;
+    kx_SetModelSymmetry(r_.model, any, mirror[0], mirror[1], mirror[2], axis, copies);
+    if (err) stmtError(err);
+}
+
+void Parser::stmtExtents() {
+    double v[6];
+    bool ended = false;
+    for (double &x : v) x = headerNumber(T_REAL, &ended);
+    get(T_NONE);
+    if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
+    for (int i = 0; i < 3; ++i)
+        if (v[i] > v[i + 3]) {
+            stmtError(67);
+            return;
+        }
+    BBox box;
+    for (int i = 0; i < 3; ++i) {
+        box.min[i] = std::max(v[i], -1e12);
+        box.max[i] = std::min(v[i + 3], 1e12);
+    }
+    box.valid = 1;
+    kx_SetModelBBox(r_.model, &box);
+}
+
+void Parser::stmtView() {
+    bool ended = false;
+    const double lat = headerNumber(T_REAL, &ended);
+    const double lon = headerNumber(T_REAL, &ended);
+    int ortho = 0;
+    get(T_INT);
+    if (tok_.cls == T_INT) {
+        ortho = tok_.v.integer != 0;
+        get(T_NONE);
+    } else if (tok_.cls == T_BAD && (tok_.raw == R_IDENT || tok_.raw == R_WORD)) {
+        get(T_NONE);
+    }
+    if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
+    if (!(lat >= -90 && lat <= 90)) return stmtError(59);
+    if (!(lon >= -360 && lon <= 360)) return stmtError(60);
+    kx_SetModelHomeView(r_.model, lat, lon, ortho);
+}
+
+void Parser::stmtPlaces() {
+    bool ended = false;
+    const double p = headerNumber(T_INT, &ended);
+    get(T_NONE);
+    if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
+    if (p < 0) return stmtError(61);
+    if (p >= 16) return stmtError(62);
+    kx_SetModelPlaces(r_.model, int(p));
+}
+
+void Parser::stmtLayers() {
+    uint32_t words[8];
+    for (uint32_t &w : words) {
+        get(T_LAYER);
+        if (tok_.cls != T_LAYER) syntaxError(P_ELSEWHERE);
+        w = uint32_t(tok_.v.integer);
+    }
+    get(T_NONE);
+    if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
+    kxi::setLayerWords(r_.model, words);
+}
+
+void Parser::stmtDivMult() {
+    bool ended = false;
+    const double d = headerNumber(T_INT, &ended);
+    get(T_NONE);
+    if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
+    const int rc = kx_SetModelDivMult(r_.model, int(d));
+    if (rc) stmtError(rc);
+}
+
+void Parser::stmtAttribute() {
+    get(T_NAME);
+    if (tok_.cls != T_NAME) syntaxError(P_ELSEWHERE);
+    const std::string name = tok_.v.text;
+    int kind = -1, props = 0, err = tok_.error ? 81 : 0;
+    Value value;
+    bool haveValue = false;
+    for (;;) {
+        get(T_ARG);
+        if (tok_.cls == T_EOL) break;
+        if (tok_.cls == '(') {
+            get(T_ARG);
+            if (tok_.cls == '(') {
+                value.kind = K_BYTES;
+                for (;;) {
+                    get(T_HEX);
+                    if (tok_.cls == ')') break;
+                    if (tok_.cls != T_HEX) syntaxError(P_ELSEWHERE);
+                    if (value.bytes.size() + tok_.v.bytes.size() > KX_BYTEVALUE_MAX) {
+                        if (!err) err = 78;
+                        continue;
+                    }
+                    value.bytes.insert(value.bytes.end(), tok_.v.bytes.begin(), tok_.v.bytes.end());
+                }
+            } else if (tok_.cls == T_ARG) {
+                value = tok_.v;
+            } else {
+                syntaxError(P_ELSEWHERE);
+            }
+            get(T_NONE);
+            if (tok_.cls != ')') syntaxError(P_ELSEWHERE);
+            haveValue = true;
+            get(T_NONE);
+            if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
+            break;
+        }
+        if (tok_.cls != T_ARG || !(tok_.v.kind & K_NAME)) {
+            if (tok_.cls != T_ARG) syntaxError(P_ELSEWHERE);
+            if (!err) err = 81;
+            continue;
+        }
+        const std::string &w = tok_.v.text;
+        int k = -1;
+        if (w == "HEX") props |= KX_ATTR_HEX;
+        else if (w == "SYSTEM") props |= KX_ATTR_SYSTEM;
+        else if (w == "STRING") k = KX_ATTR_STRING;
+        else if (w == "BYTE") k = KX_ATTR_BYTE;
+        else if (w == "INTEGER") k = KX_ATTR_INTEGER;
+        else if (w == "DOUBLE") k = KX_ATTR_DOUBLE;
+        else if (!err) err = 81;
+        if (k >= 0) {
+            if (kind >= 0 && !err) err = 83;
+            kind = k;
+        }
+    }
+    if (!err && kind < 0) err = 82;
+    if (err) return stmtError(err);
+    s_AttributeDef *def = nullptr;
+    int rc = kx_RegisterAttribute(r_.model, name.c_str(), kind, props, &def);
+    if (rc) return stmtError(rc);
+    if (haveValue) {
+        rc = setAttributeValue(nullptr, def, value);
+        if (rc) stmtError(rc);
+    }
+}
+
+void Parser::statement(int keyword) {
+    stmt_ = keyword;
+    switch (keyword) {
+    case T_UNITS: stmtUnits(); break;
+    case T_SYMMETRY: stmtSymmetry(); break;
+    case T_EXTENTS: stmtExtents(); break;
+    case T_VIEW: stmtView(); break;
+    case T_PLACES: stmtPlaces(); break;
+    case T_LAYERS: stmtLayers(); break;
+    case T_DIVMULT: stmtDivMult(); break;
+    case T_ATTRIBUTE: stmtAttribute(); break;
+    default: break;
+    }
+    stmt_ = 0;
+    lex_.headerLine = false;
+    lex_.expected = T_NONE;
+}
+
+// Returns false when the parse must end (bad version). On return the current
+// token is "BeginModel" or the end of the input.
+bool Parser::parseHeader() {
+    lex_.mode = 0;
+    get(T_APPNAME);
+    try {
+        if (tok_.cls != T_APPNAME) syntaxError(P_ELSEWHERE);
+        if (tok_.error) r_.report(1, tok_.error, lex_.line, tok_.v.text.c_str(), nullptr, lex_.tokenText.c_str());
+        else kx_SetModelApplication(r_.model, tok_.v.text.c_str());
+        const std::string app = tok_.v.text;
+        get(T_REAL);
+        if (tok_.cls != T_REAL) syntaxError(P_ELSEWHERE);
+        const double version = tok_.v.real;
+        if (!(version >= 1.0 && version <= 1.99)) {
+            char text[400];
+            std::snprintf(text, sizeof text, "%f", version);
+            r_.report(1, 27, lex_.line, text, nullptr, lex_.tokenText.c_str());
+            r_.stop = true;
+            return false;
+        }
+        lex_.skipRestOfLine();
+        bool comments = true;
+        for (;;) {
+            get(T_NONE);
+            if (tok_.cls == T_COMMENT && comments) {
+                if (tok_.error) {
+                    reportSyntax(tok_.error);
+                } else {
+                    std::string c = tok_.v.text;
+                    if (!c.empty() && c[0] == ' ') c.erase(0, 1);
+                    kx_AddModelComment(r_.model, c.c_str());
+                }
+                continue;
+            }
+            if (tok_.cls >= T_UNITS && tok_.cls <= T_ATTRIBUTE) {
+                comments = false;
+                statement(tok_.cls);
+                continue;
+            }
+            if (tok_.cls == T_BEGIN) return true;
+            syntaxError(P_ELSEWHERE);
+        }
+    } catch (const SyntaxStop &) {
+        stmt_ = 0;
+        if (tok_.cls == T_EOF) return true;
+        r_.report(1, 23, lex_.line, nullptr, nullptr, lex_.tokenText.c_str());
+        lex_.headerLine = false;
+        while (tok_.cls != T_BEGIN && tok_.cls != T_EOF) {
+            get(T_NONE);
+            lex_.headerLine = false;
+        }
+        return true;
+    }
+}
+
+void Parser::parseModel() {
+    if (!parseHeader()) return;
+    if (tok_.cls == T_EOF) {
+        r_.hitEof = true;
+        return;
+    }
+    // "BeginModel" ";"
+    get(T_NONE);
+    if (tok_.cls != ';') {
+        try {
+            syntaxError(P_ELSEWHERE);
+        } catch (const SyntaxStop &) {
+        }
+        if (tok_.cls == T_EOF) return;
+    }
+    lex_.mode = 1;
+    recordList();
+    lex_.mode = 0;
+}
+
+void Parser::recordList() {
+    for (;;) {
+        lex_.mode = 1;
+        get(T_NONE);
+        if (tok_.cls == T_EOF) {
+            if (!r_.hitEof) reportSyntax(21);
+            return;
+        }
+        if (tok_.cls == T_END) {
+            get(T_NONE);
+            if (tok_.cls == ';') {
+                r_.sawEnd = true;
+                return;
+            }
+            try {
+                syntaxError(P_FORMULA);
+            } catch (const SyntaxStop &) {
+            }
+            if (tok_.cls == T_EOF) return;
+            skipToSemicolon();
+            continue;
+        }
+        if (tok_.cls == T_COMMENT || (tok_.cls >= T_TPOINT && tok_.cls <= T_TUNKNOWN)) {
+            record();
+            continue;
+        }
+        // Anything else between records.
+        try {
+            syntaxError(P_ARGS);
+        } catch (const SyntaxStop &) {
+        }
+        if (tok_.cls == T_EOF) return;
+        if (tok_.cls != ';') skipToSemicolon();
+    }
+}
+
+void Parser::skipToSemicolon() {
+    while (tok_.cls != ';' && tok_.cls != T_EOF) get(T_NONE);
+    if (tok_.cls == T_EOF) r_.hitEof = true;
+}
+
+kx_OBJ Parser::commentObject() {
+    lex_.recordText.clear();
+    if (!tok_.error) return buildComment(r_, tok_.v.text);
+    // A comment record too long for a comment line is reported; its text is
+    // kept whole, so that it is written back as it was read.
+    std::string whole = tok_.text.substr(2);
+    if (!whole.empty() && whole[0] == ' ') whole.erase(0, 1);
+    kx_OBJ o = buildComment(r_, whole);
+    r_.report(1, tok_.error, lex_.line, o ? o->name : nullptr, "//", nullptr);
+    return o;
+}
+
+kx_OBJ Parser::record() {
+    if (tok_.cls == T_COMMENT) return commentObject();
+    Record rec;
+    rec_ = &rec;
+    inRecord_ = true;
+    try {
+        recordHead();
+    } catch (const SyntaxStop &) {
+        if (tok_.cls != ';' && tok_.cls != T_EOF) skipToSemicolon();
+        if (tok_.cls == T_EOF && !r_.hitEof) reportSyntax(21);
+    }
+    inRecord_ = false;
+    rec_ = nullptr;
+    const std::string &text = tok_.cls == ';' ? lex_.prevRecordText : lex_.recordText;
+    return buildRecord(r_, rec, text);
+}
+
+void Parser::recordHead() {
+    Record &rec = *rec_;
+    const int cls = tok_.cls;
+    rec.typeTok = cls;
+    rec.typeName = tok_.v.text.empty() ? tok_.text : tok_.v.text;
+    if (cls == T_TUNKNOWN) {
+        recordError(r_, rec, tok_.error ? tok_.error : 9, lex_.line, nullptr);
+        rec.type = -1;
+        rec.syntax = true;
+        skipToSemicolon();
+        if (tok_.cls == T_EOF) reportSyntax(21);
+        return;
+    }
+    rec.type = tok_.v.integer;
+    rec.lacks = LACK_NAME;
+    typeAction(r_, rec, lex_.line);
+
+    // Object name.
+    get(T_NAME);
+    if (tok_.cls != T_NAME) syntaxError(P_HEAD);
+    nameAction(r_, rec, tok_.v.text, tok_.error, lex_.line);
+    rec.lacks &= ~LACK_NAME;
+
+    const bool visible = cls >= T_TPOINT && cls <= T_TSOLID;
+    if (visible) {
+        rec.lacks |= LACK_COLOUR | LACK_VIS;
+        const int pairs = cls == T_TCURVE ? 1 : cls == T_TSURF ? 2 : cls == T_TSOLID ? 3 : 0;
+        if (pairs) rec.lacks |= LACK_DIVS;
+        if (cls == T_TSURF || cls == T_TSOLID) rec.lacks |= LACK_ORIENT;
+
+        get(T_INT);
+        if (tok_.cls == T_INT) {
+            rec.colour = tok_.v.integer;
+            if (rec.colour >= 256 || rec.colour < 0) recordError(r_, rec, 45, lex_.line, nullptr);
+        } else if (tok_.cls == T_BAD) {
+            recordError(r_, rec, 36, lex_.line, lex_.tokenText.c_str());
+        } else {
+            syntaxError(P_HEAD);
+        }
+        rec.lacks &= ~LACK_COLOUR;
+
+        get(T_INT);
+        if (tok_.cls == T_INT) {
+            rec.vis = tok_.v.integer;
+            if (rec.vis == 0 || !kx_IsValidVisibility(rec.type, rec.vis)) recordError(r_, rec, 22, lex_.line, nullptr);
+        } else if (tok_.cls == T_BAD) {
+            recordError(r_, rec, 37, lex_.line, lex_.tokenText.c_str());
+            rec.vis = 1;
+        } else {
+            syntaxError(P_HEAD);
+        }
+        rec.lacks &= ~LACK_VIS;
+
+        double product = 1.0;
+        for (int k = 0; k < pairs; ++k) {
+            get(T_DIVS);
+            int a = 1, b = 1;
+            if (tok_.cls == T_DIVS) {
+                a = tok_.v.d1;
+                b = tok_.v.d2;
+                if (a < 0) recordError(r_, rec, 48, lex_.line, nullptr);
+                else if (b < 0) recordError(r_, rec, 49, lex_.line, nullptr);
+                else if (a == 0 || b == 0) recordError(r_, rec, 43, lex_.line, nullptr);
+            } else if (tok_.cls == T_BAD) {
+                recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+                a = b = 1;
+            } else {
+                syntaxError(P_HEAD);
+            }
+            rec.displayInts.push_back(a);
+            rec.displayInts.push_back(b);
+            product *= double(a) * double(b);
+        }
+        if (pairs) {
+            rec.lacks &= ~LACK_DIVS;
+            if (product > 160000.0) recordError(r_, rec, 54, lex_.line, nullptr);
+        }
+        if (cls == T_TSURF || cls == T_TSOLID) {
+            get(T_INT);
+            int o = 1;
+            if (tok_.cls == T_INT) {
+                o = tok_.v.integer;
+                if (o != 0 && o != 1) recordError(r_, rec, 46, lex_.line, nullptr);
+            } else if (tok_.cls == T_BAD) {
+                recordError(r_, rec, 39, lex_.line, lex_.tokenText.c_str());
+                o = 1;
+            } else {
+                syntaxError(P_HEAD);
+            }
+            rec.displayInts.push_back(o);
+            rec.lacks &= ~LACK_ORIENT;
+        }
+    }
+    const bool formulaTags = cls == T_TFORMULA || cls == T_TVARIABLE;
+    tags(formulaTags);
+    // The current token is "/".
+    if (cls == T_TVARIABLE) variableBody();
+    else if (cls == T_TFORMULA) formulaBody();
+    else arguments();
+}
+
+void Parser::tags(bool formulaTags) {
+    Record &rec = *rec_;
+    const bool optionalOrient = rec.typeTok == T_TPOINT && displayIntCount(rec.type) == 1;
+    get(T_NONE);
+    if (optionalOrient) {
+        int o = 0;
+        if (tok_.cls == T_INT) {
+            o = tok_.v.integer;
+            if (o != 0 && o != 1) recordError(r_, rec, 46, lex_.line, nullptr);
+            get(T_NONE);
+        }
+        rec.displayInts.push_back(o);
+    }
+    for (;;) {
+        switch (tok_.cls) {
+        case T_TAG_L:
+            get(T_INT);
+            if (tok_.cls == T_INT) {
+                if (tok_.v.integer < 0 || tok_.v.integer > 255) recordError(r_, rec, 86, lex_.line, nullptr);
+                else rec.layer = tok_.v.integer;
+            } else if (tok_.cls == T_BAD) {
+                recordError(r_, rec, 86, lex_.line, lex_.tokenText.c_str());
+            } else {
+                syntaxError(P_HEAD);
+            }
+            break;
+        case T_TAG_W:
+            if (formulaTags) syntaxError(P_HEAD);
+            get(T_REAL);
+            if (tok_.cls == T_REAL) rec.unitWt = tok_.v.real;
+            else if (tok_.cls == T_BAD) recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+            else syntaxError(P_HEAD);
+            break;
+        case T_TAG_R:
+            get(T_INT);
+            if (tok_.cls == T_INT) rec.locked = tok_.v.integer != 0;
+            else if (tok_.cls == T_BAD) recordError(r_, rec, 73, lex_.line, lex_.tokenText.c_str());
+            else syntaxError(P_HEAD);
+            break;
+        case T_TAG_A: attributeTag(); break;
+        case T_TAG: {
+            const std::string tag = tok_.text;
+            get(T_ARG);
+            if (tok_.cls != T_ARG && tok_.cls != T_BAD) syntaxError(P_HEAD);
+            recordError(r_, rec, 41, lex_.line, tag.c_str());
+            break;
+        }
+        case T_STRING:
+            rec.remark = tok_.v.text;
+            rec.haveRemark = true;
+            get(T_NONE);
+            if (tok_.cls != '/') syntaxError(P_HEAD);
+            return;
+        case '/': return;
+        default: syntaxError(P_HEAD);
+        }
+        get(T_NONE);
+    }
+}
+
+// "A:" name "(" value ")", the value a byte string in parentheses or a
+// single argument value.
+void Parser::attributeTag() {
+    Record &rec = *rec_;
+    get(T_NAME);
+    if (tok_.cls != T_NAME) syntaxError(P_HEAD);
+    RecordAttr a;
+    a.name = tok_.v.text;
+    a.line = lex_.line;
+    get(T_NONE);
+    if (tok_.cls != '(') syntaxError(P_HEAD);
+    get(T_ARG);
+    if (tok_.cls == '(') {
+        a.value.kind = K_BYTES;
+        for (;;) {
+            get(T_HEX);
+            if (tok_.cls == ')') break;
+            if (tok_.cls != T_HEX) syntaxError(P_HEAD);
+            if (a.value.bytes.size() + tok_.v.bytes.size() > KX_BYTEVALUE_MAX) {
+                recordError(r_, rec, 78, lex_.line, lex_.tokenText.c_str());
+                continue;
+            }
+            a.value.bytes.insert(a.value.bytes.end(), tok_.v.bytes.begin(), tok_.v.bytes.end());
+        }
+    } else if (tok_.cls == T_ARG) {
+        a.value = tok_.v;
+    } else {
+        syntaxError(P_HEAD);
+    }
+    get(T_NONE);
+    if (tok_.cls != ')') syntaxError(P_HEAD);
+    rec.attrs.push_back(std::move(a));
+}
+
+void Parser::arguments() {
+    Record &rec = *rec_;
+    for (;;) {
+        get(T_ARG);
+        switch (tok_.cls) {
+        case T_ARG: rec.args.push_back(std::move(tok_.v)); break;
+        case '{': {
+            Value list;
+            list.kind = K_LIST;
+            list.line = lex_.line;
+            list.tokenPos = lex_.tokensOnLine;
+            nestedList(list);
+            rec.args.push_back(std::move(list));
+            break;
+        }
+        case T_BAD: recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str()); break;
+        case ';': return;
+        default: syntaxError(P_ARGS);
+        }
+    }
+}
+
+void Parser::nestedList(Value &list) {
+    Deeper guard(*this);
+    Record &rec = *rec_;
+    for (;;) {
+        get(T_ARG);
+        switch (tok_.cls) {
+        case T_ARG: list.list.push_back(std::move(tok_.v)); break;
+        case '{': {
+            Value inner;
+            inner.kind = K_LIST;
+            nestedList(inner);
+            list.list.push_back(std::move(inner));
+            break;
+        }
+        case T_BAD: recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str()); break;
+        case '}': return;
+        default: syntaxError(P_NESTED);
+        }
+    }
+}
+
+void Parser::dimensions() {
+    Record &rec = *rec_;
+    // Current token: the first token read in mode 3.
+    bool seen[4] = {false, false, false, false};
+    for (;;) {
+        int index = -1;
+        switch (tok_.cls) {
+        case T_DIM_L: index = KXUD_L; break;
+        case T_DIM_M: index = KXUD_M; break;
+        case T_DIM_T: index = KXUD_T; break;
+        case T_DIM_I: index = KXUD_I; break;
+        case T_DIM_BAD: recordError(r_, rec, 97, lex_.line, lex_.tokenText.c_str()); break;
+        default: return;
+        }
+        lex_.mode = 3;
+        get(T_WORD);
+        int power = 1;
+        if (tok_.cls == '^') {
+            get(T_INT);
+            if (tok_.cls != T_INT) syntaxError(P_NESTED);
+            power = tok_.v.integer;
+            get(T_WORD);
+        }
+        if (index >= 0) {
+            rec.haveDims = true;
+            if (seen[index] || power < -128 || power > 127) recordError(r_, rec, 95, lex_.line, nullptr);
+            else rec.dims.power[index] = int8_t(power);
+            seen[index] = true;
+        }
+    }
+}
+
+void Parser::variableBody() {
+    Record &rec = *rec_;
+    lex_.mode = 4;
+    get(T_REAL);
+    if (tok_.cls == T_REAL || tok_.cls == T_NAME) {
+        rec.args.push_back(tok_.v);
+        if (tok_.cls == T_NAME) rec.args.back().kind = K_NAME | K_TEXT;
+    } else if (tok_.cls == T_BAD) {
+        recordError(r_, rec, 74, lex_.line, "real");
+        Value zero;
+        zero.kind = K_REAL;
+        rec.args.push_back(zero);
+    } else {
+        syntaxError(P_ELSEWHERE);
+    }
+    lex_.mode = 3;
+    get(T_WORD);
+    dimensions();
+    lex_.mode = 4;
+    Value lo, hi;
+    lo.kind = hi.kind = K_REAL;
+    lo.real = -1.7976931348623157e308;
+    hi.real = 1.7976931348623157e308;
+    if (tok_.cls == '(') {
+        bool bad = false;
+        get(T_REAL);
+        if (tok_.cls == T_REAL || tok_.cls == T_NAME) {
+            lo = tok_.v;
+            if (tok_.cls == T_NAME) lo.kind = K_NAME | K_TEXT;
+            get(T_REAL);
+        }
+        if (tok_.cls != ',') bad = true;
+        if (!bad) {
+            get(T_REAL);
+            if (tok_.cls == T_REAL || tok_.cls == T_NAME) {
+                hi = tok_.v;
+                if (tok_.cls == T_NAME) hi.kind = K_NAME | K_TEXT;
+                get(T_REAL);
+            }
+            if (tok_.cls != ')') bad = true;
+        }
+        if (bad) {
+            if (tok_.cls == T_EOF) syntaxError(P_ELSEWHERE);
+            recordError(r_, rec, 99, lex_.line, lex_.tokenText.c_str());
+            if (tok_.cls != ';') skipToSemicolon();
+            if (tok_.cls == T_EOF) syntaxError(P_ELSEWHERE);
+            rec.args.push_back(lo);
+            rec.args.push_back(hi);
+            return;
+        }
+        get(T_NONE);
+    }
+    rec.args.push_back(lo);
+    rec.args.push_back(hi);
+    if (tok_.cls != ';') syntaxError(P_NESTED);
+}
+
+void Parser::formulaBody() {
+    Record &rec = *rec_;
+    get(T_NONE);
+    if (tok_.cls != '{') syntaxError(P_BEFORE_BRACE);
+    lex_.mode = 2;
+    get(T_NONE);
+    const Operand e = expression();
+    if (tok_.cls != '}') syntaxError(P_AFTER_OPERAND);
+    if (e.single) emit(KXFC_LONE);
+    rec.exprDims = e.dims;
+    rec.exprTakesPart = e.takesPart;
+    lex_.mode = 3;
+    get(T_WORD);
+    dimensions();
+    lex_.mode = 1;
+    if (tok_.cls != ';') syntaxError(P_NESTED);
+}
+
+// ---- Formula expressions ----------------------------------------------------
+// On entry to each level the current token is the first token of the
+// construct; on return it is the first token after it.
+
+void Parser::emit(uint8_t byte) {
+    Record &rec = *rec_;
+    if (rec.code.size() >= KXFC_MAX_LENGTH) {
+        if (!rec.codeOverflow) recordError(r_, rec, 93, lex_.line, nullptr);
+        rec.codeOverflow = rec.codeBroken = true;
+        return;
+    }
+    rec.code.push_back(byte);
+}
+
+void Parser::combine(int op, Operand &a, const Operand &b, char opChar) {
+    s_UnitDimensions out{};
+    const int rc = kx_CombineUnitDimensions(op, a.takesPart ? &a.dims : nullptr, b.takesPart ? &b.dims : nullptr, &out);
+    if (rc) {
+        const char t3[2] = {opChar, 0};
+        recordError(r_, *rec_, rc, lex_.line, t3);
+    }
+    a.dims = out;
+    a.takesPart = a.takesPart || b.takesPart;
+    a.single = a.plainLiteral = a.isObject = false;
+}
+
+Parser::Operand Parser::expression(char letter) {
+    Deeper guard(*this);
+    Operand a = term(letter);
+    while (tok_.cls == '+' || tok_.cls == '-') {
+        const int op = tok_.cls == '+' ? KXFC_ADD : KXFC_SUB;
+        const char c = char(tok_.cls);
+        get(T_NONE);
+        const Operand b = term('f');
+        emit(uint8_t(op));
+        combine(op, a, b, c);
+    }
+    return a;
+}
+
+Parser::Operand Parser::term(char letter) {
+    Operand a = unary(letter);
+    while (tok_.cls == '*' || tok_.cls == '/') {
+        const int op = tok_.cls == '*' ? KXFC_MUL : KXFC_DIV;
+        const char c = char(tok_.cls);
+        get(T_NONE);
+        const Operand b = unary('f');
+        emit(uint8_t(op));
+        combine(op, a, b, c);
+    }
+    return a;
+}
+
+Parser::Operand Parser::unary(char letter) {
+    Deeper guard(*this);
+    if (tok_.cls == '+' || tok_.cls == '-') {
+        const int op = tok_.cls == '+' ? KXFC_PLUS : KXFC_MINUS;
+        get(T_NONE);
+        Operand a = unary('f');
+        emit(uint8_t(op));
+        a.single = a.isObject = false;
+        if (a.plainLiteral && op == KXFC_MINUS) a.literal = -a.literal;
+        return a;
+    }
+    return power(letter);
+}
+
+Parser::Operand Parser::power(char letter) {
+    Operand x = primary(letter);
+    if (tok_.cls != '^') return x;
+    get(T_NONE);
+    const Operand y = unary('f');
+    emit(KXFC_POW);
+    s_UnitDimensions out{};
+    int rc = 0;
+    if (y.takesPart && !kx_IsDimensionless(y.dims)) rc = 325;
+    else if (x.takesPart && y.plainLiteral) rc = kx_ScaleUnitDimensions(&x.dims, nullptr, y.literal, &out);
+    if (rc) recordError(r_, *rec_, rc, lex_.line, "^");
+    Operand r;
+    r.dims = out;
+    // A power of a dimensioned base by an unknown exponent has unknown
+    // dimensions; it then takes no part in the checks.
+    r.takesPart = x.takesPart && y.plainLiteral && !rc;
+    return r;
+}
+
+Parser::Operand Parser::primary(char letter) {
+    Record &rec = *rec_;
+    Operand o;
+    switch (tok_.cls) {
+    case T_INT:
+    case T_REAL: {
+        const double v = tok_.cls == T_INT ? double(tok_.v.integer) : tok_.v.real;
+        const int pos = appendLiteral(rec, v);
+        if (pos > KXFC_MAX_OPERAND - 1) {
+            if (!rec.codeOverflow) recordError(r_, rec, 93, lex_.line, nullptr);
+            rec.codeOverflow = rec.codeBroken = true;
+        } else {
+            emit(uint8_t(pos));
+        }
+        o.plainLiteral = true;
+        o.literal = v;
+        o.single = true;
+        get(T_NONE);
+        return o;
+    }
+    case T_NAME: {
+        if (tok_.error) recordError(r_, rec, tok_.error, lex_.line, "name");
+        kx_OBJ obj = nullptr;
+        const int pos = formulaOperand(r_, rec, tok_.v.text, letter, lex_.line, lex_.tokensOnLine, &obj);
+        if (pos > KXFC_MAX_OPERAND - 1) {
+            if (!rec.codeOverflow) recordError(r_, rec, 93, lex_.line, nullptr);
+            rec.codeOverflow = true;
+        } else if (pos >= 0) {
+            emit(uint8_t(pos));
+        } else {
+            rec.codeBroken = true;
+        }
+        o.single = true;
+        o.isObject = letter != 'f';
+        if (letter == 'f' && obj && realDims(obj, &o.dims)) o.takesPart = true;
+        get(T_NONE);
+        return o;
+    }
+    case T_BUILTIN: return call();
+    case '(': {
+        get(T_NONE);
+        Operand e = expression('f');
+        if (tok_.cls != ')') syntaxError(P_AFTER_OPERAND);
+        get(T_NONE);
+        e.single = false;
+        e.isObject = false;
+        return e;
+    }
+    default: syntaxError(P_FORMULA);
+    }
+}
+
+Parser::Operand Parser::call() {
+    Record &rec = *rec_;
+    const s_FormulaFuncDef *f = kx_FormulaFuncByCode(tok_.v.builtin);
+    const std::string fname = tok_.v.text;
+    get(T_NONE);
+    if (tok_.cls != '(') syntaxError(P_AFTER_OPERAND);
+    std::vector<Operand> args;
+    get(T_NONE);
+    for (;;) {
+        const int i = int(args.size());
+        const uint32_t mask = (f && i < f->nArgs) ? f->args[i].kind : uint32_t(KXFK_REAL);
+        Operand a;
+        if (tok_.cls == ',' || tok_.cls == ')') {
+            a.empty = true;
+        } else {
+            a = expression(letterForMask(mask));
+        }
+        args.push_back(a);
+        if (tok_.cls == ',') {
+            get(T_NONE);
+            continue;
+        }
+        if (tok_.cls != ')') syntaxError(P_AFTER_OPERAND);
+        break;
+    }
+    get(T_NONE);
+    Operand res;
+    if (!f) return res;
+    const int n = int(args.size());
+    if (n < f->nArgs) recordError(r_, rec, 88, lex_.line, fname.c_str());
+    else if (n > f->nArgs) recordError(r_, rec, 89, lex_.line, fname.c_str());
+    else {
+        for (int i = 0; i < n && i < 3; ++i) {
+            const bool wantsReal = f->args[i].kind == KXFK_REAL;
+            const Operand &a = args[size_t(i)];
+            if (a.empty || (!wantsReal && !a.isObject) || (wantsReal && a.isObject)) {
+                recordError(r_, rec, 90 + i, lex_.line, fname.c_str());
+                break;
+            }
+        }
+        // Arguments that must share their dimensions.
+        const s_UnitDimensions *shared = nullptr;
+        const int first = f->rule == 4 ? 1 : 0;
+        if (f->rule == 1 || f->rule == 2 || f->rule == 4)
+            for (int i = first; i < n; ++i) {
+                const Operand &a = args[size_t(i)];
+                if (!a.takesPart) continue;
+                if (!shared) shared = &a.dims;
+                else if (!kx_SameUnitDimensions(*shared, a.dims)) {
+                    recordError(r_, rec, 102, lex_.line, fname.c_str());
+                    break;
+                }
+            }
+    }
+    emit(f->code);
+    switch (f->rule) {
+    case 0:
+        kx_MakeUnitDimension(KXUD_L, f->resultLengthPower, &res.dims);
+        res.takesPart = true;
+        break;
+    case 2:
+        if (!args.empty() && args[0].takesPart) {
+            res.dims = args[0].dims;
+            res.takesPart = true;
+        }
+        break;
+    case 3:
+        if (!args.empty() && args[0].takesPart) {
+            bool ok = true;
+            for (int k = 0; k < 4; ++k) {
+                const int p = args[0].dims.power[k];
+                if (p % 2) ok = false;
+                res.dims.power[k] = int8_t(p / 2);
+            }
+            res.takesPart = ok;
+        }
+        break;
+    case 4:
+        if (args.size() > 1 && args[1].takesPart) {
+            res.dims = args[1].dims;
+            res.takesPart = true;
+        }
+        break;
+    default: res.takesPart = true; break; // rule 1: dimensionless
+    }
+    return res;
+}
+
+kx_OBJ Parser::parseSingle() {
+    lex_.mode = 1;
+    get(T_NONE);
+    kx_OBJ o = nullptr;
+    if (tok_.cls == T_COMMENT || (tok_.cls >= T_TPOINT && tok_.cls <= T_TUNKNOWN)) {
+        o = record();
+    } else {
+        try {
+            syntaxError(P_ARGS);
+        } catch (const SyntaxStop &) {
+        }
+        return nullptr;
+    }
+    // Nothing may follow the record.
+    lex_.mode = 1;
+    get(T_NONE);
+    if (tok_.cls != T_EOF) {
+        try {
+            syntaxError(P_FORMULA);
+        } catch (const SyntaxStop &) {
+        }
+    }
+    return o;
+}
+
+} // namespace
+
+void parseModel(Reader &r) {
+    Parser p(r);
+    try {
+        p.parseModel();
+    } catch (const ParseEnd &) {
+    }
+}
+
+kx_OBJ parseSingleRecord(Reader &r) {
+    Parser p(r);
+    try {
+        return p.parseSingle();
+    } catch (const ParseEnd &) {
+        return nullptr;
+    }
+}
+
+} // namespace kxr

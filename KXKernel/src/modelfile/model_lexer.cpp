@@ -1,0 +1,645 @@
+// Model text lexer: pattern rules that cut the text into raw tokens, and the
+// converter that turns a raw token into the class the parser expects, with
+// its value and error code. Numbers are read with std::from_chars, so the
+// process locale plays no part.
+#include <charconv>
+#include <cstring>
+
+#include "kxkernel/entity_types.h"
+#include "kxkernel/object.h"
+#include "modelfile/model_reader_internal.h"
+
+namespace kxr {
+
+namespace {
+
+constexpr size_t kBlock = 8192;
+constexpr size_t kCompactAt = 1 << 16;
+
+const char *const kKeywords[] = {"Units:", "Symmetry:", "Extents:", "View:", "Places:",
+                                 "Layers:", "DivMult:", "Attribute:", "BeginModel", "EndModel"};
+const int kKeywordTok[] = {T_UNITS, T_SYMMETRY, T_EXTENTS, T_VIEW, T_PLACES,
+                           T_LAYERS, T_DIVMULT, T_ATTRIBUTE, T_BEGIN, T_END};
+const char *const kSysNames[] = {"*EMPTY*", "*X=0", "*Y=0", "*Z=0", "*0", "*1", "*UNIFORM"};
+
+bool isLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isBlank(int c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
+bool isWordChar(int c) { return c >= 0 && !std::strchr(" \t\r\n\"()*+,-./:;?^", c) && c != 0; }
+bool isHex(int c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int hexVal(int c) { return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// A name an argument value may also stand for.
+bool validNameText(const std::string &s) {
+    if (s.empty() || s.size() > KX_TEXTVALUE_MAX) return false;
+    for (char c : s)
+        if (std::strchr(".,;:/*?(){}+-^\" ", c)) return false;
+    return true;
+}
+
+bool parseInt(const std::string &s, int32_t &out) {
+    const char *b = s.data(), *e = s.data() + s.size();
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+// Reads a double; false with the number of characters used when text is left.
+bool parseReal(const std::string &s, double &out) {
+    const char *b = s.data(), *e = s.data() + s.size();
+    auto r = std::from_chars(b, e, out, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) return false;
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+} // namespace
+
+void Lexer::startStream(const KXStreamReader *reader) {
+    release();
+    reader_ = reader;
+    eof_ = !reader || !reader->read;
+}
+
+void Lexer::startString(const char *text) {
+    release();
+    buf_ = text ? text : "";
+    eof_ = true;
+}
+
+void Lexer::release() {
+    reader_ = nullptr;
+    std::string().swap(buf_);
+    pos_ = 0;
+    eof_ = false;
+    readFailed = false;
+    atLineStart_ = true;
+    pendingLine_ = false;
+    base_ = runEnd_ = runPfile_ = 0;
+    headerLine = false;
+    expected = T_NONE;
+    mode = 0;
+    lineText.clear();
+    tokenText.clear();
+    recordText.clear();
+    prevRecordText.clear();
+    line = 1;
+    tokensOnLine = 0;
+    column = 0;
+}
+
+bool Lexer::fill(size_t need) {
+    while (buf_.size() - pos_ < need && !eof_) {
+        if (pos_ >= kCompactAt) {
+            buf_.erase(0, pos_);
+            base_ += pos_;
+            pos_ = 0;
+        }
+        char block[kBlock];
+        const int n = reader_->read(reader_->context, block, int(kBlock));
+        if (n <= 0 || n > int(kBlock)) {
+            if (n != 0) readFailed = true;
+            eof_ = true;
+            break;
+        }
+        buf_.append(block, size_t(n));
+    }
+    return buf_.size() - pos_ >= need;
+}
+
+int Lexer::peek(size_t ahead) {
+    if (!fill(ahead + 1)) return -1;
+    return static_cast<unsigned char>(buf_[pos_ + ahead]);
+}
+
+void Lexer::advance(size_t n, bool record) {
+    fill(n);
+    n = std::min(n, buf_.size() - pos_);
+    lineText.append(buf_, pos_, n);
+    if (record) recordText.append(buf_, pos_, n);
+    pos_ += n;
+}
+
+void Lexer::lineEnd() {
+    // A line end: CR, LF or CR LF.
+    const int c = peek();
+    if (c == '\r') {
+        pos_ += 1;
+        if (peek() == '\n') pos_ += 1;
+    } else if (c == '\n') {
+        pos_ += 1;
+    }
+    finishLine();
+}
+
+void Lexer::finishLine() {
+    pendingLine_ = false;
+    bool onlyBlank = true;
+    for (char ch : recordText)
+        if (!isBlank(ch) && ch != '\n') {
+            onlyBlank = false;
+            break;
+        }
+    if (onlyBlank) recordText.clear();
+    else recordText.push_back('\n');
+    line += 1;
+    tokensOnLine = 0;
+    lineText.clear();
+    tokenText.clear();
+    atLineStart_ = true;
+}
+
+size_t Lexer::runLength(const char *stops, size_t from) {
+    size_t n = from;
+    for (;;) {
+        const int c = peek(n);
+        if (c < 0 || std::strchr(stops, c)) return n;
+        ++n;
+    }
+}
+
+// Length of a number at the current position (0 when none).
+size_t Lexer::matchNumber(size_t at, bool &isReal) {
+    size_t n = at;
+    isReal = false;
+    if (peek(n) == '-' && mode != 2) ++n;
+    const size_t digitsStart = n;
+    while (isDigit(peek(n))) ++n;
+    const size_t intDigits = n - digitsStart;
+    size_t end = intDigits ? n : 0;
+    if (peek(n) == '.') {
+        size_t m = n + 1;
+        while (isDigit(peek(m))) ++m;
+        const size_t fracDigits = m - n - 1;
+        if (intDigits || fracDigits) {
+            n = m;
+            end = n;
+            isReal = true;
+        }
+    }
+    if (end && (peek(end) == 'e' || peek(end) == 'E')) {
+        size_t m = end + 1;
+        if (peek(m) == '+' || peek(m) == '-') ++m;
+        const size_t expStart = m;
+        while (isDigit(peek(m))) ++m;
+        if (m > expStart) {
+            end = m;
+            isReal = true;
+        }
+    }
+    return end ? end - at : 0;
+}
+
+void Lexer::scanRaw(Token &t) {
+    t = Token();
+    if (pendingLine_) finishLine();
+    for (;;) {
+        const int c = peek();
+        if (c < 0) {
+            t.raw = R_EOF;
+            return;
+        }
+        if (isBlank(c)) {
+            advance(1);
+            continue;
+        }
+        if (isLineEnd(c)) {
+            if (headerLine) {
+                // The line's number and text stay until the next token, so
+                // that the statement's errors report its own line.
+                headerLine = false;
+                pos_ += 1;
+                if (c == '\r' && peek() == '\n') pos_ += 1;
+                pendingLine_ = true;
+                t.raw = R_EOL;
+                return;
+            }
+            lineEnd();
+            continue;
+        }
+        break;
+    }
+    column = int(lineText.size());
+    const int c = peek();
+
+    // Comment: two slashes at the start of a line.
+    if (atLineStart_ && c == '/' && peek(1) == '/') {
+        const size_t n = runLength("\r\n");
+        t.raw = R_COMMENT;
+        t.text.assign(buf_, pos_, n);
+        advance(n);
+        atLineStart_ = false;
+        tokensOnLine += 1;
+        tokenText = t.text;
+        return;
+    }
+    atLineStart_ = false;
+
+    // Longest match over the rules; the earlier rule wins a tie.
+    size_t best = 0;
+    Raw raw = R_BAD;
+    int rawTok = 0;
+    auto offer = [&](size_t len, Raw r, int tok) {
+        if (len > best) {
+            best = len;
+            raw = r;
+            rawTok = tok;
+        }
+    };
+    for (int k = 0; k < 10; ++k) {
+        const size_t len = std::strlen(kKeywords[k]);
+        bool same = true;
+        for (size_t i = 0; i < len && same; ++i) same = peek(i) == kKeywords[k][i];
+        if (same) offer(len, R_KEYWORD, kKeywordTok[k]);
+    }
+    size_t ident = 0;
+    if (isLetter(c)) {
+        ident = 1;
+        while (isLetter(peek(ident)) || isDigit(peek(ident))) ++ident;
+        if (peek(ident) == ':') offer(ident + 1, R_TAG, 0);
+    }
+    {
+        // Point-file name: the longest prefix of a non-blank run ending in
+        // ".3DA" or ".PAT".
+        // The run and its last such ending are found once per run, so that a
+        // long run of short tokens is not scanned again for each of them.
+        const uint64_t here = base_ + pos_;
+        if (here >= runEnd_) {
+            const size_t run = runLength(" \t\r\n");
+            size_t last = 0;
+            for (size_t i = 4; i <= run; ++i) {
+                if (peek(i - 4) != '.') continue;
+                const char ext[4] = {char(peek(i - 3) & ~0x20), char(peek(i - 2) & ~0x20),
+                                     char(peek(i - 1) & ~0x20), 0};
+                if ((std::strcmp(ext, "3DA") == 0 && peek(i - 3) == '3') || std::strcmp(ext, "PAT") == 0) last = i;
+            }
+            runEnd_ = here + std::max<size_t>(run, 1);
+            runPfile_ = last ? here + last : 0;
+        }
+        offer(runPfile_ >= here + 4 ? size_t(runPfile_ - here) : 0, R_PFILE, 0);
+    }
+    if (c == '+' || c == '-') offer(1, R_CHAR, c);
+    bool isReal = false;
+    const size_t num = matchNumber(0, isReal);
+    offer(num, isReal ? R_REAL : R_INT, 0);
+    offer(ident, R_IDENT, 0);
+    if (c == '"') {
+        size_t n = 1;
+        for (;;) {
+            const int d = peek(n);
+            if (d < 0 || isLineEnd(d)) {
+                n = 0;
+                break;
+            }
+            ++n;
+            if (d == '"') break;
+        }
+        offer(n, R_STRING, 0);
+    }
+    if (c == ';' || c == '{' || c == '}' || c == '(' || c == ')' || c == '/' || c == '^' || c == ',')
+        offer(1, R_CHAR, c);
+    if (c == '*') {
+        if (mode == 2) {
+            offer(1, R_CHAR, '*');
+        } else {
+            for (const char *s : kSysNames) {
+                const size_t len = std::strlen(s);
+                bool same = true;
+                for (size_t i = 0; i < len && same; ++i) same = peek(i) == s[i];
+                if (same) offer(len, R_SYSNAME, 0);
+            }
+            offer(1, R_SYSNAME, 0);
+        }
+    }
+    if (c == '[' || c == ']') offer(1, R_BAD, 0);
+    {
+        size_t n = 0;
+        while (isWordChar(peek(n))) ++n;
+        offer(n, R_WORD, 0);
+    }
+
+    // A real run into letters (abc.2DA) is one bad token.
+    if ((raw == R_REAL && (isLetter(peek(best)))) || best == 0) {
+        raw = R_BAD;
+        best = std::max<size_t>(runLength(" \t\r\n"), 1);
+    }
+    // Where a name is expected, a word that runs on into other characters
+    // is read to the next blank and marked so the converter refuses it.
+    bool mark = false;
+    if (expected == T_NAME && (raw == R_WORD || raw == R_IDENT || raw == R_INT || raw == R_REAL)) {
+        const int d = peek(best);
+        if (d >= 0 && !isBlank(d) && !isLineEnd(d) && !std::strchr("();/{},", d)) {
+            best = runLength(" \t\r\n");
+            raw = R_WORD;
+            mark = true;
+        }
+    }
+    t.raw = raw;
+    t.rawTok = rawTok;
+    t.text.assign(buf_, pos_, best);
+    advance(best);
+    if (mark) t.text.push_back('?');
+    if (raw == R_BAD) {
+        if (t.text == "[" || t.text == "]" || best > 0) t.error = 70;
+    }
+    if (raw == R_STRING) t.text = t.text.substr(1, t.text.size() - 2);
+    if (raw == R_KEYWORD && rawTok >= T_UNITS && rawTok <= T_ATTRIBUTE && mode == 0) headerLine = true;
+    tokensOnLine += 1;
+    tokenText = t.text;
+}
+
+void Lexer::next(Token &t) {
+    scanRaw(t);
+    convert(t);
+    if (t.cls == ';') {
+        prevRecordText.swap(recordText);
+        recordText.clear();
+        if (mode >= 2) mode = 1;
+        expected = T_NONE;
+    }
+}
+
+void Lexer::convert(Token &t) {
+    t.v.line = line;
+    t.v.tokenPos = tokensOnLine;
+    switch (t.raw) {
+    case R_EOF: t.cls = T_EOF; return;
+    case R_EOL: t.cls = T_EOL; return;
+    case R_KEYWORD: t.cls = t.rawTok; return;
+    case R_CHAR: t.cls = t.rawTok; return;
+    case R_BAD:
+        t.cls = T_BAD;
+        if (!t.error) t.error = 70;
+        if (expected == T_DIVS) {
+            if (!t.text.empty() && t.text[0] == '"') t.error = 51;
+            else if (t.text.find(':') != std::string::npos) t.error = 41;
+        }
+        return;
+    case R_COMMENT: {
+        std::string s = t.text.substr(2);
+        if (!s.empty() && s[0] == ' ') s.erase(0, 1);
+        t.cls = T_COMMENT;
+        if (s.size() >= 256) {
+            t.error = 52;
+            s.resize(255);
+        }
+        t.v.text = s;
+        t.v.kind = K_TEXT;
+        return;
+    }
+    default: break;
+    }
+
+    int e = expected;
+    if (e == T_NONE || (mode == 4 && e == T_REAL && (t.raw == R_IDENT || t.raw == R_WORD || t.raw == R_SYSNAME))) {
+        switch (t.raw) {
+        case R_TAG: e = T_TAG; break;
+        case R_PFILE: e = T_PFILE; break;
+        case R_INT: e = e == T_REAL ? T_REAL : T_INT; break;
+        case R_REAL: e = T_REAL; break;
+        case R_IDENT: e = mode == 2 ? T_NAME : (mode == 4 ? T_NAME : T_WORD); break;
+        case R_STRING: e = T_STRING; break;
+        default: e = T_NAME; break;
+        }
+    }
+    const std::string &s = t.text;
+    auto bad = [&](int code) {
+        t.cls = T_BAD;
+        t.error = code;
+    };
+    switch (e) {
+    case T_APPNAME:
+        t.cls = T_APPNAME;
+        t.v.text = s.substr(0, 63);
+        if (s.size() >= 64) t.error = 71;
+        return;
+    case T_INT:
+        if (t.raw == R_INT && parseInt(s, t.v.integer)) {
+            t.cls = T_INT;
+            t.v.kind = K_INT;
+        } else {
+            bad(73);
+        }
+        return;
+    case T_LAYER: {
+        if (s.size() != 8) return bad(63);
+        for (char ch : s)
+            if (!isHex(static_cast<unsigned char>(ch))) return bad(63);
+        uint32_t hi = 0, lo = 0;
+        for (int i = 0; i < 4; ++i) hi = hi * 16 + uint32_t(hexVal(s[size_t(7 - i)]));
+        for (int i = 4; i < 8; ++i) lo = lo * 16 + uint32_t(hexVal(s[size_t(7 - i)]));
+        t.cls = T_LAYER;
+        t.v.integer = int32_t((hi << 16) | lo);
+        return;
+    }
+    case T_REAL:
+        if ((t.raw == R_REAL || t.raw == R_INT) && parseReal(s, t.v.real)) {
+            t.cls = T_REAL;
+            t.v.kind = K_REAL;
+        } else {
+            bad(74);
+        }
+        return;
+    case T_HEX: {
+        if (t.raw != R_INT && t.raw != R_IDENT && t.raw != R_WORD) return bad(79);
+        if (s.size() % 2) return bad(77);
+        if (s.size() / 2 > KX_BYTEVALUE_MAX) return bad(78);
+        for (char ch : s)
+            if (!isHex(static_cast<unsigned char>(ch))) return bad(79);
+        t.v.bytes.clear();
+        for (size_t i = 0; i < s.size(); i += 2)
+            t.v.bytes.push_back(uint8_t(hexVal(s[i]) * 16 + hexVal(s[i + 1])));
+        t.cls = T_HEX;
+        t.v.kind = K_BYTES;
+        return;
+    }
+    case T_NAME:
+        if (mode == 2 && t.raw == R_IDENT) {
+            const s_FormulaFuncDef *b = kx_FindFormulaFunc(s.c_str());
+            if (b) {
+                t.cls = T_BUILTIN;
+                t.v.text = s;
+                t.v.builtin = b->code;
+                return;
+            }
+        }
+        t.cls = T_NAME;
+        t.v.kind = K_NAME | K_TEXT;
+        if (s.size() > KX_TEXTVALUE_MAX) {
+            t.v.text = s.substr(0, KX_TEXTVALUE_MAX);
+            t.error = 44;
+            return;
+        }
+        t.v.text = s;
+        if (((t.raw == R_INT || t.raw == R_REAL) && s.find_first_of("-.") != std::string::npos) ||
+            (!s.empty() && s.back() == '?') || t.raw == R_STRING || t.raw == R_PFILE)
+            t.error = 29;
+        return;
+    case T_WORD:
+        if (t.raw != R_IDENT) return bad(76);
+        if (s.size() > 16) {
+            t.cls = T_WORD;
+            t.v.text = s.substr(0, 16);
+            t.error = 44;
+            if (mode == 1) t.cls = T_TUNKNOWN;
+            return;
+        }
+        t.v.text = s;
+        t.v.kind = K_NAME | K_TEXT;
+        if (mode == 1) {
+            const int type = kx_GetTypeNo(s.c_str());
+            t.v.integer = type;
+            if (type < 0) {
+                t.cls = T_TUNKNOWN;
+                t.error = 9;
+                return;
+            }
+            if (type == 14) t.cls = T_TFORMULA;
+            else if (type == 11) t.cls = T_TVARIABLE;
+            else {
+                switch (kx_GetTypeClass(type)) {
+                case 1: case 4: case 5: case 6: case 8: case 14: t.cls = T_TPOINT; break;
+                case 2: t.cls = T_TCURVE; break;
+                case 3: t.cls = T_TSURF; break;
+                case 7: t.cls = T_TSOLID; break;
+                default: t.cls = (type == 2 || type == 3) ? T_TPOINT : T_TOTHER; break;
+                }
+            }
+            return;
+        }
+        if (mode == 3) {
+            if (s == "L") t.cls = T_DIM_L;
+            else if (s == "M") t.cls = T_DIM_M;
+            else if (s == "T") t.cls = T_DIM_T;
+            else if (s == "I") t.cls = T_DIM_I;
+            else {
+                t.cls = T_DIM_BAD;
+                t.error = 97;
+            }
+            return;
+        }
+        t.cls = T_WORD;
+        return;
+    case T_STRING:
+        if (t.raw != R_STRING) return bad(75);
+        if (s.size() > KX_TEXTVALUE_MAX) return bad(75);
+        t.cls = T_STRING;
+        t.v.text = s;
+        t.v.kind = K_TEXT | K_QUOTED;
+        return;
+    case T_PFILE:
+        if (t.raw != R_PFILE || s.size() > KX_FILENAME_MAX) return bad(68);
+        t.cls = T_PFILE;
+        t.v.text = s;
+        t.v.kind = K_TEXT;
+        return;
+    case T_TAG: {
+        t.cls = T_TAG;
+        if (t.raw != R_TAG) return bad(70);
+        if (s.size() == 2) {
+            switch (s[0] | 0x20) {
+            case 'a': t.cls = T_TAG_A; return;
+            case 'l': t.cls = T_TAG_L; return;
+            case 'r': t.cls = T_TAG_R; return;
+            case 'w': t.cls = T_TAG_W; return;
+            default: break;
+            }
+        }
+        t.error = 41;
+        return;
+    }
+    case T_DIVS: {
+        int32_t a = 0, b = 0;
+        const size_t x = s.find('x');
+        if (t.raw == R_WORD && x != std::string::npos && x > 0 && x + 1 < s.size() &&
+            parseInt(s.substr(0, x), a) && parseInt(s.substr(x + 1), b) && isDigit(s[x + 1]) &&
+            (isDigit(s[0]))) {
+            t.cls = T_DIVS;
+            t.v.d1 = a;
+            t.v.d2 = b;
+            return;
+        }
+        if (t.raw == R_TAG || s.find(':') != std::string::npos) return bad(41);
+        if (s.size() == 1 && std::strchr("ALRW", s[0])) return bad(50);
+        return bad(47);
+    }
+    case T_ARG: {
+        t.cls = T_ARG;
+        t.v.text = s;
+        switch (t.raw) {
+        case R_INT:
+            if (!parseInt(s, t.v.integer)) {
+                // An integer beyond 32 bits is kept as a real.
+                if (!parseReal(s, t.v.real)) return bad(70);
+                t.v.kind = K_REAL;
+            } else {
+                t.v.real = t.v.integer;
+                t.v.kind = K_INT | K_REAL;
+            }
+            if (validNameText(s)) t.v.kind |= K_NAME | K_TEXT;
+            return;
+        case R_REAL:
+            if (!parseReal(s, t.v.real)) return bad(70);
+            t.v.kind = K_REAL;
+            if (validNameText(s)) t.v.kind |= K_NAME | K_TEXT;
+            return;
+        case R_IDENT:
+        case R_WORD:
+        case R_SYSNAME:
+            if (s.size() > KX_TEXTVALUE_MAX) return bad(44);
+            t.v.kind = K_NAME | K_TEXT;
+            return;
+        case R_STRING:
+            if (s.size() > KX_TEXTVALUE_MAX) return bad(75);
+            t.v.kind = K_TEXT | K_QUOTED;
+            return;
+        case R_PFILE:
+            if (s.size() > KX_FILENAME_MAX) return bad(68);
+            t.v.kind = K_TEXT;
+            return;
+        default: return bad(70);
+        }
+    }
+    default: return bad(70);
+    }
+}
+
+void Lexer::skipRestOfLine() {
+    if (pendingLine_) {
+        finishLine();
+        return;
+    }
+    for (;;) {
+        const int c = peek();
+        if (c < 0) return;
+        if (isLineEnd(c)) {
+            headerLine = false;
+            lineEnd();
+            return;
+        }
+        advance(1);
+    }
+}
+
+bool Lexer::readLine(std::string &out, bool &cut) {
+    if (pendingLine_) finishLine();
+    out.clear();
+    cut = false;
+    int c = peek();
+    if (c < 0) return false;
+    for (;;) {
+        c = peek();
+        if (c < 0) break;
+        if (isLineEnd(c)) {
+            pos_ += 1;
+            if (c == '\r' && peek() == '\n') pos_ += 1;
+            break;
+        }
+        if (out.size() < KX_POSTLINE_MAX) out.push_back(char(c));
+        else cut = true;
+        pos_ += 1;
+    }
+    line += 1;
+    return true;
+}
+
+} // namespace kxr

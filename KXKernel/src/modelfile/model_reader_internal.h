@@ -1,0 +1,279 @@
+// Internal records of the model text reader: tokens and their values, the
+// lexer, the record state, and the parser shared by the reader's entry
+// points.
+#ifndef KXKERNEL_MODEL_READER_INTERNAL_H
+#define KXKERNEL_MODEL_READER_INTERNAL_H
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/kx_internal.h"
+#include "kxkernel/formula.h"
+#include "kxkernel/model_reader.h"
+
+namespace kxr {
+
+// Token numbers.
+enum Tok {
+    T_EOF = 0,
+    T_APPNAME = 257,
+    T_UNITS = 258,
+    T_SYMMETRY,
+    T_EXTENTS,
+    T_VIEW,
+    T_PLACES,
+    T_LAYERS,
+    T_DIVMULT,
+    T_ATTRIBUTE = 265,
+    T_BEGIN = 266,
+    T_END = 267,
+    T_TAG_L = 268,
+    T_TAG_W = 269,
+    T_TAG_R = 270,
+    T_EOL = 271,
+    T_TAG_A = 272,
+    T_DIM_M = 273,
+    T_DIM_L = 274,
+    T_DIM_T = 275,
+    T_DIM_I = 276,
+    T_DIM_BAD = 277,
+    T_NONE = 278,
+    T_INT = 279,
+    T_LAYER = 280,
+    T_REAL = 281,
+    T_HEX = 282,
+    T_NAME = 283,
+    T_BUILTIN = 284,
+    T_WORD = 285,
+    T_COMMENT = 286,
+    T_STRING = 287,
+    T_PFILE = 288,
+    T_BAD = 289,
+    T_TAG = 290,
+    T_TPOINT = 291,
+    T_TCURVE = 292,
+    T_TSURF = 293,
+    T_TSOLID = 294,
+    T_TOTHER = 295,
+    T_TFORMULA = 296,
+    T_TVARIABLE = 297,
+    T_TUNKNOWN = 298,
+    T_DIVS = 299,
+    T_ARG = 300
+};
+
+// Raw classes of the pattern rules.
+enum Raw {
+    R_EOF,
+    R_EOL,      // header line end
+    R_KEYWORD,  // header keywords, BeginModel, EndModel (token number in rawTok)
+    R_TAG,
+    R_PFILE,
+    R_CHAR,     // single-character token (rawTok is the character)
+    R_INT,
+    R_REAL,
+    R_IDENT,
+    R_STRING,
+    R_SYSNAME,  // *EMPTY*, *X=0, ... and '*' as a name
+    R_WORD,
+    R_COMMENT,
+    R_BAD
+};
+
+// Kind bits of argument values.
+enum {
+    K_NAME = 1,
+    K_INT = 2,
+    K_REAL = 4,
+    K_LIST = 8,
+    K_TEXT = 16,
+    K_BYTES = 32,
+    K_QUOTED = 64
+};
+
+struct Value {
+    int kind = 0;
+    std::string text;
+    double real = 0.0;
+    int32_t integer = 0;
+    std::vector<Value> list;
+    std::vector<uint8_t> bytes;
+    int d1 = 0, d2 = 0;      // divisions pair
+    int builtin = -1;        // index of a built-in function
+    int line = 0, tokenPos = 0; // where the value was read
+};
+
+struct Token {
+    int cls = T_EOF;
+    int error = 0;
+    Raw raw = R_EOF;
+    int rawTok = 0;
+    std::string text; // the token text as read (cut for reports)
+    Value v;
+};
+
+// Lexer: cuts the input into raw tokens and converts them by the parser's
+// expectation. Reads a stream in blocks or scans a string.
+class Lexer {
+public:
+    void startStream(const KXStreamReader *reader);
+    void startString(const char *text);
+    void release();
+
+    // Next converted token under the current expectation and mode.
+    void next(Token &t);
+
+    // Skips the rest of the current line (header first line).
+    void skipRestOfLine();
+    // Reads one line of the remaining input (post lines); false at the end.
+    bool readLine(std::string &out, bool &cut);
+
+    int expected = T_NONE;
+    int mode = 0;
+    bool headerLine = false;
+    bool readFailed = false;
+
+    std::string lineText;
+    std::string tokenText;
+    std::string recordText;
+    std::string prevRecordText;
+    int line = 1;
+    int tokensOnLine = 0;
+    int column = 0;
+
+private:
+    int peek(size_t ahead = 0);
+    void advance(size_t n, bool record = true);
+    bool fill(size_t need);
+    void lineEnd();
+    void finishLine();
+    void scanRaw(Token &t);
+    void convert(Token &t);
+    size_t matchNumber(size_t at, bool &isReal) ;
+    size_t runLength(const char *stops, size_t from = 0);
+
+    const KXStreamReader *reader_ = nullptr;
+    std::string buf_;
+    size_t pos_ = 0;
+    bool eof_ = false;
+    bool atLineStart_ = true;
+    bool pendingLine_ = false;
+    uint64_t base_ = 0;     // stream offset of buf_[0]
+    uint64_t runEnd_ = 0;   // end of the non-blank run last looked at
+    uint64_t runPfile_ = 0; // end of its last point-file ending, 0 none
+};
+
+// One use of a placeholder: where, for which pattern letter, by which object.
+struct PlaceholderUse {
+    int line = 0;
+    int tokenPos = 0;
+    char letter = 0;
+    kx_OBJ user = nullptr;
+};
+
+
+
+
+
+// Reader state of one read.
+struct Reader {
+    kx_MODEL model = nullptr;
+    Lexer lex;
+    // Placeholders created by this read, in creation order (destroyed ones
+    // are dropped from `live`), and the uses recorded during this read.
+    std::vector<kx_OBJ> placeholders;
+    std::unordered_set<kx_OBJ> live;
+    std::unordered_map<kx_OBJ, std::vector<PlaceholderUse>> uses;
+    bool sawEnd = false;      // "EndModel ;" was read
+    bool hitEof = false;      // the input ended inside the model part or header
+    bool stop = false;        // bad version or stack overflow
+
+    void report(int kind, int code, int line, const char *t1, const char *t2, const char *t3,
+                int tokens = -2);
+    // Uses of a placeholder: those of this read, else those stored in it.
+    std::vector<PlaceholderUse> usesOf(kx_OBJ ph);
+    // Keeps this read's uses in the placeholders themselves.
+    void storeUses();
+};
+
+// What a record still lacks, to refine its syntax errors.
+enum { LACK_TYPE = 1, LACK_NAME = 2, LACK_COLOUR = 4, LACK_VIS = 8, LACK_DIVS = 16, LACK_ORIENT = 32 };
+
+struct RecordAttr {
+    std::string name;
+    Value value;
+    int line = 0;
+};
+
+// State of the record being read.
+struct Record {
+    int typeTok = 0;
+    int type = -1;
+    std::string typeName;
+    std::string name;
+    int nameError = 0;
+    kx_OBJ claimed = nullptr; // placeholder this record defines
+    int colour = 0;
+    int vis = 1;
+    std::vector<int32_t> displayInts;
+    int layer = 0;
+    double unitWt = 0.0;
+    int locked = 0;
+    std::string remark;
+    bool haveRemark = false;
+    std::vector<RecordAttr> attrs;
+    std::vector<Value> args;
+    // Formula and Variable.
+    std::vector<uint8_t> code;
+    bool codeOverflow = false;
+    bool codeBroken = false; // an operand could not be compiled
+    s_UnitDimensions dims{};
+    bool haveDims = false;
+    s_UnitDimensions exprDims{};
+    bool exprTakesPart = false;
+    SDARS sups{0, 0, 0, nullptr};
+    int firstError = 0;
+    bool syntax = false;
+    unsigned lacks = 0;
+    std::vector<kx_OBJ> usedPlaceholders;
+
+    Record() = default;
+    Record(const Record &) = delete;
+    Record &operator=(const Record &) = delete;
+    ~Record();
+};
+
+// Record actions.
+int recordLack(const Record &rec);
+void recordError(Reader &r, Record &rec, int code, int line, const char *text3);
+void typeAction(Reader &r, Record &rec, int line);
+void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError, int line);
+int displayIntCount(int type);
+int appendLiteral(Record &rec, double value);
+// Appends a formula operand naming an object; its list position, or -1.
+int formulaOperand(Reader &r, Record &rec, const std::string &name, char letter, int line, int tokenPos,
+                   kx_OBJ *object);
+char letterForMask(uint32_t mask);
+int setAttributeValue(kx_OBJ owner, struct s_AttributeDef *def, const Value &value);
+kx_OBJ buildComment(Reader &r, const std::string &text);
+kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text);
+
+// Parses a whole model (mode 0 start) or a single record.
+void parseModel(Reader &r);
+kx_OBJ parseSingleRecord(Reader &r);
+
+// Temporary object name unused in the model.
+std::string makeTempName(kx_MODEL m);
+
+// Record syntax of an object (from the writer), empty when unavailable.
+std::string objectSyntax(kx_OBJ o);
+
+// Declared dimensions of a Real object; false for other objects.
+bool realDims(kx_OBJ o, s_UnitDimensions *dims);
+
+} // namespace kxr
+
+#endif

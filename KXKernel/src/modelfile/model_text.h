@@ -1,0 +1,25 @@
+// Shared pieces of the model text writer: the record formatter used by the
+// model writer and the check of texts written between double quotes.
+#ifndef KXKERNEL_MODEL_TEXT_H
+#define KXKERNEL_MODEL_TEXT_H
+
+#include <string>
+
+#include "base/text_rules.h"
+#include "core/kx_internal.h"
+
+namespace kxi {
+
+// Appends the record text of the object (no trailing line feed) to out.
+// precision -1 selects full precision, any other value places mode. Returns
+// false when out of memory.
+bool appendObjectRecord(kx_OBJ o, int precision, std::string &out);
+
+// Replaces the characters that would end a line of model text (CR, LF) by
+// blanks, and with quotes set also double quotes by apostrophes, so the text
+// can stand on one line or between double quotes.
+std::string oneLineText(const char *s, bool quotes);
+
+} // namespace kxi
+
+#endif

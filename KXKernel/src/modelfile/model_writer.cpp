@@ -1,0 +1,375 @@
+// Model text writer: the header lines, the attribute lines, the object
+// records and the post lines of a model, through a write channel, and the
+// save to a file that replaces the old file only after a complete write.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/kx_internal.h"
+#include "kxkernel/attributes.h"
+#include "kxkernel/model.h"
+#include "kxkernel/model_file.h"
+#include "kxkernel/object.h"
+#include "modelfile/model_text.h"
+
+namespace {
+
+constexpr int kErrOpen = 8;
+constexpr int kErrWrite = 84;
+constexpr const char *kVersionText = "1.34";
+constexpr const char *kToleranceName = "DistTol";
+
+struct Channel {
+    const KXStreamWriter *w;
+    bool put(std::string_view s) const { return s.empty() || w->write(w->context, s.data(), s.size()) != 0; }
+};
+
+void appendInt(std::string &s, long long v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    s.append(buf, r.ptr);
+}
+
+void appendNumber(std::string &s, double v, std::chars_format fmt, int precision) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, fmt, precision);
+    if (r.ec == std::errc()) s.append(buf, r.ptr);
+}
+
+// Length and weight words of a units code.
+bool unitWords(int code, const char *&len, const char *&wt) {
+    static const char *const words[9][2] = {{"none", ""}, {"ft", "lb"}, {"m", "kg"},
+                                            {"ft", "ST"}, {"ft", "LT"}, {"m", "MT"},
+                                            {"in", "lb"}, {"mm", "g"},  {"cm", "g"}};
+    if (code <= 0 || code > 8) return false;
+    len = words[code][0];
+    wt = words[code][1];
+    return true;
+}
+
+// The application name is the first word of the file: a name the reader
+// could not take back as one word is written with its blanks as '_'.
+std::string applicationWord(const char *app) {
+    std::string s = app ? app : "";
+    for (char &c : s)
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') c = '_';
+    if (s.empty()) s = "KXKernel";
+    return s;
+}
+
+std::string headerLines(kx_MODEL m) {
+    std::string s;
+    s += applicationWord(m->app);
+    s += ' ';
+    s += kVersionText;
+    s += " \n";
+    return s;
+}
+
+std::string unitsLine(kx_MODEL m) {
+    const char *len = nullptr, *wt = nullptr;
+    if (!unitWords(m->units, len, wt)) return "Units: none\n";
+    std::string s = "Units: ";
+    s += len;
+    s += ' ';
+    s += wt;
+    s += '\n';
+    return s;
+}
+
+std::string symmetryLine(kx_MODEL m) {
+    const int32_t *sym = m->symmetry;
+    std::string s = "Symmetry: ";
+    const int axis = sym[4];
+    if (axis >= 1 && axis <= 3) {
+        s += 'r';
+        s += "xyz"[axis - 1];
+        appendInt(s, static_cast<long long>(sym[5]) + 1);
+    }
+    for (int k = 0; k < 3; ++k)
+        if (sym[1 + k]) {
+            s += ' ';
+            s += "xyz"[k];
+        }
+    s += '\n';
+    return s;
+}
+
+std::string extentsLine(const BBox &box, int places) {
+    std::string s = "Extents:";
+    const double v[6] = {box.min[0], box.min[1], box.min[2], box.max[0], box.max[1], box.max[2]};
+    for (double x : v) {
+        s += ' ';
+        appendNumber(s, x, std::fabs(x) > 9999.9 ? std::chars_format::scientific : std::chars_format::fixed,
+                     places);
+    }
+    s += '\n';
+    return s;
+}
+
+std::string viewLine(kx_MODEL m) {
+    std::string s = "View:  ";
+    appendNumber(s, m->homeLat, std::chars_format::fixed, 2);
+    s += ' ';
+    appendNumber(s, m->homeLon, std::chars_format::fixed, 2);
+    s += ' ';
+    appendInt(s, m->ortho);
+    s += '\n';
+    return s;
+}
+
+std::string layersLine(kx_MODEL m) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string s = "Layers:";
+    for (int w = 0; w < 8; ++w) {
+        // "%08X" read backwards: the lowest four bits come first.
+        s += ' ';
+        const uint32_t v = m->layers[w];
+        for (int d = 0; d < 8; ++d)
+            s += hex[(v >> (4 * d)) & 0xF];
+    }
+    s += '\n';
+    return s;
+}
+
+// The model tolerance travels as the model's "DistTol" value while the
+// attribute lines are written. The definition may already exist (objects
+// keep their own tolerances under it); what the model had before is put back
+// afterwards, so objects keep their values and the model is left as found.
+struct ToleranceAttribute {
+    kx_MODEL model = nullptr;
+    s_AttributeDef *def = nullptr;
+    bool registered = false;
+    bool hadValue = false;
+    double oldValue = 0.0;
+
+    void set(kx_MODEL m) {
+        const double tol = m->tolerance;
+        if (tol == 0.0) return;
+        s_AttributeDef *d = nullptr;
+        if (kx_FindAttribute(m, kToleranceName, &d) != 0) {
+            if (kx_RegisterAttribute(m, kToleranceName, KX_ATTR_DOUBLE, KX_ATTR_SYSTEM, &d) != 0) return;
+            registered = true;
+        } else {
+            int kind = -1;
+            kx_GetAttributeData(d, nullptr, &kind, nullptr);
+            if (kind != KX_ATTR_DOUBLE) return;
+            hadValue = kx_GetDoubleAttribute(nullptr, d, &oldValue) == 0;
+        }
+        model = m;
+        def = d;
+        kx_SetDoubleAttribute(nullptr, d, tol);
+    }
+    void restore() {
+        if (!def) return;
+        if (registered)
+            kx_UnregisterAttribute(def);
+        else if (hadValue)
+            kx_SetDoubleAttribute(nullptr, def, oldValue);
+        else
+            kx_DeleteAttribute(nullptr, def);
+        def = nullptr;
+    }
+    ~ToleranceAttribute() { restore(); }
+};
+
+bool writeAttributeLines(const Channel &ch, kx_MODEL m) {
+    std::string line, value;
+    const SDAP *defs = &m->attrDefs;
+    for (int i = 0; i < defs->count && defs->data; ++i) {
+        const auto *def = static_cast<const s_AttributeDef *>(defs->data[i]);
+        const char *name = nullptr;
+        int kind = 0, props = 0;
+        kx_GetAttributeData(def, &name, &kind, &props);
+        if (props & KX_ATTR_TEMPORARY) continue;
+        static const char *const kinds[4] = {"STRING", "BYTE", "INTEGER", "DOUBLE"};
+        line = "Attribute: ";
+        line += name ? name : "";
+        line += ' ';
+        line += (kind >= 0 && kind <= 3) ? kinds[kind] : "";
+        line += ' ';
+        if (props & KX_ATTR_HEX) line += "HEX";
+        line += ' ';
+        if (props & KX_ATTR_SYSTEM) line += "SYSTEM";
+        const int len = kx_FormatAttributeValue(nullptr, def, nullptr, 0);
+        if (len >= 0) {
+            value.resize(size_t(len) + 1);
+            kx_FormatAttributeValue(nullptr, def, value.data(), value.size());
+            value.resize(size_t(len));
+            line += '(';
+            line += value;
+            line += ')';
+        }
+        line += '\n';
+        if (!ch.put(line)) return false;
+    }
+    return true;
+}
+
+bool writeModel(const Channel &ch, kx_MODEL m, int formatReals) {
+    const int places = m->places;
+    // Step 1 would contract the model's components here when asked and
+    // kernel switch 0 is on; the kernel has no components yet.
+
+    ToleranceAttribute tolerance;
+    tolerance.set(m);
+
+    std::string s = headerLines(m);
+    if (!ch.put(s)) return false;
+    for (int i = 0; i < m->comments.count; ++i) {
+        s = "// ";
+        s += kxi::oneLineText(kx_GetAtSDASPtr(&m->comments, i), false);
+        s += '\n';
+        if (!ch.put(s)) return false;
+    }
+    if (!ch.put(unitsLine(m)) || !ch.put(symmetryLine(m))) return false;
+    BBox box;
+    if (kx_GetModelBBox(m, 1, &box) && !ch.put(extentsLine(box, places))) return false;
+    s = "Places: ";
+    appendInt(s, places);
+    s += '\n';
+    if (!ch.put(viewLine(m)) || !ch.put(s) || !ch.put(layersLine(m))) return false;
+    s = "DivMult: ";
+    appendInt(s, m->divMult);
+    s += '\n';
+    if (!ch.put(s)) return false;
+
+    if (!writeAttributeLines(ch, m)) return false;
+    tolerance.restore();
+
+    if (!ch.put("BeginModel;\n")) return false;
+    const int precision = formatReals ? places : -1;
+    std::string record;
+    record.reserve(8192);
+    for (kx_OBJ o = m->first; o; o = o->next) {
+        if (!kx_GetObjectFormatted(o) && kx_NDependents(o) == 0) continue;
+        record.clear();
+        if (!kxi::appendObjectRecord(o, precision, record)) return false;
+        record += '\n';
+        if (!ch.put(record)) return false;
+    }
+    if (!ch.put("EndModel;\n")) return false;
+    for (int i = 0; i < m->postLines.count; ++i) {
+        s = kx_GetAtSDASPtr(&m->postLines, i) ? kx_GetAtSDASPtr(&m->postLines, i) : "";
+        s += '\n';
+        if (!ch.put(s)) return false;
+    }
+    return ch.put("\n");
+}
+
+// Where the text goes: a regular file (or a link to one, or a new file) is
+// replaced through a temporary file beside it; anything else (a device, a
+// pipe) is written directly, since replacing it would destroy it.
+std::string replaceTarget(const char *path, bool &direct) {
+    direct = false;
+    struct stat st;
+    if (lstat(path, &st) != 0) return path;
+    if (S_ISLNK(st.st_mode)) {
+        char *real = realpath(path, nullptr);
+        if (!real) return path; // a dangling link is replaced by the file
+        std::string r = real;
+        std::free(real);
+        if (stat(r.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) direct = true;
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) direct = true;
+    return path;
+}
+
+int writeToStream(FILE *f, kx_MODEL model, int formatReals, int contractComponents) {
+    KXStreamWriter w{f, kx_FileWriteCallback};
+    const int ok = kx_WriteModel(&w, model, formatReals, contractComponents);
+    const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
+    return ok && flushed ? 0 : kErrWrite;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_FileWriteCallback(void *context, const void *bytes, size_t count) {
+    if (count == 0) return 1;
+    if (!context || !bytes) return 0;
+    return std::fwrite(bytes, 1, count, static_cast<FILE *>(context)) == count ? 1 : 0;
+}
+
+int kx_WriteModelAttributes(const KXStreamWriter *writer, kx_MODEL model) {
+    if (!writer || !writer->write) return 0;
+    if (!model) return 1;
+    try {
+        return writeAttributeLines(Channel{writer}, model) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int kx_WriteModel(const KXStreamWriter *writer, kx_MODEL model, int formatReals, int contractComponents) {
+    (void)contractComponents;
+    if (!writer || !writer->write || !model) return 0;
+    try {
+        return writeModel(Channel{writer}, model, formatReals) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int kx_SaveModelToFile(const char *path, kx_MODEL model, int formatReals, int contractComponents) {
+    if (!path || !path[0] || !model) return kErrOpen;
+    bool direct = false;
+    std::string target;
+    try {
+        target = replaceTarget(path, direct);
+    } catch (...) {
+        return kErrWrite;
+    }
+
+    if (direct) {
+        FILE *f = std::fopen(target.c_str(), "w");
+        if (!f) return kErrOpen;
+        int rc = writeToStream(f, model, formatReals, contractComponents);
+        if (std::fclose(f) != 0) rc = kErrWrite;
+        return rc;
+    }
+
+    // A file that may not be written is not replaced either.
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return kErrOpen;
+
+    std::string temp = target + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return kErrOpen;
+    // The new file keeps the old one's permissions, or gets those of a newly
+    // created file.
+    struct stat st;
+    mode_t mode;
+    if (stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+    FILE *f = fdopen(fd, "w");
+    if (!f) {
+        close(fd);
+        unlink(temp.c_str());
+        return kErrOpen;
+    }
+    int rc = writeToStream(f, model, formatReals, contractComponents);
+    if (rc == 0 && fsync(fileno(f)) != 0 && errno != EINVAL) rc = kErrWrite;
+    if (std::fclose(f) != 0) rc = kErrWrite;
+    if (rc == 0 && std::rename(temp.c_str(), target.c_str()) != 0) rc = kErrWrite;
+    if (rc != 0) unlink(temp.c_str());
+    return rc;
+}
+
+} // extern "C"

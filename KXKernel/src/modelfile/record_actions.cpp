@@ -1,0 +1,653 @@
+// Object record actions: the checks of a record's head, the resolution of
+// support names (system objects, objects of the model and placeholders for
+// names defined later), the matching of argument values against the type's
+// support pattern, and the construction of the object. Errors are reported
+// through the read report and never stop the read: a record in error still
+// yields an object that keeps its text.
+#include <cstdlib>
+#include <cstring>
+
+#include "kxkernel/access.h"
+#include "kxkernel/attributes.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/model.h"
+#include "kxkernel/model_file.h"
+#include "kxkernel/object.h"
+#include "kxkernel/value_rules.h"
+#include "modelfile/model_reader_internal.h"
+#include "core/pattern_util.h"
+
+namespace kxr {
+
+namespace {
+
+constexpr int kTypeLSObject = 2;
+constexpr int kTypeVariable = 11;
+constexpr int kTypeFormula = 14;
+constexpr int kTypeAbsPoint = 16;
+
+const char *nz(const std::string &s) { return s.empty() ? nullptr : s.c_str(); }
+
+// The bead system objects may stand for a letter that the pattern repeats or
+// lists.
+bool beadAllowed(int type, char letter) {
+    char pat[32] = {0};
+    kx_GetTypePattern(type, pat);
+    const char twice[3] = {letter, letter, 0};
+    if (std::strstr(pat, twice)) return true;
+    bool inList = false;
+    for (const char *p = pat; *p; ++p) {
+        if (*p == '(') inList = true;
+        else if (*p == ')') inList = false;
+        else if (inList && *p == letter) return true;
+    }
+    return false;
+}
+
+void addUse(Reader &r, Record &rec, kx_OBJ ph, char letter, int line, int tokenPos) {
+    r.uses[ph].push_back(PlaceholderUse{line, tokenPos, letter, nullptr});
+    rec.usedPlaceholders.push_back(ph);
+}
+
+kx_OBJ createPlaceholder(Reader &r, const std::string &name) {
+    // A placeholder never becomes the model's last object of a kind: it has
+    // no type, and taking it out again would then search the whole model
+    // for the one before it.
+    const int suspended = kx_GetModelSuspendLastObj(r.model);
+    kx_SetModelSuspendLastObj(r.model, 1);
+    kx_OBJ ph = kx_ObjectConstructEx(r.model, name.c_str(), -1, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr);
+    kx_SetModelSuspendLastObj(r.model, suspended);
+    if (!ph) return nullptr;
+    ph->flags |= KXOF_PLACEHOLDER;
+    r.placeholders.push_back(ph);
+    r.live.insert(ph);
+    return ph;
+}
+
+// Resolves a support name for a pattern letter; null with *err set when the
+// name cannot serve.
+kx_OBJ resolveSupport(Reader &r, Record &rec, const std::string &name, char letter, int line, int tokenPos,
+                      int *err) {
+    *err = 0;
+    if (name == kx_DEFAULTOBJECT_NAME) {
+        if (std::strchr("pcjJvkhFB", letter)) return kx_DEFAULTOBJECT;
+        *err = 15;
+        return nullptr;
+    }
+    if (name == kx_INVALIDOBJECT_NAME) return kx_INVALIDOBJECT;
+    if (name == kx_BEAD0_NAME || name == kx_BEAD1_NAME) {
+        if (std::strchr("erW", letter) && beadAllowed(rec.type, letter))
+            return name == kx_BEAD0_NAME ? kx_BEAD0OBJECT : kx_BEAD1OBJECT;
+        *err = 53;
+        return nullptr;
+    }
+    if (name == kx_PLANEX0_NAME || name == kx_PLANEY0_NAME || name == kx_PLANEZ0_NAME) {
+        if (std::strchr("AJOQaj", letter)) return kx_SystemObject(name.c_str());
+        *err = 56;
+        return nullptr;
+    }
+    if (name == kx_UNIFORM_NAME) {
+        if (letter == 'k') return kx_UNIFORM_OBJECT;
+        *err = 106;
+        return nullptr;
+    }
+    if (kx_ValidForObjectName(name.c_str()) != 0) {
+        *err = 29;
+        return nullptr;
+    }
+    kx_OBJ o = kx_GetObjectFromName(r.model, name.c_str());
+    if (o) {
+        if (o->flags & KXOF_PLACEHOLDER) {
+            addUse(r, rec, o, letter, line, tokenPos);
+            return o;
+        }
+        if (!kx_CanServeAs(o, letter, 0)) {
+            *err = 17;
+            return nullptr;
+        }
+        return o;
+    }
+    kx_OBJ ph = createPlaceholder(r, name);
+    if (!ph) {
+        *err = 29;
+        return nullptr;
+    }
+    addUse(r, rec, ph, letter, line, tokenPos);
+    return ph;
+}
+
+void setItemKind(SDARS *list, uint8_t kind) {
+    const int n = list->reals + list->supports;
+    list->items[n - 1].kind = kind;
+    kxi::recountSdars(list, n);
+}
+
+int itemCount(const SDARS &s) { return s.reals + s.supports; }
+
+// Declared remark of an object that now fails: its record as the writer
+// gives it, unless it already keeps the text it was read from.
+void failObject(Reader &r, kx_OBJ o, int code) {
+    if (!o || o->error) return;
+    const std::string text = objectSyntax(o);
+    (void)r;
+    std::free(o->remark);
+    o->remark = kxi::dupString(text.c_str());
+    kx_SetObjectError(o, code);
+}
+
+void replacePlaceholder(Reader &r, kx_OBJ ph, kx_OBJ obj) {
+    SDAH deps{0, nullptr};
+    kx_CopySDAH(&deps, &ph->deps);
+    std::unordered_set<kx_OBJ> already(obj->deps.data, obj->deps.data + obj->deps.count);
+    for (int i = 0; i < deps.count; ++i) {
+        kx_OBJ d = deps.data[i];
+        bool changed = false;
+        const int n = itemCount(d->sups);
+        for (int k = 0; k < n; ++k) {
+            s_RealSupItem &it = d->sups.items[k];
+            if ((it.kind & 1) && it.value.obj == ph) {
+                it.value.obj = obj;
+                changed = true;
+            }
+        }
+        if (changed && already.insert(d).second) kx_AddDependent(obj, d);
+    }
+    kx_RedimSDAH(&deps, 0);
+    kx_RedimSDAH(&ph->deps, 0);
+    KXReplacedNote note{ph, obj};
+    kxi::invokeCallback(KXCB_OBJECT_REPLACED, &note);
+    const std::string name = ph->name;
+    r.live.erase(ph);
+    r.uses.erase(ph);
+    kx_ObjectDestroy(ph);
+    kx_SetObjectName(obj, name.c_str());
+    obj->flags |= KXOF_CHANGED;
+}
+
+int setBytesAs(kx_OBJ owner, s_AttributeDef *def, int kind, const std::vector<uint8_t> &b) {
+    if (kind == KX_ATTR_INTEGER) {
+        if (b.size() != 4) return 603;
+        int32_t v;
+        std::memcpy(&v, b.data(), 4);
+        return kx_SetIntegerAttribute(owner, def, v);
+    }
+    if (kind == KX_ATTR_DOUBLE) {
+        if (b.size() != 8) return 603;
+        double v;
+        std::memcpy(&v, b.data(), 8);
+        return kx_SetDoubleAttribute(owner, def, v);
+    }
+    if (kind == KX_ATTR_BYTE) return kx_SetBytesAttribute(owner, def, int(b.size()), b.data());
+    return 603;
+}
+
+} // namespace
+
+Record::~Record() { kx_FreeSDARS(&sups); }
+
+std::string makeTempName(kx_MODEL m) {
+    static unsigned counter = 0;
+    for (;;) {
+        char buf[kx_OBJNAME_SIZE];
+        std::snprintf(buf, sizeof buf, "@%u", ++counter % 100000000u);
+        if (!kx_GetObjectFromName(m, buf)) return buf;
+    }
+}
+
+std::string objectSyntax(kx_OBJ o) {
+    const int places = o->model ? kx_GetModelPlaces(o->model) : -1;
+    const int n = kx_GetObjectSyntax(o, places, nullptr);
+    if (n <= 0) return std::string();
+    std::string s(size_t(n), '\0');
+    if (kx_GetObjectSyntax(o, places, s.data()) != 0) return std::string();
+    s.resize(std::strlen(s.c_str()));
+    return s;
+}
+
+bool realDims(kx_OBJ o, s_UnitDimensions *dims) {
+    if (!o || (o->flags & KXOF_PLACEHOLDER) || kx_IsSystemObject(o)) return false;
+    if (kx_GetTypeClass(o->type) != 9) return false;
+    return kx_GetRealUnitDimensions(o, dims) == 0;
+}
+
+std::vector<PlaceholderUse> Reader::usesOf(kx_OBJ ph) {
+    // Uses stored in the placeholder by an earlier read: its remark holds
+    // the pattern letters, its integers the line and token position of each
+    // use; the users are its dependents in order.
+    std::vector<PlaceholderUse> out;
+    const char *letters = ph->remark ? ph->remark : "";
+    const int n = std::min(int(std::strlen(letters)), ph->ints.count / 2);
+    for (int k = 0; k < n; ++k) {
+        PlaceholderUse u;
+        u.letter = letters[k];
+        u.line = ph->ints.data[2 * k];
+        u.tokenPos = ph->ints.data[2 * k + 1];
+        u.user = ph->deps.count ? ph->deps.data[std::min(k, ph->deps.count - 1)] : nullptr;
+        out.push_back(u);
+    }
+    auto it = uses.find(ph);
+    if (it != uses.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    return out;
+}
+
+void Reader::storeUses() {
+    for (auto &[ph, list] : uses) {
+        std::string letters = ph->remark ? ph->remark : "";
+        for (const PlaceholderUse &u : list) {
+            letters.push_back(u.letter);
+            kx_AppendToSDAI(&ph->ints, u.line);
+            kx_AppendToSDAI(&ph->ints, u.tokenPos);
+        }
+        std::free(ph->remark);
+        ph->remark = kxi::dupString(letters.c_str());
+    }
+    uses.clear();
+}
+
+int recordLack(const Record &rec) {
+    if (rec.lacks & LACK_TYPE) return 9;
+    if (rec.lacks & LACK_NAME) return 30;
+    if (rec.lacks & LACK_COLOUR) return 36;
+    if (rec.lacks & LACK_VIS) return 37;
+    if (rec.lacks & LACK_DIVS) return 38;
+    if (rec.lacks & LACK_ORIENT) return 39;
+    return 28;
+}
+
+void recordError(Reader &r, Record &rec, int code, int line, const char *text3) {
+    if (!code) return;
+    if (!rec.firstError) rec.firstError = code;
+    r.report(0, code, line, nz(rec.name), nz(rec.typeName), text3);
+}
+
+void typeAction(Reader &r, Record &rec, int line) {
+    if (!kx_IsSupportedType(rec.type)) {
+        recordError(r, rec, 85, line, nullptr);
+        rec.type = -1;
+    }
+}
+
+void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError, int line) {
+    rec.name = name;
+    if (tokenError) {
+        rec.nameError = tokenError;
+        recordError(r, rec, tokenError, line, "name");
+        return;
+    }
+    int rc = 0;
+    if (name == "*") rc = 20;
+    else {
+        rc = kx_ValidForObjectName(name.c_str());
+        if (rc == 29) rc = 9;
+    }
+    if (rc) {
+        rec.nameError = rc;
+        recordError(r, rec, rc, line, "name");
+        return;
+    }
+    kx_OBJ o = kx_GetObjectFromName(r.model, name.c_str());
+    if (!o) return;
+    if (!(o->flags & KXOF_PLACEHOLDER)) {
+        rec.nameError = 10;
+        recordError(r, rec, 10, line, "name");
+        return;
+    }
+    if (rec.type < 0) return;
+    rec.claimed = o;
+    // Every letter the placeholder was used for must accept the new type.
+    const char sub = kx_GetTypeSubClass(rec.type);
+    for (const PlaceholderUse &u : r.usesOf(o)) {
+        char accepted[64] = {0};
+        kx_PatternCharService(u.letter, 0, accepted, nullptr);
+        if (rec.type == kTypeLSObject || (sub && std::strchr(accepted, sub))) continue;
+        const char *uname = u.user ? u.user->name : nullptr;
+        const char *utype = u.user ? kx_GetTypeName(u.user->type) : nullptr;
+        r.report(0, 17, u.line, uname, utype, name.c_str(), u.tokenPos);
+        failObject(r, u.user, 17);
+    }
+}
+
+int displayIntCount(int type) {
+    switch (kx_GetTypeClass(type)) {
+    case 2: return 2;
+    case 3: return 5;
+    case 7: return 7;
+    case 8:
+    case 14: return 1;
+    default: return 0;
+    }
+}
+
+int appendLiteral(Record &rec, double value) {
+    kx_AppendRealToSDARS(&rec.sups, value);
+    return itemCount(rec.sups) - 1;
+}
+
+int formulaOperand(Reader &r, Record &rec, const std::string &name, char letter, int line, int tokenPos,
+                   kx_OBJ *object) {
+    int err = 0;
+    kx_OBJ o = resolveSupport(r, rec, name, letter, line, tokenPos, &err);
+    *object = o;
+    if (!o) {
+        recordError(r, rec, err, line, name.c_str());
+        return -1;
+    }
+    kx_AppendSuppToSDARS(&rec.sups, o);
+    if (letter == 'f') setItemKind(&rec.sups, KXRS_REAL_SUPPORT);
+    return itemCount(rec.sups) - 1;
+}
+
+char letterForMask(uint32_t mask) {
+    switch (mask) {
+    case 8: return 'Q';
+    case 24: return 'p';
+    case 56: return 'e';
+    case 88: return 'm';
+    case 120: return 'r';
+    case 128: return 'Z';
+    case 256: return 'h';
+    case 512: return 's';
+    case 1024: return 'o';
+    case 2048: return 'F';
+    default: return 'f';
+    }
+}
+
+int setAttributeValue(kx_OBJ owner, s_AttributeDef *def, const Value &v) {
+    const char *name = nullptr;
+    int kind = 0, props = 0;
+    if (kx_GetAttributeData(def, &name, &kind, &props) != 0) return 604;
+    if (v.kind & K_BYTES) return setBytesAs(owner, def, kind, v.bytes);
+    switch (kind) {
+    case KX_ATTR_STRING:
+        if (!(v.kind & K_QUOTED)) return 603;
+        return kx_SetStringAttribute(owner, def, v.text.c_str());
+    case KX_ATTR_INTEGER:
+        if (!(v.kind & K_INT)) return 603;
+        return kx_SetIntegerAttribute(owner, def, v.integer);
+    case KX_ATTR_DOUBLE:
+        if (!(v.kind & K_REAL)) return 603;
+        return kx_SetDoubleAttribute(owner, def, v.real);
+    default: return 603;
+    }
+}
+
+kx_OBJ buildComment(Reader &r, const std::string &text) {
+    std::string s = text;
+    if (!s.empty() && s[0] == ' ') s.erase(0, 1);
+    SDAS strs{0, nullptr};
+    kx_AppendToSDAS(&strs, s.c_str());
+    const std::string name = makeTempName(r.model);
+    kx_OBJ o = kx_ObjectConstructEx(r.model, name.c_str(), 0, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr, &strs,
+                                    nullptr, nullptr);
+    if (!o) {
+        kx_RedimSDAS(&strs, 0);
+        return nullptr;
+    }
+    kx_SetObjectFormatted(o, 1);
+    return o;
+}
+
+namespace {
+
+// Matches the argument values against the type's pattern, filling the
+// stores; reports the first mismatch.
+struct Matcher {
+    Matcher(Reader &reader, Record &record) : r(reader), rec(record) {}
+    Reader &r;
+    Record &rec;
+    SDAI ints{0, nullptr};
+    SDARS sups{0, 0, 0, nullptr};
+    SDAS strs{0, nullptr};
+    std::vector<int32_t> sizes;
+    int line = 0;
+
+    bool err(int code, const char *t3) {
+        recordError(r, rec, code, line, t3);
+        return false;
+    }
+
+    bool realLetter(char c, const Value &v) {
+        if (v.kind & K_REAL) {
+            kx_AppendRealToSDARS(&sups, v.kind & K_INT ? double(v.integer) : v.real);
+            return true;
+        }
+        if (!(v.kind & K_NAME)) return err(74, "real");
+        int e = 0;
+        kx_OBJ o = resolveSupport(r, rec, v.text, 'f', v.line ? v.line : line, v.tokenPos, &e);
+        if (!o) return err(e, v.text.c_str());
+        s_UnitDimensions d{};
+        if (realDims(o, &d)) {
+            bool ok = true;
+            if (c == 'K') ok = kx_IsLengthPower(d, -1);
+            else if (c == 'f') ok = kx_IsLengthPower(d, 1);
+            else if (c == 'd' || (c == 't' && rec.type != kx_GetTypeNo("XCurve"))) ok = kx_IsDimensionless(d);
+            if (!ok) return err(101, "real");
+        }
+        kx_AppendSuppToSDARS(&sups, o);
+        setItemKind(&sups, KXRS_REAL_SUPPORT);
+        return true;
+    }
+
+    bool letter(char c, const Value &v) {
+        if (v.kind & K_LIST) return err(14, nullptr);
+        switch (c) {
+        case 'K':
+        case 'd':
+        case 'f':
+        case 't': return realLetter(c, v);
+        case 'T':
+            if (!(v.kind & K_INT) || !kx_IsValidKind(rec.type, v.integer)) return err(18, "kind");
+            kx_AppendToSDAI(&ints, v.integer);
+            return true;
+        case 'b':
+            if (!(v.kind & K_INT) || v.integer < 0 || v.integer > 255) return err(25, "byte");
+            kx_AppendToSDAI(&ints, v.integer);
+            return true;
+        case 'i':
+            if (!(v.kind & K_INT)) return err(73, "integer");
+            kx_AppendToSDAI(&ints, v.integer);
+            return true;
+        case 'g':
+            if (!(v.kind & (K_NAME | K_TEXT))) return err(68, "name");
+            kx_AppendToSDAS(&strs, v.text.c_str());
+            return true;
+        default: {
+            if (!(v.kind & K_NAME)) return err(29, "name");
+            int e = 0;
+            kx_OBJ o = resolveSupport(r, rec, v.text, c, v.line ? v.line : line, v.tokenPos, &e);
+            if (!o) return err(e, v.text.c_str());
+            kx_AppendSuppToSDARS(&sups, o);
+            return true;
+        }
+        }
+    }
+
+    void run(const char *pattern, int p0) {
+        const std::vector<Value> &args = rec.args;
+        size_t idx = 0;
+        const size_t len = std::strlen(pattern);
+        for (size_t i = size_t(p0); i < len; ++i) {
+            const char c = pattern[i];
+            if (c == '(') {
+                const char *close = std::strchr(pattern + i, ')');
+                const size_t j = close ? size_t(close - pattern) : len;
+                const std::string group(pattern + i + 1, pattern + j);
+                i = j;
+                if (idx >= args.size()) {
+                    err(11, nullptr);
+                    return;
+                }
+                const Value &lv = args[idx++];
+                if (!(lv.kind & K_LIST)) {
+                    err(14, nullptr);
+                    return;
+                }
+                if (lv.list.empty()) {
+                    err(13, nullptr);
+                    return;
+                }
+                size_t k = 0;
+                int reps = 0;
+                while (k < lv.list.size()) {
+                    for (char g : group) {
+                        if (k >= lv.list.size()) {
+                            err(32, nullptr);
+                            return;
+                        }
+                        if (!letter(g, lv.list[k++])) return;
+                    }
+                    ++reps;
+                }
+                sizes.push_back(reps);
+                continue;
+            }
+            if (idx >= args.size()) {
+                err(11, nullptr);
+                return;
+            }
+            if (!letter(c, args[idx++])) return;
+        }
+        if (idx < args.size()) err(12, nullptr);
+    }
+
+    ~Matcher() {
+        kx_RedimSDAI(&ints, 0);
+        kx_FreeSDARS(&sups);
+        kx_RedimSDAS(&strs, 0);
+    }
+};
+
+// A Variable's value and bounds: a number or a Real of the Variable's own
+// dimensions.
+void variableItems(Matcher &m) {
+    Record &rec = m.rec;
+    double lit[3] = {0, 0, 0};
+    bool literal[3] = {false, false, false};
+    for (size_t k = 0; k < 3 && k < rec.args.size(); ++k) {
+        const Value &v = rec.args[k];
+        if (v.kind & K_REAL) {
+            lit[k] = v.kind & K_INT ? double(v.integer) : v.real;
+            literal[k] = true;
+            kx_AppendRealToSDARS(&m.sups, lit[k]);
+            continue;
+        }
+        int e = 0;
+        kx_OBJ o = resolveSupport(m.r, rec, v.text, 'f', v.line ? v.line : m.line, v.tokenPos, &e);
+        if (!o) {
+            m.err(e, v.text.c_str());
+            o = kx_INVALIDOBJECT;
+        }
+        s_UnitDimensions d{};
+        if (realDims(o, &d) && !kx_SameUnitDimensions(d, rec.dims)) m.err(101, "real");
+        kx_AppendSuppToSDARS(&m.sups, o);
+        setItemKind(&m.sups, KXRS_REAL_SUPPORT);
+    }
+    if (literal[1] && literal[2] && lit[1] > lit[2]) m.err(98, nullptr);
+}
+
+} // namespace
+
+kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
+    kx_MODEL m = r.model;
+    int type = rec.type;
+    const bool known = type >= 0 && rec.typeTok != T_TUNKNOWN;
+    if (!known) type = 0;
+
+    Matcher mt(r, rec);
+    mt.line = r.lex.line;
+    const int p0 = known ? displayIntCount(type) : 0;
+    for (int k = 0; k < p0; ++k)
+        kx_AppendToSDAI(&mt.ints, k < int(rec.displayInts.size()) ? rec.displayInts[size_t(k)] : 1);
+
+    if (known && !rec.syntax) {
+        if (type == kTypeVariable) {
+            variableItems(mt);
+        } else if (type == kTypeFormula) {
+            if (rec.exprTakesPart && !kx_SameUnitDimensions(rec.exprDims, rec.dims)) recordError(r, rec, 100, mt.line, nullptr);
+            std::swap(mt.sups, rec.sups);
+        } else {
+            char pattern[32] = {0};
+            kx_GetTypePattern(type, pattern);
+            mt.run(pattern, p0);
+        }
+    }
+    // A record that names itself has made a placeholder of its own name.
+    if (!rec.claimed && !rec.nameError && !rec.name.empty()) {
+        kx_OBJ o = kx_GetObjectFromName(m, rec.name.c_str());
+        if (o && (o->flags & KXOF_PLACEHOLDER) && known) rec.claimed = o;
+    }
+
+    std::vector<std::pair<s_AttributeDef *, const RecordAttr *>> defs;
+    for (const RecordAttr &a : rec.attrs) {
+        s_AttributeDef *def = nullptr;
+        const int rc = kx_FindAttribute(m, a.name.c_str(), &def);
+        if (rc) recordError(r, rec, rc, a.line, a.name.c_str());
+        else defs.emplace_back(def, &a);
+    }
+
+    const bool failed = rec.firstError != 0;
+    std::string name = rec.name;
+    if (rec.claimed || rec.nameError || name.empty() || (failed && kx_ValidObjectName(m, name.c_str()) != 0))
+        name = makeTempName(m);
+    char *remark = rec.haveRemark ? kxi::dupString(rec.remark.c_str()) : nullptr;
+    int32_t *sizes = nullptr;
+    const int nLists = known ? kx_NVLLists(type) : 0;
+    if (nLists > 0) {
+        sizes = static_cast<int32_t *>(std::calloc(size_t(nLists), sizeof(int32_t)));
+        for (int j = 0; sizes && j < nLists && j < int(mt.sizes.size()); ++j) sizes[j] = mt.sizes[size_t(j)];
+    }
+    SDAI noInts{0, nullptr};
+    SDARS noSups{0, 0, 0, nullptr};
+    SDAS noStrs{0, nullptr};
+    const bool keep = known;
+    kx_OBJ o = kx_ObjectConstructEx(m, name.c_str(), type, rec.colour, rec.vis, rec.layer, rec.unitWt, remark,
+                                    rec.locked, keep ? &mt.ints : &noInts, keep ? &mt.sups : &noSups,
+                                    keep ? &mt.strs : &noStrs, nullptr, sizes);
+    if (!o) {
+        // Refused before allocation: the arrays stay with the matcher.
+        if (!kx_IsSupportedType(type)) {
+            std::free(remark);
+            std::free(sizes);
+        }
+        return nullptr;
+    }
+    for (auto &[def, a] : defs) {
+        const int rc = setAttributeValue(o, def, a->value);
+        if (rc) recordError(r, rec, rc, a->line, a->name.c_str());
+    }
+    if (known && type == kTypeFormula && !rec.code.empty() && !rec.syntax && !rec.codeBroken)
+        kx_SetFormulaCode(o, rec.code.data(), int(rec.code.size()), rec.dims);
+    if (known && type == kTypeVariable) kx_SetRealUnitDimensions(o, rec.dims);
+
+    // This record's uses are the last ones of each list.
+    for (kx_OBJ ph : rec.usedPlaceholders) {
+        auto it = r.uses.find(ph);
+        if (it == r.uses.end()) continue;
+        for (auto u = it->second.rbegin(); u != it->second.rend() && !u->user; ++u) u->user = o;
+    }
+    if (rec.claimed) replacePlaceholder(r, rec.claimed, o);
+
+    if (rec.firstError) {
+        // A syntax error keeps the record text, which is written back in
+        // place of the record; any other error leaves the remark as read.
+        if (rec.firstError >= 8 && rec.firstError <= 106) {
+            std::free(o->remark);
+            o->remark = kxi::dupString(text.c_str());
+        }
+        kx_SetObjectError(o, rec.firstError);
+    } else if (type == kTypeAbsPoint && o->sups.reals == 3 && itemCount(o->sups) == 3) {
+        BBox &b = m->extents;
+        for (int i = 0; i < 3; ++i) {
+            const double v = o->sups.items[i].value.real;
+            if (!b.valid || v < b.min[i]) b.min[i] = v;
+            if (!b.valid || v > b.max[i]) b.max[i] = v;
+        }
+        b.valid = 1;
+    }
+    kx_SetObjectFormatted(o, 1);
+    return o;
+}
+
+} // namespace kxr

@@ -1,0 +1,327 @@
+// Piecewise-polynomial splines: de Boor's conversion from B-spline form,
+// evaluation by nested multiplication, and knot placement by the NEWNOT
+// density with an optional cap on knot crowding.
+#include "kxkernel/ppspline.h"
+#include "kxkernel/minimise.h"
+#include "nurbs/nurbs_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Piece found by the last evaluation; only speeds up the search.
+int g_pieceHint = 0;
+
+int findPiece(const PPSpline *s, double t) {
+    const int l = s->nPieces;
+    const s_Array *b = &s->breaks;
+    const int h = g_pieceHint;
+    if (h >= 1 && h <= l) {
+        const bool fits = (h == 1 || t >= kx::A1(b, h - 1)) && (h == l || t < kx::A1(b, h));
+        if (fits) return h;
+    }
+    int p;
+    if (t < kx::A1(b, 0)) p = 1;
+    else if (t >= kx::A1(b, l - 1)) p = l;
+    else {
+        int lo = 0, hi = l;
+        while (hi - lo > 1) {
+            const int mid = (lo + hi) / 2;
+            if (t < kx::A1(b, mid)) hi = mid;
+            else lo = mid;
+        }
+        p = lo + 1;
+    }
+    g_pieceHint = p;
+    return p;
+}
+
+// Value of derivative r at offset h in piece p from coefficients coef(j).
+template <class Coef> double nested(int k, int r, double h, Coef coef) {
+    if (r >= k) return 0.0;
+    double v = 0.0;
+    int f = k - r;
+    for (int j = k; j >= r + 1; --j, --f) v = (v / f) * h + coef(j);
+    return v;
+}
+
+void recomputeIntegrals(PPSpline *g) {
+    const int l = g->nPieces;
+    kx::A2(&g->coefs, 1, 1) = 0.0;
+    for (int p = 1; p < l; ++p)
+        kx::A2(&g->coefs, 1, p + 1) = kx::A2(&g->coefs, 1, p) +
+                                     kx::A2(&g->coefs, 2, p) * (kx::A1(&g->breaks, p) - kx::A1(&g->breaks, p - 1));
+}
+
+// Scale factors x_p of the piece densities d_p (lengths h_p) from the
+// linear program: maximise the sum of the x_p subject to x_p <= 1 and, for
+// every piece q, sum_p h_p d_p x_p - (N / a) d_q x_q >= 0, so that no scaled
+// density exceeds a / N of the scaled total. x = 0 is always feasible; when
+// the solver gives no optimum the densities stay as they are.
+std::vector<double> crowdingFactors(const std::vector<double> &h, const std::vector<double> &d, double Nover) {
+    const int l = int(d.size());
+    const int m = 2 * l;
+    std::vector<double> x(size_t(l), 1.0);
+    s_Array tab, nonbasic, basic, sol;
+    kx_InitializeArray(&tab, kx_ARRAY_REAL);
+    kx_InitializeArray(&nonbasic, kx_ARRAY_INT);
+    kx_InitializeArray(&basic, kx_ARRAY_INT);
+    kx_InitializeArray(&sol, kx_ARRAY_REAL);
+    if (kx_Redim(&tab, 2, 1, m + 2, 1, l + 1) == 0 && kx_Redim(&nonbasic, 1, 1, l) == 0 &&
+        kx_Redim(&basic, 1, 1, m) == 0 && kx_Redim(&sol, 1, 1, l) == 0) {
+        kx_ZeroArray(&tab);
+        for (int p = 1; p <= l; ++p) {
+            kx::A2(&tab, 1, p + 1) = 1.0;    // objective: the sum of the x_p
+            kx::A2(&tab, 1 + p, 1) = 1.0;    // x_p <= 1
+            kx::A2(&tab, 1 + p, p + 1) = -1.0;
+        }
+        for (int q = 1; q <= l; ++q)
+            for (int p = 1; p <= l; ++p) {
+                double coef = h[size_t(p - 1)] * d[size_t(p - 1)];
+                if (p == q) coef -= Nover * d[size_t(q - 1)];
+                kx::A2(&tab, 1 + l + q, p + 1) = -coef;
+            }
+        int lpCase = kx_LP_INFEASIBLE;
+        double objective = 0.0;
+        if (kx_LinProgSimplex(&tab, l, l, 0, &lpCase, &nonbasic, &basic, &sol, &objective, nullptr) == 0 &&
+            lpCase == kx_LP_OPTIMUM)
+            for (int p = 1; p <= l; ++p) x[size_t(p - 1)] = kx::A1(&sol, p);
+    }
+    kx_Redim(&tab, 0);
+    kx_Redim(&nonbasic, 0);
+    kx_Redim(&basic, 0);
+    kx_Redim(&sol, 0);
+    return x;
+}
+
+} // namespace
+
+extern "C" {
+
+void kx_InitializePPSpline(PPSpline *s) {
+    s->order = s->nPieces = s->rational = 0;
+    kx_InitializeArray(&s->breaks, kx_ARRAY_REAL);
+    kx_InitializeArray(&s->coefs, kx_ARRAY_REAL);
+}
+
+int kx_InitPPSpline(PPSpline *s, int k, int l, int rational) {
+    s->order = k;
+    s->nPieces = l;
+    s->rational = rational;
+    kx_Redim(&s->breaks, 1, 0, l);
+    return kx_Redim(&s->coefs, 2, 1, k, 1, l);
+}
+
+int kx_CopyPPSpline(PPSpline *dst, const PPSpline *src) {
+    kx_InitializePPSpline(dst);
+    dst->order = src->order;
+    dst->nPieces = src->nPieces;
+    dst->rational = src->rational;
+    return kx_CopyArray(&dst->breaks, &src->breaks) && kx_CopyArray(&dst->coefs, &src->coefs) ? 1 : 0;
+}
+
+void kx_DeallocatePPSpline(PPSpline *s) {
+    kx_Redim(&s->breaks, 0);
+    kx_Redim(&s->coefs, 0);
+}
+
+int kx_NURBCurveToPPSpline(const NURBCurve *c, PPSpline *s) {
+    const int k = c->order, n = c->nv;
+    if (k < 1 || n < k) return 1;
+    const kx::nurbs::Vec1 t(&c->knots);
+    const int dim = kx_UBound(&c->ctrlPts, 2);
+    const int c0 = c->unif_wts ? 1 : 0;
+    // A rational curve without a weight column: form (w, w x, ...) here.
+    const bool fromWeights = c0 == 0 && kx_LBound(&c->ctrlPts, 2) > 0;
+    auto ctrl = [&](int i, int e) {
+        if (!fromWeights) return kx::A2(&c->ctrlPts, i, e);
+        const double w = kx::A1(&c->weights, i);
+        return e == 0 ? w : w * kx::A2(&c->ctrlPts, i, e);
+    };
+    int l = 0;
+    for (int i = k; i <= n; ++i)
+        if (t[i] < t[i + 1]) ++l;
+    if (l == 0) return 1;
+    if (kx_Redim(&s->breaks, 1, 0, l) != 0 || kx_Redim(&s->coefs, 3, 1, k, 1, l, c0, dim) != 0) return 1;
+    s->order = k;
+    s->nPieces = l;
+    if (fromWeights) s->rational = 1;
+    kx::A1(&s->breaks, 0) = t[k];
+    std::vector<double> a(size_t(k) * size_t(k + 1)), ndu(size_t(k) * size_t(k));
+    auto A = [&](int j, int r) -> double & { return a[size_t(j - 1) * size_t(k + 1) + size_t(r)]; };
+    int p = 0;
+    for (int i = k; i <= n; ++i) {
+        if (!(t[i] < t[i + 1])) continue;
+        ++p;
+        kx::A1(&s->breaks, p) = t[i + 1];
+        if (k > 1) kx::nurbs::basisAllOrders(t, k, i, t[i], ndu.data());
+        for (int e = c0; e <= dim; ++e) {
+            if (k == 1) {
+                kx::A3(&s->coefs, 1, p, e) = ctrl(i, e);
+                continue;
+            }
+            for (int j = 1; j <= k; ++j) A(j, 1) = ctrl(i - k + j, e);
+            for (int r = 1; r <= k - 1; ++r)
+                for (int j = 1; j <= k - r; ++j) {
+                    const double diff = t[i + j] - t[i + j - (k - r)];
+                    A(j, r + 1) = diff > 0.0 ? (A(j + 1, r) - A(j, r)) / diff * (k - r) : 0.0;
+                }
+            kx::A3(&s->coefs, k, p, e) = A(1, k);
+            for (int q = 2; q <= k; ++q) {
+                double sum = 0.0;
+                for (int j = 1; j <= q; ++j) sum += ndu[size_t(j - 1) * size_t(k) + size_t(q - 1)] * A(j, k + 1 - q);
+                kx::A3(&s->coefs, k + 1 - q, p, e) = sum;
+            }
+        }
+    }
+    return 0;
+}
+
+void kx_PPSplineEvalAt(const PPSpline *s, double t, int d, s_Array *out) {
+    if (s->nPieces < 1 || s->coefs.nDim < 2) return; // no piece to evaluate
+    const int k = s->order;
+    const int p = findPiece(s, t);
+    const double h = t - kx::A1(&s->breaks, p - 1);
+    if (s->coefs.nDim == 2) {
+        // Scalar form: one coordinate.
+        for (int r = 0; r <= d; ++r) {
+            const double v = nested(k, r, h, [&](int j) { return kx::A2(&s->coefs, j, p); });
+            if (out->nDim == 1) kx::A1(out, r) = v;
+            else kx::A2(out, r, out->lower[1]) = v;
+        }
+        return;
+    }
+    const int c0 = s->coefs.lower[2], c1 = s->coefs.upper[2];
+    for (int c = c0; c <= c1; ++c)
+        for (int r = 0; r <= d; ++r)
+            kx::A2(out, r, c) = nested(k, r, h, [&](int j) { return kx::A3(&s->coefs, j, p, c); });
+}
+
+int kx_PPSplineEval(const PPSpline *s, const s_Array *params, int d, s_Array *result) {
+    if (params->nDim < 1 || s->nPieces < 1) return 1; // nothing to evaluate
+    const int c0 = s->coefs.nDim == 3 ? s->coefs.lower[2] : 1;
+    const int c1 = s->coefs.nDim == 3 ? s->coefs.upper[2] : 1;
+    const int dw = s->rational ? std::max(d, 2) : d;
+    s_Array w;
+    kx_InitializeArray(&w, kx_ARRAY_REAL);
+    if (kx_Redim(&w, 2, 0, dw, c0, c1) != 0) return 0;
+    int ok = 1;
+    for (int i = params->lower[0]; i <= params->upper[0] && ok; ++i) {
+        kx_PPSplineEvalAt(s, kx::A1(params, i), dw, &w);
+        if (!s->rational) {
+            for (int r = 0; r <= d; ++r)
+                for (int c = c0; c <= c1; ++c) kx::A3(result, i, r, c) = kx::A2(&w, r, c);
+            continue;
+        }
+        const double W = kx::A2(&w, 0, c0), W1 = kx::A2(&w, 1, c0), W2 = kx::A2(&w, 2, c0);
+        if (std::fabs(W) < 1e-12) {
+            ok = 0;
+            break;
+        }
+        for (int c = c0 + 1; c <= c1; ++c) {
+            const double S = kx::A2(&w, 0, c) / W;
+            const double S1 = (kx::A2(&w, 1, c) - W1 * S) / W;
+            const double S2 = (kx::A2(&w, 2, c) - 2 * W1 * S1 - W2 * S) / W;
+            kx::A3(result, i, 0, c) = S;
+            if (d >= 1) kx::A3(result, i, 1, c) = S1;
+            if (d >= 2) kx::A3(result, i, 2, c) = S2;
+            // Orders above 2 of a rational spline are not produced.
+            for (int r = 3; r <= d; ++r) kx::A3(result, i, r, c) = 0.0;
+        }
+    }
+    kx_Redim(&w, 0);
+    return ok;
+}
+
+double kx_KnotDensity(const PPSpline *curve, PPSpline *g) {
+    const int k = curve->order, l = curve->nPieces;
+    const bool sized = g->coefs.nDim == 2 && kx_LBound(&g->coefs, 1) == 1 && kx_UBound(&g->coefs, 1) == 2 &&
+                       kx_LBound(&g->coefs, 2) == 1 && kx_UBound(&g->coefs, 2) == l;
+    if (!sized && kx_Redim(&g->coefs, 2, 1, 2, 1, l) != 0) return 0.0;
+    g->order = 2;
+    g->nPieces = l;
+    g->rational = 0;
+    kx_CopyArray(&g->breaks, &curve->breaks);
+    const s_Array *b = &curve->breaks;
+    if (l < 2) {
+        kx::A2(&g->coefs, 1, l) = 0.0;
+        kx::A2(&g->coefs, 2, l) = 1.0;
+    } else {
+        const int c1 = curve->coefs.upper[2];
+        auto delta = [&](int i) {
+            double s2 = 0.0;
+            for (int c = 1; c <= c1; ++c) {
+                const double j = kx::A3(&curve->coefs, k, i, c) - kx::A3(&curve->coefs, k, i - 1, c);
+                s2 += j * j;
+            }
+            return std::sqrt(s2) / (kx::A1(b, i) - kx::A1(b, i - 2));
+        };
+        kx::A2(&g->coefs, 1, 1) = 0.0;
+        double prev = delta(2); // delta_1 is taken as delta_2
+        for (int i = 2; i <= l; ++i) {
+            const double di = delta(i);
+            kx::A2(&g->coefs, 2, i - 1) = std::pow(prev + di, 1.0 / k);
+            kx::A2(&g->coefs, 1, i) =
+                kx::A2(&g->coefs, 1, i - 1) + kx::A2(&g->coefs, 2, i - 1) * (kx::A1(b, i - 1) - kx::A1(b, i - 2));
+            prev = di;
+        }
+        kx::A2(&g->coefs, 2, l) = std::pow(2 * prev, 1.0 / k);
+    }
+    return kx::A2(&g->coefs, 1, l) + kx::A2(&g->coefs, 2, l) * (kx::A1(b, l) - kx::A1(b, l - 1));
+}
+
+void kx_PlaceKnotsByDensity(const PPSpline *density, int a, int k, int m, s_Array *knots) {
+    const int l = density->nPieces;
+    const int N = m - k + 1;
+    PPSpline G;
+    kx_InitializePPSpline(&G);
+    if (!kx_CopyPPSpline(&G, density) || l < 1 || N < 1) {
+        kx_DeallocatePPSpline(&G);
+        return;
+    }
+    const s_Array *b = &G.breaks;
+    if (a > 0) {
+        std::vector<double> h(static_cast<size_t>(l)), d(static_cast<size_t>(l));
+        for (int p = 1; p <= l; ++p) {
+            h[size_t(p - 1)] = kx::A1(b, p) - kx::A1(b, p - 1);
+            d[size_t(p - 1)] = kx::A2(&G.coefs, 2, p);
+        }
+        const std::vector<double> x = crowdingFactors(h, d, double(N) / a);
+        for (int p = 1; p <= l; ++p) kx::A2(&G.coefs, 2, p) = x[size_t(p - 1)] * d[size_t(p - 1)];
+        recomputeIntegrals(&G);
+    }
+    kx_ClampedKnotsOnRange(k, m, kx::A1(b, 0), kx::A1(b, l), knots);
+    const double total = kx::A2(&G.coefs, 1, l) + kx::A2(&G.coefs, 2, l) * (kx::A1(b, l) - kx::A1(b, l - 1));
+    const double step = total / N;
+    if (step > 0.0) {
+        int p = 1;
+        for (int i = 2; i <= N; ++i) {
+            const double target = (i - 1) * step;
+            while (p < l && target > kx::A2(&G.coefs, 1, p + 1)) ++p;
+            const double dens = kx::A2(&G.coefs, 2, p);
+            const double knot = dens != 0.0 ? kx::A1(b, p - 1) + (target - kx::A2(&G.coefs, 1, p)) / dens
+                                             : 0.5 * (kx::A1(b, p - 1) + kx::A1(b, p));
+            kx::A1(knots, k + i - 1) = knot;
+        }
+    }
+    kx_DeallocatePPSpline(&G);
+}
+
+void kx_NewKnots(const NURBCurve *c, int N, int a, s_Array *knots) {
+    const int k = c->order, n = c->nv;
+    const int m = k - 1 + N;
+    kx_ClampedKnotsOnRange(k, m, kx::A1(&c->knots, k), kx::A1(&c->knots, n + 1), knots);
+    PPSpline s, g;
+    kx_InitializePPSpline(&s);
+    kx_InitializePPSpline(&g);
+    if (kx_NURBCurveToPPSpline(c, &s) == 0 && s.nPieces > 1) {
+        const double total = kx_KnotDensity(&s, &g);
+        if (total / N > 0.0) kx_PlaceKnotsByDensity(&g, a, k, m, knots);
+    }
+    kx_DeallocatePPSpline(&s);
+    kx_DeallocatePPSpline(&g);
+}
+
+} // extern "C"

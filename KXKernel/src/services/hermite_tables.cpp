@@ -1,0 +1,414 @@
+// Reading the cached Hermite tables of curves, snakes and surfaces: cubic
+// Hermite segments, cell search with the choice of side at a break,
+// evaluation from the tables, normals over the surface table, segment
+// lengths, reversal and power-basis coefficients.
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "core/class_records.h"
+#include "kxkernel/access.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/object.h"
+
+using namespace kxi;
+
+namespace {
+
+constexpr double kTiny = 1e-12;
+
+double &at4(s_Array *t, int i, int j, int k, int c) {
+    const long e1 = t->upper[1] - t->lower[1] + 1, e2 = t->upper[2] - t->lower[2] + 1,
+               e3 = t->upper[3] - t->lower[3] + 1;
+    return static_cast<double *>(
+        t->data)[(((long)(i - t->lower[0]) * e1 + (j - t->lower[1])) * e2 + (k - t->lower[2])) * e3 +
+                 (c - t->lower[3])];
+}
+
+double at4(const s_Array *t, int i, int j, int k, int c) { return at4(const_cast<s_Array *>(t), i, j, k, c); }
+
+// Row k of a Hermite spline table: value and derivative of d coordinates.
+void tableRow(const s_Array *table, int k, int d, double *p, double *m) {
+    const int c0 = table->lower[2];
+    for (int c = 0; c < d; ++c) {
+        p[c] = kx::A3(table, k, 0, c0 + c);
+        m[c] = kx::A3(table, k, 1, c0 + c);
+    }
+}
+
+double norm(const double *v, int d) {
+    double s = 0;
+    for (int c = 0; c < d; ++c)
+        s += v[c] * v[c];
+    return std::sqrt(s);
+}
+
+} // namespace
+
+extern "C" {
+
+void kx_HermiteBasis(double s, double h, int deriv, double H[4], double Hd[4]) {
+    const double s2 = s * s, s3 = s2 * s;
+    H[0] = 2 * s3 - 3 * s2 + 1;
+    H[1] = s3 - 2 * s2 + s;
+    H[2] = 3 * s2 - 2 * s3;
+    H[3] = s3 - s2;
+    if (deriv && Hd) {
+        Hd[0] = 6 * s2 - 6 * s;
+        Hd[1] = 3 * s2 - 4 * s + 1;
+        Hd[2] = -Hd[0];
+        Hd[3] = 3 * s2 - 2 * s;
+    }
+    if (h != 1.0) {
+        H[1] *= h;
+        H[3] *= h;
+        if (deriv && Hd) {
+            Hd[0] /= h;
+            Hd[2] /= h;
+        }
+    }
+}
+
+void kx_HermiteSegmentPoint(double s, double h, int d, const double *p0, const double *m0, const double *p1,
+                            const double *m1, double *point, double *deriv) {
+    double H[4], Hd[4];
+    kx_HermiteBasis(s, h, deriv != nullptr, H, Hd);
+    for (int c = 0; c < d; ++c) {
+        point[c] = H[0] * p0[c] + H[1] * m0[c] + H[2] * p1[c] + H[3] * m1[c];
+        if (deriv) deriv[c] = Hd[0] * p0[c] + Hd[1] * m0[c] + Hd[2] * p1[c] + Hd[3] * m1[c];
+    }
+}
+
+int kx_FindParamCell(const s_Array *list, double x, int *index, int *brk) {
+    const int lo0 = list->lower[0];
+    const int n = list->upper[0] - lo0;
+    auto t = [&](int i) { return kx::A1(list, lo0 + i); };
+    if (brk) *brk = 0;
+    if (x < t(0)) {
+        *index = 0;
+        return 0;
+    }
+    if (x > t(n)) {
+        *index = n + 1;
+        return 0;
+    }
+    int lo = 0, hi = n;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (t(mid) < x)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    if (n > 1) {
+        if (lo > 0 && std::fabs(t(lo - 1) - x) <= kTiny && std::fabs(t(lo) - x) <= kTiny) {
+            --lo;
+            --hi;
+        } else if (hi < n && std::fabs(t(hi + 1) - x) <= kTiny && std::fabs(t(hi) - x) <= kTiny) {
+            ++lo;
+            ++hi;
+        }
+    }
+    const int flag = t(lo) == t(hi) ? 1 : 0;
+    if (brk) *brk = flag;
+    *index = hi - flag;
+    return 1;
+}
+
+int kx_FindParameter(const s_Array *list, double x, int *brk) {
+    const int lo0 = list->lower[0], n = list->upper[0] - lo0;
+    int i = 0;
+    kx_FindParamCell(list, x, &i, brk);
+    if (i > n) return n;
+    if (i <= 0) return 0;
+    return std::fabs(kx::A1(list, lo0 + i - 1) - x) <= std::fabs(kx::A1(list, lo0 + i) - x) ? i - 1 : i;
+}
+
+void kx_HermiteTablePoint(const s_Array *list, const s_Array *table, int side, double x, double *point,
+                          double *deriv, int *brk) {
+    const int lo0 = list->lower[0], m = list->upper[0] - lo0;
+    const int d = table->upper[2] - table->lower[2] + 1;
+    int k = 0, flag = 0;
+    kx_FindParamCell(list, x, &k, &flag);
+    if (flag && side) k += 2;
+    if (k < 1) k = 1;
+    if (k > m) k = m;
+    const double t0 = kx::A1(list, lo0 + k - 1), h = kx::A1(list, lo0 + k) - t0;
+    const double s = h > 0 ? (x - t0) / h : 0.0;
+    double p0[3], m0[3], p1[3], m1[3];
+    tableRow(table, table->lower[0] + k - 1, d, p0, m0);
+    tableRow(table, table->lower[0] + k, d, p1, m1);
+    kx_HermiteSegmentPoint(s, h, d, p0, m0, p1, m1, point, deriv);
+    if (brk) *brk = flag;
+}
+
+int kx_CurveTablePoint(const s_Array *table, const SDAP *breaks, double t, int clamp, double *point,
+                       double *deriv) {
+    const int n = table->upper[0] - table->lower[0] - 2;
+    if (n <= 0) {
+        kx_Assert("nt > 0", "hermite", __LINE__);
+        return 0;
+    }
+    const int d = table->upper[2] - table->lower[2] + 1;
+    int i = int(std::floor(n * t));
+    if (clamp) i = i < -1 ? -1 : (i > n ? n : i);
+    if (i < -1 || i > n) return 0;
+    double t0 = double(i) / n, t1 = double(i + 1) / n;
+    double p0[3], m0[3], p1[3], m1[3];
+    tableRow(table, i, d, p0, m0);
+    tableRow(table, i + 1, d, p1, m1);
+    const s_Break *before = nullptr, *after = nullptr;
+    if (breaks)
+        for (int k = 0; k < breaks->count; ++k) {
+            const s_Break *b = static_cast<const s_Break *>(breaks->data[k]);
+            if (b->order != 1) continue;
+            if (b->t <= t)
+                before = b;
+            else {
+                after = b;
+                break;
+            }
+        }
+    if (before && t0 - kTiny < before->t) {
+        t0 = before->t;
+        for (int c = 0; c < d; ++c) {
+            p0[c] = before->value[c];
+            m0[c] = before->right[c];
+        }
+    }
+    if (after && after->t <= t1 + kTiny) {
+        t1 = after->t;
+        for (int c = 0; c < d; ++c) {
+            p1[c] = after->value[c];
+            m1[c] = after->left[c];
+        }
+    }
+    const double h = t1 - t0;
+    if (h <= kTiny) {
+        for (int c = 0; c < d; ++c) {
+            point[c] = 0.5 * (p0[c] + p1[c]);
+            if (deriv) deriv[c] = 0.5 * (m0[c] + m1[c]);
+        }
+        return 1;
+    }
+    kx_HermiteSegmentPoint((t - t0) / h, h, d, p0, m0, p1, m1, point, deriv);
+    return 1;
+}
+
+int kx_CurveFromHermiteTable(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    if (!o || kx_IsSystemObject(o) || !isCurveRecord(opsIndexOf(o)) || !kx_ForceValidTable(o)) return 0;
+    CurveExt *c = curveExt(o);
+    const bool snake = out->upper[2] - out->lower[2] + 1 == 2;
+    const s_Array *table = snake ? &c->uvTable : &c->table;
+    const SDAP *breaks = snake ? &c->snakeBreaks : &c->breaks;
+    if (table->nDim != 3) return 0;
+    const int d = snake ? 2 : 3, c0 = out->lower[2];
+    for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
+        double p[3], m[3];
+        if (!kx_CurveTablePoint(table, breaks, kx::A1(params, i), 1, p, nd >= 1 ? m : nullptr)) return 0;
+        for (int k = 0; k < d; ++k) {
+            kx::A3(out, i, 0, c0 + k) = p[k];
+            if (nd >= 1) kx::A3(out, i, 1, c0 + k) = m[k];
+        }
+    }
+    return 1;
+}
+
+int kx_SurfaceHermitePoint(kx_OBJ s, const double uv[2], const int side[2], int clamp, int level,
+                           double point[3], double ru[3], double rv[3], double ruv[3], int brk[2]) {
+    const s_Array *U = kx_GetSurfaceUList(s), *V = kx_GetSurfaceVList(s), *T = kx_GetSurfaceHermiteTable(s);
+    if (!U || !V || !T || U->nDim != 1 || V->nDim != 1 || T->nDim != 4 || U->upper[0] == 0 ||
+        V->upper[0] == 0)
+        return 0;
+    const int NU = U->upper[0], NV = V->upper[0];
+    int iu = 0, iv = 0, fu = 0, fv = 0;
+    kx_FindParamCell(U, uv[0], &iu, &fu);
+    kx_FindParamCell(V, uv[1], &iv, &fv);
+    if (brk) {
+        brk[0] = fu;
+        brk[1] = fv;
+    }
+    int cu = (side && side[0] && fu) ? iu + 1 : iu - 1;
+    int cv = (side && side[1] && fv) ? iv + 1 : iv - 1;
+    if (clamp) {
+        cu = cu < 0 ? 0 : (cu > NU - 1 ? NU - 1 : cu);
+        cv = cv < 0 ? 0 : (cv > NV - 1 ? NV - 1 : cv);
+    }
+    if (cu < 0 || cu > NU - 1 || cv < 0 || cv > NV - 1) return 1;
+    const double hu = kx::A1(U, cu + 1) - kx::A1(U, cu), hv = kx::A1(V, cv + 1) - kx::A1(V, cv);
+    const double su = (uv[0] - kx::A1(U, cu)) / hu, sv = (uv[1] - kx::A1(V, cv)) / hv;
+    double Hu[4], Hud[4], Hv[4], Hvd[4];
+    kx_HermiteBasis(su, hu, level > 0, Hu, Hud);
+    kx_HermiteBasis(sv, hv, level > 0, Hv, Hvd);
+    // Geometry matrix entries: (row, column) -> (u node, v node, kind).
+    struct E {
+        int i, j, k;
+    };
+    const E G[4][4] = {{{cu, cv, 0}, {cu, cv, 2}, {cu, cv + 1, 0}, {cu, cv + 1, 2}},
+                       {{cu, cv, 1}, {cu, cv, 3}, {cu, cv + 1, 1}, {cu, cv + 1, 3}},
+                       {{cu + 1, cv, 0}, {cu + 1, cv, 2}, {cu + 1, cv + 1, 0}, {cu + 1, cv + 1, 2}},
+                       {{cu + 1, cv, 1}, {cu + 1, cv, 3}, {cu + 1, cv + 1, 1}, {cu + 1, cv + 1, 3}}};
+    double P[3] = {0, 0, 0}, Du[3] = {0, 0, 0}, Dv[3] = {0, 0, 0}, Duv[3] = {0, 0, 0};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            for (int x = 0; x < 3; ++x) {
+                const double g = at4(T, G[r][c].i, G[r][c].j, G[r][c].k, x + 1);
+                P[x] += Hu[r] * Hv[c] * g;
+                if (level > 0) {
+                    Du[x] += Hud[r] * Hv[c] * g;
+                    Dv[x] += Hu[r] * Hvd[c] * g;
+                    Duv[x] += Hud[r] * Hvd[c] * g;
+                }
+            }
+    if (point) std::memcpy(point, P, sizeof P);
+    if (level > 0) {
+        if (ru) std::memcpy(ru, Du, sizeof Du);
+        if (rv) std::memcpy(rv, Dv, sizeof Dv);
+        if (ruv) std::memcpy(ruv, Duv, sizeof Duv);
+    }
+    return 1;
+}
+
+int kx_SurfaceFromHermiteTable(kx_OBJ s, const s_Array *u, const s_Array *v, int deriv, s_Array *out) {
+    if (!s || !kx_ForceValidTable(s)) return 0;
+    const int side[2] = {0, 0};
+    for (int i = u->lower[0]; i <= u->upper[0]; ++i)
+        for (int j = v->lower[0]; j <= v->upper[0]; ++j) {
+            const double uv[2] = {kx::A1(u, i), kx::A1(v, j)};
+            double p[3] = {0, 0, 0}, ru[3] = {0, 0, 0}, rv[3] = {0, 0, 0};
+            int brk[2];
+            if (!kx_SurfaceHermitePoint(s, uv, side, 1, deriv ? 1 : 0, p, ru, rv, nullptr, brk)) return 0;
+            for (int c = 0; c < 3; ++c) {
+                if (!deriv) {
+                    kx::A3(out, i, j, c + 1) = p[c];
+                } else {
+                    at4(out, i, j, 0, c + 1) = p[c];
+                    at4(out, i, j, 1, c + 1) = ru[c];
+                    at4(out, i, j, 2, c + 1) = rv[c];
+                }
+            }
+        }
+    return 1;
+}
+
+int kx_TabulateHermiteNormals(kx_OBJ s, s_Array *out) {
+    const s_Array *U = kx_GetSurfaceUList(s), *V = kx_GetSurfaceVList(s), *T = kx_GetSurfaceHermiteTable(s);
+    if (!U || !V || !T || T->nDim != 4) return 0;
+    const int NU = U->upper[0], NV = V->upper[0];
+    if (kx_Redim(out, 3, 0, NU, 0, NV, 0, 2) != 0) return 0;
+    const double size = kx_GetObjectSize(s);
+    int32_t orient = 0;
+    kx_GetObjectOrient(s, &orient);
+    auto cross = [](const double *a, const double *b, double *c) {
+        c[0] = a[1] * b[2] - a[2] * b[1];
+        c[1] = a[2] * b[0] - a[0] * b[2];
+        c[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    for (int i = 0; i <= NU; ++i)
+        for (int j = 0; j <= NV; ++j) {
+            double du[3], dv[3], tw[3], n[3];
+            for (int c = 0; c < 3; ++c) {
+                du[c] = at4(T, i, j, 1, c + 1);
+                dv[c] = at4(T, i, j, 2, c + 1);
+                tw[c] = at4(T, i, j, 3, c + 1);
+            }
+            cross(du, dv, n);
+            if (norm(n, 3) <= kTiny * size * size) {
+                double c1[3], c2[3];
+                cross(tw, dv, c1);
+                cross(du, tw, c2);
+                if (norm(c1, 3) <= norm(c2, 3)) {
+                    std::memcpy(n, c2, sizeof n);
+                    if (i == NU)
+                        for (double &x : n)
+                            x = -x;
+                } else {
+                    std::memcpy(n, c1, sizeof n);
+                    if (j == NV)
+                        for (double &x : n)
+                            x = -x;
+                }
+            }
+            const double len = norm(n, 3);
+            for (int c = 0; c < 3; ++c) {
+                double x = len > 0 ? n[c] / len : 0.0;
+                if (orient) x = -x;
+                kx::A3(out, i, j, c) = x;
+            }
+        }
+    return 1;
+}
+
+double kx_HermiteSegmentLength(double h, int d, const double *p0, const double *m0, const double *p1,
+                               const double *m1, int level) {
+    if (h == 0.0) return 0.0;
+    const int m = 1 << level;
+    double prev[3], first[3], cur[3], L1 = 0, L2 = 0;
+    kx_HermiteSegmentPoint(0.0, h, d, p0, m0, p1, m1, prev, nullptr);
+    std::memcpy(first, prev, sizeof prev);
+    for (int i = 1; i <= m; ++i) {
+        kx_HermiteSegmentPoint(double(i) / m, h, d, p0, m0, p1, m1, cur, nullptr);
+        double diff[3];
+        for (int c = 0; c < d; ++c)
+            diff[c] = cur[c] - prev[c];
+        L1 += norm(diff, d);
+        if (i % 2 == 0) {
+            for (int c = 0; c < d; ++c)
+                diff[c] = cur[c] - first[c];
+            L2 += norm(diff, d);
+            std::memcpy(first, cur, sizeof cur);
+        }
+        std::memcpy(prev, cur, sizeof cur);
+    }
+    return (4 * L1 - L2) / 3;
+}
+
+double kx_HermiteSplineLength(const s_Array *list, const s_Array *table) {
+    const int lo = list->lower[0], m = list->upper[0] - lo;
+    const int d = table->upper[2] - table->lower[2] + 1;
+    double L = 0;
+    for (int k = 1; k <= m; ++k) {
+        double p0[3], m0[3], p1[3], m1[3];
+        tableRow(table, table->lower[0] + k - 1, d, p0, m0);
+        tableRow(table, table->lower[0] + k, d, p1, m1);
+        L += kx_HermiteSegmentLength(kx::A1(list, lo + k) - kx::A1(list, lo + k - 1), d, p0, m0, p1, m1, 4);
+    }
+    return L;
+}
+
+void kx_ReverseHermiteTable(s_Array *list, s_Array *table) {
+    const int lo = list->lower[0], m = list->upper[0] - lo;
+    const int tlo = table->lower[0], c0 = table->lower[2], c1 = table->upper[2];
+    for (int i = 0; i <= m; ++i)
+        kx::A1(list, lo + i) = 1.0 - kx::A1(list, lo + i);
+    for (int i = 0; i <= m / 2; ++i) {
+        const int j = m - i;
+        if (i == j) continue;
+        std::swap(kx::A1(list, lo + i), kx::A1(list, lo + j));
+        for (int r = 0; r <= 1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                std::swap(kx::A3(table, tlo + i, r, c), kx::A3(table, tlo + j, r, c));
+    }
+    for (int i = 0; i <= m; ++i)
+        for (int c = c0; c <= c1; ++c)
+            kx::A3(table, tlo + i, 1, c) = -kx::A3(table, tlo + i, 1, c);
+}
+
+void kx_HermiteToPowerCoeffs(const double in[4], double out[4]) {
+    const double p0 = in[0], m0 = in[1], p1 = in[2], m1 = in[3];
+    out[0] = p0;
+    out[1] = m0;
+    out[2] = 3 * p1 - 3 * p0 - 2 * m0 - m1;
+    out[3] = 2 * p0 + m0 - 2 * p1 + m1;
+}
+
+void kx_BezierToPowerCoeffs(const double in[4], double out[4]) {
+    const double b0 = in[0], b1 = in[1], b2 = in[2], b3 = in[3];
+    out[0] = b0;
+    out[1] = 3 * b1 - 3 * b0;
+    out[2] = 3 * b0 - 6 * b1 + 3 * b2;
+    out[3] = -b0 + 3 * b1 - 3 * b2 + b3;
+}
+
+} // extern "C"

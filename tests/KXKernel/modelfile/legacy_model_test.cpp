@@ -1,0 +1,226 @@
+// Older model text: the first-line check, the header options, records with
+// their compatibility rules, errors, and the lines after "EndModel".
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/model_reader.h"
+#include "support/model_text_support.h"
+#include "support/kernel_fixture.h"
+
+using namespace kxtest;
+
+namespace {
+
+class LegacyTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        ReportLog::install();
+        char tmpl[] = "/tmp/kxlegacyXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        for (const std::string &f : files) std::remove(f.c_str());
+        rmdir(dir.c_str());
+        kx_SetCallback(KXCB_READ_REPORT, nullptr);
+        KernelTest::TearDown();
+    }
+    std::string file(const std::string &text) {
+        const std::string path = dir + "/m" + std::to_string(files.size()) + ".VZF";
+        FILE *f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        EXPECT_EQ(std::fclose(f), 0);
+        files.push_back(path);
+        return path;
+    }
+    kx_MODEL read(const std::string &text, int *rc) {
+        kx_MODEL m = nullptr;
+        int lines = 0;
+        *rc = kx_ReadRep(&m, file(text).c_str(), &lines, nullptr);
+        return m;
+    }
+    std::string dir;
+    std::vector<std::string> files;
+};
+
+} // namespace
+
+TEST_F(LegacyTest, FirstLineTellsTheGenerationsApart) {
+    double v = 0;
+    const std::string old = file("Version 0.50 /Y\nEndModel\n");
+    const std::string cur = file("Vesmar 1.20 \nBeginModel;\nEndModel;\n");
+    const std::string junk = file("Hello 0.50\n");
+    EXPECT_EQ(kx_IsFileKXK(old.c_str(), 0, &v), 1);
+    EXPECT_NEAR(v, 0.5, 1e-6);
+    EXPECT_EQ(kx_IsFileKXK(old.c_str(), 1, &v), 0);
+    EXPECT_EQ(kx_IsFileKXK(cur.c_str(), 1, &v), 1);
+    EXPECT_NEAR(v, 1.2, 1e-6);
+    EXPECT_EQ(kx_IsFileKXK(junk.c_str(), 0, &v), 0);
+    EXPECT_EQ(kx_IsFileKXK((dir + "/none").c_str(), 0, &v), 0);
+
+    kx_MODEL m = nullptr;
+    int lines = 0;
+    EXPECT_EQ(kx_ReadRep(&m, cur.c_str(), &lines, nullptr), 27);
+    EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(kx_ReadRep(&m, junk.c_str(), &lines, nullptr), 23);
+    EXPECT_EQ(kx_ReadRep(&m, (dir + "/none").c_str(), &lines, nullptr), 8);
+    EXPECT_EQ(kx_ReadRep(&m, file("").c_str(), &lines, nullptr), 21);
+}
+
+TEST_F(LegacyTest, HeaderOptionsSetSymmetryAndView) {
+    int rc = 0;
+    kx_MODEL m = read("Vesmar 0.50 /Y /RZ3 /V 20,35\nEndModel\n", &rc);
+    ASSERT_EQ(rc, 0);
+    const int32_t *s = kx_GetModelSymmetry(m);
+    EXPECT_EQ(s[0], 1);
+    EXPECT_EQ(s[2], 0); // mirror y dropped: the rotation is about z
+    EXPECT_EQ(s[4], 3);
+    EXPECT_EQ(s[5], 2);
+    EXPECT_DOUBLE_EQ(kx_GetModelLat(m), 20.0);
+    EXPECT_DOUBLE_EQ(kx_GetModelLon(m), 35.0);
+    m = read("Vesmar 0.50 /Z /RZ3\nEndModel\n", &rc);
+    EXPECT_EQ(kx_GetModelSymmetry(m)[3], 1);
+}
+
+TEST_F(LegacyTest, RecordsCommentsAndTrailingLines) {
+    int rc = 0;
+    kx_MODEL m = read("Version 0.90\n"
+                      "AbsPoint p1 1 1 0 0 0 ;\n"
+                      "AbsPoint p2 1 0 1\t2 3;\n"
+                      "Rem a remark line\n"
+                      "\n"
+                      "Line l 2 1 10 * p1\n"
+                      "  p2 ; dropped\n"
+                      "ObjectList ol {p1 p2 l} ;\n"
+                      "endmodel\n"
+                      "after one\n"
+                      "\n",
+                      &rc);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(rc, 0) << ReportLog::dump();
+    EXPECT_TRUE(ReportLog::all().empty()) << ReportLog::dump();
+    kx_OBJ p2 = kx_GetObjectFromName(m, "p2");
+    ASSERT_NE(p2, nullptr);
+    EXPECT_EQ(kx_GetObjectVis(p2), -1);
+    double z = 0;
+    kx_GetObjectReal(p2, 2, &z);
+    EXPECT_DOUBLE_EQ(z, 3.0);
+    kx_OBJ l = kx_GetObjectFromName(m, "l");
+    ASSERT_NE(l, nullptr);
+    int32_t d[2] = {0, 0};
+    kx_GetObjectInt(l, 0, &d[0]);
+    kx_GetObjectInt(l, 1, &d[1]);
+    EXPECT_EQ(d[0], 10);
+    EXPECT_EQ(d[1], 1);
+    int32_t size = 0;
+    kx_GetObjectVLListSize(kx_GetObjectFromName(m, "ol"), 0, &size);
+    EXPECT_EQ(size, 3);
+    ASSERT_EQ(kx_NModelComments(m), 2);
+    EXPECT_STREQ(kx_GetModelComment(m, 0), "after one");
+    EXPECT_STREQ(kx_GetModelComment(m, 1), "");
+    int comments = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectType(o) == 0) {
+            ++comments;
+            EXPECT_STREQ(kx_GetObjectStr(o, 0), "a remark line");
+        }
+    EXPECT_EQ(comments, 1);
+    // The box of the points becomes the extents; the model saves in the
+    // current format.
+    BBox box;
+    ASSERT_EQ(kx_GetModelBBox(m, 0, &box), 1);
+    EXPECT_DOUBLE_EQ(box.max[2], 3.0);
+    const std::string text = writeText(m, 0);
+    EXPECT_NE(text.find("Line l 2 1 10x1 / * p1 p2 ;"), std::string::npos) << text;
+}
+
+TEST_F(LegacyTest, ErrorsKeepTheRecordText) {
+    int rc = 0;
+    kx_MODEL m = read("Version 0.90\n"
+                      "AbsPoint p1 1 1 0 0 0 ;\n"
+                      "Line l 1 1 10 * p1 later ;\n"
+                      "AbsPoint later 1 1 1 1 1 ;\n"
+                      "AbsMagnet g 1 1 * 0.5 0.5 ;\n"
+                      "ObjectList ol p1 ;\n"
+                      "AbsPoint q 1 1 0 0 ;\n"
+                      "AbsPoint r 1 1 0 0 0 0 ;\n"
+                      "RevSurf s 1 1 0 1 4 1 0 l l 0 360 ;\n"
+                      "AbsPoint bad.name 1 1 0 0 0 ;\n"
+                      "EndModel;\n",
+                      &rc);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(rc, 29);
+    EXPECT_EQ(ReportLog::codes(), (std::vector<int>{16, 15, 14, 11, 12, 43})) << ReportLog::dump();
+    EXPECT_EQ(ReportLog::all()[0].line, 3);
+    EXPECT_EQ(ReportLog::all()[0].t1, "l");
+    EXPECT_EQ(ReportLog::all()[0].t2, "Line");
+    EXPECT_EQ(ReportLog::all()[0].t3, "later");
+    EXPECT_EQ(ReportLog::all()[0].tokens, 7);
+    EXPECT_EQ(ReportLog::all()[5].t3, "divisions");
+    int inError = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectError(o)) {
+            ++inError;
+            EXPECT_TRUE(kx_HasSyntaxError(o));
+        }
+    EXPECT_EQ(inError, 6);
+    EXPECT_NE(kx_GetObjectFromName(m, "bad.name"), nullptr);
+    // Records in error are written back as they were read.
+    EXPECT_NE(writeText(m, 0).find("\nLine l 1 1 10 * p1 later ;\n"), std::string::npos);
+}
+
+TEST_F(LegacyTest, CompatibilityRules) {
+    int rc = 0;
+    kx_MODEL m = read("Version 0.90\n"
+                      "AbsPoint a 1 1 0 0 0 ;\nAbsPoint b 1 1 1 0 0 ;\nAbsPoint c 1 1 0 1 0 ;\n"
+                      "Line l 1 1 10 * a b ;\n"
+                      "RevSurf s1 1 1 4 1 8 1 0 l l 0 360 ;\n"
+                      "RevSurf s2 1 0 4 1 8 1 0 l l 0 360 ;\n"
+                      "RevSurf s3 1 1 4 1 8 1 0 l l 0 180 ;\n"
+                      "XContours xc 1 1 3 0 0.5 1 ;\n"
+                      "EndModel\n",
+                      &rc);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(rc, 0) << ReportLog::dump();
+    kx_OBJ s1 = kx_GetObjectFromName(m, "s1");
+    ASSERT_NE(s1, nullptr);
+    kx_OBJ relabel = nullptr;
+    kx_GetObjectRelabel(s1, &relabel);
+    EXPECT_EQ(relabel, kx_DEFAULTOBJECT);
+    kx_OBJ xc = kx_GetObjectFromName(m, "xc");
+    ASSERT_NE(xc, nullptr);
+    int32_t n = 0;
+    kx_GetObjectVLListSize(xc, 0, &n);
+    EXPECT_EQ(n, 2); // the hidden s2 is left out
+    EXPECT_EQ(kx_NDependents(kx_GetObjectFromName(m, "s2")), 0);
+    EXPECT_EQ(kx_NDependents(kx_GetObjectFromName(m, "s3")), 1);
+}
+
+// The legacy seed models of the fuzz corpus read as the rules say.
+TEST_F(LegacyTest, SeedModels) {
+    const std::string seeds = std::string(KX_TEST_DATA_DIR) + "/models/seeds/";
+    kx_MODEL m = nullptr;
+    int lines = 0;
+    EXPECT_EQ(kx_ReadRep(&m, (seeds + "legacy_records.VZF").c_str(), &lines, nullptr), 29);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(lines, 19);
+    EXPECT_EQ(ReportLog::codes(), (std::vector<int>{16, 15, 43})) << ReportLog::dump();
+    EXPECT_EQ(kx_GetModelSymmetry(m)[4], 3);
+    EXPECT_EQ(kx_NModelComments(m), 2);
+    kx_OBJ xc = kx_GetObjectFromName(m, "xc");
+    ASSERT_NE(xc, nullptr);
+    int32_t n = 0;
+    kx_GetObjectVLListSize(xc, 0, &n);
+    EXPECT_EQ(n, 1);
+    m = nullptr;
+    EXPECT_EQ(kx_ReadRep(&m, (seeds + "legacy_truncated.VZF").c_str(), &lines, nullptr), 21);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(kx_GetObjectFromName(m, "p"), nullptr);
+}

@@ -1,0 +1,188 @@
+// Token rules of model text as a reader of records sees them: numbers,
+// words and names, point-file names, strings, comments, line ends, and the
+// limits on the length of every value.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kxkernel/formula.h"
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/model_reader.h"
+#include "support/model_text_support.h"
+#include "support/kernel_fixture.h"
+
+using namespace kxtest;
+
+namespace {
+
+class LexerTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        ReportLog::install();
+    }
+    void TearDown() override {
+        kx_SetCallback(KXCB_READ_REPORT, nullptr);
+        KernelTest::TearDown();
+    }
+    kx_OBJ record(const std::string &text) { return kx_CreateObjectFromSyntax(model, text.c_str(), nullptr); }
+    double real(kx_OBJ o, int n) {
+        double v = -12345;
+        kx_GetObjectReal(o, n, &v);
+        return v;
+    }
+};
+
+const std::string kHead = "Vesmar 1.34 \nBeginModel;\n";
+
+} // namespace
+
+TEST_F(LexerTest, NumberForms) {
+    kx_OBJ p = record("AbsPoint p 1 1 / 1e5 -.5 1. ;");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(kx_GetObjectError(p), 0) << ReportLog::dump();
+    EXPECT_DOUBLE_EQ(real(p, 0), 1e5);
+    EXPECT_DOUBLE_EQ(real(p, 1), -0.5);
+    EXPECT_DOUBLE_EQ(real(p, 2), 1.0);
+    kx_OBJ q = record("AbsPoint q 1 1 / 1.5E+03 -2 1.e-1 ;");
+    EXPECT_DOUBLE_EQ(real(q, 0), 1500.0);
+    EXPECT_DOUBLE_EQ(real(q, 1), -2.0); // an integer argument keeps its sign
+    EXPECT_DOUBLE_EQ(real(q, 2), 0.1);
+}
+
+TEST_F(LexerTest, MinusInAFormulaIsAnOperator) {
+    kx_OBJ f = record("Formula f / { -2 } ;");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(kx_GetObjectError(f), 0) << ReportLog::dump();
+    double lit = 0;
+    int32_t dims = 0;
+    int isLiteral = 0;
+    ASSERT_EQ(kx_GetObjectUnitedRealItem(f, 0, &lit, &dims, &isLiteral), 0);
+    EXPECT_EQ(isLiteral, 1);
+    EXPECT_DOUBLE_EQ(lit, 2.0); // the literal is 2, the minus is code
+    kx_OBJ two = record("Formula two / { 2 } ;");
+    double v = 0;
+    ASSERT_EQ(kx_GetRealValue(two, &v), 1);
+    EXPECT_DOUBLE_EQ(v, 2.0);
+    ASSERT_EQ(kx_GetRealValue(f, &v), 1);
+    EXPECT_DOUBLE_EQ(v, -2.0);
+    // a - b - c is (a - b) - c, a ^ b ^ c is a ^ (b ^ c), -a ^ b is -(a ^ b).
+    for (auto [expr, want] : {std::pair{"10 - 4 - 3", 3.0}, {"2 ^ 3 ^ 2", 512.0}, {"-2 ^ 2", -4.0},
+                              {"2 * ( 3 + 4 ) / 7", 2.0}, {"+3 - -3", 6.0}}) {
+        kx_OBJ g = record(std::string("Formula g / { ") + expr + " } ;");
+        ASSERT_NE(g, nullptr) << expr;
+        EXPECT_EQ(kx_GetRealValue(g, &v), 1) << expr;
+        EXPECT_DOUBLE_EQ(v, want) << expr;
+        kx_ObjectDestroy(g);
+    }
+}
+
+TEST_F(LexerTest, WordsNamesAndPointFiles) {
+    kx_OBJ t = record("TabPoint t 1 1 / abc.pat 1 * ;");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(kx_GetObjectError(t), 0) << ReportLog::dump();
+    EXPECT_STREQ(kx_GetObjectStr(t, 0), "abc.pat");
+    kx_OBJ u = record("TabPoint u 1 1 / abc.2DA 1 * ;");
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(kx_GetObjectError(u), 70); // a word and a bad token
+    ASSERT_FALSE(ReportLog::all().empty());
+    EXPECT_EQ(ReportLog::all().back().t3, ".2DA");
+    // Two slashes in a record are two tokens, not a comment.
+    ReportLog::all().clear();
+    kx_OBJ s = record("AbsPoint s 1 1 // 0 0 0 ;");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{28});
+    // A quoted string ends at its line.
+    ReportLog::all().clear();
+    kx_OBJ q = record("AbsPoint q 1 1 \"two\nlines\" / 0 0 0 ;");
+    ASSERT_NE(q, nullptr);
+    EXPECT_NE(kx_GetObjectError(q), 0);
+}
+
+TEST_F(LexerTest, LineEndsOfEveryKind) {
+    for (const char *eol : {"\n", "\r\n", "\r"}) {
+        const std::string e = eol;
+        const std::string text = "Vesmar 1.34 " + e + "// note" + e + "Units: m kg" + e + "Places: 2" + e +
+                                 "BeginModel;" + e + "AbsPoint p 1 1 / 0 0" + e + "  1 ;" + e + "EndModel;" + e +
+                                 "after" + e + e + "again" + e;
+        ReportLog::all().clear();
+        int ok = 0;
+        kx_MODEL m = readText(text, &ok, 3);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(ok, 1);
+        EXPECT_TRUE(ReportLog::all().empty()) << ReportLog::dump();
+        EXPECT_EQ(kx_GetModelUnits(m), KXU_M_KG);
+        EXPECT_EQ(kx_GetModelPlaces(m), 2);
+        ASSERT_EQ(kx_NModelComments(m), 1);
+        EXPECT_STREQ(kx_GetModelComment(m, 0), "note");
+        ASSERT_EQ(kx_NModelPostLines(m), 2);
+        EXPECT_STREQ(kx_GetModelPostLine(m, 0), "after");
+        EXPECT_STREQ(kx_GetModelPostLine(m, 1), "again");
+        kx_OBJ p = kx_GetObjectFromName(m, "p");
+        ASSERT_NE(p, nullptr);
+        EXPECT_DOUBLE_EQ(real(p, 2), 1.0);
+        kx_DestroyModel(m);
+    }
+}
+
+// Over-long values are refused with an error and never overflow a field.
+TEST_F(LexerTest, OverLongValuesAreRefused) {
+    const std::string longText(300, 'x');
+    struct Case {
+        std::string record;
+        int code;
+    };
+    const Case cases[] = {
+        {"TabPoint t 1 1 / \"" + longText + "\" 1 * ;", 75},
+        {"TabPoint t 1 1 / " + longText + ".pat 1 * ;", 68},
+        {"TabPoint t 1 1 / " + longText + " 1 * ;", 44},
+        {"AbsPoint t 1 1 \"" + longText + "\" / 0 0 0 ;", 75},
+        {"AbsPoint " + longText + " 1 1 / 0 0 0 ;", 44},
+    };
+    for (const Case &c : cases) {
+        ReportLog::all().clear();
+        kx_OBJ o = record(c.record);
+        ASSERT_NE(o, nullptr);
+        ASSERT_FALSE(ReportLog::all().empty());
+        EXPECT_EQ(ReportLog::all().front().error, c.code) << ReportLog::dump();
+        EXPECT_EQ(kx_GetObjectError(o), c.code);
+        EXPECT_STREQ(kx_GetObjectRemark(o), c.record.c_str());
+        kx_ObjectDestroy(o);
+    }
+    // A post line longer than 254 characters is refused, the others kept.
+    ReportLog::all().clear();
+    kx_MODEL m = readText(kHead + "EndModel;\nshort\n" + std::string(255, 'p') + "\n" + std::string(254, 'q') + "\n");
+    ASSERT_EQ(kx_NModelPostLines(m), 2);
+    EXPECT_STREQ(kx_GetModelPostLine(m, 0), "short");
+    EXPECT_EQ(std::string(kx_GetModelPostLine(m, 1)), std::string(254, 'q'));
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{24});
+    EXPECT_EQ(ReportLog::all().front().line, 5);
+    // A header comment of 256 characters or more is refused.
+    ReportLog::all().clear();
+    m = readText("Vesmar 1.34 \n// " + std::string(256, 'c') + "\nBeginModel;\nEndModel;\n");
+    EXPECT_EQ(kx_NModelComments(m), 0);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{52});
+    // A comment record of that length is reported and kept whole.
+    ReportLog::all().clear();
+    const std::string longComment = "// " + std::string(300, 'c');
+    m = readText(kHead + longComment + "\nEndModel;\n");
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{52});
+    EXPECT_NE(writeText(m, 0).find("\n" + longComment + "\n"), std::string::npos);
+}
+
+// Nesting beyond the parser's stack ends the parse with a report.
+TEST_F(LexerTest, DeepNestingEndsTheParse) {
+    std::string deep = kHead + "ObjectList ol / ";
+    for (int i = 0; i < 5000; ++i) deep += "{ ";
+    deep += "\nEndModel;\n";
+    int ok = 0;
+    kx_MODEL m = readText(deep, &ok);
+    ASSERT_NE(m, nullptr);
+    ASSERT_FALSE(ReportLog::all().empty());
+    EXPECT_EQ(ReportLog::all().front().kind, 1);
+    std::string formula = "Formula f / { ";
+    for (int i = 0; i < 5000; ++i) formula += "( -";
+    ReportLog::all().clear();
+    EXPECT_EQ(record(formula + " 1 } ;"), nullptr);
+    EXPECT_FALSE(ReportLog::all().empty());
+}

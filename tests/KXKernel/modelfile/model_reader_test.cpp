@@ -1,0 +1,427 @@
+// Reading model text: header statements, records of every shape, forward
+// references and placeholders, cycles, post lines, the read report of every
+// error, and the failures of the read itself.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kxkernel/formula.h"
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/model_file.h"
+#include "kxkernel/model_reader.h"
+#include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
+
+using namespace kxtest;
+
+namespace {
+
+class ReaderTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        ReportLog::install();
+    }
+    void TearDown() override {
+        kx_SetCallback(KXCB_READ_REPORT, nullptr);
+        KernelTest::TearDown();
+    }
+};
+
+const char *kHeader = "Vesmar 1.34 \nUnits: m kg\nSymmetry: \nView:  30.00 45.00 0\nPlaces: 3\n"
+                      "Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\n"
+                      "DivMult: 1\nBeginModel;\n";
+
+std::string modelText(const std::string &records, const std::string &tail = "EndModel;\n\n") {
+    return kHeader + records + tail;
+}
+
+} // namespace
+
+TEST_F(ReaderTest, ReadsHeaderAndPoints) {
+    int ok = 0;
+    kx_MODEL m = readText(modelText("AbsPoint p1 1 1 / 0 0 0 ;\nAbsPoint p2 3 1 L:4 \"a remark\" / 1 2.5 -3 ;\n"), &ok);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(ok, 1);
+    EXPECT_TRUE(ReportLog::all().empty()) << ReportLog::dump();
+    EXPECT_STREQ(kx_GetModelApplication(m), "Vesmar");
+    EXPECT_EQ(kx_GetModelUnits(m), KXU_M_KG);
+    EXPECT_EQ(kx_GetModelPlaces(m), 3);
+    EXPECT_DOUBLE_EQ(kx_GetModelLat(m), 30.0);
+    kx_OBJ p2 = kx_GetObjectFromName(m, "p2");
+    ASSERT_NE(p2, nullptr);
+    EXPECT_EQ(kx_GetObjectColor(p2), 3);
+    EXPECT_EQ(kx_GetObjectLayer(p2), 4);
+    EXPECT_STREQ(kx_GetObjectRemark(p2), "a remark");
+    double z = 0;
+    kx_GetObjectReal(p2, 2, &z);
+    EXPECT_DOUBLE_EQ(z, -3.0);
+    EXPECT_EQ(kx_GetObjectFormatted(p2), 1);
+}
+
+// Each bad record sits between good ones on line 12; it reports its
+// code (and only that one), is still created in error with its text as
+// remark, and the good records around it are intact.
+TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
+    struct Case {
+        const char *record;
+        int code;
+        int kind;
+        const char *t1, *t2, *t3; // null: not checked
+    };
+    const Case cases[] = {
+        {"AbsPoint q 1 1 / 0 0 ;", 11, 0, "q", "AbsPoint", nullptr},
+        {"AbsPoint q 1 1 / 0 0 0 0 ;", 12, 0, "q", "AbsPoint", nullptr},
+        {"AbsPoint / 0 0 0 ;", 30, 1, nullptr, "AbsPoint", "/"},
+        {"AbsPoint q / 0 0 0 ;", 36, 1, "q", "AbsPoint", "/"},
+        {"AbsPoint q 1 / 0 0 0 ;", 37, 1, "q", "AbsPoint", "/"},
+        {"AbsPoint q 1 x / 0 0 0 ;", 37, 0, "q", "AbsPoint", "x"},
+        {"AbsPoint q 300 1 / 0 0 0 ;", 45, 0, "q", "AbsPoint", nullptr},
+        {"AbsPoint q 1 0 / 0 0 0 ;", 22, 0, "q", "AbsPoint", nullptr},
+        {"Line q 1 1 / * p1 p2 ;", 38, 1, "q", "Line", "/"},
+        {"Line q 1 1 3 x 4 / * p1 p2 ;", 47, 0, "q", "Line", "3"},
+        {"Line q 1 1 0x4 / * p1 p2 ;", 43, 0, "q", "Line", nullptr},
+        {"Line q 1 1 500x500 / * p1 p2 ;", 54, 0, "q", "Line", nullptr},
+        {"RevSurf q 1 1 4x1 4x1 / * l1 l1 0 1 ;", 39, 1, "q", "RevSurf", "/"},
+        {"RevSurf q 1 1 4x1 4x1 2 / * l1 l1 0 1 ;", 46, 0, "q", "RevSurf", nullptr},
+        {"AbsPoint p1 1 1 / 0 0 0 ;", 10, 0, "p1", "AbsPoint", "name"},
+        {"AbsPoint a-b 1 1 / 0 0 0 ;", 29, 0, "a-b?", "AbsPoint", "name"},
+        {"AbsPoint abcdefghijklmnopq 1 1 / 0 0 0 ;", 44, 0, nullptr, "AbsPoint", "name"},
+        {"AbsPoint * 1 1 / 0 0 0 ;", 20, 0, "*", "AbsPoint", "name"},
+        {"Line q 1 1 10x1 / p1 p1 p2 ;", 17, 0, "q", "Line", "p1"},
+        {"AbsMagnet q 1 1 / * 0.5 0.5 ;", 15, 0, "q", "AbsMagnet", "*"},
+        {"AbsMagnet q 1 1 / *X=0 0.5 0.5 ;", 56, 0, "q", "AbsMagnet", "*X=0"},
+        {"Line q 1 1 10x1 / *UNIFORM p1 p2 ;", 106, 0, "q", "Line", "*UNIFORM"},
+        {"AbsBead q 1 1 / *0 0.5 ;", 53, 0, "q", "AbsBead", "*0"},
+        {"Frobnicate q 1 1 / a ;", 9, 0, nullptr, "Frobnicate", nullptr},
+        {"AbsPoint q 1 1 / 0 0 p1 ;", 17, 0, "q", "AbsPoint", "p1"},
+        {"AbsPoint q 1 1 / 0 0 \"text\" ;", 74, 0, "q", "AbsPoint", "real"},
+        {"ObjectList q / p1 ;", 14, 0, "q", "ObjectList", nullptr},
+        {"ObjectList q / { } ;", 13, 0, "q", "ObjectList", nullptr},
+        {"PolyGraph q / { * 0 * } ;", 32, 0, "q", "PolyGraph", nullptr},
+        {"BGraph q / 0 { 0 1 } ;", 18, 0, "q", "BGraph", "kind"},
+        {"RPYFrame q 1 1 / 300 p1 * 1 2 3 ;", 25, 0, "q", "RPYFrame", "byte"},
+        {"TabPoint q 1 1 / \"t.3DA\" 1.5 * ;", 73, 0, "q", "TabPoint", "integer"},
+        {"TabPoint q 1 1 / 1.5 1 * ;", 68, 0, "q", "TabPoint", "name"},
+        {"AbsPoint q 1 1 L:x / 0 0 0 ;", 86, 0, "q", "AbsPoint", "x"},
+        {"AbsPoint q 1 1 L:300 / 0 0 0 ;", 86, 0, "q", "AbsPoint", nullptr},
+        {"AbsPoint q 1 1 Q:5 / 0 0 0 ;", 41, 0, "q", "AbsPoint", "Q:"},
+        {"AbsPoint q 1 1 \"r\" L:2 / 0 0 0 ;", 28, 1, "q", "AbsPoint", "L:"},
+        {"AbsPoint q 1 1 / 0 0 [ ;", 70, 0, "q", "AbsPoint", "["},
+        {"AbsPoint q 1 1 / 0 0 ( 0 ) ;", 35, 1, "q", "AbsPoint", "("},
+        {"AbsPoint q 1 1 / 0 0 } ;", 32, 1, "q", "AbsPoint", "}"},
+        {"ObjectList q / { p1 / } ;", 28, 1, "q", "ObjectList", "/"},
+        {"ObjectList q / { p1 BeginModel } ;", 105, 1, "q", "ObjectList", "BeginModel"},
+        {"AbsPoint q 1 1 A:Nothing(1) \"kept\" / 0 0 0 ;", 604, 0, "q", "AbsPoint", "Nothing"},
+        {"Variable q / 2 ( 3, 1 ) ;", 98, 0, "q", "Variable", nullptr},
+        {"Variable q / 2 ( 3 1 ) ;", 99, 0, "q", "Variable", nullptr},
+        {"Variable q / 2 Q ;", 97, 0, "q", "Variable", "Q"},
+        {"Variable q / 2 L L ;", 95, 0, "q", "Variable", nullptr},
+        {"Variable q W:2 / 2 ;", 28, 1, "q", "Variable", "W:"},
+        {"Formula q / { 1 2 } ;", 103, 1, "q", "Formula", "2"},
+        {"Formula q / 1 ;", 104, 1, "q", "Formula", "1"},
+        {"Formula q / { 1 + } ;", 32, 1, "q", "Formula", "}"},
+        {"Formula q / { 1 + 2 } 3 ;", 76, 1, "q", "Formula", "3"},
+        {"Formula q / { ( 1 + 2 } ;", 32, 1, "q", "Formula", "}"},
+        {"Formula q / { SIN( 1, 2 ) } ;", 89, 0, "q", "Formula", "SIN"},
+        {"Formula q / { ATN2( 1 ) } ;", 88, 0, "q", "Formula", "ATN2"},
+        {"Formula q / { XPOS( 1 ) } ;", 90, 0, "q", "Formula", "XPOS"},
+        {"Formula q / { MIN( lv, mv ) } ;", 102, 0, "q", "Formula", "MIN"},
+        {"Formula q / { lv + mv } ;", 94, 0, "q", "Formula", "+"},
+        {"Formula q / { lv - mv } ;", 96, 0, "q", "Formula", "-"},
+        {"Formula q / { lv * 2 } ;", 100, 0, "q", "Formula", nullptr},
+        {"Formula q / { XPOS( lv ) } ;", 17, 0, "q", "Formula", "lv"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.record);
+        ReportLog::all().clear();
+        const std::string text =
+            modelText(std::string("AbsPoint p1 1 1 / 0 0 0 ;\nVariable lv / 1 L ;\nVariable mv / 1 M ;\n") +
+                      c.record + "\nAbsPoint p2 1 1 / 1 1 1 ;\nLine l1 1 1 10x1 / * p1 p2 ;\n");
+        int ok = 0;
+        kx_MODEL m = readText(text, &ok);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(ok, 1);
+        ASSERT_FALSE(ReportLog::all().empty());
+        const ReportCopy &r = ReportLog::all().front();
+        EXPECT_EQ(r.error, c.code) << ReportLog::dump();
+        EXPECT_EQ(r.kind, c.kind) << ReportLog::dump();
+        EXPECT_EQ(r.line, 12) << ReportLog::dump();
+        if (c.t1) {
+            EXPECT_EQ(r.t1, c.t1);
+        }
+        if (c.t2) {
+            EXPECT_EQ(r.t2, c.t2);
+        }
+        if (c.t3) {
+            EXPECT_EQ(r.t3, c.t3);
+        }
+        EXPECT_NE(r.lineText.find(std::string(c.record).substr(0, 8)), std::string::npos);
+        // The good records are intact, the bad one is kept in error with its text.
+        for (const char *good : {"p1", "p2", "l1"}) {
+            kx_OBJ g = kx_GetObjectFromName(m, good);
+            ASSERT_NE(g, nullptr) << good;
+            EXPECT_EQ(kx_GetObjectError(g), 0) << good;
+        }
+        kx_OBJ bad = nullptr;
+        if (c.code <= 106) {
+            for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+                if (kx_GetObjectRemark(o) && std::string(kx_GetObjectRemark(o)) == c.record) bad = o;
+            ASSERT_NE(bad, nullptr);
+            EXPECT_TRUE(kx_HasSyntaxError(bad));
+            // Written back exactly as read.
+            EXPECT_NE(writeText(m, 1).find(std::string("\n") + c.record + "\n"), std::string::npos);
+        } else {
+            // Any other error keeps the object as read, its remark included.
+            bad = kx_GetObjectFromName(m, "q");
+            ASSERT_NE(bad, nullptr);
+            EXPECT_STREQ(kx_GetObjectRemark(bad), "kept");
+        }
+        EXPECT_EQ(kx_GetObjectError(bad), c.code);
+        kx_DestroyModel(m);
+    }
+}
+
+// Every seed model, errors included, reads back from its own written text
+// into the same text.
+TEST_F(ReaderTest, SeedModelsRewriteStably) {
+    for (const char *f : {"full_model", "records", "header_errors", "lexer_edges", "crlf_errors", "cycle",
+                          "truncated", "bad_version", "empty_header"}) {
+        SCOPED_TRACE(f);
+        kx_MODEL m = nullptr;
+        const int rc = kx_LoadModelFromFile((std::string(KX_TEST_DATA_DIR) + "/models/seeds/" + f + ".vz2").c_str(),
+                                            nullptr, &m);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(rc, std::string(f) == "truncated" ? 21 : 0);
+        // The first writing settles the extents (widened by the symmetry),
+        // which choose the formats of places mode; from then on the text is
+        // a fixed point.
+        kx_MODEL m2 = readText(writeText(m, 1));
+        const std::string w2 = writeText(m2, 1);
+        kx_MODEL m3 = readText(w2);
+        EXPECT_EQ(writeText(m3, 1), w2);
+        kx_MODEL m4 = readText(writeText(m, 0));
+        EXPECT_EQ(writeText(m4, 0), writeText(m, 0));
+        for (kx_MODEL x : {m, m2, m3, m4}) kx_DestroyModel(x);
+    }
+}
+
+TEST_F(ReaderTest, HeaderStatementsAndTheirErrors) {
+    struct Case {
+        const char *header; // lines between the first line and "BeginModel;"
+        std::vector<int> codes;
+        int line = 2;
+    };
+    const Case cases[] = {
+        {"Units: ft\n", {57}},
+        {"Units: none\nSymmetry: rz4 z y\n", {}},
+        {"Symmetry: q\n", {58}},
+        {"Symmetry: rz0\n", {58}},
+        {"Extents: 1 2 3 4 5\nPlaces: 5\n", {66, 23}},
+        {"Extents: 4 0 0 1 1 1\n", {67}},
+        {"View:  95 10\n", {59}},
+        {"View:  10 400 1\n", {60}},
+        {"Places: -1\n", {61}},
+        {"Places: 16\n", {62}},
+        {"Layers: FFFFFFFF\n", {63, 23}},
+        {"Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF 1234567G\n", {63, 23}},
+        {"DivMult: 0\n", {64}},
+        {"DivMult: x\n", {64}},
+        {"Units: m kg\n// late comment\nPlaces: 5\n", {69, 23}, 3},
+        {"Attribute: A FOO\n", {81}},
+        {"Attribute: A HEX\n", {82}},
+        {"Attribute: A STRING DOUBLE\n", {83}},
+        {"Attribute: A STRING\nAttribute: A STRING\n", {602}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.header);
+        ReportLog::all().clear();
+        kx_MODEL m = readText(std::string("Vesmar 1.34 \n") + c.header + "BeginModel;\nAbsPoint p 1 1 / 0 0 0 ;\nEndModel;\n");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(ReportLog::codes(), c.codes) << ReportLog::dump();
+        for (const ReportCopy &r : ReportLog::all()) EXPECT_EQ(r.kind, 1);
+        if (!c.codes.empty()) {
+            EXPECT_EQ(ReportLog::all()[0].line, c.line);
+        }
+        EXPECT_NE(kx_GetObjectFromName(m, "p"), nullptr);
+        if (c.codes == std::vector<int>{66, 23}) {
+            EXPECT_EQ(kx_GetModelPlaces(m), 3); // skipped
+        }
+        kx_DestroyModel(m);
+    }
+    // Statements before an error keep their effect; a rotation keeps only its
+    // own axis's mirror flag.
+    kx_MODEL m = readText("Vesmar 1.34 \nSymmetry: rz4 z y\nUnits: ft lb\nExtents: 1 2 3\nPlaces: 7\nBeginModel;\nEndModel;\n");
+    const int32_t *s = kx_GetModelSymmetry(m);
+    EXPECT_EQ((std::vector<int>{s[0], s[1], s[2], s[3], s[4], s[5]}), (std::vector<int>{1, 0, 0, 1, 3, 3}));
+    EXPECT_EQ(kx_GetModelUnits(m), KXU_FT_LB);
+    EXPECT_EQ(kx_GetModelPlaces(m), 3);
+}
+
+TEST_F(ReaderTest, BadVersionEndsTheParse) {
+    int ok = 0;
+    kx_MODEL m = readText("Vesmar 2.00 \nUnits: m kg\nBeginModel;\nAbsPoint p 1 1 / 0 0 0 ;\nEndModel;\n", &ok);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(ok, 1);
+    ASSERT_EQ(ReportLog::codes(), std::vector<int>{27});
+    EXPECT_EQ(ReportLog::all()[0].t1, "2.000000");
+    EXPECT_EQ(kx_NObjects(m), 0);
+    ASSERT_EQ(kx_NModelPostLines(m), 4);
+    EXPECT_STREQ(kx_GetModelPostLine(m, 0), "Units: m kg");
+    EXPECT_STREQ(kx_GetModelPostLine(m, 3), "EndModel;");
+}
+
+// A read that fails or stops short is not reported as a success.
+TEST_F(ReaderTest, FailedAndTruncatedReads) {
+    const std::string whole = modelText("AbsPoint p 1 1 / 0 0 0 ;\nAbsPoint q 1 1 / 1 1 1 ;\n");
+    TextSource src{whole, 0, 16, long(whole.size() / 2)};
+    KXStreamReader rd{&src, TextSource::read};
+    kx_MODEL m = nullptr;
+    EXPECT_EQ(kx_ReadModel(&rd, nullptr, &m), 0);
+    ASSERT_NE(m, nullptr);
+    kx_DestroyModel(m);
+
+    int ok = 1;
+    m = readText(whole.substr(0, whole.size() - 12), &ok);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(ReportLog::codes().back(), 21);
+
+    ReportLog::all().clear();
+    m = readText("", &ok);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{21});
+    EXPECT_EQ(kx_GetModelPlaces(m), 3);
+
+    // From a file: 0 for a whole model, 21 for a cut one, 8 for none.
+    char path[] = "/tmp/kxreadXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE *f = fdopen(fd, "wb");
+    std::fwrite(whole.data(), 1, whole.size(), f);
+    std::fclose(f);
+    kx_MODEL fm = nullptr;
+    EXPECT_EQ(kx_LoadModelFromFile(path, nullptr, &fm), 0);
+    ASSERT_NE(fm, nullptr);
+    EXPECT_EQ(kx_NObjects(fm), 2);
+    f = std::fopen(path, "wb");
+    std::fwrite(whole.data(), 1, whole.size() - 20, f);
+    std::fclose(f);
+    EXPECT_EQ(kx_LoadModelFromFile(path, nullptr, &fm), 21);
+    std::remove(path);
+    EXPECT_EQ(kx_LoadModelFromFile(path, nullptr, &fm), 8);
+    EXPECT_EQ(fm, nullptr);
+}
+
+TEST_F(ReaderTest, ForwardReferencesAndPlaceholders) {
+    kx_MODEL m = readText(modelText("Line l 1 1 10x1 / * a b ;\n"
+                                    "RelPoint r 1 1 / a 1 0 0 ;\n"
+                                    "AbsPoint a 1 1 / 0 0 0 ;\n"
+                                    "Line n 1 1 10x1 / * a nowhere ;\n"
+                                    "AbsPoint b 1 1 / 1 0 0 ;\n"));
+    // Only the name never defined is reported, once per user.
+    ASSERT_EQ(ReportLog::codes(), std::vector<int>{16}) << ReportLog::dump();
+    const ReportCopy &r = ReportLog::all()[0];
+    EXPECT_EQ(r.kind, 0);
+    EXPECT_EQ(r.line, 12);
+    EXPECT_EQ(r.tokens, 9);
+    EXPECT_EQ(r.t1, "n");
+    EXPECT_EQ(r.t2, "Line");
+    EXPECT_EQ(r.t3, "nowhere");
+    kx_OBJ a = kx_GetObjectFromName(m, "a");
+    kx_OBJ l = kx_GetObjectFromName(m, "l");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(l, nullptr);
+    kx_OBJ sup = nullptr;
+    kx_GetObjectUnrealSup(l, 1, &sup);
+    EXPECT_EQ(sup, a);
+    EXPECT_EQ(kx_GetObjectError(l), 0);
+    EXPECT_EQ(kx_NDependents(a), 3);
+    kx_OBJ n = kx_GetObjectFromName(m, "n");
+    EXPECT_EQ(kx_GetObjectError(n), 16);
+    kx_GetObjectUnrealSup(n, 2, &sup);
+    EXPECT_EQ(sup, kx_INVALIDOBJECT);
+    EXPECT_EQ(kx_GetObjectFromName(m, "nowhere"), nullptr);
+    // The user is written back with the name its record used.
+    EXPECT_NE(writeText(m, 1).find("\nLine n 1 1 10x1 / * a nowhere ;\n"), std::string::npos);
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        EXPECT_FALSE(kx_TestObjectFlag(o, KXOF_PLACEHOLDER));
+}
+
+TEST_F(ReaderTest, PlaceholderOfTheWrongKind) {
+    kx_MODEL m = readText(modelText("Line l 1 1 10x1 / * a b ;\nAbsPoint b 1 1 / 0 0 0 ;\nVariable a / 1 ;\n"));
+    ASSERT_EQ(ReportLog::codes(), std::vector<int>{17}) << ReportLog::dump();
+    EXPECT_EQ(ReportLog::all()[0].t1, "l");
+    EXPECT_EQ(ReportLog::all()[0].t3, "a");
+    EXPECT_EQ(ReportLog::all()[0].line, 9);
+    EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(m, "l")), 17);
+}
+
+TEST_F(ReaderTest, CyclesAreRefused) {
+    kx_MODEL m = readText(modelText("RelPoint a 1 1 / b 1 0 0 ;\nRelPoint b 1 1 / a 1 0 0 ;\nAbsPoint c 1 1 / 0 0 0 ;\n"));
+    ASSERT_EQ(ReportLog::codes(), (std::vector<int>{42, 42})) << ReportLog::dump();
+    EXPECT_EQ(ReportLog::all()[0].t1, "a");
+    EXPECT_EQ(ReportLog::all()[1].t1, "b");
+    EXPECT_EQ(ReportLog::all()[0].line, -1);
+    EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(m, "a")), 42);
+    EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(m, "c")), 0);
+    EXPECT_STREQ(kx_GetObjectRemark(kx_GetObjectFromName(m, "a")), "RelPoint a 1 1 / b 1.000 0.000 0.000 ;");
+    kx_OBJ first = nullptr;
+    EXPECT_EQ(kx_CycleExists(m, &first), 1);
+    EXPECT_EQ(first, kx_GetObjectFromName(m, "a"));
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        EXPECT_FALSE(kx_TestObjectFlag(o, KXOF_WALK1 | KXOF_WALK2 | KXOF_WALK3));
+    EXPECT_EQ(kx_CycleExists(nullptr, &first), 0);
+    kx_MODEL ok = readText(modelText("AbsPoint c 1 1 / 0 0 0 ;\n"));
+    EXPECT_EQ(kx_CycleExists(ok, &first), 0);
+    EXPECT_EQ(first, nullptr);
+}
+
+TEST_F(ReaderTest, CreateObjectFromSyntax) {
+    SDAH ph{0, nullptr};
+    kx_OBJ l = kx_CreateObjectFromSyntax(model, "Line l 1 1 10x1 / * a b ;", &ph);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(kx_GetObjectError(l), 0);
+    ASSERT_EQ(ph.count, 2);
+    EXPECT_STREQ(kx_GetObjectName(ph.data[0]), "a");
+    EXPECT_TRUE(kx_TestObjectFlag(ph.data[0], KXOF_PLACEHOLDER));
+    EXPECT_EQ(kx_GetObjectType(ph.data[0]), -1);
+    EXPECT_STREQ(kx_GetObjectRemark(ph.data[0]), "p"); // the letter it serves
+    int32_t where = 0;
+    kx_GetObjectInt(ph.data[0], 1, &where);
+    EXPECT_EQ(where, 8); // its token position on the line
+    kx_OBJ sup = nullptr;
+    kx_GetObjectUnrealSup(l, 1, &sup);
+    EXPECT_EQ(sup, ph.data[0]);
+    kx_RedimSDAH(&ph, 0);
+    // A later record defines the placeholder and takes its place.
+    kx_OBJ a = kx_CreateObjectFromSyntax(model, "AbsPoint a 1 1 / 0 0 0 ;", nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(kx_GetObjectName(a), "a");
+    kx_GetObjectUnrealSup(l, 1, &sup);
+    EXPECT_EQ(sup, a);
+    EXPECT_TRUE(kx_TestObjectFlag(a, KXOF_CHANGED));
+    // Defining one with a type its users cannot take fails them.
+    ReportLog::all().clear();
+    kx_OBJ v = kx_CreateObjectFromSyntax(model, "Variable b / 1 ;", nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{17});
+    EXPECT_EQ(ReportLog::all()[0].t1, "l");
+    EXPECT_EQ(ReportLog::all()[0].tokens, 9);
+    EXPECT_EQ(kx_GetObjectError(l), 17);
+    // A second record after the first is a syntax error; no record at all
+    // builds nothing.
+    ReportLog::all().clear();
+    kx_OBJ p = kx_CreateObjectFromSyntax(model, "AbsPoint p 1 1 / 0 0 0 ; AbsPoint q 1 1 / 0 0 0 ;", nullptr);
+    EXPECT_NE(p, nullptr);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{76});
+    EXPECT_EQ(kx_GetObjectFromName(model, "q"), nullptr);
+    EXPECT_EQ(kx_CreateObjectFromSyntax(model, "", nullptr), nullptr);
+    kx_OBJ c = kx_CreateObjectFromSyntax(model, "// a note", nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(kx_GetObjectType(c), 0);
+    EXPECT_STREQ(kx_GetObjectStr(c, 0), "a note");
+}

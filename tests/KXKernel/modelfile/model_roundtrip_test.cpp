@@ -1,0 +1,159 @@
+// Writing a model, reading the text back and writing it again gives the same
+// text: records of every pattern letter, lists, Variables with ranges and
+// dimensions, Formulas, attributes, comments, post lines, forward
+// references and an object in error.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <string>
+
+#include "kxkernel/attributes.h"
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/model_file.h"
+#include "kxkernel/model_reader.h"
+#include "support/model_text_support.h"
+#include "support/kernel_fixture.h"
+
+using namespace kxtest;
+
+namespace {
+
+const char *const kRecords[] = {
+    "AbsPoint a 1 1 / 0 0 0 ;",
+    "AbsPoint b 2 -1 L:3 W:1.25 R:1 \"stem head\" / 1.5 0.25 -3 ;",
+    "AbsPoint c 1 1 / 0 1 0 ;",
+    "Variable len / 2.5 L ( 0.5, 10 ) ;",
+    "Variable mass / 3 M (, 9 ) ;",
+    "Variable acc / 9.81 L T^-2 ;",
+    "Variable ang / 30 ;",
+    "Formula f / { len * 2 + 1 } L ;",
+    "Formula g / { -( len^2 ) / ( 3 - len ) + SQRT( len * len ) } L ;",
+    "Formula h / { ATN2D( 1, ang ) + IF( ang - 1, 2, 3 ) } ;",
+    "Formula k / { DIST( a, b ) + XPOS( c ) } L ;",
+    "Formula two / { 2 } ;",
+    "RelPoint rp 1 1 / a len f 0 ;",
+    "PolarRelPt pr 4 1 / a 12.5 -0.5 2 ;",
+    "Line l 1 1 10x1 / * a b ;",
+    "BCurve bc 3 1 8x2 / * 3 { a b c } ;",
+    "BGraph bg / 1 { 0 0.5 1 } ;",
+    "PolyGraph pg / { * 0 * 1 } ;",
+    "RevSurf s 5 1 4x1 8x2 1 / * bc l 0 360 ;",
+    "AbsMagnet m1 1 1 / s 0.2 0.3 ;",
+    "AbsMagnet m2 1 1 / s 0.6 0.7 ;",
+    "GeoSnake gs 1 1 10x1 / * 0.5 bg 0.25 { m1 m2 } ;",
+    "TabPoint tp 1 1 / \"offsets.3DA\" 3 * ;",
+    "RPYFrame fr 1 1 / 7 a * 1 2 3 ;",
+    "ObjectList ol / { a b c l } ;",
+    "KnotList kl / { 0 0.25 0.5 1 } ;",
+    "// a comment object",
+    "Frobnicate zz 1 1 \"odd\" / a b ;",
+    "AbsPoint tagged 1 1 A:Owner(\"yard 12\") A:Count(7) / 4 5 6 ;",
+    "Line fwd 1 1 12x1 / * a later ;",
+    "AbsPoint later 1 1 / 7 8 9 ;",
+};
+
+class RoundTripTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        ReportLog::install();
+    }
+    void TearDown() override {
+        kx_SetCallback(KXCB_READ_REPORT, nullptr);
+        KernelTest::TearDown();
+    }
+
+    // A model made through the kernel's interface, as a host makes one.
+    void buildModel() {
+        kx_SetModelUnits(model, KXU_M_MT);
+        kx_SetModelPlaces(model, 4);
+        kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+        kx_SetModelDivMult(model, 2);
+        kx_SetModelHomeView(model, 25.0, -40.0, 1);
+        kx_SetLayerState(model, 5, 0);
+        kx_SetModelTolerance(model, 0, 0.001);
+        kx_AddModelComment(model, "hull 12");
+        kx_AddModelComment(model, "second line");
+        kx_AddModelPostLine(model, "Printer: A4");
+        kx_AddModelPostLine(model, "View 1 2 3");
+        s_AttributeDef *def = nullptr;
+        ASSERT_EQ(kx_RegisterAttribute(model, "Owner", KX_ATTR_STRING, 0, &def), 0);
+        ASSERT_EQ(kx_SetStringAttribute(nullptr, def, "the yard"), 0);
+        ASSERT_EQ(kx_RegisterAttribute(model, "Count", KX_ATTR_INTEGER, 0, &def), 0);
+        ASSERT_EQ(kx_RegisterAttribute(model, "Raw", KX_ATTR_BYTE, KX_ATTR_SYSTEM, &def), 0);
+        const unsigned char raw[3] = {0x0A, 0xFF, 0x00};
+        ASSERT_EQ(kx_SetBytesAttribute(nullptr, def, 3, raw), 0);
+        ASSERT_EQ(kx_RegisterAttribute(model, "Scale", KX_ATTR_DOUBLE, KX_ATTR_HEX, &def), 0);
+        ASSERT_EQ(kx_SetDoubleAttribute(nullptr, def, 0.1), 0);
+        for (const char *r : kRecords) ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    }
+};
+
+} // namespace
+
+TEST_F(RoundTripTest, WriteReadWriteGivesTheSameText) {
+    buildModel();
+    // The only report is the record of the unknown type.
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{9}) << ReportLog::dump();
+    for (int formatReals : {1, 0}) {
+        SCOPED_TRACE(formatReals);
+        const std::string first = writeText(model, formatReals);
+        ReportLog::all().clear();
+        int ok = 0;
+        kx_MODEL back = readText(first, &ok, 100);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(ok, 1);
+        EXPECT_EQ(ReportLog::codes(), std::vector<int>{9}) << ReportLog::dump();
+        EXPECT_EQ(writeText(back, formatReals), first);
+        EXPECT_DOUBLE_EQ(kx_GetModelTolerance(back, 0), 0.001);
+        s_AttributeDef *def = nullptr;
+        EXPECT_NE(kx_FindAttribute(back, "DistTol", &def), 0);
+        kx_DestroyModel(back);
+    }
+    const std::string text = writeText(model, 0);
+    for (const char *piece : {"\nFrobnicate zz 1 1 \"odd\" / a b ;\n", "\n// a comment object\n",
+                              "\nLine fwd 1 1 12x1 / * a later ;\n", "\nEndModel;\nPrinter: A4\nView 1 2 3\n\n"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+}
+
+// The text of a model does not depend on the process locale.
+TEST_F(RoundTripTest, CommaDecimalLocaleReadsTheSameModel) {
+    buildModel();
+    const std::string text = writeText(model, 0);
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+    kx_MODEL back = readText(text);
+    const std::string again = writeText(back, 0);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(again, text);
+    double y = 0;
+    kx_GetObjectReal(kx_GetObjectFromName(back, "b"), 1, &y);
+    EXPECT_DOUBLE_EQ(y, 0.25);
+}
+
+// Objects keep their own tolerances through a save and a read.
+TEST(ObjectTolerances, SurviveAWriteAndARead) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelTolerance(m, 0, 0.25);
+    kx_OBJ p = kxtest::point(m, "p", 1, 2, 3);
+    kx_SetObjectFormatted(p, 1);
+    ASSERT_EQ(kx_SetObjectTolerance(p, 0.5), 0);
+    char path[] = "/tmp/kxtolXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_EQ(kx_SaveModelToFile(path, m, 0, 0), 0);
+    kx_MODEL r = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(path, nullptr, &r), 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_DOUBLE_EQ(kx_GetModelTolerance(r, 0), 0.25);
+    EXPECT_DOUBLE_EQ(kx_GetObjectTolerance(kx_GetObjectFromName(r, "p")), 0.5);
+    std::remove(path);
+    kx_DestroyModel(r);
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
