@@ -43,9 +43,10 @@ const fs::path kSrc = fs::path(KX_SOURCE_DIR) / "KXKernel" / "src";
 TEST(SourceLayout, NoSourceAtTheTopOfTheKernel) {
     for (const auto &e : fs::directory_iterator(kSrc)) {
         EXPECT_TRUE(e.is_directory()) << e.path() << " stands outside every family";
-        if (e.is_directory())
+        if (e.is_directory()) {
             EXPECT_TRUE(allowedIncludes().count(e.path().filename().string()))
                 << e.path().filename() << " is not a known family";
+        }
     }
 }
 
