@@ -596,6 +596,7 @@ enum kx_ErrorCode {
     KX_ERR_ATTR_NO_DEFINITION = 604, /* No attribute definition of that name. */
     KX_ERR_ATTR_NO_VALUE = 605, /* The owner holds no value of the attribute. */
     KX_ERR_ATTR_INDEX_RANGE = 606, /* Attribute value index out of range. */
+    KX_ERR_ATTR_NO_FIT = 607, /* The buffer is too small for the attribute value. */
     KX_ERR_ATTR_BAD_TEXT = 608, /* The text cannot be stored on one line. */
     KX_ERR_DUPLICATE_KEY = 609, /* The table already holds an item of that key. */
     KX_ERR_SYNTAX_FIRST = 8,

@@ -272,7 +272,7 @@ int kx_CanServeAs(kx_OBJ obj, char letter, int strict) {
     if (kx_WhichSystemPlane(obj)) return (letter && std::strchr("ajJOA", letter)) ? 1 : 0;
     if (obj == kx_UNIFORM_OBJECT) return letter == 'k' ? 1 : 0;
     if (kx_IsSystemObject(obj)) return 0;
-    if (obj->type == 2) return 1; // an LSObject stands for whatever its list selects
+    if (obj->type == KX_TYPE_LSOBJECT) return 1; // an LSObject stands for whatever its list selects
     char set[64];
     kx_PatternCharService(letter, strict, set, nullptr);
     const char sub = kx_GetTypeSubClass(obj->type);

@@ -88,7 +88,8 @@ bool classOpsReady = false;
 void prepareClassOps() {
     if (classOpsReady) return;
     classOpsTable[0] = baseOps;
-    for (int i = 1; i <= 3; ++i) classOpsTable[i] = plainUnbuiltOps;
+    for (int i = KX_OPS_REAL; i <= KX_OPS_GRAPH; ++i)
+        classOpsTable[i] = plainUnbuiltOps;
     for (int i = KX_OPS_TABLE_CHAIN; i < KX_NCLASSOPS; ++i) classOpsTable[i] = visibleOps;
     classOpsReady = true;
     installClassOps();
@@ -108,7 +109,7 @@ s_ClassOps *mutableClassOpsRecord(int index) {
 }
 
 const s_ClassOps *classOpsOf(int typeNo) {
-    if (typeNo == -1) return classOpsRecord(0);
+    if (typeNo == KX_TYPE_NONE) return classOpsRecord(KX_OPS_BASE);
     const TypeRec *r = typeRec(typeNo);
     return r ? classOpsRecord(r->ops) : nullptr;
 }
