@@ -467,7 +467,7 @@ int snakeEvaluate(kx_OBJ o) {
     }
     freeArrays({&u, &v, &s});
     if (!ok) {
-        kx_SetObjectError(o, (c->surface && kx_GetObjectValid(c->surface)) ? 235 : 192);
+        kx_SetObjectError(o, (c->surface && kx_GetObjectValid(c->surface)) ? KX_ERR_HOST_SURFACE_EVALUATION : KX_ERR_SUPPORT_IN_ERROR);
         return 0;
     }
     o->flags |= KXOF_VALID;

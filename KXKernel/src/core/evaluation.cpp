@@ -374,9 +374,9 @@ int kx_SolidDivn(kx_OBJ o, int multiply, int *d0, int *d1, int *d2, int *d3, int
     int v[7];
     for (int i = 0; i < 7; ++i) v[i] = kx_GetAtSDAI(&o->ints, i);
     int err = 0;
-    if (v[0] == 0 || v[1] == 0) err = 260;
-    else if (v[2] == 0 || v[3] == 0) err = 261;
-    else if (v[4] == 0 || v[5] == 0) err = 262;
+    if (v[0] == 0 || v[1] == 0) err = KX_ERR_ZERO_SOLID_U_DIVISIONS;
+    else if (v[2] == 0 || v[3] == 0) err = KX_ERR_ZERO_SOLID_V_DIVISIONS;
+    else if (v[4] == 0 || v[5] == 0) err = KX_ERR_ZERO_SOLID_W_DIVISIONS;
     if (err) {
         kx_SetObjectError(o, err);
         return 0;

@@ -268,14 +268,17 @@ bool isLiteral(const s_FormulaOperand &op) { return !op.object && op.literal; }
 
 int applyUnary(int b, const s_FormulaOperand &a, s_UnitedReal *r) {
     int rc = kxi::operandValue(a, r);
-    if (rc == KX_ERR_FORMULA_OPERAND) rc = b == KXFC_PLUS ? 274 : 275;
+    if (rc == KX_ERR_FORMULA_OPERAND) rc = b == KXFC_PLUS ? KX_ERR_UNARY_PLUS_OPERAND : KX_ERR_UNARY_MINUS_OPERAND;
     if (rc != 0) return rc;
     if (b == KXFC_MINUS) r->value = -r->value;
     return 0;
 }
 
 int applyBinary(int b, const s_FormulaOperand &a, const s_FormulaOperand &c, s_UnitedReal *r) {
-    const int notReal = b == KXFC_ADD ? 276 : b == KXFC_SUB ? 277 : b == KXFC_MUL ? 278 : 279;
+    const int notReal = b == KXFC_ADD   ? KX_ERR_PLUS_OPERANDS
+                        : b == KXFC_SUB ? KX_ERR_MINUS_OPERANDS
+                        : b == KXFC_MUL ? KX_ERR_TIMES_OPERANDS
+                                        : KX_ERR_DIVIDE_OPERANDS;
     s_UnitedReal x{}, y{};
     int rc = kxi::operandValue(a, &x);
     if (rc == 0) rc = kxi::operandValue(c, &y);
@@ -307,7 +310,7 @@ int applyPower(const s_FormulaOperand &a, const s_FormulaOperand &c, s_UnitedRea
     s_UnitedReal x{}, y{};
     int rc = kxi::operandValue(a, &x);
     if (rc == 0) rc = kxi::operandValue(c, &y);
-    if (rc == KX_ERR_FORMULA_OPERAND) rc = 280;
+    if (rc == KX_ERR_FORMULA_OPERAND) rc = KX_ERR_POWER_OPERANDS;
     if (rc != 0) return rc;
     if (x.value == 0.0 && !(y.value >= 0.0)) return KX_ERR_NEGATIVE_POWER_OF_ZERO;
     if (x.value < 0.0) {
@@ -343,7 +346,7 @@ int operandValue(const s_FormulaOperand &op, s_UnitedReal *out) {
 
 int evalReal(kx_OBJ o, double *value, int32_t *dims) {
     s_UnitedReal r{};
-    if (!kx_EvalReal(o, &r)) return (o && o->error != 0) ? o->error : 192;
+    if (!kx_EvalReal(o, &r)) return (o && o->error != 0) ? o->error : KX_ERR_SUPPORT_IN_ERROR;
     if (value) *value = r.value;
     if (dims) *dims = packDims(r.dims);
     return 0;

@@ -67,7 +67,7 @@ int kx_CombineUnitDimensions(int op, const s_UnitDimensions *a, const s_UnitDime
     s_UnitDimensions r = zeroDims();
     if (a && b) {
         if (op == KXFC_ADD || op == KXFC_SUB) {
-            if (!kx_SameUnitDimensions(*a, *b)) return op == KXFC_ADD ? 94 : 96;
+            if (!kx_SameUnitDimensions(*a, *b)) return op == KXFC_ADD ? KX_ERR_SUM_UNITS_DIFFER : KX_ERR_DIFFERENCE_UNITS_DIFFER;
             r = *a;
         } else {
             const int sign = op == KXFC_DIV ? -1 : 1;
