@@ -69,6 +69,31 @@ inline double A3(const s_Array *a, int i, int j, int k) {
     const long e2 = a->upper[2] - a->lower[2] + 1;
     return static_cast<const double *>(a->data)[((long)(i - a->lower[0]) * e1 + (j - a->lower[1])) * e2 + (k - a->lower[2])];
 }
+inline double &A4(s_Array *a, int i, int j, int k, int l) {
+    const long e1 = a->upper[1] - a->lower[1] + 1;
+    const long e2 = a->upper[2] - a->lower[2] + 1;
+    const long e3 = a->upper[3] - a->lower[3] + 1;
+    return static_cast<double *>(
+        a->data)[(((long)(i - a->lower[0]) * e1 + (j - a->lower[1])) * e2 + (k - a->lower[2])) * e3 +
+                 (l - a->lower[3])];
+}
+inline double A4(const s_Array *a, int i, int j, int k, int l) {
+    return A4(const_cast<s_Array *>(a), i, j, k, l);
+}
+
+/* A kernel array owned by a scope: initialised empty of the kind given
+ * (doubles unless told) and released when the scope ends. get(), &x and the
+ * member a give the s_Array to pass to the kernel's functions. */
+struct ScopedArray {
+    s_Array a;
+    explicit ScopedArray(int kind = kx_ARRAY_DOUBLE) { kx_InitializeArray(&a, kind); }
+    ~ScopedArray() { kx_Redim(&a, 0); }
+    ScopedArray(const ScopedArray &) = delete;
+    ScopedArray &operator=(const ScopedArray &) = delete;
+    s_Array *operator&() { return &a; }
+    s_Array *get() { return &a; }
+    const s_Array *get() const { return &a; }
+};
 } // namespace kx
 #endif
 

@@ -104,6 +104,7 @@ KXAPI int kx_GetHermiteTableUConst(kx_OBJ obj, double u, s_Array *out);
 KXAPI int kx_GetHermiteTableVConst(kx_OBJ obj, double v, s_Array *out);
 KXAPI int kx_GetCurveSnakeHermiteTable(kx_OBJ obj, double t0, double t1, int snake, int d, s_Array *params,
                                        s_Array *values);
+KXAPI int kx_CurveArcDistance(kx_OBJ curve, double t0, double t1, double *length);
 KXAPI int kx_GetObjectBBox(kx_OBJ obj, BBox *box);
 KXAPI double kx_GetObjectSize(kx_OBJ obj);
 KXAPI void kx_UpdateObjectBBoxFromPoint(kx_OBJ obj, const double *point);

@@ -25,7 +25,7 @@ void rowPoint(const s_Array *t, int i, double *p) {
 
 // Solves the 3x3 system M x = r with elimination; false when singular.
 bool solve3(const double M[3][3], const double r[3], double *x) {
-    kxm::TempArray a;
+    kx::ScopedArray a;
     if (kx_Redim(a.get(), 2, 1, 3, 1, 4) != 0) return false;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) A2(a.get(), i + 1, j + 1) = M[i][j];
