@@ -10,12 +10,17 @@
 
 KX_BEGIN_DECLS
 
+/* (box): empties it */
 KXAPI void kx_InitBBox(BBox *box);
+/* (box): empties it */
 KXAPI void kx_Init2DBBox(BBox2D *box);
+/* (box, point (3 doubles)): grows the box to hold the point; an empty box becomes that point and valid */
 KXAPI void kx_UpdateBBoxFromPoint(BBox *box, const double *p);
+/* (2-D box, point (2 doubles)): the same in 2-D */
 KXAPI void kx_Update2DBBoxFromPoint(BBox2D *box, const double *p);
 /* Mean edge length; 0 for an empty box. */
 KXAPI double kx_GetBBoxSize(const BBox *box);
+/* (2-D box): the same over x, y */
 KXAPI double kx_Get2DBBoxSize(const BBox2D *box);
 /* Eight corners (24 doubles): the four of the lower face counter-clockwise
  * from the minimum, then the same four on the upper face. */
