@@ -1,5 +1,10 @@
 /* Kernel start and stop, host callbacks, switches, diagnostics and the
- * system objects. */
+ * system objects.
+ *
+ * Return conventions: kx_AccessInit and kx_AccessDone return 0; getters
+ * return the value (texts are never null unless the line says so); "1
+ * when" answers are 0 for no; setters return nothing unless their line
+ * says otherwise. */
 #ifndef KXKERNEL_ACCESS_H
 #define KXKERNEL_ACCESS_H
 

@@ -1,5 +1,9 @@
 /* s_Array: the kernel's array of any number of dimensions, each with its own
- * bounds; row-major, one heap block for bounds and elements. */
+ * bounds; row-major, one heap block for bounds and elements.
+ *
+ * Return conventions: kx_Redim returns 0, a negative dimension number for
+ * reversed bounds or an out-of-memory code; the other int functions state
+ * their answer on their line; element access does not check bounds. */
 #ifndef KXKERNEL_ARRAY_H
 #define KXKERNEL_ARRAY_H
 

@@ -1,5 +1,9 @@
 /* Attributes: typed named values registered on a model and held by the model
- * and its objects. */
+ * and its objects.
+ *
+ * Return conventions: every int function returns 0 on success or an
+ * attribute error code (KX_ERR_ATTR_*, KX_ERR_OUT_OF_MEMORY); definitions
+ * and values come back through "out" parameters, written only on success. */
 #ifndef KXKERNEL_ATTRIBUTES_H
 #define KXKERNEL_ATTRIBUTES_H
 

@@ -1,6 +1,9 @@
 /* Axis-aligned bounding boxes in 3-D and 2-D, and the DXF arbitrary-axis
  * algorithm. An empty box has the minima at the largest double, the maxima
- * at its negative and valid 0; any box with valid 0 counts as empty. */
+ * at its negative and valid 0; any box with valid 0 counts as empty.
+ *
+ * Return conventions: box functions return nothing or the flag their line
+ * names (1 for yes, 0 for no); boxes passed as "out" are always written. */
 #ifndef KXKERNEL_BBOX_H
 #define KXKERNEL_BBOX_H
 

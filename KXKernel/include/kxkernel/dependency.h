@@ -1,4 +1,8 @@
-/* Object names and queries over the dependency graph. */
+/* Object names and queries over the dependency graph.
+ *
+ * Return conventions: list queries empty or fill the SDAH they are given
+ * and return the number of objects in it; "1 when" answers are 0 for no;
+ * other int functions return 0 or a kernel error code. */
 #ifndef KXKERNEL_DEPENDENCY_H
 #define KXKERNEL_DEPENDENCY_H
 

@@ -1,4 +1,9 @@
-/* The entity type table, support patterns and the pattern letter service. */
+/* The entity type table, support patterns and the pattern letter service.
+ *
+ * Return conventions: lookups by type number answer for "no type" as each
+ * line says (null, 0, '0' or -1); counts are returned as int; text
+ * buffers ("out") must hold at least 27 characters and are always
+ * terminated. */
 #ifndef KXKERNEL_ENTITY_TYPES_H
 #define KXKERNEL_ENTITY_TYPES_H
 

@@ -1,6 +1,11 @@
 /* Reals with unit dimensions: Variables, LSLength, LSReal and Formulas, the
  * compiled formula code with its evaluator and printer, unit-dimension
- * arithmetic and text, and the formula built-in functions. */
+ * arithmetic and text, and the formula built-in functions.
+ *
+ * Return conventions: kx_EvalReal and the "1 when" predicates answer 1 or
+ * 0; the other int functions return 0 or a kernel error code
+ * (error_codes.h); values and unit dimensions come back through "out"
+ * parameters. */
 #ifndef KXKERNEL_FORMULA_H
 #define KXKERNEL_FORMULA_H
 
@@ -78,6 +83,7 @@ KXAPI int kx_MakeUnitDimension(int index, int power, s_UnitDimensions *out);
 KXAPI int kx_GetUnitDimensionPower(s_UnitDimensions dims, int index);
 /* predicates. */
 KXAPI int kx_IsDimensionless(s_UnitDimensions dims);
+/* 1 when the dimensions are length to the power n (no mass, time or current), else 0. */
 KXAPI int kx_IsLengthPower(s_UnitDimensions dims, int n);
 /* 1 when all four exponents are equal. */
 KXAPI int kx_SameUnitDimensions(s_UnitDimensions a, s_UnitDimensions b);

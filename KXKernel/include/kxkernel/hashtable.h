@@ -1,5 +1,9 @@
 /* Chained hash tables (the model's object-name index and other sets) and
- * two comparison functions for sorting. */
+ * two comparison functions for sorting.
+ *
+ * Return conventions: insert and remove return 0 or an error code
+ * (KX_ERR_OUT_OF_MEMORY, KX_ERR_DUPLICATE_KEY); finds return the item or
+ * null; the comparison functions return negative, 0 or positive. */
 #ifndef KXKERNEL_HASHTABLE_H
 #define KXKERNEL_HASHTABLE_H
 
@@ -35,6 +39,7 @@ KXAPI int kx_RemoveFromHashTable(s_HashTable *table, void *item);
 KXAPI int kx_ForEachInHashTable(s_HashTable *table, int (*fn)(void *user, void *item), void *user);
 /* (table): item count */
 KXAPI int kx_SizeOfHashTable(const s_HashTable *table);
+/* The number of buckets of the table; 0 for a null table. */
 KXAPI int kx_BucketCountOfHashTable(const s_HashTable *table);
 /* (table): releases every node and block, the buckets and the table */
 KXAPI void kx_DestroyHashTable(s_HashTable *table);

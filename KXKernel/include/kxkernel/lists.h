@@ -1,6 +1,10 @@
 /* Doubly linked lists: the intrusive BasicLL, the pointer list LLP that
  * allocates its own nodes, the eight typed list families built on LLP, and
- * the integer stack and queue. */
+ * the integer stack and queue.
+ *
+ * Return conventions: positions are node handles, null past either end;
+ * finds return the position or null; "Is" functions answer 1 or 0;
+ * removals of one node return its data pointer. */
 #ifndef KXKERNEL_LISTS_H
 #define KXKERNEL_LISTS_H
 
@@ -82,11 +86,16 @@ typedef BasicLL LLP;
 typedef void (*kx_LLFreeFunc)(void *data);
 typedef int (*kx_LLMatchFunc)(const void *key, void *data, void *user);
 
+/* Empties the header (no nodes are freed); returns the list. */
 KXAPI LLP *InitLLP(LLP *list);
+/* Add a node holding data at the head, the tail, or before or after a
+ * position; return the new node, or NULL for a NULL list or when the node
+ * cannot be allocated. */
 KXAPI BasicLLNode *AddHeadLLP(LLP *list, void *data);
 KXAPI BasicLLNode *AddTailLLP(LLP *list, void *data);
 KXAPI BasicLLNode *InsertBeforeLLP(LLP *list, BasicLLNode *position, void *data);
 KXAPI BasicLLNode *InsertAfterLLP(LLP *list, BasicLLNode *position, void *data);
+/* The data (or the node) at the head or tail; NULL for an empty or NULL list. */
 KXAPI void *GetHeadLLP(const LLP *list);
 KXAPI void *GetTailLLP(const LLP *list);
 KXAPI BasicLLNode *GetHeadPositionLLP(const LLP *list);
@@ -95,25 +104,37 @@ KXAPI BasicLLNode *GetTailPositionLLP(const LLP *list);
  * is NULL, and return that node's data; at the end *position becomes NULL. */
 KXAPI void *GetNextLLP(const LLP *list, BasicLLNode **position);
 KXAPI void *GetPrevLLP(const LLP *list, BasicLLNode **position);
+/* The data at a position (NULL for a NULL position). */
 KXAPI void *GetAtLLP(const LLP *list, const BasicLLNode *position);
+/* Replaces the data at a position; returns the old data (NULL for a NULL
+ * position). */
 KXAPI void *SetAtLLP(LLP *list, BasicLLNode *position, void *data);
+/* Unlink and free one node; return its data (NULL when there is no node). */
 KXAPI void *RemoveHeadLLP(LLP *list);
 KXAPI void *RemoveTailLLP(LLP *list);
 KXAPI void *RemoveAtLLP(LLP *list, BasicLLNode *position);
+/* Frees every node (not the data); returns 1. */
 KXAPI int RemoveAllLLP(LLP *list);
 /* freeData 0: as RemoveAllLLP; else frees each node and then its data, with
- * freeFunc when given, else with free(). */
+ * freeFunc when given, else with free(); returns 1. */
 KXAPI int FreeLLP(LLP *list, int freeData, kx_LLFreeFunc freeFunc);
+/* The first node after start (from the head when start is NULL), going round
+ * the list once, whose data is the pointer (FindLLP) or for which match
+ * answers nonzero (FindDataLLP); NULL when none. */
 KXAPI BasicLLNode *FindLLP(const LLP *list, const void *data, const BasicLLNode *start);
 KXAPI BasicLLNode *FindDataLLP(const LLP *list, const void *key, kx_LLMatchFunc match, void *user,
                                const BasicLLNode *start);
+/* The node at the 0-based index; NULL when out of range. */
 KXAPI BasicLLNode *FindIndexLLP(const LLP *list, int index);
+/* 1 when the list has no node, else 0. */
 KXAPI int IsEmptyLLP(const LLP *list);
 
 /* ---- Typed list families. A handle is a pointer to a heap-allocated list
  * header; every operation takes the address of the handle and forwards to the
- * LLP operation on that header. Free also frees the header and clears the
- * handle. ---- */
+ * LLP operation on that header, with the same result (NULL, or 1 for
+ * RemoveAll and IsEmpty, when the handle is NULL). Init returns the new
+ * header (NULL when it cannot be allocated); Free also frees the header,
+ * clears the handle and returns 1. ---- */
 struct BFSNode;
 struct EdgeTessellation;
 struct FaceTessellation;

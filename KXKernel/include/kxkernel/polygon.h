@@ -1,5 +1,9 @@
 /* Closed planar polygons: box, signed area, point classification and the
- * table of crossings between the edges of two polygons. */
+ * table of crossings between the edges of two polygons.
+ *
+ * Return conventions: classifications return the codes declared in this
+ * header; measures return the value; functions filling tables return the
+ * status stated on their line. */
 #ifndef KXKERNEL_POLYGON_H
 #define KXKERNEL_POLYGON_H
 

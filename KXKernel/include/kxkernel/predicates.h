@@ -1,6 +1,10 @@
 /* Geometric predicates on tabulated points and parameter lists, and the
  * intersections of lines, planes, parallelograms and rectangles.
  *
+ * Return conventions: predicates and intersections answer 1 (true, found)
+ * or 0 unless their line names other codes; points, parameters and
+ * directions come back through "out" parameters.
+ *
  * Point tables are 3-D kernel arrays [point][derivative order][coordinate]
  * (order 0 is read; coordinates from 1). Records are plain doubles: a
  * plane or a line is a point then a normal or direction (six doubles); a

@@ -1,5 +1,12 @@
 /* SDA: the kernel's exact-size one-dimensional growable arrays. The caller
- * owns the record and starts it as {0, NULL}; the kernel owns the block. */
+ * owns the record and starts it as {0, NULL}; the kernel owns the block.
+ *
+ * Return conventions: Redim, SetAt and AppendTo return 0 on success and
+ * nonzero when the block cannot be grown (InsertAt returns nothing);
+ * GetAt returns the element, or 0 (null) for an index out of range (the
+ * double and string forms copy to an out parameter, as their lines say);
+ * Copy returns the number of bytes copied (0 for an empty source);
+ * lookups return the index or -1. */
 #ifndef KXKERNEL_SDA_H
 #define KXKERNEL_SDA_H
 
@@ -72,8 +79,8 @@ KXAPI void kx_ReplaceInSDAP(SDAP *a, const void *oldp, void *newp);
 /* (array, i, j): swaps elements i and j when both are in range and differ; otherwise nothing; no result */
 KXAPI void kx_XchgInSDAP(SDAP *a, int i, int j);
 
-/* Integer arrays. */
-/* the SDA operations used. */
+/* Integer arrays: Redim, SetAt, AppendTo, GetAt, GetSize, Copy and InsertAt
+ * behave and answer as the pointer-array operations of the same names. */
 KXAPI int kx_RedimSDAI(SDAI *a, int n);
 KXAPI int kx_SetAtSDAI(SDAI *a, int index, int32_t v);
 KXAPI int kx_AppendToSDAI(SDAI *a, int32_t v);
@@ -81,7 +88,7 @@ KXAPI int32_t kx_GetAtSDAI(const SDAI *a, int index);
 KXAPI int kx_GetSizeSDAI(const SDAI *a);
 KXAPI int kx_CopySDAI(SDAI *dst, const SDAI *src);
 KXAPI void kx_InsertAtSDAI(SDAI *a, int index, int32_t v);
-/* (list, i, j): swaps two entries of an SDAI. */
+/* (list, i, j): swaps two entries of an SDAI when both are in range; no result. */
 KXAPI void kx_XchgInSDAI(SDAI *a, int i, int j);
 /* (array, value (array first)): index of the first element equal to the value; -1 when none */
 KXAPI int kx_LookUpSDAI(const SDAI *a, int32_t v);
@@ -89,15 +96,15 @@ KXAPI int kx_LookUpSDAI(const SDAI *a, int32_t v);
  * into descending order. No result. */
 KXAPI void kx_SortSDAI(SDAI *a, int reverse);
 
-/* Double arrays. */
-/* the 1-based index order of the values, ascending). */
+/* Double arrays: Redim, GetSize, Copy and XchgIn behave and answer as the
+ * pointer-array operations of the same names. */
 KXAPI int kx_RedimSDAF(SDAF *a, int n);
 KXAPI int kx_GetSizeSDAF(const SDAF *a);
 KXAPI int kx_CopySDAF(SDAF *dst, const SDAF *src);
 KXAPI void kx_XchgInSDAF(SDAF *a, int i, int j);
-/* (array, index, value): grows, then stores; when the array cannot grow nothing is stored */
+/* (array, index, value): grows, then stores; 0, or 1 when the array cannot grow (nothing stored) */
 KXAPI int kx_SetAtSDAF(SDAF *a, int index, double v);
-/* (array, value): SetAt at index count */
+/* (array, value): SetAt at index count; the same result */
 KXAPI int kx_AppendToSDAF(SDAF *a, double v);
 /* (array, index, out double): copies element index to the out-parameter; when the index is out of range or
  * there is no block the out-parameter is left untouched. No result. */
@@ -122,12 +129,13 @@ KXAPI int kx_RemoveSDAFDuplicates(SDAF *a, double tol);
  * 0, or 1 when the block cannot be obtained; the array is then unchanged. */
 KXAPI int kx_RedimSDAS(SDAS *a, int n);
 /* (array, index, text): grows (new slots empty), frees the string in the slot, then stores a fresh copy of
- * the text. When the copy cannot be allocated the slot stays empty. */
+ * the text; 0, or 1 for a negative index, an array that cannot grow or a copy that cannot be allocated
+ * (the slot then stays empty). */
 KXAPI int kx_SetAtSDAS(SDAS *a, int index, const char *text);
 /* (array, index, string pointer): grows, frees the string in the slot and stores the given pointer itself;
- * the array takes ownership of that heap string */
+ * the array takes ownership of that heap string; 0, or 1 for a negative index or an array that cannot grow */
 KXAPI int kx_SetAtSDASPtr(SDAS *a, int index, char *heapText);
-/* (array, text): SetAt at index count */
+/* (array, text): SetAt at index count; the same result */
 KXAPI int kx_AppendToSDAS(SDAS *a, const char *text);
 /* Copies the string at index into buf, which holds bufSize bytes; the copy is
  * cut to fit and always terminated. Returns the full length of the stored
@@ -154,9 +162,12 @@ KXAPI void kx_InsertAtSDAS(SDAS *a, int index, const char *text);
 KXAPI void kx_SortSDASIndex(const SDAS *a, SDAI *index, int reverse);
 
 /* Arrays of SDAI. */
+/* Empties and frees every SDAI the array holds, then the array itself; 0. */
 KXAPI int kx_FreeSDAofSDAI(SDAofSDAI *a);
 
-/* Typed pointer families: thirteen operations each. */
+/* Typed pointer families: thirteen operations each, behaving and answering as
+ * the pointer-array operations of the same names (kx_IsIn<family> answers 1
+ * when the element is in the array, else 0). */
 #define KX_DECLARE_SDA_FAMILY(FAM, ELEM)                                       \
     KXAPI int kx_Redim##FAM(FAM *a, int n);                                    \
     KXAPI int kx_SetAt##FAM(FAM *a, int index, ELEM p);                        \

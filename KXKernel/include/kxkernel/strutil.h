@@ -1,6 +1,10 @@
 /* Text utilities: field splitting, trimming, the tokenizer, integer-list
  * texts, ordinals and DynStr, the kernel's growable string. Every function
- * reads and writes text the same way whatever the process locale. */
+ * reads and writes text the same way whatever the process locale.
+ *
+ * Return conventions: parsers return 0 on success or the nonzero code
+ * their line states; functions that fill a caller's buffer take its size
+ * and always terminate it; counts and lengths are returned as int. */
 #ifndef KXKERNEL_STRUTIL_H
 #define KXKERNEL_STRUTIL_H
 

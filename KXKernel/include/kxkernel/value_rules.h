@@ -1,5 +1,8 @@
 /* Per-type value rules: visibility bits, kinds, integers, list item counts,
- * real lists, default attached reals and the unit-weight measure. */
+ * real lists, default attached reals and the unit-weight measure.
+ *
+ * Return conventions: the kx_IsValid* and kx_Has* rules answer 1 or 0; the
+ * list checks return 0 or the error code of the failed rule. */
 #ifndef KXKERNEL_VALUE_RULES_H
 #define KXKERNEL_VALUE_RULES_H
 

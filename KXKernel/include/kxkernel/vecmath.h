@@ -1,6 +1,11 @@
 /* Small linear algebra in three dimensions: ranged vectors, 3-vectors, 3x3
  * matrices stored by rows (M v acts on column vectors), rotations, frames
- * and point transforms. No function allocates. */
+ * and point transforms. No function allocates.
+ *
+ * Return conventions: vector and matrix results are written to "out"
+ * parameters; functions that can fail (zero vectors, singular matrices)
+ * state on their line what they return then; the others return the value
+ * or nothing. */
 #ifndef KXKERNEL_VECMATH_H
 #define KXKERNEL_VECMATH_H
 
