@@ -58,7 +58,7 @@ KXAPI int kx_SetMCReversal(int value);
 KXAPI int kx_GetMCReversal(void);
 /* (whole word): the word stored */
 KXAPI uint32_t kx_SetKernelSwitches(uint32_t word);
-/* whole word */
+/* the kernel switch word */
 KXAPI uint32_t kx_GetKernelSwitches(void);
 /* (bit number (0 to 31), on flag): no result; sets the bit when on is nonzero, else clears it */
 KXAPI void kx_SetKernelSwitch(int bit, int on);

@@ -57,7 +57,8 @@ KXAPI int kx_GetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions *dims);
 /* (real object, unit dimensions): sets the declared dimensions of a Variable or Formula; result 0, or 4 for
  * any other type */
 KXAPI int kx_SetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions dims);
-/* range[0] minimum, range[1] maximum. */
+/* (object, range out): range[0] the minimum and range[1] the maximum of a Variable; 1, or 0 (range the
+ * whole double range) for any other object or unreadable bounds */
 KXAPI int kx_GetVariableRange(kx_OBJ obj, double range[2]);
 
 /* Stores a Formula's compiled code (at most 253 bytes, copied) and its
@@ -73,15 +74,18 @@ KXAPI int kx_EvalFormulaCode(const uint8_t *code, int length, kx_OBJ formula, s_
  * Otherwise writes the text when it fits in size characters (terminator
  * included) and returns 0; when it does not fit, writes an empty text (size
  * > 0) and returns the size needed. -1 for code that cannot be printed. */
+/* (code, length, formula or null, buffer out or null, buffer size): writes the expression text of the code;
+ * 0 when written, the size needed (terminator included) for a null or too small buffer (then emptied), -1
+ * when the code cannot be printed */
 KXAPI int kx_PrintFormulaCode(const uint8_t *code, int length, kx_OBJ formula, char *buf, size_t size);
 
 /* Unit-dimension arithmetic. */
 /* clears all four exponents, then sets the one at the index. A power whose magnitude is 128 or more is
  * refused (result 0, the vector left dimensionless); success gives 1. */
 KXAPI int kx_MakeUnitDimension(int index, int power, s_UnitDimensions *out);
-/* one exponent. */
+/* The exponent at index 0 to 3 (L, M, T, I); 0 for another index. */
 KXAPI int kx_GetUnitDimensionPower(s_UnitDimensions dims, int index);
-/* predicates. */
+/* 1 when all four exponents are 0, else 0. */
 KXAPI int kx_IsDimensionless(s_UnitDimensions dims);
 /* 1 when the dimensions are length to the power n (no mass, time or current), else 0. */
 KXAPI int kx_IsLengthPower(s_UnitDimensions dims, int n);

@@ -130,7 +130,8 @@ KXAPI int kx_GetLayerState(kx_MODEL model, int layer);
 KXAPI int kx_SetLayerState(kx_MODEL model, int layer, int on);
 /* (model, on): every layer word := all ones when on is nonzero, else 0; returns 0 */
 KXAPI int kx_SetAllLayers(kx_MODEL model, int on);
-/* buf holds kx_LAYERNAME_SIZE characters. */
+/* (model, layer, buffer of kx_LAYERNAME_SIZE characters out): copies the layer's name (empty when it has
+ * none); 1 */
 KXAPI int kx_GetLayerName(kx_MODEL model, int layer, char *buf);
 /* (model, layer, text or null): 1 on success, 0 when refused */
 KXAPI int kx_SetLayerName(kx_MODEL model, int layer, const char *text);

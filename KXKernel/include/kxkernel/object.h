@@ -169,23 +169,23 @@ KXAPI void kx_ClearObjectFloats(kx_OBJ obj);
 /* Properties. */
 /* pointer to the name field */
 KXAPI const char *kx_GetObjectName(kx_OBJ obj);
-/* colour index, visibility value; 0 for a type without the visible flag */
+/* the colour index; 0 for a type without the visible flag */
 KXAPI int kx_GetObjectColor(kx_OBJ obj);
-/* colour index, visibility value; 0 for a type without the visible flag */
+/* the visibility value; 0 for a type without the visible flag */
 KXAPI int kx_GetObjectVis(kx_OBJ obj);
 /* layer 0 to 255 */
 KXAPI int kx_GetObjectLayer(kx_OBJ obj);
 /* unit weight (double); 0.0 for a type without the weight flag */
 KXAPI double kx_GetObjectUnitWt(kx_OBJ obj);
-/* 1 when the flag (KXOF_LOCKED, KXOF_UI_OWNED, KXOF_VALID, KXOF_FORMATTED) is set, else 0 */
+/* 1 when KXOF_LOCKED is set, else 0 */
 KXAPI int kx_GetObjectLocked(kx_OBJ obj);
-/* 1 when the flag (KXOF_LOCKED, KXOF_UI_OWNED, KXOF_VALID, KXOF_FORMATTED) is set, else 0 */
+/* 1 when KXOF_UI_OWNED is set, else 0 */
 KXAPI int kx_GetObjectUIOwned(kx_OBJ obj);
-/* 1 when the flag (KXOF_LOCKED, KXOF_UI_OWNED, KXOF_VALID, KXOF_FORMATTED) is set, else 0 */
+/* 1 when KXOF_VALID is set (the computed state is current), else 0 */
 KXAPI int kx_GetObjectValid(kx_OBJ obj);
-/* 1 when the flag (KXOF_LOCKED, KXOF_UI_OWNED, KXOF_VALID, KXOF_FORMATTED) is set, else 0 */
+/* 1 when KXOF_FORMATTED is set, else 0 */
 KXAPI int kx_GetObjectFormatted(kx_OBJ obj);
-/* id */
+/* the object's id */
 KXAPI int kx_GetObjectId(kx_OBJ obj);
 /* remark text or null */
 KXAPI const char *kx_GetObjectRemark(kx_OBJ obj);
@@ -193,23 +193,23 @@ KXAPI const char *kx_GetObjectRemark(kx_OBJ obj);
 KXAPI kx_MODEL kx_GetObjectModel(kx_OBJ obj);
 /* next object in model order or null */
 KXAPI kx_OBJ kx_GetObjectNextObj(kx_OBJ obj);
-/* error code; details text or null */
+/* the error code (0 for none) */
 KXAPI int kx_GetObjectError(kx_OBJ obj);
-/* error code; details text or null */
+/* the error details text, or null */
 KXAPI const char *kx_GetObjectErrorDetails(kx_OBJ obj);
-/* class number and subclass letter of the object's type */
+/* the class of the object's type (kx_EntityClass) */
 KXAPI int kx_GetObjectClass(kx_OBJ obj);
-/* class number and subclass letter of the object's type */
+/* the subclass letter of the object's type */
 KXAPI char kx_GetObjectSubClass(kx_OBJ obj);
 /* 1 when the error code is 8 to 106 (a model-text syntax error), else 0 */
 KXAPI int kx_HasSyntaxError(kx_OBJ obj);
 /* the model's on/off state of the object's layer (kx_GetLayerState) */
 KXAPI int kx_IsOnEnabledLayer(kx_OBJ obj);
-/* counts of the stores */
+/* the number of integers */
 KXAPI int kx_NIntegers(kx_OBJ obj);
-/* counts of the stores */
+/* the number of strings */
 KXAPI int kx_NStrings(kx_OBJ obj);
-/* counts of the stores */
+/* the number of dependents */
 KXAPI int kx_NDependents(kx_OBJ obj);
 /* (object, index, value out): 0, or 3 when the index is not below the count */
 KXAPI int kx_GetObjectInt(kx_OBJ obj, int index, int32_t *value);
