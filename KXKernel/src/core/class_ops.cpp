@@ -565,7 +565,7 @@ Samples hermiteSamples(const s_Array *list, double h) {
     return s;
 }
 
-int hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
+bool hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
     const double h = 1e-5;
     const Samples su = hermiteSamples(&s->uList, h), sv = hermiteSamples(&s->vList, h);
     const int mu = int(su.a.size()), mv = int(sv.a.size());
@@ -600,7 +600,7 @@ int hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
     return ok;
 }
 
-int hermiteFromNurb(SurfaceExt *s) {
+bool hermiteFromNurb(SurfaceExt *s) {
     kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
     kx_CopyArray(&U, &s->uList);
     kx_CopyArray(&V, &s->vList);

@@ -22,8 +22,8 @@ namespace {
 
 constexpr s_UnitDimensions kNoDims{{0, 0, 0, 0}};
 
-// Evaluates an object once per invalidation; 1 when its state is current.
-int forceValid(kx_OBJ o) { return o ? kx_ForceValidTable(o) : 0; }
+// Evaluates an object once per invalidation; true when its state is current.
+bool forceValid(kx_OBJ o) { return o && kx_ForceValidTable(o) != 0; }
 
 bool isLSObject(kx_OBJ o) { return o && o->type == KX_TYPE_LSOBJECT && !kx_IsSystemObject(o); }
 
