@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "math/linear_solvers_util.h"
+#include "math/small_vectors.h"
 
 using kx::A1;
 using kx::A2;
 using kxm::I1;
 
 namespace {
+
+using kxm::withSign;
 
 // sqrt(a^2 + b^2) without destructive underflow or overflow.
 double pythag(double a, double b) {
@@ -26,8 +29,6 @@ double pythag(double a, double b) {
     const double r = aa / ab;
     return ab * std::sqrt(1.0 + r * r);
 }
-
-inline double withSign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
 // Copies rows 1..r and columns 1..c of src into a fresh r x c array.
 bool copyBlock(const s_Array *src, int r, int c, s_Array *dst) {

@@ -7,11 +7,14 @@
 #include "kxkernel/minimise.h"
 #include "kxkernel/sda.h"
 #include "math/linear_solvers_util.h"
+#include "math/small_vectors.h"
 
 using kx::A1;
 using kx::A2;
 
 namespace {
+
+using kxm::withSign;
 
 // ---- Direction set ----
 
@@ -44,8 +47,6 @@ double evalAt(LineState &L, const s_Array *x, bool &ok) {
     ok = L.f(const_cast<s_Array *>(x), &v) != 0;
     return v;
 }
-
-inline double withSign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
 // Brackets a minimum of the line from a = 0 and b = 0.5.
 int bracket(LineState &L, double start, double &ax, double &bx, double &cx, double &fa, double &fb, double &fc) {

@@ -8,6 +8,7 @@
 #include "kxkernel/solvers.h"
 #include "kxkernel/vecmath.h"
 #include "math/linear_solvers_util.h"
+#include "math/small_vectors.h"
 
 using kx::A1;
 using kx::A2;
@@ -15,7 +16,7 @@ using kx::A3;
 
 namespace {
 
-inline double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using kxm::dot3;
 
 // Point i of a table (derivative order 0), coordinates 1..3 (missing ones 0).
 void rowPoint(const s_Array *t, int i, double *p) {
