@@ -164,7 +164,7 @@ KXAPI kx_OBJ kx_GetModelLastObjOfType(kx_MODEL model, int type);
 KXAPI kx_OBJ kx_GetModelLastObjOfClass(kx_MODEL model, int cls);
 /* (model, subclass letter): cached last object, or null for a letter without index */
 KXAPI kx_OBJ kx_GetModelLastObjOfSubClass(kx_MODEL model, char subclass);
-/* (model): pointer to the six extents objects (field 28) */
+/* (model): pointer to the model's six extents objects */
 KXAPI kx_OBJ *kx_GetModelBBoxObjects(kx_MODEL model);
 
 /* (model, symmetry flag, box out): fills the box and returns its valid flag: the R-tree's overall box
@@ -182,7 +182,7 @@ KXAPI int kx_GetModelSignificantFigures(kx_MODEL model, double *largest);
 /* (object): the object's own "DistTol" double attribute when it has one, else the model's tolerance */
 KXAPI double kx_GetObjectTolerance(kx_OBJ obj);
 /* (object, value): registers "DistTol" on the model when it is missing (kind DOUBLE, properties 4), then
- * sets the object's value */
+ * sets the object's value; 0, 3 for an object outside a model, or the attribute error */
 KXAPI int kx_SetObjectTolerance(kx_OBJ obj, double value);
 
 KX_END_DECLS

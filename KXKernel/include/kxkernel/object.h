@@ -128,15 +128,16 @@ KXAPI int kx_SetObjectRealConstant(kx_OBJ obj, int n, double value);
  * kx_CanServeAs(support, that letter) refuses; else stores the handle with kind 1 through kx_SetObjectItem */
 KXAPI int kx_SetObjectUnreal(kx_OBJ obj, int n, kx_OBJ support);
 /* (object, list index, item): stores the item at the list index, growing the list when the index is past its
- * end. A replaced support loses this object as a dependent; a stored support gains it. Result 0, or 4 when
- * growth is not possible, or the error of a list-size query */
+ * end (new positions take literal 0.0 or empty supports); a replaced support loses this object as a
+ * dependent, a stored support gains it. 0; 3 for a negative index or a null item; 4 when the last list's
+ * items have several members; 2 out of memory; or the error of the list-size update */
 KXAPI int kx_SetObjectItem(kx_OBJ obj, int index, const s_RealSupItem *item);
 /* (object, n, support): replaces the handle at the n-th object letter. Dependent links are not touched (the
  * caller moves them). 0, or 3 when there is no such position or it lies past the item count */
 KXAPI int kx_SetObjectUnrealSup(kx_OBJ obj, int n, kx_OBJ support);
 /* (object, n, support): when n is below the support count: the n-th support's handle is replaced, dependent
- * links untouched, result 0. Otherwise appends the support (growth rule) without a dependent link; result 0
- * also when the growth rule refuses */
+ * links untouched, result 0. Otherwise appends the support by the growth rule and the object becomes its
+ * dependent; 0, or the growth rule's error (4 refused, 2 out of memory) */
 KXAPI int kx_SetObjectSup(kx_OBJ obj, int n, kx_OBJ support);
 /* (object, support): for a system object: the assertion "!kx_IsSystemObject( hObj )" (kx_Assert, source
  * "kxobject") and 3. Otherwise the support is appended by the growth rule and the object becomes its
@@ -145,7 +146,7 @@ KXAPI int kx_AddSupport(kx_OBJ obj, kx_OBJ support);
 /* (object, support, from end): finds the support as kx_RemoveSuppFromSDARS does; nothing when absent. When
  * the item lies in a variable-length list whose items have more than one member, nothing more happens; when
  * it lies in a one-member list, that list's size drops by one. The item is then removed as in
- * kx_RemoveSuppFromSDARS. No dependent-link change; no result */
+ * kx_RemoveSuppFromSDARS and the support drops this object as a dependent once; no result */
 KXAPI void kx_RemoveSupport(kx_OBJ obj, kx_OBJ support, int fromEnd);
 /* (object, n, value): When n is below the item count: the items are walked in order counting the real-valued
  * ones (kinds 6 and 3); at the n-th, a literal takes the value (result 0) and a Real-object support gives 3;
@@ -155,7 +156,9 @@ KXAPI int kx_SetObjectReal(kx_OBJ obj, int n, double value);
 /* (object, value): appends a literal by the growth rule; 0, or the rule's error (4 refused, 2 out of
  * memory) */
 KXAPI int kx_AddReal(kx_OBJ obj, double value);
-/* (object): cuts the list back to the fixed part of the pattern; result: the resulting item count */
+/* (object): cuts the list back to the fixed part of the pattern (the variable-length lists of supports and
+ * reals become empty, the supports cut off drop this object as a dependent); returns the item count left.
+ * A type whose lists mix supports or reals with integers or strings is left unchanged. */
 KXAPI int kx_TrimSDARSToFixed(kx_OBJ obj);
 /* (object): sets to 0 the size of every variable-length list whose items hold a value or object letter,
  * drops this object from the dependents of every support and frees the list; result 0. A type with a list
