@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/value_rules.h"
+#include "modelfile/file_access.h"
 #include "modelfile/model_reader_internal.h"
 
 namespace {
@@ -238,7 +240,7 @@ void LegacyReader::record(const std::string &text) {
                     fail(74, int(at), "real");
                     return false;
                 }
-                kx_AppendRealToSDARS(&sups, v);
+                kxr::must(kx_AppendRealToSDARS(&sups, v));
                 break;
             }
             case 'T': {
@@ -247,7 +249,7 @@ void LegacyReader::record(const std::string &text) {
                     fail(18, int(at), "kind");
                     return false;
                 }
-                kx_AppendToSDAI(&ints, v);
+                kxr::must(kx_AppendToSDAI(&ints, v));
                 break;
             }
             case 'b': {
@@ -256,7 +258,7 @@ void LegacyReader::record(const std::string &text) {
                     fail(25, int(at), "byte");
                     return false;
                 }
-                kx_AppendToSDAI(&ints, v);
+                kxr::must(kx_AppendToSDAI(&ints, v));
                 break;
             }
             case 'i': {
@@ -265,10 +267,10 @@ void LegacyReader::record(const std::string &text) {
                     fail(73, int(at), "integer");
                     return false;
                 }
-                kx_AppendToSDAI(&ints, v);
+                kxr::must(kx_AppendToSDAI(&ints, v));
                 break;
             }
-            case 'g': kx_AppendToSDAS(&strs, t.c_str()); break;
+            case 'g': kxr::must(kx_AppendToSDAS(&strs, t.c_str())); break;
             default: {
                 kx_OBJ o = nullptr;
                 if (t == "*") {
@@ -289,7 +291,7 @@ void LegacyReader::record(const std::string &text) {
                         return false;
                     }
                 }
-                kx_AppendSuppToSDARS(&sups, o);
+                kxr::must(kx_AppendSuppToSDARS(&sups, o));
                 ++supportsRead;
                 break;
             }
@@ -307,8 +309,8 @@ void LegacyReader::record(const std::string &text) {
                     fail(at >= tok.size() ? 11 : 73, int(at), "integer");
                     break;
                 }
-                kx_AppendToSDAI(&ints, d);
-                kx_AppendToSDAI(&ints, 1);
+                kxr::must(kx_AppendToSDAI(&ints, d));
+                kxr::must(kx_AppendToSDAI(&ints, 1));
                 ++at;
                 ++i;
                 continue;
@@ -322,16 +324,16 @@ void LegacyReader::record(const std::string &text) {
                 if (d == 0) fail(43, int(at), "divisions");
                 product *= d;
                 if (i == 3 && product > 160000.0) fail(54, int(at), "divisions");
-                kx_AppendToSDAI(&ints, d);
+                kxr::must(kx_AppendToSDAI(&ints, d));
                 ++at;
                 continue;
             }
             if (c == 'v' && noRelabel) {
-                kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT);
+                kxr::must(kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT));
                 continue;
             }
             if (mayEndEarly && at >= tok.size() && supportsRead < 5) {
-                kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT);
+                kxr::must(kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT));
                 break;
             }
             if (c == '(') {
@@ -370,11 +372,11 @@ void LegacyReader::record(const std::string &text) {
         if (!err && contours) {
             int n = 0;
             for (kx_OBJ s : surfaces) {
-                kx_AppendSuppToSDARS(&sups, s);
+                kxr::must(kx_AppendSuppToSDARS(&sups, s));
                 ++n;
             }
             if (!n) {
-                kx_AppendSuppToSDARS(&sups, kx_INVALIDOBJECT);
+                kxr::must(kx_AppendSuppToSDARS(&sups, kx_INVALIDOBJECT));
                 n = 1;
             }
             sizes.push_back(n);
@@ -474,7 +476,7 @@ extern "C" {
 
 int kx_IsFileKXK(const char *path, int currentFormat, double *version) {
     if (!path) return 0;
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = kxr::openRegularFile(path);
     if (!f) return 0;
     char buf[128];
     const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
@@ -496,8 +498,11 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
     if (out) *out = nullptr;
     if (lineCount) *lineCount = 0;
     if (!path) return 8;
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return 8;
+    // Regular files only (a device would never end); the file is closed
+    // however the read ends.
+    std::unique_ptr<FILE, int (*)(FILE *)> file(kxr::openRegularFile(path), &std::fclose);
+    if (!file) return 8;
+    FILE *f = file.get();
     LineReader lr(f);
     std::string line;
     bool tooLong = false;
@@ -507,15 +512,11 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
     else if (tooLong) rc = 24;
     else rc = checkHeader(line, false, nullptr);
     if (rc) {
-        std::fclose(f);
         if (lineCount) *lineCount = lr.count;
         return rc;
     }
     kx_MODEL m = kx_CreateModel("Vesmar", hostRef);
-    if (!m) {
-        std::fclose(f);
-        return 21;
-    }
+    if (!m) return 21;
     if (out) *out = m;
     const bool wasSuspended = kxi::undoSuspend(m);
     applyOptions(m, line);
@@ -544,7 +545,7 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
         if (w[0] == "Rem") {
             const std::string text = line.size() > 4 ? line.substr(4) : std::string();
             SDAS strs{0, nullptr};
-            kx_AppendToSDAS(&strs, text.c_str());
+            kxr::must(kx_AppendToSDAS(&strs, text.c_str()));
             const std::string name = kxr::makeTempName(m);
             kx_OBJ o = kx_ObjectConstruct(m, name.c_str(), 0, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr, &strs,
                                           nullptr);
@@ -591,7 +592,7 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
     }
     if (r.box.valid) kx_SetModelBBox(m, &r.box);
     kxi::undoRestore(m, wasSuspended);
-    std::fclose(f);
+    if (std::fclose(file.release()) != 0 && !rc) rc = 21;
     if (lineCount) *lineCount = lr.count;
     if (out) *out = m;
     if (!rc && r.badNames) rc = 29;

@@ -980,8 +980,11 @@ Parser::Operand Parser::primary(char letter) {
     case T_INT:
     case T_REAL: {
         const double v = tok_.cls == T_INT ? double(tok_.v.integer) : tok_.v.real;
-        const int pos = appendLiteral(rec, v);
-        if (pos > KXFC_MAX_OPERAND - 1) {
+        // Past the code-length error the operands are no longer collected:
+        // the record stays in error and a long one is read in linear time.
+        const int pos = rec.codeOverflow ? -1 : appendLiteral(rec, v);
+        if (rec.codeOverflow) {
+        } else if (pos > KXFC_MAX_OPERAND - 1) {
             if (!rec.codeOverflow) recordError(r_, rec, 93, lex_.line, nullptr);
             rec.codeOverflow = rec.codeBroken = true;
         } else {
@@ -996,8 +999,11 @@ Parser::Operand Parser::primary(char letter) {
     case T_NAME: {
         if (tok_.error) recordError(r_, rec, tok_.error, lex_.line, "name");
         kx_OBJ obj = nullptr;
-        const int pos = formulaOperand(r_, rec, tok_.v.text, letter, lex_.line, lex_.tokensOnLine, &obj);
-        if (pos > KXFC_MAX_OPERAND - 1) {
+        const int pos = rec.codeOverflow
+                            ? -1
+                            : formulaOperand(r_, rec, tok_.v.text, letter, lex_.line, lex_.tokensOnLine, &obj);
+        if (rec.codeOverflow) {
+        } else if (pos > KXFC_MAX_OPERAND - 1) {
             if (!rec.codeOverflow) recordError(r_, rec, 93, lex_.line, nullptr);
             rec.codeOverflow = true;
         } else if (pos >= 0) {

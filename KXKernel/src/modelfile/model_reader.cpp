@@ -11,6 +11,7 @@
 #include "kxkernel/entity_types.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "modelfile/file_access.h"
 #include "modelfile/model_reader_internal.h"
 
 namespace kxr {
@@ -27,6 +28,14 @@ void Reader::report(int kind, int code, int line, const char *t1, const char *t2
     rep.lineText = lex.lineText.c_str();
     rep.tokens = tokens == -2 ? lex.tokensOnLine : tokens;
     kxi::invokeCallback(KXCB_READ_REPORT, &rep);
+}
+
+void Reader::outOfMemory() {
+    hitEof = true;
+    readFailed = true;
+    // What the failed allocation held is released by now; the report itself
+    // needs no memory of its own.
+    report(0, kOutOfMemory, lex.line, nullptr, nullptr, nullptr, -1);
 }
 
 namespace {
@@ -147,10 +156,11 @@ int kx_ReadModel(const KXStreamReader *reader, void *hostRef, kx_MODEL *out) {
         kxr::parseModel(r);
         kxr::readPostLines(r, true);
     } catch (...) {
-        // Out of memory inside the reader: keep what was read.
-        r.hitEof = true;
+        // Out of memory inside the reader: reported with the line being read;
+        // the records before it stay in the model.
+        r.outOfMemory();
     }
-    const bool complete = r.sawEnd && !r.lex.readFailed;
+    const bool complete = r.sawEnd && !r.lex.readFailed && !r.readFailed;
     r.lex.release();
     kxr::settlePlaceholders(r);
     kxr::checkCycles(r);
@@ -159,13 +169,14 @@ int kx_ReadModel(const KXStreamReader *reader, void *hostRef, kx_MODEL *out) {
     if (out) *out = m;
     // A bad version ends the read on purpose; anything else short of
     // "EndModel;" means the input was not read whole.
-    return (complete || (r.stop && !r.lex.readFailed)) ? 1 : 0;
+    return (complete || (r.stop && !r.lex.readFailed && !r.readFailed)) ? 1 : 0;
 }
 
 int kx_LoadModelFromFile(const char *path, void *hostRef, kx_MODEL *out) {
     if (out) *out = nullptr;
     if (!path) return 8;
-    FILE *f = std::fopen(path, "rb");
+    // Regular files only: a FIFO or a device is refused before it is read.
+    FILE *f = kxr::openRegularFile(path);
     if (!f) return 8;
     KXStreamReader reader{f, kx_FileReadCallback};
     kx_MODEL m = nullptr;
@@ -202,6 +213,7 @@ kx_OBJ kx_CreateObjectFromSyntax(kx_MODEL m, const char *text, SDAH *placeholder
     try {
         o = kxr::parseSingleRecord(r);
     } catch (...) {
+        r.outOfMemory();
         o = nullptr;
     }
     r.lex.release();

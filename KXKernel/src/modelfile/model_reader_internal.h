@@ -5,6 +5,7 @@
 #define KXKERNEL_MODEL_READER_INTERNAL_H
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -178,6 +179,21 @@ struct PlaceholderUse {
 
 
 
+// Allocation checks of the readers: a failed store throws std::bad_alloc,
+// which the entry point turns into the out-of-memory report (512) of the
+// line being read. Nothing is dropped silently.
+template <class T>
+inline T *must(T *p) {
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+inline void must(int storeResult) {
+    if (storeResult != 0) throw std::bad_alloc();
+}
+
+// Out-of-memory code of the read report.
+constexpr int kOutOfMemory = 512;
+
 // Reader state of one read.
 struct Reader {
     kx_MODEL model = nullptr;
@@ -190,9 +206,12 @@ struct Reader {
     bool sawEnd = false;      // "EndModel ;" was read
     bool hitEof = false;      // the input ended inside the model part or header
     bool stop = false;        // bad version or stack overflow
+    bool readFailed = false;  // the read ended on an allocation failure
 
     void report(int kind, int code, int line, const char *t1, const char *t2, const char *t3,
                 int tokens = -2);
+    // Ends the read on an allocation failure, reported as out of memory.
+    void outOfMemory();
     // Uses of a placeholder: those of this read, else those stored in it.
     std::vector<PlaceholderUse> usesOf(kx_OBJ ph);
     // Keeps this read's uses in the placeholders themselves.

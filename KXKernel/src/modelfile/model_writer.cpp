@@ -19,6 +19,7 @@
 #include "kxkernel/model.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/object.h"
+#include "modelfile/file_access.h"
 #include "modelfile/model_text.h"
 
 namespace {
@@ -343,9 +344,11 @@ int kx_SaveModelToFile(const char *path, kx_MODEL model, int formatReals, int co
     // A file that may not be written is not replaced either.
     if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return kErrOpen;
 
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return kErrOpen;
+    // The temporary file's name is short whatever the target's (a name of
+    // 255 bytes still gets one), and leftovers of a save that was killed are
+    // removed once this one has replaced the target.
+    kxr::TempBeside temp(target);
+    if (temp.fd() < 0) return kErrOpen;
     // The new file keeps the old one's permissions, or gets those of a newly
     // created file.
     struct stat st;
@@ -357,18 +360,20 @@ int kx_SaveModelToFile(const char *path, kx_MODEL model, int formatReals, int co
         umask(mask);
         mode = 0666 & ~mask;
     }
-    fchmod(fd, mode);
-    FILE *f = fdopen(fd, "w");
+    fchmod(temp.fd(), mode);
+    // The stream writes through a second descriptor of the same open file,
+    // so the temporary stays locked until it has been renamed.
+    const int fd = dup(temp.fd());
+    FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!f) {
-        close(fd);
-        unlink(temp.c_str());
+        if (fd >= 0) close(fd);
         return kErrOpen;
     }
     int rc = writeToStream(f, model, formatReals, contractComponents);
     if (rc == 0 && fsync(fileno(f)) != 0 && errno != EINVAL) rc = kErrWrite;
     if (std::fclose(f) != 0) rc = kErrWrite;
-    if (rc == 0 && std::rename(temp.c_str(), target.c_str()) != 0) rc = kErrWrite;
-    if (rc != 0) unlink(temp.c_str());
+    if (rc == 0 && !temp.commit()) rc = kErrWrite;
+    if (rc == 0) kxr::removeStaleTemporaries(target);
     return rc;
 }
 

@@ -117,10 +117,14 @@ kx_OBJ resolveSupport(Reader &r, Record &rec, const std::string &name, char lett
     return ph;
 }
 
+// Changes the kind of the last item; only its own counts change, so that a
+// long list is still built in linear time.
 void setItemKind(SDARS *list, uint8_t kind) {
     const int n = list->reals + list->supports;
-    list->items[n - 1].kind = kind;
-    kxi::recountSdars(list, n);
+    s_RealSupItem &it = list->items[n - 1];
+    if (it.kind == KXRS_REAL_SUPPORT) list->realSupports--;
+    if (kind == KXRS_REAL_SUPPORT) list->realSupports++;
+    it.kind = kind;
 }
 
 int itemCount(const SDARS &s) { return s.reals + s.supports; }
@@ -236,8 +240,8 @@ void Reader::storeUses() {
         std::string letters = ph->remark ? ph->remark : "";
         for (const PlaceholderUse &u : list) {
             letters.push_back(u.letter);
-            kx_AppendToSDAI(&ph->ints, u.line);
-            kx_AppendToSDAI(&ph->ints, u.tokenPos);
+            must(kx_AppendToSDAI(&ph->ints, u.line));
+            must(kx_AppendToSDAI(&ph->ints, u.tokenPos));
         }
         std::free(ph->remark);
         ph->remark = kxi::dupString(letters.c_str());
@@ -320,7 +324,7 @@ int displayIntCount(int type) {
 }
 
 int appendLiteral(Record &rec, double value) {
-    kx_AppendRealToSDARS(&rec.sups, value);
+    must(kx_AppendRealToSDARS(&rec.sups, value));
     return itemCount(rec.sups) - 1;
 }
 
@@ -333,7 +337,7 @@ int formulaOperand(Reader &r, Record &rec, const std::string &name, char letter,
         recordError(r, rec, err, line, name.c_str());
         return -1;
     }
-    kx_AppendSuppToSDARS(&rec.sups, o);
+    must(kx_AppendSuppToSDARS(&rec.sups, o));
     if (letter == 'f') setItemKind(&rec.sups, KXRS_REAL_SUPPORT);
     return itemCount(rec.sups) - 1;
 }
@@ -377,7 +381,7 @@ kx_OBJ buildComment(Reader &r, const std::string &text) {
     std::string s = text;
     if (!s.empty() && s[0] == ' ') s.erase(0, 1);
     SDAS strs{0, nullptr};
-    kx_AppendToSDAS(&strs, s.c_str());
+    must(kx_AppendToSDAS(&strs, s.c_str()));
     const std::string name = makeTempName(r.model);
     kx_OBJ o = kx_ObjectConstructEx(r.model, name.c_str(), 0, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr, &strs,
                                     nullptr, nullptr);
@@ -410,7 +414,7 @@ struct Matcher {
 
     bool realLetter(char c, const Value &v) {
         if (v.kind & K_REAL) {
-            kx_AppendRealToSDARS(&sups, v.kind & K_INT ? double(v.integer) : v.real);
+            must(kx_AppendRealToSDARS(&sups, v.kind & K_INT ? double(v.integer) : v.real));
             return true;
         }
         if (!(v.kind & K_NAME)) return err(74, "real");
@@ -425,7 +429,7 @@ struct Matcher {
             else if (c == 'd' || (c == 't' && rec.type != kx_GetTypeNo("XCurve"))) ok = kx_IsDimensionless(d);
             if (!ok) return err(101, "real");
         }
-        kx_AppendSuppToSDARS(&sups, o);
+        must(kx_AppendSuppToSDARS(&sups, o));
         setItemKind(&sups, KXRS_REAL_SUPPORT);
         return true;
     }
@@ -439,26 +443,26 @@ struct Matcher {
         case 't': return realLetter(c, v);
         case 'T':
             if (!(v.kind & K_INT) || !kx_IsValidKind(rec.type, v.integer)) return err(18, "kind");
-            kx_AppendToSDAI(&ints, v.integer);
+            must(kx_AppendToSDAI(&ints, v.integer));
             return true;
         case 'b':
             if (!(v.kind & K_INT) || v.integer < 0 || v.integer > 255) return err(25, "byte");
-            kx_AppendToSDAI(&ints, v.integer);
+            must(kx_AppendToSDAI(&ints, v.integer));
             return true;
         case 'i':
             if (!(v.kind & K_INT)) return err(73, "integer");
-            kx_AppendToSDAI(&ints, v.integer);
+            must(kx_AppendToSDAI(&ints, v.integer));
             return true;
         case 'g':
             if (!(v.kind & (K_NAME | K_TEXT))) return err(68, "name");
-            kx_AppendToSDAS(&strs, v.text.c_str());
+            must(kx_AppendToSDAS(&strs, v.text.c_str()));
             return true;
         default: {
             if (!(v.kind & K_NAME)) return err(29, "name");
             int e = 0;
             kx_OBJ o = resolveSupport(r, rec, v.text, c, v.line ? v.line : line, v.tokenPos, &e);
             if (!o) return err(e, v.text.c_str());
-            kx_AppendSuppToSDARS(&sups, o);
+            must(kx_AppendSuppToSDARS(&sups, o));
             return true;
         }
         }
@@ -530,7 +534,7 @@ void variableItems(Matcher &m) {
         if (v.kind & K_REAL) {
             lit[k] = v.kind & K_INT ? double(v.integer) : v.real;
             literal[k] = true;
-            kx_AppendRealToSDARS(&m.sups, lit[k]);
+            must(kx_AppendRealToSDARS(&m.sups, lit[k]));
             continue;
         }
         int e = 0;
@@ -541,7 +545,7 @@ void variableItems(Matcher &m) {
         }
         s_UnitDimensions d{};
         if (realDims(o, &d) && !kx_SameUnitDimensions(d, rec.dims)) m.err(101, "real");
-        kx_AppendSuppToSDARS(&m.sups, o);
+        must(kx_AppendSuppToSDARS(&m.sups, o));
         setItemKind(&m.sups, KXRS_REAL_SUPPORT);
     }
     if (literal[1] && literal[2] && lit[1] > lit[2]) m.err(98, nullptr);
@@ -559,7 +563,7 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     mt.line = r.lex.line;
     const int p0 = known ? displayIntCount(type) : 0;
     for (int k = 0; k < p0; ++k)
-        kx_AppendToSDAI(&mt.ints, k < int(rec.displayInts.size()) ? rec.displayInts[size_t(k)] : 1);
+        must(kx_AppendToSDAI(&mt.ints, k < int(rec.displayInts.size()) ? rec.displayInts[size_t(k)] : 1));
 
     if (known && !rec.syntax) {
         if (type == kTypeVariable) {
