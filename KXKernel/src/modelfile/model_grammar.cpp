@@ -522,6 +522,8 @@ kx_OBJ Parser::commentObject() {
     if (!whole.empty() && whole[0] == ' ') whole.erase(0, 1);
     kx_OBJ o = buildComment(r_, whole);
     r_.report(1, tok_.error, lex_.line, o ? o->name : nullptr, "//", nullptr);
+    // A comment with a NUL byte is refused, and written back byte for byte.
+    if (o && tok_.text.find('\0') != std::string::npos) keepRecordBytes(o, tok_.text, tok_.error);
     return o;
 }
 

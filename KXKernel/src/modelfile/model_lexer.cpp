@@ -152,7 +152,8 @@ size_t Lexer::runLength(const char *stops, size_t from) {
     size_t n = from;
     for (;;) {
         const int c = peek(n);
-        if (c < 0 || std::strchr(stops, c)) return n;
+        // std::strchr finds the terminator too: a NUL byte is no stop.
+        if (c < 0 || (c != 0 && std::strchr(stops, c))) return n;
         ++n;
     }
 }
@@ -286,7 +287,9 @@ void Lexer::scanRaw(Token &t) {
         size_t n = 1;
         for (;;) {
             const int d = peek(n);
-            if (d < 0 || isLineEnd(d)) {
+            // A NUL byte ends no text: the quote becomes a bad token, so the
+            // record is refused and kept whole rather than cut at the NUL.
+            if (d <= 0 || isLineEnd(d)) {
                 n = 0;
                 break;
             }
@@ -378,7 +381,9 @@ void Lexer::convert(Token &t) {
         std::string s = t.text.substr(2);
         if (!s.empty() && s[0] == ' ') s.erase(0, 1);
         t.cls = T_COMMENT;
-        if (s.size() >= 256) {
+        if (s.find('\0') != std::string::npos) {
+            t.error = 70;
+        } else if (s.size() >= 256) {
             t.error = 52;
             s.resize(255);
         }
@@ -620,10 +625,11 @@ void Lexer::skipRestOfLine() {
     }
 }
 
-bool Lexer::readLine(std::string &out, bool &cut) {
+bool Lexer::readLine(std::string &out, bool &cut, bool &hasNul) {
     if (pendingLine_) finishLine();
     out.clear();
     cut = false;
+    hasNul = false;
     int c = peek();
     if (c < 0) return false;
     for (;;) {
@@ -636,6 +642,7 @@ bool Lexer::readLine(std::string &out, bool &cut) {
         }
         if (out.size() < KX_POSTLINE_MAX) out.push_back(char(c));
         else cut = true;
+        if (c == 0) hasNul = true;
         pos_ += 1;
     }
     line += 1;

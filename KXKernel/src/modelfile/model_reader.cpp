@@ -110,9 +110,9 @@ void takeTolerance(kx_MODEL m) {
 // Lines after the model part; over-long lines are refused with error 24.
 void readPostLines(Reader &r, bool firstIsRemainder) {
     std::string line;
-    bool cut = false;
+    bool cut = false, hasNul = false;
     bool first = firstIsRemainder;
-    while (r.lex.readLine(line, cut)) {
+    while (r.lex.readLine(line, cut, hasNul)) {
         if (first) {
             size_t b = 0;
             while (b < line.size() && (line[b] == ' ' || line[b] == '\t')) ++b;
@@ -121,6 +121,12 @@ void readPostLines(Reader &r, bool firstIsRemainder) {
         }
         if (cut) {
             r.report(1, 24, r.lex.line - 1, nullptr, nullptr, nullptr, -1);
+            continue;
+        }
+        // A post line is kept as text: one with a NUL byte cannot be, and
+        // is refused with the bad-character error rather than cut short.
+        if (hasNul) {
+            r.report(1, 70, r.lex.line - 1, nullptr, nullptr, nullptr, -1);
             continue;
         }
         if (!line.empty()) kx_AddModelPostLine(r.model, line.c_str());

@@ -130,7 +130,8 @@ public:
     // Skips the rest of the current line (header first line).
     void skipRestOfLine();
     // Reads one line of the remaining input (post lines); false at the end.
-    bool readLine(std::string &out, bool &cut);
+    // cut: the line was longer than a post line; hasNul: it holds a NUL.
+    bool readLine(std::string &out, bool &cut, bool &hasNul);
 
     int expected = T_NONE;
     int mode = 0;
@@ -278,6 +279,9 @@ int formulaOperand(Reader &r, Record &rec, const std::string &name, char letter,
 char letterForMask(uint32_t mask);
 int setAttributeValue(kx_OBJ owner, struct s_AttributeDef *def, const Value &value);
 kx_OBJ buildComment(Reader &r, const std::string &text);
+// Keeps the exact bytes of a record refused for a NUL byte, for writing back
+// (the remark, a C string, would end at the NUL). Sets the object's error.
+void keepRecordBytes(kx_OBJ o, const std::string &text, int code);
 kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text);
 
 // Parses a whole model (mode 0 start) or a single record.

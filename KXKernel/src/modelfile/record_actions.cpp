@@ -15,6 +15,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/value_rules.h"
 #include "modelfile/model_reader_internal.h"
+#include "modelfile/model_text.h"
 #include "core/pattern_util.h"
 
 namespace kxr {
@@ -393,6 +394,17 @@ kx_OBJ buildComment(Reader &r, const std::string &text) {
     return o;
 }
 
+void keepRecordBytes(kx_OBJ o, const std::string &text, int code) {
+    s_AttributeDef *def = nullptr;
+    if (kx_FindAttribute(o->model, kxi::kRecordBytesName, &def) != 0 &&
+        kx_RegisterAttribute(o->model, kxi::kRecordBytesName, KX_ATTR_BYTE, KX_ATTR_TEMPORARY | KX_ATTR_SYSTEM,
+                             &def) != 0)
+        throw std::bad_alloc();
+    if (text.size() > size_t(INT32_MAX) || kx_SetBytesAttribute(o, def, int(text.size()), text.data()) != 0)
+        throw std::bad_alloc();
+    if (!kx_HasSyntaxError(o)) kx_SetObjectError(o, code);
+}
+
 namespace {
 
 // Matches the argument values against the type's pattern, filling the
@@ -641,6 +653,7 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
             o->remark = kxi::dupString(text.c_str());
         }
         kx_SetObjectError(o, rec.firstError);
+        if (text.find('\0') != std::string::npos) keepRecordBytes(o, text, rec.firstError);
     } else if (type == kTypeAbsPoint && o->sups.reals == 3 && itemCount(o->sups) == 3) {
         BBox &b = m->extents;
         for (int i = 0; i < 3; ++i) {
