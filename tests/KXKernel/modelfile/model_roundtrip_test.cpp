@@ -58,7 +58,6 @@ const char *const kRecords[] = {
 
 class RoundTripTest : public ReadReportTest {
 protected:
-
     // A model made through the kernel's interface, as a host makes one.
     void buildModel() {
         kx_SetModelUnits(model, KXU_M_MT);
