@@ -33,7 +33,8 @@ std::string tempPrefix(const std::string &name) {
     }
     static const char kHex[] = "0123456789abcdef";
     std::string s = ".~";
-    for (int shift = 60; shift >= 0; shift -= 4) s += kHex[(h >> shift) & 15];
+    for (int shift = 60; shift >= 0; shift -= 4)
+        s += kHex[(h >> shift) & 15];
     return s + ".";
 }
 

@@ -69,31 +69,23 @@ enum Tok {
 // Raw classes of the pattern rules.
 enum Raw {
     R_EOF,
-    R_EOL,      // header line end
-    R_KEYWORD,  // header keywords, BeginModel, EndModel (token number in rawTok)
+    R_EOL,     // header line end
+    R_KEYWORD, // header keywords, BeginModel, EndModel (token number in rawTok)
     R_TAG,
     R_PFILE,
-    R_CHAR,     // single-character token (rawTok is the character)
+    R_CHAR, // single-character token (rawTok is the character)
     R_INT,
     R_REAL,
     R_IDENT,
     R_STRING,
-    R_SYSNAME,  // *EMPTY*, *X=0, ... and '*' as a name
+    R_SYSNAME, // *EMPTY*, *X=0, ... and '*' as a name
     R_WORD,
     R_COMMENT,
     R_BAD
 };
 
 // Kind bits of argument values.
-enum {
-    K_NAME = 1,
-    K_INT = 2,
-    K_REAL = 4,
-    K_LIST = 8,
-    K_TEXT = 16,
-    K_BYTES = 32,
-    K_QUOTED = 64
-};
+enum { K_NAME = 1, K_INT = 2, K_REAL = 4, K_LIST = 8, K_TEXT = 16, K_BYTES = 32, K_QUOTED = 64 };
 
 struct Value {
     int kind = 0;
@@ -102,8 +94,8 @@ struct Value {
     int32_t integer = 0;
     std::vector<Value> list;
     std::vector<uint8_t> bytes;
-    int d1 = 0, d2 = 0;      // divisions pair
-    int builtin = -1;        // index of a built-in function
+    int d1 = 0, d2 = 0;         // divisions pair
+    int builtin = -1;           // index of a built-in function
     int line = 0, tokenPos = 0; // where the value was read
 };
 
@@ -154,7 +146,7 @@ private:
     void finishLine();
     void scanRaw(Token &t);
     void convert(Token &t);
-    size_t matchNumber(size_t at, bool &isReal) ;
+    size_t matchNumber(size_t at, bool &isReal);
     size_t runLength(const char *stops, size_t from = 0);
 
     const KXStreamReader *reader_ = nullptr;
@@ -176,24 +168,17 @@ struct PlaceholderUse {
     kx_OBJ user = nullptr;
 };
 
-
-
-
-
 // Allocation checks of the readers: a failed store throws std::bad_alloc,
-// which the entry point turns into the out-of-memory report (512) of the
-// line being read. Nothing is dropped silently.
-template <class T>
-inline T *must(T *p) {
+// which the entry point turns into the out-of-memory report
+// (KX_ERR_ARRAY_NO_MEMORY) of the line being read. Nothing is dropped
+// silently.
+template <class T> inline T *must(T *p) {
     if (!p) throw std::bad_alloc();
     return p;
 }
 inline void must(int storeResult) {
     if (storeResult != 0) throw std::bad_alloc();
 }
-
-// Out-of-memory code of the read report.
-constexpr int kOutOfMemory = 512;
 
 // Reader state of one read.
 struct Reader {
@@ -204,10 +189,10 @@ struct Reader {
     std::vector<kx_OBJ> placeholders;
     std::unordered_set<kx_OBJ> live;
     std::unordered_map<kx_OBJ, std::vector<PlaceholderUse>> uses;
-    bool sawEnd = false;      // "EndModel ;" was read
-    bool hitEof = false;      // the input ended inside the model part or header
-    bool stop = false;        // bad version or stack overflow
-    bool readFailed = false;  // the read ended on an allocation failure
+    bool sawEnd = false;     // "EndModel ;" was read
+    bool hitEof = false;     // the input ended inside the model part or header
+    bool stop = false;       // bad version or stack overflow
+    bool readFailed = false; // the read ended on an allocation failure
 
     void report(int kind, int code, int line, const char *t1, const char *t2, const char *t3,
                 int tokens = -2);

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kErrOpen = 8;
-constexpr int kErrWrite = 84;
 constexpr const char *kVersionText = "1.34";
 constexpr const char *kToleranceName = "DistTol";
 
@@ -290,7 +288,7 @@ int writeToStream(FILE *f, kx_MODEL model, int formatReals, int contractComponen
     KXStreamWriter w{f, kx_FileWriteCallback};
     const int ok = kx_WriteModel(&w, model, formatReals, contractComponents);
     const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
-    return ok && flushed ? 0 : kErrWrite;
+    return ok && flushed ? 0 : KX_ERR_DISK_WRITE;
 }
 
 } // namespace
@@ -324,31 +322,31 @@ int kx_WriteModel(const KXStreamWriter *writer, kx_MODEL model, int formatReals,
 }
 
 int kx_SaveModelToFile(const char *path, kx_MODEL model, int formatReals, int contractComponents) {
-    if (!path || !path[0] || !model) return kErrOpen;
+    if (!path || !path[0] || !model) return KX_ERR_OPEN_FILE;
     bool direct = false;
     std::string target;
     try {
         target = replaceTarget(path, direct);
     } catch (...) {
-        return kErrWrite;
+        return KX_ERR_DISK_WRITE;
     }
 
     if (direct) {
         FILE *f = std::fopen(target.c_str(), "w");
-        if (!f) return kErrOpen;
+        if (!f) return KX_ERR_OPEN_FILE;
         int rc = writeToStream(f, model, formatReals, contractComponents);
-        if (std::fclose(f) != 0) rc = kErrWrite;
+        if (std::fclose(f) != 0) rc = KX_ERR_DISK_WRITE;
         return rc;
     }
 
     // A file that may not be written is not replaced either.
-    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return kErrOpen;
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return KX_ERR_OPEN_FILE;
 
     // The temporary file's name is short whatever the target's (a name of
     // 255 bytes still gets one), and leftovers of a save that was killed are
     // removed once this one has replaced the target.
     kxr::TempBeside temp(target);
-    if (temp.fd() < 0) return kErrOpen;
+    if (temp.fd() < 0) return KX_ERR_OPEN_FILE;
     // The new file keeps the old one's permissions, or gets those of a newly
     // created file.
     struct stat st;
@@ -367,12 +365,12 @@ int kx_SaveModelToFile(const char *path, kx_MODEL model, int formatReals, int co
     FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!f) {
         if (fd >= 0) close(fd);
-        return kErrOpen;
+        return KX_ERR_OPEN_FILE;
     }
     int rc = writeToStream(f, model, formatReals, contractComponents);
-    if (rc == 0 && fsync(fileno(f)) != 0 && errno != EINVAL) rc = kErrWrite;
-    if (std::fclose(f) != 0) rc = kErrWrite;
-    if (rc == 0 && !temp.commit()) rc = kErrWrite;
+    if (rc == 0 && fsync(fileno(f)) != 0 && errno != EINVAL) rc = KX_ERR_DISK_WRITE;
+    if (std::fclose(f) != 0) rc = KX_ERR_DISK_WRITE;
+    if (rc == 0 && !temp.commit()) rc = KX_ERR_DISK_WRITE;
     if (rc == 0) kxr::removeStaleTemporaries(target);
     return rc;
 }

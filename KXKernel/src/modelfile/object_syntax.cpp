@@ -397,8 +397,10 @@ bool storedRecordBytes(kx_OBJ o, std::string &out) {
         return false;
     std::string bytes(size_t(size), '\0');
     if (kx_GetBytesAttribute(o, def, bytes.data(), bytes.size()) != 0) return false;
-    if (o->type == 0) out += bytes;
-    else storedRecord(out, bytes);
+    if (o->type == 0)
+        out += bytes;
+    else
+        storedRecord(out, bytes);
     return true;
 }
 
@@ -441,9 +443,9 @@ bool appendObjectRecord(kx_OBJ o, int precision, std::string &out) {
             b.switchValue = kx_GetModelBBox(o->model, 0, &box) ? largest : 0.0;
         }
         const int p0 = headPieces(b, o);
-        if (o->type == 11)
+        if (o->type == KX_TYPE_VARIABLE)
             variableArguments(b, o);
-        else if (o->type == 14)
+        else if (o->type == KX_TYPE_FORMULA)
             formulaArguments(b, o);
         else
             patternArguments(b, o, p0);
