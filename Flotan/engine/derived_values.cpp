@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "flotan/module1.h"
+#include "flotan/derived_values.h"
 
 namespace flotan::Module1 {
 

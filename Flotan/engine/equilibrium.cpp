@@ -3,7 +3,9 @@
 // transverse righting arm vanishes.
 #include <cmath>
 
-#include "flotan/module1.h"
+#include "flotan/equilibrium.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
 
 namespace flotan {
 

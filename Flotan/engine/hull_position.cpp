@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "flotan/module1.h"
+#include "flotan/position.h"
 
 namespace flotan::Module1 {
 

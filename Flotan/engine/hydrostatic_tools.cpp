@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flotan/module1.h"
+#include "flotan/equilibrium.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
+#include "flotan/tools.h"
 
 namespace flotan::Module1 {
 

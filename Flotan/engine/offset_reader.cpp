@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "file_access.h"
-#include "flotan/module1.h"
+#include "flotan/offsets.h"
 
 namespace flotan {
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "flotan/module1.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
 
 namespace flotan::Module1 {
 

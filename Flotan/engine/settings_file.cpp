@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "file_access.h"
-#include "flotan/module1.h"
+#include "flotan/number_text.h"
+#include "flotan/settings.h"
 
 namespace flotan {
 

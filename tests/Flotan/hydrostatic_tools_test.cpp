@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/equilibrium.h"
+#include "flotan/position.h"
+#include "flotan/tools.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;

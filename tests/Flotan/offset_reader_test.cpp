@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "flotan/module1.h"
+#include "flotan/offsets.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;

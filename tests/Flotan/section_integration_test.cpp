@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/settings.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;

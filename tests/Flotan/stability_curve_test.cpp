@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/number_text.h"
+#include "flotan/series.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;

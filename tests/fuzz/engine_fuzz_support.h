@@ -9,7 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "flotan/module1.h"
+#include "flotan/derived_values.h"
+#include "flotan/equilibrium.h"
+#include "flotan/integration.h"
+#include "flotan/offsets.h"
+#include "flotan/position.h"
 
 namespace flotan::fuzz {
 

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "flotan/derived_values.h"
+#include "flotan/integration.h"
+#include "flotan/offsets.h"
+#include "flotan/position.h"
+
 namespace flotan::testing {
 
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "flotan/module1.h"
+#include "flotan/series.h"
 
 namespace flotan::testing {
 
