@@ -9,8 +9,6 @@ namespace flotan::Module1 {
 
 namespace {
 
-constexpr float kDegToRad = 0.017453294f;
-
 struct Rotation {
     float st, ct, sh, ch;
     Rotation(float trim, float heel)
