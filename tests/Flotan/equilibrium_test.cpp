@@ -15,7 +15,7 @@ namespace {
 
 Hull FloatingBox(ScratchDir& dir, double L, double B, double D, int stations = 5)
 {
-    Hull h = LoadHull(WriteOffsetFile(dir.File("box.ofe"), BoxStations(L, B, D, stations)));
+    Hull h = LoadBox(dir, L, B, D, stations);
     h.SinkFree = true;
     h.TrimFree = true;
     h.HeelFree = false;

@@ -17,7 +17,7 @@ namespace {
 // Box barge 20 long, B = 10, D = 6, floating at T = 3 with KG = 3.5.
 Hull Barge(ScratchDir& dir)
 {
-    Hull h = LoadHull(WriteOffsetFile(dir.File("barge.ofe"), BoxStations(20, 10, 6, 5)));
+    Hull h = LoadBox(dir, 20, 10, 6, 5);
     h.SpecWt = 1.025f;
     h.LengthUnit = "m";
     h.WeightUnit = "MT";
