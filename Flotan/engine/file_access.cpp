@@ -18,6 +18,7 @@ namespace {
 
 int OpenRegular(const std::string& path, struct stat& st)
 {
+    st = {};
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return -1;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
