@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine_fuzz_support.h"
+#include "flotan/settings.h"
 
 namespace {
 
