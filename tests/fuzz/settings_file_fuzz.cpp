@@ -34,17 +34,25 @@ private:
     std::string box_;
 };
 
+// Scratch files on a memory file system where there is one: the save's
+// fsync then costs nothing.
+std::string ScratchName(const char* stem)
+{
+    const char* folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return std::string(folder) + "/" + stem + "XXXXXX";
+}
+
 const std::string& BoxFile()
 {
     static const std::string path = [] {
-        char tmpl[] = "/tmp/settings_fuzz_XXXXXX";
-        const int fd = mkstemp(tmpl);
+        std::string tmpl = ScratchName("settings_fuzz_");
+        const int fd = mkstemp(tmpl.data());
         if (fd < 0) std::abort();
         const std::string text = kBoxHull;
         if (write(fd, text.data(), text.size()) != ssize_t(text.size())) std::abort();
         close(fd);
         std::atexit([] { std::remove(BoxFile().c_str()); });
-        return std::string(tmpl);
+        return tmpl;
     }();
     return path;
 }
@@ -62,13 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!flotan::ReadOffsetFile(hull, host, hull.OffsetFilePath)) return 0;
     flotan::fuzz::ComputeAfterRead(hull, host);
     // The settings are written back as the program saves them.
-    char tmpl[] = "/tmp/settings_fuzz_out_XXXXXX";
-    const int fd = mkstemp(tmpl);
+    std::string out = ScratchName("settings_fuzz_out_");
+    const int fd = mkstemp(out.data());
     if (fd >= 0) {
         close(fd);
-        flotan::Module1::WriteSettingsFile(hull, host, tmpl);
+        flotan::Module1::WriteSettingsFile(hull, host, out);
+        hull.SettingsFilePath = out;
+        hull.SettingsFileTitle = "out";
         flotan::Module1::SettingsChanged(hull, host);
-        std::remove(tmpl);
+        std::remove(out.c_str());
     }
     return 0;
 }
