@@ -181,6 +181,10 @@ void LegacyReader::record(const std::string &text) {
             detail = t3;
         }
     };
+    // A NUL byte would cut the record's text: refused, and kept byte for
+    // byte for writing back.
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) fail(KX_ERR_INVALID_INPUT, 0, nullptr);
     if (type < 0 || !kx_IsSupportedType(type)) fail(KX_ERR_UNKNOWN_ENTITY, 0, nullptr);
     if (name.empty()) fail(KX_ERR_NAME_MISSING, 1, nullptr);
     const int nameRc = kx_ValidForObjectName(name.c_str());
@@ -433,6 +437,7 @@ void LegacyReader::record(const std::string &text) {
         return;
     }
     if (err) kx_SetObjectError(o, err);
+    if (nul != std::string::npos) kxr::keepRecordBytes(o, text, err);
     kx_SetObjectFormatted(o, 1);
     if (!err && kx_GetTypeClass(buildType) == 3 && vis > 0) surfaces.push_back(o);
     if (!err && buildType == KX_TYPE_ABSPOINT && o->sups.reals == 3) {
@@ -574,6 +579,12 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
                 kx_SetObjectFormatted(o, 1);
             else
                 kx_RedimSDAS(&strs, 0);
+            // A NUL byte would cut the comment: it is refused, and kept whole
+            // for writing as a comment line.
+            if (text.find('\0') != std::string::npos) {
+                r.report(KX_ERR_INVALID_INPUT, std::string(), "Rem", nullptr, line, -1);
+                if (o) kxr::keepRecordBytes(o, "// " + text, KX_ERR_INVALID_INPUT);
+            }
             continue;
         }
         // Gather the record up to its ';'.
@@ -611,8 +622,14 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
         r.record(text);
     }
     if (ended) {
-        while ((got = lr.next(line, tooLong)) > 0)
-            kx_AddModelComment(m, line.c_str());
+        while ((got = lr.next(line, tooLong)) > 0) {
+            r.line = lr.count;
+            // A comment line with a NUL byte cannot be kept as text: refused.
+            if (line.find('\0') != std::string::npos)
+                r.report(KX_ERR_INVALID_INPUT, std::string(), std::string(), nullptr, line, -1);
+            else
+                kx_AddModelComment(m, line.c_str());
+        }
         if (got < 0) rc = KX_ERR_UNEXPECTED_END_OF_FILE;
     }
     if (r.box.valid) kx_SetModelBBox(m, &r.box);

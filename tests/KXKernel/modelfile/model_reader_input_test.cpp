@@ -54,13 +54,16 @@ std::string longRecord(const std::string &kind, size_t bytes) {
     s.reserve(bytes + 64);
     if (kind == "ObjectList") {
         s = "ObjectList big / {";
-        while (s.size() < bytes) s += " a";
+        while (s.size() < bytes)
+            s += " a";
     } else if (kind == "KnotList") {
         s = "KnotList big / {";
-        for (int i = 0; s.size() < bytes; ++i) s += " " + std::to_string(i);
+        for (int i = 0; s.size() < bytes; ++i)
+            s += " " + std::to_string(i);
     } else {
         s = "Formula big / { 1";
-        while (s.size() < bytes) s += " + 1";
+        while (s.size() < bytes)
+            s += " + 1";
     }
     return s + " } ;\n";
 }
@@ -92,7 +95,8 @@ protected:
     }
     std::vector<std::string> listDir() const {
         std::vector<std::string> names;
-        for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        for (const auto &e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -110,7 +114,8 @@ TEST_F(ModelInput, LongRecordsReadInLinearTime) {
         const std::string small = modelWith(longRecord(kind, 100000));
         const std::string large = modelWith(longRecord(kind, 1000000));
         double tSmall = 1e9;
-        for (int i = 0; i < 3; ++i) tSmall = std::min(tSmall, secondsToRead(small));
+        for (int i = 0; i < 3; ++i)
+            tSmall = std::min(tSmall, secondsToRead(small));
         const double tLarge = secondsToRead(large);
         EXPECT_LT(tLarge, 30 * tSmall + 0.05) << "100 KB " << tSmall << " s, 1 MB " << tLarge << " s";
     }
@@ -126,7 +131,8 @@ TEST_F(ModelInput, LongRecordsReadInLinearTime) {
 // with the out-of-memory report on its line; the records before it stay. Run
 // in a child process under an address-space limit.
 TEST_F(ModelInput, AllocationFailureIsReported) {
-    if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit cannot hold with AddressSanitizer's shadow memory";
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit cannot hold with AddressSanitizer's shadow memory";
     const std::string text = modelWith(longRecord("ObjectList", 10000000));
     fflush(nullptr);
     const pid_t pid = fork();
@@ -156,8 +162,9 @@ TEST_F(ModelInput, AllocationFailureIsReported) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no limit, 11 no model, 12 read claimed whole, 13 good record lost, "
-                                         "14 no out-of-memory report on the record's line";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10 no limit, 11 no model, 12 read claimed whole, 13 good record lost, "
+           "14 no out-of-memory report on the record's line";
 }
 
 // A device or a FIFO is refused before anything is read from it: the calls
@@ -195,7 +202,8 @@ TEST_F(ModelInput, NulBytesReportedAndWrittenBack) {
     kx_MODEL m = readText(text, &ok);
     ASSERT_NE(m, nullptr);
     std::vector<std::pair<int, int>> got;
-    for (const ReportCopy &r : ReportLog::all()) got.emplace_back(r.error, r.line);
+    for (const ReportCopy &r : ReportLog::all())
+        got.emplace_back(r.error, r.line);
     for (int line : {kFirstLine, kFirstLine + 2, kFirstLine + 5})
         EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(70, line)), got.end())
             << "line " << line << "\n"
