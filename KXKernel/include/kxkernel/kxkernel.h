@@ -19,6 +19,8 @@
 #include "evaluation.h"
 #include "value_rules.h"
 #include "formula.h"
+#include "naming.h"
+#include "replace.h"
 #include "vecmath.h"
 #include "solvers.h"
 #include "predicates.h"

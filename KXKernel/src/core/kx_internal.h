@@ -180,7 +180,45 @@ void joinCaches(kx_OBJ o);
 void leaveCaches(kx_OBJ o);
 void setLayerWords(kx_MODEL m, const uint32_t words[8]);
 
-// Undo journal hooks (undo_journal.cpp); they write no record yet.
+// Record codes of the undo journal.
+enum UndoCode : int {
+    kUndoCreated = 0,
+    kUndoDestroyed = 1,
+    kUndoName = 2,
+    kUndoColour = 3,
+    kUndoVisibility = 4,
+    kUndoLayer = 5,
+    kUndoLocked = 6,
+    kUndoUIFlag = 7,
+    kUndoRemark = 8,
+    kUndoUnitWt = 9,
+    kUndoAttrAdded = 10,
+    kUndoAttrChanged = 11,
+    kUndoAttrDeleted = 12,
+    kUndoSupports = 13,
+    kUndoDependents = 14,
+    kUndoContent = 15,
+    kUndoAppName = 16,
+    kUndoExtents = 17,
+    kUndoSymmetry = 18,
+    kUndoUnits = 19,
+    kUndoPlaces = 20,
+    kUndoComments = 21,
+    kUndoPostLines = 22,
+    kUndoHomeLat = 23,
+    kUndoHomeLon = 24,
+    kUndoOrtho = 25,
+    kUndoLayerWords = 26,
+    kUndoDivMult = 27,
+    kUndoAttrRegistered = 28,
+    kUndoAttrUnregistered = 29,
+    kUndoModelAttrAdded = 30,
+    kUndoModelAttrChanged = 31,
+    kUndoModelAttrDeleted = 32,
+    kUndoForeign = 33
+};
+
+// Undo journal hooks (undo_journal.cpp).
 void undoLogModelChange(kx_MODEL m, int code);
 void undoLogObjectChange(kx_OBJ o, int kind);
 void undoLogCreation(kx_OBJ o);
