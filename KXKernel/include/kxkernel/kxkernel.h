@@ -21,6 +21,7 @@
 #include "formula.h"
 #include "naming.h"
 #include "replace.h"
+#include "undo.h"
 #include "vecmath.h"
 #include "solvers.h"
 #include "predicates.h"

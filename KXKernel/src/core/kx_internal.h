@@ -4,6 +4,8 @@
 #ifndef KXKERNEL_KX_INTERNAL_H
 #define KXKERNEL_KX_INTERNAL_H
 
+#include <string>
+
 #include "kxkernel/array.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
@@ -12,6 +14,7 @@
 #include "kxkernel/sda.h"
 
 struct s_HashTable;
+struct s_AttributeDef;
 struct RTree;
 struct TableChain;
 
@@ -219,10 +222,17 @@ enum UndoCode : int {
 };
 
 // Undo journal hooks (undo_journal.cpp).
-void undoLogModelChange(kx_MODEL m, int code);
-void undoLogObjectChange(kx_OBJ o, int kind);
+// Every setter calls its hook before it changes anything. `def` names the
+// attribute of codes 10 to 12 and 28 to 32; `extra` is the new name for code
+// 2 and the attribute definition for codes 10 to 12.
+void undoLogModelChange(kx_MODEL m, int code, const s_AttributeDef *def = nullptr);
+void undoLogObjectChange(kx_OBJ o, int code, const void *extra = nullptr);
 void undoLogCreation(kx_OBJ o);
 void undoLogDestruction(kx_OBJ o);
+// A new model gets its journal files while the journal is on; a destroyed
+// one loses them.
+void undoModelCreated(kx_MODEL m);
+void undoModelDestroyed(kx_MODEL m);
 bool undoSuspend(kx_MODEL m); // returns the previous suspension
 void undoRestore(kx_MODEL m, bool wasSuspended);
 
@@ -230,6 +240,11 @@ void undoRestore(kx_MODEL m, bool wasSuspended);
 // "KXKListSize%d"; attributes.cpp). Results are 0 or an attribute error.
 int storeListSizeAttrs(kx_OBJ o, int list, int size);
 int readListSizeAttrs(kx_MODEL m, kx_OBJ o, SDAI *out);
+
+// The raw bytes of an attribute value (false when the owner has none), and
+// setting a value back from them (0 or an attribute error).
+bool attrRawValue(kx_OBJ owner, const s_AttributeDef *def, std::string &out);
+int attrSetRaw(kx_OBJ owner, s_AttributeDef *def, const std::string &bytes);
 
 // Frees every attribute value of a model or object without journalling.
 void freeObjectAttrValues(kx_OBJ o);

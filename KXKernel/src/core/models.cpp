@@ -128,11 +128,13 @@ kx_MODEL kx_CreateModel(const char *application, void *hostRef) {
         std::free(m);
         return nullptr;
     }
+    kxi::undoModelCreated(m);
     return m;
 }
 
 void kx_DestroyModel(kx_MODEL m) {
     if (!m) return;
+    kxi::undoModelDestroyed(m);
     for (kx_OBJ o = m->first; o;) {
         kx_OBJ next = o->next;
         o->model = nullptr;
