@@ -233,6 +233,8 @@ void undoLogDestruction(kx_OBJ o);
 // one loses them.
 void undoModelCreated(kx_MODEL m);
 void undoModelDestroyed(kx_MODEL m);
+// A kernel start leaves the journal switched off (and no longer shut down).
+void undoKernelStarted();
 bool undoSuspend(kx_MODEL m); // returns the previous suspension
 void undoRestore(kx_MODEL m, bool wasSuspended);
 

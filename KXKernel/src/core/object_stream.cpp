@@ -64,7 +64,7 @@ bool StreamIO::f64(double &v) {
 bool StreamIO::text(std::string &s, bool &isNull) {
     int32_t n = isNull ? 0 : int32_t(s.size() + 1);
     if (!i32(n)) return false;
-    if (!reading()) return raw(s.data(), int(s.size())) && raw(const_cast<char *>(""), 1);
+    if (!reading()) return isNull || (raw(s.data(), int(s.size())) && raw(const_cast<char *>(""), 1));
     if (n < 0 || n > (1 << 28) || !fits(n)) return false;
     isNull = n == 0;
     s.assign(n > 0 ? size_t(n) : 0, '\0');

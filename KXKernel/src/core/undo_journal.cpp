@@ -117,7 +117,7 @@ void removePrivateDir() {
 bool ensurePrivateDir() {
     if (!privateDir().empty()) {
         struct stat st{};
-        if (::stat(privateDir().c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+        if (::lstat(privateDir().c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     }
     const char *base = std::getenv("TMPDIR");
     std::string tmpl = std::string(base && base[0] ? base : "/tmp") + "/kxundo-XXXXXX";
@@ -181,6 +181,12 @@ void destroyJournal(kx_MODEL m) {
     closeFile(mj->redo);
     delete mj;
     m->undo.journal = nullptr;
+    // The private folder goes with the last journal.
+    const SDAP &models = kxi::state().models;
+    for (int i = 0; i < models.count; ++i)
+        if (journalOf(static_cast<kx_MODEL>(models.data[i]))) return;
+    removePrivateDir();
+    privateDir().clear();
 }
 
 void shutDown(kx_MODEL m, int message) {
@@ -539,8 +545,10 @@ void writeModelPayload(Writer &w, kx_MODEL m, int code, const s_AttributeDef *de
         int kind = 0, props = 0;
         kx_GetAttributeData(def, &name, &kind, &props);
         std::string nm = name ? name : "";
-        int32_t k = kind, p = props;
-        io.text(nm) && io.i32(k) && io.i32(p);
+        // Its place among the model's definitions, so that it comes back
+        // there and the model is written as before.
+        int32_t k = kind, p = props, at = kx_LookUpSDAP(const_cast<s_AttributeDef *>(def), &m->attrDefs);
+        io.text(nm) && io.i32(k) && io.i32(p) && io.i32(at);
         break;
     }
     case 31:
@@ -816,9 +824,14 @@ bool restoreModelRecord(kx_MODEL m, StreamIO &io, int code) {
     }
     case 29: {
         std::string name;
-        int32_t kind = 0, props = 0;
-        if (!io.text(name) || !io.i32(kind) || !io.i32(props)) return false;
-        const int rc = kx_RegisterAttribute(m, name.c_str(), kind, props, nullptr);
+        int32_t kind = 0, props = 0, at = -1;
+        if (!io.text(name) || !io.i32(kind) || !io.i32(props) || !io.i32(at)) return false;
+        s_AttributeDef *def = nullptr;
+        const int rc = kx_RegisterAttribute(m, name.c_str(), kind, props, &def);
+        if (rc == 0 && def && at >= 0 && at < m->attrDefs.count - 1) {
+            kx_RemoveFromSDAP(&m->attrDefs, def, 1);
+            kx_InsertAtSDAP(&m->attrDefs, at, def);
+        }
         return rc == 0 || rc == 602;
     }
     case 33: {
@@ -1005,6 +1018,12 @@ void undoModelCreated(kx_MODEL m) {
 }
 
 void undoModelDestroyed(kx_MODEL m) { destroyJournal(m); }
+
+void undoKernelStarted() {
+    const SDAP &models = kxi::state().models;
+    for (int i = 0; i < models.count; ++i) destroyJournal(static_cast<kx_MODEL>(models.data[i]));
+    gFlags = 1;
+}
 
 bool undoSuspend(kx_MODEL m) {
     if (!m) return false;
