@@ -235,6 +235,21 @@ void undoModelCreated(kx_MODEL m);
 void undoModelDestroyed(kx_MODEL m);
 // A kernel start leaves the journal switched off (and no longer shut down).
 void undoKernelStarted();
+
+// A hidden undo transaction for a kernel operation, opened only when none is
+// open and closed when the scope ends.
+class HiddenTransaction {
+public:
+    explicit HiddenTransaction(kx_MODEL m);
+    ~HiddenTransaction();
+    HiddenTransaction(const HiddenTransaction &) = delete;
+    HiddenTransaction &operator=(const HiddenTransaction &) = delete;
+
+private:
+    kx_MODEL model_;
+    int id_ = 0;
+    bool opened_ = false;
+};
 bool undoSuspend(kx_MODEL m); // returns the previous suspension
 void undoRestore(kx_MODEL m, bool wasSuspended);
 

@@ -586,6 +586,7 @@ double kx_GetObjectTolerance(kx_OBJ obj) {
 int kx_SetObjectTolerance(kx_OBJ obj, double value) {
     kx_MODEL m = obj ? obj->model : nullptr;
     if (!m) return KX_ERR_OUT_OF_RANGE;
+    kxi::HiddenTransaction tx(m);
     s_AttributeDef *def = nullptr;
     if (kx_FindAttribute(m, "DistTol", &def) != 0) {
         const int rc = kx_RegisterAttribute(m, "DistTol", KX_ATTR_DOUBLE, KX_ATTR_SYSTEM, &def);

@@ -1019,6 +1019,15 @@ void undoModelCreated(kx_MODEL m) {
 
 void undoModelDestroyed(kx_MODEL m) { destroyJournal(m); }
 
+HiddenTransaction::HiddenTransaction(kx_MODEL m) : model_(m) {
+    if (m && !kx_UndoIsTransacting(m) && journalling(m))
+        opened_ = kx_UndoStartTransaction(m, nullptr, 0, 1, &id_) == 1 && kx_UndoIsTransacting(m);
+}
+
+HiddenTransaction::~HiddenTransaction() {
+    if (opened_ && kx_UndoIsTransacting(model_)) kx_UndoEndTransaction(model_, id_);
+}
+
 void undoKernelStarted() {
     const SDAP &models = kxi::state().models;
     for (int i = 0; i < models.count; ++i) destroyJournal(static_cast<kx_MODEL>(models.data[i]));

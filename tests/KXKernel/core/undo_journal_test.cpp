@@ -417,3 +417,30 @@ TEST_F(UndoJournal, FullDiskKeepsTheModelAndTheJournal) {
 }
 
 } // namespace
+
+namespace {
+
+// Reading and writing keep the tolerance through hidden transactions of
+// their own: with the journal on and no transaction open nothing is refused.
+TEST_F(UndoJournal, ToleranceTravelsInHiddenTransactions) {
+    kx_SetModelTolerance(m, 0, 0.001);
+    const std::string text = kxtest::writeText(m);
+    EXPECT_NE(text.find("DistTol"), std::string::npos);
+    kx_MODEL again = kxtest::readText(text);
+    ASSERT_NE(again, nullptr);
+    EXPECT_DOUBLE_EQ(kx_GetModelTolerance(again, 0), 0.001);
+    EXPECT_EQ(kx_SetObjectTolerance(kx_GetObjectFromName(m, "p1"), 0.5), 0);
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    // The hidden transaction is undone with the visible one below it.
+    ASSERT_TRUE(change([&] { kx_SetObjectColor(obj("p2"), 4); }));
+    EXPECT_EQ(kx_SetObjectTolerance(obj("p3"), 0.25), 0);
+    ASSERT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ(kx_GetObjectColor(obj("p2")), 2);
+    double v = 0;
+    s_AttributeDef *d = def(m, "DistTol");
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(kx_GetDoubleAttribute(obj("p3"), d, &v), 0); // the value set after it is gone
+    EXPECT_TRUE(errors().empty());
+}
+
+} // namespace
