@@ -22,6 +22,7 @@
 #include "naming.h"
 #include "replace.h"
 #include "undo.h"
+#include "units.h"
 #include "vecmath.h"
 #include "solvers.h"
 #include "predicates.h"

@@ -108,6 +108,11 @@ struct tagKX_MODEL {
     int32_t suspendLastObj;
 };
 
+// Unit label of the report writers, such as "lb/ft^3" for a weight over a
+// cubic length (units.cpp). Not in the public headers; exported only so that
+// the kernel tests reach it.
+extern "C" KXAPI int kx_FormatUnitLabel(kx_MODEL model, int lengthFirst, int wpow, int lpow, char *label);
+
 namespace kxi {
 
 // Process-wide state.
