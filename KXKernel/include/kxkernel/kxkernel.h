@@ -23,6 +23,7 @@
 #include "replace.h"
 #include "undo.h"
 #include "units.h"
+#include "copies.h"
 #include "vecmath.h"
 #include "solvers.h"
 #include "predicates.h"
