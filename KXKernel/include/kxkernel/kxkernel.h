@@ -24,6 +24,7 @@
 #include "undo.h"
 #include "units.h"
 #include "copies.h"
+#include "components.h"
 #include "vecmath.h"
 #include "solvers.h"
 #include "predicates.h"

@@ -188,6 +188,8 @@ int dimensionOf(kx_OBJ o) {
 
 } // namespace
 
+bool kxi::scaleObjectLengths(kx_OBJ o, double s) { return o && s != 1.0 && scaleObject(o, s); }
+
 extern "C" {
 
 int kx_GetUnitNames(kx_MODEL model, char *lengthText, char *weightText) {
