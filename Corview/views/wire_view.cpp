@@ -1,0 +1,233 @@
+#include "views/wire_view.h"
+
+#include "app/corview_app.h"
+#include "document/vzf_doc.h"
+#include "views/kx_gl_draw.h"
+
+#include <kxkernel/entity_types.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+
+#include <QKeyEvent>
+#include <GL/gl.h>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const ProgramSettings *Settings() {
+    CCorviewApp *app = CCorviewApp::Instance();
+    return app ? &app->m_settings : nullptr;
+}
+} // namespace
+
+CKXWireView::CKXWireView(QWidget *parent) : CVZGLView(parent) {
+    m_nNumColors = 18;
+}
+
+void CKXWireView::FillLogicalPalette() {
+    m_colours.assign(18, {0, 0, 0});
+    for (int i = 0; i < 16; ++i) {
+        float r = 0, g = 0, b = 0;
+        kx_gl_PaletteColor(i, &r, &g, &b);
+        m_colours[size_t(i)] = {uint8_t(std::lround(r * 255)), uint8_t(std::lround(g * 255)),
+                                uint8_t(std::lround(b * 255))};
+    }
+    const ProgramSettings *s = Settings();
+    const float bg[3] = {s ? s->backgroundRed : 0.f, s ? s->backgroundGreen : 0.f, s ? s->backgroundBlue : 0.f};
+    for (int k = 0; k < 3; ++k) {
+        m_background[k] = static_cast<uint8_t>(std::clamp(bg[k], 0.f, 1.f) * 255);
+        m_foreground[k] = bg[k] > 0.5f ? 0 : 255;
+    }
+    m_colours[16] = {m_background[0], m_background[1], m_background[2]};
+    m_colours[17] = {m_foreground[0], m_foreground[1], m_foreground[2]};
+}
+
+void CKXWireView::SetupGLState() {
+    const auto &bg = m_colours[16];
+    glClearColor(bg[0] / 255.f, bg[1] / 255.f, bg[2] / 255.f, 1.f);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glPointSize(3);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DITHER);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_POINT_SMOOTH);
+}
+
+int CKXWireView::GetSceneBox(double *mx, double *mn) {
+    if (!ModelBox(mn, mx))
+        return 0;
+    for (int k = 0; k < 3; ++k) {
+        mn[k] = std::min(mn[k], 0.0);
+        mx[k] = std::max(mx[k], 0.0);
+    }
+    return 1;
+}
+
+void CKXWireView::OnInitialUpdate() {
+    CPolarGLView::OnInitialUpdate();
+    if (const ProgramSettings *s = Settings()) {
+        m_symmetryImages = s->wireframeSymmetry;
+        m_axesShown = s->wireframeAxes;
+        m_gridSwitch = s->wireframeGrid;
+    }
+    RememberCamera(0);
+    CVzfDoc *doc = GetDocument();
+    m_cam.ortho = (doc && doc->Model()) ? kx_GetModelOrtho(doc->Model()) : 0;
+    if (const ProgramSettings *s = Settings(); s && s->wireframeOrtho)
+        m_cam.ortho = 1;
+    ZoomAllModel();
+    RefreshView();
+}
+
+void CKXWireView::ToggleSymmetryImages() {
+    m_symmetryImages = !m_symmetryImages;
+    RestartDrawing();
+}
+
+int CKXWireView::DrawObject(kx_OBJ object) {
+    CVzfDoc *doc = GetDocument();
+    kx_gl_SetSymmetry(m_symmetryImages);
+    if (m_selecting)
+        glLoadName(static_cast<GLuint>(reinterpret_cast<uintptr_t>(object) & 0xffffffffu));
+    bool highlighted = false;
+    if (m_highlightMode == 1)
+        highlighted = true;
+    else if (m_highlightMode == 0 && doc)
+        highlighted = std::find(doc->Selection().begin(), doc->Selection().end(), object) != doc->Selection().end();
+    if (!IsShownInView(object) || kx_GetObjectError(object) != 0 || !kx_GetObjectFormatted(object))
+        return 0;
+    const ProgramSettings *s = Settings();
+    const int v = kx_GetObjectVis(object);
+    const int32_t *sym = doc && doc->Model() ? kx_GetModelSymmetry(doc->Model()) : nullptr;
+    const int cls = kx_GetTypeClass(kx_GetObjectType(object));
+    if (cls == 1) {
+        if (highlighted)
+            glPointSize(5);
+        kx_gl_DrawPoint(object, m_erase, sym);
+        if (highlighted)
+            glPointSize(3);
+        return 1;
+    }
+    const bool bold = s ? s->boldHighlight : true;
+    if (highlighted) {
+        if (bold) {
+            glLineWidth(2);
+        } else {
+            glLineStipple(1, 0x3333);
+            glEnable(GL_LINE_STIPPLE);
+        }
+    }
+    switch (cls) {
+    case 2: kx_gl_DrawCurve(object, m_erase, v, sym); break;
+    case 3: kx_gl_DrawSurface(object, m_erase, kx_GetObjectColor(object), v, 0, sym); break;
+    case 4: kx_gl_DrawContours(object, m_erase, sym); break;
+    case 5:
+    case 6: kx_gl_DrawObjectTable(object, m_erase, v, sym, 1); break;
+    case 7: kx_gl_DrawSolid(object, m_erase, kx_GetObjectColor(object), v, sym); break;
+    default:
+        if (kx_GetObjectType(object) == 3)
+            kx_gl_DrawObjectTable(object, m_erase, v, sym, 0);
+        break;
+    }
+    if (highlighted) {
+        if (bold)
+            glLineWidth(1);
+        else
+            glDisable(GL_LINE_STIPPLE);
+    }
+    return 1;
+}
+
+CWireView::CWireView(QWidget *parent) : CKXWireView(parent) {
+    if (const ProgramSettings *s = Settings())
+        m_blitInterval = s->wfRepaint;
+    m_savedBlitInterval = m_blitInterval;
+}
+
+CWireView::~CWireView() = default;
+
+void CWireView::PreScene() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    CVzfDoc *doc = GetDocument();
+    m_next = (doc && doc->Model()) ? kx_GetModelFirstObj(doc->Model()) : nullptr;
+    m_drawn = 0;
+    double mn[3], mx[3];
+    if (m_axesShown && ModelBox(mn, mx)) {
+        kx_gl_Index(17);
+        DrawAxes(mn, mx);
+    }
+}
+
+int CWireView::DrawOneElement() {
+    // One object per step; objects that are skipped do not take a step.
+    while (m_next) {
+        kx_OBJ object = m_next;
+        m_next = kx_GetObjectNextObj(object);
+        if (DrawObject(object)) {
+            ++m_drawn;
+            break;
+        }
+    }
+    return m_next != nullptr;
+}
+
+void CWireView::PostScene() {}
+
+void CWireView::DrawSceneAtOnce() {
+    CVzfDoc *doc = GetDocument();
+    if (!doc || !doc->Model())
+        return;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+        DrawObject(o);
+}
+
+void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
+    CKXWireView::OnUpdate(sender, hint, object);
+    switch (hint) {
+    case HINT_ABOUT_TO_RELOAD:
+        // The model is about to go: let go of the object iterator.
+        m_next = nullptr;
+        if (CCorviewApp *app = CCorviewApp::Instance())
+            app->RemoveFromRedrawQueue(this);
+        break;
+    case HINT_SETTINGS:
+        RebuildPalette();
+        break;
+    case HINT_SHOW_ERROR:
+        break;
+    default:
+        RestartDrawing();
+        break;
+    }
+}
+
+void CWireView::keyPressEvent(QKeyEvent *e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        RestartDrawing();
+        return;
+    case Qt::Key_A:
+        ToggleAxes();
+        return;
+    case Qt::Key_O:
+        SetOrtho(1);
+        return;
+    case Qt::Key_P:
+        SetOrtho(0);
+        return;
+    case Qt::Key_V:
+        SetOrtho(!m_cam.ortho);
+        return;
+    case Qt::Key_F9:
+        ZoomAll();
+        return;
+    case Qt::Key_F5:
+        ToggleSymmetryImages();
+        return;
+    default:
+        CKXWireView::keyPressEvent(e);
+    }
+}
