@@ -91,9 +91,7 @@ bool CCorviewApp::InitInstance(const QStringList &arguments) {
         return false;
     }
     InitCore();
-    m_mainFrame = new CMainFrame(this);
-    m_modelTemplate->createFrame = [this](CVzfDoc *doc) { return m_mainFrame->CreateModelFrame(doc); };
-    m_modelTemplate->destroyFrames = [this](CVzfDoc *doc) { m_mainFrame->CloseDocumentFrames(doc); };
+    CreateMainFrame();
     connect(m_instance.get(), &CSingleInstance::commandLineReceived, this, [this](const QStringList &args) {
         if (m_mainFrame) {
             if (m_mainFrame->isMinimized())
@@ -186,11 +184,20 @@ void CCorviewApp::CheckCrashMarker() {
     }
 }
 
+CMainFrame *CCorviewApp::CreateMainFrame() {
+    m_mainFrame = new CMainFrame(this);
+    m_modelTemplate->createFrame = [this](CVzfDoc *doc) { return m_mainFrame->CreateModelFrame(doc); };
+    m_modelTemplate->destroyFrames = [this](CVzfDoc *doc) { m_mainFrame->CloseDocumentFrames(doc); };
+    return m_mainFrame;
+}
+
 int CCorviewApp::ExitInstance() {
     m_idleTimer.stop();
     if (m_mainFrame) {
         delete m_mainFrame;
         m_mainFrame = nullptr;
+        m_modelTemplate->createFrame = nullptr;
+        m_modelTemplate->destroyFrames = nullptr;
     }
     // Documents still open (tests, or a frame that never closed them).
     for (CVzfDoc *doc : Documents()) {

@@ -36,6 +36,8 @@ public:
     int ExitInstance();
     // Settings, kernel and callbacks only (no window): what documents need.
     bool InitCore();
+    // Creates the main window (start-up step 9).
+    CMainFrame *CreateMainFrame();
 
     ProgramSettings m_settings;
     plat::Profile &Profile() { return *m_profile; }

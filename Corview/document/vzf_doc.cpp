@@ -5,6 +5,7 @@
 
 #include "app/corview_app.h"
 #include "app/error_texts.h"
+#include "document/atomic_file.h"
 #include "document/doc_template.h"
 #include "document/doc_view.h"
 #include "dialogs/file_dialog.h"
@@ -22,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -44,11 +44,7 @@ QString StemOf(const QString &path) {
 }
 
 int SaveWrite(void *context, const void *bytes, size_t count) {
-    auto *file = static_cast<QSaveFile *>(context);
-    return file->write(static_cast<const char *>(bytes), static_cast<qint64>(count)) ==
-                   static_cast<qint64>(count)
-               ? 1
-               : 0;
+    return static_cast<AtomicFile *>(context)->write(bytes, count) ? 1 : 0;
 }
 
 CCorviewApp *App() {
@@ -65,22 +61,18 @@ bool CopyFileOver(const QString &src, const QString &dst) {
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(dst);
-    if (!out.open(QIODevice::WriteOnly))
+    AtomicFile out(dst);
+    if (!out.open())
         return false;
     char buf[65536];
     for (;;) {
         const qint64 n = in.read(buf, sizeof buf);
-        if (n < 0) {
-            out.cancelWriting();
+        if (n < 0)
             return false;
-        }
         if (n == 0)
             break;
-        if (out.write(buf, n) != n) {
-            out.cancelWriting();
+        if (!out.write(buf, static_cast<size_t>(n)))
             return false;
-        }
     }
     return out.commit();
 }
@@ -531,9 +523,9 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
     DestroyTempObjects();
     // The model goes to a temporary file beside the target, which is flushed
     // to disk and then renamed over it: a failed save leaves the old file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const bool denied = file.error() == QFileDevice::PermissionsError || errno == EACCES;
+    AtomicFile file(path);
+    if (!file.open()) {
+        const bool denied = file.error() == EACCES || file.error() == EPERM || file.error() == EROFS;
         wait.restore();
         MessageBox(QStringLiteral("Can't open the file for Save:\n%1").arg(path) +
                    (denied ? QStringLiteral("\n\nFile is write-protected.") : QString()));
@@ -543,7 +535,7 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
     const int ok = m_model ? kx_WriteModel(&writer, m_model, 1, 1) : 0;
     if (!ok || !file.commit()) {
         const QString reason = file.errorString();
-        file.cancelWriting();
+        file.cancel();
         wait.restore();
         MessageBox(QStringLiteral("Can't write the file for Save:\n%1\n\n%2\nThe model was not saved; the file "
                                   "on disk is as it was.")

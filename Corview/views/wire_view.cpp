@@ -149,6 +149,8 @@ CWireView::CWireView(QWidget *parent) : CKXWireView(parent) {
 CWireView::~CWireView() = default;
 
 void CWireView::PreScene() {
+    const auto &bg = m_colours[16];
+    glClearColor(bg[0] / 255.f, bg[1] / 255.f, bg[2] / 255.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     CVzfDoc *doc = GetDocument();
     m_next = (doc && doc->Model()) ? kx_GetModelFirstObj(doc->Model()) : nullptr;

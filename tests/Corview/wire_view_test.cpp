@@ -1,0 +1,149 @@
+// The wireframe view on a real display (run under Xvfb): a model is opened
+// into a child frame, drawn progressively by the idle work, and the view's
+// picture shows the background colour and each object's palette colour
+// where its evaluated table projects; the model saves as the kernel's
+// writer writes it.
+#include "app/main_frame.h"
+#include "document/vzf_doc.h"
+#include "views/kx_gl_draw.h"
+#include "views/wire_view.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/array.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMdiArea>
+#include <QTest>
+
+namespace {
+
+class WireViewTest : public CorviewFixture {
+protected:
+    CWireView *OpenAndDraw(const QString &ini) {
+        StartApp(ini);
+        CMainFrame *frame = app->CreateMainFrame();
+        frame->resize(900, 700);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("boat.vz2"));
+        EXPECT_TRUE(WriteAll(path, SmallModelText()));
+        doc = app->OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        CWireView *view = frame->ActiveWireView();
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        // The idle work draws the picture to its end, then stops.
+        EXPECT_TRUE(WaitDrawn(view));
+        return view;
+    }
+    bool WaitDrawn(CWireView *view) {
+        QElapsedTimer t;
+        t.start();
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view->IsComplete() && !app->IdleActive();
+    }
+    // True when a pixel of the colour lies within r pixels of (x, y).
+    static bool NearColour(const QImage &img, int x, int y, QColor c, int r = 3) {
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                const int px = x + dx, py = y + dy;
+                if (px < 0 || py < 0 || px >= img.width() || py >= img.height())
+                    continue;
+                const QColor p = img.pixelColor(px, py);
+                if (std::abs(p.red() - c.red()) <= 2 && std::abs(p.green() - c.green()) <= 2 &&
+                    std::abs(p.blue() - c.blue()) <= 2)
+                    return true;
+            }
+        return false;
+    }
+    static QPoint ToImage(CWireView *view, const QImage &img, const double *p) {
+        double w[3];
+        EXPECT_TRUE(view->Project(p, w));
+        const double sx = double(img.width()) / view->PictureSize().width();
+        const double sy = double(img.height()) / view->PictureSize().height();
+        return QPoint(int(w[0] * sx), int(img.height() - 1 - w[1] * sy));
+    }
+    CVzfDoc *doc = nullptr;
+};
+
+QColor Palette(int n) {
+    float r, g, b;
+    kx_gl_PaletteColor(n, &r, &g, &b);
+    return QColor(int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)));
+}
+
+} // namespace
+
+TEST_F(WireViewTest, PictureShowsBackgroundAndObjectColoursWhereTablesProject) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->DrawnCount(), 5);
+    const QImage img = view->grabFramebuffer();
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.pixelColor(2, 2), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(img.width() - 3, img.height() - 3), QColor(0, 0, 0));
+
+    // Points in colour 12, drawn 3 pixels wide at their locations.
+    for (const char *name : {"a", "b", "c", "d"}) {
+        double p[3];
+        ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(doc->Model(), name), p));
+        const QPoint q = ToImage(view, img, p);
+        EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(12), 2)) << name;
+    }
+    // The curve in colour 10 along its evaluated table.
+    int n = 0;
+    const s_Array *t = kx_GetCurveTable(kx_GetObjectFromName(doc->Model(), "k"), &n);
+    ASSERT_NE(t, nullptr);
+    for (int i : {n / 4, n / 2, 3 * n / 4}) {
+        const double p[3] = {kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2), kx::A3(t, i, 0, 3)};
+        const QPoint q = ToImage(view, img, p);
+        EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(10), 2)) << i;
+    }
+    // Status panes follow the camera.
+    EXPECT_TRUE(view->LatText().startsWith(QLatin1String("Lat ")));
+}
+
+TEST_F(WireViewTest, BackgroundComesFromTheSettings) {
+    CWireView *view = OpenAndDraw("[Display]\nBackgroundRed=1.0\nBackgroundGreen=1.0\nBackgroundBlue=0.5\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    const QImage img = view->grabFramebuffer();
+    EXPECT_EQ(img.pixelColor(2, 2), QColor(255, 255, 127));
+    // Contrast colour: 0 where the background is above 0.5, else 255.
+    EXPECT_EQ(view->IndexColour(17), QColor(0, 0, 255));
+}
+
+TEST_F(WireViewTest, ChangeRedrawsAndSaveMatchesTheKernelWriter) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    kx_OBJ a = kx_GetObjectFromName(doc->Model(), "a");
+    kx_SetObjectReal(a, 2, 1.0);
+    kx_InvalidateObjectAndDependencies(a);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, a);
+    doc->SaveUndoImage();
+    EXPECT_TRUE(app->IdleActive());
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage img = view->grabFramebuffer();
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(a, p));
+    EXPECT_DOUBLE_EQ(p[2], 1.0);
+    const QPoint q = ToImage(view, img, p);
+    EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(12), 2)) << q.x() << "," << q.y();
+    img.save(Path(QStringLiteral("changed.png")));
+    if (HasFailure())
+        img.save(QStringLiteral("/tmp/corview_changed.png"));
+
+    ASSERT_TRUE(doc->OnFileSave());
+    const QString ref = Path(QStringLiteral("ref.vz2"));
+    ASSERT_EQ(kx_SaveModelToFile(QFile::encodeName(ref).constData(), doc->Model(), 1, 1), 0);
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("boat.vz2"))), ReadAll(ref));
+}
