@@ -156,6 +156,7 @@ int CGLView::RenderIntoDIB() {
             glFlush();
             BlitBuffer();
         }
+        m_sinceBlit.start();
         m_restartPending = 0;
         DoneCurrent();
         return 1;
@@ -171,9 +172,13 @@ int CGLView::RenderIntoDIB() {
         BlitBuffer();
         return 0;
     }
-    if (m_blitInterval != 0 && m_stepCount % m_blitInterval == 0) {
+    // Copies every n-th step, but not more often than 25 times a second:
+    // each copy composes the whole window again, which on a software
+    // renderer costs far more than drawing a few hundred objects.
+    if (m_blitInterval != 0 && m_stepCount % m_blitInterval == 0 && m_sinceBlit.elapsed() >= 40) {
         glFlush();
         BlitBuffer();
+        m_sinceBlit.restart();
     }
     DoneCurrent();
     return 1;

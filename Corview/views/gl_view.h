@@ -6,6 +6,7 @@
 #include "views/buffered_view.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -56,6 +57,7 @@ protected:
     int m_failed = 0;
     int m_stepCount = 0;
     bool m_glErrorShown = false;
+    QElapsedTimer m_sinceBlit;
 
 private:
     struct PostDraw {
