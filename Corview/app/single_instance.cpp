@@ -1,6 +1,8 @@
 #include "app/single_instance.h"
 
 #include <QDataStream>
+#include <QDir>
+#include <QStandardPaths>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <unistd.h>
@@ -12,7 +14,12 @@ CSingleInstance::~CSingleInstance() = default;
 QString CSingleInstance::ServerName() {
     QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
     display.replace(QLatin1Char(':'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
-    return QStringLiteral("vezrawin-%1-%2").arg(getuid()).arg(display);
+    // A socket in the user's private runtime folder (mode 0700), not in the
+    // shared temporary folder.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QStringLiteral("/vezrawin-%1-%2").arg(getuid()).arg(display);
 }
 
 bool CSingleInstance::Claim(const QStringList &arguments) {

@@ -14,6 +14,12 @@
 #include <memory>
 #include <vector>
 
+// The whole content of a file (empty when it cannot be read).
+inline QByteArray ReadFileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 class CorviewFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,10 +48,7 @@ protected:
         app->InitCore();
     }
     QString Path(const QString &name) const { return dir.filePath(name); }
-    static QByteArray ReadAll(const QString &path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static QByteArray ReadAll(const QString &path) { return ReadFileBytes(path); }
     static bool WriteAll(const QString &path, const QByteArray &data) {
         QFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
