@@ -286,7 +286,9 @@ void CVzfDoc::OnObjectError(kx_OBJ object) {
     m_errorDuringLoad = 1;
     if (!m_loading)
         RefreshAllViews(nullptr, HINT_SHOW_ERROR, object);
-    if (App() && App()->m_settings.beepOnError)
+    // Error 109 only says that this build has no evaluator for the type yet
+    // (surfaces, solids): recorded in the history, but no beep for each.
+    if (App() && App()->m_settings.beepOnError && kx_GetObjectError(object) != 109)
         Beep(MB_ICONWARNING);
 }
 

@@ -3,6 +3,7 @@
 // and the modified mark), the undo ring's ages and levels, and the history
 // log's lines.
 #include "document/doc_template.h"
+#include "dialogs/file_dialog.h"
 #include "document/vzf_doc.h"
 
 #include "support/fixture.h"
@@ -337,4 +338,60 @@ TEST_F(DocumentTest, UntitledSiblingNamesUseTheCutTitleInTheCurrentFolder) {
     doc2.SetTitle(QStringLiteral("ABCDEFGHIJ"));
     EXPECT_EQ(doc2.MakeModelSiblingPath(QStringLiteral(".TMP")), QDir::currentPath() + QStringLiteral("/ABCDEFGH.TMP"));
     QDir::setCurrent(cwd);
+}
+
+TEST_F(DocumentTest, OlderFormatIsConvertedBesideTheFile) {
+    const QString old = Path(QStringLiteral("old.VZF"));
+    ASSERT_TRUE(WriteAll(old, "Version 0.90\nAbsPoint a 1 1 0 0 0 ;\nAbsPoint c 1 1 0 1 0 ;\nEndModel\n"));
+    CVzfDoc *doc = Open(old);
+    ASSERT_NE(doc, nullptr) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    const QString converted = Path(QStringLiteral("old.VZ2"));
+    EXPECT_EQ(doc->GetPathName(), converted);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Filename %1 changed on load to %2.").arg(old, converted)});
+    EXPECT_TRUE(ReadAll(converted).startsWith("Vesmar 1.34"));
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "c"), nullptr);
+    Close(doc);
+
+    // Opened again while the converted file exists: the user picks the name;
+    // Cancel opens nothing.
+    messages.clear();
+    plat::SetFileDialogHook([](const QString &, const QString &) { return QString(); });
+    EXPECT_EQ(Open(old), nullptr);
+    plat::SetFileDialogHook({});
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages[0].text.endsWith(QLatin1String(", which already exists.\nPlease select a new filename, or "
+                                                        "choose to overwrite.")));
+}
+
+TEST_F(DocumentTest, LeftoverUndoImagesAreAnnouncedBeforeTheyAreDeleted) {
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("hull.AS3")), "left by a crashed run"));
+    answer = plat::IDCANCEL;
+    EXPECT_EQ(Open(model), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(model + QStringLiteral("\nWARNING: One or more Autosave files with this\n")));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("hull.AS3"))));
+    answer = plat::IDOK;
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("hull.AS3"))));
+    Close(doc);
+}
+
+TEST_F(DocumentTest, LaterLanguageVersionWarnsOnceAndLoads) {
+    ASSERT_TRUE(WriteAll(model, "Vesmar 1.40 \nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\nEndModel;\n"));
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("WARNING: File language version (1.40) is later\nthan program "
+                                                         "language version (1.34).\nIncompatibilities may be present.")});
+    Close(doc);
+}
+
+TEST_F(DocumentTest, EmergencySaveWritesChangedModelsBesideThem) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(app->EmergencySave().isEmpty());
+    MoveA(doc, 7);
+    EXPECT_EQ(app->EmergencySave(), QStringList{Path(QStringLiteral("hull.SAV"))});
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("hull.SAV"))).contains("AbsPoint a 12 1 / 7.000 "));
+    Close(doc);
 }

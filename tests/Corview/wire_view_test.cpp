@@ -26,14 +26,14 @@ namespace {
 
 class WireViewTest : public CorviewFixture {
 protected:
-    CWireView *OpenAndDraw(const QString &ini) {
+    CWireView *OpenAndDraw(const QString &ini, const QByteArray &text = SmallModelText()) {
         StartApp(ini);
         CMainFrame *frame = app->CreateMainFrame();
         frame->resize(900, 700);
         frame->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
         const QString path = Path(QStringLiteral("boat.vz2"));
-        EXPECT_TRUE(WriteAll(path, SmallModelText()));
+        EXPECT_TRUE(WriteAll(path, text));
         doc = app->OpenDocumentFile(path);
         EXPECT_NE(doc, nullptr);
         CWireView *view = frame->ActiveWireView();
@@ -146,4 +146,22 @@ TEST_F(WireViewTest, ChangeRedrawsAndSaveMatchesTheKernelWriter) {
     const QString ref = Path(QStringLiteral("ref.vz2"));
     ASSERT_EQ(kx_SaveModelToFile(QFile::encodeName(ref).constData(), doc->Model(), 1, 1), 0);
     EXPECT_EQ(ReadAll(Path(QStringLiteral("boat.vz2"))), ReadAll(ref));
+}
+
+TEST_F(WireViewTest, ObjectsThatDoNotEvaluateAreSkippedWithoutMessages) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BSurf s 13 1 8x2 6x3 1 / 3 3 3\n    { a b c\n      d a b } ;\nEndModel;");
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(messages.empty());
+    // The surface has no evaluator yet: it is skipped, the rest is drawn.
+    kx_OBJ s = kx_GetObjectFromName(doc->Model(), "s");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(kx_GetObjectError(s), 109);
+    const QImage img = view->grabFramebuffer();
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(doc->Model(), "b"), p));
+    const QPoint q = ToImage(view, img, p);
+    EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(12), 2));
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("boat.HST"))).contains(" Error 201 BSurf s"));
 }
