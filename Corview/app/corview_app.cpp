@@ -7,6 +7,7 @@
 #include "app/single_instance.h"
 #include "dialogs/file_dialog.h"
 #include "dialogs/message_box.h"
+#include "dialogs/system_options_dlg.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
 #include "profile/profile.h"
@@ -264,6 +265,20 @@ CVzfDoc *CCorviewApp::OpenDocumentFile(const QString &path) {
     if (conf == CVzfDocTemplate::noAttempt)
         return nullptr;
     return m_modelTemplate->OpenDocumentFile(path);
+}
+
+void CCorviewApp::OnProgramSettings() {
+    CSystemOptionsDlg dlg(m_mainFrame);
+    dlg.m_options = OptionsFromSettings(m_settings);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    if (ApplyProgramOptions(m_settings, *m_profile, dlg.m_options))
+        RefreshAllDocuments(HINT_SETTINGS);
+}
+
+void CCorviewApp::RefreshAllDocuments(int hint) {
+    for (CVzfDoc *doc : Documents())
+        doc->RefreshAllViews(nullptr, hint, nullptr);
 }
 
 // ---------------------------------------------------------------- idle work

@@ -55,6 +55,10 @@ public:
     CVzfDoc *OnFileNew();
     void OnFileOpen();
     CVzfDoc *OpenDocumentFile(const QString &path);
+    // Settings/Preferences/Program.
+    void OnProgramSettings();
+    // Refreshes the views of every open model.
+    void RefreshAllDocuments(int hint);
 
     // Redraw queue (the buffered views' callback).
     void AddToRedrawQueue(CDIBBufferedView *view);

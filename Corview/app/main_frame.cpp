@@ -132,6 +132,10 @@ void CMainFrame::BuildMenus() {
     });
     view->addAction(QStringLiteral("&Status Bar"), this, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
 
+    QMenu *settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    QMenu *prefs = settings->addMenu(QStringLiteral("&Preferences"));
+    prefs->addAction(QStringLiteral("&Program..."), this, [this] { m_app->OnProgramSettings(); });
+
     QMenu *window = menuBar()->addMenu(QStringLiteral("&Window"));
     window->addAction(QStringLiteral("&Cascade"), m_mdi, &QMdiArea::cascadeSubWindows);
     window->addAction(QStringLiteral("&Tile"), m_mdi, &QMdiArea::tileSubWindows);

@@ -214,3 +214,97 @@ void ReadProgramSettings(const plat::Profile &profile, ProgramSettings &s,
     s.wfRepaint = r.integer(disp, "WFRepaint", 30);
     s.spinPeriod = r.real(disp, "SpinPeriod", "15");
 }
+
+namespace {
+int ColourByte(float c) {
+    return static_cast<int>(c * 255.0f + 0.5f);
+}
+} // namespace
+
+ProgramOptions OptionsFromSettings(const ProgramSettings &s) {
+    ProgramOptions o;
+    o.red = ColourByte(s.backgroundRed);
+    o.green = ColourByte(s.backgroundGreen);
+    o.blue = ColourByte(s.backgroundBlue);
+    o.degreeIncrement = s.degreeIncrement;
+    o.newAtStartup = s.newAtStartup;
+    o.loadMaximized = s.loadMaximized;
+    o.hourglassOnRedrawSS = s.hourglassOnRedrawSS;
+    o.beepOnError = s.beepOnError;
+    o.beepOnLatRange = s.beepOnLatRange;
+    o.beepOnFailFilter = s.beepOnFailFilter;
+    o.beepWhenDone = s.beepWhenDone;
+    o.wireframeSymmetry = s.wireframeSymmetry;
+    o.wireframeAxes = s.wireframeAxes;
+    o.wireframeOrtho = s.wireframeOrtho;
+    o.wfRepaint = s.wfRepaint;
+    o.renderBltGranularity = s.renderBltGranularity;
+    o.spinPeriod = s.spinPeriod;
+    o.transparentNametags = s.transparentNametags;
+    o.drawBezier = s.drawBezier;
+    o.boldHighlight = s.boldHighlight;
+    o.windowSelect = s.windowSelect;
+    o.clickToClear = s.clickToClear;
+    o.acadSelect = s.acadSelect;
+    return o;
+}
+
+bool ApplyProgramOptions(ProgramSettings &s, plat::Profile &p, const ProgramOptions &o) {
+    const QString disp = DisplaySection();
+    bool written = false;
+    auto yesNo = [&](bool &member, bool value, const QString &section, const char *key) {
+        if (member != value) {
+            member = value;
+            p.writeYesNo(section, QLatin1String(key), value);
+            written = true;
+        }
+    };
+    auto integer = [&](int &member, int value, const char *key) {
+        if (member != value) {
+            member = value;
+            p.writeInt(disp, QLatin1String(key), value);
+            written = true;
+        }
+    };
+    auto colour = [&](float &member, int value, const char *key) {
+        if (ColourByte(member) != value) {
+            member = value / 255.0f;
+            p.writeString(disp, QLatin1String(key), QString::asprintf("%.3f", double(member)));
+            written = true;
+        }
+    };
+    integer(s.wfRepaint, o.wfRepaint, "WFRepaint");
+    integer(s.renderBltGranularity, o.renderBltGranularity, "RenderBltGranularity");
+    yesNo(s.newAtStartup, o.newAtStartup, kSettings, "NewAtStartup");
+    colour(s.backgroundBlue, o.blue, "BackgroundBlue");
+    if (s.degreeIncrement != o.degreeIncrement) {
+        s.degreeIncrement = o.degreeIncrement;
+        p.writeString(kSettings, QStringLiteral("DegreeIncrement"), QString::asprintf("%f", double(o.degreeIncrement)));
+        written = true;
+    }
+    colour(s.backgroundGreen, o.green, "BackgroundGreen");
+    colour(s.backgroundRed, o.red, "BackgroundRed");
+    yesNo(s.beepWhenDone, o.beepWhenDone, disp, "BeepWhenDone");
+    yesNo(s.beepOnError, o.beepOnError, kSettings, "BeepOnError");
+    yesNo(s.beepOnFailFilter, o.beepOnFailFilter, kSettings, "BeepOnFailFilter");
+    yesNo(s.beepOnLatRange, o.beepOnLatRange, kSettings, "BeepOnLatRange");
+    yesNo(s.loadMaximized, o.loadMaximized, kSettings, "LoadMaximized");
+    yesNo(s.transparentNametags, o.transparentNametags, disp, "TransparentNametags");
+    yesNo(s.wireframeAxes, o.wireframeAxes, disp, "WireframeAxes");
+    yesNo(s.wireframeOrtho, o.wireframeOrtho, disp, "WireframeOrtho");
+    yesNo(s.hourglassOnRedrawSS, o.hourglassOnRedrawSS, disp, "HourglassOnRedrawSS");
+    yesNo(s.wireframeSymmetry, o.wireframeSymmetry, disp, "WireframeSymmetry");
+    yesNo(s.windowSelect, o.windowSelect, kSettings, "WindowSelect");
+    yesNo(s.clickToClear, o.clickToClear, kSettings, "ClickToClear");
+    yesNo(s.acadSelect, o.acadSelect, kSettings, "ACADSelect");
+    if (s.spinPeriod != o.spinPeriod) {
+        s.spinPeriod = o.spinPeriod;
+        p.writeString(disp, QStringLiteral("SpinPeriod"), QString::asprintf("%.3f", o.spinPeriod));
+        written = true;
+    }
+    yesNo(s.drawBezier, o.drawBezier, kSettings, "DrawBezier");
+    yesNo(s.boldHighlight, o.boldHighlight, disp, "BoldHighlight");
+    if (written)
+        p.sync();
+    return written;
+}

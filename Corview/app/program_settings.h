@@ -90,3 +90,22 @@ void ReadProgramSettings(const plat::Profile &profile, ProgramSettings &s,
 
 // Text conversion of a real kept in the profile: atof in the C locale.
 double ProfileReal(const QString &text);
+
+// The values of the Program Options dialog (colours as 0 to 255).
+struct ProgramOptions {
+    int red = 0, green = 0, blue = 0;
+    float degreeIncrement = 10.0f;
+    bool newAtStartup = false, loadMaximized = true, hourglassOnRedrawSS = true;
+    bool beepOnError = true, beepOnLatRange = true, beepOnFailFilter = true, beepWhenDone = false;
+    bool wireframeSymmetry = false, wireframeAxes = true, wireframeOrtho = false;
+    int wfRepaint = 30, renderBltGranularity = 5;
+    double spinPeriod = 15.0;
+    bool transparentNametags = true, drawBezier = true, boldHighlight = true;
+    bool windowSelect = true, clickToClear = false, acadSelect = false;
+};
+
+// The dialog's starting values from the settings.
+ProgramOptions OptionsFromSettings(const ProgramSettings &s);
+// Stores and writes each value that differs from the settings, in the
+// documented order; true when anything was written.
+bool ApplyProgramOptions(ProgramSettings &s, plat::Profile &profile, const ProgramOptions &o);

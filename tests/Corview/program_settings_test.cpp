@@ -128,3 +128,24 @@ TEST(ProgramSettings, RealsAreReadInTheCLocaleWhateverTheProcessLocale) {
     EXPECT_DOUBLE_EQ(ProfileReal(QStringLiteral("abc")), 0.0);
     EXPECT_DOUBLE_EQ(ProfileReal(QStringLiteral("-7")), -7.0);
 }
+
+TEST(ProgramSettings, OptionsWriteOnlyWhatChanged) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("o.ini"));
+    plat::Profile p(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+    ProgramSettings s;
+    ProgramOptions o = OptionsFromSettings(s);
+    EXPECT_FALSE(ApplyProgramOptions(s, p, o));
+    o.red = 128;
+    EXPECT_TRUE(ApplyProgramOptions(s, p, o));
+    EXPECT_FLOAT_EQ(s.backgroundRed, 128 / 255.0f);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(f.readAll()).trimmed(), QStringLiteral("[Display]\nBackgroundRed=0.502"));
+    f.close();
+    o.spinPeriod = 7.25;
+    o.beepOnError = false;
+    EXPECT_TRUE(ApplyProgramOptions(s, p, o));
+    EXPECT_EQ(p.getString(QStringLiteral("Display"), QStringLiteral("SpinPeriod"), {}), QStringLiteral("7.250"));
+    EXPECT_EQ(p.getString(QStringLiteral("Settings"), QStringLiteral("BeepOnError"), {}), QStringLiteral("no"));
+}
