@@ -122,6 +122,10 @@ void CMainFrame::BuildMenus() {
         if (CWireView *v = ActiveWireView())
             v->ToggleAxes();
     });
+    view->addAction(QStringLiteral("&Grid"), this, [this] {
+        if (CWireView *v = ActiveWireView())
+            v->ToggleGrid();
+    });
     view->addAction(QStringLiteral("&Zoom All"), QKeySequence(Qt::Key_F9), this, [this] {
         if (CWireView *v = ActiveWireView())
             v->ZoomAll();
@@ -255,7 +259,7 @@ void CMainFrame::UpdateCommandUINow() {
     CVzfDoc *doc = ActiveDocument();
     CWireView *view = ActiveWireView();
     m_panes[0]->setText(doc ? QStringLiteral("L:%1").arg(doc->CurrentLayer()) : QString());
-    m_panes[1]->setText(QString());
+    m_panes[1]->setText(view ? view->GridText() : QString());
     m_panes[2]->setText(view ? view->LatText() : QString());
     m_panes[3]->setText(view ? view->LonText() : QString());
     m_panes[4]->setText(view ? view->RadiusText() : QString());

@@ -243,6 +243,21 @@ bool CPolarGLView::Project(const double *p, double *win) const {
     return true;
 }
 
+bool CPolarGLView::Unproject(const double *win, double *p) const {
+    Mat inv;
+    if (!Invert(Mul(m_projection, m_modelView), inv))
+        return false;
+    const double ndc[3] = {(win[0] - m_viewport[0]) * 2 / m_viewport[2] - 1,
+                           (win[1] - m_viewport[1]) * 2 / m_viewport[3] - 1, win[2] * 2 - 1};
+    double o[4];
+    Apply(inv, ndc, o);
+    if (o[3] == 0)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        p[i] = o[i] / o[3];
+    return true;
+}
+
 void CPolarGLView::PanByPixels(double dx, double dy, double dz) {
     double win[3];
     if (!Project(m_cam.target, win))

@@ -39,6 +39,8 @@ public:
     void ComputeMatrices();
     // Window coordinates (x right, y up, z depth 0..1) of a model point.
     bool Project(const double *p, double *win) const;
+    // The model point at window coordinates (x, y, depth 0..1).
+    bool Unproject(const double *win, double *p) const;
     void PanByPixels(double dx, double dy, double dz);
     int DepthRange(double *nearD, double *farD);
     void DrawAxes(const double *boxMin, const double *boxMax);

@@ -86,6 +86,121 @@ void CKXWireView::ToggleSymmetryImages() {
     RestartDrawing();
 }
 
+void CKXWireView::ToggleGrid() {
+    m_gridSwitch = !m_gridSwitch;
+    RestartDrawing();
+}
+
+QString CKXWireView::GridLabel(double spacing) {
+    const int n = static_cast<int>(std::lround(std::log10(spacing)));
+    if (n >= 4)
+        return QString::asprintf("1E+%02u", unsigned(n));
+    if (n < -3)
+        return QString::asprintf("1E-%02u", unsigned(-n));
+    static const char *labels[] = {"0.001", "0.01 ", "0.1  ", "1.   ", "10.  ", "100. ", "1000."};
+    return QString::fromLatin1(labels[n + 3]);
+}
+
+QString CKXWireView::GridText() const {
+    return m_gridDrawn ? QStringLiteral("Grid ") + GridLabel(m_gridSpacing) : QString();
+}
+
+void CKXWireView::DrawCameraDragExtras() {
+    CVZGLView::DrawCameraDragExtras();
+    DrawGrid();
+}
+
+void CKXWireView::DrawGrid() {
+    m_gridDrawn = 0;
+    if (!m_gridSwitch || !m_cam.ortho || m_cam.roll != 0)
+        return;
+    const double phi = m_cam.lat * M_PI / 180, lam = m_cam.lon * M_PI / 180;
+    int across = -1, up = -1;
+    if (std::fabs(std::sin(phi)) < 1e-6) {
+        up = 2;
+        if (std::fabs(std::sin(lam)) < 1e-6)
+            across = 1;
+        else if (std::fabs(std::cos(lam)) < 1e-6)
+            across = 0;
+    }
+    if (std::fabs(std::cos(phi)) < 1e-6) {
+        if (std::fabs(std::cos(lam)) < 1e-6)
+            up = 1;
+        else if (std::fabs(std::sin(lam)) < 1e-6)
+            up = 0;
+    }
+    if (across < 0 && up < 0)
+        return;
+    const double w = m_viewport[2], h = m_viewport[3];
+    // Model points of the picture's corners at depth 0.999.
+    double c00[3], c10[3], c01[3];
+    const double w00[3] = {0, 0, 0.999}, w10[3] = {w, 0, 0.999}, w01[3] = {0, h, 0.999};
+    if (!Unproject(w00, c00) || !Unproject(w10, c10) || !Unproject(w01, c01))
+        return;
+    glLineWidth(1);
+    for (int pass = 0; pass < 2; ++pass) {
+        const int k = pass == 0 ? across : up;
+        if (k < 0)
+            continue;
+        const bool horizontalRun = pass == 0; // coordinate k changes across the picture
+        const double a0 = c00[k], a1 = horizontalRun ? c10[k] : c01[k];
+        double extent = a1 - a0;
+        if (horizontalRun)
+            extent *= h / w;
+        if (extent == 0)
+            continue;
+        m_gridDrawn = 1;
+        const int n = static_cast<int>(std::floor(std::log10(std::fabs(extent)) - 0.6));
+        const double spacing = std::pow(10.0, n);
+        m_gridSpacing = spacing;
+        const int d = n >= -1 ? -1 : std::max(n, -7);
+        long i0 = static_cast<long>(a0 / spacing), i1 = static_cast<long>(a1 / spacing);
+        if (i0 > i1)
+            std::swap(i0, i1);
+        const long lines = i1 - i0 + 1;
+        for (long i = i0; i <= i1; ++i) {
+            const double value = i * spacing;
+            const double f = (value - a0) / (a1 - a0);
+            double p0[3], p1[3];
+            double e0[3], e1[3];
+            if (horizontalRun) {
+                e0[0] = e1[0] = f * w;
+                e0[1] = 0;
+                e1[1] = h;
+            } else {
+                e0[1] = e1[1] = f * h;
+                e0[0] = 0;
+                e1[0] = w;
+            }
+            e0[2] = e1[2] = 0.999;
+            if (!Unproject(e0, p0) || !Unproject(e1, p1))
+                continue;
+            kx_gl_Index(i % 10 == 0 ? 9 : 1);
+            glBegin(GL_LINES);
+            glVertex3dv(p0);
+            glVertex3dv(p1);
+            glEnd();
+            const bool labelled = lines > 10 ? i % 10 == 0 : i % 5 == 0;
+            if (!labelled)
+                continue;
+            const int decimals = std::max(0, -(i % 10 == 0 ? 1 : 0) - d);
+            const QString text = QString::asprintf("%+1.*f", decimals, value);
+            int x, y;
+            if (horizontalRun) {
+                x = static_cast<int>(e0[0]) - 4 * static_cast<int>(text.size());
+                y = 0;
+            } else {
+                x = 0;
+                y = static_cast<int>(e0[1]) + 8;
+            }
+            x = std::min(x, m_viewport[0] + m_viewport[2] - 16);
+            y = std::max(y, 16);
+            AddPostText(x, y, text, 9);
+        }
+    }
+    AfterRefresh();
+}
+
 int CKXWireView::DrawObject(kx_OBJ object) {
     CVzfDoc *doc = GetDocument();
     kx_gl_SetSymmetry(m_symmetryImages);
@@ -160,6 +275,7 @@ void CWireView::PreScene() {
         kx_gl_Index(17);
         DrawAxes(mn, mx);
     }
+    DrawGrid();
 }
 
 int CWireView::DrawOneElement() {
@@ -228,6 +344,9 @@ void CWireView::keyPressEvent(QKeyEvent *e) {
         return;
     case Qt::Key_F5:
         ToggleSymmetryImages();
+        return;
+    case Qt::Key_G:
+        ToggleGrid();
         return;
     default:
         CKXWireView::keyPressEvent(e);

@@ -23,6 +23,13 @@ public:
     // Draws one object; 1 when it passed the visibility rules, 0 when skipped.
     int DrawObject(kx_OBJ object);
     void ToggleSymmetryImages();
+    void ToggleGrid();
+    // The grid of orthographic axis views, with its labels.
+    void DrawGrid();
+    void DrawCameraDragExtras() override;
+    // The five-character label of a grid spacing.
+    static QString GridLabel(double spacing);
+    QString GridText() const;
 
 protected:
     void FillLogicalPalette() override;

@@ -138,9 +138,6 @@ TEST_F(WireViewTest, ChangeRedrawsAndSaveMatchesTheKernelWriter) {
     EXPECT_DOUBLE_EQ(p[2], 1.0);
     const QPoint q = ToImage(view, img, p);
     EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(12), 2)) << q.x() << "," << q.y();
-    img.save(Path(QStringLiteral("changed.png")));
-    if (HasFailure())
-        img.save(QStringLiteral("/tmp/corview_changed.png"));
 
     ASSERT_TRUE(doc->OnFileSave());
     const QString ref = Path(QStringLiteral("ref.vz2"));
@@ -164,4 +161,35 @@ TEST_F(WireViewTest, ObjectsThatDoNotEvaluateAreSkippedWithoutMessages) {
     const QPoint q = ToImage(view, img, p);
     EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(12), 2));
     EXPECT_TRUE(ReadAll(Path(QStringLiteral("boat.HST"))).contains(" Error 201 BSurf s"));
+}
+
+TEST_F(WireViewTest, GridOfAxisViewsAndItsSpacing) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeGrid=yes\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    // Looking along x, orthographic, with a picture 7 units high: y runs
+    // across, z up, and the spacing is 1 (log10 7 - 0.6 = 0.245).
+    view->CameraCommand(Qt::Key_X, Qt::ShiftModifier);
+    view->Cam().radius = 7.0 * 42.0 / 24.0;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->m_gridDrawn, 1);
+    EXPECT_DOUBLE_EQ(view->m_gridSpacing, 1.0);
+    EXPECT_EQ(view->GridText(), QStringLiteral("Grid 1.   "));
+    // A grid line in colour 1 or 9 crosses the picture.
+    const QImage img = view->grabFramebuffer();
+    bool line = false;
+    for (int x = 0; x < img.width() && !line; ++x)
+        line = img.pixelColor(x, img.height() / 3) == Palette(1) || img.pixelColor(x, img.height() / 3) == Palette(9);
+    EXPECT_TRUE(line);
+    // A roll takes the grid away.
+    view->Cam().roll = 0.1;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->m_gridDrawn, 0);
+    struct {
+        double spacing;
+        const char *label;
+    } labels[] = {{1e5, "1E+05"}, {1000, "1000."}, {1, "1.   "}, {0.01, "0.01 "}, {0.001, "0.001"}, {1e-5, "1E-05"}};
+    for (const auto &l : labels)
+        EXPECT_EQ(CKXWireView::GridLabel(l.spacing).toStdString(), l.label);
 }
