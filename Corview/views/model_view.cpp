@@ -151,9 +151,10 @@ QString CVZGLView::RadiusLabel(double radius) {
     switch (e) {
     case 0: return QString::asprintf("%3.2f", radius);
     case 1: return QString::asprintf("%3.1f", radius);
+    // Exponents 2 and 3 only: a radius of 12345 shows as 1.2E4, which is
+    // what the pane (sized for "Radius 0000.0") can hold.
     case 2:
-    case 3:
-    case 4: return QString::asprintf("%3.0f", radius);
+    case 3: return QString::asprintf("%3.0f", radius);
     case -1:
     case -2: return QString::asprintf("%3.3f", radius);
     default: return QString::asprintf("%2.1fE%d", radius / std::pow(10.0, e), e);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QPainter>
 #include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
@@ -491,7 +492,95 @@ void CPolarGLView::keyPressEvent(QKeyEvent *e) {
         CGLView::keyPressEvent(e);
 }
 
+void CPolarGLView::PaintOverlays(QPainter &painter) {
+    CGLView::PaintOverlays(painter);
+    if (m_boxZoom) {
+        painter.resetTransform();
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(Qt::white);
+        painter.drawRect(QRect(m_boxStart, m_boxEnd).normalized());
+    }
+}
+
+void CPolarGLView::RotateEye(const std::array<double, 16> &eyeRotation) {
+    // Rotation part of the model-view, turned in eye space.
+    Mat r = Mul(Rotate(-m_cam.roll, 0, 0, 1), Mul(Rotate(m_cam.lat + 270, 1, 0, 0), Rotate(m_cam.lon + 90, 0, 0, 1)));
+    r = Mul(eyeRotation, r);
+    // Third row: the unit direction from the target to the camera.
+    const double a = r[2], b = r[6], c = r[10];
+    const double h = std::sqrt(a * a + b * b);
+    if (h < 1e-6) {
+        m_cam.lon = 0;
+        m_cam.lat = c > 0 ? 90 : -90;
+    } else {
+        m_cam.lat = std::atan(c / h) * 180 / M_PI;
+        m_cam.lon = std::atan2(b, -a) * 180 / M_PI;
+    }
+    // The roll is what remains about the viewing axis.
+    const Mat m0 = Mul(Rotate(m_cam.lat + 270, 1, 0, 0), Rotate(m_cam.lon + 90, 0, 0, 1));
+    Mat m0t = m0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            m0t[j * 4 + i] = m0[i * 4 + j];
+    const Mat q = Mul(r, m0t);
+    m_cam.roll = -std::atan2(q[1], q[0]) * 180 / M_PI;
+    m_cam.roll = Wrap180(m_cam.roll);
+}
+
+void CPolarGLView::ZoomToRectangle(QPoint a, QPoint b) {
+    RememberCamera(1);
+    const QSize s = size();
+    const double cx = (a.x() + b.x()) / 2.0, cy = (a.y() + b.y()) / 2.0;
+    const double dx = cx - s.width() / 2.0, dy = s.height() / 2.0 - cy;
+    const double dpr = devicePixelRatioF();
+    if (m_cam.ortho) {
+        PanByPixels(dx * dpr, dy * dpr, 0);
+    } else {
+        // Turn about the eye so that the rectangle's centre comes to the
+        // middle of the picture; the eye and the radius stay.
+        double tw[3];
+        if (Project(m_cam.target, tw)) {
+            const double win[3] = {tw[0] + dx * dpr, tw[1] + dy * dpr, tw[2]};
+            double p[3];
+            if (Unproject(win, p)) {
+                const double la = m_cam.lat * M_PI / 180, lo = m_cam.lon * M_PI / 180;
+                // Unit direction from the target to the camera, as the
+                // model-view places it.
+                const double toCamera[3] = {-std::cos(la) * std::cos(lo), std::cos(la) * std::sin(lo), std::sin(la)};
+                double eye[3];
+                for (int k = 0; k < 3; ++k)
+                    eye[k] = m_cam.target[k] + toCamera[k] * m_cam.radius;
+                double v[3] = {p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]};
+                const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                if (len > 0) {
+                    for (double &x : v)
+                        x /= len;
+                    // The new direction from the target to the camera is -v.
+                    const double na = -v[0], nb = -v[1], nc = -v[2];
+                    m_cam.lat = std::asin(std::clamp(nc, -1.0, 1.0)) * 180 / M_PI;
+                    m_cam.lon = std::atan2(nb, -na) * 180 / M_PI;
+                    for (int k = 0; k < 3; ++k)
+                        m_cam.target[k] = eye[k] + v[k] * m_cam.radius;
+                }
+            }
+        }
+    }
+    const int rw = std::abs(b.x() - a.x()), rh = std::abs(b.y() - a.y());
+    if (rw > 4 && rh > 4) {
+        double f = std::max(double(rw) / s.width(), double(rh) / s.height());
+        if (!m_cam.ortho)
+            f = std::max(f, 0.25);
+        m_cam.radius *= f;
+    }
+    RefreshView();
+}
+
 void CPolarGLView::mousePressEvent(QMouseEvent *e) {
+    if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::AltModifier)) {
+        m_boxZoom = 1;
+        m_boxStart = m_boxEnd = e->position().toPoint();
+        return;
+    }
     if (e->button() == Qt::RightButton) {
         m_lastMouse = e->position().toPoint();
         m_cameraDrag = 1;
@@ -509,6 +598,16 @@ void CPolarGLView::mousePressEvent(QMouseEvent *e) {
 }
 
 void CPolarGLView::mouseMoveEvent(QMouseEvent *e) {
+    if (m_boxZoom) {
+        if (!(e->buttons() & Qt::LeftButton)) {
+            m_boxZoom = 0;
+            update();
+            return;
+        }
+        m_boxEnd = e->position().toPoint();
+        update();
+        return;
+    }
     if (!m_cameraDrag)
         return;
     if (!(e->buttons() & Qt::RightButton)) {
@@ -527,6 +626,36 @@ void CPolarGLView::mouseMoveEvent(QMouseEvent *e) {
         if (dy == 0)
             return;
         m_cam.radius *= std::pow(1.005, dy);
+    } else if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier)) {
+        // Tumble about the screen's axes.
+        const int sz = (width() + height() + 2) / 2;
+        const double down = p.y() - m_lastMouse.y();
+        RotateEye(Mul(Rotate(down * 180.0 / sz, 1, 0, 0), Rotate(-dx * 180.0 / sz, 0, 1, 0)));
+    } else if ((mods & Qt::AltModifier) && (mods & Qt::ShiftModifier)) {
+        // Trackball: twist near the rim, tumble near the centre.
+        const double w2 = width() / 2, h2 = height() / 2;
+        const double g = (width() + height() + 1) / 2;
+        const double a0 = std::atan2(m_lastMouse.y() - h2, m_lastMouse.x() - w2);
+        const double a1 = std::atan2(p.y() - h2, p.x() - w2);
+        double t = Wrap180((a0 - a1) * 180 / M_PI);
+        const double mx = p.x() - m_lastMouse.x(), my = m_lastMouse.y() - p.y();
+        const double len = std::hypot(mx, my);
+        double u = len * 180 / g;
+        // Distance of the centre from the drag's line.
+        const double dist = len > 0 ? std::fabs((w2 - m_lastMouse.x()) * (-my) - (h2 - m_lastMouse.y()) * mx) / len : 0;
+        const double v = dist * 100 / g;
+        if (v <= 15)
+            t = 0;
+        else if (v > 45)
+            u = 0;
+        else {
+            t *= (v - 15) / 30;
+            u *= (45 - v) / 30;
+        }
+        Mat rot = Rotate(t, 0, 0, 1);
+        if (len > 0)
+            rot = Mul(Rotate(u, -my / len, mx / len, 0), rot);
+        RotateEye(rot);
     } else {
         m_cam.lon = Wrap180(m_cam.lon - 0.5 * dx);
         m_cam.lat = Wrap180(m_cam.lat + 0.5 * dy);
@@ -552,6 +681,11 @@ void CPolarGLView::DrawDragFrame() {
 }
 
 void CPolarGLView::mouseReleaseEvent(QMouseEvent *e) {
+    if (m_boxZoom && e->button() == Qt::LeftButton) {
+        m_boxZoom = 0;
+        ZoomToRectangle(m_boxStart, e->position().toPoint());
+        return;
+    }
     if (m_cameraDrag && (e->button() == Qt::RightButton || !(e->buttons() & Qt::RightButton))) {
         m_cameraDrag = 0;
         if (CCorviewApp *app = CCorviewApp::Instance(); app && app->m_settings.drawBezier)

@@ -47,6 +47,10 @@ public:
     void SetSpin(bool on);
     void StepSpin();
     void OnInitialUpdate();
+    // Rotates the camera by an eye-space rotation (column-major 4x4) about
+    // the target and derives longitude, latitude and roll from the result.
+    void RotateEye(const std::array<double, 16> &eyeRotation);
+    void ZoomToRectangle(QPoint a, QPoint b);
     // The camera commands by key.
     bool CameraCommand(int key, Qt::KeyboardModifiers mods);
 
@@ -59,6 +63,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void resizeGL(int w, int h) override;
     void DrawDragFrame();
+    void PaintOverlays(QPainter &painter) override;
 
     Camera m_cam;
     Camera m_previous;
@@ -73,6 +78,8 @@ protected:
     double m_spinPeriod = 15;
     double m_spinStart = 0, m_spinStartLon = 0;
     int m_savedBlitInterval = 1;
+    int m_boxZoom = 0;
+    QPoint m_boxStart, m_boxEnd;
     std::array<double, 16> m_modelView{};
     std::array<double, 16> m_projection{};
     std::array<int, 4> m_viewport{};

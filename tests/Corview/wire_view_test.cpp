@@ -193,3 +193,40 @@ TEST_F(WireViewTest, GridOfAxisViewsAndItsSpacing) {
     for (const auto &l : labels)
         EXPECT_EQ(CKXWireView::GridLabel(l.spacing).toStdString(), l.label);
 }
+
+TEST_F(WireViewTest, CameraKeysKeepTheirLimitsAndGesturesKeepTheCameraConsistent) {
+    CWireView *view = OpenAndDraw("[Settings]\nDegreeIncrement=40\n");
+    ASSERT_NE(view, nullptr);
+    Camera &cam = view->Cam();
+    cam.lat = 30;
+    view->CameraCommand(Qt::Key_Up, {});
+    view->CameraCommand(Qt::Key_Up, {});
+    EXPECT_DOUBLE_EQ(cam.lat, 90); // stops at the pole
+    cam.roll = 170;
+    view->CameraCommand(Qt::Key_Plus, {});
+    EXPECT_DOUBLE_EQ(cam.roll, -150); // wraps into [-180, 180]
+    const double r = cam.radius;
+    view->CameraCommand(Qt::Key_PageUp, {});
+    EXPECT_NEAR(cam.radius, r / 1.2589254, 1e-5 * r);
+    view->CameraCommand(Qt::Key_F8, {}); // previous camera back
+    EXPECT_NEAR(cam.radius, r, 1e-9 * r);
+
+    // A rotation of the eye by nothing leaves the angles as they were, also
+    // with a roll; the target's picture stays in the middle.
+    cam.lat = 25;
+    cam.lon = -60;
+    cam.roll = 12;
+    std::array<double, 16> identity{};
+    identity[0] = identity[5] = identity[10] = identity[15] = 1;
+    view->RotateEye(identity);
+    EXPECT_NEAR(cam.lat, 25, 1e-9);
+    EXPECT_NEAR(cam.lon, -60, 1e-9);
+    EXPECT_NEAR(cam.roll, 12, 1e-9);
+    view->ComputeMatrices();
+    double w[3];
+    ASSERT_TRUE(view->Project(cam.target, w));
+    EXPECT_NEAR(w[0], view->PictureSize().width() / 2.0, 1e-6);
+    EXPECT_NEAR(w[1], view->PictureSize().height() / 2.0, 1e-6);
+    EXPECT_EQ(CVZGLView::RadiusLabel(12345), QStringLiteral("1.2E4"));
+    EXPECT_EQ(CVZGLView::RadiusLabel(0.05), QStringLiteral("0.050"));
+}
