@@ -2,6 +2,7 @@
 
 #include "app/corview_app.h"
 #include "dialogs/message_box.h"
+#include "profile/profile.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
@@ -134,7 +135,31 @@ void CMainFrame::BuildMenus() {
         if (CWireView *v = ActiveWireView())
             v->RestartDrawing();
     });
-    view->addAction(QStringLiteral("&Status Bar"), this, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+    QAction *statusItem = view->addAction(QStringLiteral("&Status Bar"), this, [this] {
+        const bool show = !statusBar()->isVisible();
+        plat::Profile &p = m_app->Profile();
+        if (p.getYes(QStringLiteral("StatusBar"), QStringLiteral("Visible"), QStringLiteral("yes")) != show)
+            p.writeYesNo(QStringLiteral("StatusBar"), QStringLiteral("Visible"), show);
+        statusBar()->setVisible(show);
+    });
+    statusItem->setCheckable(true);
+    connect(view, &QMenu::aboutToShow, this, [this, statusItem] { statusItem->setChecked(statusBar()->isVisible()); });
+
+    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    QMenu *spin = tools->addMenu(QStringLiteral("&Spin"));
+    QAction *go = spin->addAction(QStringLiteral("&Go"), this, [this] {
+        if (CWireView *v = ActiveWireView())
+            v->StartSpin(m_app->m_settings.spinPeriod);
+    });
+    QAction *stop = spin->addAction(QStringLiteral("&Stop"), this, [this] {
+        if (CWireView *v = ActiveWireView())
+            v->SetSpin(false);
+    });
+    connect(spin, &QMenu::aboutToShow, this, [this, go, stop] {
+        CWireView *v = ActiveWireView();
+        go->setEnabled(v && !v->Spinning());
+        stop->setEnabled(v && v->Spinning());
+    });
 
     QMenu *settings = menuBar()->addMenu(QStringLiteral("&Settings"));
     QMenu *prefs = settings->addMenu(QStringLiteral("&Preferences"));
@@ -155,6 +180,8 @@ void CMainFrame::BuildMenus() {
 void CMainFrame::BuildStatusBar() {
     m_message = new QLabel(IdlePrompt());
     statusBar()->addWidget(m_message, 1);
+    statusBar()->setVisible(
+        m_app->Profile().getYes(QStringLiteral("StatusBar"), QStringLiteral("Visible"), QStringLiteral("yes")));
     const char *indicators[5] = {"L:255", "Grid: 000e000", "Lat -000.0", "Lon -000.0", "Radius 0000.0"};
     for (int i = 0; i < 5; ++i) {
         m_panes[i] = new QLabel;

@@ -45,6 +45,11 @@ public:
     int DepthRange(double *nearD, double *farD);
     void DrawAxes(const double *boxMin, const double *boxMax);
     void SetSpin(bool on);
+    void StartSpin(double period) {
+        m_spinPeriod = period;
+        SetSpin(true);
+    }
+    bool Spinning() const { return m_spinning != 0; }
     void StepSpin();
     void OnInitialUpdate();
     // Rotates the camera by an eye-space rotation (column-major 4x4) about

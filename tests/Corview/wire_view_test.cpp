@@ -230,3 +230,21 @@ TEST_F(WireViewTest, CameraKeysKeepTheirLimitsAndGesturesKeepTheCameraConsistent
     EXPECT_EQ(CVZGLView::RadiusLabel(12345), QStringLiteral("1.2E4"));
     EXPECT_EQ(CVZGLView::RadiusLabel(0.05), QStringLiteral("0.050"));
 }
+
+TEST_F(WireViewTest, SpinTurnsTheViewUntilStoppedThenIdleWorkEnds) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    const double lon = view->Cam().lon;
+    view->StartSpin(4.0);
+    EXPECT_EQ(view->BlitInterval(), 0);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_NE(view->Cam().lon, lon);
+    EXPECT_TRUE(app->IdleActive());
+    view->SetSpin(false);
+    EXPECT_EQ(view->BlitInterval(), 30);
+    EXPECT_TRUE(WaitDrawn(view));
+    EXPECT_FALSE(app->IdleActive());
+}
