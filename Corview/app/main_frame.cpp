@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -114,6 +116,18 @@ void CMainFrame::BuildMenus() {
         if (CVzfDoc *d = ActiveDocument())
             d->OnEditRedo();
         UpdateCommandUINow();
+    });
+
+    edit->addSeparator();
+    m_annotate = edit->addAction(QStringLiteral("Annotate &History..."), this, [this] {
+        CVzfDoc *d = ActiveDocument();
+        if (!d || d->GetHistoryFileName().isEmpty())
+            return;
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, QStringLiteral("Annotate History"), QString(),
+                                                   QLineEdit::Normal, QString(), &ok);
+        if (ok)
+            d->AnnotateHistory(text);
     });
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -297,6 +311,7 @@ void CMainFrame::UpdateCommandUINow() {
         m_saveAs->setEnabled(doc != nullptr);
         m_close->setEnabled(doc != nullptr);
         m_wireframe->setEnabled(doc != nullptr);
+        m_annotate->setEnabled(doc && !doc->GetHistoryFileName().isEmpty());
     }
 }
 

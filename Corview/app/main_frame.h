@@ -62,6 +62,6 @@ private:
     QLabel *m_message = nullptr;
     QLabel *m_panes[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     QAction *m_save = nullptr, *m_saveAs = nullptr, *m_close = nullptr;
-    QAction *m_undo = nullptr, *m_redo = nullptr, *m_wireframe = nullptr;
+    QAction *m_undo = nullptr, *m_redo = nullptr, *m_wireframe = nullptr, *m_annotate = nullptr;
     bool m_closingAll = false;
 };

@@ -45,3 +45,14 @@ void CVzfDoc::WriteHistory(const QString &text) {
         plat::MessageBox(QStringLiteral("Can't write History file."));
     f.close();
 }
+
+void CVzfDoc::AnnotateHistory(const QString &text) {
+    QString t = text;
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    while (!t.isEmpty() && blank(t.front()))
+        t.remove(0, 1);
+    while (!t.isEmpty() && blank(t.back()))
+        t.chop(1);
+    if (!t.isEmpty())
+        WriteHistory(t);
+}

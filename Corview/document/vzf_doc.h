@@ -75,6 +75,9 @@ public:
 
     // History log.
     void WriteHistory(const QString &text);
+    // Edit/Annotate History with the typed text: trimmed of blanks, tabs and
+    // line ends; nothing is written when nothing is left.
+    void AnnotateHistory(const QString &text);
 
     // Undo ring.
     int SaveUndoImage();

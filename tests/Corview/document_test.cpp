@@ -249,12 +249,14 @@ TEST_F(DocumentTest, HistoryLinesOfOpenUndoRedoSaveAndClose) {
     ASSERT_NE(doc, nullptr);
     MoveA(doc, 1);
     doc->OnEditUndo();
+    doc->AnnotateHistory(QStringLiteral(" \t\n "));
     doc->OnEditRedo();
     ASSERT_TRUE(doc->OnFileSave());
+    doc->AnnotateHistory(QStringLiteral("  faired the bilge\n"));
     MoveA(doc, 2);
     Close(doc);
     const QStringList lines = HistoryTexts();
-    ASSERT_EQ(lines.size(), 6);
+    ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[0], QString(55, QLatin1Char('=')));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d-[A-Z][a-z][a-z]-\\d{4} File/Open ") +
                                    QRegularExpression::escape(model) + QLatin1Char('$'))
@@ -264,16 +266,18 @@ TEST_F(DocumentTest, HistoryLinesOfOpenUndoRedoSaveAndClose) {
     EXPECT_EQ(lines[2], QStringLiteral("Edit/Undo"));
     EXPECT_EQ(lines[3], QStringLiteral("Edit/Redo"));
     EXPECT_EQ(lines[4], QStringLiteral("File/Save: ") + model);
-    EXPECT_EQ(lines[5], QStringLiteral("File/Close WITHOUT SAVE"));
+    EXPECT_EQ(lines[5], QStringLiteral("faired the bilge"));
+    EXPECT_EQ(lines[6], QStringLiteral("File/Close WITHOUT SAVE"));
     EXPECT_EQ(HistoryLine(9, 5, 7, QStringLiteral("x")), QStringLiteral(" 9:05:07 x\n"));
+    EXPECT_EQ(HistoryLine(21, 41, 17, QStringLiteral("y")), QStringLiteral("21:41:17 y\n"));
 
     // Opened again later: the same log grows after a new separator.
     doc = Open(model);
     Close(doc);
     const QStringList again = HistoryTexts();
-    EXPECT_EQ(again.size(), 9);
-    EXPECT_EQ(again[6], QString(55, QLatin1Char('=')));
-    EXPECT_EQ(again[8], QStringLiteral("File/Close"));
+    EXPECT_EQ(again.size(), 10);
+    EXPECT_EQ(again[7], QString(55, QLatin1Char('=')));
+    EXPECT_EQ(again[9], QStringLiteral("File/Close"));
 }
 
 TEST_F(DocumentTest, SaveAsToANewNameStartsANewLogAndRing) {
