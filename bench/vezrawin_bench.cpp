@@ -42,25 +42,25 @@ long RssKb() {
     return -1;
 }
 
-// 2500 cubic curves, each through its own three points and a shared one:
-// 7500 points and 2500 curves, 10^4 objects on a 50 x 50 grid.
+// 9000 points and curves (2250 quadratic curves, each through its own three
+// points) and 1000 surfaces over the points of two neighbouring curves:
+// 10^4 objects. The surfaces have no evaluator yet: they are skipped.
 QByteArray LargeModel() {
-    QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint o 15 1 / 0 0 0 ;\n";
-    int objects = 1;
-    for (int i = 0; i < 50; ++i)
-        for (int j = 0; j < 50 && objects < 10000; ++j) {
-            const double x = i * 2.0, y = j * 2.0;
-            for (int k = 0; k < 3 && objects < 10000; ++k, ++objects)
-                t += QByteArray("AbsPoint p") + QByteArray::number(i * 50 + j) + "_" + QByteArray::number(k) +
-                     " 9 1 / " + QByteArray::number(x + k * 0.5) + " " + QByteArray::number(y + (k == 1)) + " " +
-                     QByteArray::number(0.3 * k * (i % 5)) + " ;\n";
-            if (objects < 10000) {
-                const QByteArray base = QByteArray("p") + QByteArray::number(i * 50 + j) + "_";
-                t += QByteArray("BCurve c") + QByteArray::number(i * 50 + j) + " 10 1 8x2 / * 2 { " + base + "0 " +
-                     base + "1 " + base + "2 } ;\n";
-                ++objects;
-            }
-        }
+    QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    auto pt = [](int g, int k) { return QByteArray("p") + QByteArray::number(g) + "_" + QByteArray::number(k); };
+    for (int g = 0; g < 2250; ++g) {
+        const double x = (g / 50) * 2.0, y = (g % 50) * 2.0;
+        for (int k = 0; k < 3; ++k)
+            t += "AbsPoint " + pt(g, k) + " 9 1 / " + QByteArray::number(x + k * 0.5) + " " +
+                 QByteArray::number(y + (k == 1)) + " " + QByteArray::number(0.3 * k * ((g / 50) % 5)) + " ;\n";
+        t += "BCurve c" + QByteArray::number(g) + " 10 1 8x2 / * 2 { " + pt(g, 0) + " " + pt(g, 1) + " " + pt(g, 2) +
+             " } ;\n";
+    }
+    for (int k = 0; k < 1000; ++k) {
+        const int a = 2 * k, b = 2 * k + 1;
+        t += "BSurf s" + QByteArray::number(k) + " 13 1 8x2 6x3 1 / 3 3 3\n    { " + pt(a, 0) + " " + pt(a, 1) + " " +
+             pt(a, 2) + "\n      " + pt(b, 0) + " " + pt(b, 1) + " " + pt(b, 2) + " } ;\n";
+    }
     t += "EndModel;\n";
     return t;
 }
@@ -149,7 +149,8 @@ int main(int argc, char **argv) {
     const double idleCpu = CpuSeconds() - cpu0;
     const double idleWall = idle.nsecsElapsed() * 1e-9;
 
-    std::printf("model objects                      %d (drawn %d)\n", kx_NObjects(doc->Model()), drawn);
+    std::printf("model objects                      %d (drawn %d; surfaces have no evaluator yet)\n",
+                kx_NObjects(doc->Model()), drawn);
     std::printf("open (read, backups, undo image)   %.3f s\n", opened);
     std::printf("first object drawn                 %.3f s\n", firstObject);
     std::printf("first %d objects drawn (first copy) %.3f s\n", view->BlitInterval(), firstBlit);
