@@ -82,6 +82,10 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
 }
 
 CMainFrame::~CMainFrame() {
+    // The MDI area outlives this part of the frame while the base class
+    // destroys it: its signals must not reach us any more.
+    disconnect(m_mdi, nullptr, this, nullptr);
+    disconnect(m_app, nullptr, this, nullptr);
     m_closingAll = true;
     for (CVzfDoc *doc : m_app->Documents())
         CloseDocumentFrames(doc);
