@@ -15,10 +15,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSurfaceFormat>
 #include <QTemporaryDir>
-#include <QEventLoop>
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
@@ -34,11 +34,9 @@ double CpuSeconds() {
 
 long RssKb() {
     QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
+    if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
     return -1;
 }
 
@@ -47,19 +45,22 @@ long RssKb() {
 // 10^4 objects. The surfaces have no evaluator yet: they are skipped.
 QByteArray LargeModel() {
     QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
-    auto pt = [](int g, int k) { return QByteArray("p") + QByteArray::number(g) + "_" + QByteArray::number(k); };
+    auto pt = [](int g, int k) {
+        return QByteArray("p") + QByteArray::number(g) + "_" + QByteArray::number(k);
+    };
     for (int g = 0; g < 2250; ++g) {
         const double x = (g / 50) * 2.0, y = (g % 50) * 2.0;
         for (int k = 0; k < 3; ++k)
             t += "AbsPoint " + pt(g, k) + " 9 1 / " + QByteArray::number(x + k * 0.5) + " " +
-                 QByteArray::number(y + (k == 1)) + " " + QByteArray::number(0.3 * k * ((g / 50) % 5)) + " ;\n";
-        t += "BCurve c" + QByteArray::number(g) + " 10 1 8x2 / * 2 { " + pt(g, 0) + " " + pt(g, 1) + " " + pt(g, 2) +
-             " } ;\n";
+                 QByteArray::number(y + (k == 1)) + " " + QByteArray::number(0.3 * k * ((g / 50) % 5)) +
+                 " ;\n";
+        t += "BCurve c" + QByteArray::number(g) + " 10 1 8x2 / * 2 { " + pt(g, 0) + " " + pt(g, 1) + " " +
+             pt(g, 2) + " } ;\n";
     }
     for (int k = 0; k < 1000; ++k) {
         const int a = 2 * k, b = 2 * k + 1;
-        t += "BSurf s" + QByteArray::number(k) + " 13 1 8x2 6x3 1 / 3 3 3\n    { " + pt(a, 0) + " " + pt(a, 1) + " " +
-             pt(a, 2) + "\n      " + pt(b, 0) + " " + pt(b, 1) + " " + pt(b, 2) + " } ;\n";
+        t += "BSurf s" + QByteArray::number(k) + " 13 1 8x2 6x3 1 / 3 3 3\n    { " + pt(a, 0) + " " +
+             pt(a, 1) + " " + pt(a, 2) + "\n      " + pt(b, 0) + " " + pt(b, 1) + " " + pt(b, 2) + " } ;\n";
     }
     t += "EndModel;\n";
     return t;
@@ -71,12 +72,10 @@ template <class Pred> double WaitFor(const QElapsedTimer &clock, Pred done, doub
     QTimer poll;
     poll.setInterval(1);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() >= limitS * 1000)
-            loop.quit();
+        if (done() || clock.elapsed() >= limitS * 1000) loop.quit();
     });
     poll.start();
-    if (!done())
-        loop.exec();
+    if (!done()) loop.exec();
     return clock.nsecsElapsed() * 1e-9;
 }
 
@@ -102,8 +101,7 @@ int main(int argc, char **argv) {
     const QString model = dir.filePath(QStringLiteral("large.vz2"));
     {
         QFile f(model);
-        if (!f.open(QIODevice::WriteOnly) || f.write(LargeModel()) < 0)
-            return 1;
+        if (!f.open(QIODevice::WriteOnly) || f.write(LargeModel()) < 0) return 1;
     }
     CCorviewApp app(dir.filePath(QStringLiteral("bench.ini")));
     app.InitCore();
@@ -112,18 +110,19 @@ int main(int argc, char **argv) {
     frame->show();
     QElapsedTimer settle;
     settle.start();
-    WaitFor(settle, [] { return false; }, 0.5);
+    WaitFor(
+        settle, [] { return false; }, 0.5);
     const long rssBefore = RssKb();
 
     QElapsedTimer clock;
     clock.start();
     CVzfDoc *doc = app.OpenDocumentFile(model);
-    if (!doc)
-        return 1;
+    if (!doc) return 1;
     const double opened = clock.nsecsElapsed() * 1e-9;
     CWireView *view = frame->ActiveWireView();
     const double firstObject = WaitFor(clock, [&] { return view->DrawnCount() >= 1; });
-    const double firstBlit = WaitFor(clock, [&] { return view->DrawnCount() >= std::max(1, view->BlitInterval()); });
+    const double firstBlit =
+        WaitFor(clock, [&] { return view->DrawnCount() >= std::max(1, view->BlitInterval()); });
     const double whole = WaitFor(clock, [&] { return view->IsComplete() && !app.IdleActive(); });
     const int drawn = view->DrawnCount();
     const long rssOpen = RssKb();
@@ -156,7 +155,8 @@ int main(int argc, char **argv) {
     std::printf("first %d objects drawn (first copy) %.3f s\n", view->BlitInterval(), firstBlit);
     std::printf("whole progressive picture          %.3f s\n", whole);
     std::printf("redraw after one object changed    %.3f s (with its undo image)\n", changed);
-    std::printf("process memory (RSS)               %ld kB with the model open (%ld kB before)\n", rssOpen, rssBefore);
+    std::printf("process memory (RSS)               %ld kB with the model open (%ld kB before)\n", rssOpen,
+                rssBefore);
     std::printf("CPU over %.1f s of idle             %.3f s\n", idleWall, idleCpu);
     doc->SetModifiedFlag(false);
     frame->close();

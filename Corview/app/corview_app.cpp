@@ -33,17 +33,14 @@ namespace {
 CCorviewApp *g_app = nullptr;
 }
 
-QString IdlePrompt() {
-    return QStringLiteral("For Help, press F1");
-}
+QString IdlePrompt() { return QStringLiteral("For Help, press F1"); }
 
-CCorviewApp *CCorviewApp::Instance() {
-    return g_app;
-}
+CCorviewApp *CCorviewApp::Instance() { return g_app; }
 
 CCorviewApp::CCorviewApp(const QString &profilePath) {
     g_app = this;
-    m_profile = std::make_unique<plat::Profile>(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), profilePath);
+    m_profile =
+        std::make_unique<plat::Profile>(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), profilePath);
     m_modelTemplate = std::make_unique<CVzfDocTemplate>();
     m_idleTimer.setInterval(0);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
@@ -59,8 +56,7 @@ CCorviewApp::CCorviewApp(const QString &profilePath) {
 
 CCorviewApp::~CCorviewApp() {
     m_idleTimer.stop();
-    if (g_app == this)
-        g_app = nullptr;
+    if (g_app == this) g_app = nullptr;
 }
 
 void CCorviewApp::ReadSettings() {
@@ -95,8 +91,7 @@ bool CCorviewApp::InitInstance(const QStringList &arguments) {
     CreateMainFrame();
     connect(m_instance.get(), &CSingleInstance::commandLineReceived, this, [this](const QStringList &args) {
         if (m_mainFrame) {
-            if (m_mainFrame->isMinimized())
-                m_mainFrame->showMaximized();
+            if (m_mainFrame->isMinimized()) m_mainFrame->showMaximized();
             m_mainFrame->raise();
             m_mainFrame->activateWindow();
         }
@@ -110,8 +105,7 @@ bool CCorviewApp::InitInstance(const QStringList &arguments) {
         if (QScreen *screen = QGuiApplication::primaryScreen())
             m_mainFrame->setGeometry(screen->availableGeometry());
         m_mainFrame->showMaximized();
-    }
-    else
+    } else
         m_mainFrame->show();
     CheckCrashMarker();
     ProcessCommandLine(arguments);
@@ -120,15 +114,13 @@ bool CCorviewApp::InitInstance(const QStringList &arguments) {
 
 void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
     if (arguments.isEmpty()) {
-        if (m_settings.newAtStartup)
-            OnFileNew();
+        if (m_settings.newAtStartup) OnFileNew();
         return;
     }
     const QString first = arguments.first();
     if (first.size() >= 2 && (first[0] == QLatin1Char('/') || first[0] == QLatin1Char('-'))) {
         const QChar c = first[1].toLower();
-        if (c == QLatin1Char('e'))
-            return;
+        if (c == QLatin1Char('e')) return;
         if (c == QLatin1Char('m')) {
             MessageBox(QStringLiteral("Command files are not available in this version of the program."));
             return;
@@ -156,15 +148,13 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
     if (test) {
         if (m_mainFrame && m_mainFrame->ActiveDocument() && m_mainFrame->ActiveDocument()->Model())
             kx_SetUseEvalTable(m_mainFrame->ActiveDocument()->Model(), 63);
-        if (m_mainFrame)
-            QMetaObject::invokeMethod(m_mainFrame, "close", Qt::QueuedConnection);
+        if (m_mainFrame) QMetaObject::invokeMethod(m_mainFrame, "close", Qt::QueuedConnection);
     }
 }
 
 void CCorviewApp::CheckCrashMarker() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QStringLiteral("/.local/share/Vesmar/Vezrawin");
+    if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.local/share/Vesmar/Vezrawin");
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_crashMarker = folder + QStringLiteral("/~CRASH.TXT");
@@ -205,11 +195,9 @@ int CCorviewApp::ExitInstance() {
         doc->DeleteContents();
         delete doc;
     }
-    if (m_kernelStarted)
-        kx_AccessDone();
+    if (m_kernelStarted) kx_AccessDone();
     m_kernelStarted = false;
-    if (!m_crashMarker.isEmpty())
-        QFile::remove(m_crashMarker);
+    if (!m_crashMarker.isEmpty()) QFile::remove(m_crashMarker);
     m_profile->sync();
     return 0;
 }
@@ -217,26 +205,18 @@ int CCorviewApp::ExitInstance() {
 QStringList CCorviewApp::EmergencySave() {
     QStringList written;
     for (CVzfDoc *doc : Documents()) {
-        if (!doc->Model() || !doc->IsModified())
-            continue;
+        if (!doc->Model() || !doc->IsModified()) continue;
         const QString name = doc->MakeModelSiblingPath(QStringLiteral(".SAV"));
-        if (kx_SaveModelToFile(QFile::encodeName(name).constData(), doc->Model(), 1, 0) == 0)
-            written << name;
+        if (kx_SaveModelToFile(QFile::encodeName(name).constData(), doc->Model(), 1, 0) == 0) written << name;
     }
     return written;
 }
 
-int CCorviewApp::GetDocumentCount() const {
-    return static_cast<int>(m_modelTemplate->Documents().size());
-}
+int CCorviewApp::GetDocumentCount() const { return static_cast<int>(m_modelTemplate->Documents().size()); }
 
-std::vector<CVzfDoc *> CCorviewApp::Documents() const {
-    return m_modelTemplate->Documents();
-}
+std::vector<CVzfDoc *> CCorviewApp::Documents() const { return m_modelTemplate->Documents(); }
 
-CVzfDoc *CCorviewApp::OnFileNew() {
-    return m_modelTemplate->OpenDocumentFile(QString());
-}
+CVzfDoc *CCorviewApp::OnFileNew() { return m_modelTemplate->OpenDocumentFile(QString()); }
 
 void CCorviewApp::OnFileOpen() {
     std::vector<FileFilter> filters;
@@ -250,30 +230,25 @@ void CCorviewApp::OnFileOpen() {
                    {QStringLiteral("All Files"), QStringLiteral("*")}};
     }
     const QString path = GetOpenFileName(m_mainFrame, QStringLiteral("Open"), filters, QStringLiteral("VZ2"));
-    if (!path.isEmpty())
-        OpenDocumentFile(path);
+    if (!path.isEmpty()) OpenDocumentFile(path);
 }
 
 CVzfDoc *CCorviewApp::OpenDocumentFile(const QString &path) {
     CVzfDoc *match = nullptr;
     const auto conf = m_modelTemplate->MatchDocType(path, &match);
     if (conf == CVzfDocTemplate::yesAlreadyOpen) {
-        if (m_mainFrame)
-            m_mainFrame->ActivateDocument(match);
+        if (m_mainFrame) m_mainFrame->ActivateDocument(match);
         return match;
     }
-    if (conf == CVzfDocTemplate::noAttempt)
-        return nullptr;
+    if (conf == CVzfDocTemplate::noAttempt) return nullptr;
     return m_modelTemplate->OpenDocumentFile(path);
 }
 
 void CCorviewApp::OnProgramSettings() {
     CSystemOptionsDlg dlg(m_mainFrame);
     dlg.m_options = OptionsFromSettings(m_settings);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    if (ApplyProgramOptions(m_settings, *m_profile, dlg.m_options))
-        RefreshAllDocuments(HINT_SETTINGS);
+    if (dlg.exec() != QDialog::Accepted) return;
+    if (ApplyProgramOptions(m_settings, *m_profile, dlg.m_options)) RefreshAllDocuments(HINT_SETTINGS);
 }
 
 void CCorviewApp::RefreshAllDocuments(int hint) {
@@ -305,8 +280,7 @@ bool CCorviewApp::InRedrawQueue(const CDIBBufferedView *view) const {
 }
 
 void CCorviewApp::AddToSpinList(CPolarGLView *view) {
-    if (std::find(m_spinList.begin(), m_spinList.end(), view) == m_spinList.end())
-        m_spinList.push_back(view);
+    if (std::find(m_spinList.begin(), m_spinList.end(), view) == m_spinList.end()) m_spinList.push_back(view);
     WakeIdle();
 }
 
@@ -325,8 +299,7 @@ bool CCorviewApp::OnIdle(int count) {
         CDIBBufferedView *view = m_redrawQueue.front();
         if (!view->DrawNextStep()) {
             RemoveFromRedrawQueue(view);
-            if (m_settings.beepWhenDone)
-                Beep(MB_ICONWARNING);
+            if (m_settings.beepWhenDone) Beep(MB_ICONWARNING);
         }
         return true;
     }
@@ -335,8 +308,7 @@ bool CCorviewApp::OnIdle(int count) {
         for (CPolarGLView *v : spin)
             v->StepSpin();
     }
-    if (!m_spinList.empty())
-        result = true;
+    if (!m_spinList.empty()) result = true;
     return result;
 }
 
@@ -388,21 +360,16 @@ QString CCorviewApp::CurrentStatusText() const {
     return m_statusTimerId != 0 ? m_timedText : m_persistentText;
 }
 
-void CCorviewApp::ShowStatusText() {
-    emit statusTextChanged(CurrentStatusText());
-}
+void CCorviewApp::ShowStatusText() { emit statusTextChanged(CurrentStatusText()); }
 
 void CCorviewApp::OnStatusTimer() {
     m_statusTimerId = 0;
     ShowStatusText();
 }
 
-void CCorviewApp::IdleUpdateOwnedWindows() {
-    ShowStatusText();
-}
+void CCorviewApp::IdleUpdateOwnedWindows() { ShowStatusText(); }
 
 void CCorviewApp::UpdateBarsNow() {
     IdleUpdateOwnedWindows();
-    if (m_mainFrame)
-        m_mainFrame->UpdateCommandUINow();
+    if (m_mainFrame) m_mainFrame->UpdateCommandUINow();
 }

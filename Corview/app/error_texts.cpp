@@ -32,7 +32,6 @@ QString GetKernelErrorText(int code) {
     const auto &v = Sorted();
     auto it = std::lower_bound(v.begin(), v.end(), code,
                                [](const KernelErrorText &e, int c) { return e.code < c; });
-    if (it != v.end() && it->code == code)
-        return QString::fromLatin1(it->text);
+    if (it != v.end() && it->code == code) return QString::fromLatin1(it->text);
     return QStringLiteral("Error number %1.").arg(kx_GetErrorNumber(code));
 }

@@ -47,7 +47,8 @@ public:
         } catch (const std::bad_alloc &) {
             Fatal(QStringLiteral("Insufficient memory to continue."));
         } catch (const std::exception &e) {
-            Fatal(QStringLiteral("An internal error has occurred (%1).").arg(QString::fromLocal8Bit(e.what())));
+            Fatal(
+                QStringLiteral("An internal error has occurred (%1).").arg(QString::fromLocal8Bit(e.what())));
         } catch (...) {
             Fatal(QStringLiteral("An internal error has occurred."));
         }
@@ -91,8 +92,7 @@ int main(int argc, char **argv) {
     }
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    if (!app.InitInstance(args))
-        return app.ExitInstance();
+    if (!app.InitInstance(args)) return app.ExitInstance();
 
     QApplication::setQuitOnLastWindowClosed(true);
     qapp.exec();

@@ -2,9 +2,9 @@
 
 #include "app/corview_app.h"
 #include "dialogs/message_box.h"
-#include "profile/profile.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
+#include "profile/profile.h"
 #include "views/wire_view.h"
 
 #include <kxkernel/access.h>
@@ -21,7 +21,8 @@
 
 // ---------------------------------------------------------------- child frame
 
-CMDIChildWndT::CMDIChildWndT(CVzfDoc *doc, QWidget *view, const QString &prefix) : m_doc(doc), m_prefix(prefix) {
+CMDIChildWndT::CMDIChildWndT(CVzfDoc *doc, QWidget *view, const QString &prefix)
+    : m_doc(doc), m_prefix(prefix) {
     setWidget(view);
     setAttribute(Qt::WA_DeleteOnClose);
     OnUpdateFrameTitle();
@@ -30,10 +31,8 @@ CMDIChildWndT::CMDIChildWndT(CVzfDoc *doc, QWidget *view, const QString &prefix)
 
 void CMDIChildWndT::OnUpdateFrameTitle() {
     QString title = m_prefix + m_doc->GetTitle();
-    if (m_windowNumber > 0)
-        title += QStringLiteral(":%1").arg(m_windowNumber);
-    if (windowTitle() != title)
-        setWindowTitle(title);
+    if (m_windowNumber > 0) title += QStringLiteral(":%1").arg(m_windowNumber);
+    if (windowTitle() != title) setWindowTitle(title);
 }
 
 void CMDIChildWndT::closeEvent(QCloseEvent *e) {
@@ -43,8 +42,7 @@ void CMDIChildWndT::closeEvent(QCloseEvent *e) {
     int views = 0;
     if (frame)
         for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
-            if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == m_doc)
-                ++views;
+            if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == m_doc) ++views;
     if (views <= 1 && frame) {
         if (!m_doc->SaveModified()) {
             e->ignore();
@@ -52,16 +50,15 @@ void CMDIChildWndT::closeEvent(QCloseEvent *e) {
         }
         e->accept();
         CVzfDoc *doc = m_doc;
-        if (auto *v = qobject_cast<CWireView *>(widget()))
-            doc->RemoveView(v);
+        if (auto *v = qobject_cast<CWireView *>(widget())) doc->RemoveView(v);
         frame->CloseDocument(doc);
         return;
     }
-    if (auto *v = qobject_cast<CWireView *>(widget()))
-        m_doc->RemoveView(v);
+    if (auto *v = qobject_cast<CWireView *>(widget())) m_doc->RemoveView(v);
     e->accept();
     if (frame)
-        QMetaObject::invokeMethod(frame, [frame, doc = m_doc] { frame->RenumberFrames(doc); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            frame, [frame, doc = m_doc] { frame->RenumberFrames(doc); }, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- main frame
@@ -75,8 +72,7 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BuildStatusBar();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUINow(); });
     connect(app, &CCorviewApp::statusTextChanged, this, [this](const QString &t) {
-        if (m_message)
-            m_message->setText(t);
+        if (m_message) m_message->setText(t);
     });
     resize(1200, 900);
 }
@@ -96,62 +92,51 @@ void CMainFrame::BuildMenus() {
     file->addAction(QStringLiteral("&New"), QKeySequence::New, this, [this] { m_app->OnFileNew(); });
     file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, [this] { m_app->OnFileOpen(); });
     m_close = file->addAction(QStringLiteral("&Close"), this, [this] {
-        if (QMdiSubWindow *w = m_mdi->activeSubWindow())
-            w->close();
+        if (QMdiSubWindow *w = m_mdi->activeSubWindow()) w->close();
     });
     m_save = file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] {
-        if (CVzfDoc *d = ActiveDocument())
-            d->OnFileSave();
+        if (CVzfDoc *d = ActiveDocument()) d->OnFileSave();
     });
     m_saveAs = file->addAction(QStringLiteral("Save &As..."), this, [this] {
-        if (CVzfDoc *d = ActiveDocument())
-            d->OnFileSaveAs();
+        if (CVzfDoc *d = ActiveDocument()) d->OnFileSaveAs();
     });
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
 
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     m_undo = edit->addAction(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), this, [this] {
-        if (CVzfDoc *d = ActiveDocument())
-            d->OnEditUndo();
+        if (CVzfDoc *d = ActiveDocument()) d->OnEditUndo();
         UpdateCommandUINow();
     });
     m_redo = edit->addAction(QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y), this, [this] {
-        if (CVzfDoc *d = ActiveDocument())
-            d->OnEditRedo();
+        if (CVzfDoc *d = ActiveDocument()) d->OnEditRedo();
         UpdateCommandUINow();
     });
 
     edit->addSeparator();
     m_annotate = edit->addAction(QStringLiteral("Annotate &History..."), this, [this] {
         CVzfDoc *d = ActiveDocument();
-        if (!d || d->GetHistoryFileName().isEmpty())
-            return;
+        if (!d || d->GetHistoryFileName().isEmpty()) return;
         bool ok = false;
         const QString text = QInputDialog::getText(this, QStringLiteral("Annotate History"), QString(),
                                                    QLineEdit::Normal, QString(), &ok);
-        if (ok)
-            d->AnnotateHistory(text);
+        if (ok) d->AnnotateHistory(text);
     });
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
     m_wireframe = view->addAction(QStringLiteral("&Wireframe"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
                                   &CMainFrame::OnViewWireframe);
     view->addAction(QStringLiteral("&Axes"), this, [this] {
-        if (CWireView *v = ActiveWireView())
-            v->ToggleAxes();
+        if (CWireView *v = ActiveWireView()) v->ToggleAxes();
     });
     view->addAction(QStringLiteral("&Grid"), this, [this] {
-        if (CWireView *v = ActiveWireView())
-            v->ToggleGrid();
+        if (CWireView *v = ActiveWireView()) v->ToggleGrid();
     });
     view->addAction(QStringLiteral("&Zoom All"), QKeySequence(Qt::Key_F9), this, [this] {
-        if (CWireView *v = ActiveWireView())
-            v->ZoomAll();
+        if (CWireView *v = ActiveWireView()) v->ZoomAll();
     });
     view->addAction(QStringLiteral("&Force Redraw"), this, [this] {
-        if (CWireView *v = ActiveWireView())
-            v->RestartDrawing();
+        if (CWireView *v = ActiveWireView()) v->RestartDrawing();
     });
     QAction *statusItem = view->addAction(QStringLiteral("&Status Bar"), this, [this] {
         const bool show = !statusBar()->isVisible();
@@ -161,17 +146,16 @@ void CMainFrame::BuildMenus() {
         statusBar()->setVisible(show);
     });
     statusItem->setCheckable(true);
-    connect(view, &QMenu::aboutToShow, this, [this, statusItem] { statusItem->setChecked(statusBar()->isVisible()); });
+    connect(view, &QMenu::aboutToShow, this,
+            [this, statusItem] { statusItem->setChecked(statusBar()->isVisible()); });
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     QMenu *spin = tools->addMenu(QStringLiteral("&Spin"));
     QAction *go = spin->addAction(QStringLiteral("&Go"), this, [this] {
-        if (CWireView *v = ActiveWireView())
-            v->StartSpin(m_app->m_settings.spinPeriod);
+        if (CWireView *v = ActiveWireView()) v->StartSpin(m_app->m_settings.spinPeriod);
     });
     QAction *stop = spin->addAction(QStringLiteral("&Stop"), this, [this] {
-        if (CWireView *v = ActiveWireView())
-            v->SetSpin(false);
+        if (CWireView *v = ActiveWireView()) v->SetSpin(false);
     });
     connect(spin, &QMenu::aboutToShow, this, [this, go, stop] {
         CWireView *v = ActiveWireView();
@@ -198,20 +182,19 @@ void CMainFrame::BuildMenus() {
 void CMainFrame::BuildStatusBar() {
     m_message = new QLabel(IdlePrompt());
     statusBar()->addWidget(m_message, 1);
-    statusBar()->setVisible(
-        m_app->Profile().getYes(QStringLiteral("StatusBar"), QStringLiteral("Visible"), QStringLiteral("yes")));
+    statusBar()->setVisible(m_app->Profile().getYes(QStringLiteral("StatusBar"), QStringLiteral("Visible"),
+                                                    QStringLiteral("yes")));
     const char *indicators[5] = {"L:255", "Grid: 000e000", "Lat -000.0", "Lon -000.0", "Radius 0000.0"};
     for (int i = 0; i < 5; ++i) {
         m_panes[i] = new QLabel;
-        m_panes[i]->setMinimumWidth(m_panes[i]->fontMetrics().horizontalAdvance(QLatin1String(indicators[i])) + 8);
+        m_panes[i]->setMinimumWidth(
+            m_panes[i]->fontMetrics().horizontalAdvance(QLatin1String(indicators[i])) + 8);
         m_panes[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         statusBar()->addPermanentWidget(m_panes[i]);
     }
 }
 
-QString CMainFrame::StatusMessage() const {
-    return m_message ? m_message->text() : QString();
-}
+QString CMainFrame::StatusMessage() const { return m_message ? m_message->text() : QString(); }
 
 bool CMainFrame::CreateModelFrame(CVzfDoc *doc) {
     auto *view = new CWireView;
@@ -231,8 +214,7 @@ bool CMainFrame::CreateModelFrame(CVzfDoc *doc) {
 void CMainFrame::RenumberFrames(CVzfDoc *doc) {
     std::vector<CMDIChildWndT *> frames;
     for (QMdiSubWindow *w : m_mdi->subWindowList(QMdiArea::CreationOrder))
-        if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == doc)
-            frames.push_back(c);
+        if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == doc) frames.push_back(c);
     int n = 0;
     for (CMDIChildWndT *c : frames) {
         c->m_windowNumber = frames.size() > 1 ? ++n : 0;
@@ -264,8 +246,7 @@ void CMainFrame::CloseDocument(CVzfDoc *doc) {
 void CMainFrame::ActivateDocument(CVzfDoc *doc) {
     for (QMdiSubWindow *w : m_mdi->subWindowList())
         if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == doc) {
-            if (c->isMinimized())
-                c->showNormal();
+            if (c->isMinimized()) c->showNormal();
             m_mdi->setActiveSubWindow(c);
             return;
         }
@@ -275,8 +256,7 @@ CVzfDoc *CMainFrame::ActiveDocument() const {
     auto *c = qobject_cast<CMDIChildWndT *>(m_mdi->activeSubWindow());
     if (!c) {
         const auto list = m_mdi->subWindowList();
-        if (list.size() == 1)
-            c = qobject_cast<CMDIChildWndT *>(list.first());
+        if (list.size() == 1) c = qobject_cast<CMDIChildWndT *>(list.first());
     }
     return c ? c->Document() : nullptr;
 }
@@ -285,8 +265,7 @@ CWireView *CMainFrame::ActiveWireView() const {
     QMdiSubWindow *w = m_mdi->activeSubWindow();
     if (!w) {
         const auto list = m_mdi->subWindowList();
-        if (list.size() == 1)
-            w = list.first();
+        if (list.size() == 1) w = list.first();
     }
     return w ? qobject_cast<CWireView *>(w->widget()) : nullptr;
 }

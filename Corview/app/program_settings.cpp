@@ -25,9 +25,7 @@ struct Reader {
 };
 } // namespace
 
-QString DisplaySection() {
-    return QStringLiteral("Display");
-}
+QString DisplaySection() { return QStringLiteral("Display"); }
 
 double ProfileReal(const QString &text) {
     // atof reads in the process locale; the profile is always C locale, so
@@ -37,8 +35,7 @@ double ProfileReal(const QString &text) {
     const QByteArray b = text.trimmed().toLatin1();
     int i = 0;
     const int n = b.size();
-    if (i < n && (b[i] == '+' || b[i] == '-'))
-        ++i;
+    if (i < n && (b[i] == '+' || b[i] == '-')) ++i;
     while (i < n && (isdigit(static_cast<unsigned char>(b[i])) != 0))
         ++i;
     if (i < n && b[i] == '.') {
@@ -48,8 +45,7 @@ double ProfileReal(const QString &text) {
     }
     if (i < n && (b[i] == 'e' || b[i] == 'E')) {
         int j = i + 1;
-        if (j < n && (b[j] == '+' || b[j] == '-'))
-            ++j;
+        if (j < n && (b[j] == '+' || b[j] == '-')) ++j;
         if (j < n && (isdigit(static_cast<unsigned char>(b[j])) != 0)) {
             while (j < n && (isdigit(static_cast<unsigned char>(b[j])) != 0))
                 ++j;
@@ -105,8 +101,7 @@ void ReadProgramSettings(const plat::Profile &profile, ProgramSettings &s,
     const char *tagKeys[] = {"Points", "Curves", "Surfaces", "Solids", "Contours", "Frames", "Planes"};
     s.nameTags = 0;
     for (unsigned i = 0; i < 7; ++i)
-        if (r.yes(tags, tagKeys[i], "no"))
-            s.nameTags |= 1u << i;
+        if (r.yes(tags, tagKeys[i], "no")) s.nameTags |= 1u << i;
 
     const QString snap = QStringLiteral("Snap");
     s.snapX = r.yes(snap, "X", "yes");
@@ -133,15 +128,12 @@ void ReadProgramSettings(const plat::Profile &profile, ProgramSettings &s,
 
     const QString flt = QStringLiteral("Filters");
     s.filters = 0;
-    if (r.yes(flt, "CurrentLayer", "no"))
-        s.filters |= 1u << 2;
-    const char *filterKeys[] = {"Visible",   "Hidden",   "Points",     "Curves",     "Snakes",
-                                "Surfaces",  "Solids",   "Contours",   "Frames",     "Graphs",
-                                "Knotlists", "Planes",   "Relabels",   "Wireframes", "ObjectList",
-                                "Reals",     "BReps",    "TriMeshes"};
+    if (r.yes(flt, "CurrentLayer", "no")) s.filters |= 1u << 2;
+    const char *filterKeys[] = {"Visible",  "Hidden",     "Points",     "Curves", "Snakes",    "Surfaces",
+                                "Solids",   "Contours",   "Frames",     "Graphs", "Knotlists", "Planes",
+                                "Relabels", "Wireframes", "ObjectList", "Reals",  "BReps",     "TriMeshes"};
     for (unsigned i = 0; i < 18; ++i)
-        if (r.yes(flt, filterKeys[i], "yes"))
-            s.filters |= 1u << (i + 3);
+        if (r.yes(flt, filterKeys[i], "yes")) s.filters |= 1u << (i + 3);
     if ((s.filters & 0x18u) == 0)
         warn(QStringLiteral("INI File set neither visible nor hidden filters; no objects can be "
                             "selected until filters are manually changed."),
@@ -164,8 +156,7 @@ void ReadProgramSettings(const plat::Profile &profile, ProgramSettings &s,
     s.wireframeAxes = r.yes(disp, "WireframeAxes", "yes");
     s.boldHighlight = r.yes(disp, "BoldHighlight", "yes");
     s.curvatureProfileHeight = r.integer(disp, "CurvatureProfileHeight", 100);
-    if (s.curvatureProfileHeight == 0)
-        s.curvatureProfileHeight = 100;
+    if (s.curvatureProfileHeight == 0) s.curvatureProfileHeight = 100;
     s.backgroundRed = static_cast<float>(r.real(disp, "BackgroundRed", "0.0"));
     s.backgroundGreen = static_cast<float>(r.real(disp, "BackgroundGreen", "0.0"));
     s.backgroundBlue = static_cast<float>(r.real(disp, "BackgroundBlue", "0.0"));
@@ -184,7 +175,8 @@ void ReadProgramSettings(const plat::Profile &profile, ProgramSettings &s,
     auto colour = [&](const char *key, const char *def, float fallback, const char *defText) {
         float v = static_cast<float>(r.real(disp, key, def));
         if (v < 0.0f || v > 1.0f) {
-            warn(QStringLiteral("Application Settings (.INI) File:\nColor range is 0.0 to 1.0. Using default of %1.")
+            warn(QStringLiteral(
+                     "Application Settings (.INI) File:\nColor range is 0.0 to 1.0. Using default of %1.")
                      .arg(QLatin1String(defText)),
                  0);
             v = fallback;
@@ -216,9 +208,7 @@ void ReadProgramSettings(const plat::Profile &profile, ProgramSettings &s,
 }
 
 namespace {
-int ColourByte(float c) {
-    return static_cast<int>(c * 255.0f + 0.5f);
-}
+int ColourByte(float c) { return static_cast<int>(c * 255.0f + 0.5f); }
 } // namespace
 
 ProgramOptions OptionsFromSettings(const ProgramSettings &s) {
@@ -279,7 +269,8 @@ bool ApplyProgramOptions(ProgramSettings &s, plat::Profile &p, const ProgramOpti
     colour(s.backgroundBlue, o.blue, "BackgroundBlue");
     if (s.degreeIncrement != o.degreeIncrement) {
         s.degreeIncrement = o.degreeIncrement;
-        p.writeString(kSettings, QStringLiteral("DegreeIncrement"), QString::asprintf("%f", double(o.degreeIncrement)));
+        p.writeString(kSettings, QStringLiteral("DegreeIncrement"),
+                      QString::asprintf("%f", double(o.degreeIncrement)));
         written = true;
     }
     colour(s.backgroundGreen, o.green, "BackgroundGreen");
@@ -304,7 +295,6 @@ bool ApplyProgramOptions(ProgramSettings &s, plat::Profile &p, const ProgramOpti
     }
     yesNo(s.drawBezier, o.drawBezier, kSettings, "DrawBezier");
     yesNo(s.boldHighlight, o.boldHighlight, disp, "BoldHighlight");
-    if (written)
-        p.sync();
+    if (written) p.sync();
     return written;
 }

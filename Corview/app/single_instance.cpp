@@ -2,9 +2,9 @@
 
 #include <QDataStream>
 #include <QDir>
-#include <QStandardPaths>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <unistd.h>
 
 CSingleInstance::CSingleInstance(QObject *parent) : QObject(parent) {}
@@ -17,8 +17,7 @@ QString CSingleInstance::ServerName() {
     // A socket in the user's private runtime folder (mode 0700), not in the
     // shared temporary folder.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
+    if (folder.isEmpty()) folder = QDir::tempPath();
     return folder + QStringLiteral("/vezrawin-%1-%2").arg(getuid()).arg(display);
 }
 
@@ -47,8 +46,7 @@ bool CSingleInstance::Claim(const QStringList &arguments) {
                         in.startTransaction();
                         QStringList args;
                         in >> args;
-                        if (in.commitTransaction())
-                            emit commandLineReceived(args);
+                        if (in.commitTransaction()) emit commandLineReceived(args);
                     });
                 }
             });

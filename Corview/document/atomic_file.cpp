@@ -10,9 +10,7 @@
 
 AtomicFile::AtomicFile(const QString &target) : m_target(target) {}
 
-AtomicFile::~AtomicFile() {
-    cancel();
-}
+AtomicFile::~AtomicFile() { cancel(); }
 
 bool AtomicFile::open() {
     struct stat target {};
@@ -43,14 +41,12 @@ bool AtomicFile::open() {
 }
 
 bool AtomicFile::write(const void *bytes, std::size_t count) {
-    if (m_fd < 0)
-        return false;
+    if (m_fd < 0) return false;
     const char *p = static_cast<const char *>(bytes);
     while (count > 0) {
         const ssize_t n = ::write(m_fd, p, count);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             m_errno = errno;
             return false;
         }
@@ -96,6 +92,4 @@ void AtomicFile::cancel() {
     }
 }
 
-QString AtomicFile::errorString() const {
-    return QString::fromLocal8Bit(std::strerror(m_errno));
-}
+QString AtomicFile::errorString() const { return QString::fromLocal8Bit(std::strerror(m_errno)); }

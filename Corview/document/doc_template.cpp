@@ -11,9 +11,7 @@ const char *CVzfDocTemplate::DocString() {
     return "\nModel\nPlaceholder\nVesmar Models (*.vz2)\n.vz2\nVesmarModel\nVesmar 3D Model";
 }
 
-void CVzfDocTemplate::AddDocument(CVzfDoc *doc) {
-    m_docs.push_back(doc);
-}
+void CVzfDocTemplate::AddDocument(CVzfDoc *doc) { m_docs.push_back(doc); }
 
 void CVzfDocTemplate::RemoveDocument(CVzfDoc *doc) {
     m_docs.erase(std::remove(m_docs.begin(), m_docs.end(), doc), m_docs.end());
@@ -25,8 +23,7 @@ CVzfDocTemplate::Confidence CVzfDocTemplate::MatchDocType(const QString &path, C
     const QString base = dot < 0 ? QString() : path.left(dot);
     for (CVzfDoc *doc : m_docs) {
         const QString docPath = doc->GetPathName();
-        if (docPath.isEmpty())
-            continue;
+        if (docPath.isEmpty()) continue;
         if (docPath.compare(path, Qt::CaseInsensitive) == 0) {
             *match = doc;
             return yesAlreadyOpen;
@@ -34,9 +31,10 @@ CVzfDocTemplate::Confidence CVzfDocTemplate::MatchDocType(const QString &path, C
         const int d = docPath.lastIndexOf(QLatin1Char('.'));
         const QString docBase = d < 0 ? QString() : docPath.left(d);
         if (docBase.compare(base, Qt::CaseInsensitive) == 0) {
-            MessageBox(QStringLiteral("Cannot simultaneously open two files from the same directory that differ "
-                                      "only by extension."),
-                       QString(), MB_ICONINFORMATION);
+            MessageBox(
+                QStringLiteral("Cannot simultaneously open two files from the same directory that differ "
+                               "only by extension."),
+                QString(), MB_ICONINFORMATION);
             return noAttempt;
         }
     }
@@ -45,8 +43,8 @@ CVzfDocTemplate::Confidence CVzfDocTemplate::MatchDocType(const QString &path, C
         ext.compare(QLatin1String("VZ2"), Qt::CaseInsensitive) != 0 &&
         ext.compare(QLatin1String("VC2"), Qt::CaseInsensitive) != 0) {
         Beep(MB_ICONINFORMATION);
-        MessageBox(QStringLiteral("Cannot open files with extensions\n other than .VZF,.VZ2 or .VC2"), QString(),
-                   MB_ICONINFORMATION);
+        MessageBox(QStringLiteral("Cannot open files with extensions\n other than .VZF,.VZ2 or .VC2"),
+                   QString(), MB_ICONINFORMATION);
         return noAttempt;
     }
     return yesNative;
@@ -62,8 +60,7 @@ CVzfDoc *CVzfDocTemplate::OpenDocumentFile(const QString &path, bool) {
     } else {
         WaitCursor wait;
         if (!doc->OnOpenDocument(path)) {
-            if (destroyFrames)
-                destroyFrames(doc);
+            if (destroyFrames) destroyFrames(doc);
             delete doc;
             return nullptr;
         }

@@ -17,8 +17,7 @@ QString KernelDateTime() {
     locale_t c = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
     const size_t n = c ? strftime_l(buf, sizeof buf, "%d-%b-%Y  %H:%M:%S", &local, c)
                        : std::strftime(buf, sizeof buf, "%d-%b-%Y  %H:%M:%S", &local);
-    if (c)
-        freelocale(c);
+    if (c) freelocale(c);
     return QString::fromLatin1(buf, static_cast<int>(n));
 }
 
@@ -28,10 +27,8 @@ QString HistoryLine(int hour, int minute, int second, const QString &text) {
 
 void CVzfDoc::WriteHistory(const QString &text) {
     CCorviewApp *app = CCorviewApp::Instance();
-    if (app && !app->m_settings.history)
-        return;
-    if (m_historyFile.isEmpty())
-        return;
+    if (app && !app->m_settings.history) return;
+    if (m_historyFile.isEmpty()) return;
     QFile f(m_historyFile);
     if (!f.open(QIODevice::Append | QIODevice::Text)) {
         plat::MessageBox(QStringLiteral("Can't open History file."));
@@ -48,11 +45,13 @@ void CVzfDoc::WriteHistory(const QString &text) {
 
 void CVzfDoc::AnnotateHistory(const QString &text) {
     QString t = text;
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+    auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+               c == QLatin1Char('\r');
+    };
     while (!t.isEmpty() && blank(t.front()))
         t.remove(0, 1);
     while (!t.isEmpty() && blank(t.back()))
         t.chop(1);
-    if (!t.isEmpty())
-        WriteHistory(t);
+    if (!t.isEmpty()) WriteHistory(t);
 }

@@ -16,9 +16,7 @@
 
 using namespace plat;
 
-QString CVzfDoc::UndoSlotPath(int slot) {
-    return MakeModelSiblingPath(QStringLiteral(".AS%1").arg(slot));
-}
+QString CVzfDoc::UndoSlotPath(int slot) { return MakeModelSiblingPath(QStringLiteral(".AS%1").arg(slot)); }
 
 void CVzfDoc::DeleteUndoFiles() {
     for (int i = 0; i < kUndoSlots; ++i) {
@@ -41,12 +39,10 @@ bool CVzfDoc::UndoSlotFileName(QString &out) {
 int CVzfDoc::SaveUndoImage() {
     ++m_changeCounter;
     m_modified = true;
-    if (!m_undoEnabled)
-        return 0;
+    if (!m_undoEnabled) return 0;
     if (current_level == -1) {
         // The ring was emptied (its first image failed): start it again.
-        if (!StartUndoRingFromModel())
-            return m_undoEnabled;
+        if (!StartUndoRingFromModel()) return m_undoEnabled;
         return m_undoEnabled;
     }
     if (current_level != 10) {
@@ -58,8 +54,7 @@ int CVzfDoc::SaveUndoImage() {
             }
         }
         for (int i = 0; i < kUndoSlots; ++i)
-            if (m_undoAge[i] != -1)
-                m_undoAge[i] += 10 - current_level;
+            if (m_undoAge[i] != -1) m_undoAge[i] += 10 - current_level;
         current_level = 10;
     }
     int chosen = 0;
@@ -75,8 +70,7 @@ int CVzfDoc::SaveUndoImage() {
         }
     }
     for (int i = 0; i < kUndoSlots; ++i)
-        if (m_undoAge[i] != -1)
-            --m_undoAge[i];
+        if (m_undoAge[i] != -1) --m_undoAge[i];
     m_undoAge[chosen] = 10;
     m_undoLayer[chosen] = m_currentLayer;
     const QString name = UndoSlotPath(chosen);
@@ -87,45 +81,39 @@ int CVzfDoc::SaveUndoImage() {
         QFile::remove(name);
         m_undoAge[chosen] = -1;
         m_undoLayer[chosen] = 0;
-        MessageBox(rc == 8 ? QStringLiteral("Can't open the file for Undo Save")
-                           : QStringLiteral("Can't write the file for Undo Save:\n%1\nThis change cannot be undone "
-                                            "to; earlier changes can.")
-                                 .arg(name));
+        MessageBox(
+            rc == 8 ? QStringLiteral("Can't open the file for Undo Save")
+                    : QStringLiteral("Can't write the file for Undo Save:\n%1\nThis change cannot be undone "
+                                     "to; earlier changes can.")
+                          .arg(name));
     }
     return m_undoEnabled;
 }
 
 bool CVzfDoc::CanUndo() const {
-    if (!m_undoEnabled || m_dragInProgress || current_level == -1)
-        return false;
+    if (!m_undoEnabled || m_dragInProgress || current_level == -1) return false;
     int smallest = 1 << 30;
     bool older = false;
     for (int i = 0; i < kUndoSlots; ++i) {
-        if (m_undoAge[i] == -1)
-            continue;
+        if (m_undoAge[i] == -1) continue;
         smallest = std::min(smallest, m_undoAge[i]);
-        if (m_undoAge[i] == current_level - 1)
-            older = true;
+        if (m_undoAge[i] == current_level - 1) older = true;
     }
     return smallest != 10 && current_level != smallest && older;
 }
 
 bool CVzfDoc::CanRedo() const {
-    if (!m_undoEnabled || current_level == 10 || current_level == -1)
-        return false;
+    if (!m_undoEnabled || current_level == 10 || current_level == -1) return false;
     for (int i = 0; i < kUndoSlots; ++i)
-        if (m_undoAge[i] == current_level + 1)
-            return true;
+        if (m_undoAge[i] == current_level + 1) return true;
     return false;
 }
 
 void CVzfDoc::ReadUndoImage(int step) {
     int slot = -1;
     for (int i = 0; i < kUndoSlots; ++i)
-        if (m_undoAge[i] != -1 && m_undoAge[i] == current_level + step)
-            slot = i;
-    if (slot < 0 || !m_model)
-        return;
+        if (m_undoAge[i] != -1 && m_undoAge[i] == current_level + step) slot = i;
+    if (slot < 0 || !m_model) return;
     WaitCursor wait;
     const int tableMode = kx_GetUseEvalTable(m_model, 0);
     char fileName[260] = {0};
@@ -142,14 +130,14 @@ void CVzfDoc::ReadUndoImage(int step) {
     const int rc = kx_LoadModelFromFile(QFile::encodeName(name).constData(), this, &fresh);
     m_loading = 0;
     if (rc != 0) {
-        if (fresh)
-            kx_DestroyModel(fresh);
+        if (fresh) kx_DestroyModel(fresh);
         m_headerErrors = savedHeaderErrors;
         wait.restore();
-        MessageBox(QStringLiteral("Failed to read undo file, error #%1.\nPlease save this model and the AS0-AS9 "
-                                  "files, and contact Norvane for assistance.\n")
-                           .arg(rc) +
-                       QStringLiteral("The model in memory was kept as it was.\n"));
+        MessageBox(
+            QStringLiteral("Failed to read undo file, error #%1.\nPlease save this model and the AS0-AS9 "
+                           "files, and contact Norvane for assistance.\n")
+                .arg(rc) +
+            QStringLiteral("The model in memory was kept as it was.\n"));
         return;
     }
     current_level += step;
@@ -175,14 +163,12 @@ void CVzfDoc::ReadUndoImage(int step) {
     kx_SetUseEvalTable(m_model, tableMode);
 
     auto find = [this](const QString &n) -> kx_OBJ {
-        if (n.isEmpty())
-            return nullptr;
+        if (n.isEmpty()) return nullptr;
         kx_OBJ o = kx_GetObjectFromName(m_model, n.toLatin1().constData());
         return (o && !kx_HasSyntaxError(o)) ? o : nullptr;
     };
     for (const QString &n : selected)
-        if (kx_OBJ o = find(n))
-            m_selection.push_back(o);
+        if (kx_OBJ o = find(n)) m_selection.push_back(o);
     m_lastEdited = find(lastEdited);
     m_lastSelected = find(lastSelected);
     kx_OBJ cur = find(current);
@@ -197,15 +183,13 @@ void CVzfDoc::ReadUndoImage(int step) {
 }
 
 void CVzfDoc::OnEditUndo() {
-    if (!CanUndo())
-        return;
+    if (!CanUndo()) return;
     ReadUndoImage(-1);
     WriteHistory(QStringLiteral("Edit/Undo"));
 }
 
 void CVzfDoc::OnEditRedo() {
-    if (!CanRedo())
-        return;
+    if (!CanRedo()) return;
     ReadUndoImage(+1);
     WriteHistory(QStringLiteral("Edit/Redo"));
 }

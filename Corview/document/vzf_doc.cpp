@@ -5,11 +5,11 @@
 
 #include "app/corview_app.h"
 #include "app/error_texts.h"
+#include "dialogs/file_dialog.h"
+#include "dialogs/message_box.h"
 #include "document/atomic_file.h"
 #include "document/doc_template.h"
 #include "document/doc_view.h"
-#include "dialogs/file_dialog.h"
-#include "dialogs/message_box.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/attributes.h>
@@ -47,32 +47,23 @@ int SaveWrite(void *context, const void *bytes, size_t count) {
     return static_cast<AtomicFile *>(context)->write(bytes, count) ? 1 : 0;
 }
 
-CCorviewApp *App() {
-    return CCorviewApp::Instance();
-}
+CCorviewApp *App() { return CCorviewApp::Instance(); }
 
-bool HistoryOn() {
-    return App() == nullptr || App()->m_settings.history;
-}
+bool HistoryOn() { return App() == nullptr || App()->m_settings.history; }
 
 } // namespace
 
 bool CopyFileOver(const QString &src, const QString &dst) {
     QFile in(src);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
+    if (!in.open(QIODevice::ReadOnly)) return false;
     AtomicFile out(dst);
-    if (!out.open())
-        return false;
+    if (!out.open()) return false;
     char buf[65536];
     for (;;) {
         const qint64 n = in.read(buf, sizeof buf);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        if (!out.write(buf, static_cast<size_t>(n)))
-            return false;
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (!out.write(buf, static_cast<size_t>(n))) return false;
     }
     return out.commit();
 }
@@ -82,8 +73,7 @@ CVzfDoc::CVzfDoc(CVzfDocTemplate *tmpl) : m_template(tmpl) {
     m_undoLayer.fill(0);
     m_undoEnabled = (App() != nullptr && App()->m_settings.disableUndo) ? 0 : 1;
     m_currentObject = kx_DEFAULTOBJECT;
-    if (m_template)
-        m_template->AddDocument(this);
+    if (m_template) m_template->AddDocument(this);
 }
 
 CVzfDoc::~CVzfDoc() {
@@ -93,15 +83,12 @@ CVzfDoc::~CVzfDoc() {
         kx_DestroyModel(m_model);
         m_model = nullptr;
     }
-    if (m_template)
-        m_template->RemoveDocument(this);
+    if (m_template) m_template->RemoveDocument(this);
 }
 
 QString CVzfDoc::ObjectTypeAndName(kx_OBJ object) {
-    if (!object)
-        return QString();
-    if (kx_IsSystemObject(object))
-        return QString::fromLatin1(kx_SystemObjectName(object));
+    if (!object) return QString();
+    if (kx_IsSystemObject(object)) return QString::fromLatin1(kx_SystemObjectName(object));
     const char *type = kx_GetTypeName(kx_GetObjectType(object));
     const char *name = kx_GetObjectName(object);
     return QString::fromLatin1(type ? type : "") + QLatin1Char(' ') + QString::fromLatin1(name ? name : "");
@@ -119,28 +106,23 @@ QString CVzfDoc::PickUntitledTitle() {
 }
 
 QString CVzfDoc::MakeModelSiblingPath(const QString &ext) {
-    if (!m_pathName.isEmpty())
-        return StemOf(m_pathName) + ext;
-    if (m_currentFolder.isEmpty())
-        m_currentFolder = QDir::currentPath();
+    if (!m_pathName.isEmpty()) return StemOf(m_pathName) + ext;
+    if (m_currentFolder.isEmpty()) m_currentFolder = QDir::currentPath();
     QString base = m_title.left(8);
     const int cut = base.indexOf(QRegularExpression(QStringLiteral("[ #%;/\\\\]")));
-    if (cut >= 0)
-        base = base.left(cut);
+    if (cut >= 0) base = base.left(cut);
     return m_currentFolder + QLatin1Char('/') + base + ext;
 }
 
 int CVzfDoc::GetTitleBase(QString &out) const {
     out = m_title;
     const int dot = out.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        out = out.left(dot);
+    if (dot >= 0) out = out.left(dot);
     return static_cast<int>(out.size());
 }
 
 void CVzfDoc::AddView(CDocView *view) {
-    if (std::find(m_views.begin(), m_views.end(), view) == m_views.end())
-        m_views.push_back(view);
+    if (std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);
     view->SetDocument(this);
 }
 
@@ -151,15 +133,13 @@ void CVzfDoc::RemoveView(CDocView *view) {
 void CVzfDoc::UpdateViewsAndItems(CDocView *sender, int hint, kx_OBJ object) {
     const std::vector<CDocView *> views = m_views;
     for (CDocView *v : views)
-        if (v != sender)
-            v->OnUpdate(sender, hint, object);
+        if (v != sender) v->OnUpdate(sender, hint, object);
 }
 
 int CVzfDoc::RefreshAllViews(CDocView *sender, int hint, kx_OBJ object) {
     m_updating = 1;
     UpdateViewsAndItems(sender, hint, object);
-    if (App())
-        App()->UpdateBarsNow();
+    if (App()) App()->UpdateBarsNow();
     m_updating = 0;
     return 0;
 }
@@ -169,13 +149,13 @@ void CVzfDoc::ReadHomeTwist() {
     s_AttributeDef *def = nullptr;
     if (m_model && kx_FindAttribute(m_model, "Home_Twist", &def) == 0 && def) {
         double v = 0.0;
-        if (kx_GetDoubleAttribute(nullptr, def, &v) == 0)
-            m_homeTwist = v;
+        if (kx_GetDoubleAttribute(nullptr, def, &v) == 0) m_homeTwist = v;
     }
 }
 
 void CVzfDoc::DisableUndoWithMessage(const QString &image) {
-    MessageBox(QStringLiteral("Couldn't make autosave file\n") + image + QStringLiteral("\nDisabling Undo..."),
+    MessageBox(QStringLiteral("Couldn't make autosave file\n") + image +
+                   QStringLiteral("\nDisabling Undo..."),
                QString(), MB_ICONWARNING);
     m_undoEnabled = 0;
 }
@@ -209,24 +189,19 @@ bool CVzfDoc::StartUndoRingFromFile(const QString &file) {
 
 bool CVzfDoc::OnNewDocument() {
     m_changeCounter = 0;
-    if (m_title.isEmpty())
-        m_title = PickUntitledTitle();
-    if (App() && App()->m_startedEmbedded)
-        return true;
+    if (m_title.isEmpty()) m_title = PickUntitledTitle();
+    if (App() && App()->m_startedEmbedded) return true;
     m_model = kx_CreateModel("Vesmar", this);
-    if (!m_model)
-        return false;
+    if (!m_model) return false;
     kx_SetModelLat(m_model, -30);
     kx_SetModelLon(m_model, 60);
     kx_SetModelFilename(m_model, "");
     kx_SetAllLayers(m_model, 1);
     // The model-options dialog is not available yet: a new model keeps the
     // kernel's defaults, as one made through automation does.
-    if (App() && App()->m_automationCreation)
-        m_undoEnabled = 0;
+    if (App() && App()->m_automationCreation) m_undoEnabled = 0;
     kx_SetUseEvalTable(m_model, 63);
-    if (m_undoEnabled)
-        StartUndoRingFromModel();
+    if (m_undoEnabled) StartUndoRingFromModel();
     ReadHomeTwist();
     const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
     StartHistory(hist, HistoryOn());
@@ -238,8 +213,7 @@ bool CVzfDoc::OnNewDocument() {
 void CVzfDoc::StartHistory(const QString &name, bool create) {
     if (create) {
         QFile f(name);
-        if (f.open(QIODevice::Append | QIODevice::Text))
-            f.close();
+        if (f.open(QIODevice::Append | QIODevice::Text)) f.close();
     }
     m_historyFile = name;
 }
@@ -253,9 +227,9 @@ void CVzfDoc::DestroyTempObjects() {
     for (std::size_t i = 0; i < m_tempObjects.size(); ++i) {
         // Only a file that the document made itself is deleted: the first
         // string of a WireFrame read from the user's file names that file.
-        const QString created = i < static_cast<std::size_t>(m_tempFiles.size()) ? m_tempFiles[int(i)] : QString();
-        if (!created.isEmpty())
-            QFile::remove(created);
+        const QString created =
+            i < static_cast<std::size_t>(m_tempFiles.size()) ? m_tempFiles[int(i)] : QString();
+        if (!created.isEmpty()) QFile::remove(created);
         kx_ObjectDestroy(m_tempObjects[i]);
     }
     m_tempObjects.clear();
@@ -284,17 +258,13 @@ void CVzfDoc::OnObjectError(kx_OBJ object) {
                      .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(object))))
                      .arg(QString::fromLatin1(kx_GetObjectName(object))));
     m_errorDuringLoad = 1;
-    if (!m_loading)
-        RefreshAllViews(nullptr, HINT_SHOW_ERROR, object);
+    if (!m_loading) RefreshAllViews(nullptr, HINT_SHOW_ERROR, object);
     // Error 109 only says that this build has no evaluator for the type yet
     // (surfaces, solids): recorded in the history, but no beep for each.
-    if (App() && App()->m_settings.beepOnError && kx_GetObjectError(object) != 109)
-        Beep(MB_ICONWARNING);
+    if (App() && App()->m_settings.beepOnError && kx_GetObjectError(object) != 109) Beep(MB_ICONWARNING);
 }
 
-void CVzfDoc::AddHeaderError(int code) {
-    m_headerErrors.push_back(code);
-}
+void CVzfDoc::AddHeaderError(int code) { m_headerErrors.push_back(code); }
 
 void CVzfDoc::AddReadErrorLine(int code, const char *typeName, const char *objectName) {
     WriteHistory(QStringLiteral(" Read error %1 %2 %3")
@@ -305,8 +275,7 @@ void CVzfDoc::AddReadErrorLine(int code, const char *typeName, const char *objec
 
 int CVzfDoc::ReportHeaderErrors() {
     const int n = static_cast<int>(m_headerErrors.size());
-    if (n == 0)
-        return 0;
+    if (n == 0) return 0;
     QString text = QStringLiteral("%1 error%2 detected in model file header:\n").arg(n).arg(n > 1 ? "s" : "");
     for (int code : m_headerErrors)
         text += QString::asprintf("%3d. ", code) + GetKernelErrorText(code) + QLatin1Char('\n');
@@ -318,30 +287,22 @@ void CVzfDoc::OnObjectCreated(kx_OBJ) {}
 
 void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
     m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), object), m_selection.end());
-    if (m_lastEdited == object)
-        m_lastEdited = nullptr;
-    if (m_lastSelected == object)
-        m_lastSelected = nullptr;
-    if (m_currentObject == object)
-        m_currentObject = nullptr;
-    if (m_model)
-        RefreshAllViews(nullptr, HINT_OBJECT_DESTROYED, object);
+    if (m_lastEdited == object) m_lastEdited = nullptr;
+    if (m_lastSelected == object) m_lastSelected = nullptr;
+    if (m_currentObject == object) m_currentObject = nullptr;
+    if (m_model) RefreshAllViews(nullptr, HINT_OBJECT_DESTROYED, object);
 }
 
 void CVzfDoc::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
     std::replace(m_selection.begin(), m_selection.end(), oldObject, newObject);
-    if (m_lastEdited == oldObject)
-        m_lastEdited = newObject;
-    if (m_lastSelected == oldObject)
-        m_lastSelected = newObject;
-    if (m_currentObject == oldObject)
-        m_currentObject = newObject;
+    if (m_lastEdited == oldObject) m_lastEdited = newObject;
+    if (m_lastSelected == oldObject) m_lastSelected = newObject;
+    if (m_currentObject == oldObject) m_currentObject = newObject;
     RefreshAllViews(nullptr, HINT_OBJECT_REPLACED, newObject);
 }
 
 int CVzfDoc::SetCurrentLayer(int layer) {
-    if (layer >= 256 || layer < 0)
-        return 0;
+    if (layer >= 256 || layer < 0) return 0;
     m_currentLayer = layer;
     return 1;
 }
@@ -370,8 +331,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
                                       "If you proceed with opening this file its associated\n"
                                       "Autosave files will be deleted and lost!\n\n"
                                       "For help, see 'Assertions' under Program Operation.");
-            if (MessageBox(text, QString(), MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
-                return false;
+            if (MessageBox(text, QString(), MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL) return false;
             break;
         }
     }
@@ -429,11 +389,11 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         m_model = model;
         if (rc != 0) {
             wait.restore();
-            MessageBox(QStringLiteral("Failed to load file.\nError %1: %2").arg(rc).arg(GetKernelErrorText(rc)));
+            MessageBox(
+                QStringLiteral("Failed to load file.\nError %1: %2").arg(rc).arg(GetKernelErrorText(rc)));
             return false;
         }
-        if (m_errorDuringLoad)
-            m_showErrors = 1;
+        if (m_errorDuringLoad) m_showErrors = 1;
         kx_SetModelFilename(m_model, cpath.constData());
         if (name.compare(path, Qt::CaseInsensitive) != 0) {
             if (QFile::exists(name)) {
@@ -443,8 +403,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
                 const QString chosen = GetSaveFileName(nullptr, QStringLiteral("Save As"), name,
                                                        {{QStringLiteral("Models"), QStringLiteral("*.VZ2")}},
                                                        QStringLiteral("VZ2"));
-                if (chosen.isEmpty())
-                    return false;
+                if (chosen.isEmpty()) return false;
                 SetPathName(chosen);
                 name = chosen;
             } else {
@@ -454,13 +413,13 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         kx_SetAllLayers(m_model, 1);
         const QByteArray cname = QFile::encodeName(name);
         if (kx_SaveModelToFile(cname.constData(), m_model, 1, 0) != 0) {
-            MessageBox(QStringLiteral("Couldn't make .VZ2 file:\n") + name + QStringLiteral("\nAborting File/Open."),
+            MessageBox(QStringLiteral("Couldn't make .VZ2 file:\n") + name +
+                           QStringLiteral("\nAborting File/Open."),
                        QString(), MB_ICONWARNING);
             return false;
         }
         kx_SetModelFilename(m_model, cname.constData());
-        if (m_undoEnabled)
-            StartUndoRingFromModel();
+        if (m_undoEnabled) StartUndoRingFromModel();
     } else {
         if (!kx_IsFileKXK(cpath.constData(), 1, &version)) {
             MessageBox(QStringLiteral("Not a valid model file."));
@@ -479,8 +438,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         m_loading = 0;
         if (rc != 0) {
             // A model read only in part must not stand for the file.
-            if (model)
-                kx_DestroyModel(model);
+            if (model) kx_DestroyModel(model);
             wait.restore();
             Beep(MB_ICONWARNING);
             MessageBox(QStringLiteral("Failed to load file; error %1").arg(rc));
@@ -489,11 +447,9 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         }
         m_model = model;
         ReportHeaderErrors();
-        if (m_errorDuringLoad)
-            m_showErrors = 1;
+        if (m_errorDuringLoad) m_showErrors = 1;
         kx_SetModelFilename(m_model, cpath.constData());
-        if (m_undoEnabled)
-            StartUndoRingFromFile(path);
+        if (m_undoEnabled) StartUndoRingFromFile(path);
         kx_SetLayerState(m_model, 0, 1);
         m_headerErrors.clear();
     }
@@ -515,8 +471,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
 
 bool CVzfDoc::OnSaveDocument(const QString &path) {
     const QString ext = Extension(path);
-    if (ext.compare(QLatin1String("VC2"), Qt::CaseInsensitive) == 0)
-        return DoSave(QString(), true);
+    if (ext.compare(QLatin1String("VC2"), Qt::CaseInsensitive) == 0) return DoSave(QString(), true);
     if (ext.compare(QLatin1String("VZ2"), Qt::CaseInsensitive) != 0) {
         MessageBox(QStringLiteral("Can't save with extension other than VZ2."));
         return false;
@@ -539,10 +494,11 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
         const QString reason = file.errorString();
         file.cancel();
         wait.restore();
-        MessageBox(QStringLiteral("Can't write the file for Save:\n%1\n\n%2\nThe model was not saved; the file "
-                                  "on disk is as it was.")
-                       .arg(path, reason),
-                   QString(), MB_ICONERROR);
+        MessageBox(
+            QStringLiteral("Can't write the file for Save:\n%1\n\n%2\nThe model was not saved; the file "
+                           "on disk is as it was.")
+                .arg(path, reason),
+            QString(), MB_ICONERROR);
         return false;
     }
     m_changeCounter = 0;
@@ -572,31 +528,30 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
             } else {
                 newName = m_title;
                 const int cut = newName.indexOf(QRegularExpression(QStringLiteral("[ #%;/\\\\]")));
-                if (cut >= 0)
-                    newName = newName.left(cut);
+                if (cut >= 0) newName = newName.left(cut);
                 const int dot = newName.lastIndexOf(QLatin1Char('.'));
                 if (dot >= 0) {
-                    fromComponent = newName.mid(dot + 1).compare(QLatin1String("VC2"), Qt::CaseInsensitive) == 0;
+                    fromComponent =
+                        newName.mid(dot + 1).compare(QLatin1String("VC2"), Qt::CaseInsensitive) == 0;
                     newName = newName.left(dot);
                 }
                 newName += QStringLiteral(".vz2");
             }
             if (fromComponent &&
-                MessageBox(QStringLiteral("This model was opened from a Component file (.VC2). SaveAs will save it "
-                                          "in model file (.VZ2) format, which does not make a Component. If you "
-                                          "wish to save it as a Component (.VC2) file, use File/Component/Save."),
-                           QString(), MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
+                MessageBox(
+                    QStringLiteral("This model was opened from a Component file (.VC2). SaveAs will save it "
+                                   "in model file (.VZ2) format, which does not make a Component. If you "
+                                   "wish to save it as a Component (.VC2) file, use File/Component/Save."),
+                    QString(), MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
                 return false;
         }
-        newName = GetSaveFileName(nullptr, replace ? QStringLiteral("Save As") : QStringLiteral("Save Copy As"),
-                                  newName, {{QStringLiteral("Vesmar Models"), QStringLiteral("*.vz2")}},
-                                  QStringLiteral("vz2"));
-        if (newName.isEmpty())
-            return false;
+        newName = GetSaveFileName(
+            nullptr, replace ? QStringLiteral("Save As") : QStringLiteral("Save Copy As"), newName,
+            {{QStringLiteral("Vesmar Models"), QStringLiteral("*.vz2")}}, QStringLiteral("vz2"));
+        if (newName.isEmpty()) return false;
         if (App()) {
             for (CVzfDoc *other : App()->Documents()) {
-                if (other == this)
-                    continue;
+                if (other == this) continue;
                 const QString otherName = other->m_pathName.isEmpty()
                                               ? other->MakeModelSiblingPath(QStringLiteral(".vz2"))
                                               : other->m_pathName;
@@ -609,8 +564,7 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
         }
     }
     WaitCursor wait;
-    if (!OnSaveDocument(newName))
-        return false;
+    if (!OnSaveDocument(newName)) return false;
     if (replace && m_undoEnabled && newName != m_pathName) {
         DeleteUndoFiles();
         const QString image = StemOf(newName) + QStringLiteral(".AS0");
@@ -642,14 +596,11 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
 }
 
 bool CVzfDoc::SaveModified() {
-    if (!m_modified)
-        return true;
+    if (!m_modified) return true;
     const int answer = MessageBox(QStringLiteral("Save changes to %1?").arg(m_title), QString(),
                                   MB_YESNOCANCEL | MB_ICONWARNING);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDNO)
-        return true;
+    if (answer == IDCANCEL) return false;
+    if (answer == IDNO) return true;
     return OnFileSave();
 }
 
@@ -657,8 +608,7 @@ void CVzfDoc::OnCloseDocument() {
     if (!m_pathName.isEmpty()) {
         WaitCursor wait;
         const QString stem = StemOf(m_pathName);
-        if (!m_savedSinceOpen)
-            CopyFileOver(stem + QStringLiteral(".BK2"), stem + QStringLiteral(".BK1"));
+        if (!m_savedSinceOpen) CopyFileOver(stem + QStringLiteral(".BK2"), stem + QStringLiteral(".BK1"));
         QFile::remove(stem + QStringLiteral(".BK2"));
     }
     DeleteContents();

@@ -2,17 +2,14 @@
 
 #include "app/corview_app.h"
 
+#include <GL/gl.h>
 #include <QOpenGLFramebufferObject>
 #include <QPainter>
-#include <GL/gl.h>
 
-CDIBBufferedView::CDIBBufferedView(QWidget *parent) : QOpenGLWidget(parent) {
-    setMinimumSize(16, 16);
-}
+CDIBBufferedView::CDIBBufferedView(QWidget *parent) : QOpenGLWidget(parent) { setMinimumSize(16, 16); }
 
 CDIBBufferedView::~CDIBBufferedView() {
-    if (CCorviewApp *app = CCorviewApp::Instance())
-        app->RemoveFromRedrawQueue(this);
+    if (CCorviewApp *app = CCorviewApp::Instance()) app->RemoveFromRedrawQueue(this);
     if (m_picture) {
         makeCurrent();
         m_picture.reset();
@@ -20,9 +17,7 @@ CDIBBufferedView::~CDIBBufferedView() {
     }
 }
 
-QSize CDIBBufferedView::PictureSize() const {
-    return m_picture ? m_picture->size() : QSize();
-}
+QSize CDIBBufferedView::PictureSize() const { return m_picture ? m_picture->size() : QSize(); }
 
 void CDIBBufferedView::initializeGL() {}
 
@@ -30,38 +25,30 @@ void CDIBBufferedView::resizeGL(int w, int h) {
     // A minimised window keeps its old picture.
     const qreal dpr = devicePixelRatioF();
     const int pw = static_cast<int>(w * dpr), ph = static_cast<int>(h * dpr);
-    if (pw < 1 || ph < 1)
-        return;
-    if (m_picture && m_picture->size() == QSize(pw, ph))
-        return;
+    if (pw < 1 || ph < 1) return;
+    if (m_picture && m_picture->size() == QSize(pw, ph)) return;
     QOpenGLFramebufferObjectFormat fmt;
     fmt.setAttachment(QOpenGLFramebufferObject::Depth);
     fmt.setSamples(0);
     m_picture = std::make_unique<QOpenGLFramebufferObject>(QSize(pw, ph), fmt);
-    if (!m_picture->isValid())
-        m_picture.reset();
+    if (!m_picture->isValid()) m_picture.reset();
     RecreateDIB();
     RestartDrawing();
 }
 
 bool CDIBBufferedView::BindPicture() {
-    if (!m_picture)
-        return false;
+    if (!m_picture) return false;
     makeCurrent();
-    if (!m_picture->bind())
-        return false;
+    if (!m_picture->bind()) return false;
     glViewport(0, 0, m_picture->width(), m_picture->height());
     return true;
 }
 
 void CDIBBufferedView::ReleasePicture() {
-    if (m_picture)
-        m_picture->release();
+    if (m_picture) m_picture->release();
 }
 
-int CDIBBufferedView::DrawNextStep() {
-    return RenderIntoDIB();
-}
+int CDIBBufferedView::DrawNextStep() { return RenderIntoDIB(); }
 
 void CDIBBufferedView::RestartDrawing() {
     m_restartPending = 1;
@@ -69,14 +56,11 @@ void CDIBBufferedView::RestartDrawing() {
     // Only a view with a picture can draw; one without gets here again when
     // its first size arrives.
     if (m_picture)
-        if (CCorviewApp *app = CCorviewApp::Instance())
-            app->AddToRedrawQueue(this);
+        if (CCorviewApp *app = CCorviewApp::Instance()) app->AddToRedrawQueue(this);
     update();
 }
 
-void CDIBBufferedView::BlitBuffer() {
-    update();
-}
+void CDIBBufferedView::BlitBuffer() { update(); }
 
 void CDIBBufferedView::paintGL() {
     const qreal dpr = devicePixelRatioF();

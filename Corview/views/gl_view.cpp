@@ -3,11 +3,11 @@
 #include "dialogs/message_box.h"
 #include "views/kx_gl_draw.h"
 
+#include <GL/gl.h>
+#include <GL/glu.h>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QTimer>
-#include <GL/gl.h>
-#include <GL/glu.h>
 
 CGLView::CGLView(QWidget *parent) : CDIBBufferedView(parent) {}
 
@@ -25,47 +25,42 @@ void CGLView::RebuildPalette() {
 }
 
 QColor CGLView::IndexColour(int index) const {
-    if (index < 0 || index >= static_cast<int>(m_colours.size()))
-        return QColor();
+    if (index < 0 || index >= static_cast<int>(m_colours.size())) return QColor();
     const auto &c = m_colours[static_cast<size_t>(index)];
     return QColor(c[0], c[1], c[2]);
 }
 
 QColor CGLView::ColourFromCode(int code) const {
-    if (code == 16)
-        return QColor(m_background[0], m_background[1], m_background[2]);
-    if (code == 17)
-        return QColor(m_foreground[0], m_foreground[1], m_foreground[2]);
+    if (code == 16) return QColor(m_background[0], m_background[1], m_background[2]);
+    if (code == 17) return QColor(m_foreground[0], m_foreground[1], m_foreground[2]);
     float r = 0, g = 0, b = 0;
     kx_gl_PaletteColor(((code % 16) + 16) % 16, &r, &g, &b);
     return QColor(int(r * 255 + 0.5f), int(g * 255 + 0.5f), int(b * 255 + 0.5f));
 }
 
 bool CGLView::MakeCurrent() {
-    if (m_failed || !BindPicture())
-        return false;
-    kx_gl_SetColourTable(reinterpret_cast<const uint8_t(*)[3]>(m_colours.data()), static_cast<int>(m_colours.size()));
+    if (m_failed || !BindPicture()) return false;
+    kx_gl_SetColourTable(reinterpret_cast<const uint8_t(*)[3]>(m_colours.data()),
+                         static_cast<int>(m_colours.size()));
     return true;
 }
 
-void CGLView::DoneCurrent() {
-    ReleasePicture();
-}
+void CGLView::DoneCurrent() { ReleasePicture(); }
 
 bool CGLView::CheckGLError(const char *what) {
     const GLenum code = glGetError();
-    if (code == GL_NO_ERROR)
-        return true;
+    if (code == GL_NO_ERROR) return true;
     while (glGetError() != GL_NO_ERROR) {
     }
     // One report per picture: a failing step would otherwise raise a box on
     // every idle call.
     if (!m_glErrorShown) {
         m_glErrorShown = true;
-        const QString text = QStringLiteral("%1 had error: #(%2) %3\r\n")
-                                 .arg(QString::fromLatin1(what))
-                                 .arg(code)
-                                 .arg(QString::fromLatin1(reinterpret_cast<const char *>(gluErrorString(code))));
+        const QString text =
+            QStringLiteral("%1 had error: #(%2) %3\r\n")
+                .arg(QString::fromLatin1(what))
+                .arg(code)
+                .arg(QString::fromLatin1(reinterpret_cast<const char *>(gluErrorString(code))));
         QTimer::singleShot(0, this, [text] { plat::MessageBox(text); });
     }
     return false;
@@ -83,7 +78,8 @@ void CGLView::AddPostText(int x, int y, const QString &text, int colourCode) {
 
 void CGLView::AddPostCircle(double x, double y, int radius, int colourCode, int penWidth) {
     const QPoint p = ToPicture(x, y);
-    m_posts.push_back({PostDraw::Circle, p.x(), p.y(), 0, 0, colourCode, radius * 1000 + penWidth, QString()});
+    m_posts.push_back(
+        {PostDraw::Circle, p.x(), p.y(), 0, 0, colourCode, radius * 1000 + penWidth, QString()});
 }
 
 void CGLView::AddPostLine(int x1, int y1, int x2, int y2, int colourCode, int penWidth) {
@@ -91,13 +87,10 @@ void CGLView::AddPostLine(int x1, int y1, int x2, int y2, int colourCode, int pe
     m_posts.push_back({PostDraw::Line, a.x(), a.y(), b.x(), b.y(), colourCode, penWidth, QString()});
 }
 
-void CGLView::ClearPostDraws() {
-    m_posts.clear();
-}
+void CGLView::ClearPostDraws() { m_posts.clear(); }
 
 void CGLView::PaintOverlays(QPainter &painter) {
-    if (!m_complete)
-        return;
+    if (!m_complete) return;
     const qreal dpr = devicePixelRatioF();
     painter.scale(1.0 / dpr, 1.0 / dpr);
     painter.setBrush(Qt::NoBrush);
@@ -135,16 +128,14 @@ void CGLView::RecreateDIB() {
         return;
     }
     FillLogicalPalette();
-    if (!MakeCurrent())
-        return;
+    if (!MakeCurrent()) return;
     SetupGLState();
     InitViewport();
     DoneCurrent();
 }
 
 int CGLView::RenderIntoDIB() {
-    if (m_failed || !MakeCurrent())
-        return 0;
+    if (m_failed || !MakeCurrent()) return 0;
     if (m_restartPending) {
         m_stepCount = 0;
         m_glErrorShown = false;

@@ -54,9 +54,7 @@ struct Images {
     }
 };
 
-void ColourFor(int colour, int erase) {
-    kx_gl_Index(erase ? 16 : colour % 16);
-}
+void ColourFor(int colour, int erase) { kx_gl_Index(erase ? 16 : colour % 16); }
 
 template <class Get> void Strip(const Images &im, int count, Get get) {
     im.forEach([&](auto tf) {
@@ -75,19 +73,14 @@ template <class Get> void Strip(const Images &im, int count, Get get) {
 } // namespace
 
 int kx_gl_PaletteColor(int n, float *red, float *green, float *blue) {
-    if (n < 0 || n > 15)
-        return 0;
+    if (n < 0 || n > 15) return 0;
     const float on = n < 8 ? 0.67f : 1.0f;
     const float off = n < 8 ? 0.0f : 0.33f;
     float r = (n & 4) ? on : off, g = (n & 2) ? on : off, b = (n & 1) ? on : off;
-    if (n == 6)
-        g = 0.33f;
-    if (n == 10)
-        r = b = 0.0f;
-    if (n == 11)
-        r = 0.0f;
-    if (n == 14)
-        b = 0.0f;
+    if (n == 6) g = 0.33f;
+    if (n == 10) r = b = 0.0f;
+    if (n == 11) r = 0.0f;
+    if (n == 14) b = 0.0f;
     *red = r;
     *green = g;
     *blue = b;
@@ -104,19 +97,14 @@ void kx_gl_Index(int index) {
         glColor3ub(g_table[index][0], g_table[index][1], g_table[index][2]);
 }
 
-void kx_gl_SetSymmetry(int flag) {
-    g_symmetry = flag;
-}
+void kx_gl_SetSymmetry(int flag) { g_symmetry = flag; }
 
-int kx_gl_GetSymmetry() {
-    return g_symmetry;
-}
+int kx_gl_GetSymmetry() { return g_symmetry; }
 
 void kx_gl_DrawTable(const TableChain *node, int erase, int flags, const int32_t *sym, int colour) {
     // The kernel's chain node is a grid of rows, each a polyline of its
     // columns' points.
-    if (!node || !node->points || node->columns <= 0)
-        return;
+    if (!node || !node->points || node->columns <= 0) return;
     const Images im(sym);
     const bool lines = flags > 0 ? (flags & 1) != 0 : true;
     const bool points = flags > 0 && (flags & 2) != 0;
@@ -147,16 +135,14 @@ void kx_gl_DrawTable(const TableChain *node, int erase, int flags, const int32_t
 }
 
 void kx_gl_DrawObjectTable(kx_OBJ object, int erase, int flags, const int32_t *sym, int ownColour) {
-    if (!kx_ForceValidTable(object))
-        return;
+    if (!kx_ForceValidTable(object)) return;
     kx_gl_DrawTable(kx_GetObjectTableChain(object), erase, flags, sym,
                     ownColour ? kx_GetObjectColor(object) : -1);
 }
 
 void kx_gl_DrawPoint(kx_OBJ object, int erase, const int32_t *sym) {
     double p[3];
-    if (!kx_EvalPoint(object, p))
-        return;
+    if (!kx_EvalPoint(object, p)) return;
     ColourFor(kx_GetObjectColor(object), erase);
     const Images im(sym);
     glPassThrough(KX_GL_POINT_CLOUD);
@@ -170,12 +156,10 @@ void kx_gl_DrawPoint(kx_OBJ object, int erase, const int32_t *sym) {
 }
 
 void kx_gl_DrawCurve(kx_OBJ object, int erase, int flags, const int32_t *sym) {
-    if (flags < 1)
-        return;
+    if (flags < 1) return;
     int n = 0;
     const s_Array *table = kx_GetCurveTable(object, &n);
-    if (!table || table->nDim != 3)
-        return;
+    if (!table || table->nDim != 3) return;
     ColourFor(kx_GetObjectColor(object), erase);
     const Images im(sym);
     if (flags & 1) {
@@ -207,10 +191,8 @@ void kx_gl_DrawCurve(kx_OBJ object, int erase, int flags, const int32_t *sym) {
         }
     }
     const TableChain *chain = kx_GetObjectTableChain(object);
-    if ((flags & 2) && chain)
-        kx_gl_DrawTable(chain, erase, 2, sym, kx_GetObjectColor(object));
-    if ((flags & 4) && chain && chain->next)
-        kx_gl_DrawTable(chain->next, erase, 0, sym, -1);
+    if ((flags & 2) && chain) kx_gl_DrawTable(chain, erase, 2, sym, kx_GetObjectColor(object));
+    if ((flags & 4) && chain && chain->next) kx_gl_DrawTable(chain->next, erase, 0, sym, -1);
 }
 
 void kx_gl_DrawSurfaceULine(int row, int lastColumn, int erase, int colour, const s_Array *table,
@@ -232,12 +214,10 @@ void kx_gl_DrawSurfaceVLine(int column, int lastRow, int erase, int colour, cons
 }
 
 void kx_gl_DrawSurface(kx_OBJ object, int erase, int colour, int flags, int net, const int32_t *sym) {
-    if (flags < 0)
-        return;
+    if (flags < 0) return;
     int nu = 0, nv = 0;
     const s_Array *table = kx_GetSurfaceTable(object, &nu, &nv);
-    if (!table || table->nDim != 3)
-        return;
+    if (!table || table->nDim != 3) return;
     int uDiv = 1, uSub = 1, vDiv = 1, vSub = 1, fifth = 0;
     kx_SurfDivn(object, 1, &uDiv, &uSub, &vDiv, &vSub, &fifth);
     const int su = uSub > 0 ? uSub : 1, sv = vSub > 0 ? vSub : 1;
@@ -258,13 +238,11 @@ void kx_gl_DrawSurface(kx_OBJ object, int erase, int colour, int flags, int net,
             kx_gl_DrawSurfaceVLine(nv, nu, erase, colour, table, sym);
         }
     }
-    if ((flags & 16) && net)
-        kx_gl_DrawTable(kx_GetObjectTableChain(object), erase, 0, sym, -1);
+    if ((flags & 16) && net) kx_gl_DrawTable(kx_GetObjectTableChain(object), erase, 0, sym, -1);
 }
 
 void kx_gl_DrawContours(kx_OBJ object, int erase, const int32_t *sym) {
-    if (!kx_ForceValidTable(object))
-        return;
+    if (!kx_ForceValidTable(object)) return;
     for (const TableChain *node = kx_GetObjectTableChain(object); node; node = node->next)
         kx_gl_DrawTable(node, erase, 0, sym, -1);
 }
@@ -273,8 +251,7 @@ void kx_gl_DrawSolid(kx_OBJ object, int erase, int colour, int flags, const int3
     // Solid tables come with the solid evaluators; until then a solid has no
     // table and draws nothing.
     int a = 0, b = 0, c = 0;
-    if (flags < 0 || !kx_GetSolidTable(object, &a, &b, &c))
-        return;
+    if (flags < 0 || !kx_GetSolidTable(object, &a, &b, &c)) return;
     (void)erase;
     (void)colour;
     (void)sym;

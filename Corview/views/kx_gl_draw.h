@@ -3,8 +3,8 @@
 // the colour table of the view that draws (the views run in RGBA).
 #pragma once
 
-#include <kxkernel/kxbase.h>
 #include <cstdint>
+#include <kxkernel/kxbase.h>
 
 struct TableChain;
 

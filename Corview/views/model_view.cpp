@@ -19,14 +19,12 @@ CVZGLView::CVZGLView(QWidget *parent) : CPolarGLView(parent) {
 }
 
 CVZGLView::~CVZGLView() {
-    if (CVzfDoc *doc = GetDocument())
-        doc->RemoveView(this);
+    if (CVzfDoc *doc = GetDocument()) doc->RemoveView(this);
 }
 
 bool CVZGLView::ModelBox(double *mn, double *mx) {
     CVzfDoc *doc = GetDocument();
-    if (!doc || !doc->Model())
-        return false;
+    if (!doc || !doc->Model()) return false;
     kx_MODEL model = doc->Model();
     // The union of the boxes of the visible objects that evaluate, with the
     // model's symmetry images; the kernel's overall box when none does.
@@ -38,10 +36,8 @@ bool CVZGLView::ModelBox(double *mn, double *mx) {
             !kx_GetObjectBBox(o, &b))
             continue;
         for (int k = 0; k < 3; ++k) {
-            if (!box.valid || b.min[k] < box.min[k])
-                box.min[k] = b.min[k];
-            if (!box.valid || b.max[k] > box.max[k])
-                box.max[k] = b.max[k];
+            if (!box.valid || b.min[k] < box.min[k]) box.min[k] = b.min[k];
+            if (!box.valid || b.max[k] > box.max[k]) box.max[k] = b.max[k];
         }
         box.valid = 1;
     }
@@ -49,8 +45,7 @@ bool CVZGLView::ModelBox(double *mn, double *mx) {
         kx_ApplySymmetryToBBox(model, &box);
     else
         kx_GetModelBBox(model, 1, &box);
-    if (!box.valid)
-        return false;
+    if (!box.valid) return false;
     for (int k = 0; k < 3; ++k) {
         mn[k] = box.min[k];
         mx[k] = box.max[k];
@@ -64,8 +59,7 @@ double CVZGLView::ComputeSceneSize() {
     if (ModelBox(mn, mx)) {
         const double d = std::sqrt((mx[0] - mn[0]) * (mx[0] - mn[0]) + (mx[1] - mn[1]) * (mx[1] - mn[1]) +
                                    (mx[2] - mn[2]) * (mx[2] - mn[2]));
-        if (std::fabs(d) >= 0.00001)
-            size = d;
+        if (std::fabs(d) >= 0.00001) size = d;
     }
     m_sceneSize = size;
     return size;
@@ -84,10 +78,8 @@ void CVZGLView::ZoomAllModel() {
 void CVZGLView::SetHomeCamera() {
     CVzfDoc *doc = GetDocument();
     auto fold = [](double a) {
-        if (a > 180)
-            a -= 360;
-        if (a < -180)
-            a += 360;
+        if (a > 180) a -= 360;
+        if (a < -180) a += 360;
         return a;
     };
     m_cam.roll = doc ? doc->HomeTwist() : 0;
@@ -101,13 +93,11 @@ void CVZGLView::SetHomeCamera() {
 }
 
 bool CVZGLView::IsShownInView(kx_OBJ object) const {
-    if (kx_GetObjectVis(object) <= 0)
-        return false;
+    if (kx_GetObjectVis(object) <= 0) return false;
     if (!m_viewLayers.empty()) {
         const int layer = kx_GetObjectLayer(object);
         for (int l : m_viewLayers)
-            if (l == layer)
-                return true;
+            if (l == layer) return true;
         return false;
     }
     return kx_IsOnEnabledLayer(object) != 0;
@@ -126,8 +116,7 @@ void CVZGLView::OnUpdate(CDocView *, int hint, kx_OBJ) {
 
 void CVZGLView::AfterRefresh() {
     if (CCorviewApp *app = CCorviewApp::Instance())
-        if (app->MainFrame())
-            app->MainFrame()->UpdateCommandUINow();
+        if (app->MainFrame()) app->MainFrame()->UpdateCommandUINow();
 }
 
 void CVZGLView::DrawCameraDragExtras() {
@@ -138,32 +127,31 @@ void CVZGLView::DrawCameraDragExtras() {
     }
 }
 
-QString CVZGLView::LatText() const {
-    return QString::asprintf("Lat %3.1f", m_cam.lat);
-}
+QString CVZGLView::LatText() const { return QString::asprintf("Lat %3.1f", m_cam.lat); }
 
-QString CVZGLView::LonText() const {
-    return QString::asprintf("Lon %3.1f", m_cam.lon);
-}
+QString CVZGLView::LonText() const { return QString::asprintf("Lon %3.1f", m_cam.lon); }
 
 QString CVZGLView::RadiusLabel(double radius) {
     const int e = radius > 0 ? static_cast<int>(std::floor(std::log10(radius))) : 0;
     switch (e) {
-    case 0: return QString::asprintf("%3.2f", radius);
-    case 1: return QString::asprintf("%3.1f", radius);
+    case 0:
+        return QString::asprintf("%3.2f", radius);
+    case 1:
+        return QString::asprintf("%3.1f", radius);
     // Exponents 2 and 3 only: a radius of 12345 shows as 1.2E4, which is
     // what the pane (sized for "Radius 0000.0") can hold.
     case 2:
-    case 3: return QString::asprintf("%3.0f", radius);
+    case 3:
+        return QString::asprintf("%3.0f", radius);
     case -1:
-    case -2: return QString::asprintf("%3.3f", radius);
-    default: return QString::asprintf("%2.1fE%d", radius / std::pow(10.0, e), e);
+    case -2:
+        return QString::asprintf("%3.3f", radius);
+    default:
+        return QString::asprintf("%2.1fE%d", radius / std::pow(10.0, e), e);
     }
 }
 
-QString CVZGLView::RadiusText() const {
-    return QStringLiteral("Radius ") + RadiusLabel(m_cam.radius);
-}
+QString CVZGLView::RadiusText() const { return QStringLiteral("Radius ") + RadiusLabel(m_cam.radius); }
 
 void CVZGLView::ToggleAxes() {
     m_axesShown = !m_axesShown;
@@ -178,8 +166,7 @@ void CVZGLView::SetOrtho(int on) {
 
 void CVZGLView::ZoomAll() {
     double mn[3], mx[3];
-    if (!ModelBox(mn, mx))
-        return;
+    if (!ModelBox(mn, mx)) return;
     ComputeSceneSize();
     const double s = m_sceneSize * 0.125;
     if (mn[0] == mx[0] && mn[1] == mx[1] && mn[2] == mx[2] && s > 0)

@@ -3,12 +3,12 @@
 #include "app/corview_app.h"
 #include "dialogs/message_box.h"
 
+#include <GL/gl.h>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QPainter>
-#include <GL/gl.h>
 #include <algorithm>
 #include <cmath>
 
@@ -122,47 +122,36 @@ bool Invert(const Mat &m, Mat &inv) {
     r[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] +
             a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
     const double det = a[0] * r[0] + a[1] * r[4] + a[2] * r[8] + a[3] * r[12];
-    if (std::fabs(det) < 1e-300)
-        return false;
+    if (std::fabs(det) < 1e-300) return false;
     for (int i = 0; i < 16; ++i)
         inv[i] = r[i] / det;
     return true;
 }
 
 double Wrap180(double a) {
-    if (a > 180)
-        a -= 360;
-    if (a < -180)
-        a += 360;
+    if (a > 180) a -= 360;
+    if (a < -180) a += 360;
     return a;
 }
 
 } // namespace
 
-double CurrentTimeSeconds() {
-    return QDateTime::currentMSecsSinceEpoch() / 1000.0;
-}
+double CurrentTimeSeconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 
-CPolarGLView::CPolarGLView(QWidget *parent) : CGLView(parent) {
-    setFocusPolicy(Qt::StrongFocus);
-}
+CPolarGLView::CPolarGLView(QWidget *parent) : CGLView(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 CPolarGLView::~CPolarGLView() {
-    if (CCorviewApp *app = CCorviewApp::Instance())
-        app->RemoveFromSpinList(this);
+    if (CCorviewApp *app = CCorviewApp::Instance()) app->RemoveFromSpinList(this);
 }
 
 void CPolarGLView::RememberCamera(int flag) {
-    if (flag && IsComplete())
-        m_previous = m_cam;
+    if (flag && IsComplete()) m_previous = m_cam;
 }
 
 void CPolarGLView::RefreshView() {
-    if (m_refitCount > 0)
-        --m_refitCount;
+    if (m_refitCount > 0) --m_refitCount;
     InitViewport();
-    if (!m_cameraDrag)
-        RestartDrawing();
+    if (!m_cameraDrag) RestartDrawing();
     AfterRefresh();
 }
 
@@ -173,8 +162,7 @@ void CPolarGLView::SetHomeCamera() {
 }
 
 void CPolarGLView::OnInitialUpdate() {
-    if (m_failed)
-        return;
+    if (m_failed) return;
     RememberCamera(0);
     SetHomeCamera();
     m_previous = m_cam;
@@ -183,8 +171,7 @@ void CPolarGLView::OnInitialUpdate() {
 
 void CPolarGLView::ComputeMatrices() {
     QSize s = PictureSize();
-    if (s.isEmpty())
-        s = size() * devicePixelRatioF();
+    if (s.isEmpty()) s = size() * devicePixelRatioF();
     const int w = std::max(1, s.width()), h = std::max(1, s.height());
     m_viewport = {0, 0, w, h};
     Mat mv = Translate(0, 0, -m_cam.radius);
@@ -207,21 +194,17 @@ void CPolarGLView::ComputeMatrices() {
         m_projection = Ortho(-f * aspect, f * aspect, -f, f, n, fa);
     } else {
         double n = m_cam.radius * 0.01;
-        if (!(n > 1e-6))
-            n = 1e-6;
+        if (!(n > 1e-6)) n = 1e-6;
         const double f = n * 12 / m_cam.lens;
         m_projection = Frustum(-f * aspect, f * aspect, -f, f, n, far);
     }
 }
 
-void CPolarGLView::SetProjection() {
-    ComputeMatrices();
-}
+void CPolarGLView::SetProjection() { ComputeMatrices(); }
 
 void CPolarGLView::InitViewport() {
     ComputeMatrices();
-    if (m_failed || QOpenGLContext::currentContext() != context())
-        return;
+    if (m_failed || QOpenGLContext::currentContext() != context()) return;
     glViewport(0, 0, m_viewport[2], m_viewport[3]);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(m_projection.data());
@@ -234,8 +217,7 @@ bool CPolarGLView::Project(const double *p, double *win) const {
     double e[4], c[4];
     Apply(m_modelView, p, e);
     Apply(m_projection, e, c);
-    if (c[3] == 0)
-        return false;
+    if (c[3] == 0) return false;
     for (int i = 0; i < 3; ++i)
         c[i] /= c[3];
     win[0] = m_viewport[0] + (c[0] + 1) * m_viewport[2] / 2;
@@ -246,14 +228,12 @@ bool CPolarGLView::Project(const double *p, double *win) const {
 
 bool CPolarGLView::Unproject(const double *win, double *p) const {
     Mat inv;
-    if (!Invert(Mul(m_projection, m_modelView), inv))
-        return false;
+    if (!Invert(Mul(m_projection, m_modelView), inv)) return false;
     const double ndc[3] = {(win[0] - m_viewport[0]) * 2 / m_viewport[2] - 1,
                            (win[1] - m_viewport[1]) * 2 / m_viewport[3] - 1, win[2] * 2 - 1};
     double o[4];
     Apply(inv, ndc, o);
-    if (o[3] == 0)
-        return false;
+    if (o[3] == 0) return false;
     for (int i = 0; i < 3; ++i)
         p[i] = o[i] / o[3];
     return true;
@@ -261,28 +241,24 @@ bool CPolarGLView::Unproject(const double *win, double *p) const {
 
 void CPolarGLView::PanByPixels(double dx, double dy, double dz) {
     double win[3];
-    if (!Project(m_cam.target, win))
-        return;
+    if (!Project(m_cam.target, win)) return;
     win[0] += dx;
     win[1] += dy;
     win[2] += dz;
     Mat inv;
-    if (!Invert(Mul(m_projection, m_modelView), inv))
-        return;
+    if (!Invert(Mul(m_projection, m_modelView), inv)) return;
     const double ndc[3] = {(win[0] - m_viewport[0]) * 2 / m_viewport[2] - 1,
                            (win[1] - m_viewport[1]) * 2 / m_viewport[3] - 1, win[2] * 2 - 1};
     double o[4];
     Apply(inv, ndc, o);
-    if (o[3] == 0)
-        return;
+    if (o[3] == 0) return;
     for (int i = 0; i < 3; ++i)
         m_cam.target[i] = o[i] / o[3];
 }
 
 int CPolarGLView::DepthRange(double *nearD, double *farD) {
     double mn[3], mx[3];
-    if (!GetSceneBox(mx, mn))
-        return 0;
+    if (!GetSceneBox(mx, mn)) return 0;
     const double c[3] = {(mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2, (mn[2] + mx[2]) / 2};
     const double diag = std::sqrt((mx[0] - mn[0]) * (mx[0] - mn[0]) + (mx[1] - mn[1]) * (mx[1] - mn[1]) +
                                   (mx[2] - mn[2]) * (mx[2] - mn[2]));
@@ -295,8 +271,7 @@ int CPolarGLView::DepthRange(double *nearD, double *farD) {
 }
 
 void CPolarGLView::ZoomToBox(const double *a, const double *b) {
-    if (m_failed)
-        return;
+    if (m_failed) return;
     for (int i = 0; i < 3; ++i)
         m_cam.target[i] = (a[i] + b[i]) / 2;
     if (std::fabs(m_sceneSize) < 0.00001) {
@@ -319,7 +294,8 @@ void CPolarGLView::ZoomToBox(const double *a, const double *b) {
                     break;
                 }
                 nearest = std::min(nearest, w[2]);
-                if (std::fabs(w[0] - cx) > 0.47 * m_viewport[2] || std::fabs(w[1] - cy) > 0.47 * m_viewport[3])
+                if (std::fabs(w[0] - cx) > 0.47 * m_viewport[2] ||
+                    std::fabs(w[1] - cy) > 0.47 * m_viewport[3])
                     inside = false;
             }
             const bool fits = (m_cam.ortho || nearest >= 0.04) && nearest >= 0 && inside;
@@ -327,8 +303,7 @@ void CPolarGLView::ZoomToBox(const double *a, const double *b) {
                 hi = l;
             else
                 lo = l;
-            if ((hi - lo) / hi < 0.0001)
-                break;
+            if ((hi - lo) / hi < 0.0001) break;
         }
     }
     m_refitCount = 2;
@@ -349,8 +324,7 @@ void CPolarGLView::resizeGL(int w, int h) {
 
 void CPolarGLView::DrawAxes(const double *boxMin, const double *boxMax) {
     GLboolean lighting = glIsEnabled(GL_LIGHTING);
-    if (lighting)
-        glDisable(GL_LIGHTING);
+    if (lighting) glDisable(GL_LIGHTING);
     glLineStipple(1, 0x8080);
     glEnable(GL_LINE_STIPPLE);
     glLineWidth(1);
@@ -360,8 +334,7 @@ void CPolarGLView::DrawAxes(const double *boxMin, const double *boxMax) {
         c[k] = (boxMin[k] + boxMax[k]) / 2;
         e = std::max(e, boxMax[k] - boxMin[k]);
     }
-    if (!(e > 0))
-        e = 10;
+    if (!(e > 0)) e = 10;
     const char *letters[3] = {"X", "Y", "Z"};
     for (int k = 0; k < 3; ++k) {
         double p0[3] = {0, 0, 0}, p1[3] = {0, 0, 0};
@@ -375,13 +348,11 @@ void CPolarGLView::DrawAxes(const double *boxMin, const double *boxMax) {
         if (Project(p1, w) && w[2] >= 0 && w[2] <= 1) {
             const int x = static_cast<int>(std::min(w[0], double(m_viewport[0] + m_viewport[2] - 16)));
             const int y = static_cast<int>(std::max(w[1], 16.0));
-            if (x >= 0 && y <= m_viewport[3])
-                AddPostText(x, y, QString::fromLatin1(letters[k]), 17);
+            if (x >= 0 && y <= m_viewport[3]) AddPostText(x, y, QString::fromLatin1(letters[k]), 17);
         }
     }
     glDisable(GL_LINE_STIPPLE);
-    if (lighting)
-        glEnable(GL_LIGHTING);
+    if (lighting) glEnable(GL_LIGHTING);
 }
 
 void CPolarGLView::SetSpin(bool on) {
@@ -392,13 +363,11 @@ void CPolarGLView::SetSpin(bool on) {
         m_spinStartLon = m_cam.lon;
         m_savedBlitInterval = m_blitInterval;
         m_blitInterval = 0;
-        if (app)
-            app->AddToSpinList(this);
+        if (app) app->AddToSpinList(this);
     } else {
         m_spinning = 0;
         m_blitInterval = m_savedBlitInterval;
-        if (app)
-            app->RemoveFromSpinList(this);
+        if (app) app->RemoveFromSpinList(this);
     }
 }
 
@@ -423,15 +392,13 @@ bool CPolarGLView::CameraCommand(int key, Qt::KeyboardModifiers mods) {
         } else {
             const double limit = key == Qt::Key_Up ? 90 : -90;
             if (m_cam.lat == limit) {
-                if (m_beep)
-                    plat::Beep(plat::MB_ICONINFORMATION);
+                if (m_beep) plat::Beep(plat::MB_ICONINFORMATION);
                 return true;
             }
             double v = m_cam.lat + (key == Qt::Key_Up ? inc : -inc);
             if ((key == Qt::Key_Up && v >= 90) || (key == Qt::Key_Down && v <= -90)) {
                 v = limit;
-                if (m_beep)
-                    plat::Beep(plat::MB_ICONINFORMATION);
+                if (m_beep) plat::Beep(plat::MB_ICONINFORMATION);
             }
             m_cam.lat = v;
         }
@@ -488,8 +455,7 @@ bool CPolarGLView::CameraCommand(int key, Qt::KeyboardModifiers mods) {
 }
 
 void CPolarGLView::keyPressEvent(QKeyEvent *e) {
-    if (!CameraCommand(e->key(), e->modifiers()))
-        CGLView::keyPressEvent(e);
+    if (!CameraCommand(e->key(), e->modifiers())) CGLView::keyPressEvent(e);
 }
 
 void CPolarGLView::PaintOverlays(QPainter &painter) {
@@ -504,7 +470,8 @@ void CPolarGLView::PaintOverlays(QPainter &painter) {
 
 void CPolarGLView::RotateEye(const std::array<double, 16> &eyeRotation) {
     // Rotation part of the model-view, turned in eye space.
-    Mat r = Mul(Rotate(-m_cam.roll, 0, 0, 1), Mul(Rotate(m_cam.lat + 270, 1, 0, 0), Rotate(m_cam.lon + 90, 0, 0, 1)));
+    Mat r = Mul(Rotate(-m_cam.roll, 0, 0, 1),
+                Mul(Rotate(m_cam.lat + 270, 1, 0, 0), Rotate(m_cam.lon + 90, 0, 0, 1)));
     r = Mul(eyeRotation, r);
     // Third row: the unit direction from the target to the camera.
     const double a = r[2], b = r[6], c = r[10];
@@ -546,7 +513,8 @@ void CPolarGLView::ZoomToRectangle(QPoint a, QPoint b) {
                 const double la = m_cam.lat * M_PI / 180, lo = m_cam.lon * M_PI / 180;
                 // Unit direction from the target to the camera, as the
                 // model-view places it.
-                const double toCamera[3] = {-std::cos(la) * std::cos(lo), std::cos(la) * std::sin(lo), std::sin(la)};
+                const double toCamera[3] = {-std::cos(la) * std::cos(lo), std::cos(la) * std::sin(lo),
+                                            std::sin(la)};
                 double eye[3];
                 for (int k = 0; k < 3; ++k)
                     eye[k] = m_cam.target[k] + toCamera[k] * m_cam.radius;
@@ -568,8 +536,7 @@ void CPolarGLView::ZoomToRectangle(QPoint a, QPoint b) {
     const int rw = std::abs(b.x() - a.x()), rh = std::abs(b.y() - a.y());
     if (rw > 4 && rh > 4) {
         double f = std::max(double(rw) / s.width(), double(rh) / s.height());
-        if (!m_cam.ortho)
-            f = std::max(f, 0.25);
+        if (!m_cam.ortho) f = std::max(f, 0.25);
         m_cam.radius *= f;
     }
     RefreshView();
@@ -584,8 +551,7 @@ void CPolarGLView::mousePressEvent(QMouseEvent *e) {
     if (e->button() == Qt::RightButton) {
         m_lastMouse = e->position().toPoint();
         m_cameraDrag = 1;
-        if (IsComplete())
-            m_previous = m_cam;
+        if (IsComplete()) m_previous = m_cam;
         if (MakeCurrent()) {
             glNewList(1, GL_COMPILE);
             DrawSceneAtOnce();
@@ -608,23 +574,20 @@ void CPolarGLView::mouseMoveEvent(QMouseEvent *e) {
         update();
         return;
     }
-    if (!m_cameraDrag)
-        return;
+    if (!m_cameraDrag) return;
     if (!(e->buttons() & Qt::RightButton)) {
         mouseReleaseEvent(e);
         return;
     }
     const QPoint p = e->position().toPoint();
-    if (p == m_lastMouse)
-        return;
+    if (p == m_lastMouse) return;
     const double dx = m_lastMouse.x() - p.x(), dy = p.y() - m_lastMouse.y();
     const auto mods = e->modifiers();
     RememberCamera(0);
     if ((mods & Qt::AltModifier) && !(mods & Qt::ShiftModifier)) {
         PanByPixels(dx, dy, 0);
     } else if ((mods & Qt::ControlModifier) && !(mods & Qt::ShiftModifier)) {
-        if (dy == 0)
-            return;
+        if (dy == 0) return;
         m_cam.radius *= std::pow(1.005, dy);
     } else if ((mods & Qt::ControlModifier) && (mods & Qt::ShiftModifier)) {
         // Tumble about the screen's axes.
@@ -642,7 +605,8 @@ void CPolarGLView::mouseMoveEvent(QMouseEvent *e) {
         const double len = std::hypot(mx, my);
         double u = len * 180 / g;
         // Distance of the centre from the drag's line.
-        const double dist = len > 0 ? std::fabs((w2 - m_lastMouse.x()) * (-my) - (h2 - m_lastMouse.y()) * mx) / len : 0;
+        const double dist =
+            len > 0 ? std::fabs((w2 - m_lastMouse.x()) * (-my) - (h2 - m_lastMouse.y()) * mx) / len : 0;
         const double v = dist * 100 / g;
         if (v <= 15)
             t = 0;
@@ -653,8 +617,7 @@ void CPolarGLView::mouseMoveEvent(QMouseEvent *e) {
             u *= (45 - v) / 30;
         }
         Mat rot = Rotate(t, 0, 0, 1);
-        if (len > 0)
-            rot = Mul(Rotate(u, -my / len, mx / len, 0), rot);
+        if (len > 0) rot = Mul(Rotate(u, -my / len, mx / len, 0), rot);
         RotateEye(rot);
     } else {
         m_cam.lon = Wrap180(m_cam.lon - 0.5 * dx);
@@ -666,8 +629,7 @@ void CPolarGLView::mouseMoveEvent(QMouseEvent *e) {
 }
 
 void CPolarGLView::DrawDragFrame() {
-    if (!MakeCurrent())
-        return;
+    if (!MakeCurrent()) return;
     InitViewport();
     ClearPostDraws();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -688,8 +650,7 @@ void CPolarGLView::mouseReleaseEvent(QMouseEvent *e) {
     }
     if (m_cameraDrag && (e->button() == Qt::RightButton || !(e->buttons() & Qt::RightButton))) {
         m_cameraDrag = 0;
-        if (CCorviewApp *app = CCorviewApp::Instance(); app && app->m_settings.drawBezier)
-            RestartDrawing();
+        if (CCorviewApp *app = CCorviewApp::Instance(); app && app->m_settings.drawBezier) RestartDrawing();
         return;
     }
     CGLView::mouseReleaseEvent(e);

@@ -9,8 +9,8 @@
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 
-#include <QKeyEvent>
 #include <GL/gl.h>
+#include <QKeyEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -21,9 +21,7 @@ const ProgramSettings *Settings() {
 }
 } // namespace
 
-CKXWireView::CKXWireView(QWidget *parent) : CVZGLView(parent) {
-    m_nNumColors = 18;
-}
+CKXWireView::CKXWireView(QWidget *parent) : CVZGLView(parent) { m_nNumColors = 18; }
 
 void CKXWireView::FillLogicalPalette() {
     m_colours.assign(18, {0, 0, 0});
@@ -34,7 +32,8 @@ void CKXWireView::FillLogicalPalette() {
                                 uint8_t(std::lround(b * 255))};
     }
     const ProgramSettings *s = Settings();
-    const float bg[3] = {s ? s->backgroundRed : 0.f, s ? s->backgroundGreen : 0.f, s ? s->backgroundBlue : 0.f};
+    const float bg[3] = {s ? s->backgroundRed : 0.f, s ? s->backgroundGreen : 0.f,
+                         s ? s->backgroundBlue : 0.f};
     for (int k = 0; k < 3; ++k) {
         m_background[k] = static_cast<uint8_t>(std::clamp(bg[k], 0.f, 1.f) * 255);
         m_foreground[k] = bg[k] > 0.5f ? 0 : 255;
@@ -56,8 +55,7 @@ void CKXWireView::SetupGLState() {
 }
 
 int CKXWireView::GetSceneBox(double *mx, double *mn) {
-    if (!ModelBox(mn, mx))
-        return 0;
+    if (!ModelBox(mn, mx)) return 0;
     for (int k = 0; k < 3; ++k) {
         mn[k] = std::min(mn[k], 0.0);
         mx[k] = std::max(mx[k], 0.0);
@@ -75,8 +73,7 @@ void CKXWireView::OnInitialUpdate() {
     RememberCamera(0);
     CVzfDoc *doc = GetDocument();
     m_cam.ortho = (doc && doc->Model()) ? kx_GetModelOrtho(doc->Model()) : 0;
-    if (const ProgramSettings *s = Settings(); s && s->wireframeOrtho)
-        m_cam.ortho = 1;
+    if (const ProgramSettings *s = Settings(); s && s->wireframeOrtho) m_cam.ortho = 1;
     ZoomAllModel();
     RefreshView();
 }
@@ -93,10 +90,8 @@ void CKXWireView::ToggleGrid() {
 
 QString CKXWireView::GridLabel(double spacing) {
     const int n = static_cast<int>(std::lround(std::log10(spacing)));
-    if (n >= 4)
-        return QString::asprintf("1E+%02u", unsigned(n));
-    if (n < -3)
-        return QString::asprintf("1E-%02u", unsigned(-n));
+    if (n >= 4) return QString::asprintf("1E+%02u", unsigned(n));
+    if (n < -3) return QString::asprintf("1E-%02u", unsigned(-n));
     static const char *labels[] = {"0.001", "0.01 ", "0.1  ", "1.   ", "10.  ", "100. ", "1000."};
     return QString::fromLatin1(labels[n + 3]);
 }
@@ -112,8 +107,7 @@ void CKXWireView::DrawCameraDragExtras() {
 
 void CKXWireView::DrawGrid() {
     m_gridDrawn = 0;
-    if (!m_gridSwitch || !m_cam.ortho || m_cam.roll != 0)
-        return;
+    if (!m_gridSwitch || !m_cam.ortho || m_cam.roll != 0) return;
     const double phi = m_cam.lat * M_PI / 180, lam = m_cam.lon * M_PI / 180;
     int across = -1, up = -1;
     if (std::fabs(std::sin(phi)) < 1e-6) {
@@ -129,34 +123,28 @@ void CKXWireView::DrawGrid() {
         else if (std::fabs(std::sin(lam)) < 1e-6)
             up = 0;
     }
-    if (across < 0 && up < 0)
-        return;
+    if (across < 0 && up < 0) return;
     const double w = m_viewport[2], h = m_viewport[3];
     // Model points of the picture's corners at depth 0.999.
     double c00[3], c10[3], c01[3];
     const double w00[3] = {0, 0, 0.999}, w10[3] = {w, 0, 0.999}, w01[3] = {0, h, 0.999};
-    if (!Unproject(w00, c00) || !Unproject(w10, c10) || !Unproject(w01, c01))
-        return;
+    if (!Unproject(w00, c00) || !Unproject(w10, c10) || !Unproject(w01, c01)) return;
     glLineWidth(1);
     for (int pass = 0; pass < 2; ++pass) {
         const int k = pass == 0 ? across : up;
-        if (k < 0)
-            continue;
+        if (k < 0) continue;
         const bool horizontalRun = pass == 0; // coordinate k changes across the picture
         const double a0 = c00[k], a1 = horizontalRun ? c10[k] : c01[k];
         double extent = a1 - a0;
-        if (horizontalRun)
-            extent *= h / w;
-        if (extent == 0)
-            continue;
+        if (horizontalRun) extent *= h / w;
+        if (extent == 0) continue;
         m_gridDrawn = 1;
         const int n = static_cast<int>(std::floor(std::log10(std::fabs(extent)) - 0.6));
         const double spacing = std::pow(10.0, n);
         m_gridSpacing = spacing;
         const int d = n >= -1 ? -1 : std::max(n, -7);
         long i0 = static_cast<long>(a0 / spacing), i1 = static_cast<long>(a1 / spacing);
-        if (i0 > i1)
-            std::swap(i0, i1);
+        if (i0 > i1) std::swap(i0, i1);
         const long lines = i1 - i0 + 1;
         for (long i = i0; i <= i1; ++i) {
             const double value = i * spacing;
@@ -173,16 +161,14 @@ void CKXWireView::DrawGrid() {
                 e1[0] = w;
             }
             e0[2] = e1[2] = 0.999;
-            if (!Unproject(e0, p0) || !Unproject(e1, p1))
-                continue;
+            if (!Unproject(e0, p0) || !Unproject(e1, p1)) continue;
             kx_gl_Index(i % 10 == 0 ? 9 : 1);
             glBegin(GL_LINES);
             glVertex3dv(p0);
             glVertex3dv(p1);
             glEnd();
             const bool labelled = lines > 10 ? i % 10 == 0 : i % 5 == 0;
-            if (!labelled)
-                continue;
+            if (!labelled) continue;
             const int decimals = std::max(0, -(i % 10 == 0 ? 1 : 0) - d);
             const QString text = QString::asprintf("%+1.*f", decimals, value);
             int x, y;
@@ -204,25 +190,22 @@ void CKXWireView::DrawGrid() {
 int CKXWireView::DrawObject(kx_OBJ object) {
     CVzfDoc *doc = GetDocument();
     kx_gl_SetSymmetry(m_symmetryImages);
-    if (m_selecting)
-        glLoadName(static_cast<GLuint>(reinterpret_cast<uintptr_t>(object) & 0xffffffffu));
+    if (m_selecting) glLoadName(static_cast<GLuint>(reinterpret_cast<uintptr_t>(object) & 0xffffffffu));
     bool highlighted = false;
     if (m_highlightMode == 1)
         highlighted = true;
     else if (m_highlightMode == 0 && doc)
-        highlighted = std::find(doc->Selection().begin(), doc->Selection().end(), object) != doc->Selection().end();
-    if (!IsShownInView(object) || kx_GetObjectError(object) != 0 || !kx_GetObjectFormatted(object))
-        return 0;
+        highlighted =
+            std::find(doc->Selection().begin(), doc->Selection().end(), object) != doc->Selection().end();
+    if (!IsShownInView(object) || kx_GetObjectError(object) != 0 || !kx_GetObjectFormatted(object)) return 0;
     const ProgramSettings *s = Settings();
     const int v = kx_GetObjectVis(object);
     const int32_t *sym = doc && doc->Model() ? kx_GetModelSymmetry(doc->Model()) : nullptr;
     const int cls = kx_GetTypeClass(kx_GetObjectType(object));
     if (cls == 1) {
-        if (highlighted)
-            glPointSize(5);
+        if (highlighted) glPointSize(5);
         kx_gl_DrawPoint(object, m_erase, sym);
-        if (highlighted)
-            glPointSize(3);
+        if (highlighted) glPointSize(3);
         return 1;
     }
     const bool bold = s ? s->boldHighlight : true;
@@ -235,15 +218,24 @@ int CKXWireView::DrawObject(kx_OBJ object) {
         }
     }
     switch (cls) {
-    case 2: kx_gl_DrawCurve(object, m_erase, v, sym); break;
-    case 3: kx_gl_DrawSurface(object, m_erase, kx_GetObjectColor(object), v, 0, sym); break;
-    case 4: kx_gl_DrawContours(object, m_erase, sym); break;
+    case 2:
+        kx_gl_DrawCurve(object, m_erase, v, sym);
+        break;
+    case 3:
+        kx_gl_DrawSurface(object, m_erase, kx_GetObjectColor(object), v, 0, sym);
+        break;
+    case 4:
+        kx_gl_DrawContours(object, m_erase, sym);
+        break;
     case 5:
-    case 6: kx_gl_DrawObjectTable(object, m_erase, v, sym, 1); break;
-    case 7: kx_gl_DrawSolid(object, m_erase, kx_GetObjectColor(object), v, sym); break;
+    case 6:
+        kx_gl_DrawObjectTable(object, m_erase, v, sym, 1);
+        break;
+    case 7:
+        kx_gl_DrawSolid(object, m_erase, kx_GetObjectColor(object), v, sym);
+        break;
     default:
-        if (kx_GetObjectType(object) == 3)
-            kx_gl_DrawObjectTable(object, m_erase, v, sym, 0);
+        if (kx_GetObjectType(object) == 3) kx_gl_DrawObjectTable(object, m_erase, v, sym, 0);
         break;
     }
     if (highlighted) {
@@ -256,8 +248,7 @@ int CKXWireView::DrawObject(kx_OBJ object) {
 }
 
 CWireView::CWireView(QWidget *parent) : CKXWireView(parent) {
-    if (const ProgramSettings *s = Settings())
-        m_blitInterval = s->wfRepaint;
+    if (const ProgramSettings *s = Settings()) m_blitInterval = s->wfRepaint;
     m_savedBlitInterval = m_blitInterval;
 }
 
@@ -295,8 +286,7 @@ void CWireView::PostScene() {}
 
 void CWireView::DrawSceneAtOnce() {
     CVzfDoc *doc = GetDocument();
-    if (!doc || !doc->Model())
-        return;
+    if (!doc || !doc->Model()) return;
     for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
         DrawObject(o);
 }
@@ -307,8 +297,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
     case HINT_ABOUT_TO_RELOAD:
         // The model is about to go: let go of the object iterator.
         m_next = nullptr;
-        if (CCorviewApp *app = CCorviewApp::Instance())
-            app->RemoveFromRedrawQueue(this);
+        if (CCorviewApp *app = CCorviewApp::Instance()) app->RemoveFromRedrawQueue(this);
         break;
     case HINT_SETTINGS:
         RebuildPalette();

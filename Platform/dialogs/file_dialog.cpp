@@ -38,27 +38,22 @@ void SetFileDialogHook(std::function<QString(const QString &, const QString &)> 
 
 QString GetOpenFileName(QWidget *parent, const QString &title, const std::vector<FileFilter> &filters,
                         const QString &defaultExt) {
-    if (Hook())
-        return Hook()(title, QString());
+    if (Hook()) return Hook()(title, QString());
     std::unique_ptr<QFileDialog> dlg(MakeDialog(parent, title, filters, defaultExt));
     dlg->setFileMode(QFileDialog::ExistingFile);
     dlg->setAcceptMode(QFileDialog::AcceptOpen);
-    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())
-        return {};
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return {};
     return dlg->selectedFiles().first();
 }
 
 QString GetSaveFileName(QWidget *parent, const QString &title, const QString &suggested,
                         const std::vector<FileFilter> &filters, const QString &defaultExt) {
-    if (Hook())
-        return Hook()(title, suggested);
+    if (Hook()) return Hook()(title, suggested);
     std::unique_ptr<QFileDialog> dlg(MakeDialog(parent, title, filters, defaultExt));
     dlg->setAcceptMode(QFileDialog::AcceptSave);
     dlg->setFileMode(QFileDialog::AnyFile);
-    if (!suggested.isEmpty())
-        dlg->selectFile(suggested);
-    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())
-        return {};
+    if (!suggested.isEmpty()) dlg->selectFile(suggested);
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return {};
     return dlg->selectedFiles().first();
 }
 

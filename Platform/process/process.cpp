@@ -10,8 +10,6 @@ bool StartProgram(const QString &program, const QStringList &arguments) {
     return QProcess::startDetached(program, arguments);
 }
 
-bool OpenWithDesktop(const QString &path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+bool OpenWithDesktop(const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 } // namespace plat

@@ -6,27 +6,22 @@
 namespace plat {
 
 namespace {
-QString Key(const QString &section, const QString &key) {
-    return section + QLatin1Char('/') + key;
-}
+QString Key(const QString &section, const QString &key) { return section + QLatin1Char('/') + key; }
 } // namespace
 
 Profile::Profile(const QString &organisation, const QString &application, const QString &path) {
     if (path.isEmpty())
-        m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                 organisation, application);
+        m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, organisation,
+                                                 application);
     else
         m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 Profile::~Profile() {
-    if (m_settings)
-        m_settings->sync();
+    if (m_settings) m_settings->sync();
 }
 
-QString Profile::fileName() const {
-    return m_settings->fileName();
-}
+QString Profile::fileName() const { return m_settings->fileName(); }
 
 bool Profile::contains(const QString &section, const QString &key) const {
     return m_settings->contains(Key(section, key));
@@ -34,17 +29,14 @@ bool Profile::contains(const QString &section, const QString &key) const {
 
 QString Profile::getString(const QString &section, const QString &key, const QString &def) const {
     const QVariant v = m_settings->value(Key(section, key));
-    if (!v.isValid())
-        return def;
+    if (!v.isValid()) return def;
     // A value holding a comma comes back as a list; join it again.
-    if (v.userType() == QMetaType::QStringList)
-        return v.toStringList().join(QLatin1Char(','));
+    if (v.userType() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
     return v.toString();
 }
 
 int Profile::getInt(const QString &section, const QString &key, int def) const {
-    if (!contains(section, key))
-        return def;
+    if (!contains(section, key)) return def;
     const QByteArray text = getString(section, key, QString()).toLatin1();
     return std::atoi(text.constData());
 }

@@ -2,8 +2,8 @@
 // undo image, save through a temporary file (a failed write keeps the file
 // and the modified mark), the undo ring's ages and levels, and the history
 // log's lines.
-#include "document/doc_template.h"
 #include "dialogs/file_dialog.h"
+#include "document/doc_template.h"
 #include "document/vzf_doc.h"
 
 #include "support/fixture.h"
@@ -323,12 +323,16 @@ TEST_F(DocumentTest, TemplateMatchesOpenFilesAndRefusesOthers) {
               CVzfDocTemplate::yesAlreadyOpen);
     EXPECT_EQ(match, doc);
     messages.clear();
-    EXPECT_EQ(app->ModelTemplate()->MatchDocType(Path(QStringLiteral("hull.vzf")), &match), CVzfDocTemplate::noAttempt);
-    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Cannot simultaneously open two files from the same directory "
-                                                         "that differ only by extension.")});
+    EXPECT_EQ(app->ModelTemplate()->MatchDocType(Path(QStringLiteral("hull.vzf")), &match),
+              CVzfDocTemplate::noAttempt);
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("Cannot simultaneously open two files from the same directory "
+                                         "that differ only by extension.")});
     messages.clear();
-    EXPECT_EQ(app->ModelTemplate()->MatchDocType(Path(QStringLiteral("notes.txt")), &match), CVzfDocTemplate::noAttempt);
-    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Cannot open files with extensions\n other than .VZF,.VZ2 or .VC2")});
+    EXPECT_EQ(app->ModelTemplate()->MatchDocType(Path(QStringLiteral("notes.txt")), &match),
+              CVzfDocTemplate::noAttempt);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral(
+                                  "Cannot open files with extensions\n other than .VZF,.VZ2 or .VC2")});
     Close(doc);
 }
 
@@ -337,10 +341,12 @@ TEST_F(DocumentTest, UntitledSiblingNamesUseTheCutTitleInTheCurrentFolder) {
     QDir::setCurrent(dir.path());
     CVzfDoc doc;
     doc.SetTitle(QStringLiteral("Long Title#1"));
-    EXPECT_EQ(doc.MakeModelSiblingPath(QStringLiteral(".HST")), QDir::currentPath() + QStringLiteral("/Long.HST"));
+    EXPECT_EQ(doc.MakeModelSiblingPath(QStringLiteral(".HST")),
+              QDir::currentPath() + QStringLiteral("/Long.HST"));
     CVzfDoc doc2;
     doc2.SetTitle(QStringLiteral("ABCDEFGHIJ"));
-    EXPECT_EQ(doc2.MakeModelSiblingPath(QStringLiteral(".TMP")), QDir::currentPath() + QStringLiteral("/ABCDEFGH.TMP"));
+    EXPECT_EQ(doc2.MakeModelSiblingPath(QStringLiteral(".TMP")),
+              QDir::currentPath() + QStringLiteral("/ABCDEFGH.TMP"));
     QDir::setCurrent(cwd);
 }
 
@@ -351,7 +357,8 @@ TEST_F(DocumentTest, OlderFormatIsConvertedBesideTheFile) {
     ASSERT_NE(doc, nullptr) << MessageTexts().join(QLatin1Char('|')).toStdString();
     const QString converted = Path(QStringLiteral("old.VZ2"));
     EXPECT_EQ(doc->GetPathName(), converted);
-    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Filename %1 changed on load to %2.").arg(old, converted)});
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("Filename %1 changed on load to %2.").arg(old, converted)});
     EXPECT_TRUE(ReadAll(converted).startsWith("Vesmar 1.34"));
     EXPECT_NE(kx_GetObjectFromName(doc->Model(), "c"), nullptr);
     Close(doc);
@@ -363,8 +370,9 @@ TEST_F(DocumentTest, OlderFormatIsConvertedBesideTheFile) {
     EXPECT_EQ(Open(old), nullptr);
     plat::SetFileDialogHook({});
     ASSERT_FALSE(messages.empty());
-    EXPECT_TRUE(messages[0].text.endsWith(QLatin1String(", which already exists.\nPlease select a new filename, or "
-                                                        "choose to overwrite.")));
+    EXPECT_TRUE(
+        messages[0].text.endsWith(QLatin1String(", which already exists.\nPlease select a new filename, or "
+                                                "choose to overwrite.")));
 }
 
 TEST_F(DocumentTest, LeftoverUndoImagesAreAnnouncedBeforeTheyAreDeleted) {
@@ -372,7 +380,8 @@ TEST_F(DocumentTest, LeftoverUndoImagesAreAnnouncedBeforeTheyAreDeleted) {
     answer = plat::IDCANCEL;
     EXPECT_EQ(Open(model), nullptr);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith(model + QStringLiteral("\nWARNING: One or more Autosave files with this\n")));
+    EXPECT_TRUE(messages[0].text.startsWith(
+        model + QStringLiteral("\nWARNING: One or more Autosave files with this\n")));
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("hull.AS3"))));
     answer = plat::IDOK;
     CVzfDoc *doc = Open(model);
@@ -385,8 +394,9 @@ TEST_F(DocumentTest, LaterLanguageVersionWarnsOnceAndLoads) {
     ASSERT_TRUE(WriteAll(model, "Vesmar 1.40 \nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\nEndModel;\n"));
     CVzfDoc *doc = Open(model);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("WARNING: File language version (1.40) is later\nthan program "
-                                                         "language version (1.34).\nIncompatibilities may be present.")});
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("WARNING: File language version (1.40) is later\nthan program "
+                                         "language version (1.34).\nIncompatibilities may be present.")});
     Close(doc);
 }
 

@@ -23,8 +23,9 @@ TEST(KernelErrorTexts, SampleRowsAndMissingCode) {
         {8, "Error in opening file in ReadRep."},
         {29, "Object name has one or more invalid characters."},
         {192, "Object is in error because one of its supports is in error."},
-        {102, "In a function (such as \"MIN\") where all arguments must have the same units, argument units were "
-              "mixed."},
+        {102,
+         "In a function (such as \"MIN\") where all arguments must have the same units, argument units were "
+         "mixed."},
         // A code the table lacks: its user-visible number (86 + 93).
         {86, "Error number 179."},
     };

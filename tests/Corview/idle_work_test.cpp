@@ -12,7 +12,8 @@ namespace {
 
 class CountingView : public CDIBBufferedView {
 public:
-    CountingView(std::vector<std::pair<int, int>> *log, int id, int steps) : m_log(log), m_id(id), m_steps(steps) {}
+    CountingView(std::vector<std::pair<int, int>> *log, int id, int steps)
+        : m_log(log), m_id(id), m_steps(steps) {}
     int calls = 0;
 
 protected:

@@ -54,6 +54,7 @@ TEST_F(KernelCallbacksTest, ReadReportOfAnObjectBecomesAHistoryLine) {
 
 TEST_F(KernelCallbacksTest, AssertionTextNamesTheSourceAndLine) {
     const QString t = AssertionText("kxobject", 42);
-    EXPECT_TRUE(t.startsWith(QLatin1String("File: kxobject Line 42\n\nVesmar has trapped an internal error.")));
+    EXPECT_TRUE(
+        t.startsWith(QLatin1String("File: kxobject Line 42\n\nVesmar has trapped an internal error.")));
     EXPECT_TRUE(t.contains(QLatin1String("save your work, exit, then restart Windows.\n")));
 }

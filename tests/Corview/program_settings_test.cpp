@@ -51,26 +51,37 @@ TEST(ProgramSettings, MissingKeysGiveTheDefaultsSilently) {
 }
 
 TEST(ProgramSettings, StartUpChecksReplaceBadValuesWithTheirMessages) {
-    const QString colour = QStringLiteral("Application Settings (.INI) File:\nColor range is 0.0 to 1.0. Using default of 0.1.");
-    const QString shininess = QStringLiteral("Shininess is limited to greater than 0 and less than 128. Using default of 75.");
-    const QString snap = QStringLiteral("Application Settings (.INI) File\nCould not parse snap increment, or entry was 0.\nUsing default of 0.01.");
+    const QString colour =
+        QStringLiteral("Application Settings (.INI) File:\nColor range is 0.0 to 1.0. Using default of 0.1.");
+    const QString shininess =
+        QStringLiteral("Shininess is limited to greater than 0 and less than 128. Using default of 75.");
+    const QString snap = QStringLiteral("Application Settings (.INI) File\nCould not parse snap increment, "
+                                        "or entry was 0.\nUsing default of 0.01.");
     struct Case {
         const char *ini;
         QString message; // empty: no message
         std::function<bool(const ProgramSettings &)> check;
     } cases[] = {
         {"[Settings]\nDegreeIncrement=abc\n",
-         QStringLiteral("Could not parse DegreeIncrement in Application Settings (.INI) file.\nUsing default (10.0 degrees)."),
+         QStringLiteral("Could not parse DegreeIncrement in Application Settings (.INI) file.\nUsing default "
+                        "(10.0 degrees)."),
          [](const ProgramSettings &s) { return s.degreeIncrement == 10.0f; }},
         {"[Snap]\nTInc=0\n", snap, [](const ProgramSettings &s) { return s.tInc == 0.01; }},
-        {"[Display]\nShininess=128\n", shininess, [](const ProgramSettings &s) { return s.shininess == 75.0f; }},
-        {"[Display]\nShininess=-5\n", shininess, [](const ProgramSettings &s) { return s.shininess == 75.0f; }},
-        {"[Display]\nShininess=127.9\n", QString(), [](const ProgramSettings &s) { return s.shininess == 127.9f; }},
-        {"[Display]\nRenderBkRed=1.5\n", colour, [](const ProgramSettings &s) { return s.renderBkRed == 0.1f; }},
-        {"[Display]\nRenderBkRed=-0.2\n", colour, [](const ProgramSettings &s) { return s.renderBkRed == 0.1f; }},
-        {"[Display]\nRenderLightLat=90\n", QString(), [](const ProgramSettings &s) { return s.renderLightLat == 90; }},
+        {"[Display]\nShininess=128\n", shininess,
+         [](const ProgramSettings &s) { return s.shininess == 75.0f; }},
+        {"[Display]\nShininess=-5\n", shininess,
+         [](const ProgramSettings &s) { return s.shininess == 75.0f; }},
+        {"[Display]\nShininess=127.9\n", QString(),
+         [](const ProgramSettings &s) { return s.shininess == 127.9f; }},
+        {"[Display]\nRenderBkRed=1.5\n", colour,
+         [](const ProgramSettings &s) { return s.renderBkRed == 0.1f; }},
+        {"[Display]\nRenderBkRed=-0.2\n", colour,
+         [](const ProgramSettings &s) { return s.renderBkRed == 0.1f; }},
+        {"[Display]\nRenderLightLat=90\n", QString(),
+         [](const ProgramSettings &s) { return s.renderLightLat == 90; }},
         {"[Display]\nRenderLightLat=91\n",
-         QStringLiteral("Application Settings (.INI) File:\n Render Lighting Lat range is -90 to 90. Using default of 35."),
+         QStringLiteral("Application Settings (.INI) File:\n Render Lighting Lat range is -90 to 90. Using "
+                        "default of 35."),
          [](const ProgramSettings &s) { return s.renderLightLat == 35; }},
         {"[Display]\nCurvatureProfileHeight=0\n", QString(),
          [](const ProgramSettings &s) { return s.curvatureProfileHeight == 100; }},
@@ -79,8 +90,9 @@ TEST(ProgramSettings, StartUpChecksReplaceBadValuesWithTheirMessages) {
         {"[Settings]\nHistory=true\n", QString(), [](const ProgramSettings &s) { return !s.history; }},
         {"[Settings]\nDisableUndo=YES\n", QString(), [](const ProgramSettings &s) { return s.disableUndo; }},
         {"[Filters]\nVisible=no\nHidden=no\n",
-         QStringLiteral("INI File set neither visible nor hidden filters; no objects can be selected until filters are "
-                        "manually changed."),
+         QStringLiteral(
+             "INI File set neither visible nor hidden filters; no objects can be selected until filters are "
+             "manually changed."),
          [](const ProgramSettings &s) { return (s.filters & 0x18u) == 0; }},
         {"[Display]\nBackgroundRed=0.25\nSpinPeriod=7.5\n", QString(),
          [](const ProgramSettings &s) { return s.backgroundRed == 0.25f && s.spinPeriod == 7.5; }},
@@ -102,7 +114,8 @@ TEST(ProgramSettings, ProfileWritesSectionsAndYesNo) {
     {
         plat::Profile p(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
         EXPECT_TRUE(p.writeYesNo(QStringLiteral("Settings"), QStringLiteral("History"), false));
-        EXPECT_TRUE(p.writeString(QStringLiteral("Display"), QStringLiteral("BackgroundRed"), QStringLiteral("0.500")));
+        EXPECT_TRUE(p.writeString(QStringLiteral("Display"), QStringLiteral("BackgroundRed"),
+                                  QStringLiteral("0.500")));
         EXPECT_TRUE(p.writeInt(QStringLiteral("Display"), QStringLiteral("WFRepaint"), 12));
         EXPECT_TRUE(p.sync());
     }
@@ -146,6 +159,8 @@ TEST(ProgramSettings, OptionsWriteOnlyWhatChanged) {
     o.spinPeriod = 7.25;
     o.beepOnError = false;
     EXPECT_TRUE(ApplyProgramOptions(s, p, o));
-    EXPECT_EQ(p.getString(QStringLiteral("Display"), QStringLiteral("SpinPeriod"), {}), QStringLiteral("7.250"));
-    EXPECT_EQ(p.getString(QStringLiteral("Settings"), QStringLiteral("BeepOnError"), {}), QStringLiteral("no"));
+    EXPECT_EQ(p.getString(QStringLiteral("Display"), QStringLiteral("SpinPeriod"), {}),
+              QStringLiteral("7.250"));
+    EXPECT_EQ(p.getString(QStringLiteral("Settings"), QStringLiteral("BeepOnError"), {}),
+              QStringLiteral("no"));
 }

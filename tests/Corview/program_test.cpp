@@ -67,7 +67,8 @@ TEST_F(ProgramTest, OpensDrawsAndClosesOnSigterm) {
     bool green = false;
     WaitUntil(
         [&] {
-            QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+            QProcess::execute(QStringLiteral("import"),
+                              {QStringLiteral("-window"), QStringLiteral("root"), shot});
             const QImage img(shot);
             for (int y = 0; y < img.height() && !green; y += 1)
                 for (int x = 0; x < img.width() && !green; x += 1)
@@ -90,7 +91,8 @@ TEST_F(ProgramTest, SecondStartHandsItsFileToTheRunningCopy) {
     QProcess first;
     Start(first, {});
     ASSERT_TRUE(WaitUntil(
-        [&] { return !QDir(dir.filePath(QStringLiteral("runtime"))).entryList(QDir::System).isEmpty(); }, 15000));
+        [&] { return !QDir(dir.filePath(QStringLiteral("runtime"))).entryList(QDir::System).isEmpty(); },
+        15000));
     QProcess second;
     Start(second, {model});
     ASSERT_TRUE(second.waitForFinished(15000));

@@ -38,8 +38,7 @@ protected:
         EXPECT_NE(doc, nullptr);
         CWireView *view = frame->ActiveWireView();
         EXPECT_NE(view, nullptr);
-        if (!view)
-            return nullptr;
+        if (!view) return nullptr;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
         // The idle work draws the picture to its end, then stops.
         EXPECT_TRUE(WaitDrawn(view));
@@ -57,8 +56,7 @@ protected:
         for (int dy = -r; dy <= r; ++dy)
             for (int dx = -r; dx <= r; ++dx) {
                 const int px = x + dx, py = y + dy;
-                if (px < 0 || py < 0 || px >= img.width() || py >= img.height())
-                    continue;
+                if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) continue;
                 const QColor p = img.pixelColor(px, py);
                 if (std::abs(p.red() - c.red()) <= 2 && std::abs(p.green() - c.green()) <= 2 &&
                     std::abs(p.blue() - c.blue()) <= 2)
@@ -114,7 +112,8 @@ TEST_F(WireViewTest, PictureShowsBackgroundAndObjectColoursWhereTablesProject) {
 }
 
 TEST_F(WireViewTest, BackgroundComesFromTheSettings) {
-    CWireView *view = OpenAndDraw("[Display]\nBackgroundRed=1.0\nBackgroundGreen=1.0\nBackgroundBlue=0.5\nWireframeAxes=no\n");
+    CWireView *view = OpenAndDraw(
+        "[Display]\nBackgroundRed=1.0\nBackgroundGreen=1.0\nBackgroundBlue=0.5\nWireframeAxes=no\n");
     ASSERT_NE(view, nullptr);
     const QImage img = view->grabFramebuffer();
     EXPECT_EQ(img.pixelColor(2, 2), QColor(255, 255, 127));
@@ -179,7 +178,8 @@ TEST_F(WireViewTest, GridOfAxisViewsAndItsSpacing) {
     const QImage img = view->grabFramebuffer();
     bool line = false;
     for (int x = 0; x < img.width() && !line; ++x)
-        line = img.pixelColor(x, img.height() / 3) == Palette(1) || img.pixelColor(x, img.height() / 3) == Palette(9);
+        line = img.pixelColor(x, img.height() / 3) == Palette(1) ||
+               img.pixelColor(x, img.height() / 3) == Palette(9);
     EXPECT_TRUE(line);
     // A roll takes the grid away.
     view->Cam().roll = 0.1;
@@ -189,7 +189,8 @@ TEST_F(WireViewTest, GridOfAxisViewsAndItsSpacing) {
     struct {
         double spacing;
         const char *label;
-    } labels[] = {{1e5, "1E+05"}, {1000, "1000."}, {1, "1.   "}, {0.01, "0.01 "}, {0.001, "0.001"}, {1e-5, "1E-05"}};
+    } labels[] = {{1e5, "1E+05"},  {1000, "1000."},  {1, "1.   "},
+                  {0.01, "0.01 "}, {0.001, "0.001"}, {1e-5, "1E-05"}};
     for (const auto &l : labels)
         EXPECT_EQ(CKXWireView::GridLabel(l.spacing).toStdString(), l.label);
 }
@@ -247,4 +248,26 @@ TEST_F(WireViewTest, SpinTurnsTheViewUntilStoppedThenIdleWorkEnds) {
     EXPECT_EQ(view->BlitInterval(), 30);
     EXPECT_TRUE(WaitDrawn(view));
     EXPECT_FALSE(app->IdleActive());
+}
+
+TEST_F(WireViewTest, UndoWithTheViewOpenRedrawsTheReloadedModel) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    kx_OBJ a = kx_GetObjectFromName(doc->Model(), "a");
+    kx_SetObjectReal(a, 2, 1.0);
+    kx_InvalidateObjectAndDependencies(a);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, a);
+    doc->SaveUndoImage();
+    // Undo while the change is still being drawn.
+    view->DrawNextStep();
+    doc->OnEditUndo();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->DrawnCount(), 5);
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(doc->Model(), "a"), p));
+    EXPECT_DOUBLE_EQ(p[2], 0.0);
+    const QImage img = view->grabFramebuffer();
+    const QPoint q = ToImage(view, img, p);
+    EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(12), 2));
+    EXPECT_FALSE(doc->IsModified());
 }
