@@ -344,11 +344,34 @@ void CPolarGLView::DrawAxes(const double *boxMin, const double *boxMax) {
         glVertex3dv(p0);
         glVertex3dv(p1);
         glEnd();
-        double w[3];
-        if (Project(p1, w) && w[2] >= 0 && w[2] <= 1) {
-            const int x = static_cast<int>(std::min(w[0], double(m_viewport[0] + m_viewport[2] - 16)));
-            const int y = static_cast<int>(std::max(w[1], 16.0));
-            if (x >= 0 && y <= m_viewport[3]) AddPostText(x, y, QString::fromLatin1(letters[k]), 17);
+        // The label goes at the visible end of the axis: the line clipped to
+        // the picture, its far end kept inside the margins.
+        double w0[3], w1[3];
+        if (Project(p0, w0) && Project(p1, w1) && w0[2] >= 0 && w0[2] <= 1 && w1[2] >= 0 && w1[2] <= 1) {
+            double t0 = 0, t1 = 1;
+            const double dx = w1[0] - w0[0], dy = w1[1] - w0[1];
+            const double pq[4][2] = {{-dx, w0[0] - m_viewport[0]},
+                                     {dx, m_viewport[0] + m_viewport[2] - w0[0]},
+                                     {-dy, w0[1] - m_viewport[1]},
+                                     {dy, m_viewport[1] + m_viewport[3] - w0[1]}};
+            bool visible = true;
+            for (const auto &e : pq) {
+                if (e[0] == 0) {
+                    if (e[1] < 0) visible = false;
+                    continue;
+                }
+                const double r = e[1] / e[0];
+                if (e[0] < 0)
+                    t0 = std::max(t0, r);
+                else
+                    t1 = std::min(t1, r);
+            }
+            if (visible && t0 <= t1) {
+                const double ex = w0[0] + t1 * dx, ey = w0[1] + t1 * dy;
+                const int x = static_cast<int>(std::min(ex, double(m_viewport[0] + m_viewport[2] - 16)));
+                const int y = static_cast<int>(std::max(ey, 16.0));
+                AddPostText(x, y, QString::fromLatin1(letters[k]), 17);
+            }
         }
     }
     glDisable(GL_LINE_STIPPLE);
