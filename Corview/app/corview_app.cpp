@@ -251,6 +251,14 @@ void CCorviewApp::OnProgramSettings() {
     if (ApplyProgramOptions(m_settings, *m_profile, dlg.m_options)) RefreshAllDocuments(HINT_SETTINGS);
 }
 
+void CCorviewApp::SetOrientationMarks(int mode) {
+    if (mode == m_settings.orientationMarks) return;
+    m_settings.orientationMarks = mode;
+    m_profile->writeInt(DisplaySection(), QStringLiteral("OrientationMarks"), mode);
+    m_profile->sync();
+    RefreshAllDocuments(HINT_SETTINGS);
+}
+
 void CCorviewApp::RefreshAllDocuments(int hint) {
     for (CVzfDoc *doc : Documents())
         doc->RefreshAllViews(nullptr, hint, nullptr);

@@ -57,6 +57,8 @@ public:
     CVzfDoc *OpenDocumentFile(const QString &path);
     // Settings/Preferences/Program.
     void OnProgramSettings();
+    // Tools/Auto Orientation: stores and writes a changed mode.
+    void SetOrientationMarks(int mode);
     // Refreshes the views of every open model.
     void RefreshAllDocuments(int hint);
 

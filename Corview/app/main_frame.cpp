@@ -82,7 +82,6 @@ CMainFrame::~CMainFrame() {
     // destroys it: its signals must not reach us any more.
     disconnect(m_mdi, nullptr, this, nullptr);
     disconnect(m_app, nullptr, this, nullptr);
-    m_closingAll = true;
     for (CVzfDoc *doc : m_app->Documents())
         CloseDocumentFrames(doc);
 }

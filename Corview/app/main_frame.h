@@ -63,5 +63,4 @@ private:
     QLabel *m_panes[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     QAction *m_save = nullptr, *m_saveAs = nullptr, *m_close = nullptr;
     QAction *m_undo = nullptr, *m_redo = nullptr, *m_wireframe = nullptr, *m_annotate = nullptr;
-    bool m_closingAll = false;
 };

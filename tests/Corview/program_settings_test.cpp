@@ -164,3 +164,14 @@ TEST(ProgramSettings, OptionsWriteOnlyWhatChanged) {
     EXPECT_EQ(p.getString(QStringLiteral("Settings"), QStringLiteral("BeepOnError"), {}),
               QStringLiteral("no"));
 }
+
+class AppSettingsTest : public CorviewFixture {};
+
+TEST_F(AppSettingsTest, OrientationMarksWrittenOnlyWhenChanged) {
+    StartApp();
+    app->SetOrientationMarks(2); // the default: nothing written
+    EXPECT_FALSE(app->Profile().contains(QStringLiteral("Display"), QStringLiteral("OrientationMarks")));
+    app->SetOrientationMarks(0);
+    EXPECT_EQ(app->m_settings.orientationMarks, 0);
+    EXPECT_EQ(app->Profile().getInt(QStringLiteral("Display"), QStringLiteral("OrientationMarks"), -1), 0);
+}

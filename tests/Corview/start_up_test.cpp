@@ -23,8 +23,7 @@ protected:
     void Run(const QStringList &args, const QString &ini = {}) {
         const QString path = dir.filePath(QStringLiteral("start.ini"));
         QFile::remove(path);
-        if (!ini.isEmpty())
-            WriteAll(path, ini.toLatin1());
+        if (!ini.isEmpty()) WriteAll(path, ini.toLatin1());
         app = std::make_unique<CCorviewApp>(path);
         ASSERT_TRUE(app->InitInstance(args));
     }
