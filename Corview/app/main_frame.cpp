@@ -128,6 +128,10 @@ void CMainFrame::BuildMenus() {
     view->addAction(QStringLiteral("&Axes"), this, [this] {
         if (CWireView *v = ActiveWireView()) v->ToggleAxes();
     });
+    QMenu *setView = view->addMenu(QStringLiteral("Set &View"));
+    setView->addAction(QStringLiteral("&Parameters..."), this, [this] {
+        if (CWireView *v = ActiveWireView()) v->OnSetView();
+    });
     view->addAction(QStringLiteral("&Grid"), this, [this] {
         if (CWireView *v = ActiveWireView()) v->ToggleGrid();
     });

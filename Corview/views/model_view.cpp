@@ -2,12 +2,14 @@
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
+#include "dialogs/set_view_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
 
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/vecmath.h>
 
 #include <cmath>
 
@@ -177,4 +179,53 @@ void CVZGLView::ZoomAll() {
     RememberCamera(1);
     ZoomToBox(mx, mn);
     RefreshView();
+}
+
+CVZGLView::SetViewFields CVZGLView::SetViewFromCamera() const {
+    double eye[3];
+    kx_Polar2Cartesian(m_cam.lat, m_cam.lon, m_cam.radius, eye);
+    SetViewFields f;
+    f.x = static_cast<float>(m_cam.target[0] + eye[0]);
+    f.y = static_cast<float>(m_cam.target[1] + eye[1]);
+    f.z = static_cast<float>(m_cam.target[2] + eye[2]);
+    f.lat = static_cast<float>(m_cam.lat);
+    f.lon = static_cast<float>(m_cam.lon);
+    f.radius = static_cast<float>(m_cam.radius);
+    f.lens = static_cast<float>(m_cam.lens);
+    f.tilt = static_cast<float>(m_cam.roll);
+    return f;
+}
+
+void CVZGLView::ApplySetView(const SetViewFields &f) {
+    // A field left as it was shown keeps the camera's own (double) value, so
+    // that OK on an unchanged dialog moves nothing.
+    const SetViewFields shown = SetViewFromCamera();
+    auto pick = [](float field, float was, double current) { return field == was ? current : double(field); };
+    double eyeNow[3];
+    kx_Polar2Cartesian(m_cam.lat, m_cam.lon, m_cam.radius, eyeNow);
+    const double cam[3] = {pick(f.x, shown.x, m_cam.target[0] + eyeNow[0]),
+                           pick(f.y, shown.y, m_cam.target[1] + eyeNow[1]),
+                           pick(f.z, shown.z, m_cam.target[2] + eyeNow[2])};
+    RememberCamera(1);
+    auto fold = [](double a) {
+        if (a > 180) a -= 360;
+        if (a < -180) a += 360;
+        return a;
+    };
+    m_cam.lat = fold(pick(f.lat, shown.lat, m_cam.lat));
+    m_cam.lon = fold(pick(f.lon, shown.lon, m_cam.lon));
+    m_cam.radius = pick(f.radius, shown.radius, m_cam.radius);
+    m_cam.roll = pick(f.tilt, shown.tilt, m_cam.roll);
+    m_cam.lens = pick(f.lens, shown.lens, m_cam.lens);
+    double eye[3];
+    kx_Polar2Cartesian(m_cam.lat, m_cam.lon, m_cam.radius, eye);
+    for (int k = 0; k < 3; ++k)
+        m_cam.target[k] = cam[k] - eye[k];
+    RefreshView();
+}
+
+void CVZGLView::OnSetView() {
+    CSetViewDlg dlg(this);
+    dlg.m_fields = SetViewFromCamera();
+    if (dlg.exec() == QDialog::Accepted) ApplySetView(dlg.m_fields);
 }

@@ -31,6 +31,16 @@ public:
     QString RadiusText() const;
     static QString RadiusLabel(double radius);
 
+    // The fields of the Set View dialog (single precision, as the dialog
+    // keeps them): camera position, angles, radius, lens and tilt.
+    struct SetViewFields {
+        float x = 0, y = 0, z = 0, lat = 0, lon = 0, radius = 0, lens = 0, tilt = 0;
+    };
+    SetViewFields SetViewFromCamera() const;
+    // Applies the dialog's fields: the camera goes where the user put it.
+    void ApplySetView(const SetViewFields &f);
+    void OnSetView();
+
     void ToggleAxes();
     void SetOrtho(int on);
     void ZoomAll();

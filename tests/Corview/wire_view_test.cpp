@@ -271,3 +271,32 @@ TEST_F(WireViewTest, UndoWithTheViewOpenRedrawsTheReloadedModel) {
     EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(12), 2));
     EXPECT_FALSE(doc->IsModified());
 }
+
+TEST_F(WireViewTest, SetViewKeepsTheCameraWhereTheUserPutsIt) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    const Camera before = view->Cam();
+    // OK on unchanged fields moves nothing.
+    view->ApplySetView(view->SetViewFromCamera());
+    EXPECT_EQ(view->Cam().lat, before.lat);
+    EXPECT_EQ(view->Cam().lon, before.lon);
+    EXPECT_EQ(view->Cam().radius, before.radius);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(view->Cam().target[k], before.target[k]);
+    // A new latitude and radius: the camera stays at the entered position
+    // and the target moves.
+    CVZGLView::SetViewFields f = view->SetViewFromCamera();
+    f.x = 30;
+    f.y = -20;
+    f.z = 10;
+    f.lat = 10;
+    f.lon = 200; // folded to -160
+    f.radius = 25;
+    view->ApplySetView(f);
+    EXPECT_DOUBLE_EQ(view->Cam().lon, -160);
+    const CVZGLView::SetViewFields back = view->SetViewFromCamera();
+    EXPECT_NEAR(back.x, 30, 1e-4);
+    EXPECT_NEAR(back.y, -20, 1e-4);
+    EXPECT_NEAR(back.z, 10, 1e-4);
+    EXPECT_DOUBLE_EQ(view->Cam().radius, 25);
+}
