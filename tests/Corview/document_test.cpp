@@ -409,3 +409,22 @@ TEST_F(DocumentTest, EmergencySaveWritesChangedModelsBesideThem) {
     EXPECT_TRUE(ReadAll(Path(QStringLiteral("hull.SAV"))).contains("AbsPoint a 12 1 / 7.000 "));
     Close(doc);
 }
+
+TEST_F(DocumentTest, SampleModelOfTheExamplesOpensAndEvaluates) {
+    const QString copy = Path(QStringLiteral("workboat.vz2"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"), copy));
+    CVzfDoc *doc = Open(copy);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(messages.empty());
+    int points = 0, curves = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) {
+        EXPECT_TRUE(kx_ForceValidTable(o)) << kx_GetObjectName(o);
+        EXPECT_EQ(kx_GetObjectError(o), 0) << kx_GetObjectName(o);
+        const int cls = kx_GetObjectClass(o);
+        points += cls == 1;
+        curves += cls == 2;
+    }
+    EXPECT_EQ(points, 24);
+    EXPECT_EQ(curves, 10);
+    Close(doc);
+}
