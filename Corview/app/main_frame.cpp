@@ -229,6 +229,9 @@ void CMainFrame::CloseDocumentFrames(CVzfDoc *doc) {
     for (QMdiSubWindow *w : m_mdi->subWindowList())
         if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == doc) {
             if (auto *v = qobject_cast<CWireView *>(c->widget())) {
+                // The view may be half way through a picture of a model that
+                // is about to go: it draws no further step of it.
+                m_app->RemoveFromRedrawQueue(v);
                 doc->RemoveView(v);
                 v->SetDocument(nullptr);
             }

@@ -300,3 +300,30 @@ TEST_F(WireViewTest, SetViewKeepsTheCameraWhereTheUserPutsIt) {
     EXPECT_NEAR(back.z, 10, 1e-4);
     EXPECT_DOUBLE_EQ(view->Cam().radius, 25);
 }
+
+TEST_F(WireViewTest, ClosingAModelWhileItIsDrawnStopsItsDrawing) {
+    StartApp("[Display]\nWireframeAxes=no\nWFRepaint=1\n");
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QString path = Path(QStringLiteral("boat.vz2"));
+    ASSERT_TRUE(WriteAll(path, SmallModelText()));
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    // Two steps into the picture, then the model closes.
+    for (int i = 0; i < 50 && view->DrawnCount() < 2; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    frame->CloseDocument(doc);
+    doc = nullptr;
+    QElapsedTimer t;
+    t.start();
+    while ((app->IdleActive() || t.elapsed() < 200) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(app->IdleActive());
+    EXPECT_EQ(app->GetDocumentCount(), 0);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("boat.AS0"))));
+}
