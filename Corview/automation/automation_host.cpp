@@ -186,6 +186,8 @@ int AutoObject::Lookup(const QString &memberLower) const {
 bool AutoObject::Invoke(const QString &memberLower, pa::CallKind kind, const QVariantList &args,
                         QVariant &result, pa::Error &error) {
     try {
+        // An object whose model or view has gone answers every call so.
+        CheckAlive();
         const int number = Lookup(memberLower);
         if (number == 0) Raise(pa::kErrNoSuchMember);
         const MemberRow *row = nullptr;
@@ -199,7 +201,6 @@ bool AutoObject::Invoke(const QString &memberLower, pa::CallKind kind, const QVa
         if (put && !(row->kinds & kPut)) Raise(pa::kErrNoSuchMember);
         if (!put && !(row->kinds & (kGet | kMethod))) Raise(pa::kErrNoSuchMember);
         if (put && args.isEmpty()) Raise(pa::kErrWrongArguments);
-        CheckAlive();
         result = Call(number, put, args);
         return true;
     } catch (const AutoError &e) {
