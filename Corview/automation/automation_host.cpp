@@ -235,14 +235,20 @@ public:
             connection.send(message.createErrorReply(QLatin1String(pa::kErrorName), e.Text()));
             return true;
         };
-        // Only programs of this user reach the objects.
-        const QDBusReply<uint> uid = connection.interface()
-                                         ? connection.interface()->serviceUid(message.service())
-                                         : QDBusReply<uint>();
-        if (!uid.isValid() || uid.value() != static_cast<uint>(::getuid())) {
-            connection.send(
-                message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Caller is not of this user")));
-            return true;
+        // Only programs of this user reach the objects. A caller's unique
+        // name is never given to another connection while the bus runs, so
+        // it is asked about once and remembered until it leaves.
+        if (!m_host.m_trusted.count(message.service())) {
+            const QDBusReply<uint> uid = connection.interface()
+                                             ? connection.interface()->serviceUid(message.service())
+                                             : QDBusReply<uint>();
+            if (!uid.isValid() || uid.value() != static_cast<uint>(::getuid())) {
+                connection.send(message.createErrorReply(QDBusError::AccessDenied,
+                                                         QStringLiteral("Caller is not of this user")));
+                return true;
+            }
+            m_host.WatchCaller(message.service());
+            m_host.m_trusted.insert(message.service());
         }
         const QVariantList in = message.arguments();
         if (in.size() != 3)
@@ -396,6 +402,7 @@ void AutomationHost::ReleaseNonInteractive() {
 
 void AutomationHost::OnCallerGone(const QString &name) {
     if (m_watcher) m_watcher->removeWatchedService(name);
+    m_trusted.erase(name);
     const auto hold = m_holds.find(name);
     if (hold != m_holds.end()) {
         // The caller that took the program from the user has gone without

@@ -176,6 +176,8 @@ private:
     // Callers holding the program non-interactive, and the objects through
     // which they did.
     std::map<QString, std::set<CApplicationAuto *>> m_holds;
+    // Callers found to run as this user.
+    std::set<QString> m_trusted;
 
     friend class Router;
 };
