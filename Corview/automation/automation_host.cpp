@@ -262,10 +262,19 @@ public:
         const QVariantList args = pa::FromBus(in[2]).toList();
         QVariant result;
         pa::Error error;
+        // A member that waits in a modal loop may see another call arrive
+        // meanwhile: the state of the outer call is put back afterwards.
+        const QString outerCaller = m_host.m_caller;
+        const bool outerInCall = m_host.m_inCall;
+        QStringList outerMessages;
+        outerMessages.swap(m_host.m_callMessages);
         m_host.BeginCall(message.service());
         const bool ok = target->Invoke(in[0].toString().toLower(), static_cast<pa::CallKind>(kind), args,
                                        result, error);
         const QStringList boxes = m_host.EndCall();
+        m_host.m_caller = outerCaller;
+        m_host.m_inCall = outerInCall;
+        m_host.m_callMessages.swap(outerMessages);
         if (!ok) {
             if (!boxes.isEmpty()) error.Description += QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
             return replyError(error);
@@ -415,7 +424,12 @@ void AutomationHost::OnCallerGone(const QString &name) {
     }
     const auto owned = m_owned.find(name);
     if (owned != m_owned.end()) {
-        for (const auto &object : owned->second) m_paths.erase(object->Path());
+        for (const auto &object : owned->second) {
+            m_paths.erase(object->Path());
+            // Another caller may have put Interactive through this object.
+            if (auto *app = dynamic_cast<CApplicationAuto *>(object.get()))
+                for (auto &hold : m_holds) hold.second.erase(app);
+        }
         m_owned.erase(owned);
     }
 }

@@ -290,6 +290,37 @@ TEST_F(AutomationTest, ClientThatDiesGivesInteractiveBack) {
     EXPECT_TRUE(WaitUntil([&] { return Get(app, QStringLiteral("Interactive")).toBool(); }, 5000));
 }
 
+// A session bus reached over the network would let other machines drive
+// the program: it offers no automation then, and says why.
+TEST(AutomationBus, NotOfferedOnANetworkBus) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("tcp:host=127.0.0.1,port=9"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VEZRAWIN_PATH), {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QByteArray err;
+    WaitUntil(
+        [&] {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+            return err.contains("automation is not offered");
+        },
+        15000);
+    EXPECT_TRUE(err.contains("The session bus is reached over the network; automation is not offered."))
+        << err.constData();
+    p.terminate();
+    if (!p.waitForFinished(10000)) p.kill();
+}
+
 // The second client of the test above, run as its own process: it puts
 // Interactive to false and waits to be killed.
 TEST(AutomationHolder, HoldsTheProgram) {
