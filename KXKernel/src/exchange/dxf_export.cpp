@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exchange/dxf_writer.h"
+#include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/bbox.h"
 #include "kxkernel/curves.h"
@@ -223,9 +224,9 @@ bool exactNURB(kx_OBJ o, NURBCurve *c) {
     if (t != typeNo("NURBCurve")) return false;
     int n = 0;
     s_Array P, W, K;
-    kx_InitializeArray(&P, kx_ARRAY_DOUBLE);
-    kx_InitializeArray(&W, kx_ARRAY_DOUBLE);
-    kx_InitializeArray(&K, kx_ARRAY_DOUBLE);
+    kx_InitializeArray(&P, kx_ARRAY_REAL);
+    kx_InitializeArray(&W, kx_ARRAY_REAL);
+    kx_InitializeArray(&K, kx_ARRAY_REAL);
     bool ok = kx_GetControlPoints(o, &n, &P, &W) == 0 && n >= 1;
     int32_t degree = 0;
     kx_GetObjectInt(o, 2, &degree);
@@ -256,8 +257,8 @@ bool exactNURB(kx_OBJ o, NURBCurve *c) {
 // pieces joined with triple knots).
 bool hermiteNURB(kx_OBJ o, NURBCurve *c) {
     s_Array params, values;
-    kx_InitializeArray(&params, kx_ARRAY_DOUBLE);
-    kx_InitializeArray(&values, kx_ARRAY_DOUBLE);
+    kx_InitializeArray(&params, kx_ARRAY_REAL);
+    kx_InitializeArray(&values, kx_ARRAY_REAL);
     bool ok = kx_GetCurveSnakeHermiteTable(o, 0.0, 1.0, 0, 1, &params, &values) != 0;
     std::vector<double> knots, pts;
     if (ok) {
@@ -312,7 +313,7 @@ bool logicalArc(kx_OBJ o, ArcRecord &arc) {
     const int t = kx_GetObjectType(o);
     if (t != typeNo("Arc") && t != typeNo("RadiusArc")) return false;
     kx_OBJ relabel = nullptr;
-    if (kx_GetObjectRelabel(o, &relabel) && relabel) return false;
+    if (kx_GetObjectRelabel(o, &relabel) && relabel && !kx_IsSystemObject(relabel)) return false;
     kx_ArcData A;
     std::memset(&A, 0, sizeof A);
     if (!kx_BuildArcData(o, modelSizeOf(o) * 1e-12, &A) || A.error || !(A.curvature > 0)) return false;

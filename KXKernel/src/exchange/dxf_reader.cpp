@@ -89,8 +89,8 @@ Kind binaryKind(int c) {
     if (c <= 239) return Real;
     if (c <= 269) return Bad;
     if (c <= 279) return Int16;
-    if (c <= 289) return Int8;
-    if (c <= 299) return Int8;
+    if (c <= 289) return Int16; // "8-bit" values, written in two bytes
+    if (c <= 299) return Int8;  // booleans
     if (c <= 309) return Text;
     if (c <= 319) return Chunk;
     if (c <= 369) return Text;
@@ -336,6 +336,12 @@ int readDxfEntity(DxfInput &in, DxfGroup &g, DxfEntity &e, int &error, DxfReadSt
             if (c == 62) st.colour = dxfColourToModelColour(g.ival);
         }
     }
+    // The extrusion direction is a direction: taken as a unit vector, as the
+    // format defines it, whatever length the file gives.
+    const double len = std::sqrt(e.extrusion[0] * e.extrusion[0] + e.extrusion[1] * e.extrusion[1] +
+                                 e.extrusion[2] * e.extrusion[2]);
+    if (len > 0 && std::isfinite(len))
+        for (double &v : e.extrusion) v /= len;
     if (t == "POLYLINE") {
         st.polyWidth[0] = e.real[40];
         st.polyWidth[1] = e.real[41];
