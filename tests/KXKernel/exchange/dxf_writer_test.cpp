@@ -116,18 +116,24 @@ protected:
     void make(const char *r) { ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r; }
 };
 
-TEST_F(DxfExport, VertexRecordsTakeTheNextHandle) {
-    kx_SetDXFVersion(3);
-    int h = 40;
-    Capture c;
-    // Through the curve writer: a polyline of a two-point curve in R2000.
+TEST_F(DxfExport, CurveWriterTakesTheNextHandles) {
     make("AbsPoint a 1 1 / 0 0 0 ;");
     make("AbsPoint b 1 1 / 1 1 0 ;");
     make("Line l 1 1 1x1 / * a b ;");
+    // The curve writer keeps the version and symmetry of the last list
+    // export: one without symmetry, in R2000, to a null stream.
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, kx_GetObjectFromName(model, "l"));
+    kx_WriteDXFofList(nullptr, &list, 65535, 0, 0, 0, 3, 0);
+    kx_RedimSDAH(&list, 0);
+    int h = 40;
+    Capture c;
     kx_DXFWriteCurve(c.f(), kx_GetObjectFromName(model, "l"), "", 1, &h);
     const std::string t = c.text();
-    // POLYLINE 29, two VERTEX 2A and 2B, SEQEND 2C.
-    for (const char *hex : {"29", "2A", "2B", "2C"}) EXPECT_NE(t.find("  5\n" + std::string(hex) + "\n"), std::string::npos) << hex;
+    // A straight curve in polyline form: POLYLINE 29, two VERTEX 2A and 2B,
+    // SEQEND 2C.
+    for (const char *hex : {"29", "2A", "2B", "2C"})
+        EXPECT_NE(t.find("  5\n" + std::string(hex) + "\n"), std::string::npos) << hex;
     EXPECT_EQ(h, 44);
 }
 
