@@ -79,7 +79,20 @@ std::vector<Image> images() {
     return out;
 }
 
-int typeNo(const char *name) { return kx_GetTypeNo(name); }
+// Type numbers by name, looked up once.
+struct Types {
+    int line, arc, radiusArc, bCurve, cCurve, mCurve, xCurve, nurbCurve, edgeSnake, wireFrame;
+    Types()
+        : line(kx_GetTypeNo("Line")), arc(kx_GetTypeNo("Arc")), radiusArc(kx_GetTypeNo("RadiusArc")),
+          bCurve(kx_GetTypeNo("BCurve")), cCurve(kx_GetTypeNo("CCurve")), mCurve(kx_GetTypeNo("MCurve")),
+          xCurve(kx_GetTypeNo("XCurve")), nurbCurve(kx_GetTypeNo("NURBCurve")), edgeSnake(kx_GetTypeNo("EdgeSnake")),
+          wireFrame(kx_GetTypeNo("WireFrame")) {}
+};
+
+const Types &types() {
+    static const Types t;
+    return t;
+}
 
 int dxfColourOf(kx_OBJ o) {
     const int c = kx_GetObjectColor(o);
@@ -219,9 +232,9 @@ void splineEntity(FILE *f, kx_OBJ obj, const NURBCurve &c, const char *layer, in
 // The exact NURB form of the B-spline-type curves and NURB curves.
 bool exactNURB(kx_OBJ o, NURBCurve *c) {
     const int t = kx_GetObjectType(o);
-    if (t == typeNo("BCurve") || t == typeNo("CCurve") || t == typeNo("MCurve") || t == typeNo("XCurve"))
+    if (t == types().bCurve || t == types().cCurve || t == types().mCurve || t == types().xCurve)
         return kx_BuildCurveNURB(o, c) != 0;
-    if (t != typeNo("NURBCurve")) return false;
+    if (t != types().nurbCurve) return false;
     int n = 0;
     s_Array P, W, K;
     kx_InitializeArray(&P, kx_ARRAY_REAL);
@@ -311,7 +324,7 @@ double modelSizeOf(kx_OBJ o) {
 // The arc record of an evenly parametrised circular arc object.
 bool logicalArc(kx_OBJ o, ArcRecord &arc) {
     const int t = kx_GetObjectType(o);
-    if (t != typeNo("Arc") && t != typeNo("RadiusArc")) return false;
+    if (t != types().arc && t != types().radiusArc) return false;
     kx_OBJ relabel = nullptr;
     if (kx_GetObjectRelabel(o, &relabel) && relabel && !kx_IsSystemObject(relabel)) return false;
     kx_ArcData A;
@@ -348,7 +361,7 @@ bool tablePoints(kx_OBJ o, std::vector<double> &pts) {
 void writeCurve(FILE *f, kx_OBJ o, const char *layer, int polyline, int *handle) {
     if (!kx_ForceValidTable(o)) return;
     // Edges of surfaces need the surface-edge writer, which is not built.
-    if (kx_GetObjectType(o) == typeNo("EdgeSnake")) return;
+    if (kx_GetObjectType(o) == types().edgeSnake) return;
     std::vector<double> pts;
     if (!polyline) {
         int n = 0;
@@ -574,7 +587,6 @@ int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOpti
         FILE *mem = f ? open_memstream(&buf, &bufSize) : nullptr;
         if (f && !mem) return 0;
         int handle = 50;
-        const int tWire = typeNo("WireFrame");
         for (int i = 0; i < objects->count; ++i) {
             kx_OBJ o = objects->data[i];
             if (!o) continue;
@@ -589,7 +601,6 @@ int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOpti
                 writeCurve(mem, o, layer, polylineFlag, &handle);
             // Surfaces, contours, solids, triangle meshes and wireframes:
             // their writers need evaluators that are not built yet.
-            (void)tWire;
         }
         if (mem) std::fclose(mem);
         std::string entities(buf ? buf : "", bufSize);

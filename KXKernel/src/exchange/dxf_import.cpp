@@ -45,82 +45,104 @@ std::string letters(long k) {
     return s;
 }
 
-// Point merging: the newest import point within the tolerance wins. A grid
-// of cells as wide as the tolerance keeps each search to the neighbouring
-// cells.
+// Point merging: the newest import point within the tolerance wins. The
+// points are kept in a grid of cells twice as wide as the tolerance, so that
+// a search looks at the two nearest cells along each axis (eight at most).
+// Cells are hashed into a flat array of bucket heads; each bucket lists its
+// points newest first (cells that share a bucket are told apart by the
+// distance test, which every candidate passes through anyway).
 class PointIndex {
 public:
-    struct Entry {
-        double p[3];
-        kx_OBJ obj;
-    };
-    explicit PointIndex(double tol) : tol_(tol) {}
-    // Index of the newest entry within the tolerance, or -1.
+    explicit PointIndex(double tol) : tol_(tol), width_(tol > 0 ? 2 * tol : 0) {}
+    // Index of the newest point within the tolerance, or -1.
     long find(const double *p) const {
         if (tol_ < 0 || entries_.empty()) return -1;
-        const Cell c = cellOf(p);
-        long best = -1;
         const double t2 = tol_ * tol_;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz) {
-                    if (tol_ == 0 && (dx || dy || dz)) continue;
-                    auto it = grid_.find(Cell{c.i + dx, c.j + dy, c.k + dz});
-                    if (it == grid_.end()) continue;
-                    const auto &v = it->second;
-                    for (auto r = v.rbegin(); r != v.rend() && long(*r) > best; ++r) {
-                        const double *q = entries_[*r].p;
-                        const double d = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
-                                         (q[2] - p[2]) * (q[2] - p[2]);
-                        if (d <= t2) {
-                            best = long(*r);
-                            break;
-                        }
-                    }
-                }
+        long best = -1;
+        if (tol_ == 0) return scan(bucketOf(exactKey(p)), p, t2, best);
+        int64_t lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            const double q = p[a] / width_;
+            const double f = std::floor(q);
+            // The ball reaches the lower or the upper neighbour, never both.
+            lo[a] = hi[a] = clampCell(f);
+            if (q - f < 0.5)
+                lo[a] = clampCell(f - 1);
+            else
+                hi[a] = clampCell(f + 1);
+        }
+        for (int64_t i = lo[0]; i <= hi[0]; ++i)
+            for (int64_t j = lo[1]; j <= hi[1]; ++j)
+                for (int64_t k = lo[2]; k <= hi[2]; ++k) best = scan(bucketOf(Cell{i, j, k}), p, t2, best);
         return best;
     }
     void add(const double *p, kx_OBJ obj) {
-        entries_.push_back({{p[0], p[1], p[2]}, obj});
-        if (tol_ >= 0) grid_[cellOf(p)].push_back(entries_.size() - 1);
+        entries_.push_back({{p[0], p[1], p[2]}, obj, -1});
+        if (tol_ < 0) return;
+        if (entries_.size() * 2 > heads_.size()) {
+            heads_.assign(heads_.empty() ? 1024 : heads_.size() * 4, -1);
+            for (size_t e = 0; e < entries_.size(); ++e) link(int32_t(e));
+        } else {
+            link(int32_t(entries_.size() - 1));
+        }
     }
     kx_OBJ object(long i) const { return entries_[size_t(i)].obj; }
 
 private:
     struct Cell {
         int64_t i, j, k;
-        bool operator==(const Cell &o) const { return i == o.i && j == o.j && k == o.k; }
     };
-    struct CellHash {
-        size_t operator()(const Cell &c) const {
-            uint64_t h = uint64_t(c.i) * 0x9E3779B97F4A7C15ull;
-            h ^= uint64_t(c.j) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-            h ^= uint64_t(c.k) + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-            return size_t(h);
+    struct Entry {
+        double p[3];
+        kx_OBJ obj;
+        int32_t next; // the next older point of the same bucket
+    };
+    // The newest point of the bucket within the tolerance if newer than best.
+    long scan(size_t bucket, const double *p, double t2, long best) const {
+        for (int32_t e = heads_[bucket]; e > best; e = entries_[size_t(e)].next) {
+            const double *q = entries_[size_t(e)].p;
+            const double d =
+                (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]);
+            if (d <= t2) return e;
         }
-    };
-    static int64_t coord(double v, double w) {
-        double c = std::floor(v / w);
+        return best;
+    }
+    void link(int32_t e) {
+        const double *p = entries_[size_t(e)].p;
+        Cell c = exactKey(p);
+        if (tol_ > 0) c = Cell{clampCell(std::floor(p[0] / width_)), clampCell(std::floor(p[1] / width_)),
+                               clampCell(std::floor(p[2] / width_))};
+        int32_t &h = heads_[bucketOf(c)];
+        entries_[size_t(e)].next = h;
+        h = e;
+    }
+    static uint64_t mix(uint64_t x) {
+        x += 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    }
+    size_t bucketOf(const Cell &c) const {
+        return size_t(mix(uint64_t(c.i) ^ mix(uint64_t(c.j) ^ mix(uint64_t(c.k))))) & (heads_.size() - 1);
+    }
+    static int64_t clampCell(double c) {
         if (!(c > -4e18)) c = -4e18; // also catches NaN
         if (c > 4e18) c = 4e18;
         return int64_t(c);
     }
-    Cell cellOf(const double *p) const {
-        if (tol_ == 0) {
-            // Exact coincidence: the cell is the point itself (0 and -0
-            // alike).
-            int64_t b[3];
-            for (int a = 0; a < 3; ++a) {
-                const double v = p[a] + 0.0;
-                std::memcpy(&b[a], &v, 8);
-            }
-            return Cell{b[0], b[1], b[2]};
+    // Exact coincidence (tolerance 0): the cell is the point itself, 0 and
+    // -0 alike.
+    static Cell exactKey(const double *p) {
+        int64_t b[3];
+        for (int a = 0; a < 3; ++a) {
+            const double v = p[a] + 0.0;
+            std::memcpy(&b[a], &v, 8);
         }
-        return Cell{coord(p[0], tol_), coord(p[1], tol_), coord(p[2], tol_)};
+        return Cell{b[0], b[1], b[2]};
     }
-    double tol_;
+    double tol_, width_;
     std::vector<Entry> entries_;
-    std::unordered_map<Cell, std::vector<size_t>, CellHash> grid_;
+    std::vector<int32_t> heads_;
 };
 
 struct Vertex {

@@ -24,11 +24,19 @@ int putLine(FILE *f, const char *text, size_t n) {
     return std::fputc('\n', f) == EOF ? -1 : 1;
 }
 
-int putCode(FILE *f, int code) {
-    char buf[16];
-    const int n = std::snprintf(buf, sizeof buf, "%3i", code);
-    return putLine(f, buf, size_t(n));
+// An integer right-aligned in a field of the given width ("%*i").
+int putInt(FILE *f, int value, int width) {
+    char digits[16];
+    auto r = std::to_chars(digits, digits + sizeof digits, value);
+    const int n = int(r.ptr - digits);
+    char buf[40];
+    int pad = width > n ? width - n : 0;
+    std::memset(buf, ' ', size_t(pad));
+    std::memcpy(buf + pad, digits, size_t(n));
+    return putLine(f, buf, size_t(pad + n));
 }
+
+int putCode(FILE *f, int code) { return putInt(f, code, 3); }
 
 } // namespace
 
@@ -410,10 +418,8 @@ extern "C" {
 
 int kx_DXFCodeInt(FILE *f, int code, int value) {
     if (!f) return 0;
-    char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%6i", value);
     putCode(f, code);
-    return putLine(f, buf, size_t(n));
+    return putInt(f, value, 6);
 }
 
 int kx_DXFCodeStr(FILE *f, int code, const char *text) {
