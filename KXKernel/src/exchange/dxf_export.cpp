@@ -656,4 +656,10 @@ int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOpti
     return 0;
 }
 
+int kx_WritePolyArcDXF(FILE * /*drawing*/, FILE * /*dxf*/, kx_MODEL /*model*/, double /*tolerance*/) {
+    // Lines and arcs of a drawing need duplicate removal and arc fitting of
+    // the analysis tools, which the kernel does not have yet.
+    return 1;
+}
+
 } // extern "C"
