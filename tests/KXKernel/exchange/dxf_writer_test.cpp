@@ -137,6 +137,30 @@ TEST_F(DxfExport, CurveWriterTakesTheNextHandles) {
     EXPECT_EQ(h, 44);
 }
 
+TEST_F(DxfExport, CurveWriterKeepsTheSymmetryOfAModelSinceDestroyed) {
+    // The last list export's symmetry is a copy: the curve writer may run
+    // after that model is gone.
+    kx_MODEL other = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(other, "AbsPoint q 1 1 / 1 2 3 ;", nullptr), nullptr);
+    kx_SetModelSymmetry(other, 1, 1, 0, 0, 0, 0);
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, kx_GetObjectFromName(other, "q"));
+    kx_WriteDXFofList(nullptr, &list, 65535, 0, 0, 1, 0, 0);
+    kx_RedimSDAH(&list, 0);
+    kx_DestroyModel(other);
+    make("AbsPoint a 1 1 / 0 0 0 ;");
+    make("AbsPoint b 1 1 / 1 1 0 ;");
+    make("Line l 1 1 1x1 / * a b ;");
+    int h = 50;
+    Capture c;
+    kx_DXFWriteCurve(c.f(), kx_GetObjectFromName(model, "l"), "", 0, &h);
+    const std::string t = c.text();
+    // The line and its x mirror image.
+    EXPECT_NE(t.find("LINE"), t.rfind("LINE"));
+    EXPECT_NE(t.find(" 11\n1.0"), std::string::npos) << t;
+    EXPECT_NE(t.find(" 11\n-1.0"), std::string::npos) << t;
+}
+
 TEST_F(DxfExport, FramesOfR12AndR2000) {
     make("AbsPoint p 1 1 / 1 2 3 ;");
     kx_SetModelUnits(model, 7);
