@@ -189,7 +189,7 @@ void ExportDXF(benchmark::State &state) {
     kx_ImportDXF(m, files().get(n).c_str(), nullptr, 31, 0, 1e-6, 0, 0, 1.0, nullptr);
     SDAH list{0, nullptr};
     for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
-        if (kx_GetObjectClass(o) == 2) kx_AppendToSDAH(&list, o);
+        if (kx_GetObjectClass(o) == KX_CLASS_CURVE) kx_AppendToSDAH(&list, o);
     const std::string out = files().dir + "/out.dxf";
     for (auto _ : state) {
         FILE *f = std::fopen(out.c_str(), "w");

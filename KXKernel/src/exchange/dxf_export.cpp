@@ -18,6 +18,7 @@
 #include "kxkernel/bbox.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/dxf.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
@@ -77,21 +78,6 @@ std::vector<Image> images() {
                     out.push_back(im);
                 }
     return out;
-}
-
-// Type numbers by name, looked up once.
-struct Types {
-    int line, arc, radiusArc, bCurve, cCurve, mCurve, xCurve, nurbCurve, edgeSnake, wireFrame;
-    Types()
-        : line(kx_GetTypeNo("Line")), arc(kx_GetTypeNo("Arc")), radiusArc(kx_GetTypeNo("RadiusArc")),
-          bCurve(kx_GetTypeNo("BCurve")), cCurve(kx_GetTypeNo("CCurve")), mCurve(kx_GetTypeNo("MCurve")),
-          xCurve(kx_GetTypeNo("XCurve")), nurbCurve(kx_GetTypeNo("NURBCurve")), edgeSnake(kx_GetTypeNo("EdgeSnake")),
-          wireFrame(kx_GetTypeNo("WireFrame")) {}
-};
-
-const Types &types() {
-    static const Types t;
-    return t;
 }
 
 int dxfColourOf(kx_OBJ o) {
@@ -232,15 +218,15 @@ void splineEntity(FILE *f, kx_OBJ obj, const NURBCurve &c, const char *layer, in
 // The exact NURB form of the B-spline-type curves and NURB curves.
 bool exactNURB(kx_OBJ o, NURBCurve *c) {
     const int t = kx_GetObjectType(o);
-    if (t == types().bCurve || t == types().cCurve || t == types().mCurve || t == types().xCurve)
+    if (t == KX_TYPE_BCURVE || t == KX_TYPE_CCURVE || t == KX_TYPE_MCURVE || t == KX_TYPE_XCURVE)
         return kx_BuildCurveNURB(o, c) != 0;
-    if (t != types().nurbCurve) return false;
+    if (t != KX_TYPE_NURBCURVE) return false;
     int n = 0;
     s_Array P, W, K;
     kx_InitializeArray(&P, kx_ARRAY_REAL);
     kx_InitializeArray(&W, kx_ARRAY_REAL);
     kx_InitializeArray(&K, kx_ARRAY_REAL);
-    bool ok = kx_GetControlPoints(o, &n, &P, &W) == 0 && n >= 1;
+    bool ok = kx_GetControlPoints(o, &n, &P, &W) == KX_ERR_NONE && n >= 1;
     int32_t degree = 0;
     kx_GetObjectInt(o, 2, &degree);
     int k = degree + 1;
@@ -248,7 +234,7 @@ bool exactNURB(kx_OBJ o, NURBCurve *c) {
     if (k < 1) k = 1;
     kx_OBJ list = nullptr;
     int uniform = 0;
-    if (ok) ok = kx_GetObjectUnrealSup(o, 1, &list) == 0 && kx_EvalKnotList(list, k, n, &K, &uniform) == 0;
+    if (ok) ok = kx_GetObjectUnrealSup(o, 1, &list) == KX_ERR_NONE && kx_EvalKnotList(list, k, n, &K, &uniform) == KX_ERR_NONE;
     if (ok) {
         kx_InitNURBCurve(c, k, n, 3);
         kx_CopyArrayContents(&c->knots, &K);
@@ -324,7 +310,7 @@ double modelSizeOf(kx_OBJ o) {
 // The arc record of an evenly parametrised circular arc object.
 bool logicalArc(kx_OBJ o, ArcRecord &arc) {
     const int t = kx_GetObjectType(o);
-    if (t != types().arc && t != types().radiusArc) return false;
+    if (t != KX_TYPE_ARC && t != KX_TYPE_RADIUSARC) return false;
     kx_OBJ relabel = nullptr;
     if (kx_GetObjectRelabel(o, &relabel) && relabel && !kx_IsSystemObject(relabel)) return false;
     kx_ArcData A;
@@ -361,7 +347,7 @@ bool tablePoints(kx_OBJ o, std::vector<double> &pts) {
 void writeCurve(FILE *f, kx_OBJ o, const char *layer, int polyline, int *handle) {
     if (!kx_ForceValidTable(o)) return;
     // Edges of surfaces need the surface-edge writer, which is not built.
-    if (kx_GetObjectType(o) == types().edgeSnake) return;
+    if (kx_GetObjectType(o) == KX_TYPE_EDGESNAKE) return;
     std::vector<double> pts;
     if (!polyline) {
         int n = 0;
@@ -593,11 +579,11 @@ int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOpti
             char layer[32];
             layerText(o, layerOption, layer);
             const int cls = kx_GetObjectClass(o);
-            const unsigned bit = cls == 0 ? (1u << 31) : (cls >= 1 && cls <= 31 ? 1u << (cls - 1) : 0u);
+            const unsigned bit = cls == KX_CLASS_MISC ? (1u << 31) : (cls >= 1 && cls <= 31 ? 1u << (cls - 1) : 0u);
             if (!(unsigned(classMask) & bit)) continue; // a WireFrame would be written from its chain
-            if (cls == 1)
+            if (cls == KX_CLASS_POINT)
                 writePoint(mem, o, layer, &handle);
-            else if (cls == 2)
+            else if (cls == KX_CLASS_CURVE)
                 writeCurve(mem, o, layer, polylineFlag, &handle);
             // Surfaces, contours, solids, triangle meshes and wireframes:
             // their writers need evaluators that are not built yet.

@@ -111,7 +111,7 @@ TEST_F(DxfEzdxf, EveryFileWeWriteIsReadAuditedAndHoldsOurGeometry) {
     buildModel();
     SDAH list{0, nullptr};
     for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
-        if (kx_GetObjectClass(o) == 1 || kx_GetObjectClass(o) == 2) kx_AppendToSDAH(&list, o);
+        if (kx_GetObjectClass(o) == KX_CLASS_POINT || kx_GetObjectClass(o) == KX_CLASS_CURVE) kx_AppendToSDAH(&list, o);
     struct Variant {
         int version, polyline;
         std::vector<std::string> kinds; // entity types expected in the file
@@ -147,7 +147,7 @@ TEST_F(DxfEzdxf, EveryFileWeWriteIsReadAuditedAndHoldsOurGeometry) {
                 if (c == ' ') c = '_';
             ASSERT_TRUE(recs.count(layer)) << layer << " missing from " << path;
             const auto &pts = recs[layer];
-            if (kx_GetObjectClass(o) == 1) {
+            if (kx_GetObjectClass(o) == KX_CLASS_POINT) {
                 double p[3];
                 ASSERT_EQ(kx_EvalPoint(o, p), 1);
                 for (int d = 0; d < 3; ++d) EXPECT_NEAR(pts[size_t(d)], p[d], 1e-9) << layer;
@@ -307,7 +307,7 @@ TEST_F(DxfEzdxf, FilesEzdxfWritesImportAsTheSameGeometry) {
         }
         ASSERT_EQ(rc, 0) << name;
         if (name.rfind("point", 0) == 0) {
-            auto ps = kxtest::objectsOfClass(model, 1);
+            auto ps = kxtest::objectsOfClass(model, KX_CLASS_POINT);
             ASSERT_EQ(ps.size(), 1u) << name;
             double p[3];
             ASSERT_EQ(kx_EvalPoint(ps[0], p), 1);
@@ -315,7 +315,7 @@ TEST_F(DxfEzdxf, FilesEzdxfWritesImportAsTheSameGeometry) {
             ++compared;
             continue;
         }
-        auto cs = kxtest::objectsOfClass(model, 2);
+        auto cs = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
         ASSERT_EQ(cs.size(), 1u) << name;
         // A multiple of every segment count here, so that the samples hit the
         // corners of the polylines.

@@ -38,7 +38,7 @@ protected:
         return p;
     }
     kx_OBJ onlyCurve() {
-        auto cs = kxtest::objectsOfClass(model, 2);
+        auto cs = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
         EXPECT_EQ(cs.size(), 1u);
         return cs.empty() ? nullptr : cs[0];
     }
@@ -66,8 +66,8 @@ TEST_F(DxfImport, LinesShareTheirCommonPointAndAShortLineIsOnlyAPoint) {
     ASSERT_EQ(import(entitiesFile(line(0, 0, 0, 1, 0, 0) + line(1, 0, 0, 1, 2, 0) + line(5, 5, 5, 5, 5, 5.0000001))),
               0);
     // Lines A (A1, A2) and B (A2 shared, B2); the third line is one point.
-    EXPECT_EQ(kxtest::objectsOfClass(model, 2).size(), 2u);
-    EXPECT_EQ(kxtest::objectsOfClass(model, 1).size(), 4u);
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_CURVE).size(), 2u);
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_POINT).size(), 4u);
     kx_OBJ b = kx_GetObjectFromName(model, "B");
     ASSERT_NE(b, nullptr);
     auto pts = kxtest::sampleCurve(b, 2);
@@ -199,8 +199,8 @@ TEST_F(DxfImport, PolyfaceMeshesAndUnknownEntitiesMakeNothing) {
     g = g + Groups{{0, "SEQEND"}, {0, "3DFACE"}, {10, "0"}, {20, "0"}, {30, "0"}, {0, "TEXT"}, {1, "x"}};
     EXPECT_EQ(import(entitiesFile(g)), 1);
     // The polyface mesh's vertices become points; no curve or surface.
-    EXPECT_EQ(kxtest::objectsOfClass(model, 2).size(), 0u);
-    EXPECT_EQ(kxtest::objectsOfClass(model, 3).size(), 0u);
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_CURVE).size(), 0u);
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_SURFACE).size(), 0u);
 }
 
 Groups spline(const std::vector<double> &knots, int nCtrl, int declared, int degree = 3) {
@@ -243,7 +243,7 @@ TEST_F(DxfImport, SplinesWithCountsThatDisagreeAreRefusedAndTheImportGoesOn) {
     for (const auto &b : bad) {
         restart(nullptr);
         EXPECT_EQ(import(entitiesFile(b + line(0, 0, 0, 1, 1, 1))), 0);
-        auto cs = kxtest::objectsOfClass(model, 2);
+        auto cs = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
         ASSERT_EQ(cs.size(), 1u);
         EXPECT_EQ(kx_GetTypeName(kx_GetObjectType(cs[0])), std::string("Line"));
     }
@@ -316,7 +316,7 @@ TEST_F(DxfImport, FilesThatAreNotReadable) {
     // Groups cut in the middle: what came before stays in the model.
     const std::string text = entitiesFile(line(0, 0, 0, 1, 1, 1)) ;
     EXPECT_EQ(import(text.substr(0, text.size() - 30) + "10\nnot-a-number\n"), 0);
-    EXPECT_EQ(kxtest::objectsOfClass(model, 2).size(), 1u);
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_CURVE).size(), 1u);
 }
 
 TEST_F(DxfImport, MergingTakesTheNewestPointWithinTheTolerance) {
