@@ -102,8 +102,10 @@ std::string generate(int n) {
             group(s, 72, "10");
             group(s, 73, "6");
             group(s, 74, "0");
-            for (double k : {0.0, 0.0, 0.0, 0.0, 1.0, 2.0, 3.0, 3.0, 3.0, 3.0}) group(s, 40, num(k));
-            for (int k = 0; k < 6; ++k) point(s, 10, x + (nx - x) * k / 5, y + (ny - y) * k / 5 + (k % 2) * 0.2, z);
+            for (double k : {0.0, 0.0, 0.0, 0.0, 1.0, 2.0, 3.0, 3.0, 3.0, 3.0})
+                group(s, 40, num(k));
+            for (int k = 0; k < 6; ++k)
+                point(s, 10, x + (nx - x) * k / 5, y + (ny - y) * k / 5 + (k % 2) * 0.2, z);
             break;
         default:
             head("3DFACE", "AcDbFace");

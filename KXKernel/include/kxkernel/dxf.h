@@ -9,8 +9,8 @@
 #ifndef KXKERNEL_DXF_H
 #define KXKERNEL_DXF_H
 
-#include "kxkernel_core.h"
 #include "array.h"
+#include "kxkernel_core.h"
 #include "sda.h"
 
 KX_BEGIN_DECLS

@@ -27,7 +27,8 @@ float msbfToFloat(const unsigned char *b) {
     if (b[3] < 3) return 0.0f; // zero, or too small for a normal single
     const uint32_t sign = b[2] & 0x80u;
     const uint32_t exp = uint32_t(b[3]) - 2u;
-    const uint32_t bits = (sign << 24) | (exp << 23) | (uint32_t(b[2] & 0x7f) << 16) | (uint32_t(b[1]) << 8) | b[0];
+    const uint32_t bits =
+        (sign << 24) | (exp << 23) | (uint32_t(b[2] & 0x7f) << 16) | (uint32_t(b[1]) << 8) | b[0];
     float f;
     std::memcpy(&f, &bits, 4);
     return f;
@@ -184,8 +185,10 @@ int kx_Twodd2dxf(FILE *drawing, FILE *dxf, kx_MODEL model, int withUnits) {
     const size_t n = std::fread(title, 1, 45, drawing);
     bool visible = false;
     for (size_t i = 0; i < n; ++i) {
-        if (static_cast<signed char>(title[i]) <= ' ') title[i] = ' ';
-        else visible = true;
+        if (static_cast<signed char>(title[i]) <= ' ')
+            title[i] = ' ';
+        else
+            visible = true;
     }
     title[n] = 0;
     if (visible) kx_DXFCodeStr(dxf, 999, title);
@@ -261,7 +264,8 @@ int kx_DeallocateWire(Wire *w) {
 
 void kx_DeallocateDrawing(Drawing *d) {
     if (!d) return;
-    for (uint32_t i = 0; d->wires && i < d->nWires; ++i) std::free(d->wires[i].block);
+    for (uint32_t i = 0; d->wires && i < d->nWires; ++i)
+        std::free(d->wires[i].block);
     std::free(d->wires);
     std::free(d->block);
     std::free(d);

@@ -123,7 +123,8 @@ void point3(FILE *f, int code, const double *p) {
 }
 
 // A 3-D polyline through the points, once per image.
-void polyline3D(FILE *f, kx_OBJ obj, const std::vector<double> &pts, const char *layer, int *handle, bool comment) {
+void polyline3D(FILE *f, kx_OBJ obj, const std::vector<double> &pts, const char *layer, int *handle,
+                bool comment) {
     const int colour = dxfColourOf(obj);
     const int n = int(pts.size() / 3);
     for (const Image &im : images()) {
@@ -168,14 +169,16 @@ void arcEntity(FILE *f, kx_OBJ obj, const ArcRecord &arc, const char *layer, int
         im.apply(arc.y, y);
         im.apply(arc.normal, n);
         if (im.oddMirrors())
-            for (double &v : n) v = -v;
+            for (double &v : n)
+                v = -v;
         double ax[9];
         if (!kx_DXFarbaxis(n, ax)) continue;
         const double *Ax = ax, *Ay = ax + 3, *N = ax + 6;
         const double offset = std::atan2(Ay[0] * x[0] + Ay[1] * x[1] + Ay[2] * x[2],
                                          Ax[0] * x[0] + Ax[1] * x[1] + Ax[2] * x[2]) *
                               57.29577951308232;
-        const double oc[3] = {Ax[0] * c[0] + Ax[1] * c[1] + Ax[2] * c[2], Ay[0] * c[0] + Ay[1] * c[1] + Ay[2] * c[2],
+        const double oc[3] = {Ax[0] * c[0] + Ax[1] * c[1] + Ax[2] * c[2],
+                              Ay[0] * c[0] + Ay[1] * c[1] + Ay[2] * c[2],
                               N[0] * c[0] + N[1] * c[1] + N[2] * c[2]};
         head(f, circle ? "CIRCLE" : "ARC", obj, true, colour, layer, "AcDbCircle", handle);
         point3(f, 10, oc);
@@ -202,9 +205,11 @@ void splineEntity(FILE *f, kx_OBJ obj, const NURBCurve &c, const char *layer, in
         kx_DXFCodeInt(f, 71, k - 1);
         kx_DXFCodeInt(f, 72, k + n);
         kx_DXFCodeInt(f, 73, n);
-        for (int i = 0; i < k + n; ++i) dxfCodeReal(f, 40, kx::A1(&c.knots, lo + i));
+        for (int i = 0; i < k + n; ++i)
+            dxfCodeReal(f, 40, kx::A1(&c.knots, lo + i));
         if (!c.unif_wts)
-            for (int i = 1; i <= n; ++i) dxfCodeReal(f, 41, kx::A1(&c.weights, i));
+            for (int i = 1; i <= n; ++i)
+                dxfCodeReal(f, 41, kx::A1(&c.weights, i));
         for (int i = 1; i <= n; ++i) {
             const double p[3] = {kx::A2(&c.ctrlPts, i, 1), kx::A2(&c.ctrlPts, i, 2),
                                  c.dim >= 3 ? kx::A2(&c.ctrlPts, i, 3) : 0.0};
@@ -234,13 +239,16 @@ bool exactNURB(kx_OBJ o, NURBCurve *c) {
     if (k < 1) k = 1;
     kx_OBJ list = nullptr;
     int uniform = 0;
-    if (ok) ok = kx_GetObjectUnrealSup(o, 1, &list) == KX_ERR_NONE && kx_EvalKnotList(list, k, n, &K, &uniform) == KX_ERR_NONE;
+    if (ok)
+        ok = kx_GetObjectUnrealSup(o, 1, &list) == KX_ERR_NONE &&
+             kx_EvalKnotList(list, k, n, &K, &uniform) == KX_ERR_NONE;
     if (ok) {
         kx_InitNURBCurve(c, k, n, 3);
         kx_CopyArrayContents(&c->knots, &K);
         bool equal = true;
         for (int i = 1; i <= n; ++i) {
-            for (int d = 1; d <= 3; ++d) kx::A2(&c->ctrlPts, i, d) = kx::A2(&P, i, d);
+            for (int d = 1; d <= 3; ++d)
+                kx::A2(&c->ctrlPts, i, d) = kx::A2(&P, i, d);
             kx::A1(&c->weights, i) = kx::A1(&W, i);
             if (kx::A1(&W, i) != kx::A1(&W, 1)) equal = false;
         }
@@ -277,8 +285,10 @@ bool hermiteNURB(kx_OBJ o, NURBCurve *c) {
                 pts.insert(pts.end(), P0, P0 + 3);
                 knots.assign(4, t0);
             }
-            for (int d = 0; d < 3; ++d) pts.push_back(P0[d] + h / 3 * M0[d]);
-            for (int d = 0; d < 3; ++d) pts.push_back(P1[d] - h / 3 * M1[d]);
+            for (int d = 0; d < 3; ++d)
+                pts.push_back(P0[d] + h / 3 * M0[d]);
+            for (int d = 0; d < 3; ++d)
+                pts.push_back(P1[d] - h / 3 * M1[d]);
             pts.insert(pts.end(), P1, P1 + 3);
             knots.insert(knots.end(), 3, t1);
         }
@@ -289,9 +299,11 @@ bool hermiteNURB(kx_OBJ o, NURBCurve *c) {
         const int n = int(pts.size() / 3);
         kx_InitNURBCurve(c, 4, n, 3);
         const int lo = kx_LBound(&c->knots, 1);
-        for (int i = 0; i < n + 4; ++i) kx::A1(&c->knots, lo + i) = knots[size_t(i)];
+        for (int i = 0; i < n + 4; ++i)
+            kx::A1(&c->knots, lo + i) = knots[size_t(i)];
         for (int i = 1; i <= n; ++i) {
-            for (int d = 1; d <= 3; ++d) kx::A2(&c->ctrlPts, i, d) = pts[size_t(i - 1) * 3 + size_t(d - 1)];
+            for (int d = 1; d <= 3; ++d)
+                kx::A2(&c->ctrlPts, i, d) = pts[size_t(i - 1) * 3 + size_t(d - 1)];
             kx::A1(&c->weights, i) = 1.0;
         }
         c->unif_wts = 1;
@@ -326,7 +338,8 @@ bool logicalArc(kx_OBJ o, ArcRecord &arc) {
     const double ln = std::sqrt(arc.normal[0] * arc.normal[0] + arc.normal[1] * arc.normal[1] +
                                 arc.normal[2] * arc.normal[2]);
     if (!(ln > 0)) return false;
-    for (double &v : arc.normal) v /= ln;
+    for (double &v : arc.normal)
+        v /= ln;
     arc.radius = R;
     arc.start = 0;
     arc.end = A.length * A.curvature * 57.29577951308232;
@@ -340,7 +353,8 @@ bool tablePoints(kx_OBJ o, std::vector<double> &pts) {
     if (!t || n < 1) return false;
     pts.clear();
     for (int r = 0; r <= n; ++r)
-        for (int d = 1; d <= 3; ++d) pts.push_back(kx::A3(t, r, 0, d));
+        for (int d = 1; d <= 3; ++d)
+            pts.push_back(kx::A3(t, r, 0, d));
     return true;
 }
 
@@ -365,8 +379,8 @@ void writeCurve(FILE *f, kx_OBJ o, const char *layer, int polyline, int *handle)
         if (r2000()) {
             NURBCurve c;
             kx_InitializeNURBCurve(&c);
-            const bool ok = exactNURB(o, &c) || (kx_DeallocateNURBCurve(&c), kx_InitializeNURBCurve(&c),
-                                                 hermiteNURB(o, &c));
+            const bool ok = exactNURB(o, &c) ||
+                            (kx_DeallocateNURBCurve(&c), kx_InitializeNURBCurve(&c), hermiteNURB(o, &c));
             if (ok) splineEntity(f, o, c, layer, handle);
             kx_DeallocateNURBCurve(&c);
             if (ok) return;
@@ -413,7 +427,9 @@ void layerText(kx_OBJ o, int option, char *out) {
     std::memset(out, 0, 32);
     char buf[256] = {0};
     switch (option) {
-    case 0: std::strcpy(buf, "0"); break;
+    case 0:
+        std::strcpy(buf, "0");
+        break;
     case 1: {
         const int layer = kx_GetObjectLayer(o);
         kx_GetLayerName(kx_GetObjectModel(o), layer, buf);
@@ -421,10 +437,14 @@ void layerText(kx_OBJ o, int option, char *out) {
         break;
     }
     case 2:
-    case 3: kx_GetObjectFullName(o, buf); break;
-    default: break;
+    case 3:
+        kx_GetObjectFullName(o, buf);
+        break;
+    default:
+        break;
     }
-    std::snprintf(out, 32, "%s", buf);
+    // At most 31 characters are kept.
+    std::memcpy(out, buf, std::min<size_t>(std::strlen(buf), 31));
     layerNameFix(out);
 }
 
@@ -434,8 +454,8 @@ void dateText(char *buf, size_t size) {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
-    std::snprintf(buf, size, "%02d-%s-%04d  %02d:%02d:%02d", tm.tm_mday, months[tm.tm_mon % 12], tm.tm_year + 1900,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(buf, size, "%02d-%s-%04d  %02d:%02d:%02d", tm.tm_mday, months[tm.tm_mon % 12],
+                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 void table(FILE *f, const char *name, const char *handle, int count) {
@@ -464,7 +484,8 @@ void standardTables(FILE *f, const BBox &box) {
     if (box.valid) {
         cx = (box.min[0] + box.max[0]) / 2;
         cy = (box.min[1] + box.max[1]) / 2;
-        height = std::max({0.6 * (box.max[0] - box.min[0]), 1.1 * (box.max[1] - box.min[1]), kx_GetBBoxSize(&box)});
+        height = std::max(
+            {0.6 * (box.max[0] - box.min[0]), 1.1 * (box.max[1] - box.min[1]), kx_GetBBoxSize(&box)});
     }
     table(f, "VPORT", "8", 3);
     record(f, "VPORT", "32", "8", "AcDbViewportTableRecord", "*Active");
@@ -526,7 +547,8 @@ void standardTables(FILE *f, const BBox &box) {
     kx_DXFCodeStr(f, 340, "11");
     kx_DXFEndTable(f);
     table(f, "BLOCK_RECORD", "1", 2);
-    const char *br[3][3] = {{"1F", "*Model_Space", "22"}, {"1B", "*Paper_Space", "1E"}, {"23", "*Paper_Space0", "26"}};
+    const char *br[3][3] = {
+        {"1F", "*Model_Space", "22"}, {"1B", "*Paper_Space", "1E"}, {"23", "*Paper_Space0", "26"}};
     for (auto &b : br) {
         record(f, "BLOCK_RECORD", b[0], "1", "AcDbBlockTableRecord", b[1], false);
         kx_DXFCodeStr(f, 340, b[2]);
@@ -561,7 +583,8 @@ int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOpti
         if (dxfState().places < 0) dxfState().places = 0;
         if (dxfState().places > 15) dxfState().places = 15;
         const int32_t *sym = model ? kx_GetModelSymmetry(model) : nullptr;
-        for (int i = 0; i < 6; ++i) gSymmetry.rec[i] = sym ? sym[i] : 0;
+        for (int i = 0; i < 6; ++i)
+            gSymmetry.rec[i] = sym ? sym[i] : 0;
         gSymmetry.on = symmetryFlag != 0;
         kx_SetDXFVersion(version);
         const bool v2 = version >= 2;
@@ -579,7 +602,8 @@ int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOpti
             char layer[32];
             layerText(o, layerOption, layer);
             const int cls = kx_GetObjectClass(o);
-            const unsigned bit = cls == KX_CLASS_MISC ? (1u << 31) : (cls >= 1 && cls <= 31 ? 1u << (cls - 1) : 0u);
+            const unsigned bit =
+                cls == KX_CLASS_MISC ? (1u << 31) : (cls >= 1 && cls <= 31 ? 1u << (cls - 1) : 0u);
             if (!(unsigned(classMask) & bit)) continue; // a WireFrame would be written from its chain
             if (cls == KX_CLASS_POINT)
                 writePoint(mem, o, layer, &handle);

@@ -41,7 +41,8 @@ std::string fmt6(double v) {
 // Letter suffix k (0 A, 25 Z, 26 AA, ...).
 std::string letters(long k) {
     std::string s;
-    for (++k; k > 0; k = (k - 1) / 26) s.insert(s.begin(), char('A' + (k - 1) % 26));
+    for (++k; k > 0; k = (k - 1) / 26)
+        s.insert(s.begin(), char('A' + (k - 1) % 26));
     return s;
 }
 
@@ -73,7 +74,8 @@ public:
         }
         for (int64_t i = lo[0]; i <= hi[0]; ++i)
             for (int64_t j = lo[1]; j <= hi[1]; ++j)
-                for (int64_t k = lo[2]; k <= hi[2]; ++k) best = scan(bucketOf(Cell{i, j, k}), p, t2, best);
+                for (int64_t k = lo[2]; k <= hi[2]; ++k)
+                    best = scan(bucketOf(Cell{i, j, k}), p, t2, best);
         return best;
     }
     void add(const double *p, kx_OBJ obj) {
@@ -81,7 +83,8 @@ public:
         if (tol_ < 0) return;
         if (entries_.size() * 2 > heads_.size()) {
             heads_.assign(heads_.empty() ? 1024 : heads_.size() * 4, -1);
-            for (size_t e = 0; e < entries_.size(); ++e) link(int32_t(e));
+            for (size_t e = 0; e < entries_.size(); ++e)
+                link(int32_t(e));
         } else {
             link(int32_t(entries_.size() - 1));
         }
@@ -110,8 +113,9 @@ private:
     void link(int32_t e) {
         const double *p = entries_[size_t(e)].p;
         Cell c = exactKey(p);
-        if (tol_ > 0) c = Cell{clampCell(std::floor(p[0] / width_)), clampCell(std::floor(p[1] / width_)),
-                               clampCell(std::floor(p[2] / width_))};
+        if (tol_ > 0)
+            c = Cell{clampCell(std::floor(p[0] / width_)), clampCell(std::floor(p[1] / width_)),
+                     clampCell(std::floor(p[2] / width_))};
         int32_t &h = heads_[bucketOf(c)];
         entries_[size_t(e)].next = h;
         h = e;
@@ -240,7 +244,8 @@ kx_OBJ Importer::makePoint(const double *xyz, const std::string &name, int point
     const double s = scale * units;
     double p[3];
     if (frameAbs) {
-        for (int a = 0; a < 3; ++a) p[a] = xyz[a] * s;
+        for (int a = 0; a < 3; ++a)
+            p[a] = xyz[a] * s;
     } else {
         for (int a = 0; a < 3; ++a)
             p[a] = origin[a] + s * (xyz[0] * axes[0][a] + xyz[1] * axes[1][a] + xyz[2] * axes[2][a]);
@@ -326,8 +331,9 @@ void Importer::arc(const DxfEntity &e) {
     kx_OBJ p2 = makePoint(mode == 1 ? M : c, base + "2", gDefaultColours[0]);
     kx_OBJ p3 = makePoint(E, base + "3", gDefaultColours[0]);
     if (!p1 || !p2 || !p3) return;
-    create("Arc " + base + " " + std::to_string(colour) + " 1 8x4 " + layerField + " / * " + std::to_string(mode) +
-           " " + kx_GetObjectName(p1) + " " + kx_GetObjectName(p2) + " " + kx_GetObjectName(p3) + " ;");
+    create("Arc " + base + " " + std::to_string(colour) + " 1 8x4 " + layerField + " / * " +
+           std::to_string(mode) + " " + kx_GetObjectName(p1) + " " + kx_GetObjectName(p2) + " " +
+           kx_GetObjectName(p3) + " ;");
 }
 
 void Importer::beginPolyline(const DxfEntity &e) {
@@ -363,11 +369,16 @@ void Importer::vertex(const DxfEntity &e) {
     case 32:
     case 48:
     case 64:
-    case 80: verts_.push_back(v); break;
+    case 80:
+        verts_.push_back(v);
+        break;
     case 8:
     case 40:
-    case 72: fitVerts_.push_back(v); break;
-    default: break;
+    case 72:
+        fitVerts_.push_back(v);
+        break;
+    default:
+        break;
     }
 }
 
@@ -412,10 +423,13 @@ void Importer::polylineCurve(std::vector<kx_OBJ> &pts) {
     if (n < 2) return;
     const std::string base = uniqueNameSet(n);
     if (base.empty()) return;
-    for (int i = 0; i < n; ++i) kx_SetObjectName(pts[size_t(i)], (base + std::to_string(i + 1)).c_str());
-    std::string text = "BCurve " + base + " " + std::to_string(colour) + " 1 " + std::to_string(divisions) + "x" +
-                       std::to_string(sub) + " " + layerField + " / * " + std::to_string(degree) + "  { ";
-    for (kx_OBJ o : pts) text += std::string(" ") + kx_GetObjectName(o);
+    for (int i = 0; i < n; ++i)
+        kx_SetObjectName(pts[size_t(i)], (base + std::to_string(i + 1)).c_str());
+    std::string text = "BCurve " + base + " " + std::to_string(colour) + " 1 " + std::to_string(divisions) +
+                       "x" + std::to_string(sub) + " " + layerField + " / * " + std::to_string(degree) +
+                       "  { ";
+    for (kx_OBJ o : pts)
+        text += std::string(" ") + kx_GetObjectName(o);
     text += " }  ;";
     create(text);
 }
@@ -442,18 +456,20 @@ void Importer::polygonMesh(const std::vector<kx_OBJ> &pts) {
             kx_SetObjectName(pts[size_t(i * N + j)],
                              (base + std::to_string(i) + "_" + std::to_string(j)).c_str());
     for (int i = 0; i < M; ++i) {
-        std::string text = "BCurve " + base + std::to_string(i) + " " + std::to_string(gDefaultColours[2]) + " 1 " +
-                           std::to_string(rowDiv) + "x" + std::to_string(sub) + " " + layerField + " / * " +
-                           std::to_string(degree) + "\n  { ";
-        for (int j = 0; j < N; ++j) text += std::string(" ") + kx_GetObjectName(pts[size_t(i * N + j)]);
+        std::string text = "BCurve " + base + std::to_string(i) + " " + std::to_string(gDefaultColours[2]) +
+                           " 1 " + std::to_string(rowDiv) + "x" + std::to_string(sub) + " " + layerField +
+                           " / * " + std::to_string(degree) + "\n  { ";
+        for (int j = 0; j < N; ++j)
+            text += std::string(" ") + kx_GetObjectName(pts[size_t(i * N + j)]);
         if (closedN) text += std::string(" ") + kx_GetObjectName(pts[size_t(i * N)]);
         text += " } ;";
         create(text);
     }
-    std::string text = "BLoftSurf " + base + " " + std::to_string(colour) + " 3 " + std::to_string(rowDiv) + "x" +
-                       std::to_string(sub) + " " + std::to_string(surfDiv) + "x" + std::to_string(sub) + " 0 " +
-                       layerField + " / * " + std::to_string(degree) + " \n  { ";
-    for (int i = 0; i < M; ++i) text += " " + base + std::to_string(i) + " ";
+    std::string text = "BLoftSurf " + base + " " + std::to_string(colour) + " 3 " + std::to_string(rowDiv) +
+                       "x" + std::to_string(sub) + " " + std::to_string(surfDiv) + "x" + std::to_string(sub) +
+                       " 0 " + layerField + " / * " + std::to_string(degree) + " \n  { ";
+    for (int i = 0; i < M; ++i)
+        text += " " + base + std::to_string(i) + " ";
     if (closedM) text += " " + base + "0 ";
     text += "  } ;\n";
     create(text);
@@ -509,7 +525,8 @@ void Importer::spline(const DxfEntity &e) {
         if (closed && i == n) {
             o = first;
         } else {
-            const double q[3] = {e.x[size_t(i - 1)], e.y[size_t(i - 1)], e.z.empty() ? 0.0 : e.z[size_t(i - 1)]};
+            const double q[3] = {e.x[size_t(i - 1)], e.y[size_t(i - 1)],
+                                 e.z.empty() ? 0.0 : e.z[size_t(i - 1)]};
             o = makePoint(q, base + std::to_string(i - 1), gDefaultColours[0]);
             if (!o) return;
             if (i == 1) first = o;
@@ -519,7 +536,8 @@ void Importer::spline(const DxfEntity &e) {
     }
     const int div = p == 1 ? n - 1 : 8, sub = p == 1 ? 1 : 4;
     create("NURBCurve " + base + " " + std::to_string(colour) + " 1 " + std::to_string(div) + "x" +
-           std::to_string(sub) + " " + layerField + " / * " + std::to_string(p) + " " + kl + " { " + items + " } ;");
+           std::to_string(sub) + " " + layerField + " / * " + std::to_string(p) + " " + kl + " { " + items +
+           " } ;");
 }
 
 void Importer::lwPolyline(const DxfEntity &e) {
@@ -533,10 +551,12 @@ void Importer::lwPolyline(const DxfEntity &e) {
     const std::string base = uniqueNameSet(n);
     if (base.empty()) return;
     double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    if (e.extrusion[0] != 0 || e.extrusion[1] != 0 || e.extrusion[2] != 0) kx_DXFArbAxisMatrix(e.extrusion, m);
+    if (e.extrusion[0] != 0 || e.extrusion[1] != 0 || e.extrusion[2] != 0)
+        kx_DXFArbAxisMatrix(e.extrusion, m);
     auto world = [&](int i, double *out) {
         const double v[3] = {e.x[size_t(i)], e.y[size_t(i)], elevation};
-        for (int r = 0; r < 3; ++r) out[r] = m[r * 4] * v[0] + m[r * 4 + 1] * v[1] + m[r * 4 + 2] * v[2];
+        for (int r = 0; r < 3; ++r)
+            out[r] = m[r * 4] * v[0] + m[r * 4 + 1] * v[1] + m[r * 4 + 2] * v[2];
     };
     int divisions = n - 1;
     std::string names;
@@ -561,21 +581,36 @@ void Importer::lwPolyline(const DxfEntity &e) {
 // Units of a DXF $INSUNITS code per foot; 0 for an unknown code.
 double dxfUnitsPerFoot(int code) {
     switch (code) {
-    case 1: return 12;
-    case 2: return 1;
-    case 3: return 1.0 / 5280;
-    case 4: return 304.8;
-    case 5: return 30.48;
-    case 6: return 0.3048;
-    case 7: return 0.0003048;
-    case 8: return 12000000;
-    case 9: return 12000;
-    case 10: return 1.0 / 3;
-    case 13: return 304800;
-    case 14: return 3.048;
-    case 15: return 0.03048;
-    case 16: return 0.003048;
-    default: return 0;
+    case 1:
+        return 12;
+    case 2:
+        return 1;
+    case 3:
+        return 1.0 / 5280;
+    case 4:
+        return 304.8;
+    case 5:
+        return 30.48;
+    case 6:
+        return 0.3048;
+    case 7:
+        return 0.0003048;
+    case 8:
+        return 12000000;
+    case 9:
+        return 12000;
+    case 10:
+        return 1.0 / 3;
+    case 13:
+        return 304800;
+    case 14:
+        return 3.048;
+    case 15:
+        return 0.03048;
+    case 16:
+        return 0.003048;
+    default:
+        return 0;
     }
 }
 
@@ -586,12 +621,23 @@ int dxfUnitsToModel(kx_MODEL model, int modelUnits, int dxfUnits, double &factor
     if (modelUnits == 0) {
         int u = 0;
         switch (dxfUnits) {
-        case 1: u = 6; break;
-        case 2: u = 1; break;
-        case 4: u = 7; break;
-        case 5: u = 8; break;
-        case 6: u = 2; break;
-        default: break;
+        case 1:
+            u = 6;
+            break;
+        case 2:
+            u = 1;
+            break;
+        case 4:
+            u = 7;
+            break;
+        case 5:
+            u = 8;
+            break;
+        case 6:
+            u = 2;
+            break;
+        default:
+            break;
         }
         if (u) kx_SetModelUnits(model, u);
         return 1;
@@ -599,11 +645,20 @@ int dxfUnitsToModel(kx_MODEL model, int modelUnits, int dxfUnits, double &factor
     double perFoot = 1;
     switch (modelUnits) {
     case 2:
-    case 5: perFoot = 0.3048; break;
-    case 6: perFoot = 12; break;
-    case 7: perFoot = 304.8; break;
-    case 8: perFoot = 30.48; break;
-    default: break;
+    case 5:
+        perFoot = 0.3048;
+        break;
+    case 6:
+        perFoot = 12;
+        break;
+    case 7:
+        perFoot = 304.8;
+        break;
+    case 8:
+        perFoot = 30.48;
+        break;
+    default:
+        break;
     }
     if (dxfUnits != 0) factor = perFoot / dxfUnitsPerFoot(dxfUnits);
     return 1;
@@ -698,12 +753,14 @@ int readDxfFile(const std::vector<char> &bytes, kx_MODEL model, int keepColours,
 
 } // namespace kxi
 
-extern "C" int kx_ImportDXF(kx_MODEL model, const char *path, kx_OBJ frame, int kinds, int layer, double tolerance,
-                            int frameAbsPts, int keepColours, double scale, const int *colours) {
+extern "C" int kx_ImportDXF(kx_MODEL model, const char *path, kx_OBJ frame, int kinds, int layer,
+                            double tolerance, int frameAbsPts, int keepColours, double scale,
+                            const int *colours) {
     try {
         if (!model) return 3;
         if (colours)
-            for (int i = 0; i < 4; ++i) kxi::gDefaultColours[i] = colours[i];
+            for (int i = 0; i < 4; ++i)
+                kxi::gDefaultColours[i] = colours[i];
         std::vector<char> bytes;
         if (kxi::readRegularFile(path, bytes) != 0) return 3;
         kxi::Importer imp(model, tolerance);
@@ -716,7 +773,8 @@ extern "C" int kx_ImportDXF(kx_MODEL model, const char *path, kx_OBJ frame, int 
         double axes[9];
         if (kx_EvalFrame(frame, imp.origin, axes)) {
             for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) imp.axes[r][c] = axes[r * 3 + c];
+                for (int c = 0; c < 3; ++c)
+                    imp.axes[r][c] = axes[r * 3 + c];
         } else {
             imp.origin[0] = imp.origin[1] = imp.origin[2] = 0;
         }

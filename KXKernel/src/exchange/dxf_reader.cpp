@@ -26,7 +26,8 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // trailing text ignored. Values beyond int are clamped.
 bool scanInt(const char *s, size_t n, int &v) {
     size_t i = 0;
-    while (i < n && isBlank(s[i])) ++i;
+    while (i < n && isBlank(s[i]))
+        ++i;
     if (i < n && s[i] == '+') ++i;
     long long x = 0;
     auto r = std::from_chars(s + i, s + n, x);
@@ -43,7 +44,8 @@ bool scanInt(const char *s, size_t n, int &v) {
 // scan.
 bool scanReal(const char *s, size_t n, double &v) {
     size_t i = 0;
-    while (i < n && isBlank(s[i])) ++i;
+    while (i < n && isBlank(s[i]))
+        ++i;
     if (i < n && s[i] == '+') ++i;
     auto r = std::from_chars(s + i, s + n, v, std::chars_format::general);
     if (r.ec != std::errc() || !std::isfinite(v)) return false;
@@ -132,7 +134,8 @@ bool DxfInput::nextLine(const char *&s, size_t &n) {
     if (p_ >= end_) return false;
     s = p_;
     const char *q = p_;
-    while (q < end_ && *q != '\n' && *q != '\r') ++q;
+    while (q < end_ && *q != '\n' && *q != '\r')
+        ++q;
     n = size_t(q - p_);
     if (q < end_ && *q == '\r') {
         ++q;
@@ -144,7 +147,9 @@ bool DxfInput::nextLine(const char *&s, size_t &n) {
     return true;
 }
 
-int DxfInput::readGroup(DxfGroup &g, int &error) { return binary_ ? readBinary(g, error) : readAscii(g, error); }
+int DxfInput::readGroup(DxfGroup &g, int &error) {
+    return binary_ ? readBinary(g, error) : readAscii(g, error);
+}
 
 int DxfInput::readAscii(DxfGroup &g, int &error) {
     const char *s;
@@ -159,7 +164,9 @@ int DxfInput::readAscii(DxfGroup &g, int &error) {
     }
     g.code = code;
     switch (asciiKind(code)) {
-    case Text: setText(g, v, vn); break;
+    case Text:
+        setText(g, v, vn);
+        break;
     case Real:
         if (!scanReal(v, vn, g.rval)) {
             error = 1;
@@ -172,7 +179,8 @@ int DxfInput::readAscii(DxfGroup &g, int &error) {
             return 0;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return 1;
 }
@@ -215,7 +223,8 @@ int DxfInput::readBinary(DxfGroup &g, int &error) {
     case Real: {
         if (!need(8)) return 0;
         uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i) bits = (bits << 8) | uint8_t(p_[i]);
+        for (int i = 7; i >= 0; --i)
+            bits = (bits << 8) | uint8_t(p_[i]);
         p_ += 8;
         std::memcpy(&g.rval, &bits, 8);
         if (!std::isfinite(g.rval)) {
@@ -236,7 +245,8 @@ int DxfInput::readBinary(DxfGroup &g, int &error) {
     case Int32: {
         if (!need(4)) return 0;
         uint32_t u = 0;
-        for (int i = 3; i >= 0; --i) u = (u << 8) | uint8_t(p_[i]);
+        for (int i = 3; i >= 0; --i)
+            u = (u << 8) | uint8_t(p_[i]);
         p_ += 4;
         g.ival = int32_t(u);
         return 1;
@@ -244,7 +254,8 @@ int DxfInput::readBinary(DxfGroup &g, int &error) {
     case Int64: {
         if (!need(8)) return 0;
         uint64_t u = 0;
-        for (int i = 7; i >= 0; --i) u = (u << 8) | uint8_t(p_[i]);
+        for (int i = 7; i >= 0; --i)
+            u = (u << 8) | uint8_t(p_[i]);
         p_ += 8;
         g.ival = int(std::clamp<int64_t>(int64_t(u), INT32_MIN, INT32_MAX));
         return 1;
@@ -256,7 +267,9 @@ int DxfInput::readBinary(DxfGroup &g, int &error) {
         p_ += n;
         return 1;
     }
-    default: error = 1; return 0;
+    default:
+        error = 1;
+        return 0;
     }
 }
 
@@ -272,7 +285,8 @@ int readDxfEntity(DxfInput &in, DxfGroup &g, DxfEntity &e, int &error, DxfReadSt
     std::fill(std::begin(e.real), std::end(e.real), 0.0);
     std::fill(std::begin(e.integer), std::end(e.integer), 0);
     e.extrusion[0] = e.extrusion[1] = e.extrusion[2] = 0.0;
-    for (auto &t : e.text) t.clear();
+    for (auto &t : e.text)
+        t.clear();
     bool listMode = false, lwMode = false;
     const std::string &t = e.type;
     if (t == "TEXT") {
@@ -318,12 +332,23 @@ int readDxfEntity(DxfInput &in, DxfGroup &g, DxfEntity &e, int &error, DxfReadSt
             e.real[c] = g.rval;
             if (listMode) {
                 switch (c) {
-                case 10: e.x.push_back(g.rval); break;
-                case 20: e.y.push_back(g.rval); break;
-                case 30: e.z.push_back(g.rval); break;
-                case 40: e.knots.push_back(g.rval); break;
-                case 41: e.weights.push_back(g.rval); break;
-                default: break;
+                case 10:
+                    e.x.push_back(g.rval);
+                    break;
+                case 20:
+                    e.y.push_back(g.rval);
+                    break;
+                case 30:
+                    e.z.push_back(g.rval);
+                    break;
+                case 40:
+                    e.knots.push_back(g.rval);
+                    break;
+                case 41:
+                    e.weights.push_back(g.rval);
+                    break;
+                default:
+                    break;
                 }
             } else if (lwMode) {
                 if (c == 10) e.x.push_back(g.rval);
@@ -341,7 +366,8 @@ int readDxfEntity(DxfInput &in, DxfGroup &g, DxfEntity &e, int &error, DxfReadSt
     const double len = std::sqrt(e.extrusion[0] * e.extrusion[0] + e.extrusion[1] * e.extrusion[1] +
                                  e.extrusion[2] * e.extrusion[2]);
     if (len > 0 && std::isfinite(len))
-        for (double &v : e.extrusion) v /= len;
+        for (double &v : e.extrusion)
+            v /= len;
     if (t == "POLYLINE") {
         st.polyWidth[0] = e.real[40];
         st.polyWidth[1] = e.real[41];
@@ -351,10 +377,10 @@ int readDxfEntity(DxfInput &in, DxfGroup &g, DxfEntity &e, int &error, DxfReadSt
 
 namespace {
 
-const double kPalette[16][3] = {{0, 0, 0},          {0, 0, 0.67},       {0, 0.67, 0},    {0, 0.67, 0.67},
-                                {0.67, 0, 0},       {0.67, 0, 0.67},    {0.67, 0.33, 0}, {0.67, 0.67, 0.67},
-                                {0.33, 0.33, 0.33}, {0.33, 0.33, 1},    {0, 1, 0},       {0, 1, 1},
-                                {1, 0.33, 0.33},    {1, 0.33, 1},       {1, 1, 0},       {1, 1, 1}};
+const double kPalette[16][3] = {{0, 0, 0},          {0, 0, 0.67},    {0, 0.67, 0},    {0, 0.67, 0.67},
+                                {0.67, 0, 0},       {0.67, 0, 0.67}, {0.67, 0.33, 0}, {0.67, 0.67, 0.67},
+                                {0.33, 0.33, 0.33}, {0.33, 0.33, 1}, {0, 1, 0},       {0, 1, 1},
+                                {1, 0.33, 0.33},    {1, 0.33, 1},    {1, 1, 0},       {1, 1, 1}};
 
 double pos(double x) { return x > 0 ? x : 0; }
 
@@ -396,7 +422,8 @@ int dxfColourToModelColour(int n) {
     double bestD = HUGE_VAL;
     for (int i = 0; i < 16; ++i) {
         double d = 0;
-        for (int c = 0; c < 3; ++c) d += (rgb[c] - kPalette[i][c]) * (rgb[c] - kPalette[i][c]);
+        for (int c = 0; c < 3; ++c)
+            d += (rgb[c] - kPalette[i][c]) * (rgb[c] - kPalette[i][c]);
         if (d < bestD) {
             bestD = d;
             best = i;

@@ -53,7 +53,7 @@ struct DxfEntity {
 
 // Reader state of one file that outlives an entity.
 struct DxfReadState {
-    int colour = 0;              // model colour of the last group 62
+    int colour = 0;               // model colour of the last group 62
     double polyWidth[2] = {0, 0}; // default vertex widths of the open POLYLINE
 };
 

@@ -84,7 +84,8 @@ int formatSingle(char *buf, int size, float value) {
     if (x < -4 || x >= 6) {
         std::string mant(tmp, e ? size_t(e - tmp) : std::strlen(tmp));
         if (mant.find('.') != std::string::npos) {
-            while (mant.back() == '0') mant.pop_back();
+            while (mant.back() == '0')
+                mant.pop_back();
             if (mant.back() == '.') mant.pop_back();
         }
         char eb[16];
@@ -95,7 +96,8 @@ int formatSingle(char *buf, int size, float value) {
         *r.ptr = 0;
         out = tmp;
         if (out.find('.') != std::string::npos) {
-            while (out.back() == '0') out.pop_back();
+            while (out.back() == '0')
+                out.pop_back();
             if (out.back() == '.') out.pop_back();
         }
     }
@@ -181,8 +183,8 @@ int dxfArc(FILE *f, float x, float y, float z, float radius, float a0, float a1)
 int dxfVertexRecord(FILE *f, int colour, const char *layer, const double *p, const int *face, int kind,
                     int *handle) {
     static const int flags[4] = {32, 64, 192, 128};
-    static const char *markers[4] = {"AcDb3dPolylineVertex", "AcDbPolygonMeshVertex", "AcDbPolyFaceMeshVertex",
-                                     "AcDbFaceRecord"};
+    static const char *markers[4] = {"AcDb3dPolylineVertex", "AcDbPolygonMeshVertex",
+                                     "AcDbPolyFaceMeshVertex", "AcDbFaceRecord"};
     if (kind < 0 || kind > 3) return 0;
     const int version = dxfState().version;
     kx_DXFCodeStr(f, 0, "VERTEX");
@@ -226,9 +228,15 @@ struct Fixed {
 void writeFixed(FILE *f, const Fixed *g, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         switch (g[i].kind) {
-        case 'i': kx_DXFCodeInt(f, g[i].code, std::atoi(g[i].value)); break;
-        case 'r': dxfCodeReal(f, g[i].code, std::strtod(g[i].value, nullptr)); break;
-        default: kx_DXFCodeStr(f, g[i].code, g[i].value); break;
+        case 'i':
+            kx_DXFCodeInt(f, g[i].code, std::atoi(g[i].value));
+            break;
+        case 'r':
+            dxfCodeReal(f, g[i].code, std::strtod(g[i].value, nullptr));
+            break;
+        default:
+            kx_DXFCodeStr(f, g[i].code, g[i].value);
+            break;
         }
     }
 }
@@ -335,12 +343,13 @@ int dxfStandardBlocks(FILE *f) {
 
 int dxfStandardObjects(FILE *f) {
     if (!f || dxfState().version < 3) return 0;
-    static const Fixed root[] = {{0, 's', "DICTIONARY"},        {5, 's', "C"},          {330, 's', "0"},
-                                 {100, 's', "AcDbDictionary"},  {281, 'i', "1"},        {3, 's', "ACAD_GROUP"},
-                                 {350, 's', "D"},               {3, 's', "ACAD_PLOTSTYLENAME"},
-                                 {350, 's', "E"},               {3, 's', "ACAD_MLINESTYLE"},
-                                 {350, 's', "17"},              {3, 's', "ACAD_PLOTSETTINGS"},
-                                 {350, 's', "19"},              {3, 's', "ACAD_LAYOUT"},
+    static const Fixed root[] = {{0, 's', "DICTIONARY"}, {5, 's', "C"},
+                                 {330, 's', "0"},        {100, 's', "AcDbDictionary"},
+                                 {281, 'i', "1"},        {3, 's', "ACAD_GROUP"},
+                                 {350, 's', "D"},        {3, 's', "ACAD_PLOTSTYLENAME"},
+                                 {350, 's', "E"},        {3, 's', "ACAD_MLINESTYLE"},
+                                 {350, 's', "17"},       {3, 's', "ACAD_PLOTSETTINGS"},
+                                 {350, 's', "19"},       {3, 's', "ACAD_LAYOUT"},
                                  {350, 's', "1A"}};
     writeFixed(f, root);
     auto dict = [&](const char *handle) {
@@ -539,8 +548,9 @@ int kx_DXFEndBlock(FILE *f) {
     return r;
 }
 
-int kx_DXFTextEx(FILE *f, const char *text, double height, double rotation, int generation, int hjust, int vjust,
-                 const char *style, double x, double y, double z, double ax, double ay, double az) {
+int kx_DXFTextEx(FILE *f, const char *text, double height, double rotation, int generation, int hjust,
+                 int vjust, const char *style, double x, double y, double z, double ax, double ay,
+                 double az) {
     if (!f) return 0;
     const bool markers = dxfState().version >= 2;
     const bool threeD = dxfState().threeD;
@@ -566,8 +576,8 @@ int kx_DXFTextEx(FILE *f, const char *text, double height, double rotation, int 
     return kx_DXFCodeInt(f, 73, vjust);
 }
 
-int kx_DXFInsertBlock(FILE *f, const char *name, double x, double y, double z, double sx, double sy, double sz,
-                      double rotation) {
+int kx_DXFInsertBlock(FILE *f, const char *name, double x, double y, double z, double sx, double sy,
+                      double sz, double rotation) {
     if (!f) return 0;
     const bool markers = dxfState().version >= 2;
     const bool threeD = dxfState().threeD;

@@ -19,11 +19,12 @@
 
 namespace {
 
-#define REQUIRE_EZDXF()                                                                                  \
+#define REQUIRE_EZDXF()                                                                                      \
     ASSERT_TRUE(refnum::havePython("ezdxf")) << "/usr/bin/python3 with ezdxf (python3-ezdxf) is needed"
 
 // Output of a script as records: a line "name n" followed by n points.
-std::map<std::string, std::vector<double>> parseRecords(const std::string &text, std::vector<std::string> *other) {
+std::map<std::string, std::vector<double>> parseRecords(const std::string &text,
+                                                        std::vector<std::string> *other) {
     std::map<std::string, std::vector<double>> out;
     std::istringstream in(text);
     std::string line;
@@ -90,10 +91,10 @@ protected:
     // A model with every point and curve form the export writes.
     void buildModel() {
         kx_SetUseEvalTable(model, 0); // exact evaluation, not the table's
-        for (const char *r : {"AbsPoint p1 14 1 / 0 0 0 ;", "AbsPoint p2 14 1 / 4 1 2 ;",
-                              "AbsPoint p3 14 1 / 2 3 -1 ;", "AbsPoint p4 14 1 / 5 -2 1 ;",
-                              "AbsPoint p5 14 1 / 7 0 3 ;", "AbsPoint c0 14 1 / 1 1 1 ;",
-                              "AbsPoint c1 14 1 / 3 1 1 ;", "AbsPoint c2 14 1 / 1 2 3 ;"})
+        for (const char *r :
+             {"AbsPoint p1 14 1 / 0 0 0 ;", "AbsPoint p2 14 1 / 4 1 2 ;", "AbsPoint p3 14 1 / 2 3 -1 ;",
+              "AbsPoint p4 14 1 / 5 -2 1 ;", "AbsPoint p5 14 1 / 7 0 3 ;", "AbsPoint c0 14 1 / 1 1 1 ;",
+              "AbsPoint c1 14 1 / 3 1 1 ;", "AbsPoint c2 14 1 / 1 2 3 ;"})
             make(r);
         make("Line ln 6 1 1x1 / * p1 p2 ;");
         make("Arc arc3 11 1 8x4 / * 1 p1 p3 p2 ;");
@@ -111,7 +112,8 @@ TEST_F(DxfEzdxf, EveryFileWeWriteIsReadAuditedAndHoldsOurGeometry) {
     buildModel();
     SDAH list{0, nullptr};
     for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
-        if (kx_GetObjectClass(o) == KX_CLASS_POINT || kx_GetObjectClass(o) == KX_CLASS_CURVE) kx_AppendToSDAH(&list, o);
+        if (kx_GetObjectClass(o) == KX_CLASS_POINT || kx_GetObjectClass(o) == KX_CLASS_CURVE)
+            kx_AppendToSDAH(&list, o);
     struct Variant {
         int version, polyline;
         std::vector<std::string> kinds; // entity types expected in the file
@@ -120,12 +122,14 @@ TEST_F(DxfEzdxf, EveryFileWeWriteIsReadAuditedAndHoldsOurGeometry) {
                     {3, 0, {"POINT", "LINE", "ARC", "CIRCLE", "SPLINE"}},
                     {3, 1, {"POINT", "POLYLINE"}}};
     for (const auto &v : variants) {
-        const std::string path = dir.file("out" + std::to_string(v.version) + std::to_string(v.polyline) + ".dxf");
+        const std::string path =
+            dir.file("out" + std::to_string(v.version) + std::to_string(v.polyline) + ".dxf");
         FILE *f = std::fopen(path.c_str(), "w");
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(kx_WriteDXFofList(f, &list, 65535, 2, 0, 0, v.version, v.polyline), 0);
         ASSERT_EQ(std::fclose(f), 0);
-        auto out = refnum::run(std::string(kReadBack).replace(0, 0, "import sys\nsys.argv = ['x', '" + path + "']\n"));
+        auto out = refnum::run(
+            std::string(kReadBack).replace(0, 0, "import sys\nsys.argv = ['x', '" + path + "']\n"));
         ASSERT_TRUE(out.has_value()) << "ezdxf could not read " << path;
         std::vector<std::string> other;
         auto recs = parseRecords(*out, &other);
@@ -136,7 +140,8 @@ TEST_F(DxfEzdxf, EveryFileWeWriteIsReadAuditedAndHoldsOurGeometry) {
             }
             if (l.rfind("ENT", 0) == 0) types += l.substr(4, l.find(' ', 4) - 4) + " ";
         }
-        for (const auto &k : v.kinds) EXPECT_NE(types.find(k + " "), std::string::npos) << k << " in " << path;
+        for (const auto &k : v.kinds)
+            EXPECT_NE(types.find(k + " "), std::string::npos) << k << " in " << path;
         // Every object's entities lie on the object, and reach its ends.
         for (int i = 0; i < list.count; ++i) {
             kx_OBJ o = list.data[i];
@@ -150,13 +155,18 @@ TEST_F(DxfEzdxf, EveryFileWeWriteIsReadAuditedAndHoldsOurGeometry) {
             if (kx_GetObjectClass(o) == KX_CLASS_POINT) {
                 double p[3];
                 ASSERT_EQ(kx_EvalPoint(o, p), 1);
-                for (int d = 0; d < 3; ++d) EXPECT_NEAR(pts[size_t(d)], p[d], 1e-9) << layer;
+                for (int d = 0; d < 3; ++d)
+                    EXPECT_NEAR(pts[size_t(d)], p[d], 1e-9) << layer;
                 continue;
             }
             auto ours = kxtest::sampleCurve(o, 4000);
             ASSERT_FALSE(ours.empty());
             EXPECT_LT(kxtest::maxDistanceToPolyline(pts, ours), 1e-5) << layer << " in " << path;
-            const std::vector<double> ends = {ours[0], ours[1], ours[2], ours[ours.size() - 3], ours[ours.size() - 2],
+            const std::vector<double> ends = {ours[0],
+                                              ours[1],
+                                              ours[2],
+                                              ours[ours.size() - 3],
+                                              ours[ours.size() - 2],
                                               ours[ours.size() - 1]};
             EXPECT_LT(kxtest::maxDistanceToPolyline(ends, pts), 1e-6) << layer << " in " << path;
         }
@@ -177,7 +187,8 @@ TEST_F(DxfEzdxf, SymmetryImagesAreWrittenForEveryEntity) {
     kx_WriteDXFofList(f, &list, 65535, 2, 0, 1, 3, 0);
     ASSERT_EQ(std::fclose(f), 0);
     kx_RedimSDAH(&list, 0);
-    auto out = refnum::run(std::string(kReadBack).replace(0, 0, "import sys\nsys.argv = ['x', '" + path + "']\n"));
+    auto out =
+        refnum::run(std::string(kReadBack).replace(0, 0, "import sys\nsys.argv = ['x', '" + path + "']\n"));
     ASSERT_TRUE(out.has_value());
     std::vector<std::string> other;
     auto recs = parseRecords(*out, &other);
@@ -208,8 +219,8 @@ TEST_F(DxfEzdxf, SymmetryImagesAreWrittenForEveryEntity) {
         std::vector<double> mapped;
         for (size_t i = 0; i < ours.size(); i += 3) {
             const double mx = mirror ? -ours[i] : ours[i], my = ours[i + 1];
-            mapped.insert(mapped.end(), {mx * std::cos(t) + my * std::sin(t), my * std::cos(t) - mx * std::sin(t),
-                                         ours[i + 2]});
+            mapped.insert(mapped.end(), {mx * std::cos(t) + my * std::sin(t),
+                                         my * std::cos(t) - mx * std::sin(t), ours[i + 2]});
         }
         std::vector<double> part(ap.begin() + img * 65 * 3, ap.begin() + (img + 1) * 65 * 3);
         EXPECT_LT(kxtest::maxDistanceToPolyline(part, mapped), 1e-5) << img;
@@ -289,8 +300,8 @@ for ver, fmt in (("R2000", "asc"), ("R12", "bin"), ("R2000", "bin")):
 
 TEST_F(DxfEzdxf, FilesEzdxfWritesImportAsTheSameGeometry) {
     REQUIRE_EZDXF();
-    auto out =
-        refnum::run(std::string("import sys\nsys.argv = ['x', '") + dir.path() + "']\n" + std::string(kWriteCases));
+    auto out = refnum::run(std::string("import sys\nsys.argv = ['x', '") + dir.path() + "']\n" +
+                           std::string(kWriteCases));
     ASSERT_TRUE(out.has_value()) << "ezdxf could not write the cases";
     auto recs = parseRecords(*out, nullptr);
     ASSERT_GE(recs.size(), 40u);
@@ -311,7 +322,8 @@ TEST_F(DxfEzdxf, FilesEzdxfWritesImportAsTheSameGeometry) {
             ASSERT_EQ(ps.size(), 1u) << name;
             double p[3];
             ASSERT_EQ(kx_EvalPoint(ps[0], p), 1);
-            for (int d = 0; d < 3; ++d) EXPECT_NEAR(p[d], pts[size_t(d)], 1e-6) << name;
+            for (int d = 0; d < 3; ++d)
+                EXPECT_NEAR(p[d], pts[size_t(d)], 1e-6) << name;
             ++compared;
             continue;
         }

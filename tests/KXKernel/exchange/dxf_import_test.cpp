@@ -63,7 +63,8 @@ Groups operator+(Groups a, const Groups &b) {
 }
 
 TEST_F(DxfImport, LinesShareTheirCommonPointAndAShortLineIsOnlyAPoint) {
-    ASSERT_EQ(import(entitiesFile(line(0, 0, 0, 1, 0, 0) + line(1, 0, 0, 1, 2, 0) + line(5, 5, 5, 5, 5, 5.0000001))),
+    ASSERT_EQ(import(entitiesFile(line(0, 0, 0, 1, 0, 0) + line(1, 0, 0, 1, 2, 0) +
+                                  line(5, 5, 5, 5, 5, 5.0000001))),
               0);
     // Lines A (A1, A2) and B (A2 shared, B2); the third line is one point.
     EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_CURVE).size(), 2u);
@@ -84,8 +85,13 @@ TEST_F(DxfImport, ArcsPassThroughTheirStartMiddleAndEnd) {
     } cases[] = {{0, 90, true}, {10, 55, false}, {350, 10, false}, {30, 300, false}};
     for (const auto &c : cases) {
         restart(nullptr);
-        const Groups arc = {{0, "ARC"},  {10, "1"},  {20, "2"},  {30, "0.5"},
-                            {40, "3"},   {50, std::to_string(c.a0)}, {51, std::to_string(c.a1)}};
+        const Groups arc = {{0, "ARC"},
+                            {10, "1"},
+                            {20, "2"},
+                            {30, "0.5"},
+                            {40, "3"},
+                            {50, std::to_string(c.a0)},
+                            {51, std::to_string(c.a1)}};
         ASSERT_EQ(import(entitiesFile(arc)), 0);
         kx_OBJ a = onlyCurve();
         ASSERT_NE(a, nullptr);
@@ -107,7 +113,7 @@ TEST_F(DxfImport, ArcsPassThroughTheirStartMiddleAndEnd) {
 
 TEST_F(DxfImport, CircleInItsObjectCoordinateSystem) {
     // Extrusion (0, 0, -1): object x is world -x, object z world -z.
-    const Groups circle = {{0, "CIRCLE"}, {10, "1"},  {20, "2"},   {30, "3"},
+    const Groups circle = {{0, "CIRCLE"}, {10, "1"},  {20, "2"},  {30, "3"},
                            {40, "2"},     {210, "0"}, {220, "0"}, {230, "-1"}};
     ASSERT_EQ(import(entitiesFile(circle)), 0);
     kx_OBJ c = onlyCurve();
@@ -159,9 +165,9 @@ TEST_F(DxfImport, PreservedColoursFollowTheLastColourGroup) {
 TEST_F(DxfImport, ClosedLwPolylineAndTiltedPolylines) {
     // A closed square of four vertices, lifted to elevation 2 in the object
     // coordinate system of extrusion (0, -1, 0).
-    const Groups lw = {{0, "LWPOLYLINE"}, {90, "4"},  {70, "1"},  {38, "2"},  {10, "0"},   {20, "0"},
-                       {10, "1"},         {20, "0"},  {10, "1"},  {20, "1"},  {10, "0"},   {20, "1"},
-                       {210, "0"},        {220, "-1"}, {230, "0"}};
+    const Groups lw = {{0, "LWPOLYLINE"}, {90, "4"}, {70, "1"},  {38, "2"},   {10, "0"},
+                       {20, "0"},         {10, "1"}, {20, "0"},  {10, "1"},   {20, "1"},
+                       {10, "0"},         {20, "1"}, {210, "0"}, {220, "-1"}, {230, "0"}};
     ASSERT_EQ(import(entitiesFile(lw)), 0);
     kx_OBJ c = onlyCurve();
     ASSERT_NE(c, nullptr);
@@ -180,22 +186,25 @@ TEST_F(DxfImport, ClosedLwPolylineAndTiltedPolylines) {
     // A 2-D POLYLINE with the same extrusion and elevation gives the same
     // outline.
     restart(nullptr);
-    Groups pl = {{0, "POLYLINE"}, {66, "1"}, {70, "1"}, {10, "0"}, {20, "0"}, {30, "2"},
-                 {210, "0"},      {220, "-1"}, {230, "0"}};
+    Groups pl = {{0, "POLYLINE"}, {66, "1"},  {70, "1"},   {10, "0"}, {20, "0"},
+                 {30, "2"},       {210, "0"}, {220, "-1"}, {230, "0"}};
     for (auto &v : std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {1, 1}, {0, 1}})
-        pl = pl + Groups{{0, "VERTEX"}, {10, std::to_string(v.first)}, {20, std::to_string(v.second)}, {70, "0"}};
+        pl = pl +
+             Groups{{0, "VERTEX"}, {10, std::to_string(v.first)}, {20, std::to_string(v.second)}, {70, "0"}};
     pl.push_back({0, "SEQEND"});
     ASSERT_EQ(import(entitiesFile(pl)), 0);
     auto pts2 = kxtest::sampleCurve(onlyCurve(), 4);
     ASSERT_EQ(pts2.size(), pts.size());
-    for (size_t i = 0; i < pts.size(); ++i) EXPECT_NEAR(pts2[i], pts[i], 1e-9);
+    for (size_t i = 0; i < pts.size(); ++i)
+        EXPECT_NEAR(pts2[i], pts[i], 1e-9);
 }
 
 TEST_F(DxfImport, PolyfaceMeshesAndUnknownEntitiesMakeNothing) {
     Groups g = {{0, "POLYLINE"}, {66, "1"}, {70, "64"}, {71, "3"}, {72, "1"}};
     for (int i = 0; i < 3; ++i)
         g = g + Groups{{0, "VERTEX"}, {10, std::to_string(i)}, {20, "0"}, {30, "0"}, {70, "192"}};
-    g = g + Groups{{0, "VERTEX"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "128"}, {71, "1"}, {72, "2"}, {73, "3"}};
+    g = g +
+        Groups{{0, "VERTEX"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "128"}, {71, "1"}, {72, "2"}, {73, "3"}};
     g = g + Groups{{0, "SEQEND"}, {0, "3DFACE"}, {10, "0"}, {20, "0"}, {30, "0"}, {0, "TEXT"}, {1, "x"}};
     EXPECT_EQ(import(entitiesFile(g)), 1);
     // The polyface mesh's vertices become points; no curve or surface.
@@ -209,7 +218,8 @@ Groups spline(const std::vector<double> &knots, int nCtrl, int declared, int deg
                 {71, std::to_string(degree)},
                 {72, std::to_string(knots.size())},
                 {73, std::to_string(declared)}};
-    for (double k : knots) g.push_back({40, std::to_string(k)});
+    for (double k : knots)
+        g.push_back({40, std::to_string(k)});
     for (int i = 0; i < nCtrl; ++i)
         g = g + Groups{{10, std::to_string(i)}, {20, std::to_string(i % 2)}, {30, "0"}};
     return g;
@@ -234,11 +244,11 @@ TEST_F(DxfImport, SplineBecomesAKnotListAndANurbCurve) {
 TEST_F(DxfImport, SplinesWithCountsThatDisagreeAreRefusedAndTheImportGoesOn) {
     const std::vector<double> k10 = {0, 0, 0, 0, 1, 2, 3, 3, 3, 3};
     const Groups bad[] = {
-        spline(k10, 6, 9),                        // more control points declared than read
-        spline({0, 0, 0, 0, 1, 1, 1, 1}, 6, 6),   // too few knots
-        spline(k10, 6, 6, 0),                     // degree 0
+        spline(k10, 6, 9),                            // more control points declared than read
+        spline({0, 0, 0, 0, 1, 1, 1, 1}, 6, 6),       // too few knots
+        spline(k10, 6, 6, 0),                         // degree 0
         spline({0, 0, 0, 0, 3, 2, 3, 3, 3, 3}, 6, 6), // decreasing knots
-        spline(k10, 6, 2),                        // fewer control points than the degree needs
+        spline(k10, 6, 2),                            // fewer control points than the degree needs
     };
     for (const auto &b : bad) {
         restart(nullptr);
@@ -253,7 +263,8 @@ TEST_F(DxfImport, EveryLineEndAndALastLineWithoutOne) {
     const std::string lf = entitiesFile({{0, "POINT"}, {10, "1"}, {20, "2"}, {30, "3.25"}});
     auto replace = [](std::string s, const std::string &with) {
         std::string out;
-        for (char ch : s) out += ch == '\n' ? with : std::string(1, ch);
+        for (char ch : s)
+            out += ch == '\n' ? with : std::string(1, ch);
         return out;
     };
     const std::string cut = "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n1\n20\n2\n30\n3.25";
@@ -299,7 +310,8 @@ TEST_F(DxfImport, BinaryCircleWithoutElevationIsNotLiftedByTheEntityBefore) {
     ASSERT_NE(c, nullptr);
     auto pts = kxtest::sampleCurve(c, 8);
     ASSERT_FALSE(pts.empty());
-    for (size_t i = 2; i < pts.size(); i += 3) EXPECT_NEAR(pts[i], 0.0, 1e-12);
+    for (size_t i = 2; i < pts.size(); i += 3)
+        EXPECT_NEAR(pts[i], 0.0, 1e-12);
     // Colour -7 (0xFFF9 read signed) is no colour of the palette: black.
     EXPECT_EQ(kx_GetObjectColor(c), 0);
 }
@@ -314,7 +326,7 @@ TEST_F(DxfImport, FilesThatAreNotReadable) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(kx_ImportDXF(model, fifo.c_str(), nullptr, 31, 0, 0, 0, 0, 1, nullptr), 3);
     // Groups cut in the middle: what came before stays in the model.
-    const std::string text = entitiesFile(line(0, 0, 0, 1, 1, 1)) ;
+    const std::string text = entitiesFile(line(0, 0, 0, 1, 1, 1));
     EXPECT_EQ(import(text.substr(0, text.size() - 30) + "10\nnot-a-number\n"), 0);
     EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_CURVE).size(), 1u);
 }
@@ -323,9 +335,9 @@ TEST_F(DxfImport, MergingTakesTheNewestPointWithinTheTolerance) {
     // Three points 0.4 apart along x; tolerance 0.5: the third point lies
     // within the tolerance of the second only, the fourth (at 0.45) of both
     // the first and the second: the newest (the second) wins.
-    const Groups g = {{0, "POINT"}, {10, "0"},    {20, "0"}, {30, "0"}, {0, "POINT"}, {10, "0.6"},
-                      {20, "0"},    {30, "0"},    {0, "LINE"}, {10, "0.45"}, {20, "0"}, {30, "0"},
-                      {11, "3"},    {21, "0"},    {31, "0"}};
+    const Groups g = {{0, "POINT"}, {10, "0"}, {20, "0"}, {30, "0"},   {0, "POINT"},
+                      {10, "0.6"},  {20, "0"}, {30, "0"}, {0, "LINE"}, {10, "0.45"},
+                      {20, "0"},    {30, "0"}, {11, "3"}, {21, "0"},   {31, "0"}};
     ASSERT_EQ(import(entitiesFile(g), 31, 0.5), 0);
     kx_OBJ l = onlyCurve();
     ASSERT_NE(l, nullptr);

@@ -56,7 +56,8 @@ using Groups = std::vector<std::pair<int, std::string>>;
 // ASCII DXF of the groups.
 inline std::string dxfText(const Groups &g) {
     std::string s;
-    for (const auto &p : g) s += std::to_string(p.first) + "\n" + p.second + "\n";
+    for (const auto &p : g)
+        s += std::to_string(p.first) + "\n" + p.second + "\n";
     return s;
 }
 
@@ -80,7 +81,8 @@ inline std::string entitiesFile(const Groups &entities, const Groups &header = {
 // Points of a curve at n + 1 even parameters, flattened x y z.
 inline std::vector<double> sampleCurve(kx_OBJ c, int n) {
     std::vector<double> ts;
-    for (int i = 0; i <= n; ++i) ts.push_back(double(i) / n);
+    for (int i = 0; i <= n; ++i)
+        ts.push_back(double(i) / n);
     std::vector<double> out(ts.size() * 3, 0.0);
     if (!kx_EvalCurve(c, ts.data(), int(ts.size()), 0, 0, out.data())) out.clear();
     return out;
@@ -105,7 +107,8 @@ inline double maxDistanceToPolyline(const std::vector<double> &pts, const std::v
             double s = l2 > 0 ? (ap[0] * ab[0] + ap[1] * ab[1] + ap[2] * ab[2]) / l2 : 0;
             s = s < 0 ? 0 : (s > 1 ? 1 : s);
             double d2 = 0;
-            for (int d = 0; d < 3; ++d) d2 += (ap[d] - s * ab[d]) * (ap[d] - s * ab[d]);
+            for (int d = 0; d < 3; ++d)
+                d2 += (ap[d] - s * ab[d]) * (ap[d] - s * ab[d]);
             best = std::min(best, std::sqrt(d2));
             if (np == 1) break;
         }

@@ -46,12 +46,14 @@ TEST(DxfWriter, GroupLayouts) {
     const Case cases[] = {
         {cap([](FILE *f) { kx_DXFCodeInt(f, 70, 8); }), " 70\n     8\n"},
         {cap([](FILE *f) { kx_DXFCodeStr(f, 0, "EOF"); }), "  0\nEOF\n"},
-        {cap([](FILE *f) { kx_DXFPoint(f, 1.5f, -2.0f, 1e-5f); }), "  0\nPOINT\n  8\n\n 10\n1.5\n 20\n-2\n 30\n1E-05\n"},
+        {cap([](FILE *f) { kx_DXFPoint(f, 1.5f, -2.0f, 1e-5f); }),
+         "  0\nPOINT\n  8\n\n 10\n1.5\n 20\n-2\n 30\n1E-05\n"},
         {cap([](FILE *f) { kx_DXFEmptyHeader(f); }), "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n"},
         {cap([](FILE *f) { kx_DXFTail(f); }), "  0\nENDSEC\n  0\nEOF\n"},
         {cap([](FILE *f) { kx_DXFCodeStr(f, 1, "two\nlines"); }), "  1\ntwo\n"},
     };
-    for (const auto &c : cases) EXPECT_EQ(c.got, c.want);
+    for (const auto &c : cases)
+        EXPECT_EQ(c.got, c.want);
     EXPECT_EQ(kx_DXFCodeInt(nullptr, 70, 8), 0);
     EXPECT_EQ(kx_DXFPoint(nullptr, 1, 2, 3), 0);
 }
@@ -107,7 +109,8 @@ protected:
     std::string write(const std::vector<const char *> &names, int version, int layerOption = 2,
                       int symmetry = 0, int polyline = 0) {
         SDAH list{0, nullptr};
-        for (const char *n : names) kx_AppendToSDAH(&list, kx_GetObjectFromName(model, n));
+        for (const char *n : names)
+            kx_AppendToSDAH(&list, kx_GetObjectFromName(model, n));
         Capture c;
         EXPECT_EQ(kx_WriteDXFofList(c.f(), &list, 65535, layerOption, 0, symmetry, version, polyline), 0);
         kx_RedimSDAH(&list, 0);
@@ -191,7 +194,8 @@ TEST_F(DxfExport, LayerOptionsAndTheLayerNameFix) {
         int option;
         const char *want;
     } cases[] = {{0, "  8\n0\n"}, {1, "  8\ndeck_2$b\n"}, {2, "  8\nAbsPoint_p1\n"}};
-    for (const auto &c : cases) EXPECT_NE(write({"p1"}, 0, c.option).find(c.want), std::string::npos) << c.option;
+    for (const auto &c : cases)
+        EXPECT_NE(write({"p1"}, 0, c.option).find(c.want), std::string::npos) << c.option;
     EXPECT_EQ(write({"p1"}, 0, 7).find("  8\n"), std::string::npos);
 }
 
@@ -225,7 +229,8 @@ std::string drawing(const std::string &title, const std::vector<std::tuple<char,
     std::string s = title;
     s.resize(45, ' ');
     s += std::string(36, '\0');
-    for (const auto &[c, x, y] : recs) s += std::string(1, c) + mbf(x) + mbf(y);
+    for (const auto &[c, x, y] : recs)
+        s += std::string(1, c) + mbf(x) + mbf(y);
     if (endMark) s += char(26);
     return s;
 }
@@ -256,7 +261,8 @@ TEST_F(DxfExport, DrawingToDxfAnd2da) {
         const std::string t = kxtest::readAll(out);
         auto count = [&](const std::string &what) {
             int n = 0;
-            for (size_t p = t.find(what); p != std::string::npos; p = t.find(what, p + 1)) ++n;
+            for (size_t p = t.find(what); p != std::string::npos; p = t.find(what, p + 1))
+                ++n;
             return n;
         };
         EXPECT_EQ(count("\nPOLYLINE\n"), c.polylines) << c.title;
