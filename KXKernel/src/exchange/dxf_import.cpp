@@ -31,10 +31,16 @@ int gDefaultColours[4] = {14, 6, 11, 2};
 
 void diag(const std::string &text) { std::fputs(text.c_str(), stderr); }
 
-// The "%lf" text of a value, locale-free.
+// The "%lf" text of a value (six decimals), locale-free, without the
+// trailing zeros that would only lengthen the record.
 std::string fmt6(double v) {
     char buf[400];
-    formatFixed(buf, sizeof buf, v, 6);
+    int n = formatFixed(buf, sizeof buf, v, 6);
+    if (!std::strchr(buf, '.') || std::strchr(buf, 'e')) return buf;
+    while (n > 1 && buf[n - 1] == '0') --n;
+    if (n > 1 && buf[n - 1] == '.') --n;
+    buf[n] = 0;
+    if (std::strcmp(buf, "-0") == 0) return "0";
     return buf;
 }
 
@@ -532,7 +538,7 @@ void Importer::spline(const DxfEntity &e) {
             if (i == 1) first = o;
         }
         items += kx_GetObjectName(o);
-        items += rational ? " " + fmt6(e.weights[size_t(i - 1)]).substr(0) + " " : std::string(" 1. ");
+        items += rational ? " " + fmt6(e.weights[size_t(i - 1)]) + " " : std::string(" 1. ");
     }
     const int div = p == 1 ? n - 1 : 8, sub = p == 1 ? 1 : 4;
     create("NURBCurve " + base + " " + std::to_string(colour) + " 1 " + std::to_string(div) + "x" +
