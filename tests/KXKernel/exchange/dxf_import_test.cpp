@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -344,6 +345,57 @@ TEST_F(DxfImport, MergingTakesTheNewestPointWithinTheTolerance) {
     auto pts = kxtest::sampleCurve(l, 1);
     ASSERT_EQ(pts.size(), 6u);
     EXPECT_NEAR(pts[0], 0.6, 1e-12);
+}
+
+TEST_F(DxfImport, MergingAgreesWithASearchOfEveryEarlierPoint) {
+    // Random lines in a small box, so that ends often fall within the
+    // tolerance of several earlier points, and often on cell borders of the
+    // index (coordinates on a grid of the tolerance's halves).
+    const double tol = 0.25;
+    std::srand(12345);
+    auto coord = [] { return std::to_string((std::rand() % 25) * 0.125); };
+    Groups g;
+    std::vector<std::array<double, 6>> lines;
+    for (int i = 0; i < 400; ++i) {
+        std::string c[6];
+        std::array<double, 6> v{};
+        for (int k = 0; k < 6; ++k) {
+            c[k] = coord();
+            v[size_t(k)] = std::stod(c[k]);
+        }
+        lines.push_back(v);
+        g = g + Groups{{0, "LINE"}, {10, c[0]}, {20, c[1]}, {30, c[2]}, {11, c[3]}, {21, c[4]}, {31, c[5]}};
+    }
+    ASSERT_EQ(import(entitiesFile(g), 31, tol), 0);
+    // The same rule by brute force: the newest earlier point within the
+    // tolerance, else a new point.
+    std::vector<std::array<double, 3>> pts;
+    auto take = [&](const double *p) {
+        for (size_t k = pts.size(); k-- > 0;) {
+            const double *q = pts[k].data();
+            const double d =
+                (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]);
+            if (d <= tol * tol) return k;
+        }
+        pts.push_back({p[0], p[1], p[2]});
+        return pts.size() - 1;
+    };
+    std::vector<std::pair<size_t, size_t>> made;
+    for (const auto &l : lines) {
+        const size_t a = take(l.data()), b = take(l.data() + 3);
+        if (a != b) made.emplace_back(a, b);
+    }
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_POINT).size(), pts.size());
+    auto curves = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
+    ASSERT_EQ(curves.size(), made.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        auto ends = kxtest::sampleCurve(curves[i], 1);
+        ASSERT_EQ(ends.size(), 6u);
+        for (int d = 0; d < 3; ++d) {
+            EXPECT_NEAR(ends[size_t(d)], pts[made[i].first][size_t(d)], 1e-12) << i;
+            EXPECT_NEAR(ends[size_t(3 + d)], pts[made[i].second][size_t(d)], 1e-12) << i;
+        }
+    }
 }
 
 } // namespace
