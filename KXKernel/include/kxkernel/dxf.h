@@ -93,9 +93,13 @@ KXAPI void kx_AddWireToDrawing(void);
 
 /* Entity kinds: 1 POINT, 2 LINE, 4 CIRCLE and ARC, 8 POLYLINE and
  * LWPOLYLINE, 16 SPLINE. colours: default model colours of points, lines,
- * curves and surfaces (null keeps the last ones). Returns 0 (objects made),
- * 1 (nothing made), 2 (not a DXF file), 3 (cannot open), 4 (unknown units;
- * entities imported unscaled). */
+ * curves and surfaces (null keeps the last ones). Only regular files are
+ * read (a FIFO or device is refused without blocking), at most 2 GiB.
+ * Returns 0 (objects made), 1 (nothing made), 2 (not a DXF file), 3 (cannot
+ * be opened or read, or memory ran out; objects made before stay), 4
+ * (unknown units; entities imported unscaled). Entities whose counts
+ * disagree with what was read are refused with a message on standard error
+ * and the import goes on. */
 KXAPI int kx_ImportDXF(kx_MODEL model, const char *path, kx_OBJ frame, int kinds, int layer, double tolerance,
                        int frameAbsPts, int keepColours, double scale, const int *colours);
 
