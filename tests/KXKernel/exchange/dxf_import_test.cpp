@@ -398,4 +398,61 @@ TEST_F(DxfImport, MergingAgreesWithASearchOfEveryEarlierPoint) {
     }
 }
 
+TEST_F(DxfImport, FrameScaleAndFrameAbsPoints) {
+    // A point object as the frame: its location with the world axes.
+    kx_OBJ origin = kx_CreateObjectFromSyntax(model, "AbsPoint o 1 1 / 10 20 30 ;", nullptr);
+    ASSERT_NE(origin, nullptr);
+    const std::string p = dir.write("f.dxf", entitiesFile({{0, "POINT"}, {10, "1"}, {20, "2"}, {30, "3"}}));
+    ASSERT_EQ(kx_ImportDXF(model, p.c_str(), origin, 31, 7, 1e-6, 0, 0, 2.0, kDefaults), 0);
+    auto a = at("A");
+    EXPECT_NEAR(a.v[0], 12, 1e-12);
+    EXPECT_NEAR(a.v[1], 24, 1e-12);
+    EXPECT_NEAR(a.v[2], 36, 1e-12);
+    EXPECT_EQ(kx_GetObjectLayer(kx_GetObjectFromName(model, "A")), 7);
+    // Frame points keep the scaled coordinates and name the frame.
+    ASSERT_EQ(kx_ImportDXF(model, p.c_str(), origin, 31, 0, 1e-6, 1, 0, 2.0, kDefaults), 0);
+    kx_OBJ b = kx_GetObjectFromName(model, "B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(kx_GetTypeName(kx_GetObjectType(b)), std::string("FrameAbsPt"));
+    kx_OBJ host = nullptr;
+    kx_GetObjectUnrealSup(b, 0, &host);
+    EXPECT_EQ(host, origin);
+    auto bp = at("B");
+    EXPECT_NEAR(bp.v[0], 12, 1e-12);
+    EXPECT_NEAR(bp.v[2], 36, 1e-12);
+}
+
+TEST_F(DxfImport, PolygonMeshBecomesRowCurvesAndALoftedSurface) {
+    Groups g = {{0, "POLYLINE"}, {66, "1"}, {70, "16"}, {71, "3"}, {72, "4"}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            g = g + Groups{{0, "VERTEX"},
+                           {10, std::to_string(i)},
+                           {20, std::to_string(j)},
+                           {30, std::to_string(0.1 * i * j)},
+                           {70, "64"}};
+    g.push_back({0, "SEQEND"});
+    ASSERT_EQ(import(entitiesFile(g)), 0);
+    auto rows = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
+    ASSERT_EQ(rows.size(), 3u);
+    auto surfaces = kxtest::objectsOfClass(model, KX_CLASS_SURFACE);
+    ASSERT_EQ(surfaces.size(), 1u);
+    EXPECT_EQ(kx_GetTypeName(kx_GetObjectType(surfaces[0])), std::string("BLoftSurf"));
+    // Row 2 runs through its four vertices (2, j, 0.2 j).
+    auto pts = kxtest::sampleCurve(kx_GetObjectFromName(model, "A2"), 3);
+    ASSERT_EQ(pts.size(), 12u);
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_NEAR(pts[size_t(j) * 3], 2, 1e-9);
+        EXPECT_NEAR(pts[size_t(j) * 3 + 1], j, 1e-9);
+        EXPECT_NEAR(pts[size_t(j) * 3 + 2], 0.2 * j, 1e-6);
+    }
+    // A mesh whose vertices are fewer than M x N makes its points only.
+    restart(nullptr);
+    g.erase(g.end() - 6, g.end() - 1);
+    EXPECT_EQ(import(entitiesFile(g)), 0);
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_POINT).size(), 11u);
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_CURVE).size(), 0u);
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_SURFACE).size(), 0u);
+}
+
 } // namespace
