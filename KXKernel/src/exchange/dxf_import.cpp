@@ -37,7 +37,8 @@ std::string fmt6(double v) {
     char buf[400];
     int n = formatFixed(buf, sizeof buf, v, 6);
     if (!std::strchr(buf, '.') || std::strchr(buf, 'e')) return buf;
-    while (n > 1 && buf[n - 1] == '0') --n;
+    while (n > 1 && buf[n - 1] == '0')
+        --n;
     if (n > 1 && buf[n - 1] == '.') --n;
     buf[n] = 0;
     if (std::strcmp(buf, "-0") == 0) return "0";
@@ -53,14 +54,15 @@ std::string letters(long k) {
 }
 
 // Point merging: the newest import point within the tolerance wins. The
-// points are kept in a grid of cells twice as wide as the tolerance, so that
-// a search looks at the two nearest cells along each axis (eight at most).
+// points are kept in a grid of cells eight times as wide as the tolerance:
+// a search looks at a neighbouring cell along an axis only when the point
+// lies within the tolerance of that side, so most searches read one cell.
 // Cells are hashed into a flat array of bucket heads; each bucket lists its
 // points newest first (cells that share a bucket are told apart by the
 // distance test, which every candidate passes through anyway).
 class PointIndex {
 public:
-    explicit PointIndex(double tol) : tol_(tol), width_(tol > 0 ? 2 * tol : 0) {}
+    explicit PointIndex(double tol) : tol_(tol), width_(tol > 0 ? 8 * tol : 0) {}
     // Index of the newest point within the tolerance, or -1.
     long find(const double *p) const {
         if (tol_ < 0 || entries_.empty()) return -1;
@@ -71,12 +73,18 @@ public:
         for (int a = 0; a < 3; ++a) {
             const double q = p[a] / width_;
             const double f = std::floor(q);
-            // The ball reaches the lower or the upper neighbour, never both.
             lo[a] = hi[a] = clampCell(f);
-            if (q - f < 0.5)
+            if (!(std::fabs(q) < 1e12)) {
+                // Far from the origin the cell arithmetic is too coarse to
+                // trust near a side: both neighbours.
                 lo[a] = clampCell(f - 1);
-            else
                 hi[a] = clampCell(f + 1);
+                continue;
+            }
+            // A little slack keeps rounding from hiding a neighbour.
+            const double reach = tol_ / width_ * (1 + 1e-9) + 1e-12;
+            if (q - f <= reach) lo[a] = clampCell(f - 1);
+            if (f + 1 - q <= reach) hi[a] = clampCell(f + 1);
         }
         for (int64_t i = lo[0]; i <= hi[0]; ++i)
             for (int64_t j = lo[1]; j <= hi[1]; ++j)
