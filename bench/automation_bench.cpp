@@ -38,9 +38,11 @@ BENCHMARK(BM_ActiveModelThenName)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_BusPing(benchmark::State &state) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const QDBusMessage ping = QDBusMessage::createMethodCall(
-        g_app.Service(), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    for (auto _ : state) benchmark::DoNotOptimize(bus.call(ping));
+    const QDBusMessage ping =
+        QDBusMessage::createMethodCall(g_app.Service(), QStringLiteral("/"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bus.call(ping));
 }
 BENCHMARK(BM_BusPing)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -50,8 +52,10 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     QCoreApplication qapp(argc, argv);
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "Run under dbus-run-session and an X server: "
-                             "dbus-run-session -- xvfb-run -a %s\n", argv[0]);
+        std::fprintf(stderr,
+                     "Run under dbus-run-session and an X server: "
+                     "dbus-run-session -- xvfb-run -a %s\n",
+                     argv[0]);
         return 2;
     }
     QTemporaryDir dir;

@@ -10,8 +10,8 @@
 #include <QSocketNotifier>
 #include <QSurfaceFormat>
 #include <clocale>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <sys/socket.h>

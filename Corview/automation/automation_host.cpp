@@ -24,36 +24,59 @@ namespace corview::automation {
 
 QString ErrorText(int number) {
     switch (number) {
-    case kErrTypeMismatch: return QStringLiteral("Type mismatch");
-    case 10000: return QStringLiteral("There is no active model.");
-    case 10500: return QStringLiteral("Model cannot be found.");
-    case 10501: return QStringLiteral("Unspecified file error occurred.");
-    case 10502: return QStringLiteral("The file could not be located or does not exist.");
-    case 10503: return QStringLiteral("All or part of the file path is invalid.");
-    case 10821: return QStringLiteral("Opening this type of view is not yet supported.");
-    case 11000: return QStringLiteral("Invalid file name.");
-    case 11001: return QStringLiteral("Error occurred trying to save file as %s.");
-    case 11004: return QStringLiteral("Invalid units value. Units not changed.");
-    case 11005: return QStringLiteral("Invalid divisions multiplier. Divisions multiplier not changed.");
-    case 11006: return QStringLiteral("Invalid value(s) for model symmetry. Symmetry not changed.");
-    case 11007: return QStringLiteral("Bad Layer number. Must be between 0 and 255.");
-    case 11008: return QStringLiteral("Layer %d is turned off. Cannot set as current layer.");
-    case 11009: return QStringLiteral("Index out of range. Must be between 0 and 3.");
-    case 11010: return QStringLiteral("Offsets view must be active to do hydrostatics.");
-    case 11013: return QStringLiteral("Error occurred while saving offset file %s. File not saved.");
-    case 11019: return QStringLiteral("A layer has already been given that name.");
-    case 13000: return QStringLiteral("View not found.");
-    case 13001: return QStringLiteral("Incorrect view type specified.");
-    case 13002: return QStringLiteral("One object must be selected to open the Dependency view");
-    default: return pa::StandardDescription(number);
+    case kErrTypeMismatch:
+        return QStringLiteral("Type mismatch");
+    case 10000:
+        return QStringLiteral("There is no active model.");
+    case 10500:
+        return QStringLiteral("Model cannot be found.");
+    case 10501:
+        return QStringLiteral("Unspecified file error occurred.");
+    case 10502:
+        return QStringLiteral("The file could not be located or does not exist.");
+    case 10503:
+        return QStringLiteral("All or part of the file path is invalid.");
+    case 10821:
+        return QStringLiteral("Opening this type of view is not yet supported.");
+    case 11000:
+        return QStringLiteral("Invalid file name.");
+    case 11001:
+        return QStringLiteral("Error occurred trying to save file as %s.");
+    case 11004:
+        return QStringLiteral("Invalid units value. Units not changed.");
+    case 11005:
+        return QStringLiteral("Invalid divisions multiplier. Divisions multiplier not changed.");
+    case 11006:
+        return QStringLiteral("Invalid value(s) for model symmetry. Symmetry not changed.");
+    case 11007:
+        return QStringLiteral("Bad Layer number. Must be between 0 and 255.");
+    case 11008:
+        return QStringLiteral("Layer %d is turned off. Cannot set as current layer.");
+    case 11009:
+        return QStringLiteral("Index out of range. Must be between 0 and 3.");
+    case 11010:
+        return QStringLiteral("Offsets view must be active to do hydrostatics.");
+    case 11013:
+        return QStringLiteral("Error occurred while saving offset file %s. File not saved.");
+    case 11019:
+        return QStringLiteral("A layer has already been given that name.");
+    case 13000:
+        return QStringLiteral("View not found.");
+    case 13001:
+        return QStringLiteral("Incorrect view type specified.");
+    case 13002:
+        return QStringLiteral("One object must be selected to open the Dependency view");
+    default:
+        return pa::StandardDescription(number);
     }
 }
 
 void Raise(int number, const QString &text) { throw AutoError{number, text}; }
 void Raise(int number) { throw AutoError{number, ErrorText(number)}; }
 void RaiseNotAvailable(const char *member) {
-    throw AutoError{kErrNotAvailable,
-                    QStringLiteral("%1 is not available in this version of the program.").arg(QLatin1String(member))};
+    throw AutoError{
+        kErrNotAvailable,
+        QStringLiteral("%1 is not available in this version of the program.").arg(QLatin1String(member))};
 }
 
 bool StartedForAutomation(const QStringList &arguments) {
@@ -167,7 +190,8 @@ int AutoObject::Lookup(const QString &memberLower) const {
         if (n == 0) return m_default;
         if (n == -4) {
             for (const MemberRow &r : m_table)
-                if (r.name && QLatin1String(r.name).compare(QLatin1String("_NewEnum"), Qt::CaseInsensitive) == 0)
+                if (r.name &&
+                    QLatin1String(r.name).compare(QLatin1String("_NewEnum"), Qt::CaseInsensitive) == 0)
                     return -4;
             return 0;
         }
@@ -229,7 +253,8 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
         if (message.type() != QDBusMessage::MethodCallMessage) return false;
-        if (message.interface() != QLatin1String(pa::kInterface) || message.member() != QLatin1String(pa::kInvoke))
+        if (message.interface() != QLatin1String(pa::kInterface) ||
+            message.member() != QLatin1String(pa::kInvoke))
             return false;
         auto replyError = [&](const pa::Error &e) {
             connection.send(message.createErrorReply(QLatin1String(pa::kErrorName), e.Text()));
@@ -254,7 +279,8 @@ public:
         if (in.size() != 3)
             return replyError({pa::kErrWrongArguments, pa::StandardDescription(pa::kErrWrongArguments)});
         AutoObject *target = m_host.Find(message.path());
-        if (!target) return replyError({pa::kErrObjectRequired, pa::StandardDescription(pa::kErrObjectRequired)});
+        if (!target)
+            return replyError({pa::kErrObjectRequired, pa::StandardDescription(pa::kErrObjectRequired)});
         const int kind = in[1].toInt();
         if (kind != int(pa::CallKind::Method) && kind != int(pa::CallKind::PropertyGet) &&
             kind != int(pa::CallKind::PropertyPut))
@@ -269,8 +295,8 @@ public:
         QStringList outerMessages;
         outerMessages.swap(m_host.m_callMessages);
         m_host.BeginCall(message.service());
-        const bool ok = target->Invoke(in[0].toString().toLower(), static_cast<pa::CallKind>(kind), args,
-                                       result, error);
+        const bool ok =
+            target->Invoke(in[0].toString().toLower(), static_cast<pa::CallKind>(kind), args, result, error);
         const QStringList boxes = m_host.EndCall();
         m_host.m_caller = outerCaller;
         m_host.m_inCall = outerInCall;
@@ -307,7 +333,8 @@ bool AutomationHost::Start(QString *why) {
     // bus and never a bus that listens on the network.
     const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     if (address.contains("tcp:")) {
-        if (why) *why = QStringLiteral("The session bus is reached over the network; automation is not offered.");
+        if (why)
+            *why = QStringLiteral("The session bus is reached over the network; automation is not offered.");
         return false;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -362,7 +389,9 @@ QVariant AutomationHost::Adopt(std::unique_ptr<AutoObject> object, const char *k
     return ObjectPath(path);
 }
 
-QVariant AutomationHost::NewApplication() { return Adopt(std::make_unique<CApplicationAuto>(*this), "Application"); }
+QVariant AutomationHost::NewApplication() {
+    return Adopt(std::make_unique<CApplicationAuto>(*this), "Application");
+}
 
 void AutomationHost::Keep(std::unique_ptr<AutoObject> object, const QString &path) {
     object->SetPath(path);
@@ -417,7 +446,8 @@ void AutomationHost::OnCallerGone(const QString &name) {
         // The caller that took the program from the user has gone without
         // giving it back: its Application objects read TRUE again and, when
         // nobody else holds it, the user has the program again.
-        for (CApplicationAuto *app : hold->second) app->m_interactive = true;
+        for (CApplicationAuto *app : hold->second)
+            app->m_interactive = true;
         m_holds.erase(hold);
         if (m_holds.empty()) SetWindowEnabled(true);
         UpdateMessageHook();
@@ -428,7 +458,8 @@ void AutomationHost::OnCallerGone(const QString &name) {
             m_paths.erase(object->Path());
             // Another caller may have put Interactive through this object.
             if (auto *app = dynamic_cast<CApplicationAuto *>(object.get()))
-                for (auto &hold : m_holds) hold.second.erase(app);
+                for (auto &hold : m_holds)
+                    hold.second.erase(app);
         }
         m_owned.erase(owned);
     }

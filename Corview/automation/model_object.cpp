@@ -184,7 +184,8 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         if (!put) return QVariant::fromValue<qint16>(static_cast<qint16>(doc->CurrentLayer()));
         const qint32 layer = ToI4(value);
         if (layer < 0 || layer > 255) Raise(11007);
-        if (!kx_GetLayerState(model, layer)) Raise(11008, ErrorText(11008).replace(QLatin1String("%d"), QString::number(layer)));
+        if (!kx_GetLayerState(model, layer))
+            Raise(11008, ErrorText(11008).replace(QLatin1String("%d"), QString::number(layer)));
         doc->SetCurrentLayer(layer);
         doc->UpdateViewsAndItems(nullptr, HINT_LAYERS, nullptr);
         return {};
@@ -199,7 +200,8 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         if (!IsString(value)) Raise(kErrTypeMismatch);
         const QStringList pieces =
             value.toString().split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
-        for (const QString &piece : pieces) kx_AddModelComment(model, ToKernel(piece.left(73)).constData());
+        for (const QString &piece : pieces)
+            kx_AddModelComment(model, ToKernel(piece.left(73)).constData());
         return {};
     }
     case MD_UNITS: {
@@ -226,7 +228,8 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         if (!put) {
             const int32_t *sym = kx_GetModelSymmetry(model);
             QVariantList values;
-            for (int i = 0; i < 6; ++i) values.push_back(QVariant::fromValue<qint16>(sym ? static_cast<qint16>(sym[i]) : 0));
+            for (int i = 0; i < 6; ++i)
+                values.push_back(QVariant::fromValue<qint16>(sym ? static_cast<qint16>(sym[i]) : 0));
             return MakeArray("I2", 0, values);
         }
         int lower = 0;
@@ -234,13 +237,15 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         if (!ReadArray(value, lower, values) || lower > 0 || values.size() < 6 - lower) Raise(11006);
         int s[6];
         try {
-            for (int i = 0; i < 6; ++i) s[i] = ToI2(values[i - lower]);
+            for (int i = 0; i < 6; ++i)
+                s[i] = ToI2(values[i - lower]);
         } catch (const AutoError &) {
             Raise(11006);
         }
         const bool anyOn = s[1] || s[2] || s[3] || s[4];
         const bool ok = (s[1] == 0 || s[1] == 1) && (s[2] == 0 || s[2] == 1) && (s[3] == 0 || s[3] == 1) &&
-                        s[4] >= 0 && s[4] <= 3 && (s[4] == 0 ? s[5] == 0 : s[5] >= 0) && s[0] == (anyOn ? 1 : 0);
+                        s[4] >= 0 && s[4] <= 3 && (s[4] == 0 ? s[5] == 0 : s[5] >= 0) &&
+                        s[0] == (anyOn ? 1 : 0);
         if (!ok) Raise(11006);
         kx_SetModelSymmetry(model, s[0], s[1], s[2], s[3], s[4], s[5]);
         doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);

@@ -114,9 +114,8 @@ void CModelViewsAuto::Refresh() {
     const std::vector<CDocView *> &views = doc->Views();
     std::vector<std::unique_ptr<CModelViewAuto>> next;
     for (CDocView *v : views) {
-        auto it = std::find_if(m_wrappers.begin(), m_wrappers.end(), [v](const auto &w) {
-            return w && w->Alive() && w->View() == v;
-        });
+        auto it = std::find_if(m_wrappers.begin(), m_wrappers.end(),
+                               [v](const auto &w) { return w && w->Alive() && w->View() == v; });
         if (it != m_wrappers.end()) {
             next.push_back(std::move(*it));
         } else {
@@ -133,13 +132,15 @@ void CModelViewsAuto::Refresh() {
         }
     m_wrappers = std::move(next);
     for (auto &w : m_wrappers)
-        if (w->Path().isEmpty()) Host().Register(w.get(), Path() + QStringLiteral("/View/%1").arg(++m_serial));
+        if (w->Path().isEmpty())
+            Host().Register(w.get(), Path() + QStringLiteral("/View/%1").arg(++m_serial));
 }
 
 std::vector<CModelViewAuto *> CModelViewsAuto::Live() {
     Refresh();
     std::vector<CModelViewAuto *> out;
-    for (auto &w : m_wrappers) out.push_back(w.get());
+    for (auto &w : m_wrappers)
+        out.push_back(w.get());
     return out;
 }
 
@@ -266,7 +267,8 @@ QVariant CModelViewsAuto::Call(int number, bool put, const QVariantList &args) {
                                 [self] {
                                     QStringList paths;
                                     if (self->m_model.Open())
-                                        for (CModelViewAuto *w : self->Live()) paths << w->Path();
+                                        for (CModelViewAuto *w : self->Live())
+                                            paths << w->Path();
                                     return paths;
                                 },
                                 [self] { self->m_model.Doc(); }),

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,7 +27,8 @@ constexpr const char *kProgId = "Vesmar.Application";
 bool WaitUntil(const std::function<bool()> &done, int ms) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms) QThread::msleep(50);
+    while (!done() && t.elapsed() < ms)
+        QThread::msleep(50);
     return done();
 }
 
@@ -75,6 +77,19 @@ protected:
         EXPECT_FALSE(e.IsSet()) << member.toStdString() << ": " << e.Text().toStdString();
         return from.ObjectFrom(v, e2);
     }
+    // A property put with index arguments (the layer of LayerName): the
+    // indexes, then the value.
+    bool PutIndexed(const pa::Object &to, const QString &member, const QVariantList &args, pa::Error &e) {
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            to.Service(), to.Path(), QLatin1String(pa::kInterface), QLatin1String(pa::kInvoke));
+        msg << member << static_cast<int>(pa::CallKind::PropertyPut) << QVariant::fromValue(args);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(msg);
+        e = {};
+        if (reply.type() == QDBusMessage::ReplyMessage) return true;
+        e.Number = reply.errorMessage().section(QLatin1Char(':'), 0, 0).toInt();
+        e.Description = reply.errorMessage().section(QLatin1Char(':'), 1).trimmed();
+        return false;
+    }
     QVariant Get(const pa::Object &from, const QString &member, const QVariantList &args = {}) {
         pa::Error e;
         const QVariant v = from.Get(member, args, e);
@@ -107,7 +122,8 @@ TEST_F(AutomationTest, ReadsTheModelTheHydrostaticsProgramNeeds) {
     EXPECT_EQ(Get(model, QStringLiteral("Comment")).toString(),
               QStringLiteral("A small work boat: six stations, keel, chine and sheer lines (half hull)."));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Get(model, QStringLiteral("CGData"), {QVariant::fromValue<qint16>(i)}).toDouble(), 0.0) << i;
+        EXPECT_EQ(Get(model, QStringLiteral("CGData"), {QVariant::fromValue<qint16>(i)}).toDouble(), 0.0)
+            << i;
 
     // Symmetry travels as an array with its bounds (0 to 5).
     const QVariantList sym = Get(model, QStringLiteral("Symmetry")).toList();
@@ -125,8 +141,10 @@ TEST_F(AutomationTest, ReadsTheModelTheHydrostaticsProgramNeeds) {
     EXPECT_EQ(Obj(models, QString(), {QVariant::fromValue<qint16>(1)}).Path(), model.Path());
     EXPECT_EQ(Obj(models, QStringLiteral("#7"), {QVariant::fromValue<qint16>(1)}).Path(), model.Path());
     for (const char *name : {"workboat", "WORKBOAT.VZ2"})
-        EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QString::fromLatin1(name)}).Path(), model.Path()) << name;
-    EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QFileInfo(modelFile).canonicalFilePath()}).Path(), model.Path());
+        EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QString::fromLatin1(name)}).Path(), model.Path())
+            << name;
+    EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QFileInfo(modelFile).canonicalFilePath()}).Path(),
+              model.Path());
     const pa::Object it = Obj(models, QStringLiteral("_NewEnum"));
     pa::Error e;
     const QVariantList first = it.Call(QStringLiteral("Next"), {2}, e).toList();
@@ -157,39 +175,120 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
     };
     const QString missing = dir.filePath(QStringLiteral("none.vz2"));
     const std::vector<Case> cases = {
-        {"bad index", models, pa::CallKind::PropertyGet, "Model", {QVariant::fromValue<qint16>(2)}, 10500,
+        {"bad index",
+         models,
+         pa::CallKind::PropertyGet,
+         "Model",
+         {QVariant::fromValue<qint16>(2)},
+         10500,
          "Model cannot be found."},
-        {"name is never a position", models, pa::CallKind::PropertyGet, "Model", {QStringLiteral("1")}, 10500,
+        {"name is never a position",
+         models,
+         pa::CallKind::PropertyGet,
+         "Model",
+         {QStringLiteral("1")},
+         10500,
          "Model cannot be found."},
-        {"CGData index", model, pa::CallKind::PropertyGet, "CGData", {QVariant::fromValue<qint16>(4)}, 11009,
+        {"CGData index",
+         model,
+         pa::CallKind::PropertyGet,
+         "CGData",
+         {QVariant::fromValue<qint16>(4)},
+         11009,
          "Index out of range. Must be between 0 and 3."},
-        {"view index", views, pa::CallKind::PropertyGet, "View", {QVariant::fromValue<qint16>(1)}, 13000,
+        {"view index",
+         views,
+         pa::CallKind::PropertyGet,
+         "View",
+         {QVariant::fromValue<qint16>(1)},
+         13000,
          "View not found."},
-        {"wrong type", model, pa::CallKind::PropertyGet, "CGData", {QStringLiteral("first")}, 13, "Type mismatch"},
+        {"wrong type",
+         model,
+         pa::CallKind::PropertyGet,
+         "CGData",
+         {QStringLiteral("first")},
+         13,
+         "Type mismatch"},
         {"file name not a string", model, pa::CallKind::Method, "SaveAs", {5}, 11000, "Invalid file name."},
-        {"units out of range", model, pa::CallKind::PropertyPut, "Units", {7}, 11004,
+        {"units out of range",
+         model,
+         pa::CallKind::PropertyPut,
+         "Units",
+         {7},
+         11004,
          "Invalid units value. Units not changed."},
-        {"symmetry", model, pa::CallKind::PropertyPut, "Symmetry", {QVariantList{1, 0, 0, 0, 0, 0}}, 11006,
+        {"symmetry",
+         model,
+         pa::CallKind::PropertyPut,
+         "Symmetry",
+         {QVariantList{1, 0, 0, 0, 0, 0}},
+         11006,
          "Invalid value(s) for model symmetry. Symmetry not changed."},
         {"view type", views, pa::CallKind::Method, "Open", {12}, 13001, "Incorrect view type specified."},
         {"view type -1", views, pa::CallKind::Method, "Open", {-1}, 13001, "Incorrect view type specified."},
-        {"render view", views, pa::CallKind::Method, "Open", {1}, 10821,
+        {"render view",
+         views,
+         pa::CallKind::Method,
+         "Open",
+         {1},
+         10821,
          "Opening this type of view is not yet supported."},
-        {"not available", model, pa::CallKind::Method, "ExportOffsetFile", {dir.filePath("boat.ofe")}, 445,
+        {"not available",
+         model,
+         pa::CallKind::Method,
+         "ExportOffsetFile",
+         {dir.filePath("boat.ofe")},
+         445,
          "ExportOffsetFile is not available in this version of the program."},
-        {"not available", model, pa::CallKind::PropertyGet, "KXObjects", {}, 445,
+        {"not available",
+         model,
+         pa::CallKind::PropertyGet,
+         "KXObjects",
+         {},
+         445,
          "KXObjects is not available in this version of the program."},
-        {"no such member", model, pa::CallKind::PropertyGet, "Hull", {}, 438,
+        {"no such member",
+         model,
+         pa::CallKind::PropertyGet,
+         "Hull",
+         {},
+         438,
          "Object doesn't support this property or method"},
-        {"read-only property", model, pa::CallKind::PropertyPut, "Name", {QStringLiteral("x")}, 438,
+        {"read-only property",
+         model,
+         pa::CallKind::PropertyPut,
+         "Name",
+         {QStringLiteral("x")},
+         438,
          "Object doesn't support this property or method"},
-        {"missing argument", model, pa::CallKind::PropertyGet, "CGData", {}, 450,
+        {"missing argument",
+         model,
+         pa::CallKind::PropertyGet,
+         "CGData",
+         {},
+         450,
          "Wrong number of arguments or invalid property assignment"},
-        {"missing file", models, pa::CallKind::Method, "OpenX", {missing}, 2,
+        {"missing file",
+         models,
+         pa::CallKind::Method,
+         "OpenX",
+         {missing},
+         2,
          "The file could not be located or does not exist."},
-        {"missing folder", models, pa::CallKind::Method, "OpenX", {dir.filePath("no/such.vz2")}, 3,
+        {"missing folder",
+         models,
+         pa::CallKind::Method,
+         "OpenX",
+         {dir.filePath("no/such.vz2")},
+         3,
          "All or part of the file path is invalid."},
-        {"offsets view not active", model, pa::CallKind::Method, "Hydrostatics", {}, 11010,
+        {"offsets view not active",
+         model,
+         pa::CallKind::Method,
+         "Hydrostatics",
+         {},
+         11010,
          "Offsets view must be active to do hydrostatics."},
     };
     for (const Case &c : cases) {
@@ -206,6 +305,76 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
     // Refused changes left the model as it was.
     EXPECT_EQ(Get(model, QStringLiteral("Units")).toInt(), 2);
     EXPECT_EQ(Get(model, QStringLiteral("Symmetry")).toList().value(2).toList().value(2).toInt(), 1);
+}
+
+// The model's settings as a client changes them.
+TEST_F(AutomationTest, ModelSettingsChangeAsTheCallerAsks) {
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    const pa::Object views = Obj(model, QStringLiteral("Views"));
+    pa::Error e;
+    const QString original = Get(model, QStringLiteral("Comment")).toString();
+    ASSERT_TRUE(model.Put(QStringLiteral("Comment"), QStringLiteral("a"), e));
+    ASSERT_TRUE(
+        model.Put(QStringLiteral("Comment"), QStringLiteral("b\r\n\r\n") + QString(80, QLatin1Char('c')), e));
+    EXPECT_EQ(Get(model, QStringLiteral("Comment")).toString(),
+              original + QStringLiteral("\r\na\r\nb\r\n") + QString(73, QLatin1Char('c')));
+
+    ASSERT_TRUE(model.Put(QStringLiteral("Units"), 0, e));
+    EXPECT_EQ(Get(model, QStringLiteral("Units")).toInt(), 0);
+    ASSERT_TRUE(model.Put(QStringLiteral("Symmetry"), QVariantList{1, 0, 1, 0, 0, 0}, e))
+        << e.Text().toStdString();
+    EXPECT_TRUE(Get(model, QStringLiteral("IsSymmetric")).toBool());
+    ASSERT_TRUE(model.Put(QStringLiteral("Symmetry"), QVariantList{0, 0, 0, 0, 0, 0}, e));
+    EXPECT_FALSE(Get(model, QStringLiteral("IsSymmetric")).toBool());
+
+    // Layers: names, states, and the current layer only on a layer that is on.
+    ASSERT_TRUE(PutIndexed(model, QStringLiteral("LayerName"), {3, QStringLiteral("Frames")}, e));
+    EXPECT_EQ(Get(model, QStringLiteral("LayerName"), {3}).toString(), QStringLiteral("Frames"));
+    ASSERT_TRUE(PutIndexed(model, QStringLiteral("LayerState"), {5, false}, e));
+    EXPECT_FALSE(Get(model, QStringLiteral("LayerState"), {5}).toBool());
+    EXPECT_FALSE(model.Put(QStringLiteral("CurrentLayer"), 5, e));
+    EXPECT_EQ(e.Number, 11008);
+    EXPECT_EQ(e.Description, QStringLiteral("Layer 5 is turned off. Cannot set as current layer."));
+    model.Get(QStringLiteral("LayerName"), {256}, e);
+    EXPECT_EQ(e.Number, 11007);
+    ASSERT_TRUE(model.Put(QStringLiteral("CurrentLayer"), 3, e));
+    EXPECT_EQ(Get(model, QStringLiteral("CurrentLayer")).toInt(), 3);
+
+    // Offsets options kept in single precision; placeholders read fixed values.
+    ASSERT_TRUE(views.Put(QStringLiteral("GapForOffsets"), 0.1, e));
+    EXPECT_EQ(Get(views, QStringLiteral("GapForOffsets")).toDouble(), static_cast<double>(0.1f));
+    EXPECT_EQ(Get(model, QStringLiteral("ExportGap")).toDouble(), static_cast<double>(0.1f));
+    ASSERT_TRUE(views.Put(QStringLiteral("AddDeckForOffsets"), true, e));
+    EXPECT_TRUE(Get(views, QStringLiteral("AddDeckForOffsets")).toBool());
+    EXPECT_FALSE(Get(views, QStringLiteral("AddBottomForOffsets")).toBool());
+    ASSERT_TRUE(views.Put(QStringLiteral("MonochromeForRender"), false, e));
+    EXPECT_TRUE(Get(views, QStringLiteral("MonochromeForRender")).toBool());
+
+    // The export tolerance reads as a share of the model size whatever was put.
+    const double tol = Get(model, QStringLiteral("ExportTolerance")).toDouble();
+    ASSERT_TRUE(model.Put(QStringLiteral("ExportTolerance"), 0.01, e));
+    EXPECT_EQ(Get(model, QStringLiteral("ExportTolerance")).toDouble(), tol);
+    EXPECT_GT(tol, 0.0);
+
+    // ActiveView accepts only a View object of this program.
+    EXPECT_FALSE(
+        views.Put(QStringLiteral("ActiveView"), QVariant::fromValue(QDBusObjectPath(model.Path())), e));
+    EXPECT_EQ(e.Number, 13000);
+    const QVariant view = views.Get(QStringLiteral("View"), {0}, e);
+    EXPECT_TRUE(views.Put(QStringLiteral("ActiveView"), view, e)) << e.Text().toStdString();
+
+    // Suppressing the Errors view, then giving it back.
+    ASSERT_TRUE(views.Put(QStringLiteral("SuppressErrorView"), true, e));
+    EXPECT_TRUE(Get(views, QStringLiteral("SuppressErrorView")).toBool());
+    EXPECT_FALSE(Get(views, QStringLiteral("ErrorWhileErrorViewSuppressed")).toBool());
+    ASSERT_TRUE(views.Put(QStringLiteral("SuppressErrorView"), false, e));
+
+    // Dropping the changes closes the model without asking.
+    model.Call(QStringLiteral("CloseX"), {false}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    app.Get(QStringLiteral("ActiveModel"), e);
+    EXPECT_EQ(e.Number, 10000);
+    EXPECT_EQ(e.Description, QStringLiteral("There is no active model."));
 }
 
 // Objects of a model or view that has closed answer with an error.
