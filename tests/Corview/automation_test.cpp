@@ -377,6 +377,38 @@ TEST_F(AutomationTest, ModelSettingsChangeAsTheCallerAsks) {
     EXPECT_EQ(e.Description, QStringLiteral("There is no active model."));
 }
 
+// Opening a second model, finding models by name and position, and
+// enumerating them in the order they were opened.
+TEST_F(AutomationTest, ModelsOpenFindAndEnumerate) {
+    const pa::Object models = Obj(app, QStringLiteral("Models"));
+    const pa::Object first = Obj(models, QStringLiteral("Model"), {1});
+    const QString second = dir.filePath(QStringLiteral("boat.hull.vz2"));
+    ASSERT_TRUE(QFile::copy(modelFile, second));
+    const pa::Object opened = Obj(models, QStringLiteral("OpenX"), {second});
+    ASSERT_FALSE(opened.IsNull());
+    EXPECT_EQ(Get(models, QStringLiteral("Count")).toInt(), 2);
+    EXPECT_EQ(Obj(models, QStringLiteral("Model"), {2}).Path(), opened.Path());
+    EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QStringLiteral("BOAT")}).Path(), opened.Path());
+    EXPECT_EQ(Obj(app, QStringLiteral("ActiveModel")).Path(), opened.Path());
+    pa::Error e;
+    EXPECT_TRUE(models.Call(QStringLiteral("OpenX"), {5}, e).value<QDBusObjectPath>().path() == QLatin1String("/"));
+    EXPECT_FALSE(e.IsSet());
+
+    const pa::Object it = Obj(models, QStringLiteral("_NewEnum"));
+    auto paths = [](const QVariant &v) {
+        QStringList out;
+        for (const QVariant &p : v.toList()) out << p.value<QDBusObjectPath>().path();
+        return out;
+    };
+    EXPECT_EQ(paths(it.Call(QStringLiteral("Next"), {1}, e)), QStringList{first.Path()});
+    const pa::Object clone = it.ObjectFrom(it.Call(QStringLiteral("Clone"), {}, e), e);
+    EXPECT_EQ(paths(it.Call(QStringLiteral("Next"), {5}, e)), QStringList{opened.Path()});
+    EXPECT_FALSE(it.Call(QStringLiteral("Skip"), {1}, e).toBool()); // at the end
+    it.Call(QStringLiteral("Reset"), {}, e);
+    EXPECT_EQ(paths(it.Call(QStringLiteral("Next"), {5}, e)), (QStringList{first.Path(), opened.Path()}));
+    EXPECT_EQ(paths(clone.Call(QStringLiteral("Next"), {5}, e)), QStringList{opened.Path()});
+}
+
 // Objects of a model or view that has closed answer with an error.
 TEST_F(AutomationTest, ClosedModelsAndViewsAnswerWithAnError) {
     const pa::Object models = Obj(app, QStringLiteral("Models"));
