@@ -376,8 +376,15 @@ AutoObject *AutomationHost::Find(const QString &path) const {
 }
 
 void AutomationHost::WatchCaller(const QString &name) {
-    if (m_watcher && !name.isEmpty() && !m_watcher->watchedServices().contains(name))
-        m_watcher->addWatchedService(name);
+    if (!m_watcher || name.isEmpty() || m_watcher->watchedServices().contains(name)) return;
+    m_watcher->addWatchedService(name);
+    // A caller that left before the watch was in place is never reported:
+    // ask once whether it is still there.
+    QDBusConnectionInterface *bus = m_watcher->connection().interface();
+    const QDBusReply<bool> there = bus ? bus->isServiceRegistered(name) : QDBusReply<bool>();
+    if (there.isValid() && !there.value())
+        QMetaObject::invokeMethod(
+            this, [this, name] { OnCallerGone(name); }, Qt::QueuedConnection);
 }
 
 QVariant AutomationHost::Adopt(std::unique_ptr<AutoObject> object, const char *kind) {

@@ -391,13 +391,15 @@ TEST_F(AutomationTest, ModelsOpenFindAndEnumerate) {
     EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QStringLiteral("BOAT")}).Path(), opened.Path());
     EXPECT_EQ(Obj(app, QStringLiteral("ActiveModel")).Path(), opened.Path());
     pa::Error e;
-    EXPECT_TRUE(models.Call(QStringLiteral("OpenX"), {5}, e).value<QDBusObjectPath>().path() == QLatin1String("/"));
+    EXPECT_TRUE(models.Call(QStringLiteral("OpenX"), {5}, e).value<QDBusObjectPath>().path() ==
+                QLatin1String("/"));
     EXPECT_FALSE(e.IsSet());
 
     const pa::Object it = Obj(models, QStringLiteral("_NewEnum"));
     auto paths = [](const QVariant &v) {
         QStringList out;
-        for (const QVariant &p : v.toList()) out << p.value<QDBusObjectPath>().path();
+        for (const QVariant &p : v.toList())
+            out << p.value<QDBusObjectPath>().path();
         return out;
     };
     EXPECT_EQ(paths(it.Call(QStringLiteral("Next"), {1}, e)), QStringList{first.Path()});
