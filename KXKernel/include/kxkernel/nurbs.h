@@ -73,6 +73,18 @@ KXAPI int kx_NURBCurveEval(const NURBCurve *c, const s_Array *params, int d, s_A
  * (u, v) goes to *failU, *failV, which may be null). */
 KXAPI int kx_NURBSurfEval(const NURBSurface *s, const s_Array *u, const s_Array *v, int d,
                           s_Array *result, double *failU, double *failV);
+/* Points and partial derivatives at a list of (u, v) pairs: pair i is
+ * (u[i], v[i]) for every index i that both 1-D arrays hold, d = 0, 1 or 2.
+ * Result for d = 0: [i][1..3]; for d >= 1: [i][kind][1..3] with the kinds of
+ * kx_NURBSurfEval (0 point, 1 Su, 2 Sv, and for d = 2 3 Suu, 4 Suv, 5 Svv),
+ * sized by the caller. This is the path for scattered parameters (closest
+ * points, projections, magnets): each pair costs one span search and one
+ * contraction of the order x order block of the net, independent of the
+ * size of the net, with no work memory that grows with the list. Returns 0,
+ * or 1 when a weight sum vanishes (that pair goes to *failU, *failV, which
+ * may be null; the earlier pairs are written, the later ones are not). */
+KXAPI int kx_NURBSurfEvalPoints(const NURBSurface *s, const s_Array *u, const s_Array *v, int d,
+                                s_Array *result, double *failU, double *failV);
 /* The grid evaluator behind kx_NURBSurfEval. The net is [1..nu][1..nv][0..3]
  * with the weight in slot 0; a net without slot 0 ([..][..][1..3]) is read
  * as polynomial. */

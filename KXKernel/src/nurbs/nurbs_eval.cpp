@@ -3,9 +3,11 @@
 // grid evaluator, which computes the basis functions once per grid row and
 // column and contracts the net along u once per row.
 #include "kxkernel/nurbs.h"
+#include "nurbs/nurbs_basis.h"
 #include "nurbs/nurbs_internal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -43,8 +45,8 @@ template <class Acc> void derivCoefs(int k, int n, const Vec1 &t, int d, Acc a) 
 // coordinate c0..c1.
 template <class Coef, class Out>
 void bsplineEvalCore(int k, int n, int c0, int c1, const s_Array *knots, const s_Array *params,
-                     int d, Coef coef, Out out) {
-    const int lo = params->lower[0], hi = params->upper[0];
+                     int d, Coef coef, Out out, int from = INT_MIN, int to = INT_MAX) {
+    const int lo = std::max(params->lower[0], from), hi = std::min(params->upper[0], to);
     if (n == 1) {
         for (int i = lo; i <= hi; ++i)
             for (int c = c0; c <= c1; ++c) {
@@ -71,58 +73,241 @@ void bsplineEvalCore(int k, int n, int c0, int c1, const s_Array *knots, const s
     }
 }
 
-// One point of a surface, with every work array on the stack.
-int evalPoint(int nu, int ku, int nv, int kv, const Vec1 &tu, const Vec1 &tv, const s_Array *net,
-              const s_Array *u, const s_Array *v, s_Array *result, double *failU, double *failV) {
-    const double x = static_cast<const double *>(u->data)[0];
-    const double y = static_cast<const double *>(v->data)[0];
-    const int lu = kx::nurbs::findSpan(tu, ku, nu, x);
-    const int lv = kx::nurbs::findSpan(tv, kv, nv, y);
-    double Nu[8], Nv[8];
-    kx::nurbs::basisValues(tu, ku, lu, x, Nu);
-    kx::nurbs::basisValues(tv, kv, lv, y, Nv);
-    const View3 N(net);
-    const bool hasW = net->lower[2] <= 0 && net->upper[2] >= 0;
-    const long ei = N.e1 * N.e2, ej = N.e2;
-    const double *p0 = N.p + N.off(lu - ku + 1, lv - kv + 1, 1);
-    double W = 0, X = 0, Y = 0, Z = 0;
+// A surface's knots and net as the point kernels read them.
+struct SurfNet {
+    int nu, ku, nv, kv;
+    Vec1 tu, tv;
+    const double *p1; // slot 1 of net point (0, 0) in 1-based indices, may lie before the data
+    long ei, ej;      // strides of the u and v indices
+    long s0;          // offset of the weight from slot 1
+    bool hasW;
+    SurfNet(int nu_, int ku_, int nv_, int kv_, const s_Array *uk, const s_Array *vk, const s_Array *net)
+        : nu(nu_), ku(std::min(ku_, nu_)), nv(nv_), kv(std::min(kv_, nv_)), tu(uk), tv(vk) {
+        const View3 N(net);
+        hasW = net->lower[2] <= 0 && net->upper[2] >= 0;
+        ej = N.e2;
+        ei = N.e1 * N.e2;
+        s0 = hasW ? -1 : 0;
+        p1 = N.p + N.off(1, 1, 1) - ei - ej;
+    }
+};
+
+// One surface point with partial derivatives up to order dd (0..2), every
+// work array on the stack: the net block of the point's spans is contracted
+// along v for each of its u rows, then along u. o receives the point, and
+// for dd >= 1 the kinds Su, Sv (and Suu, Suv, Svv) at strides of strideK.
+// A block whose weights are all 1.0 takes the polynomial form. Returns 0,
+// or 1 when the weight sum vanishes.
+template <int KU, int KV>
+int surfPoint(const SurfNet &S, double x, double y, int dd, double *o, long strideK) {
+    const int ku = KU > 0 ? KU : S.ku, kv = KV > 0 ? KV : S.kv;
+    constexpr int MU = KU > 0 ? KU : kx::nurbs::kMaxKernelOrder;
+    constexpr int MV = KV > 0 ? KV : kx::nurbs::kMaxKernelOrder;
+    const int lu = kx::nurbs::findSpan(S.tu, ku, S.nu, x);
+    const int lv = kx::nurbs::findSpan(S.tv, kv, S.nv, y);
+    double Bu[3 * MU], Bv[3 * MV];
+    kx::nurbs::basisDers2<KU>(S.tu, ku, lu, x, dd, Bu);
+    kx::nurbs::basisDers2<KV>(S.tv, kv, lv, y, dd, Bv);
+    const double *blk = S.p1 + long(lu - ku + 1) * S.ei + long(lv - kv + 1) * S.ej;
+    bool poly = true;
+    if (S.hasW)
+        for (int a = 0; a < ku && poly; ++a)
+            for (int b = 0; b < kv; ++b)
+                if (blk[a * S.ei + b * S.ej + S.s0] != 1.0) {
+                    poly = false;
+                    break;
+                }
+    const int nd = dd + 1;
+    // T[du][dv][0..3]: sums of the weighted net (weight, x, y, z).
+    double T[3][3][4] = {};
     for (int a = 0; a < ku; ++a) {
-        const double *row = p0 + a * ei;
-        double w = 0, px = 0, py = 0, pz = 0;
-        if (hasW)
-            for (int b = 0; b < kv; ++b) {
-                const double *p = row + b * ej;
-                const double f = Nv[b] * p[-1];
-                w += f;
-                px += f * p[0];
-                py += f * p[1];
-                pz += f * p[2];
+        const double *row = blk + a * S.ei;
+        double R[3][4] = {};
+        for (int b = 0; b < kv; ++b) {
+            const double *q = row + b * S.ej;
+            const double w = poly ? 1.0 : q[S.s0];
+            const double wx = w * q[0], wy = w * q[1], wz = w * q[2];
+            for (int dv = 0; dv < nd; ++dv) {
+                const double g = Bv[dv * kv + b];
+                R[dv][0] += g * w;
+                R[dv][1] += g * wx;
+                R[dv][2] += g * wy;
+                R[dv][3] += g * wz;
             }
-        else
-            for (int b = 0; b < kv; ++b) {
-                const double *p = row + b * ej;
-                w += Nv[b];
-                px += Nv[b] * p[0];
-                py += Nv[b] * p[1];
-                pz += Nv[b] * p[2];
-            }
-        W += Nu[a] * w;
-        X += Nu[a] * px;
-        Y += Nu[a] * py;
-        Z += Nu[a] * pz;
+        }
+        for (int du = 0; du < nd; ++du) {
+            const double f = Bu[du * ku + a];
+            for (int dv = 0; du + dv < nd; ++dv)
+                for (int c = 0; c < 4; ++c) T[du][dv][c] += f * R[dv][c];
+        }
     }
-    if (std::fabs(W) < 1e-12) {
-        if (failU) *failU = x;
-        if (failV) *failV = y;
-        return 1;
-    }
+    double W = T[0][0][0];
+    if (poly) W = 1.0;
+    else if (std::fabs(W) < 1e-12) return 1;
     const double iW = 1.0 / W;
-    const View3 res(result);
-    double *o = &res(u->lower[0], v->lower[0], 1);
-    o[0] = X * iW;
-    o[1] = Y * iW;
-    o[2] = Z * iW;
+    const double P[3] = {T[0][0][1] * iW, T[0][0][2] * iW, T[0][0][3] * iW};
+    o[0] = P[0];
+    o[1] = P[1];
+    o[2] = P[2];
+    if (dd == 0) return 0;
+    const double Wu = poly ? 0.0 : T[1][0][0], Wv = poly ? 0.0 : T[0][1][0];
+    double Su[3], Sv[3];
+    for (int c = 0; c < 3; ++c) {
+        Su[c] = (T[1][0][c + 1] - Wu * P[c]) * iW;
+        Sv[c] = (T[0][1][c + 1] - Wv * P[c]) * iW;
+        o[strideK + c] = Su[c];
+        o[2 * strideK + c] = Sv[c];
+    }
+    if (dd < 2) return 0;
+    const double Wuu = poly ? 0.0 : T[2][0][0], Wuv = poly ? 0.0 : T[1][1][0], Wvv = poly ? 0.0 : T[0][2][0];
+    for (int c = 0; c < 3; ++c) {
+        o[3 * strideK + c] = (T[2][0][c + 1] - 2 * Wu * Su[c] - Wuu * P[c]) * iW;
+        o[4 * strideK + c] = (T[1][1][c + 1] - Wu * Sv[c] - Wv * Su[c] - Wuv * P[c]) * iW;
+        o[5 * strideK + c] = (T[0][2][c + 1] - 2 * Wv * Sv[c] - Wvv * P[c]) * iW;
+    }
     return 0;
+}
+
+using SurfPointFn = int (*)(const SurfNet &, double, double, int, double *, long);
+
+// The point kernel for the orders of the surface; null for orders above
+// kMaxKernelOrder.
+SurfPointFn surfPointKernel(const SurfNet &S) {
+    if (S.ku == 4 && S.kv == 4) return surfPoint<4, 4>;
+    if (S.ku == 3 && S.kv == 3) return surfPoint<3, 3>;
+    if (S.ku == 4 && S.kv == 3) return surfPoint<4, 3>;
+    if (S.ku == 3 && S.kv == 4) return surfPoint<3, 4>;
+    if (S.ku <= kx::nurbs::kMaxKernelOrder && S.kv <= kx::nurbs::kMaxKernelOrder) return surfPoint<0, 0>;
+    return nullptr;
+}
+
+// The tolerance of kx_RationalCurveEval for a numerator over a vanishing
+// weight sum: kx_TINY times the extent of the weighted control polygon,
+// shared by the coordinates.
+double zeroWeightTolerance(const NURBCurve *c, int n, int dim) {
+    double ext = 0.0;
+    for (int q = 1; q <= dim; ++q) {
+        double mn = 0.0, mx = 0.0;
+        for (int j = 1; j <= n; ++j) {
+            const double v = kx::A1(&c->weights, j) * kx::A2(&c->ctrlPts, j, q);
+            if (j == 1 || v < mn) mn = v;
+            if (j == 1 || v > mx) mx = v;
+        }
+        ext += mx - mn;
+    }
+    return kx_TINY * ext / std::max(dim - 1, 1);
+}
+
+// Points and first derivatives of a curve, one parameter at a time: span,
+// basis values and derivatives of that span, a sum over the k control points
+// it touches. Nothing is built whose size grows with the curve or with the
+// number of parameters. The polynomial form reads no weights.
+template <int K, bool Rational, int Dim>
+int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *params, int d,
+                    s_Array *result, double *failT) {
+    if constexpr (K > 0) k = K;
+    if constexpr (Dim > 0) dim = Dim;
+    constexpr int MD = Dim > 0 ? Dim : 4;
+    const Vec1 t(&c->knots);
+    const double *P = static_cast<const double *>(c->ctrlPts.data);
+    const long pRow = c->ctrlPts.upper[1] - c->ctrlPts.lower[1] + 1;
+    // Column 1 of control point j is Pc[j * pRow].
+    const double *Pc = P + (1 - c->ctrlPts.lower[1]) - long(c->ctrlPts.lower[0]) * pRow;
+    const double *Wt =
+        Rational ? static_cast<const double *>(c->weights.data) - c->weights.lower[0] : nullptr;
+    const View3 res(result);
+    const int lo = params->lower[0], hi = params->upper[0];
+    const double *par = static_cast<const double *>(params->data);
+    const int dd = d >= 1 ? 1 : 0;
+    double tol = -1.0;
+    constexpr int MK = K > 0 ? K : kx::nurbs::kMaxKernelOrder;
+    double ders[2 * MK];
+    const bool wide = K == 0 && k > kx::nurbs::kMaxKernelOrder;
+    std::vector<double> big(wide ? size_t(2 * k) + kx::nurbs::basisWorkSize(k) : 0);
+    for (int i = lo; i <= hi; ++i) {
+        const double x = par[i - lo];
+        double *out0 = &res(i, 0, 1);
+        if (n == 1) {
+            // One control point: the constant curve.
+            for (int q = 0; q < dim; ++q) {
+                out0[q] = Pc[pRow + q];
+                if (dd) out0[res.e2 + q] = 0.0;
+            }
+            continue;
+        }
+        const int l = kx::nurbs::findSpan(t, k, n, x);
+        double *B = ders;
+        if constexpr (K > 0) kx::nurbs::basisDers2<K>(t, K, l, x, dd, B);
+        else if (!wide) kx::nurbs::basisDers2<0>(t, k, l, x, dd, B);
+        else {
+            B = big.data();
+            kx::nurbs::basisDerivsLocal(t, k, l, x, dd, B, B + 2 * k);
+        }
+        const int j0 = l - k + 1;
+        double A0[MD] = {}, A1[MD] = {};
+        double W = 0.0, Wd = 0.0;
+        for (int q = 0; q < k; ++q) {
+            const double *pj = Pc + long(j0 + q) * pRow;
+            double f = B[q], g = dd ? B[k + q] : 0.0;
+            if constexpr (Rational) {
+                const double w = Wt[j0 + q];
+                f *= w;
+                g *= w;
+                W += f;
+                Wd += g;
+            }
+            for (int e = 0; e < dim; ++e) {
+                A0[e] += f * pj[e];
+                A1[e] += g * pj[e];
+            }
+        }
+        if constexpr (!Rational) {
+            for (int e = 0; e < dim; ++e) {
+                out0[e] = A0[e];
+                if (dd) out0[res.e2 + e] = A1[e];
+            }
+        } else {
+            auto tolerance = [&]() {
+                if (tol < 0.0) tol = zeroWeightTolerance(c, n, dim);
+                return tol;
+            };
+            for (int e = 0; e < dim; ++e) {
+                if (W != 0.0) out0[e] = A0[e] / W;
+                else if (std::fabs(A0[e]) > tolerance()) {
+                    if (failT) *failT = x;
+                    return 1;
+                } else out0[e] = 0.0;
+            }
+            if (dd)
+                for (int e = 0; e < dim; ++e) {
+                    const double num = A1[e] * W - Wd * A0[e];
+                    if (W != 0.0) out0[res.e2 + e] = num / (W * W);
+                    else {
+                        const double t2 = tolerance();
+                        if (std::fabs(num) > t2 * t2) {
+                            if (failT) *failT = x;
+                            return 1;
+                        }
+                        out0[res.e2 + e] = 0.0;
+                    }
+                }
+        }
+    }
+    return 0;
+}
+
+template <bool Rational>
+int curveEvalPoints(const NURBCurve *c, int dim, const s_Array *params, int d, s_Array *result,
+                    double *failT) {
+    const int n = c->nv;
+    const int k = std::min(c->order, n);
+    if (k == 4 && dim == 3) return curveEvalKernel<4, Rational, 3>(c, k, n, dim, params, d, result, failT);
+    if (k == 4 && dim == 2) return curveEvalKernel<4, Rational, 2>(c, k, n, dim, params, d, result, failT);
+    if (k == 3 && dim == 3) return curveEvalKernel<3, Rational, 3>(c, k, n, dim, params, d, result, failT);
+    if (k == 3 && dim == 2) return curveEvalKernel<3, Rational, 2>(c, k, n, dim, params, d, result, failT);
+    if (k == 4) return curveEvalKernel<4, Rational, 0>(c, k, n, dim, params, d, result, failT);
+    if (k == 3) return curveEvalKernel<3, Rational, 0>(c, k, n, dim, params, d, result, failT);
+    return curveEvalKernel<0, Rational, 0>(c, k, n, dim, params, d, result, failT);
 }
 
 } // namespace
@@ -159,13 +344,15 @@ int kx_RationalCurveEval(int k, int n, int c0, int c1, const s_Array *knots, con
     const int lo = params->lower[0], hi = params->upper[0];
     const int dd = std::min(d, 1);
     const int nc = c1 + 1;
-    std::vector<double> work(size_t(hi - lo + 1) * size_t(dd + 1) * size_t(nc));
+    // The homogeneous values go through a small buffer a chunk of parameters
+    // at a time, so the work memory does not grow with the parameter count.
+    constexpr int kChunk = 256;
+    std::vector<double> work(size_t(std::min(hi - lo + 1, kChunk)) * size_t(dd + 1) * size_t(nc));
     const View3 h(H), res(result);
+    int chunk0 = lo;
     auto w = [&](int i, int r, int c) -> double & {
-        return work[(size_t(i - lo) * size_t(dd + 1) + size_t(r)) * size_t(nc) + size_t(c)];
+        return work[(size_t(i - chunk0) * size_t(dd + 1) + size_t(r)) * size_t(nc) + size_t(c)];
     };
-    bsplineEvalCore(
-        k, n, 0, c1, knots, params, dd, [&h](int j, int r, int c) { return h(j, r, c); }, w);
 
     // The tolerance for a numerator over a vanishing weight sum, scaled by
     // the size of the weighted control polygon.
@@ -187,6 +374,12 @@ int kx_RationalCurveEval(int k, int n, int c0, int c1, const s_Array *knots, con
     };
 
     for (int i = lo; i <= hi; ++i) {
+        if (i == lo || i - chunk0 == kChunk) {
+            chunk0 = i;
+            bsplineEvalCore(
+                k, n, 0, c1, knots, params, dd, [&h](int j, int r, int c) { return h(j, r, c); }, w,
+                chunk0, std::min(hi, chunk0 + kChunk - 1));
+        }
         const double W = w(i, 0, 0);
         for (int c = c0; c <= c1; ++c) {
             const double A = w(i, 0, c);
@@ -217,15 +410,22 @@ int kx_RationalCurveEval(int k, int n, int c0, int c1, const s_Array *knots, con
 
 int kx_NURBCurveEval(const NURBCurve *c, const s_Array *params, int d, s_Array *result,
                      double *failT) {
-    const int k = c->order, n = c->nv;
+    if (failT) *failT = 0.0;
+    const int n = c->nv;
+    if (params->nDim < 1 || n < 1) return 0; // nothing to evaluate
     const int dim = kx_UBound(&c->ctrlPts, 2);
+    if (dim < 1) return 0;
+    const bool rational = !c->unif_wts;
+    if (dim <= 4) {
+        if (rational) return curveEvalPoints<true>(c, dim, params, d, result, failT);
+        return curveEvalPoints<false>(c, dim, params, d, result, failT);
+    }
+    // Wide control points (never met in practice): the table path.
+    const int k = c->order;
     const int dd = std::min(d, 1); // only orders 0 and 1 are produced
     s_Array H;
     kx_InitializeArray(&H, kx_ARRAY_REAL);
-    if (kx_Redim(&H, 3, 1, n, 0, dd, 0, dim) != 0) {
-        if (failT) *failT = 0.0;
-        return 1;
-    }
+    if (kx_Redim(&H, 3, 1, n, 0, dd, 0, dim) != 0) return 1;
     for (int i = 1; i <= n; ++i) {
         const double wi = c->unif_wts ? 1.0 : kx::A1(&c->weights, i);
         kx::A3(&H, i, 0, 0) = wi;
@@ -274,8 +474,32 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots,
     const int ulo = u->lower[0], uhi = u->upper[0], vlo = v->lower[0], vhi = v->upper[0];
     const int NU = uhi - ulo + 1, NV = vhi - vlo + 1;
     if (NU <= 0 || NV <= 0) return 0;
-    if (NU == 1 && NV == 1 && dd == 0 && ku <= 8 && kv <= 8)
-        return evalPoint(nu, ku, nv, kv, tu, tv, net, u, v, result, failU, failV);
+    if (NU == 1 && NV == 1) {
+        // A single point: the point kernel, not the grid machinery.
+        const SurfNet S(nu, ku, nv, kv, uKnots, vKnots, net);
+        if (SurfPointFn f = surfPointKernel(S)) {
+            const double x = static_cast<const double *>(u->data)[0];
+            const double y = static_cast<const double *>(v->data)[0];
+            double *o;
+            long strideK = 0;
+            if (dd == 0) {
+                const View3 res(result);
+                o = &res(ulo, vlo, 1);
+            } else {
+                const long e3 = result->upper[3] - result->lower[3] + 1;
+                strideK = e3;
+                const long e2 = result->upper[2] - result->lower[2] + 1;
+                const long e1 = result->upper[1] - result->lower[1] + 1;
+                o = static_cast<double *>(result->data) +
+                    (((long)(ulo - result->lower[0]) * e1 + (vlo - result->lower[1])) * e2 +
+                     (0 - result->lower[2])) * e3 + (1 - result->lower[3]);
+            }
+            if (f(S, x, y, dd, o, strideK) == 0) return 0;
+            if (failU) *failU = x;
+            if (failV) *failV = y;
+            return 1;
+        }
+    }
 
     // Basis functions and derivatives once per u value and once per v value.
     SmallBuf<int, 64> uspan{size_t(NU)}, vspan{size_t(NV)};
@@ -445,6 +669,62 @@ int kx_NURBSurfEval(const NURBSurface *s, const s_Array *u, const s_Array *v, in
                     s_Array *result, double *failU, double *failV) {
     return kx_NURBSurfGridEval(s->nvu, s->uOrder, s->nvv, s->vOrder, &s->uKnots, &s->vKnots,
                                &s->ctrlNet, u, v, d, result, failU, failV);
+}
+
+int kx_NURBSurfEvalPoints(const NURBSurface *s, const s_Array *u, const s_Array *v, int d,
+                          s_Array *result, double *failU, double *failV) {
+    if (u->nDim < 1 || v->nDim < 1 || s->nvu < 1 || s->nvv < 1) return 0;
+    const int lo = std::max(u->lower[0], v->lower[0]), hi = std::min(u->upper[0], v->upper[0]);
+    if (lo > hi) return 0;
+    const int dd = d <= 0 ? 0 : (d == 2 ? 2 : 1);
+    const SurfNet S(s->nvu, s->uOrder, s->nvv, s->vOrder, &s->uKnots, &s->vKnots, &s->ctrlNet);
+    const double *pu = static_cast<const double *>(u->data) - u->lower[0];
+    const double *pv = static_cast<const double *>(v->data) - v->lower[0];
+    double *rp = static_cast<double *>(result->data);
+    long strideK = 0, strideI, slot;
+    if (dd == 0) {
+        strideI = result->upper[1] - result->lower[1] + 1;
+        slot = 1 - result->lower[1];
+    } else {
+        strideK = result->upper[2] - result->lower[2] + 1;
+        strideI = (result->upper[1] - result->lower[1] + 1) * strideK;
+        slot = (0 - result->lower[1]) * strideK + (1 - result->lower[2]);
+    }
+    SurfPointFn f = surfPointKernel(S);
+    for (int i = lo; i <= hi; ++i) {
+        double *o = rp + long(i - result->lower[0]) * strideI + slot;
+        int rc;
+        if (f) rc = f(S, pu[i], pv[i], dd, o, strideK);
+        else {
+            // Orders beyond the stack kernels: a one-point grid.
+            s_Array uu, vv, rr;
+            kx_InitializeArray(&uu, kx_ARRAY_REAL);
+            kx_InitializeArray(&vv, kx_ARRAY_REAL);
+            kx_InitializeArray(&rr, kx_ARRAY_REAL);
+            rc = 0;
+            if (kx_Redim(&uu, 1, 1, 1) == 0 && kx_Redim(&vv, 1, 1, 1) == 0 &&
+                (dd == 0 ? kx_Redim(&rr, 3, 1, 1, 1, 1, 1, 3) : kx_Redim(&rr, 4, 1, 1, 1, 1, 0, 3 * dd - (dd == 2 ? 1 : 1), 1, 3)) == 0) {
+                kx::A1(&uu, 1) = pu[i];
+                kx::A1(&vv, 1) = pv[i];
+                rc = kx_NURBSurfEval(s, &uu, &vv, dd, &rr, nullptr, nullptr);
+                if (rc == 0) {
+                    const double *q = static_cast<const double *>(rr.data);
+                    const int kinds = dd == 0 ? 1 : (dd == 1 ? 3 : 6);
+                    for (int kk = 0; kk < kinds; ++kk)
+                        for (int c = 0; c < 3; ++c) o[kk * strideK + c] = q[kk * 3 + c];
+                }
+            }
+            kx_Redim(&uu, 0);
+            kx_Redim(&vv, 0);
+            kx_Redim(&rr, 0);
+        }
+        if (rc != 0) {
+            if (failU) *failU = pu[i];
+            if (failV) *failV = pv[i];
+            return 1;
+        }
+    }
+    return 0;
 }
 
 } // extern "C"

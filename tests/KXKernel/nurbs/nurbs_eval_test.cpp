@@ -61,7 +61,7 @@ TEST(NurbsCurveEval, DerivativeMatchesFiniteDifferences) {
 }
 
 TEST(NurbsCurveEval, PolynomialDerivativesMatchScipy) {
-    if (!nurbs_test::haveScipy()) GTEST_SKIP() << "scipy not available";
+    ASSERT_TRUE(nurbs_test::haveScipy()) << "/usr/bin/python3 with scipy is required";
     const std::vector<double> knots = {0, 0, 0, 0, 0.2, 0.35, 0.35, 0.8, 1, 1, 1, 1};
     const std::vector<std::vector<double>> pts = {{0, 1}, {1, 3}, {2, -1}, {3, 0}, {5, 4}, {6, 2}, {7, 7}, {9, 1}};
     const int k = 4, n = 8, dim = 2;
