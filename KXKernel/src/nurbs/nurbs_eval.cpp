@@ -92,92 +92,120 @@ struct SurfNet {
     }
 };
 
-// One surface point with partial derivatives up to order dd (0..2), every
+// One surface point with partial derivatives up to order DD (0..2), every
 // work array on the stack: the net block of the point's spans is contracted
 // along v for each of its u rows, then along u. o receives the point, and
-// for dd >= 1 the kinds Su, Sv (and Suu, Suv, Svv) at strides of strideK.
+// for DD >= 1 the kinds Su, Sv (and Suu, Suv, Svv) at strides of strideK.
 // A block whose weights are all 1.0 takes the polynomial form. Returns 0,
 // or 1 when the weight sum vanishes.
-template <int KU, int KV>
-int surfPoint(const SurfNet &S, double x, double y, int dd, double *o, long strideK) {
+template <int KU, int KV, int DD>
+inline __attribute__((always_inline)) int surfPoint(const SurfNet &S, double x, double y, double *o,
+                                                    long strideK) {
     const int ku = KU > 0 ? KU : S.ku, kv = KV > 0 ? KV : S.kv;
     constexpr int MU = KU > 0 ? KU : kx::nurbs::kMaxKernelOrder;
     constexpr int MV = KV > 0 ? KV : kx::nurbs::kMaxKernelOrder;
+    constexpr int nd = DD + 1;
     const int lu = kx::nurbs::findSpan(S.tu, ku, S.nu, x);
     const int lv = kx::nurbs::findSpan(S.tv, kv, S.nv, y);
-    double Bu[3 * MU], Bv[3 * MV];
-    kx::nurbs::basisDers2<KU>(S.tu, ku, lu, x, dd, Bu);
-    kx::nurbs::basisDers2<KV>(S.tv, kv, lv, y, dd, Bv);
+    double Bu[nd * MU], Bv[nd * MV];
+    kx::nurbs::basisDers2<KU>(S.tu, ku, lu, x, DD, Bu);
+    kx::nurbs::basisDers2<KV>(S.tv, kv, lv, y, DD, Bv);
     const double *blk = S.p1 + long(lu - ku + 1) * S.ei + long(lv - kv + 1) * S.ej;
     bool poly = true;
     if (S.hasW)
-        for (int a = 0; a < ku && poly; ++a)
-            for (int b = 0; b < kv; ++b)
-                if (blk[a * S.ei + b * S.ej + S.s0] != 1.0) {
-                    poly = false;
-                    break;
-                }
-    const int nd = dd + 1;
+        for (int a = 0; a < ku; ++a)
+            for (int b = 0; b < kv; ++b) poly &= blk[a * S.ei + b * S.ej + S.s0] == 1.0;
     // T[du][dv][0..3]: sums of the weighted net (weight, x, y, z).
-    double T[3][3][4] = {};
+    double T[nd][nd][4] = {};
     for (int a = 0; a < ku; ++a) {
         const double *row = blk + a * S.ei;
-        double R[3][4] = {};
-        for (int b = 0; b < kv; ++b) {
-            const double *q = row + b * S.ej;
-            const double w = poly ? 1.0 : q[S.s0];
-            const double wx = w * q[0], wy = w * q[1], wz = w * q[2];
-            for (int dv = 0; dv < nd; ++dv) {
-                const double g = Bv[dv * kv + b];
-                R[dv][0] += g * w;
-                R[dv][1] += g * wx;
-                R[dv][2] += g * wy;
-                R[dv][3] += g * wz;
+        double R[nd][4] = {};
+        if (poly)
+            for (int b = 0; b < kv; ++b) {
+                const double *q = row + b * S.ej;
+                for (int dv = 0; dv < nd; ++dv) {
+                    const double g = Bv[dv * kv + b];
+                    R[dv][1] += g * q[0];
+                    R[dv][2] += g * q[1];
+                    R[dv][3] += g * q[2];
+                }
             }
-        }
+        else
+            for (int b = 0; b < kv; ++b) {
+                const double *q = row + b * S.ej;
+                const double w = q[S.s0];
+                const double wx = w * q[0], wy = w * q[1], wz = w * q[2];
+                for (int dv = 0; dv < nd; ++dv) {
+                    const double g = Bv[dv * kv + b];
+                    R[dv][0] += g * w;
+                    R[dv][1] += g * wx;
+                    R[dv][2] += g * wy;
+                    R[dv][3] += g * wz;
+                }
+            }
         for (int du = 0; du < nd; ++du) {
             const double f = Bu[du * ku + a];
             for (int dv = 0; du + dv < nd; ++dv)
                 for (int c = 0; c < 4; ++c) T[du][dv][c] += f * R[dv][c];
         }
     }
-    double W = T[0][0][0];
-    if (poly) W = 1.0;
-    else if (std::fabs(W) < 1e-12) return 1;
-    const double iW = 1.0 / W;
+    double W = 1.0;
+    if (!poly) {
+        W = T[0][0][0];
+        if (std::fabs(W) < 1e-12) return 1;
+    }
+    const double iW = poly ? 1.0 : 1.0 / W;
     const double P[3] = {T[0][0][1] * iW, T[0][0][2] * iW, T[0][0][3] * iW};
     o[0] = P[0];
     o[1] = P[1];
     o[2] = P[2];
-    if (dd == 0) return 0;
-    const double Wu = poly ? 0.0 : T[1][0][0], Wv = poly ? 0.0 : T[0][1][0];
-    double Su[3], Sv[3];
-    for (int c = 0; c < 3; ++c) {
-        Su[c] = (T[1][0][c + 1] - Wu * P[c]) * iW;
-        Sv[c] = (T[0][1][c + 1] - Wv * P[c]) * iW;
-        o[strideK + c] = Su[c];
-        o[2 * strideK + c] = Sv[c];
-    }
-    if (dd < 2) return 0;
-    const double Wuu = poly ? 0.0 : T[2][0][0], Wuv = poly ? 0.0 : T[1][1][0], Wvv = poly ? 0.0 : T[0][2][0];
-    for (int c = 0; c < 3; ++c) {
-        o[3 * strideK + c] = (T[2][0][c + 1] - 2 * Wu * Su[c] - Wuu * P[c]) * iW;
-        o[4 * strideK + c] = (T[1][1][c + 1] - Wu * Sv[c] - Wv * Su[c] - Wuv * P[c]) * iW;
-        o[5 * strideK + c] = (T[0][2][c + 1] - 2 * Wv * Sv[c] - Wvv * P[c]) * iW;
+    if constexpr (DD >= 1) {
+        // With the polynomial form the weight sums are 0 beyond order 0.
+        const double Wu = T[1][0][0], Wv = T[0][1][0];
+        double Su[3], Sv[3];
+        for (int c = 0; c < 3; ++c) {
+            Su[c] = (T[1][0][c + 1] - Wu * P[c]) * iW;
+            Sv[c] = (T[0][1][c + 1] - Wv * P[c]) * iW;
+            o[strideK + c] = Su[c];
+            o[2 * strideK + c] = Sv[c];
+        }
+        if constexpr (DD >= 2) {
+            const double Wuu = T[2][0][0], Wuv = T[1][1][0], Wvv = T[0][2][0];
+            for (int c = 0; c < 3; ++c) {
+                o[3 * strideK + c] = (T[2][0][c + 1] - 2 * Wu * Su[c] - Wuu * P[c]) * iW;
+                o[4 * strideK + c] = (T[1][1][c + 1] - Wu * Sv[c] - Wv * Su[c] - Wuv * P[c]) * iW;
+                o[5 * strideK + c] = (T[0][2][c + 1] - 2 * Wv * Sv[c] - Wvv * P[c]) * iW;
+            }
+        }
     }
     return 0;
 }
 
-using SurfPointFn = int (*)(const SurfNet &, double, double, int, double *, long);
+// A list of n points: pair i is (pu[i], pv[i]), its results start at
+// out + i * strideI. Returns the index of a pair whose weight sum vanishes
+// (the evaluation stops there), or -1.
+template <int KU, int KV, int DD>
+int surfList(const SurfNet &S, const double *pu, const double *pv, int n, double *out, long strideI,
+             long strideK) {
+    for (int i = 0; i < n; ++i)
+        if (surfPoint<KU, KV, DD>(S, pu[i], pv[i], out + i * strideI, strideK) != 0) return i;
+    return -1;
+}
 
-// The point kernel for the orders of the surface; null for orders above
-// kMaxKernelOrder.
-SurfPointFn surfPointKernel(const SurfNet &S) {
-    if (S.ku == 4 && S.kv == 4) return surfPoint<4, 4>;
-    if (S.ku == 3 && S.kv == 3) return surfPoint<3, 3>;
-    if (S.ku == 4 && S.kv == 3) return surfPoint<4, 3>;
-    if (S.ku == 3 && S.kv == 4) return surfPoint<3, 4>;
-    if (S.ku <= kx::nurbs::kMaxKernelOrder && S.kv <= kx::nurbs::kMaxKernelOrder) return surfPoint<0, 0>;
+using SurfListFn = int (*)(const SurfNet &, const double *, const double *, int, double *, long, long);
+
+template <int KU, int KV> SurfListFn surfListFor(int dd) {
+    return dd == 0 ? surfList<KU, KV, 0> : (dd == 1 ? surfList<KU, KV, 1> : surfList<KU, KV, 2>);
+}
+
+// The list kernel for the orders of the surface and the derivative order;
+// null for orders above kMaxKernelOrder.
+SurfListFn surfListKernel(const SurfNet &S, int dd) {
+    if (S.ku == 4 && S.kv == 4) return surfListFor<4, 4>(dd);
+    if (S.ku == 3 && S.kv == 3) return surfListFor<3, 3>(dd);
+    if (S.ku == 4 && S.kv == 3) return surfListFor<4, 3>(dd);
+    if (S.ku == 3 && S.kv == 4) return surfListFor<3, 4>(dd);
+    if (S.ku <= kx::nurbs::kMaxKernelOrder && S.kv <= kx::nurbs::kMaxKernelOrder) return surfListFor<0, 0>(dd);
     return nullptr;
 }
 
@@ -477,7 +505,7 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots,
     if (NU == 1 && NV == 1) {
         // A single point: the point kernel, not the grid machinery.
         const SurfNet S(nu, ku, nv, kv, uKnots, vKnots, net);
-        if (SurfPointFn f = surfPointKernel(S)) {
+        if (SurfListFn f = surfListKernel(S, dd)) {
             const double x = static_cast<const double *>(u->data)[0];
             const double y = static_cast<const double *>(v->data)[0];
             double *o;
@@ -494,7 +522,7 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots,
                     (((long)(ulo - result->lower[0]) * e1 + (vlo - result->lower[1])) * e2 +
                      (0 - result->lower[2])) * e3 + (1 - result->lower[3]);
             }
-            if (f(S, x, y, dd, o, strideK) == 0) return 0;
+            if (f(S, &x, &y, 1, o, 0, strideK) < 0) return 0;
             if (failU) *failU = x;
             if (failV) *failV = y;
             return 1;
@@ -690,26 +718,31 @@ int kx_NURBSurfEvalPoints(const NURBSurface *s, const s_Array *u, const s_Array 
         strideI = (result->upper[1] - result->lower[1] + 1) * strideK;
         slot = (0 - result->lower[1]) * strideK + (1 - result->lower[2]);
     }
-    SurfPointFn f = surfPointKernel(S);
+    if (SurfListFn f = surfListKernel(S, dd)) {
+        const int bad = f(S, pu + lo, pv + lo, hi - lo + 1, rp + long(lo - result->lower[0]) * strideI + slot,
+                          strideI, strideK);
+        if (bad < 0) return 0;
+        if (failU) *failU = pu[lo + bad];
+        if (failV) *failV = pv[lo + bad];
+        return 1;
+    }
     for (int i = lo; i <= hi; ++i) {
         double *o = rp + long(i - result->lower[0]) * strideI + slot;
-        int rc;
-        if (f) rc = f(S, pu[i], pv[i], dd, o, strideK);
-        else {
+        int rc = 0;
+        {
             // Orders beyond the stack kernels: a one-point grid.
             s_Array uu, vv, rr;
             kx_InitializeArray(&uu, kx_ARRAY_REAL);
             kx_InitializeArray(&vv, kx_ARRAY_REAL);
             kx_InitializeArray(&rr, kx_ARRAY_REAL);
-            rc = 0;
+            const int kinds = dd == 0 ? 1 : (dd == 1 ? 3 : 6);
             if (kx_Redim(&uu, 1, 1, 1) == 0 && kx_Redim(&vv, 1, 1, 1) == 0 &&
-                (dd == 0 ? kx_Redim(&rr, 3, 1, 1, 1, 1, 1, 3) : kx_Redim(&rr, 4, 1, 1, 1, 1, 0, 3 * dd - (dd == 2 ? 1 : 1), 1, 3)) == 0) {
+                (dd == 0 ? kx_Redim(&rr, 3, 1, 1, 1, 1, 1, 3) : kx_Redim(&rr, 4, 1, 1, 1, 1, 0, kinds - 1, 1, 3)) == 0) {
                 kx::A1(&uu, 1) = pu[i];
                 kx::A1(&vv, 1) = pv[i];
                 rc = kx_NURBSurfEval(s, &uu, &vv, dd, &rr, nullptr, nullptr);
                 if (rc == 0) {
                     const double *q = static_cast<const double *>(rr.data);
-                    const int kinds = dd == 0 ? 1 : (dd == 1 ? 3 : 6);
                     for (int kk = 0; kk < kinds; ++kk)
                         for (int c = 0; c < 3; ++c) o[kk * strideK + c] = q[kk * 3 + c];
                 }
