@@ -1,0 +1,74 @@
+// End-fixed least-squares B-spline fitting: the basis rows of the samples,
+// the banded normal matrix of the interior control points, its factorisation
+// and the solve for one data column. Shared by the curve and surface fits.
+#ifndef KXKERNEL_NURBS_FIT_LSQ_H
+#define KXKERNEL_NURBS_FIT_LSQ_H
+
+#include "nurbs/nurbs_internal.h"
+
+#include <vector>
+
+namespace kx::nurbs {
+
+// Basis values of every sample: row r holds the k values of functions
+// first[r] .. first[r] + k - 1 (1-based), values of magnitude at most 1e-12
+// stored as 0.
+struct BasisRows {
+    int m = 0, k = 0;
+    std::vector<int> first;
+    std::vector<double> vals;
+    // Fills the rows at the parameters. Requires 1 <= k <= m.
+    void build(int m_, int k_, const s_Array *knots, const double *t, int count);
+    double value(int r, int i) const { // function i at row r, 0 outside the band
+        const int q = i - first[size_t(r)];
+        return q >= 0 && q < k ? vals[size_t(r) * k + size_t(q)] : 0.0;
+    }
+};
+
+// The normal equations of the interior control points 2..m-1 over a set of
+// fitting rows of a BasisRows, factorised once (banded LU without pivoting,
+// half bandwidth k - 1), then solved for any number of data columns.
+class EndFixedLSQ {
+public:
+    // rows: the indices (into basis) of the fitting rows. Returns false when
+    // a pivot falls under 1e-12 (a singular normal matrix).
+    bool factor(const BasisRows &basis, const std::vector<int> &rows);
+    // Interior control points x[0..m-3] for the data y(row) of every
+    // fitting row with the end control points c1, cm fixed.
+    template <class Y> void solve(Y y, double c1, double cm, double *x) const {
+        const int u = m_ - 2;
+        for (int i = 0; i < u; ++i) x[i] = 0.0;
+        for (size_t q = 0; q < rows_.size(); ++q) {
+            const int r = rows_[q];
+            const int f = B_->first[size_t(r)];
+            const double *v = &B_->vals[size_t(r) * k_];
+            double yr = y(r);
+            if (f == 1) yr -= v[0] * c1;
+            if (f + k_ - 1 == m_) yr -= v[k_ - 1] * cm;
+            for (int j = 0; j < k_; ++j) {
+                const int i = f + j - 2; // unknown index of function f + j
+                if (i >= 0 && i < u) x[i] += v[j] * yr;
+            }
+        }
+        backSolve(x);
+    }
+    // x = the solution for the right-hand side of fitting row r alone (a
+    // column of the fit operator).
+    void unitColumn(int r, double *x) const;
+    int unknowns() const { return m_ - 2; }
+    // After a copy of the basis rows this factorisation was built on.
+    void rebind(const BasisRows &basis) { B_ = &basis; }
+
+private:
+    void backSolve(double *x) const;
+    double &at(int i, int j) { return band_[size_t(i) * size_t(w_) + size_t(j - i + k_ - 1)]; }
+    double at(int i, int j) const { return band_[size_t(i) * size_t(w_) + size_t(j - i + k_ - 1)]; }
+    const BasisRows *B_ = nullptr;
+    std::vector<int> rows_;
+    std::vector<double> band_;
+    int m_ = 0, k_ = 0, w_ = 0;
+};
+
+} // namespace kx::nurbs
+
+#endif
