@@ -226,13 +226,20 @@ int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *
     if (!linear) {
         EndFixedLSQ lsq;
         if (!lsq.factor(basis, uniformFitRows(n, e))) return 0;
-        std::vector<double> x(size_t(m - 2));
-        for (int c = 1; c <= d; ++c) {
-            const double c1 = sample(0, c), cm = sample(n, c);
-            lsq.solve([&](int r) { return sample(r - e, c); }, c1, cm, x.data());
-            ctrl[size_t(c - 1)] = c1;
-            for (int i = 2; i <= m - 1; ++i) ctrl[size_t(i - 1) * d + size_t(c - 1)] = x[size_t(i - 2)];
-            ctrl[size_t(m - 1) * d + size_t(c - 1)] = cm;
+        std::vector<double> x(size_t(m - 2) * d);
+        double c1[3], cm[3];
+        for (int c = 0; c < d; ++c) {
+            c1[c] = sample(0, c + 1);
+            cm[c] = sample(n, c + 1);
+        }
+        // Rows of the sample array are contiguous: read them directly.
+        const double *p0 = static_cast<const double *>(P->data);
+        const long stride = P->upper[1] - P->lower[1] + 1, col1 = 1 - P->lower[1];
+        lsq.solveColumns([&](int r, int c) { return p0[long(r) * stride + col1 + c]; }, d, c1, cm, x.data());
+        for (int c = 0; c < d; ++c) {
+            ctrl[size_t(c)] = c1[c];
+            for (int i = 2; i <= m - 1; ++i) ctrl[size_t(i - 1) * d + size_t(c)] = x[size_t(c) * (m - 2) + size_t(i - 2)];
+            ctrl[size_t(m - 1) * d + size_t(c)] = cm[c];
         }
     } else {
         // The chord: interior control points (when any) on the chord at their
