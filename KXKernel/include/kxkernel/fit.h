@@ -82,6 +82,22 @@ KXAPI int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int 
                              int goOn, int uniform, const s_Array *knots, NURBCurve *curve,
                              double *rms, double *dev);
 
+/* Fits n control points of degree p (order p + 1, knots kx_KNOTS(p + 1, n))
+ * to the points [0..N][1..3] (long segments are first cut into pieces near
+ * the mean chord), first and last control points on the first and last
+ * points. The parameters come from a monotone map of chord length; when
+ * the RMS deviation exceeds tol, up to `iterations` direction-set
+ * iterations tune the map to lower it. Each fit is solved by a singular
+ * value decomposition with singular values below 1e-5 of the largest
+ * dropped. C [1..n][1..3] is sized by the caller; reverse set returns the
+ * control points last to first. Returns the RMS distance of the interior
+ * points from the curve at their parameters; 0.0 with every control point
+ * on the first point when the points coincide; -1.0 with C unwritten when
+ * no fit can be made (more control points than working points, a single
+ * point, p < 1, n < p + 1, C too small). */
+KXAPI double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterations, double tol,
+                             s_Array *C);
+
 /* Fits n control points of order k (knots kx_KNOTS(k, n)) to the points
  * [0..N][1..d], d = 2 or 3, at parameters from chord length weighted by the
  * local curvature (long segments are first cut so that no piece exceeds a

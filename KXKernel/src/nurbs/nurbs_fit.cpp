@@ -42,6 +42,13 @@ bool EndFixedLSQ::factor(const BasisRows &basis, const std::vector<int> &rows) {
     for (int r : rows_) {
         const int f = basis.first[size_t(r)];
         const double *v = &basis.vals[size_t(r) * k_];
+        if (f >= 2 && f + k_ - 1 <= m_ - 1) {
+            // Every function of the row is an unknown: no range checks.
+            double *row = &band_[size_t(f - 2) * size_t(w_) + size_t(k_ - 1)];
+            for (int a = 0; a < k_; ++a, row += w_)
+                for (int b = 0; b < k_; ++b) row[b - a] += v[a] * v[b];
+            continue;
+        }
         for (int a = 0; a < k_; ++a) {
             const int ia = f + a - 2;
             if (ia < 0 || ia >= u || v[a] == 0.0) continue;
@@ -233,9 +240,9 @@ int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *
             cm[c] = sample(n, c + 1);
         }
         // Rows of the sample array are contiguous: read them directly.
-        const double *p0 = static_cast<const double *>(P->data);
-        const long stride = P->upper[1] - P->lower[1] + 1, col1 = 1 - P->lower[1];
-        lsq.solveColumns([&](int r, int c) { return p0[long(r) * stride + col1 + c]; }, d, c1, cm, x.data());
+        const double *pd = static_cast<const double *>(P->data);
+        const long pstride = P->upper[1] - P->lower[1] + 1, pcol1 = 1 - P->lower[1];
+        lsq.solveColumns([&](int r, int c) { return pd[long(r) * pstride + pcol1 + c]; }, d, c1, cm, x.data());
         for (int c = 0; c < d; ++c) {
             ctrl[size_t(c)] = c1[c];
             for (int i = 2; i <= m - 1; ++i) ctrl[size_t(i - 1) * d + size_t(c)] = x[size_t(c) * (m - 2) + size_t(i - 2)];
@@ -258,17 +265,20 @@ int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *
     }
     // Deviation over the real samples 0..n.
     double total = 0.0, big = 0.0, bigT = 0.0;
+    const double *p0 = static_cast<const double *>(P->data);
+    const long stride = P->upper[1] - P->lower[1] + 1, col1 = 1 - P->lower[1];
     for (int j = 0; j <= n; ++j) {
         const int r = j + e;
+        const double *pj = p0 + long(r) * stride + col1;
+        const double *v = &basis.vals[size_t(r) * k];
+        const double *cf = &ctrl[size_t(basis.first[size_t(r)] - 1) * d];
         double e2 = 0.0;
-        for (int c = 1; c <= d; ++c) {
+        for (int c = 0; c < d; ++c) {
             double s = 0.0;
-            if (m == 2) s = (1 - t[size_t(r)]) * ctrl[size_t(c - 1)] + t[size_t(r)] * ctrl[size_t(d + c - 1)];
+            if (m == 2) s = (1 - t[size_t(r)]) * ctrl[size_t(c)] + t[size_t(r)] * ctrl[size_t(d + c)];
             else
-                for (int q = 0; q < k; ++q)
-                    s += basis.vals[size_t(r) * k + size_t(q)] *
-                         ctrl[size_t(basis.first[size_t(r)] + q - 1) * d + size_t(c - 1)];
-            const double ec = s - sample(j, c);
+                for (int q = 0; q < k; ++q) s += v[q] * cf[q * d + c];
+            const double ec = s - pj[c];
             e2 += ec * ec;
         }
         total += e2;

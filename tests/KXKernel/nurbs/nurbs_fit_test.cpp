@@ -430,4 +430,57 @@ TEST(NurbsFit, EquidistributedParamsFollowTheDensity) {
     kx_DeallocatePPSpline(&g);
 }
 
+TEST(NurbsFit, SvdFitWithTunedParameters) {
+    // Four collinear, evenly spaced points: no segment cut, a straight fit.
+    Arr P, C;
+    kx_Redim(&P, 2, 0, 3, 1, 3);
+    for (int i = 0; i <= 3; ++i) {
+        kx::A2(&P, i, 1) = i;
+        kx::A2(&P, i, 2) = 2 * i;
+        kx::A2(&P, i, 3) = -i;
+    }
+    kx_Redim(&C, 2, 1, 4, 1, 3);
+    EXPECT_NEAR(kx_BCurveFitSVD(P.get(), 3, 4, 0, 3, 1e-3, &C), 0.0, 1e-12);
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_NEAR(kx::A2(C.get(), i, 2), 2 * kx::A2(C.get(), i, 1), 1e-12);
+        EXPECT_NEAR(kx::A2(C.get(), i, 3), -kx::A2(C.get(), i, 1), 1e-12);
+    }
+
+    // An unevenly sampled arc: the tuned map lowers the deviation; the
+    // reversed result is the same rows last to first.
+    Arr A, C1, C2, C3;
+    kx_Redim(&A, 2, 0, 40, 1, 3);
+    for (int i = 0; i <= 40; ++i) {
+        const double a = 2.5 * std::pow(i / 40.0, 2.0);
+        kx::A2(&A, i, 1) = 3 * std::cos(a);
+        kx::A2(&A, i, 2) = 3 * std::sin(a);
+        kx::A2(&A, i, 3) = 0.5 * a;
+    }
+    kx_Redim(&C1, 2, 1, 5, 1, 3);
+    kx_Redim(&C2, 2, 1, 5, 1, 3);
+    kx_Redim(&C3, 2, 1, 5, 1, 3);
+    const double plain = kx_BCurveFitSVD(A.get(), 3, 5, 0, 0, 0.0, &C1);
+    const double tuned = kx_BCurveFitSVD(A.get(), 3, 5, 0, 3, 0.0, &C2);
+    EXPECT_GT(plain, 0.0);
+    EXPECT_LE(tuned, plain);
+    EXPECT_EQ(kx::A2(C2.get(), 1, 1), 3.0);
+    EXPECT_EQ(kx::A2(C2.get(), 5, 3), kx::A2(A.get(), 40, 3));
+    EXPECT_EQ(kx_BCurveFitSVD(A.get(), 3, 5, 1, 3, 0.0, &C3), tuned);
+    for (int i = 1; i <= 5; ++i)
+        for (int c = 1; c <= 3; ++c) EXPECT_EQ(kx::A2(C3.get(), i, c), kx::A2(C2.get(), 6 - i, c));
+
+    // Coincident points: every control point on them, value 0. Too many
+    // control points: no fit, -1, C unwritten.
+    Arr Z, Cz;
+    kx_Redim(&Z, 2, 0, 2, 1, 3);
+    for (int i = 0; i <= 2; ++i)
+        for (int c = 1; c <= 3; ++c) kx::A2(&Z, i, c) = c;
+    kx_Redim(&Cz, 2, 1, 4, 1, 3);
+    EXPECT_EQ(kx_BCurveFitSVD(Z.get(), 3, 4, 0, 3, 1e-3, &Cz), 0.0);
+    EXPECT_EQ(kx::A2(Cz.get(), 3, 2), 2.0);
+    kx_ZeroArray(&Cz);
+    EXPECT_EQ(kx_BCurveFitSVD(P.get(), 2, 6, 0, 3, 1e-3, &Cz), -1.0);
+    EXPECT_EQ(kx::A2(Cz.get(), 1, 1), 0.0);
+}
+
 } // namespace
