@@ -148,6 +148,36 @@ KXAPI int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], co
                             const s_Array *const knots[2], NURBSurface *result, double *rmsN,
                             double *rmsT, double *dev);
 
+/* Evaluates a surface on the grid of all (u[i], v[j]): points
+ * [u index][v index][1..3], sized by the caller. Returns 0, nonzero when
+ * the surface cannot be evaluated. */
+typedef int (*kx_SurfaceGridFn)(void *user, const s_Array *u, const s_Array *v, s_Array *points);
+
+/* Patchwise refinement fit of the surface that eval reaches, over [0, 1]^2,
+ * by a non-rational B-spline of the given orders. The breaklines (values in
+ * (0, 1), increasing, with break orders: the lowest derivative order that
+ * may jump) of break order at most max(order - 2, 1) cut the square into
+ * patches; each patch starts as one Bezier patch fitted by end-fixed least
+ * squares at 4 x order + 1 samples a direction, and the worst column or row
+ * of patches gains one knot at a time, placed by its knot density, while
+ * the area-weighted RMS deviation is not below tol, the joined control-point
+ * count of a direction stays under cap[] (plus the knots the breaklines will
+ * give back), and fewer than 99 refinements have run. With join set the
+ * result is one surface whose breaklines keep order - g knots (continuity
+ * C(g - 1)); otherwise one surface a patch, u-major, each with knots on
+ * [0, 1]. *results is a malloc'ed array of *nResults records: the caller
+ * frees each with kx_DeallocateNURBSurface, then the array with free().
+ * deviation gets the overall deviation, largest (join only, may be null)
+ * {largest distance on a 33 x 33 grid, u, v}, done (may be null) 1. Returns
+ * 0; 246 when the tolerance was not met (the results are delivered all the
+ * same); 192 when the evaluator fails; 215 for arguments out of range
+ * (orders below 2, no evaluator or result pointers). */
+KXAPI int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uBreaks,
+                                   const int *uBreakOrders, int nuBreaks, const double *vBreaks,
+                                   const int *vBreakOrders, int nvBreaks, double tol, const int order[2],
+                                   const int cap[2], int join, NURBSurface **results, int *nResults,
+                                   int *done, double *deviation, double *largest);
+
 /* ---- Knot fixing ----------------------------------------------------------- */
 
 /* Spreads close knots of the values K(s)..K(e+1) (values[0] is K(s)) so that

@@ -4,6 +4,7 @@
 #ifndef KXKERNEL_NURBS_FIT_LSQ_H
 #define KXKERNEL_NURBS_FIT_LSQ_H
 
+#include "kxkernel/ppspline.h"
 #include "nurbs/nurbs_internal.h"
 
 #include <algorithm>
@@ -92,6 +93,12 @@ private:
     std::vector<double> band_;
     int m_ = 0, k_ = 0, w_ = 0;
 };
+
+// Adds the knot density of the curve (order k, m points pts[0..m-1][0..d-1]
+// on the knots) into the order-2 accumulator, coefficient by coefficient.
+void addDensity(int k, int m, int d, const s_Array *knots, const double *pts, PPSpline *acc);
+// Sets the accumulator to order 2 with the given pieces, zero coefficients.
+void resetDensity(PPSpline *acc, int pieces);
 
 } // namespace kx::nurbs
 

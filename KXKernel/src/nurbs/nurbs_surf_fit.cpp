@@ -10,8 +10,45 @@
 #include <cmath>
 #include <vector>
 
+namespace kx::nurbs {
+
+// Adds the knot density of the curve (order k, the knots, points
+// pts[0..m-1][0..d-1]) into the accumulator (order 2).
+void addDensity(int k, int m, int d, const s_Array *knots, const double *pts, PPSpline *acc) {
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    kx_InitNURBCurve(&c, k, m, d);
+    kx_CopyArray(&c.knots, knots);
+    c.unif_knots = 0;
+    for (int i = 1; i <= m; ++i)
+        for (int q = 1; q <= d; ++q) kx::A2(&c.ctrlPts, i, q) = pts[size_t(i - 1) * d + size_t(q - 1)];
+    PPSpline s, g;
+    kx_InitializePPSpline(&s);
+    kx_InitializePPSpline(&g);
+    if (kx_NURBCurveToPPSpline(&c, &s) == 0) {
+        kx_KnotDensity(&s, &g);
+        const int l = std::min(g.nPieces, acc->nPieces);
+        if (g.nPieces == acc->nPieces) kx_CopyArray(&acc->breaks, &g.breaks);
+        for (int p = 1; p <= l; ++p)
+            for (int r = 1; r <= 2; ++r) kx::A2(&acc->coefs, r, p) += kx::A2(&g.coefs, r, p);
+    }
+    kx_DeallocatePPSpline(&s);
+    kx_DeallocatePPSpline(&g);
+    kx_DeallocateNURBCurve(&c);
+}
+
+void resetDensity(PPSpline *acc, int pieces) {
+    kx_InitPPSpline(acc, 2, pieces, 0);
+    kx_ZeroArray(&acc->coefs);
+    for (int p = 0; p <= pieces; ++p) kx::A1(&acc->breaks, p) = double(p) / pieces;
+}
+
+} // namespace kx::nurbs
+
 using kx::nurbs::BasisRows;
 using kx::nurbs::EndFixedLSQ;
+using kx::nurbs::addDensity;
+using kx::nurbs::resetDensity;
 
 namespace {
 
@@ -87,37 +124,6 @@ struct LineFit {
         return sum;
     }
 };
-
-// Adds the knot density of the curve (order k, the knots, points
-// pts[0..m-1][0..d-1]) into the accumulator (order 2).
-void addDensity(int k, int m, int d, const s_Array *knots, const double *pts, PPSpline *acc) {
-    NURBCurve c;
-    kx_InitializeNURBCurve(&c);
-    kx_InitNURBCurve(&c, k, m, d);
-    kx_CopyArray(&c.knots, knots);
-    c.unif_knots = 0;
-    for (int i = 1; i <= m; ++i)
-        for (int q = 1; q <= d; ++q) kx::A2(&c.ctrlPts, i, q) = pts[size_t(i - 1) * d + size_t(q - 1)];
-    PPSpline s, g;
-    kx_InitializePPSpline(&s);
-    kx_InitializePPSpline(&g);
-    if (kx_NURBCurveToPPSpline(&c, &s) == 0) {
-        kx_KnotDensity(&s, &g);
-        const int l = std::min(g.nPieces, acc->nPieces);
-        if (g.nPieces == acc->nPieces) kx_CopyArray(&acc->breaks, &g.breaks);
-        for (int p = 1; p <= l; ++p)
-            for (int r = 1; r <= 2; ++r) kx::A2(&acc->coefs, r, p) += kx::A2(&g.coefs, r, p);
-    }
-    kx_DeallocatePPSpline(&s);
-    kx_DeallocatePPSpline(&g);
-    kx_DeallocateNURBCurve(&c);
-}
-
-void resetDensity(PPSpline *acc, int pieces) {
-    kx_InitPPSpline(acc, 2, pieces, 0);
-    kx_ZeroArray(&acc->coefs);
-    for (int p = 0; p <= pieces; ++p) kx::A1(&acc->breaks, p) = double(p) / pieces;
-}
 
 // The grid: samples [-e..nu+e][-e..nv+e] of 2d values.
 struct Grid {

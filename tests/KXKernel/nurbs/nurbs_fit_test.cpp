@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -481,6 +482,130 @@ TEST(NurbsFit, SvdFitWithTunedParameters) {
     kx_ZeroArray(&Cz);
     EXPECT_EQ(kx_BCurveFitSVD(P.get(), 2, 6, 0, 3, 1e-3, &Cz), -1.0);
     EXPECT_EQ(kx::A2(Cz.get(), 1, 1), 0.0);
+}
+
+// Shapes the patchwise fit reaches through its evaluation callback.
+struct Shape {
+    int calls = 0;
+    bool crease = false;
+    void point(double u, double v, double *p) const {
+        if (!crease) {
+            double q[6];
+            sphere(u, v, q);
+            p[0] = q[0];
+            p[1] = q[1];
+            p[2] = q[2];
+            return;
+        }
+        // A roof: a ridge along u = 0.4, smooth across v.
+        p[0] = 4 * u;
+        p[1] = 3 * v;
+        p[2] = (u < 0.4 ? u / 0.4 : (1 - u) / 0.6) + 0.2 * std::sin(2 * v);
+    }
+};
+
+int shapeGrid(void *user, const s_Array *u, const s_Array *v, s_Array *pts) {
+    Shape *S = static_cast<Shape *>(user);
+    ++S->calls;
+    for (int i = u->lower[0]; i <= u->upper[0]; ++i)
+        for (int j = v->lower[0]; j <= v->upper[0]; ++j) {
+            double p[3];
+            S->point(kx::A1(u, i), kx::A1(v, j), p);
+            for (int c = 0; c < 3; ++c) kx::A3(pts, i, j, c + 1) = p[c];
+        }
+    return 0;
+}
+
+int failingGrid(void *, const s_Array *, const s_Array *, s_Array *) { return 1; }
+
+double surfError(const NURBSurface *s, const Shape &S) {
+    double worst = 0;
+    for (int i = 0; i <= 80; ++i)
+        for (int j = 0; j <= 80; ++j) {
+            double p[3], q[3];
+            nurbs_test::evalSurf(s, i / 80.0, j / 80.0, p);
+            S.point(i / 80.0, j / 80.0, q);
+            worst = std::max(worst, std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                              (p[2] - q[2]) * (p[2] - q[2])));
+        }
+    return worst;
+}
+
+void freeResults(NURBSurface *r, int n) {
+    for (int i = 0; i < n; ++i) kx_DeallocateNURBSurface(&r[i]);
+    std::free(r);
+}
+
+TEST(NurbsFit, PatchwiseFitOfASmoothSurface) {
+    Shape S;
+    const int order[2] = {4, 4}, cap[2] = {40, 40};
+    NURBSurface *res = nullptr;
+    int n = 0, done = 0;
+    double dev = -1, largest[3];
+    const double tol = 1e-5;
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, tol, order, cap, 1,
+                                       &res, &n, &done, &dev, largest),
+              0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(done, 1);
+    EXPECT_LT(dev, tol);
+    EXPECT_LT(surfError(&res[0], S), 10 * tol);
+    EXPECT_NEAR(largest[0], surfError(&res[0], S), 10 * tol);
+    freeResults(res, n);
+
+    // Caps at the starting counts: no refinement, and the missed tolerance is
+    // reported (246) with the first fit, one Bezier patch, delivered.
+    const int tight[2] = {4, 4};
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, 1e-9, order, tight, 1,
+                                       &res, &n, &done, &dev, nullptr),
+              KX_ERR_SPECIFIED_TOLERANCE_NOT_MET);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(res[0].nvu, 4);
+    EXPECT_EQ(res[0].nvv, 4);
+    EXPECT_GT(dev, 1e-9);
+    EXPECT_LT(surfError(&res[0], S), 0.05);
+    freeResults(res, n);
+
+    EXPECT_EQ(kx_SeekNUBSurfFitPatches(failingGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, tol, order, cap, 1,
+                                       &res, &n, &done, &dev, nullptr),
+              KX_ERR_SUPPORT_IN_ERROR);
+    EXPECT_EQ(n, 0);
+}
+
+TEST(NurbsFit, PatchwiseFitKeepsACrease) {
+    Shape S;
+    S.crease = true;
+    const double brk[1] = {0.4};
+    const int brkOrder[1] = {1}; // the first derivative jumps
+    const int order[2] = {4, 4}, cap[2] = {40, 40};
+    NURBSurface *res = nullptr;
+    int n = 0;
+    double dev = -1;
+    const double tol = 1e-5;
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, brk, brkOrder, 1, nullptr, nullptr, 0, tol, order, cap, 1, &res,
+                                       &n, nullptr, &dev, nullptr),
+              0);
+    ASSERT_EQ(n, 1);
+    int atBreak = 0;
+    for (int i = 1; i <= res[0].uOrder + res[0].nvu; ++i) atBreak += kx::A1(&res[0].uKnots, i) == 0.4;
+    EXPECT_EQ(atBreak, 3); // a C0 join of cubics
+    EXPECT_LT(surfError(&res[0], S), 10 * tol);
+    freeResults(res, n);
+
+    // Separate patches, each on [0, 1].
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, brk, brkOrder, 1, nullptr, nullptr, 0, tol, order, cap, 0, &res,
+                                       &n, nullptr, &dev, nullptr),
+              0);
+    ASSERT_EQ(n, 2);
+    for (int q = 0; q < 2; ++q) {
+        EXPECT_EQ(kx::A1(&res[q].uKnots, 1), 0.0);
+        EXPECT_EQ(kx::A1(&res[q].uKnots, res[q].uOrder + res[q].nvu), 1.0);
+    }
+    double p[3], r[3];
+    nurbs_test::evalSurf(&res[1], 0.5, 0.5, p); // u = 0.4 + 0.5 * 0.6
+    S.point(0.7, 0.5, r);
+    EXPECT_NEAR(p[2], r[2], 1e-4);
+    freeResults(res, n);
 }
 
 } // namespace
