@@ -32,7 +32,9 @@ double scipySeconds(int points) {
     const std::string script =
         "import timeit,numpy as np\n"
         "from scipy.interpolate import make_lsq_spline\n"
-        "n=" + std::to_string(points - 1) + "\nm=" + std::to_string(kCtrl) + "\n"
+        "n=" +
+        std::to_string(points - 1) + "\nm=" + std::to_string(kCtrl) +
+        "\n"
         "x=np.arange(n+1)/n\n"
         "y=np.stack([np.cos(3*x)+0.01*np.sin(40*x),x**3-np.sin(5*x),np.sin(7*x)*x],axis=1)\n"
         "inner=np.arange(1,m-3)/(m-3)\n"
@@ -70,8 +72,8 @@ void BM_CurveFit(benchmark::State &state) {
         const int ok = kx_BCurveFit(&P, kCtrl, 4, &knots, &C, &rms, dev);
         benchmark::DoNotOptimize(ok);
     }
-    const double perFit =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / double(state.iterations());
+    const double perFit = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                          double(state.iterations());
     state.counters["per_point_ns"] = benchmark::Counter(
         double(points) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["rms"] = rms;
@@ -98,7 +100,8 @@ void BM_SurfaceFit(benchmark::State &state) {
             const double zv = -0.9 * std::sin(4 * u) * std::sin(3 * v) + 0.1 * u;
             const double len = std::sqrt(zu * zu + zv * zv + 1);
             const double p[6] = {u * 10, v * 6, z, -zu / len, -zv / len, 1 / len};
-            for (int c = 0; c < 6; ++c) kx::A3(&G, i, j, c + 1) = p[c];
+            for (int c = 0; c < 6; ++c)
+                kx::A3(&G, i, j, c + 1) = p[c];
         }
     const int order[2] = {4, 4}, count[2] = {4, 4}, limit[2] = {40, 40}, zero[2] = {0, 0};
     double rn = 0, rt = 0, dev[3];

@@ -51,8 +51,8 @@ constexpr int kCurvePts = 50;
 constexpr int kCurveParams = 1000000;
 
 void perPoint(benchmark::State &state, double points) {
-    state.counters["per_point"] = benchmark::Counter(
-        points, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_point"] = benchmark::Counter(points, benchmark::Counter::kIsIterationInvariantRate |
+                                                                 benchmark::Counter::kInvert);
 }
 
 // ---- The shapes, once, in every library's form ------------------------------
@@ -88,13 +88,15 @@ struct SurfaceData {
             }
         kx.unif_wts = rational ? 0 : 1;
         kx.unif_knots = 1;
-        for (int i = 1; i <= kNet + 4; ++i) knots.push_back(kx::A1(&kx.uKnots, i));
+        for (int i = 1; i <= kNet + 4; ++i)
+            knots.push_back(kx::A1(&kx.uKnots, i));
 
         // OpenCASCADE: distinct knots with multiplicities.
         std::vector<double> kv;
         std::vector<int> km;
         for (double t : knots) {
-            if (!kv.empty() && kv.back() == t) ++km.back();
+            if (!kv.empty() && kv.back() == t)
+                ++km.back();
             else {
                 kv.push_back(t);
                 km.push_back(1);
@@ -114,8 +116,10 @@ struct SurfaceData {
                 P(i, j) = gp_Pnt(p[1], p[2], p[3]);
                 W(i, j) = p[0];
             }
-        if (rational) occ = new Geom_BSplineSurface(P, W, K, K, M, M, 3, 3);
-        else occ = new Geom_BSplineSurface(P, K, K, M, M, 3, 3);
+        if (rational)
+            occ = new Geom_BSplineSurface(P, W, K, K, M, M, 3, 3);
+        else
+            occ = new Geom_BSplineSurface(P, K, K, M, M, 3, 3);
 
         // SISL: u index fastest; a rational surface takes homogeneous points.
         const int dimc = rational ? 4 : 3;
@@ -135,8 +139,7 @@ struct SurfaceData {
                     q[2] = p[3];
                 }
             }
-        sisl = newSurf(kNet, kNet, 4, 4, knots.data(), knots.data(), coef.data(), rational ? 2 : 1,
-                       3, 1);
+        sisl = newSurf(kNet, kNet, 4, 4, knots.data(), knots.data(), coef.data(), rational ? 2 : 1, 3, 1);
     }
     ~SurfaceData() {
         kx_DeallocateNURBSurface(&kx);
@@ -165,11 +168,13 @@ struct CurveData {
             w.push_back(wj);
         }
         kx.unif_wts = rational ? 0 : 1;
-        for (int i = 1; i <= kCurvePts + 4; ++i) knots.push_back(kx::A1(&kx.knots, i));
+        for (int i = 1; i <= kCurvePts + 4; ++i)
+            knots.push_back(kx::A1(&kx.knots, i));
         std::vector<double> kv;
         std::vector<int> km;
         for (double t : knots) {
-            if (!kv.empty() && kv.back() == t) ++km.back();
+            if (!kv.empty() && kv.back() == t)
+                ++km.back();
             else {
                 kv.push_back(t);
                 km.push_back(1);
@@ -187,13 +192,16 @@ struct CurveData {
             P(j + 1) = gp_Pnt(pts[size_t(3 * j)], pts[size_t(3 * j + 1)], pts[size_t(3 * j + 2)]);
             W(j + 1) = w[size_t(j)];
         }
-        if (rational) occ = new Geom_BSplineCurve(P, W, K, M, 3);
-        else occ = new Geom_BSplineCurve(P, K, M, 3);
+        if (rational)
+            occ = new Geom_BSplineCurve(P, W, K, M, 3);
+        else
+            occ = new Geom_BSplineCurve(P, K, M, 3);
         const int dimc = rational ? 4 : 3;
         std::vector<double> coef;
         for (int j = 0; j < kCurvePts; ++j) {
             const double wj = rational ? w[size_t(j)] : 1.0;
-            for (int c = 0; c < 3; ++c) coef.push_back(wj * pts[size_t(3 * j + c)]);
+            for (int c = 0; c < 3; ++c)
+                coef.push_back(wj * pts[size_t(3 * j + c)]);
             if (dimc == 4) coef.push_back(wj);
         }
         sisl = newCurve(kCurvePts, 4, knots.data(), coef.data(), rational ? 2 : 1, 3, 1);
@@ -221,7 +229,8 @@ const std::vector<double> &randomParams(int n, unsigned seed) {
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> uni(0.0, 1.0);
     std::vector<double> v(static_cast<size_t>(n));
-    for (double &x : v) x = uni(rng);
+    for (double &x : v)
+        x = uni(rng);
     cache.emplace_back(seed, std::move(v));
     return cache.back().second;
 }
@@ -231,7 +240,8 @@ const std::vector<double> &curveParams() { return randomParams(kCurveParams, 777
 
 std::vector<double> gridParams() {
     std::vector<double> g(kGrid);
-    for (int i = 0; i < kGrid; ++i) g[size_t(i)] = i / double(kGrid - 1);
+    for (int i = 0; i < kGrid; ++i)
+        g[size_t(i)] = i / double(kGrid - 1);
     return g;
 }
 
@@ -259,8 +269,10 @@ struct Textbook {
         if (x <= U[size_t(p)]) return p;
         int lo = p, hi = n, mid = (lo + hi) / 2;
         while (x < U[size_t(mid)] || x >= U[size_t(mid) + 1]) {
-            if (x < U[size_t(mid)]) hi = mid;
-            else lo = mid;
+            if (x < U[size_t(mid)])
+                hi = mid;
+            else
+                lo = mid;
             mid = (lo + hi) / 2;
         }
         return mid;
@@ -281,7 +293,8 @@ struct Textbook {
             }
             ndu[j][j] = saved;
         }
-        for (int j = 0; j <= p; ++j) out[0][j] = ndu[j][p];
+        for (int j = 0; j <= p; ++j)
+            out[0][j] = ndu[j][p];
         for (int r = 0; r <= p; ++r) {
             int s1 = 0, s2 = 1;
             a[0][0] = 1.0;
@@ -308,7 +321,8 @@ struct Textbook {
         }
         int r = p;
         for (int k = 1; k <= d; ++k) {
-            for (int j = 0; j <= p; ++j) out[k][j] *= r;
+            for (int j = 0; j <= p; ++j)
+                out[k][j] *= r;
             r *= p - k;
         }
     }
@@ -316,8 +330,7 @@ struct Textbook {
 
 // Surface point with derivatives (A3.6 on homogeneous points, then A4.4's
 // quotient rule). out: 6 kinds x 3.
-void textbookSurface(const SurfaceData &S, const Textbook &T, double u, double v, int d,
-                     double *out) {
+void textbookSurface(const SurfaceData &S, const Textbook &T, double u, double v, int d, double *out) {
     const int su = T.span(u), sv = T.span(v);
     double Nu[3][4], Nv[3][4];
     T.ders(su, u, d, Nu);
@@ -328,16 +341,19 @@ void textbookSurface(const SurfaceData &S, const Textbook &T, double u, double v
         for (int s = 0; s <= 3; ++s)
             for (int r = 0; r <= 3; ++r) {
                 const double *q = &S.net[(size_t(su - 3 + r) * kNet + size_t(sv - 3 + s)) * 4];
-                for (int c = 1; c < 4; ++c) temp[s][c] += Nu[k][r] * q[0] * q[c];
+                for (int c = 1; c < 4; ++c)
+                    temp[s][c] += Nu[k][r] * q[0] * q[c];
                 temp[s][0] += Nu[k][r] * q[0];
             }
         for (int l = 0; l + k <= d; ++l)
             for (int s = 0; s <= 3; ++s)
-                for (int c = 0; c < 4; ++c) A[k][l][c] += Nv[l][s] * temp[s][c];
+                for (int c = 0; c < 4; ++c)
+                    A[k][l][c] += Nv[l][s] * temp[s][c];
     }
     const double W = A[0][0][0];
     double P[3];
-    for (int c = 0; c < 3; ++c) P[c] = out[c] = A[0][0][c + 1] / W;
+    for (int c = 0; c < 3; ++c)
+        P[c] = out[c] = A[0][0][c + 1] / W;
     if (d == 0) return;
     double Su[3], Sv[3];
     for (int c = 0; c < 3; ++c) {
@@ -360,7 +376,8 @@ void textbookCurve(const CurveData &C, const Textbook &T, double x, int d, doubl
     for (int j = 0; j <= p; ++j) {
         const int q = l - p + j;
         const double w = C.w[size_t(q)];
-        for (int c = 0; c < 3; ++c) D[j][c] = w * C.pts[size_t(3 * q + c)];
+        for (int c = 0; c < 3; ++c)
+            D[j][c] = w * C.pts[size_t(3 * q + c)];
         D[j][3] = w;
     }
     double d0[4] = {}, d1[4] = {};
@@ -374,15 +391,18 @@ void textbookCurve(const CurveData &C, const Textbook &T, double x, int d, doubl
         for (int j = p; j >= r; --j) {
             const int i = l - p + j;
             const double a = (x - C.knots[size_t(i)]) / (C.knots[size_t(i + p + 1 - r)] - C.knots[size_t(i)]);
-            for (int c = 0; c < 4; ++c) D[j][c] = (1 - a) * D[j - 1][c] + a * D[j][c];
+            for (int c = 0; c < 4; ++c)
+                D[j][c] = (1 - a) * D[j - 1][c] + a * D[j][c];
         }
     }
     const double W = D[p][3];
-    for (int c = 0; c < 3; ++c) out[c] = D[p][c] / W;
+    for (int c = 0; c < 3; ++c)
+        out[c] = D[p][c] / W;
     if (d == 0) return;
     const double h = C.knots[size_t(l + 1)] - C.knots[size_t(l)];
     const double dw = p * (d1[3] - d0[3]) / h;
-    for (int c = 0; c < 3; ++c) out[3 + c] = (p * (d1[c] - d0[c]) / h - dw * out[c]) / W;
+    for (int c = 0; c < 3; ++c)
+        out[3 + c] = (p * (d1[c] - d0[c]) / h - dw * out[c]) / W;
 }
 
 // ---- Surface on a grid --------------------------------------------------------
@@ -393,8 +413,10 @@ void SurfGrid_Kernel(benchmark::State &state) {
     KArr u, v, res;
     fill(u, gridParams());
     fill(v, gridParams());
-    if (d == 0) kx_Redim(&res.a, 3, 0, kGrid - 1, 0, kGrid - 1, 1, 3);
-    else kx_Redim(&res.a, 4, 0, kGrid - 1, 0, kGrid - 1, 0, d == 2 ? 5 : 2, 1, 3);
+    if (d == 0)
+        kx_Redim(&res.a, 3, 0, kGrid - 1, 0, kGrid - 1, 1, 3);
+    else
+        kx_Redim(&res.a, 4, 0, kGrid - 1, 0, kGrid - 1, 0, d == 2 ? 5 : 2, 1, 3);
     for (auto _ : state) {
         const int rc = kx_NURBSurfEval(&S.kx, &u.a, &v.a, d, &res.a, nullptr, nullptr);
         benchmark::DoNotOptimize(rc);
@@ -429,9 +451,12 @@ void SurfGrid_OCCT_GeomAdaptor(benchmark::State &state) {
             for (double y : g) {
                 gp_Pnt P;
                 gp_Vec Du, Dv, Duu, Dvv, Duv;
-                if (d == 0) A.D0(x, y, P);
-                else if (d == 1) A.D1(x, y, P, Du, Dv);
-                else A.D2(x, y, P, Du, Dv, Duu, Dvv, Duv);
+                if (d == 0)
+                    A.D0(x, y, P);
+                else if (d == 1)
+                    A.D1(x, y, P, Du, Dv);
+                else
+                    A.D2(x, y, P, Du, Dv, Duu, Dvv, Duv);
                 sum += P.Z() + Du.X() + Duu.X();
             }
     }
@@ -467,8 +492,10 @@ void SurfScattered_KernelPerCall(benchmark::State &state) {
     KArr u, v, res;
     kx_Redim(&u.a, 1, 1, 1);
     kx_Redim(&v.a, 1, 1, 1);
-    if (d == 0) kx_Redim(&res.a, 3, 1, 1, 1, 1, 1, 3);
-    else kx_Redim(&res.a, 4, 1, 1, 1, 1, 0, d == 2 ? 5 : 2, 1, 3);
+    if (d == 0)
+        kx_Redim(&res.a, 3, 1, 1, 1, 1, 1, 3);
+    else
+        kx_Redim(&res.a, 4, 1, 1, 1, 1, 0, d == 2 ? 5 : 2, 1, 3);
     double sum = 0;
     for (auto _ : state) {
         for (int i = 0; i < kScattered; ++i) {
@@ -489,8 +516,10 @@ void SurfScattered_KernelList(benchmark::State &state) {
     KArr u, v, res;
     fill(u, scatteredU());
     fill(v, scatteredV());
-    if (d == 0) kx_Redim(&res.a, 2, 0, kScattered - 1, 1, 3);
-    else kx_Redim(&res.a, 3, 0, kScattered - 1, 0, d == 2 ? 5 : 2, 1, 3);
+    if (d == 0)
+        kx_Redim(&res.a, 2, 0, kScattered - 1, 1, 3);
+    else
+        kx_Redim(&res.a, 3, 0, kScattered - 1, 0, d == 2 ? 5 : 2, 1, 3);
     for (auto _ : state) {
         const int rc = kx_NURBSurfEvalPoints(&S.kx, &u.a, &v.a, d, &res.a, nullptr, nullptr);
         benchmark::DoNotOptimize(rc);
@@ -508,9 +537,12 @@ void SurfScattered_OCCT_Geom(benchmark::State &state) {
         for (int i = 0; i < kScattered; ++i) {
             gp_Pnt P;
             gp_Vec Du, Dv, Duu, Dvv, Duv;
-            if (d == 0) S.occ->D0(pu[size_t(i)], pv[size_t(i)], P);
-            else if (d == 1) S.occ->D1(pu[size_t(i)], pv[size_t(i)], P, Du, Dv);
-            else S.occ->D2(pu[size_t(i)], pv[size_t(i)], P, Du, Dv, Duu, Dvv, Duv);
+            if (d == 0)
+                S.occ->D0(pu[size_t(i)], pv[size_t(i)], P);
+            else if (d == 1)
+                S.occ->D1(pu[size_t(i)], pv[size_t(i)], P, Du, Dv);
+            else
+                S.occ->D2(pu[size_t(i)], pv[size_t(i)], P, Du, Dv, Duu, Dvv, Duv);
             sum += P.Z() + Du.X() + Duu.X();
         }
     }
@@ -528,9 +560,12 @@ void SurfScattered_OCCT_GeomAdaptor(benchmark::State &state) {
         for (int i = 0; i < kScattered; ++i) {
             gp_Pnt P;
             gp_Vec Du, Dv, Duu, Dvv, Duv;
-            if (d == 0) A.D0(pu[size_t(i)], pv[size_t(i)], P);
-            else if (d == 1) A.D1(pu[size_t(i)], pv[size_t(i)], P, Du, Dv);
-            else A.D2(pu[size_t(i)], pv[size_t(i)], P, Du, Dv, Duu, Dvv, Duv);
+            if (d == 0)
+                A.D0(pu[size_t(i)], pv[size_t(i)], P);
+            else if (d == 1)
+                A.D1(pu[size_t(i)], pv[size_t(i)], P, Du, Dv);
+            else
+                A.D2(pu[size_t(i)], pv[size_t(i)], P, Du, Dv, Duu, Dvv, Duv);
             sum += P.Z() + Du.X() + Duu.X();
         }
     }
@@ -618,8 +653,10 @@ void Curve_OCCT_Geom(benchmark::State &state) {
         for (int i = 0; i < kCurveParams; ++i) {
             gp_Pnt P;
             gp_Vec V;
-            if (d == 0) C.occ->D0(pt[size_t(i)], P);
-            else C.occ->D1(pt[size_t(i)], P, V);
+            if (d == 0)
+                C.occ->D0(pt[size_t(i)], P);
+            else
+                C.occ->D1(pt[size_t(i)], P, V);
             sum += P.X() + V.X();
         }
     }
@@ -637,8 +674,10 @@ void Curve_OCCT_GeomAdaptor(benchmark::State &state) {
         for (int i = 0; i < kCurveParams; ++i) {
             gp_Pnt P;
             gp_Vec V;
-            if (d == 0) A.D0(pt[size_t(i)], P);
-            else A.D1(pt[size_t(i)], P, V);
+            if (d == 0)
+                A.D0(pt[size_t(i)], P);
+            else
+                A.D1(pt[size_t(i)], P, V);
             sum += P.X() + V.X();
         }
     }
@@ -686,8 +725,8 @@ void Curve_Textbook(benchmark::State &state) {
 void registerAll(const char *group, const char *name, void (*fn)(benchmark::State &), int maxD) {
     for (int rat = 0; rat <= 1; ++rat)
         for (int d = 0; d <= maxD; ++d) {
-            const std::string n = std::string(group) + (rat ? "/rational" : "/poly") + "/D" +
-                                  std::to_string(d) + "/" + name;
+            const std::string n =
+                std::string(group) + (rat ? "/rational" : "/poly") + "/D" + std::to_string(d) + "/" + name;
             benchmark::RegisterBenchmark(n.c_str(), fn)
                 ->Args({rat, d})
                 ->Unit(benchmark::kMillisecond)

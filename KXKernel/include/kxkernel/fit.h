@@ -40,14 +40,12 @@ KX_BEGIN_DECLS
  * end control points' share has been taken off. Both are sized by the
  * caller. Returns 0, or 1 when the normal matrix is singular (a pivot under
  * 1e-12); F is then zero. */
-KXAPI int kx_BSplineFitMatrix(int n, int e, int m, int k, const s_Array *knots, s_Array *B,
-                              s_Array *F);
+KXAPI int kx_BSplineFitMatrix(int n, int e, int m, int k, const s_Array *knots, s_Array *B, s_Array *F);
 /* The same at given parameters t [lb..ub]: the samples lb and ub fix the end
  * control points, lb+1..ub-1 are the fitting rows. B [lb..ub][1..n] and
  * L [1..n-2][lb+1..ub-1] are sized here. Returns 1, or 0 when the normal
  * matrix is singular (L is then zero). */
-KXAPI int kx_BSplineFitMatrixAt(const s_Array *t, int n, int k, const s_Array *knots, s_Array *B,
-                                s_Array *L);
+KXAPI int kx_BSplineFitMatrixAt(const s_Array *t, int n, int k, const s_Array *knots, s_Array *B, s_Array *L);
 /* Parameters [0..m] evenly spaced in the integral of a knot-density spline
  * (order 2, as kx_KnotDensity makes it): crowded where the density is
  * high. The parameters array is sized here. */
@@ -63,8 +61,8 @@ KXAPI void kx_EquidistributeParams(const PPSpline *density, int m, s_Array *para
  * Returns 1, or 0 when the normal matrix is singular or an argument is out
  * of range (m < 2, k < 1, fewer than m + k knots, C too small); C and rms
  * are then not written and dev is {0, 0}. */
-KXAPI int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *C,
-                       double *rms, double *dev);
+KXAPI int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *C, double *rms,
+                       double *dev);
 
 /* Fits a non-rational curve of order ko to a point table [lb..ub][1..dim]
  * with e extra rows at each end (e = 0 or 1; the table's samples sit at
@@ -78,9 +76,8 @@ KXAPI int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_A
  * ko, nvlim < nvstart, a singular system: the curve is then unchanged);
  * 130 or 131 when the given knot vector is too short or too long; 246 when
  * the tolerance was not met (the curve holds the last fit). */
-KXAPI int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstart, int nvlim,
-                             int goOn, int uniform, const s_Array *knots, NURBCurve *curve,
-                             double *rms, double *dev);
+KXAPI int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstart, int nvlim, int goOn,
+                             int uniform, const s_Array *knots, NURBCurve *curve, double *rms, double *dev);
 
 /* Fits n control points of degree p (order p + 1, knots kx_KNOTS(p + 1, n))
  * to the points [0..N][1..3] (long segments are first cut into pieces near
@@ -107,8 +104,7 @@ KXAPI double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int 
  * 0). Returns 0, or 215 when the arguments are out of range (d not 2 or 3,
  * k < 1, n < 2, k > n, fewer than two points) or the normal system is
  * singular; C, dev and rms are then not written. */
-KXAPI int kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev,
-                            double *rms);
+KXAPI int kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, double *rms);
 
 /* ---- Surfaces -------------------------------------------------------------- */
 
@@ -145,8 +141,8 @@ KXAPI int kx_BSurfFit(const s_Array *P, int mu, int ku, const s_Array *uKnots, i
  * (the result holds the best fit). */
 KXAPI int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const int count[2],
                             const int limit[2], const int takeLast[2], const int uniform[2],
-                            const s_Array *const knots[2], NURBSurface *result, double *rmsN,
-                            double *rmsT, double *dev);
+                            const s_Array *const knots[2], NURBSurface *result, double *rmsN, double *rmsT,
+                            double *dev);
 
 /* Evaluates a surface on the grid of all (u[i], v[j]): points
  * [u index][v index][1..3], sized by the caller. Returns 0, nonzero when

@@ -41,7 +41,8 @@ inline __attribute__((always_inline)) void basisDers2(const Vec1 &t, int k, int 
             if (j == p) {
                 T1[r] = tmp;
                 invP[r] = inv[r];
-            } else if (j == p - 1) T2[r] = tmp;
+            } else if (j == p - 1)
+                T2[r] = tmp;
             N[r] = saved + right[r + 1] * tmp;
             saved = left[j - r] * tmp;
         }
@@ -54,23 +55,27 @@ inline __attribute__((always_inline)) void basisDers2(const Vec1 &t, int k, int 
     } else {
         // N'(i, p) = p (N(i, p-1) / span(i) - N(i+1, p-1) / span(i+1)).
         D1[0] = -p * T1[0];
-        for (int q = 1; q < p; ++q) D1[q] = p * (T1[q - 1] - T1[q]);
+        for (int q = 1; q < p; ++q)
+            D1[q] = p * (T1[q - 1] - T1[q]);
         D1[p] = p * T1[p - 1];
     }
     if (d < 2) return;
     double *D2 = ders + 2 * k;
     if (p < 2) {
-        for (int q = 0; q < k; ++q) D2[q] = 0.0;
+        for (int q = 0; q < k; ++q)
+            D2[q] = 0.0;
         return;
     }
     // First derivatives of the degree p-1 functions, then the same formula
     // once more.
     double Dm[M + 1];
     Dm[0] = -(p - 1) * T2[0];
-    for (int q = 1; q < p - 1; ++q) Dm[q] = (p - 1) * (T2[q - 1] - T2[q]);
+    for (int q = 1; q < p - 1; ++q)
+        Dm[q] = (p - 1) * (T2[q - 1] - T2[q]);
     Dm[p - 1] = (p - 1) * T2[p - 2];
     D2[0] = -p * invP[0] * Dm[0];
-    for (int q = 1; q < p; ++q) D2[q] = p * (invP[q - 1] * Dm[q - 1] - invP[q] * Dm[q]);
+    for (int q = 1; q < p; ++q)
+        D2[q] = p * (invP[q - 1] * Dm[q - 1] - invP[q] * Dm[q]);
     D2[p] = p * invP[p - 1] * Dm[p - 1];
 }
 
@@ -78,12 +83,20 @@ inline __attribute__((always_inline)) void basisDers2(const Vec1 &t, int k, int 
 // table algorithm above that (which needs `work` of basisWorkSize(k)).
 inline void basisDers2Any(const Vec1 &t, int k, int l, double x, int d, double *ders, double *work) {
     switch (k) {
-    case 4: basisDers2<4>(t, 4, l, x, d, ders); return;
-    case 3: basisDers2<3>(t, 3, l, x, d, ders); return;
-    case 2: basisDers2<2>(t, 2, l, x, d, ders); return;
+    case 4:
+        basisDers2<4>(t, 4, l, x, d, ders);
+        return;
+    case 3:
+        basisDers2<3>(t, 3, l, x, d, ders);
+        return;
+    case 2:
+        basisDers2<2>(t, 2, l, x, d, ders);
+        return;
     default:
-        if (k <= kMaxKernelOrder) basisDers2<0>(t, k, l, x, d, ders);
-        else basisDerivsLocal(t, k, l, x, d, ders, work);
+        if (k <= kMaxKernelOrder)
+            basisDers2<0>(t, k, l, x, d, ders);
+        else
+            basisDerivsLocal(t, k, l, x, d, ders, work);
     }
 }
 

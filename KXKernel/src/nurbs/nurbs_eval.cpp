@@ -32,7 +32,8 @@ struct View3 {
 // coefficient of function j (1..n) for derivative r.
 template <class Acc> void derivCoefs(int k, int n, const Vec1 &t, int d, Acc a) {
     for (int r = 1; r <= d; ++r) {
-        for (int j = 1; j <= std::min(r, n); ++j) a(j, r) = 0.0;
+        for (int j = 1; j <= std::min(r, n); ++j)
+            a(j, r) = 0.0;
         for (int j = r + 1; j <= n; ++j) {
             const double diff = t[j + k - r] - t[j];
             a(j, r) = diff != 0.0 ? (a(j, r - 1) - a(j - 1, r - 1)) * (k - r) / diff : 0.0;
@@ -44,14 +45,15 @@ template <class Acc> void derivCoefs(int k, int n, const Vec1 &t, int d, Acc a) 
 // are ready, writing out(i, r, c) for every parameter, order 0..d and
 // coordinate c0..c1.
 template <class Coef, class Out>
-void bsplineEvalCore(int k, int n, int c0, int c1, const s_Array *knots, const s_Array *params,
-                     int d, Coef coef, Out out, int from = INT_MIN, int to = INT_MAX) {
+void bsplineEvalCore(int k, int n, int c0, int c1, const s_Array *knots, const s_Array *params, int d,
+                     Coef coef, Out out, int from = INT_MIN, int to = INT_MAX) {
     const int lo = std::max(params->lower[0], from), hi = std::min(params->upper[0], to);
     if (n == 1) {
         for (int i = lo; i <= hi; ++i)
             for (int c = c0; c <= c1; ++c) {
                 out(i, 0, c) = coef(1, 0, c);
-                for (int r = 1; r <= d; ++r) out(i, r, c) = 0.0;
+                for (int r = 1; r <= d; ++r)
+                    out(i, r, c) = 0.0;
             }
         return;
     }
@@ -66,7 +68,8 @@ void bsplineEvalCore(int k, int n, int c0, int c1, const s_Array *knots, const s
             const int m = k - r;
             for (int c = c0; c <= c1; ++c) {
                 double s = 0.0;
-                for (int q = 0; q < m; ++q) s += ndu[size_t(q) * k + (m - 1)] * coef(l - m + 1 + q, r, c);
+                for (int q = 0; q < m; ++q)
+                    s += ndu[size_t(q) * k + (m - 1)] * coef(l - m + 1 + q, r, c);
                 out(i, r, c) = s;
             }
         }
@@ -114,7 +117,8 @@ inline __attribute__((always_inline)) int surfPoint(const SurfNet &S, double x, 
     bool poly = true;
     if (S.hasW)
         for (int a = 0; a < ku; ++a)
-            for (int b = 0; b < kv; ++b) poly &= blk[a * S.ei + b * S.ej + S.s0] == 1.0;
+            for (int b = 0; b < kv; ++b)
+                poly &= blk[a * S.ei + b * S.ej + S.s0] == 1.0;
     // T[du][dv][0..3]: sums of the weighted net (weight, x, y, z).
     double T[nd][nd][4] = {};
     for (int a = 0; a < ku; ++a) {
@@ -146,7 +150,8 @@ inline __attribute__((always_inline)) int surfPoint(const SurfNet &S, double x, 
         for (int du = 0; du < nd; ++du) {
             const double f = Bu[du * ku + a];
             for (int dv = 0; du + dv < nd; ++dv)
-                for (int c = 0; c < 4; ++c) T[du][dv][c] += f * R[dv][c];
+                for (int c = 0; c < 4; ++c)
+                    T[du][dv][c] += f * R[dv][c];
         }
     }
     double W = 1.0;
@@ -205,7 +210,8 @@ SurfListFn surfListKernel(const SurfNet &S, int dd) {
     if (S.ku == 3 && S.kv == 3) return surfListFor<3, 3>(dd);
     if (S.ku == 4 && S.kv == 3) return surfListFor<4, 3>(dd);
     if (S.ku == 3 && S.kv == 4) return surfListFor<3, 4>(dd);
-    if (S.ku <= kx::nurbs::kMaxKernelOrder && S.kv <= kx::nurbs::kMaxKernelOrder) return surfListFor<0, 0>(dd);
+    if (S.ku <= kx::nurbs::kMaxKernelOrder && S.kv <= kx::nurbs::kMaxKernelOrder)
+        return surfListFor<0, 0>(dd);
     return nullptr;
 }
 
@@ -231,8 +237,8 @@ double zeroWeightTolerance(const NURBCurve *c, int n, int dim) {
 // it touches. Nothing is built whose size grows with the curve or with the
 // number of parameters. The polynomial form reads no weights.
 template <int K, bool Rational, int Dim>
-int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *params, int d,
-                    s_Array *result, double *failT) {
+int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *params, int d, s_Array *result,
+                    double *failT) {
     if constexpr (K > 0) k = K;
     if constexpr (Dim > 0) dim = Dim;
     constexpr int MD = Dim > 0 ? Dim : 4;
@@ -265,8 +271,10 @@ int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *pa
         }
         const int l = kx::nurbs::findSpan(t, k, n, x);
         double *B = ders;
-        if constexpr (K > 0) kx::nurbs::basisDers2<K>(t, K, l, x, dd, B);
-        else if (!wide) kx::nurbs::basisDers2<0>(t, k, l, x, dd, B);
+        if constexpr (K > 0)
+            kx::nurbs::basisDers2<K>(t, K, l, x, dd, B);
+        else if (!wide)
+            kx::nurbs::basisDers2<0>(t, k, l, x, dd, B);
         else {
             B = big.data();
             kx::nurbs::basisDerivsLocal(t, k, l, x, dd, B, B + 2 * k);
@@ -300,16 +308,19 @@ int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *pa
                 return tol;
             };
             for (int e = 0; e < dim; ++e) {
-                if (W != 0.0) out0[e] = A0[e] / W;
+                if (W != 0.0)
+                    out0[e] = A0[e] / W;
                 else if (std::fabs(A0[e]) > tolerance()) {
                     if (failT) *failT = x;
                     return 1;
-                } else out0[e] = 0.0;
+                } else
+                    out0[e] = 0.0;
             }
             if (dd)
                 for (int e = 0; e < dim; ++e) {
                     const double num = A1[e] * W - Wd * A0[e];
-                    if (W != 0.0) out0[res.e2 + e] = num / (W * W);
+                    if (W != 0.0)
+                        out0[res.e2 + e] = num / (W * W);
                     else {
                         const double t2 = tolerance();
                         if (std::fabs(num) > t2 * t2) {
@@ -347,8 +358,7 @@ void kx_BSplineDerivCoefs(int k, int n, const s_Array *knots, int d, s_Array *ta
     derivCoefs(k, n, t, d, [table](int j, int r) -> double & { return kx::A2(table, j, r); });
 }
 
-void kx_BSplineCurveDerivCoefs(int k, int n, int c0, int c1, int d, const s_Array *knots,
-                               s_Array *table) {
+void kx_BSplineCurveDerivCoefs(int k, int n, int c0, int c1, int d, const s_Array *knots, s_Array *table) {
     if (k > n) k = n;
     const Vec1 t(knots);
     const View3 h(table);
@@ -405,23 +415,26 @@ int kx_RationalCurveEval(int k, int n, int c0, int c1, const s_Array *knots, con
         if (i == lo || i - chunk0 == kChunk) {
             chunk0 = i;
             bsplineEvalCore(
-                k, n, 0, c1, knots, params, dd, [&h](int j, int r, int c) { return h(j, r, c); }, w,
-                chunk0, std::min(hi, chunk0 + kChunk - 1));
+                k, n, 0, c1, knots, params, dd, [&h](int j, int r, int c) { return h(j, r, c); }, w, chunk0,
+                std::min(hi, chunk0 + kChunk - 1));
         }
         const double W = w(i, 0, 0);
         for (int c = c0; c <= c1; ++c) {
             const double A = w(i, 0, c);
-            if (W != 0.0) res(i, 0, c) = A / W;
+            if (W != 0.0)
+                res(i, 0, c) = A / W;
             else if (std::fabs(A) > tolerance()) {
                 if (failT) *failT = kx::A1(params, i);
                 return 1;
-            } else res(i, 0, c) = 0.0;
+            } else
+                res(i, 0, c) = 0.0;
         }
         if (d >= 1) {
             const double Wd = w(i, 1, 0);
             for (int c = c0; c <= c1; ++c) {
                 const double num = w(i, 1, c) * W - Wd * w(i, 0, c);
-                if (W != 0.0) res(i, 1, c) = num / (W * W);
+                if (W != 0.0)
+                    res(i, 1, c) = num / (W * W);
                 else {
                     const double t2 = tolerance();
                     if (std::fabs(num) > t2 * t2) {
@@ -436,8 +449,7 @@ int kx_RationalCurveEval(int k, int n, int c0, int c1, const s_Array *knots, con
     return 0;
 }
 
-int kx_NURBCurveEval(const NURBCurve *c, const s_Array *params, int d, s_Array *result,
-                     double *failT) {
+int kx_NURBCurveEval(const NURBCurve *c, const s_Array *params, int d, s_Array *result, double *failT) {
     if (failT) *failT = 0.0;
     const int n = c->nv;
     if (params->nDim < 1 || n < 1) return 0; // nothing to evaluate
@@ -457,7 +469,8 @@ int kx_NURBCurveEval(const NURBCurve *c, const s_Array *params, int d, s_Array *
     for (int i = 1; i <= n; ++i) {
         const double wi = c->unif_wts ? 1.0 : kx::A1(&c->weights, i);
         kx::A3(&H, i, 0, 0) = wi;
-        for (int q = 1; q <= dim; ++q) kx::A3(&H, i, 0, q) = wi * kx::A2(&c->ctrlPts, i, q);
+        for (int q = 1; q <= dim; ++q)
+            kx::A3(&H, i, 0, q) = wi * kx::A2(&c->ctrlPts, i, q);
     }
     kx_BSplineCurveDerivCoefs(k, n, 0, dim, dd, &c->knots, &H);
     const int rc = kx_RationalCurveEval(k, n, 1, dim, &c->knots, &H, params, d, result, failT);
@@ -465,8 +478,7 @@ int kx_NURBCurveEval(const NURBCurve *c, const s_Array *params, int d, s_Array *
     return rc;
 }
 
-void kx_UniformBSplineEval(int k, const s_Array *ctrl, const s_Array *params, int d,
-                           s_Array *result) {
+void kx_UniformBSplineEval(int k, const s_Array *ctrl, const s_Array *params, int d, s_Array *result) {
     const int n = kx_UBound(ctrl, 1) - kx_LBound(ctrl, 1) + 1;
     const int c0 = kx_LBound(ctrl, 2), c1 = kx_UBound(ctrl, 2);
     const int lo = kx_LBound(params, 1), hi = kx_UBound(params, 1);
@@ -479,7 +491,8 @@ void kx_UniformBSplineEval(int k, const s_Array *ctrl, const s_Array *params, in
         kx_KNOTS(k, n, &knots);
         const int r0 = kx_LBound(ctrl, 1);
         for (int i = 1; i <= n; ++i)
-            for (int c = c0; c <= c1; ++c) kx::A3(&coefs, i, 0, c) = kx::A2(ctrl, r0 + i - 1, c);
+            for (int c = c0; c <= c1; ++c)
+                kx::A3(&coefs, i, 0, c) = kx::A2(ctrl, r0 + i - 1, c);
         // A polynomial spline: every derivative order asked for is filled.
         kx_BSplineCurveDerivCoefs(k, n, c0, c1, d, &knots, &coefs);
         kx_BSplineCurveEval(k, n, c0, c1, &knots, &coefs, params, d, result);
@@ -490,9 +503,9 @@ void kx_UniformBSplineEval(int k, const s_Array *ctrl, const s_Array *params, in
     kx_Redim(&coefs, 0);
 }
 
-int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots,
-                        const s_Array *vKnots, const s_Array *net, const s_Array *u,
-                        const s_Array *v, int d, s_Array *result, double *failU, double *failV) {
+int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots, const s_Array *vKnots,
+                        const s_Array *net, const s_Array *u, const s_Array *v, int d, s_Array *result,
+                        double *failU, double *failV) {
     if (u->nDim < 1 || v->nDim < 1 || nu < 1 || nv < 1) return 0; // an empty grid
     if (ku > nu) ku = nu;
     if (kv > nv) kv = nv;
@@ -520,7 +533,9 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots,
                 const long e1 = result->upper[1] - result->lower[1] + 1;
                 o = static_cast<double *>(result->data) +
                     (((long)(ulo - result->lower[0]) * e1 + (vlo - result->lower[1])) * e2 +
-                     (0 - result->lower[2])) * e3 + (1 - result->lower[3]);
+                     (0 - result->lower[2])) *
+                        e3 +
+                    (1 - result->lower[3]);
             }
             if (f(S, &x, &y, 1, o, 0, strideK) < 0) return 0;
             if (failU) *failU = x;
@@ -537,14 +552,20 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots,
         for (int a = 0; a < NU; ++a) {
             const double x = static_cast<const double *>(u->data)[a];
             uspan[a] = kx::nurbs::findSpan(tu, ku, nu, x);
-            if (dd == 0) kx::nurbs::basisValues(tu, ku, uspan[a], x, &uders[size_t(a) * ku]);
-            else kx::nurbs::basisDerivsLocal(tu, ku, uspan[a], x, dd, &uders[size_t(a) * nd * ku], work.data());
+            if (dd == 0)
+                kx::nurbs::basisValues(tu, ku, uspan[a], x, &uders[size_t(a) * ku]);
+            else
+                kx::nurbs::basisDerivsLocal(tu, ku, uspan[a], x, dd, &uders[size_t(a) * nd * ku],
+                                            work.data());
         }
         for (int b = 0; b < NV; ++b) {
             const double x = static_cast<const double *>(v->data)[b];
             vspan[b] = kx::nurbs::findSpan(tv, kv, nv, x);
-            if (dd == 0) kx::nurbs::basisValues(tv, kv, vspan[b], x, &vders[size_t(b) * kv]);
-            else kx::nurbs::basisDerivsLocal(tv, kv, vspan[b], x, dd, &vders[size_t(b) * nd * kv], work.data());
+            if (dd == 0)
+                kx::nurbs::basisValues(tv, kv, vspan[b], x, &vders[size_t(b) * kv]);
+            else
+                kx::nurbs::basisDerivsLocal(tv, kv, vspan[b], x, dd, &vders[size_t(b) * nd * kv],
+                                            work.data());
         }
     }
     int jmin = vspan[0], jmax = vspan[0];
@@ -693,14 +714,14 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots,
     return 0;
 }
 
-int kx_NURBSurfEval(const NURBSurface *s, const s_Array *u, const s_Array *v, int d,
-                    s_Array *result, double *failU, double *failV) {
-    return kx_NURBSurfGridEval(s->nvu, s->uOrder, s->nvv, s->vOrder, &s->uKnots, &s->vKnots,
-                               &s->ctrlNet, u, v, d, result, failU, failV);
+int kx_NURBSurfEval(const NURBSurface *s, const s_Array *u, const s_Array *v, int d, s_Array *result,
+                    double *failU, double *failV) {
+    return kx_NURBSurfGridEval(s->nvu, s->uOrder, s->nvv, s->vOrder, &s->uKnots, &s->vKnots, &s->ctrlNet, u,
+                               v, d, result, failU, failV);
 }
 
-int kx_NURBSurfEvalPoints(const NURBSurface *s, const s_Array *u, const s_Array *v, int d,
-                          s_Array *result, double *failU, double *failV) {
+int kx_NURBSurfEvalPoints(const NURBSurface *s, const s_Array *u, const s_Array *v, int d, s_Array *result,
+                          double *failU, double *failV) {
     if (u->nDim < 1 || v->nDim < 1 || s->nvu < 1 || s->nvv < 1) return 0;
     const int lo = std::max(u->lower[0], v->lower[0]), hi = std::min(u->upper[0], v->upper[0]);
     if (lo > hi) return 0;
@@ -737,14 +758,16 @@ int kx_NURBSurfEvalPoints(const NURBSurface *s, const s_Array *u, const s_Array 
             kx_InitializeArray(&rr, kx_ARRAY_REAL);
             const int kinds = dd == 0 ? 1 : (dd == 1 ? 3 : 6);
             if (kx_Redim(&uu, 1, 1, 1) == 0 && kx_Redim(&vv, 1, 1, 1) == 0 &&
-                (dd == 0 ? kx_Redim(&rr, 3, 1, 1, 1, 1, 1, 3) : kx_Redim(&rr, 4, 1, 1, 1, 1, 0, kinds - 1, 1, 3)) == 0) {
+                (dd == 0 ? kx_Redim(&rr, 3, 1, 1, 1, 1, 1, 3)
+                         : kx_Redim(&rr, 4, 1, 1, 1, 1, 0, kinds - 1, 1, 3)) == 0) {
                 kx::A1(&uu, 1) = pu[i];
                 kx::A1(&vv, 1) = pv[i];
                 rc = kx_NURBSurfEval(s, &uu, &vv, dd, &rr, nullptr, nullptr);
                 if (rc == 0) {
                     const double *q = static_cast<const double *>(rr.data);
                     for (int kk = 0; kk < kinds; ++kk)
-                        for (int c = 0; c < 3; ++c) o[kk * strideK + c] = q[kk * 3 + c];
+                        for (int c = 0; c < 3; ++c)
+                            o[kk * strideK + c] = q[kk * 3 + c];
                 }
             }
             kx_Redim(&uu, 0);

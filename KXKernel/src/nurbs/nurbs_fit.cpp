@@ -46,7 +46,8 @@ bool EndFixedLSQ::factor(const BasisRows &basis, const std::vector<int> &rows) {
             // Every function of the row is an unknown: no range checks.
             double *row = &band_[size_t(f - 2) * size_t(w_) + size_t(k_ - 1)];
             for (int a = 0; a < k_; ++a, row += w_)
-                for (int b = 0; b < k_; ++b) row[b - a] += v[a] * v[b];
+                for (int b = 0; b < k_; ++b)
+                    row[b - a] += v[a] * v[b];
             continue;
         }
         for (int a = 0; a < k_; ++a) {
@@ -68,7 +69,8 @@ bool EndFixedLSQ::factor(const BasisRows &basis, const std::vector<int> &rows) {
             const double l = at(i, p) / piv;
             at(i, p) = l;
             if (l == 0.0) continue;
-            for (int j = p + 1; j <= e; ++j) at(i, j) -= l * at(p, j);
+            for (int j = p + 1; j <= e; ++j)
+                at(i, j) -= l * at(p, j);
         }
     }
     return true;
@@ -77,16 +79,19 @@ bool EndFixedLSQ::factor(const BasisRows &basis, const std::vector<int> &rows) {
 void EndFixedLSQ::backSolve(double *x) const {
     const int u = m_ - 2, h = k_ - 1;
     for (int i = 0; i < u; ++i)
-        for (int j = std::max(0, i - h); j < i; ++j) x[i] -= at(i, j) * x[j];
+        for (int j = std::max(0, i - h); j < i; ++j)
+            x[i] -= at(i, j) * x[j];
     for (int i = u - 1; i >= 0; --i) {
-        for (int j = i + 1; j <= std::min(i + h, u - 1); ++j) x[i] -= at(i, j) * x[j];
+        for (int j = i + 1; j <= std::min(i + h, u - 1); ++j)
+            x[i] -= at(i, j) * x[j];
         x[i] /= at(i, i);
     }
 }
 
 void EndFixedLSQ::unitColumn(int r, double *x) const {
     const int u = m_ - 2;
-    for (int i = 0; i < u; ++i) x[i] = 0.0;
+    for (int i = 0; i < u; ++i)
+        x[i] = 0.0;
     const int f = B_->first[size_t(r)];
     for (int j = 0; j < k_; ++j) {
         const int i = f + j - 2;
@@ -117,7 +122,8 @@ bool holds2(const s_Array *a, int lo, int hi, int d) {
 std::vector<int> uniformFitRows(int n, int e) {
     std::vector<int> rows;
     if (e == 1) rows.push_back(0); // sample -1
-    for (int j = 1; j <= n - 1; ++j) rows.push_back(j + e);
+    for (int j = 1; j <= n - 1; ++j)
+        rows.push_back(j + e);
     if (e == 1) rows.push_back(n + 2); // sample n + 1
     return rows;
 }
@@ -125,7 +131,8 @@ std::vector<int> uniformFitRows(int n, int e) {
 // The uniform parameters j/n for j = -e..n+e.
 std::vector<double> uniformParams(int n, int e) {
     std::vector<double> t;
-    for (int j = -e; j <= n + e; ++j) t.push_back(double(j) / n);
+    for (int j = -e; j <= n + e; ++j)
+        t.push_back(double(j) / n);
     return t;
 }
 
@@ -135,8 +142,7 @@ extern "C" {
 
 int kx_BSplineFitMatrix(int n, int e, int m, int k, const s_Array *knots, s_Array *B, s_Array *F) {
     if (F) kx_ZeroArray(F);
-    if (n < 1 || (e != 0 && e != 1) || m < 3 || k < 1 || k > m || knotCount(knots) < m + k)
-        return 1;
+    if (n < 1 || (e != 0 && e != 1) || m < 3 || k < 1 || k > m || knotCount(knots) < m + k) return 1;
     const std::vector<double> t = uniformParams(n, e);
     BasisRows basis;
     basis.build(m, k, knots, t.data(), int(t.size()));
@@ -156,7 +162,8 @@ int kx_BSplineFitMatrix(int n, int e, int m, int k, const s_Array *knots, s_Arra
         for (int c = 1 - e; c <= n + e - 1; ++c) {
             const int sample = (e == 1 && c == 0) ? -1 : (e == 1 && c == n) ? n + 1 : c;
             lsq.unitColumn(sample + e, x.data());
-            for (int i = 1; i <= m - 2; ++i) kx::A2(F, i, c) = x[size_t(i - 1)];
+            for (int i = 1; i <= m - 2; ++i)
+                kx::A2(F, i, c) = x[size_t(i - 1)];
         }
     }
     return 0;
@@ -179,13 +186,15 @@ int kx_BSplineFitMatrixAt(const s_Array *t, int n, int k, const s_Array *knots, 
             if (v != 0.0) kx::A2(B, lb + r, basis.first[size_t(r)] + q) = v;
         }
     std::vector<int> rows;
-    for (int r = 1; r < count - 1; ++r) rows.push_back(r);
+    for (int r = 1; r < count - 1; ++r)
+        rows.push_back(r);
     EndFixedLSQ lsq;
     if (!lsq.factor(basis, rows)) return 0;
     std::vector<double> x(size_t(n - 2));
     for (int r = 1; r < count - 1; ++r) {
         lsq.unitColumn(r, x.data());
-        for (int i = 1; i <= n - 2; ++i) kx::A2(L, i, lb + r) = x[size_t(i - 1)];
+        for (int i = 1; i <= n - 2; ++i)
+            kx::A2(L, i, lb + r) = x[size_t(i - 1)];
     }
     return 1;
 }
@@ -195,7 +204,8 @@ void kx_EquidistributeParams(const PPSpline *g, int m, s_Array *params) {
     const int P = g->nPieces;
     const s_Array *b = &g->breaks;
     const double x0 = kx::A1(b, 0), xP = kx::A1(b, P);
-    for (int j = 0; j <= m; ++j) kx::A1(params, j) = x0 + (xP - x0) * j / m;
+    for (int j = 0; j <= m; ++j)
+        kx::A1(params, j) = x0 + (xP - x0) * j / m;
     if (P < 1) return;
     auto integralAt = [&](int p) { // the integral at break p (0..P)
         if (p < P) return kx::A2(&g->coefs, 1, p + 1);
@@ -206,23 +216,23 @@ void kx_EquidistributeParams(const PPSpline *g, int m, s_Array *params) {
     int i = 1;
     for (int j = 2; j <= m; ++j) {
         const double tau = h * (j - 1);
-        while (i < P && integralAt(i) < tau) ++i;
+        while (i < P && integralAt(i) < tau)
+            ++i;
         const double dens = kx::A2(&g->coefs, 2, i);
         const double a = kx::A1(b, i - 1);
         kx::A1(params, j - 1) = dens != 0.0 ? a + (tau - integralAt(i - 1)) / dens : 0.5 * (a + kx::A1(b, i));
     }
 }
 
-int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *C, double *rms,
-                 double *dev) {
+int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *C, double *rms, double *dev) {
     if (dev) dev[0] = dev[1] = 0.0;
     if (!P || P->nDim != 2) return 0;
     const int e = P->lower[0] == -1 ? 1 : 0;
     if (!e && P->lower[0] != 0) return 0;
     const int n = P->upper[0] - e;
     const int d = P->upper[1];
-    if (n < 1 || d < 1 || d > 3 || P->lower[1] > 1 || m < 2 || k < 1 || k > m ||
-        knotCount(knots) < m + k || !holds2(C, 1, m, d))
+    if (n < 1 || d < 1 || d > 3 || P->lower[1] > 1 || m < 2 || k < 1 || k > m || knotCount(knots) < m + k ||
+        !holds2(C, 1, m, d))
         return 0;
     const std::vector<double> t = uniformParams(n, e);
     BasisRows basis;
@@ -242,10 +252,12 @@ int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *
         // Rows of the sample array are contiguous: read them directly.
         const double *pd = static_cast<const double *>(P->data);
         const long pstride = P->upper[1] - P->lower[1] + 1, pcol1 = 1 - P->lower[1];
-        lsq.solveColumns([&](int r, int c) { return pd[long(r) * pstride + pcol1 + c]; }, d, c1, cm, x.data());
+        lsq.solveColumns([&](int r, int c) { return pd[long(r) * pstride + pcol1 + c]; }, d, c1, cm,
+                         x.data());
         for (int c = 0; c < d; ++c) {
             ctrl[size_t(c)] = c1[c];
-            for (int i = 2; i <= m - 1; ++i) ctrl[size_t(i - 1) * d + size_t(c)] = x[size_t(c) * (m - 2) + size_t(i - 2)];
+            for (int i = 2; i <= m - 1; ++i)
+                ctrl[size_t(i - 1) * d + size_t(c)] = x[size_t(c) * (m - 2) + size_t(i - 2)];
             ctrl[size_t(m - 1) * d + size_t(c)] = cm[c];
         }
     } else {
@@ -254,9 +266,11 @@ int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *
         const double a = kx::A1(knots, knots->lower[0] + k - 1), b = kx::A1(knots, knots->lower[0] + m);
         for (int i = 1; i <= m; ++i) {
             double g = 0.0;
-            if (i == m) g = 1.0;
+            if (i == m)
+                g = 1.0;
             else if (i > 1 && b > a) {
-                for (int q = 1; q < k; ++q) g += kx::A1(knots, knots->lower[0] + i + q - 1);
+                for (int q = 1; q < k; ++q)
+                    g += kx::A1(knots, knots->lower[0] + i + q - 1);
                 g = (g / std::max(k - 1, 1) - a) / (b - a);
             }
             for (int c = 1; c <= d; ++c)
@@ -275,9 +289,11 @@ int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *
         double e2 = 0.0;
         for (int c = 0; c < d; ++c) {
             double s = 0.0;
-            if (m == 2) s = (1 - t[size_t(r)]) * ctrl[size_t(c)] + t[size_t(r)] * ctrl[size_t(d + c)];
+            if (m == 2)
+                s = (1 - t[size_t(r)]) * ctrl[size_t(c)] + t[size_t(r)] * ctrl[size_t(d + c)];
             else
-                for (int q = 0; q < k; ++q) s += v[q] * cf[q * d + c];
+                for (int q = 0; q < k; ++q)
+                    s += v[q] * cf[q * d + c];
             const double ec = s - pj[c];
             e2 += ec * ec;
         }
@@ -288,7 +304,8 @@ int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *
         }
     }
     for (int i = 1; i <= m; ++i)
-        for (int c = 1; c <= d; ++c) kx::A2(C, i, c) = ctrl[size_t(i - 1) * d + size_t(c - 1)];
+        for (int c = 1; c <= d; ++c)
+            kx::A2(C, i, c) = ctrl[size_t(i - 1) * d + size_t(c - 1)];
     const double mean = total / (n + 1);
     if (rms) *rms = mean > 0.0 ? std::sqrt(mean) : 0.0;
     if (dev) {
@@ -325,7 +342,8 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
     if (lb != -e) {
         if (kx_Redim(&row, 2, -e, ub - lb - e, 1, dim) != 0) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
         for (int j = lb; j <= ub; ++j)
-            for (int c = 1; c <= dim; ++c) kx::A2(&row, j - lb - e, c) = kx::A2(pts, j, c);
+            for (int c = 1; c <= dim; ++c)
+                kx::A2(&row, j - lb - e, c) = kx::A2(pts, j, c);
         P = &row;
     }
     s_Array kn, C;
@@ -337,7 +355,8 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
     double lastRms = 0.0, lastDev[2] = {0.0, 0.0};
     bool any = false;
     for (int i = nvstart;; ++i) {
-        if (knots) kx_CopyArray(&kn, knots);
+        if (knots)
+            kx_CopyArray(&kn, knots);
         else if (i == nvstart || uniform) {
             kx_Redim(&kn, 1, 1, ko + i);
             kx_KNOTS(ko, i, &kn);
@@ -361,7 +380,8 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
         kx_CopyArray(&fit.knots, &kn);
         kx_CopyArray(&fit.ctrlPts, &C);
         kx_Redim(&fit.weights, 1, 1, i);
-        for (int q = 1; q <= i; ++q) kx::A1(&fit.weights, q) = 1.0;
+        for (int q = 1; q <= i; ++q)
+            kx::A1(&fit.weights, q) = 1.0;
         fit.unif_wts = 1;
         fit.unif_knots = kx_AreKnotsUniform(ko, i, 1, 1e-6, &kn);
         any = true;
@@ -390,14 +410,16 @@ int kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev,
     if (!pts || pts->nDim != 2 || pts->lower[0] != 0 || pts->lower[1] > 1)
         return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
     const int d = pts->upper[1], N = pts->upper[0];
-    if ((d != 2 && d != 3) || N < 1 || k < 1 || n < 2 || k > n) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+    if ((d != 2 && d != 3) || N < 1 || k < 1 || n < 2 || k > n)
+        return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
     auto P = [&](int i, int c) { return kx::A2(pts, i, c); };
     // Chords and the spacing of the working points.
     std::vector<double> chord(size_t(N) + 1, 0.0);
     double L = 0.0;
     for (int i = 1; i <= N; ++i) {
         double s = 0.0;
-        for (int c = 1; c <= d; ++c) s += (P(i, c) - P(i - 1, c)) * (P(i, c) - P(i - 1, c));
+        for (int c = 1; c <= d; ++c)
+            s += (P(i, c) - P(i - 1, c)) * (P(i, c) - P(i - 1, c));
         chord[size_t(i)] = std::sqrt(s);
         L += chord[size_t(i)];
     }
@@ -418,7 +440,8 @@ int kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev,
         for (int s = 1; s <= mi; ++s) {
             const double f = double(s) / mi;
             double p[3] = {0, 0, 0};
-            for (int c = 1; c <= d; ++c) p[c - 1] = P(i - 1, c) * (1 - f) + P(i, c) * f;
+            for (int c = 1; c <= d; ++c)
+                p[c - 1] = P(i - 1, c) * (1 - f) + P(i, c) * f;
             push(p, chord[size_t(i)] / mi);
         }
     }
@@ -448,7 +471,8 @@ int kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev,
         const double kb = M >= 2 ? kappa[size_t(std::min(j, M - 1))] : 0.0;
         tau[size_t(j)] = tau[size_t(j - 1)] + arc[size_t(j)] * std::sqrt(1.0 + L * (ka + kb) / 4.0);
     }
-    for (int j = 1; j <= M; ++j) tau[size_t(j)] /= tau[size_t(M)];
+    for (int j = 1; j <= M; ++j)
+        tau[size_t(j)] /= tau[size_t(M)];
 
     s_Array knots;
     kx_InitializeArray(&knots, kx_ARRAY_REAL);
@@ -463,7 +487,8 @@ int kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev,
     if (n >= 3) {
         basis.build(n, k, &knots, tau.data(), M + 1);
         std::vector<int> rows;
-        for (int j = 1; j <= M - 1; ++j) rows.push_back(j);
+        for (int j = 1; j <= M - 1; ++j)
+            rows.push_back(j);
         EndFixedLSQ lsq;
         if (rows.size() < size_t(n - 2) || !lsq.factor(basis, rows)) {
             kx_Redim(&knots, 0);
@@ -472,7 +497,8 @@ int kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev,
         std::vector<double> x(size_t(n - 2));
         for (int c = 0; c < d; ++c) {
             lsq.solve([&](int r) { return q(r)[c]; }, q(0)[c], q(M)[c], x.data());
-            for (int i = 2; i <= n - 1; ++i) ctrl[size_t(i - 1) * d + size_t(c)] = x[size_t(i - 2)];
+            for (int i = 2; i <= n - 1; ++i)
+                ctrl[size_t(i - 1) * d + size_t(c)] = x[size_t(i - 2)];
         }
     }
     double devD = 0.0, devT = 0.0, result = 0.0;
@@ -516,7 +542,8 @@ int kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev,
     kx_Redim(&knots, 0);
     if (kx_Redim(C, 2, 1, n, 1, d) != 0) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
     for (int i = 1; i <= n; ++i)
-        for (int c = 1; c <= d; ++c) kx::A2(C, i, c) = ctrl[size_t(i - 1) * d + size_t(c - 1)];
+        for (int c = 1; c <= d; ++c)
+            kx::A2(C, i, c) = ctrl[size_t(i - 1) * d + size_t(c - 1)];
     if (dev) {
         dev[0] = devD;
         dev[1] = devT;

@@ -39,7 +39,8 @@ public:
     // fitting row with the end control points c1, cm fixed.
     template <class Y> void solve(Y y, double c1, double cm, double *x) const {
         const int u = m_ - 2;
-        for (int i = 0; i < u; ++i) x[i] = 0.0;
+        for (int i = 0; i < u; ++i)
+            x[i] = 0.0;
         for (size_t q = 0; q < rows_.size(); ++q) {
             const int r = rows_[q];
             const int f = B_->first[size_t(r)];
@@ -58,7 +59,8 @@ public:
     // ends c1[c], cm[c], solutions x[c * (m - 2) + i]. d is at most 3.
     template <class Y> void solveColumns(Y y, int d, const double *c1, const double *cm, double *x) const {
         const int u = m_ - 2;
-        for (int i = 0; i < u * d; ++i) x[i] = 0.0;
+        for (int i = 0; i < u * d; ++i)
+            x[i] = 0.0;
         for (size_t q = 0; q < rows_.size(); ++q) {
             const int r = rows_[q];
             const int f = B_->first[size_t(r)];
@@ -72,10 +74,12 @@ public:
             const int j0 = std::max(0, 2 - f), j1 = std::min(k_, u + 2 - f);
             for (int j = j0; j < j1; ++j) {
                 const int i = f + j - 2;
-                for (int c = 0; c < d; ++c) x[c * u + i] += v[j] * yr[c];
+                for (int c = 0; c < d; ++c)
+                    x[c * u + i] += v[j] * yr[c];
             }
         }
-        for (int c = 0; c < d; ++c) backSolve(x + c * u);
+        for (int c = 0; c < d; ++c)
+            backSolve(x + c * u);
     }
     // x = the solution for the right-hand side of fitting row r alone (a
     // column of the fit operator).

@@ -52,7 +52,8 @@ struct ParamLineFit {
         basis.build(m, k, &kn, t.data(), L);
         kx_Redim(&kn, 0);
         std::vector<int> rows;
-        for (int r = 1; r < L - 1; ++r) rows.push_back(r);
+        for (int r = 1; r < L - 1; ++r)
+            rows.push_back(r);
         return lsq.factor(basis, rows);
     }
     template <class Y> void fit(Y y, double *out) const {
@@ -138,21 +139,25 @@ bool fitPatch(int ku, int kv, int nu, int nv, const std::vector<double> &tu, con
     for (int a = 0; a < Lu; ++a)
         for (int c = 0; c < 3; ++c) {
             fv.fit([&](int b) { return pts[(size_t(a) * Lv + size_t(b)) * 3 + size_t(c)]; }, line.data());
-            for (int s = 0; s < nv; ++s) Q[(size_t(a) * nv + size_t(s)) * 3 + size_t(c)] = line[size_t(s)];
+            for (int s = 0; s < nv; ++s)
+                Q[(size_t(a) * nv + size_t(s)) * 3 + size_t(c)] = line[size_t(s)];
         }
     for (int s = 0; s < nv; ++s)
         for (int c = 0; c < 3; ++c) {
             fu.fit([&](int a) { return Q[(size_t(a) * nv + size_t(s)) * 3 + size_t(c)]; }, line.data());
-            for (int r = 0; r < nu; ++r) net[(size_t(r) * nv + size_t(s)) * 3 + size_t(c)] = line[size_t(r)];
+            for (int r = 0; r < nu; ++r)
+                net[(size_t(r) * nv + size_t(s)) * 3 + size_t(c)] = line[size_t(r)];
         }
     double total = 0.0;
     std::vector<double> row(size_t(nv) * 3);
     for (int a = 0; a < Lu; ++a) {
         for (int s = 0; s < nv; ++s)
-            for (int c = 0; c < 3; ++c) row[size_t(s) * 3 + size_t(c)] = fu.at(a, &net[size_t(s) * 3 + size_t(c)], long(nv) * 3);
+            for (int c = 0; c < 3; ++c)
+                row[size_t(s) * 3 + size_t(c)] = fu.at(a, &net[size_t(s) * 3 + size_t(c)], long(nv) * 3);
         for (int b = 0; b < Lv; ++b)
             for (int c = 0; c < 3; ++c) {
-                const double e = fv.at(b, &row[size_t(c)], 3) - pts[(size_t(a) * Lv + size_t(b)) * 3 + size_t(c)];
+                const double e =
+                    fv.at(b, &row[size_t(c)], 3) - pts[(size_t(a) * Lv + size_t(b)) * 3 + size_t(c)];
                 total += e * e;
             }
     }
@@ -175,16 +180,19 @@ void updateDeviations(State &S) {
     S.rowDev.assign(size_t(Pv), 0.0);
     for (int i = 0; i < Pu; ++i) {
         double s = 0.0;
-        for (int j = 0; j < Pv; ++j) s += S.d[1].width(j) * S.dev[size_t(S.idx(i, j))] * S.dev[size_t(S.idx(i, j))];
+        for (int j = 0; j < Pv; ++j)
+            s += S.d[1].width(j) * S.dev[size_t(S.idx(i, j))] * S.dev[size_t(S.idx(i, j))];
         S.colDev[size_t(i)] = s > 0.0 ? std::sqrt(s) : 0.0;
     }
     for (int j = 0; j < Pv; ++j) {
         double s = 0.0;
-        for (int i = 0; i < Pu; ++i) s += S.d[0].width(i) * S.dev[size_t(S.idx(i, j))] * S.dev[size_t(S.idx(i, j))];
+        for (int i = 0; i < Pu; ++i)
+            s += S.d[0].width(i) * S.dev[size_t(S.idx(i, j))] * S.dev[size_t(S.idx(i, j))];
         S.rowDev[size_t(j)] = s > 0.0 ? std::sqrt(s) : 0.0;
     }
     double s = 0.0;
-    for (int j = 0; j < Pv; ++j) s += S.d[1].width(j) * S.rowDev[size_t(j)] * S.rowDev[size_t(j)];
+    for (int j = 0; j < Pv; ++j)
+        s += S.d[1].width(j) * S.rowDev[size_t(j)] * S.rowDev[size_t(j)];
     S.overall = s > 0.0 ? std::sqrt(s) : 0.0;
 }
 
@@ -197,8 +205,9 @@ void refitStrip(State &S, int dir, int s) {
         const int id = S.idx(i, j);
         Patch p;
         double e = 0.0;
-        if (fitPatch(S.d[0].order, S.d[1].order, S.d[0].count[size_t(i)], S.d[1].count[size_t(j)], S.d[0].knots[size_t(i)],
-                     S.d[1].knots[size_t(j)], S.d[0].params[size_t(i)], S.d[1].params[size_t(j)], S.pts[size_t(id)], p, &e)) {
+        if (fitPatch(S.d[0].order, S.d[1].order, S.d[0].count[size_t(i)], S.d[1].count[size_t(j)],
+                     S.d[0].knots[size_t(i)], S.d[1].knots[size_t(j)], S.d[0].params[size_t(i)],
+                     S.d[1].params[size_t(j)], S.pts[size_t(id)], p, &e)) {
             S.fits[size_t(id)] = std::move(p);
             S.dev[size_t(id)] = e;
         }
@@ -224,7 +233,8 @@ double collocationCondition(int k, const std::vector<double> &knots, const std::
     const int n = int(knots.size()) - k, L = int(t.size());
     if (L < n || n < 1) return 0.0;
     s_Array kn, A, w, V;
-    for (s_Array *a : {&kn, &A, &w, &V}) kx_InitializeArray(a, kx_ARRAY_REAL);
+    for (s_Array *a : {&kn, &A, &w, &V})
+        kx_InitializeArray(a, kx_ARRAY_REAL);
     kx_Redim(&kn, 1, 1, int(knots.size()));
     std::copy(knots.begin(), knots.end(), static_cast<double *>(kn.data));
     kx_Redim(&A, 2, 1, L, 1, n);
@@ -232,7 +242,8 @@ double collocationCondition(int k, const std::vector<double> &knots, const std::
     BasisRows B;
     B.build(n, k, &kn, t.data(), L);
     for (int r = 0; r < L; ++r)
-        for (int q = 0; q < k; ++q) kx::A2(&A, r + 1, B.first[size_t(r)] + q) = B.vals[size_t(r) * k + size_t(q)];
+        for (int q = 0; q < k; ++q)
+            kx::A2(&A, r + 1, B.first[size_t(r)] + q) = B.vals[size_t(r) * k + size_t(q)];
     kx_SVDecomp(&A, &w, &V);
     double lo = 0.0, hi = 0.0;
     for (int i = 1; i <= n; ++i) {
@@ -240,7 +251,8 @@ double collocationCondition(int k, const std::vector<double> &knots, const std::
         if (i == 1 || s < lo) lo = s;
         if (i == 1 || s > hi) hi = s;
     }
-    for (s_Array *a : {&kn, &A, &w, &V}) kx_Redim(a, 0);
+    for (s_Array *a : {&kn, &A, &w, &V})
+        kx_Redim(a, 0);
     return hi > 0.0 ? lo / hi : 0.0;
 }
 
@@ -251,7 +263,8 @@ std::vector<double> resampleParams(int k, const std::vector<double> &knots, int 
     std::vector<double> g(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         double s = 0.0;
-        for (int q = 1; q < k; ++q) s += knots[size_t(i + q)];
+        for (int q = 1; q < k; ++q)
+            s += knots[size_t(i + q)];
         g[size_t(i)] = k > 1 ? s / (k - 1) : 0.5 * (knots[size_t(i)] + knots[size_t(i + 1)]);
     }
     std::vector<double> t(size_t(m) + 1);
@@ -289,7 +302,8 @@ bool refineStrip(const Ctx &cx, State &S, int dir, int s) {
             for (int a = 0; a < c; ++a)
                 for (int e = 0; e < 3; ++e)
                     line[size_t(a) * 3 + size_t(e)] =
-                        dir == 0 ? p.net[(size_t(a) * p.nv + size_t(L)) * 3 + size_t(e)] : p.net[(size_t(L) * p.nv + size_t(a)) * 3 + size_t(e)];
+                        dir == 0 ? p.net[(size_t(a) * p.nv + size_t(L)) * 3 + size_t(e)]
+                                 : p.net[(size_t(L) * p.nv + size_t(a)) * 3 + size_t(e)];
             kx::nurbs::addDensity(k, c, 3, &kn, line.data(), &acc);
         }
     }
@@ -300,7 +314,8 @@ bool refineStrip(const Ctx &cx, State &S, int dir, int s) {
     D.count[size_t(s)] = c + 1;
     kx_Redim(&kn, 0);
     kx_DeallocatePPSpline(&acc);
-    for (int q = 0; q < S.d[other].P; ++q) S.flag[size_t(dir == 0 ? S.idx(s, q) : S.idx(q, s))] = 1;
+    for (int q = 0; q < S.d[other].P; ++q)
+        S.flag[size_t(dir == 0 ? S.idx(s, q) : S.idx(q, s))] = 1;
     if (collocationCondition(k, D.knots[size_t(s)], D.params[size_t(s)]) < 0.01) {
         D.params[size_t(s)] = resampleParams(k, D.knots[size_t(s)], 4 * (c + 1));
         for (int q = 0; q < S.d[other].P; ++q)
@@ -311,7 +326,8 @@ bool refineStrip(const Ctx &cx, State &S, int dir, int s) {
 
 int joinedCount(const Dir &D) {
     int n = 0;
-    for (int c : D.count) n += c;
+    for (int c : D.count)
+        n += c;
     return n - (D.P - 1);
 }
 
@@ -330,23 +346,27 @@ void toSurface(int ku, int kv, int nu, int nv, const std::vector<double> &tu, co
     for (int r = 1; r <= nu; ++r)
         for (int q = 1; q <= nv; ++q) {
             kx::A3(&s->ctrlNet, r, q, 0) = 1.0;
-            for (int c = 1; c <= 3; ++c) kx::A3(&s->ctrlNet, r, q, c) = net[(size_t(r - 1) * nv + size_t(q - 1)) * 3 + size_t(c - 1)];
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(&s->ctrlNet, r, q, c) = net[(size_t(r - 1) * nv + size_t(q - 1)) * 3 + size_t(c - 1)];
         }
     s->unif_wts = 1;
-    s->unif_knots = kx_AreKnotsUniform(ku, nu, 1, 1e-12, &s->uKnots) && kx_AreKnotsUniform(kv, nv, 1, 1e-12, &s->vKnots);
+    s->unif_knots =
+        kx_AreKnotsUniform(ku, nu, 1, 1e-12, &s->uKnots) && kx_AreKnotsUniform(kv, nv, 1, 1e-12, &s->vKnots);
 }
 
 } // namespace
 
 extern "C" {
 
-int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uBreaks, const int *uBreakOrders,
-                             int nuBreaks, const double *vBreaks, const int *vBreakOrders, int nvBreaks, double tol,
-                             const int order[2], const int cap[2], int join, NURBSurface **results, int *nResults,
-                             int *done, double *deviation, double *largest) {
+int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uBreaks,
+                             const int *uBreakOrders, int nuBreaks, const double *vBreaks,
+                             const int *vBreakOrders, int nvBreaks, double tol, const int order[2],
+                             const int cap[2], int join, NURBSurface **results, int *nResults, int *done,
+                             double *deviation, double *largest) {
     if (results) *results = nullptr;
     if (nResults) *nResults = 0;
-    if (!eval || !order || !cap || !results || !nResults || order[0] < 2 || order[1] < 2 || nuBreaks < 0 || nvBreaks < 0)
+    if (!eval || !order || !cap || !results || !nResults || order[0] < 2 || order[1] < 2 || nuBreaks < 0 ||
+        nvBreaks < 0)
         return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
     const Ctx cx{eval, user};
     State A;
@@ -364,7 +384,8 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
             const double x = brkIn[dir][b];
             if (g > level || !(x > D.brk.back()) || !(x < 1.0)) continue;
             D.brk.push_back(x);
-            for (int q = 1; q < g; ++q) queue[dir].push_back(x);
+            for (int q = 1; q < g; ++q)
+                queue[dir].push_back(x);
         }
         D.brk.push_back(1.0);
         D.P = int(D.brk.size()) - 1;
@@ -372,7 +393,8 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
             const int k = D.order;
             D.count.push_back(k);
             std::vector<double> t(size_t(4 * k + 1));
-            for (int i = 0; i <= 4 * k; ++i) t[size_t(i)] = D.brk[size_t(p)] + D.width(p) * i / (4 * k);
+            for (int i = 0; i <= 4 * k; ++i)
+                t[size_t(i)] = D.brk[size_t(p)] + D.width(p) * i / (4 * k);
             D.params.push_back(t);
             std::vector<double> kv(size_t(k), D.brk[size_t(p)]);
             kv.insert(kv.end(), size_t(k), D.brk[size_t(p + 1)]);
@@ -387,7 +409,8 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
     for (int i = 0; i < A.d[0].P; ++i)
         for (int j = 0; j < A.d[1].P; ++j)
             if (!samplePatch(cx, A, i, j)) return KX_ERR_SUPPORT_IN_ERROR;
-    for (int i = 0; i < A.d[0].P; ++i) refitStrip(A, 0, i);
+    for (int i = 0; i < A.d[0].P; ++i)
+        refitStrip(A, 0, i);
     for (const Patch &p : A.fits)
         if (p.nu == 0) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE; // a first fit failed
     for (int pass = 0; pass < 99 && !(A.overall < tol); ++pass) {
@@ -421,7 +444,8 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
             const Dir &D = A.d[dir];
             tk[dir].push_back(0.0);
             for (int p = 0; p < D.P; ++p)
-                tk[dir].insert(tk[dir].end(), D.knots[size_t(p)].begin() + 1, D.knots[size_t(p)].begin() + D.count[size_t(p)]);
+                tk[dir].insert(tk[dir].end(), D.knots[size_t(p)].begin() + 1,
+                               D.knots[size_t(p)].begin() + D.count[size_t(p)]);
             tk[dir].insert(tk[dir].end(), size_t(D.order), 1.0);
         }
         std::vector<double> net(size_t(Ju) * Jv * 3, 0.0);
@@ -433,7 +457,8 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
                 for (int a = i > 0 ? 1 : 0; a < p.nu; ++a)
                     for (int b = j > 0 ? 1 : 0; b < p.nv; ++b)
                         for (int c = 0; c < 3; ++c)
-                            net[(size_t(r0 + a) * Jv + size_t(c0 + b)) * 3 + size_t(c)] = p.net[(size_t(a) * p.nv + size_t(b)) * 3 + size_t(c)];
+                            net[(size_t(r0 + a) * Jv + size_t(c0 + b)) * 3 + size_t(c)] =
+                                p.net[(size_t(a) * p.nv + size_t(b)) * 3 + size_t(c)];
                 c0 += p.nv - 1;
             }
             r0 += A.d[0].count[size_t(i)] - 1;
@@ -444,13 +469,16 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
         // A breakline of break order g keeps order - g knots: the queued
         // removals.
         for (int dir = 0; dir < 2; ++dir)
-            for (double x : queue[dir]) kx_RemoveSurfKnot(out, dir, x, 0.0, nullptr);
+            for (double x : queue[dir])
+                kx_RemoveSurfKnot(out, dir, x, 0.0, nullptr);
         if (largest) {
             s_Array u, v, ref, fit;
-            for (s_Array *a : {&u, &v, &ref, &fit}) kx_InitializeArray(a, kx_ARRAY_REAL);
+            for (s_Array *a : {&u, &v, &ref, &fit})
+                kx_InitializeArray(a, kx_ARRAY_REAL);
             kx_Redim(&u, 1, 0, 32);
             kx_Redim(&v, 1, 0, 32);
-            for (int i = 0; i <= 32; ++i) kx::A1(&u, i) = kx::A1(&v, i) = i / 32.0;
+            for (int i = 0; i <= 32; ++i)
+                kx::A1(&u, i) = kx::A1(&v, i) = i / 32.0;
             kx_Redim(&ref, 3, 0, 32, 0, 32, 1, 3);
             kx_Redim(&fit, 3, 0, 32, 0, 32, 1, 3);
             if (eval(user, &u, &v, &ref) == 0 && kx_NURBSurfEval(out, &u, &v, 0, &fit, nullptr, nullptr) == 0)
@@ -467,7 +495,8 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
                             largest[2] = j / 32.0;
                         }
                     }
-            for (s_Array *a : {&u, &v, &ref, &fit}) kx_Redim(a, 0);
+            for (s_Array *a : {&u, &v, &ref, &fit})
+                kx_Redim(a, 0);
         }
         *results = out;
         *nResults = 1;
@@ -480,7 +509,8 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
             for (std::vector<double> *t : {&p.tu, &p.tv}) {
                 const int k = t == &p.tu ? p.ku : p.kv, n = t == &p.tu ? p.nu : p.nv;
                 const double a = (*t)[size_t(k - 1)], b = (*t)[size_t(n)];
-                for (double &x : *t) x = b > a ? (x - a) / (b - a) : x;
+                for (double &x : *t)
+                    x = b > a ? (x - a) / (b - a) : x;
             }
             toSurface(p.ku, p.kv, p.nu, p.nv, p.tu, p.tv, p.net, &out[id]);
         }

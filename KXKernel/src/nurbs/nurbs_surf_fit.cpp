@@ -21,7 +21,8 @@ void addDensity(int k, int m, int d, const s_Array *knots, const double *pts, PP
     kx_CopyArray(&c.knots, knots);
     c.unif_knots = 0;
     for (int i = 1; i <= m; ++i)
-        for (int q = 1; q <= d; ++q) kx::A2(&c.ctrlPts, i, q) = pts[size_t(i - 1) * d + size_t(q - 1)];
+        for (int q = 1; q <= d; ++q)
+            kx::A2(&c.ctrlPts, i, q) = pts[size_t(i - 1) * d + size_t(q - 1)];
     PPSpline s, g;
     kx_InitializePPSpline(&s);
     kx_InitializePPSpline(&g);
@@ -30,7 +31,8 @@ void addDensity(int k, int m, int d, const s_Array *knots, const double *pts, PP
         const int l = std::min(g.nPieces, acc->nPieces);
         if (g.nPieces == acc->nPieces) kx_CopyArray(&acc->breaks, &g.breaks);
         for (int p = 1; p <= l; ++p)
-            for (int r = 1; r <= 2; ++r) kx::A2(&acc->coefs, r, p) += kx::A2(&g.coefs, r, p);
+            for (int r = 1; r <= 2; ++r)
+                kx::A2(&acc->coefs, r, p) += kx::A2(&g.coefs, r, p);
     }
     kx_DeallocatePPSpline(&s);
     kx_DeallocatePPSpline(&g);
@@ -40,14 +42,15 @@ void addDensity(int k, int m, int d, const s_Array *knots, const double *pts, PP
 void resetDensity(PPSpline *acc, int pieces) {
     kx_InitPPSpline(acc, 2, pieces, 0);
     kx_ZeroArray(&acc->coefs);
-    for (int p = 0; p <= pieces; ++p) kx::A1(&acc->breaks, p) = double(p) / pieces;
+    for (int p = 0; p <= pieces; ++p)
+        kx::A1(&acc->breaks, p) = double(p) / pieces;
 }
 
 } // namespace kx::nurbs
 
+using kx::nurbs::addDensity;
 using kx::nurbs::BasisRows;
 using kx::nurbs::EndFixedLSQ;
-using kx::nurbs::addDensity;
 using kx::nurbs::resetDensity;
 
 namespace {
@@ -69,7 +72,8 @@ struct LineFit {
         n = n_;
         e = e_;
         std::vector<double> t;
-        for (int j = -e; j <= n + e; ++j) t.push_back(double(j) / n);
+        for (int j = -e; j <= n + e; ++j)
+            t.push_back(double(j) / n);
         const int rows = int(t.size());
         linear = m < 3 || n + e - 1 < 1 - e;
         if (m == 2) {
@@ -81,14 +85,16 @@ struct LineFit {
                 basis.vals.push_back(1 - x);
                 basis.vals.push_back(x);
             }
-        } else basis.build(m, k, knots, t.data(), rows);
+        } else
+            basis.build(m, k, knots, t.data(), rows);
         if (linear) {
             const int lo = knots->lower[0];
             const double a = kx::A1(knots, lo + k - 1), b = kx::A1(knots, lo + m);
             greville.assign(size_t(m), 0.0);
             for (int i = 2; i < m; ++i) {
                 double g = 0.0;
-                for (int q = 1; q < k; ++q) g += kx::A1(knots, lo + i + q - 1);
+                for (int q = 1; q < k; ++q)
+                    g += kx::A1(knots, lo + i + q - 1);
                 greville[size_t(i - 1)] = b > a ? (g / std::max(k - 1, 1) - a) / (b - a) : 0.0;
             }
             greville[size_t(m - 1)] = 1.0;
@@ -96,7 +102,8 @@ struct LineFit {
         }
         std::vector<int> fitRows;
         if (e == 1) fitRows.push_back(0);
-        for (int j = 1; j <= n - 1; ++j) fitRows.push_back(j + e);
+        for (int j = 1; j <= n - 1; ++j)
+            fitRows.push_back(j + e);
         if (e == 1) fitRows.push_back(n + 2);
         return lsq.factor(basis, fitRows);
     }
@@ -104,7 +111,8 @@ struct LineFit {
     template <class Y> void fit(Y y, double *out) const {
         const double c1 = y(0), cm = y(n);
         if (linear) {
-            for (int i = 0; i < m; ++i) out[i] = c1 + greville[size_t(i)] * (cm - c1);
+            for (int i = 0; i < m; ++i)
+                out[i] = c1 + greville[size_t(i)] * (cm - c1);
             out[0] = c1;
             out[m - 1] = cm;
             return;
@@ -157,7 +165,8 @@ void fitRowsAlongV(const Grid &G, const LineFit &fv, std::vector<double> &Q) {
     for (int i = -G.e; i <= G.nu + G.e; ++i)
         for (int c = 1; c <= d; ++c) {
             fv.fit([&](int j) { return G.v(i, j, c); }, out.data());
-            for (int s = 0; s < mv; ++s) Q[(size_t(i + G.e) * mv + size_t(s)) * d + size_t(c - 1)] = out[size_t(s)];
+            for (int s = 0; s < mv; ++s)
+                Q[(size_t(i + G.e) * mv + size_t(s)) * d + size_t(c - 1)] = out[size_t(s)];
         }
 }
 
@@ -170,7 +179,8 @@ void fitColumnsAlongU(const Grid &G, const LineFit &fu, int mv, const std::vecto
     for (int s = 0; s < mv; ++s)
         for (int c = 0; c < d; ++c) {
             fu.fit([&](int i) { return Q[(size_t(i + G.e) * mv + size_t(s)) * d + size_t(c)]; }, out.data());
-            for (int r = 0; r < mu; ++r) net[(size_t(r) * mv + size_t(s)) * d + size_t(c)] = out[size_t(r)];
+            for (int r = 0; r < mu; ++r)
+                net[(size_t(r) * mv + size_t(s)) * d + size_t(c)] = out[size_t(r)];
         }
 }
 
@@ -247,14 +257,16 @@ int kx_BSurfFit(const s_Array *P, int mu, int ku, const s_Array *uKnots, int mv,
         std::vector<double> col(size_t(mu) * d);
         for (int s = 0; s < mv; ++s) {
             for (int r = 0; r < mu; ++r)
-                for (int c = 0; c < d; ++c) col[size_t(r) * d + size_t(c)] = net[(size_t(r) * mv + size_t(s)) * d + size_t(c)];
+                for (int c = 0; c < d; ++c)
+                    col[size_t(r) * d + size_t(c)] = net[(size_t(r) * mv + size_t(s)) * d + size_t(c)];
             addDensity(ku, mu, d, uKnots, col.data(), uAcc);
         }
     }
     const Deviation D = measure(G, fu, fv, net);
     for (int r = 1; r <= mu; ++r)
         for (int s = 1; s <= mv; ++s)
-            for (int c = 1; c <= d; ++c) kx::A3(C, r, s, c) = net[(size_t(r - 1) * mv + size_t(s - 1)) * d + size_t(c - 1)];
+            for (int c = 1; c <= d; ++c)
+                kx::A3(C, r, s, c) = net[(size_t(r - 1) * mv + size_t(s - 1)) * d + size_t(c - 1)];
     if (rmsN) *rmsN = rootOrZero(D.meanN);
     if (rmsT) *rmsT = rootOrZero(D.meanT);
     if (dev) {
@@ -265,10 +277,12 @@ int kx_BSurfFit(const s_Array *P, int mu, int ku, const s_Array *uKnots, int mv,
     return 0;
 }
 
-int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const int count[2], const int limit[2],
-                      const int takeLast[2], const int uniform[2], const s_Array *const knots[2],
-                      NURBSurface *result, double *rmsN, double *rmsT, double *dev) {
-    const int kErr[2] = {KX_ERR_BFITSURF_INSUFFICIENT_DATA_SURFACE, KX_ERR_BFITSURF_INSUFFICIENT_DATA_SURFACE_2};
+int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const int count[2],
+                      const int limit[2], const int takeLast[2], const int uniform[2],
+                      const s_Array *const knots[2], NURBSurface *result, double *rmsN, double *rmsT,
+                      double *dev) {
+    const int kErr[2] = {KX_ERR_BFITSURF_INSUFFICIENT_DATA_SURFACE,
+                         KX_ERR_BFITSURF_INSUFFICIENT_DATA_SURFACE_2};
     auto nKnots = [](const s_Array *k) { return k && k->nDim == 1 ? k->upper[0] - k->lower[0] + 1 : 0; };
     // Given knot vectors: u, then v.
     for (int dir = 0; dir < 2; ++dir)
@@ -288,9 +302,11 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
         LineFit fit;
     };
     Best best[2];
-    for (Best &b : best) kx_InitializeArray(&b.knots, kx_ARRAY_REAL);
+    for (Best &b : best)
+        kx_InitializeArray(&b.knots, kx_ARRAY_REAL);
     auto cleanup = [&]() {
-        for (Best &b : best) kx_Redim(&b.knots, 0);
+        for (Best &b : best)
+            kx_Redim(&b.knots, 0);
     };
     s_Array kn;
     kx_InitializeArray(&kn, kx_ARRAY_REAL);
@@ -304,7 +320,7 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
     // v first (dir 1), then u (dir 0).
     for (int dir = 1; dir >= 0 && code == 0; --dir) {
         const int samples = (dir == 0 ? G.nu : G.nv) + 1; // real samples
-        const int N = samples - 1;                          // sample intervals
+        const int N = samples - 1;                        // sample intervals
         const int k0 = order[dir] < 0 ? 2 : order[dir];
         if (k0 < 1 || samples < k0) {
             code = kErr[dir];
@@ -322,7 +338,8 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
             c1 = std::max(c1, c0);
             bool orderHasBest = false;
             for (int n = c0; n <= c1; ++n) {
-                if (knots && knots[dir]) kx_CopyArray(&kn, knots[dir]);
+                if (knots && knots[dir])
+                    kx_CopyArray(&kn, knots[dir]);
                 else if (!uniform[dir] && n > c0) {
                     kx_Redim(&kn, 1, 1, k + n);
                     kx_KNOTS(k, n, &kn);
@@ -377,7 +394,9 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
                     std::vector<double> col(size_t(n) * 3);
                     for (int s = 0; s < best[1].n; ++s) {
                         for (int r = 0; r < n; ++r)
-                            for (int c = 0; c < 3; ++c) col[size_t(r) * 3 + size_t(c)] = net[(size_t(r) * best[1].n + size_t(s)) * 3 + size_t(c)];
+                            for (int c = 0; c < 3; ++c)
+                                col[size_t(r) * 3 + size_t(c)] =
+                                    net[(size_t(r) * best[1].n + size_t(s)) * 3 + size_t(c)];
                         addDensity(k, n, 3, &kn, col.data(), &dens);
                     }
                     lastDev = measure(G, f, best[1].fit, net);
@@ -414,7 +433,8 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
                 for (int s = 1; s <= nv; ++s) {
                     kx::A3(&result->ctrlNet, r, s, 0) = 1.0;
                     for (int c = 1; c <= 3; ++c)
-                        kx::A3(&result->ctrlNet, r, s, c) = bestNet[(size_t(r - 1) * nv + size_t(s - 1)) * 3 + size_t(c - 1)];
+                        kx::A3(&result->ctrlNet, r, s, c) =
+                            bestNet[(size_t(r - 1) * nv + size_t(s - 1)) * 3 + size_t(c - 1)];
                 }
         result->unif_wts = 1;
         result->unif_knots = kx_AreKnotsUniform(result->uOrder, nu, 1, kx_NONDIM_TOL, &result->uKnots) &&

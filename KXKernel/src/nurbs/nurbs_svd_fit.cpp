@@ -38,7 +38,8 @@ struct SvdFit {
         double N[16];
         kx::nurbs::basisValues(tv, mapOrder, l, t, N);
         double v = 0.0;
-        for (int q = 0; q < mapOrder; ++q) v += x[size_t(l - mapOrder + q)] * N[q];
+        for (int q = 0; q < mapOrder; ++q)
+            v += x[size_t(l - mapOrder + q)] * N[q];
         return v;
     }
 
@@ -80,17 +81,21 @@ struct SvdFit {
             const double t = par[size_t(j)];
             const int l = kx::nurbs::findSpan(tv, k, n, t);
             kx::nurbs::basisValues(tv, k, l, t, N.data());
-            for (int q = 0; q < k; ++q) Bf[size_t(j - 1) * n + size_t(l - k + q)] = N[size_t(q)];
+            for (int q = 0; q < k; ++q)
+                Bf[size_t(j - 1) * n + size_t(l - k + q)] = N[size_t(q)];
         }
         if (cols >= 1) {
             s_Array A, w, V, b, xs;
-            for (s_Array *a : {&A, &w, &V, &b, &xs}) kx_InitializeArray(a, kx_ARRAY_REAL);
+            for (s_Array *a : {&A, &w, &V, &b, &xs})
+                kx_InitializeArray(a, kx_ARRAY_REAL);
             if (kx_Redim(&A, 2, 1, rows, 1, cols) == 0 && kx_Redim(&b, 1, 1, rows) == 0) {
                 for (int j = 1; j <= rows; ++j)
-                    for (int i = 2; i <= n - 1; ++i) kx::A2(&A, j, i - 1) = Bf[size_t(j - 1) * n + size_t(i - 1)];
+                    for (int i = 2; i <= n - 1; ++i)
+                        kx::A2(&A, j, i - 1) = Bf[size_t(j - 1) * n + size_t(i - 1)];
                 kx_SVDecomp(&A, &w, &V);
                 double big = 0.0;
-                for (int i = 1; i <= cols; ++i) big = std::max(big, kx::A1(&w, i));
+                for (int i = 1; i <= cols; ++i)
+                    big = std::max(big, kx::A1(&w, i));
                 for (int i = 1; i <= cols; ++i)
                     if (kx::A1(&w, i) < 1e-5 * big) kx::A1(&w, i) = 0.0;
                 for (int c = 0; c < 3; ++c) {
@@ -100,16 +105,19 @@ struct SvdFit {
                                         bj[n - 1] * ctrl[size_t(n - 1) * 3 + size_t(c)];
                     }
                     kx_SVBackSub(&A, &w, &V, &b, &xs);
-                    for (int i = 2; i <= n - 1; ++i) ctrl[size_t(i - 1) * 3 + size_t(c)] = kx::A1(&xs, i - 1);
+                    for (int i = 2; i <= n - 1; ++i)
+                        ctrl[size_t(i - 1) * 3 + size_t(c)] = kx::A1(&xs, i - 1);
                 }
             }
-            for (s_Array *a : {&A, &w, &V, &b, &xs}) kx_Redim(a, 0);
+            for (s_Array *a : {&A, &w, &V, &b, &xs})
+                kx_Redim(a, 0);
         }
         double total = 0.0;
         for (int j = 1; j <= M - 1; ++j)
             for (int c = 0; c < 3; ++c) {
                 double v = 0.0;
-                for (int i = 0; i < n; ++i) v += Bf[size_t(j - 1) * n + size_t(i)] * ctrl[size_t(i) * 3 + size_t(c)];
+                for (int i = 0; i < n; ++i)
+                    v += Bf[size_t(j - 1) * n + size_t(i)] * ctrl[size_t(i) * 3 + size_t(c)];
                 const double e = v - Q[size_t(j) * 3 + size_t(c)];
                 total += e * e;
             }
@@ -126,9 +134,11 @@ struct SvdFit {
 
 extern "C" {
 
-double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterations, double tol, s_Array *C) {
-    if (!pts || pts->nDim != 2 || pts->lower[0] != 0 || pts->lower[1] > 1 || pts->upper[1] < 3 || p < 1 || n < 2 ||
-        n < p + 1 || !C || C->nDim != 2 || C->lower[0] > 1 || C->upper[0] < n || C->lower[1] > 1 || C->upper[1] < 3)
+double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterations, double tol,
+                       s_Array *C) {
+    if (!pts || pts->nDim != 2 || pts->lower[0] != 0 || pts->lower[1] > 1 || pts->upper[1] < 3 || p < 1 ||
+        n < 2 || n < p + 1 || !C || C->nDim != 2 || C->lower[0] > 1 || C->upper[0] < n || C->lower[1] > 1 ||
+        C->upper[1] < 3)
         return -1.0;
     const int N = pts->upper[0];
     auto P = [&](int i, int c) { return kx::A2(pts, i, c); };
@@ -137,7 +147,8 @@ double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterat
     double mean = 0.0;
     for (int i = 1; i <= N; ++i) {
         double q = 0.0;
-        for (int c = 1; c <= 3; ++c) q += (P(i, c) - P(i - 1, c)) * (P(i, c) - P(i - 1, c));
+        for (int c = 1; c <= 3; ++c)
+            q += (P(i, c) - P(i - 1, c)) * (P(i, c) - P(i - 1, c));
         d[size_t(i)] = std::sqrt(q);
         mean += d[size_t(i)];
     }
@@ -145,13 +156,16 @@ double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterat
     SvdFit F;
     F.p = p;
     F.n = n;
-    for (int c = 1; c <= 3; ++c) F.Q.push_back(P(0, c));
+    for (int c = 1; c <= 3; ++c)
+        F.Q.push_back(P(0, c));
     for (int i = 1; i <= N; ++i) {
         int ci = mean > 0.0 ? int(1.3 * d[size_t(i)] / mean) : 1;
         if (ci == 0) ci = 1;
         for (int m = 1; m < ci; ++m)
-            for (int c = 1; c <= 3; ++c) F.Q.push_back(P(i - 1, c) + m * (P(i, c) - P(i - 1, c)) / ci);
-        for (int c = 1; c <= 3; ++c) F.Q.push_back(P(i, c));
+            for (int c = 1; c <= 3; ++c)
+                F.Q.push_back(P(i - 1, c) + m * (P(i, c) - P(i - 1, c)) / ci);
+        for (int c = 1; c <= 3; ++c)
+            F.Q.push_back(P(i, c));
     }
     const int M = int(F.Q.size() / 3) - 1;
     F.M = M;
@@ -167,12 +181,14 @@ double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterat
     const double L = F.s[size_t(M)];
     if (M >= 1 && L == 0.0) {
         for (int i = 1; i <= n; ++i)
-            for (int c = 1; c <= 3; ++c) kx::A2(C, i, c) = P(0, c);
+            for (int c = 1; c <= 3; ++c)
+                kx::A2(C, i, c) = P(0, c);
         return 0.0;
     }
     // No fit: more control points than working points, or a single point.
     if (n > M + 1 || M == 0) return -1.0;
-    for (double &v : F.s) v /= L;
+    for (double &v : F.s)
+        v /= L;
 
     // Starting coefficients of the map: the Greville abscissae of degree p - 1
     // (evenly spaced for p = 1).
@@ -186,11 +202,13 @@ double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterat
         kx_KNOTS(q + 1, n, &gk);
         kx_Redim(&g, 1, 1, n);
         kx_Greville(q + 1, n, &gk, &g);
-        for (int l = 1; l <= n; ++l) x[size_t(l - 1)] = kx::A1(&g, l);
+        for (int l = 1; l <= n; ++l)
+            x[size_t(l - 1)] = kx::A1(&g, l);
         kx_Redim(&gk, 0);
         kx_Redim(&g, 0);
     } else
-        for (int l = 0; l < n; ++l) x[size_t(l)] = double(l) / (n - 1);
+        for (int l = 0; l < n; ++l)
+            x[size_t(l)] = double(l) / (n - 1);
     F.mapOrder = std::min(3, n);
     kx_Redim(&F.mapKnots, 1, 1, F.mapOrder + n);
     kx_KNOTS(F.mapOrder, n, &F.mapKnots);
@@ -201,17 +219,20 @@ double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterat
     const int dim = n - 2; // free coefficients x_2..x_(n-1)
     if (f > tol && iterations > 0 && dim >= 1) {
         std::vector<std::vector<double>> dirs(size_t(dim), std::vector<double>(size_t(dim), 0.0));
-        for (int i = 0; i < dim; ++i) dirs[size_t(i)][size_t(i)] = 1.0;
+        for (int i = 0; i < dim; ++i)
+            dirs[size_t(i)][size_t(i)] = 1.0;
         auto moved = [&](const std::vector<double> &u, double a) {
             std::vector<double> y = x;
-            for (int i = 0; i < dim; ++i) y[size_t(i + 1)] += a * u[size_t(i)];
+            for (int i = 0; i < dim; ++i)
+                y[size_t(i + 1)] += a * u[size_t(i)];
             return y;
         };
         // One line search along u from x with value f; x and f move.
         auto lineSearch = [&](std::vector<double> u) {
             double f1 = F.value(moved(u, 1e-5));
             if (f1 > f) {
-                for (double &v : u) v = -v;
+                for (double &v : u)
+                    v = -v;
                 f1 = F.value(moved(u, 1e-5));
                 if (f1 > f) return;
             }
@@ -229,10 +250,12 @@ double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterat
             }
             for (int i = 0; i + 1 < dim; ++i)
                 if (u[size_t(i)] > u[size_t(i + 1)]) {
-                    const double r = (x[size_t(i + 2)] - x[size_t(i + 1)]) / (u[size_t(i)] - u[size_t(i + 1)]);
+                    const double r =
+                        (x[size_t(i + 2)] - x[size_t(i + 1)]) / (u[size_t(i)] - u[size_t(i + 1)]);
                     if (r < sb) sb = r;
                 }
-            for (double &v : u) v *= sb;
+            for (double &v : u)
+                v *= sb;
             double a = 0.0, fa = f, v = sb != 0.0 ? 1e-5 / sb : 0.0, fv = f1, b = 0.999;
             double fb = F.value(moved(u, b));
             if (fb < f1) {
@@ -243,8 +266,9 @@ double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterat
             for (int guard = 0; guard < 200; ++guard) {
                 if (fv == 0.0 || ((fb - fv) / fv < 0.005 && (fa - fv) / fv < 0.005) || b - a <= 0.001) break;
                 const double den = 2 * ((v - a) * fb + (a - b) * fv + (b - v) * fa);
-                double w = den != 0.0 ? ((v * v - a * a) * fb + (a * a - b * b) * fv + (b * b - v * v) * fa) / den
-                                      : 0.5 * (a + b);
+                double w = den != 0.0
+                               ? ((v * v - a * a) * fb + (a * a - b * b) * fv + (b * b - v * v) * fa) / den
+                               : 0.5 * (a + b);
                 const double Lg = 0.1 * (b - a);
                 if (w - a < Lg && std::fabs(w - v) < Lg) w = v + Lg;
                 if (b - w < Lg && std::fabs(w - v) < Lg) w = v - Lg;
@@ -290,7 +314,8 @@ double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterat
             // No search lowered the value: the search has ended.
             if (biggestAt < 0) break;
             std::vector<double> xe = x;
-            for (int i = 1; i <= dim; ++i) xe[size_t(i)] = 2 * x[size_t(i)] - x0[size_t(i)];
+            for (int i = 1; i <= dim; ++i)
+                xe[size_t(i)] = 2 * x[size_t(i)] - x0[size_t(i)];
             const double fe = F.value(xe);
             if (fe <= f0 && 2 * (f0 - 2 * f + fe) * (f0 - f - biggest) * (f0 - f - biggest) <=
                                 biggest * (f0 - fe) * (f0 - fe)) {
@@ -302,7 +327,8 @@ double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterat
                 }
                 len = std::sqrt(len);
                 if (len > 0.0)
-                    for (double &v : nd) v /= len;
+                    for (double &v : nd)
+                        v /= len;
                 dirs[size_t(biggestAt)] = nd;
             }
         }
@@ -310,7 +336,8 @@ double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int iterat
     f = F.value(x);
     for (int i = 1; i <= n; ++i) {
         const int row = reverse ? n + 1 - i : i;
-        for (int c = 1; c <= 3; ++c) kx::A2(C, row, c) = F.ctrl[size_t(i - 1) * 3 + size_t(c - 1)];
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(C, row, c) = F.ctrl[size_t(i - 1) * 3 + size_t(c - 1)];
     }
     return f;
 }

@@ -24,7 +24,8 @@ template <class F> void sampleRow(s_Array *P, int n, int e, int d, F f) {
     kx_Redim(P, 2, -e, n + e, 1, d);
     for (int j = -e; j <= n + e; ++j) {
         const std::vector<double> p = f(double(j) / n);
-        for (int c = 1; c <= d; ++c) kx::A2(P, j, c) = p[size_t(c - 1)];
+        for (int c = 1; c <= d; ++c)
+            kx::A2(P, j, c) = p[size_t(c - 1)];
     }
 }
 
@@ -38,7 +39,8 @@ TEST(NurbsFit, EndFixedLeastSquaresMatchesNumpyLstsq) {
         Arr P, kn, C;
         fill1(&kn, knots);
         sampleRow(&P, n, e, d, [](double t) {
-            return std::vector<double>{std::cos(3 * t) + 0.01 * std::sin(40 * t), t * t * t - std::sin(5 * t)};
+            return std::vector<double>{std::cos(3 * t) + 0.01 * std::sin(40 * t),
+                                       t * t * t - std::sin(5 * t)};
         });
         kx_Redim(&C, 2, 1, m, 1, d);
         double rms = -1, dev[2];
@@ -46,15 +48,22 @@ TEST(NurbsFit, EndFixedLeastSquaresMatchesNumpyLstsq) {
         std::vector<double> ts, ys[2];
         for (int j = -e; j <= n + e; ++j) {
             ts.push_back(double(j) / n);
-            for (int c = 0; c < d; ++c) ys[c].push_back(kx::A2(P.get(), j, c + 1));
+            for (int c = 0; c < d; ++c)
+                ys[c].push_back(kx::A2(P.get(), j, c + 1));
         }
         // The same problem in numpy: basis columns from scipy, the end columns
         // moved to the right-hand side, the samples at t = 0 and 1 left out.
         const std::string script = "import numpy as np\nfrom scipy.interpolate import BSpline\n"
-                                   "t=np.array(" + pyList(ts) + ")\nkn=np.array(" + pyList(knots) + ")\n"
-                                   "m=" + std::to_string(m) + "\nA=np.array([BSpline(kn,np.eye(m)[i],3)(t) for i in range(m)]).T\n"
+                                   "t=np.array(" +
+                                   pyList(ts) + ")\nkn=np.array(" + pyList(knots) +
+                                   ")\n"
+                                   "m=" +
+                                   std::to_string(m) +
+                                   "\nA=np.array([BSpline(kn,np.eye(m)[i],3)(t) for i in range(m)]).T\n"
                                    "keep=[i for i in range(len(t)) if 0<t[i]<1 or t[i]<0 or t[i]>1]\n"
-                                   "for y in (" + pyList(ys[0]) + "," + pyList(ys[1]) + "):\n"
+                                   "for y in (" +
+                                   pyList(ys[0]) + "," + pyList(ys[1]) +
+                                   "):\n"
                                    "    y=np.array(y); i0=list(t).index(0.0); i1=list(t).index(1.0)\n"
                                    "    r=y[keep]-A[keep,0]*y[i0]-A[keep,m-1]*y[i1]\n"
                                    "    x=np.linalg.lstsq(A[keep][:,1:m-1],r,rcond=None)[0]\n"
@@ -65,7 +74,8 @@ TEST(NurbsFit, EndFixedLeastSquaresMatchesNumpyLstsq) {
             EXPECT_EQ(kx::A2(C.get(), 1, c + 1), kx::A2(P.get(), 0, c + 1)); // ends on the data
             EXPECT_EQ(kx::A2(C.get(), m, c + 1), kx::A2(P.get(), n, c + 1));
             for (int i = 2; i <= m - 1; ++i)
-                EXPECT_NEAR(kx::A2(C.get(), i, c + 1), ref[size_t(c * (m - 2) + i - 2)], 1e-10) << "e " << e << " i " << i;
+                EXPECT_NEAR(kx::A2(C.get(), i, c + 1), ref[size_t(c * (m - 2) + i - 2)], 1e-10)
+                    << "e " << e << " i " << i;
         }
         EXPECT_GT(rms, 0.0);
         EXPECT_GE(dev[0], rms);
@@ -104,7 +114,8 @@ TEST(NurbsFit, SplineDataIsReproducedAndChordForTwoPoints) {
     double rms, dev[2];
     ASSERT_EQ(kx_BCurveFit(P.get(), 6, 3, kn.get(), &C, &rms, dev), 1);
     for (int i = 1; i <= 6; ++i)
-        for (int e = 1; e <= 3; ++e) EXPECT_NEAR(kx::A2(C.get(), i, e), kx::A2(&c.ctrlPts, i, e), 1e-12);
+        for (int e = 1; e <= 3; ++e)
+            EXPECT_NEAR(kx::A2(C.get(), i, e), kx::A2(&c.ctrlPts, i, e), 1e-12);
     EXPECT_LT(rms, 1e-13);
     kx_DeallocateNURBCurve(&c);
 
@@ -157,7 +168,7 @@ TEST(NurbsFit, CountSearchFitsACircleArcWithinTolerance) {
     EXPECT_LE(largest, 2 * tol);
     EXPECT_EQ(c.order, 4);
     EXPECT_LT(c.nv, 40);
-    EXPECT_EQ(kx::A2(&c.ctrlPts, 1, 1), 1.0);                // first control point on the first sample
+    EXPECT_EQ(kx::A2(&c.ctrlPts, 1, 1), 1.0); // first control point on the first sample
     EXPECT_EQ(kx::A2(&c.ctrlPts, c.nv, 2), kx::A2(P.get(), 200, 2)); // last on the last
     // Uniform knots only: more control points for the same tolerance, never fewer.
     NURBCurve u;
@@ -183,7 +194,11 @@ TEST(NurbsFit, CountSearchRejectsBadArguments) {
     quarterCircle(&P, 10); // 13 rows
     fill1(&shortK, std::vector<double>(7, 0.0));
     fill1(&longK, std::vector<double>(9, 0.0));
-    struct Case { int ko, nvstart, nvlim; const s_Array *knots; int code; };
+    struct Case {
+        int ko, nvstart, nvlim;
+        const s_Array *knots;
+        int code;
+    };
     const Case cases[] = {
         {4, 14, 20, nullptr, KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE}, // more control points than rows
         {4, 3, 10, nullptr, KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE},  // nvstart < order
@@ -195,8 +210,9 @@ TEST(NurbsFit, CountSearchRejectsBadArguments) {
         NURBCurve c;
         kx_InitializeNURBCurve(&c);
         double rms = -1, dev[2];
-        EXPECT_EQ(kx_SeekNUBCurveFit(P.get(), 1, 1e-3, cs.ko, cs.nvstart, cs.nvlim, 0, 0, cs.knots, &c, &rms, dev),
-                  cs.code)
+        EXPECT_EQ(
+            kx_SeekNUBCurveFit(P.get(), 1, 1e-3, cs.ko, cs.nvstart, cs.nvlim, 0, 0, cs.knots, &c, &rms, dev),
+            cs.code)
             << cs.nvstart;
         EXPECT_EQ(c.nv, 0); // the record untouched
         kx_DeallocateNURBCurve(&c);
@@ -242,11 +258,16 @@ TEST(NurbsFit, IrregularFitOfAnArcAndItsFailures) {
     kx::A2(&two, 0, 1) = 0;
     kx::A2(&two, 1, 1) = 0; // coincident points: no parameters to fit at
     kx::A2(&two, 0, 2) = kx::A2(&two, 1, 2) = kx::A2(&two, 0, 3) = kx::A2(&two, 1, 3) = 0;
-    struct Case { const s_Array *pts; int k, n; };
-    const Case cases[] = {{wide.get(), 4, 5}, {P.get(), 4, 1}, {P.get(), 6, 5}, {P.get(), 0, 5}, {two.get(), 4, 40}};
+    struct Case {
+        const s_Array *pts;
+        int k, n;
+    };
+    const Case cases[] = {
+        {wide.get(), 4, 5}, {P.get(), 4, 1}, {P.get(), 6, 5}, {P.get(), 0, 5}, {two.get(), 4, 40}};
     for (const Case &cs : cases) {
         double d2[2] = {-1, -1}, r2 = -1;
-        EXPECT_EQ(kx_IrregularBSFit(cs.pts, cs.k, cs.n, &Cx, d2, &r2), KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE)
+        EXPECT_EQ(kx_IrregularBSFit(cs.pts, cs.k, cs.n, &Cx, d2, &r2),
+                  KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE)
             << cs.k << " " << cs.n;
         EXPECT_EQ(Cx.get()->nDim, 0);
         EXPECT_EQ(r2, -1.0);
@@ -264,7 +285,8 @@ template <class F> void sampleGrid(s_Array *G, int N, int e, F f) {
         for (int j = -e; j <= N + e; ++j) {
             double p[6];
             f(double(i) / N, double(j) / N, p);
-            for (int c = 0; c < 6; ++c) kx::A3(G, i, j, c + 1) = p[c];
+            for (int c = 0; c < 6; ++c)
+                kx::A3(G, i, j, c + 1) = p[c];
         }
 }
 
@@ -296,7 +318,8 @@ double radialSurfError(const NURBSurface *s, double R, bool cyl) {
         for (int j = 0; j <= 100; ++j) {
             double p[3];
             nurbs_test::evalSurf(s, i / 100.0, j / 100.0, p);
-            const double r = cyl ? std::hypot(p[0], p[1]) : std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            const double r =
+                cyl ? std::hypot(p[0], p[1]) : std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
             worst = std::max(worst, std::fabs(r - R));
         }
     return worst;
@@ -321,7 +344,8 @@ TEST(NurbsFit, GridFitOfACylinder) {
     nurbs_test::makeSurface(
         &s, 4, 4, mu, mv,
         [&](int i, int j) {
-            return std::vector<double>{kx::A3(C.get(), i, j, 1), kx::A3(C.get(), i, j, 2), kx::A3(C.get(), i, j, 3)};
+            return std::vector<double>{kx::A3(C.get(), i, j, 1), kx::A3(C.get(), i, j, 2),
+                                       kx::A3(C.get(), i, j, 3)};
         },
         [](int, int) { return 1.0; });
     EXPECT_LT(radialSurfError(&s, 2.0, true), 2e-5);
@@ -340,7 +364,8 @@ TEST(NurbsFit, GridFitOfACylinder) {
     fill1(&k2, {0, 0, 1, 1});
     kx_Redim(&C2, 3, 1, 2, 1, 2, 1, 3);
     ASSERT_EQ(kx_BSurfFit(G.get(), 2, 2, k2.get(), 2, 2, k2.get(), &C2, &rn, &rt, dev, nullptr, nullptr), 0);
-    for (int c = 1; c <= 3; ++c) EXPECT_EQ(kx::A3(C2.get(), 2, 1, c), kx::A3(G.get(), 30, 0, c));
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_EQ(kx::A3(C2.get(), 2, 1, c), kx::A3(G.get(), 30, 0, c));
 }
 
 TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
@@ -351,7 +376,8 @@ TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
     NURBSurface s;
     kx_InitializeNURBSurface(&s);
     double rn, rt, dev[3];
-    ASSERT_EQ(kx_SeekNUBSurfFit(G.get(), tol, order, count, limit, zero, zero, nullptr, &s, &rn, &rt, dev), 0);
+    ASSERT_EQ(kx_SeekNUBSurfFit(G.get(), tol, order, count, limit, zero, zero, nullptr, &s, &rn, &rt, dev),
+              0);
     EXPECT_LE(std::hypot(rn, rt), tol);
     EXPECT_LT(radialSurfError(&s, 5.0, false), 5 * tol);
     EXPECT_EQ(kx::A3(&s.ctrlNet, 1, 1, 1), kx::A3(G.get(), 0, 0, 1));
@@ -382,7 +408,8 @@ TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
     EXPECT_EQ(s.nvu, 0);
     // Order search on 3 x 3 samples stops at order 2.
     const int search[2] = {-4, -4}, two[2] = {2, 2}, lim[2] = {3, 3};
-    EXPECT_EQ(kx_SeekNUBSurfFit(tiny.get(), 10.0, search, two, lim, zero, zero, nullptr, &s, &rn, &rt, dev), 0);
+    EXPECT_EQ(kx_SeekNUBSurfFit(tiny.get(), 10.0, search, two, lim, zero, zero, nullptr, &s, &rn, &rt, dev),
+              0);
     EXPECT_EQ(s.uOrder, 2);
     kx_DeallocateNURBSurface(&s);
 }
@@ -396,9 +423,9 @@ TEST(NurbsFit, KnotFixing) {
     };
     const Case cases[] = {
         {2, {0, 0.5, 0.5, 0.5, 1}, {0, 0.499, 0.5, 0.5, 1}, 3, 1, 0.001}, // only the first 0.5 moves
-        {4, {0, 0.5, 0.5, 1}, {0, 0.5, 0.5, 1}, 3, 0, 0.0},               // a double knot is allowed at order 4
-        {3, {0, 0.25, 0.5, 1}, {0, 0.25, 0.5, 1}, 3, 0, 0.0},              // already clean
-        {2, {0, 0.1234567, 0.9, 1}, {0, 0.123457, 0.9, 1}, 8, 1, 3e-7},   // rounded to six decimals
+        {4, {0, 0.5, 0.5, 1}, {0, 0.5, 0.5, 1}, 3, 0, 0.0},             // a double knot is allowed at order 4
+        {3, {0, 0.25, 0.5, 1}, {0, 0.25, 0.5, 1}, 3, 0, 0.0},           // already clean
+        {2, {0, 0.1234567, 0.9, 1}, {0, 0.123457, 0.9, 1}, 8, 1, 3e-7}, // rounded to six decimals
     };
     for (const Case &cs : cases) {
         std::vector<double> v = cs.in;
@@ -406,7 +433,8 @@ TEST(NurbsFit, KnotFixing) {
         double change = -1;
         // A knot list of n reals for order k covers knots k..n + k - 1.
         EXPECT_EQ(kx_FixKnotValues(cs.k, n + cs.k - 2, cs.places, v.data(), &change), cs.changed);
-        for (int i = 0; i < n; ++i) EXPECT_NEAR(v[size_t(i)], cs.out[size_t(i)], 1e-15) << i;
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(v[size_t(i)], cs.out[size_t(i)], 1e-15) << i;
         EXPECT_NEAR(change, cs.change, 1e-12);
     }
 }
@@ -427,7 +455,8 @@ TEST(NurbsFit, EquidistributedParamsFollowTheDensity) {
     Arr t;
     kx_EquidistributeParams(&g, 4, &t);
     const double want[5] = {0, 0.5, 0.5 + 0.5 / 3, 0.5 + 1.0 / 3, 1};
-    for (int j = 0; j <= 4; ++j) EXPECT_NEAR(kx::A1(t.get(), j), want[j], 1e-15) << j;
+    for (int j = 0; j <= 4; ++j)
+        EXPECT_NEAR(kx::A1(t.get(), j), want[j], 1e-15) << j;
     kx_DeallocatePPSpline(&g);
 }
 
@@ -468,14 +497,16 @@ TEST(NurbsFit, SvdFitWithTunedParameters) {
     EXPECT_EQ(kx::A2(C2.get(), 5, 3), kx::A2(A.get(), 40, 3));
     EXPECT_EQ(kx_BCurveFitSVD(A.get(), 3, 5, 1, 3, 0.0, &C3), tuned);
     for (int i = 1; i <= 5; ++i)
-        for (int c = 1; c <= 3; ++c) EXPECT_EQ(kx::A2(C3.get(), i, c), kx::A2(C2.get(), 6 - i, c));
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_EQ(kx::A2(C3.get(), i, c), kx::A2(C2.get(), 6 - i, c));
 
     // Coincident points: every control point on them, value 0. Too many
     // control points: no fit, -1, C unwritten.
     Arr Z, Cz;
     kx_Redim(&Z, 2, 0, 2, 1, 3);
     for (int i = 0; i <= 2; ++i)
-        for (int c = 1; c <= 3; ++c) kx::A2(&Z, i, c) = c;
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(&Z, i, c) = c;
     kx_Redim(&Cz, 2, 1, 4, 1, 3);
     EXPECT_EQ(kx_BCurveFitSVD(Z.get(), 3, 4, 0, 3, 1e-3, &Cz), 0.0);
     EXPECT_EQ(kx::A2(Cz.get(), 3, 2), 2.0);
@@ -511,7 +542,8 @@ int shapeGrid(void *user, const s_Array *u, const s_Array *v, s_Array *pts) {
         for (int j = v->lower[0]; j <= v->upper[0]; ++j) {
             double p[3];
             S->point(kx::A1(u, i), kx::A1(v, j), p);
-            for (int c = 0; c < 3; ++c) kx::A3(pts, i, j, c + 1) = p[c];
+            for (int c = 0; c < 3; ++c)
+                kx::A3(pts, i, j, c + 1) = p[c];
         }
     return 0;
 }
@@ -532,7 +564,8 @@ double surfError(const NURBSurface *s, const Shape &S) {
 }
 
 void freeResults(NURBSurface *r, int n) {
-    for (int i = 0; i < n; ++i) kx_DeallocateNURBSurface(&r[i]);
+    for (int i = 0; i < n; ++i)
+        kx_DeallocateNURBSurface(&r[i]);
     std::free(r);
 }
 
@@ -543,8 +576,8 @@ TEST(NurbsFit, PatchwiseFitOfASmoothSurface) {
     int n = 0, done = 0;
     double dev = -1, largest[3];
     const double tol = 1e-5;
-    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, tol, order, cap, 1,
-                                       &res, &n, &done, &dev, largest),
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, tol, order,
+                                       cap, 1, &res, &n, &done, &dev, largest),
               0);
     ASSERT_EQ(n, 1);
     EXPECT_EQ(done, 1);
@@ -556,8 +589,8 @@ TEST(NurbsFit, PatchwiseFitOfASmoothSurface) {
     // Caps at the starting counts: no refinement, and the missed tolerance is
     // reported (246) with the first fit, one Bezier patch, delivered.
     const int tight[2] = {4, 4};
-    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, 1e-9, order, tight, 1,
-                                       &res, &n, &done, &dev, nullptr),
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, 1e-9, order,
+                                       tight, 1, &res, &n, &done, &dev, nullptr),
               KX_ERR_SPECIFIED_TOLERANCE_NOT_MET);
     ASSERT_EQ(n, 1);
     EXPECT_EQ(res[0].nvu, 4);
@@ -566,8 +599,8 @@ TEST(NurbsFit, PatchwiseFitOfASmoothSurface) {
     EXPECT_LT(surfError(&res[0], S), 0.05);
     freeResults(res, n);
 
-    EXPECT_EQ(kx_SeekNUBSurfFitPatches(failingGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, tol, order, cap, 1,
-                                       &res, &n, &done, &dev, nullptr),
+    EXPECT_EQ(kx_SeekNUBSurfFitPatches(failingGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, tol, order,
+                                       cap, 1, &res, &n, &done, &dev, nullptr),
               KX_ERR_SUPPORT_IN_ERROR);
     EXPECT_EQ(n, 0);
 }
@@ -582,19 +615,20 @@ TEST(NurbsFit, PatchwiseFitKeepsACrease) {
     int n = 0;
     double dev = -1;
     const double tol = 1e-5;
-    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, brk, brkOrder, 1, nullptr, nullptr, 0, tol, order, cap, 1, &res,
-                                       &n, nullptr, &dev, nullptr),
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, brk, brkOrder, 1, nullptr, nullptr, 0, tol, order, cap,
+                                       1, &res, &n, nullptr, &dev, nullptr),
               0);
     ASSERT_EQ(n, 1);
     int atBreak = 0;
-    for (int i = 1; i <= res[0].uOrder + res[0].nvu; ++i) atBreak += kx::A1(&res[0].uKnots, i) == 0.4;
+    for (int i = 1; i <= res[0].uOrder + res[0].nvu; ++i)
+        atBreak += kx::A1(&res[0].uKnots, i) == 0.4;
     EXPECT_EQ(atBreak, 3); // a C0 join of cubics
     EXPECT_LT(surfError(&res[0], S), 10 * tol);
     freeResults(res, n);
 
     // Separate patches, each on [0, 1].
-    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, brk, brkOrder, 1, nullptr, nullptr, 0, tol, order, cap, 0, &res,
-                                       &n, nullptr, &dev, nullptr),
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, brk, brkOrder, 1, nullptr, nullptr, 0, tol, order, cap,
+                                       0, &res, &n, nullptr, &dev, nullptr),
               0);
     ASSERT_EQ(n, 2);
     for (int q = 0; q < 2; ++q) {
