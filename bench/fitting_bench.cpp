@@ -8,11 +8,15 @@
 //     scipy is missing.
 //   BM_SurfaceFit: kx_SeekNUBSurfFit on a 100 x 100 grid of a wavy surface,
 //     bicubic, counts searched from 4 to 40 with knots placed by density.
+//   BM_PatchFit: kx_SeekNUBSurfFitPatches on a hull-like surface 100 long,
+//     16 wide and 9 deep with a knuckle line, bicubic, to 1e-4 of its
+//     length, joined.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "kxkernel/array.h"
@@ -121,9 +125,51 @@ void BM_SurfaceFit(benchmark::State &state) {
     kx_Redim(&G, 0);
 }
 
+
+// A hull-like surface: u along the length, v from the keel (v = 0) to the
+// deck; a knuckle at v = 0.6 where the side's slope changes.
+int hullGrid(void *, const s_Array *u, const s_Array *v, s_Array *pts) {
+    for (int i = u->lower[0]; i <= u->upper[0]; ++i)
+        for (int j = v->lower[0]; j <= v->upper[0]; ++j) {
+            const double x = kx::A1(u, i), w = kx::A1(v, j);
+            const double fullness = 1 - std::pow(2 * x - 1, 4); // sections shrink towards the ends
+            const double bilge = w < 0.6 ? std::sin(M_PI / 2 * w / 0.6) : 1.0 + 0.15 * (w - 0.6) / 0.4;
+            const double height = w < 0.6 ? 6 * (1 - std::cos(M_PI / 2 * w / 0.6)) : 6 + 3 * (w - 0.6) / 0.4;
+            kx::A3(pts, i, j, 1) = 100 * x;
+            kx::A3(pts, i, j, 2) = 8 * bilge * (0.2 + 0.8 * fullness);
+            kx::A3(pts, i, j, 3) = height + 0.5 * x * x;
+        }
+    return 0;
+}
+
+void BM_PatchFit(benchmark::State &state) {
+    const double knuckle[1] = {0.6};
+    const int knuckleOrder[1] = {1};
+    const int order[2] = {4, 4}, cap[2] = {80, 80};
+    double dev = 0;
+    int code = 0, nu = 0, nv = 0;
+    for (auto _ : state) {
+        NURBSurface *res = nullptr;
+        int n = 0;
+        code = kx_SeekNUBSurfFitPatches(hullGrid, nullptr, nullptr, nullptr, 0, knuckle, knuckleOrder, 1, 1e-4 * 100,
+                                        order, cap, 1, &res, &n, nullptr, &dev, nullptr);
+        if (n > 0) {
+            nu = res[0].nvu;
+            nv = res[0].nvv;
+        }
+        for (int q = 0; q < n; ++q) kx_DeallocateNURBSurface(&res[q]);
+        std::free(res);
+    }
+    state.counters["code"] = code;
+    state.counters["nu"] = nu;
+    state.counters["nv"] = nv;
+    state.counters["deviation"] = dev;
+}
+
 } // namespace
 
 BENCHMARK(BM_CurveFit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatchFit)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

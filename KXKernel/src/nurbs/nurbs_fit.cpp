@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace kx::nurbs {
@@ -45,9 +46,12 @@ bool EndFixedLSQ::factor(const BasisRows &basis, const std::vector<int> &rows) {
         if (f >= 2 && f + k_ - 1 <= m_ - 1) {
             // Every function of the row is an unknown: no range checks.
             double *row = &band_[size_t(f - 2) * size_t(w_) + size_t(k_ - 1)];
-            for (int a = 0; a < k_; ++a, row += w_)
-                for (int b = 0; b < k_; ++b)
-                    row[b - a] += v[a] * v[b];
+            if (k_ == 4) {
+                for (int a = 0; a < 4; ++a, row += 7)
+                    for (int b = 0; b < 4; ++b) row[b - a] += v[a] * v[b];
+            } else
+                for (int a = 0; a < k_; ++a, row += w_)
+                    for (int b = 0; b < k_; ++b) row[b - a] += v[a] * v[b];
             continue;
         }
         for (int a = 0; a < k_; ++a) {
@@ -281,28 +285,39 @@ int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *
     double total = 0.0, big = 0.0, bigT = 0.0;
     const double *p0 = static_cast<const double *>(P->data);
     const long stride = P->upper[1] - P->lower[1] + 1, col1 = 1 - P->lower[1];
-    for (int j = 0; j <= n; ++j) {
-        const int r = j + e;
-        const double *pj = p0 + long(r) * stride + col1;
-        const double *v = &basis.vals[size_t(r) * k];
-        const double *cf = &ctrl[size_t(basis.first[size_t(r)] - 1) * d];
-        double e2 = 0.0;
-        for (int c = 0; c < d; ++c) {
-            double s = 0.0;
-            if (m == 2)
-                s = (1 - t[size_t(r)]) * ctrl[size_t(c)] + t[size_t(r)] * ctrl[size_t(d + c)];
-            else
-                for (int q = 0; q < k; ++q)
-                    s += v[q] * cf[q * d + c];
-            const double ec = s - pj[c];
-            e2 += ec * ec;
+    const int kb = m == 2 ? 2 : k; // the linear pair for two control points
+    std::vector<double> lin;
+    if (m == 2)
+        for (double x : t) {
+            lin.push_back(1 - x);
+            lin.push_back(x);
         }
-        total += e2;
-        if (e2 > big) {
-            big = e2;
-            bigT = t[size_t(r)];
+    const double *vals = m == 2 ? lin.data() : basis.vals.data();
+    auto measure = [&](auto K, auto D) {
+        constexpr int KK = decltype(K)::value, DD = decltype(D)::value;
+        const int kk = KK > 0 ? KK : kb, dd = DD > 0 ? DD : d;
+        for (int j = 0; j <= n; ++j) {
+            const int r = j + e;
+            const double *pj = p0 + long(r) * stride + col1;
+            const double *v = vals + size_t(r) * kk;
+            const double *cf = &ctrl[size_t(m == 2 ? 0 : basis.first[size_t(r)] - 1) * dd];
+            double e2 = 0.0;
+            for (int c = 0; c < dd; ++c) {
+                double s = 0.0;
+                for (int q = 0; q < kk; ++q) s += v[q] * cf[q * dd + c];
+                const double ec = s - pj[c];
+                e2 += ec * ec;
+            }
+            total += e2;
+            if (e2 > big) {
+                big = e2;
+                bigT = t[size_t(r)];
+            }
         }
-    }
+    };
+    if (kb == 4 && d == 3) measure(std::integral_constant<int, 4>(), std::integral_constant<int, 3>());
+    else if (kb == 4 && d == 2) measure(std::integral_constant<int, 4>(), std::integral_constant<int, 2>());
+    else measure(std::integral_constant<int, 0>(), std::integral_constant<int, 0>());
     for (int i = 1; i <= m; ++i)
         for (int c = 1; c <= d; ++c)
             kx::A2(C, i, c) = ctrl[size_t(i - 1) * d + size_t(c - 1)];
