@@ -125,7 +125,6 @@ void BM_SurfaceFit(benchmark::State &state) {
     kx_Redim(&G, 0);
 }
 
-
 // A hull-like surface: u along the length, v from the keel (v = 0) to the
 // deck; a knuckle at v = 0.6 where the side's slope changes.
 int hullGrid(void *, const s_Array *u, const s_Array *v, s_Array *pts) {
@@ -151,13 +150,14 @@ void BM_PatchFit(benchmark::State &state) {
     for (auto _ : state) {
         NURBSurface *res = nullptr;
         int n = 0;
-        code = kx_SeekNUBSurfFitPatches(hullGrid, nullptr, nullptr, nullptr, 0, knuckle, knuckleOrder, 1, 1e-4 * 100,
-                                        order, cap, 1, &res, &n, nullptr, &dev, nullptr);
+        code = kx_SeekNUBSurfFitPatches(hullGrid, nullptr, nullptr, nullptr, 0, knuckle, knuckleOrder, 1,
+                                        1e-4 * 100, order, cap, 1, &res, &n, nullptr, &dev, nullptr);
         if (n > 0) {
             nu = res[0].nvu;
             nv = res[0].nvv;
         }
-        for (int q = 0; q < n; ++q) kx_DeallocateNURBSurface(&res[q]);
+        for (int q = 0; q < n; ++q)
+            kx_DeallocateNURBSurface(&res[q]);
         std::free(res);
     }
     state.counters["code"] = code;

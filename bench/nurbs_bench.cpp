@@ -50,6 +50,11 @@ constexpr int kScattered = 1 << 18;
 constexpr int kCurvePts = 50;
 constexpr int kCurveParams = 1000000;
 
+// Values a surface evaluator returns for derivative order 0, 1, 2: the
+// inline textbook rows add them all, so that none of their work is dropped
+// as unused.
+constexpr int kOutputs[3] = {3, 9, 18};
+
 void perPoint(benchmark::State &state, double points) {
     state.counters["per_point"] = benchmark::Counter(points, benchmark::Counter::kIsIterationInvariantRate |
                                                                  benchmark::Counter::kInvert);
@@ -475,7 +480,8 @@ void SurfGrid_Textbook(benchmark::State &state) {
             for (double y : g) {
                 double out[18];
                 textbookSurface(S, T, x, y, d, out);
-                sum += out[2];
+                for (int q = 0; q < kOutputs[d]; ++q)
+                    sum += out[q]; // every result used
             }
     }
     benchmark::DoNotOptimize(sum);
@@ -601,7 +607,8 @@ void SurfScattered_Textbook(benchmark::State &state) {
         for (int i = 0; i < kScattered; ++i) {
             double out[18];
             textbookSurface(S, T, pu[size_t(i)], pv[size_t(i)], d, out);
-            sum += out[2];
+            for (int q = 0; q < kOutputs[d]; ++q)
+                sum += out[q]; // every result used
         }
     }
     benchmark::DoNotOptimize(sum);
@@ -713,7 +720,8 @@ void Curve_Textbook(benchmark::State &state) {
         for (int i = 0; i < kCurveParams; ++i) {
             double out[6];
             textbookCurve(C, T, pt[size_t(i)], d, out);
-            sum += out[0];
+            for (int q = 0; q < 3 * (d + 1); ++q)
+                sum += out[q]; // every result used
         }
     }
     benchmark::DoNotOptimize(sum);

@@ -95,6 +95,60 @@ struct SurfNet {
     }
 };
 
+// Four sums: weight, x, y, z.
+struct V4 {
+    double c[4] = {0.0, 0.0, 0.0, 0.0};
+};
+
+inline __attribute__((always_inline)) void axpy(V4 &acc, double f, const V4 &r) {
+    acc.c[0] += f * r.c[0];
+    acc.c[1] += f * r.c[1];
+    acc.c[2] += f * r.c[2];
+    acc.c[3] += f * r.c[3];
+}
+
+// The block contraction of surfPoint: along v for each u row of the block,
+// then along u, for the derivative pairs up to order DD. Poly skips the
+// weights (all 1.0).
+template <int DD, bool Poly>
+inline __attribute__((always_inline)) void contractBlock(const double *blk, const SurfNet &S, int ku, int kv,
+                                                         const double *Bu, const double *Bv, V4 &T00, V4 &T10,
+                                                         V4 &T01, V4 &T20, V4 &T11, V4 &T02) {
+    for (int a = 0; a < ku; ++a) {
+        const double *row = blk + a * S.ei;
+        V4 R0, R1, R2;
+        for (int b = 0; b < kv; ++b) {
+            const double *q = row + b * S.ej;
+            V4 h;
+            if constexpr (Poly) {
+                h.c[0] = 0.0; // the weight sums of the polynomial form are not used
+                h.c[1] = q[0];
+                h.c[2] = q[1];
+                h.c[3] = q[2];
+            } else {
+                const double w = q[S.s0];
+                h.c[0] = w;
+                h.c[1] = w * q[0];
+                h.c[2] = w * q[1];
+                h.c[3] = w * q[2];
+            }
+            axpy(R0, Bv[b], h);
+            if constexpr (DD >= 1) axpy(R1, Bv[kv + b], h);
+            if constexpr (DD >= 2) axpy(R2, Bv[2 * kv + b], h);
+        }
+        axpy(T00, Bu[a], R0);
+        if constexpr (DD >= 1) {
+            axpy(T10, Bu[ku + a], R0);
+            axpy(T01, Bu[a], R1);
+        }
+        if constexpr (DD >= 2) {
+            axpy(T20, Bu[2 * ku + a], R0);
+            axpy(T11, Bu[ku + a], R1);
+            axpy(T02, Bu[a], R2);
+        }
+    }
+}
+
 // One surface point with partial derivatives up to order DD (0..2), every
 // work array on the stack: the net block of the point's spans is contracted
 // along v for each of its u rows, then along u. o receives the point, and
@@ -107,9 +161,9 @@ inline __attribute__((always_inline)) int surfPoint(const SurfNet &S, double x, 
     const int ku = KU > 0 ? KU : S.ku, kv = KV > 0 ? KV : S.kv;
     constexpr int MU = KU > 0 ? KU : kx::nurbs::kMaxKernelOrder;
     constexpr int MV = KV > 0 ? KV : kx::nurbs::kMaxKernelOrder;
-    constexpr int nd = DD + 1;
     const int lu = kx::nurbs::findSpan(S.tu, ku, S.nu, x);
     const int lv = kx::nurbs::findSpan(S.tv, kv, S.nv, y);
+    constexpr int nd = DD + 1;
     double Bu[nd * MU], Bv[nd * MV];
     kx::nurbs::basisDers2<KU>(S.tu, ku, lu, x, DD, Bu);
     kx::nurbs::basisDers2<KV>(S.tv, kv, lv, y, DD, Bv);
@@ -119,67 +173,41 @@ inline __attribute__((always_inline)) int surfPoint(const SurfNet &S, double x, 
         for (int a = 0; a < ku; ++a)
             for (int b = 0; b < kv; ++b)
                 poly &= blk[a * S.ei + b * S.ej + S.s0] == 1.0;
-    // T[du][dv][0..3]: sums of the weighted net (weight, x, y, z).
-    double T[nd][nd][4] = {};
-    for (int a = 0; a < ku; ++a) {
-        const double *row = blk + a * S.ei;
-        double R[nd][4] = {};
-        if (poly)
-            for (int b = 0; b < kv; ++b) {
-                const double *q = row + b * S.ej;
-                for (int dv = 0; dv < nd; ++dv) {
-                    const double g = Bv[dv * kv + b];
-                    R[dv][1] += g * q[0];
-                    R[dv][2] += g * q[1];
-                    R[dv][3] += g * q[2];
-                }
-            }
-        else
-            for (int b = 0; b < kv; ++b) {
-                const double *q = row + b * S.ej;
-                const double w = q[S.s0];
-                const double wx = w * q[0], wy = w * q[1], wz = w * q[2];
-                for (int dv = 0; dv < nd; ++dv) {
-                    const double g = Bv[dv * kv + b];
-                    R[dv][0] += g * w;
-                    R[dv][1] += g * wx;
-                    R[dv][2] += g * wy;
-                    R[dv][3] += g * wz;
-                }
-            }
-        for (int du = 0; du < nd; ++du) {
-            const double f = Bu[du * ku + a];
-            for (int dv = 0; du + dv < nd; ++dv)
-                for (int c = 0; c < 4; ++c)
-                    T[du][dv][c] += f * R[dv][c];
-        }
-    }
+    // T[du][dv]: sums of the weighted net (weight, x, y, z), each pair of
+    // derivative orders in its own accumulator so that they stay in
+    // registers.
+    V4 T00, T10, T01, T20, T11, T02;
+    if (poly)
+        contractBlock<DD, true>(blk, S, ku, kv, Bu, Bv, T00, T10, T01, T20, T11, T02);
+    else
+        contractBlock<DD, false>(blk, S, ku, kv, Bu, Bv, T00, T10, T01, T20, T11, T02);
+    const V4 T[3][3] = {{T00, T01, T02}, {T10, T11, V4{}}, {T20, V4{}, V4{}}};
     double W = 1.0;
     if (!poly) {
-        W = T[0][0][0];
+        W = T[0][0].c[0];
         if (std::fabs(W) < 1e-12) return 1;
     }
     const double iW = poly ? 1.0 : 1.0 / W;
-    const double P[3] = {T[0][0][1] * iW, T[0][0][2] * iW, T[0][0][3] * iW};
+    const double P[3] = {T[0][0].c[1] * iW, T[0][0].c[2] * iW, T[0][0].c[3] * iW};
     o[0] = P[0];
     o[1] = P[1];
     o[2] = P[2];
     if constexpr (DD >= 1) {
         // With the polynomial form the weight sums are 0 beyond order 0.
-        const double Wu = T[1][0][0], Wv = T[0][1][0];
+        const double Wu = T[1][0].c[0], Wv = T[0][1].c[0];
         double Su[3], Sv[3];
         for (int c = 0; c < 3; ++c) {
-            Su[c] = (T[1][0][c + 1] - Wu * P[c]) * iW;
-            Sv[c] = (T[0][1][c + 1] - Wv * P[c]) * iW;
+            Su[c] = (T[1][0].c[c + 1] - Wu * P[c]) * iW;
+            Sv[c] = (T[0][1].c[c + 1] - Wv * P[c]) * iW;
             o[strideK + c] = Su[c];
             o[2 * strideK + c] = Sv[c];
         }
         if constexpr (DD >= 2) {
-            const double Wuu = T[2][0][0], Wuv = T[1][1][0], Wvv = T[0][2][0];
+            const double Wuu = T[2][0].c[0], Wuv = T[1][1].c[0], Wvv = T[0][2].c[0];
             for (int c = 0; c < 3; ++c) {
-                o[3 * strideK + c] = (T[2][0][c + 1] - 2 * Wu * Su[c] - Wuu * P[c]) * iW;
-                o[4 * strideK + c] = (T[1][1][c + 1] - Wu * Sv[c] - Wv * Su[c] - Wuv * P[c]) * iW;
-                o[5 * strideK + c] = (T[0][2][c + 1] - 2 * Wv * Sv[c] - Wvv * P[c]) * iW;
+                o[3 * strideK + c] = (T[2][0].c[c + 1] - 2 * Wu * Su[c] - Wuu * P[c]) * iW;
+                o[4 * strideK + c] = (T[1][1].c[c + 1] - Wu * Sv[c] - Wv * Su[c] - Wuv * P[c]) * iW;
+                o[5 * strideK + c] = (T[0][2].c[c + 1] - 2 * Wv * Sv[c] - Wvv * P[c]) * iW;
             }
         }
     }
@@ -236,7 +264,7 @@ double zeroWeightTolerance(const NURBCurve *c, int n, int dim) {
 // basis values and derivatives of that span, a sum over the k control points
 // it touches. Nothing is built whose size grows with the curve or with the
 // number of parameters. The polynomial form reads no weights.
-template <int K, bool Rational, int Dim>
+template <int K, bool Rational, int Dim, int DD>
 int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *params, int d, s_Array *result,
                     double *failT) {
     if constexpr (K > 0) k = K;
@@ -252,7 +280,8 @@ int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *pa
     const View3 res(result);
     const int lo = params->lower[0], hi = params->upper[0];
     const double *par = static_cast<const double *>(params->data);
-    const int dd = d >= 1 ? 1 : 0;
+    constexpr int dd = DD;
+    (void)d;
     double tol = -1.0;
     constexpr int MK = K > 0 ? K : kx::nurbs::kMaxKernelOrder;
     double ders[2 * MK];
@@ -265,7 +294,7 @@ int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *pa
             // One control point: the constant curve.
             for (int q = 0; q < dim; ++q) {
                 out0[q] = Pc[pRow + q];
-                if (dd) out0[res.e2 + q] = 0.0;
+                if constexpr (DD) out0[res.e2 + q] = 0.0;
             }
             continue;
         }
@@ -284,7 +313,7 @@ int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *pa
         double W = 0.0, Wd = 0.0;
         for (int q = 0; q < k; ++q) {
             const double *pj = Pc + long(j0 + q) * pRow;
-            double f = B[q], g = dd ? B[k + q] : 0.0;
+            double f = B[q], g = DD ? B[k + q] : 0.0;
             if constexpr (Rational) {
                 const double w = Wt[j0 + q];
                 f *= w;
@@ -294,59 +323,75 @@ int curveEvalKernel(const NURBCurve *c, int k, int n, int dim, const s_Array *pa
             }
             for (int e = 0; e < dim; ++e) {
                 A0[e] += f * pj[e];
-                A1[e] += g * pj[e];
+                if constexpr (DD) A1[e] += g * pj[e];
             }
         }
         if constexpr (!Rational) {
             for (int e = 0; e < dim; ++e) {
                 out0[e] = A0[e];
-                if (dd) out0[res.e2 + e] = A1[e];
+                if constexpr (DD) out0[res.e2 + e] = A1[e];
             }
         } else {
             auto tolerance = [&]() {
                 if (tol < 0.0) tol = zeroWeightTolerance(c, n, dim);
                 return tol;
             };
+            if (W != 0.0) {
+                // One division: the point, then the quotient rule from it.
+                const double iW = 1.0 / W;
+                for (int e = 0; e < dim; ++e)
+                    out0[e] = A0[e] * iW;
+                if constexpr (DD)
+                    for (int e = 0; e < dim; ++e)
+                        out0[res.e2 + e] = (A1[e] - Wd * out0[e]) * iW;
+                continue;
+            }
+            // A vanishing weight sum: only a vanishing numerator gives a point.
             for (int e = 0; e < dim; ++e) {
-                if (W != 0.0)
-                    out0[e] = A0[e] / W;
-                else if (std::fabs(A0[e]) > tolerance()) {
+                if (std::fabs(A0[e]) > tolerance()) {
                     if (failT) *failT = x;
                     return 1;
-                } else
-                    out0[e] = 0.0;
+                }
+                out0[e] = 0.0;
             }
-            if (dd)
+            if constexpr (DD)
                 for (int e = 0; e < dim; ++e) {
                     const double num = A1[e] * W - Wd * A0[e];
-                    if (W != 0.0)
-                        out0[res.e2 + e] = num / (W * W);
-                    else {
-                        const double t2 = tolerance();
-                        if (std::fabs(num) > t2 * t2) {
-                            if (failT) *failT = x;
-                            return 1;
-                        }
-                        out0[res.e2 + e] = 0.0;
+                    const double t2 = tolerance();
+                    if (std::fabs(num) > t2 * t2) {
+                        if (failT) *failT = x;
+                        return 1;
                     }
+                    out0[res.e2 + e] = 0.0;
                 }
         }
     }
     return 0;
 }
 
+template <bool Rational, int DD>
+int curveEvalPointsD(const NURBCurve *c, int dim, const s_Array *params, int d, s_Array *result,
+                     double *failT) {
+    const int n = c->nv;
+    const int k = std::min(c->order, n);
+    if (k == 4 && dim == 3)
+        return curveEvalKernel<4, Rational, 3, DD>(c, k, n, dim, params, d, result, failT);
+    if (k == 4 && dim == 2)
+        return curveEvalKernel<4, Rational, 2, DD>(c, k, n, dim, params, d, result, failT);
+    if (k == 3 && dim == 3)
+        return curveEvalKernel<3, Rational, 3, DD>(c, k, n, dim, params, d, result, failT);
+    if (k == 3 && dim == 2)
+        return curveEvalKernel<3, Rational, 2, DD>(c, k, n, dim, params, d, result, failT);
+    if (k == 4) return curveEvalKernel<4, Rational, 0, DD>(c, k, n, dim, params, d, result, failT);
+    if (k == 3) return curveEvalKernel<3, Rational, 0, DD>(c, k, n, dim, params, d, result, failT);
+    return curveEvalKernel<0, Rational, 0, DD>(c, k, n, dim, params, d, result, failT);
+}
+
 template <bool Rational>
 int curveEvalPoints(const NURBCurve *c, int dim, const s_Array *params, int d, s_Array *result,
                     double *failT) {
-    const int n = c->nv;
-    const int k = std::min(c->order, n);
-    if (k == 4 && dim == 3) return curveEvalKernel<4, Rational, 3>(c, k, n, dim, params, d, result, failT);
-    if (k == 4 && dim == 2) return curveEvalKernel<4, Rational, 2>(c, k, n, dim, params, d, result, failT);
-    if (k == 3 && dim == 3) return curveEvalKernel<3, Rational, 3>(c, k, n, dim, params, d, result, failT);
-    if (k == 3 && dim == 2) return curveEvalKernel<3, Rational, 2>(c, k, n, dim, params, d, result, failT);
-    if (k == 4) return curveEvalKernel<4, Rational, 0>(c, k, n, dim, params, d, result, failT);
-    if (k == 3) return curveEvalKernel<3, Rational, 0>(c, k, n, dim, params, d, result, failT);
-    return curveEvalKernel<0, Rational, 0>(c, k, n, dim, params, d, result, failT);
+    if (d >= 1) return curveEvalPointsD<Rational, 1>(c, dim, params, d, result, failT);
+    return curveEvalPointsD<Rational, 0>(c, dim, params, d, result, failT);
 }
 
 } // namespace

@@ -48,10 +48,12 @@ bool EndFixedLSQ::factor(const BasisRows &basis, const std::vector<int> &rows) {
             double *row = &band_[size_t(f - 2) * size_t(w_) + size_t(k_ - 1)];
             if (k_ == 4) {
                 for (int a = 0; a < 4; ++a, row += 7)
-                    for (int b = 0; b < 4; ++b) row[b - a] += v[a] * v[b];
+                    for (int b = 0; b < 4; ++b)
+                        row[b - a] += v[a] * v[b];
             } else
                 for (int a = 0; a < k_; ++a, row += w_)
-                    for (int b = 0; b < k_; ++b) row[b - a] += v[a] * v[b];
+                    for (int b = 0; b < k_; ++b)
+                        row[b - a] += v[a] * v[b];
             continue;
         }
         for (int a = 0; a < k_; ++a) {
@@ -304,7 +306,8 @@ int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *
             double e2 = 0.0;
             for (int c = 0; c < dd; ++c) {
                 double s = 0.0;
-                for (int q = 0; q < kk; ++q) s += v[q] * cf[q * dd + c];
+                for (int q = 0; q < kk; ++q)
+                    s += v[q] * cf[q * dd + c];
                 const double ec = s - pj[c];
                 e2 += ec * ec;
             }
@@ -315,9 +318,12 @@ int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_Array *
             }
         }
     };
-    if (kb == 4 && d == 3) measure(std::integral_constant<int, 4>(), std::integral_constant<int, 3>());
-    else if (kb == 4 && d == 2) measure(std::integral_constant<int, 4>(), std::integral_constant<int, 2>());
-    else measure(std::integral_constant<int, 0>(), std::integral_constant<int, 0>());
+    if (kb == 4 && d == 3)
+        measure(std::integral_constant<int, 4>(), std::integral_constant<int, 3>());
+    else if (kb == 4 && d == 2)
+        measure(std::integral_constant<int, 4>(), std::integral_constant<int, 2>());
+    else
+        measure(std::integral_constant<int, 0>(), std::integral_constant<int, 0>());
     for (int i = 1; i <= m; ++i)
         for (int c = 1; c <= d; ++c)
             kx::A2(C, i, c) = ctrl[size_t(i - 1) * d + size_t(c - 1)];

@@ -58,13 +58,17 @@ public:
     // The same for d data columns in one pass over the rows: y(r, c),
     // ends c1[c], cm[c], solutions x[c * (m - 2) + i]. d is 1, 2 or 3.
     template <class Y> void solveColumns(Y y, int d, const double *c1, const double *cm, double *x) const {
-        if (d == 3) solveColumnsT<3>(y, c1, cm, x);
-        else if (d == 2) solveColumnsT<2>(y, c1, cm, x);
-        else solveColumnsT<1>(y, c1, cm, x);
+        if (d == 3)
+            solveColumnsT<3>(y, c1, cm, x);
+        else if (d == 2)
+            solveColumnsT<2>(y, c1, cm, x);
+        else
+            solveColumnsT<1>(y, c1, cm, x);
     }
     template <int D, class Y> void solveColumnsT(Y y, const double *c1, const double *cm, double *x) const {
         const int u = m_ - 2;
-        for (int i = 0; i < u * D; ++i) x[i] = 0.0;
+        for (int i = 0; i < u * D; ++i)
+            x[i] = 0.0;
         for (size_t q = 0; q < rows_.size(); ++q) {
             const int r = rows_[q];
             const int f = B_->first[size_t(r)];
@@ -78,10 +82,12 @@ public:
             const int j0 = std::max(0, 2 - f), j1 = std::min(k_, u + 2 - f);
             for (int j = j0; j < j1; ++j) {
                 const int i = f + j - 2;
-                for (int c = 0; c < D; ++c) x[c * u + i] += v[j] * yr[c];
+                for (int c = 0; c < D; ++c)
+                    x[c * u + i] += v[j] * yr[c];
             }
         }
-        for (int c = 0; c < D; ++c) backSolve(x + c * u);
+        for (int c = 0; c < D; ++c)
+            backSolve(x + c * u);
     }
     // x = the solution for the right-hand side of fitting row r alone (a
     // column of the fit operator).
