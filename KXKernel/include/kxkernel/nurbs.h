@@ -10,6 +10,7 @@
 #define KXKERNEL_NURBS_H
 
 #include "array.h"
+#include "error_codes.h"
 #include "kxbase.h"
 
 KX_BEGIN_DECLS
@@ -42,9 +43,6 @@ typedef struct NURBSurface {
     int32_t unif_knots;
 } NURBSurface;
 
-/* Result of a zero weight sum met while building an iso-parametric curve:
- * "NURBSurf: Too many zero weights; zero divisor." */
-#define kx_ERR_NURBSURF_ZERO_WEIGHTS 132
 
 /* ---- Records ---------------------------------------------------------- */
 
@@ -171,7 +169,7 @@ KXAPI void kx_ReverseNURBCurve(NURBCurve *c);
 /* ---- Iso-parametric curves and Bezier chains ---------------------------- */
 
 /* The exact curve of the surface at u, running in v. Returns 0, or
- * kx_ERR_NURBSURF_ZERO_WEIGHTS when a weight sum vanishes (curve unchanged). */
+ * KX_ERR_NURBSURF_TOO_MANY_ZERO_WEIGHTS_ZERO when a weight sum vanishes (curve unchanged). */
 KXAPI int kx_NURBSurfUConst(const NURBSurface *s, double u, NURBCurve *c);
 KXAPI int kx_NURBSurfVConst(const NURBSurface *s, double v, NURBCurve *c);
 /* Cubic NURB curve of a Bezier chain: points [0..3s][0..m], column 0 the
