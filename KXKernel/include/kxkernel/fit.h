@@ -79,6 +79,32 @@ KXAPI int kx_BCurveFit(const s_Array *P, int m, int k, const s_Array *knots, s_A
 KXAPI int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstart, int nvlim, int goOn,
                              int uniform, const s_Array *knots, NURBCurve *curve, double *rms, double *dev);
 
+/* Evaluates a curve at the parameters [lo..hi]: points [lo..hi][1..dim],
+ * sized by the caller. Returns 0, nonzero when the curve cannot be
+ * evaluated. */
+typedef int (*kx_CurvePointsFn)(void *user, const s_Array *params, s_Array *points);
+
+/* Fits a non-rational curve of order ko to a curve given by its point table
+ * [-1..N+1][1..dim] (parameters i/N) and an evaluator, respecting its
+ * breaks (parameters in (0, 1), increasing; break orders: the lowest
+ * derivative order that may jump; values [nBreaks][dim], the points at the
+ * breaks). Breaks of order at most max(ko - 2, 1) cut the curve into
+ * pieces; each starts as one Bezier piece fitted to the table points it
+ * holds (resampled through the evaluator when they are too few), the worst
+ * piece gains one control point at a time with knots from its own density
+ * until the length-weighted RMS meets tol or the joined count would pass
+ * nvlim, and the pieces are joined with the breaks at multiplicity ko - 1,
+ * of which the knots whose removal stays within tol are removed. With
+ * uniform set or knots given, and first when nvlim is below the pieces'
+ * starting count, the whole table is fitted by kx_SeekNUBCurveFit. Returns
+ * 0; 246 when tol was not met (the curve holds the fit); 192 for an empty
+ * table; 215 and the codes of kx_SeekNUBCurveFit otherwise. */
+KXAPI int kx_SeekNUBCurveFitPieces(kx_CurvePointsFn eval, void *user, const s_Array *table, int nBreaks,
+                                   const double *breakParams, const int *breakOrders,
+                                   const double *breakValues, double tol, int ko, int nvstart, int nvlim,
+                                   int goOn, int uniform, const s_Array *knots, NURBCurve *curve, double *rms,
+                                   double *dev);
+
 /* Fits n control points of degree p (order p + 1, knots kx_KNOTS(p + 1, n))
  * to the points [0..N][1..3] (long segments are first cut into pieces near
  * the mean chord), first and last control points on the first and last

@@ -642,4 +642,76 @@ TEST(NurbsFit, PatchwiseFitKeepsACrease) {
     freeResults(res, n);
 }
 
+// A curve with a corner at t = 0.5: a quarter arc of radius 1, then a
+// straight leg going off at a right angle to its end tangent.
+struct Corner {
+    bool smooth = false; // a straight line through the same break
+    void point(double t, double *p) const {
+        if (smooth) {
+            p[0] = 2 * t;
+            p[1] = t;
+            return;
+        }
+        if (t <= 0.5) {
+            const double a = t * M_PI; // 0 .. pi/2
+            p[0] = std::cos(a);
+            p[1] = std::sin(a);
+        } else {
+            p[0] = 2 * (t - 0.5);
+            p[1] = 1.0;
+        }
+    }
+};
+
+int cornerPoints(void *user, const s_Array *t, s_Array *pts) {
+    const Corner *C = static_cast<const Corner *>(user);
+    for (int i = t->lower[0]; i <= t->upper[0]; ++i) {
+        double p[2];
+        C->point(kx::A1(t, i), p);
+        kx::A2(pts, i, 1) = p[0];
+        kx::A2(pts, i, 2) = p[1];
+    }
+    return 0;
+}
+
+TEST(NurbsFit, PieceFitKeepsACornerAndDropsASmoothJoin) {
+    for (bool smooth : {false, true}) {
+        Corner C;
+        C.smooth = smooth;
+        Arr T;
+        sampleRow(&T, 40, 1, 2, [&](double t) {
+            double p[2];
+            C.point(t, p);
+            return std::vector<double>{p[0], p[1]};
+        });
+        const double bp[1] = {0.5};
+        const int bo[1] = {1};
+        double bv[2];
+        C.point(0.5, bv);
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
+        double rms, dev[2];
+        const double tol = 1e-6;
+        ASSERT_EQ(kx_SeekNUBCurveFitPieces(cornerPoints, &C, T.get(), 1, bp, bo, bv, tol, 4, 4, 60, 0, 0,
+                                           nullptr, &c, &rms, dev),
+                  0)
+            << smooth;
+        EXPECT_LE(rms, tol);
+        int atBreak = 0;
+        for (int i = 1; i <= c.order + c.nv; ++i)
+            atBreak += std::fabs(kx::A1(&c.knots, i) - 0.5) < 1e-12;
+        EXPECT_EQ(atBreak, smooth ? 0 : 3) << "the corner keeps a C0 join; a smooth join loses its knots";
+        double worst = 0;
+        for (int i = 0; i <= 1000; ++i) {
+            double p[3], q[2];
+            nurbs_test::evalCurve(&c, i / 1000.0, p);
+            C.point(i / 1000.0, q);
+            worst = std::max(worst, std::hypot(p[0] - q[0], p[1] - q[1]));
+        }
+        EXPECT_LT(worst, 20 * tol) << smooth << " nv " << c.nv << " rms " << rms;
+        EXPECT_EQ(kx::A2(&c.ctrlPts, 1, 1), 1.0 - smooth);
+        kx_DeallocateNURBCurve(&c);
+    }
+}
+
 } // namespace
