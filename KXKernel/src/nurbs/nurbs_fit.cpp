@@ -391,8 +391,8 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
         if (kx_Redim(&C, 2, 1, i, 1, dim) != 0) break;
         double r = 0.0, dv[2];
         if (!kx_BCurveFit(P, i, ko, &kn, &C, &r, dv)) {
-            code = any ? KX_ERR_SPECIFIED_TOLERANCE_NOT_MET : KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
-            if (!any) break;
+            // A singular later trial ends the search with the last fit made.
+            if (!any) code = KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
             break;
         }
         fit.order = ko;
