@@ -20,10 +20,11 @@ namespace {
 struct Piece {
     double t0 = 0, t1 = 1;
     int count = 0;
-    std::vector<double> knots;  // ko + count values
-    std::vector<double> ctrl;   // count x dim, empty before the first fit
-    std::vector<double> params; // sample parameters
-    std::vector<double> pts;    // samples x dim
+    std::vector<double> knots;     // ko + count values
+    std::vector<double> ctrl;      // count x dim, empty before the first fit
+    std::vector<double> ctrlKnots; // the knots ctrl was fitted on
+    std::vector<double> params;    // sample parameters
+    std::vector<double> pts;       // samples x dim
     double rms = 0, dev = 0, devT = 0;
 };
 
@@ -77,10 +78,15 @@ struct Fitter {
             std::vector<double> t(size_t(m) + 1);
             for (int j = 0; j <= m; ++j)
                 t[size_t(j)] = P.t0 + (P.t1 - P.t0) * j / m;
-            if (!P.ctrl.empty() && P.count > ko) {
+            if (!P.ctrl.empty() && int(P.ctrl.size()) / dim > ko) {
+                // The density of the current fit (which may have fewer
+                // control points than the count being fitted).
+                Piece cur = P;
+                cur.count = int(P.ctrl.size()) / dim;
+                cur.knots = P.ctrlKnots;
                 NURBCurve c;
                 kx_InitializeNURBCurve(&c);
-                toCurve(P, &c);
+                toCurve(cur, &c);
                 PPSpline s, g;
                 kx_InitializePPSpline(&s);
                 kx_InitializePPSpline(&g);
@@ -157,6 +163,7 @@ struct Fitter {
             }
         }
         P.ctrl = std::move(ctrl);
+        P.ctrlKnots = P.knots;
         P.rms = std::sqrt(total / L);
         P.dev = big;
         P.devT = bigT;
