@@ -15,12 +15,61 @@
 
 namespace kx::nurbs {
 
+namespace {
+
+// Basis values of the samples, span by span: the reciprocal knot spans of
+// the recursion depend on the span only, so they are taken once per span
+// (samples come in parameter order, many to a span) and the recursion runs
+// without a division.
+template <int K>
+void basisRowsFixed(const Vec1 &tv, int k, int m, const double *t, int count, int *first, double *vals) {
+    if constexpr (K > 0) k = K;
+    constexpr int MK = K > 0 ? K : 16;
+    const int p = k - 1;
+    double inv[MK * MK] = {};
+    int cached = -1;
+    for (int r = 0; r < count; ++r) {
+        const double x = t[r];
+        const int l = findSpan(tv, k, m, x);
+        if (l != cached) {
+            for (int j = 1; j <= p; ++j)
+                for (int q = 0; q < j; ++q) {
+                    const double den = tv[l + q + 1] - tv[l + q + 1 - j];
+                    inv[j * k + q] = den != 0.0 ? 1.0 / den : 0.0;
+                }
+            cached = l;
+        }
+        double *v = vals + size_t(r) * k;
+        double left[MK], right[MK];
+        v[0] = 1.0;
+        for (int j = 1; j <= p; ++j) {
+            left[j] = x - tv[l + 1 - j];
+            right[j] = tv[l + j] - x;
+            double saved = 0.0;
+            for (int q = 0; q < j; ++q) {
+                const double tmp = v[q] * inv[j * k + q];
+                v[q] = saved + right[q + 1] * tmp;
+                saved = left[j - q] * tmp;
+            }
+            v[j] = saved;
+        }
+        for (int q = 0; q < k; ++q)
+            if (!(std::fabs(v[q]) > 1e-12)) v[q] = 0.0;
+        first[r] = l - k + 1;
+    }
+}
+
+} // namespace
+
 void BasisRows::build(int m_, int k_, const s_Array *knots, const double *t, int count) {
     m = m_;
     k = k_;
     first.assign(size_t(count), 0);
     vals.assign(size_t(count) * size_t(k), 0.0);
     const Vec1 tv(knots);
+    if (k == 4) return basisRowsFixed<4>(tv, k, m, t, count, first.data(), vals.data());
+    if (k == 3) return basisRowsFixed<3>(tv, k, m, t, count, first.data(), vals.data());
+    if (k <= 16) return basisRowsFixed<0>(tv, k, m, t, count, first.data(), vals.data());
     for (int r = 0; r < count; ++r) {
         const int l = findSpan(tv, k, m, t[r]);
         double *v = &vals[size_t(r) * k];
