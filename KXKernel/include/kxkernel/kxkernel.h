@@ -35,5 +35,6 @@
 #include "model_reader.h"
 #include "points.h"
 #include "curves.h"
+#include "dxf.h"
 
 #endif
