@@ -453,6 +453,19 @@ TEST_F(AutomationTest, ClosedModelsAndViewsAnswerWithAnError) {
               QStringLiteral("workboat.vz2"));
 }
 
+// Quit closes the program as the user's close does, after answering.
+TEST_F(AutomationTest, QuitEndsTheProgram) {
+    EXPECT_TRUE(Get(app, QStringLiteral("Visible")).toBool());
+    pa::Error e;
+    app.Call(QStringLiteral("quit"), {}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    ASSERT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    pa::AttachRunning(QString::fromLatin1(kProgId), e);
+    EXPECT_EQ(e.Number, pa::kErrCannotCreateObject);
+}
+
 // A message box of a call made while the program is held non-interactive
 // comes back as the call's error instead of waiting for a user.
 TEST_F(AutomationTest, MessageBoxesOfNonInteractiveCallsReachTheCaller) {
