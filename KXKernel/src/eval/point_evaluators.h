@@ -8,6 +8,8 @@
 #include "core/evaluators.h"
 #include "eval/eval_toolkit.h"
 
+struct ImplicitSurface;
+
 namespace kxi {
 
 // Objects whose own computation is running. Asking for one of them again
