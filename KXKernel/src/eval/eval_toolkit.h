@@ -22,6 +22,18 @@ struct KArray {
     const s_Array *operator&() const { return &a; }
 };
 
+// Element (i, j, k, c) of a four-dimensional kernel array of doubles.
+inline double &at4(s_Array *t, int i, int j, int k, int c) {
+    const long e1 = t->upper[1] - t->lower[1] + 1, e2 = t->upper[2] - t->lower[2] + 1,
+               e3 = t->upper[3] - t->lower[3] + 1;
+    return static_cast<double *>(
+        t->data)[(((long)(i - t->lower[0]) * e1 + (j - t->lower[1])) * e2 + (k - t->lower[2])) * e3 +
+                 (c - t->lower[3])];
+}
+inline double at4(const s_Array *t, int i, int j, int k, int c) {
+    return at4(const_cast<s_Array *>(t), i, j, k, c);
+}
+
 // Model size used to scale tolerances: the model's size, or 1 when the
 // object has no model or the model's size is not a positive finite number.
 double modelSizeOf(kx_OBJ o);

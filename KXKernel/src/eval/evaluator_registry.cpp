@@ -5,6 +5,7 @@
 #include "eval/curve_evaluators.h"
 #include "eval/point_evaluators.h"
 #include "eval/seed_evaluators.h"
+#include "eval/surface_evaluators.h"
 
 namespace kxi {
 
@@ -12,6 +13,7 @@ void installTypeEvaluators() {
     installPointEvaluators();
     installCurveEvaluators();
     installSeedEvaluators();
+    installSurfaceEvaluators();
 }
 
 } // namespace kxi

@@ -17,13 +17,6 @@ namespace {
 
 enum { TYPE_OBJECTLIST = 1, TYPE_LSLIST = 15, TBL_SOLIDS = 32 };
 
-double &at4(s_Array *t, int i, int j, int k, int c) {
-    const long e1 = t->upper[1] - t->lower[1] + 1, e2 = t->upper[2] - t->lower[2] + 1,
-               e3 = t->upper[3] - t->lower[3] + 1;
-    const long off = (((long)(i - t->lower[0]) * e1 + (j - t->lower[1])) * e2 + (k - t->lower[2])) * e3 +
-                     (c - t->lower[3]);
-    return static_cast<double *>(t->data)[off];
-}
 
 void range(const s_Array *a, double *lo, double *hi) {
     *lo = 1e308;
