@@ -83,11 +83,13 @@ KXAPI int kx_GetSurfaceControlNet(kx_OBJ surface, int *ncu, int *ncv, int *ratio
  * uniform vector. 0 or an error code (133, 134, 142, 144, 226 to 229). */
 KXAPI int kx_GetLtNURBSurfKnots(kx_OBJ surface, int direction, s_Array *knots, int *uniform);
 /* The exact NURBS form of a surface whose type has one, into *form
- * (initialised by the caller, replaced here). 1 when found, 0 otherwise. */
-KXAPI int kx_IsSurfNURBExact(kx_OBJ surface, NURBSurface *form);
-/* Whether a curve has an exact NURBS form; it goes to *form (initialised
- * by the caller) when given. 1 or 0. */
-KXAPI int kx_IsCurveNURBExact(kx_OBJ curve, NURBCurve *form);
+ * (initialised by the caller, replaced here). The evaluators pass fixup 0
+ * and tolerance -1.0; an exact form needs neither. 1 when found, else 0. */
+KXAPI int kx_IsSurfNURBExact(kx_OBJ surface, int fixup, double tolerance, NURBSurface *form);
+/* Whether a curve has an exact NURBS form (spline curves and lines without
+ * a relabel, or a cached exact form); it goes to *form (initialised by the
+ * caller) when given. Arguments as kx_IsSurfNURBExact. 1 or 0. */
+KXAPI int kx_IsCurveNURBExact(kx_OBJ curve, int fixup, double tolerance, NURBCurve *form);
 
 KX_END_DECLS
 

@@ -255,20 +255,16 @@ int kx_EvalBSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
     return code == 0;
 }
 
-int kx_IsSurfNURBExact(kx_OBJ o, NURBSurface *form) {
+int kx_IsSurfNURBExact(kx_OBJ o, int fixup, double tolerance, NURBSurface *form) {
+    (void)fixup; // exact forms need neither an edge fix-up nor a tolerance
+    (void)tolerance;
     if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != 3 || !form) return 0;
     if (const NURBSurface *cached = exactSurfaceForm(o)) return kx_CopyNURBSurface(form, cached);
     switch (o->type) {
     case kBSurf:
     case kNURBSurf:
     case kLtNURBSurf:
-        if (buildForm(o, form) != 0) return 0;
-        // A weight sum that vanishes somewhere is left to the evaluator,
-        // which reports where; such a net has no usable form.
-        for (int i = 1; i <= form->nvu; ++i)
-            for (int j = 1; j <= form->nvv; ++j)
-                if (kx::A3(&form->ctrlNet, i, j, 0) <= 0.0) return 0;
-        return 1;
+        return buildForm(o, form) == 0;
     default:
         return 0;
     }
@@ -278,7 +274,9 @@ int kx_IsSurfNURBExact(kx_OBJ o, NURBSurface *form) {
 
 extern "C" {
 
-int kx_IsCurveNURBExact(kx_OBJ o, NURBCurve *form) {
+int kx_IsCurveNURBExact(kx_OBJ o, int fixup, double tolerance, NURBCurve *form) {
+    (void)fixup;
+    (void)tolerance;
     if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != 2) return 0;
     if (const NURBSRepCurve *rep = kx_GetCurveNURBSRep(o); rep && rep->valid && rep->exact)
         return form ? kx_CopyNURBCurve(form, &rep->nurb) : 1;
