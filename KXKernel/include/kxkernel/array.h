@@ -7,7 +7,13 @@
 
 KX_BEGIN_DECLS
 
-enum { kx_ARRAY_INT = 0, kx_ARRAY_REAL = 1, kx_ARRAY_DOUBLE = 2, kx_ARRAY_INT2 = 3, kx_ARRAY_PTR = 4 };
+enum {
+    kx_ARRAY_INT = 0,
+    kx_ARRAY_REAL = 1,
+    kx_ARRAY_DOUBLE = 2,
+    kx_ARRAY_INT2 = 3,
+    kx_ARRAY_PTR = 4
+};
 
 typedef struct s_Array {
     int32_t kind;
@@ -39,8 +45,12 @@ KX_END_DECLS
 /* Inline element access for the kernel's own numeric code (no bounds checks,
  * as for the C accessors). */
 namespace kx {
-inline double &A1(s_Array *a, int i) { return static_cast<double *>(a->data)[i - a->lower[0]]; }
-inline double A1(const s_Array *a, int i) { return static_cast<const double *>(a->data)[i - a->lower[0]]; }
+inline double &A1(s_Array *a, int i) {
+    return static_cast<double *>(a->data)[i - a->lower[0]];
+}
+inline double A1(const s_Array *a, int i) {
+    return static_cast<const double *>(a->data)[i - a->lower[0]];
+}
 inline double &A2(s_Array *a, int i, int j) {
     const long e1 = a->upper[1] - a->lower[1] + 1;
     return static_cast<double *>(a->data)[(long)(i - a->lower[0]) * e1 + (j - a->lower[1])];
@@ -52,14 +62,12 @@ inline double A2(const s_Array *a, int i, int j) {
 inline double &A3(s_Array *a, int i, int j, int k) {
     const long e1 = a->upper[1] - a->lower[1] + 1;
     const long e2 = a->upper[2] - a->lower[2] + 1;
-    return static_cast<double *>(
-        a->data)[((long)(i - a->lower[0]) * e1 + (j - a->lower[1])) * e2 + (k - a->lower[2])];
+    return static_cast<double *>(a->data)[((long)(i - a->lower[0]) * e1 + (j - a->lower[1])) * e2 + (k - a->lower[2])];
 }
 inline double A3(const s_Array *a, int i, int j, int k) {
     const long e1 = a->upper[1] - a->lower[1] + 1;
     const long e2 = a->upper[2] - a->lower[2] + 1;
-    return static_cast<const double *>(
-        a->data)[((long)(i - a->lower[0]) * e1 + (j - a->lower[1])) * e2 + (k - a->lower[2])];
+    return static_cast<const double *>(a->data)[((long)(i - a->lower[0]) * e1 + (j - a->lower[1])) * e2 + (k - a->lower[2])];
 }
 } // namespace kx
 #endif

@@ -16,8 +16,7 @@ enum { KX_ATTR_BADTEXT = 608 };
 typedef struct s_AttributeDef s_AttributeDef;
 typedef struct s_AttributeValue s_AttributeValue;
 
-KXAPI int kx_RegisterAttribute(kx_MODEL model, const char *name, int kind, int properties,
-                               s_AttributeDef **out);
+KXAPI int kx_RegisterAttribute(kx_MODEL model, const char *name, int kind, int properties, s_AttributeDef **out);
 KXAPI int kx_UnregisterAttribute(s_AttributeDef *def);
 KXAPI int kx_FindAttribute(kx_MODEL model, const char *name, s_AttributeDef **out);
 KXAPI int kx_GetAttributeData(const s_AttributeDef *def, const char **name, int *kind, int *properties);

@@ -8,8 +8,7 @@ KX_BEGIN_DECLS
 
 KXAPI int kx_IsNameUnique(kx_MODEL model, const char *name, const SDAH *exceptions);
 KXAPI int kx_AreNamesUnique(kx_MODEL model, const SDAS *names, const SDAH *exceptions);
-KXAPI int kx_IsNameSetUnique(kx_MODEL model, const char *base, int first, int last, const SDAH *exceptions,
-                             int flags);
+KXAPI int kx_IsNameSetUnique(kx_MODEL model, const char *base, int first, int last, const SDAH *exceptions, int flags);
 KXAPI int kx_Is2DNameSetUnique(kx_MODEL model, const char *base, int first, int last, int last2,
                                const SDAH *exceptions, int flags);
 

@@ -55,8 +55,7 @@ KXAPI void kx_InvalidateAllObjects(kx_MODEL model);
 KXAPI int kx_UpdateExtents(kx_MODEL model);
 KXAPI int kx_CurvDivn(kx_OBJ obj, int multiply, int *count);
 KXAPI int kx_SurfDivn(kx_OBJ obj, int multiply, int *uDiv, int *uSub, int *vDiv, int *vSub, int *fifth);
-KXAPI int kx_SolidDivn(kx_OBJ obj, int multiply, int *d0, int *d1, int *d2, int *d3, int *d4, int *d5,
-                       int *d6);
+KXAPI int kx_SolidDivn(kx_OBJ obj, int multiply, int *d0, int *d1, int *d2, int *d3, int *d4, int *d5, int *d6);
 KXAPI int kx_GetFromTable(kx_OBJ obj, int *nu, int *nv, int margin, int components, s_Array *out);
 KXAPI int kx_InterpolateCvSnTable(kx_OBJ obj, const s_Array *params, int derivs, kx_OBJ *host, int anyRange,
                                   s_Array *out);

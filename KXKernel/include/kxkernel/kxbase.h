@@ -26,7 +26,9 @@ typedef struct tagKX_OBJ *kx_OBJ;
 typedef struct tagKX_MODEL *kx_MODEL;
 
 /* Error codes; 0 is success. */
-enum { ERR_NOERROR = 0 };
+enum {
+    ERR_NOERROR = 0
+};
 typedef int kx_ERROR;
 
 /* Exported constants. */

@@ -9,7 +9,11 @@
 
 KX_BEGIN_DECLS
 
-enum { kx_OBJNAME_LEN = 16, kx_OBJNAME_SIZE = 17, kx_LAYERNAME_SIZE = 32 };
+enum {
+    kx_OBJNAME_LEN = 16,
+    kx_OBJNAME_SIZE = 17,
+    kx_LAYERNAME_SIZE = 32
+};
 
 /* Object flag word. */
 enum {

@@ -98,28 +98,28 @@ struct LoopTessellation;
 struct MergePointInfo;
 struct TessellationPoint;
 
-#define KX_DECLARE_LL_FAMILY(T, ELEM)                                                                        \
-    typedef BasicLL *LL##T;                                                                                  \
-    KXAPI LL##T InitLL##T(LL##T *h);                                                                         \
-    KXAPI int FreeLL##T(LL##T *h, int freeData, kx_LLFreeFunc freeFunc);                                     \
-    KXAPI BasicLLNode *AddHeadLL##T(LL##T *h, ELEM data);                                                    \
-    KXAPI BasicLLNode *AddTailLL##T(LL##T *h, ELEM data);                                                    \
-    KXAPI BasicLLNode *InsertBeforeLL##T(LL##T *h, BasicLLNode *position, ELEM data);                        \
-    KXAPI BasicLLNode *InsertAfterLL##T(LL##T *h, BasicLLNode *position, ELEM data);                         \
-    KXAPI ELEM GetHeadLL##T(LL##T *h);                                                                       \
-    KXAPI ELEM GetTailLL##T(LL##T *h);                                                                       \
-    KXAPI BasicLLNode *GetHeadPositionLL##T(LL##T *h);                                                       \
-    KXAPI BasicLLNode *GetTailPositionLL##T(LL##T *h);                                                       \
-    KXAPI ELEM GetNextLL##T(LL##T *h, BasicLLNode **position);                                               \
-    KXAPI ELEM GetPrevLL##T(LL##T *h, BasicLLNode **position);                                               \
-    KXAPI ELEM GetAtLL##T(LL##T *h, BasicLLNode *position);                                                  \
-    KXAPI ELEM SetAtLL##T(LL##T *h, BasicLLNode *position, ELEM data);                                       \
-    KXAPI ELEM RemoveHeadLL##T(LL##T *h);                                                                    \
-    KXAPI ELEM RemoveTailLL##T(LL##T *h);                                                                    \
-    KXAPI ELEM RemoveAtLL##T(LL##T *h, BasicLLNode *position);                                               \
-    KXAPI int RemoveAllLL##T(LL##T *h);                                                                      \
-    KXAPI BasicLLNode *FindLL##T(LL##T *h, ELEM data, BasicLLNode *start);                                   \
-    KXAPI BasicLLNode *FindIndexLL##T(LL##T *h, int index);                                                  \
+#define KX_DECLARE_LL_FAMILY(T, ELEM)                                                    \
+    typedef BasicLL *LL##T;                                                              \
+    KXAPI LL##T InitLL##T(LL##T *h);                                                     \
+    KXAPI int FreeLL##T(LL##T *h, int freeData, kx_LLFreeFunc freeFunc);                \
+    KXAPI BasicLLNode *AddHeadLL##T(LL##T *h, ELEM data);                                \
+    KXAPI BasicLLNode *AddTailLL##T(LL##T *h, ELEM data);                                \
+    KXAPI BasicLLNode *InsertBeforeLL##T(LL##T *h, BasicLLNode *position, ELEM data);    \
+    KXAPI BasicLLNode *InsertAfterLL##T(LL##T *h, BasicLLNode *position, ELEM data);     \
+    KXAPI ELEM GetHeadLL##T(LL##T *h);                                                   \
+    KXAPI ELEM GetTailLL##T(LL##T *h);                                                   \
+    KXAPI BasicLLNode *GetHeadPositionLL##T(LL##T *h);                                   \
+    KXAPI BasicLLNode *GetTailPositionLL##T(LL##T *h);                                   \
+    KXAPI ELEM GetNextLL##T(LL##T *h, BasicLLNode **position);                           \
+    KXAPI ELEM GetPrevLL##T(LL##T *h, BasicLLNode **position);                           \
+    KXAPI ELEM GetAtLL##T(LL##T *h, BasicLLNode *position);                              \
+    KXAPI ELEM SetAtLL##T(LL##T *h, BasicLLNode *position, ELEM data);                   \
+    KXAPI ELEM RemoveHeadLL##T(LL##T *h);                                                \
+    KXAPI ELEM RemoveTailLL##T(LL##T *h);                                                \
+    KXAPI ELEM RemoveAtLL##T(LL##T *h, BasicLLNode *position);                           \
+    KXAPI int RemoveAllLL##T(LL##T *h);                                                  \
+    KXAPI BasicLLNode *FindLL##T(LL##T *h, ELEM data, BasicLLNode *start);              \
+    KXAPI BasicLLNode *FindIndexLL##T(LL##T *h, int index);                              \
     KXAPI int IsEmptyLL##T(LL##T *h);
 
 KX_DECLARE_LL_FAMILY(BFSNode, struct BFSNode *)

@@ -32,12 +32,7 @@ typedef struct s_SolveControl {
 /* Results of kx_DirectionSet. */
 enum { kx_DIRSET_CONVERGED = 0, kx_DIRSET_ITERATIONS = 6, kx_DIRSET_CANCELLED = 8 };
 /* Results of kx_Simplex. */
-enum {
-    kx_SIMPLEX_CONVERGED = 0,
-    kx_SIMPLEX_NO_POINT = 1,
-    kx_SIMPLEX_EVALUATIONS = 2,
-    kx_SIMPLEX_CANCELLED = 3
-};
+enum { kx_SIMPLEX_CONVERGED = 0, kx_SIMPLEX_NO_POINT = 1, kx_SIMPLEX_EVALUATIONS = 2, kx_SIMPLEX_CANCELLED = 3 };
 
 /* Powell's method from x along the columns of the n x n direction matrix
  * (updated); converged when a pass lowers the value by at most ftol.
@@ -68,15 +63,15 @@ KXAPI int kx_LinProgSimplex(s_Array *tableau, int m1, int m2, int m3, int *lpCas
  * freedom of the free objects. */
 enum {
     kx_SOLVE_OK = 0,
-    kx_SOLVE_FEW_SLAVES = 1,       /* "Insufficient slave objects." */
-    kx_SOLVE_BAD_FREE_TYPE = 2,    /* "Invalid type for free object." */
-    kx_SOLVE_BAD_ODD_SLAVE = 3,    /* "Odd slave must be real or point." */
-    kx_SOLVE_BAD_EVEN_CLASS = 4,   /* "Even slave object is in wrong class." */
-    kx_SOLVE_UNITS_DIFFER = 5,     /* "Real slave units don't match." */
-    kx_SOLVE_DUPLICATE_FREE = 6,   /* "Duplicate free objects." */
-    kx_SOLVE_SINGULAR = 7,         /* "singular equations" */
-    kx_SOLVE_NO_CONVERGENCE = 8,   /* "failed to converge" */
-    kx_SOLVE_EVAL_FAILED = 9,      /* "object evaluation failed" */
+    kx_SOLVE_FEW_SLAVES = 1,      /* "Insufficient slave objects." */
+    kx_SOLVE_BAD_FREE_TYPE = 2,   /* "Invalid type for free object." */
+    kx_SOLVE_BAD_ODD_SLAVE = 3,   /* "Odd slave must be real or point." */
+    kx_SOLVE_BAD_EVEN_CLASS = 4,  /* "Even slave object is in wrong class." */
+    kx_SOLVE_UNITS_DIFFER = 5,    /* "Real slave units don't match." */
+    kx_SOLVE_DUPLICATE_FREE = 6,  /* "Duplicate free objects." */
+    kx_SOLVE_SINGULAR = 7,        /* "singular equations" */
+    kx_SOLVE_NO_CONVERGENCE = 8,  /* "failed to converge" */
+    kx_SOLVE_EVAL_FAILED = 9,     /* "object evaluation failed" */
     kx_SOLVE_CLEARANCE_FAILED = 10 /* "clearance calculation failed" */
 };
 /* Size of the message buffer of kx_Solve. */

@@ -64,20 +64,22 @@ KXAPI void kx_DeallocateNURBSurface(NURBSurface *s);
  * result [lo..hi][0..d][1..dim], sized by the caller (rows 2..d are not
  * written). Returns 0, or 1 when a weight sum vanishes (the parameter goes
  * to *failT, which may be null). */
-KXAPI int kx_NURBCurveEval(const NURBCurve *c, const s_Array *params, int d, s_Array *result, double *failT);
+KXAPI int kx_NURBCurveEval(const NURBCurve *c, const s_Array *params, int d, s_Array *result,
+                           double *failT);
 /* Points and partial derivatives on the grid of all (u, v) pairs, d = 0, 1
  * or 2. Result for d = 0: [u index][v index][1..3]; for d >= 1:
  * [u index][v index][kind][1..3], kind 0 point, 1 Su, 2 Sv, and for d = 2
  * also 3 Suu, 4 Suv, 5 Svv. Returns 0, or 1 when a weight sum vanishes (that
  * (u, v) goes to *failU, *failV, which may be null). */
-KXAPI int kx_NURBSurfEval(const NURBSurface *s, const s_Array *u, const s_Array *v, int d, s_Array *result,
-                          double *failU, double *failV);
+KXAPI int kx_NURBSurfEval(const NURBSurface *s, const s_Array *u, const s_Array *v, int d,
+                          s_Array *result, double *failU, double *failV);
 /* The grid evaluator behind kx_NURBSurfEval. The net is [1..nu][1..nv][0..3]
  * with the weight in slot 0; a net without slot 0 ([..][..][1..3]) is read
  * as polynomial. */
-KXAPI int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots, const s_Array *vKnots,
-                              const s_Array *net, const s_Array *u, const s_Array *v, int d, s_Array *result,
-                              double *failU, double *failV);
+KXAPI int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots,
+                              const s_Array *vKnots, const s_Array *net, const s_Array *u,
+                              const s_Array *v, int d, s_Array *result, double *failU,
+                              double *failV);
 /* The quotient step of the curve evaluation. H is the homogeneous table
  * [1..n][0..d][0..c1] (coordinate 0 the weight) with derivative
  * coefficients; result [lo..hi][0..d][c0..c1]. Returns 0 or 1 as
@@ -87,8 +89,9 @@ KXAPI int kx_RationalCurveEval(int k, int n, int c0, int c1, const s_Array *knot
 /* Values and derivatives 0..d of coordinates c0..c1 of a polynomial
  * B-spline. coefs is [1..n][0..d][c0..c1] filled by
  * kx_BSplineCurveDerivCoefs; result [lo..hi][0..d][c0..c1]. */
-KXAPI void kx_BSplineCurveEval(int k, int n, int c0, int c1, const s_Array *knots, const s_Array *coefs,
-                               const s_Array *params, int d, s_Array *result);
+KXAPI void kx_BSplineCurveEval(int k, int n, int c0, int c1, const s_Array *knots,
+                               const s_Array *coefs, const s_Array *params, int d,
+                               s_Array *result);
 /* Fills rows 1..d of table [1..n][0..d][c0..c1] from row 0. */
 KXAPI void kx_BSplineCurveDerivCoefs(int k, int n, int c0, int c1, int d, const s_Array *knots,
                                      s_Array *table);
@@ -96,7 +99,8 @@ KXAPI void kx_BSplineCurveDerivCoefs(int k, int n, int c0, int c1, int d, const 
 KXAPI void kx_BSplineDerivCoefs(int k, int n, const s_Array *knots, int d, s_Array *table);
 /* Polynomial B-spline with clamped uniform knots; control points
  * [1..n][c0..c1]; sizes result [lo..hi][0..d][c0..c1] itself. */
-KXAPI void kx_UniformBSplineEval(int k, const s_Array *ctrl, const s_Array *params, int d, s_Array *result);
+KXAPI void kx_UniformBSplineEval(int k, const s_Array *ctrl, const s_Array *params, int d,
+                                 s_Array *result);
 
 /* ---- Knots and basis functions ------------------------------------------ */
 
@@ -115,17 +119,19 @@ KXAPI int kx_AreKnotsUniform(int k, int n, int clamped, double tol, const s_Arra
 KXAPI int kx_DeBoorTestUniform(int k, int n, const s_Array *knots, int N);
 /* Derivatives 0..d (d < k) of a scalar B-spline at t: coefs [1..n][0..d]
  * from kx_BSplineDerivCoefs; out is a kernel array [0..d]. */
-KXAPI void kx_BSplineDerivsAt(int k, int n, const s_Array *knots, double t, const s_Array *coefs, int d,
-                              s_Array *out);
+KXAPI void kx_BSplineDerivsAt(int k, int n, const s_Array *knots, double t, const s_Array *coefs,
+                              int d, s_Array *out);
 /* Values and derivatives 0..d of all n basis functions: out [1..n][0..d]. */
-KXAPI void kx_BasisDerivs(int k, int n, const s_Array *knots, int d, double t, s_Array *out, int *band);
+KXAPI void kx_BasisDerivs(int k, int n, const s_Array *knots, int d, double t, s_Array *out,
+                          int *band);
 /* out [lo..hi][1..n][0..d]. */
 KXAPI void kx_BasisDerivsAtParams(int k, int n, const s_Array *knots, const s_Array *params, int d,
                                   s_Array *out);
 /* Band of t by bisection; returns first. */
 KXAPI int kx_BSplineBand(int k, int n, const s_Array *knots, double t, int *band);
 /* Sizes bands (kind 0) [lo..hi][0..1] and fills {first, last}. */
-KXAPI void kx_BSplineBandList(int k, int n, const s_Array *knots, const s_Array *params, s_Array *bands);
+KXAPI void kx_BSplineBandList(int k, int n, const s_Array *knots, const s_Array *params,
+                              s_Array *bands);
 /* +1 strictly increasing, -1 strictly decreasing, 0 otherwise; coefs is an
  * n x 1 array. */
 KXAPI int kx_IsBSplineMonotone(int k, const s_Array *coefs);

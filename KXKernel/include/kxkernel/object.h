@@ -8,14 +8,14 @@
 KX_BEGIN_DECLS
 
 /* Construction and destruction. The arrays passed become the object's own. */
-KXAPI kx_OBJ kx_ObjectConstructEx(kx_MODEL model, const char *name, int type, int colour, int vis, int layer,
-                                  double unitWt, char *remark, int locked, SDAI *ints, SDARS *sups,
-                                  SDAS *strs, SDAP *attrs, int32_t *listSizes);
-KXAPI kx_OBJ kx_ObjectConstruct(kx_MODEL model, const char *name, int type, int colour, int vis, int layer,
-                                double unitWt, char *remark, int locked, SDAI *ints, SDARS *sups, SDAS *strs,
-                                int32_t *listSizes);
-KXAPI kx_OBJ kx_ObjectConstructTransient(kx_MODEL model, const char *name, int type, SDAI *ints, SDARS *sups,
-                                         SDAS *strs, int32_t *listSizes);
+KXAPI kx_OBJ kx_ObjectConstructEx(kx_MODEL model, const char *name, int type, int colour, int vis,
+                                  int layer, double unitWt, char *remark, int locked, SDAI *ints,
+                                  SDARS *sups, SDAS *strs, SDAP *attrs, int32_t *listSizes);
+KXAPI kx_OBJ kx_ObjectConstruct(kx_MODEL model, const char *name, int type, int colour, int vis,
+                                int layer, double unitWt, char *remark, int locked, SDAI *ints,
+                                SDARS *sups, SDAS *strs, int32_t *listSizes);
+KXAPI kx_OBJ kx_ObjectConstructTransient(kx_MODEL model, const char *name, int type, SDAI *ints,
+                                         SDARS *sups, SDAS *strs, int32_t *listSizes);
 KXAPI void kx_ObjectDestroy(kx_OBJ obj);
 KXAPI int IsObjectInModel(kx_OBJ obj, kx_MODEL model);
 
@@ -133,16 +133,15 @@ KXAPI int kx_SetObjectVLListSize(kx_OBJ obj, int list, int size);
 KXAPI int kx_GetObjectVLListItem(kx_OBJ obj, int list, int item, SDAVLListItemMembers *members);
 KXAPI int kx_SetObjectVLListItem(kx_OBJ obj, int list, int item, const SDAVLListItemMembers *members);
 KXAPI int kx_RemoveObjectVLListItem(kx_OBJ obj, int list, int item);
-KXAPI int kx_ObjectVLListPositionToArrayIndex(kx_OBJ obj, int list, int item, int member, int *store,
-                                              int *index);
-KXAPI int kx_ObjectArrayIndexToVLListPosition(kx_OBJ obj, int index, int store, int *list, int *item,
-                                              int *member);
+KXAPI int kx_ObjectVLListPositionToArrayIndex(kx_OBJ obj, int list, int item, int member, int *store, int *index);
+KXAPI int kx_ObjectArrayIndexToVLListPosition(kx_OBJ obj, int index, int store, int *list, int *item, int *member);
 KXAPI int kx_VLListSanityCheck(kx_OBJ obj);
 
 /* Names (validation and lookup). */
 KXAPI int kx_ValidForObjectName(const char *name);
 KXAPI int kx_ValidObjectName(kx_MODEL model, const char *name);
 KXAPI kx_OBJ kx_GetObjectFromName(kx_MODEL model, const char *name);
+
 
 KX_END_DECLS
 

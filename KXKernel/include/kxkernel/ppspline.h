@@ -62,17 +62,18 @@ KXAPI void kx_NewKnots(const NURBCurve *c, int N, int a, s_Array *knots);
  * control points returned belong to the caller (free them with free()).
  * Returns 0, kx_ERR_CUBIC_NOMEMORY, or kx_ERR_CUBIC_OUTSIDE when a point
  * of a dual functional lies outside the breaks (or the input is invalid). */
-KXAPI int kx_CubicSplineCvToBSpline(int degree, int dim, int N, const double *breaks, const double *A,
-                                    const double *B, const double *C, const double *D, double tol,
-                                    int *outDegree, int *outKnotCount, double **outKnots, double **outCtrl);
+KXAPI int kx_CubicSplineCvToBSpline(int degree, int dim, int N, const double *breaks,
+                                    const double *A, const double *B, const double *C,
+                                    const double *D, double tol, int *outDegree, int *outKnotCount,
+                                    double **outKnots, double **outCtrl);
 
 /* Surface input: patch (i, j) is the sum of c_ab s^a r^b, coefficient array
  * a * 4 + b holding patch (i, j) at (i * N + j) * 3. */
 typedef struct KXPolySplineSurface {
     int32_t uDegree;
     int32_t vDegree;
-    int32_t M;             /* u segments */
-    int32_t N;             /* v segments */
+    int32_t M; /* u segments */
+    int32_t N; /* v segments */
     const double *uBreaks; /* M + 1 */
     const double *vBreaks; /* N + 1 */
     const double *coefs[16];
@@ -91,7 +92,8 @@ typedef struct KXBSplineSurfaceData {
 } KXBSplineSurfaceData;
 
 /* The output is zeroed first and filled only on success. */
-KXAPI int kx_CubicSplineSfToBSpline(const KXPolySplineSurface *in, double tol, KXBSplineSurfaceData *out);
+KXAPI int kx_CubicSplineSfToBSpline(const KXPolySplineSurface *in, double tol,
+                                    KXBSplineSurfaceData *out);
 
 KX_END_DECLS
 

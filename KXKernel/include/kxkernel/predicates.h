@@ -31,8 +31,8 @@ KXAPI int kx_InitParallelogram(const double *corner, const double *p1, const dou
 KXAPI int kx_LineXParallelogram(const double *point, const double *dir, const double *rec, double *coords,
                                 double *out);
 KXAPI int kx_LineXPlane(const double *plane, const double *line, double *out, double *t);
-KXAPI int kx_LineXRectangle(const double *rect, const double *line, double tol, double *out, double *coords,
-                            double *t);
+KXAPI int kx_LineXRectangle(const double *rect, const double *line, double tol, double *out,
+                            double *coords, double *t);
 KXAPI int kx_PlaneXPlane(const double *planeA, const double *planeB, double *line);
 KXAPI int kx_PlaneXPlaneXPlane(const double *plane1, const double *plane2, const double *plane3,
                                double offset1, double offset2, double offset3, double *out);

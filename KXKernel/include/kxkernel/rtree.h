@@ -58,8 +58,7 @@ KXAPI int kx_QueryRTree(RTree *tree, const float box[6], const RTreeVisitor *vis
 /* Visits every leaf entry whose box the segment (start x, y, z, end x, y, z)
  * meets; with the containment flag set, only boxes that hold both ends.
  * Results as kx_QueryRTree. */
-KXAPI int kx_RayQueryRTree(RTree *tree, int containment, const double segment[6],
-                           const RTreeVisitor *visitor);
+KXAPI int kx_RayQueryRTree(RTree *tree, int containment, const double segment[6], const RTreeVisitor *visitor);
 /* Copies the box of the first leaf entry (depth first) holding item; 1 when
  * found, else 0. */
 KXAPI int kx_FindBoxInRTree(RTree *tree, const void *item, float box[6]);

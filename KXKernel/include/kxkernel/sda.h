@@ -7,26 +7,11 @@
 
 KX_BEGIN_DECLS
 
-typedef struct {
-    int32_t count;
-    void **data;
-} SDAP;
-typedef struct {
-    int32_t count;
-    int32_t *data;
-} SDAI;
-typedef struct {
-    int32_t count;
-    double *data;
-} SDAF;
-typedef struct {
-    int32_t count;
-    char **data;
-} SDAS;
-typedef struct {
-    int32_t count;
-    kx_OBJ *data;
-} SDAH;
+typedef struct { int32_t count; void **data; } SDAP;
+typedef struct { int32_t count; int32_t *data; } SDAI;
+typedef struct { int32_t count; double *data; } SDAF;
+typedef struct { int32_t count; char **data; } SDAS;
+typedef struct { int32_t count; kx_OBJ *data; } SDAH;
 
 /* Element types of the typed pointer families; their records are defined by
  * the components that own them. */
@@ -39,46 +24,16 @@ struct TMLocn;
 struct TMConSeg;
 struct VLListItemMember;
 
-typedef struct {
-    int32_t count;
-    struct AdjacencyRec **data;
-} AdjacencyList;
-typedef struct {
-    int32_t count;
-    struct BRepEdge **data;
-} EdgeList;
-typedef struct {
-    int32_t count;
-    struct BRepLoop **data;
-} LoopList;
-typedef struct {
-    int32_t count;
-    struct NURBCurve **data;
-} NURBCurveList;
-typedef struct {
-    int32_t count;
-    struct TrimCurve **data;
-} TrimCurveList;
-typedef struct {
-    int32_t count;
-    SDAI **data;
-} SDAofSDAI;
-typedef struct {
-    int32_t count;
-    struct TMLocn **data;
-} SDAofTMLocn;
-typedef struct {
-    int32_t count;
-    SDAofTMLocn **data;
-} SDAofSDAofTMLocn;
-typedef struct {
-    int32_t count;
-    struct TMConSeg **data;
-} SDAofTMConSeg;
-typedef struct {
-    int32_t count;
-    struct VLListItemMember **data;
-} SDAVLListItemMembers;
+typedef struct { int32_t count; struct AdjacencyRec **data; } AdjacencyList;
+typedef struct { int32_t count; struct BRepEdge **data; } EdgeList;
+typedef struct { int32_t count; struct BRepLoop **data; } LoopList;
+typedef struct { int32_t count; struct NURBCurve **data; } NURBCurveList;
+typedef struct { int32_t count; struct TrimCurve **data; } TrimCurveList;
+typedef struct { int32_t count; SDAI **data; } SDAofSDAI;
+typedef struct { int32_t count; struct TMLocn **data; } SDAofTMLocn;
+typedef struct { int32_t count; SDAofTMLocn **data; } SDAofSDAofTMLocn;
+typedef struct { int32_t count; struct TMConSeg **data; } SDAofTMConSeg;
+typedef struct { int32_t count; struct VLListItemMember **data; } SDAVLListItemMembers;
 
 /* Pointer arrays. */
 KXAPI int kx_RedimSDAP(SDAP *a, int n);
@@ -140,19 +95,19 @@ KXAPI void kx_SortSDASIndex(const SDAS *a, SDAI *index, int reverse);
 KXAPI int kx_FreeSDAofSDAI(SDAofSDAI *a);
 
 /* Typed pointer families: thirteen operations each. */
-#define KX_DECLARE_SDA_FAMILY(FAM, ELEM)                                                                     \
-    KXAPI int kx_Redim##FAM(FAM *a, int n);                                                                  \
-    KXAPI int kx_SetAt##FAM(FAM *a, int index, ELEM p);                                                      \
-    KXAPI ELEM kx_GetAt##FAM(const FAM *a, int index);                                                       \
-    KXAPI int kx_GetSize##FAM(const FAM *a);                                                                 \
-    KXAPI int kx_Copy##FAM(FAM *dst, const FAM *src);                                                        \
-    KXAPI int kx_LookUp##FAM(ELEM p, const FAM *a);                                                          \
-    KXAPI int kx_AppendTo##FAM(FAM *a, ELEM p);                                                              \
-    KXAPI int kx_RemoveFrom##FAM(FAM *a, ELEM p, int fromEnd);                                               \
-    KXAPI int kx_RemoveAt##FAM(FAM *a, int index);                                                           \
-    KXAPI int kx_IsIn##FAM(const FAM *a, ELEM p);                                                            \
-    KXAPI void kx_InsertAt##FAM(FAM *a, int index, ELEM p);                                                  \
-    KXAPI void kx_ReplaceIn##FAM(FAM *a, ELEM oldp, ELEM newp);                                              \
+#define KX_DECLARE_SDA_FAMILY(FAM, ELEM)                                       \
+    KXAPI int kx_Redim##FAM(FAM *a, int n);                                    \
+    KXAPI int kx_SetAt##FAM(FAM *a, int index, ELEM p);                        \
+    KXAPI ELEM kx_GetAt##FAM(const FAM *a, int index);                         \
+    KXAPI int kx_GetSize##FAM(const FAM *a);                                   \
+    KXAPI int kx_Copy##FAM(FAM *dst, const FAM *src);                          \
+    KXAPI int kx_LookUp##FAM(ELEM p, const FAM *a);                      \
+    KXAPI int kx_AppendTo##FAM(FAM *a, ELEM p);                                \
+    KXAPI int kx_RemoveFrom##FAM(FAM *a, ELEM p, int fromEnd);           \
+    KXAPI int kx_RemoveAt##FAM(FAM *a, int index);                             \
+    KXAPI int kx_IsIn##FAM(const FAM *a, ELEM p);                        \
+    KXAPI void kx_InsertAt##FAM(FAM *a, int index, ELEM p);                    \
+    KXAPI void kx_ReplaceIn##FAM(FAM *a, ELEM oldp, ELEM newp);          \
     KXAPI void kx_XchgIn##FAM(FAM *a, int i, int j);
 
 KX_DECLARE_SDA_FAMILY(SDAH, kx_OBJ)

@@ -45,7 +45,8 @@ KXAPI double kx_Log10Determinant(const s_Array *A, double *sign);
  * Singular values are not sorted. */
 KXAPI void kx_SVDecomp(s_Array *A, s_Array *w, s_Array *V);
 /* x = V diag(1/w) U^T b, omitting the terms with w_j = 0. */
-KXAPI void kx_SVBackSub(const s_Array *U, const s_Array *w, const s_Array *V, const s_Array *b, s_Array *x);
+KXAPI void kx_SVBackSub(const s_Array *U, const s_Array *w, const s_Array *V, const s_Array *b,
+                        s_Array *x);
 /* Least-squares solutions of k systems whose right-hand sides are columns
  * n+1..n+k of A (m rows); X (n x k) out. Singular values below tol times the
  * largest are dropped. 0, or 512 when memory runs out. */
@@ -70,7 +71,8 @@ KXAPI int kx_IsEven(int n);
 KXAPI int kx_IsOdd(int n);
 KXAPI double kx_AngleRange(double angle);
 KXAPI double kx_AngleRange0to2pi(double angle);
-KXAPI int kx_IsAngleInSector(double start, int startIncluded, double end, int endIncluded, double angle);
+KXAPI int kx_IsAngleInSector(double start, int startIncluded, double end, int endIncluded,
+                             double angle);
 KXAPI int kx_Modulo(int a, int b, int *quotient);
 KXAPI double kx_RealModulo(double a, double b, int *quotient);
 KXAPI double kx_ClampToRange(double x, const double *range);

@@ -39,8 +39,8 @@ typedef struct KXTransform {
  * 0) when hi < lo. */
 KXAPI int kx_ZeroVector(unsigned lo, unsigned hi, double *v);
 KXAPI double *kx_MakeVector(unsigned lo, unsigned hi, const double *a, const double *b, double *out);
-KXAPI double *kx_AddVectors(unsigned lo, unsigned hi, double s, const double *a, double t, const double *b,
-                            double *out);
+KXAPI double *kx_AddVectors(unsigned lo, unsigned hi, double s, const double *a, double t,
+                            const double *b, double *out);
 KXAPI void kx_ScaleVector(unsigned lo, unsigned hi, double s, double *v);
 KXAPI void kx_CopyVector(unsigned lo, unsigned hi, double *dst, const double *src);
 KXAPI double kx_DotProduct(unsigned lo, unsigned hi, const double *a, const double *b);
