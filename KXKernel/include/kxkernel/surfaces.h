@@ -173,6 +173,19 @@ KXAPI int kx_LineXSurfNewton(kx_OBJ surface, double offset, const double point[3
 KXAPI int kx_LineXSurf(kx_OBJ surface, kx_Line line, double tolerance, int gridStart, double uv[2],
                        double point[3]);
 
+/* ---- Magnets ------------------------------------------------------------ */
+
+/* Host surface and (u, v) of a magnet (or of a ring standing for one):
+ * 1, or 0 with the error set on the magnet. host is set to null first. */
+KXAPI int kx_EvalMagnet(kx_OBJ magnet, kx_OBJ *host, double uv[2]);
+/* kx_EvalMagnet with u and v apart (written on success only). */
+KXAPI int kx_Magnet(kx_OBJ magnet, kx_OBJ *host, double *u, double *v);
+/* The surface point nearest to target by a simplex search from uv: 1 when
+ * the search converged, else 0; uv holds the best (u, v) either way, point
+ * and value (may be null) the surface point and distance there. */
+KXAPI int kx_ClosestPtOnSurf1(kx_OBJ surface, const double target[3], double tolerance, double uv[2],
+                              double point[3], double *value);
+
 KX_END_DECLS
 
 #endif

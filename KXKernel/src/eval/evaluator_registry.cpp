@@ -3,6 +3,7 @@
 // of the evaluator table (evaluatorsOf); the list below calls them all once.
 #include "core/evaluators.h"
 #include "eval/curve_evaluators.h"
+#include "eval/magnet_evaluators.h"
 #include "eval/point_evaluators.h"
 #include "eval/seed_evaluators.h"
 #include "eval/surface_evaluators.h"
@@ -14,6 +15,7 @@ void installTypeEvaluators() {
     installCurveEvaluators();
     installSeedEvaluators();
     installSurfaceEvaluators();
+    installMagnetEvaluators();
 }
 
 } // namespace kxi
