@@ -54,6 +54,11 @@ KXAPI int kx_InterpSurfaceTable(kx_OBJ surface, const s_Array *u, const s_Array 
  * the caller. 1 or 0. */
 KXAPI int kx_XYZFromUVList(kx_OBJ snake, kx_OBJ surface, const s_Array *uv, int nd, s_Array *out);
 
+/* Gathers the surface's u and v breaks of level up to `level` from its
+ * supports by its type and stores them on the surface. 1 (0 for a null
+ * handle). */
+KXAPI int kx_CollectSurfBreaks(kx_OBJ surface, int level);
+
 /* ---- Surface normal and Hermite tables ---------------------------------- */
 
 /* Points and unit normals [0..nu][0..nv][1..3] from the surface table; a
