@@ -178,6 +178,24 @@ KXAPI int kx_LineXSurfNewton(kx_OBJ surface, double offset, const double point[3
 KXAPI int kx_LineXSurf(kx_OBJ surface, kx_Line line, double tolerance, int gridStart, double uv[2],
                        double point[3]);
 
+/* ---- Snakes ---------------------------------------------------------------
+ * (u, v) results are [lo..hi][0..nd][1..2], coordinate 1 u and 2 v. */
+
+/* (u, v) and derivatives 0..nd of a snake (or of a magnet or ring standing
+ * for a constant snake) at every parameter, and its host surface (null on
+ * failure). Inside the snake's evaluation the type's evaluator runs;
+ * otherwise the answer comes from the snake's caches. 1 or 0. */
+KXAPI int kx_Snake(kx_OBJ snake, const s_Array *params, int reversed, int nd, kx_OBJ *host, s_Array *out);
+/* The type's evaluator, without relabel and caches. 1 or 0. */
+KXAPI int kx_EvalSnakeByType(kx_OBJ snake, const s_Array *params, int nd, kx_OBJ *host, s_Array *out);
+/* As kx_Snake on plain arrays: params[n], out [i][d][c] (c = u, v). */
+KXAPI int kx_EvalSnake(kx_OBJ snake, const double *params, int n, int reversed, int nd, kx_OBJ *host,
+                       double *out);
+/* Points only; out becomes [lo..hi][1..2]. */
+KXAPI int kx_SnakeLevel0(kx_OBJ snake, const s_Array *params, int reversed, kx_OBJ *host, s_Array *out);
+/* (u, v) at one parameter. 1 or 0. */
+KXAPI int kx_SnakePt(kx_OBJ snake, double t, kx_OBJ *host, double uv[2]);
+
 /* ---- Magnets ------------------------------------------------------------ */
 
 /* Host surface and (u, v) of a magnet (or of a ring standing for one):

@@ -6,6 +6,7 @@
 #include "eval/magnet_evaluators.h"
 #include "eval/point_evaluators.h"
 #include "eval/seed_evaluators.h"
+#include "eval/snake_evaluators.h"
 #include "eval/surface_evaluators.h"
 
 namespace kxi {
@@ -16,6 +17,7 @@ void installTypeEvaluators() {
     installSeedEvaluators();
     installSurfaceEvaluators();
     installMagnetEvaluators();
+    installSnakeEvaluators();
 }
 
 } // namespace kxi
