@@ -10,9 +10,12 @@
 
 namespace kxi {
 
-// The kernel's scoped owner of an array of doubles: `&arr` and `arr.a` both
-// give the array.
-using KArray = kx::ScopedArray;
+// The kernel's scoped array owner holding reals (the kind the evaluators
+// and the NURBS library index as doubles): `&arr` and `arr.a` both give the
+// array.
+struct KArray : kx::ScopedArray {
+    KArray() : kx::ScopedArray(kx_ARRAY_REAL) {}
+};
 
 // Element (i, j, k, c) of a four-dimensional kernel array of doubles.
 inline double &at4(s_Array *t, int i, int j, int k, int c) { return kx::A4(t, i, j, k, c); }
