@@ -229,6 +229,20 @@ TEST_F(Snakes, TheTwoFaces) {
     EXPECT_EQ(evaluations()[s], 1);
 }
 
+TEST_F(Snakes, TangentPointOfARingOnASnake) {
+    // The line snake runs along (2, 2.8, 0) on the plane z = 1.
+    kx_OBJ s = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.6, 0.9)}, {8, 1});
+    kx_OBJ ring = build(model, "RT", "AbsRing", {s, 0.5});
+    kx_OBJ tp = build(model, "TP", "TanPoint", {ring, 1.0});
+    double r[3], p[3];
+    ASSERT_EQ(kx_EvalPoint(ring, r), 1);
+    ASSERT_EQ(kx_EvalPoint(tp, p), 1) << kx_GetObjectError(tp);
+    const double len = std::hypot(2.0, 2.8);
+    EXPECT_NEAR(p[0] - r[0], 2.0 / len, 1e-9);
+    EXPECT_NEAR(p[1] - r[1], 2.8 / len, 1e-9);
+    EXPECT_NEAR(p[2] - r[2], 0.0, 1e-9);
+}
+
 TEST_F(Snakes, ErrorsTable) {
     kx_OBJ other = sb->plane(0, 0, 1, 1, 0.0);
     kx_OBJ base = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.9, 0.6)}, {8, 1});
