@@ -32,5 +32,6 @@
 #include "model_reader.h"
 #include "points.h"
 #include "curves.h"
+#include "blends.h"
 
 #endif

@@ -1,6 +1,7 @@
 // Installs the per-type evaluators of every component that provides them.
 // Each component offers one install function that fills its types' entries
 // of the evaluator table (evaluatorsOf); the list below calls them all once.
+#include "eval/blend_common.h"
 #include "eval/curve_evaluators.h"
 #include "core/evaluators.h"
 #include "eval/point_evaluators.h"
@@ -12,6 +13,8 @@ void installTypeEvaluators() {
     installPointEvaluators();
     installCurveEvaluators();
     installSeedEvaluators();
+    // Surfaces filled between curves.
+    installBlendSurfaceEvaluators();
 }
 
 } // namespace kxi

@@ -1,0 +1,389 @@
+// SuperBlend: a Coons patch of four boundary curves displaced along its
+// normal by a free-form part (a tensor-product B-spline function of
+// control values) and, side by side, by terms that give the patch tangent
+// plane continuity (side type 1) or also curvature continuity (side type
+// 2) with the surface, plane or fan its side's support defines.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/kx_internal.h"
+#include "eval/blend_common.h"
+#include "kxkernel/access.h"
+#include "kxkernel/blends.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/nurbs.h"
+#include "kxkernel/object.h"
+#include "kxkernel/predicates.h"
+
+using namespace kxi::blend;
+
+namespace {
+
+constexpr int kSuperBlend = 130;
+
+void row(const s_Array *t, int i, int d, double *out) {
+    for (int x = 0; x < 3; ++x) out[x] = kx::A3(t, i, d, x + 1);
+}
+
+struct Settings {
+    int side[4] = {0, 0, 0, 0};
+    int order = 1; // derivative order of the tables
+    int ku = 3, ncu = 3, kv = 3, ncv = 3;
+};
+
+Settings readSettings(kx_OBJ o) {
+    Settings s;
+    int top = 0;
+    for (int k = 0; k < 4; ++k) {
+        s.side[k] = intParam(o, 5 + k);
+        top = std::max(top, s.side[k]);
+    }
+    s.order = top >= 2 ? 2 : 1;
+    s.ncu = intParam(o, 10);
+    s.ncv = intParam(o, 12);
+    s.ku = std::min(intParam(o, 9) + 1, s.ncu);
+    s.kv = std::min(intParam(o, 11) + 1, s.ncv);
+    return s;
+}
+
+// Normal curvature of the host surface at (u, v) in the 3-D direction X,
+// with the host's normal turned to agree with n; false when it cannot be
+// found. Derivatives of the host come from its Hermite table, the second
+// ones by central differences of the first.
+bool hostCurvature(kx_OBJ host, const double uv[2], const double *X, const double *n, double *kappa) {
+    const int side[2] = {0, 0};
+    const double h = 1e-5;
+    double p[3], ru[3], rv[3], ruv[3], a[3], b[3], c[3], d[3], tmp[3];
+    if (!kx_SurfaceHermitePoint(host, uv, side, 1, 1, p, ru, rv, ruv, nullptr)) return false;
+    const double up[2] = {uv[0] + h, uv[1]}, um[2] = {uv[0] - h, uv[1]}, vp[2] = {uv[0], uv[1] + h},
+                 vm[2] = {uv[0], uv[1] - h};
+    if (!kx_SurfaceHermitePoint(host, up, side, 1, 1, tmp, a, tmp, tmp, nullptr) ||
+        !kx_SurfaceHermitePoint(host, um, side, 1, 1, tmp, b, tmp, tmp, nullptr) ||
+        !kx_SurfaceHermitePoint(host, vp, side, 1, 1, tmp, tmp, c, tmp, nullptr) ||
+        !kx_SurfaceHermitePoint(host, vm, side, 1, 1, tmp, tmp, d, tmp, nullptr))
+        return false;
+    double ruu[3], rvv[3], N[3];
+    for (int x = 0; x < 3; ++x) {
+        ruu[x] = (a[x] - b[x]) / (2 * h);
+        rvv[x] = (c[x] - d[x]) / (2 * h);
+    }
+    cross(ru, rv, N);
+    if (!unit(N)) return false;
+    if (dot(N, n) < 0)
+        for (double &x : N) x = -x;
+    const double E = dot(ru, ru), F = dot(ru, rv), G = dot(rv, rv);
+    const double det = E * G - F * F;
+    if (std::fabs(det) <= 1e-24) return false;
+    // X in the tangent basis by least squares.
+    const double xu = dot(X, ru), xv = dot(X, rv);
+    const double al = (G * xu - F * xv) / det, be = (E * xv - F * xu) / det;
+    const double L = dot(ruu, N), M = dot(ruv, N), NN = dot(rvv, N);
+    const double I = E * al * al + 2 * F * al * be + G * be * be;
+    if (!(I > 0)) return false;
+    *kappa = (L * al * al + 2 * M * al * be + NN * be * be) / I;
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_SuperBlendPointDerivs(int order, int i, int j, const s_Array *gu, const s_Array *gv, const double K[4][3],
+                             const s_Array *c1, const s_Array *c2, const s_Array *c3, const s_Array *c4,
+                             double P[3], double Su[3], double Sv[3], double n[3], double Suu[3], double Suv[3],
+                             double Svv[3]) {
+    const double a = kx::A2(gu, i, 0), b = kx::A2(gv, j, 0);
+    double C1[3], C2[3], C3[3], C4[3];
+    row(c1, i, 0, C1);
+    row(c3, i, 0, C3);
+    row(c2, j, 0, C2);
+    row(c4, j, 0, C4);
+    for (int x = 0; x < 3; ++x)
+        P[x] = (1 - b) * C1[x] + b * C3[x] + (1 - a) * C4[x] + a * C2[x] -
+               (1 - b) * ((1 - a) * K[0][x] + a * K[1][x]) - b * ((1 - a) * K[3][x] + a * K[2][x]);
+    const double ad = kx::A2(gu, i, 1), bd = kx::A2(gv, j, 1);
+    double D1[3], D2[3], D3[3], D4[3];
+    row(c1, i, 1, D1);
+    row(c3, i, 1, D3);
+    row(c2, j, 1, D2);
+    row(c4, j, 1, D4);
+    double A[3], B[3];
+    for (int x = 0; x < 3; ++x) {
+        A[x] = (C2[x] - C4[x]) + (1 - b) * (K[0][x] - K[1][x]) + b * (K[3][x] - K[2][x]);
+        B[x] = (C3[x] - C1[x]) + (1 - a) * (K[0][x] - K[3][x]) + a * (K[1][x] - K[2][x]);
+        Su[x] = b * D3[x] + (1 - b) * D1[x] + ad * A[x];
+        Sv[x] = a * D2[x] + (1 - a) * D4[x] + bd * B[x];
+    }
+    cross(Su, Sv, n);
+    const int ok = unit(n) ? 1 : 0;
+    if (!ok) n[0] = n[1] = n[2] = 0.0;
+    if (order >= 2) {
+        const double add = kx::A2(gu, i, 2), bdd = kx::A2(gv, j, 2);
+        double E1[3], E2[3], E3[3], E4[3];
+        row(c1, i, 2, E1);
+        row(c3, i, 2, E3);
+        row(c2, j, 2, E2);
+        row(c4, j, 2, E4);
+        for (int x = 0; x < 3; ++x) {
+            Suu[x] = b * E3[x] + (1 - b) * E1[x] + add * A[x];
+            Svv[x] = a * E2[x] + (1 - a) * E4[x] + bdd * B[x];
+            Suv[x] = bd * (D3[x] - D1[x]) + ad * (D2[x] - D4[x]) + ad * bd * (K[1][x] - K[0][x] - K[2][x] + K[3][x]);
+        }
+    }
+    return ok;
+}
+
+int kx_EvalSuperBlend(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
+    if (o == kx_DEFAULTOBJECT) kx_Assert("o != kx_DEFAULTOBJECT", "superblend", __LINE__);
+    if (!o || o == kx_INVALIDOBJECT || o == kx_DEFAULTOBJECT) return 0;
+    if (kx_GetObjectType(o) != kSuperBlend) {
+        kx_Assert("SUPERBLEND == kx_GetObjectType(o)", "superblend", __LINE__);
+        return failWith(o, 109), 0;
+    }
+    const int ulo = U->lower[0], uhi = U->upper[0], vlo = V->lower[0], vhi = V->upper[0];
+    const int nu = uhi - ulo - 2, nv = vhi - vlo - 2;
+    if (!(nu > 0)) kx_Assert("nu > 0", "superblend", __LINE__);
+    if (!(nv > 0)) kx_Assert("nv > 0", "superblend", __LINE__);
+    // The boundary rows are the entries 0 and n; lists without them are
+    // not served.
+    if (!(nu > 0) || !(nv > 0) || ulo > 0 || vlo > 0 || uhi < nu || vhi < nv) return failWith(o, 109), 0;
+    const Settings st = readSettings(o);
+    const int nd = st.order;
+    if (st.ncu < 2 || st.ncv < 2 || kx_NRealsAndRealSups(o) != (st.ncu - 2) * (st.ncv - 2))
+        return failWith(o, 266), 0;
+    Boundary b;
+    for (int k = 0; k < 4; ++k) b.curve[k] = unrealSupport(o, 2 + k);
+    Side side[4];
+    for (int k = 0; k < 4; ++k)
+        if (st.side[k] > 0)
+            if (int rc = classifySide(o, b.curve[k], &side[k])) return failWith(o, rc), 0;
+    if (chooseDirections(o, &b, true)) return 0;
+    Buf GU, GV, C[4];
+    if (graphTable(o, unrealSupport(o, 0), U, nd, &GU) || graphTable(o, unrealSupport(o, 1), V, nd, &GV)) return 0;
+    for (int k = 1; k <= 4; ++k)
+        if (tabulateSlot(o, b, k, (k % 2) ? U : V, nd, &C[k - 1])) return 0;
+    // Edge values along each side: slopes D and, for curvature, M.
+    Buf Du[2], Dv[2], Mu[2], Mv[2];
+    for (int e = 0; e < 2; ++e) {
+        for (s_Array *x : {&Du[e], &Mu[e]}) {
+            kx_Redim(x, 1, ulo, uhi);
+            std::memset(x->data, 0, sizeof(double) * size_t(uhi - ulo + 1));
+        }
+        for (s_Array *x : {&Dv[e], &Mv[e]}) {
+            kx_Redim(x, 1, vlo, vhi);
+            std::memset(x->data, 0, sizeof(double) * size_t(vhi - vlo + 1));
+        }
+    }
+    const int order[4] = {1, 3, 4, 2};
+    for (int k : order) {
+        if (st.side[k - 1] <= 0) continue;
+        const Side &sd = side[k - 1];
+        const bool uEdge = (k == 1 || k == 3), far = (k == 3 || k == 2);
+        const s_Array *list = uEdge ? U : V;
+        const int lo = uEdge ? ulo : vlo, hi = uEdge ? uhi : vhi;
+        const int edgeRow = far ? (uEdge ? nv : nu) : 0;
+        Buf normals, uv;
+        kx_OBJ host = nullptr;
+        double fan[3] = {0, 0, 0};
+        if (sd.kind == SideKind::Surface) {
+            const int rc = sideSurfaceNormals(o, b.curve[k - 1], list, slotFlipped(b, k), &normals);
+            if (rc) return failWith(o, rc), 0;
+            if (nd == 2) {
+                Buf params;
+                kx_CopyArray(&params.a, list);
+                if (slotFlipped(b, k))
+                    for (int s = lo; s <= hi; ++s) kx::A1(&params, s) = 1.0 - kx::A1(&params, s);
+                if (!kx_InterpolateCvSnTable(b.curve[k - 1], &params, 0, &host, 1, &uv) || !host ||
+                    !kx_GetSurfaceTable(host, nullptr, nullptr))
+                    return supportFailure(o, b.curve[k - 1]), 0;
+            }
+        } else if (sd.kind == SideKind::Collapsed) {
+            double da[3], db[3];
+            if (uEdge) {
+                row(&C[1], edgeRow, 1, da);
+                row(&C[3], edgeRow, 1, db);
+            } else {
+                row(&C[0], edgeRow, 1, da);
+                row(&C[2], edgeRow, 1, db);
+            }
+            cross(da, db, fan);
+            if (!unit(fan)) return failWith(o, 251), 0;
+        }
+        s_Array *D = uEdge ? &Du[far ? 1 : 0].a : &Dv[far ? 1 : 0].a;
+        s_Array *Mc = uEdge ? &Mu[far ? 1 : 0].a : &Mv[far ? 1 : 0].a;
+        for (int s = lo; s <= hi; ++s) {
+            double N[3];
+            if (sd.kind == SideKind::Surface) {
+                for (int x = 0; x < 3; ++x) N[x] = kx::A2(&normals, s, x + 1);
+            } else if (sd.kind == SideKind::Plane) {
+                double d[3];
+                row(&C[k - 1], s, 1, d);
+                cross(d, sd.planeNormal, N);
+                if (!unit(N)) return failWith(o, 251), 0;
+            } else {
+                std::memcpy(N, fan, sizeof N);
+            }
+            const int i = uEdge ? s : edgeRow, j = uEdge ? edgeRow : s;
+            double P[3], Su[3], Sv[3], n[3], Suu[3] = {0, 0, 0}, Suv[3] = {0, 0, 0}, Svv[3] = {0, 0, 0};
+            kx_SuperBlendPointDerivs(nd, i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n, Suu, Suv,
+                                     Svv);
+            const double *X = uEdge ? Sv : Su;
+            const double nN = dot(n, N);
+            const double lambda = std::fabs(nN) < 1e-12 ? 0.0 : -dot(X, N) / nN;
+            kx::A1(D, s) = lambda;
+            if (nd < 2) continue;
+            double kappa = 0.0;
+            if (sd.kind == SideKind::Surface) {
+                const double at[2] = {kx::A3(&uv, s, 0, 1), kx::A3(&uv, s, 0, 2)};
+                if (!hostCurvature(host, at, X, n, &kappa)) kappa = 0.0;
+            }
+            const double E = dot(Su, Su), F = dot(Su, Sv), G = dot(Sv, Sv);
+            const double L = dot(Suu, n), M = dot(Suv, n), N2 = dot(Svv, n);
+            const double det = E * G - F * F;
+            double mu = 0.0;
+            if (std::fabs(det) > 1e-12) {
+                const double l2 = lambda * lambda;
+                double t, d, q, curv;
+                if (uEdge) {
+                    t = E * l2 + det;
+                    d = dot(N, Svv);
+                    q = L * E - M * F;
+                    curv = (l2 + G) * kappa;
+                } else {
+                    t = G * l2 + det;
+                    d = dot(N, Suu);
+                    q = N2 * G - M * F;
+                    curv = (E + l2) * kappa;
+                }
+                const double w = t / det > 0 ? std::sqrt(t / det) : 0.0;
+                mu = (curv - d) * w + (2 * q / det) * l2;
+            }
+            kx::A1(Mc, s) = mu;
+        }
+    }
+    // Basis of the control-value function in each direction.
+    Buf ku, kv, Bu, Bv, W;
+    kx_Redim(&ku, 1, 1, st.ku + st.ncu);
+    kx_Redim(&kv, 1, 1, st.kv + st.ncv);
+    kx_KNOTS(st.ku, st.ncu, &ku);
+    kx_KNOTS(st.kv, st.ncv, &kv);
+    kx_Redim(&Bu, 3, ulo, uhi, 1, st.ncu, 0, 0);
+    kx_Redim(&Bv, 3, vlo, vhi, 1, st.ncv, 0, 0);
+    kx_BasisDerivsAtParams(st.ku, st.ncu, &ku, U, 0, &Bu);
+    kx_BasisDerivsAtParams(st.kv, st.ncv, &kv, V, 0, &Bv);
+    kx_Redim(&W, 2, 1, st.ncu, 1, st.ncv);
+    std::memset(W.a.data, 0, sizeof(double) * size_t(st.ncu * st.ncv));
+    int idx = 0;
+    for (int r = 2; r <= st.ncu - 1; ++r)
+        for (int s = 2; s <= st.ncv - 1; ++s) {
+            double w = 0;
+            if (int rc = lengthReal(o, idx++, &w)) return failWith(o, rc), 0;
+            kx::A2(&W, r, s) = w;
+        }
+    const int t1 = st.side[0], t2 = st.side[1], t3 = st.side[2], t4 = st.side[3];
+    for (int i = ulo; i <= uhi; ++i) {
+        const double u = kx::A1(U, i), ub = 1 - u, a = u * ub;
+        for (int j = vlo; j <= vhi; ++j) {
+            const double v = kx::A1(V, j), vb = 1 - v, bb = v * vb;
+            double P[3], Su[3], Sv[3], n[3], dummy[3];
+            kx_SuperBlendPointDerivs(0, i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n, dummy, dummy,
+                                     dummy);
+            const double a2 = a * a, b2 = bb * bb, a3 = a2 * a, b3 = b2 * bb;
+            const double den2 = a2 + b2, den3 = a3 + b3;
+            double lift = 0.0;
+            if (t1 == 1 && den2 > 1e-12) lift += kx::A1(&Du[0], i) * bb * vb * a2 / den2;
+            if (t1 == 2 && den3 > 1e-12)
+                lift += (kx::A1(&Mu[0], i) * bb / 2 + (3 * v + 1) * kx::A1(&Du[0], i) * vb) * bb * vb * a3 / den3;
+            if (t2 == 1 && den2 > 1e-12) lift += -kx::A1(&Dv[1], j) * u * a * b2 / den2;
+            if (t2 == 2 && den3 > 1e-12)
+                lift += (kx::A1(&Mv[1], j) * a / 2 - (3 * ub + 1) * u * kx::A1(&Dv[1], j)) * u * a * b3 / den3;
+            if (t3 == 1 && den2 > 1e-12) lift += -kx::A1(&Du[1], i) * v * bb * a2 / den2;
+            if (t3 == 2 && den3 > 1e-12)
+                lift += (kx::A1(&Mu[1], i) * bb / 2 - (3 * vb + 1) * v * kx::A1(&Du[1], i)) * v * bb * a3 / den3;
+            if (t4 == 1 && den2 > 1e-12) lift += kx::A1(&Dv[0], j) * a * ub * b2 / den2;
+            if (t4 == 2 && den3 > 1e-12)
+                lift += (kx::A1(&Mv[0], j) * a / 2 + (3 * u + 1) * kx::A1(&Dv[0], j) * ub) * ub * a * b3 / den3;
+            // The rows of control values beside a conditioned side take no
+            // part, so the side's slope and curvature stay as set.
+            double free = 0.0;
+            for (int r = t4 + 2; r < st.ncu - t2; ++r)
+                for (int s = t1 + 2; s < st.ncv - t3; ++s)
+                    free += kx::A3(&Bu, i, r, 0) * kx::A3(&Bv, j, s, 0) * kx::A2(&W, r, s);
+            lift += free;
+            for (int x = 0; x < 3; ++x) kx::A3(out, i, j, x + 1) = P[x] + lift * n[x];
+        }
+    }
+    return 1;
+}
+
+int kx_SuperBlendBaseNormals(kx_OBJ o, s_Array *points, s_Array *normals, s_Array *values) {
+    if (kx_GetObjectType(o) != kSuperBlend) {
+        kx_Assert("kx_GetObjectType( o) == SUPERBLEND", "superblend", __LINE__);
+        return 0;
+    }
+    const Settings st = readSettings(o);
+    if (st.ncu < 1 || st.ncv < 1 || st.ku < 1 || st.kv < 1) return 0;
+    Buf ku, kv, gu, gv, U, V, T;
+    kx_Redim(&ku, 1, 1, st.ku + st.ncu);
+    kx_Redim(&kv, 1, 1, st.kv + st.ncv);
+    kx_KNOTS(st.ku, st.ncu, &ku);
+    kx_KNOTS(st.kv, st.ncv, &kv);
+    kx_Redim(&gu, 1, 1, st.ncu);
+    kx_Redim(&gv, 1, 1, st.ncv);
+    kx_Greville(st.ku, st.ncu, &ku, &gu);
+    kx_Greville(st.kv, st.ncv, &kv, &gv);
+    kx_Redim(&U, 1, 1, 3 * st.ncu);
+    kx_Redim(&V, 1, 1, 3 * st.ncv);
+    for (int r = 1; r <= st.ncu; ++r)
+        for (int e = 0; e < 3; ++e) kx::A1(&U, 3 * r - 2 + e) = kx::A1(&gu, r) + 0.001 * (e - 1);
+    for (int s = 1; s <= st.ncv; ++s)
+        for (int e = 0; e < 3; ++e) kx::A1(&V, 3 * s - 2 + e) = kx::A1(&gv, s) + 0.001 * (e - 1);
+    kx_Redim(values, 2, 1, st.ncu, 1, st.ncv);
+    std::memset(values->data, 0, sizeof(double) * size_t(st.ncu * st.ncv));
+    kx_Redim(points, 3, 1, st.ncu, 1, st.ncv, 1, 3);
+    kx_Redim(normals, 3, 1, st.ncu, 1, st.ncv, 1, 3);
+    std::memset(points->data, 0, sizeof(double) * size_t(st.ncu * st.ncv * 3));
+    std::memset(normals->data, 0, sizeof(double) * size_t(st.ncu * st.ncv * 3));
+    // The values as stored (literals or real objects), put back afterwards.
+    const int count = kx_NRealsAndRealSups(o);
+    std::vector<s_RealSupItem> saved(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r) kx_GetObjectRealSupUsingPattern(o, r, &saved[size_t(r)]);
+    int idx = 0;
+    for (int r = 2; r <= st.ncu - 1; ++r)
+        for (int s = 2; s <= st.ncv - 1; ++s, ++idx)
+            if (idx < count) {
+                double w = 0;
+                int32_t dims = 0;
+                int literal = 0;
+                kx_GetObjectUnitedReal(o, idx, &w, &dims, &literal);
+                kx::A2(values, r, s) = w;
+            }
+    kx_MODEL m = kx_GetObjectModel(o);
+    const bool was = kxi::undoSuspend(m);
+    for (int r = 0; r < count; ++r) kx_SetObjectRealConstant(o, r, 0.0);
+    kx_InvalidateObject(o);
+    kx_Redim(&T, 3, 1, 3 * st.ncu, 1, 3 * st.ncv, 1, 3);
+    const int ok = kx_SurfaceFromHermiteTable(o, &U, &V, 0, &T);
+    for (int r = 0; r < count; ++r) kx_SetObjectRealSupUsingPattern(o, r, &saved[size_t(r)]);
+    kx_InvalidateObject(o);
+    kxi::undoRestore(m, was);
+    if (!ok) return 0;
+    for (int r = 1; r <= st.ncu; ++r)
+        for (int s = 1; s <= st.ncv; ++s) {
+            double su[3], sv[3], n[3];
+            for (int x = 1; x <= 3; ++x) {
+                kx::A3(points, r, s, x) = kx::A3(&T, 3 * r - 1, 3 * s - 1, x);
+                su[x - 1] = (kx::A3(&T, 3 * r, 3 * s - 1, x) - kx::A3(&T, 3 * r - 2, 3 * s - 1, x)) / 0.002;
+                sv[x - 1] = (kx::A3(&T, 3 * r - 1, 3 * s, x) - kx::A3(&T, 3 * r - 1, 3 * s - 2, x)) / 0.002;
+            }
+            cross(su, sv, n);
+            if (unit(n))
+                for (int x = 1; x <= 3; ++x) kx::A3(normals, r, s, x) = n[x - 1];
+        }
+    return 0;
+}
+
+} // extern "C"
