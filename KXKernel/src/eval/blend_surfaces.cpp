@@ -158,6 +158,8 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
     for (int e = 0; e < 2; ++e) {
         kx_Redim(&Du[e], 1, ulo, uhi);
         kx_Redim(&Dv[e], 1, vlo, vhi);
+        std::memset(Du[e].a.data, 0, sizeof(double) * size_t(uhi - ulo + 1));
+        std::memset(Dv[e].a.data, 0, sizeof(double) * size_t(vhi - vlo + 1));
     }
     // Slots in the order 1 (v = 0), 3 (v = 1), 4 (u = 0), 2 (u = 1).
     const int order[4] = {1, 3, 4, 2};
