@@ -32,6 +32,7 @@
 #include "model_reader.h"
 #include "points.h"
 #include "curves.h"
+#include "surfaces.h"
 #include "blends.h"
 
 #endif

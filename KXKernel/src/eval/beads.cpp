@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_types.h"
@@ -16,7 +17,6 @@
 #include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
 #include "kxkernel/vecmath.h"
-#include "eval/point_evaluators.h"
 
 namespace kxi {
 

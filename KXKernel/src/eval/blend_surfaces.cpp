@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/evaluators.h"
+#include "eval/surface_evaluators.h"
 #include "eval/blend_common.h"
 #include "kxkernel/blends.h"
 #include "kxkernel/access.h"
@@ -19,7 +19,7 @@ using namespace kxi::blend;
 
 namespace {
 
-constexpr int kBlendSurf = 127, kBlendSurf2 = 128, kBlendCtr = 129;
+constexpr int kBlendSurf = 127, kBlendSurf2 = 128, kBlendCtr = 129, kSuperBlend = 130;
 
 // The Coons patch of edge values c1..c4 and corners K at blending values
 // (a, b).
@@ -232,11 +232,21 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
 
 namespace kxi {
 
+namespace {
+
+// SuperBlend's boundary rows are the entries 0 and n of tabulation lists:
+// it is evaluated only while its own tables are built.
+int superBlendEntry(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
+    return beingEvaluated(o) ? kx_EvalSuperBlend(o, u, v, out) : 0;
+}
+
+} // namespace
+
 void installBlendSurfaceEvaluators() {
-    evaluatorsOf(kBlendSurf).surface = kx_EvalBlendSurf;
-    evaluatorsOf(kBlendCtr).surface = kx_EvalBlendSurf;
-    evaluatorsOf(kBlendSurf2).surface = kx_EvalBlendSurf2;
-    evaluatorsOf(130).surface = kx_EvalSuperBlend;
+    registerSurfaceEvaluator(kBlendSurf, kx_EvalBlendSurf);
+    registerSurfaceEvaluator(kBlendCtr, kx_EvalBlendSurf);
+    registerSurfaceEvaluator(kBlendSurf2, kx_EvalBlendSurf2);
+    registerSurfaceEvaluator(kSuperBlend, superBlendEntry);
 }
 
 } // namespace kxi

@@ -1,11 +1,12 @@
 // Installs the per-type evaluators of every component that provides them.
 // Each component offers one install function that fills its types' entries
 // of the evaluator table (evaluatorsOf); the list below calls them all once.
+#include "core/evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/curve_evaluators.h"
-#include "core/evaluators.h"
 #include "eval/point_evaluators.h"
 #include "eval/seed_evaluators.h"
+#include "eval/surface_evaluators.h"
 
 namespace kxi {
 
@@ -13,6 +14,7 @@ void installTypeEvaluators() {
     installPointEvaluators();
     installCurveEvaluators();
     installSeedEvaluators();
+    installSurfaceEvaluators();
     // Surfaces filled between curves.
     installBlendSurfaceEvaluators();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/point_evaluators.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
@@ -23,7 +24,6 @@
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
 #include "kxkernel/vecmath.h"
-#include "eval/point_evaluators.h"
 
 namespace kxi {
 
@@ -44,62 +44,6 @@ ComputeGuard::ComputeGuard(kx_OBJ o, int channel) : channel_(channel), cycle_(fa
 
 ComputeGuard::~ComputeGuard() {
     if (!cycle_) computingNow(channel_).pop_back();
-}
-
-double modelSizeOf(kx_OBJ o) {
-    kx_MODEL m = o ? kx_GetObjectModel(o) : nullptr;
-    const double s = m ? kx_GetModelSize(m) : 0.0;
-    return (s > 0.0 && std::isfinite(s)) ? s : 1.0;
-}
-
-kx_OBJ supportOf(kx_OBJ o, int n) {
-    kx_OBJ s = nullptr;
-    if (kx_GetObjectUnrealSup(o, n, &s) != 0) return nullptr;
-    return s;
-}
-
-namespace {
-
-int readReal(kx_OBJ o, int n, double *value, int lengthPower, bool check) {
-    double v = 0.0;
-    int32_t dims = 0;
-    int literal = 0;
-    const int rc = kx_GetObjectUnitedReal(o, n, &v, &dims, &literal);
-    if (rc != 0) return rc;
-    if (check && !literal) {
-        const s_UnitDimensions d = unpackDims(dims);
-        if (!kx_IsLengthPower(d, lengthPower)) return 324;
-    }
-    *value = v;
-    return 0;
-}
-
-} // namespace
-
-int readLengthReal(kx_OBJ o, int n, double *value) { return readReal(o, n, value, 1, true); }
-int readDimensionlessReal(kx_OBJ o, int n, double *value) { return readReal(o, n, value, 0, true); }
-int readInverseLengthReal(kx_OBJ o, int n, double *value) { return readReal(o, n, value, -1, true); }
-int readPlainReal(kx_OBJ o, int n, double *value) { return readReal(o, n, value, 0, false); }
-
-int intOf(kx_OBJ o, int n) {
-    int32_t v = 0;
-    kx_GetObjectInt(o, n, &v);
-    return v;
-}
-
-int pointOfSupport(kx_OBJ o, kx_OBJ sup, double p[3]) {
-    if (sup && kx_EvalPoint(sup, p)) return 0;
-    return kx_ReportSupportError(o, sup);
-}
-
-int frameOfSupport(kx_OBJ o, kx_OBJ sup, double origin[3], double axes[3][3]) {
-    if (sup && kx_EvalFrame(sup, origin, &axes[0][0])) return 0;
-    return kx_ReportSupportError(o, sup);
-}
-
-int planeOfSupport(kx_OBJ o, kx_OBJ sup, double point[3], double normal[3]) {
-    if (sup && kx_EvalPlane(sup, point, normal)) return 0;
-    return kx_ReportSupportError(o, sup);
 }
 
 int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
@@ -628,9 +572,6 @@ int centerPt(kx_OBJ o, double out[3]) {
 }
 
 } // namespace
-
-// IntPoint lives with the intersection solvers.
-int intPoint(kx_OBJ o, double out[3]);
 
 namespace {
 
