@@ -19,7 +19,8 @@ using namespace kxi::blend;
 
 namespace {
 
-constexpr int kBlendSurf = 127, kBlendSurf2 = 128, kBlendCtr = 129, kSuperBlend = 130;
+constexpr int kBlendSurf = 127, kBlendSurf2 = 128, kBlendCtr = 129, kSuperBlend = 130, kTranSurf = 119, kBlister = 143,
+              kDegenSurf = 150, kRBFillet = 153;
 
 // The Coons patch of edge values c1..c4 and corners K at blending values
 // (a, b).
@@ -247,6 +248,10 @@ void installBlendSurfaceEvaluators() {
     registerSurfaceEvaluator(kBlendCtr, kx_EvalBlendSurf);
     registerSurfaceEvaluator(kBlendSurf2, kx_EvalBlendSurf2);
     registerSurfaceEvaluator(kSuperBlend, superBlendEntry);
+    registerSurfaceEvaluator(kBlister, kx_EvalBlister);
+    registerSurfaceEvaluator(kTranSurf, kx_EvalTranSurf);
+    registerSurfaceEvaluator(kDegenSurf, kx_EvalDegenSurf);
+    registerSurfaceEvaluator(kRBFillet, kx_EvalRBFillet);
 }
 
 } // namespace kxi
