@@ -20,6 +20,8 @@ namespace kxi {
 // Fills the evaluator entries of the blend, SuperBlend, Blister,
 // translation, degenerate and rolling-ball surfaces.
 void installBlendSurfaceEvaluators();
+// Fills the evaluator entry of BlockSolid (solid_points.cpp).
+void installSolidPointEvaluators();
 
 namespace blend {
 

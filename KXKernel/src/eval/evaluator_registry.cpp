@@ -17,6 +17,7 @@ void installTypeEvaluators() {
     installSurfaceEvaluators();
     // Surfaces filled between curves.
     installBlendSurfaceEvaluators();
+    installSolidPointEvaluators();
 }
 
 } // namespace kxi
