@@ -236,9 +236,10 @@ namespace kxi {
 namespace {
 
 // SuperBlend's boundary rows are the entries 0 and n of tabulation lists:
-// it is evaluated only while its own tables are built.
+// it is evaluated only while its own tables are built, and any other
+// request is answered by Hermite interpolation in those tables.
 int superBlendEntry(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
-    return beingEvaluated(o) ? kx_EvalSuperBlend(o, u, v, out) : 0;
+    return beingEvaluated(o) ? kx_EvalSuperBlend(o, u, v, out) : kx_SurfaceFromHermiteTable(o, u, v, 0, out);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/predicates.h"
+#include "kxkernel/surfaces.h"
 
 using namespace kxi::blend;
 
@@ -366,7 +367,7 @@ int kx_SuperBlendBaseNormals(kx_OBJ o, s_Array *points, s_Array *normals, s_Arra
     for (int r = 0; r < count; ++r) kx_SetObjectRealConstant(o, r, 0.0);
     kx_InvalidateObject(o);
     kx_Redim(&T, 3, 1, 3 * st.ncu, 1, 3 * st.ncv, 1, 3);
-    const int ok = kx_SurfaceFromHermiteTable(o, &U, &V, 0, &T);
+    const int ok = kx_Surface(o, &U, &V, 0, &T);
     for (int r = 0; r < count; ++r) kx_SetObjectRealSupUsingPattern(o, r, &saved[size_t(r)]);
     kx_InvalidateObject(o);
     kxi::undoRestore(m, was);
