@@ -83,11 +83,75 @@ KXAPI int kx_GetSurfaceControlNet(kx_OBJ surface, int *ncu, int *ncv, int *ratio
  * uniform vector. 0 or an error code (133, 134, 142, 144, 226 to 229). */
 KXAPI int kx_GetLtNURBSurfKnots(kx_OBJ surface, int direction, s_Array *knots, int *uniform);
 /* The exact NURBS form of a surface whose type has one, into *form
- * (initialised by the caller, replaced here). 1 when found, 0 otherwise. */
-KXAPI int kx_IsSurfNURBExact(kx_OBJ surface, NURBSurface *form);
-/* Whether a curve has an exact NURBS form; it goes to *form (initialised
- * by the caller) when given. 1 or 0. */
-KXAPI int kx_IsCurveNURBExact(kx_OBJ curve, NURBCurve *form);
+ * (initialised by the caller, replaced here). The evaluators pass fixup 0
+ * and tolerance -1.0; an exact form needs neither. 1 when found, else 0. */
+KXAPI int kx_IsSurfNURBExact(kx_OBJ surface, int fixup, double tolerance, NURBSurface *form);
+/* Whether a curve has an exact NURBS form (spline curves and lines without
+ * a relabel, or a cached exact form); it goes to *form (initialised by the
+ * caller) when given. Arguments as kx_IsSurfNURBExact. 1 or 0. */
+KXAPI int kx_IsCurveNURBExact(kx_OBJ curve, int fixup, double tolerance, NURBCurve *form);
+
+/* ---- Surface differential geometry -------------------------------------
+ * Vectors are 0-based double[3]; forms and the grid normal are 1-based
+ * double[4] with (E, F, G), (L, M, N) or (x, y, z) in elements 1..3. */
+
+/* Point and unit normal (reversed by the surface's orientation flag), from
+ * the Hermite table inside the square, with linear extrapolation at
+ * degenerate edges: 0 found, 1 the surface fails, 2 degenerate. */
+KXAPI int kx_SurfaceNormal(kx_OBJ surface, const double uv[2], double point[3], double normal[3]);
+/* Point, r_u, r_v and unit normal, nudged once off a degenerate edge:
+ * 0, 1 evaluation failed, 2 degenerate normal. */
+KXAPI int kx_SfDeriv(kx_OBJ surface, int reverse, const double uv[2], double point[3], double ru[3],
+                     double rv[3], double normal[3]);
+/* Normal from the tangents (twist may be null) at (u, v): 0, or 1 when no
+ * normal exists (zero written). */
+KXAPI int kx_UnitNormal(const double uv[2], const double ru[3], const double rv[3], const double ruv[3],
+                        int reverse, double normal[3]);
+/* Normal (level 0), first form (level 1) and second form (level 2) at node
+ * (i, j) of the point grid [-1..nu+1][-1..nv+1][1..3], by differences. */
+KXAPI void kx_FundForms(int nu, int nv, const s_Array *grid, int level, int reverse, int i, int j,
+                        double normal[4], double first[4], double second[4]);
+/* First and second forms from r_u, r_v, n, r_uu, r_uv, r_vv. */
+KXAPI void kx_FundamentalForms(const double ru[3], const double rv[3], const double n[3], const double ruu[3],
+                               const double ruv[3], const double rvv[3], double first[4], double second[4]);
+/* Principal curvatures (ascending), their directions as angles and whether
+ * there are two distinct directions: 0 for a degenerate first form (all
+ * outputs zero), else 1. */
+KXAPI int kx_PrincipalCurvatures(const double first[4], const double second[4], double k[2], double angle[2],
+                                 int *twoDirections);
+/* Derivatives of the unit normal (Weingarten): 1, or 0 when EG - F^2 is at
+ * most kx_TINY (nothing written). */
+KXAPI int kx_DerivsOfUnitNormal(const double ru[3], const double rv[3], const double first[4],
+                                const double second[4], double nu[3], double nv[3]);
+/* The same by differences of kx_SurfaceNormal: 0, 3 when the normal fails at
+ * (u, v), else bit 0 (u) and bit 1 (v) for a failed neighbour. */
+KXAPI int kx_DerivsOfUnitNormal1(kx_OBJ surface, const double uv[2], double normal[3], double nu[3],
+                                 double nv[3]);
+/* Point and second partial derivatives: from the point grid inside
+ * -0.01..1.01, by an accurate 3 x 3 evaluation 0.01 apart outside. 1 or 0. */
+KXAPI int kx_SurfacePtLevel2(kx_OBJ surface, const double uv[2], double point[3], double ru[3], double rv[3],
+                             double ruu[3], double ruv[3], double rvv[3]);
+
+/* ---- Projection of points onto surfaces --------------------------------- */
+
+/* Foot of the perpendicular from point to the surface, (u, v) in as the
+ * start and out as the foot: 0 found, 174 no convergence, 192 the surface or
+ * its table cannot be evaluated. */
+KXAPI int kx_PrjPtOnSf(kx_OBJ surface, const double point[3], double tolerance, double uv[2]);
+/* The table node nearest to point as (u, v): 1, or 0 when the surface has
+ * no table. */
+KXAPI int kx_SurfClearStart(kx_OBJ surface, const double point[3], double uv[2]);
+/* One damped Newton step towards the foot: -1 converged, 0 a step taken, 1
+ * evaluation failed. The surface point, signed normal distance, tangential
+ * distance and step length are written. */
+KXAPI int kx_ProjectPtOnSurfStep(kx_OBJ surface, const s_Array *grid, const double point[3], double tolerance,
+                                 double uv[2], double surfacePoint[3], double *normalDistance,
+                                 double *tangentialDistance, double *stepLength);
+/* Period 1..4 of the last (u, v) entries 0..k of a history (the mean of the
+ * cycle written to uv), or 0. */
+KXAPI int kx_DetectUVCycle(int k, const double (*history)[2], double tolerance, double uv[2]);
+/* The same on the rows of a kernel array [..][0..m]; state[0..m] out. */
+KXAPI int kx_DetectStateCycle(int k, const s_Array *history, double tolerance, double *state);
 
 KX_END_DECLS
 

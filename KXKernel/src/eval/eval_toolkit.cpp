@@ -44,6 +44,20 @@ int readReal(kx_OBJ o, int n, Unit unit, double *value) {
     return 0;
 }
 
+int readRealItem(kx_OBJ o, int index, Unit unit, double *value) {
+    double v = 0.0;
+    int32_t dims = 0;
+    int literal = 0;
+    const int rc = kx_GetObjectUnitedRealItem(o, index, &v, &dims, &literal);
+    if (rc != 0) return rc;
+    if (!literal) {
+        const int power = unit == Unit::None ? 0 : unit == Unit::Length ? 1 : -1;
+        if (!kx_IsLengthPower(unpackDims(dims), power)) return 324;
+    }
+    *value = v;
+    return 0;
+}
+
 int readLengthReal(kx_OBJ o, int n, double *value) { return readReal(o, n, Unit::Length, value); }
 int readDimensionlessReal(kx_OBJ o, int n, double *value) { return readReal(o, n, Unit::None, value); }
 int readInverseLengthReal(kx_OBJ o, int n, double *value) {

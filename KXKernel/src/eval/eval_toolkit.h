@@ -53,6 +53,9 @@ enum class Unit { None, Length, InverseLength };
 // Real n of o: 0, the reading error, or 324 when a real-valued support
 // carries other dimensions than `unit` (a literal always passes).
 int readReal(kx_OBJ o, int n, Unit unit, double *value);
+// As readReal for the item at raw position `index` of the object's
+// supports-and-reals list (no pattern mapping: for long repeated groups).
+int readRealItem(kx_OBJ o, int index, Unit unit, double *value);
 int readLengthReal(kx_OBJ o, int n, double *value);
 int readDimensionlessReal(kx_OBJ o, int n, double *value);
 int readInverseLengthReal(kx_OBJ o, int n, double *value);

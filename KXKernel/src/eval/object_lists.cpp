@@ -17,7 +17,6 @@ namespace {
 
 enum { TYPE_OBJECTLIST = 1, TYPE_LSLIST = 15, TBL_SOLIDS = 32 };
 
-
 void range(const s_Array *a, double *lo, double *hi) {
     *lo = 1e308;
     *hi = -1e308;

@@ -132,14 +132,26 @@ int kx_GetSurfaceControlNet(kx_OBJ o, int *ncu, int *ncv, int *rational, s_Array
         if (!want) return 0;
         *rational = type == kNURBSurf ? 1 : 0;
         if (*ncv < 1 || kx_Redim(net, 3, 1, *ncu, 1, *ncv, 0, 3) != 0) return *ncv < 1 ? 134 : 113;
+        // The items lie in pattern order (points, or point and weight
+        // pairs after the knot lists): read them by position when the list
+        // has exactly that layout, by the pattern otherwise.
+        const int items = o->sups.reals + o->sups.supports;
+        const int stride = type == kNURBSurf ? 2 : 1;
+        const bool direct = items == lead + stride * count;
         for (int j = 1; j <= *ncv; ++j)
             for (int i = 1; i <= *ncu; ++i) {
                 const int p = (j - 1) * cu + i; // 1-based control point number
+                const int at = lead + stride * (p - 1);
                 double w = 1.0;
-                if (type == kNURBSurf)
-                    if (const int rc = readDimensionlessReal(o, p - 1, &w)) return rc;
+                if (type == kNURBSurf) {
+                    const int rc = direct ? readRealItem(o, at + 1, Unit::None, &w)
+                                          : readDimensionlessReal(o, p - 1, &w);
+                    if (rc) return rc;
+                }
+                const s_RealSupItem *item = direct ? kx_GetObjectSupportItem(o, at) : nullptr;
+                kx_OBJ support = item ? item->value.obj : supportOf(o, lead + p - 1);
                 double x[3];
-                if (const int rc = pointOfSupport(o, supportOf(o, lead + p - 1), x)) return rc;
+                if (const int rc = pointOfSupport(o, support, x)) return rc;
                 kx::A3(net, i, j, 0) = w;
                 for (int c = 0; c < 3; ++c)
                     kx::A3(net, i, j, c + 1) = x[c];
@@ -165,10 +177,11 @@ int kx_GetSurfaceControlNet(kx_OBJ o, int *ncu, int *ncv, int *rational, s_Array
             for (int i = 1; i <= cu; ++i) {
                 const int p = (j - 1) * cu + i;
                 const int wi = nu0 + nv0 + 2 + 4 * p;
+                // Real r is item r + 1, after the frame.
                 double w = 0, x[3];
-                if (const int rc = readDimensionlessReal(o, wi, &w)) return rc;
+                if (const int rc = readRealItem(o, wi + 1, Unit::None, &w)) return rc;
                 for (int k = 0; k < 3; ++k) {
-                    if (const int rc = readLengthReal(o, wi - 3 + k, &x[k])) return rc;
+                    if (const int rc = readRealItem(o, wi - 2 + k, Unit::Length, &x[k])) return rc;
                     x[k] *= scale[k];
                 }
                 double world[3];
@@ -216,7 +229,7 @@ int kx_GetLtNURBSurfKnots(kx_OBJ o, int direction, s_Array *knots, int *uniform)
     if (have > n + k) return direction == 0 ? 227 : 229;
     if (kx_Redim(knots, 1, 1, n + k) != 0) return 113;
     for (int i = 1; i <= n + k; ++i)
-        if (const int rc = readDimensionlessReal(o, first + i - 1, &kx::A1(knots, i))) return rc;
+        if (const int rc = readRealItem(o, first + i, Unit::None, &kx::A1(knots, i))) return rc;
     int rc = 0;
     for (int i = 2; i <= n + k && !rc; ++i)
         if (kx::A1(knots, i) < kx::A1(knots, i - 1)) rc = 144;
@@ -255,20 +268,16 @@ int kx_EvalBSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
     return code == 0;
 }
 
-int kx_IsSurfNURBExact(kx_OBJ o, NURBSurface *form) {
+int kx_IsSurfNURBExact(kx_OBJ o, int fixup, double tolerance, NURBSurface *form) {
+    (void)fixup; // exact forms need neither an edge fix-up nor a tolerance
+    (void)tolerance;
     if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != 3 || !form) return 0;
     if (const NURBSurface *cached = exactSurfaceForm(o)) return kx_CopyNURBSurface(form, cached);
     switch (o->type) {
     case kBSurf:
     case kNURBSurf:
     case kLtNURBSurf:
-        if (buildForm(o, form) != 0) return 0;
-        // A weight sum that vanishes somewhere is left to the evaluator,
-        // which reports where; such a net has no usable form.
-        for (int i = 1; i <= form->nvu; ++i)
-            for (int j = 1; j <= form->nvv; ++j)
-                if (kx::A3(&form->ctrlNet, i, j, 0) <= 0.0) return 0;
-        return 1;
+        return buildForm(o, form) == 0;
     default:
         return 0;
     }
@@ -278,7 +287,9 @@ int kx_IsSurfNURBExact(kx_OBJ o, NURBSurface *form) {
 
 extern "C" {
 
-int kx_IsCurveNURBExact(kx_OBJ o, NURBCurve *form) {
+int kx_IsCurveNURBExact(kx_OBJ o, int fixup, double tolerance, NURBCurve *form) {
+    (void)fixup;
+    (void)tolerance;
     if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != 2) return 0;
     if (const NURBSRepCurve *rep = kx_GetCurveNURBSRep(o); rep && rep->valid && rep->exact)
         return form ? kx_CopyNURBCurve(form, &rep->nurb) : 1;

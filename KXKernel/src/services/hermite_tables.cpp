@@ -19,7 +19,6 @@ namespace {
 
 constexpr double kTiny = 1e-12;
 
-
 // Row k of a Hermite spline table: value and derivative of d coordinates.
 void tableRow(const s_Array *table, int k, int d, double *p, double *m) {
     const int c0 = table->lower[2];

@@ -55,10 +55,10 @@ int flaggedEdges(kx_OBJ o) {
 extern "C" {
 
 int kx_TabulateNormals(kx_OBJ s, int flip, int *nuOut, int *nvOut, s_Array *points, s_Array *normals) {
-    const double eps = kx_GetObjectSize(s) * 1e-6, eps2 = eps * eps;
     int nu = 0, nv = 0;
-    const s_Array *P = kx_GetSurfaceTable(s, &nu, &nv);
+    const s_Array *P = kx_GetSurfaceTable(s, &nu, &nv); // makes the surface valid first
     if (!P || P->nDim != 3) return 0;
+    const double eps = kx_GetObjectSize(s) * 1e-6, eps2 = eps * eps;
     *nuOut = nu;
     *nvOut = nv;
     if (kx_Redim(points, 3, 0, nu, 0, nv, 1, 3) != 0 || kx_Redim(normals, 3, 0, nu, 0, nv, 1, 3) != 0)
@@ -143,7 +143,7 @@ int kx_TabulateSurfHermite(kx_OBJ surface, int nu, int nv, const s_Array *P, s_A
     } else {
         NURBSurface form;
         kx_InitializeNURBSurface(&form);
-        if (kx_IsSurfNURBExact(s, &form)) {
+        if (kx_IsSurfNURBExact(s, 0, -1.0, &form)) {
             KArray R;
             const int ok = kx_Redim(&R, 4, 0, nu, 0, nv, 0, 5, 1, 3) == 0 &&
                            kx_NURBSurfEval(&form, &U, &V, 2, &R, nullptr, nullptr) == 0;
