@@ -3,6 +3,7 @@
 #ifndef KXKERNEL_ATTRIBUTES_H
 #define KXKERNEL_ATTRIBUTES_H
 
+#include "error_codes.h"
 #include "kxkernel_core.h"
 
 KX_BEGIN_DECLS
@@ -11,7 +12,7 @@ enum { KX_ATTR_STRING = 0, KX_ATTR_BYTE = 1, KX_ATTR_INTEGER = 2, KX_ATTR_DOUBLE
 enum { KX_ATTR_TEMPORARY = 1, KX_ATTR_HEX = 2, KX_ATTR_SYSTEM = 4 };
 /* A text holding a double quote, CR or LF, refused for a definition that is
  * written to the model file (one that is not TEMPORARY). */
-enum { KX_ATTR_BADTEXT = 608 };
+enum { KX_ATTR_BADTEXT = KX_ERR_ATTR_BAD_TEXT };
 
 typedef struct s_AttributeDef s_AttributeDef;
 typedef struct s_AttributeValue s_AttributeValue;

@@ -3,6 +3,8 @@
 #define KXKERNEL_KXKERNEL_H
 
 #include "kxbase.h"
+#include "error_codes.h"
+#include "entity_ids.h"
 #include "sda.h"
 #include "array.h"
 #include "geomtypes.h"

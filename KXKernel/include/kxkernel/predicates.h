@@ -11,12 +11,13 @@
 #define KXKERNEL_PREDICATES_H
 
 #include "array.h"
+#include "error_codes.h"
 #include "kxbase.h"
 
 KX_BEGIN_DECLS
 
 /* Error code of a singular line-parallelogram system. */
-enum { kx_ERR_SINGULAR_EQUATIONS = 173 };
+enum { kx_ERR_SINGULAR_EQUATIONS = KX_ERR_SINGULAR_EQUATIONS };
 
 KXAPI int kx_IsLine(const s_Array *table, double tol);
 /* start and end are written 1-based (elements 1..d). */

@@ -1,5 +1,13 @@
 // Exported numeric constants.
+#include "kxkernel/error_codes.h"
 #include "kxkernel/kxbase.h"
+
+// The generated error names must agree with the table they come from: a code
+// renumbered or renamed without regenerating kxkernel/error_codes.h stops the
+// compile here (build the target kx_vocabulary).
+#define ERR(num, id, text) static_assert(KX_ERR_##id == (num), "error_codes.h disagrees with the error table");
+#include "base/error_code_table.inc"
+#undef ERR
 
 extern "C" {
 const double kx_PI = 3.141592653589793;

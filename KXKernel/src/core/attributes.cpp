@@ -41,16 +41,16 @@ struct s_AttributeValue {
 namespace {
 
 enum {
-    kErrNoMemory = 2,
-    kErrKind = 600,
-    kErrProps = 601,
-    kErrExists = 602,
-    kErrMismatch = 603,
-    kErrNoDef = 604,
-    kErrNoValue = 605,
-    kErrIndex = 606,
-    kErrNoFit = 607,
-    kErrWrite = 84
+    kErrNoMemory = KX_ERR_OUT_OF_MEMORY,
+    kErrKind = KX_ERR_ATTR_BAD_KIND,
+    kErrProps = KX_ERR_ATTR_BAD_PROPERTIES,
+    kErrExists = KX_ERR_ATTR_DUPLICATE,
+    kErrMismatch = KX_ERR_ATTR_KIND_MISMATCH,
+    kErrNoDef = KX_ERR_ATTR_NO_DEFINITION,
+    kErrNoValue = KX_ERR_ATTR_NO_VALUE,
+    kErrIndex = KX_ERR_ATTR_INDEX_RANGE,
+    kErrNoFit = KX_ERR_ATTR_NO_FIT,
+    kErrWrite = KX_ERR_DISK_WRITE
 };
 
 // Undo record numbers of the attribute operations.

@@ -1,5 +1,6 @@
 // Boxes of a model and of a list of objects.
 #include "kxkernel/bbox.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
@@ -11,7 +12,7 @@ int kx_CalculateModelBBox(kx_MODEL model, int applySymmetry, BBox *box) {
     for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
         kx_ForceValidTable(o);
         const int cls = kx_GetObjectClass(o);
-        if (cls == 5 || cls == 6) continue; // planes and frames have no extent
+        if (cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME) continue; // planes and frames have no extent
         BBox ob;
         if (kx_GetObjectBBox(o, &ob)) kx_UniteBBoxes(box, &ob, box);
     }

@@ -31,7 +31,7 @@ SDAP *snakeBreaks(kx_OBJ o) {
 }
 
 SDAP *graphBreaks(kx_OBJ o) {
-    if (!o || kx_IsSystemObject(o) || opsIndexOf(o) != 3 || !o->ext) return nullptr;
+    if (!o || kx_IsSystemObject(o) || opsIndexOf(o) != KX_OPS_GRAPH || !o->ext) return nullptr;
     return &graphExt(o)->breaks;
 }
 
@@ -118,11 +118,9 @@ kx_OBJ unrealSup(kx_OBJ o, int k) {
     return s;
 }
 
-bool named(kx_OBJ o, std::initializer_list<const char *> names) {
-    const char *tn = kx_GetTypeName(o->type);
-    if (!tn) return false;
-    for (const char *n : names)
-        if (!std::strcmp(tn, n)) return true;
+bool named(kx_OBJ o, std::initializer_list<int> types) {
+    for (int t : types)
+        if (o->type == t) return true;
     return false;
 }
 
@@ -158,19 +156,24 @@ kx_OBJ through(kx_OBJ s, int level, int depth) { return s ? host1(s, level, dept
 kx_OBJ host1(kx_OBJ o, int level, int depth) {
     if (!o || kx_IsSystemObject(o) || depth > 64) return nullptr;
     if (level == 1) {
-        if (named(o, {"AbsBead", "BreakBead", "AbsRing", "BreakRing", "TMAbsRing"})) return unrealSup(o, 0);
-        if (named(o, {"RelBead", "RelRing", "TanMagnet"})) return through(unrealSup(o, 0), 1, depth);
-        if (named(o, {"IntBead", "IntBead2", "ArcLenBead", "XYZBead", "ProxBead", "IntRing", "IntRing2", "ArcLenRing",
-                      "XYZRing", "ProxRing", "TMXYZRing"})) {
+        if (named(o, {KX_TYPE_ABSBEAD, KX_TYPE_BREAKBEAD, KX_TYPE_ABSRING, KX_TYPE_BREAKRING,
+                      KX_TYPE_TMABSRING}))
+            return unrealSup(o, 0);
+        if (named(o, {KX_TYPE_RELBEAD, KX_TYPE_RELRING, KX_TYPE_TANMAGNET}))
+            return through(unrealSup(o, 0), 1, depth);
+        if (named(o, {KX_TYPE_INTBEAD, KX_TYPE_INTBEAD2, KX_TYPE_ARCLENBEAD, KX_TYPE_XYZBEAD,
+                      KX_TYPE_PROXBEAD, KX_TYPE_INTRING, KX_TYPE_INTRING2, KX_TYPE_ARCLENRING,
+                      KX_TYPE_XYZRING, KX_TYPE_PROXRING, KX_TYPE_TMXYZRING})) {
             kx_OBJ s = unrealSup(o, 0);
             if (!s) return nullptr;
-            if (kx_GetObjectClass(s) == 2) return s;
-            if (kx_GetObjectClass(s) == 1) return through(s, 1, depth);
+            if (kx_GetObjectClass(s) == KX_CLASS_CURVE) return s;
+            if (kx_GetObjectClass(s) == KX_CLASS_POINT) return through(s, 1, depth);
             return nullptr;
         }
-        if (named(o, {"CopyBead", "CopyRing", "TMCopyRing"})) return unrealSup(o, 1);
-        if (named(o, {"LSBead", "LSRing"})) return through(listPick(o), 1, depth);
-        if (named(o, {"SubCurve", "BSubCurve", "SubSnake", "BSubSnake", "TMBSubSnake"})) {
+        if (named(o, {KX_TYPE_COPYBEAD, KX_TYPE_COPYRING, KX_TYPE_TMCOPYRING})) return unrealSup(o, 1);
+        if (named(o, {KX_TYPE_LSBEAD, KX_TYPE_LSRING})) return through(listPick(o), 1, depth);
+        if (named(o, {KX_TYPE_SUBCURVE, KX_TYPE_BSUBCURVE, KX_TYPE_SUBSNAKE, KX_TYPE_BSUBSNAKE,
+                      KX_TYPE_TMBSUBSNAKE})) {
             if (plainSupportCount(o) < 2) return nullptr;
             for (int k = 1; k < plainSupportCount(o); ++k) {
                 kx_OBJ s = plainSupport(o, k);
@@ -181,16 +184,20 @@ kx_OBJ host1(kx_OBJ o, int level, int depth) {
         return nullptr;
     }
     if (level == 2) {
-        if (named(o, {"AbsRing", "RelRing", "IntRing", "IntRing2", "ArcLenRing", "XYZRing", "ProxRing", "CopyRing",
-                      "BreakRing", "TMAbsRing", "TMXYZRing", "TMCopyRing"}))
+        if (named(o, {KX_TYPE_ABSRING, KX_TYPE_RELRING, KX_TYPE_INTRING, KX_TYPE_INTRING2, KX_TYPE_ARCLENRING,
+                      KX_TYPE_XYZRING, KX_TYPE_PROXRING, KX_TYPE_COPYRING, KX_TYPE_BREAKRING,
+                      KX_TYPE_TMABSRING, KX_TYPE_TMXYZRING, KX_TYPE_TMCOPYRING}))
             return through(host1(o, 1, depth + 1), 2, depth);
-        if (named(o, {"LSRing", "LSMagnet"})) return through(listPick(o), 2, depth);
-        if (named(o, {"AbsMagnet", "TMAbsMagnet"})) return unrealSup(o, 0);
-        if (named(o, {"RelMagnet", "TanMagnet"})) return through(unrealSup(o, 0), 2, depth);
+        if (named(o, {KX_TYPE_LSRING, KX_TYPE_LSMAGNET})) return through(listPick(o), 2, depth);
+        if (named(o, {KX_TYPE_ABSMAGNET, KX_TYPE_TMABSMAGNET})) return unrealSup(o, 0);
+        if (named(o, {KX_TYPE_RELMAGNET, KX_TYPE_TANMAGNET})) return through(unrealSup(o, 0), 2, depth);
         int k = -1;
-        if (named(o, {"ProjMagnet", "TMProjMagnet"})) k = 1;
-        else if (named(o, {"IntMagnet", "XYZMagnet", "ProxMagnet"})) k = 0;
-        else if (named(o, {"CopySnake", "ProjSnake", "ProjSnake2", "TMProjSnake"})) k = 2;
+        if (named(o, {KX_TYPE_PROJMAGNET, KX_TYPE_TMPROJMAGNET}))
+            k = 1;
+        else if (named(o, {KX_TYPE_INTMAGNET, KX_TYPE_XYZMAGNET, KX_TYPE_PROXMAGNET}))
+            k = 0;
+        else if (named(o, {KX_TYPE_COPYSNAKE, KX_TYPE_PROJSNAKE, KX_TYPE_PROJSNAKE2, KX_TYPE_TMPROJSNAKE}))
+            k = 2;
         if (k >= 0) {
             kx_OBJ s = unrealSup(o, k);
             if (!s) return nullptr;
@@ -199,31 +206,34 @@ kx_OBJ host1(kx_OBJ o, int level, int depth) {
             if (c == 1) return through(s, 2, depth);
             return nullptr;
         }
-        if (named(o, {"CopyMagnet", "EdgeSnake"})) return unrealSup(o, 1);
-        if (named(o, {"LineSnake", "ArcSnake", "BSnake", "CSnake", "FSnake", "UVSnake", "IntSnake", "IntSnake2",
-                      "ProcSnake", "TMBSnake", "TMEdgeSnake", "TMIntSnake", "RelSnake", "PolySnake", "PolySnake2",
-                      "BFitSnake"}))
+        if (named(o, {KX_TYPE_COPYMAGNET, KX_TYPE_EDGESNAKE})) return unrealSup(o, 1);
+        if (named(o, {KX_TYPE_LINESNAKE, KX_TYPE_ARCSNAKE, KX_TYPE_BSNAKE, KX_TYPE_CSNAKE, KX_TYPE_FSNAKE,
+                      KX_TYPE_UVSNAKE, KX_TYPE_INTSNAKE, KX_TYPE_INTSNAKE2, KX_TYPE_PROCSNAKE,
+                      KX_TYPE_TMBSNAKE, KX_TYPE_TMEDGESNAKE, KX_TYPE_TMINTSNAKE, KX_TYPE_RELSNAKE,
+                      KX_TYPE_POLYSNAKE, KX_TYPE_POLYSNAKE2, KX_TYPE_BFITSNAKE}))
             return through(unrealSup(o, 1), 2, depth);
-        if (named(o, {"GeoSnake", "NURBSnake", "NUBFitSnake"})) return through(unrealSup(o, 2), 2, depth);
-        if (named(o, {"SubSurf", "TMTrim1"})) return through(unrealSup(o, 0), 2, depth);
-        if (named(o, {"SubSnake", "BSubSnake", "TMBSubSnake"})) return through(host1(o, 1, depth + 1), 2, depth);
-        if (named(o, {"TabSnake"})) {
+        if (named(o, {KX_TYPE_GEOSNAKE, KX_TYPE_NURBSNAKE, KX_TYPE_NUBFITSNAKE}))
+            return through(unrealSup(o, 2), 2, depth);
+        if (named(o, {KX_TYPE_SUBSURF, KX_TYPE_TMTRIM1})) return through(unrealSup(o, 0), 2, depth);
+        if (named(o, {KX_TYPE_SUBSNAKE, KX_TYPE_BSUBSNAKE, KX_TYPE_TMBSUBSNAKE}))
+            return through(host1(o, 1, depth + 1), 2, depth);
+        if (named(o, {KX_TYPE_TABSNAKE})) {
             kx_OBJ s = unrealSup(o, 1);
-            if (s && kx_GetObjectClass(s) == 1) return through(s, 2, depth);
+            if (s && kx_GetObjectClass(s) == KX_CLASS_POINT) return through(s, 2, depth);
             return s;
         }
-        if (named(o, {"TrimSurf"})) {
+        if (named(o, {KX_TYPE_TRIMSURF})) {
             kx_OBJ s = unrealSup(o, 0);
             if (!s) return nullptr;
-            if (kx_GetObjectClass(s) == 3) return s;
-            if (kx_GetObjectClass(s) == 1) return through(s, 2, depth);
+            if (kx_GetObjectClass(s) == KX_CLASS_SURFACE) return s;
+            if (kx_GetObjectClass(s) == KX_CLASS_POINT) return through(s, 2, depth);
             return nullptr;
         }
         return nullptr;
     }
     if (level == 3) {
-        if (named(o, {"AbsSeed"})) return unrealSup(o, 0);
-        if (named(o, {"RelSeed"})) return through(unrealSup(o, 0), 3, depth);
+        if (named(o, {KX_TYPE_ABSSEED})) return unrealSup(o, 0);
+        if (named(o, {KX_TYPE_RELSEED})) return through(unrealSup(o, 0), 3, depth);
     }
     return nullptr;
 }
@@ -349,7 +359,7 @@ int kx_StoreBreaksFromTable(kx_OBJ o, const SDAF *params, const SDAI *orders, co
 }
 
 kx_OBJ kx_GetObjectHost(kx_OBJ o, int level) {
-    if (!o || kx_IsSystemObject(o) || o->type == 2) return nullptr;
+    if (!o || kx_IsSystemObject(o) || o->type == KX_TYPE_LSOBJECT) return nullptr;
     if (!kx_ForceValidTable(o)) return nullptr;
     const char sub = kx_GetObjectSubClass(o);
     const int rec = opsIndexOf(o);
@@ -366,7 +376,7 @@ kx_OBJ kx_GetObjectHost(kx_OBJ o, int level) {
         }
     }
     if (sub == 'n' && isSnakeRecord(rec)) return level == 2 ? curveExt(o)->surface : nullptr;
-    if (sub == 'N' && rec == 27) return level == 2 ? meshExt(o)->host : nullptr;
+    if (sub == 'N' && rec == KX_OPS_MESH_SNAKE) return level == 2 ? meshExt(o)->host : nullptr;
     return nullptr;
 }
 

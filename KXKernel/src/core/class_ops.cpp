@@ -75,7 +75,7 @@ void visibleClear(kx_OBJ o) {
 
 // The evaluate operation of an object whose type has no evaluator.
 int unserved(kx_OBJ o) {
-    kx_SetObjectError(o, 109);
+    kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
     return 0;
 }
 
@@ -395,7 +395,7 @@ int curveEvaluate(kx_OBJ o) {
     if (!kx_CurvDivn(o, 1, &n)) return 0;
     if (ev.prepare && !ev.prepare(o)) return 0;
     if (!sameBounds(&c->table, 3, -1, n + 1) && kx_Redim(&c->table, 3, -1, n + 1, 0, 1, 1, 3) != 0) {
-        kx_SetObjectError(o, 113);
+        kx_SetObjectError(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
         return 0;
     }
     s_Array params;
@@ -424,7 +424,7 @@ int snakeEvaluate(kx_OBJ o) {
     if (!sameBounds(&c->uvTable, 3, -1, n + 1)) {
         if (kx_Redim(&c->uvTable, 3, -1, n + 1, 0, 1, 1, 2) != 0 ||
             kx_Redim(&c->table, 3, -1, n + 1, 0, 1, 1, 3) != 0) {
-            kx_SetObjectError(o, 113);
+            kx_SetObjectError(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
             return 0;
         }
     }
@@ -467,7 +467,7 @@ int snakeEvaluate(kx_OBJ o) {
     }
     freeArrays({&u, &v, &s});
     if (!ok) {
-        kx_SetObjectError(o, (c->surface && kx_GetObjectValid(c->surface)) ? 235 : 192);
+        kx_SetObjectError(o, (c->surface && kx_GetObjectValid(c->surface)) ? KX_ERR_HOST_SURFACE_EVALUATION : KX_ERR_SUPPORT_IN_ERROR);
         return 0;
     }
     o->flags |= KXOF_VALID;
@@ -699,7 +699,7 @@ int surfaceEvaluate(kx_OBJ o) {
     if (!(s->table.nDim == 3 && s->table.upper[0] == nu + 1 && s->table.upper[1] == nv + 1)) {
         if (kx_Redim(&s->table, 3, -1, nu + 1, -1, nv + 1, 1, 3) || kx_Redim(&s->uDer, 3, 0, nu, 0, nv, 1, 3) ||
             kx_Redim(&s->vDer, 3, 0, nu, 0, nv, 1, 3) || kx_Redim(&s->uvDer, 3, 0, nu, 0, nv, 1, 3)) {
-            kx_SetObjectError(o, 113);
+            kx_SetObjectError(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
             return 0;
         }
     }
@@ -761,7 +761,7 @@ int solidEvaluate(kx_OBJ o) {
     if (!(s->table.nDim == 4 && s->table.upper[0] == a + 1 && s->table.upper[1] == b + 1 &&
           s->table.upper[2] == c + 1) &&
         kx_Redim(&s->table, 4, -1, a + 1, -1, b + 1, -1, c + 1, 1, 3) != 0) {
-        kx_SetObjectError(o, 113);
+        kx_SetObjectError(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
         return 0;
     }
     s_Array U, V, W;
@@ -811,14 +811,23 @@ void meshFree(kx_OBJ o) {
 
 int opsIndexOf(kx_OBJ o) {
     if (!o) return -1;
-    if (o->type == -1) return 0;
+    if (o->type == KX_TYPE_NONE) return KX_OPS_BASE;
     const TypeRec *r = typeRec(o->type);
     return r ? r->ops : -1;
 }
-bool isCurveRecord(int rec) { return rec == 11 || rec == 12 || (rec >= 18 && rec <= 23); }
-bool isSnakeRecord(int rec) { return rec == 12 || rec == 22 || rec == 23; }
-bool isSurfaceRecord(int rec) { return rec == 13 || rec == 14 || rec == 24; }
-bool isPointRecord(int rec) { return (rec >= 6 && rec <= 10) || rec == 26 || rec == 28; }
+bool isCurveRecord(int rec) {
+    return rec == KX_OPS_CURVE || rec == KX_OPS_SNAKE || (rec >= KX_OPS_ARC && rec <= KX_OPS_PROC_SNAKE);
+}
+bool isSnakeRecord(int rec) {
+    return rec == KX_OPS_SNAKE || rec == KX_OPS_POLY_SNAKE || rec == KX_OPS_PROC_SNAKE;
+}
+bool isSurfaceRecord(int rec) {
+    return rec == KX_OPS_SURFACE || rec == KX_OPS_TRIMSURF || rec == KX_OPS_DEVSURF;
+}
+bool isPointRecord(int rec) {
+    return (rec >= KX_OPS_POINT && rec <= KX_OPS_SEED) || rec == KX_OPS_MESH_MAGNET ||
+           rec == KX_OPS_MESH_RING;
+}
 
 void installClassOps() {
     const int32_t size = int32_t(sizeof(tagKX_OBJ));
@@ -826,15 +835,21 @@ void installClassOps() {
         s_ClassOps *ops = mutableClassOpsRecord(rec);
         *ops = s_ClassOps{size, init, fr, cl, ev, nullptr};
     };
-    set(3, graphInit, graphFree, graphClear, graphEvaluate);
-    set(4, visibleInit, visibleFree, visibleClear, chainEvaluate);
-    set(5, extInit<FrameExt>, extFree<FrameExt>, visibleClear, frameEvaluate);
-    for (int rec : {6, 7, 8, 9, 10, 26, 28}) set(rec, extInit<PointExt>, extFree<PointExt>, pointClear, pointEvaluate);
-    for (int rec : {11, 18, 19, 20, 21}) set(rec, curveInit, curveFree, curveClear, curveEvaluate);
-    for (int rec : {12, 22, 23}) set(rec, curveInit, curveFree, curveClear, snakeEvaluate);
-    for (int rec : {13, 14, 24}) set(rec, surfaceInit, surfaceFree, surfaceClear, surfaceEvaluate);
-    set(15, solidInit, solidFree, visibleClear, solidEvaluate);
-    for (int rec : {16, 17, 25, 27}) set(rec, meshInit, meshFree, visibleClear, chainEvaluate);
+    set(KX_OPS_GRAPH, graphInit, graphFree, graphClear, graphEvaluate);
+    set(KX_OPS_TABLE_CHAIN, visibleInit, visibleFree, visibleClear, chainEvaluate);
+    set(KX_OPS_FRAME, extInit<FrameExt>, extFree<FrameExt>, visibleClear, frameEvaluate);
+    for (int rec : {KX_OPS_POINT, KX_OPS_BEAD, KX_OPS_MAGNET, KX_OPS_RING, KX_OPS_SEED, KX_OPS_MESH_MAGNET,
+                    KX_OPS_MESH_RING})
+        set(rec, extInit<PointExt>, extFree<PointExt>, pointClear, pointEvaluate);
+    for (int rec : {KX_OPS_CURVE, KX_OPS_ARC, KX_OPS_BSPLINE_CURVE, KX_OPS_POLY_CURVE, KX_OPS_PROC_CURVE})
+        set(rec, curveInit, curveFree, curveClear, curveEvaluate);
+    for (int rec : {KX_OPS_SNAKE, KX_OPS_POLY_SNAKE, KX_OPS_PROC_SNAKE})
+        set(rec, curveInit, curveFree, curveClear, snakeEvaluate);
+    for (int rec : {KX_OPS_SURFACE, KX_OPS_TRIMSURF, KX_OPS_DEVSURF})
+        set(rec, surfaceInit, surfaceFree, surfaceClear, surfaceEvaluate);
+    set(KX_OPS_SOLID, solidInit, solidFree, visibleClear, solidEvaluate);
+    for (int rec : {KX_OPS_COMPSURF, KX_OPS_BREPSOLID, KX_OPS_TRIMESH, KX_OPS_MESH_SNAKE})
+        set(rec, meshInit, meshFree, visibleClear, chainEvaluate);
     installTypeEvaluators();
 }
 

@@ -22,14 +22,14 @@ namespace kxi {
 // A SolveSet's declared number of free objects (its second integer) and the
 // SolveSet that varies an object.
 int nFreeObjects(kx_OBJ o) {
-    if (!o || o->type != 6) return 0;
+    if (!o || o->type != KX_TYPE_SOLVESET) return 0;
     return kx_GetAtSDAI(&o->ints, 1);
 }
 
 kx_OBJ freeObjectSolveSet(kx_OBJ o) {
     for (int i = 0; i < o->deps.count; ++i) {
         kx_OBJ d = o->deps.data[i];
-        if (!d || d->type != 6) continue;
+        if (!d || d->type != KX_TYPE_SOLVESET) continue;
         const int n = nFreeObjects(d);
         for (int k = 0; k < n && k < d->sups.supports; ++k) {
             kx_OBJ s = nullptr;
@@ -217,7 +217,8 @@ int kx_GetIntermediateObjects(const SDAH *a, const SDAH *b, int include, SDAH *l
     for (size_t k = 0; k < seedsA.size() + down.size(); ++k) {
         kx_OBJ x = k < seedsA.size() ? seedsA[k] : down[k - seedsA.size()];
         std::vector<kx_OBJ> next;
-        if (x->type == 6) next = freeObjects(x);
+        if (x->type == KX_TYPE_SOLVESET)
+            next = freeObjects(x);
         else next.assign(x->deps.data, x->deps.data + x->deps.count);
         for (kx_OBJ n : next)
             if (inDown.insert(n).second) down.push_back(n);
@@ -256,10 +257,9 @@ int kx_GetSurfaceContourDeps(kx_OBJ surface, SDAH *list) {
     kx_RedimSDAH(list, 0);
     for (int i = 0; i < surface->deps.count; ++i) {
         kx_OBJ d = surface->deps.data[i];
-        if (kx_GetObjectClass(d) != 4) continue;
-        const char *tn = kx_GetTypeName(d->type);
-        const bool axis = tn && (!std::strcmp(tn, "XContours") || !std::strcmp(tn, "YContours") ||
-                                 !std::strcmp(tn, "ZContours"));
+        if (kx_GetObjectClass(d) != KX_CLASS_CONTOURS) continue;
+        const bool axis =
+            d->type == KX_TYPE_XCONTOURS || d->type == KX_TYPE_YCONTOURS || d->type == KX_TYPE_ZCONTOURS;
         int seen = 0;
         for (int k = 0; k < d->sups.reals + d->sups.supports; ++k) {
             const s_RealSupItem &it = d->sups.items[k];
@@ -277,11 +277,17 @@ int kx_GetSurfaceContourDeps(kx_OBJ surface, SDAH *list) {
 int kx_CanServeAsHost(kx_OBJ o, int *dimension) {
     int d = 0;
     switch (kx_GetObjectClass(o)) {
-    case 1:
-    case 2: d = 1; break;
-    case 3:
-    case 14: d = 2; break;
-    case 7: d = 3; break;
+    case KX_CLASS_POINT:
+    case KX_CLASS_CURVE:
+        d = 1;
+        break;
+    case KX_CLASS_SURFACE:
+    case KX_CLASS_TRIMESH:
+        d = 2;
+        break;
+    case KX_CLASS_SOLID:
+        d = 3;
+        break;
     default: d = 0;
     }
     if (dimension) *dimension = d;
@@ -307,7 +313,8 @@ int kx_AvailSupportsForTransmute(kx_OBJ o, SDAH *list) {
     const char sub = kx_GetObjectSubClass(o);
     if (sub == 'p') {
         for (kx_OBJ x = o->model ? o->model->first : nullptr; x; x = x->next)
-            if (x != o && kx_GetObjectClass(x) == 1 && x->error == 0 && !kx_IsAncestor(x, o)) kx_AppendToSDAH(list, x);
+            if (x != o && kx_GetObjectClass(x) == KX_CLASS_POINT && x->error == 0 && !kx_IsAncestor(x, o))
+                kx_AppendToSDAH(list, x);
         kx_AppendToSDAH(list, kx_DEFAULTOBJECT);
         return list->count;
     }
@@ -439,16 +446,14 @@ int kx_CountObjectErrors(kx_MODEL m, int code) {
 int kx_HasTrimSurfAncestor(kx_OBJ o, kx_OBJ *surface) {
     if (surface) *surface = nullptr;
     if (!o) return 0;
-    const char *tn = kx_GetTypeName(o->type);
-    if (tn && !std::strcmp(tn, "TrimSurf")) {
+    if (o->type == KX_TYPE_TRIMSURF) {
         if (surface) *surface = o;
         return 1;
     }
-    if (tn && !std::strcmp(tn, "MirrSurf")) {
+    if (o->type == KX_TYPE_MIRRSURF) {
         kx_OBJ s = nullptr;
         kx_GetObjectUnrealSup(o, 0, &s);
-        const char *sn = s && !kx_IsSystemObject(s) ? kx_GetTypeName(s->type) : nullptr;
-        if (sn && !std::strcmp(sn, "TrimSurf")) {
+        if (s && !kx_IsSystemObject(s) && s->type == KX_TYPE_TRIMSURF) {
             if (surface) *surface = s;
             return 1;
         }
@@ -477,9 +482,8 @@ int kx_GetComponentSupports(const SDAH *set, SDAH *outside, char *letters, size_
     };
     for (int i = 0; set && i < set->count; ++i) {
         kx_OBJ o = set->data[i];
-        const char *tn = kx_GetTypeName(o->type);
-        if (tn && (!std::strcmp(tn, "Variable") || !std::strcmp(tn, "Formula"))) {
-            const char l = !std::strcmp(tn, "Variable") ? 'f' : 'Q';
+        if (o->type == KX_TYPE_VARIABLE || o->type == KX_TYPE_FORMULA) {
+            const char l = o->type == KX_TYPE_VARIABLE ? 'f' : 'Q';
             for (kx_OBJ s : kxi::supportsOf(o)) note(s, l);
             continue;
         }

@@ -8,6 +8,7 @@
 
 #include "core/kx_internal.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/object.h"
 
@@ -20,11 +21,29 @@ extern "C" const char kx_PATTERN_CHARS_OBJECT[] = "qhremGWSpFnNlLXyajCcZsAJRzEMB
 
 namespace {
 
-#define ROW(num, name, cls, sub, flags, pattern, ops) {name, num, cls, sub, flags, pattern, ops},
+#define ROW(num, id, name, cls, sub, flags, pattern, ops) {name, num, cls, sub, flags, pattern, ops},
 kxi::TypeRec typeTable[] = {
 #include "entity_type_table.inc"
     {nullptr, -1, 0, '0', 0, "", 0}};
 #undef ROW
+
+// The generated names must agree with the tables they come from: a row
+// renumbered or renamed without regenerating kxkernel/entity_ids.h stops the
+// compile here (build the target kx_vocabulary).
+#define ROW(num, id, name, cls, sub, flags, pattern, ops)                                                  \
+    static_assert(KX_TYPE_##id == (num), "entity_ids.h disagrees with the entity type table");          \
+    static_assert((cls) >= 0 && (cls) < KX_NCLASSES, "entity type of no class");                        \
+    static_assert((ops) >= 0 && (ops) < KX_NCLASSOPS, "entity type of no class-operations record");
+#include "entity_type_table.inc"
+#undef ROW
+#define CLASS(num, id, meaning) static_assert(KX_CLASS_##id == (num), "entity_ids.h disagrees with the class table");
+#include "class_table.inc"
+#undef CLASS
+#define OPS(num, id, meaning)                                                                              \
+    static_assert(KX_OPS_##id == (num), "entity_ids.h disagrees with the class-operations table");
+#include "class_ops_table.inc"
+#undef OPS
+static_assert(std::size(typeTable) == KX_NTYPES + 1, "entity_ids.h counts another number of types");
 
 struct LetterRec {
     char letter;
@@ -253,7 +272,7 @@ int kx_CanServeAs(kx_OBJ obj, char letter, int strict) {
     if (kx_WhichSystemPlane(obj)) return (letter && std::strchr("ajJOA", letter)) ? 1 : 0;
     if (obj == kx_UNIFORM_OBJECT) return letter == 'k' ? 1 : 0;
     if (kx_IsSystemObject(obj)) return 0;
-    if (obj->type == 2) return 1; // an LSObject stands for whatever its list selects
+    if (obj->type == KX_TYPE_LSOBJECT) return 1; // an LSObject stands for whatever its list selects
     char set[64];
     kx_PatternCharService(letter, strict, set, nullptr);
     const char sub = kx_GetTypeSubClass(obj->type);

@@ -38,7 +38,7 @@ bool boxOf(kx_OBJ o, float box[6]) {
 void growExtents(kx_MODEL m, kx_OBJ o) {
     if (!kx_IsVisibleType(o->type) || !o->box.valid) return;
     const int cls = kx_GetTypeClass(o->type);
-    if (cls == 5 || cls == 6) return;
+    if (cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME) return;
     BBox &e = m->extents;
     if (!e.valid) {
         e = o->box;
@@ -104,7 +104,7 @@ int visitInvalidate(kx_OBJ root) {
         }
         if (!f.freeDone) {
             f.freeDone = true;
-            if (o->type == 6) {
+            if (o->type == KX_TYPE_SOLVESET) {
                 // A SolveSet clears the objects it varies with it.
                 const int nf = nFreeObjects(o);
                 for (int k = 0; k < nf && k < o->sups.supports; ++k) {
@@ -163,7 +163,7 @@ int evalPoint(kx_OBJ o, double pos[3]) { return kx_EvalPoint(o, pos); }
 int evalCurve(kx_OBJ o, const s_Array *params, int d, s_Array *table) {
     TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
     if (!o || !ev.curve) {
-        if (o) kx_SetObjectError(o, 109);
+        if (o) kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     return ev.curve(o, params, d, table);
@@ -172,7 +172,7 @@ int evalCurve(kx_OBJ o, const s_Array *params, int d, s_Array *table) {
 int evalSnake(kx_OBJ o, const s_Array *params, int d, kx_OBJ *surface, s_Array *uvTable) {
     TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
     if (!o || !ev.snake) {
-        if (o) kx_SetObjectError(o, 109);
+        if (o) kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     return ev.snake(o, params, d, surface, uvTable);
@@ -181,7 +181,7 @@ int evalSnake(kx_OBJ o, const s_Array *params, int d, kx_OBJ *surface, s_Array *
 int evalSurface(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *table) {
     TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
     if (!o || !ev.surface) {
-        if (o) kx_SetObjectError(o, 109);
+        if (o) kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     return ev.surface(o, u, v, table);
@@ -190,7 +190,7 @@ int evalSurface(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *table) {
 int evalSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *table) {
     TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
     if (!o || !ev.solid) {
-        if (o) kx_SetObjectError(o, 109);
+        if (o) kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     return ev.solid(o, u, v, w, table);
@@ -199,7 +199,7 @@ int evalSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Array *w, s_
 int evalFrame(kx_OBJ o, double origin[3], double axes[3][3]) {
     TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
     if (!o || !ev.frame) {
-        if (o && !kx_IsSystemObject(o)) kx_SetObjectError(o, 109);
+        if (o && !kx_IsSystemObject(o)) kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     return ev.frame(o, origin, axes);
@@ -208,7 +208,7 @@ int evalFrame(kx_OBJ o, double origin[3], double axes[3][3]) {
 int evalGraph(kx_OBJ o, const s_Array *params, int d, s_Array *table) {
     TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
     if (!o || !ev.graph) {
-        if (o) kx_SetObjectError(o, 109);
+        if (o) kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     return ev.graph(o, params, d, table);
@@ -254,7 +254,7 @@ extern "C" {
 int kx_ForceValidTable(kx_OBJ obj) {
     if (!obj) return 0;
     kx_OBJ o = obj;
-    if (o->type == 2 && !kx_IsSystemObject(o)) {
+    if (o->type == KX_TYPE_LSOBJECT && !kx_IsSystemObject(o)) {
         // An LSObject stands for the item of its list that it selects (one
         // level: a selected LSObject resolves further in its own
         // evaluation, and a cycle of them meets the being-evaluated flag).
@@ -313,7 +313,7 @@ int kx_UpdateExtents(kx_MODEL m) {
     std::vector<kx_OBJ> planes;
     for (kx_OBJ o = m->first; o; o = o->next) {
         const int cls = kx_GetTypeClass(o->type);
-        if (cls == 5 || cls == 6) planes.push_back(o);
+        if (cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME) planes.push_back(o);
         kx_ForceValidTable(o);
         growExtents(m, o);
     }
@@ -328,15 +328,14 @@ int kx_UpdateExtents(kx_MODEL m) {
 int kx_CurvDivn(kx_OBJ o, int multiply, int *count) {
     if (count) *count = 0;
     const int cls = kx_GetObjectClass(o);
-    if (cls == 1) return 1;
-    if (cls != 2) return 0;
+    if (cls == KX_CLASS_POINT) return 1;
+    if (cls != KX_CLASS_CURVE) return 0;
     const int d = kx_GetAtSDAI(&o->ints, 0), s = kx_GetAtSDAI(&o->ints, 1);
     long n = long(d) * s;
-    const char *tn = kx_GetTypeName(o->type);
-    const bool tab = tn && (!std::strcmp(tn, "TabCurve") || !std::strcmp(tn, "TabSnake"));
+    const bool tab = o->type == KX_TYPE_TABCURVE || o->type == KX_TYPE_TABSNAKE;
     if (multiply && !tab && o->model) n *= o->model->divMult;
     if (n <= 0) {
-        kx_SetObjectError(o, 114);
+        kx_SetObjectError(o, KX_ERR_ZERO_CURVE_DIVISIONS);
         return 0;
     }
     if (count) *count = int(n);
@@ -347,19 +346,18 @@ int kx_SurfDivn(kx_OBJ o, int multiply, int *ud, int *us, int *vd, int *vs, int 
     int *outs[5] = {ud, us, vd, vs, fifth};
     for (int *p : outs)
         if (p) *p = 0;
-    if (kx_GetObjectClass(o) != 3) return 0;
+    if (kx_GetObjectClass(o) != KX_CLASS_SURFACE) return 0;
     int v[5];
     for (int i = 0; i < 5; ++i) v[i] = kx_GetAtSDAI(&o->ints, i);
     if (v[2] == 0 || v[3] == 0) {
-        kx_SetObjectError(o, 116);
+        kx_SetObjectError(o, KX_ERR_ZERO_V_DIVISIONS);
         return 0;
     }
     if (v[0] == 0 || v[1] == 0) {
-        kx_SetObjectError(o, 115);
+        kx_SetObjectError(o, KX_ERR_ZERO_U_DIVISIONS);
         return 0;
     }
-    const char *tn = kx_GetTypeName(o->type);
-    if (multiply && o->model && !(tn && !std::strcmp(tn, "TabSurf"))) {
+    if (multiply && o->model && o->type != KX_TYPE_TABSURF) {
         v[1] *= o->model->divMult;
         v[3] *= o->model->divMult;
     }
@@ -372,13 +370,13 @@ int kx_SolidDivn(kx_OBJ o, int multiply, int *d0, int *d1, int *d2, int *d3, int
     int *outs[7] = {d0, d1, d2, d3, d4, d5, d6};
     for (int *p : outs)
         if (p) *p = 0;
-    if (kx_GetObjectClass(o) != 7) return 0;
+    if (kx_GetObjectClass(o) != KX_CLASS_SOLID) return 0;
     int v[7];
     for (int i = 0; i < 7; ++i) v[i] = kx_GetAtSDAI(&o->ints, i);
     int err = 0;
-    if (v[0] == 0 || v[1] == 0) err = 260;
-    else if (v[2] == 0 || v[3] == 0) err = 261;
-    else if (v[4] == 0 || v[5] == 0) err = 262;
+    if (v[0] == 0 || v[1] == 0) err = KX_ERR_ZERO_SOLID_U_DIVISIONS;
+    else if (v[2] == 0 || v[3] == 0) err = KX_ERR_ZERO_SOLID_V_DIVISIONS;
+    else if (v[4] == 0 || v[5] == 0) err = KX_ERR_ZERO_SOLID_W_DIVISIONS;
     if (err) {
         kx_SetObjectError(o, err);
         return 0;
@@ -399,7 +397,7 @@ int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Ar
     const int rec = opsIndexOf(o);
     int result = o->ints.count >= 2 ? 1 : 0;
     const int cls = kx_GetObjectClass(o);
-    if (cls == 1) return result;
+    if (cls == KX_CLASS_POINT) return result;
     if (isCurveRecord(rec)) {
         CurveExt *c = curveExt(o);
         const int n = c->table.upper[0] - 1;
@@ -443,7 +441,7 @@ int kx_InterpolateCvSnTable(kx_OBJ o, const s_Array *params, int derivs, kx_OBJ 
     const int comps = host ? 2 : 3;
     const int lo = params->lower[0], hi = params->upper[0];
     const int rec = opsIndexOf(o);
-    if (kx_GetObjectClass(o) == 1 && isPointRecord(rec)) {
+    if (kx_GetObjectClass(o) == KX_CLASS_POINT && isPointRecord(rec)) {
         PointExt *p = pointExt(o);
         if (kx_Redim(out, 3, lo, hi, 0, 1, 1, comps) != 0) return 0;
         for (int i = lo; i <= hi; ++i)

@@ -138,13 +138,13 @@ s_HashTable *kx_ConstructNameHashTable(int requestedSize, int nodeBlockCount) {
 }
 
 int kx_InsertInHashTable(s_HashTable *t, void *item) {
-    if (!t) return 2;
+    if (!t) return KX_ERR_OUT_OF_MEMORY;
     const void *key = t->key(item);
     const uint32_t b = t->hash(key) % uint32_t(t->size);
     for (HashNode *n = t->buckets[b]; n; n = n->next)
-        if (t->compare(key, t->key(n->item)) == 0) return 609;
+        if (t->compare(key, t->key(n->item)) == 0) return KX_ERR_DUPLICATE_KEY;
     HashNode *n = takeNode(t);
-    if (!n) return 2;
+    if (!n) return KX_ERR_OUT_OF_MEMORY;
     n->item = item;
     n->next = t->buckets[b];
     t->buckets[b] = n;

@@ -5,6 +5,8 @@
 #define KXKERNEL_KX_INTERNAL_H
 
 #include "kxkernel/array.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/geomtypes.h"
 #include "kxkernel/kxkernel_core.h"
 #include "kxkernel/sda.h"

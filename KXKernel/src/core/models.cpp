@@ -165,7 +165,7 @@ struct RTree *kx_GetModelRTree(kx_MODEL m) { return m ? m->rtree : nullptr; }
 const char *kx_GetModelApplication(kx_MODEL m) { return m->app; }
 
 int kx_SetModelApplication(kx_MODEL m, const char *text) {
-    if (!text || std::strlen(text) >= 64) return 44;
+    if (!text || std::strlen(text) >= 64) return KX_ERR_NAME_TOO_LONG;
     kxi::undoLogModelChange(m, 16);
     std::strcpy(m->app, text);
     return 0;
@@ -180,7 +180,7 @@ void kx_SetModelTolerance(kx_MODEL m, int kind, double value) {
 int kx_GetModelUnits(kx_MODEL m) { return m->units; }
 
 int kx_SetModelUnits(kx_MODEL m, int code) {
-    if (code < 0 || code > 8) return 57;
+    if (code < 0 || code > 8) return KX_ERR_BAD_MODEL_UNITS;
     kxi::undoLogModelChange(m, 19);
     m->units = code;
     return 0;
@@ -189,7 +189,7 @@ int kx_SetModelUnits(kx_MODEL m, int code) {
 int kx_GetModelPlaces(kx_MODEL m) { return m->places; }
 
 int kx_SetModelPlaces(kx_MODEL m, int places) {
-    if (uint32_t(places) > 15u) return 62;
+    if (uint32_t(places) > 15u) return KX_ERR_DECIMAL_PLACES_TOO_HIGH;
     kxi::undoLogModelChange(m, 20);
     m->places = places;
     return 0;
@@ -198,8 +198,8 @@ int kx_SetModelPlaces(kx_MODEL m, int places) {
 int kx_GetModelDivMult(kx_MODEL m) { return m->divMult; }
 
 int kx_SetModelDivMult(kx_MODEL m, int value) {
-    if (value == 0) return 64;
-    if (uint32_t(value) > 10u) return 65;
+    if (value == 0) return KX_ERR_DIVISIONS_MULTIPLIER_TOO_LOW;
+    if (uint32_t(value) > 10u) return KX_ERR_DIVISIONS_MULTIPLIER_TOO_HIGH;
     kxi::undoLogModelChange(m, 27);
     m->divMult = value;
     return 0;
@@ -323,7 +323,7 @@ void kx_GetModelFilename(kx_MODEL m, char *buf) {
 
 int kx_SetModelFilename(kx_MODEL m, const char *path) {
     if (!path) path = "";
-    if (std::strlen(path) >= 259) return 87;
+    if (std::strlen(path) >= 259) return KX_ERR_PATH_TOO_LONG;
     std::strcpy(m->fileName, path);
     return 0;
 }
@@ -399,7 +399,7 @@ int kx_GetLayerState(kx_MODEL m, int layer) {
 }
 
 int kx_SetLayerState(kx_MODEL m, int layer, int on) {
-    if (uint32_t(layer) >= 256u) return 86;
+    if (uint32_t(layer) >= 256u) return KX_ERR_BAD_LAYER;
     kxi::undoLogModelChange(m, 26);
     if (on) m->layers[layer / 32] |= (1u << (layer % 32));
     else m->layers[layer / 32] &= ~(1u << (layer % 32));
@@ -561,7 +561,7 @@ double kx_GetModelSize(kx_MODEL m) {
 int kx_GetModelSignificantFigures(kx_MODEL m, double *largest) {
     BBox b;
     kx_GetModelBBox(m, 0, &b);
-    if (!b.valid) return 10;
+    if (!b.valid) return 10; // digits of a model without extent
     double v = 0;
     for (int i = 0; i < 3; ++i) {
         v = std::fmax(v, std::fabs(b.max[i] - b.min[i]));
@@ -583,7 +583,7 @@ double kx_GetObjectTolerance(kx_OBJ obj) {
 
 int kx_SetObjectTolerance(kx_OBJ obj, double value) {
     kx_MODEL m = obj ? obj->model : nullptr;
-    if (!m) return 3;
+    if (!m) return KX_ERR_OUT_OF_RANGE;
     s_AttributeDef *def = nullptr;
     if (kx_FindAttribute(m, "DistTol", &def) != 0) {
         const int rc = kx_RegisterAttribute(m, "DistTol", KX_ATTR_DOUBLE, KX_ATTR_SYSTEM, &def);

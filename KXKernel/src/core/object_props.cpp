@@ -62,7 +62,7 @@ int growForStore(kx_OBJ o, int store, int index) {
     const Pattern p = kxi::parsePattern(o->type);
     for (int j = int(p.groups.size()) - 1; j >= 0; --j) {
         if (!kxi::hasStore(p.groups[size_t(j)], store)) continue;
-        if (p.groups[size_t(j)].size() > 1) return 4;
+        if (p.groups[size_t(j)].size() > 1) return KX_ERR_LIST_SHAPE;
         return kx_SetObjectVLListSize(o, j, kxi::listSize(o, j) + index - count + 1);
     }
     return 0;
@@ -104,7 +104,7 @@ int kx_NStrings(kx_OBJ o) { return o->strs.count; }
 int kx_NDependents(kx_OBJ o) { return o->deps.count; }
 
 int kx_GetObjectInt(kx_OBJ o, int index, int32_t *value) {
-    if (index < 0 || index >= o->ints.count) return 3;
+    if (index < 0 || index >= o->ints.count) return KX_ERR_OUT_OF_RANGE;
     if (value) *value = o->ints.data[index];
     return 0;
 }
@@ -112,7 +112,7 @@ int kx_GetObjectInt(kx_OBJ o, int index, int32_t *value) {
 const char *kx_GetObjectStr(kx_OBJ o, int index) { return kx_GetAtSDASPtr(&o->strs, index); }
 
 int kx_GetObjectDep(kx_OBJ o, int index, kx_OBJ *out) {
-    if (index < 0 || index >= o->deps.count) return 3;
+    if (index < 0 || index >= o->deps.count) return KX_ERR_OUT_OF_RANGE;
     if (out) *out = o->deps.data[index];
     return 0;
 }
@@ -131,7 +131,7 @@ int kx_GetTypeVLListItemStr(int type, int list, char *buf) {
     const std::string *s = nullptr;
     if (list == -1) s = &p.fixed;
     else if (list >= 0 && list < int(p.groups.size())) s = &p.groups[size_t(list)];
-    if (!s) return 3;
+    if (!s) return KX_ERR_OUT_OF_RANGE;
     if (buf) std::snprintf(buf, 27, "%s", s->c_str());
     return 0;
 }
@@ -149,7 +149,7 @@ int kx_GetObjectVLListSize(kx_OBJ o, int list, int32_t *size) {
         if (size) *size = 1;
         return 0;
     }
-    if (list < 0 || list >= kx_NVLLists(o->type)) return 3;
+    if (list < 0 || list >= kx_NVLLists(o->type)) return KX_ERR_OUT_OF_RANGE;
     if (size) *size = kxi::listSize(o, list);
     return 0;
 }
@@ -166,7 +166,7 @@ int kx_SetObjectName(kx_OBJ o, const char *name) {
     std::strcpy(o->name, name); // length checked by the validation above
     if (m && (o->flags & KXOF_IN_MODEL)) {
         const int ins = kx_InsertInHashTable(m->names, o);
-        return ins == 0 ? 0 : (ins == 609 ? 10 : 2);
+        return ins == 0 ? 0 : (ins == KX_ERR_DUPLICATE_KEY ? KX_ERR_NAME_IN_USE : KX_ERR_OUT_OF_MEMORY);
     }
     return 0;
 }
@@ -178,14 +178,14 @@ int kx_SetObjectColor(kx_OBJ o, int colour) {
 }
 
 int kx_SetObjectVis(kx_OBJ o, int vis) {
-    if (!kx_IsValidVisibility(o->type, vis)) return 22;
+    if (!kx_IsValidVisibility(o->type, vis)) return KX_ERR_BAD_VISIBILITY;
     kxi::undoLogObjectChange(o, 4);
     if (kx_IsVisibleType(o->type)) o->vis = vis;
     return 0;
 }
 
 int kx_SetObjectLayer(kx_OBJ o, int layer) {
-    if (uint32_t(layer) >= 256u) return 86;
+    if (uint32_t(layer) >= 256u) return KX_ERR_BAD_LAYER;
     kxi::undoLogObjectChange(o, 5);
     o->layer = uint8_t(layer);
     return 0;
@@ -223,7 +223,7 @@ int kx_SetObjectRemark(kx_OBJ o, const char *text) {
     o->remark = nullptr;
     if (!text) return 0;
     o->remark = kxi::dupString(text);
-    return o->remark ? 0 : 2;
+    return o->remark ? 0 : KX_ERR_OUT_OF_MEMORY;
 }
 
 void kx_SetObjectError(kx_OBJ o, int code) {
@@ -257,37 +257,38 @@ int kx_GetErrorNumber(int code) {
 }
 
 int kx_ReportSupportError(kx_OBJ o, kx_OBJ support) {
-    if (!support) return 192;
+    if (!support) return KX_ERR_SUPPORT_IN_ERROR;
     char name[80];
     kx_GetObjectFullName(support, name);
     char text[160];
     const int cls = kx_GetObjectClass(support);
     const bool valid = kx_GetObjectValid(support) != 0;
-    if (!valid || cls == 0 || cls == 1 || cls == 5 || cls == 6 || cls == 9) {
+    if (!valid || cls == KX_CLASS_MISC || cls == KX_CLASS_POINT || cls == KX_CLASS_PLANE ||
+        cls == KX_CLASS_FRAME || cls == KX_CLASS_REAL) {
         std::snprintf(text, sizeof text, "%d %s %d", 13, name, kx_GetErrorNumber(support->error));
         kx_SetObjectErrorDetails(o, text);
-        return 192;
+        return KX_ERR_SUPPORT_IN_ERROR;
     }
     std::snprintf(text, sizeof text, "%d %s", 14, name);
     kx_SetObjectErrorDetails(o, text);
-    return 347;
+    return KX_ERR_SUPPORT_EVALUATION;
 }
 
 int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
-    if (index < 0) return 3;
+    if (index < 0) return KX_ERR_OUT_OF_RANGE;
     kxi::undoLogObjectChange(o, 15);
     const int rc = growForStore(o, 0, index);
     if (rc) return rc;
-    return kx_SetAtSDAI(&o->ints, index, value) == 0 ? 0 : 2;
+    return kx_SetAtSDAI(&o->ints, index, value) == 0 ? 0 : KX_ERR_OUT_OF_MEMORY;
 }
 
 int kx_SetObjectStr(kx_OBJ o, int index, const char *text) {
-    if (index < 0) return 3;
+    if (index < 0) return KX_ERR_OUT_OF_RANGE;
     if (!kxi::textWritable(text)) return KX_ATTR_BADTEXT;
     kxi::undoLogObjectChange(o, 15);
     const int rc = growForStore(o, 1, index);
     if (rc) return rc;
-    return kx_SetAtSDAS(&o->strs, index, text ? text : "") == 0 ? 0 : 2;
+    return kx_SetAtSDAS(&o->strs, index, text ? text : "") == 0 ? 0 : KX_ERR_OUT_OF_MEMORY;
 }
 
 int kx_AddDependent(kx_OBJ o, kx_OBJ dep) {
@@ -310,7 +311,7 @@ int kx_GetObjectFullName(kx_OBJ o, char *buf) {
 
 int kx_GetObjectDivisions(kx_OBJ o, int32_t *values, int *count) {
     const int cls = kx_GetObjectClass(o);
-    const int n = cls == 2 ? 2 : cls == 3 ? 4 : cls == 7 ? 6 : 0;
+    const int n = cls == KX_CLASS_CURVE ? 2 : cls == KX_CLASS_SURFACE ? 4 : cls == KX_CLASS_SOLID ? 6 : 0;
     if (count) *count = n;
     if (values) {
         for (int i = 0; i < n; ++i) values[i] = 0;
@@ -330,10 +331,13 @@ int kx_SetObjectDivisions(kx_OBJ o, const int32_t *values, int n) {
 
 static int orientIndex(kx_OBJ o) {
     switch (kx_GetObjectClass(o)) {
-    case 3: return 4;
-    case 7: return 6;
-    case 8:
-    case 14: return 0;
+    case KX_CLASS_SURFACE:
+        return 4;
+    case KX_CLASS_SOLID:
+        return 6;
+    case KX_CLASS_COMPOSITE:
+    case KX_CLASS_TRIMESH:
+        return 0;
     default: return -1;
     }
 }
@@ -368,7 +372,9 @@ int kx_SetObjectRelabel(kx_OBJ o, kx_OBJ relabel) {
     char buf[32];
     kx_GetTypePattern(o->type, buf);
     const int cls = kx_GetObjectClass(o);
-    if (!std::strchr(buf, 'v') || !(cls == 2 || cls == 3 || cls == 7)) return 0;
+    if (!std::strchr(buf, 'v') ||
+        !(cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE || cls == KX_CLASS_SOLID))
+        return 0;
     kx_OBJ old = nullptr;
     if (kx_GetObjectUnrealSup(o, 0, &old) != 0) return 0;
     if (old && !kx_IsSystemObject(old)) kx_RemoveDependent(old, o);
@@ -379,10 +385,10 @@ int kx_SetObjectRelabel(kx_OBJ o, kx_OBJ relabel) {
 
 int kx_SetObjectVLListSize(kx_OBJ o, int list, int size) {
     const int n = kx_NVLLists(o->type);
-    if (list < 0 || list >= n) return 3;
+    if (list < 0 || list >= n) return KX_ERR_OUT_OF_RANGE;
     if (!o->listSizes) {
         o->listSizes = static_cast<int32_t *>(std::calloc(size_t(n), sizeof(int32_t)));
-        if (!o->listSizes) return 2;
+        if (!o->listSizes) return KX_ERR_OUT_OF_MEMORY;
     }
     o->listSizes[list] = size;
     if (!o->model) return 0;
@@ -391,9 +397,10 @@ int kx_SetObjectVLListSize(kx_OBJ o, int list, int size) {
 
 int kx_GetObjectVLListItem(kx_OBJ o, int list, int item, SDAVLListItemMembers *members) {
     const Pattern p = kxi::parsePattern(o->type);
-    if (list < 0 || list >= int(p.groups.size()) || item < 0 || item >= kxi::listSize(o, list)) return 3;
+    if (list < 0 || list >= int(p.groups.size()) || item < 0 || item >= kxi::listSize(o, list))
+        return KX_ERR_OUT_OF_RANGE;
     const std::string &g = p.groups[size_t(list)];
-    if (!members || members->count != int(g.size())) return 4;
+    if (!members || members->count != int(g.size())) return KX_ERR_LIST_SHAPE;
     StoreCounts at = firstMemberIndex(o, p, list, item);
     for (int k = 0; k < int(g.size()); ++k) {
         VLListItemMember *mem = members->data[k];
@@ -411,20 +418,21 @@ int kx_GetObjectVLListItem(kx_OBJ o, int list, int item, SDAVLListItemMembers *m
 int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMembers *members) {
     kxi::undoLogObjectChange(o, 13);
     const Pattern p = kxi::parsePattern(o->type);
-    if (list < 0 || list >= int(p.groups.size()) || item < 0) return 3;
+    if (list < 0 || list >= int(p.groups.size()) || item < 0) return KX_ERR_OUT_OF_RANGE;
     const std::string &g = p.groups[size_t(list)];
-    if (!members || members->count == 0 || members->count != int(g.size())) return 4;
+    if (!members || members->count == 0 || members->count != int(g.size())) return KX_ERR_LIST_SHAPE;
     for (int k = 0; k < int(g.size()); ++k) {
         const VLListItemMember *mem = members->data[k];
         const char c = g[size_t(k)];
-        if (!mem) return 4;
-        if (kxi::isIntegerLetter(c) && mem->kind != 0) return 4;
-        if (kxi::isStringLetter(c) && mem->kind != 1) return 4;
-        if (kxi::isValueLetter(c) && !(mem->kind == 2 && (mem->value.item.kind & 2))) return 4;
+        if (!mem) return KX_ERR_LIST_SHAPE;
+        if (kxi::isIntegerLetter(c) && mem->kind != 0) return KX_ERR_LIST_SHAPE;
+        if (kxi::isStringLetter(c) && mem->kind != 1) return KX_ERR_LIST_SHAPE;
+        if (kxi::isValueLetter(c) && !(mem->kind == 2 && (mem->value.item.kind & 2)))
+            return KX_ERR_LIST_SHAPE;
         if (kxi::isObjectLetter(c) &&
             !(mem->kind == 2 && (mem->value.item.kind & 1) && !(mem->value.item.kind & 2) &&
               kx_CanServeAs(mem->value.item.value.obj, c, 0)))
-            return 4;
+            return KX_ERR_LIST_SHAPE;
     }
     const int size = kxi::listSize(o, list);
     if (item >= size) {
@@ -441,7 +449,7 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
                     const int n = nItems(o);
                     const int idx = at.n[2]++;
                     auto *q = static_cast<s_RealSupItem *>(std::realloc(o->sups.items, sizeof(s_RealSupItem) * size_t(n + 1)));
-                    if (!q) return 2;
+                    if (!q) return KX_ERR_OUT_OF_MEMORY;
                     o->sups.items = q;
                     std::memmove(q + idx + 1, q + idx, sizeof(s_RealSupItem) * size_t(n - idx));
                     q[idx] = s_RealSupItem{};
@@ -480,7 +488,8 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
 int kx_RemoveObjectVLListItem(kx_OBJ o, int list, int item) {
     kxi::undoLogObjectChange(o, 13);
     const Pattern p = kxi::parsePattern(o->type);
-    if (list < 0 || list >= int(p.groups.size()) || item < 0 || item >= kxi::listSize(o, list)) return 3;
+    if (list < 0 || list >= int(p.groups.size()) || item < 0 || item >= kxi::listSize(o, list))
+        return KX_ERR_OUT_OF_RANGE;
     const StoreCounts per = storeCounts(p.groups[size_t(list)]);
     const StoreCounts at = firstMemberIndex(o, p, list, item);
     // SDARS.
@@ -578,17 +587,17 @@ int kx_VLListSanityCheck(kx_OBJ o) {
 // ---- Names ----
 
 int kx_ValidForObjectName(const char *name) {
-    if (!name || !name[0]) return 30;
-    if (std::strlen(name) > kx_OBJNAME_LEN) return 44;
+    if (!name || !name[0]) return KX_ERR_NAME_MISSING;
+    if (std::strlen(name) > kx_OBJNAME_LEN) return KX_ERR_NAME_TOO_LONG;
     for (const char *p = name; *p; ++p)
-        if (std::strchr(".,;:/*?(){}+-^\" ", *p)) return 29;
+        if (std::strchr(".,;:/*?(){}+-^\" ", *p)) return KX_ERR_NAME_BAD_CHARACTER;
     return 0;
 }
 
 int kx_ValidObjectName(kx_MODEL m, const char *name) {
     const int rc = kx_ValidForObjectName(name);
     if (rc) return rc;
-    if (m && kx_FindInHashTable(m->names, name)) return 10;
+    if (m && kx_FindInHashTable(m->names, name)) return KX_ERR_NAME_IN_USE;
     return 0;
 }
 

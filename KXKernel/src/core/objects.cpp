@@ -82,14 +82,15 @@ const s_ClassOps plainUnbuiltOps = {int32_t(sizeof(tagKX_OBJ)), baseInit, baseFr
 
 // The 29 class-operations records; records 1 to 3 carry no visible
 // extension, the others do.
-s_ClassOps classOpsTable[29];
+s_ClassOps classOpsTable[KX_NCLASSOPS];
 bool classOpsReady = false;
 
 void prepareClassOps() {
     if (classOpsReady) return;
     classOpsTable[0] = baseOps;
-    for (int i = 1; i <= 3; ++i) classOpsTable[i] = plainUnbuiltOps;
-    for (int i = 4; i < 29; ++i) classOpsTable[i] = visibleOps;
+    for (int i = KX_OPS_REAL; i <= KX_OPS_GRAPH; ++i)
+        classOpsTable[i] = plainUnbuiltOps;
+    for (int i = KX_OPS_TABLE_CHAIN; i < KX_NCLASSOPS; ++i) classOpsTable[i] = visibleOps;
     classOpsReady = true;
     installClassOps();
     kxi::installRealClassOps();
@@ -99,16 +100,16 @@ void prepareClassOps() {
 
 const s_ClassOps *classOpsRecord(int index) {
     prepareClassOps();
-    return (index >= 0 && index < 29) ? &classOpsTable[index] : nullptr;
+    return (index >= 0 && index < KX_NCLASSOPS) ? &classOpsTable[index] : nullptr;
 }
 
 s_ClassOps *mutableClassOpsRecord(int index) {
     prepareClassOps();
-    return (index >= 0 && index < 29) ? &classOpsTable[index] : nullptr;
+    return (index >= 0 && index < KX_NCLASSOPS) ? &classOpsTable[index] : nullptr;
 }
 
 const s_ClassOps *classOpsOf(int typeNo) {
-    if (typeNo == -1) return classOpsRecord(0);
+    if (typeNo == KX_TYPE_NONE) return classOpsRecord(KX_OPS_BASE);
     const TypeRec *r = typeRec(typeNo);
     return r ? classOpsRecord(r->ops) : nullptr;
 }

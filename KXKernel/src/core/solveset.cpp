@@ -28,13 +28,8 @@ using kxm::TempArray;
 
 namespace {
 
-constexpr int kSolveSetType = 6;
 constexpr int kMaxIterations = 29;
 constexpr int kJacobianEvery = 5;
-constexpr int kSurfaceClass = 3;
-constexpr int kPlaneClass = 5;
-constexpr int kFrameClass = 6;
-constexpr int kErrSolveSet = 253;
 constexpr const char *kSourceName = "solvnode";
 
 const char *const kMessages[] = {
@@ -143,7 +138,8 @@ int validate(const SDAH *list, std::vector<kx_OBJ> &frees, std::vector<Pair> &pa
             pairs.push_back({odd, even, true});
         } else if (isPointSlave(odd)) {
             const int c = even ? kx_GetObjectClass(even) : 0;
-            if (c != kSurfaceClass && c != kPlaneClass && c != kFrameClass) return kx_SOLVE_BAD_EVEN_CLASS;
+            if (c != KX_CLASS_SURFACE && c != KX_CLASS_PLANE && c != KX_CLASS_FRAME)
+                return kx_SOLVE_BAD_EVEN_CLASS;
             pairs.push_back({odd, even, false});
         } else {
             return kx_SOLVE_BAD_ODD_SLAVE;
@@ -195,7 +191,7 @@ int residuals(const std::vector<Pair> &pairs, std::vector<double> &f) {
             r = oddValue[j] - evenValue[j];
             if (!std::isfinite(r)) return kx_SOLVE_EVAL_FAILED;
         } else {
-            const bool ok = kx_GetObjectClass(p.even) == kSurfaceClass
+            const bool ok = kx_GetObjectClass(p.even) == KX_CLASS_SURFACE
                                 ? clearanceToSurface(p.odd, points[j].data(), p.even, &r) == 0
                                 : clearanceToPlane(points[j].data(), p.even, &r) != 0;
             if (!ok || !std::isfinite(r)) return kx_SOLVE_CLEARANCE_FAILED;
@@ -326,7 +322,7 @@ int kx_Solve(kx_MODEL model, const SDAH *list, char *message) {
 }
 
 int kx_NFreeObjects(kx_OBJ solveSet) {
-    if (!solveSet || solveSet->type != kSolveSetType) return 0;
+    if (!solveSet || solveSet->type != KX_TYPE_SOLVESET) return 0;
     int32_t n = 0;
     if (kx_GetObjectInt(solveSet, 1, &n) != 0) return 0;
     return n;
@@ -336,7 +332,7 @@ kx_OBJ kx_FindFreeObjectSolveSet(kx_OBJ obj) {
     if (!obj) return nullptr;
     for (int i = 0; i < obj->deps.count; ++i) {
         kx_OBJ s = obj->deps.data[i];
-        if (!s || s->type != kSolveSetType) continue;
+        if (!s || s->type != KX_TYPE_SOLVESET) continue;
         const int nFree = kx_NFreeObjects(s);
         const int nSups = kx_NSupports(s);
         for (int p = 0; p < nSups; ++p) {
@@ -388,7 +384,7 @@ int kx_SolveFreeObjectSolveSet(kx_OBJ obj) {
     kx_OBJ s = kx_FindFreeObjectSolveSet(obj);
     if (!s) return 0;
     const int rc = kx_SolveSolveSet(s);
-    if (rc != 0) kx_SetObjectError(s, kErrSolveSet);
+    if (rc != 0) kx_SetObjectError(s, KX_ERR_SOLVESET);
     return rc;
 }
 

@@ -90,7 +90,7 @@ int lastSdarsList(const Pattern &p, int category) {
     return -1;
 }
 
-bool isRealClass(kx_OBJ o) { return o && !kx_IsSystemObject(o) && kx_GetTypeClass(o->type) == 9; }
+bool isRealClass(kx_OBJ o) { return o && !kx_IsSystemObject(o) && kx_GetTypeClass(o->type) == KX_CLASS_REAL; }
 
 s_RealSupItem *appendItem(SDARS *l, const s_RealSupItem &it) {
     const int n = itemCount(l);
@@ -123,11 +123,11 @@ int growAppend(kx_OBJ o, const s_RealSupItem &it) {
     const Pattern p = kxi::parsePattern(o->type);
     const int j = lastSdarsList(p, -1);
     if (j >= 0) {
-        if (p.groups[size_t(j)].size() > 1) return 4;
+        if (p.groups[size_t(j)].size() > 1) return KX_ERR_LIST_SHAPE;
         const int rc = kx_SetObjectVLListSize(o, j, kxi::listSize(o, j) + 1);
         if (rc) return rc;
     }
-    return appendItem(&o->sups, it) ? 0 : 2;
+    return appendItem(&o->sups, it) ? 0 : KX_ERR_OUT_OF_MEMORY;
 }
 
 // Position of the n-th SDARS argument of a category, past the end continuing
@@ -224,7 +224,7 @@ void kx_CopySDARS(SDARS *dst, const SDARS *src) {
 int kx_GetRealSuppAtSDARS(const SDARS *list, int index, s_RealSupItem *out) {
     if (index < 0 || index >= itemCount(list)) {
         if (out) std::memset(out, 0, sizeof *out);
-        return 3;
+        return KX_ERR_OUT_OF_RANGE;
     }
     if (out) *out = list->items[index];
     return 0;
@@ -270,14 +270,14 @@ int kx_GetObjectRealSupUsingPattern(kx_OBJ o, int n, s_RealSupItem *out) {
     int index = 0;
     if (!mapArgument(o, false, n, &index, nullptr) || index >= itemCount(&o->sups)) {
         if (out) std::memset(out, 0, sizeof *out);
-        return 3;
+        return KX_ERR_OUT_OF_RANGE;
     }
     if (out) *out = o->sups.items[index];
     return 0;
 }
 
 int kx_GetObjectSup(kx_OBJ o, int n, kx_OBJ *out) {
-    if (n < 0 || n >= o->sups.supports) return 3;
+    if (n < 0 || n >= o->sups.supports) return KX_ERR_OUT_OF_RANGE;
     int seen = 0;
     for (int i = 0; i < itemCount(&o->sups); ++i) {
         if (!(o->sups.items[i].kind & 1)) continue;
@@ -286,14 +286,14 @@ int kx_GetObjectSup(kx_OBJ o, int n, kx_OBJ *out) {
             return 0;
         }
     }
-    return 3;
+    return KX_ERR_OUT_OF_RANGE;
 }
 
 int kx_GetObjectUnrealSup(kx_OBJ o, int n, kx_OBJ *out) {
     int index = 0;
     if (!mapArgument(o, true, n, &index, nullptr) || index >= itemCount(&o->sups)) {
         if (out) *out = nullptr;
-        return 3;
+        return KX_ERR_OUT_OF_RANGE;
     }
     if (out) *out = (o->sups.items[index].kind & 1) ? o->sups.items[index].value.obj : nullptr;
     return 0;
@@ -305,7 +305,7 @@ const s_RealSupItem *kx_GetObjectSupportItem(kx_OBJ o, int index) {
 }
 
 int kx_GetObjectUnitedRealItem(kx_OBJ o, int index, double *value, int32_t *dims, int *lit) {
-    if (index < 0 || index >= itemCount(&o->sups)) return 3;
+    if (index < 0 || index >= itemCount(&o->sups)) return KX_ERR_OUT_OF_RANGE;
     const s_RealSupItem &it = o->sups.items[index];
     if (it.kind == KXRS_LITERAL) {
         if (value) *value = it.value.real;
@@ -313,20 +313,21 @@ int kx_GetObjectUnitedRealItem(kx_OBJ o, int index, double *value, int32_t *dims
         if (lit) *lit = 1;
         return 0;
     }
-    if (it.kind != KXRS_REAL_SUPPORT) return 3;
+    if (it.kind != KXRS_REAL_SUPPORT) return KX_ERR_OUT_OF_RANGE;
     if (lit) *lit = 0;
     double v = 0;
     int32_t d = 0;
-    if (kxi::evalReal(it.value.obj, &v, &d) != 0) return 192;
+    if (kxi::evalReal(it.value.obj, &v, &d) != 0) return KX_ERR_SUPPORT_IN_ERROR;
     if (value) *value = v;
     if (dims) *dims = d;
     return 0;
 }
 
 int kx_GetObjectUnitedReal(kx_OBJ o, int n, double *value, int32_t *dims, int *lit) {
-    if (n < 0 || n >= o->sups.reals + o->sups.realSupports) return 3;
+    if (n < 0 || n >= o->sups.reals + o->sups.realSupports) return KX_ERR_OUT_OF_RANGE;
     int index = 0;
-    if (!mapArgument(o, false, n, &index, nullptr) || index >= itemCount(&o->sups)) return 3;
+    if (!mapArgument(o, false, n, &index, nullptr) || index >= itemCount(&o->sups))
+        return KX_ERR_OUT_OF_RANGE;
     return kx_GetObjectUnitedRealItem(o, index, value, dims, lit);
 }
 
@@ -341,13 +342,13 @@ int kx_GetObjectRealOrRealSupport(kx_OBJ o, int n, kx_OBJ *support, double *valu
     int index = 0;
     if (n < 0 || n >= o->sups.reals + o->sups.realSupports ||
         !mapArgument(o, false, n, &index, nullptr) || index >= itemCount(&o->sups))
-        return 3;
+        return KX_ERR_OUT_OF_RANGE;
     if (support) *support = o->sups.items[index].kind == KXRS_REAL_SUPPORT ? o->sups.items[index].value.obj : nullptr;
     return kx_GetObjectUnitedRealItem(o, index, value, nullptr, nullptr);
 }
 
 int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
-    if (i < 0 || !item) return 3;
+    if (i < 0 || !item) return KX_ERR_OUT_OF_RANGE;
     kxi::undoLogObjectChange(o, 13);
     const int c = itemCount(&o->sups);
     s_RealSupItem *items = o->sups.items;
@@ -357,9 +358,9 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
         const int j = lastSdarsList(p, -1);
         if (j >= 0 && kxi::countStore(p.groups[size_t(j)], 2) + kxi::countStore(p.groups[size_t(j)], 0) +
                               kxi::countStore(p.groups[size_t(j)], 1) >= 2)
-            return 4;
+            return KX_ERR_LIST_SHAPE;
         items = static_cast<s_RealSupItem *>(std::calloc(size_t(i) + 1, sizeof(s_RealSupItem)));
-        if (!items) return 2;
+        if (!items) return KX_ERR_OUT_OF_MEMORY;
         if (c) std::memcpy(items, o->sups.items, sizeof(s_RealSupItem) * size_t(c));
         // Walk the expanded pattern to give each new position its default.
         auto fill = [&](int pos, char letter) {
@@ -415,13 +416,13 @@ int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
 
 int kx_SetObjectRealSupUsingPattern(kx_OBJ o, int n, const s_RealSupItem *item) {
     int index = 0;
-    if (!item || !mapArgument(o, !(item->kind & 2), n, &index, nullptr)) return 3;
+    if (!item || !mapArgument(o, !(item->kind & 2), n, &index, nullptr)) return KX_ERR_OUT_OF_RANGE;
     return kx_SetObjectItem(o, index, item);
 }
 
 int kx_SetObjectRealConstant(kx_OBJ o, int n, double value) {
     int index = 0;
-    if (!mapArgument(o, false, n, &index, nullptr)) return 3;
+    if (!mapArgument(o, false, n, &index, nullptr)) return KX_ERR_OUT_OF_RANGE;
     const s_RealSupItem it = literal(value);
     return kx_SetObjectItem(o, index, &it);
 }
@@ -429,8 +430,8 @@ int kx_SetObjectRealConstant(kx_OBJ o, int n, double value) {
 int kx_SetObjectUnreal(kx_OBJ o, int n, kx_OBJ support) {
     int index = 0;
     char letter = 0;
-    if (!mapArgument(o, true, n, &index, &letter)) return 3;
-    if (!kx_CanServeAs(support, letter, 0)) return 5;
+    if (!mapArgument(o, true, n, &index, &letter)) return KX_ERR_OUT_OF_RANGE;
+    if (!kx_CanServeAs(support, letter, 0)) return KX_ERR_CANNOT_SERVE;
     s_RealSupItem it{};
     it.value.obj = support;
     it.kind = KXRS_SUPPORT;
@@ -439,7 +440,7 @@ int kx_SetObjectUnreal(kx_OBJ o, int n, kx_OBJ support) {
 
 int kx_SetObjectUnrealSup(kx_OBJ o, int n, kx_OBJ support) {
     int index = 0;
-    if (!mapArgument(o, true, n, &index, nullptr) || index >= itemCount(&o->sups)) return 3;
+    if (!mapArgument(o, true, n, &index, nullptr) || index >= itemCount(&o->sups)) return KX_ERR_OUT_OF_RANGE;
     kxi::undoLogObjectChange(o, 13);
     o->sups.items[index].value.obj = support;
     o->sups.items[index].kind = isRealClass(support) ? KXRS_REAL_SUPPORT : KXRS_SUPPORT;
@@ -473,7 +474,7 @@ int kx_SetObjectSup(kx_OBJ o, int n, kx_OBJ support) {
 int kx_AddSupport(kx_OBJ o, kx_OBJ support) {
     if (kx_IsSystemObject(o)) {
         kx_Assert("!kx_IsSystemObject( hObj )", "kxobject", __LINE__);
-        return 3;
+        return KX_ERR_OUT_OF_RANGE;
     }
     kxi::undoLogObjectChange(o, 13);
     const s_RealSupItem it = supportItem(support);
@@ -521,12 +522,12 @@ int kx_SetObjectReal(kx_OBJ o, int n, double value) {
             const uint8_t k = o->sups.items[i].kind;
             if (k != KXRS_LITERAL && k != KXRS_REAL_SUPPORT) continue;
             if (seen++ == n) {
-                if (k == KXRS_REAL_SUPPORT) return 3;
+                if (k == KXRS_REAL_SUPPORT) return KX_ERR_OUT_OF_RANGE;
                 o->sups.items[i].value.real = value;
                 return 0;
             }
         }
-        return 3;
+        return KX_ERR_OUT_OF_RANGE;
     }
     return growAppend(o, literal(value));
 }

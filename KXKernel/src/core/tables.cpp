@@ -48,7 +48,7 @@ s_Array *kx_GetCurveTable(kx_OBJ o, int *n) {
     if (n) *n = 0;
     if (!o || kx_IsSystemObject(o) || !kx_ForceValidTable(o)) return nullptr;
     const int rec = opsIndexOf(o);
-    if (rec == 27) {
+    if (rec == KX_OPS_MESH_SNAKE) {
         s_Array *t = &meshExt(o)->table;
         if (n) *n = t->nDim ? t->upper[0] : 0;
         return t;
@@ -90,7 +90,7 @@ s_Array *kx_GetSurfaceUVDerivs(kx_OBJ o) { return derivTable(o, 2); }
 s_Array *kx_GetSolidTable(kx_OBJ o, int *a, int *b, int *c) {
     for (int *p : {a, b, c})
         if (p) *p = 0;
-    if (!o || kx_IsSystemObject(o) || opsIndexOf(o) != 15 || !kx_ForceValidTable(o)) return nullptr;
+    if (!o || kx_IsSystemObject(o) || opsIndexOf(o) != KX_OPS_SOLID || !kx_ForceValidTable(o)) return nullptr;
     s_Array *t = &solidExt(o)->table;
     if (a) *a = t->upper[0] - 1;
     if (b) *b = t->upper[1] - 1;
@@ -269,13 +269,13 @@ void kx_UpdateObjectBBoxFromPoint(kx_OBJ o, const double *p) {
 double kx_GetObjectTableSizeMb(kx_OBJ o) {
     const int cls = kx_GetObjectClass(o);
     int k = 0, c = 0;
-    if (cls == 2) {
+    if (cls == KX_CLASS_CURVE) {
         k = 2;
         c = kx_GetObjectSubClass(o) == 'n' ? 5 : 3;
-    } else if (cls == 3) {
+    } else if (cls == KX_CLASS_SURFACE) {
         k = 8;
         c = 3;
-    } else if (cls == 7) {
+    } else if (cls == KX_CLASS_SOLID) {
         k = 1;
         c = 3;
     } else {

@@ -73,7 +73,7 @@ int threePointAngle(kx_OBJ a, kx_OBJ b, kx_OBJ c, double *angle) {
 }
 
 bool evalGraph(kx_OBJ g, double x, double *y) {
-    if (kx_GetObjectClass(g) != 13) return false;
+    if (kx_GetObjectClass(g) != KX_CLASS_GRAPH) return false;
     s_Array params, table;
     kx_InitializeArray(&params, kx_ARRAY_DOUBLE);
     kx_InitializeArray(&table, kx_ARRAY_DOUBLE);
@@ -122,16 +122,16 @@ int countSymmetryImages(kx_MODEL m) {
 // ---------------------------------------------------------------------------
 // Class tests of the object arguments.
 
-bool isPointClass(kx_OBJ o) { return o && kx_GetObjectClass(o) == 1; }
+bool isPointClass(kx_OBJ o) { return o && kx_GetObjectClass(o) == KX_CLASS_POINT; }
 
 bool isBeadOrRing(kx_OBJ o) {
-    if (!o || kx_GetObjectClass(o) != 1) return false;
+    if (!o || kx_GetObjectClass(o) != KX_CLASS_POINT) return false;
     const char s = kx_GetObjectSubClass(o);
     return s == 'e' || s == 'r';
 }
 
 bool isMagnetOrRing(kx_OBJ o) {
-    if (!o || kx_GetObjectClass(o) != 1) return false;
+    if (!o || kx_GetObjectClass(o) != KX_CLASS_POINT) return false;
     const char s = kx_GetObjectSubClass(o);
     return s == 'm' || s == 'r';
 }
@@ -157,10 +157,10 @@ int opCosd(const s_FormulaOperand *a, s_UnitedReal *out) {
 }
 
 int tangent(double x, s_UnitedReal *out) {
-    if (x == 0.0) return 314;
-    if (!std::isfinite(x)) return 316;
+    if (x == 0.0) return KX_ERR_TAN_ZERO;
+    if (!std::isfinite(x)) return KX_ERR_TAN_DOMAIN;
     const double r = std::tan(x);
-    if (!std::isfinite(r)) return 315;
+    if (!std::isfinite(r)) return KX_ERR_TAN_RANGE;
     return setValue(out, r);
 }
 int opTan(const s_FormulaOperand *a, s_UnitedReal *out) { return tangent(arg(a, 0), out); }
@@ -172,11 +172,11 @@ int opAtnd(const s_FormulaOperand *a, s_UnitedReal *out) {
 }
 
 int opLog(const s_FormulaOperand *a, s_UnitedReal *out) {
-    if (!(arg(a, 0) > 0.0)) return 318;
+    if (!(arg(a, 0) > 0.0)) return KX_ERR_LOG_NOT_POSITIVE;
     return setValue(out, std::log(arg(a, 0)));
 }
 int opLog10(const s_FormulaOperand *a, s_UnitedReal *out) {
-    if (!(arg(a, 0) > 0.0)) return 318;
+    if (!(arg(a, 0) > 0.0)) return KX_ERR_LOG_NOT_POSITIVE;
     return setValue(out, std::log10(arg(a, 0)));
 }
 
@@ -184,14 +184,14 @@ int opExp(const s_FormulaOperand *a, s_UnitedReal *out) {
     const double r = std::exp(arg(a, 0));
     // Overflow, and underflow to zero or below the normal range, are range
     // errors of the computation.
-    if (!std::isfinite(r) || r < DBL_MIN) return 319;
+    if (!std::isfinite(r) || r < DBL_MIN) return KX_ERR_EXP_RANGE;
     return setValue(out, r);
 }
 
 int opAbs(const s_FormulaOperand *a, s_UnitedReal *out) { return setValue(out, std::fabs(arg(a, 0))); }
 
 int opSqrt(const s_FormulaOperand *a, s_UnitedReal *out) {
-    if (arg(a, 0) < 0.0) return 320;
+    if (arg(a, 0) < 0.0) return KX_ERR_SQRT_NEGATIVE;
     return setValue(out, std::sqrt(arg(a, 0)));
 }
 
@@ -206,25 +206,25 @@ int opRound(const s_FormulaOperand *a, s_UnitedReal *out) {
 }
 
 int opTpos(const s_FormulaOperand *a, s_UnitedReal *out) {
-    if (!isBeadOrRing(a[0].object)) return 293;
+    if (!isBeadOrRing(a[0].object)) return KX_ERR_ARGUMENT_TPOS_BEAD_OR_RING;
     double t = 0;
-    if (!evalBeadParameter(a[0].object, &t)) return 192;
+    if (!evalBeadParameter(a[0].object, &t)) return KX_ERR_SUPPORT_IN_ERROR;
     return setValue(out, t);
 }
 
 int surfaceParameter(const s_FormulaOperand *a, int which, s_UnitedReal *out) {
-    if (!isMagnetOrRing(a[0].object)) return 294;
+    if (!isMagnetOrRing(a[0].object)) return KX_ERR_ARGUMENT_UPOS_OR_VPOS_MAGNET_OR_RING;
     double uv[2] = {0, 0};
-    if (!evalMagnetUV(a[0].object, uv)) return 192;
+    if (!evalMagnetUV(a[0].object, uv)) return KX_ERR_SUPPORT_IN_ERROR;
     return setValue(out, uv[which]);
 }
 int opUpos(const s_FormulaOperand *a, s_UnitedReal *out) { return surfaceParameter(a, 0, out); }
 int opVpos(const s_FormulaOperand *a, s_UnitedReal *out) { return surfaceParameter(a, 1, out); }
 
 int coordinate(const s_FormulaOperand *a, int which, s_UnitedReal *out) {
-    if (!isPointClass(a[0].object)) return 295;
+    if (!isPointClass(a[0].object)) return KX_ERR_ARGUMENT_XPOS_YPOS_OR_ZPOS_POINT;
     double p[3] = {0, 0, 0};
-    if (!evalPoint(a[0].object, p)) return 192;
+    if (!evalPoint(a[0].object, p)) return KX_ERR_SUPPORT_IN_ERROR;
     return setValue(out, p[which]);
 }
 int opXpos(const s_FormulaOperand *a, s_UnitedReal *out) { return coordinate(a, 0, out); }
@@ -232,11 +232,11 @@ int opYpos(const s_FormulaOperand *a, s_UnitedReal *out) { return coordinate(a, 
 int opZpos(const s_FormulaOperand *a, s_UnitedReal *out) { return coordinate(a, 2, out); }
 
 int opAtn2(const s_FormulaOperand *a, s_UnitedReal *out) {
-    if (arg(a, 0) == 0.0 && arg(a, 1) == 0.0) return 317;
+    if (arg(a, 0) == 0.0 && arg(a, 1) == 0.0) return KX_ERR_ATN2_ZEROS;
     return setValue(out, std::atan2(arg(a, 0), arg(a, 1)));
 }
 int opAtn2d(const s_FormulaOperand *a, s_UnitedReal *out) {
-    if (arg(a, 0) == 0.0 && arg(a, 1) == 0.0) return 317;
+    if (arg(a, 0) == 0.0 && arg(a, 1) == 0.0) return KX_ERR_ATN2_ZEROS;
     return setValue(out, std::atan2(arg(a, 0), arg(a, 1)) * kRad2Deg);
 }
 
@@ -248,56 +248,59 @@ int opMax(const s_FormulaOperand *a, s_UnitedReal *out) {
 }
 
 int opDist(const s_FormulaOperand *a, s_UnitedReal *out) {
-    if (!isPointClass(a[0].object) || !isPointClass(a[1].object)) return 296;
+    if (!isPointClass(a[0].object) || !isPointClass(a[1].object)) return KX_ERR_ARGUMENTS_DIST_POINTS;
     double d = 0;
-    if (!eucDistance(a[0].object, a[1].object, &d)) return 192;
+    if (!eucDistance(a[0].object, a[1].object, &d)) return KX_ERR_SUPPORT_IN_ERROR;
     return setValue(out, d);
 }
 
 int opClear(const s_FormulaOperand *a, s_UnitedReal *out) {
     kx_OBJ p = a[0].object, o = a[1].object;
-    if (!isPointClass(p) || !o) return 297;
+    if (!isPointClass(p) || !o) return KX_ERR_ARGUMENTS_CLEAR_POINT_AND_GRAPHIC;
     const int cls = kx_GetObjectClass(o);
-    const bool plane = cls == 5 || cls == 6 || kx_WhichSystemPlane(o) != 0;
-    if (!plane && cls != 1 && cls != 2 && cls != 3 && cls != 14) return 297;
+    const bool plane = cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME || kx_WhichSystemPlane(o) != 0;
+    if (!plane && cls != KX_CLASS_POINT && cls != KX_CLASS_CURVE && cls != KX_CLASS_SURFACE &&
+        cls != KX_CLASS_TRIMESH)
+        return KX_ERR_ARGUMENTS_CLEAR_POINT_AND_GRAPHIC;
     double pt[3] = {0, 0, 0};
-    if (!evalPoint(p, pt)) return 192;
+    if (!evalPoint(p, pt)) return KX_ERR_SUPPORT_IN_ERROR;
     double d = 0;
     if (plane) {
-        if (!clearancePointPlane(pt, o, &d)) return 192;
-    } else if (cls == 1) {
-        if (!eucDistance(p, o, &d)) return 192;
-    } else if (cls == 2) {
-        if (!clearancePointCurve(p, pt, o, &d)) return 192;
-    } else if (cls == 3) {
+        if (!clearancePointPlane(pt, o, &d)) return KX_ERR_SUPPORT_IN_ERROR;
+    } else if (cls == KX_CLASS_POINT) {
+        if (!eucDistance(p, o, &d)) return KX_ERR_SUPPORT_IN_ERROR;
+    } else if (cls == KX_CLASS_CURVE) {
+        if (!clearancePointCurve(p, pt, o, &d)) return KX_ERR_SUPPORT_IN_ERROR;
+    } else if (cls == KX_CLASS_SURFACE) {
         const int rc = clearancePointSurface(p, pt, o, &d);
-        if (rc == 2) return 174;
-        if (rc != 0) return 192;
+        if (rc == 2) return KX_ERR_PROJECTION_NO_CONVERGENCE;
+        if (rc != 0) return KX_ERR_SUPPORT_IN_ERROR;
     } else if (!clearancePointTriMesh(pt, o, &d)) {
-        return 192;
+        return KX_ERR_SUPPORT_IN_ERROR;
     }
     return setValue(out, d);
 }
 
 int opAngle(const s_FormulaOperand *a, s_UnitedReal *out) {
-    if (!isPointClass(a[0].object) || !isPointClass(a[1].object) || !isPointClass(a[2].object)) return 298;
+    if (!isPointClass(a[0].object) || !isPointClass(a[1].object) || !isPointClass(a[2].object))
+        return KX_ERR_ARGUMENTS_ANGLE_THREE_POINTS;
     double angle = 0;
     const int rc = threePointAngle(a[0].object, a[1].object, a[2].object, &angle);
-    if (rc == 2) return 321;
-    if (rc != 0) return 192;
+    if (rc == 2) return KX_ERR_ANGLE_COINCIDENT_POINTS;
+    if (rc != 0) return KX_ERR_SUPPORT_IN_ERROR;
     return setValue(out, angle);
 }
 
 int opArclen(const s_FormulaOperand *a, s_UnitedReal *out) {
-    if (!a[0].object || kx_GetObjectClass(a[0].object) != 2) return 348;
+    if (!a[0].object || kx_GetObjectClass(a[0].object) != KX_CLASS_CURVE) return KX_ERR_ARCLEN_NOT_A_CURVE;
     double len = 0;
-    if (!arcDistance(a[0].object, arg(a, 1), arg(a, 2), &len)) return 109;
+    if (!arcDistance(a[0].object, arg(a, 1), arg(a, 2), &len)) return KX_ERR_PROGRAM_MATH;
     return setValue(out, len);
 }
 
 int opGraph(const s_FormulaOperand *a, s_UnitedReal *out) {
     double y = 0;
-    if (!a[0].object || !evalGraph(a[0].object, arg(a, 1), &y)) return 109;
+    if (!a[0].object || !evalGraph(a[0].object, arg(a, 1), &y)) return KX_ERR_PROGRAM_MATH;
     return setValue(out, y);
 }
 
@@ -323,18 +326,18 @@ bool coordinateIndex(double x, int *index) {
 
 int opArea(const s_FormulaOperand *a, s_UnitedReal *out) {
     int flag = 0;
-    if (!symmetryFlag(arg(a, 1), &flag)) return 383;
+    if (!symmetryFlag(arg(a, 1), &flag)) return KX_ERR_SYMMETRY_FLAG_RANGE;
     double area = 0;
-    if (!a[0].object || !surfaceArea(a[0].object, &area)) return 192;
+    if (!a[0].object || !surfaceArea(a[0].object, &area)) return KX_ERR_SUPPORT_IN_ERROR;
     if (flag) area *= countSymmetryImages(kx_GetObjectModel(a[0].object));
     return setValue(out, area);
 }
 
 int opVolume(const s_FormulaOperand *a, s_UnitedReal *out) {
     int flag = 0;
-    if (!symmetryFlag(arg(a, 1), &flag)) return 383;
+    if (!symmetryFlag(arg(a, 1), &flag)) return KX_ERR_SYMMETRY_FLAG_RANGE;
     double props[13] = {};
-    if (!a[0].object || !integralProps(a[0].object, props)) return 192;
+    if (!a[0].object || !integralProps(a[0].object, props)) return KX_ERR_SUPPORT_IN_ERROR;
     double v = props[0];
     if (flag) v *= countSymmetryImages(kx_GetObjectModel(a[0].object));
     return setValue(out, v);
@@ -342,10 +345,10 @@ int opVolume(const s_FormulaOperand *a, s_UnitedReal *out) {
 
 int opCentroid(const s_FormulaOperand *a, s_UnitedReal *out) {
     int flag = 0, index = 0;
-    if (!symmetryFlag(arg(a, 1), &flag)) return 383;
-    if (!coordinateIndex(arg(a, 2), &index)) return 382;
+    if (!symmetryFlag(arg(a, 1), &flag)) return KX_ERR_SYMMETRY_FLAG_RANGE;
+    if (!coordinateIndex(arg(a, 2), &index)) return KX_ERR_CENTROID_INDEX_RANGE;
     kx_OBJ o = a[0].object;
-    if (!o) return 192;
+    if (!o) return KX_ERR_SUPPORT_IN_ERROR;
     if (flag && kx_GetObjectModel(o)) {
         // A mirror in this axis, or a rotation about another axis, puts the
         // centroid of all images on the axis.
@@ -353,16 +356,16 @@ int opCentroid(const s_FormulaOperand *a, s_UnitedReal *out) {
         if (s[index] != 0 || (s[4] != 0 && s[4] != index)) return setValue(out, 0.0);
     }
     double props[13] = {};
-    if (!integralProps(o, props)) return 192;
+    if (!integralProps(o, props)) return KX_ERR_SUPPORT_IN_ERROR;
     return setValue(out, props[9 + index]);
 }
 
 int opFramepos(const s_FormulaOperand *a, s_UnitedReal *out) {
     int index = 0;
-    if (!coordinateIndex(arg(a, 2), &index)) return 384;
+    if (!coordinateIndex(arg(a, 2), &index)) return KX_ERR_FRAMEPOS_INDEX_RANGE;
     double p[3] = {0, 0, 0}, origin[3] = {0, 0, 0}, axes[9] = {};
-    if (!a[0].object || !evalPoint(a[0].object, p)) return 192;
-    if (!a[1].object || !evalFrame(a[1].object, origin, axes)) return 192;
+    if (!a[0].object || !evalPoint(a[0].object, p)) return KX_ERR_SUPPORT_IN_ERROR;
+    if (!a[1].object || !evalFrame(a[1].object, origin, axes)) return KX_ERR_SUPPORT_IN_ERROR;
     double local[3] = {0, 0, 0};
     kx_WorldToFrame(p, axes, origin, local);
     return setValue(out, local[index - 1]);
@@ -455,7 +458,7 @@ extern "C" {
 int kx_NFormulaFuncDefs(void) { return kNFuncs; }
 
 int kx_GetFormulaFuncDef(unsigned int index, s_FormulaFuncInfo *info) {
-    if (index >= unsigned(kNFuncs)) return 3;
+    if (index >= unsigned(kNFuncs)) return KX_ERR_OUT_OF_RANGE;
     sortTable();
     if (!info) return 0;
     const s_FormulaFuncDef &d = table[index].def;
@@ -488,7 +491,7 @@ const s_FormulaFuncDef *kx_FormulaFuncByCode(int code) {
 
 int kx_CallFormulaFunc(int code, const s_FormulaOperand *args, int nArgs, s_UnitedReal *out) {
     const Row *row = rowByCode(code);
-    if (!row || nArgs != row->def.nArgs || (nArgs > 0 && !args)) return 109;
+    if (!row || nArgs != row->def.nArgs || (nArgs > 0 && !args)) return KX_ERR_PROGRAM_MATH;
     const s_FormulaFuncDef &d = row->def;
 
     // Real arguments become values; other arguments pass their handles.
@@ -498,7 +501,7 @@ int kx_CallFormulaFunc(int code, const s_FormulaOperand *args, int nArgs, s_Unit
         if (d.args[i].kind != KXFK_REAL) continue;
         s_UnitedReal ur{};
         int rc = kxi::operandValue(args[i], &ur);
-        if (rc == 273) rc = row->nonRealError;
+        if (rc == KX_ERR_FORMULA_OPERAND) rc = row->nonRealError;
         if (rc != 0) return rc;
         v[i].object = nullptr;
         v[i].value = ur;
@@ -539,7 +542,7 @@ int kx_CallFormulaFunc(int code, const s_FormulaOperand *args, int nArgs, s_Unit
         result = dimsOf(1);
         break;
     default:
-        return 109;
+        return KX_ERR_PROGRAM_MATH;
     }
 
     s_UnitedReal r{0.0, result};

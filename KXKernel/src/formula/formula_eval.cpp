@@ -19,22 +19,12 @@
 
 namespace {
 
-enum {
-    TYPE_OBJECTLIST = 1,
-    TYPE_LSOBJECT = 2,
-    TYPE_VARIABLE = 11,
-    TYPE_LSLENGTH = 12,
-    TYPE_LSREAL = 13,
-    TYPE_FORMULA = 14,
-    TYPE_LSLIST = 15
-};
-
 constexpr s_UnitDimensions kNoDims{{0, 0, 0, 0}};
 
 // Evaluates an object once per invalidation; 1 when its state is current.
 int forceValid(kx_OBJ o) { return o ? kx_ForceValidTable(o) : 0; }
 
-bool isLSObject(kx_OBJ o) { return o && o->type == TYPE_LSOBJECT && !kx_IsSystemObject(o); }
+bool isLSObject(kx_OBJ o) { return o && o->type == KX_TYPE_LSOBJECT && !kx_IsSystemObject(o); }
 
 // Real objects whose value is being computed right now. Reaching one of them
 // again means its supports form a cycle.
@@ -62,7 +52,7 @@ int listMembersAt(kx_OBJ o, kx_OBJ list, std::vector<kx_OBJ> *members);
 int listNesting = 0;
 
 int listMembers(kx_OBJ o, kx_OBJ list, std::vector<kx_OBJ> *members) {
-    if (listNesting >= 256) return 192;
+    if (listNesting >= 256) return KX_ERR_SUPPORT_IN_ERROR;
     ++listNesting;
     const int rc = listMembersAt(o, list, members);
     --listNesting;
@@ -74,12 +64,12 @@ int listMembersAt(kx_OBJ o, kx_OBJ list, std::vector<kx_OBJ> *members) {
         if (const int rc = resolveLSObject(&list, 'q')) return rc;
     }
     if (!list || kx_IsSystemObject(list)) return kx_ReportSupportError(o, list);
-    if (list->type == TYPE_LSLIST) {
+    if (list->type == KX_TYPE_LSLIST) {
         kx_OBJ selected = nullptr;
         if (const int rc = selectItem(list, 'q', &selected)) return rc;
         return listMembers(o, selected, members);
     }
-    if (list->type != TYPE_OBJECTLIST) return 109;
+    if (list->type != KX_TYPE_OBJECTLIST) return KX_ERR_PROGRAM_MATH;
     if (!forceValid(list)) return list->error != 0 ? list->error : kx_ReportSupportError(o, list);
     const int n = kx_NSupports(list);
     for (int i = 0; i < n; ++i) {
@@ -101,13 +91,13 @@ int selectItem(kx_OBJ o, char letter, kx_OBJ *item) {
     int rc = kx_GetObjectReal(o, 0, &x);
     if (rc != 0) return rc;
     const double n = std::floor(x + 0.5);
-    if (!(n > 0.0)) return 145;
+    if (!(n > 0.0)) return KX_ERR_LIST_INDEX_NOT_POSITIVE;
     std::vector<kx_OBJ> members;
     if ((rc = listMembers(o, list, &members)) != 0) return rc;
-    if (n > double(members.size())) return 151;
+    if (n > double(members.size())) return KX_ERR_LIST_INDEX_PAST_END;
     kx_OBJ it = members[size_t(n) - 1];
-    if (!it) return 151;
-    if (letter && !isLSObject(it) && !kx_CanServeAs(it, letter, 0)) return 163;
+    if (!it) return KX_ERR_LIST_INDEX_PAST_END;
+    if (letter && !isLSObject(it) && !kx_CanServeAs(it, letter, 0)) return KX_ERR_LIST_SELECTION_WRONG_CLASS;
     *item = it;
     return 0;
 }
@@ -117,7 +107,7 @@ int selectItem(kx_OBJ o, char letter, kx_OBJ *item) {
 int resolveLSObject(kx_OBJ *h, char letter) {
     // A chain longer than this can only be a cycle of LSObjects.
     for (int steps = 0; isLSObject(*h); ++steps) {
-        if (steps > 4096) return 192;
+        if (steps > 4096) return KX_ERR_SUPPORT_IN_ERROR;
         kx_OBJ next = nullptr;
         const int rc = selectItem(*h, letter, &next);
         if (rc != 0) return rc;
@@ -134,11 +124,11 @@ int evalVariable(kx_OBJ o, s_UnitedReal *out) {
         int lit = 0;
         const int rc = kx_GetObjectUnitedReal(o, n, &v[n], &d, &lit);
         if (rc != 0) return rc;
-        if (!lit && !kx_SameUnitDimensions(kxi::unpackDims(d), D)) return 324;
+        if (!lit && !kx_SameUnitDimensions(kxi::unpackDims(d), D)) return KX_ERR_SUPPORT_UNITS_WRONG;
     }
-    if (v[2] < v[1]) return 270;
-    if (v[0] < v[1]) return 271;
-    if (v[0] > v[2]) return 272;
+    if (v[2] < v[1]) return KX_ERR_VARIABLE_RANGE_INVERTED;
+    if (v[0] < v[1]) return KX_ERR_VARIABLE_BELOW_RANGE;
+    if (v[0] > v[2]) return KX_ERR_VARIABLE_ABOVE_RANGE;
     out->value = v[0];
     out->dims = D;
     return 0;
@@ -150,34 +140,34 @@ int evalListReal(kx_OBJ o, s_UnitedReal *out) {
     if (rc != 0) return rc;
     s_UnitedReal r{};
     if (!kx_EvalReal(item, &r)) return kx_ReportSupportError(o, item);
-    const bool fits = o->type == TYPE_LSLENGTH ? kx_IsLengthPower(r.dims, 1) : kx_IsDimensionless(r.dims);
-    if (!fits) return 177;
+    const bool fits = o->type == KX_TYPE_LSLENGTH ? kx_IsLengthPower(r.dims, 1) : kx_IsDimensionless(r.dims);
+    if (!fits) return KX_ERR_WRONG_UNITS_FOR_USAGE;
     *out = r;
     return 0;
 }
 
 int evalFormula(kx_OBJ o, s_UnitedReal *out) {
     kxi::RealExt *x = kxi::realExt(o);
-    if (!x->code || x->codeLen == 0) return 109;
+    if (!x->code || x->codeLen == 0) return KX_ERR_PROGRAM_MATH;
     s_UnitedReal r{};
     const int rc = kx_EvalFormulaCode(x->code, x->codeLen, o, &r);
     if (rc != 0) return rc;
-    if (!kx_SameUnitDimensions(r.dims, kxi::unpackDims(x->statedDims))) return 322;
+    if (!kx_SameUnitDimensions(r.dims, kxi::unpackDims(x->statedDims))) return KX_ERR_FORMULA_UNITS_DIFFER;
     *out = r;
     return 0;
 }
 
 int computeByType(kx_OBJ o, s_UnitedReal *out) {
     switch (o->type) {
-    case TYPE_VARIABLE:
+    case KX_TYPE_VARIABLE:
         return evalVariable(o, out);
-    case TYPE_LSLENGTH:
-    case TYPE_LSREAL:
+    case KX_TYPE_LSLENGTH:
+    case KX_TYPE_LSREAL:
         return evalListReal(o, out);
-    case TYPE_FORMULA:
+    case KX_TYPE_FORMULA:
         return evalFormula(o, out);
     default:
-        return 109;
+        return KX_ERR_PROGRAM_MATH;
     }
 }
 
@@ -278,18 +268,21 @@ bool isLiteral(const s_FormulaOperand &op) { return !op.object && op.literal; }
 
 int applyUnary(int b, const s_FormulaOperand &a, s_UnitedReal *r) {
     int rc = kxi::operandValue(a, r);
-    if (rc == 273) rc = b == KXFC_PLUS ? 274 : 275;
+    if (rc == KX_ERR_FORMULA_OPERAND) rc = b == KXFC_PLUS ? KX_ERR_UNARY_PLUS_OPERAND : KX_ERR_UNARY_MINUS_OPERAND;
     if (rc != 0) return rc;
     if (b == KXFC_MINUS) r->value = -r->value;
     return 0;
 }
 
 int applyBinary(int b, const s_FormulaOperand &a, const s_FormulaOperand &c, s_UnitedReal *r) {
-    const int notReal = b == KXFC_ADD ? 276 : b == KXFC_SUB ? 277 : b == KXFC_MUL ? 278 : 279;
+    const int notReal = b == KXFC_ADD   ? KX_ERR_PLUS_OPERANDS
+                        : b == KXFC_SUB ? KX_ERR_MINUS_OPERANDS
+                        : b == KXFC_MUL ? KX_ERR_TIMES_OPERANDS
+                                        : KX_ERR_DIVIDE_OPERANDS;
     s_UnitedReal x{}, y{};
     int rc = kxi::operandValue(a, &x);
     if (rc == 0) rc = kxi::operandValue(c, &y);
-    if (rc == 273) rc = notReal;
+    if (rc == KX_ERR_FORMULA_OPERAND) rc = notReal;
     if (rc != 0) return rc;
     double v = 0;
     switch (b) {
@@ -303,11 +296,11 @@ int applyBinary(int b, const s_FormulaOperand &a, const s_FormulaOperand &c, s_U
         v = x.value * y.value;
         break;
     default:
-        if (y.value == 0.0) return 309;
+        if (y.value == 0.0) return KX_ERR_DIVISION_BY_ZERO;
         v = x.value / y.value;
         break;
     }
-    if (!std::isfinite(v)) return 310;
+    if (!std::isfinite(v)) return KX_ERR_ARITHMETIC_RANGE;
     r->value = v;
     return kx_CombineUnitDimensions(b, isLiteral(a) ? nullptr : &x.dims, isLiteral(c) ? nullptr : &y.dims,
                                     &r->dims);
@@ -317,17 +310,18 @@ int applyPower(const s_FormulaOperand &a, const s_FormulaOperand &c, s_UnitedRea
     s_UnitedReal x{}, y{};
     int rc = kxi::operandValue(a, &x);
     if (rc == 0) rc = kxi::operandValue(c, &y);
-    if (rc == 273) rc = 280;
+    if (rc == KX_ERR_FORMULA_OPERAND) rc = KX_ERR_POWER_OPERANDS;
     if (rc != 0) return rc;
-    if (x.value == 0.0 && !(y.value >= 0.0)) return 311;
+    if (x.value == 0.0 && !(y.value >= 0.0)) return KX_ERR_NEGATIVE_POWER_OF_ZERO;
     if (x.value < 0.0) {
         const bool int32 =
             y.value >= -2147483648.0 && y.value <= 2147483647.0 && y.value == std::trunc(y.value);
-        if (!int32) return 312;
+        if (!int32) return KX_ERR_NON_INTEGRAL_POWER;
     }
     const double v = std::pow(x.value, y.value);
     // Overflow, and underflow below the normal range, are range errors.
-    if (!std::isfinite(v) || (v == 0.0 && x.value != 0.0) || (v != 0.0 && std::fabs(v) < DBL_MIN)) return 313;
+    if (!std::isfinite(v) || (v == 0.0 && x.value != 0.0) || (v != 0.0 && std::fabs(v) < DBL_MIN))
+        return KX_ERR_POWER_RANGE;
     r->value = v;
     return kx_ScaleUnitDimensions(&x.dims, &y.dims, y.value, &r->dims);
 }
@@ -337,7 +331,7 @@ int applyPower(const s_FormulaOperand &a, const s_FormulaOperand &c, s_UnitedRea
 namespace kxi {
 
 bool isRealObject(kx_OBJ o) {
-    return o && o->type >= TYPE_VARIABLE && o->type <= TYPE_FORMULA && o->ext != nullptr;
+    return o && o->type >= KX_TYPE_VARIABLE && o->type <= KX_TYPE_FORMULA && o->ext != nullptr;
 }
 
 int operandValue(const s_FormulaOperand &op, s_UnitedReal *out) {
@@ -345,21 +339,21 @@ int operandValue(const s_FormulaOperand &op, s_UnitedReal *out) {
         *out = op.value;
         return 0;
     }
-    if (kx_GetObjectClass(op.object) == 9 || isLSObject(op.object))
-        return kx_EvalReal(op.object, out) ? 0 : 192;
-    return 273;
+    if (kx_GetObjectClass(op.object) == KX_CLASS_REAL || isLSObject(op.object))
+        return kx_EvalReal(op.object, out) ? 0 : KX_ERR_SUPPORT_IN_ERROR;
+    return KX_ERR_FORMULA_OPERAND;
 }
 
 int evalReal(kx_OBJ o, double *value, int32_t *dims) {
     s_UnitedReal r{};
-    if (!kx_EvalReal(o, &r)) return (o && o->error != 0) ? o->error : 192;
+    if (!kx_EvalReal(o, &r)) return (o && o->error != 0) ? o->error : KX_ERR_SUPPORT_IN_ERROR;
     if (value) *value = r.value;
     if (dims) *dims = packDims(r.dims);
     return 0;
 }
 
 void installRealClassOps() {
-    for (int rec = 1; rec <= 2; ++rec) {
+    for (int rec : {KX_OPS_REAL, KX_OPS_FORMULA}) {
         s_ClassOps *ops = mutableClassOpsRecord(rec);
         if (!ops) continue;
         ops->init = realInit;
@@ -419,16 +413,16 @@ int kx_CheckRealUnitDimensions(kx_OBJ obj, s_UnitDimensions dims) {
 }
 
 int kx_GetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions *dims) {
-    if (!kxi::isRealObject(obj)) return 4;
+    if (!kxi::isRealObject(obj)) return KX_ERR_LIST_SHAPE;
     s_UnitDimensions d = kNoDims;
     switch (obj->type) {
-    case TYPE_VARIABLE:
+    case KX_TYPE_VARIABLE:
         d = kxi::unpackDims(kxi::realExt(obj)->dims);
         break;
-    case TYPE_FORMULA:
+    case KX_TYPE_FORMULA:
         d = kxi::unpackDims(kxi::realExt(obj)->statedDims);
         break;
-    case TYPE_LSLENGTH:
+    case KX_TYPE_LSLENGTH:
         d.power[KXUD_L] = 1;
         break;
     default:
@@ -439,9 +433,10 @@ int kx_GetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions *dims) {
 }
 
 int kx_SetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions dims) {
-    if (!kxi::isRealObject(obj) || (obj->type != TYPE_VARIABLE && obj->type != TYPE_FORMULA)) return 4;
+    if (!kxi::isRealObject(obj) || (obj->type != KX_TYPE_VARIABLE && obj->type != KX_TYPE_FORMULA))
+        return KX_ERR_LIST_SHAPE;
     kxi::undoLogObjectChange(obj, 15);
-    if (obj->type == TYPE_VARIABLE)
+    if (obj->type == KX_TYPE_VARIABLE)
         kxi::realExt(obj)->dims = kxi::packDims(dims);
     else
         kxi::realExt(obj)->statedDims = kxi::packDims(dims);
@@ -451,7 +446,7 @@ int kx_SetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions dims) {
 int kx_GetVariableRange(kx_OBJ obj, double range[2]) {
     double lo = -1.7976931348623157e308, hi = 1.7976931348623157e308;
     int ok = 0;
-    if (obj && obj->type == TYPE_VARIABLE) {
+    if (obj && obj->type == KX_TYPE_VARIABLE) {
         double a = 0, b = 0;
         if (kx_GetObjectReal(obj, 1, &a) == 0 && kx_GetObjectReal(obj, 2, &b) == 0) {
             lo = a;
@@ -467,10 +462,10 @@ int kx_GetVariableRange(kx_OBJ obj, double range[2]) {
 }
 
 int kx_SetFormulaCode(kx_OBJ formula, const uint8_t *code, int length, s_UnitDimensions stated) {
-    if (!kxi::isRealObject(formula) || formula->type != TYPE_FORMULA) return 4;
-    if (!code || length < 1 || length > KXFC_MAX_LENGTH) return 3;
+    if (!kxi::isRealObject(formula) || formula->type != KX_TYPE_FORMULA) return KX_ERR_LIST_SHAPE;
+    if (!code || length < 1 || length > KXFC_MAX_LENGTH) return KX_ERR_OUT_OF_RANGE;
     auto *copy = static_cast<uint8_t *>(std::malloc(size_t(length)));
-    if (!copy) return 512;
+    if (!copy) return KX_ERR_ARRAY_NO_MEMORY;
     std::memcpy(copy, code, size_t(length));
     kxi::undoLogObjectChange(formula, 15);
     kxi::RealExt *x = kxi::realExt(formula);
@@ -482,7 +477,7 @@ int kx_SetFormulaCode(kx_OBJ formula, const uint8_t *code, int length, s_UnitDim
 }
 
 int kx_EvalFormulaCode(const uint8_t *code, int length, kx_OBJ formula, s_UnitedReal *out) {
-    if (!code || !formula || length < 1 || length > KXFC_MAX_LENGTH) return 109;
+    if (!code || !formula || length < 1 || length > KXFC_MAX_LENGTH) return KX_ERR_PROGRAM_MATH;
     const int nItems = formula->sups.reals + formula->sups.supports;
     // The work stack never holds more entries than the code has bytes. Short
     // codes, the usual ones, keep it on the machine stack; formulas of
@@ -492,19 +487,19 @@ int kx_EvalFormulaCode(const uint8_t *code, int length, kx_OBJ formula, s_United
     Entry *stack = small;
     if (length > 32) {
         large.reset(new (std::nothrow) Entry[size_t(length)]);
-        if (!large) return 512;
+        if (!large) return KX_ERR_ARRAY_NO_MEMORY;
         stack = large.get();
     }
     int sp = 0;
     for (int i = 0; i < length; ++i) {
         const int b = code[i];
         if (b <= KXFC_MAX_OPERAND) {
-            if (b >= nItems) return 109;
+            if (b >= nItems) return KX_ERR_PROGRAM_MATH;
             stack[sp++] = Entry{true, uint8_t(b), false, s_UnitedReal{0.0, kNoDims}};
             continue;
         }
         const int n = operatorArity(b);
-        if (n < 1 || n > 3 || sp < n) return 109;
+        if (n < 1 || n > 3 || sp < n) return KX_ERR_PROGRAM_MATH;
         s_FormulaOperand ops[3];
         bool allLiteral = true;
         for (int k = 0; k < n; ++k) {
@@ -526,7 +521,7 @@ int kx_EvalFormulaCode(const uint8_t *code, int length, kx_OBJ formula, s_United
         stack[sp++] = Entry{false, 0, allLiteral, r};
     }
     // A whole expression leaves exactly one computed value.
-    if (sp != 1 || stack[0].isRef) return 109;
+    if (sp != 1 || stack[0].isRef) return KX_ERR_PROGRAM_MATH;
     if (out) *out = stack[0].value;
     return 0;
 }

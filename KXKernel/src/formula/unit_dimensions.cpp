@@ -67,13 +67,13 @@ int kx_CombineUnitDimensions(int op, const s_UnitDimensions *a, const s_UnitDime
     s_UnitDimensions r = zeroDims();
     if (a && b) {
         if (op == KXFC_ADD || op == KXFC_SUB) {
-            if (!kx_SameUnitDimensions(*a, *b)) return op == KXFC_ADD ? 94 : 96;
+            if (!kx_SameUnitDimensions(*a, *b)) return op == KXFC_ADD ? KX_ERR_SUM_UNITS_DIFFER : KX_ERR_DIFFERENCE_UNITS_DIFFER;
             r = *a;
         } else {
             const int sign = op == KXFC_DIV ? -1 : 1;
             for (int i = 0; i < 4; ++i) {
                 const long v = long(a->power[i]) + sign * long(b->power[i]);
-                if (!fitsByte(v)) return 95;
+                if (!fitsByte(v)) return KX_ERR_UNIT_POWER_RANGE;
                 r.power[i] = int8_t(v);
             }
         }
@@ -84,7 +84,7 @@ int kx_CombineUnitDimensions(int op, const s_UnitDimensions *a, const s_UnitDime
         const int sign = op == KXFC_DIV ? -1 : 1;
         for (int i = 0; i < 4; ++i) {
             const long v = sign * long(b->power[i]);
-            if (!fitsByte(v)) return 95;
+            if (!fitsByte(v)) return KX_ERR_UNIT_POWER_RANGE;
             r.power[i] = int8_t(v);
         }
     }
@@ -94,18 +94,18 @@ int kx_CombineUnitDimensions(int op, const s_UnitDimensions *a, const s_UnitDime
 
 int kx_ScaleUnitDimensions(const s_UnitDimensions *x, const s_UnitDimensions *exponentDims, double power,
                            s_UnitDimensions *out) {
-    if (exponentDims && !kx_IsDimensionless(*exponentDims)) return 325;
+    if (exponentDims && !kx_IsDimensionless(*exponentDims)) return KX_ERR_EXPONENT_HAS_UNITS;
     s_UnitDimensions r = zeroDims();
     if (x) {
         for (int i = 0; i < 4; ++i) {
             if (x->power[i] == 0) continue;
             const double p = double(x->power[i]) * power;
-            if (!std::isfinite(p)) return 95;
+            if (!std::isfinite(p)) return KX_ERR_UNIT_POWER_RANGE;
             const double whole = std::nearbyint(p);
             // The product of a small integer and a decimal fraction such as
             // 1/3 is allowed its last-bit error.
-            if (std::fabs(p - whole) > 1e-9) return 323;
-            if (whole < -128.0 || whole > 127.0) return 95;
+            if (std::fabs(p - whole) > 1e-9) return KX_ERR_NON_INTEGER_UNIT_POWER;
+            if (whole < -128.0 || whole > 127.0) return KX_ERR_UNIT_POWER_RANGE;
             r.power[i] = int8_t(whole);
         }
     }

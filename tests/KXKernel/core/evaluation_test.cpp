@@ -118,7 +118,7 @@ TEST_F(Evaluation, ObjectsInErrorAreNotEvaluatedAndUnservedTypesFailHonestly) {
     // (Surfaces of revolution belong to the surface evaluators.)
     kx_OBJ l = kxtest::build(model, "l", "RevSurf", {}, {4, 1, 4, 1, 0});
     EXPECT_EQ(kx_ForceValidTable(l), 0);
-    EXPECT_EQ(kx_GetObjectError(l), 109);
+    EXPECT_EQ(kx_GetObjectError(l), KX_ERR_PROGRAM_MATH);
     EXPECT_EQ(evaluations()[l], 1);
     int n = 0, m = 0;
     EXPECT_EQ(kx_GetSurfaceTable(l, &n, &m), nullptr);
@@ -128,7 +128,7 @@ TEST_F(Evaluation, ObjectsInErrorAreNotEvaluatedAndUnservedTypesFailHonestly) {
     EXPECT_EQ(kx_GetObjectError(l), 0);
     kx_SetObjectError(l, 50);
     kx_InvalidateObject(l);
-    EXPECT_EQ(kx_GetObjectError(l), 50);
+    EXPECT_EQ(kx_GetObjectError(l), KX_ERR_SUPPOSED_TAGGED_ITEM_TOKEN_LACKS);
 }
 
 TEST_F(Evaluation, InvalidationClearsDependentsBeforeTheirSupports) {
@@ -140,7 +140,7 @@ TEST_F(Evaluation, InvalidationClearsDependentsBeforeTheirSupports) {
     errorReports().clear();
     kx_InvalidateObjectAndDependencies(a);
     EXPECT_EQ(errorReports(), (std::vector<kx_OBJ>{c, b, a}));
-    EXPECT_EQ(kx_GetObjectError(unrelated), 192);
+    EXPECT_EQ(kx_GetObjectError(unrelated), KX_ERR_SUPPORT_IN_ERROR);
 }
 
 TEST_F(Evaluation, DivisionCountsAndTheirErrors) {
@@ -160,16 +160,16 @@ TEST_F(Evaluation, DivisionCountsAndTheirErrors) {
     kx_OBJ z = kxtest::build(model, "z", "Line", {kx_DEFAULTOBJECT, p, p}, {0, 2});
     EXPECT_EQ(kx_CurvDivn(z, 1, &n), 0);
     EXPECT_EQ(n, 0);
-    EXPECT_EQ(kx_GetObjectError(z), 114);
+    EXPECT_EQ(kx_GetObjectError(z), KX_ERR_ZERO_CURVE_DIVISIONS);
     EXPECT_EQ(kx_CurvDivn(kx_GetObjectFromName(model, "p"), 0, nullptr), 1);
 
     int d[7];
     kx_OBJ s = kxtest::build(model, "s", "RevSurf", {}, {0, 1, 1, 0, 0});
     EXPECT_EQ(kx_SurfDivn(s, 1, &d[0], &d[1], &d[2], &d[3], &d[4]), 0);
-    EXPECT_EQ(kx_GetObjectError(s), 116);
+    EXPECT_EQ(kx_GetObjectError(s), KX_ERR_ZERO_V_DIVISIONS);
     kx_OBJ s2 = kxtest::build(model, "s2", "RevSurf", {}, {0, 1, 1, 1, 1});
     EXPECT_EQ(kx_SurfDivn(s2, 1, &d[0], &d[1], &d[2], &d[3], &d[4]), 0);
-    EXPECT_EQ(kx_GetObjectError(s2), 115);
+    EXPECT_EQ(kx_GetObjectError(s2), KX_ERR_ZERO_U_DIVISIONS);
     kx_OBJ s3 = kxtest::build(model, "s3", "RevSurf", {}, {3, 2, 5, 4, 1});
     EXPECT_EQ(kx_SurfDivn(s3, 1, &d[0], &d[1], &d[2], &d[3], &d[4]), 1);
     EXPECT_EQ(d[1], 4);

@@ -308,7 +308,7 @@ TEST_F(SolveSetTest, FailingSolveSetCarriesErrorAndRestores) {
     kx_OBJ f = square(v);
     kx_OBJ s = solveSet({v, f, t}, 1);
     EXPECT_EQ(kx_SolveFreeObjectSolveSet(v), 8);
-    EXPECT_EQ(kx_GetObjectError(s), 253);
+    EXPECT_EQ(kx_GetObjectError(s), KX_ERR_SOLVESET);
     EXPECT_EQ(kx_GetObjectValid(s), 0);
     EXPECT_EQ(value(v), 1.0);
     EXPECT_EQ(kx_TestObjectFlag(v, KXOF_SOLVING), 0);

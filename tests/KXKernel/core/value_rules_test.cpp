@@ -88,8 +88,17 @@ TEST_F(KernelTest, RealListsAndDefaults) {
     EXPECT_DOUBLE_EQ(kx::A1(&a, 2), 1.0);
     EXPECT_EQ(kx_DefaultAttachedReals(T("LtNURBSurf"), 3, &a), 1);
     EXPECT_EQ(kx_DefaultAttachedReals(T("Line"), 3, &a), 0);
+    // A type attaches a real to each support exactly when it has default
+    // reals to fill; LtNURBSurf answers 1 with nothing to fill (its reals
+    // are its own groups).
+    for (int t = 0; t < KX_NTYPES; ++t) {
+        if (t == KX_TYPE_LTNURBSURF) continue;
+        EXPECT_EQ(kx_HasAttachedReals(t), kx_DefaultAttachedReals(t, 3, &a)) << kx_GetTypeName(t);
+    }
+    EXPECT_EQ(kx_HasAttachedReals(KX_TYPE_POLYCURVE), 1);
+    EXPECT_EQ(kx_HasAttachedReals(KX_TYPE_LTNURBSURF), 0);
+    EXPECT_EQ(kx_HasAttachedReals(KX_TYPE_LINE), 0);
     kx_Redim(&a, 0);
-    EXPECT_EQ(kx_HasAttachedReals(T("PolyCurve")), 0);
 
     struct {
         const char *type;

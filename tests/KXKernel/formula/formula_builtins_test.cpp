@@ -420,7 +420,7 @@ TEST_F(BuiltinTest, FormulaObjectsCallBuiltins) {
     // IF with a length and a mass as its two values.
     kx_OBJ f2 = formula("F2", {t, b, c}, {0, 1, 2, uint8_t(codeOf("IF"))}, L);
     EXPECT_EQ(kx_EvalReal(f2, &r), 0);
-    EXPECT_EQ(kx_GetObjectError(f2), 177);
+    EXPECT_EQ(kx_GetObjectError(f2), KX_ERR_WRONG_UNITS_FOR_USAGE);
 
     // SIN(t) * b adopts b's dimensions only through the multiplication.
     kx_OBJ f3 = formula("F3", {t, b}, {0, uint8_t(codeOf("SIN")), 1, 131}, L);
@@ -430,10 +430,10 @@ TEST_F(BuiltinTest, FormulaObjectsCallBuiltins) {
     // A function's error ends the formula with it.
     kx_OBJ f4 = formula("F4", {b}, {0, uint8_t(codeOf("SIN"))}, none);
     EXPECT_EQ(kx_EvalReal(f4, &r), 0);
-    EXPECT_EQ(kx_GetObjectError(f4), 299);
+    EXPECT_EQ(kx_GetObjectError(f4), KX_ERR_ARGUMENT_SIN_OR_SIND_UNITLESS);
     kx_OBJ f5 = formula("F5", {point}, {0, uint8_t(codeOf("LOG"))}, none);
     EXPECT_EQ(kx_EvalReal(f5, &r), 0);
-    EXPECT_EQ(kx_GetObjectError(f5), 286);
+    EXPECT_EQ(kx_GetObjectError(f5), KX_ERR_ARGUMENTOF_LOG_OR_LOG10_NUMERIC);
 }
 
 } // namespace

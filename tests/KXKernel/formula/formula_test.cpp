@@ -376,7 +376,7 @@ TEST_F(FormulaTest, ValuesFollowChangesAfterInvalidation) {
     ASSERT_EQ(kx_SetObjectReal(v, 0, 11.0), 0);
     kx_InvalidateObjectAndDependencies(v);
     EXPECT_EQ(eval(f, &r), 192);
-    EXPECT_EQ(kx_GetObjectError(v), 272);
+    EXPECT_EQ(kx_GetObjectError(v), KX_ERR_VARIABLE_ABOVE_RANGE);
     ASSERT_EQ(kx_SetObjectReal(v, 0, 1.5), 0);
     kx_InvalidateObjectAndDependencies(v);
     EXPECT_EQ(kx_GetObjectError(f), 0);
@@ -406,7 +406,7 @@ TEST_F(FormulaTest, UnitErrorsOfAnEvaluationClearWithTheInvalidation) {
     // An error given to the object from outside its evaluation stays.
     kx_SetObjectError(f, 94);
     kx_InvalidateObjectAndDependencies(y);
-    EXPECT_EQ(kx_GetObjectError(f), 94);
+    EXPECT_EQ(kx_GetObjectError(f), KX_ERR_SUM_UNITS_DIFFER);
 }
 
 TEST_F(FormulaTest, MalformedCodeIsRefused) {
@@ -542,7 +542,7 @@ TEST_F(FormulaTest, LSObjectStandsForTheRealItSelects) {
 
     kx_OBJ far = build(model, "Far", "LSObject", {list, 7.0});
     EXPECT_EQ(kx_EvalReal(far, &r), 0);
-    EXPECT_EQ(kx_GetObjectError(far), 151);
+    EXPECT_EQ(kx_GetObjectError(far), KX_ERR_LIST_INDEX_PAST_END);
 }
 
 // ---------------------------------------------------------------------------
