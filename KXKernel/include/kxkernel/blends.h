@@ -25,9 +25,10 @@ KXAPI int kx_EvalBlendSurf2(kx_OBJ surface, const s_Array *u, const s_Array *v, 
  * graph tables [..][0..1] (value, slope), corners K1..K4, edge tables
  * C1, C3 over u and C2, C4 over v, each [..][0..1][1..3]. 1, or 0 with a
  * zero normal when the derivatives are parallel. */
-KXAPI int kx_BlendSurf2PointDerivs(int i, int j, const s_Array *gu, const s_Array *gv, const double corners[4][3],
-                                   const s_Array *c1, const s_Array *c2, const s_Array *c3, const s_Array *c4,
-                                   double point[3], double su[3], double sv[3], double normal[3]);
+KXAPI int kx_BlendSurf2PointDerivs(int i, int j, const s_Array *gu, const s_Array *gv,
+                                   const double corners[4][3], const s_Array *c1, const s_Array *c2,
+                                   const s_Array *c3, const s_Array *c4, double point[3], double su[3],
+                                   double sv[3], double normal[3]);
 
 /* SuperBlend. The lists are tabulation lists with one guard entry beyond
  * each end: the boundary rows are the entries with index 0 and n. */
@@ -37,7 +38,8 @@ KXAPI int kx_EvalSuperBlend(kx_OBJ surface, const s_Array *u, const s_Array *v, 
 KXAPI int kx_SuperBlendPointDerivs(int order, int i, int j, const s_Array *gu, const s_Array *gv,
                                    const double corners[4][3], const s_Array *c1, const s_Array *c2,
                                    const s_Array *c3, const s_Array *c4, double point[3], double su[3],
-                                   double sv[3], double normal[3], double suu[3], double suv[3], double svv[3]);
+                                   double sv[3], double normal[3], double suu[3], double suv[3],
+                                   double svv[3]);
 /* The base surface (control values all 0) and its unit normals at the
  * Greville points of the control-value grid, points and normals
  * [1..ncu][1..ncv][1..3], and the current control values [1..ncu][1..ncv]

@@ -8,6 +8,7 @@
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/formula.h"
 #include "kxkernel/model.h"
@@ -26,7 +27,8 @@ int failWith(kx_OBJ o, int code) {
 }
 
 int supportFailure(kx_OBJ o, kx_OBJ sup) {
-    if (!beingEvaluated(o)) return sup && kx_GetObjectValid(sup) ? 347 : 192;
+    if (!beingEvaluated(o))
+        return sup && kx_GetObjectValid(sup) ? KX_ERR_SUPPORT_EVALUATION : KX_ERR_SUPPORT_IN_ERROR;
     const int code = kx_ReportSupportError(o, sup);
     kx_SetObjectError(o, code);
     return code;
@@ -38,7 +40,7 @@ int lengthReal(kx_OBJ o, int n, double *value) {
     int literal = 0;
     const int rc = kx_GetObjectUnitedReal(o, n, &v, &dims, &literal);
     if (rc) return rc;
-    if (!literal && !kx_IsLengthPower(unpackDims(dims), 1)) return 324;
+    if (!literal && !kx_IsLengthPower(unpackDims(dims), 1)) return KX_ERR_SUPPORT_UNITS_WRONG;
     *value = v;
     return 0;
 }
@@ -70,7 +72,8 @@ void cross(const double *a, const double *b, double *c) {
 bool unit(double *a) {
     const double l = std::sqrt(dot(a, a));
     if (!(l > 0) || !std::isfinite(l)) return false;
-    for (int i = 0; i < 3; ++i) a[i] /= l;
+    for (int i = 0; i < 3; ++i)
+        a[i] /= l;
     return true;
 }
 
@@ -84,29 +87,33 @@ int chooseDirections(kx_OBJ o, Boundary *b, bool storeReversals) {
     for (int k = 0; k < 4; ++k) {
         if (!kx_Curve(b->curve[k], &ends, 0, 0, &table)) return supportFailure(o, b->curve[k]);
         for (int e = 0; e < 2; ++e)
-            for (int c = 0; c < 3; ++c) corners[k][e][c] = kx::A3(&table, e, 0, c + 1);
+            for (int c = 0; c < 3; ++c)
+                corners[k][e][c] = kx::A3(&table, e, 0, c + 1);
     }
     int choice[4];
     kx_MatchEdgeCorners(corners, 0, choice);
-    for (int k = 0; k < 4; ++k) b->reversed[k] = choice[k] < 0 ? 1 : 0;
+    for (int k = 0; k < 4; ++k)
+        b->reversed[k] = choice[k] < 0 ? 1 : 0;
     if (storeReversals)
         if (SDAI *rev = kx_GetSurfMCReversals(o)) {
             kx_RedimSDAI(rev, 4);
-            for (int k = 0; k < 4; ++k) rev->data[k] = b->reversed[k];
+            for (int k = 0; k < 4; ++k)
+                rev->data[k] = b->reversed[k];
         }
     // Kj joins the end of slot j-1 and the start of slot j along the chain.
     for (int j = 0; j < 4; ++j) {
         const int prev = (j + 3) % 4;
         const double *end = corners[prev][b->reversed[prev] ? 0 : 1];
         const double *start = corners[j][b->reversed[j] ? 1 : 0];
-        for (int c = 0; c < 3; ++c) b->K[j][c] = 0.5 * (end[c] + start[c]);
+        for (int c = 0; c < 3; ++c)
+            b->K[j][c] = 0.5 * (end[c] + start[c]);
     }
     return 0;
 }
 
 int tabulateSlot(kx_OBJ o, const Boundary &b, int k, const s_Array *list, int nd, s_Array *out) {
     const int lo = list->lower[0], hi = list->upper[0];
-    if (kx_Redim(out, 3, lo, hi, 0, nd, 1, 3) != 0) return failWith(o, 113);
+    if (kx_Redim(out, 3, lo, hi, 0, nd, 1, 3) != 0) return failWith(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
     const int flipped = slotFlipped(b, k) ? 1 : 0;
     kx_OBJ curve = b.curve[k - 1];
     int ok = 0;
@@ -120,11 +127,12 @@ int tabulateSlot(kx_OBJ o, const Boundary &b, int k, const s_Array *list, int nd
 
 int graphTable(kx_OBJ o, kx_OBJ graph, const s_Array *list, int nd, s_Array *out) {
     const int lo = list->lower[0], hi = list->upper[0];
-    if (kx_Redim(out, 2, lo, hi, 0, nd) != 0) return failWith(o, 113);
+    if (kx_Redim(out, 2, lo, hi, 0, nd) != 0) return failWith(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
     if (!graph || graph == kx_DEFAULTOBJECT) {
         for (int i = lo; i <= hi; ++i) {
             kx::A2(out, i, 0) = kx::A1(list, i);
-            for (int d = 1; d <= nd; ++d) kx::A2(out, i, d) = d == 1 ? 1.0 : 0.0;
+            for (int d = 1; d <= nd; ++d)
+                kx::A2(out, i, d) = d == 1 ? 1.0 : 0.0;
         }
         return 0;
     }
@@ -140,17 +148,19 @@ int classifySide(kx_OBJ o, kx_OBJ sup, Side *side) {
         if (!kx_CurvDivn(sup, 1, &n)) return supportFailure(o, sup);
         Buf params, table;
         kx_Redim(&params, 1, 0, n);
-        for (int i = 0; i <= n; ++i) kx::A1(&params, i) = double(i) / n;
+        for (int i = 0; i <= n; ++i)
+            kx::A1(&params, i) = double(i) / n;
         kx_Redim(&table, 3, 0, n, 0, 0, 1, 3);
         if (!kx_Curve(sup, &params, 0, 0, &table)) return supportFailure(o, sup);
         double point[4], normal[4];
-        if (!kx_IsCurvePlanar(&table, 1e-12, point, normal)) return 250;
+        if (!kx_IsCurvePlanar(&table, 1e-12, point, normal)) return KX_ERR_BLENDSURF2_SUPPORTING_OBJECT_DOES;
         side->kind = SideKind::Plane;
-        for (int c = 0; c < 3; ++c) side->planeNormal[c] = normal[c + 1];
+        for (int c = 0; c < 3; ++c)
+            side->planeNormal[c] = normal[c + 1];
         return 0;
     }
     case 'l':
-        return 250;
+        return KX_ERR_BLENDSURF2_SUPPORTING_OBJECT_DOES;
     case 'm':
     case 'n':
     case 'r':
@@ -162,7 +172,7 @@ int classifySide(kx_OBJ o, kx_OBJ sup, Side *side) {
         side->kind = SideKind::Collapsed;
         return 0;
     default:
-        return 109;
+        return KX_ERR_PROGRAM_MATH;
     }
 }
 
@@ -172,7 +182,8 @@ int sideSurfaceNormals(kx_OBJ o, kx_OBJ sup, const s_Array *list, bool flipped, 
     Buf params, uv;
     kx_CopyArray(&params, list);
     if (flipped)
-        for (int i = lo; i <= hi; ++i) kx::A1(&params, i) = 1.0 - kx::A1(&params, i);
+        for (int i = lo; i <= hi; ++i)
+            kx::A1(&params, i) = 1.0 - kx::A1(&params, i);
     kx_OBJ host = nullptr;
     if (!kx_InterpolateCvSnTable(sup, &params, 0, &host, 1, &uv) || !host) return supportFailure(o, sup);
     if (!kx_ForceValidTable(host)) return supportFailure(o, sup);
@@ -181,10 +192,12 @@ int sideSurfaceNormals(kx_OBJ o, kx_OBJ sup, const s_Array *list, bool flipped, 
     for (int i = lo; i <= hi; ++i) {
         const double at[2] = {kx::A3(&uv, i, 0, 1), kx::A3(&uv, i, 0, 2)};
         double p[3], ru[3], rv[3], ruv[3], n[3];
-        if (!kx_SurfaceHermitePoint(host, at, side, 1, 1, p, ru, rv, ruv, nullptr)) return 251;
+        if (!kx_SurfaceHermitePoint(host, at, side, 1, 1, p, ru, rv, ruv, nullptr))
+            return KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD;
         cross(ru, rv, n);
-        if (!unit(n)) return 251;
-        for (int c = 0; c < 3; ++c) kx::A2(N, i, c + 1) = n[c];
+        if (!unit(n)) return KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD;
+        for (int c = 0; c < 3; ++c)
+            kx::A2(N, i, c + 1) = n[c];
     }
     return 0;
 }

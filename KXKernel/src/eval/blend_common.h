@@ -53,7 +53,7 @@ double sizeOfModel(kx_OBJ o);
 struct Boundary {
     kx_OBJ curve[4] = {nullptr, nullptr, nullptr, nullptr};
     int reversed[4] = {0, 0, 0, 0}; // 1 when the chain runs the curve backwards
-    double K[4][3] = {};           // corners K1..K4
+    double K[4][3] = {};            // corners K1..K4
 };
 
 // Evaluates the curve ends, chooses directions, stores them in the
@@ -61,7 +61,9 @@ struct Boundary {
 // corners: 0 or the support error of a failing curve (recorded on o).
 int chooseDirections(kx_OBJ o, Boundary *b, bool storeReversals);
 // Whether slot k (1..4) is evaluated at 1 - s.
-inline bool slotFlipped(const Boundary &b, int k) { return k <= 2 ? b.reversed[k - 1] != 0 : b.reversed[k - 1] == 0; }
+inline bool slotFlipped(const Boundary &b, int k) {
+    return k <= 2 ? b.reversed[k - 1] != 0 : b.reversed[k - 1] == 0;
+}
 // Edge curve Ck over the list with derivatives 0..nd into
 // out [lo..hi][0..nd][1..3] (sized here): 0 or the support error.
 int tabulateSlot(kx_OBJ o, const Boundary &b, int k, const s_Array *list, int nd, s_Array *out);

@@ -6,21 +6,20 @@
 #include <cmath>
 #include <cstring>
 
-#include "eval/surface_evaluators.h"
 #include "eval/blend_common.h"
-#include "kxkernel/blends.h"
+#include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/blends.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 
 using namespace kxi::blend;
 
 namespace {
-
-constexpr int kBlendSurf = 127, kBlendSurf2 = 128, kBlendCtr = 129, kSuperBlend = 130, kTranSurf = 119, kBlister = 143,
-              kDegenSurf = 150, kRBFillet = 153;
 
 // The Coons patch of edge values c1..c4 and corners K at blending values
 // (a, b).
@@ -32,7 +31,8 @@ void coons(double a, double b, const double *c1, const double *c2, const double 
 }
 
 void row(const s_Array *t, int i, int d, double *out) {
-    for (int x = 0; x < 3; ++x) out[x] = kx::A3(t, i, d, x + 1);
+    for (int x = 0; x < 3; ++x)
+        out[x] = kx::A3(t, i, d, x + 1);
 }
 
 // A copy of a parameter list with two entries, 0 and then 1, after its
@@ -40,7 +40,8 @@ void row(const s_Array *t, int i, int d, double *out) {
 void extendedList(const s_Array *in, s_Array *out) {
     const int lo = in->lower[0], hi = in->upper[0];
     kx_Redim(out, 1, lo, hi + 2);
-    for (int i = lo; i <= hi; ++i) kx::A1(out, i) = kx::A1(in, i);
+    for (int i = lo; i <= hi; ++i)
+        kx::A1(out, i) = kx::A1(in, i);
     kx::A1(out, hi + 1) = 0.0;
     kx::A1(out, hi + 2) = 1.0;
 }
@@ -51,19 +52,20 @@ extern "C" {
 
 int kx_EvalBlendSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     const int type = kx_GetObjectType(o);
-    if (type != kBlendSurf && type != kBlendCtr) return failWith(o, 109), 0;
+    if (type != KX_TYPE_BLENDSURF && type != KX_TYPE_BLENDCTR) return failWith(o, KX_ERR_PROGRAM_MATH), 0;
     int base = 0, bump = 0;
     double centre[3] = {0, 0, 0};
-    if (type == kBlendCtr) {
+    if (type == KX_TYPE_BLENDCTR) {
         kx_OBJ c = unrealSupport(o, 0);
         if (!kx_EvalPoint(c, centre)) return supportFailure(o, c), 0;
         bump = intParam(o, 5);
         base = 1;
     }
     kx_OBJ gu = unrealSupport(o, base), gv = unrealSupport(o, base + 1);
-    if (kx_NUnrealSupports(o) - base - 2 != 4) return failWith(o, 153), 0;
+    if (kx_NUnrealSupports(o) - base - 2 != 4) return failWith(o, KX_ERR_BLENDSURF_CURVE_COUNT), 0;
     Boundary b;
-    for (int k = 0; k < 4; ++k) b.curve[k] = unrealSupport(o, base + 2 + k);
+    for (int k = 0; k < 4; ++k)
+        b.curve[k] = unrealSupport(o, base + 2 + k);
     if (chooseDirections(o, &b, true)) return 0;
     Buf C[4], mid, midT, GU, GV, g0;
     for (int k = 1; k <= 4; ++k)
@@ -94,13 +96,15 @@ int kx_EvalBlendSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out)
             row(&C[1], j, 0, c2);
             row(&C[3], j, 0, c4);
             coons(a, bb, c1, c2, c3, c4, b.K, S);
-            if (type == kBlendCtr) {
+            if (type == KX_TYPE_BLENDCTR) {
                 const double p = u * (1 - u), q = v * (1 - v);
                 double w = 16 * p * q;
                 if (bump == 2 && p + q != 0) w *= 0.5 / (p + q);
-                for (int x = 0; x < 3; ++x) S[x] += w * (centre[x] - Sc[x]);
+                for (int x = 0; x < 3; ++x)
+                    S[x] += w * (centre[x] - Sc[x]);
             }
-            for (int x = 0; x < 3; ++x) kx::A3(out, i, j, x + 1) = S[x];
+            for (int x = 0; x < 3; ++x)
+                kx::A3(out, i, j, x + 1) = S[x];
         }
     }
     return 1;
@@ -139,10 +143,11 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
     double bulge = 0;
     if (int rc = lengthReal(o, 0, &bulge)) return failWith(o, rc), 0;
     const int mask = intParam(o, 5);
-    if (kx_GetObjectType(o) != kBlendSurf2) return failWith(o, 109), 0;
-    if (kx_NUnrealSupports(o) != 6) return failWith(o, 153), 0;
+    if (kx_GetObjectType(o) != KX_TYPE_BLENDSURF2) return failWith(o, KX_ERR_PROGRAM_MATH), 0;
+    if (kx_NUnrealSupports(o) != 6) return failWith(o, KX_ERR_BLENDSURF_CURVE_COUNT), 0;
     Boundary b;
-    for (int k = 0; k < 4; ++k) b.curve[k] = unrealSupport(o, 2 + k);
+    for (int k = 0; k < 4; ++k)
+        b.curve[k] = unrealSupport(o, 2 + k);
     Side side[4];
     for (int k = 0; k < 4; ++k)
         if (mask & (1 << k))
@@ -186,18 +191,19 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
                 row(&C[2], far ? u1 : u0, 1, db);
             }
             cross(da, db, fan);
-            if (!unit(fan)) return failWith(o, 251), 0;
+            if (!unit(fan)) return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
         }
         s_Array *D = uEdge ? &Du[far ? 1 : 0] : &Dv[far ? 1 : 0];
         for (int s = lo; s <= hi; ++s) {
             double N[3];
             if (sd.kind == SideKind::Surface) {
-                for (int x = 0; x < 3; ++x) N[x] = kx::A2(&normals, s, x + 1);
+                for (int x = 0; x < 3; ++x)
+                    N[x] = kx::A2(&normals, s, x + 1);
             } else if (sd.kind == SideKind::Plane) {
                 double d[3];
                 row(&C[k - 1], s, 1, d);
                 cross(d, sd.planeNormal, N);
-                if (!unit(N)) return failWith(o, 251), 0;
+                if (!unit(N)) return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
             } else {
                 std::memcpy(N, fan, sizeof N);
             }
@@ -223,7 +229,8 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             const double pq2 = p * p + q * q;
             if (pq2 > 1e-12) h /= pq2;
             const double lift = 16 * p * q * bulge + h;
-            for (int x = 0; x < 3; ++x) kx::A3(out, i, j, x + 1) = P[x] + lift * n[x];
+            for (int x = 0; x < 3; ++x)
+                kx::A3(out, i, j, x + 1) = P[x] + lift * n[x];
         }
     }
     return 1;
@@ -245,14 +252,14 @@ int superBlendEntry(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) 
 } // namespace
 
 void installBlendSurfaceEvaluators() {
-    registerSurfaceEvaluator(kBlendSurf, kx_EvalBlendSurf);
-    registerSurfaceEvaluator(kBlendCtr, kx_EvalBlendSurf);
-    registerSurfaceEvaluator(kBlendSurf2, kx_EvalBlendSurf2);
-    registerSurfaceEvaluator(kSuperBlend, superBlendEntry);
-    registerSurfaceEvaluator(kBlister, kx_EvalBlister);
-    registerSurfaceEvaluator(kTranSurf, kx_EvalTranSurf);
-    registerSurfaceEvaluator(kDegenSurf, kx_EvalDegenSurf);
-    registerSurfaceEvaluator(kRBFillet, kx_EvalRBFillet);
+    registerSurfaceEvaluator(KX_TYPE_BLENDSURF, kx_EvalBlendSurf);
+    registerSurfaceEvaluator(KX_TYPE_BLENDCTR, kx_EvalBlendSurf);
+    registerSurfaceEvaluator(KX_TYPE_BLENDSURF2, kx_EvalBlendSurf2);
+    registerSurfaceEvaluator(KX_TYPE_SUPERBLEND, superBlendEntry);
+    registerSurfaceEvaluator(KX_TYPE_BLISTER, kx_EvalBlister);
+    registerSurfaceEvaluator(KX_TYPE_TRANSURF, kx_EvalTranSurf);
+    registerSurfaceEvaluator(KX_TYPE_DEGENSURF, kx_EvalDegenSurf);
+    registerSurfaceEvaluator(KX_TYPE_RBFILLET, kx_EvalRBFillet);
 }
 
 } // namespace kxi

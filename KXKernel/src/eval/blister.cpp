@@ -7,6 +7,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/blends.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/object.h"
 #include "kxkernel/surfaces.h"
 
@@ -50,7 +51,7 @@ int kx_EvalBlister(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out)
     kx_OBJ host1 = nullptr, host2 = nullptr;
     if (!snakeRows(snake1, U, &host1, &P1)) return supportFailure(o, snake1), 0;
     if (!snakeRows(snake2, U, &host2, &P2)) return supportFailure(o, snake2), 0;
-    if (host1 != host2) return failWith(o, 157), 0;
+    if (host1 != host2) return failWith(o, KX_ERR_BLISTER_SNAKES_DIFFERENT_SURFACES), 0;
     kx_Redim(&A, 3, ulo, uhi, 0, 0, 1, 3);
     if (!kx_Curve(apex, U, 0, 0, &A)) return supportFailure(o, apex), 0;
     for (int i = ulo; i <= uhi; ++i) {
@@ -65,7 +66,8 @@ int kx_EvalBlister(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out)
             const double f = profile(e, variant, v);
             double Q[3];
             if (!kx_SurfacePt(host1, at, Q)) return supportFailure(o, host1), 0;
-            for (int c = 1; c <= 3; ++c) kx::A3(out, i, j, c) = Q[c - 1] + f * (kx::A3(&A, i, 0, c) - B[c - 1]);
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(out, i, j, c) = Q[c - 1] + f * (kx::A3(&A, i, 0, c) - B[c - 1]);
         }
     }
     return 1;

@@ -8,6 +8,7 @@
 #include "eval/blend_common.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
@@ -29,27 +30,30 @@ bool sample(kx_OBJ o, int snakeFlag, const s_Array *params, std::vector<Pt> &out
         kx_Redim(&r, 3, lo, hi, 0, 2, 1, 2);
         if (!kx_TabulateCurveDerivs(o, 0, params, 0, nullptr, &r)) return false;
         for (int i = lo; i <= hi; ++i)
-            for (int c = 0; c < 2; ++c) out[size_t(i - lo)].x[c] = kx::A3(&r, i, 0, c + 1);
+            for (int c = 0; c < 2; ++c)
+                out[size_t(i - lo)].x[c] = kx::A3(&r, i, 0, c + 1);
         return true;
     }
     kx_Redim(&r, 3, lo, hi, 0, 0, 1, 3);
     if (!kx_Curve(o, params, 0, 0, &r)) return false;
     for (int i = lo; i <= hi; ++i)
-        for (int c = 0; c < 3; ++c) out[size_t(i - lo)].x[c] = kx::A3(&r, i, 0, c + 1);
+        for (int c = 0; c < 3; ++c)
+            out[size_t(i - lo)].x[c] = kx::A3(&r, i, 0, c + 1);
     return true;
 }
 
 bool sampleUniform(kx_OBJ o, int snakeFlag, int n, std::vector<Pt> &out) {
     Arr p;
     kx_Redim(&p, 1, 0, n);
-    for (int i = 0; i <= n; ++i) kx::A1(&p, i) = double(i) / n;
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&p, i) = double(i) / n;
     return sample(o, snakeFlag, &p, out);
 }
 
 bool isPointLike(kx_OBJ o) {
     if (o == kx_DEFAULTOBJECT) return true;
     const int cls = kx_GetObjectClass(o);
-    return cls == 1;
+    return cls == KX_CLASS_POINT;
 }
 
 double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -70,15 +74,18 @@ int agreement(kx_OBJ a, kx_OBJ b, int snakeFlag, int n, bool across, double *sam
         }
         l = std::sqrt(l);
         if (l > 0)
-            for (double &c : axis) c /= l;
+            for (double &c : axis)
+                c /= l;
         else
             across = false;
     }
     auto chord = [&](const Pt &p, const Pt &q, double out[3]) {
-        for (int c = 0; c < 3; ++c) out[c] = q.x[c] - p.x[c];
+        for (int c = 0; c < 3; ++c)
+            out[c] = q.x[c] - p.x[c];
         if (across) {
             const double d = dot3(out, axis);
-            for (int c = 0; c < 3; ++c) out[c] -= d * axis[c];
+            for (int c = 0; c < 3; ++c)
+                out[c] -= d * axis[c];
         }
     };
     auto cosine = [](const double *x, const double *y, double *value) {
@@ -109,7 +116,7 @@ int kx_CurvePolylineLength(kx_OBJ o, int snakeFlag, double *length) {
     *length = 0.0;
     if (!o || o == kx_INVALIDOBJECT) return 0;
     if (isPointLike(o)) return 1;
-    if (kx_GetObjectClass(o) != 2) return 0;
+    if (kx_GetObjectClass(o) != KX_CLASS_CURVE) return 0;
     int n = 0;
     if (!kx_CurvDivn(o, 1, &n) || n < 1) return 0;
     std::vector<Pt> P;
@@ -117,7 +124,8 @@ int kx_CurvePolylineLength(kx_OBJ o, int snakeFlag, double *length) {
     double L = 0;
     for (int i = 1; i <= n; ++i) {
         double d[3];
-        for (int c = 0; c < 3; ++c) d[c] = P[size_t(i)].x[c] - P[size_t(i - 1)].x[c];
+        for (int c = 0; c < 3; ++c)
+            d[c] = P[size_t(i)].x[c] - P[size_t(i - 1)].x[c];
         L += std::sqrt(dot3(d, d));
     }
     *length = L;
@@ -142,7 +150,8 @@ int kx_OrientCurveList(const SDAH *list, int snakeFlag, SDAI *flags, kx_OBJ *fai
             return 0;
         }
     kx_RedimSDAI(flags, count);
-    for (int i = 0; i < count; ++i) flags->data[i] = 0;
+    for (int i = 0; i < count; ++i)
+        flags->data[i] = 0;
     const double tiny = 1e-12;
     int ref = (count > 0 && len[0] > tiny) ? 0 : -1;
     const bool pair = count == 2;
@@ -157,10 +166,10 @@ int kx_OrientCurveList(const SDAH *list, int snakeFlag, SDAI *flags, kx_OBJ *fai
         const double limits[4] = {1.0 / 4, 1.0 / 8, 1.0 / 16, 1e-12};
         for (int k = 0; k < 4; ++k) {
             double same = 0, rev = 0;
-            const int ok = pair ? kx_ChordAgreementAcross(list->data[ref], list->data[i], snakeFlag, samples[k],
-                                                          &same, &rev)
-                                : kx_ChordAgreement(list->data[ref], list->data[i], snakeFlag, samples[k], &same,
-                                                    &rev);
+            const int ok =
+                pair ? kx_ChordAgreementAcross(list->data[ref], list->data[i], snakeFlag, samples[k], &same,
+                                               &rev)
+                     : kx_ChordAgreement(list->data[ref], list->data[i], snakeFlag, samples[k], &same, &rev);
             if (!ok) {
                 if (failing) *failing = list->data[i];
                 return 0;
@@ -182,22 +191,26 @@ double kx_MatchEdgeCorners(const double corners[4][2][3], int uvFlag, int choice
     const int dim = uvFlag ? 2 : 3;
     double best = 0;
     bool have = false;
-    for (int k = 0; k < 4; ++k) choice[k] = k + 1;
+    for (int k = 0; k < 4; ++k)
+        choice[k] = k + 1;
     for (int combo = 0; combo < 16; ++combo) {
         // Edge 1 is the outermost loop, edge 4 the innermost; forwards first.
         int rev[4];
-        for (int k = 0; k < 4; ++k) rev[k] = (combo >> (3 - k)) & 1;
+        for (int k = 0; k < 4; ++k)
+            rev[k] = (combo >> (3 - k)) & 1;
         double sum = 0;
         for (int k = 0; k < 4; ++k) {
             const int n = (k + 1) % 4;
             const double *end = corners[k][rev[k] ? 0 : 1];
             const double *start = corners[n][rev[n] ? 1 : 0];
-            for (int c = 0; c < dim; ++c) sum += (end[c] - start[c]) * (end[c] - start[c]);
+            for (int c = 0; c < dim; ++c)
+                sum += (end[c] - start[c]) * (end[c] - start[c]);
         }
         if (!have || sum < best) {
             have = true;
             best = sum;
-            for (int k = 0; k < 4; ++k) choice[k] = rev[k] ? -(k + 1) : k + 1;
+            for (int k = 0; k < 4; ++k)
+                choice[k] = rev[k] ? -(k + 1) : k + 1;
             if (sum < 1e-12) break;
         }
     }

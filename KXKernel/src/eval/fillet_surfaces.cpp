@@ -9,6 +9,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/blends.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
@@ -84,19 +85,22 @@ int kx_EvalDegenSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out)
     if (sub == 'c' || sub == 'l' || sub == 'n') {
         const int dir = intParam(o, 5), k = std::abs(dir);
         // Direction 0 names no parameter to run the curve along.
-        if (k != 1 && k != 2) return failWith(o, 109), 0;
+        if (k != 1 && k != 2) return failWith(o, KX_ERR_PROGRAM_MATH), 0;
         const s_Array *list = k == 1 ? U : V;
         const int lo = list->lower[0], hi = list->upper[0];
         Buf t, C;
         kx_CopyArray(&t, list);
         if (dir < 0)
-            for (int i = lo; i <= hi; ++i) kx::A1(&t, i) = 1.0 - kx::A1(&t, i);
-        if (!isDefault(relabel) && !kx_EvalRelabel(relabel, 0, &t, nullptr)) return supportFailure(o, relabel), 0;
+            for (int i = lo; i <= hi; ++i)
+                kx::A1(&t, i) = 1.0 - kx::A1(&t, i);
+        if (!isDefault(relabel) && !kx_EvalRelabel(relabel, 0, &t, nullptr))
+            return supportFailure(o, relabel), 0;
         kx_Redim(&C, 3, lo, hi, 0, 0, 1, 3);
         if (!kx_Curve(sup, &t, 0, 0, &C)) return supportFailure(o, sup), 0;
         for (int i = ulo; i <= uhi; ++i)
             for (int j = vlo; j <= vhi; ++j)
-                for (int c = 1; c <= 3; ++c) kx::A3(out, i, j, c) = kx::A3(&C, k == 1 ? i : j, 0, c);
+                for (int c = 1; c <= 3; ++c)
+                    kx::A3(out, i, j, c) = kx::A3(&C, k == 1 ? i : j, 0, c);
         return 1;
     }
     if (sub == 'p' || sub == 'e' || sub == 'r' || sub == 'm' || sub == 'S') {
@@ -104,10 +108,11 @@ int kx_EvalDegenSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out)
         if (!kx_EvalPoint(sup, p)) return supportFailure(o, sup), 0;
         for (int i = ulo; i <= uhi; ++i)
             for (int j = vlo; j <= vhi; ++j)
-                for (int c = 1; c <= 3; ++c) kx::A3(out, i, j, c) = p[c - 1];
+                for (int c = 1; c <= 3; ++c)
+                    kx::A3(out, i, j, c) = p[c - 1];
         return 1;
     }
-    return failWith(o, 109), 0;
+    return failWith(o, KX_ERR_PROGRAM_MATH), 0;
 }
 
 int kx_EvalRBFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out) {
@@ -147,7 +152,7 @@ int kx_EvalRBFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
         if (!b) continue;
         double angle = 0;
         if (kx_AngleVectorToVector3(b->left, b->right, &angle) != 0 || angle > 0.0001)
-            return filletFailure(o, 380, b->t), 0;
+            return filletFailure(o, KX_ERR_RBFILLET_CURVE_NOT_SUFFICIENTLY, b->t), 0;
     }
     const int ulo = U->lower[0], uhi = U->upper[0], vlo = Vin->lower[0], vhi = Vin->upper[0];
     Buf V, C, G;
@@ -157,7 +162,8 @@ int kx_EvalRBFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
     if (!kx_Curve(spine, U, 0, 1, &C)) return supportFailure(o, spine), 0;
     kx_Redim(&G, 2, ulo, uhi, 0, 0);
     if (isDefault(graph)) {
-        for (int i = ulo; i <= uhi; ++i) kx::A2(&G, i, 0) = 1.0;
+        for (int i = ulo; i <= uhi; ++i)
+            kx::A2(&G, i, 0) = 1.0;
     } else if (!kx_Graph(graph, U, 0, &G)) {
         return supportFailure(o, graph), 0;
     }
@@ -171,7 +177,7 @@ int kx_EvalRBFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
             P[c] = kx::A3(&C, i, 0, c + 1);
             T[c] = kx::A3(&C, i, 1, c + 1);
         }
-        if (!unit(T)) return filletFailure(o, 378, t), 0;
+        if (!unit(T)) return filletFailure(o, KX_ERR_RBFILLET_ZERO_VELOCITY_POINT_CURVE, t), 0;
         if (i == ulo)
             for (int k = 0; k < 2; ++k)
                 if (!guess[k] && !nearestTableNode(surf[k], P, uv[k])) return supportFailure(o, given[k]), 0;
@@ -182,15 +188,17 @@ int kx_EvalRBFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
         const int rc = kx_IntPointPlaneSurfSurf(plane, surf[0], surf[1], offsets, tol, uv[0], uv[1], centre);
         if (rc == 1) return supportFailure(o, given[0]), 0;
         if (rc == 2) return supportFailure(o, given[1]), 0;
-        if (rc != 0) return filletFailure(o, 379, t), 0;
+        if (rc != 0) return filletFailure(o, KX_ERR_RBFILLET_CONSTRUCTION_FAILED, t), 0;
         double S1[3], S2[3];
         if (!kx_SurfacePt(surf[0], uv[0], S1)) return supportFailure(o, given[0]), 0;
         if (!kx_SurfacePt(surf[1], uv[1], S2)) return supportFailure(o, given[1]), 0;
         kx_ArcData arc;
-        if (kx_ArcThrough3Pts(2, 3, tol, S1, centre, S2, &arc) != 0) return filletFailure(o, 379, t), 0;
+        if (kx_ArcThrough3Pts(2, 3, tol, S1, centre, S2, &arc) != 0)
+            return filletFailure(o, KX_ERR_RBFILLET_CONSTRUCTION_FAILED, t), 0;
         kx_ArcDataPoints(&arc, &V, 0, &row);
         for (int j = vlo; j <= vhi; ++j)
-            for (int c = 1; c <= 3; ++c) kx::A3(out, i, j, c) = kx::A3(&row, j, 0, c);
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(out, i, j, c) = kx::A3(&row, j, 0, c);
     }
     return 1;
 }

@@ -8,8 +8,9 @@
 #include "core/evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"
-#include "kxkernel/curves.h"
 #include "kxkernel/access.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
@@ -20,8 +21,6 @@ using namespace kxi::blend;
 using kxi::at4;
 
 namespace {
-
-constexpr int kBlockSolid = 156;
 
 // Maps a list through a relabel support when one is given: 0 or the
 // support error.
@@ -49,26 +48,27 @@ int blockSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Array *w, s
             for (int k = w->lower[0]; k <= w->upper[0]; ++k) {
                 const double s[3] = {kx::A1(&U, i) * d[0], kx::A1(&V, j) * d[1], kx::A1(&W, k) * d[2]};
                 for (int c = 0; c < 3; ++c)
-                    at4(out, i, j, k, c + 1) = p1[c] + s[0] * axes[c] + s[1] * axes[3 + c] + s[2] * axes[6 + c];
+                    at4(out, i, j, k, c + 1) =
+                        p1[c] + s[0] * axes[c] + s[1] * axes[3 + c] + s[2] * axes[6 + c];
             }
     return 1;
 }
 
 double dist(const double *a, const double *b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 void tablePoint(const s_Array *t, int i, int j, int k, double *p) {
-    for (int c = 0; c < 3; ++c) p[c] = at4(t, i, j, k, c + 1);
+    for (int c = 0; c < 3; ++c)
+        p[c] = at4(t, i, j, k, c + 1);
 }
 
 } // namespace
 
 namespace kxi {
 
-void installSolidPointEvaluators() {
-    evaluatorsOf(kBlockSolid).solid = blockSolid;
-}
+void installSolidPointEvaluators() { evaluatorsOf(KX_TYPE_BLOCKSOLID).solid = blockSolid; }
 
 } // namespace kxi
 
@@ -85,7 +85,8 @@ int kx_SolidPt(kx_OBJ solid, double u, double v, double w, double point[3]) {
     kx_Redim(&R, 4, 0, 0, 0, 0, 0, 0, 1, 3);
     const int ok = kx_Solid(solid, &U, &V, &W, &R);
     if (ok)
-        for (int c = 0; c < 3; ++c) point[c] = at4(&R, 0, 0, 0, c + 1);
+        for (int c = 0; c < 3; ++c)
+            point[c] = at4(&R, 0, 0, 0, c + 1);
     return ok;
 }
 
@@ -123,9 +124,11 @@ int kx_XYZ2UVW(kx_OBJ solid, const double point[3], double uvw[3]) {
             double y[3] = {x[0], x[1], x[2]}, Y[3];
             y[c] += h;
             if (!kx_SolidPt(solid, y[0], y[1], y[2], Y)) return 0;
-            for (int r = 0; r < 3; ++r) kx::A2(&J, r + 1, c + 1) = (Y[r] - X[r]) / h;
+            for (int r = 0; r < 3; ++r)
+                kx::A2(&J, r + 1, c + 1) = (Y[r] - X[r]) / h;
         }
-        for (int r = 0; r < 3; ++r) kx::A2(&J, r + 1, 4) = point[r] - X[r];
+        for (int r = 0; r < 3; ++r)
+            kx::A2(&J, r + 1, 4) = point[r] - X[r];
         // A singular Jacobian gives no step: the search fails where it
         // stands.
         if (kx_GAUSS1(3, 1, &J) != 0) {
@@ -181,7 +184,8 @@ void kx_TabulateSolidFace(const s_Array *t, int face, int *first, int *second, s
             double nrm[3];
             cross(ta, tb, nrm);
             if (unit(nrm))
-                for (int c = 0; c < 3; ++c) kx::A3(out, a, b, c + 4) = sigma * nrm[c];
+                for (int c = 0; c < 3; ++c)
+                    kx::A3(out, a, b, c + 4) = sigma * nrm[c];
         }
 }
 

@@ -13,6 +13,8 @@
 #include "kxkernel/access.h"
 #include "kxkernel/blends.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
@@ -23,10 +25,9 @@ using namespace kxi::blend;
 
 namespace {
 
-constexpr int kSuperBlend = 130;
-
 void row(const s_Array *t, int i, int d, double *out) {
-    for (int x = 0; x < 3; ++x) out[x] = kx::A3(t, i, d, x + 1);
+    for (int x = 0; x < 3; ++x)
+        out[x] = kx::A3(t, i, d, x + 1);
 }
 
 struct Settings {
@@ -74,7 +75,8 @@ bool hostCurvature(kx_OBJ host, const double uv[2], const double *X, const doubl
     cross(ru, rv, N);
     if (!unit(N)) return false;
     if (dot(N, n) < 0)
-        for (double &x : N) x = -x;
+        for (double &x : N)
+            x = -x;
     const double E = dot(ru, ru), F = dot(ru, rv), G = dot(rv, rv);
     const double det = E * G - F * F;
     if (std::fabs(det) <= 1e-24) return false;
@@ -92,10 +94,10 @@ bool hostCurvature(kx_OBJ host, const double uv[2], const double *X, const doubl
 
 extern "C" {
 
-int kx_SuperBlendPointDerivs(int order, int i, int j, const s_Array *gu, const s_Array *gv, const double K[4][3],
-                             const s_Array *c1, const s_Array *c2, const s_Array *c3, const s_Array *c4,
-                             double P[3], double Su[3], double Sv[3], double n[3], double Suu[3], double Suv[3],
-                             double Svv[3]) {
+int kx_SuperBlendPointDerivs(int order, int i, int j, const s_Array *gu, const s_Array *gv,
+                             const double K[4][3], const s_Array *c1, const s_Array *c2, const s_Array *c3,
+                             const s_Array *c4, double P[3], double Su[3], double Sv[3], double n[3],
+                             double Suu[3], double Suv[3], double Svv[3]) {
     const double a = kx::A2(gu, i, 0), b = kx::A2(gv, j, 0);
     double C1[3], C2[3], C3[3], C4[3];
     row(c1, i, 0, C1);
@@ -131,7 +133,8 @@ int kx_SuperBlendPointDerivs(int order, int i, int j, const s_Array *gu, const s
         for (int x = 0; x < 3; ++x) {
             Suu[x] = b * E3[x] + (1 - b) * E1[x] + add * A[x];
             Svv[x] = a * E2[x] + (1 - a) * E4[x] + bdd * B[x];
-            Suv[x] = bd * (D3[x] - D1[x]) + ad * (D2[x] - D4[x]) + ad * bd * (K[1][x] - K[0][x] - K[2][x] + K[3][x]);
+            Suv[x] = bd * (D3[x] - D1[x]) + ad * (D2[x] - D4[x]) +
+                     ad * bd * (K[1][x] - K[0][x] - K[2][x] + K[3][x]);
         }
     }
     return ok;
@@ -140,9 +143,9 @@ int kx_SuperBlendPointDerivs(int order, int i, int j, const s_Array *gu, const s
 int kx_EvalSuperBlend(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     if (o == kx_DEFAULTOBJECT) kx_Assert("o != kx_DEFAULTOBJECT", "superblend", __LINE__);
     if (!o || o == kx_INVALIDOBJECT || o == kx_DEFAULTOBJECT) return 0;
-    if (kx_GetObjectType(o) != kSuperBlend) {
+    if (kx_GetObjectType(o) != KX_TYPE_SUPERBLEND) {
         kx_Assert("SUPERBLEND == kx_GetObjectType(o)", "superblend", __LINE__);
-        return failWith(o, 109), 0;
+        return failWith(o, KX_ERR_PROGRAM_MATH), 0;
     }
     const int ulo = U->lower[0], uhi = U->upper[0], vlo = V->lower[0], vhi = V->upper[0];
     const int nu = uhi - ulo - 2, nv = vhi - vlo - 2;
@@ -150,20 +153,23 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
     if (!(nv > 0)) kx_Assert("nv > 0", "superblend", __LINE__);
     // The boundary rows are the entries 0 and n; lists without them are
     // not served.
-    if (!(nu > 0) || !(nv > 0) || ulo > 0 || vlo > 0 || uhi < nu || vhi < nv) return failWith(o, 109), 0;
+    if (!(nu > 0) || !(nv > 0) || ulo > 0 || vlo > 0 || uhi < nu || vhi < nv)
+        return failWith(o, KX_ERR_PROGRAM_MATH), 0;
     const Settings st = readSettings(o);
     const int nd = st.order;
     if (st.ncu < 2 || st.ncv < 2 || kx_NRealsAndRealSups(o) != (st.ncu - 2) * (st.ncv - 2))
-        return failWith(o, 266), 0;
+        return failWith(o, KX_ERR_SUPERBLEND_WRONG_NUMBER_CONTROL), 0;
     Boundary b;
-    for (int k = 0; k < 4; ++k) b.curve[k] = unrealSupport(o, 2 + k);
+    for (int k = 0; k < 4; ++k)
+        b.curve[k] = unrealSupport(o, 2 + k);
     Side side[4];
     for (int k = 0; k < 4; ++k)
         if (st.side[k] > 0)
             if (int rc = classifySide(o, b.curve[k], &side[k])) return failWith(o, rc), 0;
     if (chooseDirections(o, &b, true)) return 0;
     Buf GU, GV, C[4];
-    if (graphTable(o, unrealSupport(o, 0), U, nd, &GU) || graphTable(o, unrealSupport(o, 1), V, nd, &GV)) return 0;
+    if (graphTable(o, unrealSupport(o, 0), U, nd, &GU) || graphTable(o, unrealSupport(o, 1), V, nd, &GV))
+        return 0;
     for (int k = 1; k <= 4; ++k)
         if (tabulateSlot(o, b, k, (k % 2) ? U : V, nd, &C[k - 1])) return 0;
     // Edge values along each side: slopes D and, for curvature, M.
@@ -196,7 +202,8 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
                 Buf params;
                 kx_CopyArray(&params.a, list);
                 if (slotFlipped(b, k))
-                    for (int s = lo; s <= hi; ++s) kx::A1(&params, s) = 1.0 - kx::A1(&params, s);
+                    for (int s = lo; s <= hi; ++s)
+                        kx::A1(&params, s) = 1.0 - kx::A1(&params, s);
                 if (!kx_InterpolateCvSnTable(b.curve[k - 1], &params, 0, &host, 1, &uv) || !host ||
                     !kx_GetSurfaceTable(host, nullptr, nullptr))
                     return supportFailure(o, b.curve[k - 1]), 0;
@@ -211,26 +218,27 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
                 row(&C[2], edgeRow, 1, db);
             }
             cross(da, db, fan);
-            if (!unit(fan)) return failWith(o, 251), 0;
+            if (!unit(fan)) return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
         }
         s_Array *D = uEdge ? &Du[far ? 1 : 0].a : &Dv[far ? 1 : 0].a;
         s_Array *Mc = uEdge ? &Mu[far ? 1 : 0].a : &Mv[far ? 1 : 0].a;
         for (int s = lo; s <= hi; ++s) {
             double N[3];
             if (sd.kind == SideKind::Surface) {
-                for (int x = 0; x < 3; ++x) N[x] = kx::A2(&normals, s, x + 1);
+                for (int x = 0; x < 3; ++x)
+                    N[x] = kx::A2(&normals, s, x + 1);
             } else if (sd.kind == SideKind::Plane) {
                 double d[3];
                 row(&C[k - 1], s, 1, d);
                 cross(d, sd.planeNormal, N);
-                if (!unit(N)) return failWith(o, 251), 0;
+                if (!unit(N)) return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
             } else {
                 std::memcpy(N, fan, sizeof N);
             }
             const int i = uEdge ? s : edgeRow, j = uEdge ? edgeRow : s;
             double P[3], Su[3], Sv[3], n[3], Suu[3] = {0, 0, 0}, Suv[3] = {0, 0, 0}, Svv[3] = {0, 0, 0};
-            kx_SuperBlendPointDerivs(nd, i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n, Suu, Suv,
-                                     Svv);
+            kx_SuperBlendPointDerivs(nd, i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n, Suu,
+                                     Suv, Svv);
             const double *X = uEdge ? Sv : Su;
             const double nN = dot(n, N);
             const double lambda = std::fabs(nN) < 1e-12 ? 0.0 : -dot(X, N) / nN;
@@ -290,23 +298,27 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
         for (int j = vlo; j <= vhi; ++j) {
             const double v = kx::A1(V, j), vb = 1 - v, bb = v * vb;
             double P[3], Su[3], Sv[3], n[3], dummy[3];
-            kx_SuperBlendPointDerivs(0, i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n, dummy, dummy,
-                                     dummy);
+            kx_SuperBlendPointDerivs(0, i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n, dummy,
+                                     dummy, dummy);
             const double a2 = a * a, b2 = bb * bb, a3 = a2 * a, b3 = b2 * bb;
             const double den2 = a2 + b2, den3 = a3 + b3;
             double lift = 0.0;
             if (t1 == 1 && den2 > 1e-12) lift += kx::A1(&Du[0], i) * bb * vb * a2 / den2;
             if (t1 == 2 && den3 > 1e-12)
-                lift += (kx::A1(&Mu[0], i) * bb / 2 + (3 * v + 1) * kx::A1(&Du[0], i) * vb) * bb * vb * a3 / den3;
+                lift +=
+                    (kx::A1(&Mu[0], i) * bb / 2 + (3 * v + 1) * kx::A1(&Du[0], i) * vb) * bb * vb * a3 / den3;
             if (t2 == 1 && den2 > 1e-12) lift += -kx::A1(&Dv[1], j) * u * a * b2 / den2;
             if (t2 == 2 && den3 > 1e-12)
-                lift += (kx::A1(&Mv[1], j) * a / 2 - (3 * ub + 1) * u * kx::A1(&Dv[1], j)) * u * a * b3 / den3;
+                lift +=
+                    (kx::A1(&Mv[1], j) * a / 2 - (3 * ub + 1) * u * kx::A1(&Dv[1], j)) * u * a * b3 / den3;
             if (t3 == 1 && den2 > 1e-12) lift += -kx::A1(&Du[1], i) * v * bb * a2 / den2;
             if (t3 == 2 && den3 > 1e-12)
-                lift += (kx::A1(&Mu[1], i) * bb / 2 - (3 * vb + 1) * v * kx::A1(&Du[1], i)) * v * bb * a3 / den3;
+                lift +=
+                    (kx::A1(&Mu[1], i) * bb / 2 - (3 * vb + 1) * v * kx::A1(&Du[1], i)) * v * bb * a3 / den3;
             if (t4 == 1 && den2 > 1e-12) lift += kx::A1(&Dv[0], j) * a * ub * b2 / den2;
             if (t4 == 2 && den3 > 1e-12)
-                lift += (kx::A1(&Mv[0], j) * a / 2 + (3 * u + 1) * kx::A1(&Dv[0], j) * ub) * ub * a * b3 / den3;
+                lift +=
+                    (kx::A1(&Mv[0], j) * a / 2 + (3 * u + 1) * kx::A1(&Dv[0], j) * ub) * ub * a * b3 / den3;
             // The rows of control values beside a conditioned side take no
             // part, so the side's slope and curvature stay as set.
             double free = 0.0;
@@ -314,14 +326,15 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
                 for (int s = t1 + 2; s < st.ncv - t3; ++s)
                     free += kx::A3(&Bu, i, r, 0) * kx::A3(&Bv, j, s, 0) * kx::A2(&W, r, s);
             lift += free;
-            for (int x = 0; x < 3; ++x) kx::A3(out, i, j, x + 1) = P[x] + lift * n[x];
+            for (int x = 0; x < 3; ++x)
+                kx::A3(out, i, j, x + 1) = P[x] + lift * n[x];
         }
     }
     return 1;
 }
 
 int kx_SuperBlendBaseNormals(kx_OBJ o, s_Array *points, s_Array *normals, s_Array *values) {
-    if (kx_GetObjectType(o) != kSuperBlend) {
+    if (kx_GetObjectType(o) != KX_TYPE_SUPERBLEND) {
         kx_Assert("kx_GetObjectType( o) == SUPERBLEND", "superblend", __LINE__);
         return 0;
     }
@@ -339,9 +352,11 @@ int kx_SuperBlendBaseNormals(kx_OBJ o, s_Array *points, s_Array *normals, s_Arra
     kx_Redim(&U, 1, 1, 3 * st.ncu);
     kx_Redim(&V, 1, 1, 3 * st.ncv);
     for (int r = 1; r <= st.ncu; ++r)
-        for (int e = 0; e < 3; ++e) kx::A1(&U, 3 * r - 2 + e) = kx::A1(&gu, r) + 0.001 * (e - 1);
+        for (int e = 0; e < 3; ++e)
+            kx::A1(&U, 3 * r - 2 + e) = kx::A1(&gu, r) + 0.001 * (e - 1);
     for (int s = 1; s <= st.ncv; ++s)
-        for (int e = 0; e < 3; ++e) kx::A1(&V, 3 * s - 2 + e) = kx::A1(&gv, s) + 0.001 * (e - 1);
+        for (int e = 0; e < 3; ++e)
+            kx::A1(&V, 3 * s - 2 + e) = kx::A1(&gv, s) + 0.001 * (e - 1);
     kx_Redim(values, 2, 1, st.ncu, 1, st.ncv);
     std::memset(values->data, 0, sizeof(double) * size_t(st.ncu * st.ncv));
     kx_Redim(points, 3, 1, st.ncu, 1, st.ncv, 1, 3);
@@ -351,7 +366,8 @@ int kx_SuperBlendBaseNormals(kx_OBJ o, s_Array *points, s_Array *normals, s_Arra
     // The values as stored (literals or real objects), put back afterwards.
     const int count = kx_NRealsAndRealSups(o);
     std::vector<s_RealSupItem> saved(static_cast<size_t>(count));
-    for (int r = 0; r < count; ++r) kx_GetObjectRealSupUsingPattern(o, r, &saved[size_t(r)]);
+    for (int r = 0; r < count; ++r)
+        kx_GetObjectRealSupUsingPattern(o, r, &saved[size_t(r)]);
     int idx = 0;
     for (int r = 2; r <= st.ncu - 1; ++r)
         for (int s = 2; s <= st.ncv - 1; ++s, ++idx)
@@ -364,11 +380,13 @@ int kx_SuperBlendBaseNormals(kx_OBJ o, s_Array *points, s_Array *normals, s_Arra
             }
     kx_MODEL m = kx_GetObjectModel(o);
     const bool was = kxi::undoSuspend(m);
-    for (int r = 0; r < count; ++r) kx_SetObjectRealConstant(o, r, 0.0);
+    for (int r = 0; r < count; ++r)
+        kx_SetObjectRealConstant(o, r, 0.0);
     kx_InvalidateObject(o);
     kx_Redim(&T, 3, 1, 3 * st.ncu, 1, 3 * st.ncv, 1, 3);
     const int ok = kx_Surface(o, &U, &V, 0, &T);
-    for (int r = 0; r < count; ++r) kx_SetObjectRealSupUsingPattern(o, r, &saved[size_t(r)]);
+    for (int r = 0; r < count; ++r)
+        kx_SetObjectRealSupUsingPattern(o, r, &saved[size_t(r)]);
     kx_InvalidateObject(o);
     kxi::undoRestore(m, was);
     if (!ok) return 0;
@@ -382,7 +400,8 @@ int kx_SuperBlendBaseNormals(kx_OBJ o, s_Array *points, s_Array *normals, s_Arra
             }
             cross(su, sv, n);
             if (unit(n))
-                for (int x = 1; x <= 3; ++x) kx::A3(normals, r, s, x) = n[x - 1];
+                for (int x = 1; x <= 3; ++x)
+                    kx::A3(normals, r, s, x) = n[x - 1];
         }
     return 0;
 }

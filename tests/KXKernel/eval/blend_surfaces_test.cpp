@@ -40,7 +40,8 @@ protected:
         const std::string n(name);
         return build(model, name, "BCurve",
                      {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
-                      point(model, (n + "b").c_str(), b[0], b[1], b[2]), point(model, (n + "c").c_str(), c[0], c[1], c[2])},
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2]),
+                      point(model, (n + "c").c_str(), c[0], c[1], c[2])},
                      {8, 1, 2}, {3});
     }
     kx_OBJ line(const char *name, V3 a, V3 b) {
@@ -52,12 +53,14 @@ protected:
     }
     kx_OBJ blendSurf(const char *name, std::vector<kx_OBJ> curves) {
         std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
-        for (kx_OBJ c : curves) args.emplace_back(c);
+        for (kx_OBJ c : curves)
+            args.emplace_back(c);
         return build(model, name, "BlendSurf", args, {4, 2, 4, 2, 0}, {int32_t(curves.size())});
     }
     kx_OBJ blendSurf2(const char *name, int mask, kxtest::Arg bulge, std::vector<kx_OBJ> curves) {
         std::vector<kxtest::Arg> args{bulge, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
-        for (kx_OBJ c : curves) args.emplace_back(c);
+        for (kx_OBJ c : curves)
+            args.emplace_back(c);
         return build(model, name, "BlendSurf2", args, {4, 2, 4, 2, 0, mask}, {int32_t(curves.size())});
     }
     kx_OBJ e1 = nullptr, e2 = nullptr, e3 = nullptr, e4 = nullptr;
@@ -67,7 +70,8 @@ TEST_F(BlendSurfaces, PlainBlendReproducesTheSurfaceOfItsBoundaries) {
     kx_OBJ s = blendSurf("S", {e1, e2, e3, e4});
     ASSERT_NE(s, nullptr);
     for (int i = 0; i <= 8; ++i)
-        for (int j = 0; j <= 8; ++j) kxtest::expectNear(node(s, i, j), translational(i / 8.0, j / 8.0), 1e-12);
+        for (int j = 0; j <= 8; ++j)
+            kxtest::expectNear(node(s, i, j), translational(i / 8.0, j / 8.0), 1e-12);
     // The guard rows continue the same formula.
     kxtest::expectNear(node(s, -1, 9), translational(-1 / 8.0, 9 / 8.0), 1e-12);
     const SDAI *rev = kx_GetSurfMCReversals(s);
@@ -100,8 +104,9 @@ TEST_F(BlendSurfaces, CentreBlendsPassThroughTheirCentre) {
     kx_OBJ centre = point(model, "Ctr", 0.4, 0.55, 1.0);
     for (int type = 1; type <= 2; ++type) {
         const std::string name = "C" + std::to_string(type);
-        kx_OBJ s = build(model, name.c_str(), "BlendCtr",
-                         {centre, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, e1, e2, e3, e4}, {4, 2, 4, 2, 0, type}, {4});
+        kx_OBJ s =
+            build(model, name.c_str(), "BlendCtr",
+                  {centre, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, e1, e2, e3, e4}, {4, 2, 4, 2, 0, type}, {4});
         kxtest::expectNear(node(s, 4, 4), {0.4, 0.55, 1.0}, 1e-12, name.c_str());
         for (int k = 0; k <= 8; ++k) {
             kxtest::expectNear(node(s, k, 0), node(plain, k, 0), 1e-12);
@@ -123,12 +128,14 @@ TEST_F(BlendSurfaces, BlendSurf2WithoutConditionsIsTheCoonsPatchLiftedByItsBulge
     kx_OBJ flat = blendSurf2("F", 0, 0.0, {e1, e2, e3, e4});
     kx_OBJ lifted = blendSurf2("B", 0, 0.25, {e1, e2, e3, e4});
     for (int i = 0; i <= 8; ++i)
-        for (int j = 0; j <= 8; ++j) kxtest::expectNear(node(flat, i, j), node(plain, i, j), 1e-12);
+        for (int j = 0; j <= 8; ++j)
+            kxtest::expectNear(node(flat, i, j), node(plain, i, j), 1e-12);
     // At the centre the lift is the bulge along the patch normal there:
     // for the translational surface the normal is (-f', -g', 1) unit, with
     // f' = g' = 0 at the centre.
     kxtest::expectNear(node(lifted, 4, 4), kxtest::sub3(translational(0.5, 0.5), {0, 0, -0.25}), 1e-12);
-    for (int k = 0; k <= 8; ++k) kxtest::expectNear(node(lifted, k, 0), node(plain, k, 0), 1e-12);
+    for (int k = 0; k <= 8; ++k)
+        kxtest::expectNear(node(lifted, k, 0), node(plain, k, 0), 1e-12);
 }
 
 // Cross-boundary derivative of the final surface at a node of edge k (1 v =
@@ -137,8 +144,10 @@ V3 crossDerivative(kx_OBJ s, int k, double t) {
     const double h = 1e-5;
     const bool uEdge = k == 1 || k == 3;
     const double e = (k == 2 || k == 3) ? 1.0 : 0.0;
-    const V3 a = uEdge ? kxtest::evalAt(kx_EvalBlendSurf2, s, t, e + h) : kxtest::evalAt(kx_EvalBlendSurf2, s, e + h, t);
-    const V3 b = uEdge ? kxtest::evalAt(kx_EvalBlendSurf2, s, t, e - h) : kxtest::evalAt(kx_EvalBlendSurf2, s, e - h, t);
+    const V3 a = uEdge ? kxtest::evalAt(kx_EvalBlendSurf2, s, t, e + h)
+                       : kxtest::evalAt(kx_EvalBlendSurf2, s, e + h, t);
+    const V3 b = uEdge ? kxtest::evalAt(kx_EvalBlendSurf2, s, t, e - h)
+                       : kxtest::evalAt(kx_EvalBlendSurf2, s, e - h, t);
     return {(a[0] - b[0]) / (2 * h), (a[1] - b[1]) / (2 * h), (a[2] - b[2]) / (2 * h)};
 }
 
@@ -158,7 +167,8 @@ TEST_F(BlendSurfaces, TangencyMakesTheSurfacePerpendicularToEachEdgePlane) {
                     // The edge still interpolates its curve.
                     const bool uEdge = k == 1 || k == 3;
                     const double e = (k == 2 || k == 3) ? 1.0 : 0.0;
-                    const V3 p = uEdge ? kxtest::evalAt(kx_EvalBlendSurf2, s, t, e) : kxtest::evalAt(kx_EvalBlendSurf2, s, e, t);
+                    const V3 p = uEdge ? kxtest::evalAt(kx_EvalBlendSurf2, s, t, e)
+                                       : kxtest::evalAt(kx_EvalBlendSurf2, s, e, t);
                     kxtest::expectNear(p, uEdge ? translational(t, e) : translational(e, t), 1e-12);
                     const double h = 1e-6;
                     const V3 a = uEdge ? translational(t + h, e) : translational(e, t + h);
@@ -183,11 +193,13 @@ TEST_F(BlendSurfaces, ReversedListingsGiveTheSameSurface) {
     kx_OBJ a = blendSurf2("A", 5, 0.05, {e1, e2, e3, e4});
     kx_OBJ b = blendSurf2("B", 5, 0.05, {f1, e2, f3, e4});
     for (int i = 0; i <= 8; ++i)
-        for (int j = 0; j <= 8; ++j) kxtest::expectNear(node(a, i, j), node(b, i, j), 1e-12);
+        for (int j = 0; j <= 8; ++j)
+            kxtest::expectNear(node(a, i, j), node(b, i, j), 1e-12);
     const SDAI *rev = kx_GetSurfMCReversals(b);
     ASSERT_EQ(rev->count, 4);
     // The loop 1-2-3-4 runs F1 backwards, and so every other curve.
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(rev->data[k], 1);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(rev->data[k], 1);
 }
 
 TEST_F(BlendSurfaces, EveryErrorIsReachedByASmallModel) {
@@ -219,8 +231,8 @@ TEST_F(BlendSurfaces, EveryErrorIsReachedByASmallModel) {
     } cases[] = {
         {"three curves", blendSurf("N3", {e1, e2, e3}), 153},
         {"five curves of a centre blend",
-         build(model, "N5", "BlendCtr", {o, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, e1, e2, e3, e4, e1}, {4, 2, 4, 2, 0, 1},
-               {5}),
+         build(model, "N5", "BlendCtr", {o, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, e1, e2, e3, e4, e1},
+               {4, 2, 4, 2, 0, 1}, {5}),
          153},
         {"three curves of BlendSurf2", blendSurf2("M3", 0, 0.0, {e1, e2, e3}), 153},
         {"tangency along a line", blendSurf2("Ln", 1, 0.0, {straight, e2, e3, e4}), 250},
@@ -229,13 +241,18 @@ TEST_F(BlendSurfaces, EveryErrorIsReachedByASmallModel) {
         {"fan of a collapsed edge", blendSurf2("Fan", 1, 0.0, {o, oa, ab, ob}), 251},
         {"bulge of the wrong units", blendSurf2("U", 0, area, {e1, e2, e3, e4}), 324},
         {"a curve that fails", blendSurf("Bad", {broken, e2, e3, e4}), 192},
-        {"the centre fails", build(model, "Cb", "BlendCtr", {seed, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, e1, e2, e3, e4},
-                                   {4, 2, 4, 2, 0, 1}, {4}),
+        {"the centre fails",
+         build(model, "Cb", "BlendCtr",
+               {build(model, "Bd", "AbsBead", {broken, 0.5}), kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, e1, e2, e3,
+                e4},
+               {4, 2, 4, 2, 0, 1}, {4}),
          192},
     };
-    for (const Case &c : cases) EXPECT_EQ(kxtest::failure(c.surface), c.code) << c.what;
+    for (const Case &c : cases)
+        EXPECT_EQ(kxtest::failure(c.surface), c.code) << c.what;
     // Collapsed without the degenerate fan evaluates: a triangle.
-    kx_OBJ tri = blendSurf2("Tri", 1, 0.0, {o, oa, line("AC", {1, 0, 0}, {0, 1, 0}), line("OC", {0, 0, 0}, {0, 1, 0})});
+    kx_OBJ tri = blendSurf2("Tri", 1, 0.0,
+                            {o, oa, line("AC", {1, 0, 0}, {0, 1, 0}), line("OC", {0, 0, 0}, {0, 1, 0})});
     EXPECT_EQ(kx_ForceValidTable(tri), 1) << kx_GetObjectError(tri);
 }
 

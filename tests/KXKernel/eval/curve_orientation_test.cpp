@@ -46,7 +46,8 @@ TEST(MatchEdgeCorners, ChoosesDirectionsThatChainTheLoop) {
                 k.edge(e, *pts[e], *pts[e + 1]);
         int choice[4] = {0, 0, 0, 0};
         EXPECT_NEAR(kx_MatchEdgeCorners(k.c, 0, choice), 0.0, 1e-15);
-        for (int e = 0; e < 4; ++e) EXPECT_EQ(choice[e], cs.expect[e]);
+        for (int e = 0; e < 4; ++e)
+            EXPECT_EQ(choice[e], cs.expect[e]);
     }
     // A loop drawn entirely backwards chains as drawn too: edge 1 is kept
     // forwards, the first of the equally good choices.
@@ -80,7 +81,8 @@ protected:
     }
     std::vector<int> orient(std::vector<kx_OBJ> items, kx_OBJ *failing = nullptr, int *result = nullptr) {
         SDAH list{0, nullptr};
-        for (kx_OBJ o : items) kx_AppendToSDAH(&list, o);
+        for (kx_OBJ o : items)
+            kx_AppendToSDAH(&list, o);
         SDAI flags{0, nullptr};
         kx_OBJ f = nullptr;
         const int rc = kx_OrientCurveList(&list, 0, &flags, &f);
@@ -104,8 +106,8 @@ TEST_F(CurveOrientation, PolylineLengths) {
     EXPECT_EQ(len, 0.0);
     // A quarter circle's polyline is a little shorter than the arc.
     kx_OBJ arc = build(model, "Q", "Arc",
-                       {kx_DEFAULTOBJECT, point(model, "P1", 1, 0, 0), point(model, "P2", M_SQRT1_2, M_SQRT1_2, 0),
-                        point(model, "P3", 0, 1, 0)},
+                       {kx_DEFAULTOBJECT, point(model, "P1", 1, 0, 0),
+                        point(model, "P2", M_SQRT1_2, M_SQRT1_2, 0), point(model, "P3", 0, 1, 0)},
                        {16, 1, 1});
     ASSERT_EQ(kx_CurvePolylineLength(arc, 0, &len), 1);
     EXPECT_NEAR(len, 16 * 2 * std::sin(M_PI / 64), 1e-12);
@@ -136,7 +138,8 @@ TEST_F(CurveOrientation, FlagsCurvesRunningAgainstTheirPredecessor) {
 }
 
 TEST_F(CurveOrientation, ChordAgreementOfACurveAndItsReverse) {
-    kx_OBJ p1 = point(model, "P1", 1, 0, 0), p2 = point(model, "P2", 0, 1, 0), p3 = point(model, "P3", -1, 0, 0);
+    kx_OBJ p1 = point(model, "P1", 1, 0, 0), p2 = point(model, "P2", 0, 1, 0),
+           p3 = point(model, "P3", -1, 0, 0);
     kx_OBJ fwd = build(model, "F", "Arc", {kx_DEFAULTOBJECT, p1, p2, p3}, {16, 1, 1});
     kx_OBJ back = build(model, "B", "Arc", {kx_DEFAULTOBJECT, p3, p2, p1}, {16, 1, 1});
     double same = 0, rev = 0;

@@ -33,7 +33,8 @@ protected:
         const std::string n(name);
         auto at = [&](double a) {
             V3 p;
-            for (int k = 0; k < 3; ++k) p[size_t(k)] = c[size_t(k)] + r * (std::cos(a) * x[size_t(k)] + std::sin(a) * y[size_t(k)]);
+            for (int k = 0; k < 3; ++k)
+                p[size_t(k)] = c[size_t(k)] + r * (std::cos(a) * x[size_t(k)] + std::sin(a) * y[size_t(k)]);
             return p;
         };
         const V3 p1 = at(0), p2 = at(M_PI / 2), p3 = at(M_PI);
@@ -49,15 +50,16 @@ protected:
         std::vector<kxtest::Arg> args;
         const V3 *pts[4] = {&a, &b, &c, &d};
         for (int k = 0; k < 4; ++k)
-            args.emplace_back(point(model, (n + std::to_string(k)).c_str(), (*pts[k])[0], (*pts[k])[1], (*pts[k])[2]));
+            args.emplace_back(
+                point(model, (n + std::to_string(k)).c_str(), (*pts[k])[0], (*pts[k])[1], (*pts[k])[2]));
         return build(model, name, "BSurf", args, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
     }
 };
 
 TEST_F(FilletSurfaces, TranslationSurfaceIsTheSumOfItsCurves) {
     // A parallelogram of two lines, S(0, 0) = C1(0).
-    kx_OBJ par = build(model, "P", "TranSurf", {line("A", {1, 2, 3}, {4, 2, 3}), line("B", {0, 0, 0}, {1, 1, 0})},
-                       {4, 1, 4, 1, 0});
+    kx_OBJ par = build(model, "P", "TranSurf",
+                       {line("A", {1, 2, 3}, {4, 2, 3}), line("B", {0, 0, 0}, {1, 1, 0})}, {4, 1, 4, 1, 0});
     kxtest::expectNear(node(par, 0, 0), {1, 2, 3}, 1e-12);
     kxtest::expectNear(node(par, 4, 4), {5, 3, 3}, 1e-12);
     kxtest::expectNear(node(par, 2, 1), {2.5 + 0.25, 2.25, 3}, 1e-12);
@@ -76,7 +78,8 @@ TEST_F(FilletSurfaces, TranslationSurfaceIsTheSumOfItsCurves) {
 TEST_F(FilletSurfaces, DegenerateSurfaceOnAPointAndOnACurve) {
     kx_OBJ p = point(model, "P", 1, -2, 3);
     kx_OBJ onPoint = build(model, "D0", "DegenSurf", {kx_DEFAULTOBJECT, p}, {4, 1, 4, 1, 0, 1});
-    for (int i = -1; i <= 5; ++i) kxtest::expectNear(node(onPoint, i, 5 - i), {1, -2, 3}, 0.0);
+    for (int i = -1; i <= 5; ++i)
+        kxtest::expectNear(node(onPoint, i, 5 - i), {1, -2, 3}, 0.0);
     kx_OBJ c = line("L", {0, 0, 0}, {4, 0, 0});
     struct Case {
         int direction;
@@ -85,7 +88,8 @@ TEST_F(FilletSurfaces, DegenerateSurfaceOnAPointAndOnACurve) {
     } cases[] = {{1, true, false}, {-1, true, true}, {2, false, false}, {-2, false, true}};
     for (const Case &cs : cases) {
         const std::string name = "D" + std::to_string(cs.direction + 5);
-        kx_OBJ s = build(model, name.c_str(), "DegenSurf", {kx_DEFAULTOBJECT, c}, {4, 1, 8, 1, 0, cs.direction});
+        kx_OBJ s =
+            build(model, name.c_str(), "DegenSurf", {kx_DEFAULTOBJECT, c}, {4, 1, 8, 1, 0, cs.direction});
         for (int i = 0; i <= 4; ++i)
             for (int j = 0; j <= 8; ++j) {
                 double t = cs.alongU ? i / 4.0 : j / 8.0;
@@ -100,9 +104,11 @@ TEST_F(FilletSurfaces, DegenerateSurfaceOnAPointAndOnACurve) {
     s_Array t;
     kx_InitializeArray(&t, 1);
     kx_Redim(&t, 1, 0, 4);
-    for (int i = 0; i <= 4; ++i) kx::A1(&t, i) = i / 4.0;
+    for (int i = 0; i <= 4; ++i)
+        kx::A1(&t, i) = i / 4.0;
     ASSERT_EQ(kx_EvalRelabel(rl, 0, &t, nullptr), 1);
-    for (int i = 0; i <= 4; ++i) kxtest::expectNear(node(r, i, 2), {4 * kx::A1(&t, i), 0, 0}, 1e-12);
+    for (int i = 0; i <= 4; ++i)
+        kxtest::expectNear(node(r, i, 2), {4 * kx::A1(&t, i), 0, 0}, 1e-12);
     kx_Redim(&t, 0);
 }
 
@@ -124,7 +130,8 @@ TEST_F(FilletSurfaces, RollingBallBetweenPerpendicularPlanesGivesQuarterCircles)
     const double r = 0.4;
     kx_OBJ f = build(model, "RB", "RBFillet", {kx_DEFAULTOBJECT, spine, wall, floor, r, kx_DEFAULTOBJECT},
                      {8, 1, 4, 1, 0, flags});
-    ASSERT_EQ(kx_ForceValidTable(f), 1) << kx_GetObjectError(f) << " " << (kx_GetObjectErrorDetails(f) ? kx_GetObjectErrorDetails(f) : "");
+    ASSERT_EQ(kx_ForceValidTable(f), 1)
+        << kx_GetObjectError(f) << " " << (kx_GetObjectErrorDetails(f) ? kx_GetObjectErrorDetails(f) : "");
     for (int i = 0; i <= 8; ++i) {
         const double y = 2.0 * i / 8;
         // The centre is solved to the fillet's tolerance, 1e-4 of the sizes.
@@ -180,8 +187,8 @@ TEST_F(FilletSurfaces, EveryErrorIsReachedByASmallModel) {
          build(model, "D0", "DegenSurf", {kx_DEFAULTOBJECT, straight}, {4, 1, 4, 1, 0, 0}), 109, nullptr},
         {"a degenerate surface on a failing curve",
          build(model, "DB", "DegenSurf", {kx_DEFAULTOBJECT, broken}, {4, 1, 4, 1, 0, 1}), 192, nullptr},
-        {"a translation of a failing curve", build(model, "TB", "TranSurf", {straight, broken}, {4, 1, 4, 1, 0}), 192,
-         nullptr},
+        {"a translation of a failing curve",
+         build(model, "TB", "TranSurf", {straight, broken}, {4, 1, 4, 1, 0}), 192, nullptr},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(kxtest::failure(c.surface), c.code) << c.what;

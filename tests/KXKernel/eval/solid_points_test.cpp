@@ -48,7 +48,8 @@ TEST_F(SolidPoints, WorldPointsMapBackToTheirParameters) {
         const double P[3] = {c.uvw[0], 2 * c.uvw[1], 3 * c.uvw[2]};
         double uvw[3] = {-1, -1, -1};
         ASSERT_EQ(kx_XYZ2UVW(b, P, uvw), 1) << c.uvw[0] << " " << c.uvw[1] << " " << c.uvw[2];
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(uvw[k], c.uvw[k], 1e-6);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(uvw[k], c.uvw[k], 1e-6);
     }
     // Far outside, the damped steps cannot reach it in 30 steps: failure,
     // with the last estimate written.
@@ -92,7 +93,8 @@ TEST_F(SolidPoints, FacesPointOutOfTheBox) {
         EXPECT_EQ(c, 4);
         for (int i = 0; i <= a; ++i)
             for (int j = 0; j <= c; ++j)
-                for (int k = 0; k < 3; ++k) EXPECT_NEAR(kx::A3(&f, i, j, k + 4), normal[face][k], 1e-12) << face;
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(kx::A3(&f, i, j, k + 4), normal[face][k], 1e-12) << face;
     }
     // Face 1 (v = 1) runs w first, then u: node (k, i) is the point (i, nv, k).
     kx_TabulateSolidFace(t, 1, nullptr, nullptr, &f);

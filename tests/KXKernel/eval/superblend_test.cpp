@@ -37,15 +37,18 @@ protected:
         const std::string n(name);
         return build(model, name, "BCurve",
                      {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
-                      point(model, (n + "b").c_str(), b[0], b[1], b[2]), point(model, (n + "c").c_str(), c[0], c[1], c[2])},
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2]),
+                      point(model, (n + "c").c_str(), c[0], c[1], c[2])},
                      {8, 1, 2}, {3});
     }
-    kx_OBJ superBlend(const char *name, std::vector<int> sides, int ncu, int ncv, std::vector<kxtest::Arg> values,
-                      std::vector<kx_OBJ> curves = {}, int degree = 3) {
+    kx_OBJ superBlend(const char *name, std::vector<int> sides, int ncu, int ncv,
+                      std::vector<kxtest::Arg> values, std::vector<kx_OBJ> curves = {}, int degree = 3) {
         if (curves.empty()) curves = {e1, e2, e3, e4};
         std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
-        for (kx_OBJ c : curves) args.emplace_back(c);
-        for (const kxtest::Arg &a : values) args.push_back(a);
+        for (kx_OBJ c : curves)
+            args.emplace_back(c);
+        for (const kxtest::Arg &a : values)
+            args.push_back(a);
         return build(model, name, "SuperBlend", args,
                      {4, 2, 4, 2, 0, sides[0], sides[1], sides[2], sides[3], degree, ncu, degree, ncv},
                      {int32_t(values.size())});
@@ -56,7 +59,8 @@ protected:
 TEST_F(SuperBlendTest, WithoutDisplacementItIsTheCoonsPatch) {
     kx_OBJ s = superBlend("S", {0, 0, 0, 0}, 4, 4, {0.0, 0.0, 0.0, 0.0});
     for (int i = -1; i <= 9; ++i)
-        for (int j = -1; j <= 9; ++j) kxtest::expectNear(node(s, i, j), translational(i / 8.0, j / 8.0), 1e-12);
+        for (int j = -1; j <= 9; ++j)
+            kxtest::expectNear(node(s, i, j), translational(i / 8.0, j / 8.0), 1e-12);
 }
 
 TEST_F(SuperBlendTest, OneControlValueLiftsTheCentreByAQuarter) {
@@ -70,7 +74,8 @@ TEST_F(SuperBlendTest, OneControlValueLiftsTheCentreByAQuarter) {
     const V3 p = node(s, 2, 2), base = translational(0.25, 0.25);
     const double n[3] = {-2 * kF * 0.5, -2 * kG * 0.5, 1};
     const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + 1);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[size_t(k)], base[size_t(k)] + 0.8 * 0.375 * 0.375 * n[k] / len, 1e-12);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(p[size_t(k)], base[size_t(k)] + 0.8 * 0.375 * 0.375 * n[k] / len, 1e-12);
 }
 
 // One point of the evaluator on lists whose boundary rows sit at entries 0
@@ -85,11 +90,12 @@ V3 pointAt(kx_OBJ s, double u, double v, double du, double dv) {
 TEST_F(SuperBlendTest, SidesMeetTheirPlanesAtRightAnglesWhateverTheControlValues) {
     std::vector<kxtest::Arg> values;
     const double w[9] = {0.05, -0.1, 0.2, 0.15, 0.3, -0.05, 0.1, 0.0, -0.2};
-    for (double x : w) values.emplace_back(x);
+    for (double x : w)
+        values.emplace_back(x);
     const V3 planeNormal[4] = {{0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}};
     for (std::vector<int> sides : {std::vector<int>{1, 1, 1, 1}, {2, 1, 2, 1}, {2, 2, 2, 2}, {1, 0, 2, 0}}) {
-        const std::string name = "S" + std::to_string(sides[0]) + std::to_string(sides[1]) + std::to_string(sides[2]) +
-                                 std::to_string(sides[3]);
+        const std::string name = "S" + std::to_string(sides[0]) + std::to_string(sides[1]) +
+                                 std::to_string(sides[2]) + std::to_string(sides[3]);
         kx_OBJ s = superBlend(name.c_str(), sides, 5, 5, values);
         ASSERT_EQ(kx_ForceValidTable(s), 1) << name << " " << kx_GetObjectError(s);
         for (int k = 1; k <= 4; ++k) {
@@ -135,10 +141,12 @@ TEST_F(SuperBlendTest, BaseNormalsAtTheGrevillePoints) {
             const double u = gu[r - 1], v = gv[c - 1];
             const V3 expect = translational(u, v);
             // Off the table nodes the base surface is interpolated in its tables.
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(kx::A3(&P, r, c, k + 1), expect[size_t(k)], 1e-6);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(kx::A3(&P, r, c, k + 1), expect[size_t(k)], 1e-6);
             V3 n{-2 * kF * (1 - 2 * u), -2 * kG * (1 - 2 * v), 1};
             const double len = kxtest::norm3(n);
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(kx::A3(&N, r, c, k + 1), n[size_t(k)] / len, 1e-5);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(kx::A3(&N, r, c, k + 1), n[size_t(k)] / len, 1e-5);
         }
     EXPECT_EQ(kx::A2(&W, 2, 2), 0.5);
     EXPECT_EQ(kx::A2(&W, 2, 3), 0.7);
@@ -179,11 +187,13 @@ TEST_F(SuperBlendTest, EveryErrorIsReachedByASmallModel) {
         {"4 values for 9", superBlend("V4", {0, 0, 0, 0}, 5, 5, {0.1, 0.2, 0.3, 0.4}), 266},
         {"a side on a line", superBlend("Ln", {1, 0, 0, 0}, 3, 3, {0.0}, {straight, e2, e3, e4}), 250},
         {"a side on a seed", superBlend("OnSeed", {0, 2, 0, 0}, 3, 3, {0.0}, {e1, seed, e3, e4}), 109},
-        {"a collapsed side without a fan", superBlend("Fan", {1, 0, 0, 0}, 3, 3, {0.0}, {o, oa, ab, ob}), 251},
+        {"a collapsed side without a fan", superBlend("Fan", {1, 0, 0, 0}, 3, 3, {0.0}, {o, oa, ab, ob}),
+         251},
         {"a value of the wrong units", superBlend("U", {0, 0, 0, 0}, 3, 3, {area}), 324},
         {"a curve that fails", superBlend("Bad", {0, 0, 0, 0}, 3, 3, {0.0}, {broken, e2, e3, e4}), 192},
     };
-    for (const Case &c : cases) EXPECT_EQ(kxtest::failure(c.surface), c.code) << c.what;
+    for (const Case &c : cases)
+        EXPECT_EQ(kxtest::failure(c.surface), c.code) << c.what;
 }
 
 } // namespace

@@ -35,7 +35,8 @@ struct Grid {
     V3 at(int i, int j) const { return p[size_t(i * nv + j)]; }
 };
 
-inline Grid evalGrid(SurfaceFn f, kx_OBJ o, const std::vector<double> &u, const std::vector<double> &v, int lo = 0) {
+inline Grid evalGrid(SurfaceFn f, kx_OBJ o, const std::vector<double> &u, const std::vector<double> &v,
+                     int lo = 0) {
     Grid g;
     g.nu = int(u.size());
     g.nv = int(v.size());
@@ -45,14 +46,17 @@ inline Grid evalGrid(SurfaceFn f, kx_OBJ o, const std::vector<double> &u, const 
     kx_InitializeArray(&T, 1);
     kx_Redim(&U, 1, lo, lo + g.nu - 1);
     kx_Redim(&V, 1, lo, lo + g.nv - 1);
-    for (int i = 0; i < g.nu; ++i) kx::A1(&U, lo + i) = u[size_t(i)];
-    for (int j = 0; j < g.nv; ++j) kx::A1(&V, lo + j) = v[size_t(j)];
+    for (int i = 0; i < g.nu; ++i)
+        kx::A1(&U, lo + i) = u[size_t(i)];
+    for (int j = 0; j < g.nv; ++j)
+        kx::A1(&V, lo + j) = v[size_t(j)];
     kx_Redim(&T, 3, lo, lo + g.nu - 1, lo, lo + g.nv - 1, 1, 3);
     g.ok = f(o, &U, &V, &T);
     if (g.ok)
         for (int i = 0; i < g.nu; ++i)
             for (int j = 0; j < g.nv; ++j)
-                g.p.push_back({kx::A3(&T, lo + i, lo + j, 1), kx::A3(&T, lo + i, lo + j, 2), kx::A3(&T, lo + i, lo + j, 3)});
+                g.p.push_back({kx::A3(&T, lo + i, lo + j, 1), kx::A3(&T, lo + i, lo + j, 2),
+                               kx::A3(&T, lo + i, lo + j, 3)});
     kx_Redim(&U, 0);
     kx_Redim(&V, 0);
     kx_Redim(&T, 0);
@@ -76,7 +80,8 @@ inline V3 node(kx_OBJ s, int i, int j) {
 }
 
 inline void expectNear(const V3 &a, const V3 &b, double tol, const char *what = "") {
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[size_t(k)], b[size_t(k)], tol) << what << " coordinate " << k;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(a[size_t(k)], b[size_t(k)], tol) << what << " coordinate " << k;
 }
 
 // Error of an object whose evaluation must fail.
