@@ -16,6 +16,7 @@
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
 #include "kxkernel/sda.h"
+#include "kxkernel/surfaces.h"
 
 namespace kxi::blend {
 
@@ -188,16 +189,11 @@ int sideSurfaceNormals(kx_OBJ o, kx_OBJ sup, const s_Array *list, bool flipped, 
     if (!kx_InterpolateCvSnTable(sup, &params, 0, &host, 1, &uv) || !host) return supportFailure(o, sup);
     if (!kx_ForceValidTable(host)) return supportFailure(o, sup);
     kx_Redim(N, 2, lo, hi, 1, 3);
-    const int side[2] = {0, 0};
     for (int i = lo; i <= hi; ++i) {
         const double at[2] = {kx::A3(&uv, i, 0, 1), kx::A3(&uv, i, 0, 2)};
-        double p[3], ru[3], rv[3], ruv[3], n[3];
-        if (!kx_SurfaceHermitePoint(host, at, side, 1, 1, p, ru, rv, ruv, nullptr))
-            return KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD;
-        cross(ru, rv, n);
-        if (!unit(n)) return KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD;
-        for (int c = 0; c < 3; ++c)
-            kx::A2(N, i, c + 1) = n[c];
+        double p[3], n[3];
+        if (kx_SurfaceNormal(host, at, p, n) != 0) return KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD;
+        for (int c = 0; c < 3; ++c) kx::A2(N, i, c + 1) = n[c];
     }
     return 0;
 }

@@ -32,28 +32,6 @@ int filletFailure(kx_OBJ o, int code, double t) {
 
 bool isDefault(kx_OBJ o) { return !o || o == kx_DEFAULTOBJECT; }
 
-// The table node of a surface nearest to p, as (u, v).
-bool nearestTableNode(kx_OBJ s, const double p[3], double uv[2]) {
-    int nu = 0, nv = 0;
-    const s_Array *t = kx_GetSurfaceTable(s, &nu, &nv);
-    if (!t || nu < 1 || nv < 1) return false;
-    double best = -1;
-    for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j) {
-            double d = 0;
-            for (int c = 0; c < 3; ++c) {
-                const double x = kx::A3(t, i, j, c + 1) - p[c];
-                d += x * x;
-            }
-            if (best < 0 || d < best) {
-                best = d;
-                uv[0] = double(i) / nu;
-                uv[1] = double(j) / nv;
-            }
-        }
-    return true;
-}
-
 } // namespace
 
 extern "C" {
@@ -180,7 +158,7 @@ int kx_EvalRBFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
         if (!unit(T)) return filletFailure(o, KX_ERR_RBFILLET_ZERO_VELOCITY_POINT_CURVE, t), 0;
         if (i == ulo)
             for (int k = 0; k < 2; ++k)
-                if (!guess[k] && !nearestTableNode(surf[k], P, uv[k])) return supportFailure(o, given[k]), 0;
+                if (!guess[k] && !kx_SurfClearStart(surf[k], P, uv[k])) return supportFailure(o, given[k]), 0;
         const double rho = radius * kx::A2(&G, i, 0);
         const double offsets[3] = {0.0, (flags & 1) ? -rho : rho, (flags & 2) ? -rho : rho};
         const double plane[6] = {P[0], P[1], P[2], T[0], T[1], T[2]};

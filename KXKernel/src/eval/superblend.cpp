@@ -51,42 +51,25 @@ Settings readSettings(kx_OBJ o) {
     return s;
 }
 
-// Normal curvature of the host surface at (u, v) in the 3-D direction X,
-// with the host's normal turned to agree with n; false when it cannot be
-// found. Derivatives of the host come from its Hermite table, the second
-// ones by central differences of the first.
+// Normal curvature of the host surface at (u, v) in the 3-D direction X
+// (taken in the host's tangent plane by least squares), with the host's
+// normal turned to agree with n; false when it cannot be found.
 bool hostCurvature(kx_OBJ host, const double uv[2], const double *X, const double *n, double *kappa) {
-    const int side[2] = {0, 0};
-    const double h = 1e-5;
-    double p[3], ru[3], rv[3], ruv[3], a[3], b[3], c[3], d[3], tmp[3];
-    if (!kx_SurfaceHermitePoint(host, uv, side, 1, 1, p, ru, rv, ruv, nullptr)) return false;
-    const double up[2] = {uv[0] + h, uv[1]}, um[2] = {uv[0] - h, uv[1]}, vp[2] = {uv[0], uv[1] + h},
-                 vm[2] = {uv[0], uv[1] - h};
-    if (!kx_SurfaceHermitePoint(host, up, side, 1, 1, tmp, a, tmp, tmp, nullptr) ||
-        !kx_SurfaceHermitePoint(host, um, side, 1, 1, tmp, b, tmp, tmp, nullptr) ||
-        !kx_SurfaceHermitePoint(host, vp, side, 1, 1, tmp, tmp, c, tmp, nullptr) ||
-        !kx_SurfaceHermitePoint(host, vm, side, 1, 1, tmp, tmp, d, tmp, nullptr))
-        return false;
-    double ruu[3], rvv[3], N[3];
-    for (int x = 0; x < 3; ++x) {
-        ruu[x] = (a[x] - b[x]) / (2 * h);
-        rvv[x] = (c[x] - d[x]) / (2 * h);
-    }
-    cross(ru, rv, N);
-    if (!unit(N)) return false;
+    double p[3], ru[3], rv[3], ruu[3], ruv[3], rvv[3], N[3];
+    if (!kx_SurfacePtLevel2(host, uv, p, ru, rv, ruu, ruv, rvv)) return false;
+    if (kx_SurfaceNormal(host, uv, p, N) != 0) return false;
     if (dot(N, n) < 0)
-        for (double &x : N)
-            x = -x;
-    const double E = dot(ru, ru), F = dot(ru, rv), G = dot(rv, rv);
+        for (double &x : N) x = -x;
+    double first[4], second[4];
+    kx_FundamentalForms(ru, rv, N, ruu, ruv, rvv, first, second);
+    const double E = first[1], F = first[2], G = first[3];
     const double det = E * G - F * F;
     if (std::fabs(det) <= 1e-24) return false;
-    // X in the tangent basis by least squares.
     const double xu = dot(X, ru), xv = dot(X, rv);
     const double al = (G * xu - F * xv) / det, be = (E * xv - F * xu) / det;
-    const double L = dot(ruu, N), M = dot(ruv, N), NN = dot(rvv, N);
     const double I = E * al * al + 2 * F * al * be + G * be * be;
     if (!(I > 0)) return false;
-    *kappa = (L * al * al + 2 * M * al * be + NN * be * be) / I;
+    *kappa = (second[1] * al * al + 2 * second[2] * al * be + second[3] * be * be) / I;
     return true;
 }
 
