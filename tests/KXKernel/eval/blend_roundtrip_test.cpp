@@ -36,14 +36,18 @@ Value valueOf(kx_OBJ o) {
         if (t)
             for (int i = -1; i <= nu + 1; ++i)
                 for (int j = -1; j <= nv + 1; ++j)
-                    for (int c = 1; c <= 3; ++c) r.v.push_back(kx::A3(t, i, j, c));
+                    for (int c = 1; c <= 3; ++c)
+                        r.v.push_back(kx::A3(t, i, j, c));
         if (const SDAI *rev = kx_GetSurfMCReversals(o))
-            for (int k = 0; k < rev->count; ++k) r.v.push_back(rev->data[k]);
+            for (int k = 0; k < rev->count; ++k)
+                r.v.push_back(rev->data[k]);
     } else if (cls == 7) {
         int a = 0, b = 0, c = 0;
         const s_Array *t = kx_GetSolidTable(o, &a, &b, &c);
         r.ok = t != nullptr;
-        if (t) r.v.assign(static_cast<const double *>(t->data), static_cast<const double *>(t->data) + (a + 3) * (b + 3) * (c + 3) * 3);
+        if (t)
+            r.v.assign(static_cast<const double *>(t->data),
+                       static_cast<const double *>(t->data) + (a + 3) * (b + 3) * (c + 3) * 3);
     } else {
         r.ok = 1;
     }
@@ -53,7 +57,8 @@ Value valueOf(kx_OBJ o) {
 
 std::map<std::string, kx_OBJ> byName(kx_MODEL m) {
     std::map<std::string, kx_OBJ> names;
-    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) names[kx_GetObjectName(o)] = o;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        names[kx_GetObjectName(o)] = o;
     return names;
 }
 
@@ -63,7 +68,8 @@ protected:
         const std::string n(name);
         return build(model, name, "BCurve",
                      {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
-                      point(model, (n + "b").c_str(), b[0], b[1], b[2]), point(model, (n + "c").c_str(), c[0], c[1], c[2])},
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2]),
+                      point(model, (n + "c").c_str(), c[0], c[1], c[2])},
                      {6, 1, 2}, {3});
     }
 };
@@ -77,7 +83,8 @@ TEST_F(BlendModelRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
     kx_OBJ c = point(model, "Ctr", 0.5, 0.5, 0.7);
     build(model, "BS", "BlendSurf", {g, kx_DEFAULTOBJECT, e1, e2, e3, e4}, {4, 2, 3, 2, 0}, {4});
     build(model, "BC", "BlendCtr", {c, kx_DEFAULTOBJECT, g, e1, e2, e3, e4}, {4, 2, 3, 2, 0, 2}, {4});
-    build(model, "B2", "BlendSurf2", {0.1, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, e1, e2, e3, e4}, {4, 2, 3, 2, 0, 5}, {4});
+    build(model, "B2", "BlendSurf2", {0.1, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, e1, e2, e3, e4},
+          {4, 2, 3, 2, 0, 5}, {4});
     build(model, "SB", "SuperBlend",
           {g, kx_DEFAULTOBJECT, e1, e2, e3, e4, 0.1, -0.2, 0.05, 0.3, 0.0, 0.1, 0.2, -0.1, 0.15},
           {4, 2, 4, 2, 0, 1, 2, 0, 1, 3, 5, 2, 5}, {9});
@@ -88,14 +95,17 @@ TEST_F(BlendModelRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
     auto plane = [&](const char *name, std::vector<std::vector<double>> p) {
         std::vector<kxtest::Arg> args;
         for (size_t k = 0; k < 4; ++k)
-            args.emplace_back(point(model, (std::string(name) + std::to_string(k)).c_str(), p[k][0], p[k][1], p[k][2]));
+            args.emplace_back(
+                point(model, (std::string(name) + std::to_string(k)).c_str(), p[k][0], p[k][1], p[k][2]));
         return build(model, name, "BSurf", args, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
     };
     kx_OBJ wall = plane("W", {{0, -0.5, -0.5}, {0, 2.5, -0.5}, {0, -0.5, 2}, {0, 2.5, 2}});
     kx_OBJ floor = plane("F", {{-0.5, -0.5, 0}, {2, -0.5, 0}, {-0.5, 2.5, 0}, {2, 2.5, 0}});
-    kx_OBJ spine = build(model, "Sp", "Line",
-                         {kx_DEFAULTOBJECT, point(model, "S0", 0, 0, 0), point(model, "S1", 0, 2, 0)}, {6, 1});
-    build(model, "RB", "RBFillet", {kx_DEFAULTOBJECT, spine, wall, floor, 0.3, kx_DEFAULTOBJECT}, {6, 1, 4, 1, 0, 0});
+    kx_OBJ spine =
+        build(model, "Sp", "Line",
+              {kx_DEFAULTOBJECT, point(model, "S0", 0, 0, 0), point(model, "S1", 0, 2, 0)}, {6, 1});
+    build(model, "RB", "RBFillet", {kx_DEFAULTOBJECT, spine, wall, floor, 0.3, kx_DEFAULTOBJECT},
+          {6, 1, 4, 1, 0, 0});
     build(model, "BX", "BlockSolid",
           {kx_DEFAULTOBJECT, rl, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, point(model, "X0", 1, 2, 3),
            point(model, "X1", 2, 4, 7)},
@@ -106,7 +116,8 @@ TEST_F(BlendModelRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
         kx_SetObjectFormatted(o, 1);
         before[name] = valueOf(o);
     }
-    for (auto &[name, v] : before) EXPECT_EQ(v.ok, 1) << name << " error " << v.error;
+    for (auto &[name, v] : before)
+        EXPECT_EQ(v.ok, 1) << name << " error " << v.error;
 
     char dir[] = "/tmp/kxblXXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -128,7 +139,8 @@ TEST_F(BlendModelRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
         EXPECT_EQ(got.ok, want.ok);
         EXPECT_EQ(got.error, want.error);
         ASSERT_EQ(got.v.size(), want.v.size());
-        for (size_t i = 0; i < got.v.size(); ++i) EXPECT_NEAR(got.v[i], want.v[i], 1e-12 * (1 + std::fabs(want.v[i])));
+        for (size_t i = 0; i < got.v.size(); ++i)
+            EXPECT_NEAR(got.v[i], want.v[i], 1e-12 * (1 + std::fabs(want.v[i])));
     }
 }
 
