@@ -12,6 +12,7 @@
 #define KXKERNEL_SURFACES_H
 
 #include "array.h"
+#include "curves.h"
 #include "evaluation.h"
 #include "kxkernel_core.h"
 #include "nurbs.h"
@@ -152,6 +153,25 @@ KXAPI int kx_ProjectPtOnSurfStep(kx_OBJ surface, const s_Array *grid, const doub
 KXAPI int kx_DetectUVCycle(int k, const double (*history)[2], double tolerance, double uv[2]);
 /* The same on the rows of a kernel array [..][0..m]; state[0..m] out. */
 KXAPI int kx_DetectStateCycle(int k, const s_Array *history, double tolerance, double *state);
+
+/* ---- Line-surface intersection ------------------------------------------
+ * Lines are a point and a unit direction. */
+
+/* Start from the even grid of nu x nv cells: the node nearest the line as
+ * (u, v); the result of the surface evaluation (non-zero ok, 0 failed). */
+KXAPI int kx_LineXSurfGridStart(kx_OBJ surface, int nu, int nv, const double point[3], const double dir[3],
+                                double uv[2]);
+/* Start from the cells of the point table (0.5, 0.5 without a table). */
+KXAPI void kx_LineXSurfTableStart(kx_OBJ surface, const double point[3], const double dir[3], double uv[2]);
+/* Newton iteration for the point where the line pierces the surface offset
+ * by `offset` along its unit normal: 0 converged (the point written), 1 an
+ * evaluation failed, 2 no convergence in 40 steps (last point written). */
+KXAPI int kx_LineXSurfNewton(kx_OBJ surface, double offset, const double point[3], const double dir[3],
+                             double tolerance, double uv[2], double hit[3]);
+/* With gridStart, a 32 x 32 grid start first (1 when it fails); then
+ * kx_LineXSurfNewton with no offset. point may be null. */
+KXAPI int kx_LineXSurf(kx_OBJ surface, kx_Line line, double tolerance, int gridStart, double uv[2],
+                       double point[3]);
 
 KX_END_DECLS
 

@@ -712,4 +712,6 @@ int kx_ProxPointOnCurve(kx_OBJ curve, const ImplicitSurface *target, int startGi
     return proxPointOnCurve(curve, target, startGiven, maximise, clamp, t, value);
 }
 
+int kx_MakeImplicitSurface(kx_OBJ target, ImplicitSurface *s) { return makeImplicitSurface(target, s); }
+
 } // extern "C"
