@@ -193,7 +193,8 @@ int sideSurfaceNormals(kx_OBJ o, kx_OBJ sup, const s_Array *list, bool flipped, 
         const double at[2] = {kx::A3(&uv, i, 0, 1), kx::A3(&uv, i, 0, 2)};
         double p[3], n[3];
         if (kx_SurfaceNormal(host, at, p, n) != 0) return KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD;
-        for (int c = 0; c < 3; ++c) kx::A2(N, i, c + 1) = n[c];
+        for (int c = 0; c < 3; ++c)
+            kx::A2(N, i, c + 1) = n[c];
     }
     return 0;
 }

@@ -59,7 +59,8 @@ bool hostCurvature(kx_OBJ host, const double uv[2], const double *X, const doubl
     if (!kx_SurfacePtLevel2(host, uv, p, ru, rv, ruu, ruv, rvv)) return false;
     if (kx_SurfaceNormal(host, uv, p, N) != 0) return false;
     if (dot(N, n) < 0)
-        for (double &x : N) x = -x;
+        for (double &x : N)
+            x = -x;
     double first[4], second[4];
     kx_FundamentalForms(ru, rv, N, ruu, ruv, rvv, first, second);
     const double E = first[1], F = first[2], G = first[3];
