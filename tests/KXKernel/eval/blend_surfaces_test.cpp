@@ -83,6 +83,26 @@ TEST_F(BlendSurfaces, PlainBlendReproducesTheSurfaceOfItsBoundaries) {
     EXPECT_EQ(rev->data[3], 1);
 }
 
+TEST_F(BlendSurfaces, GraphsKeepTheBoundariesAndTheSumSurface) {
+    // The Coons patch reproduces f(u) + g(v) whatever blending functions
+    // run from 0 to 1; a skewed graph shows only through its table values.
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 0.2, 1.0}, {2}, {3});
+    kx_OBJ s = build(model, "S", "BlendSurf", {g, g, e1, e2, e3, e4}, {4, 2, 4, 2, 0}, {4});
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j)
+            kxtest::expectNear(node(s, i, j), translational(i / 8.0, j / 8.0), 1e-12);
+    // A skew quadrilateral of lines is not such a sum: there the graph moves
+    // the interior along the bilinear patch, (a, b) = (g(u), g(v)).
+    kx_OBJ l1 = line("L1", {0, 0, 0}, {1, 0, 0}), l2 = line("L2", {1, 0, 0}, {1, 1, 1}),
+           l3 = line("L3", {1, 1, 1}, {0, 1, 0}), l4 = line("L4", {0, 1, 0}, {0, 0, 0});
+    kx_OBJ q = build(model, "Q", "BlendSurf", {g, g, l1, l2, l3, l4}, {4, 2, 4, 2, 0}, {4});
+    const double a = 0.4 * 0.25 + 0.25, b = a; // 0.4 t (1 - t) + t^2 at t = 1/2
+    const V3 p = node(q, 4, 4);
+    EXPECT_NEAR(p[0], 0.5, 1e-12);
+    EXPECT_NEAR(p[1], 0.5, 1e-12);
+    EXPECT_NEAR(p[2], b * 0.5 + a * 0.5 - a * b, 1e-12); // z = b u + a v - a b
+}
+
 TEST_F(BlendSurfaces, FourLinesOfASquareGiveThePlane) {
     kx_OBJ s = blendSurf("Sq", {line("L1", {0, 0, 0}, {2, 0, 0}), line("L2", {2, 0, 0}, {2, 2, 0}),
                                 line("L3", {0, 2, 0}, {2, 2, 0}), line("L4", {0, 2, 0}, {0, 0, 0})});
