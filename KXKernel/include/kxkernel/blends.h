@@ -30,8 +30,7 @@ KXAPI int kx_BlendSurf2PointDerivs(int i, int j, const s_Array *gu, const s_Arra
                                    const s_Array *c3, const s_Array *c4, double point[3], double su[3],
                                    double sv[3], double normal[3]);
 
-/* SuperBlend. The lists are tabulation lists with one guard entry beyond
- * each end: the boundary rows are the entries with index 0 and n. */
+/* SuperBlend. */
 KXAPI int kx_EvalSuperBlend(kx_OBJ surface, const s_Array *u, const s_Array *v, s_Array *out);
 /* Point, Su, Sv, unit normal and, for order 2, Suu, Suv, Svv at node
  * (i, j): graph tables [..][0..order], edge tables [..][0..order][1..3]. */

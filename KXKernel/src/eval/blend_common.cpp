@@ -78,6 +78,15 @@ bool unit(double *a) {
     return true;
 }
 
+void extendedList(const s_Array *in, s_Array *out) {
+    const int lo = in->lower[0], hi = in->upper[0];
+    kx_Redim(out, 1, lo, hi + 2);
+    for (int i = lo; i <= hi; ++i)
+        kx::A1(out, i) = kx::A1(in, i);
+    kx::A1(out, hi + 1) = 0.0;
+    kx::A1(out, hi + 2) = 1.0;
+}
+
 int chooseDirections(kx_OBJ o, Boundary *b, bool storeReversals) {
     Buf ends, table;
     kx_Redim(&ends, 1, 0, 1);

@@ -49,6 +49,10 @@ int intParam(kx_OBJ o, int n);
 kx_OBJ unrealSupport(kx_OBJ o, int n);
 double sizeOfModel(kx_OBJ o);
 
+// A copy of a parameter list with two entries, 0 and then 1, after its
+// last index: the edges evaluated with the grid.
+void extendedList(const s_Array *in, s_Array *out);
+
 // The four boundary curves with their chosen directions and the corners.
 struct Boundary {
     kx_OBJ curve[4] = {nullptr, nullptr, nullptr, nullptr};

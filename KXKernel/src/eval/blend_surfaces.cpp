@@ -35,17 +35,6 @@ void row(const s_Array *t, int i, int d, double *out) {
         out[x] = kx::A3(t, i, d, x + 1);
 }
 
-// A copy of a parameter list with two entries, 0 and then 1, after its
-// last index.
-void extendedList(const s_Array *in, s_Array *out) {
-    const int lo = in->lower[0], hi = in->upper[0];
-    kx_Redim(out, 1, lo, hi + 2);
-    for (int i = lo; i <= hi; ++i)
-        kx::A1(out, i) = kx::A1(in, i);
-    kx::A1(out, hi + 1) = 0.0;
-    kx::A1(out, hi + 2) = 1.0;
-}
-
 } // namespace
 
 extern "C" {
@@ -240,22 +229,11 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
 
 namespace kxi {
 
-namespace {
-
-// SuperBlend's boundary rows are the entries 0 and n of tabulation lists:
-// it is evaluated only while its own tables are built, and any other
-// request is answered by Hermite interpolation in those tables.
-int superBlendEntry(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
-    return beingEvaluated(o) ? kx_EvalSuperBlend(o, u, v, out) : kx_SurfaceFromHermiteTable(o, u, v, 0, out);
-}
-
-} // namespace
-
 void installBlendSurfaceEvaluators() {
     registerSurfaceEvaluator(KX_TYPE_BLENDSURF, kx_EvalBlendSurf);
     registerSurfaceEvaluator(KX_TYPE_BLENDCTR, kx_EvalBlendSurf);
     registerSurfaceEvaluator(KX_TYPE_BLENDSURF2, kx_EvalBlendSurf2);
-    registerSurfaceEvaluator(KX_TYPE_SUPERBLEND, superBlendEntry);
+    registerSurfaceEvaluator(KX_TYPE_SUPERBLEND, kx_EvalSuperBlend);
     registerSurfaceEvaluator(KX_TYPE_BLISTER, kx_EvalBlister);
     registerSurfaceEvaluator(KX_TYPE_TRANSURF, kx_EvalTranSurf);
     registerSurfaceEvaluator(KX_TYPE_DEGENSURF, kx_EvalDegenSurf);

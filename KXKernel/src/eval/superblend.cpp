@@ -124,21 +124,20 @@ int kx_SuperBlendPointDerivs(int order, int i, int j, const s_Array *gu, const s
     return ok;
 }
 
-int kx_EvalSuperBlend(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
+int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array *out) {
     if (o == kx_DEFAULTOBJECT) kx_Assert("o != kx_DEFAULTOBJECT", "superblend", __LINE__);
     if (!o || o == kx_INVALIDOBJECT || o == kx_DEFAULTOBJECT) return 0;
     if (kx_GetObjectType(o) != KX_TYPE_SUPERBLEND) {
         kx_Assert("SUPERBLEND == kx_GetObjectType(o)", "superblend", __LINE__);
         return failWith(o, KX_ERR_PROGRAM_MATH), 0;
     }
-    const int ulo = U->lower[0], uhi = U->upper[0], vlo = V->lower[0], vhi = V->upper[0];
-    const int nu = uhi - ulo - 2, nv = vhi - vlo - 2;
-    if (!(nu > 0)) kx_Assert("nu > 0", "superblend", __LINE__);
-    if (!(nv > 0)) kx_Assert("nv > 0", "superblend", __LINE__);
-    // The boundary rows are the entries 0 and n; lists without them are
-    // not served.
-    if (!(nu > 0) || !(nv > 0) || ulo > 0 || vlo > 0 || uhi < nu || vhi < nv)
-        return failWith(o, KX_ERR_PROGRAM_MATH), 0;
+    const int ulo = Uin->lower[0], uhi = Uin->upper[0], vlo = Vin->lower[0], vhi = Vin->upper[0];
+    // The edges are evaluated with the grid as two entries, 0 and 1, after
+    // the last of each list, so that any lists are served.
+    Buf U, V;
+    extendedList(Uin, &U);
+    extendedList(Vin, &V);
+    const int u0 = uhi + 1, u1 = uhi + 2, v0 = vhi + 1, v1 = vhi + 2;
     const Settings st = readSettings(o);
     const int nd = st.order;
     if (st.ncu < 2 || st.ncv < 2 || kx_NRealsAndRealSups(o) != (st.ncu - 2) * (st.ncv - 2))
@@ -152,10 +151,10 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
             if (int rc = classifySide(o, b.curve[k], &side[k])) return failWith(o, rc), 0;
     if (chooseDirections(o, &b, true)) return 0;
     Buf GU, GV, C[4];
-    if (graphTable(o, unrealSupport(o, 0), U, nd, &GU) || graphTable(o, unrealSupport(o, 1), V, nd, &GV))
+    if (graphTable(o, unrealSupport(o, 0), &U, nd, &GU) || graphTable(o, unrealSupport(o, 1), &V, nd, &GV))
         return 0;
     for (int k = 1; k <= 4; ++k)
-        if (tabulateSlot(o, b, k, (k % 2) ? U : V, nd, &C[k - 1])) return 0;
+        if (tabulateSlot(o, b, k, (k % 2) ? &U : &V, nd, &C[k - 1])) return 0;
     // Edge values along each side: slopes D and, for curvature, M.
     Buf Du[2], Dv[2], Mu[2], Mv[2];
     for (int e = 0; e < 2; ++e) {
@@ -173,9 +172,9 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
         if (st.side[k - 1] <= 0) continue;
         const Side &sd = side[k - 1];
         const bool uEdge = (k == 1 || k == 3), far = (k == 3 || k == 2);
-        const s_Array *list = uEdge ? U : V;
+        const s_Array *list = uEdge ? Uin : Vin;
         const int lo = uEdge ? ulo : vlo, hi = uEdge ? uhi : vhi;
-        const int edgeRow = far ? (uEdge ? nv : nu) : 0;
+        const int edgeRow = uEdge ? (far ? v1 : v0) : (far ? u1 : u0);
         Buf normals, uv;
         kx_OBJ host = nullptr;
         double fan[3] = {0, 0, 0};
@@ -265,8 +264,8 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
     kx_KNOTS(st.kv, st.ncv, &kv);
     kx_Redim(&Bu, 3, ulo, uhi, 1, st.ncu, 0, 0);
     kx_Redim(&Bv, 3, vlo, vhi, 1, st.ncv, 0, 0);
-    kx_BasisDerivsAtParams(st.ku, st.ncu, &ku, U, 0, &Bu);
-    kx_BasisDerivsAtParams(st.kv, st.ncv, &kv, V, 0, &Bv);
+    kx_BasisDerivsAtParams(st.ku, st.ncu, &ku, Uin, 0, &Bu);
+    kx_BasisDerivsAtParams(st.kv, st.ncv, &kv, Vin, 0, &Bv);
     kx_Redim(&W, 2, 1, st.ncu, 1, st.ncv);
     std::memset(W.a.data, 0, sizeof(double) * size_t(st.ncu * st.ncv));
     int idx = 0;
@@ -278,9 +277,9 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
         }
     const int t1 = st.side[0], t2 = st.side[1], t3 = st.side[2], t4 = st.side[3];
     for (int i = ulo; i <= uhi; ++i) {
-        const double u = kx::A1(U, i), ub = 1 - u, a = u * ub;
+        const double u = kx::A1(Uin, i), ub = 1 - u, a = u * ub;
         for (int j = vlo; j <= vhi; ++j) {
-            const double v = kx::A1(V, j), vb = 1 - v, bb = v * vb;
+            const double v = kx::A1(Vin, j), vb = 1 - v, bb = v * vb;
             double P[3], Su[3], Sv[3], n[3], dummy[3];
             kx_SuperBlendPointDerivs(0, i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n, dummy,
                                      dummy, dummy);

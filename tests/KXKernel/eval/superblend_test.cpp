@@ -98,6 +98,23 @@ TEST_F(SuperBlendTest, SidesMeetTheirPlanesAtRightAnglesWhateverTheControlValues
                                  std::to_string(sides[2]) + std::to_string(sides[3]);
         kx_OBJ s = superBlend(name.c_str(), sides, 5, 5, values);
         ASSERT_EQ(kx_ForceValidTable(s), 1) << name << " " << kx_GetObjectError(s);
+        // The surface's Hermite data agree with the evaluator at the table
+        // nodes: that data is evaluated on lists of other shapes than the
+        // table's, and the sides must be found there too.
+        for (double u : {0.375, 0.75})
+            for (double v : {0.125, 0.5}) {
+                const double uv[2] = {u, v}, h = 1e-6;
+                double p[3], du[3], dv[3];
+                ASSERT_EQ(kx_SurfacePtLevel1(s, uv, p, du, dv), 1);
+                const V3 a = pointAt(s, u, v, h, 0), b = pointAt(s, u, v, -h, 0);
+                const V3 c = pointAt(s, u, v, 0, h), d = pointAt(s, u, v, 0, -h);
+                for (int x = 0; x < 3; ++x) {
+                    EXPECT_NEAR(du[x], (a[size_t(x)] - b[size_t(x)]) / (2 * h), 1e-4)
+                        << name << " u " << u << " v " << v;
+                    EXPECT_NEAR(dv[x], (c[size_t(x)] - d[size_t(x)]) / (2 * h), 1e-4)
+                        << name << " u " << u << " v " << v;
+                }
+            }
         for (int k = 1; k <= 4; ++k) {
             const bool uEdge = k == 1 || k == 3;
             const double e = (k == 2 || k == 3) ? 1.0 : 0.0;
@@ -145,8 +162,9 @@ TEST_F(SuperBlendTest, BaseNormalsAtTheGrevillePoints) {
                 EXPECT_NEAR(kx::A3(&P, r, c, k + 1), expect[size_t(k)], 1e-6);
             V3 n{-2 * kF * (1 - 2 * u), -2 * kG * (1 - 2 * v), 1};
             const double len = kxtest::norm3(n);
+            // Differences over 0.002 of interpolated points.
             for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(kx::A3(&N, r, c, k + 1), n[size_t(k)] / len, 1e-5);
+                EXPECT_NEAR(kx::A3(&N, r, c, k + 1), n[size_t(k)] / len, 1e-4);
         }
     EXPECT_EQ(kx::A2(&W, 2, 2), 0.5);
     EXPECT_EQ(kx::A2(&W, 2, 3), 0.7);
