@@ -2,10 +2,13 @@
 // (division multiplier 1 and 10): the whole surface evaluation (control net,
 // exact form, point table, Hermite data) per table point, beside the NURBS
 // library's grid evaluation of the same surface on the same grids. The
-// counter "per_point" is the time per point of the surface's table.
+// counter "per_point" is the time per point of the surface's table. Also
+// 10^5 points projected onto the bicubic BSurf as projection magnets do
+// (start from the nearest table node, then the damped Newton driver).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -131,8 +134,41 @@ void BM_LibraryGrid(benchmark::State &state) {
     done(s);
 }
 
+// Projections of 10^5 points within 0.5 of the surface onto it.
+void BM_ProjectPoints(benchmark::State &state) {
+    Scene s = makeScene(false, 1);
+    if (!s.surface || !kx_ForceValidTable(s.surface)) {
+        state.SkipWithError("the surface does not evaluate");
+        done(s);
+        return;
+    }
+    constexpr int kPoints = 100000;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> in(1.0, double(kNet)), off(-0.5, 0.5);
+    std::vector<double> pts;
+    pts.reserve(3 * kPoints);
+    for (int k = 0; k < kPoints; ++k) {
+        const double x = in(rng), y = in(rng);
+        pts.insert(pts.end(), {x, y, zOf(int(x), int(y)) + off(rng)});
+    }
+    const double tol = 1e-6 * kx_GetObjectSize(s.surface);
+    int failures = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < kPoints; ++k) {
+            double uv[2] = {0.5, 0.5};
+            kx_SurfClearStart(s.surface, &pts[3 * size_t(k)], uv);
+            failures += kx_PrjPtOnSf(s.surface, &pts[3 * size_t(k)], tol, uv) != 0;
+        }
+    }
+    state.counters["per_projection"] = benchmark::Counter(
+        kPoints, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["failures"] = failures;
+    done(s);
+}
+
 } // namespace
 
+BENCHMARK(BM_ProjectPoints)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SurfaceTable)
     ->Args({0, 1})
     ->Args({0, 10})

@@ -54,6 +54,11 @@ KXAPI int kx_InterpSurfaceTable(kx_OBJ surface, const s_Array *u, const s_Array 
  * the caller. 1 or 0. */
 KXAPI int kx_XYZFromUVList(kx_OBJ snake, kx_OBJ surface, const s_Array *uv, int nd, s_Array *out);
 
+/* Gathers the surface's u and v breaks of level up to `level` from its
+ * supports by its type and stores them on the surface. 1 (0 for a null
+ * handle). */
+KXAPI int kx_CollectSurfBreaks(kx_OBJ surface, int level);
+
 /* ---- Surface normal and Hermite tables ---------------------------------- */
 
 /* Points and unit normals [0..nu][0..nv][1..3] from the surface table; a
@@ -172,6 +177,37 @@ KXAPI int kx_LineXSurfNewton(kx_OBJ surface, double offset, const double point[3
  * kx_LineXSurfNewton with no offset. point may be null. */
 KXAPI int kx_LineXSurf(kx_OBJ surface, kx_Line line, double tolerance, int gridStart, double uv[2],
                        double point[3]);
+
+/* ---- Snakes ---------------------------------------------------------------
+ * (u, v) results are [lo..hi][0..nd][1..2], coordinate 1 u and 2 v. */
+
+/* (u, v) and derivatives 0..nd of a snake (or of a magnet or ring standing
+ * for a constant snake) at every parameter, and its host surface (null on
+ * failure). Inside the snake's evaluation the type's evaluator runs;
+ * otherwise the answer comes from the snake's caches. 1 or 0. */
+KXAPI int kx_Snake(kx_OBJ snake, const s_Array *params, int reversed, int nd, kx_OBJ *host, s_Array *out);
+/* The type's evaluator, without relabel and caches. 1 or 0. */
+KXAPI int kx_EvalSnakeByType(kx_OBJ snake, const s_Array *params, int nd, kx_OBJ *host, s_Array *out);
+/* As kx_Snake on plain arrays: params[n], out [i][d][c] (c = u, v). */
+KXAPI int kx_EvalSnake(kx_OBJ snake, const double *params, int n, int reversed, int nd, kx_OBJ *host,
+                       double *out);
+/* Points only; out becomes [lo..hi][1..2]. */
+KXAPI int kx_SnakeLevel0(kx_OBJ snake, const s_Array *params, int reversed, kx_OBJ *host, s_Array *out);
+/* (u, v) at one parameter. 1 or 0. */
+KXAPI int kx_SnakePt(kx_OBJ snake, double t, kx_OBJ *host, double uv[2]);
+
+/* ---- Magnets ------------------------------------------------------------ */
+
+/* Host surface and (u, v) of a magnet (or of a ring standing for one):
+ * 1, or 0 with the error set on the magnet. host is set to null first. */
+KXAPI int kx_EvalMagnet(kx_OBJ magnet, kx_OBJ *host, double uv[2]);
+/* kx_EvalMagnet with u and v apart (written on success only). */
+KXAPI int kx_Magnet(kx_OBJ magnet, kx_OBJ *host, double *u, double *v);
+/* The surface point nearest to target by a simplex search from uv: 1 when
+ * the search converged, else 0; uv holds the best (u, v) either way, point
+ * and value (may be null) the surface point and distance there. */
+KXAPI int kx_ClosestPtOnSurf1(kx_OBJ surface, const double target[3], double tolerance, double uv[2],
+                              double point[3], double *value);
 
 KX_END_DECLS
 

@@ -4,8 +4,10 @@
 #include "core/evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/curve_evaluators.h"
+#include "eval/magnet_evaluators.h"
 #include "eval/point_evaluators.h"
 #include "eval/seed_evaluators.h"
+#include "eval/snake_evaluators.h"
 #include "eval/surface_evaluators.h"
 
 namespace kxi {
@@ -15,7 +17,9 @@ void installTypeEvaluators() {
     installCurveEvaluators();
     installSeedEvaluators();
     installSurfaceEvaluators();
-    // Surfaces filled between curves.
+    installMagnetEvaluators();
+    installSnakeEvaluators();
+    // Surfaces filled between curves, and box solids.
     installBlendSurfaceEvaluators();
     installSolidPointEvaluators();
 }

@@ -54,6 +54,9 @@ int surfaceEntry(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *table) {
     return kx_Surface(o, u, v, 0, table);
 }
 
+// Break lines of tangent and curvature jumps, gathered after the table.
+int collectBreaks(kx_OBJ o) { return kx_CollectSurfBreaks(o, 2); }
+
 bool dimensioned(const s_Array *a) { return a && a->nDim > 0; }
 
 // Copies row (i, j) of a grid result into row (oi, oj) of another.
@@ -145,6 +148,7 @@ void registerSurfaceEvaluator(int type, SurfaceFn fn) {
     if (type < 0 || type >= kx_MAXTYPES) return;
     registry()[size_t(type)] = fn;
     evaluatorsOf(type).surface = fn ? surfaceEntry : nullptr;
+    evaluatorsOf(type).collectBreaks = fn ? collectBreaks : nullptr;
 }
 
 SurfaceFn surfaceEvaluatorOf(int type) {

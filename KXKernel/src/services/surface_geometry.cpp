@@ -378,11 +378,12 @@ int kx_PrincipalCurvatures(const double first[4], const double second[4], double
     k[0] = k[1] = angle[0] = angle[1] = 0.0;
     *twoDirections = 0;
     if (std::fabs(det) <= kx_TINY) return 0;
-    // An umbilic rounds H^2 - K either way: within rounding of the terms it
-    // is the double root H, not a pair of complex roots.
+    // At an umbilic H^2 - K is zero up to the rounding of its terms, which
+    // either splits the double root by its square root or makes the roots
+    // complex: within that rounding it is the double root H.
     const double disc = H * H - K;
     const double scale = H * H + std::fabs(K);
-    if (disc < 0.0 && -disc <= 1e-9 * scale) {
+    if (std::fabs(disc) <= 1e-12 * scale) {
         k[0] = k[1] = H;
         angle[1] = kx_PI / 2;
         return 1;

@@ -379,3 +379,32 @@ TEST_F(Surfaces, HermiteTabulationOfAnExactSurfaceIsAnalytic) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Surfaces, KnotMultiplicityGivesBreakLevels) {
+    struct Case {
+        std::vector<double> knots;
+        int ncu, breaks, level;
+    };
+    // Order 4 in u: a triple knot is a tangent break, a double one a
+    // curvature break, a simple one is smooth enough not to be kept.
+    for (const Case &c : {Case{{0, 0.5, 0.5, 0.5, 1}, 7, 1, 1}, Case{{0, 0.5, 0.5, 1}, 6, 1, 2},
+                          Case{{0, 0.5, 1}, 5, 0, 0}}) {
+        SCOPED_TRACE(c.ncu);
+        const Net pts = wavyNet(c.ncu, 3);
+        kx_OBJ s =
+            sb->nurbsurf(pts, std::vector<double>(pts.size(), 1.0), c.ncu, 3, 2, sb->knotList(c.knots));
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        ASSERT_EQ(kx_NumSurfBreaks(s, 1, 2), c.breaks);
+        EXPECT_EQ(kx_NumSurfBreaks(s, 2, 2), 0);
+        if (c.breaks) {
+            const s_BreakLine *b = kx_GetSurfBreak(s, 1, 2, 1); // counted from 1
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->t, 0.5);
+            EXPECT_EQ(b->order, c.level);
+        }
+    }
+}
+
+} // namespace

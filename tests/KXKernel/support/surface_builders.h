@@ -63,6 +63,26 @@ public:
         return nurbsurf(pts, w, 3, 2, 2, nullptr, nullptr, div);
     }
 
+    // The plane z = h over [x0, x0 + a] x [y0, y0 + b] as a bilinear BSurf.
+    kx_OBJ plane(double x0, double y0, double a, double b, double h, int div = 8) {
+        return bsurf({{x0, y0, h}, {x0 + a, y0, h}, {x0, y0 + b, h}, {x0 + a, y0 + b, h}}, 2, 1, 1, div);
+    }
+
+    // A quarter of the cylinder x^2 + y^2 = r^2 (x, y >= 0), 0 <= z <= h:
+    // an exact rational quadratic by linear NURBSurf.
+    kx_OBJ cylinderQuarter(double r, double h, int div = 8) {
+        const double w = std::sqrt(0.5);
+        Net pts;
+        std::vector<double> ws;
+        for (double z : {0.0, h}) {
+            pts.push_back({r, 0, z});
+            pts.push_back({r, r, z});
+            pts.push_back({0, r, z});
+            ws.insert(ws.end(), {1.0, w, 1.0});
+        }
+        return nurbsurf(pts, ws, 3, 2, 1, nullptr, nullptr, div);
+    }
+
     kx_MODEL model;
     int counter = 0;
 };
