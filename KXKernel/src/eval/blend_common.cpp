@@ -188,14 +188,10 @@ int classifySide(kx_OBJ o, kx_OBJ sup, Side *side) {
 
 int sideSurfaceNormals(kx_OBJ o, kx_OBJ sup, const s_Array *list, bool flipped, s_Array *N) {
     const int lo = list->lower[0], hi = list->upper[0];
-    if (!kx_ForceValidTable(sup)) return supportFailure(o, sup);
-    Buf params, uv;
-    kx_CopyArray(&params, list);
-    if (flipped)
-        for (int i = lo; i <= hi; ++i)
-            kx::A1(&params, i) = 1.0 - kx::A1(&params, i);
+    Buf uv;
     kx_OBJ host = nullptr;
-    if (!kx_InterpolateCvSnTable(sup, &params, 0, &host, 1, &uv) || !host) return supportFailure(o, sup);
+    kx_Redim(&uv, 3, lo, hi, 0, 0, 1, 2);
+    if (!kx_Snake(sup, list, flipped ? 1 : 0, 0, &host, &uv) || !host) return supportFailure(o, sup);
     if (!kx_ForceValidTable(host)) return supportFailure(o, sup);
     kx_Redim(N, 2, lo, hi, 1, 3);
     for (int i = lo; i <= hi; ++i) {

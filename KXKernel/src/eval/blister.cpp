@@ -16,10 +16,10 @@ using namespace kxi::blend;
 namespace {
 
 // Host surface and (u, v) of a snake at the list's parameters, uv [lo..hi]
-// [0..2][1..2].
+// [0..0][1..2] (kx_Snake).
 bool snakeRows(kx_OBJ snake, const s_Array *list, kx_OBJ *host, s_Array *uv) {
-    kx_Redim(uv, 3, list->lower[0], list->upper[0], 0, 2, 1, 2);
-    return kx_TabulateCurveDerivs(snake, 0, list, 0, host, uv) && *host;
+    kx_Redim(uv, 3, list->lower[0], list->upper[0], 0, 0, 1, 2);
+    return kx_Snake(snake, list, 0, 0, host, uv) && *host;
 }
 
 // Lift of the profile e (the variant when set) at v.

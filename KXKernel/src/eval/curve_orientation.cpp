@@ -12,6 +12,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/surfaces.h"
 
 using Arr = kxi::blend::Buf;
 
@@ -27,8 +28,8 @@ bool sample(kx_OBJ o, int snakeFlag, const s_Array *params, std::vector<Pt> &out
     out.assign(size_t(hi - lo + 1), Pt{});
     Arr r;
     if (snakeFlag) {
-        kx_Redim(&r, 3, lo, hi, 0, 2, 1, 2);
-        if (!kx_TabulateCurveDerivs(o, 0, params, 0, nullptr, &r)) return false;
+        kx_Redim(&r, 3, lo, hi, 0, 0, 1, 2);
+        if (!kx_Snake(o, params, 0, 0, nullptr, &r)) return false;
         for (int i = lo; i <= hi; ++i)
             for (int c = 0; c < 2; ++c)
                 out[size_t(i - lo)].x[c] = kx::A3(&r, i, 0, c + 1);

@@ -108,8 +108,8 @@ int kx_EvalRBFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
             kx_Redim(&t, 1, 0, 0);
             kx::A1(&t, 0) = 0.0;
             kx_OBJ host = nullptr;
-            if (!kx_ForceValidTable(g) || !kx_InterpolateCvSnTable(g, &t, 0, &host, 1, &r) || !host)
-                return supportFailure(o, g), 0;
+            kx_Redim(&r, 3, 0, 0, 0, 0, 1, 2);
+            if (!kx_Snake(g, &t, 0, 0, &host, &r) || !host) return supportFailure(o, g), 0;
             surf[k] = host;
             uv[k][0] = kx::A3(&r, 0, 0, 1);
             uv[k][1] = kx::A3(&r, 0, 0, 2);

@@ -182,12 +182,8 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
             const int rc = sideSurfaceNormals(o, b.curve[k - 1], list, slotFlipped(b, k), &normals);
             if (rc) return failWith(o, rc), 0;
             if (nd == 2) {
-                Buf params;
-                kx_CopyArray(&params.a, list);
-                if (slotFlipped(b, k))
-                    for (int s = lo; s <= hi; ++s)
-                        kx::A1(&params, s) = 1.0 - kx::A1(&params, s);
-                if (!kx_InterpolateCvSnTable(b.curve[k - 1], &params, 0, &host, 1, &uv) || !host ||
+                kx_Redim(&uv, 3, lo, hi, 0, 0, 1, 2);
+                if (!kx_Snake(b.curve[k - 1], list, slotFlipped(b, k) ? 1 : 0, 0, &host, &uv) || !host ||
                     !kx_GetSurfaceTable(host, nullptr, nullptr))
                     return supportFailure(o, b.curve[k - 1]), 0;
             }
