@@ -15,6 +15,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/formula.h"
 #include "kxkernel/minimise.h"
@@ -23,6 +24,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 
 namespace kxi {
@@ -80,35 +82,11 @@ int snakePointAt(kx_OBJ snake, double t, kx_OBJ *surface, double uv[2], double d
 
 int surfacePointAt(kx_OBJ surface, double u, double v, double p[3], double su[3], double sv[3]) {
     if (!surface || kx_GetObjectClass(surface) != 3) return 0;
-    if (!(surface->flags & KXOF_EVALUATING) && !kx_ForceValidTable(surface)) return 0;
-    const bool derivs = su && sv;
-    const double h = 1e-6;
-    KArray U, V, T;
-    const int n = derivs ? 2 : 0;
-    kx_Redim(&U.a, 1, 0, n);
-    kx_Redim(&V.a, 1, 0, n);
-    if (derivs) {
-        kx::A1(&U.a, 0) = u - h;
-        kx::A1(&U.a, 1) = u;
-        kx::A1(&U.a, 2) = u + h;
-        kx::A1(&V.a, 0) = v - h;
-        kx::A1(&V.a, 1) = v;
-        kx::A1(&V.a, 2) = v + h;
-    } else {
-        kx::A1(&U.a, 0) = u;
-        kx::A1(&V.a, 0) = v;
-    }
-    if (kx_Redim(&T.a, 3, 0, n, 0, n, 1, 3) != 0) return 0;
-    if (!evalSurface(surface, &U.a, &V.a, &T.a)) return 0;
-    const int c0 = derivs ? 1 : 0;
-    for (int c = 0; c < 3; ++c) {
-        p[c] = kx::A3(&T.a, c0, c0, c + 1);
-        if (derivs) {
-            su[c] = (kx::A3(&T.a, 2, 1, c + 1) - kx::A3(&T.a, 0, 1, c + 1)) / (2 * h);
-            sv[c] = (kx::A3(&T.a, 1, 2, c + 1) - kx::A3(&T.a, 1, 0, c + 1)) / (2 * h);
-        }
-    }
-    return 1;
+    // The dispatcher computes while the surface is being evaluated and
+    // answers from its caches otherwise.
+    const double uv[2] = {u, v};
+    if (su && sv) return kx_SurfacePtLevel1(surface, uv, p, su, sv);
+    return kx_SurfacePt(surface, uv, p);
 }
 
 namespace {
@@ -293,28 +271,16 @@ int rotatPoint(kx_OBJ o, double out[3]) {
     return 0;
 }
 
-// Surface normal at (u, v): 0, 1 when the surface cannot be evaluated,
-// 2 at a singular normal.
-int surfaceNormalAt(kx_OBJ s, double u, double v, double p[3], double n[3]) {
-    double su[3], sv[3];
-    if (!surfacePointAt(s, u, v, p, su, sv)) return 1;
-    kx_CrossProd(3, su, sv, n);
-    double len = 0;
-    if (kx_Normalize3(n, &len) != 0 || len < kTiny) return 2;
-    return 0;
-}
-
 int offsetPt(kx_OBJ o, double out[3]) {
-    // The magnet gives its host surface and (u, v).
-    kx_OBJ magnet = supportOf(o, 0);
-    if (!magnet || !kx_ForceValidTable(magnet) || kx_GetObjectClass(magnet) != 1)
-        return kx_ReportSupportError(o, magnet);
-    const PointExt *m = pointExt(magnet);
-    kx_OBJ surface = m->host2;
+    // The magnet gives its host surface and (u, v); the surface gives the
+    // point and unit normal there.
+    kx_OBJ magnet = supportOf(o, 0), surface = nullptr;
+    double uv[2];
+    if (!magnet || !kx_EvalMagnet(magnet, &surface, uv)) return kx_ReportSupportError(o, magnet);
     double S[3], N[3];
-    const int rc = surfaceNormalAt(surface, m->uv[0], m->uv[1], S, N);
+    const int rc = kx_SurfaceNormal(surface, uv, S, N);
     if (rc == 1) return kx_ReportSupportError(o, surface);
-    if (rc == 2) return 187;
+    if (rc == 2) return KX_ERR_OFFSET_AT_SINGULARITY;
     double d = 0;
     if (const int r = readLengthReal(o, 0, &d)) return r;
     for (int k = 0; k < 3; ++k)

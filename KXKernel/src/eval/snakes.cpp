@@ -48,7 +48,8 @@ void setRow(s_Array *out, int i, int nd, const double uv[2], const double d[2]) 
     }
 }
 
-// The host surface of the magnet or ring that is support `n`.
+// The host surface of the magnet or ring that is support `n` (support 0 is
+// every snake's relabel).
 int hostOfMagnet(kx_OBJ o, int n, kx_OBJ *host) {
     kx_OBJ m = supportOf(o, n);
     double uv[2];
@@ -99,7 +100,7 @@ std::vector<std::pair<double, int>> snakeBreakList(kx_OBJ s) {
 int lineSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
     int m = 0;
     KArray P, W;
-    if (const int rc = controlMagnets(o, 0, &m, P, W, host)) return rc;
+    if (const int rc = controlMagnets(o, 1, &m, P, W, host)) return rc;
     if (m < 2) return KX_ERR_PROGRAM_MATH;
     const double d[2] = {kx::A2(&P, 2, 1) - kx::A2(&P, 1, 1), kx::A2(&P, 2, 2) - kx::A2(&P, 1, 2)};
     for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
@@ -113,7 +114,7 @@ int lineSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *ou
 int arcSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
     int m = 0;
     KArray P, W;
-    if (const int rc = controlMagnets(o, 0, &m, P, W, host)) return rc;
+    if (const int rc = controlMagnets(o, 1, &m, P, W, host)) return rc;
     if (m < 3) return KX_ERR_PROGRAM_MATH;
     double p[3][3] = {};
     for (int k = 0; k < 3; ++k)
@@ -137,7 +138,7 @@ int bSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) 
     const bool nurb = o->type == KX_TYPE_NURBSNAKE;
     int m = 0;
     KArray P, W, knots;
-    if (const int rc = controlMagnets(o, nurb ? 1 : 0, &m, P, W, host)) return rc;
+    if (const int rc = controlMagnets(o, nurb ? 2 : 1, &m, P, W, host)) return rc;
     int k = intOf(o, 2) + 1;
     if (k > m) k = m;
     if (k < 1) k = 1;
@@ -161,7 +162,7 @@ int bSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) 
     } else {
         if (nurb) {
             int uniform = 0;
-            kx_OBJ list = supportOf(o, 0);
+            kx_OBJ list = supportOf(o, 1);
             code = kx_EvalKnotList(list, k, m, &knots, &uniform);
             if (code == KX_ERR_NURB_TOO_FEW_KNOTS || code == KX_ERR_NURB_TOO_MANY_KNOTS ||
                 code == KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS)
@@ -202,7 +203,7 @@ int bSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) 
 }
 
 int relSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
-    kx_OBJ base = supportOf(o, 0), ma = supportOf(o, 1), mb = supportOf(o, 2), g = supportOf(o, 3);
+    kx_OBJ base = supportOf(o, 1), ma = supportOf(o, 2), mb = supportOf(o, 3), g = supportOf(o, 4);
     double P0[2], P1[2], A[2], B[2];
     kx_OBJ h0 = nullptr, ha = nullptr, hb = nullptr;
     if (!kx_SnakePt(base, 0.0, &h0, P0) || !kx_SnakePt(base, 1.0, &h0, P1))
@@ -265,7 +266,7 @@ int relSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out
 }
 
 int copySnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
-    kx_OBJ base = supportOf(o, 0), target = supportOf(o, 1);
+    kx_OBJ base = supportOf(o, 1), target = supportOf(o, 2);
     if (!base || base == kx_INVALIDOBJECT) return kx_ReportSupportError(o, base);
     if (!target || target == kx_INVALIDOBJECT) return kx_ReportSupportError(o, target);
     double anchor[2] = {0.5, 0.5};
@@ -302,7 +303,7 @@ int copySnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *ou
 }
 
 int subSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
-    kx_OBJ e[2] = {supportOf(o, 0), supportOf(o, 1)}, h[2] = {nullptr, nullptr};
+    kx_OBJ e[2] = {supportOf(o, 1), supportOf(o, 2)}, h[2] = {nullptr, nullptr};
     double t[2] = {0, 0};
     for (int k = 0; k < 2; ++k)
         if (!kx_EvalBead(e[k], &h[k], &t[k])) return kx_ReportSupportError(o, e[k]);
@@ -343,7 +344,7 @@ int subSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out
 int edgeSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
     const int k = intOf(o, 2), ak = std::abs(k);
     double start[2], end[2];
-    kx_OBJ sup = supportOf(o, 0);
+    kx_OBJ sup = supportOf(o, 1);
     if (o->type == KX_TYPE_EDGESNAKE) {
         if (!sup || kx_IsSystemObject(sup) || !kx_ForceValidTable(sup)) return kx_ReportSupportError(o, sup);
         *host = sup;

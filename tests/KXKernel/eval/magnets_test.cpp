@@ -176,6 +176,27 @@ TEST_F(Magnets, CopyAndListMagnets) {
     expectOn(magnet("LSMagnet", {list, 2.0}), cyl, offCylinder);
 }
 
+TEST_F(Magnets, PointsOffAndBetweenSurfaces) {
+    // OffsetPt: along the sphere's unit normal, on the sphere of radius
+    // 1.5 + d (or 1.5 - d for an inward normal).
+    kx_OBJ a = magnet("AbsMagnet", {sphere, 0.3, 0.4});
+    kx_OBJ off = build(model, name().c_str(), "OffsetPt", {a, 0.25});
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(off, p), 1) << kx_GetObjectError(off);
+    const double r = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    // The normal comes from the Hermite table of 8 x 8 divisions.
+    EXPECT_NEAR(std::fabs(r - 1.5), 0.25, 1e-4);
+    // IntPoint of the planes z = 1 and y = 0.5 (offset system planes) with
+    // the cylinder x^2 + y^2 = 4.
+    kx_OBJ ip =
+        build(model, name().c_str(), "IntPoint", {kx_PLANEZ0OBJECT, kx_PLANEY0OBJECT, cyl, 1.0, 0.5, 0.0});
+    ASSERT_NE(ip, nullptr);
+    ASSERT_EQ(kx_EvalPoint(ip, p), 1) << kx_GetObjectError(ip);
+    EXPECT_NEAR(p[2], 1.0, 1e-9);
+    EXPECT_NEAR(p[1], 0.5, 1e-9);
+    EXPECT_NEAR(p[0], std::sqrt(4.0 - 0.25), 1e-6);
+}
+
 TEST_F(Magnets, ErrorsTable) {
     kx_OBJ p = point(model, name().c_str(), 1, 1, 1);
     kx_OBJ a = point(model, name().c_str(), 0, 0, 0);
