@@ -106,6 +106,17 @@ TEST_F(BlendModelRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
               {kx_DEFAULTOBJECT, point(model, "S0", 0, 0, 0), point(model, "S1", 0, 2, 0)}, {6, 1});
     build(model, "RB", "RBFillet", {kx_DEFAULTOBJECT, spine, wall, floor, 0.3, kx_DEFAULTOBJECT},
           {6, 1, 4, 1, 0, 0});
+    auto onFloor = [&](const char *name, double t) {
+        const std::string n(name);
+        return build(model, name, "LineSnake",
+                     {kx_DEFAULTOBJECT, build(model, (n + "0").c_str(), "AbsMagnet", {floor, 0.1, t}),
+                      build(model, (n + "1").c_str(), "AbsMagnet", {floor, 0.9, t})},
+                     {6, 1});
+    };
+    kx_OBJ apex =
+        build(model, "Ax", "Line",
+              {kx_DEFAULTOBJECT, point(model, "Ax0", 0, 1, 0.5), point(model, "Ax1", 2, 1.2, 0.6)}, {6, 1});
+    build(model, "BL", "Blister", {rl, onFloor("N1", 0.2), onFloor("N2", 0.5), apex}, {6, 1, 4, 1, 0, 3});
     build(model, "BX", "BlockSolid",
           {kx_DEFAULTOBJECT, rl, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, point(model, "X0", 1, 2, 3),
            point(model, "X1", 2, 4, 7)},

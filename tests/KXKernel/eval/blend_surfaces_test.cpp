@@ -207,6 +207,37 @@ TEST_F(BlendSurfaces, TangencyMakesTheSurfacePerpendicularToEachEdgePlane) {
     }
 }
 
+TEST_F(BlendSurfaces, TangencyAlongASnakeFollowsItsSurface) {
+    // Host plane (s, 2t - 1, t): normal along (0, -1, 2). The snake at
+    // t = 1/2 is the line (u, 0, 0.5), edge 1 of a flat square patch whose
+    // own cross-boundary slope (0, 1, 0) is not in the host's plane.
+    std::vector<kxtest::Arg> corners;
+    const V3 c[4] = {{0, -1, 0}, {1, -1, 0}, {0, 1, 1}, {1, 1, 1}};
+    for (int k = 0; k < 4; ++k)
+        corners.emplace_back(point(model, ("H" + std::to_string(k)).c_str(), c[k][0], c[k][1], c[k][2]));
+    kx_OBJ host = build(model, "Host", "BSurf", corners, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
+    kx_OBJ snake = build(model, "Sn", "LineSnake",
+                         {kx_DEFAULTOBJECT, build(model, "M0", "AbsMagnet", {host, 0.0, 0.5}),
+                          build(model, "M1", "AbsMagnet", {host, 1.0, 0.5})},
+                         {8, 1});
+    std::vector<kx_OBJ> edges{snake, line("L2", {1, 0, 0.5}, {1, 1, 0.5}),
+                              line("L3", {1, 1, 0.5}, {0, 1, 0.5}), line("L4", {0, 1, 0.5}, {0, 0, 0.5})};
+    const V3 N{0, -1 / std::sqrt(5.0), 2 / std::sqrt(5.0)};
+    for (int flag : {0, 1}) {
+        kx_OBJ s = blendSurf2(flag ? "T1" : "T0", flag, 0.0, edges);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        for (double t : {0.25, 0.5, 0.75}) {
+            kxtest::expectNear(kxtest::evalAt(kx_EvalBlendSurf2, s, t, 0), {t, 0, 0.5}, 1e-9);
+            const V3 X = crossDerivative(s, 1, t);
+            const double c = kxtest::dot3(X, N) / kxtest::norm3(X);
+            if (flag)
+                EXPECT_NEAR(c, 0.0, 1e-6) << t;
+            else
+                EXPECT_NEAR(c, -1 / std::sqrt(5.0), 1e-9) << t;
+        }
+    }
+}
+
 TEST_F(BlendSurfaces, ReversedListingsGiveTheSameSurface) {
     kx_OBJ f1 = bezier("F1", {1, 0, 0}, {0.5, 0, kF}, {0, 0, 0});
     kx_OBJ f3 = bezier("F3", {0, 1, 0}, {0.5, 1, kF}, {1, 1, 0});

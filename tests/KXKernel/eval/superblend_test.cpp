@@ -137,6 +137,41 @@ TEST_F(SuperBlendTest, SidesMeetTheirPlanesAtRightAnglesWhateverTheControlValues
     }
 }
 
+TEST_F(SuperBlendTest, ASideOnASnakeLiesInItsSurfacesTangentPlane) {
+    // Host: the tilted plane (s, 2t - 1, t), normal along (0, -1, 2); the
+    // snake t = 1/2, the line (u, 0, 0.5), is side 1 of a flat square.
+    std::vector<kxtest::Arg> corners;
+    const V3 c[4] = {{0, -1, 0}, {1, -1, 0}, {0, 1, 1}, {1, 1, 1}};
+    for (int k = 0; k < 4; ++k)
+        corners.emplace_back(point(model, ("H" + std::to_string(k)).c_str(), c[k][0], c[k][1], c[k][2]));
+    kx_OBJ host = build(model, "Host", "BSurf", corners, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
+    kx_OBJ snake = build(model, "Sn", "LineSnake",
+                         {kx_DEFAULTOBJECT, build(model, "M0", "AbsMagnet", {host, 0.0, 0.5}),
+                          build(model, "M1", "AbsMagnet", {host, 1.0, 0.5})},
+                         {8, 1});
+    auto line = [&](const char *name, V3 a, V3 b) {
+        const std::string n(name);
+        return build(model, name, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2])},
+                     {4, 1});
+    };
+    std::vector<kx_OBJ> edges{snake, line("L2", {1, 0, 0.5}, {1, 1, 0.5}),
+                              line("L3", {1, 1, 0.5}, {0, 1, 0.5}), line("L4", {0, 1, 0.5}, {0, 0, 0.5})};
+    const V3 N{0, -1 / std::sqrt(5.0), 2 / std::sqrt(5.0)};
+    for (int type : {1, 2}) {
+        const std::string name = "T" + std::to_string(type);
+        kx_OBJ s = superBlend(name.c_str(), {type, 0, 0, 0}, 4, 4, {0.1, -0.1, 0.05, 0.2}, edges);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << name << " " << kx_GetObjectError(s);
+        for (double t : {0.25, 0.5, 0.75}) {
+            kxtest::expectNear(pointAt(s, t, 0, 0, 0), {t, 0, 0.5}, 1e-9, name.c_str());
+            const double h = 1e-5;
+            const V3 X = kxtest::sub3(pointAt(s, t, 0, 0, h), pointAt(s, t, 0, 0, -h));
+            EXPECT_NEAR(kxtest::dot3(X, N) / kxtest::norm3(X), 0.0, 1e-6) << name << " t " << t;
+        }
+    }
+}
+
 TEST_F(SuperBlendTest, BaseNormalsAtTheGrevillePoints) {
     kx_OBJ var = build(model, "W", "Variable", {0.7, -10.0, 10.0});
     s_UnitDimensions L{};
