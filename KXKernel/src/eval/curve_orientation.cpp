@@ -29,7 +29,8 @@ bool sample(kx_OBJ o, int snakeFlag, const s_Array *params, std::vector<Pt> &out
     Arr r;
     if (snakeFlag) {
         kx_Redim(&r, 3, lo, hi, 0, 0, 1, 2);
-        if (!kx_Snake(o, params, 0, 0, nullptr, &r)) return false;
+        kx_OBJ host = nullptr;
+        if (!kx_Snake(o, params, 0, 0, &host, &r)) return false;
         for (int i = lo; i <= hi; ++i)
             for (int c = 0; c < 2; ++c)
                 out[size_t(i - lo)].x[c] = kx::A3(&r, i, 0, c + 1);

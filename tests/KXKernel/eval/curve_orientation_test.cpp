@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "kxkernel/curves.h"
@@ -150,6 +151,38 @@ TEST_F(CurveOrientation, ChordAgreementOfACurveAndItsReverse) {
     EXPECT_NEAR(same, 0.0, 1e-12);
     ASSERT_EQ(kx_ChordAgreement(fwd, fwd, 0, 8, &same, &rev), 1);
     EXPECT_NEAR(same, 1.0, 1e-12);
+}
+
+TEST_F(CurveOrientation, SnakesAreComparedInTheirParameterPlane) {
+    // On a plane folded back on itself in space, (u, v) shows the direction
+    // that the 3-D image hides: two snakes whose images coincide but run
+    // opposite ways in (u, v).
+    std::vector<kxtest::Arg> corners;
+    const double c[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}};
+    for (int k = 0; k < 4; ++k)
+        corners.emplace_back(point(model, ("H" + std::to_string(k)).c_str(), c[k][0], c[k][1], c[k][2]));
+    kx_OBJ host = build(model, "Host", "BSurf", corners, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
+    auto mag = [&](const char *n, double u, double v) { return build(model, n, "AbsMagnet", {host, u, v}); };
+    kx_OBJ a =
+        build(model, "SA", "LineSnake", {kx_DEFAULTOBJECT, mag("a0", 0.1, 0.2), mag("a1", 0.9, 0.3)}, {8, 1});
+    kx_OBJ b =
+        build(model, "SB", "LineSnake", {kx_DEFAULTOBJECT, mag("b0", 0.8, 0.6), mag("b1", 0.2, 0.5)}, {8, 1});
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, a);
+    kx_AppendToSDAH(&list, b);
+    SDAI flags{0, nullptr};
+    kx_OBJ failing = nullptr;
+    ASSERT_EQ(kx_OrientCurveList(&list, 1, &flags, &failing), 1);
+    ASSERT_EQ(flags.count, 2);
+    EXPECT_EQ(flags.data[0], 0);
+    EXPECT_EQ(flags.data[1], 1);
+    double len = 0;
+    ASSERT_EQ(kx_CurvePolylineLength(a, 1, &len), 1);
+    EXPECT_NEAR(len, std::hypot(0.8, 0.1), 1e-12);
+    ASSERT_EQ(kx_CurvePolylineLength(a, 0, &len), 1);
+    EXPECT_NEAR(len, 2 * std::hypot(0.8, 0.1), 1e-12);
+    kx_RedimSDAI(&flags, 0);
+    kx_RedimSDAH(&list, 0);
 }
 
 TEST_F(CurveOrientation, AnEntryThatCannotBeMeasuredIsNamed) {
