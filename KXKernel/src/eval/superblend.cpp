@@ -228,26 +228,23 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
                 const double at[2] = {kx::A3(&uv, s, 0, 1), kx::A3(&uv, s, 0, 2)};
                 if (!hostCurvature(host, at, X, n, &kappa)) kappa = 0.0;
             }
+            // The second cross-boundary derivative mu of the displacement
+            // that gives the final surface the normal curvature kappa in
+            // the cross-boundary direction. At the edge the final surface
+            // has Sx' = X + lambda n and normal N, so with the Weingarten
+            // derivative of n across the edge:
+            //   mu = (kappa (|X|^2 + lambda^2) - N.Xx) / (n.N) + 2 lambda^2 q / det,
+            // q = F M - E N2 across v = const, F M - G L across u = const.
             const double E = dot(Su, Su), F = dot(Su, Sv), G = dot(Sv, Sv);
             const double L = dot(Suu, n), M = dot(Suv, n), N2 = dot(Svv, n);
             const double det = E * G - F * F;
             double mu = 0.0;
-            if (std::fabs(det) > 1e-12) {
+            if (std::fabs(det) > 1e-12 && std::fabs(nN) >= 1e-12) {
                 const double l2 = lambda * lambda;
-                double t, d, q, curv;
-                if (uEdge) {
-                    t = E * l2 + det;
-                    d = dot(N, Svv);
-                    q = L * E - M * F;
-                    curv = (l2 + G) * kappa;
-                } else {
-                    t = G * l2 + det;
-                    d = dot(N, Suu);
-                    q = N2 * G - M * F;
-                    curv = (E + l2) * kappa;
-                }
-                const double w = t / det > 0 ? std::sqrt(t / det) : 0.0;
-                mu = (curv - d) * w + (2 * q / det) * l2;
+                const double d = uEdge ? dot(N, Svv) : dot(N, Suu);
+                const double q = uEdge ? F * M - E * N2 : F * M - G * L;
+                const double curv = ((uEdge ? G : E) + l2) * kappa;
+                mu = (curv - d) / nN + 2 * l2 * q / det;
             }
             kx::A1(Mc, s) = mu;
         }

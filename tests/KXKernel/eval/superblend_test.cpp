@@ -172,6 +172,81 @@ TEST_F(SuperBlendTest, ASideOnASnakeLiesInItsSurfacesTangentPlane) {
     }
 }
 
+// Normal curvature of the surface across side k (1 v = 0, 2 u = 1, 3 v = 1,
+// 4 u = 0) at t along it, by differences of the evaluator, signed by the
+// normal Su x Sv.
+double crossCurvature(kx_OBJ s, int k, double t) {
+    const bool uEdge = k == 1 || k == 3;
+    const double e = (k == 2 || k == 3) ? 1.0 : 0.0, h = 1e-4;
+    const double u = uEdge ? t : e, v = uEdge ? e : t;
+    const V3 p = pointAt(s, u, v, 0, 0);
+    const V3 up = pointAt(s, u, v, h, 0), um = pointAt(s, u, v, -h, 0);
+    const V3 vp = pointAt(s, u, v, 0, h), vm = pointAt(s, u, v, 0, -h);
+    V3 su, sv, xx;
+    for (size_t c = 0; c < 3; ++c) {
+        su[c] = (up[c] - um[c]) / (2 * h);
+        sv[c] = (vp[c] - vm[c]) / (2 * h);
+        xx[c] = uEdge ? (vp[c] - 2 * p[c] + vm[c]) / (h * h) : (up[c] - 2 * p[c] + um[c]) / (h * h);
+    }
+    V3 n = kxtest::cross3(su, sv);
+    const double l = kxtest::norm3(n);
+    for (double &c : n)
+        c /= l;
+    const V3 &x = uEdge ? sv : su;
+    return kxtest::dot3(xx, n) / kxtest::dot3(x, x);
+}
+
+TEST_F(SuperBlendTest, CurvatureSidesLeaveTheirPlanesWithoutBending) {
+    // Perpendicular to a boundary's plane, the support is the cylinder of
+    // the boundary curve along the plane normal, straight across: a side
+    // of type 2 has zero normal curvature across the edge, whatever the
+    // control values; a side of type 1 only meets it at right angles.
+    std::vector<kxtest::Arg> values;
+    const double w[9] = {0.05, -0.1, 0.2, 0.15, 0.3, -0.05, 0.1, 0.0, -0.2};
+    for (double x : w)
+        values.emplace_back(x);
+    kx_OBJ curved = superBlend("C", {2, 2, 2, 2}, 5, 5, values);
+    kx_OBJ tangent = superBlend("T", {1, 1, 1, 1}, 5, 5, values);
+    for (int k = 1; k <= 4; ++k)
+        for (double t : {0.3, 0.5, 0.7}) {
+            EXPECT_NEAR(crossCurvature(curved, k, t), 0.0, 1e-5) << "side " << k << " t " << t;
+            EXPECT_GT(std::fabs(crossCurvature(tangent, k, t)), 0.05) << "side " << k << " t " << t;
+        }
+}
+
+TEST_F(SuperBlendTest, ACurvatureSideOnASnakeTakesTheCurvatureOfItsSurface) {
+    // Host: the parabolic cylinder z = c y^2 over y in [-1, 1] (a quadratic
+    // Bezier across), whose normal curvature across its ruling y = 0 is
+    // 2c; the snake there is side 1 of the flat unit square.
+    const double c = 0.6;
+    std::vector<kxtest::Arg> net;
+    const double ys[3] = {-1, 0, 1}, zs[3] = {c, -c, c};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 2; ++i)
+            net.emplace_back(
+                point(model, ("N" + std::to_string(j) + std::to_string(i)).c_str(), i, ys[j], zs[j]));
+    kx_OBJ host = build(model, "Host", "BSurf", net, {4, 1, 8, 1, 0, 1, 2, 2}, {6});
+    kx_OBJ snake = build(model, "Sn", "LineSnake",
+                         {kx_DEFAULTOBJECT, build(model, "M0", "AbsMagnet", {host, 0.0, 0.5}),
+                          build(model, "M1", "AbsMagnet", {host, 1.0, 0.5})},
+                         {8, 1});
+    auto line = [&](const char *name, V3 a, V3 b) {
+        const std::string n(name);
+        return build(model, name, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2])},
+                     {4, 1});
+    };
+    std::vector<kx_OBJ> edges{snake, line("L2", {1, 0, 0}, {1, 1, 0}), line("L3", {1, 1, 0}, {0, 1, 0}),
+                              line("L4", {0, 1, 0}, {0, 0, 0})};
+    kx_OBJ s = superBlend("S", {2, 0, 0, 0}, 3, 3, {0.0}, edges);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    for (double t : {0.3, 0.5, 0.7}) {
+        kxtest::expectNear(pointAt(s, t, 0, 0, 0), {t, 0, 0}, 1e-9);
+        EXPECT_NEAR(crossCurvature(s, 1, t), 2 * c, 1e-4) << t;
+    }
+}
+
 TEST_F(SuperBlendTest, BaseNormalsAtTheGrevillePoints) {
     kx_OBJ var = build(model, "W", "Variable", {0.7, -10.0, 10.0});
     s_UnitDimensions L{};
