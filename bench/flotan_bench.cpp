@@ -6,7 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "flotan/module1.h"
+#include "flotan/derived_values.h"
+#include "flotan/equilibrium.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
+#include "flotan/series.h"
 
 namespace {
 

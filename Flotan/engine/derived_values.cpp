@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "flotan/module1.h"
+#include "flotan/derived_values.h"
 
 namespace flotan::Module1 {
 
@@ -75,8 +75,8 @@ void ComputeCentroids(Hull& h)
         h.GMT = h.GML = 0.0f;
     }
     const float delta = h.Volume * h.SpecWt;
-    h.RMPDT = delta * h.GMT * 0.017453294f;
-    h.RMPDL = delta * h.GML * 0.017453294f;
+    h.RMPDT = delta * h.GMT * kDegToRad;
+    h.RMPDL = delta * h.GML * kDegToRad;
     h.RAT = h.CG[1][1] - h.CB[1][1];
     h.RMT = delta * h.RAT;
     h.RAL = Div(h.TrimMoment, h.Volume);

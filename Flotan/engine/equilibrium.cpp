@@ -3,7 +3,9 @@
 // transverse righting arm vanishes.
 #include <cmath>
 
-#include "flotan/module1.h"
+#include "flotan/equilibrium.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
 
 namespace flotan {
 
@@ -39,10 +41,10 @@ int16_t EquilibriumStep(Hull& h)
 
             double ds, dt;
             if (h.TrimFree) {
-                const double det =
-                    (static_cast<double>(I[13]) * I[4] - static_cast<double>(I[12]) * I[12]) * 0.017453294;
+                const double degToRad = kDegToRad, radToDeg = kRadToDeg;
+                const double det = (static_cast<double>(I[13]) * I[4] - static_cast<double>(I[12]) * I[12]) * degToRad;
                 if (std::fabs(det) < 1e-8) return 1;
-                ds = (static_cast<double>(dV) * I[13] - static_cast<double>(h.TrimMoment) * I[12]) / det / 57.295773;
+                ds = (static_cast<double>(dV) * I[13] - static_cast<double>(h.TrimMoment) * I[12]) / det / radToDeg;
                 dt = -(static_cast<double>(dV) * I[12] - static_cast<double>(h.TrimMoment) * I[4]) / det;
             } else {
                 if (std::fabs(I[4]) < 1e-8f) return 1;

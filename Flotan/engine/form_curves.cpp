@@ -5,7 +5,11 @@
 #include <cmath>
 #include <string>
 
-#include "flotan/module1.h"
+#include "flotan/derived_values.h"
+#include "flotan/integration.h"
+#include "flotan/number_text.h"
+#include "flotan/position.h"
+#include "flotan/series.h"
 #include "series_common.h"
 
 namespace flotan::Module1 {

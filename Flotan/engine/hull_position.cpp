@@ -3,13 +3,11 @@
 #include <cmath>
 #include <vector>
 
-#include "flotan/module1.h"
+#include "flotan/position.h"
 
 namespace flotan::Module1 {
 
 namespace {
-
-constexpr float kDegToRad = 0.017453294f;
 
 struct Rotation {
     float st, ct, sh, ch;

@@ -1,6 +1,6 @@
 // Arrays derived from the offsets when a hull is opened: scaling of the
 // offsets and the deck-edge point of every station.
-#include "flotan/module1.h"
+#include "flotan/offsets.h"
 
 namespace flotan::Module1 {
 

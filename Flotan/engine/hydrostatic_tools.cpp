@@ -4,16 +4,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flotan/module1.h"
+#include "flotan/equilibrium.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
+#include "flotan/tools.h"
 
 namespace flotan::Module1 {
 
 float ZcgFromRmpd(Hull& h, float& R)
 {
-    const float theta = h.Trim * 0.017453294f;
-    const float phi = h.Heel * 0.017453294f;
+    const float theta = h.Trim * kDegToRad;
+    const float phi = h.Heel * kDegToRad;
     if (!(std::fabs(h.Volume) > 1e-8f)) return 0.0f;
-    const float zp = h.CB[2][1] + (h.InertiaMomT - 57.295773f * R / h.SpecWt) / h.Volume;
+    const float zp = h.CB[2][1] + (h.InertiaMomT - kRadToDeg * R / h.SpecWt) / h.Volume;
     return (h.Sink + zp) * std::cos(theta) * std::cos(phi) - h.CG[0][1] * std::sin(theta) * std::cos(phi) -
            h.CG[1][1] * std::sin(phi);
 }
@@ -82,7 +85,7 @@ void WaterlineToPosition(double x1, double w1, double x2, double w2, double& sin
     }
     const double s = (w2 - w1) / (x2 - x1);
     const double angle = std::atan(s);
-    trim = angle * 57.295773;
+    trim = angle * static_cast<double>(kRadToDeg);
     sink = (w1 - s * x1) * std::cos(angle);
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "flotan/module1.h"
+#include "flotan/number_text.h"
 
 namespace flotan::Module1 {
 

@@ -7,36 +7,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "flotan/module1.h"
+#include "file_access.h"
+#include "flotan/offsets.h"
 
 namespace flotan {
 
 namespace {
 
-// Reads a whole file; false with the system's description on failure.
-bool ReadWholeFile(const std::string& path, std::string& data, std::string& error)
-{
-    errno = 0;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = std::strerror(errno ? errno : ENOENT);
-        return false;
-    }
-    data.clear();
-    char buf[65536];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, got);
-    const bool bad = std::ferror(f) != 0;
-    const int err = errno;
-    if (std::fclose(f) != 0 || bad) {
-        error = std::strerror(err ? err : EIO);
-        return false;
-    }
-    return true;
-}
+// An offset file of the largest hull the engine holds (32,767 stations of
+// up to 32,767 points) in a sensible layout stays well below this; anything
+// larger is refused before it is read.
+constexpr size_t kMaxOffsetBytes = size_t(256) << 20;
 
 struct Token {
     std::string text;
@@ -116,10 +101,12 @@ std::string Refusal(const std::string& what) { return "Offset file " + what + ".
 
 } // namespace
 
-bool ReadOffsetFile(Hull& hull, FlotanHost& host, const std::string& path)
+namespace {
+
+bool ReadOffsets(Hull& hull, FlotanHost& host, const std::string& path)
 {
     std::string data, error;
-    if (!ReadWholeFile(path, data, error)) {
+    if (!ReadRegularFile(path, kMaxOffsetBytes, data, error)) {
         host.ShowMessage("Error: " + error, MessageKind::Error);
         return false;
     }
@@ -153,6 +140,7 @@ bool ReadOffsetFile(Hull& hull, FlotanHost& host, const std::string& path)
 
     std::vector<StationData> stations;
     int maxPoints = 0;
+    long long maxStation = 0, totalPoints = 0;
     if (n >= 1) stations.resize(static_cast<size_t>(n));
     for (long long s = 1; s <= n; ++s) {
         StationData& st = stations[static_cast<size_t>(s - 1)];
@@ -171,7 +159,11 @@ bool ReadOffsetFile(Hull& hull, FlotanHost& host, const std::string& path)
             if (!in.Next(t)) return endedEarly(which);
             if (!ParseReal(t.text, st.pairs[static_cast<size_t>(k)])) return unreadable(t);
         }
-        if (s == 1 || c > maxPoints) maxPoints = static_cast<int>(c);
+        if (s == 1 || c > maxPoints) {
+            maxPoints = static_cast<int>(c);
+            maxStation = s;
+        }
+        totalPoints += c;
     }
 
     if (n < 1) {
@@ -190,6 +182,15 @@ bool ReadOffsetFile(Hull& hull, FlotanHost& host, const std::string& path)
     if (n * static_cast<long long>(maxPoints) > kMaxEntries)
         return refuse("has " + std::to_string(n) + " stations of up to " + std::to_string(maxPoints) +
                       " points, more than can be held");
+    // The arrays must stay in proportion to the points the file holds: one
+    // station with far more points than the others would make every station
+    // as wide as it. Such a file is refused, naming that station, before
+    // anything is allocated for it.
+    constexpr long long kSlackEntries = 1LL << 16;
+    if (n * static_cast<long long>(maxPoints) > 8 * totalPoints + kSlackEntries)
+        return refuse("has " + std::to_string(maxPoints) + " points at station " + std::to_string(maxStation) +
+                      ", too many beside the " + std::to_string(totalPoints) + " points of all " +
+                      std::to_string(n) + " stations");
 
     // The title: the text after the first blank of line 1, without its
     // leading blanks; a line without a blank is kept whole.
@@ -224,6 +225,19 @@ bool ReadOffsetFile(Hull& hull, FlotanHost& host, const std::string& path)
     hull.TransformedZ.Resize(0, 0);
     hull.DeckEdgePoint.clear();
     return true;
+}
+
+} // namespace
+
+bool ReadOffsetFile(Hull& hull, FlotanHost& host, const std::string& path)
+{
+    // An allocation failure ends the read with a message, never the process.
+    try {
+        return ReadOffsets(hull, host, path);
+    } catch (const std::bad_alloc&) {
+        host.ShowMessage("Error: Out of memory", MessageKind::Error);
+        return false;
+    }
 }
 
 } // namespace flotan

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "flotan/module1.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
 
 namespace flotan::Module1 {
 
@@ -139,8 +140,8 @@ void ComputeHydrostatics(Hull& hull)
     hull.SectionWidth.assign(size, 0.0f);
     for (float& v : hull.Integrals) v = 0.0f;
 
-    const float a = hull.Trim * 0.017453294f;
-    const float b = hull.Heel * 0.017453294f;
+    const float a = hull.Trim * kDegToRad;
+    const float b = hull.Heel * kDegToRad;
     const float st = std::sin(a), ct = std::cos(a), sh = std::sin(b), ch = std::cos(b);
 
     float prev[2][12] = {};

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "flotan/module1.h"
+#include "flotan/number_text.h"
+#include "flotan/series.h"
 
 namespace flotan::detail {
 

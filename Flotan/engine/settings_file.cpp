@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "flotan/module1.h"
+#include "file_access.h"
+#include "flotan/number_text.h"
+#include "flotan/settings.h"
 
 namespace flotan {
 
@@ -49,24 +48,9 @@ std::vector<std::string> SplitLines(const std::string& data)
     return lines;
 }
 
-bool ReadFile(const std::string& path, std::string& data, int& err)
-{
-    errno = 0;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        err = errno ? errno : ENOENT;
-        return false;
-    }
-    data.clear();
-    char buf[16384];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, got);
-    const bool bad = std::ferror(f) != 0;
-    err = errno ? errno : EIO;
-    if (std::fclose(f) != 0 || bad) return false;
-    err = 0;
-    return true;
-}
+// A settings file holds 42 short lines; anything much larger is no settings
+// file and is refused before it is read.
+constexpr size_t kMaxSettingsBytes = 1 << 20;
 
 float ReadNumber(const std::string& value)
 {
@@ -157,18 +141,11 @@ bool CheckOffsetFile(FlotanHost& host, std::string& path)
     if (path.empty()) {
         err = EACCES; // an empty path counts as a path access error
     } else {
-        struct stat info;
-        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            err = EISDIR; // a folder opens on this system, but is no offset file
-        } else {
-            errno = 0;
-            std::FILE* f = std::fopen(path.c_str(), "rb");
-            if (f) {
-                std::fclose(f);
-                return true;
-            }
-            err = errno;
-        }
+        // Opened without blocking and closed again: a FIFO or a device is
+        // no offset file, and counts as a path that names none.
+        err = CheckRegularFile(path);
+        if (err == 0) return true;
+        if (err == EINVAL) err = EISDIR;
     }
     std::string question;
     if (err == ENOENT || err == ENOTDIR)
@@ -183,12 +160,13 @@ bool CheckOffsetFile(FlotanHost& host, std::string& path)
     return BrowseOffsetFile(host, path);
 }
 
-bool ReadSettingsFile(Hull& h, FlotanHost& host, const std::string& path)
+namespace {
+
+bool ReadSettings(Hull& h, FlotanHost& host, const std::string& path)
 {
-    std::string data;
-    int err = 0;
-    if (!ReadFile(path, data, err)) {
-        host.ShowMessage(std::string("Error: ") + std::strerror(err), MessageKind::Error);
+    std::string data, error;
+    if (!ReadRegularFile(path, kMaxSettingsBytes, data, error)) {
+        host.ShowMessage("Error: " + error, MessageKind::Error);
         return false;
     }
     if (data.empty()) {
@@ -250,6 +228,19 @@ bool ReadSettingsFile(Hull& h, FlotanHost& host, const std::string& path)
     return true;
 }
 
+} // namespace
+
+bool ReadSettingsFile(Hull& h, FlotanHost& host, const std::string& path)
+{
+    // An allocation failure ends the read with a message, never the process.
+    try {
+        return ReadSettings(h, host, path);
+    } catch (const std::bad_alloc&) {
+        host.ShowMessage("Error: Out of memory", MessageKind::Error);
+        return false;
+    }
+}
+
 namespace Module1 {
 
 bool WriteSettingsFile(const Hull& h, FlotanHost& host, const std::string& path, std::string* error)
@@ -269,47 +260,10 @@ bool WriteSettingsFile(const Hull& h, FlotanHost& host, const std::string& path,
 
     // Written to a temporary file beside the target, then renamed over it,
     // so that a failed write never leaves a truncated settings file.
-    auto fail = [&](const std::string& what, int err) {
-        if (error) *error = what + ": " + std::strerror(err);
+    std::string why;
+    if (!ReplaceFile(path, out, why)) {
+        if (error) *error = path + ": " + why;
         return false;
-    };
-    std::string tmpl = path + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return fail(path, errno);
-    const std::string tmp(name.data());
-    size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t w = ::write(fd, out.data() + done, out.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return fail(path, e);
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (::fsync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return fail(path, e);
-    }
-    // mkstemp creates the file private; give it the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(tmp.c_str());
-        return fail(path, e);
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(tmp.c_str());
-        return fail(path, e);
     }
     return true;
 }
@@ -339,10 +293,9 @@ bool SettingsChanged(const Hull& h, FlotanHost& host)
         return false;
     }
 
-    std::string data;
-    int err = 0;
+    std::string data, error;
     // A settings file that can no longer be read cannot hold the inputs.
-    if (!ReadFile(h.SettingsFilePath, data, err)) return true;
+    if (!ReadRegularFile(h.SettingsFilePath, kMaxSettingsBytes, data, error)) return true;
     for (const std::string& line : SplitLines(data)) {
         const size_t p = line.find('=');
         if (p == std::string::npos) continue;

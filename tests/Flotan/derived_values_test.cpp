@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/hull.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;
@@ -14,17 +14,12 @@ namespace {
 
 constexpr float kRel = 2e-6f; // single-precision sums
 
-Hull Box(ScratchDir& dir, double L, double B, double D, int stations = 2)
-{
-    return LoadHull(WriteOffsetFile(dir.File("box.ofe"), BoxStations(L, B, D, stations)));
-}
-
 } // namespace
 
 TEST(DerivedValues, BoxBarge)
 {
     ScratchDir dir;
-    Hull h = Box(dir, 10, 2, 3);
+    Hull h = LoadBox(dir, 10, 2, 3, 2);
     h.LengthUnit = "ft";
     h.WeightUnit = "lb";
     h.SpecWt = 64; // sea water: 35 cubic feet a long ton
@@ -83,7 +78,7 @@ TEST(DerivedValues, DisplacementLengthRatioUsesTheHullsUnitsAndWater)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.length) + " " + c.weight);
-        Hull h = Box(dir, 10, 2, 3);
+        Hull h = LoadBox(dir, 10, 2, 3, 2);
         h.LengthUnit = c.length;
         h.WeightUnit = c.weight;
         h.SpecWt = c.specWt;
@@ -92,7 +87,7 @@ TEST(DerivedValues, DisplacementLengthRatioUsesTheHullsUnitsAndWater)
         const double expected = 20.0 * c.specWt * c.toLongTons / (lengthFt * lengthFt * lengthFt);
         EXPECT_NEAR(h.DisplLength, expected, expected * 4 * kRel);
     }
-    Hull h = Box(dir, 10, 2, 3);
+    Hull h = LoadBox(dir, 10, 2, 3, 2);
     h.LengthUnit = "furlong"; // a unit typed by the user: no ratio rather than a wrong one
     PlaceAt(h, 1, 0, 0);
     EXPECT_FLOAT_EQ(h.DisplLength, 0);
@@ -101,7 +96,7 @@ TEST(DerivedValues, DisplacementLengthRatioUsesTheHullsUnitsAndWater)
 TEST(DerivedValues, HullOutOfTheWater)
 {
     ScratchDir dir;
-    Hull h = Box(dir, 10, 2, 3);
+    Hull h = LoadBox(dir, 10, 2, 3, 2);
     h.CG[2][0] = 1;
     PlaceAt(h, -1, 0, 0);
     for (float v : {h.Volume, h.GMT, h.GML, h.RAL, h.WaterplaneCoeff, h.PrismaticCoeff, h.BlockCoeff,

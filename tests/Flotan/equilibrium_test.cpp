@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/equilibrium.h"
+#include "flotan/position.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;
@@ -14,7 +15,7 @@ namespace {
 
 Hull FloatingBox(ScratchDir& dir, double L, double B, double D, int stations = 5)
 {
-    Hull h = LoadHull(WriteOffsetFile(dir.File("box.ofe"), BoxStations(L, B, D, stations)));
+    Hull h = LoadBox(dir, L, B, D, stations);
     h.SinkFree = true;
     h.TrimFree = true;
     h.HeelFree = false;
@@ -189,17 +190,25 @@ TEST(Equilibrium, TrimReducedByWholeTurns)
     }
 }
 
+// A step is held to 3 % of the hull's length in sink: a deep box 10 long
+// that needs a sink of 10 (one unlimited Newton step on its vertical sides)
+// moves by exactly 0.3 a step. With the tolerance already at its loosest,
+// EquilibriumStep makes one batch of ten steps and gives up.
 TEST(Equilibrium, NewtonStepsAreLimited)
 {
     ScratchDir dir;
-    Hull h = FloatingBox(dir, 10, 2, 2);
+    Hull h = FloatingBox(dir, 10, 2, 20);
     h.TrimFree = false;
-    h.Displ = 20;
     h.Sink = 0.01f;
     Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
-    // One batch of at most ten steps of at most 0.3 each cannot go further
-    // than 3 from the start.
-    h.Displ = 200; // needs a sink of 10, beyond the depth: no solution
-    h.Tolerance = 1e-7;
+    h.Displ = 200; // 10 x 2 x 10
+    h.Tolerance = 1e-4;
     EXPECT_EQ(EquilibriumStep(h), 1);
+    EXPECT_NEAR(h.Sink, 0.01 + 10 * 0.3, 1e-4);
+    // With room for more batches the steps go on to the solution, sink 10.
+    // (The integration leaves the displacement of the position reached.)
+    h.Displ = 200;
+    h.Tolerance = 1e-7;
+    EXPECT_EQ(EquilibriumStep(h), 0);
+    EXPECT_NEAR(h.Sink, 10, 1e-3);
 }

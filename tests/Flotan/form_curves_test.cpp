@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/series.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;
@@ -16,9 +16,7 @@ namespace {
 // z = deck.
 Hull Box(ScratchDir& dir, double bottom, double deck)
 {
-    std::vector<TestStation> st = BoxStations(10, 2, 1, 3);
-    for (TestStation& s : st) s.points = {{0, bottom}, {1, bottom}, {1, deck}, {0, deck}};
-    Hull h = LoadHull(WriteOffsetFile(dir.File("box.ofe"), st));
+    Hull h = LoadBox(dir, 10, 2, deck - bottom, 3, bottom);
     h.SinkFree = false;
     h.TrimFree = true;
     h.SpecWt = 1; // units: the defaults, m and MT

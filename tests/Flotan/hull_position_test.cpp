@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/position.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;

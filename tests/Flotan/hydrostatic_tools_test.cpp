@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/equilibrium.h"
+#include "flotan/position.h"
+#include "flotan/tools.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;
@@ -17,15 +19,7 @@ namespace {
 // the deck edge 3 above the keel, 2 wide.
 Hull Hull10(ScratchDir& dir, double rise = 0)
 {
-    std::vector<TestStation> st;
-    for (int i = 0; i <= 5; ++i) {
-        TestStation s;
-        s.x = 2.0 * i;
-        const double k = rise * s.x / 10;
-        s.points = {{0, k}, {1, k}, {1, k + 3}, {0, k + 3}};
-        st.push_back(s);
-    }
-    Hull h = LoadHull(WriteOffsetFile(dir.File("h.ofe"), st));
+    Hull h = LoadBox(dir, 10, 2, 3, 6, 0, rise);
     h.SpecWt = 1;
     return h;
 }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/number_text.h"
 
 using namespace flotan;
 using namespace flotan::Module1;

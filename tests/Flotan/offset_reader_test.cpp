@@ -2,7 +2,10 @@
 // the numbers, and the files it refuses with a message.
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "flotan/offsets.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;
@@ -102,6 +105,15 @@ TEST(OffsetReader, RefusedFilesSayWhy)
          }(),
          "Offset file has 600 stations of up to 30000 points, more than can be held. File will not be opened."},
         {"empty file", "", "Offset file ends at line 2 before the station count. File will not be opened."},
+        // 135 KB that would ask for half a gigabyte of rectangular arrays.
+        {"one station far wider than the rest", [] {
+             std::string t = "    1 t\n32767 0\n0 512\n";
+             for (int i = 0; i < 512; ++i) t += "0 0\n";
+             for (int s = 2; s <= 32767; ++s) t += "100 1\n0 0\n";
+             return t;
+         }(),
+         "Offset file has 512 points at station 1, too many beside the 33278 points of all 32767 stations. "
+         "File will not be opened."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,4 +140,29 @@ TEST(OffsetReader, MissingFileGivesTheSystemError)
     EXPECT_EQ(host.messages[0].text, "Error: No such file or directory");
     EXPECT_EQ(host.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(h.StationCount, 0);
+}
+
+// Devices, FIFOs and folders are refused before anything is read from them
+// (an alarm ends the run should a read block or run on).
+TEST(OffsetReader, SpecialFilesRefusedAtOnce)
+{
+    ScratchDir dir;
+    const std::string fifo = dir.File("pipe.ofe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    alarm(20);
+    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo}) {
+        SCOPED_TRACE(path);
+        Hull h;
+        RecordingHost host;
+        EXPECT_FALSE(ReadOffsetFile(h, host, path));
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, "Error: " + path + " is not a regular file");
+        EXPECT_EQ(host.messages[0].kind, MessageKind::Error);
+    }
+    Hull h;
+    RecordingHost host;
+    EXPECT_FALSE(ReadOffsetFile(h, host, dir.Path()));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Error: Is a directory");
+    alarm(0);
 }

@@ -1,10 +1,13 @@
 // Section integration: polygons cut at the waterplane, area moments, girth
 // and waterline, and the integrals over the stations.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;
@@ -128,10 +131,19 @@ TEST(SectionIntegration, FixedPositionMakesTheLastGoodPosition)
 
 TEST(SectionIntegration, HeeledAndTrimmedWigleyAgainstReference)
 {
-    // Reference by direct integration over the hull surface
-    // (support/wigley_reference.py, numpy): L 100, B 10, T 6.25 with the
-    // deck at the design waterline, sink 5, trim 1, heel 10.
-    const double V = 2018.20658, xb = -2.79884505, yb = -0.293979062, zb = 3.29010647;
+    // Reference by direct integration over the hull surface, computed now by
+    // support/wigley_reference.py (numpy): L 100, B 10, T 6.25 with the deck
+    // at the design waterline, sink 5, trim 1, heel 10. Fails without
+    // python3 or numpy.
+    double V = 0, xb = 0, yb = 0, zb = 0;
+    const std::string cmd = "/usr/bin/python3 " FLOTAN_TEST_SUPPORT_DIR "/wigley_reference.py 1000";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr) << cmd;
+    char line[256] = {};
+    const bool got = std::fgets(line, sizeof line, p) != nullptr;
+    const int status = pclose(p);
+    ASSERT_TRUE(got && status == 0) << cmd << " failed (python3 with numpy is needed)";
+    ASSERT_EQ(std::sscanf(line, "V=%lf xb=%lf yb=%lf zb=%lf", &V, &xb, &yb, &zb), 4) << line;
     ScratchDir dir;
     Hull h = LoadHull(WriteOffsetFile(dir.File("w.ofe"), WigleyStations(100, 10, 6.25, 101, 52)));
     PlaceAt(h, 5, 1, 10);

@@ -1,12 +1,19 @@
 // Settings file: written and read back, the reader's tolerance of edited
 // files, the search for a moved offset file, refused files, the atomic
 // save, and the changed test.
+#include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/settings.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;
@@ -200,12 +207,21 @@ TEST_F(SettingsFixture, RefusedSettingsFiles)
         {"empty OffsetFile", "OffsetFile=\r\nSink=1\r\n", "", texts::OffsetNotGiven},
         {"offset file gone", "OffsetFile=/nonexistent/flotan/x.ofe\r\n", "", texts::OffsetNotFound},
         {"offset file is a folder", "OffsetFile=/tmp\r\n", "", texts::OffsetNotGiven},
+        {"offset file is a device", "OffsetFile=/dev/zero\r\n", "", texts::OffsetNotGiven},
+        {"offset file is a FIFO", "OffsetFile=FIFO\r\n", "", texts::OffsetNotGiven},
     };
+    const std::string fifo = dir.File("pipe.ofe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    alarm(20); // ends the run should a check block on the FIFO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("bad.fls");
         std::filesystem::remove(path);
-        if (c.text) WriteText(path, c.text);
+        if (c.text) {
+            std::string text = c.text;
+            if (const size_t at = text.find("FIFO"); at != std::string::npos) text.replace(at, 4, fifo);
+            WriteText(path, text);
+        }
         Hull h;
         RecordingHost host;
         EXPECT_FALSE(ReadSettingsFile(h, host, path));
@@ -220,6 +236,16 @@ TEST_F(SettingsFixture, RefusedSettingsFiles)
         }
         EXPECT_FLOAT_EQ(h.Sink, 0);
     }
+    // Settings files that are no files at all.
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        SCOPED_TRACE(path);
+        Hull h;
+        RecordingHost host;
+        EXPECT_FALSE(ReadSettingsFile(h, host, path));
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text, "Error: " + path + " is not a regular file");
+    }
+    alarm(0);
 }
 
 TEST_F(SettingsFixture, SaveReplacesTheFileWhole)
@@ -241,6 +267,60 @@ TEST_F(SettingsFixture, SaveReplacesTheFileWhole)
     size_t entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++entries;
     EXPECT_EQ(entries, 3u); // hull.ofe, s.fls, taken.fls: no temporary left behind
+}
+
+// Saving over a file whose name is as long as names may be: the temporary
+// file's name fits whatever the target's.
+TEST_F(SettingsFixture, SaveOverLongestName)
+{
+    Hull h = Filled();
+    RecordingHost host;
+    for (size_t len : {size_t(249), size_t(255)}) {
+        const std::string path = dir.File(std::string(len - 4, 's') + ".fls");
+        WriteText(path, "old");
+        std::string error;
+        ASSERT_TRUE(Module1::WriteSettingsFile(h, host, path, &error)) << len << ": " << error;
+        EXPECT_EQ(ReadText(path).rfind("IDMessage=", 0), 0u);
+    }
+}
+
+// A save killed part-way (by the file-size limit) leaves its temporary; the
+// next save of the same target removes it, not those of other targets.
+TEST_F(SettingsFixture, KilledSaveLeavesNothingAfterNextSave)
+{
+    Hull h = Filled();
+    RecordingHost host;
+    auto killedSave = [&](const std::string& path) {
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            rlimit rl{100, 100};
+            setrlimit(RLIMIT_FSIZE, &rl);
+            signal(SIGXFSZ, SIG_DFL);
+            Module1::WriteSettingsFile(h, host, path);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+    };
+    auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_TRUE(killedSave(dir.File("a.fls")));
+    ASSERT_TRUE(killedSave(dir.File("b.fls")));
+    ASSERT_EQ(entries().size(), 3u); // hull.ofe and two temporaries
+    ASSERT_TRUE(Module1::WriteSettingsFile(h, host, dir.File("a.fls")));
+    std::vector<std::string> names = entries();
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0].rfind(".~", 0), 0u);
+    EXPECT_EQ(names[1], "a.fls");
+    ASSERT_TRUE(Module1::WriteSettingsFile(h, host, dir.File("b.fls")));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a.fls", "b.fls", "hull.ofe"}));
 }
 
 TEST_F(SettingsFixture, ChangedTestWithoutSettingsFile)

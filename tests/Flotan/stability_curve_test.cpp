@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "flotan/module1.h"
+#include "flotan/number_text.h"
+#include "flotan/series.h"
 #include "flotan_test_support.h"
 
 using namespace flotan;
@@ -16,7 +17,7 @@ namespace {
 // Box barge 20 long, B = 10, D = 6, floating at T = 3 with KG = 3.5.
 Hull Barge(ScratchDir& dir)
 {
-    Hull h = LoadHull(WriteOffsetFile(dir.File("barge.ofe"), BoxStations(20, 10, 6, 5)));
+    Hull h = LoadBox(dir, 20, 10, 6, 5);
     h.SpecWt = 1.025f;
     h.LengthUnit = "m";
     h.WeightUnit = "MT";

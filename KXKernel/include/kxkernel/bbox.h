@@ -1,6 +1,9 @@
 /* Axis-aligned bounding boxes in 3-D and 2-D, and the DXF arbitrary-axis
  * algorithm. An empty box has the minima at the largest double, the maxima
- * at its negative and valid 0; any box with valid 0 counts as empty. */
+ * at its negative and valid 0; any box with valid 0 counts as empty.
+ *
+ * Return conventions: box functions return nothing or the flag their line
+ * names (1 for yes, 0 for no); boxes passed as "out" are always written. */
 #ifndef KXKERNEL_BBOX_H
 #define KXKERNEL_BBOX_H
 
@@ -10,12 +13,17 @@
 
 KX_BEGIN_DECLS
 
+/* (box): empties it */
 KXAPI void kx_InitBBox(BBox *box);
+/* (box): empties it */
 KXAPI void kx_Init2DBBox(BBox2D *box);
+/* (box, point (3 doubles)): grows the box to hold the point; an empty box becomes that point and valid */
 KXAPI void kx_UpdateBBoxFromPoint(BBox *box, const double *p);
+/* (2-D box, point (2 doubles)): the same in 2-D */
 KXAPI void kx_Update2DBBoxFromPoint(BBox2D *box, const double *p);
 /* Mean edge length; 0 for an empty box. */
 KXAPI double kx_GetBBoxSize(const BBox *box);
+/* (2-D box): the same over x, y */
 KXAPI double kx_Get2DBBoxSize(const BBox2D *box);
 /* Eight corners (24 doubles): the four of the lower face counter-clockwise
  * from the minimum, then the same four on the upper face. */

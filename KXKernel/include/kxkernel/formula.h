@@ -1,6 +1,11 @@
 /* Reals with unit dimensions: Variables, LSLength, LSReal and Formulas, the
  * compiled formula code with its evaluator and printer, unit-dimension
- * arithmetic and text, and the formula built-in functions. */
+ * arithmetic and text, and the formula built-in functions.
+ *
+ * Return conventions: kx_EvalReal and the "1 when" predicates answer 1 or
+ * 0; the other int functions return 0 or a kernel error code
+ * (error_codes.h); values and unit dimensions come back through "out"
+ * parameters. */
 #ifndef KXKERNEL_FORMULA_H
 #define KXKERNEL_FORMULA_H
 
@@ -41,11 +46,19 @@ enum {
 
 /* Real objects. kx_EvalReal returns 1, or 0 with the object's error set. */
 KXAPI int kx_EvalReal(kx_OBJ obj, s_UnitedReal *out);
+/* (real object, out double): the value through kx_EvalReal; result 1, or 0 with the out-parameter untouched */
 KXAPI int kx_GetRealValue(kx_OBJ obj, double *value);
+/* (real object, unit dimensions): 1 when kx_EvalReal succeeds and the result's four exponents equal the
+ * given ones, else 0 */
 KXAPI int kx_CheckRealUnitDimensions(kx_OBJ obj, s_UnitDimensions dims);
+/* (real object, out unit dimensions): Variable and Formula: their declared dimensions. LSLength: L^1.
+ * LSReal: dimensionless. Result 0, or 4 for any other type. */
 KXAPI int kx_GetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions *dims);
+/* (real object, unit dimensions): sets the declared dimensions of a Variable or Formula; result 0, or 4 for
+ * any other type */
 KXAPI int kx_SetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions dims);
-/* range[0] minimum, range[1] maximum. */
+/* (object, range out): range[0] the minimum and range[1] the maximum of a Variable; 1, or 0 (range the
+ * whole double range) for any other object or unreadable bounds */
 KXAPI int kx_GetVariableRange(kx_OBJ obj, double range[2]);
 
 /* Stores a Formula's compiled code (at most 253 bytes, copied) and its
@@ -61,13 +74,22 @@ KXAPI int kx_EvalFormulaCode(const uint8_t *code, int length, kx_OBJ formula, s_
  * Otherwise writes the text when it fits in size characters (terminator
  * included) and returns 0; when it does not fit, writes an empty text (size
  * > 0) and returns the size needed. -1 for code that cannot be printed. */
+/* (code, length, formula or null, buffer out or null, buffer size): writes the expression text of the code;
+ * 0 when written, the size needed (terminator included) for a null or too small buffer (then emptied), -1
+ * when the code cannot be printed */
 KXAPI int kx_PrintFormulaCode(const uint8_t *code, int length, kx_OBJ formula, char *buf, size_t size);
 
 /* Unit-dimension arithmetic. */
+/* clears all four exponents, then sets the one at the index. A power whose magnitude is 128 or more is
+ * refused (result 0, the vector left dimensionless); success gives 1. */
 KXAPI int kx_MakeUnitDimension(int index, int power, s_UnitDimensions *out);
+/* The exponent at index 0 to 3 (L, M, T, I); 0 for another index. */
 KXAPI int kx_GetUnitDimensionPower(s_UnitDimensions dims, int index);
+/* 1 when all four exponents are 0, else 0. */
 KXAPI int kx_IsDimensionless(s_UnitDimensions dims);
+/* 1 when the dimensions are length to the power n (no mass, time or current), else 0. */
 KXAPI int kx_IsLengthPower(s_UnitDimensions dims, int n);
+/* 1 when all four exponents are equal. */
 KXAPI int kx_SameUnitDimensions(s_UnitDimensions a, s_UnitDimensions b);
 /* op is a binary operator code (KXFC_ADD, KXFC_SUB, KXFC_MUL, KXFC_DIV); a
  * null operand takes no part (an all-literal operand). 0, 94, 95 or 96. */
@@ -138,9 +160,16 @@ typedef struct s_FormulaFuncInfo {
     int32_t rule;
 } s_FormulaFuncInfo;
 
+/* 34 */
 KXAPI int kx_NFormulaFuncDefs(void);
+/* (index, out s_FormulaFuncInfo): describes the built-in at that index of the table in name order (ABS,
+ * ANGLE, ARCLEN, AREA, ATN, ATN2, ATN2D, ATND, CENTROID, CLEAR, COS, COSD, DIST, EXP, FRAMEPOS, GRAPH, IF,
+ * LOG, LOG10, MAX, MIN, ROUND, SIN, SIND, SQRT, TAN, TAND, TPOS, UPOS, VOLUME, VPOS, XPOS, YPOS, ZPOS);
+ * result 0, or 3 when the index is 34 or more (taken unsigned) */
 KXAPI int kx_GetFormulaFuncDef(unsigned int index, s_FormulaFuncInfo *info);
+/* (name): the descriptor of the built-in of exactly that name (case-sensitive), or null; used by the lexer */
 KXAPI const s_FormulaFuncDef *kx_FindFormulaFunc(const char *name);
+/* (code): the descriptor with that code, or null */
 KXAPI const s_FormulaFuncDef *kx_FormulaFuncByCode(int code);
 /* Checks and evaluates one call; nArgs must equal the function's argument
  * count (else 109). 0 or an error code. */

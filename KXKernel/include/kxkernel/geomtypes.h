@@ -1,4 +1,6 @@
-/* Plain geometric records shared by the object model and the mathematics. */
+/* Plain geometric records shared by the object model and the mathematics.
+ *
+ * No functions are declared here. */
 #ifndef KXKERNEL_GEOMTYPES_H
 #define KXKERNEL_GEOMTYPES_H
 

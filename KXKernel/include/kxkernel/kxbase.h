@@ -1,5 +1,9 @@
 /* Common definitions of the kernel's C interface: export macro, handles,
- * error codes and the exported constants. */
+ * error codes and the exported constants.
+ *
+ * Return conventions: each header states its own; error codes are named in
+ * error_codes.h and entity types, classes and class-operations records in
+ * entity_ids.h. */
 #ifndef KXKERNEL_KXBASE_H
 #define KXKERNEL_KXBASE_H
 

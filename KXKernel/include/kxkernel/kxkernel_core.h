@@ -1,6 +1,9 @@
 /* Records and constants of the kernel's object model shared by every family:
  * object flags, callback slots and their records, units codes, the support
- * list (SDARS) and name sizes. */
+ * list (SDARS) and name sizes.
+ *
+ * No functions are declared here; the headers of the families state their
+ * return conventions. */
 #ifndef KXKERNEL_CORE_H
 #define KXKERNEL_CORE_H
 

@@ -1,6 +1,10 @@
 /* Minimisers of an objective of n real variables (Powell's direction set
  * and the downhill simplex) and the two-phase tableau simplex for linear
- * programs. */
+ * programs.
+ *
+ * Return conventions: every minimiser returns one of the status codes
+ * declared with it (0 for success); the optimum comes back through the
+ * arrays passed in, which hold the starting point on entry. */
 #ifndef KXKERNEL_MINIMISE_H
 #define KXKERNEL_MINIMISE_H
 

@@ -1,6 +1,10 @@
 /* RTree: a spatial index of items by axis-aligned 3-D boxes (Guttman's
  * R-tree with the linear split, 16 entries a node, minimum fill 8). The
- * caller owns the items; the tree owns its nodes and handle. */
+ * caller owns the items; the tree owns its nodes and handle.
+ *
+ * Return conventions: each line states its result: kx_InsertInRTree 0 or
+ * a failure code, the removals, finds and walks 1 (done) or 0, the
+ * occupancy a count; the tree handle is null when it cannot be made. */
 #ifndef KXKERNEL_RTREE_H
 #define KXKERNEL_RTREE_H
 

@@ -1,6 +1,10 @@
 /* Text utilities: field splitting, trimming, the tokenizer, integer-list
  * texts, ordinals and DynStr, the kernel's growable string. Every function
- * reads and writes text the same way whatever the process locale. */
+ * reads and writes text the same way whatever the process locale.
+ *
+ * Return conventions: parsers return 0 on success or the nonzero code
+ * their line states; functions that fill a caller's buffer take its size
+ * and always terminate it; counts and lengths are returned as int. */
 #ifndef KXKERNEL_STRUTIL_H
 #define KXKERNEL_STRUTIL_H
 
@@ -77,9 +81,16 @@ KXAPI int kx_ParseIntList(const char *text, int maximum, int sort, SDAI *list);
 KXAPI int kx_Ordinal(char *buffer, size_t bufSize, int number);
 
 /* ---- Other text helpers ---- */
+/* compares two texts character by character after converting both to lower case; returns the difference of
+ * the first differing lowered characters, 0 when equal (used by the reader of the older model text) */
 KXAPI int kx_CompareNoCase(const char *a, const char *b);
+/* reverses the text in place; returns its length (used by the model writer) */
 KXAPI int kx_ReverseString(char *text);
+/* converts the text to upper case in place; returns it */
 KXAPI char *kx_UpperCaseString(char *text);
+/* for each character of the set in order, looks up its first occurrence in the text; returns the index of
+ * that occurrence for the last set character that occurs, or -1 when none does (used by support-pattern
+ * matching) */
 KXAPI int kx_FindLastOfSet(const char *text, const char *set);
 
 /* ---- DynStr ---- */
@@ -97,8 +108,12 @@ typedef struct DynStr {
 /* Allocates blockSize * blocks bytes (0 blocks, or a block size of 0, count
  * as 1); returns the buffer, or NULL (record emptied) when out of memory. */
 KXAPI char *kx_InitDynStr(DynStr *s, uint32_t blockSize, uint32_t blocks);
+/* (DynStr): frees the buffer */
 KXAPI void kx_FreeDynStr(DynStr *s);
+/* (DynStr): makes the text empty and the length 0, keeping the buffer; returns the DynStr */
 KXAPI DynStr *kx_DynStrEmpty(DynStr *s);
+/* (DynStr, number of blocks): frees the buffer and allocates a new empty one of that many blocks (0 counts
+ * as 1) of the same block size; returns the buffer */
 KXAPI char *kx_DynStrClear(DynStr *s, uint32_t blocks);
 /* Gives dest (initialised, or holding no buffer) a copy of src; returns the
  * length, or -1 (dest unchanged) when out of memory. */
@@ -107,7 +122,9 @@ KXAPI int kx_DynStrCpy(DynStr *dest, const DynStr *src);
  * buffer by whole blocks; returns the new length, or -1 (text unchanged) when
  * out of memory or the length would pass 2^31 - 2. */
 KXAPI int kx_DynStrCat(DynStr *s, const char *text, int prepend);
+/* (DynStr): the length */
 KXAPI int kx_DynStrLen(const DynStr *s);
+/* (DynStr): the text pointer (valid until the next growth) */
 KXAPI char *kx_DynStrPtr(const DynStr *s);
 
 KX_END_DECLS

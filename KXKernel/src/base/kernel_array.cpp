@@ -13,11 +13,14 @@ namespace {
 
 size_t elemSize(int kind) {
     switch (kind) {
-    case 0:
-    case 3: return 4;
-    case 1:
-    case 2: return 8;
-    case 4: return sizeof(void *);
+    case kx_ARRAY_INT:
+    case kx_ARRAY_INT2:
+        return 4;
+    case kx_ARRAY_REAL:
+    case kx_ARRAY_DOUBLE:
+        return 8;
+    case kx_ARRAY_PTR:
+        return sizeof(void *);
     default: return 8;
     }
 }
@@ -86,7 +89,7 @@ void printElem(FILE *f, const s_Array *a, size_t k, const char *fmt) {
 
 int dump(const s_Array *a, int dims, const char *file, const char *title, const char *fmt) {
     if (a->nDim != dims) return a->nDim;
-    if (a->kind == 4) return 4;
+    if (a->kind == kx_ARRAY_PTR) return 4;
     if (!fmt) fmt = defaultFormat(a->kind);
     FILE *f = std::fopen(file, "w");
     if (!f) return dims;
@@ -180,11 +183,17 @@ void kx_SetArray(s_Array *a, ...) {
     va_start(ap, a);
     const size_t off = offsetOf(a, ap);
     switch (a->kind) {
-    case 1:
-    case 2: static_cast<double *>(a->data)[off] = va_arg(ap, double); break;
-    case 0:
-    case 3: static_cast<int32_t *>(a->data)[off] = va_arg(ap, int); break;
-    case 4: static_cast<void **>(a->data)[off] = va_arg(ap, void *); break;
+    case kx_ARRAY_REAL:
+    case kx_ARRAY_DOUBLE:
+        static_cast<double *>(a->data)[off] = va_arg(ap, double);
+        break;
+    case kx_ARRAY_INT:
+    case kx_ARRAY_INT2:
+        static_cast<int32_t *>(a->data)[off] = va_arg(ap, int);
+        break;
+    case kx_ARRAY_PTR:
+        static_cast<void **>(a->data)[off] = va_arg(ap, void *);
+        break;
     default: break;
     }
     va_end(ap);
@@ -195,11 +204,17 @@ void kx_GetArray(const s_Array *a, ...) {
     va_start(ap, a);
     const size_t off = offsetOf(a, ap);
     switch (a->kind) {
-    case 1:
-    case 2: *va_arg(ap, double *) = static_cast<const double *>(a->data)[off]; break;
-    case 0:
-    case 3: *va_arg(ap, int32_t *) = static_cast<const int32_t *>(a->data)[off]; break;
-    case 4: *va_arg(ap, void **) = static_cast<void *const *>(a->data)[off]; break;
+    case kx_ARRAY_REAL:
+    case kx_ARRAY_DOUBLE:
+        *va_arg(ap, double *) = static_cast<const double *>(a->data)[off];
+        break;
+    case kx_ARRAY_INT:
+    case kx_ARRAY_INT2:
+        *va_arg(ap, int32_t *) = static_cast<const int32_t *>(a->data)[off];
+        break;
+    case kx_ARRAY_PTR:
+        *va_arg(ap, void **) = static_cast<void *const *>(a->data)[off];
+        break;
     default: break;
     }
     va_end(ap);

@@ -1,6 +1,9 @@
-// SDA arrays: exact-size growable arrays whose block always holds exactly
-// count elements. Blocks come from the C heap because hosts hand them back.
+// SDA arrays: growable arrays of count elements whose block may hold more
+// (appends grow it by half again). Blocks come from the C heap because hosts
+// hand them back.
 #include "kxkernel/sda.h"
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +23,14 @@ int redimBlock(int32_t &count, T *&data, int n) {
         return 0;
     }
     if (n < 0) return 1;
-    void *p = data ? std::realloc(data, sizeof(T) * size_t(n)) : std::malloc(sizeof(T) * size_t(n));
+    // Growth within the block the allocator gave (appends grow it by half
+    // again), so that a list built by appends takes linear time.
+    if (data && n > count && malloc_usable_size(data) >= sizeof(T) * size_t(n)) {
+        count = n;
+        return 0;
+    }
+    const size_t want = data && n > count ? std::max<size_t>(size_t(n), size_t(count) + size_t(count) / 2) : size_t(n);
+    void *p = data ? std::realloc(data, sizeof(T) * want) : std::malloc(sizeof(T) * want);
     if (!p) return 1;
     data = static_cast<T *>(p);
     count = n;

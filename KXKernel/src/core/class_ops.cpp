@@ -93,14 +93,6 @@ void curveChain(kx_OBJ o, const s_Array *table) {
         for (int c = 1; c <= 3; ++c) node->points[3 * i + c - 1] = kx::A3(table, i, 0, c);
 }
 
-double &tableAt4(s_Array *t, int i, int j, int k, int c) {
-    const long e1 = t->upper[1] - t->lower[1] + 1, e2 = t->upper[2] - t->lower[2] + 1,
-               e3 = t->upper[3] - t->lower[3] + 1;
-    const long off = (((long)(i - t->lower[0]) * e1 + (j - t->lower[1])) * e2 + (k - t->lower[2])) * e3 +
-                     (c - t->lower[3]);
-    return static_cast<double *>(t->data)[off];
-}
-
 // The surface net: one node with rows 0..nu and columns 0..nv.
 void surfaceChain(kx_OBJ o, const s_Array *table, int nu, int nv) {
     kx_FreeTableChain(o->chain);
@@ -138,9 +130,7 @@ int graphEvaluate(kx_OBJ o) {
     SDAF params{0, nullptr};
     SDAI orders{0, nullptr};
     int ok = ev.graphBreaks(o, &params, &orders) ? 1 : 0;
-    s_Array p, t;
-    kx_InitializeArray(&p, 1);
-    kx_InitializeArray(&t, 1);
+    kx::ScopedArray p(kx_ARRAY_REAL), t(kx_ARRAY_REAL);
     for (int b = 0; ok && b < params.count; ++b) {
         const double tb = params.data[b];
         kx_Redim(&p, 1, 0, 2);
@@ -174,8 +164,6 @@ int graphEvaluate(kx_OBJ o) {
             if (b->order == 1 && std::fabs(b->left[0] - b->right[0]) <= 0.001 * r) b->order = 2;
         }
     }
-    kx_Redim(&p, 0);
-    kx_Redim(&t, 0);
     kx_RedimSDAF(&params, 0);
     kx_RedimSDAI(&orders, 0);
     kx_SetObjectFlag(o, KXOF_VALID, ok);
@@ -363,9 +351,7 @@ void relabelStep(kx_OBJ o) {
     }
     const int p = spline ? pp.nPieces : 0;
     if (p > 1) {
-        s_Array params, rows;
-        kx_InitializeArray(&params, 1);
-        kx_InitializeArray(&rows, 1);
+        kx::ScopedArray params(kx_ARRAY_REAL), rows(kx_ARRAY_REAL);
         kx_Redim(&params, 1, 1, p - 1);
         for (int i = 1; i < p; ++i) kx::A1(&params, i) = double(i) / p;
         const int dim = snake ? 2 : 3;
@@ -382,7 +368,6 @@ void relabelStep(kx_OBJ o) {
             }
             kx_AddCvSnBreak(o, &b, snake ? 1 : 0);
         }
-        freeArrays({&params, &rows});
     }
     kx_DeallocatePPSpline(&pp);
 }
@@ -399,12 +384,10 @@ int curveEvaluate(kx_OBJ o) {
         kx_SetObjectError(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
         return 0;
     }
-    s_Array params;
-    kx_InitializeArray(&params, 1);
+    kx::ScopedArray params(kx_ARRAY_REAL);
     kx_Redim(&params, 1, -1, n + 1);
     fillParamList(1, 0.0, 1.0, &params);
     const int ok = evalCurve(o, &params, 1, &c->table);
-    kx_Redim(&params, 0);
     if (!ok) return 0;
     o->flags |= KXOF_VALID;
     o->flags &= ~uint32_t(KXOF_EVALUATING);
@@ -429,12 +412,10 @@ int snakeEvaluate(kx_OBJ o) {
             return 0;
         }
     }
-    s_Array params;
-    kx_InitializeArray(&params, 1);
+    kx::ScopedArray params(kx_ARRAY_REAL);
     kx_Redim(&params, 1, -1, n + 1);
     fillParamList(1, 0.0, 1.0, &params);
     int ok = evalSnake(o, &params, 1, &c->surface, &c->uvTable);
-    kx_Redim(&params, 0);
     if (!ok) return 0;
     // The 3-D image: surface points, and d/dt by the chain rule with the
     // surface's partial derivatives.
@@ -561,14 +542,11 @@ Samples hermiteSamples(const s_Array *list, double h) {
     return s;
 }
 
-int hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
+bool hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
     const double h = 1e-5;
     const Samples su = hermiteSamples(&s->uList, h), sv = hermiteSamples(&s->vList, h);
     const int mu = int(su.a.size()), mv = int(sv.a.size());
-    s_Array U, V, T;
-    kx_InitializeArray(&U, 1);
-    kx_InitializeArray(&V, 1);
-    kx_InitializeArray(&T, 1);
+    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), T(kx_ARRAY_REAL);
     kx_Redim(&U, 1, 0, 2 * mu - 1);
     kx_Redim(&V, 1, 0, 2 * mv - 1);
     for (int i = 0; i < mu; ++i) {
@@ -587,24 +565,20 @@ int hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
                 const int ia = 2 * i, ib = 2 * i + 1, ja = 2 * j, jb = 2 * j + 1;
                 const int ip = su.atB[size_t(i)] ? ib : ia, jp = sv.atB[size_t(j)] ? jb : ja;
                 for (int c = 1; c <= 3; ++c) {
-                    tableAt4(&s->hermite, i, j, 0, c) = kx::A3(&T, ip, jp, c);
-                    tableAt4(&s->hermite, i, j, 1, c) = (kx::A3(&T, ib, jp, c) - kx::A3(&T, ia, jp, c)) * inv;
-                    tableAt4(&s->hermite, i, j, 2, c) = (kx::A3(&T, ip, jb, c) - kx::A3(&T, ip, ja, c)) * inv;
-                    tableAt4(&s->hermite, i, j, 3, c) = (kx::A3(&T, ib, jb, c) - kx::A3(&T, ib, ja, c) -
-                                                          kx::A3(&T, ia, jb, c) + kx::A3(&T, ia, ja, c)) *
-                                                         inv2;
+                    kx::A4(&s->hermite, i, j, 0, c) = kx::A3(&T, ip, jp, c);
+                    kx::A4(&s->hermite, i, j, 1, c) = (kx::A3(&T, ib, jp, c) - kx::A3(&T, ia, jp, c)) * inv;
+                    kx::A4(&s->hermite, i, j, 2, c) = (kx::A3(&T, ip, jb, c) - kx::A3(&T, ip, ja, c)) * inv;
+                    kx::A4(&s->hermite, i, j, 3, c) = (kx::A3(&T, ib, jb, c) - kx::A3(&T, ib, ja, c) -
+                                                       kx::A3(&T, ia, jb, c) + kx::A3(&T, ia, ja, c)) *
+                                                      inv2;
                 }
             }
     }
-    freeArrays({&U, &V, &T});
     return ok;
 }
 
-int hermiteFromNurb(SurfaceExt *s) {
-    s_Array U, V, R;
-    kx_InitializeArray(&U, 1);
-    kx_InitializeArray(&V, 1);
-    kx_InitializeArray(&R, 1);
+bool hermiteFromNurb(SurfaceExt *s) {
+    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
     kx_CopyArray(&U, &s->uList);
     kx_CopyArray(&V, &s->vList);
     // Each side of a break is evaluated on its own side.
@@ -614,19 +588,18 @@ int hermiteFromNurb(SurfaceExt *s) {
                 kx::A1(L, i - 1) -= 1e-12;
                 kx::A1(L, i) += 1e-12;
             }
-    const int mu = U.upper[0], mv = V.upper[0];
+    const int mu = U.a.upper[0], mv = V.a.upper[0];
     int ok = kx_Redim(&R, 4, 0, mu, 0, mv, 0, 5, 1, 3) == 0 &&
              kx_NURBSurfEval(&s->rep.nurb, &U, &V, 2, &R, nullptr, nullptr) == 0;
     if (ok)
         for (int i = 0; i <= mu; ++i)
             for (int j = 0; j <= mv; ++j)
                 for (int c = 1; c <= 3; ++c) {
-                    tableAt4(&s->hermite, i, j, 0, c) = tableAt4(&R, i, j, 0, c);
-                    tableAt4(&s->hermite, i, j, 1, c) = tableAt4(&R, i, j, 1, c);
-                    tableAt4(&s->hermite, i, j, 2, c) = tableAt4(&R, i, j, 2, c);
-                    tableAt4(&s->hermite, i, j, 3, c) = tableAt4(&R, i, j, 4, c);
+                    kx::A4(&s->hermite, i, j, 0, c) = kx::A4(&R, i, j, 0, c);
+                    kx::A4(&s->hermite, i, j, 1, c) = kx::A4(&R, i, j, 1, c);
+                    kx::A4(&s->hermite, i, j, 2, c) = kx::A4(&R, i, j, 2, c);
+                    kx::A4(&s->hermite, i, j, 3, c) = kx::A4(&R, i, j, 4, c);
                 }
-    freeArrays({&U, &V, &R});
     return ok;
 }
 
@@ -644,9 +617,9 @@ void derivativeTables(SurfaceExt *s, int nu, int nv) {
     for (int i = 0; i <= nu; ++i)
         for (int j = 0; j <= nv; ++j)
             for (int c = 1; c <= 3; ++c) {
-                kx::A3(&s->uDer, i, j, c) = tableAt4(&s->hermite, iu[size_t(i)], iv[size_t(j)], 1, c);
-                kx::A3(&s->vDer, i, j, c) = tableAt4(&s->hermite, iu[size_t(i)], iv[size_t(j)], 2, c);
-                kx::A3(&s->uvDer, i, j, c) = tableAt4(&s->hermite, iu[size_t(i)], iv[size_t(j)], 3, c);
+                kx::A3(&s->uDer, i, j, c) = kx::A4(&s->hermite, iu[size_t(i)], iv[size_t(j)], 1, c);
+                kx::A3(&s->vDer, i, j, c) = kx::A4(&s->hermite, iu[size_t(i)], iv[size_t(j)], 2, c);
+                kx::A3(&s->uvDer, i, j, c) = kx::A4(&s->hermite, iu[size_t(i)], iv[size_t(j)], 3, c);
             }
 }
 
@@ -676,15 +649,12 @@ int surfaceEvaluate(kx_OBJ o) {
             return 0;
         }
     }
-    s_Array U, V;
-    kx_InitializeArray(&U, 1);
-    kx_InitializeArray(&V, 1);
+    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL);
     kx_Redim(&U, 1, -1, nu + 1);
     kx_Redim(&V, 1, -1, nv + 1);
     fillParamList(1, 0.0, 1.0, &U);
     fillParamList(1, 0.0, 1.0, &V);
     int ok = evalSurface(o, &U, &V, &s->table);
-    freeArrays({&U, &V});
     if (ok && ev.collectBreaks) ok = ev.collectBreaks(o);
     if (ok) {
         hermiteList(nu, &s->uBreaks, &s->uList);
@@ -737,10 +707,7 @@ int solidEvaluate(kx_OBJ o) {
         kx_SetObjectError(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
         return 0;
     }
-    s_Array U, V, W;
-    kx_InitializeArray(&U, 1);
-    kx_InitializeArray(&V, 1);
-    kx_InitializeArray(&W, 1);
+    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), W(kx_ARRAY_REAL);
     kx_Redim(&U, 1, -1, a + 1);
     kx_Redim(&V, 1, -1, b + 1);
     kx_Redim(&W, 1, -1, c + 1);
@@ -748,14 +715,13 @@ int solidEvaluate(kx_OBJ o) {
     fillParamList(1, 0.0, 1.0, &V);
     fillParamList(1, 0.0, 1.0, &W);
     const int ok = evalSolid(o, &U, &V, &W, &s->table);
-    freeArrays({&U, &V, &W});
     if (!ok) return 0;
     resetBox(o);
     for (int i = 0; i <= a; ++i)
         for (int j = 0; j <= b; ++j)
             for (int k = 0; k <= c; ++k) {
-                const double p[3] = {tableAt4(&s->table, i, j, k, 1), tableAt4(&s->table, i, j, k, 2),
-                                     tableAt4(&s->table, i, j, k, 3)};
+                const double p[3] = {kx::A4(&s->table, i, j, k, 1), kx::A4(&s->table, i, j, k, 2),
+                                     kx::A4(&s->table, i, j, k, 3)};
                 growBox(o, p);
             }
     o->flags |= KXOF_VALID;

@@ -14,12 +14,9 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
-#include "kxkernel/points.h"
 #include "kxkernel/rtree.h"
 
 namespace kxi {
-
-int nFreeObjects(kx_OBJ o);
 
 namespace {
 

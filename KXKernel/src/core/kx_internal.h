@@ -169,12 +169,18 @@ void baseInit(kx_OBJ o);
 void baseFree(kx_OBJ o);
 bool isTransient(kx_OBJ o);
 
+// SolveSets (dependency.cpp): the declared number of free objects of a
+// SolveSet (0 for any other object), and the SolveSet that varies an object
+// (null when none does).
+int nFreeObjects(kx_OBJ o);
+kx_OBJ freeObjectSolveSet(kx_OBJ o);
+
 // Models (models.cpp).
 void joinCaches(kx_OBJ o);
 void leaveCaches(kx_OBJ o);
 void setLayerWords(kx_MODEL m, const uint32_t words[8]);
 
-// Undo journal hooks; they do nothing while the journal is off.
+// Undo journal hooks (undo_journal.cpp); they write no record yet.
 void undoLogModelChange(kx_MODEL m, int code);
 void undoLogObjectChange(kx_OBJ o, int kind);
 void undoLogCreation(kx_OBJ o);

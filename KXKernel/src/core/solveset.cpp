@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/class_records.h"
+#include "core/clearances.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
 #include "kxkernel/access.h"
@@ -24,7 +25,6 @@
 
 using kx::A1;
 using kx::A2;
-using kxm::TempArray;
 
 namespace {
 
@@ -50,28 +50,28 @@ const char *const kMessages[] = {
 // the finite-difference step scales with the model's size.
 enum class Step { Model, Fixed, VariableLength };
 struct FreeType {
-    const char *name;
+    int type;
     int dof;
     Step step;
 };
 const FreeType kFreeTypes[] = {
-    {"Variable", 1, Step::VariableLength},
-    {"AbsPoint", 3, Step::Model},
-    {"OffsetPt", 1, Step::Model},
-    {"TanPoint", 1, Step::Model},
-    {"XPlane", 1, Step::Model},
-    {"YPlane", 1, Step::Model},
-    {"ZPlane", 1, Step::Model},
-    {"AbsBead", 1, Step::Fixed},
-    {"AbsRing", 1, Step::Fixed},
-    {"AbsMagnet", 2, Step::Fixed},
-    {"AbsSeed", 3, Step::Fixed},
+    {KX_TYPE_VARIABLE, 1, Step::VariableLength},
+    {KX_TYPE_ABSPOINT, 3, Step::Model},
+    {KX_TYPE_OFFSETPT, 1, Step::Model},
+    {KX_TYPE_TANPOINT, 1, Step::Model},
+    {KX_TYPE_XPLANE, 1, Step::Model},
+    {KX_TYPE_YPLANE, 1, Step::Model},
+    {KX_TYPE_ZPLANE, 1, Step::Model},
+    {KX_TYPE_ABSBEAD, 1, Step::Fixed},
+    {KX_TYPE_ABSRING, 1, Step::Fixed},
+    {KX_TYPE_ABSMAGNET, 2, Step::Fixed},
+    {KX_TYPE_ABSSEED, 3, Step::Fixed},
 };
 
 const FreeType *freeTypeOf(kx_OBJ o) {
     if (!o || kx_IsSystemObject(o)) return nullptr;
     for (const FreeType &t : kFreeTypes)
-        if (o->type == kx_GetTypeNo(t.name)) return &t;
+        if (o->type == t.type) return &t;
     return nullptr;
 }
 
@@ -148,24 +148,6 @@ int validate(const SDAH *list, std::vector<kx_OBJ> &frees, std::vector<Pair> &pa
     return 0;
 }
 
-// Clearance of a point from a surface, and from a plane or a frame. The
-// analysis tools that measure them are not in this kernel yet: until they
-// are, no clearance can be found and the pair fails (never a made-up value).
-int clearanceToSurface(kx_OBJ point, const double p[3], kx_OBJ surface, double *clearance) {
-    (void)point;
-    (void)p;
-    (void)surface;
-    *clearance = 0.0;
-    return 1; // the surface table cannot be had
-}
-
-int clearanceToPlane(const double p[3], kx_OBJ plane, double *distance) {
-    (void)p;
-    (void)plane;
-    *distance = 0.0;
-    return 0;
-}
-
 // Evaluates every pair and writes its residual into f (0-based). Every slave
 // is made valid first, then the residuals are formed. 0, or the code of the
 // first failure: an object that cannot be evaluated, or a clearance that
@@ -192,8 +174,8 @@ int residuals(const std::vector<Pair> &pairs, std::vector<double> &f) {
             if (!std::isfinite(r)) return kx_SOLVE_EVAL_FAILED;
         } else {
             const bool ok = kx_GetObjectClass(p.even) == KX_CLASS_SURFACE
-                                ? clearanceToSurface(p.odd, points[j].data(), p.even, &r) == 0
-                                : clearanceToPlane(points[j].data(), p.even, &r) != 0;
+                                ? kxi::clearancePointSurface(p.odd, points[j].data(), p.even, &r) == 0
+                                : kxi::clearancePointPlane(points[j].data(), p.even, &r);
             if (!ok || !std::isfinite(r)) return kx_SOLVE_CLEARANCE_FAILED;
         }
         f[j] = r;
@@ -217,7 +199,7 @@ void writeMessage(char *message, int code) {
 int iterate(std::vector<Dof> &dofs, const std::vector<Pair> &pairs, const SDAH *between) {
     const int k = int(dofs.size());
     if (k == 0) return 0;
-    TempArray lu, perm(kx_ARRAY_INT), rhs;
+    kx::ScopedArray lu, perm(kx_ARRAY_INT), rhs;
     if (kx_Redim(&lu, 2, 1, k, 1, k) != 0 || kx_Redim(&perm, 1, 1, k) != 0 || kx_Redim(&rhs, 1, 1, k) != 0)
         return kx_SOLVE_SINGULAR;
     std::vector<double> f(size_t(k), 0.0), fp(size_t(k), 0.0), now(size_t(k), 0.0);

@@ -1,6 +1,10 @@
 // Supports and attached reals: the SDARS list, its mapping onto the support
 // pattern, and the object-level readers and setters that keep dependent
 // links and variable-length list sizes consistent.
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,13 +96,25 @@ int lastSdarsList(const Pattern &p, int category) {
 
 bool isRealClass(kx_OBJ o) { return o && !kx_IsSystemObject(o) && kx_GetTypeClass(o->type) == KX_CLASS_REAL; }
 
+// Grows the block geometrically (its real size comes from the allocator, so
+// lists resized exactly elsewhere stay valid) and counts only the new item:
+// a long list is built in linear time.
 s_RealSupItem *appendItem(SDARS *l, const s_RealSupItem &it) {
     const int n = itemCount(l);
-    auto *p = static_cast<s_RealSupItem *>(std::realloc(l->items, sizeof(s_RealSupItem) * size_t(n + 1)));
-    if (!p) return nullptr;
-    l->items = p;
+    if (n == INT32_MAX) return nullptr;
+    s_RealSupItem *p = l->items;
+    if (!p || malloc_usable_size(p) < sizeof(s_RealSupItem) * size_t(n + 1)) {
+        const size_t want = std::max<size_t>(size_t(n) + 1, size_t(n) + size_t(n) / 2);
+        p = static_cast<s_RealSupItem *>(std::realloc(l->items, sizeof(s_RealSupItem) * want));
+        if (!p) return nullptr;
+        l->items = p;
+    }
     p[n] = it;
-    kxi::recountSdars(l, n + 1);
+    if (it.kind == KXRS_LITERAL) l->reals++;
+    else if (it.kind & 1) {
+        l->supports++;
+        if (it.kind == KXRS_REAL_SUPPORT) l->realSupports++;
+    }
     return p;
 }
 

@@ -8,6 +8,7 @@
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/curves.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
@@ -16,13 +17,6 @@
 using namespace kxi;
 
 namespace {
-
-double &at4(s_Array *t, int i, int j, int k, int c) {
-    const long e1 = t->upper[1] - t->lower[1] + 1, e2 = t->upper[2] - t->lower[2] + 1,
-               e3 = t->upper[3] - t->lower[3] + 1;
-    return static_cast<double *>(t->data)[(((long)(i - t->lower[0]) * e1 + (j - t->lower[1])) * e2 +
-                                           (k - t->lower[2])) * e3 + (c - t->lower[3])];
-}
 
 bool validSurface(kx_OBJ o) {
     return o && !kx_IsSystemObject(o) && isSurfaceRecord(opsIndexOf(o)) && kx_GetObjectValid(o);
@@ -126,8 +120,8 @@ int kx_GetHermiteTableUConst(kx_OBJ o, double u, s_Array *out) {
     if (kx_Redim(out, 3, 0, mv, 0, 1, 1, 3) != 0) return 0;
     for (int j = 0; j <= mv; ++j)
         for (int c = 1; c <= 3; ++c) {
-            kx::A3(out, j, 0, c) = at4(&s->hermite, i, j, 0, c);
-            kx::A3(out, j, 1, c) = at4(&s->hermite, i, j, 2, c);
+            kx::A3(out, j, 0, c) = kx::A4(&s->hermite, i, j, 0, c);
+            kx::A3(out, j, 1, c) = kx::A4(&s->hermite, i, j, 2, c);
         }
     return 1;
 }
@@ -141,8 +135,8 @@ int kx_GetHermiteTableVConst(kx_OBJ o, double v, s_Array *out) {
     if (kx_Redim(out, 3, 0, mu, 0, 1, 1, 3) != 0) return 0;
     for (int i = 0; i <= mu; ++i)
         for (int c = 1; c <= 3; ++c) {
-            kx::A3(out, i, 0, c) = at4(&s->hermite, i, j, 0, c);
-            kx::A3(out, i, 1, c) = at4(&s->hermite, i, j, 1, c);
+            kx::A3(out, i, 0, c) = kx::A4(&s->hermite, i, j, 0, c);
+            kx::A3(out, i, 1, c) = kx::A4(&s->hermite, i, j, 1, c);
         }
     return 1;
 }
@@ -160,19 +154,13 @@ int kx_GetCurveSnakeHermiteTable(kx_OBJ o, double t0, double t1, int snake, int 
     std::vector<double> ps{t0};
     for (int k = u + 1; k <= e - 1; ++k) ps.push_back(double(k) / n);
     ps.push_back(t1);
-    s_Array P, T;
-    kx_InitializeArray(&P, 1);
-    kx_InitializeArray(&T, 1);
+    kx::ScopedArray P(kx_ARRAY_REAL), T(kx_ARRAY_REAL);
     kx_Redim(&P, 1, 0, int(ps.size()) - 1);
     for (size_t k = 0; k < ps.size(); ++k) kx::A1(&P, int(k)) = ps[k];
     kx_Redim(&T, 3, 0, int(ps.size()) - 1, 0, d, 1, dim);
     kx_OBJ surf = nullptr;
     const int ok = snake ? evalSnake(o, &P, d, &surf, &T) : evalCurve(o, &P, d, &T);
-    if (!ok) {
-        kx_Redim(&P, 0);
-        kx_Redim(&T, 0);
-        return 0;
-    }
+    if (!ok) return 0;
     // Breaks: inner ones, and those at the ends.
     const int nb = snake ? kx_NumSnakeBreaks(o, -1) : kx_NumCurveBreaks(o, -1);
     const s_Break *startB = nullptr, *endB = nullptr;
@@ -217,11 +205,7 @@ int kx_GetCurveSnakeHermiteTable(kx_OBJ o, double t0, double t1, int snake, int 
     }
     rows.push_back(endB ? Row{t1, -1, endB, false} : gridRow(int(ps.size()) - 1));
     const int m = int(rows.size()) - 1;
-    if (kx_Redim(params, 1, 0, m) != 0 || kx_Redim(values, 3, 0, m, 0, d, 1, dim) != 0) {
-        kx_Redim(&P, 0);
-        kx_Redim(&T, 0);
-        return 0;
-    }
+    if (kx_Redim(params, 1, 0, m) != 0 || kx_Redim(values, 3, 0, m, 0, d, 1, dim) != 0) return 0;
     kx_ZeroArray(values);
     for (int r = 0; r <= m; ++r) {
         const Row &row = rows[size_t(reversed ? m - r : r)];
@@ -236,8 +220,21 @@ int kx_GetCurveSnakeHermiteTable(kx_OBJ o, double t0, double t1, int snake, int 
             if (reversed && d >= 1) kx::A3(values, r, 1, c) = -kx::A3(values, r, 1, c);
         }
     }
-    kx_Redim(&P, 0);
-    kx_Redim(&T, 0);
+    return 1;
+}
+
+// The length of the Hermite spline through the curve's points and first
+// derivatives at t0, the table parameters between and t1 (breaks on both
+// sides), negative when t1 < t0.
+int kx_CurveArcDistance(kx_OBJ curve, double t0, double t1, double *length) {
+    if (length) *length = 0.0;
+    if (!curve || !length) return 0;
+    if (t0 == t1) return 1;
+    kx::ScopedArray params(kx_ARRAY_REAL), table(kx_ARRAY_REAL);
+    const bool back = t1 < t0;
+    if (!kx_GetCurveSnakeHermiteTable(curve, back ? t1 : t0, back ? t0 : t1, 0, 1, &params, &table)) return 0;
+    const double L = kx_HermiteArcLengths(&params, &table, nullptr);
+    *length = back ? -L : L;
     return 1;
 }
 

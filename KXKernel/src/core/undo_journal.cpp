@@ -1,6 +1,8 @@
-// Undo journal hooks. The journal records changes to models and objects
-// only while it is switched on; hosts leave it off, and while it is off every
-// hook returns at once.
+// Undo journal hooks. The kernel calls them at each change of a model or an
+// object, but they write no record yet: each hook checks whether the journal
+// is on (enabled and not suspended) and returns, on or off, so that there is
+// nothing to undo or redo. The suspension flag is kept for the records to
+// come.
 #include "core/kx_internal.h"
 
 namespace kxi {

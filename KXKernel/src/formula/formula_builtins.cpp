@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/clearances.h"
 #include "core/evaluators.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
@@ -26,10 +27,11 @@ constexpr double kRad2Deg = 57.29577951308232;
 // ---------------------------------------------------------------------------
 // Evaluation services. Points, beads, magnets, frames, planes and graphs go
 // through the evaluators, so they serve as soon as their types' evaluators
-// are installed. The curve, surface and solid measures (arc lengths,
-// clearances to curves, surfaces and meshes, areas and integral properties) are
-// services of the analysis tools, which the kernel does not have yet: until
-// it does, they report that the object cannot be measured.
+// are installed; arc lengths come from the curve's Hermite table
+// (kx_CurveArcDistance). The other measures (clearances to curves, surfaces
+// and meshes, areas and integral properties) are services of the analysis
+// tools, which the kernel does not have yet: until it does, they report that
+// the object cannot be measured.
 
 bool evalPoint(kx_OBJ o, double *p) { return kx_EvalPoint(o, p) != 0; }
 
@@ -90,21 +92,9 @@ bool evalGraph(kx_OBJ g, double x, double *y) {
 
 bool evalFrame(kx_OBJ f, double *origin, double *axes) { return kx_EvalFrame(f, origin, axes) != 0; }
 
-bool arcDistance(kx_OBJ, double, double, double *) { return false; }
 bool surfaceArea(kx_OBJ, double *) { return false; }
 bool integralProps(kx_OBJ, double *) { return false; }
-// Signed distance of a point from a plane, a frame's xy plane or a system
-// plane.
-bool clearancePointPlane(const double *p, kx_OBJ plane, double *d) {
-    double q[3], n[3];
-    *d = 0.0;
-    if (!kx_IsPlane(plane) || !kx_EvalPlane(plane, q, n)) return false;
-    *d = (p[0] - q[0]) * n[0] + (p[1] - q[1]) * n[1] + (p[2] - q[2]) * n[2];
-    return true;
-}
 bool clearancePointCurve(kx_OBJ, const double *, kx_OBJ, double *) { return false; }
-// 0 success, 1 no table or no start, 2 the search did not converge.
-int clearancePointSurface(kx_OBJ, const double *, kx_OBJ, double *) { return 1; }
 bool clearancePointTriMesh(const double *, kx_OBJ, double *) { return false; }
 
 // Number of images of the model's symmetry: 2 for each mirror flag set,
@@ -266,13 +256,13 @@ int opClear(const s_FormulaOperand *a, s_UnitedReal *out) {
     if (!evalPoint(p, pt)) return KX_ERR_SUPPORT_IN_ERROR;
     double d = 0;
     if (plane) {
-        if (!clearancePointPlane(pt, o, &d)) return KX_ERR_SUPPORT_IN_ERROR;
+        if (!kxi::clearancePointPlane(pt, o, &d)) return KX_ERR_SUPPORT_IN_ERROR;
     } else if (cls == KX_CLASS_POINT) {
         if (!eucDistance(p, o, &d)) return KX_ERR_SUPPORT_IN_ERROR;
     } else if (cls == KX_CLASS_CURVE) {
         if (!clearancePointCurve(p, pt, o, &d)) return KX_ERR_SUPPORT_IN_ERROR;
     } else if (cls == KX_CLASS_SURFACE) {
-        const int rc = clearancePointSurface(p, pt, o, &d);
+        const int rc = kxi::clearancePointSurface(p, pt, o, &d);
         if (rc == 2) return KX_ERR_PROJECTION_NO_CONVERGENCE;
         if (rc != 0) return KX_ERR_SUPPORT_IN_ERROR;
     } else if (!clearancePointTriMesh(pt, o, &d)) {
@@ -294,7 +284,7 @@ int opAngle(const s_FormulaOperand *a, s_UnitedReal *out) {
 int opArclen(const s_FormulaOperand *a, s_UnitedReal *out) {
     if (!a[0].object || kx_GetObjectClass(a[0].object) != KX_CLASS_CURVE) return KX_ERR_ARCLEN_NOT_A_CURVE;
     double len = 0;
-    if (!arcDistance(a[0].object, arg(a, 1), arg(a, 2), &len)) return KX_ERR_PROGRAM_MATH;
+    if (!kx_CurveArcDistance(a[0].object, arg(a, 1), arg(a, 2), &len)) return KX_ERR_PROGRAM_MATH;
     return setValue(out, len);
 }
 

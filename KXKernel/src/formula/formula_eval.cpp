@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/class_records.h"
+#include "core/cycle_guard.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
@@ -21,23 +22,10 @@ namespace {
 
 constexpr s_UnitDimensions kNoDims{{0, 0, 0, 0}};
 
-// Evaluates an object once per invalidation; 1 when its state is current.
-int forceValid(kx_OBJ o) { return o ? kx_ForceValidTable(o) : 0; }
+// Evaluates an object once per invalidation; true when its state is current.
+bool forceValid(kx_OBJ o) { return o && kx_ForceValidTable(o) != 0; }
 
 bool isLSObject(kx_OBJ o) { return o && o->type == KX_TYPE_LSOBJECT && !kx_IsSystemObject(o); }
-
-// Real objects whose value is being computed right now. Reaching one of them
-// again means its supports form a cycle.
-std::vector<kx_OBJ> &computing() {
-    static std::vector<kx_OBJ> objs;
-    return objs;
-}
-
-bool isComputing(kx_OBJ o) {
-    for (kx_OBJ c : computing())
-        if (c == o) return true;
-    return false;
-}
 
 int selectItem(kx_OBJ o, char letter, kx_OBJ *item);
 int resolveLSObject(kx_OBJ *h, char letter);
@@ -386,11 +374,13 @@ int kx_EvalReal(kx_OBJ obj, s_UnitedReal *out) {
         if (out) *out = s_UnitedReal{x->value, kxi::unpackDims(x->dims)};
         return 1;
     }
-    if (isComputing(o)) return 0; // reached again through its own supports
-    computing().push_back(o);
     s_UnitedReal r{};
-    const int rc = computeByType(o, &r);
-    computing().pop_back();
+    int rc = 0;
+    {
+        kxi::CycleGuard guard(o, kxi::CycleChannel::RealValue);
+        if (guard.cycle()) return 0; // reached again through its own supports
+        rc = computeByType(o, &r);
+    }
     if (rc != 0) {
         kx_SetObjectError(o, rc);
         x->evalError = rc;

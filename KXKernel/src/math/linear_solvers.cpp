@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "math/linear_solvers_util.h"
+#include "math/small_vectors.h"
 
 using kx::A1;
 using kx::A2;
 using kxm::I1;
-using kxm::TempArray;
 
 namespace {
+
+using kxm::withSign;
 
 // sqrt(a^2 + b^2) without destructive underflow or overflow.
 double pythag(double a, double b) {
@@ -27,8 +29,6 @@ double pythag(double a, double b) {
     const double r = aa / ab;
     return ab * std::sqrt(1.0 + r * r);
 }
-
-inline double withSign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
 // Copies rows 1..r and columns 1..c of src into a fresh r x c array.
 bool copyBlock(const s_Array *src, int r, int c, s_Array *dst) {
@@ -237,7 +237,7 @@ void kx_LUBacksub(int n, const s_Array *A, const s_Array *perm, s_Array *b) {
 
 double kx_Determinant(const s_Array *A) {
     const int n = kx_UBound(A, 1);
-    TempArray c, perm(kx_ARRAY_INT);
+    kx::ScopedArray c, perm(kx_ARRAY_INT);
     if (n < 1 || !copyBlock(A, n, n, c.get())) return 0.0;
     double d = 1.0;
     // The result is used whatever the decomposition reports: a zero row
@@ -249,7 +249,7 @@ double kx_Determinant(const s_Array *A) {
 
 double kx_Log10Determinant(const s_Array *A, double *sign) {
     const int n = kx_UBound(A, 1);
-    TempArray c, perm(kx_ARRAY_INT);
+    kx::ScopedArray c, perm(kx_ARRAY_INT);
     double d = 1.0;
     if (n < 1 || !copyBlock(A, n, n, c.get()) || kx_LUDecomp(n, c.get(), perm.get(), &d) != 0) {
         if (sign) *sign = 0.0;
@@ -477,7 +477,7 @@ void kx_SVBackSub(const s_Array *U, const s_Array *w, const s_Array *V, const s_
 
 int kx_SVDSolve(int m, int n, int k, const s_Array *A, double tol, s_Array *X) {
     if (m < 1 || n < 1) return 0;
-    TempArray u, w, v, b, x;
+    kx::ScopedArray u, w, v, b, x;
     if (!copyBlock(A, m, n, u.get())) return KX_ERR_ARRAY_NO_MEMORY;
     if (!kxm::ensure1(w.get(), n) || !kxm::ensure2(v.get(), n, n) || !kxm::ensure1(b.get(), m) ||
         !kxm::ensure1(x.get(), n) || (k > 0 && !kxm::ensure2(X, n, k)))
@@ -497,7 +497,7 @@ int kx_SVDSolve(int m, int n, int k, const s_Array *A, double tol, s_Array *X) {
 }
 
 int kx_SVDSolveSquare(int n, int k, double tol, s_Array *A) {
-    TempArray X;
+    kx::ScopedArray X;
     const int rc = kx_SVDSolve(n, n, k, A, tol, X.get());
     if (rc != 0) return rc;
     for (int c = 1; c <= k; ++c)
@@ -506,7 +506,7 @@ int kx_SVDSolveSquare(int n, int k, double tol, s_Array *A) {
 }
 
 int kx_Solve2x2SVD(const double *M, const double *b, double *x) {
-    TempArray a;
+    kx::ScopedArray a;
     if (kx_Redim(a.get(), 2, 1, 2, 1, 3) != 0) return KX_ERR_ARRAY_NO_MEMORY;
     A2(a.get(), 1, 1) = M[0];
     A2(a.get(), 1, 2) = M[1];

@@ -1,22 +1,12 @@
-// Helpers of the numeric sources for kernel arrays: an owning temporary
-// array, absolute 1-based element access and output dimensioning.
+// Helpers of the numeric sources for kernel arrays: absolute 1-based
+// element access of integer arrays and output dimensioning. The owning
+// temporary array is kx::ScopedArray (kxkernel/array.h).
 #ifndef KXKERNEL_LINEAR_SOLVERS_UTIL_H
 #define KXKERNEL_LINEAR_SOLVERS_UTIL_H
 
 #include "kxkernel/array.h"
 
 namespace kxm {
-
-// A kernel array freed when it leaves scope.
-struct TempArray {
-    s_Array a;
-    explicit TempArray(int kind = kx_ARRAY_DOUBLE) { kx_InitializeArray(&a, kind); }
-    ~TempArray() { kx_Redim(&a, 0); }
-    TempArray(const TempArray &) = delete;
-    TempArray &operator=(const TempArray &) = delete;
-    s_Array *operator&() { return &a; }
-    s_Array *get() { return &a; }
-};
 
 inline int32_t &I1(s_Array *a, int i) { return static_cast<int32_t *>(a->data)[i - a->lower[0]]; }
 inline int32_t I1(const s_Array *a, int i) {

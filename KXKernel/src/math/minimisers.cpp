@@ -7,12 +7,14 @@
 #include "kxkernel/minimise.h"
 #include "kxkernel/sda.h"
 #include "math/linear_solvers_util.h"
+#include "math/small_vectors.h"
 
 using kx::A1;
 using kx::A2;
-using kxm::TempArray;
 
 namespace {
+
+using kxm::withSign;
 
 // ---- Direction set ----
 
@@ -24,7 +26,7 @@ struct LineState {
     int n = 0;
     const s_Array *p = nullptr;
     std::vector<double> xit; // 1-based
-    TempArray trial;
+    kx::ScopedArray trial;
     long count = 0;
 };
 
@@ -45,8 +47,6 @@ double evalAt(LineState &L, const s_Array *x, bool &ok) {
     ok = L.f(const_cast<s_Array *>(x), &v) != 0;
     return v;
 }
-
-inline double withSign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
 // Brackets a minimum of the line from a = 0 and b = 0.5.
 int bracket(LineState &L, double start, double &ax, double &bx, double &cx, double &fa, double &fb, double &fc) {
@@ -222,7 +222,7 @@ struct SimplexRun {
     int n;
     double failValue;
     long count = 0;
-    TempArray trial;
+    kx::ScopedArray trial;
     std::vector<double> best; // best point ever evaluated (1-based)
     double bestValue;
 };
@@ -250,7 +250,7 @@ int kx_DirectionSet(kx_ObjectiveFn f, s_Array *p, s_Array *xi, double ftol, int 
     L.f = f;
     L.n = n;
     if (!kxm::ensure1(L.trial.get(), n)) return kx_DIRSET_ITERATIONS;
-    TempArray pt, ptt, snapP, snapXi;
+    kx::ScopedArray pt, ptt, snapP, snapXi;
     if (!kxm::ensure1(pt.get(), n) || !kxm::ensure1(ptt.get(), n) || !kxm::ensure1(snapP.get(), n) ||
         !kxm::ensure2(snapXi.get(), n, n))
         return kx_DIRSET_ITERATIONS;
@@ -327,7 +327,7 @@ int kx_Simplex(kx_ObjectiveFn f, const s_Array *scales, double ftol, double fail
                int *evaluations, double *value, s_SolveControl *control) {
     const int n = kx_UBound(x, 1);
     const int npts = n + 1;
-    SimplexRun S{f, n, failValue, 0, TempArray(), {}, failValue};
+    SimplexRun S{f, n, failValue, 0, kx::ScopedArray(), {}, failValue};
     if (n < 1 || !kxm::ensure1(S.trial.get(), n)) return kx_SIMPLEX_NO_POINT;
     std::vector<double> start(size_t(n) + 1, 0.0);
     for (int j = 1; j <= n; ++j) start[size_t(j)] = A1(x, j);

@@ -8,6 +8,7 @@
 #include "kxkernel/solvers.h"
 #include "kxkernel/vecmath.h"
 #include "math/linear_solvers_util.h"
+#include "math/small_vectors.h"
 
 using kx::A1;
 using kx::A2;
@@ -15,7 +16,7 @@ using kx::A3;
 
 namespace {
 
-inline double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+using kxm::dot3;
 
 // Point i of a table (derivative order 0), coordinates 1..3 (missing ones 0).
 void rowPoint(const s_Array *t, int i, double *p) {
@@ -25,7 +26,7 @@ void rowPoint(const s_Array *t, int i, double *p) {
 
 // Solves the 3x3 system M x = r with elimination; false when singular.
 bool solve3(const double M[3][3], const double r[3], double *x) {
-    kxm::TempArray a;
+    kx::ScopedArray a;
     if (kx_Redim(a.get(), 2, 1, 3, 1, 4) != 0) return false;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) A2(a.get(), i + 1, j + 1) = M[i][j];

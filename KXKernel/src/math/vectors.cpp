@@ -1,21 +1,14 @@
 // Vectors, 3x3 matrices, rotations and frames.
 #include "kxkernel/vecmath.h"
+#include "math/small_vectors.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-inline double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-inline void cross3(const double *a, const double *b, double *out) {
-    const double x = a[1] * b[2] - a[2] * b[1];
-    const double y = a[2] * b[0] - a[0] * b[2];
-    const double z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
+using kxm::cross3;
+using kxm::dot3;
 
 // Unit vector of d into n; false (n zero) for a zero d.
 bool unitOf(const double *d, double *n) {

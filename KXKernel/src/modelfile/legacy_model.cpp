@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/value_rules.h"
+#include "modelfile/file_access.h"
 #include "modelfile/model_reader_internal.h"
 
 namespace {
@@ -33,8 +35,10 @@ public:
         int c = get();
         if (c == EOF) return err_ ? -1 : 0;
         while (c != EOF && c != '\n' && c != '\r') {
-            if (line.size() < kMaxLine) line.push_back(char(c));
-            else tooLong = true;
+            if (line.size() < kMaxLine)
+                line.push_back(char(c));
+            else
+                tooLong = true;
             c = get();
         }
         if (c == '\r') {
@@ -74,9 +78,11 @@ std::vector<std::string> words(const std::string &s) {
     std::vector<std::string> w;
     size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
         size_t j = i;
-        while (j < s.size() && s[j] != ' ' && s[j] != '\t') ++j;
+        while (j < s.size() && s[j] != ' ' && s[j] != '\t')
+            ++j;
         if (j > i) w.push_back(s.substr(i, j - i));
         i = j;
     }
@@ -102,10 +108,10 @@ bool parseInt(const std::string &s, int &v) {
 int checkHeader(const std::string &line, bool current, double *version) {
     const std::vector<std::string> w = words(line);
     float v = 0;
-    if (w.size() < 2 || !parseFloatPrefix(w[1], v)) return 23;
-    if (v < 1.0f && w[0] != "Version" && w[0] != "Vesmar") return 23;
+    if (w.size() < 2 || !parseFloatPrefix(w[1], v)) return KX_ERR_BAD_HEADER_STATEMENT;
+    if (v < 1.0f && w[0] != "Version" && w[0] != "Vesmar") return KX_ERR_BAD_HEADER_STATEMENT;
     const bool inRange = current ? (v >= 1.0f && v <= 1.99f) : (v >= 0.0f && v <= 0.99f);
-    if (!inRange) return 27;
+    if (!inRange) return KX_ERR_LATER_LANGUAGE_VERSION;
     if (version) *version = v;
     return 0;
 }
@@ -118,11 +124,9 @@ bool startsNoCase(const std::string &s, const char *prefix) {
     return true;
 }
 
-bool typeIs(int type, const char *name) { return type == kx_GetTypeNo(name); }
-
-bool typeIn(int type, std::initializer_list<const char *> names) {
-    for (const char *n : names)
-        if (typeIs(type, n)) return true;
+bool typeIn(int type, std::initializer_list<int> types) {
+    for (int t : types)
+        if (type == t) return true;
     return false;
 }
 
@@ -153,8 +157,8 @@ struct LegacyReader {
     std::vector<kx_OBJ> surfaces; // visible surfaces built without error
     BBox box{};
 
-    void report(int code, const std::string &name, const std::string &type, const char *t3, const std::string &text,
-                int token) {
+    void report(int code, const std::string &name, const std::string &type, const char *t3,
+                const std::string &text, int token) {
         KXReadReport rep{0, model, code, line, name.c_str(), type.c_str(), t3, text.c_str(), token};
         kxi::invokeCallback(KXCB_READ_REPORT, &rep);
     }
@@ -177,11 +181,17 @@ void LegacyReader::record(const std::string &text) {
             detail = t3;
         }
     };
-    if (type < 0 || !kx_IsSupportedType(type)) fail(9, 0, nullptr);
-    if (name.empty()) fail(30, 1, nullptr);
+    // A NUL byte would cut the record's text: refused, and kept byte for
+    // byte for writing back.
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) fail(KX_ERR_INVALID_INPUT, 0, nullptr);
+    if (type < 0 || !kx_IsSupportedType(type)) fail(KX_ERR_UNKNOWN_ENTITY, 0, nullptr);
+    if (name.empty()) fail(KX_ERR_NAME_MISSING, 1, nullptr);
     const int nameRc = kx_ValidForObjectName(name.c_str());
-    if (nameRc == 29) badNames = true;
-    else if (nameRc) fail(nameRc, 1, "name");
+    if (nameRc == KX_ERR_NAME_BAD_CHARACTER)
+        badNames = true;
+    else if (nameRc)
+        fail(nameRc, 1, "name");
 
     SDAI ints{0, nullptr};
     SDARS sups{0, 0, 0, nullptr};
@@ -190,18 +200,22 @@ void LegacyReader::record(const std::string &text) {
     int colour = 0, vis = 1;
     size_t at = 2;
     if (!err) {
-        if (typeIn(type, {"BlendSurf", "BlendCtr"})) {
-            const size_t pos = typeIs(type, "BlendSurf") ? 9 : 11;
+        if (typeIn(type, {KX_TYPE_BLENDSURF, KX_TYPE_BLENDCTR})) {
+            const size_t pos = type == KX_TYPE_BLENDSURF ? 9 : 11;
             if (tok.size() > pos && tok[pos] == "{") tok.insert(tok.begin() + long(pos), 2, std::string("*"));
         }
-        const bool display = !typeIn(type, {"ObjectList", "KnotList", "KnotList2", "SolveSet", "Relabel",
-                                            "ExpRelabel", "BGraph", "PolyGraph"});
+        const bool display =
+            !typeIn(type, {KX_TYPE_OBJECTLIST, KX_TYPE_KNOTLIST, KX_TYPE_KNOTLIST2, KX_TYPE_SOLVESET,
+                           KX_TYPE_RELABEL, KX_TYPE_EXPRELABEL, KX_TYPE_BGRAPH, KX_TYPE_POLYGRAPH});
         if (display) {
-            if (tok.size() < 4 || !parseInt(tok[2], colour)) fail(11, 2, nullptr);
+            if (tok.size() < 4 || !parseInt(tok[2], colour))
+                fail(KX_ERR_INCOMPLETE_DATA, 2, nullptr);
             else {
                 parseInt(tok[3], vis);
-                if (vis == 0) vis = -1;
-                else if (!kx_IsValidVisibility(type, vis)) vis = 1;
+                if (vis == 0)
+                    vis = -1;
+                else if (!kx_IsValidVisibility(type, vis))
+                    vis = 1;
             }
             at = 4;
         }
@@ -209,24 +223,25 @@ void LegacyReader::record(const std::string &text) {
         kx_GetTypePattern(type, pat);
         std::string pattern = pat;
         const int cls = kx_GetTypeClass(type);
-        const bool noRelabel = typeIn(type, {"RevSurf", "RuledSurf", "ALoftSurf", "BLoftSurf", "CLoftSurf",
-                                             "FLoftSurf", "XLoftSurf", "Blister", "Fillet"});
-        const bool contours = cls == 4;
+        const bool noRelabel = typeIn(type, {KX_TYPE_REVSURF, KX_TYPE_RULEDSURF, KX_TYPE_ALOFTSURF,
+                                             KX_TYPE_BLOFTSURF, KX_TYPE_CLOFTSURF, KX_TYPE_FLOFTSURF,
+                                             KX_TYPE_XLOFTSURF, KX_TYPE_BLISTER, KX_TYPE_FILLET});
+        const bool contours = cls == KX_CLASS_CONTOURS;
         if (contours && pattern.size() >= 3 && pattern.compare(pattern.size() - 3, 3, "(s)") == 0)
             pattern.resize(pattern.size() - 3);
-        const bool mayEndEarly = typeIn(type, {"RelCurve", "OffsetCurv", "RelSnake"});
+        const bool mayEndEarly = typeIn(type, {KX_TYPE_RELCURVE, KX_TYPE_OFFSETCURV, KX_TYPE_RELSNAKE});
         int supportsRead = 0;
         bool listSeen = false;
         double product = 1.0;
 
         auto one = [&](char c, bool inList) -> bool {
             if (at >= tok.size()) {
-                fail(11, int(at), nullptr);
+                fail(KX_ERR_INCOMPLETE_DATA, int(at), nullptr);
                 return false;
             }
             const std::string &t = tok[at];
             if (!inList && t == "{") {
-                fail(12, int(at), nullptr);
+                fail(KX_ERR_EXCESS_DATA, int(at), nullptr);
                 return false;
             }
             switch (c) {
@@ -235,61 +250,63 @@ void LegacyReader::record(const std::string &text) {
             case 't': {
                 double v = 0;
                 if (!parseDouble(t, v)) {
-                    fail(74, int(at), "real");
+                    fail(KX_ERR_BAD_REAL_NUMBER, int(at), "real");
                     return false;
                 }
-                kx_AppendRealToSDARS(&sups, v);
+                kxr::must(kx_AppendRealToSDARS(&sups, v));
                 break;
             }
             case 'T': {
                 int v = 0;
                 if (!parseInt(t, v) || !kx_IsValidKind(type, v)) {
-                    fail(18, int(at), "kind");
+                    fail(KX_ERR_SPECIFIED_TYPE_INDEX_INVALID_ENTITY, int(at), "kind");
                     return false;
                 }
-                kx_AppendToSDAI(&ints, v);
+                kxr::must(kx_AppendToSDAI(&ints, v));
                 break;
             }
             case 'b': {
                 int v = 0;
                 if (!parseInt(t, v) || v < 0 || v > 255) {
-                    fail(25, int(at), "byte");
+                    fail(KX_ERR_VALUE_OUT_RANGE_0_255, int(at), "byte");
                     return false;
                 }
-                kx_AppendToSDAI(&ints, v);
+                kxr::must(kx_AppendToSDAI(&ints, v));
                 break;
             }
             case 'i': {
                 int v = 0;
                 if (!parseInt(t, v)) {
-                    fail(73, int(at), "integer");
+                    fail(KX_ERR_BAD_INTEGER, int(at), "integer");
                     return false;
                 }
-                kx_AppendToSDAI(&ints, v);
+                kxr::must(kx_AppendToSDAI(&ints, v));
                 break;
             }
-            case 'g': kx_AppendToSDAS(&strs, t.c_str()); break;
+            case 'g':
+                kxr::must(kx_AppendToSDAS(&strs, t.c_str()));
+                break;
             default: {
                 kx_OBJ o = nullptr;
                 if (t == "*") {
                     if (!std::strchr("pcjJvkhFB", c)) {
-                        fail(15, int(at), t.c_str());
+                        fail(KX_ERR_DEFAULT_NAME_MISUSED, int(at), t.c_str());
                         return false;
                     }
                     o = kx_DEFAULTOBJECT;
                 } else {
                     o = kx_GetObjectFromName(model, t.c_str());
                     if (!o) {
-                        fail(16, int(at), t.c_str());
+                        fail(KX_ERR_UNDEFINED_SUPPORT, int(at), t.c_str());
                         return false;
                     }
                     const char as = (c == 'j' || c == 'J') ? 'p' : c;
                     if (!kx_CanServeAs(o, as, 0)) {
-                        fail(17, int(at), t.c_str());
+                        fail(KX_ERR_WRONG_SUPPORT_CLASS, int(at), t.c_str());
                         return false;
                     }
                 }
-                kx_AppendSuppToSDARS(&sups, o);
+                kxr::must(kx_AppendSuppToSDARS(&sups, o));
                 ++supportsRead;
                 break;
             }
@@ -304,11 +321,11 @@ void LegacyReader::record(const std::string &text) {
                 // One division count: the second division integer is 1.
                 int d = 0;
                 if (at >= tok.size() || !parseInt(tok[at], d)) {
-                    fail(at >= tok.size() ? 11 : 73, int(at), "integer");
+                    fail(at >= tok.size() ? KX_ERR_INCOMPLETE_DATA : KX_ERR_BAD_INTEGER, int(at), "integer");
                     break;
                 }
-                kx_AppendToSDAI(&ints, d);
-                kx_AppendToSDAI(&ints, 1);
+                kxr::must(kx_AppendToSDAI(&ints, d));
+                kxr::must(kx_AppendToSDAI(&ints, 1));
                 ++at;
                 ++i;
                 continue;
@@ -316,32 +333,35 @@ void LegacyReader::record(const std::string &text) {
             if (cls == 3 && i < 4) {
                 int d = 0;
                 if (at >= tok.size() || !parseInt(tok[at], d)) {
-                    fail(at >= tok.size() ? 11 : 73, int(at), "integer");
+                    fail(at >= tok.size() ? KX_ERR_INCOMPLETE_DATA : KX_ERR_BAD_INTEGER, int(at), "integer");
                     break;
                 }
-                if (d == 0) fail(43, int(at), "divisions");
+                if (d == 0) fail(KX_ERR_DIVISIONS_ERROR_0_INVALID_DIVISIONS, int(at), "divisions");
                 product *= d;
-                if (i == 3 && product > 160000.0) fail(54, int(at), "divisions");
-                kx_AppendToSDAI(&ints, d);
+                if (i == 3 && product > 160000.0)
+                    fail(KX_ERR_U_DIVS_X_U_SUBD_X_V_DIVS_X_V_SUBD, int(at), "divisions");
+                kxr::must(kx_AppendToSDAI(&ints, d));
                 ++at;
                 continue;
             }
             if (c == 'v' && noRelabel) {
-                kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT);
+                kxr::must(kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT));
                 continue;
             }
             if (mayEndEarly && at >= tok.size() && supportsRead < 5) {
-                kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT);
+                kxr::must(kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT));
                 break;
             }
             if (c == '(') {
                 const size_t close = pattern.find(')', i);
-                const std::string group = pattern.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+                const std::string group =
+                    pattern.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
                 i = close == std::string::npos ? pattern.size() : close;
                 if (listSeen) continue; // at most one list in a record
                 listSeen = true;
                 if (at >= tok.size() || tok[at] != "{") {
-                    fail(at >= tok.size() ? 11 : 14, int(at), nullptr);
+                    fail(at >= tok.size() ? KX_ERR_INCOMPLETE_DATA : KX_ERR_EXPECTED_OPEN_BRACE_NOT_FOUND,
+                         int(at), nullptr);
                     break;
                 }
                 ++at;
@@ -353,12 +373,12 @@ void LegacyReader::record(const std::string &text) {
                 }
                 if (err) break;
                 if (at >= tok.size()) {
-                    fail(11, int(at), nullptr);
+                    fail(KX_ERR_INCOMPLETE_DATA, int(at), nullptr);
                     break;
                 }
                 ++at; // "}"
                 if (reps == 0) {
-                    fail(13, int(at - 1), nullptr);
+                    fail(KX_ERR_LEAST_ENTRY_REQUIRED_BRACES, int(at - 1), nullptr);
                     break;
                 }
                 sizes.push_back(reps);
@@ -366,15 +386,15 @@ void LegacyReader::record(const std::string &text) {
             }
             if (!one(c, false)) break;
         }
-        if (!err && at < tok.size()) fail(12, int(at), nullptr);
+        if (!err && at < tok.size()) fail(KX_ERR_EXCESS_DATA, int(at), nullptr);
         if (!err && contours) {
             int n = 0;
             for (kx_OBJ s : surfaces) {
-                kx_AppendSuppToSDARS(&sups, s);
+                kxr::must(kx_AppendSuppToSDARS(&sups, s));
                 ++n;
             }
             if (!n) {
-                kx_AppendSuppToSDARS(&sups, kx_INVALIDOBJECT);
+                kxr::must(kx_AppendSuppToSDARS(&sups, kx_INVALIDOBJECT));
                 n = 1;
             }
             sizes.push_back(n);
@@ -383,9 +403,11 @@ void LegacyReader::record(const std::string &text) {
 
     const int buildType = (type < 0 || !kx_IsSupportedType(type)) ? 0 : type;
     std::string objName = name;
-    if (err || kx_ValidObjectName(model, name.c_str()) == 10 || name.empty() || name.size() > kx_OBJNAME_LEN) {
-        if (kx_GetObjectFromName(model, name.c_str()) || name.empty() || name.size() > kx_OBJNAME_LEN || err) {
-            if (!err && kx_GetObjectFromName(model, name.c_str())) fail(10, 1, "name");
+    if (err || kx_ValidObjectName(model, name.c_str()) == KX_ERR_NAME_IN_USE || name.empty() ||
+        name.size() > kx_OBJNAME_LEN) {
+        if (kx_GetObjectFromName(model, name.c_str()) || name.empty() || name.size() > kx_OBJNAME_LEN ||
+            err) {
+            if (!err && kx_GetObjectFromName(model, name.c_str())) fail(KX_ERR_NAME_IN_USE, 1, "name");
             objName = kxr::makeTempName(model);
         }
     }
@@ -401,7 +423,8 @@ void LegacyReader::record(const std::string &text) {
     int32_t *ls = nullptr;
     if (nLists > 0) {
         ls = static_cast<int32_t *>(std::calloc(size_t(nLists), sizeof(int32_t)));
-        for (int j = 0; ls && j < nLists && j < int(sizes.size()); ++j) ls[j] = sizes[size_t(j)];
+        for (int j = 0; ls && j < nLists && j < int(sizes.size()); ++j)
+            ls[j] = sizes[size_t(j)];
     }
     char *remark = err ? kxi::dupString(text.c_str()) : nullptr;
     kx_OBJ o = kx_ObjectConstruct(model, objName.c_str(), err ? 0 : buildType, colour, vis, 0, 0.0, remark, 0,
@@ -414,9 +437,10 @@ void LegacyReader::record(const std::string &text) {
         return;
     }
     if (err) kx_SetObjectError(o, err);
+    if (nul != std::string::npos) kxr::keepRecordBytes(o, text, err);
     kx_SetObjectFormatted(o, 1);
     if (!err && kx_GetTypeClass(buildType) == 3 && vis > 0) surfaces.push_back(o);
-    if (!err && typeIs(buildType, "AbsPoint") && o->sups.reals == 3) {
+    if (!err && buildType == KX_TYPE_ABSPOINT && o->sups.reals == 3) {
         for (int i = 0; i < 3; ++i) {
             const double v = o->sups.items[i].value.real;
             if (!box.valid || v < box.min[i]) box.min[i] = v;
@@ -447,7 +471,8 @@ void applyOptions(kx_MODEL m, const std::string &line) {
             }
         } else if (c == 'V' || c == 'v') {
             size_t k = i + 2;
-            while (k < line.size() && line[k] == ' ') ++k;
+            while (k < line.size() && line[k] == ' ')
+                ++k;
             auto r1 = std::from_chars(line.data() + k, line.data() + line.size(), lat);
             if (r1.ec == std::errc() && r1.ptr < line.data() + line.size() && *r1.ptr == ',') {
                 auto r2 = std::from_chars(r1.ptr + 1, line.data() + line.size(), lon);
@@ -474,7 +499,7 @@ extern "C" {
 
 int kx_IsFileKXK(const char *path, int currentFormat, double *version) {
     if (!path) return 0;
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = kxr::openRegularFile(path);
     if (!f) return 0;
     char buf[128];
     const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
@@ -495,27 +520,29 @@ namespace {
 int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
     if (out) *out = nullptr;
     if (lineCount) *lineCount = 0;
-    if (!path) return 8;
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return 8;
+    if (!path) return KX_ERR_OPEN_FILE;
+    // Regular files only (a device would never end); the file is closed
+    // however the read ends.
+    std::unique_ptr<FILE, int (*)(FILE *)> file(kxr::openRegularFile(path), &std::fclose);
+    if (!file) return KX_ERR_OPEN_FILE;
+    FILE *f = file.get();
     LineReader lr(f);
     std::string line;
     bool tooLong = false;
     int got = lr.next(line, tooLong);
     int rc = 0;
-    if (got <= 0) rc = 21;
-    else if (tooLong) rc = 24;
-    else rc = checkHeader(line, false, nullptr);
+    if (got <= 0)
+        rc = KX_ERR_UNEXPECTED_END_OF_FILE;
+    else if (tooLong)
+        rc = KX_ERR_FILE_LINE_LENGTH_EXCEEDED_PROGRAM;
+    else
+        rc = checkHeader(line, false, nullptr);
     if (rc) {
-        std::fclose(f);
         if (lineCount) *lineCount = lr.count;
         return rc;
     }
     kx_MODEL m = kx_CreateModel("Vesmar", hostRef);
-    if (!m) {
-        std::fclose(f);
-        return 21;
-    }
+    if (!m) return KX_ERR_UNEXPECTED_END_OF_FILE;
     if (out) *out = m;
     const bool wasSuspended = kxi::undoSuspend(m);
     applyOptions(m, line);
@@ -525,12 +552,12 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
     while (!ended) {
         got = lr.next(line, tooLong);
         if (got <= 0) {
-            rc = 21;
+            rc = KX_ERR_UNEXPECTED_END_OF_FILE;
             break;
         }
         r.line = lr.count;
         if (tooLong) {
-            rc = 24;
+            rc = KX_ERR_FILE_LINE_LENGTH_EXCEEDED_PROGRAM;
             break;
         }
         for (char &c : line)
@@ -544,12 +571,20 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
         if (w[0] == "Rem") {
             const std::string text = line.size() > 4 ? line.substr(4) : std::string();
             SDAS strs{0, nullptr};
-            kx_AppendToSDAS(&strs, text.c_str());
+            kxr::must(kx_AppendToSDAS(&strs, text.c_str()));
             const std::string name = kxr::makeTempName(m);
-            kx_OBJ o = kx_ObjectConstruct(m, name.c_str(), 0, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr, &strs,
-                                          nullptr);
-            if (o) kx_SetObjectFormatted(o, 1);
-            else kx_RedimSDAS(&strs, 0);
+            kx_OBJ o = kx_ObjectConstruct(m, name.c_str(), 0, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr,
+                                          &strs, nullptr);
+            if (o)
+                kx_SetObjectFormatted(o, 1);
+            else
+                kx_RedimSDAS(&strs, 0);
+            // A NUL byte would cut the comment: it is refused, and kept whole
+            // for writing as a comment line.
+            if (text.find('\0') != std::string::npos) {
+                r.report(KX_ERR_INVALID_INPUT, std::string(), "Rem", nullptr, line, -1);
+                if (o) kxr::keepRecordBytes(o, "// " + text, KX_ERR_INVALID_INPUT);
+            }
             continue;
         }
         // Gather the record up to its ';'.
@@ -574,27 +609,35 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
             }
         }
         if (over || (semi != std::string::npos && semi > kMaxRecord)) {
-            rc = 24;
+            rc = KX_ERR_FILE_LINE_LENGTH_EXCEEDED_PROGRAM;
             break;
         }
         if (semi == std::string::npos) {
-            rc = 21;
+            rc = KX_ERR_UNEXPECTED_END_OF_FILE;
             break;
         }
         text.resize(semi + 1);
-        while (!text.empty() && text[0] == ' ') text.erase(0, 1);
+        while (!text.empty() && text[0] == ' ')
+            text.erase(0, 1);
         r.record(text);
     }
     if (ended) {
-        while ((got = lr.next(line, tooLong)) > 0) kx_AddModelComment(m, line.c_str());
-        if (got < 0) rc = 21;
+        while ((got = lr.next(line, tooLong)) > 0) {
+            r.line = lr.count;
+            // A comment line with a NUL byte cannot be kept as text: refused.
+            if (line.find('\0') != std::string::npos)
+                r.report(KX_ERR_INVALID_INPUT, std::string(), std::string(), nullptr, line, -1);
+            else
+                kx_AddModelComment(m, line.c_str());
+        }
+        if (got < 0) rc = KX_ERR_UNEXPECTED_END_OF_FILE;
     }
     if (r.box.valid) kx_SetModelBBox(m, &r.box);
     kxi::undoRestore(m, wasSuspended);
-    std::fclose(f);
+    if (std::fclose(file.release()) != 0 && !rc) rc = KX_ERR_UNEXPECTED_END_OF_FILE;
     if (lineCount) *lineCount = lr.count;
     if (out) *out = m;
-    if (!rc && r.badNames) rc = 29;
+    if (!rc && r.badNames) rc = KX_ERR_NAME_BAD_CHARACTER;
     return rc;
 }
 
@@ -607,7 +650,7 @@ int kx_ReadRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
         return readRep(out, path, lineCount, hostRef);
     } catch (...) {
         // Out of memory: what was read stays in the model handed out.
-        return 21;
+        return KX_ERR_UNEXPECTED_END_OF_FILE;
     }
 }
 

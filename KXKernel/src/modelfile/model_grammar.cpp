@@ -88,8 +88,8 @@ private:
         bool takesPart = false; // dimensions known and not all-literal
         bool plainLiteral = false;
         double literal = 0.0;
-        bool single = false;    // one operand or one name, nothing applied
-        bool isObject = false;  // a name that is not resolved as a real
+        bool single = false;   // one operand or one name, nothing applied
+        bool isObject = false; // a name that is not resolved as a real
         bool empty = false;
     };
     Operand expression(char letter = 'f');
@@ -124,34 +124,50 @@ private:
 
 int Parser::syntaxCode(Place place) {
     switch (tok_.cls) {
-    case T_EOF: return 21;
-    case '(': return 35;
-    case '/': return 34;
-    case ';': return 33;
-    case '{': return 31;
-    case '}': return 32;
+    case T_EOF:
+        return KX_ERR_UNEXPECTED_END_OF_FILE;
+    case '(':
+        return KX_ERR_UNEXPECTED_OPEN_PARENTHESIS;
+    case '/':
+        return KX_ERR_UNEXPECTED_SLASH;
+    case ';':
+        return KX_ERR_UNEXPECTED_SEMICOLON;
+    case '{':
+        return KX_ERR_UNEXPECTED_OPEN_BRACE;
+    case '}':
+        return KX_ERR_UNEXPECTED_CLOSE_BRACE;
     case T_EOL:
-        if (stmt_ == T_EXTENTS) return 66;
-        if (stmt_ == T_LAYERS) return 63;
-        return 69;
-    case T_BAD: return tok_.error ? tok_.error : 70;
-    default: break;
+        if (stmt_ == T_EXTENTS) return KX_ERR_TOO_FEW_EXTENTS;
+        if (stmt_ == T_LAYERS) return KX_ERR_BAD_LAYERS_SPECIFICATION;
+        return KX_ERR_SYNTAX;
+    case T_BAD:
+        return tok_.error ? tok_.error : 70;
+    default:
+        break;
     }
     switch (place) {
-    case P_ARGS: return 12;
-    case P_HEAD: return (tok_.raw == R_IDENT || tok_.raw == R_WORD) ? 50 : 28;
-    case P_FORMULA: return 76;
-    case P_NESTED: return 105;
-    case P_BEFORE_BRACE: return 104;
-    case P_AFTER_OPERAND: return 103;
-    default: return 69;
+    case P_ARGS:
+        return KX_ERR_EXCESS_DATA;
+    case P_HEAD:
+        return (tok_.raw == R_IDENT || tok_.raw == R_WORD) ? KX_ERR_SUPPOSED_TAGGED_ITEM_TOKEN_LACKS
+                                                           : KX_ERR_SLASH_MISSING;
+    case P_FORMULA:
+        return KX_ERR_NOT_AN_IDENTIFIER;
+    case P_NESTED:
+        return KX_ERR_MISSING_CLOSE_BRACE_IN_FORMULA;
+    case P_BEFORE_BRACE:
+        return KX_ERR_MISSING_OPEN_BRACE_IN_FORMULA;
+    case P_AFTER_OPERAND:
+        return KX_ERR_MISSING_OPERATOR_INSIDE_FORMULA;
+    default:
+        return KX_ERR_SYNTAX;
     }
 }
 
 void Parser::reportSyntax(int code) {
     if (tok_.cls == T_EOF) r_.hitEof = true;
     if (inRecord_ && rec_) {
-        if (code == 33 || code == 34) code = recordLack(*rec_);
+        if (code == KX_ERR_UNEXPECTED_SEMICOLON || code == KX_ERR_UNEXPECTED_SLASH) code = recordLack(*rec_);
         rec_->syntax = true;
         if (!rec_->firstError) rec_->firstError = code;
         r_.report(1, code, lex_.line, rec_->name.empty() ? nullptr : rec_->name.c_str(),
@@ -193,14 +209,15 @@ void Parser::stmtUnits() {
         get(T_NONE);
     }
     if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
-    static const char *const table[][2] = {{"none", ""}, {"ft", "lb"}, {"m", "kg"}, {"ft", "ST"}, {"ft", "LT"},
-                                           {"m", "MT"},  {"in", "lb"}, {"mm", "g"}, {"cm", "g"}};
+    static const char *const table[][2] = {{"none", ""}, {"ft", "lb"}, {"m", "kg"},
+                                           {"ft", "ST"}, {"ft", "LT"}, {"m", "MT"},
+                                           {"in", "lb"}, {"mm", "g"},  {"cm", "g"}};
     for (int code = 0; code < 9; ++code)
         if (len == table[code][0] && wt == table[code][1]) {
             kx_SetModelUnits(r_.model, code);
             return;
         }
-    stmtError(57);
+    stmtError(KX_ERR_BAD_MODEL_UNITS);
 }
 
 void Parser::stmtSymmetry() {
@@ -219,13 +236,15 @@ void Parser::stmtSymmetry() {
         if ((w[0] == 'r' || w[0] == 'R') && w.size() >= 2 && axisOf(w[1])) {
             int32_t n = 0;
             bool ok = w.size() > 2;
-            for (size_t i = 2; i < w.size() && ok; ++i) ok = w[i] >= '0' && w[i] <= '9';
+            for (size_t i = 2; i < w.size() && ok; ++i)
+                ok = w[i] >= '0' && w[i] <= '9';
             if (ok) {
                 n = 0;
-                for (size_t i = 2; i < w.size() && n < 100000; ++i) n = n * 10 + (w[i] - '0');
+                for (size_t i = 2; i < w.size() && n < 100000; ++i)
+                    n = n * 10 + (w[i] - '0');
             }
             if (!ok || n < 1) {
-                if (!err) err = 58;
+                if (!err) err = KX_ERR_BAD_MODEL_SYMMETRY;
             } else if (!axis) {
                 axis = axisOf(w[1]);
                 copies = n - 1;
@@ -233,7 +252,7 @@ void Parser::stmtSymmetry() {
         } else if (axisOf(w[0])) {
             mirror[axisOf(w[0]) - 1] = 1;
         } else if (!err) {
-            err = 58;
+            err = KX_ERR_BAD_MODEL_SYMMETRY;
         }
     }
     if (axis)
@@ -247,12 +266,13 @@ void Parser::stmtSymmetry() {
 void Parser::stmtExtents() {
     double v[6];
     bool ended = false;
-    for (double &x : v) x = headerNumber(T_REAL, &ended);
+    for (double &x : v)
+        x = headerNumber(T_REAL, &ended);
     get(T_NONE);
     if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
     for (int i = 0; i < 3; ++i)
         if (v[i] > v[i + 3]) {
-            stmtError(67);
+            stmtError(KX_ERR_SPECIFIED_MODEL_EXTENTS_IMPOSSIBLE);
             return;
         }
     BBox box;
@@ -277,8 +297,8 @@ void Parser::stmtView() {
         get(T_NONE);
     }
     if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
-    if (!(lat >= -90 && lat <= 90)) return stmtError(59);
-    if (!(lon >= -360 && lon <= 360)) return stmtError(60);
+    if (!(lat >= -90 && lat <= 90)) return stmtError(KX_ERR_MODEL_HOME_VIEW_LATITUDE_OUT_RANGE);
+    if (!(lon >= -360 && lon <= 360)) return stmtError(KX_ERR_MODEL_HOME_VIEW_LONGITUDE_OUT_RANGE);
     kx_SetModelHomeView(r_.model, lat, lon, ortho);
 }
 
@@ -287,8 +307,8 @@ void Parser::stmtPlaces() {
     const double p = headerNumber(T_INT, &ended);
     get(T_NONE);
     if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
-    if (p < 0) return stmtError(61);
-    if (p >= 16) return stmtError(62);
+    if (p < 0) return stmtError(KX_ERR_DECIMAL_PLACES_TOO_LOW);
+    if (p >= 16) return stmtError(KX_ERR_DECIMAL_PLACES_TOO_HIGH);
     kx_SetModelPlaces(r_.model, int(p));
 }
 
@@ -317,7 +337,7 @@ void Parser::stmtAttribute() {
     get(T_NAME);
     if (tok_.cls != T_NAME) syntaxError(P_ELSEWHERE);
     const std::string name = tok_.v.text;
-    int kind = -1, props = 0, err = tok_.error ? 81 : 0;
+    int kind = -1, props = 0, err = tok_.error ? KX_ERR_BAD_ATTRIBUTE_PROPERTY : 0;
     Value value;
     bool haveValue = false;
     for (;;) {
@@ -332,7 +352,7 @@ void Parser::stmtAttribute() {
                     if (tok_.cls == ')') break;
                     if (tok_.cls != T_HEX) syntaxError(P_ELSEWHERE);
                     if (value.bytes.size() + tok_.v.bytes.size() > KX_BYTEVALUE_MAX) {
-                        if (!err) err = 78;
+                        if (!err) err = KX_ERR_HEX_TOO_LONG;
                         continue;
                     }
                     value.bytes.insert(value.bytes.end(), tok_.v.bytes.begin(), tok_.v.bytes.end());
@@ -351,24 +371,31 @@ void Parser::stmtAttribute() {
         }
         if (tok_.cls != T_ARG || !(tok_.v.kind & K_NAME)) {
             if (tok_.cls != T_ARG) syntaxError(P_ELSEWHERE);
-            if (!err) err = 81;
+            if (!err) err = KX_ERR_BAD_ATTRIBUTE_PROPERTY;
             continue;
         }
         const std::string &w = tok_.v.text;
         int k = -1;
-        if (w == "HEX") props |= KX_ATTR_HEX;
-        else if (w == "SYSTEM") props |= KX_ATTR_SYSTEM;
-        else if (w == "STRING") k = KX_ATTR_STRING;
-        else if (w == "BYTE") k = KX_ATTR_BYTE;
-        else if (w == "INTEGER") k = KX_ATTR_INTEGER;
-        else if (w == "DOUBLE") k = KX_ATTR_DOUBLE;
-        else if (!err) err = 81;
+        if (w == "HEX")
+            props |= KX_ATTR_HEX;
+        else if (w == "SYSTEM")
+            props |= KX_ATTR_SYSTEM;
+        else if (w == "STRING")
+            k = KX_ATTR_STRING;
+        else if (w == "BYTE")
+            k = KX_ATTR_BYTE;
+        else if (w == "INTEGER")
+            k = KX_ATTR_INTEGER;
+        else if (w == "DOUBLE")
+            k = KX_ATTR_DOUBLE;
+        else if (!err)
+            err = KX_ERR_BAD_ATTRIBUTE_PROPERTY;
         if (k >= 0) {
-            if (kind >= 0 && !err) err = 83;
+            if (kind >= 0 && !err) err = KX_ERR_ATTRIBUTE_TWO_TYPES;
             kind = k;
         }
     }
-    if (!err && kind < 0) err = 82;
+    if (!err && kind < 0) err = KX_ERR_ATTRIBUTE_WITHOUT_TYPE;
     if (err) return stmtError(err);
     s_AttributeDef *def = nullptr;
     int rc = kx_RegisterAttribute(r_.model, name.c_str(), kind, props, &def);
@@ -382,15 +409,32 @@ void Parser::stmtAttribute() {
 void Parser::statement(int keyword) {
     stmt_ = keyword;
     switch (keyword) {
-    case T_UNITS: stmtUnits(); break;
-    case T_SYMMETRY: stmtSymmetry(); break;
-    case T_EXTENTS: stmtExtents(); break;
-    case T_VIEW: stmtView(); break;
-    case T_PLACES: stmtPlaces(); break;
-    case T_LAYERS: stmtLayers(); break;
-    case T_DIVMULT: stmtDivMult(); break;
-    case T_ATTRIBUTE: stmtAttribute(); break;
-    default: break;
+    case T_UNITS:
+        stmtUnits();
+        break;
+    case T_SYMMETRY:
+        stmtSymmetry();
+        break;
+    case T_EXTENTS:
+        stmtExtents();
+        break;
+    case T_VIEW:
+        stmtView();
+        break;
+    case T_PLACES:
+        stmtPlaces();
+        break;
+    case T_LAYERS:
+        stmtLayers();
+        break;
+    case T_DIVMULT:
+        stmtDivMult();
+        break;
+    case T_ATTRIBUTE:
+        stmtAttribute();
+        break;
+    default:
+        break;
     }
     stmt_ = 0;
     lex_.headerLine = false;
@@ -404,8 +448,10 @@ bool Parser::parseHeader() {
     get(T_APPNAME);
     try {
         if (tok_.cls != T_APPNAME) syntaxError(P_ELSEWHERE);
-        if (tok_.error) r_.report(1, tok_.error, lex_.line, tok_.v.text.c_str(), nullptr, lex_.tokenText.c_str());
-        else kx_SetModelApplication(r_.model, tok_.v.text.c_str());
+        if (tok_.error)
+            r_.report(1, tok_.error, lex_.line, tok_.v.text.c_str(), nullptr, lex_.tokenText.c_str());
+        else
+            kx_SetModelApplication(r_.model, tok_.v.text.c_str());
         const std::string app = tok_.v.text;
         get(T_REAL);
         if (tok_.cls != T_REAL) syntaxError(P_ELSEWHERE);
@@ -413,7 +459,7 @@ bool Parser::parseHeader() {
         if (!(version >= 1.0 && version <= 1.99)) {
             char text[400];
             std::snprintf(text, sizeof text, "%f", version);
-            r_.report(1, 27, lex_.line, text, nullptr, lex_.tokenText.c_str());
+            r_.report(1, KX_ERR_LATER_LANGUAGE_VERSION, lex_.line, text, nullptr, lex_.tokenText.c_str());
             r_.stop = true;
             return false;
         }
@@ -442,7 +488,7 @@ bool Parser::parseHeader() {
     } catch (const SyntaxStop &) {
         stmt_ = 0;
         if (tok_.cls == T_EOF) return true;
-        r_.report(1, 23, lex_.line, nullptr, nullptr, lex_.tokenText.c_str());
+        r_.report(1, KX_ERR_BAD_HEADER_STATEMENT, lex_.line, nullptr, nullptr, lex_.tokenText.c_str());
         lex_.headerLine = false;
         while (tok_.cls != T_BEGIN && tok_.cls != T_EOF) {
             get(T_NONE);
@@ -477,7 +523,7 @@ void Parser::recordList() {
         lex_.mode = 1;
         get(T_NONE);
         if (tok_.cls == T_EOF) {
-            if (!r_.hitEof) reportSyntax(21);
+            if (!r_.hitEof) reportSyntax(KX_ERR_UNEXPECTED_END_OF_FILE);
             return;
         }
         if (tok_.cls == T_END) {
@@ -509,7 +555,8 @@ void Parser::recordList() {
 }
 
 void Parser::skipToSemicolon() {
-    while (tok_.cls != ';' && tok_.cls != T_EOF) get(T_NONE);
+    while (tok_.cls != ';' && tok_.cls != T_EOF)
+        get(T_NONE);
     if (tok_.cls == T_EOF) r_.hitEof = true;
 }
 
@@ -522,6 +569,8 @@ kx_OBJ Parser::commentObject() {
     if (!whole.empty() && whole[0] == ' ') whole.erase(0, 1);
     kx_OBJ o = buildComment(r_, whole);
     r_.report(1, tok_.error, lex_.line, o ? o->name : nullptr, "//", nullptr);
+    // A comment with a NUL byte is refused, and written back byte for byte.
+    if (o && tok_.text.find('\0') != std::string::npos) keepRecordBytes(o, tok_.text, tok_.error);
     return o;
 }
 
@@ -534,7 +583,7 @@ kx_OBJ Parser::record() {
         recordHead();
     } catch (const SyntaxStop &) {
         if (tok_.cls != ';' && tok_.cls != T_EOF) skipToSemicolon();
-        if (tok_.cls == T_EOF && !r_.hitEof) reportSyntax(21);
+        if (tok_.cls == T_EOF && !r_.hitEof) reportSyntax(KX_ERR_UNEXPECTED_END_OF_FILE);
     }
     inRecord_ = false;
     rec_ = nullptr;
@@ -552,7 +601,7 @@ void Parser::recordHead() {
         rec.type = -1;
         rec.syntax = true;
         skipToSemicolon();
-        if (tok_.cls == T_EOF) reportSyntax(21);
+        if (tok_.cls == T_EOF) reportSyntax(KX_ERR_UNEXPECTED_END_OF_FILE);
         return;
     }
     rec.type = tok_.v.integer;
@@ -575,9 +624,10 @@ void Parser::recordHead() {
         get(T_INT);
         if (tok_.cls == T_INT) {
             rec.colour = tok_.v.integer;
-            if (rec.colour >= 256 || rec.colour < 0) recordError(r_, rec, 45, lex_.line, nullptr);
+            if (rec.colour >= 256 || rec.colour < 0)
+                recordError(r_, rec, KX_ERR_COLOR_INDEX_OUT_RANGE_0_255, lex_.line, nullptr);
         } else if (tok_.cls == T_BAD) {
-            recordError(r_, rec, 36, lex_.line, lex_.tokenText.c_str());
+            recordError(r_, rec, KX_ERR_LINE_ENDS_BEFORE_COLOR, lex_.line, lex_.tokenText.c_str());
         } else {
             syntaxError(P_HEAD);
         }
@@ -586,9 +636,10 @@ void Parser::recordHead() {
         get(T_INT);
         if (tok_.cls == T_INT) {
             rec.vis = tok_.v.integer;
-            if (rec.vis == 0 || !kx_IsValidVisibility(rec.type, rec.vis)) recordError(r_, rec, 22, lex_.line, nullptr);
+            if (rec.vis == 0 || !kx_IsValidVisibility(rec.type, rec.vis))
+                recordError(r_, rec, KX_ERR_BAD_VISIBILITY, lex_.line, nullptr);
         } else if (tok_.cls == T_BAD) {
-            recordError(r_, rec, 37, lex_.line, lex_.tokenText.c_str());
+            recordError(r_, rec, KX_ERR_LINE_ENDS_BEFORE_VISIBILITY, lex_.line, lex_.tokenText.c_str());
             rec.vis = 1;
         } else {
             syntaxError(P_HEAD);
@@ -602,9 +653,12 @@ void Parser::recordHead() {
             if (tok_.cls == T_DIVS) {
                 a = tok_.v.d1;
                 b = tok_.v.d2;
-                if (a < 0) recordError(r_, rec, 48, lex_.line, nullptr);
-                else if (b < 0) recordError(r_, rec, 49, lex_.line, nullptr);
-                else if (a == 0 || b == 0) recordError(r_, rec, 43, lex_.line, nullptr);
+                if (a < 0)
+                    recordError(r_, rec, KX_ERR_DIVISIONS_ERROR_DIVISIONS_OUT_RANGE, lex_.line, nullptr);
+                else if (b < 0)
+                    recordError(r_, rec, KX_ERR_DIVISIONS_ERROR_SUBDIVISIONS_OUT, lex_.line, nullptr);
+                else if (a == 0 || b == 0)
+                    recordError(r_, rec, KX_ERR_DIVISIONS_ERROR_0_INVALID_DIVISIONS, lex_.line, nullptr);
             } else if (tok_.cls == T_BAD) {
                 recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
                 a = b = 1;
@@ -617,16 +671,18 @@ void Parser::recordHead() {
         }
         if (pairs) {
             rec.lacks &= ~LACK_DIVS;
-            if (product > 160000.0) recordError(r_, rec, 54, lex_.line, nullptr);
+            if (product > 160000.0)
+                recordError(r_, rec, KX_ERR_U_DIVS_X_U_SUBD_X_V_DIVS_X_V_SUBD, lex_.line, nullptr);
         }
         if (cls == T_TSURF || cls == T_TSOLID) {
             get(T_INT);
             int o = 1;
             if (tok_.cls == T_INT) {
                 o = tok_.v.integer;
-                if (o != 0 && o != 1) recordError(r_, rec, 46, lex_.line, nullptr);
+                if (o != 0 && o != 1)
+                    recordError(r_, rec, KX_ERR_ORIENTATION_DIFFERENT_FROM_0_OR_1, lex_.line, nullptr);
             } else if (tok_.cls == T_BAD) {
-                recordError(r_, rec, 39, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, KX_ERR_ORIENTATION_MISSING, lex_.line, lex_.tokenText.c_str());
                 o = 1;
             } else {
                 syntaxError(P_HEAD);
@@ -638,9 +694,12 @@ void Parser::recordHead() {
     const bool formulaTags = cls == T_TFORMULA || cls == T_TVARIABLE;
     tags(formulaTags);
     // The current token is "/".
-    if (cls == T_TVARIABLE) variableBody();
-    else if (cls == T_TFORMULA) formulaBody();
-    else arguments();
+    if (cls == T_TVARIABLE)
+        variableBody();
+    else if (cls == T_TFORMULA)
+        formulaBody();
+    else
+        arguments();
 }
 
 void Parser::tags(bool formulaTags) {
@@ -651,7 +710,8 @@ void Parser::tags(bool formulaTags) {
         int o = 0;
         if (tok_.cls == T_INT) {
             o = tok_.v.integer;
-            if (o != 0 && o != 1) recordError(r_, rec, 46, lex_.line, nullptr);
+            if (o != 0 && o != 1)
+                recordError(r_, rec, KX_ERR_ORIENTATION_DIFFERENT_FROM_0_OR_1, lex_.line, nullptr);
             get(T_NONE);
         }
         rec.displayInts.push_back(o);
@@ -661,10 +721,12 @@ void Parser::tags(bool formulaTags) {
         case T_TAG_L:
             get(T_INT);
             if (tok_.cls == T_INT) {
-                if (tok_.v.integer < 0 || tok_.v.integer > 255) recordError(r_, rec, 86, lex_.line, nullptr);
-                else rec.layer = tok_.v.integer;
+                if (tok_.v.integer < 0 || tok_.v.integer > 255)
+                    recordError(r_, rec, KX_ERR_BAD_LAYER, lex_.line, nullptr);
+                else
+                    rec.layer = tok_.v.integer;
             } else if (tok_.cls == T_BAD) {
-                recordError(r_, rec, 86, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, KX_ERR_BAD_LAYER, lex_.line, lex_.tokenText.c_str());
             } else {
                 syntaxError(P_HEAD);
             }
@@ -672,22 +734,30 @@ void Parser::tags(bool formulaTags) {
         case T_TAG_W:
             if (formulaTags) syntaxError(P_HEAD);
             get(T_REAL);
-            if (tok_.cls == T_REAL) rec.unitWt = tok_.v.real;
-            else if (tok_.cls == T_BAD) recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
-            else syntaxError(P_HEAD);
+            if (tok_.cls == T_REAL)
+                rec.unitWt = tok_.v.real;
+            else if (tok_.cls == T_BAD)
+                recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+            else
+                syntaxError(P_HEAD);
             break;
         case T_TAG_R:
             get(T_INT);
-            if (tok_.cls == T_INT) rec.locked = tok_.v.integer != 0;
-            else if (tok_.cls == T_BAD) recordError(r_, rec, 73, lex_.line, lex_.tokenText.c_str());
-            else syntaxError(P_HEAD);
+            if (tok_.cls == T_INT)
+                rec.locked = tok_.v.integer != 0;
+            else if (tok_.cls == T_BAD)
+                recordError(r_, rec, KX_ERR_BAD_INTEGER, lex_.line, lex_.tokenText.c_str());
+            else
+                syntaxError(P_HEAD);
             break;
-        case T_TAG_A: attributeTag(); break;
+        case T_TAG_A:
+            attributeTag();
+            break;
         case T_TAG: {
             const std::string tag = tok_.text;
             get(T_ARG);
             if (tok_.cls != T_ARG && tok_.cls != T_BAD) syntaxError(P_HEAD);
-            recordError(r_, rec, 41, lex_.line, tag.c_str());
+            recordError(r_, rec, KX_ERR_UNDEFINED_TAG, lex_.line, tag.c_str());
             break;
         }
         case T_STRING:
@@ -696,8 +766,10 @@ void Parser::tags(bool formulaTags) {
             get(T_NONE);
             if (tok_.cls != '/') syntaxError(P_HEAD);
             return;
-        case '/': return;
-        default: syntaxError(P_HEAD);
+        case '/':
+            return;
+        default:
+            syntaxError(P_HEAD);
         }
         get(T_NONE);
     }
@@ -722,7 +794,7 @@ void Parser::attributeTag() {
             if (tok_.cls == ')') break;
             if (tok_.cls != T_HEX) syntaxError(P_HEAD);
             if (a.value.bytes.size() + tok_.v.bytes.size() > KX_BYTEVALUE_MAX) {
-                recordError(r_, rec, 78, lex_.line, lex_.tokenText.c_str());
+                recordError(r_, rec, KX_ERR_HEX_TOO_LONG, lex_.line, lex_.tokenText.c_str());
                 continue;
             }
             a.value.bytes.insert(a.value.bytes.end(), tok_.v.bytes.begin(), tok_.v.bytes.end());
@@ -742,7 +814,9 @@ void Parser::arguments() {
     for (;;) {
         get(T_ARG);
         switch (tok_.cls) {
-        case T_ARG: rec.args.push_back(std::move(tok_.v)); break;
+        case T_ARG:
+            rec.args.push_back(std::move(tok_.v));
+            break;
         case '{': {
             Value list;
             list.kind = K_LIST;
@@ -752,9 +826,13 @@ void Parser::arguments() {
             rec.args.push_back(std::move(list));
             break;
         }
-        case T_BAD: recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str()); break;
-        case ';': return;
-        default: syntaxError(P_ARGS);
+        case T_BAD:
+            recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+            break;
+        case ';':
+            return;
+        default:
+            syntaxError(P_ARGS);
         }
     }
 }
@@ -765,7 +843,9 @@ void Parser::nestedList(Value &list) {
     for (;;) {
         get(T_ARG);
         switch (tok_.cls) {
-        case T_ARG: list.list.push_back(std::move(tok_.v)); break;
+        case T_ARG:
+            list.list.push_back(std::move(tok_.v));
+            break;
         case '{': {
             Value inner;
             inner.kind = K_LIST;
@@ -773,9 +853,13 @@ void Parser::nestedList(Value &list) {
             list.list.push_back(std::move(inner));
             break;
         }
-        case T_BAD: recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str()); break;
-        case '}': return;
-        default: syntaxError(P_NESTED);
+        case T_BAD:
+            recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
+            break;
+        case '}':
+            return;
+        default:
+            syntaxError(P_NESTED);
         }
     }
 }
@@ -787,12 +871,24 @@ void Parser::dimensions() {
     for (;;) {
         int index = -1;
         switch (tok_.cls) {
-        case T_DIM_L: index = KXUD_L; break;
-        case T_DIM_M: index = KXUD_M; break;
-        case T_DIM_T: index = KXUD_T; break;
-        case T_DIM_I: index = KXUD_I; break;
-        case T_DIM_BAD: recordError(r_, rec, 97, lex_.line, lex_.tokenText.c_str()); break;
-        default: return;
+        case T_DIM_L:
+            index = KXUD_L;
+            break;
+        case T_DIM_M:
+            index = KXUD_M;
+            break;
+        case T_DIM_T:
+            index = KXUD_T;
+            break;
+        case T_DIM_I:
+            index = KXUD_I;
+            break;
+        case T_DIM_BAD:
+            recordError(r_, rec, KX_ERR_INVALID_FUNDAMENTAL_UNIT_SPECIFIED, lex_.line,
+                        lex_.tokenText.c_str());
+            break;
+        default:
+            return;
         }
         lex_.mode = 3;
         get(T_WORD);
@@ -805,8 +901,10 @@ void Parser::dimensions() {
         }
         if (index >= 0) {
             rec.haveDims = true;
-            if (seen[index] || power < -128 || power > 127) recordError(r_, rec, 95, lex_.line, nullptr);
-            else rec.dims.power[index] = int8_t(power);
+            if (seen[index] || power < -128 || power > 127)
+                recordError(r_, rec, KX_ERR_UNIT_POWER_RANGE, lex_.line, nullptr);
+            else
+                rec.dims.power[index] = int8_t(power);
             seen[index] = true;
         }
     }
@@ -820,7 +918,7 @@ void Parser::variableBody() {
         rec.args.push_back(tok_.v);
         if (tok_.cls == T_NAME) rec.args.back().kind = K_NAME | K_TEXT;
     } else if (tok_.cls == T_BAD) {
-        recordError(r_, rec, 74, lex_.line, "real");
+        recordError(r_, rec, KX_ERR_BAD_REAL_NUMBER, lex_.line, "real");
         Value zero;
         zero.kind = K_REAL;
         rec.args.push_back(zero);
@@ -894,7 +992,7 @@ void Parser::formulaBody() {
 void Parser::emit(uint8_t byte) {
     Record &rec = *rec_;
     if (rec.code.size() >= KXFC_MAX_LENGTH) {
-        if (!rec.codeOverflow) recordError(r_, rec, 93, lex_.line, nullptr);
+        if (!rec.codeOverflow) recordError(r_, rec, KX_ERR_FORMULA_TOO_LONG, lex_.line, nullptr);
         rec.codeOverflow = rec.codeBroken = true;
         return;
     }
@@ -903,7 +1001,8 @@ void Parser::emit(uint8_t byte) {
 
 void Parser::combine(int op, Operand &a, const Operand &b, char opChar) {
     s_UnitDimensions out{};
-    const int rc = kx_CombineUnitDimensions(op, a.takesPart ? &a.dims : nullptr, b.takesPart ? &b.dims : nullptr, &out);
+    const int rc =
+        kx_CombineUnitDimensions(op, a.takesPart ? &a.dims : nullptr, b.takesPart ? &b.dims : nullptr, &out);
     if (rc) {
         const char t3[2] = {opChar, 0};
         recordError(r_, *rec_, rc, lex_.line, t3);
@@ -962,8 +1061,10 @@ Parser::Operand Parser::power(char letter) {
     emit(KXFC_POW);
     s_UnitDimensions out{};
     int rc = 0;
-    if (y.takesPart && !kx_IsDimensionless(y.dims)) rc = 325;
-    else if (x.takesPart && y.plainLiteral) rc = kx_ScaleUnitDimensions(&x.dims, nullptr, y.literal, &out);
+    if (y.takesPart && !kx_IsDimensionless(y.dims))
+        rc = KX_ERR_EXPONENT_HAS_UNITS;
+    else if (x.takesPart && y.plainLiteral)
+        rc = kx_ScaleUnitDimensions(&x.dims, nullptr, y.literal, &out);
     if (rc) recordError(r_, *rec_, rc, lex_.line, "^");
     Operand r;
     r.dims = out;
@@ -980,9 +1081,12 @@ Parser::Operand Parser::primary(char letter) {
     case T_INT:
     case T_REAL: {
         const double v = tok_.cls == T_INT ? double(tok_.v.integer) : tok_.v.real;
-        const int pos = appendLiteral(rec, v);
-        if (pos > KXFC_MAX_OPERAND - 1) {
-            if (!rec.codeOverflow) recordError(r_, rec, 93, lex_.line, nullptr);
+        // Past the code-length error the operands are no longer collected:
+        // the record stays in error and a long one is read in linear time.
+        const int pos = rec.codeOverflow ? -1 : appendLiteral(rec, v);
+        if (rec.codeOverflow) {
+        } else if (pos > KXFC_MAX_OPERAND - 1) {
+            if (!rec.codeOverflow) recordError(r_, rec, KX_ERR_FORMULA_TOO_LONG, lex_.line, nullptr);
             rec.codeOverflow = rec.codeBroken = true;
         } else {
             emit(uint8_t(pos));
@@ -996,9 +1100,12 @@ Parser::Operand Parser::primary(char letter) {
     case T_NAME: {
         if (tok_.error) recordError(r_, rec, tok_.error, lex_.line, "name");
         kx_OBJ obj = nullptr;
-        const int pos = formulaOperand(r_, rec, tok_.v.text, letter, lex_.line, lex_.tokensOnLine, &obj);
-        if (pos > KXFC_MAX_OPERAND - 1) {
-            if (!rec.codeOverflow) recordError(r_, rec, 93, lex_.line, nullptr);
+        const int pos = rec.codeOverflow ? -1
+                                         : formulaOperand(r_, rec, tok_.v.text, letter, lex_.line,
+                                                          lex_.tokensOnLine, &obj);
+        if (rec.codeOverflow) {
+        } else if (pos > KXFC_MAX_OPERAND - 1) {
+            if (!rec.codeOverflow) recordError(r_, rec, KX_ERR_FORMULA_TOO_LONG, lex_.line, nullptr);
             rec.codeOverflow = true;
         } else if (pos >= 0) {
             emit(uint8_t(pos));
@@ -1011,7 +1118,8 @@ Parser::Operand Parser::primary(char letter) {
         get(T_NONE);
         return o;
     }
-    case T_BUILTIN: return call();
+    case T_BUILTIN:
+        return call();
     case '(': {
         get(T_NONE);
         Operand e = expression('f');
@@ -1021,7 +1129,8 @@ Parser::Operand Parser::primary(char letter) {
         e.isObject = false;
         return e;
     }
-    default: syntaxError(P_FORMULA);
+    default:
+        syntaxError(P_FORMULA);
     }
 }
 
@@ -1054,8 +1163,10 @@ Parser::Operand Parser::call() {
     Operand res;
     if (!f) return res;
     const int n = int(args.size());
-    if (n < f->nArgs) recordError(r_, rec, 88, lex_.line, fname.c_str());
-    else if (n > f->nArgs) recordError(r_, rec, 89, lex_.line, fname.c_str());
+    if (n < f->nArgs)
+        recordError(r_, rec, KX_ERR_FORMULA_TOO_FEW_ARGUMENTS, lex_.line, fname.c_str());
+    else if (n > f->nArgs)
+        recordError(r_, rec, KX_ERR_FORMULA_TOO_MANY_ARGUMENTS, lex_.line, fname.c_str());
     else {
         for (int i = 0; i < n && i < 3; ++i) {
             const bool wantsReal = f->args[i].kind == KXFK_REAL;
@@ -1072,9 +1183,10 @@ Parser::Operand Parser::call() {
             for (int i = first; i < n; ++i) {
                 const Operand &a = args[size_t(i)];
                 if (!a.takesPart) continue;
-                if (!shared) shared = &a.dims;
+                if (!shared)
+                    shared = &a.dims;
                 else if (!kx_SameUnitDimensions(*shared, a.dims)) {
-                    recordError(r_, rec, 102, lex_.line, fname.c_str());
+                    recordError(r_, rec, KX_ERR_FUNCTION_SUCH_MIN_WHERE_ALL, lex_.line, fname.c_str());
                     break;
                 }
             }
@@ -1108,7 +1220,9 @@ Parser::Operand Parser::call() {
             res.takesPart = true;
         }
         break;
-    default: res.takesPart = true; break; // rule 1: dimensionless
+    default:
+        res.takesPart = true;
+        break; // rule 1: dimensionless
     }
     return res;
 }

@@ -16,10 +16,10 @@ namespace {
 constexpr size_t kBlock = 8192;
 constexpr size_t kCompactAt = 1 << 16;
 
-const char *const kKeywords[] = {"Units:", "Symmetry:", "Extents:", "View:", "Places:",
-                                 "Layers:", "DivMult:", "Attribute:", "BeginModel", "EndModel"};
-const int kKeywordTok[] = {T_UNITS, T_SYMMETRY, T_EXTENTS, T_VIEW, T_PLACES,
-                           T_LAYERS, T_DIVMULT, T_ATTRIBUTE, T_BEGIN, T_END};
+const char *const kKeywords[] = {"Units:",  "Symmetry:", "Extents:",   "View:",      "Places:",
+                                 "Layers:", "DivMult:",  "Attribute:", "BeginModel", "EndModel"};
+const int kKeywordTok[] = {T_UNITS,  T_SYMMETRY, T_EXTENTS,   T_VIEW,  T_PLACES,
+                           T_LAYERS, T_DIVMULT,  T_ATTRIBUTE, T_BEGIN, T_END};
 const char *const kSysNames[] = {"*EMPTY*", "*X=0", "*Y=0", "*Z=0", "*0", "*1", "*UNIFORM"};
 
 bool isLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -139,8 +139,10 @@ void Lexer::finishLine() {
             onlyBlank = false;
             break;
         }
-    if (onlyBlank) recordText.clear();
-    else recordText.push_back('\n');
+    if (onlyBlank)
+        recordText.clear();
+    else
+        recordText.push_back('\n');
     line += 1;
     tokensOnLine = 0;
     lineText.clear();
@@ -152,7 +154,8 @@ size_t Lexer::runLength(const char *stops, size_t from) {
     size_t n = from;
     for (;;) {
         const int c = peek(n);
-        if (c < 0 || std::strchr(stops, c)) return n;
+        // std::strchr finds the terminator too: a NUL byte is no stop.
+        if (c < 0 || (c != 0 && std::strchr(stops, c))) return n;
         ++n;
     }
 }
@@ -163,12 +166,14 @@ size_t Lexer::matchNumber(size_t at, bool &isReal) {
     isReal = false;
     if (peek(n) == '-' && mode != 2) ++n;
     const size_t digitsStart = n;
-    while (isDigit(peek(n))) ++n;
+    while (isDigit(peek(n)))
+        ++n;
     const size_t intDigits = n - digitsStart;
     size_t end = intDigits ? n : 0;
     if (peek(n) == '.') {
         size_t m = n + 1;
-        while (isDigit(peek(m))) ++m;
+        while (isDigit(peek(m)))
+            ++m;
         const size_t fracDigits = m - n - 1;
         if (intDigits || fracDigits) {
             n = m;
@@ -180,7 +185,8 @@ size_t Lexer::matchNumber(size_t at, bool &isReal) {
         size_t m = end + 1;
         if (peek(m) == '+' || peek(m) == '-') ++m;
         const size_t expStart = m;
-        while (isDigit(peek(m))) ++m;
+        while (isDigit(peek(m)))
+            ++m;
         if (m > expStart) {
             end = m;
             isReal = true;
@@ -248,13 +254,15 @@ void Lexer::scanRaw(Token &t) {
     for (int k = 0; k < 10; ++k) {
         const size_t len = std::strlen(kKeywords[k]);
         bool same = true;
-        for (size_t i = 0; i < len && same; ++i) same = peek(i) == kKeywords[k][i];
+        for (size_t i = 0; i < len && same; ++i)
+            same = peek(i) == kKeywords[k][i];
         if (same) offer(len, R_KEYWORD, kKeywordTok[k]);
     }
     size_t ident = 0;
     if (isLetter(c)) {
         ident = 1;
-        while (isLetter(peek(ident)) || isDigit(peek(ident))) ++ident;
+        while (isLetter(peek(ident)) || isDigit(peek(ident)))
+            ++ident;
         if (peek(ident) == ':') offer(ident + 1, R_TAG, 0);
     }
     {
@@ -270,7 +278,8 @@ void Lexer::scanRaw(Token &t) {
                 if (peek(i - 4) != '.') continue;
                 const char ext[4] = {char(peek(i - 3) & ~0x20), char(peek(i - 2) & ~0x20),
                                      char(peek(i - 1) & ~0x20), 0};
-                if ((std::strcmp(ext, "3DA") == 0 && peek(i - 3) == '3') || std::strcmp(ext, "PAT") == 0) last = i;
+                if ((std::strcmp(ext, "3DA") == 0 && peek(i - 3) == '3') || std::strcmp(ext, "PAT") == 0)
+                    last = i;
             }
             runEnd_ = here + std::max<size_t>(run, 1);
             runPfile_ = last ? here + last : 0;
@@ -286,7 +295,9 @@ void Lexer::scanRaw(Token &t) {
         size_t n = 1;
         for (;;) {
             const int d = peek(n);
-            if (d < 0 || isLineEnd(d)) {
+            // A NUL byte ends no text: the quote becomes a bad token, so the
+            // record is refused and kept whole rather than cut at the NUL.
+            if (d <= 0 || isLineEnd(d)) {
                 n = 0;
                 break;
             }
@@ -304,7 +315,8 @@ void Lexer::scanRaw(Token &t) {
             for (const char *s : kSysNames) {
                 const size_t len = std::strlen(s);
                 bool same = true;
-                for (size_t i = 0; i < len && same; ++i) same = peek(i) == s[i];
+                for (size_t i = 0; i < len && same; ++i)
+                    same = peek(i) == s[i];
                 if (same) offer(len, R_SYSNAME, 0);
             }
             offer(1, R_SYSNAME, 0);
@@ -313,7 +325,8 @@ void Lexer::scanRaw(Token &t) {
     if (c == '[' || c == ']') offer(1, R_BAD, 0);
     {
         size_t n = 0;
-        while (isWordChar(peek(n))) ++n;
+        while (isWordChar(peek(n)))
+            ++n;
         offer(n, R_WORD, 0);
     }
 
@@ -339,7 +352,7 @@ void Lexer::scanRaw(Token &t) {
     advance(best);
     if (mark) t.text.push_back('?');
     if (raw == R_BAD) {
-        if (t.text == "[" || t.text == "]" || best > 0) t.error = 70;
+        if (t.text == "[" || t.text == "]" || best > 0) t.error = KX_ERR_INVALID_INPUT;
     }
     if (raw == R_STRING) t.text = t.text.substr(1, t.text.size() - 2);
     if (raw == R_KEYWORD && rawTok >= T_UNITS && rawTok <= T_ATTRIBUTE && mode == 0) headerLine = true;
@@ -362,43 +375,71 @@ void Lexer::convert(Token &t) {
     t.v.line = line;
     t.v.tokenPos = tokensOnLine;
     switch (t.raw) {
-    case R_EOF: t.cls = T_EOF; return;
-    case R_EOL: t.cls = T_EOL; return;
-    case R_KEYWORD: t.cls = t.rawTok; return;
-    case R_CHAR: t.cls = t.rawTok; return;
+    case R_EOF:
+        t.cls = T_EOF;
+        return;
+    case R_EOL:
+        t.cls = T_EOL;
+        return;
+    case R_KEYWORD:
+        t.cls = t.rawTok;
+        return;
+    case R_CHAR:
+        t.cls = t.rawTok;
+        return;
     case R_BAD:
         t.cls = T_BAD;
-        if (!t.error) t.error = 70;
+        if (!t.error) t.error = KX_ERR_INVALID_INPUT;
         if (expected == T_DIVS) {
-            if (!t.text.empty() && t.text[0] == '"') t.error = 51;
-            else if (t.text.find(':') != std::string::npos) t.error = 41;
+            if (!t.text.empty() && t.text[0] == '"')
+                t.error = KX_ERR_USER_DATA_UNQUOTED;
+            else if (t.text.find(':') != std::string::npos)
+                t.error = KX_ERR_UNDEFINED_TAG;
         }
         return;
     case R_COMMENT: {
         std::string s = t.text.substr(2);
         if (!s.empty() && s[0] == ' ') s.erase(0, 1);
         t.cls = T_COMMENT;
-        if (s.size() >= 256) {
-            t.error = 52;
+        if (s.find('\0') != std::string::npos) {
+            t.error = KX_ERR_INVALID_INPUT;
+        } else if (s.size() >= 256) {
+            t.error = KX_ERR_USER_DATA_TOO_LONG;
             s.resize(255);
         }
         t.v.text = s;
         t.v.kind = K_TEXT;
         return;
     }
-    default: break;
+    default:
+        break;
     }
 
     int e = expected;
-    if (e == T_NONE || (mode == 4 && e == T_REAL && (t.raw == R_IDENT || t.raw == R_WORD || t.raw == R_SYSNAME))) {
+    if (e == T_NONE ||
+        (mode == 4 && e == T_REAL && (t.raw == R_IDENT || t.raw == R_WORD || t.raw == R_SYSNAME))) {
         switch (t.raw) {
-        case R_TAG: e = T_TAG; break;
-        case R_PFILE: e = T_PFILE; break;
-        case R_INT: e = e == T_REAL ? T_REAL : T_INT; break;
-        case R_REAL: e = T_REAL; break;
-        case R_IDENT: e = mode == 2 ? T_NAME : (mode == 4 ? T_NAME : T_WORD); break;
-        case R_STRING: e = T_STRING; break;
-        default: e = T_NAME; break;
+        case R_TAG:
+            e = T_TAG;
+            break;
+        case R_PFILE:
+            e = T_PFILE;
+            break;
+        case R_INT:
+            e = e == T_REAL ? T_REAL : T_INT;
+            break;
+        case R_REAL:
+            e = T_REAL;
+            break;
+        case R_IDENT:
+            e = mode == 2 ? T_NAME : (mode == 4 ? T_NAME : T_WORD);
+            break;
+        case R_STRING:
+            e = T_STRING;
+            break;
+        default:
+            e = T_NAME;
+            break;
         }
     }
     const std::string &s = t.text;
@@ -410,23 +451,25 @@ void Lexer::convert(Token &t) {
     case T_APPNAME:
         t.cls = T_APPNAME;
         t.v.text = s.substr(0, 63);
-        if (s.size() >= 64) t.error = 71;
+        if (s.size() >= 64) t.error = KX_ERR_UNKNOWN_APP_NAME;
         return;
     case T_INT:
         if (t.raw == R_INT && parseInt(s, t.v.integer)) {
             t.cls = T_INT;
             t.v.kind = K_INT;
         } else {
-            bad(73);
+            bad(KX_ERR_BAD_INTEGER);
         }
         return;
     case T_LAYER: {
-        if (s.size() != 8) return bad(63);
+        if (s.size() != 8) return bad(KX_ERR_BAD_LAYERS_SPECIFICATION);
         for (char ch : s)
-            if (!isHex(static_cast<unsigned char>(ch))) return bad(63);
+            if (!isHex(static_cast<unsigned char>(ch))) return bad(KX_ERR_BAD_LAYERS_SPECIFICATION);
         uint32_t hi = 0, lo = 0;
-        for (int i = 0; i < 4; ++i) hi = hi * 16 + uint32_t(hexVal(s[size_t(7 - i)]));
-        for (int i = 4; i < 8; ++i) lo = lo * 16 + uint32_t(hexVal(s[size_t(7 - i)]));
+        for (int i = 0; i < 4; ++i)
+            hi = hi * 16 + uint32_t(hexVal(s[size_t(7 - i)]));
+        for (int i = 4; i < 8; ++i)
+            lo = lo * 16 + uint32_t(hexVal(s[size_t(7 - i)]));
         t.cls = T_LAYER;
         t.v.integer = int32_t((hi << 16) | lo);
         return;
@@ -436,15 +479,15 @@ void Lexer::convert(Token &t) {
             t.cls = T_REAL;
             t.v.kind = K_REAL;
         } else {
-            bad(74);
+            bad(KX_ERR_BAD_REAL_NUMBER);
         }
         return;
     case T_HEX: {
-        if (t.raw != R_INT && t.raw != R_IDENT && t.raw != R_WORD) return bad(79);
-        if (s.size() % 2) return bad(77);
-        if (s.size() / 2 > KX_BYTEVALUE_MAX) return bad(78);
+        if (t.raw != R_INT && t.raw != R_IDENT && t.raw != R_WORD) return bad(KX_ERR_BAD_HEX_CHARACTER);
+        if (s.size() % 2) return bad(KX_ERR_ODD_HEX_LENGTH);
+        if (s.size() / 2 > KX_BYTEVALUE_MAX) return bad(KX_ERR_HEX_TOO_LONG);
         for (char ch : s)
-            if (!isHex(static_cast<unsigned char>(ch))) return bad(79);
+            if (!isHex(static_cast<unsigned char>(ch))) return bad(KX_ERR_BAD_HEX_CHARACTER);
         t.v.bytes.clear();
         for (size_t i = 0; i < s.size(); i += 2)
             t.v.bytes.push_back(uint8_t(hexVal(s[i]) * 16 + hexVal(s[i + 1])));
@@ -466,20 +509,20 @@ void Lexer::convert(Token &t) {
         t.v.kind = K_NAME | K_TEXT;
         if (s.size() > KX_TEXTVALUE_MAX) {
             t.v.text = s.substr(0, KX_TEXTVALUE_MAX);
-            t.error = 44;
+            t.error = KX_ERR_NAME_TOO_LONG;
             return;
         }
         t.v.text = s;
         if (((t.raw == R_INT || t.raw == R_REAL) && s.find_first_of("-.") != std::string::npos) ||
             (!s.empty() && s.back() == '?') || t.raw == R_STRING || t.raw == R_PFILE)
-            t.error = 29;
+            t.error = KX_ERR_NAME_BAD_CHARACTER;
         return;
     case T_WORD:
-        if (t.raw != R_IDENT) return bad(76);
+        if (t.raw != R_IDENT) return bad(KX_ERR_NOT_AN_IDENTIFIER);
         if (s.size() > 16) {
             t.cls = T_WORD;
             t.v.text = s.substr(0, 16);
-            t.error = 44;
+            t.error = KX_ERR_NAME_TOO_LONG;
             if (mode == 1) t.cls = T_TUNKNOWN;
             return;
         }
@@ -490,61 +533,91 @@ void Lexer::convert(Token &t) {
             t.v.integer = type;
             if (type < 0) {
                 t.cls = T_TUNKNOWN;
-                t.error = 9;
+                t.error = KX_ERR_UNKNOWN_ENTITY;
                 return;
             }
-            if (type == 14) t.cls = T_TFORMULA;
-            else if (type == 11) t.cls = T_TVARIABLE;
+            if (type == KX_TYPE_FORMULA)
+                t.cls = T_TFORMULA;
+            else if (type == KX_TYPE_VARIABLE)
+                t.cls = T_TVARIABLE;
             else {
                 switch (kx_GetTypeClass(type)) {
-                case 1: case 4: case 5: case 6: case 8: case 14: t.cls = T_TPOINT; break;
-                case 2: t.cls = T_TCURVE; break;
-                case 3: t.cls = T_TSURF; break;
-                case 7: t.cls = T_TSOLID; break;
-                default: t.cls = (type == 2 || type == 3) ? T_TPOINT : T_TOTHER; break;
+                case KX_CLASS_POINT:
+                case KX_CLASS_CONTOURS:
+                case KX_CLASS_PLANE:
+                case KX_CLASS_FRAME:
+                case KX_CLASS_COMPOSITE:
+                case KX_CLASS_TRIMESH:
+                    t.cls = T_TPOINT;
+                    break;
+                case KX_CLASS_CURVE:
+                    t.cls = T_TCURVE;
+                    break;
+                case KX_CLASS_SURFACE:
+                    t.cls = T_TSURF;
+                    break;
+                case KX_CLASS_SOLID:
+                    t.cls = T_TSOLID;
+                    break;
+                default:
+                    t.cls = (type == KX_TYPE_LSOBJECT || type == KX_TYPE_WIREFRAME) ? T_TPOINT : T_TOTHER;
+                    break;
                 }
             }
             return;
         }
         if (mode == 3) {
-            if (s == "L") t.cls = T_DIM_L;
-            else if (s == "M") t.cls = T_DIM_M;
-            else if (s == "T") t.cls = T_DIM_T;
-            else if (s == "I") t.cls = T_DIM_I;
+            if (s == "L")
+                t.cls = T_DIM_L;
+            else if (s == "M")
+                t.cls = T_DIM_M;
+            else if (s == "T")
+                t.cls = T_DIM_T;
+            else if (s == "I")
+                t.cls = T_DIM_I;
             else {
                 t.cls = T_DIM_BAD;
-                t.error = 97;
+                t.error = KX_ERR_INVALID_FUNDAMENTAL_UNIT_SPECIFIED;
             }
             return;
         }
         t.cls = T_WORD;
         return;
     case T_STRING:
-        if (t.raw != R_STRING) return bad(75);
-        if (s.size() > KX_TEXTVALUE_MAX) return bad(75);
+        if (t.raw != R_STRING) return bad(KX_ERR_EXPECTED_STRING);
+        if (s.size() > KX_TEXTVALUE_MAX) return bad(KX_ERR_EXPECTED_STRING);
         t.cls = T_STRING;
         t.v.text = s;
         t.v.kind = K_TEXT | K_QUOTED;
         return;
     case T_PFILE:
-        if (t.raw != R_PFILE || s.size() > KX_FILENAME_MAX) return bad(68);
+        if (t.raw != R_PFILE || s.size() > KX_FILENAME_MAX) return bad(KX_ERR_EXPECTED_FILENAME);
         t.cls = T_PFILE;
         t.v.text = s;
         t.v.kind = K_TEXT;
         return;
     case T_TAG: {
         t.cls = T_TAG;
-        if (t.raw != R_TAG) return bad(70);
+        if (t.raw != R_TAG) return bad(KX_ERR_INVALID_INPUT);
         if (s.size() == 2) {
             switch (s[0] | 0x20) {
-            case 'a': t.cls = T_TAG_A; return;
-            case 'l': t.cls = T_TAG_L; return;
-            case 'r': t.cls = T_TAG_R; return;
-            case 'w': t.cls = T_TAG_W; return;
-            default: break;
+            case 'a':
+                t.cls = T_TAG_A;
+                return;
+            case 'l':
+                t.cls = T_TAG_L;
+                return;
+            case 'r':
+                t.cls = T_TAG_R;
+                return;
+            case 'w':
+                t.cls = T_TAG_W;
+                return;
+            default:
+                break;
             }
         }
-        t.error = 41;
+        t.error = KX_ERR_UNDEFINED_TAG;
         return;
     }
     case T_DIVS: {
@@ -558,9 +631,9 @@ void Lexer::convert(Token &t) {
             t.v.d2 = b;
             return;
         }
-        if (t.raw == R_TAG || s.find(':') != std::string::npos) return bad(41);
-        if (s.size() == 1 && std::strchr("ALRW", s[0])) return bad(50);
-        return bad(47);
+        if (t.raw == R_TAG || s.find(':') != std::string::npos) return bad(KX_ERR_UNDEFINED_TAG);
+        if (s.size() == 1 && std::strchr("ALRW", s[0])) return bad(KX_ERR_SUPPOSED_TAGGED_ITEM_TOKEN_LACKS);
+        return bad(KX_ERR_DIVISIONS_ERROR_DIVISIONS_X);
     }
     case T_ARG: {
         t.cls = T_ARG;
@@ -569,7 +642,7 @@ void Lexer::convert(Token &t) {
         case R_INT:
             if (!parseInt(s, t.v.integer)) {
                 // An integer beyond 32 bits is kept as a real.
-                if (!parseReal(s, t.v.real)) return bad(70);
+                if (!parseReal(s, t.v.real)) return bad(KX_ERR_INVALID_INPUT);
                 t.v.kind = K_REAL;
             } else {
                 t.v.real = t.v.integer;
@@ -578,28 +651,30 @@ void Lexer::convert(Token &t) {
             if (validNameText(s)) t.v.kind |= K_NAME | K_TEXT;
             return;
         case R_REAL:
-            if (!parseReal(s, t.v.real)) return bad(70);
+            if (!parseReal(s, t.v.real)) return bad(KX_ERR_INVALID_INPUT);
             t.v.kind = K_REAL;
             if (validNameText(s)) t.v.kind |= K_NAME | K_TEXT;
             return;
         case R_IDENT:
         case R_WORD:
         case R_SYSNAME:
-            if (s.size() > KX_TEXTVALUE_MAX) return bad(44);
+            if (s.size() > KX_TEXTVALUE_MAX) return bad(KX_ERR_NAME_TOO_LONG);
             t.v.kind = K_NAME | K_TEXT;
             return;
         case R_STRING:
-            if (s.size() > KX_TEXTVALUE_MAX) return bad(75);
+            if (s.size() > KX_TEXTVALUE_MAX) return bad(KX_ERR_EXPECTED_STRING);
             t.v.kind = K_TEXT | K_QUOTED;
             return;
         case R_PFILE:
-            if (s.size() > KX_FILENAME_MAX) return bad(68);
+            if (s.size() > KX_FILENAME_MAX) return bad(KX_ERR_EXPECTED_FILENAME);
             t.v.kind = K_TEXT;
             return;
-        default: return bad(70);
+        default:
+            return bad(KX_ERR_INVALID_INPUT);
         }
     }
-    default: return bad(70);
+    default:
+        return bad(KX_ERR_INVALID_INPUT);
     }
 }
 
@@ -620,10 +695,11 @@ void Lexer::skipRestOfLine() {
     }
 }
 
-bool Lexer::readLine(std::string &out, bool &cut) {
+bool Lexer::readLine(std::string &out, bool &cut, bool &hasNul) {
     if (pendingLine_) finishLine();
     out.clear();
     cut = false;
+    hasNul = false;
     int c = peek();
     if (c < 0) return false;
     for (;;) {
@@ -634,8 +710,11 @@ bool Lexer::readLine(std::string &out, bool &cut) {
             if (c == '\r' && peek() == '\n') pos_ += 1;
             break;
         }
-        if (out.size() < KX_POSTLINE_MAX) out.push_back(char(c));
-        else cut = true;
+        if (out.size() < KX_POSTLINE_MAX)
+            out.push_back(char(c));
+        else
+            cut = true;
+        if (c == 0) hasNul = true;
         pos_ += 1;
     }
     line += 1;

@@ -11,11 +11,13 @@
 #include "kxkernel/entity_types.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "modelfile/file_access.h"
 #include "modelfile/model_reader_internal.h"
 
 namespace kxr {
 
-void Reader::report(int kind, int code, int line, const char *t1, const char *t2, const char *t3, int tokens) {
+void Reader::report(int kind, int code, int line, const char *t1, const char *t2, const char *t3,
+                    int tokens) {
     KXReadReport rep;
     rep.kind = kind;
     rep.model = model;
@@ -29,6 +31,14 @@ void Reader::report(int kind, int code, int line, const char *t1, const char *t2
     kxi::invokeCallback(KXCB_READ_REPORT, &rep);
 }
 
+void Reader::outOfMemory() {
+    hitEof = true;
+    readFailed = true;
+    // What the failed allocation held is released by now; the report itself
+    // needs no memory of its own.
+    report(0, KX_ERR_ARRAY_NO_MEMORY, lex.line, nullptr, nullptr, nullptr, -1);
+}
+
 namespace {
 
 // Forward references never defined: each user is reported, keeps its record
@@ -40,17 +50,19 @@ void settlePlaceholders(Reader &r) {
         SDAH deps{0, nullptr};
         kx_CopySDAH(&deps, &ph->deps);
         std::unordered_map<kx_OBJ, const PlaceholderUse *> firstUse;
-        for (const PlaceholderUse &u : uses) firstUse.emplace(u.user, &u);
+        for (const PlaceholderUse &u : uses)
+            firstUse.emplace(u.user, &u);
         for (int i = 0; i < deps.count; ++i) {
             kx_OBJ d = deps.data[i];
             PlaceholderUse use;
             if (auto f = firstUse.find(d); f != firstUse.end()) use = *f->second;
-            r.report(0, 16, use.line, d->name, kx_GetTypeName(d->type), ph->name, use.tokenPos);
+            r.report(0, KX_ERR_UNDEFINED_SUPPORT, use.line, d->name, kx_GetTypeName(d->type), ph->name,
+                     use.tokenPos);
             if (!d->error) {
                 const std::string text = objectSyntax(d);
                 std::free(d->remark);
                 d->remark = kxi::dupString(text.c_str());
-                kx_SetObjectError(d, 16);
+                kx_SetObjectError(d, KX_ERR_UNDEFINED_SUPPORT);
             }
             const int n = d->sups.reals + d->sups.supports;
             for (int k = 0; k < n; ++k) {
@@ -69,20 +81,22 @@ void settlePlaceholders(Reader &r) {
 
 void checkCycles(Reader &r) {
     kx_MODEL m = r.model;
-    for (kx_OBJ o = m->first; o; o = o->next) kx_ResetObjectWalkFlags(o, KXOF_WALK1);
+    for (kx_OBJ o = m->first; o; o = o->next)
+        kx_ResetObjectWalkFlags(o, KXOF_WALK1);
     for (kx_OBJ o = m->first; o; o = o->next) {
         int cycle = 0;
         kx_TouchSupports(o, &cycle);
         if (!cycle) continue;
-        r.report(0, 42, -1, o->name, kx_GetTypeName(o->type), nullptr, -1);
+        r.report(0, KX_ERR_CYCLIC_DEPENDENCY, -1, o->name, kx_GetTypeName(o->type), nullptr, -1);
         if (!kx_HasSyntaxError(o)) {
             const std::string text = objectSyntax(o);
             std::free(o->remark);
             o->remark = kxi::dupString(text.c_str());
         }
-        kx_SetObjectError(o, 42);
+        kx_SetObjectError(o, KX_ERR_CYCLIC_DEPENDENCY);
     }
-    for (kx_OBJ o = m->first; o; o = o->next) kx_ResetObjectWalkFlags(o, 0);
+    for (kx_OBJ o = m->first; o; o = o->next)
+        kx_ResetObjectWalkFlags(o, 0);
 }
 
 void takeTolerance(kx_MODEL m) {
@@ -101,17 +115,25 @@ void takeTolerance(kx_MODEL m) {
 // Lines after the model part; over-long lines are refused with error 24.
 void readPostLines(Reader &r, bool firstIsRemainder) {
     std::string line;
-    bool cut = false;
+    bool cut = false, hasNul = false;
     bool first = firstIsRemainder;
-    while (r.lex.readLine(line, cut)) {
+    while (r.lex.readLine(line, cut, hasNul)) {
         if (first) {
             size_t b = 0;
-            while (b < line.size() && (line[b] == ' ' || line[b] == '\t')) ++b;
+            while (b < line.size() && (line[b] == ' ' || line[b] == '\t'))
+                ++b;
             line.erase(0, b);
             first = false;
         }
         if (cut) {
-            r.report(1, 24, r.lex.line - 1, nullptr, nullptr, nullptr, -1);
+            r.report(1, KX_ERR_FILE_LINE_LENGTH_EXCEEDED_PROGRAM, r.lex.line - 1, nullptr, nullptr, nullptr,
+                     -1);
+            continue;
+        }
+        // A post line is kept as text: one with a NUL byte cannot be, and
+        // is refused with the bad-character error rather than cut short.
+        if (hasNul) {
+            r.report(1, KX_ERR_INVALID_INPUT, r.lex.line - 1, nullptr, nullptr, nullptr, -1);
             continue;
         }
         if (!line.empty()) kx_AddModelPostLine(r.model, line.c_str());
@@ -147,10 +169,11 @@ int kx_ReadModel(const KXStreamReader *reader, void *hostRef, kx_MODEL *out) {
         kxr::parseModel(r);
         kxr::readPostLines(r, true);
     } catch (...) {
-        // Out of memory inside the reader: keep what was read.
-        r.hitEof = true;
+        // Out of memory inside the reader: reported with the line being read;
+        // the records before it stay in the model.
+        r.outOfMemory();
     }
-    const bool complete = r.sawEnd && !r.lex.readFailed;
+    const bool complete = r.sawEnd && !r.lex.readFailed && !r.readFailed;
     r.lex.release();
     kxr::settlePlaceholders(r);
     kxr::checkCycles(r);
@@ -159,20 +182,23 @@ int kx_ReadModel(const KXStreamReader *reader, void *hostRef, kx_MODEL *out) {
     if (out) *out = m;
     // A bad version ends the read on purpose; anything else short of
     // "EndModel;" means the input was not read whole.
-    return (complete || (r.stop && !r.lex.readFailed)) ? 1 : 0;
+    return (complete || (r.stop && !r.lex.readFailed && !r.readFailed)) ? 1 : 0;
 }
 
 int kx_LoadModelFromFile(const char *path, void *hostRef, kx_MODEL *out) {
     if (out) *out = nullptr;
-    if (!path) return 8;
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return 8;
+    if (!path) return KX_ERR_OPEN_FILE;
+    // Regular files only: a FIFO or a device is refused before it is read.
+    FILE *f = kxr::openRegularFile(path);
+    if (!f) return KX_ERR_OPEN_FILE;
     KXStreamReader reader{f, kx_FileReadCallback};
     kx_MODEL m = nullptr;
     const int ok = kx_ReadModel(&reader, hostRef, &m);
     const bool closed = std::fclose(f) == 0;
-    if (out) *out = m;
-    else if (m) kx_DestroyModel(m);
+    if (out)
+        *out = m;
+    else if (m)
+        kx_DestroyModel(m);
     return (ok && closed) ? 0 : 21;
 }
 
@@ -180,7 +206,8 @@ int kx_CycleExists(kx_MODEL m, kx_OBJ *object) {
     if (object) *object = nullptr;
     if (!m) return 0;
     int found = 0;
-    for (kx_OBJ o = m->first; o; o = o->next) kx_ResetObjectWalkFlags(o, KXOF_WALK1);
+    for (kx_OBJ o = m->first; o; o = o->next)
+        kx_ResetObjectWalkFlags(o, KXOF_WALK1);
     for (kx_OBJ o = m->first; o && !found; o = o->next) {
         int cycle = 0;
         kx_TouchSupports(o, &cycle);
@@ -189,7 +216,8 @@ int kx_CycleExists(kx_MODEL m, kx_OBJ *object) {
             if (object) *object = o;
         }
     }
-    for (kx_OBJ o = m->first; o; o = o->next) kx_ResetObjectWalkFlags(o, 0);
+    for (kx_OBJ o = m->first; o; o = o->next)
+        kx_ResetObjectWalkFlags(o, 0);
     return found;
 }
 
@@ -202,6 +230,7 @@ kx_OBJ kx_CreateObjectFromSyntax(kx_MODEL m, const char *text, SDAH *placeholder
     try {
         o = kxr::parseSingleRecord(r);
     } catch (...) {
+        r.outOfMemory();
         o = nullptr;
     }
     r.lex.release();

@@ -5,6 +5,7 @@
 #define KXKERNEL_MODEL_READER_INTERNAL_H
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -68,31 +69,23 @@ enum Tok {
 // Raw classes of the pattern rules.
 enum Raw {
     R_EOF,
-    R_EOL,      // header line end
-    R_KEYWORD,  // header keywords, BeginModel, EndModel (token number in rawTok)
+    R_EOL,     // header line end
+    R_KEYWORD, // header keywords, BeginModel, EndModel (token number in rawTok)
     R_TAG,
     R_PFILE,
-    R_CHAR,     // single-character token (rawTok is the character)
+    R_CHAR, // single-character token (rawTok is the character)
     R_INT,
     R_REAL,
     R_IDENT,
     R_STRING,
-    R_SYSNAME,  // *EMPTY*, *X=0, ... and '*' as a name
+    R_SYSNAME, // *EMPTY*, *X=0, ... and '*' as a name
     R_WORD,
     R_COMMENT,
     R_BAD
 };
 
 // Kind bits of argument values.
-enum {
-    K_NAME = 1,
-    K_INT = 2,
-    K_REAL = 4,
-    K_LIST = 8,
-    K_TEXT = 16,
-    K_BYTES = 32,
-    K_QUOTED = 64
-};
+enum { K_NAME = 1, K_INT = 2, K_REAL = 4, K_LIST = 8, K_TEXT = 16, K_BYTES = 32, K_QUOTED = 64 };
 
 struct Value {
     int kind = 0;
@@ -101,8 +94,8 @@ struct Value {
     int32_t integer = 0;
     std::vector<Value> list;
     std::vector<uint8_t> bytes;
-    int d1 = 0, d2 = 0;      // divisions pair
-    int builtin = -1;        // index of a built-in function
+    int d1 = 0, d2 = 0;         // divisions pair
+    int builtin = -1;           // index of a built-in function
     int line = 0, tokenPos = 0; // where the value was read
 };
 
@@ -129,7 +122,8 @@ public:
     // Skips the rest of the current line (header first line).
     void skipRestOfLine();
     // Reads one line of the remaining input (post lines); false at the end.
-    bool readLine(std::string &out, bool &cut);
+    // cut: the line was longer than a post line; hasNul: it holds a NUL.
+    bool readLine(std::string &out, bool &cut, bool &hasNul);
 
     int expected = T_NONE;
     int mode = 0;
@@ -152,7 +146,7 @@ private:
     void finishLine();
     void scanRaw(Token &t);
     void convert(Token &t);
-    size_t matchNumber(size_t at, bool &isReal) ;
+    size_t matchNumber(size_t at, bool &isReal);
     size_t runLength(const char *stops, size_t from = 0);
 
     const KXStreamReader *reader_ = nullptr;
@@ -174,9 +168,17 @@ struct PlaceholderUse {
     kx_OBJ user = nullptr;
 };
 
-
-
-
+// Allocation checks of the readers: a failed store throws std::bad_alloc,
+// which the entry point turns into the out-of-memory report
+// (KX_ERR_ARRAY_NO_MEMORY) of the line being read. Nothing is dropped
+// silently.
+template <class T> inline T *must(T *p) {
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+inline void must(int storeResult) {
+    if (storeResult != 0) throw std::bad_alloc();
+}
 
 // Reader state of one read.
 struct Reader {
@@ -187,12 +189,15 @@ struct Reader {
     std::vector<kx_OBJ> placeholders;
     std::unordered_set<kx_OBJ> live;
     std::unordered_map<kx_OBJ, std::vector<PlaceholderUse>> uses;
-    bool sawEnd = false;      // "EndModel ;" was read
-    bool hitEof = false;      // the input ended inside the model part or header
-    bool stop = false;        // bad version or stack overflow
+    bool sawEnd = false;     // "EndModel ;" was read
+    bool hitEof = false;     // the input ended inside the model part or header
+    bool stop = false;       // bad version or stack overflow
+    bool readFailed = false; // the read ended on an allocation failure
 
     void report(int kind, int code, int line, const char *t1, const char *t2, const char *t3,
                 int tokens = -2);
+    // Ends the read on an allocation failure, reported as out of memory.
+    void outOfMemory();
     // Uses of a placeholder: those of this read, else those stored in it.
     std::vector<PlaceholderUse> usesOf(kx_OBJ ph);
     // Keeps this read's uses in the placeholders themselves.
@@ -259,6 +264,9 @@ int formulaOperand(Reader &r, Record &rec, const std::string &name, char letter,
 char letterForMask(uint32_t mask);
 int setAttributeValue(kx_OBJ owner, struct s_AttributeDef *def, const Value &value);
 kx_OBJ buildComment(Reader &r, const std::string &text);
+// Keeps the exact bytes of a record refused for a NUL byte, for writing back
+// (the remark, a C string, would end at the NUL). Sets the object's error.
+void keepRecordBytes(kx_OBJ o, const std::string &text, int code);
 kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text);
 
 // Parses a whole model (mode 0 start) or a single record.

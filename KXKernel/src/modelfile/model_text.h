@@ -10,6 +10,10 @@
 
 namespace kxi {
 
+// Temporary attribute holding the exact bytes of a record the reader refused
+// for a NUL byte; the writer gives them back in place of the record.
+inline constexpr const char *kRecordBytesName = "RecordBytes";
+
 // Appends the record text of the object (no trailing line feed) to out.
 // precision -1 selects full precision, any other value places mode. Returns
 // false when out of memory.

@@ -19,12 +19,11 @@
 #include "kxkernel/model.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/object.h"
+#include "modelfile/file_access.h"
 #include "modelfile/model_text.h"
 
 namespace {
 
-constexpr int kErrOpen = 8;
-constexpr int kErrWrite = 84;
 constexpr const char *kVersionText = "1.34";
 constexpr const char *kToleranceName = "DistTol";
 
@@ -289,7 +288,7 @@ int writeToStream(FILE *f, kx_MODEL model, int formatReals, int contractComponen
     KXStreamWriter w{f, kx_FileWriteCallback};
     const int ok = kx_WriteModel(&w, model, formatReals, contractComponents);
     const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
-    return ok && flushed ? 0 : kErrWrite;
+    return ok && flushed ? 0 : KX_ERR_DISK_WRITE;
 }
 
 } // namespace
@@ -323,29 +322,31 @@ int kx_WriteModel(const KXStreamWriter *writer, kx_MODEL model, int formatReals,
 }
 
 int kx_SaveModelToFile(const char *path, kx_MODEL model, int formatReals, int contractComponents) {
-    if (!path || !path[0] || !model) return kErrOpen;
+    if (!path || !path[0] || !model) return KX_ERR_OPEN_FILE;
     bool direct = false;
     std::string target;
     try {
         target = replaceTarget(path, direct);
     } catch (...) {
-        return kErrWrite;
+        return KX_ERR_DISK_WRITE;
     }
 
     if (direct) {
         FILE *f = std::fopen(target.c_str(), "w");
-        if (!f) return kErrOpen;
+        if (!f) return KX_ERR_OPEN_FILE;
         int rc = writeToStream(f, model, formatReals, contractComponents);
-        if (std::fclose(f) != 0) rc = kErrWrite;
+        if (std::fclose(f) != 0) rc = KX_ERR_DISK_WRITE;
         return rc;
     }
 
     // A file that may not be written is not replaced either.
-    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return kErrOpen;
+    if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0) return KX_ERR_OPEN_FILE;
 
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return kErrOpen;
+    // The temporary file's name is short whatever the target's (a name of
+    // 255 bytes still gets one), and leftovers of a save that was killed are
+    // removed once this one has replaced the target.
+    kxr::TempBeside temp(target);
+    if (temp.fd() < 0) return KX_ERR_OPEN_FILE;
     // The new file keeps the old one's permissions, or gets those of a newly
     // created file.
     struct stat st;
@@ -357,18 +358,20 @@ int kx_SaveModelToFile(const char *path, kx_MODEL model, int formatReals, int co
         umask(mask);
         mode = 0666 & ~mask;
     }
-    fchmod(fd, mode);
-    FILE *f = fdopen(fd, "w");
+    fchmod(temp.fd(), mode);
+    // The stream writes through a second descriptor of the same open file,
+    // so the temporary stays locked until it has been renamed.
+    const int fd = dup(temp.fd());
+    FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!f) {
-        close(fd);
-        unlink(temp.c_str());
-        return kErrOpen;
+        if (fd >= 0) close(fd);
+        return KX_ERR_OPEN_FILE;
     }
     int rc = writeToStream(f, model, formatReals, contractComponents);
-    if (rc == 0 && fsync(fileno(f)) != 0 && errno != EINVAL) rc = kErrWrite;
-    if (std::fclose(f) != 0) rc = kErrWrite;
-    if (rc == 0 && std::rename(temp.c_str(), target.c_str()) != 0) rc = kErrWrite;
-    if (rc != 0) unlink(temp.c_str());
+    if (rc == 0 && fsync(fileno(f)) != 0 && errno != EINVAL) rc = KX_ERR_DISK_WRITE;
+    if (std::fclose(f) != 0) rc = KX_ERR_DISK_WRITE;
+    if (rc == 0 && !temp.commit()) rc = KX_ERR_DISK_WRITE;
+    if (rc == 0) kxr::removeStaleTemporaries(target);
     return rc;
 }
 

@@ -376,14 +376,32 @@ void patternArguments(LineBuilder &b, kx_OBJ o, int p0) {
 // A record kept as read (an object in a syntax error) is written back as it
 // is; one that lost its closing ";" gets it back, so the records after it
 // are not swallowed when the file is read.
-void storedRecord(std::string &out, const char *text) {
+void storedRecord(std::string &out, std::string_view text) {
     const size_t start = out.size();
-    if (text) out += text;
+    out += text;
     size_t end = out.size();
     while (end > start &&
            (out[end - 1] == ' ' || out[end - 1] == '\t' || out[end - 1] == '\n' || out[end - 1] == '\r'))
         --end;
     if (end == start || out[end - 1] != ';') out += " ;";
+}
+
+// The exact bytes of a record refused for a NUL byte, when the object keeps
+// them; a comment line is given back as it was, a record with its ';'.
+bool storedRecordBytes(kx_OBJ o, std::string &out) {
+    if (!o->model) return false;
+    s_AttributeDef *def = nullptr;
+    int size = 0;
+    if (kx_FindAttribute(o->model, kxi::kRecordBytesName, &def) != 0 || kx_HasAttrInstance(o, def) != 0 ||
+        kx_GetAttributeSize(o, def, &size) != 0 || size <= 0)
+        return false;
+    std::string bytes(size_t(size), '\0');
+    if (kx_GetBytesAttribute(o, def, bytes.data(), bytes.size()) != 0) return false;
+    if (o->type == 0)
+        out += bytes;
+    else
+        storedRecord(out, bytes);
+    return true;
 }
 
 } // namespace
@@ -405,6 +423,7 @@ bool appendObjectRecord(kx_OBJ o, int precision, std::string &out) {
     try {
         // An object in a syntax error without a stored text (its error was
         // set by hand) has nothing to give back, and is formatted instead.
+        if (kx_HasSyntaxError(o) && storedRecordBytes(o, out)) return true;
         if (kx_HasSyntaxError(o) && o->remark && o->remark[0]) {
             storedRecord(out, o->remark);
             return true;
@@ -424,9 +443,9 @@ bool appendObjectRecord(kx_OBJ o, int precision, std::string &out) {
             b.switchValue = kx_GetModelBBox(o->model, 0, &box) ? largest : 0.0;
         }
         const int p0 = headPieces(b, o);
-        if (o->type == 11)
+        if (o->type == KX_TYPE_VARIABLE)
             variableArguments(b, o);
-        else if (o->type == 14)
+        else if (o->type == KX_TYPE_FORMULA)
             formulaArguments(b, o);
         else
             patternArguments(b, o, p0);

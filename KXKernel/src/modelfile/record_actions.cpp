@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/pattern_util.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/entity_types.h"
@@ -15,16 +16,11 @@
 #include "kxkernel/object.h"
 #include "kxkernel/value_rules.h"
 #include "modelfile/model_reader_internal.h"
-#include "core/pattern_util.h"
+#include "modelfile/model_text.h"
 
 namespace kxr {
 
 namespace {
-
-constexpr int kTypeLSObject = 2;
-constexpr int kTypeVariable = 11;
-constexpr int kTypeFormula = 14;
-constexpr int kTypeAbsPoint = 16;
 
 const char *nz(const std::string &s) { return s.empty() ? nullptr : s.c_str(); }
 
@@ -37,9 +33,12 @@ bool beadAllowed(int type, char letter) {
     if (std::strstr(pat, twice)) return true;
     bool inList = false;
     for (const char *p = pat; *p; ++p) {
-        if (*p == '(') inList = true;
-        else if (*p == ')') inList = false;
-        else if (inList && *p == letter) return true;
+        if (*p == '(')
+            inList = true;
+        else if (*p == ')')
+            inList = false;
+        else if (inList && *p == letter)
+            return true;
     }
     return false;
 }
@@ -72,28 +71,28 @@ kx_OBJ resolveSupport(Reader &r, Record &rec, const std::string &name, char lett
     *err = 0;
     if (name == kx_DEFAULTOBJECT_NAME) {
         if (std::strchr("pcjJvkhFB", letter)) return kx_DEFAULTOBJECT;
-        *err = 15;
+        *err = KX_ERR_DEFAULT_NAME_MISUSED;
         return nullptr;
     }
     if (name == kx_INVALIDOBJECT_NAME) return kx_INVALIDOBJECT;
     if (name == kx_BEAD0_NAME || name == kx_BEAD1_NAME) {
         if (std::strchr("erW", letter) && beadAllowed(rec.type, letter))
             return name == kx_BEAD0_NAME ? kx_BEAD0OBJECT : kx_BEAD1OBJECT;
-        *err = 53;
+        *err = KX_ERR_SYSTEM_BEAD_MISUSED;
         return nullptr;
     }
     if (name == kx_PLANEX0_NAME || name == kx_PLANEY0_NAME || name == kx_PLANEZ0_NAME) {
         if (std::strchr("AJOQaj", letter)) return kx_SystemObject(name.c_str());
-        *err = 56;
+        *err = KX_ERR_SYSTEM_PLANE_MISUSED;
         return nullptr;
     }
     if (name == kx_UNIFORM_NAME) {
         if (letter == 'k') return kx_UNIFORM_OBJECT;
-        *err = 106;
+        *err = KX_ERR_UNIFORM_USED_SUPPORT_OTHER_THAN;
         return nullptr;
     }
     if (kx_ValidForObjectName(name.c_str()) != 0) {
-        *err = 29;
+        *err = KX_ERR_NAME_BAD_CHARACTER;
         return nullptr;
     }
     kx_OBJ o = kx_GetObjectFromName(r.model, name.c_str());
@@ -103,24 +102,28 @@ kx_OBJ resolveSupport(Reader &r, Record &rec, const std::string &name, char lett
             return o;
         }
         if (!kx_CanServeAs(o, letter, 0)) {
-            *err = 17;
+            *err = KX_ERR_WRONG_SUPPORT_CLASS;
             return nullptr;
         }
         return o;
     }
     kx_OBJ ph = createPlaceholder(r, name);
     if (!ph) {
-        *err = 29;
+        *err = KX_ERR_NAME_BAD_CHARACTER;
         return nullptr;
     }
     addUse(r, rec, ph, letter, line, tokenPos);
     return ph;
 }
 
+// Changes the kind of the last item; only its own counts change, so that a
+// long list is still built in linear time.
 void setItemKind(SDARS *list, uint8_t kind) {
     const int n = list->reals + list->supports;
-    list->items[n - 1].kind = kind;
-    kxi::recountSdars(list, n);
+    s_RealSupItem &it = list->items[n - 1];
+    if (it.kind == KXRS_REAL_SUPPORT) list->realSupports--;
+    if (kind == KXRS_REAL_SUPPORT) list->realSupports++;
+    it.kind = kind;
 }
 
 int itemCount(const SDARS &s) { return s.reals + s.supports; }
@@ -167,19 +170,19 @@ void replacePlaceholder(Reader &r, kx_OBJ ph, kx_OBJ obj) {
 
 int setBytesAs(kx_OBJ owner, s_AttributeDef *def, int kind, const std::vector<uint8_t> &b) {
     if (kind == KX_ATTR_INTEGER) {
-        if (b.size() != 4) return 603;
+        if (b.size() != 4) return KX_ERR_ATTR_KIND_MISMATCH;
         int32_t v;
         std::memcpy(&v, b.data(), 4);
         return kx_SetIntegerAttribute(owner, def, v);
     }
     if (kind == KX_ATTR_DOUBLE) {
-        if (b.size() != 8) return 603;
+        if (b.size() != 8) return KX_ERR_ATTR_KIND_MISMATCH;
         double v;
         std::memcpy(&v, b.data(), 8);
         return kx_SetDoubleAttribute(owner, def, v);
     }
     if (kind == KX_ATTR_BYTE) return kx_SetBytesAttribute(owner, def, int(b.size()), b.data());
-    return 603;
+    return KX_ERR_ATTR_KIND_MISMATCH;
 }
 
 } // namespace
@@ -236,8 +239,8 @@ void Reader::storeUses() {
         std::string letters = ph->remark ? ph->remark : "";
         for (const PlaceholderUse &u : list) {
             letters.push_back(u.letter);
-            kx_AppendToSDAI(&ph->ints, u.line);
-            kx_AppendToSDAI(&ph->ints, u.tokenPos);
+            must(kx_AppendToSDAI(&ph->ints, u.line));
+            must(kx_AppendToSDAI(&ph->ints, u.tokenPos));
         }
         std::free(ph->remark);
         ph->remark = kxi::dupString(letters.c_str());
@@ -246,13 +249,13 @@ void Reader::storeUses() {
 }
 
 int recordLack(const Record &rec) {
-    if (rec.lacks & LACK_TYPE) return 9;
-    if (rec.lacks & LACK_NAME) return 30;
-    if (rec.lacks & LACK_COLOUR) return 36;
-    if (rec.lacks & LACK_VIS) return 37;
-    if (rec.lacks & LACK_DIVS) return 38;
-    if (rec.lacks & LACK_ORIENT) return 39;
-    return 28;
+    if (rec.lacks & LACK_TYPE) return KX_ERR_UNKNOWN_ENTITY;
+    if (rec.lacks & LACK_NAME) return KX_ERR_NAME_MISSING;
+    if (rec.lacks & LACK_COLOUR) return KX_ERR_LINE_ENDS_BEFORE_COLOR;
+    if (rec.lacks & LACK_VIS) return KX_ERR_LINE_ENDS_BEFORE_VISIBILITY;
+    if (rec.lacks & LACK_DIVS) return KX_ERR_DIVISIONS_MISSING;
+    if (rec.lacks & LACK_ORIENT) return KX_ERR_ORIENTATION_MISSING;
+    return KX_ERR_SLASH_MISSING;
 }
 
 void recordError(Reader &r, Record &rec, int code, int line, const char *text3) {
@@ -263,7 +266,7 @@ void recordError(Reader &r, Record &rec, int code, int line, const char *text3) 
 
 void typeAction(Reader &r, Record &rec, int line) {
     if (!kx_IsSupportedType(rec.type)) {
-        recordError(r, rec, 85, line, nullptr);
+        recordError(r, rec, KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION, line, nullptr);
         rec.type = -1;
     }
 }
@@ -276,10 +279,11 @@ void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError,
         return;
     }
     int rc = 0;
-    if (name == "*") rc = 20;
+    if (name == "*")
+        rc = KX_ERR_DEFAULT_NAME_INVALID;
     else {
         rc = kx_ValidForObjectName(name.c_str());
-        if (rc == 29) rc = 9;
+        if (rc == KX_ERR_NAME_BAD_CHARACTER) rc = KX_ERR_UNKNOWN_ENTITY;
     }
     if (rc) {
         rec.nameError = rc;
@@ -290,7 +294,7 @@ void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError,
     if (!o) return;
     if (!(o->flags & KXOF_PLACEHOLDER)) {
         rec.nameError = 10;
-        recordError(r, rec, 10, line, "name");
+        recordError(r, rec, KX_ERR_NAME_IN_USE, line, "name");
         return;
     }
     if (rec.type < 0) return;
@@ -300,27 +304,32 @@ void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError,
     for (const PlaceholderUse &u : r.usesOf(o)) {
         char accepted[64] = {0};
         kx_PatternCharService(u.letter, 0, accepted, nullptr);
-        if (rec.type == kTypeLSObject || (sub && std::strchr(accepted, sub))) continue;
+        if (rec.type == KX_TYPE_LSOBJECT || (sub && std::strchr(accepted, sub))) continue;
         const char *uname = u.user ? u.user->name : nullptr;
         const char *utype = u.user ? kx_GetTypeName(u.user->type) : nullptr;
-        r.report(0, 17, u.line, uname, utype, name.c_str(), u.tokenPos);
+        r.report(0, KX_ERR_WRONG_SUPPORT_CLASS, u.line, uname, utype, name.c_str(), u.tokenPos);
         failObject(r, u.user, 17);
     }
 }
 
 int displayIntCount(int type) {
     switch (kx_GetTypeClass(type)) {
-    case 2: return 2;
-    case 3: return 5;
-    case 7: return 7;
-    case 8:
-    case 14: return 1;
-    default: return 0;
+    case KX_CLASS_CURVE:
+        return 2;
+    case KX_CLASS_SURFACE:
+        return 5;
+    case KX_CLASS_SOLID:
+        return 7;
+    case KX_CLASS_COMPOSITE:
+    case KX_CLASS_TRIMESH:
+        return 1;
+    default:
+        return 0;
     }
 }
 
 int appendLiteral(Record &rec, double value) {
-    kx_AppendRealToSDARS(&rec.sups, value);
+    must(kx_AppendRealToSDARS(&rec.sups, value));
     return itemCount(rec.sups) - 1;
 }
 
@@ -333,43 +342,55 @@ int formulaOperand(Reader &r, Record &rec, const std::string &name, char letter,
         recordError(r, rec, err, line, name.c_str());
         return -1;
     }
-    kx_AppendSuppToSDARS(&rec.sups, o);
+    must(kx_AppendSuppToSDARS(&rec.sups, o));
     if (letter == 'f') setItemKind(&rec.sups, KXRS_REAL_SUPPORT);
     return itemCount(rec.sups) - 1;
 }
 
 char letterForMask(uint32_t mask) {
     switch (mask) {
-    case 8: return 'Q';
-    case 24: return 'p';
-    case 56: return 'e';
-    case 88: return 'm';
-    case 120: return 'r';
-    case 128: return 'Z';
-    case 256: return 'h';
-    case 512: return 's';
-    case 1024: return 'o';
-    case 2048: return 'F';
-    default: return 'f';
+    case 8:
+        return 'Q';
+    case 24:
+        return 'p';
+    case 56:
+        return 'e';
+    case 88:
+        return 'm';
+    case 120:
+        return 'r';
+    case 128:
+        return 'Z';
+    case 256:
+        return 'h';
+    case 512:
+        return 's';
+    case 1024:
+        return 'o';
+    case 2048:
+        return 'F';
+    default:
+        return 'f';
     }
 }
 
 int setAttributeValue(kx_OBJ owner, s_AttributeDef *def, const Value &v) {
     const char *name = nullptr;
     int kind = 0, props = 0;
-    if (kx_GetAttributeData(def, &name, &kind, &props) != 0) return 604;
+    if (kx_GetAttributeData(def, &name, &kind, &props) != 0) return KX_ERR_ATTR_NO_DEFINITION;
     if (v.kind & K_BYTES) return setBytesAs(owner, def, kind, v.bytes);
     switch (kind) {
     case KX_ATTR_STRING:
-        if (!(v.kind & K_QUOTED)) return 603;
+        if (!(v.kind & K_QUOTED)) return KX_ERR_ATTR_KIND_MISMATCH;
         return kx_SetStringAttribute(owner, def, v.text.c_str());
     case KX_ATTR_INTEGER:
-        if (!(v.kind & K_INT)) return 603;
+        if (!(v.kind & K_INT)) return KX_ERR_ATTR_KIND_MISMATCH;
         return kx_SetIntegerAttribute(owner, def, v.integer);
     case KX_ATTR_DOUBLE:
-        if (!(v.kind & K_REAL)) return 603;
+        if (!(v.kind & K_REAL)) return KX_ERR_ATTR_KIND_MISMATCH;
         return kx_SetDoubleAttribute(owner, def, v.real);
-    default: return 603;
+    default:
+        return KX_ERR_ATTR_KIND_MISMATCH;
     }
 }
 
@@ -377,16 +398,27 @@ kx_OBJ buildComment(Reader &r, const std::string &text) {
     std::string s = text;
     if (!s.empty() && s[0] == ' ') s.erase(0, 1);
     SDAS strs{0, nullptr};
-    kx_AppendToSDAS(&strs, s.c_str());
+    must(kx_AppendToSDAS(&strs, s.c_str()));
     const std::string name = makeTempName(r.model);
-    kx_OBJ o = kx_ObjectConstructEx(r.model, name.c_str(), 0, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr, &strs,
-                                    nullptr, nullptr);
+    kx_OBJ o = kx_ObjectConstructEx(r.model, name.c_str(), 0, 0, 0, 0, 0.0, nullptr, 0, nullptr, nullptr,
+                                    &strs, nullptr, nullptr);
     if (!o) {
         kx_RedimSDAS(&strs, 0);
         return nullptr;
     }
     kx_SetObjectFormatted(o, 1);
     return o;
+}
+
+void keepRecordBytes(kx_OBJ o, const std::string &text, int code) {
+    s_AttributeDef *def = nullptr;
+    if (kx_FindAttribute(o->model, kxi::kRecordBytesName, &def) != 0 &&
+        kx_RegisterAttribute(o->model, kxi::kRecordBytesName, KX_ATTR_BYTE,
+                             KX_ATTR_TEMPORARY | KX_ATTR_SYSTEM, &def) != 0)
+        throw std::bad_alloc();
+    if (text.size() > size_t(INT32_MAX) || kx_SetBytesAttribute(o, def, int(text.size()), text.data()) != 0)
+        throw std::bad_alloc();
+    if (!kx_HasSyntaxError(o)) kx_SetObjectError(o, code);
 }
 
 namespace {
@@ -410,55 +442,61 @@ struct Matcher {
 
     bool realLetter(char c, const Value &v) {
         if (v.kind & K_REAL) {
-            kx_AppendRealToSDARS(&sups, v.kind & K_INT ? double(v.integer) : v.real);
+            must(kx_AppendRealToSDARS(&sups, v.kind & K_INT ? double(v.integer) : v.real));
             return true;
         }
-        if (!(v.kind & K_NAME)) return err(74, "real");
+        if (!(v.kind & K_NAME)) return err(KX_ERR_BAD_REAL_NUMBER, "real");
         int e = 0;
         kx_OBJ o = resolveSupport(r, rec, v.text, 'f', v.line ? v.line : line, v.tokenPos, &e);
         if (!o) return err(e, v.text.c_str());
         s_UnitDimensions d{};
         if (realDims(o, &d)) {
             bool ok = true;
-            if (c == 'K') ok = kx_IsLengthPower(d, -1);
-            else if (c == 'f') ok = kx_IsLengthPower(d, 1);
-            else if (c == 'd' || (c == 't' && rec.type != kx_GetTypeNo("XCurve"))) ok = kx_IsDimensionless(d);
-            if (!ok) return err(101, "real");
+            if (c == 'K')
+                ok = kx_IsLengthPower(d, -1);
+            else if (c == 'f')
+                ok = kx_IsLengthPower(d, 1);
+            else if (c == 'd' || (c == 't' && rec.type != KX_TYPE_XCURVE))
+                ok = kx_IsDimensionless(d);
+            if (!ok) return err(KX_ERR_OBJECT_VARIABLE_OR_FORMULA_SUPPORT, "real");
         }
-        kx_AppendSuppToSDARS(&sups, o);
+        must(kx_AppendSuppToSDARS(&sups, o));
         setItemKind(&sups, KXRS_REAL_SUPPORT);
         return true;
     }
 
     bool letter(char c, const Value &v) {
-        if (v.kind & K_LIST) return err(14, nullptr);
+        if (v.kind & K_LIST) return err(KX_ERR_EXPECTED_OPEN_BRACE_NOT_FOUND, nullptr);
         switch (c) {
         case 'K':
         case 'd':
         case 'f':
-        case 't': return realLetter(c, v);
+        case 't':
+            return realLetter(c, v);
         case 'T':
-            if (!(v.kind & K_INT) || !kx_IsValidKind(rec.type, v.integer)) return err(18, "kind");
-            kx_AppendToSDAI(&ints, v.integer);
+            if (!(v.kind & K_INT) || !kx_IsValidKind(rec.type, v.integer))
+                return err(KX_ERR_SPECIFIED_TYPE_INDEX_INVALID_ENTITY, "kind");
+            must(kx_AppendToSDAI(&ints, v.integer));
             return true;
         case 'b':
-            if (!(v.kind & K_INT) || v.integer < 0 || v.integer > 255) return err(25, "byte");
-            kx_AppendToSDAI(&ints, v.integer);
+            if (!(v.kind & K_INT) || v.integer < 0 || v.integer > 255)
+                return err(KX_ERR_VALUE_OUT_RANGE_0_255, "byte");
+            must(kx_AppendToSDAI(&ints, v.integer));
             return true;
         case 'i':
-            if (!(v.kind & K_INT)) return err(73, "integer");
-            kx_AppendToSDAI(&ints, v.integer);
+            if (!(v.kind & K_INT)) return err(KX_ERR_BAD_INTEGER, "integer");
+            must(kx_AppendToSDAI(&ints, v.integer));
             return true;
         case 'g':
-            if (!(v.kind & (K_NAME | K_TEXT))) return err(68, "name");
-            kx_AppendToSDAS(&strs, v.text.c_str());
+            if (!(v.kind & (K_NAME | K_TEXT))) return err(KX_ERR_EXPECTED_FILENAME, "name");
+            must(kx_AppendToSDAS(&strs, v.text.c_str()));
             return true;
         default: {
-            if (!(v.kind & K_NAME)) return err(29, "name");
+            if (!(v.kind & K_NAME)) return err(KX_ERR_NAME_BAD_CHARACTER, "name");
             int e = 0;
             kx_OBJ o = resolveSupport(r, rec, v.text, c, v.line ? v.line : line, v.tokenPos, &e);
             if (!o) return err(e, v.text.c_str());
-            kx_AppendSuppToSDARS(&sups, o);
+            must(kx_AppendSuppToSDARS(&sups, o));
             return true;
         }
         }
@@ -476,16 +514,16 @@ struct Matcher {
                 const std::string group(pattern + i + 1, pattern + j);
                 i = j;
                 if (idx >= args.size()) {
-                    err(11, nullptr);
+                    err(KX_ERR_INCOMPLETE_DATA, nullptr);
                     return;
                 }
                 const Value &lv = args[idx++];
                 if (!(lv.kind & K_LIST)) {
-                    err(14, nullptr);
+                    err(KX_ERR_EXPECTED_OPEN_BRACE_NOT_FOUND, nullptr);
                     return;
                 }
                 if (lv.list.empty()) {
-                    err(13, nullptr);
+                    err(KX_ERR_LEAST_ENTRY_REQUIRED_BRACES, nullptr);
                     return;
                 }
                 size_t k = 0;
@@ -493,7 +531,7 @@ struct Matcher {
                 while (k < lv.list.size()) {
                     for (char g : group) {
                         if (k >= lv.list.size()) {
-                            err(32, nullptr);
+                            err(KX_ERR_UNEXPECTED_CLOSE_BRACE, nullptr);
                             return;
                         }
                         if (!letter(g, lv.list[k++])) return;
@@ -504,12 +542,12 @@ struct Matcher {
                 continue;
             }
             if (idx >= args.size()) {
-                err(11, nullptr);
+                err(KX_ERR_INCOMPLETE_DATA, nullptr);
                 return;
             }
             if (!letter(c, args[idx++])) return;
         }
-        if (idx < args.size()) err(12, nullptr);
+        if (idx < args.size()) err(KX_ERR_EXCESS_DATA, nullptr);
     }
 
     ~Matcher() {
@@ -530,7 +568,7 @@ void variableItems(Matcher &m) {
         if (v.kind & K_REAL) {
             lit[k] = v.kind & K_INT ? double(v.integer) : v.real;
             literal[k] = true;
-            kx_AppendRealToSDARS(&m.sups, lit[k]);
+            must(kx_AppendRealToSDARS(&m.sups, lit[k]));
             continue;
         }
         int e = 0;
@@ -540,11 +578,13 @@ void variableItems(Matcher &m) {
             o = kx_INVALIDOBJECT;
         }
         s_UnitDimensions d{};
-        if (realDims(o, &d) && !kx_SameUnitDimensions(d, rec.dims)) m.err(101, "real");
-        kx_AppendSuppToSDARS(&m.sups, o);
+        if (realDims(o, &d) && !kx_SameUnitDimensions(d, rec.dims))
+            m.err(KX_ERR_OBJECT_VARIABLE_OR_FORMULA_SUPPORT, "real");
+        must(kx_AppendSuppToSDARS(&m.sups, o));
         setItemKind(&m.sups, KXRS_REAL_SUPPORT);
     }
-    if (literal[1] && literal[2] && lit[1] > lit[2]) m.err(98, nullptr);
+    if (literal[1] && literal[2] && lit[1] > lit[2])
+        m.err(KX_ERR_UPPER_BOUND_RANGE_VARIABLE_SMALLER, nullptr);
 }
 
 } // namespace
@@ -559,13 +599,14 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     mt.line = r.lex.line;
     const int p0 = known ? displayIntCount(type) : 0;
     for (int k = 0; k < p0; ++k)
-        kx_AppendToSDAI(&mt.ints, k < int(rec.displayInts.size()) ? rec.displayInts[size_t(k)] : 1);
+        must(kx_AppendToSDAI(&mt.ints, k < int(rec.displayInts.size()) ? rec.displayInts[size_t(k)] : 1));
 
     if (known && !rec.syntax) {
-        if (type == kTypeVariable) {
+        if (type == KX_TYPE_VARIABLE) {
             variableItems(mt);
-        } else if (type == kTypeFormula) {
-            if (rec.exprTakesPart && !kx_SameUnitDimensions(rec.exprDims, rec.dims)) recordError(r, rec, 100, mt.line, nullptr);
+        } else if (type == KX_TYPE_FORMULA) {
+            if (rec.exprTakesPart && !kx_SameUnitDimensions(rec.exprDims, rec.dims))
+                recordError(r, rec, KX_ERR_UNITS_RESULTING_FROM_EVALUATION, mt.line, nullptr);
             std::swap(mt.sups, rec.sups);
         } else {
             char pattern[32] = {0};
@@ -583,8 +624,10 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     for (const RecordAttr &a : rec.attrs) {
         s_AttributeDef *def = nullptr;
         const int rc = kx_FindAttribute(m, a.name.c_str(), &def);
-        if (rc) recordError(r, rec, rc, a.line, a.name.c_str());
-        else defs.emplace_back(def, &a);
+        if (rc)
+            recordError(r, rec, rc, a.line, a.name.c_str());
+        else
+            defs.emplace_back(def, &a);
     }
 
     const bool failed = rec.firstError != 0;
@@ -596,7 +639,8 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
     const int nLists = known ? kx_NVLLists(type) : 0;
     if (nLists > 0) {
         sizes = static_cast<int32_t *>(std::calloc(size_t(nLists), sizeof(int32_t)));
-        for (int j = 0; sizes && j < nLists && j < int(mt.sizes.size()); ++j) sizes[j] = mt.sizes[size_t(j)];
+        for (int j = 0; sizes && j < nLists && j < int(mt.sizes.size()); ++j)
+            sizes[j] = mt.sizes[size_t(j)];
     }
     SDAI noInts{0, nullptr};
     SDARS noSups{0, 0, 0, nullptr};
@@ -617,27 +661,29 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
         const int rc = setAttributeValue(o, def, a->value);
         if (rc) recordError(r, rec, rc, a->line, a->name.c_str());
     }
-    if (known && type == kTypeFormula && !rec.code.empty() && !rec.syntax && !rec.codeBroken)
+    if (known && type == KX_TYPE_FORMULA && !rec.code.empty() && !rec.syntax && !rec.codeBroken)
         kx_SetFormulaCode(o, rec.code.data(), int(rec.code.size()), rec.dims);
-    if (known && type == kTypeVariable) kx_SetRealUnitDimensions(o, rec.dims);
+    if (known && type == KX_TYPE_VARIABLE) kx_SetRealUnitDimensions(o, rec.dims);
 
     // This record's uses are the last ones of each list.
     for (kx_OBJ ph : rec.usedPlaceholders) {
         auto it = r.uses.find(ph);
         if (it == r.uses.end()) continue;
-        for (auto u = it->second.rbegin(); u != it->second.rend() && !u->user; ++u) u->user = o;
+        for (auto u = it->second.rbegin(); u != it->second.rend() && !u->user; ++u)
+            u->user = o;
     }
     if (rec.claimed) replacePlaceholder(r, rec.claimed, o);
 
     if (rec.firstError) {
         // A syntax error keeps the record text, which is written back in
         // place of the record; any other error leaves the remark as read.
-        if (rec.firstError >= 8 && rec.firstError <= 106) {
+        if (rec.firstError >= KX_ERR_SYNTAX_FIRST && rec.firstError <= KX_ERR_SYNTAX_LAST) {
             std::free(o->remark);
             o->remark = kxi::dupString(text.c_str());
         }
         kx_SetObjectError(o, rec.firstError);
-    } else if (type == kTypeAbsPoint && o->sups.reals == 3 && itemCount(o->sups) == 3) {
+        if (text.find('\0') != std::string::npos) keepRecordBytes(o, text, rec.firstError);
+    } else if (type == KX_TYPE_ABSPOINT && o->sups.reals == 3 && itemCount(o->sups) == 3) {
         BBox &b = m->extents;
         for (int i = 0; i < 3; ++i) {
             const double v = o->sups.items[i].value.real;

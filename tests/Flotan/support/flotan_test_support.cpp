@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "flotan/derived_values.h"
+#include "flotan/integration.h"
+#include "flotan/offsets.h"
+#include "flotan/position.h"
+
 namespace flotan::testing {
 
 namespace {
@@ -48,13 +53,14 @@ std::string WriteOffsetFile(const std::string& path, const std::vector<TestStati
     return path;
 }
 
-std::vector<TestStation> BoxStations(double L, double B, double D, int stations)
+std::vector<TestStation> BoxStations(double L, double B, double D, int stations, double keel, double rise)
 {
     std::vector<TestStation> out;
     for (int i = 0; i < stations; ++i) {
         TestStation st;
         st.x = L * i / (stations - 1);
-        st.points = {{0, 0}, {B / 2, 0}, {B / 2, D}, {0, D}};
+        const double k = keel + rise * st.x / L;
+        st.points = {{0, k}, {B / 2, k}, {B / 2, k + D}, {0, k + D}};
         out.push_back(st);
     }
     return out;
@@ -137,6 +143,11 @@ Hull LoadHull(const std::string& path)
     EXPECT_TRUE(ReadOffsetFile(hull, host, path)) << (host.messages.empty() ? "" : host.messages[0].text);
     Module1::FindDeckEdgePoints(hull);
     return hull;
+}
+
+Hull LoadBox(const ScratchDir& dir, double L, double B, double D, int stations, double keel, double rise)
+{
+    return LoadHull(WriteOffsetFile(dir.File("box.ofe"), BoxStations(L, B, D, stations, keel, rise)));
 }
 
 void PlaceAt(Hull& hull, float sink, float trim, float heel)

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "flotan/module1.h"
+#include "flotan/series.h"
 
 namespace flotan::testing {
 
@@ -25,8 +25,10 @@ struct TestStation {
 std::string WriteOffsetFile(const std::string& path, const std::vector<TestStation>& stations,
                             const std::string& banner = "Made by test from model hull", int decimals = 4);
 
-// A box: length L (stations at x = 0..L), breadth B, depth D.
-std::vector<TestStation> BoxStations(double L, double B, double D, int stations = 5);
+// A box: length L (stations at x = 0..L), breadth B, depth D, its keel at
+// z = keel at x = 0 and rising by `rise` over the length.
+std::vector<TestStation> BoxStations(double L, double B, double D, int stations = 5, double keel = 0,
+                                     double rise = 0);
 // A horizontal circular cylinder of radius R, axis along x at height R.
 std::vector<TestStation> CylinderStations(double R, double L, int stations, int points);
 // Wigley hull y = (B/2)(1 - xi^2)(1 - zeta^2), keel at z = 0, waterline
@@ -44,6 +46,11 @@ public:
 private:
     std::string dir_;
 };
+
+// The box above written to an offset file in dir and read back as a hull
+// (with its deck-edge points): the box hull of the engine's tests.
+Hull LoadBox(const ScratchDir& dir, double L, double B, double D, int stations = 5, double keel = 0,
+             double rise = 0);
 
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);

@@ -9,14 +9,19 @@ the immersed part of the chord -w..w is an interval in y; its length and
 first moment are exact, and the (x, z) plane is integrated by the midpoint
 rule on a fine grid.
 
-Run with /usr/bin/python3 (numpy); prints the values used by the test.
+Run with python3 (numpy), optionally with the grid size N (default 4000);
+prints the values the section integration test compares with. The test
+runs it with N = 1000, whose midpoint-rule error is far below the test's
+tolerances.
 """
+import sys
+
 import numpy as np
 
 L, B, T = 100.0, 10.0, 6.25
 S, trim_deg, heel_deg = 5.0, 1.0, 10.0
 t, h = np.radians(trim_deg), np.radians(heel_deg)
-N = 4000
+N = int(sys.argv[1]) if len(sys.argv) > 1 else 4000
 x = (np.arange(N) + 0.5) / N * L - L / 2
 z = (np.arange(N) + 0.5) / N * T
 X, Z = np.meshgrid(x, z, indexing="ij")

@@ -196,6 +196,27 @@ TEST(SDA, CopyAndTypedFamilies) {
     EXPECT_EQ(outer.count, 0);
 }
 
+TEST(KernelArray, ScopedArrayAndFourDimensionalIndexerFollowTheLayout) {
+    // Elements written through the C accessor are read back by kx::A4 at the
+    // same indices, over bounds that do not start at 0 or 1.
+    kx::ScopedArray a;
+    ASSERT_EQ(kx_Redim(&a, 4, -1, 1, 0, 2, 2, 3, 1, 3), 0);
+    for (int i = -1; i <= 1; ++i)
+        for (int j = 0; j <= 2; ++j)
+            for (int k = 2; k <= 3; ++k)
+                for (int l = 1; l <= 3; ++l)
+                    kx_SetArray(&a, i, j, k, l, 1000.0 * i + 100.0 * j + 10.0 * k + l);
+    for (int i = -1; i <= 1; ++i)
+        for (int j = 0; j <= 2; ++j)
+            for (int k = 2; k <= 3; ++k)
+                for (int l = 1; l <= 3; ++l)
+                    EXPECT_EQ(kx::A4(a.get(), i, j, k, l), 1000.0 * i + 100.0 * j + 10.0 * k + l);
+    kx::A4(&a, 1, 2, 3, 3) = -1.0;
+    double last = 0;
+    kx_GetArray(a.get(), 1, 2, 3, 3, &last);
+    EXPECT_EQ(last, -1.0);
+}
+
 TEST(KernelArray, RedimBoundsAndLayout) {
     s_Array a;
     kx_InitializeArray(&a, 1);

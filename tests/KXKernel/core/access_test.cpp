@@ -11,10 +11,11 @@
 
 using kxtest::CallbackLog;
 using kxtest::KernelTest;
+using KernelAccess = KernelTest;
 
 namespace {
 
-TEST_F(KernelTest, VersionAndSystemObjectsInTableOrder) {
+TEST_F(KernelAccess, VersionAndSystemObjectsInTableOrder) {
     EXPECT_STREQ(kx_KernelVersion(), "2.81");
     EXPECT_NE(kx_GetCopyrightNotice(), nullptr);
     SDAH list{0, nullptr};
@@ -51,7 +52,7 @@ TEST_F(KernelTest, VersionAndSystemObjectsInTableOrder) {
     kx_RedimSDAH(&list, 0);
 }
 
-TEST_F(KernelTest, DoneFreesSystemObjectsAndInitRestoresThem) {
+TEST_F(KernelAccess, DoneFreesSystemObjectsAndInitRestoresThem) {
     kx_DestroyModel(model);
     kx_AccessDone();
     EXPECT_EQ(kx_DEFAULTOBJECT, nullptr);
@@ -61,7 +62,7 @@ TEST_F(KernelTest, DoneFreesSystemObjectsAndInitRestoresThem) {
     EXPECT_EQ(kx_NModels(), 0);
 }
 
-TEST_F(KernelTest, DispatcherResultsFollowTheEnabledSwitch) {
+TEST_F(KernelAccess, DispatcherResultsFollowTheEnabledSwitch) {
     for (int slot = 0; slot < 14; ++slot) EXPECT_EQ(kx_InvokeCallback(slot, nullptr), 1) << slot;
     EXPECT_EQ(kx_SetCallbacksEnabled(7), 1);
     EXPECT_EQ(kx_InvokeCallback(3, nullptr), 7);
@@ -80,7 +81,7 @@ TEST_F(KernelTest, DispatcherResultsFollowTheEnabledSwitch) {
     kx_SetCallbacksEnabled(1);
 }
 
-TEST_F(KernelTest, ObjectCallbacksReachTheHostAndTransientsStaySilent) {
+TEST_F(KernelAccess, ObjectCallbacksReachTheHostAndTransientsStaySilent) {
     CallbackLog::calls().clear();
     kx_SetCallback(KXCB_OBJECT_CREATED, CallbackLog::record<3>);
     kx_SetCallback(KXCB_OBJECT_DESTROYED, CallbackLog::record<4>);
@@ -113,7 +114,7 @@ TEST_F(KernelTest, ObjectCallbacksReachTheHostAndTransientsStaySilent) {
     EXPECT_EQ(CallbackLog::count(4), 1);
 }
 
-TEST_F(KernelTest, SwitchesAndDiagnostics) {
+TEST_F(KernelAccess, SwitchesAndDiagnostics) {
     EXPECT_EQ(kx_GetMCReversal(), 1);
     EXPECT_EQ(kx_GetKernelSwitches(), 0u);
     kx_SetKernelSwitch(0, 1);
@@ -146,7 +147,7 @@ TEST_F(KernelTest, SwitchesAndDiagnostics) {
     kx_RedimSDAI(&traces, 0);
 }
 
-TEST_F(KernelTest, TypeListLeavesOnlyListedTypesSupported) {
+TEST_F(KernelAccess, TypeListLeavesOnlyListedTypesSupported) {
     const int32_t none[] = {-1};
     restart(none);
     for (int t = 0; t < kx_NTypes(); ++t) EXPECT_EQ(kx_IsSupportedType(t), 0) << t;

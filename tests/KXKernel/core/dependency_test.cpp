@@ -8,6 +8,7 @@
 #include "support/kernel_fixture.h"
 
 using kxtest::KernelTest;
+using Dependency = KernelTest;
 
 namespace {
 
@@ -26,7 +27,7 @@ protected:
     kx_OBJ a = nullptr, b = nullptr, c = nullptr;
 };
 
-TEST_F(KernelTest, NameSets) {
+TEST_F(Dependency, NameSets) {
     kxtest::point(model, "P2");
     EXPECT_EQ(kx_IsNameUnique(model, "P1", nullptr), 1);
     EXPECT_EQ(kx_IsNameUnique(model, "P2", nullptr), 0);
@@ -123,7 +124,7 @@ TEST_F(Chain, DigraphCheckCyclesAndOrder) {
     kx_RedimSDAH(&all, 0);
 }
 
-TEST_F(KernelTest, TopoSortPutsSupportsFirst) {
+TEST_F(Dependency, TopoSortPutsSupportsFirst) {
     kx_OBJ p = kxtest::point(model, "p");
     kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p, p}, {1, 1});
     kx_OBJ q = kxtest::point(model, "q");

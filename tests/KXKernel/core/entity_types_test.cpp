@@ -8,6 +8,7 @@
 #include "support/kernel_fixture.h"
 
 using kxtest::KernelTest;
+using EntityTypes = KernelTest;
 
 namespace {
 
@@ -17,7 +18,7 @@ std::string pattern(int t) {
     return buf;
 }
 
-TEST_F(KernelTest, TableHas194TypesSortedByNameCaseBlind) {
+TEST_F(EntityTypes, TableHas194TypesSortedByNameCaseBlind) {
     ASSERT_EQ(kx_NTypes(), 194);
     SDAI all{0, nullptr};
     ASSERT_EQ(kx_ListAllTypes(&all), 194);
@@ -43,7 +44,7 @@ struct TypeRow {
     const char *pattern;
 };
 
-TEST_F(KernelTest, SampleRowsMatchTheTable) {
+TEST_F(EntityTypes, SampleRowsMatchTheTable) {
     const TypeRow rows[] = {
         {"//", 0, 0, '0', 0, 0, 0, ""},
         {"ObjectList", 1, 10, 'q', 0, 0, 0, "(Q)"},
@@ -79,7 +80,7 @@ TEST_F(KernelTest, SampleRowsMatchTheTable) {
     }
 }
 
-TEST_F(KernelTest, LookupsOfNoType) {
+TEST_F(EntityTypes, LookupsOfNoType) {
     EXPECT_EQ(kx_GetTypeNo("formula"), 14);
     EXPECT_EQ(kx_GetTypeNo("BCURVE"), 72);
     EXPECT_EQ(kx_GetTypeNo("bcurve"), 72);
@@ -94,7 +95,7 @@ TEST_F(KernelTest, LookupsOfNoType) {
     }
 }
 
-TEST_F(KernelTest, PatternCounts) {
+TEST_F(EntityTypes, PatternCounts) {
     const int nurb = kx_GetTypeNo("NURBCurve");
     EXPECT_EQ(kx_NFixedSupports(nurb), 2);
     EXPECT_EQ(kx_NFixedIntegers(nurb), 3);
@@ -114,7 +115,7 @@ TEST_F(KernelTest, PatternCounts) {
     EXPECT_EQ(kx_NVLLists(kx_GetTypeNo("Line")), 0);
 }
 
-TEST_F(KernelTest, SetTypePatternRefusesLongPatterns) {
+TEST_F(EntityTypes, SetTypePatternRefusesLongPatterns) {
     const int t = kx_GetTypeNo("Line");
     EXPECT_EQ(kx_SetTypePattern(t, "abcdefghijklmnopqrstuvwxyz"), 0);
     EXPECT_EQ(pattern(t), "bbvpp");
@@ -122,7 +123,7 @@ TEST_F(KernelTest, SetTypePatternRefusesLongPatterns) {
     EXPECT_EQ(kx_SetTypePattern(t, "bbvpp"), 1);
 }
 
-TEST_F(KernelTest, LetterServiceAndServing) {
+TEST_F(EntityTypes, LetterServiceAndServing) {
     char set[64], desc[64];
     kx_PatternCharService('F', 0, set, desc);
     EXPECT_STREQ(set, "FpemrSGW");
@@ -160,7 +161,7 @@ TEST_F(KernelTest, LetterServiceAndServing) {
     EXPECT_EQ(kx_GetObjectSupportIndex(line, "s"), 0);
 }
 
-TEST_F(KernelTest, TypeListFileHas49RowsOfFourColumns) {
+TEST_F(EntityTypes, TypeListFileHas49RowsOfFourColumns) {
     char path[] = "/tmp/kxtypesXXXXXX";
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);

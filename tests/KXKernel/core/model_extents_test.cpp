@@ -6,10 +6,11 @@
 #include "support/kernel_fixture.h"
 
 using kxtest::KernelTest;
+using ModelExtents = KernelTest;
 
 namespace {
 
-TEST_F(KernelTest, ExtentsGrowWithEvaluatedObjects) {
+TEST_F(ModelExtents, ExtentsGrowWithEvaluatedObjects) {
     kx_OBJ a = kxtest::point(model, "a", 1, 2, 3);
     kx_OBJ b = kxtest::point(model, "b", -1, 5, 0);
     ASSERT_EQ(kx_ForceValidTable(a), 1);
@@ -65,7 +66,7 @@ void rtreeScenario() {
     std::exit(0);
 }
 
-TEST_F(KernelTest, RTreeHoldsTheBoxesOfEvaluatedObjects) {
+TEST_F(ModelExtents, RTreeHoldsTheBoxesOfEvaluatedObjects) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(rtreeScenario(), ::testing::ExitedWithCode(0), "");
 }

@@ -8,10 +8,11 @@
 #include "support/kernel_fixture.h"
 
 using kxtest::KernelTest;
+using Models = KernelTest;
 
 namespace {
 
-TEST_F(KernelTest, CreateModelChecksTheNameAndKeepsTheList) {
+TEST_F(Models, CreateModelChecksTheNameAndKeepsTheList) {
     const std::string n63(63, 'a'), n64(64, 'a');
     kx_MODEL a = kx_CreateModel(n63.c_str(), reinterpret_cast<void *>(0x1234));
     ASSERT_NE(a, nullptr);
@@ -28,7 +29,7 @@ TEST_F(KernelTest, CreateModelChecksTheNameAndKeepsTheList) {
     kx_DestroyModel(nullptr);
 }
 
-TEST_F(KernelTest, NewModelDefaults) {
+TEST_F(Models, NewModelDefaults) {
     EXPECT_STREQ(kx_GetModelApplication(model), "Vesmar");
     EXPECT_EQ(kx_GetModelPlaces(model), 3);
     EXPECT_EQ(kx_GetModelDivMult(model), 1);
@@ -49,7 +50,7 @@ struct SetterCase {
     int expected;
 };
 
-TEST_F(KernelTest, SetterRangesAndCodes) {
+TEST_F(Models, SetterRangesAndCodes) {
     const SetterCase cases[] = {
         {"places -1", kx_SetModelPlaces, -1, 62},  {"places 16", kx_SetModelPlaces, 16, 62},
         {"places 15", kx_SetModelPlaces, 15, 0},   {"divmult 0", kx_SetModelDivMult, 0, 64},
@@ -78,7 +79,7 @@ TEST_F(KernelTest, SetterRangesAndCodes) {
     EXPECT_EQ(lon, 45.0);
 }
 
-TEST_F(KernelTest, LayersAndLayerNames) {
+TEST_F(Models, LayersAndLayerNames) {
     EXPECT_EQ(kx_SetLayerState(model, 256, 1), 86);
     EXPECT_EQ(kx_SetLayerState(model, -1, 1), 86);
     EXPECT_EQ(kx_GetLayerState(model, 256), 0);
@@ -106,7 +107,7 @@ TEST_F(KernelTest, LayersAndLayerNames) {
     EXPECT_EQ(kx_GetLayerNumber(model, "Deck"), -1);
 }
 
-TEST_F(KernelTest, OverlongStoredLayerNameNeverOverrunsTheBuffer) {
+TEST_F(Models, OverlongStoredLayerNameNeverOverrunsTheBuffer) {
     s_AttributeDef *def = nullptr;
     ASSERT_EQ(kx_RegisterAttribute(model, "__layer9", KX_ATTR_STRING, KX_ATTR_SYSTEM, &def), 0);
     ASSERT_EQ(kx_SetStringAttribute(nullptr, def, std::string(100, 'z').c_str()), 0);
@@ -124,7 +125,7 @@ TEST_F(KernelTest, OverlongStoredLayerNameNeverOverrunsTheBuffer) {
     EXPECT_EQ(asserts, 1);
 }
 
-TEST_F(KernelTest, CommentsAndPostLines) {
+TEST_F(Models, CommentsAndPostLines) {
     kx_AddModelComment(model, "first");
     kx_AddModelComment(model, "second");
     EXPECT_EQ(kx_NModelComments(model), 2);
@@ -153,7 +154,7 @@ TEST_F(KernelTest, CommentsAndPostLines) {
     EXPECT_EQ(kx_NModelPostLines(model), 0);
 }
 
-TEST_F(KernelTest, TitleAndPath) {
+TEST_F(Models, TitleAndPath) {
     struct {
         const char *file, *title, *path;
         int pathResult;
@@ -175,7 +176,7 @@ TEST_F(KernelTest, TitleAndPath) {
     }
 }
 
-TEST_F(KernelTest, SymmetryWidensBoxes) {
+TEST_F(Models, SymmetryWidensBoxes) {
     BBox box{{0, -1, 0}, {1, 3, 2}, 1};
     kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
     BBox b = box;
@@ -212,7 +213,7 @@ TEST_F(KernelTest, SymmetryWidensBoxes) {
     EXPECT_NEAR(kx_GetModelSize(model), (260.0 + 1 + 1) / 3, 1e-12);
 }
 
-TEST_F(KernelTest, CountsAndLastObjectCaches) {
+TEST_F(Models, CountsAndLastObjectCaches) {
     kx_OBJ p1 = kxtest::point(model, "p1");
     kx_OBJ p2 = kxtest::point(model, "p2");
     kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p1, p2}, {1, 2});
@@ -259,7 +260,7 @@ TEST_F(KernelTest, CountsAndLastObjectCaches) {
     (void)p4;
 }
 
-TEST_F(KernelTest, AccurateEvaluationListAndTolerances) {
+TEST_F(Models, AccurateEvaluationListAndTolerances) {
     kx_OBJ p = kxtest::point(model, "p");
     kx_OBJ q = kxtest::point(model, "q");
     SDAH l{0, nullptr};

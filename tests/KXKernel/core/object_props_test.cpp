@@ -9,10 +9,11 @@
 #include "support/kernel_fixture.h"
 
 using kxtest::KernelTest;
+using ObjectProps = KernelTest;
 
 namespace {
 
-TEST_F(KernelTest, NameRulesAndRenaming) {
+TEST_F(ObjectProps, NameRulesAndRenaming) {
     struct {
         const char *name;
         int code;
@@ -39,7 +40,7 @@ TEST_F(KernelTest, NameRulesAndRenaming) {
     EXPECT_STREQ(full, "*UNIFORM");
 }
 
-TEST_F(KernelTest, DisplayPropertiesAndTheirCodes) {
+TEST_F(ObjectProps, DisplayPropertiesAndTheirCodes) {
     kx_OBJ line = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT}, {1, 2});
     kx_OBJ bc = kxtest::build(model, "bc", "BCurve", {kx_DEFAULTOBJECT}, {1, 2, 3});
     kx_OBJ bs = kxtest::build(model, "bs", "BSurf", {}, {1, 1, 1, 1, 0, 2, 2, 2});
@@ -80,7 +81,7 @@ TEST_F(KernelTest, DisplayPropertiesAndTheirCodes) {
     EXPECT_EQ(kx_GetObjectUnitWt(line), 3.5);
 }
 
-TEST_F(KernelTest, ErrorsDetailsAndSupportReports) {
+TEST_F(ObjectProps, ErrorsDetailsAndSupportReports) {
     kx_OBJ p = kxtest::point(model, "p");
     kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p, p}, {1, 2});
     kx_SetObjectFlag(p, KXOF_VALID, 1);
@@ -110,7 +111,7 @@ TEST_F(KernelTest, ErrorsDetailsAndSupportReports) {
     EXPECT_STREQ(kx_GetObjectErrorDetails(l), "14 Line c");
 }
 
-TEST_F(KernelTest, IntegersAndStringsGrowThroughTheirLists) {
+TEST_F(ObjectProps, IntegersAndStringsGrowThroughTheirLists) {
     // LtTriMesh "bTbFttt(fff)(iii)(i)": integers append into "(i)".
     kx_OBJ tm = kxtest::build(model, "tm", "LtTriMesh", {kx_DEFAULTOBJECT, 0.0, 0.0, 0.0}, {1, 0, 1}, {0, 0, 0});
     int32_t v = 0;
@@ -134,7 +135,7 @@ TEST_F(KernelTest, IntegersAndStringsGrowThroughTheirLists) {
     EXPECT_EQ(kx_GetObjectStr(wf, 1), nullptr);
 }
 
-TEST_F(KernelTest, DivisionsOrientationRelabel) {
+TEST_F(ObjectProps, DivisionsOrientationRelabel) {
     kx_OBJ c = kxtest::build(model, "c", "BCurve", {kx_DEFAULTOBJECT}, {12, 3, 1});
     int32_t div[6];
     int n = 0;
@@ -177,7 +178,7 @@ TEST_F(KernelTest, DivisionsOrientationRelabel) {
     EXPECT_EQ(r, nullptr);
 }
 
-TEST_F(KernelTest, ListItemsSetGetRemove) {
+TEST_F(ObjectProps, ListItemsSetGetRemove) {
     kx_OBJ c1 = kxtest::build(model, "c1", "Line", {kx_DEFAULTOBJECT}, {1, 2});
     kx_OBJ c2 = kxtest::build(model, "c2", "Line", {kx_DEFAULTOBJECT}, {1, 2});
     kx_OBJ pc = kxtest::build(model, "pc", "PolyCurve", {kx_DEFAULTOBJECT}, {1, 2}, {0});

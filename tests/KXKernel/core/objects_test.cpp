@@ -10,10 +10,11 @@
 #include "support/kernel_fixture.h"
 
 using kxtest::KernelTest;
+using Objects = KernelTest;
 
 namespace {
 
-TEST_F(KernelTest, ConstructionNamesIdsAndOrder) {
+TEST_F(Objects, ConstructionNamesIdsAndOrder) {
     kx_OBJ a = kxtest::point(model, "a");
     kx_OBJ b = kxtest::point(model, "b");
     ASSERT_TRUE(a && b);
@@ -51,7 +52,7 @@ TEST_F(KernelTest, ConstructionNamesIdsAndOrder) {
     EXPECT_EQ(kx_GetObjectFromName(model, "a"), nullptr);
 }
 
-TEST_F(KernelTest, ConstructorTakesTheArraysAndFlags) {
+TEST_F(Objects, ConstructorTakesTheArraysAndFlags) {
     SDAI ints{0, nullptr};
     SDARS sups{0, 0, 0, nullptr};
     SDAS strs{0, nullptr};
@@ -82,7 +83,7 @@ TEST_F(KernelTest, ConstructorTakesTheArraysAndFlags) {
     EXPECT_EQ(kx_GetObjectUnitWt(v), 0.0);
 }
 
-TEST_F(KernelTest, EveryTypeConstructsAndDestroys) {
+TEST_F(Objects, EveryTypeConstructsAndDestroys) {
     // Objects of every entity type, with empty stores, join and leave a model.
     for (int t = 0; t < kx_NTypes(); ++t) {
         char name[16];
@@ -109,7 +110,7 @@ TEST_F(KernelTest, EveryTypeConstructsAndDestroys) {
     for (int c = 0; c < 15; ++c) EXPECT_EQ(kx_NObjectsOfClass(model, c, 0), 0);
 }
 
-TEST_F(KernelTest, SupportsRegisterDependentsAndDestroyUnlinks) {
+TEST_F(Objects, SupportsRegisterDependentsAndDestroyUnlinks) {
     kx_OBJ p1 = kxtest::point(model, "p1");
     kx_OBJ p2 = kxtest::point(model, "p2", 1);
     kx_OBJ l = kxtest::build(model, "l", "Line", {kx_DEFAULTOBJECT, p1, p2}, {1, 2});
@@ -125,7 +126,7 @@ TEST_F(KernelTest, SupportsRegisterDependentsAndDestroyUnlinks) {
     EXPECT_EQ(kx_NDependents(p2), 0);
 }
 
-TEST_F(KernelTest, ListSizesAreRecordedForEveryList) {
+TEST_F(Objects, ListSizesAreRecordedForEveryList) {
     kx_OBJ m = kxtest::build(model, "mesh", "LtTriMesh", {kx_DEFAULTOBJECT, 0.0, 0.0, 0.0}, {1, 0, 1},
                              {2, 1, 0});
     ASSERT_NE(m, nullptr);
@@ -145,7 +146,7 @@ TEST_F(KernelTest, ListSizesAreRecordedForEveryList) {
     EXPECT_EQ(v, 2);
 }
 
-TEST_F(KernelTest, ExtentsObjectSlotClearedOnDestroy) {
+TEST_F(Objects, ExtentsObjectSlotClearedOnDestroy) {
     kx_OBJ p = kxtest::point(model, "p");
     kx_OBJ *slots = kx_GetModelBBoxObjects(model);
     slots[0] = p;

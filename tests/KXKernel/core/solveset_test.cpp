@@ -238,9 +238,10 @@ TEST_F(SolveSetTest, PairFailingAfterAStepFailsAndRestores) {
     EXPECT_EQ(kx_GetObjectError(f), 0);
 }
 
-TEST_F(SolveSetTest, PointFreeObjectFailsWhileItCannotBeEvaluated) {
-    // No point evaluator is installed in this kernel: the point's residual
-    // cannot be formed, and the solve says so instead of inventing one.
+TEST_F(SolveSetTest, PointOnASurfaceFailsWhileTheSurfaceCannotBeEvaluated) {
+    // Surfaces have no evaluator in this kernel yet: the point evaluates, but
+    // its clearance from the surface cannot be formed, and the solve says so
+    // instead of inventing one.
     kx_OBJ p = kxtest::point(model, "P", 1, 2, 3);
     kx_OBJ surf = build(model, "Sf", "RevSurf", {}, {1, 1, 1, 1, 0});
     kx_OBJ plane = build(model, "Pl", "XPlane", {0.0});
@@ -253,6 +254,30 @@ TEST_F(SolveSetTest, PointFreeObjectFailsWhileItCannotBeEvaluated) {
     EXPECT_EQ(xyz[0], 1.0);
     EXPECT_EQ(xyz[1], 2.0);
     EXPECT_EQ(xyz[2], 3.0);
+}
+
+TEST_F(SolveSetTest, PointOnThreePlanesConvergesToTheirCorner) {
+    // The free point moves onto x = 0.5, y = -1 and the oblique plane
+    // x + y + z = 4 through (4, 0, 0), (0, 4, 0) and (0, 0, 4). Each step is
+    // limited (to 0.1 in a model of size 1), so it starts within reach.
+    kx_OBJ p = kxtest::point(model, "P", 0.8, -0.6, 4.4);
+    kx_OBJ x = build(model, "Px", "XPlane", {0.5});
+    kx_OBJ y = build(model, "Py", "YPlane", {-1.0});
+    kx_OBJ c1 = kxtest::point(model, "C1", 4, 0, 0), c2 = kxtest::point(model, "C2", 0, 4, 0),
+           c3 = kxtest::point(model, "C3", 0, 0, 4);
+    kx_OBJ oblique = build(model, "Pq", "Plane3", {c1, c2, c3});
+    ASSERT_NE(oblique, nullptr);
+    std::string msg = "unset";
+    EXPECT_EQ(solve({p, p, x, p, y, p, oblique}, &msg), 0);
+    const double want[3] = {0.5, -1.0, 4.5};
+    for (int i = 0; i < 3; ++i) {
+        double v = NAN;
+        EXPECT_EQ(kx_GetObjectReal(p, i, &v), 0);
+        EXPECT_NEAR(v, want[i], 1e-6) << i;
+    }
+    double at[3];
+    ASSERT_EQ(kx_EvalPoint(p, at), 1);
+    EXPECT_NEAR(at[0] + at[1] + at[2], 4.0, 1e-6);
 }
 
 // ---- SolveSet objects ----

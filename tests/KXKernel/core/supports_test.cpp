@@ -6,6 +6,7 @@
 #include "support/kernel_fixture.h"
 
 using kxtest::KernelTest;
+using Supports = KernelTest;
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(SDARS, AppendRemoveCopyAndCounts) {
     kx_AccessDone();
 }
 
-TEST_F(KernelTest, ReadersFollowThePattern) {
+TEST_F(Supports, ReadersFollowThePattern) {
     // Line "bbvpp": v at object letter 0, the two points at 1 and 2.
     kx_OBJ p1 = kxtest::point(model, "p1");
     kx_OBJ p2 = kxtest::point(model, "p2");
@@ -86,7 +87,7 @@ TEST_F(KernelTest, ReadersFollowThePattern) {
     EXPECT_EQ(kx_PatternArgToItemIndex(b, 0, 1, &idx, &letter), 0); // no list to grow into
 }
 
-TEST_F(KernelTest, RealSupportsAreLinkedAndNotOverwritten) {
+TEST_F(Supports, RealSupportsAreLinkedAndNotOverwritten) {
     kx_OBJ v = kxtest::build(model, "v", "Variable", {1.0, 0.0, 0.0});
     kx_OBJ p = kxtest::build(model, "p", "AbsPoint", {v, 2.0, 3.0});
     ASSERT_NE(p, nullptr);
@@ -103,7 +104,7 @@ TEST_F(KernelTest, RealSupportsAreLinkedAndNotOverwritten) {
     EXPECT_EQ(kx_NDependents(v), 1);
 }
 
-TEST_F(KernelTest, SetObjectRealOnASupportAndALiteral) {
+TEST_F(Supports, SetObjectRealOnASupportAndALiteral) {
     // One support and one literal: index 1 has no second real, index 2 appends.
     kx_OBJ c = kxtest::build(model, "c", "Line", {kx_DEFAULTOBJECT}, {1, 2});
     kx_OBJ b = kxtest::build(model, "b", "AbsBead", {c, 0.5});
@@ -114,7 +115,7 @@ TEST_F(KernelTest, SetObjectRealOnASupportAndALiteral) {
     EXPECT_EQ(kx_NReals(b), 2);
 }
 
-TEST_F(KernelTest, GrowthThroughOneMemberLists) {
+TEST_F(Supports, GrowthThroughOneMemberLists) {
     // BCurve "bbvT(p)": supports append into the point list.
     kx_OBJ p[4];
     for (int i = 0; i < 4; ++i) {
@@ -159,7 +160,7 @@ TEST_F(KernelTest, GrowthThroughOneMemberLists) {
     EXPECT_EQ(kx_SetObjectUnreal(c, 1, surf), 5);
 }
 
-TEST_F(KernelTest, RefusedAppendsReportAndChangeNothing) {
+TEST_F(Supports, RefusedAppendsReportAndChangeNothing) {
     // PolyCurve "bbv(ct)": items have two members, so appends are refused.
     kx_OBJ c1 = kxtest::build(model, "c1", "Line", {kx_DEFAULTOBJECT}, {1, 2});
     kx_OBJ pc = kxtest::build(model, "pc", "PolyCurve", {kx_DEFAULTOBJECT, c1, 1.0}, {1, 2}, {1});
@@ -186,7 +187,7 @@ TEST_F(KernelTest, RefusedAppendsReportAndChangeNothing) {
     EXPECT_EQ(kx_AddSupport(kx_DEFAULTOBJECT, p), 3); // system objects take no supports
 }
 
-TEST_F(KernelTest, TrimClearAndFloats) {
+TEST_F(Supports, TrimClearAndFloats) {
     kx_OBJ p[3];
     for (int i = 0; i < 3; ++i) {
         char n[8];

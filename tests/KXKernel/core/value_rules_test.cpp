@@ -4,12 +4,13 @@
 #include "support/kernel_fixture.h"
 
 using kxtest::KernelTest;
+using ValueRules = KernelTest;
 
 namespace {
 
 int T(const char *name) { return kx_GetTypeNo(name); }
 
-TEST_F(KernelTest, VisibilityMasks) {
+TEST_F(ValueRules, VisibilityMasks) {
     struct {
         const char *type;
         int vis, ok;
@@ -20,7 +21,7 @@ TEST_F(KernelTest, VisibilityMasks) {
     for (auto &c : cases) EXPECT_EQ(kx_IsValidVisibility(T(c.type), c.vis), c.ok) << c.type << " " << c.vis;
 }
 
-TEST_F(KernelTest, KindsIntegersAndCounts) {
+TEST_F(ValueRules, KindsIntegersAndCounts) {
     static int asserts;
     asserts = 0;
     kx_SetCallback(KXCB_ASSERTION, [](void *) { ++asserts; });
@@ -53,7 +54,7 @@ TEST_F(KernelTest, KindsIntegersAndCounts) {
     for (auto &c : counts) EXPECT_EQ(kx_IsLegalNumSupports(T(c.type), c.count), c.code) << c.type << " " << c.count;
 }
 
-TEST_F(KernelTest, RealListsAndDefaults) {
+TEST_F(ValueRules, RealListsAndDefaults) {
     auto list = [](std::initializer_list<double> v) {
         SDAF f{0, nullptr};
         for (double x : v) kx_AppendToSDAF(&f, x);

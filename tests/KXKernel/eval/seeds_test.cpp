@@ -10,7 +10,7 @@ using kxtest::KernelTest;
 
 namespace {
 
-TEST_F(KernelTest, SeedsFailWithTheirSolidsError) {
+TEST_F(Seeds, SeedsFailWithTheirSolidsError) {
     kx_OBJ solid = kxtest::build(model, "so", "RuledSolid", {}, {1, 1, 1, 1, 1, 1, 0});
     ASSERT_NE(solid, nullptr);
     kx_OBJ abs = kxtest::build(model, "s1", "AbsSeed", {solid, 0.1, 0.2, 0.3}, {0});

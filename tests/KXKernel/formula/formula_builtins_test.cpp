@@ -345,6 +345,22 @@ TEST_F(BuiltinTest, PositionsOfEvaluatedPoints) {
     });
 }
 
+TEST_F(BuiltinTest, ArcLengthOfALineIsItsLength) {
+    // A line from (2, 0, 0) to (0, 3, 0) at 8 x 1 divisions: length sqrt(13),
+    // proportional to the parameter, negative from the far end back.
+    kx_OBJ a = kxtest::point(model, "A", 2, 0, 0);
+    kx_OBJ b = kxtest::point(model, "B", 0, 3, 0);
+    kx_OBJ line = kxtest::build(model, "Ln", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    ASSERT_NE(line, nullptr);
+    const double len = std::sqrt(13.0);
+    run({
+        {"ARCLEN", {obj(line), lit(0), lit(1)}, 0, len, L},
+        {"ARCLEN", {obj(line), lit(0.25), lit(0.75)}, 0, len / 2, L},
+        {"ARCLEN", {obj(line), lit(0.3), lit(0.3)}, 0, 0, L},
+        {"ARCLEN", {obj(line), lit(1), lit(0)}, 0, -len, L},
+    });
+}
+
 TEST_F(BuiltinTest, MeasuresAndFramePositions) {
     run({
         {"AREA", {obj(surface), lit(1.6)}, 383, 0, none},

@@ -148,8 +148,9 @@ TEST(ArbitraryAxis, MatchesEzdxfOcsOverManyNormals) {
 namespace {
 
 using kxtest::KernelTest;
+using ModelBoxes = KernelTest;
 
-TEST_F(KernelTest, ModelAndListBoxesCountOnlyObjectsWithBoxes) {
+TEST_F(ModelBoxes, ModelAndListBoxesCountOnlyObjectsWithBoxes) {
     BBox b;
     b.valid = 1;
     EXPECT_EQ(kx_CalculateModelBBox(model, 1, &b), 0);

@@ -9,8 +9,8 @@
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/model_reader.h"
-#include "support/model_text_support.h"
 #include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
 
 using namespace kxtest;
 
@@ -26,7 +26,8 @@ protected:
         dir = tmpl;
     }
     void TearDown() override {
-        for (const std::string &f : files) std::remove(f.c_str());
+        for (const std::string &f : files)
+            std::remove(f.c_str());
         rmdir(dir.c_str());
         kx_SetCallback(KXCB_READ_REPORT, nullptr);
         KernelTest::TearDown();
@@ -223,4 +224,26 @@ TEST_F(LegacyTest, SeedModels) {
     EXPECT_EQ(kx_ReadRep(&m, (seeds + "legacy_truncated.VZF").c_str(), &lines, nullptr), 21);
     ASSERT_NE(m, nullptr);
     EXPECT_NE(kx_GetObjectFromName(m, "p"), nullptr);
+}
+
+// A NUL byte in a Rem line, a record or a comment line after the model is
+// reported with the bad-token error; the Rem line and the record are kept
+// byte for byte for writing, nothing after them is lost.
+TEST_F(LegacyTest, NulBytesReportedAndKept) {
+    using namespace std::string_literals;
+    int rc = -1;
+    kx_MODEL m = read("Vesmar 0.50 \nRem note\0hidden\nAbsPoint q 1 1 0 0\0 0 ;\nAbsPoint p 1 1 1 2 3 ;\n"
+                      "EndModel\nafter\0model\nlast\n"s,
+                      &rc);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(rc, 0);
+    std::vector<std::pair<int, int>> got;
+    for (const ReportCopy &r : ReportLog::all())
+        got.emplace_back(r.error, r.line);
+    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{70, 2}, {70, 3}, {70, 6}})) << ReportLog::dump();
+    EXPECT_NE(kx_GetObjectFromName(m, "p"), nullptr);
+    const std::string written = writeText(m);
+    EXPECT_NE(written.find("// note\0hidden\n"s), std::string::npos) << written;
+    EXPECT_NE(written.find("AbsPoint q 1 1 0 0\0 0 ;"s), std::string::npos) << written;
+    kx_DestroyModel(m);
 }

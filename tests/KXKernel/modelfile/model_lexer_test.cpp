@@ -10,21 +10,14 @@
 #include "kxkernel/model_reader.h"
 #include "support/model_text_support.h"
 #include "support/kernel_fixture.h"
+#include "support/read_report_fixture.h"
 
 using namespace kxtest;
 
 namespace {
 
-class LexerTest : public KernelTest {
+class LexerTest : public ReadReportTest {
 protected:
-    void SetUp() override {
-        KernelTest::SetUp();
-        ReportLog::install();
-    }
-    void TearDown() override {
-        kx_SetCallback(KXCB_READ_REPORT, nullptr);
-        KernelTest::TearDown();
-    }
     kx_OBJ record(const std::string &text) { return kx_CreateObjectFromSyntax(model, text.c_str(), nullptr); }
     double real(kx_OBJ o, int n) {
         double v = -12345;

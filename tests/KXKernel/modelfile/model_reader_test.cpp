@@ -13,23 +13,14 @@
 #include "kxkernel/model_file.h"
 #include "kxkernel/model_reader.h"
 #include "support/kernel_fixture.h"
+#include "support/read_report_fixture.h"
 #include "support/model_text_support.h"
 
 using namespace kxtest;
 
 namespace {
 
-class ReaderTest : public KernelTest {
-protected:
-    void SetUp() override {
-        KernelTest::SetUp();
-        ReportLog::install();
-    }
-    void TearDown() override {
-        kx_SetCallback(KXCB_READ_REPORT, nullptr);
-        KernelTest::TearDown();
-    }
-};
+using ReaderTest = ReadReportTest;
 
 const char *kHeader = "Vesmar 1.34 \nUnits: m kg\nSymmetry: \nView:  30.00 45.00 0\nPlaces: 3\n"
                       "Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\n"

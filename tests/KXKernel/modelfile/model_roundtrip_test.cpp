@@ -16,6 +16,7 @@
 #include "kxkernel/model_reader.h"
 #include "support/model_text_support.h"
 #include "support/kernel_fixture.h"
+#include "support/read_report_fixture.h"
 
 using namespace kxtest;
 
@@ -55,17 +56,8 @@ const char *const kRecords[] = {
     "AbsPoint later 1 1 / 7 8 9 ;",
 };
 
-class RoundTripTest : public KernelTest {
+class RoundTripTest : public ReadReportTest {
 protected:
-    void SetUp() override {
-        KernelTest::SetUp();
-        ReportLog::install();
-    }
-    void TearDown() override {
-        kx_SetCallback(KXCB_READ_REPORT, nullptr);
-        KernelTest::TearDown();
-    }
-
     // A model made through the kernel's interface, as a host makes one.
     void buildModel() {
         kx_SetModelUnits(model, KXU_M_MT);

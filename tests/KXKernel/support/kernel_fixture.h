@@ -99,4 +99,8 @@ struct CallbackLog {
 
 } // namespace kxtest
 
+// The suite of the seed evaluation tests, which need only the bare kernel
+// fixture.
+using Seeds = kxtest::KernelTest;
+
 #endif

@@ -14,13 +14,8 @@ namespace kxt {
 
 using Mat = std::vector<std::vector<double>>;
 
-struct Arr {
-    s_Array a;
-    explicit Arr(int kind = kx_ARRAY_DOUBLE) { kx_InitializeArray(&a, kind); }
-    ~Arr() { kx_Redim(&a, 0); }
-    Arr(const Arr &) = delete;
-    Arr &operator=(const Arr &) = delete;
-    s_Array *operator&() { return &a; }
+struct Arr : kx::ScopedArray {
+    explicit Arr(int kind = kx_ARRAY_DOUBLE) : kx::ScopedArray(kind) {}
     s_Array *p() { return &a; }
     double &operator()(int i) { return kx::A1(&a, i); }
     double &operator()(int i, int j) { return kx::A2(&a, i, j); }

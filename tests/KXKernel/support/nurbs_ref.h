@@ -12,14 +12,8 @@
 namespace nurbs_test {
 
 // An owned kernel array of doubles that frees itself.
-struct Arr {
-    s_Array a;
-    Arr() { kx_InitializeArray(&a, kx_ARRAY_REAL); }
-    ~Arr() { kx_Redim(&a, 0); }
-    Arr(const Arr &) = delete;
-    Arr &operator=(const Arr &) = delete;
-    s_Array *operator&() { return &a; }
-    const s_Array *get() const { return &a; }
+struct Arr : kx::ScopedArray {
+    Arr() : kx::ScopedArray(kx_ARRAY_REAL) {}
 };
 
 // Fills a 1-D array [lo..lo + n - 1] with the values.

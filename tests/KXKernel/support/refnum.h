@@ -27,11 +27,14 @@ std::string pyList(const std::vector<double> &v);
 
 } // namespace refnum
 
-// Skips the current test when the reference modules are missing.
+// Fails the current test when the reference modules are missing: the
+// machines that run the tests install them (scripts/setup), so a missing
+// module is a broken setup, never a reason to pass unchecked.
 #define KX_REQUIRE_PYTHON(mods)                                                  \
     do {                                                                         \
         if (!refnum::havePython(mods))                                           \
-            GTEST_SKIP() << "/usr/bin/python3 lacks " << (mods);                 \
+            GTEST_FAIL() << "/usr/bin/python3 lacks " << (mods)                  \
+                         << " (install them with scripts/setup)";                \
     } while (0)
 
 #endif

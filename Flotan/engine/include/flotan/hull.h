@@ -15,6 +15,11 @@
 
 namespace flotan {
 
+// Degree conversions of the engine, in the single precision the program has
+// always used for them.
+inline constexpr float kDegToRad = 0.017453294f;
+inline constexpr float kRadToDeg = 57.295773f;
+
 // A two-dimensional array indexed from 1 in both directions.
 template <class T>
 class Array2 {

@@ -1,0 +1,29 @@
+// The offset file and the arrays derived from the offsets when a hull is
+// opened.
+#pragma once
+
+#include <string>
+
+#include "flotan/host.h"
+#include "flotan/hull.h"
+
+namespace flotan {
+
+// Reads an offset file into the hull's offsets. False (after a message) when
+// the file cannot be opened or is refused; the offsets are then unchanged.
+bool ReadOffsetFile(Hull& hull, FlotanHost& host, const std::string& path);
+
+namespace Module1 {
+
+void ScaleOffsets(Hull& hull, float& factor);
+void FindDeckEdgePoints(Hull& hull);
+
+} // namespace Module1
+
+namespace texts {
+inline constexpr const char* NoStations = "Offset file contains no stations. File will not be opened.";
+inline constexpr const char* OnePoint =
+    "Each station in the offset file contains only one point. File will not be opened.";
+} // namespace texts
+
+} // namespace flotan

@@ -1,0 +1,66 @@
+// Result series: the curves of form over a range of sinks and the stability
+// curve over a range of heels, with their tables and graphs.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "flotan/host.h"
+#include "flotan/hull.h"
+
+namespace flotan {
+
+// Columns of one sink of the curves of form.
+enum FormColumn {
+    FcSink = 0, FcDraft, FcDispl, FcXCB, FcZCB, FcWSArea, FcWPArea, FcXCF, FcGMT, FcGML,
+    FcCWP, FcCP, FcCB, FcCM, FcColumnCount
+};
+
+struct FormCurvesResult {
+    int Steps = 0;
+    std::vector<std::array<float, FcColumnCount>> Rows; // one per sink
+    std::vector<std::vector<float>> SectionAreas;         // per sink, stations 1..StationCount at [0..]
+    ResultTable Bonjean;    // sink, draft and one column per station
+    ResultTable FormTable;  // the 14 columns
+    GraphData Graph;
+    std::array<std::string, 12> GraphLabel;
+};
+
+struct StabilityRow {
+    float Heel = 0, Sink = 0, Trim = 0, YCB = 0, ZCB = 0, Arm = 0, RM = 0, Dynamic = 0;
+    float WLBeam = 0, WPArea = 0, WSArea = 0;
+    std::vector<float> CritHeights; // one per named critical point
+    bool Balanced = true;           // false: no equilibrium found at this heel
+};
+
+struct StabilityCurveResult {
+    std::vector<StabilityRow> Rows;
+    std::vector<int> CritPoints; // numbers (0..5) of the named critical points
+    ResultTable Table;
+    GraphData Graph;
+};
+
+namespace Module1 {
+
+// Number of steps of a series, or -1 when the increment is not positive or
+// the series would need more steps than a 16-bit count holds.
+int SeriesSteps(float first, float last, float increment);
+
+// Curves of form over FirstSink..LastSink by SinkIncrement at the current
+// trim and heel. False (after a message) when the series is refused.
+bool ComputeFormCurves(Hull& hull, FlotanHost& host, FormCurvesResult* out = nullptr);
+
+// Stability curve over FirstHeel..LastHeel by HeelIncrement at Displ and CG.
+// False (after a message) when the series is refused.
+bool ComputeStabilityCurve(Hull& hull, FlotanHost& host, StabilityCurveResult* out = nullptr);
+GraphData DrawStabilityGraph(const Hull& hull, FlotanHost& host, const ResultTable& table);
+GraphData DrawSectionAreaGraph(const Hull& hull, FlotanHost& host);
+
+} // namespace Module1
+
+namespace texts {
+inline constexpr const char* IncrementTooSmall = "Increment is too small. Please enter a value greater than ";
+} // namespace texts
+
+} // namespace flotan

@@ -1,0 +1,22 @@
+// Clearances of a point from planes and surfaces.
+#include "core/clearances.h"
+
+#include "kxkernel/access.h"
+#include "kxkernel/points.h"
+
+namespace kxi {
+
+bool clearancePointPlane(const double p[3], kx_OBJ plane, double *distance) {
+    double q[3], n[3];
+    *distance = 0.0;
+    if (!kx_IsPlane(plane) || !kx_EvalPlane(plane, q, n)) return false;
+    *distance = (p[0] - q[0]) * n[0] + (p[1] - q[1]) * n[1] + (p[2] - q[2]) * n[2];
+    return true;
+}
+
+int clearancePointSurface(kx_OBJ, const double *, kx_OBJ, double *clearance) {
+    *clearance = 0.0;
+    return 1;
+}
+
+} // namespace kxi

@@ -1,0 +1,2 @@
+add_executable(model_long_record_bench ${CMAKE_CURRENT_LIST_DIR}/model_long_record_bench.cpp)
+target_link_libraries(model_long_record_bench PRIVATE kxkernel benchmark::benchmark benchmark::benchmark_main)

@@ -1,0 +1,272 @@
+// The model readers and the save under careless or hostile input: long
+// records read in linear time, allocation failures reported, special files
+// refused at once, NUL bytes never lost silently, long file names, and the
+// leftovers of a save that was killed.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/model_file.h"
+#include "kxkernel/model_reader.h"
+#include "support/kernel_fixture.h"
+#include "support/read_report_fixture.h"
+
+using namespace kxtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+const char *kHeader = "Vesmar 1.34 \nUnits: m kg\nSymmetry: \nView:  30.00 45.00 0\nPlaces: 3\n"
+                      "Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\n"
+                      "DivMult: 1\nBeginModel;\n";
+// Line of the first record after the header.
+constexpr int kFirstLine = 9;
+
+// One record of about `bytes` bytes whose argument list is long.
+std::string longRecord(const std::string &kind, size_t bytes) {
+    std::string s;
+    s.reserve(bytes + 64);
+    if (kind == "ObjectList") {
+        s = "ObjectList big / {";
+        while (s.size() < bytes)
+            s += " a";
+    } else if (kind == "KnotList") {
+        s = "KnotList big / {";
+        for (int i = 0; s.size() < bytes; ++i)
+            s += " " + std::to_string(i);
+    } else {
+        s = "Formula big / { 1";
+        while (s.size() < bytes)
+            s += " + 1";
+    }
+    return s + " } ;\n";
+}
+
+std::string modelWith(const std::string &records) {
+    return std::string(kHeader) + "AbsPoint a 1 1 / 0 0 0 ;\n" + records + "EndModel;\n";
+}
+
+double secondsToRead(const std::string &text) {
+    const auto t0 = std::chrono::steady_clock::now();
+    kx_MODEL m = readText(text);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (m) kx_DestroyModel(m);
+    return s;
+}
+
+class ModelInput : public ReadReportTest {
+protected:
+    void SetUp() override {
+        ReadReportTest::SetUp();
+        char tmpl[] = "/tmp/kxinputXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        ReadReportTest::TearDown();
+    }
+    std::vector<std::string> listDir() const {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string dir;
+};
+
+} // namespace
+
+// Ten times the record takes about ten times as long (a list rebuilt on
+// every append takes a hundred times). The shorter read is timed at its best
+// of three so that a slow moment of the machine does not set the scale.
+TEST_F(ModelInput, LongRecordsReadInLinearTime) {
+    for (const char *kind : {"ObjectList", "KnotList", "Formula"}) {
+        SCOPED_TRACE(kind);
+        const std::string small = modelWith(longRecord(kind, 100000));
+        const std::string large = modelWith(longRecord(kind, 1000000));
+        double tSmall = 1e9;
+        for (int i = 0; i < 3; ++i)
+            tSmall = std::min(tSmall, secondsToRead(small));
+        const double tLarge = secondsToRead(large);
+        EXPECT_LT(tLarge, 30 * tSmall + 0.05) << "100 KB " << tSmall << " s, 1 MB " << tLarge << " s";
+    }
+    // The long formula is refused with the code-length error, and only once.
+    ReportLog::install();
+    kx_MODEL m = readText(modelWith(longRecord("Formula", 100000)));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(ReportLog::codes(), std::vector<int>{93}) << ReportLog::dump();
+    kx_DestroyModel(m);
+}
+
+// A record that needs more memory than the process may have ends the read
+// with the out-of-memory report on its line; the records before it stay. Run
+// in a child process under an address-space limit.
+TEST_F(ModelInput, AllocationFailureIsReported) {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit cannot hold with AddressSanitizer's shadow memory";
+    const std::string text = modelWith(longRecord("ObjectList", 10000000));
+    fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // About 256 MB more than the process holds now: the 10 MB list needs
+        // several times that for its values.
+        long pages = 0;
+        if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+        rlimit rl{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &rl) != 0) _exit(10);
+        int ok = -1;
+        kx_MODEL m = readText(text, &ok);
+        if (!m) _exit(11);
+        if (ok != 0) _exit(12);
+        if (!kx_GetObjectFromName(m, "a")) _exit(13);
+        const auto &reps = ReportLog::all();
+        const bool reported = std::any_of(reps.begin(), reps.end(), [](const ReportCopy &r) {
+            return r.error == 512 && r.line == kFirstLine + 1;
+        });
+        _exit(reported ? 0 : 14);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10 no limit, 11 no model, 12 read claimed whole, 13 good record lost, "
+           "14 no out-of-memory report on the record's line";
+}
+
+// A device or a FIFO is refused before anything is read from it: the calls
+// return at once (an alarm ends the test run should one block or loop).
+TEST_F(ModelInput, SpecialFilesRefusedAtOnce) {
+    const std::string fifo = dir + "/pipe.vz2";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    alarm(20);
+    for (const std::string &path : {std::string("/dev/zero"), std::string("/dev/urandom"), fifo, dir}) {
+        SCOPED_TRACE(path);
+        kx_MODEL m = nullptr;
+        EXPECT_EQ(kx_LoadModelFromFile(path.c_str(), nullptr, &m), 8);
+        EXPECT_EQ(m, nullptr);
+        int lines = -1;
+        EXPECT_EQ(kx_ReadRep(&m, path.c_str(), &lines, nullptr), 8);
+        EXPECT_EQ(m, nullptr);
+        double version = 0;
+        EXPECT_EQ(kx_IsFileKXK(path.c_str(), 1, &version), 0);
+        EXPECT_EQ(kx_IsFileKXK(path.c_str(), 0, &version), 0);
+    }
+    alarm(0);
+}
+
+// A NUL byte in a quoted remark, a record in error, a comment line or a post
+// line: each is reported with the bad-token error on its line, no other
+// record is swallowed, and a refused record is written back byte for byte.
+TEST_F(ModelInput, NulBytesReportedAndWrittenBack) {
+    using namespace std::string_literals;
+    const std::string remark = "AbsPoint r 1 1 \"before\0after\" / 1 2 3 ;"s;
+    const std::string broken = "AbsPoint q 1 1 / 0 0 ; x\0y ;"s;
+    const std::string comment = "// note\0hidden"s;
+    const std::string text = std::string(kHeader) + remark + "\n" + broken + "\n" + comment +
+                             "\nAbsPoint after 1 1 / 4 5 6 ;\nEndModel;\npost\0line\nlast post\n"s;
+    int ok = 0;
+    kx_MODEL m = readText(text, &ok);
+    ASSERT_NE(m, nullptr);
+    std::vector<std::pair<int, int>> got;
+    for (const ReportCopy &r : ReportLog::all())
+        got.emplace_back(r.error, r.line);
+    for (int line : {kFirstLine, kFirstLine + 2, kFirstLine + 5})
+        EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(70, line)), got.end())
+            << "line " << line << "\n"
+            << ReportLog::dump();
+    EXPECT_NE(kx_GetObjectFromName(m, "after"), nullptr) << "the record after the comment was swallowed";
+
+    const std::string written = writeText(m);
+    EXPECT_NE(written.find(remark), std::string::npos) << written;
+    EXPECT_NE(written.find(comment + "\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("last post"), std::string::npos);
+    // The broken record is written back whole (the reader kept it from its
+    // start to the ';' that ended it).
+    EXPECT_NE(written.find("x\0y ;"s), std::string::npos) << written;
+    kx_DestroyModel(m);
+}
+
+// Saving over a writable file whose name is as long as names may be: the
+// temporary file's name fits whatever the target's.
+TEST_F(ModelInput, SaveOverLongestName) {
+    for (size_t len : {size_t(249), size_t(255)}) {
+        const std::string path = dir + "/" + std::string(len - 4, 'n') + ".vz2";
+        ASSERT_EQ(kx_SaveModelToFile(path.c_str(), model, 0, 0), 0) << len;
+        kx_SetObjectFormatted(point(model, ("p" + std::to_string(len)).c_str(), 1, 2, 3), 1);
+        ASSERT_EQ(kx_SaveModelToFile(path.c_str(), model, 0, 0), 0) << len;
+        kx_MODEL back = nullptr;
+        ASSERT_EQ(kx_LoadModelFromFile(path.c_str(), nullptr, &back), 0);
+        EXPECT_NE(kx_GetObjectFromName(back, ("p" + std::to_string(len)).c_str()), nullptr);
+        kx_DestroyModel(back);
+    }
+    EXPECT_EQ(listDir().size(), 2u);
+}
+
+// A save killed part-way (here by the file-size limit) leaves its temporary
+// file; the next successful save of the same target removes it, and leaves
+// the temporaries of other targets alone.
+TEST_F(ModelInput, KilledSaveLeavesNothingAfterNextSave) {
+    for (int i = 0; i < 400; ++i)
+        kx_SetObjectFormatted(point(model, ("p" + std::to_string(i)).c_str(), i, i * 0.5, -i), 1);
+    const std::string target = dir + "/hull.vz2";
+    const std::string other = dir + "/other.vz2";
+    auto killedSave = [&](const std::string &path) {
+        fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            rlimit rl{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &rl);
+            signal(SIGXFSZ, SIG_DFL);
+            kx_SaveModelToFile(path.c_str(), model, 0, 0);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+    };
+    ASSERT_TRUE(killedSave(target));
+    ASSERT_TRUE(killedSave(other));
+    ASSERT_EQ(listDir().size(), 2u) << "each killed save leaves one temporary";
+
+    ASSERT_EQ(kx_SaveModelToFile(target.c_str(), model, 0, 0), 0);
+    const std::vector<std::string> names = listDir();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1], "hull.vz2");
+    EXPECT_EQ(names[0].rfind(".~", 0), 0u) << "the other target's temporary stays";
+    ASSERT_EQ(kx_SaveModelToFile(other.c_str(), model, 0, 0), 0);
+    EXPECT_EQ(listDir(), (std::vector<std::string>{"hull.vz2", "other.vz2"}));
+}
