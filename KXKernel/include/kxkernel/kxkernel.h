@@ -36,5 +36,6 @@
 #include "curves.h"
 #include "surfaces.h"
 #include "blends.h"
+#include "dxf.h"
 
 #endif
