@@ -85,11 +85,10 @@ struct Side {
 // recorded), or a support error (recorded).
 int classifySide(kx_OBJ o, kx_OBJ sup, Side *side);
 
-// Unit normals of the host surface of a side of the surface kind at the
-// list's parameters along the edge (flipped like the slot), N [lo..hi]
-// [1..3]; with curvatureDir the normal curvature in each direction X
-// (rows of curvatureDir, signed against the rows of signRef) goes to kappa.
-// 0, a support error (recorded), or 251 (not recorded).
+// Unit normals of the host surface of a side of the surface kind (a snake,
+// magnet or ring evaluated as a snake at the list's parameters, flipped
+// like the slot), N [lo..hi][1..3]: 0, a support error (recorded), or 251
+// (not recorded).
 int sideSurfaceNormals(kx_OBJ o, kx_OBJ sup, const s_Array *list, bool flipped, s_Array *N);
 
 double dot(const double *a, const double *b);
