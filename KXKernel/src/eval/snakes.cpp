@@ -448,6 +448,9 @@ int kx_Snake(kx_OBJ snake, const s_Array *params, int reversed, int nd, kx_OBJ *
     kx_OBJ o = snake;
     if (resolveSelection(snake, 'n', Report::WhileEvaluating, &o)) return 0;
     const int lo = params->lower[0], hi = params->upper[0];
+    if (params->nDim != 1 || nd < 0 || !out || out->nDim != 3 || out->lower[0] > lo || out->upper[0] < hi ||
+        out->upper[1] < nd || out->lower[2] > 1 || out->upper[2] < 2)
+        return 0;
     if (!isSnake(o)) {
         // A magnet or ring standing for a constant snake.
         double uv[2];

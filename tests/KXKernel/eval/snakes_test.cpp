@@ -238,7 +238,14 @@ TEST_F(Snakes, ErrorsTable) {
         kx_OBJ s;
         int error;
     };
+    kx_OBJ a = kxtest::point(model, "PA", 0, 0, 0), b = kxtest::point(model, "PB", 1, 0, 0);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
     const Case cases[] = {
+        {"beads on a curve, not a snake",
+         snake("SubSnake",
+               {build(model, "BA", "AbsBead", {line, 0.2}), build(model, "BB", "AbsBead", {line, 0.7})},
+               {8, 1}),
+         234},
         {"magnets on two surfaces", snake("LineSnake", {mag(plane, 0.1, 0.2), mag(other, 0.9, 0.6)}, {8, 1}),
          158},
         {"first magnet off the base",
