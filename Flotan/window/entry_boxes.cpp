@@ -25,6 +25,10 @@ void NumberBox::keyPressEvent(QKeyEvent* e)
 {
     const int key = e->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Cleared before as well as after: a message shown while the value
+        // is applied moves the focus away, and that must not apply it a
+        // second time.
+        form_.Changed(input_) = false;
         form_.ApplyFromBox(*this, false);
         form_.Changed(input_) = false;
         e->accept();
@@ -58,6 +62,7 @@ void NumberBox::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
     if (form_.Changed(input_)) {
+        form_.Changed(input_) = false;
         form_.ApplyFromBox(*this, true);
         form_.Changed(input_) = false;
     }
@@ -109,7 +114,14 @@ void MainForm::RefreshTab(int tab)
 
 void MainForm::ApplyFromBox(NumberBox& box, bool lostFocus)
 {
-    if (!hull.HullOpen) return;
+    // One value at a time: a message of the solver opens a modal loop in
+    // which other controls could ask for another apply.
+    if (!hull.HullOpen || applying_) return;
+    applying_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{applying_};
     const std::string text = Module1::CleanNumberText(box.text().toStdString());
     SetInputValue(box.InputOf(), Module1::TextToNumber(text));
     Recompute(box.InputOf());
@@ -151,7 +163,12 @@ void MainForm::SliderMoved(Input input, int position)
 
 void MainForm::ApplyFromSlider(Input input)
 {
-    if (!hull.HullOpen) return;
+    if (!hull.HullOpen || applying_) return;
+    applying_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{applying_};
     SliderMoved(input, Sliders[size_t(input)]->sliderPosition());
     Boxes2[size_t(input)]->setText(Boxes[size_t(input)]->text());
     Recompute(input);

@@ -208,6 +208,7 @@ private:
     std::vector<QTreeWidgetItem*> stationItems_;
     std::array<QString, 8> sortTag_;
     bool exiting_ = false;
+    bool applying_ = false;
 };
 
 // A row of the section list; columns sort by their numbers, the section

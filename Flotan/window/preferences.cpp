@@ -16,10 +16,13 @@ namespace {
 
 QSettings Store() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Flotan", "Flotan"); }
 
+// Reads a number; a missing key or a text that is not a number gives the
+// default.
 template <class T>
-void ReadNumber(QSettings& s, const char* key, T& value)
+void ReadNumber(QSettings& s, const char* key, T& value, T def)
 {
-    const QString text = s.value(key, QString::number(value)).toString().trimmed();
+    value = def;
+    const QString text = s.value(key, QString::number(def)).toString().trimmed();
     bool ok = false;
     const qlonglong v = text.toLongLong(&ok);
     if (ok) value = static_cast<T>(v);
@@ -53,12 +56,14 @@ const GraphKey kGraphs[] = {
 
 void LoadColors(Preferences& p)
 {
+    const Preferences def;
     QSettings s = Store();
     s.beginGroup("Colors");
-    for (const ColorKey& k : kViewColors) ReadNumber(s, k.Key, p.*k.Field);
-    for (int i = 0; i < 6; ++i) ReadNumber(s, QString("CPColor%1").arg(i + 1).toLatin1().constData(), p.Colors[i]);
-    for (const ColorKey& k : kBackgrounds) ReadNumber(s, k.Key, p.*k.Field);
-    for (const GraphKey& k : kGraphs) ReadNumber(s, k.Key, p.*k.Field);
+    for (const ColorKey& k : kViewColors) ReadNumber(s, k.Key, p.*k.Field, def.*k.Field);
+    for (size_t i = 0; i < 6; ++i)
+        ReadNumber(s, QString("CPColor%1").arg(i + 1).toLatin1().constData(), p.Colors[i], def.Colors[i]);
+    for (const ColorKey& k : kBackgrounds) ReadNumber(s, k.Key, p.*k.Field, def.*k.Field);
+    for (const GraphKey& k : kGraphs) ReadNumber(s, k.Key, p.*k.Field, def.*k.Field);
 }
 
 void SaveColors(const Preferences& p)
