@@ -66,10 +66,12 @@ struct Window {
     }
 };
 
+Window* g_window = nullptr;
+
 Window& TheWindow()
 {
-    static Window w;
-    return w;
+    if (!g_window) g_window = new Window;
+    return *g_window;
 }
 
 void BM_ApplyValueCycle(benchmark::State& state)
@@ -85,6 +87,21 @@ void BM_ApplyValueCycle(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ApplyValueCycle)->Unit(benchmark::kMillisecond);
+
+// The same entry without drawing the views: the share of the engine and
+// the displays.
+void BM_ApplyValueNoDrawing(benchmark::State& state)
+{
+    Window& w = TheWindow();
+    flotan::NumberBox* sink = w.form->Boxes[size_t(flotan::Input::Sink)];
+    int k = 0;
+    for (auto _ : state) {
+        sink->setText(k++ % 2 ? "2.5" : "3.0");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(sink, &enter);
+    }
+}
+BENCHMARK(BM_ApplyValueNoDrawing)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyValueCycleFreeFloating(benchmark::State& state)
 {
@@ -133,5 +150,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    delete g_window; // before the application goes
     return 0;
 }

@@ -9,7 +9,9 @@
 
 #include <QSurfaceFormat>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "main_form.h"
 
@@ -167,34 +169,63 @@ void HullView::paintGL()
     painted_ = true;
 }
 
+namespace {
+
+// Vertices and colours of one drawing call, handed to OpenGL as arrays.
+struct Batch {
+    std::vector<float> xyz;
+    std::vector<float> rgb;
+    void Add(const Hull& h, int station, int point, const std::array<float, 3>& c)
+    {
+        xyz.push_back(h.TransformedX(station, point));
+        xyz.push_back(h.TransformedZ(station, point));
+        xyz.push_back(h.TransformedY(station, point));
+        rgb.insert(rgb.end(), c.begin(), c.end());
+    }
+    void Draw(GLenum mode) const
+    {
+        if (xyz.empty()) return;
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, xyz.data());
+        glColorPointer(3, GL_FLOAT, 0, rgb.data());
+        glDrawArrays(mode, 0, GLsizei(xyz.size() / 3));
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+};
+
+} // namespace
+
 void HullView::DrawHullSurface()
 {
     const Hull& h = form_.hull;
     glDepthFunc(GL_LEQUAL);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const uint32_t asRead = h.BowAtLowerX ? form_.prefs.StarbdColor : form_.prefs.PortColor;
-    const uint32_t mirrored = h.BowAtLowerX ? form_.prefs.PortColor : form_.prefs.StarbdColor;
-    glBegin(GL_TRIANGLES);
+    const auto asRead = prefs::ColorComponents(h.BowAtLowerX ? form_.prefs.StarbdColor : form_.prefs.PortColor);
+    const auto mirrored = prefs::ColorComponents(h.BowAtLowerX ? form_.prefs.PortColor : form_.prefs.StarbdColor);
+    // Each triangle in the colour of its side; the mirrored half takes the
+    // mirrored point of each vertex, by its own station's point count.
+    Batch b;
     for (const auto& strip : form_.mesh.Strips) {
         const int n = static_cast<int>(strip.size());
         for (int t = 1; t <= 2 * n; ++t) {
             const bool mirror = t > n;
             const MeshTriangle& tri = strip[size_t(mirror ? t - n - 1 : t - 1)];
-            SetColor(mirror ? mirrored : asRead);
             for (const MeshVertex& v : tri.V) {
-                const int p = mirror ? 2 * h.StationPointCount[v.Station] - v.Point : v.Point;
-                Vertex(v.Station, p);
+                const int p = mirror ? 2 * h.StationPointCount[size_t(v.Station)] - v.Point : v.Point;
+                b.Add(h, v.Station, p, mirror ? mirrored : asRead);
             }
         }
     }
-    glEnd();
+    b.Draw(GL_TRIANGLES);
 }
 
 void HullView::DrawStationLines()
 {
     const Hull& h = form_.hull;
-    glColor3f(0.0f, 0.0f, 0.0f);
-    glBegin(GL_LINES);
+    const std::array<float, 3> black = {0.0f, 0.0f, 0.0f};
+    Batch b;
     for (const auto& strip : form_.mesh.Strips) {
         const int n = static_cast<int>(strip.size());
         for (int t = 1; t <= 2 * n; ++t) {
@@ -203,11 +234,11 @@ void HullView::DrawStationLines()
             const MeshTriangle& tri = strip[size_t(k - 1)];
             auto point = [&](int i) {
                 const MeshVertex& v = tri.V[size_t(i)];
-                return mirror ? 2 * h.StationPointCount[v.Station] - v.Point : int(v.Point);
+                return mirror ? 2 * h.StationPointCount[size_t(v.Station)] - v.Point : int(v.Point);
             };
-            auto edge = [&](int a, int b) {
-                Vertex(tri.V[size_t(a)].Station, point(a));
-                Vertex(tri.V[size_t(b)].Station, point(b));
+            auto edge = [&](int a, int c) {
+                b.Add(h, tri.V[size_t(a)].Station, point(a), black);
+                b.Add(h, tri.V[size_t(c)].Station, point(c), black);
             };
             if (tri.DrawFirstEdge) edge(0, 1);
             const bool thirdOnFirst = tri.V[2].Station == tri.V[0].Station;
@@ -219,7 +250,8 @@ void HullView::DrawStationLines()
             }
         }
     }
-    glEnd();
+    b.Draw(GL_LINES);
+    glColor3f(0.0f, 0.0f, 0.0f);
 }
 
 void HullView::DrawStationOutlines()

@@ -416,7 +416,9 @@ QWidget* MainForm::BuildOffsetsViewTab()
     for (HullView* v : Views) v->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     BtnTop = ViewButton("BtnTop", "Top");
-    BtnBottom = ViewButton("BtnBottom", "Bottom");
+    BtnBottom = ViewButton("BtnBottom", "Btm");
+    BtnBottom->setToolTip("Plan seen from below");
+    BtnTop->setToolTip("Plan seen from above");
     BtnPort = ViewButton("BtnPort", "Port");
     BtnStarbd = ViewButton("BtnStarbd", "Starbd");
     BtnStern = ViewButton("BtnStern", "Stern");
@@ -437,14 +439,15 @@ QWidget* MainForm::BuildOffsetsViewTab()
     g->addWidget(hpanel(Input::Heel, true), 0, 3, 1, 2);
     // Rows 1 and 2: the plan view with its buttons; YCG, then the body view.
     QFrame* p3 = Panel("SSPanel3");
+    p3->setFixedWidth(33);
     {
         auto* l = new QVBoxLayout(p3);
         l->setContentsMargins(2, 4, 2, 4);
         l->addWidget(BtnTop, 1);
         l->addSpacing(6);
         l->addWidget(BtnBottom, 1);
-        BtnTop->setFixedWidth(23);
-        BtnBottom->setFixedWidth(23);
+        BtnTop->setFixedWidth(28);
+        BtnBottom->setFixedWidth(28);
     }
     g->addWidget(p3, 1, 0, 2, 1);
     g->addWidget(Views[1], 1, 1, 2, 1);
