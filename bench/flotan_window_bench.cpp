@@ -25,8 +25,7 @@ namespace {
 
 // A Wigley-like hull, 100 m long, 10 m wide and 6 m deep, with 100
 // stations of 50 points from the keel up to the deck edge.
-QString WriteHull(const QTemporaryDir& dir)
-{
+QString WriteHull(const QTemporaryDir &dir) {
     const QString path = dir.filePath("hull.ofe");
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) return {};
@@ -50,8 +49,7 @@ QString WriteHull(const QTemporaryDir& dir)
 struct Window {
     QTemporaryDir dir;
     std::unique_ptr<flotan::MainForm> form;
-    Window()
-    {
+    Window() {
         form = std::make_unique<flotan::MainForm>();
         form->SetStartState();
         form->resize(1280, 860);
@@ -60,24 +58,22 @@ struct Window {
         form->OpenChosenFile(WriteHull(dir));
         QApplication::processEvents();
     }
-    void DrawViews()
-    {
-        for (flotan::HullView* v : form->Views) v->DrawNow();
+    void DrawViews() {
+        for (flotan::HullView *v : form->Views)
+            v->DrawNow();
     }
 };
 
-Window* g_window = nullptr;
+Window *g_window = nullptr;
 
-Window& TheWindow()
-{
+Window &TheWindow() {
     if (!g_window) g_window = new Window;
     return *g_window;
 }
 
-void BM_ApplyValueCycle(benchmark::State& state)
-{
-    Window& w = TheWindow();
-    flotan::NumberBox* sink = w.form->Boxes[size_t(flotan::Input::Sink)];
+void BM_ApplyValueCycle(benchmark::State &state) {
+    Window &w = TheWindow();
+    flotan::NumberBox *sink = w.form->Boxes[size_t(flotan::Input::Sink)];
     int k = 0;
     for (auto _ : state) {
         sink->setText(k++ % 2 ? "2.5" : "3.0");
@@ -90,10 +86,9 @@ BENCHMARK(BM_ApplyValueCycle)->Unit(benchmark::kMillisecond);
 
 // The same entry without drawing the views: the share of the engine and
 // the displays.
-void BM_ApplyValueNoDrawing(benchmark::State& state)
-{
-    Window& w = TheWindow();
-    flotan::NumberBox* sink = w.form->Boxes[size_t(flotan::Input::Sink)];
+void BM_ApplyValueNoDrawing(benchmark::State &state) {
+    Window &w = TheWindow();
+    flotan::NumberBox *sink = w.form->Boxes[size_t(flotan::Input::Sink)];
     int k = 0;
     for (auto _ : state) {
         sink->setText(k++ % 2 ? "2.5" : "3.0");
@@ -103,13 +98,12 @@ void BM_ApplyValueNoDrawing(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyValueNoDrawing)->Unit(benchmark::kMillisecond);
 
-void BM_ApplyValueCycleFreeFloating(benchmark::State& state)
-{
-    Window& w = TheWindow();
-    flotan::MainForm& f = *w.form;
+void BM_ApplyValueCycleFreeFloating(benchmark::State &state) {
+    Window &w = TheWindow();
+    flotan::MainForm &f = *w.form;
     // Outside fixed position mode a heel is solved for equilibrium.
     f.ChkFixedPosition->setChecked(false);
-    flotan::NumberBox* heel = f.Boxes[size_t(flotan::Input::Heel)];
+    flotan::NumberBox *heel = f.Boxes[size_t(flotan::Input::Heel)];
     int k = 0;
     for (auto _ : state) {
         heel->setText(k++ % 2 ? "2" : "4");
@@ -123,28 +117,27 @@ BENCHMARK(BM_ApplyValueCycleFreeFloating)->Unit(benchmark::kMillisecond);
 
 // 100 steps of a drag (the box follows the thumb) and the release, which
 // recomputes and redraws; reported per step.
-void BM_SliderDrag100Steps(benchmark::State& state)
-{
-    Window& w = TheWindow();
-    QSlider* heel = w.form->Sliders[size_t(flotan::Input::Heel)];
+void BM_SliderDrag100Steps(benchmark::State &state) {
+    Window &w = TheWindow();
+    QSlider *heel = w.form->Sliders[size_t(flotan::Input::Heel)];
     int dir = 1;
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i)
-            heel->triggerAction(dir > 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
+            heel->triggerAction(dir > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                        : QAbstractSlider::SliderSingleStepSub);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
         QApplication::sendEvent(heel, &release);
         w.DrawViews();
         dir = -dir;
     }
-    state.counters["per_step_ms"] =
-        benchmark::Counter(100.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_step_ms"] = benchmark::Counter(
+        100.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SliderDrag100Steps)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     benchmark::Initialize(&argc, argv);

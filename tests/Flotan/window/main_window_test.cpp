@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFocusEvent>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QSlider>
@@ -31,12 +31,11 @@ namespace {
 
 constexpr double kL = 20, kB = 6, kD = 4;
 
-double Number(const QString& text) { return text.trimmed().section(' ', 0, 0).toDouble(); }
+double Number(const QString &text) { return text.trimmed().section(' ', 0, 0).toDouble(); }
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         guard = std::make_unique<ModalDriver>();
         ASSERT_TRUE(dir.isValid());
         box = dir.filePath("box.ofe");
@@ -50,19 +49,18 @@ protected:
         (void)QTest::qWaitForWindowActive(form.get(), 1000);
     }
 
-    void Open(const QString& path) { ASSERT_TRUE(form->OpenChosenFile(path)); }
+    void Open(const QString &path) { ASSERT_TRUE(form->OpenChosenFile(path)); }
 
-    NumberBox* Box(Input in) { return form->Boxes[size_t(in)]; }
-    NumberBox* Box2(Input in) { return form->Boxes2[size_t(in)]; }
-    QSlider* Slider(Input in) { return form->Sliders[size_t(in)]; }
-    QString Label(const char* name) { return form->Result(name)->text(); }
+    NumberBox *Box(Input in) { return form->Boxes[size_t(in)]; }
+    NumberBox *Box2(Input in) { return form->Boxes2[size_t(in)]; }
+    QSlider *Slider(Input in) { return form->Sliders[size_t(in)]; }
+    QString Label(const char *name) { return form->Result(name)->text(); }
 
     // Moves the focus to a control as Tab does. Other programs on the same
     // X server may hold the input focus; the focus events then go to the
     // controls directly.
-    void GiveFocus(QWidget* w)
-    {
-        QWidget* prev = form->focusWidget();
+    void GiveFocus(QWidget *w) {
+        QWidget *prev = form->focusWidget();
         if (prev == w) {
             w->clearFocus();
             prev = nullptr;
@@ -80,8 +78,7 @@ protected:
     }
 
     // Types a text into a box entered from the keyboard and presses Enter.
-    void TypeEnter(NumberBox* b, const QString& text)
-    {
+    void TypeEnter(NumberBox *b, const QString &text) {
         GiveFocus(b);
         ASSERT_EQ(b->selectedText(), b->text());
         QTest::keyClicks(b, text);
@@ -89,15 +86,15 @@ protected:
     }
 
     // The engine's own values for a position of the same hull.
-    Hull Reference(float sink, float trim, float heel)
-    {
+    Hull Reference(float sink, float trim, float heel) {
         Hull h;
         FlotanHost quiet;
         EXPECT_TRUE(ReadOffsetFile(h, quiet, box.toStdString()));
         h.SpecWt = form->hull.SpecWt;
         h.LengthUnit = form->hull.LengthUnit;
         h.WeightUnit = form->hull.WeightUnit;
-        for (int i = 0; i < 3; ++i) h.CG[i][0] = form->hull.CG[i][0];
+        for (int i = 0; i < 3; ++i)
+            h.CG[i][0] = form->hull.CG[i][0];
         h.SinkFree = h.TrimFree = h.HeelFree = false;
         h.Sink = sink, h.Trim = trim, h.Heel = heel;
         Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
@@ -106,9 +103,8 @@ protected:
         return h;
     }
 
-    void ExpectLabelsOf(const Hull& r)
-    {
-        auto pad = [](float v, const char* m) { return QString::fromStdString(Module1::FormatPadded(v, m)); };
+    void ExpectLabelsOf(const Hull &r) {
+        auto pad = [](float v, const char *m) { return QString::fromStdString(Module1::FormatPadded(v, m)); };
         EXPECT_EQ(Label("LblVolume"), pad(r.Volume, "#######0.00") + " m^3");
         EXPECT_EQ(Label("LblZCB"), pad(r.CB[2][0], "#####0.000") + " m");
         EXPECT_EQ(Label("LblXCB"), pad(r.CB[0][0], "#####0.000") + " m");
@@ -117,10 +113,10 @@ protected:
         EXPECT_EQ(Label("LblDraft"), pad(r.Draft, "#####0.000") + " m");
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         // No message the test did not ask for.
-        for (const auto& m : guard->messages) ADD_FAILURE() << "unexpected message: " << m.text.toStdString();
+        for (const auto &m : guard->messages)
+            ADD_FAILURE() << "unexpected message: " << m.text.toStdString();
     }
 
     std::unique_ptr<ModalDriver> guard;
@@ -129,10 +125,9 @@ protected:
     std::unique_ptr<MainForm> form;
 };
 
-TEST_F(MainWindowTest, OpeningAnOffsetFileStartsInFixedPositionAtZero)
-{
+TEST_F(MainWindowTest, OpeningAnOffsetFileStartsInFixedPositionAtZero) {
     Open(box);
-    const Hull& h = form->hull;
+    const Hull &h = form->hull;
     EXPECT_TRUE(h.HullOpen);
     EXPECT_EQ(h.Sink, 0.0f);
     EXPECT_FALSE(h.SinkFree);
@@ -156,8 +151,7 @@ TEST_F(MainWindowTest, OpeningAnOffsetFileStartsInFixedPositionAtZero)
     EXPECT_TRUE(form->BtnStarbd->isChecked() && form->BtnTop->isChecked() && form->BtnBow->isChecked());
 }
 
-TEST_F(MainWindowTest, TypedSinkShowsTheBoxBargeValues)
-{
+TEST_F(MainWindowTest, TypedSinkShowsTheBoxBargeValues) {
     Open(box);
     form->SSTab1->setCurrentIndex(TabHydrostatics);
     for (double T : {1.0, 2.0, 3.5}) {
@@ -190,8 +184,7 @@ TEST_F(MainWindowTest, TypedSinkShowsTheBoxBargeValues)
     ExpectLabelsOf(Reference(2.5f, 0, 0));
 }
 
-TEST_F(MainWindowTest, TypedTrimAndHeelShowTheEngineValues)
-{
+TEST_F(MainWindowTest, TypedTrimAndHeelShowTheEngineValues) {
     Open(box);
     TypeEnter(Box(Input::Sink), "2");
     TypeEnter(Box(Input::Trim), "1.5");
@@ -214,15 +207,14 @@ TEST_F(MainWindowTest, TypedTrimAndHeelShowTheEngineValues)
     EXPECT_EQ(Box(Input::Heel)->text(), "5.000");
 }
 
-TEST_F(MainWindowTest, KeyFilterAndFocusRules)
-{
+TEST_F(MainWindowTest, KeyFilterAndFocusRules) {
     Open(box);
-    NumberBox* sink = Box(Input::Sink);
+    NumberBox *sink = Box(Input::Sink);
     GiveFocus(sink);
     EXPECT_EQ(sink->selectedText(), sink->text()); // entered from the keyboard
     QTest::keyClicks(sink, "1a,+ 2p.5");
     EXPECT_EQ(sink->text(), "12.5");
-    NumberBox* heel = Box(Input::Heel);
+    NumberBox *heel = Box(Input::Heel);
     GiveFocus(heel);
     QTest::keyClicks(heel, "p3");
     EXPECT_EQ(heel->text(), "p3");
@@ -237,11 +229,10 @@ TEST_F(MainWindowTest, KeyFilterAndFocusRules)
     EXPECT_EQ(Box(Input::Sink)->text(), "12.500");
 }
 
-TEST_F(MainWindowTest, SliderKeysMoveTheBoxAndRecomputeOnRelease)
-{
+TEST_F(MainWindowTest, SliderKeysMoveTheBoxAndRecomputeOnRelease) {
     Open(box);
     TypeEnter(Box(Input::Sink), "2");
-    QSlider* heel = Slider(Input::Heel);
+    QSlider *heel = Slider(Input::Heel);
     GiveFocus(heel);
     QTest::keyClick(heel, Qt::Key_PageUp);
     const int pos = heel->value();
@@ -252,7 +243,7 @@ TEST_F(MainWindowTest, SliderKeysMoveTheBoxAndRecomputeOnRelease)
     EXPECT_EQ(Box2(Input::Heel)->text(), shown);
     EXPECT_FLOAT_EQ(form->hull.Volume, Reference(2.0f, 0.0f, pos / 100.0f).Volume);
 
-    QSlider* sink = Slider(Input::Sink);
+    QSlider *sink = Slider(Input::Sink);
     GiveFocus(sink);
     QTest::keyClick(sink, Qt::Key_Down);
     // A vertical slider has its minimum at the top: moving down increases
@@ -261,8 +252,7 @@ TEST_F(MainWindowTest, SliderKeysMoveTheBoxAndRecomputeOnRelease)
     EXPECT_EQ(Box(Input::Sink)->text(), QString::number(form->hull.Sink, 'f', 3));
 }
 
-TEST_F(MainWindowTest, ModesEnableTheirControls)
-{
+TEST_F(MainWindowTest, ModesEnableTheirControls) {
     Open(box);
     auto enabled = [&](Input in) { return Box(in)->isEnabled(); };
     // Fixed position: sink, trim, heel and ZCG are entered.
@@ -288,7 +278,8 @@ TEST_F(MainWindowTest, ModesEnableTheirControls)
     EXPECT_TRUE(enabled(Input::YCG));
 
     form->SSTab1->setCurrentIndex(TabHydrostatics);
-    EXPECT_TRUE(Box2(Input::Displ)->isEnabled() && Box2(Input::XCG)->isEnabled() && Box2(Input::ZCG)->isEnabled());
+    EXPECT_TRUE(Box2(Input::Displ)->isEnabled() && Box2(Input::XCG)->isEnabled() &&
+                Box2(Input::ZCG)->isEnabled());
     EXPECT_FALSE(Box2(Input::Sink)->isEnabled() || Box2(Input::Trim)->isEnabled());
     form->SSTab1->setCurrentIndex(TabSectionData);
     EXPECT_FALSE(Box2(Input::Displ)->isEnabled() || form->MnuEditAddWt->isEnabled());
@@ -302,8 +293,7 @@ TEST_F(MainWindowTest, ModesEnableTheirControls)
     EXPECT_TRUE(enabled(Input::Sink) && enabled(Input::Heel));
 }
 
-TEST_F(MainWindowTest, TypedDisplacementFloatsTheBargeAtItsDraft)
-{
+TEST_F(MainWindowTest, TypedDisplacementFloatsTheBargeAtItsDraft) {
     Open(box);
     TypeEnter(Box(Input::Sink), "1"); // the solver starts from a floating position
     form->ChkFixedPosition->click();
@@ -317,11 +307,10 @@ TEST_F(MainWindowTest, TypedDisplacementFloatsTheBargeAtItsDraft)
     EXPECT_TRUE(form->FrameInitial->isVisibleTo(form->FrameInitial->parentWidget()));
 }
 
-TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation)
-{
+TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation) {
     Open(box);
     TypeEnter(Box(Input::Sink), "2");
-    QTreeWidget* list = form->SectionList;
+    QTreeWidget *list = form->SectionList;
     form->SSTab1->setCurrentIndex(TabSectionData);
     form->SortSectionList(1); // X-Position ascending
     form->SortSectionList(1); // descending
@@ -338,7 +327,7 @@ TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation)
     TypeEnter(Box(Input::Sink), "3");
     form->SSTab1->setCurrentIndex(TabSectionData);
     for (int r = 0; r < list->topLevelItemCount(); ++r) {
-        QTreeWidgetItem* it = list->topLevelItem(r);
+        QTreeWidgetItem *it = list->topLevelItem(r);
         const int station = it->text(0).trimmed().toInt();
         EXPECT_NEAR(it->text(1).toDouble(), kL * (station - 1) / 10, 1e-3);
         EXPECT_NEAR(it->text(3).toDouble(), kB * 3.0, 1e-3); // section area at draft 3
@@ -352,8 +341,7 @@ TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation)
     EXPECT_FALSE(lines[11].isEmpty());
 }
 
-TEST_F(MainWindowTest, RefusedSettingsFileLeavesTheHullAsItWas)
-{
+TEST_F(MainWindowTest, RefusedSettingsFileLeavesTheHullAsItWas) {
     Open(box);
     TypeEnter(Box(Input::Sink), "2");
     const QString empty = dir.filePath("empty.ofe");
@@ -366,7 +354,8 @@ TEST_F(MainWindowTest, RefusedSettingsFileLeavesTheHullAsItWas)
     {
         QFile f(fls);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("IDMessage=Other\r\nOffsetFile=" + empty + "\r\nSink=3.5\r\nXCG=1\r\nLengthUnit=ft\r\n").toUtf8());
+        f.write(("IDMessage=Other\r\nOffsetFile=" + empty + "\r\nSink=3.5\r\nXCG=1\r\nLengthUnit=ft\r\n")
+                    .toUtf8());
     }
     ModalDriver driver;
     driver.ThenPress(QMessageBox::Ok);
@@ -381,17 +370,16 @@ TEST_F(MainWindowTest, RefusedSettingsFileLeavesTheHullAsItWas)
     EXPECT_TRUE(form->hull.SettingsFilePath.empty());
 }
 
-TEST_F(MainWindowTest, SaveSettingsAndOpenThemAgain)
-{
+TEST_F(MainWindowTest, SaveSettingsAndOpenThemAgain) {
     Open(box);
     TypeEnter(Box(Input::Sink), "2.25");
     const QString fls = dir.filePath("box.fls");
     ModalDriver driver;
-    driver.Then([&](QWidget* w) {
-        auto* dlg = qobject_cast<QFileDialog*>(w);
+    driver.Then([&](QWidget *w) {
+        auto *dlg = qobject_cast<QFileDialog *>(w);
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->selectedFiles().value(0), fls); // the offset file's name with "fls"
-        static_cast<QDialog*>(dlg)->accept();
+        static_cast<QDialog *>(dlg)->accept();
     });
     EXPECT_TRUE(form->SaveSettings());
     EXPECT_EQ(form->hull.SettingsFilePath, fls.toStdString());
@@ -404,21 +392,20 @@ TEST_F(MainWindowTest, SaveSettingsAndOpenThemAgain)
     EXPECT_NEAR(Number(Label("LblVolume")), kL * kB * 2.25, 0.01);
 }
 
-TEST_F(MainWindowTest, SaveQuestionGoesOnOnlyAfterASave)
-{
+TEST_F(MainWindowTest, SaveQuestionGoesOnOnlyAfterASave) {
     Open(box);
     TypeEnter(Box(Input::Sink), "2");
     int dialogs = 0;
     {
         ModalDriver driver;
         driver.ThenPress(QMessageBox::Yes); // save the settings ...
-        driver.Then([&](QWidget* w) {
+        driver.Then([&](QWidget *w) {
             ++dialogs;
-            static_cast<QDialog*>(w)->reject(); // ... but cancel the save
+            static_cast<QDialog *>(w)->reject(); // ... but cancel the save
         });
-        driver.Then([&](QWidget* w) {
+        driver.Then([&](QWidget *w) {
             ++dialogs; // the open dialog: must not come
-            static_cast<QDialog*>(w)->reject();
+            static_cast<QDialog *>(w)->reject();
         });
         form->FileOpen();
         ASSERT_EQ(driver.messages.size(), 1u);
@@ -430,7 +417,7 @@ TEST_F(MainWindowTest, SaveQuestionGoesOnOnlyAfterASave)
         // Nothing was saved, so the exit is refused the same way.
         ModalDriver driver;
         driver.ThenPress(QMessageBox::Yes);
-        driver.Then([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+        driver.Then([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
         EXPECT_FALSE(form->ExitFlotan());
         EXPECT_TRUE(form->isVisible());
     }
@@ -439,14 +426,25 @@ TEST_F(MainWindowTest, SaveQuestionGoesOnOnlyAfterASave)
         driver.ThenPress(QMessageBox::Cancel);
         EXPECT_FALSE(form->ExitFlotan());
     }
+    // Answering No ends the program, and the default folder is stored on
+    // this way out as on every other.
+    form->DefaultPath = dir.path();
+    {
+        ModalDriver driver;
+        driver.ThenPress(QMessageBox::No);
+        EXPECT_TRUE(form->ExitFlotan());
+    }
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(prefs::LoadDefaultPath("elsewhere"), dir.path());
 }
 
-TEST_F(MainWindowTest, RecentFilesInTheOrderOfUse)
-{
-    for (const char* n : {"A.ofe", "B.ofe", "C.ofe", "D.ofe", "E.ofe"}) form->AddRecentFile(dir.filePath(n));
+TEST_F(MainWindowTest, RecentFilesInTheOrderOfUse) {
+    for (const char *n : {"A.ofe", "B.ofe", "C.ofe", "D.ofe", "E.ofe"})
+        form->AddRecentFile(dir.filePath(n));
     form->AddRecentFile(dir.filePath("C.ofe"));
     QStringList shown;
-    for (int i = 1; i <= 4; ++i) shown << form->MnuRecentFile[size_t(i)]->text().section('/', -1);
+    for (int i = 1; i <= 4; ++i)
+        shown << form->MnuRecentFile[size_t(i)]->text().section('/', -1);
     EXPECT_EQ(shown, (QStringList{"C.ofe", "E.ofe", "D.ofe", "B.ofe"}));
     EXPECT_TRUE(form->MnuRecentFile[0]->isVisible());
     // A path differing only in case is another file.
@@ -462,11 +460,12 @@ TEST_F(MainWindowTest, RecentFilesInTheOrderOfUse)
 
 // ---- The hull views ------------------------------------------------------------
 
-bool Near(QRgb c, int r, int g, int b) { return std::abs(qRed(c) - r) <= 2 && std::abs(qGreen(c) - g) <= 2 && std::abs(qBlue(c) - b) <= 2; }
+bool Near(QRgb c, int r, int g, int b) {
+    return std::abs(qRed(c) - r) <= 2 && std::abs(qGreen(c) - g) <= 2 && std::abs(qBlue(c) - b) <= 2;
+}
 
 // True when one pixel within d of p has the colour.
-bool ColourAround(const QImage& img, QPointF p, int r, int g, int b, int d = 1)
-{
+bool ColourAround(const QImage &img, QPointF p, int r, int g, int b, int d = 1) {
     for (int dy = -d; dy <= d; ++dy)
         for (int dx = -d; dx <= d; ++dx) {
             const int x = int(std::lround(p.x())) + dx, y = int(std::lround(p.y())) + dy;
@@ -480,31 +479,28 @@ class HullViewTest : public MainWindowTest {
 protected:
     // Grabs a view; Project then uses the matrices of that paint.
     QImage Grab(int v) { return form->Views[size_t(v)]->grabFramebuffer(); }
-    QPointF At(int v, double x, double vertical, double transverse)
-    {
+    QPointF At(int v, double x, double vertical, double transverse) {
         QPointF p;
         EXPECT_TRUE(form->Views[size_t(v)]->Project(x, vertical, transverse, p));
         return p;
     }
 };
 
-TEST_F(HullViewTest, ViewsShowOnlyTheBackgroundBeforeAHullIsOpen)
-{
+TEST_F(HullViewTest, ViewsShowOnlyTheBackgroundBeforeAHullIsOpen) {
     for (int v = 0; v < 3; ++v) {
         const QImage img = Grab(v);
         EXPECT_TRUE(Near(img.pixel(img.width() / 2, img.height() / 2), 255, 255, 255));
     }
 }
 
-TEST_F(HullViewTest, ViewsDrawTheHullTheWaterlineAndTheCentres)
-{
+TEST_F(HullViewTest, ViewsDrawTheHullTheWaterlineAndTheCentres) {
     // A box narrowing towards its far end, so that the body view sees its
     // sides as surfaces.
     const QString tapered = dir.filePath("tapered.ofe");
     WriteBoxOffsets(tapered, kL, kB, kD, 11, 0.5);
     Open(tapered);
     TypeEnter(Box(Input::Sink), "2");
-    const Hull& h = form->hull;
+    const Hull &h = form->hull;
     const double sink = h.Sink;
     // Starboard is the half as read (bow at the lower x): green; port is
     // dark red.
@@ -559,11 +555,10 @@ TEST_F(HullViewTest, ViewsDrawTheHullTheWaterlineAndTheCentres)
     EXPECT_TRUE(ColourAround(img, At(0, 5.0, 0, 0), 0, 0, 0));
 }
 
-TEST_F(HullViewTest, CriticalPointMarkersOnlyWhereTheHullDoesNotHideThem)
-{
+TEST_F(HullViewTest, CriticalPointMarkersOnlyWhereTheHullDoesNotHideThem) {
     Open(box);
     TypeEnter(Box(Input::Sink), "2");
-    Hull& h = form->hull;
+    Hull &h = form->hull;
     // Two points on the deck edge line, one on each side.
     h.CritPtName[0] = "Near";
     h.CritPtPos[0][0] = 7.0f, h.CritPtPos[0][1] = 3.0f, h.CritPtPos[0][2] = 3.0f;
@@ -572,7 +567,7 @@ TEST_F(HullViewTest, CriticalPointMarkersOnlyWhereTheHullDoesNotHideThem)
     h.CritPtName[2] = "  ";
     h.CritPtPos[2][0] = 4.0f, h.CritPtPos[2][1] = 3.0f, h.CritPtPos[2][2] = 1.0f;
     TypeEnter(Box(Input::Sink), "2"); // recompute the moved points
-    const QImage img = Grab(0); // from starboard (the positive y of the offsets)
+    const QImage img = Grab(0);       // from starboard (the positive y of the offsets)
     auto at = [&](int i) { return At(0, h.CritPtMoved[i][0], h.CritPtMoved[i][2], h.CritPtMoved[i][1]); };
     EXPECT_TRUE(ColourAround(img, at(0) + QPointF(1, 1), 0, 255, 255, 0));
     EXPECT_FALSE(ColourAround(img, at(1), 0, 255, 255, 2));

@@ -18,8 +18,7 @@ protected:
     void SetUp() override { Store().clear(); }
 };
 
-TEST_F(PreferencesTest, FirstRunGivesTheDefaults)
-{
+TEST_F(PreferencesTest, FirstRunGivesTheDefaults) {
     Preferences p;
     p.StarbdColor = 1, p.LightLineWidth = 1, p.DisplayStationsOnly = true;
     prefs::LoadColors(p);
@@ -41,8 +40,7 @@ TEST_F(PreferencesTest, FirstRunGivesTheDefaults)
     EXPECT_FLOAT_EQ(c[2], 1.0f);
 }
 
-TEST_F(PreferencesTest, WrittenValuesAreReadBack)
-{
+TEST_F(PreferencesTest, WrittenValuesAreReadBack) {
     Preferences p;
     p.StarbdColor = 255;
     p.Colors[2] = 12345;
@@ -67,8 +65,7 @@ TEST_F(PreferencesTest, WrittenValuesAreReadBack)
     EXPECT_EQ(prefs::LoadDefaultPath("/elsewhere"), "/data/hulls");
 }
 
-TEST_F(PreferencesTest, StoredTextsAreReadAsTheProgramWroteThem)
-{
+TEST_F(PreferencesTest, StoredTextsAreReadAsTheProgramWroteThem) {
     QSettings s = Store();
     s.setValue("Display/Wireframe", "false"); // only exactly "False" is false
     s.setValue("LineWidths/Light", "4 pt");
@@ -82,14 +79,14 @@ TEST_F(PreferencesTest, StoredTextsAreReadAsTheProgramWroteThem)
     EXPECT_EQ(p.CGColor, 65535u);
 }
 
-TEST_F(PreferencesTest, RecentFilesKeepTheOrderOfUse)
-{
+TEST_F(PreferencesTest, RecentFilesKeepTheOrderOfUse) {
     QStringList menu;
-    auto add = [&](const QString& path) {
+    auto add = [&](const QString &path) {
         if (!prefs::MoveRecentFileToTop(path, menu)) prefs::PushRecentFile(path);
         menu = prefs::RecentFileValues();
     };
-    for (const char* f : {"A", "B", "C", "D", "E"}) add(f);
+    for (const char *f : {"A", "B", "C", "D", "E"})
+        add(f);
     EXPECT_EQ(prefs::RecentFileValues(), (QStringList{"E", "D", "C", "B"}));
     add("C");
     EXPECT_EQ(prefs::RecentFileValues(), (QStringList{"C", "E", "D", "B"}));

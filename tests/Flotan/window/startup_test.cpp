@@ -28,8 +28,7 @@ namespace {
 class StartUpTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    void TearDown() override
-    {
+    void TearDown() override {
         form.reset();
         if (standin.state() != QProcess::NotRunning) {
             standin.terminate();
@@ -39,8 +38,7 @@ protected:
 
     // Starts the stand-in with the given answers and waits until it owns
     // its name.
-    void StartStandin(QStringList args)
-    {
+    void StartStandin(QStringList args) {
         args << "--log" << dir.filePath("calls.log") << "--model-path" << dir.path();
         standin.start(STANDIN_PATH, args);
         ASSERT_TRUE(standin.waitForStarted(5000));
@@ -51,8 +49,7 @@ protected:
         FAIL() << "the stand-in did not take its name: " << standin.readAllStandardError().toStdString();
     }
 
-    QStringList Calls()
-    {
+    QStringList Calls() {
         QFile f(dir.filePath("calls.log"));
         if (!f.open(QIODevice::ReadOnly)) return {};
         QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -65,18 +62,17 @@ protected:
     std::unique_ptr<MainForm> form;
 };
 
-TEST_F(StartUpTest, WithoutTheModellingProgramFlotanSaysSoAndEnds)
-{
+TEST_F(StartUpTest, WithoutTheModellingProgramFlotanSaysSoAndEnds) {
     struct Case {
         QStringList args;
-        const char* message;
+        const char *message;
     } cases[] = {
         {{}, "Vesmar must be running before you can start Flotan."},
         {{"macro"}, "Vesmar must be running to use Flotan as a macro."},
         {{"MaCrO"}, "Vesmar must be running to use Flotan as a macro."},
         {{"MACRO", "now"}, "Vesmar must be running before you can start Flotan."},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         ModalDriver driver;
         EXPECT_EQ(StartUp(c.args, form), StartResult::Failed);
@@ -88,8 +84,7 @@ TEST_F(StartUpTest, WithoutTheModellingProgramFlotanSaysSoAndEnds)
     }
 }
 
-TEST_F(StartUpTest, OrdinaryStartShowsTheEmptyWindow)
-{
+TEST_F(StartUpTest, OrdinaryStartShowsTheEmptyWindow) {
     StartStandin({});
     ModalDriver driver;
     ASSERT_EQ(StartUp({}, form), StartResult::Running);
@@ -105,8 +100,7 @@ TEST_F(StartUpTest, OrdinaryStartShowsTheEmptyWindow)
     EXPECT_TRUE(Calls().isEmpty()); // the ordinary start only looks for the program
 }
 
-TEST_F(StartUpTest, MacroStartNeedsTheOffsetsView)
-{
+TEST_F(StartUpTest, MacroStartNeedsTheOffsetsView) {
     StartStandin({"--view-type", "1"});
     ModalDriver driver;
     EXPECT_EQ(StartUp({"MACRO"}, form), StartResult::Failed);
@@ -120,8 +114,7 @@ TEST_F(StartUpTest, MacroStartNeedsTheOffsetsView)
     EXPECT_TRUE(calls.filter("ExportOffsetFile").isEmpty());
 }
 
-TEST_F(StartUpTest, MacroStartWithoutAModel)
-{
+TEST_F(StartUpTest, MacroStartWithoutAModel) {
     StartStandin({"--no-model"});
     ModalDriver driver;
     EXPECT_EQ(StartUp({"macro"}, form), StartResult::Failed);
@@ -130,22 +123,22 @@ TEST_F(StartUpTest, MacroStartWithoutAModel)
     EXPECT_EQ(Calls().last(), "Interactive=true");
 }
 
-TEST_F(StartUpTest, CancelledSaveDialogEndsSilently)
-{
+TEST_F(StartUpTest, CancelledSaveDialogEndsSilently) {
     struct Case {
-        const char* modelName;
-        const char* proposed;
+        const char *modelName;
+        const char *proposed;
     } cases[] = {{"Sloop.vz2", "Sloop.ofe"}, {"hull", "ofe"}, {"my.boat.vz2", "my.boat.ofe"}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.modelName);
         StartStandin({"--model-name", c.modelName});
         ModalDriver driver;
         QString proposed, folder;
-        driver.Then([&](QWidget* w) {
-            auto* dlg = qobject_cast<QFileDialog*>(w);
+        driver.Then([&](QWidget *w) {
+            auto *dlg = qobject_cast<QFileDialog *>(w);
             ASSERT_NE(dlg, nullptr);
             // The name the dialog proposes, as its name box shows it.
-            if (auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit")) proposed = dir.filePath(edit->text());
+            if (auto *edit = dlg->findChild<QLineEdit *>("fileNameEdit"))
+                proposed = dir.filePath(edit->text());
             folder = dlg->directory().absolutePath();
             dlg->reject();
         });
@@ -161,26 +154,25 @@ TEST_F(StartUpTest, CancelledSaveDialogEndsSilently)
     }
 }
 
-TEST_F(StartUpTest, MacroStartOpensTheExportedHullAtTheModelsWeight)
-{
+TEST_F(StartUpTest, MacroStartOpensTheExportedHullAtTheModelsWeight) {
     // The example box barge, 20 x 6 x 4 m, weighing what it displaces at a
     // draft of 1.5 m, its centre of gravity at mid length, 1 m above the
     // keel, in metres and kilograms.
     const double W = 20 * 6 * 1.5 * 1026.5;
     StartStandin({"--offsets", EXAMPLE_OFFSETS, "--cgdata",
-                  QString("%1,%2,0,%3").arg(W, 0, 'f', 3).arg(10 * W, 0, 'f', 3).arg(1.0 * W, 0, 'f', 3), "--units",
-                  "2", "--comment", "First line\\r\\nSecond line"});
+                  QString("%1,%2,0,%3").arg(W, 0, 'f', 3).arg(10 * W, 0, 'f', 3).arg(1.0 * W, 0, 'f', 3),
+                  "--units", "2", "--comment", "First line\\r\\nSecond line"});
     ModalDriver driver;
     const QString target = dir.filePath("Sloop.ofe");
-    driver.Then([&](QWidget* w) {
-        auto* dlg = qobject_cast<QFileDialog*>(w);
+    driver.Then([&](QWidget *w) {
+        auto *dlg = qobject_cast<QFileDialog *>(w);
         ASSERT_NE(dlg, nullptr);
-        static_cast<QDialog*>(dlg)->accept(); // the proposed name
+        static_cast<QDialog *>(dlg)->accept(); // the proposed name
     });
     ASSERT_EQ(StartUp({"macro"}, form), StartResult::Running);
     EXPECT_TRUE(driver.messages.empty());
     ASSERT_TRUE(form);
-    const Hull& h = form->hull;
+    const Hull &h = form->hull;
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_TRUE(Calls().contains("ExportOffsetFile " + target));
     EXPECT_EQ(Calls().last(), "Interactive=true");
@@ -204,11 +196,10 @@ TEST_F(StartUpTest, MacroStartOpensTheExportedHullAtTheModelsWeight)
     EXPECT_EQ(form->MnuRecentFile[1]->text(), target);
 }
 
-TEST_F(StartUpTest, FailedExportIsReportedBeforeEnding)
-{
+TEST_F(StartUpTest, FailedExportIsReportedBeforeEnding) {
     StartStandin({"--export-fails"});
     ModalDriver driver;
-    driver.Then([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    driver.Then([](QWidget *w) { static_cast<QDialog *>(w)->accept(); });
     EXPECT_EQ(StartUp({"MACRO"}, form), StartResult::Failed);
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].text.startsWith("Error 1001: The offsets view holds no stations"));
@@ -216,8 +207,7 @@ TEST_F(StartUpTest, FailedExportIsReportedBeforeEnding)
     EXPECT_EQ(Calls().last(), "Interactive=true");
 }
 
-TEST_F(StartUpTest, MembersAreFoundByNameInAnyCaseAndErrorsKeepTheirNumbers)
-{
+TEST_F(StartUpTest, MembersAreFoundByNameInAnyCaseAndErrorsKeepTheirNumbers) {
     StartStandin({"--view-type", "2", "--units", "4"});
     am::Error e;
     const am::Object app = am::AttachRunning("Vesmar.Application", e);

@@ -5,20 +5,20 @@
 
 #include <cmath>
 
-#include "station_mesh.h"
 #include "flotan/hull.h"
+#include "station_mesh.h"
 
 using namespace flotan;
 
 namespace {
 
 // A hull from (half-breadth, height) lists per station.
-Hull Stations(const std::vector<std::pair<float, std::vector<std::pair<float, float>>>>& st)
-{
+Hull Stations(const std::vector<std::pair<float, std::vector<std::pair<float, float>>>> &st) {
     Hull h;
     h.StationCount = int(st.size());
     size_t mp = 1;
-    for (auto& s : st) mp = std::max(mp, s.second.size());
+    for (auto &s : st)
+        mp = std::max(mp, s.second.size());
     h.StationX.assign(st.size() + 1, 0.0f);
     h.StationPointCount.assign(st.size() + 1, 0);
     h.HalfBreadth.Resize(int(st.size()), int(mp));
@@ -34,35 +34,34 @@ Hull Stations(const std::vector<std::pair<float, std::vector<std::pair<float, fl
     return h;
 }
 
-TEST(StationMesh, StripOfThreeAndFivePointsHasSixTriangles)
-{
-    Hull h = Stations({{0, {{0, 0}, {1, 0.5f}, {1, 1}}}, {1, {{0, 0}, {0.5f, 0}, {1, 0}, {1, 0.5f}, {1, 1}}}});
+TEST(StationMesh, StripOfThreeAndFivePointsHasSixTriangles) {
+    Hull h =
+        Stations({{0, {{0, 0}, {1, 0.5f}, {1, 1}}}, {1, {{0, 0}, {0.5f, 0}, {1, 0}, {1, 0.5f}, {1, 1}}}});
     StationMesh m;
     BuildStationMesh(h, m);
     ASSERT_EQ(m.Strips.size(), 1u);
     ASSERT_EQ(m.TriangleCount(0), 6);
-    const auto& s = m.Strips[0];
+    const auto &s = m.Strips[0];
     EXPECT_TRUE(s[0].DrawFirstEdge);
     // Every triangle: vertex 1 on the first station, vertex 2 on the
     // second; the last closes on the last points of both.
-    for (const MeshTriangle& t : s) {
+    for (const MeshTriangle &t : s) {
         EXPECT_EQ(t.V[0].Station, 1);
         EXPECT_EQ(t.V[1].Station, 2);
     }
-    const MeshTriangle& last = s.back();
+    const MeshTriangle &last = s.back();
     const bool endsAtLast = (last.V[2].Station == 1 && last.V[2].Point == 3 && last.V[1].Point == 5) ||
                             (last.V[2].Station == 2 && last.V[2].Point == 5 && last.V[0].Point == 3);
     EXPECT_TRUE(endsAtLast);
 }
 
-TEST(StationMesh, EqualStationsSplitEveryQuadAlongTheSameDiagonal)
-{
+TEST(StationMesh, EqualStationsSplitEveryQuadAlongTheSameDiagonal) {
     std::vector<std::pair<float, float>> sec = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     Hull h = Stations({{0, sec}, {2, sec}});
     StationMesh m;
     BuildStationMesh(h, m);
     ASSERT_EQ(m.TriangleCount(0), 6);
-    const auto& s = m.Strips[0];
+    const auto &s = m.Strips[0];
     for (int k = 0; k < 3; ++k) {
         // First triangle of quad k advances on the first station (ties go
         // there), the second on the second station.
@@ -74,12 +73,12 @@ TEST(StationMesh, EqualStationsSplitEveryQuadAlongTheSameDiagonal)
     // The square section folds by 90 degrees at its corners: creases are
     // marked there.
     int marked = 0;
-    for (const MeshTriangle& t : s) marked += t.DrawFirstEdge;
+    for (const MeshTriangle &t : s)
+        marked += t.DrawFirstEdge;
     EXPECT_GE(marked, 3);
 }
 
-TEST(StationMesh, StationsOfSinglePointsSpanNothingAndAreNotReadPast)
-{
+TEST(StationMesh, StationsOfSinglePointsSpanNothingAndAreNotReadPast) {
     Hull h = Stations({{0, {{0, 0}}}, {1, {{0, 1}}}, {2, {{0, 0}, {1, 0}, {1, 1}}}, {3, {{0, 0}}}});
     StationMesh m;
     BuildStationMesh(h, m);
@@ -88,12 +87,12 @@ TEST(StationMesh, StationsOfSinglePointsSpanNothingAndAreNotReadPast)
     EXPECT_EQ(m.TriangleCount(1), 2); // a fan from the single point
     EXPECT_EQ(m.TriangleCount(2), 2);
     for (size_t s = 0; s < m.Strips.size(); ++s)
-        for (const MeshTriangle& t : m.Strips[s])
-            for (const MeshVertex& v : t.V) EXPECT_LE(v.Point, h.StationPointCount[size_t(v.Station)]);
+        for (const MeshTriangle &t : m.Strips[s])
+            for (const MeshVertex &v : t.V)
+                EXPECT_LE(v.Point, h.StationPointCount[size_t(v.Station)]);
 }
 
-TEST(StationMesh, AnglesAndNormals)
-{
+TEST(StationMesh, AnglesAndNormals) {
     EXPECT_DOUBLE_EQ(MeshAtan2(0, 0), 0.0);
     EXPECT_NEAR(MeshAtan2(1, 0), 1.5707965, 1e-6);
     EXPECT_NEAR(MeshAtan2(0, -1), -3.141593, 1e-6); // on the negative x axis: -pi

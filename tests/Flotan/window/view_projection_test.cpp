@@ -16,8 +16,7 @@ using namespace flotan;
 
 namespace {
 
-TEST(ViewProjection, BoxOfTheBargeAndItsViews)
-{
+TEST(ViewProjection, BoxOfTheBargeAndItsViews) {
     QTemporaryDir dir;
     const QString path = dir.filePath("b.ofe");
     flotan::testing::WriteBoxOffsets(path, 100, 6, 4);
@@ -53,15 +52,15 @@ TEST(ViewProjection, BoxOfTheBargeAndItsViews)
     EXPECT_NEAR(body.Near, -1.1 * std::max(std::fabs(b.x0), std::fabs(b.x1)), 1e-3);
 }
 
-TEST(ViewProjection, HullsAndPicturesWithoutExtentGiveFiniteBoxes)
-{
+TEST(ViewProjection, HullsAndPicturesWithoutExtentGiveFiniteBoxes) {
     HullBox flat;
     flat.Valid = true; // all zero: a hull of one point
     Hull h;
     for (ViewCode v : {ViewCode::Profile, ViewCode::Plan, ViewCode::Body})
         for (float R : {0.0f, 1.0f, std::numeric_limits<float>::infinity()}) {
             const OrthoBox o = ViewOrthoBox(flat, v, R);
-            for (double d : {o.Left, o.Right, o.Bottom, o.Top, o.Near, o.Far}) EXPECT_TRUE(std::isfinite(d));
+            for (double d : {o.Left, o.Right, o.Bottom, o.Top, o.Near, o.Far})
+                EXPECT_TRUE(std::isfinite(d));
             EXPECT_NE(o.Near, o.Far);
         }
     // A one-station hull: no length at all.

@@ -11,8 +11,8 @@
 // ExportOffsetFile copies the --offsets file to the path it is given.
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QDBusObjectPath>
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 
@@ -26,8 +26,7 @@ namespace {
 
 QString logPath;
 
-void Log(const QString& line)
-{
+void Log(const QString &line) {
     if (logPath.isEmpty()) return;
     QFile f(logPath);
     if (f.open(QIODevice::Append | QIODevice::Text)) QTextStream(&f) << line << "\n";
@@ -43,33 +42,36 @@ struct Model {
 // One object answering a fixed set of members by their lower-case names.
 class Object : public am::Target {
 public:
-    using Handler = std::function<bool(am::CallKind, const QVariantList&, QVariant&, am::Error&)>;
+    using Handler = std::function<bool(am::CallKind, const QVariantList &, QVariant &, am::Error &)>;
     std::map<QString, Handler> members;
-    bool Invoke(const QString& member, am::CallKind kind, const QVariantList& args, QVariant& result,
-                am::Error& error) override
-    {
+    bool Invoke(const QString &member, am::CallKind kind, const QVariantList &args, QVariant &result,
+                am::Error &error) override {
         const auto it = members.find(member);
         if (it == members.end()) return false;
         return it->second(kind, args, result, error);
     }
 };
 
-QString Text(const QVariant& v)
-{
+QString Text(const QVariant &v) {
     if (v.metaType() == QMetaType::fromType<QDBusObjectPath>()) return v.value<QDBusObjectPath>().path();
     return v.toString();
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QCommandLineParser p;
-    p.addOptions({{"offsets", "", "file"},     {"view-type", "", "n"}, {"model-name", "", "name"},
-                  {"model-path", "", "dir"},   {"cgdata", "", "list"}, {"units", "", "n"},
-                  {"comment", "", "text"},     {"no-model", ""},       {"export-fails", ""},
+    p.addOptions({{"offsets", "", "file"},
+                  {"view-type", "", "n"},
+                  {"model-name", "", "name"},
+                  {"model-path", "", "dir"},
+                  {"cgdata", "", "list"},
+                  {"units", "", "n"},
+                  {"comment", "", "text"},
+                  {"no-model", ""},
+                  {"export-fails", ""},
                   {"log", "", "file"}});
     p.process(app);
     Model m;
@@ -79,7 +81,8 @@ int main(int argc, char** argv)
     m.path = p.isSet("model-path") ? p.value("model-path") : QDir::currentPath();
     if (p.isSet("cgdata")) {
         const QStringList parts = p.value("cgdata").split(',');
-        for (int i = 0; i < 4 && i < parts.size(); ++i) m.cg[i] = parts[i].toDouble();
+        for (int i = 0; i < 4 && i < parts.size(); ++i)
+            m.cg[i] = parts[i].toDouble();
     }
     m.units = p.value("units").toInt();
     m.comment = p.value("comment").replace("\\r", "\r").replace("\\n", "\n");
@@ -89,13 +92,13 @@ int main(int argc, char** argv)
 
     Object application, model, views, view;
     auto get = [](QVariant value) {
-        return [value](am::CallKind k, const QVariantList&, QVariant& r, am::Error&) {
+        return [value](am::CallKind k, const QVariantList &, QVariant &r, am::Error &) {
             if (k != am::CallKind::PropertyGet) return false;
             r = value;
             return true;
         };
     };
-    application.members["interactive"] = [](am::CallKind k, const QVariantList& a, QVariant&, am::Error& e) {
+    application.members["interactive"] = [](am::CallKind k, const QVariantList &a, QVariant &, am::Error &e) {
         if (k != am::CallKind::PropertyPut || a.size() != 1) {
             e = {am::kErrWrongArguments, am::StandardDescription(am::kErrWrongArguments)};
             return false;
@@ -103,7 +106,8 @@ int main(int argc, char** argv)
         Log(QString("Interactive=") + (a[0].toBool() ? "true" : "false"));
         return true;
     };
-    application.members["activemodel"] = [&](am::CallKind k, const QVariantList&, QVariant& r, am::Error& e) {
+    application.members["activemodel"] = [&](am::CallKind k, const QVariantList &, QVariant &r,
+                                             am::Error &e) {
         if (k != am::CallKind::PropertyGet) return false;
         if (m.noModel) {
             e = {91, "No model is active"};
@@ -117,7 +121,7 @@ int main(int argc, char** argv)
     model.members["name"] = get(m.name);
     model.members["units"] = get(QVariant::fromValue<qint16>(qint16(m.units)));
     model.members["comment"] = get(m.comment);
-    model.members["cgdata"] = [&](am::CallKind k, const QVariantList& a, QVariant& r, am::Error& e) {
+    model.members["cgdata"] = [&](am::CallKind k, const QVariantList &a, QVariant &r, am::Error &e) {
         if (k != am::CallKind::PropertyGet || a.size() != 1 || a[0].toInt() < 0 || a[0].toInt() > 3) {
             e = {am::kErrWrongArguments, am::StandardDescription(am::kErrWrongArguments)};
             return false;
@@ -125,7 +129,7 @@ int main(int argc, char** argv)
         r = m.cg[a[0].toInt()];
         return true;
     };
-    model.members["exportoffsetfile"] = [&](am::CallKind k, const QVariantList& a, QVariant&, am::Error& e) {
+    model.members["exportoffsetfile"] = [&](am::CallKind k, const QVariantList &a, QVariant &, am::Error &e) {
         if (k != am::CallKind::Method || a.size() != 1) return false;
         const QString target = Text(a[0]);
         Log("ExportOffsetFile " + target);

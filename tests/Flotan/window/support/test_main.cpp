@@ -8,8 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     QTemporaryDir config;

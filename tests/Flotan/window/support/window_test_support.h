@@ -22,7 +22,7 @@ namespace flotan::testing {
 // half section from the keel at the centre line round the bilge and up
 // the side to the deck centre line. taper < 1 narrows the stations
 // linearly towards x = L.
-std::string WriteBoxOffsets(const QString& path, double L, double B, double D, int stations = 11,
+std::string WriteBoxOffsets(const QString &path, double L, double B, double D, int stations = 11,
                             double taper = 1.0, int pointsPerSide = 2);
 
 // Answers modal windows as they appear, in order: each handler gets the
@@ -31,7 +31,7 @@ std::string WriteBoxOffsets(const QString& path, double L, double B, double D, i
 // windows are refused, so that a test never waits for a hand.
 class ModalDriver {
 public:
-    using Handler = std::function<void(QWidget*)>;
+    using Handler = std::function<void(QWidget *)>;
     ModalDriver();
     ~ModalDriver();
     void Then(Handler h) { handlers_.push_back(std::move(h)); }
@@ -48,14 +48,14 @@ public:
 private:
     void Poll();
     std::deque<Handler> handlers_;
-    ModalDriver* outer_ = nullptr; // the driver this one stands in for
-    QWidget* last_ = nullptr;
-    class QTimer* timer_ = nullptr;
+    ModalDriver *outer_ = nullptr; // the driver this one stands in for
+    QWidget *last_ = nullptr;
+    class QTimer *timer_ = nullptr;
 };
 
 } // namespace flotan::testing
 
 // Readable QString values in test failures.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
