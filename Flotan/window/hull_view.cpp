@@ -52,10 +52,22 @@ void HullView::initializeGL() {
 }
 
 void HullView::DrawNow() {
+    Render();
+    Finish();
+}
+
+void HullView::Render() {
     if (!isVisible()) return;
     makeCurrent();
     glViewport(0, 0, GLsizei(width() * devicePixelRatioF()), GLsizei(height() * devicePixelRatioF()));
     paintGL();
+    glFlush();
+    doneCurrent();
+}
+
+void HullView::Finish() {
+    if (!isVisible()) return;
+    makeCurrent();
     glFinish();
     doneCurrent();
     update();
@@ -169,27 +181,34 @@ void HullView::paintGL() {
 
 namespace {
 
-// Vertices and colours of one drawing call, handed to OpenGL as arrays.
-struct Batch {
+// The transformed sections as one vertex array in view coordinates, and
+// the triangles and lines as indices into it, so that every point is
+// processed once however many triangles share it.
+struct SectionVertices {
     std::vector<float> xyz;
-    std::vector<float> rgb;
-    void Add(const Hull &h, int station, int point, const std::array<float, 3> &c) {
-        xyz.push_back(h.TransformedX(station, point));
-        xyz.push_back(h.TransformedZ(station, point));
-        xyz.push_back(h.TransformedY(station, point));
-        rgb.insert(rgb.end(), c.begin(), c.end());
+    int perStation = 0;
+    explicit SectionVertices(const Hull &h) {
+        perStation = h.TransformedX.Cols();
+        xyz.resize(size_t(h.StationCount) * size_t(perStation) * 3);
+        size_t k = 0;
+        for (int s = 1; s <= h.StationCount; ++s)
+            for (int p = 1; p <= perStation; ++p) {
+                xyz[k++] = h.TransformedX(s, p);
+                xyz[k++] = h.TransformedZ(s, p);
+                xyz[k++] = h.TransformedY(s, p);
+            }
     }
-    void Draw(GLenum mode) const {
-        if (xyz.empty()) return;
+    GLuint Index(int station, int point) const { return GLuint((station - 1) * perStation + (point - 1)); }
+    void Draw(GLenum mode, const std::vector<GLuint> &idx) const {
+        if (idx.empty() || xyz.empty()) return;
         glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
         glVertexPointer(3, GL_FLOAT, 0, xyz.data());
-        glColorPointer(3, GL_FLOAT, 0, rgb.data());
-        glDrawArrays(mode, 0, GLsizei(xyz.size() / 3));
-        glDisableClientState(GL_COLOR_ARRAY);
+        glDrawElements(mode, GLsizei(idx.size()), GL_UNSIGNED_INT, idx.data());
         glDisableClientState(GL_VERTEX_ARRAY);
     }
 };
+
+void SetColor3(const std::array<float, 3> &c) { glColor3f(c[0], c[1], c[2]); }
 
 } // namespace
 
@@ -201,40 +220,40 @@ void HullView::DrawHullSurface() {
         prefs::ColorComponents(h.BowAtLowerX ? form_.prefs.StarbdColor : form_.prefs.PortColor);
     const auto mirrored =
         prefs::ColorComponents(h.BowAtLowerX ? form_.prefs.PortColor : form_.prefs.StarbdColor);
-    // Each triangle in the colour of its side; the mirrored half takes the
-    // mirrored point of each vertex, by its own station's point count.
-    Batch b;
-    for (const auto &strip : form_.mesh.Strips) {
-        const int n = static_cast<int>(strip.size());
-        for (int t = 1; t <= 2 * n; ++t) {
-            const bool mirror = t > n;
-            const MeshTriangle &tri = strip[size_t(mirror ? t - n - 1 : t - 1)];
-            for (const MeshVertex &v : tri.V) {
-                const int p = mirror ? 2 * h.StationPointCount[size_t(v.Station)] - v.Point : v.Point;
-                b.Add(h, v.Station, p, mirror ? mirrored : asRead);
+    // The half as read in its side's colour, then its mirror image, whose
+    // vertices are the mirrored points by each station's own point count.
+    const SectionVertices v(h);
+    std::vector<GLuint> half, mirror;
+    for (const auto &strip : form_.mesh.Strips)
+        for (const MeshTriangle &tri : strip)
+            for (const MeshVertex &m : tri.V) {
+                half.push_back(v.Index(m.Station, m.Point));
+                mirror.push_back(v.Index(m.Station, 2 * h.StationPointCount[size_t(m.Station)] - m.Point));
             }
-        }
-    }
-    b.Draw(GL_TRIANGLES);
+    SetColor3(asRead);
+    v.Draw(GL_TRIANGLES, half);
+    SetColor3(mirrored);
+    v.Draw(GL_TRIANGLES, mirror);
 }
 
 void HullView::DrawStationLines() {
     const Hull &h = form_.hull;
-    const std::array<float, 3> black = {0.0f, 0.0f, 0.0f};
-    Batch b;
+    const SectionVertices v(h);
+    std::vector<GLuint> lines;
     for (const auto &strip : form_.mesh.Strips) {
         const int n = static_cast<int>(strip.size());
         for (int t = 1; t <= 2 * n; ++t) {
             const bool mirror = t > n;
             const int k = mirror ? t - n : t;
             const MeshTriangle &tri = strip[size_t(k - 1)];
-            auto point = [&](int i) {
-                const MeshVertex &v = tri.V[size_t(i)];
-                return mirror ? 2 * h.StationPointCount[size_t(v.Station)] - v.Point : int(v.Point);
+            auto index = [&](int i) {
+                const MeshVertex &m = tri.V[size_t(i)];
+                const int p = mirror ? 2 * h.StationPointCount[size_t(m.Station)] - m.Point : int(m.Point);
+                return v.Index(m.Station, p);
             };
             auto edge = [&](int a, int c) {
-                b.Add(h, tri.V[size_t(a)].Station, point(a), black);
-                b.Add(h, tri.V[size_t(c)].Station, point(c), black);
+                lines.push_back(index(a));
+                lines.push_back(index(c));
             };
             if (tri.DrawFirstEdge) edge(0, 1);
             const bool thirdOnFirst = tri.V[2].Station == tri.V[0].Station;
@@ -250,8 +269,8 @@ void HullView::DrawStationLines() {
             }
         }
     }
-    b.Draw(GL_LINES);
     glColor3f(0.0f, 0.0f, 0.0f);
+    v.Draw(GL_LINES, lines);
 }
 
 void HullView::DrawStationOutlines() {

@@ -21,6 +21,10 @@ public:
     // Draws the view at once into its framebuffer and waits for the drawing
     // to finish.
     void DrawNow();
+    // The two halves of DrawNow, so that several views can be drawn at the
+    // same time: Render issues the drawing, Finish waits for it.
+    void Render();
+    void Finish();
     // Window position (widget pixels, y down) of a point in view
     // coordinates (x, vertical, transverse) under the matrices of the last
     // paint; false before the first paint of a hull.
