@@ -33,6 +33,7 @@
 #include "minimise.h"
 #include "nurbs.h"
 #include "ppspline.h"
+#include "fit.h"
 #include "lists.h"
 #include "strutil.h"
 #include "rtree.h"
@@ -40,5 +41,8 @@
 #include "model_reader.h"
 #include "points.h"
 #include "curves.h"
+#include "surfaces.h"
+#include "blends.h"
+#include "dxf.h"
 
 #endif
