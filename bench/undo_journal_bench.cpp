@@ -26,7 +26,8 @@ kx_MODEL MakePoints(int n) {
     for (int i = 0; i < n; ++i) {
         std::snprintf(name, sizeof name, "p%d", i);
         SDARS sr{0, 0, 0, nullptr};
-        for (int k = 0; k < 3; ++k) kx_AppendRealToSDARS(&sr, double(i + k));
+        for (int k = 0; k < 3; ++k)
+            kx_AppendRealToSDARS(&sr, double(i + k));
         kx_ObjectConstruct(m, name, tPoint, 1, 1, 0, 0.0, nullptr, 0, nullptr, &sr, nullptr, nullptr);
     }
     return m;
@@ -40,7 +41,8 @@ void BM_PointEditsRecordedAndUndone(benchmark::State &state) {
     kx_AccessInit(nullptr);
     kx_MODEL m = MakePoints(kModelSize);
     std::vector<kx_OBJ> pts;
-    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) pts.push_back(o);
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        pts.push_back(o);
     kx_UndoEnable(1);
     double record = 0, undo = 0;
     for (auto _ : state) {
@@ -52,7 +54,8 @@ void BM_PointEditsRecordedAndUndone(benchmark::State &state) {
             kx_UndoEndTransaction(m, id);
         }
         auto t1 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kEdits; ++i) kx_Undo(m);
+        for (int i = 0; i < kEdits; ++i)
+            kx_Undo(m);
         auto t2 = std::chrono::steady_clock::now();
         record += Seconds(t0, t1);
         undo += Seconds(t1, t2);
@@ -70,14 +73,16 @@ void BM_OneTransactionUndoneInOneStep(benchmark::State &state) {
     kx_AccessInit(nullptr);
     kx_MODEL m = MakePoints(kModelSize);
     std::vector<kx_OBJ> pts;
-    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) pts.push_back(o);
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        pts.push_back(o);
     kx_UndoEnable(1);
     double record = 0, undo = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         int id = 0;
         kx_UndoStartTransaction(m, "move all", 8, 0, &id);
-        for (int i = 0; i < kEdits; ++i) kx_SetObjectRealConstant(pts[size_t(i * 7 % kModelSize)], 1, 0.25 * i);
+        for (int i = 0; i < kEdits; ++i)
+            kx_SetObjectRealConstant(pts[size_t(i * 7 % kModelSize)], 1, 0.25 * i);
         kx_UndoEndTransaction(m, id);
         auto t1 = std::chrono::steady_clock::now();
         kx_Undo(m);
@@ -118,7 +123,8 @@ void BM_ComponentInsert(benchmark::State &state) {
             SDAI si{0, nullptr};
             kx_AppendToSDAI(&si, 1);
             kx_AppendToSDAI(&si, 1);
-            kx_OBJ l = kx_ObjectConstruct(src, name, tLine, 1, 1, 0, 0.0, nullptr, 0, &si, &sr, nullptr, nullptr);
+            kx_OBJ l =
+                kx_ObjectConstruct(src, name, tLine, 1, 1, 0, 0.0, nullptr, 0, &si, &sr, nullptr, nullptr);
             if (l) kx_AppendToSDAH(&sel, l);
         }
         prev = o;

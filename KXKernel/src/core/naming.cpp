@@ -38,25 +38,44 @@ bool nameFree(kx_MODEL m, const char *name) { return kx_IsNameUnique(m, name, nu
 
 const char *baseWord(char letter) {
     switch (letter) {
-    case 'F': return "frame";
-    case 'I': return "trimesh";
-    case 'a': return "plane";
-    case 'c': return "curve";
-    case 'e': return "bead";
-    case 'h': return "graph";
-    case 'k': return "knotlist";
-    case 'l': return "line";
-    case 'm': return "magnet";
-    case 'n': return "snake";
-    case 'o': return "solid";
-    case 'p': return "pt";
-    case 'q': return "list";
-    case 'r': return "ring";
-    case 's': return "surface";
-    case 'v': return "relabel";
-    case 'w': return "wireframe";
-    case 'x': return "contour";
-    default: return nullptr;
+    case 'F':
+        return "frame";
+    case 'I':
+        return "trimesh";
+    case 'a':
+        return "plane";
+    case 'c':
+        return "curve";
+    case 'e':
+        return "bead";
+    case 'h':
+        return "graph";
+    case 'k':
+        return "knotlist";
+    case 'l':
+        return "line";
+    case 'm':
+        return "magnet";
+    case 'n':
+        return "snake";
+    case 'o':
+        return "solid";
+    case 'p':
+        return "pt";
+    case 'q':
+        return "list";
+    case 'r':
+        return "ring";
+    case 's':
+        return "surface";
+    case 'v':
+        return "relabel";
+    case 'w':
+        return "wireframe";
+    case 'x':
+        return "contour";
+    default:
+        return nullptr;
     }
 }
 
@@ -152,7 +171,8 @@ int kx_NameString(unsigned n, char *code) {
         rev[len++] = char('A' + m % 26);
         m /= 26;
     }
-    for (int k = 0; k < len; ++k) code[k] = rev[len - 1 - k];
+    for (int k = 0; k < len; ++k)
+        code[k] = rev[len - 1 - k];
     code[len] = '\0';
     return len;
 }

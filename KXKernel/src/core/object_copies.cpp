@@ -50,10 +50,14 @@ void moveSupport(kx_OBJ copy, int index, kx_OBJ to) {
 
 int divisionPairs(kx_OBJ o) {
     switch (kx_GetObjectClass(o)) {
-    case 2: return 1;
-    case 3: return 2;
-    case 7: return 3;
-    default: return 0;
+    case 2:
+        return 1;
+    case 3:
+        return 2;
+    case 7:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -81,7 +85,8 @@ int kx_CreateCopiesMakeCopies(const SDAH *list, char letter, int supportIndex, c
             kx_SetObjectVis(copy, kx_GetObjectVis(cand));
             int32_t candOrient = 0, tmplOrient = 0, supOrient = 0;
             if (kx_GetObjectOrient(cand, &candOrient) && kx_GetObjectOrient(copy, &tmplOrient)) {
-                const bool flip = replaced && kx_GetObjectOrient(replaced, &supOrient) && supOrient != tmplOrient;
+                const bool flip =
+                    replaced && kx_GetObjectOrient(replaced, &supOrient) && supOrient != tmplOrient;
                 kx_SetObjectOrient(copy, flip ? 1 - candOrient : candOrient);
             }
         }
@@ -96,8 +101,8 @@ int kx_CreateCopiesMakeCopies(const SDAH *list, char letter, int supportIndex, c
     return made;
 }
 
-int kx_CreateCopies(const SDAH *list, int supportNumber, const char *baseName, int firstNumber, int takeDisplay,
-                    int *made, SDAH *copies) {
+int kx_CreateCopies(const SDAH *list, int supportNumber, const char *baseName, int firstNumber,
+                    int takeDisplay, int *made, SDAH *copies) {
     if (made) *made = 0;
     if (copies) kx_RedimSDAH(copies, 0);
     if (!list || list->count < 2) return KX_COPIES_TOO_FEW;
@@ -127,7 +132,8 @@ int kx_CreateCopies(const SDAH *list, int supportNumber, const char *baseName, i
     const int digits = int(std::floor(std::log10(double(std::max(last, 1))) + 1.00001));
     if (int(base.size()) + digits > kx_OBJNAME_LEN) return KX_COPIES_NAME_LONG;
     if (!kx_IsNameSetUnique(m, base.c_str(), firstNumber, last, nullptr, 2)) return KX_COPIES_NAME_USED;
-    const int n = kx_CreateCopiesMakeCopies(list, letter, index, base.c_str(), firstNumber, takeDisplay, copies);
+    const int n =
+        kx_CreateCopiesMakeCopies(list, letter, index, base.c_str(), firstNumber, takeDisplay, copies);
     if (made) *made = n;
     return KX_COPIES_DONE;
 }
@@ -137,7 +143,8 @@ int kx_CopyObjectsAndAncestors(const SDAH *objects, SDAH *set, SDAH *copies) {
     kx_RedimSDAH(set, 0);
     for (int i = 0; i < objects->count; ++i)
         if (!kx_IsInSDAH(set, objects->data[i])) kx_AppendToSDAH(set, objects->data[i]);
-    for (int i = 0; i < objects->count; ++i) kx_GetAllSupports(objects->data[i], set);
+    for (int i = 0; i < objects->count; ++i)
+        kx_GetAllSupports(objects->data[i], set);
     kx_RedimSDAH(copies, set->count);
     std::unordered_map<kx_OBJ, kx_OBJ> copyOf;
     for (int i = 0; i < set->count; ++i) {
@@ -145,7 +152,8 @@ int kx_CopyObjectsAndAncestors(const SDAH *objects, SDAH *set, SDAH *copies) {
         copies->data[i] = nullptr;
         std::string base = kx_GetObjectName(o);
         char name[kx_OBJNAME_SIZE] = {0};
-        while (!base.empty() && !kx_MakeUniqueName(kx_GetObjectModel(o), base.c_str(), name)) base.pop_back();
+        while (!base.empty() && !kx_MakeUniqueName(kx_GetObjectModel(o), base.c_str(), name))
+            base.pop_back();
         kx_OBJ c = name[0] ? kx_CopyObject(o, name) : nullptr;
         if (!c) return 2;
         copyOf.emplace(o, c);

@@ -31,7 +31,8 @@ bool isRealRecord(int rec) { return rec == 1 || rec == 2; }
 bool StreamIO::u32(uint32_t &v) {
     uint8_t b[4];
     if (!reading())
-        for (int i = 0; i < 4; ++i) b[i] = uint8_t(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[i] = uint8_t(v >> (8 * i));
     if (!raw(b, 4)) return false;
     if (reading()) v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     return true;
@@ -51,11 +52,13 @@ bool StreamIO::f64(double &v) {
     std::memcpy(&u, &v, 8);
     uint8_t b[8];
     if (!reading())
-        for (int i = 0; i < 8; ++i) b[i] = uint8_t(u >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            b[i] = uint8_t(u >> (8 * i));
     if (!raw(b, 8)) return false;
     if (reading()) {
         u = 0;
-        for (int i = 0; i < 8; ++i) u |= uint64_t(b[i]) << (8 * i);
+        for (int i = 0; i < 8; ++i)
+            u |= uint64_t(b[i]) << (8 * i);
         std::memcpy(&v, &u, 8);
     }
     return true;
@@ -274,10 +277,14 @@ bool linkStreamedObject(kx_OBJ o, kx_OBJ after, bool atEnd, const StreamedAttrs 
     if (atEnd) after = m->last;
     o->prev = after;
     o->next = after ? after->next : m->first;
-    if (o->next) o->next->prev = o;
-    else m->last = o;
-    if (after) after->next = o;
-    else m->first = o;
+    if (o->next)
+        o->next->prev = o;
+    else
+        m->last = o;
+    if (after)
+        after->next = o;
+    else
+        m->first = o;
     o->flags |= KXOF_IN_MODEL;
     m->nObjects += 1;
     if (kx_InsertInHashTable(m->names, o) != 0) {

@@ -46,10 +46,14 @@ void swapPlaces(kx_MODEL m, kx_OBJ a, kx_OBJ b) {
         b->next = an;
     }
     for (kx_OBJ o : {a, b}) {
-        if (o->prev) o->prev->next = o;
-        else m->first = o;
-        if (o->next) o->next->prev = o;
-        else m->last = o;
+        if (o->prev)
+            o->prev->next = o;
+        else
+            m->first = o;
+        if (o->next)
+            o->next->prev = o;
+        else
+            m->last = o;
     }
 }
 
@@ -88,12 +92,14 @@ kx_OBJ kx_CopyObject(kx_OBJ obj, const char *name) {
         if (sizes) std::memcpy(sizes, obj->listSizes, sizeof(int32_t) * size_t(nLists));
     }
     char *remark = kxi::dupString(obj->remark);
-    kx_OBJ copy = kx_ObjectConstruct(obj->model, name, obj->type, obj->colour, obj->vis, obj->layer, obj->unitWt,
-                                     remark, (obj->flags & KXOF_LOCKED) ? 1 : 0, &ints, &sups, &strs, sizes);
+    kx_OBJ copy =
+        kx_ObjectConstruct(obj->model, name, obj->type, obj->colour, obj->vis, obj->layer, obj->unitWt,
+                           remark, (obj->flags & KXOF_LOCKED) ? 1 : 0, &ints, &sups, &strs, sizes);
     // Whatever construction did not take over is released here.
     kx_RedimSDAI(&ints, 0);
     kx_FreeSDARS(&sups);
-    for (int i = 0; i < strs.count; ++i) std::free(strs.data[i]);
+    for (int i = 0; i < strs.count; ++i)
+        std::free(strs.data[i]);
     kx_RedimSDAS(&strs, 0);
     if (!copy) return nullptr;
     if (obj->error) {
@@ -212,7 +218,8 @@ int kx_CanReplace(kx_OBJ replacee, kx_OBJ replacer, int *canDelete) {
                 check(k++, *p);
             } else {
                 if (!listLetter) listLetter = *p;
-                for (; k < nSups; ++k) check(k, listLetter);
+                for (; k < nSups; ++k)
+                    check(k, listLetter);
             }
         }
     }
@@ -261,7 +268,8 @@ int kx_TopologicalSort(SDAH *list) {
     const int n = list->count;
     std::unordered_map<kx_OBJ, int> index;
     index.reserve(size_t(n) * 2);
-    for (int i = 0; i < n; ++i) index.emplace(list->data[i], i); // the first entry of a handle counts
+    for (int i = 0; i < n; ++i)
+        index.emplace(list->data[i], i); // the first entry of a handle counts
     // Marks: 0 not visited, -1 on the current path, else the finishing order.
     std::vector<int> mark(size_t(n), 0);
     int counter = 0;

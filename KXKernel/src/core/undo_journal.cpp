@@ -49,19 +49,32 @@ int32_t gNextId = 1;
 constexpr uint32_t kAllBits = 268402688u;
 uint32_t onceBits(int code) {
     switch (code) {
-    case 0: return 32768u;
-    case 2: return 131072u;
-    case 3: return 262144u;
-    case 4: return 524288u;
-    case 5: return 1048576u;
-    case 6: return 2097152u;
-    case 7: return 67108864u;
-    case 8: return 4194304u;
-    case 9: return 8388608u;
-    case 13: return 16777216u;
-    case 14: return 33554432u;
-    case 15: return 268173312u;
-    default: return 0;
+    case 0:
+        return 32768u;
+    case 2:
+        return 131072u;
+    case 3:
+        return 262144u;
+    case 4:
+        return 524288u;
+    case 5:
+        return 1048576u;
+    case 6:
+        return 2097152u;
+    case 7:
+        return 67108864u;
+    case 8:
+        return 4194304u;
+    case 9:
+        return 8388608u;
+    case 13:
+        return 16777216u;
+    case 14:
+        return 33554432u;
+    case 15:
+        return 268173312u;
+    default:
+        return 0;
     }
 }
 
@@ -116,7 +129,7 @@ void removePrivateDir() {
 
 bool ensurePrivateDir() {
     if (!privateDir().empty()) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(privateDir().c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     }
     const char *base = std::getenv("TMPDIR");
@@ -163,13 +176,15 @@ void emptyJournal(Journal &j) {
     if (j.f) {
         std::fflush(j.f);
         std::clearerr(j.f);
-        if (::ftruncate(::fileno(j.f), 0) != 0) { /* the positions alone make it empty */ }
+        if (::ftruncate(::fileno(j.f), 0) != 0) { /* the positions alone make it empty */
+        }
         std::rewind(j.f);
     }
 }
 
 void clearLoggedBits(ModelJournal *mj) {
-    for (kx_OBJ o : mj->logged) o->flags &= ~kAllBits;
+    for (kx_OBJ o : mj->logged)
+        o->flags &= ~kAllBits;
     mj->logged.clear();
 }
 
@@ -192,19 +207,20 @@ void destroyJournal(kx_MODEL m) {
 void shutDown(kx_MODEL m, int message) {
     if (message >= 0 && m) {
         char text[1400];
-        std::snprintf(text, sizeof text,
-                      "KXK Undo/Redo, model 0x%llx (%s):\n%s\nThis message indicates that an unexpected problem has "
-                      "occured with the Undo/Redo mechanism. This message has been included for debugging "
-                      "purposes. Please attempt to reproduce this message and report to Norvane the steps that "
-                      "resulted in its display. You will need to save your work, exit the program, and restart "
-                      "the program in order to reenable the Undo/Redo mechanism and to reproduce the message. In "
-                      "some cases, we are aware of the problem and can provide you with a workaround.",
-                      static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(m)), m->fileName,
-                      kMessages[message]);
+        std::snprintf(
+            text, sizeof text,
+            "KXK Undo/Redo, model 0x%llx (%s):\n%s\nThis message indicates that an unexpected problem has "
+            "occured with the Undo/Redo mechanism. This message has been included for debugging "
+            "purposes. Please attempt to reproduce this message and report to Norvane the steps that "
+            "resulted in its display. You will need to save your work, exit the program, and restart "
+            "the program in order to reenable the Undo/Redo mechanism and to reproduce the message. In "
+            "some cases, we are aware of the problem and can provide you with a workaround.",
+            static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(m)), m->fileName, kMessages[message]);
         kxi::invokeCallback(KXCB_UNDO_ERROR, text);
     }
     const SDAP &models = kxi::state().models;
-    for (int i = 0; i < models.count; ++i) destroyJournal(static_cast<kx_MODEL>(models.data[i]));
+    for (int i = 0; i < models.count; ++i)
+        destroyJournal(static_cast<kx_MODEL>(models.data[i]));
     gFlags = 4;
 }
 
@@ -260,7 +276,7 @@ struct Reader {
     Reader(kx_MODEL m, Journal *jj) : ctx{1, jj->f, readBytes}, io{&ctx, m}, j(jj) {}
     bool seek(int64_t at) {
         if (at < 0 || std::fseek(j->f, long(at), SEEK_SET) != 0) return false;
-        struct stat st{};
+        struct stat st {};
         if (::fstat(::fileno(j->f), &st) != 0) return false;
         io.left = int64_t(st.st_size) - at;
         return io.left >= 0;
@@ -393,7 +409,8 @@ bool readSups(StreamIO &io, kx_OBJ o) {
         it.kind = kind;
     }
     int32_t lists = 0;
-    if (!io.i32(lists) || lists < 0 || lists > 64 || !io.fits(4 * int64_t(lists))) return kx_FreeSDARS(&list), false;
+    if (!io.i32(lists) || lists < 0 || lists > 64 || !io.fits(4 * int64_t(lists)))
+        return kx_FreeSDARS(&list), false;
     std::vector<int32_t> sizes(size_t(lists), 0);
     for (auto &s : sizes)
         if (!io.i32(s)) return kx_FreeSDARS(&list), false;
@@ -438,8 +455,12 @@ void writeObjectPayload(Writer &w, kx_OBJ o, int code, const void *extra) {
         io.text(newName) && io.text(oldName);
         break;
     }
-    case 3: io.i32(o->colour); break;
-    case 4: io.i32(o->vis); break;
+    case 3:
+        io.i32(o->colour);
+        break;
+    case 4:
+        io.i32(o->vis);
+        break;
     case 5: {
         int32_t v = o->layer;
         io.i32(v);
@@ -461,7 +482,9 @@ void writeObjectPayload(Writer &w, kx_OBJ o, int code, const void *extra) {
         io.text(s, isNull);
         break;
     }
-    case 9: io.f64(o->unitWt); break;
+    case 9:
+        io.f64(o->unitWt);
+        break;
     case 10:
     case 11:
     case 12: {
@@ -475,15 +498,21 @@ void writeObjectPayload(Writer &w, kx_OBJ o, int code, const void *extra) {
         io.i32(n) && io.raw(bytes.data(), n);
         break;
     }
-    case 13: writeSups(io, o); break;
+    case 13:
+        writeSups(io, o);
+        break;
     case 14: {
         int32_t n = o->deps.count;
         io.i32(n);
-        for (int i = 0; i < n; ++i) io.objRef(o->deps.data[i]);
+        for (int i = 0; i < n; ++i)
+            io.objRef(o->deps.data[i]);
         break;
     }
-    case 15: kxi::writeObjectState(io, o, false); break;
-    default: break;
+    case 15:
+        kxi::writeObjectState(io, o, false);
+        break;
+    default:
+        break;
     }
 }
 
@@ -499,19 +528,26 @@ void writeModelPayload(Writer &w, kx_MODEL m, int code, const s_AttributeDef *de
         // The box is journalled whether it is valid or not.
         int32_t len = 56, pad = 0, valid = m->extents.valid;
         io.i32(len);
-        for (int i = 0; i < 3; ++i) io.f64(m->extents.min[i]);
-        for (int i = 0; i < 3; ++i) io.f64(m->extents.max[i]);
+        for (int i = 0; i < 3; ++i)
+            io.f64(m->extents.min[i]);
+        for (int i = 0; i < 3; ++i)
+            io.f64(m->extents.max[i]);
         io.i32(valid) && io.i32(pad);
         break;
     }
     case 18: {
         int32_t len = 24;
         io.i32(len);
-        for (int i = 0; i < 6; ++i) io.i32(m->symmetry[i]);
+        for (int i = 0; i < 6; ++i)
+            io.i32(m->symmetry[i]);
         break;
     }
-    case 19: io.i32(m->units); break;
-    case 20: io.i32(m->places); break;
+    case 19:
+        io.i32(m->units);
+        break;
+    case 20:
+        io.i32(m->places);
+        break;
     case 21:
     case 22: {
         const SDAS &l = code == 21 ? m->comments : m->postLines;
@@ -524,16 +560,25 @@ void writeModelPayload(Writer &w, kx_MODEL m, int code, const s_AttributeDef *de
         }
         break;
     }
-    case 23: io.f64(m->homeLat); break;
-    case 24: io.f64(m->homeLon); break;
-    case 25: io.i32(m->ortho); break;
+    case 23:
+        io.f64(m->homeLat);
+        break;
+    case 24:
+        io.f64(m->homeLon);
+        break;
+    case 25:
+        io.i32(m->ortho);
+        break;
     case 26: {
         int32_t len = 32;
         io.i32(len);
-        for (uint32_t &wd : m->layers) io.u32(wd);
+        for (uint32_t &wd : m->layers)
+            io.u32(wd);
         break;
     }
-    case 27: io.i32(m->divMult); break;
+    case 27:
+        io.i32(m->divMult);
+        break;
     case 28:
     case 30: {
         std::string name = attrName(def);
@@ -559,7 +604,8 @@ void writeModelPayload(Writer &w, kx_MODEL m, int code, const s_AttributeDef *de
         io.text(name) && io.i32(n) && io.raw(bytes.data(), n);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -719,7 +765,8 @@ bool restoreObjectRecord(kx_MODEL m, StreamIO &io, int code, kx_OBJ o) {
         }
         kxi::undoLogObjectChange(o, 14);
         kx_RedimSDAH(&o->deps, 0);
-        for (kx_OBJ d : deps) kx_AppendToSDAH(&o->deps, d);
+        for (kx_OBJ d : deps)
+            kx_AppendToSDAH(&o->deps, d);
         return true;
     }
     case 15: {
@@ -730,7 +777,8 @@ bool restoreObjectRecord(kx_MODEL m, StreamIO &io, int code, kx_OBJ o) {
         kx_InvalidateObjectAndDependencies(o);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -845,7 +893,8 @@ bool restoreModelRecord(kx_MODEL m, StreamIO &io, int code) {
         io.model = m;
         return r.result != 0;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -1030,7 +1079,8 @@ HiddenTransaction::~HiddenTransaction() {
 
 void undoKernelStarted() {
     const SDAP &models = kxi::state().models;
-    for (int i = 0; i < models.count; ++i) destroyJournal(static_cast<kx_MODEL>(models.data[i]));
+    for (int i = 0; i < models.count; ++i)
+        destroyJournal(static_cast<kx_MODEL>(models.data[i]));
     gFlags = 1;
 }
 
@@ -1060,7 +1110,8 @@ int kx_UndoEnable(int on) {
             if (!createJournal(m)) shutDown(m, -1);
         }
     } else if (!on && wasOn) {
-        for (int i = 0; i < models.count; ++i) destroyJournal(static_cast<kx_MODEL>(models.data[i]));
+        for (int i = 0; i < models.count; ++i)
+            destroyJournal(static_cast<kx_MODEL>(models.data[i]));
         gFlags |= 1;
     }
     return wasOn ? 1 : 0;
@@ -1069,8 +1120,10 @@ int kx_UndoEnable(int on) {
 int kx_UndoSuspend(int on) {
     const int was = (gFlags & 2) ? 1 : 0;
     if (gFlags == 4) return was;
-    if (on) gFlags |= 2;
-    else gFlags &= ~2u;
+    if (on)
+        gFlags |= 2;
+    else
+        gFlags &= ~2u;
     return was;
 }
 

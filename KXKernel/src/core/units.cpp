@@ -64,26 +64,46 @@ struct ScaleRule {
 
 const std::unordered_map<std::string, ScaleRule> &scaleRules() {
     static const std::unordered_map<std::string, ScaleRule> rules = {
-        {"AbsPoint", {Rule::Reals, 3, 0}},       {"RelPoint", {Rule::Reals, 3, 0}},
-        {"FrameAbsPt", {Rule::Reals, 3, 0}},     {"FrameRelPt", {Rule::Reals, 3, 0}},
-        {"FramePoint", {Rule::Reals, 3, 0}},     {"PolarRelPt", {Rule::Index, 1, 2}},
-        {"OffsetPt", {Rule::Reals, 1, 0}},       {"TanPoint", {Rule::Reals, 1, 0}},
-        {"ArcLenBead", {Rule::Reals, 1, 0}},     {"ArcLenRing", {Rule::Reals, 1, 0}},
-        {"XYZBead", {Rule::Reals, 1, 0}},        {"XYZRing", {Rule::Reals, 1, 0}},
-        {"TMXYZRing", {Rule::Reals, 1, 0}},      {"XYZMagnet", {Rule::Reals, 2, 0}},
-        {"SolveSet", {Rule::LogTolerance, 1, 0}}, {"IntBead2", {Rule::LogTolerance, 1, 0}},
-        {"BFitCurve", {Rule::LogTolerance, 1, 0}}, {"NUBFitCurve", {Rule::LogTolerance, 1, 0}},
-        {"ContourCurv", {Rule::LogTolerance, 1, 0}}, {"BFitSurf", {Rule::LogTolerance, 1, 0}},
-        {"NUBFitSurf", {Rule::LogTolerance, 1, 0}}, {"CompSurf", {Rule::LogTolerance, 1, 0}},
-        {"BRepSolid", {Rule::LogTolerance, 1, 0}}, {"PolyTriMesh", {Rule::LogTolerance, 1, 0}},
-        {"RadiusArc", {Rule::Reals, 1, 0}},      {"BlendSurf2", {Rule::Reals, 1, 0}},
-        {"RBFillet", {Rule::Reals, 1, 0}},       {"SuperBlend", {Rule::Reals, 0, 0}},
-        {"OffsetSurf", {Rule::Reals, 0, 0}},     {"OffsetCurv", {Rule::Reals, 2, 0}},
-        {"GeoSnake", {Rule::Inverse, 1, 0}},     {"Contours", {Rule::Reals, 2, 0}},
-        {"XContours", {Rule::Reals, 2, 0}},      {"YContours", {Rule::Reals, 2, 0}},
-        {"ZContours", {Rule::Reals, 2, 0}},      {"XPlane", {Rule::Reals, 1, 0}},
-        {"YPlane", {Rule::Reals, 1, 0}},         {"ZPlane", {Rule::Reals, 1, 0}},
-        {"OffsetPlane", {Rule::Reals, 1, 0}},    {"Variable", {Rule::Variable, 3, 0}},
+        {"AbsPoint", {Rule::Reals, 3, 0}},
+        {"RelPoint", {Rule::Reals, 3, 0}},
+        {"FrameAbsPt", {Rule::Reals, 3, 0}},
+        {"FrameRelPt", {Rule::Reals, 3, 0}},
+        {"FramePoint", {Rule::Reals, 3, 0}},
+        {"PolarRelPt", {Rule::Index, 1, 2}},
+        {"OffsetPt", {Rule::Reals, 1, 0}},
+        {"TanPoint", {Rule::Reals, 1, 0}},
+        {"ArcLenBead", {Rule::Reals, 1, 0}},
+        {"ArcLenRing", {Rule::Reals, 1, 0}},
+        {"XYZBead", {Rule::Reals, 1, 0}},
+        {"XYZRing", {Rule::Reals, 1, 0}},
+        {"TMXYZRing", {Rule::Reals, 1, 0}},
+        {"XYZMagnet", {Rule::Reals, 2, 0}},
+        {"SolveSet", {Rule::LogTolerance, 1, 0}},
+        {"IntBead2", {Rule::LogTolerance, 1, 0}},
+        {"BFitCurve", {Rule::LogTolerance, 1, 0}},
+        {"NUBFitCurve", {Rule::LogTolerance, 1, 0}},
+        {"ContourCurv", {Rule::LogTolerance, 1, 0}},
+        {"BFitSurf", {Rule::LogTolerance, 1, 0}},
+        {"NUBFitSurf", {Rule::LogTolerance, 1, 0}},
+        {"CompSurf", {Rule::LogTolerance, 1, 0}},
+        {"BRepSolid", {Rule::LogTolerance, 1, 0}},
+        {"PolyTriMesh", {Rule::LogTolerance, 1, 0}},
+        {"RadiusArc", {Rule::Reals, 1, 0}},
+        {"BlendSurf2", {Rule::Reals, 1, 0}},
+        {"RBFillet", {Rule::Reals, 1, 0}},
+        {"SuperBlend", {Rule::Reals, 0, 0}},
+        {"OffsetSurf", {Rule::Reals, 0, 0}},
+        {"OffsetCurv", {Rule::Reals, 2, 0}},
+        {"GeoSnake", {Rule::Inverse, 1, 0}},
+        {"Contours", {Rule::Reals, 2, 0}},
+        {"XContours", {Rule::Reals, 2, 0}},
+        {"YContours", {Rule::Reals, 2, 0}},
+        {"ZContours", {Rule::Reals, 2, 0}},
+        {"XPlane", {Rule::Reals, 1, 0}},
+        {"YPlane", {Rule::Reals, 1, 0}},
+        {"ZPlane", {Rule::Reals, 1, 0}},
+        {"OffsetPlane", {Rule::Reals, 1, 0}},
+        {"Variable", {Rule::Variable, 3, 0}},
     };
     return rules;
 }
@@ -172,12 +192,17 @@ void scaleModel(kx_MODEL m, double s) {
 
 int dimensionOf(kx_OBJ o) {
     switch (kx_GetObjectClass(o)) {
-    case 1: return 0;
+    case 1:
+        return 0;
     case 2:
-    case 4: return 1;
-    case 3: return 2;
-    case 7: return 3;
-    default: break;
+    case 4:
+        return 1;
+    case 3:
+        return 2;
+    case 7:
+        return 3;
+    default:
+        break;
     }
     const char *t = kx_GetTypeName(o->type);
     if (t && std::strcmp(t, "CompSurf") == 0) return 2;
@@ -262,11 +287,14 @@ int kx_FormatUnitLabel(kx_MODEL model, int lengthFirst, int wpow, int lpow, char
         s += "-";
         s += W;
     } else {
-        if (std::abs(lpow) >= 10) kx_Assert("abs(lpow) < 10 && ((wpow == 0) || (wpow = 1))", "kxunits", __LINE__);
+        if (std::abs(lpow) >= 10)
+            kx_Assert("abs(lpow) < 10 && ((wpow == 0) || (wpow = 1))", "kxunits", __LINE__);
         if (wpow != 0) {
             s = W;
-            if (lpow < 0) s += "/";
-            else if (lpow > 0) s += "-";
+            if (lpow < 0)
+                s += "/";
+            else if (lpow > 0)
+                s += "-";
         } else if (lpow < 0) {
             s = "1/";
         }

@@ -51,16 +51,22 @@ template <class Fn> void forEachItemLetter(kx_OBJ o, Fn fn) {
     std::string fixed, list;
     bool inList = false;
     for (const char *p = pat; *p; ++p) {
-        if (*p == '(') inList = true;
-        else if (*p == ')') inList = false;
-        else if (isIntegerLetter(*p) || *p == 'g') continue;
-        else (inList ? list : fixed) += *p;
+        if (*p == '(')
+            inList = true;
+        else if (*p == ')')
+            inList = false;
+        else if (isIntegerLetter(*p) || *p == 'g')
+            continue;
+        else
+            (inList ? list : fixed) += *p;
     }
     const int n = kx_NReals(o) + kx_NSupports(o);
     for (int i = 0; i < n; ++i) {
         char letter = 0;
-        if (size_t(i) < fixed.size()) letter = fixed[size_t(i)];
-        else if (!list.empty()) letter = list[(size_t(i) - fixed.size()) % list.size()];
+        if (size_t(i) < fixed.size())
+            letter = fixed[size_t(i)];
+        else if (!list.empty())
+            letter = list[(size_t(i) - fixed.size()) % list.size()];
         fn(i, letter);
     }
 }
@@ -76,8 +82,10 @@ std::string recordOf(kx_OBJ o, int precision) {
 
 std::string trim(const std::string &s) {
     size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
+        --b;
     return s.substr(a, b - a);
 }
 
@@ -85,9 +93,11 @@ std::vector<std::string> words(const std::string &s) {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+            ++i;
         size_t j = i;
-        while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+        while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j])))
+            ++j;
         if (j > i) out.push_back(s.substr(i, j - i));
         i = j;
     }
@@ -129,11 +139,13 @@ std::string renameRecord(const std::string &text, const std::unordered_map<std::
     size_t i = 0;
     // Type word and the name.
     auto copySpaces = [&]() {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) out += text[i++];
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            out += text[i++];
     };
     auto takeWord = [&]() {
         size_t j = i;
-        while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+        while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j])))
+            ++j;
         std::string w = text.substr(i, j - i);
         i = j;
         return w;
@@ -182,13 +194,14 @@ std::string renameRecord(const std::string &text, const std::unordered_map<std::
             continue;
         }
         size_t j = i;
-        while (j < text.size() && isNameChar(text[j])) ++j;
+        while (j < text.size() && isNameChar(text[j]))
+            ++j;
         std::string w = text.substr(i, j - i);
         i = j;
         const bool number = std::isdigit(static_cast<unsigned char>(w[0])) || w[0] == '.';
         bool rename = !number;
         if (expression && type == "Variable" && afterValue && !inBraces) rename = false; // the unit word
-        if (expression && type == "Formula" && !inBraces) rename = false;                 // the unit word
+        if (expression && type == "Formula" && !inBraces) rename = false;                // the unit word
         if (!number && !inBraces && type == "Variable" && argument == 0) afterValue = true;
         if (number && type == "Variable" && argument == 0) afterValue = true;
         ++argument;
@@ -215,7 +228,7 @@ std::string resolvePath(kx_MODEL m, const char *fileName) {
     fs::path p(name);
     if (hasFolder && p.is_relative()) p = fs::path(folder) / p;
     p = p.lexically_normal();
-    struct stat st{};
+    struct stat st {};
     if (hasFolder && ::stat(p.c_str(), &st) != 0) {
         const fs::path beside = (fs::path(folder) / fs::path(name).filename()).lexically_normal();
         if (::stat(beside.c_str(), &st) == 0) p = beside;
@@ -224,7 +237,7 @@ std::string resolvePath(kx_MODEL m, const char *fileName) {
 }
 
 FILE *openComponent(kx_MODEL m, const std::string &path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         report(m, KX_ERR_OPEN_FILE, path, "component file not found");
         return nullptr;
@@ -234,7 +247,7 @@ FILE *openComponent(kx_MODEL m, const std::string &path) {
         return nullptr;
     }
     FILE *f = std::fopen(path.c_str(), "rb");
-    struct stat fs{};
+    struct stat fs {};
     if (!f || ::fstat(::fileno(f), &fs) != 0 || !S_ISREG(fs.st_mode)) {
         if (f) std::fclose(f);
         report(m, KX_ERR_OPEN_FILE, path, "component file cannot be read");
@@ -271,7 +284,8 @@ void placeObjects(const std::vector<kx_OBJ> &objs, const double scales[3], kx_OB
             }
             if (!literal) continue;
             double w[3];
-            for (int i = 0; i < 3; ++i) v[i] *= scales[i];
+            for (int i = 0; i < 3; ++i)
+                v[i] *= scales[i];
             for (int i = 0; i < 3; ++i) {
                 w[i] = axes[i] * v[0] + axes[3 + i] * v[1] + axes[6 + i] * v[2];
                 if (t == tAbs && framed) w[i] += origin[i];
@@ -284,13 +298,14 @@ void placeObjects(const std::vector<kx_OBJ> &objs, const double scales[3], kx_OB
     }
 }
 
-int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, int nSupports, const SDAS &names,
-                  const char *prefix, const SDAI &lineCounts, const SDAH &matched, const double scales[3],
-                  kx_OBJ frame, kx_OBJ *listOut) {
+int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, int nSupports,
+                  const SDAS &names, const char *prefix, const SDAI &lineCounts, const SDAH &matched,
+                  const double scales[3], kx_OBJ frame, kx_OBJ *listOut) {
     const bool tracking = kx_GetKernelSwitch(0) != 0;
     if (tracking) {
         ensureAttr(m, kAttrFile, KX_ATTR_STRING);
-        for (const char *s : kAttrScale) ensureAttr(m, s, KX_ATTR_DOUBLE);
+        for (const char *s : kAttrScale)
+            ensureAttr(m, s, KX_ATTR_DOUBLE);
         ensureAttr(m, kAttrSupport, KX_ATTR_STRING);
         ensureAttr(m, kAttrPrefix, KX_ATTR_STRING);
     }
@@ -300,7 +315,8 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
         const char *nm = kx_IsSystemObject(s) ? kx_SystemObjectName(s) : kx_GetObjectName(s);
         map[names.data[i]] = nm ? nm : kx_INVALIDOBJECT_NAME;
     }
-    for (int i = 0; i < nObjects; ++i) map[names.data[nSupports + i]] = std::string(prefix) + names.data[nSupports + i];
+    for (int i = 0; i < nObjects; ++i)
+        map[names.data[nSupports + i]] = std::string(prefix) + names.data[nSupports + i];
 
     std::rewind(f);
     std::string line;
@@ -340,9 +356,11 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
         if (list) {
             kx_SetStringAttribute(list, ensureAttr(m, kAttrFile, KX_ATTR_STRING), path.c_str());
             for (int i = 0; i < 3; ++i)
-                if (scales[i] != 1.0) kx_SetDoubleAttribute(list, ensureAttr(m, kAttrScale[i], KX_ATTR_DOUBLE), scales[i]);
+                if (scales[i] != 1.0)
+                    kx_SetDoubleAttribute(list, ensureAttr(m, kAttrScale[i], KX_ATTR_DOUBLE), scales[i]);
             std::string sup;
-            for (int i = 0; i < nSupports; ++i) sup += map[names.data[i]] + " ";
+            for (int i = 0; i < nSupports; ++i)
+                sup += map[names.data[i]] + " ";
             sup += kx_IsSystemObject(frame) ? kx_SystemObjectName(frame) : kx_GetObjectName(frame);
             kx_SetStringAttribute(list, ensureAttr(m, kAttrSupport, KX_ATTR_STRING), sup.c_str());
             kx_SetStringAttribute(list, ensureAttr(m, kAttrPrefix, KX_ATTR_STRING), prefix);
@@ -392,8 +410,9 @@ std::string stringAttr(kx_OBJ o, const char *name) {
 
 bool hasComponentFile(kx_OBJ o) {
     s_AttributeDef *d = nullptr;
-    return kx_GetObjectType(o) == KX_TYPE_OBJECTLIST && kx_FindAttribute(kx_GetObjectModel(o), kAttrFile, &d) == 0 &&
-           d && kx_HasAttrInstance(o, d) == 0; // 0 when the value is there
+    return kx_GetObjectType(o) == KX_TYPE_OBJECTLIST &&
+           kx_FindAttribute(kx_GetObjectModel(o), kAttrFile, &d) == 0 && d &&
+           kx_HasAttrInstance(o, d) == 0; // 0 when the value is there
 }
 
 } // namespace
@@ -407,7 +426,8 @@ int kx_MakeComponentFromSS(SDAH *selection, SDAS *supportLines, SDAH *ancestors,
     for (int i = 0; i < selection->count; ++i)
         if (kx_GetObjectError(selection->data[i]) != 0) {
             bad = true;
-            if (errors && !kx_IsInSDAH(errors, selection->data[i])) kx_AppendToSDAH(errors, selection->data[i]);
+            if (errors && !kx_IsInSDAH(errors, selection->data[i]))
+                kx_AppendToSDAH(errors, selection->data[i]);
         }
     if (bad) return 0;
     SDAH unique{0, nullptr};
@@ -446,8 +466,10 @@ int kx_MakeComponentFromSS(SDAH *selection, SDAS *supportLines, SDAH *ancestors,
         for (kx_OBJ s : sups) {
             const char letter = letterOf[s];
             char desc[64] = {0};
-            if (isRealLetter(letter)) std::strcpy(desc, "real");
-            else kx_PatternCharService(letter, 0, nullptr, desc);
+            if (isRealLetter(letter))
+                std::strcpy(desc, "real");
+            else
+                kx_PatternCharService(letter, 0, nullptr, desc);
             std::string line = std::string("//Support ") + desc + " " + kx_GetObjectName(s);
             s_UnitDimensions dims{};
             if (kx_GetObjectClass(s) == 9 && kx_GetRealUnitDimensions(s, &dims) == 0) {
@@ -461,7 +483,8 @@ int kx_MakeComponentFromSS(SDAH *selection, SDAS *supportLines, SDAH *ancestors,
     }
     if (ancestors) {
         SDAH supSet{0, nullptr};
-        for (kx_OBJ s : sups) kx_AppendToSDAH(&supSet, s);
+        for (kx_OBJ s : sups)
+            kx_AppendToSDAH(&supSet, s);
         kx_GetAncestors(&supSet, selection, ancestors);
         for (kx_OBJ s : sups)
             if (!kx_IsInSDAH(ancestors, s)) kx_AppendToSDAH(ancestors, s);
@@ -474,7 +497,8 @@ int kx_MakeComponentFromSS(SDAH *selection, SDAS *supportLines, SDAH *ancestors,
 int kx_WriteComponentFile(FILE *file, int precision, const char *sourceName, const SDAS *comments,
                           const SDAS *supportLines, const SDAH *objects, const SDAH *ancestors) {
     if (!file || !objects) return 0;
-    bool ok = std::fprintf(file, "%s %4.2f component made from %s\n", "Vesmar", 1.34, sourceName ? sourceName : "") > 0;
+    bool ok = std::fprintf(file, "%s %4.2f component made from %s\n", "Vesmar", 1.34,
+                           sourceName ? sourceName : "") > 0;
     char len[3] = {0}, wt[3] = {0};
     if (objects->count) kx_GetUnitNames(kx_GetObjectModel(objects->data[0]), len, wt);
     ok = ok && std::fprintf(file, "//Units: %s %s\n", len, wt) > 0;
@@ -502,8 +526,8 @@ int kx_WriteComponentFile(FILE *file, int precision, const char *sourceName, con
     return ok && std::fflush(file) == 0 && !std::ferror(file) ? 1 : 0;
 }
 
-int kx_ParseComponentText(FILE *file, SDAI *lineCounts, SDAS *names, char **letters, SDAI *dims, char *version,
-                          SDAS *comments, int *longest) {
+int kx_ParseComponentText(FILE *file, SDAI *lineCounts, SDAS *names, char **letters, SDAI *dims,
+                          char *version, SDAS *comments, int *longest) {
     if (letters) *letters = nullptr;
     if (longest) *longest = 0;
     if (!file || !lineCounts || !names) return 0;
@@ -563,8 +587,8 @@ int kx_ParseComponentText(FILE *file, SDAI *lineCounts, SDAS *names, char **lett
     return count;
 }
 
-int kx_MatchComponentSupports(kx_MODEL model, const char *letters, const SDAS *supportNames, const SDAH *chosen,
-                              SDAH *matched) {
+int kx_MatchComponentSupports(kx_MODEL model, const char *letters, const SDAS *supportNames,
+                              const SDAH *chosen, SDAH *matched) {
     if (!model || !letters || !supportNames || !matched) return 1;
     kx_RedimSDAH(matched, 0);
     int result = 0;
@@ -610,10 +634,12 @@ int kx_LoadComponent(kx_MODEL model, const char *fileName, const SDAH *chosen, c
     if (!result) {
         if (chosen && chosen->count > 0) {
             frame = chosen->data[chosen->count - 1];
-            for (int i = 0; i < chosen->count - 1; ++i) kx_AppendToSDAH(&supChosen, chosen->data[i]);
+            for (int i = 0; i < chosen->count - 1; ++i)
+                kx_AppendToSDAH(&supChosen, chosen->data[i]);
         }
         SDAS supNames{0, nullptr};
-        for (int i = 0; i < nSup; ++i) kx_AppendToSDAS(&supNames, names.data[i]);
+        for (int i = 0; i < nSup; ++i)
+            kx_AppendToSDAS(&supNames, names.data[i]);
         result = kx_MatchComponentSupports(model, letters, &supNames, &supChosen, &matched);
         kx_RedimSDAS(&supNames, 0);
     }
@@ -625,7 +651,9 @@ int kx_LoadComponent(kx_MODEL model, const char *fileName, const SDAH *chosen, c
                 result = KX_COMP_NAME_USED;
                 break;
             }
-    if (!result) result = createObjects(model, f, path, n, nSup, names, prefix, counts, matched, scales, frame, objectList);
+    if (!result)
+        result =
+            createObjects(model, f, path, n, nSup, names, prefix, counts, matched, scales, frame, objectList);
     std::fclose(f);
     std::free(letters);
     kx_RedimSDAI(&counts, 0);
@@ -662,7 +690,8 @@ int kx_ContractComponent(kx_OBJ list) {
         kx_AddSupport(list, kx_INVALIDOBJECT);
         kx_TopologicalSort(&members);
         for (int i = members.count - 1; i >= 0; --i) {
-            while (kx_IsSupport(list, members.data[i])) kx_RemoveSupport(list, members.data[i], 0);
+            while (kx_IsSupport(list, members.data[i]))
+                kx_RemoveSupport(list, members.data[i], 0);
             kx_ObjectDestroy(members.data[i]);
         }
     } else {
@@ -680,7 +709,8 @@ int kx_ContractModelComponents(kx_MODEL model) {
     for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
         if (hasComponentFile(o)) lists.push_back(o);
     int n = 0;
-    for (kx_OBJ o : lists) n += kx_ContractComponent(o);
+    for (kx_OBJ o : lists)
+        n += kx_ContractComponent(o);
     return n;
 }
 
@@ -702,7 +732,8 @@ int kx_ExpandComponent(kx_OBJ *listPlace) {
     const std::string oldName = kx_GetObjectName(list);
     char tmp[kx_OBJNAME_SIZE] = {0};
     std::string root = oldName;
-    while (!root.empty() && !kx_MakeUniqueName(m, root.c_str(), tmp)) root.pop_back();
+    while (!root.empty() && !kx_MakeUniqueName(m, root.c_str(), tmp))
+        root.pop_back();
     if (tmp[0]) kx_SetObjectName(list, tmp);
     kx_OBJ fresh = nullptr;
     const int rc = kx_LoadComponent(m, file.c_str(), &chosen, prefix.c_str(), scales, &fresh);

@@ -23,10 +23,11 @@ TEST(NameString, BijectiveLetterCodes) {
     const struct {
         unsigned n;
         const char *code;
-    } cases[] = {{0, "A"},     {25, "Z"},      {26, "AA"},     {27, "AB"},     {51, "AZ"},   {52, "BA"},
-                 {701, "ZZ"},  {702, "AAA"},   {18277, "ZZZ"}, {18278, "AAAA"}, {475253, "ZZZZ"},
-                 {475254, "AAAA"}}; // past four letters only the last four remain
-    for (const auto &c : cases) EXPECT_EQ(code(c.n), c.code) << c.n;
+    } cases[] = {{0, "A"},         {25, "Z"},       {26, "AA"},   {27, "AB"},     {51, "AZ"},
+                 {52, "BA"},       {701, "ZZ"},     {702, "AAA"}, {18277, "ZZZ"}, {18278, "AAAA"},
+                 {475253, "ZZZZ"}, {475254, "AAAA"}}; // past four letters only the last four remain
+    for (const auto &c : cases)
+        EXPECT_EQ(code(c.n), c.code) << c.n;
 }
 
 TEST_F(Naming, UniqueNamesAndSets) {
@@ -39,7 +40,8 @@ TEST_F(Naming, UniqueNamesAndSets) {
     const std::string r15(15, 'R');
     ASSERT_EQ(kx_MakeUniqueName(model, r15.c_str(), name), 1);
     EXPECT_EQ(std::string(name), r15 + "A");
-    for (char l = 'A'; l <= 'Z'; ++l) kxtest::point(model, (r15 + l).c_str());
+    for (char l = 'A'; l <= 'Z'; ++l)
+        kxtest::point(model, (r15 + l).c_str());
     EXPECT_EQ(kx_MakeUniqueName(model, r15.c_str(), name), 0); // a second letter would not fit
 
     kxtest::point(model, "PA7");
@@ -99,11 +101,12 @@ TEST(Wildcard, Patterns) {
     const struct {
         const char *pattern, *text;
         int match;
-    } cases[] = {{"A*", "A", 1},     {"A*", "ABC", 1},  {"*", "", 1},      {"*", "xyz", 1},  {"?", "", 0},
-                 {"a**", "a", 1},     {"a*b", "axb", 1}, {"a*b", "axyb", 1}, {"a*b", "ab", 0}, {"*b", "b", 0},
-                 {"a?c", "abc", 1},  {"a?c", "ac", 0},  {"abc", "ABC", 0},  {"P*_1", "P12_1", 1},
-                 {"P*_1", "P12_2", 0}};
-    for (const auto &c : cases) EXPECT_EQ(kx_MatchWildcard(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+    } cases[] = {{"A*", "A", 1},    {"A*", "ABC", 1},     {"*", "", 1},        {"*", "xyz", 1},
+                 {"?", "", 0},      {"a**", "a", 1},      {"a*b", "axb", 1},   {"a*b", "axyb", 1},
+                 {"a*b", "ab", 0},  {"*b", "b", 0},       {"a?c", "abc", 1},   {"a?c", "ac", 0},
+                 {"abc", "ABC", 0}, {"P*_1", "P12_1", 1}, {"P*_1", "P12_2", 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(kx_MatchWildcard(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }
 
 } // namespace

@@ -25,7 +25,8 @@ protected:
     }
     SDAH list(std::vector<kx_OBJ> v) {
         SDAH l{0, nullptr};
-        for (kx_OBJ o : v) kx_AppendToSDAH(&l, o);
+        for (kx_OBJ o : v)
+            kx_AppendToSDAH(&l, o);
         return l;
     }
     kx_OBJ sup(kx_OBJ o, int i) {
@@ -52,7 +53,8 @@ TEST_F(Copies, TemplateOverCandidates) {
     EXPECT_EQ(kx_GetObjectColor(out.data[0]), 7);
     EXPECT_EQ(kx_NDependents(a), 1); // only the template still uses A
     kxtest::expectLinksConsistent(model);
-    for (int i = 0; i < out.count; ++i) EXPECT_EQ(kx_ForceValidTable(out.data[i]), 1);
+    for (int i = 0; i < out.count; ++i)
+        EXPECT_EQ(kx_ForceValidTable(out.data[i]), 1);
 
     // Support number 3 replaces B.
     ASSERT_EQ(kx_CreateCopies(&l, 3, "M", 1, 0, &made, &out), KX_COPIES_DONE);

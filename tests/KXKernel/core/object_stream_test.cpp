@@ -106,7 +106,8 @@ TEST_F(Streams, EveryObjectOutAndBackIsTheSame) {
         if (kx_GetObjectClass(o) == 1) {
             double p[3] = {0}, q[3] = {1};
             EXPECT_EQ(kx_EvalPoint(c, q), kx_EvalPoint(o, p));
-            for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(q[i], p[i]) << kx_GetObjectName(o);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_DOUBLE_EQ(q[i], p[i]) << kx_GetObjectName(o);
         }
         s_Array ta, tb;
         kx_InitializeArray(&ta, kx_ARRAY_DOUBLE);

@@ -28,7 +28,8 @@ std::vector<kx_OBJ> supsOf(kx_OBJ o) {
 
 kx_OBJ lastObj(kx_MODEL m) {
     kx_OBJ last = nullptr;
-    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) last = o;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        last = o;
     return last;
 }
 
@@ -46,7 +47,8 @@ protected:
         e = kxtest::build(model, "E", "AbsBead", {k, 0.5});
         s = kxtest::build(model, "S", "RuledSurf", {kx_DEFAULTOBJECT, l, k}, {1, 1, 1, 1, 1});
         ASSERT_TRUE(a && b && c && l && k && e && s);
-        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) kx_ForceValidTable(o);
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            kx_ForceValidTable(o);
     }
     kx_OBJ a = nullptr, b = nullptr, c = nullptr, l = nullptr, k = nullptr, e = nullptr, s = nullptr;
 };
@@ -85,7 +87,8 @@ TEST_F(Graph, ReplaceWithoutFlagsKeepsNameAndSwapExchangesPlaces) {
     EXPECT_EQ(lastObj(model), d);
     (void)idF;
     std::vector<kx_OBJ> order;
-    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) order.push_back(o);
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        order.push_back(o);
     EXPECT_EQ(order, (std::vector<kx_OBJ>{f, c, l, k, e, s, d}));
     kxtest::expectLinksConsistent(model);
 }
@@ -156,7 +159,8 @@ TEST_F(Graph, CheckedReplacement) {
 TEST_F(Graph, TopologicalSortExamples) {
     auto sorted = [](std::vector<kx_OBJ> in) {
         SDAH l{0, nullptr};
-        for (kx_OBJ o : in) kx_AppendToSDAH(&l, o);
+        for (kx_OBJ o : in)
+            kx_AppendToSDAH(&l, o);
         EXPECT_EQ(kx_TopologicalSort(&l), 1);
         std::vector<kx_OBJ> out(l.data, l.data + l.count);
         kx_RedimSDAH(&l, 0);
@@ -201,11 +205,13 @@ TEST_F(KernelTest, TopologicalSortRandomGraphs) {
             if (rng() % 4 != 0) pick.push_back(o);
         std::shuffle(pick.begin(), pick.end(), rng);
         SDAH l{0, nullptr};
-        for (kx_OBJ o : pick) kx_AppendToSDAH(&l, o);
+        for (kx_OBJ o : pick)
+            kx_AppendToSDAH(&l, o);
         ASSERT_EQ(kx_TopologicalSort(&l), 1);
         ASSERT_EQ(l.count, int(pick.size()));
         std::vector<kx_OBJ> out(l.data, l.data + l.count);
-        EXPECT_EQ(std::multiset<kx_OBJ>(out.begin(), out.end()), std::multiset<kx_OBJ>(pick.begin(), pick.end()));
+        EXPECT_EQ(std::multiset<kx_OBJ>(out.begin(), out.end()),
+                  std::multiset<kx_OBJ>(pick.begin(), pick.end()));
         for (size_t i = 0; i < out.size(); ++i)
             for (kx_OBJ sup : supsOf(out[i])) {
                 auto at = std::find(out.begin(), out.end(), sup);
@@ -223,7 +229,8 @@ TEST_F(Graph, TopologicalSortRefusesACycle) {
     ASSERT_NE(x, nullptr);
     ASSERT_EQ(kx_SetObjectSup(k, 1, x), 0);
     SDAH l{0, nullptr};
-    for (kx_OBJ o : {x, k, e}) kx_AppendToSDAH(&l, o);
+    for (kx_OBJ o : {x, k, e})
+        kx_AppendToSDAH(&l, o);
     EXPECT_EQ(kx_TopologicalSort(&l), 0);
     EXPECT_EQ(std::vector<kx_OBJ>(l.data, l.data + l.count), (std::vector<kx_OBJ>{x, k, e}));
     kx_RedimSDAH(&l, 0);

@@ -61,14 +61,16 @@ std::string snapshot(kx_MODEL m) {
     BBox b{};
     kx_GetModelBBox(m, 0, &b);
     std::snprintf(buf, sizeof buf, "app %s box %d %g %g %g %g %g %g lat %g lon %g ortho %d div %d units %d\n",
-                  kx_GetModelApplication(m), b.valid, b.min[0], b.min[1], b.min[2], b.max[0], b.max[1], b.max[2],
-                  kx_GetModelLat(m), kx_GetModelLon(m), kx_GetModelOrtho(m), kx_GetModelDivMult(m),
+                  kx_GetModelApplication(m), b.valid, b.min[0], b.min[1], b.min[2], b.max[0], b.max[1],
+                  b.max[2], kx_GetModelLat(m), kx_GetModelLon(m), kx_GetModelOrtho(m), kx_GetModelDivMult(m),
                   kx_GetModelUnits(m));
     s += buf;
-    for (int l = 0; l < 256; l += 37) s += std::to_string(kx_GetLayerState(m, l));
+    for (int l = 0; l < 256; l += 37)
+        s += std::to_string(kx_GetLayerState(m, l));
     for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
         std::snprintf(buf, sizeof buf, "\n%s ui %d locked %d deps %d wt %g", kx_GetObjectName(o),
-                      kx_GetObjectUIOwned(o), kx_GetObjectLocked(o), kx_NDependents(o), kx_GetObjectUnitWt(o));
+                      kx_GetObjectUIOwned(o), kx_GetObjectLocked(o), kx_NDependents(o),
+                      kx_GetObjectUnitWt(o));
         s += buf;
     }
     return s;
@@ -172,7 +174,9 @@ TEST_F(UndoJournal, EveryRecordCodeRoundTrips) {
              kx_SetObjectRealConstant(kx_GetObjectFromName(m, "bd"), 0, 0.75);
          }},
         {"13 14 replace",
-         [](kx_MODEL m) { kx_ReplaceObject(kx_GetObjectFromName(m, "p1"), kx_GetObjectFromName(m, "p3"), 1); }},
+         [](kx_MODEL m) {
+             kx_ReplaceObject(kx_GetObjectFromName(m, "p1"), kx_GetObjectFromName(m, "p3"), 1);
+         }},
         {"15 retype", [](kx_MODEL m) { kx_SetObjectType(kx_GetObjectFromName(m, "p3"), KX_TYPE_RELPOINT); }},
         {"16 application", [](kx_MODEL m) { kx_SetModelApplication(m, "Other"); }},
         {"17 invalid extents",
@@ -348,7 +352,7 @@ TEST(UndoFiles, PrivateFolderAndModes) {
     }
     ASSERT_EQ(folders.size(), 1u);
     const std::string dir = std::string(base) + "/" + folders[0];
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     int files = 0;
@@ -356,7 +360,7 @@ TEST(UndoFiles, PrivateFolderAndModes) {
         while (dirent *e = readdir(d)) {
             if (e->d_name[0] == '.') continue;
             ++files;
-            struct stat fs{};
+            struct stat fs {};
             ASSERT_EQ(lstat((dir + "/" + e->d_name).c_str(), &fs), 0);
             EXPECT_TRUE(S_ISREG(fs.st_mode));
             EXPECT_EQ(fs.st_mode & 0777, 0600u);
@@ -369,8 +373,10 @@ TEST(UndoFiles, PrivateFolderAndModes) {
     kx_DestroyModel(m);
     kx_AccessDone();
     rmdir(base);
-    if (old) setenv("TMPDIR", saved.c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 // A journal write that fails (the file size limit stands in for a full disk)

@@ -112,8 +112,8 @@ TEST_F(Units, Labels) {
     const struct {
         int first, w, l;
         const char *label;
-    } cases[] = {{0, 0, 1, "ft"},     {0, 0, 2, "ft^2"},    {0, 0, 3, "ft^3"},     {0, 0, -1, "1/ft"},
-                 {0, 1, 0, "lb"},     {0, 1, -1, "lb/ft"}, {0, 1, -3, "lb/ft^3"}, {0, 1, 2, "lb-ft^2"},
+    } cases[] = {{0, 0, 1, "ft"},    {0, 0, 2, "ft^2"},    {0, 0, 3, "ft^3"},     {0, 0, -1, "1/ft"},
+                 {0, 1, 0, "lb"},    {0, 1, -1, "lb/ft"},  {0, 1, -3, "lb/ft^3"}, {0, 1, 2, "lb-ft^2"},
                  {1, 1, 1, "ft-lb"}, {1, 1, 2, "ft^2-lb"}, {0, 0, 0, ""}};
     char label[32];
     for (const auto &c : cases) {

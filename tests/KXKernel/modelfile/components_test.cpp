@@ -86,7 +86,8 @@ protected:
         src = kxtest::readText(kSource);
         ASSERT_NE(src, nullptr);
         SDAH sel{0, nullptr};
-        for (const char *n : {"B", "M", "L", "P", "L"}) kx_AppendToSDAH(&sel, kx_GetObjectFromName(src, n));
+        for (const char *n : {"B", "M", "L", "P", "L"})
+            kx_AppendToSDAH(&sel, kx_GetObjectFromName(src, n));
         SDAS lines{0, nullptr}, comments{0, nullptr};
         SDAH anc{0, nullptr}, errs{0, nullptr};
         ASSERT_EQ(kx_MakeComponentFromSS(&sel, &lines, &anc, &errs), 1);
@@ -106,7 +107,7 @@ protected:
     kx_MODEL src = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -141,13 +142,15 @@ TEST_F(Components, InsertWithPrefixScaleContractAndExpand) {
                         "ObjectList cList\n"
                         "    A:KXKListCount(1)\n"
                         "    A:KXKListSize0(4)\n"
-                        "    A:KXK_COMPfile(\"" + dir + "/part.vc2\")\n"
-                        "    A:KXK_COMPscaleX(2)\n"
-                        "    A:KXK_COMPscaleY(2)\n"
-                        "    A:KXK_COMPscaleZ(2)\n"
-                        "    A:KXK_COMPsupport(\"Y X *\")\n"
-                        "    A:KXK_COMPprefix(\"c\") /\n"
-                        "    { cP cL cB cM } ;\n")
+                        "    A:KXK_COMPfile(\"" +
+                            dir +
+                            "/part.vc2\")\n"
+                            "    A:KXK_COMPscaleX(2)\n"
+                            "    A:KXK_COMPscaleY(2)\n"
+                            "    A:KXK_COMPscaleZ(2)\n"
+                            "    A:KXK_COMPsupport(\"Y X *\")\n"
+                            "    A:KXK_COMPprefix(\"c\") /\n"
+                            "    { cP cL cB cM } ;\n")
         << inserted;
     // A second insert with the same prefix is refused; a long prefix too.
     EXPECT_EQ(kx_LoadComponent(m, "part.vc2", &chosen, "c", scales, nullptr), KX_COMP_NAME_USED);
