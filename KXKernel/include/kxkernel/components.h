@@ -28,6 +28,11 @@ enum {
 /* (selection, support lines out, ancestors out, objects in error out): 1 when the component can be made;
  * the selection is left without duplicates in dependency order */
 KXAPI int kx_MakeComponentFromSS(SDAH *selection, SDAS *supportLines, SDAH *ancestors, SDAH *errors);
+/* (log file or null, selection, gathered out, allowed supports or null, unused supports out or null): the
+ * selection and, pass after pass, every non-system support of a gathered object that is not allowed; 1 when
+ * done (0 for a missing selection or output). The log lists each pass and the allowed supports not used */
+KXAPI int kx_GatherForComponent(FILE *log, const SDAH *selection, SDAH *gathered, const SDAH *allowed,
+                                SDAH *unused);
 /* (open file, precision, source model name, comment lines or null, support lines, objects, ancestors or
  * null): 1 when everything was written, 0 on a failed write */
 KXAPI int kx_WriteComponentFile(FILE *file, int precision, const char *sourceName, const SDAS *comments,

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -491,6 +492,66 @@ int kx_MakeComponentFromSS(SDAH *selection, SDAS *supportLines, SDAH *ancestors,
         kx_TopologicalSort(ancestors);
         kx_RedimSDAH(&supSet, 0);
     }
+    return 1;
+}
+
+int kx_GatherForComponent(FILE *log, const SDAH *selection, SDAH *gathered, const SDAH *allowed,
+                          SDAH *unused) {
+    if (!selection || !gathered) return 0;
+    kx_RedimSDAH(gathered, 0);
+    if (unused) kx_RedimSDAH(unused, 0);
+    auto fullName = [](kx_OBJ o) {
+        char buf[80] = {0};
+        kx_GetObjectFullName(o, buf);
+        return std::string(buf);
+    };
+    if (log) {
+        char stamp[64] = {0};
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        gmtime_r(&now, &tm);
+        std::strftime(stamp, sizeof stamp, "%d %b %Y %H:%M:%S", &tm);
+        std::fprintf(log, "%s\n\npass  objects added\n", stamp);
+    }
+    for (int i = 0; i < selection->count; ++i)
+        if (!kx_IsInSDAH(gathered, selection->data[i])) {
+            kx_AppendToSDAH(gathered, selection->data[i]);
+            if (log) std::fprintf(log, "%4d  %s\n", 0, fullName(selection->data[i]).c_str());
+        }
+    std::vector<kx_OBJ> used;
+    int from = 0;
+    for (int pass = 1;; ++pass) {
+        const int end = gathered->count;
+        for (int i = from; i < end; ++i) {
+            kx_OBJ o = gathered->data[i];
+            for (int k = 0; k < kx_NSupports(o); ++k) {
+                kx_OBJ s = nullptr;
+                kx_GetObjectSup(o, k, &s);
+                if (!s || kx_IsSystemObject(s) || kx_IsInSDAH(gathered, s)) continue;
+                if (allowed && kx_IsInSDAH(allowed, s)) {
+                    if (std::find(used.begin(), used.end(), s) == used.end()) used.push_back(s);
+                    continue;
+                }
+                kx_AppendToSDAH(gathered, s);
+                if (log) std::fprintf(log, "%4d  %s\n", pass, fullName(s).c_str());
+            }
+        }
+        from = end;
+        if (gathered->count == end) break;
+    }
+    std::vector<kx_OBJ> notUsed;
+    for (int i = 0; allowed && i < allowed->count; ++i)
+        if (std::find(used.begin(), used.end(), allowed->data[i]) == used.end())
+            notUsed.push_back(allowed->data[i]);
+    if (!notUsed.empty() && log) {
+        const bool many = notUsed.size() > 1;
+        std::fprintf(log, "\nThere %s %d unused support%s:\n", many ? "were" : "was", int(notUsed.size()),
+                     many ? "s" : "");
+        for (kx_OBJ o : notUsed)
+            std::fprintf(log, "%4d  %s\n", 0, fullName(o).c_str());
+    }
+    for (kx_OBJ o : notUsed)
+        if (unused) kx_AppendToSDAH(unused, o);
     return 1;
 }
 

@@ -216,3 +216,35 @@ TEST_F(Components, MissingRefusedAndMisplacedFiles) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Components, GatherAddsSupportsPassByPass) {
+    src = kxtest::readText(kSource);
+    ASSERT_NE(src, nullptr);
+    SDAH sel{0, nullptr}, allowed{0, nullptr}, gathered{0, nullptr}, unused{0, nullptr};
+    kx_AppendToSDAH(&sel, kx_GetObjectFromName(src, "B"));
+    kx_AppendToSDAH(&allowed, kx_GetObjectFromName(src, "X"));
+    kx_AppendToSDAH(&allowed, kx_GetObjectFromName(src, "Y"));
+    FILE *log = std::tmpfile();
+    ASSERT_EQ(kx_GatherForComponent(log, &sel, &gathered, &allowed, &unused), 1);
+    ASSERT_EQ(gathered.count, 3); // B, then L, then P; X stays outside
+    EXPECT_STREQ(kx_GetObjectName(gathered.data[1]), "L");
+    EXPECT_STREQ(kx_GetObjectName(gathered.data[2]), "P");
+    ASSERT_EQ(unused.count, 1);
+    EXPECT_STREQ(kx_GetObjectName(unused.data[0]), "Y");
+    std::rewind(log);
+    std::string text;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, log))
+        text += buf;
+    std::fclose(log);
+    EXPECT_NE(text.find("pass  objects added\n   0  AbsBead B\n   1  Line L\n   2  AbsPoint P\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nThere was 1 unused support:\n   0  AbsPoint Y\n"), std::string::npos) << text;
+    for (SDAH *l : {&sel, &allowed, &gathered, &unused})
+        kx_RedimSDAH(l, 0);
+}
+
+} // namespace
