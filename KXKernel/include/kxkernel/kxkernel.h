@@ -35,5 +35,6 @@
 #include "points.h"
 #include "curves.h"
 #include "dxf.h"
+#include "iges.h"
 
 #endif
