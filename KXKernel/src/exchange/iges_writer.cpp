@@ -477,7 +477,11 @@ bool arcNURB(kx_OBJ o, NURBCurve *c) {
         const double a0 = i * h;
         at(a0 + h / 2, 1 / wm);
         wts.push_back(wm);
-        at(a0 + h, 1);
+        // A full circle ends exactly where it starts.
+        if (i + 1 == pieces && std::fabs(sweep - 2 * M_PI) < 1e-12)
+            pts.insert(pts.end(), pts.begin(), pts.begin() + 3);
+        else
+            at(a0 + h, 1);
         wts.push_back(1);
         const double u = double(i + 1) / pieces;
         knots.push_back(u);
