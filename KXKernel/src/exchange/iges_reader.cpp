@@ -660,7 +660,7 @@ int Reader::bspline(Entity &e, const Matrix &m) {
     std::string klName = "*";
     if (!(inner == 2 && (knots[size_t(p)] - f) * inv < res && 1 - (knots[nk - 1 - size_t(p)] - f) * inv < res)) {
         klName = name("Kl");
-        std::string t = "KnotList " + klName + " A:KXKListCount(1) A:KXKListSize0(" + std::to_string(inner) + ")  / {";
+        std::string t = "KnotList " + klName + " / {";
         for (size_t i = size_t(p); i < nk - size_t(p); ++i)
             t += formatReal((knots[i] - f) * inv);
         t += " } ; ";
@@ -670,9 +670,10 @@ int Reader::bspline(Entity &e, const Matrix &m) {
     const long n = K + 1;
     const std::string div = p == 1 ? std::to_string(n - 1) + "x1" : std::string("8x4");
     kx_OBJ o = nullptr;
-    const int r = create("NURBCurve " + name("Nc") + " 1 1 " + div + " A:KXKListCount(1) A:KXKListSize0(" +
-                             std::to_string(4 * n) + ")  / * " + std::to_string(p) + " " + klName + " {" + names +
-                             " } ;",
+    // No list-size attributes on the record: a model that has not defined
+    // them yet refuses the record (604).
+    const int r = create("NURBCurve " + name("Nc") + " 1 1 " + div + " / * " + std::to_string(p) + " " + klName +
+                             " {" + names + " } ;",
                          &o);
     if (o) e.results.push_back(o);
     return r;
