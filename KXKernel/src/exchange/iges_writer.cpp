@@ -447,8 +447,85 @@ bool lineNURB(kx_OBJ o, NURBCurve *c) {
     return true;
 }
 
-// A circular arc as a rational quadratic: one Bezier piece per quarter
-// turn or less, joined with double knots.
+struct ArcFrame {
+    double centre[3], x[3], y[3];
+    double radius, sweep;
+};
+
+bool arcFrame(kx_OBJ o, ArcFrame *f) {
+    const int t = kx_GetObjectType(o);
+    if (t != KX_TYPE_ARC && t != KX_TYPE_RADIUSARC) return false;
+    kx_ArcData A;
+    std::memset(&A, 0, sizeof A);
+    if (!kx_BuildArcData(o, modelSizeOf(o) * 1e-12, &A) || A.error || !(A.curvature > 0)) return false;
+    const double R = 1.0 / A.curvature;
+    for (int d = 0; d < 3; ++d) {
+        f->centre[d] = A.p0[d] + A.kvec[d] * R * R;
+        f->x[d] = (A.p0[d] - f->centre[d]) / R;
+        f->y[d] = A.tangent[d];
+    }
+    f->radius = R;
+    f->sweep = A.length * A.curvature;
+    return f->sweep > 0;
+}
+
+// An arc of more than a quarter turn is written as a circular arc (100)
+// in the frame of a transformation matrix (124): as one rational B-spline
+// it would need knots of full multiplicity, which readers take for a break
+// in the curve and split it.
+bool writeArcEntity(Writer &w, kx_OBJ o, const Image &im, long *number) {
+    ArcFrame f;
+    if (!arcFrame(o, &f) || f.sweep <= M_PI / 2 + 1e-9) return false;
+    double c[3], px[3], py[3], zero[3] = {0, 0, 0}, o0[3];
+    im.apply(f.centre, c);
+    im.apply(zero, o0);
+    im.apply(f.x, px);
+    im.apply(f.y, py);
+    double x[3], y[3], n[3];
+    for (int d = 0; d < 3; ++d) {
+        x[d] = px[d] - o0[d];
+        y[d] = py[d] - o0[d];
+    }
+    n[0] = x[1] * y[2] - x[2] * y[1];
+    n[1] = x[2] * y[0] - x[0] * y[2];
+    n[2] = x[0] * y[1] - x[1] * y[0];
+    // The matrix: columns x, y and the normal, the centre as translation.
+    long pd = w.beginParams();
+    w.intTok(124);
+    for (int r = 0; r < 3; ++r) {
+        w.realTok(x[r]);
+        w.realTok(y[r]);
+        w.realTok(n[r]);
+        w.realTok(c[r], r == 2 ? ';' : ',');
+    }
+    DirEntry m;
+    m.type = 124;
+    m.status[1] = 1;
+    const long matrix = w.endParams(m, pd);
+    const long prop = w.nameProperty(o);
+    pd = w.beginParams();
+    const bool full = std::fabs(f.sweep - 2 * M_PI) < 1e-12;
+    w.intTok(100);
+    w.realTok(0);
+    w.realTok(0);
+    w.realTok(0);
+    w.realTok(f.radius);
+    w.realTok(0);
+    w.realTok(full ? f.radius : f.radius * std::cos(f.sweep));
+    std::string last = igesReal(full ? 0.0 : f.radius * std::sin(f.sweep));
+    w.P.token(last);
+    w.endRecord(prop);
+    DirEntry e;
+    e.type = 100;
+    e.matrix = int(matrix);
+    e.colour = igesColourOf(o);
+    e.status[0] = kx_GetObjectVis(o) < 0 ? 1 : 0;
+    e.label = labelOf(o);
+    *number = w.endParams(e, pd);
+    return true;
+}
+
+// A circular arc of at most a quarter turn as one rational quadratic.
 bool arcNURB(kx_OBJ o, NURBCurve *c) {
     const int t = kx_GetObjectType(o);
     if (t != KX_TYPE_ARC && t != KX_TYPE_RADIUSARC) return false;
@@ -548,6 +625,10 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
     if (kx_GetObjectType(o) == KX_TYPE_EDGESNAKE) return false;
     NURBCurve c;
     kx_InitializeNURBCurve(&c);
+    if (writeArcEntity(w, o, im, number)) {
+        w.written.emplace_back(o, *number);
+        return true;
+    }
     auto retry = [&](bool (*f)(kx_OBJ, NURBCurve *)) {
         kx_DeallocateNURBCurve(&c);
         kx_InitializeNURBCurve(&c);
