@@ -169,21 +169,35 @@ TEST_F(IgesOcct, FilesOcctWritesImportWithTheSamePoints) {
     const auto ours = kxtest::objectsOfClass(model, KX_CLASS_CURVE);
     ASSERT_EQ(ours.size(), curves.size());
     const double size = 10;
-    for (const auto &c : curves) {
-        // Some imported curve holds every sampled point of this one.
+    // Every imported curve lies on one of the written curves, and covers it
+    // from end to end.
+    std::vector<int> used(curves.size(), 0);
+    for (kx_OBJ o : ours) {
+        const std::vector<double> pts = kx_GetObjectType(o) == KX_TYPE_NURBCURVE ? kxtest::nurbCurvePoints(o, 40)
+                                                                                  : kxtest::sampleCurve(o, 40);
+        ASSERT_FALSE(pts.empty());
         double best = HUGE_VAL;
-        for (kx_OBJ o : ours) {
+        size_t which = 0;
+        for (size_t j = 0; j < curves.size(); ++j) {
             double worst = 0;
-            for (int i = 0; i <= 40; ++i) {
-                const double t = c->FirstParameter() + (c->LastParameter() - c->FirstParameter()) * i / 40;
-                const gp_Pnt p = c->Value(t);
-                const double q[3] = {p.X(), p.Y(), p.Z()};
-                worst = std::max(worst, kxtest::distanceToCurve(o, q));
+            for (size_t k = 0; k < pts.size(); k += 3)
+                worst = std::max(worst, distanceToOcct(curves[j], &pts[k]));
+            if (worst < best) {
+                best = worst;
+                which = j;
             }
-            best = std::min(best, worst);
         }
-        EXPECT_LT(best, 1e-9 * size) << "curve of type " << c->DynamicType()->Name();
+        EXPECT_LT(best, 1e-9 * size) << kx_GetObjectName(o);
+        ++used[which];
+        const gp_Pnt a = curves[which]->Value(curves[which]->FirstParameter());
+        const gp_Pnt b = curves[which]->Value(curves[which]->LastParameter());
+        const size_t e = pts.size() - 3;
+        const double d = std::min(a.Distance(gp_Pnt(pts[0], pts[1], pts[2])) + b.Distance(gp_Pnt(pts[e], pts[e + 1], pts[e + 2])),
+                                  b.Distance(gp_Pnt(pts[0], pts[1], pts[2])) + a.Distance(gp_Pnt(pts[e], pts[e + 1], pts[e + 2])));
+        EXPECT_LT(d, 1e-9 * size) << kx_GetObjectName(o);
     }
+    for (int u : used)
+        EXPECT_EQ(u, 1);
 }
 
 } // namespace
