@@ -72,8 +72,10 @@ TEST_F(IgesReader, RoundTripOfEveryCurveTypeEvaluatesToTheSamePoints) {
     for (size_t i = 0; i < in.size(); ++i) {
         kx_OBJ orig = kx_GetObjectFromName(model, kxtest::igesCurveNames()[i]);
         EXPECT_STREQ(kx_GetObjectName(in[i]), kx_GetObjectName(orig)) << "names travel as name properties";
-        ASSERT_EQ(kx_GetObjectType(in[i]), KX_TYPE_NURBCURVE);
-        const auto pts = kxtest::nurbCurvePoints(in[i], 40);
+        // The circle comes back as an arc, every other curve as a NURB curve.
+        const bool circle = std::string(kx_GetObjectName(orig)) == "circle";
+        ASSERT_EQ(kx_GetObjectType(in[i]), circle ? KX_TYPE_ARC : KX_TYPE_NURBCURVE);
+        const auto pts = circle ? kxtest::sampleCurve(in[i], 40) : kxtest::nurbCurvePoints(in[i], 40);
         ASSERT_FALSE(pts.empty());
         if (kx_GetObjectType(orig) == KX_TYPE_NURBCURVE) {
             // Same record, same parametrisation: compared point by point.

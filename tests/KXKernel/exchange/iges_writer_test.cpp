@@ -167,14 +167,19 @@ TEST_F(IgesWriter, CurvesAreRationalBSplines) {
             cur.clear();
         }
     }
-    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records.size(), 4u);
     // A line: degree 1, two points, polynomial.
     EXPECT_EQ(records[0].substr(0, 26), "126,1,1,0,0,1,0,0.,0.,1.,1");
-    // A full circle: closed (PROP2 1), rational (PROP3 0).
-    EXPECT_EQ(records[1].substr(0, 14), "126,8,2,0,1,0,");
+    // A full circle: a circular arc of radius 2 in the frame of a matrix
+    // that places it at (5, 5, 0).
+    EXPECT_EQ(records[1], "124,1.,0.,0.,5.,0.,1.,0.,5.,0.,0.,1.,0.;");
+    EXPECT_EQ(records[2], "100,0.,0.,0.,2.,0.,2.,0.;");
+    const auto D = section(lines, 'D');
+    EXPECT_EQ(D[4].substr(0, 8), "     100");
+    EXPECT_EQ(D[4].substr(48, 8), "       3") << "the arc names its matrix";
     // The NURB curve keeps its weights.
-    EXPECT_EQ(records[2].substr(0, 14), "126,3,2,0,0,0,");
-    EXPECT_NE(records[2].find("1.,2.,0.5,1.,"), std::string::npos) << records[2];
+    EXPECT_EQ(records[3].substr(0, 14), "126,3,2,0,0,0,");
+    EXPECT_NE(records[3].find("1.,2.,0.5,1.,"), std::string::npos) << records[3];
 }
 
 TEST_F(IgesWriter, MirrorImageNegatesControlPointsOnly) {
