@@ -27,6 +27,7 @@
 #include "minimise.h"
 #include "nurbs.h"
 #include "ppspline.h"
+#include "fit.h"
 #include "lists.h"
 #include "strutil.h"
 #include "rtree.h"
