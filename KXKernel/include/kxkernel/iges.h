@@ -43,6 +43,16 @@ KXAPI int kx_InitIGESOutputParameters(IGESOutputParameters *p);
  * over it only when every write succeeded. */
 KXAPI int kx_WriteIGES(IGESOutputParameters *p);
 
+/* ---- STEP AP203 writer ---- */
+
+/* Writes the objects as one STEP AP203 file: header, a manifold solid
+ * B-rep whose closed shell holds one face per surface, units and context,
+ * and the product structure. 0, or 8 when the file could not be written
+ * (the file is written beside the path and renamed over it). Surfaces need
+ * NURB surface forms, which are not available yet: they are left out of
+ * the shell. */
+KXAPI int kx_WriteSTEP(const char *path, const SDAH *objects, int symmetric, double tolerance, int fixupFlags);
+
 /* ---- Reader ---- */
 
 typedef int (*kx_IgesProgressFn)(int kind, int number, void *user);

@@ -19,6 +19,9 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text);
 // (the temporary file is then removed).
 bool igesWriteFileAtomic(const char *path, const std::string &text);
 
+// The whole text of a STEP AP203 export.
+std::string stepFileText(const char *path, const SDAH *objects);
+
 } // namespace kxi
 
 #endif
