@@ -51,7 +51,8 @@ KXAPI int kx_WriteIGES(IGESOutputParameters *p);
  * (the file is written beside the path and renamed over it). Surfaces need
  * NURB surface forms, which are not available yet: they are left out of
  * the shell. */
-KXAPI int kx_WriteSTEP(const char *path, const SDAH *objects, int symmetric, double tolerance, int fixupFlags);
+KXAPI int kx_WriteSTEP(const char *path, const SDAH *objects, int symmetric, double tolerance,
+                       int fixupFlags);
 
 /* ---- Reader ---- */
 

@@ -58,7 +58,8 @@ struct Param {
 };
 
 struct Entity {
-    int type = 0, paramData = 0, structure = 0, lineFont = 0, level = 0, view = 0, matrix = 0, labelDisplay = 0;
+    int type = 0, paramData = 0, structure = 0, lineFont = 0, level = 0, view = 0, matrix = 0,
+        labelDisplay = 0;
     int status = 0, lineWeight = 0, color = 0, paramLineCount = 0, form = 0, subscript = 0;
     int sequence = 0;
     std::string data; // the entity's Parameter data, columns 1-64 joined
@@ -80,7 +81,9 @@ struct Global {
     std::string unitName;
     double minResolution = 0.1;
     double unitFactor = 1.0;
-    std::string str(size_t i) const { return i < params.size() && params[i].isString ? params[i].text : std::string(); }
+    std::string str(size_t i) const {
+        return i < params.size() && params[i].isString ? params[i].text : std::string();
+    }
 };
 
 bool parseInt(const std::string &s, long *out) {
@@ -428,7 +431,8 @@ int Reader::readLines(const std::string &bytes) {
             long de = 0;
             if (!parseInt(l.substr(65, 7), &de)) return fail(KX_ERR_DIRECTORY_LINE_COLUMNS_66_72);
             Entity *e = nullptr;
-            if (entityAt(de, &e) || !e || e->sequence != de) return fail(KX_ERR_LINE_NUMBER_DIRECTORY_SECTION);
+            if (entityAt(de, &e) || !e || e->sequence != de)
+                return fail(KX_ERR_LINE_NUMBER_DIRECTORY_SECTION);
             if (e->data.empty()) progress('P', int((de - 1) / 2));
             e->data += l.substr(0, 64);
             break;
@@ -463,10 +467,12 @@ int Reader::readGlobal(const std::string &text) {
     if (r) return r;
     // Parameters from 3 on: 14 units flag, 15 units name, 19 resolution.
     long v = 0;
-    if (g_.params.size() > 11 && !g_.params[11].isString && parseInt(g_.params[11].text, &v)) g_.unitFlag = int(v);
+    if (g_.params.size() > 11 && !g_.params[11].isString && parseInt(g_.params[11].text, &v))
+        g_.unitFlag = int(v);
     g_.unitName = g_.str(12);
     double d = 0;
-    if (g_.params.size() > 16 && !g_.params[16].isString && parseReal(g_.params[16].text, &d)) g_.minResolution = d;
+    if (g_.params.size() > 16 && !g_.params[16].isString && parseReal(g_.params[16].text, &d))
+        g_.minResolution = d;
     return 0;
 }
 
@@ -484,7 +490,7 @@ int Reader::readDirectoryPair(const std::string &a, const std::string &b, int se
     };
     Entity e;
     e.sequence = sequence;
-    int *first[9] = {&e.type, &e.paramData, &e.structure, &e.lineFont, &e.level,
+    int *first[9] = {&e.type, &e.paramData, &e.structure,    &e.lineFont, &e.level,
                      &e.view, &e.matrix,    &e.labelDisplay, &e.status};
     for (int i = 0; i < 9; ++i)
         if (!field(a, i, first[i])) return KX_ERR_DIRECTORY_FIELD_1_ENTITY_TYPE_NUMBER + i;
@@ -567,7 +573,10 @@ int Reader::line(Entity &e, const Matrix &m) {
     kx_OBJ a = nullptr, b = nullptr, o = nullptr;
     int r = makePoint(p, m, true, &a);
     if (!r) r = makePoint(p + 3, m, true, &b);
-    if (!r) r = create("Line " + name("Ln") + " 1 1 1x1 / * " + kx_GetObjectName(a) + " " + kx_GetObjectName(b) + " ;", &o);
+    if (!r)
+        r = create("Line " + name("Ln") + " 1 1 1x1 / * " + kx_GetObjectName(a) + " " + kx_GetObjectName(b) +
+                       " ;",
+                   &o);
     if (o) e.results.push_back(o);
     return r;
 }
@@ -607,8 +616,8 @@ int Reader::arc(Entity &e, const Matrix &m) {
     if (!r) r = makePoint(p2, m, true, &b);
     if (!r) r = makePoint(p3, m, true, &c);
     if (!r)
-        r = create("Arc " + name("Ac") + " 1 1 8x4 / * " + std::to_string(kind) + " " + kx_GetObjectName(a) + " " +
-                       kx_GetObjectName(b) + " " + kx_GetObjectName(c) + " ;",
+        r = create("Arc " + name("Ac") + " 1 1 8x4 / * " + std::to_string(kind) + " " + kx_GetObjectName(a) +
+                       " " + kx_GetObjectName(b) + " " + kx_GetObjectName(c) + " ;",
                    &o);
     if (o) e.results.push_back(o);
     return r;
@@ -642,7 +651,8 @@ int Reader::bspline(Entity &e, const Matrix &m) {
     // The model's NURB curves are clamped: their end knots repeat degree + 1
     // times.
     for (int i = 1; i <= p; ++i)
-        if (knots[size_t(i)] != f || knots[nk - 1 - size_t(i)] != l) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+        if (knots[size_t(i)] != f || knots[nk - 1 - size_t(i)] != l)
+            return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
     bool unitWeights = true;
     for (double x : w)
         if (x != 1.0) unitWeights = false;
@@ -658,7 +668,8 @@ int Reader::bspline(Entity &e, const Matrix &m) {
     const double inv = 1.0 / (l - f);
     const double res = g_.minResolution;
     std::string klName = "*";
-    if (!(inner == 2 && (knots[size_t(p)] - f) * inv < res && 1 - (knots[nk - 1 - size_t(p)] - f) * inv < res)) {
+    if (!(inner == 2 && (knots[size_t(p)] - f) * inv < res &&
+          1 - (knots[nk - 1 - size_t(p)] - f) * inv < res)) {
         klName = name("Kl");
         std::string t = "KnotList " + klName + " / {";
         for (size_t i = size_t(p); i < nk - size_t(p); ++i)
@@ -672,8 +683,8 @@ int Reader::bspline(Entity &e, const Matrix &m) {
     kx_OBJ o = nullptr;
     // No list-size attributes on the record: a model that has not defined
     // them yet refuses the record (604).
-    const int r = create("NURBCurve " + name("Nc") + " 1 1 " + div + " / * " + std::to_string(p) + " " + klName +
-                             " {" + names + " } ;",
+    const int r = create("NURBCurve " + name("Nc") + " 1 1 " + div + " / * " + std::to_string(p) + " " +
+                             klName + " {" + names + " } ;",
                          &o);
     if (o) e.results.push_back(o);
     return r;
@@ -681,7 +692,8 @@ int Reader::bspline(Entity &e, const Matrix &m) {
 
 int Reader::composite(Entity &e) {
     long n = 0;
-    if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size()) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size())
+        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
     for (long i = 0; i < n; ++i) {
         long ptr = 0;
         if (!integer(e, size_t(1 + i), &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
@@ -689,7 +701,8 @@ int Reader::composite(Entity &e) {
         if (const int r = entityAt(ptr, &c)) return r;
         if (c == &e) return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
         const int t = c->type;
-        if (!(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130 || t == 116))
+        if (!(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130 ||
+              t == 116))
             return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
         c->hasParent = true;
         const int r = translate(*c);
@@ -742,7 +755,8 @@ void Reader::applyName(Entity &e) {
     for (long i = 0; i < np; ++i) {
         long ptr = 0;
         Entity *p = nullptr;
-        if (!integer(e, at + 1 + size_t(i), &ptr) || entityAt(ptr, &p) || p->type != 406 || p->form != 15) continue;
+        if (!integer(e, at + 1 + size_t(i), &ptr) || entityAt(ptr, &p) || p->type != 406 || p->form != 15)
+            continue;
         if (p->params.size() < 2 || !p->params[1].isString) continue;
         std::string n = p->params[1].text;
         for (int tries = 0; tries < 64 && !n.empty(); ++tries) {
@@ -813,7 +827,9 @@ int Reader::translate(Entity &e) {
     return r;
 }
 
-bool translatable(int type) { return type == 100 || type == 102 || type == 110 || type == 116 || type == 126; }
+bool translatable(int type) {
+    return type == 100 || type == 102 || type == 110 || type == 116 || type == 126;
+}
 
 int Reader::process() {
     // Unit check and factor.
@@ -835,8 +851,10 @@ int Reader::process() {
         return KX_ERR_MINIMUM_RESOLUTION_SPECIFIED_IGES;
     }
     g_.minResolution *= g_.unitFactor;
-    if (!kx_GetModelFirstObj(model_)) kx_SetModelTolerance(model_, 0, g_.minResolution);
-    else checkNames_ = true;
+    if (!kx_GetModelFirstObj(model_))
+        kx_SetModelTolerance(model_, 0, g_.minResolution);
+    else
+        checkNames_ = true;
 
     // Parameter data of every entity.
     for (Entity &e : ents_) {

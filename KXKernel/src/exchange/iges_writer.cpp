@@ -31,9 +31,9 @@
 #include "kxkernel/array.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/bbox.h"
-#include "kxkernel/entity_types.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/iges.h"
 #include "kxkernel/model.h"
@@ -188,14 +188,14 @@ struct Writer {
     long writeDir(const DirEntry &e) {
         const long number = nextDirNumber();
         char st[16];
-        std::snprintf(st, sizeof st, "%02d%02d%02d%02d", e.status[0] % 100, e.status[1] % 100, e.status[2] % 100,
-                      e.status[3] % 100);
-        D.line(f8(e.type) + f8(e.pd) + f8(e.structure) + f8(e.font) + f8(e.level) + f8(e.view) + f8(e.matrix) +
-               f8(e.labelDisplay) + st);
+        std::snprintf(st, sizeof st, "%02d%02d%02d%02d", e.status[0] % 100, e.status[1] % 100,
+                      e.status[2] % 100, e.status[3] % 100);
+        D.line(f8(e.type) + f8(e.pd) + f8(e.structure) + f8(e.font) + f8(e.level) + f8(e.view) +
+               f8(e.matrix) + f8(e.labelDisplay) + st);
         std::string label = e.label.substr(0, 8);
         label.insert(0, 8 - label.size(), ' ');
-        D.line(f8(e.type) + f8(e.weight) + f8(e.colour) + f8(e.lines) + f8(e.form) + std::string(16, ' ') + label +
-               f8(e.subscript));
+        D.line(f8(e.type) + f8(e.weight) + f8(e.colour) + f8(e.lines) + f8(e.form) + std::string(16, ' ') +
+               label + f8(e.subscript));
         return number;
     }
     void intTok(long v, char d = ',') { P.token(std::to_string(v) + d); }
@@ -271,7 +271,8 @@ std::vector<Image> imagesOf(kx_MODEL m, bool symmetric) {
 
 // IGES units flag and name of the model's units code.
 void unitsOf(int modelUnits, int flag, int *outFlag, const char **outName) {
-    static const char *const kNames[11] = {"IN", "MM", "IEEE260", "FT", "MI", "M", "KM", "MIL", "UM", "CM", "UIN"};
+    static const char *const kNames[11] = {"IN", "MM",  "IEEE260", "FT", "MI", "M",
+                                           "KM", "MIL", "UM",      "CM", "UIN"};
     if (flag >= 1 && flag <= 11) {
         *outFlag = flag;
         *outName = kNames[flag - 1];
@@ -637,7 +638,8 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
     bool ok = exactNURB(o, &c) || retry(lineNURB) || retry(arcNURB) || retry(hermiteNURB);
     if (ok) {
         for (int i = 1; i <= c.nv; ++i) {
-            double p[3] = {kx::A2(&c.ctrlPts, i, 1), kx::A2(&c.ctrlPts, i, 2), kx::A2(&c.ctrlPts, i, 3)}, q[3];
+            double p[3] = {kx::A2(&c.ctrlPts, i, 1), kx::A2(&c.ctrlPts, i, 2), kx::A2(&c.ctrlPts, i, 3)},
+                   q[3];
             im.apply(p, q);
             for (int d = 0; d < 3; ++d)
                 kx::A2(&c.ctrlPts, i, d + 1) = q[d];

@@ -68,7 +68,8 @@ int writeShape(StepOut &o) {
     const int shell = o.add("CLOSED_SHELL('NONE',());");
     const int solid = o.add("MANIFOLD_SOLID_BREP('NONE', " + ref(shell) + ");");
     const int u1 = o.add("(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));");
-    const int u2 = o.add("PLANE_ANGLE_MEASURE_WITH_UNIT(PLANE_ANGLE_MEASURE(0.01745329252)," + ref(u1) + ");");
+    const int u2 =
+        o.add("PLANE_ANGLE_MEASURE_WITH_UNIT(PLANE_ANGLE_MEASURE(0.01745329252)," + ref(u1) + ");");
     const int u3 = o.add("DIMENSIONAL_EXPONENTS(0.E0,0.E0,0.E0,0.E0,0.E0,0.E0,0.E0);");
     const int u4 = o.add("(CONVERSION_BASED_UNIT('DEGREES'," + ref(u2) + ")NAMED_UNIT(" + ref(u3) +
                          ")PLANE_ANGLE_UNIT());");
@@ -77,20 +78,23 @@ int writeShape(StepOut &o) {
     const int u7 = o.add("UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-006)," + ref(u6) +
                          ",'closure','Maximum model space distance between geometric entities at asserted "
                          "connectivities');");
-    const int u8 = o.add("(\n   GEOMETRIC_REPRESENTATION_CONTEXT(3)\n   GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((" +
-                         ref(u7) + "))\n   GLOBAL_UNIT_ASSIGNED_CONTEXT((" + ref(u6) + "," + ref(u4) + "," +
-                         ref(u5) + "))\n   REPRESENTATION_CONTEXT( 'NONE', 'NONE'));");
+    const int u8 =
+        o.add("(\n   GEOMETRIC_REPRESENTATION_CONTEXT(3)\n   GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((" +
+              ref(u7) + "))\n   GLOBAL_UNIT_ASSIGNED_CONTEXT((" + ref(u6) + "," + ref(u4) + "," + ref(u5) +
+              "))\n   REPRESENTATION_CONTEXT( 'NONE', 'NONE'));");
     return o.add("SHAPE_REPRESENTATION( 'NONE', (" + ref(solid) + "), " + ref(u8) + " );");
 }
 
 void writeProduct(StepOut &o, const std::tm &lt, int shapeRep) {
     int r[42] = {0};
     auto row = [&](int i, const std::string &t) { r[i] = o.add(t); };
-    row(1, "APPLICATION_CONTEXT ( 'configuration controlled 3d designs of mechanical parts and assemblies' ) ;");
+    row(1,
+        "APPLICATION_CONTEXT ( 'configuration controlled 3d designs of mechanical parts and assemblies' ) ;");
     row(2, "DESIGN_CONTEXT ( 'PRELIMINARY DESIGN', " + ref(r[1]) + ", 'design' ) ;");
     row(3, "MECHANICAL_CONTEXT ( 'NONE', " + ref(r[1]) + ", 'mechanical' ) ;");
     row(4, "PRODUCT ( '1', 'PART', 'PART_DESC', ( " + ref(r[3]) + " ) ) ;");
-    row(5, "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE ( '', 'NONE', " + ref(r[4]) + ", .NOT_KNOWN. ) ;");
+    row(5, "PRODUCT_DEFINITION_FORMATION_WITH_SPECIFIED_SOURCE ( '', 'NONE', " + ref(r[4]) +
+               ", .NOT_KNOWN. ) ;");
     row(6, "PRODUCT_DEFINITION ( 'NONE', 'NONE', " + ref(r[5]) + ", " + ref(r[2]) + " ) ;");
     row(7, "PRODUCT_CATEGORY ( 'part', 'NONE' ) ;");
     row(8, "PRODUCT_RELATED_PRODUCT_CATEGORY ( 'detail', '', ( " + ref(r[4]) + " ) ) ;");
@@ -107,8 +111,8 @@ void writeProduct(StepOut &o, const std::tm &lt, int shapeRep) {
     // The real offset of local time from UTC.
     const long off = lt.tm_gmtoff;
     const long a = off < 0 ? -off : off;
-    std::snprintf(b, sizeof b, "COORDINATED_UNIVERSAL_TIME_OFFSET ( %ld, %ld, %s );", a / 3600, (a % 3600) / 60,
-                  off > 0 ? ".AHEAD." : (off < 0 ? ".BEHIND." : ".EXACT."));
+    std::snprintf(b, sizeof b, "COORDINATED_UNIVERSAL_TIME_OFFSET ( %ld, %ld, %s );", a / 3600,
+                  (a % 3600) / 60, off > 0 ? ".AHEAD." : (off < 0 ? ".BEHIND." : ".EXACT."));
     row(16, b);
     std::snprintf(b, sizeof b, "LOCAL_TIME(%d,%d,%d.000000,%s);", lt.tm_hour, lt.tm_min, lt.tm_sec,
                   ref(r[16]).c_str());

@@ -127,13 +127,15 @@ TEST_F(IgesReader, FileFaultsEndTheImportWithTheirCodes) {
         {"first line not S", good.substr(81), KX_ERR_START_SECTION_MISSING},
         {"equal delimiters", kxtest::igesFile({}, "1H,,1H,,;"), KX_ERR_FIELD_DELIMITER_CANNOT_SAME_RECORD},
         {"digit delimiter", kxtest::igesFile({}, "1H5,1H;,;"), KX_ERR_FIELD_DELIMITER_CANNOT_CTRL_SPACE},
-        {"negative resolution", kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,-1.,10.,,,10,0,;"),
+        {"negative resolution",
+         kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,-1.,10.,,,10,0,;"),
          KX_ERR_MINIMUM_RESOLUTION_SPECIFIED_IGES},
         {"unit flag 12", kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,12,2HMM,1,0.,,1.,10.,,,10,0,;"),
          KX_ERR_INVALID_UNIT_FLAGS_DIRECTORY_SECTION},
         {"short line", good.substr(0, 40) + "\n" + good.substr(81), KX_ERR_INCOMPLETE_LINE_IGES_INPUT_FILE},
         {"long line", std::string(good).insert(5, "x"), KX_ERR_IGES_INPUT_FILE_LINE_LARGER_THAN},
-        {"sequence gap", [&] {
+        {"sequence gap",
+         [&] {
              std::string t = good;
              t.replace(t.find("D0000002"), 8, "D0000003");
              return t;
@@ -214,8 +216,11 @@ TEST(IgesEntityTypes, TableHoldsTheFortyTypes) {
         int i, type;
         uint32_t mask;
         const char *ops;
-    } rows[] = {{0, 100, 0x1, "LRCTE"}, {14, 126, 0x1000, "DLRCTE"}, {22, 186, 0x100000, "DLRCT"},
-                {30, 406, 0, "DLC"},    {39, 514, 0x100000, "DLRCE"}};
+    } rows[] = {{0, 100, 0x1, "LRCTE"},
+                {14, 126, 0x1000, "DLRCTE"},
+                {22, 186, 0x100000, "DLRCT"},
+                {30, 406, 0, "DLC"},
+                {39, 514, 0x100000, "DLRCE"}};
     for (const Row &r : rows) {
         int type = 0;
         uint32_t mask = 0;

@@ -65,7 +65,8 @@ TEST_F(IgesWriter, EveryLineHasEightyColumnsAndNumberedSections) {
         }
         EXPECT_EQ(std::stol(l.substr(73)), ++seq) << l;
     }
-    const auto S = section(lines, 'S'), G = section(lines, 'G'), D = section(lines, 'D'), P = section(lines, 'P');
+    const auto S = section(lines, 'S'), G = section(lines, 'G'), D = section(lines, 'D'),
+               P = section(lines, 'P');
     char term[64];
     std::snprintf(term, sizeof term, "S%07zuG%07zuD%07zuP%07zu", S.size(), G.size(), D.size(), P.size());
     EXPECT_EQ(lines.back().substr(0, 32), term);

@@ -21,11 +21,14 @@ TEST_F(StepWriter, EmptyListWritesAWholeFile) {
     SDAH none{0, nullptr};
     ASSERT_EQ(kx_WriteSTEP(path.c_str(), &none, 0, 0.0005, 0), 0);
     const std::string t = kxtest::readAll(path);
-    EXPECT_EQ(t.rfind("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION (( 'STEP AP203'), '1');\nFILE_NAME ('hull.stp','", 0),
-              0u);
-    EXPECT_NE(t.find("FILE_SCHEMA(('CONFIG_CONTROL_DESIGN'));\nENDSEC;\n\nDATA;\n#10 = CLOSED_SHELL('NONE',());\n"
-                     "#11 = MANIFOLD_SOLID_BREP('NONE', #10);\n"),
-              std::string::npos);
+    EXPECT_EQ(
+        t.rfind("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION (( 'STEP AP203'), '1');\nFILE_NAME ('hull.stp','",
+                0),
+        0u);
+    EXPECT_NE(
+        t.find("FILE_SCHEMA(('CONFIG_CONTROL_DESIGN'));\nENDSEC;\n\nDATA;\n#10 = CLOSED_SHELL('NONE',());\n"
+               "#11 = MANIFOLD_SOLID_BREP('NONE', #10);\n"),
+        std::string::npos);
     EXPECT_NE(t.find("#18 = UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-006),#17,"), std::string::npos);
     EXPECT_NE(t.find("#20 = SHAPE_REPRESENTATION( 'NONE', (#11), #19 );"), std::string::npos);
     EXPECT_NE(t.find("#21 = APPLICATION_CONTEXT"), std::string::npos);

@@ -125,7 +125,8 @@ TEST_F(IgesOcct, ReadsEveryFileWeWriteWithTheSameCurvesAndPoints) {
                         << kxtest::igesCurveNames()[i] << " point " << k / 3;
                     if (symmetric) {
                         const double m[3] = {pts[k], -pts[k + 1], pts[k + 2]};
-                        EXPECT_LT(distanceToOcct(r.curves[i + kxtest::igesCurveNames().size()], m), 1e-9 * size);
+                        EXPECT_LT(distanceToOcct(r.curves[i + kxtest::igesCurveNames().size()], m),
+                                  1e-9 * size);
                     }
                 }
             }
@@ -173,8 +174,9 @@ TEST_F(IgesOcct, FilesOcctWritesImportWithTheSamePoints) {
     // from end to end.
     std::vector<int> used(curves.size(), 0);
     for (kx_OBJ o : ours) {
-        const std::vector<double> pts = kx_GetObjectType(o) == KX_TYPE_NURBCURVE ? kxtest::nurbCurvePoints(o, 40)
-                                                                                  : kxtest::sampleCurve(o, 40);
+        const std::vector<double> pts = kx_GetObjectType(o) == KX_TYPE_NURBCURVE
+                                            ? kxtest::nurbCurvePoints(o, 40)
+                                            : kxtest::sampleCurve(o, 40);
         ASSERT_FALSE(pts.empty());
         double best = HUGE_VAL;
         size_t which = 0;
@@ -192,8 +194,9 @@ TEST_F(IgesOcct, FilesOcctWritesImportWithTheSamePoints) {
         const gp_Pnt a = curves[which]->Value(curves[which]->FirstParameter());
         const gp_Pnt b = curves[which]->Value(curves[which]->LastParameter());
         const size_t e = pts.size() - 3;
-        const double d = std::min(a.Distance(gp_Pnt(pts[0], pts[1], pts[2])) + b.Distance(gp_Pnt(pts[e], pts[e + 1], pts[e + 2])),
-                                  b.Distance(gp_Pnt(pts[0], pts[1], pts[2])) + a.Distance(gp_Pnt(pts[e], pts[e + 1], pts[e + 2])));
+        const double d = std::min(
+            a.Distance(gp_Pnt(pts[0], pts[1], pts[2])) + b.Distance(gp_Pnt(pts[e], pts[e + 1], pts[e + 2])),
+            b.Distance(gp_Pnt(pts[0], pts[1], pts[2])) + a.Distance(gp_Pnt(pts[e], pts[e + 1], pts[e + 2])));
         EXPECT_LT(d, 1e-9 * size) << kx_GetObjectName(o);
     }
     for (int u : used)
