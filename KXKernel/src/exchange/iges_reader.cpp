@@ -874,16 +874,51 @@ int Reader::process() {
         e.params = std::move(ps);
         e.complete = true;
     }
-    // Parents of composite components, so that they are translated once,
-    // through their composite.
+    // Parents of the entities other entities use, so that a used entity is
+    // translated once, through its user, and never on its own in the
+    // second pass. The curves of a curve on a surface (142) are found
+    // through the 142 whatever their use flag: other systems mark their
+    // parameter-space curves 00, and such a curve taken on its own would
+    // become a false model curve at z = 0.
+    auto mark = [&](Entity &parent, size_t i) {
+        long ptr = 0;
+        Entity *c = nullptr;
+        if (integer(parent, i, &ptr) && ptr != 0 && !entityAt(ptr, &c) && c != &parent) c->hasParent = true;
+    };
     for (Entity &e : ents_) {
-        if (e.type != 102 || !e.complete) continue;
+        if (!e.complete) continue;
         long n = 0;
-        if (!integer(e, 0, &n) || n < 0 || size_t(n) >= e.params.size()) continue;
-        for (long i = 0; i < n; ++i) {
-            long ptr = 0;
-            Entity *c = nullptr;
-            if (integer(e, size_t(1 + i), &ptr) && !entityAt(ptr, &c) && c != &e) c->hasParent = true;
+        switch (e.type) {
+        case 102:
+            if (!integer(e, 0, &n) || n < 0 || size_t(n) >= e.params.size()) break;
+            for (long i = 0; i < n; ++i)
+                mark(e, size_t(1 + i));
+            break;
+        case 108:
+            mark(e, 4);
+            break;
+        case 118:
+        case 120:
+            mark(e, 0);
+            mark(e, 1);
+            break;
+        case 122:
+            mark(e, 0);
+            break;
+        case 142:
+            mark(e, 1);
+            mark(e, 2);
+            mark(e, 3);
+            break;
+        case 144:
+            mark(e, 0);
+            mark(e, 3);
+            if (!integer(e, 2, &n) || n < 0 || size_t(n) >= e.params.size()) break;
+            for (long i = 0; i < n; ++i)
+                mark(e, size_t(4 + i));
+            break;
+        default:
+            break;
         }
     }
     const uint32_t mask = opt_ ? opt_->typeMask : 0xFFFFFFFFu;

@@ -202,6 +202,27 @@ TEST_F(IgesReader, CompositeMakesOneObjectPerComponent) {
     EXPECT_EQ(curves(model).size(), 3u);
 }
 
+TEST_F(IgesReader, CurvesOfACurveOnASurfaceAreNotTakenAlone) {
+    // The parameter-space curve carries the use flag 00, as other systems
+    // write it; neither it nor the model-space curve becomes a curve of its
+    // own while curves on surfaces are not translated.
+    const std::string bspline = "126,1,1,0,0,1,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,1.,0.,0.,1.,0.,0.,0.;";
+    const std::vector<kxtest::IgesEnt> ents = {
+        {128,
+         "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,"
+         "0.,1.,0.,1.;",
+         "00010000"},
+        {126, bspline, "00010000"},
+        {126, bspline, "00010000"},
+        {142, "142,0,1,3,5,1;", "00010000"},
+        {110, "110,0.,0.,0.,1.,2.,3.;"},
+    };
+    EXPECT_EQ(read(kxtest::igesFile(ents)), 0);
+    ASSERT_EQ(curves(model).size(), 1u);
+    EXPECT_EQ(kx_GetObjectType(curves(model)[0]), KX_TYPE_LINE);
+    EXPECT_TRUE(reports.has(IGESMSG_UNSUPPORTED, 7)) << "the 142 is reported";
+}
+
 TEST_F(IgesReader, OnlyRegularFilesAreRead) {
     const std::string fifo = dir.file("pipe.igs");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
