@@ -17,8 +17,7 @@ namespace flotan {
 
 namespace {
 
-int Nearest(double v)
-{
+int Nearest(double v) {
     if (v > 2147483647.0) return 2147483647;
     if (v < -2147483647.0) return -2147483647;
     return static_cast<int>(std::nearbyint(v));
@@ -26,9 +25,8 @@ int Nearest(double v)
 
 } // namespace
 
-void MainForm::SetSliderRanges()
-{
-    const Hull& h = hull;
+void MainForm::SetSliderRanges() {
+    const Hull &h = hull;
     const float m = std::max(std::fabs(h.XMin), std::fabs(h.XMax));
     // A hull with no length extent has no scale of its own: one position a
     // length unit.
@@ -48,8 +46,8 @@ void MainForm::SetSliderRanges()
                    {Input::ZCG, h.ZMin, h.ZMax, h.CG[2][0], 10},
                    {Input::YCG, h.YMin, h.YMax, h.CG[1][0], 20},
                    {Input::XCG, h.XMin, h.XMax, h.CG[0][0], 20}};
-    for (const Range& r : ranges) {
-        QSlider* s = Sliders[size_t(r.in)];
+    for (const Range &r : ranges) {
+        QSlider *s = Sliders[size_t(r.in)];
         s->setMaximum(32767);
         const int mn = Nearest(-std::ceil(double(r.hi)) * S);
         const int mx = Nearest(-std::floor(double(r.lo)) * S);
@@ -62,12 +60,11 @@ void MainForm::SetSliderRanges()
     }
 }
 
-void MainForm::EnableControls()
-{
+void MainForm::EnableControls() {
     MnuEditAddWt->setEnabled(false);
     const int tab = SSTab1->currentIndex();
     if (tab < 0 || tab > 2) return;
-    const Hull& h = hull;
+    const Hull &h = hull;
     auto group = [&](Input in, bool on) {
         Panels[size_t(in)]->setEnabled(on);
         BoxLabels[size_t(in)]->setEnabled(on);
@@ -110,27 +107,25 @@ void MainForm::EnableControls()
     MnuEditAddWt->setEnabled(tab != TabSectionData && h.SinkFree);
 }
 
-void MainForm::ClearModelData()
-{
+void MainForm::ClearModelData() {
     hull.ModelCGKnown = false;
     hull.ModelWeight = 0.0f;
     hull.ModelUnits = 0;
     hull.ModelComment.clear();
 }
 
-void MainForm::SetStartState()
-{
+void MainForm::SetStartState() {
     hull.Sink = hull.Trim = hull.Heel = 0.0f;
     hull.EquilibriumHeel = 0.0f;
     hull.TrimFree = true;
     hull.HeelFree = false;
     hull.SinkFree = false;
-    for (QAction* a : {MnuFilePrint, MnuFileSave, MnuFileSaveAs, MnuCurvesForm, MnuCurvesSection,
-                       MnuCurvesStability, MnuEditUnits, MnuEditCritPts, MnuEditOrientation, MnuEditPreferences,
-                       MnuEditAddWt})
+    for (QAction *a :
+         {MnuFilePrint, MnuFileSave, MnuFileSaveAs, MnuCurvesForm, MnuCurvesSection, MnuCurvesStability,
+          MnuEditUnits, MnuEditCritPts, MnuEditOrientation, MnuEditPreferences, MnuEditAddWt})
         a->setEnabled(false);
-    for (const char* key :
-         {"Print", "Units", "CritPts", "Orientation", "FormCurves", "StabilityCurve", "SectionAreaCurve", "SaveFile"})
+    for (const char *key : {"Print", "Units", "CritPts", "Orientation", "FormCurves", "StabilityCurve",
+                            "SectionAreaCurve", "SaveFile"})
         ToolbarButtons[key]->setEnabled(false);
     IDMsg->setEnabled(false);
     for (int i = 0; i < kInputCount; ++i) {
@@ -139,8 +134,10 @@ void MainForm::SetStartState()
         Boxes[size_t(i)]->setEnabled(false);
         if (i < 6) Sliders[size_t(i)]->setEnabled(false);
     }
-    for (QToolButton* b : {BtnPort, BtnStarbd, BtnBottom, BtnTop, BtnBow, BtnStern}) b->setEnabled(false);
-    for (QCheckBox* c : {ChkFixedPosition, ChkTrimFree, ChkHeelFree}) c->setEnabled(false);
+    for (QToolButton *b : {BtnPort, BtnStarbd, BtnBottom, BtnTop, BtnBow, BtnStern})
+        b->setEnabled(false);
+    for (QCheckBox *c : {ChkFixedPosition, ChkTrimFree, ChkHeelFree})
+        c->setEnabled(false);
     SSTab1->setTabEnabled(TabHydrostatics, false);
     SSTab1->setTabEnabled(TabSectionData, false);
     SSTab1->setCurrentIndex(TabOffsetsView);
@@ -148,14 +145,14 @@ void MainForm::SetStartState()
     hull.HullOpen = false;
     hull.ViewFromPort = hull.ViewFromBottom = hull.ViewFromStern = false;
 
-    QSlider* trim = Sliders[size_t(Input::Trim)];
+    QSlider *trim = Sliders[size_t(Input::Trim)];
     trim->setMaximum(10000);
     trim->setMinimum(-10000);
     trim->setPageStep(1000);
     trim->setSingleStep(100);
     trim->setTickInterval(1000);
     trim->setValue(0);
-    QSlider* heel = Sliders[size_t(Input::Heel)];
+    QSlider *heel = Sliders[size_t(Input::Heel)];
     heel->setMaximum(18000);
     heel->setMinimum(-18000);
     heel->setPageStep(1000);

@@ -9,7 +9,9 @@
 
 #include <QSurfaceFormat>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "main_form.h"
 
@@ -17,18 +19,17 @@ namespace flotan {
 
 namespace {
 
-void SetColor(uint32_t c)
-{
+void SetColor(uint32_t c) {
     const auto rgb = prefs::ColorComponents(c);
     glColor3f(rgb[0], rgb[1], rgb[2]);
 }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; }
+bool Blank(const std::string &s) { return s.find_first_not_of(" \t") == std::string::npos; }
 
 } // namespace
 
-HullView::HullView(MainForm& form, ViewCode code, QWidget* parent) : QOpenGLWidget(parent), form_(form), code_(code)
-{
+HullView::HullView(MainForm &form, ViewCode code, QWidget *parent)
+    : QOpenGLWidget(parent), form_(form), code_(code) {
     // Legacy drawing calls need a compatibility context; no multisampling,
     // so that exact colours and depths can be read back.
     QSurfaceFormat fmt;
@@ -41,8 +42,7 @@ HullView::HullView(MainForm& form, ViewCode code, QWidget* parent) : QOpenGLWidg
     setMinimumSize(40, 40);
 }
 
-void HullView::initializeGL()
-{
+void HullView::initializeGL() {
     uint32_t bg = form_.prefs.ProfileBGColor;
     if (code_ == ViewCode::Plan) bg = form_.prefs.PlanBGColor;
     if (code_ == ViewCode::Body) bg = form_.prefs.BodyBGColor;
@@ -51,19 +51,29 @@ void HullView::initializeGL()
     glShadeModel(GL_FLAT);
 }
 
-void HullView::DrawNow()
-{
+void HullView::DrawNow() {
+    Render();
+    Finish();
+}
+
+void HullView::Render() {
     if (!isVisible()) return;
     makeCurrent();
     glViewport(0, 0, GLsizei(width() * devicePixelRatioF()), GLsizei(height() * devicePixelRatioF()));
     paintGL();
+    glFlush();
+    doneCurrent();
+}
+
+void HullView::Finish() {
+    if (!isVisible()) return;
+    makeCurrent();
     glFinish();
     doneCurrent();
     update();
 }
 
-bool HullView::Project(double x, double y, double z, QPointF& out) const
-{
+bool HullView::Project(double x, double y, double z, QPointF &out) const {
     if (!painted_) return false;
     double wx, wy, wz;
     if (gluProject(x, y, z, modelview_, projection_, viewport_, &wx, &wy, &wz) != GL_TRUE) return false;
@@ -72,17 +82,16 @@ bool HullView::Project(double x, double y, double z, QPointF& out) const
     return true;
 }
 
-void HullView::Vertex(int station, int point)
-{
-    const Hull& h = form_.hull;
-    glVertex3f(h.TransformedX(station, point), h.TransformedZ(station, point), h.TransformedY(station, point));
+void HullView::Vertex(int station, int point) {
+    const Hull &h = form_.hull;
+    glVertex3f(h.TransformedX(station, point), h.TransformedZ(station, point),
+               h.TransformedY(station, point));
 }
 
-void HullView::paintGL()
-{
+void HullView::paintGL() {
     // Colours may have changed since the context was made.
     initializeGL();
-    Hull& h = form_.hull;
+    Hull &h = form_.hull;
     if (!h.HullOpen || h.TransformedX.Empty()) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         painted_ = false;
@@ -134,9 +143,12 @@ void HullView::paintGL()
     } else {
         DrawHullSurface();
         const float d = (h.XMax - h.XMin) * s * 0.008f;
-        if (code_ == ViewCode::Profile) glTranslatef(0.0f, 0.0f, d);
-        else if (code_ == ViewCode::Plan) glTranslatef(0.0f, d, 0.0f);
-        else glTranslatef(d, 0.0f, 0.0f);
+        if (code_ == ViewCode::Profile)
+            glTranslatef(0.0f, 0.0f, d);
+        else if (code_ == ViewCode::Plan)
+            glTranslatef(0.0f, d, 0.0f);
+        else
+            glTranslatef(d, 0.0f, 0.0f);
         DrawStationLines();
     }
     glDisable(GL_DEPTH_TEST);
@@ -167,64 +179,102 @@ void HullView::paintGL()
     painted_ = true;
 }
 
-void HullView::DrawHullSurface()
-{
-    const Hull& h = form_.hull;
+namespace {
+
+// The transformed sections as one vertex array in view coordinates, and
+// the triangles and lines as indices into it, so that every point is
+// processed once however many triangles share it.
+struct SectionVertices {
+    std::vector<float> xyz;
+    int perStation = 0;
+    explicit SectionVertices(const Hull &h) {
+        perStation = h.TransformedX.Cols();
+        xyz.resize(size_t(h.StationCount) * size_t(perStation) * 3);
+        size_t k = 0;
+        for (int s = 1; s <= h.StationCount; ++s)
+            for (int p = 1; p <= perStation; ++p) {
+                xyz[k++] = h.TransformedX(s, p);
+                xyz[k++] = h.TransformedZ(s, p);
+                xyz[k++] = h.TransformedY(s, p);
+            }
+    }
+    GLuint Index(int station, int point) const { return GLuint((station - 1) * perStation + (point - 1)); }
+    void Draw(GLenum mode, const std::vector<GLuint> &idx) const {
+        if (idx.empty() || xyz.empty()) return;
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, xyz.data());
+        glDrawElements(mode, GLsizei(idx.size()), GL_UNSIGNED_INT, idx.data());
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+};
+
+void SetColor3(const std::array<float, 3> &c) { glColor3f(c[0], c[1], c[2]); }
+
+} // namespace
+
+void HullView::DrawHullSurface() {
+    const Hull &h = form_.hull;
     glDepthFunc(GL_LEQUAL);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const uint32_t asRead = h.BowAtLowerX ? form_.prefs.StarbdColor : form_.prefs.PortColor;
-    const uint32_t mirrored = h.BowAtLowerX ? form_.prefs.PortColor : form_.prefs.StarbdColor;
-    glBegin(GL_TRIANGLES);
-    for (const auto& strip : form_.mesh.Strips) {
-        const int n = static_cast<int>(strip.size());
-        for (int t = 1; t <= 2 * n; ++t) {
-            const bool mirror = t > n;
-            const MeshTriangle& tri = strip[size_t(mirror ? t - n - 1 : t - 1)];
-            SetColor(mirror ? mirrored : asRead);
-            for (const MeshVertex& v : tri.V) {
-                const int p = mirror ? 2 * h.StationPointCount[v.Station] - v.Point : v.Point;
-                Vertex(v.Station, p);
+    const auto asRead =
+        prefs::ColorComponents(h.BowAtLowerX ? form_.prefs.StarbdColor : form_.prefs.PortColor);
+    const auto mirrored =
+        prefs::ColorComponents(h.BowAtLowerX ? form_.prefs.PortColor : form_.prefs.StarbdColor);
+    // The half as read in its side's colour, then its mirror image, whose
+    // vertices are the mirrored points by each station's own point count.
+    const SectionVertices v(h);
+    std::vector<GLuint> half, mirror;
+    for (const auto &strip : form_.mesh.Strips)
+        for (const MeshTriangle &tri : strip)
+            for (const MeshVertex &m : tri.V) {
+                half.push_back(v.Index(m.Station, m.Point));
+                mirror.push_back(v.Index(m.Station, 2 * h.StationPointCount[size_t(m.Station)] - m.Point));
             }
-        }
-    }
-    glEnd();
+    SetColor3(asRead);
+    v.Draw(GL_TRIANGLES, half);
+    SetColor3(mirrored);
+    v.Draw(GL_TRIANGLES, mirror);
 }
 
-void HullView::DrawStationLines()
-{
-    const Hull& h = form_.hull;
-    glColor3f(0.0f, 0.0f, 0.0f);
-    glBegin(GL_LINES);
-    for (const auto& strip : form_.mesh.Strips) {
+void HullView::DrawStationLines() {
+    const Hull &h = form_.hull;
+    const SectionVertices v(h);
+    std::vector<GLuint> lines;
+    for (const auto &strip : form_.mesh.Strips) {
         const int n = static_cast<int>(strip.size());
         for (int t = 1; t <= 2 * n; ++t) {
             const bool mirror = t > n;
             const int k = mirror ? t - n : t;
-            const MeshTriangle& tri = strip[size_t(k - 1)];
-            auto point = [&](int i) {
-                const MeshVertex& v = tri.V[size_t(i)];
-                return mirror ? 2 * h.StationPointCount[v.Station] - v.Point : int(v.Point);
+            const MeshTriangle &tri = strip[size_t(k - 1)];
+            auto index = [&](int i) {
+                const MeshVertex &m = tri.V[size_t(i)];
+                const int p = mirror ? 2 * h.StationPointCount[size_t(m.Station)] - m.Point : int(m.Point);
+                return v.Index(m.Station, p);
             };
-            auto edge = [&](int a, int b) {
-                Vertex(tri.V[size_t(a)].Station, point(a));
-                Vertex(tri.V[size_t(b)].Station, point(b));
+            auto edge = [&](int a, int c) {
+                lines.push_back(index(a));
+                lines.push_back(index(c));
             };
             if (tri.DrawFirstEdge) edge(0, 1);
             const bool thirdOnFirst = tri.V[2].Station == tri.V[0].Station;
-            if (thirdOnFirst) edge(2, 0);
-            else edge(1, 2);
+            if (thirdOnFirst)
+                edge(2, 0);
+            else
+                edge(1, 2);
             if (tri.DrawDiagonal || k == n) {
-                if (thirdOnFirst) edge(1, 2);
-                else edge(2, 0);
+                if (thirdOnFirst)
+                    edge(1, 2);
+                else
+                    edge(2, 0);
             }
         }
     }
-    glEnd();
+    glColor3f(0.0f, 0.0f, 0.0f);
+    v.Draw(GL_LINES, lines);
 }
 
-void HullView::DrawStationOutlines()
-{
-    const Hull& h = form_.hull;
+void HullView::DrawStationOutlines() {
+    const Hull &h = form_.hull;
     const uint32_t asRead = h.BowAtLowerX ? form_.prefs.StarbdColor : form_.prefs.PortColor;
     const uint32_t mirrored = h.BowAtLowerX ? form_.prefs.PortColor : form_.prefs.StarbdColor;
     glDepthFunc(GL_LEQUAL);
@@ -234,11 +284,13 @@ void HullView::DrawStationOutlines()
         if (n < 1) continue;
         SetColor(asRead);
         glBegin(GL_LINE_STRIP);
-        for (int p = 1; p <= n; ++p) Vertex(i, p);
+        for (int p = 1; p <= n; ++p)
+            Vertex(i, p);
         glEnd();
         SetColor(mirrored);
         glBegin(GL_LINE_STRIP);
-        for (int p = n; p <= 2 * n - 1; ++p) Vertex(i, p);
+        for (int p = n; p <= 2 * n - 1; ++p)
+            Vertex(i, p);
         Vertex(i, 1);
         glEnd();
     }
@@ -259,20 +311,21 @@ namespace {
 // (dx, dy) pixels and turned back; the coordinate along the line of sight
 // stays P's own.
 void Corner(ViewCode code, const double P[3], double wx, double wy, double wz, double dx, double dy,
-            const double* mv, const double* pj, const int* vp)
-{
+            const double *mv, const double *pj, const int *vp) {
     double u[3];
     if (gluUnProject(wx + dx, wy + dy, wz, mv, pj, vp, &u[0], &u[1], &u[2]) != GL_TRUE) return;
-    if (code == ViewCode::Profile) glVertex3f(float(u[0]), float(u[1]), float(P[2]));
-    else if (code == ViewCode::Plan) glVertex3f(float(u[0]), float(P[1]), float(u[2]));
-    else glVertex3f(float(P[0]), float(u[1]), float(u[2]));
+    if (code == ViewCode::Profile)
+        glVertex3f(float(u[0]), float(u[1]), float(P[2]));
+    else if (code == ViewCode::Plan)
+        glVertex3f(float(u[0]), float(P[1]), float(u[2]));
+    else
+        glVertex3f(float(P[0]), float(u[1]), float(u[2]));
 }
 
 } // namespace
 
-void HullView::DrawCritPtMarkers()
-{
-    const Hull& h = form_.hull;
+void HullView::DrawCritPtMarkers() {
+    const Hull &h = form_.hull;
     int vp[4];
     double mv[16], pj[16];
     glGetIntegerv(GL_VIEWPORT, vp);
@@ -299,14 +352,13 @@ void HullView::DrawCritPtMarkers()
     }
 }
 
-void HullView::DrawCentreMarkers()
-{
-    const Hull& h = form_.hull;
+void HullView::DrawCentreMarkers() {
+    const Hull &h = form_.hull;
     struct Centre {
         const float (*c)[2];
         uint32_t color;
     } centres[2] = {{h.CB, form_.prefs.CBColor}, {h.CG, form_.prefs.CGColor}};
-    for (const Centre& m : centres) {
+    for (const Centre &m : centres) {
         SetColor(m.color);
         int vp[4];
         double mv[16], pj[16];
@@ -318,11 +370,13 @@ void HullView::DrawCentreMarkers()
         if (gluProject(P[0], P[1], P[2], mv, pj, vp, &wx, &wy, &wz) != GL_TRUE) continue;
         const double sq[4][2] = {{3, 3}, {3, -3}, {-3, -3}, {-3, 3}};
         glBegin(GL_POLYGON);
-        for (const auto& c : sq) Corner(code_, P, wx, wy, wz, c[0], c[1], mv, pj, vp);
+        for (const auto &c : sq)
+            Corner(code_, P, wx, wy, wz, c[0], c[1], mv, pj, vp);
         glEnd();
         glColor3f(0.0f, 0.0f, 0.0f);
         glBegin(GL_LINE_LOOP);
-        for (const auto& c : sq) Corner(code_, P, wx, wy, wz, c[0], c[1], mv, pj, vp);
+        for (const auto &c : sq)
+            Corner(code_, P, wx, wy, wz, c[0], c[1], mv, pj, vp);
         glEnd();
         glBegin(GL_LINES);
         Corner(code_, P, wx, wy, wz, 3, 0, mv, pj, vp);

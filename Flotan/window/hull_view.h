@@ -15,16 +15,20 @@ class MainForm;
 
 class HullView : public QOpenGLWidget {
 public:
-    HullView(MainForm& form, ViewCode code, QWidget* parent);
+    HullView(MainForm &form, ViewCode code, QWidget *parent);
 
     ViewCode Code() const { return code_; }
     // Draws the view at once into its framebuffer and waits for the drawing
     // to finish.
     void DrawNow();
+    // The two halves of DrawNow, so that several views can be drawn at the
+    // same time: Render issues the drawing, Finish waits for it.
+    void Render();
+    void Finish();
     // Window position (widget pixels, y down) of a point in view
     // coordinates (x, vertical, transverse) under the matrices of the last
     // paint; false before the first paint of a hull.
-    bool Project(double x, double y, double z, QPointF& out) const;
+    bool Project(double x, double y, double z, QPointF &out) const;
 
 protected:
     void initializeGL() override;
@@ -38,7 +42,7 @@ private:
     void DrawCentreMarkers();
     void Vertex(int station, int point);
 
-    MainForm& form_;
+    MainForm &form_;
     ViewCode code_;
     bool painted_ = false;
     double modelview_[16] = {};

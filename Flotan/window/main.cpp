@@ -9,8 +9,7 @@
 #include "main_form.h"
 #include "startup.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
@@ -25,7 +24,7 @@ int main(int argc, char** argv)
         if (r == flotan::StartResult::Cancelled) return 0;
         if (r == flotan::StartResult::Failed) return 1;
         return QApplication::exec();
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         QMessageBox::critical(nullptr, "Flotan", QString("Error: ") + e.what());
     } catch (...) {
         QMessageBox::critical(nullptr, "Flotan", "Error: an unexpected failure ended Flotan.");

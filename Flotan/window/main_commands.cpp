@@ -22,24 +22,21 @@ namespace {
 
 // Folder of a path: the text before its last separator ("/", or "\" in
 // names written on Windows).
-QString FolderOf(const QString& path)
-{
+QString FolderOf(const QString &path) {
     const int p = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
     return p < 0 ? QString() : path.left(p);
 }
 
-QString TitleOf(const QString& path)
-{
+QString TitleOf(const QString &path) {
     const int p = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
     return p < 0 ? path : path.mid(p + 1);
 }
 
-bool IsOffsetFile(const QString& name) { return name.right(3).toUpper() == QLatin1String("OFE"); }
+bool IsOffsetFile(const QString &name) { return name.right(3).toUpper() == QLatin1String("OFE"); }
 
 } // namespace
 
-bool SectionItem::operator<(const QTreeWidgetItem& other) const
-{
+bool SectionItem::operator<(const QTreeWidgetItem &other) const {
     const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
     bool ok1 = false, ok2 = false;
     const double a = text(c).trimmed().toDouble(&ok1);
@@ -48,8 +45,7 @@ bool SectionItem::operator<(const QTreeWidgetItem& other) const
     return text(c) < other.text(c);
 }
 
-bool MainForm::SaveQuestion()
-{
+bool MainForm::SaveQuestion() {
     if (!hull.HullOpen || !Module1::SettingsChanged(hull, *host_)) return true;
     QMessageBox box(QMessageBox::NoIcon, "Flotan", "Settings have changed. Save Settings file?",
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
@@ -61,8 +57,7 @@ bool MainForm::SaveQuestion()
     return true;
 }
 
-void MainForm::FileOpen()
-{
+void MainForm::FileOpen() {
     if (!SaveQuestion()) return;
     QFileDialog dlg(this, "Flotan");
     dlg.setObjectName("CommonDialog1");
@@ -70,17 +65,18 @@ void MainForm::FileOpen()
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setNameFilters({"Offset Files (*.ofe)", "Settings Files (*.fls)"});
     QString folder;
-    if (!hull.HullOpen) folder = DefaultPath;
+    if (!hull.HullOpen)
+        folder = DefaultPath;
     else if (!QString::fromStdString(hull.SettingsFileTitle).isEmpty())
         folder = FolderOf(QString::fromStdString(hull.SettingsFilePath));
-    else folder = FolderOf(QString::fromStdString(hull.OffsetFilePath));
+    else
+        folder = FolderOf(QString::fromStdString(hull.OffsetFilePath));
     dlg.setDirectory(folder);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
     OpenChosenFile(dlg.selectedFiles().first());
 }
 
-bool MainForm::OpenChosenFile(const QString& fullName)
-{
+bool MainForm::OpenChosenFile(const QString &fullName) {
     ClearModelData();
     const QString title = TitleOf(fullName);
     if (IsOffsetFile(fullName)) {
@@ -103,8 +99,7 @@ bool MainForm::OpenChosenFile(const QString& fullName)
     return true;
 }
 
-void MainForm::OpenRecentFile(int index)
-{
+void MainForm::OpenRecentFile(int index) {
     if (!SaveQuestion()) return;
     const QString path = MnuRecentFile[size_t(index)]->text();
     const QString title = TitleOf(path);
@@ -126,8 +121,7 @@ void MainForm::OpenRecentFile(int index)
     ShowRecentFiles();
 }
 
-bool MainForm::SaveSettings()
-{
+bool MainForm::SaveSettings() {
     if (QString::fromStdString(hull.SettingsFileTitle).trimmed().isEmpty()) return SaveSettingsAs();
     std::string error;
     if (!Module1::WriteSettingsFile(hull, *host_, hull.SettingsFilePath, &error)) {
@@ -137,8 +131,7 @@ bool MainForm::SaveSettings()
     return true;
 }
 
-bool MainForm::SaveSettingsAs()
-{
+bool MainForm::SaveSettingsAs() {
     QFileDialog dlg(this, "Flotan");
     dlg.setObjectName("CommonDialog1");
     dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -168,8 +161,7 @@ bool MainForm::SaveSettingsAs()
     return true;
 }
 
-bool MainForm::ExitFlotan()
-{
+bool MainForm::ExitFlotan() {
     if (!SaveQuestion()) return false;
     prefs::SaveDefaultPath(DefaultPath);
     exiting_ = true;
@@ -178,16 +170,15 @@ bool MainForm::ExitFlotan()
     return true;
 }
 
-void MainForm::AddRecentFile(const QString& path)
-{
+void MainForm::AddRecentFile(const QString &path) {
     QStringList captions;
-    for (int i = 1; i <= 4; ++i) captions << MnuRecentFile[size_t(i)]->text();
+    for (int i = 1; i <= 4; ++i)
+        captions << MnuRecentFile[size_t(i)]->text();
     if (!prefs::MoveRecentFileToTop(path, captions)) prefs::PushRecentFile(path);
     ShowRecentFiles();
 }
 
-void MainForm::ShowRecentFiles()
-{
+void MainForm::ShowRecentFiles() {
     if (prefs::RecentFile(1).isEmpty()) return;
     const QStringList values = prefs::RecentFileValues();
     MnuRecentFile[0]->setVisible(true);
@@ -197,26 +188,26 @@ void MainForm::ShowRecentFiles()
     }
 }
 
-void MainForm::CopyTable()
-{
+void MainForm::CopyTable() {
     QString text;
-    QTreeWidgetItem* header = SectionList->headerItem();
-    for (int c = 0; c < 8; ++c) text += header->text(c) + (c < 7 ? QStringLiteral("\t") : QStringLiteral("\r\n"));
+    QTreeWidgetItem *header = SectionList->headerItem();
+    for (int c = 0; c < 8; ++c)
+        text += header->text(c) + (c < 7 ? QStringLiteral("\t") : QStringLiteral("\r\n"));
     const int n = SectionList->topLevelItemCount();
     for (int r = 0; r < n; ++r) {
-        QTreeWidgetItem* it = SectionList->topLevelItem(r);
+        QTreeWidgetItem *it = SectionList->topLevelItem(r);
         text += it->text(0);
-        for (int c = 1; c < 8; ++c) text += QStringLiteral("\t") + it->text(c);
+        for (int c = 1; c < 8; ++c)
+            text += QStringLiteral("\t") + it->text(c);
         if (r < n - 1) text += QStringLiteral("\r\n");
     }
     QApplication::clipboard()->clear();
     QApplication::clipboard()->setText(text);
 }
 
-void MainForm::SortSectionList(int column)
-{
+void MainForm::SortSectionList(int column) {
     if (column < 0 || column > 7) return;
-    QString& tag = sortTag_[size_t(column)];
+    QString &tag = sortTag_[size_t(column)];
     Qt::SortOrder order;
     if (tag == QLatin1String("Ascending")) {
         order = Qt::DescendingOrder;
@@ -229,18 +220,19 @@ void MainForm::SortSectionList(int column)
     SectionList->header()->setSortIndicator(column, order);
 }
 
-void MainForm::ToolsEnabling()
-{
+void MainForm::ToolsEnabling() {
     const int t = SSTab1->currentIndex();
     bool haveHeel = true;
     float h = hull.Heel;
     if (t == TabOffsetsView || t == TabHydrostatics) {
-        NumberBox* box = (t == TabOffsetsView ? Boxes : Boxes2)[size_t(Input::Heel)];
+        NumberBox *box = (t == TabOffsetsView ? Boxes : Boxes2)[size_t(Input::Heel)];
         bool ok = false;
         h = box->text().trimmed().toFloat(&ok);
         haveHeel = ok;
     }
-    auto padded = [](float v) { return QString::fromStdString(Module1::FormatPadded(v, "#####0.000")).trimmed(); };
+    auto padded = [](float v) {
+        return QString::fromStdString(Module1::FormatPadded(v, "#####0.000")).trimmed();
+    };
     // A heel box that holds no number disables the three entries.
     const bool atEquilibrium = haveHeel && padded(h) == padded(hull.EquilibriumHeel);
     if (atEquilibrium && hull.HullOpen) {
@@ -254,8 +246,7 @@ void MainForm::ToolsEnabling()
     }
 }
 
-void MainForm::TabSwitched(int tab)
-{
+void MainForm::TabSwitched(int tab) {
     if (tab == TabOffsetsView) {
         if (hull.HullOpen) {
             EnableControls();
@@ -266,26 +257,32 @@ void MainForm::TabSwitched(int tab)
         ToolbarButtons["Print"]->setEnabled(false);
     } else if (tab == TabHydrostatics || tab == TabSectionData) {
         EnableControls();
-        if (tab == TabHydrostatics) ShowHydrostatics();
-        else ShowSectionList();
+        if (tab == TabHydrostatics)
+            ShowHydrostatics();
+        else
+            ShowSectionList();
         MnuFilePrint->setEnabled(true);
         ToolbarButtons["Print"]->setEnabled(true);
     }
 }
 
-void MainForm::ViewButtonPressed(QToolButton* b)
-{
+void MainForm::ViewButtonPressed(QToolButton *b) {
     if (!hull.HullOpen) return;
-    if (b == BtnTop) hull.ViewFromBottom = false, Views[1]->update();
-    else if (b == BtnBottom) hull.ViewFromBottom = true, Views[1]->update();
-    else if (b == BtnStarbd) hull.ViewFromPort = false, Views[0]->update();
-    else if (b == BtnPort) hull.ViewFromPort = true, Views[0]->update();
-    else if (b == BtnBow) hull.ViewFromStern = false, Views[2]->update();
-    else if (b == BtnStern) hull.ViewFromStern = true, Views[2]->update();
+    if (b == BtnTop)
+        hull.ViewFromBottom = false, Views[1]->update();
+    else if (b == BtnBottom)
+        hull.ViewFromBottom = true, Views[1]->update();
+    else if (b == BtnStarbd)
+        hull.ViewFromPort = false, Views[0]->update();
+    else if (b == BtnPort)
+        hull.ViewFromPort = true, Views[0]->update();
+    else if (b == BtnBow)
+        hull.ViewFromStern = false, Views[2]->update();
+    else if (b == BtnStern)
+        hull.ViewFromStern = true, Views[2]->update();
 }
 
-void MainForm::FixedPositionClicked()
-{
+void MainForm::FixedPositionClicked() {
     if (ChkFixedPosition->isChecked()) {
         hull.SinkFree = hull.TrimFree = hull.HeelFree = false;
         ChkTrimFree->setChecked(false);

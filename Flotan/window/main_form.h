@@ -47,23 +47,24 @@ enum Tab : int { TabOffsetsView = 0, TabHydrostatics = 1, TabSectionData = 2 };
 // What the engine asks of the window.
 class WindowHost : public FlotanHost {
 public:
-    explicit WindowHost(MainForm& form) : form_(form) {}
-    void ShowMessage(const std::string& text, MessageKind kind) override;
-    bool AskYesNo(const std::string& text, const std::string& title) override;
+    explicit WindowHost(MainForm &form) : form_(form) {}
+    void ShowMessage(const std::string &text, MessageKind kind) override;
+    bool AskYesNo(const std::string &text, const std::string &title) override;
     void SetBusyCursor(bool busy) override;
-    void ShowProgress(const std::string& caption, int maximum) override;
+    void ShowProgress(const std::string &caption, int maximum) override;
     void SetProgress(int value) override;
     void HideProgress() override;
     std::string IDMsgText() override;
-    void SetIDMsgText(const std::string& text) override;
-    bool ChooseOpenFile(const std::string& filter, const std::string& initialName, std::string& chosen) override;
+    void SetIDMsgText(const std::string &text) override;
+    bool ChooseOpenFile(const std::string &filter, const std::string &initialName,
+                        std::string &chosen) override;
     void RepaintHullViews() override;
     void ShowHydrostatics() override;
     void ShowPosition() override;
     void ShowSectionList() override;
 
 private:
-    MainForm& form_;
+    MainForm &form_;
     int busyDepth_ = 0;
 };
 
@@ -73,17 +74,17 @@ private:
 // leaving the box after typing applies it too.
 class NumberBox : public QLineEdit {
 public:
-    NumberBox(MainForm& form, Input input, int tab, QWidget* parent);
+    NumberBox(MainForm &form, Input input, int tab, QWidget *parent);
     Input InputOf() const { return input_; }
     int TabOf() const { return tab_; }
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void focusInEvent(QFocusEvent* e) override;
-    void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
-    MainForm& form_;
+    MainForm &form_;
     Input input_;
     int tab_;
 };
@@ -100,7 +101,7 @@ public:
     HullBox hullBox;
     float SliderScale = 1.0f;
     QString DefaultPath;
-    FlotanHost& Host() { return *host_; }
+    FlotanHost &Host() { return *host_; }
 
     // ---- Start state and opening (start-up, the open workflow) -----------
     // Disables everything that needs a hull; sliders of trim and heel get
@@ -109,7 +110,7 @@ public:
     // Opens an offset file (kind 0) or a settings file (kind 1) and makes
     // it the current hull. False when abandoned; the hull in memory is then
     // unchanged.
-    bool OpenInputFile(const QString& path, int kind);
+    bool OpenInputFile(const QString &path, int kind);
     void ClearModelData();
 
     // ---- Displays ----------------------------------------------------------
@@ -126,88 +127,89 @@ public:
     // The apply-value sequence: store the value, move the hull, solve or
     // integrate, refresh the tab of the control (and with lostFocus the tab
     // shown, when another).
-    void ApplyFromBox(NumberBox& box, bool lostFocus);
+    void ApplyFromBox(NumberBox &box, bool lostFocus);
     void ApplyFromSlider(Input input);
     void SliderMoved(Input input, int position);
-    bool& Changed(Input input) { return changed_[static_cast<int>(input)]; }
+    bool &Changed(Input input) { return changed_[static_cast<int>(input)]; }
 
     // ---- Commands ------------------------------------------------------------
     void FileOpen();
     // Opens a chosen file as Open does after its dialog.
-    bool OpenChosenFile(const QString& fullName);
+    bool OpenChosenFile(const QString &fullName);
     void OpenRecentFile(int index);
     bool SaveSettings();
     bool SaveSettingsAs();
     // False when the user cancels; otherwise ends the program.
     bool ExitFlotan();
-    void AddRecentFile(const QString& path);
+    void AddRecentFile(const QString &path);
     void ShowRecentFiles();
     void CopyTable();
     void SortSectionList(int column);
     void ToolsEnabling();
     void TabSwitched(int tab);
-    void ViewButtonPressed(QToolButton* button);
+    void ViewButtonPressed(QToolButton *button);
     void FixedPositionClicked();
 
     // ---- Widgets, by the names the program uses ---------------------------
-    QLineEdit* IDMsg = nullptr;
-    QCheckBox* ChkFixedPosition = nullptr;
-    QCheckBox* ChkTrimFree = nullptr;
-    QCheckBox* ChkHeelFree = nullptr;
-    QLabel* LblProgress = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QTabWidget* SSTab1 = nullptr;
-    std::array<QSlider*, 6> Sliders{};      // sink, trim, heel, XCG, YCG, ZCG
-    std::array<NumberBox*, kInputCount> Boxes{};  // Offsets View tab
-    std::array<NumberBox*, kInputCount> Boxes2{}; // Hydrostatics tab
-    std::array<QLabel*, kInputCount> BoxLabels{};
-    std::array<QLabel*, kInputCount> BoxLabels2{};
-    std::array<QFrame*, kInputCount> Panels{};
-    std::array<QLabel*, kInputCount> UnitLabels{}; // beside the twin boxes
-    std::array<HullView*, 3> Views{};              // profile, plan, body
+    QLineEdit *IDMsg = nullptr;
+    QCheckBox *ChkFixedPosition = nullptr;
+    QCheckBox *ChkTrimFree = nullptr;
+    QCheckBox *ChkHeelFree = nullptr;
+    QLabel *LblProgress = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QTabWidget *SSTab1 = nullptr;
+    std::array<QSlider *, 6> Sliders{};            // sink, trim, heel, XCG, YCG, ZCG
+    std::array<NumberBox *, kInputCount> Boxes{};  // Offsets View tab
+    std::array<NumberBox *, kInputCount> Boxes2{}; // Hydrostatics tab
+    std::array<QLabel *, kInputCount> BoxLabels{};
+    std::array<QLabel *, kInputCount> BoxLabels2{};
+    std::array<QFrame *, kInputCount> Panels{};
+    std::array<QLabel *, kInputCount> UnitLabels{}; // beside the twin boxes
+    std::array<HullView *, 3> Views{};              // profile, plan, body
     QToolButton *BtnPort = nullptr, *BtnStarbd = nullptr, *BtnBottom = nullptr, *BtnTop = nullptr,
                 *BtnBow = nullptr, *BtnStern = nullptr;
-    QGroupBox* FrameInitial = nullptr; // "Initial Stability"
-    QGroupBox* FrameHeeled = nullptr;  // "Heeled Stability"
-    std::array<QLabel*, 6> LblCritPt{};
-    std::array<QLabel*, 6> LblCritPtHt{};
-    QTreeWidget* SectionList = nullptr;
-    QAbstractButton* CmdCopy = nullptr;
-    QLabel* Result(const char* name) const;
+    QGroupBox *FrameInitial = nullptr; // "Initial Stability"
+    QGroupBox *FrameHeeled = nullptr;  // "Heeled Stability"
+    std::array<QLabel *, 6> LblCritPt{};
+    std::array<QLabel *, 6> LblCritPtHt{};
+    QTreeWidget *SectionList = nullptr;
+    QAbstractButton *CmdCopy = nullptr;
+    QLabel *Result(const char *name) const;
 
     QAction *MnuFileOpen = nullptr, *MnuFileSave = nullptr, *MnuFileSaveAs = nullptr, *MnuFilePrint = nullptr,
             *MnuFileExit = nullptr;
-    std::array<QAction*, 5> MnuRecentFile{};
+    std::array<QAction *, 5> MnuRecentFile{};
     QAction *MnuEditUnits = nullptr, *MnuEditOrientation = nullptr, *MnuEditCritPts = nullptr,
             *MnuEditPreferences = nullptr, *MnuEditAddWt = nullptr;
     QAction *MnuCurvesForm = nullptr, *MnuCurvesStability = nullptr, *MnuCurvesSection = nullptr;
     QAction *MnuToolsZCGfromRMPD = nullptr, *MnuToolsFreeboards = nullptr, *MnuToolsDrafts = nullptr;
-    QMenu* MnuTools = nullptr;
-    std::map<QString, QAction*> ToolbarButtons; // by key
+    QMenu *MnuTools = nullptr;
+    std::map<QString, QAction *> ToolbarButtons; // by key
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void BuildMenus();
     void BuildToolbar();
-    QWidget* BuildOffsetsViewTab();
-    QWidget* BuildHydrostaticsTab();
-    QWidget* BuildSectionDataTab();
+    QWidget *BuildOffsetsViewTab();
+    QWidget *BuildHydrostaticsTab();
+    QWidget *BuildSectionDataTab();
     void SetInputValue(Input input, double number);
     void Recompute(Input input);
     void RefreshTab(int tab);
-    void SetSliderPosition(QSlider* s, double value);
+    void SetSliderPosition(QSlider *s, double value);
     void NotAvailable();
     void FillSectionRows();
     bool SaveQuestion();
 
     std::unique_ptr<WindowHost> host_;
     std::array<bool, kInputCount> changed_{};
-    std::map<QString, QLabel*> results_;
-    std::vector<QTreeWidgetItem*> stationItems_;
+    std::map<QString, QLabel *> results_;
+    std::vector<QTreeWidgetItem *> stationItems_;
     std::array<QString, 8> sortTag_;
     bool exiting_ = false;
+    bool applying_ = false;
 };
 
 // A row of the section list; columns sort by their numbers, the section
@@ -215,10 +217,10 @@ private:
 class SectionItem : public QTreeWidgetItem {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override;
+    bool operator<(const QTreeWidgetItem &other) const override;
 };
 
 // Message boxes of the program, titled "Flotan".
-void ShowFlotanMessage(QWidget* parent, const QString& text, int icon);
+void ShowFlotanMessage(QWidget *parent, const QString &text, int icon);
 
 } // namespace flotan

@@ -23,47 +23,46 @@ namespace {
 // kept until the open has succeeded.
 class DeferringHost : public FlotanHost {
 public:
-    explicit DeferringHost(FlotanHost& host) : host_(host) {}
-    void ShowMessage(const std::string& t, MessageKind k) override { host_.ShowMessage(t, k); }
-    bool AskYesNo(const std::string& t, const std::string& title) override { return host_.AskYesNo(t, title); }
+    explicit DeferringHost(FlotanHost &host) : host_(host) {}
+    void ShowMessage(const std::string &t, MessageKind k) override { host_.ShowMessage(t, k); }
+    bool AskYesNo(const std::string &t, const std::string &title) override {
+        return host_.AskYesNo(t, title);
+    }
     void SetBusyCursor(bool busy) override { host_.SetBusyCursor(busy); }
     std::string IDMsgText() override { return idSet ? id : host_.IDMsgText(); }
-    void SetIDMsgText(const std::string& t) override
-    {
+    void SetIDMsgText(const std::string &t) override {
         id = t;
         idSet = true;
     }
-    bool ChooseOpenFile(const std::string& f, const std::string& n, std::string& c) override
-    {
+    bool ChooseOpenFile(const std::string &f, const std::string &n, std::string &c) override {
         return host_.ChooseOpenFile(f, n, c);
     }
     std::string id;
     bool idSet = false;
 
 private:
-    FlotanHost& host_;
+    FlotanHost &host_;
 };
 
 struct UnitsRow {
-    const char* length;
-    const char* weight;
+    const char *length;
+    const char *weight;
     float specWt;
 };
-const UnitsRow kModelUnits[9] = {{nullptr, nullptr, 0},   {"ft", "lb", 64.0f},        {"m", "kg", 1026.5f},
-                                 {"ft", "ST", 0.032f},    {"ft", "LT", 0.0286f},      {"m", "MT", 1.0265f},
-                                 {"in", "lb", 0.037f},    {"mm", "g", 0.0010265f},    {"cm", "g", 1.0265f}};
+const UnitsRow kModelUnits[9] = {{nullptr, nullptr, 0}, {"ft", "lb", 64.0f},     {"m", "kg", 1026.5f},
+                                 {"ft", "ST", 0.032f},  {"ft", "LT", 0.0286f},   {"m", "MT", 1.0265f},
+                                 {"in", "lb", 0.037f},  {"mm", "g", 0.0010265f}, {"cm", "g", 1.0265f}};
 
 // RAII for the hourglass pointer over the whole open.
 struct Busy {
-    explicit Busy(FlotanHost& h) : host(h) { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    explicit Busy(FlotanHost &h) : host(h) { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~Busy() { QApplication::restoreOverrideCursor(); }
-    FlotanHost& host;
+    FlotanHost &host;
 };
 
 } // namespace
 
-bool MainForm::OpenInputFile(const QString& path, int kind)
-{
+bool MainForm::OpenInputFile(const QString &path, int kind) {
     Busy busy(*host_);
     // Everything is read into a copy of the hull state and taken over only
     // when both files were read; a refused file leaves the hull in memory
@@ -75,7 +74,7 @@ bool MainForm::OpenInputFile(const QString& path, int kind)
     if (!ReadOffsetFile(work, reading, offsetPath)) return false;
 
     hull = std::move(work);
-    Hull& h = hull;
+    Hull &h = hull;
     if (reading.idSet) IDMsg->setText(QString::fromStdString(reading.id));
     AddRecentFile(path);
 
@@ -96,12 +95,13 @@ bool MainForm::OpenInputFile(const QString& path, int kind)
     }
 
     h.HullOpen = true;
-    for (QToolButton* b : {BtnPort, BtnStarbd, BtnBottom, BtnTop, BtnBow, BtnStern}) b->setEnabled(true);
-    for (QAction* a : {MnuFileSave, MnuFileSaveAs, MnuCurvesForm, MnuCurvesSection, MnuCurvesStability,
+    for (QToolButton *b : {BtnPort, BtnStarbd, BtnBottom, BtnTop, BtnBow, BtnStern})
+        b->setEnabled(true);
+    for (QAction *a : {MnuFileSave, MnuFileSaveAs, MnuCurvesForm, MnuCurvesSection, MnuCurvesStability,
                        MnuEditUnits, MnuEditCritPts, MnuEditOrientation, MnuEditPreferences, MnuEditAddWt})
         a->setEnabled(true);
-    for (const char* key : {"Units", "CritPts", "Orientation", "FormCurves", "StabilityCurve", "SectionAreaCurve",
-                            "SaveFile"})
+    for (const char *key :
+         {"Units", "CritPts", "Orientation", "FormCurves", "StabilityCurve", "SectionAreaCurve", "SaveFile"})
         ToolbarButtons[key]->setEnabled(true);
     IDMsg->setEnabled(true);
 
@@ -127,7 +127,7 @@ bool MainForm::OpenInputFile(const QString& path, int kind)
         // modelling program's units code when it gave one.
         int row = QLocale::system().measurementSystem() == QLocale::MetricSystem ? 2 : 1;
         if (h.ModelUnits >= 1 && h.ModelUnits <= 8) row = h.ModelUnits;
-        const UnitsRow& u = kModelUnits[row];
+        const UnitsRow &u = kModelUnits[row];
         h.LengthUnit = std::string(u.length);
         h.WeightUnit = std::string(u.weight);
         h.SpecWt = u.specWt;
@@ -143,7 +143,8 @@ bool MainForm::OpenInputFile(const QString& path, int kind)
         }
         for (int i = 0; i < 6; ++i) {
             h.CritPtName[size_t(i)].clear();
-            for (int a = 0; a < 3; ++a) h.CritPtPos[i][a] = 0.0f;
+            for (int a = 0; a < 3; ++a)
+                h.CritPtPos[i][a] = 0.0f;
         }
     }
     h.OpenedSinkFree = h.SinkFree;
@@ -154,7 +155,8 @@ bool MainForm::OpenInputFile(const QString& path, int kind)
     {
         float p[3] = {h.CG[0][0], h.CG[1][0], h.CG[2][0]};
         Module1::TransformPoints(p, h.Sink, h.Trim, h.Heel);
-        for (int i = 0; i < 3; ++i) h.CG[i][1] = p[i];
+        for (int i = 0; i < 3; ++i)
+            h.CG[i][1] = p[i];
     }
     if (h.SinkFree || h.TrimFree || h.HeelFree) {
         if (h.ModelCGKnown) Module1::SinkFromDisplacement(h, h.ModelWeight);
@@ -165,7 +167,8 @@ bool MainForm::OpenInputFile(const QString& path, int kind)
     h.OpenedSink = h.Sink;
     h.OpenedTrim = h.Trim;
     h.OpenedHeel = h.Heel;
-    for (int i = 0; i < 3; ++i) h.OpenedCG[i] = h.CG[i][0];
+    for (int i = 0; i < 3; ++i)
+        h.OpenedCG[i] = h.CG[i][0];
 
     // The mode check boxes; their handlers set the free flags from the
     // boxes, so the flags are set again from the boxes' final state.
@@ -199,18 +202,19 @@ bool MainForm::OpenInputFile(const QString& path, int kind)
     FillSectionRows();
     ShowSectionList();
     MnuToolsZCGfromRMPD->setEnabled(h.Heel == 0.0f);
-    for (int i = 0; i < kInputCount; ++i) changed_[size_t(i)] = false;
+    for (int i = 0; i < kInputCount; ++i)
+        changed_[size_t(i)] = false;
     return true;
 }
 
-void MainForm::FillSectionRows()
-{
+void MainForm::FillSectionRows() {
     SectionList->clear();
     stationItems_.clear();
     SectionList->setSortingEnabled(false);
-    for (auto& t : sortTag_) t.clear();
+    for (auto &t : sortTag_)
+        t.clear();
     for (int i = 1; i <= hull.StationCount; ++i) {
-        auto* it = new SectionItem(SectionList);
+        auto *it = new SectionItem(SectionList);
         const QString text = QString::number(i).rightJustified(4, ' ');
         it->setText(0, text);
         it->setData(0, Qt::UserRole, QStringLiteral("Section") + text);

@@ -16,23 +16,26 @@ namespace {
 
 QSettings Store() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Flotan", "Flotan"); }
 
-template <class T>
-void ReadNumber(QSettings& s, const char* key, T& value)
-{
-    const QString text = s.value(key, QString::number(value)).toString().trimmed();
+// Reads a number; a missing key or a text that is not a number gives the
+// default.
+template <class T> void ReadNumber(QSettings &s, const char *key, T &value, T def) {
+    value = def;
+    const QString text = s.value(key, QString::number(def)).toString().trimmed();
     bool ok = false;
     const qlonglong v = text.toLongLong(&ok);
     if (ok) value = static_cast<T>(v);
 }
 
 struct ColorKey {
-    const char* Key;
+    const char *Key;
     uint32_t Preferences::*Field;
 };
 
 const ColorKey kViewColors[] = {
-    {"StarbdColor", &Preferences::StarbdColor}, {"PortColor", &Preferences::PortColor},
-    {"CGColor", &Preferences::CGColor},         {"CBColor", &Preferences::CBColor},
+    {"StarbdColor", &Preferences::StarbdColor},
+    {"PortColor", &Preferences::PortColor},
+    {"CGColor", &Preferences::CGColor},
+    {"CBColor", &Preferences::CBColor},
 };
 const ColorKey kBackgrounds[] = {
     {"ProfileBGColor", &Preferences::ProfileBGColor},
@@ -40,7 +43,7 @@ const ColorKey kBackgrounds[] = {
     {"BodyBGColor", &Preferences::BodyBGColor},
 };
 struct GraphKey {
-    const char* Key;
+    const char *Key;
     int16_t Preferences::*Field;
 };
 const GraphKey kGraphs[] = {
@@ -51,30 +54,36 @@ const GraphKey kGraphs[] = {
 
 } // namespace
 
-void LoadColors(Preferences& p)
-{
+void LoadColors(Preferences &p) {
+    const Preferences def;
     QSettings s = Store();
     s.beginGroup("Colors");
-    for (const ColorKey& k : kViewColors) ReadNumber(s, k.Key, p.*k.Field);
-    for (int i = 0; i < 6; ++i) ReadNumber(s, QString("CPColor%1").arg(i + 1).toLatin1().constData(), p.Colors[i]);
-    for (const ColorKey& k : kBackgrounds) ReadNumber(s, k.Key, p.*k.Field);
-    for (const GraphKey& k : kGraphs) ReadNumber(s, k.Key, p.*k.Field);
+    for (const ColorKey &k : kViewColors)
+        ReadNumber(s, k.Key, p.*k.Field, def.*k.Field);
+    for (size_t i = 0; i < 6; ++i)
+        ReadNumber(s, QString("CPColor%1").arg(i + 1).toLatin1().constData(), p.Colors[i], def.Colors[i]);
+    for (const ColorKey &k : kBackgrounds)
+        ReadNumber(s, k.Key, p.*k.Field, def.*k.Field);
+    for (const GraphKey &k : kGraphs)
+        ReadNumber(s, k.Key, p.*k.Field, def.*k.Field);
 }
 
-void SaveColors(const Preferences& p)
-{
+void SaveColors(const Preferences &p) {
     QSettings s = Store();
     s.beginGroup("Colors");
-    for (const ColorKey& k : kViewColors) s.setValue(k.Key, QString::number(p.*k.Field));
-    for (int i = 0; i < 6; ++i) s.setValue(QString("CPColor%1").arg(i + 1), QString::number(p.Colors[i]));
-    for (const ColorKey& k : kBackgrounds) s.setValue(k.Key, QString::number(p.*k.Field));
-    for (const GraphKey& k : kGraphs) s.setValue(k.Key, QString::number(p.*k.Field));
+    for (const ColorKey &k : kViewColors)
+        s.setValue(k.Key, QString::number(p.*k.Field));
+    for (int i = 0; i < 6; ++i)
+        s.setValue(QString("CPColor%1").arg(i + 1), QString::number(p.Colors[i]));
+    for (const ColorKey &k : kBackgrounds)
+        s.setValue(k.Key, QString::number(p.*k.Field));
+    for (const GraphKey &k : kGraphs)
+        s.setValue(k.Key, QString::number(p.*k.Field));
 }
 
-void LoadLineWidths(Preferences& p)
-{
+void LoadLineWidths(Preferences &p) {
     QSettings s = Store();
-    auto width = [&](const char* key, const char* def) {
+    auto width = [&](const char *key, const char *def) {
         const std::string text = s.value(QString("LineWidths/") + key, def).toString().toStdString();
         const double v = Module1::TextToNumber(Module1::CleanNumberText(text));
         return static_cast<int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
@@ -85,8 +94,7 @@ void LoadLineWidths(Preferences& p)
     p.DisplayStationsOnly = s.value("Display/Wireframe", "False").toString() != QLatin1String("False");
 }
 
-void SaveLineWidths(const Preferences& p)
-{
+void SaveLineWidths(const Preferences &p) {
     QSettings s = Store();
     s.setValue("LineWidths/Light", QString::number(p.LightLineWidth));
     s.setValue("LineWidths/Medium", QString::number(p.MediumLineWidth));
@@ -94,31 +102,28 @@ void SaveLineWidths(const Preferences& p)
     s.setValue("Display/Wireframe", p.DisplayStationsOnly ? "True" : "False");
 }
 
-QString LoadDefaultPath(const QString& fallback)
-{
+QString LoadDefaultPath(const QString &fallback) {
     return Store().value("Defaults/Path", fallback).toString();
 }
 
-void SaveDefaultPath(const QString& path) { Store().setValue("Defaults/Path", path); }
+void SaveDefaultPath(const QString &path) { Store().setValue("Defaults/Path", path); }
 
 QString RecentFile(int n) { return Store().value(QString("Recent Files/RecentFile%1").arg(n)).toString(); }
 
-void SetRecentFile(int n, const QString& path)
-{
+void SetRecentFile(int n, const QString &path) {
     Store().setValue(QString("Recent Files/RecentFile%1").arg(n), path);
 }
 
-QStringList RecentFileValues()
-{
+QStringList RecentFileValues() {
     QSettings s = Store();
     s.beginGroup("Recent Files");
     QStringList out;
-    for (const QString& key : s.childKeys()) out << s.value(key).toString();
+    for (const QString &key : s.childKeys())
+        out << s.value(key).toString();
     return out;
 }
 
-void PushRecentFile(const QString& path)
-{
+void PushRecentFile(const QString &path) {
     for (int n = 3; n >= 1; --n) {
         const QString v = RecentFile(n);
         if (!v.isEmpty()) SetRecentFile(n + 1, v);
@@ -126,8 +131,7 @@ void PushRecentFile(const QString& path)
     SetRecentFile(1, path);
 }
 
-bool MoveRecentFileToTop(const QString& path, const QStringList& menuCaptions)
-{
+bool MoveRecentFileToTop(const QString &path, const QStringList &menuCaptions) {
     for (int i = 1; i <= 4 && i <= menuCaptions.size(); ++i) {
         if (menuCaptions[i - 1] != path) continue;
         for (int j = i - 1; j >= 1; --j) {
@@ -140,8 +144,7 @@ bool MoveRecentFileToTop(const QString& path, const QStringList& menuCaptions)
     return false;
 }
 
-std::array<float, 3> ColorComponents(uint32_t c)
-{
+std::array<float, 3> ColorComponents(uint32_t c) {
     const uint32_t blue = c / 65536;
     const uint32_t rest = c - 65536 * blue;
     const uint32_t green = rest / 256;

@@ -35,26 +35,26 @@ struct Preferences {
 
 namespace prefs {
 
-void LoadColors(Preferences& p);
-void SaveColors(const Preferences& p);
-void LoadLineWidths(Preferences& p);
-void SaveLineWidths(const Preferences& p);
+void LoadColors(Preferences &p);
+void SaveColors(const Preferences &p);
+void LoadLineWidths(Preferences &p);
+void SaveLineWidths(const Preferences &p);
 
 // Section "Defaults", key "Path"; the given default when absent.
-QString LoadDefaultPath(const QString& fallback);
-void SaveDefaultPath(const QString& path);
+QString LoadDefaultPath(const QString &fallback);
+void SaveDefaultPath(const QString &path);
 
 // Section "Recent Files": RecentFile1 to RecentFile4, stored entries only.
 QString RecentFile(int n);
-void SetRecentFile(int n, const QString& path);
+void SetRecentFile(int n, const QString &path);
 // All values of the section in their stored order.
 QStringList RecentFileValues();
 
 // Shifts the stored entries down and stores the path as the first.
-void PushRecentFile(const QString& path);
+void PushRecentFile(const QString &path);
 // Moves a path that one of the given menu captions (entries 1 to 4) holds
 // exactly to the top; false when none holds it.
-bool MoveRecentFileToTop(const QString& path, const QStringList& menuCaptions);
+bool MoveRecentFileToTop(const QString &path, const QStringList &menuCaptions);
 
 // A colour as OpenGL takes it: red, green and blue from 0 to 1.
 std::array<float, 3> ColorComponents(uint32_t c);

@@ -15,24 +15,25 @@ namespace flotan {
 
 namespace {
 
-QString Padded(float v, const char* mask) { return QString::fromStdString(Module1::FormatPadded(v, mask)); }
+QString Padded(float v, const char *mask) { return QString::fromStdString(Module1::FormatPadded(v, mask)); }
 
-QString Plain(float v, const char* mask) { return Padded(v, mask).trimmed(); }
+QString Plain(float v, const char *mask) { return Padded(v, mask).trimmed(); }
 
 } // namespace
 
-void MainForm::SetSliderPosition(QSlider* s, double value)
-{
+void MainForm::SetSliderPosition(QSlider *s, double value) {
     int pos;
-    if (!(value <= s->maximum())) pos = value != value ? s->minimum() : s->maximum(); // NaN: minimum
-    else if (value >= s->minimum()) pos = static_cast<int>(std::nearbyint(value));
-    else pos = s->minimum();
+    if (!(value <= s->maximum()))
+        pos = value != value ? s->minimum() : s->maximum(); // NaN: minimum
+    else if (value >= s->minimum())
+        pos = static_cast<int>(std::nearbyint(value));
+    else
+        pos = s->minimum();
     s->setValue(pos);
 }
 
-void MainForm::ShowPosition()
-{
-    const Hull& h = hull;
+void MainForm::ShowPosition() {
+    const Hull &h = hull;
     SetSliderPosition(Sliders[size_t(Input::Sink)], -double(h.Sink) * SliderScale);
     SetSliderPosition(Sliders[size_t(Input::Heel)], double(h.Heel) * 100.0);
     SetSliderPosition(Sliders[size_t(Input::Trim)], double(h.Trim) * -1000.0);
@@ -48,19 +49,18 @@ void MainForm::ShowPosition()
     Boxes[size_t(Input::Displ)]->setText(Plain(h.Displ, "#######0.00"));
 }
 
-void MainForm::ShowHydrostatics()
-{
-    Hull& h = hull;
+void MainForm::ShowHydrostatics() {
+    Hull &h = hull;
     Module1::ComputeCentroids(h);
     const QString L = QString::fromStdString(h.LengthUnit);
     const QString W = QString::fromStdString(h.WeightUnit);
     const QString M = QString::fromStdString(Module1::MomentUnit(h));
-    const char* A = "#####0.000";
-    const char* B = "#######0.00";
-    const char* C = "########0.00";
-    const char* D = "#######0.000";
-    const char* E = "########0.000";
-    const char* F = "#####0.000000";
+    const char *A = "#####0.000";
+    const char *B = "#######0.00";
+    const char *C = "########0.00";
+    const char *D = "#######0.000";
+    const char *E = "########0.000";
+    const char *F = "#####0.000000";
 
     Boxes2[size_t(Input::Sink)]->setText(Plain(h.Sink, A));
     Boxes2[size_t(Input::Trim)]->setText(Plain(-h.Trim, A));
@@ -70,8 +70,8 @@ void MainForm::ShowHydrostatics()
     Boxes2[size_t(Input::ZCG)]->setText(Plain(h.CG[2][0], A));
     Boxes2[size_t(Input::Displ)]->setText(Plain(h.Displ, B));
 
-    auto set = [&](const char* name, const QString& text) {
-        if (QLabel* l = Result(name)) l->setText(text);
+    auto set = [&](const char *name, const QString &text) {
+        if (QLabel *l = Result(name)) l->setText(text);
     };
     set("LblVolume", Padded(h.Volume, B) + " " + L + "^3");
     set("LblLCB", Padded(h.LCB, B) + " %");
@@ -130,15 +130,14 @@ void MainForm::ShowHydrostatics()
     }
 }
 
-void MainForm::ShowSectionList()
-{
-    const Hull& h = hull;
-    auto pad = [](float v, const char* mask) { return Padded(v, mask).rightJustified(10, ' '); };
+void MainForm::ShowSectionList() {
+    const Hull &h = hull;
+    auto pad = [](float v, const char *mask) { return Padded(v, mask).rightJustified(10, ' '); };
     // Rows are written into the row made for each station, wherever a sort
     // has moved it.
     for (int i = 1; i <= h.StationCount && size_t(i) <= stationItems_.size(); ++i) {
-        QTreeWidgetItem* it = stationItems_[size_t(i - 1)];
-        auto at = [&](const std::vector<float>& v) { return size_t(i) < v.size() ? v[size_t(i)] : 0.0f; };
+        QTreeWidgetItem *it = stationItems_[size_t(i - 1)];
+        auto at = [&](const std::vector<float> &v) { return size_t(i) < v.size() ? v[size_t(i)] : 0.0f; };
         it->setText(1, pad(h.StationX[size_t(i)], "#####0.000"));
         it->setText(2, pad(at(h.SectionDeltaX), "####0.000"));
         it->setText(3, pad(at(h.SectionArea), "####0.000"));
@@ -152,13 +151,12 @@ void MainForm::ShowSectionList()
 
 void MainForm::UpdateCGPosition() { Module1::UpdateCGPosition(hull, *host_); }
 
-void MainForm::RepaintViews()
-{
-    for (HullView* v : Views) v->update();
+void MainForm::RepaintViews() {
+    for (HullView *v : Views)
+        v->update();
 }
 
-void MainForm::SetupViewProjection()
-{
+void MainForm::SetupViewProjection() {
     hullBox = ComputeHullBox(hull);
     RepaintViews();
 }

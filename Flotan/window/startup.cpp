@@ -22,40 +22,37 @@ namespace auto_ = platform::automation;
 
 namespace {
 
-constexpr const char* kProgId = "Vesmar.Application";
+constexpr const char *kProgId = "Vesmar.Application";
 
 // The small window shown while the modelling program writes the offsets.
 class StartDialog : public QDialog {
 public:
-    StartDialog()
-    {
+    StartDialog() {
         setObjectName("OLEStartDlg");
         setWindowTitle("Flotan");
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        auto* l = new QVBoxLayout(this);
+        auto *l = new QVBoxLayout(this);
         label = new QLabel("Starting Flotan as macro...");
         label->setObjectName("Label1");
         label->setAlignment(Qt::AlignCenter);
         l->addWidget(label);
         setFixedSize(260, 70);
     }
-    QLabel* label;
+    QLabel *label;
 };
 
-void Warn(const QString& text) { ShowFlotanMessage(nullptr, text, QMessageBox::Warning); }
+void Warn(const QString &text) { ShowFlotanMessage(nullptr, text, QMessageBox::Warning); }
 
-QString ErrorText(const auto_::Error& e)
-{
+QString ErrorText(const auto_::Error &e) {
     return QStringLiteral("Error ") + QString::number(e.Number) + QStringLiteral(": ") + e.Description;
 }
 
 // The macro start's conversation with the modelling program.
 class MacroStart {
 public:
-    explicit MacroStart(MainForm& form) : form_(form) {}
+    explicit MacroStart(MainForm &form) : form_(form) {}
 
-    StartResult Run()
-    {
+    StartResult Run() {
         auto_::Error e;
         app_ = auto_::AttachRunning(kProgId, e);
         if (e.IsSet()) return AttachFailed(e);
@@ -129,7 +126,7 @@ public:
             cg[i] = model.Get("CGData", {QVariant::fromValue<qint16>(qint16(i))}, e).toFloat();
             if (e.IsSet()) return AttachFailed(e);
         }
-        Hull& h = form_.hull;
+        Hull &h = form_.hull;
         if (std::fabs(cg[0]) > 1e-8f) {
             h.CG[0][0] = cg[1] / cg[0];
             h.CG[1][0] = cg[2] / cg[0];
@@ -153,10 +150,9 @@ public:
     }
 
 private:
-    bool SetInteractive(bool on, auto_::Error& e) { return app_.Put("Interactive", on, e); }
+    bool SetInteractive(bool on, auto_::Error &e) { return app_.Put("Interactive", on, e); }
 
-    StartResult AttachFailed(const auto_::Error& e)
-    {
+    StartResult AttachFailed(const auto_::Error &e) {
         if (e.Number == auto_::kErrCannotCreateObject) {
             start_.hide();
             Warn("Vesmar must be running to use Flotan as a macro.");
@@ -167,27 +163,27 @@ private:
         return End(StartResult::Failed);
     }
 
-    StartResult End(StartResult r)
-    {
+    StartResult End(StartResult r) {
         auto_::Error ignored;
         SetInteractive(true, ignored);
         start_.hide();
         return r;
     }
 
-    MainForm& form_;
+    MainForm &form_;
     StartDialog start_;
     auto_::Object app_;
 };
 
 } // namespace
 
-bool IsMacroCommandLine(const QStringList& args) { return args.join(' ').toUpper() == QLatin1String("MACRO"); }
+bool IsMacroCommandLine(const QStringList &args) {
+    return args.join(' ').toUpper() == QLatin1String("MACRO");
+}
 
-StartResult StartUp(const QStringList& args, std::unique_ptr<MainForm>& form)
-{
+StartResult StartUp(const QStringList &args, std::unique_ptr<MainForm> &form) {
     form = std::make_unique<MainForm>();
-    Hull& h = form->hull;
+    Hull &h = form->hull;
     form->DefaultPath = prefs::LoadDefaultPath(QCoreApplication::applicationDirPath());
     h.FirstResize = true;
     h.ModelCGKnown = false;

@@ -13,15 +13,15 @@ namespace flotan {
 class MainForm;
 
 enum class StartResult {
-    Running,  // the main window is shown
+    Running,   // the main window is shown
     Cancelled, // ended without a message (the save dialog was cancelled)
     Failed     // ended after telling the user why
 };
 
 // True when the arguments after the program name select macro mode.
-bool IsMacroCommandLine(const QStringList& argsAfterProgram);
+bool IsMacroCommandLine(const QStringList &argsAfterProgram);
 
 // Runs the start-up. On Running, form holds the shown main window.
-StartResult StartUp(const QStringList& argsAfterProgram, std::unique_ptr<MainForm>& form);
+StartResult StartUp(const QStringList &argsAfterProgram, std::unique_ptr<MainForm> &form);
 
 } // namespace flotan

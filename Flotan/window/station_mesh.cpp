@@ -16,23 +16,21 @@ namespace {
 constexpr float kPi = 3.141593f;
 constexpr float kHalfPi = 1.5707965f;
 
-void Cross(const float a[3], const float b[3], float out[3])
-{
-    for (int i = 0; i < 3; ++i) out[i] = a[(i + 1) % 3] * b[(i + 2) % 3] - a[(i + 2) % 3] * b[(i + 1) % 3];
+void Cross(const float a[3], const float b[3], float out[3]) {
+    for (int i = 0; i < 3; ++i)
+        out[i] = a[(i + 1) % 3] * b[(i + 2) % 3] - a[(i + 2) % 3] * b[(i + 1) % 3];
 }
 
 float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-void PointOf(const Hull& h, int station, int point, float out[3])
-{
+void PointOf(const Hull &h, int station, int point, float out[3]) {
     out[0] = h.StationX[station];
     out[1] = h.HalfBreadth(station, point);
     out[2] = h.Height(station, point);
 }
 
 // Squared distance of two offset points in the section plane.
-float SectionDistance2(const Hull& h, int s1, int p1, int s2, int p2)
-{
+float SectionDistance2(const Hull &h, int s1, int p1, int s2, int p2) {
     const float dy = h.HalfBreadth(s1, p1) - h.HalfBreadth(s2, p2);
     const float dz = h.Height(s1, p1) - h.Height(s2, p2);
     return dy * dy + dz * dz;
@@ -40,8 +38,7 @@ float SectionDistance2(const Hull& h, int s1, int p1, int s2, int p2)
 
 } // namespace
 
-double MeshAtan2(float y, float x)
-{
+double MeshAtan2(float y, float x) {
     if (x == 0.0f && y == 0.0f) return 0.0;
     if (std::fabs(x) >= std::fabs(y)) {
         const double a = std::atan(static_cast<double>(y) / x);
@@ -51,20 +48,19 @@ double MeshAtan2(float y, float x)
     return (y > 0.0f ? kHalfPi : -kHalfPi) - std::atan(static_cast<double>(x) / y);
 }
 
-void TriangleNormal(const float p1[3], const float p2[3], const float p3[3], float normal[3])
-{
+void TriangleNormal(const float p1[3], const float p2[3], const float p3[3], float normal[3]) {
     const float e1[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
     const float e2[3] = {p3[0] - p1[0], p3[1] - p1[1], p3[2] - p1[2]};
     Cross(e1, e2, normal);
     const float len2 = Dot(normal, normal);
     if (len2 > 1e-8f) {
         const float len = std::sqrt(len2);
-        for (int i = 0; i < 3; ++i) normal[i] /= len;
+        for (int i = 0; i < 3; ++i)
+            normal[i] /= len;
     }
 }
 
-double AngleBetween(const float a[3], const float b[3])
-{
+double AngleBetween(const float a[3], const float b[3]) {
     float c3[3];
     Cross(a, b, c3);
     const float d = Dot(a, b);
@@ -73,8 +69,7 @@ double AngleBetween(const float a[3], const float b[3])
     return MeshAtan2(c, d);
 }
 
-void BuildStationMesh(const Hull& h, StationMesh& mesh)
-{
+void BuildStationMesh(const Hull &h, StationMesh &mesh) {
     int T = 0;
     for (int j = 2; j <= h.StationCount; ++j) {
         const int t = h.StationPointCount[j - 1] + h.StationPointCount[j] - 2;
@@ -86,7 +81,7 @@ void BuildStationMesh(const Hull& h, StationMesh& mesh)
     std::vector<std::array<float, 3>> N(static_cast<size_t>(T) + 1);
 
     for (int j = 2; j <= h.StationCount; ++j) {
-        std::vector<MeshTriangle>& strip = mesh.Strips[static_cast<size_t>(j - 2)];
+        std::vector<MeshTriangle> &strip = mesh.Strips[static_cast<size_t>(j - 2)];
         const int m = h.StationPointCount[j - 1];
         const int n = h.StationPointCount[j];
         // Two stations of one point each (or a station without points)
@@ -136,12 +131,13 @@ void BuildStationMesh(const Hull& h, StationMesh& mesh)
             PointOf(h, tri.V[2].Station, tri.V[2].Point, v3);
             const float e1[3] = {v2[0] - v1[0], v2[1] - v1[1], v2[2] - v1[2]};
             const float e2[3] = {v3[0] - v1[0], v3[1] - v1[1], v3[2] - v1[2]};
-            float* nt = N[size_t(t)].data();
+            float *nt = N[size_t(t)].data();
             Cross(e1, e2, nt);
             const float len2 = Dot(nt, nt);
             if (len2 > 1e-8f) {
                 const float len = std::sqrt(len2);
-                for (int i = 0; i < 3; ++i) nt[i] /= len;
+                for (int i = 0; i < 3; ++i)
+                    nt[i] /= len;
                 if (t == 1) {
                     tri.DrawFirstEdge = true;
                 } else {

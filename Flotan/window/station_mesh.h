@@ -40,6 +40,6 @@ double AngleBetween(const float a[3], const float b[3]);
 // Builds the mesh. A strip between two stations that cannot span a
 // triangle (together fewer than three points) gets no triangles. Leaves the
 // mesh as it was when the hull has no strip with a triangle.
-void BuildStationMesh(const Hull& hull, StationMesh& mesh);
+void BuildStationMesh(const Hull &hull, StationMesh &mesh);
 
 } // namespace flotan

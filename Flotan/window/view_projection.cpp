@@ -13,8 +13,7 @@ namespace flotan {
 
 namespace {
 
-void Widen(HullBox& b, const Hull& h)
-{
+void Widen(HullBox &b, const Hull &h) {
     b.x0 = std::min(b.x0, h.XMin);
     b.x1 = std::max(b.x1, h.XMax);
     b.y0 = std::min(b.y0, h.YMin);
@@ -25,8 +24,7 @@ void Widen(HullBox& b, const Hull& h)
 
 } // namespace
 
-HullBox ComputeHullBox(Hull& h)
-{
+HullBox ComputeHullBox(Hull &h) {
     HullBox b;
     float zero = 0.0f, trim = 0.0f, heel = 0.0f;
     Module1::TransformOffsets(h, zero, trim, heel);
@@ -60,7 +58,7 @@ HullBox ComputeHullBox(Hull& h)
     }
     // A hull without extent (every point in one place) still gets a box
     // of one length unit around it, so the views can be set up.
-    auto ensure = [](float& lo, float& hi) {
+    auto ensure = [](float &lo, float &hi) {
         if (!(hi - lo > 1e-6f)) {
             const float c = (lo + hi) / 2;
             lo = c - 0.5f;
@@ -76,8 +74,7 @@ HullBox ComputeHullBox(Hull& h)
     return b;
 }
 
-OrthoBox ViewOrthoBox(const HullBox& b, ViewCode view, float R)
-{
+OrthoBox ViewOrthoBox(const HullBox &b, ViewCode view, float R) {
     OrthoBox o;
     if (!b.Valid) return o;
     if (!(R > 1e-6f) || !std::isfinite(R)) R = 1.0f; // a picture of no width or height

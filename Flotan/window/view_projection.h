@@ -23,11 +23,11 @@ struct OrthoBox {
 
 // Moves the hull to three trial positions to find its box, then back to
 // its current Sink, Trim and Heel.
-HullBox ComputeHullBox(Hull& hull);
+HullBox ComputeHullBox(Hull &hull);
 
 // The orthographic box of a view whose picture has the ratio
 // R = height / width. Degenerate boxes and pictures are given a usable
 // extent instead of dividing by zero.
-OrthoBox ViewOrthoBox(const HullBox& box, ViewCode view, float R);
+OrthoBox ViewOrthoBox(const HullBox &box, ViewCode view, float R);
 
 } // namespace flotan

@@ -14,8 +14,7 @@ namespace platform::automation {
 namespace {
 
 // Splits the text of an automation bus error ("<number>: <description>").
-Error ErrorFromReply(const QDBusMessage& reply)
-{
+Error ErrorFromReply(const QDBusMessage &reply) {
     Error e;
     if (reply.errorName() == QLatin1String(kErrorName)) {
         const QString msg = reply.errorMessage();
@@ -42,20 +41,17 @@ Error ErrorFromReply(const QDBusMessage& reply)
 } // namespace
 
 Object::Object(QDBusConnection connection, QString service, QString path)
-    : connection_(std::move(connection)), service_(std::move(service)), path_(std::move(path))
-{
-}
+    : connection_(std::move(connection)), service_(std::move(service)), path_(std::move(path)) {}
 
-QVariant Object::Invoke(const QString& member, CallKind kind, const QVariantList& args, Error& error) const
-{
+QVariant Object::Invoke(const QString &member, CallKind kind, const QVariantList &args, Error &error) const {
     error = Error{};
     if (IsNull()) {
         error.Number = kErrObjectRequired;
         error.Description = StandardDescription(kErrObjectRequired);
         return {};
     }
-    QDBusMessage msg = QDBusMessage::createMethodCall(service_, path_, QLatin1String(kInterface),
-                                                      QLatin1String(kInvoke));
+    QDBusMessage msg =
+        QDBusMessage::createMethodCall(service_, path_, QLatin1String(kInterface), QLatin1String(kInvoke));
     msg << member << static_cast<int>(kind) << QVariant::fromValue(args);
     const QDBusMessage reply = connection_.call(msg, QDBus::Block, kCallTimeout);
     if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -69,24 +65,20 @@ QVariant Object::Invoke(const QString& member, CallKind kind, const QVariantList
     return list.isEmpty() ? QVariant() : list.first();
 }
 
-QVariant Object::Get(const QString& member, const QVariantList& args, Error& error) const
-{
+QVariant Object::Get(const QString &member, const QVariantList &args, Error &error) const {
     return Invoke(member, CallKind::PropertyGet, args, error);
 }
 
-bool Object::Put(const QString& member, const QVariant& value, Error& error) const
-{
+bool Object::Put(const QString &member, const QVariant &value, Error &error) const {
     Invoke(member, CallKind::PropertyPut, QVariantList{value}, error);
     return !error.IsSet();
 }
 
-QVariant Object::Call(const QString& member, const QVariantList& args, Error& error) const
-{
+QVariant Object::Call(const QString &member, const QVariantList &args, Error &error) const {
     return Invoke(member, CallKind::Method, args, error);
 }
 
-Object Object::ObjectFrom(const QVariant& value, Error& error) const
-{
+Object Object::ObjectFrom(const QVariant &value, Error &error) const {
     if (value.metaType() == QMetaType::fromType<QDBusObjectPath>()) {
         const QString p = value.value<QDBusObjectPath>().path();
         if (!p.isEmpty() && p != QLatin1String("/")) return Object(connection_, service_, p);
@@ -96,13 +88,11 @@ Object Object::ObjectFrom(const QVariant& value, Error& error) const
     return {};
 }
 
-Object AttachRunning(const QString& progId, Error& error)
-{
+Object AttachRunning(const QString &progId, Error &error) {
     return AttachRunning(QDBusConnection::sessionBus(), progId, error);
 }
 
-Object AttachRunning(QDBusConnection connection, const QString& progId, Error& error)
-{
+Object AttachRunning(QDBusConnection connection, const QString &progId, Error &error) {
     error = Error{};
     auto fail = [&] {
         error.Number = kErrCannotCreateObject;
@@ -110,7 +100,7 @@ Object AttachRunning(QDBusConnection connection, const QString& progId, Error& e
         return Object();
     };
     if (!connection.isConnected() || !connection.interface()) return fail();
-    QDBusConnectionInterface* bus = connection.interface();
+    QDBusConnectionInterface *bus = connection.interface();
     const QDBusReply<bool> owned = bus->isServiceRegistered(progId);
     if (!owned.isValid() || !owned.value()) return fail();
     // Only a program of this user is trusted with our files.

@@ -14,10 +14,9 @@ namespace platform::automation {
 
 class Server::Dispatcher : public QDBusVirtualObject {
 public:
-    std::map<QString, Target*> targets;
+    std::map<QString, Target *> targets;
 
-    QString introspect(const QString& path) const override
-    {
+    QString introspect(const QString &path) const override {
         if (targets.find(path.isEmpty() ? QStringLiteral("/") : path) == targets.end()) return {};
         return QStringLiteral("<interface name=\"%1\">"
                               "<method name=\"%2\">"
@@ -29,12 +28,11 @@ public:
             .arg(QLatin1String(kInterface), QLatin1String(kInvoke));
     }
 
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
         if (message.type() != QDBusMessage::MethodCallMessage) return false;
         if (message.interface() != QLatin1String(kInterface) || message.member() != QLatin1String(kInvoke))
             return false;
-        auto replyError = [&](const Error& e) {
+        auto replyError = [&](const Error &e) {
             connection.send(message.createErrorReply(QLatin1String(kErrorName), e.Text()));
             return true;
         };
@@ -72,42 +70,42 @@ public:
 };
 
 Server::Server(QDBusConnection connection)
-    : dispatcher_(std::make_unique<Dispatcher>()), connection_(std::move(connection))
-{
-}
+    : dispatcher_(std::make_unique<Dispatcher>()), connection_(std::move(connection)) {}
 
 Server::~Server() { Stop(); }
 
-bool Server::Start(const QString& serviceName, QString* why)
-{
+bool Server::Start(const QString &serviceName, QString *why) {
     if (!connection_.isConnected()) {
         if (why) *why = QStringLiteral("No session bus: ") + connection_.lastError().message();
         return false;
     }
-    if (!connection_.registerVirtualObject(QStringLiteral("/"), dispatcher_.get(), QDBusConnection::SubPath)) {
-        if (why) *why = QStringLiteral("Cannot register the automation objects: ") + connection_.lastError().message();
+    if (!connection_.registerVirtualObject(QStringLiteral("/"), dispatcher_.get(),
+                                           QDBusConnection::SubPath)) {
+        if (why)
+            *why = QStringLiteral("Cannot register the automation objects: ") +
+                   connection_.lastError().message();
         return false;
     }
     if (!connection_.registerService(serviceName)) {
         connection_.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
-        if (why) *why = QStringLiteral("Cannot own the name ") + serviceName + QStringLiteral(": ") +
-                        connection_.lastError().message();
+        if (why)
+            *why = QStringLiteral("Cannot own the name ") + serviceName + QStringLiteral(": ") +
+                   connection_.lastError().message();
         return false;
     }
     service_ = serviceName;
     return true;
 }
 
-void Server::Stop()
-{
+void Server::Stop() {
     if (service_.isEmpty()) return;
     connection_.unregisterService(service_);
     connection_.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
     service_.clear();
 }
 
-void Server::Register(const QString& path, Target* target) { dispatcher_->targets[path] = target; }
+void Server::Register(const QString &path, Target *target) { dispatcher_->targets[path] = target; }
 
-void Server::Unregister(const QString& path) { dispatcher_->targets.erase(path); }
+void Server::Unregister(const QString &path) { dispatcher_->targets.erase(path); }
 
 } // namespace platform::automation

@@ -10,8 +10,7 @@ namespace platform::automation {
 
 namespace {
 
-QVariant ReadArgument(const QDBusArgument& arg)
-{
+QVariant ReadArgument(const QDBusArgument &arg) {
     switch (arg.currentType()) {
     case QDBusArgument::BasicType: {
         QVariant v = arg.asVariant();
@@ -40,7 +39,8 @@ QVariant ReadArgument(const QDBusArgument& arg)
     case QDBusArgument::StructureType: {
         QVariantList out;
         arg.beginStructure();
-        while (!arg.atEnd()) out.push_back(ReadArgument(arg));
+        while (!arg.atEnd())
+            out.push_back(ReadArgument(arg));
         arg.endStructure();
         return out;
     }
@@ -51,24 +51,23 @@ QVariant ReadArgument(const QDBusArgument& arg)
 
 } // namespace
 
-QVariant FromBus(const QVariant& v)
-{
+QVariant FromBus(const QVariant &v) {
     if (v.metaType() == QMetaType::fromType<QDBusArgument>()) return ReadArgument(v.value<QDBusArgument>());
-    if (v.metaType() == QMetaType::fromType<QDBusVariant>()) return FromBus(v.value<QDBusVariant>().variant());
+    if (v.metaType() == QMetaType::fromType<QDBusVariant>())
+        return FromBus(v.value<QDBusVariant>().variant());
     if (v.metaType() == QMetaType::fromType<QVariantList>()) return FromBus(v.toList());
     return v;
 }
 
-QVariantList FromBus(const QVariantList& list)
-{
+QVariantList FromBus(const QVariantList &list) {
     QVariantList out;
     out.reserve(list.size());
-    for (const QVariant& v : list) out.push_back(FromBus(v));
+    for (const QVariant &v : list)
+        out.push_back(FromBus(v));
     return out;
 }
 
-QString StandardDescription(int number)
-{
+QString StandardDescription(int number) {
     switch (number) {
     case kErrCannotCreateObject:
         return QStringLiteral("Automation server can't create object");

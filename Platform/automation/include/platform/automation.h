@@ -24,10 +24,10 @@
 
 namespace platform::automation {
 
-inline constexpr const char* kInterface = "Vesmar.Automation";
-inline constexpr const char* kInvoke = "Invoke";
-inline constexpr const char* kErrorName = "Vesmar.Automation.Error";
-inline constexpr const char* kApplicationPath = "/Application";
+inline constexpr const char *kInterface = "Vesmar.Automation";
+inline constexpr const char *kInvoke = "Invoke";
+inline constexpr const char *kErrorName = "Vesmar.Automation.Error";
+inline constexpr const char *kApplicationPath = "/Application";
 
 // How a member is used, as the caller's syntax decides.
 enum class CallKind : int { Method = 1, PropertyGet = 2, PropertyPut = 4 };
@@ -51,8 +51,8 @@ QString StandardDescription(int number);
 
 // Values on the bus: QDBusArgument and QDBusVariant wrappers are unpacked
 // into plain QVariants, nested lists recursively.
-QVariant FromBus(const QVariant& v);
-QVariantList FromBus(const QVariantList& v);
+QVariant FromBus(const QVariant &v);
+QVariantList FromBus(const QVariantList &v);
 
 // ---- Client side ----------------------------------------------------------
 
@@ -63,26 +63,26 @@ public:
     Object(QDBusConnection connection, QString service, QString path);
 
     bool IsNull() const { return path_.isEmpty(); }
-    const QString& Path() const { return path_; }
-    const QString& Service() const { return service_; }
+    const QString &Path() const { return path_; }
+    const QString &Service() const { return service_; }
 
     // Property read (with optional index arguments), property write and
     // method call. On failure the error is filled and an invalid QVariant
     // (or false) is returned.
-    QVariant Get(const QString& member, const QVariantList& args, Error& error) const;
-    QVariant Get(const QString& member, Error& error) const { return Get(member, {}, error); }
-    bool Put(const QString& member, const QVariant& value, Error& error) const;
-    QVariant Call(const QString& member, const QVariantList& args, Error& error) const;
+    QVariant Get(const QString &member, const QVariantList &args, Error &error) const;
+    QVariant Get(const QString &member, Error &error) const { return Get(member, {}, error); }
+    bool Put(const QString &member, const QVariant &value, Error &error) const;
+    QVariant Call(const QString &member, const QVariantList &args, Error &error) const;
 
     // A result that names an object, as a reference to it; a null
     // reference with error 424 when the value is not an object.
-    Object ObjectFrom(const QVariant& value, Error& error) const;
+    Object ObjectFrom(const QVariant &value, Error &error) const;
 
     // How long one call may take before it counts as failed (ms).
     static constexpr int kCallTimeout = 10 * 60 * 1000;
 
 private:
-    QVariant Invoke(const QString& member, CallKind kind, const QVariantList& args, Error& error) const;
+    QVariant Invoke(const QString &member, CallKind kind, const QVariantList &args, Error &error) const;
     QDBusConnection connection_{QString()};
     QString service_;
     QString path_;
@@ -92,9 +92,9 @@ private:
 // programmatic identifier ("Vesmar.Application"): its application object.
 // Error 429 when no program of this user owns the name or there is no
 // session bus.
-Object AttachRunning(const QString& progId, Error& error);
+Object AttachRunning(const QString &progId, Error &error);
 // The same on a given connection (tests use private buses).
-Object AttachRunning(QDBusConnection connection, const QString& progId, Error& error);
+Object AttachRunning(QDBusConnection connection, const QString &progId, Error &error);
 
 // ---- Server side ----------------------------------------------------------
 
@@ -105,8 +105,8 @@ Object AttachRunning(QDBusConnection connection, const QString& progId, Error& e
 class Target {
 public:
     virtual ~Target() = default;
-    virtual bool Invoke(const QString& memberLower, CallKind kind, const QVariantList& args, QVariant& result,
-                        Error& error) = 0;
+    virtual bool Invoke(const QString &memberLower, CallKind kind, const QVariantList &args, QVariant &result,
+                        Error &error) = 0;
 };
 
 // The dispatcher a program uses to offer its objects: it owns the bus name
@@ -116,18 +116,18 @@ class Server {
 public:
     explicit Server(QDBusConnection connection = QDBusConnection::sessionBus());
     ~Server();
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
 
     // Registers the dispatcher and claims the service name. False with a
     // description when the bus or the name is not available.
-    bool Start(const QString& serviceName, QString* why = nullptr);
+    bool Start(const QString &serviceName, QString *why = nullptr);
     void Stop();
 
     // Objects may be added and removed at any time; the server does not own
     // them.
-    void Register(const QString& path, Target* target);
-    void Unregister(const QString& path);
+    void Register(const QString &path, Target *target);
+    void Unregister(const QString &path);
 
 private:
     class Dispatcher;
