@@ -44,5 +44,6 @@
 #include "surfaces.h"
 #include "blends.h"
 #include "dxf.h"
+#include "iges.h"
 
 #endif
