@@ -36,5 +36,6 @@
 #include "points.h"
 #include "curves.h"
 #include "dxf.h"
+#include "mesh.h"
 
 #endif

@@ -1,0 +1,108 @@
+/* Triangle meshes: the mesh record behind every triangle-mesh object, mesh
+ * locations, adjacency and boundary loops, boundary queries, and STL files
+ * (writer, checker, repairer).
+ *
+ * Nodes, facets and links are numbered from 1; corners and sides of a facet
+ * from 0; side k of a facet is the side opposite corner k. */
+#ifndef KXKERNEL_MESH_H
+#define KXKERNEL_MESH_H
+
+#include <stdio.h>
+
+#include "array.h"
+#include "kxkernel_core.h"
+#include "sda.h"
+
+KX_BEGIN_DECLS
+
+typedef struct s_TriMeshData {
+    s_Array xyz;          /* double [1..nnodes][0..2] */
+    s_Array tri;          /* int [1..ntris][0..2] node numbers of the corners */
+    s_Array tri_sides;    /* int [1..ntris][0..2] link of side k */
+    s_Array orient;       /* int [1..ntris] 0/1, -1 while unassigned */
+    s_Array nabors;       /* int [1..ntris][0..2] facet across side k, 0 on the boundary */
+    s_Array assy;         /* int [1..ntris][0..2] facet, reached from, relation code */
+    s_Array links;        /* int [1..nlinks][0..1] node0, node1 */
+    s_Array boundary;     /* int [1..nbdry] loops, first node of each negated */
+    s_Array normals;      /* double [1..ntris][0..2][0..2] corner normals */
+    s_Array link_lengths; /* double [1..nlinks] */
+    int32_t nnodes, nlinks, nbdry, ntris, nloops, nbreaks;
+    double size;
+    SDAP node_tris;  /* per node an SDAI of (facet, corner) pairs in fan order */
+    SDAP node_links; /* per node an SDAI of signed links in fan order */
+    SDAP breaks;     /* per break line an SDAI of node numbers */
+} TriMeshData;
+
+typedef struct TMLocn {
+    int32_t facet;
+    double weights[3];
+} TMLocn;
+
+/* ---- The record and its small queries ---- */
+KXAPI int kx_InitializeTriMeshData(TriMeshData *m);
+KXAPI int kx_FreeTriMeshData(TriMeshData *m);
+/* Copies counts, arrays and lists; size is left 0. Returns 1. */
+KXAPI int kx_CopyTriMeshData(TriMeshData *dst, const TriMeshData *src);
+/* 0 for a facet outside 1..ntris or a degenerate facet (normal zero). */
+KXAPI int kx_TMDTriAreaCentroidNormal(const TriMeshData *m, int facet, double *area, double centroid[3],
+                                      double normal[3]);
+KXAPI int kx_TriMeshDataPoint(const TriMeshData *m, const TMLocn *locn, double point[3]);
+KXAPI int kx_TriMeshDataGenusX2(const TriMeshData *m);
+KXAPI int kx_TriMeshNodeValence(const TriMeshData *m, int node);
+KXAPI int kx_TriMeshFacetSidesAngles(const TriMeshData *m, int facet, double sides[3], double angles[3]);
+KXAPI int kx_TabulateLinkLengths(const TriMeshData *m, s_Array *out);
+
+/* ---- Location lists ---- */
+KXAPI int kx_FreeSDAofTMLocn(SDAofTMLocn *list);
+KXAPI int kx_FreeSDAofSDAofTMLocn(SDAofSDAofTMLocn *list);
+
+/* ---- Adjacency ---- */
+/* Fills links, neighbours, orientation, boundary loops, fans and corner
+ * normals from xyz, tri and breaks. 0 or an error code (357, 360 to 364);
+ * the caller frees the record on error. */
+KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m);
+KXAPI int kx_TriMeshBoundaryLoopEnds(const s_Array *boundary, SDAI *ends);
+KXAPI int kx_TriMeshBoundaryLoops(const TriMeshData *m, SDAP *loops);
+KXAPI int kx_IsTriMeshBoundaryNode(const TriMeshData *m, int node, int *loop, int *position);
+KXAPI int kx_TriMeshDataNhbrNodes(const TriMeshData *m, int node, SDAI *out);
+KXAPI int kx_TriMeshDataLinkNhbrs(const TriMeshData *m, s_Array *out);
+KXAPI int kx_IsTMNodeABreakPoint(const TriMeshData *m, int node);
+KXAPI int kx_IsTMNodeABoundaryBreakPoint(const TriMeshData *m, int node);
+KXAPI int kx_AreTriMeshNodesOnBreakline(const TriMeshData *m, int a, int b);
+KXAPI void kx_SubdivideLocn(int degree, TMLocn *locn);
+KXAPI void kx_UnSubdivideLocn(int degree, TMLocn *locn);
+KXAPI void kx_SubdivideLocns(int degree, int count, TMLocn *locns);
+KXAPI void kx_UnSubdivideLocns(int degree, int count, TMLocn *locns);
+
+/* ---- Boundaries ---- */
+KXAPI int kx_GetSizeTMBoundaryLoop(const TriMeshData *m, int loop, int *start);
+KXAPI int kx_GetTMBoundaryLinks(const TriMeshData *m, int loop, SDAI *out);
+/* 0, 1 when not a disc, 2 when some z is not 0. */
+KXAPI int kx_ExtractTriMeshBoundaryShape(const TriMeshData *m, SDAP *pieces);
+
+/* ---- STL files ----
+ * The binary form: an 80-byte header, a 32-bit facet count n and n records
+ * of 50 bytes; a file is binary exactly when its size is 84 + 50n. */
+#define KX_STL_HEADER_TEXT "solid StereoLithographic Output File written by KXKernel, Norvane Inc."
+
+/* Writes the facets of a filled mesh (oriented by its orient flags) as
+ * binary or ASCII STL to an open stream; degenerate facets (cross product
+ * shorter than tol) are dropped. Sets *written to the facets written.
+ * 0 or KX_ERR_DISK_WRITE. */
+KXAPI int kx_WriteTriMeshSTL(const TriMeshData *m, FILE *stl, int ascii, double tol, int *written);
+/* -1 when the stream is not binary STL (size not 84 + 50n, a short read, or
+ * a coordinate that is not finite); otherwise the leak figure, with the
+ * three volumes and the area. n = 0 gives 0 and zero volumes. */
+KXAPI double kx_CheckSTL(FILE *stl, double volumes[3], double *area);
+/* Repairs a binary STL stream into another: 0 or an error code (8, 21, 70,
+ * 74, 84, 401). Progress lines go to the standard output. */
+KXAPI int kx_RepairSTL(FILE *in, FILE *out, int *total, int *repaired);
+/* The same on paths: only a regular file is read (opened without blocking),
+ * the output is written beside its target and renamed into place, and an
+ * output naming the input file is refused (KX_ERR_OPEN_FILE). */
+KXAPI int kx_CheckSTLFile(const char *path, double volumes[3], double *area, double *leak);
+KXAPI int kx_RepairSTLFile(const char *in_path, const char *out_path, int *total, int *repaired);
+
+KX_END_DECLS
+
+#endif
