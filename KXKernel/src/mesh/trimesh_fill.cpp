@@ -58,9 +58,12 @@ int linkBetween(const TriMeshData *m, int a, int b) {
 
 // Lays out an integer array [1..n][0..c-1] (c = 0: one dimension).
 int dimInt(s_Array *a, int n, int c) {
+    kx_Redim(a, 0);
     kx_InitializeArray(a, kx_ARRAY_INT);
     if (n < 1) return 0;
-    return c ? kx_Redim(a, 2, 1, n, 0, c - 1) : kx_Redim(a, 1, 1, n);
+    const int rc = c ? kx_Redim(a, 2, 1, n, 0, c - 1) : kx_Redim(a, 1, 1, n);
+    if (rc == 0) kx_ZeroArray(a);
+    return rc;
 }
 
 } // namespace
@@ -74,7 +77,6 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     for (int f = 1; f <= nt; ++f)
         for (int k = 0; k < 3; ++k)
             if (corner(m, f, k) < 1 || corner(m, f, k) > nn) return KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT;
-    kx_Redim(&m->tri_sides, 0), kx_Redim(&m->nabors, 0), kx_Redim(&m->assy, 0), kx_Redim(&m->orient, 0);
     if (dimInt(&m->tri_sides, nt, 3) || dimInt(&m->nabors, nt, 3) || dimInt(&m->assy, nt, 3) ||
         dimInt(&m->orient, nt, 0))
         return KX_ERR_OUT_MEMORY;
@@ -143,6 +145,7 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     const int nl = (int)links.size();
     m->nlinks = nl;
     if (dimInt(&m->links, nl, 2)) return KX_ERR_OUT_MEMORY;
+    kx_Redim(&m->link_lengths, 0);
     kx_InitializeArray(&m->link_lengths, kx_ARRAY_DOUBLE);
     if (kx_Redim(&m->link_lengths, 1, 1, nl)) return KX_ERR_OUT_MEMORY;
     int nb = 0;
@@ -153,8 +156,7 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     }
     kx_TabulateLinkLengths(m, &m->link_lengths);
     m->nbdry = nb;
-    kx_Redim(&m->boundary, 0);
-    if (nb && dimInt(&m->boundary, nb, 0)) return KX_ERR_OUT_MEMORY;
+    if (dimInt(&m->boundary, nb, 0)) return KX_ERR_OUT_MEMORY;
 
     // Boundary loops: each boundary link used once.
     std::vector<std::vector<int>> bdryAt(nn + 1);
@@ -356,6 +358,7 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     std::vector<double> fn(3 * (nt + 1), 0.0);
     for (int f = 1; f <= nt; ++f)
         kx_TMDTriAreaCentroidNormal(m, f, nullptr, nullptr, &fn[3 * f]);
+    kx_Redim(&m->normals, 0);
     kx_InitializeArray(&m->normals, kx_ARRAY_DOUBLE);
     if (kx_Redim(&m->normals, 3, 1, nt, 0, 2, 0, 2)) return KX_ERR_OUT_MEMORY;
     kx_ZeroArray(&m->normals);
