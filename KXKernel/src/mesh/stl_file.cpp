@@ -219,7 +219,7 @@ KXAPI int kx_WriteTriMeshSTL(const TriMeshData *m, FILE *stl, int ascii, double 
         const double len = std::sqrt(kxm::dot3(n, n));
         if (!(len >= tol) || len == 0.0) continue;
         for (double &x : n)
-            x /= len;
+            x = x / len + 0.0; // no negative zero in the text
         ascii ? appendAsciiFacet(body, n, v) : appendBinaryFacet(body, n, v);
         ++count;
     }
