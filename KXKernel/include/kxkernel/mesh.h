@@ -52,6 +52,21 @@ KXAPI int kx_TriMeshNodeValence(const TriMeshData *m, int node);
 KXAPI int kx_TriMeshFacetSidesAngles(const TriMeshData *m, int facet, double sides[3], double angles[3]);
 KXAPI int kx_TabulateLinkLengths(const TriMeshData *m, s_Array *out);
 
+/* ---- Mesh objects (LtTriMesh and TriMesh evaluate; the other mesh
+ * types fail with error 109 until their evaluation exists) ---- */
+/* Forces evaluation and returns the object's record (null for an object
+ * that is not a mesh); callers needing a valid mesh test kx_ForceValidTable. */
+KXAPI TriMeshData *kx_GetTriMeshData(kx_OBJ obj);
+KXAPI TriMeshData *kx_GetTriMeshDataXYZ(kx_OBJ obj);
+KXAPI int kx_GetTriMeshDegree(kx_OBJ obj);
+KXAPI int kx_SetTriMeshDegree(kx_OBJ obj, int degree);
+KXAPI int kx_TriMeshGenusX2(kx_OBJ obj, int *out);
+KXAPI int kx_TriMeshTriAreaCentroidNormal(kx_OBJ obj, int facet, double *area, double centroid[3],
+                                          double normal[3]);
+KXAPI int kx_TriMeshFacetCentroids(kx_OBJ obj, s_Array *out);
+KXAPI int kx_TriMeshFacetNormals(kx_OBJ obj, int per_facet, s_Array *out);
+KXAPI int kx_TriMeshNodeNormals(kx_OBJ obj, s_Array *out);
+
 /* ---- Location lists ---- */
 KXAPI int kx_FreeSDAofTMLocn(SDAofTMLocn *list);
 KXAPI int kx_FreeSDAofSDAofTMLocn(SDAofSDAofTMLocn *list);

@@ -6,12 +6,18 @@
 #include "eval/point_evaluators.h"
 #include "eval/seed_evaluators.h"
 
+// Triangle meshes.
+#include "mesh/mesh_evaluators.h"
+
 namespace kxi {
 
 void installTypeEvaluators() {
     installPointEvaluators();
     installCurveEvaluators();
     installSeedEvaluators();
+
+    // Triangle meshes.
+    installMeshEvaluators();
 }
 
 } // namespace kxi
