@@ -89,6 +89,30 @@ KXAPI void kx_UnSubdivideLocn(int degree, TMLocn *locn);
 KXAPI void kx_SubdivideLocns(int degree, int count, TMLocn *locns);
 KXAPI void kx_UnSubdivideLocns(int degree, int count, TMLocn *locns);
 
+/* ---- Queries (facet, link and node numbers are range-checked) ---- */
+/* Closest location to p: walked from the hint's facet when a hint is given,
+ * else over every node, link and facet. kind 0 node, 1 side, 2 inside. */
+KXAPI int kx_TriMeshClosestPoint(const TriMeshData *m, const double p[3], const TMLocn *hint, int *kind,
+                                 TMLocn *out, double *distance);
+KXAPI int kx_DisplaceTMLocn(const TriMeshData *m, TMLocn *locn, const double displacement[3]);
+/* 0, or 1 for a degenerate facet. */
+KXAPI int kx_TMOrientedFacetNormal(const TriMeshData *m, int facet, int flip, double out[3]);
+KXAPI int kx_TriMeshDataUnitNormal(const TriMeshData *m, const TMLocn *locn, double out[3]);
+KXAPI int kx_TriMeshDataLinkTris(const TriMeshData *m, int link, SDAI *out);
+KXAPI int kx_EvalTriMeshLink(const TriMeshData *m, int link, double f, TMLocn *locn, double point[3]);
+KXAPI int kx_TriMeshDataNodeToLocn(const TriMeshData *m, int node, TMLocn *locn, double point[3]);
+KXAPI int kx_IsNeighborTriangle(const TriMeshData *m, int facet, int other);
+KXAPI int kx_DoTrianglesShareNode(const TriMeshData *m, int facet_a, int facet_b, int corners[2]);
+KXAPI int kx_IsTMLocnANode(const TriMeshData *m, const TMLocn *locn, int *node);
+KXAPI int kx_IsTMLocnOnTriSide(const TriMeshData *m, const TMLocn *locn, int *side, double *fraction);
+KXAPI int kx_IsTMLocnOnBoundary(const TriMeshData *m, const TMLocn *locn, int *loop, double *position);
+KXAPI int kx_AreTMLocnsSame(const TriMeshData *m, const TMLocn *a, const TMLocn *b);
+/* line = point and direction; corners = P0, P1, P2. 1 with the plane hit. */
+KXAPI int kx_LineXTriangle(const double line[6], const double corners[9], double *t, double weights[3],
+                           double point[3]);
+/* Hits sorted by |t| into out (new records); always 0. */
+KXAPI int kx_LineXTriMesh(const double line[6], const TriMeshData *m, int start_facet, SDAofTMLocn *out);
+
 /* ---- Boundaries ---- */
 KXAPI int kx_GetSizeTMBoundaryLoop(const TriMeshData *m, int loop, int *start);
 KXAPI int kx_GetTMBoundaryLinks(const TriMeshData *m, int loop, SDAI *out);
