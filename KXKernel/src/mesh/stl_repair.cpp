@@ -64,10 +64,15 @@ class EdgeGrid {
             keys_.push_back(k.first);
     }
     double cell() const { return h_; }
-    std::array<int64_t, 3> cellOf(const float *p) const {
+    // The cell of a point and, per axis, the neighbour (-1 or +1) on the
+    // side of the cell's half the point lies in.
+    std::array<int64_t, 3> cellOf(const float *p, std::array<int64_t, 3> *side = nullptr) const {
         std::array<int64_t, 3> c;
-        for (int a = 0; a < 3; ++a)
-            c[a] = (int64_t)std::floor((p[a] - lo_[a]) / h_);
+        for (int a = 0; a < 3; ++a) {
+            const double q = (p[a] - lo_[a]) / h_;
+            c[a] = (int64_t)std::floor(q);
+            if (side) (*side)[a] = q - (double)c[a] < 0.5 ? -1 : 1;
+        }
         return c;
     }
     template <class F> void forCell(int64_t x, int64_t y, int64_t z, F &&f) const {
@@ -132,8 +137,15 @@ void repairFacets(StlFacets &s, RepairReport &r) {
                 const double c = cost(i, j, k, (int)(id % 3));
                 if (c < best || (c == best && (int64_t)id < bestId)) best = c, bestId = id;
             };
-            const auto c0 = grid.cellOf(vert(i, j + 1));
-            bool settled = false;
+            std::array<int64_t, 3> side;
+            const auto c0 = grid.cellOf(vert(i, j + 1), &side);
+            // First the 2 x 2 x 2 cells around the point: anything outside
+            // them lies at least half a cell away.
+            for (int x = 0; x < 2; ++x)
+                for (int y = 0; y < 2; ++y)
+                    for (int z = 0; z < 2; ++z)
+                        grid.forCell(c0[0] + x * side[0], c0[1] + y * side[1], c0[2] + z * side[2], consider);
+            bool settled = best <= 0.49 * (0.5 * h) * (0.5 * h);
             for (int64_t ring = 1; ring <= 3 && !settled; ++ring) {
                 for (int64_t x = -ring; x <= ring; ++x)
                     for (int64_t y = -ring; y <= ring; ++y)
