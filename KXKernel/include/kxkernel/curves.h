@@ -176,9 +176,34 @@ typedef struct ImplicitSurface {
 KXAPI int kx_CurveXCut(kx_OBJ curve, const ImplicitSurface *cut, double level, double *t, double point[3],
                        kx_OBJ *failed);
 KXAPI int kx_CurveXCutTableStart(kx_OBJ curve, const ImplicitSurface *cut, double level, double *t);
+/* The implicit surface of a target: the default object gives the origin as
+ * a point; system planes, planes and frames a plane; point-like objects a
+ * point; lines a line; surfaces a cutting surface. 0, 109 (a class it does
+ * not take), 128 (a zero-length line) or 192 (the target fails). */
+KXAPI int kx_MakeImplicitSurface(kx_OBJ target, ImplicitSurface *surface);
 /* The implicit value of a point: 0, 1 the cutting surface fails, 2 no
  * foot point. */
 KXAPI int kx_EvalImplicitSurface(const ImplicitSurface *cut, const double p[3], double *value);
+
+/* ---- Orientation of curve lists and edge corners ----------------------- */
+
+/* Length of the polyline of a curve's table parameters (the (u, v) of a
+ * snake with snakeFlag); 0 for point-like objects and the default object.
+ * 1, or 0 when the object cannot be evaluated. */
+KXAPI int kx_CurvePolylineLength(kx_OBJ obj, int snakeFlag, double *length);
+/* Mean cosines between the chords of A and those of B (same) and of B
+ * reversed (reversed) at t = i/n: 1, or 0 when either fails. The Across
+ * form first removes from every chord its component along the line between
+ * the two curves' middle samples. */
+KXAPI int kx_ChordAgreement(kx_OBJ a, kx_OBJ b, int snakeFlag, int n, double *same, double *reversed);
+KXAPI int kx_ChordAgreementAcross(kx_OBJ a, kx_OBJ b, int snakeFlag, int n, double *same, double *reversed);
+/* Reversal flags (0 as drawn, 1 reversed) of a list of curves, snakes and
+ * points: 1, or 0 with the entry whose length cannot be found. */
+KXAPI int kx_OrientCurveList(const SDAH *list, int snakeFlag, SDAI *flags, kx_OBJ *failing);
+/* corners [edge 0..3][end t = 0, t = 1][coordinate]: the directions (+k
+ * forwards, -k backwards) whose ends meet best around the loop 1-2-3-4-1;
+ * returns the sum of squared corner gaps (2 coordinates with uvFlag). */
+KXAPI double kx_MatchEdgeCorners(const double corners[4][2][3], int uvFlag, int choice[4]);
 
 /* ---- Line intersections ------------------------------------------------ */
 

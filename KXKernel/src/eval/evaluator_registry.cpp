@@ -1,10 +1,14 @@
 // Installs the per-type evaluators of every component that provides them.
 // Each component offers one install function that fills its types' entries
 // of the evaluator table (evaluatorsOf); the list below calls them all once.
-#include "eval/curve_evaluators.h"
 #include "core/evaluators.h"
+#include "eval/blend_common.h"
+#include "eval/curve_evaluators.h"
+#include "eval/magnet_evaluators.h"
 #include "eval/point_evaluators.h"
 #include "eval/seed_evaluators.h"
+#include "eval/snake_evaluators.h"
+#include "eval/surface_evaluators.h"
 
 // Triangle meshes.
 #include "mesh/mesh_evaluators.h"
@@ -15,6 +19,12 @@ void installTypeEvaluators() {
     installPointEvaluators();
     installCurveEvaluators();
     installSeedEvaluators();
+    installSurfaceEvaluators();
+    installMagnetEvaluators();
+    installSnakeEvaluators();
+    // Surfaces filled between curves, and box solids.
+    installBlendSurfaceEvaluators();
+    installSolidPointEvaluators();
 
     // Triangle meshes.
     installMeshEvaluators();
