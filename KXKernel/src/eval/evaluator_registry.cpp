@@ -10,10 +10,10 @@
 #include "eval/snake_evaluators.h"
 #include "eval/surface_evaluators.h"
 
-// Triangle meshes.
-#include "mesh/mesh_evaluators.h"
-
 namespace kxi {
+
+// Triangle meshes: defined by the mesh family, which comes after this one.
+void installMeshEvaluators();
 
 void installTypeEvaluators() {
     installPointEvaluators();
