@@ -110,7 +110,8 @@ struct Cleanup {
     ~Cleanup() {
         std::error_code ec;
         for (auto &e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), ec))
-            if (e.path().filename().string().rfind("kxstlbench", 0) == 0) std::filesystem::remove_all(e.path(), ec);
+            if (e.path().filename().string().rfind("kxstlbench", 0) == 0)
+                std::filesystem::remove_all(e.path(), ec);
     }
 } cleanup;
 
@@ -171,6 +172,16 @@ void AdmeshRepair(benchmark::State &state) {
 
 BENCHMARK(WriteSTL)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckSTL)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(AdmeshCheck)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(AdmeshCheck)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(RepairSTL)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(AdmeshRepair)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(AdmeshRepair)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

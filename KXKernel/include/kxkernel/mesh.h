@@ -100,6 +100,11 @@ KXAPI int kx_TMOrientedFacetNormal(const TriMeshData *m, int facet, int flip, do
 KXAPI int kx_TriMeshDataUnitNormal(const TriMeshData *m, const TMLocn *locn, double out[3]);
 KXAPI int kx_TriMeshDataLinkTris(const TriMeshData *m, int link, SDAI *out);
 KXAPI int kx_EvalTriMeshLink(const TriMeshData *m, int link, double f, TMLocn *locn, double point[3]);
+/* linkTris as kx_TriMeshDataLinkNhbrs makes it; the number of locations. */
+KXAPI int kx_LinkLocnToTriLocns(const TriMeshData *m, const s_Array *linkTris, int link, double f,
+                                TMLocn out[2]);
+/* Location on the coarse mesh, mapped by the object's degree. */
+KXAPI int kx_TriMeshUnitNormal(kx_OBJ obj, const TMLocn *coarse, double out[3]);
 KXAPI int kx_TriMeshDataNodeToLocn(const TriMeshData *m, int node, TMLocn *locn, double point[3]);
 KXAPI int kx_IsNeighborTriangle(const TriMeshData *m, int facet, int other);
 KXAPI int kx_DoTrianglesShareNode(const TriMeshData *m, int facet_a, int facet_b, int corners[2]);

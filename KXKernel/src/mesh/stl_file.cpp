@@ -60,7 +60,9 @@ void appendFixed(std::string &out, double v) {
     out.append(buf, r.ptr);
 }
 
-bool writeAll(FILE *f, const std::string &s) { return f && std::fwrite(s.data(), 1, s.size(), f) == s.size(); }
+bool writeAll(FILE *f, const std::string &s) {
+    return f && std::fwrite(s.data(), 1, s.size(), f) == s.size();
+}
 
 // Reads a whole stream from its start; false when it cannot be sized or read.
 int readStream(FILE *f, std::vector<unsigned char> &buf) {
@@ -112,7 +114,8 @@ int parseBinarySTL(const unsigned char *data, size_t size, StlFacets &out, bool 
         for (int i = 0; i < 3 && needNormals; ++i)
             if (!std::isfinite(out.normals[3 * k + i] = getF32(p + 4 * i))) return KX_ERR_BAD_REAL_NUMBER;
         for (int i = 0; i < 9; ++i)
-            if (!std::isfinite(out.vertices[9 * k + i] = getF32(p + 12 + 4 * i))) return KX_ERR_BAD_REAL_NUMBER;
+            if (!std::isfinite(out.vertices[9 * k + i] = getF32(p + 12 + 4 * i)))
+                return KX_ERR_BAD_REAL_NUMBER;
     }
     return 0;
 }
@@ -277,7 +280,8 @@ KXAPI int kx_RepairSTL(FILE *in, FILE *out, int *total, int *repaired) {
     int rc = readStream(in, buf);
     if (rc) return rc;
     if (!out) return KX_ERR_OPEN_FILE;
-    struct stat si {}, so {};
+    struct stat si {
+    }, so{};
     if (::fstat(::fileno(in), &si) == 0 && ::fstat(::fileno(out), &so) == 0 && si.st_dev == so.st_dev &&
         si.st_ino == so.st_ino)
         return KX_ERR_OPEN_FILE; // never write over the input
@@ -294,15 +298,18 @@ KXAPI int kx_RepairSTLFile(const char *in_path, const char *out_path, int *total
     std::vector<unsigned char> buf;
     int rc = readPath(in_path, buf);
     if (rc) return rc;
-    struct stat si {}, so {};
-    if (::stat(in_path, &si) == 0 && ::stat(out_path, &so) == 0 && si.st_dev == so.st_dev && si.st_ino == so.st_ino)
+    struct stat si {
+    }, so{};
+    if (::stat(in_path, &si) == 0 && ::stat(out_path, &so) == 0 && si.st_dev == so.st_dev &&
+        si.st_ino == so.st_ino)
         return KX_ERR_OPEN_FILE;
     std::string bytes;
     if ((rc = repairBuffer(buf, bytes, total, repaired))) return rc;
     // Written beside the target and renamed into place.
     const std::string target = out_path;
     const size_t slash = target.find_last_of('/');
-    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".~stl.XXXXXX";
+    std::string temp =
+        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".~stl.XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return KX_ERR_OPEN_FILE;
     (void)::fchmod(fd, 0644);

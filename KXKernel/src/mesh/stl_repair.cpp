@@ -38,7 +38,7 @@ void say(const std::string &s) {
 }
 
 class EdgeGrid {
-  public:
+public:
     EdgeGrid(const std::vector<float> &v, size_t n, double cell) : v_(v) {
         for (int a = 0; a < 3; ++a) {
             lo_[a] = INFINITY;
@@ -84,7 +84,7 @@ class EdgeGrid {
             f(ids_[i]);
     }
 
-  private:
+private:
     static uint64_t key(const std::array<int64_t, 3> &c) {
         return (uint64_t)c[0] << 42 | (uint64_t)c[1] << 21 | (uint64_t)c[2];
     }
@@ -150,8 +150,7 @@ void repairFacets(StlFacets &s, RepairReport &r) {
                 for (int64_t x = -ring; x <= ring; ++x)
                     for (int64_t y = -ring; y <= ring; ++y)
                         for (int64_t z = -ring; z <= ring; ++z)
-                            if (std::max({std::llabs(x), std::llabs(y), std::llabs(z)}) == ring ||
-                                ring == 1)
+                            if (std::max({std::llabs(x), std::llabs(y), std::llabs(z)}) == ring || ring == 1)
                                 grid.forCell(c0[0] + x, c0[1] + y, c0[2] + z, consider);
                 // Outside the cells searched a start vertex lies more than
                 // ring * h away (less a margin for the rounding of the keys).
@@ -169,8 +168,8 @@ void repairFacets(StlFacets &s, RepairReport &r) {
         }
     const double minutes = double(std::clock() - t0) / CLOCKS_PER_SEC / 60.0;
     say("REPAIRSTL: Took " + fixed(minutes) + "m to compute " + std::to_string(matches) + " adjacencies!\n");
-    say("REPAIRSTL: Max adjacency dist = " + fixed(std::sqrt(maxCost)) + "\nREPAIRSTL: Avg adjacency dist = " +
-        fixed(matches ? std::sqrt(sumCost / matches) : 0.0) + "\n");
+    say("REPAIRSTL: Max adjacency dist = " + fixed(std::sqrt(maxCost)) +
+        "\nREPAIRSTL: Avg adjacency dist = " + fixed(matches ? std::sqrt(sumCost / matches) : 0.0) + "\n");
 
     // Corner averaging around each fan, bounded on open meshes: a walk
     // stops at an unmatched edge or a corner already met, and an open fan

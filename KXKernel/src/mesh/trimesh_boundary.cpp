@@ -1,8 +1,8 @@
 // Queries on the derived tables of a filled mesh: boundary loops and their
 // links, boundary nodes, neighbour nodes, the facets of each link, break
 // points and break lines, and the outline of a flat disc.
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -84,8 +84,10 @@ KXAPI int kx_TriMeshDataLinkNhbrs(const TriMeshData *m, s_Array *out) {
     for (int f = 1; f <= m->ntris; ++f)
         for (int j = 0; j < 3; ++j) {
             const int l = I2(&m->tri_sides, f, j);
-            if (!I2(out, l, 0)) I2(out, l, 0) = f;
-            else if (!I2(out, l, 1)) I2(out, l, 1) = f;
+            if (!I2(out, l, 0))
+                I2(out, l, 0) = f;
+            else if (!I2(out, l, 1))
+                I2(out, l, 1) = f;
         }
     return m->ntris;
 }
@@ -111,7 +113,8 @@ KXAPI int kx_AreTriMeshNodesOnBreakline(const TriMeshData *m, int a, int b) {
     for (int k = 0; m && k < m->breaks.count; ++k) {
         const SDAI *l = list(&m->breaks, k);
         for (int i = 0; l && i + 1 < l->count; ++i)
-            if ((l->data[i] == a && l->data[i + 1] == b) || (l->data[i] == b && l->data[i + 1] == a)) return 1;
+            if ((l->data[i] == a && l->data[i + 1] == b) || (l->data[i] == b && l->data[i + 1] == a))
+                return 1;
     }
     return 0;
 }

@@ -59,8 +59,8 @@ KXAPI int kx_InitializeTriMeshData(TriMeshData *m) {
 
 KXAPI int kx_FreeTriMeshData(TriMeshData *m) {
     if (!m) return 0;
-    s_Array *arrays[] = {&m->xyz,   &m->tri,      &m->tri_sides, &m->orient,  &m->nabors,
-                         &m->assy,  &m->links,    &m->boundary,  &m->normals, &m->link_lengths};
+    s_Array *arrays[] = {&m->xyz,  &m->tri,   &m->tri_sides, &m->orient,  &m->nabors,
+                         &m->assy, &m->links, &m->boundary,  &m->normals, &m->link_lengths};
     for (s_Array *a : arrays)
         kx_Redim(a, 0);
     freeIntLists(&m->node_tris);
@@ -223,10 +223,18 @@ KXAPI void kx_UnSubdivideLocn(int degree, TMLocn *l) {
         const int n = l->facet - 1;
         double &a = l->weights[0], &b = l->weights[1], &c = l->weights[2];
         switch (n % 4) {
-        case 0: a = (a + 1) / 2, b = b / 2, c = c / 2; break;
-        case 1: a = a / 2, b = (b + 1) / 2, c = c / 2; break;
-        case 2: a = a / 2, b = b / 2, c = (c + 1) / 2; break;
-        default: a = (1 - a) / 2, b = (1 - b) / 2, c = (1 - c) / 2; break;
+        case 0:
+            a = (a + 1) / 2, b = b / 2, c = c / 2;
+            break;
+        case 1:
+            a = a / 2, b = (b + 1) / 2, c = c / 2;
+            break;
+        case 2:
+            a = a / 2, b = b / 2, c = (c + 1) / 2;
+            break;
+        default:
+            a = (1 - a) / 2, b = (1 - b) / 2, c = (1 - c) / 2;
+            break;
         }
         l->facet = n / 4 + 1;
     }

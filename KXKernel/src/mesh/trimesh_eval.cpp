@@ -33,8 +33,8 @@ void freeRecord(void *p) {
 }
 
 bool isTriMeshType(int t) {
-    return t == KX_TYPE_LTTRIMESH || t == KX_TYPE_TRIMESH || t == KX_TYPE_TMTRIM1 || t == KX_TYPE_SURFTRIMESH ||
-           t == KX_TYPE_COPYTRIMESH || t == KX_TYPE_POLYTRIMESH;
+    return t == KX_TYPE_LTTRIMESH || t == KX_TYPE_TRIMESH || t == KX_TYPE_TMTRIM1 ||
+           t == KX_TYPE_SURFTRIMESH || t == KX_TYPE_COPYTRIMESH || t == KX_TYPE_POLYTRIMESH;
 }
 
 int intAt(kx_OBJ o, int i) {
@@ -61,8 +61,10 @@ int readFacetsAndBreaks(kx_OBJ o, int nnodes, int ntris, TriMeshData *m) {
     for (int i = first; i < nints; ++i) {
         const int n = intAt(o, i);
         if (n == 0) {
-            if (!run) code = KX_ERR_TRIMESH_BREAKS_DATA_BAD;
-            else kx_AppendToSDAP(&m->breaks, run);
+            if (!run)
+                code = KX_ERR_TRIMESH_BREAKS_DATA_BAD;
+            else
+                kx_AppendToSDAP(&m->breaks, run);
             run = nullptr;
             continue;
         }
@@ -207,7 +209,8 @@ KXAPI int kx_TriMeshFacetNormals(kx_OBJ obj, int per_facet, s_Array *out) {
     int32_t orient = 0;
     kx_GetObjectOrient(obj, &orient);
     for (int f = 1; f <= m->ntris; ++f) {
-        const double *p0 = node(m, corner(m, f, 0)), *p1 = node(m, corner(m, f, 1)), *p2 = node(m, corner(m, f, 2));
+        const double *p0 = node(m, corner(m, f, 0)), *p1 = node(m, corner(m, f, 1)),
+                     *p2 = node(m, corner(m, f, 2));
         const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
         const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
         double n[3];

@@ -76,7 +76,8 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     m->ntris = nt;
     for (int f = 1; f <= nt; ++f)
         for (int k = 0; k < 3; ++k)
-            if (corner(m, f, k) < 1 || corner(m, f, k) > nn) return KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT;
+            if (corner(m, f, k) < 1 || corner(m, f, k) > nn)
+                return KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT;
     if (dimInt(&m->tri_sides, nt, 3) || dimInt(&m->nabors, nt, 3) || dimInt(&m->assy, nt, 3) ||
         dimInt(&m->orient, nt, 0))
         return KX_ERR_OUT_MEMORY;
@@ -102,12 +103,14 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     std::unordered_set<std::array<int, 3>, TripleHash> seen;
     seen.reserve(nt * 2);
     for (int f = 1; f <= nt; ++f) {
-        const double *p0 = node(m, corner(m, f, 0)), *p1 = node(m, corner(m, f, 1)), *p2 = node(m, corner(m, f, 2));
+        const double *p0 = node(m, corner(m, f, 0)), *p1 = node(m, corner(m, f, 1)),
+                     *p2 = node(m, corner(m, f, 2));
         const double e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
         const double e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
         double c[3];
         kxm::cross3(e1, e2, c);
-        if (std::sqrt(kxm::dot3(e1, e1)) * std::sqrt(kxm::dot3(e2, e2)) * 1e-12 > std::sqrt(kxm::dot3(c, c)) ||
+        if (std::sqrt(kxm::dot3(e1, e1)) * std::sqrt(kxm::dot3(e2, e2)) * 1e-12 >
+                std::sqrt(kxm::dot3(c, c)) ||
             kxm::dot3(c, c) == 0.0)
             return KX_ERR_TRIMESH_OR_MORE_TRIANGLES_DEGENERATE;
         std::array<int, 3> t = {corner(m, f, 0), corner(m, f, 1), corner(m, f, 2)};
@@ -176,7 +179,8 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     while (pos < nb) {
         int start = first;
         if (nloops) {
-            while (scan <= nl && (links[scan - 1].facet1 || usedLink[scan])) ++scan;
+            while (scan <= nl && (links[scan - 1].facet1 || usedLink[scan]))
+                ++scan;
             start = scan;
         }
         const LinkRec &S = links[start - 1];
@@ -190,7 +194,8 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
         while (pos <= nb) {
             auto &cand = bdryAt[w];
             size_t &i = nextAt[w];
-            while (i < cand.size() && usedLink[cand[i]]) ++i;
+            while (i < cand.size() && usedLink[cand[i]])
+                ++i;
             if (i == cand.size()) break; // cannot happen on a manifold boundary
             const int l = cand[i];
             usedLink[l] = 1;
@@ -215,7 +220,8 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     order.reserve(nt);
     int components = 0, lowest = 1;
     while ((int)order.size() < nt) {
-        while (reached[lowest]) ++lowest;
+        while (reached[lowest])
+            ++lowest;
         ++components;
         reached[lowest] = 1;
         size_t head = order.size();
@@ -246,8 +252,10 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
             const int n1 = corner(m, g, (w + 1) % 3), n2 = corner(m, g, (w + 2) % 3);
             for (int W = 0; W < 3 && !code; ++W) {
                 const int f1 = corner(m, f, (W + 1) % 3), f2 = corner(m, f, (W + 2) % 3);
-                if (n1 == f2 && n2 == f1) code = 1 + w + 3 * W;
-                else if (n1 == f1 && n2 == f2) code = -(1 + w + 3 * W);
+                if (n1 == f2 && n2 == f1)
+                    code = 1 + w + 3 * W;
+                else if (n1 == f1 && n2 == f2)
+                    code = -(1 + w + 3 * W);
             }
         }
         I2(&m->assy, i, 2) = code;
@@ -263,7 +271,8 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
         if (it == linkOf.end()) continue;
         const int f = links[it->second - 1].facet0;
         int c = 0;
-        while (corner(m, f, c) != H) ++c;
+        while (corner(m, f, c) != H)
+            ++c;
         const bool forward = corner(m, f, (c + 1) % 3) == t;
         const bool same = I1(&m->orient, f) == (orientation ? 1 : 0);
         if (forward != same)

@@ -29,7 +29,9 @@ void sub(const double *a, const double *b, double *o) {
     o[0] = a[0] - b[0], o[1] = a[1] - b[1], o[2] = a[2] - b[2];
 }
 
-const SDAI *pairsOf(const TriMeshData *m, int n) { return static_cast<const SDAI *>(m->node_tris.data[n - 1]); }
+const SDAI *pairsOf(const TriMeshData *m, int n) {
+    return static_cast<const SDAI *>(m->node_tris.data[n - 1]);
+}
 
 // Nearest point of a triangle: weights of its corners (clamped to a side or
 // corner when the projection falls outside) and the distance.
@@ -95,8 +97,8 @@ double cachedFacet(const TriMeshData *m, const double *p, int f, const double **
         if (kxm::dot3(n, n) == 0.0) { // zero area: never a place to go
             e[0] = e[1] = e[2] = 0, e[3] = std::numeric_limits<double>::infinity();
         } else {
-            e[3] = closestOnTriangle(p, node(m, corner(m, f, 0)), node(m, corner(m, f, 1)), node(m, corner(m, f, 2)),
-                                     e);
+            e[3] = closestOnTriangle(p, node(m, corner(m, f, 0)), node(m, corner(m, f, 1)),
+                                     node(m, corner(m, f, 2)), e);
         }
     }
     *w = &c.entry[4 * f];
@@ -146,7 +148,8 @@ KXAPI int kx_TriMeshDataLinkTris(const TriMeshData *m, int link, SDAI *out) {
             if (corner(m, f, k) == n1) c1 = k;
         if (c1 < 0) continue;
         int opp = 0;
-        while (corner(m, f, opp) == n0 || corner(m, f, opp) == n1) ++opp;
+        while (corner(m, f, opp) == n0 || corner(m, f, opp) == n1)
+            ++opp;
         kx_AppendToSDAI(out, f);
         kx_AppendToSDAI(out, opp);
         kx_AppendToSDAI(out, corner(m, f, (opp + 1) % 3) == n0 ? 1 : -1);
@@ -255,7 +258,8 @@ KXAPI int kx_IsTMLocnOnBoundary(const TriMeshData *m, const TMLocn *l, int *loop
 KXAPI int kx_AreTMLocnsSame(const TriMeshData *m, const TMLocn *a, const TMLocn *b) {
     if (!a || !b || !facetOk(m, a->facet) || !facetOk(m, b->facet)) return 0;
     if (a->facet == b->facet)
-        return std::fabs(a->weights[0] - b->weights[0]) < kTol && std::fabs(a->weights[1] - b->weights[1]) < kTol;
+        return std::fabs(a->weights[0] - b->weights[0]) < kTol &&
+               std::fabs(a->weights[1] - b->weights[1]) < kTol;
     int na = 0, nb = 0;
     if (kx_IsTMLocnANode(m, a, &na)) return kx_IsTMLocnANode(m, b, &nb) && na == nb;
     int sa = 0, sb = 0;
@@ -466,4 +470,36 @@ KXAPI int kx_LineXTriMesh(const double line[6], const TriMeshData *m, int start,
         kx_AppendToSDAP(reinterpret_cast<SDAP *>(out), l);
     }
     return 0;
+}
+
+KXAPI int kx_LinkLocnToTriLocns(const TriMeshData *m, const s_Array *linkTris, int link, double f,
+                                TMLocn out[2]) {
+    if (!m || !linkTris || !out || link < 1 || link > m->nlinks || link > rows(linkTris)) return 0;
+    const int n0 = I2(&m->links, link, 0), n1 = I2(&m->links, link, 1);
+    int written = 0;
+    for (int c = 0; c < 2; ++c) {
+        const int facet = I2(linkTris, link, c);
+        if (!facetOk(m, facet)) continue;
+        for (int k = 0; k < 3; ++k) {
+            const int a = corner(m, facet, k), b = corner(m, facet, (k + 1) % 3);
+            if ((a == n0 && b == n1) || (a == n1 && b == n0)) {
+                TMLocn &l = out[written++];
+                l.facet = facet;
+                l.weights[(k + 2) % 3] = 0;
+                l.weights[k] = a == n0 ? 1 - f : f;
+                l.weights[(k + 1) % 3] = a == n0 ? f : 1 - f;
+                break;
+            }
+        }
+    }
+    return written;
+}
+
+KXAPI int kx_TriMeshUnitNormal(kx_OBJ obj, const TMLocn *coarse, double out[3]) {
+    out[0] = out[1] = out[2] = 0;
+    TriMeshData *m = coarse ? kx_GetTriMeshData(obj) : nullptr;
+    if (!m || m->ntris < 1) return 0;
+    TMLocn fine = *coarse;
+    kx_SubdivideLocn(kx_GetTriMeshDegree(obj), &fine);
+    return kx_TriMeshDataUnitNormal(m, &fine, out);
 }

@@ -79,7 +79,8 @@ double offArea(const std::string &path) {
         int k, a, b, c;
         f >> k >> a >> b >> c;
         const double *p = &v[3 * a], *q = &v[3 * b], *r = &v[3 * c];
-        const double e1[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]}, e2[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+        const double e1[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]},
+                     e2[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
         const double cx = e1[1] * e2[2] - e1[2] * e2[1], cy = e1[2] * e2[0] - e1[0] * e2[2],
                      cz = e1[0] * e2[1] - e1[1] * e2[0];
         area += std::sqrt(cx * cx + cy * cy + cz * cz) / 2;
@@ -100,7 +101,8 @@ std::string binaryFile(const std::vector<float> &v, uint32_t count) {
     s.append(reinterpret_cast<const char *>(&count), 4);
     for (size_t k = 0; k < v.size() / 9; ++k) {
         const float *p = &v[9 * k];
-        const float a[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]}, b[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
+        const float a[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]},
+                    b[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
         float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
         const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         for (float &x : n)
@@ -137,13 +139,15 @@ TEST(STLWriter, AdmeshReadsBinaryAndAsciiWithNoErrorsAndTheSameSolid) {
         writeMesh(t, path, ascii, &count);
         EXPECT_EQ(count, t.m.ntris);
         const std::string out = run("admesh --write-off='" + dir.file("read.off") + "' '" + path + "' 2>&1");
-        ASSERT_NE(out.find("Results produced by ADMesh"), std::string::npos) << "admesh did not run:\n" << out;
+        ASSERT_NE(out.find("Results produced by ADMesh"), std::string::npos) << "admesh did not run:\n"
+                                                                             << out;
         EXPECT_NE(out.find(ascii ? "ASCII STL file" : "Binary STL file"), std::string::npos);
         EXPECT_EQ(field(out, "Number of facets"), t.m.ntris);
         EXPECT_EQ(field(out, "Number of facets", 1), t.m.ntris);
         EXPECT_NEAR(field(out, "Volume"), 30.0, 1e-5);
-        for (const char *zero : {"Total disconnected facets", "Degenerate facets", "Edges fixed", "Facets removed",
-                                 "Facets added", "Facets reversed", "Backwards edges", "Normals fixed"})
+        for (const char *zero :
+             {"Total disconnected facets", "Degenerate facets", "Edges fixed", "Facets removed",
+              "Facets added", "Facets reversed", "Backwards edges", "Normals fixed"})
             EXPECT_EQ(field(out, zero), 0) << zero;
         EXPECT_EQ(field(out, "Number of parts"), 1);
         EXPECT_NEAR(offArea(dir.file("read.off")), 62.0, 1e-5);
@@ -235,7 +239,8 @@ TEST(STLFiles, BadFilesEndWithTheirCodesAndAreLeftAsTheyWere) {
     for (const std::string &p : {dir.path, dir.file("missing.stl"), dir.file("fifo")}) {
         double vol[3], area, leak;
         EXPECT_EQ(kx_CheckSTLFile(p.c_str(), vol, &area, &leak), KX_ERR_OPEN_FILE) << p;
-        EXPECT_EQ(kx_RepairSTLFile(p.c_str(), dir.file("o.stl").c_str(), nullptr, nullptr), KX_ERR_OPEN_FILE) << p;
+        EXPECT_EQ(kx_RepairSTLFile(p.c_str(), dir.file("o.stl").c_str(), nullptr, nullptr), KX_ERR_OPEN_FILE)
+            << p;
     }
     // An empty mesh checks with zero volumes and no leak.
     spit(dir.file("none.stl"), binaryFile({}, 0));
@@ -346,7 +351,8 @@ TEST(STLRepair, EqualsThePairwiseRuleAndClosesAJitteredMesh) {
         const uint32_t n = (uint32_t)(v.size() / 9);
         spit(dir.file("in.stl"), binaryFile(v, n));
         int total = 0, repaired = 0;
-        ASSERT_EQ(kx_RepairSTLFile(dir.file("in.stl").c_str(), dir.file("out.stl").c_str(), &total, &repaired), 0);
+        ASSERT_EQ(
+            kx_RepairSTLFile(dir.file("in.stl").c_str(), dir.file("out.stl").c_str(), &total, &repaired), 0);
         EXPECT_EQ(total, (int)(3 * n));
         EXPECT_GT(repaired, 0);
         const std::string out = slurp(dir.file("out.stl"));

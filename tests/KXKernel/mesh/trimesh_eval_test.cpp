@@ -61,7 +61,8 @@ TEST_F(MeshObjects, LtTriMeshScalesNodesInItsFrameAndFollowsItsOrientation) {
     for (const auto &n : nodes)
         for (double x : n)
             args.emplace_back(x);
-    kx_OBJ m = build(model, "T", "LtTriMesh", args, {1, 0, 0, 1, 3, 2, 1, 2, 4, 2, 3, 4, 1, 4, 3, 0}, {4, 4, 1});
+    kx_OBJ m =
+        build(model, "T", "LtTriMesh", args, {1, 0, 0, 1, 3, 2, 1, 2, 4, 2, 3, 4, 1, 4, 3, 0}, {4, 4, 1});
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(errorOf(m), 0);
     TriMeshData *d = kx_GetTriMeshData(m);

@@ -111,16 +111,11 @@ TEST(TriMeshQueries, LinksLinesAndLocationsOutOfRange) {
     s_Array nb;
     ASSERT_EQ(kx_TriMeshDataLinkNhbrs(&t.m, &nb), t.m.ntris);
     TMLocn both[2];
-    int count = 0;
-    for (int c = 0; c < 2; ++c) {
-        const int f = static_cast<int32_t *>(nb.data)[2 * (interior - 1) + c];
-        for (int k = 0; k < 3; ++k) {
-            const int n0 = t.link(interior, 0), n1 = t.link(interior, 1);
-            both[count].facet = f;
-            both[count].weights[k] = t.tri(f, k) == n0 ? 0.7 : (t.tri(f, k) == n1 ? 0.3 : 0.0);
-        }
-        ++count;
-    }
+    ASSERT_EQ(kx_LinkLocnToTriLocns(&t.m, &nb, interior, 0.3, both), 2);
+    double q[3];
+    kx_TriMeshDataPoint(&t.m, &both[1], q);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(q[k], p[k], 1e-15);
     kx_Redim(&nb, 0);
     EXPECT_EQ(kx_AreTMLocnsSame(&t.m, &both[0], &both[1]), 1);
     EXPECT_EQ(kx_IsTMLocnOnBoundary(&t.m, &both[0], nullptr, nullptr), 0);
@@ -132,7 +127,8 @@ TEST(TriMeshQueries, LinksLinesAndLocationsOutOfRange) {
         EXPECT_EQ(kx_IsTMLocnANode(&t.m, &l, nullptr), 0);
         EXPECT_EQ(kx_TriMeshDataUnitNormal(&t.m, &l, out), 0);
         EXPECT_EQ(kx_AreTMLocnsSame(&t.m, &l, &l), 0);
-        EXPECT_EQ(kx_TriMeshClosestPoint(&t.m, out, &l, nullptr, &a, nullptr), 1); // falls back to the full search
+        EXPECT_EQ(kx_TriMeshClosestPoint(&t.m, out, &l, nullptr, &a, nullptr),
+                  1); // falls back to the full search
     }
     // A line through a closed box: two hits, the nearer first; from a
     // start facet the walk finds the hit nearest to it.

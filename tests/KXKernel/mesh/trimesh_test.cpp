@@ -143,19 +143,27 @@ TEST(TriMeshFill, BadFacetListsEndWithTheirCodes) {
         int code;
     };
     const Case cases[] = {
-        {"duplicate in reverse", {four, {{1, 2, 3}, {3, 2, 1}, {2, 4, 3}}, {}}, KX_ERR_TRIMESH_TWO_OR_MORE_TRIANGLES},
+        {"duplicate in reverse",
+         {four, {{1, 2, 3}, {3, 2, 1}, {2, 4, 3}}, {}},
+         KX_ERR_TRIMESH_TWO_OR_MORE_TRIANGLES},
         {"three facets on a link",
          {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}}, {{1, 2, 3}, {2, 1, 4}, {1, 2, 5}}, {}},
          KX_ERR_TRIMESH_NON_MANIFOLD_MORE_THAN_2},
         {"pieces touching at a node",
          {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, {{1, 2, 3}, {1, 4, 5}}, {}},
          KX_ERR_TRIMESH_DUAL_GRAPH_DISCONNECTED_TWO},
-        {"collinear corners", {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}}, {{1, 2, 4}, {2, 3, 4}, {1, 2, 3}}, {}},
+        {"collinear corners",
+         {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}}, {{1, 2, 4}, {2, 3, 4}, {1, 2, 3}}, {}},
          KX_ERR_TRIMESH_OR_MORE_TRIANGLES_DEGENERATE},
         {"unused node", {four, {{1, 2, 3}}, {}}, KX_ERR_TRIMESH_LEAST_NODE_NOT_USED_TRIANGLE},
-        {"node out of range", {four, {{1, 2, 3}, {2, 5, 3}}, {}}, KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT},
-        {"break line across no link", {four, {{1, 2, 3}, {2, 4, 3}}, {{1, 4}}}, KX_ERR_TRIMESH_BREAKS_DATA_BAD},
-        {"break node out of range", {four, {{1, 2, 3}, {2, 4, 3}}, {{1, 9}}},
+        {"node out of range",
+         {four, {{1, 2, 3}, {2, 5, 3}}, {}},
+         KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT},
+        {"break line across no link",
+         {four, {{1, 2, 3}, {2, 4, 3}}, {{1, 4}}},
+         KX_ERR_TRIMESH_BREAKS_DATA_BAD},
+        {"break node out of range",
+         {four, {{1, 2, 3}, {2, 4, 3}}, {{1, 9}}},
          KX_ERR_TRIMESH_BREAKS_DATA_USES_OUT_RANGE},
     };
     for (const Case &c : cases) {
@@ -172,9 +180,7 @@ TEST(TriMeshFill, CornerNormalsSplitAtBreakLines) {
     l.breaks = {{2, 3}};
     TestMesh creased(l);
     ASSERT_EQ(creased.fill(), 0);
-    auto normal = [](const TestMesh &t, int f, int c) {
-        return kx::A3(&t.m.normals, f, c, 2);
-    };
+    auto normal = [](const TestMesh &t, int f, int c) { return kx::A3(&t.m.normals, f, c, 2); };
     // Node 2 is corner 1 of facet 1: its own normal (0,0,1) across a break,
     // a mean of both facets without one.
     EXPECT_DOUBLE_EQ(normal(creased, 1, 1), 1.0);
