@@ -45,5 +45,6 @@
 #include "blends.h"
 #include "dxf.h"
 #include "iges.h"
+#include "mesh.h"
 
 #endif

@@ -12,6 +12,9 @@
 
 namespace kxi {
 
+// Triangle meshes: defined by the mesh family, which comes after this one.
+void installMeshEvaluators();
+
 void installTypeEvaluators() {
     installPointEvaluators();
     installCurveEvaluators();
@@ -22,6 +25,9 @@ void installTypeEvaluators() {
     // Surfaces filled between curves, and box solids.
     installBlendSurfaceEvaluators();
     installSolidPointEvaluators();
+
+    // Triangle meshes.
+    installMeshEvaluators();
 }
 
 } // namespace kxi

@@ -1,0 +1,152 @@
+/* Triangle meshes: the mesh record behind every triangle-mesh object, mesh
+ * locations, adjacency and boundary loops, boundary queries, and STL files
+ * (writer, checker, repairer).
+ *
+ * Nodes, facets and links are numbered from 1; corners and sides of a facet
+ * from 0; side k of a facet is the side opposite corner k. */
+#ifndef KXKERNEL_MESH_H
+#define KXKERNEL_MESH_H
+
+#include <stdio.h>
+
+#include "array.h"
+#include "kxkernel_core.h"
+#include "sda.h"
+
+KX_BEGIN_DECLS
+
+typedef struct s_TriMeshData {
+    s_Array xyz;          /* double [1..nnodes][0..2] */
+    s_Array tri;          /* int [1..ntris][0..2] node numbers of the corners */
+    s_Array tri_sides;    /* int [1..ntris][0..2] link of side k */
+    s_Array orient;       /* int [1..ntris] 0/1, -1 while unassigned */
+    s_Array nabors;       /* int [1..ntris][0..2] facet across side k, 0 on the boundary */
+    s_Array assy;         /* int [1..ntris][0..2] facet, reached from, relation code */
+    s_Array links;        /* int [1..nlinks][0..1] node0, node1 */
+    s_Array boundary;     /* int [1..nbdry] loops, first node of each negated */
+    s_Array normals;      /* double [1..ntris][0..2][0..2] corner normals */
+    s_Array link_lengths; /* double [1..nlinks] */
+    int32_t nnodes, nlinks, nbdry, ntris, nloops, nbreaks;
+    double size;
+    SDAP node_tris;  /* per node an SDAI of (facet, corner) pairs in fan order */
+    SDAP node_links; /* per node an SDAI of signed links in fan order */
+    SDAP breaks;     /* per break line an SDAI of node numbers */
+} TriMeshData;
+
+typedef struct TMLocn {
+    int32_t facet;
+    double weights[3];
+} TMLocn;
+
+/* ---- The record and its small queries ---- */
+KXAPI int kx_InitializeTriMeshData(TriMeshData *m);
+KXAPI int kx_FreeTriMeshData(TriMeshData *m);
+/* Copies counts, arrays and lists; size is left 0. Returns 1. */
+KXAPI int kx_CopyTriMeshData(TriMeshData *dst, const TriMeshData *src);
+/* 0 for a facet outside 1..ntris or a degenerate facet (normal zero). */
+KXAPI int kx_TMDTriAreaCentroidNormal(const TriMeshData *m, int facet, double *area, double centroid[3],
+                                      double normal[3]);
+KXAPI int kx_TriMeshDataPoint(const TriMeshData *m, const TMLocn *locn, double point[3]);
+KXAPI int kx_TriMeshDataGenusX2(const TriMeshData *m);
+KXAPI int kx_TriMeshNodeValence(const TriMeshData *m, int node);
+KXAPI int kx_TriMeshFacetSidesAngles(const TriMeshData *m, int facet, double sides[3], double angles[3]);
+KXAPI int kx_TabulateLinkLengths(const TriMeshData *m, s_Array *out);
+
+/* ---- Mesh objects (LtTriMesh and TriMesh evaluate; the other mesh
+ * types fail with error 109 until their evaluation exists) ---- */
+/* Forces evaluation and returns the object's record (null for an object
+ * that is not a mesh); callers needing a valid mesh test kx_ForceValidTable. */
+KXAPI TriMeshData *kx_GetTriMeshData(kx_OBJ obj);
+KXAPI TriMeshData *kx_GetTriMeshDataXYZ(kx_OBJ obj);
+KXAPI int kx_GetTriMeshDegree(kx_OBJ obj);
+KXAPI int kx_SetTriMeshDegree(kx_OBJ obj, int degree);
+KXAPI int kx_TriMeshGenusX2(kx_OBJ obj, int *out);
+KXAPI int kx_TriMeshTriAreaCentroidNormal(kx_OBJ obj, int facet, double *area, double centroid[3],
+                                          double normal[3]);
+KXAPI int kx_TriMeshFacetCentroids(kx_OBJ obj, s_Array *out);
+KXAPI int kx_TriMeshFacetNormals(kx_OBJ obj, int per_facet, s_Array *out);
+KXAPI int kx_TriMeshNodeNormals(kx_OBJ obj, s_Array *out);
+
+/* ---- Location lists ---- */
+KXAPI int kx_FreeSDAofTMLocn(SDAofTMLocn *list);
+KXAPI int kx_FreeSDAofSDAofTMLocn(SDAofSDAofTMLocn *list);
+
+/* ---- Adjacency ---- */
+/* Fills links, neighbours, orientation, boundary loops, fans and corner
+ * normals from xyz, tri and breaks. 0 or an error code (357, 360 to 364);
+ * the caller frees the record on error. */
+KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m);
+KXAPI int kx_TriMeshBoundaryLoopEnds(const s_Array *boundary, SDAI *ends);
+KXAPI int kx_TriMeshBoundaryLoops(const TriMeshData *m, SDAP *loops);
+KXAPI int kx_IsTriMeshBoundaryNode(const TriMeshData *m, int node, int *loop, int *position);
+KXAPI int kx_TriMeshDataNhbrNodes(const TriMeshData *m, int node, SDAI *out);
+KXAPI int kx_TriMeshDataLinkNhbrs(const TriMeshData *m, s_Array *out);
+KXAPI int kx_IsTMNodeABreakPoint(const TriMeshData *m, int node);
+KXAPI int kx_IsTMNodeABoundaryBreakPoint(const TriMeshData *m, int node);
+KXAPI int kx_AreTriMeshNodesOnBreakline(const TriMeshData *m, int a, int b);
+KXAPI void kx_SubdivideLocn(int degree, TMLocn *locn);
+KXAPI void kx_UnSubdivideLocn(int degree, TMLocn *locn);
+KXAPI void kx_SubdivideLocns(int degree, int count, TMLocn *locns);
+KXAPI void kx_UnSubdivideLocns(int degree, int count, TMLocn *locns);
+
+/* ---- Queries (facet, link and node numbers are range-checked) ---- */
+/* Closest location to p: walked from the hint's facet when a hint is given,
+ * else over every node, link and facet. kind 0 node, 1 side, 2 inside. */
+KXAPI int kx_TriMeshClosestPoint(const TriMeshData *m, const double p[3], const TMLocn *hint, int *kind,
+                                 TMLocn *out, double *distance);
+KXAPI int kx_DisplaceTMLocn(const TriMeshData *m, TMLocn *locn, const double displacement[3]);
+/* 0, or 1 for a degenerate facet. */
+KXAPI int kx_TMOrientedFacetNormal(const TriMeshData *m, int facet, int flip, double out[3]);
+KXAPI int kx_TriMeshDataUnitNormal(const TriMeshData *m, const TMLocn *locn, double out[3]);
+KXAPI int kx_TriMeshDataLinkTris(const TriMeshData *m, int link, SDAI *out);
+KXAPI int kx_EvalTriMeshLink(const TriMeshData *m, int link, double f, TMLocn *locn, double point[3]);
+/* linkTris as kx_TriMeshDataLinkNhbrs makes it; the number of locations. */
+KXAPI int kx_LinkLocnToTriLocns(const TriMeshData *m, const s_Array *linkTris, int link, double f,
+                                TMLocn out[2]);
+/* Location on the coarse mesh, mapped by the object's degree. */
+KXAPI int kx_TriMeshUnitNormal(kx_OBJ obj, const TMLocn *coarse, double out[3]);
+KXAPI int kx_TriMeshDataNodeToLocn(const TriMeshData *m, int node, TMLocn *locn, double point[3]);
+KXAPI int kx_IsNeighborTriangle(const TriMeshData *m, int facet, int other);
+KXAPI int kx_DoTrianglesShareNode(const TriMeshData *m, int facet_a, int facet_b, int corners[2]);
+KXAPI int kx_IsTMLocnANode(const TriMeshData *m, const TMLocn *locn, int *node);
+KXAPI int kx_IsTMLocnOnTriSide(const TriMeshData *m, const TMLocn *locn, int *side, double *fraction);
+KXAPI int kx_IsTMLocnOnBoundary(const TriMeshData *m, const TMLocn *locn, int *loop, double *position);
+KXAPI int kx_AreTMLocnsSame(const TriMeshData *m, const TMLocn *a, const TMLocn *b);
+/* line = point and direction; corners = P0, P1, P2. 1 with the plane hit. */
+KXAPI int kx_LineXTriangle(const double line[6], const double corners[9], double *t, double weights[3],
+                           double point[3]);
+/* Hits sorted by |t| into out (new records); always 0. */
+KXAPI int kx_LineXTriMesh(const double line[6], const TriMeshData *m, int start_facet, SDAofTMLocn *out);
+
+/* ---- Boundaries ---- */
+KXAPI int kx_GetSizeTMBoundaryLoop(const TriMeshData *m, int loop, int *start);
+KXAPI int kx_GetTMBoundaryLinks(const TriMeshData *m, int loop, SDAI *out);
+/* 0, 1 when not a disc, 2 when some z is not 0. */
+KXAPI int kx_ExtractTriMeshBoundaryShape(const TriMeshData *m, SDAP *pieces);
+
+/* ---- STL files ----
+ * The binary form: an 80-byte header, a 32-bit facet count n and n records
+ * of 50 bytes; a file is binary exactly when its size is 84 + 50n. */
+#define KX_STL_HEADER_TEXT "solid StereoLithographic Output File written by KXKernel, Norvane Inc."
+
+/* Writes the facets of a filled mesh (oriented by its orient flags) as
+ * binary or ASCII STL to an open stream; degenerate facets (cross product
+ * shorter than tol) are dropped. Sets *written to the facets written.
+ * 0 or KX_ERR_DISK_WRITE. */
+KXAPI int kx_WriteTriMeshSTL(const TriMeshData *m, FILE *stl, int ascii, double tol, int *written);
+/* -1 when the stream is not binary STL (size not 84 + 50n, a short read, or
+ * a coordinate that is not finite); otherwise the leak figure, with the
+ * three volumes and the area. n = 0 gives 0 and zero volumes. */
+KXAPI double kx_CheckSTL(FILE *stl, double volumes[3], double *area);
+/* Repairs a binary STL stream into another: 0 or an error code (8, 21, 70,
+ * 74, 84, 401). Progress lines go to the standard output. */
+KXAPI int kx_RepairSTL(FILE *in, FILE *out, int *total, int *repaired);
+/* The same on paths: only a regular file is read (opened without blocking),
+ * the output is written beside its target and renamed into place, and an
+ * output naming the input file is refused (KX_ERR_OPEN_FILE). */
+KXAPI int kx_CheckSTLFile(const char *path, double volumes[3], double *area, double *leak);
+KXAPI int kx_RepairSTLFile(const char *in_path, const char *out_path, int *total, int *repaired);
+
+KX_END_DECLS
+
+#endif

@@ -1,0 +1,379 @@
+// STL files: admesh reads what the writer writes (binary and ASCII) with
+// no errors and the same facets, volume and area; the checker gives a
+// cube's volume exactly; bad files end with their error codes and are never
+// written over; the repair equals an independent edge-by-edge pairing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "mesh/mesh_support.h"
+
+using kxtest::boxMesh;
+using kxtest::MeshLists;
+using kxtest::TestMesh;
+
+namespace {
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char t[] = "/tmp/kxstlXXXXXX";
+        path = mkdtemp(t);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string file(const char *name) const { return path + "/" + name; }
+};
+
+std::string slurp(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string &path, const std::string &bytes) {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+std::string run(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+double field(const std::string &text, const std::string &label, int which = 0) {
+    const std::regex re(label + R"(\s*:\s*([-+0-9.eE]+)(?:\s+([-+0-9.eE]+))?)");
+    std::smatch m;
+    if (!std::regex_search(text, m, re)) return NAN;
+    return std::stod(m[1 + which].str());
+}
+
+// Area of the facets admesh read, from the OFF file it writes of them.
+double offArea(const std::string &path) {
+    std::ifstream f(path);
+    std::string tag;
+    int nv = 0, nf = 0, ne = 0;
+    f >> tag >> nv >> nf >> ne;
+    std::vector<double> v(3 * nv);
+    for (double &x : v)
+        f >> x;
+    double area = 0;
+    for (int i = 0; i < nf; ++i) {
+        int k, a, b, c;
+        f >> k >> a >> b >> c;
+        const double *p = &v[3 * a], *q = &v[3 * b], *r = &v[3 * c];
+        const double e1[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]},
+                     e2[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+        const double cx = e1[1] * e2[2] - e1[2] * e2[1], cy = e1[2] * e2[0] - e1[0] * e2[2],
+                     cz = e1[0] * e2[1] - e1[1] * e2[0];
+        area += std::sqrt(cx * cx + cy * cy + cz * cz) / 2;
+    }
+    return f ? area : NAN;
+}
+
+void writeMesh(const TestMesh &t, const std::string &path, int ascii, int *count) {
+    FILE *f = fopen(path.c_str(), ascii ? "w" : "wb");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(kx_WriteTriMeshSTL(&t.m, f, ascii, 1e-12, count), 0);
+    fclose(f);
+}
+
+// A binary file of the given facets (nine floats each) with their normals.
+std::string binaryFile(const std::vector<float> &v, uint32_t count) {
+    std::string s(80, ' ');
+    s.append(reinterpret_cast<const char *>(&count), 4);
+    for (size_t k = 0; k < v.size() / 9; ++k) {
+        const float *p = &v[9 * k];
+        const float a[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]},
+                    b[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
+        float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (float &x : n)
+            x = len > 0 ? x / len : 0;
+        s.append(reinterpret_cast<const char *>(n), 12);
+        s.append(reinterpret_cast<const char *>(&v[9 * k]), 36);
+        s.append(2, '\0');
+    }
+    return s;
+}
+
+std::vector<float> facetsOf(const MeshLists &l) {
+    std::vector<float> v;
+    for (const auto &f : l.facets)
+        for (int c = 0; c < 3; ++c)
+            for (int x = 0; x < 3; ++x)
+                v.push_back((float)l.nodes[f[c] - 1][x]);
+    return v;
+}
+
+} // namespace
+
+TEST(STLWriter, AdmeshReadsBinaryAndAsciiWithNoErrorsAndTheSameSolid) {
+    MeshLists l = boxMesh(2, 3, 5, 4);
+    for (size_t f = 1; f < l.facets.size(); f += 4) // stored against the outside
+        std::swap(l.facets[f][0], l.facets[f][1]);
+    TestMesh t(l);
+    ASSERT_EQ(t.fill(), 0);
+    TempDir dir;
+    for (int ascii : {0, 1}) {
+        SCOPED_TRACE(ascii ? "ASCII" : "binary");
+        const std::string path = dir.file(ascii ? "box_a.stl" : "box_b.stl");
+        int count = 0;
+        writeMesh(t, path, ascii, &count);
+        EXPECT_EQ(count, t.m.ntris);
+        const std::string out = run("admesh --write-off='" + dir.file("read.off") + "' '" + path + "' 2>&1");
+        ASSERT_NE(out.find("Results produced by ADMesh"), std::string::npos) << "admesh did not run:\n"
+                                                                             << out;
+        EXPECT_NE(out.find(ascii ? "ASCII STL file" : "Binary STL file"), std::string::npos);
+        EXPECT_EQ(field(out, "Number of facets"), t.m.ntris);
+        EXPECT_EQ(field(out, "Number of facets", 1), t.m.ntris);
+        EXPECT_NEAR(field(out, "Volume"), 30.0, 1e-5);
+        for (const char *zero :
+             {"Total disconnected facets", "Degenerate facets", "Edges fixed", "Facets removed",
+              "Facets added", "Facets reversed", "Backwards edges", "Normals fixed"})
+            EXPECT_EQ(field(out, zero), 0) << zero;
+        EXPECT_EQ(field(out, "Number of parts"), 1);
+        EXPECT_NEAR(offArea(dir.file("read.off")), 62.0, 1e-5);
+    }
+}
+
+TEST(STLWriter, HeaderIsTheTextPaddedWithBlanksAndAsciiLinesAreFixedForm) {
+    TestMesh t({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}}, {}});
+    ASSERT_EQ(t.fill(), 0);
+    TempDir dir;
+    int count = 0;
+    writeMesh(t, dir.file("b.stl"), 0, &count);
+    const std::string b = slurp(dir.file("b.stl"));
+    ASSERT_EQ(b.size(), 84u + 50u);
+    std::string header = "solid StereoLithographic Output File written by KXKernel, Norvane Inc.";
+    header.resize(80, ' ');
+    EXPECT_EQ(b.substr(0, 80), header);
+    writeMesh(t, dir.file("a.stl"), 1, &count);
+    EXPECT_EQ(slurp(dir.file("a.stl")),
+              "solid StereoLithographic Output File written by KXKernel, Norvane Inc.\n"
+              "facet normal 0.000000 0.000000 1.000000\nouter loop\nvertex 0.000000 0.000000 0.000000\n"
+              "vertex 1.000000 0.000000 0.000000\nvertex 0.000000 1.000000 0.000000\nendloop\nendfacet\n"
+              "endsolid\n");
+}
+
+TEST(STLCheck, CubeVolumeAndAreaAreExactAndTheLeakZero) {
+    TestMesh t(boxMesh(2, 2, 2, 1));
+    ASSERT_EQ(t.fill(), 0);
+    TempDir dir;
+    int count = 0;
+    writeMesh(t, dir.file("cube.stl"), 0, &count);
+    double vol[3] = {0, 0, 0}, area = 0, leak = -1;
+    ASSERT_EQ(kx_CheckSTLFile(dir.file("cube.stl").c_str(), vol, &area, &leak), 0);
+    EXPECT_EQ(vol[0], 8.0);
+    EXPECT_EQ(vol[1], 8.0);
+    EXPECT_EQ(vol[2], 8.0);
+    EXPECT_EQ(area, 24.0);
+    EXPECT_EQ(leak, 0.0);
+    FILE *f = fopen(dir.file("cube.stl").c_str(), "rb");
+    EXPECT_EQ(kx_CheckSTL(f, vol, &area), 0.0);
+    fclose(f);
+    // An open box (one face missing) leaks.
+    MeshLists open = boxMesh(2, 2, 2, 1);
+    open.facets.resize(open.facets.size() - 2);
+    spit(dir.file("open.stl"), binaryFile(facetsOf(open), 10));
+    ASSERT_EQ(kx_CheckSTLFile(dir.file("open.stl").c_str(), vol, &area, &leak), 0);
+    EXPECT_GT(leak, 0.01);
+}
+
+TEST(STLFiles, BadFilesEndWithTheirCodesAndAreLeftAsTheyWere) {
+    TempDir dir;
+    const std::vector<float> one{0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::vector<float> nanv = one, infv = one;
+    nanv[4] = NAN;
+    infv[8] = INFINITY;
+    struct Case {
+        const char *name;
+        std::string bytes;
+        int code;
+    };
+    const Case cases[] = {
+        {"empty", "", KX_ERR_INVALID_INPUT},
+        {"short header", std::string(50, 's'), KX_ERR_INVALID_INPUT},
+        {"one byte over", binaryFile(one, 1) + "x", KX_ERR_INVALID_INPUT},
+        {"count above records", binaryFile(one, 2), KX_ERR_INVALID_INPUT},
+        {"count below records", binaryFile(one, 0), KX_ERR_INVALID_INPUT},
+        {"huge count", binaryFile(one, 0xffffffffu), KX_ERR_INVALID_INPUT},
+        {"ascii text", "solid x\nfacet normal 0 0 1\nendsolid\n", KX_ERR_INVALID_INPUT},
+        {"NaN vertex", binaryFile(nanv, 1), KX_ERR_BAD_REAL_NUMBER},
+        {"infinite vertex", binaryFile(infv, 1), KX_ERR_BAD_REAL_NUMBER},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir.file("in.stl"), out = dir.file("out.stl");
+        spit(in, c.bytes);
+        unlink(out.c_str());
+        double vol[3], area, leak;
+        EXPECT_EQ(kx_CheckSTLFile(in.c_str(), vol, &area, &leak), c.code);
+        FILE *f = fopen(in.c_str(), "rb");
+        EXPECT_EQ(kx_CheckSTL(f, vol, &area), -1.0);
+        fclose(f);
+        int total = -1, repaired = -1;
+        EXPECT_EQ(kx_RepairSTLFile(in.c_str(), out.c_str(), &total, &repaired), c.code);
+        EXPECT_EQ(access(out.c_str(), F_OK), -1) << "an output was written";
+        EXPECT_EQ(slurp(in), c.bytes);
+    }
+    // Things that are not regular files, read without blocking.
+    mkfifo(dir.file("fifo").c_str(), 0600);
+    for (const std::string &p : {dir.path, dir.file("missing.stl"), dir.file("fifo")}) {
+        double vol[3], area, leak;
+        EXPECT_EQ(kx_CheckSTLFile(p.c_str(), vol, &area, &leak), KX_ERR_OPEN_FILE) << p;
+        EXPECT_EQ(kx_RepairSTLFile(p.c_str(), dir.file("o.stl").c_str(), nullptr, nullptr), KX_ERR_OPEN_FILE)
+            << p;
+    }
+    // An empty mesh checks with zero volumes and no leak.
+    spit(dir.file("none.stl"), binaryFile({}, 0));
+    double vol[3] = {1, 1, 1}, area = 1, leak = 1;
+    EXPECT_EQ(kx_CheckSTLFile(dir.file("none.stl").c_str(), vol, &area, &leak), 0);
+    EXPECT_EQ(leak, 0.0);
+    EXPECT_EQ(area, 0.0);
+    // The repair never writes over its input.
+    const std::string cube = binaryFile(facetsOf(boxMesh(1, 1, 1, 1)), 12);
+    spit(dir.file("cube.stl"), cube);
+    EXPECT_EQ(kx_RepairSTLFile(dir.file("cube.stl").c_str(), dir.file("cube.stl").c_str(), nullptr, nullptr),
+              KX_ERR_OPEN_FILE);
+    EXPECT_EQ(slurp(dir.file("cube.stl")), cube);
+}
+
+namespace {
+
+// The repair as a comparison of every edge with every later edge.
+std::vector<float> pairwiseRepair(std::vector<float> V) {
+    const size_t n = V.size() / 9;
+    auto vert = [&](size_t f, int c) { return &V[9 * f + 3 * (c % 3)]; };
+    std::vector<long> match(3 * n, -1);
+    for (size_t i = 0; i < n; ++i)
+        for (int j = 0; j < 3; ++j) {
+            if (match[3 * i + j] >= 0) continue;
+            double best = INFINITY;
+            long id = -1;
+            for (size_t k = i + 1; k < n; ++k)
+                for (int e = 0; e < 3; ++e) {
+                    if (match[3 * k + e] >= 0) continue;
+                    double s = 0;
+                    for (int x = 0; x < 3; ++x) {
+                        const double d1 = (double)vert(i, j + 1)[x] - vert(k, e)[x];
+                        const double d2 = (double)vert(i, j)[x] - vert(k, e + 1)[x];
+                        s += d1 * d1 + d2 * d2;
+                    }
+                    if (s / 2 < best) best = s / 2, id = (long)(3 * k + e);
+                }
+            if (id < 0) continue;
+            match[3 * i + j] = id;
+            match[id] = (long)(3 * i + j);
+        }
+    std::vector<char> done(3 * n, 0);
+    for (size_t c0 = 0; c0 < 3 * n; ++c0) {
+        if (done[c0]) continue;
+        std::vector<size_t> fan{c0};
+        std::set<size_t> met{c0};
+        size_t cur = c0;
+        bool closed = false;
+        for (long m; (m = match[3 * (cur / 3) + (cur % 3 + 2) % 3]) >= 0;) {
+            if ((size_t)m == c0) {
+                closed = true;
+                break;
+            }
+            if (met.count(m) || done[m]) break;
+            met.insert(m), fan.push_back(m), cur = m;
+        }
+        cur = c0;
+        for (long m; !closed && (m = match[cur]) >= 0;) {
+            const size_t next = (size_t)(m / 3) * 3 + (m % 3 + 1) % 3;
+            if (met.count(next) || done[next]) break;
+            met.insert(next), fan.push_back(next), cur = next;
+        }
+        float sum[3] = {0, 0, 0};
+        for (size_t c : fan)
+            for (int x = 0; x < 3; ++x)
+                sum[x] += V[3 * c + x];
+        for (size_t c : fan) {
+            for (int x = 0; x < 3; ++x)
+                V[3 * c + x] = sum[x] / (float)fan.size();
+            done[c] = 1;
+        }
+    }
+    return V;
+}
+
+std::vector<float> verticesOf(const std::string &bytes) {
+    std::vector<float> v;
+    for (size_t k = 0; 84 + 50 * k + 50 <= bytes.size(); ++k)
+        for (int i = 0; i < 9; ++i) {
+            float f;
+            std::memcpy(&f, bytes.data() + 84 + 50 * k + 12 + 4 * i, 4);
+            v.push_back(f);
+        }
+    return v;
+}
+
+} // namespace
+
+TEST(STLRepair, EqualsThePairwiseRuleAndClosesAJitteredMesh) {
+    TempDir dir;
+    struct Case {
+        const char *name;
+        MeshLists mesh;
+        float jitter;
+    };
+    MeshLists open = boxMesh(3, 2, 1, 3);
+    open.facets.resize(open.facets.size() - 7); // a hole with a ragged edge
+    const Case cases[] = {{"closed box", boxMesh(3, 2, 1, 5), 2e-3f}, {"open box", open, 2e-3f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> v = facetsOf(c.mesh);
+        unsigned seed = 12345;
+        for (float &x : v) {
+            seed = seed * 1103515245u + 12345u;
+            x += c.jitter * ((float)((seed >> 8) & 0xffff) / 65535.0f - 0.5f);
+        }
+        const uint32_t n = (uint32_t)(v.size() / 9);
+        spit(dir.file("in.stl"), binaryFile(v, n));
+        int total = 0, repaired = 0;
+        ASSERT_EQ(
+            kx_RepairSTLFile(dir.file("in.stl").c_str(), dir.file("out.stl").c_str(), &total, &repaired), 0);
+        EXPECT_EQ(total, (int)(3 * n));
+        EXPECT_GT(repaired, 0);
+        const std::string out = slurp(dir.file("out.stl"));
+        ASSERT_EQ(out.size(), 84u + 50u * n);
+        EXPECT_EQ(out.substr(0, 80), std::string(80, ' '));
+        EXPECT_EQ(verticesOf(out), pairwiseRepair(v));
+        // Every node of a closed mesh ends at one position.
+        if (std::string(c.name) != "closed box") continue;
+        std::set<std::array<float, 3>> distinct;
+        const std::vector<float> r = verticesOf(out);
+        for (size_t i = 0; i < r.size(); i += 3)
+            distinct.insert({r[i], r[i + 1], r[i + 2]});
+        EXPECT_EQ(distinct.size(), c.mesh.nodes.size());
+    }
+    // The repaired closed box checks without a leak.
+    std::vector<float> v = facetsOf(boxMesh(1, 1, 1, 2));
+    v[0] += 1e-4f;
+    spit(dir.file("in.stl"), binaryFile(v, (uint32_t)(v.size() / 9)));
+    ASSERT_EQ(kx_RepairSTLFile(dir.file("in.stl").c_str(), dir.file("out.stl").c_str(), nullptr, nullptr), 0);
+    double vol[3], area, leak = 1;
+    ASSERT_EQ(kx_CheckSTLFile(dir.file("out.stl").c_str(), vol, &area, &leak), 0);
+    EXPECT_LT(leak, 1e-6);
+    EXPECT_NEAR(vol[0], 1.0, 1e-5);
+}

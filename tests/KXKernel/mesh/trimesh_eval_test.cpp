@@ -1,0 +1,92 @@
+// Mesh objects: TriMesh and LtTriMesh evaluate into their record; facet and
+// break node numbers out of range, bad break runs and bad facet lists set
+// the object's error instead of being used.
+#include <gtest/gtest.h>
+
+#include "support/kernel_fixture.h"
+
+using kxtest::build;
+using kxtest::point;
+using MeshObjects = kxtest::KernelTest;
+
+namespace {
+
+int errorOf(kx_OBJ o) {
+    kx_ForceValidTable(o);
+    return kx_GetObjectError(o);
+}
+
+} // namespace
+
+TEST_F(MeshObjects, TriMeshIntegersAreCheckedBeforeUse) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 0, 0), c = point(model, "C", 0, 1, 0);
+    struct Case {
+        const char *name;
+        std::vector<int32_t> ints;
+        int32_t breakInts;
+        int code;
+    };
+    const Case cases[] = {
+        {"M1", {0, 0, 0, 1, 2, 3, 0}, 1, 0},
+        {"M2", {0, 0, 0, 1, 2, 3, 5}, 1, KX_ERR_TRIMESH_BREAKS_DATA_BAD},
+        {"M3", {0, 0, 0, 1, 2, 4}, 0, KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT},
+        {"M4", {0, 0, 0, 1, 2, -7}, 0, KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT},
+        {"M5", {0, 0, 0, 1, 2, 3, 1, 9, 0}, 3, KX_ERR_TRIMESH_BREAKS_DATA_USES_OUT_RANGE},
+        {"M6", {0, 0, 0, 1, 2, 3, 0, 0}, 2, KX_ERR_TRIMESH_BREAKS_DATA_BAD},
+        {"M7", {0, 0, 0, 1, 2, 3, 1, 2, 0}, 3, 0},
+    };
+    for (const Case &k : cases) {
+        kx_OBJ m = build(model, k.name, "TriMesh", {a, b, c}, k.ints, {3, 1, k.breakInts});
+        ASSERT_NE(m, nullptr) << k.name;
+        EXPECT_EQ(errorOf(m), k.code) << k.name;
+        if (k.code == 0) {
+            TriMeshData *d = kx_GetTriMeshData(m);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->ntris, 1);
+            EXPECT_EQ(d->nloops, 1);
+            int g = 0;
+            EXPECT_EQ(kx_TriMeshGenusX2(m, &g), 1);
+            EXPECT_EQ(g, -1);
+        } else {
+            int g = 0;
+            EXPECT_EQ(kx_TriMeshGenusX2(m, &g), 0);
+        }
+    }
+}
+
+TEST_F(MeshObjects, LtTriMeshScalesNodesInItsFrameAndFollowsItsOrientation) {
+    // A tetrahedron, scale factors 2, 1, 1 in the world frame.
+    std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT, 2.0, 1.0, 1.0};
+    const double nodes[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const auto &n : nodes)
+        for (double x : n)
+            args.emplace_back(x);
+    kx_OBJ m =
+        build(model, "T", "LtTriMesh", args, {1, 0, 0, 1, 3, 2, 1, 2, 4, 2, 3, 4, 1, 4, 3, 0}, {4, 4, 1});
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(errorOf(m), 0);
+    TriMeshData *d = kx_GetTriMeshData(m);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(kx::A2(&d->xyz, 2, 0), 2.0);
+    EXPECT_EQ(d->nbdry, 0);
+    int g = -5;
+    ASSERT_EQ(kx_TriMeshGenusX2(m, &g), 1);
+    EXPECT_EQ(g, 0);
+    // Orientation 1 turns every normal inwards.
+    kx::ScopedArray centroids, normals;
+    ASSERT_EQ(kx_TriMeshFacetCentroids(m, centroids.get()), 1);
+    ASSERT_EQ(kx_TriMeshFacetNormals(m, 1, normals.get()), 1);
+    const double inside[3] = {0.5, 0.25, 0.25};
+    for (int f = 1; f <= 4; ++f) {
+        double s = 0;
+        for (int k = 0; k < 3; ++k)
+            s += kx::A2(normals.get(), f, k) * (kx::A2(centroids.get(), f, k) - inside[k]);
+        EXPECT_LT(s, 0) << "facet " << f;
+    }
+    // Subdivision is not available: the object fails rather than showing a
+    // coarse mesh as subdivided.
+    ASSERT_EQ(kx_SetTriMeshDegree(m, 1), 1);
+    EXPECT_EQ(kx_GetTriMeshDegree(m), 1);
+    kx_InvalidateObjectAndDependencies(m);
+    EXPECT_NE(errorOf(m), 0);
+}

@@ -1,0 +1,228 @@
+// The mesh record and its fill: counts and Euler characteristic, the
+// orientation that makes neighbours agree, boundary loops and their
+// direction, fan order, the errors of bad facet lists, and locations
+// between subdivision levels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "mesh/mesh_support.h"
+
+using kxtest::boxMesh;
+using kxtest::MeshLists;
+using kxtest::TestMesh;
+
+namespace {
+
+// Every link with two facets is run in opposite directions by them once the
+// orient flags are applied.
+void expectConsistent(const TestMesh &t) {
+    std::map<std::pair<int, int>, int> directed;
+    for (int f = 1; f <= t.m.ntris; ++f)
+        for (int k = 0; k < 3; ++k) {
+            int a = t.tri(f, k), b = t.tri(f, (k + 1) % 3);
+            if (t.orient(f)) std::swap(a, b);
+            EXPECT_EQ(++directed[std::make_pair(a, b)], 1) << "facet " << f << " repeats a directed side";
+        }
+}
+
+std::vector<std::vector<int>> loops(const TestMesh &t) {
+    SDAP l{0, nullptr};
+    const int n = kx_TriMeshBoundaryLoops(&t.m, &l);
+    std::vector<std::vector<int>> out;
+    for (int i = 0; i < n; ++i) {
+        SDAI *s = static_cast<SDAI *>(l.data[i]);
+        out.emplace_back(s->data, s->data + s->count);
+        kx_RedimSDAI(s, 0);
+        free(s);
+    }
+    kx_RedimSDAP(&l, 0);
+    return out;
+}
+
+} // namespace
+
+TEST(TriMeshFill, SingleFacetIsADiscWithOneLoopRunningWithTheFacet) {
+    TestMesh t({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}}, {}});
+    ASSERT_EQ(t.fill(), 0);
+    EXPECT_EQ(t.m.nnodes, 3);
+    EXPECT_EQ(t.m.nlinks, 3);
+    EXPECT_EQ(t.m.nbdry, 3);
+    EXPECT_EQ(t.m.nloops, 1);
+    EXPECT_EQ(kx_TriMeshDataGenusX2(&t.m), -1);
+    EXPECT_EQ((std::vector<int>{t.bdry(1), t.bdry(2), t.bdry(3)}), (std::vector<int>{-1, 2, 3}));
+    SDAI links{0, nullptr};
+    ASSERT_EQ(kx_GetTMBoundaryLinks(&t.m, 1, &links), 3);
+    const int order[4] = {1, 2, 3, 1};
+    for (int i = 0; i < 3; ++i) {
+        const int e = links.data[i], l = std::abs(e);
+        EXPECT_EQ(e > 0 ? t.link(l, 0) : t.link(l, 1), order[i]);
+        EXPECT_EQ(e > 0 ? t.link(l, 1) : t.link(l, 0), order[i + 1]);
+    }
+    kx_RedimSDAI(&links, 0);
+    EXPECT_EQ(kx_GetSizeTMBoundaryLoop(&t.m, 0, nullptr), 0);
+    EXPECT_EQ(kx_GetSizeTMBoundaryLoop(&t.m, 2, nullptr), 0);
+}
+
+TEST(TriMeshFill, BoxIsClosedWithEulerTwoAndOutwardNormalsFromAnyStoredOrder) {
+    for (int m : {1, 3}) {
+        MeshLists l = boxMesh(2, 3, 5, m);
+        // Reverse every third facet: the fill must flip them back.
+        for (size_t f = 2; f < l.facets.size(); f += 3)
+            std::swap(l.facets[f][1], l.facets[f][2]);
+        TestMesh t(l);
+        ASSERT_EQ(t.fill(), 0);
+        EXPECT_EQ(t.m.nnodes - t.m.nlinks + t.m.ntris, 2);
+        EXPECT_EQ(kx_TriMeshDataGenusX2(&t.m), 0);
+        EXPECT_EQ(t.m.nbdry, 0);
+        EXPECT_EQ(t.m.nloops, 0);
+        EXPECT_TRUE(loops(t).empty());
+        expectConsistent(t);
+        for (int f = 1; f <= t.m.ntris; ++f) {
+            double c[3], n[3], area;
+            ASSERT_EQ(kx_TMDTriAreaCentroidNormal(&t.m, f, &area, c, n), 1);
+            const double out[3] = {c[0] - 1, c[1] - 1.5, c[2] - 2.5};
+            EXPECT_GT(n[0] * out[0] + n[1] * out[1] + n[2] * out[2], 0) << "facet " << f;
+        }
+        // Every node of a closed mesh has a closed fan: as many links as facets.
+        for (int n = 1; n <= t.m.nnodes; ++n)
+            EXPECT_EQ(kx_TriMeshNodeValence(&t.m, n),
+                      static_cast<SDAI *>(t.m.node_tris.data[n - 1])->count / 2);
+    }
+}
+
+TEST(TriMeshFill, OrientationArgumentFlipsEveryFacetButNotTheLoops) {
+    MeshLists sq{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{1, 2, 3}, {1, 3, 4}}, {}};
+    for (int o : {0, 1}) {
+        TestMesh t(sq);
+        ASSERT_EQ(t.fill(o), 0);
+        EXPECT_EQ(t.orient(1), o);
+        EXPECT_EQ(t.orient(2), o);
+        EXPECT_EQ(t.m.nbdry, 4);
+        EXPECT_EQ(t.m.nloops, 1);
+        // The mesh lies on the left of the loop seen from +z.
+        EXPECT_EQ((std::vector<int>{t.bdry(1), t.bdry(2), t.bdry(3), t.bdry(4)}),
+                  (std::vector<int>{-1, 2, 3, 4}));
+    }
+}
+
+TEST(TriMeshFill, GridWithTwoHolesHasThreeLoops) {
+    // A 5 x 3 grid of squares without squares (1,1) and (3,1).
+    MeshLists l;
+    for (int j = 0; j <= 3; ++j)
+        for (int i = 0; i <= 5; ++i)
+            l.nodes.push_back({double(i), double(j), 0});
+    auto n = [](int i, int j) { return j * 6 + i + 1; };
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 5; ++i) {
+            if (j == 1 && (i == 1 || i == 3)) continue;
+            l.facets.push_back({n(i, j), n(i + 1, j), n(i + 1, j + 1)});
+            l.facets.push_back({n(i, j), n(i + 1, j + 1), n(i, j + 1)});
+        }
+    TestMesh t(l);
+    ASSERT_EQ(t.fill(), 0);
+    const auto ls = loops(t);
+    ASSERT_EQ(ls.size(), 3u);
+    EXPECT_EQ(ls[0].size(), 16u); // the outer loop holds node 1
+    EXPECT_EQ(ls[1].size(), 4u);
+    EXPECT_EQ(ls[2].size(), 4u);
+    EXPECT_EQ(t.m.nbdry, 24);
+    expectConsistent(t);
+    int loop = 0, pos = -1;
+    EXPECT_EQ(kx_IsTriMeshBoundaryNode(&t.m, n(4, 2), &loop, &pos), 1);
+    EXPECT_EQ(loop, 3);
+    EXPECT_EQ(kx_IsTriMeshBoundaryNode(&t.m, n(2, 1) + 100, nullptr, nullptr), 0);
+}
+
+TEST(TriMeshFill, BadFacetListsEndWithTheirCodes) {
+    const std::vector<std::array<double, 3>> four{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
+    struct Case {
+        const char *what;
+        MeshLists lists;
+        int code;
+    };
+    const Case cases[] = {
+        {"duplicate in reverse",
+         {four, {{1, 2, 3}, {3, 2, 1}, {2, 4, 3}}, {}},
+         KX_ERR_TRIMESH_TWO_OR_MORE_TRIANGLES},
+        {"three facets on a link",
+         {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}}, {{1, 2, 3}, {2, 1, 4}, {1, 2, 5}}, {}},
+         KX_ERR_TRIMESH_NON_MANIFOLD_MORE_THAN_2},
+        {"pieces touching at a node",
+         {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, {{1, 2, 3}, {1, 4, 5}}, {}},
+         KX_ERR_TRIMESH_DUAL_GRAPH_DISCONNECTED_TWO},
+        {"collinear corners",
+         {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}}, {{1, 2, 4}, {2, 3, 4}, {1, 2, 3}}, {}},
+         KX_ERR_TRIMESH_OR_MORE_TRIANGLES_DEGENERATE},
+        {"unused node", {four, {{1, 2, 3}}, {}}, KX_ERR_TRIMESH_LEAST_NODE_NOT_USED_TRIANGLE},
+        {"node out of range",
+         {four, {{1, 2, 3}, {2, 5, 3}}, {}},
+         KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT},
+        {"break line across no link",
+         {four, {{1, 2, 3}, {2, 4, 3}}, {{1, 4}}},
+         KX_ERR_TRIMESH_BREAKS_DATA_BAD},
+        {"break node out of range",
+         {four, {{1, 2, 3}, {2, 4, 3}}, {{1, 9}}},
+         KX_ERR_TRIMESH_BREAKS_DATA_USES_OUT_RANGE},
+    };
+    for (const Case &c : cases) {
+        TestMesh t(c.lists);
+        EXPECT_EQ(t.fill(), c.code) << c.what;
+    }
+}
+
+TEST(TriMeshFill, CornerNormalsSplitAtBreakLines) {
+    // Two facets folded along link 2-3 by 90 degrees.
+    MeshLists l{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, {{1, 2, 3}, {3, 2, 4}}, {}};
+    TestMesh smooth(l);
+    ASSERT_EQ(smooth.fill(), 0);
+    l.breaks = {{2, 3}};
+    TestMesh creased(l);
+    ASSERT_EQ(creased.fill(), 0);
+    auto normal = [](const TestMesh &t, int f, int c) { return kx::A3(&t.m.normals, f, c, 2); };
+    // Node 2 is corner 1 of facet 1: its own normal (0,0,1) across a break,
+    // a mean of both facets without one.
+    EXPECT_DOUBLE_EQ(normal(creased, 1, 1), 1.0);
+    EXPECT_LT(normal(smooth, 1, 1), 0.99);
+    EXPECT_NEAR(normal(smooth, 1, 1), normal(smooth, 2, 1), 1e-15);
+}
+
+TEST(TriMeshRecord, CopyKeepsEverythingButSizeAndOutlivesItsSource) {
+    TriMeshData copy;
+    {
+        TestMesh t(boxMesh(1, 1, 1, 2));
+        ASSERT_EQ(t.fill(), 0);
+        EXPECT_GT(t.m.size, 0);
+        ASSERT_EQ(kx_CopyTriMeshData(&copy, &t.m), 1);
+        EXPECT_EQ(copy.size, 0.0);
+        EXPECT_EQ(copy.nlinks, t.m.nlinks);
+        EXPECT_EQ(copy.node_links.count, t.m.node_links.count);
+    }
+    double c[3];
+    EXPECT_EQ(kx_TMDTriAreaCentroidNormal(&copy, 1, nullptr, c, nullptr), 1);
+    EXPECT_EQ(kx_TMDTriAreaCentroidNormal(&copy, 0, nullptr, c, nullptr), 0);
+    EXPECT_EQ(kx_TMDTriAreaCentroidNormal(&copy, copy.ntris + 1, nullptr, c, nullptr), 0);
+    EXPECT_EQ(kx_TriMeshDataGenusX2(&copy), 0);
+    kx_FreeTriMeshData(&copy);
+}
+
+TEST(TriMeshLocations, SubdivisionMapsToChildrenAndBack) {
+    TMLocn l{2, {0.2, 0.3, 0.5}};
+    kx_SubdivideLocn(1, &l);
+    EXPECT_EQ(l.facet, 8);
+    EXPECT_NEAR(l.weights[0], 0.6, 1e-15);
+    EXPECT_NEAR(l.weights[1], 0.4, 1e-15);
+    EXPECT_NEAR(l.weights[2], 0.0, 1e-15);
+    kx_UnSubdivideLocn(1, &l);
+    EXPECT_EQ(l.facet, 2);
+    EXPECT_NEAR(l.weights[2], 0.5, 1e-15);
+    // Several levels and back again, also at a weight of exactly one half.
+    TMLocn m{3, {0.5, 0.25, 0.25}};
+    kx_SubdivideLocn(3, &m);
+    TMLocn back = m;
+    kx_UnSubdivideLocn(3, &back);
+    EXPECT_EQ(back.facet, 3);
+    EXPECT_NEAR(back.weights[0], 0.5, 1e-15);
+    EXPECT_NEAR(back.weights[1], 0.25, 1e-15);
+}
