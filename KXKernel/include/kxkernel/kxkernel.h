@@ -35,6 +35,7 @@
 #include "model_reader.h"
 #include "points.h"
 #include "curves.h"
+#include "surfaces.h"
 #include "dxf.h"
 
 #endif

@@ -4,19 +4,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/vecmath.h"
-#include "eval/point_evaluators.h"
 
 namespace kxi {
 
 namespace {
-
-enum { TYPE_FRAME3 = 172, TYPE_EULERFRAME = 173, TYPE_RPYFRAME = 174 };
 
 int threePointFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
     double p1[3], p2[3];
@@ -109,11 +108,11 @@ int computeFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
     ComputeGuard guard(f);
     if (guard.cycle()) return kCycle;
     switch (f->type) {
-    case TYPE_FRAME3:
+    case KX_TYPE_FRAME3:
         return threePointFrame(f, origin, axes);
-    case TYPE_EULERFRAME:
+    case KX_TYPE_EULERFRAME:
         return eulerFrame(f, origin, axes);
-    case TYPE_RPYFRAME:
+    case KX_TYPE_RPYFRAME:
         return rpyFrame(f, origin, axes);
     default:
         return 109;
@@ -121,7 +120,7 @@ int computeFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
 }
 
 void installFrameEvaluators() {
-    for (int type = TYPE_FRAME3; type <= TYPE_RPYFRAME; ++type)
+    for (int type = KX_TYPE_FRAME3; type <= KX_TYPE_RPYFRAME; ++type)
         evaluatorsOf(type).frame = frameEntry;
 }
 
@@ -135,8 +134,9 @@ int kx_EvalFrame(kx_OBJ obj, double *origin, double *axesOut) {
     static const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     if (!obj) return 0;
     kx_OBJ o = obj;
-    int rc = kx_ResolveLSObject(&o, 'F');
-    if (rc == 0) {
+    int rc = resolveSelection(obj, 'F', Report::WhileEvaluating, &o);
+    if (rc) return 0;
+    {
         if (o == kx_DEFAULTOBJECT) {
             origin[0] = origin[1] = origin[2] = 0.0;
             std::memcpy(axesOut, id, sizeof id);

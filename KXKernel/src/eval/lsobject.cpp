@@ -2,20 +2,19 @@
 // its index selects; chains of LSObjects are followed to their end.
 #include <cmath>
 
+#include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
-#include "eval/point_evaluators.h"
 
 namespace kxi {
 
 namespace {
 
-enum { TYPE_LSOBJECT = 2 };
-
-bool isLSObject(kx_OBJ o) { return o && !kx_IsSystemObject(o) && o->type == TYPE_LSOBJECT; }
+bool isLSObject(kx_OBJ o) { return o && !kx_IsSystemObject(o) && o->type == KX_TYPE_LSOBJECT; }
 
 // An LSObject draws nothing of its own: it makes its target valid and
 // takes the target's box.
@@ -36,14 +35,7 @@ int lsObjectChain(kx_OBJ o) {
 
 } // namespace
 
-void installLSObjectEvaluator() { evaluatorsOf(TYPE_LSOBJECT).chain = lsObjectChain; }
-
-int resolveOrReport(kx_OBJ original, char letter, kx_OBJ *out) {
-    *out = original;
-    const int rc = kx_ResolveLSObject(out, letter);
-    if (rc && original && !kx_IsSystemObject(original)) kx_SetObjectError(original, rc);
-    return rc;
-}
+void installLSObjectEvaluator() { evaluatorsOf(KX_TYPE_LSOBJECT).chain = lsObjectChain; }
 
 } // namespace kxi
 
