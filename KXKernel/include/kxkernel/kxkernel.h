@@ -36,6 +36,7 @@
 #include "points.h"
 #include "curves.h"
 #include "surfaces.h"
+#include "nurb_forms.h"
 #include "dxf.h"
 
 #endif
