@@ -84,7 +84,7 @@ int buildForm(kx_OBJ o, NURBSurface *form) {
     bool unitWeights = true;
     for (int i = 1; i <= ncu && unitWeights; ++i)
         for (int j = 1; j <= ncv; ++j)
-            if (kx::A3(&net, i, j, 0) != 1.0) {
+            if (std::fabs(kx::A3(&net, i, j, 0) - kx::A3(&net, 1, 1, 0)) > kx_TINY) { // equal weights cancel
                 unitWeights = false;
                 break;
             }
