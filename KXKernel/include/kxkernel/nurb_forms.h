@@ -12,6 +12,11 @@
 
 KX_BEGIN_DECLS
 
+/* Answer of the approximations when the object to approximate cannot be
+ * evaluated (a code without an entry in the error-text table). */
+#define KX_APPROX_CANNOT_EVALUATE 248
+
+
 /* The exact NURB form of a snake in the (u, v) space of its surface
  * (dimension 2); an object that is not a snake gives a one-point form when
  * it evaluates as a magnet. 1 when *form holds it, else 0. */
@@ -33,6 +38,14 @@ KXAPI int kx_MakeCurveNURBApprox(kx_OBJ object, double tolerance, int uv, NURBCu
  * letter prefix. The new curve, or null; on failure every object made
  * here is removed again. */
 KXAPI kx_OBJ kx_NURBCurveAddToModel(kx_MODEL model, const NURBCurve *form, const char *prefix, kx_OBJ host);
+
+/* Fits a curve or snake object (subclass c, l or n; in (u, v) when uv is
+ * set and it is a snake) by a non-rational curve of order ko, cutting it at
+ * its breaks (kx_SeekNUBCurveFitPieces) unless uniform knots or a knot
+ * vector are asked for. 0, 246, 109 for other objects, 192 when its table
+ * cannot be made valid, or a code of the fit. */
+KXAPI int kx_SeekNUBCurveFitX(kx_OBJ object, int uv, double tolerance, int ko, int nvstart, int nvlim, int goOn,
+                              int uniform, const s_Array *knots, NURBCurve *curve, double *rms, double dev[2]);
 
 /* The distinct interior knots of order k, count n knots [1..k + n] with the
  * continuity order they allow; params gets value - delta, value,
