@@ -53,5 +53,40 @@ KXAPI int kx_SeekNUBCurveFitX(kx_OBJ object, int uv, double tolerance, int ko, i
 KXAPI int kx_KnotBreaks(int k, int n, const s_Array *knots, double delta, SDAF *values, SDAI *orders,
                         s_Array *params);
 
+/* The record handed to host callback slot 8 (KXCB_SURFACE_FIT) before
+ * (kind 0, the surface named) and after (kind 2, the RMS normal and
+ * tangential deviations) each table fit of kx_MakeSurfNURBApprox. */
+typedef struct KXSurfaceFitNote {
+    int32_t kind;
+    kx_OBJ surface;
+    double rmsNormal;
+    double rmsTangential;
+} KXSurfaceFitNote;
+
+/* Fits a non-uniform B-spline surface to a surface's table (orders and
+ * count limits as kx_SeekNUBSurfFit; negative orders search up to their
+ * value) and keeps it with its deviations in the surface's cache, which
+ * answers a later request of a tolerance T' with T <= T' + 1e-12 < 2T + 1e-12.
+ * With remember set the counts go to the model attribute nvq_NURBData and
+ * seed the next fit. 0, 212, 213, 246 (the fit is delivered), 109 for a
+ * TrimSurf or an object that is not a surface, 192 without a table. */
+KXAPI int kx_MakeSurfNURBApprox(kx_OBJ surface, int extraRows, double tolerance, int uOrder, int vOrder,
+                                int uLimit, int vLimit, int remember, NURBSurface *result, double *deviation,
+                                double *rmsNormal, double *rmsTangential, double largest[3]);
+
+/* Patchwise refinement fit of a surface object (kx_SeekNUBSurfFitPatches)
+ * respecting its breaklines. results receives malloc'ed NURBSurface
+ * records: the caller frees each (kx_DeallocateNURBSurface, then free) and
+ * the list. 0, 246, 109 when the object is not a surface, 192 when its
+ * table cannot be made valid, or a code of the fit. */
+KXAPI int kx_SeekNUBSurfFitX(kx_OBJ surface, double tolerance, const int order[2], const int cap[2], int join,
+                             SDAP *results, int *done, double *deviation, double largest[3]);
+
+/* Creates a NURB surface record as model objects: one LtNURBSurf (lt set)
+ * or two KnotLists (full precision), one AbsPoint per control point and a
+ * NURBSurf. The surface, or null; on failure every object made here is
+ * removed again. */
+KXAPI kx_OBJ kx_NURBSurfAddToModel(kx_MODEL model, const NURBSurface *surface, int lt, const char *name);
+
 KX_END_DECLS
 #endif
