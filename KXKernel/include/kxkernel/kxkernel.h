@@ -37,6 +37,7 @@
 #include "curves.h"
 #include "surfaces.h"
 #include "nurb_forms.h"
+#include "nbs.h"
 #include "dxf.h"
 
 #endif
