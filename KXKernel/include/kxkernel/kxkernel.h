@@ -36,6 +36,7 @@
 #include "points.h"
 #include "curves.h"
 #include "surfaces.h"
+#include "blends.h"
 #include "nurb_forms.h"
 #include "nbs.h"
 #include "dxf.h"

@@ -227,6 +227,28 @@ TEST_F(Snakes, TheTwoFaces) {
         ASSERT_EQ(kx_CurvePtLevel1(s, t, p, d), 1);
     }
     EXPECT_EQ(evaluations()[s], 1);
+    // The exact (u, v) form kept after the tables answers between the nodes.
+    const NURBSRepCurve *rep = kx_GetSnakeNURBSRep(s);
+    ASSERT_NE(rep, nullptr);
+    EXPECT_EQ(rep->valid, 1);
+    NURBCurve form;
+    kx_InitializeNURBCurve(&form);
+    ASSERT_EQ(kx_IsSnakeNURBExact(s, 0, -1.0, &form), 1);
+    const double t = 0.337;
+    double got[4];
+    ASSERT_EQ(kx_EvalSnake(s, &t, 1, 0, 1, &host, got), 1);
+    s_Array tp, tr;
+    kx_InitializeArray(&tp, 1);
+    kx_InitializeArray(&tr, 1);
+    kx_Redim(&tp, 1, 0, 0);
+    kx::A1(&tp, 0) = t;
+    kx_Redim(&tr, 3, 0, 0, 0, 1, 1, 2);
+    ASSERT_EQ(kx_NURBCurveEval(&form, &tp, 1, &tr, nullptr), 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(got[k], static_cast<const double *>(tr.data)[k], 1e-14);
+    kx_Redim(&tp, 0);
+    kx_Redim(&tr, 0);
+    kx_DeallocateNURBCurve(&form);
 }
 
 TEST_F(Snakes, TangentPointOfARingOnASnake) {
