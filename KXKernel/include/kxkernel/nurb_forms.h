@@ -17,11 +17,6 @@ KX_BEGIN_DECLS
 #define KX_APPROX_CANNOT_EVALUATE 248
 
 
-/* The exact NURB form of a snake in the (u, v) space of its surface
- * (dimension 2); an object that is not a snake gives a one-point form when
- * it evaluates as a magnet. 1 when *form holds it, else 0. */
-KXAPI int kx_IsSnakeNURBExact(kx_OBJ snake, double tolerance, NURBCurve *form);
-
 /* Turns a one-point form (order 1) into a degenerate segment of order 2. */
 KXAPI void kx_RaiseToOrder2(NURBCurve *form);
 

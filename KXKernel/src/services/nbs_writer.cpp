@@ -139,7 +139,7 @@ std::string snakeSection(kx_OBJ surf, double tol) {
         if (sc == 'n') {
             CurveRec f;
             double rms = 0, dev[2];
-            if (!kx_IsSnakeNURBExact(o, -1.0, &f.c)) {
+            if (!kx_IsSnakeNURBExact(o, 0, -1.0, &f.c)) {
                 const int rc = kx_MakeCurveNURBApprox(o, tol, 1, &f.c, &rms, dev);
                 if (rc != 0 && rc != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) continue;
             }

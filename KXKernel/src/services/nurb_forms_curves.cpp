@@ -440,11 +440,14 @@ int kx_IsCurveNURBExact(kx_OBJ o, int fixup, double tolerance, NURBCurve *form) 
     }
 }
 
-int kx_IsSnakeNURBExact(kx_OBJ o, double tolerance, NURBCurve *form) {
-    if (!realObject(o) || !form) return 0;
+int kx_IsSnakeNURBExact(kx_OBJ o, int fixup, double tolerance, NURBCurve *form) {
+    (void)fixup; // an exact form needs no edge fix-up
+    if (!realObject(o)) return 0;
     try {
-        const int ok = snakeForm(o, tolerance, form);
-        if (ok) form->dim = 2;
+        Curve local;
+        NURBCurve *f = form ? form : &local.c;
+        const int ok = snakeForm(o, tolerance, f);
+        if (ok) f->dim = 2;
         return ok;
     } catch (...) {
         return 0;

@@ -195,12 +195,12 @@ TEST_F(NurbFormsCurves, EverySnakeTypeIsExactInUVOrSaysSo) {
         ASSERT_NE(c.o, nullptr) << c.what;
         ASSERT_EQ(kx_ForceValidTable(c.o), 1) << c.what << " " << kx_GetObjectError(c.o);
         Form f;
-        ASSERT_EQ(kx_IsSnakeNURBExact(c.o, -1.0, &f.c), c.exact) << c.what;
+        ASSERT_EQ(kx_IsSnakeNURBExact(c.o, 0, -1.0, &f.c), c.exact) << c.what;
         if (c.exact) expectSnakeMatches(c.o, f.c, c.what);
     }
     // A magnet is a one-point form in (u, v).
     Form f;
-    ASSERT_EQ(kx_IsSnakeNURBExact(mag(sphere, 0.25, 0.5), -1.0, &f.c), 1);
+    ASSERT_EQ(kx_IsSnakeNURBExact(mag(sphere, 0.25, 0.5), 0, -1.0, &f.c), 1);
     EXPECT_EQ(f.c.dim, 2);
     EXPECT_DOUBLE_EQ(kx::A2(&f.c.ctrlPts, 1, 2), 0.5);
 }
