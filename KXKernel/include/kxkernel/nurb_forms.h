@@ -17,6 +17,11 @@ KX_BEGIN_DECLS
 #define KX_APPROX_CANNOT_EVALUATE 248
 
 
+/* The exact NURB form of a surface type built on curves or on another
+ * surface (the dispatch of kx_IsSurfNURBExact for every type but the
+ * control-net ones). 1 when *form holds it, else 0. */
+KXAPI int kx_SurfTypeNURBExact(kx_OBJ surface, double tolerance, NURBSurface *form);
+
 /* Turns a one-point form (order 1) into a degenerate segment of order 2. */
 KXAPI void kx_RaiseToOrder2(NURBCurve *form);
 

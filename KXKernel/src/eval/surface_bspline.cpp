@@ -17,6 +17,7 @@
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/nurb_forms.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 
@@ -276,7 +277,6 @@ int kx_EvalBSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
 
 int kx_IsSurfNURBExact(kx_OBJ o, int fixup, double tolerance, NURBSurface *form) {
     (void)fixup; // exact forms need neither an edge fix-up nor a tolerance
-    (void)tolerance;
     if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_SURFACE || !form) return 0;
     if (const NURBSurface *cached = exactSurfaceForm(o)) return kx_CopyNURBSurface(form, cached);
     switch (o->type) {
@@ -285,7 +285,7 @@ int kx_IsSurfNURBExact(kx_OBJ o, int fixup, double tolerance, NURBSurface *form)
     case KX_TYPE_LTNURBSURF:
         return buildForm(o, form) == 0;
     default:
-        return 0;
+        return kx_SurfTypeNURBExact(o, tolerance, form);
     }
 }
 

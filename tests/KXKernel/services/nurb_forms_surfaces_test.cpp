@@ -59,6 +59,14 @@ TEST_F(NurbFormsSurfaces, EverySurfaceTypeIsExactOrSaysSo) {
     kx_OBJ l1 = build(model, "L1", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
     kx_OBJ l2 = build(model, "L2", "Line", {kx_DEFAULTOBJECT, c, d}, {8, 1});
     kx_OBJ l3 = build(model, "L3", "Line", {kx_DEFAULTOBJECT, a, c}, {8, 1});
+    kx_OBJ kl = sb->knotList({0.0, 0.4, 1.0});
+    // The curve's 20 divisions put its table nodes on the test grid: the
+    // TranSurf evaluator reads its curves through their tables.
+    kx_OBJ nc = build(model, "NC", "NURBCurve", {kx_DEFAULTOBJECT, kl, a, 1.0, b, 2.0, c, 0.5, d, 1.0}, {20, 1, 2},
+                      {4});
+    kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, a, c, d}, {8, 1, 1});
+    kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
+    kx_OBJ lr = build(model, "LR", "Line", {rl, a, b}, {8, 1});
     struct Case {
         const char *what;
         kx_OBJ o;
@@ -75,9 +83,12 @@ TEST_F(NurbFormsSurfaces, EverySurfaceTypeIsExactOrSaysSo) {
          1},
         {"LtNURBSurf",
          build(model, "LT", "LtNURBSurf", lt, {4, 1, 4, 1, 0, 1, 1, 2}, {4, 4, 4}), 1},
+        {"TranSurf of two lines", build(model, "TS", "TranSurf", {l1, l3}, {8, 1, 8, 1, 0}), 1},
+        {"TranSurf of a rational curve and a line", build(model, "TR", "TranSurf", {nc, l3}, {8, 1, 8, 1, 0}), 1},
+        {"TranSurf of an arc", build(model, "TA", "TranSurf", {arc, l3}, {8, 1, 8, 1, 0}), 0},
+        {"TranSurf of a relabelled line", build(model, "TL", "TranSurf", {lr, l3}, {8, 1, 8, 1, 0}), 0},
         // Types whose evaluators are not built here have no exact form yet.
         {"RuledSurf", build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, l1, l2}, {8, 1, 8, 1, 0}), 0},
-        {"TranSurf", build(model, "TS", "TranSurf", {l1, l3}, {8, 1, 8, 1, 0}), 0},
     };
     for (const Case &cs : cases) {
         ASSERT_NE(cs.o, nullptr) << cs.what;
