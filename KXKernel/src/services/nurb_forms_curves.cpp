@@ -238,6 +238,9 @@ int curveForm(kx_OBJ o, double tol, NURBCurve *f) {
         return 1;
     }
     if (!relabelIsIdentity(o)) return 0;
+    // A curve that cannot be evaluated (in error, or in its own evaluation)
+    // has no form to give, even where its definition would yield one.
+    if (underEvaluation(o) || !kx_ForceValidTable(o)) return 0;
     switch (kx_GetObjectType(o)) {
     case KX_TYPE_LINE: {
         int n = 0;
