@@ -16,7 +16,6 @@ KX_BEGIN_DECLS
  * evaluated (a code without an entry in the error-text table). */
 #define KX_APPROX_CANNOT_EVALUATE 248
 
-
 /* The exact NURB form of a surface type built on curves or on another
  * surface (the dispatch of kx_IsSurfNURBExact for every type but the
  * control-net ones). 1 when *form holds it, else 0. */
@@ -44,8 +43,9 @@ KXAPI kx_OBJ kx_NURBCurveAddToModel(kx_MODEL model, const NURBCurve *form, const
  * its breaks (kx_SeekNUBCurveFitPieces) unless uniform knots or a knot
  * vector are asked for. 0, 246, 109 for other objects, 192 when its table
  * cannot be made valid, or a code of the fit. */
-KXAPI int kx_SeekNUBCurveFitX(kx_OBJ object, int uv, double tolerance, int ko, int nvstart, int nvlim, int goOn,
-                              int uniform, const s_Array *knots, NURBCurve *curve, double *rms, double dev[2]);
+KXAPI int kx_SeekNUBCurveFitX(kx_OBJ object, int uv, double tolerance, int ko, int nvstart, int nvlim,
+                              int goOn, int uniform, const s_Array *knots, NURBCurve *curve, double *rms,
+                              double dev[2]);
 
 /* The distinct interior knots of order k, count n knots [1..k + n] with the
  * continuity order they allow; params gets value - delta, value,

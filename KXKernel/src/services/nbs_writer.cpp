@@ -116,7 +116,8 @@ void curveBlock(std::string &out, const NURBCurve &c, const Image &im, int prec,
             out.append(" ").append(fx(9, 7, kx::A2(&c.ctrlPts, i, 1)));
             out.append(" ").append(fx(9, 7, kx::A2(&c.ctrlPts, i, 2)));
         } else {
-            const double p[3] = {kx::A2(&c.ctrlPts, i, 1), kx::A2(&c.ctrlPts, i, 2), kx::A2(&c.ctrlPts, i, 3)};
+            const double p[3] = {kx::A2(&c.ctrlPts, i, 1), kx::A2(&c.ctrlPts, i, 2),
+                                 kx::A2(&c.ctrlPts, i, 3)};
             out.append(" ").append(triple(im, p, prec));
         }
         out.append("\n");
@@ -145,8 +146,16 @@ std::string snakeSection(kx_OBJ surf, double tol) {
             }
             int n = 0;
             kx_CurvDivn(o, 0, &n);
-            out.append("snake\n").append(kx_GetTypeName(kx_GetObjectType(o))).append(" ").append(kx_GetObjectName(o));
-            out.append("\n").append(pad(2, f.c.nv)).append(" ").append(pad(1, f.c.order)).append(" ").append(pad(3, n));
+            out.append("snake\n")
+                .append(kx_GetTypeName(kx_GetObjectType(o)))
+                .append(" ")
+                .append(kx_GetObjectName(o));
+            out.append("\n")
+                .append(pad(2, f.c.nv))
+                .append(" ")
+                .append(pad(1, f.c.order))
+                .append(" ")
+                .append(pad(3, n));
             out.append(" ").append(pad(3, 1)).append(" ").append(pad(2, kx_GetObjectColor(o))).append("\n\n");
             curveBlock(out, f.c, none, 7, 1);
             out.append(beads(o, none, true)).append("\n");
@@ -154,8 +163,15 @@ std::string snakeSection(kx_OBJ surf, double tol) {
             double uv[2];
             kx_OBJ host = nullptr;
             if (!kx_EvalMagnet(o, &host, uv)) continue;
-            out.append("magnet\n").append(kx_GetTypeName(kx_GetObjectType(o))).append(" ").append(kx_GetObjectName(o));
-            out.append("\n ").append(pad(2, kx_GetObjectColor(o))).append(" ").append(fx(8, 6, uv[0])).append(" ");
+            out.append("magnet\n")
+                .append(kx_GetTypeName(kx_GetObjectType(o)))
+                .append(" ")
+                .append(kx_GetObjectName(o));
+            out.append("\n ")
+                .append(pad(2, kx_GetObjectColor(o)))
+                .append(" ")
+                .append(fx(8, 6, uv[0]))
+                .append(" ");
             out.append(fx(8, 6, uv[1])).append("\n\n");
         }
     }
@@ -235,16 +251,25 @@ int writeObject(std::FILE *fp, kx_OBJ o, int sym, double tol, int edgeFix, doubl
                     } else if (kind == 'a') {
                         // The normal is a direction: mirrored and turned, never moved.
                         out.append(im.head("plane", o)).append(pad(3, colour)).append(" ");
-                        out.append(triple(im, pt, prec)).append("    ").append(triple(im, nrm, prec)).append("\n\n");
+                        out.append(triple(im, pt, prec))
+                            .append("    ")
+                            .append(triple(im, nrm, prec))
+                            .append("\n\n");
                     } else if (kind == 'l') {
                         out.append(im.head("line", o)).append(std::to_string(colour)).append(" ");
-                        out.append(triple(im, ends[0], prec)).append("    ").append(triple(im, ends[1], prec));
+                        out.append(triple(im, ends[0], prec))
+                            .append("    ")
+                            .append(triple(im, ends[1], prec));
                         out.append("\n\n").append(beads(o, im, false));
                     } else if (kind == 'c') {
                         int n = 0;
                         kx_CurvDivn(o, 1, &n);
-                        out.append(im.head("curve", o)).append(pad(2, cv.c.nv)).append(" ").append(pad(1, cv.c.order));
-                        out.append(" ").append(pad(3, n)).append(" ").append(pad(3, 1)).append(" ").append(pad(2, colour));
+                        out.append(im.head("curve", o))
+                            .append(pad(2, cv.c.nv))
+                            .append(" ")
+                            .append(pad(1, cv.c.order));
+                        out.append(" ").append(pad(3, n)).append(" ").append(pad(3, 1)).append(" ").append(
+                            pad(2, colour));
                         out.append("\n\n");
                         curveBlock(out, cv.c, im, prec, 0);
                         out.append(beads(o, im, false));
@@ -252,11 +277,18 @@ int writeObject(std::FILE *fp, kx_OBJ o, int sym, double tol, int edgeFix, doubl
                         const int parity = (1 - (1 - 2 * im.iz) * (1 - 2 * im.iy) * (1 - 2 * im.ix) *
                                                     (1 - 2 * (orient ? 1 : 0))) /
                                            2;
-                        out.append(im.head("surface", o)).append(pad(2, sf.s.nvu)).append(" ").append(pad(2, sf.s.uOrder));
+                        out.append(im.head("surface", o))
+                            .append(pad(2, sf.s.nvu))
+                            .append(" ")
+                            .append(pad(2, sf.s.uOrder));
                         out.append(" ").append(pad(2, sf.s.nvv)).append(" ").append(pad(2, sf.s.vOrder));
                         for (int k = 0; k < 4; ++k)
                             out.append(" ").append(pad(3, divs[k]));
-                        out.append(" ").append(pad(3, parity)).append(" ").append(pad(3, colour)).append("\n\n");
+                        out.append(" ")
+                            .append(pad(3, parity))
+                            .append(" ")
+                            .append(pad(3, colour))
+                            .append("\n\n");
                         for (int i = 1; i <= sf.s.uOrder + sf.s.nvu; ++i)
                             out.append(fx(8, 6, kx::A1(&sf.s.uKnots, i))).append("\n");
                         out.append("\n");
@@ -266,9 +298,14 @@ int writeObject(std::FILE *fp, kx_OBJ o, int sym, double tol, int edgeFix, doubl
                             out.append("\n");
                             for (int i = 1; i <= sf.s.nvu; ++i) {
                                 const double w = sf.s.unif_wts ? 1.0 : kx::A3(&sf.s.ctrlNet, i, j, 0);
-                                const double p[3] = {kx::A3(&sf.s.ctrlNet, i, j, 1), kx::A3(&sf.s.ctrlNet, i, j, 2),
+                                const double p[3] = {kx::A3(&sf.s.ctrlNet, i, j, 1),
+                                                     kx::A3(&sf.s.ctrlNet, i, j, 2),
                                                      kx::A3(&sf.s.ctrlNet, i, j, 3)};
-                                out.append(" ").append(fx(8, 6, w)).append(" ").append(triple(im, p, prec)).append("\n");
+                                out.append(" ")
+                                    .append(fx(8, 6, w))
+                                    .append(" ")
+                                    .append(triple(im, p, prec))
+                                    .append("\n");
                             }
                         }
                         out.append("\n").append(snakes);
@@ -282,7 +319,8 @@ int writeObject(std::FILE *fp, kx_OBJ o, int sym, double tol, int edgeFix, doubl
 
 extern "C" {
 
-int kx_WriteNBSForObject(std::FILE *fp, kx_OBJ o, int symmetry, double tolerance, int edgeFix, double *deviation) {
+int kx_WriteNBSForObject(std::FILE *fp, kx_OBJ o, int symmetry, double tolerance, int edgeFix,
+                         double *deviation) {
     if (deviation) *deviation = 0.0;
     if (!fp || !o || kx_IsSystemObject(o)) return KX_ERR_SUPPORT_IN_ERROR;
     try {

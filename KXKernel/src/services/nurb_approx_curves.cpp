@@ -151,8 +151,9 @@ int kx_SeekNUBCurveFitX(kx_OBJ o, int uvFlag, double tol, int ko, int nvstart, i
                 bv.push_back(b->value[c]);
         }
         CurveEval ce{o, uv};
-        return kx_SeekNUBCurveFitPieces(evalPoints, &ce, &pts, int(bt.size()), bt.data(), bo.data(), bv.data(),
-                                        tol, ko, nvstart, nvlim, goOn, uniform, knots, curve, rms, dev);
+        return kx_SeekNUBCurveFitPieces(evalPoints, &ce, &pts, int(bt.size()), bt.data(), bo.data(),
+                                        bv.data(), tol, ko, nvstart, nvlim, goOn, uniform, knots, curve, rms,
+                                        dev);
     } catch (...) {
         return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
     }
@@ -191,8 +192,10 @@ kx_OBJ kx_NURBCurveAddToModel(kx_MODEL m, const NURBCurve *f, const char *prefix
             const std::string name = std::string(P).append(std::to_string(i));
             text = snake ? "AbsMagnet " : "AbsPoint ";
             text.append(name).append(" 14 1 / ");
-            if (snake) text.append(kx_GetObjectName(host)).append(" 0.0 0.0 ;");
-            else text.append("0.0 0.0 0.0 ;");
+            if (snake)
+                text.append(kx_GetObjectName(host)).append(" 0.0 0.0 ;");
+            else
+                text.append("0.0 0.0 0.0 ;");
             // The reader keeps a record it could not read as an object in
             // error; here that is a failed conversion.
             kx_OBJ pt = kx_CreateObjectFromSyntax(m, text.c_str(), nullptr);

@@ -180,13 +180,14 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
         double rmsN = 0, rmsT = 0, big[3] = {0, 0, 0};
         NURBSurface fit;
         kx_InitializeNURBSurface(&fit);
-        const int code =
-            kx_SeekNUBSurfFit(&grid, tol, order, spec, limit, takeLast, uniform, knots, &fit, &rmsN, &rmsT, big);
+        const int code = kx_SeekNUBSurfFit(&grid, tol, order, spec, limit, takeLast, uniform, knots, &fit,
+                                           &rmsN, &rmsT, big);
         const bool made = code == 0 || code == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET;
         if (made && remember) {
             if (kx_FindAttribute(model, kNURBDataKey, &def) != 0 || !def)
                 kx_RegisterAttribute(model, kNURBDataKey, KX_ATTR_BYTE, KX_ATTR_SYSTEM, &def);
-            if (!def) kx_Assert("hAttr", "kxnurbs", __LINE__);
+            if (!def)
+                kx_Assert("hAttr", "kxnurbs", __LINE__);
             else {
                 unsigned char b[kNURBDataBytes];
                 putInt32(b, fit.nvu);
@@ -227,7 +228,8 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
 int kx_SeekNUBSurfFitX(kx_OBJ o, double tol, const int order[2], const int cap[2], int join, SDAP *results,
                        int *done, double *deviation, double largest[3]) {
     if (done) *done = 0;
-    if (!o || kx_GetObjectClass(o) != KX_CLASS_SURFACE || !order || !cap || !results) return KX_ERR_PROGRAM_MATH;
+    if (!o || kx_GetObjectClass(o) != KX_CLASS_SURFACE || !order || !cap || !results)
+        return KX_ERR_PROGRAM_MATH;
     if (!kx_ForceValidTable(o)) return KX_ERR_SUPPORT_IN_ERROR;
     try {
         std::vector<double> bt[2];
@@ -244,9 +246,9 @@ int kx_SeekNUBSurfFitX(kx_OBJ o, double tol, const int order[2], const int cap[2
         }
         NURBSurface *list = nullptr;
         int n = 0;
-        const int code = kx_SeekNUBSurfFitPatches(surfaceGrid, o, bt[0].data(), bo[0].data(), int(bt[0].size()),
-                                                  bt[1].data(), bo[1].data(), int(bt[1].size()), tol, order, cap,
-                                                  join, &list, &n, done, deviation, largest);
+        const int code = kx_SeekNUBSurfFitPatches(
+            surfaceGrid, o, bt[0].data(), bo[0].data(), int(bt[0].size()), bt[1].data(), bo[1].data(),
+            int(bt[1].size()), tol, order, cap, join, &list, &n, done, deviation, largest);
         // One allocated record a result, owned by the caller.
         for (int i = 0; i < n; ++i) {
             auto *rec = static_cast<NURBSurface *>(std::malloc(sizeof(NURBSurface)));
@@ -295,10 +297,18 @@ kx_OBJ kx_NURBSurfAddToModel(kx_MODEL m, const NURBSurface *s, int lt, const cha
             t.append(sname).append(" 9 3 8x4 8x4 0\n    A:KXKListCount(3)\n");
             const int sizes[3] = {ku + nu, kv + nv, 4 * nu * nv};
             for (int i = 0; i < 3; ++i)
-                t.append("    A:KXKListSize").append(std::to_string(i)).append("(").append(std::to_string(sizes[i]))
+                t.append("    A:KXKListSize")
+                    .append(std::to_string(i))
+                    .append("(")
+                    .append(std::to_string(sizes[i]))
                     .append(")\n");
-            t.append("    / ").append(std::to_string(ku - 1)).append(" ").append(std::to_string(kv - 1)).append(" ")
-                .append(std::to_string(nu)).append(" * 1.0 1.0 1.0\n");
+            t.append("    / ")
+                .append(std::to_string(ku - 1))
+                .append(" ")
+                .append(std::to_string(kv - 1))
+                .append(" ")
+                .append(std::to_string(nu))
+                .append(" * 1.0 1.0 1.0\n");
             for (int d = 0; d < 2; ++d) {
                 const s_Array *K = d == 0 ? &s->uKnots : &s->vKnots;
                 const int k = d == 0 ? ku : kv, n = d == 0 ? nu : nv;
@@ -368,9 +378,23 @@ kx_OBJ kx_NURBSurfAddToModel(kx_MODEL m, const NURBSurface *s, int lt, const cha
                 entries.append(" ").append(pn).append(" 1.0");
             }
         std::string t = "NURBSurf ";
-        t.append(sname).append(" 1 3 ").append(std::to_string(dm)).append("x4 ").append(std::to_string(dn))
-            .append("x4 0 / ").append(std::to_string(ku - 1)).append(" ").append(std::to_string(kv - 1)).append(" ")
-            .append(uk).append(" ").append(vk).append(" ").append(std::to_string(nu)).append(" { ").append(entries)
+        t.append(sname)
+            .append(" 1 3 ")
+            .append(std::to_string(dm))
+            .append("x4 ")
+            .append(std::to_string(dn))
+            .append("x4 0 / ")
+            .append(std::to_string(ku - 1))
+            .append(" ")
+            .append(std::to_string(kv - 1))
+            .append(" ")
+            .append(uk)
+            .append(" ")
+            .append(vk)
+            .append(" ")
+            .append(std::to_string(nu))
+            .append(" { ")
+            .append(entries)
             .append(" } ;");
         kx_OBJ surf = create(t);
         if (!surf) return fail();

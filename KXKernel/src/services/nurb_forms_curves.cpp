@@ -11,10 +11,10 @@
 
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
-#include "kxkernel/kxkernel_core.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
+#include "kxkernel/kxkernel_core.h"
 #include "kxkernel/nurb_forms.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
@@ -58,7 +58,9 @@ kx_OBJ support(kx_OBJ o, int n) {
     return kx_GetObjectUnrealSup(o, n, &s) == 0 ? s : nullptr;
 }
 
-bool realObject(kx_OBJ o) { return o && o != kx_DEFAULTOBJECT && o != kx_INVALIDOBJECT && !kx_IsSystemObject(o); }
+bool realObject(kx_OBJ o) {
+    return o && o != kx_DEFAULTOBJECT && o != kx_INVALIDOBJECT && !kx_IsSystemObject(o);
+}
 
 // Whether the object's relabel keeps the parameter (none, the default
 // object, or an identity within 1e-6).
@@ -376,8 +378,10 @@ int snakeForm(kx_OBJ o, double tol, NURBCurve *f) {
         a[fixed] = b[fixed] = uv[fixed];
         a[1 - fixed] = 0.0;
         b[1 - fixed] = 1.0;
-        if (dir < 0) lineForm(f, b, a, 2);
-        else lineForm(f, a, b, 2);
+        if (dir < 0)
+            lineForm(f, b, a, 2);
+        else
+            lineForm(f, a, b, 2);
         return 1;
     }
     case KX_TYPE_TABSNAKE: {

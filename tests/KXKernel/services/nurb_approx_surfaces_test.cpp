@@ -89,7 +89,8 @@ TEST_F(NurbApproxSurfaces, SpherePatchWithinTheTolerance) {
     const std::vector<double> g = grid(f.s, 60);
     double worst = 0;
     for (size_t i = 0; i < g.size(); i += 3)
-        worst = std::max(worst, std::fabs(std::sqrt(g[i] * g[i] + g[i + 1] * g[i + 1] + g[i + 2] * g[i + 2]) - 1.5));
+        worst = std::max(worst,
+                         std::fabs(std::sqrt(g[i] * g[i] + g[i + 1] * g[i + 1] + g[i + 2] * g[i + 2]) - 1.5));
     EXPECT_LT(worst, 1e-3);
     // Corners on the data.
     EXPECT_NEAR(kx::A3(&f.s.ctrlNet, 1, 1, 1), 1.5, 1e-9);

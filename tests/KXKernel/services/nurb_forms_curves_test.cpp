@@ -83,7 +83,8 @@ protected:
             EXPECT_EQ(kx_EvalSurface(kx_GetObjectHost(o, 2), uv.data(), int(ts.size()), xyz.data()), 1);
             return xyz;
         }
-        const int ok = dim == 3 ? kx_EvalCurveByType(o, &pa, 1, &out) : kx_EvalSnakeByType(o, &pa, 1, &host, &out);
+        const int ok =
+            dim == 3 ? kx_EvalCurveByType(o, &pa, 1, &out) : kx_EvalSnakeByType(o, &pa, 1, &host, &out);
         EXPECT_EQ(ok, 1);
         std::vector<double> r;
         for (size_t i = 0; i < ts.size(); ++i)
@@ -118,7 +119,8 @@ TEST_F(NurbFormsCurves, EveryCurveTypeIsExactOrSaysSo) {
         {"BCurve", bc, 1},
         {"quadratic BCurve", build(model, "B2", "BCurve", {kx_DEFAULTOBJECT, p, q, r, s}, {6, 2, 2}, {4}), 1},
         {"CCurve", build(model, "CC", "CCurve", {kx_DEFAULTOBJECT, p, q, r, s, t}, {6, 2, 3}, {5}), 1},
-        {"MCurve", build(model, "MC", "MCurve", {kx_DEFAULTOBJECT, 0.5, 0.25, p, q, r, s, t}, {6, 2}, {5}), 1},
+        {"MCurve", build(model, "MC", "MCurve", {kx_DEFAULTOBJECT, 0.5, 0.25, p, q, r, s, t}, {6, 2}, {5}),
+         1},
         {"XCurve",
          build(model, "XC", "XCurve", {kx_DEFAULTOBJECT, 0.5, -0.25, 0.125, 0.0, r, p, q, s, t}, {6, 2, 1, 1},
                {5}),
@@ -127,8 +129,8 @@ TEST_F(NurbFormsCurves, EveryCurveTypeIsExactOrSaysSo) {
          build(model, "NC", "NURBCurve", {kx_DEFAULTOBJECT, kl, p, 1.0, q, 2.0, r, 0.5, s, 1.0, t, 1.0},
                {6, 2, 2}, {5}),
          1},
-        {"CopyCurve", build(model, "CP", "CopyCurve", {kx_DEFAULTOBJECT, bc, kx_DEFAULTOBJECT, p, 2.0, 1.0, 0.5},
-                            {6, 2}),
+        {"CopyCurve",
+         build(model, "CP", "CopyCurve", {kx_DEFAULTOBJECT, bc, kx_DEFAULTOBJECT, p, 2.0, 1.0, 0.5}, {6, 2}),
          1},
         {"Arc", build(model, "A", "Arc", {kx_DEFAULTOBJECT, p, q, r}, {10, 1, 1}), 0},
         {"RadiusArc", build(model, "RA", "RadiusArc", {kx_DEFAULTOBJECT, 5.0, p, q, r}, {10, 1, 1}), 0},
@@ -180,8 +182,8 @@ TEST_F(NurbFormsCurves, EverySnakeTypeIsExactInUVOrSaysSo) {
                 mag(sphere, 0.9, 0.5), 1.0},
                {16, 1, 2}, {4}),
          1},
-        {"RelSnake", snake("RelSnake", {base, mag(plane, 0.2, 0.2), mag(plane, 0.9, 0.8), kx_DEFAULTOBJECT}, {8, 1}),
-         1},
+        {"RelSnake",
+         snake("RelSnake", {base, mag(plane, 0.2, 0.2), mag(plane, 0.9, 0.8), kx_DEFAULTOBJECT}, {8, 1}), 1},
         {"ArcSnake",
          snake("ArcSnake", {mag(plane, 0.1, 0.1), mag(plane, 0.5, 0.6), mag(plane, 0.9, 0.2)}, {8, 1, 1}), 0},
         {"SubSnake", snake("SubSnake", {kx_BEAD0OBJECT, ring}, {8, 1}), 0},

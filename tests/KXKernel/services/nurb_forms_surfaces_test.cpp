@@ -49,8 +49,8 @@ protected:
 };
 
 TEST_F(NurbFormsSurfaces, EverySurfaceTypeIsExactOrSaysSo) {
-    const kxtest::Net net = {{0, 0, 0},   {1, 0, 0.5}, {2, 0, 0},   {3, 0, 1},   {0, 1, 1},   {1, 1, 2},
-                             {2, 1, 0.5}, {3, 1, 1},   {0, 2, 0.2}, {1, 2, 1.5}, {2, 2, 2},   {3, 2, 0}};
+    const kxtest::Net net = {{0, 0, 0},   {1, 0, 0.5}, {2, 0, 0},   {3, 0, 1},   {0, 1, 1}, {1, 1, 2},
+                             {2, 1, 0.5}, {3, 1, 1},   {0, 2, 0.2}, {1, 2, 1.5}, {2, 2, 2}, {3, 2, 0}};
     std::vector<Arg> lt = {kx_DEFAULTOBJECT, 2.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0};
     for (double x : {0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 0.0, 1.0, 0.0, 1.0, 1.0, 1.0, 1.0, 1.0})
         lt.emplace_back(x);
@@ -62,8 +62,8 @@ TEST_F(NurbFormsSurfaces, EverySurfaceTypeIsExactOrSaysSo) {
     kx_OBJ kl = sb->knotList({0.0, 0.4, 1.0});
     // The curve's 20 divisions put its table nodes on the test grid: the
     // TranSurf evaluator reads its curves through their tables.
-    kx_OBJ nc = build(model, "NC", "NURBCurve", {kx_DEFAULTOBJECT, kl, a, 1.0, b, 2.0, c, 0.5, d, 1.0}, {20, 1, 2},
-                      {4});
+    kx_OBJ nc = build(model, "NC", "NURBCurve", {kx_DEFAULTOBJECT, kl, a, 1.0, b, 2.0, c, 0.5, d, 1.0},
+                      {20, 1, 2}, {4});
     kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, a, c, d}, {8, 1, 1});
     kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
     kx_OBJ lr = build(model, "LR", "Line", {rl, a, b}, {8, 1});
@@ -81,10 +81,10 @@ TEST_F(NurbFormsSurfaces, EverySurfaceTypeIsExactOrSaysSo) {
          sb->nurbsurf(net, {1, 2, 1, 0.5, 1, 1, 3, 1, 1, 0.7, 1, 1}, 4, 2, 1, sb->knotList({0.0, 0.3, 1.0}),
                       sb->knotList({0.0, 0.6, 1.0})),
          1},
-        {"LtNURBSurf",
-         build(model, "LT", "LtNURBSurf", lt, {4, 1, 4, 1, 0, 1, 1, 2}, {4, 4, 4}), 1},
+        {"LtNURBSurf", build(model, "LT", "LtNURBSurf", lt, {4, 1, 4, 1, 0, 1, 1, 2}, {4, 4, 4}), 1},
         {"TranSurf of two lines", build(model, "TS", "TranSurf", {l1, l3}, {8, 1, 8, 1, 0}), 1},
-        {"TranSurf of a rational curve and a line", build(model, "TR", "TranSurf", {nc, l3}, {8, 1, 8, 1, 0}), 1},
+        {"TranSurf of a rational curve and a line", build(model, "TR", "TranSurf", {nc, l3}, {8, 1, 8, 1, 0}),
+         1},
         {"TranSurf of an arc", build(model, "TA", "TranSurf", {arc, l3}, {8, 1, 8, 1, 0}), 0},
         {"TranSurf of a relabelled line", build(model, "TL", "TranSurf", {lr, l3}, {8, 1, 8, 1, 0}), 0},
         // Types whose evaluators are not built here have no exact form yet.
