@@ -31,6 +31,13 @@ KXAPI void kx_RaiseToOrder2(NURBCurve *form);
 KXAPI int kx_MakeCurveNURBApprox(kx_OBJ object, double tolerance, int uv, NURBCurve *form, double *rms,
                                  double maxDev[2]);
 
+/* A cubic B-spline from the table's points and tangents: Hermite segments
+ * between the breaks of a curve (a snake in (u, v) when dim is not 3 uses
+ * none), shortened where they leave the table by more than a thousandth of
+ * the object's size; double knots at smooth joins (C1), triple at breaks.
+ * 1, or 0 when there is no table. */
+KXAPI int kx_MakeCvSnNUBSApprox(kx_OBJ object, int dim, NURBCurve *form);
+
 /* Adds a NURB curve record to the model as a NURBCurve (dimension 3) or a
  * NURBSnake on host (dimension 2) with its KnotList and one AbsPoint or
  * AbsMagnet per control point. A null or empty prefix picks an unused

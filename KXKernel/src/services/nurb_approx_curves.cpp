@@ -159,6 +159,128 @@ int kx_SeekNUBCurveFitX(kx_OBJ o, int uvFlag, double tol, int ko, int nvstart, i
     }
 }
 
+int kx_MakeCvSnNUBSApprox(kx_OBJ o, int dim, NURBCurve *form) {
+    if (!o || !form) return 0;
+    try {
+        const int D = dim == 3 ? 3 : 2;
+        int N = 0;
+        const s_Array *T = D == 3 ? kx_GetCurveTable(o, &N) : kx_GetSnakeTable(o, &N);
+        if (!T || N < 1) return 0;
+        const int nb = D == 3 ? kx_NumCurveBreaks(o, -1) : 0;
+        const double segTol = 0.001 * kx_GetObjectSize(o);
+        struct End {
+            double t;
+            double p[3], d[3];
+            int row;          // table row, or -1 at a break
+            const s_Break *b; // the break, or null
+        };
+        auto rowEnd = [&](int r) {
+            End e{double(r) / N, {0, 0, 0}, {0, 0, 0}, r, nullptr};
+            for (int c = 0; c < D; ++c) {
+                e.p[c] = kx::A3(T, r, 0, c + 1);
+                e.d[c] = kx::A3(T, r, 1, c + 1);
+            }
+            return e;
+        };
+        struct Segment {
+            End end;
+            double b1[3], b2[3];
+        };
+        std::vector<Segment> segs;
+        End start = rowEnd(0);
+        int nextBreak = 1;
+        for (;;) {
+            End end;
+            const s_Break *br = nextBreak <= nb ? kx_GetCurveBreak(o, -1, nextBreak) : nullptr;
+            if (br) {
+                end = End{br->t, {0, 0, 0}, {0, 0, 0}, -1, br};
+                for (int c = 0; c < D; ++c) {
+                    end.p[c] = br->value[c];
+                    end.d[c] = br->left[c];
+                }
+            } else {
+                end = rowEnd(N);
+            }
+            Segment seg{};
+            for (;;) {
+                const double h = (end.t - start.t) / 3;
+                for (int c = 0; c < D; ++c) {
+                    seg.b1[c] = start.p[c] + h * start.d[c];
+                    seg.b2[c] = end.p[c] - h * end.d[c];
+                }
+                const int first = start.row >= 0 ? start.row + 1 : int(std::ceil(N * start.t));
+                const int last = end.row >= 0 ? end.row - 1 : int(std::floor(N * end.t));
+                double worst = 0;
+                int worstRow = -1;
+                for (int i = first; i <= last && end.t > start.t; ++i) {
+                    const double s = (double(i) / N - start.t) / (end.t - start.t), r = 1 - s;
+                    double dist2 = 0;
+                    for (int c = 0; c < D; ++c) {
+                        const double q = r * r * r * start.p[c] + 3 * r * r * s * seg.b1[c] +
+                                         3 * r * s * s * seg.b2[c] + s * s * s * end.p[c];
+                        const double e = q - kx::A3(T, i, 0, c + 1);
+                        dist2 += e * e;
+                    }
+                    if (std::sqrt(dist2) > worst) {
+                        worst = std::sqrt(dist2);
+                        worstRow = i;
+                    }
+                }
+                if (worst > segTol && worstRow >= 0) {
+                    end = rowEnd(worstRow); // shorten the segment to its worst row
+                    continue;
+                }
+                break;
+            }
+            seg.end = end;
+            segs.push_back(seg);
+            if (end.b) {
+                ++nextBreak;
+                start = end;
+                for (int c = 0; c < D; ++c)
+                    start.d[c] = end.b->right[c];
+                continue;
+            }
+            if (end.row == N) break;
+            start = end;
+        }
+        int breaks = 0;
+        for (size_t k = 0; k + 1 < segs.size(); ++k)
+            if (segs[k].end.b) ++breaks;
+        const int n = 2 * int(segs.size()) + 2 + breaks;
+        kx_DeallocateNURBCurve(form);
+        kx_InitNURBCurve(form, 4, n, D);
+        int kk = 1;
+        for (int i = 0; i < 4; ++i)
+            kx::A1(&form->knots, kk++) = 0.0;
+        for (size_t k = 0; k + 1 < segs.size(); ++k)
+            for (int r = 0; r < (segs[k].end.b ? 3 : 2); ++r)
+                kx::A1(&form->knots, kk++) = segs[k].end.t;
+        while (kk <= n + 4)
+            kx::A1(&form->knots, kk++) = 1.0;
+        int cp = 1;
+        auto put = [&](const double *p) {
+            for (int c = 0; c < D; ++c)
+                kx::A2(&form->ctrlPts, cp, c + 1) = p[c];
+            ++cp;
+        };
+        put(rowEnd(0).p);
+        for (size_t k = 0; k < segs.size(); ++k) {
+            put(segs[k].b1);
+            put(segs[k].b2);
+            if (k + 1 < segs.size() && segs[k].end.b) put(segs[k].end.p);
+        }
+        put(rowEnd(N).p);
+        for (int i = 1; i <= n; ++i)
+            kx::A1(&form->weights, i) = 1.0;
+        form->unif_wts = 1;
+        form->unif_knots = 0;
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
 kx_OBJ kx_NURBCurveAddToModel(kx_MODEL m, const NURBCurve *f, const char *prefix, kx_OBJ host) {
     if (!m || !f || f->nv < 1 || f->order < 1 || (f->dim != 2 && f->dim != 3)) return nullptr;
     const bool snake = f->dim == 2;

@@ -108,6 +108,47 @@ TEST_F(NurbApproxCurves, ObjectFitOfACircleArc) {
         ASSERT_NEAR(std::hypot(pts[i], pts[i + 1]), 5.0, 1e-4);
 }
 
+TEST_F(NurbApproxCurves, HermiteSegmentsBetweenBreaks) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 2, 0), c = point(model, "C", 3, 1, 1),
+           d = point(model, "D", 4, 3, 0);
+    // A single cubic: one segment reproduces it, knots 0 0 0 0 1 1 1 1.
+    kx_OBJ cubic = build(model, "CU", "BCurve", {kx_DEFAULTOBJECT, a, b, c, d}, {8, 1, 3}, {4});
+    Form f;
+    ASSERT_EQ(kx_MakeCvSnNUBSApprox(cubic, 3, &f.c), 1);
+    ASSERT_EQ(f.c.nv, 4);
+    EXPECT_EQ(f.c.order, 4);
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(kx::A1(&f.c.knots, i), i <= 4 ? 0.0 : 1.0);
+    int n = 0;
+    const s_Array *T = kx_GetCurveTable(cubic, &n);
+    const std::vector<double> pts = evalForm(f.c, n);
+    for (int i = 0; i <= n; ++i)
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_NEAR(pts[size_t(3 * i + k - 1)], kx::A3(T, i, 0, k), 1e-12);
+    // A polyline with a corner at 0.5: the knot 0.5 three times and the
+    // corner among the control points.
+    kx_OBJ poly = build(model, "PL", "BCurve", {kx_DEFAULTOBJECT, a, b, c}, {8, 1, 1}, {3});
+    ASSERT_EQ(kx_ForceValidTable(poly), 1);
+    ASSERT_GE(kx_NumCurveBreaks(poly, -1), 1);
+    Form g;
+    ASSERT_EQ(kx_MakeCvSnNUBSApprox(poly, 3, &g.c), 1);
+    int halves = 0, corner = 0;
+    for (int i = 1; i <= g.c.nv + 4; ++i)
+        if (std::fabs(kx::A1(&g.c.knots, i) - 0.5) < 1e-12) ++halves;
+    for (int i = 1; i <= g.c.nv; ++i)
+        if (kx::A2(&g.c.ctrlPts, i, 1) == 1.0 && kx::A2(&g.c.ctrlPts, i, 2) == 2.0) ++corner;
+    EXPECT_EQ(halves, 3);
+    EXPECT_EQ(corner, 1);
+    const std::vector<double> q = evalForm(g.c, 40);
+    const s_Array *U = kx_GetCurveTable(poly, &n);
+    ASSERT_EQ(n % 40 == 0 || 40 % n == 0, true);
+    for (int i = 0; i <= n; ++i)
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_NEAR(q[size_t(3 * (i * 40 / n) + k - 1)], kx::A3(U, i, 0, k), 1e-12);
+    // A point has no table.
+    EXPECT_EQ(kx_MakeCvSnNUBSApprox(a, 3, &g.c), 0);
+}
+
 TEST_F(NurbApproxCurves, RecordsBecomeModelObjects) {
     // A rational quadratic quarter circle of radius 2 with a prefix C.
     NURBCurve f;
