@@ -81,6 +81,11 @@ KXAPI int kx_MakeSurfNURBApprox(kx_OBJ surface, int extraRows, double tolerance,
                                 int uLimit, int vLimit, int remember, NURBSurface *result, double *deviation,
                                 double *rmsNormal, double *rmsTangential, double largest[3]);
 
+/* The bicubic Hermite interpolant of a surface's table as a cubic B-spline
+ * surface with double interior knots (no fit, no tolerance). 1, or 0 for a
+ * TrimSurf or a surface without a table. */
+KXAPI int kx_MakeSurfNUBSApprox(kx_OBJ surface, NURBSurface *result);
+
 /* Patchwise refinement fit of a surface object (kx_SeekNUBSurfFitPatches)
  * respecting its breaklines. results receives malloc'ed NURBSurface
  * records: the caller frees each (kx_DeallocateNURBSurface, then free) and

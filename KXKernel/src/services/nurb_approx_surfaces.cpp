@@ -266,6 +266,97 @@ int kx_SeekNUBSurfFitX(kx_OBJ o, double tol, const int order[2], const int cap[2
     }
 }
 
+int kx_MakeSurfNUBSApprox(kx_OBJ o, NURBSurface *result) {
+    if (!o || !result || kx_GetObjectClass(o) != KX_CLASS_SURFACE || kx_GetObjectType(o) == KX_TYPE_TRIMSURF)
+        return 0;
+    try {
+        int mu = 0, mv = 0;
+        const s_Array *P = kx_GetSurfaceTable(o, &mu, &mv);
+        const s_Array *Pu = kx_GetSurfaceUDerivs(o), *Pv = kx_GetSurfaceVDerivs(o),
+                      *Puv = kx_GetSurfaceUVDerivs(o);
+        if (!P || !Pu || !Pv || !Puv || mu < 1 || mv < 1) return 0;
+        const int nu = 2 * mu + 2, nv = 2 * mv + 2;
+        const double hu = 1.0 / (3 * mu), hv = 1.0 / (3 * mv);
+        kx_DeallocateNURBSurface(result);
+        kx_InitializeNURBSurface(result);
+        result->uOrder = result->vOrder = 4;
+        result->nvu = nu;
+        result->nvv = nv;
+        result->unif_wts = 1;
+        result->unif_knots = 0;
+        if (kx_Redim(&result->uKnots, 1, 1, nu + 4) != 0 || kx_Redim(&result->vKnots, 1, 1, nv + 4) != 0 ||
+            kx_Redim(&result->ctrlNet, 3, 1, nu, 1, nv, 0, 3) != 0)
+            return 0;
+        // Four ends, every interior node twice: C1 joins of the Hermite cells.
+        auto knots = [](s_Array *K, int m) {
+            int k = 1;
+            for (int i = 0; i < 4; ++i)
+                kx::A1(K, k++) = 0.0;
+            for (int i = 1; i < m; ++i)
+                for (int r = 0; r < 2; ++r)
+                    kx::A1(K, k++) = double(i) / m;
+            for (int i = 0; i < 4; ++i)
+                kx::A1(K, k++) = 1.0;
+        };
+        knots(&result->uKnots, mu);
+        knots(&result->vKnots, mv);
+        auto set = [&](int row, int col, const double *p) {
+            kx::A3(&result->ctrlNet, row, col, 0) = 1.0;
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(&result->ctrlNet, row, col, c) = p[c - 1];
+        };
+        for (int a = 0; a < mu; ++a)
+            for (int b = 0; b < mv; ++b) {
+                // The Bezier points B(r, s) of the bicubic Hermite cell.
+                double B[4][4][3];
+                const int ni[2] = {a, a + 1}, nj[2] = {b, b + 1};
+                for (int c = 0; c < 3; ++c) {
+                    auto p = [&](int x, int y) { return kx::A3(P, ni[x], nj[y], c + 1); };
+                    auto u = [&](int x, int y) { return kx::A3(Pu, ni[x], nj[y], c + 1); };
+                    auto v = [&](int x, int y) { return kx::A3(Pv, ni[x], nj[y], c + 1); };
+                    auto w = [&](int x, int y) { return kx::A3(Puv, ni[x], nj[y], c + 1); };
+                    B[0][0][c] = p(0, 0);
+                    B[0][3][c] = p(0, 1);
+                    B[3][0][c] = p(1, 0);
+                    B[3][3][c] = p(1, 1);
+                    B[0][1][c] = p(0, 0) + hv * v(0, 0);
+                    B[0][2][c] = p(0, 1) - hv * v(0, 1);
+                    B[3][1][c] = p(1, 0) + hv * v(1, 0);
+                    B[3][2][c] = p(1, 1) - hv * v(1, 1);
+                    B[1][0][c] = p(0, 0) + hu * u(0, 0);
+                    B[2][0][c] = p(1, 0) - hu * u(1, 0);
+                    B[1][3][c] = p(0, 1) + hu * u(0, 1);
+                    B[2][3][c] = p(1, 1) - hu * u(1, 1);
+                    B[1][1][c] = B[1][0][c] + B[0][1][c] - p(0, 0) + hu * hv * w(0, 0);
+                    B[1][2][c] = B[1][3][c] + B[0][2][c] - p(0, 1) - hu * hv * w(0, 1);
+                    B[2][1][c] = B[2][0][c] + B[3][1][c] - p(1, 0) - hu * hv * w(1, 0);
+                    B[2][2][c] = B[2][3][c] + B[3][2][c] - p(1, 1) + hu * hv * w(1, 1);
+                }
+                for (int r = 1; r <= 2; ++r)
+                    for (int q = 1; q <= 2; ++q)
+                        set(2 * a + 1 + r, 2 * b + 1 + q, B[r][q]);
+                for (int q = 1; q <= 2; ++q) {
+                    if (a == 0) set(1, 2 * b + 1 + q, B[0][q]);
+                    if (a == mu - 1) set(nu, 2 * b + 1 + q, B[3][q]);
+                }
+                for (int r = 1; r <= 2; ++r) {
+                    if (b == 0) set(2 * a + 1 + r, 1, B[r][0]);
+                    if (b == mv - 1) set(2 * a + 1 + r, nv, B[r][3]);
+                }
+            }
+        const int ci[2] = {0, mu}, cj[2] = {0, mv}, ri[2] = {1, nu}, rj[2] = {1, nv};
+        for (int x = 0; x < 2; ++x)
+            for (int y = 0; y < 2; ++y) {
+                const double p[3] = {kx::A3(P, ci[x], cj[y], 1), kx::A3(P, ci[x], cj[y], 2),
+                                     kx::A3(P, ci[x], cj[y], 3)};
+                set(ri[x], rj[y], p);
+            }
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
 kx_OBJ kx_NURBSurfAddToModel(kx_MODEL m, const NURBSurface *s, int lt, const char *name) {
     if (!m || !s || s->nvu < 1 || s->nvv < 1 || s->uOrder < 1 || s->vOrder < 1) return nullptr;
     const int nu = s->nvu, nv = s->nvv, ku = s->uOrder, kv = s->vOrder;

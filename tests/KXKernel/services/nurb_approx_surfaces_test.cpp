@@ -140,6 +140,32 @@ TEST_F(NurbApproxSurfaces, PatchFitOfACylinder) {
     kx_RedimSDAP(&list, 0);
 }
 
+TEST_F(NurbApproxSurfaces, HermiteTableAsBicubic) {
+    // A bicubic patch is its own Hermite interpolant: the conversion
+    // reproduces it; the cylinder's is close, through every table node.
+    const kxtest::Net net = {{0, 0, 0},   {1, 0, 0.5}, {2, 0, 0},   {3, 0, 1},   {0, 1, 1}, {1, 1, 2},
+                             {2, 1, 0.5}, {3, 1, 1},   {0, 2, 0.2}, {1, 2, 1.5}, {2, 2, 2}, {3, 2, 0},
+                             {0, 3, 1},   {1, 3, 0},   {2, 3, 1},   {3, 3, 0.5}};
+    kx_OBJ patch = sb->bsurf(net, 4, 3, 3, 4);
+    Form f, ref;
+    ASSERT_EQ(kx_MakeSurfNUBSApprox(patch, &f.s), 1);
+    int mu = 0, mv = 0;
+    ASSERT_NE(kx_GetSurfaceTable(patch, &mu, &mv), nullptr);
+    EXPECT_EQ(f.s.nvu, 2 * mu + 2);
+    EXPECT_EQ(f.s.nvv, 2 * mv + 2);
+    ASSERT_EQ(kx_IsSurfNURBExact(patch, 0, -1.0, &ref.s), 1);
+    const std::vector<double> a = grid(f.s, 30), b = grid(ref.s, 30);
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], 1e-12) << i;
+    kx_OBJ cyl = sb->cylinderQuarter(2.0, 3.0, 8);
+    Form g;
+    ASSERT_EQ(kx_MakeSurfNUBSApprox(cyl, &g.s), 1);
+    const std::vector<double> c = grid(g.s, 64);
+    for (size_t i = 0; i < c.size(); i += 3)
+        ASSERT_NEAR(std::hypot(c[i], c[i + 1]), 2.0, 1e-3);
+    EXPECT_EQ(kx_MakeSurfNUBSApprox(kxtest::point(model, "P", 0, 0, 0), &g.s), 0);
+}
+
 TEST_F(NurbApproxSurfaces, RecordsBecomeModelObjects) {
     // A rational record with knots that six decimals would spoil.
     Form f;
