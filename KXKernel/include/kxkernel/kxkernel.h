@@ -43,6 +43,8 @@
 #include "curves.h"
 #include "surfaces.h"
 #include "blends.h"
+#include "nurb_forms.h"
+#include "nbs.h"
 #include "dxf.h"
 #include "iges.h"
 #include "mesh.h"

@@ -580,33 +580,6 @@ int kx_SnakePt(kx_OBJ snake, double t, kx_OBJ *host, double uv[2]) {
     return kx_EvalSnake(snake, &t, 1, 0, 0, host, uv);
 }
 
-int kx_IsSnakeNURBExact(kx_OBJ snake, int fixup, double tolerance, NURBCurve *form) {
-    (void)fixup; // an exact form needs neither an edge fix-up nor a tolerance
-    (void)tolerance;
-    if (!isSnake(snake)) return 0;
-    kx_OBJ relabel = nullptr;
-    kx_GetObjectRelabel(snake, &relabel);
-    if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return 0;
-    switch (snake->type) {
-    case KX_TYPE_BSNAKE:
-    case KX_TYPE_CSNAKE:
-    case KX_TYPE_NURBSNAKE: {
-        NURBCurve N;
-        kx_InitializeNURBCurve(&N);
-        kx_OBJ host = nullptr;
-        int m = 0, k = 0;
-        const bool ok = buildSnakeNURB(snake, &N, &host, &m, &k) == 0;
-        if (ok && form) {
-            kx_DeallocateNURBCurve(form);
-            *form = N; // takes the arrays over
-        } else {
-            kx_DeallocateNURBCurve(&N);
-        }
-        return ok ? 1 : 0;
-    }
-    default:
-        return 0;
-    }
-}
+// kx_IsSnakeNURBExact lives with the other exact curve forms (services).
 
 } // extern "C"

@@ -17,6 +17,7 @@
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/nurb_forms.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 
@@ -84,7 +85,7 @@ int buildForm(kx_OBJ o, NURBSurface *form) {
     bool unitWeights = true;
     for (int i = 1; i <= ncu && unitWeights; ++i)
         for (int j = 1; j <= ncv; ++j)
-            if (kx::A3(&net, i, j, 0) != 1.0) {
+            if (std::fabs(kx::A3(&net, i, j, 0) - kx::A3(&net, 1, 1, 0)) > kx_TINY) { // equal weights cancel
                 unitWeights = false;
                 break;
             }
@@ -276,7 +277,6 @@ int kx_EvalBSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
 
 int kx_IsSurfNURBExact(kx_OBJ o, int fixup, double tolerance, NURBSurface *form) {
     (void)fixup; // exact forms need neither an edge fix-up nor a tolerance
-    (void)tolerance;
     if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_SURFACE || !form) return 0;
     if (const NURBSurface *cached = exactSurfaceForm(o)) return kx_CopyNURBSurface(form, cached);
     switch (o->type) {
@@ -285,54 +285,10 @@ int kx_IsSurfNURBExact(kx_OBJ o, int fixup, double tolerance, NURBSurface *form)
     case KX_TYPE_LTNURBSURF:
         return buildForm(o, form) == 0;
     default:
-        return 0;
+        return kx_SurfTypeNURBExact(o, tolerance, form);
     }
 }
 
 } // extern "C"
 
-extern "C" {
-
-int kx_IsCurveNURBExact(kx_OBJ o, int fixup, double tolerance, NURBCurve *form) {
-    (void)fixup;
-    (void)tolerance;
-    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_CURVE) return 0;
-    if (const NURBSRepCurve *rep = kx_GetCurveNURBSRep(o); rep && rep->valid && rep->exact)
-        return form ? kx_CopyNURBCurve(form, &rep->nurb) : 1;
-    // A relabel changes the parameterisation: no exact form through it.
-    kx_OBJ relabel = nullptr;
-    kx_GetObjectRelabel(o, &relabel);
-    if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return 0;
-    const char *name = kx_GetTypeName(o->type);
-    const std::string_view tn = name ? name : "";
-    if (tn == "BCurve" || tn == "CCurve" || tn == "MCurve" || tn == "XCurve") {
-        NURBCurve n;
-        kx_InitializeNURBCurve(&n);
-        const int ok = kx_BuildCurveNURB(o, &n);
-        if (ok && form) {
-            kx_DeallocateNURBCurve(form);
-            *form = n;
-        } else {
-            kx_DeallocateNURBCurve(&n);
-        }
-        return ok;
-    }
-    if (tn == "Line") {
-        const double ts[2] = {0.0, 1.0};
-        double r[6];
-        if (!kx_EvalCurve(o, ts, 2, 0, 0, r)) return 0;
-        if (form) {
-            kx_DeallocateNURBCurve(form);
-            kx_InitNURBCurve(form, 2, 2, 3);
-            for (int i = 0; i < 2; ++i)
-                for (int c = 0; c < 3; ++c)
-                    kx::A2(&form->ctrlPts, i + 1, c + 1) = r[3 * i + c];
-            form->unif_wts = 1;
-            form->unif_knots = 1;
-        }
-        return 1;
-    }
-    return 0;
-}
-
-} // extern "C"
+// kx_IsCurveNURBExact lives with the other exact curve forms (services).

@@ -1,0 +1,375 @@
+// NURB approximations of curves and snakes: the lowest-order fit of a
+// table within a tolerance, the breaks-respecting fit of a curve object,
+// NURB curve records turned into model objects, and the breaks that the
+// interior knots of a knot vector allow.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kxkernel/access.h"
+#include "kxkernel/array.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/dependency.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/fit.h"
+#include "kxkernel/model.h"
+#include "kxkernel/model_reader.h"
+#include "kxkernel/nurb_forms.h"
+#include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
+
+namespace {
+
+struct RArray : kx::ScopedArray {
+    RArray() : kx::ScopedArray(kx_ARRAY_REAL) {}
+};
+
+constexpr int kLargestCount = 256; // control points of the last trial
+
+// The object's table rows -1..N+1 as points [-1..N+1][1..dim]: the (u, v)
+// table of a snake in (u, v) mode, else the 3-D table. 0 when none.
+int tableRows(kx_OBJ o, bool uv, s_Array *pts, int *N) {
+    int n = 0;
+    const s_Array *T = uv ? kx_GetSnakeTable(o, &n) : kx_GetCurveTable(o, &n);
+    if (!T || n < 1) return 0;
+    const int d = uv ? 2 : 3;
+    if (kx_Redim(pts, 2, -1, n + 1, 1, d) != 0) return 0;
+    for (int i = -1; i <= n + 1; ++i)
+        for (int c = 1; c <= d; ++c)
+            kx::A2(pts, i, c) = kx::A3(T, i, 0, c);
+    *N = n;
+    return 1;
+}
+
+// The evaluator that the piece fit resamples through.
+struct CurveEval {
+    kx_OBJ o;
+    bool uv;
+};
+
+int evalPoints(void *user, const s_Array *params, s_Array *points) {
+    const auto *ce = static_cast<const CurveEval *>(user);
+    RArray out;
+    int ok;
+    if (ce->uv) {
+        kx_OBJ host = nullptr;
+        ok = kx_SnakeLevel0(ce->o, params, 0, &host, &out);
+    } else {
+        ok = kx_CurveLevel0(ce->o, params, 0, &out);
+    }
+    if (!ok) return 1;
+    const int d = ce->uv ? 2 : 3;
+    for (int i = params->lower[0]; i <= params->upper[0]; ++i)
+        for (int c = 1; c <= d; ++c)
+            kx::A2(points, i, c) = kx::A2(&out, i, c);
+    return 0;
+}
+
+std::string real(double v) {
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 20);
+    return std::string(buf, r.ptr);
+}
+
+// A letter prefix (A..Z, then AA, AB, ...) such that neither it nor any of
+// prefix1..prefix(last) names an object of the model; empty when none fits.
+std::string uniquePrefix(kx_MODEL m, int last) {
+    for (int len = 1; len <= 3; ++len) {
+        int total = 1;
+        for (int i = 0; i < len; ++i)
+            total *= 26;
+        for (int k = 0; k < total; ++k) {
+            std::string p(size_t(len), 'A');
+            for (int i = len - 1, r = k; i >= 0; --i, r /= 26)
+                p[size_t(i)] = char('A' + r % 26);
+            if (kx_IsNameSetUnique(m, p.c_str(), 1, last, nullptr, 3)) return p;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_MakeCurveNURBApprox(kx_OBJ o, double tol, int uv, NURBCurve *form, double *rms, double maxDev[2]) {
+    if (rms) *rms = 0.0;
+    if (!o || !form) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+    try {
+        if (!kx_ForceValidTable(o)) return KX_APPROX_CANNOT_EVALUATE;
+        RArray pts;
+        int N = 0;
+        if (!tableRows(o, uv && kx_GetObjectSubClass(o) == 'n', &pts, &N)) return KX_APPROX_CANNOT_EVALUATE;
+        double r = 0, dev[2] = {0, 0};
+        int code = 0;
+        // Order 2 with two points, order 3 with three, then order 4 with 4
+        // up to 256 points; the first trial within the tolerance wins.
+        const int trials[3][3] = {{2, 2, 2}, {3, 3, 3}, {4, 4, kLargestCount}};
+        for (const auto &t : trials) {
+            kx_DeallocateNURBCurve(form);
+            kx_InitializeNURBCurve(form);
+            code = kx_SeekNUBCurveFit(&pts, 1, tol, t[0], t[1], t[2], 0, 0, nullptr, form, &r, dev);
+            if (code == 0) break;
+        }
+        if (rms) *rms = r;
+        if (maxDev) {
+            maxDev[0] = dev[0];
+            maxDev[1] = dev[1];
+        }
+        return code;
+    } catch (...) {
+        return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+    }
+}
+
+int kx_SeekNUBCurveFitX(kx_OBJ o, int uvFlag, double tol, int ko, int nvstart, int nvlim, int goOn,
+                        int uniform, const s_Array *knots, NURBCurve *curve, double *rms, double *dev) {
+    if (!o || !curve) return KX_ERR_PROGRAM_MATH;
+    const char sc = kx_GetObjectSubClass(o);
+    if (sc != 'c' && sc != 'l' && sc != 'n') return KX_ERR_PROGRAM_MATH;
+    try {
+        const bool uv = sc == 'n' && uvFlag;
+        const int d = uv ? 2 : 3;
+        int N = 0;
+        if (!kx_CurvDivn(o, 1, &N) || N < 1 || !kx_ForceValidTable(o)) return KX_ERR_SUPPORT_IN_ERROR;
+        RArray pts;
+        int n = 0;
+        if (!tableRows(o, uv, &pts, &n)) return KX_ERR_SUPPORT_IN_ERROR;
+        const int nb = uv ? kx_NumSnakeBreaks(o, -1) : kx_NumCurveBreaks(o, -1);
+        std::vector<double> bt, bv;
+        std::vector<int> bo;
+        for (int i = 1; i <= nb; ++i) {
+            const s_Break *b = uv ? kx_GetSnakeBreak(o, -1, i) : kx_GetCurveBreak(o, -1, i);
+            if (!b) continue;
+            bt.push_back(b->t);
+            bo.push_back(b->order);
+            for (int c = 0; c < d; ++c)
+                bv.push_back(b->value[c]);
+        }
+        CurveEval ce{o, uv};
+        return kx_SeekNUBCurveFitPieces(evalPoints, &ce, &pts, int(bt.size()), bt.data(), bo.data(),
+                                        bv.data(), tol, ko, nvstart, nvlim, goOn, uniform, knots, curve, rms,
+                                        dev);
+    } catch (...) {
+        return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+    }
+}
+
+int kx_MakeCvSnNUBSApprox(kx_OBJ o, int dim, NURBCurve *form) {
+    if (!o || !form) return 0;
+    try {
+        const int D = dim == 3 ? 3 : 2;
+        int N = 0;
+        const s_Array *T = D == 3 ? kx_GetCurveTable(o, &N) : kx_GetSnakeTable(o, &N);
+        if (!T || N < 1) return 0;
+        const int nb = D == 3 ? kx_NumCurveBreaks(o, -1) : 0;
+        const double segTol = 0.001 * kx_GetObjectSize(o);
+        struct End {
+            double t;
+            double p[3], d[3];
+            int row;          // table row, or -1 at a break
+            const s_Break *b; // the break, or null
+        };
+        auto rowEnd = [&](int r) {
+            End e{double(r) / N, {0, 0, 0}, {0, 0, 0}, r, nullptr};
+            for (int c = 0; c < D; ++c) {
+                e.p[c] = kx::A3(T, r, 0, c + 1);
+                e.d[c] = kx::A3(T, r, 1, c + 1);
+            }
+            return e;
+        };
+        struct Segment {
+            End end;
+            double b1[3], b2[3];
+        };
+        std::vector<Segment> segs;
+        End start = rowEnd(0);
+        int nextBreak = 1;
+        for (;;) {
+            End end;
+            const s_Break *br = nextBreak <= nb ? kx_GetCurveBreak(o, -1, nextBreak) : nullptr;
+            if (br) {
+                end = End{br->t, {0, 0, 0}, {0, 0, 0}, -1, br};
+                for (int c = 0; c < D; ++c) {
+                    end.p[c] = br->value[c];
+                    end.d[c] = br->left[c];
+                }
+            } else {
+                end = rowEnd(N);
+            }
+            Segment seg{};
+            for (;;) {
+                const double h = (end.t - start.t) / 3;
+                for (int c = 0; c < D; ++c) {
+                    seg.b1[c] = start.p[c] + h * start.d[c];
+                    seg.b2[c] = end.p[c] - h * end.d[c];
+                }
+                const int first = start.row >= 0 ? start.row + 1 : int(std::ceil(N * start.t));
+                const int last = end.row >= 0 ? end.row - 1 : int(std::floor(N * end.t));
+                double worst = 0;
+                int worstRow = -1;
+                for (int i = first; i <= last && end.t > start.t; ++i) {
+                    const double s = (double(i) / N - start.t) / (end.t - start.t), r = 1 - s;
+                    double dist2 = 0;
+                    for (int c = 0; c < D; ++c) {
+                        const double q = r * r * r * start.p[c] + 3 * r * r * s * seg.b1[c] +
+                                         3 * r * s * s * seg.b2[c] + s * s * s * end.p[c];
+                        const double e = q - kx::A3(T, i, 0, c + 1);
+                        dist2 += e * e;
+                    }
+                    if (std::sqrt(dist2) > worst) {
+                        worst = std::sqrt(dist2);
+                        worstRow = i;
+                    }
+                }
+                if (worst > segTol && worstRow >= 0) {
+                    end = rowEnd(worstRow); // shorten the segment to its worst row
+                    continue;
+                }
+                break;
+            }
+            seg.end = end;
+            segs.push_back(seg);
+            if (end.b) {
+                ++nextBreak;
+                start = end;
+                for (int c = 0; c < D; ++c)
+                    start.d[c] = end.b->right[c];
+                continue;
+            }
+            if (end.row == N) break;
+            start = end;
+        }
+        int breaks = 0;
+        for (size_t k = 0; k + 1 < segs.size(); ++k)
+            if (segs[k].end.b) ++breaks;
+        const int n = 2 * int(segs.size()) + 2 + breaks;
+        kx_DeallocateNURBCurve(form);
+        kx_InitNURBCurve(form, 4, n, D);
+        int kk = 1;
+        for (int i = 0; i < 4; ++i)
+            kx::A1(&form->knots, kk++) = 0.0;
+        for (size_t k = 0; k + 1 < segs.size(); ++k)
+            for (int r = 0; r < (segs[k].end.b ? 3 : 2); ++r)
+                kx::A1(&form->knots, kk++) = segs[k].end.t;
+        while (kk <= n + 4)
+            kx::A1(&form->knots, kk++) = 1.0;
+        int cp = 1;
+        auto put = [&](const double *p) {
+            for (int c = 0; c < D; ++c)
+                kx::A2(&form->ctrlPts, cp, c + 1) = p[c];
+            ++cp;
+        };
+        put(rowEnd(0).p);
+        for (size_t k = 0; k < segs.size(); ++k) {
+            put(segs[k].b1);
+            put(segs[k].b2);
+            if (k + 1 < segs.size() && segs[k].end.b) put(segs[k].end.p);
+        }
+        put(rowEnd(N).p);
+        for (int i = 1; i <= n; ++i)
+            kx::A1(&form->weights, i) = 1.0;
+        form->unif_wts = 1;
+        form->unif_knots = 0;
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+kx_OBJ kx_NURBCurveAddToModel(kx_MODEL m, const NURBCurve *f, const char *prefix, kx_OBJ host) {
+    if (!m || !f || f->nv < 1 || f->order < 1 || (f->dim != 2 && f->dim != 3)) return nullptr;
+    const bool snake = f->dim == 2;
+    if (snake && !host) return nullptr;
+    const int n = f->nv, k = f->order;
+    std::vector<kx_OBJ> made; // removed again when a later step fails
+    auto fail = [&]() -> kx_OBJ {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            kx_ObjectDestroy(*it);
+        return nullptr;
+    };
+    try {
+        std::string P;
+        if (prefix && *prefix) {
+            if (!kx_IsNameSetUnique(m, prefix, 1, n + 1, nullptr, 2)) return nullptr;
+            P = prefix;
+        } else {
+            P = uniquePrefix(m, n + 1);
+            if (P.empty()) return nullptr;
+        }
+        const std::string klName = std::string(P).append(std::to_string(n + 1));
+        std::string text = "KnotList ";
+        text.append(klName).append(" / { ");
+        for (int i = k; i <= n + 1; ++i)
+            text.append(" ").append(real(kx::A1(&f->knots, i)));
+        text.append(" } ;");
+        // The knot list may be refused (the curve then reports it); the
+        // curve is still made, as the record asks.
+        if (kx_OBJ kl = kx_CreateObjectFromSyntax(m, text.c_str(), nullptr)) made.push_back(kl);
+        for (int i = 1; i <= n; ++i) {
+            const std::string name = std::string(P).append(std::to_string(i));
+            text = snake ? "AbsMagnet " : "AbsPoint ";
+            text.append(name).append(" 14 1 / ");
+            if (snake)
+                text.append(kx_GetObjectName(host)).append(" 0.0 0.0 ;");
+            else
+                text.append("0.0 0.0 0.0 ;");
+            // The reader keeps a record it could not read as an object in
+            // error; here that is a failed conversion.
+            kx_OBJ pt = kx_CreateObjectFromSyntax(m, text.c_str(), nullptr);
+            if (pt) made.push_back(pt);
+            if (!pt || kx_HasSyntaxError(pt)) return fail();
+            for (int c = 1; c <= f->dim; ++c)
+                if (kx_SetObjectReal(pt, c - 1, kx::A2(&f->ctrlPts, i, c)) != 0) return fail();
+        }
+        text = snake ? "NURBSnake " : "NURBCurve ";
+        text.append(P).append(" 15 1 ").append(std::to_string(n - 1)).append("x4 / * ");
+        text.append(std::to_string(k - 1)).append(" ").append(klName).append(" { ");
+        for (int i = 1; i <= n; ++i)
+            text.append(" ").append(P).append(std::to_string(i)).append(" 1.0");
+        text.append(" } ;");
+        kx_OBJ curve = kx_CreateObjectFromSyntax(m, text.c_str(), nullptr);
+        if (curve) made.push_back(curve);
+        if (!curve || kx_HasSyntaxError(curve)) return fail();
+        if (!f->unif_wts)
+            for (int i = 1; i <= n; ++i)
+                if (kx_SetObjectReal(curve, i - 1, kx::A1(&f->weights, i)) != 0) return fail();
+        return curve;
+    } catch (...) {
+        return fail();
+    }
+}
+
+int kx_KnotBreaks(int k, int n, const s_Array *t, double delta, SDAF *values, SDAI *orders, s_Array *params) {
+    if (!t || n < k) return 0;
+    int count = 0;
+    int i = k + 1;
+    while (i <= n + 1) {
+        int j = i;
+        while (j + 1 <= n + 1 && kx::A1(t, j + 1) == kx::A1(t, i))
+            ++j;
+        // A run ending before t(n+1) that is followed by a larger knot.
+        if (j < n + 1 && kx::A1(t, j + 1) > kx::A1(t, i)) {
+            if (values) kx_AppendToSDAF(values, kx::A1(t, i));
+            if (orders) kx_AppendToSDAI(orders, k - (j - i + 1));
+            ++count;
+        }
+        i = j + 1;
+    }
+    if (count == 0 || !params || !values) return count;
+    if (kx_Redim(params, 1, 1, 3 * count) != 0) return count;
+    const int first = values->count - count;
+    for (int b = 0; b < count; ++b) {
+        const double v = values->data[first + b];
+        kx::A1(params, 3 * b + 1) = v - delta;
+        kx::A1(params, 3 * b + 2) = v;
+        kx::A1(params, 3 * b + 3) = v + delta;
+    }
+    return count;
+}
+
+} // extern "C"

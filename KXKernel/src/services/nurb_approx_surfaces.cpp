@@ -1,0 +1,504 @@
+// NURB approximations of surfaces: the table fit cached in the surface
+// (with the counts remembered in the model attribute nvq_NURBData), the
+// patchwise fit of a surface object, and NURB surface records made into
+// model objects.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "kxkernel/access.h"
+#include "kxkernel/array.h"
+#include "kxkernel/attributes.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/dependency.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/fit.h"
+#include "kxkernel/kxkernel_core.h"
+#include "kxkernel/model.h"
+#include "kxkernel/model_reader.h"
+#include "kxkernel/nurb_forms.h"
+#include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
+
+namespace {
+
+constexpr const char *kNURBDataKey = "nvq_NURBData";
+constexpr int kNURBDataBytes = 8;
+
+struct RArray : kx::ScopedArray {
+    RArray() : kx::ScopedArray(kx_ARRAY_REAL) {}
+};
+
+double combined(double n, double t) {
+    const double s = n * n + t * t;
+    return s > 0 ? std::sqrt(s) : 0.0;
+}
+
+void putInt32(unsigned char *p, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+int32_t getInt32(const unsigned char *p) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= uint32_t(p[i]) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+
+int intOf(kx_OBJ o, int n) {
+    int32_t v = 0;
+    return kx_GetObjectInt(o, n, &v) == 0 ? v : 0;
+}
+
+void notify(int kind, kx_OBJ o, double rmsN, double rmsT) {
+    kx_CallbackFn fn = kx_GetCallback(KXCB_SURFACE_FIT);
+    if (!fn) return;
+    KXSurfaceFitNote note{kind, o, rmsN, rmsT};
+    fn(&note);
+}
+
+// Grid evaluation of a surface object for the patch fit.
+int surfaceGrid(void *user, const s_Array *u, const s_Array *v, s_Array *points) {
+    kx_OBJ o = static_cast<kx_OBJ>(user);
+    RArray out;
+    if (kx_Redim(&out, 3, u->lower[0], u->upper[0], v->lower[0], v->upper[0], 1, 3) != 0) return 1;
+    if (!kx_Surface(o, u, v, 0, &out)) return 1;
+    for (int i = u->lower[0]; i <= u->upper[0]; ++i)
+        for (int j = v->lower[0]; j <= v->upper[0]; ++j)
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(points, i, j, c) = kx::A3(&out, i, j, c);
+    return 0;
+}
+
+std::string fixed(double v, int places) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
+    return std::string(buf, r.ptr);
+}
+
+std::string full(double v) {
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 20);
+    return std::string(buf, r.ptr);
+}
+
+// name, or name followed by the first free number, within 16 characters.
+std::string uniqueName(kx_MODEL m, const std::string &name) {
+    if (!name.empty() && name.size() <= 16 && kx_IsNameUnique(m, name.c_str(), nullptr)) return name;
+    const std::string stem = name.empty() ? std::string("S") : name;
+    for (int i = 1; i < 100000; ++i) {
+        std::string c = stem.substr(0, 16 - std::to_string(i).size()) + std::to_string(i);
+        if (kx_IsNameUnique(m, c.c_str(), nullptr)) return c;
+    }
+    return {};
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrder, int uLimit, int vLimit,
+                          int remember, NURBSurface *result, double *dev, double *devN, double *devT,
+                          double largest[3]) {
+    if (dev) *dev = 0;
+    if (devN) *devN = 0;
+    if (devT) *devT = 0;
+    if (largest) largest[0] = largest[1] = largest[2] = 0;
+    if (!o || !result || kx_GetObjectClass(o) != KX_CLASS_SURFACE) return KX_ERR_PROGRAM_MATH;
+    if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) return KX_ERR_PROGRAM_MATH;
+    try {
+        // A cached fit of a similar tolerance answers at once.
+        if (const NURBSRepSurface *rep = kx_GetSurfNURBSRep(o);
+            rep && rep->valid && !rep->exact && rep->tolerance < tol + 1e-12 && tol < 2 * rep->tolerance) {
+            if (!kx_CopyNURBSurface(result, &rep->nurb)) return KX_ERR_TOO_MANY_SUBDIVISIONS;
+            if (devN) *devN = rep->rmsNormal;
+            if (devT) *devT = rep->rmsTangential;
+            if (largest)
+                for (int i = 0; i < 3; ++i)
+                    largest[i] = rep->maxDev[i];
+            if (dev) *dev = combined(rep->rmsNormal, rep->rmsTangential);
+            return 0;
+        }
+        int mu = 0, mv = 0;
+        const s_Array *T = kx_GetSurfaceTable(o, &mu, &mv);
+        if (!T || mu < 1 || mv < 1) return KX_ERR_SUPPORT_IN_ERROR;
+        notify(0, o, 0, 0);
+        const int x = extra ? 1 : 0;
+        if (!extra) kx_Assert("lb", "kxnurbs", __LINE__);
+        // Remembered counts of an earlier approximation.
+        int spec[2] = {0, 0};
+        kx_MODEL model = kx_GetObjectModel(o);
+        s_AttributeDef *def = nullptr;
+        if (remember && kx_FindAttribute(model, kNURBDataKey, &def) == 0 && def) {
+            unsigned char b[kNURBDataBytes];
+            if (kx_GetBytesAttribute(o, def, b, sizeof b) == 0) {
+                spec[0] = getInt32(b) - 2;
+                spec[1] = getInt32(b + 4) - 2;
+                if (spec[0] < 0 || spec[0] > mu + 1) spec[0] = 0;
+                if (spec[1] < 0 || spec[1] > mv + 1) spec[1] = 0;
+            }
+        }
+        int order[2] = {uOrder, vOrder}, limit[2] = {uLimit, vLimit};
+        // Straight directions need no more than a line.
+        kx_OBJ relabel = nullptr;
+        kx_GetObjectRelabel(o, &relabel);
+        const int type = kx_GetObjectType(o);
+        if (type == KX_TYPE_DEVSURF || (type == KX_TYPE_RULEDSURF && relabel == kx_DEFAULTOBJECT)) {
+            order[1] = spec[1] = limit[1] = 2;
+        } else if (!relabel || relabel == kx_DEFAULTOBJECT) {
+            if (intOf(o, 0) * intOf(o, 1) == 1) order[0] = spec[0] = limit[0] = 2;
+            if (intOf(o, 2) * intOf(o, 3) == 1) order[1] = spec[1] = limit[1] = 2;
+        }
+        // The sample grid: table points and unit normals (0 beyond the edges).
+        int32_t orient = 0;
+        kx_GetObjectOrient(o, &orient);
+        RArray pts, normals, grid;
+        int nu = 0, nv = 0;
+        if (!kx_TabulateNormals(o, orient ? 1 : 0, &nu, &nv, &pts, &normals)) return KX_ERR_SUPPORT_IN_ERROR;
+        if (kx_Redim(&grid, 3, -x, mu + x, -x, mv + x, 1, 6) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
+        for (int i = -x; i <= mu + x; ++i)
+            for (int j = -x; j <= mv + x; ++j) {
+                const bool inside = i >= 0 && i <= mu && j >= 0 && j <= mv;
+                for (int c = 1; c <= 3; ++c) {
+                    kx::A3(&grid, i, j, c) = kx::A3(T, i, j, c);
+                    kx::A3(&grid, i, j, c + 3) = inside ? kx::A3(&normals, i, j, c) : 0.0;
+                }
+            }
+        const int takeLast[2] = {0, 0}, uniform[2] = {0, 0};
+        const s_Array *const knots[2] = {nullptr, nullptr};
+        double rmsN = 0, rmsT = 0, big[3] = {0, 0, 0};
+        NURBSurface fit;
+        kx_InitializeNURBSurface(&fit);
+        const int code = kx_SeekNUBSurfFit(&grid, tol, order, spec, limit, takeLast, uniform, knots, &fit,
+                                           &rmsN, &rmsT, big);
+        const bool made = code == 0 || code == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET;
+        if (made && remember) {
+            if (kx_FindAttribute(model, kNURBDataKey, &def) != 0 || !def)
+                kx_RegisterAttribute(model, kNURBDataKey, KX_ATTR_BYTE, KX_ATTR_SYSTEM, &def);
+            if (!def)
+                kx_Assert("hAttr", "kxnurbs", __LINE__);
+            else {
+                unsigned char b[kNURBDataBytes];
+                putInt32(b, fit.nvu);
+                putInt32(b + 4, fit.nvv);
+                kx_SetBytesAttribute(o, def, kNURBDataBytes, b);
+            }
+        }
+        notify(2, o, rmsN, rmsT);
+        if (made) {
+            NURBSRepSurface rep;
+            kx_InitializeNURBSRepSurface(&rep);
+            rep.valid = 1;
+            rep.exact = 0;
+            rep.tolerance = tol;
+            rep.rmsNormal = rmsN;
+            rep.rmsTangential = rmsT;
+            for (int i = 0; i < 3; ++i)
+                rep.maxDev[i] = big[i];
+            rep.nurb = fit; // the cache takes a copy
+            kx_SetSurfNURBSRep(o, &rep);
+            kx_DeallocateNURBSurface(result);
+            *result = fit; // the result takes the arrays over
+        } else {
+            kx_DeallocateNURBSurface(&fit);
+        }
+        if (devN) *devN = rmsN;
+        if (devT) *devT = rmsT;
+        if (largest)
+            for (int i = 0; i < 3; ++i)
+                largest[i] = big[i];
+        if (dev) *dev = combined(rmsN, rmsT);
+        return code;
+    } catch (...) {
+        return KX_ERR_TOO_MANY_SUBDIVISIONS;
+    }
+}
+
+int kx_SeekNUBSurfFitX(kx_OBJ o, double tol, const int order[2], const int cap[2], int join, SDAP *results,
+                       int *done, double *deviation, double largest[3]) {
+    if (done) *done = 0;
+    if (!o || kx_GetObjectClass(o) != KX_CLASS_SURFACE || !order || !cap || !results)
+        return KX_ERR_PROGRAM_MATH;
+    if (!kx_ForceValidTable(o)) return KX_ERR_SUPPORT_IN_ERROR;
+    try {
+        std::vector<double> bt[2];
+        std::vector<int> bo[2];
+        for (int d = 0; d < 2; ++d) {
+            const int level = std::max(order[d] - 2, 1);
+            const int nb = kx_NumSurfBreaks(o, d == 0 ? 1 : 2, -1);
+            for (int i = 1; i <= nb; ++i) {
+                const s_BreakLine *b = kx_GetSurfBreak(o, d == 0 ? 1 : 2, -1, i);
+                if (!b || b->order > level + 1) continue;
+                bt[d].push_back(b->t);
+                bo[d].push_back(b->order);
+            }
+        }
+        NURBSurface *list = nullptr;
+        int n = 0;
+        const int code = kx_SeekNUBSurfFitPatches(
+            surfaceGrid, o, bt[0].data(), bo[0].data(), int(bt[0].size()), bt[1].data(), bo[1].data(),
+            int(bt[1].size()), tol, order, cap, join, &list, &n, done, deviation, largest);
+        // One allocated record a result, owned by the caller.
+        for (int i = 0; i < n; ++i) {
+            auto *rec = static_cast<NURBSurface *>(std::malloc(sizeof(NURBSurface)));
+            if (!rec) {
+                kx_DeallocateNURBSurface(&list[i]);
+                continue;
+            }
+            *rec = list[i];
+            kx_AppendToSDAP(results, rec);
+        }
+        std::free(list);
+        return code;
+    } catch (...) {
+        return KX_ERR_TOO_MANY_SUBDIVISIONS;
+    }
+}
+
+int kx_MakeSurfNUBSApprox(kx_OBJ o, NURBSurface *result) {
+    if (!o || !result || kx_GetObjectClass(o) != KX_CLASS_SURFACE || kx_GetObjectType(o) == KX_TYPE_TRIMSURF)
+        return 0;
+    try {
+        int mu = 0, mv = 0;
+        const s_Array *P = kx_GetSurfaceTable(o, &mu, &mv);
+        const s_Array *Pu = kx_GetSurfaceUDerivs(o), *Pv = kx_GetSurfaceVDerivs(o),
+                      *Puv = kx_GetSurfaceUVDerivs(o);
+        if (!P || !Pu || !Pv || !Puv || mu < 1 || mv < 1) return 0;
+        const int nu = 2 * mu + 2, nv = 2 * mv + 2;
+        const double hu = 1.0 / (3 * mu), hv = 1.0 / (3 * mv);
+        kx_DeallocateNURBSurface(result);
+        kx_InitializeNURBSurface(result);
+        result->uOrder = result->vOrder = 4;
+        result->nvu = nu;
+        result->nvv = nv;
+        result->unif_wts = 1;
+        result->unif_knots = 0;
+        if (kx_Redim(&result->uKnots, 1, 1, nu + 4) != 0 || kx_Redim(&result->vKnots, 1, 1, nv + 4) != 0 ||
+            kx_Redim(&result->ctrlNet, 3, 1, nu, 1, nv, 0, 3) != 0)
+            return 0;
+        // Four ends, every interior node twice: C1 joins of the Hermite cells.
+        auto knots = [](s_Array *K, int m) {
+            int k = 1;
+            for (int i = 0; i < 4; ++i)
+                kx::A1(K, k++) = 0.0;
+            for (int i = 1; i < m; ++i)
+                for (int r = 0; r < 2; ++r)
+                    kx::A1(K, k++) = double(i) / m;
+            for (int i = 0; i < 4; ++i)
+                kx::A1(K, k++) = 1.0;
+        };
+        knots(&result->uKnots, mu);
+        knots(&result->vKnots, mv);
+        auto set = [&](int row, int col, const double *p) {
+            kx::A3(&result->ctrlNet, row, col, 0) = 1.0;
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(&result->ctrlNet, row, col, c) = p[c - 1];
+        };
+        for (int a = 0; a < mu; ++a)
+            for (int b = 0; b < mv; ++b) {
+                // The Bezier points B(r, s) of the bicubic Hermite cell.
+                double B[4][4][3];
+                const int ni[2] = {a, a + 1}, nj[2] = {b, b + 1};
+                for (int c = 0; c < 3; ++c) {
+                    auto p = [&](int x, int y) { return kx::A3(P, ni[x], nj[y], c + 1); };
+                    auto u = [&](int x, int y) { return kx::A3(Pu, ni[x], nj[y], c + 1); };
+                    auto v = [&](int x, int y) { return kx::A3(Pv, ni[x], nj[y], c + 1); };
+                    auto w = [&](int x, int y) { return kx::A3(Puv, ni[x], nj[y], c + 1); };
+                    B[0][0][c] = p(0, 0);
+                    B[0][3][c] = p(0, 1);
+                    B[3][0][c] = p(1, 0);
+                    B[3][3][c] = p(1, 1);
+                    B[0][1][c] = p(0, 0) + hv * v(0, 0);
+                    B[0][2][c] = p(0, 1) - hv * v(0, 1);
+                    B[3][1][c] = p(1, 0) + hv * v(1, 0);
+                    B[3][2][c] = p(1, 1) - hv * v(1, 1);
+                    B[1][0][c] = p(0, 0) + hu * u(0, 0);
+                    B[2][0][c] = p(1, 0) - hu * u(1, 0);
+                    B[1][3][c] = p(0, 1) + hu * u(0, 1);
+                    B[2][3][c] = p(1, 1) - hu * u(1, 1);
+                    B[1][1][c] = B[1][0][c] + B[0][1][c] - p(0, 0) + hu * hv * w(0, 0);
+                    B[1][2][c] = B[1][3][c] + B[0][2][c] - p(0, 1) - hu * hv * w(0, 1);
+                    B[2][1][c] = B[2][0][c] + B[3][1][c] - p(1, 0) - hu * hv * w(1, 0);
+                    B[2][2][c] = B[2][3][c] + B[3][2][c] - p(1, 1) + hu * hv * w(1, 1);
+                }
+                for (int r = 1; r <= 2; ++r)
+                    for (int q = 1; q <= 2; ++q)
+                        set(2 * a + 1 + r, 2 * b + 1 + q, B[r][q]);
+                for (int q = 1; q <= 2; ++q) {
+                    if (a == 0) set(1, 2 * b + 1 + q, B[0][q]);
+                    if (a == mu - 1) set(nu, 2 * b + 1 + q, B[3][q]);
+                }
+                for (int r = 1; r <= 2; ++r) {
+                    if (b == 0) set(2 * a + 1 + r, 1, B[r][0]);
+                    if (b == mv - 1) set(2 * a + 1 + r, nv, B[r][3]);
+                }
+            }
+        const int ci[2] = {0, mu}, cj[2] = {0, mv}, ri[2] = {1, nu}, rj[2] = {1, nv};
+        for (int x = 0; x < 2; ++x)
+            for (int y = 0; y < 2; ++y) {
+                const double p[3] = {kx::A3(P, ci[x], cj[y], 1), kx::A3(P, ci[x], cj[y], 2),
+                                     kx::A3(P, ci[x], cj[y], 3)};
+                set(ri[x], rj[y], p);
+            }
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+kx_OBJ kx_NURBSurfAddToModel(kx_MODEL m, const NURBSurface *s, int lt, const char *name) {
+    if (!m || !s || s->nvu < 1 || s->nvv < 1 || s->uOrder < 1 || s->vOrder < 1) return nullptr;
+    const int nu = s->nvu, nv = s->nvv, ku = s->uOrder, kv = s->vOrder;
+    const int places = kx_GetModelPlaces(m);
+    std::vector<kx_OBJ> made;
+    auto fail = [&]() -> kx_OBJ {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            kx_ObjectDestroy(*it);
+        return nullptr;
+    };
+    auto create = [&](const std::string &text) -> kx_OBJ {
+        kx_OBJ o = kx_CreateObjectFromSyntax(m, text.c_str(), nullptr);
+        if (o) made.push_back(o);
+        return o && !kx_HasSyntaxError(o) ? o : nullptr;
+    };
+    try {
+        const std::string given = name ? name : "";
+        const std::string sname = uniqueName(m, given);
+        if (sname.empty()) return nullptr;
+        if (lt) {
+            // The record's list-size tags name model attributes, which a
+            // model read from text would have registered already.
+            for (const char *a : {"KXKListCount", "KXKListSize0", "KXKListSize1", "KXKListSize2"}) {
+                s_AttributeDef *def = nullptr;
+                if (kx_FindAttribute(m, a, &def) != 0 || !def)
+                    kx_RegisterAttribute(m, a, KX_ATTR_INTEGER, KX_ATTR_SYSTEM, &def);
+            }
+            std::string t = "LtNURBSurf ";
+            t.append(sname).append(" 9 3 8x4 8x4 0\n    A:KXKListCount(3)\n");
+            const int sizes[3] = {ku + nu, kv + nv, 4 * nu * nv};
+            for (int i = 0; i < 3; ++i)
+                t.append("    A:KXKListSize")
+                    .append(std::to_string(i))
+                    .append("(")
+                    .append(std::to_string(sizes[i]))
+                    .append(")\n");
+            t.append("    / ")
+                .append(std::to_string(ku - 1))
+                .append(" ")
+                .append(std::to_string(kv - 1))
+                .append(" ")
+                .append(std::to_string(nu))
+                .append(" * 1.0 1.0 1.0\n");
+            for (int d = 0; d < 2; ++d) {
+                const s_Array *K = d == 0 ? &s->uKnots : &s->vKnots;
+                const int k = d == 0 ? ku : kv, n = d == 0 ? nu : nv;
+                const double a = kx::A1(K, k), span = kx::A1(K, n + 1) - a;
+                t.append("    {");
+                for (int i = 1; i <= k + n; ++i) {
+                    t.append(" ").append(fixed(span > 0 ? (kx::A1(K, i) - a) / span : 0.0, 8));
+                    if (i % 4 == 0 && i != k + n) t.append("\n      ");
+                }
+                t.append(" }\n");
+            }
+            for (int j = 1; j <= nv; ++j)
+                for (int i = 1; i <= nu; ++i) {
+                    t.append(i == 1 && j == 1 ? "    {  " : "       ");
+                    for (int c = 1; c <= 3; ++c)
+                        t.append(fixed(kx::A3(&s->ctrlNet, i, j, c), places)).append(" ");
+                    t.append(fixed(s->unif_wts ? 1.0 : kx::A3(&s->ctrlNet, i, j, 0), 6));
+                    t.append(i == nu && j == nv ? " } ;\n" : " \n");
+                }
+            kx_OBJ o = create(t);
+            return o ? o : fail();
+        }
+        const std::string stem = given.substr(0, 5);
+        const std::string uk = uniqueName(m, stem + "uknots");
+        std::string vkText = stem + "uknots";
+        vkText[stem.size()] = 'v';
+        const std::string vk = uniqueName(m, vkText);
+        if (uk.empty() || vk.empty() || uk == vk) return nullptr;
+        // The point names run from index 0: the whole set 0..nu-1 x 0..nv-1
+        // must be free.
+        std::string base;
+        for (int k = 0; k < 1000 && base.empty(); ++k) {
+            std::string b = stem + "_pt_";
+            if (k) b.append(std::to_string(k)).append("_");
+            if (kx_Is2DNameSetUnique(m, b.c_str(), 0, nu - 1, nv - 1, nullptr, 4)) base = b;
+        }
+        if (base.empty()) return nullptr;
+        int dm = nu - 1, dn = nv - 1;
+        while (16.0 * dm * dn > 160000.0) {
+            dm = int(std::ceil(0.9 * dm));
+            dn = int(std::ceil(0.9 * dn));
+        }
+        if (dm < 1) dm = 1;
+        if (dn < 1) dn = 1;
+        // Both knot lists in full precision.
+        for (int d = 0; d < 2; ++d) {
+            const s_Array *K = d == 0 ? &s->uKnots : &s->vKnots;
+            const int k = d == 0 ? ku : kv, n = d == 0 ? nu : nv;
+            std::string t = "KnotList ";
+            t.append(d == 0 ? uk : vk).append(" / { ");
+            for (int i = k; i <= n + 1; ++i)
+                t.append(" ").append(full(kx::A1(K, i)));
+            t.append(" } ;");
+            if (!create(t)) return fail();
+        }
+        std::string entries;
+        for (int i = 0; i < nv; ++i)
+            for (int j = 0; j < nu; ++j) {
+                std::string pn = base;
+                pn.append(std::to_string(j)).append("_").append(std::to_string(i));
+                std::string t = "AbsPoint ";
+                t.append(pn).append(" 14 1 / 0.0 0.0 0.0 ;");
+                kx_OBJ p = create(t);
+                if (!p) return fail();
+                for (int c = 1; c <= 3; ++c)
+                    if (kx_SetObjectReal(p, c - 1, kx::A3(&s->ctrlNet, j + 1, i + 1, c)) != 0) return fail();
+                entries.append(" ").append(pn).append(" 1.0");
+            }
+        std::string t = "NURBSurf ";
+        t.append(sname)
+            .append(" 1 3 ")
+            .append(std::to_string(dm))
+            .append("x4 ")
+            .append(std::to_string(dn))
+            .append("x4 0 / ")
+            .append(std::to_string(ku - 1))
+            .append(" ")
+            .append(std::to_string(kv - 1))
+            .append(" ")
+            .append(uk)
+            .append(" ")
+            .append(vk)
+            .append(" ")
+            .append(std::to_string(nu))
+            .append(" { ")
+            .append(entries)
+            .append(" } ;");
+        kx_OBJ surf = create(t);
+        if (!surf) return fail();
+        if (!s->unif_wts) {
+            int r = 0;
+            for (int i = 1; i <= nv; ++i)
+                for (int j = 1; j <= nu; ++j)
+                    if (kx_SetObjectReal(surf, r++, kx::A3(&s->ctrlNet, j, i, 0)) != 0) return fail();
+        }
+        return surf;
+    } catch (...) {
+        return fail();
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,297 @@
+// The NBS writer: its output read back and re-evaluated against the
+// model's own tables, the record layouts, and the symmetry images.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+
+// One object's records written to a private anonymous file and read back.
+struct Written {
+    int code = -1;
+    double deviation = -1;
+    std::string text;
+};
+
+Written write(kx_OBJ o, int sym, double tol) {
+    Written w;
+    std::FILE *f = std::tmpfile();
+    EXPECT_NE(f, nullptr);
+    w.code = kx_WriteNBSForObject(f, o, sym, tol, 0, &w.deviation);
+    std::rewind(f);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        w.text.append(buf, n);
+    std::fclose(f);
+    return w;
+}
+
+// A reader of the records, token by token.
+struct Reader {
+    std::istringstream in;
+    explicit Reader(const std::string &s) : in(s) {}
+    std::string word() {
+        std::string w;
+        in >> w;
+        return w;
+    }
+    double num() {
+        const std::string w = word();
+        EXPECT_FALSE(w.empty());
+        return std::stod(w);
+    }
+    int integer() { return int(num()); }
+    // type, name and the four image indices
+    std::vector<int> head(std::string *name = nullptr) {
+        word();
+        const std::string n = word();
+        if (name) *name = n;
+        return {integer(), integer(), integer(), integer()};
+    }
+    // count, order, knots and (weight, d coordinates) per control point
+    void curve(NURBCurve *c, int n, int k, int d) {
+        kx_InitNURBCurve(c, k, n, d);
+        for (int i = 1; i <= n + k; ++i)
+            kx::A1(&c->knots, i) = num();
+        c->unif_wts = 1;
+        for (int i = 1; i <= n; ++i) {
+            kx::A1(&c->weights, i) = num();
+            if (kx::A1(&c->weights, i) != 1.0) c->unif_wts = 0;
+            for (int j = 1; j <= d; ++j)
+                kx::A2(&c->ctrlPts, i, j) = num();
+        }
+    }
+};
+
+struct Form {
+    NURBCurve c;
+    Form() { kx_InitializeNURBCurve(&c); }
+    ~Form() { kx_DeallocateNURBCurve(&c); }
+};
+
+class NbsWriter : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+        kx_SetModelPlaces(model, 6);
+    }
+    // The curve record's form at the table parameters i/N against the table.
+    void expectCurveOnTable(kx_OBJ o, const NURBCurve &c, double tol) {
+        int n = 0;
+        const s_Array *T = kx_GetCurveTable(o, &n);
+        ASSERT_NE(T, nullptr);
+        kx::ScopedArray p(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
+        kx_Redim(&p, 1, 0, n);
+        for (int i = 0; i <= n; ++i)
+            kx::A1(&p, i) = double(i) / n;
+        kx_Redim(&r, 3, 0, n, 0, 1, 1, 3);
+        ASSERT_EQ(kx_NURBCurveEval(&c, &p, 0, &r, nullptr), 0);
+        for (int i = 0; i <= n; ++i)
+            for (int k = 1; k <= 3; ++k)
+                ASSERT_NEAR(kx::A3(&r, i, 0, k), kx::A3(T, i, 0, k), tol) << i;
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+TEST_F(NbsWriter, PointRecordLayout) {
+    kx_SetModelPlaces(model, 3);
+    kx_OBJ p = kxtest::point(model, "P", 1.23456, -2, 30);
+    kx_SetObjectColor(p, 5);
+    const Written w = write(p, 0, 1e-4);
+    ASSERT_EQ(w.code, 0);
+    EXPECT_EQ(w.text, "point\nAbsPoint P  0  0  0  0\n  5     1.2346   -2.0000   30.0000\n\n");
+}
+
+TEST_F(NbsWriter, CurvesReadBackOnTheirTables) {
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 1, 2, 0),
+           c = kxtest::point(model, "C", 3, 1, 1), d = kxtest::point(model, "D", 4, 3, 0);
+    kx_OBJ bc = build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, a, b, c, d}, {16, 1, 3}, {4});
+    kx_OBJ q = kxtest::point(model, "Q", 0, 5, 0), r = kxtest::point(model, "R", -5, 0, 0),
+           s = kxtest::point(model, "S", 5, 0, 0);
+    kx_OBJ arc = build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, s, q, r}, {32, 1, 1});
+    build(model, "BD", "AbsBead", {bc, 0.25});
+    struct Case {
+        kx_OBJ o;
+        double tol;
+        int beads;
+    };
+    for (const Case cs : {Case{bc, 1e-6, 1}, Case{arc, 4e-5, 0}}) {
+        ASSERT_EQ(kx_ForceValidTable(cs.o), 1);
+        const Written w = write(cs.o, 0, 1e-5);
+        ASSERT_EQ(w.code, 0) << w.text;
+        Reader rd(w.text);
+        ASSERT_EQ(rd.word(), "curve");
+        EXPECT_EQ(rd.head(), (std::vector<int>{0, 0, 0, 0}));
+        const int n = rd.integer(), k = rd.integer();
+        rd.integer();
+        EXPECT_EQ(rd.integer(), 1);
+        rd.integer();
+        Form f;
+        rd.curve(&f.c, n, k, 3);
+        expectCurveOnTable(cs.o, f.c, cs.tol);
+        int beads = 0;
+        for (std::string kw = rd.word(); !kw.empty(); kw = rd.word()) {
+            EXPECT_EQ(kw, "bead");
+            rd.head();
+            rd.integer();
+            EXPECT_NEAR(rd.num(), 0.25, 1e-12);
+            ++beads;
+        }
+        EXPECT_EQ(beads, cs.beads);
+    }
+}
+
+TEST_F(NbsWriter, SurfaceWithSnakesReadBackOnItsTable) {
+    kx_OBJ sphere = sb->sphereOctant(1.5, 8);
+    kx_OBJ m1 = build(model, "M1", "AbsMagnet", {sphere, 0.1, 0.2});
+    kx_OBJ m2 = build(model, "M2", "AbsMagnet", {sphere, 0.7, 0.9});
+    kx_OBJ sn = build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    ASSERT_NE(sn, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(sn), 1);
+    const Written w = write(sphere, 0, 1e-4);
+    ASSERT_EQ(w.code, 0);
+    Reader rd(w.text);
+    ASSERT_EQ(rd.word(), "surface");
+    rd.head();
+    const int nu = rd.integer(), ku = rd.integer(), nv = rd.integer(), kv = rd.integer();
+    for (int i = 0; i < 6; ++i)
+        rd.integer();
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    s.nvu = nu;
+    s.uOrder = ku;
+    s.nvv = nv;
+    s.vOrder = kv;
+    kx_Redim(&s.uKnots, 1, 1, nu + ku);
+    kx_Redim(&s.vKnots, 1, 1, nv + kv);
+    kx_Redim(&s.ctrlNet, 3, 1, nu, 1, nv, 0, 3);
+    for (int i = 1; i <= nu + ku; ++i)
+        kx::A1(&s.uKnots, i) = rd.num();
+    for (int i = 1; i <= nv + kv; ++i)
+        kx::A1(&s.vKnots, i) = rd.num();
+    for (int j = 1; j <= nv; ++j)
+        for (int i = 1; i <= nu; ++i)
+            for (int c = 0; c <= 3; ++c)
+                kx::A3(&s.ctrlNet, i, j, c) = rd.num();
+    // The model's table against the record at the table's nodes.
+    int mu = 0, mv = 0;
+    const s_Array *T = kx_GetSurfaceTable(sphere, &mu, &mv);
+    ASSERT_NE(T, nullptr);
+    kx::ScopedArray u(kx_ARRAY_REAL), v(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
+    kx_Redim(&u, 1, 0, mu);
+    kx_Redim(&v, 1, 0, mv);
+    for (int i = 0; i <= mu; ++i)
+        kx::A1(&u, i) = double(i) / mu;
+    for (int j = 0; j <= mv; ++j)
+        kx::A1(&v, j) = double(j) / mv;
+    kx_Redim(&r, 3, 0, mu, 0, mv, 1, 3);
+    ASSERT_EQ(kx_NURBSurfEval(&s, &u, &v, 0, &r, nullptr, nullptr), 0);
+    for (int i = 0; i <= mu; ++i)
+        for (int j = 0; j <= mv; ++j)
+            for (int c = 1; c <= 3; ++c)
+                ASSERT_NEAR(kx::A3(&r, i, j, c), kx::A3(T, i, j, c), 1e-6) << i << " " << j;
+    kx_DeallocateNURBSurface(&s);
+    // The snake section: the snake in (u, v) on its table, then the magnets.
+    int snakes = 0, magnets = 0;
+    for (std::string kw = rd.word(); !kw.empty(); kw = rd.word()) {
+        if (kw == "snake") {
+            std::string name;
+            rd.word();
+            name = rd.word();
+            EXPECT_EQ(name, "SN");
+            const int n = rd.integer(), k = rd.integer();
+            rd.integer();
+            rd.integer();
+            rd.integer();
+            Form f;
+            rd.curve(&f.c, n, k, 2);
+            int tn = 0;
+            const s_Array *U = kx_GetSnakeTable(sn, &tn);
+            ASSERT_NE(U, nullptr);
+            kx::ScopedArray p(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+            kx_Redim(&p, 1, 0, tn);
+            for (int i = 0; i <= tn; ++i)
+                kx::A1(&p, i) = double(i) / tn;
+            kx_Redim(&out, 3, 0, tn, 0, 1, 1, 2);
+            ASSERT_EQ(kx_NURBCurveEval(&f.c, &p, 0, &out, nullptr), 0);
+            for (int i = 0; i <= tn; ++i)
+                for (int c = 1; c <= 2; ++c)
+                    EXPECT_NEAR(kx::A3(&out, i, 0, c), kx::A3(U, i, 0, c), 1e-7);
+            ++snakes;
+        } else {
+            ASSERT_EQ(kw, "magnet");
+            rd.word();
+            rd.word();
+            rd.integer();
+            rd.num();
+            rd.num();
+            ++magnets;
+        }
+    }
+    EXPECT_EQ(snakes, 1);
+    EXPECT_EQ(magnets, 2);
+}
+
+TEST_F(NbsWriter, SymmetryImages) {
+    kx_OBJ p = kxtest::point(model, "P", 1, 2, 3);
+    // Mirror in x: two images, the second with x negated.
+    kx_SetModelSymmetry(model, 1, 1, 0, 0, 3, 0);
+    Written w = write(p, 1, 1e-4);
+    ASSERT_EQ(w.code, 0);
+    Reader a(w.text);
+    std::vector<std::vector<double>> pts;
+    for (std::string kw = a.word(); !kw.empty(); kw = a.word()) {
+        ASSERT_EQ(kw, "point");
+        const std::vector<int> h = a.head();
+        a.integer();
+        pts.push_back({double(h[0]), a.num(), a.num(), a.num()});
+    }
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(pts[1], (std::vector<double>{1, -1, 2, 3}));
+    // Without the flag: one image.
+    EXPECT_EQ(write(p, 0, 1e-4).text.find("point", 1), std::string::npos);
+    // Rotation about z with two extra copies: 0, 120 and 240 degrees.
+    kx_SetModelSymmetry(model, 1, 0, 0, 0, 3, 2);
+    w = write(p, 1, 1e-4);
+    Reader b(w.text);
+    int k = 0;
+    for (std::string kw = b.word(); !kw.empty(); kw = b.word(), ++k) {
+        b.head();
+        b.integer();
+        const double x = b.num(), y = b.num(), z = b.num();
+        EXPECT_NEAR(std::hypot(x, y), std::hypot(1, 2), 1e-6);
+        EXPECT_NEAR(z, 3.0, 1e-12);
+        const double ang = std::atan2(y, x) - std::atan2(2, 1);
+        EXPECT_NEAR(std::cos(ang), std::cos(2 * 3.141592653589793 * k / 3), 1e-6);
+    }
+    EXPECT_EQ(k, 3);
+}
+
+TEST_F(NbsWriter, ObjectsThatWriteNothing) {
+    kx_OBJ sphere = sb->sphereOctant(1.5);
+    kx_OBJ m = build(model, "M", "AbsMagnet", {sphere, 0.1, 0.2});
+    const Written w = write(m, 0, 1e-4);
+    EXPECT_EQ(w.code, 0);
+    EXPECT_TRUE(w.text.empty());
+    kx_OBJ q = kxtest::point(model, "Q", 5, 0, 0), t = kxtest::point(model, "T", 0, 5, 0);
+    kx_OBJ behind = kxtest::point(model, "X", 10, -5, 0); // on the line t-q: no arc through the three
+    kx_OBJ bad = build(model, "BAD", "Arc", {kx_DEFAULTOBJECT, q, t, behind}, {8, 1, 4});
+    const Written e = write(bad, 0, 1e-4);
+    EXPECT_EQ(e.code, 192);
+    EXPECT_TRUE(e.text.empty());
+}
+
+} // namespace

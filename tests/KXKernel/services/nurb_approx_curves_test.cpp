@@ -1,0 +1,236 @@
+// NURB approximations of curves against analytic shapes, NURB curve
+// records made into model objects (and removed again after a failure), and
+// the breaks of a knot vector.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+struct Form {
+    NURBCurve c;
+    Form() { kx_InitializeNURBCurve(&c); }
+    ~Form() { kx_DeallocateNURBCurve(&c); }
+};
+
+std::vector<double> evalForm(const NURBCurve &c, int n) {
+    kx::ScopedArray p(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
+    kx_Redim(&p, 1, 0, n);
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&p, i) = double(i) / n;
+    kx_Redim(&r, 3, 0, n, 0, 1, 1, c.dim);
+    EXPECT_EQ(kx_NURBCurveEval(&c, &p, 0, &r, nullptr), 0);
+    std::vector<double> out;
+    for (int i = 0; i <= n; ++i)
+        for (int k = 1; k <= c.dim; ++k)
+            out.push_back(kx::A3(&r, i, 0, k));
+    return out;
+}
+
+int objectCount(kx_MODEL m) {
+    int n = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        ++n;
+    return n;
+}
+
+class NurbApproxCurves : public kxtest::KernelTest {};
+
+TEST_F(NurbApproxCurves, LowestOrderWithinTheTolerance) {
+    // A straight line: order 2 with its two end points.
+    kx_OBJ a = point(model, "A", 1, 2, 3), b = point(model, "B", 7, -1, 4);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {16, 1});
+    Form f;
+    double rms = -1, dev[2];
+    ASSERT_EQ(kx_MakeCurveNURBApprox(line, 1e-6, 0, &f.c, &rms, dev), 0);
+    EXPECT_EQ(f.c.order, 2);
+    EXPECT_EQ(f.c.nv, 2);
+    EXPECT_NEAR(kx::A2(&f.c.ctrlPts, 2, 1), 7.0, 1e-12);
+    EXPECT_LT(rms, 1e-9);
+
+    // A half circle of radius 5 about the origin in z = 0: a cubic whose
+    // every point lies on the circle within the tolerance (dense sampling),
+    // first and last control points on the ends.
+    kx_OBJ p = point(model, "P", 5, 0, 0), q = point(model, "Q", 0, 5, 0), r = point(model, "R", -5, 0, 0);
+    kx_OBJ arc = build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, p, q, r}, {32, 2, 1});
+    for (double tol : {1e-3, 1e-5}) {
+        Form g;
+        ASSERT_EQ(kx_MakeCurveNURBApprox(arc, tol, 0, &g.c, &rms, dev), 0) << tol;
+        EXPECT_EQ(g.c.order, 4);
+        EXPECT_LE(rms, tol);
+        EXPECT_GE(dev[0], rms);
+        const std::vector<double> pts = evalForm(g.c, 1000);
+        double worst = 0;
+        for (size_t i = 0; i < pts.size(); i += 3) {
+            worst = std::max(worst, std::fabs(std::hypot(pts[i], pts[i + 1]) - 5.0));
+            EXPECT_NEAR(pts[i + 2], 0.0, 1e-12);
+        }
+        EXPECT_LT(worst, 4 * tol) << tol;
+        EXPECT_NEAR(kx::A2(&g.c.ctrlPts, 1, 1), 5.0, 1e-12);
+        EXPECT_NEAR(kx::A2(&g.c.ctrlPts, g.c.nv, 1), -5.0, 1e-12);
+    }
+    // A tolerance no count up to 256 can meet: 246 with the last fit.
+    Form h;
+    EXPECT_EQ(kx_MakeCurveNURBApprox(arc, 1e-30, 0, &h.c, &rms, dev), 246);
+    EXPECT_GE(h.c.nv, 4);
+    EXPECT_GT(rms, 0.0);
+}
+
+TEST_F(NurbApproxCurves, ObjectsThatCannotBeApproximated) {
+    kx_OBJ p = point(model, "P", 5, 0, 0), q = point(model, "Q", 0, 5, 0);
+    kx_OBJ behind = point(model, "X", 10, -5, 0); // on the line q-p: no arc through the three
+    kx_OBJ bad = build(model, "BAD", "Arc", {kx_DEFAULTOBJECT, p, q, behind}, {8, 1, 4});
+    Form f;
+    double rms = -1, dev[2];
+    EXPECT_EQ(kx_MakeCurveNURBApprox(bad, 1e-3, 0, &f.c, &rms, dev), KX_APPROX_CANNOT_EVALUATE);
+    EXPECT_EQ(rms, 0.0);
+    EXPECT_EQ(kx_SeekNUBCurveFitX(p, 0, 1e-3, 4, 4, 20, 0, 0, nullptr, &f.c, &rms, dev), 109);
+    EXPECT_EQ(kx_SeekNUBCurveFitX(bad, 0, 1e-3, 4, 4, 20, 0, 0, nullptr, &f.c, &rms, dev), 192);
+}
+
+TEST_F(NurbApproxCurves, ObjectFitOfACircleArc) {
+    kx_OBJ p = point(model, "P", 5, 0, 0), q = point(model, "Q", 0, 5, 0), r = point(model, "R", -5, 0, 0);
+    kx_OBJ arc = build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, p, q, r}, {32, 2, 1});
+    Form f;
+    double rms = -1, dev[2];
+    ASSERT_EQ(kx_SeekNUBCurveFitX(arc, 0, 1e-5, 4, 4, 60, 0, 0, nullptr, &f.c, &rms, dev), 0);
+    EXPECT_LE(rms, 1e-5);
+    const std::vector<double> pts = evalForm(f.c, 1000);
+    for (size_t i = 0; i < pts.size(); i += 3)
+        ASSERT_NEAR(std::hypot(pts[i], pts[i + 1]), 5.0, 1e-4);
+}
+
+TEST_F(NurbApproxCurves, HermiteSegmentsBetweenBreaks) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 2, 0), c = point(model, "C", 3, 1, 1),
+           d = point(model, "D", 4, 3, 0);
+    // A single cubic: one segment reproduces it, knots 0 0 0 0 1 1 1 1.
+    kx_OBJ cubic = build(model, "CU", "BCurve", {kx_DEFAULTOBJECT, a, b, c, d}, {8, 1, 3}, {4});
+    Form f;
+    ASSERT_EQ(kx_MakeCvSnNUBSApprox(cubic, 3, &f.c), 1);
+    ASSERT_EQ(f.c.nv, 4);
+    EXPECT_EQ(f.c.order, 4);
+    for (int i = 1; i <= 8; ++i)
+        EXPECT_EQ(kx::A1(&f.c.knots, i), i <= 4 ? 0.0 : 1.0);
+    int n = 0;
+    const s_Array *T = kx_GetCurveTable(cubic, &n);
+    const std::vector<double> pts = evalForm(f.c, n);
+    for (int i = 0; i <= n; ++i)
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_NEAR(pts[size_t(3 * i + k - 1)], kx::A3(T, i, 0, k), 1e-12);
+    // A polyline with a corner at 0.5: the knot 0.5 three times and the
+    // corner among the control points.
+    kx_OBJ poly = build(model, "PL", "BCurve", {kx_DEFAULTOBJECT, a, b, c}, {8, 1, 1}, {3});
+    ASSERT_EQ(kx_ForceValidTable(poly), 1);
+    ASSERT_GE(kx_NumCurveBreaks(poly, -1), 1);
+    Form g;
+    ASSERT_EQ(kx_MakeCvSnNUBSApprox(poly, 3, &g.c), 1);
+    int halves = 0, corner = 0;
+    for (int i = 1; i <= g.c.nv + 4; ++i)
+        if (std::fabs(kx::A1(&g.c.knots, i) - 0.5) < 1e-12) ++halves;
+    for (int i = 1; i <= g.c.nv; ++i)
+        if (kx::A2(&g.c.ctrlPts, i, 1) == 1.0 && kx::A2(&g.c.ctrlPts, i, 2) == 2.0) ++corner;
+    EXPECT_EQ(halves, 3);
+    EXPECT_EQ(corner, 1);
+    const std::vector<double> q = evalForm(g.c, 40);
+    const s_Array *U = kx_GetCurveTable(poly, &n);
+    ASSERT_EQ(n % 40 == 0 || 40 % n == 0, true);
+    for (int i = 0; i <= n; ++i)
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_NEAR(q[size_t(3 * (i * 40 / n) + k - 1)], kx::A3(U, i, 0, k), 1e-12);
+    // A point has no table.
+    EXPECT_EQ(kx_MakeCvSnNUBSApprox(a, 3, &g.c), 0);
+}
+
+TEST_F(NurbApproxCurves, RecordsBecomeModelObjects) {
+    // A rational quadratic quarter circle of radius 2 with a prefix C.
+    NURBCurve f;
+    kx_InitializeNURBCurve(&f);
+    kx_InitNURBCurve(&f, 3, 4, 3);
+    const double pts[4][3] = {{2, 0, 0}, {2, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+    const double knots[7] = {0, 0, 0, 0.5, 1, 1, 1};
+    for (int i = 0; i < 7; ++i)
+        kx::A1(&f.knots, i + 1) = knots[i];
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c)
+            kx::A2(&f.ctrlPts, i + 1, c + 1) = pts[i][c];
+    const double w[4] = {1, 0.8, 0.9, 1};
+    for (int i = 0; i < 4; ++i)
+        kx::A1(&f.weights, i + 1) = w[i];
+    f.unif_wts = 0;
+    f.unif_knots = 0;
+    kx_OBJ c = kx_NURBCurveAddToModel(model, &f, "C", nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(kx_GetObjectName(c), "C");
+    EXPECT_EQ(kx_GetObjectType(c), KX_TYPE_NURBCURVE);
+    for (const char *n : {"C1", "C2", "C3", "C4", "C5"})
+        EXPECT_NE(kx_GetObjectFromName(model, n), nullptr) << n;
+    EXPECT_EQ(kx_GetObjectType(kx_GetObjectFromName(model, "C5")), KX_TYPE_KNOTLIST);
+    ASSERT_EQ(kx_ForceValidTable(c), 1) << kx_GetObjectError(c);
+    // The model's curve evaluates as the record (weights and knots kept).
+    const std::vector<double> ts = {0.0, 0.1, 0.37, 0.5, 0.8, 1.0};
+    std::vector<double> got(ts.size() * 3);
+    kx::ScopedArray tp(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+    kx_Redim(&tp, 1, 0, int(ts.size()) - 1);
+    for (size_t i = 0; i < ts.size(); ++i)
+        kx::A1(&tp, int(i)) = ts[i];
+    kx_Redim(&out, 3, 0, int(ts.size()) - 1, 0, 1, 1, 3);
+    ASSERT_EQ(kx_EvalCurveByType(c, &tp, 0, &out), 1);
+    kx::ScopedArray ref(kx_ARRAY_REAL);
+    kx_Redim(&ref, 3, 0, int(ts.size()) - 1, 0, 1, 1, 3);
+    ASSERT_EQ(kx_NURBCurveEval(&f, &tp, 0, &ref, nullptr), 0);
+    for (int i = 0; i < int(ts.size()); ++i)
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_NEAR(kx::A3(&out, i, 0, k), kx::A3(&ref, i, 0, k), 1e-12);
+
+    // The same prefix again: names taken, nothing added.
+    const int before = objectCount(model);
+    EXPECT_EQ(kx_NURBCurveAddToModel(model, &f, "C", nullptr), nullptr);
+    EXPECT_EQ(objectCount(model), before);
+    // Without a prefix a free letter prefix is chosen.
+    kx_OBJ d = kx_NURBCurveAddToModel(model, &f, nullptr, nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STRNE(kx_GetObjectName(d), "C");
+    // A (u, v) record on a host that is not a surface: the magnets are
+    // refused, and whatever was made before is removed again.
+    f.dim = 2;
+    const int before2 = objectCount(model);
+    EXPECT_EQ(kx_NURBCurveAddToModel(model, &f, "S", c), nullptr);
+    EXPECT_EQ(objectCount(model), before2);
+    EXPECT_EQ(kx_GetObjectFromName(model, "S5"), nullptr);
+    f.dim = 3;
+    kx_DeallocateNURBCurve(&f);
+}
+
+TEST_F(NurbApproxCurves, KnotBreaks) {
+    kx::ScopedArray t(kx_ARRAY_REAL), params(kx_ARRAY_REAL);
+    const double k[10] = {0, 0, 0, 0, 0.5, 0.5, 1, 1, 1, 1};
+    kx_Redim(&t, 1, 1, 10);
+    for (int i = 0; i < 10; ++i)
+        kx::A1(&t, i + 1) = k[i];
+    SDAF values{0, nullptr};
+    SDAI orders{0, nullptr};
+    ASSERT_EQ(kx_KnotBreaks(4, 6, &t, 1e-6, &values, &orders, &params), 1);
+    EXPECT_EQ(values.data[0], 0.5);
+    EXPECT_EQ(orders.data[0], 2);
+    EXPECT_EQ(kx::A1(&params, 1), 0.5 - 1e-6);
+    EXPECT_EQ(kx::A1(&params, 2), 0.5);
+    EXPECT_EQ(kx::A1(&params, 3), 0.5 + 1e-6);
+    kx_RedimSDAF(&values, 0);
+    kx_RedimSDAI(&orders, 0);
+    // Clamped uniform knots without interior values: no breaks; n < k: 0.
+    kx_KNOTS(4, 4, &t);
+    EXPECT_EQ(kx_KnotBreaks(4, 4, &t, 1e-6, &values, &orders, &params), 0);
+    EXPECT_EQ(kx_KnotBreaks(4, 3, &t, 1e-6, &values, &orders, &params), 0);
+    kx_RedimSDAF(&values, 0);
+    kx_RedimSDAI(&orders, 0);
+}
+
+} // namespace

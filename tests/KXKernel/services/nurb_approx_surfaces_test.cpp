@@ -1,0 +1,206 @@
+// NURB approximations of surfaces against analytic shapes (a sphere patch,
+// a cylinder), the fit notes and remembered counts, and NURB surface
+// records made into model objects that evaluate as the records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+
+struct Form {
+    NURBSurface s;
+    Form() { kx_InitializeNURBSurface(&s); }
+    ~Form() { kx_DeallocateNURBSurface(&s); }
+};
+
+std::vector<int> &notes() {
+    static std::vector<int> n;
+    return n;
+}
+
+// Points of a form on an (n + 1)^2 grid, u-major.
+std::vector<double> grid(const NURBSurface &f, int n) {
+    kx::ScopedArray u(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
+    kx_Redim(&u, 1, 0, n);
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&u, i) = double(i) / n;
+    kx_Redim(&r, 3, 0, n, 0, n, 1, 3);
+    EXPECT_EQ(kx_NURBSurfEval(&f, &u, &u, 0, &r, nullptr, nullptr), 0);
+    std::vector<double> out;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+            for (int c = 1; c <= 3; ++c)
+                out.push_back(kx::A3(&r, i, j, c));
+    return out;
+}
+
+std::vector<double> objectGrid(kx_OBJ o, int n) {
+    kx::ScopedArray u(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
+    kx_Redim(&u, 1, 0, n);
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&u, i) = double(i) / n;
+    kx_Redim(&r, 3, 0, n, 0, n, 1, 3);
+    EXPECT_EQ(kx_EvalSurfaceByType(o, &u, &u, 0, &r), 1);
+    std::vector<double> out;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+            for (int c = 1; c <= 3; ++c)
+                out.push_back(kx::A3(&r, i, j, c));
+    return out;
+}
+
+class NurbApproxSurfaces : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+        notes().clear();
+    }
+    void TearDown() override {
+        kx_SetCallback(KXCB_SURFACE_FIT, nullptr);
+        KernelTest::TearDown();
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+TEST_F(NurbApproxSurfaces, SpherePatchWithinTheTolerance) {
+    kx_SetCallback(KXCB_SURFACE_FIT, [](void *arg) {
+        const auto *n = static_cast<const KXSurfaceFitNote *>(arg);
+        notes().push_back(n->kind);
+    });
+    kx_OBJ sphere = sb->sphereOctant(1.5, 16);
+    Form f;
+    double dev = -1, dn = -1, dt = -1, big[3];
+    const int code = kx_MakeSurfNURBApprox(sphere, 1, 1e-4, -4, -4, 40, 40, 1, &f.s, &dev, &dn, &dt, big);
+    ASSERT_EQ(code, 0);
+    EXPECT_LE(dn, 1e-4);
+    EXPECT_NEAR(dev, std::sqrt(dn * dn + dt * dt), 1e-15);
+    EXPECT_EQ(notes(), (std::vector<int>{0, 2}));
+    // Dense sampling: every point within a few tolerances of the sphere.
+    const std::vector<double> g = grid(f.s, 60);
+    double worst = 0;
+    for (size_t i = 0; i < g.size(); i += 3)
+        worst = std::max(worst,
+                         std::fabs(std::sqrt(g[i] * g[i] + g[i + 1] * g[i + 1] + g[i + 2] * g[i + 2]) - 1.5));
+    EXPECT_LT(worst, 1e-3);
+    // Corners on the data.
+    EXPECT_NEAR(kx::A3(&f.s.ctrlNet, 1, 1, 1), 1.5, 1e-9);
+    // The counts are remembered on the surface in eight bytes.
+    s_AttributeDef *def = nullptr;
+    ASSERT_EQ(kx_FindAttribute(model, "nvq_NURBData", &def), 0);
+    unsigned char b[8];
+    ASSERT_EQ(kx_GetBytesAttribute(sphere, def, b, sizeof b), 0);
+    EXPECT_EQ(b[0] | b[1] << 8 | b[2] << 16 | b[3] << 24, f.s.nvu);
+    EXPECT_EQ(b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24, f.s.nvv);
+    // A tolerance out of reach: 246 with the best fit delivered.
+    Form h;
+    EXPECT_EQ(kx_MakeSurfNURBApprox(sphere, 1, 1e-14, -4, -4, 6, 6, 0, &h.s, &dev, &dn, &dt, big), 246);
+    EXPECT_GT(h.s.nvu, 0);
+}
+
+TEST_F(NurbApproxSurfaces, ObjectsThatCannotBeApproximated) {
+    kx_OBJ p = kxtest::point(model, "P", 0, 0, 0);
+    Form f;
+    double dev = -1, dn, dt, big[3];
+    EXPECT_EQ(kx_MakeSurfNURBApprox(p, 1, 1e-3, -4, -4, 20, 20, 0, &f.s, &dev, &dn, &dt, big), 109);
+    EXPECT_EQ(dev, 0.0);
+    const int order[2] = {4, 4}, cap[2] = {20, 20};
+    SDAP list{0, nullptr};
+    EXPECT_EQ(kx_SeekNUBSurfFitX(p, 1e-3, order, cap, 1, &list, nullptr, &dev, big), 109);
+    EXPECT_EQ(list.count, 0);
+}
+
+TEST_F(NurbApproxSurfaces, PatchFitOfACylinder) {
+    kx_OBJ cyl = sb->cylinderQuarter(2.0, 3.0, 16);
+    const int order[2] = {4, 4}, cap[2] = {30, 30};
+    SDAP list{0, nullptr};
+    int done = 0;
+    double dev = -1, big[3];
+    ASSERT_EQ(kx_SeekNUBSurfFitX(cyl, 1e-5, order, cap, 1, &list, &done, &dev, big), 0);
+    EXPECT_EQ(done, 1);
+    ASSERT_EQ(list.count, 1);
+    auto *s = static_cast<NURBSurface *>(list.data[0]);
+    const std::vector<double> g = grid(*s, 50);
+    for (size_t i = 0; i < g.size(); i += 3)
+        ASSERT_NEAR(std::hypot(g[i], g[i + 1]), 2.0, 1e-4);
+    EXPECT_LT(big[0], 1e-4);
+    for (int i = 0; i < list.count; ++i) {
+        kx_DeallocateNURBSurface(static_cast<NURBSurface *>(list.data[i]));
+        std::free(list.data[i]);
+    }
+    kx_RedimSDAP(&list, 0);
+}
+
+TEST_F(NurbApproxSurfaces, HermiteTableAsBicubic) {
+    // A bicubic patch is its own Hermite interpolant: the conversion
+    // reproduces it; the cylinder's is close, through every table node.
+    const kxtest::Net net = {{0, 0, 0},   {1, 0, 0.5}, {2, 0, 0},   {3, 0, 1},   {0, 1, 1}, {1, 1, 2},
+                             {2, 1, 0.5}, {3, 1, 1},   {0, 2, 0.2}, {1, 2, 1.5}, {2, 2, 2}, {3, 2, 0},
+                             {0, 3, 1},   {1, 3, 0},   {2, 3, 1},   {3, 3, 0.5}};
+    kx_OBJ patch = sb->bsurf(net, 4, 3, 3, 4);
+    Form f, ref;
+    ASSERT_EQ(kx_MakeSurfNUBSApprox(patch, &f.s), 1);
+    int mu = 0, mv = 0;
+    ASSERT_NE(kx_GetSurfaceTable(patch, &mu, &mv), nullptr);
+    EXPECT_EQ(f.s.nvu, 2 * mu + 2);
+    EXPECT_EQ(f.s.nvv, 2 * mv + 2);
+    ASSERT_EQ(kx_IsSurfNURBExact(patch, 0, -1.0, &ref.s), 1);
+    const std::vector<double> a = grid(f.s, 30), b = grid(ref.s, 30);
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], 1e-12) << i;
+    kx_OBJ cyl = sb->cylinderQuarter(2.0, 3.0, 8);
+    Form g;
+    ASSERT_EQ(kx_MakeSurfNUBSApprox(cyl, &g.s), 1);
+    const std::vector<double> c = grid(g.s, 64);
+    for (size_t i = 0; i < c.size(); i += 3)
+        ASSERT_NEAR(std::hypot(c[i], c[i + 1]), 2.0, 1e-3);
+    EXPECT_EQ(kx_MakeSurfNUBSApprox(kxtest::point(model, "P", 0, 0, 0), &g.s), 0);
+}
+
+TEST_F(NurbApproxSurfaces, RecordsBecomeModelObjects) {
+    // A rational record with knots that six decimals would spoil.
+    Form f;
+    const int nu = 4, nv = 3;
+    f.s.uOrder = 3;
+    f.s.vOrder = 2;
+    f.s.nvu = nu;
+    f.s.nvv = nv;
+    kx_Redim(&f.s.uKnots, 1, 1, 7);
+    kx_Redim(&f.s.vKnots, 1, 1, 5);
+    const double uk[7] = {0, 0, 0, 1.0 / 3.0, 1, 1, 1}, vk[5] = {0, 0, 2.0 / 7.0, 1, 1};
+    for (int i = 0; i < 7; ++i)
+        kx::A1(&f.s.uKnots, i + 1) = uk[i];
+    for (int i = 0; i < 5; ++i)
+        kx::A1(&f.s.vKnots, i + 1) = vk[i];
+    kx_Redim(&f.s.ctrlNet, 3, 1, nu, 1, nv, 0, 3);
+    for (int i = 1; i <= nu; ++i)
+        for (int j = 1; j <= nv; ++j) {
+            kx::A3(&f.s.ctrlNet, i, j, 0) = 1.0 + 0.1 * ((i + j) % 3);
+            kx::A3(&f.s.ctrlNet, i, j, 1) = i + 0.123456789;
+            kx::A3(&f.s.ctrlNet, i, j, 2) = j;
+            kx::A3(&f.s.ctrlNet, i, j, 3) = std::sin(i * j);
+        }
+    f.s.unif_wts = 0;
+    kx_SetModelPlaces(model, 12);
+    for (int lt : {0, 1}) {
+        kx_OBJ s = kx_NURBSurfAddToModel(model, &f.s, lt, "Hull");
+        ASSERT_NE(s, nullptr) << lt;
+        ASSERT_EQ(kx_GetObjectType(s), lt ? KX_TYPE_LTNURBSURF : KX_TYPE_NURBSURF);
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        const std::vector<double> a = objectGrid(s, 20), b = grid(f.s, 20);
+        const double tol = lt ? 1e-6 : 1e-12; // LtNURBSurf records carry 8-decimal knots, 6-decimal weights
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(a[i], b[i], tol) << lt << " " << i;
+    }
+}
+
+} // namespace

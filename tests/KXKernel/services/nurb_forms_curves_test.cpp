@@ -1,0 +1,272 @@
+// Exact NURB forms of curves and snakes: a table over the type branches
+// (exact types reproduce their evaluator, the others answer not exact),
+// then the flags, relabels, straight tables and surface edges.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::Arg;
+using kxtest::build;
+
+struct Form {
+    NURBCurve c;
+    Form() { kx_InitializeNURBCurve(&c); }
+    ~Form() { kx_DeallocateNURBCurve(&c); }
+};
+
+std::vector<double> params(int n) {
+    std::vector<double> t;
+    for (int i = 0; i <= n; ++i)
+        t.push_back(double(i) / n);
+    return t;
+}
+
+// Points of a form at the parameters, dim coordinates each.
+std::vector<double> evalForm(const NURBCurve &c, const std::vector<double> &ts) {
+    kx::ScopedArray p(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
+    kx_Redim(&p, 1, 0, int(ts.size()) - 1);
+    for (size_t i = 0; i < ts.size(); ++i)
+        kx::A1(&p, int(i)) = ts[i];
+    kx_Redim(&r, 3, 0, int(ts.size()) - 1, 0, 1, 1, c.dim);
+    EXPECT_EQ(kx_NURBCurveEval(&c, &p, 0, &r, nullptr), 0);
+    std::vector<double> out;
+    for (size_t i = 0; i < ts.size(); ++i)
+        for (int k = 1; k <= c.dim; ++k)
+            out.push_back(kx::A3(&r, int(i), 0, k));
+    return out;
+}
+
+class NurbFormsCurves : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+        plane = sb->plane(-2, -2, 4, 4, 1.0);
+        sphere = sb->sphereOctant(1.5);
+        p = kxtest::point(model, "P", 1, 2, 3);
+        q = kxtest::point(model, "Q", 4, -1, 0.5);
+        r = kxtest::point(model, "R", 0, 5, 2);
+        s = kxtest::point(model, "S", 6, 4, -1);
+        t = kxtest::point(model, "T", 8, 1, 0.25);
+    }
+    kx_OBJ mag(kx_OBJ surf, double u, double v) {
+        return build(model, sb->name("M").c_str(), "AbsMagnet", {surf, u, v});
+    }
+    kx_OBJ snake(const char *type, std::vector<Arg> args, std::vector<int32_t> ints,
+                 std::vector<int32_t> sizes = {}) {
+        args.insert(args.begin(), Arg(kx_DEFAULTOBJECT));
+        return build(model, sb->name("S").c_str(), type, args, ints, sizes);
+    }
+    // The form matches the type's own evaluator (not the interpolating
+    // dispatcher) at 41 parameters.
+    std::vector<double> byType(kx_OBJ o, int dim, const std::vector<double> &ts) {
+        kx::ScopedArray pa(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+        kx_Redim(&pa, 1, 0, int(ts.size()) - 1);
+        for (size_t i = 0; i < ts.size(); ++i)
+            kx::A1(&pa, int(i)) = ts[i];
+        kx_Redim(&out, 3, 0, int(ts.size()) - 1, 0, 1, 1, dim);
+        kx_OBJ host = nullptr;
+        if (dim == 3 && kx_GetObjectSubClass(o) == 'n') {
+            // A snake in space: its (u, v) by its own evaluator, carried
+            // onto its surface (evaluated from the surface's exact form).
+            const std::vector<double> uv = byType(o, 2, ts);
+            std::vector<double> xyz(ts.size() * 3);
+            EXPECT_EQ(kx_EvalSurface(kx_GetObjectHost(o, 2), uv.data(), int(ts.size()), xyz.data()), 1);
+            return xyz;
+        }
+        const int ok =
+            dim == 3 ? kx_EvalCurveByType(o, &pa, 1, &out) : kx_EvalSnakeByType(o, &pa, 1, &host, &out);
+        EXPECT_EQ(ok, 1);
+        std::vector<double> r;
+        for (size_t i = 0; i < ts.size(); ++i)
+            for (int k = 1; k <= dim; ++k)
+                r.push_back(kx::A3(&out, int(i), 0, k));
+        return r;
+    }
+    void expectMatches(kx_OBJ o, const NURBCurve &c, int dim, const char *what) {
+        const std::vector<double> ts = params(40);
+        ASSERT_EQ(c.dim, dim) << what;
+        const std::vector<double> ev = byType(o, dim, ts), fm = evalForm(c, ts);
+        for (size_t i = 0; i < ev.size(); ++i)
+            ASSERT_NEAR(fm[i], ev[i], 1e-12) << what << " at t = " << ts[i / size_t(dim)];
+    }
+    void expectCurveMatches(kx_OBJ o, const NURBCurve &c, const char *what) { expectMatches(o, c, 3, what); }
+    void expectSnakeMatches(kx_OBJ o, const NURBCurve &c, const char *what) { expectMatches(o, c, 2, what); }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+    kx_OBJ plane = nullptr, sphere = nullptr, p = nullptr, q = nullptr, r = nullptr, s = nullptr, t = nullptr;
+};
+
+TEST_F(NurbFormsCurves, EveryCurveTypeIsExactOrSaysSo) {
+    kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
+    kx_OBJ kl = build(model, "KL", "KnotList", {0.0, 0.25, 0.5, 1.0}, {}, {4});
+    kx_OBJ bc = build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, p, q, r, s, t}, {6, 2, 3}, {5});
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+        int exact;
+    };
+    const std::vector<Case> cases = {
+        {"Line", build(model, "L", "Line", {kx_DEFAULTOBJECT, p, q}, {10, 1}), 1},
+        {"BCurve", bc, 1},
+        {"quadratic BCurve", build(model, "B2", "BCurve", {kx_DEFAULTOBJECT, p, q, r, s}, {6, 2, 2}, {4}), 1},
+        {"CCurve", build(model, "CC", "CCurve", {kx_DEFAULTOBJECT, p, q, r, s, t}, {6, 2, 3}, {5}), 1},
+        {"MCurve", build(model, "MC", "MCurve", {kx_DEFAULTOBJECT, 0.5, 0.25, p, q, r, s, t}, {6, 2}, {5}),
+         1},
+        {"XCurve",
+         build(model, "XC", "XCurve", {kx_DEFAULTOBJECT, 0.5, -0.25, 0.125, 0.0, r, p, q, s, t}, {6, 2, 1, 1},
+               {5}),
+         1},
+        {"NURBCurve",
+         build(model, "NC", "NURBCurve", {kx_DEFAULTOBJECT, kl, p, 1.0, q, 2.0, r, 0.5, s, 1.0, t, 1.0},
+               {6, 2, 2}, {5}),
+         1},
+        {"CopyCurve",
+         build(model, "CP", "CopyCurve", {kx_DEFAULTOBJECT, bc, kx_DEFAULTOBJECT, p, 2.0, 1.0, 0.5}, {6, 2}),
+         1},
+        {"Arc", build(model, "A", "Arc", {kx_DEFAULTOBJECT, p, q, r}, {10, 1, 1}), 0},
+        {"RadiusArc", build(model, "RA", "RadiusArc", {kx_DEFAULTOBJECT, 5.0, p, q, r}, {10, 1, 1}), 0},
+        {"Conic", build(model, "K", "Conic", {kx_DEFAULTOBJECT, p, q, r, -60.0, 75.0}, {10, 1, 1}), 0},
+        {"Line with a relabel", build(model, "LR", "Line", {rl, p, q}, {10, 1}), 0},
+        {"CCurve with a relabel", build(model, "CR", "CCurve", {rl, p, q, r, s, t}, {6, 2, 3}, {5}), 0},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.o, nullptr) << c.what;
+        ASSERT_EQ(kx_ForceValidTable(c.o), 1) << c.what << " " << kx_GetObjectError(c.o);
+        Form f;
+        ASSERT_EQ(kx_IsCurveNURBExact(c.o, 0, -1.0, &f.c), c.exact) << c.what;
+        if (c.exact) expectCurveMatches(c.o, f.c, c.what);
+    }
+    // A point object: a one-point form.
+    Form f;
+    ASSERT_EQ(kx_IsCurveNURBExact(p, 0, -1.0, &f.c), 1);
+    EXPECT_EQ(f.c.order, 1);
+    EXPECT_EQ(f.c.nv, 1);
+    EXPECT_DOUBLE_EQ(kx::A2(&f.c.ctrlPts, 1, 3), 3.0);
+}
+
+TEST_F(NurbFormsCurves, EverySnakeTypeIsExactInUVOrSaysSo) {
+    kx_OBJ base = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.9, 0.6)}, {8, 1});
+    kx_OBJ kl = build(model, "KL", "KnotList", {0.0, 0.4, 1.0}, {}, {3});
+    kx_OBJ ring = build(model, "RG", "AbsRing", {base, 0.3});
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+        int exact;
+    };
+    std::vector<Case> cases = {
+        {"LineSnake", base, 1},
+        {"BSnake",
+         snake("BSnake",
+               {mag(sphere, 0.1, 0.1), mag(sphere, 0.4, 0.3), mag(sphere, 0.5, 0.7), mag(sphere, 0.9, 0.5),
+                mag(sphere, 0.8, 0.1)},
+               {16, 1, 3}, {5}),
+         1},
+        {"CSnake",
+         snake("CSnake",
+               {mag(sphere, 0.1, 0.1), mag(sphere, 0.4, 0.3), mag(sphere, 0.5, 0.7), mag(sphere, 0.9, 0.5),
+                mag(sphere, 0.8, 0.1)},
+               {16, 1, 3}, {5}),
+         1},
+        {"NURBSnake",
+         snake("NURBSnake",
+               {kl, mag(sphere, 0.1, 0.1), 1.0, mag(sphere, 0.4, 0.3), 1.5, mag(sphere, 0.5, 0.7), 0.7,
+                mag(sphere, 0.9, 0.5), 1.0},
+               {16, 1, 2}, {4}),
+         1},
+        {"RelSnake",
+         snake("RelSnake", {base, mag(plane, 0.2, 0.2), mag(plane, 0.9, 0.8), kx_DEFAULTOBJECT}, {8, 1}), 1},
+        {"ArcSnake",
+         snake("ArcSnake", {mag(plane, 0.1, 0.1), mag(plane, 0.5, 0.6), mag(plane, 0.9, 0.2)}, {8, 1, 1}), 0},
+        {"SubSnake", snake("SubSnake", {kx_BEAD0OBJECT, ring}, {8, 1}), 0},
+        {"CopySnake", snake("CopySnake", {base, sphere, 1.0, 0.0}, {8, 1}), 0},
+        {"UVSnake 1", snake("UVSnake", {mag(sphere, 0.3, 0.6)}, {8, 1, 1}), 1},
+        {"UVSnake -2", snake("UVSnake", {mag(sphere, 0.3, 0.6)}, {8, 1, -2}), 1},
+    };
+    for (int e : {1, 2, 3, 4, -1, -2, -3, -4})
+        cases.push_back({"EdgeSnake", snake("EdgeSnake", {sphere}, {8, 1, e}), 1});
+    for (const Case &c : cases) {
+        ASSERT_NE(c.o, nullptr) << c.what;
+        ASSERT_EQ(kx_ForceValidTable(c.o), 1) << c.what << " " << kx_GetObjectError(c.o);
+        Form f;
+        ASSERT_EQ(kx_IsSnakeNURBExact(c.o, 0, -1.0, &f.c), c.exact) << c.what;
+        if (c.exact) expectSnakeMatches(c.o, f.c, c.what);
+    }
+    // A magnet is a one-point form in (u, v).
+    Form f;
+    ASSERT_EQ(kx_IsSnakeNURBExact(mag(sphere, 0.25, 0.5), 0, -1.0, &f.c), 1);
+    EXPECT_EQ(f.c.dim, 2);
+    EXPECT_DOUBLE_EQ(kx::A2(&f.c.ctrlPts, 1, 2), 0.5);
+}
+
+TEST_F(NurbFormsCurves, EdgeSnakesOfAnExactSurfaceAreExactInSpace) {
+    // The sphere octant's edges are rational quarter circles; -3 is the
+    // v = 1 edge reversed.
+    for (int e : {1, 2, 3, 4, -1, -3}) {
+        kx_OBJ es = snake("EdgeSnake", {sphere}, {16, 1, e});
+        ASSERT_EQ(kx_ForceValidTable(es), 1);
+        Form f;
+        ASSERT_EQ(kx_IsCurveNURBExact(es, 0, -1.0, &f.c), 1) << e;
+        EXPECT_EQ(f.c.order, 3);
+        expectCurveMatches(es, f.c, "edge of the sphere");
+    }
+}
+
+TEST_F(NurbFormsCurves, StraightTablesCountOnlyWithATolerance) {
+    // A LineSnake on a plane is straight in space, but not exact by
+    // construction: only a tolerance lets its table count as a line.
+    kx_OBJ ls = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.9, 0.6)}, {8, 1});
+    ASSERT_EQ(kx_ForceValidTable(ls), 1);
+    Form a, b;
+    EXPECT_EQ(kx_IsCurveNURBExact(ls, 0, -1.0, &a.c), 0);
+    ASSERT_EQ(kx_IsCurveNURBExact(ls, 0, 1e-6, &b.c), 1);
+    EXPECT_EQ(b.c.order, 2);
+    EXPECT_EQ(b.c.nv, 2);
+    expectCurveMatches(ls, b.c, "straight snake");
+}
+
+TEST_F(NurbFormsCurves, WeightsEqualWithinTinyAreNonRational) {
+    kx_OBJ kl = build(model, "KL", "KnotList", {0.0, 0.25, 0.5, 1.0}, {}, {4});
+    struct Case {
+        double w;
+        int nonRational;
+    };
+    for (const Case c : {Case{2.0, 1}, Case{2.0 + 2e-12, 0}}) {
+        kx_OBJ nc = build(model, sb->name("N").c_str(), "NURBCurve",
+                          {kx_DEFAULTOBJECT, kl, p, 2.0, q, 2.0, r, c.w, s, 2.0, t, 2.0}, {6, 2, 2}, {5});
+        ASSERT_EQ(kx_ForceValidTable(nc), 1);
+        Form f;
+        ASSERT_EQ(kx_IsCurveNURBExact(nc, 0, -1.0, &f.c), 1);
+        EXPECT_EQ(f.c.unif_wts, c.nonRational) << c.w;
+        EXPECT_EQ(f.c.unif_knots, 0);
+    }
+}
+
+TEST_F(NurbFormsCurves, RaiseToOrder2MakesADegenerateSegment) {
+    Form f;
+    const double pt[3] = {1, 2, 3};
+    kx_InitNURBCurve(&f.c, 1, 1, 3);
+    for (int c = 1; c <= 3; ++c)
+        kx::A2(&f.c.ctrlPts, 1, c) = pt[c - 1];
+    kx::A1(&f.c.weights, 1) = 0.5;
+    kx_RaiseToOrder2(&f.c);
+    ASSERT_EQ(f.c.order, 2);
+    ASSERT_EQ(f.c.nv, 2);
+    EXPECT_EQ(kx::A1(&f.c.knots, 1), kx::A1(&f.c.knots, 2));
+    EXPECT_EQ(kx::A1(&f.c.knots, 3), kx::A1(&f.c.knots, 4));
+    EXPECT_LT(kx::A1(&f.c.knots, 2), kx::A1(&f.c.knots, 3));
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_EQ(kx::A1(&f.c.weights, i), 0.5);
+        EXPECT_EQ(kx::A2(&f.c.ctrlPts, i, 2), 2.0);
+    }
+}
+
+} // namespace
