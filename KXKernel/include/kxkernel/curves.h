@@ -176,6 +176,11 @@ typedef struct ImplicitSurface {
 KXAPI int kx_CurveXCut(kx_OBJ curve, const ImplicitSurface *cut, double level, double *t, double point[3],
                        kx_OBJ *failed);
 KXAPI int kx_CurveXCutTableStart(kx_OBJ curve, const ImplicitSurface *cut, double level, double *t);
+/* The implicit surface of a target: the default object gives the origin as
+ * a point; system planes, planes and frames a plane; point-like objects a
+ * point; lines a line; surfaces a cutting surface. 0, 109 (a class it does
+ * not take), 128 (a zero-length line) or 192 (the target fails). */
+KXAPI int kx_MakeImplicitSurface(kx_OBJ target, ImplicitSurface *surface);
 /* The implicit value of a point: 0, 1 the cutting surface fails, 2 no
  * foot point. */
 KXAPI int kx_EvalImplicitSurface(const ImplicitSurface *cut, const double p[3], double *value);

@@ -34,5 +34,6 @@
 #include "model_reader.h"
 #include "points.h"
 #include "curves.h"
+#include "surfaces.h"
 
 #endif

@@ -16,6 +16,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
 
 namespace kxi {
 
@@ -417,32 +418,8 @@ int snakeEvaluate(kx_OBJ o) {
     int ok = evalSnake(o, &params, 1, &c->surface, &c->uvTable);
     if (!ok) return 0;
     // The 3-D image: surface points, and d/dt by the chain rule with the
-    // surface's partial derivatives taken by central differences.
-    const double h = 1e-6;
-    kx::ScopedArray u(kx_ARRAY_REAL), v(kx_ARRAY_REAL), s(kx_ARRAY_REAL);
-    kx_Redim(&u, 1, 0, 2);
-    kx_Redim(&v, 1, 0, 2);
-    kx_Redim(&s, 3, 0, 2, 0, 2, 1, 3);
-    for (int i = -1; ok && i <= n + 1; ++i) {
-        const double uu = kx::A3(&c->uvTable, i, 0, 1), vv = kx::A3(&c->uvTable, i, 0, 2);
-        kx::A1(&u, 0) = uu - h;
-        kx::A1(&u, 1) = uu;
-        kx::A1(&u, 2) = uu + h;
-        kx::A1(&v, 0) = vv - h;
-        kx::A1(&v, 1) = vv;
-        kx::A1(&v, 2) = vv + h;
-        if (!evalSurface(c->surface, &u, &v, &s)) {
-            ok = 0;
-            break;
-        }
-        const double du = kx::A3(&c->uvTable, i, 1, 1), dv = kx::A3(&c->uvTable, i, 1, 2);
-        for (int k = 1; k <= 3; ++k) {
-            const double su = (kx::A3(&s, 2, 1, k) - kx::A3(&s, 0, 1, k)) / (2 * h);
-            const double sv = (kx::A3(&s, 1, 2, k) - kx::A3(&s, 1, 0, k)) / (2 * h);
-            kx::A3(&c->table, i, 0, k) = kx::A3(&s, 1, 1, k);
-            kx::A3(&c->table, i, 1, k) = su * du + sv * dv;
-        }
-    }
+    // surface's partial derivatives.
+    ok = kx_XYZFromUVList(o, c->surface, &c->uvTable, 1, &c->table);
     if (!ok) {
         kx_SetObjectError(o, (c->surface && kx_GetObjectValid(c->surface)) ? KX_ERR_HOST_SURFACE_EVALUATION : KX_ERR_SUPPORT_IN_ERROR);
         return 0;

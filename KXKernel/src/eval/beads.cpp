@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_types.h"
@@ -16,7 +17,6 @@
 #include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
 #include "kxkernel/vecmath.h"
-#include "eval/point_evaluators.h"
 
 namespace kxi {
 
@@ -711,5 +711,7 @@ int kx_ProxPointOnCurve(kx_OBJ curve, const ImplicitSurface *target, int startGi
     if (!curve || !target || !t) return 346;
     return proxPointOnCurve(curve, target, startGiven, maximise, clamp, t, value);
 }
+
+int kx_MakeImplicitSurface(kx_OBJ target, ImplicitSurface *s) { return makeImplicitSurface(target, s); }
 
 } // extern "C"

@@ -12,7 +12,6 @@
 #include "kxkernel/solvers.h"
 
 using namespace kxi;
-using kxi::cv::Arr;
 
 namespace {
 
@@ -21,7 +20,7 @@ constexpr int kBCurve = 72, kCCurve = 73, kMCurve = 75, kXCurve = 76, kNURBCurve
 
 // Row of basis derivatives of order r at t: values for control points 1..m.
 std::vector<double> basisRow(int k, int m, const s_Array *knots, double t, int r) {
-    Arr b;
+    KArray b;
     kx_Redim(&b, 2, 1, m, 0, r);
     kx_BasisDerivs(k, m, knots, r, t, &b, nullptr);
     std::vector<double> row(size_t(m) + 1, 0.0);
@@ -37,7 +36,7 @@ int solveInterior(int m, int c0, int c1, const std::vector<std::vector<double>> 
                   const std::vector<std::vector<double>> &rhs, s_Array *ctrl) {
     const int n = m - 2, w = c1 - c0 + 1;
     if (n <= 0) return 0;
-    Arr A;
+    KArray A;
     kx_Redim(&A, 2, 1, n, 1, n + w);
     for (int e = 0; e < n; ++e) {
         const std::vector<double> &row = rows[size_t(e)];
@@ -150,7 +149,7 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
         if (W) {
             double w = 1.0;
             if (isNURBType(type)) {
-                const int rc = cv::readReal(o, i - 1, cv::Unit::None, &w);
+                const int rc = readReal(o, i - 1, Unit::None, &w);
                 if (rc) {
                     kx_SetObjectError(o, rc);
                     return rc;
@@ -168,7 +167,7 @@ int kx_InterpolateBSpline(int k, int n, int c0, int c1, int nd, double tol, s_Ar
     if (kx_Redim(knots, 1, 1, n + k) != 0) return 119;
     kx_KNOTS(k, n, knots);
     // Data as [1..n][c0..c1].
-    Arr data;
+    KArray data;
     kx_Redim(&data, 2, 1, n, c0, c1);
     for (int i = 1; i <= n; ++i)
         for (int c = c0; c <= c1; ++c)
@@ -197,7 +196,7 @@ int kx_InterpolateBSpline(int k, int n, int c0, int c1, int nd, double tol, s_Ar
                 continue;
             kx::A1(knots, i) = t / L;
         }
-    Arr ctrl;
+    KArray ctrl;
     kx_Redim(&ctrl, 2, 1, n, c0, c1);
     for (int i = 1; i <= n; ++i)
         for (int c = c0; c <= c1; ++c)
@@ -218,7 +217,7 @@ int kx_InterpolateBSpline(int k, int n, int c0, int c1, int nd, double tol, s_Ar
             kx::A3(table, i, 0, c) = kx::A2(&ctrl, i, c);
     if (nd > 0) {
         // The derivative coefficients of each coordinate.
-        Arr one;
+        KArray one;
         kx_Redim(&one, 2, 1, n, 0, nd);
         for (int c = c0; c <= c1; ++c) {
             for (int i = 1; i <= n; ++i)
@@ -326,16 +325,16 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
     const int type = kx_GetObjectType(o);
     if (type != kBCurve && type != kCCurve && type != kMCurve && type != kXCurve) {
         kx_Assert("success", "curve", __LINE__);
-        cv::errorIfEvaluating(o, 109);
+        errorIfEvaluating(o, 109);
         return 0;
     }
-    const int degree = (type == kMCurve || type == kXCurve) ? 3 : cv::readInt(o, 2);
+    const int degree = (type == kMCurve || type == kXCurve) ? 3 : intOf(o, 2);
     int n = 0;
-    Arr P;
+    KArray P;
     int code = kx_GetControlPoints(o, &n, &P, nullptr);
     if (!code && n < 1) code = 109;
     if (code) {
-        cv::errorIfEvaluating(o, code);
+        errorIfEvaluating(o, code);
         return 0;
     }
     int m = n;
@@ -344,8 +343,8 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
     int k = degree + 1;
     if (k > m) k = m;
     if (k < 1) k = 1;
-    const double tol = cv::modelSize(o) * 1e-12;
-    Arr knots, ctrl;
+    const double tol = modelSizeOf(o) * 1e-12;
+    KArray knots, ctrl;
     switch (type) {
     case kBCurve:
         kx_Redim(&knots, 1, 1, m + k);
@@ -353,7 +352,7 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
         kx_CopyArray(&ctrl, &P);
         break;
     case kCCurve: {
-        Arr table;
+        KArray table;
         kx_Redim(&table, 3, 1, n, 0, 0, 1, 3);
         for (int i = 1; i <= n; ++i)
             for (int c = 1; c <= 3; ++c)
@@ -367,24 +366,24 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
     }
     case kMCurve: {
         double a = 0, b = 0;
-        code = cv::readReal(o, 0, cv::Unit::Length, &a);
-        if (!code) code = cv::readReal(o, 1, cv::Unit::Length, &b);
+        code = readReal(o, 0, Unit::Length, &a);
+        if (!code) code = readReal(o, 1, Unit::Length, &b);
         if (!code) code = kx_InterpolateCubicRatioEnds(m, 1, 3, a, b, tol, &knots, &P, &ctrl);
         break;
     }
     case kXCurve: {
-        const int selector = cv::readInt(o, 3);
+        const int selector = intOf(o, 3);
         double ends[4];
         for (int e = 0; e < 4 && !code; ++e) {
             const bool first = e < 2 ? (selector & 1) : (selector & 2);
-            code = cv::readReal(o, e, first ? cv::Unit::None : cv::Unit::InverseLength, &ends[e]);
+            code = readReal(o, e, first ? Unit::None : Unit::InverseLength, &ends[e]);
         }
-        if (!code) code = kx_InterpolateCubicEnds(cv::readInt(o, 2), m, selector, &knots, ends, &P, &ctrl);
+        if (!code) code = kx_InterpolateCubicEnds(intOf(o, 2), m, selector, &knots, ends, &P, &ctrl);
         break;
     }
     }
     if (code) {
-        cv::errorIfEvaluating(o, code);
+        errorIfEvaluating(o, code);
         return 0;
     }
     kx_DeallocateNURBCurve(N);
@@ -411,7 +410,7 @@ int kx_EvalSplineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     if (ok)
         ok = kx_PPSplineEval(&pp, params, nd, out);
     else
-        cv::errorIfEvaluating(o, 109);
+        errorIfEvaluating(o, 109);
     kx_DeallocatePPSpline(&pp);
     kx_DeallocateNURBCurve(&N);
     return ok;
@@ -419,10 +418,10 @@ int kx_EvalSplineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 
 int kx_EvalNURBCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     int n = 0;
-    Arr P, W, knots;
+    KArray P, W, knots;
     int code = kx_GetControlPoints(o, &n, &P, &W);
     if (!code && n < 1) code = 109;
-    int k = cv::readInt(o, 2) + 1;
+    int k = intOf(o, 2) + 1;
     if (k > n) k = n;
     if (k < 1) k = 1;
     if (!code) {
@@ -432,7 +431,7 @@ int kx_EvalNURBCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         code = kx_EvalKnotList(list, k, n, &knots, &uniform);
     }
     if (code) {
-        cv::errorIfEvaluating(o, code);
+        errorIfEvaluating(o, code);
         return 0;
     }
     NURBCurve N;
@@ -452,10 +451,10 @@ int kx_EvalNURBCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     kx_InitializePPSpline(&pp);
     int ok = kx_NURBCurveToPPSpline(&N, &pp) == 0;
     if (ok) ok = kx_PPSplineEval(&pp, params, nd, out);
-    if (!ok) cv::errorIfEvaluating(o, 109);
-    if (ok && cv::evaluating(o)) {
+    if (!ok) errorIfEvaluating(o, 109);
+    if (ok && evaluating(o)) {
         // Breaks where the pieces meet, from both sides.
-        Arr bp, br;
+        KArray bp, br;
         for (int p = 1; p < pp.nPieces; ++p) {
             const double b = kx::A1(&pp.breaks, p);
             kx_Redim(&bp, 1, 0, 2);

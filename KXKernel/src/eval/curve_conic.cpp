@@ -16,9 +16,9 @@ int kx_EvalConic(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     kx_OBJ s[3] = {nullptr, nullptr, nullptr};
     for (int k = 0; k < 3; ++k)
         kx_GetObjectUnrealSup(o, k + 1, &s[k]);
-    int code = cv::supportPoint(o, s[0], C);
-    if (!code) code = cv::supportPoint(o, s[1], P2);
-    if (!code) code = cv::supportPoint(o, s[2], P3);
+    int code = pointOfSupport(o, s[0], C);
+    if (!code) code = pointOfSupport(o, s[1], P2);
+    if (!code) code = pointOfSupport(o, s[2], P3);
     double a[3], b[3];
     double aa = 0, bb = 0, ab = 0;
     if (!code) {
@@ -31,13 +31,13 @@ int kx_EvalConic(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         }
         if (aa < 1e-12 && bb > 1e-12) code = 135;
     }
-    const int type = cv::readInt(o, 2);
+    const int type = intOf(o, 2);
     double s0 = 0, s1 = 0;
-    if (!code) code = cv::readReal(o, 0, cv::Unit::None, &s0);
-    if (!code) code = cv::readReal(o, 1, cv::Unit::None, &s1);
+    if (!code) code = readReal(o, 0, Unit::None, &s0);
+    if (!code) code = readReal(o, 1, Unit::None, &s1);
     if (!code && (type < 1 || type > 4)) code = 109;
     if (code) {
-        cv::errorIfEvaluating(o, code);
+        errorIfEvaluating(o, code);
         return 0;
     }
     if (aa != 0.0)

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "eval/curve_evaluators.h"
 #include "core/evaluators.h"
+#include "eval/curve_evaluators.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
@@ -22,50 +22,6 @@
 #include "kxkernel/vecmath.h"
 
 using namespace kxi;
-using kxi::cv::Arr;
-
-namespace kxi::cv {
-
-int readReal(kx_OBJ o, int n, Unit unit, double *value) {
-    double v = 0;
-    int32_t dims = 0;
-    int lit = 0;
-    const int rc = kx_GetObjectUnitedReal(o, n, &v, &dims, &lit);
-    if (rc) return rc;
-    if (!lit) {
-        const s_UnitDimensions d = unpackDims(dims);
-        const bool fits = unit == Unit::None     ? kx_IsDimensionless(d) != 0
-                          : unit == Unit::Length ? kx_IsLengthPower(d, 1) != 0
-                                                 : kx_IsLengthPower(d, -1) != 0;
-        if (!fits) return 324;
-    }
-    *value = v;
-    return 0;
-}
-
-int readInt(kx_OBJ o, int n) {
-    int32_t v = 0;
-    return kx_GetObjectInt(o, n, &v) == 0 ? v : 0;
-}
-
-double modelSize(kx_OBJ o) {
-    kx_MODEL m = o ? kx_GetObjectModel(o) : nullptr;
-    const double s = m ? kx_GetModelSize(m) : 0.0;
-    return s > 0 ? s : 1.0;
-}
-
-bool evaluating(kx_OBJ o) { return o && (o->flags & KXOF_EVALUATING) != 0; }
-
-void errorIfEvaluating(kx_OBJ o, int code) {
-    if (evaluating(o)) kx_SetObjectError(o, code);
-}
-
-int supportPoint(kx_OBJ o, kx_OBJ s, double p[3]) {
-    if (kx_EvalPoint(s, p)) return 0;
-    return kx_ReportSupportError(o, s);
-}
-
-} // namespace kxi::cv
 
 namespace {
 
@@ -149,9 +105,6 @@ CurveFn rawCurveEvaluator(int type) {
     }
 }
 
-int graphEntry(kx_OBJ o, const s_Array *params, int d, s_Array *table);
-int graphBreaksEntry(kx_OBJ o, SDAF *params, SDAI *orders);
-
 } // namespace kxi::cv
 
 namespace kxi {
@@ -187,15 +140,7 @@ int kx_EvalCurveByType(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out) {
     if (!o || o == kx_INVALIDOBJECT) return 0;
     if (params->nDim < 1) return 1; // nothing to evaluate
-    if (!kx_IsSystemObject(o) && kx_GetObjectType(o) == 2) {
-        kx_OBJ item = o;
-        const int rc = kx_ResolveLSObject(&item, 'c');
-        if (rc) {
-            cv::errorIfEvaluating(o, rc);
-            return 0;
-        }
-        o = item;
-    }
+    if (resolveSelection(o, 'c', Report::WhileEvaluating, &o)) return 0;
     const int lo = params->lower[0], hi = params->upper[0];
     // A point-like object stands for a degenerate curve.
     if (o == kx_DEFAULTOBJECT || kx_GetObjectClass(o) != 2) {
@@ -210,7 +155,7 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         return 1;
     }
     const char sub = kx_GetObjectSubClass(o);
-    const bool ev = cv::evaluating(o);
+    const bool ev = evaluating(o);
     if (!ev && !kx_ForceValidTable(o)) return 0;
     CurveExt *cx = curveExt(o);
     // The whole table: one copy.
@@ -224,7 +169,7 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
     }
     if (sub == 'N') return 0; // mesh snakes are served by the mesh evaluators
     if (sub == 'n' && !ev) {
-        Arr p;
+        KArray p;
         kx_CopyArray(&p, params);
         if (reversed)
             for (int i = lo; i <= hi; ++i)
@@ -233,12 +178,12 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         if (ok && reversed) negateOdd(out, nd);
         return ok;
     }
-    Arr caller; // the caller's parameters, reversed when asked
+    KArray caller; // the caller's parameters, reversed when asked
     kx_CopyArray(&caller, params);
     if (reversed)
         for (int i = lo; i <= hi; ++i)
             kx::A1(&caller, i) = 1.0 - kx::A1(&caller, i);
-    Arr mapped, d1, d2;
+    KArray mapped, d1, d2;
     kx_CopyArray(&mapped, &caller);
     kx_OBJ relabel = nullptr;
     kx_GetObjectRelabel(o, &relabel);
@@ -246,13 +191,13 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
     if (relabelled) {
         if (nd > 2) {
             // Orders above 2 through a relabel are not produced.
-            cv::errorIfEvaluating(o, 109);
+            errorIfEvaluating(o, 109);
             return 0;
         }
         kx_Redim(&d1, 1, lo, hi);
         kx_Redim(&d2, 1, lo, hi);
         if (!kx_EvalRelabel2(relabel, nd, &mapped, &d1, &d2)) {
-            cv::errorIfEvaluating(o, kx_ReportSupportError(o, relabel));
+            errorIfEvaluating(o, kx_ReportSupportError(o, relabel));
             return 0;
         }
     }
@@ -281,7 +226,7 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
                 (t < low || t > high ? outside : in).push_back(i);
             }
             if (!in.empty()) {
-                Arr ip, ir;
+                KArray ip, ir;
                 kx_Redim(&ip, 1, 1, int(in.size()));
                 for (size_t j = 0; j < in.size(); ++j)
                     kx::A1(&ip, int(j) + 1) = kx::A1(&caller, in[j]);
@@ -295,7 +240,7 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
             }
             if (ok && !outside.empty()) {
                 const int k = int(outside.size());
-                Arr op, orr, od1, od2;
+                KArray op, orr, od1, od2;
                 kx_Redim(&op, 1, 1, k);
                 kx_Redim(&od1, 1, 1, k);
                 kx_Redim(&od2, 1, 1, k);
@@ -332,7 +277,7 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
 
 int kx_EvalCurve(kx_OBJ o, const double *params, int n, int reversed, int nd, double *out) {
     if (n <= 0) return 1;
-    Arr p, r;
+    KArray p, r;
     kx_Redim(&p, 1, 0, n - 1);
     std::memcpy(p.a.data, params, sizeof(double) * size_t(n));
     kx_Redim(&r, 3, 0, n - 1, 0, nd, 1, 3);
@@ -346,7 +291,7 @@ int kx_CurveLevel0(kx_OBJ o, const s_Array *params, int reversed, s_Array *out) 
     if (kx_Redim(out, 3, lo, hi, 0, 0, 1, 3) != 0) return 0;
     const int ok = kx_Curve(o, params, reversed, 0, out);
     // The same storage seen as [lo..hi][1..3].
-    Arr tmp;
+    KArray tmp;
     kx_CopyArray(&tmp, out);
     if (kx_Redim(out, 2, lo, hi, 1, 3) != 0) return 0;
     std::memcpy(out->data, tmp.a.data, sizeof(double) * size_t(hi - lo + 1) * 3);
@@ -401,7 +346,7 @@ int kx_TabulateCurveDerivs(kx_OBJ o, int uniform, const s_Array *params, int rev
             kx_Redim(r, 3, plo, phi, 0, 1, 1, 3);
             return kx_Curve(o, p, reversed, 1, r);
         }
-        Arr q;
+        KArray q;
         kx_CopyArray(&q, p);
         if (reversed)
             for (int i = plo; i <= phi; ++i)
@@ -415,7 +360,7 @@ int kx_TabulateCurveDerivs(kx_OBJ o, int uniform, const s_Array *params, int rev
     const int lo = params->lower[0], hi = params->upper[0];
     if (!uniform) {
         const int k = hi - lo + 1;
-        Arr p, r;
+        KArray p, r;
         kx_Redim(&p, 1, 1, 2 * k);
         for (int i = 0; i < k; ++i) {
             kx::A1(&p, 2 * i + 1) = kx::A1(params, lo + i);
@@ -433,7 +378,7 @@ int kx_TabulateCurveDerivs(kx_OBJ o, int uniform, const s_Array *params, int rev
     }
     const int m = lo == -1 ? hi - 1 : hi;
     if (m <= 0) return 0;
-    Arr p, r;
+    KArray p, r;
     kx_Redim(&p, 1, -1, m + 1);
     fillParamList(1, 0.0, 1.0, &p);
     if (!eval(&p, &r)) return 0;

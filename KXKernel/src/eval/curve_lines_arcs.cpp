@@ -14,7 +14,6 @@
 #include "kxkernel/vecmath.h"
 
 using namespace kxi;
-using kxi::cv::Arr;
 
 namespace {
 
@@ -305,27 +304,27 @@ void kx_ArcDataPoints(const kx_ArcData *A, const s_Array *params, int nd, s_Arra
 
 int kx_BuildArcData(kx_OBJ o, double tol, kx_ArcData *A) {
     int n = 0;
-    Arr P;
+    KArray P;
     int code = kx_GetControlPoints(o, &n, &P, nullptr);
     if (code) {
-        cv::errorIfEvaluating(o, code);
+        errorIfEvaluating(o, code);
         return 0;
     }
     if (n != 3) {
         kx_Assert("nv == 3", "arc", __LINE__);
-        cv::errorIfEvaluating(o, 109);
+        errorIfEvaluating(o, 109);
         return 0;
     }
     double p[3][3];
     for (int i = 0; i < 3; ++i)
         for (int c = 0; c < 3; ++c)
             p[i][c] = kx::A2(&P, i + 1, c + 1);
-    const int kind = cv::readInt(o, 2);
+    const int kind = intOf(o, 2);
     if (kx_GetObjectType(o) == kArc) {
         code = kx_ArcThrough3Pts(kind, 3, tol, p[0], p[1], p[2], A);
     } else {
         double r = 0;
-        code = cv::readReal(o, 0, cv::Unit::Length, &r);
+        code = readReal(o, 0, Unit::Length, &r);
         if (code) {
             startRecord(A, p[0]);
             finish(A, code);
@@ -333,7 +332,7 @@ int kx_BuildArcData(kx_OBJ o, double tol, kx_ArcData *A) {
             code = kx_RadiusArcData(tol, r, kind, p[0], p[1], p[2], A);
         }
     }
-    if (code && cv::evaluating(o)) {
+    if (code && evaluating(o)) {
         kx_SetObjectError(o, code);
         return 0;
     }
@@ -342,17 +341,17 @@ int kx_BuildArcData(kx_OBJ o, double tol, kx_ArcData *A) {
 
 int kx_EvalArcCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     kx_ArcData A;
-    if (!kx_BuildArcData(o, cv::modelSize(o) * 1e-12, &A) || A.error) return 0;
+    if (!kx_BuildArcData(o, modelSizeOf(o) * 1e-12, &A) || A.error) return 0;
     kx_ArcDataPoints(&A, params, nd, out);
     return 1;
 }
 
 int kx_EvalLineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     int n = 0;
-    Arr P;
+    KArray P;
     const int code = kx_GetControlPoints(o, &n, &P, nullptr);
     if (code || n != 2) {
-        cv::errorIfEvaluating(o, code ? code : 109);
+        errorIfEvaluating(o, code ? code : 109);
         return 0;
     }
     for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
@@ -382,14 +381,14 @@ int kx_EvalCopyCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     else if (!kx_Curve(base, params, 0, nd, out))
         failed = base;
     if (failed) {
-        cv::errorIfEvaluating(o, kx_ReportSupportError(o, failed));
+        errorIfEvaluating(o, kx_ReportSupportError(o, failed));
         return 0;
     }
     double s[3];
     for (int k = 0; k < 3; ++k) {
-        const int rc = cv::readReal(o, k, cv::Unit::None, &s[k]);
+        const int rc = readReal(o, k, Unit::None, &s[k]);
         if (rc) {
-            cv::errorIfEvaluating(o, rc);
+            errorIfEvaluating(o, rc);
             return 0;
         }
     }
@@ -411,7 +410,7 @@ int kx_EvalCopyCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
             for (int c = 0; c < 3; ++c)
                 kx::A3(out, i, d, c + 1) = q[c];
         }
-    if (cv::evaluating(o)) {
+    if (evaluating(o)) {
         const int nb = kx_NumCurveBreaks(base, -1);
         for (int k = 1; k <= nb; ++k) {
             const s_Break *b = kx_GetCurveBreak(base, -1, k);
@@ -439,7 +438,7 @@ int prepareArc(kx_OBJ o) {
         return 0;
     }
     auto *A = static_cast<kx_ArcData *>(c->arcData);
-    if (!kx_BuildArcData(o, modelSize(o) * 1e-12, A)) return 0;
+    if (!kx_BuildArcData(o, modelSizeOf(o) * 1e-12, A)) return 0;
     c->arcFlag = A->valid;
     return 1;
 }

@@ -1,10 +1,13 @@
 // Installs the per-type evaluators of every component that provides them.
 // Each component offers one install function that fills its types' entries
 // of the evaluator table (evaluatorsOf); the list below calls them all once.
-#include "eval/curve_evaluators.h"
 #include "core/evaluators.h"
+#include "eval/curve_evaluators.h"
+#include "eval/magnet_evaluators.h"
 #include "eval/point_evaluators.h"
 #include "eval/seed_evaluators.h"
+#include "eval/snake_evaluators.h"
+#include "eval/surface_evaluators.h"
 
 namespace kxi {
 
@@ -12,6 +15,9 @@ void installTypeEvaluators() {
     installPointEvaluators();
     installCurveEvaluators();
     installSeedEvaluators();
+    installSurfaceEvaluators();
+    installMagnetEvaluators();
+    installSnakeEvaluators();
 }
 
 } // namespace kxi

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/vecmath.h"
-#include "eval/point_evaluators.h"
 
 namespace kxi {
 
@@ -135,8 +135,9 @@ int kx_EvalFrame(kx_OBJ obj, double *origin, double *axesOut) {
     static const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     if (!obj) return 0;
     kx_OBJ o = obj;
-    int rc = kx_ResolveLSObject(&o, 'F');
-    if (rc == 0) {
+    int rc = resolveSelection(obj, 'F', Report::WhileEvaluating, &o);
+    if (rc) return 0;
+    {
         if (o == kx_DEFAULTOBJECT) {
             origin[0] = origin[1] = origin[2] = 0.0;
             std::memcpy(axesOut, id, sizeof id);

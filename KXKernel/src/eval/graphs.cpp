@@ -4,14 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include "eval/curve_evaluators.h"
 #include "core/evaluators.h"
+#include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 
 using namespace kxi;
-using kxi::cv::Arr;
 
 namespace {
 
@@ -22,10 +21,10 @@ int bgraphValues(kx_OBJ g, std::vector<double> &v, int *order) {
     const int m = kx_NRealsAndRealSups(g);
     v.resize(size_t(m));
     for (int i = 0; i < m; ++i) {
-        const int rc = cv::readReal(g, i, cv::Unit::None, &v[size_t(i)]);
+        const int rc = readReal(g, i, Unit::None, &v[size_t(i)]);
         if (rc) return rc;
     }
-    int k = cv::readInt(g, 0) + 1;
+    int k = intOf(g, 0) + 1;
     if (k > m) k = m;
     if (k < 1) k = 1;
     *order = k;
@@ -36,7 +35,7 @@ int bgraphValues(kx_OBJ g, std::vector<double> &v, int *order) {
 int transitions(kx_OBJ g, int n, std::vector<double> &T) {
     T.assign(size_t(n) + 1, 0.0);
     for (int k = 1; k <= n; ++k) {
-        const int rc = cv::readReal(g, k - 1, cv::Unit::None, &T[size_t(k)]);
+        const int rc = readReal(g, k - 1, Unit::None, &T[size_t(k)]);
         if (rc) return rc;
     }
     T[size_t(n)] = 1.0;
@@ -51,7 +50,7 @@ kx_OBJ component(kx_OBJ g, int k) {
 
 int graphBreaksInto(kx_OBJ g, std::vector<double> &b, std::vector<int> &lv) {
     if (!g || g == kx_DEFAULTOBJECT || kx_IsSystemObject(g)) return 1;
-    if (kx_GetObjectType(g) == 2 && kx_ResolveLSObject(&g, 'h') != 0) return 0;
+    if (resolveSelection(g, 'h', Report::Silent, &g)) return 0;
     const int type = kx_GetObjectType(g);
     if (type == kBGraph) {
         std::vector<double> v;
@@ -101,12 +100,12 @@ int kx_EvalBGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
         return 0;
     }
     const int m = int(v.size());
-    Arr knots;
+    KArray knots;
     kx_Redim(&knots, 1, 1, k + m);
     kx_KNOTS(k, m, &knots);
     const int lo = params->lower[0], hi = params->upper[0];
     if (nd <= 0) {
-        Arr basis;
+        KArray basis;
         kx_Redim(&basis, 2, 1, m, 1, k);
         for (int i = lo; i <= hi; ++i) {
             // Column k of the table holds the order-k basis values at t.
@@ -120,7 +119,7 @@ int kx_EvalBGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
     }
     // Orders at or above k vanish.
     const int dd = nd < k - 1 ? nd : k - 1;
-    Arr coefs, d;
+    KArray coefs, d;
     kx_Redim(&coefs, 2, 1, m, 0, dd);
     for (int j = 1; j <= m; ++j)
         kx::A2(&coefs, j, 0) = v[size_t(j - 1)];
@@ -145,7 +144,7 @@ int kx_EvalPolyGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
         if (T[size_t(k)] - T[size_t(k - 1)] < 1e-12) code = 245;
     // Continuity of the components at their joins.
     double prevEnd = 0;
-    Arr ends, endVals;
+    KArray ends, endVals;
     kx_Redim(&ends, 1, 0, 1);
     kx::A1(&ends, 0) = 0.0;
     kx::A1(&ends, 1) = 1.0;
@@ -172,7 +171,7 @@ int kx_EvalPolyGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
             if ((k == 1 || t0 <= t) && (k == n || t < t1)) rows.push_back(i);
         }
         if (rows.empty()) continue;
-        Arr s, r;
+        KArray s, r;
         kx_Redim(&s, 1, 1, int(rows.size()));
         for (size_t j = 0; j < rows.size(); ++j)
             kx::A1(&s, int(j) + 1) = (kx::A1(params, rows[j]) - t0) / h;
@@ -199,15 +198,7 @@ int kx_EvalPolyGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
 
 int kx_Graph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
     if (!g || g == kx_INVALIDOBJECT || kx_IsSystemObject(g)) return 0;
-    if (kx_GetObjectType(g) == 2) {
-        kx_OBJ item = g;
-        const int rc = kx_ResolveLSObject(&item, 'h');
-        if (rc) {
-            kx_SetObjectError(g, rc);
-            return 0;
-        }
-        g = item;
-    }
+    if (resolveOrReport(g, 'h', &g)) return 0;
     switch (kx_GetObjectType(g)) {
     case kBGraph:
         return kx_EvalBGraph(g, params, nd, out);
@@ -226,7 +217,7 @@ int kx_Graph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
 
 int kx_EvalGraph(kx_OBJ g, const double *params, int n, int nd, double *out) {
     if (n <= 0) return 1;
-    Arr p, r;
+    KArray p, r;
     kx_Redim(&p, 1, 0, n - 1);
     for (int i = 0; i < n; ++i)
         kx::A1(&p, i) = params[i];

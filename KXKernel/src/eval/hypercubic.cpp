@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "eval/point_evaluators.h"
 #include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
-#include "eval/point_evaluators.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // its index selects; chains of LSObjects are followed to their end.
 #include <cmath>
 
+#include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
-#include "eval/point_evaluators.h"
 
 namespace kxi {
 
@@ -37,13 +37,6 @@ int lsObjectChain(kx_OBJ o) {
 } // namespace
 
 void installLSObjectEvaluator() { evaluatorsOf(TYPE_LSOBJECT).chain = lsObjectChain; }
-
-int resolveOrReport(kx_OBJ original, char letter, kx_OBJ *out) {
-    *out = original;
-    const int rc = kx_ResolveLSObject(out, letter);
-    if (rc && original && !kx_IsSystemObject(original)) kx_SetObjectError(original, rc);
-    return rc;
-}
 
 } // namespace kxi
 

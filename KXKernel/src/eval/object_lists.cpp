@@ -3,27 +3,19 @@
 #include <cmath>
 #include <vector>
 
+#include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
-#include "eval/point_evaluators.h"
 
 namespace kxi {
 
 namespace {
 
 enum { TYPE_OBJECTLIST = 1, TYPE_LSLIST = 15, TBL_SOLIDS = 32 };
-
-double &at4(s_Array *t, int i, int j, int k, int c) {
-    const long e1 = t->upper[1] - t->lower[1] + 1, e2 = t->upper[2] - t->lower[2] + 1,
-               e3 = t->upper[3] - t->lower[3] + 1;
-    const long off = (((long)(i - t->lower[0]) * e1 + (j - t->lower[1])) * e2 + (k - t->lower[2])) * e3 +
-                     (c - t->lower[3]);
-    return static_cast<double *>(t->data)[off];
-}
 
 void range(const s_Array *a, double *lo, double *hi) {
     *lo = 1e308;
@@ -90,8 +82,9 @@ extern "C" {
 int kx_EvalObjectList(kx_OBJ list, SDAH *members) {
     if (!list) return 0;
     kx_OBJ o = list;
-    int rc = kx_ResolveLSObject(&o, 'q');
-    if (rc == 0) {
+    int rc = resolveSelection(list, 'q', Report::WhileEvaluating, &o);
+    if (rc) return 0;
+    {
         if (kx_IsSystemObject(o)) return 0;
         if (o->type == TYPE_OBJECTLIST) {
             const int n = kx_NSupports(o);
@@ -154,7 +147,7 @@ int kx_ExpandObjectLists(SDAH *items, int repeat) {
 
 int kx_Solid(kx_OBJ solid, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *out) {
     kx_OBJ o = solid;
-    if (!o || kx_ResolveLSObject(&o, 'o') != 0 || kx_IsSystemObject(o)) return 0;
+    if (!o || resolveSelection(solid, 'o', Report::Silent, &o) || kx_IsSystemObject(o)) return 0;
     kx_MODEL m = o->model;
     const bool tableAllowed =
         !(o->flags & KXOF_EVALUATING) && m && kx_GetUseEvalTable(m, TBL_SOLIDS) && !kx_NeedsAccurateEval(o);

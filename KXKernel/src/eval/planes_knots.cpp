@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
@@ -12,7 +13,6 @@
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/vecmath.h"
-#include "eval/point_evaluators.h"
 
 namespace kxi {
 

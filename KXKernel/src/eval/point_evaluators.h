@@ -6,17 +6,11 @@
 
 #include "core/class_records.h"
 #include "core/evaluators.h"
+#include "eval/eval_toolkit.h"
+
+struct ImplicitSurface;
 
 namespace kxi {
-
-// A kernel array of doubles released when it goes out of scope.
-struct KArray {
-    s_Array a;
-    KArray() { kx_InitializeArray(&a, 1); }
-    ~KArray() { kx_Redim(&a, 0); }
-    KArray(const KArray &) = delete;
-    KArray &operator=(const KArray &) = delete;
-};
 
 // Objects whose own computation is running. Asking for one of them again
 // through its computing face means that its supports lead back to it: the
@@ -41,38 +35,11 @@ private:
 // and LSObject types.
 void installPointEvaluators();
 
-// Model size used to scale tolerances: the model's size, or 1 when the model
-// has no extents yet.
-double modelSizeOf(kx_OBJ o);
-
-// Support n among the object supports of o (pattern order); null when there
-// is none.
-kx_OBJ supportOf(kx_OBJ o, int n);
-
-// Reals of o read by their unit dimensions: 0, the reading error, or 324
-// when a real-valued support carries other dimensions.
-int readLengthReal(kx_OBJ o, int n, double *value);
-int readDimensionlessReal(kx_OBJ o, int n, double *value);
-int readInverseLengthReal(kx_OBJ o, int n, double *value);
-int readPlainReal(kx_OBJ o, int n, double *value);
-int intOf(kx_OBJ o, int n);
-
-// Evaluates a support of o: 0, or the support error recorded on o
-// (192 or 347, with the support named in the error details).
-int pointOfSupport(kx_OBJ o, kx_OBJ sup, double p[3]);
-
-// Resolves a list selection standing for an object of the letter's kind
-// into *out; a failure is set on the original object (unless it is null or
-// a system object) and returned. 0 on success.
-int resolveOrReport(kx_OBJ original, char letter, kx_OBJ *out);
-
 // The rows of two tables [0..a] and [0..b] (first `dims` coordinates of
 // derivative row 0) that lie closest together, as parameters i/a and j/b,
 // with their distance. 1, or 0 when a table has fewer than two rows.
 int closestTableRows(const s_Array *T1, int a, const s_Array *T2, int b, int dims, double *t1, double *t2,
                      double *distance);
-int frameOfSupport(kx_OBJ o, kx_OBJ sup, double origin[3], double axes[3][3]);
-int planeOfSupport(kx_OBJ o, kx_OBJ sup, double point[3], double normal[3]);
 
 // Point and derivatives of a curve (or a snake evaluated as a 3-D curve) at
 // one parameter: nd 0 gives the point, 1 the point and first derivative.
@@ -101,6 +68,10 @@ int arcDistance(kx_OBJ curve, double t0, double t1, double *length);
 int exactArcLength(kx_OBJ curve, double *length);
 int proxPointOnCurve(kx_OBJ curve, const struct ImplicitSurface *target, int startGiven, int maximise,
                      int clamp, double *t, double *value);
+
+// IntPoint's location by the intersection solvers
+// (services/intersection_points.cpp): 0 or an error code.
+int intPoint(kx_OBJ o, double out[3]);
 
 // Install functions of the component files.
 void installBeadEvaluators();

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "eval/point_evaluators.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/formula.h"
 #include "kxkernel/minimise.h"
@@ -22,8 +24,8 @@
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
-#include "eval/point_evaluators.h"
 
 namespace kxi {
 
@@ -44,62 +46,6 @@ ComputeGuard::ComputeGuard(kx_OBJ o, int channel) : channel_(channel), cycle_(fa
 
 ComputeGuard::~ComputeGuard() {
     if (!cycle_) computingNow(channel_).pop_back();
-}
-
-double modelSizeOf(kx_OBJ o) {
-    kx_MODEL m = o ? kx_GetObjectModel(o) : nullptr;
-    const double s = m ? kx_GetModelSize(m) : 0.0;
-    return (s > 0.0 && std::isfinite(s)) ? s : 1.0;
-}
-
-kx_OBJ supportOf(kx_OBJ o, int n) {
-    kx_OBJ s = nullptr;
-    if (kx_GetObjectUnrealSup(o, n, &s) != 0) return nullptr;
-    return s;
-}
-
-namespace {
-
-int readReal(kx_OBJ o, int n, double *value, int lengthPower, bool check) {
-    double v = 0.0;
-    int32_t dims = 0;
-    int literal = 0;
-    const int rc = kx_GetObjectUnitedReal(o, n, &v, &dims, &literal);
-    if (rc != 0) return rc;
-    if (check && !literal) {
-        const s_UnitDimensions d = unpackDims(dims);
-        if (!kx_IsLengthPower(d, lengthPower)) return 324;
-    }
-    *value = v;
-    return 0;
-}
-
-} // namespace
-
-int readLengthReal(kx_OBJ o, int n, double *value) { return readReal(o, n, value, 1, true); }
-int readDimensionlessReal(kx_OBJ o, int n, double *value) { return readReal(o, n, value, 0, true); }
-int readInverseLengthReal(kx_OBJ o, int n, double *value) { return readReal(o, n, value, -1, true); }
-int readPlainReal(kx_OBJ o, int n, double *value) { return readReal(o, n, value, 0, false); }
-
-int intOf(kx_OBJ o, int n) {
-    int32_t v = 0;
-    kx_GetObjectInt(o, n, &v);
-    return v;
-}
-
-int pointOfSupport(kx_OBJ o, kx_OBJ sup, double p[3]) {
-    if (sup && kx_EvalPoint(sup, p)) return 0;
-    return kx_ReportSupportError(o, sup);
-}
-
-int frameOfSupport(kx_OBJ o, kx_OBJ sup, double origin[3], double axes[3][3]) {
-    if (sup && kx_EvalFrame(sup, origin, &axes[0][0])) return 0;
-    return kx_ReportSupportError(o, sup);
-}
-
-int planeOfSupport(kx_OBJ o, kx_OBJ sup, double point[3], double normal[3]) {
-    if (sup && kx_EvalPlane(sup, point, normal)) return 0;
-    return kx_ReportSupportError(o, sup);
 }
 
 int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
@@ -136,35 +82,11 @@ int snakePointAt(kx_OBJ snake, double t, kx_OBJ *surface, double uv[2], double d
 
 int surfacePointAt(kx_OBJ surface, double u, double v, double p[3], double su[3], double sv[3]) {
     if (!surface || kx_GetObjectClass(surface) != 3) return 0;
-    if (!(surface->flags & KXOF_EVALUATING) && !kx_ForceValidTable(surface)) return 0;
-    const bool derivs = su && sv;
-    const double h = 1e-6;
-    KArray U, V, T;
-    const int n = derivs ? 2 : 0;
-    kx_Redim(&U.a, 1, 0, n);
-    kx_Redim(&V.a, 1, 0, n);
-    if (derivs) {
-        kx::A1(&U.a, 0) = u - h;
-        kx::A1(&U.a, 1) = u;
-        kx::A1(&U.a, 2) = u + h;
-        kx::A1(&V.a, 0) = v - h;
-        kx::A1(&V.a, 1) = v;
-        kx::A1(&V.a, 2) = v + h;
-    } else {
-        kx::A1(&U.a, 0) = u;
-        kx::A1(&V.a, 0) = v;
-    }
-    if (kx_Redim(&T.a, 3, 0, n, 0, n, 1, 3) != 0) return 0;
-    if (!evalSurface(surface, &U.a, &V.a, &T.a)) return 0;
-    const int c0 = derivs ? 1 : 0;
-    for (int c = 0; c < 3; ++c) {
-        p[c] = kx::A3(&T.a, c0, c0, c + 1);
-        if (derivs) {
-            su[c] = (kx::A3(&T.a, 2, 1, c + 1) - kx::A3(&T.a, 0, 1, c + 1)) / (2 * h);
-            sv[c] = (kx::A3(&T.a, 1, 2, c + 1) - kx::A3(&T.a, 1, 0, c + 1)) / (2 * h);
-        }
-    }
-    return 1;
+    // The dispatcher computes while the surface is being evaluated and
+    // answers from its caches otherwise.
+    const double uv[2] = {u, v};
+    if (su && sv) return kx_SurfacePtLevel1(surface, uv, p, su, sv);
+    return kx_SurfacePt(surface, uv, p);
 }
 
 namespace {
@@ -349,28 +271,16 @@ int rotatPoint(kx_OBJ o, double out[3]) {
     return 0;
 }
 
-// Surface normal at (u, v): 0, 1 when the surface cannot be evaluated,
-// 2 at a singular normal.
-int surfaceNormalAt(kx_OBJ s, double u, double v, double p[3], double n[3]) {
-    double su[3], sv[3];
-    if (!surfacePointAt(s, u, v, p, su, sv)) return 1;
-    kx_CrossProd(3, su, sv, n);
-    double len = 0;
-    if (kx_Normalize3(n, &len) != 0 || len < kTiny) return 2;
-    return 0;
-}
-
 int offsetPt(kx_OBJ o, double out[3]) {
-    // The magnet gives its host surface and (u, v).
-    kx_OBJ magnet = supportOf(o, 0);
-    if (!magnet || !kx_ForceValidTable(magnet) || kx_GetObjectClass(magnet) != 1)
-        return kx_ReportSupportError(o, magnet);
-    const PointExt *m = pointExt(magnet);
-    kx_OBJ surface = m->host2;
+    // The magnet gives its host surface and (u, v); the surface gives the
+    // point and unit normal there.
+    kx_OBJ magnet = supportOf(o, 0), surface = nullptr;
+    double uv[2];
+    if (!magnet || !kx_EvalMagnet(magnet, &surface, uv)) return kx_ReportSupportError(o, magnet);
     double S[3], N[3];
-    const int rc = surfaceNormalAt(surface, m->uv[0], m->uv[1], S, N);
+    const int rc = kx_SurfaceNormal(surface, uv, S, N);
     if (rc == 1) return kx_ReportSupportError(o, surface);
-    if (rc == 2) return 187;
+    if (rc == 2) return KX_ERR_OFFSET_AT_SINGULARITY;
     double d = 0;
     if (const int r = readLengthReal(o, 0, &d)) return r;
     for (int k = 0; k < 3; ++k)
@@ -628,9 +538,6 @@ int centerPt(kx_OBJ o, double out[3]) {
 }
 
 } // namespace
-
-// IntPoint lives with the intersection solvers.
-int intPoint(kx_OBJ o, double out[3]);
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "kxkernel/points.h"
 
 using namespace kxi;
-using kxi::cv::Arr;
 
 namespace {
 
@@ -24,13 +23,13 @@ int relabelValues(kx_OBJ r, std::vector<double> &v, int *order) {
     if (m < 2) return 178;
     v.resize(size_t(m));
     for (int i = 0; i < m; ++i) {
-        const int rc = cv::readReal(r, i, cv::Unit::None, &v[size_t(i)]);
+        const int rc = readReal(r, i, Unit::None, &v[size_t(i)]);
         if (rc) return rc;
     }
     if (v.front() != 0.0 || v.back() != 1.0) return 342;
     for (double x : v)
         if (x < 0.0 || x > 1.0) return 342;
-    int k = cv::readInt(r, 0) + 1;
+    int k = intOf(r, 0) + 1;
     if (k > m) k = m;
     if (k < 1) k = 1;
     *order = k;
@@ -81,7 +80,7 @@ int appendBreaks(kx_OBJ o, const PPSpline *pp, bool snake) {
     const int c0 = pp->coefs.nDim == 3 ? pp->coefs.lower[2] : 1;
     const int c1 = pp->coefs.nDim == 3 ? pp->coefs.upper[2] : 1;
     const int dim = c1 - c0 + 1;
-    Arr w;
+    KArray w;
     kx_Redim(&w, 2, 0, 1, c0, c1);
     int count = 0;
     for (int p = 1; p <= l - 1; ++p) {
@@ -126,7 +125,7 @@ void kx_EvalExpRelabel(int kind, double a, int nd, s_Array *params, s_Array *dtd
 int kx_EvalRelabel2(kx_OBJ r, int nd, s_Array *params, s_Array *dtdu, s_Array *d2tdu2) {
     const int lo = params->lower[0], hi = params->upper[0];
     if (r && !isDefault(r) && !kx_IsSystemObject(r) && kx_GetObjectType(r) == 2) {
-        if (kx_ResolveLSObject(&r, 'v') != 0) return 0;
+        if (resolveSelection(r, 'v', Report::Silent, &r)) return 0;
     }
     auto identity = [&]() {
         for (int i = lo; i <= hi; ++i) {
@@ -144,7 +143,7 @@ int kx_EvalRelabel2(kx_OBJ r, int nd, s_Array *params, s_Array *dtdu, s_Array *d
         code = relabelValues(r, v, &k);
         if (!code) {
             const int m = int(v.size());
-            Arr ctrl, res;
+            KArray ctrl, res;
             kx_Redim(&ctrl, 2, 1, m, 1, 1);
             for (int i = 0; i < m; ++i)
                 kx::A2(&ctrl, i + 1, 1) = v[size_t(i)];
@@ -159,9 +158,9 @@ int kx_EvalRelabel2(kx_OBJ r, int nd, s_Array *params, s_Array *dtdu, s_Array *d
         }
     } else if (type == kExpRelabel) {
         double a = 0;
-        code = cv::readReal(r, 0, cv::Unit::None, &a);
+        code = readReal(r, 0, Unit::None, &a);
         if (!code) {
-            const int kind = cv::readInt(r, 0);
+            const int kind = intOf(r, 0);
             if (kind == 1 || kind == 2) {
                 kx_EvalExpRelabel(kind, a, nd, params, dtdu, d2tdu2);
                 return 1;
@@ -189,10 +188,10 @@ int kx_IsRelabelIdentity(kx_OBJ r, double tol) {
     if (type != kRelabel) return 1;
     const int m = kx_NRealsAndRealSups(r);
     if (m < 1) return 0;
-    int k = cv::readInt(r, 0) + 1;
+    int k = intOf(r, 0) + 1;
     if (k > m) k = m;
     if (k < 1) k = 1;
-    Arr knots, g;
+    KArray knots, g;
     kx_Redim(&knots, 1, 1, k + m);
     kx_KNOTS(k, m, &knots);
     kx_Redim(&g, 1, 1, m);
@@ -228,14 +227,14 @@ int kx_BuildRelabelNURB(kx_OBJ r, NURBCurve *N) {
     }
     std::vector<double> v(size_t(m), 0.0);
     for (int i = 1; i < m - 1; ++i) {
-        const int rc = cv::readReal(r, i, cv::Unit::None, &v[size_t(i)]);
+        const int rc = readReal(r, i, Unit::None, &v[size_t(i)]);
         if (rc) {
             kx_SetObjectError(r, rc);
             return 0;
         }
     }
     v.back() = 1.0;
-    int k = cv::readInt(r, 0) + 1;
+    int k = intOf(r, 0) + 1;
     if (k > m) k = m;
     if (k < 1) k = 1;
     return fill(k, v);
@@ -259,7 +258,7 @@ int kx_InverseRelabel(kx_OBJ r, const PPSpline *P, double s, double *t, double *
     if (P && P->nPieces > 0) {
         // One coordinate of a curve-form spline: out [0..1][c..c].
         const int c = P->coefs.nDim == 3 ? P->coefs.lower[2] : 1;
-        Arr w;
+        KArray w;
         kx_Redim(&w, 2, 0, 1, c, c);
         auto eval = [&](double x, double *v, double *dv) {
             kx_PPSplineEvalAt(P, x, 1, &w);
@@ -299,7 +298,7 @@ int kx_InverseRelabel(kx_OBJ r, const PPSpline *P, double s, double *t, double *
     if (kx_GetObjectType(r) != kExpRelabel) return 0;
     double a = 0;
     if (kx_GetObjectReal(r, 0, &a) != 0) return 0;
-    const int kind = cv::readInt(r, 0);
+    const int kind = intOf(r, 0);
     if (kind != 1 && kind != 2) {
         *t = s;
         if (d) *d = 1.0;

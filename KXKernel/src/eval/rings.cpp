@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
@@ -12,7 +13,6 @@
 #include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
 #include "kxkernel/vecmath.h"
-#include "eval/point_evaluators.h"
 
 namespace kxi {
 

@@ -5,14 +5,14 @@
 
 #include "core/class_records.h"
 #include "core/evaluators.h"
+#include "eval/point_evaluators.h"
+#include "eval/seed_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
-#include "eval/point_evaluators.h"
-#include "eval/seed_evaluators.h"
 
 namespace kxi {
 
@@ -26,7 +26,8 @@ int seedParameters(kx_OBJ s, kx_OBJ *host, double uvw[3]) {
         kx_SolveFreeObjectSolveSet(s);
         kx_OBJ solid = nullptr;
         kx_GetObjectUnrealSup(s, 0, &solid);
-        if (!solid || kx_IsSystemObject(solid) || !kx_ForceValidTable(solid)) return kx_ReportSupportError(s, solid);
+        if (!solid || kx_IsSystemObject(solid) || !kx_ForceValidTable(solid))
+            return kx_ReportSupportError(s, solid);
         for (int i = 0; i < 3; ++i)
             if (const int rc = readDimensionlessReal(s, i, &uvw[i])) return rc;
         *host = solid;
@@ -53,7 +54,8 @@ int seedPoint(kx_OBJ s, PointExt *out) {
     double uvw[3];
     if (!kx_EvalSeed(s, &host, uvw)) return 0;
     s_Array u, v, w, p;
-    for (s_Array *a : {&u, &v, &w, &p}) kx_InitializeArray(a, 1);
+    for (s_Array *a : {&u, &v, &w, &p})
+        kx_InitializeArray(a, 1);
     kx_Redim(&u, 1, 0, 0);
     kx_Redim(&v, 1, 0, 0);
     kx_Redim(&w, 1, 0, 0);
@@ -62,7 +64,8 @@ int seedPoint(kx_OBJ s, PointExt *out) {
     kx::A1(&w, 0) = uvw[2];
     int ok = kx_Redim(&p, 4, 0, 0, 0, 0, 0, 0, 1, 3) == 0 && kx_Solid(host, &u, &v, &w, &p);
     if (ok) std::memcpy(out->pos, p.data, 3 * sizeof(double));
-    for (s_Array *a : {&u, &v, &w, &p}) kx_Redim(a, 0);
+    for (s_Array *a : {&u, &v, &w, &p})
+        kx_Redim(a, 0);
     if (!ok) {
         kx_SetObjectError(s, 243);
         return 0;

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
 #include "kxkernel/vecmath.h"
-#include "eval/point_evaluators.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/predicates.h"
 #include "kxkernel/solvers.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 
 using namespace kxi;
@@ -68,9 +69,23 @@ int kx_EvalImplicitSurface(const ImplicitSurface *s, const double p[3], double *
         *value = d > 0 ? std::sqrt(d) : 0.0;
         return 0;
     }
+    case -3: {
+        // Signed distance to a cutting surface: the foot of the
+        // perpendicular from the nearest table node, along the normal.
+        double uv[2] = {0.5, 0.5};
+        if (!kx_SurfClearStart(s->surface, p, uv)) return 1;
+        const double tol = kx_NONDIM_TOL * kx_GetObjectSize(s->surface);
+        const int rc = kx_PrjPtOnSf(s->surface, p, tol, uv);
+        if (rc == 192) return 1;
+        if (rc != 0) return 2;
+        double q[3], nrm[3];
+        const int nc = kx_SurfaceNormal(s->surface, uv, q, nrm);
+        if (nc == 1) return 1;
+        if (nc != 0) return 2;
+        *value = (p[0] - q[0]) * nrm[0] + (p[1] - q[1]) * nrm[1] + (p[2] - q[2]) * nrm[2];
+        return 0;
+    }
     default:
-        // The signed distance to a cutting surface needs the projection
-        // onto surfaces, which the surface evaluators provide.
         return 1;
     }
 }

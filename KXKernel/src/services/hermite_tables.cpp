@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/class_records.h"
+#include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/evaluation.h"
@@ -17,16 +18,6 @@ using namespace kxi;
 namespace {
 
 constexpr double kTiny = 1e-12;
-
-double &at4(s_Array *t, int i, int j, int k, int c) {
-    const long e1 = t->upper[1] - t->lower[1] + 1, e2 = t->upper[2] - t->lower[2] + 1,
-               e3 = t->upper[3] - t->lower[3] + 1;
-    return static_cast<double *>(
-        t->data)[(((long)(i - t->lower[0]) * e1 + (j - t->lower[1])) * e2 + (k - t->lower[2])) * e3 +
-                 (c - t->lower[3])];
-}
-
-double at4(const s_Array *t, int i, int j, int k, int c) { return at4(const_cast<s_Array *>(t), i, j, k, c); }
 
 // Row k of a Hermite spline table: value and derivative of d coordinates.
 void tableRow(const s_Array *table, int k, int d, double *p, double *m) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
@@ -13,7 +14,6 @@
 #include "kxkernel/predicates.h"
 #include "kxkernel/solvers.h"
 #include "kxkernel/vecmath.h"
-#include "eval/point_evaluators.h"
 
 namespace kxi {
 

@@ -10,7 +10,6 @@
 #include "kxkernel/vecmath.h"
 
 using namespace kxi;
-using kxi::cv::Arr;
 
 namespace {
 
@@ -41,7 +40,7 @@ void finishOutputs(const kx_Line &line, const double c[3], double a2, double a3,
 extern "C" {
 
 int kx_LineXCurveGridStart(kx_OBJ c, int n, kx_Line line, double *t, double *dist) {
-    Arr params, out;
+    KArray params, out;
     kx_Redim(&params, 1, 0, n);
     for (int i = 0; i <= n; ++i)
         kx::A1(&params, i) = double(i) / n;
@@ -116,7 +115,7 @@ int kx_LineXCurve(kx_OBJ c, kx_Line line, int gridStart, double *t, double point
     if (gridStart && !kx_LineXCurveGridStart(c, 32, line, t, nullptr)) return 1;
     g_curve = c;
     g_line = line;
-    Arr x, scales;
+    KArray x, scales;
     kx_Redim(&x, 1, 1, 1);
     kx_Redim(&scales, 1, 1, 1);
     kx::A1(&x, 1) = *t;

@@ -1,0 +1,397 @@
+// The surface dispatcher: evaluation of any surface on a grid of (u, v).
+// Inside the surface's own evaluation it runs the type's evaluator; for
+// every other caller it answers from the caches (table copy, exact NURBS
+// form, Hermite interpolation in the tabulated square) and evaluates
+// directly only outside them. Also the single-point queries, bilinear
+// interpolation in the point table and the 3-D image of a snake's (u, v).
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/evaluators.h"
+#include "eval/surface_evaluators.h"
+#include "kxkernel/access.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+#include "kxkernel/predicates.h"
+#include "kxkernel/surfaces.h"
+
+namespace kxi {
+
+namespace {
+
+constexpr int kSurfaceClass = 3;
+constexpr int kTablesForSurfaces = 4; // bit of the use-evaluation-table mask
+constexpr double kBandLow = -1e-6, kBandHigh = 1.000002;
+constexpr double kStep = 1e-6; // forward-difference step of the direct path
+
+std::array<SurfaceFn, kx_MAXTYPES> &registry() {
+    static std::array<SurfaceFn, kx_MAXTYPES> fns{};
+    return fns;
+}
+
+// The evaluator entry of the class operation: seeks the exact form once,
+// then evaluates through the dispatcher, which computes from the form or the
+// type's evaluator while the surface is being evaluated.
+int surfaceEntry(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *table) {
+    SurfaceExt *s = surfExt(o);
+    if (s && !s->rep.valid) {
+        NURBSurface form;
+        kx_InitializeNURBSurface(&form);
+        if (kx_IsSurfNURBExact(o, 0, -1.0, &form)) {
+            kx_DeallocateNURBSurface(&s->rep.nurb);
+            s->rep.nurb = form; // takes the arrays over
+            s->rep.valid = 1;
+            s->rep.exact = 1;
+        } else {
+            kx_DeallocateNURBSurface(&form);
+        }
+    }
+    return kx_Surface(o, u, v, 0, table);
+}
+
+// Break lines of tangent and curvature jumps, gathered after the table.
+int collectBreaks(kx_OBJ o) { return kx_CollectSurfBreaks(o, 2); }
+
+bool dimensioned(const s_Array *a) { return a && a->nDim > 0; }
+
+// Copies row (i, j) of a grid result into row (oi, oj) of another.
+void copyNode(const s_Array *from, int i, int j, s_Array *to, int oi, int oj, int nd) {
+    for (int c = 1; c <= 3; ++c) {
+        if (nd == 0) {
+            kx::A3(to, oi, oj, c) = kx::A3(from, i, j, c);
+        } else {
+            for (int k = 0; k <= 2; ++k)
+                at4(to, oi, oj, k, c) = at4(from, i, j, k, c);
+        }
+    }
+}
+
+int sizeGrid(s_Array *out, int ulo, int uhi, int vlo, int vhi, int nd) {
+    return nd == 0 ? kx_Redim(out, 3, ulo, uhi, vlo, vhi, 1, 3)
+                   : kx_Redim(out, 4, ulo, uhi, vlo, vhi, 0, 2, 1, 3);
+}
+
+// The three bands of one parameter list: below the square, within it, above.
+struct Bands {
+    std::array<std::vector<int>, 3> members; // positions in the list, by band
+    int bandOf(double t) const { return t < kBandLow ? 0 : (t > kBandHigh ? 2 : 1); }
+};
+
+Bands splitList(const s_Array *list) {
+    Bands b;
+    for (int i = list->lower[0]; i <= list->upper[0]; ++i)
+        b.members[size_t(b.bandOf(kx::A1(list, i)))].push_back(i);
+    return b;
+}
+
+bool onlyMiddle(const Bands &b) { return b.members[0].empty() && b.members[2].empty(); }
+
+// Table path: Hermite interpolation inside the square, the type's evaluator
+// on the blocks outside it, merged back into the caller's order.
+int tablePath(kx_OBJ o, const s_Array *u, const s_Array *v, int nd, s_Array *out) {
+    const Bands bu = splitList(u), bv = splitList(v);
+    if (onlyMiddle(bu) && onlyMiddle(bv)) {
+        const int ok = kx_SurfaceFromHermiteTable(o, u, v, nd, out);
+        if (!ok) kx_Assert("success", "surface", __LINE__);
+        return ok;
+    }
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+            const std::vector<int> &iu = bu.members[size_t(a)], &iv = bv.members[size_t(b)];
+            if (iu.empty() || iv.empty()) continue;
+            KArray U, V, R;
+            kx_Redim(&U, 1, 0, int(iu.size()) - 1);
+            kx_Redim(&V, 1, 0, int(iv.size()) - 1);
+            for (size_t k = 0; k < iu.size(); ++k)
+                kx::A1(&U, int(k)) = kx::A1(u, iu[k]);
+            for (size_t k = 0; k < iv.size(); ++k)
+                kx::A1(&V, int(k)) = kx::A1(v, iv[k]);
+            if (sizeGrid(&R, 0, int(iu.size()) - 1, 0, int(iv.size()) - 1, nd) != 0) return 0;
+            const int ok = (a == 1 && b == 1) ? kx_SurfaceFromHermiteTable(o, &U, &V, nd, &R)
+                                              : kx_EvalSurfaceByType(o, &U, &V, nd, &R);
+            if (!ok) return 0;
+            for (size_t i = 0; i < iu.size(); ++i)
+                for (size_t j = 0; j < iv.size(); ++j)
+                    copyNode(&R, int(i), int(j), out, iu[i], iv[j], nd);
+        }
+    return 1;
+}
+
+bool tablesAllowed(kx_OBJ o) {
+    return kx_GetUseEvalTable(kx_GetObjectModel(o), kTablesForSurfaces) && !kx_NeedsAccurateEval(o);
+}
+
+// Records error 132 with the grid point where a weight sum vanished.
+void zeroWeightError(kx_OBJ o, double u, double v) {
+    if (!evaluating(o)) return;
+    char text[80];
+    std::snprintf(text, sizeof text, "%d %10.3e %10.3e", 17, u, v);
+    kx_SetObjectErrorDetails(o, text);
+    kx_SetObjectError(o, 132);
+}
+
+int exactPath(kx_OBJ o, const NURBSurface *form, const s_Array *u, const s_Array *v, int nd, s_Array *out) {
+    double fu = 0, fv = 0;
+    if (kx_NURBSurfEval(form, u, v, nd, out, &fu, &fv) == 0) return 1;
+    zeroWeightError(o, fu, fv);
+    return 0;
+}
+
+} // namespace
+
+void registerSurfaceEvaluator(int type, SurfaceFn fn) {
+    if (type < 0 || type >= kx_MAXTYPES) return;
+    registry()[size_t(type)] = fn;
+    evaluatorsOf(type).surface = fn ? surfaceEntry : nullptr;
+    evaluatorsOf(type).collectBreaks = fn ? collectBreaks : nullptr;
+}
+
+SurfaceFn surfaceEvaluatorOf(int type) {
+    return (type >= 0 && type < kx_MAXTYPES) ? registry()[size_t(type)] : nullptr;
+}
+
+const NURBSurface *exactSurfaceForm(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != kSurfaceClass) return nullptr;
+    const SurfaceExt *s = surfExt(o);
+    return (s && s->rep.valid && s->rep.exact) ? &s->rep.nurb : nullptr;
+}
+
+} // namespace kxi
+
+using namespace kxi;
+
+extern "C" {
+
+int kx_EvalSurfaceByType(kx_OBJ o, const s_Array *u, const s_Array *v, int nd, s_Array *out) {
+    if (!o || kx_IsSystemObject(o)) return 0;
+    const SurfaceFn fn = surfaceEvaluatorOf(o->type);
+    if (!fn) {
+        kx_SetObjectError(o, 109);
+        return 0;
+    }
+    if (nd == 0) return fn(o, u, v, out) != 0;
+    // Each node and its two forward neighbours on the doubled grid.
+    const int ulo = u->lower[0], uhi = u->upper[0], vlo = v->lower[0], vhi = v->upper[0];
+    const int nu = uhi - ulo + 1, nv = vhi - vlo + 1;
+    KArray U2, V2, R;
+    kx_Redim(&U2, 1, 1, 2 * nu);
+    kx_Redim(&V2, 1, 1, 2 * nv);
+    for (int i = 0; i < nu; ++i) {
+        kx::A1(&U2, 2 * i + 1) = kx::A1(u, ulo + i);
+        kx::A1(&U2, 2 * i + 2) = kx::A1(u, ulo + i) + kStep;
+    }
+    for (int j = 0; j < nv; ++j) {
+        kx::A1(&V2, 2 * j + 1) = kx::A1(v, vlo + j);
+        kx::A1(&V2, 2 * j + 2) = kx::A1(v, vlo + j) + kStep;
+    }
+    if (kx_Redim(&R, 3, 1, 2 * nu, 1, 2 * nv, 1, 3) != 0) return 0;
+    if (!fn(o, &U2, &V2, &R)) return 0;
+    for (int i = 0; i < nu; ++i)
+        for (int j = 0; j < nv; ++j)
+            for (int c = 1; c <= 3; ++c) {
+                const double p = kx::A3(&R, 2 * i + 1, 2 * j + 1, c);
+                at4(out, ulo + i, vlo + j, 0, c) = p;
+                at4(out, ulo + i, vlo + j, 1, c) = (kx::A3(&R, 2 * i + 2, 2 * j + 1, c) - p) / kStep;
+                at4(out, ulo + i, vlo + j, 2, c) = (kx::A3(&R, 2 * i + 1, 2 * j + 2, c) - p) / kStep;
+            }
+    return 1;
+}
+
+int kx_Surface(kx_OBJ surface, const s_Array *u, const s_Array *v, int nd, s_Array *out) {
+    if (!surface || surface == kx_INVALIDOBJECT || !u || !v || !out) return 0;
+    kx_OBJ o = surface;
+    if (resolveSelection(surface, 's', Report::WhileEvaluating, &o)) return 0;
+    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != kSurfaceClass) return 0;
+    if (u->nDim != 1 || v->nDim != 1) return 0;
+    const int ulo = u->lower[0], uhi = u->upper[0], vlo = v->lower[0], vhi = v->upper[0];
+    if (nd != 0 && nd != 1) return 0;
+    if (!dimensioned(out) && sizeGrid(out, ulo, uhi, vlo, vhi, nd) != 0) return 0;
+    const bool ev = evaluating(o);
+    if (!ev && !kx_ForceValidTable(o)) return 0;
+    SurfaceExt *s = surfExt(o);
+    // The whole table: one copy.
+    if (!ev && nd == 0 && ulo == -1 && vlo == -1) {
+        int ud = 0, us = 0, vd = 0, vs = 0;
+        if (kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, nullptr)) {
+            const int N = ud * us, M = vd * vs;
+            if (uhi == N + 1 && vhi == M + 1 && kx_IsParamListUniform(u, 1) == N &&
+                kx_IsParamListUniform(v, 1) == M && s->table.nDim == 3 && s->table.upper[0] == N + 1 &&
+                s->table.upper[1] == M + 1 && out->nDim == 3 && out->upper[0] == N + 1 &&
+                out->upper[1] == M + 1 && out->lower[2] == 1 && out->upper[2] == 3) {
+                std::memcpy(out->data, s->table.data, sizeof(double) * size_t(N + 3) * size_t(M + 3) * 3);
+                return 1;
+            }
+        }
+    }
+    if (const NURBSurface *form = exactSurfaceForm(o)) return exactPath(o, form, u, v, nd, out);
+    if (!ev && tablesAllowed(o)) return tablePath(o, u, v, nd, out);
+    return kx_EvalSurfaceByType(o, u, v, nd, out);
+}
+
+int kx_EvalSurface(kx_OBJ o, const double *uv, int n, double *out) {
+    if (n <= 0) return 1;
+    for (int i = 0; i < n; ++i) {
+        KArray U, V, R;
+        kx_Redim(&U, 1, 0, 0);
+        kx_Redim(&V, 1, 0, 0);
+        kx::A1(&U, 0) = uv[2 * i];
+        kx::A1(&V, 0) = uv[2 * i + 1];
+        kx_Redim(&R, 3, 0, 0, 0, 0, 1, 3);
+        if (!kx_Surface(o, &U, &V, 0, &R)) return 0;
+        for (int c = 0; c < 3; ++c)
+            out[3 * i + c] = kx::A3(&R, 0, 0, c + 1);
+    }
+    return 1;
+}
+
+int kx_SurfacePt(kx_OBJ o, const double uv[2], double point[3]) { return kx_EvalSurface(o, uv, 1, point); }
+
+int kx_SurfacePtLevel1(kx_OBJ o, const double uv[2], double point[3], double du[3], double dv[3]) {
+    KArray U, V, R;
+    kx_Redim(&U, 1, 0, 0);
+    kx_Redim(&V, 1, 0, 0);
+    kx::A1(&U, 0) = uv[0];
+    kx::A1(&V, 0) = uv[1];
+    kx_Redim(&R, 4, 0, 0, 0, 0, 0, 2, 1, 3);
+    if (!kx_Surface(o, &U, &V, 1, &R)) return 0;
+    for (int c = 0; c < 3; ++c) {
+        point[c] = at4(&R, 0, 0, 0, c + 1);
+        du[c] = at4(&R, 0, 0, 1, c + 1);
+        dv[c] = at4(&R, 0, 0, 2, c + 1);
+    }
+    return 1;
+}
+
+int kx_SurfPoint(kx_OBJ o, const double uv[2], double point[3]) {
+    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != kSurfaceClass) return 0;
+    const bool inside = uv[0] >= 0.0 && uv[0] <= 1.0 && uv[1] >= 0.0 && uv[1] <= 1.0;
+    if (!kx_ForceValidTable(o)) return 0;
+    KArray U, V, R;
+    kx_Redim(&U, 1, 0, 0);
+    kx_Redim(&V, 1, 0, 0);
+    kx::A1(&U, 0) = uv[0];
+    kx::A1(&V, 0) = uv[1];
+    kx_Redim(&R, 3, 0, 0, 0, 0, 1, 3);
+    int ok;
+    if (const NURBSurface *form = exactSurfaceForm(o)) {
+        ok = exactPath(o, form, &U, &V, 0, &R);
+    } else if (tablesAllowed(o) && inside) {
+        const int side[2] = {0, 0};
+        double p[3];
+        int brk[2];
+        if (!kx_SurfaceHermitePoint(o, uv, side, 1, 0, p, nullptr, nullptr, nullptr, brk)) return 0;
+        std::memcpy(point, p, sizeof p);
+        return 1;
+    } else {
+        ok = kx_EvalSurfaceByType(o, &U, &V, 0, &R);
+    }
+    if (!ok) return 0;
+    for (int c = 0; c < 3; ++c)
+        point[c] = kx::A3(&R, 0, 0, c + 1);
+    return 1;
+}
+
+int kx_SurfPointLevel1(kx_OBJ o, const double uv[2], const int side[2], double point[3], double du[3],
+                       double dv[3], int onBreak[2]) {
+    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != kSurfaceClass) return 0;
+    const bool inside = uv[0] >= 0.0 && uv[0] <= 1.0 && uv[1] >= 0.0 && uv[1] <= 1.0;
+    const NURBSurface *form = exactSurfaceForm(o);
+    if (!form && tablesAllowed(o) && inside && kx_GetObjectValid(o)) {
+        double p[3], a[3], b[3];
+        int brk[2] = {0, 0};
+        if (!kx_SurfaceHermitePoint(o, uv, side, 1, 1, p, a, b, nullptr, brk)) return 0;
+        std::memcpy(point, p, sizeof p);
+        std::memcpy(du, a, sizeof a);
+        std::memcpy(dv, b, sizeof b);
+        if (onBreak) {
+            onBreak[0] = brk[0];
+            onBreak[1] = brk[1];
+        }
+        return 1;
+    }
+    double t[2] = {uv[0], uv[1]};
+    int brk[2] = {0, 0};
+    for (int d = 0; d < 2; ++d)
+        if (kx_IsOnSurfaceBreakline(o, &t[d], d + 1, 2, 1e-6)) {
+            brk[d] = 1;
+            t[d] += (side && side[d]) ? 1e-12 : -1e-12;
+        }
+    KArray U, V, R;
+    kx_Redim(&U, 1, 0, 0);
+    kx_Redim(&V, 1, 0, 0);
+    kx::A1(&U, 0) = t[0];
+    kx::A1(&V, 0) = t[1];
+    kx_Redim(&R, 4, 0, 0, 0, 0, 0, 2, 1, 3);
+    const int ok = form ? exactPath(o, form, &U, &V, 1, &R) : kx_EvalSurfaceByType(o, &U, &V, 1, &R);
+    if (!ok) return 0;
+    for (int c = 0; c < 3; ++c) {
+        point[c] = at4(&R, 0, 0, 0, c + 1);
+        du[c] = at4(&R, 0, 0, 1, c + 1);
+        dv[c] = at4(&R, 0, 0, 2, c + 1);
+    }
+    if (onBreak) {
+        onBreak[0] = brk[0];
+        onBreak[1] = brk[1];
+    }
+    return 1;
+}
+
+int kx_InterpSurfaceTable(kx_OBJ surface, const s_Array *u, const s_Array *v, s_Array *out) {
+    if (surface == kx_DEFAULTOBJECT) kx_Assert("hSurf != kx_DEFAULTOBJECT", "surface", __LINE__);
+    if (surface == kx_INVALIDOBJECT) kx_Assert("hSurf != kx_INVALIDOBJECT", "surface", __LINE__);
+    kx_OBJ o = surface;
+    if (!surface || resolveSelection(surface, 's', Report::WhileEvaluating, &o)) return 0;
+    int N = 0, M = 0;
+    const s_Array *T = kx_GetSurfaceTable(o, &N, &M);
+    if (!T || T->nDim != 3 || N <= 0 || M <= 0) return 0;
+    auto cell = [](double x, int n, int *i, double *f) {
+        int k = int(n * x); // truncation towards zero
+        if (k < -1) k = -1;
+        if (k > n) k = n;
+        *i = k;
+        *f = n * x - k;
+    };
+    for (int a = u->lower[0]; a <= u->upper[0]; ++a) {
+        int i;
+        double f;
+        cell(kx::A1(u, a), N, &i, &f);
+        const int i1 = i + 1 <= N + 1 ? i + 1 : N + 1;
+        for (int b = v->lower[0]; b <= v->upper[0]; ++b) {
+            int j;
+            double g;
+            cell(kx::A1(v, b), M, &j, &g);
+            const int j1 = j + 1 <= M + 1 ? j + 1 : M + 1;
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(out, a, b, c) = (1 - f) * (1 - g) * kx::A3(T, i, j, c) +
+                                       f * (1 - g) * kx::A3(T, i1, j, c) + (1 - f) * g * kx::A3(T, i, j1, c) +
+                                       f * g * kx::A3(T, i1, j1, c);
+        }
+    }
+    return 1;
+}
+
+int kx_XYZFromUVList(kx_OBJ snake, kx_OBJ surface, const s_Array *uv, int nd, s_Array *out) {
+    (void)snake;
+    if (nd != 0 && nd != 1) return 0;
+    for (int i = uv->lower[0]; i <= uv->upper[0]; ++i) {
+        const double p[2] = {kx::A3(uv, i, 0, 1), kx::A3(uv, i, 0, 2)};
+        double x[3], su[3], sv[3];
+        if (nd == 0) {
+            if (!kx_SurfacePt(surface, p, x)) return 0;
+        } else {
+            if (!kx_SurfacePtLevel1(surface, p, x, su, sv)) return 0;
+        }
+        for (int c = 0; c < 3; ++c) {
+            kx::A3(out, i, 0, c + 1) = x[c];
+            if (nd == 1) kx::A3(out, i, 1, c + 1) = su[c] * kx::A3(uv, i, 1, 1) + sv[c] * kx::A3(uv, i, 1, 2);
+        }
+    }
+    return 1;
+}
+
+} // extern "C"

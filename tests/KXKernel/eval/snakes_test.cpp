@@ -1,0 +1,265 @@
+// Snakes on exact surfaces: the own evaluators against their definitions,
+// the 3-D image with the surface's own derivatives, rings on snakes, the
+// two faces of the dispatcher and the snake errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::Arg;
+using kxtest::build;
+
+std::map<kx_OBJ, int> &evaluations() {
+    static std::map<kx_OBJ, int> m;
+    return m;
+}
+
+class Snakes : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        evaluations().clear();
+        kx_SetCallback(KXCB_OBJECT_EVALUATED,
+                       [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+        plane = sb->plane(-2, -2, 4, 4, 1.0); // (u, v) -> (4u - 2, 4v - 2, 1)
+        sphere = sb->sphereOctant(1.5);
+    }
+    void TearDown() override {
+        kx_SetCallback(KXCB_OBJECT_EVALUATED, nullptr);
+        KernelTest::TearDown();
+    }
+    kx_OBJ mag(kx_OBJ s, double u, double v) {
+        return build(model, sb->name("M").c_str(), "AbsMagnet", {s, u, v});
+    }
+    kx_OBJ snake(const char *type, std::vector<Arg> args, std::vector<int32_t> ints,
+                 std::vector<int32_t> sizes = {}) {
+        args.insert(args.begin(), Arg(kx_DEFAULTOBJECT));
+        return build(model, sb->name("S").c_str(), type, args, ints, sizes);
+    }
+    // (u, v) and derivative rows at the parameters.
+    std::vector<double> uv(kx_OBJ s, const std::vector<double> &ts, int reversed = 0,
+                           kx_OBJ *hostOut = nullptr) {
+        std::vector<double> out(ts.size() * 4);
+        kx_OBJ host = nullptr;
+        EXPECT_EQ(kx_EvalSnake(s, ts.data(), int(ts.size()), reversed, 1, &host, out.data()), 1);
+        if (hostOut) *hostOut = host;
+        return out;
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+    kx_OBJ plane = nullptr, sphere = nullptr;
+};
+
+const std::vector<double> kTs = {0.0, 0.125, 0.4, 0.77, 1.0};
+
+TEST_F(Snakes, LineSnakeAndItsExactImage) {
+    kx_OBJ s = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.6, 0.9)}, {8, 1});
+    kx_OBJ host = nullptr;
+    const std::vector<double> r = uv(s, kTs, 0, &host);
+    EXPECT_EQ(host, plane);
+    for (size_t i = 0; i < kTs.size(); ++i) {
+        EXPECT_NEAR(r[4 * i + 0], 0.1 + 0.5 * kTs[i], 1e-15);
+        EXPECT_NEAR(r[4 * i + 1], 0.2 + 0.7 * kTs[i], 1e-15);
+        EXPECT_NEAR(r[4 * i + 2], 0.5, 1e-15);
+        EXPECT_NEAR(r[4 * i + 3], 0.7, 1e-15);
+    }
+    // The 3-D table: points on the plane and derivatives (2, 2.8, 0) from
+    // the surface's own partial derivatives.
+    int n = 0;
+    const s_Array *T = kx_GetCurveTable(s, &n);
+    ASSERT_NE(T, nullptr) << kx_GetObjectError(s);
+    for (int i = -1; i <= n + 1; ++i) {
+        EXPECT_NEAR(kx::A3(T, i, 0, 3), 1.0, 1e-14);
+        EXPECT_NEAR(kx::A3(T, i, 1, 1), 2.0, 1e-12);
+        EXPECT_NEAR(kx::A3(T, i, 1, 2), 2.8, 1e-12);
+        EXPECT_NEAR(kx::A3(T, i, 1, 3), 0.0, 1e-12);
+    }
+    // Reversed: t -> 1 - t and the derivative negated.
+    const std::vector<double> b = uv(s, kTs, 1);
+    for (size_t i = 0; i < kTs.size(); ++i) {
+        EXPECT_NEAR(b[4 * i + 0], 0.1 + 0.5 * (1 - kTs[i]), 1e-15);
+        EXPECT_NEAR(b[4 * i + 2], -0.5, 1e-15);
+    }
+}
+
+TEST_F(Snakes, SnakesOnTheSphereStayOnIt) {
+    kx_OBJ bs = snake("BSnake",
+                      {mag(sphere, 0.1, 0.1), mag(sphere, 0.4, 0.3), mag(sphere, 0.5, 0.7),
+                       mag(sphere, 0.9, 0.5), mag(sphere, 0.8, 0.1)},
+                      {16, 1, 3}, {5});
+    int n = 0;
+    const s_Array *T = kx_GetCurveTable(bs, &n);
+    ASSERT_NE(T, nullptr) << kx_GetObjectError(bs);
+    for (int i = 0; i <= n; ++i) {
+        const double p[3] = {kx::A3(T, i, 0, 1), kx::A3(T, i, 0, 2), kx::A3(T, i, 0, 3)};
+        const double d[3] = {kx::A3(T, i, 1, 1), kx::A3(T, i, 1, 2), kx::A3(T, i, 1, 3)};
+        EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 1.5, 1e-12);
+        EXPECT_NEAR(p[0] * d[0] + p[1] * d[1] + p[2] * d[2], 0.0, 1e-10); // tangent to the sphere
+    }
+    // Five magnets, order 4: one interior knot, one break; order 5: none.
+    EXPECT_EQ(kx_NumSnakeBreaks(bs, -1), 1);
+    kx_OBJ b5 = snake("BSnake",
+                      {mag(sphere, 0.1, 0.1), mag(sphere, 0.4, 0.3), mag(sphere, 0.5, 0.7),
+                       mag(sphere, 0.9, 0.5), mag(sphere, 0.8, 0.1)},
+                      {16, 1, 4}, {5});
+    ASSERT_EQ(kx_ForceValidTable(b5), 1);
+    EXPECT_EQ(kx_NumSnakeBreaks(b5, -1), 0);
+    // A ring on the snake lies on the sphere at the snake's (u, v).
+    kx_OBJ ring = build(model, "R", "AbsRing", {bs, 0.3});
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(ring, p), 1) << kx_GetObjectError(ring);
+    EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 1.5, 1e-12);
+    kx_OBJ s = nullptr, f = nullptr;
+    double t = 0, ruv[2], suv[2];
+    ASSERT_EQ(kx_EvalRing(ring, &s, &t, &f, ruv), 1);
+    EXPECT_EQ(f, sphere);
+    kx_OBJ h = nullptr;
+    ASSERT_EQ(kx_SnakePt(bs, 0.3, &h, suv), 1);
+    EXPECT_NEAR(ruv[0], suv[0], 1e-12);
+    EXPECT_NEAR(ruv[1], suv[1], 1e-12);
+}
+
+TEST_F(Snakes, EdgesMagnetsAndSubSnakes) {
+    // EdgeSnake kinds 0 to 3 and their negatives trace the four edges.
+    const double edges[4][4] = {{0, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 1, 1}, {0, 1, 1, 1}}; // start, end
+    for (int k = -3; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        kx_OBJ e = snake("EdgeSnake", {plane}, {4, 1, k});
+        const std::vector<double> r = uv(e, {0.0, 1.0});
+        const double *E = edges[std::abs(k)];
+        const bool back = k < 0;
+        EXPECT_EQ(r[0], back ? E[2] : E[0]);
+        EXPECT_EQ(r[1], back ? E[3] : E[1]);
+        EXPECT_EQ(r[4], back ? E[0] : E[2]);
+        EXPECT_EQ(r[5], back ? E[1] : E[3]);
+    }
+    // A magnet where a snake is expected: constant, zero derivative.
+    kx_OBJ m = mag(sphere, 0.3, 0.6);
+    kx_OBJ host = nullptr;
+    const std::vector<double> c = uv(m, kTs, 0, &host);
+    EXPECT_EQ(host, sphere);
+    for (size_t i = 0; i < kTs.size(); ++i) {
+        EXPECT_EQ(c[4 * i], 0.3);
+        EXPECT_EQ(c[4 * i + 3], 0.0);
+    }
+    // A sub-snake from the start to a ring at 0.5 follows its host with
+    // half its derivative; rings in decreasing order run it backwards.
+    kx_OBJ base = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.9, 0.6)}, {8, 1});
+    kx_OBJ ring = build(model, "RH", "AbsRing", {base, 0.5});
+    kx_OBJ sub = snake("SubSnake", {kx_BEAD0OBJECT, ring}, {8, 1});
+    const std::vector<double> r = uv(sub, {0.0, 0.5, 1.0});
+    EXPECT_NEAR(r[0], 0.1, 1e-15);
+    EXPECT_NEAR(r[8], 0.5, 1e-15);
+    EXPECT_NEAR(r[2], 0.4, 1e-15);
+    kx_OBJ back = snake("SubSnake", {ring, kx_BEAD0OBJECT}, {8, 1});
+    const std::vector<double> q = uv(back, {0.0, 1.0});
+    EXPECT_NEAR(q[0], 0.5, 1e-15);
+    EXPECT_NEAR(q[4], 0.1, 1e-15);
+    EXPECT_NEAR(q[2], -0.4, 1e-15);
+}
+
+TEST_F(Snakes, RelativeAndCopiedSnakes) {
+    kx_OBJ base = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.9, 0.6)}, {8, 1});
+    // Default graph: the start moves by dA, the end by dB, linear between.
+    kx_OBJ rel =
+        snake("RelSnake", {base, mag(plane, 0.2, 0.2), mag(plane, 0.9, 0.8), kx_DEFAULTOBJECT}, {8, 1});
+    const std::vector<double> r = uv(rel, {0.0, 0.5, 1.0});
+    EXPECT_NEAR(r[0], 0.2, 1e-15);
+    EXPECT_NEAR(r[4], 0.5 + 0.5 * 0.1, 1e-15); // rows of (u, v, u', v')
+    EXPECT_NEAR(r[5], 0.4 + 0.5 * 0.2, 1e-15);
+    EXPECT_NEAR(r[9], 0.8, 1e-15);
+    // Scale 1 and angle 0 onto another surface: the same (u, v) there.
+    kx_OBJ copy = snake("CopySnake", {base, sphere, 1.0, 0.0}, {8, 1});
+    kx_OBJ host = nullptr;
+    const std::vector<double> c = uv(copy, kTs, 0, &host), b = uv(base, kTs);
+    EXPECT_EQ(host, sphere);
+    for (size_t i = 0; i < c.size(); ++i)
+        EXPECT_NEAR(c[i], b[i], 1e-15);
+    // A quarter turn about (0.5, 0.5).
+    kx_OBJ turn = snake("CopySnake", {base, plane, 1.0, 90.0}, {8, 1});
+    const std::vector<double> t = uv(turn, {0.0});
+    EXPECT_NEAR(t[0], 0.5 + (0.2 - 0.5), 1e-12);
+    EXPECT_NEAR(t[1], 0.5 - (0.1 - 0.5), 1e-12);
+}
+
+TEST_F(Snakes, TheTwoFaces) {
+    kx_OBJ s =
+        snake("BSnake",
+              {mag(sphere, 0.1, 0.1), mag(sphere, 0.4, 0.3), mag(sphere, 0.5, 0.7), mag(sphere, 0.9, 0.5)},
+              {8, 1, 3}, {4});
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    EXPECT_EQ(evaluations()[s], 1);
+    int n = 0;
+    s_Array *T = kx_GetSnakeTable(s, &n);
+    ASSERT_NE(T, nullptr);
+    kx::A3(T, 3, 0, 2) = 42.0; // a mark only a copy carries over
+    std::vector<double> ts;
+    for (int i = -1; i <= n + 1; ++i)
+        ts.push_back(double(i) / n);
+    s_Array P, R;
+    kx_InitializeArray(&P, 1);
+    kx_InitializeArray(&R, 1);
+    kx_Redim(&P, 1, -1, n + 1);
+    for (int i = -1; i <= n + 1; ++i)
+        kx::A1(&P, i) = double(i) / n;
+    kx_Redim(&R, 3, -1, n + 1, 0, 1, 1, 2);
+    kx_OBJ host = nullptr;
+    ASSERT_EQ(kx_Snake(s, &P, 0, 1, &host, &R), 1);
+    EXPECT_EQ(kx::A3(&R, 3, 0, 2), 42.0);
+    EXPECT_EQ(host, sphere);
+    kx::A3(T, 3, 0, 2) = kx::A3(T, 2, 0, 2); // leave the table sound again
+    kx_Redim(&P, 0);
+    kx_Redim(&R, 0);
+    // Queries inside and outside the band, reversed, 3-D: never evaluated again.
+    for (double t : {-0.4, 0.0, 0.33, 1.0, 1.6}) {
+        double uvp[4], p[3], d[3];
+        ASSERT_EQ(kx_EvalSnake(s, &t, 1, 0, 1, &host, uvp), 1);
+        ASSERT_EQ(kx_EvalSnake(s, &t, 1, 1, 1, &host, uvp), 1);
+        ASSERT_EQ(kx_CurvePtLevel1(s, t, p, d), 1);
+    }
+    EXPECT_EQ(evaluations()[s], 1);
+}
+
+TEST_F(Snakes, ErrorsTable) {
+    kx_OBJ other = sb->plane(0, 0, 1, 1, 0.0);
+    kx_OBJ base = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.9, 0.6)}, {8, 1});
+    kx_OBJ onOther = snake("LineSnake", {mag(other, 0.1, 0.2), mag(other, 0.9, 0.6)}, {8, 1});
+    struct Case {
+        const char *what;
+        kx_OBJ s;
+        int error;
+    };
+    const Case cases[] = {
+        {"magnets on two surfaces", snake("LineSnake", {mag(plane, 0.1, 0.2), mag(other, 0.9, 0.6)}, {8, 1}),
+         158},
+        {"first magnet off the base",
+         snake("RelSnake", {base, mag(other, 0.2, 0.2), mag(plane, 0.9, 0.8), kx_DEFAULTOBJECT}, {8, 1}),
+         159},
+        {"second magnet off the base",
+         snake("RelSnake", {base, mag(plane, 0.2, 0.2), mag(other, 0.9, 0.8), kx_DEFAULTOBJECT}, {8, 1}),
+         160},
+        {"two system beads", snake("SubSnake", {kx_BEAD0OBJECT, kx_BEAD1OBJECT}, {8, 1}), 205},
+        {"rings on two snakes",
+         snake("SubSnake",
+               {build(model, "RA", "AbsRing", {base, 0.2}), build(model, "RB", "AbsRing", {onOther, 0.2})},
+               {8, 1}),
+         149},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.s, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(c.s), 0);
+        EXPECT_EQ(kx_GetObjectError(c.s), c.error);
+    }
+}
+
+} // namespace

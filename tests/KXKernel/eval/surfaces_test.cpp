@@ -1,0 +1,410 @@
+// Surface dispatch and the B-spline-type surfaces: BSurf and NURBSurf
+// against tensor de Boor and rational evaluation (scipy), the exact sphere,
+// LtNURBSurf placement and knots, the two faces of the dispatcher (table
+// copy, exact form, Hermite band and the blocks outside it, a valid surface
+// never evaluated again) and the evaluation errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/refnum.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::Arg;
+using kxtest::build;
+using kxtest::Net;
+using kxtest::surfaceGrid;
+
+std::map<kx_OBJ, int> &evaluations() {
+    static std::map<kx_OBJ, int> m;
+    return m;
+}
+
+class Surfaces : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        evaluations().clear();
+        kx_SetCallback(KXCB_OBJECT_EVALUATED,
+                       [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+    }
+    void TearDown() override {
+        kx_SetCallback(KXCB_OBJECT_EVALUATED, nullptr);
+        KernelTest::TearDown();
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+// A 5 x 4 net over a wavy sheet.
+Net wavyNet(int ncu, int ncv) {
+    Net pts;
+    for (int j = 0; j < ncv; ++j)
+        for (int i = 0; i < ncu; ++i)
+            pts.push_back({double(i), double(j) + 0.3 * i, std::sin(i + 2.0 * j)});
+    return pts;
+}
+
+std::string pyNet(const Net &pts, int ncu, int ncv) {
+    std::string s = "P = np.array([";
+    for (const auto &p : pts)
+        s += refnum::pyList(p) + ",";
+    return s + "]).reshape(" + std::to_string(ncv) + ", " + std::to_string(ncu) + ", 3)\n";
+}
+
+// Tensor de Boor with clamped uniform knots (and weights W when given) in
+// scipy: design matrices of both directions applied to the net.
+std::vector<double> scipyGrid(const Net &pts, const std::vector<double> &w, int ncu, int ncv, int ku, int kv,
+                              const std::vector<double> &us, const std::vector<double> &vs) {
+    std::string s = "import numpy as np\nfrom scipy.interpolate import BSpline\n" + pyNet(pts, ncu, ncv);
+    s += "W = np.array(" + refnum::pyList(w) + ").reshape(" + std::to_string(ncv) + ", " +
+         std::to_string(ncu) + ")\n";
+    s += "def knots(k, n): return np.concatenate([[0.0]*k, np.linspace(0, 1, n - k + 2)[1:-1], [1.0]*k])\n";
+    s += "Bu = BSpline.design_matrix(np.array(" + refnum::pyList(us) + "), knots(" + std::to_string(ku) +
+         ", " + std::to_string(ncu) + "), " + std::to_string(ku - 1) + ").toarray()\n";
+    s += "Bv = BSpline.design_matrix(np.array(" + refnum::pyList(vs) + "), knots(" + std::to_string(kv) +
+         ", " + std::to_string(ncv) + "), " + std::to_string(kv - 1) + ").toarray()\n";
+    s += "S = np.einsum('ai,bj,ji,jic->abc', Bu, Bv, W, P) / np.einsum('ai,bj,ji->ab', Bu, Bv, W)[:, :, "
+         "None]\n";
+    s += "for x in S.reshape(-1): print(repr(float(x)))\n";
+    return refnum::runNumbers(s);
+}
+
+const std::vector<double> kUs = {0.0, 0.1, 0.37, 0.5, 0.81, 1.0};
+const std::vector<double> kVs = {0.0, 0.22, 0.5, 0.93, 1.0};
+
+void expectNear(const std::vector<double> &a, const std::vector<double> &b, double tol) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(a[i], b[i], tol) << "entry " << i;
+}
+
+TEST_F(Surfaces, BSurfAndNURBSurfMatchTensorDeBoor) {
+    ASSERT_TRUE(refnum::havePython("numpy scipy")) << "/usr/bin/python3 with numpy and scipy is required";
+    const int ncu = 5, ncv = 4;
+    const Net pts = wavyNet(ncu, ncv);
+    std::vector<double> ones(pts.size(), 1.0), w;
+    for (size_t i = 0; i < pts.size(); ++i)
+        w.push_back(0.5 + 0.25 * double(i % 5) + 0.1 * double(i / 5));
+    struct Case {
+        int du, dv, ku, kv; // degrees asked, orders used
+    };
+    // A degree above the point count gives the order of the count.
+    for (const Case c : {Case{3, 2, 4, 3}, Case{1, 1, 2, 2}, Case{6, 5, 5, 4}}) {
+        SCOPED_TRACE(c.du * 10 + c.dv);
+        const std::vector<double> ref = scipyGrid(pts, ones, ncu, ncv, c.ku, c.kv, kUs, kVs);
+        const std::vector<double> refW = scipyGrid(pts, w, ncu, ncv, c.ku, c.kv, kUs, kVs);
+        kx_OBJ b = sb->bsurf(pts, ncu, c.du, c.dv);
+        kx_OBJ n = sb->nurbsurf(pts, w, ncu, c.du, c.dv);
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(n, nullptr);
+        for (int mask : {0, 63}) {
+            kx_SetUseEvalTable(model, mask);
+            kx_InvalidateAllObjects(model);
+            expectNear(surfaceGrid(b, kUs, kVs), ref, 1e-12);
+            expectNear(surfaceGrid(n, kUs, kVs), refW, 1e-12);
+        }
+    }
+}
+
+TEST_F(Surfaces, TheSphereOctantIsExactEverywhere) {
+    const double R = 2.5;
+    kx_OBJ s = sb->sphereOctant(R);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    int nu = 0, nv = 0;
+    const s_Array *T = kx_GetSurfaceTable(s, &nu, &nv);
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(nu, 8);
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j) {
+            const double x = kx::A3(T, i, j, 1), y = kx::A3(T, i, j, 2), z = kx::A3(T, i, j, 3);
+            EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), R, 1e-12);
+        }
+    // Queries between the nodes and their derivatives: on the sphere and
+    // tangent to it.
+    for (double u : {0.05, 0.5, 0.77})
+        for (double v : {0.13, 0.5, 0.99}) {
+            const double uv[2] = {u, v};
+            double p[3], su[3], sv[3];
+            ASSERT_EQ(kx_SurfacePtLevel1(s, uv, p, su, sv), 1);
+            EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), R, 1e-12);
+            EXPECT_NEAR(p[0] * su[0] + p[1] * su[1] + p[2] * su[2], 0.0, 1e-10);
+            EXPECT_NEAR(p[0] * sv[0] + p[1] * sv[1] + p[2] * sv[2], 0.0, 1e-10);
+        }
+}
+
+TEST_F(Surfaces, LtNURBSurfIsPlacedByItsFrameAndScales) {
+    // A bilinear patch (1 x 1 degrees, 2 x 2 points) with x-scale 2.
+    const std::vector<double> ctrl = {0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 1, 1};
+    auto lt = [&](std::vector<double> uk, std::vector<double> vk, std::vector<double> c, double sx) {
+        std::vector<Arg> args = {kx_DEFAULTOBJECT, sx, 1.0, 1.0};
+        for (double k : uk)
+            args.emplace_back(k);
+        for (double k : vk)
+            args.emplace_back(k);
+        for (double x : c)
+            args.emplace_back(x);
+        return build(model, sb->name("LT").c_str(), "LtNURBSurf", args, {4, 1, 4, 1, 0, 1, 1, 2},
+                     {int32_t(uk.size()), int32_t(vk.size()), int32_t(c.size() / 4)});
+    };
+    kx_OBJ s = lt({0, 0, 1, 1}, {0, 0, 1, 1}, ctrl, 2.0);
+    ASSERT_NE(s, nullptr);
+    const std::vector<double> g = surfaceGrid(s, {0.25, 1.0}, {0.5});
+    ASSERT_EQ(g.size(), 6u);
+    EXPECT_NEAR(g[0], 0.5, 1e-14); // x doubled
+    EXPECT_NEAR(g[1], 0.5, 1e-14);
+    EXPECT_NEAR(g[2], 0.5 * 0.25, 1e-14);
+    EXPECT_NEAR(g[3], 2.0, 1e-14);
+    // Knots within 1e-5 of the uniform vector are reported uniform and used
+    // as stored.
+    kx_OBJ near = lt({0, 0, 1 - 1e-6, 1 - 1e-6}, {0, 0, 1, 1}, ctrl, 1.0);
+    s_Array k;
+    kx_InitializeArray(&k, 1);
+    int uniform = 0;
+    EXPECT_EQ(kx_GetLtNURBSurfKnots(near, 0, &k, &uniform), 0);
+    EXPECT_EQ(uniform, 1);
+    EXPECT_EQ(kx::A1(&k, 3), 1 - 1e-6);
+    kx_OBJ far = lt({0, 0, 2, 2}, {0, 0, 1, 1}, ctrl, 1.0);
+    EXPECT_EQ(kx_GetLtNURBSurfKnots(far, 0, &k, &uniform), 0);
+    EXPECT_EQ(uniform, 0);
+    kx_Redim(&k, 0);
+}
+
+// Every evaluation error of the B-spline surfaces and the dispatcher.
+TEST_F(Surfaces, EvaluationErrorsTable) {
+    const Net six = wavyNet(2, 3), seven = wavyNet(7, 1);
+    auto lt = [&](std::vector<double> uk, std::vector<double> w) {
+        std::vector<Arg> args = {kx_DEFAULTOBJECT, 1.0, 1.0, 1.0};
+        for (double k : uk)
+            args.emplace_back(k);
+        for (double k : {0.0, 0.0, 1.0, 1.0})
+            args.emplace_back(k);
+        for (int p = 0; p < 4; ++p) {
+            args.emplace_back(double(p % 2));
+            args.emplace_back(double(p / 2));
+            args.emplace_back(0.0);
+            args.emplace_back(w[size_t(p)]);
+        }
+        return build(model, sb->name("LT").c_str(), "LtNURBSurf", args, {4, 1, 4, 1, 0, 1, 1, 2},
+                     {int32_t(uk.size()), 4, 4});
+    };
+    struct Case {
+        const char *what;
+        kx_OBJ surface;
+        int error;
+    };
+    const std::vector<double> w6(6, 1.0);
+    const Case cases[] = {
+        {"2 x 3 net is fine", sb->bsurf(six, 2, 3, 3), 0},
+        {"ncu 0", sb->bsurf(six, 0, 3, 3), 133},
+        {"7 points, ncu 2", sb->bsurf(seven, 2, 3, 3), 134},
+        {"u knot list too short", sb->nurbsurf(six, w6, 2, 1, 2, sb->knotList({0}), nullptr), 226},
+        {"u knot list too long", sb->nurbsurf(six, w6, 2, 1, 2, sb->knotList({0, 0.5, 1}), nullptr), 227},
+        {"v knot list too short", sb->nurbsurf(six, w6, 2, 1, 1, nullptr, sb->knotList({0, 1})), 228},
+        {"v knot list too long", sb->nurbsurf(six, w6, 2, 1, 1, nullptr, sb->knotList({0, 0.2, 0.5, 1})),
+         229},
+        {"all weights zero", lt({0, 0, 1, 1}, {0, 0, 0, 0}), 132},
+        {"decreasing knots", lt({0, 0.5, 0.2, 1}, {1, 1, 1, 1}), 144},
+        {"knots without span", lt({0, 0, 0, 1}, {1, 1, 1, 1}), 142},
+        {"no divisions in u", build(model, "Z1", "BSurf", {}, {0, 1, 4, 1, 0, 3, 3, 2}), 115},
+        {"no divisions in v", build(model, "Z2", "BSurf", {}, {4, 1, 0, 1, 0, 3, 3, 2}), 116},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.surface, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(c.surface), c.error == 0 ? 1 : 0);
+        EXPECT_EQ(kx_GetObjectError(c.surface), c.error);
+    }
+    // The zero-weight error names the grid point where the sum vanished.
+    const std::string details = kx_GetObjectErrorDetails(cases[7].surface);
+    EXPECT_EQ(details.substr(0, 3), "17 ");
+}
+
+TEST_F(Surfaces, ATypeWithoutEvaluatorFailsWith109) {
+    // A surface type whose evaluator is not installed yet: never a made-up
+    // result, on the class path and on the direct path alike.
+    kx_OBJ s = build(model, "RS", "RevSurf", {}, {4, 1, 4, 1, 0});
+    if (!s) GTEST_SKIP() << "RevSurf cannot be constructed without supports";
+    EXPECT_EQ(kx_ForceValidTable(s), 0);
+    EXPECT_EQ(kx_GetObjectError(s), 109);
+}
+
+TEST_F(Surfaces, AValidSurfaceIsNeverEvaluatedAgain) {
+    kx_OBJ s = sb->bsurf(wavyNet(5, 4), 5, 3, 3);
+    ASSERT_EQ(kx_ForceValidTable(s), 1);
+    EXPECT_EQ(evaluations()[s], 1);
+    double p[3], a[3], b[3];
+    const int side[2] = {1, 0};
+    int brk[2];
+    for (double u : {-0.3, 0.0, 0.41, 1.0, 1.2})
+        for (double v : {0.5, 1.3}) {
+            const double uv[2] = {u, v};
+            ASSERT_EQ(kx_SurfacePt(s, uv, p), 1);
+            ASSERT_EQ(kx_SurfPoint(s, uv, p), 1);
+            ASSERT_EQ(kx_SurfacePtLevel1(s, uv, p, a, b), 1);
+            ASSERT_EQ(kx_SurfPointLevel1(s, uv, side, p, a, b, brk), 1);
+        }
+    ASSERT_FALSE(surfaceGrid(s, kUs, kVs, 1).empty());
+    EXPECT_EQ(evaluations()[s], 1);
+}
+
+TEST_F(Surfaces, TheWholeTableIsOneCopy) {
+    kx_OBJ s = sb->bsurf(wavyNet(5, 4), 5, 3, 3);
+    int nu = 0, nv = 0;
+    s_Array *T = kx_GetSurfaceTable(s, &nu, &nv);
+    ASSERT_NE(T, nullptr);
+    kx::A3(T, 2, 3, 3) = 42.0; // a mark only a copy carries over
+    // The table's own lists, from -1 to n + 1.
+    s_Array U, V, R;
+    for (s_Array *a : {&U, &V, &R})
+        kx_InitializeArray(a, 1);
+    kx_Redim(&U, 1, -1, nu + 1);
+    kx_Redim(&V, 1, -1, nv + 1);
+    for (int i = -1; i <= nu + 1; ++i)
+        kx::A1(&U, i) = double(i) / nu;
+    for (int j = -1; j <= nv + 1; ++j)
+        kx::A1(&V, j) = double(j) / nv;
+    kx_Redim(&R, 3, -1, nu + 1, -1, nv + 1, 1, 3);
+    ASSERT_EQ(kx_Surface(s, &U, &V, 0, &R), 1);
+    EXPECT_EQ(kx::A3(&R, 2, 3, 3), 42.0);
+    // Any other list is computed.
+    kx::A1(&U, 0) = 0.0001;
+    ASSERT_EQ(kx_Surface(s, &U, &V, 0, &R), 1);
+    EXPECT_NE(kx::A3(&R, 2, 3, 3), 42.0);
+    for (s_Array *a : {&U, &V, &R})
+        kx_Redim(a, 0);
+}
+
+// With the exact form withheld, queries are answered by Hermite
+// interpolation inside the square and by the evaluator outside, merged in
+// the caller's order.
+TEST_F(Surfaces, HermiteBandAndDirectBlocks) {
+    const Net pts = wavyNet(5, 4);
+    kx_OBJ s = sb->bsurf(pts, 5, 3, 3, 16);
+    kx_OBJ ref = sb->bsurf(pts, 5, 3, 3, 16);
+    ASSERT_EQ(kx_ForceValidTable(s), 1);
+    kx_GetSurfNURBSRep(s)->valid = 0;
+    const int before = evaluations()[s];
+    const std::vector<double> us = {1.5, 0.5, -0.5, 0.31}, vs = {0.5, 1.25};
+    const std::vector<double> got = surfaceGrid(s, us, vs, 1), want = surfaceGrid(ref, us, vs, 1);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const bool inside = us[i] >= 0 && us[i] <= 1 && vs[j] >= 0 && vs[j] <= 1;
+            for (int k = 0; k < 9; ++k) {
+                const size_t e = (i * vs.size() + j) * 9 + size_t(k);
+                // Points: Hermite error of a 16 x 16 table; derivatives by
+                // interpolation inside, by forward differences outside.
+                const double tol = k < 3 ? (inside ? 1e-4 : 1e-12) : (inside ? 2e-2 : 1e-4);
+                EXPECT_NEAR(got[e], want[e], tol) << us[i] << " " << vs[j] << " " << k;
+            }
+        }
+    EXPECT_EQ(evaluations()[s], before);
+}
+
+TEST_F(Surfaces, PlaneDerivativesOnTheDirectPath) {
+    // z = 0 parameterised as (u, v, 0): a bilinear BSurf.
+    kx_OBJ s = sb->bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 2, 1, 1);
+    kx_SetUseEvalTable(model, 0);
+    s_Array U, V, R;
+    kx_InitializeArray(&U, 1);
+    kx_InitializeArray(&V, 1);
+    kx_InitializeArray(&R, 1);
+    kx_Redim(&U, 1, 0, 0);
+    kx_Redim(&V, 1, 0, 0);
+    kx::A1(&U, 0) = 0.3;
+    kx::A1(&V, 0) = 0.6;
+    kx_Redim(&R, 4, 0, 0, 0, 0, 0, 2, 1, 3);
+    ASSERT_EQ(kx_EvalSurfaceByType(s, &U, &V, 1, &R), 1);
+    const double *d = static_cast<const double *>(R.data);
+    EXPECT_NEAR(d[3], 1.0, 1e-9);
+    EXPECT_NEAR(d[4], 0.0, 1e-9);
+    EXPECT_NEAR(d[7], 1.0, 1e-9);
+    for (s_Array *a : {&U, &V, &R})
+        kx_Redim(a, 0);
+}
+
+TEST_F(Surfaces, NormalTablesOfTheSphereAreRadialAndFlip) {
+    kx_OBJ s = sb->sphereOctant(1.0);
+    int nu = 0, nv = 0;
+    s_Array P, N, F;
+    for (s_Array *a : {&P, &N, &F})
+        kx_InitializeArray(a, 1);
+    ASSERT_EQ(kx_TabulateNormals(s, 0, &nu, &nv, &P, &N), 1);
+    ASSERT_EQ(kx_TabulateNormals(s, 1, &nu, &nv, &P, &F), 1);
+    // The pole row (v = 1) is degenerate: its normals are extrapolated.
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j) {
+            double dot = 0;
+            for (int c = 1; c <= 3; ++c) {
+                dot += kx::A3(&N, i, j, c) * kx::A3(&P, i, j, c);
+                EXPECT_EQ(kx::A3(&F, i, j, c), -kx::A3(&N, i, j, c));
+            }
+            EXPECT_NEAR(std::fabs(dot), 1.0, j == nv ? 0.05 : 1e-2) << i << " " << j;
+        }
+    double n[3];
+    const double corner[2] = {1.0, 1.0};
+    EXPECT_EQ(kx_InterpNormalTable(nu, nv, &N, corner, n), 0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(n[c], kx::A3(&N, nu, nv, c + 1), 1e-12);
+    for (s_Array *a : {&P, &N, &F})
+        kx_Redim(a, 0);
+}
+
+TEST_F(Surfaces, HermiteTabulationOfAnExactSurfaceIsAnalytic) {
+    kx_OBJ s = sb->bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}}, 2, 1, 1); // z = uv
+    int nu = 0, nv = 0;
+    const s_Array *P = kx_GetSurfaceTable(s, &nu, &nv);
+    ASSERT_NE(P, nullptr);
+    s_Array su, sv, suv;
+    for (s_Array *a : {&su, &sv, &suv})
+        kx_InitializeArray(a, 1);
+    ASSERT_EQ(kx_TabulateSurfHermite(s, nu, nv, P, &su, &sv, &suv), 1);
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j) {
+            EXPECT_NEAR(kx::A3(&su, i, j, 3), double(j) / nv, 1e-12);
+            EXPECT_NEAR(kx::A3(&sv, i, j, 3), double(i) / nu, 1e-12);
+            EXPECT_NEAR(kx::A3(&suv, i, j, 3), 1.0, 1e-12);
+        }
+    for (s_Array *a : {&su, &sv, &suv})
+        kx_Redim(a, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Surfaces, KnotMultiplicityGivesBreakLevels) {
+    struct Case {
+        std::vector<double> knots;
+        int ncu, breaks, level;
+    };
+    // Order 4 in u: a triple knot is a tangent break, a double one a
+    // curvature break, a simple one is smooth enough not to be kept.
+    for (const Case &c : {Case{{0, 0.5, 0.5, 0.5, 1}, 7, 1, 1}, Case{{0, 0.5, 0.5, 1}, 6, 1, 2},
+                          Case{{0, 0.5, 1}, 5, 0, 0}}) {
+        SCOPED_TRACE(c.ncu);
+        const Net pts = wavyNet(c.ncu, 3);
+        kx_OBJ s =
+            sb->nurbsurf(pts, std::vector<double>(pts.size(), 1.0), c.ncu, 3, 2, sb->knotList(c.knots));
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        ASSERT_EQ(kx_NumSurfBreaks(s, 1, 2), c.breaks);
+        EXPECT_EQ(kx_NumSurfBreaks(s, 2, 2), 0);
+        if (c.breaks) {
+            const s_BreakLine *b = kx_GetSurfBreak(s, 1, 2, 1); // counted from 1
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->t, 0.5);
+            EXPECT_EQ(b->order, c.level);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// Differential geometry and projection on exact surfaces: sphere normals
+// are radial, K = 1/R^2 and |H| = 1/R, a plane has no curvature, points
+// project onto the sphere's radius, lines pierce it where they should, and
+// the small helpers keep their stated rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+class SurfaceGeometry : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+        sphere = sb->sphereOctant(R, 32);
+        plane = sb->plane(0, 0, 2, 3, 0.5);
+    }
+    const double R = 2.0;
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+    kx_OBJ sphere = nullptr, plane = nullptr;
+};
+
+const double kUV[][2] = {{0.2, 0.3}, {0.5, 0.5}, {0.9, 0.1}, {0.05, 0.7}, {0.0, 0.4}, {1.0, 0.0}};
+
+TEST_F(SurfaceGeometry, SphereNormalsAreRadial) {
+    for (const auto &uv : kUV) {
+        double p[3], n[3];
+        ASSERT_EQ(kx_SurfaceNormal(sphere, uv, p, n), 0);
+        // The Hermite table's normal: radial to the accuracy of the table.
+        double dot = 0;
+        for (int c = 0; c < 3; ++c)
+            dot += n[c] * p[c] / R;
+        EXPECT_NEAR(std::fabs(dot), 1.0, 1e-6) << uv[0] << " " << uv[1];
+    }
+}
+
+TEST_F(SurfaceGeometry, SphereCurvatures) {
+    // From the exact form's derivatives: K = 1/R^2, |H| = 1/R to rounding.
+    NURBSurface form;
+    kx_InitializeNURBSurface(&form);
+    ASSERT_EQ(kx_IsSurfNURBExact(sphere, 0, -1.0, &form), 1);
+    s_Array U, V, D;
+    for (s_Array *a : {&U, &V, &D})
+        kx_InitializeArray(a, 1);
+    kx_Redim(&U, 1, 0, 0);
+    kx_Redim(&V, 1, 0, 0);
+    kx_Redim(&D, 4, 0, 0, 0, 0, 0, 5, 1, 3);
+    for (const auto &uv : kUV) {
+        kx::A1(&U, 0) = uv[0];
+        kx::A1(&V, 0) = uv[1];
+        if (uv[1] == 1.0) continue; // the pole has no tangent plane
+        ASSERT_EQ(kx_NURBSurfEval(&form, &U, &V, 2, &D, nullptr, nullptr), 0);
+        const double *d = static_cast<const double *>(D.data);
+        const double *ru = d + 3, *rv = d + 6, *ruu = d + 9, *ruv = d + 12, *rvv = d + 15;
+        double n[3], nrm = 0;
+        n[0] = ru[1] * rv[2] - ru[2] * rv[1];
+        n[1] = ru[2] * rv[0] - ru[0] * rv[2];
+        n[2] = ru[0] * rv[1] - ru[1] * rv[0];
+        kx_Normalize3(n, &nrm);
+        double I[4], II[4], k[2], ang[2];
+        int two = -1;
+        kx_FundamentalForms(ru, rv, n, ruu, ruv, rvv, I, II);
+        ASSERT_EQ(kx_PrincipalCurvatures(I, II, k, ang, &two), 1);
+        EXPECT_NEAR(std::fabs(k[0]), 1 / R, 1e-9);
+        EXPECT_NEAR(std::fabs(k[1]), 1 / R, 1e-9);
+        EXPECT_NEAR(k[0] * k[1], 1 / (R * R), 1e-9);
+        EXPECT_EQ(two, 0); // an umbilic everywhere
+        // The Weingarten map of a sphere is -n/R (or +n/R): n_u = +-r_u/R.
+        double nu[3], nv[3];
+        ASSERT_EQ(kx_DerivsOfUnitNormal(ru, rv, I, II, nu, nv), 1);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(std::fabs(nu[c]), std::fabs(ru[c]) / R, 1e-9);
+    }
+    // From the point grid (32 x 32): the same within the grid's accuracy.
+    for (const auto &uv : kUV) {
+        if (uv[0] == 0.0 || uv[0] == 1.0 || uv[1] < 0.05) continue;
+        double p[3], ru[3], rv[3], ruu[3], ruv[3], rvv[3], n[3], nrm = 0;
+        ASSERT_EQ(kx_SurfacePtLevel2(sphere, uv, p, ru, rv, ruu, ruv, rvv), 1);
+        n[0] = ru[1] * rv[2] - ru[2] * rv[1];
+        n[1] = ru[2] * rv[0] - ru[0] * rv[2];
+        n[2] = ru[0] * rv[1] - ru[1] * rv[0];
+        kx_Normalize3(n, &nrm);
+        double I[4], II[4], k[2], ang[2];
+        int two = 0;
+        kx_FundamentalForms(ru, rv, n, ruu, ruv, rvv, I, II);
+        ASSERT_EQ(kx_PrincipalCurvatures(I, II, k, ang, &two), 1);
+        const double H = (k[0] + k[1]) / 2, K = k[0] * k[1];
+        EXPECT_NEAR(std::fabs(H), 1 / R, 5e-3);
+        EXPECT_NEAR(K, 1 / (R * R), 5e-3);
+    }
+    for (s_Array *a : {&U, &V, &D})
+        kx_Redim(a, 0);
+    kx_DeallocateNURBSurface(&form);
+}
+
+TEST_F(SurfaceGeometry, APlaneHasNoCurvature) {
+    const double uv[2] = {0.3, 0.6};
+    double p[3], ru[3], rv[3], ruu[3], ruv[3], rvv[3], n[3] = {0, 0, 1};
+    ASSERT_EQ(kx_SurfacePtLevel2(plane, uv, p, ru, rv, ruu, ruv, rvv), 1);
+    double I[4], II[4], k[2], ang[2];
+    int two = -1;
+    kx_FundamentalForms(ru, rv, n, ruu, ruv, rvv, I, II);
+    ASSERT_EQ(kx_PrincipalCurvatures(I, II, k, ang, &two), 1);
+    EXPECT_NEAR(k[0], 0.0, 1e-12);
+    EXPECT_NEAR(k[1], 0.0, 1e-12);
+    EXPECT_EQ(two, 0);
+    // Outside -0.01..1.01 the derivatives come from an accurate evaluation.
+    const double far[2] = {1.2, -0.3};
+    ASSERT_EQ(kx_SurfacePtLevel2(plane, far, p, ru, rv, ruu, ruv, rvv), 1);
+    EXPECT_NEAR(p[0], 2.4, 1e-12);
+    EXPECT_NEAR(ru[0], 2.0, 1e-9);
+    EXPECT_NEAR(rv[1], 3.0, 1e-9);
+}
+
+TEST_F(SurfaceGeometry, ProjectionLandsOnTheRadius) {
+    const double pts[][3] = {{3, 1, 1}, {0.5, 0.5, 0.2}, {0.01, 0.02, 5}, {4, 0.1, 0.1}};
+    const double tol = 1e-9;
+    for (const auto &P : pts) {
+        double uv[2] = {0.5, 0.5};
+        ASSERT_EQ(kx_PrjPtOnSf(sphere, P, tol, uv), 0);
+        double S[3];
+        ASSERT_EQ(kx_SurfacePt(sphere, uv, S), 1);
+        const double r = std::sqrt(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]);
+        EXPECT_NEAR(std::sqrt(S[0] * S[0] + S[1] * S[1] + S[2] * S[2]), R, 1e-12);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(S[c], P[c] * R / r, 1e-8);
+    }
+    // A point on the surface at the start: no step is taken.
+    double uv[2] = {0.3, 0.4}, S[3];
+    kx_SurfacePt(sphere, uv, S);
+    ASSERT_EQ(kx_PrjPtOnSf(sphere, S, 1e-9, uv), 0);
+    EXPECT_EQ(uv[0], 0.3);
+    EXPECT_EQ(uv[1], 0.4);
+}
+
+TEST_F(SurfaceGeometry, StartSearchAndCycles) {
+    int nu = 0, nv = 0;
+    ASSERT_NE(kx_GetSurfaceTable(plane, &nu, &nv), nullptr);
+    const double P[3] = {2.0 * 5 / nu, 3.0 * 2 / nv, 7.0};
+    double uv[2];
+    ASSERT_EQ(kx_SurfClearStart(plane, P, uv), 1);
+    EXPECT_DOUBLE_EQ(uv[0], 5.0 / nu);
+    EXPECT_DOUBLE_EQ(uv[1], 2.0 / nv);
+    // A period-2 oscillation: the mean of the last two entries.
+    double h[12][2];
+    for (int k = 0; k < 12; ++k) {
+        h[k][0] = k % 2 ? 0.4 : 0.6;
+        h[k][1] = 0.5;
+    }
+    double m[2];
+    EXPECT_EQ(kx_DetectUVCycle(11, h, 1e-6, m), 2);
+    EXPECT_NEAR(m[0], 0.5, 1e-15);
+    h[11][0] = 0.45;
+    EXPECT_EQ(kx_DetectUVCycle(11, h, 1e-6, m), 0);
+}
+
+TEST_F(SurfaceGeometry, LinesPierceTheSphere) {
+    kx_Line line = {{0, 0, 0}, {1 / std::sqrt(3.0), 1 / std::sqrt(3.0), 1 / std::sqrt(3.0)}};
+    double uv[2] = {0.5, 0.5}, hit[3];
+    ASSERT_EQ(kx_LineXSurf(sphere, line, 1e-10, 1, uv, hit), 0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(hit[c], R / std::sqrt(3.0), 1e-9);
+    // Offset by 0.5 along the normal: the sphere of radius 2.5.
+    double off[3];
+    uv[0] = uv[1] = 0.5;
+    ASSERT_EQ(kx_LineXSurfNewton(sphere, 0.5, line.point, line.dir, 1e-8, uv, off), 0);
+    EXPECT_NEAR(std::sqrt(off[0] * off[0] + off[1] * off[1] + off[2] * off[2]), R + 0.5, 1e-5);
+    // A line that misses: no convergence, the last point written.
+    kx_Line miss = {{10, 10, 10}, {1, 0, 0}};
+    uv[0] = uv[1] = 0.5;
+    EXPECT_EQ(kx_LineXSurfNewton(sphere, 0.0, miss.point, miss.dir, 1e-8, uv, off), 2);
+}
+
+TEST_F(SurfaceGeometry, UnitNormalRules) {
+    const double uv[2] = {1.0, 0.5}, ru[3] = {1, 0, 0}, rv0[3] = {0, 0, 0}, twist[3] = {0, 1, 0};
+    double n[3];
+    // A vanishing r_v with a twist: r_u x r_uv, reversed at u = 1.
+    EXPECT_EQ(kx_UnitNormal(uv, ru, rv0, twist, 0, n), 0);
+    EXPECT_NEAR(n[2], -1.0, 1e-15);
+    // No twist: the zero vector and 1.
+    EXPECT_EQ(kx_UnitNormal(uv, ru, rv0, nullptr, 0, n), 1);
+    EXPECT_EQ(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 0.0);
+    // A nearly singular first form gives no normal derivatives.
+    const double I[4] = {0, 1, 0, 1e-13}, II[4] = {0, 1, 0, 1};
+    double a[3] = {7, 7, 7}, b[3] = {7, 7, 7};
+    EXPECT_EQ(kx_DerivsOfUnitNormal(ru, rv0, I, II, a, b), 0);
+    EXPECT_EQ(a[0], 7.0);
+}
+
+} // namespace
