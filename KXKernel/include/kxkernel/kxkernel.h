@@ -35,5 +35,6 @@
 #include "points.h"
 #include "curves.h"
 #include "surfaces.h"
+#include "derived.h"
 
 #endif

@@ -82,7 +82,23 @@ int snakeAsCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 
 namespace kxi::cv {
 
+// Curve evaluators of later families, installed by type through
+// registerCurveEvaluator.
+namespace {
+CurveFn registered[256] = {};
+CurveFn registeredCurveEvaluator(int type) { return type >= 0 && type < 256 ? registered[type] : nullptr; }
+} // namespace
+
+// Curve evaluators of later families (derived curves).
+void registerCurveEvaluator(int type, CurveFn f) {
+    if (type < 0 || type >= 256) return;
+    registered[type] = f;
+    evaluatorsOf(type).curve = curveEntry;
+}
+
 CurveFn rawCurveEvaluator(int type) {
+    // A registered evaluator takes the place of the basic one.
+    if (CurveFn f = registeredCurveEvaluator(type)) return f;
     switch (type) {
     case kLine:
         return kx_EvalLineCurve;

@@ -11,6 +11,10 @@
 
 namespace kxi {
 
+// Defined by the derived-curve family, which registers itself through
+// registerCurveEvaluator (the table is the only way down to it).
+void installDerivedEvaluators();
+
 void installTypeEvaluators() {
     installPointEvaluators();
     installCurveEvaluators();
@@ -18,6 +22,8 @@ void installTypeEvaluators() {
     installSurfaceEvaluators();
     installMagnetEvaluators();
     installSnakeEvaluators();
+    // Derived curves after the basic ones: they may take a basic type over.
+    installDerivedEvaluators();
 }
 
 } // namespace kxi

@@ -1,0 +1,36 @@
+/* Derived curves: helices, foil sections and foil curves, offset curves of
+ * snakes and NURBS curves on knot lists. Every evaluator has the curve
+ * evaluator form: (object, parameter list, derivative count d, output
+ * [lo..hi][0..d][1..3]) returning 1, or 0 with the object's error set while
+ * it is being evaluated; the curve dispatcher kx_Curve reaches them. */
+#ifndef KXKERNEL_DERIVED_H
+#define KXKERNEL_DERIVED_H
+
+#include "array.h"
+#include "kxkernel_core.h"
+
+KX_BEGIN_DECLS
+
+/* ---- Helices ------------------------------------------------------------ */
+
+/* Helix and Helix2: points and, for d > 0, first derivatives; 0 or an error
+ * code (141 zero axis, 324 units, 192/347 a support). */
+KXAPI int kx_EvalHelixPoints(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
+/* Curve evaluator of Helix and Helix2 (breaks of a Helix2 while its table
+ * is built). */
+KXAPI int kx_EvalHelix(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
+
+/* ---- Foil sections -------------------------------------------------------- */
+
+/* (model, foil type, control point count 3..5, coordinates d (2 or 3),
+ * control points [1..count][1..d], parameter list, derivative count 0 or 1,
+ * output [lo..hi][0..nd][1..d], out order k, out section point count n, out
+ * trailing-edge flag): 0 or 120, 195, 196. */
+KXAPI int kx_FoilSection(kx_MODEL model, int type, int count, int d, const s_Array *ctrl, const s_Array *params,
+                         int nd, s_Array *out, int *k, int *n, int *trailingEdge);
+/* Curve evaluator of FCurve. */
+KXAPI int kx_EvalFCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
+
+KX_END_DECLS
+
+#endif
