@@ -26,8 +26,8 @@ KXAPI int kx_EvalHelix(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
  * control points [1..count][1..d], parameter list, derivative count 0 or 1,
  * output [lo..hi][0..nd][1..d], out order k, out section point count n, out
  * trailing-edge flag): 0 or 120, 195, 196. */
-KXAPI int kx_FoilSection(kx_MODEL model, int type, int count, int d, const s_Array *ctrl, const s_Array *params,
-                         int nd, s_Array *out, int *k, int *n, int *trailingEdge);
+KXAPI int kx_FoilSection(kx_MODEL model, int type, int count, int d, const s_Array *ctrl,
+                         const s_Array *params, int nd, s_Array *out, int *k, int *n, int *trailingEdge);
 /* Curve evaluator of FCurve. */
 KXAPI int kx_EvalFCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
 

@@ -38,7 +38,8 @@ int storeSampledBreaks(kx_OBJ o, const BreakList &breaks, PointsFn points);
 
 // Row (i, d) of an output [lo..hi][0..d][1..3] as three doubles.
 inline void setRow(s_Array *out, int i, int d, const double v[3]) {
-    for (int c = 0; c < 3; ++c) kx::A3(out, i, d, c + 1) = v[c];
+    for (int c = 0; c < 3; ++c)
+        kx::A3(out, i, d, c + 1) = v[c];
 }
 
 } // namespace dv

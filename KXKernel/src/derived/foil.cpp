@@ -38,7 +38,7 @@ struct FoilRow {
 };
 
 const FoilRow kFoilRows[] = {
-#define FOIL(t, y1, y2, y3, y4, y5, y6, y7, y8, z1, z2, z3, z4, z5, z6, z7, z8)                               \
+#define FOIL(t, y1, y2, y3, y4, y5, y6, y7, y8, z1, z2, z3, z4, z5, z6, z7, z8)                              \
     {t, {y1, y2, y3, y4, y5, y6, y7, y8}, {z1, z2, z3, z4, z5, z6, z7, z8}},
 #include "derived/foil_tables.inc"
 #undef FOIL
@@ -64,7 +64,8 @@ void builtInSection(int type, Section &s) {
 struct Scanner {
     const char *p, *end;
     void skipSpace() {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')) ++p;
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f'))
+            ++p;
     }
     bool readInt(long long *v) {
         skipSpace();
@@ -163,12 +164,14 @@ int sectionTable(kx_MODEL model, int type, Section &s) {
 }
 
 void axpy(double *r, double a, const double *v) {
-    for (int c = 0; c < 3; ++c) r[c] += a * v[c];
+    for (int c = 0; c < 3; ++c)
+        r[c] += a * v[c];
 }
 
 double unitOf(const double *v, double *u) {
     const double len = std::sqrt(kxm::dot3(v, v));
-    for (int c = 0; c < 3; ++c) u[c] = len > 0 ? v[c] / len : 0.0;
+    for (int c = 0; c < 3; ++c)
+        u[c] = len > 0 ? v[c] / len : 0.0;
     return len;
 }
 
@@ -187,8 +190,8 @@ int foilPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 
 extern "C" {
 
-int kx_FoilSection(kx_MODEL model, int type, int count, int d, const s_Array *ctrl, const s_Array *params, int nd,
-                   s_Array *out, int *kOut, int *nOut, int *teOut) {
+int kx_FoilSection(kx_MODEL model, int type, int count, int d, const s_Array *ctrl, const s_Array *params,
+                   int nd, s_Array *out, int *kOut, int *nOut, int *teOut) {
     if (count < 3 || count > 5) return KX_ERR_FOIL_CONTROL_POINTS;
     Section s;
     const int rc = sectionTable(model, type, s);
@@ -228,9 +231,11 @@ int kx_FoilSection(kx_MODEL model, int type, int count, int d, const s_Array *ct
     double Pt[6][3] = {};
     const int r0 = ctrl->lower[0], c0 = ctrl->lower[1];
     for (int j = 1; j <= count; ++j)
-        for (int c = 0; c < d && c < 3; ++c) Pt[j][c] = kx::A2(ctrl, r0 + j - 1, c0 + c);
+        for (int c = 0; c < d && c < 3; ++c)
+            Pt[j][c] = kx::A2(ctrl, r0 + j - 1, c0 + c);
     auto put = [&](int i, int r, const double *v) {
-        for (int c = 0; c < d; ++c) kx::A3(out, i, r, out->lower[2] + c) = v[c];
+        for (int c = 0; c < d; ++c)
+            kx::A3(out, i, r, out->lower[2] + c) = v[c];
     };
     if (count == 3) {
         double X[3], Y[3];
@@ -314,7 +319,8 @@ int kx_FoilSection(kx_MODEL model, int type, int count, int d, const s_Array *ct
             axpy(dp, bulge * (1 - 2 * x) * x1 * e, zh);
             axpy(dp, sg * y1 * T / 2, thick);
             axpy(dp, sg * y * T / 2 * th1, thickD);
-            for (double &c : dp) c *= -2.0 * sg;
+            for (double &c : dp)
+                c *= -2.0 * sg;
             put(i, 1, dp);
         }
     }
@@ -347,7 +353,8 @@ int kx_EvalFCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     }
     for (int i = params->lower[0]; i <= params->upper[0]; ++i)
         for (int r = 2; r <= nd; ++r)
-            for (int c = 1; c <= 3; ++c) kx::A3(out, i, r, c) = 0.0;
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(out, i, r, c) = 0.0;
     return 1;
 }
 

@@ -52,7 +52,8 @@ int kx_EvalHelixPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         kx_Redim(&r, 3, 0, 1, 0, 0, 1, 3);
         if (!kx_Curve(L, &t, 0, 0, &r)) return supportError(o, L);
         for (int e = 0; e < 2; ++e)
-            for (int c = 1; c <= 3; ++c) ends[e][c] = kx::A3(&r, e, 0, c);
+            for (int c = 1; c <= 3; ++c)
+                ends[e][c] = kx::A3(&r, e, 0, c);
     }
     double frame[16];
     const int fr = kx_Frame3Pts(ends[0], ends[1], p, frame);
@@ -80,7 +81,8 @@ int kx_EvalHelixPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     kx_Redim(&rho, 2, lo, hi, 0, d);
     for (int i = lo; i <= hi; ++i) {
         kx::A2(&rho, i, 0) = r;
-        for (int k = 1; k <= d; ++k) kx::A2(&rho, i, k) = 0.0;
+        for (int k = 1; k <= d; ++k)
+            kx::A2(&rho, i, k) = 0.0;
     }
     if (!helix2) {
         double pitch = 0;
@@ -103,7 +105,8 @@ int kx_EvalHelixPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
             kx_Redim(&g, 2, lo, hi, 0, d);
             if (!kx_Graph(G, params, d, &g)) return supportError(o, G);
             for (int i = lo; i <= hi; ++i)
-                for (int k = 0; k <= d; ++k) kx::A2(&rho, i, k) = r * kx::A2(&g, i, k);
+                for (int k = 0; k <= d; ++k)
+                    kx::A2(&rho, i, k) = r * kx::A2(&g, i, k);
         }
     }
     for (int i = lo; i <= hi; ++i) {
@@ -114,13 +117,14 @@ int kx_EvalHelixPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
             const double a = e2[c - 1], b = e3[c - 1];
             kx::A3(out, i, 0, c) = kx::A3(&Q, i, 0, c) + r0 * (cs * a + sn * b);
             if (d >= 1)
-                kx::A3(out, i, 1, c) = kx::A3(&Q, i, 1, c) + (cs * r1 - sn * r0 * Theta) * a +
-                                       (sn * r1 + cs * r0 * Theta) * b;
+                kx::A3(out, i, 1, c) =
+                    kx::A3(&Q, i, 1, c) + (cs * r1 - sn * r0 * Theta) * a + (sn * r1 + cs * r0 * Theta) * b;
             if (d >= 2)
                 kx::A3(out, i, 2, c) = kx::A3(&Q, i, 2, c) +
                                        (cs * r2 - 2 * sn * r1 * Theta - cs * r0 * Theta * Theta) * a +
                                        (sn * r2 + 2 * cs * r1 * Theta - sn * r0 * Theta * Theta) * b;
-            for (int k = 3; k <= nd; ++k) kx::A3(out, i, k, c) = 0.0;
+            for (int k = 3; k <= nd; ++k)
+                kx::A3(out, i, k, c) = 0.0;
         }
     }
     return 0;

@@ -34,12 +34,15 @@ template <class Fn> Rows evalWith(Fn fn, kx_OBJ o, const std::vector<double> &ts
     kx_InitializeArray(&out, 1);
     const int n = int(ts.size());
     kx_Redim(&t, 1, 0, n - 1);
-    for (int i = 0; i < n; ++i) kx::A1(&t, i) = ts[size_t(i)];
+    for (int i = 0; i < n; ++i)
+        kx::A1(&t, i) = ts[size_t(i)];
     kx_Redim(&out, 3, 0, n - 1, 0, nd, 1, 3);
     Rows r;
     r.ok = fn(o, &t, nd, &out);
     for (int i = 0; i < n && r.ok; ++i) {
-        auto v = [&](int d) { return V3{kx::A3(&out, i, d, 1), kx::A3(&out, i, d, 2), kx::A3(&out, i, d, 3)}; };
+        auto v = [&](int d) {
+            return V3{kx::A3(&out, i, d, 1), kx::A3(&out, i, d, 2), kx::A3(&out, i, d, 3)};
+        };
         r.p.push_back(v(0));
         if (nd >= 1) r.d1.push_back(v(1));
         if (nd >= 2) r.d2.push_back(v(2));
@@ -51,8 +54,8 @@ template <class Fn> Rows evalWith(Fn fn, kx_OBJ o, const std::vector<double> &ts
 
 // Through the curve dispatcher.
 inline Rows curveAt(kx_OBJ o, const std::vector<double> &ts, int nd = 1) {
-    return evalWith([](kx_OBJ c, const s_Array *t, int d, s_Array *out) { return kx_Curve(c, t, 0, d, out); }, o,
-                    ts, nd);
+    return evalWith([](kx_OBJ c, const s_Array *t, int d, s_Array *out) { return kx_Curve(c, t, 0, d, out); },
+                    o, ts, nd);
 }
 
 // The error of an object whose table cannot be built (0 when it can).
@@ -66,7 +69,8 @@ inline void expectNear(V3 a, V3 b, double tol) {
 
 inline std::vector<double> uniform(int n, double a = 0, double b = 1) {
     std::vector<double> t;
-    for (int i = 0; i <= n; ++i) t.push_back(a + (b - a) * i / n);
+    for (int i = 0; i <= n; ++i)
+        t.push_back(a + (b - a) * i / n);
     return t;
 }
 

@@ -19,7 +19,8 @@ TEST_F(HelixTest, PointsTangentAndCurvatureOfTheClosedForm) {
     // Axis along z from (1, 2, 0); P at radius 3 in the x direction,
     // height 0.5 above the axis start. Rise per radian c = pitch * r.
     const double r = 3, pitch = 0.25, angle = 540, c = pitch * r, Theta = angle * M_PI / 180;
-    kx_OBJ P = point(model, "P", 4, 2, 0.5), a0 = point(model, "A0", 1, 2, 0), a1 = point(model, "A1", 1, 2, 10);
+    kx_OBJ P = point(model, "P", 4, 2, 0.5), a0 = point(model, "A0", 1, 2, 0),
+           a1 = point(model, "A1", 1, 2, 10);
     kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});
     kx_OBJ H = build(model, "H", "Helix", {kx_DEFAULTOBJECT, P, L, pitch, angle}, {12, 2});
     ASSERT_EQ(dtest::tableError(H), 0);
@@ -33,7 +34,8 @@ TEST_F(HelixTest, PointsTangentAndCurvatureOfTheClosedForm) {
         dtest::expectNear(rows.p[i], want, 1e-12);
         const V3 tangent{-r * Theta * std::sin(phi), r * Theta * std::cos(phi), c * Theta};
         dtest::expectNear(rows.d1[i], tangent, 1e-11);
-        const double kappa = dtest::norm(dtest::cross(rows.d1[i], rows.d2[i])) / std::pow(dtest::norm(rows.d1[i]), 3);
+        const double kappa =
+            dtest::norm(dtest::cross(rows.d1[i], rows.d2[i])) / std::pow(dtest::norm(rows.d1[i]), 3);
         EXPECT_NEAR(kappa, r / (r * r + c * c), 1e-12);
     }
     // The table holds the same points at t = i/n.
@@ -76,7 +78,8 @@ TEST_F(HelixTest, PointOnTheAxisGivesTheAxisAlone) {
     kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});
     kx_OBJ H = build(model, "H", "Helix", {kx_DEFAULTOBJECT, P, L, 1.0, 360.0}, {8, 1});
     ASSERT_EQ(dtest::tableError(H), 0);
-    for (const V3 &p : dtest::evalWith(kx_EvalHelix, H, dtest::uniform(4), 0).p) dtest::expectNear(p, {0, 0, 2}, 1e-12);
+    for (const V3 &p : dtest::evalWith(kx_EvalHelix, H, dtest::uniform(4), 0).p)
+        dtest::expectNear(p, {0, 0, 2}, 1e-12);
 }
 
 TEST_F(HelixTest, Helix2FollowsItsAxisAndScalesByItsGraph) {
@@ -126,7 +129,10 @@ TEST_F(HelixTest, ErrorsOfTheHelices) {
         {"H4", "Helix2", {kx_DEFAULTOBJECT, P, L, kx_DEFAULTOBJECT, metres}, KX_ERR_SUPPORT_UNITS_WRONG},
         {"H5", "Helix", {kx_DEFAULTOBJECT, bad, L, 0.0, 360.0}, KX_ERR_SUPPORT_IN_ERROR},
         {"H6", "Helix2", {kx_DEFAULTOBJECT, bad, L, kx_DEFAULTOBJECT, 360.0}, KX_ERR_SUPPORT_IN_ERROR},
-        {"H7", "Helix2", {kx_DEFAULTOBJECT, P, zero, kx_DEFAULTOBJECT, 360.0}, KX_ERR_HELIX_AXIS_LINE_ZERO_LENGTH},
+        {"H7",
+         "Helix2",
+         {kx_DEFAULTOBJECT, P, zero, kx_DEFAULTOBJECT, 360.0},
+         KX_ERR_HELIX_AXIS_LINE_ZERO_LENGTH},
     };
     kx_OBJ h5 = nullptr;
     for (const Case &c : cases) {
