@@ -31,6 +31,17 @@ KXAPI int kx_FoilSection(kx_MODEL model, int type, int count, int d, const s_Arr
 /* Curve evaluator of FCurve. */
 KXAPI int kx_EvalFCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
 
+/* ---- Offset curves -------------------------------------------------------- */
+
+/* (object, snake, graph or the default object, Offset1, Offset2, parameter
+ * list, derivative count, output [lo..hi][0..d][1..3]): the snake moved
+ * along its host's unit normal by G(t) Offset2 + (1 - G(t)) Offset1
+ * (G(t) = t without a graph); 0 or an error code (187, 192/347). */
+KXAPI int kx_OffsetSnakePoints(kx_OBJ obj, kx_OBJ snake, kx_OBJ graph, double offset1, double offset2,
+                               const s_Array *params, int nd, s_Array *out);
+/* Curve evaluator of OffsetCurv. */
+KXAPI int kx_EvalOffsetCurv(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
+
 KX_END_DECLS
 
 #endif

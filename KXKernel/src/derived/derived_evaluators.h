@@ -36,6 +36,11 @@ using PointsFn = int (*)(kx_OBJ o, const s_Array *params, int nd, s_Array *out);
 // sampling call. Nothing is done for an empty list.
 int storeSampledBreaks(kx_OBJ o, const BreakList &breaks, PointsFn points);
 
+// Runs `points` for rows 0 and 1; asked for more, row 2 comes from
+// central differences of row 1 (step 1e-6) and higher rows are 0. 0 or the
+// code of `points`.
+int withDifferenceRows(kx_OBJ o, const s_Array *params, int nd, s_Array *out, PointsFn points);
+
 // Row (i, d) of an output [lo..hi][0..d][1..3] as three doubles.
 inline void setRow(s_Array *out, int i, int d, const double v[3]) {
     for (int c = 0; c < 3; ++c)

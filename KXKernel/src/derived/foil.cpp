@@ -186,6 +186,18 @@ int foilPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     return kx_FoilSection(kx_GetObjectModel(o), intOf(o, 2), count, 3, &P, params, nd, out, &k, &n, &te);
 }
 
+// Control-point count, order and section point count of an FCurve: 0 or
+// an error code.
+int foilShape(kx_OBJ o, int *count, int *k, int *n) {
+    KArray P, t, r;
+    int rc = kx_GetControlPoints(o, count, &P, nullptr);
+    if (rc) return rc;
+    kx_Redim(&t, 1, 0, 0);
+    kx_Redim(&r, 3, 0, 0, 0, 0, 1, 3);
+    int te = 0;
+    return kx_FoilSection(kx_GetObjectModel(o), intOf(o, 2), *count, 3, &P, &t, 0, &r, k, n, &te);
+}
+
 } // namespace
 
 extern "C" {
@@ -328,33 +340,25 @@ int kx_FoilSection(kx_MODEL model, int type, int count, int d, const s_Array *ct
 }
 
 int kx_EvalFCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
-    int count = 0;
-    KArray P;
-    int rc = kx_GetControlPoints(o, &count, &P, nullptr);
-    int k = 0, n = 0, te = 0;
-    if (!rc)
-        rc = kx_FoilSection(kx_GetObjectModel(o), intOf(o, 2), count, 3, &P, params, nd > 1 ? 1 : nd, out, &k,
-                            &n, &te);
+    int rc = dv::withDifferenceRows(o, params, nd, out, foilPoints);
     if (!rc && evaluating(o)) {
         // Breaks at the section's interior knots, on both sides of the
         // leading edge when the section has two sides.
+        int count = 0, k = 0, n = 0;
+        rc = foilShape(o, &count, &k, &n);
         int m = n - k;
         if (count > 3) m = 2 * m + 1;
         dv::BreakList b;
-        for (int j = 1; j <= m; ++j) {
+        for (int j = 1; !rc && j <= m; ++j) {
             kx_AppendToSDAF(&b.t, double(j) / (m + 1));
             kx_AppendToSDAI(&b.level, k - 1);
         }
-        rc = dv::storeSampledBreaks(o, b, foilPoints);
+        if (!rc) rc = dv::storeSampledBreaks(o, b, foilPoints);
     }
     if (rc) {
         errorIfEvaluating(o, rc);
         return 0;
     }
-    for (int i = params->lower[0]; i <= params->upper[0]; ++i)
-        for (int r = 2; r <= nd; ++r)
-            for (int c = 1; c <= 3; ++c)
-                kx::A3(out, i, r, c) = 0.0;
     return 1;
 }
 
