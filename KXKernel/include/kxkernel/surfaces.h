@@ -178,6 +178,29 @@ KXAPI int kx_LineXSurfNewton(kx_OBJ surface, double offset, const double point[3
 KXAPI int kx_LineXSurf(kx_OBJ surface, kx_Line line, double tolerance, int gridStart, double uv[2],
                        double point[3]);
 
+/* ---- Bezier control points ----------------------------------------------
+ * Bezier arrays are [0..3m][0..d]: row 0 the start, row 3k the end of
+ * segment k, rows 3k-2 and 3k-1 its inner points; column 0 the parameter,
+ * 1..d the coordinates. */
+
+/* The cached Bezier points of a curve (snake 0) or of a snake's (u, v)
+ * (snake non-zero), built on first use; null when the object cannot be made
+ * valid. */
+KXAPI s_Array *kx_GetCvSnBezierPoints(kx_OBJ obj, int snake);
+/* Bezier points of the Hermite spline list [0..n], table [0..n][0..1][1..d];
+ * intervals of zero width are breaks and give no segment. */
+KXAPI void kx_CurvePtsToBezierPts(const s_Array *list, const s_Array *table, s_Array *out);
+/* The line u = const (v = const) of the surface's Hermite table when u (v)
+ * is one of its parameters; out untouched otherwise. Returns 0. */
+KXAPI int kx_GetBezierPtsForUConst(kx_OBJ surface, double u, s_Array *out);
+KXAPI int kx_GetBezierPtsForVConst(kx_OBJ surface, double v, s_Array *out);
+/* A line of a table chain as a Hermite spline: list [0..c-1], table
+ * [0..c-1][0..1][1..3]. 1, or 0 when the line does not exist. */
+KXAPI int kx_TableChainLineToHermite(kx_OBJ obj, int node, int line, s_Array *list, s_Array *table);
+/* One line of a contours object as Bezier points: 1, or 0 when the line
+ * does not exist. */
+KXAPI int kx_GetBezierPtsForContour(kx_OBJ contours, int node, int line, s_Array *out);
+
 /* ---- Snakes ---------------------------------------------------------------
  * (u, v) results are [lo..hi][0..nd][1..2], coordinate 1 u and 2 v. */
 

@@ -9,6 +9,7 @@
 #include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
@@ -22,32 +23,9 @@ namespace kxi {
 
 namespace {
 
-enum {
-    TYPE_ABSBEAD = 35,
-    TYPE_RELBEAD,
-    TYPE_INTBEAD,
-    TYPE_INTBEAD2,
-    TYPE_ARCLENBEAD,
-    TYPE_COPYBEAD,
-    TYPE_XYZBEAD,
-    TYPE_PROXBEAD,
-    TYPE_LSBEAD,
-    TYPE_BREAKBEAD,
-    TYPE_ABSRING,
-    TYPE_RELRING,
-    TYPE_INTRING,
-    TYPE_INTRING2,
-    TYPE_ARCLENRING,
-    TYPE_COPYRING,
-    TYPE_XYZRING,
-    TYPE_PROXRING,
-    TYPE_LSRING,
-    TYPE_BREAKRING
-};
-
 constexpr double kTiny = 1e-12;
 
-bool isRingType(int type) { return type >= TYPE_ABSRING && type <= TYPE_BREAKRING; }
+bool isRingType(int type) { return type >= KX_TYPE_ABSRING && type <= KX_TYPE_BREAKRING; }
 
 char subclassOf(kx_OBJ o) {
     if (!o || kx_IsSystemObject(o)) return 0;
@@ -470,7 +448,7 @@ int proxPointOnCurve(kx_OBJ curve, const ImplicitSurface *target, int startGiven
 namespace {
 
 int proxBead(kx_OBJ o, kx_OBJ *host, double *t) {
-    if (o->type != TYPE_PROXBEAD && o->type != TYPE_PROXRING) return 109;
+    if (o->type != KX_TYPE_PROXBEAD && o->type != KX_TYPE_PROXRING) return 109;
     kx_OBJ s0 = supportOf(o, 0), target = supportOf(o, 1);
     ImplicitSurface s;
     const int mk = makeImplicitSurface(target, &s);
@@ -519,32 +497,32 @@ int intBead2(kx_OBJ o, kx_OBJ *host, double *t) {
 // rings' own types (AbsRing, RelRing, IntRing2) are in the ring component.
 int beadTypeEvaluator(kx_OBJ o, kx_OBJ *host, double *t) {
     switch (o->type) {
-    case TYPE_ABSBEAD:
+    case KX_TYPE_ABSBEAD:
         return absBead(o, host, t);
-    case TYPE_RELBEAD:
+    case KX_TYPE_RELBEAD:
         return relBead(o, host, t);
-    case TYPE_INTBEAD:
-    case TYPE_INTRING:
+    case KX_TYPE_INTBEAD:
+    case KX_TYPE_INTRING:
         return intBead(o, host, t);
-    case TYPE_INTBEAD2:
+    case KX_TYPE_INTBEAD2:
         return intBead2(o, host, t);
-    case TYPE_ARCLENBEAD:
-    case TYPE_ARCLENRING:
+    case KX_TYPE_ARCLENBEAD:
+    case KX_TYPE_ARCLENRING:
         return arcLenBead(o, host, t);
-    case TYPE_COPYBEAD:
-    case TYPE_COPYRING:
+    case KX_TYPE_COPYBEAD:
+    case KX_TYPE_COPYRING:
         return copyBead(o, host, t);
-    case TYPE_XYZBEAD:
-    case TYPE_XYZRING:
+    case KX_TYPE_XYZBEAD:
+    case KX_TYPE_XYZRING:
         return xyzBead(o, host, t);
-    case TYPE_PROXBEAD:
-    case TYPE_PROXRING:
+    case KX_TYPE_PROXBEAD:
+    case KX_TYPE_PROXRING:
         return proxBead(o, host, t);
-    case TYPE_LSBEAD:
-    case TYPE_LSRING:
+    case KX_TYPE_LSBEAD:
+    case KX_TYPE_LSRING:
         return lsBead(o, host, t);
-    case TYPE_BREAKBEAD:
-    case TYPE_BREAKRING:
+    case KX_TYPE_BREAKBEAD:
+    case KX_TYPE_BREAKRING:
         return breakBead(o, host, t);
     default:
         return 109;
@@ -556,7 +534,7 @@ int computeBead(kx_OBJ bead, kx_OBJ *host, double *t) {
     if (sub == 'e') {
         ComputeGuard guard(bead);
         if (guard.cycle()) return 0;
-        if (bead->type == TYPE_ABSBEAD) kx_SolveFreeObjectSolveSet(bead);
+        if (bead->type == KX_TYPE_ABSBEAD) kx_SolveFreeObjectSolveSet(bead);
         kx_OBJ h = nullptr;
         double tt = 0;
         const int rc = beadTypeEvaluator(bead, &h, &tt);

@@ -7,6 +7,7 @@
 
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
@@ -14,9 +15,6 @@
 using namespace kxi;
 
 namespace {
-
-constexpr int kBCurve = 72, kCCurve = 73, kMCurve = 75, kXCurve = 76, kNURBCurve = 77, kBFitCurve = 91,
-              kNUBFitCurve = 92, kGeoSnake = 96, kNURBSnake = 101, kBFitSnake = 114, kNUBFitSnake = 115;
 
 // Row of basis derivatives of order r at t: values for control points 1..m.
 std::vector<double> basisRow(int k, int m, const s_Array *knots, double t, int r) {
@@ -72,16 +70,16 @@ std::vector<double> chordParams(const s_Array *data, int r0, int n, int c0, int 
 
 int leadingSupports(int type) {
     switch (type) {
-    case kNURBCurve:
-    case kNURBSnake:
-    case kGeoSnake:
+    case KX_TYPE_NURBCURVE:
+    case KX_TYPE_NURBSNAKE:
+    case KX_TYPE_GEOSNAKE:
         return 2;
     default:
         return 1;
     }
 }
 
-bool isNURBType(int type) { return type == kNURBCurve || type == kNURBSnake; }
+bool isNURBType(int type) { return type == KX_TYPE_NURBCURVE || type == KX_TYPE_NURBSNAKE; }
 
 } // namespace
 
@@ -94,7 +92,8 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
     const bool snake = kx_GetObjectSubClass(o) == 'n';
     const int d = snake ? 2 : 3;
     const int type = kx_GetObjectType(o);
-    if (type == kBFitCurve || type == kNUBFitCurve || type == kBFitSnake || type == kNUBFitSnake) {
+    if (type == KX_TYPE_BFITCURVE || type == KX_TYPE_NUBFITCURVE || type == KX_TYPE_BFITSNAKE ||
+        type == KX_TYPE_NUBFITSNAKE) {
         NURBSRepCurve *rep = snake ? kx_GetSnakeNURBSRep(o) : kx_GetCurveNURBSRep(o);
         if (!rep || !rep->valid) {
             kx_Assert("TRUE == pCvNurbRep->valid", "curve", __LINE__);
@@ -323,12 +322,13 @@ int kx_InterpolateCubicEnds(int axis, int m, int selector, s_Array *knots, const
 
 int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
     const int type = kx_GetObjectType(o);
-    if (type != kBCurve && type != kCCurve && type != kMCurve && type != kXCurve) {
+    if (type != KX_TYPE_BCURVE && type != KX_TYPE_CCURVE && type != KX_TYPE_MCURVE &&
+        type != KX_TYPE_XCURVE) {
         kx_Assert("success", "curve", __LINE__);
         errorIfEvaluating(o, 109);
         return 0;
     }
-    const int degree = (type == kMCurve || type == kXCurve) ? 3 : intOf(o, 2);
+    const int degree = (type == KX_TYPE_MCURVE || type == KX_TYPE_XCURVE) ? 3 : intOf(o, 2);
     int n = 0;
     KArray P;
     int code = kx_GetControlPoints(o, &n, &P, nullptr);
@@ -338,20 +338,20 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
         return 0;
     }
     int m = n;
-    if (type == kMCurve) m = n == 1 ? 4 : n + 2;
-    if (type == kXCurve) m = n + 2;
+    if (type == KX_TYPE_MCURVE) m = n == 1 ? 4 : n + 2;
+    if (type == KX_TYPE_XCURVE) m = n + 2;
     int k = degree + 1;
     if (k > m) k = m;
     if (k < 1) k = 1;
     const double tol = modelSizeOf(o) * 1e-12;
     KArray knots, ctrl;
     switch (type) {
-    case kBCurve:
+    case KX_TYPE_BCURVE:
         kx_Redim(&knots, 1, 1, m + k);
         kx_KNOTS(k, m, &knots);
         kx_CopyArray(&ctrl, &P);
         break;
-    case kCCurve: {
+    case KX_TYPE_CCURVE: {
         KArray table;
         kx_Redim(&table, 3, 1, n, 0, 0, 1, 3);
         for (int i = 1; i <= n; ++i)
@@ -364,14 +364,14 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
                 kx::A2(&ctrl, i, c) = kx::A3(&table, i, 0, c);
         break;
     }
-    case kMCurve: {
+    case KX_TYPE_MCURVE: {
         double a = 0, b = 0;
         code = readReal(o, 0, Unit::Length, &a);
         if (!code) code = readReal(o, 1, Unit::Length, &b);
         if (!code) code = kx_InterpolateCubicRatioEnds(m, 1, 3, a, b, tol, &knots, &P, &ctrl);
         break;
     }
-    case kXCurve: {
+    case KX_TYPE_XCURVE: {
         const int selector = intOf(o, 3);
         double ends[4];
         for (int e = 0; e < 4 && !code; ++e) {
@@ -393,7 +393,7 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
         for (int c = 1; c <= 3; ++c)
             kx::A2(&N->ctrlPts, i, c) = kx::A2(&ctrl, i, c);
     N->unif_wts = 1;
-    N->unif_knots = type == kBCurve ? 1 : 0;
+    N->unif_knots = type == KX_TYPE_BCURVE ? 1 : 0;
     return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "eval/curve_evaluators.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/formula.h"
 #include "kxkernel/model.h"
@@ -25,10 +26,9 @@ using namespace kxi;
 
 namespace {
 
-constexpr int kLine = 66, kArc = 67, kRadiusArc = 68, kConic = 69, kBCurve = 72, kCCurve = 73, kMCurve = 75,
-              kXCurve = 76, kNURBCurve = 77, kCopyCurve = 87;
-
-bool isSplineType(int t) { return t == kBCurve || t == kCCurve || t == kMCurve || t == kXCurve; }
+bool isSplineType(int t) {
+    return t == KX_TYPE_BCURVE || t == KX_TYPE_CCURVE || t == KX_TYPE_MCURVE || t == KX_TYPE_XCURVE;
+}
 
 // The curve evaluator entry of the registry: the dispatcher itself, so that
 // the class operation's table includes the relabel.
@@ -100,21 +100,21 @@ CurveFn rawCurveEvaluator(int type) {
     // A registered evaluator takes the place of the basic one.
     if (CurveFn f = registeredCurveEvaluator(type)) return f;
     switch (type) {
-    case kLine:
+    case KX_TYPE_LINE:
         return kx_EvalLineCurve;
-    case kArc:
-    case kRadiusArc:
+    case KX_TYPE_ARC:
+    case KX_TYPE_RADIUSARC:
         return kx_EvalArcCurve;
-    case kConic:
+    case KX_TYPE_CONIC:
         return kx_EvalConic;
-    case kBCurve:
-    case kCCurve:
-    case kMCurve:
-    case kXCurve:
+    case KX_TYPE_BCURVE:
+    case KX_TYPE_CCURVE:
+    case KX_TYPE_MCURVE:
+    case KX_TYPE_XCURVE:
         return kx_EvalSplineCurve;
-    case kCopyCurve:
+    case KX_TYPE_COPYCURVE:
         return kx_EvalCopyCurve;
-    case kNURBCurve:
+    case KX_TYPE_NURBCURVE:
         return kx_EvalNURBCurve;
     default:
         return nullptr;
@@ -126,12 +126,12 @@ CurveFn rawCurveEvaluator(int type) {
 namespace kxi {
 
 void installCurveEvaluators() {
-    for (int t :
-         {kLine, kArc, kRadiusArc, kConic, kBCurve, kCCurve, kMCurve, kXCurve, kNURBCurve, kCopyCurve})
+    for (int t : {KX_TYPE_LINE, KX_TYPE_ARC, KX_TYPE_RADIUSARC, KX_TYPE_CONIC, KX_TYPE_BCURVE, KX_TYPE_CCURVE,
+                  KX_TYPE_MCURVE, KX_TYPE_XCURVE, KX_TYPE_NURBCURVE, KX_TYPE_COPYCURVE})
         evaluatorsOf(t).curve = curveEntry;
-    evaluatorsOf(kArc).prepare = cv::prepareArc;
-    evaluatorsOf(kRadiusArc).prepare = cv::prepareArc;
-    for (int t : {kBCurve, kCCurve, kMCurve, kXCurve})
+    evaluatorsOf(KX_TYPE_ARC).prepare = cv::prepareArc;
+    evaluatorsOf(KX_TYPE_RADIUSARC).prepare = cv::prepareArc;
+    for (int t : {KX_TYPE_BCURVE, KX_TYPE_CCURVE, KX_TYPE_MCURVE, KX_TYPE_XCURVE})
         evaluatorsOf(t).prepare = cv::prepareSpline;
     for (int t : {9, 10}) {
         evaluatorsOf(t).graph = cv::graphEntry;
@@ -220,7 +220,7 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
     int ok = 1;
     bool done = false;
     if (!ev) {
-        if ((o->type == kArc || o->type == kRadiusArc) && cx->arcFlag && cx->arcData) {
+        if ((o->type == KX_TYPE_ARC || o->type == KX_TYPE_RADIUSARC) && cx->arcFlag && cx->arcData) {
             kx_ArcDataPoints(static_cast<const kx_ArcData *>(cx->arcData), &mapped, nd, out);
             done = true;
         } else if (isSplineType(o->type) && cx->ppValid) {

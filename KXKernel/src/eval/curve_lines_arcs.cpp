@@ -8,6 +8,7 @@
 
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
@@ -16,8 +17,6 @@
 using namespace kxi;
 
 namespace {
-
-constexpr int kArc = 67, kRadiusArc = 68;
 
 double dot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double len(const double *a) { return std::sqrt(dot(a, a)); }
@@ -320,7 +319,7 @@ int kx_BuildArcData(kx_OBJ o, double tol, kx_ArcData *A) {
         for (int c = 0; c < 3; ++c)
             p[i][c] = kx::A2(&P, i + 1, c + 1);
     const int kind = intOf(o, 2);
-    if (kx_GetObjectType(o) == kArc) {
+    if (kx_GetObjectType(o) == KX_TYPE_ARC) {
         code = kx_ArcThrough3Pts(kind, 3, tol, p[0], p[1], p[2], A);
     } else {
         double r = 0;

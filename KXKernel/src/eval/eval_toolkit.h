@@ -10,29 +10,16 @@
 
 namespace kxi {
 
-// A kernel array of doubles released when it goes out of scope. `&arr`
-// and `arr.a` both give the array.
-struct KArray {
-    s_Array a;
-    KArray() { kx_InitializeArray(&a, 1); }
-    ~KArray() { kx_Redim(&a, 0); }
-    KArray(const KArray &) = delete;
-    KArray &operator=(const KArray &) = delete;
-    s_Array *operator&() { return &a; }
-    const s_Array *operator&() const { return &a; }
+// The kernel's scoped array owner holding reals (the kind the evaluators
+// and the NURBS library index as doubles): `&arr` and `arr.a` both give the
+// array.
+struct KArray : kx::ScopedArray {
+    KArray() : kx::ScopedArray(kx_ARRAY_REAL) {}
 };
 
 // Element (i, j, k, c) of a four-dimensional kernel array of doubles.
-inline double &at4(s_Array *t, int i, int j, int k, int c) {
-    const long e1 = t->upper[1] - t->lower[1] + 1, e2 = t->upper[2] - t->lower[2] + 1,
-               e3 = t->upper[3] - t->lower[3] + 1;
-    return static_cast<double *>(
-        t->data)[(((long)(i - t->lower[0]) * e1 + (j - t->lower[1])) * e2 + (k - t->lower[2])) * e3 +
-                 (c - t->lower[3])];
-}
-inline double at4(const s_Array *t, int i, int j, int k, int c) {
-    return at4(const_cast<s_Array *>(t), i, j, k, c);
-}
+inline double &at4(s_Array *t, int i, int j, int k, int c) { return kx::A4(t, i, j, k, c); }
+inline double at4(const s_Array *t, int i, int j, int k, int c) { return kx::A4(t, i, j, k, c); }
 
 // Model size used to scale tolerances: the model's size, or 1 when the
 // object has no model or the model's size is not a positive finite number.

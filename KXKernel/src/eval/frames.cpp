@@ -6,6 +6,7 @@
 
 #include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
@@ -15,8 +16,6 @@
 namespace kxi {
 
 namespace {
-
-enum { TYPE_FRAME3 = 172, TYPE_EULERFRAME = 173, TYPE_RPYFRAME = 174 };
 
 int threePointFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
     double p1[3], p2[3];
@@ -109,11 +108,11 @@ int computeFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
     ComputeGuard guard(f);
     if (guard.cycle()) return kCycle;
     switch (f->type) {
-    case TYPE_FRAME3:
+    case KX_TYPE_FRAME3:
         return threePointFrame(f, origin, axes);
-    case TYPE_EULERFRAME:
+    case KX_TYPE_EULERFRAME:
         return eulerFrame(f, origin, axes);
-    case TYPE_RPYFRAME:
+    case KX_TYPE_RPYFRAME:
         return rpyFrame(f, origin, axes);
     default:
         return 109;
@@ -121,7 +120,7 @@ int computeFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
 }
 
 void installFrameEvaluators() {
-    for (int type = TYPE_FRAME3; type <= TYPE_RPYFRAME; ++type)
+    for (int type = KX_TYPE_FRAME3; type <= KX_TYPE_RPYFRAME; ++type)
         evaluatorsOf(type).frame = frameEntry;
 }
 

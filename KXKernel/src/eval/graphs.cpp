@@ -7,14 +7,13 @@
 #include "core/evaluators.h"
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 
 using namespace kxi;
 
 namespace {
-
-constexpr int kBGraph = 9, kPolyGraph = 10;
 
 // Values and order of a BGraph: 0 or an error code.
 int bgraphValues(kx_OBJ g, std::vector<double> &v, int *order) {
@@ -52,7 +51,7 @@ int graphBreaksInto(kx_OBJ g, std::vector<double> &b, std::vector<int> &lv) {
     if (!g || g == kx_DEFAULTOBJECT || kx_IsSystemObject(g)) return 1;
     if (resolveSelection(g, 'h', Report::Silent, &g)) return 0;
     const int type = kx_GetObjectType(g);
-    if (type == kBGraph) {
+    if (type == KX_TYPE_BGRAPH) {
         std::vector<double> v;
         int k = 1;
         if (bgraphValues(g, v, &k)) return 0;
@@ -63,7 +62,7 @@ int graphBreaksInto(kx_OBJ g, std::vector<double> &b, std::vector<int> &lv) {
         }
         return 1;
     }
-    if (type != kPolyGraph) return 1;
+    if (type != KX_TYPE_POLYGRAPH) return 1;
     const int c = kx_NUnrealSupports(g);
     std::vector<double> T;
     // The stored last end value takes part only as the upper end of the
@@ -200,14 +199,14 @@ int kx_Graph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
     if (!g || g == kx_INVALIDOBJECT || kx_IsSystemObject(g)) return 0;
     if (resolveOrReport(g, 'h', &g)) return 0;
     switch (kx_GetObjectType(g)) {
-    case kBGraph:
+    case KX_TYPE_BGRAPH:
         return kx_EvalBGraph(g, params, nd, out);
-    case kPolyGraph:
+    case KX_TYPE_POLYGRAPH:
         return kx_EvalPolyGraph(g, params, nd, out);
     default: {
         // A type served by another component's graph evaluator.
         TypeEvaluators &ev = evaluatorsOf(kx_GetObjectType(g));
-        if (ev.graph && kx_GetObjectType(g) != kBGraph && kx_GetObjectType(g) != kPolyGraph)
+        if (ev.graph && kx_GetObjectType(g) != KX_TYPE_BGRAPH && kx_GetObjectType(g) != KX_TYPE_POLYGRAPH)
             return ev.graph(g, params, nd, out);
         kx_SetObjectError(g, 109);
         return 0;

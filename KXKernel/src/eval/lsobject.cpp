@@ -4,6 +4,7 @@
 
 #include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
@@ -13,9 +14,7 @@ namespace kxi {
 
 namespace {
 
-enum { TYPE_LSOBJECT = 2 };
-
-bool isLSObject(kx_OBJ o) { return o && !kx_IsSystemObject(o) && o->type == TYPE_LSOBJECT; }
+bool isLSObject(kx_OBJ o) { return o && !kx_IsSystemObject(o) && o->type == KX_TYPE_LSOBJECT; }
 
 // An LSObject draws nothing of its own: it makes its target valid and
 // takes the target's box.
@@ -36,7 +35,7 @@ int lsObjectChain(kx_OBJ o) {
 
 } // namespace
 
-void installLSObjectEvaluator() { evaluatorsOf(TYPE_LSOBJECT).chain = lsObjectChain; }
+void installLSObjectEvaluator() { evaluatorsOf(KX_TYPE_LSOBJECT).chain = lsObjectChain; }
 
 } // namespace kxi
 

@@ -5,6 +5,7 @@
 
 #include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
@@ -15,7 +16,7 @@ namespace kxi {
 
 namespace {
 
-enum { TYPE_OBJECTLIST = 1, TYPE_LSLIST = 15, TBL_SOLIDS = 32 };
+enum { TBL_SOLIDS = 32 };
 
 void range(const s_Array *a, double *lo, double *hi) {
     *lo = 1e308;
@@ -86,14 +87,14 @@ int kx_EvalObjectList(kx_OBJ list, SDAH *members) {
     if (rc) return 0;
     {
         if (kx_IsSystemObject(o)) return 0;
-        if (o->type == TYPE_OBJECTLIST) {
+        if (o->type == KX_TYPE_OBJECTLIST) {
             const int n = kx_NSupports(o);
             kx_RedimSDAH(members, n);
             for (int i = 0; i < n; ++i)
                 members->data[i] = supportOf(o, i);
             return 1;
         }
-        if (o->type == TYPE_LSLIST) {
+        if (o->type == KX_TYPE_LSLIST) {
             kx_OBJ selected = nullptr;
             rc = kx_ResolveLSObjectStep(o, 'q', &selected);
             if (rc == 0) {

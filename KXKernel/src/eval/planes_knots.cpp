@@ -5,6 +5,7 @@
 
 #include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
@@ -18,17 +19,6 @@ namespace kxi {
 
 namespace {
 
-enum {
-    TYPE_KNOTLIST = 4,
-    TYPE_KNOTLIST2 = 5,
-    TYPE_PLANE2 = 166,
-    TYPE_XPLANE = 167,
-    TYPE_YPLANE = 168,
-    TYPE_ZPLANE = 169,
-    TYPE_PLANE3 = 170,
-    TYPE_OFFSETPLANE = 171
-};
-
 constexpr double kTiny = 1e-12;
 
 // Plane by type, for an object of the plane class: 0 or an error code.
@@ -36,7 +26,7 @@ int planeByType(kx_OBJ o, double point[3], double normal[3]) {
     ComputeGuard guard(o);
     if (guard.cycle()) return kCycle;
     switch (o->type) {
-    case TYPE_PLANE2: {
+    case KX_TYPE_PLANE2: {
         double q[3];
         if (const int rc = pointOfSupport(o, supportOf(o, 0), point)) return rc;
         if (const int rc = pointOfSupport(o, supportOf(o, 1), q)) return rc;
@@ -45,18 +35,18 @@ int planeByType(kx_OBJ o, double point[3], double normal[3]) {
         if (kx_Normalize3(normal, &len) != 0 || len < kTiny) return 125;
         return 0;
     }
-    case TYPE_XPLANE:
-    case TYPE_YPLANE:
-    case TYPE_ZPLANE: {
+    case KX_TYPE_XPLANE:
+    case KX_TYPE_YPLANE:
+    case KX_TYPE_ZPLANE: {
         kx_SolveFreeObjectSolveSet(o);
-        const int axis = o->type - TYPE_XPLANE;
+        const int axis = o->type - KX_TYPE_XPLANE;
         double x = 0;
         if (const int rc = readLengthReal(o, 0, &x)) return rc;
         point[axis] = x;
         normal[axis] = 1.0;
         return 0;
     }
-    case TYPE_PLANE3: {
+    case KX_TYPE_PLANE3: {
         double p2[3], p3[3], a[3], b[3];
         if (const int rc = pointOfSupport(o, supportOf(o, 0), point)) return rc;
         if (const int rc = pointOfSupport(o, supportOf(o, 1), p2)) return rc;
@@ -68,7 +58,7 @@ int planeByType(kx_OBJ o, double point[3], double normal[3]) {
         if (kx_Normalize3(normal, &len) != 0 || len < kTiny) return 126;
         return 0;
     }
-    case TYPE_OFFSETPLANE: {
+    case KX_TYPE_OFFSETPLANE: {
         if (const int rc = planeOfSupport(o, supportOf(o, 0), point, normal)) return rc;
         double d = 0;
         if (const int rc = readPlainReal(o, 0, &d)) return rc;
@@ -109,8 +99,8 @@ int planeChain(kx_OBJ o) {
         hi[k] += 0.05 * side;
     }
     double corners[4][3];
-    if (o->type >= TYPE_XPLANE && o->type <= TYPE_ZPLANE) {
-        const int d = o->type - TYPE_XPLANE, e = (d + 1) % 3, f = (d + 2) % 3;
+    if (o->type >= KX_TYPE_XPLANE && o->type <= KX_TYPE_ZPLANE) {
+        const int d = o->type - KX_TYPE_XPLANE, e = (d + 1) % 3, f = (d + 2) % 3;
         const double ef[4][2] = {{lo[e], lo[f]}, {lo[e], hi[f]}, {hi[e], hi[f]}, {hi[e], lo[f]}};
         for (int c = 0; c < 4; ++c) {
             corners[c][d] = P[d];
@@ -152,7 +142,7 @@ int planeChain(kx_OBJ o) {
 } // namespace
 
 void installPlaneEvaluators() {
-    for (int type = TYPE_PLANE2; type <= TYPE_OFFSETPLANE; ++type)
+    for (int type = KX_TYPE_PLANE2; type <= KX_TYPE_OFFSETPLANE; ++type)
         evaluatorsOf(type).chain = planeChain;
 }
 
@@ -219,7 +209,7 @@ int kx_EvalKnotList(kx_OBJ knots, int k, int n, s_Array *out, int *uniform) {
     }
     int rc = 0;
     const int count = kx_NRealsAndRealSups(o);
-    if (o->type == TYPE_KNOTLIST) {
+    if (o->type == KX_TYPE_KNOTLIST) {
         const int want = n - k + 2;
         if (count < want) return 130;
         if (count > want) return 131;
@@ -234,7 +224,7 @@ int kx_EvalKnotList(kx_OBJ knots, int k, int n, s_Array *out, int *uniform) {
         if (last - first < 1e-12) return 142;
         for (int i = 1; i <= k + n; ++i)
             kx::A1(out, i) = (kx::A1(out, i) - first) / (last - first);
-    } else if (o->type == TYPE_KNOTLIST2) {
+    } else if (o->type == KX_TYPE_KNOTLIST2) {
         if (count < k + n) return 130;
         if (count > k + n) return 131;
         for (int i = 0; i < k + n && !rc; ++i)

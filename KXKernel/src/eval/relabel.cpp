@@ -6,14 +6,13 @@
 
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 
 using namespace kxi;
 
 namespace {
-
-constexpr int kRelabel = 7, kExpRelabel = 8;
 
 bool isDefault(kx_OBJ r) { return !r || r == kx_DEFAULTOBJECT; }
 
@@ -137,7 +136,7 @@ int kx_EvalRelabel2(kx_OBJ r, int nd, s_Array *params, s_Array *dtdu, s_Array *d
     if (isDefault(r) || kx_IsSystemObject(r)) return identity();
     const int type = kx_GetObjectType(r);
     int code = 0;
-    if (type == kRelabel) {
+    if (type == KX_TYPE_RELABEL) {
         std::vector<double> v;
         int k = 2;
         code = relabelValues(r, v, &k);
@@ -156,7 +155,7 @@ int kx_EvalRelabel2(kx_OBJ r, int nd, s_Array *params, s_Array *dtdu, s_Array *d
             }
             return 1;
         }
-    } else if (type == kExpRelabel) {
+    } else if (type == KX_TYPE_EXPRELABEL) {
         double a = 0;
         code = readReal(r, 0, Unit::None, &a);
         if (!code) {
@@ -181,11 +180,11 @@ int kx_EvalRelabel(kx_OBJ r, int nd, s_Array *params, s_Array *dtdu) {
 int kx_IsRelabelIdentity(kx_OBJ r, double tol) {
     if (isDefault(r) || kx_IsSystemObject(r)) return 1;
     const int type = kx_GetObjectType(r);
-    if (type == kExpRelabel) {
+    if (type == KX_TYPE_EXPRELABEL) {
         double a = 0;
         return kx_GetObjectReal(r, 0, &a) == 0 && a == 0.0 ? 1 : 0;
     }
-    if (type != kRelabel) return 1;
+    if (type != KX_TYPE_RELABEL) return 1;
     const int m = kx_NRealsAndRealSups(r);
     if (m < 1) return 0;
     int k = intOf(r, 0) + 1;
@@ -219,7 +218,7 @@ int kx_BuildRelabelNURB(kx_OBJ r, NURBCurve *N) {
         return 1;
     };
     if (kx_IsRelabelIdentity(r, 1e-12)) return fill(2, {0.0, 1.0});
-    if (kx_GetObjectType(r) != kRelabel) return 0;
+    if (kx_GetObjectType(r) != KX_TYPE_RELABEL) return 0;
     const int m = kx_NRealsAndRealSups(r);
     if (m < 2) {
         kx_SetObjectError(r, 178);
@@ -295,7 +294,7 @@ int kx_InverseRelabel(kx_OBJ r, const PPSpline *P, double s, double *t, double *
             x += step / std::sqrt(1 + step * step);
         }
     }
-    if (kx_GetObjectType(r) != kExpRelabel) return 0;
+    if (kx_GetObjectType(r) != KX_TYPE_EXPRELABEL) return 0;
     double a = 0;
     if (kx_GetObjectReal(r, 0, &a) != 0) return 0;
     const int kind = intOf(r, 0);

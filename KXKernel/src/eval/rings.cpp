@@ -6,6 +6,7 @@
 
 #include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
@@ -17,8 +18,6 @@
 namespace kxi {
 
 namespace {
-
-enum { TYPE_ABSRING = 45, TYPE_RELRING = 46, TYPE_INTRING2 = 48, TYPE_BREAKRING = 54 };
 
 bool isSnake(kx_OBJ o) {
     return o && !kx_IsSystemObject(o) && kx_GetObjectClass(o) == 2 && kx_GetTypeSubClass(o->type) == 'n';
@@ -76,22 +75,22 @@ int computeRing(kx_OBJ ring, kx_OBJ *snake, double *t, kx_OBJ *surface, double u
     *snake = *surface = nullptr;
     ComputeGuard guard(ring);
     if (guard.cycle()) return 0;
-    if (ring->type < TYPE_ABSRING || ring->type > TYPE_BREAKRING) {
+    if (ring->type < KX_TYPE_ABSRING || ring->type > KX_TYPE_BREAKRING) {
         kx_SetObjectError(ring, 109);
         return 0;
     }
-    if (ring->type == TYPE_ABSRING) kx_SolveFreeObjectSolveSet(ring);
+    if (ring->type == KX_TYPE_ABSRING) kx_SolveFreeObjectSolveSet(ring);
     kx_OBJ s = nullptr;
     double tt = 0;
     int rc = 0;
     switch (ring->type) {
-    case TYPE_ABSRING:
+    case KX_TYPE_ABSRING:
         rc = absRing(ring, &s, &tt);
         break;
-    case TYPE_RELRING:
+    case KX_TYPE_RELRING:
         rc = relRing(ring, &s, &tt);
         break;
-    case TYPE_INTRING2:
+    case KX_TYPE_INTRING2:
         rc = intRing2(ring, &s, &tt);
         break;
     default:

@@ -8,6 +8,7 @@
 #include "eval/point_evaluators.h"
 #include "eval/seed_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
@@ -18,11 +19,9 @@ namespace kxi {
 
 namespace {
 
-constexpr int kAbsSeed = 64, kRelSeed = 65;
-
 // The host solid and parameters of a seed under evaluation; 0 or the error.
 int seedParameters(kx_OBJ s, kx_OBJ *host, double uvw[3]) {
-    if (s->type == kAbsSeed) {
+    if (s->type == KX_TYPE_ABSSEED) {
         kx_SolveFreeObjectSolveSet(s);
         kx_OBJ solid = nullptr;
         kx_GetObjectUnrealSup(s, 0, &solid);
@@ -33,7 +32,7 @@ int seedParameters(kx_OBJ s, kx_OBJ *host, double uvw[3]) {
         *host = solid;
         return 0;
     }
-    if (s->type == kRelSeed) {
+    if (s->type == KX_TYPE_RELSEED) {
         kx_OBJ base = nullptr;
         kx_GetObjectUnrealSup(s, 0, &base);
         double b[3] = {0, 0, 0};
@@ -78,8 +77,8 @@ int seedPoint(kx_OBJ s, PointExt *out) {
 } // namespace
 
 void installSeedEvaluators() {
-    evaluatorsOf(kAbsSeed).point = seedPoint;
-    evaluatorsOf(kRelSeed).point = seedPoint;
+    evaluatorsOf(KX_TYPE_ABSSEED).point = seedPoint;
+    evaluatorsOf(KX_TYPE_RELSEED).point = seedPoint;
 }
 
 } // namespace kxi

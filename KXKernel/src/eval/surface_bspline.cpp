@@ -11,7 +11,9 @@
 #include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
@@ -22,9 +24,6 @@ namespace kxi {
 
 namespace {
 
-constexpr int kBSurf = 131, kNURBSurf = 132, kLtNURBSurf = 178;
-constexpr int kBFitSurf = 145, kNUBFitSurf = 146, kExpdSurf = 152;
-
 int listSize(kx_OBJ o, int list) {
     int32_t n = 0;
     return kx_GetObjectVLListSize(o, list, &n) == 0 ? n : -1;
@@ -34,8 +33,8 @@ int listSize(kx_OBJ o, int list) {
 int ltSizes(kx_OBJ o, int *ncu, int *ncv) {
     const int n = listSize(o, 2);
     *ncu = intOf(o, 7);
-    if (*ncu < 1 || n < *ncu) return 133;
-    if (n % *ncu) return 134;
+    if (*ncu < 1 || n < *ncu) return KX_ERR_NURBSURF_BSURF_INVALID_NCU_NUMBER;
+    if (n % *ncu) return KX_ERR_NURBSURF_BSURF_NC_NOT_EVENLY;
     *ncv = n / *ncu;
     return 0;
 }
@@ -46,9 +45,12 @@ int nurbSurfKnots(kx_OBJ o, int direction, int k, int n, s_Array *knots) {
     kx_OBJ list = supportOf(o, direction);
     int uniform = 0;
     const int rc = kx_EvalKnotList(list, k, n, knots, &uniform);
-    if (rc == 130) return direction == 0 ? 226 : 228;
-    if (rc == 131) return direction == 0 ? 227 : 229;
-    if (rc == 0 || rc == 142) return rc;
+    if (rc == KX_ERR_NURB_TOO_FEW_KNOTS)
+        return direction == 0 ? KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_U : KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_V;
+    if (rc == KX_ERR_NURB_TOO_MANY_KNOTS)
+        return direction == 0 ? KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_U_2
+                              : KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_V_2;
+    if (rc == 0 || rc == KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS) return rc;
     return kx_ReportSupportError(o, list);
 }
 
@@ -64,12 +66,12 @@ int buildForm(kx_OBJ o, NURBSurface *form) {
     if (kv < 1) kv = 1;
     KArray uk, vk;
     int uniform = 1;
-    if (o->type == kLtNURBSurf) {
+    if (o->type == KX_TYPE_LTNURBSURF) {
         int uu = 0, uv = 0;
         if (const int rc = kx_GetLtNURBSurfKnots(o, 0, &uk, &uu)) return rc;
         if (const int rc = kx_GetLtNURBSurfKnots(o, 1, &vk, &uv)) return rc;
         uniform = uu && uv;
-    } else if (o->type == kNURBSurf) {
+    } else if (o->type == KX_TYPE_NURBSURF) {
         if (const int rc = nurbSurfKnots(o, 0, ku, ncu, &uk)) return rc;
         if (const int rc = nurbSurfKnots(o, 1, kv, ncv, &vk)) return rc;
         uniform = 0;
@@ -94,7 +96,7 @@ int buildForm(kx_OBJ o, NURBSurface *form) {
     form->nvv = ncv;
     if (!kx_CopyArray(&form->uKnots, &uk) || !kx_CopyArray(&form->vKnots, &vk) ||
         !kx_CopyArray(&form->ctrlNet, &net))
-        return 113;
+        return KX_ERR_TOO_MANY_SUBDIVISIONS;
     form->unif_wts = unitWeights ? 1 : 0;
     form->unif_knots = uniform;
     return 0;
@@ -107,7 +109,7 @@ int bsurfEntry(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
 } // namespace
 
 void installSurfaceEvaluators() {
-    for (int t : {kBSurf, kNURBSurf, kLtNURBSurf})
+    for (int t : {KX_TYPE_BSURF, KX_TYPE_NURBSURF, KX_TYPE_LTNURBSURF})
         registerSurfaceEvaluator(t, bsurfEntry);
 }
 
@@ -118,32 +120,33 @@ using namespace kxi;
 extern "C" {
 
 int kx_GetSurfaceControlNet(kx_OBJ o, int *ncu, int *ncv, int *rational, s_Array *net) {
-    if (!o || kx_IsSystemObject(o)) return 109;
+    if (!o || kx_IsSystemObject(o)) return KX_ERR_PROGRAM_MATH;
     const bool want = rational && net;
     const int type = o->type;
-    if (type == kBSurf || type == kNURBSurf) {
+    if (type == KX_TYPE_BSURF || type == KX_TYPE_NURBSURF) {
         const int cu = intOf(o, 7);
-        if (cu < 1) return 133;
-        const int lead = type == kNURBSurf ? 2 : 0;
+        if (cu < 1) return KX_ERR_NURBSURF_BSURF_INVALID_NCU_NUMBER;
+        const int lead = type == KX_TYPE_NURBSURF ? 2 : 0;
         const int count = kx_NUnrealSupports(o) - lead;
-        if (count < 0 || count % cu) return 134;
+        if (count < 0 || count % cu) return KX_ERR_NURBSURF_BSURF_NC_NOT_EVENLY;
         *ncu = cu;
         *ncv = count / cu;
         if (!want) return 0;
-        *rational = type == kNURBSurf ? 1 : 0;
-        if (*ncv < 1 || kx_Redim(net, 3, 1, *ncu, 1, *ncv, 0, 3) != 0) return *ncv < 1 ? 134 : 113;
+        *rational = type == KX_TYPE_NURBSURF ? 1 : 0;
+        if (*ncv < 1 || kx_Redim(net, 3, 1, *ncu, 1, *ncv, 0, 3) != 0)
+            return *ncv < 1 ? KX_ERR_NURBSURF_BSURF_NC_NOT_EVENLY : KX_ERR_TOO_MANY_SUBDIVISIONS;
         // The items lie in pattern order (points, or point and weight
         // pairs after the knot lists): read them by position when the list
         // has exactly that layout, by the pattern otherwise.
         const int items = o->sups.reals + o->sups.supports;
-        const int stride = type == kNURBSurf ? 2 : 1;
+        const int stride = type == KX_TYPE_NURBSURF ? 2 : 1;
         const bool direct = items == lead + stride * count;
         for (int j = 1; j <= *ncv; ++j)
             for (int i = 1; i <= *ncu; ++i) {
                 const int p = (j - 1) * cu + i; // 1-based control point number
                 const int at = lead + stride * (p - 1);
                 double w = 1.0;
-                if (type == kNURBSurf) {
+                if (type == KX_TYPE_NURBSURF) {
                     const int rc = direct ? readRealItem(o, at + 1, Unit::None, &w)
                                           : readDimensionlessReal(o, p - 1, &w);
                     if (rc) return rc;
@@ -158,9 +161,9 @@ int kx_GetSurfaceControlNet(kx_OBJ o, int *ncu, int *ncv, int *rational, s_Array
             }
         return 0;
     }
-    if (type == kLtNURBSurf) {
+    if (type == KX_TYPE_LTNURBSURF) {
         if (rational) *rational = 1;
-        if (listSize(o, 2) < 0) return 109;
+        if (listSize(o, 2) < 0) return KX_ERR_PROGRAM_MATH;
         int cu = 0, cv = 0;
         if (const int rc = ltSizes(o, &cu, &cv)) return rc;
         *ncu = cu;
@@ -172,7 +175,7 @@ int kx_GetSurfaceControlNet(kx_OBJ o, int *ncu, int *ncv, int *rational, s_Array
         for (int k = 0; k < 3; ++k)
             if (const int rc = readDimensionlessReal(o, k, &scale[k])) return rc;
         const int nu0 = listSize(o, 0), nv0 = listSize(o, 1);
-        if (kx_Redim(net, 3, 1, cu, 1, cv, 0, 3) != 0) return 113;
+        if (kx_Redim(net, 3, 1, cu, 1, cv, 0, 3) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
         for (int j = 1; j <= cv; ++j)
             for (int i = 1; i <= cu; ++i) {
                 const int p = (j - 1) * cu + i;
@@ -192,7 +195,7 @@ int kx_GetSurfaceControlNet(kx_OBJ o, int *ncu, int *ncv, int *rational, s_Array
             }
         return 0;
     }
-    if (type == kBFitSurf || type == kNUBFitSurf || type == kExpdSurf) {
+    if (type == KX_TYPE_BFITSURF || type == KX_TYPE_NUBFITSURF || type == KX_TYPE_EXPDSURF) {
         const NURBSRepSurface *rep = kx_GetSurfNURBSRep(o);
         if (!rep || !rep->valid || rep->nurb.ctrlNet.nDim != 3) return 0;
         const s_Array *c = &rep->nurb.ctrlNet;
@@ -200,7 +203,7 @@ int kx_GetSurfaceControlNet(kx_OBJ o, int *ncu, int *ncv, int *rational, s_Array
         *ncv = c->upper[1];
         if (!want) return 0;
         *rational = 0;
-        if (kx_Redim(net, 3, 1, *ncu, 1, *ncv, 0, 3) != 0) return 113;
+        if (kx_Redim(net, 3, 1, *ncu, 1, *ncv, 0, 3) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
         for (int i = 1; i <= *ncu; ++i)
             for (int j = 1; j <= *ncv; ++j) {
                 kx::A3(net, i, j, 0) = 1.0;
@@ -209,12 +212,12 @@ int kx_GetSurfaceControlNet(kx_OBJ o, int *ncu, int *ncv, int *rational, s_Array
             }
         return 0;
     }
-    return 109;
+    return KX_ERR_PROGRAM_MATH;
 }
 
 int kx_GetLtNURBSurfKnots(kx_OBJ o, int direction, s_Array *knots, int *uniform) {
     if (uniform) *uniform = 1;
-    if (!o || kx_IsSystemObject(o) || o->type != kLtNURBSurf) return 109;
+    if (!o || kx_IsSystemObject(o) || o->type != KX_TYPE_LTNURBSURF) return KX_ERR_PROGRAM_MATH;
     int ncu = 0, ncv = 0;
     if (const int rc = ltSizes(o, &ncu, &ncv)) return rc;
     int ku = intOf(o, 5) + 1, kv = intOf(o, 6) + 1;
@@ -225,16 +228,19 @@ int kx_GetLtNURBSurfKnots(kx_OBJ o, int direction, s_Array *knots, int *uniform)
     const int nu0 = listSize(o, 0), nv0 = listSize(o, 1);
     const int k = direction == 0 ? ku : kv, n = direction == 0 ? ncu : ncv;
     const int have = direction == 0 ? nu0 : nv0, first = direction == 0 ? 3 : 3 + nu0;
-    if (have < n + k) return direction == 0 ? 226 : 228;
-    if (have > n + k) return direction == 0 ? 227 : 229;
-    if (kx_Redim(knots, 1, 1, n + k) != 0) return 113;
+    if (have < n + k)
+        return direction == 0 ? KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_U : KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_V;
+    if (have > n + k)
+        return direction == 0 ? KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_U_2
+                              : KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_V_2;
+    if (kx_Redim(knots, 1, 1, n + k) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
     for (int i = 1; i <= n + k; ++i)
         if (const int rc = readRealItem(o, first + i, Unit::None, &kx::A1(knots, i))) return rc;
     int rc = 0;
     for (int i = 2; i <= n + k && !rc; ++i)
-        if (kx::A1(knots, i) < kx::A1(knots, i - 1)) rc = 144;
+        if (kx::A1(knots, i) < kx::A1(knots, i - 1)) rc = KX_ERR_KNOTS_DECREASING;
     for (int i = 1; i <= n && !rc; ++i)
-        if (!(kx::A1(knots, i + k) > kx::A1(knots, i))) rc = 142;
+        if (!(kx::A1(knots, i + k) > kx::A1(knots, i))) rc = KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS;
     KArray ref;
     kx_Redim(&ref, 1, 1, n + k);
     kx_KNOTS(k, n, &ref);
@@ -255,10 +261,10 @@ int kx_EvalBSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
     double fu = 0, fv = 0;
     if (!code && kx_NURBSurfGridEval(form.nvu, form.uOrder, form.nvv, form.vOrder, &form.uKnots, &form.vKnots,
                                      &form.ctrlNet, u, v, 0, out, &fu, &fv) != 0)
-        code = 132;
+        code = KX_ERR_NURBSURF_TOO_MANY_ZERO_WEIGHTS_ZERO;
     kx_DeallocateNURBSurface(&form);
     if (code && evaluating(o)) {
-        if (code == 132) {
+        if (code == KX_ERR_NURBSURF_TOO_MANY_ZERO_WEIGHTS_ZERO) {
             char text[80];
             std::snprintf(text, sizeof text, "%d %10.3e %10.3e", 17, fu, fv);
             kx_SetObjectErrorDetails(o, text);
@@ -271,12 +277,12 @@ int kx_EvalBSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
 int kx_IsSurfNURBExact(kx_OBJ o, int fixup, double tolerance, NURBSurface *form) {
     (void)fixup; // exact forms need neither an edge fix-up nor a tolerance
     (void)tolerance;
-    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != 3 || !form) return 0;
+    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_SURFACE || !form) return 0;
     if (const NURBSurface *cached = exactSurfaceForm(o)) return kx_CopyNURBSurface(form, cached);
     switch (o->type) {
-    case kBSurf:
-    case kNURBSurf:
-    case kLtNURBSurf:
+    case KX_TYPE_BSURF:
+    case KX_TYPE_NURBSURF:
+    case KX_TYPE_LTNURBSURF:
         return buildForm(o, form) == 0;
     default:
         return 0;
@@ -290,7 +296,7 @@ extern "C" {
 int kx_IsCurveNURBExact(kx_OBJ o, int fixup, double tolerance, NURBCurve *form) {
     (void)fixup;
     (void)tolerance;
-    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != 2) return 0;
+    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_CURVE) return 0;
     if (const NURBSRepCurve *rep = kx_GetCurveNURBSRep(o); rep && rep->valid && rep->exact)
         return form ? kx_CopyNURBCurve(form, &rep->nurb) : 1;
     // A relabel changes the parameterisation: no exact form through it.

@@ -14,7 +14,9 @@
 #include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/predicates.h"
@@ -24,7 +26,6 @@ namespace kxi {
 
 namespace {
 
-constexpr int kSurfaceClass = 3;
 constexpr int kTablesForSurfaces = 4; // bit of the use-evaluation-table mask
 constexpr double kBandLow = -1e-6, kBandHigh = 1.000002;
 constexpr double kStep = 1e-6; // forward-difference step of the direct path
@@ -132,7 +133,7 @@ void zeroWeightError(kx_OBJ o, double u, double v) {
     char text[80];
     std::snprintf(text, sizeof text, "%d %10.3e %10.3e", 17, u, v);
     kx_SetObjectErrorDetails(o, text);
-    kx_SetObjectError(o, 132);
+    kx_SetObjectError(o, KX_ERR_NURBSURF_TOO_MANY_ZERO_WEIGHTS_ZERO);
 }
 
 int exactPath(kx_OBJ o, const NURBSurface *form, const s_Array *u, const s_Array *v, int nd, s_Array *out) {
@@ -156,7 +157,7 @@ SurfaceFn surfaceEvaluatorOf(int type) {
 }
 
 const NURBSurface *exactSurfaceForm(kx_OBJ o) {
-    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != kSurfaceClass) return nullptr;
+    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_SURFACE) return nullptr;
     const SurfaceExt *s = surfExt(o);
     return (s && s->rep.valid && s->rep.exact) ? &s->rep.nurb : nullptr;
 }
@@ -171,7 +172,7 @@ int kx_EvalSurfaceByType(kx_OBJ o, const s_Array *u, const s_Array *v, int nd, s
     if (!o || kx_IsSystemObject(o)) return 0;
     const SurfaceFn fn = surfaceEvaluatorOf(o->type);
     if (!fn) {
-        kx_SetObjectError(o, 109);
+        kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     if (nd == 0) return fn(o, u, v, out) != 0;
@@ -206,7 +207,7 @@ int kx_Surface(kx_OBJ surface, const s_Array *u, const s_Array *v, int nd, s_Arr
     if (!surface || surface == kx_INVALIDOBJECT || !u || !v || !out) return 0;
     kx_OBJ o = surface;
     if (resolveSelection(surface, 's', Report::WhileEvaluating, &o)) return 0;
-    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != kSurfaceClass) return 0;
+    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_SURFACE) return 0;
     if (u->nDim != 1 || v->nDim != 1) return 0;
     const int ulo = u->lower[0], uhi = u->upper[0], vlo = v->lower[0], vhi = v->upper[0];
     if (nd != 0 && nd != 1) return 0;
@@ -268,7 +269,7 @@ int kx_SurfacePtLevel1(kx_OBJ o, const double uv[2], double point[3], double du[
 }
 
 int kx_SurfPoint(kx_OBJ o, const double uv[2], double point[3]) {
-    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != kSurfaceClass) return 0;
+    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_SURFACE) return 0;
     const bool inside = uv[0] >= 0.0 && uv[0] <= 1.0 && uv[1] >= 0.0 && uv[1] <= 1.0;
     if (!kx_ForceValidTable(o)) return 0;
     KArray U, V, R;
@@ -298,7 +299,7 @@ int kx_SurfPoint(kx_OBJ o, const double uv[2], double point[3]) {
 
 int kx_SurfPointLevel1(kx_OBJ o, const double uv[2], const int side[2], double point[3], double du[3],
                        double dv[3], int onBreak[2]) {
-    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != kSurfaceClass) return 0;
+    if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_SURFACE) return 0;
     const bool inside = uv[0] >= 0.0 && uv[0] <= 1.0 && uv[1] >= 0.0 && uv[1] <= 1.0;
     const NURBSurface *form = exactSurfaceForm(o);
     if (!form && tablesAllowed(o) && inside && kx_GetObjectValid(o)) {

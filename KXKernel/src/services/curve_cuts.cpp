@@ -6,6 +6,8 @@
 
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/predicates.h"
@@ -17,12 +19,10 @@ using namespace kxi;
 
 namespace {
 
-constexpr int kLine = 66;
-
 // A straight line with uniform parameterisation: a Line whose relabel is
 // the identity. Its points at 0 and 1 out.
 bool uniformLine(kx_OBJ c, double p0[3], double p1[3]) {
-    if (!c || kx_IsSystemObject(c) || kx_GetObjectType(c) != kLine) return false;
+    if (!c || kx_IsSystemObject(c) || kx_GetObjectType(c) != KX_TYPE_LINE) return false;
     kx_OBJ r = nullptr;
     kx_GetObjectRelabel(c, &r);
     if (!kx_IsRelabelIdentity(r, 1e-12)) return false;
@@ -76,7 +76,7 @@ int kx_EvalImplicitSurface(const ImplicitSurface *s, const double p[3], double *
         if (!kx_SurfClearStart(s->surface, p, uv)) return 1;
         const double tol = kx_NONDIM_TOL * kx_GetObjectSize(s->surface);
         const int rc = kx_PrjPtOnSf(s->surface, p, tol, uv);
-        if (rc == 192) return 1;
+        if (rc == KX_ERR_SUPPORT_IN_ERROR) return 1;
         if (rc != 0) return 2;
         double q[3], nrm[3];
         const int nc = kx_SurfaceNormal(s->surface, uv, q, nrm);

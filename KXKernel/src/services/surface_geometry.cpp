@@ -9,6 +9,7 @@
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
@@ -137,7 +138,8 @@ int surfacePtLevel2FromTable(kx_OBJ surface, const s_Array *grid, const double u
     kx_AppendToSDAH(&acc, s);
     for (int k = 0; k < kx_NUnrealSupports(s); ++k) {
         kx_OBJ sup = supportOf(s, k);
-        if (sup && !kx_IsSystemObject(sup) && (kx_GetObjectClass(sup) == 2 || kx_GetObjectClass(sup) == 3))
+        if (sup && !kx_IsSystemObject(sup) &&
+            (kx_GetObjectClass(sup) == KX_CLASS_CURVE || kx_GetObjectClass(sup) == KX_CLASS_SURFACE))
             kx_AppendToSDAH(&acc, sup);
     }
     kx_MODEL m = kx_GetObjectModel(s);

@@ -6,6 +6,7 @@
 
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/solvers.h"
@@ -136,26 +137,26 @@ int kx_DetectStateCycle(int k, const s_Array *H, double tol, double *state) {
 
 int kx_PrjPtOnSf(kx_OBJ surface, const double P[3], double tol, double uv[2]) {
     kx_OBJ s = surface;
-    if (!surface || resolveSelection(surface, 's', Report::Silent, &s)) return 192;
+    if (!surface || resolveSelection(surface, 's', Report::Silent, &s)) return KX_ERR_SUPPORT_IN_ERROR;
     int nu = 0, nv = 0;
     const s_Array *grid = kx_GetSurfaceTable(s, &nu, &nv);
-    if (!grid) return 192;
+    if (!grid) return KX_ERR_SUPPORT_IN_ERROR;
     double history[kSteps + 1][2];
     history[0][0] = uv[0];
     history[0][1] = uv[1];
     int pending = 0;
     for (int pass = 1; pass <= 2; ++pass) {
-        if (pass == 2 && !kx_SurfClearStart(s, P, uv)) return 192;
+        if (pass == 2 && !kx_SurfClearStart(s, P, uv)) return KX_ERR_SUPPORT_IN_ERROR;
         pending = 0;
         for (int k = 1; k <= kSteps; ++k) {
             double S[3], dn = 0, rt = 0, step = 0;
             const int r = kx_ProjectPtOnSurfStep(s, grid, P, tol, uv, S, &dn, &rt, &step);
             if (r == -1) return 0;
             if (r == 1) {
-                pending = 192;
+                pending = KX_ERR_SUPPORT_IN_ERROR;
                 break;
             }
-            if (pass == 2 && k == kSteps) return 174;
+            if (pass == 2 && k == kSteps) return KX_ERR_PROJECTION_NO_CONVERGENCE;
             if (step < 1e-6) return 0;
             history[k][0] = uv[0];
             history[k][1] = uv[1];

@@ -6,6 +6,7 @@
 
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
@@ -15,8 +16,6 @@
 using namespace kxi;
 
 namespace {
-
-constexpr int kDevSurf = 121, kBlendSurf2 = 128, kSuperBlend = 130, kTabSurf = 135;
 
 void cross(const double a[3], const double b[3], double c[3]) {
     c[0] = a[1] * b[2] - a[2] * b[1];
@@ -40,8 +39,8 @@ double diffUV(const s_Array *P, int i, int j, int c, int nu, int nv) {
 // The edges flagged for zero corner twists: bit e-1 for edge e (1 v = 0,
 // 2 u = 1, 3 v = 1, 4 u = 0).
 int flaggedEdges(kx_OBJ o) {
-    if (o->type == kBlendSurf2) return intOf(o, 5) & 0xF;
-    if (o->type == kSuperBlend) {
+    if (o->type == KX_TYPE_BLENDSURF2) return intOf(o, 5) & 0xF;
+    if (o->type == KX_TYPE_SUPERBLEND) {
         int mask = 0;
         for (int e = 0; e < 4; ++e)
             if (intOf(o, 5 + e) > 0) mask |= 1 << e;
@@ -124,7 +123,8 @@ int kx_TabulateSurfHermite(kx_OBJ surface, int nu, int nv, const s_Array *P, s_A
     if (nu <= 0 || nv <= 0) return 0;
     for (s_Array *a : {Su, Sv, Suv})
         if (kx_Redim(a, 3, 0, nu, 0, nv, 1, 3) != 0) return 0;
-    const bool differences = s->type == kDevSurf || s->type == kSuperBlend || s->type == kTabSurf;
+    const bool differences =
+        s->type == KX_TYPE_DEVSURF || s->type == KX_TYPE_SUPERBLEND || s->type == KX_TYPE_TABSURF;
     KArray U, V;
     kx_Redim(&U, 1, 0, nu);
     kx_Redim(&V, 1, 0, nv);

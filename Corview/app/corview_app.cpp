@@ -1,0 +1,383 @@
+// The application object: start-up and shut-down, idle work and the redraw
+// queue, status texts, File/New and File/Open.
+#include "app/corview_app.h"
+
+#include "app/kernel_callbacks.h"
+#include "app/main_frame.h"
+#include "app/single_instance.h"
+#include "dialogs/file_dialog.h"
+#include "dialogs/message_box.h"
+#include "dialogs/system_options_dlg.h"
+#include "document/doc_template.h"
+#include "document/vzf_doc.h"
+#include "profile/profile.h"
+#include "views/buffered_view.h"
+#include "views/polar_view.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <algorithm>
+
+using namespace plat;
+
+namespace {
+CCorviewApp *g_app = nullptr;
+}
+
+QString IdlePrompt() { return QStringLiteral("For Help, press F1"); }
+
+CCorviewApp *CCorviewApp::Instance() { return g_app; }
+
+CCorviewApp::CCorviewApp(const QString &profilePath) {
+    g_app = this;
+    m_profile =
+        std::make_unique<plat::Profile>(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), profilePath);
+    m_modelTemplate = std::make_unique<CVzfDocTemplate>();
+    m_idleTimer.setInterval(0);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        if (!OnIdle(m_idleCount++)) {
+            m_idleTimer.stop();
+            m_idleCount = 0;
+        }
+    });
+    m_statusTimer.setSingleShot(true);
+    connect(&m_statusTimer, &QTimer::timeout, this, &CCorviewApp::OnStatusTimer);
+    SetDefaultCaption(QStringLiteral("Vesmar"));
+}
+
+CCorviewApp::~CCorviewApp() {
+    m_idleTimer.stop();
+    if (g_app == this) g_app = nullptr;
+}
+
+void CCorviewApp::ReadSettings() {
+    ReadProgramSettings(*m_profile, m_settings,
+                        [](const QString &text, int icon) { MessageBox(text, QString(), icon); });
+}
+
+bool CCorviewApp::InitCore() {
+    m_persistentText.clear();
+    m_statusOwner = nullptr;
+    m_automationCreation = false;
+    ReadSettings();
+    kx_AccessInit(nullptr);
+    m_kernelStarted = true;
+    InstallKernelCallbacks();
+    return true;
+}
+
+bool CCorviewApp::InitInstance(const QStringList &arguments) {
+    m_instance = std::make_unique<CSingleInstance>();
+    if (!m_instance->Claim(arguments)) {
+        // The running copy took the command line; with nothing to hand over
+        // say why this start ends.
+        if (arguments.isEmpty())
+            MessageBox(QStringLiteral("Vesmar is already running.\nCannot run multiple copies."), QString(),
+                       MB_ICONERROR);
+        kx_AccessInit(nullptr);
+        m_kernelStarted = true;
+        return false;
+    }
+    InitCore();
+    CreateMainFrame();
+    connect(m_instance.get(), &CSingleInstance::commandLineReceived, this, [this](const QStringList &args) {
+        if (m_mainFrame) {
+            if (m_mainFrame->isMinimized()) m_mainFrame->showMaximized();
+            m_mainFrame->raise();
+            m_mainFrame->activateWindow();
+        }
+        ProcessCommandLine(args);
+    });
+    ClearStatusText(nullptr);
+    UpdateBarsNow();
+    if (m_settings.loadMaximized) {
+        // Without a window manager a maximised window keeps its size: give
+        // it the screen's area first.
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            m_mainFrame->setGeometry(screen->availableGeometry());
+        m_mainFrame->showMaximized();
+    } else
+        m_mainFrame->show();
+    CheckCrashMarker();
+    ProcessCommandLine(arguments);
+    return true;
+}
+
+void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
+    if (arguments.isEmpty()) {
+        if (m_settings.newAtStartup) OnFileNew();
+        return;
+    }
+    const QString first = arguments.first();
+    if (first.size() >= 2 && (first[0] == QLatin1Char('/') || first[0] == QLatin1Char('-'))) {
+        const QChar c = first[1].toLower();
+        if (c == QLatin1Char('e')) return;
+        if (c == QLatin1Char('m')) {
+            MessageBox(QStringLiteral("Command files are not available in this version of the program."));
+            return;
+        }
+    }
+    bool test = false;
+    QString file;
+    for (const QString &word : arguments) {
+        if (word.compare(QLatin1String("/test"), Qt::CaseInsensitive) == 0)
+            test = true;
+        else if (word.startsWith(QLatin1Char('/')) && file.isEmpty() && !QFileInfo::exists(word))
+            continue;
+        else if (file.isEmpty())
+            file = word;
+    }
+    if (!file.isEmpty()) {
+        QFile probe(file);
+        if (probe.open(QIODevice::ReadOnly)) {
+            probe.close();
+            OpenDocumentFile(QFileInfo(file).absoluteFilePath());
+        } else {
+            MessageBox(QStringLiteral("Failed to open file:\n%1").arg(file));
+        }
+    }
+    if (test) {
+        if (m_mainFrame && m_mainFrame->ActiveDocument() && m_mainFrame->ActiveDocument()->Model())
+            kx_SetUseEvalTable(m_mainFrame->ActiveDocument()->Model(), 63);
+        if (m_mainFrame) QMetaObject::invokeMethod(m_mainFrame, "close", Qt::QueuedConnection);
+    }
+}
+
+void CCorviewApp::CheckCrashMarker() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.local/share/Vesmar/Vezrawin");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_crashMarker = folder + QStringLiteral("/~CRASH.TXT");
+    if (QFile::exists(m_crashMarker)) {
+        Beep(MB_ICONWARNING);
+        MessageBox(QStringLiteral("WARNING! Evidence in the file system indicates that\n"
+                                  "Vesmar terminated abnormally on its last invocation.\n"
+                                  "There may be recoverable Autosave files, which will be\n"
+                                  "lost if you just Open a model that was open at that time.\n\n"
+                                  "For help, please see 'Assertions' under Program Operations."),
+                   QString(), MB_ICONWARNING);
+        return;
+    }
+    QFile marker(m_crashMarker);
+    if (marker.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        marker.write(KernelDateTime().left(21).toLatin1());
+        marker.close();
+    }
+}
+
+CMainFrame *CCorviewApp::CreateMainFrame() {
+    m_mainFrame = new CMainFrame(this);
+    m_modelTemplate->createFrame = [this](CVzfDoc *doc) { return m_mainFrame->CreateModelFrame(doc); };
+    m_modelTemplate->destroyFrames = [this](CVzfDoc *doc) { m_mainFrame->CloseDocumentFrames(doc); };
+    return m_mainFrame;
+}
+
+int CCorviewApp::ExitInstance() {
+    m_idleTimer.stop();
+    if (m_mainFrame) {
+        delete m_mainFrame;
+        m_mainFrame = nullptr;
+        m_modelTemplate->createFrame = nullptr;
+        m_modelTemplate->destroyFrames = nullptr;
+    }
+    // Documents still open (tests, or a frame that never closed them).
+    for (CVzfDoc *doc : Documents()) {
+        doc->DeleteContents();
+        delete doc;
+    }
+    if (m_kernelStarted) kx_AccessDone();
+    m_kernelStarted = false;
+    if (!m_crashMarker.isEmpty()) QFile::remove(m_crashMarker);
+    m_profile->sync();
+    return 0;
+}
+
+QStringList CCorviewApp::EmergencySave() {
+    QStringList written;
+    for (CVzfDoc *doc : Documents()) {
+        if (!doc->Model() || !doc->IsModified()) continue;
+        const QString name = doc->MakeModelSiblingPath(QStringLiteral(".SAV"));
+        if (kx_SaveModelToFile(QFile::encodeName(name).constData(), doc->Model(), 1, 0) == 0) written << name;
+    }
+    return written;
+}
+
+int CCorviewApp::GetDocumentCount() const { return static_cast<int>(m_modelTemplate->Documents().size()); }
+
+std::vector<CVzfDoc *> CCorviewApp::Documents() const { return m_modelTemplate->Documents(); }
+
+CVzfDoc *CCorviewApp::OnFileNew() { return m_modelTemplate->OpenDocumentFile(QString()); }
+
+void CCorviewApp::OnFileOpen() {
+    std::vector<FileFilter> filters;
+    if (m_settings.singlePrompt) {
+        filters = {{QStringLiteral("Models"), QStringLiteral("*.VZ2;*.VZF;*.vz2;*.vzf")},
+                   {QStringLiteral("All Files"), QStringLiteral("*")}};
+    } else {
+        filters = {{QStringLiteral("Vesmar/Win"), QStringLiteral("*.VZ2;*.vz2")},
+                   {QStringLiteral("Vesmar/DOS"), QStringLiteral("*.VZF;*.vzf")},
+                   {QStringLiteral("Component"), QStringLiteral("*.VC2;*.vc2")},
+                   {QStringLiteral("All Files"), QStringLiteral("*")}};
+    }
+    const QString path = GetOpenFileName(m_mainFrame, QStringLiteral("Open"), filters, QStringLiteral("VZ2"));
+    if (!path.isEmpty()) OpenDocumentFile(path);
+}
+
+CVzfDoc *CCorviewApp::OpenDocumentFile(const QString &path) {
+    CVzfDoc *match = nullptr;
+    const auto conf = m_modelTemplate->MatchDocType(path, &match);
+    if (conf == CVzfDocTemplate::yesAlreadyOpen) {
+        if (m_mainFrame) m_mainFrame->ActivateDocument(match);
+        return match;
+    }
+    if (conf == CVzfDocTemplate::noAttempt) return nullptr;
+    return m_modelTemplate->OpenDocumentFile(path);
+}
+
+void CCorviewApp::OnProgramSettings() {
+    CSystemOptionsDlg dlg(m_mainFrame);
+    dlg.m_options = OptionsFromSettings(m_settings);
+    if (dlg.exec() != QDialog::Accepted) return;
+    if (ApplyProgramOptions(m_settings, *m_profile, dlg.m_options)) RefreshAllDocuments(HINT_SETTINGS);
+}
+
+void CCorviewApp::SetOrientationMarks(int mode) {
+    if (mode == m_settings.orientationMarks) return;
+    m_settings.orientationMarks = mode;
+    m_profile->writeInt(DisplaySection(), QStringLiteral("OrientationMarks"), mode);
+    m_profile->sync();
+    RefreshAllDocuments(HINT_SETTINGS);
+}
+
+void CCorviewApp::RefreshAllDocuments(int hint) {
+    for (CVzfDoc *doc : Documents())
+        doc->RefreshAllViews(nullptr, hint, nullptr);
+}
+
+// ---------------------------------------------------------------- idle work
+
+void CCorviewApp::WakeIdle() {
+    if (!m_idleTimer.isActive()) {
+        m_idleCount = 0;
+        m_idleTimer.start();
+    }
+}
+
+void CCorviewApp::AddToRedrawQueue(CDIBBufferedView *view) {
+    if (std::find(m_redrawQueue.begin(), m_redrawQueue.end(), view) == m_redrawQueue.end())
+        m_redrawQueue.push_back(view);
+    WakeIdle();
+}
+
+void CCorviewApp::RemoveFromRedrawQueue(CDIBBufferedView *view) {
+    m_redrawQueue.erase(std::remove(m_redrawQueue.begin(), m_redrawQueue.end(), view), m_redrawQueue.end());
+}
+
+bool CCorviewApp::InRedrawQueue(const CDIBBufferedView *view) const {
+    return std::find(m_redrawQueue.begin(), m_redrawQueue.end(), view) != m_redrawQueue.end();
+}
+
+void CCorviewApp::AddToSpinList(CPolarGLView *view) {
+    if (std::find(m_spinList.begin(), m_spinList.end(), view) == m_spinList.end()) m_spinList.push_back(view);
+    WakeIdle();
+}
+
+void CCorviewApp::RemoveFromSpinList(CPolarGLView *view) {
+    m_spinList.erase(std::remove(m_spinList.begin(), m_spinList.end(), view), m_spinList.end());
+}
+
+bool CCorviewApp::OnIdle(int count) {
+    // The base idle work asks for the calls 0 and 1 only.
+    bool result = count < 2;
+    if (count == 0) {
+        IdleUpdateOwnedWindows();
+        return result;
+    }
+    if (!m_redrawQueue.empty()) {
+        CDIBBufferedView *view = m_redrawQueue.front();
+        if (!view->DrawNextStep()) {
+            RemoveFromRedrawQueue(view);
+            if (m_settings.beepWhenDone) Beep(MB_ICONWARNING);
+        }
+        return true;
+    }
+    if (!m_spinList.empty() && count % 16 == 0) {
+        const std::vector<CPolarGLView *> spin = m_spinList;
+        for (CPolarGLView *v : spin)
+            v->StepSpin();
+    }
+    if (!m_spinList.empty()) result = true;
+    return result;
+}
+
+int CCorviewApp::DrainIdle(int limit) {
+    int calls = 0;
+    while (m_idleTimer.isActive() && calls < limit) {
+        if (!OnIdle(m_idleCount++)) {
+            m_idleTimer.stop();
+            m_idleCount = 0;
+        }
+        ++calls;
+    }
+    return calls;
+}
+
+// ---------------------------------------------------------------- status texts
+
+void CCorviewApp::SetStatusText(const void *owner, const QString &text, bool cancelTimed) {
+    if (cancelTimed && m_statusTimerId != 0) {
+        m_statusTimer.stop();
+        m_statusTimerId = 0;
+    }
+    m_persistentText = text;
+    m_statusOwner = owner;
+    ShowStatusText();
+}
+
+void CCorviewApp::ClearStatusText(const void *owner) {
+    if (m_statusTimerId != 0) {
+        m_statusTimer.stop();
+        m_statusTimerId = 0;
+    }
+    if (owner == m_statusOwner) {
+        m_persistentText = IdlePrompt();
+        m_statusOwner = nullptr;
+    }
+    ShowStatusText();
+}
+
+void CCorviewApp::ShowTimedStatusMessage(const QString &text) {
+    m_timedText = text;
+    m_statusTimer.stop();
+    m_statusTimerId = 127;
+    m_statusTimer.start(m_settings.statusMessageTime * 1000);
+    ShowStatusText();
+}
+
+QString CCorviewApp::CurrentStatusText() const {
+    return m_statusTimerId != 0 ? m_timedText : m_persistentText;
+}
+
+void CCorviewApp::ShowStatusText() { emit statusTextChanged(CurrentStatusText()); }
+
+void CCorviewApp::OnStatusTimer() {
+    m_statusTimerId = 0;
+    ShowStatusText();
+}
+
+void CCorviewApp::IdleUpdateOwnedWindows() { ShowStatusText(); }
+
+void CCorviewApp::UpdateBarsNow() {
+    IdleUpdateOwnedWindows();
+    if (m_mainFrame) m_mainFrame->UpdateCommandUINow();
+}

@@ -1,0 +1,126 @@
+// The one application object of the modelling program: settings, the
+// kernel's start and stop, the redraw queue and idle work, the status texts,
+// the open documents and the main frame.
+#pragma once
+
+#include "app/program_settings.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace plat {
+class Profile;
+}
+class CDIBBufferedView;
+class CMainFrame;
+class CVzfDoc;
+class CVzfDocTemplate;
+class CPolarGLView;
+class CSingleInstance;
+
+class CCorviewApp : public QObject {
+    Q_OBJECT
+public:
+    // profilePath empty: the per-user profile "Vesmar/Vezrawin".
+    explicit CCorviewApp(const QString &profilePath = {});
+    ~CCorviewApp() override;
+    static CCorviewApp *Instance();
+
+    // Start-up up to and including the main frame and the command line;
+    // false ends the program.
+    bool InitInstance(const QStringList &arguments);
+    int ExitInstance();
+    // Settings, kernel and callbacks only (no window): what documents need.
+    bool InitCore();
+    // Creates the main window (start-up step 9).
+    CMainFrame *CreateMainFrame();
+
+    ProgramSettings m_settings;
+    plat::Profile &Profile() { return *m_profile; }
+    const int m_undoRingLength = 10;
+    bool m_automationCreation = false;
+    bool m_startedEmbedded = false;
+    int m_nurbsFixup = 3;
+
+    CVzfDocTemplate *ModelTemplate() { return m_modelTemplate.get(); }
+    CMainFrame *MainFrame() { return m_mainFrame; }
+    int GetDocumentCount() const;
+    std::vector<CVzfDoc *> Documents() const;
+
+    // File commands.
+    CVzfDoc *OnFileNew();
+    void OnFileOpen();
+    CVzfDoc *OpenDocumentFile(const QString &path);
+    // Settings/Preferences/Program.
+    void OnProgramSettings();
+    // Tools/Auto Orientation: stores and writes a changed mode.
+    void SetOrientationMarks(int mode);
+    // Refreshes the views of every open model.
+    void RefreshAllDocuments(int hint);
+
+    // Redraw queue (the buffered views' callback).
+    void AddToRedrawQueue(CDIBBufferedView *view);
+    void RemoveFromRedrawQueue(CDIBBufferedView *view);
+    bool InRedrawQueue(const CDIBBufferedView *view) const;
+    std::size_t RedrawQueueLength() const { return m_redrawQueue.size(); }
+    // Spin list.
+    void AddToSpinList(CPolarGLView *view);
+    void RemoveFromSpinList(CPolarGLView *view);
+
+    // Idle work: one call of the idle handler; true asks for more.
+    bool OnIdle(int count);
+    // True while the idle timer runs (work is pending).
+    bool IdleActive() const { return m_idleTimer.isActive(); }
+    // Starts the idle timer when it is not running.
+    void WakeIdle();
+    // Runs idle steps until nothing is pending or the limit is reached.
+    int DrainIdle(int limit = 1000000);
+
+    // Status texts.
+    void SetStatusText(const void *owner, const QString &text, bool cancelTimed);
+    void ClearStatusText(const void *owner);
+    void ShowTimedStatusMessage(const QString &text);
+    void ShowStatusText();
+    QString CurrentStatusText() const;
+    void UpdateBarsNow();
+    void IdleUpdateOwnedWindows();
+
+    // Crash marker path (a per-user private folder).
+    QString CrashMarkerPath() const { return m_crashMarker; }
+    // Writes an emergency copy of every modified model beside it (".SAV"),
+    // used on the way out after an internal error; the paths written.
+    QStringList EmergencySave();
+    // Messages shown through the message boxes during start-up checks.
+    void ReadSettings();
+
+signals:
+    void statusTextChanged(const QString &text);
+
+private:
+    void OnStatusTimer();
+    void ProcessCommandLine(const QStringList &arguments);
+    void CheckCrashMarker();
+
+    std::unique_ptr<plat::Profile> m_profile;
+    std::unique_ptr<CVzfDocTemplate> m_modelTemplate;
+    CMainFrame *m_mainFrame = nullptr;
+    std::unique_ptr<CSingleInstance> m_instance;
+    std::deque<CDIBBufferedView *> m_redrawQueue;
+    std::vector<CPolarGLView *> m_spinList;
+    QTimer m_idleTimer;
+    int m_idleCount = 0;
+    QString m_timedText;
+    QString m_persistentText;
+    int m_statusTimerId = 0;
+    QTimer m_statusTimer;
+    const void *m_statusOwner = nullptr;
+    QString m_crashMarker;
+    bool m_kernelStarted = false;
+};
+
+// The main window's idle prompt.
+QString IdlePrompt();

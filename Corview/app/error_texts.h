@@ -1,0 +1,17 @@
+// The program's table of kernel error texts and its lookup.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+
+struct KernelErrorText {
+    int code;
+    const char *text;
+};
+
+// The message of a kernel error code; "Error number %d." with the user's
+// error number for a code the table lacks. Never fails.
+QString GetKernelErrorText(int code);
+
+// The table as stored (for its checks): pointer and row count.
+const KernelErrorText *KernelErrorTable(std::size_t *count);

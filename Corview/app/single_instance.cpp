@@ -1,0 +1,68 @@
+#include "app/single_instance.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <unistd.h>
+
+CSingleInstance::CSingleInstance(QObject *parent) : QObject(parent) {}
+
+CSingleInstance::~CSingleInstance() = default;
+
+QString CSingleInstance::ServerName() {
+    QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    display.replace(QLatin1Char(':'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
+    // A socket in the user's private runtime folder (mode 0700), not in the
+    // shared temporary folder.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    return folder + QStringLiteral("/vezrawin-%1-%2").arg(getuid()).arg(display);
+}
+
+bool CSingleInstance::Claim(const QStringList &arguments) {
+    const QString name = ServerName();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(500)) {
+            QByteArray block;
+            QDataStream out(&block, QIODevice::WriteOnly);
+            out << arguments;
+            probe.write(block);
+            probe.waitForBytesWritten(2000);
+            probe.disconnectFromServer();
+            return false;
+        }
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        if (m_server->listen(name)) {
+            connect(m_server, &QLocalServer::newConnection, this, [this] {
+                while (QLocalSocket *s = m_server->nextPendingConnection()) {
+                    connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+                    connect(s, &QLocalSocket::readyRead, this, [this, s] {
+                        QDataStream in(s);
+                        in.startTransaction();
+                        QStringList args;
+                        in >> args;
+                        if (in.commitTransaction()) emit commandLineReceived(args);
+                    });
+                }
+            });
+            return true;
+        }
+        // The name is taken: either a copy that is starting at this moment
+        // (ask it again) or a socket left by a copy that ended abnormally.
+        delete m_server;
+        m_server = nullptr;
+        QLocalSocket again;
+        again.connectToServer(name);
+        if (again.waitForConnected(1000)) {
+            again.disconnectFromServer();
+            continue;
+        }
+        QLocalServer::removeServer(name);
+    }
+    return true;
+}

@@ -1,0 +1,26 @@
+// One running copy per user and display: the first start listens on a
+// local socket in the user's runtime folder (created atomically by
+// listen()), a second start hands its command line to it and ends.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class QLocalServer;
+
+class CSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit CSingleInstance(QObject *parent = nullptr);
+    ~CSingleInstance() override;
+    // True when this process is now the one copy; false when another copy
+    // took the command line.
+    bool Claim(const QStringList &arguments);
+    static QString ServerName();
+
+signals:
+    void commandLineReceived(const QStringList &arguments);
+
+private:
+    QLocalServer *m_server = nullptr;
+};

@@ -1,0 +1,21 @@
+// The Set View dialog: camera position, latitude, longitude, radius, lens
+// and tilt. The caller sets m_fields, runs exec() and reads m_fields.
+#pragma once
+
+#include "views/model_view.h"
+
+#include <QDialog>
+
+class QDoubleSpinBox;
+
+class CSetViewDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSetViewDlg(QWidget *parent = nullptr);
+    CVZGLView::SetViewFields m_fields;
+    int exec() override;
+
+private:
+    void accept() override;
+    QDoubleSpinBox *m_box[8] = {};
+};

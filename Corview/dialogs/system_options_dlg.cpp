@@ -1,0 +1,135 @@
+#include "dialogs/system_options_dlg.h"
+
+#include "dialogs/message_box.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+struct CSystemOptionsDlg::Widgets {
+    QSpinBox *red, *green, *blue, *wfRepaint, *renderBlt;
+    QDoubleSpinBox *degrees, *spin;
+    QCheckBox *newAtStartup, *loadMaximized, *ssRedraw, *errors, *latRange, *failFilters, *doneDrawing;
+    QCheckBox *symmetry, *axes, *ortho, *transparent, *smooth, *bold, *windowSelect, *clickToClear, *acad;
+};
+
+namespace {
+QSpinBox *Spin(int lo, int hi) {
+    auto *s = new QSpinBox;
+    s->setRange(lo, hi);
+    return s;
+}
+} // namespace
+
+CSystemOptionsDlg::CSystemOptionsDlg(QWidget *parent) : QDialog(parent), m_w(new Widgets) {
+    setWindowTitle(QStringLiteral("Program Options"));
+    auto *form = new QFormLayout;
+    m_w->red = Spin(0, 255);
+    m_w->green = Spin(0, 255);
+    m_w->blue = Spin(0, 255);
+    form->addRow(QStringLiteral("Background red"), m_w->red);
+    form->addRow(QStringLiteral("Background green"), m_w->green);
+    form->addRow(QStringLiteral("Background blue"), m_w->blue);
+    m_w->degrees = new QDoubleSpinBox;
+    m_w->degrees->setRange(0, 360);
+    form->addRow(QStringLiteral("Degree increment"), m_w->degrees);
+    m_w->wfRepaint = Spin(0, 65535);
+    form->addRow(QStringLiteral("Repaint wireframe every (objects)"), m_w->wfRepaint);
+    m_w->renderBlt = Spin(0, 65535);
+    form->addRow(QStringLiteral("Repaint rendering every (objects)"), m_w->renderBlt);
+    m_w->spin = new QDoubleSpinBox;
+    m_w->spin->setRange(-1e6, 1e6);
+    m_w->spin->setDecimals(3);
+    form->addRow(QStringLiteral("Spin period"), m_w->spin);
+    auto box = [form](const char *text) {
+        auto *c = new QCheckBox(QString::fromLatin1(text));
+        form->addRow(c);
+        return c;
+    };
+    m_w->newAtStartup = box("Empty model at startup");
+    m_w->loadMaximized = box("Startup maximized");
+    m_w->ssRedraw = box("Selection Set Redraw");
+    m_w->errors = box("Errors");
+    m_w->latRange = box("Lat out of range");
+    m_w->failFilters = box("Fail filters");
+    m_w->doneDrawing = box("Done drawing");
+    m_w->symmetry = box("Symmetry Images");
+    m_w->axes = box("Axes");
+    m_w->ortho = box("Ortho");
+    m_w->transparent = box("Transparent name tags");
+    m_w->smooth = box("Smooth wireframe");
+    m_w->bold = box("Bold Highlighting");
+    m_w->windowSelect = box("Window select");
+    m_w->clickToClear = box("Click to clear");
+    m_w->acad = box("AutoCAD (TM) selection");
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CSystemOptionsDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+int CSystemOptionsDlg::exec() {
+    const ProgramOptions &o = m_options;
+    m_w->red->setValue(o.red);
+    m_w->green->setValue(o.green);
+    m_w->blue->setValue(o.blue);
+    m_w->degrees->setValue(o.degreeIncrement);
+    m_w->wfRepaint->setValue(o.wfRepaint);
+    m_w->renderBlt->setValue(o.renderBltGranularity);
+    m_w->spin->setValue(o.spinPeriod);
+    m_w->newAtStartup->setChecked(o.newAtStartup);
+    m_w->loadMaximized->setChecked(o.loadMaximized);
+    m_w->ssRedraw->setChecked(o.hourglassOnRedrawSS);
+    m_w->errors->setChecked(o.beepOnError);
+    m_w->latRange->setChecked(o.beepOnLatRange);
+    m_w->failFilters->setChecked(o.beepOnFailFilter);
+    m_w->doneDrawing->setChecked(o.beepWhenDone);
+    m_w->symmetry->setChecked(o.wireframeSymmetry);
+    m_w->axes->setChecked(o.wireframeAxes);
+    m_w->ortho->setChecked(o.wireframeOrtho);
+    m_w->transparent->setChecked(o.transparentNametags);
+    m_w->smooth->setChecked(o.drawBezier);
+    m_w->bold->setChecked(o.boldHighlight);
+    m_w->windowSelect->setChecked(o.windowSelect);
+    m_w->clickToClear->setChecked(o.clickToClear);
+    m_w->acad->setChecked(o.acadSelect);
+    return QDialog::exec();
+}
+
+void CSystemOptionsDlg::accept() {
+    if (m_w->spin->value() == 0) {
+        plat::MessageBox(QStringLiteral("Spin period must be a non-zero number."));
+        return;
+    }
+    ProgramOptions &o = m_options;
+    o.red = m_w->red->value();
+    o.green = m_w->green->value();
+    o.blue = m_w->blue->value();
+    o.degreeIncrement = static_cast<float>(m_w->degrees->value());
+    o.wfRepaint = m_w->wfRepaint->value();
+    o.renderBltGranularity = m_w->renderBlt->value();
+    o.spinPeriod = m_w->spin->value();
+    o.newAtStartup = m_w->newAtStartup->isChecked();
+    o.loadMaximized = m_w->loadMaximized->isChecked();
+    o.hourglassOnRedrawSS = m_w->ssRedraw->isChecked();
+    o.beepOnError = m_w->errors->isChecked();
+    o.beepOnLatRange = m_w->latRange->isChecked();
+    o.beepOnFailFilter = m_w->failFilters->isChecked();
+    o.beepWhenDone = m_w->doneDrawing->isChecked();
+    o.wireframeSymmetry = m_w->symmetry->isChecked();
+    o.wireframeAxes = m_w->axes->isChecked();
+    o.wireframeOrtho = m_w->ortho->isChecked();
+    o.transparentNametags = m_w->transparent->isChecked();
+    o.drawBezier = m_w->smooth->isChecked();
+    o.boldHighlight = m_w->bold->isChecked();
+    o.windowSelect = m_w->windowSelect->isChecked();
+    o.clickToClear = m_w->clickToClear->isChecked();
+    o.acadSelect = m_w->acad->isChecked();
+    QDialog::accept();
+}

@@ -1,0 +1,75 @@
+#include "document/doc_template.h"
+
+#include "dialogs/message_box.h"
+#include "document/vzf_doc.h"
+
+#include <algorithm>
+
+using namespace plat;
+
+const char *CVzfDocTemplate::DocString() {
+    return "\nModel\nPlaceholder\nVesmar Models (*.vz2)\n.vz2\nVesmarModel\nVesmar 3D Model";
+}
+
+void CVzfDocTemplate::AddDocument(CVzfDoc *doc) { m_docs.push_back(doc); }
+
+void CVzfDocTemplate::RemoveDocument(CVzfDoc *doc) {
+    m_docs.erase(std::remove(m_docs.begin(), m_docs.end(), doc), m_docs.end());
+}
+
+CVzfDocTemplate::Confidence CVzfDocTemplate::MatchDocType(const QString &path, CVzfDoc **match) const {
+    *match = nullptr;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? QString() : path.left(dot);
+    for (CVzfDoc *doc : m_docs) {
+        const QString docPath = doc->GetPathName();
+        if (docPath.isEmpty()) continue;
+        if (docPath.compare(path, Qt::CaseInsensitive) == 0) {
+            *match = doc;
+            return yesAlreadyOpen;
+        }
+        const int d = docPath.lastIndexOf(QLatin1Char('.'));
+        const QString docBase = d < 0 ? QString() : docPath.left(d);
+        if (docBase.compare(base, Qt::CaseInsensitive) == 0) {
+            MessageBox(
+                QStringLiteral("Cannot simultaneously open two files from the same directory that differ "
+                               "only by extension."),
+                QString(), MB_ICONINFORMATION);
+            return noAttempt;
+        }
+    }
+    const QString ext = dot < 0 ? path : path.mid(dot + 1);
+    if (ext.compare(QLatin1String("VZF"), Qt::CaseInsensitive) != 0 &&
+        ext.compare(QLatin1String("VZ2"), Qt::CaseInsensitive) != 0 &&
+        ext.compare(QLatin1String("VC2"), Qt::CaseInsensitive) != 0) {
+        Beep(MB_ICONINFORMATION);
+        MessageBox(QStringLiteral("Cannot open files with extensions\n other than .VZF,.VZ2 or .VC2"),
+                   QString(), MB_ICONINFORMATION);
+        return noAttempt;
+    }
+    return yesNative;
+}
+
+CVzfDoc *CVzfDocTemplate::OpenDocumentFile(const QString &path, bool) {
+    auto *doc = new CVzfDoc(this);
+    if (path.isEmpty()) {
+        if (!doc->OnNewDocument()) {
+            delete doc;
+            return nullptr;
+        }
+    } else {
+        WaitCursor wait;
+        if (!doc->OnOpenDocument(path)) {
+            if (destroyFrames) destroyFrames(doc);
+            delete doc;
+            return nullptr;
+        }
+    }
+    if (createFrame && !createFrame(doc)) {
+        MessageBox(QStringLiteral("Failed to create empty document."));
+        doc->DeleteContents();
+        delete doc;
+        return nullptr;
+    }
+    return doc;
+}

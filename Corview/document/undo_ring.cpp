@@ -1,0 +1,195 @@
+// The undo ring of whole-model images: ten slot files beside the model,
+// each with an age (10 the newest) and the current layer when written.
+#include "app/corview_app.h"
+#include "app/error_texts.h"
+#include "dialogs/message_box.h"
+#include "document/vzf_doc.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
+#include <kxkernel/model_reader.h>
+#include <kxkernel/object.h>
+
+#include <QFile>
+#include <algorithm>
+
+using namespace plat;
+
+QString CVzfDoc::UndoSlotPath(int slot) { return MakeModelSiblingPath(QStringLiteral(".AS%1").arg(slot)); }
+
+void CVzfDoc::DeleteUndoFiles() {
+    for (int i = 0; i < kUndoSlots; ++i) {
+        QFile::remove(UndoSlotPath(i));
+        m_undoAge[i] = -1;
+        m_undoLayer[i] = 0;
+    }
+    current_level = -1;
+}
+
+bool CVzfDoc::UndoSlotFileName(QString &out) {
+    for (int i = 0; i < kUndoSlots; ++i)
+        if (m_undoAge[i] == current_level && current_level != -1) {
+            out = UndoSlotPath(i);
+            return true;
+        }
+    return false;
+}
+
+int CVzfDoc::SaveUndoImage() {
+    ++m_changeCounter;
+    m_modified = true;
+    if (!m_undoEnabled) return 0;
+    if (current_level == -1) {
+        // The ring was emptied (its first image failed): start it again.
+        if (!StartUndoRingFromModel()) return m_undoEnabled;
+        return m_undoEnabled;
+    }
+    if (current_level != 10) {
+        for (int i = 0; i < kUndoSlots; ++i) {
+            if (m_undoAge[i] > current_level) {
+                QFile::remove(UndoSlotPath(i));
+                m_undoAge[i] = -1;
+                m_undoLayer[i] = 0;
+            }
+        }
+        for (int i = 0; i < kUndoSlots; ++i)
+            if (m_undoAge[i] != -1) m_undoAge[i] += 10 - current_level;
+        current_level = 10;
+    }
+    int chosen = 0;
+    int smallest = 1 << 30;
+    for (int i = 0; i < kUndoSlots; ++i) {
+        if (m_undoAge[i] == -1) {
+            chosen = i;
+            break;
+        }
+        if (m_undoAge[i] < smallest) {
+            smallest = m_undoAge[i];
+            chosen = i;
+        }
+    }
+    for (int i = 0; i < kUndoSlots; ++i)
+        if (m_undoAge[i] != -1) --m_undoAge[i];
+    m_undoAge[chosen] = 10;
+    m_undoLayer[chosen] = m_currentLayer;
+    const QString name = UndoSlotPath(chosen);
+    const int rc = kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 1, 0);
+    if (rc != 0) {
+        // The slot holds no usable image: empty it, so that Undo goes back to
+        // the newest image that was written and Redo never reaches this one.
+        QFile::remove(name);
+        m_undoAge[chosen] = -1;
+        m_undoLayer[chosen] = 0;
+        MessageBox(
+            rc == 8 ? QStringLiteral("Can't open the file for Undo Save")
+                    : QStringLiteral("Can't write the file for Undo Save:\n%1\nThis change cannot be undone "
+                                     "to; earlier changes can.")
+                          .arg(name));
+    }
+    return m_undoEnabled;
+}
+
+bool CVzfDoc::CanUndo() const {
+    if (!m_undoEnabled || m_dragInProgress || current_level == -1) return false;
+    int smallest = 1 << 30;
+    bool older = false;
+    for (int i = 0; i < kUndoSlots; ++i) {
+        if (m_undoAge[i] == -1) continue;
+        smallest = std::min(smallest, m_undoAge[i]);
+        if (m_undoAge[i] == current_level - 1) older = true;
+    }
+    return smallest != 10 && current_level != smallest && older;
+}
+
+bool CVzfDoc::CanRedo() const {
+    if (!m_undoEnabled || current_level == 10 || current_level == -1) return false;
+    for (int i = 0; i < kUndoSlots; ++i)
+        if (m_undoAge[i] == current_level + 1) return true;
+    return false;
+}
+
+void CVzfDoc::ReadUndoImage(int step) {
+    int slot = -1;
+    for (int i = 0; i < kUndoSlots; ++i)
+        if (m_undoAge[i] != -1 && m_undoAge[i] == current_level + step) slot = i;
+    if (slot < 0 || !m_model) return;
+    WaitCursor wait;
+    const int tableMode = kx_GetUseEvalTable(m_model, 0);
+    char fileName[260] = {0};
+    kx_GetModelFilename(m_model, fileName);
+
+    // Load the image into a new model first; the model in memory is kept
+    // when the image cannot be read back.
+    const QString name = UndoSlotPath(slot);
+    const std::vector<int> savedHeaderErrors = m_headerErrors;
+    m_headerErrors.clear();
+    m_loading = 1;
+    m_errorDuringLoad = 0;
+    kx_MODEL fresh = nullptr;
+    const int rc = kx_LoadModelFromFile(QFile::encodeName(name).constData(), this, &fresh);
+    m_loading = 0;
+    if (rc != 0) {
+        if (fresh) kx_DestroyModel(fresh);
+        m_headerErrors = savedHeaderErrors;
+        wait.restore();
+        MessageBox(
+            QStringLiteral("Failed to read undo file, error #%1.\nPlease save this model and the AS0-AS9 "
+                           "files, and contact Norvane for assistance.\n")
+                .arg(rc) +
+            QStringLiteral("The model in memory was kept as it was.\n"));
+        return;
+    }
+    current_level += step;
+    RefreshAllViews(nullptr, HINT_ABOUT_TO_RELOAD, nullptr);
+
+    // Remember by name what must survive the reload.
+    auto nameOf = [](kx_OBJ o) { return o ? QString::fromLatin1(kx_GetObjectName(o)) : QString(); };
+    QStringList selected;
+    for (kx_OBJ o : m_selection)
+        selected << nameOf(o);
+    const QString lastEdited = nameOf(m_lastEdited);
+    const QString lastSelected = nameOf(m_lastSelected);
+    const bool currentIsSystem = m_currentObject == nullptr || kx_IsSystemObject(m_currentObject);
+    const QString current = currentIsSystem ? QString() : nameOf(m_currentObject);
+    m_selection.clear();
+
+    kx_MODEL old = m_model;
+    m_model = fresh;
+    kx_DestroyModel(old);
+    ReportHeaderErrors();
+    m_headerErrors.clear();
+    kx_SetModelFilename(m_model, fileName);
+    kx_SetUseEvalTable(m_model, tableMode);
+
+    auto find = [this](const QString &n) -> kx_OBJ {
+        if (n.isEmpty()) return nullptr;
+        kx_OBJ o = kx_GetObjectFromName(m_model, n.toLatin1().constData());
+        return (o && !kx_HasSyntaxError(o)) ? o : nullptr;
+    };
+    for (const QString &n : selected)
+        if (kx_OBJ o = find(n)) m_selection.push_back(o);
+    m_lastEdited = find(lastEdited);
+    m_lastSelected = find(lastSelected);
+    kx_OBJ cur = find(current);
+    m_currentObject = cur ? cur : kx_DEFAULTOBJECT;
+
+    m_currentLayer = m_undoLayer[slot];
+    kx_SetLayerState(m_model, m_currentLayer, 1);
+    emit modelReplaced();
+    RefreshAllViews(nullptr, HINT_RELOADED, nullptr);
+    m_changeCounter += step;
+    m_modified = m_changeCounter != 0;
+}
+
+void CVzfDoc::OnEditUndo() {
+    if (!CanUndo()) return;
+    ReadUndoImage(-1);
+    WriteHistory(QStringLiteral("Edit/Undo"));
+}
+
+void CVzfDoc::OnEditRedo() {
+    if (!CanRedo()) return;
+    ReadUndoImage(+1);
+    WriteHistory(QStringLiteral("Edit/Redo"));
+}

@@ -1,0 +1,615 @@
+// The model document: creation, names of the files beside a model, views
+// and refresh, object errors, open, save and close. The undo ring and the
+// history log are in their own files.
+#include "document/vzf_doc.h"
+
+#include "app/corview_app.h"
+#include "app/error_texts.h"
+#include "dialogs/file_dialog.h"
+#include "dialogs/message_box.h"
+#include "document/atomic_file.h"
+#include "document/doc_template.h"
+#include "document/doc_view.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/attributes.h>
+#include <kxkernel/entity_types.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
+#include <kxkernel/model_reader.h>
+#include <kxkernel/object.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+using namespace plat;
+
+namespace {
+
+// Text after the last "." (the whole name when there is none).
+QString Extension(const QString &path) {
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? path : path.mid(dot + 1);
+}
+
+// The path up to its last "." (the whole path when it has none).
+QString StemOf(const QString &path) {
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? path : path.left(dot);
+}
+
+int SaveWrite(void *context, const void *bytes, size_t count) {
+    return static_cast<AtomicFile *>(context)->write(bytes, count) ? 1 : 0;
+}
+
+CCorviewApp *App() { return CCorviewApp::Instance(); }
+
+bool HistoryOn() { return App() == nullptr || App()->m_settings.history; }
+
+} // namespace
+
+bool CopyFileOver(const QString &src, const QString &dst) {
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    AtomicFile out(dst);
+    if (!out.open()) return false;
+    char buf[65536];
+    for (;;) {
+        const qint64 n = in.read(buf, sizeof buf);
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (!out.write(buf, static_cast<size_t>(n))) return false;
+    }
+    return out.commit();
+}
+
+CVzfDoc::CVzfDoc(CVzfDocTemplate *tmpl) : m_template(tmpl) {
+    m_undoAge.fill(-1);
+    m_undoLayer.fill(0);
+    m_undoEnabled = (App() != nullptr && App()->m_settings.disableUndo) ? 0 : 1;
+    m_currentObject = kx_DEFAULTOBJECT;
+    if (m_template) m_template->AddDocument(this);
+}
+
+CVzfDoc::~CVzfDoc() {
+    m_selection.clear();
+    DestroyTempObjects();
+    if (m_model) {
+        kx_DestroyModel(m_model);
+        m_model = nullptr;
+    }
+    if (m_template) m_template->RemoveDocument(this);
+}
+
+QString CVzfDoc::ObjectTypeAndName(kx_OBJ object) {
+    if (!object) return QString();
+    if (kx_IsSystemObject(object)) return QString::fromLatin1(kx_SystemObjectName(object));
+    const char *type = kx_GetTypeName(kx_GetObjectType(object));
+    const char *name = kx_GetObjectName(object);
+    return QString::fromLatin1(type ? type : "") + QLatin1Char(' ') + QString::fromLatin1(name ? name : "");
+}
+
+void CVzfDoc::SetPathName(const QString &path) {
+    m_pathName = path;
+    m_title = QFileInfo(path).fileName();
+    emit titleChanged();
+}
+
+QString CVzfDoc::PickUntitledTitle() {
+    static int counter = 0;
+    return QStringLiteral("Model%1").arg(++counter);
+}
+
+QString CVzfDoc::MakeModelSiblingPath(const QString &ext) {
+    if (!m_pathName.isEmpty()) return StemOf(m_pathName) + ext;
+    if (m_currentFolder.isEmpty()) m_currentFolder = QDir::currentPath();
+    QString base = m_title.left(8);
+    const int cut = base.indexOf(QRegularExpression(QStringLiteral("[ #%;/\\\\]")));
+    if (cut >= 0) base = base.left(cut);
+    return m_currentFolder + QLatin1Char('/') + base + ext;
+}
+
+int CVzfDoc::GetTitleBase(QString &out) const {
+    out = m_title;
+    const int dot = out.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) out = out.left(dot);
+    return static_cast<int>(out.size());
+}
+
+void CVzfDoc::AddView(CDocView *view) {
+    if (std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);
+    view->SetDocument(this);
+}
+
+void CVzfDoc::RemoveView(CDocView *view) {
+    m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
+
+void CVzfDoc::UpdateViewsAndItems(CDocView *sender, int hint, kx_OBJ object) {
+    const std::vector<CDocView *> views = m_views;
+    for (CDocView *v : views)
+        if (v != sender) v->OnUpdate(sender, hint, object);
+}
+
+int CVzfDoc::RefreshAllViews(CDocView *sender, int hint, kx_OBJ object) {
+    m_updating = 1;
+    UpdateViewsAndItems(sender, hint, object);
+    if (App()) App()->UpdateBarsNow();
+    m_updating = 0;
+    return 0;
+}
+
+void CVzfDoc::ReadHomeTwist() {
+    m_homeTwist = 0.0;
+    s_AttributeDef *def = nullptr;
+    if (m_model && kx_FindAttribute(m_model, "Home_Twist", &def) == 0 && def) {
+        double v = 0.0;
+        if (kx_GetDoubleAttribute(nullptr, def, &v) == 0) m_homeTwist = v;
+    }
+}
+
+void CVzfDoc::DisableUndoWithMessage(const QString &image) {
+    MessageBox(QStringLiteral("Couldn't make autosave file\n") + image +
+                   QStringLiteral("\nDisabling Undo..."),
+               QString(), MB_ICONWARNING);
+    m_undoEnabled = 0;
+}
+
+bool CVzfDoc::StartUndoRingFromModel() {
+    DeleteUndoFiles();
+    const QString name = MakeModelSiblingPath(QStringLiteral(".AS0"));
+    if (kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 1, 0) != 0) {
+        DisableUndoWithMessage(name);
+        return false;
+    }
+    current_level = 10;
+    m_undoAge[0] = 10;
+    m_undoLayer[0] = 0;
+    return true;
+}
+
+bool CVzfDoc::StartUndoRingFromFile(const QString &file) {
+    DeleteUndoFiles();
+    const QString name = MakeModelSiblingPath(QStringLiteral(".AS0"));
+    if (!CopyFileOver(file, name)) {
+        DisableUndoWithMessage(name);
+        return false;
+    }
+    QFile::setPermissions(name, QFile::permissions(name) | QFileDevice::WriteOwner);
+    current_level = 10;
+    m_undoAge[0] = 10;
+    m_undoLayer[0] = 0;
+    return true;
+}
+
+bool CVzfDoc::OnNewDocument() {
+    m_changeCounter = 0;
+    if (m_title.isEmpty()) m_title = PickUntitledTitle();
+    if (App() && App()->m_startedEmbedded) return true;
+    m_model = kx_CreateModel("Vesmar", this);
+    if (!m_model) return false;
+    kx_SetModelLat(m_model, -30);
+    kx_SetModelLon(m_model, 60);
+    kx_SetModelFilename(m_model, "");
+    kx_SetAllLayers(m_model, 1);
+    // The model-options dialog is not available yet: a new model keeps the
+    // kernel's defaults, as one made through automation does.
+    if (App() && App()->m_automationCreation) m_undoEnabled = 0;
+    kx_SetUseEvalTable(m_model, 63);
+    if (m_undoEnabled) StartUndoRingFromModel();
+    ReadHomeTwist();
+    const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
+    StartHistory(hist, HistoryOn());
+    WriteHistory(QString(55, QLatin1Char('=')));
+    WriteHistory(KernelDateTime().left(11) + QStringLiteral(" new model ") + m_title);
+    return true;
+}
+
+void CVzfDoc::StartHistory(const QString &name, bool create) {
+    if (create) {
+        QFile f(name);
+        if (f.open(QIODevice::Append | QIODevice::Text)) f.close();
+    }
+    m_historyFile = name;
+}
+
+void CVzfDoc::AddTempObject(kx_OBJ object, const QString &createdFile) {
+    m_tempObjects.push_back(object);
+    m_tempFiles << createdFile;
+}
+
+void CVzfDoc::DestroyTempObjects() {
+    for (std::size_t i = 0; i < m_tempObjects.size(); ++i) {
+        // Only a file that the document made itself is deleted: the first
+        // string of a WireFrame read from the user's file names that file.
+        const QString created =
+            i < static_cast<std::size_t>(m_tempFiles.size()) ? m_tempFiles[int(i)] : QString();
+        if (!created.isEmpty()) QFile::remove(created);
+        kx_ObjectDestroy(m_tempObjects[i]);
+    }
+    m_tempObjects.clear();
+    m_tempFiles.clear();
+}
+
+void CVzfDoc::DeleteContents() {
+    DestroyTempObjects();
+    if (m_model) {
+        kx_MODEL model = m_model;
+        m_model = nullptr;
+        kx_DestroyModel(model);
+    }
+    m_changeCounter = 0;
+    m_selection.clear();
+    m_lastEdited = m_lastSelected = nullptr;
+    DeleteUndoFiles();
+    if (!m_historyFile.isEmpty())
+        WriteHistory(m_modified ? QStringLiteral("File/Close WITHOUT SAVE") : QStringLiteral("File/Close"));
+    m_historyFile.clear();
+}
+
+void CVzfDoc::OnObjectError(kx_OBJ object) {
+    WriteHistory(QStringLiteral("Error %1 %2 %3")
+                     .arg(kx_GetErrorNumber(kx_GetObjectError(object)))
+                     .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(object))))
+                     .arg(QString::fromLatin1(kx_GetObjectName(object))));
+    m_errorDuringLoad = 1;
+    if (!m_loading) RefreshAllViews(nullptr, HINT_SHOW_ERROR, object);
+    // Error 109 only says that this build has no evaluator for the type yet
+    // (surfaces, solids): recorded in the history, but no beep for each.
+    if (App() && App()->m_settings.beepOnError && kx_GetObjectError(object) != 109) Beep(MB_ICONWARNING);
+}
+
+void CVzfDoc::AddHeaderError(int code) { m_headerErrors.push_back(code); }
+
+void CVzfDoc::AddReadErrorLine(int code, const char *typeName, const char *objectName) {
+    WriteHistory(QStringLiteral(" Read error %1 %2 %3")
+                     .arg(kx_GetErrorNumber(code))
+                     .arg(QString::fromLatin1(typeName ? typeName : "NULL"))
+                     .arg(QString::fromLatin1(objectName ? objectName : "NULL")));
+}
+
+int CVzfDoc::ReportHeaderErrors() {
+    const int n = static_cast<int>(m_headerErrors.size());
+    if (n == 0) return 0;
+    QString text = QStringLiteral("%1 error%2 detected in model file header:\n").arg(n).arg(n > 1 ? "s" : "");
+    for (int code : m_headerErrors)
+        text += QString::asprintf("%3d. ", code) + GetKernelErrorText(code) + QLatin1Char('\n');
+    MessageBox(text, QString(), MB_ICONWARNING);
+    return n;
+}
+
+void CVzfDoc::OnObjectCreated(kx_OBJ) {}
+
+void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
+    m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), object), m_selection.end());
+    if (m_lastEdited == object) m_lastEdited = nullptr;
+    if (m_lastSelected == object) m_lastSelected = nullptr;
+    if (m_currentObject == object) m_currentObject = nullptr;
+    if (m_model) RefreshAllViews(nullptr, HINT_OBJECT_DESTROYED, object);
+}
+
+void CVzfDoc::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
+    std::replace(m_selection.begin(), m_selection.end(), oldObject, newObject);
+    if (m_lastEdited == oldObject) m_lastEdited = newObject;
+    if (m_lastSelected == oldObject) m_lastSelected = newObject;
+    if (m_currentObject == oldObject) m_currentObject = newObject;
+    RefreshAllViews(nullptr, HINT_OBJECT_REPLACED, newObject);
+}
+
+int CVzfDoc::SetCurrentLayer(int layer) {
+    if (layer >= 256 || layer < 0) return 0;
+    m_currentLayer = layer;
+    return 1;
+}
+
+// ---------------------------------------------------------------- open
+
+bool CVzfDoc::OnOpenDocument(const QString &path) {
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) {
+        MessageBox(QStringLiteral("Illegal filename:\n%1").arg(path));
+        return false;
+    }
+    const QString stem = StemOf(path);
+    // Backups: the first backup moves to the second, the file to the first.
+    CopyFileOver(stem + QStringLiteral(".BK1"), stem + QStringLiteral(".BK2"));
+    CopyFileOver(path, stem + QStringLiteral(".BK1"));
+
+    for (int d = 0; d <= 9; ++d) {
+        if (QFile::exists(stem + QStringLiteral(".AS%1").arg(d))) {
+            Beep(MB_ICONWARNING);
+            const QString text =
+                path + QStringLiteral("\nWARNING: One or more Autosave files with this\n"
+                                      "filename are present. This indicates that Vesmar\n"
+                                      "terminated abnormally the last time you were working\n"
+                                      "with this model. Autosave files permit you to recover\n"
+                                      "work you had in progress.\n\n"
+                                      "If you proceed with opening this file its associated\n"
+                                      "Autosave files will be deleted and lost!\n\n"
+                                      "For help, see 'Assertions' under Program Operation.");
+            if (MessageBox(text, QString(), MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL) return false;
+            break;
+        }
+    }
+    m_changeCounter = 0;
+    m_modified = false;
+
+    const QString ext = Extension(path);
+    QString name = path;
+    if (ext.compare(QLatin1String("VZF"), Qt::CaseInsensitive) == 0)
+        name = stem + QStringLiteral(".VZ2");
+    else if (ext.compare(QLatin1String("VC2"), Qt::CaseInsensitive) == 0)
+        MessageBox(QStringLiteral("The file you are opening is a Component. File/Save will be disabled. "
+                                  "File/SaveAs will only let you save as a model file (.VZ2), which is "
+                                  "different from a Component file.To save as a Component file (.VC2), use "
+                                  "File/Component/Save."),
+                   QString(), MB_ICONWARNING);
+    SetPathName(name);
+
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            MessageBox(QStringLiteral("Error opening file ") + path + QStringLiteral("."), QString(),
+                       MB_ICONWARNING);
+            return false;
+        }
+    }
+    DeleteContents();
+    WaitCursor wait;
+
+    const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
+    {
+        QFile f(hist);
+        if (f.open(QIODevice::Append | QIODevice::Text)) {
+            f.close();
+            m_historyFile = hist;
+        } else {
+            MessageBox(QStringLiteral("Couldn't make History file\n") + hist +
+                           QStringLiteral("\nDisabling History..."),
+                       QString(), MB_ICONWARNING);
+        }
+    }
+    WriteHistory(QString(55, QLatin1Char('=')));
+    WriteHistory(KernelDateTime().left(11) + QStringLiteral(" File/Open ") + path);
+
+    const QByteArray cpath = QFile::encodeName(path);
+    double version = 0.0;
+    if (kx_IsFileKXK(cpath.constData(), 0, &version)) {
+        // Older format: read, then write the current format beside it.
+        m_errorDuringLoad = 0;
+        m_loading = 1;
+        int lines = 0;
+        kx_MODEL model = nullptr;
+        const int rc = kx_ReadRep(&model, cpath.constData(), &lines, this);
+        m_loading = 0;
+        m_model = model;
+        if (rc != 0) {
+            wait.restore();
+            MessageBox(
+                QStringLiteral("Failed to load file.\nError %1: %2").arg(rc).arg(GetKernelErrorText(rc)));
+            return false;
+        }
+        if (m_errorDuringLoad) m_showErrors = 1;
+        kx_SetModelFilename(m_model, cpath.constData());
+        if (name.compare(path, Qt::CaseInsensitive) != 0) {
+            if (QFile::exists(name)) {
+                MessageBox(QStringLiteral("Filename %1 changed on load to %2, which already exists.\n"
+                                          "Please select a new filename, or choose to overwrite.")
+                               .arg(path, name));
+                const QString chosen = GetSaveFileName(nullptr, QStringLiteral("Save As"), name,
+                                                       {{QStringLiteral("Models"), QStringLiteral("*.VZ2")}},
+                                                       QStringLiteral("VZ2"));
+                if (chosen.isEmpty()) return false;
+                SetPathName(chosen);
+                name = chosen;
+            } else {
+                MessageBox(QStringLiteral("Filename %1 changed on load to %2.").arg(path, name));
+            }
+        }
+        kx_SetAllLayers(m_model, 1);
+        const QByteArray cname = QFile::encodeName(name);
+        if (kx_SaveModelToFile(cname.constData(), m_model, 1, 0) != 0) {
+            MessageBox(QStringLiteral("Couldn't make .VZ2 file:\n") + name +
+                           QStringLiteral("\nAborting File/Open."),
+                       QString(), MB_ICONWARNING);
+            return false;
+        }
+        kx_SetModelFilename(m_model, cname.constData());
+        if (m_undoEnabled) StartUndoRingFromModel();
+    } else {
+        if (!kx_IsFileKXK(cpath.constData(), 1, &version)) {
+            MessageBox(QStringLiteral("Not a valid model file."));
+            return false;
+        }
+        m_headerErrors.clear();
+        if (std::lround(version * 100.0) > 134)
+            MessageBox(QString::asprintf("WARNING: File language version (%.2f) is later\nthan program "
+                                         "language version (%.2f).\nIncompatibilities may be present.",
+                                         version, 1.34),
+                       QString(), MB_ICONWARNING);
+        m_errorDuringLoad = 0;
+        m_loading = 1;
+        kx_MODEL model = nullptr;
+        const int rc = kx_LoadModelFromFile(cpath.constData(), this, &model);
+        m_loading = 0;
+        if (rc != 0) {
+            // A model read only in part must not stand for the file.
+            if (model) kx_DestroyModel(model);
+            wait.restore();
+            Beep(MB_ICONWARNING);
+            MessageBox(QStringLiteral("Failed to load file; error %1").arg(rc));
+            m_headerErrors.clear();
+            return false;
+        }
+        m_model = model;
+        ReportHeaderErrors();
+        if (m_errorDuringLoad) m_showErrors = 1;
+        kx_SetModelFilename(m_model, cpath.constData());
+        if (m_undoEnabled) StartUndoRingFromFile(path);
+        kx_SetLayerState(m_model, 0, 1);
+        m_headerErrors.clear();
+    }
+    kx_SetUseEvalTable(m_model, 63);
+    ReadHomeTwist();
+
+    const QFileInfo info(m_pathName);
+    if (info.exists() && !info.isWritable()) {
+        if (MessageBox(QStringLiteral("This file is read-only.\nMake writable?\n(This will allow you to save "
+                                      "changes and keep the same filename)."),
+                       QString(), MB_YESNO) == IDYES)
+            QFile::setPermissions(m_pathName, QFile::permissions(m_pathName) | QFileDevice::WriteOwner);
+    }
+    wait.restore();
+    return true;
+}
+
+// ---------------------------------------------------------------- save
+
+bool CVzfDoc::OnSaveDocument(const QString &path) {
+    const QString ext = Extension(path);
+    if (ext.compare(QLatin1String("VC2"), Qt::CaseInsensitive) == 0) return DoSave(QString(), true);
+    if (ext.compare(QLatin1String("VZ2"), Qt::CaseInsensitive) != 0) {
+        MessageBox(QStringLiteral("Can't save with extension other than VZ2."));
+        return false;
+    }
+    WaitCursor wait;
+    DestroyTempObjects();
+    // The model goes to a temporary file beside the target, which is flushed
+    // to disk and then renamed over it: a failed save leaves the old file.
+    AtomicFile file(path);
+    if (!file.open()) {
+        const bool denied = file.error() == EACCES || file.error() == EPERM || file.error() == EROFS;
+        wait.restore();
+        MessageBox(QStringLiteral("Can't open the file for Save:\n%1").arg(path) +
+                   (denied ? QStringLiteral("\n\nFile is write-protected.") : QString()));
+        return false;
+    }
+    KXStreamWriter writer{&file, &SaveWrite};
+    const int ok = m_model ? kx_WriteModel(&writer, m_model, 1, 1) : 0;
+    if (!ok || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancel();
+        wait.restore();
+        MessageBox(
+            QStringLiteral("Can't write the file for Save:\n%1\n\n%2\nThe model was not saved; the file "
+                           "on disk is as it was.")
+                .arg(path, reason),
+            QString(), MB_ICONERROR);
+        return false;
+    }
+    m_changeCounter = 0;
+    m_modified = false;
+    m_savedSinceOpen = 1;
+    return true;
+}
+
+bool CVzfDoc::OnFileSave() {
+    if (m_pathName.isEmpty() || Extension(m_pathName).compare(QLatin1String("VZ2"), Qt::CaseInsensitive) != 0)
+        return DoSave(QString(), true);
+    return DoSave(m_pathName, true);
+}
+
+bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
+    QString newName = pathIn;
+    if (newName.isEmpty()) {
+        newName = m_pathName;
+        bool fromComponent = false;
+        if (replace) {
+            if (!newName.isEmpty()) {
+                const QString ext = Extension(newName);
+                if (ext.compare(QLatin1String("VZ2"), Qt::CaseInsensitive) != 0) {
+                    fromComponent = ext.compare(QLatin1String("VC2"), Qt::CaseInsensitive) == 0;
+                    newName = StemOf(newName) + QStringLiteral(".vz2");
+                }
+            } else {
+                newName = m_title;
+                const int cut = newName.indexOf(QRegularExpression(QStringLiteral("[ #%;/\\\\]")));
+                if (cut >= 0) newName = newName.left(cut);
+                const int dot = newName.lastIndexOf(QLatin1Char('.'));
+                if (dot >= 0) {
+                    fromComponent =
+                        newName.mid(dot + 1).compare(QLatin1String("VC2"), Qt::CaseInsensitive) == 0;
+                    newName = newName.left(dot);
+                }
+                newName += QStringLiteral(".vz2");
+            }
+            if (fromComponent &&
+                MessageBox(
+                    QStringLiteral("This model was opened from a Component file (.VC2). SaveAs will save it "
+                                   "in model file (.VZ2) format, which does not make a Component. If you "
+                                   "wish to save it as a Component (.VC2) file, use File/Component/Save."),
+                    QString(), MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
+                return false;
+        }
+        newName = GetSaveFileName(
+            nullptr, replace ? QStringLiteral("Save As") : QStringLiteral("Save Copy As"), newName,
+            {{QStringLiteral("Vesmar Models"), QStringLiteral("*.vz2")}}, QStringLiteral("vz2"));
+        if (newName.isEmpty()) return false;
+        if (App()) {
+            for (CVzfDoc *other : App()->Documents()) {
+                if (other == this) continue;
+                const QString otherName = other->m_pathName.isEmpty()
+                                              ? other->MakeModelSiblingPath(QStringLiteral(".vz2"))
+                                              : other->m_pathName;
+                if (otherName.compare(newName, Qt::CaseInsensitive) == 0) {
+                    MessageBox(QStringLiteral("Vesmar cannot replace a model\nwhile it is open."), QString(),
+                               MB_ICONWARNING);
+                    return false;
+                }
+            }
+        }
+    }
+    WaitCursor wait;
+    if (!OnSaveDocument(newName)) return false;
+    if (replace && m_undoEnabled && newName != m_pathName) {
+        DeleteUndoFiles();
+        const QString image = StemOf(newName) + QStringLiteral(".AS0");
+        if (CopyFileOver(newName, image)) {
+            current_level = 10;
+            m_undoAge[0] = 10;
+            m_undoLayer[0] = m_currentLayer;
+        } else {
+            DisableUndoWithMessage(image);
+        }
+    }
+    const QString oldPath = m_pathName;
+    if (replace) {
+        SetPathName(newName);
+        kx_SetModelFilename(m_model, QFile::encodeName(newName).constData());
+        const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
+        if (hist != m_historyFile) {
+            QFile::remove(hist);
+            m_historyFile = hist;
+            WriteHistory(QString(55, QLatin1Char('=')));
+            WriteHistory(KernelDateTime().left(11) + QLatin1Char(' ') + m_title +
+                         QStringLiteral(" created by File/Save As"));
+            WriteHistory(QStringLiteral(" Original file was: ") + oldPath);
+        } else {
+            WriteHistory(QStringLiteral("File/Save: ") + newName);
+        }
+    }
+    return true;
+}
+
+bool CVzfDoc::SaveModified() {
+    if (!m_modified) return true;
+    const int answer = MessageBox(QStringLiteral("Save changes to %1?").arg(m_title), QString(),
+                                  MB_YESNOCANCEL | MB_ICONWARNING);
+    if (answer == IDCANCEL) return false;
+    if (answer == IDNO) return true;
+    return OnFileSave();
+}
+
+void CVzfDoc::OnCloseDocument() {
+    if (!m_pathName.isEmpty()) {
+        WaitCursor wait;
+        const QString stem = StemOf(m_pathName);
+        if (!m_savedSinceOpen) CopyFileOver(stem + QStringLiteral(".BK2"), stem + QStringLiteral(".BK1"));
+        QFile::remove(stem + QStringLiteral(".BK2"));
+    }
+    DeleteContents();
+}

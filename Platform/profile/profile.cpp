@@ -1,0 +1,66 @@
+#include "profile/profile.h"
+
+#include <QSettings>
+#include <cstdlib>
+
+namespace plat {
+
+namespace {
+QString Key(const QString &section, const QString &key) { return section + QLatin1Char('/') + key; }
+} // namespace
+
+Profile::Profile(const QString &organisation, const QString &application, const QString &path) {
+    if (path.isEmpty())
+        m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, organisation,
+                                                 application);
+    else
+        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+Profile::~Profile() {
+    if (m_settings) m_settings->sync();
+}
+
+QString Profile::fileName() const { return m_settings->fileName(); }
+
+bool Profile::contains(const QString &section, const QString &key) const {
+    return m_settings->contains(Key(section, key));
+}
+
+QString Profile::getString(const QString &section, const QString &key, const QString &def) const {
+    const QVariant v = m_settings->value(Key(section, key));
+    if (!v.isValid()) return def;
+    // A value holding a comma comes back as a list; join it again.
+    if (v.userType() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
+
+int Profile::getInt(const QString &section, const QString &key, int def) const {
+    if (!contains(section, key)) return def;
+    const QByteArray text = getString(section, key, QString()).toLatin1();
+    return std::atoi(text.constData());
+}
+
+bool Profile::getYes(const QString &section, const QString &key, const QString &def) const {
+    return getString(section, key, def).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+}
+
+bool Profile::writeString(const QString &section, const QString &key, const QString &value) {
+    m_settings->setValue(Key(section, key), value);
+    return m_settings->status() == QSettings::NoError;
+}
+
+bool Profile::writeInt(const QString &section, const QString &key, int value) {
+    return writeString(section, key, QString::number(value));
+}
+
+bool Profile::writeYesNo(const QString &section, const QString &key, bool on) {
+    return writeString(section, key, on ? QStringLiteral("yes") : QStringLiteral("no"));
+}
+
+bool Profile::sync() {
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+} // namespace plat

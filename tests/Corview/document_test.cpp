@@ -1,0 +1,430 @@
+// The model document as users meet it: open with backups and the first
+// undo image, save through a temporary file (a failed write keeps the file
+// and the modified mark), the undo ring's ages and levels, and the history
+// log's lines.
+#include "dialogs/file_dialog.h"
+#include "document/doc_template.h"
+#include "document/vzf_doc.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+
+#include <QDir>
+#include <QRegularExpression>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+class DocumentTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp();
+        model = Path(QStringLiteral("hull.vz2"));
+        ASSERT_TRUE(WriteAll(model, SmallModelText()));
+    }
+    CVzfDoc *Open(const QString &path) { return app->ModelTemplate()->OpenDocumentFile(path); }
+    void Close(CVzfDoc *doc) {
+        doc->OnCloseDocument();
+        delete doc;
+    }
+    // Moves point a to x and registers the change as a command does.
+    static void MoveA(CVzfDoc *doc, double x) {
+        kx_OBJ a = kx_GetObjectFromName(doc->Model(), "a");
+        ASSERT_NE(a, nullptr);
+        kx_SetObjectReal(a, 0, x);
+        kx_InvalidateObjectAndDependencies(a);
+        doc->SaveUndoImage();
+    }
+    static double AX(CVzfDoc *doc) {
+        double p[3] = {-1, -1, -1};
+        kx_EvalPoint(kx_GetObjectFromName(doc->Model(), "a"), p);
+        return p[0];
+    }
+    static std::vector<int> Ages(CVzfDoc *doc) {
+        std::vector<int> a;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            a.push_back(doc->UndoAge(i));
+        return a;
+    }
+    QStringList HistoryTexts() const {
+        QStringList out;
+        const QString text = QString::fromLatin1(ReadAll(Path(QStringLiteral("hull.HST"))));
+        const QRegularExpression line(QStringLiteral("^[ 12]\\d:\\d\\d:\\d\\d (.*)$"));
+        for (const QString &l : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const auto m = line.match(l);
+            EXPECT_TRUE(m.hasMatch()) << l.toStdString();
+            out << m.captured(1);
+        }
+        return out;
+    }
+    QString model;
+};
+
+} // namespace
+
+TEST_F(DocumentTest, OpenRotatesBackupsAndCloseWithoutSaveRestoresTheFirst) {
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("hull.BK1")), "older backup"));
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("hull.BK2"))), QByteArray("older backup"));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("hull.BK1"))), SmallModelText());
+    // The first undo image is a byte copy of the opened file.
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("hull.AS0"))), SmallModelText());
+    EXPECT_EQ(doc->CurrentLevel(), 10);
+    EXPECT_EQ(doc->UndoAge(0), 10);
+    EXPECT_FALSE(doc->IsModified());
+    MoveA(doc, 1.0);
+    Close(doc);
+    // Not saved: the backup from before the open is back, the second is gone,
+    // and so are the undo images.
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("hull.BK1"))), QByteArray("older backup"));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("hull.BK2"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("hull.AS0"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("hull.AS1"))));
+}
+
+TEST_F(DocumentTest, SaveWritesTheKernelWritersTextAndKeepsTheBackupOfTheOpen) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    MoveA(doc, 2.5);
+    ASSERT_TRUE(doc->IsModified());
+    ASSERT_TRUE(doc->OnFileSave());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(doc->SavedSinceOpen());
+    const QString ref = Path(QStringLiteral("reference.vz2"));
+    ASSERT_EQ(kx_SaveModelToFile(QFile::encodeName(ref).constData(), doc->Model(), 1, 1), 0);
+    EXPECT_EQ(ReadAll(model), ReadAll(ref));
+    EXPECT_TRUE(ReadAll(model).contains("AbsPoint a 12 1 / 2.500 "));
+    Close(doc);
+    // Saved since open: the first backup keeps the file as it was opened.
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("hull.BK1"))), SmallModelText());
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("hull.BK2"))));
+    // No temporary file is left beside the model.
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    for (const QString &f : left)
+        EXPECT_FALSE(f.contains(QLatin1String("hull.vz2."))) << f.toStdString();
+}
+
+TEST_F(DocumentTest, FailedWriteLeavesTheFileIntactAndTheDocumentModified) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    MoveA(doc, 3.0);
+    // Files may not grow past 40 bytes while saving: the write fails after
+    // the temporary file was opened.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 40;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = doc->OnSaveDocument(model);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(doc->SavedSinceOpen());
+    EXPECT_EQ(ReadAll(model), SmallModelText());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().text.startsWith(QLatin1String("Can't write the file for Save:\n") + model));
+
+    // A target that cannot be opened (a folder of that name).
+    messages.clear();
+    const QString blocked = Path(QStringLiteral("blocked.vz2"));
+    QDir().mkpath(blocked);
+    EXPECT_FALSE(doc->OnSaveDocument(blocked));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Can't open the file for Save:\n") + blocked));
+    EXPECT_TRUE(doc->IsModified());
+
+    messages.clear();
+    EXPECT_FALSE(doc->OnSaveDocument(Path(QStringLiteral("hull.txt"))));
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Can't save with extension other than VZ2.")});
+    Close(doc);
+}
+
+TEST_F(DocumentTest, UndoRingAgesLevelsAndRedoDroppedByANewChange) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_FALSE(doc->CanRedo());
+    for (int i = 1; i <= 3; ++i)
+        MoveA(doc, i);
+    EXPECT_EQ(Ages(doc), (std::vector<int>{7, 8, 9, 10, -1, -1, -1, -1, -1, -1}));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("hull.AS3"))));
+    EXPECT_TRUE(doc->CanUndo());
+    EXPECT_FALSE(doc->CanRedo());
+
+    doc->OnEditUndo();
+    EXPECT_EQ(doc->CurrentLevel(), 9);
+    EXPECT_DOUBLE_EQ(AX(doc), 2.0);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(doc->CanRedo());
+    doc->OnEditUndo();
+    doc->OnEditUndo();
+    EXPECT_EQ(doc->CurrentLevel(), 7);
+    EXPECT_DOUBLE_EQ(AX(doc), 0.0);
+    // Back at the state of the open: not modified, and the oldest image.
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->CanUndo());
+    doc->OnEditRedo();
+    EXPECT_EQ(doc->CurrentLevel(), 8);
+    EXPECT_DOUBLE_EQ(AX(doc), 1.0);
+    EXPECT_TRUE(doc->IsModified());
+
+    // A change now drops the images that could have been redone.
+    MoveA(doc, 5);
+    EXPECT_EQ(Ages(doc), (std::vector<int>{8, 9, 10, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("hull.AS3"))));
+    EXPECT_FALSE(doc->CanRedo());
+    EXPECT_EQ(doc->CurrentLevel(), 10);
+    Close(doc);
+}
+
+TEST_F(DocumentTest, TenChangesOverwriteTheImageOfTheOpen) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    for (int i = 1; i <= 10; ++i)
+        MoveA(doc, i);
+    EXPECT_EQ(Ages(doc), (std::vector<int>{10, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    int undos = 0;
+    while (doc->CanUndo()) {
+        doc->OnEditUndo();
+        ++undos;
+    }
+    EXPECT_EQ(undos, 9);
+    EXPECT_DOUBLE_EQ(AX(doc), 1.0);
+    Close(doc);
+}
+
+TEST_F(DocumentTest, UndoImageFailuresNeverLoseTheModel) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    MoveA(doc, 1);
+    // The next slot cannot be written: the slot is emptied and said so.
+    QDir().mkpath(Path(QStringLiteral("hull.AS2")));
+    messages.clear();
+    MoveA(doc, 2);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Ages(doc), (std::vector<int>{8, 9, -1, -1, -1, -1, -1, -1, -1, -1}));
+    // Undo goes back to the newest image that was written.
+    doc->OnEditUndo();
+    EXPECT_DOUBLE_EQ(AX(doc), 1.0);
+    EXPECT_FALSE(doc->CanRedo());
+    QDir(Path(QStringLiteral("hull.AS2"))).removeRecursively();
+
+    // An image that cannot be read back: the model in memory stays.
+    MoveA(doc, 4);
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("hull.AS1")), "Vesmar 1.34 \nBeginModel;\nAbsPoint a 1 1 / 0 "));
+    messages.clear();
+    const int level = doc->CurrentLevel();
+    doc->OnEditUndo();
+    EXPECT_EQ(doc->CurrentLevel(), level);
+    EXPECT_DOUBLE_EQ(AX(doc), 4.0);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Failed to read undo file, error #")));
+    Close(doc);
+}
+
+TEST_F(DocumentTest, DisableUndoKeepsNoImages) {
+    app->m_settings.disableUndo = true;
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    MoveA(doc, 1);
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_FALSE(doc->CanRedo());
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("hull.AS0"))));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("hull.AS1"))));
+    Close(doc);
+}
+
+TEST_F(DocumentTest, HistoryLinesOfOpenUndoRedoSaveAndClose) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    MoveA(doc, 1);
+    doc->OnEditUndo();
+    doc->AnnotateHistory(QStringLiteral(" \t\n "));
+    doc->OnEditRedo();
+    ASSERT_TRUE(doc->OnFileSave());
+    doc->AnnotateHistory(QStringLiteral("  faired the bilge\n"));
+    MoveA(doc, 2);
+    Close(doc);
+    const QStringList lines = HistoryTexts();
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], QString(55, QLatin1Char('=')));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d-[A-Z][a-z][a-z]-\\d{4} File/Open ") +
+                                   QRegularExpression::escape(model) + QLatin1Char('$'))
+                    .match(lines[1])
+                    .hasMatch())
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("Edit/Undo"));
+    EXPECT_EQ(lines[3], QStringLiteral("Edit/Redo"));
+    EXPECT_EQ(lines[4], QStringLiteral("File/Save: ") + model);
+    EXPECT_EQ(lines[5], QStringLiteral("faired the bilge"));
+    EXPECT_EQ(lines[6], QStringLiteral("File/Close WITHOUT SAVE"));
+    EXPECT_EQ(HistoryLine(9, 5, 7, QStringLiteral("x")), QStringLiteral(" 9:05:07 x\n"));
+    EXPECT_EQ(HistoryLine(21, 41, 17, QStringLiteral("y")), QStringLiteral("21:41:17 y\n"));
+
+    // Opened again later: the same log grows after a new separator.
+    doc = Open(model);
+    Close(doc);
+    const QStringList again = HistoryTexts();
+    EXPECT_EQ(again.size(), 10);
+    EXPECT_EQ(again[7], QString(55, QLatin1Char('=')));
+    EXPECT_EQ(again[9], QStringLiteral("File/Close"));
+}
+
+TEST_F(DocumentTest, SaveAsToANewNameStartsANewLogAndRing) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    MoveA(doc, 1);
+    const QString other = Path(QStringLiteral("copy.vz2"));
+    ASSERT_TRUE(doc->DoSave(other, true));
+    EXPECT_EQ(doc->GetPathName(), other);
+    EXPECT_EQ(Ages(doc), (std::vector<int>{10, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("copy.AS0"))), ReadAll(other));
+    const QStringList log = QString::fromLatin1(ReadAll(Path(QStringLiteral("copy.HST"))))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_TRUE(log[1].endsWith(QLatin1String(" hull.vz2 created by File/Save As")) ||
+                log[1].endsWith(QLatin1String(" copy.vz2 created by File/Save As")));
+    EXPECT_TRUE(log[2].endsWith(QLatin1String(" Original file was: ") + model));
+    Close(doc);
+}
+
+TEST_F(DocumentTest, ReadErrorsAndHeaderErrorsReachTheDocument) {
+    ASSERT_TRUE(WriteAll(model, "Vesmar 1.34 \nUnits: parsecs\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\n"
+                                "Frobnicate x 1 1 / a ;\nEndModel;\n"));
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    // The header error is reported in one box.
+    bool header = false;
+    for (const auto &m : messages)
+        header |= m.text.contains(QLatin1String("detected in model file header:\n"));
+    EXPECT_TRUE(header);
+    Close(doc);
+    bool readError = false;
+    for (const QString &l : HistoryTexts())
+        readError |= l.startsWith(QLatin1String(" Read error "));
+    EXPECT_TRUE(readError);
+}
+
+TEST_F(DocumentTest, TemplateMatchesOpenFilesAndRefusesOthers) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    CVzfDoc *match = nullptr;
+    EXPECT_EQ(app->ModelTemplate()->MatchDocType(Path(QStringLiteral("HULL.VZ2")), &match),
+              CVzfDocTemplate::yesAlreadyOpen);
+    EXPECT_EQ(match, doc);
+    messages.clear();
+    EXPECT_EQ(app->ModelTemplate()->MatchDocType(Path(QStringLiteral("hull.vzf")), &match),
+              CVzfDocTemplate::noAttempt);
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("Cannot simultaneously open two files from the same directory "
+                                         "that differ only by extension.")});
+    messages.clear();
+    EXPECT_EQ(app->ModelTemplate()->MatchDocType(Path(QStringLiteral("notes.txt")), &match),
+              CVzfDocTemplate::noAttempt);
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral(
+                                  "Cannot open files with extensions\n other than .VZF,.VZ2 or .VC2")});
+    Close(doc);
+}
+
+TEST_F(DocumentTest, UntitledSiblingNamesUseTheCutTitleInTheCurrentFolder) {
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    CVzfDoc doc;
+    doc.SetTitle(QStringLiteral("Long Title#1"));
+    EXPECT_EQ(doc.MakeModelSiblingPath(QStringLiteral(".HST")),
+              QDir::currentPath() + QStringLiteral("/Long.HST"));
+    CVzfDoc doc2;
+    doc2.SetTitle(QStringLiteral("ABCDEFGHIJ"));
+    EXPECT_EQ(doc2.MakeModelSiblingPath(QStringLiteral(".TMP")),
+              QDir::currentPath() + QStringLiteral("/ABCDEFGH.TMP"));
+    QDir::setCurrent(cwd);
+}
+
+TEST_F(DocumentTest, OlderFormatIsConvertedBesideTheFile) {
+    const QString old = Path(QStringLiteral("old.VZF"));
+    ASSERT_TRUE(WriteAll(old, "Version 0.90\nAbsPoint a 1 1 0 0 0 ;\nAbsPoint c 1 1 0 1 0 ;\nEndModel\n"));
+    CVzfDoc *doc = Open(old);
+    ASSERT_NE(doc, nullptr) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    const QString converted = Path(QStringLiteral("old.VZ2"));
+    EXPECT_EQ(doc->GetPathName(), converted);
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("Filename %1 changed on load to %2.").arg(old, converted)});
+    EXPECT_TRUE(ReadAll(converted).startsWith("Vesmar 1.34"));
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "c"), nullptr);
+    Close(doc);
+
+    // Opened again while the converted file exists: the user picks the name;
+    // Cancel opens nothing.
+    messages.clear();
+    plat::SetFileDialogHook([](const QString &, const QString &) { return QString(); });
+    EXPECT_EQ(Open(old), nullptr);
+    plat::SetFileDialogHook({});
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(
+        messages[0].text.endsWith(QLatin1String(", which already exists.\nPlease select a new filename, or "
+                                                "choose to overwrite.")));
+}
+
+TEST_F(DocumentTest, LeftoverUndoImagesAreAnnouncedBeforeTheyAreDeleted) {
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("hull.AS3")), "left by a crashed run"));
+    answer = plat::IDCANCEL;
+    EXPECT_EQ(Open(model), nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(
+        model + QStringLiteral("\nWARNING: One or more Autosave files with this\n")));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("hull.AS3"))));
+    answer = plat::IDOK;
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("hull.AS3"))));
+    Close(doc);
+}
+
+TEST_F(DocumentTest, LaterLanguageVersionWarnsOnceAndLoads) {
+    ASSERT_TRUE(WriteAll(model, "Vesmar 1.40 \nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\nEndModel;\n"));
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("WARNING: File language version (1.40) is later\nthan program "
+                                         "language version (1.34).\nIncompatibilities may be present.")});
+    Close(doc);
+}
+
+TEST_F(DocumentTest, EmergencySaveWritesChangedModelsBesideThem) {
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(app->EmergencySave().isEmpty());
+    MoveA(doc, 7);
+    EXPECT_EQ(app->EmergencySave(), QStringList{Path(QStringLiteral("hull.SAV"))});
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("hull.SAV"))).contains("AbsPoint a 12 1 / 7.000 "));
+    Close(doc);
+}
+
+TEST_F(DocumentTest, SampleModelOfTheExamplesOpensAndEvaluates) {
+    const QString copy = Path(QStringLiteral("workboat.vz2"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"), copy));
+    CVzfDoc *doc = Open(copy);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(messages.empty());
+    int points = 0, curves = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) {
+        EXPECT_TRUE(kx_ForceValidTable(o)) << kx_GetObjectName(o);
+        EXPECT_EQ(kx_GetObjectError(o), 0) << kx_GetObjectName(o);
+        const int cls = kx_GetObjectClass(o);
+        points += cls == 1;
+        curves += cls == 2;
+    }
+    EXPECT_EQ(points, 24);
+    EXPECT_EQ(curves, 10);
+    Close(doc);
+}

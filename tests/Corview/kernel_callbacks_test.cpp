@@ -1,0 +1,60 @@
+// The kernel's host callbacks as the document receives them: the temporary
+// file name beside a model (refused when it would not fit), read reports of
+// objects with missing names, and the assertion box's text.
+#include "app/kernel_callbacks.h"
+#include "document/vzf_doc.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/model.h>
+
+#include <QDir>
+
+namespace {
+class KernelCallbacksTest : public CorviewFixture {};
+} // namespace
+
+TEST_F(KernelCallbacksTest, TempFileNameBesideTheModelOrRefused) {
+    StartApp();
+    CVzfDoc doc;
+    doc.SetPathName(Path(QStringLiteral("hull.vz2")));
+    kx_MODEL model = kx_CreateModel("Vesmar", &doc);
+    KXFileNameRequest req{};
+    req.model = model;
+    kx_InvokeCallback(KXCB_TEMP_FILE_NAME, &req);
+    EXPECT_EQ(QString::fromLocal8Bit(req.fileName), Path(QStringLiteral("hull.TMP")));
+
+    // A path longer than the request's buffer is refused, never cut.
+    doc.SetPathName(QStringLiteral("/") + QString(300, QLatin1Char('x')) + QStringLiteral(".vz2"));
+    std::memset(req.fileName, 'z', sizeof req.fileName);
+    kx_InvokeCallback(KXCB_TEMP_FILE_NAME, &req);
+    EXPECT_EQ(req.fileName[0], '\0');
+    kx_DestroyModel(model);
+}
+
+TEST_F(KernelCallbacksTest, ReadReportOfAnObjectBecomesAHistoryLine) {
+    StartApp();
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    CVzfDoc doc;
+    doc.SetTitle(QStringLiteral("rep"));
+    ASSERT_TRUE(doc.OnNewDocument());
+    KXReadReport rep{};
+    rep.kind = 0;
+    rep.model = doc.Model();
+    rep.error = 16;
+    kx_InvokeCallback(KXCB_READ_REPORT, &rep);
+    const QString text = QString::fromLatin1(ReadAll(Path(QStringLiteral("rep.HST"))));
+    EXPECT_TRUE(text.contains(QLatin1String(" Read error 109 NULL NULL\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String(" new model rep\n")));
+    doc.DeleteContents();
+    QDir::setCurrent(cwd);
+}
+
+TEST_F(KernelCallbacksTest, AssertionTextNamesTheSourceAndLine) {
+    const QString t = AssertionText("kxobject", 42);
+    EXPECT_TRUE(
+        t.startsWith(QLatin1String("File: kxobject Line 42\n\nVesmar has trapped an internal error.")));
+    EXPECT_TRUE(t.contains(QLatin1String("save your work, exit, then restart Windows.\n")));
+}

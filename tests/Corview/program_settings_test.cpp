@@ -1,0 +1,177 @@
+// Program settings read from and written to the INI profile: defaults,
+// the start-up checks with their messages, the yes/no rules, and the file
+// the profile writes.
+#include "app/program_settings.h"
+#include "profile/profile.h"
+
+#include "support/fixture.h"
+
+#include <QFile>
+
+namespace {
+
+struct Read {
+    ProgramSettings s;
+    QStringList warnings;
+};
+
+Read ReadIni(const QTemporaryDir &dir, const QByteArray &ini) {
+    // A file name of its own for each read: profiles of one file are cached.
+    static int serial = 0;
+    const QString path = dir.filePath(QStringLiteral("p%1.ini").arg(++serial));
+    QFile::remove(path);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(ini);
+    f.close();
+    plat::Profile profile(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+    Read r;
+    ReadProgramSettings(profile, r.s, [&](const QString &t, int) { r.warnings << t; });
+    return r;
+}
+
+} // namespace
+
+TEST(ProgramSettings, MissingKeysGiveTheDefaultsSilently) {
+    QTemporaryDir dir;
+    const Read r = ReadIni(dir, "");
+    EXPECT_TRUE(r.warnings.isEmpty());
+    EXPECT_FLOAT_EQ(r.s.degreeIncrement, 10.0f);
+    EXPECT_EQ(r.s.statusMessageTime, 20);
+    EXPECT_TRUE(r.s.history);
+    EXPECT_FALSE(r.s.disableUndo);
+    EXPECT_TRUE(r.s.loadMaximized);
+    EXPECT_FALSE(r.s.binarySTL);
+    EXPECT_EQ(r.s.wfRepaint, 30);
+    EXPECT_EQ(r.s.renderLightLat, 35);
+    EXPECT_DOUBLE_EQ(r.s.tInc, 0.001);
+    EXPECT_FLOAT_EQ(r.s.renderBkRed, 0.1f);
+    EXPECT_EQ(r.s.filters, 0x1FFFF8u); // every class, visible and hidden; not the current layer only
+    EXPECT_EQ(r.s.recentCommands.size(), 32);
+}
+
+TEST(ProgramSettings, StartUpChecksReplaceBadValuesWithTheirMessages) {
+    const QString colour =
+        QStringLiteral("Application Settings (.INI) File:\nColor range is 0.0 to 1.0. Using default of 0.1.");
+    const QString shininess =
+        QStringLiteral("Shininess is limited to greater than 0 and less than 128. Using default of 75.");
+    const QString snap = QStringLiteral("Application Settings (.INI) File\nCould not parse snap increment, "
+                                        "or entry was 0.\nUsing default of 0.01.");
+    struct Case {
+        const char *ini;
+        QString message; // empty: no message
+        std::function<bool(const ProgramSettings &)> check;
+    } cases[] = {
+        {"[Settings]\nDegreeIncrement=abc\n",
+         QStringLiteral("Could not parse DegreeIncrement in Application Settings (.INI) file.\nUsing default "
+                        "(10.0 degrees)."),
+         [](const ProgramSettings &s) { return s.degreeIncrement == 10.0f; }},
+        {"[Snap]\nTInc=0\n", snap, [](const ProgramSettings &s) { return s.tInc == 0.01; }},
+        {"[Display]\nShininess=128\n", shininess,
+         [](const ProgramSettings &s) { return s.shininess == 75.0f; }},
+        {"[Display]\nShininess=-5\n", shininess,
+         [](const ProgramSettings &s) { return s.shininess == 75.0f; }},
+        {"[Display]\nShininess=127.9\n", QString(),
+         [](const ProgramSettings &s) { return s.shininess == 127.9f; }},
+        {"[Display]\nRenderBkRed=1.5\n", colour,
+         [](const ProgramSettings &s) { return s.renderBkRed == 0.1f; }},
+        {"[Display]\nRenderBkRed=-0.2\n", colour,
+         [](const ProgramSettings &s) { return s.renderBkRed == 0.1f; }},
+        {"[Display]\nRenderLightLat=90\n", QString(),
+         [](const ProgramSettings &s) { return s.renderLightLat == 90; }},
+        {"[Display]\nRenderLightLat=91\n",
+         QStringLiteral("Application Settings (.INI) File:\n Render Lighting Lat range is -90 to 90. Using "
+                        "default of 35."),
+         [](const ProgramSettings &s) { return s.renderLightLat == 35; }},
+        {"[Display]\nCurvatureProfileHeight=0\n", QString(),
+         [](const ProgramSettings &s) { return s.curvatureProfileHeight == 100; }},
+        {"[Settings]\nBinarySTL=maybe\n", QString(), [](const ProgramSettings &s) { return s.binarySTL; }},
+        {"[Settings]\nHistory=Yes\n", QString(), [](const ProgramSettings &s) { return s.history; }},
+        {"[Settings]\nHistory=true\n", QString(), [](const ProgramSettings &s) { return !s.history; }},
+        {"[Settings]\nDisableUndo=YES\n", QString(), [](const ProgramSettings &s) { return s.disableUndo; }},
+        {"[Filters]\nVisible=no\nHidden=no\n",
+         QStringLiteral(
+             "INI File set neither visible nor hidden filters; no objects can be selected until filters are "
+             "manually changed."),
+         [](const ProgramSettings &s) { return (s.filters & 0x18u) == 0; }},
+        {"[Display]\nBackgroundRed=0.25\nSpinPeriod=7.5\n", QString(),
+         [](const ProgramSettings &s) { return s.backgroundRed == 0.25f && s.spinPeriod == 7.5; }},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        const Read r = ReadIni(dir, c.ini);
+        if (c.message.isEmpty())
+            EXPECT_TRUE(r.warnings.isEmpty()) << c.ini;
+        else
+            EXPECT_EQ(r.warnings, QStringList{c.message}) << c.ini;
+        EXPECT_TRUE(c.check(r.s)) << c.ini;
+    }
+}
+
+TEST(ProgramSettings, ProfileWritesSectionsAndYesNo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("w.ini"));
+    {
+        plat::Profile p(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+        EXPECT_TRUE(p.writeYesNo(QStringLiteral("Settings"), QStringLiteral("History"), false));
+        EXPECT_TRUE(p.writeString(QStringLiteral("Display"), QStringLiteral("BackgroundRed"),
+                                  QStringLiteral("0.500")));
+        EXPECT_TRUE(p.writeInt(QStringLiteral("Display"), QStringLiteral("WFRepaint"), 12));
+        EXPECT_TRUE(p.sync());
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(text.contains(QLatin1String("[Settings]\nHistory=no")));
+    EXPECT_TRUE(text.contains(QLatin1String("[Display]")));
+    EXPECT_TRUE(text.contains(QLatin1String("BackgroundRed=0.500")));
+    EXPECT_TRUE(text.contains(QLatin1String("WFRepaint=12")));
+
+    plat::Profile back(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+    ProgramSettings s;
+    ReadProgramSettings(back, s, [](const QString &, int) {});
+    EXPECT_FALSE(s.history);
+    EXPECT_FLOAT_EQ(s.backgroundRed, 0.5f);
+    EXPECT_EQ(s.wfRepaint, 12);
+}
+
+TEST(ProgramSettings, RealsAreReadInTheCLocaleWhateverTheProcessLocale) {
+    EXPECT_DOUBLE_EQ(ProfileReal(QStringLiteral("0.25")), 0.25);
+    EXPECT_DOUBLE_EQ(ProfileReal(QStringLiteral("1.5e2x")), 150.0);
+    EXPECT_DOUBLE_EQ(ProfileReal(QStringLiteral("abc")), 0.0);
+    EXPECT_DOUBLE_EQ(ProfileReal(QStringLiteral("-7")), -7.0);
+}
+
+TEST(ProgramSettings, OptionsWriteOnlyWhatChanged) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("o.ini"));
+    plat::Profile p(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+    ProgramSettings s;
+    ProgramOptions o = OptionsFromSettings(s);
+    EXPECT_FALSE(ApplyProgramOptions(s, p, o));
+    o.red = 128;
+    EXPECT_TRUE(ApplyProgramOptions(s, p, o));
+    EXPECT_FLOAT_EQ(s.backgroundRed, 128 / 255.0f);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(f.readAll()).trimmed(), QStringLiteral("[Display]\nBackgroundRed=0.502"));
+    f.close();
+    o.spinPeriod = 7.25;
+    o.beepOnError = false;
+    EXPECT_TRUE(ApplyProgramOptions(s, p, o));
+    EXPECT_EQ(p.getString(QStringLiteral("Display"), QStringLiteral("SpinPeriod"), {}),
+              QStringLiteral("7.250"));
+    EXPECT_EQ(p.getString(QStringLiteral("Settings"), QStringLiteral("BeepOnError"), {}),
+              QStringLiteral("no"));
+}
+
+class AppSettingsTest : public CorviewFixture {};
+
+TEST_F(AppSettingsTest, OrientationMarksWrittenOnlyWhenChanged) {
+    StartApp();
+    app->SetOrientationMarks(2); // the default: nothing written
+    EXPECT_FALSE(app->Profile().contains(QStringLiteral("Display"), QStringLiteral("OrientationMarks")));
+    app->SetOrientationMarks(0);
+    EXPECT_EQ(app->m_settings.orientationMarks, 0);
+    EXPECT_EQ(app->Profile().getInt(QStringLiteral("Display"), QStringLiteral("OrientationMarks"), -1), 0);
+}

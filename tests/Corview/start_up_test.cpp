@@ -1,0 +1,70 @@
+// Start-up as the program runs it: the crash marker in the user's private
+// data folder and the warning after a run that did not end normally, and
+// the command line's switches and missing files.
+#include "support/fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+class StartUpTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.filePath(QStringLiteral("runtime"))));
+        QCoreApplication::setOrganizationName(QStringLiteral("Vesmar"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vezrawin"));
+    }
+    void Run(const QStringList &args, const QString &ini = {}) {
+        const QString path = dir.filePath(QStringLiteral("start.ini"));
+        QFile::remove(path);
+        if (!ini.isEmpty()) WriteAll(path, ini.toLatin1());
+        app = std::make_unique<CCorviewApp>(path);
+        ASSERT_TRUE(app->InitInstance(args));
+    }
+    void End() {
+        app->ExitInstance();
+        app.reset();
+    }
+};
+
+const char *kCrashWarning = "WARNING! Evidence in the file system indicates that\n"
+                            "Vesmar terminated abnormally on its last invocation.\n";
+
+} // namespace
+
+TEST_F(StartUpTest, CrashMarkerLivesForTheRunAndWarnsAfterAnAbnormalEnd) {
+    Run({});
+    const QString marker = app->CrashMarkerPath();
+    EXPECT_TRUE(marker.startsWith(dir.filePath(QStringLiteral("data"))));
+    EXPECT_TRUE(QFile::exists(marker));
+    EXPECT_EQ(ReadAll(marker).size(), 21); // the date and time of the start
+    EXPECT_TRUE(messages.empty());
+    End();
+    EXPECT_FALSE(QFile::exists(marker));
+
+    // A marker left behind: the next start warns and keeps it.
+    ASSERT_TRUE(WriteAll(marker, "12-Dec-2026  10:00:00"));
+    Run({});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String(kCrashWarning)));
+    EXPECT_EQ(ReadAll(marker), QByteArray("12-Dec-2026  10:00:00"));
+    End();
+}
+
+TEST_F(StartUpTest, CommandLineSwitchesAndMissingFiles) {
+    // The embedding switch: no model, whatever NewAtStartup says.
+    Run({QStringLiteral("-E")}, QStringLiteral("[Settings]\nNewAtStartup=yes\n"));
+    EXPECT_EQ(app->GetDocumentCount(), 0);
+    End();
+    messages.clear();
+    Run({QStringLiteral("missing file.vz2")});
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Failed to open file:\nmissing file.vz2")});
+    EXPECT_EQ(app->GetDocumentCount(), 0);
+    End();
+}

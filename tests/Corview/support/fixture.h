@@ -1,0 +1,75 @@
+// Shared helpers of the modelling program's tests: a private folder with
+// its own profile, an application object with the kernel started, message
+// boxes answered and recorded.
+#pragma once
+
+#include "app/corview_app.h"
+#include "dialogs/message_box.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+// The whole content of a file (empty when it cannot be read).
+inline QByteArray ReadFileBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class CorviewFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        plat::SetMessageBoxHook([this](const plat::MessageRecord &r) {
+            messages.push_back(r);
+            return answer;
+        });
+    }
+    void TearDown() override {
+        if (app) {
+            app->ExitInstance();
+            app.reset();
+        }
+        plat::SetMessageBoxHook({});
+    }
+    // Writes the profile text and starts the application core on it.
+    void StartApp(const QString &ini = {}) {
+        const QString path = dir.filePath(QStringLiteral("vezrawin.ini"));
+        if (!ini.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(ini.toLatin1());
+        }
+        app = std::make_unique<CCorviewApp>(path);
+        app->InitCore();
+    }
+    QString Path(const QString &name) const { return dir.filePath(name); }
+    static QByteArray ReadAll(const QString &path) { return ReadFileBytes(path); }
+    static bool WriteAll(const QString &path, const QByteArray &data) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    }
+    QStringList MessageTexts() const {
+        QStringList l;
+        for (const auto &m : messages)
+            l << m.text;
+        return l;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<CCorviewApp> app;
+    std::vector<plat::MessageRecord> messages;
+    int answer = plat::IDOK;
+};
+
+// The text of a small valid model of points and curves.
+inline QByteArray SmallModelText() {
+    return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+           "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+           "AbsPoint d 12 1 / 0 4 2 ;\n"
+           "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\nEndModel;\n";
+}

@@ -1,0 +1,329 @@
+// The wireframe view on a real display (run under Xvfb): a model is opened
+// into a child frame, drawn progressively by the idle work, and the view's
+// picture shows the background colour and each object's palette colour
+// where its evaluated table projects; the model saves as the kernel's
+// writer writes it.
+#include "app/main_frame.h"
+#include "document/vzf_doc.h"
+#include "views/kx_gl_draw.h"
+#include "views/wire_view.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/array.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMdiArea>
+#include <QTest>
+
+namespace {
+
+class WireViewTest : public CorviewFixture {
+protected:
+    CWireView *OpenAndDraw(const QString &ini, const QByteArray &text = SmallModelText()) {
+        StartApp(ini);
+        CMainFrame *frame = app->CreateMainFrame();
+        frame->resize(900, 700);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("boat.vz2"));
+        EXPECT_TRUE(WriteAll(path, text));
+        doc = app->OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        CWireView *view = frame->ActiveWireView();
+        EXPECT_NE(view, nullptr);
+        if (!view) return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        // The idle work draws the picture to its end, then stops.
+        EXPECT_TRUE(WaitDrawn(view));
+        return view;
+    }
+    bool WaitDrawn(CWireView *view) {
+        QElapsedTimer t;
+        t.start();
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view->IsComplete() && !app->IdleActive();
+    }
+    // True when a pixel of the colour lies within r pixels of (x, y).
+    static bool NearColour(const QImage &img, int x, int y, QColor c, int r = 3) {
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                const int px = x + dx, py = y + dy;
+                if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) continue;
+                const QColor p = img.pixelColor(px, py);
+                if (std::abs(p.red() - c.red()) <= 2 && std::abs(p.green() - c.green()) <= 2 &&
+                    std::abs(p.blue() - c.blue()) <= 2)
+                    return true;
+            }
+        return false;
+    }
+    static QPoint ToImage(CWireView *view, const QImage &img, const double *p) {
+        double w[3];
+        EXPECT_TRUE(view->Project(p, w));
+        const double sx = double(img.width()) / view->PictureSize().width();
+        const double sy = double(img.height()) / view->PictureSize().height();
+        return QPoint(int(w[0] * sx), int(img.height() - 1 - w[1] * sy));
+    }
+    CVzfDoc *doc = nullptr;
+};
+
+QColor Palette(int n) {
+    float r, g, b;
+    kx_gl_PaletteColor(n, &r, &g, &b);
+    return QColor(int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)));
+}
+
+} // namespace
+
+TEST_F(WireViewTest, PictureShowsBackgroundAndObjectColoursWhereTablesProject) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->DrawnCount(), 5);
+    const QImage img = view->grabFramebuffer();
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.pixelColor(2, 2), QColor(0, 0, 0));
+    EXPECT_EQ(img.pixelColor(img.width() - 3, img.height() - 3), QColor(0, 0, 0));
+
+    // Points in colour 12, drawn 3 pixels wide at their locations.
+    for (const char *name : {"a", "b", "c", "d"}) {
+        double p[3];
+        ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(doc->Model(), name), p));
+        const QPoint q = ToImage(view, img, p);
+        EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(12), 2)) << name;
+    }
+    // The curve in colour 10 along its evaluated table.
+    int n = 0;
+    const s_Array *t = kx_GetCurveTable(kx_GetObjectFromName(doc->Model(), "k"), &n);
+    ASSERT_NE(t, nullptr);
+    for (int i : {n / 4, n / 2, 3 * n / 4}) {
+        const double p[3] = {kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2), kx::A3(t, i, 0, 3)};
+        const QPoint q = ToImage(view, img, p);
+        EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(10), 2)) << i;
+    }
+    // Status panes follow the camera.
+    EXPECT_TRUE(view->LatText().startsWith(QLatin1String("Lat ")));
+}
+
+TEST_F(WireViewTest, BackgroundComesFromTheSettings) {
+    CWireView *view = OpenAndDraw(
+        "[Display]\nBackgroundRed=1.0\nBackgroundGreen=1.0\nBackgroundBlue=0.5\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    const QImage img = view->grabFramebuffer();
+    EXPECT_EQ(img.pixelColor(2, 2), QColor(255, 255, 127));
+    // Contrast colour: 0 where the background is above 0.5, else 255.
+    EXPECT_EQ(view->IndexColour(17), QColor(0, 0, 255));
+}
+
+TEST_F(WireViewTest, ChangeRedrawsAndSaveMatchesTheKernelWriter) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    kx_OBJ a = kx_GetObjectFromName(doc->Model(), "a");
+    kx_SetObjectReal(a, 2, 1.0);
+    kx_InvalidateObjectAndDependencies(a);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, a);
+    doc->SaveUndoImage();
+    EXPECT_TRUE(app->IdleActive());
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage img = view->grabFramebuffer();
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(a, p));
+    EXPECT_DOUBLE_EQ(p[2], 1.0);
+    const QPoint q = ToImage(view, img, p);
+    EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(12), 2)) << q.x() << "," << q.y();
+
+    ASSERT_TRUE(doc->OnFileSave());
+    const QString ref = Path(QStringLiteral("ref.vz2"));
+    ASSERT_EQ(kx_SaveModelToFile(QFile::encodeName(ref).constData(), doc->Model(), 1, 1), 0);
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("boat.vz2"))), ReadAll(ref));
+}
+
+TEST_F(WireViewTest, ObjectsThatDoNotEvaluateAreSkippedWithoutMessages) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BSurf s 13 1 8x2 6x3 1 / 3 3 3\n    { a b c\n      d a b } ;\nEndModel;");
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(messages.empty());
+    // The surface has no evaluator yet: it is skipped, the rest is drawn.
+    kx_OBJ s = kx_GetObjectFromName(doc->Model(), "s");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(kx_GetObjectError(s), 109);
+    const QImage img = view->grabFramebuffer();
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(doc->Model(), "b"), p));
+    const QPoint q = ToImage(view, img, p);
+    EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(12), 2));
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("boat.HST"))).contains(" Error 201 BSurf s"));
+}
+
+TEST_F(WireViewTest, GridOfAxisViewsAndItsSpacing) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeGrid=yes\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    // Looking along x, orthographic, with a picture 7 units high: y runs
+    // across, z up, and the spacing is 1 (log10 7 - 0.6 = 0.245).
+    view->CameraCommand(Qt::Key_X, Qt::ShiftModifier);
+    view->Cam().radius = 7.0 * 42.0 / 24.0;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->m_gridDrawn, 1);
+    EXPECT_DOUBLE_EQ(view->m_gridSpacing, 1.0);
+    EXPECT_EQ(view->GridText(), QStringLiteral("Grid 1.   "));
+    // A grid line in colour 1 or 9 crosses the picture.
+    const QImage img = view->grabFramebuffer();
+    bool line = false;
+    for (int x = 0; x < img.width() && !line; ++x)
+        line = img.pixelColor(x, img.height() / 3) == Palette(1) ||
+               img.pixelColor(x, img.height() / 3) == Palette(9);
+    EXPECT_TRUE(line);
+    // A roll takes the grid away.
+    view->Cam().roll = 0.1;
+    view->RefreshView();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->m_gridDrawn, 0);
+    struct {
+        double spacing;
+        const char *label;
+    } labels[] = {{1e5, "1E+05"},  {1000, "1000."},  {1, "1.   "},
+                  {0.01, "0.01 "}, {0.001, "0.001"}, {1e-5, "1E-05"}};
+    for (const auto &l : labels)
+        EXPECT_EQ(CKXWireView::GridLabel(l.spacing).toStdString(), l.label);
+}
+
+TEST_F(WireViewTest, CameraKeysKeepTheirLimitsAndGesturesKeepTheCameraConsistent) {
+    CWireView *view = OpenAndDraw("[Settings]\nDegreeIncrement=40\n");
+    ASSERT_NE(view, nullptr);
+    Camera &cam = view->Cam();
+    cam.lat = 30;
+    view->CameraCommand(Qt::Key_Up, {});
+    view->CameraCommand(Qt::Key_Up, {});
+    EXPECT_DOUBLE_EQ(cam.lat, 90); // stops at the pole
+    cam.roll = 170;
+    view->CameraCommand(Qt::Key_Plus, {});
+    EXPECT_DOUBLE_EQ(cam.roll, -150); // wraps into [-180, 180]
+    const double r = cam.radius;
+    view->CameraCommand(Qt::Key_PageUp, {});
+    EXPECT_NEAR(cam.radius, r / 1.2589254, 1e-5 * r);
+    view->CameraCommand(Qt::Key_F8, {}); // previous camera back
+    EXPECT_NEAR(cam.radius, r, 1e-9 * r);
+
+    // A rotation of the eye by nothing leaves the angles as they were, also
+    // with a roll; the target's picture stays in the middle.
+    cam.lat = 25;
+    cam.lon = -60;
+    cam.roll = 12;
+    std::array<double, 16> identity{};
+    identity[0] = identity[5] = identity[10] = identity[15] = 1;
+    view->RotateEye(identity);
+    EXPECT_NEAR(cam.lat, 25, 1e-9);
+    EXPECT_NEAR(cam.lon, -60, 1e-9);
+    EXPECT_NEAR(cam.roll, 12, 1e-9);
+    view->ComputeMatrices();
+    double w[3];
+    ASSERT_TRUE(view->Project(cam.target, w));
+    EXPECT_NEAR(w[0], view->PictureSize().width() / 2.0, 1e-6);
+    EXPECT_NEAR(w[1], view->PictureSize().height() / 2.0, 1e-6);
+    EXPECT_EQ(CVZGLView::RadiusLabel(12345), QStringLiteral("1.2E4"));
+    EXPECT_EQ(CVZGLView::RadiusLabel(0.05), QStringLiteral("0.050"));
+}
+
+TEST_F(WireViewTest, SpinTurnsTheViewUntilStoppedThenIdleWorkEnds) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    const double lon = view->Cam().lon;
+    view->StartSpin(4.0);
+    EXPECT_EQ(view->BlitInterval(), 0);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_NE(view->Cam().lon, lon);
+    EXPECT_TRUE(app->IdleActive());
+    view->SetSpin(false);
+    EXPECT_EQ(view->BlitInterval(), 30);
+    EXPECT_TRUE(WaitDrawn(view));
+    EXPECT_FALSE(app->IdleActive());
+}
+
+TEST_F(WireViewTest, UndoWithTheViewOpenRedrawsTheReloadedModel) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    kx_OBJ a = kx_GetObjectFromName(doc->Model(), "a");
+    kx_SetObjectReal(a, 2, 1.0);
+    kx_InvalidateObjectAndDependencies(a);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, a);
+    doc->SaveUndoImage();
+    // Undo while the change is still being drawn.
+    view->DrawNextStep();
+    doc->OnEditUndo();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->DrawnCount(), 5);
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(doc->Model(), "a"), p));
+    EXPECT_DOUBLE_EQ(p[2], 0.0);
+    const QImage img = view->grabFramebuffer();
+    const QPoint q = ToImage(view, img, p);
+    EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(12), 2));
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(WireViewTest, SetViewKeepsTheCameraWhereTheUserPutsIt) {
+    CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n");
+    ASSERT_NE(view, nullptr);
+    const Camera before = view->Cam();
+    // OK on unchanged fields moves nothing.
+    view->ApplySetView(view->SetViewFromCamera());
+    EXPECT_EQ(view->Cam().lat, before.lat);
+    EXPECT_EQ(view->Cam().lon, before.lon);
+    EXPECT_EQ(view->Cam().radius, before.radius);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(view->Cam().target[k], before.target[k]);
+    // A new latitude and radius: the camera stays at the entered position
+    // and the target moves.
+    CVZGLView::SetViewFields f = view->SetViewFromCamera();
+    f.x = 30;
+    f.y = -20;
+    f.z = 10;
+    f.lat = 10;
+    f.lon = 200; // folded to -160
+    f.radius = 25;
+    view->ApplySetView(f);
+    EXPECT_DOUBLE_EQ(view->Cam().lon, -160);
+    const CVZGLView::SetViewFields back = view->SetViewFromCamera();
+    EXPECT_NEAR(back.x, 30, 1e-4);
+    EXPECT_NEAR(back.y, -20, 1e-4);
+    EXPECT_NEAR(back.z, 10, 1e-4);
+    EXPECT_DOUBLE_EQ(view->Cam().radius, 25);
+}
+
+TEST_F(WireViewTest, ClosingAModelWhileItIsDrawnStopsItsDrawing) {
+    StartApp("[Display]\nWireframeAxes=no\nWFRepaint=1\n");
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QString path = Path(QStringLiteral("boat.vz2"));
+    ASSERT_TRUE(WriteAll(path, SmallModelText()));
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    // Two steps into the picture, then the model closes.
+    for (int i = 0; i < 50 && view->DrawnCount() < 2; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    frame->CloseDocument(doc);
+    doc = nullptr;
+    QElapsedTimer t;
+    t.start();
+    while ((app->IdleActive() || t.elapsed() < 200) && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(app->IdleActive());
+    EXPECT_EQ(app->GetDocumentCount(), 0);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("boat.AS0"))));
+}
