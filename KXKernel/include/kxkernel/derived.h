@@ -42,6 +42,16 @@ KXAPI int kx_OffsetSnakePoints(kx_OBJ obj, kx_OBJ snake, kx_OBJ graph, double of
 /* Curve evaluator of OffsetCurv. */
 KXAPI int kx_EvalOffsetCurv(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
 
+/* ---- NURBS curves --------------------------------------------------------- */
+
+/* (order k, count n, coordinates dim, derivative count d, knot list,
+ * knots out [1..k + n], control points [1..n][0..][c0..c0 + dim - 1] (row 0
+ * used), coefficient table out [1..n][0..d][c0..]): the knots of the list
+ * for order min(k, n) and the derivative coefficients; 0 or the knot
+ * list's error. kx_EvalNURBCurve is declared with the curves. */
+KXAPI int kx_EvalBSplineOnKnotList(int k, int n, int dim, int d, kx_OBJ knotList, s_Array *knots,
+                                   const s_Array *ctrl, s_Array *coefs);
+
 KX_END_DECLS
 
 #endif

@@ -1,6 +1,7 @@
 // Installs the derived curve types in the evaluator table.
 #include "derived/derived_evaluators.h"
 #include "eval/curve_evaluators.h"
+#include "kxkernel/curves.h"
 #include "kxkernel/derived.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
@@ -12,6 +13,7 @@ void installDerivedEvaluators() {
     cv::registerCurveEvaluator(KX_TYPE_HELIX2, kx_EvalHelix);
     cv::registerCurveEvaluator(KX_TYPE_FCURVE, kx_EvalFCurve);
     cv::registerCurveEvaluator(KX_TYPE_OFFSETCURV, kx_EvalOffsetCurv);
+    cv::registerCurveEvaluator(KX_TYPE_NURBCURVE, kx_EvalNURBCurve);
 }
 
 namespace dv {

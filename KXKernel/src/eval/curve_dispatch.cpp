@@ -114,8 +114,6 @@ CurveFn rawCurveEvaluator(int type) {
         return kx_EvalSplineCurve;
     case KX_TYPE_COPYCURVE:
         return kx_EvalCopyCurve;
-    case KX_TYPE_NURBCURVE:
-        return kx_EvalNURBCurve;
     default:
         return nullptr;
     }
@@ -127,7 +125,7 @@ namespace kxi {
 
 void installCurveEvaluators() {
     for (int t : {KX_TYPE_LINE, KX_TYPE_ARC, KX_TYPE_RADIUSARC, KX_TYPE_CONIC, KX_TYPE_BCURVE, KX_TYPE_CCURVE,
-                  KX_TYPE_MCURVE, KX_TYPE_XCURVE, KX_TYPE_NURBCURVE, KX_TYPE_COPYCURVE})
+                  KX_TYPE_MCURVE, KX_TYPE_XCURVE, KX_TYPE_COPYCURVE})
         evaluatorsOf(t).curve = curveEntry;
     evaluatorsOf(KX_TYPE_ARC).prepare = cv::prepareArc;
     evaluatorsOf(KX_TYPE_RADIUSARC).prepare = cv::prepareArc;
