@@ -137,7 +137,7 @@ std::string modelFolder(kx_MODEL model) {
     KXFileNameRequest req{};
     req.model = model;
     std::memset(req.fileName, 0, sizeof req.fileName);
-    if (!kx_InvokeCallback(1, &req)) return std::string();
+    if (!kx_InvokeCallback(KXCB_TEMP_FILE_NAME, &req)) return std::string();
     req.fileName[sizeof req.fileName - 1] = '\0';
     const std::string path(req.fileName);
     size_t cut = path.find_last_of('\\');

@@ -37,7 +37,7 @@ protected:
         return dtest::evalWith(kx_EvalFCurve, f, ts, nd);
     }
     void TearDown() override {
-        kx_SetCallback(1, nullptr);
+        kx_SetCallback(KXCB_TEMP_FILE_NAME, nullptr);
         if (!dir.empty()) {
             std::remove((dir + "/TYPE101.FOI").c_str());
             std::remove((dir + "/model.vzf").c_str());
@@ -51,7 +51,7 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         gModelPath = dir + "/model.vzf";
-        kx_SetCallback(1, giveModelPath);
+        kx_SetCallback(KXCB_TEMP_FILE_NAME, giveModelPath);
     }
     void writeFoil(const std::string &text) {
         FILE *f = std::fopen((dir + "/TYPE101.FOI").c_str(), "w");
