@@ -52,6 +52,13 @@ KXAPI int kx_EvalOffsetCurv(kx_OBJ obj, const s_Array *params, int nd, s_Array *
 KXAPI int kx_EvalBSplineOnKnotList(int k, int n, int dim, int d, kx_OBJ knotList, s_Array *knots,
                                    const s_Array *ctrl, s_Array *coefs);
 
+/* ---- Poly curves ----------------------------------------------------------- */
+
+/* Curve evaluator of PolyCurve and PolyCurve2: the chain of components with
+ * their orientation; joints and the components' breaks while the table is
+ * built. */
+KXAPI int kx_EvalPolyCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
+
 KX_END_DECLS
 
 #endif

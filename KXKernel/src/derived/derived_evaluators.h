@@ -14,6 +14,9 @@ void installDerivedEvaluators();
 
 namespace dv {
 
+// Registers PolyCurve and PolyCurve2 with their chain step.
+void installPolyCurves();
+
 // Break parameters and their levels, released with their scope.
 struct BreakList {
     SDAF t{0, nullptr};

@@ -14,6 +14,7 @@ void installDerivedEvaluators() {
     cv::registerCurveEvaluator(KX_TYPE_FCURVE, kx_EvalFCurve);
     cv::registerCurveEvaluator(KX_TYPE_OFFSETCURV, kx_EvalOffsetCurv);
     cv::registerCurveEvaluator(KX_TYPE_NURBCURVE, kx_EvalNURBCurve);
+    dv::installPolyCurves();
 }
 
 namespace dv {

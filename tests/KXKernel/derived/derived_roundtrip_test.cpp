@@ -74,11 +74,16 @@ protected:
         kx_OBJ s = build(model, "S", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {12, 1});
         build(model, "OC", "OffsetCurv", {kx_DEFAULTOBJECT, s, 0.1, 0.4, g}, {12, 1});
         build(model, "OC0", "OffsetCurv", {kx_DEFAULTOBJECT, s, 0.2, 0.2, kx_DEFAULTOBJECT}, {12, 1});
+        kx_OBJ tip = point(model, "Tip", 1, 1, 5);
+        kx_OBJ L2 = build(model, "L2", "Line", {kx_DEFAULTOBJECT, tip, a1}, {10, 1});
+        build(model, "PC", "PolyCurve", {kx_DEFAULTOBJECT, L, 0.3, L2, 1.0}, {12, 1}, {2});
+        build(model, "PC2", "PolyCurve2", {kx_DEFAULTOBJECT, L, L2}, {12, 1}, {2});
         build(model, "Bad", "Helix",
               {kx_DEFAULTOBJECT, P, build(model, "Z", "Line", {kx_DEFAULTOBJECT, a0, a0}, {4, 1}), 0.0, 90.0},
               {8, 1});
     }
-    const std::vector<std::string> names = {"H", "H2", "FC3", "FC4", "FC5", "NC", "OC", "OC0", "Bad"};
+    const std::vector<std::string> names = {"H",  "H2",  "FC3", "FC4", "FC5", "NC",
+                                            "OC", "OC0", "PC",  "PC2", "Bad"};
 };
 
 TEST_F(DerivedRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
@@ -137,7 +142,7 @@ TEST_F(DerivedRoundTrip, InvalidatingASupportEvaluatesItsDependentsOnly) {
     kx_SetCallback(KXCB_OBJECT_EVALUATED, nullptr);
     EXPECT_EQ(evaluations()[byName["H2"]], 1);
     EXPECT_EQ(evaluations()[byName["OC"]], 1);
-    for (const char *other : {"H", "FC3", "FC4", "FC5", "NC", "OC0", "S", "L"})
+    for (const char *other : {"H", "FC3", "FC4", "FC5", "NC", "OC0", "S", "L", "PC", "PC2"})
         EXPECT_EQ(evaluations()[byName[other]], 0) << other;
 }
 
