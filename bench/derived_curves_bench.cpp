@@ -22,17 +22,21 @@ struct Item {
 kx_OBJ make(kx_MODEL m, const char *name, const char *type, std::initializer_list<Item> items,
             std::initializer_list<int32_t> ints, std::vector<int32_t> sizes = {}) {
     SDAI si{0, nullptr};
-    for (int32_t v : ints) kx_AppendToSDAI(&si, v);
+    for (int32_t v : ints)
+        kx_AppendToSDAI(&si, v);
     SDARS sr{0, 0, 0, nullptr};
     for (const Item &i : items) {
-        if (i.isObj) kx_AppendSuppToSDARS(&sr, i.o);
-        else kx_AppendRealToSDARS(&sr, i.v);
+        if (i.isObj)
+            kx_AppendSuppToSDARS(&sr, i.o);
+        else
+            kx_AppendRealToSDARS(&sr, i.v);
     }
     SDAS ss{0, nullptr};
     int32_t *sz = nullptr;
     if (!sizes.empty()) {
         sz = static_cast<int32_t *>(std::malloc(sizes.size() * sizeof(int32_t)));
-        for (size_t i = 0; i < sizes.size(); ++i) sz[i] = sizes[i];
+        for (size_t i = 0; i < sizes.size(); ++i)
+            sz[i] = sizes[i];
     }
     return kx_ObjectConstruct(m, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
 }
@@ -49,7 +53,6 @@ kx_OBJ point(kx_MODEL m, const char *name, double x, double y, double z) {
 struct Scene {
     kx_MODEL model = nullptr;
     kx_OBJ surface = nullptr, offset = nullptr, helix = nullptr, foil = nullptr, nurbs = nullptr;
-    kx_OBJ offsetDriver = nullptr;
 };
 
 Scene buildScene(int divisions) {
@@ -59,7 +62,8 @@ Scene buildScene(int divisions) {
     char name[32];
     SDARS sr{0, 0, 0, nullptr};
     SDAI si{0, nullptr};
-    for (int32_t v : {8, 1, 8, 1, 0, 3, 3, 20}) kx_AppendToSDAI(&si, v);
+    for (int32_t v : {8, 1, 8, 1, 0, 3, 3, 20})
+        kx_AppendToSDAI(&si, v);
     for (int j = 0; j < 20; ++j)
         for (int i = 0; i < 20; ++i) {
             // Length along x, a rounded section in y-z.
@@ -71,11 +75,13 @@ Scene buildScene(int divisions) {
     SDAS ss{0, nullptr};
     int32_t *sz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
     sz[0] = 400;
-    s.surface = kx_ObjectConstruct(s.model, "Hull", kx_GetTypeNo("BSurf"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
+    s.surface = kx_ObjectConstruct(s.model, "Hull", kx_GetTypeNo("BSurf"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr,
+                                   &ss, sz);
     // A C-spline snake through 100 magnets running along the hull.
     SDARS mr{0, 0, 0, nullptr};
     SDAI mi{0, nullptr};
-    for (int32_t v : {divisions, 1, 3}) kx_AppendToSDAI(&mi, v);
+    for (int32_t v : {divisions, 1, 3})
+        kx_AppendToSDAI(&mi, v);
     kx_AppendSuppToSDARS(&mr, kx_DEFAULTOBJECT);
     for (int k = 0; k < 100; ++k) {
         std::snprintf(name, sizeof name, "M%d", k);
@@ -85,13 +91,13 @@ Scene buildScene(int divisions) {
     SDAS ms{0, nullptr};
     int32_t *msz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
     msz[0] = 100;
-    kx_OBJ snake = kx_ObjectConstruct(s.model, "Snake", kx_GetTypeNo("CSnake"), 1, 1, 0, 0.0, nullptr, 0, &mi, &mr,
-                                      &ms, msz);
-    s.offsetDriver = make(s.model, "Off", "Variable", {num(0.1), num(-10), num(10)}, {});
-    s.offset = make(s.model, "OC", "OffsetCurv",
-                    {obj(kx_DEFAULTOBJECT), obj(snake), obj(s.offsetDriver), num(0.3), obj(kx_DEFAULTOBJECT)},
-                    {divisions, 1});
-    kx_OBJ a0 = point(s.model, "A0", 0, 0, 0), a1 = point(s.model, "A1", 0, 0, 5), p = point(s.model, "HP", 1, 0, 0);
+    kx_OBJ snake = kx_ObjectConstruct(s.model, "Snake", kx_GetTypeNo("CSnake"), 1, 1, 0, 0.0, nullptr, 0, &mi,
+                                      &mr, &ms, msz);
+    s.offset =
+        make(s.model, "OC", "OffsetCurv",
+             {obj(kx_DEFAULTOBJECT), obj(snake), num(0.1), num(0.3), obj(kx_DEFAULTOBJECT)}, {divisions, 1});
+    kx_OBJ a0 = point(s.model, "A0", 0, 0, 0), a1 = point(s.model, "A1", 0, 0, 5),
+           p = point(s.model, "HP", 1, 0, 0);
     kx_OBJ axis = make(s.model, "Axis", "Line", {obj(kx_DEFAULTOBJECT), obj(a0), obj(a1)}, {10, 1});
     s.helix = make(s.model, "H", "Helix", {obj(kx_DEFAULTOBJECT), obj(p), obj(axis), num(0.1), num(1080)},
                    {divisions, 1});
@@ -102,13 +108,14 @@ Scene buildScene(int divisions) {
         f[i] = point(s.model, name, fp[i][0], fp[i][1], fp[i][2]);
     }
     s.foil = make(s.model, "FC", "FCurve",
-                  {obj(kx_DEFAULTOBJECT), obj(f[0]), obj(f[1]), obj(f[2]), obj(f[3]), obj(f[4])}, {divisions, 1, 1},
-                  {5});
+                  {obj(kx_DEFAULTOBJECT), obj(f[0]), obj(f[1]), obj(f[2]), obj(f[3]), obj(f[4])},
+                  {divisions, 1, 1}, {5});
     s.nurbs = make(s.model, "NC", "NURBCurve",
-                   {obj(kx_DEFAULTOBJECT), obj(kx_DEFAULTOBJECT), obj(f[0]), num(1), obj(f[1]), num(0.5), obj(f[2]),
-                    num(2), obj(f[3]), num(1), obj(f[4]), num(1)},
+                   {obj(kx_DEFAULTOBJECT), obj(kx_DEFAULTOBJECT), obj(f[0]), num(1), obj(f[1]), num(0.5),
+                    obj(f[2]), num(2), obj(f[3]), num(1), obj(f[4]), num(1)},
                    {divisions, 1, 3}, {5});
-    for (kx_OBJ o = kx_GetModelFirstObj(s.model); o; o = kx_GetObjectNextObj(o)) kx_ForceValidTable(o);
+    for (kx_OBJ o = kx_GetModelFirstObj(s.model); o; o = kx_GetObjectNextObj(o))
+        kx_ForceValidTable(o);
     return s;
 }
 
@@ -134,15 +141,15 @@ void BM_NurbsCurveTable(benchmark::State &state) { tabulate(state, &Scene::nurbs
 void BM_OffsetEvaluatorPerParameter(benchmark::State &state) {
     Scene s = buildScene(100);
     const int n = int(state.range(0));
-    std::vector<double> t(size_t(n)), out(size_t(n) * 6);
-    for (int i = 0; i < n; ++i) t[size_t(i)] = double(i) / (n - 1);
     s_Array params, res;
     kx_InitializeArray(&params, 1);
     kx_InitializeArray(&res, 1);
     kx_Redim(&params, 1, 0, n - 1);
-    for (int i = 0; i < n; ++i) kx::A1(&params, i) = t[size_t(i)];
+    for (int i = 0; i < n; ++i)
+        kx::A1(&params, i) = double(i) / (n - 1);
     kx_Redim(&res, 3, 0, n - 1, 0, 1, 1, 3);
-    for (auto _ : state) benchmark::DoNotOptimize(kx_EvalOffsetCurv(s.offset, &params, 1, &res));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kx_EvalOffsetCurv(s.offset, &params, 1, &res));
     state.SetItemsProcessed(state.iterations() * n);
     kx_Redim(&params, 0);
     kx_Redim(&res, 0);
@@ -156,4 +163,9 @@ BENCHMARK(BM_OffsetCurveOf100PointSnake)->Arg(100)->Unit(benchmark::kMicrosecond
 BENCHMARK(BM_HelixTable)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoilCurveTable)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NurbsCurveTable)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OffsetEvaluatorPerParameter)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OffsetEvaluatorPerParameter)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
