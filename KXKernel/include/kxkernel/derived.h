@@ -59,6 +59,32 @@ KXAPI int kx_EvalBSplineOnKnotList(int k, int n, int dim, int d, kx_OBJ knotList
  * built. */
 KXAPI int kx_EvalPolyCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
 
+/* ---- Polyline approximation and scaled frames ----------------------------- */
+
+/* A node of a polyline list: the next node and a record of nine doubles
+ * (parameter, x, y, z, five spare values). */
+typedef struct KXPolylineNode {
+    struct KXPolylineNode *next;
+    double record[9];
+} KXPolylineNode;
+/* (previous node or null, record): a new node with a copy of the record,
+ * linked after the previous one; null when memory runs out. */
+KXAPI KXPolylineNode *kx_NewPolylineNode(KXPolylineNode *previous, const double record[9]);
+/* Frees a list from its first node. */
+KXAPI void kx_FreePolylineNodes(KXPolylineNode *first);
+/* (curve, mode, three unused values, out [0..m-1][1..3]): mode 0 gives the
+ * points of the curve's Hermite spline from 0 to 1, each distinct
+ * parameter once; 1, or 0 when the spline fails or the mode is not 0. */
+KXAPI int kx_PolyLineApprox(kx_OBJ curve, int mode, double unused1, double unused2, double unused3,
+                            s_Array *out);
+/* (origin, axes as three rows, scales, point, coordinates out): 1, or 0
+ * when the point lies off an axis of zero scale. */
+KXAPI int kx_PointToScaledFrame(const double origin[3], const double axes[9], const double scales[3],
+                                const double point[3], double coords[3]);
+/* (origin, axes, scales, coordinates, point out). */
+KXAPI void kx_ScaledFrameToPoint(const double origin[3], const double axes[9], const double scales[3],
+                                 const double coords[3], double point[3]);
+
 KX_END_DECLS
 
 #endif
