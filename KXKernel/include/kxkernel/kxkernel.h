@@ -27,6 +27,7 @@
 #include "minimise.h"
 #include "nurbs.h"
 #include "ppspline.h"
+#include "fit.h"
 #include "lists.h"
 #include "strutil.h"
 #include "rtree.h"
@@ -35,6 +36,7 @@
 #include "points.h"
 #include "curves.h"
 #include "surfaces.h"
+#include "dxf.h"
 #include "derived.h"
 
 #endif

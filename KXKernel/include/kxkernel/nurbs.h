@@ -10,6 +10,7 @@
 #define KXKERNEL_NURBS_H
 
 #include "array.h"
+#include "error_codes.h"
 #include "kxbase.h"
 
 KX_BEGIN_DECLS
@@ -42,9 +43,6 @@ typedef struct NURBSurface {
     int32_t unif_knots;
 } NURBSurface;
 
-/* Result of a zero weight sum met while building an iso-parametric curve:
- * "NURBSurf: Too many zero weights; zero divisor." */
-#define kx_ERR_NURBSURF_ZERO_WEIGHTS 132
 
 /* ---- Records ---------------------------------------------------------- */
 
@@ -73,6 +71,18 @@ KXAPI int kx_NURBCurveEval(const NURBCurve *c, const s_Array *params, int d, s_A
  * (u, v) goes to *failU, *failV, which may be null). */
 KXAPI int kx_NURBSurfEval(const NURBSurface *s, const s_Array *u, const s_Array *v, int d,
                           s_Array *result, double *failU, double *failV);
+/* Points and partial derivatives at a list of (u, v) pairs: pair i is
+ * (u[i], v[i]) for every index i that both 1-D arrays hold, d = 0, 1 or 2.
+ * Result for d = 0: [i][1..3]; for d >= 1: [i][kind][1..3] with the kinds of
+ * kx_NURBSurfEval (0 point, 1 Su, 2 Sv, and for d = 2 3 Suu, 4 Suv, 5 Svv),
+ * sized by the caller. This is the path for scattered parameters (closest
+ * points, projections, magnets): each pair costs one span search and one
+ * contraction of the order x order block of the net, independent of the
+ * size of the net, with no work memory that grows with the list. Returns 0,
+ * or 1 when a weight sum vanishes (that pair goes to *failU, *failV, which
+ * may be null; the earlier pairs are written, the later ones are not). */
+KXAPI int kx_NURBSurfEvalPoints(const NURBSurface *s, const s_Array *u, const s_Array *v, int d,
+                                s_Array *result, double *failU, double *failV);
 /* The grid evaluator behind kx_NURBSurfEval. The net is [1..nu][1..nv][0..3]
  * with the weight in slot 0; a net without slot 0 ([..][..][1..3]) is read
  * as polynomial. */
@@ -159,7 +169,7 @@ KXAPI void kx_ReverseNURBCurve(NURBCurve *c);
 /* ---- Iso-parametric curves and Bezier chains ---------------------------- */
 
 /* The exact curve of the surface at u, running in v. Returns 0, or
- * kx_ERR_NURBSURF_ZERO_WEIGHTS when a weight sum vanishes (curve unchanged). */
+ * KX_ERR_NURBSURF_TOO_MANY_ZERO_WEIGHTS_ZERO when a weight sum vanishes (curve unchanged). */
 KXAPI int kx_NURBSurfUConst(const NURBSurface *s, double u, NURBCurve *c);
 KXAPI int kx_NURBSurfVConst(const NURBSurface *s, double v, NURBCurve *c);
 /* Cubic NURB curve of a Bezier chain: points [0..3s][0..m], column 0 the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "kxkernel/nurbs.h"
 #include "support/nurbs_ref.h"
@@ -16,8 +17,15 @@ namespace {
 void makeCircle(NURBCurve *c) {
     const double r = std::sqrt(0.5);
     nurbs_test::makeCurve(c, 3, {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1},
-                          {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}, {-1, 0, 0},
-                           {-1, -1, 0}, {0, -1, 0}, {1, -1, 0}, {1, 0, 0}},
+                          {{1, 0, 0},
+                           {1, 1, 0},
+                           {0, 1, 0},
+                           {-1, 1, 0},
+                           {-1, 0, 0},
+                           {-1, -1, 0},
+                           {0, -1, 0},
+                           {1, -1, 0},
+                           {1, 0, 0}},
                           {1, r, 1, r, 1, r, 1, r, 1});
 }
 
@@ -27,7 +35,8 @@ TEST(NurbsCurveEval, RationalCircleHasRadiusOne) {
     const int N = 1000;
     Arr par, res;
     kx_Redim(&par, 1, 0, N);
-    for (int i = 0; i <= N; ++i) kx::A1(&par, i) = double(i) / N;
+    for (int i = 0; i <= N; ++i)
+        kx::A1(&par, i) = double(i) / N;
     kx_Redim(&res, 3, 0, N, 0, 1, 1, 3);
     ASSERT_EQ(kx_NURBCurveEval(&c, par.get(), 1, &res, nullptr), 0);
     for (int i = 0; i <= N; ++i) {
@@ -55,25 +64,29 @@ TEST(NurbsCurveEval, DerivativeMatchesFiniteDifferences) {
         ASSERT_TRUE(nurbs_test::evalCurve(&c, t, p, d));
         ASSERT_TRUE(nurbs_test::evalCurve(&c, t + h, pp));
         ASSERT_TRUE(nurbs_test::evalCurve(&c, t - h, pm));
-        for (int e = 0; e < 3; ++e) EXPECT_NEAR(d[e], (pp[e] - pm[e]) / (2 * h), 2e-6 * (1 + std::fabs(d[e])));
+        for (int e = 0; e < 3; ++e)
+            EXPECT_NEAR(d[e], (pp[e] - pm[e]) / (2 * h), 2e-6 * (1 + std::fabs(d[e])));
     }
     kx_DeallocateNURBCurve(&c);
 }
 
 TEST(NurbsCurveEval, PolynomialDerivativesMatchScipy) {
-    if (!nurbs_test::haveScipy()) GTEST_SKIP() << "scipy not available";
+    ASSERT_TRUE(nurbs_test::haveScipy()) << "/usr/bin/python3 with scipy is required";
     const std::vector<double> knots = {0, 0, 0, 0, 0.2, 0.35, 0.35, 0.8, 1, 1, 1, 1};
-    const std::vector<std::vector<double>> pts = {{0, 1}, {1, 3}, {2, -1}, {3, 0}, {5, 4}, {6, 2}, {7, 7}, {9, 1}};
+    const std::vector<std::vector<double>> pts = {{0, 1}, {1, 3}, {2, -1}, {3, 0},
+                                                  {5, 4}, {6, 2}, {7, 7},  {9, 1}};
     const int k = 4, n = 8, dim = 2;
     std::vector<double> x;
-    for (int i = -2; i <= 22; ++i) x.push_back(i / 20.0 + 0.0123);
+    for (int i = -2; i <= 22; ++i)
+        x.push_back(i / 20.0 + 0.0123);
     Arr t, par, co, res;
     fill1(&t, knots);
     fill1(&par, x, 1);
     const int d = 3;
     kx_Redim(&co, 3, 1, n, 0, d, 1, dim);
     for (int i = 1; i <= n; ++i)
-        for (int e = 1; e <= dim; ++e) kx::A3(&co, i, 0, e) = pts[size_t(i - 1)][size_t(e - 1)];
+        for (int e = 1; e <= dim; ++e)
+            kx::A3(&co, i, 0, e) = pts[size_t(i - 1)][size_t(e - 1)];
     kx_BSplineCurveDerivCoefs(k, n, 1, dim, d, t.get(), &co);
     kx_Redim(&res, 3, 1, int(x.size()), 0, d, 1, dim);
     kx_BSplineCurveEval(k, n, 1, dim, t.get(), co.get(), par.get(), d, &res);
@@ -168,9 +181,11 @@ void bruteForce(const NURBSurface *s, double u, double v, double *pt) {
             const double f = kx::A2(Bu.get(), i, s->uOrder) * kx::A2(Bv.get(), j, s->vOrder) *
                              kx::A3(&s->ctrlNet, i, j, 0);
             W += f;
-            for (int c = 0; c < 3; ++c) A[c] += f * kx::A3(&s->ctrlNet, i, j, c + 1);
+            for (int c = 0; c < 3; ++c)
+                A[c] += f * kx::A3(&s->ctrlNet, i, j, c + 1);
         }
-    for (int c = 0; c < 3; ++c) pt[c] = A[c] / W;
+    for (int c = 0; c < 3; ++c)
+        pt[c] = A[c] / W;
 }
 
 TEST(NurbsSurfEval, GridAgreesWithDirectSum) {
@@ -185,7 +200,8 @@ TEST(NurbsSurfEval, GridAgreesWithDirectSum) {
         for (int b = 3; b <= 6; ++b) {
             double p[3];
             bruteForce(&s, kx::A1(us.get(), a), kx::A1(vs.get(), b), p);
-            for (int c = 0; c < 3; ++c) EXPECT_NEAR(kx::A3(&res, a, b, c + 1), p[c], 1e-13);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(kx::A3(&res, a, b, c + 1), p[c], 1e-13);
         }
     kx_DeallocateNURBSurface(&s);
 }
@@ -193,7 +209,8 @@ TEST(NurbsSurfEval, GridAgreesWithDirectSum) {
 double at4(const s_Array *a, int i, int j, int k, int l) {
     long off = 0;
     const int idx[4] = {i, j, k, l};
-    for (int d = 0; d < 4; ++d) off = off * (a->upper[d] - a->lower[d] + 1) + (idx[d] - a->lower[d]);
+    for (int d = 0; d < 4; ++d)
+        off = off * (a->upper[d] - a->lower[d] + 1) + (idx[d] - a->lower[d]);
     return static_cast<const double *>(a->data)[off];
 }
 
@@ -231,14 +248,18 @@ TEST(NurbsSurfEval, ZeroWeightSumStopsAtThatGridPoint) {
     // Weights vanish on the last net row: the u = 1 edge has W = 0.
     NURBSurface s;
     nurbs_test::makeSurface(
-        &s, 2, 2, 2, 2, [](int i, int j) { return std::vector<double>{double(i), double(j), 0.0}; },
+        &s, 2, 2, 2, 2,
+        [](int i, int j) {
+            return std::vector<double>{double(i), double(j), 0.0};
+        },
         [](int i, int) { return i == 2 ? 0.0 : 1.0; });
     Arr us, vs, res;
     fill1(&us, {0.0, 1.0});
     fill1(&vs, {0.0, 0.5});
     kx_Redim(&res, 3, 1, 2, 1, 2, 1, 3);
     for (int a = 1; a <= 2; ++a)
-        for (int b = 1; b <= 2; ++b) kx::A3(&res, a, b, 1) = -7.0;
+        for (int b = 1; b <= 2; ++b)
+            kx::A3(&res, a, b, 1) = -7.0;
     double fu = -1, fv = -1;
     EXPECT_EQ(kx_NURBSurfEval(&s, us.get(), vs.get(), 0, &res, &fu, &fv), 1);
     EXPECT_EQ(fu, 1.0);
@@ -247,6 +268,181 @@ TEST(NurbsSurfEval, ZeroWeightSumStopsAtThatGridPoint) {
     EXPECT_EQ(kx::A3(&res, 1, 2, 1), 1.0);
     EXPECT_EQ(kx::A3(&res, 2, 1, 1), -7.0); // the failing point and later ones untouched
     EXPECT_EQ(kx::A3(&res, 2, 2, 1), -7.0);
+    kx_DeallocateNURBSurface(&s);
+}
+
+// ---- The per-point and list paths against the table and grid paths --------
+
+// Relative agreement at the scale of the values compared.
+void expectClose(double a, double b, double scale, const char *what) {
+    EXPECT_LE(std::fabs(a - b), 1e-14 * std::max(scale, 1.0)) << what << ": " << a << " vs " << b;
+}
+
+// Non-uniform knots with a double interior knot, for any order and count.
+std::vector<double> oddKnots(int k, int n) {
+    std::vector<double> t(size_t(k), 0.0);
+    const int inner = n - k;
+    for (int i = 1; i <= inner; ++i) {
+        double x = std::pow(double(i) / (inner + 1), 1.3);
+        if (i == 2 && inner >= 3) x = std::pow(3.0 / (inner + 1), 1.3); // doubled with the next
+        t.push_back(x);
+    }
+    for (int i = 0; i < k; ++i)
+        t.push_back(1.0);
+    return t;
+}
+
+TEST(NurbsCurveEval, PointPathMatchesTablePath) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> uni(-0.05, 1.05); // past both ends too
+    struct Case {
+        int k, n, dim;
+        bool rational;
+    };
+    const Case cases[] = {{4, 9, 3, false}, {4, 9, 3, true},  {3, 7, 2, false}, {3, 7, 2, true},
+                          {4, 6, 1, true},  {3, 5, 4, false}, {2, 5, 3, true},  {5, 10, 3, true},
+                          {6, 8, 2, false}, {4, 4, 3, true},  {7, 5, 3, false}};
+    for (const Case &cs : cases) {
+        const int k = cs.k, n = cs.n, dim = cs.dim;
+        std::vector<std::vector<double>> pts;
+        std::vector<double> w;
+        for (int i = 0; i < n; ++i) {
+            std::vector<double> p;
+            for (int e = 0; e < dim; ++e)
+                p.push_back(std::sin(1.7 * i + e) * (3 + e));
+            pts.push_back(p);
+            w.push_back(cs.rational ? 0.6 + 0.5 * std::fabs(std::cos(0.9 * i)) : 1.0);
+        }
+        NURBCurve c;
+        nurbs_test::makeCurve(&c, k, oddKnots(k, n), pts, w);
+        c.unif_wts = cs.rational ? 0 : 1;
+        std::vector<double> x = {0.0, 1.0};
+        for (int i = 0; i < 200; ++i)
+            x.push_back(uni(rng));
+        for (int i = k; i <= n; ++i)
+            x.push_back(kx::A1(&c.knots, i)); // on the knots
+        Arr par, res, ref, H;
+        fill1(&par, x, 0);
+        const int N = int(x.size()) - 1;
+        kx_Redim(&res, 3, 0, N, 0, 1, 1, dim);
+        kx_Redim(&ref, 3, 0, N, 0, 1, 1, dim);
+        ASSERT_EQ(kx_NURBCurveEval(&c, par.get(), 1, &res, nullptr), 0);
+        // The table path: homogeneous derivative coefficients and the quotient.
+        const int kk = std::min(k, n);
+        kx_Redim(&H, 3, 1, n, 0, 1, 0, dim);
+        for (int i = 1; i <= n; ++i) {
+            kx::A3(&H, i, 0, 0) = w[size_t(i - 1)];
+            for (int e = 1; e <= dim; ++e)
+                kx::A3(&H, i, 0, e) = w[size_t(i - 1)] * pts[size_t(i - 1)][size_t(e - 1)];
+        }
+        kx_BSplineCurveDerivCoefs(kk, n, 0, dim, 1, &c.knots, &H);
+        ASSERT_EQ(kx_RationalCurveEval(kk, n, 1, dim, &c.knots, H.get(), par.get(), 1, &ref, nullptr), 0);
+        for (int i = 0; i <= N; ++i)
+            for (int r = 0; r <= 1; ++r)
+                for (int e = 1; e <= dim; ++e)
+                    expectClose(kx::A3(&res, i, r, e), kx::A3(&ref, i, r, e), r == 0 ? 10.0 : 1000.0,
+                                ("k " + std::to_string(k) + " dim " + std::to_string(dim) + " rational " +
+                                 std::to_string(cs.rational) + " order " + std::to_string(r))
+                                    .c_str());
+        kx_DeallocateNURBCurve(&c);
+    }
+}
+
+// A surface of orders (ku, kv) with non-uniform knots, rational or not.
+void makeOddSurface(NURBSurface *s, int ku, int kv, int nu, int nv, bool rational) {
+    nurbs_test::makeSurface(
+        s, ku, kv, nu, nv,
+        [](int i, int j) {
+            return std::vector<double>{i + 0.2 * std::sin(j), j + 0.1 * i,
+                                       std::sin(i * 0.9) * std::cos(j * 1.3)};
+        },
+        [rational](int i, int j) { return rational ? 0.7 + 0.25 * ((i * 3 + 2 * j) % 4) : 1.0; });
+    const std::vector<double> tu = oddKnots(ku, nu), tv = oddKnots(kv, nv);
+    for (int i = 1; i <= ku + nu; ++i)
+        kx::A1(&s->uKnots, i) = tu[size_t(i - 1)];
+    for (int i = 1; i <= kv + nv; ++i)
+        kx::A1(&s->vKnots, i) = tv[size_t(i - 1)];
+    s->unif_knots = 0;
+}
+
+TEST(NurbsSurfEval, PointAndListPathsMatchGridPath) {
+    struct Case {
+        int ku, kv, nu, nv;
+        bool rational;
+    };
+    const Case cases[] = {{4, 4, 8, 9, false}, {4, 4, 8, 9, true}, {3, 3, 6, 7, true}, {4, 3, 7, 5, false},
+                          {3, 4, 5, 7, true},  {2, 5, 4, 8, true}, {6, 6, 9, 9, false}};
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> uni(-0.02, 1.02);
+    for (const Case &cs : cases) {
+        NURBSurface s;
+        makeOddSurface(&s, cs.ku, cs.kv, cs.nu, cs.nv, cs.rational);
+        std::vector<double> us = {0.0, 1.0, kx::A1(&s.uKnots, cs.ku + 1)},
+                            vs = {1.0, 0.0, kx::A1(&s.vKnots, cs.kv + 2)};
+        for (int i = 0; i < 40; ++i) {
+            us.push_back(uni(rng));
+            vs.push_back(uni(rng));
+        }
+        const int N = int(us.size());
+        for (int d = 0; d <= 2; ++d) {
+            const int kinds = d == 0 ? 1 : (d == 1 ? 3 : 6);
+            // Reference: the grid path on a 2 x 2 grid holding the pair.
+            Arr lu, lv, list;
+            fill1(&lu, us);
+            fill1(&lv, vs);
+            if (d == 0)
+                kx_Redim(&list, 2, 1, N, 1, 3);
+            else
+                kx_Redim(&list, 3, 1, N, 0, kinds - 1, 1, 3);
+            ASSERT_EQ(kx_NURBSurfEvalPoints(&s, lu.get(), lv.get(), d, &list, nullptr, nullptr), 0);
+            for (int i = 0; i < N; ++i) {
+                Arr gu, gv, grid, one, u1, v1;
+                fill1(&gu, {us[size_t(i)], 0.5});
+                fill1(&gv, {vs[size_t(i)], 0.25});
+                fill1(&u1, {us[size_t(i)]});
+                fill1(&v1, {vs[size_t(i)]});
+                if (d == 0) {
+                    kx_Redim(&grid, 3, 1, 2, 1, 2, 1, 3);
+                    kx_Redim(&one, 3, 1, 1, 1, 1, 1, 3);
+                } else {
+                    kx_Redim(&grid, 4, 1, 2, 1, 2, 0, kinds - 1, 1, 3);
+                    kx_Redim(&one, 4, 1, 1, 1, 1, 0, kinds - 1, 1, 3);
+                }
+                ASSERT_EQ(kx_NURBSurfEval(&s, gu.get(), gv.get(), d, &grid, nullptr, nullptr), 0);
+                ASSERT_EQ(kx_NURBSurfEval(&s, u1.get(), v1.get(), d, &one, nullptr, nullptr), 0);
+                const double *g = static_cast<const double *>(grid.get()->data); // (1, 1) first
+                const double *o = static_cast<const double *>(one.get()->data);
+                const double *l = static_cast<const double *>(list.get()->data) + size_t(i) * kinds * 3;
+                for (int q = 0; q < kinds * 3; ++q) {
+                    const double scale = q < 3 ? 10.0 : (q < 9 ? 100.0 : 1000.0);
+                    expectClose(o[q], g[q], scale, "single point");
+                    expectClose(l[q], g[q], scale, "list");
+                }
+            }
+        }
+        kx_DeallocateNURBSurface(&s);
+    }
+}
+
+TEST(NurbsSurfEval, ListPathStopsAtVanishingWeight) {
+    NURBSurface s;
+    nurbs_test::makeSurface(
+        &s, 2, 2, 2, 2,
+        [](int i, int j) {
+            return std::vector<double>{double(i), double(j), 0.0};
+        },
+        [](int i, int) { return i == 2 ? 0.0 : 1.0; });
+    Arr us, vs, res;
+    fill1(&us, {0.0, 1.0, 0.5});
+    fill1(&vs, {0.5, 0.25, 0.5});
+    kx_Redim(&res, 2, 1, 3, 1, 3);
+    kx::A2(&res, 3, 1) = -7.0;
+    double fu = -1, fv = -1;
+    EXPECT_EQ(kx_NURBSurfEvalPoints(&s, us.get(), vs.get(), 0, &res, &fu, &fv), 1);
+    EXPECT_EQ(fu, 1.0);
+    EXPECT_EQ(fv, 0.25);
+    EXPECT_EQ(kx::A2(&res, 1, 1), 1.0);
+    EXPECT_EQ(kx::A2(&res, 3, 1), -7.0);
     kx_DeallocateNURBSurface(&s);
 }
 

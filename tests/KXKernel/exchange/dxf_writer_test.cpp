@@ -1,0 +1,299 @@
+// DXF writer primitives and the file frame of the object export: group
+// layouts, colours, handles, units, the R12 and R2000 frames, layers and the
+// 2-D drawing conversions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "exchange/dxf_support.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+// Collects what a writer puts on a stream.
+class Capture {
+public:
+    Capture() : f_(open_memstream(&buf_, &size_)) {}
+    ~Capture() {
+        if (f_) std::fclose(f_);
+        std::free(buf_);
+    }
+    FILE *f() { return f_; }
+    std::string text() {
+        std::fflush(f_);
+        return std::string(buf_, size_);
+    }
+
+private:
+    char *buf_ = nullptr;
+    size_t size_ = 0;
+    FILE *f_;
+};
+
+TEST(DxfWriter, GroupLayouts) {
+    struct Case {
+        std::string got, want;
+    };
+    auto cap = [](auto fn) {
+        Capture c;
+        fn(c.f());
+        return c.text();
+    };
+    const Case cases[] = {
+        {cap([](FILE *f) { kx_DXFCodeInt(f, 70, 8); }), " 70\n     8\n"},
+        {cap([](FILE *f) { kx_DXFCodeStr(f, 0, "EOF"); }), "  0\nEOF\n"},
+        {cap([](FILE *f) { kx_DXFPoint(f, 1.5f, -2.0f, 1e-5f); }),
+         "  0\nPOINT\n  8\n\n 10\n1.5\n 20\n-2\n 30\n1E-05\n"},
+        {cap([](FILE *f) { kx_DXFEmptyHeader(f); }), "  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n"},
+        {cap([](FILE *f) { kx_DXFTail(f); }), "  0\nENDSEC\n  0\nEOF\n"},
+        {cap([](FILE *f) { kx_DXFCodeStr(f, 1, "two\nlines"); }), "  1\ntwo\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.got, c.want);
+    EXPECT_EQ(kx_DXFCodeInt(nullptr, 70, 8), 0);
+    EXPECT_EQ(kx_DXFPoint(nullptr, 1, 2, 3), 0);
+}
+
+TEST(DxfWriter, ColoursBeforeAndAfterInit) {
+    {
+        Capture c;
+        kx_DXFPoly(c.f());
+        EXPECT_EQ(c.text().find(" 62\n"), std::string::npos) << "no colour group before the first init";
+    }
+    kx_DXFInit();
+    {
+        Capture c;
+        kx_DXFPoly(c.f());
+        EXPECT_NE(c.text().find(" 62\n     7\n"), std::string::npos);
+    }
+    EXPECT_EQ(kx_DXFSetColor(5), 214);
+    EXPECT_EQ(kx_DXFSetColor(17), 174);
+    EXPECT_EQ(kx_DXFSetColor(0), 0);
+    EXPECT_EQ(kx_DXFSetColor(-3), -3);
+    Capture c;
+    kx_DXFVertex(c.f(), 1, 2, 3, 32);
+    EXPECT_NE(c.text().find(" 62\n     0\n"), std::string::npos) << "-3 leaves the colour as it was";
+    EXPECT_EQ(kx_DXFSetLayer("hull"), 5);
+}
+
+TEST(DxfWriter, TwoDimensionalInitDropsTheZGroupsForGood) {
+    kx_2DDXFInit();
+    Capture c;
+    kx_DXFPoly2D(c.f());
+    kx_DXFVertex(c.f(), 1, 2, 3, 0);
+    kx_DXFInit();
+    kx_DXFVertex(c.f(), 1, 2, 3, 0);
+    const std::string t = c.text();
+    EXPECT_EQ(t.find(" 30\n"), std::string::npos);
+    EXPECT_NE(t.find(" 20\n0\n 70\n     0\n"), std::string::npos);
+}
+
+TEST(DxfWriter, TextHandlesCountFromOneAndNoAngleGroupForZero) {
+    kx_DXFInit();
+    Capture c;
+    kx_DXFText(c.f(), 0, 0, 0, 2.5f, 0, "A");
+    kx_DXFText(c.f(), 0, 0, 0, 2.5f, 90, "B");
+    const std::string t = c.text();
+    EXPECT_NE(t.find("  5\n     1\n"), std::string::npos);
+    EXPECT_NE(t.find("  5\n     2\n"), std::string::npos);
+    EXPECT_EQ(t.find(" 50\n"), t.rfind(" 50\n"));
+    EXPECT_NE(t.find(" 50\n90\n"), std::string::npos);
+}
+
+class DxfExport : public kxtest::KernelTest {
+protected:
+    std::string write(const std::vector<const char *> &names, int version, int layerOption = 2,
+                      int symmetry = 0, int polyline = 0) {
+        SDAH list{0, nullptr};
+        for (const char *n : names)
+            kx_AppendToSDAH(&list, kx_GetObjectFromName(model, n));
+        Capture c;
+        EXPECT_EQ(kx_WriteDXFofList(c.f(), &list, 65535, layerOption, 0, symmetry, version, polyline), 0);
+        kx_RedimSDAH(&list, 0);
+        return c.text();
+    }
+    void make(const char *r) { ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r; }
+};
+
+TEST_F(DxfExport, CurveWriterTakesTheNextHandles) {
+    make("AbsPoint a 1 1 / 0 0 0 ;");
+    make("AbsPoint b 1 1 / 1 1 0 ;");
+    make("Line l 1 1 1x1 / * a b ;");
+    // The curve writer keeps the version and symmetry of the last list
+    // export: one without symmetry, in R2000, to a null stream.
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, kx_GetObjectFromName(model, "l"));
+    kx_WriteDXFofList(nullptr, &list, 65535, 0, 0, 0, 3, 0);
+    kx_RedimSDAH(&list, 0);
+    int h = 40;
+    Capture c;
+    kx_DXFWriteCurve(c.f(), kx_GetObjectFromName(model, "l"), "", 1, &h);
+    const std::string t = c.text();
+    // A straight curve in polyline form: POLYLINE 29, two VERTEX 2A and 2B,
+    // SEQEND 2C.
+    for (const char *hex : {"29", "2A", "2B", "2C"})
+        EXPECT_NE(t.find("  5\n" + std::string(hex) + "\n"), std::string::npos) << hex;
+    EXPECT_EQ(h, 44);
+}
+
+TEST_F(DxfExport, CurveWriterKeepsTheSymmetryOfAModelSinceDestroyed) {
+    // The last list export's symmetry is a copy: the curve writer may run
+    // after that model is gone.
+    kx_MODEL other = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(other, "AbsPoint q 1 1 / 1 2 3 ;", nullptr), nullptr);
+    kx_SetModelSymmetry(other, 1, 1, 0, 0, 0, 0);
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, kx_GetObjectFromName(other, "q"));
+    kx_WriteDXFofList(nullptr, &list, 65535, 0, 0, 1, 0, 0);
+    kx_RedimSDAH(&list, 0);
+    kx_DestroyModel(other);
+    make("AbsPoint a 1 1 / 0 0 0 ;");
+    make("AbsPoint b 1 1 / 1 1 0 ;");
+    make("Line l 1 1 1x1 / * a b ;");
+    int h = 50;
+    Capture c;
+    kx_DXFWriteCurve(c.f(), kx_GetObjectFromName(model, "l"), "", 0, &h);
+    const std::string t = c.text();
+    // The line and its x mirror image.
+    EXPECT_NE(t.find("LINE"), t.rfind("LINE"));
+    EXPECT_NE(t.find(" 11\n1.0"), std::string::npos) << t;
+    EXPECT_NE(t.find(" 11\n-1.0"), std::string::npos) << t;
+}
+
+TEST_F(DxfExport, FramesOfR12AndR2000) {
+    make("AbsPoint p 1 1 / 1 2 3 ;");
+    kx_SetModelUnits(model, 7);
+    const std::string r12 = write({"p"}, 0);
+    EXPECT_EQ(r12.rfind("999\nDXF file created by Vesmar(TM)  ", 0), 0u);
+    EXPECT_NE(r12.find("$ACADVER\n  1\nAC1009\n"), std::string::npos);
+    EXPECT_NE(r12.find("$INSUNITS\n 70\n     4\n"), std::string::npos);
+    EXPECT_EQ(r12.find("100\n"), std::string::npos);
+    EXPECT_EQ(r12.find("CLASSES"), std::string::npos);
+    EXPECT_EQ(r12.find("OBJECTS"), std::string::npos);
+    EXPECT_NE(r12.find("  8\nAbsPoint_p\n"), std::string::npos);
+    const std::string r2000 = write({"p"}, 3);
+    EXPECT_NE(r2000.find("$ACADVER\n  1\nAC1015\n"), std::string::npos);
+    EXPECT_NE(r2000.find("$HANDSEED\n  5\n34\n"), std::string::npos);
+    EXPECT_NE(r2000.find("  0\nPOINT\n999\nAbsPoint p\n  5\n33\n"), std::string::npos);
+    EXPECT_EQ(r2000.substr(r2000.size() - 8), "  0\nEOF\n");
+    // An empty list writes nothing at all.
+    SDAH none{0, nullptr};
+    Capture c;
+    EXPECT_EQ(kx_WriteDXFofList(c.f(), &none, 65535, 0, 0, 0, 3, 0), 0);
+    EXPECT_EQ(c.text(), "");
+}
+
+TEST_F(DxfExport, LayerOptionsAndTheLayerNameFix) {
+    make("AbsPoint p1 1 1 L:3 / 1 2 3 ;");
+    kx_SetLayerName(model, 3, "deck 2/b");
+    struct Case {
+        int option;
+        const char *want;
+    } cases[] = {{0, "  8\n0\n"}, {1, "  8\ndeck_2$b\n"}, {2, "  8\nAbsPoint_p1\n"}};
+    for (const auto &c : cases)
+        EXPECT_NE(write({"p1"}, 0, c.option).find(c.want), std::string::npos) << c.option;
+    EXPECT_EQ(write({"p1"}, 0, 7).find("  8\n"), std::string::npos);
+}
+
+TEST_F(DxfExport, FullArcIsACircle) {
+    make("AbsPoint c0 1 1 / 0 0 0 ;");
+    make("AbsPoint c1 1 1 / 2 0 0 ;");
+    make("AbsPoint c2 1 1 / 0 2 0 ;");
+    make("Arc full 1 1 8x4 / * 3 c1 c0 c2 ;");
+    const std::string t = write({"full"}, 0);
+    EXPECT_NE(t.find("  0\nCIRCLE\n"), std::string::npos);
+    EXPECT_EQ(t.find(" 50\n"), std::string::npos);
+}
+
+// A 2-D drawing: title, filler, records of a command byte and two reals in
+// Microsoft Binary Format, and the end mark.
+std::string mbf(float v) {
+    if (v == 0) return std::string(4, '\0');
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    const uint32_t sign = b >> 31, exp = (b >> 23) & 0xff, mant = b & 0x7fffff;
+    std::string s(4, '\0');
+    s[0] = char(mant & 0xff);
+    s[1] = char((mant >> 8) & 0xff);
+    s[2] = char(((mant >> 16) & 0x7f) | (sign << 7));
+    s[3] = char(exp + 2);
+    return s;
+}
+
+std::string drawing(const std::string &title, const std::vector<std::tuple<char, float, float>> &recs,
+                    bool endMark = true) {
+    std::string s = title;
+    s.resize(45, ' ');
+    s += std::string(36, '\0');
+    for (const auto &[c, x, y] : recs)
+        s += std::string(1, c) + mbf(x) + mbf(y);
+    if (endMark) s += char(26);
+    return s;
+}
+
+TEST_F(DxfExport, DrawingToDxfAnd2da) {
+    kxtest::ScratchDir d;
+    struct Case {
+        std::string title;
+        std::vector<std::tuple<char, float, float>> recs;
+        bool endMark;
+        int polylines, vertices;
+        const char *layer;
+    } cases[] = {
+        {"Lines plan", {{'A', 0, 0}, {'a', 1, 0}, {'a', 1, 1}}, true, 1, 3, "  8\n1\n"},
+        {"", {{'A', 0, 0}, {'a', 1, 0}, {'A', 5, 5}}, true, 1, 2, nullptr},
+        {"", {{'A', 0, 0}, {'A', 3, 3}, {'b', 4, 4}}, false, 1, 2, nullptr},
+        {"", {{'B', 0, 0}, {'c', 1, 1}}, true, 1, 2, "POLYLINE\n  8\n3\n"},
+        {"", {{1, 5, 0}, {'A', 0, 0}, {'a', 1, 0}}, true, 1, 2, " 62\n   214\n"},
+        {"", {{'a', 0, 0}, {'A', 1, 0}}, true, 0, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        const std::string in = d.write("in.2dd", drawing(c.title, c.recs, c.endMark));
+        const std::string out = d.file("out.dxf");
+        FILE *fi = std::fopen(in.c_str(), "rb");
+        FILE *fo = std::fopen(out.c_str(), "w");
+        ASSERT_TRUE(fi && fo);
+        EXPECT_EQ(kx_Twodd2dxf(fi, fo, model, 0), 0);
+        const std::string t = kxtest::readAll(out);
+        auto count = [&](const std::string &what) {
+            int n = 0;
+            for (size_t p = t.find(what); p != std::string::npos; p = t.find(what, p + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("\nPOLYLINE\n"), c.polylines) << c.title;
+        EXPECT_EQ(count("\nVERTEX\n"), c.vertices) << c.title;
+        EXPECT_EQ(count("\nSEQEND\n"), c.polylines) << c.title;
+        EXPECT_EQ(t.rfind("999\n", 0) == 0, !c.title.empty());
+        if (c.layer) {
+            EXPECT_NE(t.find(c.layer), std::string::npos) << c.title;
+        }
+        EXPECT_EQ(t.substr(t.size() - 19), "  0\nENDSEC\n  0\nEOF\n");
+    }
+    // 2DA text of a move to (1.5, -2) with three decimals.
+    const std::string in = d.write("m.2dd", drawing("t", {{'A', 1.5f, -2.0f}, {'a', 2, 0}}));
+    FILE *fi = std::fopen(in.c_str(), "rb");
+    FILE *fo = std::fopen(d.file("m.2da").c_str(), "w");
+    ASSERT_TRUE(fi && fo);
+    EXPECT_EQ(kx_TwoDD22DA(fi, fo, 3), 0);
+    std::fclose(fi);
+    EXPECT_EQ(kxtest::readAll(d.file("m.2da")), " 0  1.500 -2.000\n 7  2.000  0.000\n");
+}
+
+TEST(DxfWriter, UnitsCodes) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    const int want[9] = {0, 2, 6, 2, 2, 6, 1, 4, 5};
+    for (int u = 0; u <= 8; ++u) {
+        kx_SetModelUnits(m, u);
+        EXPECT_EQ(kx_DXFUnits(m), want[u]) << u;
+    }
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+
+} // namespace

@@ -1,0 +1,717 @@
+// Least-squares B-spline fitting: numpy's lstsq on the same parameters as
+// the reference for the end-fixed fit, analytic shapes (circle arc,
+// cylinder, sphere patch) measured by dense sampling, the error codes, and
+// knot fixing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kxkernel/error_codes.h"
+#include "kxkernel/fit.h"
+#include "support/nurbs_ref.h"
+#include "support/refnum.h"
+
+using nurbs_test::Arr;
+using nurbs_test::fill1;
+
+namespace {
+
+// A row of samples [lo..hi][1..d] from a function of t = j / n.
+template <class F> void sampleRow(s_Array *P, int n, int e, int d, F f) {
+    kx_Redim(P, 2, -e, n + e, 1, d);
+    for (int j = -e; j <= n + e; ++j) {
+        const std::vector<double> p = f(double(j) / n);
+        for (int c = 1; c <= d; ++c)
+            kx::A2(P, j, c) = p[size_t(c - 1)];
+    }
+}
+
+std::string pyList(const std::vector<double> &v) { return refnum::pyList(v); }
+
+TEST(NurbsFit, EndFixedLeastSquaresMatchesNumpyLstsq) {
+    ASSERT_TRUE(refnum::havePython("numpy scipy")) << "/usr/bin/python3 with numpy and scipy is required";
+    const std::vector<double> knots = {0, 0, 0, 0, 0.15, 0.3, 0.42, 0.6, 0.61, 0.8, 1, 1, 1, 1};
+    const int m = 10, k = 4, n = 37, d = 2;
+    for (int e : {0, 1}) {
+        Arr P, kn, C;
+        fill1(&kn, knots);
+        sampleRow(&P, n, e, d, [](double t) {
+            return std::vector<double>{std::cos(3 * t) + 0.01 * std::sin(40 * t),
+                                       t * t * t - std::sin(5 * t)};
+        });
+        kx_Redim(&C, 2, 1, m, 1, d);
+        double rms = -1, dev[2];
+        ASSERT_EQ(kx_BCurveFit(P.get(), m, k, kn.get(), &C, &rms, dev), 1);
+        std::vector<double> ts, ys[2];
+        for (int j = -e; j <= n + e; ++j) {
+            ts.push_back(double(j) / n);
+            for (int c = 0; c < d; ++c)
+                ys[c].push_back(kx::A2(P.get(), j, c + 1));
+        }
+        // The same problem in numpy: basis columns from scipy, the end columns
+        // moved to the right-hand side, the samples at t = 0 and 1 left out.
+        const std::string script = "import numpy as np\nfrom scipy.interpolate import BSpline\n"
+                                   "t=np.array(" +
+                                   pyList(ts) + ")\nkn=np.array(" + pyList(knots) +
+                                   ")\n"
+                                   "m=" +
+                                   std::to_string(m) +
+                                   "\nA=np.array([BSpline(kn,np.eye(m)[i],3)(t) for i in range(m)]).T\n"
+                                   "keep=[i for i in range(len(t)) if 0<t[i]<1 or t[i]<0 or t[i]>1]\n"
+                                   "for y in (" +
+                                   pyList(ys[0]) + "," + pyList(ys[1]) +
+                                   "):\n"
+                                   "    y=np.array(y); i0=list(t).index(0.0); i1=list(t).index(1.0)\n"
+                                   "    r=y[keep]-A[keep,0]*y[i0]-A[keep,m-1]*y[i1]\n"
+                                   "    x=np.linalg.lstsq(A[keep][:,1:m-1],r,rcond=None)[0]\n"
+                                   "    print(' '.join(repr(v) for v in x))\n";
+        const std::vector<double> ref = refnum::runNumbers(script);
+        ASSERT_EQ(ref.size(), size_t(2 * (m - 2))) << "python failed";
+        for (int c = 0; c < d; ++c) {
+            EXPECT_EQ(kx::A2(C.get(), 1, c + 1), kx::A2(P.get(), 0, c + 1)); // ends on the data
+            EXPECT_EQ(kx::A2(C.get(), m, c + 1), kx::A2(P.get(), n, c + 1));
+            for (int i = 2; i <= m - 1; ++i)
+                EXPECT_NEAR(kx::A2(C.get(), i, c + 1), ref[size_t(c * (m - 2) + i - 2)], 1e-10)
+                    << "e " << e << " i " << i;
+        }
+        EXPECT_GT(rms, 0.0);
+        EXPECT_GE(dev[0], rms);
+
+        // The fit operator gives the same interior points.
+        Arr B, F;
+        kx_Redim(&B, 2, -e, n + e, 1, m);
+        kx_Redim(&F, 2, 1, m - 2, 1 - e, n + e - 1);
+        ASSERT_EQ(kx_BSplineFitMatrix(n, e, m, k, kn.get(), &B, &F), 0);
+        for (int i = 1; i <= m - 2; ++i) {
+            double s = 0;
+            for (int c = 1 - e; c <= n + e - 1; ++c) {
+                const int j = (e && c == 0) ? -1 : (e && c == n) ? n + 1 : c;
+                s += kx::A2(F.get(), i, c) *
+                     (kx::A2(P.get(), j, 1) - kx::A2(B.get(), j, 1) * kx::A2(P.get(), 0, 1) -
+                      kx::A2(B.get(), j, m) * kx::A2(P.get(), n, 1));
+            }
+            EXPECT_NEAR(s, kx::A2(C.get(), i + 1, 1), 1e-11);
+        }
+    }
+}
+
+TEST(NurbsFit, SplineDataIsReproducedAndChordForTwoPoints) {
+    // Samples of a B-spline with the fit's own knots come back exactly.
+    NURBCurve c;
+    const std::vector<double> knots = {0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1};
+    nurbs_test::makeCurve(&c, 3, knots, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {3, 3, 0}, {4, 0, 2}, {5, 1, 1}});
+    Arr P, C, kn;
+    fill1(&kn, knots);
+    sampleRow(&P, 50, 1, 3, [&](double t) {
+        double p[3];
+        nurbs_test::evalCurve(&c, t, p);
+        return std::vector<double>{p[0], p[1], p[2]};
+    });
+    kx_Redim(&C, 2, 1, 6, 1, 3);
+    double rms, dev[2];
+    ASSERT_EQ(kx_BCurveFit(P.get(), 6, 3, kn.get(), &C, &rms, dev), 1);
+    for (int i = 1; i <= 6; ++i)
+        for (int e = 1; e <= 3; ++e)
+            EXPECT_NEAR(kx::A2(C.get(), i, e), kx::A2(&c.ctrlPts, i, e), 1e-12);
+    EXPECT_LT(rms, 1e-13);
+    kx_DeallocateNURBCurve(&c);
+
+    // Two control points: the chord, the RMS the samples' distance from it.
+    Arr P2, C2, k2;
+    fill1(&k2, {0, 0, 1, 1});
+    sampleRow(&P2, 2, 0, 2, [](double t) { return std::vector<double>{t, t == 0.5 ? 3.0 : 0.0}; });
+    kx_Redim(&C2, 2, 1, 2, 1, 2);
+    ASSERT_EQ(kx_BCurveFit(P2.get(), 2, 2, k2.get(), &C2, &rms, dev), 1);
+    EXPECT_EQ(kx::A2(C2.get(), 2, 1), 1.0);
+    EXPECT_NEAR(rms, std::sqrt(9.0 / 3), 1e-15);
+    EXPECT_EQ(dev[0], 3.0);
+    EXPECT_EQ(dev[1], 0.5);
+}
+
+// A quarter circle of radius 1 as a curve table [-1..N+1][1..3].
+void quarterCircle(s_Array *P, int N) {
+    sampleRow(P, N, 1, 3, [](double t) {
+        const double a = t * M_PI / 2;
+        return std::vector<double>{std::cos(a), std::sin(a), 0.0};
+    });
+}
+
+// RMS and largest |radius - 1| of the curve over 2001 parameters.
+double radialError(const NURBCurve *c, double *largest = nullptr) {
+    double worst = 0, sum = 0;
+    for (int i = 0; i <= 2000; ++i) {
+        double p[3];
+        nurbs_test::evalCurve(c, i / 2000.0, p);
+        const double e = std::fabs(std::hypot(p[0], p[1]) - 1.0);
+        worst = std::max(worst, e);
+        sum += e * e;
+    }
+    if (largest) *largest = worst;
+    return std::sqrt(sum / 2001);
+}
+
+TEST(NurbsFit, CountSearchFitsACircleArcWithinTolerance) {
+    Arr P;
+    quarterCircle(&P, 200);
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    double rms, dev[2];
+    const double tol = 1e-6;
+    ASSERT_EQ(kx_SeekNUBCurveFit(P.get(), 1, tol, 4, 4, 40, 0, 0, nullptr, &c, &rms, dev), 0);
+    // The tolerance bounds the RMS deviation; the largest stays near it.
+    EXPECT_LE(rms, tol);
+    double largest;
+    EXPECT_LE(radialError(&c, &largest), tol);
+    EXPECT_LE(largest, 2 * tol);
+    EXPECT_EQ(c.order, 4);
+    EXPECT_LT(c.nv, 40);
+    EXPECT_EQ(kx::A2(&c.ctrlPts, 1, 1), 1.0); // first control point on the first sample
+    EXPECT_EQ(kx::A2(&c.ctrlPts, c.nv, 2), kx::A2(P.get(), 200, 2)); // last on the last
+    // Uniform knots only: more control points for the same tolerance, never fewer.
+    NURBCurve u;
+    kx_InitializeNURBCurve(&u);
+    ASSERT_EQ(kx_SeekNUBCurveFit(P.get(), 1, tol, 4, 4, 40, 0, 1, nullptr, &u, &rms, dev), 0);
+    EXPECT_TRUE(u.unif_knots);
+    EXPECT_LE(radialError(&u), tol);
+    kx_DeallocateNURBCurve(&u);
+
+    // A tolerance out of reach: 246 with the last fit in the record.
+    kx_DeallocateNURBCurve(&c);
+    kx_InitializeNURBCurve(&c);
+    ASSERT_EQ(kx_SeekNUBCurveFit(P.get(), 1, 1e-12, 4, 4, 6, 0, 0, nullptr, &c, &rms, dev),
+              KX_ERR_SPECIFIED_TOLERANCE_NOT_MET);
+    EXPECT_EQ(c.nv, 6);
+    EXPECT_GT(rms, 1e-12);
+    EXPECT_LT(radialError(&c), 1e-3);
+    kx_DeallocateNURBCurve(&c);
+}
+
+TEST(NurbsFit, CountSearchRejectsBadArguments) {
+    Arr P, shortK, longK;
+    quarterCircle(&P, 10); // 13 rows
+    fill1(&shortK, std::vector<double>(7, 0.0));
+    fill1(&longK, std::vector<double>(9, 0.0));
+    struct Case {
+        int ko, nvstart, nvlim;
+        const s_Array *knots;
+        int code;
+    };
+    const Case cases[] = {
+        {4, 14, 20, nullptr, KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE}, // more control points than rows
+        {4, 3, 10, nullptr, KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE},  // nvstart < order
+        {4, 6, 5, nullptr, KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE},   // nvlim < nvstart
+        {4, 4, 4, shortK.get(), KX_ERR_NURB_TOO_FEW_KNOTS},
+        {4, 4, 4, longK.get(), KX_ERR_NURB_TOO_MANY_KNOTS},
+    };
+    for (const Case &cs : cases) {
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
+        double rms = -1, dev[2];
+        EXPECT_EQ(
+            kx_SeekNUBCurveFit(P.get(), 1, 1e-3, cs.ko, cs.nvstart, cs.nvlim, 0, 0, cs.knots, &c, &rms, dev),
+            cs.code)
+            << cs.nvstart;
+        EXPECT_EQ(c.nv, 0); // the record untouched
+        kx_DeallocateNURBCurve(&c);
+    }
+}
+
+TEST(NurbsFit, IrregularFitOfAnArcAndItsFailures) {
+    Arr P, C;
+    // Unevenly spaced points on a half circle; the fit follows their polygon,
+    // whose chords stay within 1.5e-4 of the circle.
+    kx_Redim(&P, 2, 0, 200, 1, 2);
+    for (int i = 0; i <= 200; ++i) {
+        const double a = M_PI * std::pow(i / 200.0, 1.5);
+        kx::A2(&P, i, 1) = 2 * std::cos(a);
+        kx::A2(&P, i, 2) = 2 * std::sin(a);
+    }
+    double dev[2] = {-1, -1}, rms = -1;
+    ASSERT_EQ(kx_IrregularBSFit(P.get(), 4, 12, &C, dev, &rms), 0);
+    EXPECT_EQ(kx::A2(C.get(), 1, 1), 2.0);
+    EXPECT_EQ(kx::A2(C.get(), 12, 1), kx::A2(P.get(), 200, 1));
+    EXPECT_LT(rms, 2e-4);
+    EXPECT_GE(dev[0], rms);
+    EXPECT_LT(dev[0], 5e-4);
+    // Every data point within that distance of the curve, and the curve on the circle.
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    kx_InitNURBCurve(&c, 4, 12, 2);
+    kx_CopyArray(&c.ctrlPts, C.get());
+    double worst = 0;
+    for (int i = 0; i <= 1000; ++i) {
+        double p[3];
+        nurbs_test::evalCurve(&c, i / 1000.0, p);
+        worst = std::max(worst, std::fabs(std::hypot(p[0], p[1]) - 2.0));
+    }
+    EXPECT_LT(worst, 5e-4);
+    kx_DeallocateNURBCurve(&c);
+
+    // Arguments out of range and a singular system: 215, nothing written.
+    Arr wide, two, Cx;
+    kx_Redim(&wide, 2, 0, 5, 1, 4);
+    kx_ZeroArray(&wide);
+    kx_Redim(&two, 2, 0, 1, 1, 3);
+    kx::A2(&two, 0, 1) = 0;
+    kx::A2(&two, 1, 1) = 0; // coincident points: no parameters to fit at
+    kx::A2(&two, 0, 2) = kx::A2(&two, 1, 2) = kx::A2(&two, 0, 3) = kx::A2(&two, 1, 3) = 0;
+    struct Case {
+        const s_Array *pts;
+        int k, n;
+    };
+    const Case cases[] = {
+        {wide.get(), 4, 5}, {P.get(), 4, 1}, {P.get(), 6, 5}, {P.get(), 0, 5}, {two.get(), 4, 40}};
+    for (const Case &cs : cases) {
+        double d2[2] = {-1, -1}, r2 = -1;
+        EXPECT_EQ(kx_IrregularBSFit(cs.pts, cs.k, cs.n, &Cx, d2, &r2),
+                  KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE)
+            << cs.k << " " << cs.n;
+        EXPECT_EQ(Cx.get()->nDim, 0);
+        EXPECT_EQ(r2, -1.0);
+    }
+    // Order 2: no projection, RMS and deviation 0.
+    ASSERT_EQ(kx_IrregularBSFit(P.get(), 2, 8, &C, dev, &rms), 0);
+    EXPECT_EQ(rms, 0.0);
+    EXPECT_EQ(dev[0], 0.0);
+}
+
+// A grid [lo..N][lo..N][1..6] of points and unit normals of a shape.
+template <class F> void sampleGrid(s_Array *G, int N, int e, F f) {
+    kx_Redim(G, 3, -e, N + e, -e, N + e, 1, 6);
+    for (int i = -e; i <= N + e; ++i)
+        for (int j = -e; j <= N + e; ++j) {
+            double p[6];
+            f(double(i) / N, double(j) / N, p);
+            for (int c = 0; c < 6; ++c)
+                kx::A3(G, i, j, c + 1) = p[c];
+        }
+}
+
+// Cylinder of radius 2 about z: u runs along the axis, v around 90 degrees.
+void cylinder(double u, double v, double *p) {
+    const double a = v * M_PI / 2;
+    p[0] = 2 * std::cos(a);
+    p[1] = 2 * std::sin(a);
+    p[2] = 3 * u;
+    p[3] = std::cos(a);
+    p[4] = std::sin(a);
+    p[5] = 0;
+}
+
+// Sphere patch of radius 5.
+void sphere(double u, double v, double *p) {
+    const double th = 0.3 + 0.8 * u, ph = -0.5 + 1.1 * v;
+    const double n[3] = {std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
+    for (int c = 0; c < 3; ++c) {
+        p[c] = 5 * n[c];
+        p[c + 3] = n[c];
+    }
+}
+
+// Largest distance of the surface from the shape's radius over a dense grid.
+double radialSurfError(const NURBSurface *s, double R, bool cyl) {
+    double worst = 0;
+    for (int i = 0; i <= 100; ++i)
+        for (int j = 0; j <= 100; ++j) {
+            double p[3];
+            nurbs_test::evalSurf(s, i / 100.0, j / 100.0, p);
+            const double r =
+                cyl ? std::hypot(p[0], p[1]) : std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            worst = std::max(worst, std::fabs(r - R));
+        }
+    return worst;
+}
+
+TEST(NurbsFit, GridFitOfACylinder) {
+    Arr G, uk, vk, C;
+    sampleGrid(&G, 30, 1, cylinder);
+    const int mu = 4, mv = 9;
+    kx_Redim(&uk, 1, 1, 4 + mu);
+    kx_Redim(&vk, 1, 1, 4 + mv);
+    kx_KNOTS(4, mu, &uk);
+    kx_KNOTS(4, mv, &vk);
+    kx_Redim(&C, 3, 1, mu, 1, mv, 1, 3);
+    double rn, rt, dev[3];
+    PPSpline ua, va;
+    kx_InitializePPSpline(&ua);
+    kx_InitializePPSpline(&va);
+    ASSERT_EQ(kx_BSurfFit(G.get(), mu, 4, uk.get(), mv, 4, vk.get(), &C, &rn, &rt, dev, &ua, &va), 0);
+    EXPECT_EQ(va.nPieces, mv - 3);
+    NURBSurface s;
+    nurbs_test::makeSurface(
+        &s, 4, 4, mu, mv,
+        [&](int i, int j) {
+            return std::vector<double>{kx::A3(C.get(), i, j, 1), kx::A3(C.get(), i, j, 2),
+                                       kx::A3(C.get(), i, j, 3)};
+        },
+        [](int, int) { return 1.0; });
+    EXPECT_LT(radialSurfError(&s, 2.0, true), 2e-5);
+    EXPECT_LT(rn, 1e-5);
+    EXPECT_LT(rt, 1e-5);
+    EXPECT_LE(rn, dev[0]);
+    // Edge control points on the edge samples.
+    EXPECT_EQ(kx::A3(C.get(), 1, 1, 1), kx::A3(G.get(), 0, 0, 1));
+    EXPECT_EQ(kx::A3(C.get(), mu, mv, 3), kx::A3(G.get(), 30, 30, 3));
+    kx_DeallocateNURBSurface(&s);
+    kx_DeallocatePPSpline(&ua);
+    kx_DeallocatePPSpline(&va);
+
+    // Two by two control points: the bilinear patch of the corner samples.
+    Arr k2, C2;
+    fill1(&k2, {0, 0, 1, 1});
+    kx_Redim(&C2, 3, 1, 2, 1, 2, 1, 3);
+    ASSERT_EQ(kx_BSurfFit(G.get(), 2, 2, k2.get(), 2, 2, k2.get(), &C2, &rn, &rt, dev, nullptr, nullptr), 0);
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_EQ(kx::A3(C2.get(), 2, 1, c), kx::A3(G.get(), 30, 0, c));
+}
+
+TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
+    Arr G;
+    sampleGrid(&G, 40, 0, sphere);
+    const int order[2] = {4, 4}, count[2] = {4, 4}, limit[2] = {30, 30}, zero[2] = {0, 0};
+    const double tol = 1e-5;
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    double rn, rt, dev[3];
+    ASSERT_EQ(kx_SeekNUBSurfFit(G.get(), tol, order, count, limit, zero, zero, nullptr, &s, &rn, &rt, dev),
+              0);
+    EXPECT_LE(std::hypot(rn, rt), tol);
+    EXPECT_LT(radialSurfError(&s, 5.0, false), 5 * tol);
+    EXPECT_EQ(kx::A3(&s.ctrlNet, 1, 1, 1), kx::A3(G.get(), 0, 0, 1));
+    EXPECT_EQ(kx::A3(&s.ctrlNet, s.nvu, s.nvv, 2), kx::A3(G.get(), 40, 40, 2));
+    kx_DeallocateNURBSurface(&s);
+
+    // One fixed count per direction out of reach of the tolerance: 246, filled.
+    kx_InitializeNURBSurface(&s);
+    ASSERT_EQ(kx_SeekNUBSurfFit(G.get(), 1e-9, order, count, count, zero, zero, nullptr, &s, &rn, &rt, dev),
+              KX_ERR_SPECIFIED_TOLERANCE_NOT_MET);
+    EXPECT_EQ(s.nvu, 4);
+    EXPECT_LT(radialSurfError(&s, 5.0, false), 0.05);
+    kx_DeallocateNURBSurface(&s);
+
+    // Given knot vectors of the wrong length; too few samples for the order.
+    Arr k7, k9, tiny;
+    fill1(&k7, std::vector<double>(7, 0.0));
+    fill1(&k9, std::vector<double>(9, 0.0));
+    const s_Array *shortK[2] = {k7.get(), nullptr}, *longK[2] = {nullptr, k9.get()};
+    kx_InitializeNURBSurface(&s);
+    EXPECT_EQ(kx_SeekNUBSurfFit(G.get(), tol, order, count, count, zero, zero, shortK, &s, &rn, &rt, dev),
+              KX_ERR_NURB_TOO_FEW_KNOTS);
+    EXPECT_EQ(kx_SeekNUBSurfFit(G.get(), tol, order, count, count, zero, zero, longK, &s, &rn, &rt, dev),
+              KX_ERR_NURB_TOO_MANY_KNOTS);
+    sampleGrid(&tiny, 2, 0, sphere); // 3 x 3 samples
+    EXPECT_EQ(kx_SeekNUBSurfFit(tiny.get(), tol, order, count, count, zero, zero, nullptr, &s, &rn, &rt, dev),
+              KX_ERR_BFITSURF_INSUFFICIENT_DATA_SURFACE_2);
+    EXPECT_EQ(s.nvu, 0);
+    // Order search on 3 x 3 samples stops at order 2.
+    const int search[2] = {-4, -4}, two[2] = {2, 2}, lim[2] = {3, 3};
+    EXPECT_EQ(kx_SeekNUBSurfFit(tiny.get(), 10.0, search, two, lim, zero, zero, nullptr, &s, &rn, &rt, dev),
+              0);
+    EXPECT_EQ(s.uOrder, 2);
+    kx_DeallocateNURBSurface(&s);
+}
+
+TEST(NurbsFit, KnotFixing) {
+    struct Case {
+        int k;
+        std::vector<double> in, out;
+        int places, changed;
+        double change;
+    };
+    const Case cases[] = {
+        {2, {0, 0.5, 0.5, 0.5, 1}, {0, 0.499, 0.5, 0.5, 1}, 3, 1, 0.001}, // only the first 0.5 moves
+        {4, {0, 0.5, 0.5, 1}, {0, 0.5, 0.5, 1}, 3, 0, 0.0},             // a double knot is allowed at order 4
+        {3, {0, 0.25, 0.5, 1}, {0, 0.25, 0.5, 1}, 3, 0, 0.0},           // already clean
+        {2, {0, 0.1234567, 0.9, 1}, {0, 0.123457, 0.9, 1}, 8, 1, 3e-7}, // rounded to six decimals
+    };
+    for (const Case &cs : cases) {
+        std::vector<double> v = cs.in;
+        const int n = int(v.size());
+        double change = -1;
+        // A knot list of n reals for order k covers knots k..n + k - 1.
+        EXPECT_EQ(kx_FixKnotValues(cs.k, n + cs.k - 2, cs.places, v.data(), &change), cs.changed);
+        for (int i = 0; i < n; ++i)
+            EXPECT_NEAR(v[size_t(i)], cs.out[size_t(i)], 1e-15) << i;
+        EXPECT_NEAR(change, cs.change, 1e-12);
+    }
+}
+
+TEST(NurbsFit, EquidistributedParamsFollowTheDensity) {
+    // Density 1 on [0, 0.5] and 3 on [0.5, 1]: integral 2, so a quarter of
+    // the parameters fall in the first half.
+    PPSpline g;
+    kx_InitializePPSpline(&g);
+    kx_InitPPSpline(&g, 2, 2, 0);
+    kx::A1(&g.breaks, 0) = 0;
+    kx::A1(&g.breaks, 1) = 0.5;
+    kx::A1(&g.breaks, 2) = 1;
+    kx::A2(&g.coefs, 1, 1) = 0;
+    kx::A2(&g.coefs, 2, 1) = 1;
+    kx::A2(&g.coefs, 1, 2) = 0.5;
+    kx::A2(&g.coefs, 2, 2) = 3;
+    Arr t;
+    kx_EquidistributeParams(&g, 4, &t);
+    const double want[5] = {0, 0.5, 0.5 + 0.5 / 3, 0.5 + 1.0 / 3, 1};
+    for (int j = 0; j <= 4; ++j)
+        EXPECT_NEAR(kx::A1(t.get(), j), want[j], 1e-15) << j;
+    kx_DeallocatePPSpline(&g);
+}
+
+TEST(NurbsFit, SvdFitWithTunedParameters) {
+    // Four collinear, evenly spaced points: no segment cut, a straight fit.
+    Arr P, C;
+    kx_Redim(&P, 2, 0, 3, 1, 3);
+    for (int i = 0; i <= 3; ++i) {
+        kx::A2(&P, i, 1) = i;
+        kx::A2(&P, i, 2) = 2 * i;
+        kx::A2(&P, i, 3) = -i;
+    }
+    kx_Redim(&C, 2, 1, 4, 1, 3);
+    EXPECT_NEAR(kx_BCurveFitSVD(P.get(), 3, 4, 0, 3, 1e-3, &C), 0.0, 1e-12);
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_NEAR(kx::A2(C.get(), i, 2), 2 * kx::A2(C.get(), i, 1), 1e-12);
+        EXPECT_NEAR(kx::A2(C.get(), i, 3), -kx::A2(C.get(), i, 1), 1e-12);
+    }
+
+    // An unevenly sampled arc: the tuned map lowers the deviation; the
+    // reversed result is the same rows last to first.
+    Arr A, C1, C2, C3;
+    kx_Redim(&A, 2, 0, 40, 1, 3);
+    for (int i = 0; i <= 40; ++i) {
+        const double a = 2.5 * std::pow(i / 40.0, 2.0);
+        kx::A2(&A, i, 1) = 3 * std::cos(a);
+        kx::A2(&A, i, 2) = 3 * std::sin(a);
+        kx::A2(&A, i, 3) = 0.5 * a;
+    }
+    kx_Redim(&C1, 2, 1, 5, 1, 3);
+    kx_Redim(&C2, 2, 1, 5, 1, 3);
+    kx_Redim(&C3, 2, 1, 5, 1, 3);
+    const double plain = kx_BCurveFitSVD(A.get(), 3, 5, 0, 0, 0.0, &C1);
+    const double tuned = kx_BCurveFitSVD(A.get(), 3, 5, 0, 3, 0.0, &C2);
+    EXPECT_GT(plain, 0.0);
+    EXPECT_LE(tuned, plain);
+    EXPECT_EQ(kx::A2(C2.get(), 1, 1), 3.0);
+    EXPECT_EQ(kx::A2(C2.get(), 5, 3), kx::A2(A.get(), 40, 3));
+    EXPECT_EQ(kx_BCurveFitSVD(A.get(), 3, 5, 1, 3, 0.0, &C3), tuned);
+    for (int i = 1; i <= 5; ++i)
+        for (int c = 1; c <= 3; ++c)
+            EXPECT_EQ(kx::A2(C3.get(), i, c), kx::A2(C2.get(), 6 - i, c));
+
+    // Coincident points: every control point on them, value 0. Too many
+    // control points: no fit, -1, C unwritten.
+    Arr Z, Cz;
+    kx_Redim(&Z, 2, 0, 2, 1, 3);
+    for (int i = 0; i <= 2; ++i)
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(&Z, i, c) = c;
+    kx_Redim(&Cz, 2, 1, 4, 1, 3);
+    EXPECT_EQ(kx_BCurveFitSVD(Z.get(), 3, 4, 0, 3, 1e-3, &Cz), 0.0);
+    EXPECT_EQ(kx::A2(Cz.get(), 3, 2), 2.0);
+    kx_ZeroArray(&Cz);
+    EXPECT_EQ(kx_BCurveFitSVD(P.get(), 2, 6, 0, 3, 1e-3, &Cz), -1.0);
+    EXPECT_EQ(kx::A2(Cz.get(), 1, 1), 0.0);
+}
+
+// Shapes the patchwise fit reaches through its evaluation callback.
+struct Shape {
+    int calls = 0;
+    bool crease = false;
+    void point(double u, double v, double *p) const {
+        if (!crease) {
+            double q[6];
+            sphere(u, v, q);
+            p[0] = q[0];
+            p[1] = q[1];
+            p[2] = q[2];
+            return;
+        }
+        // A roof: a ridge along u = 0.4, smooth across v.
+        p[0] = 4 * u;
+        p[1] = 3 * v;
+        p[2] = (u < 0.4 ? u / 0.4 : (1 - u) / 0.6) + 0.2 * std::sin(2 * v);
+    }
+};
+
+int shapeGrid(void *user, const s_Array *u, const s_Array *v, s_Array *pts) {
+    Shape *S = static_cast<Shape *>(user);
+    ++S->calls;
+    for (int i = u->lower[0]; i <= u->upper[0]; ++i)
+        for (int j = v->lower[0]; j <= v->upper[0]; ++j) {
+            double p[3];
+            S->point(kx::A1(u, i), kx::A1(v, j), p);
+            for (int c = 0; c < 3; ++c)
+                kx::A3(pts, i, j, c + 1) = p[c];
+        }
+    return 0;
+}
+
+int failingGrid(void *, const s_Array *, const s_Array *, s_Array *) { return 1; }
+
+double surfError(const NURBSurface *s, const Shape &S) {
+    double worst = 0;
+    for (int i = 0; i <= 80; ++i)
+        for (int j = 0; j <= 80; ++j) {
+            double p[3], q[3];
+            nurbs_test::evalSurf(s, i / 80.0, j / 80.0, p);
+            S.point(i / 80.0, j / 80.0, q);
+            worst = std::max(worst, std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                              (p[2] - q[2]) * (p[2] - q[2])));
+        }
+    return worst;
+}
+
+void freeResults(NURBSurface *r, int n) {
+    for (int i = 0; i < n; ++i)
+        kx_DeallocateNURBSurface(&r[i]);
+    std::free(r);
+}
+
+TEST(NurbsFit, PatchwiseFitOfASmoothSurface) {
+    Shape S;
+    const int order[2] = {4, 4}, cap[2] = {40, 40};
+    NURBSurface *res = nullptr;
+    int n = 0, done = 0;
+    double dev = -1, largest[3];
+    const double tol = 1e-5;
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, tol, order,
+                                       cap, 1, &res, &n, &done, &dev, largest),
+              0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(done, 1);
+    EXPECT_LT(dev, tol);
+    EXPECT_LT(surfError(&res[0], S), 10 * tol);
+    EXPECT_NEAR(largest[0], surfError(&res[0], S), 10 * tol);
+    freeResults(res, n);
+
+    // Caps at the starting counts: no refinement, and the missed tolerance is
+    // reported (246) with the first fit, one Bezier patch, delivered.
+    const int tight[2] = {4, 4};
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, 1e-9, order,
+                                       tight, 1, &res, &n, &done, &dev, nullptr),
+              KX_ERR_SPECIFIED_TOLERANCE_NOT_MET);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(res[0].nvu, 4);
+    EXPECT_EQ(res[0].nvv, 4);
+    EXPECT_GT(dev, 1e-9);
+    EXPECT_LT(surfError(&res[0], S), 0.05);
+    freeResults(res, n);
+
+    EXPECT_EQ(kx_SeekNUBSurfFitPatches(failingGrid, &S, nullptr, nullptr, 0, nullptr, nullptr, 0, tol, order,
+                                       cap, 1, &res, &n, &done, &dev, nullptr),
+              KX_ERR_SUPPORT_IN_ERROR);
+    EXPECT_EQ(n, 0);
+}
+
+TEST(NurbsFit, PatchwiseFitKeepsACrease) {
+    Shape S;
+    S.crease = true;
+    const double brk[1] = {0.4};
+    const int brkOrder[1] = {1}; // the first derivative jumps
+    const int order[2] = {4, 4}, cap[2] = {40, 40};
+    NURBSurface *res = nullptr;
+    int n = 0;
+    double dev = -1;
+    const double tol = 1e-5;
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, brk, brkOrder, 1, nullptr, nullptr, 0, tol, order, cap,
+                                       1, &res, &n, nullptr, &dev, nullptr),
+              0);
+    ASSERT_EQ(n, 1);
+    int atBreak = 0;
+    for (int i = 1; i <= res[0].uOrder + res[0].nvu; ++i)
+        atBreak += kx::A1(&res[0].uKnots, i) == 0.4;
+    EXPECT_EQ(atBreak, 3); // a C0 join of cubics
+    EXPECT_LT(surfError(&res[0], S), 10 * tol);
+    freeResults(res, n);
+
+    // Separate patches, each on [0, 1].
+    ASSERT_EQ(kx_SeekNUBSurfFitPatches(shapeGrid, &S, brk, brkOrder, 1, nullptr, nullptr, 0, tol, order, cap,
+                                       0, &res, &n, nullptr, &dev, nullptr),
+              0);
+    ASSERT_EQ(n, 2);
+    for (int q = 0; q < 2; ++q) {
+        EXPECT_EQ(kx::A1(&res[q].uKnots, 1), 0.0);
+        EXPECT_EQ(kx::A1(&res[q].uKnots, res[q].uOrder + res[q].nvu), 1.0);
+    }
+    double p[3], r[3];
+    nurbs_test::evalSurf(&res[1], 0.5, 0.5, p); // u = 0.4 + 0.5 * 0.6
+    S.point(0.7, 0.5, r);
+    EXPECT_NEAR(p[2], r[2], 1e-4);
+    freeResults(res, n);
+}
+
+// A curve with a corner at t = 0.5: a quarter arc of radius 1, then a
+// straight leg going off at a right angle to its end tangent.
+struct Corner {
+    bool smooth = false; // a straight line through the same break
+    void point(double t, double *p) const {
+        if (smooth) {
+            p[0] = 2 * t;
+            p[1] = t;
+            return;
+        }
+        if (t <= 0.5) {
+            const double a = t * M_PI; // 0 .. pi/2
+            p[0] = std::cos(a);
+            p[1] = std::sin(a);
+        } else {
+            p[0] = 2 * (t - 0.5);
+            p[1] = 1.0;
+        }
+    }
+};
+
+int cornerPoints(void *user, const s_Array *t, s_Array *pts) {
+    const Corner *C = static_cast<const Corner *>(user);
+    for (int i = t->lower[0]; i <= t->upper[0]; ++i) {
+        double p[2];
+        C->point(kx::A1(t, i), p);
+        kx::A2(pts, i, 1) = p[0];
+        kx::A2(pts, i, 2) = p[1];
+    }
+    return 0;
+}
+
+TEST(NurbsFit, PieceFitKeepsACornerAndDropsASmoothJoin) {
+    for (bool smooth : {false, true}) {
+        Corner C;
+        C.smooth = smooth;
+        Arr T;
+        sampleRow(&T, 40, 1, 2, [&](double t) {
+            double p[2];
+            C.point(t, p);
+            return std::vector<double>{p[0], p[1]};
+        });
+        const double bp[1] = {0.5};
+        const int bo[1] = {1};
+        double bv[2];
+        C.point(0.5, bv);
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
+        double rms, dev[2];
+        const double tol = 1e-6;
+        ASSERT_EQ(kx_SeekNUBCurveFitPieces(cornerPoints, &C, T.get(), 1, bp, bo, bv, tol, 4, 4, 60, 0, 0,
+                                           nullptr, &c, &rms, dev),
+                  0)
+            << smooth;
+        EXPECT_LE(rms, tol);
+        int atBreak = 0;
+        for (int i = 1; i <= c.order + c.nv; ++i)
+            atBreak += std::fabs(kx::A1(&c.knots, i) - 0.5) < 1e-12;
+        EXPECT_EQ(atBreak, smooth ? 0 : 3) << "the corner keeps a C0 join; a smooth join loses its knots";
+        double worst = 0;
+        for (int i = 0; i <= 1000; ++i) {
+            double p[3], q[2];
+            nurbs_test::evalCurve(&c, i / 1000.0, p);
+            C.point(i / 1000.0, q);
+            worst = std::max(worst, std::hypot(p[0] - q[0], p[1] - q[1]));
+        }
+        EXPECT_LT(worst, 20 * tol) << smooth << " nv " << c.nv << " rms " << rms;
+        EXPECT_EQ(kx::A2(&c.ctrlPts, 1, 1), 1.0 - smooth);
+        kx_DeallocateNURBCurve(&c);
+    }
+}
+
+} // namespace
