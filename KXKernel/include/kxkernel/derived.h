@@ -59,6 +59,16 @@ KXAPI int kx_EvalBSplineOnKnotList(int k, int n, int dim, int d, kx_OBJ knotList
  * built. */
 KXAPI int kx_EvalPolyCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
 
+/* ---- Expanded and B-spline relative curves --------------------------------- */
+
+/* Curve evaluator of ExpdCurve: the base curve laid out along a frame axis
+ * at its arc length from the start parameter (Type 0 is refused with 3). */
+KXAPI int kx_EvalExpdCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
+/* Curve evaluator of BRelCurve: the base curve plus the control points'
+ * displacements blended along it (267 for a graph with three or more
+ * control points). */
+KXAPI int kx_EvalBRelCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
+
 /* ---- Polyline approximation and scaled frames ----------------------------- */
 
 /* A node of a polyline list: the next node and a record of nine doubles

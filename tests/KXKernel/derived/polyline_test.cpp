@@ -72,7 +72,8 @@ TEST_F(PolylineTest, InnerBreakAddsOnePoint) {
     ASSERT_EQ(pl.size(), 10u);
     // The break at 0.3 sits between the table points at 0.25 and 0.375.
     const dtest::Rows b = dtest::evalWith(kx_EvalNURBCurve, c, {0.25, 0.3, 0.375}, 0);
-    for (int i = 0; i < 3; ++i) dtest::expectNear(pl[size_t(2 + i)], b.p[size_t(i)], 1e-12);
+    for (int i = 0; i < 3; ++i)
+        dtest::expectNear(pl[size_t(2 + i)], b.p[size_t(i)], 1e-12);
 }
 
 TEST(ScaledFrames, ToAndFromAFrameWithScaledAxes) {
