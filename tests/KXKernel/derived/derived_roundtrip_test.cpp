@@ -78,6 +78,10 @@ protected:
         kx_OBJ L2 = build(model, "L2", "Line", {kx_DEFAULTOBJECT, tip, a1}, {10, 1});
         build(model, "PC", "PolyCurve", {kx_DEFAULTOBJECT, L, 0.3, L2, 1.0}, {12, 1}, {2});
         build(model, "PC2", "PolyCurve2", {kx_DEFAULTOBJECT, L, L2}, {12, 1}, {2});
+        kx_OBJ bead = build(model, "BD", "AbsBead", {L2, 0.25});
+        build(model, "EC", "ExpdCurve", {kx_DEFAULTOBJECT, bead, kx_DEFAULTOBJECT, 1.5}, {12, 1, -2});
+        build(model, "BR", "BRelCurve",
+              {kx_DEFAULTOBJECT, L2, kx_DEFAULTOBJECT, f[0], kx_DEFAULTOBJECT, f[2], f[3]}, {12, 1, 2}, {4});
         build(model, "Bad", "Helix",
               {kx_DEFAULTOBJECT, P, build(model, "Z", "Line", {kx_DEFAULTOBJECT, a0, a0}, {4, 1}), 0.0, 90.0},
               {8, 1});
@@ -142,7 +146,7 @@ TEST_F(DerivedRoundTrip, InvalidatingASupportEvaluatesItsDependentsOnly) {
     kx_SetCallback(KXCB_OBJECT_EVALUATED, nullptr);
     EXPECT_EQ(evaluations()[byName["H2"]], 1);
     EXPECT_EQ(evaluations()[byName["OC"]], 1);
-    for (const char *other : {"H", "FC3", "FC4", "FC5", "NC", "OC0", "S", "L", "PC", "PC2"})
+    for (const char *other : {"H", "FC3", "FC4", "FC5", "NC", "OC0", "S", "L", "PC", "PC2", "EC", "BR"})
         EXPECT_EQ(evaluations()[byName[other]], 0) << other;
 }
 
