@@ -69,6 +69,16 @@ KXAPI int kx_EvalExpdCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *o
  * control points). */
 KXAPI int kx_EvalBRelCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
 
+/* ---- Sweep path reference points ------------------------------------------ */
+
+/* (object for error reports, path curve, parameter list, station count n,
+ * t0, reference point at t0 out, output [lo..hi][0][1..3], progress out):
+ * reference points carried along the path at the distance of the path's
+ * size, turning as little as possible; 0, 164, 165 or the path's support
+ * error. */
+KXAPI int kx_SweepPathReference(kx_OBJ obj, kx_OBJ path, const s_Array *params, int n, double t0,
+                                double ref0[3], s_Array *out, double *progress);
+
 /* ---- Polyline approximation and scaled frames ----------------------------- */
 
 /* A node of a polyline list: the next node and a record of nine doubles
