@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,14 +29,14 @@ struct Scene {
     kx_OBJ surface = nullptr;
 };
 
-kx_OBJ absPoint(kx_MODEL m, const std::string &name, double x, double y, double z) {
+kx_OBJ absPoint(kx_MODEL m, const char *name, double x, double y, double z) {
     SDAI si{0, nullptr};
     SDARS sr{0, 0, 0, nullptr};
     SDAS ss{0, nullptr};
     for (double v : {x, y, z})
         kx_AppendRealToSDARS(&sr, v);
-    return kx_ObjectConstruct(m, name.c_str(), kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr,
-                              &ss, nullptr);
+    return kx_ObjectConstruct(m, name, kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss,
+                              nullptr);
 }
 
 Scene makeScene(bool rational, int multiplier) {
@@ -53,8 +55,9 @@ Scene makeScene(bool rational, int multiplier) {
     }
     for (int j = 1; j <= kNet; ++j)
         for (int i = 1; i <= kNet; ++i) {
-            kx_AppendSuppToSDARS(
-                &sr, absPoint(s.model, "P" + std::to_string(i) + "_" + std::to_string(j), i, j, zOf(i, j)));
+            char name[32];
+            std::snprintf(name, sizeof name, "P%d_%d", i, j);
+            kx_AppendSuppToSDARS(&sr, absPoint(s.model, name, i, j, zOf(i, j)));
             if (rational) kx_AppendRealToSDARS(&sr, weightOf(i, j));
         }
     auto *sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));

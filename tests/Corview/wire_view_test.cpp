@@ -146,20 +146,22 @@ TEST_F(WireViewTest, ChangeRedrawsAndSaveMatchesTheKernelWriter) {
 
 TEST_F(WireViewTest, ObjectsThatDoNotEvaluateAreSkippedWithoutMessages) {
     QByteArray text = SmallModelText();
-    text.replace("EndModel;", "BSurf s 13 1 8x2 6x3 1 / 3 3 3\n    { a b c\n      d a b } ;\nEndModel;");
+    text.replace("EndModel;", "BSurf s 13 1 8x2 6x3 1 / 3 3 4\n    { a b c\n      d a b } ;\nEndModel;");
     CWireView *view = OpenAndDraw("[Display]\nWireframeAxes=no\n", text);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(messages.empty());
-    // The surface has no evaluator yet: it is skipped, the rest is drawn.
+    // The surface's 6 points do not divide into rows of 4: it is in error
+    // and skipped, the rest is drawn.
     kx_OBJ s = kx_GetObjectFromName(doc->Model(), "s");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(kx_GetObjectError(s), 109);
+    EXPECT_EQ(kx_GetObjectError(s), 134);
     const QImage img = view->grabFramebuffer();
     double p[3];
     ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(doc->Model(), "b"), p));
     const QPoint q = ToImage(view, img, p);
     EXPECT_TRUE(NearColour(img, q.x(), q.y(), Palette(12), 2));
-    EXPECT_TRUE(ReadAll(Path(QStringLiteral("boat.HST"))).contains(" Error 201 BSurf s"));
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("boat.HST")))
+                    .contains(QStringLiteral(" Error %1 BSurf s").arg(kx_GetErrorNumber(134)).toLatin1()));
 }
 
 TEST_F(WireViewTest, GridOfAxisViewsAndItsSpacing) {

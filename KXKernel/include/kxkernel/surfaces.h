@@ -218,6 +218,10 @@ KXAPI int kx_EvalSnake(kx_OBJ snake, const double *params, int n, int reversed, 
 KXAPI int kx_SnakeLevel0(kx_OBJ snake, const s_Array *params, int reversed, kx_OBJ *host, s_Array *out);
 /* (u, v) at one parameter. 1 or 0. */
 KXAPI int kx_SnakePt(kx_OBJ snake, double t, kx_OBJ *host, double uv[2]);
+/* The exact (u, v) NURBS form (dimension 2) of a B-spline-type snake
+ * without a relabel into *form (initialised by the caller) when given;
+ * arguments as kx_IsSurfNURBExact. 1 or 0. */
+KXAPI int kx_IsSnakeNURBExact(kx_OBJ snake, int fixup, double tolerance, NURBCurve *form);
 
 /* ---- Magnets ------------------------------------------------------------ */
 

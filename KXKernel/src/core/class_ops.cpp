@@ -424,6 +424,18 @@ int snakeEvaluate(kx_OBJ o) {
         kx_SetObjectError(o, (c->surface && kx_GetObjectValid(c->surface)) ? KX_ERR_HOST_SURFACE_EVALUATION : KX_ERR_SUPPORT_IN_ERROR);
         return 0;
     }
+    // Once both tables exist, the exact (u, v) form answers later queries.
+    if (o->type != KX_TYPE_BFITSNAKE && o->type != KX_TYPE_NUBFITSNAKE) {
+        NURBCurve form;
+        kx_InitializeNURBCurve(&form);
+        if (kx_IsSnakeNURBExact(o, 0, -1.0, &form)) {
+            kx_DeallocateNURBCurve(&c->uvRep.nurb);
+            c->uvRep.nurb = form;
+            c->uvRep.valid = c->uvRep.exact = 1;
+        } else {
+            kx_DeallocateNURBCurve(&form);
+        }
+    }
     o->flags |= KXOF_VALID;
     o->flags &= ~uint32_t(KXOF_EVALUATING);
     curveChain(o, &c->table);

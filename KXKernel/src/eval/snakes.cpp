@@ -132,9 +132,9 @@ int arcSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out
     return 0;
 }
 
-// BSnake, CSnake and NURBSnake through the piecewise-polynomial form of
-// their (u, v) spline; the interior knots become breaks.
-int bSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
+// The (u, v) spline of a BSnake, CSnake or NURBSnake as a NURBS curve of
+// dimension 2, with its host: 0 or an error code.
+int buildSnakeNURB(kx_OBJ o, NURBCurve *N, kx_OBJ *host, int *mOut, int *kOut) {
     const bool nurb = o->type == KX_TYPE_NURBSNAKE;
     int m = 0;
     KArray P, W, knots;
@@ -142,59 +142,70 @@ int bSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) 
     int k = intOf(o, 2) + 1;
     if (k > m) k = m;
     if (k < 1) k = 1;
-    NURBCurve N;
-    kx_InitializeNURBCurve(&N);
-    kx_InitNURBCurve(&N, k, m, 2);
-    int code = 0;
+    kx_DeallocateNURBCurve(N);
+    kx_InitNURBCurve(N, k, m, 2);
+    *mOut = m;
+    *kOut = k;
     if (o->type == KX_TYPE_CSNAKE) {
         KArray table;
         kx_Redim(&table, 3, 1, m, 0, 0, 1, 2);
         for (int i = 1; i <= m; ++i)
             for (int c = 1; c <= 2; ++c)
                 kx::A3(&table, i, 0, c) = kx::A2(&P, i, c);
-        code = kx_InterpolateBSpline(k, m, 1, 2, 0, 1e-12, &knots, &table);
-        if (!code) {
-            kx_CopyArrayContents(&N.knots, &knots);
-            for (int i = 1; i <= m; ++i)
-                for (int c = 1; c <= 2; ++c)
-                    kx::A2(&N.ctrlPts, i, c) = kx::A3(&table, i, 0, c);
-        }
-    } else {
-        if (nurb) {
-            int uniform = 0;
-            kx_OBJ list = supportOf(o, 1);
-            code = kx_EvalKnotList(list, k, m, &knots, &uniform);
-            if (code == KX_ERR_NURB_TOO_FEW_KNOTS || code == KX_ERR_NURB_TOO_MANY_KNOTS ||
-                code == KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS)
-                ; // the knot list's own count errors are the snake's
-            else if (code)
-                code = kx_ReportSupportError(o, list);
-            if (!code) kx_CopyArrayContents(&N.knots, &knots);
-        }
-        bool equal = true;
-        for (int i = 1; i <= m; ++i) {
+        if (const int code = kx_InterpolateBSpline(k, m, 1, 2, 0, 1e-12, &knots, &table)) return code;
+        kx_CopyArrayContents(&N->knots, &knots);
+        for (int i = 1; i <= m; ++i)
             for (int c = 1; c <= 2; ++c)
-                kx::A2(&N.ctrlPts, i, c) = kx::A2(&P, i, c);
-            kx::A1(&N.weights, i) = nurb ? kx::A1(&W, i) : 1.0;
-            if (kx::A1(&N.weights, i) != kx::A1(&N.weights, 1)) equal = false;
-        }
-        N.unif_wts = equal ? 1 : 0;
+                kx::A2(&N->ctrlPts, i, c) = kx::A3(&table, i, 0, c);
+        N->unif_wts = 1;
+        return 0;
     }
-    if (code) {
-        kx_DeallocateNURBCurve(&N);
-        return code;
+    if (nurb) {
+        int uniform = 0;
+        kx_OBJ list = supportOf(o, 1);
+        int code = kx_EvalKnotList(list, k, m, &knots, &uniform);
+        // The knot list's own count errors are the snake's; any other
+        // failure is the list's.
+        if (code && code != KX_ERR_NURB_TOO_FEW_KNOTS && code != KX_ERR_NURB_TOO_MANY_KNOTS &&
+            code != KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS)
+            code = kx_ReportSupportError(o, list);
+        if (code) return code;
+        kx_CopyArrayContents(&N->knots, &knots);
     }
+    bool equal = true;
+    for (int i = 1; i <= m; ++i) {
+        for (int c = 1; c <= 2; ++c)
+            kx::A2(&N->ctrlPts, i, c) = kx::A2(&P, i, c);
+        kx::A1(&N->weights, i) = nurb ? kx::A1(&W, i) : 1.0;
+        if (kx::A1(&N->weights, i) != kx::A1(&N->weights, 1)) equal = false;
+    }
+    N->unif_wts = equal ? 1 : 0;
+    N->unif_knots = o->type == KX_TYPE_BSNAKE ? 1 : 0;
+    return 0;
+}
+
+// BSnake, CSnake and NURBSnake through the piecewise-polynomial form of
+// their (u, v) spline; the interior knots become breaks.
+int bSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
+    NURBCurve N;
+    kx_InitializeNURBCurve(&N);
+    int m = 0, k = 0;
+    int code = buildSnakeNURB(o, &N, host, &m, &k);
     PPSpline pp;
     kx_InitializePPSpline(&pp);
-    if (kx_NURBCurveToPPSpline(&N, &pp) != 0) {
-        code = nurb ? KX_ERR_NURBCURVE_NURBSNAKE_TOO_MANY_ZERO : KX_ERR_PROGRAM_MATH;
-    } else {
+    if (!code && kx_NURBCurveToPPSpline(&N, &pp) != 0) {
+        code = o->type == KX_TYPE_NURBSNAKE ? KX_ERR_NURBCURVE_NURBSNAKE_TOO_MANY_ZERO : KX_ERR_PROGRAM_MATH;
+    } else if (!code) {
         KArray r;
         kx_Redim(&r, 3, params->lower[0], params->upper[0], 0, nd, 1, 2);
-        if (!kx_PPSplineEval(&pp, params, nd, &r))
+        if (!kx_PPSplineEval(&pp, params, nd, &r)) {
             code = KX_ERR_PROGRAM_MATH;
-        else
-            kx_CopyArrayContents(out, &r);
+        } else {
+            for (int i = params->lower[0]; i <= params->upper[0]; ++i)
+                for (int d = 0; d <= nd; ++d)
+                    for (int c = 1; c <= 2; ++c)
+                        kx::A3(out, i, d, c) = kx::A3(&r, i, d, c);
+        }
         if (!code && evaluating(o) && m > k) kx_RecordSnakeBreaks(o, &pp);
     }
     kx_DeallocatePPSpline(&pp);
@@ -448,6 +459,9 @@ int kx_Snake(kx_OBJ snake, const s_Array *params, int reversed, int nd, kx_OBJ *
     kx_OBJ o = snake;
     if (resolveSelection(snake, 'n', Report::WhileEvaluating, &o)) return 0;
     const int lo = params->lower[0], hi = params->upper[0];
+    if (params->nDim != 1 || nd < 0 || !out || out->nDim != 3 || out->lower[0] > lo || out->upper[0] < hi ||
+        out->upper[1] < nd || out->lower[2] > 1 || out->upper[2] < 2)
+        return 0;
     if (!isSnake(o)) {
         // A magnet or ring standing for a constant snake.
         double uv[2];
@@ -564,6 +578,35 @@ int kx_SnakeLevel0(kx_OBJ snake, const s_Array *params, int reversed, kx_OBJ *ho
 
 int kx_SnakePt(kx_OBJ snake, double t, kx_OBJ *host, double uv[2]) {
     return kx_EvalSnake(snake, &t, 1, 0, 0, host, uv);
+}
+
+int kx_IsSnakeNURBExact(kx_OBJ snake, int fixup, double tolerance, NURBCurve *form) {
+    (void)fixup; // an exact form needs neither an edge fix-up nor a tolerance
+    (void)tolerance;
+    if (!isSnake(snake)) return 0;
+    kx_OBJ relabel = nullptr;
+    kx_GetObjectRelabel(snake, &relabel);
+    if (relabel && relabel != kx_DEFAULTOBJECT && !kx_IsSystemObject(relabel)) return 0;
+    switch (snake->type) {
+    case KX_TYPE_BSNAKE:
+    case KX_TYPE_CSNAKE:
+    case KX_TYPE_NURBSNAKE: {
+        NURBCurve N;
+        kx_InitializeNURBCurve(&N);
+        kx_OBJ host = nullptr;
+        int m = 0, k = 0;
+        const bool ok = buildSnakeNURB(snake, &N, &host, &m, &k) == 0;
+        if (ok && form) {
+            kx_DeallocateNURBCurve(form);
+            *form = N; // takes the arrays over
+        } else {
+            kx_DeallocateNURBCurve(&N);
+        }
+        return ok ? 1 : 0;
+    }
+    default:
+        return 0;
+    }
 }
 
 } // extern "C"

@@ -60,6 +60,17 @@ int collectBreaks(kx_OBJ o) { return kx_CollectSurfBreaks(o, 2); }
 
 bool dimensioned(const s_Array *a) { return a && a->nDim > 0; }
 
+// Whether a grid result holds every node of the lists and the rows of nd.
+bool fits(const s_Array *out, const s_Array *u, const s_Array *v, int nd) {
+    if (out->nDim != (nd == 0 ? 3 : 4)) return false;
+    if (out->lower[0] > u->lower[0] || out->upper[0] < u->upper[0] || out->lower[1] > v->lower[0] ||
+        out->upper[1] < v->upper[0])
+        return false;
+    if (nd == 1 && (out->lower[2] > 0 || out->upper[2] < 2)) return false;
+    const int c = nd == 0 ? 2 : 3;
+    return out->lower[c] <= 1 && out->upper[c] >= 3;
+}
+
 // Copies row (i, j) of a grid result into row (oi, oj) of another.
 void copyNode(const s_Array *from, int i, int j, s_Array *to, int oi, int oj, int nd) {
     for (int c = 1; c <= 3; ++c) {
@@ -170,6 +181,8 @@ extern "C" {
 
 int kx_EvalSurfaceByType(kx_OBJ o, const s_Array *u, const s_Array *v, int nd, s_Array *out) {
     if (!o || kx_IsSystemObject(o)) return 0;
+    if (!u || !v || !out || u->nDim != 1 || v->nDim != 1 || (nd != 0 && nd != 1) || !fits(out, u, v, nd))
+        return 0;
     const SurfaceFn fn = surfaceEvaluatorOf(o->type);
     if (!fn) {
         kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
@@ -212,6 +225,7 @@ int kx_Surface(kx_OBJ surface, const s_Array *u, const s_Array *v, int nd, s_Arr
     const int ulo = u->lower[0], uhi = u->upper[0], vlo = v->lower[0], vhi = v->upper[0];
     if (nd != 0 && nd != 1) return 0;
     if (!dimensioned(out) && sizeGrid(out, ulo, uhi, vlo, vhi, nd) != 0) return 0;
+    if (!fits(out, u, v, nd)) return 0;
     const bool ev = evaluating(o);
     if (!ev && !kx_ForceValidTable(o)) return 0;
     SurfaceExt *s = surfExt(o);
@@ -222,8 +236,9 @@ int kx_Surface(kx_OBJ surface, const s_Array *u, const s_Array *v, int nd, s_Arr
             const int N = ud * us, M = vd * vs;
             if (uhi == N + 1 && vhi == M + 1 && kx_IsParamListUniform(u, 1) == N &&
                 kx_IsParamListUniform(v, 1) == M && s->table.nDim == 3 && s->table.upper[0] == N + 1 &&
-                s->table.upper[1] == M + 1 && out->nDim == 3 && out->upper[0] == N + 1 &&
-                out->upper[1] == M + 1 && out->lower[2] == 1 && out->upper[2] == 3) {
+                s->table.upper[1] == M + 1 && out->nDim == 3 && out->lower[0] == -1 && out->lower[1] == -1 &&
+                out->upper[0] == N + 1 && out->upper[1] == M + 1 && out->lower[2] == 1 &&
+                out->upper[2] == 3) {
                 std::memcpy(out->data, s->table.data, sizeof(double) * size_t(N + 3) * size_t(M + 3) * 3);
                 return 1;
             }
@@ -347,6 +362,7 @@ int kx_InterpSurfaceTable(kx_OBJ surface, const s_Array *u, const s_Array *v, s_
     if (surface == kx_INVALIDOBJECT) kx_Assert("hSurf != kx_INVALIDOBJECT", "surface", __LINE__);
     kx_OBJ o = surface;
     if (!surface || resolveSelection(surface, 's', Report::WhileEvaluating, &o)) return 0;
+    if (!out || !fits(out, u, v, 0)) return 0;
     int N = 0, M = 0;
     const s_Array *T = kx_GetSurfaceTable(o, &N, &M);
     if (!T || T->nDim != 3 || N <= 0 || M <= 0) return 0;
@@ -379,6 +395,9 @@ int kx_InterpSurfaceTable(kx_OBJ surface, const s_Array *u, const s_Array *v, s_
 int kx_XYZFromUVList(kx_OBJ snake, kx_OBJ surface, const s_Array *uv, int nd, s_Array *out) {
     (void)snake;
     if (nd != 0 && nd != 1) return 0;
+    if (uv->nDim != 3 || out->nDim != 3 || out->lower[0] > uv->lower[0] || out->upper[0] < uv->upper[0] ||
+        out->upper[1] < nd || out->upper[2] < 3)
+        return 0;
     for (int i = uv->lower[0]; i <= uv->upper[0]; ++i) {
         const double p[2] = {kx::A3(uv, i, 0, 1), kx::A3(uv, i, 0, 2)};
         double x[3], su[3], sv[3];

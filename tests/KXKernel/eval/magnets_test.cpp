@@ -215,6 +215,16 @@ TEST_F(Magnets, ErrorsTable) {
         {"host in error", magnet("AbsMagnet", {broken, 0.5, 0.5}), 192},
         {"list index beyond the list", magnet("LSMagnet", {list, 3.0}), 151},
         {"list index zero", magnet("LSMagnet", {list, 0.0}), 145},
+        {"projection towards the point itself", magnet("ProjMagnet", {p, sphere, p}), 171},
+        {"tangent of a standing snake",
+         magnet("TanMagnet", {build(model, name().c_str(), "AbsRing",
+                                    {build(model, name().c_str(), "LineSnake",
+                                           {kx_DEFAULTOBJECT, magnet("AbsMagnet", {plane, 0.5, 0.5}),
+                                            magnet("AbsMagnet", {plane, 0.5, 0.5})},
+                                           {4, 1}),
+                                     0.5}),
+                              0.1}),
+         381},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -227,6 +227,42 @@ TEST_F(Snakes, TheTwoFaces) {
         ASSERT_EQ(kx_CurvePtLevel1(s, t, p, d), 1);
     }
     EXPECT_EQ(evaluations()[s], 1);
+    // The exact (u, v) form kept after the tables answers between the nodes.
+    const NURBSRepCurve *rep = kx_GetSnakeNURBSRep(s);
+    ASSERT_NE(rep, nullptr);
+    EXPECT_EQ(rep->valid, 1);
+    NURBCurve form;
+    kx_InitializeNURBCurve(&form);
+    ASSERT_EQ(kx_IsSnakeNURBExact(s, 0, -1.0, &form), 1);
+    const double t = 0.337;
+    double got[4];
+    ASSERT_EQ(kx_EvalSnake(s, &t, 1, 0, 1, &host, got), 1);
+    s_Array tp, tr;
+    kx_InitializeArray(&tp, 1);
+    kx_InitializeArray(&tr, 1);
+    kx_Redim(&tp, 1, 0, 0);
+    kx::A1(&tp, 0) = t;
+    kx_Redim(&tr, 3, 0, 0, 0, 1, 1, 2);
+    ASSERT_EQ(kx_NURBCurveEval(&form, &tp, 1, &tr, nullptr), 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(got[k], static_cast<const double *>(tr.data)[k], 1e-14);
+    kx_Redim(&tp, 0);
+    kx_Redim(&tr, 0);
+    kx_DeallocateNURBCurve(&form);
+}
+
+TEST_F(Snakes, TangentPointOfARingOnASnake) {
+    // The line snake runs along (2, 2.8, 0) on the plane z = 1.
+    kx_OBJ s = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.6, 0.9)}, {8, 1});
+    kx_OBJ ring = build(model, "RT", "AbsRing", {s, 0.5});
+    kx_OBJ tp = build(model, "TP", "TanPoint", {ring, 1.0});
+    double r[3], p[3];
+    ASSERT_EQ(kx_EvalPoint(ring, r), 1);
+    ASSERT_EQ(kx_EvalPoint(tp, p), 1) << kx_GetObjectError(tp);
+    const double len = std::hypot(2.0, 2.8);
+    EXPECT_NEAR(p[0] - r[0], 2.0 / len, 1e-9);
+    EXPECT_NEAR(p[1] - r[1], 2.8 / len, 1e-9);
+    EXPECT_NEAR(p[2] - r[2], 0.0, 1e-9);
 }
 
 TEST_F(Snakes, ErrorsTable) {
@@ -238,7 +274,14 @@ TEST_F(Snakes, ErrorsTable) {
         kx_OBJ s;
         int error;
     };
+    kx_OBJ a = kxtest::point(model, "PA", 0, 0, 0), b = kxtest::point(model, "PB", 1, 0, 0);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
     const Case cases[] = {
+        {"beads on a curve, not a snake",
+         snake("SubSnake",
+               {build(model, "BA", "AbsBead", {line, 0.2}), build(model, "BB", "AbsBead", {line, 0.7})},
+               {8, 1}),
+         234},
         {"magnets on two surfaces", snake("LineSnake", {mag(plane, 0.1, 0.2), mag(other, 0.9, 0.6)}, {8, 1}),
          158},
         {"first magnet off the base",

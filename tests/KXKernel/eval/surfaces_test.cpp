@@ -202,6 +202,11 @@ TEST_F(Surfaces, EvaluationErrorsTable) {
         int error;
     };
     const std::vector<double> w6(6, 1.0);
+    // A magnet on a surface in error is a control point in error.
+    kx_OBJ broken = sb->bsurf(six, 0, 1, 1);
+    kx_OBJ badMagnet = build(model, "BM", "AbsMagnet", {broken, 0.5, 0.5});
+    kx_OBJ q = kxtest::point(model, "Q", 1, 1, 1);
+    kx_OBJ withBadPoint = build(model, "BP", "BSurf", {badMagnet, q, q, q}, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
     const Case cases[] = {
         {"2 x 3 net is fine", sb->bsurf(six, 2, 3, 3), 0},
         {"ncu 0", sb->bsurf(six, 0, 3, 3), 133},
@@ -214,6 +219,7 @@ TEST_F(Surfaces, EvaluationErrorsTable) {
         {"all weights zero", lt({0, 0, 1, 1}, {0, 0, 0, 0}), 132},
         {"decreasing knots", lt({0, 0.5, 0.2, 1}, {1, 1, 1, 1}), 144},
         {"knots without span", lt({0, 0, 0, 1}, {1, 1, 1, 1}), 142},
+        {"a control point in error", withBadPoint, 192},
         {"no divisions in u", build(model, "Z1", "BSurf", {}, {0, 1, 4, 1, 0, 3, 3, 2}), 115},
         {"no divisions in v", build(model, "Z2", "BSurf", {}, {4, 1, 0, 1, 0, 3, 3, 2}), 116},
     };
