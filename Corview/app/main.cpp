@@ -3,6 +3,7 @@
 // escape an event handler are caught, and a clean close on SIGTERM.
 #include "app/corview_app.h"
 #include "app/main_frame.h"
+#include "automation/automation_host.h"
 #include "dialogs/message_box.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QSurfaceFormat>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <sys/socket.h>
@@ -90,9 +92,15 @@ int main(int argc, char **argv) {
         sa.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &sa, nullptr);
     }
+    QString why;
     QStringList args = QApplication::arguments();
     args.removeFirst();
     if (!app.InitInstance(args)) return app.ExitInstance();
+    // The running program offers its Application object to outside programs,
+    // unless it was started for automation or embedding.
+    corview::automation::AutomationHost automation(app);
+    if (!corview::automation::StartedForAutomation(args) && !automation.Start(&why))
+        std::fprintf(stderr, "vezrawin: %s\n", why.toLocal8Bit().constData());
 
     QApplication::setQuitOnLastWindowClosed(true);
     qapp.exec();

@@ -185,6 +185,26 @@ KXAPI int kx_MakeImplicitSurface(kx_OBJ target, ImplicitSurface *surface);
  * foot point. */
 KXAPI int kx_EvalImplicitSurface(const ImplicitSurface *cut, const double p[3], double *value);
 
+/* ---- Orientation of curve lists and edge corners ----------------------- */
+
+/* Length of the polyline of a curve's table parameters (the (u, v) of a
+ * snake with snakeFlag); 0 for point-like objects and the default object.
+ * 1, or 0 when the object cannot be evaluated. */
+KXAPI int kx_CurvePolylineLength(kx_OBJ obj, int snakeFlag, double *length);
+/* Mean cosines between the chords of A and those of B (same) and of B
+ * reversed (reversed) at t = i/n: 1, or 0 when either fails. The Across
+ * form first removes from every chord its component along the line between
+ * the two curves' middle samples. */
+KXAPI int kx_ChordAgreement(kx_OBJ a, kx_OBJ b, int snakeFlag, int n, double *same, double *reversed);
+KXAPI int kx_ChordAgreementAcross(kx_OBJ a, kx_OBJ b, int snakeFlag, int n, double *same, double *reversed);
+/* Reversal flags (0 as drawn, 1 reversed) of a list of curves, snakes and
+ * points: 1, or 0 with the entry whose length cannot be found. */
+KXAPI int kx_OrientCurveList(const SDAH *list, int snakeFlag, SDAI *flags, kx_OBJ *failing);
+/* corners [edge 0..3][end t = 0, t = 1][coordinate]: the directions (+k
+ * forwards, -k backwards) whose ends meet best around the loop 1-2-3-4-1;
+ * returns the sum of squared corner gaps (2 coordinates with uvFlag). */
+KXAPI double kx_MatchEdgeCorners(const double corners[4][2][3], int uvFlag, int choice[4]);
+
 /* ---- Line intersections ------------------------------------------------ */
 
 typedef struct kx_Line {

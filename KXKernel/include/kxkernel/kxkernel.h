@@ -36,6 +36,7 @@
 #include "points.h"
 #include "curves.h"
 #include "surfaces.h"
+#include "blends.h"
 #include "dxf.h"
 #include "derived.h"
 

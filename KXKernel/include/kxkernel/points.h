@@ -84,6 +84,21 @@ KXAPI int kx_ExpandObjectLists(SDAH *items, int repeat);
 /* Solid points over the grid of three parameter lists, out
  * [u][v][w][1..3]: 1 or 0. */
 KXAPI int kx_Solid(kx_OBJ solid, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *out);
+/* The solid's point at (u, v, w): nonzero, or 0 (point untouched). */
+KXAPI int kx_SolidPt(kx_OBJ solid, double u, double v, double w, double point[3]);
+/* (u, v, w) of a world point by damped Newton steps from the nearest table
+ * node: 1 converged; 0 without a table or when the solid fails (uvw
+ * untouched), or when the Jacobian is singular or 30 steps do not converge
+ * (uvw holds the last estimate). */
+KXAPI int kx_XYZ2UVW(kx_OBJ solid, const double point[3], double uvw[3]);
+/* Points and unit normals of face 0..5 (0 u = 0, 1 v = 1, 2 w = 0, 3 u = 1,
+ * 4 v = 0, 5 w = 1) of a solid point table: out [0..first][0..second]
+ * [1..6], columns 4..6 the normal (zero where it has no direction). */
+KXAPI void kx_TabulateSolidFace(const s_Array *table, int face, int *first, int *second, s_Array *out);
+/* The shortest edge between neighbouring table nodes longer than kx_TINY
+ * times the solid's size, its first node and direction (1 u, 2 v, 3 w;
+ * each output may be null); -1 without a table or such an edge. */
+KXAPI double kx_GetSolidMinCellSize(kx_OBJ solid, int *i, int *j, int *k, int *direction);
 
 /* ---- List selection ---- */
 

@@ -2,6 +2,7 @@
 // Each component offers one install function that fills its types' entries
 // of the evaluator table (evaluatorsOf); the list below calls them all once.
 #include "core/evaluators.h"
+#include "eval/blend_common.h"
 #include "eval/curve_evaluators.h"
 #include "eval/magnet_evaluators.h"
 #include "eval/point_evaluators.h"
@@ -22,6 +23,9 @@ void installTypeEvaluators() {
     installSurfaceEvaluators();
     installMagnetEvaluators();
     installSnakeEvaluators();
+    // Surfaces filled between curves, and box solids.
+    installBlendSurfaceEvaluators();
+    installSolidPointEvaluators();
     // Derived curves after the basic ones: they may take a basic type over.
     installDerivedEvaluators();
 }

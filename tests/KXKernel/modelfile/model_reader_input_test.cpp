@@ -10,10 +10,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -72,10 +72,18 @@ std::string modelWith(const std::string &records) {
     return std::string(kHeader) + "AbsPoint a 1 1 / 0 0 0 ;\n" + records + "EndModel;\n";
 }
 
+// Processor time of this thread, so that other work on the machine does not
+// stretch one read against the other.
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+
 double secondsToRead(const std::string &text) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = threadSeconds();
     kx_MODEL m = readText(text);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double s = threadSeconds() - t0;
     if (m) kx_DestroyModel(m);
     return s;
 }
@@ -106,8 +114,9 @@ protected:
 } // namespace
 
 // Ten times the record takes about ten times as long (a list rebuilt on
-// every append takes a hundred times). The shorter read is timed at its best
-// of three so that a slow moment of the machine does not set the scale.
+// every append takes a hundred times). Both reads are timed in processor
+// time at their best of several, so that a slow moment of the machine does
+// not set the scale.
 TEST_F(ModelInput, LongRecordsReadInLinearTime) {
     for (const char *kind : {"ObjectList", "KnotList", "Formula"}) {
         SCOPED_TRACE(kind);
@@ -116,7 +125,9 @@ TEST_F(ModelInput, LongRecordsReadInLinearTime) {
         double tSmall = 1e9;
         for (int i = 0; i < 3; ++i)
             tSmall = std::min(tSmall, secondsToRead(small));
-        const double tLarge = secondsToRead(large);
+        double tLarge = 1e9;
+        for (int i = 0; i < 2; ++i)
+            tLarge = std::min(tLarge, secondsToRead(large));
         EXPECT_LT(tLarge, 30 * tSmall + 0.05) << "100 KB " << tSmall << " s, 1 MB " << tLarge << " s";
     }
     // The long formula is refused with the code-length error, and only once.

@@ -1,0 +1,277 @@
+// The Application object and the Models collection with its enumerator.
+#include "automation/auto_objects.h"
+
+#include "app/corview_app.h"
+#include "app/main_frame.h"
+#include "document/doc_template.h"
+#include "document/vzf_doc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace corview::automation {
+
+bool MainWindowVisible(AutomationHost &host) {
+    CMainFrame *frame = host.App().MainFrame();
+    return frame && frame->isVisible();
+}
+
+void SetMainWindowVisible(AutomationHost &host, bool on) {
+    CMainFrame *frame = host.App().MainFrame();
+    if (!frame) return;
+    if (on && !frame->isVisible()) {
+        frame->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        frame->show();
+        frame->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    } else if (!on && frame->isVisible()) {
+        frame->hide();
+    }
+}
+
+// ---- Application ---------------------------------------------------------------
+
+namespace {
+enum AppMember {
+    APP_MODELS = 1,
+    APP_APPLICATION,
+    APP_ACTIVEMODEL,
+    APP_INTERACTIVE,
+    APP_FULLNAME,
+    APP_NAME,
+    APP_VISIBLE,
+    APP_VERSION,
+    APP_QUIT,
+    APP_BCURVEFIT,
+    APP_COMMAND,
+    APP_PARENT = 13
+};
+} // namespace
+
+CApplicationAuto::CApplicationAuto(AutomationHost &host)
+    : AutoObject(host, {{"Models", kGet},
+                        {"Application", kGet},
+                        {"ActiveModel", kGet},
+                        {"Interactive", kGet | kPut},
+                        {"FullName", kGet},
+                        {"Name", kGet},
+                        {"Visible", kGet | kPut},
+                        {"Version", kGet},
+                        {"Quit", kMethod},
+                        {"BCurveFit", kMethod},
+                        {"Command", kMethod},
+                        {"", 0}, // a retired row keeps the numbers of the rows after it
+                        {"Parent", kGet}}) {}
+
+QVariant CApplicationAuto::Call(int number, bool put, const QVariantList &args) {
+    AutomationHost &host = Host();
+    switch (number) {
+    case APP_MODELS:
+        return host.Adopt(std::make_unique<CModelsAuto>(host), "Models");
+    case APP_APPLICATION:
+    case APP_PARENT:
+        return ObjectPath(Path());
+    case APP_ACTIVEMODEL: {
+        CMainFrame *frame = host.App().MainFrame();
+        CVzfDoc *doc = frame ? frame->ActiveDocument() : nullptr;
+        if (!doc) Raise(10000);
+        return host.ModelPath(doc);
+    }
+    case APP_INTERACTIVE:
+        if (!put) return m_interactive;
+        m_interactive = ToBool(args.last());
+        if (m_interactive)
+            host.ReleaseNonInteractive();
+        else
+            host.HoldNonInteractive(this);
+        return {};
+    case APP_FULLNAME:
+        return QCoreApplication::applicationFilePath();
+    case APP_NAME:
+        return QStringLiteral("Vesmar");
+    case APP_VISIBLE:
+        if (!put) return MainWindowVisible(host);
+        SetMainWindowVisible(host, ToBool(args.last()));
+        return {};
+    case APP_VERSION:
+        return QStringLiteral("5.0.3");
+    case APP_QUIT:
+        // The close runs once this call has been answered, so that the
+        // answer reaches the caller before the program ends.
+        if (CMainFrame *frame = host.App().MainFrame())
+            QTimer::singleShot(0, frame, [frame] { frame->close(); });
+        return {};
+    case APP_BCURVEFIT:
+        RaiseNotAvailable("BCurveFit");
+    case APP_COMMAND:
+        RaiseNotAvailable("Command");
+    default:
+        Raise(pa::kErrNoSuchMember);
+    }
+}
+
+// ---- Models --------------------------------------------------------------------
+
+namespace {
+enum ModelsMember { MS_APPLICATION = 1, MS_COUNT, MS_ADD, MS_OPENX, MS_MODEL };
+
+// The path of a model matched against a name the way Models.Model does: a
+// name without a folder separator is compared with the file name, one
+// without a dot too with the file name up to its first dot.
+bool NameMatches(const QString &s, const QString &fullPath) {
+    auto isSep = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    const bool hasSep = std::any_of(s.begin(), s.end(), isSep);
+    QString name = fullPath;
+    if (!hasSep) {
+        int cut = -1;
+        for (int i = 0; i < name.size(); ++i)
+            if (isSep(name[i])) cut = i;
+        name = name.mid(cut + 1);
+        if (!s.contains(QLatin1Char('.'))) {
+            const int dot = name.indexOf(QLatin1Char('.'));
+            name = dot >= 0 ? name.left(dot) : QString();
+        }
+    }
+    return name.compare(s, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+CModelsAuto::CModelsAuto(AutomationHost &host)
+    : AutoObject(host,
+                 {{"Application", kGet},
+                  {"Count", kGet},
+                  {"Add", kMethod},
+                  {"OpenX", kMethod},
+                  {"Model", kGet},
+                  {"_NewEnum", kGet},
+                  {nullptr, 0, MS_MODEL}},
+                 MS_MODEL) {}
+
+QVariant CModelsAuto::Model(const QVariant &v) {
+    const std::vector<CVzfDoc *> docs = Host().App().Documents();
+    if (docs.empty()) Raise(10500);
+    if (IsString(v)) {
+        const QString s = v.toString();
+        for (CVzfDoc *doc : docs)
+            if (NameMatches(s, doc->GetPathName())) return Host().ModelPath(doc);
+        Raise(10500);
+    }
+    qint16 index = 0;
+    try {
+        index = ToI2(v);
+    } catch (const AutoError &) {
+        Raise(10500); // a value that cannot be an index matches nothing
+    }
+    if (index < 1 || index > static_cast<int>(docs.size())) Raise(10500);
+    return Host().ModelPath(docs[index - 1]);
+}
+
+QVariant CModelsAuto::OpenX(const QVariantList &args) {
+    if (!IsString(args[0])) return Nothing();
+    const QString path = args[0].toString();
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        // The file missing in a folder that exists, and a folder that does
+        // not exist, are told apart as the caller expects (2 and 3).
+        const QFileInfo info(path);
+        if (err == ENOENT && !QFileInfo(info.absolutePath()).isDir()) Raise(3, ErrorText(10503));
+        if (err == ENOENT) Raise(2, ErrorText(10502));
+        if (err == ENOTDIR || err == ENAMETOOLONG) Raise(static_cast<qint16>(err), ErrorText(10503));
+        Raise(static_cast<qint16>(err), ErrorText(10501));
+    }
+    ::close(fd);
+    CVzfDoc *doc = Host().App().OpenDocumentFile(QFileInfo(path).absoluteFilePath());
+    return doc ? Host().ModelPath(doc) : Nothing();
+}
+
+QVariant CModelsAuto::Call(int number, bool, const QVariantList &args) {
+    AutomationHost &host = Host();
+    switch (number) {
+    case MS_APPLICATION:
+        return host.NewApplication();
+    case MS_COUNT:
+        return static_cast<qint32>(host.App().GetDocumentCount());
+    case MS_ADD: {
+        host.App().m_automationCreation = true;
+        host.App().OnFileNew();
+        host.App().m_automationCreation = false;
+        const std::vector<CVzfDoc *> docs = host.App().Documents();
+        return docs.empty() ? Nothing() : host.ModelPath(docs.back());
+    }
+    case MS_OPENX:
+        ArgCount(args, 1);
+        return OpenX(args);
+    case MS_MODEL:
+        ArgCount(args, 1);
+        return Model(args[0]);
+    case -4: {
+        AutomationHost *h = &host;
+        return host.Adopt(std::make_unique<CEnumAuto>(host,
+                                                      [h] {
+                                                          QStringList paths;
+                                                          for (CVzfDoc *d : h->App().Documents())
+                                                              paths << h->ModelOf(d).Path();
+                                                          return paths;
+                                                      }),
+                          "Enum");
+    }
+    default:
+        Raise(pa::kErrNoSuchMember);
+    }
+}
+
+// ---- Enumerators ---------------------------------------------------------------
+
+namespace {
+enum EnumMember { EN_NEXT = 1, EN_SKIP, EN_RESET, EN_CLONE };
+}
+
+CEnumAuto::CEnumAuto(AutomationHost &host, Source source, std::function<void()> check)
+    : AutoObject(host, {{"Next", kMethod}, {"Skip", kMethod}, {"Reset", kMethod}, {"Clone", kMethod}}),
+      m_source(std::move(source)), m_check(std::move(check)) {}
+
+void CEnumAuto::CheckAlive() {
+    if (m_check) m_check();
+}
+
+QVariant CEnumAuto::Call(int number, bool, const QVariantList &args) {
+    // The list is taken afresh on every call, so models or views that came
+    // or went meanwhile never leave the enumerator on something gone.
+    const QStringList items = m_source();
+    switch (number) {
+    case EN_NEXT: {
+        const int count = args.isEmpty() ? 1 : ToI4(args[0]);
+        if (count < 0) Raise(pa::kErrWrongArguments);
+        QVariantList out;
+        while (static_cast<int>(out.size()) < count && m_position < items.size())
+            out.push_back(ObjectPath(items[m_position++]));
+        return out;
+    }
+    case EN_SKIP: {
+        const int count = args.isEmpty() ? 1 : ToI4(args[0]);
+        if (count < 0) Raise(pa::kErrWrongArguments);
+        const int room = std::max<int>(0, static_cast<int>(items.size()) - m_position);
+        m_position += std::min(count, room);
+        return count <= room; // true: all were skipped
+    }
+    case EN_RESET:
+        m_position = 0;
+        return {};
+    case EN_CLONE: {
+        auto copy = std::make_unique<CEnumAuto>(Host(), m_source, m_check);
+        copy->m_position = m_position;
+        return Host().Adopt(std::move(copy), "Enum");
+    }
+    default:
+        Raise(pa::kErrNoSuchMember);
+    }
+}
+
+} // namespace corview::automation

@@ -1,0 +1,516 @@
+// The automation server: the bus name, the routing of calls to objects by
+// path, the callers that own objects or hold the program non-interactive,
+// and the message boxes of calls made while it is non-interactive.
+#include "automation/automation_host.h"
+#include "automation/auto_objects.h"
+
+#include "app/corview_app.h"
+#include "app/main_frame.h"
+#include "dialogs/message_box.h"
+#include "document/vzf_doc.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVirtualObject>
+#include <cstdio>
+#include <unistd.h>
+
+namespace corview::automation {
+
+// ---- Errors ------------------------------------------------------------------
+
+QString ErrorText(int number) {
+    switch (number) {
+    case kErrTypeMismatch:
+        return QStringLiteral("Type mismatch");
+    case 10000:
+        return QStringLiteral("There is no active model.");
+    case 10500:
+        return QStringLiteral("Model cannot be found.");
+    case 10501:
+        return QStringLiteral("Unspecified file error occurred.");
+    case 10502:
+        return QStringLiteral("The file could not be located or does not exist.");
+    case 10503:
+        return QStringLiteral("All or part of the file path is invalid.");
+    case 10821:
+        return QStringLiteral("Opening this type of view is not yet supported.");
+    case 11000:
+        return QStringLiteral("Invalid file name.");
+    case 11001:
+        return QStringLiteral("Error occurred trying to save file as %s.");
+    case 11004:
+        return QStringLiteral("Invalid units value. Units not changed.");
+    case 11005:
+        return QStringLiteral("Invalid divisions multiplier. Divisions multiplier not changed.");
+    case 11006:
+        return QStringLiteral("Invalid value(s) for model symmetry. Symmetry not changed.");
+    case 11007:
+        return QStringLiteral("Bad Layer number. Must be between 0 and 255.");
+    case 11008:
+        return QStringLiteral("Layer %d is turned off. Cannot set as current layer.");
+    case 11009:
+        return QStringLiteral("Index out of range. Must be between 0 and 3.");
+    case 11010:
+        return QStringLiteral("Offsets view must be active to do hydrostatics.");
+    case 11013:
+        return QStringLiteral("Error occurred while saving offset file %s. File not saved.");
+    case 11019:
+        return QStringLiteral("A layer has already been given that name.");
+    case 13000:
+        return QStringLiteral("View not found.");
+    case 13001:
+        return QStringLiteral("Incorrect view type specified.");
+    case 13002:
+        return QStringLiteral("One object must be selected to open the Dependency view");
+    default:
+        return pa::StandardDescription(number);
+    }
+}
+
+void Raise(int number, const QString &text) { throw AutoError{number, text}; }
+void Raise(int number) { throw AutoError{number, ErrorText(number)}; }
+void RaiseNotAvailable(const char *member) {
+    throw AutoError{
+        kErrNotAvailable,
+        QStringLiteral("%1 is not available in this version of the program.").arg(QLatin1String(member))};
+}
+
+bool StartedForAutomation(const QStringList &arguments) {
+    for (const QString &a : arguments) {
+        if (a.size() < 2 || (a[0] != QLatin1Char('/') && a[0] != QLatin1Char('-'))) continue;
+        const QString w = a.mid(1);
+        if (w.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0 ||
+            w.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// ---- Values --------------------------------------------------------------------
+
+int ArgCount(const QVariantList &args, int needed) {
+    if (args.size() < needed) Raise(pa::kErrWrongArguments);
+    return static_cast<int>(args.size());
+}
+
+namespace {
+bool IsNumberLike(const QVariant &v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+// A value converted as automation converts it: numbers, booleans and
+// strings that read as numbers; anything else is a type mismatch.
+double ToNumber(const QVariant &v) {
+    if (v.metaType().id() == QMetaType::Bool) return v.toBool() ? -1.0 : 0.0;
+    if (IsNumberLike(v)) return v.toDouble();
+    if (IsString(v)) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (ok) return d;
+    }
+    Raise(kErrTypeMismatch);
+}
+} // namespace
+
+bool IsString(const QVariant &v) { return v.metaType().id() == QMetaType::QString; }
+
+qint16 ToI2(const QVariant &v) {
+    const double d = ToNumber(v);
+    const double r = std::nearbyint(d);
+    if (!(r >= -32768.0 && r <= 32767.0)) Raise(6, QStringLiteral("Overflow"));
+    return static_cast<qint16>(r);
+}
+qint32 ToI4(const QVariant &v) {
+    const double r = std::nearbyint(ToNumber(v));
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) Raise(6, QStringLiteral("Overflow"));
+    return static_cast<qint32>(r);
+}
+double ToR8(const QVariant &v) { return ToNumber(v); }
+bool ToBool(const QVariant &v) {
+    if (IsString(v)) {
+        const QString s = v.toString().trimmed();
+        if (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+        if (s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+    }
+    return ToNumber(v) != 0.0;
+}
+QVariant ObjectPath(const QString &path) { return QVariant::fromValue(QDBusObjectPath(path)); }
+QVariant Nothing() { return ObjectPath(QStringLiteral("/")); }
+
+QVariant MakeArray(const char *type, int lower, const QVariantList &values) {
+    return QVariantList{QString::fromLatin1(type),
+                        QVariantList{lower, lower + static_cast<int>(values.size()) - 1}, QVariant(values)};
+}
+
+bool ReadArray(const QVariant &v, int &lower, QVariantList &values) {
+    if (v.metaType().id() != QMetaType::QVariantList) return false;
+    const QVariantList l = v.toList();
+    if (l.size() == 3 && IsString(l[0]) && l[1].metaType().id() == QMetaType::QVariantList &&
+        l[2].metaType().id() == QMetaType::QVariantList) {
+        const QVariantList bounds = l[1].toList();
+        if (bounds.size() != 2) return false; // one dimension only here
+        lower = bounds[0].toInt();
+        values = l[2].toList();
+        return values.size() == bounds[1].toInt() - lower + 1;
+    }
+    lower = 0;
+    values = l;
+    return true;
+}
+
+// ---- Objects -------------------------------------------------------------------
+
+int AutoObject::Lookup(const QString &memberLower) const {
+    if (memberLower.isEmpty()) return m_default;
+    if (memberLower.startsWith(QLatin1Char('#'))) {
+        bool ok = false;
+        const int n = memberLower.mid(1).toInt(&ok);
+        if (!ok) return 0;
+        if (n == 0) return m_default;
+        if (n == -4) {
+            for (const MemberRow &r : m_table)
+                if (r.name &&
+                    QLatin1String(r.name).compare(QLatin1String("_NewEnum"), Qt::CaseInsensitive) == 0)
+                    return -4;
+            return 0;
+        }
+        if (n < 1 || n > static_cast<int>(m_table.size())) return 0;
+        const MemberRow &r = m_table[n - 1];
+        return r.name ? n : r.aliasOf;
+    }
+    for (std::size_t i = 0; i < m_table.size(); ++i) {
+        const MemberRow &r = m_table[i];
+        if (r.name && QLatin1String(r.name).compare(memberLower, Qt::CaseInsensitive) == 0)
+            return QLatin1String(r.name) == QLatin1String("_NewEnum") ? -4 : static_cast<int>(i + 1);
+    }
+    return 0;
+}
+
+bool AutoObject::Invoke(const QString &memberLower, pa::CallKind kind, const QVariantList &args,
+                        QVariant &result, pa::Error &error) {
+    try {
+        // An object whose model or view has gone answers every call so.
+        CheckAlive();
+        const int number = Lookup(memberLower);
+        if (number == 0) Raise(pa::kErrNoSuchMember);
+        const MemberRow *row = nullptr;
+        if (number == -4) {
+            for (const MemberRow &r : m_table)
+                if (r.name && QLatin1String(r.name) == QLatin1String("_NewEnum")) row = &r;
+        } else {
+            row = &m_table[number - 1];
+        }
+        const bool put = kind == pa::CallKind::PropertyPut;
+        if (put && !(row->kinds & kPut)) Raise(pa::kErrNoSuchMember);
+        if (!put && !(row->kinds & (kGet | kMethod))) Raise(pa::kErrNoSuchMember);
+        if (put && args.isEmpty()) Raise(pa::kErrWrongArguments);
+        result = Call(number, put, args);
+        return true;
+    } catch (const AutoError &e) {
+        error.Number = e.number;
+        error.Description = e.text;
+        return false;
+    }
+}
+
+// ---- Routing -------------------------------------------------------------------
+
+class AutomationHost::Router : public QDBusVirtualObject {
+public:
+    explicit Router(AutomationHost &host) : m_host(host) {}
+
+    QString introspect(const QString &path) const override {
+        if (!m_host.Find(path)) return {};
+        return QStringLiteral("<interface name=\"%1\"><method name=\"%2\">"
+                              "<arg name=\"member\" type=\"s\" direction=\"in\"/>"
+                              "<arg name=\"kind\" type=\"i\" direction=\"in\"/>"
+                              "<arg name=\"arguments\" type=\"av\" direction=\"in\"/>"
+                              "<arg name=\"result\" type=\"av\" direction=\"out\"/>"
+                              "</method></interface>")
+            .arg(QLatin1String(pa::kInterface), QLatin1String(pa::kInvoke));
+    }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
+        if (message.type() != QDBusMessage::MethodCallMessage) return false;
+        if (message.interface() != QLatin1String(pa::kInterface) ||
+            message.member() != QLatin1String(pa::kInvoke))
+            return false;
+        auto replyError = [&](const pa::Error &e) {
+            connection.send(message.createErrorReply(QLatin1String(pa::kErrorName), e.Text()));
+            return true;
+        };
+        // Only programs of this user reach the objects. A caller's unique
+        // name is never given to another connection while the bus runs, so
+        // it is asked about once and remembered until it leaves.
+        if (!m_host.m_trusted.count(message.service())) {
+            const QDBusReply<uint> uid = connection.interface()
+                                             ? connection.interface()->serviceUid(message.service())
+                                             : QDBusReply<uint>();
+            if (!uid.isValid() || uid.value() != static_cast<uint>(::getuid())) {
+                connection.send(message.createErrorReply(QDBusError::AccessDenied,
+                                                         QStringLiteral("Caller is not of this user")));
+                return true;
+            }
+            m_host.WatchCaller(message.service());
+            m_host.m_trusted.insert(message.service());
+        }
+        const QVariantList in = message.arguments();
+        if (in.size() != 3)
+            return replyError({pa::kErrWrongArguments, pa::StandardDescription(pa::kErrWrongArguments)});
+        AutoObject *target = m_host.Find(message.path());
+        if (!target)
+            return replyError({pa::kErrObjectRequired, pa::StandardDescription(pa::kErrObjectRequired)});
+        const int kind = in[1].toInt();
+        if (kind != int(pa::CallKind::Method) && kind != int(pa::CallKind::PropertyGet) &&
+            kind != int(pa::CallKind::PropertyPut))
+            return replyError({pa::kErrWrongArguments, pa::StandardDescription(pa::kErrWrongArguments)});
+        const QVariantList args = pa::FromBus(in[2]).toList();
+        QVariant result;
+        pa::Error error;
+        // A member that waits in a modal loop may see another call arrive
+        // meanwhile: the state of the outer call is put back afterwards.
+        const QString outerCaller = m_host.m_caller;
+        const bool outerInCall = m_host.m_inCall;
+        QStringList outerMessages;
+        outerMessages.swap(m_host.m_callMessages);
+        m_host.BeginCall(message.service());
+        const bool ok =
+            target->Invoke(in[0].toString().toLower(), static_cast<pa::CallKind>(kind), args, result, error);
+        const QStringList boxes = m_host.EndCall();
+        m_host.m_caller = outerCaller;
+        m_host.m_inCall = outerInCall;
+        m_host.m_callMessages.swap(outerMessages);
+        if (!ok) {
+            if (!boxes.isEmpty()) error.Description += QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
+            return replyError(error);
+        }
+        if (!boxes.isEmpty()) return replyError({pa::kErrAutomation, boxes.join(QLatin1Char('\n'))});
+        QVariantList out;
+        if (result.isValid()) out.push_back(result);
+        connection.send(message.createReply(QVariant::fromValue(out)));
+        return true;
+    }
+
+private:
+    AutomationHost &m_host;
+};
+
+// ---- Host ----------------------------------------------------------------------
+
+int AutomationHost::s_errorWhileSuppressed = 0;
+
+AutomationHost::AutomationHost(CCorviewApp &app, QObject *parent)
+    : QObject(parent), m_app(app), m_router(std::make_unique<Router>(*this)) {}
+
+AutomationHost::~AutomationHost() {
+    Stop();
+    if (m_hookInstalled) plat::SetMessageBoxHook({});
+}
+
+bool AutomationHost::Start(QString *why) {
+    // Only the user's own session bus on a local socket: never the system
+    // bus and never a bus that listens on the network.
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address.contains("tcp:")) {
+        if (why)
+            *why = QStringLiteral("The session bus is reached over the network; automation is not offered.");
+        return false;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        if (why) *why = QStringLiteral("No session bus: ") + bus.lastError().message();
+        return false;
+    }
+    if (!bus.registerVirtualObject(QStringLiteral("/"), m_router.get(), QDBusConnection::SubPath)) {
+        if (why) *why = QStringLiteral("Cannot register the automation objects.");
+        return false;
+    }
+    if (!bus.registerService(QLatin1String(kProgId))) {
+        bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+        if (why) *why = QStringLiteral("Cannot own the name ") + QLatin1String(kProgId);
+        return false;
+    }
+    m_watcher = new QDBusServiceWatcher(this);
+    m_watcher->setConnection(bus);
+    m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &AutomationHost::OnCallerGone);
+    m_running_app = std::make_unique<CApplicationAuto>(*this);
+    m_running_app->SetPath(QLatin1String(pa::kApplicationPath));
+    m_paths[m_running_app->Path()] = m_running_app.get();
+    m_running = true;
+    return true;
+}
+
+void AutomationHost::Stop() {
+    if (!m_running) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(QLatin1String(kProgId));
+    bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+    m_running = false;
+}
+
+AutoObject *AutomationHost::Find(const QString &path) const {
+    const auto it = m_paths.find(path);
+    return it == m_paths.end() ? nullptr : it->second;
+}
+
+void AutomationHost::WatchCaller(const QString &name) {
+    if (!m_watcher || name.isEmpty() || m_watcher->watchedServices().contains(name)) return;
+    m_watcher->addWatchedService(name);
+    // A caller that left before the watch was in place is never reported:
+    // ask once whether it is still there.
+    QDBusConnectionInterface *bus = m_watcher->connection().interface();
+    const QDBusReply<bool> there = bus ? bus->isServiceRegistered(name) : QDBusReply<bool>();
+    if (there.isValid() && !there.value())
+        QMetaObject::invokeMethod(
+            this, [this, name] { OnCallerGone(name); }, Qt::QueuedConnection);
+}
+
+QVariant AutomationHost::Adopt(std::unique_ptr<AutoObject> object, const char *kind) {
+    const QString path = QStringLiteral("/%1/%2").arg(QLatin1String(kind)).arg(++m_serial);
+    object->SetPath(path);
+    m_paths[path] = object.get();
+    WatchCaller(m_caller);
+    m_owned[m_caller].push_back(std::move(object));
+    return ObjectPath(path);
+}
+
+QVariant AutomationHost::NewApplication() {
+    return Adopt(std::make_unique<CApplicationAuto>(*this), "Application");
+}
+
+void AutomationHost::Keep(std::unique_ptr<AutoObject> object, const QString &path) {
+    object->SetPath(path);
+    m_paths[path] = object.get();
+    m_kept[path] = std::move(object);
+}
+
+void AutomationHost::Register(AutoObject *object, const QString &path) {
+    object->SetPath(path);
+    m_paths[path] = object;
+}
+
+CModelAuto &AutomationHost::ModelOf(CVzfDoc *doc) {
+    const auto it = m_models.find(doc);
+    if (it != m_models.end() && it->second->Open()) return *it->second;
+    // A new document (or a new one at the address of one that closed).
+    auto model = std::make_unique<CModelAuto>(*this, doc);
+    CModelAuto *raw = model.get();
+    const QString path = QStringLiteral("/Model/%1").arg(++m_serial);
+    Keep(std::move(model), path);
+    Keep(std::unique_ptr<AutoObject>(&raw->Views()), path + QStringLiteral("/Views"));
+    m_models[doc] = raw;
+    return *raw;
+}
+
+QVariant AutomationHost::ModelPath(CVzfDoc *doc) { return ObjectPath(ModelOf(doc).Path()); }
+
+void AutomationHost::SetWindowEnabled(bool on) {
+    if (CMainFrame *frame = m_app.MainFrame()) frame->setEnabled(on);
+}
+
+void AutomationHost::HoldNonInteractive(CApplicationAuto *object) {
+    WatchCaller(m_caller);
+    m_holds[m_caller].insert(object);
+    SetWindowEnabled(false);
+    UpdateMessageHook();
+}
+
+void AutomationHost::ReleaseNonInteractive() {
+    // Interactive = TRUE through any Application object gives the program
+    // back to the user, whoever had taken it.
+    m_holds.clear();
+    SetWindowEnabled(true);
+    UpdateMessageHook();
+}
+
+void AutomationHost::OnCallerGone(const QString &name) {
+    if (m_watcher) m_watcher->removeWatchedService(name);
+    m_trusted.erase(name);
+    const auto hold = m_holds.find(name);
+    if (hold != m_holds.end()) {
+        // The caller that took the program from the user has gone without
+        // giving it back: its Application objects read TRUE again and, when
+        // nobody else holds it, the user has the program again.
+        for (CApplicationAuto *app : hold->second)
+            app->m_interactive = true;
+        m_holds.erase(hold);
+        if (m_holds.empty()) SetWindowEnabled(true);
+        UpdateMessageHook();
+    }
+    const auto owned = m_owned.find(name);
+    if (owned != m_owned.end()) {
+        for (const auto &object : owned->second) {
+            m_paths.erase(object->Path());
+            // Another caller may have put Interactive through this object.
+            if (auto *app = dynamic_cast<CApplicationAuto *>(object.get()))
+                for (auto &hold : m_holds)
+                    hold.second.erase(app);
+        }
+        m_owned.erase(owned);
+    }
+}
+
+void AutomationHost::UpdateMessageHook() {
+    const bool want = NonInteractive();
+    if (want && !m_hookInstalled && !plat::HasMessageBoxHook()) {
+        // A box would wait for a user who cannot reach the program: its text
+        // goes to the caller of the call being served (or to the error
+        // stream between calls) and the box takes its safest answer.
+        plat::SetMessageBoxHook([this](const plat::MessageRecord &m) {
+            if (m_inCall)
+                m_callMessages.push_back(m.text);
+            else
+                std::fprintf(stderr, "vezrawin: %s\n", m.text.toLocal8Bit().constData());
+            switch (m.flags & 0xF) {
+            case plat::MB_OKCANCEL:
+            case plat::MB_YESNOCANCEL:
+                return int(plat::IDCANCEL);
+            case plat::MB_YESNO:
+                return int(plat::IDNO);
+            default:
+                return int(plat::IDOK);
+            }
+        });
+        m_hookInstalled = true;
+    } else if (!want && m_hookInstalled) {
+        plat::SetMessageBoxHook({});
+        m_hookInstalled = false;
+    }
+}
+
+void AutomationHost::BeginCall(const QString &caller) {
+    m_caller = caller;
+    m_inCall = true;
+    m_callMessages.clear();
+}
+
+QStringList AutomationHost::EndCall() {
+    m_inCall = false;
+    QStringList out;
+    out.swap(m_callMessages);
+    return out;
+}
+
+} // namespace corview::automation

@@ -1,0 +1,205 @@
+// The automation server of the modelling program: the objects outside
+// programs drive (Application, Models, Model, Views, View and the
+// enumerators) on the per-user session bus.
+//
+// Conventions every object shares:
+// - Members are found by name without regard to case; "#n" names member
+//   number n (its 1-based row in the object's member table), the empty name
+//   the default member, "#-4" the enumerator member.
+// - An object travels as its object path; "/" is the empty object (Nothing).
+// - An array travels as a list of three items: the element type name ("I2",
+//   "I4", "R8", "BSTR", "VARIANT"), the bounds [lower1, upper1, lower2,
+//   upper2, ...] and the elements with the first index running fastest.
+// - A member with by-reference parameters answers a list: its result (or
+//   Nothing) followed by the by-reference values in parameter order.
+// - A failure is the automation bus error carrying the error number and its
+//   text.
+// Objects the program makes for one caller (Application, Models,
+// enumerators) live until that caller leaves the bus. Model, Views and View
+// objects live with their model or view; once it has closed, their path
+// answers every call with an error.
+#pragma once
+
+#include <platform/automation.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class QDBusServiceWatcher;
+class CVzfDoc;
+class CCorviewApp;
+class CDocView;
+
+namespace corview::automation {
+
+namespace pa = platform::automation;
+
+inline constexpr const char *kProgId = "Vesmar.Application";
+
+// Error numbers of this program's automation objects besides the layer's.
+inline constexpr int kErrTypeMismatch = 13;
+inline constexpr int kErrNotAvailable = 445;
+
+// A failure raised inside a member; the dispatch turns it into the bus
+// error.
+struct AutoError {
+    int number;
+    QString text;
+};
+[[noreturn]] void Raise(int number, const QString &text);
+// The string-table text of an automation error number.
+QString ErrorText(int number);
+// Raises the error whose text is the string-table entry of its number.
+[[noreturn]] void Raise(int number);
+// The member is served by a part of the program that is not available.
+[[noreturn]] void RaiseNotAvailable(const char *member);
+
+// One row of a member table. A row with a null name is the alias row of
+// the default member (it names the target by number and cannot be looked
+// up by name).
+enum MemberKind { kGet = 1, kPut = 2, kMethod = 4 };
+struct MemberRow {
+    const char *name;
+    int kinds;
+    int aliasOf = 0;
+};
+
+class AutomationHost;
+
+// An automation object: its member table and the call of a member by
+// number. Members throw AutoError to fail.
+class AutoObject : public pa::Target {
+public:
+    AutoObject(AutomationHost &host, std::vector<MemberRow> table, int defaultMember = 0)
+        : m_host(host), m_table(std::move(table)), m_default(defaultMember) {}
+    bool Invoke(const QString &memberLower, pa::CallKind kind, const QVariantList &args, QVariant &result,
+                pa::Error &error) final;
+    // Member number of a name ("" the default member, "#n" by number); 0
+    // when there is none.
+    int Lookup(const QString &memberLower) const;
+    const QString &Path() const { return m_path; }
+    void SetPath(const QString &path) { m_path = path; }
+    AutomationHost &Host() const { return m_host; }
+
+protected:
+    // Calls member number (1-based, or -4 for the enumerator). put is true
+    // for a property put, whose value is the last argument.
+    virtual QVariant Call(int number, bool put, const QVariantList &args) = 0;
+    // Raised before every member while the object is bound to nothing that
+    // is alive any more.
+    virtual void CheckAlive() {}
+
+private:
+    AutomationHost &m_host;
+    std::vector<MemberRow> m_table;
+    int m_default;
+    QString m_path;
+};
+
+class CApplicationAuto;
+class CModelAuto;
+class CModelViewsAuto;
+
+class AutomationHost : public QObject {
+    Q_OBJECT
+public:
+    explicit AutomationHost(CCorviewApp &app, QObject *parent = nullptr);
+    ~AutomationHost() override;
+
+    // Claims "Vesmar.Application" on the session bus of this user and
+    // registers the running Application object. False with the reason when
+    // the bus is missing, is not a local bus, or the name is taken.
+    bool Start(QString *why = nullptr);
+    void Stop();
+    bool Running() const { return m_running; }
+
+    CCorviewApp &App() const { return m_app; }
+    // The unique bus name of the caller of the call being served.
+    const QString &Caller() const { return m_caller; }
+
+    // Objects made for the current caller, owned by the host until the
+    // caller leaves the bus.
+    QVariant Adopt(std::unique_ptr<AutoObject> object, const char *kind);
+    QVariant NewApplication();
+    // The Model object of a document (made on first use); its path.
+    CModelAuto &ModelOf(CVzfDoc *doc);
+    QVariant ModelPath(CVzfDoc *doc);
+    // The object behind a path of this server, or null.
+    AutoObject *Find(const QString &path) const;
+    // Registers an object the host keeps for the program's lifetime.
+    void Keep(std::unique_ptr<AutoObject> object, const QString &path);
+    // Registers an object owned elsewhere (until it is handed to Keep).
+    void Register(AutoObject *object, const QString &path);
+
+    // Interactive: the application object held the program non-interactive
+    // for the current caller, or gave it back.
+    void HoldNonInteractive(CApplicationAuto *object);
+    void ReleaseNonInteractive();
+    bool NonInteractive() const { return !m_holds.empty(); }
+    void SetWindowEnabled(bool on);
+
+    // Message boxes shown while a caller drives the program
+    // non-interactively: collected here and answered at once.
+    void BeginCall(const QString &caller);
+    QStringList EndCall();
+
+    // The error-while-suppressed flag and the saved callback of the views
+    // collections, which the kernel's callback table makes process-wide.
+    static int s_errorWhileSuppressed;
+
+private:
+    void OnCallerGone(const QString &name);
+    void WatchCaller(const QString &name);
+    void UpdateMessageHook();
+
+    class Router;
+    CCorviewApp &m_app;
+    std::unique_ptr<Router> m_router;
+    QDBusServiceWatcher *m_watcher = nullptr;
+    bool m_running = false;
+    QString m_caller;
+    bool m_inCall = false;
+    QStringList m_callMessages;
+    bool m_hookInstalled = false;
+    int m_serial = 0;
+    std::unique_ptr<CApplicationAuto> m_running_app;
+    std::map<QString, std::unique_ptr<AutoObject>> m_kept;
+    std::map<QString, std::vector<std::unique_ptr<AutoObject>>> m_owned; // by caller
+    std::map<QString, AutoObject *> m_paths;
+    std::map<CVzfDoc *, CModelAuto *> m_models;
+    // Callers holding the program non-interactive, and the objects through
+    // which they did.
+    std::map<QString, std::set<CApplicationAuto *>> m_holds;
+    // Callers found to run as this user.
+    std::set<QString> m_trusted;
+
+    friend class Router;
+};
+
+// True when the command line starts the program for automation or
+// embedding ("/Automation", "/Embedding" and their "-" forms): then no
+// running Application object is offered.
+bool StartedForAutomation(const QStringList &arguments);
+
+// Argument helpers: the n-th argument as a type, with the Parts' type rules.
+int ArgCount(const QVariantList &args, int needed);
+qint16 ToI2(const QVariant &v);
+qint32 ToI4(const QVariant &v);
+double ToR8(const QVariant &v);
+bool ToBool(const QVariant &v);
+bool IsString(const QVariant &v);
+QVariant Nothing();
+QVariant ObjectPath(const QString &path);
+// A one-dimensional array value with the given bounds.
+QVariant MakeArray(const char *type, int lower, const QVariantList &values);
+// The elements of an array value (or a plain list taken from lower bound
+// 0); false when the value is not an array.
+bool ReadArray(const QVariant &v, int &lower, QVariantList &values);
+
+} // namespace corview::automation

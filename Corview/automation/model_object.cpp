@@ -1,0 +1,355 @@
+// The Model object: one model document as outside programs see it.
+#include "automation/auto_objects.h"
+
+#include "app/corview_app.h"
+#include "app/main_frame.h"
+#include "document/vzf_doc.h"
+
+#include <kxkernel/kxkernel.h>
+
+#include <QByteArray>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace corview::automation {
+
+namespace {
+
+enum ModelMember {
+    MD_EXPORTSYMMETRIC = 1,
+    MD_REGISTERCHANGES,
+    MD_APPLICATION,
+    MD_VISIBLE,
+    MD_EXPORTGAP,
+    MD_ISSYMMETRIC,
+    MD_EXPORTTOLERANCE,
+    MD_KXOBJECTS,
+    MD_SELECTIONSET,
+    MD_FULLNAME,
+    MD_NAME,
+    MD_PATH,
+    MD_CURRENTLAYER,
+    MD_COMMENT,
+    MD_UNITS,
+    MD_VIEWS,
+    MD_DIVMULT,
+    MD_SYMMETRY,
+    MD_ISUPDATING,
+    MD_EXPORTOFFSETFILE,
+    MD_EXPORTPATFILE,
+    MD_EXPORT3DAFILE,
+    MD_ACTIVATE,
+    MD_SAVEAS,
+    MD_SAVE,
+    MD_EXPORTNBSFILE,
+    MD_CLOSEX,
+    MD_EXPORTRULFILE,
+    MD_EXPORTPLXFILE,
+    MD_HYDROSTATICS,
+    MD_REGISTERMODELCHANGE,
+    MD_CGDATA,
+    MD_LAYERNAME,
+    MD_LAYERSTATE,
+    MD_EXPORT3DDXFFILE
+};
+
+// Texts to and from the kernel's 8-bit strings.
+QByteArray ToKernel(const QString &s) { return s.toLocal8Bit(); }
+QString FromKernel(const char *s) { return QString::fromLocal8Bit(s ? s : ""); }
+
+int LastSeparator(const QString &s) {
+    return std::max(s.lastIndexOf(QLatin1Char('\\')), s.lastIndexOf(QLatin1Char('/')));
+}
+
+qint16 LayerArg(const QVariantList &args) {
+    ArgCount(args, 1);
+    const qint32 layer = ToI4(args[0]);
+    if (layer < 0 || layer > 255) Raise(11007);
+    return static_cast<qint16>(layer);
+}
+
+} // namespace
+
+CModelAuto::CModelAuto(AutomationHost &host, CVzfDoc *doc)
+    : AutoObject(host, {{"ExportSymmetric", kGet | kPut},
+                        {"RegisterChanges", kGet | kPut},
+                        {"Application", kGet},
+                        {"Visible", kGet | kPut},
+                        {"ExportGap", kGet | kPut},
+                        {"IsSymmetric", kGet},
+                        {"ExportTolerance", kGet | kPut},
+                        {"KXObjects", kGet},
+                        {"SelectionSet", kGet},
+                        {"FullName", kGet},
+                        {"Name", kGet},
+                        {"Path", kGet},
+                        {"CurrentLayer", kGet | kPut},
+                        {"Comment", kGet | kPut},
+                        {"Units", kGet | kPut},
+                        {"Views", kGet},
+                        {"DivMult", kGet | kPut},
+                        {"Symmetry", kGet | kPut},
+                        {"IsUpdating", kGet},
+                        {"ExportOffsetFile", kMethod},
+                        {"ExportPATFile", kMethod},
+                        {"Export3DAFile", kMethod},
+                        {"Activate", kMethod},
+                        {"SaveAs", kMethod},
+                        {"Save", kMethod},
+                        {"ExportNBSFile", kMethod},
+                        {"CloseX", kMethod},
+                        {"ExportRULFile", kMethod},
+                        {"ExportPLXFile", kMethod},
+                        {"Hydrostatics", kMethod},
+                        {"RegisterModelChange", kMethod},
+                        {"CGData", kGet},
+                        {"LayerName", kGet | kPut},
+                        {"LayerState", kGet | kPut},
+                        {"Export3DDXFFile", kMethod}}),
+      m_doc(doc), m_views(new CModelViewsAuto(host, *this)) {}
+
+// The views collection belongs to the host, which keeps its path answering.
+CModelAuto::~CModelAuto() = default;
+
+bool CModelAuto::Open() const {
+    if (!m_doc) return false;
+    const std::vector<CVzfDoc *> docs = Host().App().Documents();
+    return std::find(docs.begin(), docs.end(), m_doc.data()) != docs.end();
+}
+
+CVzfDoc *CModelAuto::Doc() {
+    if (!Open()) Raise(10500);
+    return m_doc.data();
+}
+
+void CModelAuto::CheckAlive() { Doc(); }
+
+QString CModelAuto::FullName() {
+    char buf[300] = {0};
+    kx_GetModelFilename(Doc()->Model(), buf);
+    return FromKernel(buf);
+}
+
+void CModelAuto::SaveUndoIfRegistering() {
+    if (m_registerChanges) Doc()->SaveUndoImage();
+}
+
+QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
+    CVzfDoc *doc = Doc();
+    kx_MODEL model = doc->Model();
+    const QVariant value = put ? args.last() : QVariant();
+    switch (number) {
+    case MD_EXPORTSYMMETRIC:
+        if (!put) return m_exportSymmetric;
+        m_exportSymmetric = ToBool(value);
+        return {};
+    case MD_REGISTERCHANGES:
+        if (!put) return m_registerChanges;
+        m_registerChanges = ToBool(value);
+        return {};
+    case MD_APPLICATION:
+        return Host().NewApplication();
+    case MD_VISIBLE:
+        if (!put) return MainWindowVisible(Host());
+        SetMainWindowVisible(Host(), ToBool(value));
+        return {};
+    case MD_EXPORTGAP:
+        if (!put) return static_cast<double>(m_gap);
+        m_gap = static_cast<float>(ToR8(value));
+        return {};
+    case MD_ISSYMMETRIC: {
+        const int32_t *sym = kx_GetModelSymmetry(model);
+        return sym && sym[0] != 0;
+    }
+    case MD_EXPORTTOLERANCE:
+        if (!put) return 0.0005 * kx_GetModelSize(model);
+        m_exportTolerance = ToR8(value);
+        return {};
+    case MD_KXOBJECTS:
+        RaiseNotAvailable("KXObjects");
+    case MD_SELECTIONSET:
+        RaiseNotAvailable("SelectionSet");
+    case MD_FULLNAME:
+        return FullName();
+    case MD_NAME: {
+        const QString full = FullName();
+        return full.mid(LastSeparator(full) + 1);
+    }
+    case MD_PATH: {
+        const QString full = FullName();
+        const int cut = LastSeparator(full);
+        return cut >= 0 ? full.left(cut) : QString();
+    }
+    case MD_CURRENTLAYER: {
+        if (!put) return QVariant::fromValue<qint16>(static_cast<qint16>(doc->CurrentLayer()));
+        const qint32 layer = ToI4(value);
+        if (layer < 0 || layer > 255) Raise(11007);
+        if (!kx_GetLayerState(model, layer))
+            Raise(11008, ErrorText(11008).replace(QLatin1String("%d"), QString::number(layer)));
+        doc->SetCurrentLayer(layer);
+        doc->UpdateViewsAndItems(nullptr, HINT_LAYERS, nullptr);
+        return {};
+    }
+    case MD_COMMENT: {
+        if (!put) {
+            QStringList lines;
+            for (int i = 0, n = kx_NModelComments(model); i < n; ++i)
+                lines << FromKernel(kx_GetModelComment(model, i));
+            return lines.join(QStringLiteral("\r\n"));
+        }
+        if (!IsString(value)) Raise(kErrTypeMismatch);
+        const QStringList pieces =
+            value.toString().split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+        for (const QString &piece : pieces)
+            kx_AddModelComment(model, ToKernel(piece.left(73)).constData());
+        return {};
+    }
+    case MD_UNITS: {
+        if (!put) return QVariant::fromValue<qint16>(static_cast<qint16>(kx_GetModelUnits(model)));
+        const qint16 units = ToI2(value);
+        if (units < 0 || units > 6) Raise(11004);
+        kx_SetModelUnits(model, units);
+        SaveUndoIfRegistering();
+        return {};
+    }
+    case MD_VIEWS:
+        return ObjectPath(m_views->Path());
+    case MD_DIVMULT: {
+        if (!put) return QVariant::fromValue<qint16>(static_cast<qint16>(kx_GetModelDivMult(model)));
+        const qint16 mult = ToI2(value);
+        if (mult < 0 || mult > 10) Raise(11005);
+        kx_SetModelDivMult(model, mult); // refuses 0 and keeps the old value
+        kx_InvalidateAllObjects(model);
+        doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+        SaveUndoIfRegistering();
+        return {};
+    }
+    case MD_SYMMETRY: {
+        if (!put) {
+            const int32_t *sym = kx_GetModelSymmetry(model);
+            QVariantList values;
+            for (int i = 0; i < 6; ++i)
+                values.push_back(QVariant::fromValue<qint16>(sym ? static_cast<qint16>(sym[i]) : 0));
+            return MakeArray("I2", 0, values);
+        }
+        int lower = 0;
+        QVariantList values;
+        if (!ReadArray(value, lower, values) || lower > 0 || values.size() < 6 - lower) Raise(11006);
+        int s[6];
+        try {
+            for (int i = 0; i < 6; ++i)
+                s[i] = ToI2(values[i - lower]);
+        } catch (const AutoError &) {
+            Raise(11006);
+        }
+        const bool anyOn = s[1] || s[2] || s[3] || s[4];
+        const bool ok = (s[1] == 0 || s[1] == 1) && (s[2] == 0 || s[2] == 1) && (s[3] == 0 || s[3] == 1) &&
+                        s[4] >= 0 && s[4] <= 3 && (s[4] == 0 ? s[5] == 0 : s[5] >= 0) &&
+                        s[0] == (anyOn ? 1 : 0);
+        if (!ok) Raise(11006);
+        kx_SetModelSymmetry(model, s[0], s[1], s[2], s[3], s[4], s[5]);
+        doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+        SaveUndoIfRegistering();
+        return {};
+    }
+    case MD_ISUPDATING:
+        // The document refreshes its views within one call, so no caller
+        // ever finds it half way.
+        return false;
+    case MD_EXPORTOFFSETFILE:
+        RaiseNotAvailable("ExportOffsetFile");
+    case MD_EXPORTPATFILE:
+        RaiseNotAvailable("ExportPATFile");
+    case MD_EXPORT3DAFILE:
+        RaiseNotAvailable("Export3DAFile");
+    case MD_EXPORTNBSFILE:
+        RaiseNotAvailable("ExportNBSFile");
+    case MD_EXPORTRULFILE:
+        RaiseNotAvailable("ExportRULFile");
+    case MD_EXPORTPLXFILE:
+        RaiseNotAvailable("ExportPLXFile");
+    case MD_EXPORT3DDXFFILE:
+        RaiseNotAvailable("Export3DDXFFile");
+    case MD_HYDROSTATICS:
+        // Hydrostatics runs on the active offsets view, which this program
+        // does not open yet: no active view is one.
+        Raise(11010);
+    case MD_ACTIVATE: {
+        SetMainWindowVisible(Host(), true);
+        if (CMainFrame *frame = Host().App().MainFrame()) {
+            frame->ActivateDocument(doc);
+            frame->raise();
+        }
+        return {};
+    }
+    case MD_SAVEAS: {
+        ArgCount(args, 1);
+        if (!IsString(args[0])) Raise(11000);
+        const QString name = args[0].toString();
+        if (name.isEmpty() || !doc->DoSave(name, true))
+            Raise(11001, ErrorText(11001).replace(QLatin1String("%s"), name));
+        return {};
+    }
+    case MD_SAVE:
+        // A model without a file name would ask for one in a dialog that
+        // the caller cannot answer.
+        if (doc->GetPathName().isEmpty()) Raise(11000);
+        doc->DoSave(doc->GetPathName(), true);
+        return {};
+    case MD_CLOSEX: {
+        const QVariant save = args.size() > 0 ? args[0] : QVariant();
+        const QVariant name = args.size() > 1 ? args[1] : QVariant();
+        if (save.metaType().id() == QMetaType::Bool && !save.toBool()) doc->SetModifiedFlag(false);
+        if (IsString(name)) {
+            if (!doc->DoSave(name.toString(), true))
+                Raise(11001, ErrorText(11001).replace(QLatin1String("%s"), name.toString()));
+        } else if (doc->IsModified()) {
+            // Closing must not drop changes the caller did not give up:
+            // they are saved to the model's file first.
+            if (doc->GetPathName().isEmpty()) Raise(11000);
+            if (!doc->DoSave(doc->GetPathName(), true))
+                Raise(11001, ErrorText(11001).replace(QLatin1String("%s"), doc->GetPathName()));
+        }
+        if (CMainFrame *frame = Host().App().MainFrame()) frame->CloseDocument(doc);
+        return {};
+    }
+    case MD_REGISTERMODELCHANGE:
+        doc->SaveUndoImage();
+        return {};
+    case MD_CGDATA: {
+        ArgCount(args, 1);
+        const qint16 i = ToI2(args[0]);
+        if (i < 0 || i > 3) Raise(11009);
+        return static_cast<double>(m_cg[i]);
+    }
+    case MD_LAYERNAME: {
+        if (put) ArgCount(args, 2);
+        const qint16 layer = LayerArg(args);
+        if (!put) {
+            char buf[kx_LAYERNAME_SIZE + 1] = {0};
+            kx_GetLayerName(model, layer, buf);
+            return FromKernel(buf);
+        }
+        ArgCount(args, 2);
+        if (!IsString(value)) Raise(kErrTypeMismatch);
+        if (!kx_SetLayerName(model, layer, ToKernel(value.toString()).constData())) Raise(11019);
+        doc->RefreshAllViews(nullptr, HINT_LAYERS, nullptr);
+        SaveUndoIfRegistering();
+        return {};
+    }
+    case MD_LAYERSTATE: {
+        if (put) ArgCount(args, 2);
+        const qint16 layer = LayerArg(args);
+        if (!put) return kx_GetLayerState(model, layer) != 0;
+        ArgCount(args, 2);
+        kx_SetLayerState(model, layer, ToBool(value) ? 1 : 0);
+        doc->RefreshAllViews(nullptr, HINT_LAYERS, nullptr);
+        SaveUndoIfRegistering();
+        return {};
+    }
+    default:
+        Raise(pa::kErrNoSuchMember);
+    }
+}
+
+} // namespace corview::automation

@@ -1,0 +1,189 @@
+// Entry boxes and sliders of the seven inputs, and the apply-value
+// sequence that follows them: store the input, move the hull, solve the
+// equilibrium or only integrate, and refresh the displays.
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QSlider>
+#include <QTabWidget>
+
+#include <cmath>
+
+#include "main_form.h"
+
+namespace flotan {
+
+NumberBox::NumberBox(MainForm &form, Input input, int tab, QWidget *parent)
+    : QLineEdit(parent), form_(form), input_(input), tab_(tab) {
+    setAlignment(Qt::AlignRight);
+    // Any change of the text, typed or written by the program, marks the
+    // input; getting the focus clears the mark, so only typing counts.
+    connect(this, &QLineEdit::textChanged, this, [this] { form_.Changed(input_) = true; });
+}
+
+void NumberBox::keyPressEvent(QKeyEvent *e) {
+    const int key = e->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Cleared before as well as after: a message shown while the value
+        // is applied moves the focus away, and that must not apply it a
+        // second time.
+        form_.Changed(input_) = false;
+        form_.ApplyFromBox(*this, false);
+        form_.Changed(input_) = false;
+        e->accept();
+        return;
+    }
+    // Shortcuts and keys without a character (arrows, Delete, Tab) pass.
+    const QString text = e->text();
+    if (text.isEmpty() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    const QChar c = text.at(0);
+    const std::string &sep = form_.hull.DecimalSeparator;
+    const bool pass = c == QChar(8) || c == QLatin1Char('-') ||
+                      (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                      (!sep.empty() && c == QLatin1Char(sep[0])) ||
+                      (input_ == Input::Heel && tab_ == TabOffsetsView && c == QLatin1Char('p'));
+    if (pass)
+        QLineEdit::keyPressEvent(e);
+    else
+        e->accept();
+}
+
+void NumberBox::focusInEvent(QFocusEvent *e) {
+    QLineEdit::focusInEvent(e);
+    // A box entered from the keyboard has its whole text selected; one
+    // clicked with the mouse keeps the caret where it was clicked.
+    if (e->reason() != Qt::MouseFocusReason) selectAll();
+    form_.Changed(input_) = false;
+}
+
+void NumberBox::focusOutEvent(QFocusEvent *e) {
+    QLineEdit::focusOutEvent(e);
+    if (form_.Changed(input_)) {
+        form_.Changed(input_) = false;
+        form_.ApplyFromBox(*this, true);
+        form_.Changed(input_) = false;
+    }
+}
+
+void MainForm::SetInputValue(Input input, double number) {
+    const float v = static_cast<float>(number);
+    switch (input) {
+    case Input::Sink:
+        hull.Sink = v;
+        break;
+    case Input::Trim:
+        hull.Trim = -v;
+        break;
+    case Input::Heel:
+        hull.Heel = v;
+        break;
+    case Input::XCG:
+        hull.CG[0][0] = v;
+        break;
+    case Input::YCG:
+        hull.CG[1][0] = v;
+        break;
+    case Input::ZCG:
+        hull.CG[2][0] = v;
+        break;
+    case Input::Displ:
+        hull.Displ = v;
+        break;
+    }
+}
+
+void MainForm::Recompute(Input input) {
+    if (!hull.HullOpen) return;
+    if (input == Input::Sink || input == Input::Trim || input == Input::Heel)
+        Module1::TransformOffsets(hull, hull.Sink, hull.Trim, hull.Heel);
+    bool solve = false;
+    if (input == Input::Displ)
+        solve = true;
+    else if (input == Input::Sink)
+        solve = false;
+    else
+        solve = hull.SinkFree;
+    if (solve) {
+        Module1::SolveEquilibrium(hull, *host_);
+    } else {
+        host_->SetBusyCursor(true);
+        Module1::ComputeHydrostatics(hull);
+        host_->SetBusyCursor(false);
+    }
+}
+
+void MainForm::RefreshTab(int tab) {
+    if (tab == TabOffsetsView) {
+        ShowPosition();
+        UpdateCGPosition();
+    } else if (tab == TabHydrostatics) {
+        ShowHydrostatics();
+    } else if (tab == TabSectionData) {
+        ShowSectionList();
+    }
+}
+
+void MainForm::ApplyFromBox(NumberBox &box, bool lostFocus) {
+    // One value at a time: a message of the solver opens a modal loop in
+    // which other controls could ask for another apply.
+    if (!hull.HullOpen || applying_) return;
+    applying_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{applying_};
+    const std::string text = Module1::CleanNumberText(box.text().toStdString());
+    SetInputValue(box.InputOf(), Module1::TextToNumber(text));
+    Recompute(box.InputOf());
+    RefreshTab(box.TabOf());
+    if (lostFocus && SSTab1->currentIndex() != box.TabOf()) RefreshTab(SSTab1->currentIndex());
+}
+
+namespace {
+
+// Value of an input from a slider position.
+double ValueFromPosition(Input input, int position, float sliderScale) {
+    switch (input) {
+    case Input::Trim:
+        return position / 1000.0; // the trim shown
+    case Input::Heel:
+        return position / 100.0;
+    default:
+        return sliderScale != 0.0f ? -position / static_cast<double>(sliderScale) : 0.0;
+    }
+}
+
+const char *kBoxMask[kInputCount] = {"###0.000", "###0.000", "##0.000",    "###0.000",
+                                     "###0.000", "###0.000", "#######0.00"};
+
+std::string Trimmed(const std::string &s) {
+    const size_t b = s.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+} // namespace
+
+void MainForm::SliderMoved(Input input, int position) {
+    if (!hull.HullOpen) return;
+    const double v = ValueFromPosition(input, position, SliderScale);
+    SetInputValue(input, v);
+    Boxes[size_t(input)]->setText(
+        QString::fromStdString(Trimmed(Module1::FormatPadded(static_cast<float>(v), kBoxMask[int(input)]))));
+}
+
+void MainForm::ApplyFromSlider(Input input) {
+    if (!hull.HullOpen || applying_) return;
+    applying_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{applying_};
+    SliderMoved(input, Sliders[size_t(input)]->sliderPosition());
+    Boxes2[size_t(input)]->setText(Boxes[size_t(input)]->text());
+    Recompute(input);
+    RefreshTab(TabOffsetsView);
+}
+
+} // namespace flotan

@@ -1,0 +1,53 @@
+// One of the three OpenGL hull views (profile, plan, body). It draws the
+// hull of the main window's state on every paint: orientation, shaded
+// surface or station outlines, mesh lines, the markers of the critical
+// points and of the centres, and the waterline.
+#pragma once
+
+#include <QOpenGLWidget>
+#include <QPointF>
+
+#include "view_projection.h"
+
+namespace flotan {
+
+class MainForm;
+
+class HullView : public QOpenGLWidget {
+public:
+    HullView(MainForm &form, ViewCode code, QWidget *parent);
+
+    ViewCode Code() const { return code_; }
+    // Draws the view at once into its framebuffer and waits for the drawing
+    // to finish.
+    void DrawNow();
+    // The two halves of DrawNow, so that several views can be drawn at the
+    // same time: Render issues the drawing, Finish waits for it.
+    void Render();
+    void Finish();
+    // Window position (widget pixels, y down) of a point in view
+    // coordinates (x, vertical, transverse) under the matrices of the last
+    // paint; false before the first paint of a hull.
+    bool Project(double x, double y, double z, QPointF &out) const;
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+private:
+    void DrawHullSurface();
+    void DrawStationLines();
+    void DrawStationOutlines();
+    void DrawCritPtMarkers();
+    void DrawCentreMarkers();
+    void Vertex(int station, int point);
+
+    MainForm &form_;
+    ViewCode code_;
+    bool painted_ = false;
+    double modelview_[16] = {};
+    double projection_[16] = {};
+    int viewport_[4] = {};
+};
+
+} // namespace flotan

@@ -1,0 +1,226 @@
+// The main window of the hydrostatics program: toolbar, ID message, mode
+// check boxes, progress, and the tabs "Offsets View" (three OpenGL hull
+// views with sliders and entry boxes), "Hydrostatics" (results and twin
+// entry boxes) and "Section Data" (the section list). It owns the hull that
+// the engine computes on and implements the engine's host interface.
+#pragma once
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTreeWidgetItem>
+
+#include <array>
+#include <map>
+#include <memory>
+
+#include "flotan/module1.h"
+#include "preferences.h"
+#include "station_mesh.h"
+#include "view_projection.h"
+
+class QAbstractButton;
+class QAction;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSlider;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace flotan {
+
+class MainForm;
+class HullView;
+
+// The seven inputs of a hydrostatic calculation.
+enum class Input : int { Sink = 0, Trim, Heel, XCG, YCG, ZCG, Displ };
+inline constexpr int kInputCount = 7;
+
+// Tabs of the main tab control.
+enum Tab : int { TabOffsetsView = 0, TabHydrostatics = 1, TabSectionData = 2 };
+
+// What the engine asks of the window.
+class WindowHost : public FlotanHost {
+public:
+    explicit WindowHost(MainForm &form) : form_(form) {}
+    void ShowMessage(const std::string &text, MessageKind kind) override;
+    bool AskYesNo(const std::string &text, const std::string &title) override;
+    void SetBusyCursor(bool busy) override;
+    void ShowProgress(const std::string &caption, int maximum) override;
+    void SetProgress(int value) override;
+    void HideProgress() override;
+    std::string IDMsgText() override;
+    void SetIDMsgText(const std::string &text) override;
+    bool ChooseOpenFile(const std::string &filter, const std::string &initialName,
+                        std::string &chosen) override;
+    void RepaintHullViews() override;
+    void ShowHydrostatics() override;
+    void ShowPosition() override;
+    void ShowSectionList() override;
+
+private:
+    MainForm &form_;
+    int busyDepth_ = 0;
+};
+
+// An entry box of one input, on the Offsets View tab or its twin on the
+// Hydrostatics tab. Only digits, the decimal separator, "-", Backspace and
+// Enter (and "p" in the heel box) can be typed; Enter applies the value,
+// leaving the box after typing applies it too.
+class NumberBox : public QLineEdit {
+public:
+    NumberBox(MainForm &form, Input input, int tab, QWidget *parent);
+    Input InputOf() const { return input_; }
+    int TabOf() const { return tab_; }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    MainForm &form_;
+    Input input_;
+    int tab_;
+};
+
+class MainForm : public QMainWindow {
+public:
+    MainForm();
+    ~MainForm() override;
+
+    // ---- State -----------------------------------------------------------
+    Hull hull;
+    Preferences prefs;
+    StationMesh mesh;
+    HullBox hullBox;
+    float SliderScale = 1.0f;
+    QString DefaultPath;
+    FlotanHost &Host() { return *host_; }
+
+    // ---- Start state and opening (start-up, the open workflow) -----------
+    // Disables everything that needs a hull; sliders of trim and heel get
+    // their fixed ranges.
+    void SetStartState();
+    // Opens an offset file (kind 0) or a settings file (kind 1) and makes
+    // it the current hull. False when abandoned; the hull in memory is then
+    // unchanged.
+    bool OpenInputFile(const QString &path, int kind);
+    void ClearModelData();
+
+    // ---- Displays ----------------------------------------------------------
+    void ShowPosition();
+    void ShowHydrostatics();
+    void ShowSectionList();
+    void UpdateCGPosition();
+    void SetSliderRanges();
+    void EnableControls();
+    void SetupViewProjection();
+    void RepaintViews();
+
+    // ---- Entry boxes and sliders -------------------------------------------
+    // The apply-value sequence: store the value, move the hull, solve or
+    // integrate, refresh the tab of the control (and with lostFocus the tab
+    // shown, when another).
+    void ApplyFromBox(NumberBox &box, bool lostFocus);
+    void ApplyFromSlider(Input input);
+    void SliderMoved(Input input, int position);
+    bool &Changed(Input input) { return changed_[static_cast<int>(input)]; }
+
+    // ---- Commands ------------------------------------------------------------
+    void FileOpen();
+    // Opens a chosen file as Open does after its dialog.
+    bool OpenChosenFile(const QString &fullName);
+    void OpenRecentFile(int index);
+    bool SaveSettings();
+    bool SaveSettingsAs();
+    // False when the user cancels; otherwise ends the program.
+    bool ExitFlotan();
+    void AddRecentFile(const QString &path);
+    void ShowRecentFiles();
+    void CopyTable();
+    void SortSectionList(int column);
+    void ToolsEnabling();
+    void TabSwitched(int tab);
+    void ViewButtonPressed(QToolButton *button);
+    void FixedPositionClicked();
+
+    // ---- Widgets, by the names the program uses ---------------------------
+    QLineEdit *IDMsg = nullptr;
+    QCheckBox *ChkFixedPosition = nullptr;
+    QCheckBox *ChkTrimFree = nullptr;
+    QCheckBox *ChkHeelFree = nullptr;
+    QLabel *LblProgress = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QTabWidget *SSTab1 = nullptr;
+    std::array<QSlider *, 6> Sliders{};            // sink, trim, heel, XCG, YCG, ZCG
+    std::array<NumberBox *, kInputCount> Boxes{};  // Offsets View tab
+    std::array<NumberBox *, kInputCount> Boxes2{}; // Hydrostatics tab
+    std::array<QLabel *, kInputCount> BoxLabels{};
+    std::array<QLabel *, kInputCount> BoxLabels2{};
+    std::array<QFrame *, kInputCount> Panels{};
+    std::array<QLabel *, kInputCount> UnitLabels{}; // beside the twin boxes
+    std::array<HullView *, 3> Views{};              // profile, plan, body
+    QToolButton *BtnPort = nullptr, *BtnStarbd = nullptr, *BtnBottom = nullptr, *BtnTop = nullptr,
+                *BtnBow = nullptr, *BtnStern = nullptr;
+    QGroupBox *FrameInitial = nullptr; // "Initial Stability"
+    QGroupBox *FrameHeeled = nullptr;  // "Heeled Stability"
+    std::array<QLabel *, 6> LblCritPt{};
+    std::array<QLabel *, 6> LblCritPtHt{};
+    QTreeWidget *SectionList = nullptr;
+    QAbstractButton *CmdCopy = nullptr;
+    QLabel *Result(const char *name) const;
+
+    QAction *MnuFileOpen = nullptr, *MnuFileSave = nullptr, *MnuFileSaveAs = nullptr, *MnuFilePrint = nullptr,
+            *MnuFileExit = nullptr;
+    std::array<QAction *, 5> MnuRecentFile{};
+    QAction *MnuEditUnits = nullptr, *MnuEditOrientation = nullptr, *MnuEditCritPts = nullptr,
+            *MnuEditPreferences = nullptr, *MnuEditAddWt = nullptr;
+    QAction *MnuCurvesForm = nullptr, *MnuCurvesStability = nullptr, *MnuCurvesSection = nullptr;
+    QAction *MnuToolsZCGfromRMPD = nullptr, *MnuToolsFreeboards = nullptr, *MnuToolsDrafts = nullptr;
+    QMenu *MnuTools = nullptr;
+    std::map<QString, QAction *> ToolbarButtons; // by key
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void BuildMenus();
+    void BuildToolbar();
+    QWidget *BuildOffsetsViewTab();
+    QWidget *BuildHydrostaticsTab();
+    QWidget *BuildSectionDataTab();
+    void SetInputValue(Input input, double number);
+    void Recompute(Input input);
+    void RefreshTab(int tab);
+    void SetSliderPosition(QSlider *s, double value);
+    void NotAvailable();
+    void FillSectionRows();
+    bool SaveQuestion();
+
+    std::unique_ptr<WindowHost> host_;
+    std::array<bool, kInputCount> changed_{};
+    std::map<QString, QLabel *> results_;
+    std::vector<QTreeWidgetItem *> stationItems_;
+    std::array<QString, 8> sortTag_;
+    bool exiting_ = false;
+    bool applying_ = false;
+};
+
+// A row of the section list; columns sort by their numbers, the section
+// column by the station number.
+class SectionItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem &other) const override;
+};
+
+// Message boxes of the program, titled "Flotan".
+void ShowFlotanMessage(QWidget *parent, const QString &text, int icon);
+
+} // namespace flotan

@@ -1,0 +1,164 @@
+// The displays of the main window: the position boxes and sliders of the
+// Offsets View tab, the results of the Hydrostatics tab, the section list,
+// and the repaint of the hull views.
+#include <QGroupBox>
+#include <QLabel>
+#include <QSlider>
+#include <QTreeWidget>
+
+#include <cmath>
+
+#include "hull_view.h"
+#include "main_form.h"
+
+namespace flotan {
+
+namespace {
+
+QString Padded(float v, const char *mask) { return QString::fromStdString(Module1::FormatPadded(v, mask)); }
+
+QString Plain(float v, const char *mask) { return Padded(v, mask).trimmed(); }
+
+} // namespace
+
+void MainForm::SetSliderPosition(QSlider *s, double value) {
+    int pos;
+    if (!(value <= s->maximum()))
+        pos = value != value ? s->minimum() : s->maximum(); // NaN: minimum
+    else if (value >= s->minimum())
+        pos = static_cast<int>(std::nearbyint(value));
+    else
+        pos = s->minimum();
+    s->setValue(pos);
+}
+
+void MainForm::ShowPosition() {
+    const Hull &h = hull;
+    SetSliderPosition(Sliders[size_t(Input::Sink)], -double(h.Sink) * SliderScale);
+    SetSliderPosition(Sliders[size_t(Input::Heel)], double(h.Heel) * 100.0);
+    SetSliderPosition(Sliders[size_t(Input::Trim)], double(h.Trim) * -1000.0);
+    SetSliderPosition(Sliders[size_t(Input::XCG)], -double(h.CG[0][0]) * SliderScale);
+    SetSliderPosition(Sliders[size_t(Input::YCG)], -double(h.CG[1][0]) * SliderScale);
+    SetSliderPosition(Sliders[size_t(Input::ZCG)], -double(h.CG[2][0]) * SliderScale);
+    Boxes[size_t(Input::Heel)]->setText(Plain(h.Heel, "##0.000"));
+    Boxes[size_t(Input::Sink)]->setText(Plain(h.Sink, "###0.000"));
+    Boxes[size_t(Input::Trim)]->setText(Plain(-h.Trim, "###0.000"));
+    Boxes[size_t(Input::XCG)]->setText(Plain(h.CG[0][0], "###0.000"));
+    Boxes[size_t(Input::YCG)]->setText(Plain(h.CG[1][0], "###0.000"));
+    Boxes[size_t(Input::ZCG)]->setText(Plain(h.CG[2][0], "###0.000"));
+    Boxes[size_t(Input::Displ)]->setText(Plain(h.Displ, "#######0.00"));
+}
+
+void MainForm::ShowHydrostatics() {
+    Hull &h = hull;
+    Module1::ComputeCentroids(h);
+    const QString L = QString::fromStdString(h.LengthUnit);
+    const QString W = QString::fromStdString(h.WeightUnit);
+    const QString M = QString::fromStdString(Module1::MomentUnit(h));
+    const char *A = "#####0.000";
+    const char *B = "#######0.00";
+    const char *C = "########0.00";
+    const char *D = "#######0.000";
+    const char *E = "########0.000";
+    const char *F = "#####0.000000";
+
+    Boxes2[size_t(Input::Sink)]->setText(Plain(h.Sink, A));
+    Boxes2[size_t(Input::Trim)]->setText(Plain(-h.Trim, A));
+    Boxes2[size_t(Input::Heel)]->setText(Plain(h.Heel, A));
+    Boxes2[size_t(Input::XCG)]->setText(Plain(h.CG[0][0], A));
+    Boxes2[size_t(Input::YCG)]->setText(Plain(h.CG[1][0], A));
+    Boxes2[size_t(Input::ZCG)]->setText(Plain(h.CG[2][0], A));
+    Boxes2[size_t(Input::Displ)]->setText(Plain(h.Displ, B));
+
+    auto set = [&](const char *name, const QString &text) {
+        if (QLabel *l = Result(name)) l->setText(text);
+    };
+    set("LblVolume", Padded(h.Volume, B) + " " + L + "^3");
+    set("LblLCB", Padded(h.LCB, B) + " %");
+    set("LblXCB", Padded(h.CB[0][0], A) + " " + L);
+    set("LblYCB", Padded(h.CB[1][0], A) + " " + L);
+    set("LblZCB", Padded(h.CB[2][0], A) + " " + L);
+    set("LblWPArea", Padded(h.WPArea, B) + " " + L + "^2");
+    set("LblLCF", Padded(h.LCF, C) + " %");
+    set("LblXCF", Padded(h.CF[0], A) + " " + L);
+    set("LblYCF", Padded(h.CF[1], A) + " " + L);
+    set("LblZCF", Padded(h.CF[2], A) + " " + L);
+    set("LblWSArea", Padded(h.WSArea, B) + " " + L + "^2");
+    set("LblXWS", Padded(h.CWS[0], A) + " " + L);
+    set("LblYWS", Padded(h.CWS[1], A) + " " + L);
+    set("LblZWS", Padded(h.CWS[2], A) + " " + L);
+    set("LblRAT", Padded(h.RAT, D) + " " + L);
+    set("LblRAL", Padded(h.RAL, E) + " " + L);
+    set("LblRMT", Padded(h.RMT, B) + " " + M);
+    set("LblRML", Padded(h.RML, C) + " " + M);
+    set("LblInertiaMomL", Padded(h.InertiaMomL, C) + " " + L + "^4");
+    set("LblInertiaMomT", Padded(h.InertiaMomT, B) + " " + L + "^4");
+    set("LblGML", Padded(h.GML, E) + " " + L);
+    set("LblGMT", Padded(h.GMT, D) + " " + L);
+    set("LblRMPDL", Padded(h.RMPDL, C) + " " + M);
+    set("LblRMPDT", Padded(h.RMPDT, B) + " " + M);
+    set("LblSpecWt", Padded(h.SpecWt, F) + " " + W + "/" + L + "^3");
+    set("LblWaterplaneCoeff", Padded(h.WaterplaneCoeff, A));
+    set("LblPrismaticCoeff", Padded(h.PrismaticCoeff, A));
+    set("LblBlockCoeff", Padded(h.BlockCoeff, A));
+    set("LblMidsectionCoeff", Padded(h.MidsectionCoeff, A));
+    set("LblDisplLength", Padded(h.DisplLength, A));
+    set("LblWLLength", Padded(h.WLLength, A) + " " + L);
+    set("LblWLFwdX", Padded(h.WLFwdX, A) + " " + L);
+    set("LblWLAftX", Padded(h.WLAftX, A) + " " + L);
+    set("LblWLBeam", Padded(h.WLBeam, A) + " " + L);
+    set("LblDraft", Padded(h.Draft, A) + " " + L);
+
+    // Initial stability at the equilibrium heel; righting arms and moments
+    // at another heel only while sink and trim are free.
+    const bool atEquilibrium = Boxes2[size_t(Input::Heel)]->text().trimmed() == Plain(h.EquilibriumHeel, A);
+    FrameInitial->setVisible(atEquilibrium);
+    FrameHeeled->setVisible(!atEquilibrium && h.TrimFree && h.SinkFree);
+
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QString::fromStdString(h.CritPtName[size_t(i)]).trimmed();
+        if (name.isEmpty()) {
+            LblCritPt[size_t(i)]->setText(QString());
+            LblCritPtHt[size_t(i)]->setText(QString());
+            continue;
+        }
+        const float z = h.CritPtMoved[i][2];
+        QString t = Plain(z, A);
+        if (z < 0 && !t.startsWith('-')) t.prepend('-');
+        LblCritPt[size_t(i)]->setText(name);
+        LblCritPtHt[size_t(i)]->setText(t.rightJustified(10, ' '));
+    }
+}
+
+void MainForm::ShowSectionList() {
+    const Hull &h = hull;
+    auto pad = [](float v, const char *mask) { return Padded(v, mask).rightJustified(10, ' '); };
+    // Rows are written into the row made for each station, wherever a sort
+    // has moved it.
+    for (int i = 1; i <= h.StationCount && size_t(i) <= stationItems_.size(); ++i) {
+        QTreeWidgetItem *it = stationItems_[size_t(i - 1)];
+        auto at = [&](const std::vector<float> &v) { return size_t(i) < v.size() ? v[size_t(i)] : 0.0f; };
+        it->setText(1, pad(h.StationX[size_t(i)], "#####0.000"));
+        it->setText(2, pad(at(h.SectionDeltaX), "####0.000"));
+        it->setText(3, pad(at(h.SectionArea), "####0.000"));
+        it->setText(4, pad(at(h.SectionYCenter), "####0.000"));
+        it->setText(5, pad(at(h.SectionZCenter), "####0.000"));
+        it->setText(6, pad(at(h.SectionGirth), "####0.000"));
+        it->setText(7, pad(at(h.SectionWidth), "####0.000"));
+    }
+    SectionList->viewport()->update();
+}
+
+void MainForm::UpdateCGPosition() { Module1::UpdateCGPosition(hull, *host_); }
+
+void MainForm::RepaintViews() {
+    for (HullView *v : Views)
+        v->update();
+}
+
+void MainForm::SetupViewProjection() {
+    hullBox = ComputeHullBox(hull);
+    RepaintViews();
+}
+
+} // namespace flotan

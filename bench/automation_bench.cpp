@@ -1,0 +1,99 @@
+// Round-trip time of automation calls to the running modelling program on
+// the example hull: a property read over the bus (Application.ActiveModel
+// then Model.Name, the two calls the hydrostatics program makes first), and
+// for comparison the bus's own round trip to the same program (a bare
+// ping), so that what the automation layer adds per call shows.
+#include <platform/automation.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace pa = platform::automation;
+
+namespace {
+
+pa::Object g_app;
+
+void BM_ActiveModelThenName(benchmark::State &state) {
+    pa::Error e;
+    for (auto _ : state) {
+        const pa::Object model = g_app.ObjectFrom(g_app.Get(QStringLiteral("ActiveModel"), e), e);
+        benchmark::DoNotOptimize(model.Get(QStringLiteral("Name"), e));
+    }
+    if (e.IsSet()) state.SkipWithError(e.Text().toStdString().c_str());
+    state.counters["per_call_us"] =
+        benchmark::Counter(2.0 * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ActiveModelThenName)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_BusPing(benchmark::State &state) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusMessage ping =
+        QDBusMessage::createMethodCall(g_app.Service(), QStringLiteral("/"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bus.call(ping));
+}
+BENCHMARK(BM_BusPing)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    QCoreApplication qapp(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr,
+                     "Run under dbus-run-session and an X server: "
+                     "dbus-run-session -- xvfb-run -a %s\n",
+                     argv[0]);
+        return 2;
+    }
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString model = dir.filePath(QStringLiteral("workboat.vz2"));
+    QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"), model);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(VEZRAWIN_PATH), {model});
+    if (!program.waitForStarted(5000)) return 1;
+
+    QElapsedTimer t;
+    t.start();
+    pa::Error e;
+    while (t.elapsed() < 20000) {
+        g_app = pa::AttachRunning(QStringLiteral("Vesmar.Application"), e);
+        if (!e.IsSet()) {
+            g_app.Get(QStringLiteral("ActiveModel"), e);
+            if (!e.IsSet()) break;
+        }
+        QThread::msleep(50);
+    }
+    int rc = 1;
+    if (!e.IsSet()) {
+        benchmark::RunSpecifiedBenchmarks();
+        rc = 0;
+    } else {
+        std::fprintf(stderr, "The program did not answer: %s\n", e.Text().toLocal8Bit().constData());
+    }
+    benchmark::Shutdown();
+    program.terminate();
+    if (!program.waitForFinished(10000)) program.kill();
+    return rc;
+}

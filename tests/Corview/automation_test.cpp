@@ -1,0 +1,551 @@
+// The modelling program's automation objects as outside programs meet them:
+// the program is started as a process on the test's own session bus, and a
+// client attaches to "Vesmar.Application" and calls members by name.
+#include <platform/automation.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace pa = platform::automation;
+
+namespace {
+
+constexpr const char *kProgId = "Vesmar.Application";
+
+bool WaitUntil(const std::function<bool()> &done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QThread::msleep(50);
+    return done();
+}
+
+// The running program on the example hull, and the client's Application.
+class AutomationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        modelFile = dir.filePath(QStringLiteral("workboat.vz2"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"), modelFile));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(VEZRAWIN_PATH), {modelFile});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        pa::Error e;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                app = pa::AttachRunning(kProgId, e);
+                if (e.IsSet()) return false;
+                const QVariant m = app.Get(QStringLiteral("ActiveModel"), e);
+                return !e.IsSet();
+            },
+            20000))
+            << e.Text().toStdString();
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            if (!program.waitForFinished(10000)) program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    // A member's object result, failing the test when it is none.
+    pa::Object Obj(const pa::Object &from, const QString &member, const QVariantList &args = {}) {
+        pa::Error e, e2;
+        const QVariant v = from.Get(member, args, e);
+        EXPECT_FALSE(e.IsSet()) << member.toStdString() << ": " << e.Text().toStdString();
+        return from.ObjectFrom(v, e2);
+    }
+    // A property put with index arguments (the layer of LayerName): the
+    // indexes, then the value.
+    bool PutIndexed(const pa::Object &to, const QString &member, const QVariantList &args, pa::Error &e) {
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            to.Service(), to.Path(), QLatin1String(pa::kInterface), QLatin1String(pa::kInvoke));
+        msg << member << static_cast<int>(pa::CallKind::PropertyPut) << QVariant::fromValue(args);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(msg);
+        e = {};
+        if (reply.type() == QDBusMessage::ReplyMessage) return true;
+        e.Number = reply.errorMessage().section(QLatin1Char(':'), 0, 0).toInt();
+        e.Description = reply.errorMessage().section(QLatin1Char(':'), 1).trimmed();
+        return false;
+    }
+    QVariant Get(const pa::Object &from, const QString &member, const QVariantList &args = {}) {
+        pa::Error e;
+        const QVariant v = from.Get(member, args, e);
+        EXPECT_FALSE(e.IsSet()) << member.toStdString() << ": " << e.Text().toStdString();
+        return v;
+    }
+
+    QTemporaryDir dir;
+    QString modelFile;
+    QProcess program;
+    pa::Object app;
+};
+
+TEST_F(AutomationTest, ReadsTheModelTheHydrostaticsProgramNeeds) {
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    ASSERT_FALSE(model.IsNull());
+
+    // Names are found whatever their case, and by member number.
+    for (const char *name : {"activemodel", "ACTIVEMODEL", "aCtIvEmOdEl", "#3"})
+        EXPECT_EQ(Obj(app, QString::fromLatin1(name)).Path(), model.Path()) << name;
+    EXPECT_EQ(Get(model, QStringLiteral("NAME")).toString(), QStringLiteral("workboat.vz2"));
+
+    const pa::Object views = Obj(model, QStringLiteral("Views"));
+    const pa::Object view = Obj(views, QStringLiteral("ActiveView"));
+    ASSERT_FALSE(view.IsNull());
+    EXPECT_EQ(Get(view, QStringLiteral("Type")).toInt(), 0); // the model's wireframe window
+    EXPECT_EQ(Get(model, QStringLiteral("Path")).toString(), QDir(dir.path()).canonicalPath());
+    EXPECT_EQ(Get(model, QStringLiteral("FullName")).toString(), QFileInfo(modelFile).canonicalFilePath());
+    EXPECT_EQ(Get(model, QStringLiteral("Units")).toInt(), 2);
+    EXPECT_EQ(Get(model, QStringLiteral("Comment")).toString(),
+              QStringLiteral("A small work boat: six stations, keel, chine and sheer lines (half hull)."));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Get(model, QStringLiteral("CGData"), {QVariant::fromValue<qint16>(i)}).toDouble(), 0.0)
+            << i;
+
+    // Symmetry travels as an array with its bounds (0 to 5).
+    const QVariantList sym = Get(model, QStringLiteral("Symmetry")).toList();
+    ASSERT_EQ(sym.size(), 3);
+    EXPECT_EQ(sym[0].toString(), QStringLiteral("I2"));
+    EXPECT_EQ(sym[1].toList(), (QVariantList{0, 5}));
+    EXPECT_EQ(sym[2].toList().value(0).toInt(), 1);
+    EXPECT_EQ(sym[2].toList().value(2).toInt(), 1); // mirrored about Y=0
+
+    // The Application of every object and the default member of Models.
+    EXPECT_EQ(Obj(app, QStringLiteral("Parent")).Path(), app.Path());
+    const pa::Object models = Obj(app, QStringLiteral("Models"));
+    EXPECT_NE(Obj(app, QStringLiteral("Models")).Path(), models.Path()); // a new collection each call
+    EXPECT_EQ(Get(models, QStringLiteral("Count")).toInt(), 1);
+    EXPECT_EQ(Obj(models, QString(), {QVariant::fromValue<qint16>(1)}).Path(), model.Path());
+    EXPECT_EQ(Obj(models, QStringLiteral("#7"), {QVariant::fromValue<qint16>(1)}).Path(), model.Path());
+    for (const char *name : {"workboat", "WORKBOAT.VZ2"})
+        EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QString::fromLatin1(name)}).Path(), model.Path())
+            << name;
+    EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QFileInfo(modelFile).canonicalFilePath()}).Path(),
+              model.Path());
+    const pa::Object it = Obj(models, QStringLiteral("_NewEnum"));
+    pa::Error e;
+    const QVariantList first = it.Call(QStringLiteral("Next"), {2}, e).toList();
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0].value<QDBusObjectPath>().path(), model.Path());
+
+    // A new Application object has its own Interactive flag.
+    const pa::Object other = Obj(model, QStringLiteral("Application"));
+    EXPECT_NE(other.Path(), app.Path());
+    EXPECT_TRUE(Get(other, QStringLiteral("Interactive")).toBool());
+    EXPECT_EQ(Get(app, QStringLiteral("Version")).toString(), QStringLiteral("5.0.3"));
+    EXPECT_EQ(Get(app, QStringLiteral("Name")).toString(), QStringLiteral("Vesmar"));
+}
+
+// Each error as the client receives it: number and text.
+TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    const pa::Object models = Obj(app, QStringLiteral("Models"));
+    const pa::Object views = Obj(model, QStringLiteral("Views"));
+    struct Case {
+        const char *what;
+        pa::Object object;
+        pa::CallKind kind;
+        QString member;
+        QVariantList args;
+        int number;
+        QString text;
+    };
+    const QString missing = dir.filePath(QStringLiteral("none.vz2"));
+    const std::vector<Case> cases = {
+        {"bad index",
+         models,
+         pa::CallKind::PropertyGet,
+         "Model",
+         {QVariant::fromValue<qint16>(2)},
+         10500,
+         "Model cannot be found."},
+        {"name is never a position",
+         models,
+         pa::CallKind::PropertyGet,
+         "Model",
+         {QStringLiteral("1")},
+         10500,
+         "Model cannot be found."},
+        {"CGData index",
+         model,
+         pa::CallKind::PropertyGet,
+         "CGData",
+         {QVariant::fromValue<qint16>(4)},
+         11009,
+         "Index out of range. Must be between 0 and 3."},
+        {"view index",
+         views,
+         pa::CallKind::PropertyGet,
+         "View",
+         {QVariant::fromValue<qint16>(1)},
+         13000,
+         "View not found."},
+        {"wrong type",
+         model,
+         pa::CallKind::PropertyGet,
+         "CGData",
+         {QStringLiteral("first")},
+         13,
+         "Type mismatch"},
+        {"file name not a string", model, pa::CallKind::Method, "SaveAs", {5}, 11000, "Invalid file name."},
+        {"units out of range",
+         model,
+         pa::CallKind::PropertyPut,
+         "Units",
+         {7},
+         11004,
+         "Invalid units value. Units not changed."},
+        {"symmetry",
+         model,
+         pa::CallKind::PropertyPut,
+         "Symmetry",
+         {QVariantList{1, 0, 0, 0, 0, 0}},
+         11006,
+         "Invalid value(s) for model symmetry. Symmetry not changed."},
+        {"view type", views, pa::CallKind::Method, "Open", {12}, 13001, "Incorrect view type specified."},
+        {"view type -1", views, pa::CallKind::Method, "Open", {-1}, 13001, "Incorrect view type specified."},
+        {"render view",
+         views,
+         pa::CallKind::Method,
+         "Open",
+         {1},
+         10821,
+         "Opening this type of view is not yet supported."},
+        {"not available",
+         model,
+         pa::CallKind::Method,
+         "ExportOffsetFile",
+         {dir.filePath("boat.ofe")},
+         445,
+         "ExportOffsetFile is not available in this version of the program."},
+        {"not available",
+         model,
+         pa::CallKind::PropertyGet,
+         "KXObjects",
+         {},
+         445,
+         "KXObjects is not available in this version of the program."},
+        {"no such member",
+         model,
+         pa::CallKind::PropertyGet,
+         "Hull",
+         {},
+         438,
+         "Object doesn't support this property or method"},
+        {"read-only property",
+         model,
+         pa::CallKind::PropertyPut,
+         "Name",
+         {QStringLiteral("x")},
+         438,
+         "Object doesn't support this property or method"},
+        {"missing argument",
+         model,
+         pa::CallKind::PropertyGet,
+         "CGData",
+         {},
+         450,
+         "Wrong number of arguments or invalid property assignment"},
+        {"missing file",
+         models,
+         pa::CallKind::Method,
+         "OpenX",
+         {missing},
+         2,
+         "The file could not be located or does not exist."},
+        {"missing folder",
+         models,
+         pa::CallKind::Method,
+         "OpenX",
+         {dir.filePath("no/such.vz2")},
+         3,
+         "All or part of the file path is invalid."},
+        {"offsets view not active",
+         model,
+         pa::CallKind::Method,
+         "Hydrostatics",
+         {},
+         11010,
+         "Offsets view must be active to do hydrostatics."},
+    };
+    for (const Case &c : cases) {
+        pa::Error e;
+        if (c.kind == pa::CallKind::PropertyGet)
+            c.object.Get(c.member, c.args, e);
+        else if (c.kind == pa::CallKind::PropertyPut)
+            c.object.Put(c.member, c.args.value(0), e);
+        else
+            c.object.Call(c.member, c.args, e);
+        EXPECT_EQ(e.Number, c.number) << c.what;
+        EXPECT_EQ(e.Description, c.text) << c.what;
+    }
+    // Refused changes left the model as it was.
+    EXPECT_EQ(Get(model, QStringLiteral("Units")).toInt(), 2);
+    EXPECT_EQ(Get(model, QStringLiteral("Symmetry")).toList().value(2).toList().value(2).toInt(), 1);
+}
+
+// The model's settings as a client changes them.
+TEST_F(AutomationTest, ModelSettingsChangeAsTheCallerAsks) {
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    const pa::Object views = Obj(model, QStringLiteral("Views"));
+    pa::Error e;
+    const QString original = Get(model, QStringLiteral("Comment")).toString();
+    ASSERT_TRUE(model.Put(QStringLiteral("Comment"), QStringLiteral("a"), e));
+    ASSERT_TRUE(
+        model.Put(QStringLiteral("Comment"), QStringLiteral("b\r\n\r\n") + QString(80, QLatin1Char('c')), e));
+    EXPECT_EQ(Get(model, QStringLiteral("Comment")).toString(),
+              original + QStringLiteral("\r\na\r\nb\r\n") + QString(73, QLatin1Char('c')));
+
+    ASSERT_TRUE(model.Put(QStringLiteral("Units"), 0, e));
+    EXPECT_EQ(Get(model, QStringLiteral("Units")).toInt(), 0);
+    ASSERT_TRUE(model.Put(QStringLiteral("Symmetry"), QVariantList{1, 0, 1, 0, 0, 0}, e))
+        << e.Text().toStdString();
+    EXPECT_TRUE(Get(model, QStringLiteral("IsSymmetric")).toBool());
+    ASSERT_TRUE(model.Put(QStringLiteral("Symmetry"), QVariantList{0, 0, 0, 0, 0, 0}, e));
+    EXPECT_FALSE(Get(model, QStringLiteral("IsSymmetric")).toBool());
+
+    // Layers: names, states, and the current layer only on a layer that is on.
+    ASSERT_TRUE(PutIndexed(model, QStringLiteral("LayerName"), {3, QStringLiteral("Frames")}, e));
+    EXPECT_EQ(Get(model, QStringLiteral("LayerName"), {3}).toString(), QStringLiteral("Frames"));
+    ASSERT_TRUE(PutIndexed(model, QStringLiteral("LayerState"), {5, false}, e));
+    EXPECT_FALSE(Get(model, QStringLiteral("LayerState"), {5}).toBool());
+    EXPECT_FALSE(model.Put(QStringLiteral("CurrentLayer"), 5, e));
+    EXPECT_EQ(e.Number, 11008);
+    EXPECT_EQ(e.Description, QStringLiteral("Layer 5 is turned off. Cannot set as current layer."));
+    model.Get(QStringLiteral("LayerName"), {256}, e);
+    EXPECT_EQ(e.Number, 11007);
+    ASSERT_TRUE(model.Put(QStringLiteral("CurrentLayer"), 3, e));
+    EXPECT_EQ(Get(model, QStringLiteral("CurrentLayer")).toInt(), 3);
+
+    // Offsets options kept in single precision; placeholders read fixed values.
+    ASSERT_TRUE(views.Put(QStringLiteral("GapForOffsets"), 0.1, e));
+    EXPECT_EQ(Get(views, QStringLiteral("GapForOffsets")).toDouble(), static_cast<double>(0.1f));
+    EXPECT_EQ(Get(model, QStringLiteral("ExportGap")).toDouble(), static_cast<double>(0.1f));
+    ASSERT_TRUE(views.Put(QStringLiteral("AddDeckForOffsets"), true, e));
+    EXPECT_TRUE(Get(views, QStringLiteral("AddDeckForOffsets")).toBool());
+    EXPECT_FALSE(Get(views, QStringLiteral("AddBottomForOffsets")).toBool());
+    ASSERT_TRUE(views.Put(QStringLiteral("MonochromeForRender"), false, e));
+    EXPECT_TRUE(Get(views, QStringLiteral("MonochromeForRender")).toBool());
+
+    // The export tolerance reads as a share of the model size whatever was put.
+    const double tol = Get(model, QStringLiteral("ExportTolerance")).toDouble();
+    ASSERT_TRUE(model.Put(QStringLiteral("ExportTolerance"), 0.01, e));
+    EXPECT_EQ(Get(model, QStringLiteral("ExportTolerance")).toDouble(), tol);
+    EXPECT_GT(tol, 0.0);
+
+    // ActiveView accepts only a View object of this program.
+    EXPECT_FALSE(
+        views.Put(QStringLiteral("ActiveView"), QVariant::fromValue(QDBusObjectPath(model.Path())), e));
+    EXPECT_EQ(e.Number, 13000);
+    const QVariant view = views.Get(QStringLiteral("View"), {0}, e);
+    EXPECT_TRUE(views.Put(QStringLiteral("ActiveView"), view, e)) << e.Text().toStdString();
+
+    // Suppressing the Errors view, then giving it back.
+    ASSERT_TRUE(views.Put(QStringLiteral("SuppressErrorView"), true, e));
+    EXPECT_TRUE(Get(views, QStringLiteral("SuppressErrorView")).toBool());
+    EXPECT_FALSE(Get(views, QStringLiteral("ErrorWhileErrorViewSuppressed")).toBool());
+    ASSERT_TRUE(views.Put(QStringLiteral("SuppressErrorView"), false, e));
+
+    // Dropping the changes closes the model without asking.
+    model.Call(QStringLiteral("CloseX"), {false}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    app.Get(QStringLiteral("ActiveModel"), e);
+    EXPECT_EQ(e.Number, 10000);
+    EXPECT_EQ(e.Description, QStringLiteral("There is no active model."));
+}
+
+// Opening a second model, finding models by name and position, and
+// enumerating them in the order they were opened.
+TEST_F(AutomationTest, ModelsOpenFindAndEnumerate) {
+    const pa::Object models = Obj(app, QStringLiteral("Models"));
+    const pa::Object first = Obj(models, QStringLiteral("Model"), {1});
+    const QString second = dir.filePath(QStringLiteral("boat.hull.vz2"));
+    ASSERT_TRUE(QFile::copy(modelFile, second));
+    const pa::Object opened = Obj(models, QStringLiteral("OpenX"), {second});
+    ASSERT_FALSE(opened.IsNull());
+    EXPECT_EQ(Get(models, QStringLiteral("Count")).toInt(), 2);
+    EXPECT_EQ(Obj(models, QStringLiteral("Model"), {2}).Path(), opened.Path());
+    EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QStringLiteral("BOAT")}).Path(), opened.Path());
+    EXPECT_EQ(Obj(app, QStringLiteral("ActiveModel")).Path(), opened.Path());
+    pa::Error e;
+    EXPECT_TRUE(models.Call(QStringLiteral("OpenX"), {5}, e).value<QDBusObjectPath>().path() ==
+                QLatin1String("/"));
+    EXPECT_FALSE(e.IsSet());
+
+    const pa::Object it = Obj(models, QStringLiteral("_NewEnum"));
+    auto paths = [](const QVariant &v) {
+        QStringList out;
+        for (const QVariant &p : v.toList())
+            out << p.value<QDBusObjectPath>().path();
+        return out;
+    };
+    EXPECT_EQ(paths(it.Call(QStringLiteral("Next"), {1}, e)), QStringList{first.Path()});
+    const pa::Object clone = it.ObjectFrom(it.Call(QStringLiteral("Clone"), {}, e), e);
+    EXPECT_EQ(paths(it.Call(QStringLiteral("Next"), {5}, e)), QStringList{opened.Path()});
+    EXPECT_FALSE(it.Call(QStringLiteral("Skip"), {1}, e).toBool()); // at the end
+    it.Call(QStringLiteral("Reset"), {}, e);
+    EXPECT_EQ(paths(it.Call(QStringLiteral("Next"), {5}, e)), (QStringList{first.Path(), opened.Path()}));
+    EXPECT_EQ(paths(clone.Call(QStringLiteral("Next"), {5}, e)), QStringList{opened.Path()});
+}
+
+// Objects of a model or view that has closed answer with an error.
+TEST_F(AutomationTest, ClosedModelsAndViewsAnswerWithAnError) {
+    const pa::Object models = Obj(app, QStringLiteral("Models"));
+    const pa::Object added = Obj(models, QStringLiteral("Add"));
+    ASSERT_FALSE(added.IsNull());
+    EXPECT_EQ(Get(models, QStringLiteral("Count")).toInt(), 2);
+    const pa::Object views = Obj(added, QStringLiteral("Views"));
+    ASSERT_EQ(Get(views, QStringLiteral("Count")).toInt(), 1);
+    const pa::Object view = Obj(views, QStringLiteral("View"), {0});
+
+    // A second wireframe window, then closing it.
+    pa::Error e;
+    added.Call(QStringLiteral("Activate"), {}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    views.Call(QStringLiteral("Open"), {0}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(Get(views, QStringLiteral("Count")).toInt(), 2);
+    const pa::Object second = Obj(views, QStringLiteral("View"), {1});
+    second.Call(QStringLiteral("Close"), {}, e);
+    ASSERT_FALSE(e.IsSet());
+    ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 1; }, 5000));
+    second.Get(QStringLiteral("Type"), e);
+    EXPECT_EQ(e.Number, 13000);
+    EXPECT_EQ(e.Description, QStringLiteral("View not found."));
+
+    added.Call(QStringLiteral("CloseX"), {false}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(Get(models, QStringLiteral("Count")).toInt(), 1);
+    for (const pa::Object &gone : {added, views, view}) {
+        gone.Get(QStringLiteral("Count"), e);
+        EXPECT_TRUE(e.Number == 10500 || e.Number == 13000) << gone.Path().toStdString();
+    }
+    added.Get(QStringLiteral("Name"), e);
+    EXPECT_EQ(e.Number, 10500);
+    EXPECT_EQ(e.Description, QStringLiteral("Model cannot be found."));
+    view.Get(QStringLiteral("Type"), e);
+    EXPECT_EQ(e.Number, 13000);
+    // The model that stayed open still answers.
+    EXPECT_EQ(Get(Obj(app, QStringLiteral("ActiveModel")), QStringLiteral("Name")).toString(),
+              QStringLiteral("workboat.vz2"));
+}
+
+// Quit closes the program as the user's close does, after answering.
+TEST_F(AutomationTest, QuitEndsTheProgram) {
+    EXPECT_TRUE(Get(app, QStringLiteral("Visible")).toBool());
+    pa::Error e;
+    app.Call(QStringLiteral("quit"), {}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    ASSERT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    pa::AttachRunning(QString::fromLatin1(kProgId), e);
+    EXPECT_EQ(e.Number, pa::kErrCannotCreateObject);
+}
+
+// A message box of a call made while the program is held non-interactive
+// comes back as the call's error instead of waiting for a user.
+TEST_F(AutomationTest, MessageBoxesOfNonInteractiveCallsReachTheCaller) {
+    const pa::Object models = Obj(app, QStringLiteral("Models"));
+    const QString noDot = dir.filePath(QStringLiteral("hull.txt"));
+    QFile f(noDot);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    pa::Error e;
+    ASSERT_TRUE(app.Put(QStringLiteral("Interactive"), false, e));
+    EXPECT_FALSE(Get(app, QStringLiteral("Interactive")).toBool());
+    models.Call(QStringLiteral("OpenX"), {noDot}, e);
+    EXPECT_EQ(e.Number, pa::kErrAutomation);
+    EXPECT_TRUE(e.Description.startsWith(QStringLiteral("Cannot open files with extensions")))
+        << e.Description.toStdString();
+    ASSERT_TRUE(app.Put(QStringLiteral("Interactive"), true, e));
+    EXPECT_EQ(Get(models, QStringLiteral("Count")).toInt(), 1);
+}
+
+// A second client takes the program from the user and dies without giving
+// it back: the program is interactive again.
+TEST_F(AutomationTest, ClientThatDiesGivesInteractiveBack) {
+    QProcess holder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESMAR_TEST_HOLD_NONINTERACTIVE"), QStringLiteral("1"));
+    holder.setProcessEnvironment(env);
+    holder.setProcessChannelMode(QProcess::ForwardedChannels);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=AutomationHolder.HoldsTheProgram")});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    ASSERT_TRUE(WaitUntil([&] { return !Get(app, QStringLiteral("Interactive")).toBool(); }, 15000));
+    // Another Application object keeps its own flag meanwhile.
+    EXPECT_TRUE(Get(Obj(Obj(app, QStringLiteral("ActiveModel")), QStringLiteral("Application")),
+                    QStringLiteral("Interactive"))
+                    .toBool());
+    ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
+    holder.waitForFinished(5000);
+    EXPECT_TRUE(WaitUntil([&] { return Get(app, QStringLiteral("Interactive")).toBool(); }, 5000));
+}
+
+// A session bus reached over the network would let other machines drive
+// the program: it offers no automation then, and says why.
+TEST(AutomationBus, NotOfferedOnANetworkBus) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("tcp:host=127.0.0.1,port=9"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VEZRAWIN_PATH), {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QByteArray err;
+    WaitUntil(
+        [&] {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+            return err.contains("automation is not offered");
+        },
+        15000);
+    EXPECT_TRUE(err.contains("The session bus is reached over the network; automation is not offered."))
+        << err.constData();
+    p.terminate();
+    if (!p.waitForFinished(10000)) p.kill();
+}
+
+// The second client of the test above, run as its own process: it puts
+// Interactive to false and waits to be killed.
+TEST(AutomationHolder, HoldsTheProgram) {
+    if (qEnvironmentVariableIsEmpty("VESMAR_TEST_HOLD_NONINTERACTIVE")) GTEST_SKIP();
+    pa::Error e;
+    const pa::Object app = pa::AttachRunning(QString::fromLatin1(kProgId), e);
+    ASSERT_FALSE(e.IsSet());
+    ASSERT_TRUE(app.Put(QStringLiteral("Interactive"), false, e));
+    QThread::sleep(60);
+}
+
+} // namespace

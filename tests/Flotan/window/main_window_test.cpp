@@ -1,0 +1,577 @@
+// The main window as users meet it: a box barge opened from its offset
+// file, values typed into the entry boxes and applied with Enter, sliders
+// moved with the keyboard, the mode check boxes, the section list, the
+// save question, the recent files, and the three hull views drawn.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cmath>
+
+#include "hull_view.h"
+#include "main_form.h"
+#include "window_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+constexpr double kL = 20, kB = 6, kD = 4;
+
+double Number(const QString &text) { return text.trimmed().section(' ', 0, 0).toDouble(); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        guard = std::make_unique<ModalDriver>();
+        ASSERT_TRUE(dir.isValid());
+        box = dir.filePath("box.ofe");
+        WriteBoxOffsets(box, kL, kB, kD);
+        form = std::make_unique<MainForm>();
+        form->SetStartState();
+        form->resize(1100, 760);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        (void)QTest::qWaitForWindowActive(form.get(), 1000);
+    }
+
+    void Open(const QString &path) { ASSERT_TRUE(form->OpenChosenFile(path)); }
+
+    NumberBox *Box(Input in) { return form->Boxes[size_t(in)]; }
+    NumberBox *Box2(Input in) { return form->Boxes2[size_t(in)]; }
+    QSlider *Slider(Input in) { return form->Sliders[size_t(in)]; }
+    QString Label(const char *name) { return form->Result(name)->text(); }
+
+    // Moves the focus to a control as Tab does. Other programs on the same
+    // X server may hold the input focus; the focus events then go to the
+    // controls directly.
+    void GiveFocus(QWidget *w) {
+        QWidget *prev = form->focusWidget();
+        if (prev == w) {
+            w->clearFocus();
+            prev = nullptr;
+        }
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        if (!form->isActiveWindow()) {
+            if (prev) {
+                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                QApplication::sendEvent(prev, &out);
+            }
+            QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(w, &in);
+        }
+    }
+
+    // Types a text into a box entered from the keyboard and presses Enter.
+    void TypeEnter(NumberBox *b, const QString &text) {
+        GiveFocus(b);
+        ASSERT_EQ(b->selectedText(), b->text());
+        QTest::keyClicks(b, text);
+        QTest::keyClick(b, Qt::Key_Return);
+    }
+
+    // The engine's own values for a position of the same hull.
+    Hull Reference(float sink, float trim, float heel) {
+        Hull h;
+        FlotanHost quiet;
+        EXPECT_TRUE(ReadOffsetFile(h, quiet, box.toStdString()));
+        h.SpecWt = form->hull.SpecWt;
+        h.LengthUnit = form->hull.LengthUnit;
+        h.WeightUnit = form->hull.WeightUnit;
+        for (int i = 0; i < 3; ++i)
+            h.CG[i][0] = form->hull.CG[i][0];
+        h.SinkFree = h.TrimFree = h.HeelFree = false;
+        h.Sink = sink, h.Trim = trim, h.Heel = heel;
+        Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+        Module1::ComputeHydrostatics(h);
+        Module1::ComputeCentroids(h);
+        return h;
+    }
+
+    void ExpectLabelsOf(const Hull &r) {
+        auto pad = [](float v, const char *m) { return QString::fromStdString(Module1::FormatPadded(v, m)); };
+        EXPECT_EQ(Label("LblVolume"), pad(r.Volume, "#######0.00") + " m^3");
+        EXPECT_EQ(Label("LblZCB"), pad(r.CB[2][0], "#####0.000") + " m");
+        EXPECT_EQ(Label("LblXCB"), pad(r.CB[0][0], "#####0.000") + " m");
+        EXPECT_EQ(Label("LblWPArea"), pad(r.WPArea, "#######0.00") + " m^2");
+        EXPECT_EQ(Label("LblGMT"), pad(r.GMT, "#######0.000") + " m");
+        EXPECT_EQ(Label("LblDraft"), pad(r.Draft, "#####0.000") + " m");
+    }
+
+    void TearDown() override {
+        // No message the test did not ask for.
+        for (const auto &m : guard->messages)
+            ADD_FAILURE() << "unexpected message: " << m.text.toStdString();
+    }
+
+    std::unique_ptr<ModalDriver> guard;
+    QTemporaryDir dir;
+    QString box;
+    std::unique_ptr<MainForm> form;
+};
+
+TEST_F(MainWindowTest, OpeningAnOffsetFileStartsInFixedPositionAtZero) {
+    Open(box);
+    const Hull &h = form->hull;
+    EXPECT_TRUE(h.HullOpen);
+    EXPECT_EQ(h.Sink, 0.0f);
+    EXPECT_FALSE(h.SinkFree);
+    // The centre of gravity starts at the middle of the stations; with the
+    // trim given, the integration puts it over the centre of buoyancy,
+    // which at no volume is the origin.
+    EXPECT_FLOAT_EQ(h.CG[0][0], h.CB[0][0]);
+    EXPECT_TRUE(form->ChkFixedPosition->isChecked());
+    EXPECT_EQ(form->IDMsg->text(), "Made by test from model box");
+    EXPECT_EQ(form->SliderScale, 1000.0f); // 32767 / 20 = 1638: a power of ten below
+    EXPECT_EQ(Slider(Input::XCG)->minimum(), -20000);
+    EXPECT_EQ(Slider(Input::XCG)->maximum(), 0);
+    EXPECT_EQ(Slider(Input::XCG)->value(), int(-h.CG[0][0] * 1000));
+    EXPECT_EQ(Slider(Input::Sink)->minimum(), -4000);
+    EXPECT_EQ(Slider(Input::Sink)->maximum(), 0);
+    EXPECT_TRUE(form->SSTab1->isTabEnabled(TabHydrostatics));
+    EXPECT_EQ(form->SectionList->topLevelItemCount(), 11);
+    EXPECT_EQ(form->SectionList->topLevelItem(0)->text(0), "   1");
+    EXPECT_FLOAT_EQ(h.FirstSink, 4.0f);
+    EXPECT_FLOAT_EQ(h.LastSink, 0.0f);
+    EXPECT_TRUE(form->BtnStarbd->isChecked() && form->BtnTop->isChecked() && form->BtnBow->isChecked());
+}
+
+TEST_F(MainWindowTest, TypedSinkShowsTheBoxBargeValues) {
+    Open(box);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    for (double T : {1.0, 2.0, 3.5}) {
+        SCOPED_TRACE(T);
+        // Typed on the Hydrostatics tab, which it refreshes at once.
+        TypeEnter(Box2(Input::Sink), QString::number(T));
+        EXPECT_FLOAT_EQ(form->hull.Sink, float(T));
+        // Volume L·B·T, KB = T/2, BMt = B²/12T (with KG = 0, GMT = KB + BMt).
+        EXPECT_NEAR(Number(Label("LblVolume")), kL * kB * T, 0.01);
+        EXPECT_NEAR(Number(Label("LblZCB")), T / 2, 0.001);
+        EXPECT_NEAR(Number(Label("LblGMT")), T / 2 + kB * kB / (12 * T), 0.002);
+        EXPECT_NEAR(Number(Label("LblWPArea")), kL * kB, 0.01);
+        EXPECT_NEAR(Number(Label("LblDraft")), T, 0.001);
+        ExpectLabelsOf(Reference(float(T), 0, 0));
+        EXPECT_EQ(Box2(Input::Sink)->text(), QString::number(T, 'f', 3));
+        // The Offsets View tab shows the same sink in its box and slider.
+        form->SSTab1->setCurrentIndex(TabOffsetsView);
+        EXPECT_EQ(Slider(Input::Sink)->value(), -int(std::lround(T * 1000)));
+        EXPECT_EQ(Box(Input::Sink)->text(), QString::number(T, 'f', 3));
+        form->SSTab1->setCurrentIndex(TabHydrostatics);
+    }
+    // Typed on the Offsets View tab: the results follow when their tab is
+    // shown.
+    form->SSTab1->setCurrentIndex(TabOffsetsView);
+    TypeEnter(Box(Input::Sink), "2.5");
+    EXPECT_EQ(Slider(Input::Sink)->value(), -2500);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    EXPECT_EQ(Box2(Input::Sink)->text(), "2.500");
+    EXPECT_NEAR(Number(Label("LblVolume")), kL * kB * 2.5, 0.01);
+    ExpectLabelsOf(Reference(2.5f, 0, 0));
+}
+
+TEST_F(MainWindowTest, TypedTrimAndHeelShowTheEngineValues) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    TypeEnter(Box(Input::Trim), "1.5");
+    EXPECT_FLOAT_EQ(form->hull.Trim, -1.5f); // kept with the opposite sign
+    EXPECT_EQ(Box(Input::Trim)->text(), "1.500");
+    EXPECT_EQ(Slider(Input::Trim)->value(), 1500);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    EXPECT_EQ(Box2(Input::Trim)->text(), "1.500");
+    ExpectLabelsOf(Reference(2.0f, -1.5f, 0.0f));
+
+    TypeEnter(Box2(Input::Heel), "5");
+    EXPECT_FLOAT_EQ(form->hull.Heel, 5.0f);
+    ExpectLabelsOf(Reference(2.0f, -1.5f, 5.0f));
+    // Fixed position mode away from the equilibrium heel: neither
+    // stability frame.
+    EXPECT_FALSE(form->FrameInitial->isVisibleTo(form->FrameInitial->parentWidget()));
+    EXPECT_FALSE(form->FrameHeeled->isVisibleTo(form->FrameHeeled->parentWidget()));
+    form->SSTab1->setCurrentIndex(TabOffsetsView);
+    EXPECT_EQ(Slider(Input::Heel)->value(), 500);
+    EXPECT_EQ(Box(Input::Heel)->text(), "5.000");
+}
+
+TEST_F(MainWindowTest, KeyFilterAndFocusRules) {
+    Open(box);
+    NumberBox *sink = Box(Input::Sink);
+    GiveFocus(sink);
+    EXPECT_EQ(sink->selectedText(), sink->text()); // entered from the keyboard
+    QTest::keyClicks(sink, "1a,+ 2p.5");
+    EXPECT_EQ(sink->text(), "12.5");
+    NumberBox *heel = Box(Input::Heel);
+    GiveFocus(heel);
+    QTest::keyClicks(heel, "p3");
+    EXPECT_EQ(heel->text(), "p3");
+    // Leaving the sink box after typing applied it once; the heel text
+    // "p3" applies as 0.
+    EXPECT_FLOAT_EQ(form->hull.Sink, 12.5f);
+    QTest::keyClick(heel, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(form->hull.Heel, 0.0f);
+    // A slider position beyond the range is held at its end while the box
+    // shows the true value.
+    EXPECT_EQ(Slider(Input::Sink)->value(), Slider(Input::Sink)->minimum());
+    EXPECT_EQ(Box(Input::Sink)->text(), "12.500");
+}
+
+TEST_F(MainWindowTest, SliderKeysMoveTheBoxAndRecomputeOnRelease) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    QSlider *heel = Slider(Input::Heel);
+    GiveFocus(heel);
+    QTest::keyClick(heel, Qt::Key_PageUp);
+    const int pos = heel->value();
+    ASSERT_NE(pos, 0);
+    EXPECT_FLOAT_EQ(form->hull.Heel, pos / 100.0f);
+    const QString shown = QString::number(pos / 100.0, 'f', 3);
+    EXPECT_EQ(Box(Input::Heel)->text(), shown);
+    EXPECT_EQ(Box2(Input::Heel)->text(), shown);
+    EXPECT_FLOAT_EQ(form->hull.Volume, Reference(2.0f, 0.0f, pos / 100.0f).Volume);
+
+    QSlider *sink = Slider(Input::Sink);
+    GiveFocus(sink);
+    QTest::keyClick(sink, Qt::Key_Down);
+    // A vertical slider has its minimum at the top: moving down increases
+    // the position and so decreases the sink.
+    EXPECT_FLOAT_EQ(form->hull.Sink, -sink->value() / 1000.0f);
+    EXPECT_EQ(Box(Input::Sink)->text(), QString::number(form->hull.Sink, 'f', 3));
+}
+
+TEST_F(MainWindowTest, ModesEnableTheirControls) {
+    Open(box);
+    auto enabled = [&](Input in) { return Box(in)->isEnabled(); };
+    // Fixed position: sink, trim, heel and ZCG are entered.
+    EXPECT_TRUE(enabled(Input::Sink) && enabled(Input::Trim) && enabled(Input::Heel) && enabled(Input::ZCG));
+    EXPECT_FALSE(enabled(Input::Displ) || enabled(Input::XCG) || enabled(Input::YCG));
+    EXPECT_FALSE(form->ChkTrimFree->isEnabled());
+    EXPECT_FALSE(form->MnuEditAddWt->isEnabled());
+
+    form->ChkFixedPosition->click(); // free floating
+    EXPECT_TRUE(form->hull.SinkFree);
+    EXPECT_FALSE(enabled(Input::Sink));
+    EXPECT_FALSE(Slider(Input::Sink)->isEnabled());
+    EXPECT_TRUE(enabled(Input::Displ) && enabled(Input::Trim) && enabled(Input::Heel));
+    EXPECT_TRUE(form->ChkTrimFree->isEnabled() && form->ChkHeelFree->isEnabled());
+    EXPECT_TRUE(form->MnuEditAddWt->isEnabled());
+
+    form->ChkTrimFree->click();
+    EXPECT_TRUE(form->hull.TrimFree);
+    EXPECT_FALSE(enabled(Input::Trim));
+    EXPECT_TRUE(enabled(Input::XCG) && Slider(Input::XCG)->isEnabled());
+    form->ChkHeelFree->click();
+    EXPECT_FALSE(enabled(Input::Heel));
+    EXPECT_TRUE(enabled(Input::YCG));
+
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    EXPECT_TRUE(Box2(Input::Displ)->isEnabled() && Box2(Input::XCG)->isEnabled() &&
+                Box2(Input::ZCG)->isEnabled());
+    EXPECT_FALSE(Box2(Input::Sink)->isEnabled() || Box2(Input::Trim)->isEnabled());
+    form->SSTab1->setCurrentIndex(TabSectionData);
+    EXPECT_FALSE(Box2(Input::Displ)->isEnabled() || form->MnuEditAddWt->isEnabled());
+    EXPECT_TRUE(form->CmdCopy->isEnabled());
+    form->SSTab1->setCurrentIndex(TabOffsetsView);
+
+    form->ChkFixedPosition->click(); // back to fixed position
+    EXPECT_FALSE(form->ChkTrimFree->isChecked() || form->ChkHeelFree->isChecked());
+    EXPECT_FALSE(form->ChkTrimFree->isEnabled());
+    EXPECT_FALSE(form->hull.SinkFree || form->hull.TrimFree || form->hull.HeelFree);
+    EXPECT_TRUE(enabled(Input::Sink) && enabled(Input::Heel));
+}
+
+TEST_F(MainWindowTest, TypedDisplacementFloatsTheBargeAtItsDraft) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "1"); // the solver starts from a floating position
+    form->ChkFixedPosition->click();
+    const double T = 1.75;
+    TypeEnter(Box(Input::Displ), QString::number(kL * kB * T * form->hull.SpecWt, 'f', 2));
+    EXPECT_NEAR(form->hull.Sink, T, 1e-3);
+    EXPECT_NEAR(Box(Input::Sink)->text().toDouble(), T, 1e-3);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    EXPECT_NEAR(Number(Label("LblVolume")), kL * kB * T, 0.05);
+    // At the equilibrium heel the initial stability is shown.
+    EXPECT_TRUE(form->FrameInitial->isVisibleTo(form->FrameInitial->parentWidget()));
+}
+
+TEST_F(MainWindowTest, SectionListSortsByNumberAndKeepsRowsByStation) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    QTreeWidget *list = form->SectionList;
+    form->SSTab1->setCurrentIndex(TabSectionData);
+    form->SortSectionList(1); // X-Position ascending
+    form->SortSectionList(1); // descending
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "  11");
+    EXPECT_EQ(list->topLevelItem(0)->text(1).trimmed(), "20.000");
+    form->SortSectionList(0); // by section number, ascending
+    EXPECT_EQ(list->topLevelItem(1)->text(0), "   2");
+    form->SortSectionList(0); // descending: 11 before 9 as numbers
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "  11");
+    EXPECT_EQ(list->topLevelItem(2)->text(0), "   9");
+    // A recompute after sorting writes each station's values into its own
+    // row.
+    form->SSTab1->setCurrentIndex(TabOffsetsView);
+    TypeEnter(Box(Input::Sink), "3");
+    form->SSTab1->setCurrentIndex(TabSectionData);
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        QTreeWidgetItem *it = list->topLevelItem(r);
+        const int station = it->text(0).trimmed().toInt();
+        EXPECT_NEAR(it->text(1).toDouble(), kL * (station - 1) / 10, 1e-3);
+        EXPECT_NEAR(it->text(3).toDouble(), kB * 3.0, 1e-3); // section area at draft 3
+        EXPECT_EQ(it->text(3).size(), 10);
+    }
+    form->CopyTable();
+    const QStringList lines = QApplication::clipboard()->text().split("\r\n");
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[0], "Section\tX-Position\tDelta-X\tArea\tY-Center\tZ-Center\tGirth\tWidth");
+    EXPECT_EQ(lines[1].split('\t').size(), 8);
+    EXPECT_FALSE(lines[11].isEmpty());
+}
+
+TEST_F(MainWindowTest, RefusedSettingsFileLeavesTheHullAsItWas) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    const QString empty = dir.filePath("empty.ofe");
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("     2 Nothing\n0 0\n");
+    }
+    const QString fls = dir.filePath("other.fls");
+    {
+        QFile f(fls);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("IDMessage=Other\r\nOffsetFile=" + empty + "\r\nSink=3.5\r\nXCG=1\r\nLengthUnit=ft\r\n")
+                    .toUtf8());
+    }
+    ModalDriver driver;
+    driver.ThenPress(QMessageBox::Ok);
+    EXPECT_FALSE(form->OpenChosenFile(fls));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, "Offset file contains no stations. File will not be opened.");
+    EXPECT_FLOAT_EQ(form->hull.Sink, 2.0f);
+    EXPECT_FLOAT_EQ(form->hull.CG[0][0], 10.0f);
+    EXPECT_EQ(form->hull.LengthUnit, "m");
+    EXPECT_EQ(form->hull.StationCount, 11);
+    EXPECT_EQ(form->IDMsg->text(), "Made by test from model box");
+    EXPECT_TRUE(form->hull.SettingsFilePath.empty());
+}
+
+TEST_F(MainWindowTest, SaveSettingsAndOpenThemAgain) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2.25");
+    const QString fls = dir.filePath("box.fls");
+    ModalDriver driver;
+    driver.Then([&](QWidget *w) {
+        auto *dlg = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->selectedFiles().value(0), fls); // the offset file's name with "fls"
+        static_cast<QDialog *>(dlg)->accept();
+    });
+    EXPECT_TRUE(form->SaveSettings());
+    EXPECT_EQ(form->hull.SettingsFilePath, fls.toStdString());
+    EXPECT_EQ(form->MnuRecentFile[1]->text(), fls);
+
+    TypeEnter(Box(Input::Sink), "1");
+    form->ClearModelData();
+    ASSERT_TRUE(form->OpenInputFile(fls, 1));
+    EXPECT_FLOAT_EQ(form->hull.Sink, 2.25f);
+    EXPECT_NEAR(Number(Label("LblVolume")), kL * kB * 2.25, 0.01);
+}
+
+TEST_F(MainWindowTest, SaveQuestionGoesOnOnlyAfterASave) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    int dialogs = 0;
+    {
+        ModalDriver driver;
+        driver.ThenPress(QMessageBox::Yes); // save the settings ...
+        driver.Then([&](QWidget *w) {
+            ++dialogs;
+            static_cast<QDialog *>(w)->reject(); // ... but cancel the save
+        });
+        driver.Then([&](QWidget *w) {
+            ++dialogs; // the open dialog: must not come
+            static_cast<QDialog *>(w)->reject();
+        });
+        form->FileOpen();
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_EQ(driver.messages[0].text, "Settings have changed. Save Settings file?");
+        EXPECT_EQ(driver.messages[0].icon, int(QMessageBox::NoIcon));
+    }
+    EXPECT_EQ(dialogs, 1);
+    {
+        // Nothing was saved, so the exit is refused the same way.
+        ModalDriver driver;
+        driver.ThenPress(QMessageBox::Yes);
+        driver.Then([](QWidget *w) { static_cast<QDialog *>(w)->reject(); });
+        EXPECT_FALSE(form->ExitFlotan());
+        EXPECT_TRUE(form->isVisible());
+    }
+    {
+        ModalDriver driver;
+        driver.ThenPress(QMessageBox::Cancel);
+        EXPECT_FALSE(form->ExitFlotan());
+    }
+    // Answering No ends the program, and the default folder is stored on
+    // this way out as on every other.
+    form->DefaultPath = dir.path();
+    {
+        ModalDriver driver;
+        driver.ThenPress(QMessageBox::No);
+        EXPECT_TRUE(form->ExitFlotan());
+    }
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(prefs::LoadDefaultPath("elsewhere"), dir.path());
+}
+
+TEST_F(MainWindowTest, RecentFilesInTheOrderOfUse) {
+    for (const char *n : {"A.ofe", "B.ofe", "C.ofe", "D.ofe", "E.ofe"})
+        form->AddRecentFile(dir.filePath(n));
+    form->AddRecentFile(dir.filePath("C.ofe"));
+    QStringList shown;
+    for (int i = 1; i <= 4; ++i)
+        shown << form->MnuRecentFile[size_t(i)]->text().section('/', -1);
+    EXPECT_EQ(shown, (QStringList{"C.ofe", "E.ofe", "D.ofe", "B.ofe"}));
+    EXPECT_TRUE(form->MnuRecentFile[0]->isVisible());
+    // A path differing only in case is another file.
+    form->AddRecentFile(dir.filePath("c.ofe"));
+    EXPECT_EQ(form->MnuRecentFile[1]->text().section('/', -1), "c.ofe");
+    EXPECT_EQ(form->MnuRecentFile[2]->text().section('/', -1), "C.ofe");
+    // A new window reads them back.
+    MainForm second;
+    second.ShowRecentFiles();
+    EXPECT_EQ(second.MnuRecentFile[1]->text().section('/', -1), "c.ofe");
+    EXPECT_EQ(second.MnuRecentFile[4]->text().section('/', -1), "D.ofe");
+}
+
+// ---- The hull views ------------------------------------------------------------
+
+bool Near(QRgb c, int r, int g, int b) {
+    return std::abs(qRed(c) - r) <= 2 && std::abs(qGreen(c) - g) <= 2 && std::abs(qBlue(c) - b) <= 2;
+}
+
+// True when one pixel within d of p has the colour.
+bool ColourAround(const QImage &img, QPointF p, int r, int g, int b, int d = 1) {
+    for (int dy = -d; dy <= d; ++dy)
+        for (int dx = -d; dx <= d; ++dx) {
+            const int x = int(std::lround(p.x())) + dx, y = int(std::lround(p.y())) + dy;
+            if (x >= 0 && y >= 0 && x < img.width() && y < img.height() && Near(img.pixel(x, y), r, g, b))
+                return true;
+        }
+    return false;
+}
+
+class HullViewTest : public MainWindowTest {
+protected:
+    // Grabs a view; Project then uses the matrices of that paint.
+    QImage Grab(int v) { return form->Views[size_t(v)]->grabFramebuffer(); }
+    QPointF At(int v, double x, double vertical, double transverse) {
+        QPointF p;
+        EXPECT_TRUE(form->Views[size_t(v)]->Project(x, vertical, transverse, p));
+        return p;
+    }
+};
+
+TEST_F(HullViewTest, ViewsShowOnlyTheBackgroundBeforeAHullIsOpen) {
+    for (int v = 0; v < 3; ++v) {
+        const QImage img = Grab(v);
+        EXPECT_TRUE(Near(img.pixel(img.width() / 2, img.height() / 2), 255, 255, 255));
+    }
+}
+
+TEST_F(HullViewTest, ViewsDrawTheHullTheWaterlineAndTheCentres) {
+    // A box narrowing towards its far end, so that the body view sees its
+    // sides as surfaces.
+    const QString tapered = dir.filePath("tapered.ofe");
+    WriteBoxOffsets(tapered, kL, kB, kD, 11, 0.5);
+    Open(tapered);
+    TypeEnter(Box(Input::Sink), "2");
+    const Hull &h = form->hull;
+    const double sink = h.Sink;
+    // Starboard is the half as read (bow at the lower x): green; port is
+    // dark red.
+    const int green[3] = {0, 128, 0}, red[3] = {128, 0, 0};
+
+    // Profile from starboard: the starboard side between stations, below
+    // and above the waterline.
+    QImage img = Grab(0);
+    for (double z : {0.7, 3.3}) {
+        const double x = 11.0, y = kB / 2 * (1 - 0.5 * x / kL);
+        EXPECT_TRUE(ColourAround(img, At(0, x, z - sink, y), green[0], green[1], green[2], 0)) << z;
+    }
+    // Outside the outline, the background.
+    EXPECT_TRUE(ColourAround(img, At(0, 10, kD + 0.15 - sink, 0), 255, 255, 255, 0));
+    // The waterline in black across the view.
+    for (double x : {-0.5, 5.0, 15.0})
+        EXPECT_TRUE(ColourAround(img, At(0, x, 0, 0), 0, 0, 0)) << x;
+    // The centres: buoyancy (magenta) at KB = T/2 above the keel, gravity
+    // (yellow) on the keel at mid length; each a square with a black cross.
+    const QPointF cb = At(0, h.CB[0][1], h.CB[2][1], h.CB[1][1]);
+    const QPointF cg = At(0, h.CG[0][1], h.CG[2][1], h.CG[1][1]);
+    EXPECT_NEAR(h.CB[2][0], 1.0, 0.01);
+    EXPECT_TRUE(ColourAround(img, cb, 0, 0, 0));
+    EXPECT_TRUE(ColourAround(img, cb + QPointF(2, 2), 255, 0, 255));
+    EXPECT_TRUE(ColourAround(img, cb + QPointF(-2, -2), 255, 0, 255));
+    EXPECT_TRUE(ColourAround(img, cg + QPointF(2, -2), 255, 255, 0));
+    EXPECT_GT(cg.y(), cb.y() + 10); // gravity lies below buoyancy on the screen
+
+    // From port the same point shows the port colour.
+    form->BtnPort->click();
+    img = Grab(0);
+    EXPECT_TRUE(ColourAround(img, At(0, 11.0, 0.7 - sink, -2.0), red[0], red[1], red[2], 0));
+
+    // Plan from above: both halves of the deck, starboard and port.
+    img = Grab(1);
+    EXPECT_TRUE(ColourAround(img, At(1, 11.0, kD - sink, 1.0), green[0], green[1], green[2], 0));
+    EXPECT_TRUE(ColourAround(img, At(1, 11.0, kD - sink, -1.0), red[0], red[1], red[2], 0));
+    EXPECT_TRUE(ColourAround(img, At(1, h.CG[0][1], h.CG[2][1], h.CG[1][1]) + QPointF(2, 2), 255, 255, 0));
+
+    // Body view from the bow: the narrowing sides, and the waterline.
+    img = Grab(2);
+    EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - sink, 2.3), green[0], green[1], green[2], 0));
+    EXPECT_TRUE(ColourAround(img, At(2, 10.0, 1.0 - sink, -2.3), red[0], red[1], red[2], 0));
+    EXPECT_TRUE(ColourAround(img, At(2, 0, 0, 3.5), 0, 0, 0));
+
+    // The sink moves the waterline, not the hull.
+    const QPointF keelBefore = At(0, 5.0, -sink, 0);
+    TypeEnter(Box(Input::Sink), "1");
+    img = Grab(0);
+    const QPointF keelAfter = At(0, 5.0, -form->hull.Sink, 0);
+    EXPECT_NEAR(keelBefore.y(), keelAfter.y(), 0.01);
+    EXPECT_TRUE(ColourAround(img, At(0, 5.0, 0, 0), 0, 0, 0));
+}
+
+TEST_F(HullViewTest, CriticalPointMarkersOnlyWhereTheHullDoesNotHideThem) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    Hull &h = form->hull;
+    // Two points on the deck edge line, one on each side.
+    h.CritPtName[0] = "Near";
+    h.CritPtPos[0][0] = 7.0f, h.CritPtPos[0][1] = 3.0f, h.CritPtPos[0][2] = 3.0f;
+    h.CritPtName[1] = "Far";
+    h.CritPtPos[1][0] = 13.0f, h.CritPtPos[1][1] = -3.0f, h.CritPtPos[1][2] = 3.0f;
+    h.CritPtName[2] = "  ";
+    h.CritPtPos[2][0] = 4.0f, h.CritPtPos[2][1] = 3.0f, h.CritPtPos[2][2] = 1.0f;
+    TypeEnter(Box(Input::Sink), "2"); // recompute the moved points
+    const QImage img = Grab(0);       // from starboard (the positive y of the offsets)
+    auto at = [&](int i) { return At(0, h.CritPtMoved[i][0], h.CritPtMoved[i][2], h.CritPtMoved[i][1]); };
+    EXPECT_TRUE(ColourAround(img, at(0) + QPointF(1, 1), 0, 255, 255, 0));
+    EXPECT_FALSE(ColourAround(img, at(1), 0, 255, 255, 2));
+    EXPECT_FALSE(ColourAround(img, at(2), 0, 255, 255, 2)); // blank name: no marker
+}
+
+} // namespace

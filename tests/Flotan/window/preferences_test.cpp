@@ -1,0 +1,97 @@
+// Stored preferences: defaults on the first run, values written and read
+// back through the per-user settings, the display flag's text, and the
+// recent-file list's order.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+
+#include "preferences.h"
+
+using namespace flotan;
+
+namespace {
+
+QSettings Store() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Flotan", "Flotan"); }
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Store().clear(); }
+};
+
+TEST_F(PreferencesTest, FirstRunGivesTheDefaults) {
+    Preferences p;
+    p.StarbdColor = 1, p.LightLineWidth = 1, p.DisplayStationsOnly = true;
+    prefs::LoadColors(p);
+    prefs::LoadLineWidths(p);
+    EXPECT_EQ(p.StarbdColor, 32768u); // green
+    EXPECT_EQ(p.PortColor, 128u);     // dark red
+    EXPECT_EQ(p.CGColor, 65535u);
+    EXPECT_EQ(p.CBColor, 16711935u);
+    EXPECT_EQ(p.Colors[5], 16776960u);
+    EXPECT_EQ(p.BodyBGColor, 16777215u);
+    EXPECT_EQ(p.StabCurveBGColor, 15);
+    EXPECT_EQ(p.LightLineWidth, 3);
+    EXPECT_EQ(p.HeavyLineWidth, 10);
+    EXPECT_FALSE(p.DisplayStationsOnly);
+    EXPECT_TRUE(prefs::RecentFileValues().isEmpty());
+    const auto c = prefs::ColorComponents(p.CBColor);
+    EXPECT_FLOAT_EQ(c[0], 1.0f);
+    EXPECT_FLOAT_EQ(c[1], 0.0f);
+    EXPECT_FLOAT_EQ(c[2], 1.0f);
+}
+
+TEST_F(PreferencesTest, WrittenValuesAreReadBack) {
+    Preferences p;
+    p.StarbdColor = 255;
+    p.Colors[2] = 12345;
+    p.PlanBGColor = 0;
+    p.FormCurvesBGColor = 3;
+    p.MediumLineWidth = 7;
+    p.DisplayStationsOnly = true;
+    prefs::SaveColors(p);
+    prefs::SaveLineWidths(p);
+    prefs::SaveDefaultPath("/data/hulls");
+    EXPECT_EQ(Store().value("Colors/CPColor3").toString(), "12345");
+    EXPECT_EQ(Store().value("Display/Wireframe").toString(), "True");
+    Preferences q;
+    prefs::LoadColors(q);
+    prefs::LoadLineWidths(q);
+    EXPECT_EQ(q.StarbdColor, 255u);
+    EXPECT_EQ(q.Colors[2], 12345u);
+    EXPECT_EQ(q.PlanBGColor, 0u);
+    EXPECT_EQ(q.FormCurvesBGColor, 3);
+    EXPECT_EQ(q.MediumLineWidth, 7);
+    EXPECT_TRUE(q.DisplayStationsOnly);
+    EXPECT_EQ(prefs::LoadDefaultPath("/elsewhere"), "/data/hulls");
+}
+
+TEST_F(PreferencesTest, StoredTextsAreReadAsTheProgramWroteThem) {
+    QSettings s = Store();
+    s.setValue("Display/Wireframe", "false"); // only exactly "False" is false
+    s.setValue("LineWidths/Light", "4 pt");
+    s.setValue("Colors/CGColor", "yellow"); // not a number: the default stays
+    s.sync();
+    Preferences p;
+    prefs::LoadLineWidths(p);
+    prefs::LoadColors(p);
+    EXPECT_TRUE(p.DisplayStationsOnly);
+    EXPECT_EQ(p.LightLineWidth, 4);
+    EXPECT_EQ(p.CGColor, 65535u);
+}
+
+TEST_F(PreferencesTest, RecentFilesKeepTheOrderOfUse) {
+    QStringList menu;
+    auto add = [&](const QString &path) {
+        if (!prefs::MoveRecentFileToTop(path, menu)) prefs::PushRecentFile(path);
+        menu = prefs::RecentFileValues();
+    };
+    for (const char *f : {"A", "B", "C", "D", "E"})
+        add(f);
+    EXPECT_EQ(prefs::RecentFileValues(), (QStringList{"E", "D", "C", "B"}));
+    add("C");
+    EXPECT_EQ(prefs::RecentFileValues(), (QStringList{"C", "E", "D", "B"}));
+    add("C");
+    EXPECT_EQ(prefs::RecentFileValues(), (QStringList{"C", "E", "D", "B"}));
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// Start-up against a stand-in of the modelling program on a private session
+// bus: the ordinary start, the macro start with its save dialog, the
+// messages when the modelling program is not running or not ready, and the
+// automation layer's calls by name and its errors.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTest>
+
+#include "main_form.h"
+#include "platform/automation.h"
+#include "startup.h"
+#include "window_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+namespace am = platform::automation;
+
+namespace {
+
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override {
+        form.reset();
+        if (standin.state() != QProcess::NotRunning) {
+            standin.terminate();
+            standin.waitForFinished(3000);
+        }
+    }
+
+    // Starts the stand-in with the given answers and waits until it owns
+    // its name.
+    void StartStandin(QStringList args) {
+        args << "--log" << dir.filePath("calls.log") << "--model-path" << dir.path();
+        standin.start(STANDIN_PATH, args);
+        ASSERT_TRUE(standin.waitForStarted(5000));
+        for (int i = 0; i < 250; ++i) {
+            if (QDBusConnection::sessionBus().interface()->isServiceRegistered("Vesmar.Application")) return;
+            QTest::qWait(20);
+        }
+        FAIL() << "the stand-in did not take its name: " << standin.readAllStandardError().toStdString();
+    }
+
+    QStringList Calls() {
+        QFile f(dir.filePath("calls.log"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        lines.removeAll("ready");
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    QProcess standin;
+    std::unique_ptr<MainForm> form;
+};
+
+TEST_F(StartUpTest, WithoutTheModellingProgramFlotanSaysSoAndEnds) {
+    struct Case {
+        QStringList args;
+        const char *message;
+    } cases[] = {
+        {{}, "Vesmar must be running before you can start Flotan."},
+        {{"macro"}, "Vesmar must be running to use Flotan as a macro."},
+        {{"MaCrO"}, "Vesmar must be running to use Flotan as a macro."},
+        {{"MACRO", "now"}, "Vesmar must be running before you can start Flotan."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        ModalDriver driver;
+        EXPECT_EQ(StartUp(c.args, form), StartResult::Failed);
+        EXPECT_FALSE(form);
+        ASSERT_EQ(driver.messages.size(), 1u);
+        EXPECT_EQ(driver.messages[0].text, c.message);
+        EXPECT_EQ(driver.messages[0].icon, int(QMessageBox::Warning));
+        EXPECT_EQ(driver.messages[0].title, "Flotan");
+    }
+}
+
+TEST_F(StartUpTest, OrdinaryStartShowsTheEmptyWindow) {
+    StartStandin({});
+    ModalDriver driver;
+    ASSERT_EQ(StartUp({}, form), StartResult::Running);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_FALSE(form->hull.HullOpen);
+    EXPECT_FALSE(form->Boxes[size_t(Input::Sink)]->isEnabled());
+    EXPECT_FALSE(form->ChkFixedPosition->isEnabled());
+    EXPECT_FALSE(form->SSTab1->isTabEnabled(TabHydrostatics));
+    EXPECT_FALSE(form->MnuFileSave->isEnabled());
+    EXPECT_TRUE(form->MnuFileOpen->isEnabled());
+    EXPECT_TRUE(Calls().isEmpty()); // the ordinary start only looks for the program
+}
+
+TEST_F(StartUpTest, MacroStartNeedsTheOffsetsView) {
+    StartStandin({"--view-type", "1"});
+    ModalDriver driver;
+    EXPECT_EQ(StartUp({"MACRO"}, form), StartResult::Failed);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, "Offsets view must be open and active before using Flotan macro.");
+    EXPECT_EQ(driver.messages[0].icon, int(QMessageBox::NoIcon));
+    const QStringList calls = Calls();
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.first(), "Interactive=false");
+    EXPECT_EQ(calls.last(), "Interactive=true");
+    EXPECT_TRUE(calls.filter("ExportOffsetFile").isEmpty());
+}
+
+TEST_F(StartUpTest, MacroStartWithoutAModel) {
+    StartStandin({"--no-model"});
+    ModalDriver driver;
+    EXPECT_EQ(StartUp({"macro"}, form), StartResult::Failed);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0].text, "No model is loaded.");
+    EXPECT_EQ(Calls().last(), "Interactive=true");
+}
+
+TEST_F(StartUpTest, CancelledSaveDialogEndsSilently) {
+    struct Case {
+        const char *modelName;
+        const char *proposed;
+    } cases[] = {{"Sloop.vz2", "Sloop.ofe"}, {"hull", "ofe"}, {"my.boat.vz2", "my.boat.ofe"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.modelName);
+        StartStandin({"--model-name", c.modelName});
+        ModalDriver driver;
+        QString proposed, folder;
+        driver.Then([&](QWidget *w) {
+            auto *dlg = qobject_cast<QFileDialog *>(w);
+            ASSERT_NE(dlg, nullptr);
+            // The name the dialog proposes, as its name box shows it.
+            if (auto *edit = dlg->findChild<QLineEdit *>("fileNameEdit"))
+                proposed = dir.filePath(edit->text());
+            folder = dlg->directory().absolutePath();
+            dlg->reject();
+        });
+        EXPECT_EQ(StartUp({"MACRO"}, form), StartResult::Cancelled);
+        EXPECT_EQ(proposed, dir.filePath(c.proposed));
+        EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+        EXPECT_TRUE(driver.messages.empty());
+        const QStringList calls = Calls();
+        EXPECT_EQ(calls.last(), "Interactive=true");
+        EXPECT_TRUE(calls.filter("ExportOffsetFile").isEmpty());
+        TearDown();
+        QFile::remove(dir.filePath("calls.log"));
+    }
+}
+
+TEST_F(StartUpTest, MacroStartOpensTheExportedHullAtTheModelsWeight) {
+    // The example box barge, 20 x 6 x 4 m, weighing what it displaces at a
+    // draft of 1.5 m, its centre of gravity at mid length, 1 m above the
+    // keel, in metres and kilograms.
+    const double W = 20 * 6 * 1.5 * 1026.5;
+    StartStandin({"--offsets", EXAMPLE_OFFSETS, "--cgdata",
+                  QString("%1,%2,0,%3").arg(W, 0, 'f', 3).arg(10 * W, 0, 'f', 3).arg(1.0 * W, 0, 'f', 3),
+                  "--units", "2", "--comment", "First line\\r\\nSecond line"});
+    ModalDriver driver;
+    const QString target = dir.filePath("Sloop.ofe");
+    driver.Then([&](QWidget *w) {
+        auto *dlg = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dlg, nullptr);
+        static_cast<QDialog *>(dlg)->accept(); // the proposed name
+    });
+    ASSERT_EQ(StartUp({"macro"}, form), StartResult::Running);
+    EXPECT_TRUE(driver.messages.empty());
+    ASSERT_TRUE(form);
+    const Hull &h = form->hull;
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_TRUE(Calls().contains("ExportOffsetFile " + target));
+    EXPECT_EQ(Calls().last(), "Interactive=true");
+    EXPECT_TRUE(h.HullOpen);
+    EXPECT_EQ(h.OffsetFilePath, target.toStdString());
+    EXPECT_EQ(h.OffsetFileTitle, "Sloop.ofe");
+    EXPECT_TRUE(h.ModelCGKnown);
+    EXPECT_NEAR(h.CG[0][0], 10.0, 1e-4);
+    EXPECT_NEAR(h.CG[2][0], 1.0, 1e-4);
+    EXPECT_EQ(h.LengthUnit, "m");
+    EXPECT_EQ(h.WeightUnit, "kg");
+    EXPECT_FLOAT_EQ(h.SpecWt, 1026.5f);
+    // Every line of the comment is kept.
+    EXPECT_EQ(form->IDMsg->text(), "First line Second line");
+    // Floating freely at the model's weight: the draft of 1.5 m.
+    EXPECT_TRUE(h.SinkFree && h.TrimFree && h.HeelFree);
+    EXPECT_FALSE(form->ChkFixedPosition->isChecked());
+    EXPECT_NEAR(h.Sink, 1.5, 1e-3);
+    EXPECT_NEAR(h.Trim, 0.0, 1e-3);
+    EXPECT_NEAR(h.Displ, W, W * 1e-5);
+    EXPECT_EQ(form->MnuRecentFile[1]->text(), target);
+}
+
+TEST_F(StartUpTest, FailedExportIsReportedBeforeEnding) {
+    StartStandin({"--export-fails"});
+    ModalDriver driver;
+    driver.Then([](QWidget *w) { static_cast<QDialog *>(w)->accept(); });
+    EXPECT_EQ(StartUp({"MACRO"}, form), StartResult::Failed);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.startsWith("Error 1001: The offsets view holds no stations"));
+    EXPECT_TRUE(driver.messages[0].text.contains("could not be written"));
+    EXPECT_EQ(Calls().last(), "Interactive=true");
+}
+
+TEST_F(StartUpTest, MembersAreFoundByNameInAnyCaseAndErrorsKeepTheirNumbers) {
+    StartStandin({"--view-type", "2", "--units", "4"});
+    am::Error e;
+    const am::Object app = am::AttachRunning("Vesmar.Application", e);
+    ASSERT_FALSE(e.IsSet());
+    const am::Object model = app.ObjectFrom(app.Get("aCTIVEmODEL", e), e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(model.Get("UNITS", e).toInt(), 4);
+    EXPECT_EQ(model.Get("units", e).toInt(), 4);
+    model.Get("NoSuchMember", e);
+    EXPECT_EQ(e.Number, am::kErrNoSuchMember);
+    EXPECT_EQ(e.Description, "Object doesn't support this property or method");
+    model.Get("CGData", {QVariant::fromValue<qint16>(9)}, e);
+    EXPECT_EQ(e.Number, am::kErrWrongArguments);
+    app.ObjectFrom(model.Get("Units", e), e);
+    EXPECT_EQ(e.Number, am::kErrObjectRequired);
+    // No program of that name: error 429.
+    am::AttachRunning("Vesmar.Nothing", e);
+    EXPECT_EQ(e.Number, am::kErrCannotCreateObject);
+}
+
+} // namespace

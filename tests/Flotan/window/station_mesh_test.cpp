@@ -1,0 +1,108 @@
+// Station mesh: the number and shape of the triangles of a strip, the
+// diagonal chosen between equal stations, the marked edges, and strips
+// that cannot span a triangle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "flotan/hull.h"
+#include "station_mesh.h"
+
+using namespace flotan;
+
+namespace {
+
+// A hull from (half-breadth, height) lists per station.
+Hull Stations(const std::vector<std::pair<float, std::vector<std::pair<float, float>>>> &st) {
+    Hull h;
+    h.StationCount = int(st.size());
+    size_t mp = 1;
+    for (auto &s : st)
+        mp = std::max(mp, s.second.size());
+    h.StationX.assign(st.size() + 1, 0.0f);
+    h.StationPointCount.assign(st.size() + 1, 0);
+    h.HalfBreadth.Resize(int(st.size()), int(mp));
+    h.Height.Resize(int(st.size()), int(mp));
+    for (size_t i = 0; i < st.size(); ++i) {
+        h.StationX[i + 1] = st[i].first;
+        h.StationPointCount[i + 1] = int16_t(st[i].second.size());
+        for (size_t p = 0; p < st[i].second.size(); ++p) {
+            h.HalfBreadth(int(i + 1), int(p + 1)) = st[i].second[p].first;
+            h.Height(int(i + 1), int(p + 1)) = st[i].second[p].second;
+        }
+    }
+    return h;
+}
+
+TEST(StationMesh, StripOfThreeAndFivePointsHasSixTriangles) {
+    Hull h =
+        Stations({{0, {{0, 0}, {1, 0.5f}, {1, 1}}}, {1, {{0, 0}, {0.5f, 0}, {1, 0}, {1, 0.5f}, {1, 1}}}});
+    StationMesh m;
+    BuildStationMesh(h, m);
+    ASSERT_EQ(m.Strips.size(), 1u);
+    ASSERT_EQ(m.TriangleCount(0), 6);
+    const auto &s = m.Strips[0];
+    EXPECT_TRUE(s[0].DrawFirstEdge);
+    // Every triangle: vertex 1 on the first station, vertex 2 on the
+    // second; the last closes on the last points of both.
+    for (const MeshTriangle &t : s) {
+        EXPECT_EQ(t.V[0].Station, 1);
+        EXPECT_EQ(t.V[1].Station, 2);
+    }
+    const MeshTriangle &last = s.back();
+    const bool endsAtLast = (last.V[2].Station == 1 && last.V[2].Point == 3 && last.V[1].Point == 5) ||
+                            (last.V[2].Station == 2 && last.V[2].Point == 5 && last.V[0].Point == 3);
+    EXPECT_TRUE(endsAtLast);
+}
+
+TEST(StationMesh, EqualStationsSplitEveryQuadAlongTheSameDiagonal) {
+    std::vector<std::pair<float, float>> sec = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    Hull h = Stations({{0, sec}, {2, sec}});
+    StationMesh m;
+    BuildStationMesh(h, m);
+    ASSERT_EQ(m.TriangleCount(0), 6);
+    const auto &s = m.Strips[0];
+    for (int k = 0; k < 3; ++k) {
+        // First triangle of quad k advances on the first station (ties go
+        // there), the second on the second station.
+        EXPECT_EQ(s[size_t(2 * k)].V[2].Station, 1);
+        EXPECT_EQ(s[size_t(2 * k)].V[2].Point, k + 2);
+        EXPECT_EQ(s[size_t(2 * k + 1)].V[2].Station, 2);
+        EXPECT_EQ(s[size_t(2 * k + 1)].V[2].Point, k + 2);
+    }
+    // The square section folds by 90 degrees at its corners: creases are
+    // marked there.
+    int marked = 0;
+    for (const MeshTriangle &t : s)
+        marked += t.DrawFirstEdge;
+    EXPECT_GE(marked, 3);
+}
+
+TEST(StationMesh, StationsOfSinglePointsSpanNothingAndAreNotReadPast) {
+    Hull h = Stations({{0, {{0, 0}}}, {1, {{0, 1}}}, {2, {{0, 0}, {1, 0}, {1, 1}}}, {3, {{0, 0}}}});
+    StationMesh m;
+    BuildStationMesh(h, m);
+    ASSERT_EQ(m.Strips.size(), 3u);
+    EXPECT_EQ(m.TriangleCount(0), 0); // two single points
+    EXPECT_EQ(m.TriangleCount(1), 2); // a fan from the single point
+    EXPECT_EQ(m.TriangleCount(2), 2);
+    for (size_t s = 0; s < m.Strips.size(); ++s)
+        for (const MeshTriangle &t : m.Strips[s])
+            for (const MeshVertex &v : t.V)
+                EXPECT_LE(v.Point, h.StationPointCount[size_t(v.Station)]);
+}
+
+TEST(StationMesh, AnglesAndNormals) {
+    EXPECT_DOUBLE_EQ(MeshAtan2(0, 0), 0.0);
+    EXPECT_NEAR(MeshAtan2(1, 0), 1.5707965, 1e-6);
+    EXPECT_NEAR(MeshAtan2(0, -1), -3.141593, 1e-6); // on the negative x axis: -pi
+    const float a[3] = {1, 0, 0}, b[3] = {0, 1, 0}, c[3] = {-1, 0, 0};
+    EXPECT_NEAR(AngleBetween(a, b), 1.5707965, 1e-6);
+    EXPECT_NEAR(std::fabs(AngleBetween(a, c)), 3.141593, 1e-5);
+    const float p1[3] = {0, 0, 0}, p2[3] = {2, 0, 0}, p3[3] = {0, 2, 0};
+    float n[3];
+    TriangleNormal(p1, p2, p3, n);
+    EXPECT_FLOAT_EQ(n[2], 1.0f);
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#include "window_test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTextStream>
+#include <QTimer>
+
+namespace flotan::testing {
+
+std::string WriteBoxOffsets(const QString &path, double L, double B, double D, int stations, double taper,
+                            int pointsPerSide) {
+    QStringList body;
+    body << QString("%1 0").arg(stations);
+    for (int i = 0; i < stations; ++i) {
+        const double x = L * i / (stations - 1);
+        const double b = B / 2 * (1.0 - (1.0 - taper) * x / L);
+        std::vector<std::pair<double, double>> pts; // (y, z)
+        for (int k = 0; k < pointsPerSide; ++k)
+            pts.emplace_back(b * k / pointsPerSide, 0.0);
+        for (int k = 0; k < pointsPerSide; ++k)
+            pts.emplace_back(b, D * k / pointsPerSide);
+        for (int k = pointsPerSide; k >= 0; --k)
+            pts.emplace_back(b * k / pointsPerSide, D);
+        body << QString("%1 %2").arg(x * 100, 0, 'f', 2).arg(pts.size());
+        for (auto [y, z] : pts)
+            body << QString("%1 %2").arg(z * 100, 0, 'f', 2).arg(y * 100, 0, 'f', 2);
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    QTextStream out(&f);
+    out << QString("%1 Made by test from model box").arg(body.size() + 1, 6) << "\n";
+    for (const QString &l : body)
+        out << l << "\n";
+    return path.toStdString();
+}
+
+namespace {
+ModalDriver *g_top = nullptr;
+}
+
+ModalDriver::ModalDriver() {
+    outer_ = g_top;
+    g_top = this;
+    timer_ = new QTimer;
+    timer_->setInterval(20);
+    QObject::connect(timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_->start();
+}
+
+ModalDriver::~ModalDriver() {
+    g_top = outer_;
+    delete timer_;
+}
+
+void ModalDriver::ThenPress(QMessageBox::StandardButton b) {
+    Then([b](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            if (QAbstractButton *btn = box->button(b))
+                btn->click();
+            else
+                box->reject();
+        }
+    });
+}
+
+void ModalDriver::Poll() {
+    if (g_top != this) return;
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w || w == last_ || !w->isVisible()) return;
+    last_ = w;
+    if (auto *box = qobject_cast<QMessageBox *>(w))
+        messages.push_back({box->text(), int(box->icon()), box->windowTitle()});
+    if (handlers_.empty()) {
+        // Nothing scripted: close it as a refusal so a test never hangs.
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            if (box->escapeButton())
+                box->escapeButton()->click();
+            else
+                box->done(0);
+        } else if (auto *d = qobject_cast<QDialog *>(w)) {
+            d->reject();
+        }
+        return;
+    }
+    Handler h = std::move(handlers_.front());
+    handlers_.pop_front();
+    h(w);
+}
+
+} // namespace flotan::testing

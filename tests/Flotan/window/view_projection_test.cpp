@@ -1,0 +1,79 @@
+// Projection of the hull views: the hull box from the trial positions, the
+// orthographic box of each view for the shape of its picture, and hulls
+// or pictures without extent.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+
+#include "flotan/module1.h"
+#include "view_projection.h"
+#include "window_test_support.h"
+
+using namespace flotan;
+
+namespace {
+
+TEST(ViewProjection, BoxOfTheBargeAndItsViews) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("b.ofe");
+    flotan::testing::WriteBoxOffsets(path, 100, 6, 4);
+    Hull h;
+    FlotanHost quiet;
+    ASSERT_TRUE(ReadOffsetFile(h, quiet, path.toStdString()));
+    h.Sink = 1.5f, h.Trim = -2.0f, h.Heel = 3.0f;
+    const HullBox b = ComputeHullBox(h);
+    ASSERT_TRUE(b.Valid);
+    // The transverse and vertical ranges are made equal; the transverse
+    // one is symmetric.
+    EXPECT_NEAR(b.y1 - b.y0, b.z1 - b.z0, 1e-3);
+    EXPECT_NEAR(b.y0, -b.y1, 1e-3);
+    EXPECT_LT(b.x0, -5.0f + 0.01f); // 5 % margin at the ends
+    EXPECT_GT(b.x1, 105.0f - 0.01f);
+    // The hull is back at its current position.
+    Hull ref = h;
+    Module1::TransformOffsets(ref, ref.Sink, ref.Trim, ref.Heel);
+    EXPECT_FLOAT_EQ(h.ZMin, ref.ZMin);
+    EXPECT_FLOAT_EQ(h.XMax, ref.XMax);
+
+    // A wide picture (R = 0.5): the profile spans the whole length, right
+    // to left, and is centred vertically.
+    const OrthoBox p = ViewOrthoBox(b, ViewCode::Profile, 0.5f);
+    EXPECT_DOUBLE_EQ(p.Left, b.x1);
+    EXPECT_DOUBLE_EQ(p.Right, b.x0);
+    EXPECT_NEAR(p.Top - p.Bottom, 0.5 * (b.x1 - b.x0), 1e-3);
+    EXPECT_NEAR((p.Top + p.Bottom) / 2, (b.z0 + b.z1) / 2, 1e-4);
+    EXPECT_NEAR(p.Near, -p.Far, 1e-4);
+    // A tall picture for the body view: the vertical range fills it.
+    const OrthoBox body = ViewOrthoBox(b, ViewCode::Body, 0.5f);
+    EXPECT_GT(body.Left, body.Right);
+    EXPECT_NEAR(body.Near, -1.1 * std::max(std::fabs(b.x0), std::fabs(b.x1)), 1e-3);
+}
+
+TEST(ViewProjection, HullsAndPicturesWithoutExtentGiveFiniteBoxes) {
+    HullBox flat;
+    flat.Valid = true; // all zero: a hull of one point
+    Hull h;
+    for (ViewCode v : {ViewCode::Profile, ViewCode::Plan, ViewCode::Body})
+        for (float R : {0.0f, 1.0f, std::numeric_limits<float>::infinity()}) {
+            const OrthoBox o = ViewOrthoBox(flat, v, R);
+            for (double d : {o.Left, o.Right, o.Bottom, o.Top, o.Near, o.Far})
+                EXPECT_TRUE(std::isfinite(d));
+            EXPECT_NE(o.Near, o.Far);
+        }
+    // A one-station hull: no length at all.
+    h.StationCount = 1;
+    h.StationX = {0, 5};
+    h.StationPointCount = {0, 2};
+    h.HalfBreadth.Resize(1, 2);
+    h.Height.Resize(1, 2);
+    h.HalfBreadth(1, 2) = 1, h.Height(1, 2) = 1;
+    const HullBox b = ComputeHullBox(h);
+    EXPECT_GT(b.x1 - b.x0, 0.0f);
+    const OrthoBox o = ViewOrthoBox(b, ViewCode::Profile, 0.7f);
+    EXPECT_TRUE(std::isfinite(o.Left) && std::isfinite(o.Top));
+}
+
+} // namespace

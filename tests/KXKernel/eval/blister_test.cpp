@@ -1,0 +1,89 @@
+// Blister: the strip between two snakes on a plane, lifted towards its apex
+// by each profile, and its errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kxkernel/blends.h"
+#include "kxkernel/kxkernel.h"
+#include "support/blend_fixture.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::node;
+using kxtest::point;
+using kxtest::V3;
+
+class BlisterTest : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        // The plane z = 0 over [0, 4] x [0, 2]: S(u, v) = (4u, 2v, 0).
+        host = plane("H", 0.0);
+        base = snake("B", host, 0.2);
+        trace = snake("T", host, 0.6);
+        apex =
+            build(model, "A", "Line",
+                  {kx_DEFAULTOBJECT, point(model, "A0", 0, 1.2, 1), point(model, "A1", 4, 1.2, 1)}, {8, 1});
+    }
+    kx_OBJ plane(const char *name, double z) {
+        const std::string n(name);
+        std::vector<kxtest::Arg> args;
+        const double c[4][2] = {{0, 0}, {4, 0}, {0, 2}, {4, 2}};
+        for (int k = 0; k < 4; ++k)
+            args.emplace_back(point(model, (n + std::to_string(k)).c_str(), c[k][0], c[k][1], z));
+        return build(model, name, "BSurf", args, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
+    }
+    kx_OBJ snake(const char *name, kx_OBJ surface, double v) {
+        const std::string n(name);
+        return build(model, name, "LineSnake",
+                     {kx_DEFAULTOBJECT, build(model, (n + "0").c_str(), "AbsMagnet", {surface, 0.0, v}),
+                      build(model, (n + "1").c_str(), "AbsMagnet", {surface, 1.0, v})},
+                     {8, 1});
+    }
+    kx_OBJ blister(const char *name, int type, kx_OBJ second = nullptr) {
+        return build(model, name, "Blister", {kx_DEFAULTOBJECT, base, second ? second : trace, apex},
+                     {4, 1, 4, 1, 0, type});
+    }
+    kx_OBJ host = nullptr, base = nullptr, trace = nullptr, apex = nullptr;
+};
+
+TEST_F(BlisterTest, ProfilesLiftTheStripTowardsTheApex) {
+    struct Case {
+        int type;
+        double (*lift)(double);
+        double (*across)(double); // share of the way from Snake1 to Snake2
+    } cases[] = {
+        {0, [](double) { return 1.0; }, [](double v) { return v; }},
+        {1, [](double v) { return std::sqrt(1 - (1 - v * v) * (1 - v * v)); },
+         [](double v) { return v * v; }},
+        {2, [](double v) { return 1 - (1 - v) * (1 - v); }, [](double v) { return v; }},
+        {3, [](double v) { return std::pow(1 - (1 - v) * (1 - v), 1.5); }, [](double v) { return v; }},
+        {10, [](double v) { return v; }, [](double v) { return v; }},
+        {9, [](double v) { return v; }, [](double v) { return v * v; }},
+    };
+    for (const Case &c : cases) {
+        const std::string name = "X" + std::to_string(c.type);
+        kx_OBJ s = blister(name.c_str(), c.type);
+        for (int i = 0; i <= 4; ++i)
+            for (int j = 0; j <= 4; ++j) {
+                const double u = i / 4.0, v = j / 4.0;
+                kxtest::expectNear(node(s, i, j), {4 * u, 0.4 + 0.8 * c.across(v), c.lift(v)}, 1e-9,
+                                   name.c_str());
+            }
+    }
+    // Type 2 at v = 0.5 lifts by 0.75 of the apex offset.
+    EXPECT_NEAR(node(blister("Y", 2), 2, 2)[2], 0.75, 1e-12);
+}
+
+TEST_F(BlisterTest, SnakesOnDifferentSurfacesAreAnError) {
+    kx_OBJ other = plane("O", 1.0);
+    kx_OBJ s = blister("D", 2, snake("S2", other, 0.6));
+    EXPECT_EQ(kxtest::failure(s), KX_ERR_BLISTER_SNAKES_DIFFERENT_SURFACES);
+}
+
+} // namespace

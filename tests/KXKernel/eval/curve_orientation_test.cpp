@@ -1,0 +1,198 @@
+// Orientation of curve lists by chord agreement and the choice of edge
+// directions around a loop of four curves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kxkernel/curves.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+struct Corners {
+    double c[4][2][3] = {};
+    void edge(int k, std::vector<double> a, std::vector<double> b) {
+        for (int i = 0; i < 3; ++i) {
+            c[k][0][i] = a[size_t(i)];
+            c[k][1][i] = b[size_t(i)];
+        }
+    }
+};
+
+TEST(MatchEdgeCorners, ChoosesDirectionsThatChainTheLoop) {
+    // Square loop (0,0) (1,0) (1,1) (0,1).
+    const std::vector<double> A{0, 0, 0}, B{1, 0, 0}, C{1, 1, 0}, D{0, 1, 0};
+    struct Case {
+        bool rev[4];
+        int expect[4];
+    } cases[] = {
+        {{false, false, false, false}, {1, 2, 3, 4}},
+        {{false, true, false, false}, {1, -2, 3, 4}},
+        {{false, true, true, false}, {1, -2, -3, 4}},
+        {{false, false, false, true}, {1, 2, 3, -4}},
+    };
+    for (const Case &cs : cases) {
+        Corners k;
+        const std::vector<double> *pts[5] = {&A, &B, &C, &D, &A};
+        for (int e = 0; e < 4; ++e)
+            if (cs.rev[e])
+                k.edge(e, *pts[e + 1], *pts[e]);
+            else
+                k.edge(e, *pts[e], *pts[e + 1]);
+        int choice[4] = {0, 0, 0, 0};
+        EXPECT_NEAR(kx_MatchEdgeCorners(k.c, 0, choice), 0.0, 1e-15);
+        for (int e = 0; e < 4; ++e)
+            EXPECT_EQ(choice[e], cs.expect[e]);
+    }
+    // A loop drawn entirely backwards chains as drawn too: edge 1 is kept
+    // forwards, the first of the equally good choices.
+    Corners back;
+    back.edge(0, B, A);
+    back.edge(1, A, D);
+    back.edge(2, D, C);
+    back.edge(3, C, B);
+    int choice[4];
+    EXPECT_NEAR(kx_MatchEdgeCorners(back.c, 0, choice), 0.0, 1e-15);
+    EXPECT_EQ(choice[0], 1);
+    EXPECT_EQ(choice[1], 2);
+}
+
+TEST(MatchEdgeCorners, GapsAreSummedAndUvIgnoresTheThirdCoordinate) {
+    Corners k;
+    k.edge(0, {0, 0, 5}, {1, 0, 0});
+    k.edge(1, {1, 0.1, 0}, {1, 1, 0});
+    k.edge(2, {1, 1, 0}, {0, 1, 0});
+    k.edge(3, {0, 1, 0}, {0, 0, 0});
+    int choice[4];
+    EXPECT_NEAR(kx_MatchEdgeCorners(k.c, 0, choice), 0.01 + 25.0, 1e-12);
+    EXPECT_NEAR(kx_MatchEdgeCorners(k.c, 1, choice), 0.01, 1e-12);
+    EXPECT_EQ(choice[1], 2);
+}
+
+class CurveOrientation : public kxtest::KernelTest {
+protected:
+    kx_OBJ line(const char *name, kx_OBJ a, kx_OBJ b, int div = 8) {
+        return build(model, name, "Line", {kx_DEFAULTOBJECT, a, b}, {div, 1});
+    }
+    std::vector<int> orient(std::vector<kx_OBJ> items, kx_OBJ *failing = nullptr, int *result = nullptr) {
+        SDAH list{0, nullptr};
+        for (kx_OBJ o : items)
+            kx_AppendToSDAH(&list, o);
+        SDAI flags{0, nullptr};
+        kx_OBJ f = nullptr;
+        const int rc = kx_OrientCurveList(&list, 0, &flags, &f);
+        if (failing) *failing = f;
+        if (result) *result = rc;
+        std::vector<int> out(flags.data, flags.data + flags.count);
+        kx_RedimSDAI(&flags, 0);
+        kx_RedimSDAH(&list, 0);
+        return out;
+    }
+};
+
+TEST_F(CurveOrientation, PolylineLengths) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 3, 4, 0);
+    double len = -1;
+    ASSERT_EQ(kx_CurvePolylineLength(line("L", a, b), 0, &len), 1);
+    EXPECT_NEAR(len, 5.0, 1e-12);
+    ASSERT_EQ(kx_CurvePolylineLength(a, 0, &len), 1);
+    EXPECT_EQ(len, 0.0);
+    ASSERT_EQ(kx_CurvePolylineLength(kx_DEFAULTOBJECT, 0, &len), 1);
+    EXPECT_EQ(len, 0.0);
+    // A quarter circle's polyline is a little shorter than the arc.
+    kx_OBJ arc = build(model, "Q", "Arc",
+                       {kx_DEFAULTOBJECT, point(model, "P1", 1, 0, 0),
+                        point(model, "P2", M_SQRT1_2, M_SQRT1_2, 0), point(model, "P3", 0, 1, 0)},
+                       {16, 1, 1});
+    ASSERT_EQ(kx_CurvePolylineLength(arc, 0, &len), 1);
+    EXPECT_NEAR(len, 16 * 2 * std::sin(M_PI / 64), 1e-12);
+    // Classes that are neither curves nor points have no length.
+    EXPECT_EQ(kx_CurvePolylineLength(build(model, "Z", "ZPlane", {1.0}), 0, &len), 0);
+}
+
+TEST_F(CurveOrientation, FlagsCurvesRunningAgainstTheirPredecessor) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 4, 0, 0), c = point(model, "C", 0, 1, 0),
+           d = point(model, "D", 4, 1.2, 0.5), e = point(model, "E", 0, 2, 0), f = point(model, "F", 4, 2, 0);
+    kx_OBJ ab = line("AB", a, b), ba = line("BA", b, a), cd = line("CD", c, d), dc = line("DC", d, c),
+           ef = line("EF", e, f), fe = line("FE", f, e);
+    EXPECT_EQ(orient({ab, ab}), (std::vector<int>{0, 0}));
+    EXPECT_EQ(orient({ab, ba}), (std::vector<int>{0, 1}));
+    EXPECT_EQ(orient({ab, dc, ef}), (std::vector<int>{0, 1, 0}));
+    // Flags are relative to the first curve: FE runs like BA.
+    EXPECT_EQ(orient({ba, cd, fe}), (std::vector<int>{0, 1, 0}));
+    // Points are skipped: the entry after one is compared with the entry
+    // before it.
+    EXPECT_EQ(orient({ab, point(model, "M", 2, 0.5, 0), fe}), (std::vector<int>{0, 0, 1}));
+    // A leading point leaves the first curve as the reference.
+    EXPECT_EQ(orient({a, ba, cd}), (std::vector<int>{0, 0, 1}));
+    // Side by side in a pair, the chords are compared along the curves only:
+    // two parallel chords lying far apart still agree.
+    kx_OBJ g = point(model, "G", 1, 30, 0), h = point(model, "H", 5, 31, 0);
+    EXPECT_EQ(orient({ab, line("GH", g, h)}), (std::vector<int>{0, 0}));
+    EXPECT_EQ(orient({ab, line("HG", h, g)}), (std::vector<int>{0, 1}));
+}
+
+TEST_F(CurveOrientation, ChordAgreementOfACurveAndItsReverse) {
+    kx_OBJ p1 = point(model, "P1", 1, 0, 0), p2 = point(model, "P2", 0, 1, 0),
+           p3 = point(model, "P3", -1, 0, 0);
+    kx_OBJ fwd = build(model, "F", "Arc", {kx_DEFAULTOBJECT, p1, p2, p3}, {16, 1, 1});
+    kx_OBJ back = build(model, "B", "Arc", {kx_DEFAULTOBJECT, p3, p2, p1}, {16, 1, 1});
+    double same = 0, rev = 0;
+    ASSERT_EQ(kx_ChordAgreement(fwd, back, 0, 8, &same, &rev), 1);
+    EXPECT_NEAR(rev, 1.0, 1e-12);
+    // Chord i of the half circle and chord i of its reverse differ in
+    // direction by (2i - 1) pi / 8; those cosines cancel over i = 1..8.
+    EXPECT_NEAR(same, 0.0, 1e-12);
+    ASSERT_EQ(kx_ChordAgreement(fwd, fwd, 0, 8, &same, &rev), 1);
+    EXPECT_NEAR(same, 1.0, 1e-12);
+}
+
+TEST_F(CurveOrientation, SnakesAreComparedInTheirParameterPlane) {
+    // On a plane folded back on itself in space, (u, v) shows the direction
+    // that the 3-D image hides: two snakes whose images coincide but run
+    // opposite ways in (u, v).
+    std::vector<kxtest::Arg> corners;
+    const double c[4][3] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}};
+    for (int k = 0; k < 4; ++k)
+        corners.emplace_back(point(model, ("H" + std::to_string(k)).c_str(), c[k][0], c[k][1], c[k][2]));
+    kx_OBJ host = build(model, "Host", "BSurf", corners, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
+    auto mag = [&](const char *n, double u, double v) { return build(model, n, "AbsMagnet", {host, u, v}); };
+    kx_OBJ a =
+        build(model, "SA", "LineSnake", {kx_DEFAULTOBJECT, mag("a0", 0.1, 0.2), mag("a1", 0.9, 0.3)}, {8, 1});
+    kx_OBJ b =
+        build(model, "SB", "LineSnake", {kx_DEFAULTOBJECT, mag("b0", 0.8, 0.6), mag("b1", 0.2, 0.5)}, {8, 1});
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, a);
+    kx_AppendToSDAH(&list, b);
+    SDAI flags{0, nullptr};
+    kx_OBJ failing = nullptr;
+    ASSERT_EQ(kx_OrientCurveList(&list, 1, &flags, &failing), 1);
+    ASSERT_EQ(flags.count, 2);
+    EXPECT_EQ(flags.data[0], 0);
+    EXPECT_EQ(flags.data[1], 1);
+    double len = 0;
+    ASSERT_EQ(kx_CurvePolylineLength(a, 1, &len), 1);
+    EXPECT_NEAR(len, std::hypot(0.8, 0.1), 1e-12);
+    ASSERT_EQ(kx_CurvePolylineLength(a, 0, &len), 1);
+    EXPECT_NEAR(len, 2 * std::hypot(0.8, 0.1), 1e-12);
+    kx_RedimSDAI(&flags, 0);
+    kx_RedimSDAH(&list, 0);
+}
+
+TEST_F(CurveOrientation, AnEntryThatCannotBeMeasuredIsNamed) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 0, 0);
+    kx_OBJ bad = line("Bad", a, b, 0); // no divisions: no table
+    kx_OBJ failing = nullptr;
+    int rc = -1;
+    orient({line("Good", a, b), bad}, &failing, &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(failing, bad);
+}
+
+} // namespace

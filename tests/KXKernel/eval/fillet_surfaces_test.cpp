@@ -1,0 +1,202 @@
+// Translation surfaces against the analytic sum of their curves, degenerate
+// surfaces on points and curves, and rolling-ball fillets between two
+// perpendicular planes, with the errors of each type.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kxkernel/blends.h"
+#include "kxkernel/kxkernel.h"
+#include "support/blend_fixture.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::node;
+using kxtest::point;
+using kxtest::V3;
+
+class FilletSurfaces : public kxtest::KernelTest {
+protected:
+    kx_OBJ line(const char *name, V3 a, V3 b, int div = 4) {
+        const std::string n(name);
+        return build(model, name, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2])},
+                     {div, 1});
+    }
+    // Half circle of radius r about c in the plane of the unit axes x, y.
+    kx_OBJ halfCircle(const char *name, V3 c, V3 x, V3 y, double r) {
+        const std::string n(name);
+        auto at = [&](double a) {
+            V3 p;
+            for (int k = 0; k < 3; ++k)
+                p[size_t(k)] = c[size_t(k)] + r * (std::cos(a) * x[size_t(k)] + std::sin(a) * y[size_t(k)]);
+            return p;
+        };
+        const V3 p1 = at(0), p2 = at(M_PI / 2), p3 = at(M_PI);
+        return build(model, name, "Arc",
+                     {kx_DEFAULTOBJECT, point(model, (n + "1").c_str(), p1[0], p1[1], p1[2]),
+                      point(model, (n + "2").c_str(), p2[0], p2[1], p2[2]),
+                      point(model, (n + "3").c_str(), p3[0], p3[1], p3[2])},
+                     {16, 1, 1});
+    }
+    // A bilinear plane patch through four corners (u fastest).
+    kx_OBJ plane(const char *name, V3 a, V3 b, V3 c, V3 d) {
+        const std::string n(name);
+        std::vector<kxtest::Arg> args;
+        const V3 *pts[4] = {&a, &b, &c, &d};
+        for (int k = 0; k < 4; ++k)
+            args.emplace_back(
+                point(model, (n + std::to_string(k)).c_str(), (*pts[k])[0], (*pts[k])[1], (*pts[k])[2]));
+        return build(model, name, "BSurf", args, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
+    }
+};
+
+TEST_F(FilletSurfaces, TranslationSurfaceIsTheSumOfItsCurves) {
+    // A parallelogram of two lines, S(0, 0) = C1(0).
+    kx_OBJ par = build(model, "P", "TranSurf",
+                       {line("A", {1, 2, 3}, {4, 2, 3}), line("B", {0, 0, 0}, {1, 1, 0})}, {4, 1, 4, 1, 0});
+    kxtest::expectNear(node(par, 0, 0), {1, 2, 3}, 1e-12);
+    kxtest::expectNear(node(par, 4, 4), {5, 3, 3}, 1e-12);
+    kxtest::expectNear(node(par, 2, 1), {2.5 + 0.25, 2.25, 3}, 1e-12);
+    // A half circle swept along a half circle in a perpendicular plane.
+    kx_OBJ c1 = halfCircle("C1", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2.0);
+    kx_OBJ c2 = halfCircle("C2", {5, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0.5);
+    kx_OBJ s = build(model, "S", "TranSurf", {c1, c2}, {4, 2, 4, 2, 0});
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+            const double a = M_PI * i / 8, b = M_PI * j / 8;
+            const V3 expect{2 * std::cos(a), 2 * std::sin(a) + 0.5 * std::cos(b) - 0.5, 0.5 * std::sin(b)};
+            kxtest::expectNear(node(s, i, j), expect, 1e-9);
+        }
+}
+
+TEST_F(FilletSurfaces, DegenerateSurfaceOnAPointAndOnACurve) {
+    kx_OBJ p = point(model, "P", 1, -2, 3);
+    kx_OBJ onPoint = build(model, "D0", "DegenSurf", {kx_DEFAULTOBJECT, p}, {4, 1, 4, 1, 0, 1});
+    for (int i = -1; i <= 5; ++i)
+        kxtest::expectNear(node(onPoint, i, 5 - i), {1, -2, 3}, 0.0);
+    kx_OBJ c = line("L", {0, 0, 0}, {4, 0, 0});
+    struct Case {
+        int direction;
+        bool alongU;
+        bool reversed;
+    } cases[] = {{1, true, false}, {-1, true, true}, {2, false, false}, {-2, false, true}};
+    for (const Case &cs : cases) {
+        const std::string name = "D" + std::to_string(cs.direction + 5);
+        kx_OBJ s =
+            build(model, name.c_str(), "DegenSurf", {kx_DEFAULTOBJECT, c}, {4, 1, 8, 1, 0, cs.direction});
+        for (int i = 0; i <= 4; ++i)
+            for (int j = 0; j <= 8; ++j) {
+                double t = cs.alongU ? i / 4.0 : j / 8.0;
+                if (cs.reversed) t = 1 - t;
+                kxtest::expectNear(node(s, i, j), {4 * t, 0, 0}, 1e-12, name.c_str());
+            }
+    }
+    // A relabel maps the parameter before the curve: t -> t^2 by an
+    // exponential relabel of kind 2.
+    kx_OBJ rl = build(model, "RL", "ExpRelabel", {2.0}, {1});
+    kx_OBJ r = build(model, "DR", "DegenSurf", {rl, c}, {4, 1, 4, 1, 0, 1});
+    s_Array t;
+    kx_InitializeArray(&t, 1);
+    kx_Redim(&t, 1, 0, 4);
+    for (int i = 0; i <= 4; ++i)
+        kx::A1(&t, i) = i / 4.0;
+    ASSERT_EQ(kx_EvalRelabel(rl, 0, &t, nullptr), 1);
+    for (int i = 0; i <= 4; ++i)
+        kxtest::expectNear(node(r, i, 2), {4 * kx::A1(&t, i), 0, 0}, 1e-12);
+    kx_Redim(&t, 0);
+}
+
+TEST_F(FilletSurfaces, RollingBallBetweenPerpendicularPlanesGivesQuarterCircles) {
+    // Wall x = 0 and floor z = 0 meet along the y axis, the spine.
+    kx_OBJ wall = plane("W", {0, -0.5, -0.5}, {0, 2.5, -0.5}, {0, -0.5, 2}, {0, 2.5, 2});
+    kx_OBJ floor = plane("F", {-0.5, -0.5, 0}, {2, -0.5, 0}, {-0.5, 2.5, 0}, {2, 2.5, 0});
+    kx_OBJ spine = line("Sp", {0, 0, 0}, {0, 2, 0}, 8);
+    // Offsets towards +x from the wall and +z from the floor.
+    int flags = 0;
+    kx_OBJ surf[2] = {wall, floor};
+    const V3 want[2] = {{1, 0, 0}, {0, 0, 1}};
+    for (int k = 0; k < 2; ++k) {
+        const V3 du = kxtest::sub3(node(surf[k], 4, 0), node(surf[k], 0, 0));
+        const V3 dv = kxtest::sub3(node(surf[k], 0, 4), node(surf[k], 0, 0));
+        const V3 n = kxtest::cross3(du, dv);
+        if (kxtest::dot3(n, want[k]) < 0) flags |= 1 << k;
+    }
+    const double r = 0.4;
+    kx_OBJ f = build(model, "RB", "RBFillet", {kx_DEFAULTOBJECT, spine, wall, floor, r, kx_DEFAULTOBJECT},
+                     {8, 1, 4, 1, 0, flags});
+    ASSERT_EQ(kx_ForceValidTable(f), 1)
+        << kx_GetObjectError(f) << " " << (kx_GetObjectErrorDetails(f) ? kx_GetObjectErrorDetails(f) : "");
+    for (int i = 0; i <= 8; ++i) {
+        const double y = 2.0 * i / 8;
+        // The centre is solved to the fillet's tolerance, 1e-4 of the sizes.
+        kxtest::expectNear(node(f, i, 0), {0, y, r}, 1e-5);
+        kxtest::expectNear(node(f, i, 4), {r, y, 0}, 1e-5);
+        for (int j = 0; j <= 4; ++j) {
+            const V3 p = node(f, i, j);
+            EXPECT_NEAR(p[1], y, 1e-5);
+            EXPECT_NEAR(std::hypot(p[0] - r, p[2] - r), r, 1e-5);
+            // Evenly spaced along the quarter circle.
+            const double a = M_PI / 2 * j / 4;
+            kxtest::expectNear(p, {r - r * std::cos(a), y, r - r * std::sin(a)}, 1e-5);
+        }
+    }
+}
+
+TEST_F(FilletSurfaces, EveryErrorIsReachedByASmallModel) {
+    kx_OBJ wall = plane("W", {0, -0.5, -0.5}, {0, 2.5, -0.5}, {0, -0.5, 2}, {0, 2.5, 2});
+    kx_OBJ floor = plane("F", {-0.5, -0.5, 0}, {2, -0.5, 0}, {-0.5, 2.5, 0}, {2, 2.5, 0});
+    kx_OBJ shelf = plane("H", {-0.5, -0.5, 1}, {2, -0.5, 1}, {-0.5, 2.5, 1}, {2, 2.5, 1});
+    kx_OBJ straight = line("Sp", {0, 0, 0}, {0, 2, 0}, 8);
+    // A spine with a corner at its middle: a polyline B-spline.
+    kx_OBJ corner = build(model, "Cor", "BCurve",
+                          {kx_DEFAULTOBJECT, point(model, "k1", 0, 0, 0), point(model, "k2", 0, 1, 0),
+                           point(model, "k3", 0.5, 2, 0)},
+                          {8, 1, 1}, {3});
+    // A spine that stops at its start: a repeated first control point.
+    kx_OBJ stall = build(model, "Stl", "BCurve",
+                         {kx_DEFAULTOBJECT, point(model, "s1", 0, 0, 0), point(model, "s2", 0, 0, 0),
+                          point(model, "s3", 0, 2, 0)},
+                         {8, 1, 2}, {3});
+    s_UnitDimensions L2{};
+    kx_MakeUnitDimension(KXUD_L, 2, &L2);
+    kx_OBJ area = build(model, "area", "Variable", {0.5, -10.0, 10.0});
+    ASSERT_EQ(kx_SetRealUnitDimensions(area, L2), 0);
+    kx_OBJ broken = line("Br", {0, 0, 0}, {0, 2, 0}, 0);
+    auto fillet = [&](const char *name, kx_OBJ spine, kx_OBJ s1, kx_OBJ s2, kxtest::Arg radius) {
+        return build(model, name, "RBFillet", {kx_DEFAULTOBJECT, spine, s1, s2, radius, kx_DEFAULTOBJECT},
+                     {8, 1, 4, 1, 0, 0});
+    };
+    struct Case {
+        const char *what;
+        kx_OBJ surface;
+        int code;
+        const char *details;
+    } cases[] = {
+        {"a spine with a corner", fillet("R380", corner, wall, floor, 0.3), 380, "15    0.500"},
+        {"a spine that stops", fillet("R378", stall, wall, floor, 0.3), 378, "15    0.000"},
+        {"parallel surfaces", fillet("R379", straight, floor, shelf, 0.2), 379, nullptr},
+        {"a radius of the wrong units", fillet("R324", straight, wall, floor, area), 324, nullptr},
+        {"a spine that fails", fillet("R192", broken, wall, floor, 0.3), 192, nullptr},
+        {"a degenerate surface of no direction",
+         build(model, "D0", "DegenSurf", {kx_DEFAULTOBJECT, straight}, {4, 1, 4, 1, 0, 0}), 109, nullptr},
+        {"a degenerate surface on a failing curve",
+         build(model, "DB", "DegenSurf", {kx_DEFAULTOBJECT, broken}, {4, 1, 4, 1, 0, 1}), 192, nullptr},
+        {"a translation of a failing curve",
+         build(model, "TB", "TranSurf", {straight, broken}, {4, 1, 4, 1, 0}), 192, nullptr},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(kxtest::failure(c.surface), c.code) << c.what;
+        if (c.details) {
+            const char *d = kx_GetObjectErrorDetails(c.surface);
+            EXPECT_STREQ(d ? d : "", c.details) << c.what;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// Solid points, the inverse mapping from world points, face tables and the
+// shortest table edge, on box solids whose geometry is known exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/points.h"
+#include "support/blend_fixture.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class SolidPoints : public kxtest::KernelTest {
+protected:
+    kx_OBJ box(const char *name, double x, double y, double z, int n = 4) {
+        const std::string s(name);
+        return build(model, name, "BlockSolid",
+                     {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                      point(model, (s + "0").c_str(), 0, 0, 0), point(model, (s + "1").c_str(), x, y, z)},
+                     {n, 1, n, 1, n, 1, 0});
+    }
+};
+
+TEST_F(SolidPoints, PointsOfABox) {
+    kx_OBJ b = box("B", 1, 2, 3);
+    double p[3] = {0, 0, 0};
+    ASSERT_EQ(kx_SolidPt(b, 0.25, 0.5, 0.75, p), 1) << kx_GetObjectError(b);
+    EXPECT_NEAR(p[0], 0.25, 1e-15);
+    EXPECT_NEAR(p[1], 1.0, 1e-15);
+    EXPECT_NEAR(p[2], 2.25, 1e-15);
+    // Outside the unit cube the box extends linearly.
+    ASSERT_EQ(kx_SolidPt(b, -0.5, 1.5, 0, p), 1);
+    EXPECT_NEAR(p[0], -0.5, 1e-15);
+    EXPECT_NEAR(p[1], 3.0, 1e-15);
+}
+
+TEST_F(SolidPoints, WorldPointsMapBackToTheirParameters) {
+    kx_OBJ b = box("B", 1, 2, 3);
+    struct Case {
+        double uvw[3];
+    } cases[] = {{{0.5, 0.25, 0.75}}, {{0.3, 0.6, 0.9}}, {{0.0, 1.0, 0.5}}, {{0.01, 0.99, 0.37}}};
+    for (const Case &c : cases) {
+        const double P[3] = {c.uvw[0], 2 * c.uvw[1], 3 * c.uvw[2]};
+        double uvw[3] = {-1, -1, -1};
+        ASSERT_EQ(kx_XYZ2UVW(b, P, uvw), 1) << c.uvw[0] << " " << c.uvw[1] << " " << c.uvw[2];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(uvw[k], c.uvw[k], 1e-6);
+    }
+    // Far outside, the damped steps cannot reach it in 30 steps: failure,
+    // with the last estimate written.
+    const double far[3] = {100, 0, 0};
+    double uvw[3] = {-7, -7, -7};
+    EXPECT_EQ(kx_XYZ2UVW(b, far, uvw), 0);
+    EXPECT_GT(uvw[0], 1.0);
+    EXPECT_LT(uvw[0], 100.0);
+}
+
+TEST_F(SolidPoints, ASingularJacobianIsAFailureWithAWrittenEstimate) {
+    // A flat box: no step can move the point off its plane.
+    kx_OBJ flat = box("F", 1, 2, 0);
+    const double P[3] = {0.5, 1.0, 1.0};
+    double uvw[3] = {NAN, NAN, NAN};
+    EXPECT_EQ(kx_XYZ2UVW(flat, P, uvw), 0);
+    for (double x : uvw) {
+        EXPECT_TRUE(std::isfinite(x));
+        EXPECT_GE(x, 0.0);
+        EXPECT_LE(x, 1.0);
+    }
+    // Without a table nothing is written.
+    kx_OBJ none = box("N", 1, 1, 1, 0);
+    double keep[3] = {5, 6, 7};
+    EXPECT_EQ(kx_XYZ2UVW(none, P, keep), 0);
+    EXPECT_EQ(keep[0], 5.0);
+}
+
+TEST_F(SolidPoints, FacesPointOutOfTheBox) {
+    kx_OBJ b = box("B", 1, 2, 3);
+    int nu = 0, nv = 0, nw = 0;
+    const s_Array *t = kx_GetSolidTable(b, &nu, &nv, &nw);
+    ASSERT_NE(t, nullptr);
+    const double normal[6][3] = {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+    s_Array f;
+    kx_InitializeArray(&f, 1);
+    for (int face = 0; face < 6; ++face) {
+        int a = -1, c = -1;
+        kx_TabulateSolidFace(t, face, &a, &c, &f);
+        EXPECT_EQ(a, 4);
+        EXPECT_EQ(c, 4);
+        for (int i = 0; i <= a; ++i)
+            for (int j = 0; j <= c; ++j)
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(kx::A3(&f, i, j, k + 4), normal[face][k], 1e-12) << face;
+    }
+    // Face 1 (v = 1) runs w first, then u: node (k, i) is the point (i, nv, k).
+    kx_TabulateSolidFace(t, 1, nullptr, nullptr, &f);
+    EXPECT_NEAR(kx::A3(&f, 1, 3, 1), 0.75, 1e-15);
+    EXPECT_NEAR(kx::A3(&f, 1, 3, 2), 2.0, 1e-15);
+    EXPECT_NEAR(kx::A3(&f, 1, 3, 3), 0.75, 1e-15);
+    kx_Redim(&f, 0);
+}
+
+TEST_F(SolidPoints, ShortestTableEdge) {
+    int i = -1, j = -1, k = -1, d = -1;
+    EXPECT_EQ(kx_GetSolidMinCellSize(box("U", 1, 1, 1, 4), &i, &j, &k, &d), 0.25);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(j, 0);
+    EXPECT_EQ(k, 0);
+    EXPECT_EQ(d, 1);
+    EXPECT_EQ(kx_GetSolidMinCellSize(box("L", 3, 2, 1, 4), nullptr, nullptr, nullptr, &d), 0.25);
+    EXPECT_EQ(d, 3);
+    // All cells of zero size: none qualifies.
+    EXPECT_EQ(kx_GetSolidMinCellSize(box("Z", 0, 0, 0), &i, &j, &k, &d), -1.0);
+    EXPECT_EQ(kx_GetSolidMinCellSize(box("N", 1, 1, 1, 0), nullptr, nullptr, nullptr, nullptr), -1.0);
+}
+
+} // namespace
