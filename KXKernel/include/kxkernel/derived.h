@@ -69,6 +69,12 @@ KXAPI int kx_EvalExpdCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *o
  * control points). */
 KXAPI int kx_EvalBRelCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
 
+/* ---- Projected snakes ------------------------------------------------------ */
+
+/* Snake evaluator of ProjSnake and ProjSnake2 (object, parameter list,
+ * derivative count, host out, output [lo..hi][0..d][1..2]). */
+KXAPI int kx_EvalProjSnake(kx_OBJ obj, const s_Array *params, int nd, kx_OBJ *host, s_Array *out);
+
 /* ---- Sweep path reference points ------------------------------------------ */
 
 /* (object for error reports, path curve, parameter list, station count n,

@@ -14,6 +14,9 @@ void installDerivedEvaluators();
 
 namespace dv {
 
+// Registers ProjSnake and ProjSnake2.
+void installProjSnakes();
+
 // Registers PolyCurve and PolyCurve2 with their chain step.
 void installPolyCurves();
 

@@ -15,6 +15,7 @@ void installDerivedEvaluators() {
     cv::registerCurveEvaluator(KX_TYPE_OFFSETCURV, kx_EvalOffsetCurv);
     cv::registerCurveEvaluator(KX_TYPE_NURBCURVE, kx_EvalNURBCurve);
     dv::installPolyCurves();
+    dv::installProjSnakes();
     cv::registerCurveEvaluator(KX_TYPE_EXPDCURVE, kx_EvalExpdCurve);
     cv::registerCurveEvaluator(KX_TYPE_BRELCURVE, kx_EvalBRelCurve);
 }
