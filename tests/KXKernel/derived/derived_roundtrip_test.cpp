@@ -78,6 +78,11 @@ protected:
         kx_OBJ L2 = build(model, "L2", "Line", {kx_DEFAULTOBJECT, tip, a1}, {10, 1});
         build(model, "PC", "PolyCurve", {kx_DEFAULTOBJECT, L, 0.3, L2, 1.0}, {12, 1}, {2});
         build(model, "PC2", "PolyCurve2", {kx_DEFAULTOBJECT, L, L2}, {12, 1}, {2});
+        kx_OBJ la = point(model, "LA", 3, 0.5, 0.5), lb = point(model, "LB", 0.5, 3, 2.5);
+        kx_OBJ outside = build(model, "LO", "Line", {kx_DEFAULTOBJECT, la, lb}, {8, 1});
+        build(model, "PS", "ProjSnake", {kx_DEFAULTOBJECT, outside, cyl, cyl}, {12, 1});
+        build(model, "PS2", "ProjSnake2",
+              {kx_DEFAULTOBJECT, outside, cyl, point(model, "PO", 0, 0, 1.5), 0.0}, {12, 1});
         kx_OBJ bead = build(model, "BD", "AbsBead", {L2, 0.25});
         build(model, "EC", "ExpdCurve", {kx_DEFAULTOBJECT, bead, kx_DEFAULTOBJECT, 1.5}, {12, 1, -2});
         build(model, "BR", "BRelCurve",
@@ -146,7 +151,8 @@ TEST_F(DerivedRoundTrip, InvalidatingASupportEvaluatesItsDependentsOnly) {
     kx_SetCallback(KXCB_OBJECT_EVALUATED, nullptr);
     EXPECT_EQ(evaluations()[byName["H2"]], 1);
     EXPECT_EQ(evaluations()[byName["OC"]], 1);
-    for (const char *other : {"H", "FC3", "FC4", "FC5", "NC", "OC0", "S", "L", "PC", "PC2", "EC", "BR"})
+    for (const char *other :
+         {"H", "FC3", "FC4", "FC5", "NC", "OC0", "S", "L", "PC", "PC2", "EC", "BR", "PS", "PS2"})
         EXPECT_EQ(evaluations()[byName[other]], 0) << other;
 }
 
