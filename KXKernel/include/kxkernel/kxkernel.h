@@ -19,6 +19,12 @@
 #include "evaluation.h"
 #include "value_rules.h"
 #include "formula.h"
+#include "naming.h"
+#include "replace.h"
+#include "undo.h"
+#include "units.h"
+#include "copies.h"
+#include "components.h"
 #include "vecmath.h"
 #include "solvers.h"
 #include "predicates.h"
@@ -38,6 +44,7 @@
 #include "surfaces.h"
 #include "blends.h"
 #include "dxf.h"
+#include "iges.h"
 #include "derived.h"
 
 #endif

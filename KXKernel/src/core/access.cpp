@@ -82,6 +82,7 @@ int kx_AccessInit(const int32_t *typeList) {
     s.switches = 0;
     s.mcReversal = 1;
     for (auto &cb : s.callbacks) cb = nullptr;
+    kxi::undoKernelStarted();
     kxi::prepareTypeTable();
     if (typeList) {
         // A list marks every type unsupported, then the listed numbers

@@ -114,9 +114,9 @@ void freeValueList(SDAP *list) {
 
 void logValueChange(kx_OBJ owner, const s_AttributeDef *def, int objCode, int modelCode) {
     if (owner)
-        kxi::undoLogObjectChange(owner, objCode);
+        kxi::undoLogObjectChange(owner, objCode, def);
     else
-        kxi::undoLogModelChange(def->model, modelCode);
+        kxi::undoLogModelChange(def->model, modelCode, def);
 }
 
 // A text the model file cannot carry between its double quotes.
@@ -385,7 +385,7 @@ int kx_RegisterAttribute(kx_MODEL model, const char *name, int kind, int propert
         return kErrNoMemory;
     }
     if (out) *out = def;
-    kxi::undoLogModelChange(model, kUndoRegistered);
+    kxi::undoLogModelChange(model, kUndoRegistered, def);
     return 0;
 }
 
@@ -400,7 +400,7 @@ int kx_UnregisterAttribute(s_AttributeDef *def) {
     // value left there must not outlive its definition.
     for (kx_OBJ s : kxi::state().system)
         if (s) dropValue(s, def);
-    kxi::undoLogModelChange(m, kUndoUnregistered);
+    kxi::undoLogModelChange(m, kUndoUnregistered, def);
     kx_RemoveFromSDAP(&m->attrDefs, def, 0);
     std::free(def);
     return 0;
@@ -695,3 +695,38 @@ int kx_FormatListSizeAttributes(char *buf, size_t bufSize, kx_MODEL model, int n
 }
 
 } // extern "C"
+
+namespace kxi {
+
+bool attrRawValue(kx_OBJ owner, const s_AttributeDef *def, std::string &out) {
+    out.clear();
+    const s_AttributeValue *v = findValue(owner, def);
+    if (!v) return false;
+    switch (v->kind) {
+    case KX_ATTR_STRING:
+    case KX_ATTR_BYTE:
+        if (v->data.bytes && v->size > 0) out.assign(v->data.bytes, size_t(v->size));
+        break;
+    case KX_ATTR_INTEGER:
+        out.assign(reinterpret_cast<const char *>(&v->data.i), 4);
+        break;
+    case KX_ATTR_DOUBLE:
+        out.assign(reinterpret_cast<const char *>(&v->data.d), 8);
+        break;
+    }
+    return true;
+}
+
+int attrSetRaw(kx_OBJ owner, s_AttributeDef *def, const std::string &bytes) {
+    if (!def) return kErrNoDef;
+    if ((def->kind == KX_ATTR_INTEGER || def->kind == KX_ATTR_DOUBLE) && bytes.empty()) {
+        // The value of a freshly added integer or double: zero.
+        const std::string zero(def->kind == KX_ATTR_INTEGER ? 4 : 8, '\0');
+        return setValue(owner, def, def->kind, zero.data(), int(zero.size()));
+    }
+    // A text travels with its terminating NUL; the setter's own checks are
+    // bypassed for it so that any stored text comes back as it was.
+    return setValue(owner, def, def->kind, bytes.empty() ? nullptr : bytes.data(), int(bytes.size()));
+}
+
+} // namespace kxi

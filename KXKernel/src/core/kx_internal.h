@@ -4,6 +4,8 @@
 #ifndef KXKERNEL_KX_INTERNAL_H
 #define KXKERNEL_KX_INTERNAL_H
 
+#include <string>
+
 #include "kxkernel/array.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
@@ -12,6 +14,7 @@
 #include "kxkernel/sda.h"
 
 struct s_HashTable;
+struct s_AttributeDef;
 struct RTree;
 struct TableChain;
 
@@ -105,6 +108,11 @@ struct tagKX_MODEL {
     int32_t suspendLastObj;
 };
 
+// Unit label of the report writers, such as "lb/ft^3" for a weight over a
+// cubic length (units.cpp). Not in the public headers; exported only so that
+// the kernel tests reach it.
+extern "C" KXAPI int kx_FormatUnitLabel(kx_MODEL model, int lengthFirst, int wpow, int lpow, char *label);
+
 namespace kxi {
 
 // Process-wide state.
@@ -180,11 +188,77 @@ void joinCaches(kx_OBJ o);
 void leaveCaches(kx_OBJ o);
 void setLayerWords(kx_MODEL m, const uint32_t words[8]);
 
-// Undo journal hooks (undo_journal.cpp); they write no record yet.
-void undoLogModelChange(kx_MODEL m, int code);
-void undoLogObjectChange(kx_OBJ o, int kind);
+// Record codes of the undo journal.
+enum UndoCode : int {
+    kUndoCreated = 0,
+    kUndoDestroyed = 1,
+    kUndoName = 2,
+    kUndoColour = 3,
+    kUndoVisibility = 4,
+    kUndoLayer = 5,
+    kUndoLocked = 6,
+    kUndoUIFlag = 7,
+    kUndoRemark = 8,
+    kUndoUnitWt = 9,
+    kUndoAttrAdded = 10,
+    kUndoAttrChanged = 11,
+    kUndoAttrDeleted = 12,
+    kUndoSupports = 13,
+    kUndoDependents = 14,
+    kUndoContent = 15,
+    kUndoAppName = 16,
+    kUndoExtents = 17,
+    kUndoSymmetry = 18,
+    kUndoUnits = 19,
+    kUndoPlaces = 20,
+    kUndoComments = 21,
+    kUndoPostLines = 22,
+    kUndoHomeLat = 23,
+    kUndoHomeLon = 24,
+    kUndoOrtho = 25,
+    kUndoLayerWords = 26,
+    kUndoDivMult = 27,
+    kUndoAttrRegistered = 28,
+    kUndoAttrUnregistered = 29,
+    kUndoModelAttrAdded = 30,
+    kUndoModelAttrChanged = 31,
+    kUndoModelAttrDeleted = 32,
+    kUndoForeign = 33
+};
+
+// Undo journal hooks (undo_journal.cpp).
+// Every setter calls its hook before it changes anything. `def` names the
+// attribute of codes 10 to 12 and 28 to 32; `extra` is the new name for code
+// 2 and the attribute definition for codes 10 to 12.
+void undoLogModelChange(kx_MODEL m, int code, const s_AttributeDef *def = nullptr);
+void undoLogObjectChange(kx_OBJ o, int code, const void *extra = nullptr);
 void undoLogCreation(kx_OBJ o);
 void undoLogDestruction(kx_OBJ o);
+// A new model gets its journal files while the journal is on; a destroyed
+// one loses them.
+void undoModelCreated(kx_MODEL m);
+void undoModelDestroyed(kx_MODEL m);
+// A kernel start leaves the journal switched off (and no longer shut down).
+void undoKernelStarted();
+
+// Scales the lengths of one object uniformly by s, as a unit conversion does
+// (units.cpp); true when a number changed.
+bool scaleObjectLengths(kx_OBJ o, double s);
+
+// A hidden undo transaction for a kernel operation, opened only when none is
+// open and closed when the scope ends.
+class HiddenTransaction {
+public:
+    explicit HiddenTransaction(kx_MODEL m);
+    ~HiddenTransaction();
+    HiddenTransaction(const HiddenTransaction &) = delete;
+    HiddenTransaction &operator=(const HiddenTransaction &) = delete;
+
+private:
+    kx_MODEL model_;
+    int id_ = 0;
+    bool opened_ = false;
+};
 bool undoSuspend(kx_MODEL m); // returns the previous suspension
 void undoRestore(kx_MODEL m, bool wasSuspended);
 
@@ -192,6 +266,11 @@ void undoRestore(kx_MODEL m, bool wasSuspended);
 // "KXKListSize%d"; attributes.cpp). Results are 0 or an attribute error.
 int storeListSizeAttrs(kx_OBJ o, int list, int size);
 int readListSizeAttrs(kx_MODEL m, kx_OBJ o, SDAI *out);
+
+// The raw bytes of an attribute value (false when the owner has none), and
+// setting a value back from them (0 or an attribute error).
+bool attrRawValue(kx_OBJ owner, const s_AttributeDef *def, std::string &out);
+int attrSetRaw(kx_OBJ owner, s_AttributeDef *def, const std::string &bytes);
 
 // Frees every attribute value of a model or object without journalling.
 void freeObjectAttrValues(kx_OBJ o);

@@ -128,11 +128,13 @@ kx_MODEL kx_CreateModel(const char *application, void *hostRef) {
         std::free(m);
         return nullptr;
     }
+    kxi::undoModelCreated(m);
     return m;
 }
 
 void kx_DestroyModel(kx_MODEL m) {
     if (!m) return;
+    kxi::undoModelDestroyed(m);
     for (kx_OBJ o = m->first; o;) {
         kx_OBJ next = o->next;
         o->model = nullptr;
@@ -584,6 +586,7 @@ double kx_GetObjectTolerance(kx_OBJ obj) {
 int kx_SetObjectTolerance(kx_OBJ obj, double value) {
     kx_MODEL m = obj ? obj->model : nullptr;
     if (!m) return KX_ERR_OUT_OF_RANGE;
+    kxi::HiddenTransaction tx(m);
     s_AttributeDef *def = nullptr;
     if (kx_FindAttribute(m, "DistTol", &def) != 0) {
         const int rc = kx_RegisterAttribute(m, "DistTol", KX_ATTR_DOUBLE, KX_ATTR_SYSTEM, &def);

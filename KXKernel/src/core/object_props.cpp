@@ -160,7 +160,7 @@ int kx_SetObjectName(kx_OBJ o, const char *name) {
     if (rc) return rc;
     const bool raw = std::strcmp(o->name, kx_RAWOBJECT_NAME) == 0;
     if (!raw) {
-        kxi::undoLogObjectChange(o, 2);
+        kxi::undoLogObjectChange(o, 2, name);
         if (m && (o->flags & KXOF_IN_MODEL)) kx_RemoveFromHashTable(m->names, o);
     }
     std::strcpy(o->name, name); // length checked by the validation above

@@ -43,8 +43,9 @@ void baseFree(kx_OBJ o) {
     freeObjectAttrValues(o);
 }
 
+// Clearing computed state is not journalled: the journal keeps the defining
+// state of objects, and computed state is rebuilt on demand.
 void baseClear(kx_OBJ o) {
-    undoLogObjectChange(o, 15);
     o->flags &= ~uint32_t(KXOF_VALID);
     if (!(o->error >= 8 && o->error <= 106)) kx_SetObjectError(o, 0);
 }

@@ -133,29 +133,18 @@ int curvePoints(kx_OBJ curve, const std::vector<double> &ts, std::vector<double>
 
 } // namespace
 
-// Arc length of a curve between two parameters, negative when t1 < t0:
-// the length of the Hermite spline through the curve's points and first
-// derivatives at t0, the table parameters between and t1. 1, or 0 when the
-// curve fails.
+// Arc length of a curve between two parameters, negative when t1 < t0: the
+// kernel's one arc-length service, which measures the stretch forwards
+// whichever way round the parameters come. 1, or 0 when the curve fails.
 int arcDistance(kx_OBJ curve, double t0, double t1, double *length) {
-    if (t0 == t1) {
-        *length = 0.0;
-        return 1;
-    }
-    KArray params, table;
-    if (!kx_GetCurveSnakeHermiteTable(curve, t0, t1, 0, 1, &params.a, &table.a)) return 0;
-    const double L = kx_HermiteArcLengths(&params.a, &table.a, nullptr);
-    *length = t1 < t0 ? -L : L;
-    return 1;
+    return kx_CurveArcDistance(curve, t0, t1, length);
 }
 
 // The total arc length when the construction gives it exactly: a straight
 // line or a circular arc traversed at constant speed.
 int exactArcLength(kx_OBJ curve, double *length) {
-    const char *name = kx_GetTypeName(curve->type);
-    if (!name) return 0;
-    const bool line = std::strcmp(name, "Line") == 0;
-    const bool arc = std::strcmp(name, "Arc") == 0 || std::strcmp(name, "RadiusArc") == 0;
+    const bool line = curve->type == KX_TYPE_LINE;
+    const bool arc = curve->type == KX_TYPE_ARC || curve->type == KX_TYPE_RADIUSARC;
     if (!line && !arc) return 0;
     kx_OBJ relabel = nullptr;
     if (kx_GetObjectRelabel(curve, &relabel) == 0 && relabel && relabel != kx_DEFAULTOBJECT) return 0;

@@ -154,6 +154,7 @@ struct ToleranceAttribute {
     void set(kx_MODEL m) {
         const double tol = m->tolerance;
         if (tol == 0.0) return;
+        kxi::HiddenTransaction tx(m);
         s_AttributeDef *d = nullptr;
         if (kx_FindAttribute(m, kToleranceName, &d) != 0) {
             if (kx_RegisterAttribute(m, kToleranceName, KX_ATTR_DOUBLE, KX_ATTR_SYSTEM, &d) != 0) return;
@@ -170,6 +171,7 @@ struct ToleranceAttribute {
     }
     void restore() {
         if (!def) return;
+        kxi::HiddenTransaction tx(model);
         if (registered)
             kx_UnregisterAttribute(def);
         else if (hadValue)

@@ -13,7 +13,9 @@
 #include "kxkernel/entity_types.h"
 #include "kxkernel/model.h"
 #include "kxkernel/model_file.h"
+#include "kxkernel/naming.h"
 #include "kxkernel/object.h"
+#include "kxkernel/replace.h"
 #include "kxkernel/value_rules.h"
 #include "modelfile/model_reader_internal.h"
 #include "modelfile/model_text.h"
@@ -139,32 +141,12 @@ void failObject(Reader &r, kx_OBJ o, int code) {
     kx_SetObjectError(o, code);
 }
 
+// The object defined for a placeholder takes its place in every record that
+// used it, and its name.
 void replacePlaceholder(Reader &r, kx_OBJ ph, kx_OBJ obj) {
-    SDAH deps{0, nullptr};
-    kx_CopySDAH(&deps, &ph->deps);
-    std::unordered_set<kx_OBJ> already(obj->deps.data, obj->deps.data + obj->deps.count);
-    for (int i = 0; i < deps.count; ++i) {
-        kx_OBJ d = deps.data[i];
-        bool changed = false;
-        const int n = itemCount(d->sups);
-        for (int k = 0; k < n; ++k) {
-            s_RealSupItem &it = d->sups.items[k];
-            if ((it.kind & 1) && it.value.obj == ph) {
-                it.value.obj = obj;
-                changed = true;
-            }
-        }
-        if (changed && already.insert(d).second) kx_AddDependent(obj, d);
-    }
-    kx_RedimSDAH(&deps, 0);
-    kx_RedimSDAH(&ph->deps, 0);
-    KXReplacedNote note{ph, obj};
-    kxi::invokeCallback(KXCB_OBJECT_REPLACED, &note);
-    const std::string name = ph->name;
     r.live.erase(ph);
     r.uses.erase(ph);
-    kx_ObjectDestroy(ph);
-    kx_SetObjectName(obj, name.c_str());
+    kx_ReplaceObject(ph, obj, KX_REPLACE_TAKE_NAME | KX_REPLACE_NO_CALLBACK);
     obj->flags |= KXOF_CHANGED;
 }
 
@@ -189,14 +171,7 @@ int setBytesAs(kx_OBJ owner, s_AttributeDef *def, int kind, const std::vector<ui
 
 Record::~Record() { kx_FreeSDARS(&sups); }
 
-std::string makeTempName(kx_MODEL m) {
-    static unsigned counter = 0;
-    for (;;) {
-        char buf[kx_OBJNAME_SIZE];
-        std::snprintf(buf, sizeof buf, "@%u", ++counter % 100000000u);
-        if (!kx_GetObjectFromName(m, buf)) return buf;
-    }
-}
+std::string makeTempName(kx_MODEL m) { return kx_MakeTempName(m); }
 
 std::string objectSyntax(kx_OBJ o) {
     const int places = o->model ? kx_GetModelPlaces(o->model) : -1;

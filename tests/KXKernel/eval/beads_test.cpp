@@ -87,6 +87,12 @@ TEST_F(BeadsTest, ArcLengthBeadOnAnUnevenlyParametrisedCurve) {
         EXPECT_NEAR(beadT(b), want, 1e-7) << L;
         expectAt(b, L, 0, 0, 1e-6);
     }
+    // Measured backwards from a bead at x = 9, where the speed differs from
+    // one end of the stretch to the other.
+    kx_OBJ from = kx_GetObjectFromName(model, "S90");
+    ASSERT_NE(from, nullptr);
+    kx_OBJ back = build(model, "B4", "ArcLenBead", {from, -4.0});
+    expectAt(back, 5, 0, 0, 1e-6);
 }
 
 TEST_F(BeadsTest, IntersectionBeads) {

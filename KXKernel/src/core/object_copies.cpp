@@ -1,0 +1,174 @@
+// Copies of a template over candidate supports, and copies of a set of
+// objects together with their ancestors.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "core/kx_internal.h"
+#include "kxkernel/access.h"
+#include "kxkernel/copies.h"
+#include "kxkernel/dependency.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/naming.h"
+#include "kxkernel/object.h"
+#include "kxkernel/replace.h"
+
+namespace {
+
+// The pattern letter that fills support slot `index` (list letters stand for
+// every remaining slot); 0 when the pattern has no such slot.
+char letterOfSlot(kx_OBJ o, int index) {
+    char pat[32] = {0};
+    kx_GetTypePattern(o->type, pat);
+    int k = 0;
+    bool inList = false;
+    for (const char *p = pat; *p; ++p) {
+        if (*p == '(') {
+            inList = true;
+            continue;
+        }
+        if (*p == ')') continue;
+        if (!kxi::isObjectLetter(*p)) continue;
+        if (inList) return index >= k ? *p : 0;
+        if (k == index) return *p;
+        ++k;
+    }
+    return 0;
+}
+
+// Moves a copy's support at `index` from the template's support to `to`.
+void moveSupport(kx_OBJ copy, int index, kx_OBJ to) {
+    kx_OBJ old = nullptr;
+    if (kx_GetObjectSup(copy, index, &old) != 0) return;
+    if (old && !kx_IsSystemObject(old)) kx_RemoveDependent(old, copy);
+    kx_SetObjectSup(copy, index, to);
+    if (to && !kx_IsSystemObject(to)) kx_AddDependent(to, copy);
+}
+
+int divisionPairs(kx_OBJ o) {
+    switch (kx_GetObjectClass(o)) {
+    case 2:
+        return 1;
+    case 3:
+        return 2;
+    case 7:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_CreateCopiesMakeCopies(const SDAH *list, char letter, int supportIndex, const char *baseName,
+                              int firstNumber, int takeDisplay, SDAH *copies) {
+    if (!list || list->count < 2 || !baseName) return 0;
+    kx_OBJ tmpl = list->data[0];
+    kx_OBJ replaced = nullptr;
+    kx_GetObjectSup(tmpl, supportIndex, &replaced);
+    int made = 0, number = firstNumber;
+    for (int i = 1; i < list->count; ++i) {
+        kx_OBJ cand = list->data[i];
+        if (!kx_CanServeAs(cand, letter, 0)) continue;
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%d", baseName, number++);
+        kx_OBJ copy = kx_CopyObject(tmpl, name);
+        if (!copy) continue;
+        moveSupport(copy, supportIndex, cand);
+        if (takeDisplay) {
+            kx_SetObjectColor(copy, kx_GetObjectColor(cand));
+            kx_SetObjectVis(copy, kx_GetObjectVis(cand));
+            int32_t candOrient = 0, tmplOrient = 0, supOrient = 0;
+            if (kx_GetObjectOrient(cand, &candOrient) && kx_GetObjectOrient(copy, &tmplOrient)) {
+                const bool flip =
+                    replaced && kx_GetObjectOrient(replaced, &supOrient) && supOrient != tmplOrient;
+                kx_SetObjectOrient(copy, flip ? 1 - candOrient : candOrient);
+            }
+        }
+        if (divisionPairs(copy) && divisionPairs(copy) == divisionPairs(cand)) {
+            int32_t div[8] = {0};
+            int n = 0;
+            if (kx_GetObjectDivisions(cand, div, &n)) kx_SetObjectDivisions(copy, div, n);
+        }
+        if (copies) kx_AppendToSDAH(copies, copy);
+        ++made;
+    }
+    return made;
+}
+
+int kx_CreateCopies(const SDAH *list, int supportNumber, const char *baseName, int firstNumber,
+                    int takeDisplay, int *made, SDAH *copies) {
+    if (made) *made = 0;
+    if (copies) kx_RedimSDAH(copies, 0);
+    if (!list || list->count < 2) return KX_COPIES_TOO_FEW;
+    kx_OBJ tmpl = list->data[0];
+    if (!tmpl || !kx_ForceValidTable(tmpl)) return KX_COPIES_NO_TEMPLATE;
+    kx_MODEL m = kx_GetObjectModel(tmpl);
+    int index = supportNumber - 1;
+    if (supportNumber <= 0) index = letterOfSlot(tmpl, 0) == 'v' ? 1 : 0;
+    if (index < 0 || index >= kx_NSupports(tmpl)) return KX_COPIES_NO_SUPPORT;
+    const char letter = letterOfSlot(tmpl, index);
+    if (!letter) return KX_COPIES_NO_SUPPORT;
+    int g = 0;
+    for (int i = 1; i < list->count; ++i)
+        if (kx_CanServeAs(list->data[i], letter, 0)) ++g;
+    if (g == 0) return KX_COPIES_NO_CANDIDATE;
+    std::string base;
+    if (baseName && std::strcmp(baseName, "*") == 0) {
+        char gen[kx_OBJNAME_SIZE] = {0};
+        if (!kx_MakeUniqueNameSet(m, "", 1, g, nullptr, gen)) return KX_COPIES_NAME_LONG;
+        base = gen;
+        firstNumber = 1;
+    } else {
+        if (!baseName || kx_ValidForObjectName(baseName) != 0) return KX_COPIES_BAD_BASE;
+        base = baseName;
+    }
+    const int last = firstNumber + g - 1;
+    const int digits = int(std::floor(std::log10(double(std::max(last, 1))) + 1.00001));
+    if (int(base.size()) + digits > kx_OBJNAME_LEN) return KX_COPIES_NAME_LONG;
+    if (!kx_IsNameSetUnique(m, base.c_str(), firstNumber, last, nullptr, 2)) return KX_COPIES_NAME_USED;
+    const int n =
+        kx_CreateCopiesMakeCopies(list, letter, index, base.c_str(), firstNumber, takeDisplay, copies);
+    if (made) *made = n;
+    return KX_COPIES_DONE;
+}
+
+int kx_CopyObjectsAndAncestors(const SDAH *objects, SDAH *set, SDAH *copies) {
+    if (!objects || !set || !copies) return 2;
+    kx_RedimSDAH(set, 0);
+    for (int i = 0; i < objects->count; ++i)
+        if (!kx_IsInSDAH(set, objects->data[i])) kx_AppendToSDAH(set, objects->data[i]);
+    for (int i = 0; i < objects->count; ++i)
+        kx_GetAllSupports(objects->data[i], set);
+    kx_RedimSDAH(copies, set->count);
+    std::unordered_map<kx_OBJ, kx_OBJ> copyOf;
+    for (int i = 0; i < set->count; ++i) {
+        kx_OBJ o = set->data[i];
+        copies->data[i] = nullptr;
+        std::string base = kx_GetObjectName(o);
+        char name[kx_OBJNAME_SIZE] = {0};
+        while (!base.empty() && !kx_MakeUniqueName(kx_GetObjectModel(o), base.c_str(), name))
+            base.pop_back();
+        kx_OBJ c = name[0] ? kx_CopyObject(o, name) : nullptr;
+        if (!c) return 2;
+        copyOf.emplace(o, c);
+        copies->data[i] = c;
+    }
+    for (int i = 0; i < set->count; ++i) {
+        kx_OBJ c = copies->data[i];
+        for (int k = 0; k < kx_NSupports(c); ++k) {
+            kx_OBJ s = nullptr;
+            kx_GetObjectSup(c, k, &s);
+            auto it = s ? copyOf.find(s) : copyOf.end();
+            if (it != copyOf.end()) moveSupport(c, k, it->second);
+        }
+    }
+    return 0;
+}
+
+} // extern "C"

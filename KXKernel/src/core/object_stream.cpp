@@ -1,0 +1,380 @@
+// Object state streams. An object's defining state (the record head, its
+// supports and reals, the visible fields, the defining data of Real and
+// Formula objects, and its attribute values) travels field by field,
+// little-endian with explicit sizes. Computed state (tables, caches, NURBS
+// forms) is not part of the stream: an object read back starts unevaluated
+// and is evaluated again on demand, which gives the same tables.
+#include "core/object_stream.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/class_records.h"
+#include "kxkernel/access.h"
+#include "kxkernel/attributes.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/hashtable.h"
+#include "kxkernel/object.h"
+
+namespace kxi {
+
+namespace {
+
+// Flags that travel: the undo marks and the R-tree and walk state do not.
+constexpr uint32_t kStreamFlags = 0xF0007F7Fu & ~uint32_t(KXOF_IN_RTREE | KXOF_IN_MODEL | KXOF_VALID);
+
+bool isRealRecord(int rec) { return rec == 1 || rec == 2; }
+
+} // namespace
+
+bool StreamIO::u32(uint32_t &v) {
+    uint8_t b[4];
+    if (!reading())
+        for (int i = 0; i < 4; ++i)
+            b[i] = uint8_t(v >> (8 * i));
+    if (!raw(b, 4)) return false;
+    if (reading()) v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return true;
+}
+
+bool StreamIO::i32(int32_t &v) {
+    uint32_t u = uint32_t(v);
+    if (!u32(u)) return false;
+    v = int32_t(u);
+    return true;
+}
+
+bool StreamIO::u8(uint8_t &v) { return raw(&v, 1); }
+
+bool StreamIO::f64(double &v) {
+    uint64_t u = 0;
+    std::memcpy(&u, &v, 8);
+    uint8_t b[8];
+    if (!reading())
+        for (int i = 0; i < 8; ++i)
+            b[i] = uint8_t(u >> (8 * i));
+    if (!raw(b, 8)) return false;
+    if (reading()) {
+        u = 0;
+        for (int i = 0; i < 8; ++i)
+            u |= uint64_t(b[i]) << (8 * i);
+        std::memcpy(&v, &u, 8);
+    }
+    return true;
+}
+
+bool StreamIO::text(std::string &s, bool &isNull) {
+    int32_t n = isNull ? 0 : int32_t(s.size() + 1);
+    if (!i32(n)) return false;
+    if (!reading()) return isNull || (raw(s.data(), int(s.size())) && raw(const_cast<char *>(""), 1));
+    if (n < 0 || n > (1 << 28) || !fits(n)) return false;
+    isNull = n == 0;
+    s.assign(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0 && !raw(s.data(), n)) return false;
+    if (n > 0) s.resize(std::strlen(s.c_str()));
+    return true;
+}
+
+bool StreamIO::objRef(kx_OBJ &o) {
+    std::string name;
+    bool isNull = o == nullptr;
+    if (!reading() && o) name = kx_IsSystemObject(o) ? kx_SystemObjectName(o) : o->name;
+    if (!text(name, isNull)) return false;
+    if (reading()) o = isNull ? nullptr : kx_GetObjectFromName(model, name.c_str());
+    return true;
+}
+
+namespace {
+
+bool streamCString(StreamIO &io, char *&p) {
+    std::string s = p ? p : "";
+    bool isNull = p == nullptr;
+    if (!io.text(s, isNull)) return false;
+    if (io.reading()) {
+        std::free(p);
+        p = isNull ? nullptr : dupString(s.c_str());
+    }
+    return true;
+}
+
+bool streamBase(StreamIO &io, kx_OBJ o) {
+    uint32_t flags = o->flags & kStreamFlags;
+    if (!io.u32(flags)) return false;
+    if (io.reading()) o->flags = flags;
+    if (!io.raw(o->name, kx_OBJNAME_SIZE)) return false;
+    o->name[kx_OBJNAME_LEN] = '\0';
+    if (!io.u8(o->layer) || !streamCString(io, o->remark)) return false;
+
+    int32_t n = o->ints.count;
+    if (!io.i32(n) || n < 0 || n > (1 << 26) || (io.reading() && !io.fits(4 * int64_t(n)))) return false;
+    if (io.reading() && kx_RedimSDAI(&o->ints, n) != 0) return false;
+    for (int i = 0; i < n; ++i)
+        if (!io.i32(o->ints.data[i])) return false;
+
+    n = o->sups.reals + o->sups.supports;
+    if (!io.i32(n) || n < 0 || n > (1 << 26)) return false;
+    if (io.reading()) {
+        kx_FreeSDARS(&o->sups);
+        for (int i = 0; i < n; ++i) {
+            uint8_t kind = 0;
+            if (!io.u8(kind)) return false;
+            s_RealSupItem *items = nullptr;
+            if (kind & 1) {
+                kx_OBJ s = nullptr;
+                if (!io.objRef(s)) return false;
+                items = kx_AppendSuppToSDARS(&o->sups, s);
+            } else {
+                double v = 0;
+                if (!io.f64(v)) return false;
+                items = kx_AppendRealToSDARS(&o->sups, v);
+            }
+            if (!items) return false;
+            // The kind read counts, whatever the append derived from the
+            // handle's class.
+            s_RealSupItem &it = o->sups.items[i];
+            if (it.kind == KXRS_REAL_SUPPORT) o->sups.realSupports--;
+            if (kind == KXRS_REAL_SUPPORT) o->sups.realSupports++;
+            it.kind = kind;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            s_RealSupItem &it = o->sups.items[i];
+            uint8_t kind = it.kind;
+            if (!io.u8(kind)) return false;
+            if (kind & 1) {
+                if (!io.objRef(it.value.obj)) return false;
+            } else if (!io.f64(it.value.real)) {
+                return false;
+            }
+        }
+    }
+
+    n = o->strs.count;
+    if (!io.i32(n) || n < 0 || n > (1 << 26)) return false;
+    if (io.reading()) kx_RedimSDAS(&o->strs, 0);
+    for (int i = 0; i < n; ++i) {
+        std::string s = io.reading() ? std::string() : (o->strs.data[i] ? o->strs.data[i] : "");
+        bool isNull = !io.reading() && !o->strs.data[i];
+        if (!io.text(s, isNull)) return false;
+        if (io.reading() && kx_AppendToSDAS(&o->strs, s.c_str()) != 0) return false;
+    }
+
+    // Dependents travel for completeness; a read object lets its dependents
+    // register themselves instead.
+    n = o->deps.count;
+    if (!io.i32(n) || n < 0 || n > (1 << 26)) return false;
+    for (int i = 0; i < n; ++i) {
+        kx_OBJ d = io.reading() ? nullptr : o->deps.data[i];
+        if (!io.objRef(d)) return false;
+    }
+
+    if (!io.i32(o->error) || !streamCString(io, o->errDetails) || !io.i32(o->id)) return false;
+
+    n = (o->listSizes && o->type >= 0) ? kx_NVLLists(o->type) : 0;
+    if (!io.i32(n) || n < 0 || n > 64 || (io.reading() && !io.fits(4 * int64_t(n)))) return false;
+    if (io.reading()) {
+        std::free(o->listSizes);
+        o->listSizes = n ? static_cast<int32_t *>(std::calloc(size_t(n), sizeof(int32_t))) : nullptr;
+        if (n && !o->listSizes) return false;
+    }
+    for (int i = 0; i < n; ++i)
+        if (!io.i32(o->listSizes[i])) return false;
+    return true;
+}
+
+bool streamVisible(StreamIO &io, kx_OBJ o) {
+    for (int i = 0; i < 3; ++i)
+        if (!io.f64(o->box.min[i])) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!io.f64(o->box.max[i])) return false;
+    int32_t valid = o->box.valid, pad = 0;
+    if (!io.i32(valid) || !io.i32(pad)) return false;
+    o->box.valid = valid;
+    return io.i32(o->colour) && io.i32(o->vis) && io.f64(o->unitWt);
+}
+
+bool streamReal(StreamIO &io, kx_OBJ o, int rec) {
+    RealExt *r = realExt(o);
+    if (!r) return true;
+    int32_t pad = 0;
+    if (!io.f64(r->value) || !io.i32(r->dims) || !io.i32(pad)) return false;
+    if (rec != 2) return true;
+    uint8_t len = r->codeLen;
+    if (!io.i32(r->statedDims) || !io.u8(len)) return false;
+    if (io.reading()) {
+        std::free(r->code);
+        r->code = len ? static_cast<uint8_t *>(std::malloc(len)) : nullptr;
+        r->codeLen = r->code ? len : 0;
+        if (len && !r->code) return false;
+    }
+    return io.raw(r->code, len);
+}
+
+bool streamState(StreamIO &io, kx_OBJ o) {
+    if (!streamBase(io, o)) return false;
+    if (o->type >= 0 && kx_IsVisibleType(o->type) && !streamVisible(io, o)) return false;
+    const int rec = opsIndexOf(o);
+    if (isRealRecord(rec) && !streamReal(io, o, rec)) return false;
+    return true;
+}
+
+} // namespace
+
+bool writeObjectState(StreamIO &io, kx_OBJ o, bool attrs) {
+    int32_t type = o->type;
+    if (!io.i32(type) || !streamState(io, o)) return false;
+    int32_t err = o->error;
+    if (!io.i32(err)) return false;
+    if (!attrs) return true;
+    int32_t n = kx_GetObjectAttrCount(o);
+    if (!io.i32(n)) return false;
+    for (int i = 0; i < n; ++i) {
+        s_AttributeDef *def = nullptr;
+        kx_GetObjectAttr(o, i, &def);
+        const char *name = nullptr;
+        kx_GetAttributeData(def, &name, nullptr, nullptr);
+        std::string nm = name ? name : "", bytes;
+        attrRawValue(o, def, bytes);
+        int32_t size = int32_t(bytes.size());
+        if (!io.text(nm) || !io.i32(size) || !io.raw(bytes.data(), size)) return false;
+    }
+    return true;
+}
+
+kx_OBJ readObjectState(StreamIO &io, bool attrs, StreamedAttrs *attrValues) {
+    int32_t type = 0;
+    if (!io.i32(type)) return nullptr;
+    if (type != -1 && !kx_GetTypeName(type)) return nullptr;
+    kx_OBJ o = allocObject(type);
+    if (!o) return nullptr;
+    o->model = io.model;
+    int32_t err = 0;
+    bool ok = streamState(io, o) && io.i32(err);
+    if (ok && attrs) {
+        int32_t n = 0;
+        ok = io.i32(n) && n >= 0 && n < (1 << 20);
+        for (int i = 0; ok && i < n; ++i) {
+            std::string name, bytes;
+            int32_t size = 0;
+            ok = io.text(name) && io.i32(size) && size >= 0 && size < (1 << 28);
+            if (!ok) break;
+            bytes.assign(size_t(size), '\0');
+            ok = io.raw(bytes.data(), size);
+            if (ok && attrValues) attrValues->emplace_back(name, bytes);
+        }
+    }
+    if (!ok) {
+        o->model = nullptr;
+        freeObject(o);
+        return nullptr;
+    }
+    return o;
+}
+
+bool linkStreamedObject(kx_OBJ o, kx_OBJ after, bool atEnd, const StreamedAttrs &attrs) {
+    kx_MODEL m = o->model;
+    if (atEnd) after = m->last;
+    o->prev = after;
+    o->next = after ? after->next : m->first;
+    if (o->next)
+        o->next->prev = o;
+    else
+        m->last = o;
+    if (after)
+        after->next = o;
+    else
+        m->first = o;
+    o->flags |= KXOF_IN_MODEL;
+    m->nObjects += 1;
+    if (kx_InsertInHashTable(m->names, o) != 0) {
+        // A name taken meanwhile: the object keeps a temporary one.
+        char tmp[kx_OBJNAME_SIZE];
+        for (;;) {
+            std::snprintf(tmp, sizeof tmp, "@%d", std::rand());
+            if (!kx_GetObjectFromName(m, tmp)) break;
+        }
+        std::strcpy(o->name, tmp);
+        kx_InsertInHashTable(m->names, o);
+    }
+    joinCaches(o);
+    if (o->id >= m->nextId) m->nextId = o->id + 1;
+    undoLogCreation(o);
+    bool ok = true;
+    for (const auto &[name, bytes] : attrs) {
+        s_AttributeDef *def = nullptr;
+        if (kx_FindAttribute(m, name.c_str(), &def) != 0 || !def) {
+            ok = false;
+            continue;
+        }
+        attrSetRaw(o, def, bytes);
+    }
+    const int err = o->error;
+    o->error = 0;
+    if (err) kx_SetObjectError(o, err);
+    for (int i = 0; i < o->sups.reals + o->sups.supports; ++i) {
+        const s_RealSupItem &it = o->sups.items[i];
+        if ((it.kind & 1) && it.value.obj) kx_AddDependent(it.value.obj, o);
+    }
+    invokeCallback(KXCB_OBJECT_CREATED, o);
+    return ok;
+}
+
+void takeObjectState(kx_OBJ to, kx_OBJ from) {
+    const bool inModel = to->model && (to->flags & KXOF_IN_MODEL);
+    if (to->type != from->type && inModel) leaveCaches(to);
+    if (to->ops && to->ops->clear) to->ops->clear(to);
+    std::swap(to->ints, from->ints);
+    std::swap(to->sups, from->sups);
+    std::swap(to->strs, from->strs);
+    std::swap(to->remark, from->remark);
+    std::swap(to->errDetails, from->errDetails);
+    std::swap(to->listSizes, from->listSizes);
+    to->layer = from->layer;
+    to->colour = from->colour;
+    to->vis = from->vis;
+    to->unitWt = from->unitWt;
+    const uint32_t keep = ~kStreamFlags;
+    to->flags = (to->flags & keep) | (from->flags & kStreamFlags);
+    to->flags &= ~uint32_t(KXOF_VALID);
+    const int oldType = to->type;
+    to->type = from->type;
+    if (oldType != to->type && inModel) joinCaches(to);
+    // Real and Formula data of the same record.
+    if (to->ops == from->ops && isRealRecord(opsIndexOf(to))) {
+        RealExt *a = realExt(to), *b = realExt(from);
+        if (a && b) {
+            std::swap(a->value, b->value);
+            std::swap(a->dims, b->dims);
+            std::swap(a->statedDims, b->statedDims);
+            std::swap(a->code, b->code);
+            std::swap(a->codeLen, b->codeLen);
+        }
+    }
+    const int err = from->error;
+    if (to->error != err) kx_SetObjectError(to, err);
+    from->model = nullptr;
+    freeObject(from);
+}
+
+} // namespace kxi
+
+extern "C" {
+
+int kx_StreamObject(KXStreamContext *ctx, kx_MODEL model, kx_OBJ *place) {
+    if (!ctx || !ctx->transfer || !place) return 0;
+    try {
+        kxi::StreamIO io{ctx, model};
+        if (!io.reading()) return *place && kxi::writeObjectState(io, *place, true) ? 1 : 0;
+        if (!model) return 0;
+        kxi::StreamedAttrs attrs;
+        kx_OBJ o = kxi::readObjectState(io, true, &attrs);
+        if (!o) return 0;
+        *place = o;
+        return kxi::linkStreamedObject(o, nullptr, true, attrs) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // extern "C"

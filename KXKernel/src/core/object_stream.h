@@ -1,0 +1,67 @@
+// Object state streams: the defining state of an object written to and read
+// from a byte stream, field by field, little-endian. The undo journal keeps
+// whole objects this way; kx_StreamObject is the public form.
+#ifndef KXKERNEL_OBJECT_STREAM_H
+#define KXKERNEL_OBJECT_STREAM_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/kx_internal.h"
+#include "kxkernel/undo.h"
+
+namespace kxi {
+
+// Element transfers over a stream context; each returns false as soon as the
+// transfer fails.
+struct StreamIO {
+    KXStreamContext *ctx;
+    kx_MODEL model;    // object references resolve in it when reading
+    int64_t left = -1; // bytes that remain to be read, -1 when unknown
+    bool reading() const { return ctx->direction != 0; }
+    // Whether n more bytes can be there: counts read are checked before
+    // anything is allocated for them.
+    bool fits(int64_t n) const { return n >= 0 && (left < 0 || n <= left); }
+    bool raw(void *p, int n) {
+        if (n == 0) return true;
+        if (reading() && !fits(n)) return false;
+        if (ctx->transfer(ctx->user, p, n) == 0) return false;
+        if (reading() && left >= 0) left -= n;
+        return true;
+    }
+    bool i32(int32_t &v);
+    bool u32(uint32_t &v);
+    bool u8(uint8_t &v);
+    bool f64(double &v);
+    bool text(std::string &s, bool &isNull);
+    bool text(std::string &s) {
+        bool n = false;
+        return text(s, n);
+    }
+    bool objRef(kx_OBJ &o);
+};
+
+// Attribute values of a streamed object: name and raw bytes.
+using StreamedAttrs = std::vector<std::pair<std::string, std::string>>;
+
+// Writes the object's state (type number first) and, with `attrs`, its
+// attribute values.
+bool writeObjectState(StreamIO &io, kx_OBJ o, bool attrs);
+// Reads a state written by writeObjectState into a fresh object that belongs
+// to no model yet (its model field is set for the references); null on
+// failure. The dependents listed in the stream are not kept: dependents add
+// themselves when they are linked.
+kx_OBJ readObjectState(StreamIO &io, bool attrs, StreamedAttrs *attrValues);
+// Links a streamed object into its model after `after` (at the front for
+// null, at the end for `atEnd`), journals its creation, sets its attributes
+// and error, registers it with its supports and reports callback 3. False
+// when an attribute is not registered in the model (the object stays).
+bool linkStreamedObject(kx_OBJ o, kx_OBJ after, bool atEnd, const StreamedAttrs &attrs);
+// Moves the defining state of `from` (a streamed scratch object) into `to`,
+// which keeps its name, id, place, dependents and attributes; `from` is freed.
+void takeObjectState(kx_OBJ to, kx_OBJ from);
+
+} // namespace kxi
+
+#endif

@@ -1,0 +1,328 @@
+// Whole-object operations: copies under a new name, replacement of an object
+// by another in every dependent, retyping within one class-operations record,
+// the checked replacement of the modelling tools, the topological sort of a
+// handle list and the non-point ancestors of an object.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/kx_internal.h"
+#include "kxkernel/access.h"
+#include "kxkernel/attributes.h"
+#include "kxkernel/dependency.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/object.h"
+#include "kxkernel/replace.h"
+
+namespace {
+
+int itemCount(const SDARS &s) { return s.reals + s.supports; }
+
+// Swaps the places of two objects of one model in its object order.
+void swapPlaces(kx_MODEL m, kx_OBJ a, kx_OBJ b) {
+    if (a == b) return;
+    std::swap(a->id, b->id);
+    // Collect the order around the two and re-link; adjacent objects are
+    // handled by working on the neighbours as they are after the swap.
+    kx_OBJ ap = a->prev, an = a->next, bp = b->prev, bn = b->next;
+    if (an == b) { // a directly before b
+        a->prev = b;
+        a->next = bn;
+        b->prev = ap;
+        b->next = a;
+    } else if (bn == a) { // b directly before a
+        b->prev = a;
+        b->next = an;
+        a->prev = bp;
+        a->next = b;
+    } else {
+        a->prev = bp;
+        a->next = bn;
+        b->prev = ap;
+        b->next = an;
+    }
+    for (kx_OBJ o : {a, b}) {
+        if (o->prev)
+            o->prev->next = o;
+        else
+            m->first = o;
+        if (o->next)
+            o->next->prev = o;
+        else
+            m->last = o;
+    }
+}
+
+// The protected set of a checked replacement: the replacer and its ancestors.
+std::unordered_set<kx_OBJ> protectedSet(kx_OBJ replacer) {
+    SDAH anc{0, nullptr};
+    kx_GetAllSupports(replacer, &anc);
+    std::unordered_set<kx_OBJ> set(anc.data, anc.data + anc.count);
+    set.insert(replacer);
+    kx_RedimSDAH(&anc, 0);
+    return set;
+}
+
+bool slotAccepts(char patternLetter, char subclass) {
+    char accepted[128] = {0};
+    kx_PatternCharService(patternLetter, 0, accepted, nullptr);
+    return subclass && std::strchr(accepted, subclass) != nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+kx_OBJ kx_CopyObject(kx_OBJ obj, const char *name) {
+    if (!obj || !obj->model || kx_IsSystemObject(obj)) return nullptr;
+    SDAI ints{0, nullptr};
+    kx_CopySDAI(&ints, &obj->ints);
+    SDARS sups{0, 0, 0, nullptr};
+    kx_CopySDARS(&sups, &obj->sups);
+    SDAS strs{0, nullptr};
+    kx_CopySDAS(&strs, &obj->strs);
+    int32_t *sizes = nullptr;
+    const int nLists = obj->type >= 0 ? kx_NVLLists(obj->type) : 0;
+    if (nLists > 0 && obj->listSizes) {
+        sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t) * size_t(nLists)));
+        if (sizes) std::memcpy(sizes, obj->listSizes, sizeof(int32_t) * size_t(nLists));
+    }
+    char *remark = kxi::dupString(obj->remark);
+    kx_OBJ copy =
+        kx_ObjectConstruct(obj->model, name, obj->type, obj->colour, obj->vis, obj->layer, obj->unitWt,
+                           remark, (obj->flags & KXOF_LOCKED) ? 1 : 0, &ints, &sups, &strs, sizes);
+    // Whatever construction did not take over is released here.
+    kx_RedimSDAI(&ints, 0);
+    kx_FreeSDARS(&sups);
+    for (int i = 0; i < strs.count; ++i)
+        std::free(strs.data[i]);
+    kx_RedimSDAS(&strs, 0);
+    if (!copy) return nullptr;
+    if (obj->error) {
+        kx_SetObjectError(copy, obj->error);
+        kx_SetObjectErrorDetails(copy, obj->errDetails);
+    }
+    kx_CopyObjectAttribs(copy, obj, 1);
+    copy->flags |= KXOF_FORMATTED;
+    return copy;
+}
+
+int kx_ReplaceObject(kx_OBJ oldObj, kx_OBJ newObj, int flags) {
+    if (!oldObj || !newObj || oldObj == newObj) return 0;
+    // Each dependent entry stands for one slot; the list is copied because
+    // the moves below change it.
+    std::vector<kx_OBJ> deps(oldObj->deps.data, oldObj->deps.data + oldObj->deps.count);
+    std::unordered_set<kx_OBJ> done;
+    for (kx_OBJ d : deps) {
+        if (!done.insert(d).second) continue;
+        bool journalled = false;
+        const int n = itemCount(d->sups);
+        for (int k = 0; k < n; ++k) {
+            s_RealSupItem &it = d->sups.items[k];
+            if (!(it.kind & 1) || it.value.obj != oldObj) continue;
+            if (!journalled) {
+                kxi::undoLogObjectChange(d, kxi::kUndoSupports);
+                journalled = true;
+            }
+            it.value.obj = newObj;
+            kx_AddDependent(newObj, d);
+            kx_RemoveDependent(oldObj, d);
+        }
+        if (journalled) kx_InvalidateObjectAndDependencies(d);
+    }
+    kx_CopyObjectAttribs(newObj, oldObj, 1);
+    if ((flags & KX_REPLACE_SWAP_PLACE) && oldObj->model && oldObj->model == newObj->model &&
+        (oldObj->flags & KXOF_IN_MODEL) && (newObj->flags & KXOF_IN_MODEL))
+        swapPlaces(oldObj->model, oldObj, newObj);
+    newObj->flags &= ~uint32_t(KXOF_CHANGED);
+    if (!(flags & KX_REPLACE_NO_CALLBACK)) {
+        KXReplacedNote note{oldObj, newObj};
+        kxi::invokeCallback(KXCB_OBJECT_REPLACED, &note);
+    }
+    const int wasEnabled = kx_SetCallbacksEnabled(0);
+    const std::string oldName = oldObj->name;
+    kx_ObjectDestroy(oldObj);
+    int result = 1;
+    if (flags & KX_REPLACE_TAKE_NAME) result = kx_SetObjectName(newObj, oldName.c_str()) == 0 ? 1 : 0;
+    kx_SetCallbacksEnabled(wasEnabled);
+    return result;
+}
+
+int kx_SetObjectType(kx_OBJ obj, int type) {
+    if (!obj || !kx_GetTypeName(type)) return KX_ERR_UNKNOWN_ENTITY;
+    kxi::undoLogObjectChange(obj, kxi::kUndoContent);
+    const bool inModel = obj->model && (obj->flags & KXOF_IN_MODEL);
+    if (inModel) kxi::leaveCaches(obj);
+    obj->type = type;
+    if (inModel) kxi::joinCaches(obj);
+    return 0;
+}
+
+int kx_CanReplace(kx_OBJ replacee, kx_OBJ replacer, int *canDelete) {
+    int dummy = 0;
+    if (!canDelete) canDelete = &dummy;
+    *canDelete = 1;
+    if (!replacee || !replacer) return 0;
+    if (kx_IsSystemObject(replacee) || kx_IsSystemObject(replacer) || kx_GetObjectClass(replacee) == 9 ||
+        kx_GetObjectClass(replacer) == 9)
+        return 0;
+    if (replacee->model != replacer->model) {
+        kx_Assert("FALSE", "kxreplace", __LINE__);
+        return 0;
+    }
+    int result = 1;
+    const std::unordered_set<kx_OBJ> prot = protectedSet(replacer);
+    const char sub = kx_GetObjectSubClass(replacer);
+    bool inList = false;
+    std::unordered_set<kx_OBJ> seen;
+    for (int e = 0; e < replacee->deps.count; ++e) {
+        kx_OBJ d = replacee->deps.data[e];
+        if (prot.count(d)) {
+            *canDelete = 0;
+            continue;
+        }
+        // A dependent listed once per slot is checked once: its walk covers
+        // every slot.
+        if (!seen.insert(d).second) continue;
+        char pat[32] = {0};
+        kx_GetTypePattern(d->type, pat);
+        const int nSups = kx_NSupports(d);
+        int k = 0;
+        char listLetter = 0;
+        auto check = [&](int slot, char letter) {
+            kx_OBJ s = nullptr;
+            if (kx_GetObjectSup(d, slot, &s) == 0 && s == replacee && !slotAccepts(letter, sub)) {
+                result = 0;
+                *canDelete = 0;
+            }
+        };
+        for (const char *p = pat; *p; ++p) {
+            if (*p == '(') {
+                inList = true;
+                continue;
+            }
+            if (*p == ')') {
+                inList = false;
+                continue;
+            }
+            if (!kxi::isObjectLetter(*p)) continue;
+            if (!inList) {
+                if (k >= nSups) {
+                    kx_Assert("sup_index <= num_sups", "kxreplace", __LINE__);
+                    break;
+                }
+                check(k++, *p);
+            } else {
+                if (!listLetter) listLetter = *p;
+                for (; k < nSups; ++k)
+                    check(k, listLetter);
+            }
+        }
+    }
+    return result;
+}
+
+int kx_ReplaceObject2(kx_OBJ replacee, kx_OBJ replacer, int *canDelete) {
+    int dummy = 0;
+    if (!canDelete) canDelete = &dummy;
+    if (!kx_CanReplace(replacee, replacer, canDelete)) {
+        kx_Assert("kx_CanReplace( replacee, replacer, can_delete)", "kxreplace", __LINE__);
+        return 0;
+    }
+    std::unordered_set<kx_OBJ> prot;
+    if (!*canDelete) prot = protectedSet(replacer);
+    int result = 0;
+    const int n = replacee->deps.count;
+    int e = 0;
+    for (int step = 0; step < n && e < replacee->deps.count; ++step) {
+        kx_OBJ d = replacee->deps.data[e];
+        if (!*canDelete && prot.count(d)) {
+            ++e;
+            continue;
+        }
+        kxi::undoLogObjectChange(d, kxi::kUndoSupports);
+        const int ns = itemCount(d->sups);
+        for (int k = 0; k < ns; ++k) {
+            s_RealSupItem &it = d->sups.items[k];
+            if ((it.kind & 1) && it.value.obj == replacee) {
+                it.value.obj = replacer;
+                break;
+            }
+        }
+        kx_AddDependent(replacer, d);
+        kx_RemoveDependent(replacee, d);
+        kx_InvalidateObjectAndDependencies(d);
+        result = 1;
+    }
+    if (*canDelete && replacee->deps.count != 0)
+        kx_Assert("0 == kx_NDependents( replacee) || !*can_delete", "kxreplace", __LINE__);
+    return result;
+}
+
+int kx_TopologicalSort(SDAH *list) {
+    if (!list || list->count <= 1) return 1;
+    const int n = list->count;
+    std::unordered_map<kx_OBJ, int> index;
+    index.reserve(size_t(n) * 2);
+    for (int i = 0; i < n; ++i)
+        index.emplace(list->data[i], i); // the first entry of a handle counts
+    // Marks: 0 not visited, -1 on the current path, else the finishing order.
+    std::vector<int> mark(size_t(n), 0);
+    int counter = 0;
+    struct Frame {
+        int entry;
+        int slot;
+    };
+    std::vector<Frame> stack;
+    for (int i = 0; i < n; ++i) {
+        if (mark[size_t(i)] != 0) continue;
+        stack.push_back({i, 0});
+        mark[size_t(i)] = -1;
+        while (!stack.empty()) {
+            Frame &f = stack.back();
+            kx_OBJ o = list->data[f.entry];
+            kx_OBJ s = nullptr;
+            if (kx_GetObjectSup(o, f.slot, &s) == 0) {
+                f.slot++;
+                auto it = s ? index.find(s) : index.end();
+                if (it == index.end()) continue;
+                const int j = it->second;
+                if (mark[size_t(j)] == -1) return 0; // a cycle: leave the list as it was
+                if (mark[size_t(j)] == 0) {
+                    mark[size_t(j)] = -1;
+                    stack.push_back({j, 0});
+                }
+                continue;
+            }
+            mark[size_t(f.entry)] = ++counter;
+            stack.pop_back();
+        }
+    }
+    std::vector<kx_OBJ> sorted(size_t(n), nullptr);
+    for (int i = 0; i < n; ++i) {
+        if (mark[size_t(i)] > 0) sorted[size_t(mark[size_t(i)] - 1)] = list->data[i];
+    }
+    int w = 0;
+    for (int i = 0; i < n; ++i)
+        if (sorted[size_t(i)]) list->data[w++] = sorted[size_t(i)];
+    return 1;
+}
+
+int kx_GetNonPtAncestors(kx_OBJ obj, SDAH *ancestors) {
+    if (!ancestors) return 0;
+    SDAH all{0, nullptr};
+    if (obj) kx_GetAllSupports(obj, &all);
+    kx_RedimSDAH(ancestors, 0);
+    for (int i = 0; i < all.count; ++i) {
+        kx_OBJ a = all.data[i];
+        if (a != obj && kx_GetObjectClass(a) != 1) kx_AppendToSDAH(ancestors, a);
+    }
+    kx_RedimSDAH(&all, 0);
+    return ancestors->count;
+}
+
+} // extern "C"

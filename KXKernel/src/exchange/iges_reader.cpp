@@ -1,0 +1,1015 @@
+// IGES reader: the fixed 80-column lines and their sections, the Global
+// parameters, the Directory entries, the free-format Parameter data of each
+// entity, and the translation of point and curve entities into model
+// objects in two passes.
+//
+// The file is read whole into memory first; every length and count that
+// comes from the file (Hollerith counts, B-spline sizes, pointers) is
+// checked against what the file holds before it is used, and a pointer
+// that names no entity, or an entity of the wrong type, makes that entity
+// fail with a report while the import goes on.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kxkernel/access.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/iges.h"
+#include "kxkernel/model.h"
+#include "kxkernel/model_reader.h"
+#include "kxkernel/object.h"
+
+namespace kxi {
+namespace {
+
+struct TypeRow {
+    int type;
+    const char *name;
+    const char *ops;
+    uint32_t mask;
+};
+
+const TypeRow kTypes[] = {
+#define IGES_TYPE(t, n, o, m) {t, n, o, m},
+#include "exchange/iges_entity_types.inc"
+#undef IGES_TYPE
+};
+const int kTypeCount = int(sizeof kTypes / sizeof kTypes[0]);
+
+const TypeRow *findType(int type) {
+    for (const TypeRow &r : kTypes)
+        if (r.type == type) return &r;
+    return nullptr;
+}
+
+// One parameter: a number's text or a string's characters.
+struct Param {
+    bool isString = false;
+    std::string text;
+};
+
+struct Entity {
+    int type = 0, paramData = 0, structure = 0, lineFont = 0, level = 0, view = 0, matrix = 0,
+        labelDisplay = 0;
+    int status = 0, lineWeight = 0, color = 0, paramLineCount = 0, form = 0, subscript = 0;
+    int sequence = 0;
+    std::string data; // the entity's Parameter data, columns 1-64 joined
+    std::vector<Param> params;
+    bool complete = false;
+    bool translated = false;
+    bool hasParent = false;
+    int result = 0;
+    std::vector<kx_OBJ> results;
+    int subordinate() const { return (status / 10000) % 100; }
+    int useFlag() const { return (status / 100) % 100; }
+    int blank() const { return status / 1000000; }
+};
+
+struct Global {
+    char pdelim = ',', rdelim = ';';
+    std::vector<Param> params; // from parameter 3 on
+    int unitFlag = 0;
+    std::string unitName;
+    double minResolution = 0.1;
+    double unitFactor = 1.0;
+    std::string str(size_t i) const {
+        return i < params.size() && params[i].isString ? params[i].text : std::string();
+    }
+};
+
+bool parseInt(const std::string &s, long *out) {
+    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    if (a == std::string::npos) return false;
+    const char *p = s.data() + a, *e = s.data() + b + 1;
+    if (*p == '+') ++p;
+    auto r = std::from_chars(p, e, *out);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+// A real in any of the IGES forms: an "E" or "D" exponent, or none.
+bool parseReal(const std::string &s, double *out) {
+    size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    if (a == std::string::npos) return false;
+    std::string t = s.substr(a, b - a + 1);
+    for (char &c : t)
+        if (c == 'D' || c == 'd') c = 'E';
+    const char *p = t.data(), *e = t.data() + t.size();
+    if (*p == '+') ++p;
+    auto r = std::from_chars(p, e, *out, std::chars_format::general);
+    return r.ec == std::errc() && r.ptr == e && std::isfinite(*out);
+}
+
+// Splits free-format data into parameters up to the record delimiter.
+// 0, or the code of the first fault.
+int scanParams(const std::string &d, char pdelim, char rdelim, bool noEmptyStrings, std::vector<Param> &out,
+               size_t *endAt = nullptr) {
+    size_t i = 0;
+    const size_t n = d.size();
+    for (;;) {
+        while (i < n && d[i] == ' ')
+            ++i;
+        if (i >= n) return KX_ERR_EXPECTED_END_RECORD_CHARACTER;
+        if (d[i] == rdelim) {
+            if (endAt) *endAt = i + 1;
+            return 0;
+        }
+        Param p;
+        if (d[i] == pdelim) {
+            out.push_back(p); // empty parameter: its default
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < n && d[j] >= '0' && d[j] <= '9')
+            ++j;
+        if (j > i && j < n && d[j] == 'H') {
+            long count = 0;
+            if (!parseInt(d.substr(i, j - i), &count)) return KX_ERR_STRING_CONSTANT_H_AFTER_CHARACTER;
+            // The count is checked against what remains before the text is taken.
+            if (count < 0 || size_t(count) > n - (j + 1)) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+            if (count == 0 && noEmptyStrings) return KX_ERR_STRING_CONSTANT_CANNOT_ZERO_LENGTH;
+            p.isString = true;
+            p.text = d.substr(j + 1, size_t(count));
+            for (unsigned char c : p.text)
+                if (c < 32 || c == 127) return KX_ERR_STRING_CONSTANT_CANNOT_CONTROL;
+            i = j + 1 + size_t(count);
+        } else {
+            size_t k = i;
+            while (k < n && d[k] != pdelim && d[k] != rdelim)
+                ++k;
+            p.text = d.substr(i, k - i);
+            i = k;
+        }
+        out.push_back(std::move(p));
+        while (i < n && d[i] == ' ')
+            ++i;
+        if (i >= n) return KX_ERR_EXPECTED_END_RECORD_CHARACTER;
+        if (d[i] == rdelim) {
+            if (endAt) *endAt = i + 1;
+            return 0;
+        }
+        if (d[i] != pdelim) return KX_ERR_EXPECTED_END_PARAMETER_CHARACTER;
+        ++i;
+    }
+}
+
+bool validDelimiter(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return !(u < 32 || u == 127 || c == ' ' || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' ||
+             c == 'D' || c == 'E' || c == 'F' || c == 'H');
+}
+
+// Delimiters at the start of the Global section; characters consumed or -code.
+int detectDelimiters(const std::string &g, char *p, char *r) {
+    auto at = [&](size_t i) { return i < g.size() ? g[i] : '\0'; };
+    if (at(0) == ',' && at(1) == ',') {
+        *p = ',';
+        *r = ';';
+        return 2;
+    }
+    if (at(0) == '1' && at(1) == 'H') {
+        *p = at(2);
+        if (!validDelimiter(*p)) return -KX_ERR_FIELD_DELIMITER_CANNOT_CTRL_SPACE;
+        if (at(3) != *p) return -KX_ERR_INVALID_SPECIFICATION_DELIMITERS;
+        if (at(4) == '1' && at(5) == 'H') {
+            *r = at(6);
+            if (at(7) != *p) return -KX_ERR_INVALID_SPECIFICATION_DELIMITERS;
+            if (!validDelimiter(*r)) return -KX_ERR_RECORD_DELIMITER_CANNOT_CTRL_SPACE;
+            if (*r == *p) return -KX_ERR_FIELD_DELIMITER_CANNOT_SAME_RECORD;
+            return 8;
+        }
+        if (at(4) == *p) {
+            *r = ';';
+            if (*r == *p) return -KX_ERR_FIELD_DELIMITER_CANNOT_SAME_RECORD;
+            return 5;
+        }
+        return -KX_ERR_INVALID_SPECIFICATION_DELIMITERS;
+    }
+    if (at(0) == ',' && at(1) == '1' && at(2) == 'H' && at(4) == ',') {
+        *p = ',';
+        *r = at(3);
+        if (!validDelimiter(*r)) return -KX_ERR_RECORD_DELIMITER_CANNOT_CTRL_SPACE;
+        if (*r == *p) return -KX_ERR_FIELD_DELIMITER_CANNOT_SAME_RECORD;
+        return 5;
+    }
+    return -KX_ERR_INVALID_SPECIFICATION_DELIMITERS;
+}
+
+double toMillimetres(int flag) {
+    static const double k[12] = {1, 25.4, 1, 1, 304.8, 1609344, 1000, 1000000, 0.0254, 0.001, 10, 0.0000254};
+    return flag >= 0 && flag <= 11 ? k[flag] : 1;
+}
+
+double modelUnitInMillimetres(int units) {
+    switch (units) {
+    case 1:
+    case 3:
+    case 4:
+        return 304.8;
+    case 2:
+    case 5:
+        return 1000;
+    case 6:
+        return 25.4;
+    case 7:
+        return 1;
+    case 8:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+// Number text for object records: an integral value as " %d", else 15
+// digits after the point with an exponent, made without the locale.
+std::string formatReal(double v) {
+    char buf[64];
+    if (v == std::trunc(v) && std::fabs(v) < 2147483648.0) {
+        auto r = std::to_chars(buf + 1, buf + sizeof buf, long(v));
+        buf[0] = ' ';
+        return std::string(buf, r.ptr);
+    }
+    auto r = std::to_chars(buf + 1, buf + sizeof buf, v, std::chars_format::scientific, 15);
+    buf[0] = ' ';
+    return std::string(buf, r.ptr);
+}
+
+std::string base36(unsigned long n) {
+    std::string s;
+    do {
+        const int d = int(n % 36);
+        s.insert(s.begin(), char(d < 10 ? '0' + d : 'a' + d - 10));
+        n /= 36;
+    } while (n);
+    return s;
+}
+
+struct Matrix {
+    double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double t[3] = {0, 0, 0};
+    void apply(const double *in, double *out) const {
+        for (int i = 0; i < 3; ++i)
+            out[i] = r[i][0] * in[0] + r[i][1] * in[1] + r[i][2] * in[2] + t[i];
+    }
+    Matrix after(const Matrix &inner) const { // this ∘ inner
+        Matrix m;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                m.r[i][j] = r[i][0] * inner.r[0][j] + r[i][1] * inner.r[1][j] + r[i][2] * inner.r[2][j];
+            m.t[i] = r[i][0] * inner.t[0] + r[i][1] * inner.t[1] + r[i][2] * inner.t[2] + t[i];
+        }
+        return m;
+    }
+};
+
+class Reader {
+public:
+    Reader(kx_MODEL model, const tagKX_IGES_IMPORT *opt) : model_(model), opt_(opt) {}
+    int load(const std::string &bytes);
+
+private:
+    int readLines(const std::string &bytes);
+    int readGlobal(const std::string &g);
+    int readDirectoryPair(const std::string &l1, const std::string &l2, int sequence);
+    int process();
+    int translate(Entity &e);
+    int translateEntity(Entity &e);
+    int entityAt(long pointer, Entity **out);
+    int matrixOf(const Entity &e, Matrix *m, int depth);
+    int makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *out);
+    int create(const std::string &text, kx_OBJ *out);
+    std::string name(const char *prefix);
+    void applyAttributes(Entity &e);
+    void applyName(Entity &e);
+    int point(Entity &e, const Matrix &m);
+    int line(Entity &e, const Matrix &m);
+    int arc(Entity &e, const Matrix &m);
+    int composite(Entity &e);
+    int bspline(Entity &e, const Matrix &m);
+    bool real(const Entity &e, size_t i, double *v) const {
+        return i < e.params.size() && !e.params[i].isString && parseReal(e.params[i].text, v);
+    }
+    bool integer(const Entity &e, size_t i, long *v) const {
+        if (i >= e.params.size() || e.params[i].isString) return false;
+        if (e.params[i].text.find_first_not_of(' ') == std::string::npos) {
+            *v = 0;
+            return true;
+        }
+        return parseInt(e.params[i].text, v);
+    }
+    void report(int kind, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0, intptr_t d = 0) {
+        if (!opt_ || !opt_->report || !opt_->report->callback) return;
+        tagKX_IGES_MESSAGE m;
+        std::memset(&m, 0, sizeof m);
+        m.kind = kind;
+        m.words[0] = a;
+        m.words[1] = b;
+        m.words[2] = c;
+        m.words[3] = d;
+        m.user = opt_->report->user;
+        opt_->report->callback(&m);
+    }
+    int progress(int kind, int number) {
+        if (!opt_ || !opt_->progress || !opt_->progress->callback) return 0;
+        return opt_->progress->callback(kind, number, opt_->progress->user);
+    }
+    uint32_t flags() const { return opt_ ? opt_->flags : 0; }
+
+    kx_MODEL model_;
+    const tagKX_IGES_IMPORT *opt_;
+    std::vector<std::string> start_;
+    std::string globalText_;
+    Global g_;
+    std::vector<Entity> ents_;
+    bool sawT_ = false, sawP_ = false;
+    unsigned long counter_ = 0;
+    bool checkNames_ = false;
+    bool stop_ = false;
+};
+
+int Reader::entityAt(long pointer, Entity **out) {
+    *out = nullptr;
+    if (pointer < 0) return KX_ERR_POINTER_DIRECTORY_ENTRY_NEGATIVE;
+    const long i = (pointer - 1) / 2;
+    if (pointer == 0 || i >= long(ents_.size())) return KX_ERR_POINTER_DIRECTORY_ENTRY_INVALID;
+    *out = &ents_[size_t(i)];
+    return 0;
+}
+
+int Reader::readLines(const std::string &bytes) {
+    const char sections[] = "BCSGDPT";
+    int current = -1;
+    long prevSeq = 0;
+    long lines = 0;
+    std::string dirFirst;
+    int dirFirstSeq = 0;
+    size_t pos = 0;
+    const size_t n = bytes.size();
+    while (pos < n) {
+        size_t eol = bytes.find('\n', pos);
+        const bool lastNoNewline = eol == std::string::npos;
+        if (lastNoNewline) eol = n;
+        std::string l = bytes.substr(pos, eol - pos);
+        pos = lastNoNewline ? n : eol + 1;
+        // CR LF line ends read as LF.
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        ++lines;
+        auto fail = [&](int code) {
+            report(IGESMSG_LINE, code, lines, reinterpret_cast<intptr_t>(l.c_str()));
+            return code;
+        };
+        if (l.empty()) {
+            if (flags() & IGESF_NO_SHORT_LINES) return fail(KX_ERR_INCOMPLETE_LINE_IGES_INPUT_FILE);
+            continue;
+        }
+        if (flags() & IGESF_ASCII_ONLY)
+            for (unsigned char c : l)
+                if (c >= 128) return fail(KX_ERR_NON_ASCII_CHARACTER_ENCOUNTERED_IGES);
+        if (l.size() < 80) {
+            if (lastNoNewline && (sawT_ || sawP_)) break;
+            return fail(lastNoNewline ? KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY
+                                      : KX_ERR_INCOMPLETE_LINE_IGES_INPUT_FILE);
+        }
+        if (l.size() > 80) return fail(KX_ERR_IGES_INPUT_FILE_LINE_LARGER_THAN);
+        const char letter = l[72];
+        long seq = 0;
+        if (!parseInt(l.substr(73, 7), &seq) || l[73] == ' ' || l[79] == ' ')
+            return fail(KX_ERR_INVALID_CHARACTER_IGES_SEQUENCE);
+        if (seq <= 0) return fail(KX_ERR_SEQUENCE_NUMBER_NOT_STRICTLY);
+        const char *where = std::strchr(sections, letter);
+        if (!where || letter == '\0') return fail(KX_ERR_ENCOUNTERED_SECTION_OTHER_THAN);
+        const int idx = int(where - sections);
+        if (current < 0) {
+            if (letter != 'S') return fail(KX_ERR_START_SECTION_MISSING);
+            if (seq != 1) return fail(KX_ERR_FIRST_SECTION_NUMBER_NOT);
+            current = idx;
+        } else if (idx == current) {
+            if (seq != prevSeq + 1) return fail(KX_ERR_SECTION_NUMBER_NOT_PREVIOUS_PLUS_1);
+        } else {
+            if (!(idx == current + 1 || letter == 'T')) return fail(KX_ERR_SECTION_NOT_APPEAR_HERE);
+            if (sections[current] == 'G') {
+                const int r = readGlobal(globalText_);
+                if (r) return fail(r);
+            }
+            if (sections[current] == 'D' && !dirFirst.empty())
+                return fail(KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY);
+            if (seq != 1) return fail(KX_ERR_FIRST_SECTION_NUMBER_NOT);
+            current = idx;
+        }
+        prevSeq = seq;
+        switch (letter) {
+        case 'S':
+            start_.push_back(l.substr(0, 72));
+            progress('S', int(start_.size()));
+            break;
+        case 'G':
+            progress('G', 0);
+            globalText_ += l.substr(0, 72);
+            break;
+        case 'D':
+            if (dirFirst.empty()) {
+                progress('D', int(ents_.size()));
+                dirFirst = l;
+                dirFirstSeq = int(seq);
+            } else {
+                const int r = readDirectoryPair(dirFirst, l, dirFirstSeq);
+                dirFirst.clear();
+                if (r) return fail(r);
+            }
+            break;
+        case 'P': {
+            sawP_ = true;
+            long de = 0;
+            if (!parseInt(l.substr(65, 7), &de)) return fail(KX_ERR_DIRECTORY_LINE_COLUMNS_66_72);
+            Entity *e = nullptr;
+            if (entityAt(de, &e) || !e || e->sequence != de)
+                return fail(KX_ERR_LINE_NUMBER_DIRECTORY_SECTION);
+            if (e->data.empty()) progress('P', int((de - 1) / 2));
+            e->data += l.substr(0, 64);
+            break;
+        }
+        case 'T':
+            sawT_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (current >= 0 && sections[current] == 'G') {
+        const int r = readGlobal(globalText_);
+        if (r) return r;
+    }
+    if (!sawT_) {
+        if (!sawP_) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+        report(IGESMSG_LINE, KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY, lines, 0);
+    }
+    return 0;
+}
+
+int Reader::readGlobal(const std::string &text) {
+    if (text.empty()) return 0;
+    const int used = detectDelimiters(text, &g_.pdelim, &g_.rdelim);
+    if (used < 0) return -used;
+    std::string rest = text.substr(size_t(used));
+    g_.params.clear();
+    if (rest.find_first_not_of(' ') != std::string::npos && rest[rest.find_first_not_of(' ')] == g_.rdelim)
+        return 0;
+    const int r = scanParams(rest, g_.pdelim, g_.rdelim, flags() & IGESF_NO_EMPTY_STRINGS, g_.params);
+    if (r) return r;
+    // Parameters from 3 on: 14 units flag, 15 units name, 19 resolution.
+    long v = 0;
+    if (g_.params.size() > 11 && !g_.params[11].isString && parseInt(g_.params[11].text, &v))
+        g_.unitFlag = int(v);
+    g_.unitName = g_.str(12);
+    double d = 0;
+    if (g_.params.size() > 16 && !g_.params[16].isString && parseReal(g_.params[16].text, &d))
+        g_.minResolution = d;
+    return 0;
+}
+
+int Reader::readDirectoryPair(const std::string &a, const std::string &b, int sequence) {
+    auto field = [&](const std::string &l, int i, int *out) {
+        const std::string f = l.substr(size_t(i) * 8, 8);
+        if (f.find_first_not_of(' ') == std::string::npos) {
+            *out = 0;
+            return !(flags() & IGESF_NO_BLANK_FIELDS);
+        }
+        long v = 0;
+        if (f.back() == ' ' || !parseInt(f, &v) || v < INT32_MIN || v > INT32_MAX) return false;
+        *out = int(v);
+        return true;
+    };
+    Entity e;
+    e.sequence = sequence;
+    int *first[9] = {&e.type, &e.paramData, &e.structure,    &e.lineFont, &e.level,
+                     &e.view, &e.matrix,    &e.labelDisplay, &e.status};
+    for (int i = 0; i < 9; ++i)
+        if (!field(a, i, first[i])) return KX_ERR_DIRECTORY_FIELD_1_ENTITY_TYPE_NUMBER + i;
+    int type2 = 0;
+    if (!field(b, 0, &type2) || type2 != e.type) return KX_ERR_DIRECTORY_FIELD_11_ENTITY_TYPE;
+    int *second[4] = {&e.lineWeight, &e.color, &e.paramLineCount, &e.form};
+    for (int i = 0; i < 4; ++i)
+        if (!field(b, i + 1, second[i])) return KX_ERR_DIRECTORY_FIELD_12_LINE_WEIGHT + i;
+    if (!field(b, 8, &e.subscript)) return KX_ERR_DIRECTORY_FIELD_19_ENTITY_SUBSCRIPT;
+    ents_.push_back(std::move(e));
+    return 0;
+}
+
+std::string Reader::name(const char *prefix) {
+    for (;;) {
+        std::string n = std::string(prefix) + "_" + base36(counter_++);
+        if (!checkNames_ || !kx_GetObjectFromName(model_, n.c_str())) return n;
+    }
+}
+
+int Reader::create(const std::string &text, kx_OBJ *out) {
+    *out = kx_CreateObjectFromSyntax(model_, text.c_str(), nullptr);
+    if (!*out) return KX_ERR_OUT_MEMORY;
+    const int err = kx_GetObjectError(*out);
+    if (err) {
+        kx_ObjectDestroy(*out);
+        *out = nullptr;
+        return err;
+    }
+    return 0;
+}
+
+int Reader::makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *out) {
+    double q[3], s[3];
+    for (int i = 0; i < 3; ++i)
+        s[i] = p[i] * g_.unitFactor;
+    m.apply(s, q);
+    const int layer = support && opt_ ? opt_->layers[1] : 0;
+    std::string t = "AbsPoint " + name("Pt") + " 1 1 L:" + std::to_string(layer) + " /" + formatReal(q[0]) +
+                    formatReal(q[1]) + formatReal(q[2]) + " ;";
+    return create(t, out);
+}
+
+int Reader::matrixOf(const Entity &e, Matrix *m, int depth) {
+    *m = Matrix();
+    if (e.matrix == 0) return 0;
+    if (depth > 64) return KX_ERR_TRANSFORMATION_MATRIX_DEPENDS_UPON;
+    Entity *t = nullptr;
+    if (const int r = entityAt(e.matrix, &t)) return r;
+    if (t->type != 124) return KX_ERR_POINTER_DIRECTORY_ENTRY_INVALID;
+    Matrix own;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            if (!real(*t, size_t(i * 4 + j), &own.r[i][j])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(*t, size_t(i * 4 + 3), &own.t[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        own.t[i] *= g_.unitFactor;
+    }
+    Matrix outer;
+    if (const int r = matrixOf(*t, &outer, depth + 1)) return r;
+    *m = outer.after(own);
+    return 0;
+}
+
+int Reader::point(Entity &e, const Matrix &m) {
+    double p[3];
+    for (int i = 0; i < 3; ++i)
+        if (!real(e, size_t(i), &p[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    kx_OBJ o = nullptr;
+    const int r = makePoint(p, m, false, &o);
+    if (o) e.results.push_back(o);
+    return r;
+}
+
+int Reader::line(Entity &e, const Matrix &m) {
+    // Lines given in a surface's parameter space need the host surface.
+    if (e.useFlag() == 5) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    double p[6];
+    for (int i = 0; i < 6; ++i)
+        if (!real(e, size_t(i), &p[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    kx_OBJ a = nullptr, b = nullptr, o = nullptr;
+    int r = makePoint(p, m, true, &a);
+    if (!r) r = makePoint(p + 3, m, true, &b);
+    if (!r)
+        r = create("Line " + name("Ln") + " 1 1 1x1 / * " + kx_GetObjectName(a) + " " + kx_GetObjectName(b) +
+                       " ;",
+                   &o);
+    if (o) e.results.push_back(o);
+    return r;
+}
+
+int Reader::arc(Entity &e, const Matrix &m) {
+    if (e.useFlag() == 5) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    double v[7];
+    for (int i = 0; i < 7; ++i)
+        if (!real(e, size_t(i), &v[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    const double zt = v[0], cx = v[1], cy = v[2];
+    const double qx = v[3] - cx, qy = v[4] - cy, ex = v[5] - cx, ey = v[6] - cy;
+    if (qx == 0 && qy == 0) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
+    int kind;
+    double p1[3] = {v[3], v[4], zt}, p2[3], p3[3];
+    const double dx = v[5] - v[3], dy = v[6] - v[4];
+    if (dx * dx + dy * dy < res * res) {
+        kind = 3;
+        p2[0] = cx, p2[1] = cy, p2[2] = zt;
+        p3[0] = cx - qy, p3[1] = cy + qx, p3[2] = zt;
+    } else {
+        const double fx = qx + ex, fy = qy + ey, fl = std::hypot(fx, fy);
+        if (fl < 0.00001) {
+            kind = 6;
+            p2[0] = cx, p2[1] = cy, p2[2] = zt;
+            p3[0] = cx - qy, p3[1] = cy + qx, p3[2] = zt;
+        } else {
+            kind = 1;
+            double R = std::hypot(qx, qy);
+            if (qx * ey - qy * ex < 0) R = -R;
+            p2[0] = cx + R * fx / fl, p2[1] = cy + R * fy / fl, p2[2] = zt;
+            p3[0] = v[5], p3[1] = v[6], p3[2] = zt;
+        }
+    }
+    kx_OBJ a = nullptr, b = nullptr, c = nullptr, o = nullptr;
+    int r = makePoint(p1, m, true, &a);
+    if (!r) r = makePoint(p2, m, true, &b);
+    if (!r) r = makePoint(p3, m, true, &c);
+    if (!r)
+        r = create("Arc " + name("Ac") + " 1 1 8x4 / * " + std::to_string(kind) + " " + kx_GetObjectName(a) +
+                       " " + kx_GetObjectName(b) + " " + kx_GetObjectName(c) + " ;",
+                   &o);
+    if (o) e.results.push_back(o);
+    return r;
+}
+
+int Reader::bspline(Entity &e, const Matrix &m) {
+    long K = 0, M = 0;
+    if (!integer(e, 0, &K) || !integer(e, 1, &M)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (K <= 0) return KX_ERR_UPPER_INDEX_SUM_RATIONAL_B_SPLINE;
+    if (M <= 0) return KX_ERR_DEGREE_SET_BASIS_FUNCTIONS_RATIONAL;
+    // Every count is checked against the parameters the entity holds before
+    // anything is sized by it.
+    const size_t have = e.params.size();
+    if (size_t(K) > have || size_t(M) > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    const size_t nk = size_t(K + M + 2), np = size_t(K + 1);
+    const size_t need = 6 + nk + np + 3 * np + 2;
+    if (need > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    if (e.useFlag() == 5) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    std::vector<double> knots(nk), w(np), pts(3 * np);
+    for (size_t i = 0; i < nk; ++i)
+        if (!real(e, 6 + i, &knots[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    for (size_t i = 0; i < np; ++i)
+        if (!real(e, 6 + nk + i, &w[i]) || !(w[i] > 0)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    for (size_t i = 0; i < 3 * np; ++i)
+        if (!real(e, 6 + nk + np + i, &pts[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    for (size_t i = 1; i < nk; ++i)
+        if (knots[i] < knots[i - 1]) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    const double f = knots[0], l = knots[nk - 1];
+    if (!(l > f)) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    const int p = int(M);
+    // The model's NURB curves are clamped: their end knots repeat degree + 1
+    // times.
+    for (int i = 1; i <= p; ++i)
+        if (knots[size_t(i)] != f || knots[nk - 1 - size_t(i)] != l)
+            return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    bool unitWeights = true;
+    for (double x : w)
+        if (x != 1.0) unitWeights = false;
+    std::string names;
+    for (size_t i = 0; i < np; ++i) {
+        kx_OBJ o = nullptr;
+        if (const int r = makePoint(&pts[3 * i], m, true, &o)) return r;
+        names += std::string(" ") + kx_GetObjectName(o);
+        names += unitWeights ? std::string(" 1") : formatReal(w[i]);
+    }
+    // The knot list: knots p .. nk-p-1 normalised; none for 0 and 1 alone.
+    const size_t inner = nk - 2 * size_t(p);
+    const double inv = 1.0 / (l - f);
+    const double res = g_.minResolution;
+    std::string klName = "*";
+    if (!(inner == 2 && (knots[size_t(p)] - f) * inv < res &&
+          1 - (knots[nk - 1 - size_t(p)] - f) * inv < res)) {
+        klName = name("Kl");
+        std::string t = "KnotList " + klName + " / {";
+        for (size_t i = size_t(p); i < nk - size_t(p); ++i)
+            t += formatReal((knots[i] - f) * inv);
+        t += " } ; ";
+        kx_OBJ kl = nullptr;
+        if (const int r = create(t, &kl)) return r;
+    }
+    const long n = K + 1;
+    const std::string div = p == 1 ? std::to_string(n - 1) + "x1" : std::string("8x4");
+    kx_OBJ o = nullptr;
+    // No list-size attributes on the record: a model that has not defined
+    // them yet refuses the record (604).
+    const int r = create("NURBCurve " + name("Nc") + " 1 1 " + div + " / * " + std::to_string(p) + " " +
+                             klName + " {" + names + " } ;",
+                         &o);
+    if (o) e.results.push_back(o);
+    return r;
+}
+
+int Reader::composite(Entity &e) {
+    long n = 0;
+    if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size())
+        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    for (long i = 0; i < n; ++i) {
+        long ptr = 0;
+        if (!integer(e, size_t(1 + i), &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        Entity *c = nullptr;
+        if (const int r = entityAt(ptr, &c)) return r;
+        if (c == &e) return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+        const int t = c->type;
+        if (!(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130 ||
+              t == 116))
+            return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+        c->hasParent = true;
+        const int r = translate(*c);
+        if (r || c->results.size() != 1) return r ? r : KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+        e.results.push_back(c->results[0]);
+    }
+    return 0;
+}
+
+void Reader::applyAttributes(Entity &e) {
+    for (kx_OBJ o : e.results) {
+        const int layer = e.level >= 0 ? e.level % 255 : 0;
+        if (e.type != 102) kx_SetObjectLayer(o, layer);
+        if (e.blank()) {
+            const int v = kx_GetObjectVis(o);
+            if (v > 0) kx_SetObjectVis(o, -v);
+        }
+        if (e.color > 0 && e.color <= 8 && opt_) kx_SetObjectColor(o, opt_->colorMap[e.color].color);
+    }
+}
+
+// The name of a Name property (406 form 15) among the entity's properties.
+void Reader::applyName(Entity &e) {
+    if (e.results.size() != 1) return;
+    size_t at = 0;
+    // Parameters of the type, then back pointers and properties.
+    switch (e.type) {
+    case 116:
+        at = 4;
+        break;
+    case 110:
+        at = 6;
+        break;
+    case 100:
+        at = 7;
+        break;
+    case 126: {
+        long K = 0, M = 0;
+        if (!integer(e, 0, &K) || !integer(e, 1, &M)) return;
+        at = 6 + size_t(K + M + 2) + 4 * size_t(K + 1) + 5;
+        break;
+    }
+    default:
+        return;
+    }
+    long nb = 0, np = 0;
+    if (!integer(e, at, &nb) || nb < 0 || size_t(nb) > e.params.size()) return;
+    at += 1 + size_t(nb);
+    if (!integer(e, at, &np) || np < 0 || size_t(np) > e.params.size()) return;
+    for (long i = 0; i < np; ++i) {
+        long ptr = 0;
+        Entity *p = nullptr;
+        if (!integer(e, at + 1 + size_t(i), &ptr) || entityAt(ptr, &p) || p->type != 406 || p->form != 15)
+            continue;
+        if (p->params.size() < 2 || !p->params[1].isString) continue;
+        std::string n = p->params[1].text;
+        for (int tries = 0; tries < 64 && !n.empty(); ++tries) {
+            const int v = kx_ValidObjectName(model_, n.c_str());
+            if (v == 0) {
+                kx_SetObjectName(e.results[0], n.c_str());
+                checkNames_ = true;
+                return;
+            }
+            if (v == 10) {
+                size_t d = n.size();
+                while (d > 0 && n[d - 1] >= '0' && n[d - 1] <= '9')
+                    --d;
+                long k = 0;
+                if (d < n.size()) parseInt(n.substr(d), &k);
+                const std::string num = std::to_string(k + 1);
+                n = n.substr(0, std::min(d, num.size() < 16 ? 16 - num.size() : 0)) + num;
+            } else if (v == 29) {
+                for (char &c : n)
+                    if (std::strchr(" .,;:/*?(){}+-^\"", c)) c = '_';
+                n = n.substr(0, 16);
+            } else if (v == 44) {
+                n = n.substr(0, 16);
+            } else {
+                return;
+            }
+        }
+        return;
+    }
+}
+
+int Reader::translateEntity(Entity &e) {
+    Matrix m;
+    if (const int r = matrixOf(e, &m, 0)) return r;
+    switch (e.type) {
+    case 116:
+        return point(e, m);
+    case 110:
+        return line(e, m);
+    case 100:
+        return arc(e, m);
+    case 126:
+        return bspline(e, m);
+    case 102:
+        return composite(e);
+    default:
+        return 0;
+    }
+}
+
+int Reader::translate(Entity &e) {
+    if (e.translated) return e.result;
+    e.translated = true;
+    if (progress('+', (e.sequence - 1) / 2)) stop_ = true;
+    const int r = translateEntity(e);
+    if (r) {
+        report(IGESMSG_ENTITY, r, e.sequence, e.type);
+        // A failed entity keeps no objects of its own.
+        if (e.type != 102)
+            for (kx_OBJ o : e.results)
+                kx_ObjectDestroy(o);
+        e.results.clear();
+    } else {
+        applyAttributes(e);
+        applyName(e);
+    }
+    e.result = r;
+    return r;
+}
+
+bool translatable(int type) {
+    return type == 100 || type == 102 || type == 110 || type == 116 || type == 126;
+}
+
+int Reader::process() {
+    // Unit check and factor.
+    const int uf = g_.unitFlag;
+    if (uf < 0 || uf > 11 || (uf == 0 && (!g_.unitName.empty() || (flags() & IGESF_REQUIRE_UNITS)))) {
+        report(IGESMSG_GLOBAL_ERROR, KX_ERR_INVALID_UNIT_FLAGS_DIRECTORY_SECTION, uf,
+               reinterpret_cast<intptr_t>(g_.unitName.c_str()));
+        return KX_ERR_INVALID_UNIT_FLAGS_DIRECTORY_SECTION;
+    }
+    const double mm = modelUnitInMillimetres(kx_GetModelUnits(model_));
+    g_.unitFactor = mm > 0 ? toMillimetres(uf) / mm : 1.0;
+    {
+        const std::string f = g_.str(1), sys = g_.str(2), pre = g_.str(3), au = g_.str(18), org = g_.str(19);
+        report(IGESMSG_GLOBAL, reinterpret_cast<intptr_t>(f.c_str()), reinterpret_cast<intptr_t>(sys.c_str()),
+               reinterpret_cast<intptr_t>(pre.c_str()), reinterpret_cast<intptr_t>(g_.unitName.c_str()));
+    }
+    if (g_.minResolution < 0) {
+        report(IGESMSG_GLOBAL_ERROR, KX_ERR_MINIMUM_RESOLUTION_SPECIFIED_IGES);
+        return KX_ERR_MINIMUM_RESOLUTION_SPECIFIED_IGES;
+    }
+    g_.minResolution *= g_.unitFactor;
+    if (!kx_GetModelFirstObj(model_))
+        kx_SetModelTolerance(model_, 0, g_.minResolution);
+    else
+        checkNames_ = true;
+
+    // Parameter data of every entity.
+    for (Entity &e : ents_) {
+        if (e.data.empty()) continue;
+        std::vector<Param> ps;
+        const int r = scanParams(e.data, g_.pdelim, g_.rdelim, flags() & IGESF_NO_EMPTY_STRINGS, ps);
+        if (r) {
+            report(IGESMSG_ENTITY, r, e.sequence, e.type);
+            continue;
+        }
+        long t = 0;
+        if (ps.empty() || ps[0].isString || !parseInt(ps[0].text, &t) || t != e.type) {
+            report(IGESMSG_ENTITY, KX_ERR_TYPE_ELEMENT_PARAMETER_SECTION_DOES, e.sequence, e.type);
+            continue;
+        }
+        ps.erase(ps.begin());
+        e.params = std::move(ps);
+        e.complete = true;
+    }
+    // Parents of the entities other entities use, so that a used entity is
+    // translated once, through its user, and never on its own in the
+    // second pass. The curves of a curve on a surface (142) are found
+    // through the 142 whatever their use flag: other systems mark their
+    // parameter-space curves 00, and such a curve taken on its own would
+    // become a false model curve at z = 0.
+    auto mark = [&](Entity &parent, size_t i) {
+        long ptr = 0;
+        Entity *c = nullptr;
+        if (integer(parent, i, &ptr) && ptr != 0 && !entityAt(ptr, &c) && c != &parent) c->hasParent = true;
+    };
+    for (Entity &e : ents_) {
+        if (!e.complete) continue;
+        long n = 0;
+        switch (e.type) {
+        case 102:
+            if (!integer(e, 0, &n) || n < 0 || size_t(n) >= e.params.size()) break;
+            for (long i = 0; i < n; ++i)
+                mark(e, size_t(1 + i));
+            break;
+        case 108:
+            mark(e, 4);
+            break;
+        case 118:
+        case 120:
+            mark(e, 0);
+            mark(e, 1);
+            break;
+        case 122:
+            mark(e, 0);
+            break;
+        case 142:
+            mark(e, 1);
+            mark(e, 2);
+            mark(e, 3);
+            break;
+        case 144:
+            mark(e, 0);
+            mark(e, 3);
+            if (!integer(e, 2, &n) || n < 0 || size_t(n) >= e.params.size()) break;
+            for (long i = 0; i < n; ++i)
+                mark(e, size_t(4 + i));
+            break;
+        default:
+            break;
+        }
+    }
+    const uint32_t mask = opt_ ? opt_->typeMask : 0xFFFFFFFFu;
+    auto wanted = [&](Entity &e) {
+        const TypeRow *row = (e.type == 406 && e.form != 15) ? nullptr : findType(e.type);
+        if (!row) {
+            report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
+            return false;
+        }
+        if (row->mask && !(row->mask & mask)) {
+            report(IGESMSG_UNWANTED, e.sequence, e.type);
+            return false;
+        }
+        if (!translatable(e.type)) {
+            // Types whose objects the kernel cannot build yet.
+            if (std::strchr(row->ops, 'T')) report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
+            return false;
+        }
+        return true;
+    };
+    std::vector<char> ok(ents_.size(), 0);
+    for (size_t i = 0; i < ents_.size() && !stop_; ++i) {
+        Entity &e = ents_[i];
+        if (!e.complete) continue;
+        ok[i] = wanted(e);
+        if (ok[i] && e.subordinate() % 2 == 0) translate(e);
+    }
+    for (size_t i = 0; i < ents_.size() && !stop_; ++i) {
+        Entity &e = ents_[i];
+        if (ok[i] && !e.translated && !e.hasParent) translate(e);
+    }
+    return 0;
+}
+
+int Reader::load(const std::string &bytes) {
+    if (const int r = readLines(bytes)) return r;
+    return process();
+}
+
+} // namespace
+} // namespace kxi
+
+extern "C" {
+
+int kx_LoadIges(FILE *file, kx_MODEL model, const tagKX_IGES_IMPORT *options) {
+    if (!file || !model) return KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE;
+    try {
+        std::string bytes;
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
+            bytes.append(buf, n);
+        if (std::ferror(file)) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+        kxi::Reader r(model, options);
+        return r.load(bytes);
+    } catch (const std::bad_alloc &) {
+        return KX_ERR_OUT_MEMORY;
+    } catch (...) {
+        return KX_ERR_OUT_MEMORY;
+    }
+}
+
+int kx_ReadIges(const char *path, kx_MODEL model, const tagKX_IGES_IMPORT *options) {
+    if (!path) return KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE;
+    // Opened without blocking, so that a FIFO or device named by mistake
+    // cannot hang the import; only regular files are read.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE;
+    }
+    FILE *f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE;
+    }
+    const int r = kx_LoadIges(f, model, options);
+    std::fclose(f);
+    return r;
+}
+
+int kx_IgesEntityTypeCount(void) { return kxi::kTypeCount; }
+
+int kx_IgesEntityTypeRow(int i, int *type, uint32_t *maskBit, const char **operations) {
+    if (i < 0 || i >= kxi::kTypeCount) return 0;
+    if (type) *type = kxi::kTypes[i].type;
+    if (maskBit) *maskBit = kxi::kTypes[i].mask;
+    if (operations) *operations = kxi::kTypes[i].ops;
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,822 @@
+// IGES 5.2 writer: the fixed 80-column sections (Start, Global, Directory
+// Entry, Parameter Data, Terminate), Hollerith strings, and the entities of
+// points (116), curves (126 from their NURB forms) and name properties (406
+// form 15).
+//
+// The Parameter section is kept in memory while the Directory section is
+// written, so no scratch file is needed. The output goes to a private
+// temporary file beside the target and is renamed over it only when every
+// write succeeded, so a failed export never leaves a truncated file under
+// the user's name.
+//
+// Surfaces and trimmed surfaces need the NURB forms and approximations of
+// surfaces, and the trim boundaries, which the kernel does not have yet:
+// their objects are not written and make the export's result 0.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "exchange/iges_writer.h"
+#include "kxkernel/access.h"
+#include "kxkernel/array.h"
+#include "kxkernel/attributes.h"
+#include "kxkernel/bbox.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/iges.h"
+#include "kxkernel/model.h"
+#include "kxkernel/nurbs.h"
+#include "kxkernel/object.h"
+#include "kxkernel/points.h"
+#include "kxkernel/predicates.h"
+#include "kxkernel/vecmath.h"
+
+namespace kxi {
+
+// "%.20G" of a real, made without the process locale: the shortest text
+// that reads back to the same double, which never has more than 17
+// significant digits.
+std::string igesReal(double v) {
+    char buf[64];
+    if (v == 0) return "0.";
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    std::string s(buf, r.ptr);
+    // IGES reals need an "E" exponent and a decimal point to read as reals.
+    const size_t e = s.find('e');
+    if (e != std::string::npos) s[e] = 'E';
+    if (s.find('.') == std::string::npos) {
+        const size_t at = s.find('E');
+        if (at == std::string::npos) return s + '.';
+        return s.substr(0, at) + '.' + s.substr(at);
+    }
+    return s;
+}
+
+namespace {
+
+const int kIgesColour[16] = {1, 4, 3, 7, 2, 6, 6, 8, 0, 4, 3, 7, 2, 6, 5, 0};
+
+// One section's lines: data part padded to its width, an optional suffix,
+// the section letter and a seven-digit sequence number.
+struct Section {
+    char letter;
+    int width;
+    std::string *out;
+    long count = 0;
+    std::string cur;
+    std::string suffix;
+
+    Section(char l, int w, std::string *o) : letter(l), width(w), out(o) {}
+    void flush() {
+        if (cur.empty()) return;
+        line(cur);
+        cur.clear();
+    }
+    void line(const std::string &data) {
+        std::string l = data;
+        l.resize(size_t(width), ' ');
+        l += suffix;
+        char seq[32];
+        std::snprintf(seq, sizeof seq, "%c%7.7ld\n", letter, ++count);
+        l += seq;
+        *out += l;
+    }
+    void token(const std::string &t) {
+        if (cur.size() + t.size() > size_t(width)) flush();
+        cur += t;
+    }
+    // A Hollerith string and its delimiter; only strings are split between
+    // lines.
+    void string(const char *text, char delim) {
+        const std::string d(1, delim);
+        if (!text || !*text) {
+            token(d);
+            return;
+        }
+        const std::string s(text);
+        const std::string prefix = std::to_string(s.size()) + "H";
+        if (size_t(width) - cur.size() < prefix.size() + 5) flush();
+        cur += prefix;
+        size_t at = 0;
+        while (at < s.size()) {
+            const size_t room = size_t(width) - cur.size();
+            if (room == 0) {
+                flush();
+                continue;
+            }
+            const size_t n = std::min(room, s.size() - at);
+            cur += s.substr(at, n);
+            at += n;
+        }
+        token(d);
+    }
+};
+
+struct DirEntry {
+    int type = -1;
+    long pd = -1;
+    int structure = 0, font = 0, level = 0, view = 0, matrix = 0, labelDisplay = 0;
+    int status[4] = {0, 0, 0, 0};
+    int weight = 0, colour = 0;
+    long lines = -1;
+    int form = 0;
+    std::string label;
+    int subscript = 0;
+};
+
+struct Image {
+    bool neg[3] = {false, false, false};
+    bool rotate = false;
+    int a = 0, b = 1;
+    double c = 1, s = 0;
+    void apply(const double *in, double *out) const {
+        double v[3] = {neg[0] ? -in[0] : in[0], neg[1] ? -in[1] : in[1], neg[2] ? -in[2] : in[2]};
+        if (rotate) {
+            const double va = v[a], vb = v[b];
+            v[a] = va * c + vb * s;
+            v[b] = vb * c - va * s;
+        }
+        out[0] = v[0];
+        out[1] = v[1];
+        out[2] = v[2];
+    }
+};
+
+struct Writer {
+    std::string dir, par;
+    Section D{'D', 72, &dir};
+    Section P{'P', 64, &par};
+    bool names = false;
+    double tolerance = -1;
+    kx_MODEL model = nullptr;
+    // Directory number of the entity written for an object in this image.
+    std::vector<std::pair<kx_OBJ, long>> written;
+
+    long nextDirNumber() const { return D.count + 1; }
+
+    // Starts an entity's Parameter data: its first token and the directory
+    // number that ends each of its lines.
+    long beginParams() {
+        char s[32];
+        std::snprintf(s, sizeof s, " %07ld", nextDirNumber());
+        P.suffix = s;
+        return P.count + 1;
+    }
+    long endParams(DirEntry &e, long pd) {
+        P.flush();
+        e.pd = pd;
+        e.lines = P.count - pd + 1;
+        return writeDir(e);
+    }
+    static std::string f8(long v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%8.1ld", v);
+        return std::string(b).substr(0, 8);
+    }
+    long writeDir(const DirEntry &e) {
+        const long number = nextDirNumber();
+        char st[16];
+        std::snprintf(st, sizeof st, "%02d%02d%02d%02d", e.status[0] % 100, e.status[1] % 100,
+                      e.status[2] % 100, e.status[3] % 100);
+        D.line(f8(e.type) + f8(e.pd) + f8(e.structure) + f8(e.font) + f8(e.level) + f8(e.view) +
+               f8(e.matrix) + f8(e.labelDisplay) + st);
+        std::string label = e.label.substr(0, 8);
+        label.insert(0, 8 - label.size(), ' ');
+        D.line(f8(e.type) + f8(e.weight) + f8(e.colour) + f8(e.lines) + f8(e.form) + std::string(16, ' ') +
+               label + f8(e.subscript));
+        return number;
+    }
+    void intTok(long v, char d = ',') { P.token(std::to_string(v) + d); }
+    void realTok(double v, char d = ',') { P.token(igesReal(v) + d); }
+
+    // The 406 form 15 name property of an object, or 0.
+    long nameProperty(kx_OBJ o) {
+        if (!names || !o) return 0;
+        const char *name = kx_GetObjectName(o);
+        if (!name || !*name) return 0;
+        const long pd = beginParams();
+        P.token("406,");
+        P.token("1,");
+        P.string(name, ';');
+        DirEntry e;
+        e.type = 406;
+        e.form = 15;
+        e.status[1] = 1;
+        e.status[2] = 3;
+        e.label = "NameProp";
+        return endParams(e, pd);
+    }
+    // The end of a named entity's Parameter data.
+    void endRecord(long prop) {
+        if (prop) {
+            P.token(",");
+            P.token("0,");
+            P.token("1,");
+            P.token(std::to_string(prop) + ";");
+        } else {
+            P.token(";");
+        }
+    }
+};
+
+int igesColourOf(kx_OBJ o) {
+    const int c = kx_GetObjectColor(o);
+    return kIgesColour[((c % 16) + 16) % 16];
+}
+
+std::string labelOf(kx_OBJ o) {
+    const char *n = kx_GetObjectName(o);
+    return n ? std::string(n).substr(0, 8) : std::string();
+}
+
+std::vector<Image> imagesOf(kx_MODEL m, bool symmetric) {
+    std::vector<Image> out;
+    const int32_t *r = m ? kx_GetModelSymmetry(m) : nullptr;
+    if (!symmetric || !r) {
+        out.push_back(Image{});
+        return out;
+    }
+    const int axis = r[4];
+    const int n = (axis >= 1 && axis <= 3 && r[5] > 0) ? r[5] : 0;
+    for (int i = 0; i <= (r[1] ? 1 : 0); ++i)
+        for (int j = 0; j <= (r[2] ? 1 : 0); ++j)
+            for (int k = 0; k <= (r[3] ? 1 : 0); ++k)
+                for (int l = 0; l <= n; ++l) {
+                    Image im;
+                    im.neg[0] = i == 1;
+                    im.neg[1] = j == 1;
+                    im.neg[2] = k == 1;
+                    im.rotate = l > 0;
+                    im.a = axis % 3;
+                    im.b = (axis % 3 + 1) % 3;
+                    const double th = l * 2 * M_PI / (n + 1);
+                    im.c = std::cos(th);
+                    im.s = std::sin(th);
+                    out.push_back(im);
+                }
+    return out;
+}
+
+// IGES units flag and name of the model's units code.
+void unitsOf(int modelUnits, int flag, int *outFlag, const char **outName) {
+    static const char *const kNames[11] = {"IN", "MM",  "IEEE260", "FT", "MI", "M",
+                                           "KM", "MIL", "UM",      "CM", "UIN"};
+    if (flag >= 1 && flag <= 11) {
+        *outFlag = flag;
+        *outName = kNames[flag - 1];
+        return;
+    }
+    switch (modelUnits) {
+    case 1:
+    case 3:
+    case 4:
+        *outFlag = 4;
+        *outName = "FT";
+        return;
+    case 2:
+    case 5:
+        *outFlag = 6;
+        *outName = "M";
+        return;
+    case 6:
+        *outFlag = 1;
+        *outName = "IN";
+        return;
+    case 7:
+        *outFlag = 2;
+        *outName = "MM";
+        return;
+    case 8:
+        *outFlag = 10;
+        *outName = "CM";
+        return;
+    default:
+        *outFlag = 3;
+        *outName = nullptr;
+    }
+}
+
+bool writePoint(Writer &w, kx_OBJ o, const Image &im, long *number) {
+    double p[3];
+    if (!kx_EvalPoint(o, p)) return false;
+    double q[3];
+    im.apply(p, q);
+    const long prop = w.nameProperty(o);
+    const long pd = w.beginParams();
+    w.intTok(116);
+    w.realTok(q[0]);
+    w.realTok(q[1]);
+    w.P.token(igesReal(q[2]) + ",0");
+    w.endRecord(prop);
+    DirEntry e;
+    e.type = 116;
+    e.colour = igesColourOf(o);
+    e.status[0] = kx_GetObjectVis(o) < 0 ? 1 : 0;
+    e.label = labelOf(o);
+    *number = w.endParams(e, pd);
+    return true;
+}
+
+// The 126 of a NURB curve record (control points already in the image).
+long writeNURBCurve(Writer &w, kx_OBJ o, const NURBCurve &c, bool dependent) {
+    const int K = c.nv - 1, M = c.order - 1;
+    const int dim = c.dim;
+    const int klo = kx_LBound(&c.knots, 1);
+    const long prop = w.nameProperty(o);
+    const long pd = w.beginParams();
+    auto pt = [&](int i, int d) { return d <= dim ? kx::A2(&c.ctrlPts, i, d) : 0.0; };
+    bool closed = true;
+    for (int d = 1; d <= std::min(dim, 3); ++d)
+        if (pt(1, d) != pt(c.nv, d)) closed = false;
+    bool unitWeights = true;
+    for (int i = 1; i <= c.nv; ++i)
+        if (kx::A1(&c.weights, i) != 1.0) unitWeights = false;
+    w.intTok(126);
+    w.intTok(K);
+    w.intTok(M);
+    w.intTok(0);
+    w.intTok(closed ? 1 : 0);
+    w.intTok(unitWeights ? 1 : 0);
+    w.intTok(0);
+    w.P.flush();
+    for (int i = 0; i < K + M + 2; ++i)
+        w.realTok(kx::A1(&c.knots, klo + i));
+    w.P.flush();
+    for (int i = 1; i <= c.nv; ++i)
+        w.realTok(kx::A1(&c.weights, i));
+    w.P.flush();
+    for (int i = 1; i <= c.nv; ++i)
+        for (int d = 1; d <= 3; ++d)
+            w.realTok(pt(i, d));
+    // The parameter range is the curve's own: its knots at M and K + 1.
+    w.realTok(kx::A1(&c.knots, klo + M));
+    w.realTok(kx::A1(&c.knots, klo + K + 1));
+    w.P.token("0,");
+    w.P.token("0,");
+    w.P.token("0");
+    w.endRecord(prop);
+    DirEntry e;
+    e.type = 126;
+    e.colour = igesColourOf(o);
+    e.status[0] = kx_GetObjectVis(o) < 0 ? 1 : 0;
+    e.status[1] = dependent ? 1 : 0;
+    e.status[2] = dim == 2 ? 5 : 0;
+    e.label = labelOf(o);
+    return w.endParams(e, pd);
+}
+
+void setNURB(NURBCurve *c, int k, const std::vector<double> &knots, const std::vector<double> &pts,
+             const std::vector<double> &wts) {
+    const int n = int(wts.size());
+    kx_InitNURBCurve(c, k, n, 3);
+    const int lo = kx_LBound(&c->knots, 1);
+    for (int i = 0; i < n + k; ++i)
+        kx::A1(&c->knots, lo + i) = knots[size_t(i)];
+    bool equal = true;
+    for (int i = 1; i <= n; ++i) {
+        for (int d = 1; d <= 3; ++d)
+            kx::A2(&c->ctrlPts, i, d) = pts[size_t(i - 1) * 3 + size_t(d - 1)];
+        kx::A1(&c->weights, i) = wts[size_t(i - 1)];
+        if (wts[size_t(i - 1)] != wts[0]) equal = false;
+    }
+    c->unif_wts = equal ? 1 : 0;
+}
+
+double modelSizeOf(kx_OBJ o) {
+    kx_MODEL m = kx_GetObjectModel(o);
+    const double s = m ? kx_GetModelSize(m) : 0.0;
+    return s > 0 ? s : 1.0;
+}
+
+// The exact NURB form of the B-spline-type curves and NURB curves.
+bool exactNURB(kx_OBJ o, NURBCurve *c) {
+    const int t = kx_GetObjectType(o);
+    if (t == KX_TYPE_BCURVE || t == KX_TYPE_CCURVE || t == KX_TYPE_MCURVE || t == KX_TYPE_XCURVE)
+        return kx_BuildCurveNURB(o, c) != 0;
+    if (t != KX_TYPE_NURBCURVE) return false;
+    int n = 0;
+    s_Array P, W, K;
+    kx_InitializeArray(&P, kx_ARRAY_REAL);
+    kx_InitializeArray(&W, kx_ARRAY_REAL);
+    kx_InitializeArray(&K, kx_ARRAY_REAL);
+    bool ok = kx_GetControlPoints(o, &n, &P, &W) == KX_ERR_NONE && n >= 1;
+    int32_t degree = 0;
+    kx_GetObjectInt(o, 2, &degree);
+    int k = std::max(1, std::min(degree + 1, n));
+    kx_OBJ list = nullptr;
+    int uniform = 0;
+    if (ok)
+        ok = kx_GetObjectUnrealSup(o, 1, &list) == KX_ERR_NONE &&
+             kx_EvalKnotList(list, k, n, &K, &uniform) == KX_ERR_NONE;
+    if (ok) {
+        std::vector<double> knots, pts, wts;
+        const int klo = kx_LBound(&K, 1);
+        for (int i = 0; i < n + k; ++i)
+            knots.push_back(kx::A1(&K, klo + i));
+        for (int i = 1; i <= n; ++i) {
+            for (int d = 1; d <= 3; ++d)
+                pts.push_back(kx::A2(&P, i, d));
+            wts.push_back(kx::A1(&W, i));
+        }
+        setNURB(c, k, knots, pts, wts);
+    }
+    kx_Redim(&P, 0);
+    kx_Redim(&W, 0);
+    kx_Redim(&K, 0);
+    return ok;
+}
+
+// A straight line evenly parametrised from a to b: degree 1, two points.
+bool lineNURB(kx_OBJ o, NURBCurve *c) {
+    int n = 0;
+    s_Array *t = kx_GetCurveTable(o, &n);
+    double a[4], b[4];
+    if (!t || n < 1 || !kx_IsCurveUniformLine(t, 1e-12 * modelSizeOf(o), a, b)) return false;
+    setNURB(c, 2, {0, 0, 1, 1}, {a[1], a[2], a[3], b[1], b[2], b[3]}, {1, 1});
+    return true;
+}
+
+struct ArcFrame {
+    double centre[3], x[3], y[3];
+    double radius, sweep;
+};
+
+bool arcFrame(kx_OBJ o, ArcFrame *f) {
+    const int t = kx_GetObjectType(o);
+    if (t != KX_TYPE_ARC && t != KX_TYPE_RADIUSARC) return false;
+    kx_ArcData A;
+    std::memset(&A, 0, sizeof A);
+    if (!kx_BuildArcData(o, modelSizeOf(o) * 1e-12, &A) || A.error || !(A.curvature > 0)) return false;
+    const double R = 1.0 / A.curvature;
+    for (int d = 0; d < 3; ++d) {
+        f->centre[d] = A.p0[d] + A.kvec[d] * R * R;
+        f->x[d] = (A.p0[d] - f->centre[d]) / R;
+        f->y[d] = A.tangent[d];
+    }
+    f->radius = R;
+    f->sweep = A.length * A.curvature;
+    return f->sweep > 0;
+}
+
+// An arc of more than a quarter turn is written as a circular arc (100)
+// in the frame of a transformation matrix (124): as one rational B-spline
+// it would need knots of full multiplicity, which readers take for a break
+// in the curve and split it.
+bool writeArcEntity(Writer &w, kx_OBJ o, const Image &im, long *number) {
+    ArcFrame f;
+    if (!arcFrame(o, &f) || f.sweep <= M_PI / 2 + 1e-9) return false;
+    double c[3], px[3], py[3], zero[3] = {0, 0, 0}, o0[3];
+    im.apply(f.centre, c);
+    im.apply(zero, o0);
+    im.apply(f.x, px);
+    im.apply(f.y, py);
+    double x[3], y[3], n[3];
+    for (int d = 0; d < 3; ++d) {
+        x[d] = px[d] - o0[d];
+        y[d] = py[d] - o0[d];
+    }
+    n[0] = x[1] * y[2] - x[2] * y[1];
+    n[1] = x[2] * y[0] - x[0] * y[2];
+    n[2] = x[0] * y[1] - x[1] * y[0];
+    // The matrix: columns x, y and the normal, the centre as translation.
+    long pd = w.beginParams();
+    w.intTok(124);
+    for (int r = 0; r < 3; ++r) {
+        w.realTok(x[r]);
+        w.realTok(y[r]);
+        w.realTok(n[r]);
+        w.realTok(c[r], r == 2 ? ';' : ',');
+    }
+    DirEntry m;
+    m.type = 124;
+    m.status[1] = 1;
+    const long matrix = w.endParams(m, pd);
+    const long prop = w.nameProperty(o);
+    pd = w.beginParams();
+    const bool full = std::fabs(f.sweep - 2 * M_PI) < 1e-12;
+    w.intTok(100);
+    w.realTok(0);
+    w.realTok(0);
+    w.realTok(0);
+    w.realTok(f.radius);
+    w.realTok(0);
+    w.realTok(full ? f.radius : f.radius * std::cos(f.sweep));
+    std::string last = igesReal(full ? 0.0 : f.radius * std::sin(f.sweep));
+    w.P.token(last);
+    w.endRecord(prop);
+    DirEntry e;
+    e.type = 100;
+    e.matrix = int(matrix);
+    e.colour = igesColourOf(o);
+    e.status[0] = kx_GetObjectVis(o) < 0 ? 1 : 0;
+    e.label = labelOf(o);
+    *number = w.endParams(e, pd);
+    return true;
+}
+
+// A circular arc of at most a quarter turn as one rational quadratic.
+bool arcNURB(kx_OBJ o, NURBCurve *c) {
+    const int t = kx_GetObjectType(o);
+    if (t != KX_TYPE_ARC && t != KX_TYPE_RADIUSARC) return false;
+    kx_ArcData A;
+    std::memset(&A, 0, sizeof A);
+    if (!kx_BuildArcData(o, modelSizeOf(o) * 1e-12, &A) || A.error || !(A.curvature > 0)) return false;
+    const double R = 1.0 / A.curvature;
+    double centre[3], x[3], y[3];
+    for (int d = 0; d < 3; ++d) {
+        centre[d] = A.p0[d] + A.kvec[d] * R * R;
+        x[d] = (A.p0[d] - centre[d]) / R;
+        y[d] = A.tangent[d];
+    }
+    const double sweep = A.length * A.curvature;
+    if (!(sweep > 0)) return false;
+    const int pieces = std::max(1, int(std::ceil(sweep / (M_PI / 2) - 1e-12)));
+    const double h = sweep / pieces, wm = std::cos(h / 2);
+    std::vector<double> knots = {0, 0, 0}, pts, wts;
+    auto at = [&](double ang, double scale) {
+        for (int d = 0; d < 3; ++d)
+            pts.push_back(centre[d] + scale * R * (std::cos(ang) * x[d] + std::sin(ang) * y[d]));
+    };
+    at(0, 1);
+    wts.push_back(1);
+    for (int i = 0; i < pieces; ++i) {
+        const double a0 = i * h;
+        at(a0 + h / 2, 1 / wm);
+        wts.push_back(wm);
+        // A full circle ends exactly where it starts.
+        if (i + 1 == pieces && std::fabs(sweep - 2 * M_PI) < 1e-12)
+            pts.insert(pts.end(), pts.begin(), pts.begin() + 3);
+        else
+            at(a0 + h, 1);
+        wts.push_back(1);
+        const double u = double(i + 1) / pieces;
+        knots.push_back(u);
+        knots.push_back(u);
+    }
+    knots.push_back(1);
+    setNURB(c, 3, knots, pts, wts);
+    return true;
+}
+
+// The curve's tabulated Hermite segments as one cubic NURB curve (Bezier
+// pieces joined with triple knots): the approximation of curves without an
+// exact form.
+bool hermiteNURB(kx_OBJ o, NURBCurve *c) {
+    s_Array params, values;
+    kx_InitializeArray(&params, kx_ARRAY_REAL);
+    kx_InitializeArray(&values, kx_ARRAY_REAL);
+    bool ok = kx_GetCurveSnakeHermiteTable(o, 0.0, 1.0, 0, 1, &params, &values) != 0;
+    std::vector<double> knots, pts;
+    if (ok) {
+        const int m = kx_UBound(&params, 1);
+        for (int r = 0; r < m; ++r) {
+            const double t0 = kx::A1(&params, r), t1 = kx::A1(&params, r + 1);
+            const double h = t1 - t0;
+            if (!(h > 0)) continue;
+            double P0[3], P1[3], M0[3], M1[3];
+            for (int d = 0; d < 3; ++d) {
+                P0[d] = kx::A3(&values, r, 0, d + 1);
+                M0[d] = kx::A3(&values, r, 1, d + 1);
+                P1[d] = kx::A3(&values, r + 1, 0, d + 1);
+                M1[d] = kx::A3(&values, r + 1, 1, d + 1);
+            }
+            if (pts.empty()) {
+                pts.insert(pts.end(), P0, P0 + 3);
+                knots.assign(4, t0);
+            }
+            for (int d = 0; d < 3; ++d)
+                pts.push_back(P0[d] + h / 3 * M0[d]);
+            for (int d = 0; d < 3; ++d)
+                pts.push_back(P1[d] - h / 3 * M1[d]);
+            pts.insert(pts.end(), P1, P1 + 3);
+            knots.insert(knots.end(), 3, t1);
+        }
+        ok = !pts.empty();
+    }
+    if (ok) {
+        knots.push_back(knots.back());
+        setNURB(c, 4, knots, pts, std::vector<double>(pts.size() / 3, 1.0));
+    }
+    kx_Redim(&params, 0);
+    kx_Redim(&values, 0);
+    return ok;
+}
+
+bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
+    for (const auto &p : w.written)
+        if (p.first == o) {
+            *number = p.second;
+            return true;
+        }
+    if (!kx_ForceValidTable(o)) return false;
+    // Edges of surfaces and snakes need surface evaluation in the writer,
+    // which is not built.
+    if (kx_GetObjectType(o) == KX_TYPE_EDGESNAKE) return false;
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    if (writeArcEntity(w, o, im, number)) {
+        w.written.emplace_back(o, *number);
+        return true;
+    }
+    auto retry = [&](bool (*f)(kx_OBJ, NURBCurve *)) {
+        kx_DeallocateNURBCurve(&c);
+        kx_InitializeNURBCurve(&c);
+        return f(o, &c);
+    };
+    bool ok = exactNURB(o, &c) || retry(lineNURB) || retry(arcNURB) || retry(hermiteNURB);
+    if (ok) {
+        for (int i = 1; i <= c.nv; ++i) {
+            double p[3] = {kx::A2(&c.ctrlPts, i, 1), kx::A2(&c.ctrlPts, i, 2), kx::A2(&c.ctrlPts, i, 3)},
+                   q[3];
+            im.apply(p, q);
+            for (int d = 0; d < 3; ++d)
+                kx::A2(&c.ctrlPts, i, d + 1) = q[d];
+        }
+        *number = writeNURBCurve(w, o, c, false);
+        w.written.emplace_back(o, *number);
+    }
+    kx_DeallocateNURBCurve(&c);
+    return ok;
+}
+
+bool writeObject(Writer &w, kx_OBJ o, const Image &im) {
+    long n = 0;
+    switch (kx_GetObjectClass(o)) {
+    case KX_CLASS_POINT:
+        return writePoint(w, o, im, &n) && n != 0;
+    case KX_CLASS_CURVE:
+        return writeCurve(w, o, im, &n) && n != 0;
+    case KX_CLASS_SURFACE:
+        // Surface NURB forms, approximations and trim boundaries are not
+        // available: the surface is not written.
+        return false;
+    default:
+        return true;
+    }
+}
+
+std::string dateText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tmv;
+    if (!localtime_r(&now, &tmv)) return std::string();
+    char b[32];
+    std::snprintf(b, sizeof b, "%02d%02d%02d.%02d%02d%02d", tmv.tm_year % 100, tmv.tm_mon + 1, tmv.tm_mday,
+                  tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
+    return b;
+}
+
+} // namespace
+
+// The whole file text of an export; false when an object failed.
+bool igesFileText(const IGESOutputParameters &p, std::string &text) {
+    bool result = true;
+    std::string start, global;
+    Section S{'S', 72, &start};
+    Section G{'G', 72, &global};
+    // Start section: each non-empty text cut into lines of 72.
+    if (p.startCount <= 0 || !p.startLines) {
+        S.line(std::string());
+    } else {
+        for (int i = 0; i < p.startCount; ++i) {
+            const char *t = p.startLines[i];
+            if (!t || !*t) continue;
+            const std::string s(t);
+            for (size_t at = 0; at < s.size(); at += 72)
+                S.token(s.substr(at, 72));
+            S.flush();
+        }
+    }
+    // Global section.
+    int unitsFlag = 3;
+    const char *unitsName = nullptr;
+    unitsOf(p.model ? kx_GetModelUnits(p.model) : 0, p.unitsFlag, &unitsFlag, &unitsName);
+    const std::string date = dateText();
+    double resolution = p.tolerance;
+    const double size = p.model ? kx_GetModelSize(p.model) : 0.0;
+    if (size > 0) resolution = size * 1e-8;
+    double maxCoord = 0;
+    BBox box;
+    if (p.model && kx_GetModelBBox(p.model, p.symmetric ? 1 : 0, &box) && box.valid)
+        for (int d = 0; d < 3; ++d)
+            maxCoord = std::max({maxCoord, std::fabs(box.min[d]), std::fabs(box.max[d])});
+    const std::string version = std::string("KXKernel ") + kx_KernelVersion();
+    G.token(",,");
+    G.string(nullptr, ',');
+    G.string(p.fileName, ',');
+    G.string(p.productText, ',');
+    G.string(version.c_str(), ',');
+    G.token("32,");
+    G.token("38,");
+    G.token("6,");
+    G.token("308,");
+    G.token("15,");
+    G.string(nullptr, ',');
+    G.token(igesReal(1.0) + ",");
+    G.token(std::to_string(unitsFlag) + ",");
+    G.string(unitsName, ',');
+    G.token("1,");
+    G.token(igesReal(0.0) + ",");
+    G.string(date.c_str(), ',');
+    G.token(igesReal(resolution) + ",");
+    G.token(igesReal(maxCoord) + ",");
+    G.string(p.author, ',');
+    G.string(p.organization, ',');
+    G.token("10,");
+    G.token("0,");
+    G.string(date.c_str(), ';');
+    G.flush();
+
+    Writer w;
+    w.names = p.nameProperties != 0;
+    w.tolerance = p.tolerance;
+    w.model = p.model;
+    for (const Image &im : imagesOf(p.model, p.symmetric != 0)) {
+        for (int i = 0; i < p.objects.count; ++i) {
+            kx_OBJ o = p.objects.data[i];
+            if (!o) continue;
+            if (p.relativeTolerance) {
+                const double s = kx_GetObjectSize(o);
+                w.tolerance = p.tolerance * (s > 0 ? s : 1.0);
+            }
+            if (!writeObject(w, o, im)) result = false;
+        }
+        w.written.clear();
+    }
+    char term[128];
+    std::snprintf(term, sizeof term, "S%7.7ldG%7.7ldD%7.7ldP%7.7ld", S.count, G.count, w.D.count, w.P.count);
+    std::string tail;
+    Section T{'T', 72, &tail};
+    T.line(term);
+    text = start + global + w.dir + w.par + tail;
+    return result;
+}
+
+bool igesWriteFileAtomic(const char *path, const std::string &text) {
+    std::string tmpl = std::string(path) + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    // mkstemp makes the file private; the export gets the mode of the file
+    // it replaces, or the usual mode under the process's umask.
+    struct stat st;
+    mode_t mode;
+    if (::stat(path, &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+    const char *at = text.data();
+    size_t left = text.size();
+    while (ok && left > 0) {
+        const ssize_t n = ::write(fd, at, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+        } else {
+            at += n;
+            left -= size_t(n);
+        }
+    }
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = std::rename(name.data(), path) == 0;
+    if (!ok) std::remove(name.data());
+    return ok;
+}
+
+} // namespace kxi
+
+extern "C" {
+
+int kx_InitIGESOutputParameters(IGESOutputParameters *p) {
+    if (p) std::memset(p, 0, sizeof *p);
+    return 0;
+}
+
+int kx_WriteIGES(IGESOutputParameters *p) {
+    if (!p || !p->fileName || !*p->fileName) return 0;
+    try {
+        std::string text;
+        const bool all = kxi::igesFileText(*p, text);
+        return kxi::igesWriteFileAtomic(p->fileName, text) && all ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // extern "C"

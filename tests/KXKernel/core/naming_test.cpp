@@ -1,0 +1,112 @@
+// Names made by the kernel: letter codes, unique names and name sets, the
+// next name after an old one, temporary names and the wildcard matcher.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kxkernel/naming.h"
+#include "support/kernel_fixture.h"
+
+using kxtest::KernelTest;
+using Naming = KernelTest;
+
+namespace {
+
+std::string code(unsigned n) {
+    char buf[8];
+    const int len = kx_NameString(n, buf);
+    EXPECT_EQ(len, int(std::string(buf).size()));
+    return buf;
+}
+
+TEST(NameString, BijectiveLetterCodes) {
+    const struct {
+        unsigned n;
+        const char *code;
+    } cases[] = {{0, "A"},         {25, "Z"},       {26, "AA"},   {27, "AB"},     {51, "AZ"},
+                 {52, "BA"},       {701, "ZZ"},     {702, "AAA"}, {18277, "ZZZ"}, {18278, "AAAA"},
+                 {475253, "ZZZZ"}, {475254, "AAAA"}}; // past four letters only the last four remain
+    for (const auto &c : cases)
+        EXPECT_EQ(code(c.n), c.code) << c.n;
+}
+
+TEST_F(Naming, UniqueNamesAndSets) {
+    kxtest::point(model, "CA");
+    kxtest::point(model, "CB");
+    char name[kx_OBJNAME_SIZE] = {0};
+    ASSERT_EQ(kx_MakeUniqueName(model, "C", name), 1);
+    EXPECT_STREQ(name, "CC");
+    EXPECT_EQ(kx_MakeUniqueName(model, std::string(16, 'R').c_str(), name), 0);
+    const std::string r15(15, 'R');
+    ASSERT_EQ(kx_MakeUniqueName(model, r15.c_str(), name), 1);
+    EXPECT_EQ(std::string(name), r15 + "A");
+    for (char l = 'A'; l <= 'Z'; ++l)
+        kxtest::point(model, (r15 + l).c_str());
+    EXPECT_EQ(kx_MakeUniqueName(model, r15.c_str(), name), 0); // a second letter would not fit
+
+    kxtest::point(model, "PA7");
+    ASSERT_EQ(kx_MakeUniqueNameSet(model, "P", 1, 12, nullptr, name), 1);
+    EXPECT_STREQ(name, "PB");
+    SDAH ignore{0, nullptr};
+    kx_AppendToSDAH(&ignore, kx_GetObjectFromName(model, "PA7"));
+    ASSERT_EQ(kx_MakeUniqueNameSet(model, "P", 1, 12, &ignore, name), 1);
+    EXPECT_STREQ(name, "PA");
+    kx_RedimSDAH(&ignore, 0);
+    EXPECT_EQ(kx_MakeUniqueNameSet(model, std::string(14, 'Q').c_str(), 1, 12, nullptr, name), 0);
+
+    kxtest::point(model, "NA3_4");
+    ASSERT_EQ(kx_MakeUnique2DNameSet(model, "N", 1, 3, 4, nullptr, name), 1);
+    EXPECT_STREQ(name, "NB");
+    ASSERT_EQ(kx_MakeUnique2DNameSet(model, "N", 1, 3, 3, nullptr, name), 1);
+    EXPECT_STREQ(name, "NA");
+}
+
+TEST_F(Naming, NextNames) {
+    char name[kx_OBJNAME_SIZE];
+    const struct {
+        const char *old;
+        const char *next;
+    } cases[] = {{"C12", "C13"},
+                 {"C", "C1"},
+                 {"C9", "C10"},
+                 {"ABCDEFGHIJKLMN99", "ABCDEFGHIJKLM100"},
+                 {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNO1"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(kx_NewNameBrief(model, c.old, 'c', name), int(std::string(c.next).size())) << c.old;
+        EXPECT_STREQ(name, c.next);
+    }
+    kxtest::point(model, "C13");
+    kxtest::point(model, "c0");
+    EXPECT_EQ(kx_NewNameBrief(model, "C12", 'c', name), 2);
+    EXPECT_STREQ(name, "c1"); // the next name is taken: the letter counted from 0
+    kxtest::point(model, "curve1");
+    EXPECT_EQ(kx_NewNameLong(model, nullptr, 'c', 1, name), 6);
+    EXPECT_STREQ(name, "curve2");
+    EXPECT_EQ(kx_NewNameLong(model, nullptr, 'p', 0, name), 3);
+    EXPECT_STREQ(name, "pt0");
+    EXPECT_EQ(kx_NewNameLong(model, nullptr, 'Z', 0, name), 2);
+    EXPECT_STREQ(name, "Z0");
+}
+
+TEST_F(Naming, TemporaryNamesAreFree) {
+    for (int i = 0; i < 50; ++i) {
+        const std::string t = kx_MakeTempName(model);
+        ASSERT_EQ(t[0], '@');
+        EXPECT_EQ(kx_GetObjectFromName(model, t.c_str()), nullptr);
+        ASSERT_NE(kxtest::point(model, t.c_str()), nullptr) << t; // a temporary name is a valid name
+    }
+}
+
+TEST(Wildcard, Patterns) {
+    const struct {
+        const char *pattern, *text;
+        int match;
+    } cases[] = {{"A*", "A", 1},    {"A*", "ABC", 1},     {"*", "", 1},        {"*", "xyz", 1},
+                 {"?", "", 0},      {"a**", "a", 1},      {"a*b", "axb", 1},   {"a*b", "axyb", 1},
+                 {"a*b", "ab", 0},  {"*b", "b", 0},       {"a?c", "abc", 1},   {"a?c", "ac", 0},
+                 {"abc", "ABC", 0}, {"P*_1", "P12_1", 1}, {"P*_1", "P12_2", 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(kx_MatchWildcard(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
+}
+
+} // namespace

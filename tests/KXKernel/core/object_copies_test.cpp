@@ -1,0 +1,108 @@
+// Copies of a template over candidates, and copies of objects with their
+// ancestors wired to each other.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kxkernel/copies.h"
+#include "support/consistency.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+class Copies : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        a = kxtest::point(model, "A", 0, 0, 0);
+        b = kxtest::point(model, "B", 1, 0, 0);
+        c = kxtest::point(model, "C", 0, 1, 0);
+        d = kxtest::point(model, "D", 0, 0, 1);
+        t = kxtest::build(model, "T", "Line", {kx_DEFAULTOBJECT, a, b}, {1, 1});
+        e = kxtest::build(model, "E", "AbsBead", {t, 0.5});
+        ASSERT_TRUE(a && b && c && d && t && e);
+    }
+    SDAH list(std::vector<kx_OBJ> v) {
+        SDAH l{0, nullptr};
+        for (kx_OBJ o : v)
+            kx_AppendToSDAH(&l, o);
+        return l;
+    }
+    kx_OBJ sup(kx_OBJ o, int i) {
+        kx_OBJ s = nullptr;
+        kx_GetObjectSup(o, i, &s);
+        return s;
+    }
+    kx_OBJ a, b, c, d, t, e;
+};
+
+TEST_F(Copies, TemplateOverCandidates) {
+    kx_SetObjectColor(c, 7);
+    SDAH l = list({t, c, e, d}); // the bead serves as a point too
+    SDAH out{0, nullptr};
+    int made = 0;
+    ASSERT_EQ(kx_CreateCopies(&l, 0, "K", 2, 1, &made, &out), KX_COPIES_DONE);
+    ASSERT_EQ(made, 3);
+    ASSERT_EQ(out.count, 3);
+    EXPECT_STREQ(kx_GetObjectName(out.data[0]), "K2");
+    EXPECT_STREQ(kx_GetObjectName(out.data[2]), "K4");
+    EXPECT_EQ(sup(out.data[0], 1), c); // the first point after the relabel slot
+    EXPECT_EQ(sup(out.data[0], 2), b);
+    EXPECT_EQ(sup(out.data[2], 1), d);
+    EXPECT_EQ(kx_GetObjectColor(out.data[0]), 7);
+    EXPECT_EQ(kx_NDependents(a), 1); // only the template still uses A
+    kxtest::expectLinksConsistent(model);
+    for (int i = 0; i < out.count; ++i)
+        EXPECT_EQ(kx_ForceValidTable(out.data[i]), 1);
+
+    // Support number 3 replaces B.
+    ASSERT_EQ(kx_CreateCopies(&l, 3, "M", 1, 0, &made, &out), KX_COPIES_DONE);
+    EXPECT_EQ(sup(out.data[0], 2), c);
+    EXPECT_EQ(sup(out.data[0], 1), a);
+    // Generated base names: a letter code and the numbers from 1.
+    ASSERT_EQ(kx_CreateCopies(&l, 0, "*", 5, 0, &made, &out), KX_COPIES_DONE);
+    EXPECT_STREQ(kx_GetObjectName(out.data[0]), "F1"); // A to E are taken
+    kx_RedimSDAH(&out, 0);
+    kx_RedimSDAH(&l, 0);
+}
+
+TEST_F(Copies, Refusals) {
+    SDAH one = list({t});
+    EXPECT_EQ(kx_CreateCopies(&one, 0, "K", 1, 0, nullptr, nullptr), KX_COPIES_TOO_FEW);
+    SDAH l = list({t, c});
+    EXPECT_EQ(kx_CreateCopies(&l, 0, "a b", 1, 0, nullptr, nullptr), KX_COPIES_BAD_BASE);
+    EXPECT_EQ(kx_CreateCopies(&l, 9, "K", 1, 0, nullptr, nullptr), KX_COPIES_NO_SUPPORT);
+    EXPECT_EQ(kx_CreateCopies(&l, 0, "ABCDEFGHIJKLMNOP", 1, 0, nullptr, nullptr), KX_COPIES_NAME_LONG);
+    kxtest::point(model, "K1");
+    EXPECT_EQ(kx_CreateCopies(&l, 0, "K", 1, 0, nullptr, nullptr), KX_COPIES_NAME_USED);
+    kx_OBJ s = kxtest::build(model, "S", "RuledSurf", {kx_DEFAULTOBJECT, t, t}, {1, 1, 1, 1, 1});
+    ASSERT_NE(s, nullptr);
+    SDAH surfOnly = list({e, s});
+    EXPECT_EQ(kx_CreateCopies(&surfOnly, 0, "Q", 1, 0, nullptr, nullptr), KX_COPIES_NO_CANDIDATE);
+    kx_RedimSDAH(&one, 0);
+    kx_RedimSDAH(&l, 0);
+    kx_RedimSDAH(&surfOnly, 0);
+}
+
+TEST_F(Copies, ObjectsWithTheirAncestors) {
+    SDAH objs = list({e});
+    SDAH set{0, nullptr}, copies{0, nullptr};
+    ASSERT_EQ(kx_CopyObjectsAndAncestors(&objs, &set, &copies), 0);
+    ASSERT_EQ(set.count, 4); // E, T, A, B
+    ASSERT_EQ(copies.count, 4);
+    kx_OBJ e2 = copies.data[0], t2 = copies.data[1];
+    EXPECT_STREQ(kx_GetObjectName(e2), "EA");
+    EXPECT_STREQ(kx_GetObjectName(t2), "TA");
+    EXPECT_EQ(sup(e2, 0), t2);
+    EXPECT_EQ(sup(t2, 1), copies.data[2]);
+    EXPECT_EQ(sup(t2, 2), copies.data[3]);
+    EXPECT_EQ(sup(t2, 0), kx_DEFAULTOBJECT);
+    EXPECT_EQ(kx_NDependents(t), 1); // the original keeps only its own bead
+    kxtest::expectLinksConsistent(model);
+    kx_RedimSDAH(&objs, 0);
+    kx_RedimSDAH(&set, 0);
+    kx_RedimSDAH(&copies, 0);
+}
+
+} // namespace

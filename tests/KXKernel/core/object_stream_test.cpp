@@ -1,0 +1,169 @@
+// Object state streams: every object of a model streamed out and read back
+// into another model gives the same records, evaluated values and
+// attributes; short streams and unknown attributes fail cleanly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "kxkernel/undo.h"
+#include "support/consistency.h"
+#include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
+
+namespace {
+
+struct Buffer {
+    std::string bytes;
+    size_t at = 0;
+    long failAfter = -1; // fail a transfer that would pass this many bytes
+    static int transfer(void *user, void *p, int n) {
+        auto *b = static_cast<Buffer *>(user);
+        if (b->failAfter >= 0 && long(b->at + size_t(n)) > b->failAfter) return 0;
+        return b->move(p, n);
+    }
+    bool writing = true;
+    int move(void *p, int n) {
+        if (writing) {
+            bytes.append(static_cast<const char *>(p), size_t(n));
+            at += size_t(n);
+            return 1;
+        }
+        if (at + size_t(n) > bytes.size()) return 0;
+        std::memcpy(p, bytes.data() + at, size_t(n));
+        at += size_t(n);
+        return 1;
+    }
+};
+
+const char *kModel = R"(Vesmar 1.34 
+Units: m kg
+Attribute: Owner STRING   ("yard 12")
+Attribute: Count INTEGER   (42)
+Attribute: Raw BYTE   ((0A FF 00))
+BeginModel;
+AbsPoint p1 1 1 / 0 0 0 ;
+AbsPoint p2 2 -1 L:3 W:1.5 R:1 "stern post" / 1 2 3 ;
+AbsPoint p3 1 1 / 4 5 6 ;
+Variable len / 2.5 L ( 0.5, 10 ) ;
+Variable ang / 30 ;
+Formula f / { len * 2 + SIN( ang ) } L ;
+RelPoint rp 1 1 / p1 len 0 1 ;
+Line l1 1 1 10x1 / * p1 p2 ;
+BCurve bc 3 1 8x2 / * 1
+    { p1 p2 p3 } ;
+ObjectList ol /
+    { p1 p2 p3 } ;
+KnotList kl /
+    { 0.000000 0.500000 1.000000 } ;
+PolyGraph pg /
+    { * 0.000000 * 1.000000 } ;
+AbsBead bd 1 1 / l1 0.500000 ;
+RuledSurf rs 2 1 1 1 1 1 1 / * l1 bc ;
+EndModel;
+)";
+
+using Streams = kxtest::KernelTest;
+
+TEST_F(Streams, EveryObjectOutAndBackIsTheSame) {
+    kx_MODEL a = kxtest::readText(kModel);
+    ASSERT_NE(a, nullptr);
+    s_AttributeDef *owner = nullptr;
+    kx_FindAttribute(a, "Owner", &owner);
+    kx_SetStringAttribute(kx_GetObjectFromName(a, "p3"), owner, "dock");
+    kx_MODEL b = kxtest::readText("Vesmar 1.34 \nUnits: m kg\nAttribute: Owner STRING   (\"yard 12\")\n"
+                                  "Attribute: Count INTEGER   (42)\nAttribute: Raw BYTE   ((0A FF 00))\n"
+                                  "BeginModel;\nEndModel;\n");
+    ASSERT_NE(b, nullptr);
+    // The list-size attributes that reading the first model registered.
+    kx_RegisterAttribute(b, "KXKListCount", KX_ATTR_INTEGER, KX_ATTR_SYSTEM, nullptr);
+    kx_RegisterAttribute(b, "KXKListSize0", KX_ATTR_INTEGER, KX_ATTR_SYSTEM, nullptr);
+    for (kx_OBJ o = kx_GetModelFirstObj(a); o; o = kx_GetObjectNextObj(o)) {
+        SCOPED_TRACE(kx_GetObjectName(o));
+        Buffer buf;
+        KXStreamContext out{0, &buf, Buffer::transfer};
+        kx_OBJ src = o;
+        ASSERT_EQ(kx_StreamObject(&out, a, &src), 1);
+        buf.writing = false;
+        buf.at = 0;
+        KXStreamContext in{1, &buf, Buffer::transfer};
+        kx_OBJ copy = nullptr;
+        ASSERT_EQ(kx_StreamObject(&in, b, &copy), 1);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(buf.at, buf.bytes.size());
+        EXPECT_STREQ(kx_GetObjectName(copy), kx_GetObjectName(o));
+    }
+    BBox box{};
+    kx_GetModelBBox(a, 0, &box); // the extents the reader took from the points
+    kx_SetModelBBox(b, &box);
+    EXPECT_EQ(kxtest::writeText(b), kxtest::writeText(a));
+    kxtest::expectLinksConsistent(b);
+    // Evaluated again, the copies give the same values as the originals.
+    for (kx_OBJ o = kx_GetModelFirstObj(a); o; o = kx_GetObjectNextObj(o)) {
+        kx_OBJ c = kx_GetObjectFromName(b, kx_GetObjectName(o));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(kx_ForceValidTable(c), kx_ForceValidTable(o)) << kx_GetObjectName(o);
+        if (kx_GetObjectClass(o) == 1) {
+            double p[3] = {0}, q[3] = {1};
+            EXPECT_EQ(kx_EvalPoint(c, q), kx_EvalPoint(o, p));
+            for (int i = 0; i < 3; ++i)
+                EXPECT_DOUBLE_EQ(q[i], p[i]) << kx_GetObjectName(o);
+        }
+        s_Array ta, tb;
+        kx_InitializeArray(&ta, kx_ARRAY_DOUBLE);
+        kx_InitializeArray(&tb, kx_ARRAY_DOUBLE);
+        int nua = 0, nva = 0, nub = 0, nvb = 0;
+        const int ra = kx_GetFromTable(o, &nua, &nva, 0, 3, &ta);
+        const int rb = kx_GetFromTable(c, &nub, &nvb, 0, 3, &tb);
+        EXPECT_EQ(ra, rb) << kx_GetObjectName(o);
+        EXPECT_EQ(nua, nub);
+        EXPECT_EQ(nva, nvb);
+        if (ra == 1 && rb == 1 && ta.nDim == tb.nDim) {
+            size_t n = ta.nDim > 0 ? 1 : 0;
+            for (int d = 0; d < ta.nDim; ++d) {
+                EXPECT_EQ(ta.lower[d], tb.lower[d]);
+                EXPECT_EQ(ta.upper[d], tb.upper[d]);
+                n *= size_t(ta.upper[d] - ta.lower[d] + 1);
+            }
+            EXPECT_EQ(std::memcmp(ta.data, tb.data, n * sizeof(double)), 0) << kx_GetObjectName(o);
+        }
+        kx_Redim(&ta, 0);
+        kx_Redim(&tb, 0);
+    }
+}
+
+TEST_F(Streams, ShortStreamsAndUnknownAttributesFail) {
+    kx_MODEL a = kxtest::readText(kModel);
+    ASSERT_NE(a, nullptr);
+    kx_OBJ p2 = kx_GetObjectFromName(a, "p2");
+    s_AttributeDef *raw = nullptr;
+    kx_FindAttribute(a, "Raw", &raw);
+    const unsigned char bytes[3] = {1, 2, 3};
+    kx_SetBytesAttribute(p2, raw, 3, bytes);
+    Buffer buf;
+    KXStreamContext out{0, &buf, Buffer::transfer};
+    ASSERT_EQ(kx_StreamObject(&out, a, &p2), 1);
+    for (size_t cut : {size_t(0), size_t(3), size_t(30), buf.bytes.size() - 1}) {
+        Buffer part;
+        part.bytes = buf.bytes.substr(0, cut);
+        part.writing = false;
+        KXStreamContext in{1, &part, Buffer::transfer};
+        kx_OBJ copy = nullptr;
+        kx_MODEL b = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(kx_StreamObject(&in, b, &copy), 0) << cut;
+        EXPECT_EQ(copy, nullptr);
+        EXPECT_EQ(kx_NObjects(b), 0);
+        kx_DestroyModel(b);
+    }
+    // A model without the attribute: the object is made, the result is 0.
+    Buffer whole = buf;
+    whole.writing = false;
+    whole.at = 0;
+    KXStreamContext in{1, &whole, Buffer::transfer};
+    kx_MODEL b = kx_CreateModel("Vesmar", nullptr);
+    kx_OBJ copy = nullptr;
+    EXPECT_EQ(kx_StreamObject(&in, b, &copy), 0);
+    EXPECT_NE(copy, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// Copies, replacement, retyping, the checked replacement of the modelling
+// tools and the topological sort of handle lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "kxkernel/points.h"
+#include "kxkernel/replace.h"
+#include "support/consistency.h"
+#include "support/kernel_fixture.h"
+
+using kxtest::KernelTest;
+
+namespace {
+
+std::vector<kx_OBJ> supsOf(kx_OBJ o) {
+    std::vector<kx_OBJ> v;
+    for (int i = 0; i < kx_NSupports(o); ++i) {
+        kx_OBJ s = nullptr;
+        kx_GetObjectSup(o, i, &s);
+        v.push_back(s);
+    }
+    return v;
+}
+
+kx_OBJ lastObj(kx_MODEL m) {
+    kx_OBJ last = nullptr;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        last = o;
+    return last;
+}
+
+// Points A, B, C; line L from A to A; curve K through A, B; bead E on K;
+// surface S ruled between L and K.
+class Graph : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        a = kxtest::point(model, "A", 0, 0, 0);
+        b = kxtest::point(model, "B", 1, 0, 0);
+        c = kxtest::point(model, "C", 0, 1, 0);
+        l = kxtest::build(model, "L", "Line", {kx_DEFAULTOBJECT, a, a}, {1, 1});
+        k = kxtest::build(model, "K", "Line", {kx_DEFAULTOBJECT, a, b}, {1, 1});
+        e = kxtest::build(model, "E", "AbsBead", {k, 0.5});
+        s = kxtest::build(model, "S", "RuledSurf", {kx_DEFAULTOBJECT, l, k}, {1, 1, 1, 1, 1});
+        ASSERT_TRUE(a && b && c && l && k && e && s);
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            kx_ForceValidTable(o);
+    }
+    kx_OBJ a = nullptr, b = nullptr, c = nullptr, l = nullptr, k = nullptr, e = nullptr, s = nullptr;
+};
+
+TEST_F(Graph, ReplaceRedirectsEverySlotAndInvalidatesExactlyTheDependents) {
+    const int idC = kx_GetObjectId(c);
+    ASSERT_EQ(kx_ReplaceObject(a, c, KX_REPLACE_TAKE_NAME | KX_REPLACE_NO_CALLBACK), 1);
+    EXPECT_EQ(kx_GetObjectFromName(model, "A"), c);
+    EXPECT_EQ(kx_GetObjectId(c), idC);
+    EXPECT_EQ(supsOf(l), (std::vector<kx_OBJ>{kx_DEFAULTOBJECT, c, c}));
+    EXPECT_EQ(supsOf(k), (std::vector<kx_OBJ>{kx_DEFAULTOBJECT, c, b}));
+    EXPECT_EQ(kx_NDependents(c), 3); // L twice, K once
+    kxtest::expectLinksConsistent(model);
+    // The dependents and what depends on them are invalid; nothing else.
+    const std::set<kx_OBJ> invalid{l, k, e, s};
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        EXPECT_EQ(kx_TestObjectFlag(o, KXOF_VALID), invalid.count(o) ? 0 : 1) << kx_GetObjectName(o);
+    double xyz[3] = {0, 0, 0};
+    ASSERT_EQ(kx_EvalPoint(e, xyz), 1);
+    EXPECT_DOUBLE_EQ(xyz[0], 0.5);
+    EXPECT_DOUBLE_EQ(xyz[1], 0.5); // halfway from C (0,1,0) to B (1,0,0)
+}
+
+TEST_F(Graph, ReplaceWithoutFlagsKeepsNameAndSwapExchangesPlaces) {
+    kx_OBJ d = kxtest::point(model, "D", 5, 5, 5);
+    ASSERT_EQ(kx_ReplaceObject(b, d, 0), 1);
+    EXPECT_EQ(kx_GetObjectFromName(model, "B"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(model, "D"), d);
+    EXPECT_EQ(lastObj(model), d);
+
+    kx_OBJ f = kxtest::point(model, "F");
+    const int idA = kx_GetObjectId(a), idF = kx_GetObjectId(f);
+    ASSERT_EQ(kx_ReplaceObject(a, f, KX_REPLACE_SWAP_PLACE), 1);
+    EXPECT_EQ(kx_GetModelFirstObj(model), f);
+    EXPECT_EQ(kx_GetObjectId(f), idA);
+    EXPECT_EQ(lastObj(model), d);
+    (void)idF;
+    std::vector<kx_OBJ> order;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        order.push_back(o);
+    EXPECT_EQ(order, (std::vector<kx_OBJ>{f, c, l, k, e, s, d}));
+    kxtest::expectLinksConsistent(model);
+}
+
+TEST_F(Graph, CopyKeepsValuesAndRetypeChangesCounts) {
+    kx_SetObjectLocked(k, 1);
+    kx_SetObjectLayer(k, 7);
+    kx_SetObjectColor(k, 4);
+    kx_SetObjectUnitWt(k, 2.5);
+    kx_OBJ copy = kx_CopyObject(k, "K2");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(kx_GetObjectLocked(copy), 1);
+    EXPECT_EQ(kx_GetObjectLayer(copy), 7);
+    EXPECT_EQ(kx_GetObjectColor(copy), 4);
+    EXPECT_EQ(kx_GetObjectUnitWt(copy), 2.5);
+    EXPECT_EQ(supsOf(copy), supsOf(k));
+    EXPECT_EQ(kx_TestObjectFlag(copy, KXOF_FORMATTED), 1);
+    EXPECT_EQ(kx_NDependents(b), 2);
+    EXPECT_EQ(kx_CopyObject(k, "A"), nullptr); // a name in use is refused
+
+    EXPECT_EQ(kx_SetObjectType(a, 500), KX_ERR_UNKNOWN_ENTITY);
+    const int before = kx_NObjectsOfType(model, KX_TYPE_ABSPOINT);
+    ASSERT_EQ(kx_SetObjectType(a, KX_TYPE_RELPOINT), 0);
+    EXPECT_EQ(kx_GetObjectType(a), KX_TYPE_RELPOINT);
+    EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_ABSPOINT), before - 1);
+    EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_RELPOINT), 1);
+}
+
+TEST_F(Graph, CheckedReplacement) {
+    int canDelete = -1;
+    // A point in place of a point: L uses A twice, K once; all move.
+    ASSERT_EQ(kx_CanReplace(a, c, &canDelete), 1);
+    EXPECT_EQ(canDelete, 1);
+    ASSERT_EQ(kx_ReplaceObject2(a, c, &canDelete), 1);
+    EXPECT_EQ(kx_NDependents(a), 0);
+    EXPECT_EQ(supsOf(l), (std::vector<kx_OBJ>{kx_DEFAULTOBJECT, c, c}));
+    kxtest::expectLinksConsistent(model);
+
+    // A bead on K in place of B: K is the bead's ancestor and keeps B.
+    ASSERT_EQ(kx_CanReplace(b, e, &canDelete), 1);
+    EXPECT_EQ(canDelete, 0);
+    EXPECT_EQ(kx_ReplaceObject2(b, e, &canDelete), 0);
+    EXPECT_EQ(supsOf(k)[2], b);
+
+    // A surface in a curve slot is refused (a point would serve: the curve
+    // letter accepts points).
+    kx_OBJ s2 = kxtest::build(model, "S2", "RuledSurf", {kx_DEFAULTOBJECT, l, l}, {1, 1, 1, 1, 1});
+    ASSERT_NE(s2, nullptr);
+    EXPECT_EQ(kx_CanReplace(k, s2, &canDelete), 0);
+    EXPECT_EQ(canDelete, 0);
+    EXPECT_EQ(kx_ReplaceObject2(k, s2, &canDelete), 0);
+    EXPECT_EQ(supsOf(s)[2], k);
+
+    // Without dependents: allowed, nothing to change.
+    EXPECT_EQ(kx_CanReplace(s, s, &canDelete), 1);
+    EXPECT_EQ(canDelete, 1);
+    kx_OBJ v = kxtest::build(model, "V", "Variable", {1.0, 0.0, 0.0});
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(kx_CanReplace(v, c, &canDelete), 0); // real-valued objects are never replaced
+    EXPECT_EQ(kx_CanReplace(kx_DEFAULTOBJECT, c, &canDelete), 0);
+
+    SDAH anc{0, nullptr};
+    EXPECT_EQ(kx_GetNonPtAncestors(s, &anc), 2);
+    EXPECT_TRUE(kx_IsInSDAH(&anc, l) && kx_IsInSDAH(&anc, k));
+    kx_RedimSDAH(&anc, 0);
+}
+
+TEST_F(Graph, TopologicalSortExamples) {
+    auto sorted = [](std::vector<kx_OBJ> in) {
+        SDAH l{0, nullptr};
+        for (kx_OBJ o : in)
+            kx_AppendToSDAH(&l, o);
+        EXPECT_EQ(kx_TopologicalSort(&l), 1);
+        std::vector<kx_OBJ> out(l.data, l.data + l.count);
+        kx_RedimSDAH(&l, 0);
+        return out;
+    };
+    EXPECT_EQ(sorted({e, k, a}), (std::vector<kx_OBJ>{a, k, e}));
+    EXPECT_EQ(sorted({k, c, a}), (std::vector<kx_OBJ>{a, k, c}));
+    EXPECT_EQ(sorted({c, k, a}), (std::vector<kx_OBJ>{c, a, k}));
+    EXPECT_EQ(sorted({s, e}), (std::vector<kx_OBJ>{s, e})); // K is not in the list
+}
+
+// Random acyclic graphs of points and poly-lines: every object comes after
+// its supports that are in the list; a cycle is refused with the list kept.
+TEST_F(KernelTest, TopologicalSortRandomGraphs) {
+    std::mt19937 rng(15);
+    for (int round = 0; round < 20; ++round) {
+        restart(nullptr);
+        // Points, lines between earlier points or beads, beads on earlier
+        // lines: chains of any depth.
+        std::vector<kx_OBJ> objs, pointLike, lines;
+        for (int i = 0; i < 80; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "N%d", i);
+            const unsigned pickKind = pointLike.size() < 2 ? 0 : rng() % 3;
+            kx_OBJ made = nullptr;
+            if (pickKind == 0) {
+                made = kxtest::point(model, name, i, i % 7, 0);
+                pointLike.push_back(made);
+            } else if (pickKind == 1 || lines.empty()) {
+                kx_OBJ p = pointLike[rng() % pointLike.size()], q = pointLike[rng() % pointLike.size()];
+                made = kxtest::build(model, name, "Line", {kx_DEFAULTOBJECT, p, q}, {1, 1});
+                lines.push_back(made);
+            } else {
+                made = kxtest::build(model, name, "AbsBead", {lines[rng() % lines.size()], 0.25});
+                pointLike.push_back(made);
+            }
+            ASSERT_NE(made, nullptr);
+            objs.push_back(made);
+        }
+        std::vector<kx_OBJ> pick;
+        for (kx_OBJ o : objs)
+            if (rng() % 4 != 0) pick.push_back(o);
+        std::shuffle(pick.begin(), pick.end(), rng);
+        SDAH l{0, nullptr};
+        for (kx_OBJ o : pick)
+            kx_AppendToSDAH(&l, o);
+        ASSERT_EQ(kx_TopologicalSort(&l), 1);
+        ASSERT_EQ(l.count, int(pick.size()));
+        std::vector<kx_OBJ> out(l.data, l.data + l.count);
+        EXPECT_EQ(std::multiset<kx_OBJ>(out.begin(), out.end()),
+                  std::multiset<kx_OBJ>(pick.begin(), pick.end()));
+        for (size_t i = 0; i < out.size(); ++i)
+            for (kx_OBJ sup : supsOf(out[i])) {
+                auto at = std::find(out.begin(), out.end(), sup);
+                if (at != out.end()) {
+                    EXPECT_LT(size_t(at - out.begin()), i);
+                }
+            }
+        kx_RedimSDAH(&l, 0);
+    }
+}
+
+TEST_F(Graph, TopologicalSortRefusesACycle) {
+    // Make A depend on E (E -> K -> A): a cycle through the raw slot.
+    kx_OBJ x = kxtest::build(model, "X", "Line", {kx_DEFAULTOBJECT, e, b}, {1, 1});
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(kx_SetObjectSup(k, 1, x), 0);
+    SDAH l{0, nullptr};
+    for (kx_OBJ o : {x, k, e})
+        kx_AppendToSDAH(&l, o);
+    EXPECT_EQ(kx_TopologicalSort(&l), 0);
+    EXPECT_EQ(std::vector<kx_OBJ>(l.data, l.data + l.count), (std::vector<kx_OBJ>{x, k, e}));
+    kx_RedimSDAH(&l, 0);
+    ASSERT_EQ(kx_SetObjectSup(k, 1, a), 0); // links were not touched: restore the handle
+}
+
+} // namespace

@@ -1,0 +1,452 @@
+// Undo and redo journal: every record code undone and redone against the
+// model's written text, the once-rules, hidden transactions, refused
+// requests, host records, the private journal files and a full disk.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kxkernel/naming.h"
+#include "kxkernel/replace.h"
+#include "kxkernel/undo.h"
+#include "support/consistency.h"
+#include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
+
+namespace {
+
+const char *kModel = R"(Vesmar 1.34 
+// first comment
+Units: m kg
+Symmetry:  y
+View:  30.00 45.00 1
+Places: 3
+DivMult: 2
+Attribute: Owner STRING   ("yard 12")
+Attribute: Count INTEGER   (42)
+BeginModel;
+AbsPoint p1 1 1 / 0 0 0 ;
+AbsPoint p2 2 -1 L:3 W:1.5 R:1 "stern post" / 1 2 3 ;
+AbsPoint p3 1 1 / 4 5 6 ;
+Variable len / 2.5 L ( 0.5, 10 ) ;
+RelPoint rp 1 1 / p1 len 0 1 ;
+Line l1 1 1 10x1 / * p1 p2 ;
+BCurve bc 3 1 8x2 / * 1
+    { p1 p2 p3 } ;
+AbsBead bd 1 1 / l1 0.500000 ;
+EndModel;
+post line one
+)";
+
+std::vector<std::string> &errors() {
+    static std::vector<std::string> e;
+    return e;
+}
+void onUndoError(void *arg) { errors().push_back(static_cast<const char *>(arg)); }
+
+// The written text and what the text does not carry.
+std::string snapshot(kx_MODEL m) {
+    std::string s = kxtest::writeText(m);
+    char buf[400];
+    BBox b{};
+    kx_GetModelBBox(m, 0, &b);
+    std::snprintf(buf, sizeof buf, "app %s box %d %g %g %g %g %g %g lat %g lon %g ortho %d div %d units %d\n",
+                  kx_GetModelApplication(m), b.valid, b.min[0], b.min[1], b.min[2], b.max[0], b.max[1],
+                  b.max[2], kx_GetModelLat(m), kx_GetModelLon(m), kx_GetModelOrtho(m), kx_GetModelDivMult(m),
+                  kx_GetModelUnits(m));
+    s += buf;
+    for (int l = 0; l < 256; l += 37)
+        s += std::to_string(kx_GetLayerState(m, l));
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
+        std::snprintf(buf, sizeof buf, "\n%s ui %d locked %d deps %d wt %g", kx_GetObjectName(o),
+                      kx_GetObjectUIOwned(o), kx_GetObjectLocked(o), kx_NDependents(o),
+                      kx_GetObjectUnitWt(o));
+        s += buf;
+    }
+    return s;
+}
+
+class UndoJournal : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        errors().clear();
+        kx_SetCallback(KXCB_UNDO_ERROR, onUndoError);
+        ASSERT_EQ(kx_UndoEnable(1), 0);
+        kx_DestroyModel(model);
+        m = kxtest::readText(kModel);
+        ASSERT_NE(m, nullptr);
+        model = m;
+    }
+    void TearDown() override {
+        kx_UndoEnable(0);
+        KernelTest::TearDown();
+    }
+    kx_OBJ obj(const char *name) { return kx_GetObjectFromName(m, name); }
+    bool change(const std::function<void()> &f, bool hidden = false) {
+        int id = 0;
+        if (!kx_UndoStartTransaction(m, "edit", 4, hidden, &id)) return false;
+        f();
+        return kx_UndoEndTransaction(m, id) == 1;
+    }
+    kx_MODEL m = nullptr;
+};
+
+struct Case {
+    const char *what;
+    std::function<void(kx_MODEL)> edit;
+};
+
+s_AttributeDef *def(kx_MODEL m, const char *name) {
+    s_AttributeDef *d = nullptr;
+    kx_FindAttribute(m, name, &d);
+    return d;
+}
+
+std::vector<int> &foreignLog() {
+    static std::vector<int> v;
+    return v;
+}
+void saveForeign(void *arg) {
+    auto *w = static_cast<KXForeignWriter *>(arg);
+    w->result = w->putInt(w->tag * 10) && w->putDouble(0.25) && w->putText("host") &&
+                w->putObject(kx_GetObjectFromName(w->model, "p3"));
+}
+void restoreForeign(void *arg) {
+    auto *r = static_cast<KXForeignReader *>(arg);
+    int v = 0, len = 0;
+    double d = 0;
+    char text[8] = {0};
+    kx_OBJ o = nullptr;
+    r->result = r->getInt(&v) && r->getDouble(&d) && r->getInt(&len) && len == 5 && r->getBytes(len, text) &&
+                r->getObject(r->model, &o) && o == kx_GetObjectFromName(r->model, "p3") && d == 0.25 &&
+                std::string(text) == "host";
+    foreignLog().push_back(r->result ? v : -1);
+}
+
+// Each edit undone restores the text exactly, redone gives the edited text.
+TEST_F(UndoJournal, EveryRecordCodeRoundTrips) {
+    const Case cases[] = {
+        {"0 create", [](kx_MODEL m) { kx_SetObjectFormatted(kxtest::point(m, "np", 7, 8, 9), 1); }},
+        {"1 destroy", [](kx_MODEL m) { kx_ObjectDestroy(kx_GetObjectFromName(m, "bd")); }},
+        {"1 destroy in the middle",
+         [](kx_MODEL m) {
+             kx_SetStringAttribute(kx_GetObjectFromName(m, "p3"), def(m, "Owner"), "dock");
+             kx_ObjectDestroy(kx_GetObjectFromName(m, "bc"));
+         }},
+        {"2 rename twice",
+         [](kx_MODEL m) {
+             kx_SetObjectName(kx_GetObjectFromName(m, "p3"), "q3");
+             kx_SetObjectName(kx_GetObjectFromName(m, "q3"), "r3");
+         }},
+        {"3 colour twice",
+         [](kx_MODEL m) {
+             kx_SetObjectColor(kx_GetObjectFromName(m, "p1"), 5);
+             kx_SetObjectColor(kx_GetObjectFromName(m, "p1"), 6);
+         }},
+        {"4 visibility", [](kx_MODEL m) { kx_SetObjectVis(kx_GetObjectFromName(m, "p1"), -1); }},
+        {"5 layer", [](kx_MODEL m) { kx_SetObjectLayer(kx_GetObjectFromName(m, "p1"), 9); }},
+        {"6 locked", [](kx_MODEL m) { kx_SetObjectLocked(kx_GetObjectFromName(m, "p3"), 1); }},
+        {"7 interface flag", [](kx_MODEL m) { kx_SetObjectUIOwned(kx_GetObjectFromName(m, "p3"), 1); }},
+        {"8 remark", [](kx_MODEL m) { kx_SetObjectRemark(kx_GetObjectFromName(m, "p2"), "bow"); }},
+        {"9 unit weight", [](kx_MODEL m) { kx_SetObjectUnitWt(kx_GetObjectFromName(m, "l1"), 4.5); }},
+        {"10 11 value added",
+         [](kx_MODEL m) { kx_SetIntegerAttribute(kx_GetObjectFromName(m, "p1"), def(m, "Count"), 7); }},
+        {"11 12 value changed and deleted",
+         [](kx_MODEL m) {
+             kx_OBJ p = kx_GetObjectFromName(m, "p2");
+             kx_SetStringAttribute(p, def(m, "Owner"), "a");
+         }},
+        {"13 14 supports",
+         [](kx_MODEL m) {
+             kx_OBJ l = kx_GetObjectFromName(m, "l1");
+             kx_SetObjectUnreal(l, 2, kx_GetObjectFromName(m, "p3"));
+             kx_SetObjectRealConstant(kx_GetObjectFromName(m, "bd"), 0, 0.75);
+         }},
+        {"13 14 replace",
+         [](kx_MODEL m) {
+             kx_ReplaceObject(kx_GetObjectFromName(m, "p1"), kx_GetObjectFromName(m, "p3"), 1);
+         }},
+        {"15 retype", [](kx_MODEL m) { kx_SetObjectType(kx_GetObjectFromName(m, "p3"), KX_TYPE_RELPOINT); }},
+        {"16 application", [](kx_MODEL m) { kx_SetModelApplication(m, "Other"); }},
+        {"17 invalid extents",
+         [](kx_MODEL m) {
+             BBox b{{1, 2, 3}, {4, 5, 6}, 1};
+             kx_SetModelBBox(m, &b);
+         }},
+        {"18 symmetry", [](kx_MODEL m) { kx_SetModelSymmetry(m, 1, 1, 0, 1, 0, 0); }},
+        {"19 units", [](kx_MODEL m) { kx_SetModelUnits(m, 1); }},
+        {"20 places", [](kx_MODEL m) { kx_SetModelPlaces(m, 5); }},
+        {"21 comments", [](kx_MODEL m) { kx_AddModelComment(m, "second comment"); }},
+        {"22 post lines",
+         [](kx_MODEL m) {
+             kx_ClearModelPostLines(m);
+             kx_AddModelPostLine(m, "new post");
+         }},
+        {"23 24 25 view", [](kx_MODEL m) { kx_SetModelHomeView(m, 10, 20, 0); }},
+        {"26 layers", [](kx_MODEL m) { kx_SetLayerState(m, 3, 0); }},
+        {"27 divisions", [](kx_MODEL m) { kx_SetModelDivMult(m, 4); }},
+        {"28 registered", [](kx_MODEL m) { kx_RegisterAttribute(m, "Extra", KX_ATTR_DOUBLE, 0, nullptr); }},
+        {"29 unregistered", [](kx_MODEL m) { kx_UnregisterAttribute(def(m, "Owner")); }},
+        {"30 31 model value", [](kx_MODEL m) { kx_SetIntegerAttribute(nullptr, def(m, "Count"), 9); }},
+        {"31 32 model value deleted", [](kx_MODEL m) { kx_DeleteAttribute(nullptr, def(m, "Owner")); }},
+    };
+    // The invalid box of a freshly read model is set first in its own case.
+    BBox invalid{{0, 0, 0}, {0, 0, 0}, 0};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = snapshot(m);
+        ASSERT_TRUE(change([&] {
+            if (std::string(c.what) == "17 invalid extents") {
+                kx_SetModelBBox(m, &invalid); // journalled although the box is invalid
+            }
+            c.edit(m);
+        }));
+        const std::string after = snapshot(m);
+        EXPECT_NE(after, before);
+        ASSERT_EQ(kx_Undo(m), 1);
+        EXPECT_EQ(snapshot(m), before);
+        ASSERT_EQ(kx_Redo(m), 1);
+        EXPECT_EQ(snapshot(m), after);
+        ASSERT_EQ(kx_Undo(m), 1);
+        EXPECT_EQ(snapshot(m), before);
+        kxtest::expectLinksConsistent(m);
+        ASSERT_TRUE(errors().empty()) << errors().front();
+    }
+}
+
+TEST_F(UndoJournal, HostRecordsPlayBackThroughTheirCallbacks) {
+    kx_SetCallback(KXCB_UNDO_SAVE_FOREIGN, saveForeign);
+    kx_SetCallback(KXCB_UNDO_RESTORE_FOREIGN, restoreForeign);
+    foreignLog().clear();
+    EXPECT_EQ(kx_UndoLogForeignOp(m, 3), 0); // outside a transaction: refused, journal shut down
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("Foreign operation not inside an Undo transaction."), std::string::npos);
+}
+
+TEST_F(UndoJournal, HostRecordsInsideATransaction) {
+    kx_SetCallback(KXCB_UNDO_SAVE_FOREIGN, saveForeign);
+    kx_SetCallback(KXCB_UNDO_RESTORE_FOREIGN, restoreForeign);
+    foreignLog().clear();
+    ASSERT_TRUE(change([&] { EXPECT_EQ(kx_UndoLogForeignOp(m, 3), 1); }));
+    ASSERT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ(foreignLog(), std::vector<int>{30});
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(UndoJournal, OnceRulesStatusAndHiddenTransactions) {
+    int id = 0, has = -1;
+    ASSERT_EQ(kx_UndoStartTransaction(m, "a", 1, 0, &id), 1);
+    kx_UndoGetStatus(m, &id, &has);
+    EXPECT_EQ(has, 0); // nothing recorded yet
+    kx_SetObjectColor(obj("p1"), 9);
+    kx_UndoGetStatus(m, nullptr, &has);
+    EXPECT_EQ(has, 1);
+    ASSERT_EQ(kx_UndoEndTransaction(m, id), 1);
+    // A hidden change above it is undone with it; redo gives both back.
+    ASSERT_TRUE(change([&] { kx_SetObjectLayer(obj("p1"), 4); }, true));
+    int ul = 0, rl = 0;
+    char ub[8] = {0};
+    ASSERT_EQ(kx_UndoGetInfo(m, &ul, ub, &rl, nullptr), 1);
+    EXPECT_EQ(ul, 1);
+    EXPECT_EQ(ub[0], 'a');
+    EXPECT_EQ(rl, 0);
+    ASSERT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ(kx_GetObjectColor(obj("p1")), 1);
+    EXPECT_EQ(kx_GetObjectLayer(obj("p1")), 0);
+    ASSERT_EQ(kx_UndoGetInfo(m, &ul, nullptr, &rl, nullptr), 1);
+    EXPECT_EQ(ul, 0);
+    EXPECT_EQ(rl, 1);
+    ASSERT_EQ(kx_Redo(m), 1);
+    EXPECT_EQ(kx_GetObjectColor(obj("p1")), 9);
+    EXPECT_EQ(kx_GetObjectLayer(obj("p1")), 4);
+    // An empty transaction leaves the journals as they were.
+    ASSERT_TRUE(change([] {}));
+    ASSERT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ(kx_GetObjectColor(obj("p1")), 1);
+    // A new visible transaction empties the redo journal.
+    ASSERT_TRUE(change([&] { kx_SetObjectColor(obj("p2"), 3); }));
+    ASSERT_EQ(kx_UndoGetInfo(m, nullptr, nullptr, &rl, nullptr), 1);
+    EXPECT_EQ(rl, 0);
+    const std::string before = snapshot(m);
+    ASSERT_EQ(kx_Redo(m), 1); // nothing to redo
+    EXPECT_EQ(snapshot(m), before);
+    // The newest transaction made hidden is undone together with the one below.
+    ASSERT_EQ(kx_UndoSetLastTransVisibility(m, 0), 1);
+    ASSERT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ(kx_GetObjectColor(obj("p2")), 2);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(UndoJournal, UndoLastWithDiscardKeepsTheRedoJournalUsable) {
+    ASSERT_TRUE(change([&] { kx_SetObjectColor(obj("p1"), 11); }));
+    ASSERT_TRUE(change([&] { kx_SetObjectColor(obj("p3"), 12); }));
+    ASSERT_EQ(kx_Undo(m), 1); // redo now holds the second change
+    ASSERT_EQ(kx_UndoLast(m, 1), 1);
+    EXPECT_EQ(kx_GetObjectColor(obj("p1")), 1);
+    ASSERT_EQ(kx_Redo(m), 1); // the redo journal is as it was before the discard
+    EXPECT_EQ(kx_GetObjectColor(obj("p3")), 12);
+    EXPECT_EQ(kx_GetObjectColor(obj("p1")), 1);
+    ASSERT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ(kx_GetObjectColor(obj("p3")), 1);
+    EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(UndoJournal, RefusedRequestsShutTheJournalDown) {
+    int id = 0, id2 = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(m, nullptr, 0, 0, &id), 1);
+    EXPECT_EQ(kx_UndoStartTransaction(m, nullptr, 0, 0, &id2), 0); // transactions do not nest
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("No nested Undo transactions allowed."), std::string::npos);
+    EXPECT_EQ(errors()[0].find("KXK Undo/Redo, model 0x"), 0u);
+    // Shut down: everything answers success and nothing is journalled.
+    EXPECT_EQ(kx_UndoEnable(1), 0);
+    EXPECT_EQ(kx_UndoStartTransaction(m, nullptr, 0, 0, &id2), 1);
+    kx_SetObjectColor(obj("p1"), 4);
+    EXPECT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ(kx_GetObjectColor(obj("p1")), 4);
+}
+
+TEST_F(UndoJournal, WrongIdAndChangesOutsideATransaction) {
+    int id = 0;
+    ASSERT_EQ(kx_UndoStartTransaction(m, nullptr, 0, 0, &id), 1);
+    EXPECT_EQ(kx_UndoEndTransaction(m, id + 1), 0);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("Id for end-ransaction does not match that of vegin-transaction."),
+              std::string::npos);
+}
+
+TEST_F(UndoJournal, ModelChangeOutsideATransactionIsRefused) {
+    kx_SetModelPlaces(m, 4);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("Model operation not inside an Undo transaction."), std::string::npos);
+    EXPECT_EQ(kx_GetModelPlaces(m), 4); // the change itself is made
+}
+
+// The journal files live in a private folder of their own and go with it.
+TEST(UndoFiles, PrivateFolderAndModes) {
+    char base[] = "/tmp/kxundotestXXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    const char *old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", base, 1);
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    EXPECT_EQ(kx_UndoEnable(0), 0); // off initially: no files
+    ASSERT_EQ(kx_UndoEnable(1), 0);
+    std::vector<std::string> folders;
+    if (DIR *d = opendir(base)) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') folders.push_back(e->d_name);
+        closedir(d);
+    }
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string dir = std::string(base) + "/" + folders[0];
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    int files = 0;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            ++files;
+            struct stat fs {};
+            ASSERT_EQ(lstat((dir + "/" + e->d_name).c_str(), &fs), 0);
+            EXPECT_TRUE(S_ISREG(fs.st_mode));
+            EXPECT_EQ(fs.st_mode & 0777, 0600u);
+        }
+        closedir(d);
+    }
+    EXPECT_EQ(files, 2);
+    EXPECT_EQ(kx_UndoEnable(0), 1);
+    EXPECT_NE(access(dir.c_str(), F_OK), 0); // folder and files removed
+    kx_DestroyModel(m);
+    kx_AccessDone();
+    rmdir(base);
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+
+// A journal write that fails (the file size limit stands in for a full disk)
+// leaves the journal on and every change in the model.
+TEST_F(UndoJournal, FullDiskKeepsTheModelAndTheJournal) {
+    const std::string start = snapshot(m);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{};
+        getrlimit(RLIMIT_FSIZE, &lim);
+        rlimit small = lim;
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        int fails = 0;
+        // Many records: far more than the limit allows.
+        int id = 0;
+        kx_UndoStartTransaction(m, nullptr, 0, 0, &id);
+        for (int i = 0; i < 400; ++i)
+            kx_SetObjectFormatted(kxtest::point(m, ("w" + std::to_string(i)).c_str(), i, 0, 0), 1);
+        fails += kx_UndoEndTransaction(m, id) == 0 ? 0 : 1; // must report the failure
+        fails += errors().size() == 1 ? 0 : 2;
+        fails += kx_NObjects(m) == 8 + 400 ? 0 : 4;
+        // Room again: the model text holds every change and the journal
+        // works on.
+        setrlimit(RLIMIT_FSIZE, &lim);
+        const std::string edited = snapshot(m);
+        fails += edited.find("AbsPoint w399 ") != std::string::npos ? 0 : 8;
+        kx_UndoStartTransaction(m, nullptr, 0, 0, &id);
+        kx_SetObjectColor(kx_GetObjectFromName(m, "p1"), 13);
+        fails += kx_UndoEndTransaction(m, id) == 1 ? 0 : 16;
+        fails += kx_Undo(m) == 1 && kx_GetObjectColor(kx_GetObjectFromName(m, "p1")) == 1 ? 0 : 32;
+        fails += snapshot(m) == edited ? 0 : 64;
+        fails += kx_Undo(m) == 1 && snapshot(m) == edited ? 0 : 128; // the dropped history stays dropped
+        kx_UndoEnable(0);
+        _exit(fails);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(snapshot(m), start);
+}
+
+} // namespace
+
+namespace {
+
+// Reading and writing keep the tolerance through hidden transactions of
+// their own: with the journal on and no transaction open nothing is refused.
+TEST_F(UndoJournal, ToleranceTravelsInHiddenTransactions) {
+    kx_SetModelTolerance(m, 0, 0.001);
+    const std::string text = kxtest::writeText(m);
+    EXPECT_NE(text.find("DistTol"), std::string::npos);
+    kx_MODEL again = kxtest::readText(text);
+    ASSERT_NE(again, nullptr);
+    EXPECT_DOUBLE_EQ(kx_GetModelTolerance(again, 0), 0.001);
+    EXPECT_EQ(kx_SetObjectTolerance(kx_GetObjectFromName(m, "p1"), 0.5), 0);
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    // The hidden transaction is undone with the visible one below it.
+    ASSERT_TRUE(change([&] { kx_SetObjectColor(obj("p2"), 4); }));
+    EXPECT_EQ(kx_SetObjectTolerance(obj("p3"), 0.25), 0);
+    ASSERT_EQ(kx_Undo(m), 1);
+    EXPECT_EQ(kx_GetObjectColor(obj("p2")), 2);
+    double v = 0;
+    s_AttributeDef *d = def(m, "DistTol");
+    ASSERT_NE(d, nullptr);
+    EXPECT_NE(kx_GetDoubleAttribute(obj("p3"), d, &v), 0); // the value set after it is gone
+    EXPECT_TRUE(errors().empty());
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// Model units: the unit table, conversion factors, converting a model from
+// feet to metres against its expected text, unit weights by dimension, and
+// the unit labels of the reports.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kxkernel/units.h"
+#include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
+
+extern "C" int kx_FormatUnitLabel(kx_MODEL model, int lengthFirst, int wpow, int lpow, char *label);
+
+namespace {
+
+using Units = kxtest::KernelTest;
+
+const char *kFeet = R"(Vesmar 1.34 
+Units: ft lb
+BeginModel;
+AbsPoint p1 1 1 / 10 -20 0.5 ;
+AbsPoint p2 1 1 / 0 0 100 ;
+Variable len / 12 L ( 1, 40 ) ;
+Variable area / 8 L^2 ;
+Variable ratio / 0.25 ( 0, 1 ) ;
+RelPoint rp 1 1 / p1 len 0 5 ;
+Line l1 1 1 10x1 W:2000 / * p1 p2 ;
+AbsBead bd 1 1 / l1 0.25 ;
+XPlane xp 1 1 / 50 ;
+EndModel;
+)";
+
+TEST_F(Units, TableAndFactors) {
+    char l[3], w[3];
+    EXPECT_EQ(kx_GetUnitNames(model, l, w), 0);
+    EXPECT_STREQ(l, "");
+    EXPECT_STREQ(w, "");
+    double f = -1, p = -1;
+    EXPECT_EQ(kx_UnitEquivalents(0, &f, &p), 0);
+    EXPECT_EQ(f, -1);
+    ASSERT_EQ(kx_UnitEquivalents(2, &f, &p), 1);
+    EXPECT_DOUBLE_EQ(f, 1 / 0.3048);
+    EXPECT_DOUBLE_EQ(p, 1 / 0.45359237);
+    double L = -1, W = 7;
+    ASSERT_EQ(kx_UnitConversionFactors(0, 2, &L, &W), 1);
+    EXPECT_EQ(L, 1.0);
+    EXPECT_EQ(W, 7.0); // untouched
+    EXPECT_EQ(kx_UnitConversionFactors(1, 9, &L, &W), 0);
+    ASSERT_EQ(kx_UnitConversionFactors(1, 2, &L, &W), 1);
+    EXPECT_NEAR(L, 0.3048, 1e-15);
+    EXPECT_NEAR(W, 0.45359237, 1e-15);
+    ASSERT_EQ(kx_UnitConversionFactors(7, 5, &L, &W), 1); // mm, g to m, MT
+    EXPECT_NEAR(L, 0.001, 1e-18);
+    EXPECT_NEAR(W, 1e-6, 1e-21);
+    EXPECT_EQ(kx_ConvertModelUnits(model, 9), KX_ERR_BAD_MODEL_UNITS);
+    EXPECT_EQ(kx_GetModelUnits(model), 0);
+}
+
+TEST_F(Units, FeetToMetresScalesLengthsOnly) {
+    kx_MODEL m = kxtest::readText(kFeet);
+    ASSERT_NE(m, nullptr);
+    kx_OBJ l1 = kx_GetObjectFromName(m, "l1");
+    kx_OBJ rs = kxtest::build(m, "rs", "RuledSurf", {kx_DEFAULTOBJECT, l1, l1}, {1, 1, 1, 1, 1});
+    ASSERT_NE(rs, nullptr);
+    kx_SetObjectUnitWt(rs, 1.0); // 1 lb/ft^2
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_M_KG), 0);
+    const std::string text = kxtest::writeText(m);
+    const char *expected = R"(Vesmar 1.34 
+Units: m kg
+Symmetry: 
+Extents: 0.000 -6.096 0.152 3.048 0.000 30.480
+View:  0.00 0.00 0
+Places: 3
+Layers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF
+DivMult: 1
+BeginModel;
+AbsPoint p1 1 1 / 3.048 -6.095999999999999 0.1524 ;
+AbsPoint p2 1 1 / 0 0 30.48 ;
+Variable len / 3.6576 L ( 0.3048, 12.192 ) ;
+Variable area / 0.7432243199999998 L^2 ;
+Variable ratio / 0.25 ( 0, 1 ) ;
+RelPoint rp 1 1 / p1 len 0 1.524 ;
+Line l1 1 1 10x1 W:2976.32788713911 / * p1 p2 ;
+AbsBead bd 1 1 / l1 0.25 ;
+XPlane xp 1 1 / 15.24 ;
+EndModel;
+
+)";
+    // The surface built by the test is not formatted: it is not written.
+    EXPECT_EQ(text, expected);
+    // The weights exactly: 2000 lb/ft and 1 lb/ft^2 in kg/m and kg/m^2.
+    EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "l1")), 2000 * 0.45359237 / 0.3048, 1e-9);
+    EXPECT_NEAR(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "rs")), 0.45359237 / (0.3048 * 0.3048), 1e-12);
+}
+
+TEST_F(Units, WeightsAndCodeZero) {
+    kx_MODEL m = kxtest::readText(kFeet);
+    ASSERT_NE(m, nullptr);
+    const std::string before = kxtest::writeText(m);
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_FT_ST), 0); // same length unit: geometry unchanged
+    EXPECT_DOUBLE_EQ(kx_GetObjectUnitWt(kx_GetObjectFromName(m, "l1")), 1.0);
+    ASSERT_EQ(kx_ConvertModelUnits(m, KXU_NONE), 0); // to no units: nothing scaled
+    kx_SetModelUnits(m, KXU_FT_LB);
+    kx_SetObjectUnitWt(kx_GetObjectFromName(m, "l1"), 2000);
+    EXPECT_EQ(kxtest::writeText(m), before);
+    EXPECT_EQ(kx_ConvertUnitWts(m, 1.0, 2.0), 1); // objects without weight are not counted
+    EXPECT_EQ(kx_ConvertUnitWts(model, 1.0, 2.0), 0);
+}
+
+TEST_F(Units, Labels) {
+    kx_SetModelUnits(model, KXU_FT_LB);
+    const struct {
+        int first, w, l;
+        const char *label;
+    } cases[] = {{0, 0, 1, "ft"},    {0, 0, 2, "ft^2"},    {0, 0, 3, "ft^3"},     {0, 0, -1, "1/ft"},
+                 {0, 1, 0, "lb"},    {0, 1, -1, "lb/ft"},  {0, 1, -3, "lb/ft^3"}, {0, 1, 2, "lb-ft^2"},
+                 {1, 1, 1, "ft-lb"}, {1, 1, 2, "ft^2-lb"}, {0, 0, 0, ""}};
+    char label[32];
+    for (const auto &c : cases) {
+        EXPECT_EQ(kx_FormatUnitLabel(model, c.first, c.w, c.l, label), int(std::string(c.label).size()));
+        EXPECT_STREQ(label, c.label);
+    }
+    kx_SetModelUnits(model, KXU_FT_LT);
+    kx_FormatUnitLabel(model, 0, 1, -3, label);
+    EXPECT_STREQ(label, "LT/ft^3");
+    kx_SetModelUnits(model, KXU_NONE);
+    EXPECT_EQ(kx_FormatUnitLabel(model, 0, 1, -3, label), 0);
+    EXPECT_STREQ(label, "");
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// IGES reader: round trips of every exportable curve type, unit factors,
+// section and delimiter faults, and entities with bad references or counts
+// that are reported and skipped while the rest of the file imports.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "exchange/dxf_support.h"
+#include "exchange/iges_support.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+struct Reports {
+    std::vector<std::vector<intptr_t>> items;
+    static void take(const tagKX_IGES_MESSAGE *m) {
+        auto *self = static_cast<Reports *>(m->user);
+        self->items.push_back({m->kind, m->words[0], m->words[1], m->words[2]});
+    }
+    bool has(int kind, intptr_t code) const {
+        for (const auto &i : items)
+            if (i[0] == kind && i[1] == code) return true;
+        return false;
+    }
+};
+
+class IgesReader : public kxtest::KernelTest {
+protected:
+    void make(const char *r) { ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r; }
+    int read(const std::string &text, kx_MODEL into = nullptr) {
+        const std::string path = dir.write("in.igs", text);
+        return readPath(path, into);
+    }
+    int readPath(const std::string &path, kx_MODEL into = nullptr) {
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        rep.callback = &Reports::take;
+        rep.user = &reports;
+        opt.report = &rep;
+        opt.layers[0] = 254;
+        opt.layers[1] = 253;
+        opt.layers[2] = 252;
+        opt.layers[3] = 251;
+        return kx_ReadIges(path.c_str(), into ? into : model, &opt);
+    }
+    std::vector<kx_OBJ> curves(kx_MODEL m) { return kxtest::objectsOfClass(m, KX_CLASS_CURVE); }
+    kxtest::ScratchDir dir;
+    Reports reports;
+    tagKX_IGES_REPORT rep;
+};
+
+TEST_F(IgesReader, RoundTripOfEveryCurveTypeEvaluatesToTheSamePoints) {
+    for (const char *r : kxtest::igesCurveModel())
+        make(r);
+    std::vector<const char *> names = kxtest::igesCurveNames();
+    names.push_back("p");
+    const std::string path = dir.file("rt.igs");
+    ASSERT_EQ(kxtest::writeIges(model, names, path), 1);
+    kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_EQ(readPath(path, back), 0);
+    const auto in = curves(back);
+    for (const auto &r : reports.items)
+        EXPECT_EQ(r[0], IGESMSG_GLOBAL) << "no entity fails: " << r[1] << " " << r[2] << " " << r[3];
+    ASSERT_EQ(in.size(), kxtest::igesCurveNames().size());
+    const double size = 10;
+    for (size_t i = 0; i < in.size(); ++i) {
+        kx_OBJ orig = kx_GetObjectFromName(model, kxtest::igesCurveNames()[i]);
+        EXPECT_STREQ(kx_GetObjectName(in[i]), kx_GetObjectName(orig)) << "names travel as name properties";
+        // The circle comes back as an arc, every other curve as a NURB curve.
+        const bool circle = std::string(kx_GetObjectName(orig)) == "circle";
+        ASSERT_EQ(kx_GetObjectType(in[i]), circle ? KX_TYPE_ARC : KX_TYPE_NURBCURVE);
+        const auto pts = circle ? kxtest::sampleCurve(in[i], 40) : kxtest::nurbCurvePoints(in[i], 40);
+        ASSERT_FALSE(pts.empty());
+        if (kx_GetObjectType(orig) == KX_TYPE_NURBCURVE) {
+            // Same record, same parametrisation: compared point by point.
+            const auto ref = kxtest::nurbCurvePoints(orig, 40);
+            ASSERT_EQ(ref.size(), pts.size());
+            for (size_t k = 0; k < pts.size(); ++k)
+                EXPECT_NEAR(pts[k], ref[k], 1e-9 * size);
+        } else {
+            for (size_t k = 0; k < pts.size(); k += 3)
+                EXPECT_LT(kxtest::distanceToCurve(orig, &pts[k]), 1e-9 * size)
+                    << kx_GetObjectName(orig) << " " << k / 3;
+        }
+        // Both ends agree too, so the imported curve covers the whole original.
+        double a[3], b[3];
+        ASSERT_TRUE(kx_CurvePt(orig, 0, a) && kx_CurvePt(orig, 1, b));
+        EXPECT_NEAR(pts[0], a[0], 1e-9 * size);
+        EXPECT_NEAR(pts[pts.size() - 2], b[1], 1e-9 * size);
+        EXPECT_NEAR(pts[pts.size() - 1], b[2], 1e-9 * size);
+    }
+    kx_OBJ p = kx_GetObjectFromName(back, "p");
+    ASSERT_NE(p, nullptr);
+    double q[3];
+    ASSERT_TRUE(kx_EvalPoint(p, q));
+    EXPECT_DOUBLE_EQ(q[0], 1);
+    EXPECT_DOUBLE_EQ(q[1], 2);
+    EXPECT_DOUBLE_EQ(q[2], 3);
+}
+
+TEST_F(IgesReader, FileInInchesReadsIntoMillimetres) {
+    kx_SetModelUnits(model, 7);
+    const std::string g = ",,,,,,32,38,6,308,15,,1.,1,2HIN,1,0.,,0.001,10.,,,10,0,;";
+    ASSERT_EQ(read(kxtest::igesFile({{116, "116,1.,2.,0.5D0,0;"}}, g)), 0);
+    kx_OBJ p = kx_GetModelFirstObj(model);
+    ASSERT_NE(p, nullptr);
+    double q[3];
+    ASSERT_TRUE(kx_EvalPoint(p, q));
+    EXPECT_DOUBLE_EQ(q[0], 25.4);
+    EXPECT_DOUBLE_EQ(q[1], 50.8);
+    EXPECT_DOUBLE_EQ(q[2], 12.7);
+}
+
+TEST_F(IgesReader, FileFaultsEndTheImportWithTheirCodes) {
+    const std::string good = kxtest::igesFile({{116, "116,1.,2.,3.,0;"}});
+    struct Case {
+        const char *what;
+        std::string text;
+        int code;
+    } cases[] = {
+        {"first line not S", good.substr(81), KX_ERR_START_SECTION_MISSING},
+        {"equal delimiters", kxtest::igesFile({}, "1H,,1H,,;"), KX_ERR_FIELD_DELIMITER_CANNOT_SAME_RECORD},
+        {"digit delimiter", kxtest::igesFile({}, "1H5,1H;,;"), KX_ERR_FIELD_DELIMITER_CANNOT_CTRL_SPACE},
+        {"negative resolution",
+         kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,-1.,10.,,,10,0,;"),
+         KX_ERR_MINIMUM_RESOLUTION_SPECIFIED_IGES},
+        {"unit flag 12", kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,12,2HMM,1,0.,,1.,10.,,,10,0,;"),
+         KX_ERR_INVALID_UNIT_FLAGS_DIRECTORY_SECTION},
+        {"short line", good.substr(0, 40) + "\n" + good.substr(81), KX_ERR_INCOMPLETE_LINE_IGES_INPUT_FILE},
+        {"long line", std::string(good).insert(5, "x"), KX_ERR_IGES_INPUT_FILE_LINE_LARGER_THAN},
+        {"sequence gap",
+         [&] {
+             std::string t = good;
+             t.replace(t.find("D0000002"), 8, "D0000003");
+             return t;
+         }(),
+         KX_ERR_SECTION_NUMBER_NOT_PREVIOUS_PLUS_1},
+        {"section out of order", good.substr(0, 81) + good.substr(162), KX_ERR_SECTION_NOT_APPEAR_HERE},
+    };
+    for (const Case &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        EXPECT_EQ(read(c.text, m), c.code) << c.what;
+        EXPECT_EQ(kx_GetModelFirstObj(m), nullptr) << c.what;
+    }
+}
+
+TEST_F(IgesReader, CrLfAndMissingTerminateStillRead) {
+    std::string crlf;
+    for (char ch : kxtest::igesFile({{116, "116,1.,2.,3.,0;"}})) {
+        if (ch == '\n') crlf += '\r';
+        crlf += ch;
+    }
+    EXPECT_EQ(read(crlf), 0);
+    std::string noT = kxtest::igesFile({{116, "116,4.,5.,6.,0;"}});
+    noT.resize(noT.size() - 81);
+    EXPECT_EQ(read(noT), 0);
+    EXPECT_TRUE(reports.has(IGESMSG_LINE, KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY));
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_POINT).size(), 2u);
+}
+
+TEST_F(IgesReader, BadEntitiesAreReportedAndSkipped) {
+    const std::vector<kxtest::IgesEnt> ents = {
+        // A composite that names an entity beyond the file and one that is no curve.
+        {102, "102,2,99,1;"},
+        {102, "102,1,9;"},
+        // A B-spline whose sizes exceed the parameters it holds.
+        {126, "126,1000000,3,0,0,1,0,0.,1.;"},
+        // A B-spline with a negative degree.
+        {126, "126,1,-1,0,0,1,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,1.,1.,0.,1.,0.,0.,0.;"},
+        // A Hollerith name longer than the file.
+        {406, "406,1,9999999HXY;", "00010300", 15},
+        // A line with a transformation that is no 124.
+        {110, "110,0.,0.,0.,1.,1.,1.;", "00000000", 0, 1},
+        // Good entities after the bad ones.
+        {110, "110,0.,0.,0.,1.,2.,3.;"},
+        {116, "116,7.,8.,9.,0;"},
+    };
+    EXPECT_EQ(read(kxtest::igesFile(ents)), 0);
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_POINTER_DIRECTORY_ENTRY_INVALID));
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE));
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY));
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_DEGREE_SET_BASIS_FUNCTIONS_RATIONAL));
+    EXPECT_EQ(curves(model).size(), 1u);
+    EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_POINT).size(), 3u);
+}
+
+TEST_F(IgesReader, CompositeMakesOneObjectPerComponent) {
+    const std::vector<kxtest::IgesEnt> ents = {
+        {110, "110,0.,0.,0.,1.,0.,0.;", "00010000"},
+        {110, "110,1.,0.,0.,1.,1.,0.;", "00010000"},
+        {102, "102,2,1,3;"},
+        // A dependent line nobody uses is translated in the second pass.
+        {110, "110,5.,5.,5.,6.,6.,6.;", "00010000"},
+    };
+    EXPECT_EQ(read(kxtest::igesFile(ents)), 0);
+    EXPECT_EQ(curves(model).size(), 3u);
+}
+
+TEST_F(IgesReader, CurvesOfACurveOnASurfaceAreNotTakenAlone) {
+    // The parameter-space curve carries the use flag 00, as other systems
+    // write it; neither it nor the model-space curve becomes a curve of its
+    // own while curves on surfaces are not translated.
+    const std::string bspline = "126,1,1,0,0,1,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,1.,0.,0.,1.,0.,0.,0.;";
+    const std::vector<kxtest::IgesEnt> ents = {
+        {128,
+         "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,"
+         "0.,1.,0.,1.;",
+         "00010000"},
+        {126, bspline, "00010000"},
+        {126, bspline, "00010000"},
+        {142, "142,0,1,3,5,1;", "00010000"},
+        {110, "110,0.,0.,0.,1.,2.,3.;"},
+    };
+    EXPECT_EQ(read(kxtest::igesFile(ents)), 0);
+    ASSERT_EQ(curves(model).size(), 1u);
+    EXPECT_EQ(kx_GetObjectType(curves(model)[0]), KX_TYPE_LINE);
+    EXPECT_TRUE(reports.has(IGESMSG_UNSUPPORTED, 7)) << "the 142 is reported";
+}
+
+TEST_F(IgesReader, OnlyRegularFilesAreRead) {
+    const std::string fifo = dir.file("pipe.igs");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(readPath(fifo), KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE);
+    EXPECT_EQ(readPath(dir.path()), KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE);
+    EXPECT_EQ(readPath(dir.file("none.igs")), KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE);
+}
+
+TEST(IgesEntityTypes, TableHoldsTheFortyTypes) {
+    ASSERT_EQ(kx_IgesEntityTypeCount(), 40);
+    struct Row {
+        int i, type;
+        uint32_t mask;
+        const char *ops;
+    } rows[] = {{0, 100, 0x1, "LRCTE"},
+                {14, 126, 0x1000, "DLRCTE"},
+                {22, 186, 0x100000, "DLRCT"},
+                {30, 406, 0, "DLC"},
+                {39, 514, 0x100000, "DLRCE"}};
+    for (const Row &r : rows) {
+        int type = 0;
+        uint32_t mask = 0;
+        const char *ops = nullptr;
+        ASSERT_EQ(kx_IgesEntityTypeRow(r.i, &type, &mask, &ops), 1);
+        EXPECT_EQ(type, r.type);
+        EXPECT_EQ(mask, r.mask);
+        EXPECT_STREQ(ops, r.ops);
+    }
+    EXPECT_EQ(kx_IgesEntityTypeRow(40, nullptr, nullptr, nullptr), 0);
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// Helpers of the IGES tests: a model of every exportable curve type, an
+// export to a file, and IGES files built line by line.
+#ifndef KXKERNEL_TESTS_IGES_SUPPORT_H
+#define KXKERNEL_TESTS_IGES_SUPPORT_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+
+namespace kxtest {
+
+// Points, a line, an arc, a full circle, a B-spline curve, a rational NURB
+// curve and a cubic C-spline.
+inline const std::vector<const char *> &igesCurveModel() {
+    static const std::vector<const char *> records = {
+        "AbsPoint p 1 1 / 1 2 3 ;",
+        "AbsPoint a 1 1 / 0 0 0 ;",
+        "AbsPoint b 1 1 / 10 2.5 1 ;",
+        "Line ln 1 1 1x1 / * a b ;",
+        "AbsPoint c0 1 1 / 0 0 0 ;",
+        "AbsPoint c1 1 1 / 4 0 0 ;",
+        "AbsPoint c2 1 1 / 2.8284271247461903 2.8284271247461903 1 ;",
+        "AbsPoint c3 1 1 / 0 4 2 ;",
+        "Arc arc 1 1 8x4 / * 1 c1 c2 c3 ;",
+        "AbsPoint f0 1 1 / 5 5 0 ;",
+        "AbsPoint f1 1 1 / 7 5 0 ;",
+        "AbsPoint f2 1 1 / 5 7 0 ;",
+        "Arc circle 1 1 8x4 / * 3 f1 f0 f2 ;",
+        "AbsPoint q0 1 1 / 0 0 0 ;",
+        "AbsPoint q1 1 1 / 1 2 0 ;",
+        "AbsPoint q2 1 1 / 3 3 1 ;",
+        "AbsPoint q3 1 1 / 5 1 2 ;",
+        "AbsPoint q4 1 1 / 7 0 0 ;",
+        "BCurve bc 1 1 8x4 / * 3 { q0 q1 q2 q3 q4 } ;",
+        "KnotList kl / { 0. 0.3 1. } ;",
+        "NURBCurve nc 1 1 8x4 / * 2 kl { q0 1. q1 2. q2 0.5 q3 1. } ;",
+        "CCurve cc 1 1 8x4 / * 3 { q0 q2 q4 q3 } ;",
+    };
+    return records;
+}
+
+inline const std::vector<const char *> &igesCurveNames() {
+    static const std::vector<const char *> names = {"ln", "arc", "circle", "bc", "nc", "cc"};
+    return names;
+}
+
+// Writes the named objects; the result of kx_WriteIGES.
+inline int writeIges(kx_MODEL model, const std::vector<const char *> &names, const std::string &path,
+                     int nameProps = 1, int symmetric = 0) {
+    IGESOutputParameters p;
+    kx_InitIGESOutputParameters(&p);
+    p.model = model;
+    SDAH list{0, nullptr};
+    for (const char *n : names)
+        kx_AppendToSDAH(&list, kx_GetObjectFromName(model, n));
+    p.objects = list;
+    p.fileName = path.c_str();
+    p.productText = "Vesmar 5.0.3";
+    const char *start[2] = {"IGES 5.2 file written by Vesmar", "Model file: TEST"};
+    p.startCount = 2;
+    p.startLines = start;
+    p.nameProperties = nameProps;
+    p.symmetric = symmetric;
+    p.tolerance = 0.0005;
+    const int r = kx_WriteIGES(&p);
+    kx_RedimSDAH(&list, 0);
+    return r;
+}
+
+// An IGES entity for the file builder: its type, Parameter data (with the
+// type first and the record delimiter last), status and form.
+struct IgesEnt {
+    int type;
+    std::string params;
+    std::string status = "00000000";
+    int form = 0;
+    int matrix = 0;
+};
+
+inline std::string igesLine(const std::string &data, char letter, int seq, size_t width = 72,
+                            const std::string &suffix = "") {
+    std::string l = data;
+    l.resize(width, ' ');
+    l += suffix;
+    char b[16];
+    std::snprintf(b, sizeof b, "%c%07d", letter, seq);
+    return l + b + "\n";
+}
+
+// A whole IGES file of the entities, cut into columns as the format wants.
+inline std::string igesFile(const std::vector<IgesEnt> &ents, const std::string &global = ",,;") {
+    std::string S = igesLine("test", 'S', 1), G, D, P;
+    int g = 0;
+    for (size_t at = 0; at < global.size(); at += 72)
+        G += igesLine(global.substr(at, 72), 'G', ++g);
+    int dseq = 0, pseq = 0;
+    for (const IgesEnt &e : ents) {
+        const int de = dseq + 1, pd = pseq + 1;
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, " %07d", de);
+        int lines = 0;
+        for (size_t at = 0; at < e.params.size(); at += 64) {
+            P += igesLine(e.params.substr(at, 64), 'P', ++pseq, 64, suffix);
+            ++lines;
+        }
+        char l1[80], l2[80];
+        std::snprintf(l1, sizeof l1, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", e.type, pd, 0, 0, 0, 0, e.matrix, 0,
+                      e.status.c_str());
+        std::snprintf(l2, sizeof l2, "%8d%8d%8d%8d%8d%16s%8s%8d", e.type, 0, 0, lines, e.form, "", "", 0);
+        D += igesLine(l1, 'D', ++dseq);
+        D += igesLine(l2, 'D', ++dseq);
+    }
+    char t[64];
+    std::snprintf(t, sizeof t, "S%07dG%07dD%07dP%07d", 1, g, dseq, pseq);
+    return S + G + D + P + igesLine(t, 'T', 1);
+}
+
+// Distance from q to the curve: the nearest of 2000 samples, refined by
+// golden sections on its neighbourhood.
+inline double distanceToCurve(kx_OBJ c, const double *q) {
+    auto dist = [&](double t) {
+        double p[3];
+        if (!kx_CurvePt(c, t, p)) return HUGE_VAL;
+        return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                         (p[2] - q[2]) * (p[2] - q[2]));
+    };
+    const int n = 2000;
+    int best = 0;
+    double bd = HUGE_VAL;
+    for (int i = 0; i <= n; ++i) {
+        const double d = dist(double(i) / n);
+        if (d < bd) {
+            bd = d;
+            best = i;
+        }
+    }
+    double a = std::max(0.0, double(best - 1) / n), b = std::min(1.0, double(best + 1) / n);
+    const double r = (std::sqrt(5.0) - 1) / 2;
+    for (int it = 0; it < 100; ++it) {
+        const double x1 = b - r * (b - a), x2 = a + r * (b - a);
+        if (dist(x1) < dist(x2))
+            b = x2;
+        else
+            a = x1;
+    }
+    return std::min(bd, dist(0.5 * (a + b)));
+}
+
+// Points of an imported NURBCurve at n + 1 even parameters from its exact
+// rational form (control points, weights and knot list), flattened x y z.
+// The model's own curve evaluator takes rational curves through piecewise
+// polynomials, which are not exact for circles.
+inline std::vector<double> nurbCurvePoints(kx_OBJ o, int n) {
+    std::vector<double> out;
+    int nv = 0;
+    s_Array P, W, K, T, R;
+    for (s_Array *a : {&P, &W, &K, &T, &R})
+        kx_InitializeArray(a, kx_ARRAY_REAL);
+    int32_t degree = 0;
+    kx_OBJ list = nullptr;
+    int uniform = 0;
+    if (kx_GetControlPoints(o, &nv, &P, &W) == 0 && kx_GetObjectInt(o, 2, &degree) == 0 &&
+        kx_GetObjectUnrealSup(o, 1, &list) == 0 && kx_EvalKnotList(list, degree + 1, nv, &K, &uniform) == 0) {
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
+        kx_InitNURBCurve(&c, degree + 1, nv, 3);
+        kx_CopyArrayContents(&c.knots, &K);
+        for (int i = 1; i <= nv; ++i) {
+            for (int d = 1; d <= 3; ++d)
+                kx::A2(&c.ctrlPts, i, d) = kx::A2(&P, i, d);
+            kx::A1(&c.weights, i) = kx::A1(&W, i);
+        }
+        c.unif_wts = 0;
+        kx_Redim(&T, 1, 0, n);
+        for (int i = 0; i <= n; ++i)
+            kx::A1(&T, i) = double(i) / n;
+        kx_Redim(&R, 3, 0, n, 0, 1, 1, 3);
+        if (kx_NURBCurveEval(&c, &T, 1, &R, nullptr) == 0)
+            for (int i = 0; i <= n; ++i)
+                for (int d = 1; d <= 3; ++d)
+                    out.push_back(kx::A3(&R, i, 0, d));
+        kx_DeallocateNURBCurve(&c);
+    }
+    for (s_Array *a : {&P, &W, &K, &T, &R})
+        kx_Redim(a, 0);
+    return out;
+}
+
+} // namespace kxtest
+
+#endif

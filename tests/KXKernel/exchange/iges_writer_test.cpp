@@ -1,0 +1,207 @@
+// IGES writer: the column layout of every section, Hollerith strings split
+// between lines, the Global parameters, name properties, the entities of
+// points and curves, symmetry images, and failures that leave no file
+// behind.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "exchange/dxf_support.h"
+#include "exchange/iges_support.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string &t) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < t.size()) {
+        const size_t e = t.find('\n', at);
+        out.push_back(t.substr(at, e - at));
+        at = e == std::string::npos ? t.size() : e + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> section(const std::vector<std::string> &lines, char letter) {
+    std::vector<std::string> out;
+    for (const auto &l : lines)
+        if (l.size() == 80 && l[72] == letter) out.push_back(l);
+    return out;
+}
+
+class IgesWriter : public kxtest::KernelTest {
+protected:
+    void make(const char *r) { ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r; }
+    std::string write(const std::vector<const char *> &names, int nameProps = 1, int symmetric = 0,
+                      int expect = 1) {
+        const std::string path = dir.file("out.igs");
+        EXPECT_EQ(kxtest::writeIges(model, names, path, nameProps, symmetric), expect);
+        return kxtest::readAll(path);
+    }
+    kxtest::ScratchDir dir;
+};
+
+TEST_F(IgesWriter, EveryLineHasEightyColumnsAndNumberedSections) {
+    for (const char *r : kxtest::igesCurveModel())
+        make(r);
+    const auto lines = linesOf(write({"p", "ln", "arc", "bc"}));
+    ASSERT_FALSE(lines.empty());
+    const std::string order = "SGDPT";
+    size_t sec = 0;
+    long seq = 0;
+    for (const auto &l : lines) {
+        ASSERT_EQ(l.size(), 80u) << l;
+        const size_t s = order.find(l[72]);
+        ASSERT_NE(s, std::string::npos) << l;
+        if (s != sec) {
+            ASSERT_GT(s, sec) << l;
+            sec = s;
+            seq = 0;
+        }
+        EXPECT_EQ(std::stol(l.substr(73)), ++seq) << l;
+    }
+    const auto S = section(lines, 'S'), G = section(lines, 'G'), D = section(lines, 'D'),
+               P = section(lines, 'P');
+    char term[64];
+    std::snprintf(term, sizeof term, "S%07zuG%07zuD%07zuP%07zu", S.size(), G.size(), D.size(), P.size());
+    EXPECT_EQ(lines.back().substr(0, 32), term);
+    EXPECT_EQ(lines.back().substr(32, 40), std::string(40, ' '));
+    EXPECT_EQ(lines.back().substr(72), "T0000001");
+    // Parameter lines end with their entity's directory number in 66-72.
+    for (const auto &l : P) {
+        const long de = std::stol(l.substr(64, 8));
+        ASSERT_EQ(de % 2, 1) << l;
+        ASSERT_LE(size_t(de), D.size());
+    }
+    // Each entity's Parameter data begins at its pointer with its type, and
+    // runs for its line count.
+    for (size_t i = 0; i + 1 < D.size(); i += 2) {
+        const long type = std::stol(D[i].substr(0, 8)), pd = std::stol(D[i].substr(8, 8));
+        const long count = std::stol(D[i + 1].substr(24, 8));
+        ASSERT_GE(pd, 1);
+        ASSERT_LE(size_t(pd + count - 1), P.size());
+        EXPECT_EQ(std::stol(P[size_t(pd - 1)].substr(0, 4)), type);
+        for (long k = 0; k < count; ++k)
+            EXPECT_EQ(std::stol(P[size_t(pd - 1 + k)].substr(64, 8)), long(i + 1));
+    }
+}
+
+TEST_F(IgesWriter, EmptyListGivesStartAndGlobalOnly) {
+    const auto lines = linesOf(write({}));
+    EXPECT_TRUE(section(lines, 'D').empty());
+    EXPECT_TRUE(section(lines, 'P').empty());
+    EXPECT_EQ(lines[0].substr(0, 31), "IGES 5.2 file written by Vesmar");
+    EXPECT_EQ(lines.back().substr(0, 8), "S0000002");
+    EXPECT_EQ(lines.back().substr(16, 16), "D0000000P0000000");
+    // Parameter 3 is empty: the Global section starts with three commas.
+    EXPECT_EQ(section(lines, 'G')[0].substr(0, 3), ",,,");
+}
+
+TEST_F(IgesWriter, GlobalNamesFileUnitsAndResolution) {
+    kx_SetModelUnits(model, 8); // centimetres
+    const auto G = section(linesOf(write({})), 'G');
+    std::string g;
+    for (const auto &l : G)
+        g += l.substr(0, 72);
+    const std::string path = dir.file("out.igs");
+    EXPECT_NE(g.find(std::to_string(path.size()) + "H" + path + ","), std::string::npos) << g;
+    EXPECT_NE(g.find("12HVesmar 5.0.3,"), std::string::npos);
+    EXPECT_NE(g.find("32,38,6,308,15,,1.,10,2HCM,1,0.,"), std::string::npos) << g;
+    EXPECT_NE(g.find(",10,0,13H"), std::string::npos) << g;
+    EXPECT_EQ(g.back() == ';' || g.find(';') != std::string::npos, true);
+}
+
+TEST_F(IgesWriter, LongHollerithStringsContinueOnTheNextLine) {
+    make("AbsPoint p 1 1 / 1 2 3 ;");
+    const std::string longName(70, 'n');
+    const std::string path = dir.file(longName.substr(0, 70 - dir.file("").size()));
+    ASSERT_EQ(path.size(), 70u);
+    IGESOutputParameters p;
+    kx_InitIGESOutputParameters(&p);
+    p.model = model;
+    p.fileName = path.c_str();
+    ASSERT_EQ(kx_WriteIGES(&p), 1);
+    const auto G = section(linesOf(kxtest::readAll(path)), 'G');
+    ASSERT_GE(G.size(), 2u);
+    EXPECT_EQ(G[0].substr(0, 72), ",,,70H" + path.substr(0, 66));
+    EXPECT_EQ(G[1].substr(0, 5), path.substr(66) + ",");
+}
+
+TEST_F(IgesWriter, NamedPointHasItsNameProperty) {
+    make("AbsPoint P1 1 1 / 1 2 3 ;");
+    auto lines = linesOf(write({"P1"}));
+    auto P = section(lines, 'P');
+    ASSERT_EQ(P.size(), 2u);
+    EXPECT_EQ(P[0].substr(0, 12), "406,1,2HP1; ");
+    EXPECT_EQ(P[1].substr(0, 22), "116,1.,2.,3.,0,0,1,1; ");
+    auto D = section(lines, 'D');
+    EXPECT_EQ(D[0].substr(64, 8), "00010300");
+    EXPECT_EQ(D[1].substr(32, 8), "      15");
+    EXPECT_EQ(D[1].substr(56, 8), "NameProp");
+    EXPECT_EQ(D[3].substr(56, 8), "      P1");
+    EXPECT_EQ(D[3].substr(16, 8), "       4") << "colour 1 writes IGES blue";
+
+    lines = linesOf(write({"P1"}, 0));
+    P = section(lines, 'P');
+    ASSERT_EQ(P.size(), 1u);
+    EXPECT_EQ(P[0].substr(0, 15), "116,1.,2.,3.,0;");
+}
+
+TEST_F(IgesWriter, CurvesAreRationalBSplines) {
+    for (const char *r : kxtest::igesCurveModel())
+        make(r);
+    const auto lines = linesOf(write({"ln", "circle", "nc"}, 0));
+    const auto P = section(lines, 'P');
+    std::vector<std::string> records;
+    std::string cur;
+    for (const auto &l : P) {
+        std::string d = l.substr(0, 64);
+        d.erase(d.find_last_not_of(' ') + 1);
+        cur += d;
+        if (cur.find(';') != std::string::npos) {
+            records.push_back(cur);
+            cur.clear();
+        }
+    }
+    ASSERT_EQ(records.size(), 4u);
+    // A line: degree 1, two points, polynomial.
+    EXPECT_EQ(records[0].substr(0, 26), "126,1,1,0,0,1,0,0.,0.,1.,1");
+    // A full circle: a circular arc of radius 2 in the frame of a matrix
+    // that places it at (5, 5, 0).
+    EXPECT_EQ(records[1], "124,1.,0.,0.,5.,0.,1.,0.,5.,0.,0.,1.,0.;");
+    EXPECT_EQ(records[2], "100,0.,0.,0.,2.,0.,2.,0.;");
+    const auto D = section(lines, 'D');
+    EXPECT_EQ(D[4].substr(0, 8), "     100");
+    EXPECT_EQ(D[4].substr(48, 8), "       3") << "the arc names its matrix";
+    // The NURB curve keeps its weights.
+    EXPECT_EQ(records[3].substr(0, 14), "126,3,2,0,0,0,");
+    EXPECT_NE(records[3].find("1.,2.,0.5,1.,"), std::string::npos) << records[3];
+}
+
+TEST_F(IgesWriter, MirrorImageNegatesControlPointsOnly) {
+    make("AbsPoint a 1 1 / 1 2 3 ;");
+    make("AbsPoint b 1 1 / 4 5 6 ;");
+    make("Line ln 1 1 1x1 / * a b ;");
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    const auto P = section(linesOf(write({"ln"}, 0, 1)), 'P');
+    std::string all;
+    for (const auto &l : P)
+        all += l.substr(0, 64);
+    EXPECT_NE(all.find("1.,2.,3.,4.,5.,6.,0.,1."), std::string::npos) << all;
+    EXPECT_NE(all.find("1.,-2.,3.,4.,-5.,6.,0.,1."), std::string::npos) << all;
+}
+
+TEST_F(IgesWriter, UnwritableFileFailsAndLeavesNothing) {
+    make("AbsPoint p 1 1 / 1 2 3 ;");
+    const std::string path = dir.file("missing/out.igs");
+    EXPECT_EQ(kxtest::writeIges(model, {"p"}, path), 0);
+    struct stat st;
+    EXPECT_NE(stat(path.c_str(), &st), 0);
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+// Components: a group saved with its outside supports, inserted with a
+// prefix and scales into another model, contracted and expanded, compared
+// with the expected texts; renaming touches only names; missing, refused and
+// misplaced files are reported.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kxkernel/components.h"
+#include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
+
+namespace {
+
+const char *kSource = R"(Vesmar 1.34 
+Units: ft lb
+BeginModel;
+AbsPoint X 1 1 / 0 0 0 ;
+AbsPoint Y 1 1 / 10 0 0 ;
+AbsPoint P 1 1 / 1 2 3 ;
+Line L 1 1 10x1 / * X P ;
+Line M 1 1 10x1 "X and Y stay in remarks" / * P Y ;
+AbsBead B 1 1 / L 0.5 ;
+EndModel;
+)";
+
+const char *kComponent = R"(Vesmar 1.34 component made from hull
+//Units: ft lb
+// two lines and a bead
+//Support point X
+//Support point Y
+BeginModel;
+//Ancestors
+AbsPoint X 1 -1 / 0 0 0 ;
+AbsPoint Y 1 -1 / 10 0 0 ;
+//Objects
+AbsPoint P 1 1 / 1 2 3 ;
+Line L 1 1 10x1 / * X P ;
+AbsBead B 1 1 / L 0.5 ;
+Line M 1 1 10x1 "X and Y stay in remarks" / * P Y ;
+EndModel;
+)";
+
+const char *kTarget = R"(Vesmar 1.34 
+Units: ft lb
+BeginModel;
+AbsPoint Y 1 1 / 0 5 0 ;
+AbsPoint X 1 1 / 0 -5 0 ;
+EndModel;
+)";
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string objectLines(const std::string &text) {
+    const size_t a = text.find("BeginModel;"), b = text.find("EndModel;");
+    return text.substr(a, b - a);
+}
+
+class Components : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        char tmpl[] = "/tmp/kxcompXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        kxtest::ReportLog::install();
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        KernelTest::TearDown();
+    }
+    void saveComponent() {
+        src = kxtest::readText(kSource);
+        ASSERT_NE(src, nullptr);
+        SDAH sel{0, nullptr};
+        for (const char *n : {"B", "M", "L", "P", "L"})
+            kx_AppendToSDAH(&sel, kx_GetObjectFromName(src, n));
+        SDAS lines{0, nullptr}, comments{0, nullptr};
+        SDAH anc{0, nullptr}, errs{0, nullptr};
+        ASSERT_EQ(kx_MakeComponentFromSS(&sel, &lines, &anc, &errs), 1);
+        ASSERT_EQ(sel.count, 4);
+        kx_AppendToSDAS(&comments, "two lines and a bead");
+        FILE *f = std::fopen((dir + "/part.vc2").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(kx_WriteComponentFile(f, -1, "hull", &comments, &lines, &sel, &anc), 1);
+        std::fclose(f);
+        kx_RedimSDAH(&sel, 0);
+        kx_RedimSDAH(&anc, 0);
+        kx_RedimSDAH(&errs, 0);
+        kx_RedimSDAS(&lines, 0);
+        kx_RedimSDAS(&comments, 0);
+    }
+    std::string dir;
+    kx_MODEL src = nullptr;
+};
+
+} // namespace
+
+namespace {
+
+TEST_F(Components, SaveWritesTheExpectedFile) {
+    saveComponent();
+    EXPECT_EQ(slurp(dir + "/part.vc2"), kComponent);
+}
+
+TEST_F(Components, InsertWithPrefixScaleContractAndExpand) {
+    saveComponent();
+    kx_MODEL m = kxtest::readText(kTarget);
+    ASSERT_NE(m, nullptr);
+    kx_SetModelFilename(m, (dir + "/target.vz2").c_str());
+    kx_SetKernelSwitch(0, 1);
+    // The component's X and Y go to the target's Y and X: names swapped.
+    SDAH chosen{0, nullptr};
+    kx_AppendToSDAH(&chosen, kx_GetObjectFromName(m, "Y"));
+    kx_AppendToSDAH(&chosen, kx_GetObjectFromName(m, "X"));
+    kx_AppendToSDAH(&chosen, kx_DEFAULTOBJECT);
+    const double scales[3] = {2, 2, 2};
+    kx_OBJ list = nullptr;
+    ASSERT_EQ(kx_LoadComponent(m, "part.vc2", &chosen, "c", scales, &list), KX_COMP_OK);
+    ASSERT_NE(list, nullptr);
+    const std::string inserted = objectLines(kxtest::writeText(m));
+    EXPECT_EQ(inserted, "BeginModel;\n"
+                        "AbsPoint Y 1 1 / 0 5 0 ;\n"
+                        "AbsPoint X 1 1 / 0 -5 0 ;\n"
+                        "AbsPoint cP 1 1 / 2 4 6 ;\n"
+                        "Line cL 1 1 10x1 / * Y cP ;\n"
+                        "AbsBead cB 1 1 / cL 0.5 ;\n"
+                        "Line cM 1 1 10x1 \"X and Y stay in remarks\" / * cP X ;\n"
+                        "ObjectList cList\n"
+                        "    A:KXKListCount(1)\n"
+                        "    A:KXKListSize0(4)\n"
+                        "    A:KXK_COMPfile(\"" +
+                            dir +
+                            "/part.vc2\")\n"
+                            "    A:KXK_COMPscaleX(2)\n"
+                            "    A:KXK_COMPscaleY(2)\n"
+                            "    A:KXK_COMPscaleZ(2)\n"
+                            "    A:KXK_COMPsupport(\"Y X *\")\n"
+                            "    A:KXK_COMPprefix(\"c\") /\n"
+                            "    { cP cL cB cM } ;\n")
+        << inserted;
+    // A second insert with the same prefix is refused; a long prefix too.
+    EXPECT_EQ(kx_LoadComponent(m, "part.vc2", &chosen, "c", scales, nullptr), KX_COMP_NAME_USED);
+    EXPECT_EQ(kx_LoadComponent(m, "part.vc2", &chosen, "abcdefghijklmnop", scales, nullptr),
+              KX_COMP_PREFIX_TOO_LONG);
+
+    ASSERT_EQ(kx_ContractModelComponents(m), 1);
+    const std::string contracted = objectLines(kxtest::writeText(m));
+    EXPECT_EQ(contracted.find("AbsPoint cP"), std::string::npos) << contracted;
+    EXPECT_NE(contracted.find("ObjectList cList"), std::string::npos) << contracted;
+    EXPECT_EQ(kx_GetObjectFromName(m, "cL"), nullptr);
+    EXPECT_NE(kx_GetObjectFromName(m, "cList"), nullptr);
+
+    SDAH expanded{0, nullptr};
+    SDAI results{0, nullptr};
+    ASSERT_EQ(kx_ExpandModelComponents(m, &expanded, &results), 1);
+    ASSERT_EQ(results.data[0], 0);
+    EXPECT_EQ(objectLines(kxtest::writeText(m)), inserted);
+    kx_SetKernelSwitch(0, 0);
+    kx_RedimSDAH(&chosen, 0);
+    kx_RedimSDAH(&expanded, 0);
+    kx_RedimSDAI(&results, 0);
+}
+
+TEST_F(Components, OutsideDependentsFreezeInsteadOfContracting) {
+    saveComponent();
+    kx_MODEL m = kxtest::readText(kTarget);
+    kx_SetKernelSwitch(0, 1);
+    SDAH chosen{0, nullptr};
+    kx_OBJ list = nullptr;
+    ASSERT_EQ(kx_LoadComponent(m, (dir + "/part.vc2").c_str(), &chosen, "k", nullptr, &list), KX_COMP_OK);
+    kxtest::build(m, "Z", "AbsBead", {kx_GetObjectFromName(m, "kL"), 0.25});
+    EXPECT_EQ(kx_ContractComponent(list), 0);
+    EXPECT_NE(kx_GetObjectFromName(m, "kL"), nullptr);
+    EXPECT_EQ(kxtest::writeText(m).find("KXK_COMPfile("), std::string::npos);
+    kx_SetKernelSwitch(0, 0);
+}
+
+TEST_F(Components, MissingRefusedAndMisplacedFiles) {
+    saveComponent();
+    kx_MODEL m = kxtest::readText(kTarget);
+    SDAH chosen{0, nullptr};
+    EXPECT_EQ(kx_LoadComponent(m, (dir + "/none.vc2").c_str(), &chosen, "n", nullptr, nullptr),
+              KX_COMP_CANNOT_OPEN);
+    ASSERT_FALSE(kxtest::ReportLog::all().empty());
+    EXPECT_EQ(kxtest::ReportLog::all().back().t2, "component file not found");
+    mkdir((dir + "/folder.vc2").c_str(), 0700);
+    EXPECT_EQ(kx_LoadComponent(m, (dir + "/folder.vc2").c_str(), &chosen, "n", nullptr, nullptr),
+              KX_COMP_CANNOT_OPEN);
+    EXPECT_EQ(kxtest::ReportLog::all().back().t2, "component file is not a regular file");
+    // An absolute name from elsewhere is found beside the model.
+    kx_SetModelFilename(m, (dir + "/target.vz2").c_str());
+    EXPECT_EQ(kx_LoadComponent(m, "/elsewhere/old/part.vc2", &chosen, "n", nullptr, nullptr), KX_COMP_OK);
+    EXPECT_NE(kx_GetObjectFromName(m, "nL"), nullptr);
+    // A file that is no component.
+    std::ofstream(dir + "/text.vc2") << "hello\n";
+    EXPECT_EQ(kx_LoadComponent(m, "text.vc2", &chosen, "t", nullptr, nullptr), KX_COMP_NOT_COMPONENT);
+    // A chosen object that cannot serve.
+    kx_AppendToSDAH(&chosen, kx_GetObjectFromName(m, "nL"));
+    kx_AppendToSDAH(&chosen, kx_DEFAULTOBJECT);
+    EXPECT_EQ(kx_LoadComponent(m, "part.vc2", &chosen, "u", nullptr, nullptr), KX_COMP_SUPPORT_CANNOT_SERVE);
+    kx_RedimSDAH(&chosen, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Components, GatherAddsSupportsPassByPass) {
+    src = kxtest::readText(kSource);
+    ASSERT_NE(src, nullptr);
+    SDAH sel{0, nullptr}, allowed{0, nullptr}, gathered{0, nullptr}, unused{0, nullptr};
+    kx_AppendToSDAH(&sel, kx_GetObjectFromName(src, "B"));
+    kx_AppendToSDAH(&allowed, kx_GetObjectFromName(src, "X"));
+    kx_AppendToSDAH(&allowed, kx_GetObjectFromName(src, "Y"));
+    FILE *log = std::tmpfile();
+    ASSERT_EQ(kx_GatherForComponent(log, &sel, &gathered, &allowed, &unused), 1);
+    ASSERT_EQ(gathered.count, 3); // B, then L, then P; X stays outside
+    EXPECT_STREQ(kx_GetObjectName(gathered.data[1]), "L");
+    EXPECT_STREQ(kx_GetObjectName(gathered.data[2]), "P");
+    ASSERT_EQ(unused.count, 1);
+    EXPECT_STREQ(kx_GetObjectName(unused.data[0]), "Y");
+    std::rewind(log);
+    std::string text;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, log))
+        text += buf;
+    std::fclose(log);
+    EXPECT_NE(text.find("pass  objects added\n   0  AbsBead B\n   1  Line L\n   2  AbsPoint P\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nThere was 1 unused support:\n   0  AbsPoint Y\n"), std::string::npos) << text;
+    for (SDAH *l : {&sel, &allowed, &gathered, &unused})
+        kx_RedimSDAH(l, 0);
+}
+
+} // namespace
