@@ -48,5 +48,6 @@
 #include "dxf.h"
 #include "iges.h"
 #include "mesh.h"
+#include "derived.h"
 
 #endif

@@ -1,7 +1,6 @@
 // B-spline-type curves: gathering the control points of point-list curves
 // and snakes, the exact NURB curve of BCurve, CCurve, MCurve and XCurve
-// with their interpolation schemes, their evaluator, and the evaluator of
-// NURBCurve on its knot list.
+// with their interpolation schemes and their evaluator.
 #include <cmath>
 #include <vector>
 
@@ -411,70 +410,6 @@ int kx_EvalSplineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         ok = kx_PPSplineEval(&pp, params, nd, out);
     else
         errorIfEvaluating(o, 109);
-    kx_DeallocatePPSpline(&pp);
-    kx_DeallocateNURBCurve(&N);
-    return ok;
-}
-
-int kx_EvalNURBCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
-    int n = 0;
-    KArray P, W, knots;
-    int code = kx_GetControlPoints(o, &n, &P, &W);
-    if (!code && n < 1) code = 109;
-    int k = intOf(o, 2) + 1;
-    if (k > n) k = n;
-    if (k < 1) k = 1;
-    if (!code) {
-        kx_OBJ list = nullptr;
-        kx_GetObjectUnrealSup(o, 1, &list);
-        int uniform = 0;
-        code = kx_EvalKnotList(list, k, n, &knots, &uniform);
-    }
-    if (code) {
-        errorIfEvaluating(o, code);
-        return 0;
-    }
-    NURBCurve N;
-    kx_InitializeNURBCurve(&N);
-    kx_InitNURBCurve(&N, k, n, 3);
-    kx_CopyArrayContents(&N.knots, &knots);
-    bool equal = true;
-    for (int i = 1; i <= n; ++i) {
-        for (int c = 1; c <= 3; ++c)
-            kx::A2(&N.ctrlPts, i, c) = kx::A2(&P, i, c);
-        kx::A1(&N.weights, i) = kx::A1(&W, i);
-        if (kx::A1(&W, i) != kx::A1(&W, 1)) equal = false;
-    }
-    N.unif_wts = equal ? 1 : 0;
-    N.unif_knots = 0;
-    PPSpline pp;
-    kx_InitializePPSpline(&pp);
-    int ok = kx_NURBCurveToPPSpline(&N, &pp) == 0;
-    if (ok) ok = kx_PPSplineEval(&pp, params, nd, out);
-    if (!ok) errorIfEvaluating(o, 109);
-    if (ok && evaluating(o)) {
-        // Breaks where the pieces meet, from both sides.
-        KArray bp, br;
-        for (int p = 1; p < pp.nPieces; ++p) {
-            const double b = kx::A1(&pp.breaks, p);
-            kx_Redim(&bp, 1, 0, 2);
-            kx::A1(&bp, 0) = b - 1e-12;
-            kx::A1(&bp, 1) = b;
-            kx::A1(&bp, 2) = b + 1e-12;
-            kx_Redim(&br, 3, 0, 2, 0, 1, 1, 3);
-            if (!kx_PPSplineEval(&pp, &bp, 1, &br)) continue;
-            s_Break rec{};
-            rec.t = b;
-            rec.order = k - 1;
-            rec.dim = 3;
-            for (int c = 0; c < 3; ++c) {
-                rec.value[c] = kx::A3(&br, 1, 0, c + 1);
-                rec.left[c] = kx::A3(&br, 0, 1, c + 1);
-                rec.right[c] = kx::A3(&br, 2, 1, c + 1);
-            }
-            kx_AppendCurveBreak(o, &rec);
-        }
-    }
     kx_DeallocatePPSpline(&pp);
     kx_DeallocateNURBCurve(&N);
     return ok;

@@ -82,7 +82,23 @@ int snakeAsCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 
 namespace kxi::cv {
 
+// Curve evaluators of later families, installed by type through
+// registerCurveEvaluator.
+namespace {
+CurveFn registered[256] = {};
+CurveFn registeredCurveEvaluator(int type) { return type >= 0 && type < 256 ? registered[type] : nullptr; }
+} // namespace
+
+// Curve evaluators of later families (derived curves).
+void registerCurveEvaluator(int type, CurveFn f) {
+    if (type < 0 || type >= 256) return;
+    registered[type] = f;
+    evaluatorsOf(type).curve = curveEntry;
+}
+
 CurveFn rawCurveEvaluator(int type) {
+    // A registered evaluator takes the place of the basic one.
+    if (CurveFn f = registeredCurveEvaluator(type)) return f;
     switch (type) {
     case KX_TYPE_LINE:
         return kx_EvalLineCurve;
@@ -98,8 +114,6 @@ CurveFn rawCurveEvaluator(int type) {
         return kx_EvalSplineCurve;
     case KX_TYPE_COPYCURVE:
         return kx_EvalCopyCurve;
-    case KX_TYPE_NURBCURVE:
-        return kx_EvalNURBCurve;
     default:
         return nullptr;
     }
@@ -111,7 +125,7 @@ namespace kxi {
 
 void installCurveEvaluators() {
     for (int t : {KX_TYPE_LINE, KX_TYPE_ARC, KX_TYPE_RADIUSARC, KX_TYPE_CONIC, KX_TYPE_BCURVE, KX_TYPE_CCURVE,
-                  KX_TYPE_MCURVE, KX_TYPE_XCURVE, KX_TYPE_NURBCURVE, KX_TYPE_COPYCURVE})
+                  KX_TYPE_MCURVE, KX_TYPE_XCURVE, KX_TYPE_COPYCURVE})
         evaluatorsOf(t).curve = curveEntry;
     evaluatorsOf(KX_TYPE_ARC).prepare = cv::prepareArc;
     evaluatorsOf(KX_TYPE_RADIUSARC).prepare = cv::prepareArc;

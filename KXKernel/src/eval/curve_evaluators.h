@@ -18,6 +18,9 @@ namespace cv {
 // Raw per-type curve evaluators (no relabel, no caches), by type.
 using CurveFn = int (*)(kx_OBJ, const s_Array *, int, s_Array *);
 CurveFn rawCurveEvaluator(int type);
+// Installs the raw evaluator of a curve type of a later family; the
+// dispatcher then serves the type with relabel, caches and breaks.
+void registerCurveEvaluator(int type, CurveFn f);
 
 // The graph entries of the evaluator table (graphs.cpp).
 int graphEntry(kx_OBJ o, const s_Array *params, int d, s_Array *table);

@@ -14,6 +14,9 @@ namespace kxi {
 
 // Triangle meshes: defined by the mesh family, which comes after this one.
 void installMeshEvaluators();
+// Defined by the derived-curve family, which registers itself through
+// registerCurveEvaluator (the table is the only way down to it).
+void installDerivedEvaluators();
 
 void installTypeEvaluators() {
     installPointEvaluators();
@@ -28,6 +31,8 @@ void installTypeEvaluators() {
 
     // Triangle meshes.
     installMeshEvaluators();
+    // Derived curves after the basic ones: they may take a basic type over.
+    installDerivedEvaluators();
 }
 
 } // namespace kxi

@@ -384,7 +384,11 @@ int edgeSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *ou
 
 using SnakeFn = int (*)(kx_OBJ, const s_Array *, int, kx_OBJ *, s_Array *);
 
+// Snake evaluators of later families, by type.
+SnakeFn registeredSnakes[256] = {};
+
 SnakeFn ownEvaluator(int type) {
+    if (type >= 0 && type < 256 && registeredSnakes[type]) return registeredSnakes[type];
     switch (type) {
     case KX_TYPE_LINESNAKE:
         return lineSnake;
@@ -421,6 +425,12 @@ void negateOdd(s_Array *out, int nd) {
 }
 
 } // namespace
+
+void registerSnakeEvaluator(int type, RegisteredSnakeFn f) {
+    if (type < 0 || type >= 256) return;
+    registeredSnakes[type] = f;
+    evaluatorsOf(type).snake = snakeEntry;
+}
 
 void installSnakeEvaluators() {
     for (int t = KX_TYPE_LINESNAKE; t <= KX_TYPE_TABSNAKE; ++t)

@@ -1,0 +1,128 @@
+// NURBS curves on a knot list: homogeneous control points from the weighted
+// point supports, the knots from the knot-list support, the rational curve
+// by the quotient rule, and a break at every distinct interior knot with
+// the level its multiplicity allows.
+#include <cmath>
+#include <cstdio>
+
+#include "derived/derived_evaluators.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/derived.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/nurbs.h"
+#include "kxkernel/object.h"
+#include "kxkernel/points.h"
+
+using namespace kxi;
+
+namespace {
+
+// Knot list codes that are the curve's own error; any other code of the
+// knot list is an error of the knot list itself.
+bool isOwnKnotError(int code) {
+    return code == KX_ERR_NURB_TOO_FEW_KNOTS || code == KX_ERR_NURB_TOO_MANY_KNOTS ||
+           code == KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS;
+}
+
+// The curve's knots and homogeneous coefficient table [1..n][0..d][0..3]:
+// 0 or an error code (the zero-divisor details are left to the caller).
+int nurbsTable(kx_OBJ o, int d, int *kOut, int *nOut, s_Array *knots, s_Array *coefs) {
+    int n = 0;
+    KArray P, W;
+    int rc = kx_GetControlPoints(o, &n, &P, &W);
+    if (rc) return rc;
+    const int k = intOf(o, 2) + 1;
+    // A B-spline of order k needs k control points; fewer make no curve of
+    // that order, and the order is not lowered behind the user's back.
+    if (k < 2 || n < k) return KX_ERR_NURB_TOO_FEW_KNOTS;
+    KArray H;
+    kx_Redim(&H, 3, 1, n, 0, d, 0, 3);
+    for (int i = 1; i <= n; ++i) {
+        const double w = kx::A1(&W, i);
+        kx::A3(&H, i, 0, 0) = w;
+        for (int c = 1; c <= 3; ++c)
+            kx::A3(&H, i, 0, c) = w * kx::A2(&P, i, c);
+    }
+    kx_OBJ list = nullptr;
+    kx_GetObjectUnrealSup(o, 1, &list);
+    rc = kx_EvalBSplineOnKnotList(k, n, 4, d, list, knots, &H, coefs);
+    if (rc && !isOwnKnotError(rc)) rc = kx_ReportSupportError(o, list);
+    *kOut = k;
+    *nOut = n;
+    return rc;
+}
+
+// Points and first derivatives: 0 or an error code; a vanishing weight
+// function leaves its parameter in *failT.
+int nurbsPointsAt(kx_OBJ o, const s_Array *params, int nd, s_Array *out, double *failT) {
+    int k = 0, n = 0;
+    KArray knots, coefs;
+    const int d = nd > 1 ? 1 : nd;
+    const int rc = nurbsTable(o, d, &k, &n, &knots, &coefs);
+    if (rc) return rc;
+    *failT = 0;
+    if (kx_RationalCurveEval(k, n, 1, 3, &knots, &coefs, params, d, out, failT) != 0)
+        return KX_ERR_NURBCURVE_NURBSNAKE_TOO_MANY_ZERO;
+    return 0;
+}
+
+double gFailT = 0; // parameter of the last zero divisor, for the details
+
+int nurbsPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    return nurbsPointsAt(o, params, nd, out, &gFailT);
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_EvalBSplineOnKnotList(int k, int n, int dim, int d, kx_OBJ knotList, s_Array *knots,
+                             const s_Array *ctrl, s_Array *coefs) {
+    const int kk = k < n ? k : n;
+    const int rc = kx_EvalKnotList(knotList, kk, n, knots, nullptr);
+    if (rc) return rc;
+    const int c0 = ctrl->lower[2], c1 = c0 + dim - 1;
+    if (kx_Redim(coefs, 3, 1, n, 0, d, c0, c1) != 0) return KX_ERR_PROGRAM_MATH;
+    for (int i = 1; i <= n; ++i)
+        for (int c = c0; c <= c1; ++c)
+            kx::A3(coefs, i, 0, c) = kx::A3(ctrl, ctrl->lower[0] + i - 1, 0, c);
+    kx_BSplineCurveDerivCoefs(kk, n, c0, c1, d, knots, coefs);
+    return 0;
+}
+
+int kx_EvalNURBCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    gFailT = 0;
+    int rc = dv::withDifferenceRows(o, params, nd, out, nurbsPoints);
+    int k = 0, n = 0;
+    if (!rc && evaluating(o)) {
+        KArray knots, coefs;
+        rc = nurbsTable(o, 0, &k, &n, &knots, &coefs);
+        dv::BreakList b;
+        // Distinct interior knots (within 1e-6) and their multiplicities.
+        for (int i = k + 1; !rc && i <= n;) {
+            const double t = kx::A1(&knots, i);
+            int m = 1;
+            while (i + m <= n && std::fabs(kx::A1(&knots, i + m) - t) <= 1e-6)
+                ++m;
+            kx_AppendToSDAF(&b.t, t);
+            kx_AppendToSDAI(&b.level, k - m);
+            i += m;
+        }
+        if (!rc && n > k) rc = dv::storeSampledBreaks(o, b, nurbsPoints);
+    }
+    if (rc) {
+        if (evaluating(o)) {
+            kx_SetObjectError(o, rc);
+            if (rc == KX_ERR_NURBCURVE_NURBSNAKE_TOO_MANY_ZERO) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%d %10.3e", 18, gFailT);
+                kx_SetObjectErrorDetails(o, text);
+            }
+        }
+        return 0;
+    }
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,383 @@
+// Poly curves: component curves joined end to end into one curve whose
+// parameter runs from 0 to 1 over all of them. PolyCurve takes its joint
+// parameters from its end t-values; PolyCurve2 chooses them so that the
+// parametric speed is the same on both sides of every joint. The chain
+// record is built by the type's own step before the table and kept on the
+// curve until it is invalidated.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/evaluators.h"
+#include "derived/derived_evaluators.h"
+#include "eval/curve_evaluators.h"
+#include "kxkernel/bbox.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/derived.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/object.h"
+#include "kxkernel/solvers.h"
+
+using namespace kxi;
+
+namespace {
+
+struct PolyChain {
+    std::vector<kx_OBJ> components;
+    std::vector<int> reversed, live;
+    std::vector<double> breaks; // [0..N]
+    double totalLength = 0;
+    int error = 0;
+    int valid = 0;
+};
+
+void freeChain(void *p) { delete static_cast<PolyChain *>(p); }
+
+bool balanced(kx_OBJ o) { return kx_GetObjectType(o) == KX_TYPE_POLYCURVE2; }
+
+// Points (and first derivatives) of component c at local parameters.
+bool componentAt(kx_OBJ c, const std::vector<double> &t, int nd, std::vector<double> &rows) {
+    if (t.empty()) return true;
+    KArray p, r;
+    kx_Redim(&p, 1, 0, int(t.size()) - 1);
+    for (size_t i = 0; i < t.size(); ++i)
+        kx::A1(&p, int(i)) = t[i];
+    kx_Redim(&r, 3, 0, int(t.size()) - 1, 0, nd, 1, 3);
+    if (!kx_Curve(c, &p, 0, nd, &r)) return false;
+    rows.assign(t.size() * size_t(nd + 1) * 3, 0.0);
+    for (size_t i = 0; i < t.size(); ++i)
+        for (int d = 0; d <= nd; ++d)
+            for (int k = 0; k < 3; ++k)
+                rows[(i * size_t(nd + 1) + size_t(d)) * 3 + size_t(k)] = kx::A3(&r, int(i), d, k + 1);
+    return true;
+}
+
+double dist(const double *a, const double *b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// Joint parameters balancing the speeds at the joints: 0, 2 (component
+// `fail` failed), 3 singular, 4 a range under 1e-12.
+int balanceBreaks(PolyChain &ch, int *fail) {
+    const int N = int(ch.components.size());
+    ch.breaks.assign(size_t(N) + 1, 0.0);
+    ch.breaks[size_t(N)] = 1.0;
+    if (N == 1) return 0;
+    std::vector<int> L;
+    for (int i = 0; i < N; ++i)
+        if (ch.live[size_t(i)]) L.push_back(i);
+    const int n = int(L.size());
+    std::vector<double> tau(size_t(n) + 1, 0.0);
+    tau[size_t(n)] = 1.0;
+    if (n >= 2) {
+        std::vector<double> S(static_cast<size_t>(n), 0.0), E(static_cast<size_t>(n), 0.0);
+        for (int j = 0; j < n; ++j) {
+            std::vector<double> rows;
+            if (!componentAt(ch.components[size_t(L[size_t(j)])], {0.0, 1.0}, 1, rows)) {
+                *fail = L[size_t(j)];
+                return 2;
+            }
+            const double s0 = std::sqrt(rows[3] * rows[3] + rows[4] * rows[4] + rows[5] * rows[5]);
+            const double s1 = std::sqrt(rows[9] * rows[9] + rows[10] * rows[10] + rows[11] * rows[11]);
+            const bool rev = ch.reversed[size_t(L[size_t(j)])] != 0;
+            S[size_t(j)] = rev ? s1 : s0;
+            E[size_t(j)] = rev ? s0 : s1;
+        }
+        // Row i (joint between live components i and i + 1, 1-based):
+        // -S(i+1) tau(i-1) + (S(i+1) + E(i)) tau(i) - E(i) tau(i+1) = 0.
+        const int m = n - 1;
+        KArray A;
+        kx_Redim(&A, 2, 1, m, 1, 4);
+        for (int i = 1; i <= m; ++i) {
+            const double Si = S[size_t(i)], Ei = E[size_t(i - 1)];
+            kx::A2(&A, i, 1) = -Si;
+            kx::A2(&A, i, 2) = Si + Ei;
+            kx::A2(&A, i, 3) = -Ei;
+            kx::A2(&A, i, 4) = i == m ? Ei : 0.0; // tau(n) = 1 moved to the right
+        }
+        if (kx_Tridiagonal(m, 1, &A) != 0) return 3;
+        for (int i = 1; i <= m; ++i) {
+            tau[size_t(i)] = kx::A2(&A, i, 4);
+            if (!std::isfinite(tau[size_t(i)])) return 3;
+        }
+    }
+    for (int i = 1; i <= n; ++i)
+        if (n >= 1 && tau[size_t(i)] - tau[size_t(i - 1)] < 1e-12) return 4;
+    int j = 0;
+    for (int i = 1; i <= N; ++i) {
+        if (ch.live[size_t(i - 1)]) ++j;
+        ch.breaks[size_t(i)] = j >= n ? 1.0 : tau[size_t(j)];
+    }
+    ch.breaks[size_t(N)] = 1.0;
+    return 0;
+}
+
+// Builds the chain record; 0 or the error code.
+int buildChain(kx_OBJ o, PolyChain &ch) {
+    const int N = kx_NUnrealSupports(o) - 1;
+    ch = PolyChain();
+    if (N < 1) return KX_ERR_PROGRAM_MATH;
+    ch.breaks.assign(size_t(N) + 1, 0.0);
+    std::vector<double> length(size_t(N), 0.0);
+    for (int i = 1; i <= N; ++i) {
+        kx_OBJ c = nullptr;
+        kx_GetObjectUnrealSup(o, i, &c);
+        if (!balanced(o)) {
+            const int rc = readDimensionlessReal(o, i - 1, &ch.breaks[size_t(i)]);
+            if (rc) return rc;
+        }
+        ch.components.push_back(c);
+        double len = 0;
+        if (!kx_CurveArcDistance(c, 0.0, 1.0, &len)) return kx_ReportSupportError(o, c);
+        length[size_t(i - 1)] = std::fabs(len);
+        ch.totalLength += std::fabs(len);
+    }
+    ch.breaks[size_t(N)] = 1.0;
+    ch.live.assign(size_t(N), 1);
+    if (balanced(o))
+        for (int i = 0; i < N; ++i)
+            ch.live[size_t(i)] = length[size_t(i)] > ch.totalLength * 1e-6;
+    if (!balanced(o))
+        for (int k = 1; k <= N; ++k)
+            if (!(ch.breaks[size_t(k)] > ch.breaks[size_t(k - 1)])) return KX_ERR_POLYCURVE_LABELS;
+    // End points of every component (no reversal).
+    ch.reversed.assign(size_t(N), 0);
+    std::vector<std::vector<double>> ends(static_cast<size_t>(N));
+    std::vector<bool> ok(static_cast<size_t>(N), false);
+    for (int i = 0; i < N; ++i)
+        ok[size_t(i)] = componentAt(ch.components[size_t(i)], {0.0, 1.0}, 0, ends[size_t(i)]);
+    if (N > 1) {
+        // Orientation: the first by its nearer end to the second, then each
+        // next one by its nearer end to the exit of the one before.
+        if (ok[0] && ok[1]) {
+            const double *a0 = &ends[0][0], *a1 = &ends[0][3], *b0 = &ends[1][0], *b1 = &ends[1][3];
+            const double from1 = std::min(dist(a1, b0), dist(a1, b1)),
+                         from0 = std::min(dist(a0, b0), dist(a0, b1));
+            ch.reversed[0] = from1 - 1e-12 >= from0 ? 1 : 0;
+            for (int i = 0; i + 1 < N && ok[size_t(i)] && ok[size_t(i + 1)]; ++i) {
+                const double *exit = ch.reversed[size_t(i)] ? &ends[size_t(i)][0] : &ends[size_t(i)][3];
+                const double *n0 = &ends[size_t(i + 1)][0], *n1 = &ends[size_t(i + 1)][3];
+                ch.reversed[size_t(i + 1)] = dist(n1, exit) < dist(n0, exit) ? 1 : 0;
+            }
+        }
+        // Joint check against a tolerance of the combined box.
+        BBox all;
+        kx_InitBBox(&all);
+        for (kx_OBJ c : ch.components) {
+            BBox b;
+            if (kx_GetObjectBBox(c, &b)) {
+                BBox u;
+                kx_UniteBBoxes(&all, &b, &u);
+                all = u;
+            }
+        }
+        const double tol = std::max(0.001 * kx_GetBBoxSize(&all), 1e-12);
+        for (int k = 0; k < N; ++k)
+            if (!ok[size_t(k)]) return kx_ReportSupportError(o, ch.components[size_t(k)]);
+        for (int k = 1; k < N; ++k) {
+            const double *exit =
+                ch.reversed[size_t(k - 1)] ? &ends[size_t(k - 1)][0] : &ends[size_t(k - 1)][3];
+            const double *entry = ch.reversed[size_t(k)] ? &ends[size_t(k)][3] : &ends[size_t(k)][0];
+            const double gap = dist(exit, entry);
+            if (gap > tol) {
+                if (evaluating(o)) {
+                    kx_SetObjectError(o, KX_ERR_COMPONENTS_POLYCURVE_OR_POLYSNAKE_DO);
+                    char text[96];
+                    std::snprintf(text, sizeof text, "%d %d %9.4f %9.4f", 7, k, gap, tol);
+                    kx_SetObjectErrorDetails(o, text);
+                }
+                return KX_ERR_COMPONENTS_POLYCURVE_OR_POLYSNAKE_DO;
+            }
+        }
+    } else if (!ok[0]) {
+        return kx_ReportSupportError(o, ch.components[0]);
+    }
+    if (balanced(o)) {
+        int fail = 0;
+        const int r = balanceBreaks(ch, &fail);
+        if (r == 2) return kx_ReportSupportError(o, ch.components[size_t(fail)]);
+        if (r) return KX_ERR_POLYCURVE2_UNABLE_ASSIGN_TRANSITION;
+    }
+    return 0;
+}
+
+PolyChain *chainOf(kx_OBJ o) {
+    CurveExt *c = curveExt(o);
+    if (!c) return nullptr;
+    if (!c->chain) {
+        c->chain = new PolyChain();
+        c->freeChain = freeChain;
+    }
+    return static_cast<PolyChain *>(c->chain);
+}
+
+// The class's own step before the table: the chain record.
+int preparePolyCurve(kx_OBJ o) {
+    PolyChain *ch = chainOf(o);
+    if (!ch) return 0;
+    const int rc = buildChain(o, *ch);
+    ch->error = rc;
+    ch->valid = rc == 0;
+    if (rc) {
+        // The joint check wrote its own details.
+        if (evaluating(o) && kx_GetObjectError(o) != rc) kx_SetObjectError(o, rc);
+        return 0;
+    }
+    return 1;
+}
+
+// Range [lo, hi] of live component i in the chain parameter.
+void rangeOf(const PolyChain &ch, int i, int first, int last, double *lo, double *hi) {
+    *lo = i == first ? 0.0 : ch.breaks[size_t(i)];
+    *hi = i == last ? 1.0 : ch.breaks[size_t(i + 1)];
+}
+
+// Evaluates the chain: 0, or a support error of the failing component.
+int evalChain(kx_OBJ o, const PolyChain &ch, const s_Array *params, int nd, s_Array *out) {
+    const int N = int(ch.components.size()), lo0 = params->lower[0], hi0 = params->upper[0];
+    int first = -1, last = -1;
+    for (int i = 0; i < N; ++i)
+        if (ch.live[size_t(i)]) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    if (first < 0) {
+        double p[3];
+        if (!kx_CurvePt(ch.components[0], 0.0, p)) return kx_ReportSupportError(o, ch.components[0]);
+        for (int j = lo0; j <= hi0; ++j)
+            for (int c = 1; c <= 3; ++c) {
+                kx::A3(out, j, 0, c) = p[c - 1];
+                for (int d = 1; d <= nd; ++d)
+                    kx::A3(out, j, d, c) = 0.0;
+            }
+        return 0;
+    }
+    for (int i = first; i <= last; ++i) {
+        if (!ch.live[size_t(i)]) continue;
+        double lo, hi;
+        rangeOf(ch, i, first, last, &lo, &hi);
+        std::vector<int> idx;
+        std::vector<double> local;
+        for (int j = lo0; j <= hi0; ++j) {
+            const double t = kx::A1(params, j);
+            if ((i == first || t >= lo) && (i == last || t < hi)) {
+                idx.push_back(j);
+                const double s = (t - lo) / (hi - lo);
+                local.push_back(ch.reversed[size_t(i)] ? 1.0 - s : s);
+            }
+        }
+        std::vector<double> rows;
+        if (!componentAt(ch.components[size_t(i)], local, nd, rows))
+            return kx_ReportSupportError(o, ch.components[size_t(i)]);
+        const double f = (ch.reversed[size_t(i)] ? -1.0 : 1.0) / (hi - lo);
+        for (size_t k = 0; k < idx.size(); ++k)
+            for (int d = 0; d <= nd; ++d)
+                for (int c = 0; c < 3; ++c)
+                    kx::A3(out, idx[k], d, c + 1) =
+                        rows[(k * size_t(nd + 1) + size_t(d)) * 3 + size_t(c)] * std::pow(f, d);
+    }
+    return 0;
+}
+
+int polyPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    PolyChain *ch = chainOf(o);
+    if (!ch) return KX_ERR_PROGRAM_MATH;
+    if (!ch->valid) {
+        const int rc = buildChain(o, *ch);
+        ch->error = rc;
+        ch->valid = rc == 0;
+        if (rc) return rc;
+    }
+    return evalChain(o, *ch, params, nd, out);
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_EvalPolyCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    int rc = polyPoints(o, params, nd, out);
+    if (!rc && evaluating(o)) {
+        const PolyChain &ch = *chainOf(o);
+        const int N = int(ch.components.size());
+        int first = -1, last = -1;
+        for (int i = 0; i < N; ++i)
+            if (ch.live[size_t(i)]) {
+                if (first < 0) first = i;
+                last = i;
+            }
+        // Joint samples from both sides.
+        std::vector<int> joints;
+        for (int i = first; i >= 0 && i < last; ++i)
+            if (ch.live[size_t(i)]) joints.push_back(i);
+        KArray js, jr;
+        if (!joints.empty()) {
+            kx_Redim(&js, 1, 0, 3 * int(joints.size()) - 1);
+            for (size_t j = 0; j < joints.size(); ++j) {
+                double lo, hi;
+                rangeOf(ch, joints[j], first, last, &lo, &hi);
+                kx::A1(&js, 3 * int(j)) = hi - 1e-6;
+                kx::A1(&js, 3 * int(j) + 1) = hi;
+                kx::A1(&js, 3 * int(j) + 2) = hi + 1e-6;
+            }
+            kx_Redim(&jr, 3, 0, 3 * int(joints.size()) - 1, 0, 1, 1, 3);
+            rc = evalChain(o, ch, &js, 1, &jr);
+        }
+        size_t jointNo = 0;
+        for (int i = first; !rc && i >= 0 && i <= last; ++i) {
+            if (!ch.live[size_t(i)]) continue;
+            double lo, hi;
+            rangeOf(ch, i, first, last, &lo, &hi);
+            kx_OBJ c = ch.components[size_t(i)];
+            const bool rev = ch.reversed[size_t(i)] != 0;
+            const int nb = kx_NumCurveBreaks(c, -1);
+            const double f = 1.0 / (hi - lo);
+            for (int k = 1; k <= nb; ++k) {
+                const s_Break *b = kx_GetCurveBreak(c, -1, rev ? nb + 1 - k : k);
+                if (!b) continue;
+                s_Break r = *b;
+                r.t = lo + (hi - lo) * (rev ? 1.0 - b->t : b->t);
+                for (int x = 0; x < 3; ++x) {
+                    r.left[x] = rev ? -f * b->right[x] : f * b->left[x];
+                    r.right[x] = rev ? -f * b->left[x] : f * b->right[x];
+                }
+                kx_AppendCurveBreak(o, &r);
+            }
+            if (i == last) continue;
+            const int j = int(jointNo++);
+            s_Break r{};
+            r.t = hi;
+            r.dim = 3;
+            double gap = 0;
+            for (int x = 0; x < 3; ++x) {
+                r.value[x] = kx::A3(&jr, 3 * j + 1, 0, x + 1);
+                r.left[x] = kx::A3(&jr, 3 * j, 1, x + 1);
+                r.right[x] = kx::A3(&jr, 3 * j + 2, 1, x + 1);
+                gap += (r.left[x] - r.right[x]) * (r.left[x] - r.right[x]);
+            }
+            r.order = std::sqrt(gap) <= ch.totalLength * 1e-6 ? 2 : 1;
+            kx_AppendCurveBreak(o, &r);
+        }
+    }
+    if (rc) {
+        errorIfEvaluating(o, rc);
+        return 0;
+    }
+    return 1;
+}
+
+} // extern "C"
+
+namespace kxi::dv {
+
+void installPolyCurves() {
+    for (int t : {KX_TYPE_POLYCURVE, KX_TYPE_POLYCURVE2}) {
+        cv::registerCurveEvaluator(t, kx_EvalPolyCurve);
+        evaluatorsOf(t).prepare = preparePolyCurve;
+    }
+}
+
+} // namespace kxi::dv

@@ -1,0 +1,208 @@
+// Foil curves: the placement of three-, four- and five-point sections, the
+// built-in tables, breaks, NACA 4-digit ordinates read from a foil file
+// beside the model, the file's format errors and the count error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "derived/derived_support.h"
+
+namespace {
+
+using dtest::V3;
+using kxtest::build;
+using kxtest::point;
+
+std::string gModelPath;
+void giveModelPath(void *arg) {
+    auto *req = static_cast<KXFileNameRequest *>(arg);
+    std::snprintf(req->fileName, sizeof req->fileName, "%s", gModelPath.c_str());
+}
+
+class FoilTest : public kxtest::KernelTest {
+protected:
+    kx_OBJ foil(const char *name, int type, std::initializer_list<V3> pts) {
+        std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT};
+        int i = 0;
+        for (const V3 &p : pts)
+            args.emplace_back(
+                point(model, (std::string(name) + "p" + std::to_string(++i)).c_str(), p.x, p.y, p.z));
+        return build(model, name, "FCurve", args, {16, 1, type}, {int32_t(pts.size())});
+    }
+    dtest::Rows at(kx_OBJ f, const std::vector<double> &ts, int nd = 1) {
+        return dtest::evalWith(kx_EvalFCurve, f, ts, nd);
+    }
+    void TearDown() override {
+        kx_SetCallback(KXCB_TEMP_FILE_NAME, nullptr);
+        if (!dir.empty()) {
+            std::remove((dir + "/TYPE101.FOI").c_str());
+            std::remove((dir + "/model.vzf").c_str());
+            rmdir(dir.c_str());
+        }
+        KernelTest::TearDown();
+    }
+    // A private folder that the host reports as the model's.
+    void modelFolder() {
+        char tmpl[] = "/tmp/kxfoilXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        gModelPath = dir + "/model.vzf";
+        kx_SetCallback(KXCB_TEMP_FILE_NAME, giveModelPath);
+    }
+    void writeFoil(const std::string &text) {
+        FILE *f = std::fopen((dir + "/TYPE101.FOI").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    std::string dir;
+};
+
+TEST_F(FoilTest, ThreePointSectionRunsFromTrailingToLeadingEdge) {
+    kx_OBJ f = foil("F", 1, {{4, 1, 0}, {2, 1.5, 0}, {0, 1, 0}});
+    const dtest::Rows r = at(f, {0.0, 1.0});
+    ASSERT_TRUE(r.ok);
+    dtest::expectNear(r.p[0], {4, 1, 0}, 0);
+    dtest::expectNear(r.p[1], {0, 1, 0}, 0);
+    // Breaks at the four interior knots of the 8-point cubic section.
+    ASSERT_EQ(dtest::tableError(f), 0);
+    ASSERT_EQ(kx_NumCurveBreaks(f, -1), 4);
+    for (int j = 1; j <= 4; ++j)
+        EXPECT_NEAR(kx_GetCurveBreak(f, -1, j)->t, 0.2 * j, 1e-12);
+    EXPECT_EQ(kx_GetCurveBreak(f, -1, 1)->order, 3);
+}
+
+TEST_F(FoilTest, FourAndFivePointSectionsAreMirrorImagesWithoutCamber) {
+    kx_OBJ f4 = foil("F4", 2, {{10, 0.2, 0}, {0, 1, 0}, {0, 0, 0}, {10, -0.2, 0}});
+    // Five points with M = (P2 + P4)/2 on the chord: no camber.
+    kx_OBJ f5 = foil("F5", 3, {{10, 0.2, 0}, {3, 1, 0}, {0, 0, 0}, {3, -1, 0}, {10, -0.2, 0}});
+    for (kx_OBJ f : {f4, f5}) {
+        const auto ts = dtest::uniform(20);
+        const dtest::Rows r = at(f, ts);
+        ASSERT_TRUE(r.ok);
+        dtest::expectNear(r.p[0], {10, 0.2, 0}, 1e-12);
+        dtest::expectNear(r.p[20], {10, -0.2, 0}, 1e-12);
+        dtest::expectNear(r.p[10], {0, 0, 0}, 1e-12);
+        // Mirror about the chord (the x axis): t and 1 - t.
+        for (int i = 0; i <= 20; ++i)
+            dtest::expectNear(r.p[size_t(i)], {r.p[size_t(20 - i)].x, -r.p[size_t(20 - i)].y, 0}, 1e-12);
+        ASSERT_EQ(dtest::tableError(f), 0);
+        ASSERT_EQ(kx_NumCurveBreaks(f, -1), 9);
+        for (int j = 1; j <= 9; ++j)
+            EXPECT_NEAR(kx_GetCurveBreak(f, -1, j)->t, 0.1 * j, 1e-12);
+    }
+}
+
+TEST_F(FoilTest, DerivativesMatchDifferencesOfACamberedSection) {
+    kx_OBJ f = foil("F", 1, {{10, 0.2, 0.1}, {3, 2, 0.5}, {0, 0, 0}, {3, -0.5, 0.3}, {10, -0.2, -0.1}});
+    const double h = 1e-6;
+    for (double t : {0.05, 0.23, 0.41, 0.62, 0.8, 0.97}) {
+        const dtest::Rows r = at(f, {t - h, t, t + h});
+        ASSERT_TRUE(r.ok);
+        const V3 fd = (1 / (2 * h)) * (r.p[2] - r.p[0]);
+        dtest::expectNear(r.d1[1], fd, 1e-5 * (1 + dtest::norm(fd)));
+    }
+}
+
+TEST_F(FoilTest, OtherTypesUpToOneHundredUseTheTypeOneTable) {
+    const auto ts = dtest::uniform(10);
+    const dtest::Rows ref = at(foil("F1", 1, {{4, 0, 0}, {2, 1, 0}, {0, 0, 0}}), ts);
+    for (int type : {0, -1, 6, 57, 100}) {
+        const std::string name = "T" + std::to_string(type + 10);
+        const dtest::Rows r = at(foil(name.c_str(), type, {{4, 0, 0}, {2, 1, 0}, {0, 0, 0}}), ts);
+        ASSERT_TRUE(r.ok) << type;
+        for (size_t i = 0; i < ts.size(); ++i)
+            dtest::expectNear(r.p[i], ref.p[i], 0);
+    }
+    // Type 2 is a different section.
+    EXPECT_GT(std::fabs(at(foil("F2", 2, {{4, 0, 0}, {2, 1, 0}, {0, 0, 0}}), {0.5}).p[0].y - ref.p[5].y),
+              1e-3);
+}
+
+TEST_F(FoilTest, Naca0012OrdinatesFromAFoilFileBesideTheModel) {
+    modelFolder();
+    // NACA 0012 half-thickness, closed form, as a linear section (order 2
+    // interpolates its points at the knots): chord 1, x from the trailing
+    // edge (s = 1) round to the leading edge (s = 0). The y column is the
+    // thickness form scaled to the chord: the placement takes y times the
+    // thickness vector.
+    auto yt = [](double x) {
+        return 5 * 0.12 *
+               (0.2969 * std::sqrt(x) - 0.1260 * x - 0.3516 * x * x + 0.2843 * x * x * x -
+                0.1015 * x * x * x * x);
+    };
+    const int n = 41;
+    std::string text = "NACA 0012 half section\n" + std::to_string(n) + " 2\n";
+    std::vector<double> xs;
+    for (int i = 0; i < n; ++i) {
+        // Cosine spacing, written as single-precision decimals.
+        const double x = 0.5 * (1 - std::cos(M_PI * i / (n - 1)));
+        char line[96];
+        std::snprintf(line, sizeof line, "%.7f %.7f 0\n", x, yt(x));
+        text += line;
+        xs.push_back(x);
+    }
+    writeFoil(text);
+    // Chord from (1, 0, 0) to the leading edge at the origin; unit
+    // thickness vector along y.
+    kx_OBJ f = foil("N", 101, {{1, 0, 0}, {0.5, 1, 0}, {0, 0, 0}});
+    std::vector<double> ts;
+    for (int i = 0; i < n; ++i)
+        ts.push_back(1.0 - double(i) / (n - 1));
+    const dtest::Rows r = at(f, ts, 0);
+    ASSERT_TRUE(r.ok) << kx_GetObjectError(f);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_NEAR(r.p[size_t(i)].x, xs[size_t(i)], 1e-7);
+        EXPECT_NEAR(r.p[size_t(i)].y, yt(xs[size_t(i)]), 1e-7) << "x = " << xs[size_t(i)];
+    }
+    // The maximum thickness of a 0012 section: 12 % of the chord at 30 %.
+    EXPECT_NEAR(2 * yt(0.3), 0.12, 2e-4);
+}
+
+TEST_F(FoilTest, FileAndCountErrors) {
+    modelFolder();
+    const V3 a{1, 0, 0}, b{0.5, 1, 0}, c{0, 0, 0};
+    EXPECT_EQ(dtest::tableError(foil("NoFile", 101, {a, b, c})), KX_ERR_FOIL_COULD_NOT_OPEN_FILE_TYPEXXX_FOI);
+    struct Case {
+        const char *name, *text;
+        int error;
+    } cases[] = {
+        {"Good", "title\n3 2\n0 0 0\n0.5 0.1 0\n1 0 0\n", 0},
+        {"NoLineFeed", "title only", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
+        {"OneInteger", "title\n3\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
+        {"ShortPoint", "title\n3 2\n0 0 0\n0.5 0.1\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
+        {"HugeCount", "title\n2000000000 4\n0 0 0\n1 0 0\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
+        {"OrderOne", "title\n2 1\n0 0 0\n1 0 0\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
+        {"TooFewPoints", "title\n2 4\n0 0 0\n1 0 0\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
+        {"NegativeCount", "title\n-5 2\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
+        {"NotANumber", "title\n2 2\n0 0 0\n1 x 0\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
+    };
+    for (const Case &k : cases) {
+        writeFoil(k.text);
+        EXPECT_EQ(dtest::tableError(foil(k.name, 101, {a, b, c})), k.error) << k.name;
+    }
+    // Count of control points.
+    EXPECT_EQ(dtest::tableError(foil("Two", 1, {a, b})), KX_ERR_FOIL_CONTROL_POINTS);
+    EXPECT_EQ(dtest::tableError(foil("Six", 1, {a, b, c, a, b, c})), KX_ERR_FOIL_CONTROL_POINTS);
+}
+
+TEST_F(FoilTest, FileIsNeverTakenFromTheWorkingFolder) {
+    // A foil file in the working folder while the host gives no model path
+    // (callbacks disabled): the file beside the model is missing.
+    modelFolder();
+    writeFoil("title\n3 2\n0 0 0\n0.5 0.1 0\n1 0 0\n");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    kx_SetCallbacksEnabled(0);
+    const int err = dtest::tableError(foil("W", 101, {{1, 0, 0}, {0.5, 1, 0}, {0, 0, 0}}));
+    kx_SetCallbacksEnabled(1);
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(err, KX_ERR_FOIL_COULD_NOT_OPEN_FILE_TYPEXXX_FOI);
+}
+
+} // namespace

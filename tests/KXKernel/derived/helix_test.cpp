@@ -1,0 +1,150 @@
+// Helix and Helix2 against the closed form of a circular helix: points,
+// tangent, curvature r/(r^2 + c^2); the Helix2 axis and graph; the errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "derived/derived_support.h"
+
+namespace {
+
+using dtest::V3;
+using kxtest::build;
+using kxtest::point;
+
+class HelixTest : public kxtest::KernelTest {};
+
+TEST_F(HelixTest, PointsTangentAndCurvatureOfTheClosedForm) {
+    // Axis along z from (1, 2, 0); P at radius 3 in the x direction,
+    // height 0.5 above the axis start. Rise per radian c = pitch * r.
+    const double r = 3, pitch = 0.25, angle = 540, c = pitch * r, Theta = angle * M_PI / 180;
+    kx_OBJ P = point(model, "P", 4, 2, 0.5), a0 = point(model, "A0", 1, 2, 0),
+           a1 = point(model, "A1", 1, 2, 10);
+    kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});
+    kx_OBJ H = build(model, "H", "Helix", {kx_DEFAULTOBJECT, P, L, pitch, angle}, {12, 2});
+    ASSERT_EQ(dtest::tableError(H), 0);
+    const auto ts = dtest::uniform(24, -0.1, 1.1);
+    const dtest::Rows rows = dtest::evalWith(kx_EvalHelix, H, ts, 2);
+    ASSERT_TRUE(rows.ok);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        const double phi = ts[i] * Theta;
+        // e1 = z, e2 = x (towards P), e3 = e1 x e2 = y.
+        const V3 want{1 + r * std::cos(phi), 2 + r * std::sin(phi), 0.5 + c * phi};
+        dtest::expectNear(rows.p[i], want, 1e-12);
+        const V3 tangent{-r * Theta * std::sin(phi), r * Theta * std::cos(phi), c * Theta};
+        dtest::expectNear(rows.d1[i], tangent, 1e-11);
+        const double kappa =
+            dtest::norm(dtest::cross(rows.d1[i], rows.d2[i])) / std::pow(dtest::norm(rows.d1[i]), 3);
+        EXPECT_NEAR(kappa, r / (r * r + c * c), 1e-12);
+    }
+    // The table holds the same points at t = i/n.
+    int n = 0;
+    const s_Array *tab = kx_GetCurveTable(H, &n);
+    ASSERT_NE(tab, nullptr);
+    for (int i = 0; i <= n; ++i) {
+        const double phi = double(i) / n * Theta;
+        EXPECT_NEAR(kx::A3(tab, i, 0, 3), 0.5 + c * phi, 1e-12);
+        EXPECT_NEAR(kx::A3(tab, i, 0, 1), 1 + r * std::cos(phi), 1e-12);
+    }
+}
+
+TEST_F(HelixTest, ZeroPitchCircleZeroAngleAndNegativeTurn) {
+    kx_OBJ P = point(model, "P", 2, 0, 1), a0 = point(model, "A0", 0, 0, 0), a1 = point(model, "A1", 0, 0, 5);
+    kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});
+    kx_OBJ circle = build(model, "C", "Helix", {kx_DEFAULTOBJECT, P, L, 0.0, 360.0}, {8, 1});
+    kx_OBJ still = build(model, "S", "Helix", {kx_DEFAULTOBJECT, P, L, 0.5, 0.0}, {8, 1});
+    kx_OBJ back = build(model, "B", "Helix", {kx_DEFAULTOBJECT, P, L, 0.0, -90.0}, {8, 1});
+    const auto ts = dtest::uniform(8);
+    const dtest::Rows rc = dtest::evalWith(kx_EvalHelix, circle, ts, 1);
+    ASSERT_TRUE(rc.ok);
+    for (const V3 &p : rc.p) {
+        EXPECT_NEAR(std::hypot(p.x, p.y), 2, 1e-12);
+        EXPECT_NEAR(p.z, 1, 1e-12);
+    }
+    dtest::expectNear(rc.p.front(), {2, 0, 1}, 1e-12);
+    dtest::expectNear(rc.p.back(), {2, 0, 1}, 1e-12);
+    const dtest::Rows rs = dtest::evalWith(kx_EvalHelix, still, ts, 1);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        dtest::expectNear(rs.p[i], {2, 0, 1}, 1e-12);
+        dtest::expectNear(rs.d1[i], {0, 0, 0}, 1e-12);
+    }
+    // -90 degrees about +z from +x ends on -y.
+    dtest::expectNear(dtest::evalWith(kx_EvalHelix, back, {1.0}, 0).p[0], {0, -2, 1}, 1e-12);
+}
+
+TEST_F(HelixTest, PointOnTheAxisGivesTheAxisAlone) {
+    kx_OBJ a0 = point(model, "A0", 0, 0, 0), a1 = point(model, "A1", 0, 0, 5), P = point(model, "P", 0, 0, 2);
+    kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});
+    kx_OBJ H = build(model, "H", "Helix", {kx_DEFAULTOBJECT, P, L, 1.0, 360.0}, {8, 1});
+    ASSERT_EQ(dtest::tableError(H), 0);
+    for (const V3 &p : dtest::evalWith(kx_EvalHelix, H, dtest::uniform(4), 0).p)
+        dtest::expectNear(p, {0, 0, 2}, 1e-12);
+}
+
+TEST_F(HelixTest, Helix2FollowsItsAxisAndScalesByItsGraph) {
+    kx_OBJ a0 = point(model, "A0", 0, 0, 0), a1 = point(model, "A1", 0, 0, 4), P = point(model, "P", 1, 0, 3);
+    kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});
+    kx_OBJ H = build(model, "H", "Helix2", {kx_DEFAULTOBJECT, P, L, kx_DEFAULTOBJECT, 360.0}, {8, 1});
+    const dtest::Rows rows = dtest::evalWith(kx_EvalHelix, H, dtest::uniform(4), 1);
+    ASSERT_TRUE(rows.ok);
+    // Starts at A0 + r e2 (not at P: its foot is not A0), advancing linearly.
+    dtest::expectNear(rows.p[0], {1, 0, 0}, 1e-12);
+    dtest::expectNear(rows.p[1], {0, 1, 1}, 1e-12);
+    dtest::expectNear(rows.d1[1], {-2 * M_PI, 0, 4}, 1e-12);
+    // A graph with a kink at 0.5 scales the radius and gives one break.
+    kx_OBJ g = build(model, "G", "BGraph", {1.0, 2.0, 1.0}, {1}, {3});
+    ASSERT_NE(g, nullptr);
+    kx_OBJ H2 = build(model, "H2", "Helix2", {kx_DEFAULTOBJECT, P, L, g, 360.0}, {8, 1});
+    ASSERT_EQ(dtest::tableError(H2), 0);
+    const dtest::Rows r2 = dtest::evalWith(kx_EvalHelix, H2, {0.5}, 0);
+    double gv[3];
+    const double t = 0.5;
+    ASSERT_TRUE(kx_EvalGraph(g, &t, 1, 0, gv));
+    EXPECT_NEAR(std::hypot(r2.p[0].x, r2.p[0].y), gv[0], 1e-12);
+    ASSERT_EQ(kx_NumCurveBreaks(H2, -1), 1);
+    const s_Break *b = kx_GetCurveBreak(H2, -1, 1);
+    EXPECT_NEAR(b->t, 0.5, 1e-12);
+    EXPECT_EQ(b->order, 1);
+    dtest::expectNear({b->value[0], b->value[1], b->value[2]}, r2.p[0], 1e-9);
+}
+
+TEST_F(HelixTest, ErrorsOfTheHelices) {
+    kx_OBJ a0 = point(model, "A0", 0, 0, 0), a1 = point(model, "A1", 0, 0, 4), P = point(model, "P", 1, 0, 3);
+    kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {10, 1});
+    kx_OBJ zero = build(model, "Z", "Line", {kx_DEFAULTOBJECT, a0, a0}, {10, 1});
+    kx_OBJ bad = build(model, "Bad", "BlendPoint", {a0, 1.0, a0, -1.0}, {2}, {2});
+    s_UnitDimensions len{};
+    kx_MakeUnitDimension(KXUD_L, 1, &len);
+    kx_OBJ metres = build(model, "m", "Variable", {2.0, -10.0, 10.0});
+    ASSERT_EQ(kx_SetRealUnitDimensions(metres, len), 0);
+    struct Case {
+        const char *name, *type;
+        std::vector<kxtest::Arg> args;
+        int error;
+    } cases[] = {
+        {"H1", "Helix", {kx_DEFAULTOBJECT, P, zero, 0.0, 360.0}, KX_ERR_HELIX_AXIS_LINE_ZERO_LENGTH},
+        {"H2", "Helix", {kx_DEFAULTOBJECT, P, L, metres, 360.0}, KX_ERR_SUPPORT_UNITS_WRONG},
+        {"H3", "Helix", {kx_DEFAULTOBJECT, P, L, 0.0, metres}, KX_ERR_SUPPORT_UNITS_WRONG},
+        {"H4", "Helix2", {kx_DEFAULTOBJECT, P, L, kx_DEFAULTOBJECT, metres}, KX_ERR_SUPPORT_UNITS_WRONG},
+        {"H5", "Helix", {kx_DEFAULTOBJECT, bad, L, 0.0, 360.0}, KX_ERR_SUPPORT_IN_ERROR},
+        {"H6", "Helix2", {kx_DEFAULTOBJECT, bad, L, kx_DEFAULTOBJECT, 360.0}, KX_ERR_SUPPORT_IN_ERROR},
+        {"H7",
+         "Helix2",
+         {kx_DEFAULTOBJECT, P, zero, kx_DEFAULTOBJECT, 360.0},
+         KX_ERR_HELIX_AXIS_LINE_ZERO_LENGTH},
+    };
+    kx_OBJ h5 = nullptr;
+    for (const Case &c : cases) {
+        kx_OBJ h = build(model, c.name, c.type, c.args, {8, 1});
+        ASSERT_NE(h, nullptr) << c.name;
+        EXPECT_EQ(dtest::tableError(h), c.error) << c.name;
+        if (std::string(c.name) == "H5") h5 = h;
+    }
+    // A support error names the failing support.
+    const char *details = kx_GetObjectErrorDetails(h5);
+    ASSERT_NE(details, nullptr);
+    EXPECT_NE(std::string(details).find("Bad"), std::string::npos) << details;
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// Offset curves: a snake round a cylinder offset along the normal is a
+// concentric circle; zero and linearly growing offsets; the derivative;
+// merged breaks; the errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "derived/derived_support.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using dtest::V3;
+using kxtest::build;
+
+class OffsetCurveTest : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+    }
+    kx_OBJ magnet(kx_OBJ s, double u, double v) {
+        return build(model, sb->name("M").c_str(), "AbsMagnet", {s, u, v});
+    }
+    kx_OBJ lineSnake(kx_OBJ s, double u0, double v0, double u1, double v1) {
+        return build(model, sb->name("S").c_str(), "LineSnake",
+                     {kx_DEFAULTOBJECT, magnet(s, u0, v0), magnet(s, u1, v1)}, {16, 1});
+    }
+    kx_OBJ offset(kx_OBJ snake, kxtest::Arg o1, kxtest::Arg o2, kx_OBJ graph = kx_DEFAULTOBJECT) {
+        return build(model, sb->name("O").c_str(), "OffsetCurv", {kx_DEFAULTOBJECT, snake, o1, o2, graph},
+                     {16, 1});
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+TEST_F(OffsetCurveTest, OffsetOfACircleIsAConcentricCircle) {
+    const double R = 2, w = 0.3;
+    kx_OBJ cyl = sb->cylinderQuarter(R, 4, 32);
+    kx_OBJ s = lineSnake(cyl, 0, 0.5, 1, 0.5);
+    kx_OBJ o = offset(s, w, w);
+    ASSERT_EQ(dtest::tableError(o), 0) << kx_GetObjectError(o);
+    // The side of the normal decides which circle: R + w outwards.
+    double P[3], N[3];
+    const double uv[2] = {0.5, 0.5};
+    ASSERT_EQ(kx_SurfaceNormal(cyl, uv, P, N), 0);
+    const double side = N[0] * P[0] + N[1] * P[1] > 0 ? 1 : -1;
+    const auto ts = dtest::uniform(40);
+    const dtest::Rows r = dtest::evalWith(kx_EvalOffsetCurv, o, ts, 1);
+    ASSERT_TRUE(r.ok);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        EXPECT_NEAR(std::hypot(r.p[i].x, r.p[i].y), R + side * w, 1e-6) << ts[i];
+        EXPECT_NEAR(r.p[i].z, 2, 1e-9);
+        // Tangent to the circle, within the accuracy of the snake's cached
+        // derivative.
+        EXPECT_NEAR(r.p[i].x * r.d1[i].x + r.p[i].y * r.d1[i].y, 0, 1e-3 * dtest::norm(r.d1[i]));
+    }
+    // The quarter turn runs from the x axis to the y axis.
+    dtest::expectNear(r.p.front(), {R + side * w, 0, 2}, 1e-6);
+    dtest::expectNear(r.p.back(), {0, R + side * w, 2}, 1e-6);
+}
+
+TEST_F(OffsetCurveTest, ZeroAndLinearOffsetsAndTheDerivative) {
+    kx_OBJ cyl = sb->cylinderQuarter(1.5, 3, 32);
+    kx_OBJ s = lineSnake(cyl, 0.1, 0.2, 0.9, 0.8);
+    const auto ts = dtest::uniform(10);
+    const dtest::Rows base = dtest::curveAt(s, ts, 0);
+    const dtest::Rows same = dtest::evalWith(kx_EvalOffsetCurv, offset(s, 0.0, 0.0), ts, 0);
+    ASSERT_TRUE(same.ok);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(same.p[i], base.p[i], 1e-9);
+    // 0 at the start to 1 at the end: the distance from the surface
+    // (the cylinder's axis is z) grows linearly.
+    kx_OBJ grow = offset(s, 0.0, 1.0);
+    const dtest::Rows g = dtest::evalWith(kx_EvalOffsetCurv, grow, ts, 1);
+    ASSERT_TRUE(g.ok);
+    for (size_t i = 0; i < ts.size(); ++i)
+        EXPECT_NEAR(std::fabs(std::hypot(g.p[i].x, g.p[i].y) - 1.5), ts[i], 1e-6);
+    const double h = 1e-5;
+    for (double t : {0.2, 0.5, 0.7}) {
+        const dtest::Rows r = dtest::evalWith(kx_EvalOffsetCurv, grow, {t - h, t, t + h}, 1);
+        dtest::expectNear(r.d1[1], (1 / (2 * h)) * (r.p[2] - r.p[0]), 1e-4);
+    }
+}
+
+TEST_F(OffsetCurveTest, GraphShapesTheOffsetAndItsBreakIsKept) {
+    kx_OBJ cyl = sb->cylinderQuarter(1.5, 3, 32);
+    kx_OBJ s = lineSnake(cyl, 0.1, 0.5, 0.9, 0.5);
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 1.0, 0.0}, {1}, {3}); // a tent peaking at 0.5
+    kx_OBJ o = offset(s, 0.0, 0.5, g);
+    ASSERT_EQ(dtest::tableError(o), 0);
+    const dtest::Rows r = dtest::evalWith(kx_EvalOffsetCurv, o, {0.0, 0.25, 0.5, 1.0}, 0);
+    const double expect[4] = {0, 0.25, 0.5, 0};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(std::fabs(std::hypot(r.p[size_t(i)].x, r.p[size_t(i)].y) - 1.5), expect[i], 1e-6);
+    bool found = false;
+    for (int k = 1; k <= kx_NumCurveBreaks(o, -1); ++k)
+        if (std::fabs(kx_GetCurveBreak(o, -1, k)->t - 0.5) < 1e-9)
+            found = kx_GetCurveBreak(o, -1, k)->order == 1;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(OffsetCurveTest, Errors) {
+    kx_OBJ cyl = sb->cylinderQuarter(1.5, 3, 16);
+    kx_OBJ s = lineSnake(cyl, 0.1, 0.5, 0.9, 0.5);
+    // A surface collapsed onto a line has no normal anywhere.
+    kx_OBJ flat = sb->bsurf({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}}, 2, 1, 1);
+    kx_OBJ onFlat = lineSnake(flat, 0.2, 0.2, 0.8, 0.8);
+    kx_OBJ other = sb->plane(0, 0, 1, 1, 0);
+    kx_OBJ broken = build(model, "Broken", "LineSnake",
+                          {kx_DEFAULTOBJECT, magnet(cyl, 0.1, 0.1), magnet(other, 0.5, 0.5)}, {8, 1});
+    s_UnitDimensions area{};
+    kx_MakeUnitDimension(KXUD_L, 2, &area);
+    kx_OBJ a = build(model, "area", "Variable", {2.0, -10.0, 10.0});
+    ASSERT_EQ(kx_SetRealUnitDimensions(a, area), 0);
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+        int error;
+    } cases[] = {
+        {"no normal", offset(onFlat, 0.1, 0.1), KX_ERR_OFFSET_AT_SINGULARITY},
+        {"no normal, no offset", offset(onFlat, 0.0, 0.0), 0},
+        {"offset of area units", offset(s, a, 0.0), KX_ERR_SUPPORT_UNITS_WRONG},
+        {"snake in error", offset(broken, 0.1, 0.1), KX_ERR_SUPPORT_IN_ERROR},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(dtest::tableError(c.o), c.error) << c.what;
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// Projected snakes on an exact cylinder: along the host's normal the snake
+// lies on the surface at the closest point of its source; central
+// projection from a point; derivatives; errors.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "derived/derived_support.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using dtest::V3;
+using kxtest::build;
+using kxtest::point;
+
+class ProjSnakeTest : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+        cyl = sb->cylinderQuarter(R, 3, 16);
+        kx_OBJ a = point(model, "A", 3, 0.5, 0.5), b = point(model, "B", 0.5, 3, 2.5);
+        line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    }
+    V3 surfaceAt(double u, double v) {
+        const std::vector<double> g = kxtest::surfaceGrid(cyl, {u}, {v});
+        return {g[0], g[1], g[2]};
+    }
+    // Snake table rows (u, v, u', v') at t = i/n.
+    std::vector<std::array<double, 4>> rows(kx_OBJ s) {
+        int n = 0;
+        const s_Array *t = kx_GetSnakeTable(s, &n);
+        std::vector<std::array<double, 4>> r;
+        if (t)
+            for (int i = 0; i <= n; ++i)
+                r.push_back({kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2), kx::A3(t, i, 1, 1), kx::A3(t, i, 1, 2)});
+        return r;
+    }
+    const double R = 2;
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+    kx_OBJ cyl = nullptr, line = nullptr;
+};
+
+TEST_F(ProjSnakeTest, AlongTheNormalTheSnakeIsTheClosestPoint) {
+    kx_OBJ s = build(model, "S", "ProjSnake", {kx_DEFAULTOBJECT, line, cyl, cyl}, {8, 1});
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(dtest::tableError(s), 0);
+    const auto r = rows(s);
+    ASSERT_EQ(r.size(), 9u);
+    for (size_t i = 0; i < r.size(); ++i) {
+        const double t = double(i) / 8;
+        const V3 P{3 - 2.5 * t, 0.5 + 2.5 * t, 0.5 + 2 * t};
+        const V3 S = surfaceAt(r[i][0], r[i][1]);
+        EXPECT_NEAR(std::hypot(S.x, S.y), R, 1e-9); // on the surface
+        const double h = std::hypot(P.x, P.y);
+        dtest::expectNear(S, {R * P.x / h, R * P.y / h, P.z}, 1e-6);
+    }
+    // The derivative row against differences of the table.
+    for (size_t i = 2; i + 2 < r.size(); ++i)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(r[i][2 + c], (r[i + 1][c] - r[i - 1][c]) * 4, 0.02 * (1 + std::fabs(r[i][2 + c])));
+}
+
+TEST_F(ProjSnakeTest, CentralProjectionFromAPoint) {
+    kx_OBJ O = point(model, "O", 0, 0, 1.5);
+    kx_OBJ s = build(model, "S", "ProjSnake", {kx_DEFAULTOBJECT, line, cyl, O}, {8, 1});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    const auto r = rows(s);
+    for (size_t i = 0; i < r.size(); ++i) {
+        const double t = double(i) / 8;
+        const V3 P{3 - 2.5 * t, 0.5 + 2.5 * t, 0.5 + 2 * t};
+        const V3 S = surfaceAt(r[i][0], r[i][1]);
+        // On the ray from O through P, at radius R.
+        const double f = R / std::hypot(P.x, P.y);
+        // Within the intersection's tolerance (1e-6 of the model's extent).
+        dtest::expectNear(S, V3{0, 0, 1.5} + (f * (P - V3{0, 0, 1.5})), 1e-5);
+    }
+}
+
+TEST_F(ProjSnakeTest, Errors) {
+    kx_OBJ other = sb->plane(0, 0, 1, 1, 0);
+    kx_OBJ O = point(model, "O", 0, 0, 1.5);
+    kx_OBJ bad = build(model, "Bad", "BlendPoint", {O, 1.0, O, -1.0}, {2}, {2});
+    kx_OBJ broken = build(model, "Broken", "Line", {kx_DEFAULTOBJECT, bad, O}, {8, 1});
+    struct Case {
+        const char *what, *type;
+        std::vector<kxtest::Arg> args;
+        int error;
+    } cases[] = {
+        {"mirror surface not the host",
+         "ProjSnake",
+         {kx_DEFAULTOBJECT, line, cyl, other},
+         KX_ERR_PROJSNAKE_OR_PROJMAGNET_MIRROR},
+        {"draft with a point target",
+         "ProjSnake2",
+         {kx_DEFAULTOBJECT, line, cyl, O, 5.0},
+         KX_ERR_PROJSNAKE2_NON_ZERO_DRAFT_ANGLE},
+        {"no draft with a point target", "ProjSnake2", {kx_DEFAULTOBJECT, line, cyl, O, 0.0}, 0},
+        {"curve in error", "ProjSnake", {kx_DEFAULTOBJECT, broken, cyl, cyl}, KX_ERR_SUPPORT_IN_ERROR},
+        {"host of the wrong kind", "ProjSnake", {kx_DEFAULTOBJECT, line, line, cyl}, KX_ERR_PROGRAM_MATH},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        kx_OBJ s = build(model, ("S" + std::to_string(k++)).c_str(), c.type, c.args, {8, 1});
+        if (!s) {
+            ADD_FAILURE() << c.what << " refused at construction";
+            continue;
+        }
+        EXPECT_EQ(dtest::tableError(s), c.error) << c.what;
+    }
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+// Sweep path reference points: carried without twist along a straight path,
+// kept in the plane of a circular path; zero velocity and a half turn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "derived/derived_support.h"
+
+namespace {
+
+using dtest::V3;
+using kxtest::build;
+using kxtest::point;
+
+class SweepReferenceTest : public kxtest::KernelTest {
+protected:
+    // Reference points at ts; the result code in *rc.
+    std::vector<V3> refs(kx_OBJ path, const std::vector<double> &ts, int n, int *rc, V3 *at0 = nullptr) {
+        s_Array t, out;
+        kx_InitializeArray(&t, 1);
+        kx_InitializeArray(&out, 1);
+        kx_Redim(&t, 1, 0, int(ts.size()) - 1);
+        for (size_t i = 0; i < ts.size(); ++i)
+            kx::A1(&t, int(i)) = ts[i];
+        kx_Redim(&out, 3, 0, int(ts.size()) - 1, 0, 0, 1, 3);
+        double r0[3] = {0, 0, 0}, progress = 0;
+        *rc = kx_SweepPathReference(path, path, &t, n, 0.0, r0, &out, &progress);
+        std::vector<V3> v;
+        if (*rc == 0) {
+            EXPECT_EQ(progress, 1.0);
+            for (size_t i = 0; i < ts.size(); ++i)
+                v.push_back(
+                    {kx::A3(&out, int(i), 0, 1), kx::A3(&out, int(i), 0, 2), kx::A3(&out, int(i), 0, 3)});
+        }
+        if (at0) *at0 = {r0[0], r0[1], r0[2]};
+        kx_Redim(&t, 0);
+        kx_Redim(&out, 0);
+        return v;
+    }
+};
+
+TEST_F(SweepReferenceTest, StraightPathCarriesTheOffsetUnchanged) {
+    kx_OBJ a = point(model, "A", 1, 2, 3), b = point(model, "B", 5, 2, 6);
+    kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    ASSERT_TRUE(kx_ForceValidTable(L));
+    int rc = -1;
+    V3 r0;
+    const auto ts = dtest::uniform(8);
+    const std::vector<V3> w = refs(L, ts, 64, &rc, &r0);
+    ASSERT_EQ(rc, 0);
+    const V3 off = w[0] - V3{1, 2, 3};
+    dtest::expectNear(r0, w[0], 1e-12);
+    EXPECT_NEAR(dtest::norm(off), kx_GetObjectSize(L), 1e-12);
+    EXPECT_NEAR(dtest::dot(off, {4, 0, 3}), 0, 1e-12);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(w[i], V3{1 + 4 * ts[i], 2, 3 + 3 * ts[i]} + off, 1e-12);
+}
+
+TEST_F(SweepReferenceTest, CircularPathKeepsItsPlane) {
+    kx_OBJ a0 = point(model, "A0", 0, 0, 1), a1 = point(model, "A1", 0, 0, 2), P = point(model, "P", 3, 0, 1);
+    kx_OBJ L = build(model, "L", "Line", {kx_DEFAULTOBJECT, a0, a1}, {8, 1});
+    kx_OBJ circle = build(model, "C", "Helix", {kx_DEFAULTOBJECT, P, L, 0.0, 300.0}, {32, 1});
+    ASSERT_TRUE(kx_ForceValidTable(circle));
+    int rc = -1;
+    const std::vector<V3> w = refs(circle, dtest::uniform(30), 64, &rc);
+    ASSERT_EQ(rc, 0);
+    for (const V3 &p : w)
+        EXPECT_NEAR(p.z, 1, 1e-12);
+}
+
+TEST_F(SweepReferenceTest, ZeroVelocityAndHalfTurn) {
+    kx_OBJ A = point(model, "A", 0, 0, 0), B = point(model, "B", 1, 1, 0), C = point(model, "C", 2, 0, 1);
+    // A cubic whose first two control points coincide stops at t = 0.
+    kx_OBJ cusp = build(model, "N", "NURBCurve",
+                        {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, A, 1.0, A, 1.0, B, 1.0, C, 1.0}, {8, 1, 3}, {4});
+    int rc = 0;
+    refs(cusp, {0.0, 1.0}, 16, &rc);
+    EXPECT_EQ(rc, KX_ERR_SWEEPSURF_EVALUATING_ZERO_VELOCITY);
+    // Out along x and straight back: the tangent turns by half a turn
+    // between the stations at 0.25 and 0.5.
+    kx_OBJ D = point(model, "D", 2, 0, 0), E = point(model, "E", 1, 0, 0);
+    kx_OBJ out = build(model, "Out", "Line", {kx_DEFAULTOBJECT, A, D}, {8, 1});
+    kx_OBJ back = build(model, "Back", "Line", {kx_DEFAULTOBJECT, D, E}, {8, 1});
+    kx_OBJ pc = build(model, "PC", "PolyCurve", {kx_DEFAULTOBJECT, out, 0.5, back, 1.0}, {8, 1}, {2});
+    ASSERT_TRUE(kx_ForceValidTable(pc));
+    refs(pc, {0.0, 1.0}, 4, &rc);
+    EXPECT_EQ(rc, KX_ERR_SWEEPSURF_PATH_CURVE_TOO_HIGHLY);
+}
+
+} // namespace
