@@ -182,7 +182,7 @@ TEST_F(Evaluation, DivisionCountsAndTheirErrors) {
     } solids[] = {{{0, 1, 1, 1, 1, 1, 0}, 260}, {{1, 1, 1, 0, 1, 1, 0}, 261}, {{1, 1, 1, 1, 0, 1, 0}, 262}};
     int k = 0;
     for (auto &c : solids) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "so%d", k++);
         kx_OBJ so = kxtest::build(model, name, "RuledSolid", {}, c.ints);
         EXPECT_EQ(kx_SolidDivn(so, 1, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]), 0);

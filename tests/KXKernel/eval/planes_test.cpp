@@ -189,7 +189,7 @@ TEST_F(PlanesTest, ListSelectionRoundsItsIndex) {
                  {0.4, 145, nullptr}, {-3.0, 145, nullptr}, {4.0, 151, nullptr}};
     int n = 0;
     for (const Case &k : cases) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "S%d", n++);
         kx_OBJ ls = build(model, name, "LSObject", {list, k.index});
         kx_OBJ h = ls;
