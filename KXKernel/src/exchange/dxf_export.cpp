@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "eval/eval_toolkit.h"
+#include "exchange/curve_forms.h"
 #include "exchange/dxf_writer.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
@@ -220,104 +222,8 @@ void splineEntity(FILE *f, kx_OBJ obj, const NURBCurve &c, const char *layer, in
     }
 }
 
-// The exact NURB form of the B-spline-type curves and NURB curves.
-bool exactNURB(kx_OBJ o, NURBCurve *c) {
-    const int t = kx_GetObjectType(o);
-    if (t == KX_TYPE_BCURVE || t == KX_TYPE_CCURVE || t == KX_TYPE_MCURVE || t == KX_TYPE_XCURVE)
-        return kx_BuildCurveNURB(o, c) != 0;
-    if (t != KX_TYPE_NURBCURVE) return false;
-    int n = 0;
-    s_Array P, W, K;
-    kx_InitializeArray(&P, kx_ARRAY_REAL);
-    kx_InitializeArray(&W, kx_ARRAY_REAL);
-    kx_InitializeArray(&K, kx_ARRAY_REAL);
-    bool ok = kx_GetControlPoints(o, &n, &P, &W) == KX_ERR_NONE && n >= 1;
-    int32_t degree = 0;
-    kx_GetObjectInt(o, 2, &degree);
-    int k = degree + 1;
-    if (k > n) k = n;
-    if (k < 1) k = 1;
-    kx_OBJ list = nullptr;
-    int uniform = 0;
-    if (ok)
-        ok = kx_GetObjectUnrealSup(o, 1, &list) == KX_ERR_NONE &&
-             kx_EvalKnotList(list, k, n, &K, &uniform) == KX_ERR_NONE;
-    if (ok) {
-        kx_InitNURBCurve(c, k, n, 3);
-        kx_CopyArrayContents(&c->knots, &K);
-        bool equal = true;
-        for (int i = 1; i <= n; ++i) {
-            for (int d = 1; d <= 3; ++d)
-                kx::A2(&c->ctrlPts, i, d) = kx::A2(&P, i, d);
-            kx::A1(&c->weights, i) = kx::A1(&W, i);
-            if (kx::A1(&W, i) != kx::A1(&W, 1)) equal = false;
-        }
-        c->unif_wts = equal ? 1 : 0;
-    }
-    kx_Redim(&P, 0);
-    kx_Redim(&W, 0);
-    kx_Redim(&K, 0);
-    return ok;
-}
 
-// The curve's tabulated Hermite segments as one cubic NURB curve (Bezier
-// pieces joined with triple knots).
-bool hermiteNURB(kx_OBJ o, NURBCurve *c) {
-    s_Array params, values;
-    kx_InitializeArray(&params, kx_ARRAY_REAL);
-    kx_InitializeArray(&values, kx_ARRAY_REAL);
-    bool ok = kx_GetCurveSnakeHermiteTable(o, 0.0, 1.0, 0, 1, &params, &values) != 0;
-    std::vector<double> knots, pts;
-    if (ok) {
-        const int m = kx_UBound(&params, 1);
-        for (int r = 0; r < m; ++r) {
-            const double t0 = kx::A1(&params, r), t1 = kx::A1(&params, r + 1);
-            const double h = t1 - t0;
-            if (!(h > 0)) continue;
-            double P0[3], P1[3], M0[3], M1[3];
-            for (int d = 0; d < 3; ++d) {
-                P0[d] = kx::A3(&values, r, 0, d + 1);
-                M0[d] = kx::A3(&values, r, 1, d + 1);
-                P1[d] = kx::A3(&values, r + 1, 0, d + 1);
-                M1[d] = kx::A3(&values, r + 1, 1, d + 1);
-            }
-            if (pts.empty()) {
-                pts.insert(pts.end(), P0, P0 + 3);
-                knots.assign(4, t0);
-            }
-            for (int d = 0; d < 3; ++d)
-                pts.push_back(P0[d] + h / 3 * M0[d]);
-            for (int d = 0; d < 3; ++d)
-                pts.push_back(P1[d] - h / 3 * M1[d]);
-            pts.insert(pts.end(), P1, P1 + 3);
-            knots.insert(knots.end(), 3, t1);
-        }
-        ok = !pts.empty();
-    }
-    if (ok) {
-        knots.push_back(knots.back()); // the end knot four times
-        const int n = int(pts.size() / 3);
-        kx_InitNURBCurve(c, 4, n, 3);
-        const int lo = kx_LBound(&c->knots, 1);
-        for (int i = 0; i < n + 4; ++i)
-            kx::A1(&c->knots, lo + i) = knots[size_t(i)];
-        for (int i = 1; i <= n; ++i) {
-            for (int d = 1; d <= 3; ++d)
-                kx::A2(&c->ctrlPts, i, d) = pts[size_t(i - 1) * 3 + size_t(d - 1)];
-            kx::A1(&c->weights, i) = 1.0;
-        }
-        c->unif_wts = 1;
-    }
-    kx_Redim(&params, 0);
-    kx_Redim(&values, 0);
-    return ok;
-}
 
-double modelSizeOf(kx_OBJ o) {
-    kx_MODEL m = kx_GetObjectModel(o);
-    const double s = m ? kx_GetModelSize(m) : 0.0;
-    return s > 0 ? s : 1.0;
-}
 
 // The arc record of an evenly parametrised circular arc object.
 bool logicalArc(kx_OBJ o, ArcRecord &arc) {

@@ -1,0 +1,28 @@
+// Curve forms shared by the writers of the exchange formats.
+#ifndef KXKERNEL_EXCHANGE_CURVE_FORMS_H
+#define KXKERNEL_EXCHANGE_CURVE_FORMS_H
+
+#include <vector>
+
+#include "kxkernel/kxkernel_core.h"
+#include "kxkernel/nurbs.h"
+
+namespace kxi {
+
+// Fills c (initialised here) with order k, the knots (n + k values), the
+// points (3 a control point) and the weights (n values).
+void setNURB(NURBCurve *c, int k, const std::vector<double> &knots, const std::vector<double> &pts,
+             const std::vector<double> &wts);
+
+// The exact NURB form of the B-spline-type curves and NURB curves; false for
+// other types or when the curve cannot be evaluated.
+bool exactNURB(kx_OBJ o, NURBCurve *c);
+
+// The curve's tabulated Hermite segments as one cubic NURB curve (Bezier
+// pieces joined with triple knots): the approximation of curves without an
+// exact form. False when the curve has no table.
+bool hermiteNURB(kx_OBJ o, NURBCurve *c);
+
+} // namespace kxi
+
+#endif
