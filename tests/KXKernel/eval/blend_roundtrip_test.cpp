@@ -14,17 +14,14 @@
 #include "kxkernel/model_file.h"
 #include "kxkernel/model_reader.h"
 #include "support/kernel_fixture.h"
+#include "support/roundtrip.h"
 
 namespace {
 
 using kxtest::build;
 using kxtest::point;
 
-struct Value {
-    int ok = 0;
-    int error = 0;
-    std::vector<double> v;
-};
+using Value = kxtest::Evaluated;
 
 Value valueOf(kx_OBJ o) {
     Value r;
@@ -53,13 +50,6 @@ Value valueOf(kx_OBJ o) {
     }
     if (!r.ok) r.error = kx_GetObjectError(o);
     return r;
-}
-
-std::map<std::string, kx_OBJ> byName(kx_MODEL m) {
-    std::map<std::string, kx_OBJ> names;
-    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
-        names[kx_GetObjectName(o)] = o;
-    return names;
 }
 
 class BlendModelRoundTrip : public kxtest::KernelTest {
@@ -123,36 +113,17 @@ TEST_F(BlendModelRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
           {2, 2, 3, 1, 2, 1, 0});
 
     std::map<std::string, Value> before;
-    for (auto &[name, o] : byName(model)) {
+    for (auto &[name, o] : kxtest::ObjectsByName(model)) {
         kx_SetObjectFormatted(o, 1);
         before[name] = valueOf(o);
     }
     for (auto &[name, v] : before)
         EXPECT_EQ(v.ok, 1) << name << " error " << v.error;
 
-    char dir[] = "/tmp/kxblXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/blends.vz2";
-    ASSERT_EQ(kx_SaveModelToFile(path.c_str(), model, 0, 0), 0);
     kx_MODEL back = nullptr;
-    ASSERT_EQ(kx_LoadModelFromFile(path.c_str(), nullptr, &back), 0);
-    ASSERT_NE(back, nullptr);
-    std::remove(path.c_str());
-    rmdir(dir);
-
-    const auto after = byName(back);
-    EXPECT_EQ(after.size(), before.size());
-    for (auto &[name, want] : before) {
-        SCOPED_TRACE(name);
-        auto it = after.find(name);
-        ASSERT_NE(it, after.end());
-        const Value got = valueOf(it->second);
-        EXPECT_EQ(got.ok, want.ok);
-        EXPECT_EQ(got.error, want.error);
-        ASSERT_EQ(got.v.size(), want.v.size());
-        for (size_t i = 0; i < got.v.size(); ++i)
-            EXPECT_NEAR(got.v[i], want.v[i], 1e-12 * (1 + std::fabs(want.v[i])));
-    }
+    ASSERT_NO_FATAL_FAILURE(kxtest::SaveAndReadBack(model, "blends.vz2", &back));
+    kxtest::ExpectSameEvaluation(before, back, valueOf, 1e-12);
+    kx_DestroyModel(back);
 }
 
 } // namespace

@@ -13,30 +13,28 @@
 #include "kxkernel/model_reader.h"
 #include "kxkernel/points.h"
 #include "support/kernel_fixture.h"
+#include "support/roundtrip.h"
 #include "support/point_ref.h"
 
 namespace {
 
 using kxtest::build;
 
-// What an object evaluates to: its class's values, or its error.
-struct Value {
-    int ok = 0;
-    int error = 0;
-    double v[12] = {};
-};
+using Value = kxtest::Evaluated;
 
+// What an object evaluates to: its class's values, or its error.
 Value valueOf(kx_OBJ o) {
     Value r;
+    r.v.assign(12, 0.0);
     switch (kx_GetObjectClass(o)) {
     case 1:
-        r.ok = kx_EvalPoint(o, r.v);
+        r.ok = kx_EvalPoint(o, r.v.data());
         break;
     case 5:
-        r.ok = kx_EvalPlane(o, r.v, r.v + 3);
+        r.ok = kx_EvalPlane(o, r.v.data(), r.v.data() + 3);
         break;
     case 6:
-        r.ok = kx_EvalFrame(o, r.v, r.v + 3);
+        r.ok = kx_EvalFrame(o, r.v.data(), r.v.data() + 3);
         break;
     default:
         r.ok = kx_ForceValidTable(o);
@@ -44,14 +42,6 @@ Value valueOf(kx_OBJ o) {
     }
     if (!r.ok) r.error = kx_GetObjectError(o);
     return r;
-}
-
-std::map<std::string, kx_OBJ> byName(kx_MODEL m) {
-    std::map<std::string, kx_OBJ> names;
-    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) {
-        names[kx_GetObjectName(o)] = o;
-    }
-    return names;
 }
 
 class PointModelRoundTrip : public kxtest::PointFixture {};
@@ -89,35 +79,16 @@ TEST_F(PointModelRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
 
     // Objects a user has formatted are saved.
     std::map<std::string, Value> before;
-    for (auto &[name, o] : byName(model)) {
+    for (auto &[name, o] : kxtest::ObjectsByName(model)) {
         kx_SetObjectFormatted(o, 1);
         before[name] = valueOf(o);
     }
     EXPECT_EQ(before["Bad"].error, 222);
 
-    char dir[] = "/tmp/kxrtXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/points.vz2";
-    ASSERT_EQ(kx_SaveModelToFile(path.c_str(), model, 0, 0), 0);
     kx_MODEL back = nullptr;
-    ASSERT_EQ(kx_LoadModelFromFile(path.c_str(), nullptr, &back), 0);
-    ASSERT_NE(back, nullptr);
-    if (!getenv("KX_KEEP")) {
-        std::remove(path.c_str());
-        rmdir(dir);
-    }
-
-    const auto after = byName(back);
-    EXPECT_EQ(after.size(), before.size());
-    for (auto &[name, want] : before) {
-        auto it = after.find(name);
-        ASSERT_NE(it, after.end()) << name;
-        const Value got = valueOf(it->second);
-        EXPECT_EQ(got.ok, want.ok) << name;
-        EXPECT_EQ(got.error, want.error) << name;
-        for (int k = 0; k < 12; ++k)
-            EXPECT_EQ(got.v[k], want.v[k]) << name << " " << k;
-    }
+    ASSERT_NO_FATAL_FAILURE(kxtest::SaveAndReadBack(model, "points.vz2", &back));
+    kxtest::ExpectSameEvaluation(before, back, valueOf, 0.0);
+    kx_DestroyModel(back);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/roundtrip.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -20,11 +21,7 @@ using kxtest::Arg;
 using kxtest::build;
 using kxtest::point;
 
-struct Value {
-    int ok = 0;
-    int error = 0;
-    std::vector<double> v;
-};
+using Value = kxtest::Evaluated;
 
 Value valueOf(kx_OBJ o) {
     Value r;
@@ -49,13 +46,6 @@ Value valueOf(kx_OBJ o) {
     }
     if (!r.ok) r.error = kx_GetObjectError(o);
     return r;
-}
-
-std::map<std::string, kx_OBJ> byName(kx_MODEL m) {
-    std::map<std::string, kx_OBJ> names;
-    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
-        names[kx_GetObjectName(o)] = o;
-    return names;
 }
 
 class SurfaceModelRoundTrip : public kxtest::KernelTest {};
@@ -92,34 +82,16 @@ TEST_F(SurfaceModelRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
     build(model, "ML", "LSMagnet", {list, 1.0});
 
     std::map<std::string, Value> before;
-    for (auto &[name, obj] : byName(model)) {
+    for (auto &[name, obj] : kxtest::ObjectsByName(model)) {
         kx_SetObjectFormatted(obj, 1);
         before[name] = valueOf(obj);
         EXPECT_EQ(before[name].ok, 1) << name << " error " << before[name].error;
     }
 
-    char dir[] = "/tmp/kxsfXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/surfaces.vz2";
-    ASSERT_EQ(kx_SaveModelToFile(path.c_str(), model, 0, 0), 0);
     kx_MODEL back = nullptr;
-    ASSERT_EQ(kx_LoadModelFromFile(path.c_str(), nullptr, &back), 0);
-    ASSERT_NE(back, nullptr);
-    std::remove(path.c_str());
-    rmdir(dir);
-
-    const auto after = byName(back);
-    EXPECT_EQ(after.size(), before.size());
-    for (auto &[name, want] : before) {
-        SCOPED_TRACE(name);
-        auto it = after.find(name);
-        ASSERT_NE(it, after.end());
-        const Value got = valueOf(it->second);
-        EXPECT_EQ(got.ok, want.ok);
-        ASSERT_EQ(got.v.size(), want.v.size());
-        for (size_t i = 0; i < got.v.size(); ++i)
-            EXPECT_NEAR(got.v[i], want.v[i], 1e-12 * (1 + std::fabs(want.v[i])));
-    }
+    ASSERT_NO_FATAL_FAILURE(kxtest::SaveAndReadBack(model, "surfaces.vz2", &back));
+    kxtest::ExpectSameEvaluation(before, back, valueOf, 1e-12);
+    kx_DestroyModel(back);
 }
 
 } // namespace
