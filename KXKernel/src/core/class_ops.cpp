@@ -699,11 +699,29 @@ int surfaceEvaluate(kx_OBJ o) {
     o->flags &= ~uint32_t(KXOF_EVALUATING);
     surfaceChain(o, &s->table, nu, nv);
     resetBox(o);
-    for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j) {
-            const double p[3] = {kx::A3(&s->table, i, j, 1), kx::A3(&s->table, i, j, 2), kx::A3(&s->table, i, j, 3)};
-            growBox(o, p);
+    {
+        // Rows 0..nu, columns 0..nv of the dense table [-1..nu+1][-1..nv+1][1..3].
+        const double *t = static_cast<const double *>(s->table.data);
+        const size_t row = size_t(nv + 3) * 3;
+        double lo[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = o->box.min[c];
+            hi[c] = o->box.max[c];
         }
+        for (int i = 0; i <= nu; ++i) {
+            const double *p = t + size_t(i + 1) * row + 3;
+            for (int j = 0; j <= nv; ++j, p += 3)
+                for (int c = 0; c < 3; ++c) {
+                    if (p[c] < lo[c]) lo[c] = p[c];
+                    if (p[c] > hi[c]) hi[c] = p[c];
+                }
+        }
+        for (int c = 0; c < 3; ++c) {
+            o->box.min[c] = lo[c];
+            o->box.max[c] = hi[c];
+        }
+        o->box.valid = 1;
+    }
     s->closure = uint8_t(closureOf(&s->table, nu, nv, 1e-8 * kx_GetObjectSize(o)));
     return 1;
 }
