@@ -99,9 +99,13 @@ void surfaceChain(kx_OBJ o, const s_Array *table, int nu, int nv) {
     o->chain = nullptr;
     TableChain *node = kx_NewTableChainNode(&o->chain, (nu + 1) * (nv + 1), 0, nv + 1);
     if (!node) return;
+    // The table [-1..nu+1][-1..nv+1][1..3] is dense: rows 0..nu, columns
+    // 0..nv are runs of 3 (nv + 1) doubles.
+    const double *t = static_cast<const double *>(table->data);
+    const size_t row = size_t(nv + 3) * 3;
     for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j)
-            for (int c = 1; c <= 3; ++c) node->points[3 * (i * (nv + 1) + j) + c - 1] = kx::A3(table, i, j, c);
+        std::memcpy(node->points + size_t(3) * size_t(i) * size_t(nv + 1), t + size_t(i + 1) * row + 3,
+                    sizeof(double) * 3 * size_t(nv + 1));
 }
 
 // ---- Graph (record 3) ----
@@ -603,15 +607,19 @@ bool hermiteFromNurb(SurfaceExt *s) {
     const int mu = U.a.upper[0], mv = V.a.upper[0];
     int ok = kx_Redim(&R, 4, 0, mu, 0, mv, 0, 5, 1, 3) == 0 &&
              kx_NURBSurfEval(&s->rep.nurb, &U, &V, 2, &R, nullptr, nullptr) == 0;
-    if (ok)
-        for (int i = 0; i <= mu; ++i)
-            for (int j = 0; j <= mv; ++j)
-                for (int c = 1; c <= 3; ++c) {
-                    kx::A4(&s->hermite, i, j, 0, c) = kx::A4(&R, i, j, 0, c);
-                    kx::A4(&s->hermite, i, j, 1, c) = kx::A4(&R, i, j, 1, c);
-                    kx::A4(&s->hermite, i, j, 2, c) = kx::A4(&R, i, j, 2, c);
-                    kx::A4(&s->hermite, i, j, 3, c) = kx::A4(&R, i, j, 4, c);
-                }
+    if (ok) {
+        // Per node R holds the kinds S, Su, Sv, Suu, Suv, Svv and the table
+        // S, Su, Sv, Suv, three coordinates each; both are dense.
+        const double *r = static_cast<const double *>(R.a.data);
+        double *h = static_cast<double *>(s->hermite.data);
+        const size_t nodes = size_t(mu + 1) * size_t(mv + 1);
+        for (size_t n = 0; n < nodes; ++n, r += 18, h += 12) {
+            std::memcpy(h, r, 9 * sizeof(double));
+            h[9] = r[12];
+            h[10] = r[13];
+            h[11] = r[14];
+        }
+    }
     return ok;
 }
 
@@ -626,13 +634,23 @@ void derivativeTables(SurfaceExt *s, int nu, int nv) {
         return idx;
     };
     const std::vector<int> iu = index(&s->uList, nu), iv = index(&s->vList, nv);
-    for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j)
-            for (int c = 1; c <= 3; ++c) {
-                kx::A3(&s->uDer, i, j, c) = kx::A4(&s->hermite, iu[size_t(i)], iv[size_t(j)], 1, c);
-                kx::A3(&s->vDer, i, j, c) = kx::A4(&s->hermite, iu[size_t(i)], iv[size_t(j)], 2, c);
-                kx::A3(&s->uvDer, i, j, c) = kx::A4(&s->hermite, iu[size_t(i)], iv[size_t(j)], 3, c);
+    // The Hermite table [0..mu][0..mv][0..3][1..3] and the derivative tables
+    // [0..nu][0..nv][1..3] are dense.
+    const double *H = static_cast<const double *>(s->hermite.data);
+    const size_t hRow = size_t(s->hermite.upper[1] + 1) * 12;
+    double *du = static_cast<double *>(s->uDer.data), *dv = static_cast<double *>(s->vDer.data),
+           *duv = static_cast<double *>(s->uvDer.data);
+    for (int i = 0; i <= nu; ++i) {
+        const double *row = H + size_t(iu[size_t(i)]) * hRow;
+        for (int j = 0; j <= nv; ++j, du += 3, dv += 3, duv += 3) {
+            const double *h = row + size_t(iv[size_t(j)]) * 12;
+            for (int c = 0; c < 3; ++c) {
+                du[c] = h[3 + c];
+                dv[c] = h[6 + c];
+                duv[c] = h[9 + c];
             }
+        }
+    }
 }
 
 int closureOf(const s_Array *t, int nu, int nv, double tol) {
@@ -681,11 +699,29 @@ int surfaceEvaluate(kx_OBJ o) {
     o->flags &= ~uint32_t(KXOF_EVALUATING);
     surfaceChain(o, &s->table, nu, nv);
     resetBox(o);
-    for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j) {
-            const double p[3] = {kx::A3(&s->table, i, j, 1), kx::A3(&s->table, i, j, 2), kx::A3(&s->table, i, j, 3)};
-            growBox(o, p);
+    {
+        // Rows 0..nu, columns 0..nv of the dense table [-1..nu+1][-1..nv+1][1..3].
+        const double *t = static_cast<const double *>(s->table.data);
+        const size_t row = size_t(nv + 3) * 3;
+        double lo[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = o->box.min[c];
+            hi[c] = o->box.max[c];
         }
+        for (int i = 0; i <= nu; ++i) {
+            const double *p = t + size_t(i + 1) * row + 3;
+            for (int j = 0; j <= nv; ++j, p += 3)
+                for (int c = 0; c < 3; ++c) {
+                    if (p[c] < lo[c]) lo[c] = p[c];
+                    if (p[c] > hi[c]) hi[c] = p[c];
+                }
+        }
+        for (int c = 0; c < 3; ++c) {
+            o->box.min[c] = lo[c];
+            o->box.max[c] = hi[c];
+        }
+        o->box.valid = 1;
+    }
     s->closure = uint8_t(closureOf(&s->table, nu, nv, 1e-8 * kx_GetObjectSize(o)));
     return 1;
 }

@@ -548,6 +548,129 @@ void kx_UniformBSplineEval(int k, const s_Array *ctrl, const s_Array *params, in
     kx_Redim(&coefs, 0);
 }
 
+} // extern "C"
+
+namespace {
+
+// The grid evaluator's state for the derivative rows: the row buffer, the
+// per-value basis functions and the result's layout.
+struct GridRows {
+    int nj, jmin;
+    long ei, s0;
+    bool hasW;
+    const int *uspan, *vspan;
+    const double *uders, *vders;
+    double *rp;
+    long rStrideU, rStrideV, rStrideK, rSlot1;
+    int uOff, vOff;
+    double *R;
+};
+
+// The grid with partial derivatives up to order DD (1 or 2), the orders KU
+// and KV fixed at compile time when not 0: for each u value the homogeneous
+// curves in v of every u derivative order, read from the net in one pass,
+// then per grid point the (du, dv) contractions and the quotient rule
+// (Poly: every weight 1, the contractions are the derivatives). Returns the flat index a * NV + b of a point whose weight sum vanishes, or
+// -1.
+template <int KU, int KV, int DD, bool Poly>
+int gridDerivRows(const GridRows &g, const View3 &N, int NU, int NV, int kuR, int kvR) {
+    const int ku = KU > 0 ? KU : kuR, kv = KV > 0 ? KV : kvR;
+    constexpr int nd = DD + 1;
+    // Sums per row entry: (w, x, y, z), or (x, y, z) when every weight is 1.
+    constexpr int C = Poly ? 3 : 4, X = Poly ? 0 : 1;
+    const int nj = g.nj;
+    for (int a = 0; a < NU; ++a) {
+        const double *Nu = g.uders + size_t(a) * nd * ku;
+        const int i0 = g.uspan[a] - ku + 1;
+        for (int jj = 0; jj < nj; ++jj) {
+            const double *p1 = N.p + N.off(i0, g.jmin + jj, 1);
+            double acc[nd][C] = {};
+            for (int q = 0; q < ku; ++q) {
+                const double *p = p1 + q * g.ei;
+                for (int du = 0; du < nd; ++du) {
+                    if constexpr (Poly) {
+                        const double f = Nu[du * ku + q];
+                        acc[du][0] += f * p[0];
+                        acc[du][1] += f * p[1];
+                        acc[du][2] += f * p[2];
+                    } else {
+                        const double fw = Nu[du * ku + q] * (g.hasW ? p[g.s0] : 1.0);
+                        acc[du][0] += fw;
+                        acc[du][1] += fw * p[0];
+                        acc[du][2] += fw * p[1];
+                        acc[du][3] += fw * p[2];
+                    }
+                }
+            }
+            for (int du = 0; du < nd; ++du)
+                for (int c = 0; c < C; ++c)
+                    g.R[(size_t(du) * nj + jj) * C + c] = acc[du][c];
+        }
+        double *rowOut = g.rp + (long)(a + g.uOff) * g.rStrideU;
+        for (int b = 0; b < NV; ++b) {
+            const double *Mv = g.vders + size_t(b) * nd * kv;
+            const int j0 = g.vspan[b] - kv + 1 - g.jmin;
+            // Sums for the (du, dv) pairs: 00, 10, 01, 20, 11, 02.
+            constexpr int np = DD == 2 ? 6 : 3;
+            constexpr int pu[6] = {0, 1, 0, 2, 1, 0}, pv[6] = {0, 0, 1, 0, 1, 2};
+            double S[np][C] = {};
+            for (int q = 0; q < kv; ++q)
+                for (int k = 0; k < np; ++k) {
+                    const double h = Mv[pv[k] * kv + q];
+                    const double *Rr = &g.R[(size_t(pu[k]) * nj + j0 + q) * C];
+                    for (int c = 0; c < C; ++c)
+                        S[k][c] += h * Rr[c];
+                }
+            double *o = rowOut + (long)(b + g.vOff) * g.rStrideV + g.rSlot1;
+            const long k1 = g.rStrideK;
+            if constexpr (Poly) {
+                // Weights all 1: the sums are the derivatives themselves.
+                for (int k = 0; k < np; ++k)
+                    for (int c = 0; c < 3; ++c)
+                        o[k * k1 + c] = S[k][c];
+                continue;
+            }
+            const double W = S[0][0];
+            if (std::fabs(W) < 1e-12) return a * NV + b;
+            const double iW = 1.0 / W;
+            const double P[3] = {S[0][X] * iW, S[0][X + 1] * iW, S[0][X + 2] * iW};
+            o[0] = P[0];
+            o[1] = P[1];
+            o[2] = P[2];
+            double Su[3], Sv[3];
+            for (int c = 0; c < 3; ++c) {
+                Su[c] = (S[1][c + X] - S[1][0] * P[c]) * iW;
+                Sv[c] = (S[2][c + X] - S[2][0] * P[c]) * iW;
+                o[k1 + c] = Su[c];
+                o[2 * k1 + c] = Sv[c];
+            }
+            if constexpr (DD >= 2) {
+                const double Wu = S[1][0], Wv = S[2][0];
+                for (int c = 0; c < 3; ++c) {
+                    o[3 * k1 + c] = (S[3][c + X] - 2 * Wu * Su[c] - S[3][0] * P[c]) * iW;
+                    o[4 * k1 + c] = (S[4][c + X] - Wu * Sv[c] - Wv * Su[c] - S[4][0] * P[c]) * iW;
+                    o[5 * k1 + c] = (S[5][c + X] - 2 * Wv * Sv[c] - S[5][0] * P[c]) * iW;
+                }
+            }
+        }
+    }
+    return -1;
+}
+
+// The kernel for the orders, the derivative order and the weights.
+template <int KU, int KV>
+int gridDerivRowsFor(const GridRows &g, const View3 &N, int NU, int NV, int ku, int kv, int dd, bool poly) {
+    if (poly)
+        return dd == 2 ? gridDerivRows<KU, KV, 2, true>(g, N, NU, NV, ku, kv)
+                       : gridDerivRows<KU, KV, 1, true>(g, N, NU, NV, ku, kv);
+    return dd == 2 ? gridDerivRows<KU, KV, 2, false>(g, N, NU, NV, ku, kv)
+                   : gridDerivRows<KU, KV, 1, false>(g, N, NU, NV, ku, kv);
+}
+
+} // namespace
+
+extern "C" {
+
 int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots, const s_Array *vKnots,
                         const s_Array *net, const s_Array *u, const s_Array *v, int d, s_Array *result,
                         double *failU, double *failV) {
@@ -646,6 +769,30 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots, c
     }
     const long rStrideU = (long)(result->upper[1] - result->lower[1] + 1) * rStrideV;
 
+    if (dd >= 1) {
+        const GridRows g{nj, jmin, ei, s0, hasW, uspan.data(), vspan.data(), uders.data(), vders.data(),
+                         rp, rStrideU, rStrideV, rStrideK, rSlot1, ulo - res.l0, vlo - res.l1, R.data()};
+        // Every weight of the net 1 (or none): the polynomial form, which
+        // needs neither weight sums nor the quotient rule.
+        bool poly = true;
+        if (hasW)
+            for (int i = 1; i <= nu && poly; ++i)
+                for (int j = 1; j <= nv && poly; ++j)
+                    poly = N(i, j, 0) == 1.0;
+        int bad;
+        if (ku == 4 && kv == 4)
+            bad = gridDerivRowsFor<4, 4>(g, N, NU, NV, ku, kv, dd, poly);
+        else if (ku == 3 && kv == 3)
+            bad = gridDerivRowsFor<3, 3>(g, N, NU, NV, ku, kv, dd, poly);
+        else
+            bad = gridDerivRowsFor<0, 0>(g, N, NU, NV, ku, kv, dd, poly);
+        if (bad >= 0) {
+            if (failU) *failU = static_cast<const double *>(u->data)[bad / NV];
+            if (failV) *failV = static_cast<const double *>(v->data)[bad % NV];
+            return 1;
+        }
+        return 0;
+    }
     for (int a = 0; a < NU; ++a) {
         const int l = uspan[a];
         const double *Nu = &uders[size_t(a) * nd * ku];
@@ -695,64 +842,6 @@ int kx_NURBSurfGridEval(int nu, int ku, int nv, int kv, const s_Array *uKnots, c
                 o[0] = x * iW;
                 o[1] = y * iW;
                 o[2] = z * iW;
-            }
-            continue;
-        }
-        for (int b = 0; b < NV; ++b) {
-            const int m = vspan[b];
-            const double *Mv = &vders[size_t(b) * nd * kv];
-            const int j0 = m - kv + 1 - jmin;
-            // Sums for the (du, dv) pairs: 00, 10, 01, 20, 11, 02.
-            double S[6][4];
-            auto contract = [&](int du, int dv, double *out) {
-                const double *g = Mv + dv * kv;
-                const double *Rr = &R[(size_t(du) * nj + j0) * 4];
-                double w = 0, x = 0, y = 0, z = 0;
-                for (int q = 0; q < kv; ++q) {
-                    const double h = g[q];
-                    w += h * Rr[q * 4 + 0];
-                    x += h * Rr[q * 4 + 1];
-                    y += h * Rr[q * 4 + 2];
-                    z += h * Rr[q * 4 + 3];
-                }
-                out[0] = w;
-                out[1] = x;
-                out[2] = y;
-                out[3] = z;
-            };
-            contract(0, 0, S[0]);
-            const double W = S[0][0];
-            if (std::fabs(W) < 1e-12) {
-                if (failU) *failU = static_cast<const double *>(u->data)[a];
-                if (failV) *failV = static_cast<const double *>(v->data)[b];
-                return 1;
-            }
-            const double iW = 1.0 / W;
-            double *o = rowOut + (long)(vlo + b - res.l1) * rStrideV + rSlot1;
-            const double Sx = S[0][1] * iW, Sy = S[0][2] * iW, Sz = S[0][3] * iW;
-            o[0] = Sx;
-            o[1] = Sy;
-            o[2] = Sz;
-            if (dd == 0) continue;
-            contract(1, 0, S[1]);
-            contract(0, 1, S[2]);
-            const double P[3] = {Sx, Sy, Sz};
-            double Su[3], Sv[3];
-            for (int c = 0; c < 3; ++c) {
-                Su[c] = (S[1][c + 1] - S[1][0] * P[c]) * iW;
-                Sv[c] = (S[2][c + 1] - S[2][0] * P[c]) * iW;
-                o[rStrideK + c] = Su[c];
-                o[2 * rStrideK + c] = Sv[c];
-            }
-            if (dd < 2) continue;
-            contract(2, 0, S[3]);
-            contract(1, 1, S[4]);
-            contract(0, 2, S[5]);
-            const double Wu = S[1][0], Wv = S[2][0];
-            for (int c = 0; c < 3; ++c) {
-                o[3 * rStrideK + c] = (S[3][c + 1] - 2 * Wu * Su[c] - S[3][0] * P[c]) * iW;
-                o[4 * rStrideK + c] = (S[4][c + 1] - Wu * Sv[c] - Wv * Su[c] - S[4][0] * P[c]) * iW;
-                o[5 * rStrideK + c] = (S[5][c + 1] - 2 * Wv * Sv[c] - S[5][0] * P[c]) * iW;
             }
         }
     }

@@ -424,6 +424,93 @@ TEST(NurbsSurfEval, PointAndListPathsMatchGridPath) {
     }
 }
 
+// Whole grids with derivatives (the fixed-order grid kernels for orders 4 x 4
+// and 3 x 3, the general one otherwise) against the per-point kernel at
+// every node, the lists holding knots, doubled values and points just
+// outside the parameter square.
+TEST(NurbsSurfEval, GridDerivativesMatchPointKernelOnWholeGrids) {
+    struct Case {
+        int ku, kv, nu, nv;
+        bool rational;
+    };
+    const Case cases[] = {{4, 4, 9, 8, false}, {4, 4, 9, 8, true}, {3, 3, 7, 6, true},
+                          {4, 3, 7, 5, true},  {2, 5, 4, 8, false}};
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> uni(-0.01, 1.01);
+    for (const Case &cs : cases) {
+        NURBSurface s;
+        makeOddSurface(&s, cs.ku, cs.kv, cs.nu, cs.nv, cs.rational);
+        std::vector<double> us = {0.0, 1.0, kx::A1(&s.uKnots, cs.ku + 1), kx::A1(&s.uKnots, cs.ku + 1)},
+                            vs = {1.0, kx::A1(&s.vKnots, cs.kv + 2), 0.0};
+        for (int i = 0; i < 9; ++i) {
+            us.push_back(uni(rng));
+            vs.push_back(uni(rng));
+        }
+        const int NU = int(us.size()), NV = int(vs.size());
+        for (int d = 1; d <= 2; ++d) {
+            const int kinds = d == 1 ? 3 : 6;
+            Arr gu, gv, grid;
+            fill1(&gu, us);
+            fill1(&gv, vs);
+            kx_Redim(&grid, 4, 1, NU, 1, NV, 0, kinds - 1, 1, 3);
+            ASSERT_EQ(kx_NURBSurfEval(&s, gu.get(), gv.get(), d, &grid, nullptr, nullptr), 0);
+            // The same nodes as a list of pairs.
+            std::vector<double> pu, pv;
+            for (double u : us)
+                for (double v : vs) {
+                    pu.push_back(u);
+                    pv.push_back(v);
+                }
+            Arr lu, lv, list;
+            fill1(&lu, pu);
+            fill1(&lv, pv);
+            kx_Redim(&list, 3, 1, NU * NV, 0, kinds - 1, 1, 3);
+            ASSERT_EQ(kx_NURBSurfEvalPoints(&s, lu.get(), lv.get(), d, &list, nullptr, nullptr), 0);
+            const double *g = static_cast<const double *>(grid.get()->data);
+            const double *l = static_cast<const double *>(list.get()->data);
+            for (int q = 0; q < NU * NV * kinds * 3; ++q) {
+                const int kind = (q / 3) % kinds;
+                const double scale = kind == 0 ? 10.0 : (kind < 3 ? 100.0 : 1000.0);
+                expectClose(g[q], l[q], scale,
+                            ("orders " + std::to_string(cs.ku) + "x" + std::to_string(cs.kv) + " d " +
+                             std::to_string(d) + " value " + std::to_string(q))
+                                .c_str());
+            }
+        }
+        kx_DeallocateNURBSurface(&s);
+    }
+}
+
+// A vanishing weight sum met by the grid with derivatives: the failing
+// parameters are reported, earlier nodes are written and the failing one is
+// left as it was, for the general kernel (order 2) and a fixed-order one
+// (order 3).
+TEST(NurbsSurfEval, GridDerivativesStopAtVanishingWeight) {
+    for (int k : {2, 3}) {
+        NURBSurface s;
+        nurbs_test::makeSurface(
+            &s, k, k, k, k,
+            [](int i, int j) {
+                return std::vector<double>{double(i), double(j), 0.0};
+            },
+            [k](int i, int) { return i == k ? 0.0 : 1.0; });
+        Arr us, vs, res;
+        fill1(&us, {0.0, 1.0});
+        fill1(&vs, {0.0, 0.5, 0.75});
+        kx_Redim(&res, 4, 1, 2, 1, 3, 0, 5, 1, 3);
+        for (int a = 1; a <= 2; ++a)
+            for (int b = 1; b <= 3; ++b)
+                kx::A4(&res, a, b, 0, 1) = -7.0;
+        double fu = -1, fv = -1;
+        EXPECT_EQ(kx_NURBSurfEval(&s, us.get(), vs.get(), 2, &res, &fu, &fv), 1) << "order " << k;
+        EXPECT_EQ(fu, 1.0) << "order " << k;
+        EXPECT_EQ(fv, 0.0) << "order " << k;
+        EXPECT_EQ(kx::A4(&res, 1, 3, 0, 1), 1.0) << "order " << k;
+        EXPECT_EQ(kx::A4(&res, 2, 1, 0, 1), -7.0) << "order " << k;
+        kx_DeallocateNURBSurface(&s);
+    }
+}
+
 TEST(NurbsSurfEval, ListPathStopsAtVanishingWeight) {
     NURBSurface s;
     nurbs_test::makeSurface(
