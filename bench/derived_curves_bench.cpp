@@ -1,7 +1,7 @@
 // Tabulation of derived curves: an offset curve of a 100-magnet C-spline
-// snake on a 20 x 20 bicubic hull-like surface, a helix, a five-point foil
-// curve and a NURBS curve, each invalidated and evaluated again as a drag
-// does; and the offset evaluator at growing parameter counts.
+// snake on a 20 x 20 bicubic hull-like surface, a waterline intersection
+// snake of that surface, a helix, a five-point foil curve and a NURBS
+// curve, each invalidated and evaluated again as a drag does; and the offset evaluator at growing parameter counts.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -52,7 +52,7 @@ kx_OBJ point(kx_MODEL m, const char *name, double x, double y, double z) {
 // curves on it.
 struct Scene {
     kx_MODEL model = nullptr;
-    kx_OBJ surface = nullptr, offset = nullptr, helix = nullptr, foil = nullptr, nurbs = nullptr;
+    kx_OBJ surface = nullptr, offset = nullptr, waterline = nullptr, helix = nullptr, foil = nullptr, nurbs = nullptr;
 };
 
 Scene buildScene(int divisions) {
@@ -114,6 +114,13 @@ Scene buildScene(int divisions) {
                    {obj(kx_DEFAULTOBJECT), obj(kx_DEFAULTOBJECT), obj(f[0]), num(1), obj(f[1]), num(0.5),
                     obj(f[2]), num(2), obj(f[3]), num(1), obj(f[4]), num(1)},
                    {divisions, 1, 3}, {5});
+    // The waterline z = -0.3 cut from the hull: an intersection snake.
+    kx_OBJ w0 = point(s.model, "W0", 0, 0, -0.3), w1 = point(s.model, "W1", 1, 0, -0.3),
+           w2 = point(s.model, "W2", 0, 1, -0.3);
+    kx_OBJ wl = make(s.model, "WL", "Plane3", {obj(w0), obj(w1), obj(w2)}, {});
+    kx_OBJ wm = make(s.model, "WM", "AbsMagnet", {obj(s.surface), num(0.5), num(0.5)}, {});
+    s.waterline =
+        make(s.model, "IS", "IntSnake", {obj(kx_DEFAULTOBJECT), obj(wm), obj(wl), obj(w0)}, {divisions, 1});
     for (kx_OBJ o = kx_GetModelFirstObj(s.model); o; o = kx_GetObjectNextObj(o))
         kx_ForceValidTable(o);
     return s;
@@ -133,6 +140,7 @@ void tabulate(benchmark::State &state, kx_OBJ Scene::*which) {
 }
 
 void BM_OffsetCurveOf100PointSnake(benchmark::State &state) { tabulate(state, &Scene::offset); }
+void BM_WaterlineIntSnakeTable(benchmark::State &state) { tabulate(state, &Scene::waterline); }
 void BM_HelixTable(benchmark::State &state) { tabulate(state, &Scene::helix); }
 void BM_FoilCurveTable(benchmark::State &state) { tabulate(state, &Scene::foil); }
 void BM_NurbsCurveTable(benchmark::State &state) { tabulate(state, &Scene::nurbs); }
@@ -160,6 +168,7 @@ void BM_OffsetEvaluatorPerParameter(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_OffsetCurveOf100PointSnake)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WaterlineIntSnakeTable)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HelixTable)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoilCurveTable)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NurbsCurveTable)->Arg(100)->Unit(benchmark::kMicrosecond);

@@ -17,6 +17,9 @@ namespace dv {
 // Registers ProjSnake and ProjSnake2.
 void installProjSnakes();
 
+// Registers IntSnake and IntSnake2.
+void installIntSnakes();
+
 // Registers PolyCurve and PolyCurve2 with their chain step.
 void installPolyCurves();
 

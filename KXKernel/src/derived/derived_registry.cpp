@@ -16,6 +16,7 @@ void installDerivedEvaluators() {
     cv::registerCurveEvaluator(KX_TYPE_NURBCURVE, kx_EvalNURBCurve);
     dv::installPolyCurves();
     dv::installProjSnakes();
+    dv::installIntSnakes();
     cv::registerCurveEvaluator(KX_TYPE_EXPDCURVE, kx_EvalExpdCurve);
     cv::registerCurveEvaluator(KX_TYPE_BRELCURVE, kx_EvalBRelCurve);
 }
