@@ -628,8 +628,8 @@ QWidget *MainForm::BuildHydrostaticsTab() {
     row(wp, "X", result("LblXCF"));
     row(wp, "Y", result("LblYCF"));
     row(wp, "Z", result("LblZCF"));
-    QGroupBox *spec = frame("Frame2", "Specific Weight");
-    static_cast<QGridLayout *>(spec->layout())->addWidget(result("LblSpecWt"), 0, 0);
+    QGroupBox *specWeight = frame("Frame2", "Specific Weight");
+    static_cast<QGridLayout *>(specWeight->layout())->addWidget(result("LblSpecWt"), 0, 0);
     QGroupBox *crit = frame("Frame11", "Critical Points");
     {
         auto *l = static_cast<QGridLayout *>(crit->layout());
@@ -658,7 +658,7 @@ QWidget *MainForm::BuildHydrostaticsTab() {
     grid->addWidget(displ, 0, 1, 2, 1);
     grid->addWidget(dims, 2, 1);
     grid->addWidget(wp, 0, 2, 2, 1);
-    grid->addWidget(spec, 2, 2);
+    grid->addWidget(specWeight, 2, 2);
     grid->addWidget(ws, 0, 3, 2, 1);
     grid->addWidget(crit, 2, 3, 2, 1);
     // The two stability frames share one place.

@@ -137,16 +137,16 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
         const int x = extra ? 1 : 0;
         if (!extra) kx_Assert("lb", "kxnurbs", __LINE__);
         // Remembered counts of an earlier approximation.
-        int spec[2] = {0, 0};
+        int given[2] = {0, 0};
         kx_MODEL model = kx_GetObjectModel(o);
         s_AttributeDef *def = nullptr;
         if (remember && kx_FindAttribute(model, kNURBDataKey, &def) == 0 && def) {
             unsigned char b[kNURBDataBytes];
             if (kx_GetBytesAttribute(o, def, b, sizeof b) == 0) {
-                spec[0] = getInt32(b) - 2;
-                spec[1] = getInt32(b + 4) - 2;
-                if (spec[0] < 0 || spec[0] > mu + 1) spec[0] = 0;
-                if (spec[1] < 0 || spec[1] > mv + 1) spec[1] = 0;
+                given[0] = getInt32(b) - 2;
+                given[1] = getInt32(b + 4) - 2;
+                if (given[0] < 0 || given[0] > mu + 1) given[0] = 0;
+                if (given[1] < 0 || given[1] > mv + 1) given[1] = 0;
             }
         }
         int order[2] = {uOrder, vOrder}, limit[2] = {uLimit, vLimit};
@@ -155,10 +155,10 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
         kx_GetObjectRelabel(o, &relabel);
         const int type = kx_GetObjectType(o);
         if (type == KX_TYPE_DEVSURF || (type == KX_TYPE_RULEDSURF && relabel == kx_DEFAULTOBJECT)) {
-            order[1] = spec[1] = limit[1] = 2;
+            order[1] = given[1] = limit[1] = 2;
         } else if (!relabel || relabel == kx_DEFAULTOBJECT) {
-            if (intOf(o, 0) * intOf(o, 1) == 1) order[0] = spec[0] = limit[0] = 2;
-            if (intOf(o, 2) * intOf(o, 3) == 1) order[1] = spec[1] = limit[1] = 2;
+            if (intOf(o, 0) * intOf(o, 1) == 1) order[0] = given[0] = limit[0] = 2;
+            if (intOf(o, 2) * intOf(o, 3) == 1) order[1] = given[1] = limit[1] = 2;
         }
         // The sample grid: table points and unit normals (0 beyond the edges).
         int32_t orient = 0;
@@ -180,7 +180,7 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
         double rmsN = 0, rmsT = 0, big[3] = {0, 0, 0};
         NURBSurface fit;
         kx_InitializeNURBSurface(&fit);
-        const int code = kx_SeekNUBSurfFit(&grid, tol, order, spec, limit, takeLast, uniform, knots, &fit,
+        const int code = kx_SeekNUBSurfFit(&grid, tol, order, given, limit, takeLast, uniform, knots, &fit,
                                            &rmsN, &rmsT, big);
         const bool made = code == 0 || code == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET;
         if (made && remember) {
