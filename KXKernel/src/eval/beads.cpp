@@ -521,7 +521,7 @@ int beadTypeEvaluator(kx_OBJ o, kx_OBJ *host, double *t) {
 int computeBead(kx_OBJ bead, kx_OBJ *host, double *t) {
     const char sub = subclassOf(bead);
     if (sub == 'e') {
-        ComputeGuard guard(bead);
+        CycleGuard guard(bead);
         if (guard.cycle()) return 0;
         if (bead->type == KX_TYPE_ABSBEAD) kx_SolveFreeObjectSolveSet(bead);
         kx_OBJ h = nullptr;

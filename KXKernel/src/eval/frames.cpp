@@ -105,7 +105,7 @@ int frameEntry(kx_OBJ f, double origin[3], double axes[3][3]) {
 } // namespace
 
 int computeFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
-    ComputeGuard guard(f);
+    CycleGuard guard(f);
     if (guard.cycle()) return kCycle;
     switch (f->type) {
     case KX_TYPE_FRAME3:

@@ -45,7 +45,7 @@ extern "C" {
 
 int kx_ResolveLSObjectStep(kx_OBJ ls, char letter, kx_OBJ *item) {
     *item = ls;
-    ComputeGuard guard(ls, 1);
+    CycleGuard guard(ls, CycleChannel::ListSelection);
     if (guard.cycle()) return 192;
     kx_OBJ list = supportOf(ls, 0);
     SDAH members{0, nullptr};

@@ -470,7 +470,7 @@ int kx_EvalMagnet(kx_OBJ magnet, kx_OBJ *host, double uv[2]) {
         double t = 0;
         return kx_EvalRing(o, &snake, &t, host, uv);
     }
-    ComputeGuard guard(o);
+    CycleGuard guard(o);
     if (guard.cycle()) return 0;
     const int rc = computeMagnet(o, host, uv);
     if (rc) {

@@ -23,7 +23,7 @@ constexpr double kTiny = 1e-12;
 
 // Plane by type, for an object of the plane class: 0 or an error code.
 int planeByType(kx_OBJ o, double point[3], double normal[3]) {
-    ComputeGuard guard(o);
+    CycleGuard guard(o);
     if (guard.cycle()) return kCycle;
     switch (o->type) {
     case KX_TYPE_PLANE2: {

@@ -8,28 +8,16 @@
 #include "core/evaluators.h"
 #include "eval/eval_toolkit.h"
 
+#include "core/cycle_guard.h"
+
 struct ImplicitSurface;
 
 namespace kxi {
 
-// Objects whose own computation is running. Asking for one of them again
-// through its computing face means that its supports lead back to it: the
-// request fails (kCycle) instead of recursing without end.
+// The answer of a computing face asked again for an object whose own
+// computation is running (its supports lead back to it): the request fails
+// instead of recursing without end. The guard itself is core's CycleGuard.
 constexpr int kCycle = -1;
-class ComputeGuard {
-public:
-    // channel 0: the computation of an object's own value; 1: the list
-    // selection step of an object.
-    explicit ComputeGuard(kx_OBJ o, int channel = 0);
-    ~ComputeGuard();
-    ComputeGuard(const ComputeGuard &) = delete;
-    ComputeGuard &operator=(const ComputeGuard &) = delete;
-    bool cycle() const { return cycle_; }
-
-private:
-    int channel_;
-    bool cycle_;
-};
 
 // Fills the evaluator table entries of the point, bead, ring, frame, plane
 // and LSObject types.

@@ -31,23 +31,6 @@ namespace kxi {
 
 // ---- Shared readers ----
 
-namespace {
-std::vector<kx_OBJ> &computingNow(int channel) {
-    static std::vector<kx_OBJ> stacks[2];
-    return stacks[channel ? 1 : 0];
-}
-} // namespace
-
-ComputeGuard::ComputeGuard(kx_OBJ o, int channel) : channel_(channel), cycle_(false) {
-    for (kx_OBJ c : computingNow(channel_))
-        if (c == o) cycle_ = true;
-    if (!cycle_) computingNow(channel_).push_back(o);
-}
-
-ComputeGuard::~ComputeGuard() {
-    if (!cycle_) computingNow(channel_).pop_back();
-}
-
 int curvePointAt(kx_OBJ curve, double t, double p[3], double d1[3]) {
     if (!curve || kx_IsSystemObject(curve) || kx_GetObjectClass(curve) != 2) return 0;
     const int nd = d1 ? 1 : 0;
@@ -590,7 +573,7 @@ PointFn pointFnOf(int type) {
 
 // The evaluator entry of the free point types.
 int freePointEvaluator(kx_OBJ o, PointExt *p) {
-    ComputeGuard guard(o);
+    CycleGuard guard(o);
     if (guard.cycle()) return 0;
     PointFn fn = pointFnOf(o->type);
     if (!fn) {

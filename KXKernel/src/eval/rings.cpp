@@ -73,7 +73,7 @@ int intRing2(kx_OBJ o, kx_OBJ *snake, double *t) {
 
 int computeRing(kx_OBJ ring, kx_OBJ *snake, double *t, kx_OBJ *surface, double uv[2]) {
     *snake = *surface = nullptr;
-    ComputeGuard guard(ring);
+    CycleGuard guard(ring);
     if (guard.cycle()) return 0;
     if (ring->type < KX_TYPE_ABSRING || ring->type > KX_TYPE_BREAKRING) {
         kx_SetObjectError(ring, 109);
