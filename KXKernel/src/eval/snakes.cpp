@@ -444,6 +444,9 @@ using namespace kxi;
 extern "C" {
 
 int kx_EvalSnakeByType(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
+    // The host is an optional answer: callers that do not want it pass null.
+    kx_OBJ unusedHost = nullptr;
+    if (!host) host = &unusedHost;
     *host = nullptr;
     if (!o || kx_IsSystemObject(o)) return 0;
     const SnakeFn fn = ownEvaluator(o->type);
@@ -464,6 +467,9 @@ int kx_EvalSnakeByType(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_
 }
 
 int kx_Snake(kx_OBJ snake, const s_Array *params, int reversed, int nd, kx_OBJ *host, s_Array *out) {
+    // The host is an optional answer: callers that do not want it pass null.
+    kx_OBJ unusedHost = nullptr;
+    if (!host) host = &unusedHost;
     *host = nullptr;
     if (!snake || snake == kx_INVALIDOBJECT) return 0;
     kx_OBJ o = snake;
@@ -565,6 +571,9 @@ int kx_Snake(kx_OBJ snake, const s_Array *params, int reversed, int nd, kx_OBJ *
 }
 
 int kx_EvalSnake(kx_OBJ snake, const double *params, int n, int reversed, int nd, kx_OBJ *host, double *out) {
+    // The host is an optional answer: callers that do not want it pass null.
+    kx_OBJ unusedHost = nullptr;
+    if (!host) host = &unusedHost;
     *host = nullptr;
     if (n <= 0) return 1;
     KArray p, r;

@@ -224,6 +224,7 @@ TEST_F(Snakes, TheTwoFaces) {
         double uvp[4], p[3], d[3];
         ASSERT_EQ(kx_EvalSnake(s, &t, 1, 0, 1, &host, uvp), 1);
         ASSERT_EQ(kx_EvalSnake(s, &t, 1, 1, 1, &host, uvp), 1);
+        ASSERT_EQ(kx_EvalSnake(s, &t, 1, 0, 1, nullptr, uvp), 1); // the host is optional
         ASSERT_EQ(kx_CurvePtLevel1(s, t, p, d), 1);
     }
     EXPECT_EQ(evaluations()[s], 1);
