@@ -20,30 +20,8 @@ using kxtest::node;
 using kxtest::point;
 using kxtest::V3;
 
-constexpr double kF = 0.3, kG = -0.2; // heights of the two profiles
-
-// The surface the boundaries below are cut from.
-V3 translational(double u, double v) { return {u, v, 2 * kF * u * (1 - u) + 2 * kG * v * (1 - v)}; }
-
-class BlendSurfaces : public kxtest::KernelTest {
+class BlendSurfaces : public kxtest::TranslationalBoundaries {
 protected:
-    void SetUp() override {
-        KernelTest::SetUp();
-        // Quadratic Bezier boundaries of the translational surface, drawn
-        // in mixed directions: slot 2 and slot 4 run against the loop.
-        e1 = bezier("E1", {0, 0, 0}, {0.5, 0, kF}, {1, 0, 0});
-        e2 = bezier("E2", {1, 1, 0}, {1, 0.5, kG}, {1, 0, 0});
-        e3 = bezier("E3", {1, 1, 0}, {0.5, 1, kF}, {0, 1, 0});
-        e4 = bezier("E4", {0, 0, 0}, {0, 0.5, kG}, {0, 1, 0});
-    }
-    kx_OBJ bezier(const char *name, V3 a, V3 b, V3 c) {
-        const std::string n(name);
-        return build(model, name, "BCurve",
-                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
-                      point(model, (n + "b").c_str(), b[0], b[1], b[2]),
-                      point(model, (n + "c").c_str(), c[0], c[1], c[2])},
-                     {8, 1, 2}, {3});
-    }
     kx_OBJ line(const char *name, V3 a, V3 b) {
         const std::string n(name);
         return build(model, name, "Line",
@@ -63,7 +41,6 @@ protected:
             args.emplace_back(c);
         return build(model, name, "BlendSurf2", args, {4, 2, 4, 2, 0, mask}, {int32_t(curves.size())});
     }
-    kx_OBJ e1 = nullptr, e2 = nullptr, e3 = nullptr, e4 = nullptr;
 };
 
 TEST_F(BlendSurfaces, PlainBlendReproducesTheSurfaceOfItsBoundaries) {
@@ -71,9 +48,9 @@ TEST_F(BlendSurfaces, PlainBlendReproducesTheSurfaceOfItsBoundaries) {
     ASSERT_NE(s, nullptr);
     for (int i = 0; i <= 8; ++i)
         for (int j = 0; j <= 8; ++j)
-            kxtest::expectNear(node(s, i, j), translational(i / 8.0, j / 8.0), 1e-12);
+            kxtest::expectNear(node(s, i, j), kxtest::translational(i / 8.0, j / 8.0), 1e-12);
     // The guard rows continue the same formula.
-    kxtest::expectNear(node(s, -1, 9), translational(-1 / 8.0, 9 / 8.0), 1e-12);
+    kxtest::expectNear(node(s, -1, 9), kxtest::translational(-1 / 8.0, 9 / 8.0), 1e-12);
     const SDAI *rev = kx_GetSurfMCReversals(s);
     ASSERT_NE(rev, nullptr);
     ASSERT_EQ(rev->count, 4);
@@ -90,7 +67,7 @@ TEST_F(BlendSurfaces, GraphsKeepTheBoundariesAndTheSumSurface) {
     kx_OBJ s = build(model, "S", "BlendSurf", {g, g, e1, e2, e3, e4}, {4, 2, 4, 2, 0}, {4});
     for (int i = 0; i <= 8; ++i)
         for (int j = 0; j <= 8; ++j)
-            kxtest::expectNear(node(s, i, j), translational(i / 8.0, j / 8.0), 1e-12);
+            kxtest::expectNear(node(s, i, j), kxtest::translational(i / 8.0, j / 8.0), 1e-12);
     // A skew quadrilateral of lines is not such a sum: there the graph moves
     // the interior along the bilinear patch, (a, b) = (g(u), g(v)).
     kx_OBJ l1 = line("L1", {0, 0, 0}, {1, 0, 0}), l2 = line("L2", {1, 0, 0}, {1, 1, 1}),
@@ -153,7 +130,7 @@ TEST_F(BlendSurfaces, BlendSurf2WithoutConditionsIsTheCoonsPatchLiftedByItsBulge
     // At the centre the lift is the bulge along the patch normal there:
     // for the translational surface the normal is (-f', -g', 1) unit, with
     // f' = g' = 0 at the centre.
-    kxtest::expectNear(node(lifted, 4, 4), kxtest::sub3(translational(0.5, 0.5), {0, 0, -0.25}), 1e-12);
+    kxtest::expectNear(node(lifted, 4, 4), kxtest::sub3(kxtest::translational(0.5, 0.5), {0, 0, -0.25}), 1e-12);
     for (int k = 0; k <= 8; ++k)
         kxtest::expectNear(node(lifted, k, 0), node(plain, k, 0), 1e-12);
 }
@@ -189,10 +166,10 @@ TEST_F(BlendSurfaces, TangencyMakesTheSurfacePerpendicularToEachEdgePlane) {
                     const double e = (k == 2 || k == 3) ? 1.0 : 0.0;
                     const V3 p = uEdge ? kxtest::evalAt(kx_EvalBlendSurf2, s, t, e)
                                        : kxtest::evalAt(kx_EvalBlendSurf2, s, e, t);
-                    kxtest::expectNear(p, uEdge ? translational(t, e) : translational(e, t), 1e-12);
+                    kxtest::expectNear(p, uEdge ? kxtest::translational(t, e) : kxtest::translational(e, t), 1e-12);
                     const double h = 1e-6;
-                    const V3 a = uEdge ? translational(t + h, e) : translational(e, t + h);
-                    const V3 b = uEdge ? translational(t - h, e) : translational(e, t - h);
+                    const V3 a = uEdge ? kxtest::translational(t + h, e) : kxtest::translational(e, t + h);
+                    const V3 b = uEdge ? kxtest::translational(t - h, e) : kxtest::translational(e, t - h);
                     V3 N = kxtest::cross3(kxtest::sub3(a, b), planeNormal[k - 1]);
                     const V3 X = crossDerivative(s, k, t);
                     const double c = kxtest::dot3(X, N) / (kxtest::norm3(X) * kxtest::norm3(N));
@@ -239,8 +216,8 @@ TEST_F(BlendSurfaces, TangencyAlongASnakeFollowsItsSurface) {
 }
 
 TEST_F(BlendSurfaces, ReversedListingsGiveTheSameSurface) {
-    kx_OBJ f1 = bezier("F1", {1, 0, 0}, {0.5, 0, kF}, {0, 0, 0});
-    kx_OBJ f3 = bezier("F3", {0, 1, 0}, {0.5, 1, kF}, {1, 1, 0});
+    kx_OBJ f1 = bezier("F1", {1, 0, 0}, {0.5, 0, kxtest::kProfileF}, {0, 0, 0});
+    kx_OBJ f3 = bezier("F3", {0, 1, 0}, {0.5, 1, kxtest::kProfileF}, {1, 1, 0});
     kx_OBJ a = blendSurf2("A", 5, 0.05, {e1, e2, e3, e4});
     kx_OBJ b = blendSurf2("B", 5, 0.05, {f1, e2, f3, e4});
     for (int i = 0; i <= 8; ++i)

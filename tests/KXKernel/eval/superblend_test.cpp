@@ -20,27 +20,8 @@ using kxtest::node;
 using kxtest::point;
 using kxtest::V3;
 
-constexpr double kF = 0.3, kG = -0.2;
-
-V3 translational(double u, double v) { return {u, v, 2 * kF * u * (1 - u) + 2 * kG * v * (1 - v)}; }
-
-class SuperBlendTest : public kxtest::KernelTest {
+class SuperBlendTest : public kxtest::TranslationalBoundaries {
 protected:
-    void SetUp() override {
-        KernelTest::SetUp();
-        e1 = bezier("E1", {0, 0, 0}, {0.5, 0, kF}, {1, 0, 0});
-        e2 = bezier("E2", {1, 1, 0}, {1, 0.5, kG}, {1, 0, 0});
-        e3 = bezier("E3", {1, 1, 0}, {0.5, 1, kF}, {0, 1, 0});
-        e4 = bezier("E4", {0, 0, 0}, {0, 0.5, kG}, {0, 1, 0});
-    }
-    kx_OBJ bezier(const char *name, V3 a, V3 b, V3 c) {
-        const std::string n(name);
-        return build(model, name, "BCurve",
-                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
-                      point(model, (n + "b").c_str(), b[0], b[1], b[2]),
-                      point(model, (n + "c").c_str(), c[0], c[1], c[2])},
-                     {8, 1, 2}, {3});
-    }
     kx_OBJ superBlend(const char *name, std::vector<int> sides, int ncu, int ncv,
                       std::vector<kxtest::Arg> values, std::vector<kx_OBJ> curves = {}, int degree = 3) {
         if (curves.empty()) curves = {e1, e2, e3, e4};
@@ -53,14 +34,13 @@ protected:
                      {4, 2, 4, 2, 0, sides[0], sides[1], sides[2], sides[3], degree, ncu, degree, ncv},
                      {int32_t(values.size())});
     }
-    kx_OBJ e1 = nullptr, e2 = nullptr, e3 = nullptr, e4 = nullptr;
 };
 
 TEST_F(SuperBlendTest, WithoutDisplacementItIsTheCoonsPatch) {
     kx_OBJ s = superBlend("S", {0, 0, 0, 0}, 4, 4, {0.0, 0.0, 0.0, 0.0});
     for (int i = -1; i <= 9; ++i)
         for (int j = -1; j <= 9; ++j)
-            kxtest::expectNear(node(s, i, j), translational(i / 8.0, j / 8.0), 1e-12);
+            kxtest::expectNear(node(s, i, j), kxtest::translational(i / 8.0, j / 8.0), 1e-12);
 }
 
 TEST_F(SuperBlendTest, OneControlValueLiftsTheCentreByAQuarter) {
@@ -68,11 +48,11 @@ TEST_F(SuperBlendTest, OneControlValueLiftsTheCentreByAQuarter) {
     // middle coefficient c gives c/4 at the centre (along the normal, which
     // is +z there).
     kx_OBJ s = superBlend("S", {0, 0, 0, 0}, 3, 3, {0.8});
-    kxtest::expectNear(node(s, 4, 4), kxtest::sub3(translational(0.5, 0.5), {0, 0, -0.2}), 1e-12);
-    kxtest::expectNear(node(s, 0, 3), translational(0, 3 / 8.0), 1e-12);
+    kxtest::expectNear(node(s, 4, 4), kxtest::sub3(kxtest::translational(0.5, 0.5), {0, 0, -0.2}), 1e-12);
+    kxtest::expectNear(node(s, 0, 3), kxtest::translational(0, 3 / 8.0), 1e-12);
     // Quarter way: the basis value 2 u (1 - u) at u = v = 1/4 is 3/8.
-    const V3 p = node(s, 2, 2), base = translational(0.25, 0.25);
-    const double n[3] = {-2 * kF * 0.5, -2 * kG * 0.5, 1};
+    const V3 p = node(s, 2, 2), base = kxtest::translational(0.25, 0.25);
+    const double n[3] = {-2 * kxtest::kProfileF * 0.5, -2 * kxtest::kProfileG * 0.5, 1};
     const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + 1);
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(p[size_t(k)], base[size_t(k)] + 0.8 * 0.375 * 0.375 * n[k] / len, 1e-12);
@@ -121,14 +101,14 @@ TEST_F(SuperBlendTest, SidesMeetTheirPlanesAtRightAnglesWhateverTheControlValues
             for (double t : {0.25, 0.5, 0.8}) {
                 // Edges interpolate their curves.
                 const double u = uEdge ? t : e, v = uEdge ? e : t;
-                kxtest::expectNear(pointAt(s, u, v, 0, 0), translational(u, v), 1e-12, name.c_str());
+                kxtest::expectNear(pointAt(s, u, v, 0, 0), kxtest::translational(u, v), 1e-12, name.c_str());
                 if (!sides[size_t(k - 1)]) continue;
                 const double h = 1e-5;
                 const V3 a = uEdge ? pointAt(s, u, v, 0, h) : pointAt(s, u, v, h, 0);
                 const V3 b = uEdge ? pointAt(s, u, v, 0, -h) : pointAt(s, u, v, -h, 0);
                 const V3 X = kxtest::sub3(a, b);
-                const V3 ta = uEdge ? translational(t + h, e) : translational(e, t + h);
-                const V3 tb = uEdge ? translational(t - h, e) : translational(e, t - h);
+                const V3 ta = uEdge ? kxtest::translational(t + h, e) : kxtest::translational(e, t + h);
+                const V3 tb = uEdge ? kxtest::translational(t - h, e) : kxtest::translational(e, t - h);
                 const V3 N = kxtest::cross3(kxtest::sub3(ta, tb), planeNormal[k - 1]);
                 EXPECT_NEAR(kxtest::dot3(X, N) / (kxtest::norm3(X) * kxtest::norm3(N)), 0.0, 1e-6)
                     << name << " side " << k << " t " << t;
@@ -266,11 +246,11 @@ TEST_F(SuperBlendTest, BaseNormalsAtTheGrevillePoints) {
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 4; ++c) {
             const double u = gu[r - 1], v = gv[c - 1];
-            const V3 expect = translational(u, v);
+            const V3 expect = kxtest::translational(u, v);
             // Off the table nodes the base surface is interpolated in its tables.
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(kx::A3(&P, r, c, k + 1), expect[size_t(k)], 1e-6);
-            V3 n{-2 * kF * (1 - 2 * u), -2 * kG * (1 - 2 * v), 1};
+            V3 n{-2 * kxtest::kProfileF * (1 - 2 * u), -2 * kxtest::kProfileG * (1 - 2 * v), 1};
             const double len = kxtest::norm3(n);
             // Differences over 0.002 of interpolated points.
             for (int k = 0; k < 3; ++k)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "kxkernel/blends.h"
@@ -91,6 +92,36 @@ inline int failure(kx_OBJ o) {
     EXPECT_EQ(kx_ForceValidTable(o), 0);
     return kx_GetObjectError(o);
 }
+
+// Heights of the two profiles of the translational surface below.
+constexpr double kProfileF = 0.3, kProfileG = -0.2;
+
+// The surface the four boundaries of TranslationalBoundaries are cut from.
+inline V3 translational(double u, double v) {
+    return {u, v, 2 * kProfileF * u * (1 - u) + 2 * kProfileG * v * (1 - v)};
+}
+
+// Four quadratic Bezier boundaries of the translational surface, drawn in
+// mixed directions: slot 2 and slot 4 run against the loop.
+class TranslationalBoundaries : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        e1 = bezier("E1", {0, 0, 0}, {0.5, 0, kProfileF}, {1, 0, 0});
+        e2 = bezier("E2", {1, 1, 0}, {1, 0.5, kProfileG}, {1, 0, 0});
+        e3 = bezier("E3", {1, 1, 0}, {0.5, 1, kProfileF}, {0, 1, 0});
+        e4 = bezier("E4", {0, 0, 0}, {0, 0.5, kProfileG}, {0, 1, 0});
+    }
+    kx_OBJ bezier(const char *name, V3 a, V3 b, V3 c) {
+        const std::string n(name);
+        return build(model, name, "BCurve",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2]),
+                      point(model, (n + "c").c_str(), c[0], c[1], c[2])},
+                     {8, 1, 2}, {3});
+    }
+    kx_OBJ e1 = nullptr, e2 = nullptr, e3 = nullptr, e4 = nullptr;
+};
 
 } // namespace kxtest
 
