@@ -36,10 +36,7 @@ std::vector<double> tableOf(kx_OBJ o, int *error) {
     return v;
 }
 
-std::map<kx_OBJ, int> &evaluations() {
-    static std::map<kx_OBJ, int> m;
-    return m;
-}
+using kxtest::evaluations;
 
 class DerivedRoundTrip : public kxtest::KernelTest {
 protected:
@@ -139,9 +136,7 @@ TEST_F(DerivedRoundTrip, InvalidatingASupportEvaluatesItsDependentsOnly) {
         byName[kx_GetObjectName(x)] = x;
     for (const std::string &name : names)
         kx_ForceValidTable(byName[name]);
-    evaluations().clear();
-    kx_SetCallback(KXCB_OBJECT_EVALUATED,
-                   [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
+    kxtest::CountEvaluations();
     // The graph shapes H2 and OC only.
     kx_OBJ g = byName["G"];
     kx_SetObjectReal(g, 1, 1.25);

@@ -17,18 +17,13 @@ namespace {
 using kxtest::build;
 using kxtest::point;
 
-std::map<kx_OBJ, int> &evaluations() {
-    static std::map<kx_OBJ, int> m;
-    return m;
-}
+using kxtest::evaluations;
 
 class CurveFaces : public kxtest::KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
-        evaluations().clear();
-        kx_SetCallback(KXCB_OBJECT_EVALUATED,
-                       [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
+        kxtest::CountEvaluations();
         C = point(model, "C", 0, 0, 0);
         P2 = point(model, "P2", 2, 0, 0);
         P3 = point(model, "P3", 0, 1, 0);

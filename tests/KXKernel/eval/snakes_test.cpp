@@ -18,18 +18,13 @@ namespace {
 using kxtest::Arg;
 using kxtest::build;
 
-std::map<kx_OBJ, int> &evaluations() {
-    static std::map<kx_OBJ, int> m;
-    return m;
-}
+using kxtest::evaluations;
 
 class Snakes : public kxtest::KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
-        evaluations().clear();
-        kx_SetCallback(KXCB_OBJECT_EVALUATED,
-                       [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
+        kxtest::CountEvaluations();
         sb = std::make_unique<kxtest::SurfaceBuilder>(model);
         plane = sb->plane(-2, -2, 4, 4, 1.0); // (u, v) -> (4u - 2, 4v - 2, 1)
         sphere = sb->sphereOctant(1.5);

@@ -22,18 +22,13 @@ using kxtest::build;
 using kxtest::Net;
 using kxtest::surfaceGrid;
 
-std::map<kx_OBJ, int> &evaluations() {
-    static std::map<kx_OBJ, int> m;
-    return m;
-}
+using kxtest::evaluations;
 
 class Surfaces : public kxtest::KernelTest {
 protected:
     void SetUp() override {
         KernelTest::SetUp();
-        evaluations().clear();
-        kx_SetCallback(KXCB_OBJECT_EVALUATED,
-                       [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
+        kxtest::CountEvaluations();
         sb = std::make_unique<kxtest::SurfaceBuilder>(model);
     }
     void TearDown() override {

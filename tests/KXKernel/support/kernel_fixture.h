@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
@@ -96,6 +97,20 @@ struct CallbackLog {
         return n;
     }
 };
+
+// Evaluations of each object that the kernel reported through the
+// object-evaluated callback since CountEvaluations() was last called.
+inline std::map<kx_OBJ, int> &evaluations() {
+    static std::map<kx_OBJ, int> counts;
+    return counts;
+}
+
+// Clears the counts and installs the callback that keeps them.
+inline void CountEvaluations() {
+    evaluations().clear();
+    kx_SetCallback(KXCB_OBJECT_EVALUATED,
+                   [](void *arg) { evaluations()[static_cast<KXEvaluatedNote *>(arg)->object]++; });
+}
 
 } // namespace kxtest
 
