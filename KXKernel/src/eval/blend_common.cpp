@@ -78,6 +78,29 @@ bool unit(double *a) {
     return true;
 }
 
+void tableRow(const s_Array *t, int i, int d, double *out) {
+    for (int x = 0; x < 3; ++x)
+        out[x] = kx::A3(t, i, d, x + 1);
+}
+
+bool sideNormalAt(const Side &side, const s_Array *normals, const s_Array *slot, int s, const double fan[3],
+                  double N[3]) {
+    if (side.kind == SideKind::Surface) {
+        for (int x = 0; x < 3; ++x)
+            N[x] = kx::A2(normals, s, x + 1);
+        return true;
+    }
+    if (side.kind == SideKind::Plane) {
+        double d[3];
+        tableRow(slot, s, 1, d);
+        cross(d, side.planeNormal, N);
+        return unit(N);
+    }
+    for (int x = 0; x < 3; ++x)
+        N[x] = fan[x];
+    return true;
+}
+
 void extendedList(const s_Array *in, s_Array *out) {
     const int lo = in->lower[0], hi = in->upper[0];
     kx_Redim(out, 1, lo, hi + 2);

@@ -96,6 +96,16 @@ void cross(const double *a, const double *b, double *c);
 // Scales a to unit length; false when it has no length.
 bool unit(double *a);
 
+// Point (d = 0) or first derivative (d = 1) of row i of a [i][d][1..3] table.
+void tableRow(const s_Array *t, int i, int d, double *out);
+
+// The normal a tangent side prescribes at row s of its boundary: the support
+// surface's (normals [s][1..3]), the plane normal crossed with the
+// boundary's tangent (slot table [s][d][1..3]), or the fan direction of a
+// collapsed side. False when the plane side's normal has no direction.
+bool sideNormalAt(const Side &side, const s_Array *normals, const s_Array *slot, int s, const double fan[3],
+                  double N[3]);
+
 } // namespace blend
 } // namespace kxi
 

@@ -30,10 +30,6 @@ void coons(double a, double b, const double *c1, const double *c2, const double 
                (1 - b) * ((1 - a) * K[0][x] + a * K[1][x]) - b * ((1 - a) * K[3][x] + a * K[2][x]);
 }
 
-void row(const s_Array *t, int i, int d, double *out) {
-    for (int x = 0; x < 3; ++x)
-        out[x] = kx::A3(t, i, d, x + 1);
-}
 
 } // namespace
 
@@ -64,7 +60,7 @@ int kx_EvalBlendSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out)
     double M[4][3];
     for (int k = 1; k <= 4; ++k) {
         if (tabulateSlot(o, b, k, &mid, 0, &midT)) return 0;
-        row(&midT, 0, 0, M[k - 1]);
+        tableRow(&midT, 0, 0, M[k - 1]);
     }
     if (graphTable(o, gu, U, 0, &GU) || graphTable(o, gv, V, 0, &GV)) return 0;
     double gu0 = 0.5, gv0 = 0.5;
@@ -77,13 +73,13 @@ int kx_EvalBlendSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out)
     for (int i = U->lower[0]; i <= U->upper[0]; ++i) {
         const double u = kx::A1(U, i), a = kx::A2(&GU, i, 0);
         double c1[3], c3[3];
-        row(&C[0], i, 0, c1);
-        row(&C[2], i, 0, c3);
+        tableRow(&C[0], i, 0, c1);
+        tableRow(&C[2], i, 0, c3);
         for (int j = V->lower[0]; j <= V->upper[0]; ++j) {
             const double v = kx::A1(V, j), bb = kx::A2(&GV, j, 0);
             double c2[3], c4[3], S[3];
-            row(&C[1], j, 0, c2);
-            row(&C[3], j, 0, c4);
+            tableRow(&C[1], j, 0, c2);
+            tableRow(&C[3], j, 0, c4);
             coons(a, bb, c1, c2, c3, c4, b.K, S);
             if (type == KX_TYPE_BLENDCTR) {
                 const double p = u * (1 - u), q = v * (1 - v);
@@ -104,14 +100,14 @@ int kx_BlendSurf2PointDerivs(int i, int j, const s_Array *gu, const s_Array *gv,
                              double P[3], double Su[3], double Sv[3], double n[3]) {
     const double a = kx::A2(gu, i, 0), ad = kx::A2(gu, i, 1), b = kx::A2(gv, j, 0), bd = kx::A2(gv, j, 1);
     double C1[3], C2[3], C3[3], C4[3], D1[3], D2[3], D3[3], D4[3];
-    row(c1, i, 0, C1);
-    row(c3, i, 0, C3);
-    row(c2, j, 0, C2);
-    row(c4, j, 0, C4);
-    row(c1, i, 1, D1);
-    row(c3, i, 1, D3);
-    row(c2, j, 1, D2);
-    row(c4, j, 1, D4);
+    tableRow(c1, i, 0, C1);
+    tableRow(c3, i, 0, C3);
+    tableRow(c2, j, 0, C2);
+    tableRow(c4, j, 0, C4);
+    tableRow(c1, i, 1, D1);
+    tableRow(c3, i, 1, D3);
+    tableRow(c2, j, 1, D2);
+    tableRow(c4, j, 1, D4);
     coons(a, b, C1, C2, C3, C4, K, P);
     for (int x = 0; x < 3; ++x) {
         Su[x] = b * D3[x] + (1 - b) * D1[x] +
@@ -173,11 +169,11 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
         } else if (sd.kind == SideKind::Collapsed) {
             double da[3], db[3];
             if (uEdge) {
-                row(&C[1], far ? v1 : v0, 1, da);
-                row(&C[3], far ? v1 : v0, 1, db);
+                tableRow(&C[1], far ? v1 : v0, 1, da);
+                tableRow(&C[3], far ? v1 : v0, 1, db);
             } else {
-                row(&C[0], far ? u1 : u0, 1, da);
-                row(&C[2], far ? u1 : u0, 1, db);
+                tableRow(&C[0], far ? u1 : u0, 1, da);
+                tableRow(&C[2], far ? u1 : u0, 1, db);
             }
             cross(da, db, fan);
             if (!unit(fan)) return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
@@ -185,17 +181,8 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
         s_Array *D = uEdge ? &Du[far ? 1 : 0] : &Dv[far ? 1 : 0];
         for (int s = lo; s <= hi; ++s) {
             double N[3];
-            if (sd.kind == SideKind::Surface) {
-                for (int x = 0; x < 3; ++x)
-                    N[x] = kx::A2(&normals, s, x + 1);
-            } else if (sd.kind == SideKind::Plane) {
-                double d[3];
-                row(&C[k - 1], s, 1, d);
-                cross(d, sd.planeNormal, N);
-                if (!unit(N)) return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
-            } else {
-                std::memcpy(N, fan, sizeof N);
-            }
+            if (!sideNormalAt(sd, &normals, &C[k - 1], s, fan, N))
+                return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
             const int i = uEdge ? s : (far ? u1 : u0), j = uEdge ? (far ? v1 : v0) : s;
             double P[3], Su[3], Sv[3], n[3];
             kx_BlendSurf2PointDerivs(i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n);

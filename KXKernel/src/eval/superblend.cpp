@@ -25,10 +25,6 @@ using namespace kxi::blend;
 
 namespace {
 
-void row(const s_Array *t, int i, int d, double *out) {
-    for (int x = 0; x < 3; ++x)
-        out[x] = kx::A3(t, i, d, x + 1);
-}
 
 struct Settings {
     int side[4] = {0, 0, 0, 0};
@@ -84,19 +80,19 @@ int kx_SuperBlendPointDerivs(int order, int i, int j, const s_Array *gu, const s
                              double Suu[3], double Suv[3], double Svv[3]) {
     const double a = kx::A2(gu, i, 0), b = kx::A2(gv, j, 0);
     double C1[3], C2[3], C3[3], C4[3];
-    row(c1, i, 0, C1);
-    row(c3, i, 0, C3);
-    row(c2, j, 0, C2);
-    row(c4, j, 0, C4);
+    tableRow(c1, i, 0, C1);
+    tableRow(c3, i, 0, C3);
+    tableRow(c2, j, 0, C2);
+    tableRow(c4, j, 0, C4);
     for (int x = 0; x < 3; ++x)
         P[x] = (1 - b) * C1[x] + b * C3[x] + (1 - a) * C4[x] + a * C2[x] -
                (1 - b) * ((1 - a) * K[0][x] + a * K[1][x]) - b * ((1 - a) * K[3][x] + a * K[2][x]);
     const double ad = kx::A2(gu, i, 1), bd = kx::A2(gv, j, 1);
     double D1[3], D2[3], D3[3], D4[3];
-    row(c1, i, 1, D1);
-    row(c3, i, 1, D3);
-    row(c2, j, 1, D2);
-    row(c4, j, 1, D4);
+    tableRow(c1, i, 1, D1);
+    tableRow(c3, i, 1, D3);
+    tableRow(c2, j, 1, D2);
+    tableRow(c4, j, 1, D4);
     double A[3], B[3];
     for (int x = 0; x < 3; ++x) {
         A[x] = (C2[x] - C4[x]) + (1 - b) * (K[0][x] - K[1][x]) + b * (K[3][x] - K[2][x]);
@@ -110,10 +106,10 @@ int kx_SuperBlendPointDerivs(int order, int i, int j, const s_Array *gu, const s
     if (order >= 2) {
         const double add = kx::A2(gu, i, 2), bdd = kx::A2(gv, j, 2);
         double E1[3], E2[3], E3[3], E4[3];
-        row(c1, i, 2, E1);
-        row(c3, i, 2, E3);
-        row(c2, j, 2, E2);
-        row(c4, j, 2, E4);
+        tableRow(c1, i, 2, E1);
+        tableRow(c3, i, 2, E3);
+        tableRow(c2, j, 2, E2);
+        tableRow(c4, j, 2, E4);
         for (int x = 0; x < 3; ++x) {
             Suu[x] = b * E3[x] + (1 - b) * E1[x] + add * A[x];
             Svv[x] = a * E2[x] + (1 - a) * E4[x] + bdd * B[x];
@@ -190,11 +186,11 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
         } else if (sd.kind == SideKind::Collapsed) {
             double da[3], db[3];
             if (uEdge) {
-                row(&C[1], edgeRow, 1, da);
-                row(&C[3], edgeRow, 1, db);
+                tableRow(&C[1], edgeRow, 1, da);
+                tableRow(&C[3], edgeRow, 1, db);
             } else {
-                row(&C[0], edgeRow, 1, da);
-                row(&C[2], edgeRow, 1, db);
+                tableRow(&C[0], edgeRow, 1, da);
+                tableRow(&C[2], edgeRow, 1, db);
             }
             cross(da, db, fan);
             if (!unit(fan)) return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
@@ -203,17 +199,8 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
         s_Array *Mc = uEdge ? &Mu[far ? 1 : 0].a : &Mv[far ? 1 : 0].a;
         for (int s = lo; s <= hi; ++s) {
             double N[3];
-            if (sd.kind == SideKind::Surface) {
-                for (int x = 0; x < 3; ++x)
-                    N[x] = kx::A2(&normals, s, x + 1);
-            } else if (sd.kind == SideKind::Plane) {
-                double d[3];
-                row(&C[k - 1], s, 1, d);
-                cross(d, sd.planeNormal, N);
-                if (!unit(N)) return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
-            } else {
-                std::memcpy(N, fan, sizeof N);
-            }
+            if (!sideNormalAt(sd, &normals, &C[k - 1], s, fan, N))
+                return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
             const int i = uEdge ? s : edgeRow, j = uEdge ? edgeRow : s;
             double P[3], Su[3], Sv[3], n[3], Suu[3] = {0, 0, 0}, Suv[3] = {0, 0, 0}, Svv[3] = {0, 0, 0};
             kx_SuperBlendPointDerivs(nd, i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n, Suu,
