@@ -38,6 +38,12 @@ KXAPI int kx_MakeCurveNURBApprox(kx_OBJ object, double tolerance, int uv, NURBCu
  * 1, or 0 when there is no table. */
 KXAPI int kx_MakeCvSnNUBSApprox(kx_OBJ object, int dim, NURBCurve *form);
 
+/* The tabulated Hermite segments of a curve (its cubic Bezier points) as
+ * one cubic B-spline: double knots at smooth segment ends, triple knots
+ * and the end point at corners. 1, or 0 when the curve cannot be
+ * evaluated or has no Bezier points. */
+KXAPI int kx_GetCurveHermiteSplineAsNURB(kx_OBJ curve, NURBCurve *form);
+
 /* Adds a NURB curve record to the model as a NURBCurve (dimension 3) or a
  * NURBSnake on host (dimension 2) with its KnotList and one AbsPoint or
  * AbsMagnet per control point. A null or empty prefix picks an unused
@@ -94,11 +100,39 @@ KXAPI int kx_MakeSurfNUBSApprox(kx_OBJ surface, NURBSurface *result);
 KXAPI int kx_SeekNUBSurfFitX(kx_OBJ surface, double tolerance, const int order[2], const int cap[2], int join,
                              SDAP *results, int *done, double *deviation, double largest[3]);
 
+/* One line of a surface's Hermite table as a cubic NURB curve: the nodes
+ * of u index i running along v (UConst), or of v index j running along u
+ * (VConst). Double knots at the list's parameters, triple at a repeated
+ * parameter (a corner). 1, or 0 when the surface has no Hermite table or
+ * parameter lists or the index is outside them. */
+KXAPI int kx_GetSurfUConstAsNURB(kx_OBJ surface, int i, NURBCurve *form);
+KXAPI int kx_GetSurfVConstAsNURB(kx_OBJ surface, int j, NURBCurve *form);
+
 /* Creates a NURB surface record as model objects: one LtNURBSurf (lt set)
  * or two KnotLists (full precision), one AbsPoint per control point and a
  * NURBSurf. The surface, or null; on failure every object made here is
  * removed again. */
 KXAPI kx_OBJ kx_NURBSurfAddToModel(kx_MODEL model, const NURBSurface *surface, int lt, const char *name);
+
+/* Model records of a uniform B-spline surface's net: AbsPoints named
+ * name + i + "_" + j (i, j from the first index e) unless a corner is
+ * given by name (cornerNames: none or four names, net corners (1,1),
+ * (nvu,1), (1,nvv), (nvu,nvv)), then layout 0 one BSurf, layout 1 one
+ * BCurve per v index and a BLoftSurf in v, layout 2 one BCurve per u index
+ * and a BLoftSurf in u. The surface record is always last. Knots and
+ * weights are not written. 0, or 1 when the names cannot serve (nothing
+ * written). An empty name picks a free one. */
+KXAPI int kx_MakeBSurfFromData(kx_MODEL model, const NURBSurface *surface, const char *name, int layout,
+                               const char *cornerNames, int pointColour, int curveColour, int surfColour,
+                               int firstIndex, SDAS *records);
+
+/* The records (as kx_MakeBSurfFromData) of a BSurf (layout 0) or BLoftSurf
+ * (layout 1) whose nvu x nvv net is the bilinear patch of four existing
+ * points (P00, P10, P01, P11), orders min(type + 1, count). 2 when a
+ * corner cannot be evaluated, else kx_MakeBSurfFromData's result. */
+KXAPI int kx_MakeBSurface(kx_MODEL model, const kx_OBJ corners[4], const char *name, int layout, int uType,
+                          int vType, int nvu, int nvv, int pointColour, int curveColour, int surfColour,
+                          SDAS *records);
 
 KX_END_DECLS
 #endif

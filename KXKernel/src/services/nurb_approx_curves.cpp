@@ -281,6 +281,67 @@ int kx_MakeCvSnNUBSApprox(kx_OBJ o, int dim, NURBCurve *form) {
     }
 }
 
+int kx_GetCurveHermiteSplineAsNURB(kx_OBJ o, NURBCurve *form) {
+    if (!o || !form) return 0;
+    try {
+        if (!kx_ForceValidTable(o)) return 0;
+        int N = 0;
+        if (!kx_GetCurveTable(o, &N) || N < 1) return 0;
+        const s_Array *B = kx_GetCvSnBezierPoints(o, 0);
+        if (!B || B->nDim != 2 || B->upper[0] < 3) return 0;
+        const int s = B->upper[0] / 3;
+        // A segment end is a corner where a position-only break lies on it.
+        const int nb = kx_NumCurveBreaks(o, 1);
+        auto corner = [&](int j) {
+            const double t = kx::A2(B, 3 * j, 0);
+            for (int b = 1; b <= nb; ++b) {
+                const s_Break *br = kx_GetCurveBreak(o, 1, b);
+                if (br && std::fabs(br->t - t) <= 1e-12) return true;
+            }
+            return false;
+        };
+        std::vector<char> isCorner(size_t(s) + 1, 0);
+        int r = 0;
+        for (int j = 1; j < s; ++j)
+            if (corner(j)) {
+                isCorner[size_t(j)] = 1;
+                ++r;
+            }
+        const int n = 2 * s + 2 + r;
+        kx_DeallocateNURBCurve(form);
+        kx_InitNURBCurve(form, 4, n, 3);
+        int kk = 1, cp = 1;
+        auto point = [&](int row) {
+            for (int c = 1; c <= 3; ++c)
+                kx::A2(&form->ctrlPts, cp, c) = kx::A2(B, row, c);
+            ++cp;
+        };
+        for (int row = 0; row <= 3 * s; ++row) {
+            if (row == 0 || row == 3 * s) {
+                for (int i = 0; i < 4; ++i)
+                    kx::A1(&form->knots, kk++) = row == 0 ? 0.0 : 1.0;
+                point(row);
+            } else if (row % 3 == 0) {
+                // Interior segment ends: the point is a control point only at
+                // a corner, where the knot is tripled.
+                const bool c = isCorner[size_t(row / 3)];
+                for (int i = 0; i < (c ? 3 : 2); ++i)
+                    kx::A1(&form->knots, kk++) = kx::A2(B, row, 0);
+                if (c) point(row);
+            } else {
+                point(row);
+            }
+        }
+        for (int i = 1; i <= n; ++i)
+            kx::A1(&form->weights, i) = 1.0;
+        form->unif_wts = 1;
+        form->unif_knots = 0;
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
 kx_OBJ kx_NURBCurveAddToModel(kx_MODEL m, const NURBCurve *f, const char *prefix, kx_OBJ host) {
     if (!m || !f || f->nv < 1 || f->order < 1 || (f->dim != 2 && f->dim != 3)) return nullptr;
     const bool snake = f->dim == 2;

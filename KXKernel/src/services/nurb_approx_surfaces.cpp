@@ -104,6 +104,73 @@ std::string uniqueName(kx_MODEL m, const std::string &name) {
     return {};
 }
 
+// One line of the Hermite table as a cubic B-spline (dir 1: u index `at`,
+// running along v; dir 2: v index `at`, running along u). A repeated
+// parameter in the running list is a corner: its knot is tripled and the
+// junction point joins the control points.
+int isoLineAsNURB(kx_OBJ o, int dir, int at, NURBCurve *form) {
+    if (!o || !form) return 0;
+    const s_Array *U = kx_GetSurfaceUList(o), *V = kx_GetSurfaceVList(o), *H = kx_GetSurfaceHermiteTable(o);
+    if (!U || !V || !H || H->nDim != 4 || U->nDim != 1 || V->nDim != 1) return 0;
+    const s_Array *fixedList = dir == 1 ? U : V, *run = dir == 1 ? V : U;
+    if (at < fixedList->lower[0] || at > fixedList->upper[0]) return 0;
+    const int lo = run->lower[0], L = run->upper[0];
+    if (L - lo < 1) return 0;
+    const int kind = dir == 1 ? 2 : 1; // derivative along the running direction
+    auto t = [&](int e) { return kx::A1(run, e); };
+    auto P = [&](int e, int c) { return dir == 1 ? kx::A4(H, at, e, 0, c) : kx::A4(H, e, at, 0, c); };
+    auto D = [&](int e, int c) { return dir == 1 ? kx::A4(H, at, e, kind, c) : kx::A4(H, e, at, kind, c); };
+    // Segment starts: the first entry and every entry larger than the one
+    // before; the last start is the line's end.
+    std::vector<int> st = {lo};
+    for (int e = lo + 1; e <= L; ++e)
+        if (t(e) > t(e - 1)) st.push_back(e);
+    const int b = int(st.size()) - 1;
+    if (b < 1) return 0;
+    std::vector<char> corner(size_t(b) + 1, 0);
+    int corners = 0;
+    for (int k = 1; k < b; ++k)
+        if (st[size_t(k)] + 1 <= L && t(st[size_t(k)] + 1) == t(st[size_t(k)])) {
+            corner[size_t(k)] = 1;
+            ++corners;
+        }
+    const int n = 2 * b + 2 + corners;
+    try {
+        kx_DeallocateNURBCurve(form);
+        kx_InitNURBCurve(form, 4, n, 3);
+    } catch (...) {
+        return 0;
+    }
+    int kk = 1, cp = 1;
+    for (int r = 0; r < 4; ++r)
+        kx::A1(&form->knots, kk++) = 0.0;
+    for (int k = 1; k < b; ++k)
+        for (int r = 0; r < (corner[size_t(k)] ? 3 : 2); ++r)
+            kx::A1(&form->knots, kk++) = t(st[size_t(k)]);
+    for (int r = 0; r < 4; ++r)
+        kx::A1(&form->knots, kk++) = 1.0;
+    auto put = [&](auto &&value) {
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(&form->ctrlPts, cp, c) = value(c);
+        ++cp;
+    };
+    put([&](int c) { return P(st[0], c); });
+    for (int k = 0; k < b; ++k) {
+        const int e0 = corner[size_t(k)] ? st[size_t(k)] + 1 : st[size_t(k)];
+        const int e1 = st[size_t(k) + 1];
+        const double d = t(e1) - t(e0);
+        put([&](int c) { return P(e0, c) + d / 3 * D(e0, c); });
+        put([&](int c) { return P(e1, c) - d / 3 * D(e1, c); });
+        if (k + 1 < b && corner[size_t(k) + 1]) put([&](int c) { return P(e1, c); });
+    }
+    put([&](int c) { return P(st[size_t(b)], c); });
+    for (int w = 1; w <= n; ++w)
+        kx::A1(&form->weights, w) = 1.0;
+    form->unif_wts = 1;
+    form->unif_knots = 0;
+    return 1;
+}
+
 } // namespace
 
 extern "C" {
@@ -356,6 +423,10 @@ int kx_MakeSurfNUBSApprox(kx_OBJ o, NURBSurface *result) {
         return 0;
     }
 }
+
+int kx_GetSurfUConstAsNURB(kx_OBJ o, int i, NURBCurve *form) { return isoLineAsNURB(o, 1, i, form); }
+
+int kx_GetSurfVConstAsNURB(kx_OBJ o, int j, NURBCurve *form) { return isoLineAsNURB(o, 2, j, form); }
 
 kx_OBJ kx_NURBSurfAddToModel(kx_MODEL m, const NURBSurface *s, int lt, const char *name) {
     if (!m || !s || s->nvu < 1 || s->nvv < 1 || s->uOrder < 1 || s->vOrder < 1) return nullptr;

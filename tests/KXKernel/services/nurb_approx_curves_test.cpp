@@ -149,6 +149,35 @@ TEST_F(NurbApproxCurves, HermiteSegmentsBetweenBreaks) {
     EXPECT_EQ(kx_MakeCvSnNUBSApprox(a, 3, &g.c), 0);
 }
 
+TEST_F(NurbApproxCurves, HermiteSplineOfTheTable) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 2, 0), c = point(model, "C", 3, 1, 1);
+    // A polyline with a corner at B: the spline passes through every table
+    // row, the corner's knot is tripled and the corner is a control point.
+    kx_OBJ poly = build(model, "PL", "BCurve", {kx_DEFAULTOBJECT, a, b, c}, {4, 1, 1}, {3});
+    Form f;
+    ASSERT_EQ(kx_GetCurveHermiteSplineAsNURB(poly, &f.c), 1);
+    const s_Array *B = kx_GetCvSnBezierPoints(poly, 0);
+    ASSERT_NE(B, nullptr);
+    const int s = B->upper[0] / 3;
+    EXPECT_EQ(f.c.nv, 2 * s + 2 + 1);
+    EXPECT_EQ(f.c.order, 4);
+    int halves = 0, corner = 0;
+    for (int i = 1; i <= f.c.nv + 4; ++i)
+        if (std::fabs(kx::A1(&f.c.knots, i) - 0.5) < 1e-12) ++halves;
+    for (int i = 1; i <= f.c.nv; ++i)
+        if (kx::A2(&f.c.ctrlPts, i, 1) == 1.0 && kx::A2(&f.c.ctrlPts, i, 2) == 2.0) ++corner;
+    EXPECT_EQ(halves, 3);
+    EXPECT_EQ(corner, 1);
+    int n = 0;
+    const s_Array *T = kx_GetCurveTable(poly, &n);
+    const std::vector<double> q = evalForm(f.c, n);
+    for (int i = 0; i <= n; ++i)
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_NEAR(q[size_t(3 * i + k - 1)], kx::A3(T, i, 0, k), 1e-12) << i;
+    // A point has no table.
+    EXPECT_EQ(kx_GetCurveHermiteSplineAsNURB(a, &f.c), 0);
+}
+
 TEST_F(NurbApproxCurves, RecordsBecomeModelObjects) {
     // A rational quadratic quarter circle of radius 2 with a prefix C.
     NURBCurve f;

@@ -204,3 +204,173 @@ TEST_F(NurbApproxSurfaces, RecordsBecomeModelObjects) {
 }
 
 } // namespace
+
+namespace {
+
+// The net of records made objects: every record creates without error.
+std::vector<kx_OBJ> createAll(kx_MODEL m, const SDAS &records) {
+    std::vector<kx_OBJ> made;
+    for (int i = 0; i < records.count; ++i) {
+        kx_OBJ o = kx_CreateObjectFromSyntax(m, records.data[i], nullptr);
+        EXPECT_NE(o, nullptr) << records.data[i];
+        if (o) {
+            EXPECT_FALSE(kx_HasSyntaxError(o)) << records.data[i];
+        }
+        made.push_back(o);
+    }
+    return made;
+}
+
+TEST_F(NurbApproxSurfaces, IsoLinesOfTheHermiteTable) {
+    kx_OBJ sphere = sb->sphereOctant(2.0, 6);
+    ASSERT_EQ(kx_ForceValidTable(sphere), 1);
+    const s_Array *U = kx_GetSurfaceUList(sphere), *V = kx_GetSurfaceVList(sphere),
+                  *H = kx_GetSurfaceHermiteTable(sphere);
+    ASSERT_TRUE(U && V && H);
+    const int L = V->upper[0] - V->lower[0];
+    for (int dir = 1; dir <= 2; ++dir) {
+        const s_Array *run = dir == 1 ? V : U;
+        const int at = 2;
+        NURBCurve f;
+        kx_InitializeNURBCurve(&f);
+        ASSERT_EQ(dir == 1 ? kx_GetSurfUConstAsNURB(sphere, at, &f) : kx_GetSurfVConstAsNURB(sphere, at, &f),
+                  1);
+        const int Lr = run->upper[0] - run->lower[0];
+        EXPECT_EQ(f.nv, 2 * Lr + 2);
+        // Every interior knot twice, at the list's parameters.
+        for (int k = 1; k < Lr; ++k) {
+            EXPECT_EQ(kx::A1(&f.knots, 3 + 2 * k), kx::A1(run, k));
+            EXPECT_EQ(kx::A1(&f.knots, 4 + 2 * k), kx::A1(run, k));
+        }
+        // Through the table's nodes; between them within a hair of the
+        // sphere of radius 2.
+        kx::ScopedArray p(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
+        const int m = 4 * Lr;
+        kx_Redim(&p, 1, 0, m);
+        for (int i = 0; i <= m; ++i)
+            kx::A1(&p, i) = double(i) / m;
+        kx_Redim(&r, 3, 0, m, 0, 1, 1, 3);
+        ASSERT_EQ(kx_NURBCurveEval(&f, &p, 0, &r, nullptr), 0);
+        for (int i = 0; i <= m; ++i) {
+            const double x = kx::A3(&r, i, 0, 1), y = kx::A3(&r, i, 0, 2), z = kx::A3(&r, i, 0, 3);
+            EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), 2.0, 2e-3);
+        }
+        kx_Redim(&p, 1, 0, Lr);
+        for (int e = 0; e <= Lr; ++e)
+            kx::A1(&p, e) = kx::A1(run, e);
+        kx_Redim(&r, 3, 0, Lr, 0, 1, 1, 3);
+        ASSERT_EQ(kx_NURBCurveEval(&f, &p, 0, &r, nullptr), 0);
+        for (int e = 0; e <= Lr; ++e)
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_NEAR(kx::A3(&r, e, 0, c), dir == 1 ? kx::A4(H, at, e, 0, c) : kx::A4(H, e, at, 0, c),
+                            1e-12);
+        kx_DeallocateNURBCurve(&f);
+    }
+    NURBCurve f;
+    kx_InitializeNURBCurve(&f);
+    EXPECT_EQ(kx_GetSurfUConstAsNURB(sphere, L + 5, &f), 0);
+    EXPECT_EQ(kx_GetSurfVConstAsNURB(nullptr, 0, &f), 0);
+    kx_DeallocateNURBCurve(&f);
+}
+
+TEST_F(NurbApproxSurfaces, BSurfRecordsFromANet) {
+    // A 3 x 3 uniform quadratic net with its four corners given by name:
+    // five AbsPoints (nine less four) and the BSurf, which evaluates as the
+    // record.
+    Form f;
+    f.s.uOrder = f.s.vOrder = 3;
+    f.s.nvu = f.s.nvv = 3;
+    f.s.unif_wts = f.s.unif_knots = 1;
+    kx_Redim(&f.s.uKnots, 1, 1, 6);
+    kx_Redim(&f.s.vKnots, 1, 1, 6);
+    kx_KNOTS(3, 3, &f.s.uKnots);
+    kx_KNOTS(3, 3, &f.s.vKnots);
+    kx_Redim(&f.s.ctrlNet, 3, 1, 3, 1, 3, 0, 3);
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) {
+            kx::A3(&f.s.ctrlNet, i, j, 0) = 1;
+            kx::A3(&f.s.ctrlNet, i, j, 1) = i;
+            kx::A3(&f.s.ctrlNet, i, j, 2) = j;
+            kx::A3(&f.s.ctrlNet, i, j, 3) = (i == 2 && j == 2) ? 1.0 : 0.0;
+        }
+    kxtest::point(model, "C00", 1, 1, 0);
+    kxtest::point(model, "C10", 3, 1, 0);
+    kxtest::point(model, "C01", 1, 3, 0);
+    kxtest::point(model, "C11", 3, 3, 0);
+    SDAS rec{0, nullptr};
+    ASSERT_EQ(kx_MakeBSurfFromData(model, &f.s, "NT", 0, "C00 C10 C01 C11", 14, 5, 3, 1, &rec), 0);
+    ASSERT_EQ(rec.count, 6);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(std::string(rec.data[i]).rfind("AbsPoint NT", 0), 0u) << rec.data[i];
+    const std::string surf = rec.data[5];
+    EXPECT_EQ(surf.rfind("BSurf NT 3 19 4x8 4x8 0 / 2 2 3\n { C00 NT2_1 C10 \n  ", 0), 0u) << surf;
+    std::vector<kx_OBJ> made = createAll(model, rec);
+    ASSERT_EQ(kx_ForceValidTable(made.back()), 1);
+    const std::vector<double> got = objectGrid(made.back(), 4), want = grid(f.s, 4);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < got.size(); ++k)
+        EXPECT_NEAR(got[k], want[k], 1e-9);
+    kx_RedimSDAS(&rec, 0);
+    // The same name again: taken, nothing written.
+    EXPECT_EQ(kx_MakeBSurfFromData(model, &f.s, "NT", 0, "", 14, 5, 3, 1, &rec), 1);
+    EXPECT_EQ(rec.count, 0);
+    // Layout 1 with four rows in v: BCurves base1..base4 and a BLoftSurf.
+    Form g;
+    g.s.uOrder = 2;
+    g.s.vOrder = 3;
+    g.s.nvu = 2;
+    g.s.nvv = 4;
+    kx_Redim(&g.s.ctrlNet, 3, 1, 2, 1, 4, 0, 3);
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 4; ++j) {
+            kx::A3(&g.s.ctrlNet, i, j, 1) = i;
+            kx::A3(&g.s.ctrlNet, i, j, 2) = j;
+            kx::A3(&g.s.ctrlNet, i, j, 3) = j * j * 0.1;
+        }
+    ASSERT_EQ(kx_MakeBSurfFromData(model, &g.s, "LF", 1, nullptr, 14, 5, 3, 1, &rec), 0);
+    ASSERT_EQ(rec.count, 8 + 4 + 1);
+    int curves = 0;
+    for (int i = 0; i < rec.count; ++i)
+        if (std::string(rec.data[i]).rfind("BCurve LF", 0) == 0) ++curves;
+    EXPECT_EQ(curves, 4);
+    EXPECT_EQ(std::string(rec.data[rec.count - 1]), "BLoftSurf LF 3 3 4x8 4x8 0 / * 2 { LF1 LF2 LF3 LF4 } ;");
+    made = createAll(model, rec);
+    kx_RedimSDAS(&rec, 0);
+}
+
+TEST_F(NurbApproxSurfaces, BSurfaceOfFourCornerPoints) {
+    const double P[4][3] = {{0, 0, 0}, {4, 0, 1}, {0, 3, 2}, {5, 4, 0}};
+    kx_OBJ c[4] = {kxtest::point(model, "Q00", P[0][0], P[0][1], P[0][2]),
+                   kxtest::point(model, "Q10", P[1][0], P[1][1], P[1][2]),
+                   kxtest::point(model, "Q01", P[2][0], P[2][1], P[2][2]),
+                   kxtest::point(model, "Q11", P[3][0], P[3][1], P[3][2])};
+    {
+        SDAS rec{0, nullptr};
+        ASSERT_EQ(kx_MakeBSurface(model, c, "BB", 0, 3, 2, 5, 4, 14, 5, 3, &rec), 0);
+        std::vector<kx_OBJ> made = createAll(model, rec);
+        kx_OBJ s = made.back();
+        ASSERT_EQ(kx_ForceValidTable(s), 1);
+        // The bilinear patch of the corners, up to the rounding of the
+        // control points to the model's decimal places in the records.
+        const std::vector<double> got = objectGrid(s, 5);
+        for (int i = 0; i <= 5; ++i)
+            for (int j = 0; j <= 5; ++j) {
+                const double a = i / 5.0, b = j / 5.0;
+                for (int k = 0; k < 3; ++k) {
+                    const double want = (1 - a) * (1 - b) * P[0][k] + a * (1 - b) * P[1][k] +
+                                        (1 - a) * b * P[2][k] + a * b * P[3][k];
+                    EXPECT_NEAR(got[size_t(3 * (6 * i + j) + k)], want,
+                                5 * std::pow(10.0, -kx_GetModelPlaces(model)));
+                }
+            }
+        kx_RedimSDAS(&rec, 0);
+    }
+    // A corner that is no point: 2 and no records.
+    kx_OBJ line = build(model, "LN", "Line", {c[0], c[1]});
+    kx_OBJ bad[4] = {c[0], c[1], c[2], line};
+    SDAS rec{0, nullptr};
+    EXPECT_EQ(kx_MakeBSurface(model, bad, "BX", 0, 3, 3, 4, 4, 14, 5, 3, &rec), 2);
+    EXPECT_EQ(rec.count, 0);
+}
+
+} // namespace
