@@ -17,6 +17,8 @@ void installMeshEvaluators();
 // Defined by the derived-curve family, which registers itself through
 // registerCurveEvaluator (the table is the only way down to it).
 void installDerivedEvaluators();
+// TabCurve, TabSnake and TabSurf (tabulated_objects.cpp).
+void installTabulatedEvaluators();
 
 void installTypeEvaluators() {
     installPointEvaluators();
@@ -28,6 +30,8 @@ void installTypeEvaluators() {
     // Surfaces filled between curves, and box solids.
     installBlendSurfaceEvaluators();
     installSolidPointEvaluators();
+    // Curves, snakes and surfaces read from point files.
+    installTabulatedEvaluators();
 
     // Triangle meshes.
     installMeshEvaluators();

@@ -25,6 +25,7 @@
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
 #include "kxkernel/surfaces.h"
+#include "kxkernel/tabulated.h"
 #include "kxkernel/vecmath.h"
 
 namespace kxi {
@@ -289,70 +290,12 @@ int tanPoint(kx_OBJ o, double out[3]) {
 
 // ---- TabPoint: the i-th point of a point file placed in a frame ----
 
-// Reads the index-th point (sequence numbers from 1) of a 3DA point file:
-// one point a line, a pen code followed by x, y and z. Blank lines are
-// skipped. 0, 193, 218, 194 or 182.
-int readTabulatedPoint(const char *path, int index, double p[3]) {
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return 193;
-    std::string text;
-    char buf[4096];
-    size_t got = 0;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, got);
-    const bool readErr = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || readErr) return 194;
-    if (text.empty()) return 218;
-    int seen = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        const char *c = text.data() + pos;
-        const char *stop = text.data() + end;
-        pos = end + 1;
-        double v[4];
-        int n = 0;
-        while (true) {
-            while (c < stop && (*c == ' ' || *c == '\t'))
-                ++c;
-            if (c == stop || n == 4) break;
-            if (*c == '+') ++c;
-            const auto r = std::from_chars(c, stop, v[n]);
-            if (r.ec != std::errc()) return 194;
-            c = r.ptr;
-            ++n;
-        }
-        if (n == 0) continue;
-        if (n < 4) return 194;
-        if (++seen == index) {
-            std::memcpy(p, v + 1, 3 * sizeof(double));
-            return 0;
-        }
-    }
-    return 182;
-}
-
 int tabPoint(kx_OBJ o, double out[3]) {
-    const char *name = kx_GetObjectStr(o, 0);
-    std::string path = name ? name : "";
-    for (char &c : path)
-        if (c == '\\') c = '/';
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".3DA";
-    if (slash == std::string::npos && o->model && o->model->fileName[0]) {
-        std::string folder = o->model->fileName;
-        for (char &c : folder)
-            if (c == '\\') c = '/';
-        const size_t s = folder.rfind('/');
-        if (s != std::string::npos) path = folder.substr(0, s + 1) + path;
-    }
-    double origin[3], axes[3][3];
-    if (const int rc = frameOfSupport(o, supportOf(o, 0), origin, axes)) return rc;
-    double p[3];
-    if (const int rc = readTabulatedPoint(path.c_str(), intOf(o, 0), p)) return rc;
-    addInFrame(origin, axes, p, out);
+    KArray t;
+    if (kx_Redim(&t, 3, 0, 0, 0, 0, 1, 3) != 0) return KX_ERR_PROGRAM_MATH;
+    if (const int rc = kx_ReadTabulatedData(o, 1, 0, 0, &t)) return rc;
+    for (int c = 0; c < 3; ++c)
+        out[c] = kx::A3(&t, 0, 0, c + 1);
     return 0;
 }
 

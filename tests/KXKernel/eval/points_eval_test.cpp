@@ -176,7 +176,9 @@ TEST_F(PointsTest, TabPointReadsThePointFile) {
     ASSERT_NE(f, nullptr);
     std::fputs(" 0 1 2 3\n 1 4 5\n", f);
     ASSERT_EQ(std::fclose(f), 0);
-    expectAt(tab("Tb1", bad, 1, kx_DEFAULTOBJECT), 1, 2, 3);
+    // A line with another number of values makes the whole file unreadable,
+    // whichever point is asked for.
+    EXPECT_EQ(pointError(tab("Tb1", bad, 1, kx_DEFAULTOBJECT)), 194);
     EXPECT_EQ(pointError(tab("Tb2", bad, 2, kx_DEFAULTOBJECT)), 194);
     std::remove(bad.c_str());
     std::remove(path.c_str());

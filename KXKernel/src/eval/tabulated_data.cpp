@@ -1,0 +1,372 @@
+// Point files and the data of tabulated objects: the line reader that turns
+// a ".3DA", ".2DA" or ".PAT" file into a list of point records in world
+// coordinates, and the selection of one point, polyline or patch of such a
+// file for TabPoint, TabCurve, TabSnake and TabSurf.
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/kx_internal.h"
+#include "eval/eval_toolkit.h"
+#include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/object.h"
+#include "kxkernel/tabulated.h"
+#include "kxkernel/vecmath.h"
+
+using namespace kxi;
+
+namespace {
+
+constexpr size_t kLineLimit = 127; // characters of a line that are read
+
+// One line scanned as " %d %lf %lf %lf": the number of values it yields
+// (0 when it does not begin with an integer), the pen and the coordinates.
+struct Line {
+    int values = 0;
+    long pen = 0;
+    double c[3] = {0, 0, 0};
+};
+
+const char *skipBlanks(const char *p, const char *end) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\v' || *p == '\f'))
+        ++p;
+    return p;
+}
+
+Line scanLine(const char *p, const char *end) {
+    Line l;
+    p = skipBlanks(p, end);
+    if (p < end && *p == '+') ++p;
+    auto r = std::from_chars(p, end, l.pen);
+    if (r.ec != std::errc()) return l;
+    l.values = 1;
+    p = r.ptr;
+    for (int k = 0; k < 3; ++k) {
+        p = skipBlanks(p, end);
+        if (p < end && *p == '+') ++p;
+        double v = 0;
+        auto d = std::from_chars(p, end, v);
+        if (d.ec != std::errc()) break;
+        l.c[k] = v;
+        ++l.values;
+        p = d.ptr;
+    }
+    return l;
+}
+
+uint8_t penCode(long p) { return uint8_t((p < 0 ? -(p % 256) : p % 256) & 0xFF); }
+
+// Appends a record after the list's last node.
+bool append(s_3DNodeLink **list, const s_3DNode &n) {
+    auto *node = static_cast<s_3DNodeLink *>(std::malloc(sizeof(s_3DNodeLink)));
+    if (!node) return false;
+    node->node = n;
+    if (*list) {
+        node->next = (*list)->next;
+        (*list)->next = node;
+    } else {
+        node->next = node;
+    }
+    *list = node;
+    return true;
+}
+
+// Owns a record list until it is handed on.
+struct NodeList {
+    s_3DNodeLink *list = nullptr;
+    ~NodeList() { kx_Free3DNodes(list); }
+    std::vector<s_3DNode> take() {
+        std::vector<s_3DNode> out;
+        while (list) {
+            s_3DNode n{};
+            list = kx_Get3DNode(list, &n);
+            out.push_back(n);
+        }
+        return out;
+    }
+};
+
+int selectorOf(kx_OBJ o, int kind) {
+    switch (kind) {
+    case 1:
+        return intOf(o, 0);
+    case 2:
+        return intOf(o, 2);
+    default:
+        return intOf(o, 5);
+    }
+}
+
+// Kind 2: rows 0..n of the polyline numbered `which` (1-based), the ends
+// extrapolated.
+int selectPolyline(const std::vector<s_3DNode> &recs, int which, int n, int columns, s_Array *table) {
+    int line = 0, stored = 0, code = 0;
+    for (const s_3DNode &r : recs) {
+        if (r.kind == 0) {
+            if (line == which) break; // the selected polyline ends here
+            ++line;
+        }
+        if (line != which || stored >= n + 1) continue;
+        const double v[3] = {r.x, r.y, r.z};
+        for (int c = 1; c <= columns; ++c)
+            kx::A3(table, stored, 0, c) = v[c - 1];
+        ++stored;
+    }
+    if (line < which) return KX_ERR_TABCURVE_TABSNAKE_TOO_FEW_POLYLINES;
+    if (stored < n + 1) code = KX_ERR_TABCURVE_TABSNAKE_TOO_MANY_DIVISIONS;
+    if (!code) kx_ExtrapolateTableEnds(n, columns, 1, table);
+    return code;
+}
+
+// Kind 3: the patch numbered `which`, rows of nu + 1 points running in v.
+int selectPatch(const std::vector<s_3DNode> &recs, int which, int nu, int nv, s_Array *table) {
+    int patch = 0, count = 0, row = 0, code = 0;
+    bool prevMove = false, prevBegan = false;
+    std::vector<double> work(size_t(nu + 3) * 3);
+    auto w = [&](int i, int c) -> double & { return work[size_t(i + 1) * 3 + size_t(c)]; };
+    for (size_t k = 0; k < recs.size(); ++k) {
+        const s_3DNode &r = recs[k];
+        const bool move = r.kind == 0;
+        // A patch begins at the file's first record and where a move
+        // follows a move that did not itself begin one.
+        const bool begins = move && (k == 0 || (prevMove && !prevBegan));
+        prevBegan = begins;
+        prevMove = move;
+        if (begins) {
+            ++patch;
+            count = 0;
+        }
+        if (patch != which) continue;
+        if (move && count == 1) count = 0; // a lone move: the row starts again
+        if ((count == 0) != move) {
+            code = KX_ERR_TABSURF_WRONG_NUMBER_POINTS_PATCH;
+            continue;
+        }
+        w(count, 0) = r.x;
+        w(count, 1) = r.y;
+        w(count, 2) = r.z;
+        if (++count < nu + 1) continue;
+        count = 0;
+        if (row > nv + 1) {
+            code = KX_ERR_TABSURF_WRONG_NUMBER_POINTS_PATCH;
+            continue;
+        }
+        for (int c = 0; c < 3; ++c) {
+            w(-1, c) = 2 * w(0, c) - w(1, c);
+            w(nu + 1, c) = 2 * w(nu, c) - w(nu - 1, c);
+        }
+        for (int i = -1; i <= nu + 1; ++i)
+            for (int c = 0; c < 3; ++c)
+                kx::A3(table, i, row, c + 1) = w(i, c);
+        ++row;
+    }
+    if (patch < which) return KX_ERR_TABSURF_INSUFFICIENT_PATCHES;
+    if (row < nv + 1) return KX_ERR_TABSURF_WRONG_NUMBER_POINTS_PATCH;
+    for (int i = -1; i <= nu + 1; ++i)
+        for (int c = 1; c <= 3; ++c) {
+            kx::A3(table, i, -1, c) = 2 * kx::A3(table, i, 0, c) - kx::A3(table, i, 1, c);
+            kx::A3(table, i, nv + 1, c) = 2 * kx::A3(table, i, nv, c) - kx::A3(table, i, nv - 1, c);
+        }
+    return code;
+}
+
+} // namespace
+
+extern "C" {
+
+void kx_Free3DNodes(s_3DNodeLink *list) {
+    if (!list) return;
+    s_3DNodeLink *n = list->next;
+    list->next = nullptr;
+    while (n) {
+        s_3DNodeLink *next = n->next;
+        std::free(n);
+        n = next;
+    }
+}
+
+s_3DNodeLink *kx_Get3DNode(s_3DNodeLink *list, s_3DNode *record) {
+    if (!list) return nullptr;
+    s_3DNodeLink *first = list->next;
+    if (record) *record = first->node;
+    if (first == list) {
+        std::free(first);
+        return nullptr;
+    }
+    list->next = first->next;
+    std::free(first);
+    return list;
+}
+
+int kx_Read3DA(const char *path, int useOverride, int overridePen, const double *origin, const double *axes,
+               s_3DNodeLink **list, int *count) {
+    if (count) *count = 0;
+    if (!path || !list) return 1;
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return 1;
+    std::string text;
+    char buf[8192];
+    size_t got = 0;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, got);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return 1;
+
+    // Split into lines (at most 127 characters of each are read).
+    std::vector<Line> lines;
+    bool lastBlank = false, anyLine = false;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        size_t stop = end;
+        if (stop > pos && text[stop - 1] == '\r') --stop;
+        if (stop - pos > kLineLimit) stop = pos + kLineLimit;
+        const char *b = text.data() + pos, *e = text.data() + stop;
+        anyLine = true;
+        lastBlank = skipBlanks(b, e) == e;
+        const Line l = scanLine(b, e);
+        if (l.values > 0) lines.push_back(l);
+        pos = end + 1;
+    }
+
+    static const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double *A = axes ? axes : identity;
+    int result = 0, appended = 0;
+    uint8_t prevPen = 0;
+    auto add = [&](uint8_t kind, uint8_t pen, const Line &l) {
+        s_3DNode n{};
+        n.kind = kind;
+        n.pen = useOverride ? uint8_t(overridePen & 0xFF) : pen;
+        double w[3];
+        kx_FrameToWorld(l.c, A, origin, w);
+        n.x = w[0];
+        n.y = w[1];
+        n.z = w[2];
+        if (!append(list, n)) return false;
+        prevPen = n.pen;
+        ++appended;
+        return true;
+    };
+    // The first data line fixes the number of values; fewer than a pen and
+    // two coordinates is no point line.
+    const int values = lines.empty() ? 0 : lines[0].values;
+    if (!lines.empty() && values < 3) result = 3;
+    for (size_t i = 0; i < lines.size() && result == 0; ++i) {
+        const Line &l = lines[i];
+        if (l.values != values) {
+            result = 3;
+            break;
+        }
+        if (l.pen != 0) {
+            if (!add(l.pen < 0 ? 2 : 1, penCode(l.pen), l)) return 1;
+            continue;
+        }
+        // A move takes the code of the line that follows it.
+        if (i + 1 >= lines.size()) {
+            if (!add(0, prevPen, l)) return 1;
+            break;
+        }
+        if (lines[i + 1].values != values) {
+            if (!add(0, prevPen, l)) return 1;
+            result = 3;
+            break;
+        }
+        if (!add(0, penCode(lines[i + 1].pen), l)) return 1;
+    }
+    if (count) *count = appended;
+    if (appended == 0 && result == 0) result = (!anyLine || !lastBlank) ? 2 : 0;
+    return result;
+}
+
+void kx_ExtrapolateTableEnds(int n, int columns, int linear, s_Array *t) {
+    if (!t || n < 1) {
+        kx_Assert("nt>0", "tabulated", __LINE__);
+        return;
+    }
+    for (int j = 1; j <= columns; ++j) {
+        if (linear || n == 1) {
+            kx::A3(t, -1, 0, j) = 2 * kx::A3(t, 0, 0, j) - kx::A3(t, 1, 0, j);
+            kx::A3(t, n + 1, 0, j) = 2 * kx::A3(t, n, 0, j) - kx::A3(t, n - 1, 0, j);
+        } else {
+            kx::A3(t, -1, 0, j) = 3 * kx::A3(t, 0, 0, j) - 3 * kx::A3(t, 1, 0, j) + kx::A3(t, 2, 0, j);
+            kx::A3(t, n + 1, 0, j) =
+                3 * kx::A3(t, n, 0, j) - 3 * kx::A3(t, n - 1, 0, j) + kx::A3(t, n - 2, 0, j);
+        }
+    }
+}
+
+void kx_GetTabulatedFilePath(kx_OBJ o, const char *ext, char *out, size_t size) {
+    if (!out || size == 0) return;
+    out[0] = 0;
+    if (!o) return;
+    const char *name = kx_GetObjectStr(o, 0);
+    std::string path = name ? name : "";
+    if (path.find('.') == std::string::npos && ext) path += ext;
+    if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos && o->model &&
+        o->model->fileName[0]) {
+        // The model's folder: up to its last backslash, else its last slash.
+        const std::string folder = o->model->fileName;
+        size_t cut = folder.rfind('\\');
+        if (cut == std::string::npos) cut = folder.rfind('/');
+        path = (cut == std::string::npos ? folder : folder.substr(0, cut + 1)) + path;
+    }
+    std::snprintf(out, size, "%s", path.c_str());
+}
+
+int kx_ReadTabulatedData(kx_OBJ o, int kind, int n, int m, s_Array *table) {
+    if (!o || !table) return KX_ERR_PROGRAM_MATH;
+    if (kind < 1 || kind > 3) {
+        kx_Assert("FALSE", "tabulated", __LINE__);
+        return KX_ERR_PROGRAM_MATH;
+    }
+    const int type = kx_GetObjectType(o);
+    const bool snake = type == KX_TYPE_TABSNAKE;
+    const char *ext = snake ? ".2DA" : kind == 3 ? ".PAT" : ".3DA";
+    double origin[3] = {0, 0, 0}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    if (!snake) {
+        const int frameSupport = type == KX_TYPE_TABCURVE ? 1 : 0;
+        if (const int rc = frameOfSupport(o, supportOf(o, frameSupport), origin, axes)) return rc;
+    }
+    char path[4096];
+    kx_GetTabulatedFilePath(o, ext, path, sizeof path);
+    NodeList nodes;
+    int count = 0;
+    switch (kx_Read3DA(path, 0, 0, origin, &axes[0][0], &nodes.list, &count)) {
+    case 0:
+        break;
+    case 1:
+        return KX_ERR_TABLE_FILE_OPEN;
+    case 2:
+        return KX_ERR_TABLE_FILE_EMPTY;
+    default:
+        return KX_ERR_TABLE_FILE_READ;
+    }
+    std::vector<s_3DNode> recs;
+    try {
+        recs = nodes.take();
+    } catch (const std::bad_alloc &) {
+        return KX_ERR_TABLE_FILE_READ;
+    }
+    const int which = selectorOf(o, kind);
+    if (kind == 1) {
+        if (which < 1 || size_t(which) > recs.size()) return KX_ERR_TABPOINT_TOO_FEW_POINTS;
+        const s_3DNode &r = recs[size_t(which - 1)];
+        kx::A3(table, 0, 0, 1) = r.x;
+        kx::A3(table, 0, 0, 2) = r.y;
+        kx::A3(table, 0, 0, 3) = r.z;
+        return 0;
+    }
+    if (n < 1 || (kind == 3 && m < 1)) return KX_ERR_TABCURVE_TABSNAKE_TOO_MANY_DIVISIONS;
+    if (kind == 2) return selectPolyline(recs, which, n, snake ? 2 : 3, table);
+    return selectPatch(recs, which, n, m, table);
+}
+
+} // extern "C"

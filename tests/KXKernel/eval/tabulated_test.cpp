@@ -1,0 +1,272 @@
+// Point files and the tabulated objects read from them: the line reader's
+// records against small hand-written files, TabCurve, TabSnake and TabSurf
+// against the polylines and patches they select, and every file error.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Tabulated : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        dir = fs::temp_directory_path() /
+              ("kx_tab_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        KernelTest::TearDown();
+    }
+    std::string write(const std::string &name, const std::string &text) {
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+    kx_OBJ create(const std::string &text) {
+        kx_OBJ o = kx_CreateObjectFromSyntax(model, text.c_str(), nullptr);
+        EXPECT_NE(o, nullptr) << text;
+        if (o) {
+            EXPECT_FALSE(kx_HasSyntaxError(o)) << text;
+        }
+        return o;
+    }
+    fs::path dir;
+};
+
+std::vector<s_3DNode> readAll(const std::string &path, int *rc, int override = -1,
+                              const double *origin = nullptr, const double *axes = nullptr) {
+    s_3DNodeLink *list = nullptr;
+    int count = -1;
+    *rc = kx_Read3DA(path.c_str(), override >= 0, override, origin, axes, &list, &count);
+    std::vector<s_3DNode> out;
+    while (list) {
+        s_3DNode n{};
+        list = kx_Get3DNode(list, &n);
+        out.push_back(n);
+    }
+    EXPECT_EQ(int(out.size()), count);
+    return out;
+}
+
+TEST_F(Tabulated, PointFileRecords) {
+    int rc = -1;
+    // Two coordinates: z = 0; a move takes the code of the line after it.
+    auto r = readAll(write("a.2DA", "0 0 0\n1 1 1\n1 1 1\n"), &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].kind, 0);
+    EXPECT_EQ(r[0].pen, 1);
+    EXPECT_EQ(r[1].kind, 1);
+    EXPECT_EQ(r[2].z, 0.0);
+    // Negative pens draw with kind 2; codes modulo 256; headers and
+    // comments skipped wherever they stand.
+    r = readAll(write("b.3DA", "points of a station\n0 1 2 3\n-3 4 5 6\n# note\n300 7 8 9\n"), &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].pen, 3);
+    EXPECT_EQ(r[1].kind, 2);
+    EXPECT_EQ(r[1].pen, 3);
+    EXPECT_EQ(r[2].pen, 44);
+    EXPECT_EQ(r[2].y, 8.0);
+    // A last move keeps the code of the record before it.
+    r = readAll(write("c.3DA", "0 0 0 0\n5 1 0 0\n0 2 0 0\n"), &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[2].kind, 0);
+    EXPECT_EQ(r[2].pen, 5);
+    // A change in the number of values stops the reading, records kept.
+    r = readAll(write("d.3DA", "0 0 0 0\n1 1 0 0\n1 2 0\n1 3 0 0\n"), &rc);
+    EXPECT_EQ(rc, 3);
+    EXPECT_EQ(r.size(), 2u);
+    // Override pen on every record; a frame maps the points to the world.
+    const double origin[3] = {10, 0, 0}, axes[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    r = readAll(write("e.3DA", "0 1 2 3\n1 1 0 0\n"), &rc, 0x1207, origin, axes);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].pen, 7);
+    EXPECT_EQ(r[1].pen, 7);
+    EXPECT_DOUBLE_EQ(r[0].x, 10 - 2);
+    EXPECT_DOUBLE_EQ(r[0].y, 1);
+    EXPECT_DOUBLE_EQ(r[0].z, 3);
+    // Empty, blank-only, text-only and missing files.
+    struct Case {
+        const char *text;
+        int rc;
+    } cases[] = {{"", 2}, {"\n   \n\n", 0}, {"no numbers here\nnor here\n", 2}};
+    for (const Case &c : cases) {
+        r = readAll(write("f.3DA", c.text), &rc);
+        EXPECT_EQ(rc, c.rc) << c.text;
+        EXPECT_TRUE(r.empty());
+    }
+    readAll((dir / "missing.3DA").string(), &rc);
+    EXPECT_EQ(rc, 1);
+}
+
+TEST_F(Tabulated, CurveFromTheSelectedPolyline) {
+    // Polyline 2 has 15 points along a helix-like path; a TabCurve of 10
+    // divisions takes its first 11.
+    std::string text = "0 9 9 9\n1 8 8 8\n";
+    std::vector<std::array<double, 3>> pts;
+    for (int i = 0; i < 15; ++i) {
+        pts.push_back({std::cos(0.3 * i), std::sin(0.3 * i), 0.1 * i});
+        char line[128];
+        std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", i == 0 ? 0 : 1, pts.back()[0],
+                      pts.back()[1], pts.back()[2]);
+        text += line;
+    }
+    text += "0 0 0 0\n1 1 0 0\n1 2 0 0\n";
+    const std::string path = write("curve.3DA", text);
+    kx_OBJ c = create("TabCurve tc 1 1 10x1 / * \"" + path + "\" 2 * ;");
+    ASSERT_EQ(kx_ForceValidTable(c), 1) << kx_GetObjectError(c);
+    int n = 0;
+    const s_Array *T = kx_GetCurveTable(c, &n);
+    ASSERT_EQ(n, 10);
+    for (int i = 0; i <= 10; ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(kx::A3(T, i, 0, k + 1), pts[size_t(i)][size_t(k)], 1e-12);
+    // Corners at the interior vertices: one break each, with the chord
+    // directions on either side.
+    EXPECT_EQ(kx_NumCurveBreaks(c, -1), 9);
+    // Between vertices the curve is the chord.
+    const double t = 0.25;
+    double p[6];
+    ASSERT_EQ(kx_EvalCurve(c, &t, 1, 0, 1, p), 1);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(p[k], 0.5 * (pts[2][size_t(k)] + pts[3][size_t(k)]), 1e-9);
+
+    // The errors of the selection.
+    struct Case {
+        std::string record;
+        int error;
+    } cases[] = {
+        {"TabCurve e1 1 1 20x1 / * \"" + path + "\" 2 * ;", 184}, // the polyline is too short
+        {"TabCurve e2 1 1 2x1 / * \"" + path + "\" 4 * ;", 183},  // only three polylines
+        {"TabCurve e3 1 1 2x1 / * \"" + (dir / "none.3DA").string() + "\" 1 * ;", 193},
+        {"TabCurve e4 1 1 2x1 / * \"" + write("empty.3DA", "") + "\" 1 * ;", 218},
+        {"TabCurve e5 1 1 2x1 / * \"" + write("bad.3DA", "0 1 2 3\n1 1 2\n") + "\" 1 * ;", 194},
+    };
+    for (const Case &k : cases) {
+        kx_OBJ e = create(k.record);
+        EXPECT_EQ(kx_ForceValidTable(e), 0) << k.record;
+        EXPECT_EQ(kx_GetObjectError(e), k.error) << k.record;
+    }
+}
+
+TEST_F(Tabulated, SurfaceFromTheSelectedPatch) {
+    // Two patches of 3 x 2 intervals; the second is z = x y on a grid, so
+    // its bilinear surface is exact.
+    auto patch = [](double scale) {
+        std::string t;
+        for (int j = 0; j <= 2; ++j)
+            for (int i = 0; i <= 3; ++i) {
+                const double x = i * scale, y = j * scale;
+                char line[128];
+                std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g\n", i == 0 ? 0 : 1, x, y, x * y);
+                t += line;
+            }
+        return t;
+    };
+    const std::string path = write("two.PAT", patch(1.0) + "0 0 0 0\n" + patch(0.5));
+    kx_OBJ s = create("TabSurf ts 1 1 3x1 2x1 0 / \"" + path + "\" 2 * ;");
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    for (double u : {0.0, 0.2, 0.5, 1.0})
+        for (double v : {0.0, 0.35, 1.0}) {
+            const double uv[2] = {u, v};
+            double p[3];
+            ASSERT_EQ(kx_EvalSurface(s, uv, 1, p), 1);
+            // x = 1.5 u, y = v; z is bilinear within each cell.
+            EXPECT_NEAR(p[0], 1.5 * u, 1e-12);
+            EXPECT_NEAR(p[1], 1.0 * v, 1e-12);
+        }
+    const double uv[2] = {0.5, 0.5};
+    double p[3];
+    ASSERT_EQ(kx_EvalSurface(s, uv, 1, p), 1);
+    EXPECT_NEAR(p[2], 0.75 * 0.5, 1e-12); // a node of the data grid
+    NURBSurface f;
+    kx_InitializeNURBSurface(&f);
+    EXPECT_EQ(kx_IsSurfNURBExact(s, 0, -1.0, &f), 1);
+    EXPECT_EQ(f.nvu, 4);
+    EXPECT_EQ(f.nvv, 3);
+    kx_DeallocateNURBSurface(&f);
+
+    struct Case {
+        std::string record;
+        int error;
+    } cases[] = {
+        {"TabSurf e1 1 1 3x1 2x1 0 / \"" + path + "\" 3 * ;", 185}, // two patches only
+        {"TabSurf e2 1 1 2x1 2x1 0 / \"" + path + "\" 1 * ;", 186}, // rows of four points
+        {"TabSurf e3 1 1 3x1 4x1 0 / \"" + path + "\" 1 * ;", 186}, // too few rows
+    };
+    for (const Case &k : cases) {
+        kx_OBJ e = create(k.record);
+        EXPECT_EQ(kx_ForceValidTable(e), 0) << k.record;
+        EXPECT_EQ(kx_GetObjectError(e), k.error) << k.record;
+    }
+}
+
+TEST_F(Tabulated, SnakeOfUVPointsOnItsSurface) {
+    kxtest::point(model, "P00", 0, 0, 0);
+    kxtest::point(model, "P10", 2, 0, 0);
+    kxtest::point(model, "P01", 0, 2, 0);
+    kxtest::point(model, "P11", 2, 2, 0);
+    create("BSurf PL 1 1 4x1 4x1 0 / 1 1 2 { P00 P10 P01 P11 } ;");
+    const std::string path = write("uv.2DA", "0 0.1 0.2\n1 0.4 0.2\n1 0.6 0.7\n1 0.9 0.8\n0 0 0\n1 1 1\n");
+    // Degree 1, scale 1, angle 0, placed on the surface about its centre.
+    kx_OBJ sn = create("TabSnake sn 1 1 3x1 / * \"" + path + "\" 1 1 PL 1.0 0.0 ;");
+    ASSERT_EQ(kx_ForceValidTable(sn), 1) << kx_GetObjectError(sn);
+    int n = 0;
+    const s_Array *T = kx_GetSnakeTable(sn, &n);
+    ASSERT_NE(T, nullptr);
+    ASSERT_EQ(n, 3);
+    const double want[4][2] = {{0.1, 0.2}, {0.4, 0.2}, {0.6, 0.7}, {0.9, 0.8}};
+    for (int i = 0; i <= 3; ++i)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_NEAR(kx::A3(T, i, 0, c + 1), want[i][c], 1e-12);
+    // Rotated a quarter turn and halved about the centre.
+    kx_OBJ rot = create("TabSnake sr 1 1 3x1 / * \"" + path + "\" 1 1 PL 0.5 90.0 ;");
+    ASSERT_EQ(kx_ForceValidTable(rot), 1) << kx_GetObjectError(rot);
+    T = kx_GetSnakeTable(rot, &n);
+    for (int i = 0; i <= 3; ++i) {
+        const double du = want[i][0] - 0.5, dv = want[i][1] - 0.5;
+        EXPECT_NEAR(kx::A3(T, i, 0, 1), 0.5 + 0.5 * dv, 1e-12);
+        EXPECT_NEAR(kx::A3(T, i, 0, 2), 0.5 - 0.5 * du, 1e-12);
+    }
+}
+
+TEST_F(Tabulated, FileNamesBesideTheModel) {
+    // A bare name without a dot: the model's folder, the name and the
+    // default extension; a name with a folder is used as it stands.
+    const std::string model_path = (dir / "hull.vz2").string();
+    ASSERT_EQ(kx_SetModelFilename(model, model_path.c_str()), 0);
+    write("pts.3DA", "0 1 2 3\n1 4 5 6\n");
+    kx_OBJ tp = create("TabPoint tp 1 1 / \"pts\" 2 * ;");
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(tp, p), 1) << kx_GetObjectError(tp);
+    EXPECT_EQ(p[0], 4.0);
+    char path[512];
+    kx_GetTabulatedFilePath(tp, ".3DA", path, sizeof path);
+    EXPECT_EQ(std::string(path), (dir / "pts.3DA").string());
+    kx_OBJ far = create("TabPoint tq 1 1 / \"/nonexistent/pts\" 1 * ;");
+    kx_GetTabulatedFilePath(far, ".3DA", path, sizeof path);
+    EXPECT_EQ(std::string(path), "/nonexistent/pts.3DA");
+    EXPECT_EQ(kx_EvalPoint(far, p), 0);
+    EXPECT_EQ(kx_GetObjectError(far), 193);
+    kx_OBJ few = create("TabPoint tr 1 1 / \"pts\" 3 * ;");
+    EXPECT_EQ(kx_EvalPoint(few, p), 0);
+    EXPECT_EQ(kx_GetObjectError(few), 182);
+}
+
+} // namespace
