@@ -236,6 +236,14 @@ KXAPI int kx_Magnet(kx_OBJ magnet, kx_OBJ *host, double *u, double *v);
 KXAPI int kx_ClosestPtOnSurf1(kx_OBJ surface, const double target[3], double tolerance, double uv[2],
                               double point[3], double *value);
 
+/* 1 when every point of the surface's table lies within tol of one plane
+ * (a negative tolerance never passes), with a point of the plane and its
+ * unit normal, oriented by the surface's orientation; else 0. */
+KXAPI int kx_IsSurfPlanar(kx_OBJ surface, double tol, double point[3], double normal[3]);
+/* 1 when the surface's table is the bilinear map of a flat parallelogram
+ * within tol: corner at (0, 0), edge vectors along u and v; else 0. */
+KXAPI int kx_IsSurfParallelogram(kx_OBJ surface, double tol, double corner[3], double e1[3], double e2[3]);
+
 KX_END_DECLS
 
 #endif

@@ -22,8 +22,14 @@
 #include "kxkernel/predicates.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
+#include "services/nurb_forms_util.h"
 
 namespace {
+
+using kxi::nf::intOf;
+using kxi::nf::realObject;
+using kxi::nf::relabelIsIdentity;
+using kxi::nf::support;
 
 constexpr double kRelabelTol = 1e-6;
 constexpr double kWeightTol = 1e-12;
@@ -46,29 +52,6 @@ struct RArray : kx::ScopedArray {
 void copyKnots(s_Array *dst, const s_Array *src, int m) {
     for (int i = 1; i <= m; ++i)
         kx::A1(dst, i) = kx::A1(src, i);
-}
-
-int intOf(kx_OBJ o, int n) {
-    int32_t v = 0;
-    return kx_GetObjectInt(o, n, &v) == 0 ? v : 0;
-}
-
-kx_OBJ support(kx_OBJ o, int n) {
-    kx_OBJ s = nullptr;
-    return kx_GetObjectUnrealSup(o, n, &s) == 0 ? s : nullptr;
-}
-
-bool realObject(kx_OBJ o) {
-    return o && o != kx_DEFAULTOBJECT && o != kx_INVALIDOBJECT && !kx_IsSystemObject(o);
-}
-
-// Whether the object's relabel keeps the parameter (none, the default
-// object, or an identity within 1e-6).
-bool relabelIsIdentity(kx_OBJ o) {
-    kx_OBJ r = nullptr;
-    kx_GetObjectRelabel(o, &r);
-    if (!realObject(r)) return true;
-    return kx_IsRelabelIdentity(r, kRelabelTol) != 0;
 }
 
 bool underEvaluation(kx_OBJ o) { return kx_TestObjectFlag(o, KXOF_EVALUATING) != 0; }
@@ -194,6 +177,48 @@ int copyCurveForm(kx_OBJ o, double tol, NURBCurve *f) {
     return 1;
 }
 
+// RelCurve: the base curve's form with the displacements of its ends to
+// the two points blended in by the Greville abscissae.
+int relCurveForm(kx_OBJ o, double tol, NURBCurve *f) {
+    if (!kx_IsCurveNURBExact(support(o, 1), 0, tol, f)) return 0;
+    if (f->order == 1) kx_RaiseToOrder2(f);
+    if (support(o, 4) != kx_DEFAULTOBJECT) return 0;
+    double a[3], b[3];
+    if (!kx_EvalPoint(support(o, 2), a) || !kx_EvalPoint(support(o, 3), b)) return 0;
+    double d0[3], d1[3];
+    for (int c = 0; c < 3; ++c) {
+        d0[c] = a[c] - kx::A2(&f->ctrlPts, 1, c + 1);
+        d1[c] = b[c] - kx::A2(&f->ctrlPts, f->nv, c + 1);
+    }
+    blendEnds(f, d0, d1);
+    return 1;
+}
+
+// A snake whose (u, v) form is exact on a flat parallelogram surface: the
+// (u, v) control points mapped bilinearly onto the parallelogram.
+int snakeOnParallelogramForm(kx_OBJ o, double tol, NURBCurve *f) {
+    kx_OBJ host = kx_GetObjectHost(o, 2);
+    if (!realObject(host) || !kx_ForceValidTable(host)) return 0;
+    Curve uv;
+    const double t = tol >= 0 ? 1e-6 : tol;
+    if (!kx_IsSnakeNURBExact(o, 0, t, &uv.c)) return 0;
+    double Q[3], e1[3], e2[3];
+    if (!kx_IsSurfParallelogram(host, 1e-12 * kx_GetObjectSize(host), Q, e1, e2)) return 0;
+    kx_DeallocateNURBCurve(f);
+    kx_InitNURBCurve(f, uv.c.order, uv.c.nv, 3);
+    for (int i = 1; i <= uv.c.order + uv.c.nv; ++i)
+        kx::A1(&f->knots, i) = kx::A1(&uv.c.knots, i);
+    for (int i = 1; i <= uv.c.nv; ++i) {
+        const double u = kx::A2(&uv.c.ctrlPts, i, 1), v = kx::A2(&uv.c.ctrlPts, i, 2);
+        for (int c = 0; c < 3; ++c)
+            kx::A2(&f->ctrlPts, i, c + 1) = Q[c] + u * e1[c] + v * e2[c];
+        kx::A1(&f->weights, i) = kx::A1(&uv.c.weights, i);
+    }
+    f->unif_wts = uv.c.unif_wts;
+    f->unif_knots = uv.c.unif_knots;
+    return 1;
+}
+
 // An EdgeSnake on a surface with an exact form: that edge row or column of
 // the net. |e| 1 the v = 0 edge, 3 the v = 1 edge, 4 the u = 0 edge, 2 the
 // u = 1 edge; e < 0 reversed.
@@ -274,6 +299,33 @@ int curveForm(kx_OBJ o, double tol, NURBCurve *f) {
         return bsplineTypeNURB(o, f);
     case KX_TYPE_COPYCURVE:
         return copyCurveForm(o, tol, f);
+    case KX_TYPE_RELCURVE:
+        return relCurveForm(o, tol, f);
+    case KX_TYPE_PROJCURVE:
+    case KX_TYPE_MIRRCURVE:
+    case KX_TYPE_ROTATCURVE: {
+        const kxi::nf::TransformMapFn map = kxi::nf::transformMapOf(kx_GetObjectType(o));
+        double origin[3], M[9];
+        if (!map || !kx_IsCurveNURBExact(support(o, 1), 0, tol, f) || map(o, origin, M) != 0) return 0;
+        kxi::nf::transformCurvePoints(f, origin, M);
+        return 1;
+    }
+    case KX_TYPE_TABCURVE: {
+        // The polyline through the table's rows.
+        int n = 0;
+        const s_Array *T = kx_GetCurveTable(o, &n);
+        if (!T || n < 1) return 0;
+        kx_DeallocateNURBCurve(f);
+        kx_InitNURBCurve(f, 2, n + 1, 3);
+        kx_KNOTS(2, n + 1, &f->knots);
+        for (int i = 0; i <= n; ++i) {
+            for (int c = 1; c <= 3; ++c)
+                kx::A2(&f->ctrlPts, i + 1, c) = kx::A3(T, i, 0, c);
+            kx::A1(&f->weights, i + 1) = 1.0;
+        }
+        f->unif_wts = f->unif_knots = 1;
+        return 1;
+    }
     default:
         break;
     }
@@ -288,6 +340,7 @@ int curveForm(kx_OBJ o, double tol, NURBCurve *f) {
             return 1;
         }
     }
+    if (isSnake(o) && snakeOnParallelogramForm(o, tol, f)) return 1;
     if (kx_GetObjectType(o) == KX_TYPE_EDGESNAKE) return edgeOfSurfaceForm(o, tol, f);
     return 0;
 }

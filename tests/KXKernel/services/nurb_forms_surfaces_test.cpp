@@ -3,6 +3,8 @@
 // exact), the cache copy and the non-rational flag.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +59,7 @@ TEST_F(NurbFormsSurfaces, EverySurfaceTypeIsExactOrSaysSo) {
     kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 4, 0, 0),
            c = kxtest::point(model, "C", 0, 3, 1), d = kxtest::point(model, "D", 4, 3, 1);
     kx_OBJ l1 = build(model, "L1", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
-    kx_OBJ l2 = build(model, "L2", "Line", {kx_DEFAULTOBJECT, c, d}, {8, 1});
+
     kx_OBJ l3 = build(model, "L3", "Line", {kx_DEFAULTOBJECT, a, c}, {8, 1});
     kx_OBJ kl = sb->knotList({0.0, 0.4, 1.0});
     // The curve's 20 divisions put its table nodes on the test grid: the
@@ -87,8 +89,6 @@ TEST_F(NurbFormsSurfaces, EverySurfaceTypeIsExactOrSaysSo) {
          1},
         {"TranSurf of an arc", build(model, "TA", "TranSurf", {arc, l3}, {8, 1, 8, 1, 0}), 0},
         {"TranSurf of a relabelled line", build(model, "TL", "TranSurf", {lr, l3}, {8, 1, 8, 1, 0}), 0},
-        // Types whose evaluators are not built here have no exact form yet.
-        {"RuledSurf", build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, l1, l2}, {8, 1, 8, 1, 0}), 0},
     };
     for (const Case &cs : cases) {
         ASSERT_NE(cs.o, nullptr) << cs.what;
@@ -121,6 +121,162 @@ TEST_F(NurbFormsSurfaces, EqualWeightsAreNonRational) {
         EXPECT_EQ(f.s.unif_wts, c.nonRational) << c.w;
         expectMatches(s, f.s, "weights");
     }
+}
+
+// Points of a surface form on an (n + 1)^2 grid: [i][j][c].
+std::vector<double> formGrid(const NURBSurface &f, int n) {
+    kx::ScopedArray u(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
+    kx_Redim(&u, 1, 0, n);
+    for (int i = 0; i <= n; ++i)
+        kx::A1(&u, i) = double(i) / n;
+    kx_Redim(&r, 3, 0, n, 0, n, 1, 3);
+    EXPECT_EQ(kx_NURBSurfEval(&f, &u, &u, 0, &r, nullptr, nullptr), 0);
+    std::vector<double> out;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+            for (int c = 1; c <= 3; ++c)
+                out.push_back(kx::A3(&r, i, j, c));
+    return out;
+}
+
+// A curve's exact form at t.
+std::array<double, 3> curveAt(kx_OBJ c, double t) {
+    NURBCurve f;
+    kx_InitializeNURBCurve(&f);
+    EXPECT_EQ(kx_IsCurveNURBExact(c, 0, -1.0, &f), 1);
+    kx::ScopedArray p(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
+    kx_Redim(&p, 1, 0, 0);
+    kx::A1(&p, 0) = t;
+    kx_Redim(&r, 3, 0, 0, 0, 1, 1, 3);
+    EXPECT_EQ(kx_NURBCurveEval(&f, &p, 0, &r, nullptr), 0);
+    kx_DeallocateNURBCurve(&f);
+    return {kx::A3(&r, 0, 0, 1), kx::A3(&r, 0, 0, 2), kx::A3(&r, 0, 0, 3)};
+}
+
+TEST_F(NurbFormsSurfaces, SurfacesBuiltOnCurvesAndSurfaces) {
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0), b = kxtest::point(model, "B", 1, 2, 0),
+           c = kxtest::point(model, "C", 3, 1, 1), d = kxtest::point(model, "D", 4, 3, 0),
+           e = kxtest::point(model, "E", 0, 0, 5), f = kxtest::point(model, "F", 4, 0, 5);
+    kx_OBJ cubic = build(model, "CU", "BCurve", {kx_DEFAULTOBJECT, a, b, c, d}, {8, 1, 3}, {4});
+    kx_OBJ line = build(model, "LN", "Line", {kx_DEFAULTOBJECT, e, f}, {8, 1});
+    // A ruled surface between a cubic and a line: the line is re-expressed
+    // on the cubic's knots, v order 2, and the form is the straight blend.
+    kx_OBJ ruled = build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, cubic, line}, {8, 1, 8, 1, 0});
+    Form r;
+    ASSERT_EQ(kx_IsSurfNURBExact(ruled, 0, -1.0, &r.s), 1);
+    EXPECT_EQ(r.s.vOrder, 2);
+    EXPECT_EQ(r.s.nvu, 4);
+    const std::vector<double> g = formGrid(r.s, 8);
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+            const double u = i / 8.0, v = j / 8.0;
+            const auto p = curveAt(cubic, u), q = curveAt(line, u);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(g[size_t(3 * (9 * i + j) + k)], (1 - v) * p[size_t(k)] + v * q[size_t(k)], 1e-12);
+        }
+    // With a rational curve and a two-point line there is no common form.
+    kx_OBJ kl = sb->knotList({0.0, 1.0});
+    kx_OBJ rational = build(model, "NC", "NURBCurve", {kx_DEFAULTOBJECT, kl, a, 1.0, b, 2.0, c, 0.5, d, 1.0},
+                            {8, 1, 3}, {4});
+    kx_OBJ rr = build(model, "RR", "RuledSurf", {kx_DEFAULTOBJECT, rational, line}, {8, 1, 8, 1, 0});
+    Form x;
+    EXPECT_EQ(kx_IsSurfNURBExact(rr, 0, -1.0, &x.s), 0);
+
+    // A loft of three cubics with v-type 3: v order 3, through the first
+    // and last curve; with reversal off the flags are reset to 0.
+    kx_OBJ p2 = kxtest::point(model, "MP", 0, 0, 2), q2 = kxtest::point(model, "MQ", 4, 4, 2);
+    kx_OBJ mid = build(model, "MI", "BCurve", {kx_DEFAULTOBJECT, p2, b, c, q2}, {8, 1, 3}, {4});
+    kx_OBJ top = build(model, "TO", "BCurve", {kx_DEFAULTOBJECT, e, b, c, f}, {8, 1, 3}, {4});
+    kx_OBJ loft =
+        build(model, "BL", "BLoftSurf", {kx_DEFAULTOBJECT, cubic, mid, top}, {8, 1, 8, 1, 0, 3}, {3});
+    ASSERT_NE(loft, nullptr);
+    const int was = kx_GetMCReversal();
+    kx_SetMCReversal(0);
+    SDAI *flags = kx_GetSurfMCReversals(loft);
+    ASSERT_NE(flags, nullptr);
+    kx_AppendToSDAI(flags, 1);
+    Form l;
+    ASSERT_EQ(kx_IsSurfNURBExact(loft, 0, -1.0, &l.s), 1);
+    kx_SetMCReversal(was);
+    EXPECT_EQ(l.s.vOrder, 3);
+    EXPECT_EQ(l.s.nvv, 3);
+    ASSERT_EQ(flags->count, 3);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(flags->data[k], 0);
+    const std::vector<double> lg = formGrid(l.s, 4);
+    for (int i = 0; i <= 4; ++i) {
+        const auto p0 = curveAt(cubic, i / 4.0), p1 = curveAt(top, i / 4.0);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(lg[size_t(3 * (5 * i) + k)], p0[size_t(k)], 1e-12);
+            EXPECT_NEAR(lg[size_t(3 * (5 * i + 4) + k)], p1[size_t(k)], 1e-12);
+        }
+    }
+
+    // A relative surface of one point: the base moved as a whole.
+    kx_OBJ plane = sb->plane(0, 0, 2, 3, 1.0);
+    kx_OBJ moved = kxtest::point(model, "MV", 1, 2, 4);
+    kx_OBJ rel = build(model, "RE", "RelSurf", {plane, moved}, {8, 1, 8, 1, 0}, {1});
+    Form base, rf;
+    ASSERT_EQ(kx_IsSurfNURBExact(plane, 0, -1.0, &base.s), 1);
+    ASSERT_EQ(kx_IsSurfNURBExact(rel, 0, -1.0, &rf.s), 1);
+    const std::vector<double> bg = formGrid(base.s, 4), rg = formGrid(rf.s, 4);
+    const double shift[3] = {1, 2, 3}; // the point less the corner (0, 0, 1)
+    for (size_t k = 0; k < bg.size(); ++k)
+        EXPECT_NEAR(rg[k], bg[k] + shift[k % 3], 1e-12);
+
+    // Offset surfaces: 0 is the base; a plane moves along its normal when a
+    // tolerance allows the planarity test, and never at tolerance -1.
+    struct Offset {
+        double d;
+        double tol;
+        int exact;
+    } offsets[] = {{0.0, -1.0, 1}, {0.5, 1e-9, 1}, {0.5, -1.0, 0}};
+    int named = 0;
+    for (const Offset &o : offsets) {
+        const std::string name = "OF" + std::to_string(named++);
+        kx_OBJ off = build(model, name.c_str(), "OffsetSurf", {plane, o.d}, {8, 1, 8, 1, 0}, {1});
+        ASSERT_NE(off, nullptr);
+        Form of;
+        ASSERT_EQ(kx_IsSurfNURBExact(off, 0, o.tol, &of.s), o.exact) << o.d;
+        if (!o.exact) continue;
+        const std::vector<double> og = formGrid(of.s, 4);
+        for (size_t k = 0; k < og.size(); ++k)
+            EXPECT_NEAR(std::fabs(og[k] - bg[k]), k % 3 == 2 ? o.d : 0.0, 1e-12);
+    }
+    // Different offsets at the corners: not exact.
+    kx_OBJ uneven = build(model, "UO", "OffsetSurf", {plane, 0.5, 0.5, 0.5, 0.25}, {8, 1, 8, 1, 0}, {4});
+    Form uf;
+    EXPECT_EQ(kx_IsSurfNURBExact(uneven, 0, 1e-9, &uf.s), 0);
+
+    // A copy from the world frame to a frame moved by (5, 0, 0).
+    kx_OBJ o1 = kxtest::point(model, "O1", 5, 0, 0), o2 = kxtest::point(model, "O2", 6, 0, 0),
+           o3 = kxtest::point(model, "O3", 5, 1, 0);
+    kx_OBJ frame = build(model, "FR", "Frame3", {o1, o2, o3});
+    kx_OBJ copy =
+        build(model, "CS", "CopySurf", {plane, kx_DEFAULTOBJECT, frame, 1.0, 1.0, 1.0}, {8, 1, 8, 1, 0});
+    ASSERT_NE(copy, nullptr);
+    Form cf;
+    ASSERT_EQ(kx_IsSurfNURBExact(copy, 0, -1.0, &cf.s), 1);
+    const std::vector<double> cg = formGrid(cf.s, 4);
+    for (size_t k = 0; k < cg.size(); ++k)
+        EXPECT_NEAR(cg[k], bg[k] + (k % 3 == 0 ? 5.0 : 0.0), 1e-12);
+}
+
+TEST_F(NurbFormsSurfaces, FlatnessOfTables) {
+    kx_OBJ plane = sb->plane(0, 0, 2, 3, 1.0);
+    kx_OBJ sphere = sb->sphereOctant(1.0);
+    ASSERT_EQ(kx_ForceValidTable(plane), 1);
+    ASSERT_EQ(kx_ForceValidTable(sphere), 1);
+    double p[3], n[3], e1[3], e2[3];
+    ASSERT_EQ(kx_IsSurfPlanar(plane, 1e-9, p, n), 1);
+    EXPECT_NEAR(std::fabs(n[2]), 1.0, 1e-12);
+    EXPECT_NEAR(p[2], 1.0, 1e-12);
+    EXPECT_EQ(kx_IsSurfPlanar(plane, -1.0, p, n), 0);
+    EXPECT_EQ(kx_IsSurfPlanar(sphere, 1e-3, p, n), 0);
+    ASSERT_EQ(kx_IsSurfParallelogram(plane, 1e-9, p, e1, e2), 1);
+    EXPECT_NEAR(e1[0], 2.0, 1e-12);
+    EXPECT_NEAR(e2[1], 3.0, 1e-12);
+    EXPECT_EQ(kx_IsSurfParallelogram(sphere, 1e-3, p, e1, e2), 0);
 }
 
 } // namespace
