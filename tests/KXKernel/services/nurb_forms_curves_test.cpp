@@ -220,17 +220,27 @@ TEST_F(NurbFormsCurves, EdgeSnakesOfAnExactSurfaceAreExactInSpace) {
     }
 }
 
-TEST_F(NurbFormsCurves, StraightTablesCountOnlyWithATolerance) {
-    // A LineSnake on a plane is straight in space, but not exact by
-    // construction: only a tolerance lets its table count as a line.
-    kx_OBJ ls = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.9, 0.6)}, {8, 1});
-    ASSERT_EQ(kx_ForceValidTable(ls), 1);
-    Form a, b;
-    EXPECT_EQ(kx_IsCurveNURBExact(ls, 0, -1.0, &a.c), 0);
-    ASSERT_EQ(kx_IsCurveNURBExact(ls, 0, 1e-6, &b.c), 1);
-    EXPECT_EQ(b.c.order, 2);
-    EXPECT_EQ(b.c.nv, 2);
-    expectCurveMatches(ls, b.c, "straight snake");
+TEST_F(NurbFormsCurves, SnakesInSpaceOnFlatSurfacesOrStraightTables) {
+    // On a flat parallelogram an exact (u, v) form maps exactly into space,
+    // with or without a tolerance.
+    kx_OBJ flat = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.9, 0.6)}, {8, 1});
+    ASSERT_EQ(kx_ForceValidTable(flat), 1);
+    Form a;
+    ASSERT_EQ(kx_IsCurveNURBExact(flat, 0, -1.0, &a.c), 1);
+    EXPECT_EQ(a.c.order, 2);
+    expectCurveMatches(flat, a.c, "snake on a plane");
+    // Along a cylinder's rulings a LineSnake is straight in space but not
+    // exact by construction: only a tolerance lets its table count as a
+    // line.
+    kx_OBJ cyl = sb->cylinderQuarter(2.0, 3.0);
+    kx_OBJ ruling = snake("LineSnake", {mag(cyl, 0.3, 0.1), mag(cyl, 0.3, 0.9)}, {8, 1});
+    ASSERT_EQ(kx_ForceValidTable(ruling), 1);
+    Form b, c;
+    EXPECT_EQ(kx_IsCurveNURBExact(ruling, 0, -1.0, &b.c), 0);
+    ASSERT_EQ(kx_IsCurveNURBExact(ruling, 0, 1e-6, &c.c), 1);
+    EXPECT_EQ(c.c.order, 2);
+    EXPECT_EQ(c.c.nv, 2);
+    expectCurveMatches(ruling, c.c, "straight snake");
 }
 
 TEST_F(NurbFormsCurves, WeightsEqualWithinTinyAreNonRational) {
