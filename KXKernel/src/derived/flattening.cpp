@@ -7,6 +7,7 @@
 // plane by least squares on the Gauss equations X_ij = Gamma^k_ij X_k.
 // Stage 3 scales the pattern to the surface's perimeter and applies the
 // caller's constraint on phi.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -99,6 +100,128 @@ void edgeLengths(const s_Array *grid, int mask, double lengths[4]) {
     if (mask & 8) lengths[3] = along(false, 0);
 }
 
+// A square system whose matrix has p sub- and p super-diagonals, solved by
+// Gaussian elimination with partial pivoting inside the band (the upper
+// band grows to 2p). The same solution as the dense elimination at a cost
+// of N p^2 rather than N^3.
+class BandSystem {
+public:
+    BandSystem(int n, int p) : n_(n), p_(p), w_(3 * p + 1), a_(size_t(n) * size_t(3 * p + 1), 0.0), b_(size_t(n), 0.0) {}
+    double &at(int i, int j) { return a_[size_t(i) * size_t(w_) + size_t(j - i + p_)]; }
+    double &rhs(int i) { return b_[size_t(i)]; }
+    // Solves in place; false for a singular matrix. x gets the solution.
+    bool solve(std::vector<double> &x) {
+        for (int k = 0; k < n_; ++k) {
+            const int last = std::min(n_ - 1, k + p_), right = std::min(n_ - 1, k + 2 * p_);
+            int piv = k;
+            for (int i = k + 1; i <= last; ++i)
+                if (std::fabs(at(i, k)) > std::fabs(at(piv, k))) piv = i;
+            if (at(piv, k) == 0.0) return false;
+            if (piv != k) {
+                for (int j = k; j <= right; ++j)
+                    std::swap(at(k, j), at(piv, j));
+                std::swap(b_[size_t(k)], b_[size_t(piv)]);
+            }
+            const double d = at(k, k);
+            for (int i = k + 1; i <= last; ++i) {
+                const double f = at(i, k) / d;
+                if (f == 0.0) continue;
+                at(i, k) = 0.0;
+                for (int j = k + 1; j <= right; ++j)
+                    at(i, j) -= f * at(k, j);
+                b_[size_t(i)] -= f * b_[size_t(k)];
+            }
+        }
+        x.assign(size_t(n_), 0.0);
+        for (int i = n_ - 1; i >= 0; --i) {
+            double s = b_[size_t(i)];
+            for (int j = i + 1; j <= std::min(n_ - 1, i + 2 * p_); ++j)
+                s -= at(i, j) * x[size_t(j)];
+            x[size_t(i)] = s / at(i, i);
+            if (!std::isfinite(x[size_t(i)])) return false;
+        }
+        return true;
+    }
+
+private:
+    int n_, p_, w_;
+    std::vector<double> a_, b_;
+};
+
+// Least squares of a banded overdetermined system with two right-hand
+// sides by Givens rotations, row by row, into a banded triangle R (upper
+// bandwidth w - 1, w the widest row). Solves the same problem as the
+// singular value decomposition of a full-rank matrix at a cost of rows w^2.
+class BandLeastSquares {
+public:
+    BandLeastSquares(int cols, int width)
+        : n_(cols), w_(width), r_(size_t(cols) * size_t(width), 0.0), q_(size_t(cols) * 2, 0.0),
+          used_(size_t(cols), false) {}
+    // Adds the row with entries at columns first..first + width - 1.
+    void addRow(int first, std::vector<double> row, double b0, double b1) {
+        int k = first;
+        while (k < n_) {
+            const int off = k - first;
+            if (off >= int(row.size())) break;
+            const double a = row[size_t(off)];
+            if (a == 0.0) {
+                ++k;
+                continue;
+            }
+            const int span = std::min(w_, n_ - k);
+            if (!used_[size_t(k)]) {
+                for (int j = 0; j < span; ++j)
+                    R(k, j) = off + j < int(row.size()) ? row[size_t(off + j)] : 0.0;
+                q_[size_t(k) * 2] = b0;
+                q_[size_t(k) * 2 + 1] = b1;
+                used_[size_t(k)] = true;
+                return;
+            }
+            const double rkk = R(k, 0), h = std::hypot(rkk, a), c = rkk / h, s = a / h;
+            // The row grows to the triangle's row width from column k on.
+            if (int(row.size()) < off + span) row.resize(size_t(off + span), 0.0);
+            for (int j = 0; j < span; ++j) {
+                const double x = R(k, j), y = row[size_t(off + j)];
+                R(k, j) = c * x + s * y;
+                row[size_t(off + j)] = -s * x + c * y;
+            }
+            row[size_t(off)] = 0.0;
+            const double x0 = q_[size_t(k) * 2], x1 = q_[size_t(k) * 2 + 1];
+            q_[size_t(k) * 2] = c * x0 + s * b0;
+            q_[size_t(k) * 2 + 1] = c * x1 + s * b1;
+            b0 = -s * x0 + c * b0;
+            b1 = -s * x1 + c * b1;
+            ++k;
+        }
+    }
+    // Back substitution; false when R is singular (relative to its largest
+    // diagonal).
+    bool solve(std::vector<double> &x, std::vector<double> &y) {
+        double big = 0;
+        for (int k = 0; k < n_; ++k)
+            big = std::max(big, used_[size_t(k)] ? std::fabs(R(k, 0)) : 0.0);
+        x.assign(size_t(n_), 0.0);
+        y.assign(size_t(n_), 0.0);
+        for (int k = n_ - 1; k >= 0; --k) {
+            if (!used_[size_t(k)] || !(std::fabs(R(k, 0)) > 1e-13 * big)) return false;
+            double s0 = q_[size_t(k) * 2], s1 = q_[size_t(k) * 2 + 1];
+            for (int j = 1; j < w_ && k + j < n_; ++j) {
+                s0 -= R(k, j) * x[size_t(k + j)];
+                s1 -= R(k, j) * y[size_t(k + j)];
+            }
+            x[size_t(k)] = s0 / R(k, 0);
+            y[size_t(k)] = s1 / R(k, 0);
+        }
+        return true;
+    }
+
+private:
+    double &R(int k, int j) { return r_[size_t(k) * size_t(w_) + size_t(j)]; }
+    int n_, w_;
+    std::vector<double> r_, q_;
+    std::vector<bool> used_;
+};
+
 // A sparse row of the layout system: (node, coefficient) pairs.
 struct Row {
     std::vector<std::pair<int, double>> terms;
@@ -137,10 +260,9 @@ int conformalFactor(const Grid &gr, const s_Array *R, std::vector<double> &phi, 
     const int ni = Nu - 1, nj = Nv - 1, N = ni * nj;
     phi.assign(size_t((Nu + 1) * (Nv + 1)), 0.0);
     if (N <= 0) return kOk;
-    KArray A;
-    kx_Redim(&A, 2, 1, N, 1, N + 1);
-    std::fill(static_cast<double *>(A.a.data), static_cast<double *>(A.a.data) + size_t(N) * size_t(N + 1), 0.0);
-    auto var = [&](int i, int j) { return (j - 1) * ni + i; };
+    // Unknowns by rows of interior nodes: neighbours lie within ni + 1.
+    BandSystem A(N, ni + 1);
+    auto var = [&](int i, int j) { return (j - 1) * ni + i - 1; };
     auto inner = [&](int i, int j) { return i > 0 && i < Nu && j > 0 && j < Nv; };
     for (int j = 1; j < Nv; ++j)
         for (int i = 1; i < Nu; ++i) {
@@ -179,7 +301,7 @@ int conformalFactor(const Grid &gr, const s_Array *R, std::vector<double> &phi, 
             const double av = sg * ((q(qE, 0, 1) - q(qE, 0, -1)) * m - (q(qF, 1, 0) - q(qF, -1, 0)) * n);
             const int r = var(i, j);
             auto put = [&](int ii, int jj, double c) {
-                if (inner(ii, jj)) kx::A2(&A, r, var(ii, jj)) += c;
+                if (inner(ii, jj)) A.at(r, var(ii, jj)) += c;
             };
             const double Nu2 = double(Nu) * Nu, Nv2 = double(Nv) * Nv, cross = double(Nu) * Nv / 2 * F;
             put(i, j, -2 * Nu2 * G - 2 * Nv2 * E);
@@ -191,15 +313,13 @@ int conformalFactor(const Grid &gr, const s_Array *R, std::vector<double> &phi, 
             put(i - 1, j - 1, -cross);
             put(i + 1, j - 1, cross);
             put(i - 1, j + 1, cross);
-            kx::A2(&A, r, N + 1) = L * Nn - M * M;
+            A.rhs(r) = L * Nn - M * M;
         }
-    if (kx_GAUSS1(N, 1, &A) != 0) return kSingular;
+    std::vector<double> x;
+    if (!A.solve(x)) return kSingular;
     for (int j = 1; j < Nv; ++j)
-        for (int i = 1; i < Nu; ++i) {
-            const double x = kx::A2(&A, var(i, j), N + 1);
-            if (!std::isfinite(x)) return kSingular;
-            phi[size_t(gr.node(i, j))] = x;
-        }
+        for (int i = 1; i < Nu; ++i)
+            phi[size_t(gr.node(i, j))] = x[size_t(var(i, j))];
     return kOk;
 }
 
@@ -282,12 +402,20 @@ int layout(const Grid &gr, const s_Array *cmetric, std::vector<double> &X, std::
     int cols = 0;
     for (int k = 0; k < nodes; ++k)
         if (k != centre && k != up && k != vp) column[size_t(k)] = ++cols;
-    const int M = int(rows.size());
-    KArray A, S;
-    kx_Redim(&A, 2, 1, M, 1, cols + 2);
-    std::fill(static_cast<double *>(A.a.data), static_cast<double *>(A.a.data) + size_t(M) * size_t(cols + 2), 0.0);
-    for (int r = 0; r < M; ++r)
-        for (const auto &[node, c] : rows[size_t(r)].terms) {
+    // Rows over the free columns (0-based), with the known steps of the
+    // tied nodes moved to the right-hand sides.
+    struct Mapped {
+        int first = 0;
+        std::vector<double> a;
+        double b[2] = {0, 0};
+    };
+    std::vector<Mapped> mapped(rows.size());
+    int width = 1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        Mapped &m2 = mapped[r];
+        int lo = cols, hi = -1;
+        std::vector<std::pair<int, double>> terms;
+        for (const auto &[node, c] : rows[r].terms) {
             int k = node;
             double shift[2] = {0, 0};
             if (k == centre) continue;
@@ -300,17 +428,31 @@ int layout(const Grid &gr, const s_Array *cmetric, std::vector<double> &X, std::
                 shift[0] = 2 * hv * Xv[0];
                 shift[1] = 2 * hv * Xv[1];
             }
-            kx::A2(&A, r + 1, column[size_t(k)]) += c;
-            kx::A2(&A, r + 1, cols + 1) -= c * shift[0];
-            kx::A2(&A, r + 1, cols + 2) -= c * shift[1];
+            const int col = column[size_t(k)] - 1;
+            terms.emplace_back(col, c);
+            lo = std::min(lo, col);
+            hi = std::max(hi, col);
+            m2.b[0] -= c * shift[0];
+            m2.b[1] -= c * shift[1];
         }
-    if (kx_SVDSolve(M, cols, 2, &A, 1e-12, &S) != 0) return kSingular;
+        if (hi < lo) continue;
+        m2.first = lo;
+        m2.a.assign(size_t(hi - lo + 1), 0.0);
+        for (const auto &[col, c] : terms)
+            m2.a[size_t(col - lo)] += c;
+        width = std::max(width, hi - lo + 1);
+    }
+    BandLeastSquares ls(cols, width);
+    for (Mapped &m2 : mapped)
+        if (!m2.a.empty()) ls.addRow(m2.first, std::move(m2.a), m2.b[0], m2.b[1]);
+    std::vector<double> sx, sy;
+    if (!ls.solve(sx, sy)) return kSingular;
     X.assign(size_t(nodes), 0.0);
     Y.assign(size_t(nodes), 0.0);
     for (int k = 0; k < nodes; ++k)
         if (column[size_t(k)]) {
-            X[size_t(k)] = kx::A2(&S, column[size_t(k)], 1);
-            Y[size_t(k)] = kx::A2(&S, column[size_t(k)], 2);
+            X[size_t(k)] = sx[size_t(column[size_t(k)] - 1)];
+            Y[size_t(k)] = sy[size_t(column[size_t(k)] - 1)];
             if (!std::isfinite(X[size_t(k)]) || !std::isfinite(Y[size_t(k)])) return kSingular;
         }
     X[size_t(up)] = X[size_t(um)] + 2 * hu * Xu[0];
