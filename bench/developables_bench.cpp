@@ -33,7 +33,8 @@ kx_OBJ construct(kx_MODEL m, const std::string &name, const char *type, const st
         for (size_t i = 0; i < sizes.size(); ++i)
             sz[i] = sizes[i];
     }
-    return kx_ObjectConstruct(m, name.c_str(), kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
+    return kx_ObjectConstruct(m, name.c_str(), kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss,
+                              sz);
 }
 
 // name followed by the number k.
@@ -119,7 +120,9 @@ void BM_BlendSolidTable(benchmark::State &state) {
             pts.push_back(point(m, numbered(name, int(i)), p[i][0], p[i][1], p[i][2]));
         return construct(m, name, "BSurf", {8, 1, 8, 1, 0, 1, 1, 2}, pts, {}, {4});
     };
-    std::vector<kx_OBJ> sups{kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+    std::vector<kx_OBJ> sups{kx_DEFAULTOBJECT,
+                             kx_DEFAULTOBJECT,
+                             kx_DEFAULTOBJECT,
                              face("F0", {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {1, 2, 0}}),
                              face("F1", {{0, 0, 3}, {1, 0, 3}, {0, 2, 3}, {1, 2, 3}}),
                              face("F2", {{0, 0, 0}, {0, 2, 0}, {0, 0, 3}, {0, 2, 3}}),

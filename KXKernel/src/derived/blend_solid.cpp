@@ -15,13 +15,13 @@
 #include "derived/derived_evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"
-#include "kxkernel/developables.h"
-#include "kxkernel/curves.h"
-#include "kxkernel/surfaces.h"
 #include "kxkernel/access.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/developables.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
 
 using namespace kxi;
 using kxi::blend::failWith;
@@ -46,7 +46,8 @@ struct Bounding {
 };
 
 double dist(const P3 &a, const P3 &b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // Mean distance between corresponding points, the second line traversed
@@ -87,7 +88,8 @@ int tabulate(kx_OBJ o, kx_OBJ s, Bounding *b) {
             for (const auto &tri : {std::array<P3, 3>{p, q, r}, std::array<P3, 3>{p, r, t}}) {
                 const double a[3] = {tri[1][0] - tri[0][0], tri[1][1] - tri[0][1], tri[1][2] - tri[0][2]};
                 const double c[3] = {tri[2][0] - tri[0][0], tri[2][1] - tri[0][1], tri[2][2] - tri[0][2]};
-                const double x = a[1] * c[2] - a[2] * c[1], y = a[2] * c[0] - a[0] * c[2], z = a[0] * c[1] - a[1] * c[0];
+                const double x = a[1] * c[2] - a[2] * c[1], y = a[2] * c[0] - a[0] * c[2],
+                             z = a[0] * c[1] - a[1] * c[0];
                 area += 0.5 * std::sqrt(x * x + y * y + z * z);
             }
         }
@@ -149,8 +151,9 @@ void placeFaces(const std::array<Bounding, 6> &b, std::array<int, 6> &surfaceOf,
             if (placed[size_t(s)]) continue;
             for (int me = 0; me < 4; ++me)
                 for (int dir = 0; dir < 2; ++dir) {
-                    const double d = lineDistance(b[0].edge[size_t(e)], b[size_t(s)].edge[size_t(me)], dir == 1) +
-                                     kx_TINY * b[size_t(s)].rootArea;
+                    const double d =
+                        lineDistance(b[0].edge[size_t(e)], b[size_t(s)].edge[size_t(me)], dir == 1) +
+                        kx_TINY * b[size_t(s)].rootArea;
                     if (bs < 0 || d < best) {
                         best = d;
                         bs = s;
@@ -241,8 +244,10 @@ int kx_EvalBlendSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Arra
         for (int k = 0; k < f.nb; ++k)
             kx::A1(&B, k) = (c & 2) ? 1.0 - ext[db][size_t(k)] : ext[db][size_t(k)];
         const bool swap = c & 4;
-        if (swap) kx_Redim(&R, 3, 0, f.nb - 1, 0, f.na - 1, 1, 3);
-        else kx_Redim(&R, 3, 0, f.na - 1, 0, f.nb - 1, 1, 3);
+        if (swap)
+            kx_Redim(&R, 3, 0, f.nb - 1, 0, f.na - 1, 1, 3);
+        else
+            kx_Redim(&R, 3, 0, f.na - 1, 0, f.nb - 1, 1, 3);
         kx_OBJ s = b[size_t(surfaceOf[size_t(slot)])].surface;
         if (!kx_Surface(s, swap ? &B : &A, swap ? &A : &B, 0, &R)) return supportFailure(o, s), 0;
         for (int a = 0; a < f.na; ++a)

@@ -4,13 +4,13 @@
 #include "derived/derived_evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"
-#include "kxkernel/developables.h"
-#include "kxkernel/curves.h"
-#include "kxkernel/surfaces.h"
-#include "kxkernel/object.h"
 #include "kxkernel/access.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/developables.h"
 #include "kxkernel/evaluation.h"
+#include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 
 using namespace kxi;

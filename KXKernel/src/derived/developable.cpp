@@ -221,8 +221,9 @@ struct Trace {
         const std::time_t now = std::time(nullptr);
         std::tm tm{};
         localtime_r(&now, &tm);
-        std::snprintf(when, sizeof when, "%s %s %02d %02d:%02d:%02d %d", days[tm.tm_wday % 7], months[tm.tm_mon % 12],
-                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+        std::snprintf(when, sizeof when, "%s %s %02d %02d:%02d:%02d %d", days[tm.tm_wday % 7],
+                      months[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                      tm.tm_year + 1900);
         std::fprintf(f, "%s   %s\n", name, when);
     }
     ~Trace() {
@@ -342,7 +343,8 @@ int construct(kx_OBJ o, const s_Array *u, const s_Array *v, int n, s_Array *out)
     // The margin rulings, extrapolated and evaluated on the curves.
     for (int side = 0; side < 2; ++side) {
         const int i = side == 0 ? -1 : n + 1, e = side == 0 ? 0 : n, f = side == 0 ? 1 : n - 1;
-        const double x1 = 2 * t1[size_t(e + 1)] - t1[size_t(f + 1)], x2 = 2 * t2[size_t(e + 1)] - t2[size_t(f + 1)];
+        const double x1 = 2 * t1[size_t(e + 1)] - t1[size_t(f + 1)],
+                     x2 = 2 * t2[size_t(e + 1)] - t2[size_t(f + 1)];
         double p[2][3];
         const double x[2] = {x1, x2};
         if (const int rc = curvePoints(o, curve, c, x, p, true)) return rc;
@@ -378,11 +380,14 @@ int construct(kx_OBJ o, const s_Array *u, const s_Array *v, int n, s_Array *out)
     if (kind != 0) runs.push_back({n, 1.0, 1.0, kind});
     trace.line("  j    iends    ivtx    t1     t2\n");
     for (size_t j = 0; j < runs.size(); ++j)
-        trace.line("%3d     %3d    %3d   %7.4f %7.4f\n", int(j), runs[j].index, runs[j].kind, runs[j].t1, runs[j].t2);
+        trace.line("%3d     %3d    %3d   %7.4f %7.4f\n", int(j), runs[j].index, runs[j].kind, runs[j].t1,
+                   runs[j].t2);
 
     // The kind whose cone an entry bounds: its own, or for the entry that
     // ends a run, the kind of that run.
-    auto coneKind = [&](size_t j) { return runs[j].kind != 0 ? runs[j].kind : (j > 0 ? runs[j - 1].kind : 0); };
+    auto coneKind = [&](size_t j) {
+        return runs[j].kind != 0 ? runs[j].kind : (j > 0 ? runs[j - 1].kind : 0);
+    };
     ConeEnds ends;
     std::vector<bool> done(runs.size(), false);
     auto refineAdd = [&](int k, double x1, double x2, bool (*accept)(int, double, double, int), int nn) {
@@ -482,13 +487,14 @@ int fromRulings(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
 
 extern "C" {
 
-double kx_DevSurfResidual(const s_Array *list1, const s_Array *table1, const s_Array *list2, const s_Array *table2,
-                          double t1, double t2) {
+double kx_DevSurfResidual(const s_Array *list1, const s_Array *table1, const s_Array *list2,
+                          const s_Array *table2, double t1, double t2) {
     double p1[3], d1[3], p2[3], d2[3];
     kx_HermiteTablePoint(list1, table1, 0, t1, p1, d1, nullptr);
     kx_HermiteTablePoint(list2, table2, 0, t2, p2, d2, nullptr);
     const double r[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-    const double x[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2], d1[0] * d2[1] - d1[1] * d2[0]};
+    const double x[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                         d1[0] * d2[1] - d1[1] * d2[0]};
     const double den = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]) *
                        std::sqrt(d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2]) *
                        std::sqrt(d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2]);

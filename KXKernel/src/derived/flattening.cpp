@@ -14,9 +14,9 @@
 #include "derived/derived_evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"
+#include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/developables.h"
-#include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
@@ -106,7 +106,8 @@ void edgeLengths(const s_Array *grid, int mask, double lengths[4]) {
 // of N p^2 rather than N^3.
 class BandSystem {
 public:
-    BandSystem(int n, int p) : n_(n), p_(p), w_(3 * p + 1), a_(size_t(n) * size_t(3 * p + 1), 0.0), b_(size_t(n), 0.0) {}
+    BandSystem(int n, int p)
+        : n_(n), p_(p), w_(3 * p + 1), a_(size_t(n) * size_t(3 * p + 1), 0.0), b_(size_t(n), 0.0) {}
     double &at(int i, int j) { return a_[size_t(i) * size_t(w_) + size_t(j - i + p_)]; }
     double &rhs(int i) { return b_[size_t(i)]; }
     // Solves in place; false for a singular matrix. x gets the solution.
@@ -294,9 +295,12 @@ int conformalFactor(const Grid &gr, const s_Array *R, std::vector<double> &phi, 
             for (double &x : U)
                 x /= len;
             const double L = dot3(ruu, U), M = dot3(ruv, U), Nn = dot3(rvv, U);
-            const double E = kx::A3(metric, i, j, 1), F = kx::A3(metric, i, j, 2), G = kx::A3(metric, i, j, 3);
+            const double E = kx::A3(metric, i, j, 1), F = kx::A3(metric, i, j, 2),
+                         G = kx::A3(metric, i, j, 3);
             const double sg = std::sqrt(kx::A3(metric, i, j, 0));
-            auto q = [&](const std::vector<double> &f, int di, int dj) { return f[size_t(gr.node(i + di, j + dj))]; };
+            auto q = [&](const std::vector<double> &f, int di, int dj) {
+                return f[size_t(gr.node(i + di, j + dj))];
+            };
             const double au = sg * ((q(qG, 1, 0) - q(qG, -1, 0)) * n - (q(qF, 0, 1) - q(qF, 0, -1)) * m);
             const double av = sg * ((q(qE, 0, 1) - q(qE, 0, -1)) * m - (q(qF, 1, 0) - q(qF, -1, 0)) * n);
             const int r = var(i, j);
@@ -336,14 +340,20 @@ int layout(const Grid &gr, const s_Array *cmetric, std::vector<double> &X, std::
     const double hu = 1.0 / Nu, hv = 1.0 / Nv;
     // X_u and X_v terms at (i, j), central inside, one-sided at the ends.
     auto addXu = [&](Row &r, int i, int j, double c) {
-        if (i == 0) r.add(gr.node(1, j), c * Nu), r.add(gr.node(0, j), -c * Nu);
-        else if (i == Nu) r.add(gr.node(Nu, j), c * Nu), r.add(gr.node(Nu - 1, j), -c * Nu);
-        else r.add(gr.node(i + 1, j), c * n), r.add(gr.node(i - 1, j), -c * n);
+        if (i == 0)
+            r.add(gr.node(1, j), c * Nu), r.add(gr.node(0, j), -c * Nu);
+        else if (i == Nu)
+            r.add(gr.node(Nu, j), c * Nu), r.add(gr.node(Nu - 1, j), -c * Nu);
+        else
+            r.add(gr.node(i + 1, j), c * n), r.add(gr.node(i - 1, j), -c * n);
     };
     auto addXv = [&](Row &r, int i, int j, double c) {
-        if (j == 0) r.add(gr.node(i, 1), c * Nv), r.add(gr.node(i, 0), -c * Nv);
-        else if (j == Nv) r.add(gr.node(i, Nv), c * Nv), r.add(gr.node(i, Nv - 1), -c * Nv);
-        else r.add(gr.node(i, j + 1), c * m), r.add(gr.node(i, j - 1), -c * m);
+        if (j == 0)
+            r.add(gr.node(i, 1), c * Nv), r.add(gr.node(i, 0), -c * Nv);
+        else if (j == Nv)
+            r.add(gr.node(i, Nv), c * Nv), r.add(gr.node(i, Nv - 1), -c * Nv);
+        else
+            r.add(gr.node(i, j + 1), c * m), r.add(gr.node(i, j - 1), -c * m);
     };
     const double Nu2 = double(Nu) * Nu, Nv2 = double(Nv) * Nv;
     for (int i = 1; i < Nu; ++i)
@@ -395,7 +405,8 @@ int layout(const Grid &gr, const s_Array *cmetric, std::vector<double> &X, std::
     // neighbours tied across it by the centre's tangents.
     const int centre = gr.node(n, m), up = gr.node(n + 1, m), um = gr.node(n - 1, m);
     const int vp = gr.node(n, m + 1), vm = gr.node(n, m - 1);
-    const double cE = kx::A3(cmetric, n, m, 1), cF = kx::A3(cmetric, n, m, 2), cdet = kx::A3(cmetric, n, m, 0);
+    const double cE = kx::A3(cmetric, n, m, 1), cF = kx::A3(cmetric, n, m, 2),
+                 cdet = kx::A3(cmetric, n, m, 0);
     if (!(cE > 0) || !(cdet > 0)) return kSingular;
     const double Xu[2] = {std::sqrt(cE), 0}, Xv[2] = {cF / std::sqrt(cE), std::sqrt(cdet / cE)};
     std::vector<int> column(size_t(nodes), 0);
@@ -539,7 +550,8 @@ int flatten(kx_OBJ surface, int n, int m, int constraint, s_Array *xy, s_Array *
     edgeLengths(&flat, 15, flatL);
     const double flatSum = flatL[0] + flatL[1] + flatL[2] + flatL[3];
     double scale = 1.0;
-    if (kx_SurfaceEdgeLengths(s, 15, surfL) && flatSum > 0) scale = (surfL[0] + surfL[1] + surfL[2] + surfL[3]) / flatSum;
+    if (kx_SurfaceEdgeLengths(s, 15, surfL) && flatSum > 0)
+        scale = (surfL[0] + surfL[1] + surfL[2] + surfL[3]) / flatSum;
     double shift = 0;
     if (constraint == 1 || constraint == -1) {
         double lo = phi[0], hi = phi[0];
@@ -644,12 +656,14 @@ int expdSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
     if (const int rc = expandedGrid(o, s, type, origin, axes, &grid)) return rc;
     const double tol = 1e-3 * kx_GetObjectSize(s);
     const int order[2] = {-4, -4}, count[2] = {2, 2};
-    const int limit[2] = {grid.a.upper[0] + 1, grid.a.upper[1] + 1}, takeLast[2] = {0, 0}, uniform[2] = {0, 0};
+    const int limit[2] = {grid.a.upper[0] + 1, grid.a.upper[1] + 1}, takeLast[2] = {0, 0},
+              uniform[2] = {0, 0};
     const s_Array *const knots[2] = {nullptr, nullptr};
     NURBSurface fit;
     kx_InitializeNURBSurface(&fit);
     double rmsN = 0, rmsT = 0, dev[3] = {0, 0, 0};
-    const int rc = kx_SeekNUBSurfFit(&grid, tol, order, count, limit, takeLast, uniform, knots, &fit, &rmsN, &rmsT, dev);
+    const int rc =
+        kx_SeekNUBSurfFit(&grid, tol, order, count, limit, takeLast, uniform, knots, &fit, &rmsN, &rmsT, dev);
     if (rc != 0 && rc != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) {
         kx_DeallocateNURBSurface(&fit);
         return rc;
@@ -700,12 +714,15 @@ int kx_SurfaceEdgeLengths(kx_OBJ surface, int mask, double lengths[4]) {
     return 1;
 }
 
-void kx_GridEdgeLengths(const s_Array *grid, int mask, double lengths[4]) { edgeLengths(grid, mask, lengths); }
+void kx_GridEdgeLengths(const s_Array *grid, int mask, double lengths[4]) {
+    edgeLengths(grid, mask, lengths);
+}
 
 int kx_ExpansionDifficulty(kx_OBJ surface, double *difficulty) {
     *difficulty = 0;
     kx_OBJ s = surface;
-    if (!surface || resolveSelection(surface, 's', Report::Silent, &s) || !s || !kx_ForceValidTable(s)) return 0;
+    if (!surface || resolveSelection(surface, 's', Report::Silent, &s) || !s || !kx_ForceValidTable(s))
+        return 0;
     const double size = kx_GetObjectSize(s);
     if (planarWithin(s, 1e-6 * size)) return 1;
     KArray L, G;

@@ -14,15 +14,15 @@
 #include "derived/derived_evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"
-#include "kxkernel/bbox.h"
-#include "kxkernel/developables.h"
-#include "kxkernel/curves.h"
-#include "kxkernel/surfaces.h"
 #include "kxkernel/access.h"
+#include "kxkernel/bbox.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/developables.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
 
 using namespace kxi;
 using kxi::blend::failWith;
@@ -34,7 +34,8 @@ namespace {
 using P3 = std::array<double, 3>;
 
 double dist(const P3 &a, const P3 &b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // A component's points at u, v in {0, 0.5, 1}: s[a][b] at (a/2, b/2).
@@ -195,8 +196,8 @@ int checkJoints(kx_OBJ o, const std::vector<kx_OBJ> &comps, const std::vector<in
     if (gap <= tol) return 0;
     if (blend::beingEvaluated(o)) {
         char text[96];
-        std::snprintf(text, sizeof text, "%d %d %.3f %.7f %.7f", 20, joint, std::min(1.0, std::max(0.0, gapV)), gap,
-                      tol);
+        std::snprintf(text, sizeof text, "%d %d %.3f %.7f %.7f", 20, joint,
+                      std::min(1.0, std::max(0.0, gapV)), gap, tol);
         kx_SetObjectErrorDetails(o, text);
     }
     return KX_ERR_POLYSURF_DISCONTINUITIES_BETWEEN;
@@ -257,7 +258,8 @@ int polySurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
         kx_Redim(&L, 1, 0, int(members[size_t(l)].size()) - 1);
         for (size_t k = 0; k < members[size_t(l)].size(); ++k)
             kx::A1(&L, int(k)) = (kx::A1(u, members[size_t(l)][k]) - b0) / (b1 - b0);
-        if (!evalOriented(comps[size_t(l)], codes[size_t(l)], &L, v, &R)) return supportFailure(o, comps[size_t(l)]);
+        if (!evalOriented(comps[size_t(l)], codes[size_t(l)], &L, v, &R))
+            return supportFailure(o, comps[size_t(l)]);
         for (size_t k = 0; k < members[size_t(l)].size(); ++k)
             for (int j = v->lower[0]; j <= v->upper[0]; ++j)
                 for (int x = 1; x <= 3; ++x)

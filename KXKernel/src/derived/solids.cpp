@@ -9,16 +9,16 @@
 #include "eval/blend_common.h"
 #include "eval/eval_toolkit.h"
 #include "eval/surface_evaluators.h"
-#include "kxkernel/developables.h"
-#include "kxkernel/curves.h"
-#include "kxkernel/surfaces.h"
 #include "kxkernel/access.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/developables.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/surfaces.h"
 
 using namespace kxi;
 using kxi::blend::failWith;
@@ -87,7 +87,8 @@ int kx_EvalRuledSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Arra
         if (!kx_Surface(surf, u, v, 0, &S)) return supportFailure(o, surf), 0;
         for (int k = wlo; k <= whi; ++k) {
             const double t = kx::A1(&W, k);
-            const double weight = o->type == KX_TYPE_RULEDSOLID ? (s == 1 ? 1.0 - t : t) : kx::A3(&N, k, s, 0);
+            const double weight =
+                o->type == KX_TYPE_RULEDSOLID ? (s == 1 ? 1.0 - t : t) : kx::A3(&N, k, s, 0);
             if (weight == 0.0) continue;
             for (int i = ulo; i <= uhi; ++i)
                 for (int j = vlo; j <= vhi; ++j)
@@ -106,8 +107,7 @@ int kx_EvalBSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Array *w
     const int ncu = intParam(o, 10), ncv = intParam(o, 11);
     if (ncu < 2 || ncv < 2) return failWith(o, KX_ERR_BSOLID_NCU_NCV_NCW_EACH_2_OR_GREATER), 0;
     const int count = kx_NUnrealSupports(o) - 3;
-    if (count < 0 || count % (ncu * ncv) != 0)
-        return failWith(o, KX_ERR_BSOLID_NUMBER_CONTROL_POINTS_NOT), 0;
+    if (count < 0 || count % (ncu * ncv) != 0) return failWith(o, KX_ERR_BSOLID_NUMBER_CONTROL_POINTS_NOT), 0;
     const int ncw = count / (ncu * ncv);
     if (ncw < 2) return failWith(o, KX_ERR_BSOLID_NCU_NCV_NCW_EACH_2_OR_GREATER), 0;
     KArray Nu, Nv, Nw;

@@ -20,7 +20,8 @@ protected:
     }
     // A bilinear face through S(0,0), S(1,0), S(0,1), S(1,1).
     kx_OBJ face(const P3 &a, const P3 &b, const P3 &c, const P3 &d) {
-        return sb->bsurf({{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}}, 2, 1, 1);
+        return sb->bsurf({{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}}, 2,
+                         1, 1);
     }
     // The faces of the box [0, 1] x [0, 2] x [0, 3]: the bottom first with
     // (s, t) along (x, y), the others in scrambled order, some reversed or
@@ -68,9 +69,16 @@ TEST_F(BlendSolids, CurvedFaceIsInterpolated) {
     // The top of the box bulges: the solid's w = 1 face is that surface
     // and its w = 0 face the flat bottom, whatever lies between.
     std::vector<kxtest::Arg> faces = boxFaces();
-    faces[3] = sb->bsurf(
-        {{0, 2, 3}, {0, 1, 3}, {0, 0, 3}, {0.5, 2, 3}, {0.5, 1, 4}, {0.5, 0, 3}, {1, 2, 3}, {1, 1, 3}, {1, 0, 3}}, 3, 2,
-        2);
+    faces[3] = sb->bsurf({{0, 2, 3},
+                          {0, 1, 3},
+                          {0, 0, 3},
+                          {0.5, 2, 3},
+                          {0.5, 1, 4},
+                          {0.5, 0, 3},
+                          {1, 2, 3},
+                          {1, 1, 3},
+                          {1, 0, 3}},
+                         3, 2, 2);
     kx_OBJ s = blend("BC", faces);
     ASSERT_NE(s, nullptr);
     const std::vector<double> t = {0, 0.25, 0.5, 1};

@@ -43,14 +43,33 @@ TEST_F(CopiedObjects, CopyMapsEveryPointOfItsSource) {
         double f[3];
         P3 (*map)(const P3 &);
     } cases[] = {
-        {"same frames, unit factors", kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, {1, 1, 1}, [](const P3 &p) { return p; }},
-        {"mirror in x = 0", kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, {-1, 1, 1},
-         [](const P3 &p) { return P3{-p[0], p[1], p[2]}; }},
-        {"scaled into the turned frame", kx_DEFAULTOBJECT, F, {2, 1, 0.5},
+        {"same frames, unit factors",
+         kx_DEFAULTOBJECT,
+         kx_DEFAULTOBJECT,
+         {1, 1, 1},
+         [](const P3 &p) { return p; }},
+        {"mirror in x = 0",
+         kx_DEFAULTOBJECT,
+         kx_DEFAULTOBJECT,
+         {-1, 1, 1},
+         [](const P3 &p) {
+             return P3{-p[0], p[1], p[2]};
+         }},
+        {"scaled into the turned frame",
+         kx_DEFAULTOBJECT,
+         F,
+         {2, 1, 0.5},
          // (2x, y, z/2) placed with x along +y and y along -x from (1, 2, 3).
-         [](const P3 &p) { return P3{1 - p[1], 2 + 2 * p[0], 3 + 0.5 * p[2]}; }},
-        {"from the turned frame back to the world", F, kx_DEFAULTOBJECT, {1, 1, 1},
-         [](const P3 &p) { return P3{p[1] - 2, 1 - p[0], p[2] - 3}; }},
+         [](const P3 &p) {
+             return P3{1 - p[1], 2 + 2 * p[0], 3 + 0.5 * p[2]};
+         }},
+        {"from the turned frame back to the world",
+         F,
+         kx_DEFAULTOBJECT,
+         {1, 1, 1},
+         [](const P3 &p) {
+             return P3{p[1] - 2, 1 - p[0], p[2] - 3};
+         }},
     };
     const auto src = devtest::surfaceWith(devtest::dispatchSurface, sphere, us, vs);
     ASSERT_FALSE(src.empty());
@@ -63,7 +82,8 @@ TEST_F(CopiedObjects, CopyMapsEveryPointOfItsSource) {
         ASSERT_FALSE(got.empty()) << c.what;
         for (size_t i = 0; i < us.size(); ++i)
             for (size_t j = 0; j < vs.size(); ++j)
-                EXPECT_LT(devtest::dist(got[i][j], c.map(src[i][j])), 1e-12) << c.what << " " << i << " " << j;
+                EXPECT_LT(devtest::dist(got[i][j], c.map(src[i][j])), 1e-12)
+                    << c.what << " " << i << " " << j;
         // The copy's table is built through the surface dispatcher.
         EXPECT_EQ(devtest::tableError(copy), 0) << c.what;
     }
@@ -71,8 +91,8 @@ TEST_F(CopiedObjects, CopyMapsEveryPointOfItsSource) {
 
 TEST_F(CopiedObjects, CopyOfABoxSolidIsTheMovedBox) {
     kx_OBJ box = build(model, "B", "BlockSolid",
-                       {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, point(model, "b0"),
-                        point(model, "b1", 1, 2, 3)},
+                       {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                        point(model, "b0"), point(model, "b1", 1, 2, 3)},
                        {4, 1, 4, 1, 4, 1, 0});
     kx_OBJ copy = build(model, "CS", "CopySolid", {box, kx_DEFAULTOBJECT, turnedFrame("F"), 1.0, 1.0, -1.0},
                         {4, 1, 4, 1, 4, 1, 0});
@@ -101,8 +121,8 @@ TEST_F(CopiedObjects, ErrorsOfCopies) {
     kx_OBJ metres = build(model, "m", "Variable", {2.0, -10.0, 10.0});
     ASSERT_EQ(kx_SetRealUnitDimensions(metres, len), 0);
     kx_OBJ box = build(model, "B", "BlockSolid",
-                       {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, point(model, "b0"),
-                        point(model, "b1", 1, 1, 1)},
+                       {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                        point(model, "b0"), point(model, "b1", 1, 1, 1)},
                        {2, 1, 2, 1, 2, 1, 0});
     // A frame whose points coincide cannot be evaluated.
     kx_OBJ o = point(model, "o");
@@ -113,11 +133,13 @@ TEST_F(CopiedObjects, ErrorsOfCopies) {
         kx_OBJ obj;
         int code;
     } cases[] = {
-        {"surface factor with units", copySurf("S1", sphere, d, d, metres, 1.0, 1.0), KX_ERR_SUPPORT_UNITS_WRONG},
+        {"surface factor with units", copySurf("S1", sphere, d, d, metres, 1.0, 1.0),
+         KX_ERR_SUPPORT_UNITS_WRONG},
         {"solid factor with units",
          build(model, "O1", "CopySolid", {box, d, d, 1.0, 1.0, metres}, {2, 1, 2, 1, 2, 1, 0}),
          KX_ERR_SUPPORT_UNITS_WRONG},
-        {"surface target frame fails", copySurf("S2", sphere, d, badFrame, 1.0, 1.0, 1.0), KX_ERR_SUPPORT_IN_ERROR},
+        {"surface target frame fails", copySurf("S2", sphere, d, badFrame, 1.0, 1.0, 1.0),
+         KX_ERR_SUPPORT_IN_ERROR},
         {"solid source frame fails",
          build(model, "O2", "CopySolid", {box, badFrame, d, 1.0, 1.0, 1.0}, {2, 1, 2, 1, 2, 1, 0}),
          KX_ERR_SUPPORT_IN_ERROR},

@@ -108,8 +108,8 @@ TEST_F(Developables, ConeBetweenParallelArcsWithItsConeEnd) {
         for (int j = 1; j < nv && i != 30; ++j) {
             double n[4], first[4], second[4];
             kx_FundForms(nu, nv, t, 2, 0, i, j, n, first, second);
-            const double K = (second[1] * second[3] - second[2] * second[2]) /
-                             (first[1] * first[3] - first[2] * first[2]);
+            const double K =
+                (second[1] * second[3] - second[2] * second[2]) / (first[1] * first[3] - first[2] * first[2]);
             worst = std::max(worst, std::fabs(K));
         }
     EXPECT_LT(worst, 1e-4);
@@ -126,7 +126,8 @@ TEST_F(Developables, ConeBetweenParallelArcsWithItsConeEnd) {
     std::string row;
     while (std::getline(ends, row)) {
         std::array<double, 5> r{};
-        if (std::sscanf(row.c_str(), "%lf %lf %lf %lf %lf", &r[0], &r[1], &r[2], &r[3], &r[4]) == 5) rows.push_back(r);
+        if (std::sscanf(row.c_str(), "%lf %lf %lf %lf %lf", &r[0], &r[1], &r[2], &r[3], &r[4]) == 5)
+            rows.push_back(r);
     }
     ASSERT_EQ(rows.size(), 3u) << text;
     EXPECT_NEAR(rows[0][1], 0.0, 1e-12);

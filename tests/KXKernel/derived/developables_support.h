@@ -17,7 +17,8 @@ namespace devtest {
 using P3 = std::array<double, 3>;
 
 inline double dist(const P3 &a, const P3 &b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // A scoped kernel array of doubles.
@@ -67,7 +68,8 @@ inline int dispatchSurface(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array
 
 // Points of a solid through a solid evaluator, [i][j][k]; empty on failure.
 using SolidFn = int (*)(kx_OBJ, const s_Array *, const s_Array *, const s_Array *, s_Array *);
-inline std::vector<std::vector<std::vector<P3>>> solidWith(SolidFn fn, kx_OBJ o, const std::vector<double> &us,
+inline std::vector<std::vector<std::vector<P3>>> solidWith(SolidFn fn, kx_OBJ o,
+                                                           const std::vector<double> &us,
                                                            const std::vector<double> &vs,
                                                            const std::vector<double> &ws) {
     Arr U, V, W, R;

@@ -21,16 +21,21 @@ protected:
         sb = std::make_unique<kxtest::SurfaceBuilder>(model);
     }
     static double flatDist(const s_Array *xy, int i0, int j0, int i1, int j1) {
-        return std::hypot(kx::A3(xy, i1, j1, 0) - kx::A3(xy, i0, j0, 0), kx::A3(xy, i1, j1, 1) - kx::A3(xy, i0, j0, 1));
+        return std::hypot(kx::A3(xy, i1, j1, 0) - kx::A3(xy, i0, j0, 0),
+                          kx::A3(xy, i1, j1, 1) - kx::A3(xy, i0, j0, 1));
     }
     // Area of the flat grid by the shoelace formula around its boundary.
     static double flatArea(const s_Array *xy) {
         const int a = xy->upper[0], b = xy->upper[1];
         std::vector<std::pair<double, double>> ring;
-        for (int i = 0; i < a; ++i) ring.emplace_back(kx::A3(xy, i, 0, 0), kx::A3(xy, i, 0, 1));
-        for (int j = 0; j < b; ++j) ring.emplace_back(kx::A3(xy, a, j, 0), kx::A3(xy, a, j, 1));
-        for (int i = a; i > 0; --i) ring.emplace_back(kx::A3(xy, i, b, 0), kx::A3(xy, i, b, 1));
-        for (int j = b; j > 0; --j) ring.emplace_back(kx::A3(xy, 0, j, 0), kx::A3(xy, 0, j, 1));
+        for (int i = 0; i < a; ++i)
+            ring.emplace_back(kx::A3(xy, i, 0, 0), kx::A3(xy, i, 0, 1));
+        for (int j = 0; j < b; ++j)
+            ring.emplace_back(kx::A3(xy, a, j, 0), kx::A3(xy, a, j, 1));
+        for (int i = a; i > 0; --i)
+            ring.emplace_back(kx::A3(xy, i, b, 0), kx::A3(xy, i, b, 1));
+        for (int j = b; j > 0; --j)
+            ring.emplace_back(kx::A3(xy, 0, j, 0), kx::A3(xy, 0, j, 1));
         double s = 0;
         for (size_t k = 0; k < ring.size(); ++k) {
             const auto &p = ring[k], &q = ring[(k + 1) % ring.size()];
@@ -38,7 +43,8 @@ protected:
         }
         return std::fabs(s) / 2;
     }
-    kx_OBJ expd(const char *name, kx_OBJ s, int type, kx_OBJ frame = kx_DEFAULTOBJECT, int half = 4, int constraint = 0) {
+    kx_OBJ expd(const char *name, kx_OBJ s, int type, kx_OBJ frame = kx_DEFAULTOBJECT, int half = 4,
+                int constraint = 0) {
         return build(model, name, "ExpdSurf", {s, frame}, {8, 1, 8, 1, 0, type, half, half, constraint});
     }
     // The exact patch of the unit sphere between latitudes 0 and 45 degrees
@@ -58,8 +64,15 @@ protected:
     }
     // A quadratic patch whose v = 1 edge is one point: no metric there.
     kx_OBJ collapsed() {
-        return sb->bsurf({{0, 0, 0}, {0.5, 0, 0.3}, {1, 0, 0}, {0, 0.5, 0}, {0.5, 0.5, 0.5}, {1, 0.5, 0}, {0.5, 1, 0},
-                          {0.5, 1, 0}, {0.5, 1, 0}},
+        return sb->bsurf({{0, 0, 0},
+                          {0.5, 0, 0.3},
+                          {1, 0, 0},
+                          {0, 0.5, 0},
+                          {0.5, 0.5, 0.5},
+                          {1, 0.5, 0},
+                          {0.5, 1, 0},
+                          {0.5, 1, 0},
+                          {0.5, 1, 0}},
                          3, 2, 2);
     }
     std::unique_ptr<kxtest::SurfaceBuilder> sb;
@@ -103,8 +116,10 @@ TEST_F(Flattening, SphereCapAndTheScaleConstraint) {
         for (int j = 0; j <= 8; ++j) {
             const double p = kx::A2(&phi0.a, i, j);
             const bool edge = i == 0 || j == 0 || i == 8 || j == 8;
-            if (edge) EXPECT_EQ(p, 0.0);
-            else EXPECT_LT(p, 0.0) << i << " " << j;
+            if (edge)
+                EXPECT_EQ(p, 0.0);
+            else
+                EXPECT_LT(p, 0.0) << i << " " << j;
             lo = std::min(lo, p);
             hi = std::max(hi, p);
         }
@@ -156,9 +171,9 @@ TEST_F(Flattening, ExpandedSurfaces) {
     ASSERT_FALSE(p1.empty() || pm.empty() || p2.empty()) << kx_GetObjectError(e1);
     for (size_t i = 0; i < t.size(); ++i)
         for (size_t j = 0; j < t.size(); ++j) {
-            EXPECT_NEAR(p1[i][j][2], 0.0, 1e-9);                               // in the XY plane
+            EXPECT_NEAR(p1[i][j][2], 0.0, 1e-9);                                        // in the XY plane
             EXPECT_LT(devtest::dist(pm[i][j], P3{p1[i][j][0], -p1[i][j][1], 0}), 1e-9); // its mirror
-            EXPECT_LT(devtest::dist(p2[i][j], P3{0, p1[i][j][0], p1[i][j][1]}), 1e-9); // the YZ plane
+            EXPECT_LT(devtest::dist(p2[i][j], P3{0, p1[i][j][0], p1[i][j][1]}), 1e-9);  // the YZ plane
         }
     // The pattern keeps the patch's edge lengths within the fit's tolerance.
     EXPECT_NEAR(devtest::dist(p1[0][0], p1[3][0]), M_PI / 2, 1e-2);

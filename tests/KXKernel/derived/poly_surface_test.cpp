@@ -73,7 +73,8 @@ TEST_F(PolySurfaces, ComponentsInEveryOrientationJoin) {
             const auto &expect = same ? want : flipped;
             for (size_t i = 0; i < us.size(); ++i)
                 for (size_t j = 0; j < vs.size(); ++j)
-                    ASSERT_LT(devtest::dist(got[i][j], expect[i][j]), 1e-12) << c1 << " " << c2 << " " << i << " " << j;
+                    ASSERT_LT(devtest::dist(got[i][j], expect[i][j]), 1e-12)
+                        << c1 << " " << c2 << " " << i << " " << j;
             // The code found undoes the drawing: the second patch's has bit 4
             // exactly when it was drawn transposed.
             const SDAI *k = kx_GetSurfMCReversals(p);
@@ -115,7 +116,8 @@ TEST_F(PolySurfaces, ErrorsOfPolySurfaces) {
         {"gap between the patches", gapped, KX_ERR_POLYSURF_DISCONTINUITIES_BETWEEN},
         {"end value with units", poly("UNIT", {patch(0, 0), metres, patch(1, 0), 1.0}, 2),
          KX_ERR_SUPPORT_UNITS_WRONG},
-        {"component in error", poly("BAD", {patch(0, 0), 0.5, sb->bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 2, 1, 1), 1.0}, 2),
+        {"component in error",
+         poly("BAD", {patch(0, 0), 0.5, sb->bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 2, 1, 1), 1.0}, 2),
          KX_ERR_SUPPORT_IN_ERROR},
     };
     for (const Case &c : cases) {
@@ -125,7 +127,8 @@ TEST_F(PolySurfaces, ErrorsOfPolySurfaces) {
     // The details name joint 1, the v of the largest gap and the gap.
     int kind = 0, joint = 0;
     double v = -1, gap = 0, tol = 0;
-    ASSERT_EQ(std::sscanf(kx_GetObjectErrorDetails(gapped), "%d %d %lf %lf %lf", &kind, &joint, &v, &gap, &tol), 5);
+    ASSERT_EQ(
+        std::sscanf(kx_GetObjectErrorDetails(gapped), "%d %d %lf %lf %lf", &kind, &joint, &v, &gap, &tol), 5);
     EXPECT_EQ(kind, 20);
     EXPECT_EQ(joint, 1);
     EXPECT_GE(v, 0.0);

@@ -54,7 +54,8 @@ TEST_F(Solids, RuledAndLoftedSolidsBetweenPlanes) {
 
 TEST_F(Solids, BSolidOfEightCornersIsTrilinear) {
     // A skewed hexahedron: corners c[a + 2b + 4c].
-    const P3 c[8] = {{0, 0, 0}, {2, 0, 0.5}, {0, 1, 0}, {2.5, 1.5, 0}, {0, 0, 3}, {2, 0.2, 3}, {0.1, 1, 3.5}, {2, 1, 3}};
+    const P3 c[8] = {{0, 0, 0}, {2, 0, 0.5}, {0, 1, 0},     {2.5, 1.5, 0},
+                     {0, 0, 3}, {2, 0.2, 3}, {0.1, 1, 3.5}, {2, 1, 3}};
     std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
     for (int k = 0; k < 8; ++k)
         args.emplace_back(point(model, ("c" + std::to_string(k)).c_str(), c[k][0], c[k][1], c[k][2]));
