@@ -192,6 +192,12 @@ TEST_F(Flattening, ExpandedSurfaces) {
     kx_OBJ zero = expd("E0", cyl, 1);
     kx_SetObjectInt(zero, 5, 0);
     EXPECT_EQ(devtest::tableError(zero), KX_ERR_OUT_OF_RANGE);
+    kx_OBJ m1 = build(model, "M1", "AbsMagnet", {cyl, 0.1, 0.3}),
+           m2 = build(model, "M2", "AbsMagnet", {cyl, 0.9, 0.6});
+    kx_OBJ snake = build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    kx_OBJ trim = build(model, "TRIM", "TrimSurf", {cyl, snake}, {8, 1, 8, 1, 0, 1, 100}, {1});
+    ASSERT_NE(trim, nullptr);
+    EXPECT_EQ(devtest::tableError(expd("ET", trim, 1)), KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY);
     kx_OBJ singular = expd("ES", collapsed(), 1);
     EXPECT_EQ(devtest::tableError(singular), KX_ERR_EXPDSURF_SINGULAR_EQUATIONS);
 }

@@ -106,11 +106,20 @@ TEST_F(PolySurfaces, ErrorsOfPolySurfaces) {
     kx_MakeUnitDimension(KXUD_L, 1, &len);
     kx_OBJ metres = build(model, "m", "Variable", {0.5, -10.0, 10.0});
     ASSERT_EQ(kx_SetRealUnitDimensions(metres, len), 0);
+    // A trimmed surface: a cylinder cut by a snake between two magnets.
+    kx_OBJ cyl = sb->cylinderQuarter(1, 1);
+    kx_OBJ m1 = build(model, "M1", "AbsMagnet", {cyl, 0.1, 0.3}),
+           m2 = build(model, "M2", "AbsMagnet", {cyl, 0.9, 0.6});
+    kx_OBJ snake = build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    kx_OBJ trim = build(model, "TRIM", "TrimSurf", {cyl, snake}, {8, 1, 8, 1, 0, 1, 100}, {1});
+    ASSERT_NE(trim, nullptr);
     struct Case {
         const char *what;
         kx_OBJ obj;
         int code;
     } cases[] = {
+        {"trimmed component", poly("TRIMMED", {patch(0, 0), 0.5, trim, 1.0}, 2),
+         KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY},
         {"end values not rising", poly("FALL", {patch(0, 0), 0.5, patch(1, 0), 0.5, patch(2, 0), 1.0}, 3),
          KX_ERR_POLYSURF_LABELS},
         {"gap between the patches", gapped, KX_ERR_POLYSURF_DISCONTINUITIES_BETWEEN},
