@@ -22,6 +22,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/surfaces.h"
+#include "math/small_vectors.h"
 
 using namespace kxi;
 using kxi::blend::failWith;
@@ -46,8 +47,8 @@ struct Bounding {
 };
 
 double dist(const P3 &a, const P3 &b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                     (a[2] - b[2]) * (a[2] - b[2]));
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return std::sqrt(kxm::dot3(d, d));
 }
 
 // Mean distance between corresponding points, the second line traversed
@@ -88,9 +89,9 @@ int tabulate(kx_OBJ o, kx_OBJ s, Bounding *b) {
             for (const auto &tri : {std::array<P3, 3>{p, q, r}, std::array<P3, 3>{p, r, t}}) {
                 const double a[3] = {tri[1][0] - tri[0][0], tri[1][1] - tri[0][1], tri[1][2] - tri[0][2]};
                 const double c[3] = {tri[2][0] - tri[0][0], tri[2][1] - tri[0][1], tri[2][2] - tri[0][2]};
-                const double x = a[1] * c[2] - a[2] * c[1], y = a[2] * c[0] - a[0] * c[2],
-                             z = a[0] * c[1] - a[1] * c[0];
-                area += 0.5 * std::sqrt(x * x + y * y + z * z);
+                double x[3];
+                kxm::cross3(a, c, x);
+                area += 0.5 * std::sqrt(kxm::dot3(x, x));
             }
         }
     b->rootArea = std::sqrt(area);

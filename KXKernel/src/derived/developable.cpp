@@ -23,6 +23,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "math/small_vectors.h"
 
 using namespace kxi;
 using kxi::blend::beingEvaluated;
@@ -493,13 +494,12 @@ double kx_DevSurfResidual(const s_Array *list1, const s_Array *table1, const s_A
     kx_HermiteTablePoint(list1, table1, 0, t1, p1, d1, nullptr);
     kx_HermiteTablePoint(list2, table2, 0, t2, p2, d2, nullptr);
     const double r[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-    const double x[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
-                         d1[0] * d2[1] - d1[1] * d2[0]};
-    const double den = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]) *
-                       std::sqrt(d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2]) *
-                       std::sqrt(d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2]);
+    double x[3];
+    kxm::cross3(d1, d2, x);
+    const double den =
+        std::sqrt(kxm::dot3(r, r)) * std::sqrt(kxm::dot3(d1, d1)) * std::sqrt(kxm::dot3(d2, d2));
     if (den == 0) return 0;
-    return (r[0] * x[0] + r[1] * x[1] + r[2] * x[2]) / den;
+    return kxm::dot3(r, x) / den;
 }
 
 int kx_EvalDevSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {

@@ -27,6 +27,7 @@
 #include "kxkernel/solvers.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
+#include "math/small_vectors.h"
 
 using namespace kxi;
 using kxi::blend::beingEvaluated;
@@ -39,12 +40,8 @@ namespace {
 
 constexpr int kOk = 0, kNoSurface = 1, kSingular = 3;
 
-double dot3(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-void cross3(const double *a, const double *b, double *c) {
-    c[0] = a[1] * b[2] - a[2] * b[1];
-    c[1] = a[2] * b[0] - a[0] * b[2];
-    c[2] = a[0] * b[1] - a[1] * b[0];
-}
+using kxm::cross3;
+using kxm::dot3;
 
 // Christoffel symbols of the metric array [0..a][0..b][0..3] (det, E, F,
 // G) at node (i, j): 1, or 0 when det is 0 there.

@@ -23,6 +23,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/surfaces.h"
+#include "math/small_vectors.h"
 
 using namespace kxi;
 using kxi::blend::failWith;
@@ -34,8 +35,8 @@ namespace {
 using P3 = std::array<double, 3>;
 
 double dist(const P3 &a, const P3 &b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
-                     (a[2] - b[2]) * (a[2] - b[2]));
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return std::sqrt(kxm::dot3(d, d));
 }
 
 // A component's points at u, v in {0, 0.5, 1}: s[a][b] at (a/2, b/2).

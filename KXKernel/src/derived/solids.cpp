@@ -30,12 +30,13 @@ namespace {
 
 bool isDefault(kx_OBJ o) { return !o || o == kx_DEFAULTOBJECT; }
 
-// Copies a list and maps it through a relabel when one is given: 0 or the
-// relabel's support error.
-int relabelled(kx_OBJ o, kx_OBJ relabel, const s_Array *in, s_Array *out) {
-    kx_CopyArray(out, in);
-    if (isDefault(relabel)) return 0;
-    return kx_EvalRelabel(relabel, 0, out, nullptr) ? 0 : supportFailure(o, relabel);
+// Maps a list in place through the relabel support n of o, when one is
+// given: false after recording the relabel's support error.
+bool throughRelabel(kx_OBJ o, int n, s_Array *list) {
+    kx_OBJ r = unrealSupport(o, n);
+    if (isDefault(r) || kx_EvalRelabel(r, 0, list, nullptr)) return true;
+    supportFailure(o, r);
+    return false;
 }
 
 // Basis values of order k over n clamped uniform control items at every
@@ -71,7 +72,8 @@ int kx_EvalRuledSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Arra
     }
     if (ns < 1) return failWith(o, KX_ERR_PROGRAM_MATH), 0;
     KArray W, N;
-    if (relabelled(o, unrealSupport(o, 0), w, &W)) return 0;
+    kx_CopyArray(&W, w);
+    if (!throughRelabel(o, 0, &W)) return 0;
     const int ulo = u->lower[0], uhi = u->upper[0], vlo = v->lower[0], vhi = v->upper[0];
     const int wlo = w->lower[0], whi = w->upper[0];
     if (o->type == KX_TYPE_BLOFTSOLID) basisAt(order, ns, &W, &N);
@@ -101,9 +103,12 @@ int kx_EvalRuledSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Arra
 
 int kx_EvalBSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *out) {
     KArray U, V, W;
-    if (relabelled(o, unrealSupport(o, 0), u, &U) || relabelled(o, unrealSupport(o, 1), v, &V) ||
-        relabelled(o, unrealSupport(o, 2), w, &W))
-        return 0;
+    s_Array *mapped[3] = {&U, &V, &W};
+    const s_Array *given[3] = {u, v, w};
+    for (int d = 0; d < 3; ++d) {
+        kx_CopyArray(mapped[d], given[d]);
+        if (!throughRelabel(o, d, mapped[d])) return 0;
+    }
     const int ncu = intParam(o, 10), ncv = intParam(o, 11);
     if (ncu < 2 || ncv < 2) return failWith(o, KX_ERR_BSOLID_NCU_NCV_NCW_EACH_2_OR_GREATER), 0;
     const int count = kx_NUnrealSupports(o) - 3;
