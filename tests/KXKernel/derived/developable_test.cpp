@@ -137,6 +137,24 @@ TEST_F(Developables, ConeBetweenParallelArcsWithItsConeEnd) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(Developables, ArcAndAPointSpanACone) {
+    // A curve that stands at one point: every ruling runs from the arc to
+    // that apex.
+    kx_OBJ a1 = arc("A1", {1, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    kx_OBJ apex = line("AP", {0, 0, 2}, {0, 0, 2});
+    kx_OBJ s = dev("D", a1, apex, 24);
+    ASSERT_EQ(devtest::tableError(s), 0);
+    const std::vector<double> us = {0, 0.2, 0.5, 0.9, 1}, vs = {0, 0.5, 1};
+    const auto got = devtest::surfaceWith(devtest::dispatchSurface, s, us, vs);
+    ASSERT_FALSE(got.empty());
+    for (size_t i = 0; i < us.size(); ++i) {
+        EXPECT_LT(devtest::dist(got[i][2], P3{0, 0, 2}), 1e-9);
+        // Halfway up the cone the radius is one half.
+        EXPECT_NEAR(std::hypot(got[i][1][0], got[i][1][1]), 0.5, 1e-6);
+        EXPECT_NEAR(got[i][1][2], 1.0, 1e-9);
+    }
+}
+
 TEST_F(Developables, BeadsChooseTheStartingRuling) {
     char folder[] = "/tmp/devsurfXXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
