@@ -50,5 +50,6 @@
 #include "mesh.h"
 #include "derived.h"
 #include "tabulated.h"
+#include "developables.h"
 
 #endif

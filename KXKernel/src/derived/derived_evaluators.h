@@ -23,6 +23,10 @@ void installIntSnakes();
 // Registers PolyCurve and PolyCurve2 with their chain step.
 void installPolyCurves();
 
+// Registers the developable, poly, copied and expanded surfaces and the
+// solids.
+void installDevelopables();
+
 // Break parameters and their levels, released with their scope.
 struct BreakList {
     SDAF t{0, nullptr};

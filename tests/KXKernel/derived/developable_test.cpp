@@ -1,0 +1,199 @@
+// Developable surfaces: the strip between parallel lines, the plane between
+// lines in a plane, the cone between parallel arcs of different spans with
+// its cone end located, zero Gaussian curvature, the trace file, and the
+// division minimum.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "derived/developables_support.h"
+
+namespace {
+
+using devtest::P3;
+using kxtest::build;
+using kxtest::point;
+
+class Developables : public kxtest::KernelTest {
+protected:
+    kx_OBJ line(const char *name, const P3 &a, const P3 &b) {
+        const std::string n(name);
+        return build(model, name, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2])},
+                     {8, 1});
+    }
+    kx_OBJ arc(const char *name, const P3 &a, const P3 &b, const P3 &c) {
+        const std::string n(name);
+        return build(model, name, "Arc",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "b").c_str(), b[0], b[1], b[2]),
+                      point(model, (n + "c").c_str(), c[0], c[1], c[2])},
+                     {16, 2, 1});
+    }
+    kx_OBJ dev(const char *name, kx_OBJ a, kx_OBJ b, int udiv = 20) {
+        return build(model, name, "DevSurf", {a, b}, {udiv, 1, 4, 1, 0});
+    }
+    // The surface's table nodes 0..nu x 0..nv.
+    static std::vector<P3> tableNodes(kx_OBJ s) {
+        int nu = 0, nv = 0;
+        const s_Array *t = kx_GetSurfaceTable(s, &nu, &nv);
+        std::vector<P3> out;
+        for (int i = 0; t && i <= nu; ++i)
+            for (int j = 0; j <= nv; ++j)
+                out.push_back({kx::A3(t, i, j, 1), kx::A3(t, i, j, 2), kx::A3(t, i, j, 3)});
+        return out;
+    }
+};
+
+TEST_F(Developables, StripBetweenParallelLines) {
+    kx_OBJ s = dev("D", line("L1", {0, 0, 0}, {1, 0, 0}), line("L2", {0, 1, 0}, {1, 1, 0}));
+    ASSERT_EQ(devtest::tableError(s), 0);
+    // Rulings join equal parameters: the point at (u, v) is (u, v, 0).
+    const std::vector<double> us = {0, 0.05, 0.5, 0.95, 1}, vs = {0, 0.5, 1};
+    const auto got = devtest::surfaceWith(devtest::dispatchSurface, s, us, vs);
+    ASSERT_FALSE(got.empty());
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j)
+            EXPECT_LT(devtest::dist(got[i][j], P3{us[i], vs[j], 0}), 1e-9);
+}
+
+TEST_F(Developables, LinesInATiltedPlaneSpanThatPlane) {
+    // The plane x + y + z = 1 holds both lines.
+    kx_OBJ s = dev("D", line("L1", {1, 0, 0}, {0, 1, 0}), line("L2", {2, 0, -1}, {-1, 3, -1}));
+    ASSERT_EQ(devtest::tableError(s), 0);
+    for (const P3 &p : tableNodes(s))
+        EXPECT_NEAR(p[0] + p[1] + p[2], 1.0, 1e-9);
+}
+
+TEST_F(Developables, ConeBetweenParallelArcsWithItsConeEnd) {
+    // A half circle of radius 1 at z = 0 and a quarter circle of radius 2 at
+    // z = 1: rulings join equal angles up to the quarter's end, then fan
+    // from that end. Every point lies on the cone r = 1 + z or on the fan.
+    char folder[] = "/tmp/devsurfXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    SDAI traces{0, nullptr};
+    kx_AppendToSDAI(&traces, 3);
+    kx_SetDiagnosticPrint(folder, &traces);
+    kx_OBJ a1 = arc("A1", {1, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    kx_OBJ a2 = arc("A2", {2, 0, 1}, {std::sqrt(2.0), std::sqrt(2.0), 1}, {0, 2, 1});
+    kx_OBJ s = dev("D", a1, a2, 40);
+    ASSERT_EQ(devtest::tableError(s), 0);
+    kx_SetDiagnosticPrint(folder, nullptr);
+    kx_RedimSDAI(&traces, 0);
+
+    // On the frustum part (u <= 0.75) points lie on the cone r = 1 + z.
+    const std::vector<double> us = {0.1, 0.3, 0.5, 0.7}, vs = {0, 0.3, 0.6, 1};
+    const auto got = devtest::surfaceWith(devtest::dispatchSurface, s, us, vs);
+    ASSERT_FALSE(got.empty());
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const P3 &p = got[i][j];
+            EXPECT_NEAR(std::hypot(p[0], p[1]), 1 + p[2], 2e-4) << us[i] << " " << vs[j];
+        }
+    // Zero Gaussian curvature at the interior nodes of the table, but on
+    // the ruling of the cone end (u = 0.75, node 30), where frustum and fan
+    // meet at a crease that the differences straddle.
+    int nu = 0, nv = 0;
+    const s_Array *t = kx_GetSurfaceTable(s, &nu, &nv);
+    ASSERT_NE(t, nullptr);
+    double worst = 0;
+    for (int i = 2; i < nu - 1; ++i)
+        for (int j = 1; j < nv && i != 30; ++j) {
+            double n[4], first[4], second[4];
+            kx_FundForms(nu, nv, t, 2, 0, i, j, n, first, second);
+            const double K =
+                (second[1] * second[3] - second[2] * second[2]) / (first[1] * first[3] - first[2] * first[2]);
+            worst = std::max(worst, std::fabs(K));
+        }
+    EXPECT_LT(worst, 1e-4);
+
+    // The trace names the cone end where the quarter circle ends: t1 = 0.5,
+    // t2 = 1, so u = 0.75 and w = -0.25.
+    std::ifstream in(std::string(folder) + "/%devsurf.txt");
+    ASSERT_TRUE(in.good());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("cone_ends:");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::istringstream ends(text.substr(text.find('\n', at) + 1));
+    std::vector<std::array<double, 5>> rows;
+    std::string row;
+    while (std::getline(ends, row)) {
+        std::array<double, 5> r{};
+        if (std::sscanf(row.c_str(), "%lf %lf %lf %lf %lf", &r[0], &r[1], &r[2], &r[3], &r[4]) == 5)
+            rows.push_back(r);
+    }
+    ASSERT_EQ(rows.size(), 3u) << text;
+    EXPECT_NEAR(rows[0][1], 0.0, 1e-12);
+    EXPECT_NEAR(rows[1][1], 0.75, 1e-4);
+    EXPECT_NEAR(rows[1][2], -0.25, 1e-4);
+    EXPECT_NEAR(rows[2][1], 1.0, 1e-12);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(Developables, ArcAndAPointSpanACone) {
+    // A curve that stands at one point: every ruling runs from the arc to
+    // that apex.
+    kx_OBJ a1 = arc("A1", {1, 0, 0}, {0, 1, 0}, {-1, 0, 0});
+    kx_OBJ apex = line("AP", {0, 0, 2}, {0, 0, 2});
+    kx_OBJ s = dev("D", a1, apex, 24);
+    ASSERT_EQ(devtest::tableError(s), 0);
+    const std::vector<double> us = {0, 0.2, 0.5, 0.9, 1}, vs = {0, 0.5, 1};
+    const auto got = devtest::surfaceWith(devtest::dispatchSurface, s, us, vs);
+    ASSERT_FALSE(got.empty());
+    for (size_t i = 0; i < us.size(); ++i) {
+        EXPECT_LT(devtest::dist(got[i][2], P3{0, 0, 2}), 1e-9);
+        // Halfway up the cone the radius is one half.
+        EXPECT_NEAR(std::hypot(got[i][1][0], got[i][1][1]), 0.5, 1e-6);
+        EXPECT_NEAR(got[i][1][2], 1.0, 1e-9);
+    }
+}
+
+TEST_F(Developables, BeadsChooseTheStartingRuling) {
+    char folder[] = "/tmp/devsurfXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    SDAI traces{0, nullptr};
+    kx_AppendToSDAI(&traces, 3);
+    kx_SetDiagnosticPrint(folder, &traces);
+    kx_OBJ l1 = line("L1", {0, 0, 0}, {1, 0, 0}), l2 = line("L2", {0, 1, 0}, {1, 1, 0});
+    kx_OBJ b1 = build(model, "B1", "AbsBead", {l1, 0.3}), b2 = build(model, "B2", "AbsBead", {l2, 0.5});
+    kx_OBJ s = dev("D", b1, b2, 20);
+    ASSERT_EQ(devtest::tableError(s), 0);
+    kx_SetDiagnosticPrint(folder, nullptr);
+    kx_RedimSDAI(&traces, 0);
+    std::ifstream in(std::string(folder) + "/%devsurf.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("  i      t1       t2\n");
+    ASSERT_NE(at, std::string::npos);
+    int first = -1;
+    ASSERT_EQ(std::sscanf(text.c_str() + at + 21, "%d", &first), 1);
+    EXPECT_EQ(first, 8); // floor(0.4 n + 0.5)
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(Developables, DivisionMinimumAndLaterQueries) {
+    kx_OBJ l1 = line("L1", {0, 0, 0}, {1, 0, 0}), l2 = line("L2", {0, 1, 0}, {1, 1, 1});
+    kx_OBJ few = dev("F", l1, l2, 15);
+    EXPECT_EQ(devtest::tableError(few), KX_ERR_DEVSURF_MINIMUM_16_U_DIVISIONS_X_U);
+    kx_OBJ s = dev("D", l1, l2, 16);
+    ASSERT_EQ(devtest::tableError(s), 0);
+    // Outside table building another grid is answered from the table.
+    const std::vector<double> us = {0.13, 0.5, 0.77}, vs = {0.2, 0.9};
+    const auto direct = devtest::surfaceWith(kx_EvalDevSurf, s, us, vs);
+    const auto dispatched = devtest::surfaceWith(devtest::dispatchSurface, s, us, vs);
+    ASSERT_FALSE(direct.empty() || dispatched.empty());
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j)
+            EXPECT_LT(devtest::dist(direct[i][j], dispatched[i][j]), 1e-12);
+    // A support in error: an arc whose middle point lies beyond its end.
+    kx_OBJ bad = dev("BAD", l1, arc("BA", {0, 0, 0}, {3, 0, 0}, {2, 0, 0}));
+    EXPECT_EQ(devtest::tableError(bad), KX_ERR_SUPPORT_IN_ERROR);
+}
+
+} // namespace

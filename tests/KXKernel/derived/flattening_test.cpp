@@ -1,0 +1,205 @@
+// Flattening: a cylinder patch unrolls to a rectangle with phi = 0; a
+// sphere cap shrinks inside (phi < 0) and the scale constraint shifts phi
+// and grows the pattern by e^-min(phi); a singular surface gives 3 and
+// writes nothing. Expanded surfaces place the pattern in a frame, mirror it
+// for negative types, move a plane rigidly, and refuse type 0.
+#include <gtest/gtest.h>
+
+#include "derived/developables_support.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using devtest::Arr;
+using devtest::P3;
+using kxtest::build;
+
+class Flattening : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+    }
+    static double flatDist(const s_Array *xy, int i0, int j0, int i1, int j1) {
+        return std::hypot(kx::A3(xy, i1, j1, 0) - kx::A3(xy, i0, j0, 0),
+                          kx::A3(xy, i1, j1, 1) - kx::A3(xy, i0, j0, 1));
+    }
+    // Area of the flat grid by the shoelace formula around its boundary.
+    static double flatArea(const s_Array *xy) {
+        const int a = xy->upper[0], b = xy->upper[1];
+        std::vector<std::pair<double, double>> ring;
+        for (int i = 0; i < a; ++i)
+            ring.emplace_back(kx::A3(xy, i, 0, 0), kx::A3(xy, i, 0, 1));
+        for (int j = 0; j < b; ++j)
+            ring.emplace_back(kx::A3(xy, a, j, 0), kx::A3(xy, a, j, 1));
+        for (int i = a; i > 0; --i)
+            ring.emplace_back(kx::A3(xy, i, b, 0), kx::A3(xy, i, b, 1));
+        for (int j = b; j > 0; --j)
+            ring.emplace_back(kx::A3(xy, 0, j, 0), kx::A3(xy, 0, j, 1));
+        double s = 0;
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const auto &p = ring[k], &q = ring[(k + 1) % ring.size()];
+            s += p.first * q.second - q.first * p.second;
+        }
+        return std::fabs(s) / 2;
+    }
+    kx_OBJ expd(const char *name, kx_OBJ s, int type, kx_OBJ frame = kx_DEFAULTOBJECT, int half = 4,
+                int constraint = 0) {
+        return build(model, name, "ExpdSurf", {s, frame}, {8, 1, 8, 1, 0, type, half, half, constraint});
+    }
+    // The exact patch of the unit sphere between latitudes 0 and 45 degrees
+    // and longitudes 0 and 90: doubly curved with no pole.
+    kx_OBJ sphereBand() {
+        const double c = std::cos(M_PI / 8), h = std::sqrt(0.5);
+        const double rho[3] = {1, 1, h}, z[3] = {0, std::tan(M_PI / 8), h}, mw[3] = {1, c, 1};
+        const double rx[3] = {1, 1, 0}, ry[3] = {0, 1, 1}, rw[3] = {1, h, 1};
+        kxtest::Net pts;
+        std::vector<double> w;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                pts.push_back({rho[j] * rx[i], rho[j] * ry[i], z[j]});
+                w.push_back(mw[j] * rw[i]);
+            }
+        return sb->nurbsurf(pts, w, 3, 2, 2, nullptr, nullptr, 16);
+    }
+    // A quadratic patch whose v = 1 edge is one point: no metric there.
+    kx_OBJ collapsed() {
+        return sb->bsurf({{0, 0, 0},
+                          {0.5, 0, 0.3},
+                          {1, 0, 0},
+                          {0, 0.5, 0},
+                          {0.5, 0.5, 0.5},
+                          {1, 0.5, 0},
+                          {0.5, 1, 0},
+                          {0.5, 1, 0},
+                          {0.5, 1, 0}},
+                         3, 2, 2);
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+TEST_F(Flattening, CylinderPatchUnrollsToARectangle) {
+    const double r = 1.5, h = 2.0;
+    kx_OBJ cyl = sb->cylinderQuarter(r, h, 16);
+    // The layout's truncation error shrinks with the grid: 1% at n = 4,
+    // 0.2% at n = 8.
+    double previous = 1;
+    for (int n : {4, 8}) {
+        const double tol = n == 4 ? 1e-2 : 2e-3;
+        Arr xy, phi;
+        ASSERT_EQ(kx_FlattenSurfCore(cyl, n, n, 0, &xy.a, &phi.a), 0);
+        for (int i = 0; i <= 2 * n; ++i)
+            for (int j = 0; j <= 2 * n; ++j)
+                EXPECT_NEAR(kx::A2(&phi.a, i, j), 0.0, 1e-6);
+        const int N = 2 * n;
+        // Width 2 pi r / 4, height h, square corners.
+        const double width = M_PI * r / 2;
+        EXPECT_NEAR(flatDist(&xy.a, 0, 0, N, 0), width, tol * width);
+        EXPECT_NEAR(flatDist(&xy.a, 0, N, N, N), width, tol * width);
+        EXPECT_NEAR(flatDist(&xy.a, 0, 0, 0, N), h, tol * h);
+        EXPECT_NEAR(flatDist(&xy.a, 0, 0, N, N), std::hypot(width, h), tol * h);
+        EXPECT_NEAR(flatArea(&xy.a), width * h, tol * width * h);
+        const double err = std::fabs(flatDist(&xy.a, 0, 0, 0, N) - h);
+        EXPECT_LT(err, previous);
+        previous = err;
+    }
+}
+
+TEST_F(Flattening, SphereCapAndTheScaleConstraint) {
+    kx_OBJ cap = sphereBand();
+    Arr xy0, phi0, xy1, phi1, xym, phim;
+    ASSERT_EQ(kx_FlattenSurfX(cap, 4, 4, 0, &xy0.a, &phi0.a), 1);
+    ASSERT_EQ(kx_FlattenSurfX(cap, 4, 4, 1, &xy1.a, &phi1.a), 1);
+    ASSERT_EQ(kx_FlattenSurfX(cap, 4, 4, -1, &xym.a, &phim.a), 1);
+    double lo = 0, hi = -1;
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+            const double p = kx::A2(&phi0.a, i, j);
+            const bool edge = i == 0 || j == 0 || i == 8 || j == 8;
+            if (edge)
+                EXPECT_EQ(p, 0.0);
+            else
+                EXPECT_LT(p, 0.0) << i << " " << j;
+            lo = std::min(lo, p);
+            hi = std::max(hi, p);
+        }
+    EXPECT_EQ(hi, 0.0);
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+            EXPECT_NEAR(kx::A2(&phi1.a, i, j), kx::A2(&phi0.a, i, j) - lo, 1e-12);
+            EXPECT_NEAR(kx::A2(&phim.a, i, j), kx::A2(&phi0.a, i, j), 1e-12);
+            for (int c = 0; c <= 1; ++c) {
+                EXPECT_NEAR(kx::A3(&xy1.a, i, j, c), std::exp(-lo) * kx::A3(&xy0.a, i, j, c), 1e-9);
+                EXPECT_NEAR(kx::A3(&xym.a, i, j, c), kx::A3(&xy0.a, i, j, c), 1e-12);
+            }
+        }
+    // With constraint 0 the flat perimeter is the surface's.
+    double flat[4] = {0, 0, 0, 0}, surf[4] = {0, 0, 0, 0};
+    kx_GridEdgeLengths(&xy0.a, 15, flat);
+    ASSERT_EQ(kx_SurfaceEdgeLengths(cap, 15, surf), 1);
+    EXPECT_NEAR(flat[0] + flat[1] + flat[2] + flat[3], surf[0] + surf[1] + surf[2] + surf[3], 1e-9);
+    // The equator's quarter is pi/2 long.
+    EXPECT_NEAR(surf[0], M_PI / 2, 1e-2);
+}
+
+TEST_F(Flattening, SingularSurfaceWritesNothing) {
+    kx_OBJ tri = collapsed();
+    Arr xy, phi;
+    EXPECT_EQ(kx_FlattenSurfCore(tri, 4, 4, 0, &xy.a, &phi.a), 3);
+    EXPECT_EQ(xy.a.nDim, 0);
+    EXPECT_EQ(phi.a.nDim, 0);
+    EXPECT_EQ(kx_FlattenSurfX(tri, 4, 4, 0, &xy.a, &phi.a), 0);
+}
+
+TEST_F(Flattening, ExpansionDifficulty) {
+    double plane = -1, cyl = -1, sphere = -1;
+    ASSERT_EQ(kx_ExpansionDifficulty(sb->plane(0, 0, 2, 1, 3), &plane), 1);
+    ASSERT_EQ(kx_ExpansionDifficulty(sb->cylinderQuarter(1, 2, 16), &cyl), 1);
+    ASSERT_EQ(kx_ExpansionDifficulty(sb->sphereOctant(1, 16), &sphere), 1);
+    EXPECT_EQ(plane, 0.0);
+    EXPECT_LT(cyl, 1e-3 * sphere);
+    EXPECT_GT(sphere, 0.0);
+}
+
+TEST_F(Flattening, ExpandedSurfaces) {
+    kx_OBJ cyl = sb->cylinderQuarter(1.0, 2.0, 16);
+    kx_OBJ e1 = expd("E1", cyl, 1), em = expd("EM", cyl, -1), e2 = expd("E2", cyl, 2);
+    const std::vector<double> t = {0, 0.25, 0.5, 1};
+    const auto p1 = devtest::surfaceWith(kx_EvalExpdSurf, e1, t, t);
+    const auto pm = devtest::surfaceWith(kx_EvalExpdSurf, em, t, t);
+    const auto p2 = devtest::surfaceWith(kx_EvalExpdSurf, e2, t, t);
+    ASSERT_FALSE(p1.empty() || pm.empty() || p2.empty()) << kx_GetObjectError(e1);
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t.size(); ++j) {
+            EXPECT_NEAR(p1[i][j][2], 0.0, 1e-9);                                        // in the XY plane
+            EXPECT_LT(devtest::dist(pm[i][j], P3{p1[i][j][0], -p1[i][j][1], 0}), 1e-9); // its mirror
+            EXPECT_LT(devtest::dist(p2[i][j], P3{0, p1[i][j][0], p1[i][j][1]}), 1e-9);  // the YZ plane
+        }
+    // The pattern keeps the patch's edge lengths within the fit's tolerance.
+    EXPECT_NEAR(devtest::dist(p1[0][0], p1[3][0]), M_PI / 2, 1e-2);
+    EXPECT_NEAR(devtest::dist(p1[0][0], p1[0][3]), 2.0, 1e-2);
+    EXPECT_EQ(devtest::tableError(e1), 0);
+
+    // A plane is moved rigidly: its centre to the frame's origin, r_u along x.
+    kx_OBJ flat = sb->plane(0, 0, 2, 1, 5);
+    kx_OBJ ep = expd("EP", flat, 1);
+    const auto pp = devtest::surfaceWith(kx_EvalExpdSurf, ep, t, t);
+    ASSERT_FALSE(pp.empty());
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t.size(); ++j)
+            EXPECT_LT(devtest::dist(pp[i][j], P3{2 * t[i] - 1, t[j] - 0.5, 0}), 1e-6);
+
+    kx_OBJ zero = expd("E0", cyl, 1);
+    kx_SetObjectInt(zero, 5, 0);
+    EXPECT_EQ(devtest::tableError(zero), KX_ERR_OUT_OF_RANGE);
+    kx_OBJ m1 = build(model, "M1", "AbsMagnet", {cyl, 0.1, 0.3}),
+           m2 = build(model, "M2", "AbsMagnet", {cyl, 0.9, 0.6});
+    kx_OBJ snake = build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
+    kx_OBJ trim = build(model, "TRIM", "TrimSurf", {cyl, snake}, {8, 1, 8, 1, 0, 1, 100}, {1});
+    ASSERT_NE(trim, nullptr);
+    EXPECT_EQ(devtest::tableError(expd("ET", trim, 1)), KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY);
+    kx_OBJ singular = expd("ES", collapsed(), 1);
+    EXPECT_EQ(devtest::tableError(singular), KX_ERR_EXPDSURF_SINGULAR_EQUATIONS);
+}
+
+} // namespace
