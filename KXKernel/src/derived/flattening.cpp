@@ -470,42 +470,6 @@ int layout(const Grid &gr, const s_Array *cmetric, std::vector<double> &X, std::
     return kOk;
 }
 
-// Whether the surface's table points lie within tol of one plane: the
-// plane through their centroid across the area-weighted normal of the
-// table's cells.
-bool planarWithin(kx_OBJ s, double tol) {
-    int nu = 0, nv = 0;
-    const s_Array *t = kx_GetSurfaceTable(s, &nu, &nv);
-    if (!t || nu < 1 || nv < 1) return false;
-    double c[3] = {0, 0, 0}, nrm[3] = {0, 0, 0};
-    auto P = [&](int i, int j, int k) { return kx::A3(t, i, j, k + 1); };
-    for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j)
-            for (int k = 0; k < 3; ++k)
-                c[k] += P(i, j, k) / ((nu + 1.0) * (nv + 1.0));
-    for (int i = 0; i < nu; ++i)
-        for (int j = 0; j < nv; ++j) {
-            double d1[3], d2[3], x[3];
-            for (int k = 0; k < 3; ++k) {
-                d1[k] = P(i + 1, j + 1, k) - P(i, j, k);
-                d2[k] = P(i, j + 1, k) - P(i + 1, j, k);
-            }
-            cross3(d1, d2, x);
-            for (int k = 0; k < 3; ++k)
-                nrm[k] += x[k];
-        }
-    const double len = std::sqrt(dot3(nrm, nrm));
-    if (len == 0) return false;
-    for (double &x : nrm)
-        x /= len;
-    for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j) {
-            const double d[3] = {P(i, j, 0) - c[0], P(i, j, 1) - c[1], P(i, j, 2) - c[2]};
-            if (std::fabs(dot3(d, nrm)) > tol) return false;
-        }
-    return true;
-}
-
 int flatten(kx_OBJ surface, int n, int m, int constraint, s_Array *xy, s_Array *phiOut) {
     if (n < 1 || m < 1) return kSingular;
     kx_OBJ s = surface;
@@ -580,7 +544,7 @@ int expandedGrid(kx_OBJ o, kx_OBJ s, int type, const double origin[3], const dou
     if (hu < 1 || hv < 1) return KX_ERR_OUT_OF_RANGE;
     kx_Redim(grid, 3, 0, 2 * hu, 0, 2 * hv, 1, 6);
     const double size = kx_GetObjectSize(s);
-    if (!planarWithin(s, 1e-6 * size)) {
+    if (!kx_IsSurfPlanar(s, 1e-6 * size, nullptr, nullptr)) {
         KArray xy, phi;
         const int rc = flatten(s, hu, hv, constraint, &xy, &phi);
         if (rc == kNoSurface) return supportFailure(o, s);
@@ -721,7 +685,7 @@ int kx_ExpansionDifficulty(kx_OBJ surface, double *difficulty) {
     if (!surface || resolveSelection(surface, 's', Report::Silent, &s) || !s || !kx_ForceValidTable(s))
         return 0;
     const double size = kx_GetObjectSize(s);
-    if (planarWithin(s, 1e-6 * size)) return 1;
+    if (kx_IsSurfPlanar(s, 1e-6 * size, nullptr, nullptr)) return 1;
     KArray L, G;
     kx_Redim(&L, 1, -1, 11);
     for (int i = -1; i <= 11; ++i)

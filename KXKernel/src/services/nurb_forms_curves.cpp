@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
@@ -161,7 +162,7 @@ int copyCurveForm(kx_OBJ o, double tol, NURBCurve *f) {
     double o1[3], a1[9], o2[3], a2[9], s[3];
     if (!kx_EvalFrame(support(o, 2), o1, a1) || !kx_EvalFrame(support(o, 3), o2, a2)) return 0;
     for (int k = 0; k < 3; ++k)
-        if (kx_GetObjectReal(o, k, &s[k]) != 0) return 0;
+        if (kxi::readDimensionlessReal(o, k, &s[k]) != 0) return 0; // a scale with units is an error
     for (int i = 1; i <= f->nv; ++i) {
         double p[3], c[3], w[3];
         for (int k = 0; k < 3; ++k)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
@@ -272,7 +273,7 @@ int copySurf(kx_OBJ o, double tol, NURBSurface *s) {
     double o1[3], a1[9], o2[3], a2[9], scale[3];
     if (!kx_EvalFrame(support(o, 1), o1, a1) || !kx_EvalFrame(support(o, 2), o2, a2)) return 0;
     for (int k = 0; k < 3; ++k)
-        if (kx_GetObjectReal(o, k, &scale[k]) != 0) return 0;
+        if (kxi::readDimensionlessReal(o, k, &scale[k]) != 0) return 0; // a scale with units is an error
     for (int i = 1; i <= s->nvu; ++i)
         for (int j = 1; j <= s->nvv; ++j) {
             double p[3], c[3], w[3];

@@ -29,17 +29,24 @@ int kx_IsSurfPlanar(kx_OBJ s, double tol, double point[3], double normal[3]) {
     int nu = 0, nv = 0;
     const s_Array *T = kx_GetSurfaceTable(s, &nu, &nv);
     if (!T || nu < 1 || nv < 1) return 0;
-    // The normal from the table's diagonals; the plane through the mean.
-    double a[3], b[3], c[3], d[3], e[3], f[3], n[3];
-    row(T, 0, 0, a);
-    row(T, nu, nv, b);
-    row(T, nu, 0, c);
-    row(T, 0, nv, d);
-    for (int k = 0; k < 3; ++k) {
-        e[k] = b[k] - a[k];
-        f[k] = d[k] - c[k];
-    }
-    cross3(e, f, n);
+    // The area-weighted normal of the table's cells; the plane through the
+    // mean of the points.
+    double n[3] = {0, 0, 0};
+    for (int i = 0; i < nu; ++i)
+        for (int j = 0; j < nv; ++j) {
+            double a[3], b[3], c[3], d[3], e[3], f[3], x[3];
+            row(T, i, j, a);
+            row(T, i + 1, j + 1, b);
+            row(T, i + 1, j, c);
+            row(T, i, j + 1, d);
+            for (int k = 0; k < 3; ++k) {
+                e[k] = b[k] - a[k];
+                f[k] = d[k] - c[k];
+            }
+            cross3(e, f, x);
+            for (int k = 0; k < 3; ++k)
+                n[k] += x[k];
+        }
     const double len = std::sqrt(dot3(n, n));
     if (!(len > 0) || !std::isfinite(len)) return 0;
     for (double &x : n)
