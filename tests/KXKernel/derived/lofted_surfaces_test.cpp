@@ -192,6 +192,7 @@ TEST_F(LoftTest, ErrorCodes) {
         {"first and last points coincide", surface("ALoftSurf", {d, at(0), at(1), at(0)}, {1}), 110},
         {"collinear, not in sequence", surface("ALoftSurf", {d, at(0), at(2), at(1)}, {1}), 111},
         {"arc kind 2 on a line", surface("ALoftSurf", {d, at(0), at(1), at(2)}, {2}), 112},
+        {"arc kind 4 in 3-1-2 sequence", surface("ALoftSurf", {d, at(0), at(1), at(-1)}, {4}), 181},
         {"foil with two masters", loft("FLoftSurf", {at(0), at(1)}, 1), 120},
         {"coincident CLoft masters", loft("CLoftSurf", {at(0), at(0), at(1)}, 2), 122},
         {"XLoft masters out of order",
@@ -205,13 +206,19 @@ TEST_F(LoftTest, ErrorCodes) {
     }
     // The table's first row lies at u = -1/n; evaluated from inside 0..1
     // the same lofts fail with the inner codes.
-    for (auto [x, code] : {std::pair{cases[4].s, 121}, std::pair{cases[5].s, 155}}) {
+    for (auto [x, code] : {std::pair{cases[5].s, 121}, std::pair{cases[6].s, 155}}) {
         kx_SetObjectFlag(x, KXOF_EVALUATING, 1);
         EXPECT_FALSE(gridWith(kx_EvalLoftSurf, x, {0.5}, {0.5}).ok);
         EXPECT_EQ(kx_GetObjectError(x), code);
         EXPECT_STREQ(kx_GetObjectErrorDetails(x), "5    0.500");
         kx_SetObjectFlag(x, KXOF_EVALUATING, 0);
     }
+    // Any other type handed to the loft evaluator is refused.
+    kx_OBJ other = surface("RelSurf", {sb->plane(0, 0, 1, 1, 0), pt(0, 0, 0)}, {}, {1});
+    kx_SetObjectFlag(other, KXOF_EVALUATING, 1);
+    EXPECT_FALSE(gridWith(kx_EvalLoftSurf, other, {0.5}, {0.5}).ok);
+    EXPECT_EQ(kx_GetObjectError(other), 109);
+    kx_SetObjectFlag(other, KXOF_EVALUATING, 0);
 }
 
 } // namespace

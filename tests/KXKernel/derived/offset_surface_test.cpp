@@ -97,6 +97,11 @@ TEST_F(OffsetSurfTest, ErrorCodes) {
     kx_OBJ base = sb->plane(0, 0, 1, 1, 0);
     kx_OBJ brokenArc = build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
     kx_OBJ badSurf = surface("RuledSurf", {kx_DEFAULTOBJECT, brokenArc, line({0, 1, 0}, {1, 1, 0})});
+    s_UnitDimensions area{};
+    kx_MakeUnitDimension(KXUD_L, 2, &area);
+    kx_OBJ a = build(model, "area", "Variable", {2.0, -10.0, 10.0});
+    ASSERT_EQ(kx_SetRealUnitDimensions(a, area), 0);
+    kx_OBJ trim = surface("TrimSurf", {}, {0, 0});
     struct Case {
         const char *what;
         kx_OBJ o;
@@ -105,6 +110,8 @@ TEST_F(OffsetSurfTest, ErrorCodes) {
         {"two offsets", offset(base, {1, 2}), 147},
         {"five offsets", offset(base, {1, 2, 3, 4, 5}), 147},
         {"base in error", offset(badSurf, {1}), 192},
+        {"offset of area units", surface("OffsetSurf", {base, a}, {}, {1}), 324},
+        {"offset of a trimmed surface", offset(trim, {1}), 233},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

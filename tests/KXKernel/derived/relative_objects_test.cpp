@@ -100,6 +100,9 @@ TEST_F(RelativeTest, SurfaceCornersMoveBilinearly) {
     dtest::expectNear(corners.at(1, 1), K[2] + Dk[2], 1e-12);
     EXPECT_EQ(dtest::tableError(relSurf(base, {K[0], K[1]})), 146);
     EXPECT_EQ(dtest::tableError(relSurf(base, {})), 146);
+    EXPECT_EQ(dtest::tableError(relSurf(surface("TrimSurf", {}, {0, 0}), {K[0]})), 233);
+    kx_OBJ brokenArc = build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
+    EXPECT_EQ(dtest::tableError(relCurve(brokenArc, {0, 0, 0}, {1, 0, 0})), 192);
 }
 
 } // namespace

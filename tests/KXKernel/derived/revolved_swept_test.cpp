@@ -130,4 +130,27 @@ TEST_F(RevSweepTest, KinkedPathIsRefusedAtItsCorner) {
     EXPECT_STREQ(details, "6    0.500");
 }
 
+TEST_F(RevSweepTest, FrameAndSupportErrors) {
+    kx_OBJ path = line({0, 0, 0}, {0, 0, 4});
+    kx_OBJ shape = line({0, -0.1, 0}, {0, 0.1, 0});
+    kx_OBJ brokenArc = build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
+    kx_OBJ spot = line({1, 1, 1}, {1, 1, 1});
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+        int code;
+    } cases[] = {
+        {"path of zero length", sweep(bead(spot, 0.5), shape), 165},
+        {"guide through the path points", sweep(bead(path, 0.5), shape, line({0, 0, 0}, {0, 0, 4})), 166},
+        {"guide along the tangent", sweep(bead(path, 0.5), shape, line({0, 0, 1}, {0, 0, 5})), 167},
+        {"shape in error", sweep(bead(path, 0.5), brokenArc), 192},
+        {"revolved curve in error", rev(brokenArc, path, 0, 90), 192},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.o, nullptr);
+        EXPECT_EQ(dtest::tableError(c.o), c.code);
+    }
+}
+
 } // namespace

@@ -26,6 +26,12 @@ protected:
             args.emplace_back(b);
         return build(model, nm("BC").c_str(), "BSubCurve", args, {16, 1, T}, {int32_t(beads.size())});
     }
+    kx_OBJ bsubSnake(const std::vector<kx_OBJ> &beads, int T = 1) {
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT};
+        for (kx_OBJ b : beads)
+            args.emplace_back(b);
+        return build(model, nm("BN").c_str(), "BSubSnake", args, {16, 1, T}, {int32_t(beads.size())});
+    }
     kx_OBJ subSurf(const std::vector<kx_OBJ> &snakes) {
         std::vector<kxtest::Arg> args(snakes.begin(), snakes.end());
         return surface("SubSurf", args, {}, {int32_t(snakes.size())});
@@ -94,6 +100,41 @@ TEST_F(SubObjectTest, BSubCurveRetimesTheBase) {
     dtest::expectNear(r.d1[0], dtau * c.d1[0], 1e-12);
 }
 
+TEST_F(SubObjectTest, SystemBeadAndBSubSnake) {
+    kx_OBJ base = bcurve({{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 0}}, 3);
+    // From the system bead at t = 0 to a bead at 0.5: the first half.
+    kx_OBJ half = subCurve(kx_SystemObject("*0"), bead(base, 0.5));
+    const auto ts = dtest::uniform(4);
+    std::vector<double> halves;
+    for (double t : ts)
+        halves.push_back(0.5 * t);
+    const dtest::Rows h = dtest::evalWith(kx_EvalSubCurve, half, ts, 0);
+    const dtest::Rows c = dtest::curveAt(base, halves, 0);
+    ASSERT_TRUE(h.ok);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(h.p[i], c.p[i], 1e-12);
+    // A BSubSnake from rings at 0.8 and 0.2 runs back along its snake in
+    // (u, v) and names the snake's host.
+    kx_OBJ host = sb->plane(0, 0, 1, 1, 0);
+    kx_OBJ sn = lineSnake(host, 0.1, 0.2, 0.9, 0.6);
+    kx_OBJ bs = bsubSnake({bead(sn, 0.8), bead(sn, 0.2)}, 3);
+    kx::ScopedArray T(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
+    kx_Redim(T.get(), 1, 0, 2);
+    for (int i = 0; i <= 2; ++i)
+        kx::A1(T.get(), i) = 0.5 * i;
+    kx_Redim(R.get(), 3, 0, 2, 0, 1, 1, 2);
+    kx_OBJ got = nullptr;
+    ASSERT_TRUE(kx_EvalBSubCurve(bs, T.get(), 1, &got, R.get()));
+    EXPECT_EQ(got, host);
+    for (int i = 0; i <= 2; ++i) {
+        const double tau = 0.8 - 0.6 * 0.5 * i;
+        EXPECT_NEAR(kx::A3(R.get(), i, 0, 1), 0.1 + 0.8 * tau, 1e-12);
+        EXPECT_NEAR(kx::A3(R.get(), i, 0, 2), 0.2 + 0.4 * tau, 1e-12);
+        EXPECT_NEAR(kx::A3(R.get(), i, 1, 1), -0.6 * 0.8, 1e-12);
+    }
+    EXPECT_EQ(dtest::tableError(bs), 0);
+}
+
 TEST_F(SubObjectTest, TwoSnakesBoundABandOfTheHost) {
     kx_OBJ host = sb->plane(0, 0, 2, 1, 0);
     kx_SetMCReversal(1);
@@ -137,7 +178,10 @@ TEST_F(SubObjectTest, FourSnakesReproduceTheirEdges) {
 TEST_F(SubObjectTest, ErrorCodes) {
     kx_OBJ a = line({0, 0, 0}, {1, 0, 0}), b = line({0, 1, 0}, {1, 1, 0});
     kx_OBJ host = sb->plane(0, 0, 1, 1, 0), other = sb->plane(0, 0, 1, 1, 1);
-    kx_OBJ sn = lineSnake(host, 0, 0, 1, 0);
+    kx_OBJ sn = lineSnake(host, 0, 0, 1, 0), sn2 = lineSnake(host, 0, 1, 1, 1);
+    kx_OBJ start = kx_SystemObject("*0"), end = kx_SystemObject("*1");
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(end, nullptr);
     struct Case {
         const char *what;
         kx_OBJ o;
@@ -146,6 +190,11 @@ TEST_F(SubObjectTest, ErrorCodes) {
         {"beads on two curves", subCurve(bead(a, 0.1), bead(b, 0.5)), 148},
         {"BSubCurve beads on two curves", bsubCurve({bead(a, 0.1), bead(b, 0.5)}, 1), 148},
         {"one bead", bsubCurve({bead(a, 0.1)}, 1), 206},
+        {"only system beads", subCurve(start, end), 204},
+        {"BSubCurve on system beads", bsubCurve({start, end}, 1), 204},
+        {"one ring", bsubSnake({bead(sn, 0.2)}), 252},
+        {"rings on two snakes", bsubSnake({bead(sn, 0.2), bead(sn2, 0.5)}), 149},
+        {"beads on a plain curve", bsubSnake({bead(a, 0.2), bead(a, 0.5)}), 234},
         {"back and forth", bsubCurve({bead(a, 0), bead(a, 0.5), bead(a, 0.4), bead(a, 1)}, 1), 330},
         {"three snakes", subSurf({sn, lineSnake(host, 0, 1, 1, 1), lineSnake(host, 0, 0, 0, 1)}), 152},
         {"snakes on two hosts", subSurf({sn, lineSnake(other, 0, 1, 1, 1)}), 150},

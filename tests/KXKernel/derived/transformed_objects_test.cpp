@@ -133,6 +133,12 @@ TEST_F(TransformedTest, ErrorCodes) {
     kx_OBJ base = curvyBase(), surf = sb->plane(0, 0, 1, 1, 0);
     kx_OBJ zero = line({1, 1, 1}, {1, 1, 1});
     kx_OBJ brokenArc = build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
+    s_UnitDimensions len{};
+    kx_MakeUnitDimension(KXUD_L, 1, &len);
+    kx_OBJ metres = build(model, "m", "Variable", {2.0, -10.0, 10.0});
+    ASSERT_EQ(kx_SetRealUnitDimensions(metres, len), 0);
+    kx_OBJ trim = surface("TrimSurf", {}, {0, 0});
+    ASSERT_NE(trim, nullptr);
     struct Case {
         const char *what;
         kx_OBJ o;
@@ -145,6 +151,9 @@ TEST_F(TransformedTest, ErrorCodes) {
         {"surface turned about a zero axis", image("RotatSurf", surf, zero, 30.0), 129},
         {"base in error", image("MirrCurve", brokenArc, pt(0, 0, 0)), 192},
         {"axis in error", image("RotatCurve", base, brokenArc, 10.0), 192},
+        {"angle of length units", build(model, "RM", "RotatCurve", {kx_DEFAULTOBJECT, base, zero, metres}, {8, 1}),
+         324},
+        {"image of a trimmed surface", image("MirrSurf", trim, pt(0, 0, 0)), 233},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
