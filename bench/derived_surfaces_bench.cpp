@@ -62,7 +62,8 @@ Scene buildScene() {
             const double a = 0.5 * M_PI * k / 29.0;
             char n[32];
             std::snprintf(n, sizeof n, "P%d_%d", st, k);
-            kx_OBJ p = make(s.model, n, "AbsPoint", {num(x), num(beam * std::sin(a)), num(4.0 * (1 - std::cos(a)))}, {});
+            kx_OBJ p = make(s.model, n, "AbsPoint",
+                            {num(x), num(beam * std::sin(a)), num(4.0 * (1 - std::cos(a)))}, {});
             if (st == 10 && k == 15) s.dragged = p;
             pts.push_back(obj(p));
         }
@@ -75,8 +76,8 @@ Scene buildScene() {
     kx_OBJ a0 = make(s.model, "A0", "AbsPoint", {num(0), num(0), num(0)}, {});
     kx_OBJ a1 = make(s.model, "A1", "AbsPoint", {num(0), num(0), num(1)}, {});
     kx_OBJ axis = make(s.model, "Axis", "Line", {obj(kx_DEFAULTOBJECT), obj(a0), obj(a1)}, {8, 1});
-    s.rev = make(s.model, "Rev", "RevSurf", {obj(kx_DEFAULTOBJECT), obj(masters[11].o), obj(axis), num(0), num(360)},
-                 {32, 1, 32, 1, 0});
+    s.rev = make(s.model, "Rev", "RevSurf",
+                 {obj(kx_DEFAULTOBJECT), obj(masters[11].o), obj(axis), num(0), num(360)}, {32, 1, 32, 1, 0});
     return s;
 }
 

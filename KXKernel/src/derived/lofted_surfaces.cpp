@@ -191,7 +191,8 @@ int kx_EvalLoftSurf(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
                 for (int c = 1; c <= 3; ++c)
                     kx::A3(&table, i, 0, c) = master(i - 1, iu, c);
             if (kx_InterpolateBSpline(k, J, 1, 3, 0, tol, &knots, &table) != 0)
-                rc = crossed(u, KX_ERR_CLOFTSURF_CROSSED_MASTER_CURVES, KX_ERR_CLOFTSURF_CROSSED_MASTER_CURVES_U_0);
+                rc = crossed(u, KX_ERR_CLOFTSURF_CROSSED_MASTER_CURVES,
+                             KX_ERR_CLOFTSURF_CROSSED_MASTER_CURVES_U_0);
             else
                 kx_BSplineCurveEval(k, J, 1, 3, &knots, &table, &V, 0, &row);
             break;
@@ -213,7 +214,8 @@ int kx_EvalLoftSurf(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
             const double ends[4] = {kx::A2(&G[0], iu, 0), kx::A2(&G[1], iu, 0), kx::A2(&G[2], iu, 0),
                                     kx::A2(&G[3], iu, 0)};
             if (kx_InterpolateCubicEnds(s.code, J + 2, intOf(o, 6), &knots, ends, &data, &ctrl) != 0) {
-                rc = crossed(u, KX_ERR_XLOFTSURF_CROSSED_MASTER_CURVES, KX_ERR_XLOFTSURF_CROSSED_MASTER_CURVES_U_0);
+                rc = crossed(u, KX_ERR_XLOFTSURF_CROSSED_MASTER_CURVES,
+                             KX_ERR_XLOFTSURF_CROSSED_MASTER_CURVES_U_0);
             } else {
                 kx_Redim(&table, 3, 1, J + 2, 0, 0, 1, 3);
                 for (int i = 1; i <= J + 2; ++i)
@@ -240,8 +242,8 @@ int kx_EvalLoftSurf(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
 namespace kxi::sd {
 
 void installLofts() {
-    for (int t : {KX_TYPE_RULEDSURF, KX_TYPE_ALOFTSURF, KX_TYPE_BLOFTSURF, KX_TYPE_CLOFTSURF, KX_TYPE_FLOFTSURF,
-                  KX_TYPE_XLOFTSURF})
+    for (int t : {KX_TYPE_RULEDSURF, KX_TYPE_ALOFTSURF, KX_TYPE_BLOFTSURF, KX_TYPE_CLOFTSURF,
+                  KX_TYPE_FLOFTSURF, KX_TYPE_XLOFTSURF})
         registerSurfaceEvaluator(t, kx_EvalLoftSurf);
 }
 

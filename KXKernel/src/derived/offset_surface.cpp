@@ -48,8 +48,12 @@ int offsetBody(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
         for (int j = V->lower[0]; j <= V->upper[0]; ++j) {
             const double v = kx::A1(V, j), uv[2] = {u, v};
             double N[3] = {0, 0, 0};
-            kx_InterpNormalTable(nu, nv, &normals, uv, N);
+            const int none = kx_InterpNormalTable(nu, nv, &normals, uv, N);
             const double dist = (1 - v) * ((1 - u) * d[0] + u * d[1]) + v * ((1 - u) * d[3] + u * d[2]);
+            // Where no neighbouring node has a normal the point cannot be
+            // moved: a non-zero offset there is refused rather than
+            // silently left on the base.
+            if (none && dist != 0.0) return KX_ERR_OFFSETSURF_ATTEMPTING_EVALUATE;
             for (int c = 1; c <= 3; ++c)
                 kx::A3(out, i, j, c) += dist * N[c - 1];
         }

@@ -91,7 +91,8 @@ int subCurveBody(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 // values [1..n][1..1]; 0 or an error.
 int mapControls(kx_OBJ o, bool snake, kx_OBJ *base, int *k, s_Array *ctrl) {
     const int n = kx_NUnrealSupports(o) - 1;
-    if (n < 2) return snake ? KX_ERR_BSUBSNAKE_MINIMUM_2_BEAD_OR_RING : KX_ERR_BSUBCURVE_MINIMUM_TWO_BEAD_SUPPORTS;
+    if (n < 2)
+        return snake ? KX_ERR_BSUBSNAKE_MINIMUM_2_BEAD_OR_RING : KX_ERR_BSUBCURVE_MINIMUM_TWO_BEAD_SUPPORTS;
     *k = intOf(o, 2) + 1;
     if (*k > n) *k = n;
     if (*k < 1) *k = 1;
@@ -247,7 +248,8 @@ int subSurfGrid(kx_OBJ o, const s_Array *U, const s_Array *V, kx_OBJ *hostOut, s
         flippedCopy(alongU ? U : V, flip, &list);
         kx_Redim(&edge[i], 3, list.a.lower[0], list.a.upper[0], 0, 0, 1, 2);
         kx_OBJ h = nullptr;
-        if (!kx_Snake(snakes[size_t(i)], &list, 0, 0, &h, &edge[i])) return supportFailure(o, snakes[size_t(i)]);
+        if (!kx_Snake(snakes[size_t(i)], &list, 0, 0, &h, &edge[i]))
+            return supportFailure(o, snakes[size_t(i)]);
     }
     double C[4][2] = {};
     if (ns == 4)

@@ -21,7 +21,8 @@ class LoftTest : public sdtest::SurfaceDerivedTest {
 protected:
     // A semicircle of radius R at height z, from +x through +y to -x.
     kx_OBJ semicircle(double R, double z) { return arc({R, 0, z}, {0, R, z}, {-R, 0, z}); }
-    kx_OBJ loft(const char *type, const std::vector<kx_OBJ> &masters, int T, kx_OBJ relabel = kx_DEFAULTOBJECT) {
+    kx_OBJ loft(const char *type, const std::vector<kx_OBJ> &masters, int T,
+                kx_OBJ relabel = kx_DEFAULTOBJECT) {
         std::vector<kxtest::Arg> args = {relabel};
         for (kx_OBJ m : masters)
             args.emplace_back(m);
@@ -61,14 +62,17 @@ TEST_F(LoftTest, LoftsThroughSemicirclesOfOneRadiusLieOnTheCylinder) {
         const char *type;
         int T;
         bool throughMiddle;
-    } cases[] = {{"BLoftSurf", 1, true}, {"BLoftSurf", 2, false}, {"CLoftSurf", 3, true}, {"CLoftSurf", 2, true},
+    } cases[] = {{"BLoftSurf", 1, true},
+                 {"BLoftSurf", 2, false},
+                 {"CLoftSurf", 3, true},
+                 {"CLoftSurf", 2, true},
                  {"XLoftSurf", 3, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.T));
         kx_OBJ s;
         if (std::string(c.type) == "XLoftSurf") {
-            std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
-                                             kx_DEFAULTOBJECT};
+            std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                                             kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
             for (kx_OBJ m : masters)
                 args.emplace_back(m);
             s = surface("XLoftSurf", args, {c.T, 0}, {3});
@@ -117,8 +121,9 @@ TEST_F(LoftTest, BLoftOfOrderTwoIsThePolygonOfRuledStrips) {
 
 TEST_F(LoftTest, ALoftThroughThreeLinesIsACylinder) {
     const double R = 1.5;
-    kx_OBJ s = surface("ALoftSurf", {kx_DEFAULTOBJECT, line({R, 0, 0}, {R, 0, 2}), line({0, R, 0}, {0, R, 2}),
-                                     line({-R, 0, 0}, {-R, 0, 2})},
+    kx_OBJ s = surface("ALoftSurf",
+                       {kx_DEFAULTOBJECT, line({R, 0, 0}, {R, 0, 2}), line({0, R, 0}, {0, R, 2}),
+                        line({-R, 0, 0}, {-R, 0, 2})},
                        {1});
     const auto us = dtest::uniform(4), vs = dtest::uniform(8);
     const Grid g = gridWith(kx_EvalLoftSurf, s, us, vs);
@@ -165,8 +170,9 @@ TEST_F(LoftTest, RelabelMovesTheRowsNotTheShape) {
 TEST_F(LoftTest, NaturalXLoftHasZeroCurvatureAtItsEnds) {
     // Masters at x = 0, 1, 3: the cross spline is parameterised by x.
     kx_OBJ m0 = line({0, 0, 0}, {0, 0, 1}), m1 = line({1, 1, 0}, {1, 1, 1}), m2 = line({3, 0, 0}, {3, 0, 1});
-    kx_OBJ s = surface("XLoftSurf", {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
-                                     kx_DEFAULTOBJECT, m0, m1, m2},
+    kx_OBJ s = surface("XLoftSurf",
+                       {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                        kx_DEFAULTOBJECT, m0, m1, m2},
                        {1, 0}, {3});
     const double h = 1e-3;
     const Grid g = gridWith(kx_EvalLoftSurf, s, {0.5}, {0, h, 2 * h, 1 - 2 * h, 1 - h, 1, 1.0 / 3});

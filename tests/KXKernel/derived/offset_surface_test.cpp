@@ -73,8 +73,8 @@ TEST_F(OffsetSurfTest, PlaneMovesParallelAndCornerOffsetsBlend) {
 
 TEST_F(OffsetSurfTest, ConeApexOffsetsCleanly) {
     // A cone of half-angle 45 degrees: the line from the apex turned about z.
-    kx_OBJ cone = surface("RevSurf", {kx_DEFAULTOBJECT, line({0, 0, 0}, {1, 0, 1}), line({0, 0, 0}, {0, 0, 1}),
-                                      0.0, 90.0});
+    kx_OBJ cone = surface(
+        "RevSurf", {kx_DEFAULTOBJECT, line({0, 0, 0}, {1, 0, 1}), line({0, 0, 0}, {0, 0, 1}), 0.0, 90.0});
     const double d = 0.2;
     kx_OBJ o = offset(cone, {d});
     const auto us = dtest::uniform(8), vs = dtest::uniform(8);
@@ -95,7 +95,8 @@ TEST_F(OffsetSurfTest, ConeApexOffsetsCleanly) {
 
 TEST_F(OffsetSurfTest, ErrorCodes) {
     kx_OBJ base = sb->plane(0, 0, 1, 1, 0);
-    kx_OBJ brokenArc = build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
+    kx_OBJ brokenArc =
+        build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
     kx_OBJ badSurf = surface("RuledSurf", {kx_DEFAULTOBJECT, brokenArc, line({0, 1, 0}, {1, 1, 0})});
     s_UnitDimensions area{};
     kx_MakeUnitDimension(KXUD_L, 2, &area);
@@ -112,6 +113,11 @@ TEST_F(OffsetSurfTest, ErrorCodes) {
         {"base in error", offset(badSurf, {1}), 192},
         {"offset of area units", surface("OffsetSurf", {base, a}, {}, {1}), 324},
         {"offset of a trimmed surface", offset(trim, {1}), 233},
+        {"no normal anywhere",
+         offset(
+             surface("RuledSurf", {kx_DEFAULTOBJECT, line({0, 0, 0}, {1, 0, 0}), line({0, 0, 0}, {1, 0, 0})}),
+             {0.5}),
+         356},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

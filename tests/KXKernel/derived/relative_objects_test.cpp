@@ -45,7 +45,8 @@ TEST_F(RelativeTest, CurveEndsMoveAndTheDisplacementBlends) {
     }
     // With a graph, the weight is the graph's: a tent peaking at 0.5.
     kx_OBJ tent = build(model, "G", "BGraph", {0.0, 1.0, 0.0}, {1}, {3});
-    const dtest::Rows g = dtest::evalWith(kx_EvalRelCurve, relCurve(base, D0, V3{4, 0, 0} + D1, tent), {0.25, 0.5}, 1);
+    const dtest::Rows g =
+        dtest::evalWith(kx_EvalRelCurve, relCurve(base, D0, V3{4, 0, 0} + D1, tent), {0.25, 0.5}, 1);
     const dtest::Rows bb = dtest::curveAt(base, {0.25, 0.5}, 1);
     ASSERT_TRUE(g.ok);
     dtest::expectNear(g.p[0], bb.p[0] + 0.5 * D0 + 0.5 * D1, 1e-12);
@@ -72,19 +73,19 @@ TEST_F(RelativeTest, GraphBreakBecomesACurveBreak) {
 TEST_F(RelativeTest, SurfaceCornersMoveBilinearly) {
     kx_OBJ base = sb->sphereOctant(1.0);
     const auto us = dtest::uniform(4, -0.25, 1.25), vs = dtest::uniform(4);
-    const Grid b = gridWith([](kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *r) {
-        return kx_Surface(o, u, v, 0, r);
-    }, base, us, vs);
-    const Grid c = gridWith([](kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *r) {
-        return kx_Surface(o, u, v, 0, r);
-    }, base, {0, 1, 1, 0}, {0, 0, 1, 1});
+    const Grid b = gridWith(
+        [](kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *r) { return kx_Surface(o, u, v, 0, r); },
+        base, us, vs);
+    const Grid c = gridWith(
+        [](kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *r) { return kx_Surface(o, u, v, 0, r); },
+        base, {0, 1, 1, 0}, {0, 0, 1, 1});
     ASSERT_TRUE(b.ok && c.ok);
     const V3 K[4] = {c.at(0, 0), c.at(1, 1), c.at(2, 3), c.at(3, 2)}; // corners (0,0) (1,0) (1,1) (0,1)
     const V3 D{0.5, -1, 2};
     const Grid one = gridWith(kx_EvalRelSurf, relSurf(base, {K[0] + D}), us, vs);
     const V3 Dk[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
-    const Grid four = gridWith(kx_EvalRelSurf, relSurf(base, {K[0] + Dk[0], K[1] + Dk[1], K[2] + Dk[2], K[3] + Dk[3]}),
-                               us, vs);
+    const Grid four = gridWith(
+        kx_EvalRelSurf, relSurf(base, {K[0] + Dk[0], K[1] + Dk[1], K[2] + Dk[2], K[3] + Dk[3]}), us, vs);
     ASSERT_TRUE(one.ok && four.ok);
     for (size_t i = 0; i < us.size(); ++i)
         for (size_t j = 0; j < vs.size(); ++j) {
@@ -94,14 +95,15 @@ TEST_F(RelativeTest, SurfaceCornersMoveBilinearly) {
             dtest::expectNear(four.at(i, j), b.at(i, j) + blend, 1e-12);
         }
     // The corner points are met.
-    const Grid corners = gridWith(kx_EvalRelSurf, relSurf(base, {K[0] + Dk[0], K[1] + Dk[1], K[2] + Dk[2],
-                                                                K[3] + Dk[3]}),
-                                  {0, 1}, {0, 1});
+    const Grid corners =
+        gridWith(kx_EvalRelSurf, relSurf(base, {K[0] + Dk[0], K[1] + Dk[1], K[2] + Dk[2], K[3] + Dk[3]}),
+                 {0, 1}, {0, 1});
     dtest::expectNear(corners.at(1, 1), K[2] + Dk[2], 1e-12);
     EXPECT_EQ(dtest::tableError(relSurf(base, {K[0], K[1]})), 146);
     EXPECT_EQ(dtest::tableError(relSurf(base, {})), 146);
     EXPECT_EQ(dtest::tableError(relSurf(surface("TrimSurf", {}, {0, 0}), {K[0]})), 233);
-    kx_OBJ brokenArc = build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
+    kx_OBJ brokenArc =
+        build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
     EXPECT_EQ(dtest::tableError(relCurve(brokenArc, {0, 0, 0}, {1, 0, 0})), 192);
 }
 

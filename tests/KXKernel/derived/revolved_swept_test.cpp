@@ -35,7 +35,8 @@ TEST_F(RevSweepTest, SegmentsTurnIntoCylindersAndCones) {
     struct Case {
         const char *what;
         V3 a, b;
-    } cases[] = {{"cylinder", {2, 0, 0}, {2, 0, 3}}, {"cone", {1, 0, 0}, {3, 0, 2}}, {"disc", {0.5, 0, 1}, {2, 0, 1}}};
+    } cases[] = {
+        {"cylinder", {2, 0, 0}, {2, 0, 3}}, {"cone", {1, 0, 0}, {3, 0, 2}}, {"disc", {0.5, 0, 1}, {2, 0, 1}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         kx_OBJ s = rev(line(c.a, c.b), zAxis, 0, 360);
@@ -133,7 +134,8 @@ TEST_F(RevSweepTest, KinkedPathIsRefusedAtItsCorner) {
 TEST_F(RevSweepTest, FrameAndSupportErrors) {
     kx_OBJ path = line({0, 0, 0}, {0, 0, 4});
     kx_OBJ shape = line({0, -0.1, 0}, {0, 0.1, 0});
-    kx_OBJ brokenArc = build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
+    kx_OBJ brokenArc =
+        build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
     kx_OBJ spot = line({1, 1, 1}, {1, 1, 1});
     struct Case {
         const char *what;

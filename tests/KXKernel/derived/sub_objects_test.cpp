@@ -79,9 +79,10 @@ TEST_F(SubObjectTest, BSubCurveRetimesTheBase) {
     // Two beads: the same as the SubCurve between them, whatever the Type.
     const dtest::Rows a = dtest::evalWith(kx_EvalSubCurve, subCurve(e1, e2), ts, 1);
     for (int T : {1, 3}) {
-        const dtest::Rows b = dtest::evalWith([](kx_OBJ o, const s_Array *t, int d, s_Array *out) {
-            return kx_EvalBSubCurve(o, t, d, nullptr, out);
-        }, bsubCurve({e1, e2}, T), ts, 1);
+        const dtest::Rows b =
+            dtest::evalWith([](kx_OBJ o, const s_Array *t, int d,
+                               s_Array *out) { return kx_EvalBSubCurve(o, t, d, nullptr, out); },
+                            bsubCurve({e1, e2}, T), ts, 1);
         ASSERT_TRUE(a.ok && b.ok);
         for (size_t i = 0; i < ts.size(); ++i) {
             dtest::expectNear(b.p[i], a.p[i], 1e-12);
@@ -90,9 +91,10 @@ TEST_F(SubObjectTest, BSubCurveRetimesTheBase) {
     }
     // Three beads at 0, 0.25, 1 with order 3: tau(t) = 0.5 t (1 - t) + t^2.
     kx_OBJ q = bsubCurve({bead(base, 0), bead(base, 0.25), bead(base, 1)}, 2);
-    const dtest::Rows r = dtest::evalWith([](kx_OBJ o, const s_Array *t, int d, s_Array *out) {
-        return kx_EvalBSubCurve(o, t, d, nullptr, out);
-    }, q, {0.5}, 1);
+    const dtest::Rows r =
+        dtest::evalWith([](kx_OBJ o, const s_Array *t, int d,
+                           s_Array *out) { return kx_EvalBSubCurve(o, t, d, nullptr, out); },
+                        q, {0.5}, 1);
     const double tau = 0.5 * 0.25 + 0.25, dtau = 0.5 * (1 - 2 * 0.5) + 2 * 0.5;
     const dtest::Rows c = dtest::curveAt(base, {tau}, 1);
     ASSERT_TRUE(r.ok);

@@ -50,8 +50,9 @@ inline Grid gridWith(SurfaceFn fn, kx_OBJ s, const std::vector<double> &us, cons
 
 // Through the dispatcher (tables and caches), the way other objects see it.
 inline Grid dispatched(kx_OBJ s, const std::vector<double> &us, const std::vector<double> &vs) {
-    return gridWith([](kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *r) { return kx_Surface(o, u, v, 0, r); },
-                    s, us, vs);
+    return gridWith(
+        [](kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *r) { return kx_Surface(o, u, v, 0, r); }, s,
+        us, vs);
 }
 
 class SurfaceDerivedTest : public kxtest::KernelTest {
@@ -69,7 +70,8 @@ protected:
     // The arc of construction 1 through three points in sequence.
     kx_OBJ arc(V3 a, V3 b, V3 c, int div = 16) {
         return build(model, nm("A").c_str(), "Arc",
-                     {kx_DEFAULTOBJECT, pt(a.x, a.y, a.z), pt(b.x, b.y, b.z), pt(c.x, c.y, c.z)}, {div, 1, 1});
+                     {kx_DEFAULTOBJECT, pt(a.x, a.y, a.z), pt(b.x, b.y, b.z), pt(c.x, c.y, c.z)},
+                     {div, 1, 1});
     }
     kx_OBJ bcurve(const std::vector<V3> &ps, int degree, int div = 16) {
         std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT};
@@ -78,10 +80,12 @@ protected:
         return build(model, nm("B").c_str(), "BCurve", args, {div, 1, degree}, {int32_t(ps.size())});
     }
     kx_OBJ bead(kx_OBJ curve, double t) { return build(model, nm("E").c_str(), "AbsBead", {curve, t}); }
-    kx_OBJ magnet(kx_OBJ s, double u, double v) { return build(model, nm("M").c_str(), "AbsMagnet", {s, u, v}); }
+    kx_OBJ magnet(kx_OBJ s, double u, double v) {
+        return build(model, nm("M").c_str(), "AbsMagnet", {s, u, v});
+    }
     kx_OBJ lineSnake(kx_OBJ s, double u0, double v0, double u1, double v1) {
-        return build(model, nm("S").c_str(), "LineSnake", {kx_DEFAULTOBJECT, magnet(s, u0, v0), magnet(s, u1, v1)},
-                     {16, 1});
+        return build(model, nm("S").c_str(), "LineSnake",
+                     {kx_DEFAULTOBJECT, magnet(s, u0, v0), magnet(s, u1, v1)}, {16, 1});
     }
     // A surface of a type built from supports-and-reals, Type and more
     // integers after the four division settings.

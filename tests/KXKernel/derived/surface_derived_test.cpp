@@ -45,7 +45,8 @@ TEST_F(SurfaceDerivedRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
     kx_OBJ d = kx_DEFAULTOBJECT;
     kx_OBJ c0 = arc({2, 0, 0}, {0, 2, 0}, {-2, 0, 0}), c1 = arc({2, 0, 1}, {0, 2.5, 1}, {-2, 0, 1}),
            c2 = arc({2, 0, 3}, {0, 2, 3}, {-2, 0, 3});
-    kx_OBJ l0 = line({0, 0, 0}, {4, 0, 0}), l1 = line({0, 1, 1}, {4, 1.5, 1}), l2 = line({0, 3, 0}, {4, 3, 0});
+    kx_OBJ l0 = line({0, 0, 0}, {4, 0, 0}), l1 = line({0, 1, 1}, {4, 1.5, 1}),
+           l2 = line({0, 3, 0}, {4, 3, 0});
     kx_OBJ zAxis = line({0, 0, 0}, {0, 0, 1});
     kx_OBJ graph = build(model, "G", "BGraph", {0.0, 1.0, 0.0}, {1}, {3});
     kx_OBJ curve = bcurve({{1, 0, 0}, {2, 1, 0.5}, {1, 2, 1}, {0, 3, 0}}, 3);
@@ -53,9 +54,10 @@ TEST_F(SurfaceDerivedRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
     surface("ALoftSurf", {d, l0, l1, l2}, {2});
     surface("BLoftSurf", {d, c0, c1, c2}, {2}, {3});
     surface("CLoftSurf", {d, c0, c1, c2}, {3}, {3});
-    surface("XLoftSurf", {d, d, d, d, d, line({0, 0, 0}, {0, 1, 0}), line({1, 1, 0}, {1, 2, 0}),
-                          line({3, 0, 0}, {3, 1, 0})},
-            {1, 0}, {3});
+    surface(
+        "XLoftSurf",
+        {d, d, d, d, d, line({0, 0, 0}, {0, 1, 0}), line({1, 1, 0}, {1, 2, 0}), line({3, 0, 0}, {3, 1, 0})},
+        {1, 0}, {3});
     kx_OBJ rev = surface("RevSurf", {d, curve, zAxis, 0.0, 180.0});
     surface("OffsetSurf", {rev, 0.25}, {}, {1});
     surface("MirrSurf", {rev, zAxis});
@@ -63,12 +65,13 @@ TEST_F(SurfaceDerivedRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
     surface("RelSurf", {rev, pt(1, 0, 0.5)}, {}, {1});
     kx_OBJ host = sb->plane(0, 0, 2, 1, 0);
     surface("SubSurf", {lineSnake(host, 0, 0.2, 1, 0.3), lineSnake(host, 0, 0.7, 1, 0.6)}, {}, {2});
-    surface("SweepSurf", {bead(line({0, 0, 0}, {0, 0, 5}), 0.5), arc({1, 0, 2.5}, {0, 1, 2.5}, {-1, 0, 2.5}), d, d,
-                          d, d});
+    surface("SweepSurf",
+            {bead(line({0, 0, 0}, {0, 0, 5}), 0.5), arc({1, 0, 2.5}, {0, 1, 2.5}, {-1, 0, 2.5}), d, d, d, d});
     build(model, "MC", "MirrCurve", {d, curve, pt(0, 0, 0)}, {16, 1});
     build(model, "RC", "RelCurve", {d, curve, pt(1, 0.5, 0), pt(0, 3, 0.5), graph}, {16, 1});
     build(model, "SC", "SubCurve", {d, bead(curve, 0.9), bead(curve, 0.1)}, {16, 1});
-    build(model, "BSC", "BSubCurve", {d, bead(curve, 0.1), bead(curve, 0.3), bead(curve, 0.9)}, {16, 1, 2}, {3});
+    build(model, "BSC", "BSubCurve", {d, bead(curve, 0.1), bead(curve, 0.3), bead(curve, 0.9)}, {16, 1, 2},
+          {3});
     surface("ALoftSurf", {d, l0, l0, l0}, {1}); // in error: 110
     std::map<std::string, kxtest::Evaluated> before;
     for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {

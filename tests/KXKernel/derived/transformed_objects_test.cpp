@@ -25,7 +25,8 @@ protected:
         return build(model, nm(type).c_str(), type, {kx_DEFAULTOBJECT, base, target}, {16, 1});
     }
     kx_OBJ plane(V3 a, V3 b, V3 c) {
-        return build(model, nm("PL").c_str(), "Plane3", {pt(a.x, a.y, a.z), pt(b.x, b.y, b.z), pt(c.x, c.y, c.z)});
+        return build(model, nm("PL").c_str(), "Plane3",
+                     {pt(a.x, a.y, a.z), pt(b.x, b.y, b.z), pt(c.x, c.y, c.z)});
     }
     kx_OBJ curvyBase() { return bcurve({{1, 0, 0}, {2, 1, 0.5}, {1, 2, 1}, {0, 3, 0}}, 3); }
 };
@@ -45,25 +46,60 @@ TEST_F(TransformedTest, CurvesEqualTheMappedBase) {
         Map point;
         VecMap vec;
     } cases[] = {
-        {"projection on a point", image("ProjCurve", base, pt(1, 2, 3)), [](V3) { return V3{1, 2, 3}; },
+        {"projection on a point", image("ProjCurve", base, pt(1, 2, 3)),
+         [](V3) {
+             return V3{1, 2, 3};
+         },
          [](V3) { return V3{}; }},
-        {"mirror in a point", image("MirrCurve", base, pt(1, 2, 3)), [](V3 p) { return 2.0 * V3{1, 2, 3} - p; },
+        {"mirror in a point", image("MirrCurve", base, pt(1, 2, 3)),
+         [](V3 p) {
+             return 2.0 * V3{1, 2, 3} - p;
+         },
          [](V3 d) { return -1.0 * d; }},
         {"projection on the plane z = 1", image("ProjCurve", base, plane({0, 0, 1}, {1, 0, 1}, {0, 1, 1})),
-         [](V3 p) { return V3{p.x, p.y, 1}; }, [](V3 d) { return V3{d.x, d.y, 0}; }},
+         [](V3 p) {
+             return V3{p.x, p.y, 1};
+         },
+         [](V3 d) {
+             return V3{d.x, d.y, 0};
+         }},
         {"mirror in the plane x = y", image("MirrCurve", base, plane({0, 0, 0}, {0, 0, 1}, {1, 1, 0})),
-         [](V3 p) { return V3{p.y, p.x, p.z}; }, [](V3 d) { return V3{d.y, d.x, d.z}; }},
+         [](V3 p) {
+             return V3{p.y, p.x, p.z};
+         },
+         [](V3 d) {
+             return V3{d.y, d.x, d.z};
+         }},
         {"projection on the line x = y, z = 0", image("ProjCurve", base, line({0, 0, 0}, {2, 2, 0})),
-         [](V3 p) { return 0.5 * (p.x + p.y) * V3{1, 1, 0}; }, [](V3 d) { return 0.5 * (d.x + d.y) * V3{1, 1, 0}; }},
+         [](V3 p) {
+             return 0.5 * (p.x + p.y) * V3{1, 1, 0};
+         },
+         [](V3 d) {
+             return 0.5 * (d.x + d.y) * V3{1, 1, 0};
+         }},
         {"quarter turn about z", image("RotatCurve", base, line({0, 0, 0}, {0, 0, 1}), 90.0),
-         [](V3 p) { return V3{-p.y, p.x, p.z}; }, [](V3 d) { return V3{-d.y, d.x, d.z}; }},
+         [](V3 p) {
+             return V3{-p.y, p.x, p.z};
+         },
+         [](V3 d) {
+             return V3{-d.y, d.x, d.z};
+         }},
         {"eighth turn about a shifted axis", image("RotatCurve", base, line({1, 0, 0}, {1, 0, 2}), 45.0),
-         [s](V3 p) { return V3{1 + s * (p.x - 1) - s * p.y, s * (p.x - 1) + s * p.y, p.z}; },
-         [s](V3 d) { return V3{s * d.x - s * d.y, s * d.x + s * d.y, d.z}; }},
+         [s](V3 p) {
+             return V3{1 + s * (p.x - 1) - s * p.y, s * (p.x - 1) + s * p.y, p.z};
+         },
+         [s](V3 d) {
+             return V3{s * d.x - s * d.y, s * d.x + s * d.y, d.z};
+         }},
         {"no turn about a zero axis", image("RotatCurve", base, line({1, 1, 1}, {1, 1, 1}), 0.0),
          [](V3 p) { return p; }, [](V3 d) { return d; }},
         {"mirror in a line is the half turn about it", image("MirrCurve", base, line({0, 0, 0}, {0, 0, 1})),
-         [](V3 p) { return V3{-p.x, -p.y, p.z}; }, [](V3 d) { return V3{-d.x, -d.y, d.z}; }},
+         [](V3 p) {
+             return V3{-p.x, -p.y, p.z};
+         },
+         [](V3 d) {
+             return V3{-d.x, -d.y, d.z};
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,11 +150,17 @@ TEST_F(TransformedTest, SurfacesEqualTheMappedBase) {
         Map point;
     } cases[] = {
         {"mirror in z = 0", image("MirrSurf", base, plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0})),
-         [](V3 p) { return V3{p.x, p.y, -p.z}; }},
+         [](V3 p) {
+             return V3{p.x, p.y, -p.z};
+         }},
         {"projection on z = 0", image("ProjSurf", base, plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0})),
-         [](V3 p) { return V3{p.x, p.y, 0}; }},
+         [](V3 p) {
+             return V3{p.x, p.y, 0};
+         }},
         {"half turn about the x axis", image("RotatSurf", base, line({0, 0, 0}, {1, 0, 0}), 180.0),
-         [](V3 p) { return V3{p.x, -p.y, -p.z}; }},
+         [](V3 p) {
+             return V3{p.x, -p.y, -p.z};
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,7 +174,8 @@ TEST_F(TransformedTest, SurfacesEqualTheMappedBase) {
 TEST_F(TransformedTest, ErrorCodes) {
     kx_OBJ base = curvyBase(), surf = sb->plane(0, 0, 1, 1, 0);
     kx_OBJ zero = line({1, 1, 1}, {1, 1, 1});
-    kx_OBJ brokenArc = build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
+    kx_OBJ brokenArc =
+        build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
     s_UnitDimensions len{};
     kx_MakeUnitDimension(KXUD_L, 1, &len);
     kx_OBJ metres = build(model, "m", "Variable", {2.0, -10.0, 10.0});
@@ -151,8 +194,8 @@ TEST_F(TransformedTest, ErrorCodes) {
         {"surface turned about a zero axis", image("RotatSurf", surf, zero, 30.0), 129},
         {"base in error", image("MirrCurve", brokenArc, pt(0, 0, 0)), 192},
         {"axis in error", image("RotatCurve", base, brokenArc, 10.0), 192},
-        {"angle of length units", build(model, "RM", "RotatCurve", {kx_DEFAULTOBJECT, base, zero, metres}, {8, 1}),
-         324},
+        {"angle of length units",
+         build(model, "RM", "RotatCurve", {kx_DEFAULTOBJECT, base, zero, metres}, {8, 1}), 324},
         {"image of a trimmed surface", image("MirrSurf", trim, pt(0, 0, 0)), 233},
     };
     for (const Case &c : cases) {
