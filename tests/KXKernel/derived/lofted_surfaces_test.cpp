@@ -184,6 +184,23 @@ TEST_F(LoftTest, NaturalXLoftHasZeroCurvatureAtItsEnds) {
     dtest::expectNear(g.at(0, 6), {1, 1, 0.5}, 1e-9);
 }
 
+TEST_F(LoftTest, XLoftSlopeConditionsFromGraphs) {
+    // Masters on the line y = 2x with slopes dy/dx = 2 asked at both ends
+    // (Graph1 and Graph3 give y, Graph2 and Graph4 z): the cross spline is
+    // that straight line, run at constant speed in x.
+    kx_OBJ two = build(model, "G2", "BGraph", {2.0, 2.0}, {1}, {2});
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ s = surface("XLoftSurf",
+                       {d, two, d, two, d, line({0, 0, 0}, {0, 0, 1}), line({0.5, 1, 0}, {0.5, 1, 1}),
+                        line({2, 4, 0}, {2, 4, 1})},
+                       {1, 3}, {3});
+    const auto vs = dtest::uniform(8, -0.25, 1.25);
+    const Grid g = gridWith(kx_EvalLoftSurf, s, {0.5}, vs);
+    ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
+    for (size_t j = 0; j < vs.size(); ++j)
+        dtest::expectNear(g.at(0, j), {2 * vs[j], 4 * vs[j], 0.5}, 1e-12);
+}
+
 TEST_F(LoftTest, ErrorCodes) {
     auto at = [&](double y) { return line({0, y, 0}, {1, y, 0}); };
     auto xline = [&](double x) { return line({x, 0, 0}, {x, 1, 0}); };

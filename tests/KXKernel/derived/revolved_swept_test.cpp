@@ -122,6 +122,35 @@ TEST_F(RevSweepTest, BeadParameterReproducesTheShapeAndGraphsScale) {
     }
 }
 
+TEST_F(RevSweepTest, SectionsAlongASpacePathStayRigidAndNormal) {
+    // A helix (no plane holds it) and no guide: the reference points are
+    // carried along the path; every section keeps its shape and stays in
+    // the plane normal to the path.
+    kx_OBJ axis = line({0, 0, 0}, {0, 0, 4});
+    kx_OBJ path = build(model, "H", "Helix", {kx_DEFAULTOBJECT, pt(2, 0, 0), axis, 0.5, 300.0}, {32, 1});
+    ASSERT_NE(path, nullptr);
+    const double t0 = 0.3;
+    double P0[3], T0[3];
+    ASSERT_TRUE(kx_CurvePtLevel1(path, t0, P0, T0));
+    const V3 p0{P0[0], P0[1], P0[2]}, t{T0[0], T0[1], T0[2]};
+    const V3 tu = (1.0 / dtest::norm(t)) * t;
+    const V3 a = (1.0 / dtest::norm(dtest::cross(tu, {0, 0, 1}))) * dtest::cross(tu, {0, 0, 1});
+    const V3 b = dtest::cross(tu, a);
+    kx_OBJ shape = line(p0 + 0.3 * a, p0 + 0.2 * b);
+    kx_OBJ s = sweep(bead(path, t0), shape);
+    const auto us = dtest::uniform(6), vs = dtest::uniform(3);
+    const Grid g = gridWith(kx_EvalSweepSurf, s, us, vs);
+    ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
+    const dtest::Rows sh = dtest::curveAt(shape, vs, 0);
+    const dtest::Rows pu = dtest::curveAt(path, us, 1);
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const V3 r = g.at(i, j) - pu.p[i];
+            EXPECT_NEAR(dtest::norm(r), dtest::norm(sh.p[j] - p0), 1e-9);
+            EXPECT_NEAR(dtest::dot(r, pu.d1[i]), 0, 1e-9 * dtest::norm(pu.d1[i]));
+        }
+}
+
 TEST_F(RevSweepTest, KinkedPathIsRefusedAtItsCorner) {
     kx_OBJ path = bcurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 1);
     kx_OBJ s = sweep(bead(path, 0.2), line({0, -0.1, 0}, {0, 0.1, 0}));
