@@ -46,12 +46,13 @@ KXAPI int kx_EvalRelSurf(kx_OBJ obj, const s_Array *u, const s_Array *v, s_Array
 /* ---- Sub-curves and sub-surfaces ---------------------------------------------- */
 
 KXAPI int kx_EvalSubCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
-/* BSubCurve (host null) and BSubSnake (output with two coordinates, host
- * surface out). */
+/* BSubCurve (output with three coordinates) and BSubSnake (two coordinates,
+ * the host surface out when host is not null). */
 KXAPI int kx_EvalBSubCurve(kx_OBJ obj, const s_Array *params, int nd, kx_OBJ *host, s_Array *out);
 /* (base curve or snake, order k, control values [1..n][1..1], parameter
  * list, derivative count, host out, output): the base through the B-spline
- * parameter map; 1, or 0 when the base fails. */
+ * parameter map, in (u, v) of the host when host is not null, else in
+ * space; 1, or 0 when the base fails. */
 KXAPI int kx_EvalBSubCurveMap(kx_OBJ base, int k, const s_Array *ctrl, const s_Array *params, int nd,
                               kx_OBJ *host, s_Array *out);
 /* (SubSurf, u list, v list, host out, grid out [u][v][1..2]): the host's

@@ -123,7 +123,11 @@ int bsubPoints(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *o
     int k;
     KArray ctrl;
     if (int rc = mapControls(o, snake, &base, &k, &ctrl)) return rc;
-    if (!kx_EvalBSubCurveMap(base, k, &ctrl, params, nd, host, out)) return supportFailure(o, base);
+    // A snake always evaluates in (u, v), whether or not the caller wants
+    // its host; a curve never does.
+    kx_OBJ own = nullptr;
+    kx_OBJ *h = snake ? (host ? host : &own) : nullptr;
+    if (!kx_EvalBSubCurveMap(base, k, &ctrl, params, nd, h, out)) return supportFailure(o, base);
     return 0;
 }
 

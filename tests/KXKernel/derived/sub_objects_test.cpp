@@ -134,6 +134,9 @@ TEST_F(SubObjectTest, SystemBeadAndBSubSnake) {
         EXPECT_NEAR(kx::A3(R.get(), i, 0, 2), 0.2 + 0.4 * tau, 1e-12);
         EXPECT_NEAR(kx::A3(R.get(), i, 1, 1), -0.6 * 0.8, 1e-12);
     }
+    // Without a host wanted the snake still answers in (u, v).
+    ASSERT_TRUE(kx_EvalBSubCurve(bs, T.get(), 0, nullptr, R.get()));
+    EXPECT_NEAR(kx::A3(R.get(), 2, 0, 2), 0.2 + 0.4 * 0.2, 1e-12);
     EXPECT_EQ(dtest::tableError(bs), 0);
 }
 
