@@ -51,5 +51,6 @@
 #include "derived.h"
 #include "tabulated.h"
 #include "developables.h"
+#include "derived_surfaces.h"
 
 #endif

@@ -1,5 +1,6 @@
 // Installs the derived curve types in the evaluator table.
 #include "derived/derived_evaluators.h"
+#include "derived/surface_derived.h"
 #include "eval/curve_evaluators.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/derived.h"
@@ -20,6 +21,7 @@ void installDerivedEvaluators() {
     dv::installDevelopables();
     cv::registerCurveEvaluator(KX_TYPE_EXPDCURVE, kx_EvalExpdCurve);
     cv::registerCurveEvaluator(KX_TYPE_BRELCURVE, kx_EvalBRelCurve);
+    sd::installSurfaceDerived();
 }
 
 namespace dv {

@@ -115,8 +115,8 @@ TEST_F(Evaluation, ObjectsInErrorAreNotEvaluatedAndUnservedTypesFailHonestly) {
 
     // A type whose evaluator is not available reports error 109 and the
     // host still hears of the attempt.
-    // (Surfaces of revolution belong to the surface evaluators.)
-    kx_OBJ l = kxtest::build(model, "l", "RevSurf", {}, {4, 1, 4, 1, 0});
+    // (Procedural surfaces have no evaluator yet.)
+    kx_OBJ l = kxtest::build(model, "l", "ProcPtSurf", {}, {4, 1, 4, 1, 0});
     EXPECT_EQ(kx_ForceValidTable(l), 0);
     EXPECT_EQ(kx_GetObjectError(l), KX_ERR_PROGRAM_MATH);
     EXPECT_EQ(evaluations()[l], 1);

@@ -1,0 +1,2 @@
+add_executable(derived_surfaces_bench ${CMAKE_CURRENT_LIST_DIR}/derived_surfaces_bench.cpp)
+target_link_libraries(derived_surfaces_bench PRIVATE kxkernel benchmark::benchmark benchmark::benchmark_main)

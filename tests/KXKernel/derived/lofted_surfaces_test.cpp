@@ -1,0 +1,247 @@
+// Ruled and lofted surfaces: a ruled surface between two lines is the
+// bilinear patch; lofts through semicircles of one radius lie on the
+// cylinder; BLoftSurf of order 2 is the ruled polygon; master reversal;
+// the relabel; XLoftSurf's natural end conditions; the error codes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+
+#include "derived/surface_derived_fixture.h"
+#include "kxkernel/kxkernel.h"
+
+namespace {
+
+using dtest::V3;
+using kxtest::build;
+using sdtest::Grid;
+using sdtest::gridWith;
+
+class LoftTest : public sdtest::SurfaceDerivedTest {
+protected:
+    // A semicircle of radius R at height z, from +x through +y to -x.
+    kx_OBJ semicircle(double R, double z) { return arc({R, 0, z}, {0, R, z}, {-R, 0, z}); }
+    kx_OBJ loft(const char *type, const std::vector<kx_OBJ> &masters, int T,
+                kx_OBJ relabel = kx_DEFAULTOBJECT) {
+        std::vector<kxtest::Arg> args = {relabel};
+        for (kx_OBJ m : masters)
+            args.emplace_back(m);
+        return surface(type, args, {T}, {int32_t(masters.size())});
+    }
+    void TearDown() override {
+        kx_SetMCReversal(0);
+        SurfaceDerivedTest::TearDown();
+    }
+};
+
+TEST_F(LoftTest, RuledSurfaceBetweenTwoLinesIsTheBilinearPatch) {
+    const V3 a{0, 0, 0}, b{4, 0, 1}, c{0, 3, 2}, d{5, 4, -1};
+    kx_OBJ s = surface("RuledSurf", {kx_DEFAULTOBJECT, line(a, b), line(c, d)});
+    ASSERT_NE(s, nullptr);
+    const auto us = dtest::uniform(6, -0.2, 1.2), vs = dtest::uniform(5, -0.1, 1.1);
+    const Grid g = gridWith(kx_EvalLoftSurf, s, us, vs);
+    ASSERT_TRUE(g.ok);
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const double u = us[i], v = vs[j];
+            const V3 want = (1 - v) * ((1 - u) * a + u * b) + v * ((1 - u) * c + u * d);
+            dtest::expectNear(g.at(i, j), want, 1e-12);
+        }
+    // The table seen through the dispatcher agrees at the nodes.
+    ASSERT_EQ(dtest::tableError(s), 0);
+    const Grid t = sdtest::dispatched(s, {0, 0.25, 1}, {0, 0.5, 1});
+    ASSERT_TRUE(t.ok);
+    dtest::expectNear(t.at(1, 1), 0.5 * (0.75 * a + 0.25 * b) + 0.5 * (0.75 * c + 0.25 * d), 1e-9);
+}
+
+TEST_F(LoftTest, LoftsThroughSemicirclesOfOneRadiusLieOnTheCylinder) {
+    const double R = 2;
+    std::vector<kx_OBJ> masters = {semicircle(R, 0), semicircle(R, 1), semicircle(R, 3)};
+    const auto us = dtest::uniform(8), vs = dtest::uniform(6);
+    struct Case {
+        const char *type;
+        int T;
+        bool throughMiddle;
+    } cases[] = {{"BLoftSurf", 1, true},
+                 {"BLoftSurf", 2, false},
+                 {"CLoftSurf", 3, true},
+                 {"CLoftSurf", 2, true},
+                 {"XLoftSurf", 3, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.T));
+        kx_OBJ s;
+        if (std::string(c.type) == "XLoftSurf") {
+            std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                                             kx_DEFAULTOBJECT, kx_DEFAULTOBJECT};
+            for (kx_OBJ m : masters)
+                args.emplace_back(m);
+            s = surface("XLoftSurf", args, {c.T, 0}, {3});
+        } else {
+            s = loft(c.type, masters, c.T);
+        }
+        ASSERT_NE(s, nullptr);
+        const Grid g = gridWith(kx_EvalLoftSurf, s, us, vs);
+        ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
+        for (size_t i = 0; i < us.size(); ++i)
+            for (size_t j = 0; j < vs.size(); ++j)
+                EXPECT_NEAR(std::hypot(g.at(i, j).x, g.at(i, j).y), R, 1e-9);
+        // The first and last masters at v = 0 and 1; the middle one where the
+        // spline interpolates (at the chord-length parameter 1/3 along z).
+        for (size_t i = 0; i < us.size(); ++i) {
+            EXPECT_NEAR(g.at(i, 0).z, 0, 1e-12);
+            EXPECT_NEAR(g.at(i, vs.size() - 1).z, 3, 1e-12);
+        }
+        if (c.throughMiddle && std::string(c.type) != "BLoftSurf") {
+            const Grid m = gridWith(kx_EvalLoftSurf, s, {0.5}, {1.0 / 3});
+            ASSERT_TRUE(m.ok);
+            dtest::expectNear(m.at(0, 0), {0, R, 1}, 1e-9);
+        }
+    }
+}
+
+TEST_F(LoftTest, BLoftOfOrderTwoIsThePolygonOfRuledStrips) {
+    kx_OBJ m0 = line({0, 0, 0}, {1, 0, 0}), m1 = line({0, 1, 2}, {1, 1, 2}), m2 = line({0, 3, 0}, {1, 3, 0});
+    kx_OBJ s = loft("BLoftSurf", {m0, m1, m2}, 1);
+    const Grid g = gridWith(kx_EvalLoftSurf, s, {0.3}, {0.25, 0.5, 0.75});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0.3, 0.5, 1}, 1e-12);
+    dtest::expectNear(g.at(0, 1), {0.3, 1, 2}, 1e-12);
+    dtest::expectNear(g.at(0, 2), {0.3, 2, 1}, 1e-12);
+    // A Type above J - 1 is the single Bezier segment across the masters.
+    kx_OBJ bz = loft("BLoftSurf", {m0, m1, m2}, 9);
+    const Grid q = gridWith(kx_EvalLoftSurf, bz, {0.3}, {0.5});
+    ASSERT_TRUE(q.ok);
+    dtest::expectNear(q.at(0, 0), {0.3, 0.25 * 0 + 0.5 * 1 + 0.25 * 3, 1}, 1e-12);
+    // CLoftSurf through two masters is the ruled surface between them.
+    kx_OBJ cl = loft("CLoftSurf", {m0, m2}, 3);
+    const Grid r = gridWith(kx_EvalLoftSurf, cl, {0.3}, {0.4});
+    ASSERT_TRUE(r.ok);
+    dtest::expectNear(r.at(0, 0), {0.3, 1.2, 0}, 1e-12);
+}
+
+TEST_F(LoftTest, ALoftThroughThreeLinesIsACylinder) {
+    const double R = 1.5;
+    kx_OBJ s = surface("ALoftSurf",
+                       {kx_DEFAULTOBJECT, line({R, 0, 0}, {R, 0, 2}), line({0, R, 0}, {0, R, 2}),
+                        line({-R, 0, 0}, {-R, 0, 2})},
+                       {1});
+    const auto us = dtest::uniform(4), vs = dtest::uniform(8);
+    const Grid g = gridWith(kx_EvalLoftSurf, s, us, vs);
+    ASSERT_TRUE(g.ok);
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            EXPECT_NEAR(std::hypot(g.at(i, j).x, g.at(i, j).y), R, 1e-9);
+            EXPECT_NEAR(g.at(i, j).z, 2 * us[i], 1e-12);
+        }
+}
+
+TEST_F(LoftTest, ReversalSwitchFlipsAMasterDrawnTheOtherWay) {
+    kx_OBJ a = line({0, 0, 0}, {1, 0, 0}), b = line({1, 1, 0}, {0, 1, 0});
+    kx_SetMCReversal(0);
+    kx_OBJ s = surface("RuledSurf", {kx_DEFAULTOBJECT, a, b});
+    Grid g = gridWith(kx_EvalLoftSurf, s, {0}, {1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {1, 1, 0}, 1e-12); // twisted, as drawn
+    kx_SetMCReversal(1);
+    kx_OBJ t = surface("RuledSurf", {kx_DEFAULTOBJECT, a, b});
+    g = gridWith(kx_EvalLoftSurf, t, {0}, {1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0, 1, 0}, 1e-12);
+    const SDAI *flags = kx_GetSurfMCReversals(t);
+    ASSERT_NE(flags, nullptr);
+    ASSERT_EQ(flags->count, 2);
+    EXPECT_EQ(flags->data[0], 0);
+    EXPECT_EQ(flags->data[1], 1);
+}
+
+TEST_F(LoftTest, RelabelMovesTheRowsNotTheShape) {
+    kx_OBJ a = line({0, 0, 0}, {1, 0, 0}), b = line({0, 2, 0}, {1, 2, 0});
+    // A quadratic relabel: v = 0.5 maps to 0.25 (control values 0, 0, 1).
+    kx_OBJ rel = build(model, "R", "Relabel", {0.0, 0.0, 1.0}, {2}, {3});
+    ASSERT_NE(rel, nullptr);
+    kx_OBJ s = surface("RuledSurf", {rel, a, b});
+    const Grid g = gridWith(kx_EvalLoftSurf, s, {0.5}, {0, 0.5, 1});
+    ASSERT_TRUE(g.ok);
+    dtest::expectNear(g.at(0, 0), {0.5, 0, 0}, 1e-12);
+    dtest::expectNear(g.at(0, 1), {0.5, 0.5, 0}, 1e-12);
+    dtest::expectNear(g.at(0, 2), {0.5, 2, 0}, 1e-12);
+}
+
+TEST_F(LoftTest, NaturalXLoftHasZeroCurvatureAtItsEnds) {
+    // Masters at x = 0, 1, 3: the cross spline is parameterised by x.
+    kx_OBJ m0 = line({0, 0, 0}, {0, 0, 1}), m1 = line({1, 1, 0}, {1, 1, 1}), m2 = line({3, 0, 0}, {3, 0, 1});
+    kx_OBJ s = surface("XLoftSurf",
+                       {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                        kx_DEFAULTOBJECT, m0, m1, m2},
+                       {1, 0}, {3});
+    const double h = 1e-3;
+    const Grid g = gridWith(kx_EvalLoftSurf, s, {0.5}, {0, h, 2 * h, 1 - 2 * h, 1 - h, 1, 1.0 / 3});
+    ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
+    const double start = (g.at(0, 0).y - 2 * g.at(0, 1).y + g.at(0, 2).y) / (h * h);
+    const double end = (g.at(0, 3).y - 2 * g.at(0, 4).y + g.at(0, 5).y) / (h * h);
+    EXPECT_NEAR(start, 0, 0.05);
+    EXPECT_NEAR(end, 0, 0.05);
+    dtest::expectNear(g.at(0, 6), {1, 1, 0.5}, 1e-9);
+}
+
+TEST_F(LoftTest, XLoftSlopeConditionsFromGraphs) {
+    // Masters on the line y = 2x with slopes dy/dx = 2 asked at both ends
+    // (Graph1 and Graph3 give y, Graph2 and Graph4 z): the cross spline is
+    // that straight line, run at constant speed in x.
+    kx_OBJ two = build(model, "G2", "BGraph", {2.0, 2.0}, {1}, {2});
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ s = surface("XLoftSurf",
+                       {d, two, d, two, d, line({0, 0, 0}, {0, 0, 1}), line({0.5, 1, 0}, {0.5, 1, 1}),
+                        line({2, 4, 0}, {2, 4, 1})},
+                       {1, 3}, {3});
+    const auto vs = dtest::uniform(8, -0.25, 1.25);
+    const Grid g = gridWith(kx_EvalLoftSurf, s, {0.5}, vs);
+    ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
+    for (size_t j = 0; j < vs.size(); ++j)
+        dtest::expectNear(g.at(0, j), {2 * vs[j], 4 * vs[j], 0.5}, 1e-12);
+}
+
+TEST_F(LoftTest, ErrorCodes) {
+    auto at = [&](double y) { return line({0, y, 0}, {1, y, 0}); };
+    auto xline = [&](double x) { return line({x, 0, 0}, {x, 1, 0}); };
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    // An arc through three points on a line is itself in error.
+    kx_OBJ brokenArc = build(model, "BA", "Arc", {d, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
+    struct Case {
+        const char *what;
+        kx_OBJ s;
+        int code;
+    } cases[] = {
+        {"first and last points coincide", surface("ALoftSurf", {d, at(0), at(1), at(0)}, {1}), 110},
+        {"collinear, not in sequence", surface("ALoftSurf", {d, at(0), at(2), at(1)}, {1}), 111},
+        {"arc kind 2 on a line", surface("ALoftSurf", {d, at(0), at(1), at(2)}, {2}), 112},
+        {"arc kind 4 in 3-1-2 sequence", surface("ALoftSurf", {d, at(0), at(1), at(-1)}, {4}), 181},
+        {"foil with two masters", loft("FLoftSurf", {at(0), at(1)}, 1), 120},
+        {"coincident CLoft masters", loft("CLoftSurf", {at(0), at(0), at(1)}, 2), 122},
+        {"XLoft masters out of order",
+         surface("XLoftSurf", {d, d, d, d, d, xline(0), xline(-1), xline(1)}, {1, 0}, {3}), 156},
+        {"master in error", loft("BLoftSurf", {at(0), brokenArc}, 1), 192},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.s, nullptr);
+        EXPECT_EQ(dtest::tableError(c.s), c.code);
+    }
+    // The table's first row lies at u = -1/n; evaluated from inside 0..1
+    // the same lofts fail with the inner codes.
+    for (auto [x, code] : {std::pair{cases[5].s, 121}, std::pair{cases[6].s, 155}}) {
+        kx_SetObjectFlag(x, KXOF_EVALUATING, 1);
+        EXPECT_FALSE(gridWith(kx_EvalLoftSurf, x, {0.5}, {0.5}).ok);
+        EXPECT_EQ(kx_GetObjectError(x), code);
+        EXPECT_STREQ(kx_GetObjectErrorDetails(x), "5    0.500");
+        kx_SetObjectFlag(x, KXOF_EVALUATING, 0);
+    }
+    // Any other type handed to the loft evaluator is refused.
+    kx_OBJ other = surface("RelSurf", {sb->plane(0, 0, 1, 1, 0), pt(0, 0, 0)}, {}, {1});
+    kx_SetObjectFlag(other, KXOF_EVALUATING, 1);
+    EXPECT_FALSE(gridWith(kx_EvalLoftSurf, other, {0.5}, {0.5}).ok);
+    EXPECT_EQ(kx_GetObjectError(other), 109);
+    kx_SetObjectFlag(other, KXOF_EVALUATING, 0);
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// Offset surfaces: a sphere offset is the sphere of radius R + d, a plane
+// moves parallel to itself, corner offsets blend bilinearly, the
+// orientation picks the side, a collapsed edge offsets cleanly; errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "derived/surface_derived_fixture.h"
+#include "kxkernel/kxkernel.h"
+
+namespace {
+
+using dtest::V3;
+using kxtest::build;
+using sdtest::Grid;
+using sdtest::gridWith;
+
+class OffsetSurfTest : public sdtest::SurfaceDerivedTest {
+protected:
+    kx_OBJ offset(kx_OBJ base, std::vector<double> d) {
+        std::vector<kxtest::Arg> args = {base};
+        for (double x : d)
+            args.emplace_back(x);
+        return surface("OffsetSurf", args, {}, {int32_t(d.size())});
+    }
+    // The side of the base's normal at the middle: +1 when it points along
+    // `outward`, else -1.
+    double side(kx_OBJ s, V3 outward) {
+        double P[3], N[3];
+        const double uv[2] = {0.5, 0.5};
+        EXPECT_EQ(kx_SurfaceNormal(s, uv, P, N), 0);
+        return N[0] * outward.x + N[1] * outward.y + N[2] * outward.z > 0 ? 1 : -1;
+    }
+};
+
+TEST_F(OffsetSurfTest, SphereOffsetIsTheSphereOfRadiusRPlusD) {
+    const double R = 2, d = 0.5;
+    kx_OBJ base = sb->sphereOctant(R, 16);
+    kx_OBJ o = offset(base, {d});
+    const double sgn = side(base, {1, 1, 1});
+    const auto us = dtest::uniform(10), vs = dtest::uniform(10);
+    const Grid g = gridWith(kx_EvalOffsetSurf, o, us, vs);
+    ASSERT_TRUE(g.ok) << kx_GetObjectError(o);
+    for (const V3 &p : g.p)
+        EXPECT_NEAR(dtest::norm(p), R + sgn * d, 2e-4);
+    // Reversing the orientation takes the other side.
+    kx_SetObjectOrient(base, 1);
+    const Grid h = gridWith(kx_EvalOffsetSurf, o, us, vs);
+    ASSERT_TRUE(h.ok);
+    for (const V3 &p : h.p)
+        EXPECT_NEAR(dtest::norm(p), R - sgn * d, 2e-4);
+}
+
+TEST_F(OffsetSurfTest, PlaneMovesParallelAndCornerOffsetsBlend) {
+    kx_OBJ base = sb->plane(0, 0, 2, 1, 0);
+    const double sgn = side(base, {0, 0, 1});
+    const auto us = dtest::uniform(7, -0.2, 1.2), vs = dtest::uniform(5, -0.1, 1.1);
+    const Grid flat = gridWith(kx_EvalOffsetSurf, offset(base, {0.3}), us, vs);
+    const Grid zero = gridWith(kx_EvalOffsetSurf, offset(base, {0.0}), us, vs);
+    const Grid ramp = gridWith(kx_EvalOffsetSurf, offset(base, {0, 1, 1, 0}), us, vs);
+    ASSERT_TRUE(flat.ok && zero.ok && ramp.ok);
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const V3 p{2 * us[i], vs[j], 0};
+            dtest::expectNear(zero.at(i, j), p, 1e-12);
+            dtest::expectNear(flat.at(i, j), p + V3{0, 0, 0.3 * sgn}, 1e-12);
+            dtest::expectNear(ramp.at(i, j), p + V3{0, 0, us[i] * sgn}, 1e-12);
+        }
+    EXPECT_EQ(kx_OffsetSurfIsUniform(offset(base, {0.3})), 1);
+    EXPECT_EQ(kx_OffsetSurfIsUniform(offset(base, {0.3, 0.3, 0.3, 0.3})), 1);
+    EXPECT_EQ(kx_OffsetSurfIsUniform(offset(base, {0, 1, 1, 0})), 0);
+}
+
+TEST_F(OffsetSurfTest, ConeApexOffsetsCleanly) {
+    // A cone of half-angle 45 degrees: the line from the apex turned about z.
+    kx_OBJ cone = surface(
+        "RevSurf", {kx_DEFAULTOBJECT, line({0, 0, 0}, {1, 0, 1}), line({0, 0, 0}, {0, 0, 1}), 0.0, 90.0});
+    const double d = 0.2;
+    kx_OBJ o = offset(cone, {d});
+    const auto us = dtest::uniform(8), vs = dtest::uniform(8);
+    const Grid g = gridWith(kx_EvalOffsetSurf, o, us, vs);
+    ASSERT_TRUE(g.ok) << kx_GetObjectError(o);
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j) {
+            const V3 p = g.at(i, j);
+            ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+            // In the half-plane of the generator at v (signed radius r, which
+            // may cross the axis near the apex) the distance from the cone
+            // r = z is |r - z| / sqrt(2).
+            const double a = 0.5 * M_PI * vs[j], r = p.x * std::cos(a) + p.y * std::sin(a);
+            EXPECT_NEAR(-p.x * std::sin(a) + p.y * std::cos(a), 0, 1e-9);
+            EXPECT_NEAR(std::fabs(r - p.z) / std::sqrt(2.0), d, 2e-3) << us[i] << " " << vs[j];
+        }
+}
+
+TEST_F(OffsetSurfTest, ErrorCodes) {
+    kx_OBJ base = sb->plane(0, 0, 1, 1, 0);
+    kx_OBJ brokenArc =
+        build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
+    kx_OBJ badSurf = surface("RuledSurf", {kx_DEFAULTOBJECT, brokenArc, line({0, 1, 0}, {1, 1, 0})});
+    s_UnitDimensions area{};
+    kx_MakeUnitDimension(KXUD_L, 2, &area);
+    kx_OBJ a = build(model, "area", "Variable", {2.0, -10.0, 10.0});
+    ASSERT_EQ(kx_SetRealUnitDimensions(a, area), 0);
+    kx_OBJ trim = surface("TrimSurf", {}, {0, 0});
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+        int code;
+    } cases[] = {
+        {"two offsets", offset(base, {1, 2}), 147},
+        {"five offsets", offset(base, {1, 2, 3, 4, 5}), 147},
+        {"base in error", offset(badSurf, {1}), 192},
+        {"offset of area units", surface("OffsetSurf", {base, a}, {}, {1}), 324},
+        {"offset of a trimmed surface", offset(trim, {1}), 233},
+        {"no normal anywhere",
+         offset(
+             surface("RuledSurf", {kx_DEFAULTOBJECT, line({0, 0, 0}, {1, 0, 0}), line({0, 0, 0}, {1, 0, 0})}),
+             {0.5}),
+         356},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.o, nullptr);
+        EXPECT_EQ(dtest::tableError(c.o), c.code);
+    }
+}
+
+} // namespace

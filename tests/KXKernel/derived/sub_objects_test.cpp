@@ -1,0 +1,214 @@
+// Sub-curves and sub-surfaces: a backwards sub-curve and its breaks, the
+// B-spline re-timed sub-curve, bands and four-sided patches of a host
+// surface, and the error codes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "derived/surface_derived_fixture.h"
+#include "kxkernel/kxkernel.h"
+
+namespace {
+
+using dtest::V3;
+using kxtest::build;
+using sdtest::Grid;
+using sdtest::gridWith;
+
+class SubObjectTest : public sdtest::SurfaceDerivedTest {
+protected:
+    kx_OBJ subCurve(kx_OBJ b1, kx_OBJ b2) {
+        return build(model, nm("SC").c_str(), "SubCurve", {kx_DEFAULTOBJECT, b1, b2}, {16, 1});
+    }
+    kx_OBJ bsubCurve(const std::vector<kx_OBJ> &beads, int T) {
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT};
+        for (kx_OBJ b : beads)
+            args.emplace_back(b);
+        return build(model, nm("BC").c_str(), "BSubCurve", args, {16, 1, T}, {int32_t(beads.size())});
+    }
+    kx_OBJ bsubSnake(const std::vector<kx_OBJ> &beads, int T = 1) {
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT};
+        for (kx_OBJ b : beads)
+            args.emplace_back(b);
+        return build(model, nm("BN").c_str(), "BSubSnake", args, {16, 1, T}, {int32_t(beads.size())});
+    }
+    kx_OBJ subSurf(const std::vector<kx_OBJ> &snakes) {
+        std::vector<kxtest::Arg> args(snakes.begin(), snakes.end());
+        return surface("SubSurf", args, {}, {int32_t(snakes.size())});
+    }
+    kx_OBJ polygon() { return bcurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 1}, {2, 2, 2}}, 1); }
+    void TearDown() override {
+        kx_SetMCReversal(0);
+        SurfaceDerivedTest::TearDown();
+    }
+};
+
+TEST_F(SubObjectTest, BackwardsSubCurveAndItsBreaks) {
+    kx_OBJ base = polygon(); // breaks at 0.25, 0.5, 0.75
+    kx_OBJ s = subCurve(bead(base, 0.8), bead(base, 0.2));
+    const auto ts = dtest::uniform(7, -0.1, 1.1); // no parameter on a break
+    std::vector<double> mapped;
+    for (double t : ts)
+        mapped.push_back(0.8 - 0.6 * t);
+    const dtest::Rows r = dtest::evalWith(kx_EvalSubCurve, s, ts, 1);
+    const dtest::Rows b = dtest::curveAt(base, mapped, 1);
+    ASSERT_TRUE(r.ok && b.ok);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        dtest::expectNear(r.p[i], b.p[i], 1e-12);
+        dtest::expectNear(r.d1[i], -0.6 * b.d1[i], 1e-12);
+    }
+    ASSERT_EQ(dtest::tableError(s), 0);
+    ASSERT_EQ(kx_NumCurveBreaks(s, -1), 3);
+    const double want[3] = {(0.8 - 0.75) / 0.6, 0.5, (0.8 - 0.25) / 0.6};
+    for (int k = 1; k <= 3; ++k) {
+        const s_Break *sb = kx_GetCurveBreak(s, -1, k);
+        const s_Break *bb = kx_GetCurveBreak(base, -1, 4 - k);
+        EXPECT_NEAR(sb->t, want[k - 1], 1e-12);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(sb->value[c], bb->value[c], 1e-12);
+            EXPECT_NEAR(sb->left[c], -0.6 * bb->right[c], 1e-9);
+            EXPECT_NEAR(sb->right[c], -0.6 * bb->left[c], 1e-9);
+        }
+    }
+}
+
+TEST_F(SubObjectTest, BSubCurveRetimesTheBase) {
+    kx_OBJ base = bcurve({{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 0}}, 3);
+    kx_OBJ e1 = bead(base, 0.1), e2 = bead(base, 0.7);
+    const auto ts = dtest::uniform(5);
+    // Two beads: the same as the SubCurve between them, whatever the Type.
+    const dtest::Rows a = dtest::evalWith(kx_EvalSubCurve, subCurve(e1, e2), ts, 1);
+    for (int T : {1, 3}) {
+        const dtest::Rows b =
+            dtest::evalWith([](kx_OBJ o, const s_Array *t, int d,
+                               s_Array *out) { return kx_EvalBSubCurve(o, t, d, nullptr, out); },
+                            bsubCurve({e1, e2}, T), ts, 1);
+        ASSERT_TRUE(a.ok && b.ok);
+        for (size_t i = 0; i < ts.size(); ++i) {
+            dtest::expectNear(b.p[i], a.p[i], 1e-12);
+            dtest::expectNear(b.d1[i], a.d1[i], 1e-12);
+        }
+    }
+    // Three beads at 0, 0.25, 1 with order 3: tau(t) = 0.5 t (1 - t) + t^2.
+    kx_OBJ q = bsubCurve({bead(base, 0), bead(base, 0.25), bead(base, 1)}, 2);
+    const dtest::Rows r =
+        dtest::evalWith([](kx_OBJ o, const s_Array *t, int d,
+                           s_Array *out) { return kx_EvalBSubCurve(o, t, d, nullptr, out); },
+                        q, {0.5}, 1);
+    const double tau = 0.5 * 0.25 + 0.25, dtau = 0.5 * (1 - 2 * 0.5) + 2 * 0.5;
+    const dtest::Rows c = dtest::curveAt(base, {tau}, 1);
+    ASSERT_TRUE(r.ok);
+    dtest::expectNear(r.p[0], c.p[0], 1e-12);
+    dtest::expectNear(r.d1[0], dtau * c.d1[0], 1e-12);
+}
+
+TEST_F(SubObjectTest, SystemBeadAndBSubSnake) {
+    kx_OBJ base = bcurve({{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 0}}, 3);
+    // From the system bead at t = 0 to a bead at 0.5: the first half.
+    kx_OBJ half = subCurve(kx_SystemObject("*0"), bead(base, 0.5));
+    const auto ts = dtest::uniform(4);
+    std::vector<double> halves;
+    for (double t : ts)
+        halves.push_back(0.5 * t);
+    const dtest::Rows h = dtest::evalWith(kx_EvalSubCurve, half, ts, 0);
+    const dtest::Rows c = dtest::curveAt(base, halves, 0);
+    ASSERT_TRUE(h.ok);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(h.p[i], c.p[i], 1e-12);
+    // A BSubSnake from rings at 0.8 and 0.2 runs back along its snake in
+    // (u, v) and names the snake's host.
+    kx_OBJ host = sb->plane(0, 0, 1, 1, 0);
+    kx_OBJ sn = lineSnake(host, 0.1, 0.2, 0.9, 0.6);
+    kx_OBJ bs = bsubSnake({bead(sn, 0.8), bead(sn, 0.2)}, 3);
+    kx::ScopedArray T(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
+    kx_Redim(T.get(), 1, 0, 2);
+    for (int i = 0; i <= 2; ++i)
+        kx::A1(T.get(), i) = 0.5 * i;
+    kx_Redim(R.get(), 3, 0, 2, 0, 1, 1, 2);
+    kx_OBJ got = nullptr;
+    ASSERT_TRUE(kx_EvalBSubCurve(bs, T.get(), 1, &got, R.get()));
+    EXPECT_EQ(got, host);
+    for (int i = 0; i <= 2; ++i) {
+        const double tau = 0.8 - 0.6 * 0.5 * i;
+        EXPECT_NEAR(kx::A3(R.get(), i, 0, 1), 0.1 + 0.8 * tau, 1e-12);
+        EXPECT_NEAR(kx::A3(R.get(), i, 0, 2), 0.2 + 0.4 * tau, 1e-12);
+        EXPECT_NEAR(kx::A3(R.get(), i, 1, 1), -0.6 * 0.8, 1e-12);
+    }
+    // Without a host wanted the snake still answers in (u, v).
+    ASSERT_TRUE(kx_EvalBSubCurve(bs, T.get(), 0, nullptr, R.get()));
+    EXPECT_NEAR(kx::A3(R.get(), 2, 0, 2), 0.2 + 0.4 * 0.2, 1e-12);
+    EXPECT_EQ(dtest::tableError(bs), 0);
+}
+
+TEST_F(SubObjectTest, TwoSnakesBoundABandOfTheHost) {
+    kx_OBJ host = sb->plane(0, 0, 2, 1, 0);
+    kx_SetMCReversal(1);
+    kx_OBJ s = subSurf({lineSnake(host, 0, 0.2, 1, 0.2), lineSnake(host, 1, 0.6, 0, 0.6)});
+    const auto us = dtest::uniform(4), vs = dtest::uniform(4);
+    const Grid g = gridWith(kx_EvalSubSurf, s, us, vs);
+    ASSERT_TRUE(g.ok) << kx_GetObjectError(s);
+    for (size_t i = 0; i < us.size(); ++i)
+        for (size_t j = 0; j < vs.size(); ++j)
+            dtest::expectNear(g.at(i, j), {2 * us[i], 0.2 + 0.4 * vs[j], 0}, 1e-9);
+}
+
+TEST_F(SubObjectTest, FourSnakesReproduceTheirEdges) {
+    kx_OBJ host = sb->sphereOctant(1.0, 16);
+    // A loop of (u, v) corners drawn in mixed directions.
+    kx_OBJ s1 = lineSnake(host, 0.1, 0.1, 0.8, 0.2), s2 = lineSnake(host, 0.9, 0.7, 0.8, 0.2),
+           s3 = lineSnake(host, 0.9, 0.7, 0.2, 0.9), s4 = lineSnake(host, 0.1, 0.1, 0.2, 0.9);
+    kx_OBJ s = subSurf({s1, s2, s3, s4});
+    const auto ts = dtest::uniform(6);
+    const Grid bottom = gridWith(kx_EvalSubSurf, s, ts, {0});
+    const Grid right = gridWith(kx_EvalSubSurf, s, {1}, ts);
+    const Grid top = gridWith(kx_EvalSubSurf, s, ts, {1});
+    ASSERT_TRUE(bottom.ok && right.ok && top.ok);
+    const dtest::Rows c1 = dtest::curveAt(s1, ts, 0);
+    std::vector<double> back;
+    for (double t : ts)
+        back.push_back(1 - t);
+    const dtest::Rows c2 = dtest::curveAt(s2, back, 0);
+    const dtest::Rows c3 = dtest::curveAt(s3, back, 0);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        dtest::expectNear(bottom.p[i], c1.p[i], 1e-6);
+        dtest::expectNear(right.p[i], c2.p[i], 1e-6);
+        dtest::expectNear(top.p[i], c3.p[i], 1e-6);
+    }
+    const SDAI *flags = kx_GetSurfMCReversals(s);
+    ASSERT_NE(flags, nullptr);
+    ASSERT_EQ(flags->count, 4);
+    EXPECT_EQ(flags->data[1], 1);
+}
+
+TEST_F(SubObjectTest, ErrorCodes) {
+    kx_OBJ a = line({0, 0, 0}, {1, 0, 0}), b = line({0, 1, 0}, {1, 1, 0});
+    kx_OBJ host = sb->plane(0, 0, 1, 1, 0), other = sb->plane(0, 0, 1, 1, 1);
+    kx_OBJ sn = lineSnake(host, 0, 0, 1, 0), sn2 = lineSnake(host, 0, 1, 1, 1);
+    kx_OBJ start = kx_SystemObject("*0"), end = kx_SystemObject("*1");
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(end, nullptr);
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+        int code;
+    } cases[] = {
+        {"beads on two curves", subCurve(bead(a, 0.1), bead(b, 0.5)), 148},
+        {"BSubCurve beads on two curves", bsubCurve({bead(a, 0.1), bead(b, 0.5)}, 1), 148},
+        {"one bead", bsubCurve({bead(a, 0.1)}, 1), 206},
+        {"only system beads", subCurve(start, end), 204},
+        {"BSubCurve on system beads", bsubCurve({start, end}, 1), 204},
+        {"one ring", bsubSnake({bead(sn, 0.2)}), 252},
+        {"rings on two snakes", bsubSnake({bead(sn, 0.2), bead(sn2, 0.5)}), 149},
+        {"beads on a plain curve", bsubSnake({bead(a, 0.2), bead(a, 0.5)}), 234},
+        {"back and forth", bsubCurve({bead(a, 0), bead(a, 0.5), bead(a, 0.4), bead(a, 1)}, 1), 330},
+        {"three snakes", subSurf({sn, lineSnake(host, 0, 1, 1, 1), lineSnake(host, 0, 0, 0, 1)}), 152},
+        {"snakes on two hosts", subSurf({sn, lineSnake(other, 0, 1, 1, 1)}), 150},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.o, nullptr);
+        EXPECT_EQ(dtest::tableError(c.o), c.code);
+    }
+}
+
+} // namespace

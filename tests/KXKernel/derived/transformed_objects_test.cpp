@@ -1,0 +1,208 @@
+// Projected, mirrored and rotated curves and surfaces equal the mapped
+// originals point by point; derivatives map by the matrix alone; breaks
+// reappear mapped; the error codes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "derived/surface_derived_fixture.h"
+#include "kxkernel/kxkernel.h"
+
+namespace {
+
+using dtest::V3;
+using kxtest::build;
+
+class TransformedTest : public sdtest::SurfaceDerivedTest {
+protected:
+    kx_OBJ image(const char *type, kx_OBJ base, kx_OBJ target, double angle = 0) {
+        const std::string t(type);
+        if (t == "RotatCurve")
+            return build(model, nm(type).c_str(), type, {kx_DEFAULTOBJECT, base, target, angle}, {16, 1});
+        if (t == "RotatSurf") return surface(type, {base, target, angle});
+        if (t.find("Surf") != std::string::npos) return surface(type, {base, target});
+        return build(model, nm(type).c_str(), type, {kx_DEFAULTOBJECT, base, target}, {16, 1});
+    }
+    kx_OBJ plane(V3 a, V3 b, V3 c) {
+        return build(model, nm("PL").c_str(), "Plane3",
+                     {pt(a.x, a.y, a.z), pt(b.x, b.y, b.z), pt(c.x, c.y, c.z)});
+    }
+    kx_OBJ curvyBase() { return bcurve({{1, 0, 0}, {2, 1, 0.5}, {1, 2, 1}, {0, 3, 0}}, 3); }
+};
+
+using Map = std::function<V3(V3)>;
+using VecMap = std::function<V3(V3)>;
+
+TEST_F(TransformedTest, CurvesEqualTheMappedBase) {
+    kx_OBJ base = curvyBase();
+    const auto ts = dtest::uniform(10, -0.1, 1.1);
+    const dtest::Rows b = dtest::curveAt(base, ts, 1);
+    ASSERT_TRUE(b.ok);
+    const double s = std::sqrt(0.5);
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+        Map point;
+        VecMap vec;
+    } cases[] = {
+        {"projection on a point", image("ProjCurve", base, pt(1, 2, 3)),
+         [](V3) {
+             return V3{1, 2, 3};
+         },
+         [](V3) { return V3{}; }},
+        {"mirror in a point", image("MirrCurve", base, pt(1, 2, 3)),
+         [](V3 p) {
+             return 2.0 * V3{1, 2, 3} - p;
+         },
+         [](V3 d) { return -1.0 * d; }},
+        {"projection on the plane z = 1", image("ProjCurve", base, plane({0, 0, 1}, {1, 0, 1}, {0, 1, 1})),
+         [](V3 p) {
+             return V3{p.x, p.y, 1};
+         },
+         [](V3 d) {
+             return V3{d.x, d.y, 0};
+         }},
+        {"mirror in the plane x = y", image("MirrCurve", base, plane({0, 0, 0}, {0, 0, 1}, {1, 1, 0})),
+         [](V3 p) {
+             return V3{p.y, p.x, p.z};
+         },
+         [](V3 d) {
+             return V3{d.y, d.x, d.z};
+         }},
+        {"projection on the line x = y, z = 0", image("ProjCurve", base, line({0, 0, 0}, {2, 2, 0})),
+         [](V3 p) {
+             return 0.5 * (p.x + p.y) * V3{1, 1, 0};
+         },
+         [](V3 d) {
+             return 0.5 * (d.x + d.y) * V3{1, 1, 0};
+         }},
+        {"quarter turn about z", image("RotatCurve", base, line({0, 0, 0}, {0, 0, 1}), 90.0),
+         [](V3 p) {
+             return V3{-p.y, p.x, p.z};
+         },
+         [](V3 d) {
+             return V3{-d.y, d.x, d.z};
+         }},
+        {"eighth turn about a shifted axis", image("RotatCurve", base, line({1, 0, 0}, {1, 0, 2}), 45.0),
+         [s](V3 p) {
+             return V3{1 + s * (p.x - 1) - s * p.y, s * (p.x - 1) + s * p.y, p.z};
+         },
+         [s](V3 d) {
+             return V3{s * d.x - s * d.y, s * d.x + s * d.y, d.z};
+         }},
+        {"no turn about a zero axis", image("RotatCurve", base, line({1, 1, 1}, {1, 1, 1}), 0.0),
+         [](V3 p) { return p; }, [](V3 d) { return d; }},
+        {"mirror in a line is the half turn about it", image("MirrCurve", base, line({0, 0, 0}, {0, 0, 1})),
+         [](V3 p) {
+             return V3{-p.x, -p.y, p.z};
+         },
+         [](V3 d) {
+             return V3{-d.x, -d.y, d.z};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.o, nullptr);
+        const dtest::Rows r = dtest::evalWith(kx_EvalProjCurve, c.o, ts, 1);
+        ASSERT_TRUE(r.ok) << kx_GetObjectError(c.o);
+        for (size_t i = 0; i < ts.size(); ++i) {
+            dtest::expectNear(r.p[i], c.point(b.p[i]), 1e-12);
+            dtest::expectNear(r.d1[i], c.vec(b.d1[i]), 1e-12);
+        }
+    }
+    // The half turn and the mirror in the same line agree.
+    kx_OBJ axis = line({0, 1, 0}, {1, 2, 3});
+    const dtest::Rows m = dtest::evalWith(kx_EvalProjCurve, image("MirrCurve", base, axis), ts, 0);
+    const dtest::Rows h = dtest::evalWith(kx_EvalProjCurve, image("RotatCurve", base, axis, 180.0), ts, 0);
+    ASSERT_TRUE(m.ok && h.ok);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(m.p[i], h.p[i], 1e-12);
+}
+
+TEST_F(TransformedTest, BreaksReappearMapped) {
+    // A polygon of degree 1 breaks at its inner control points.
+    kx_OBJ base = bcurve({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 1}}, 1);
+    kx_OBJ m = image("RotatCurve", base, line({0, 0, 0}, {0, 0, 1}), 90.0);
+    ASSERT_EQ(dtest::tableError(m), 0);
+    const int n = kx_NumCurveBreaks(base, -1);
+    ASSERT_GE(n, 2);
+    ASSERT_EQ(kx_NumCurveBreaks(m, -1), n);
+    for (int k = 1; k <= n; ++k) {
+        const s_Break *a = kx_GetCurveBreak(base, -1, k), *b = kx_GetCurveBreak(m, -1, k);
+        EXPECT_DOUBLE_EQ(a->t, b->t);
+        EXPECT_EQ(a->order, b->order);
+        EXPECT_NEAR(b->value[0], -a->value[1], 1e-12);
+        EXPECT_NEAR(b->value[1], a->value[0], 1e-12);
+        EXPECT_NEAR(b->left[0], -a->left[1], 1e-12);
+        EXPECT_NEAR(b->right[1], a->right[0], 1e-12);
+    }
+}
+
+TEST_F(TransformedTest, SurfacesEqualTheMappedBase) {
+    kx_OBJ base = sb->sphereOctant(2.0);
+    const auto us = dtest::uniform(5), vs = dtest::uniform(4);
+    const sdtest::Grid b = sdtest::dispatched(base, us, vs);
+    ASSERT_TRUE(b.ok);
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+        Map point;
+    } cases[] = {
+        {"mirror in z = 0", image("MirrSurf", base, plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0})),
+         [](V3 p) {
+             return V3{p.x, p.y, -p.z};
+         }},
+        {"projection on z = 0", image("ProjSurf", base, plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0})),
+         [](V3 p) {
+             return V3{p.x, p.y, 0};
+         }},
+        {"half turn about the x axis", image("RotatSurf", base, line({0, 0, 0}, {1, 0, 0}), 180.0),
+         [](V3 p) {
+             return V3{p.x, -p.y, -p.z};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const sdtest::Grid g = sdtest::gridWith(kx_EvalProjMirrRotatSurf, c.o, us, vs);
+        ASSERT_TRUE(g.ok);
+        for (size_t i = 0; i < g.p.size(); ++i)
+            dtest::expectNear(g.p[i], c.point(b.p[i]), 1e-12);
+    }
+}
+
+TEST_F(TransformedTest, ErrorCodes) {
+    kx_OBJ base = curvyBase(), surf = sb->plane(0, 0, 1, 1, 0);
+    kx_OBJ zero = line({1, 1, 1}, {1, 1, 1});
+    kx_OBJ brokenArc =
+        build(model, "BA", "Arc", {kx_DEFAULTOBJECT, pt(0, 0, 0), pt(1, 0, 0), pt(2, 0, 0)}, {8, 1, 2});
+    s_UnitDimensions len{};
+    kx_MakeUnitDimension(KXUD_L, 1, &len);
+    kx_OBJ metres = build(model, "m", "Variable", {2.0, -10.0, 10.0});
+    ASSERT_EQ(kx_SetRealUnitDimensions(metres, len), 0);
+    kx_OBJ trim = surface("TrimSurf", {}, {0, 0});
+    ASSERT_NE(trim, nullptr);
+    struct Case {
+        const char *what;
+        kx_OBJ o;
+        int code;
+    } cases[] = {
+        {"target is a surface", image("MirrCurve", base, surf), 109},
+        {"projection on a zero line", image("ProjCurve", base, zero), 128},
+        {"mirror in a zero line", image("MirrSurf", surf, zero), 128},
+        {"turn about a zero axis", image("RotatCurve", base, zero, 30.0), 129},
+        {"surface turned about a zero axis", image("RotatSurf", surf, zero, 30.0), 129},
+        {"base in error", image("MirrCurve", brokenArc, pt(0, 0, 0)), 192},
+        {"axis in error", image("RotatCurve", base, brokenArc, 10.0), 192},
+        {"angle of length units",
+         build(model, "RM", "RotatCurve", {kx_DEFAULTOBJECT, base, zero, metres}, {8, 1}), 324},
+        {"image of a trimmed surface", image("MirrSurf", trim, pt(0, 0, 0)), 233},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.o, nullptr);
+        EXPECT_EQ(dtest::tableError(c.o), c.code);
+    }
+}
+
+} // namespace
