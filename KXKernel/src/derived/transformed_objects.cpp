@@ -7,6 +7,7 @@
 #include "derived/surface_derived.h"
 #include "eval/curve_evaluators.h"
 #include "eval/surface_evaluators.h"
+#include "services/nurb_forms_util.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/derived_surfaces.h"
@@ -195,7 +196,32 @@ int kx_EvalProjMirrRotatSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Arr
 
 namespace kxi::sd {
 
+// The map of an object for its exact NURB form: as mapOf, but a failing
+// target only answers its code and leaves the object's error alone.
+int exactFormMap(kx_OBJ o, double O[3], double M[9]) {
+    const int type = kx_GetObjectType(o);
+    const bool curve = type == KX_TYPE_PROJCURVE || type == KX_TYPE_MIRRCURVE || type == KX_TYPE_ROTATCURVE;
+    kx_OBJ target = sup(o, curve ? 2 : 1);
+    if (!target || target == kx_INVALIDOBJECT) return KX_ERR_SUPPORT_IN_ERROR;
+    switch (type) {
+    case KX_TYPE_PROJCURVE:
+    case KX_TYPE_PROJSURF:
+        return kx_ProjectionMatrix(target, O, M);
+    case KX_TYPE_MIRRCURVE:
+    case KX_TYPE_MIRRSURF:
+        return kx_MirrorMatrix(target, O, M);
+    default: {
+        double angle = 0;
+        if (int e = readDimensionlessReal(o, 0, &angle)) return e;
+        return kx_RotationAxisMatrix(target, angle, O, M);
+    }
+    }
+}
+
 void installTransformed() {
+    for (int t : {KX_TYPE_PROJCURVE, KX_TYPE_MIRRCURVE, KX_TYPE_ROTATCURVE, KX_TYPE_PROJSURF, KX_TYPE_MIRRSURF,
+                  KX_TYPE_ROTATSURF})
+        nf::registerTransformMap(t, exactFormMap);
     for (int t : {KX_TYPE_PROJCURVE, KX_TYPE_MIRRCURVE, KX_TYPE_ROTATCURVE})
         cv::registerCurveEvaluator(t, kx_EvalProjCurve);
     for (int t : {KX_TYPE_PROJSURF, KX_TYPE_MIRRSURF, KX_TYPE_ROTATSURF})
