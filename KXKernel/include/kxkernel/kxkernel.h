@@ -49,5 +49,7 @@
 #include "iges.h"
 #include "mesh.h"
 #include "derived.h"
+#include "geodesics.h"
+#include "fitted.h"
 
 #endif

@@ -8,6 +8,10 @@
 
 namespace kxi {
 
+namespace dv {
+void installDerivedSurfacesAndSnakes();
+}
+
 void installDerivedEvaluators() {
     cv::registerCurveEvaluator(KX_TYPE_HELIX, kx_EvalHelix);
     cv::registerCurveEvaluator(KX_TYPE_HELIX2, kx_EvalHelix);
@@ -19,6 +23,7 @@ void installDerivedEvaluators() {
     dv::installIntSnakes();
     cv::registerCurveEvaluator(KX_TYPE_EXPDCURVE, kx_EvalExpdCurve);
     cv::registerCurveEvaluator(KX_TYPE_BRELCURVE, kx_EvalBRelCurve);
+    dv::installDerivedSurfacesAndSnakes();
 }
 
 namespace dv {
