@@ -91,6 +91,35 @@ TEST_F(Procedural, BeadsKeepTheirOffsetsAndGraphsDriveReals) {
     EXPECT_EQ(y, 0.0);
 }
 
+TEST_F(Procedural, ASnakeOfAMagnetDrivenByAGraph) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ plane = sb.plane(0, 0, 4, 2, 0.0, 4);
+    kx_OBJ m = build(model, "M", "AbsMagnet", {plane, 0.3, 0.9});
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 1.0}, {1}, {2});
+    kx_OBJ ps = build(model, "PS", "ProcSnake", {kx_DEFAULTOBJECT, m, kx_DEFAULTOBJECT, g}, {8, 1}, {2});
+    ASSERT_NE(ps, nullptr);
+    s_Array t, r;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&r, 1);
+    kx_Redim(&t, 1, 0, 4);
+    for (int i = 0; i <= 4; ++i)
+        kx::A1(&t, i) = i / 4.0;
+    kx_Redim(&r, 3, 0, 4, 0, 1, 1, 2);
+    kx_OBJ host = nullptr;
+    ASSERT_EQ(kx_Snake(ps, &t, 0, 1, &host, &r), 1) << kx_GetObjectError(ps);
+    EXPECT_EQ(host, plane);
+    for (int i = 0; i <= 4; ++i) {
+        EXPECT_NEAR(kx::A3(&r, i, 0, 1), 0.3, 1e-12);
+        EXPECT_NEAR(kx::A3(&r, i, 0, 2), i / 4.0, 1e-12);
+        EXPECT_NEAR(kx::A3(&r, i, 1, 2), 1.0, 1e-6);
+    }
+    kx_Redim(&t, 0);
+    kx_Redim(&r, 0);
+    double uv[2];
+    ASSERT_EQ(kx_EvalMagnet(m, &host, uv), 1);
+    EXPECT_EQ(uv[1], 0.9);
+}
+
 TEST_F(Procedural, TracedSurfaces) {
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ plane = sb.plane(0, 0, 4, 2, 0.0, 4);
