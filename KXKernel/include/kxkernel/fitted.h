@@ -15,6 +15,13 @@
 
 KX_BEGIN_DECLS
 
+/* BFitCurve, NUBFitCurve, BFitSnake and NUBFitSnake (host: the base
+ * snake's surface for snakes), and BFitSurf and NUBFitSurf: the form is
+ * fitted once per validation into the object's NURBS cache and evaluated
+ * from there. */
+KXAPI int kx_EvalBFitCurve(kx_OBJ curve, const s_Array *params, int nd, kx_OBJ *host, s_Array *out);
+KXAPI int kx_EvalBFitSurf(kx_OBJ surface, const s_Array *u, const s_Array *v, s_Array *out);
+
 /* ProcCurve and ProcSnake (host: the moving magnet's surface for snakes;
  * may be null for curves). */
 KXAPI int kx_EvalProcCurve(kx_OBJ curve, const s_Array *params, int nd, kx_OBJ *host, s_Array *out);

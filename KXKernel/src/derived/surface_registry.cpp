@@ -8,11 +8,13 @@ namespace kxi::dv {
 void installGeodesics();
 void installEmbeddedSurfaces();
 void installProceduralObjects();
+void installFittedObjects();
 
 void installDerivedSurfacesAndSnakes() {
     installGeodesics();
     installEmbeddedSurfaces();
     installProceduralObjects();
+    installFittedObjects();
 }
 
 } // namespace kxi::dv
