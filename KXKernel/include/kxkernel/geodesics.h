@@ -29,8 +29,8 @@ KXAPI int kx_SnapGeodesic(kx_OBJ surface, int nu, int nv, const s_Array *normals
                           const s_Array *control, double tol, double K, kx_OBJ graph, int e, int n,
                           s_Array *stations, double *length);
 /* Relaxes a station table in place (end stations fixed); as above. */
-KXAPI int kx_RelaxGeodesic(kx_OBJ surface, int nu, int nv, const s_Array *normals, double h, double tol, int e,
-                           s_Array *stations, double *length);
+KXAPI int kx_RelaxGeodesic(kx_OBJ surface, int nu, int nv, const s_Array *normals, double h, double tol,
+                           int e, s_Array *stations, double *length);
 /* Residual at inner station j: the polygon's turn against the station
  * normal [..][1..3] over the squared half-span of its neighbours, minus
  * the target curvature times the half-span. HUGE_VAL when the neighbours

@@ -166,9 +166,10 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     // The base's exact form, when it is of the kind asked for.
     NURBCurve exact;
     kx_InitializeNURBCurve(&exact);
-    const int haveExact = snake ? kx_IsSnakeNURBExact(base, 0, -1.0, &exact) : kx_IsCurveNURBExact(base, 0, -1.0, &exact);
-    const bool exactFits = haveExact && exact.order == k && exact.unif_wts && (!kc.uniform || exact.unif_knots) &&
-                           (nc == 0 || exact.nv == nc) && !kc.given;
+    const int haveExact =
+        snake ? kx_IsSnakeNURBExact(base, 0, -1.0, &exact) : kx_IsCurveNURBExact(base, 0, -1.0, &exact);
+    const bool exactFits = haveExact && exact.order == k && exact.unif_wts &&
+                           (!kc.uniform || exact.unif_knots) && (nc == 0 || exact.nv == nc) && !kc.given;
     const int limit = exactFits ? exact.nv : kCurveCountLimit;
     // The data: the base's table with one sample beyond each end.
     int n = 0;
@@ -224,7 +225,8 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
 
 int fittedCurvePoints(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
     const int type = kx_GetObjectType(o);
-    if (type != KX_TYPE_BFITCURVE && type != KX_TYPE_NUBFITCURVE && !snakeFit(type)) return KX_ERR_PROGRAM_MATH;
+    if (type != KX_TYPE_BFITCURVE && type != KX_TYPE_NUBFITCURVE && !snakeFit(type))
+        return KX_ERR_PROGRAM_MATH;
     const bool snake = snakeFit(type);
     NURBSRepCurve *own = snake ? kx_GetSnakeNURBSRep(o) : kx_GetCurveNURBSRep(o);
     if (!own) return KX_ERR_PROGRAM_MATH;
@@ -283,7 +285,8 @@ int fitSurface(kx_OBJ o) {
         k[d] = degree + 1;
         if (degree < 1 || degree > 5) return KX_ERR_SPECIFIED_TYPE_INDEX_INVALID_ENTITY;
         if (nc[d] < 0 || (nc[d] > 0 && nc[d] < k[d]))
-            return d == 0 ? KX_ERR_BFITSURF_TOO_FEW_U_CONTROL_POINTS : KX_ERR_BFITSURF_TOO_FEW_V_CONTROL_POINTS;
+            return d == 0 ? KX_ERR_BFITSURF_TOO_FEW_U_CONTROL_POINTS
+                          : KX_ERR_BFITSURF_TOO_FEW_V_CONTROL_POINTS;
         if (nub)
             if (const int rc = readKnotList(o, unrealSup(o, d), k[d], nc[d], kc[d])) return rc;
     }
@@ -336,7 +339,8 @@ int fitSurface(kx_OBJ o) {
         limit[d] = nc[d] ? nc[d] : std::max(cap, k[d]);
     }
     const int takeLast[2] = {0, 0}, uniform[2] = {kc[0].uniform ? 1 : 0, kc[1].uniform ? 1 : 0};
-    const s_Array *const knots[2] = {kc[0].given ? &kc[0].knots : nullptr, kc[1].given ? &kc[1].knots : nullptr};
+    const s_Array *const knots[2] = {kc[0].given ? &kc[0].knots : nullptr,
+                                     kc[1].given ? &kc[1].knots : nullptr};
     double rmsN = 0, rmsT = 0, dev[3] = {0, 0, 0};
     const int rc = kx_SeekNUBSurfFit(&grid, tol, order, count, limit, takeLast, uniform, knots, &fit.r.nurb,
                                      &rmsN, &rmsT, dev);
@@ -377,8 +381,8 @@ int fittedSurfacePoints(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *o
         if (const int rc = fitSurface(o)) return rc;
     const NURBSurface &s = own->nurb;
     double fu = 0, fv = 0;
-    if (kx_NURBSurfGridEval(s.nvu, s.uOrder, s.nvv, s.vOrder, &s.uKnots, &s.vKnots, &s.ctrlNet, U, V, 0, out, &fu,
-                            &fv) != 0)
+    if (kx_NURBSurfGridEval(s.nvu, s.uOrder, s.nvv, s.vOrder, &s.uKnots, &s.vKnots, &s.ctrlNet, U, V, 0, out,
+                            &fu, &fv) != 0)
         return KX_ERR_NURBCURVE_NURBSNAKE_TOO_MANY_ZERO;
     return 0;
 }

@@ -305,7 +305,8 @@ int kx_SnapGeodesic(kx_OBJ surface, int nu, int nv, const s_Array *normals, doub
 
 int kx_EvalGeoSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, s_Array *out) {
     if (!o || kx_IsSystemObject(o)) return 0;
-    if (kx_GetObjectType(o) != KX_TYPE_GEOSNAKE) kx_Assert("kx_GetObjectType( o) == GEOSNAKE", __FILE__, __LINE__);
+    if (kx_GetObjectType(o) != KX_TYPE_GEOSNAKE)
+        kx_Assert("kx_GetObjectType( o) == GEOSNAKE", __FILE__, __LINE__);
     auto fail = [&](int code) {
         errorIfEvaluating(o, code);
         return 0;
@@ -344,9 +345,8 @@ int kx_EvalGeoSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, s_Array *out)
     if (!kx_CurvDivn(o, 1, &n) || n < 1) n = std::max(1, hi - lo - 2);
     KArray st;
     double length = 0;
-    const int rc =
-        kx_SnapGeodesic(h0, nu, nv, &normals, 0.0, &control, tol, K, graphed ? graph : kx_DEFAULTOBJECT, 1, n,
-                        &st, &length);
+    const int rc = kx_SnapGeodesic(h0, nu, nv, &normals, 0.0, &control, tol, K,
+                                   graphed ? graph : kx_DEFAULTOBJECT, 1, n, &st, &length);
     if (rc == 1) return fail(kx_ReportSupportError(o, h0));
     if (rc == 2) return fail(KX_ERR_GEOSNAKE_SINGULAR_EQUATIONS_NO);
     if (rc) return fail(KX_ERR_GEOSNAKE_FAILED_CONVERGE);

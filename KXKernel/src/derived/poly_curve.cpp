@@ -53,8 +53,8 @@ bool snakeType(kx_OBJ o) {
 
 // Points (and first derivatives) of component c at local parameters, three
 // coordinates a row ((u, v, 0) for a snake, whose host goes to *host).
-bool componentAt(kx_OBJ c, const std::vector<double> &t, int nd, std::vector<double> &rows, bool snake = false,
-                 kx_OBJ *host = nullptr) {
+bool componentAt(kx_OBJ c, const std::vector<double> &t, int nd, std::vector<double> &rows,
+                 bool snake = false, kx_OBJ *host = nullptr) {
     if (t.empty()) return true;
     KArray p, r;
     kx_Redim(&p, 1, 0, int(t.size()) - 1);
@@ -177,8 +177,8 @@ int buildChain(kx_OBJ o, PolyChain &ch) {
     std::vector<bool> ok(static_cast<size_t>(N), false);
     std::vector<kx_OBJ> hosts(static_cast<size_t>(N), nullptr);
     for (int i = 0; i < N; ++i)
-        ok[size_t(i)] =
-            componentAt(ch.components[size_t(i)], {0.0, 1.0}, 0, ends[size_t(i)], ch.snake, &hosts[size_t(i)]);
+        ok[size_t(i)] = componentAt(ch.components[size_t(i)], {0.0, 1.0}, 0, ends[size_t(i)], ch.snake,
+                                    &hosts[size_t(i)]);
     if (ch.snake && ok[0]) ch.host = hosts[0];
     if (N > 1) {
         // Orientation: the first by its nearer end to the second, then each

@@ -95,7 +95,8 @@ int readDriverList(kx_OBJ o, int first, Drivers &d) {
             if (d.slots.size() > d.savedReals.size()) return KX_ERR_PROCEDURAL_OBJECT_MORE_GRAPH;
         } else if (sub == 'e' || sub == 'r') {
             const int type = kx_GetObjectType(e);
-            if (type != KX_TYPE_ABSBEAD && type != KX_TYPE_ABSRING) return KX_ERR_PROCCURVE_SNAKE_SURF_CONTROL_BEADS;
+            if (type != KX_TYPE_ABSBEAD && type != KX_TYPE_ABSRING)
+                return KX_ERR_PROCCURVE_SNAKE_SURF_CONTROL_BEADS;
             kx_OBJ host = nullptr;
             double t = 0;
             if (!kx_EvalBead(e, &host, &t)) return kx_ReportSupportError(o, e);
@@ -389,7 +390,8 @@ int kx_EvalProcPtSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
     const int n = kx_NUnrealSupports(o);
     for (int k = 1; k < n; ++k) {
         kx_OBJ m = unrealSup(o, k);
-        if (isDefault(m) || kx_GetObjectType(m) != KX_TYPE_ABSMAGNET) return fail(KX_ERR_PROCPTSURF_ALL_MAGNET_SUPPORTS);
+        if (isDefault(m) || kx_GetObjectType(m) != KX_TYPE_ABSMAGNET)
+            return fail(KX_ERR_PROCPTSURF_ALL_MAGNET_SUPPORTS);
         kx_OBJ host = nullptr;
         double uv[2];
         if (!kx_EvalMagnet(m, &host, uv)) return fail(kx_ReportSupportError(o, m));

@@ -26,7 +26,8 @@ protected:
                kx_OBJ vr = kx_DEFAULTOBJECT) {
         const std::string s(name);
         return build(model, name, "BlockSolid",
-                     {ur, vr, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, point(model, (s + "0").c_str(), a[0], a[1], a[2]),
+                     {ur, vr, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                      point(model, (s + "0").c_str(), a[0], a[1], a[2]),
                       point(model, (s + "1").c_str(), b[0], b[1], b[2])},
                      {4, 1, 4, 1, 4, 1, 0});
     }

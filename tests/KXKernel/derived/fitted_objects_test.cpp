@@ -39,7 +39,8 @@ protected:
                      {32, 1, 1});
     }
     kx_OBJ bfit(kx_OBJ base, int degree, int nc, double lt) {
-        return build(model, sb.name("F").c_str(), "BFitCurve", {kx_DEFAULTOBJECT, lt, base}, {16, 1, degree, nc});
+        return build(model, sb.name("F").c_str(), "BFitCurve", {kx_DEFAULTOBJECT, lt, base},
+                     {16, 1, degree, nc});
     }
 };
 
@@ -121,9 +122,22 @@ TEST_F(Fitted, SnakesFitInTheirHostsParameters) {
 TEST_F(Fitted, SurfacesReproduceTheirSplineSpaceAndFitSpheres) {
     // A bicubic patch: its four by four net is found again (a fit of the
     // exact form's size is kept); a sphere octant is fitted.
-    kx_OBJ bic = sb.bsurf({{0, 0, 0},   {1, 0, 0.2}, {2, 0, 0},   {3, 0, 0.1}, {0, 1, 0.3}, {1, 1, 0.8},
-                           {2, 1, 0.4}, {3, 1, 0},   {0, 2, 0},   {1, 2, 0.5}, {2, 2, 0.9}, {3, 2, 0.2},
-                           {0, 3, 0.1}, {1, 3, 0},   {2, 3, 0.3}, {3, 3, 0}},
+    kx_OBJ bic = sb.bsurf({{0, 0, 0},
+                           {1, 0, 0.2},
+                           {2, 0, 0},
+                           {3, 0, 0.1},
+                           {0, 1, 0.3},
+                           {1, 1, 0.8},
+                           {2, 1, 0.4},
+                           {3, 1, 0},
+                           {0, 2, 0},
+                           {1, 2, 0.5},
+                           {2, 2, 0.9},
+                           {3, 2, 0.2},
+                           {0, 3, 0.1},
+                           {1, 3, 0},
+                           {2, 3, 0.3},
+                           {3, 3, 0}},
                           4, 3, 3, 8);
     kx_OBJ fb = build(model, "FB", "BFitSurf", {-4.0, bic}, {8, 1, 8, 1, 0, 3, 0, 3, 0});
     ASSERT_EQ(kx_ForceValidTable(fb), 1) << kx_GetObjectError(fb);
@@ -158,8 +172,8 @@ TEST_F(Fitted, ErrorsOfTheTypes) {
          build(model, "NK", "NUBFitCurve", {kx_DEFAULTOBJECT, kl, -3.0, a}, {16, 1, 3, 0}), 179},
         {"too few u points", build(model, "S208", "BFitSurf", {-3.0, sph}, {8, 1, 8, 1, 0, 3, 2, 3, 0}), 208},
         {"too few v points", build(model, "S209", "BFitSurf", {-3.0, sph}, {8, 1, 8, 1, 0, 3, 0, 3, 3}), 209},
-        {"a surface tolerance not met", build(model, "S210", "BFitSurf", {-9.0, sph}, {8, 1, 8, 1, 0, 1, 2, 1, 2}),
-         210},
+        {"a surface tolerance not met",
+         build(model, "S210", "BFitSurf", {-9.0, sph}, {8, 1, 8, 1, 0, 1, 2, 1, 2}), 210},
     };
     for (const Case &c : cases) {
         ASSERT_NE(c.object, nullptr) << c.what;

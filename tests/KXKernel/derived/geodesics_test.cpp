@@ -15,11 +15,9 @@ namespace {
 
 using kxtest::build;
 
-struct Arr {
-    s_Array a;
-    Arr() { kx_InitializeArray(&a, 1); }
-    ~Arr() { kx_Redim(&a, 0); }
-    s_Array *operator&() { return &a; }
+// Kernel arrays of reals, as the kernel indexes them.
+struct Arr : kx::ScopedArray {
+    Arr() : kx::ScopedArray(kx_ARRAY_REAL) {}
 };
 
 struct P3 {
@@ -62,7 +60,9 @@ protected:
         }
         return p;
     }
-    static double dist(P3 a, P3 b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)); }
+    static double dist(P3 a, P3 b) {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    }
 };
 
 TEST_F(Geodesics, OnAPlaneTheMiddleMagnetOnlyShapesTheStart) {
@@ -149,7 +149,8 @@ TEST_F(Geodesics, EngineCases) {
     // Coincident ends: every station is the one point, length 0.
     setCtrl(0.3, 0.4, 0.3, 0.4);
     double len = -1;
-    ASSERT_EQ(kx_SnapGeodesic(plane, nu, nv, &nrm, 0.0, &ctrl, 1e-6, 0.0, kx_DEFAULTOBJECT, 1, 8, &st, &len), 0);
+    ASSERT_EQ(kx_SnapGeodesic(plane, nu, nv, &nrm, 0.0, &ctrl, 1e-6, 0.0, kx_DEFAULTOBJECT, 1, 8, &st, &len),
+              0);
     EXPECT_EQ(len, 0.0);
     for (int i = -1; i <= 9; ++i) {
         EXPECT_NEAR(kx::A3(&st, i, 0, 1), 1.2, 1e-12);
@@ -159,13 +160,16 @@ TEST_F(Geodesics, EngineCases) {
     // offset lifting every station.
     setCtrl(0.0, 0.0, 1.0, 1.0);
     for (int n : {7, 8}) {
-        ASSERT_EQ(kx_SnapGeodesic(plane, nu, nv, &nrm, 0.5, &ctrl, 1e-8, 0.0, kx_DEFAULTOBJECT, 0, n, &st, &len), 0);
+        ASSERT_EQ(
+            kx_SnapGeodesic(plane, nu, nv, &nrm, 0.5, &ctrl, 1e-8, 0.0, kx_DEFAULTOBJECT, 0, n, &st, &len),
+            0);
         EXPECT_NEAR(len, std::sqrt(20.0), 1e-9) << n;
         EXPECT_NEAR(kx::A3(&st, n, 0, 3), 0.5, 1e-12);
     }
     // One interval: the first guess only, the length not written.
     len = -1;
-    ASSERT_EQ(kx_SnapGeodesic(plane, nu, nv, &nrm, 0.0, &ctrl, 1e-8, 0.0, kx_DEFAULTOBJECT, 0, 1, &st, &len), 0);
+    ASSERT_EQ(kx_SnapGeodesic(plane, nu, nv, &nrm, 0.0, &ctrl, 1e-8, 0.0, kx_DEFAULTOBJECT, 0, 1, &st, &len),
+              0);
     EXPECT_EQ(len, -1);
     EXPECT_NEAR(kx::A3(&st, 1, 0, 1), 4.0, 1e-12);
     // A residual across coincident neighbours has no value.

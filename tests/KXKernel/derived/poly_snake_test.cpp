@@ -15,11 +15,9 @@ namespace {
 
 using kxtest::build;
 
-struct Arr {
-    s_Array a;
-    Arr() { kx_InitializeArray(&a, 1); }
-    ~Arr() { kx_Redim(&a, 0); }
-    s_Array *operator&() { return &a; }
+// Kernel arrays of reals, as the kernel indexes them.
+struct Arr : kx::ScopedArray {
+    Arr() : kx::ScopedArray(kx_ARRAY_REAL) {}
 };
 
 class PolySnakes : public kxtest::KernelTest {
@@ -117,7 +115,8 @@ TEST_F(PolySnakes, ErrorsOfTheTypes) {
     for (const Case &c : cases) {
         ASSERT_NE(c.snake, nullptr) << c.what;
         EXPECT_EQ(kx_ForceValidTable(c.snake), 0) << c.what;
-        EXPECT_EQ(kx_GetObjectError(c.snake), c.code) << c.what << " " << (kx_GetObjectErrorDetails(c.snake) ? kx_GetObjectErrorDetails(c.snake) : "");
+        EXPECT_EQ(kx_GetObjectError(c.snake), c.code)
+            << c.what << " " << (kx_GetObjectErrorDetails(c.snake) ? kx_GetObjectErrorDetails(c.snake) : "");
     }
 }
 

@@ -159,7 +159,8 @@ TEST_F(Procedural, JournalAndCallbacksComeBackOnEveryPath) {
     kx_OBJ good = proc("Good", moving, {b});
     kx_OBJ rel = build(model, "RB", "RelBead", {b, 0.1});
     kx_OBJ bad = proc("Bad", moving, {rel});
-    kx_OBJ tooMany = proc("Many", moving, {b, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT});
+    kx_OBJ tooMany =
+        proc("Many", moving, {b, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT});
     kxtest::SurfaceBuilder sb(model);
     kx_OBJ plane = sb.plane(0, 0, 1, 1, 0.0, 4);
     kx_OBJ am = build(model, "AM", "AbsMagnet", {plane, 0.5, 0.5});

@@ -95,7 +95,8 @@ TEST(SurfaceRegistry, EveryTypeWrittenAndReadBackEvaluatesTheSame) {
         const std::string n(name);
         return build(model, name, "BlockSolid",
                      {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
-                      point(model, (n + "0").c_str(), a[0], a[1], a[2]), point(model, (n + "1").c_str(), b[0], b[1], b[2])},
+                      point(model, (n + "0").c_str(), a[0], a[1], a[2]),
+                      point(model, (n + "1").c_str(), b[0], b[1], b[2])},
                      {2, 1, 2, 1, 2, 1, 0});
     };
     build(model, "Emb", "EmbedSurf", {sph, box("Bx", lo, hi), box("Tg", lo, far)}, {4, 1, 4, 1, 0});
@@ -108,15 +109,16 @@ TEST(SurfaceRegistry, EveryTypeWrittenAndReadBackEvaluatesTheSame) {
         before[name] = tablesOf(o);
         kx_SetObjectFormatted(o, 1);
     }
-    for (const char *name : {"Fil", "Geo", "PC", "PS", "PP", "PV", "BF", "NF", "BFS", "NFS", "BFU", "NFU", "Emb",
-                             "Ply", "Ply2"}) {
+    for (const char *name : {"Fil", "Geo", "PC", "PS", "PP", "PV", "BF", "NF", "BFS", "NFS", "BFU", "NFU",
+                             "Emb", "Ply", "Ply2"}) {
         EXPECT_EQ(before[name].ok, 1) << name << " error " << before[name].error;
         EXPECT_FALSE(before[name].v.empty()) << name;
     }
     kx_MODEL back = nullptr;
     kxtest::SaveAndReadBack(model, "derived_surfaces.vz2", &back);
     if (back) kxtest::ExpectSameEvaluation(before, back, tablesOf, 1e-12);
-    while (kx_NModels() > 0) kx_DestroyModel(kx_GetModelAtIndex(0));
+    while (kx_NModels() > 0)
+        kx_DestroyModel(kx_GetModelAtIndex(0));
     kx_AccessDone();
 }
 
