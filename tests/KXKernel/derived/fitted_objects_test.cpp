@@ -160,6 +160,19 @@ TEST_F(Fitted, ErrorsOfTheTypes) {
     kx_OBJ a = arc();
     kx_OBJ kl = build(model, "KL", "KnotList", {0.5}, {}, {1});
     kx_OBJ sph = sb.sphereOctant(2.0, 16);
+    // Degree 3 with six points takes two interior knots.
+    kx_OBJ one = build(model, "K1", "KnotList", {0.5}, {}, {1});
+    kx_OBJ five = build(model, "K5", "KnotList", {0.2, 0.3, 0.4, 0.5, 0.6}, {}, {5});
+    auto nub = [&](const char *name, kx_OBJ list) {
+        return build(model, name, "NUBFitCurve", {kx_DEFAULTOBJECT, list, -3.0, a}, {16, 1, 3, 6});
+    };
+    kx_OBJ plane = sb.plane(0, 0, 1, 1, 0.0, 4);
+    kx_OBJ rim = build(model, "Rim", "LineSnake",
+                       {kx_DEFAULTOBJECT, build(model, "R1", "AbsMagnet", {plane, 0.1, 0.1}),
+                        build(model, "R2", "AbsMagnet", {plane, 0.9, 0.9})},
+                       {8, 1});
+    kx_OBJ trim = build(model, "Trim", "TrimSurf", {plane, rim}, {4, 1, 4, 1, 0, 0, 0}, {1});
+    ASSERT_NE(trim, nullptr);
     struct Case {
         const char *what;
         kx_OBJ object;
@@ -170,6 +183,10 @@ TEST_F(Fitted, ErrorsOfTheTypes) {
         {"a tolerance the count cannot meet", bfit(a, 3, 4, -9), 216},
         {"a knot list with an automatic count",
          build(model, "NK", "NUBFitCurve", {kx_DEFAULTOBJECT, kl, -3.0, a}, {16, 1, 3, 0}), 179},
+        {"a knot list of too few knots", nub("N130", one), 130},
+        {"a knot list of too many knots", nub("N131", five), 131},
+        {"a trimmed base surface",
+         build(model, "S233", "BFitSurf", {-3.0, trim}, {8, 1, 8, 1, 0, 3, 0, 3, 0}), 233},
         {"too few u points", build(model, "S208", "BFitSurf", {-3.0, sph}, {8, 1, 8, 1, 0, 3, 2, 3, 0}), 208},
         {"too few v points", build(model, "S209", "BFitSurf", {-3.0, sph}, {8, 1, 8, 1, 0, 3, 0, 3, 3}), 209},
         {"a surface tolerance not met",

@@ -197,6 +197,8 @@ TEST_F(Geodesics, ErrorsOfGeoSnake) {
     } cases[] = {
         {"magnets on two surfaces", geo({magnet(a, 0.1, 0.1), magnet(b, 0.9, 0.9)}), 158},
         {"a curvature that is a length", geo({magnet(a, 0.1, 0.1), magnet(a, 0.9, 0.9)}, metres), 324},
+        {"a tolerance no relaxation reaches",
+         geo({magnet(a, 0.1, 0.1), magnet(a, 0.5, 0.9), magnet(a, 0.9, 0.2)}, 1.0, -30), 203},
     };
     for (const Case &c : cases) {
         ASSERT_NE(c.snake, nullptr) << c.what;

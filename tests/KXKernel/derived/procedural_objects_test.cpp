@@ -67,6 +67,22 @@ TEST_F(Procedural, ALocusOfAPointCarriedByABead) {
     EXPECT_NEAR(p[0], 2 * std::cos(0.3 * M_PI / 2) + 0.5, 1e-12);
 }
 
+TEST_F(Procedural, AChainOfFiveStepsIsTheChainAppliedToItsSource) {
+    kx_OBJ l = line(), b = bead("B", l, 0.6);
+    kx_OBJ p = b;
+    for (int k = 1; k <= 5; ++k)
+        p = build(model, ("P" + std::to_string(k)).c_str(), "RelPoint", {p, 0.1, 0.2 * k, 0.0});
+    kx_OBJ pc = proc("PC", p, {b});
+    const std::vector<double> ts = dtest::uniform(8);
+    const dtest::Rows r = dtest::curveAt(pc, ts, 0);
+    ASSERT_TRUE(r.ok) << kx_GetObjectError(pc);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(r.p[i], {10 * ts[i] + 0.5, 3.0, 0}, 1e-12);
+    double q[3];
+    ASSERT_EQ(kx_EvalPoint(p, q), 1);
+    EXPECT_NEAR(q[0], 6.5, 1e-12);
+}
+
 TEST_F(Procedural, BeadsKeepTheirOffsetsAndGraphsDriveReals) {
     kx_OBJ l = line(), b1 = bead("B1", l, 0.2), b2 = bead("B2", l, 0.5);
     kx_OBJ mid = build(model, "Mid", "BlendPoint", {b1, 0.5, b2, 0.5}, {2}, {2});
@@ -166,6 +182,18 @@ TEST_F(Procedural, JournalAndCallbacksComeBackOnEveryPath) {
     kx_OBJ am = build(model, "AM", "AbsMagnet", {plane, 0.5, 0.5});
     kx_OBJ rm = build(model, "RM", "RelMagnet", {am, 0.1, 0.1});
     kx_OBJ ptBad = build(model, "PB", "ProcPtSurf", {moving, rm}, {4, 1, 4, 1, 0}, {1});
+    // An arc through a bead crossing the line of its other two points: at
+    // t = 0.5 the three points lie on a line out of sequence and the arc,
+    // and the point on it, cannot be built.
+    kx_OBJ cross =
+        build(model, "X", "Line",
+              {kx_DEFAULTOBJECT, point(model, "X0", 5, -1, 0), point(model, "X1", 5, 1, 0)}, {8, 1});
+    kx_OBJ xb = bead("XB", cross, 0.4);
+    kx_OBJ arc =
+        build(model, "Arc", "Arc",
+              {kx_DEFAULTOBJECT, point(model, "Q1", 0, 0, 0), xb, point(model, "Q3", 2, 0, 0)}, {8, 1, 1});
+    kx_OBJ onArc = build(model, "OA", "AbsBead", {arc, 0.5});
+    kx_OBJ broken = proc("Broken", onArc, {xb});
     struct Case {
         const char *what;
         kx_OBJ object;
@@ -175,6 +203,7 @@ TEST_F(Procedural, JournalAndCallbacksComeBackOnEveryPath) {
         {"a driving bead that is no AbsBead", bad, 207},
         {"more graph slots than reals", tooMany, 219},
         {"a magnet that is no AbsMagnet", ptBad, 223},
+        {"a moving point that fails on the way", broken, 211},
     };
     for (const Case &c : cases) {
         ASSERT_NE(c.object, nullptr) << c.what;
@@ -186,6 +215,11 @@ TEST_F(Procedural, JournalAndCallbacksComeBackOnEveryPath) {
         EXPECT_EQ(kx_UndoSuspend(0), 0) << c.what;
         EXPECT_DOUBLE_EQ(beadT(b), 0.4) << c.what;
     }
+    const char *details = kx_GetObjectErrorDetails(broken);
+    EXPECT_STREQ(details ? details : "", "2    0.500");
+    EXPECT_DOUBLE_EQ(beadT(xb), 0.4);
+    double p[3];
+    EXPECT_EQ(kx_EvalPoint(onArc, p), 1);
 }
 
 } // namespace
