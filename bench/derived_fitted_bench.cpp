@@ -3,7 +3,8 @@
 // at 10 to 10^4 parameters (the time per parameter stays flat: the driver
 // record and the chain between bead and point are found once per
 // validation); geodesics across a 20 x 20 bicubic hull-like surface; and a
-// fitted curve refitted after its base moves.
+// fitted curve refitted after its base moves (a 50-point C-spline, fitted
+// to 1e-3 at 128 table divisions).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

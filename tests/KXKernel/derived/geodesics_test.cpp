@@ -131,6 +131,13 @@ TEST_F(Geodesics, ACurvatureOnAPlaneGivesACircularArc) {
     // within 1e-3.
     for (const P3 &q : p)
         EXPECT_NEAR(dist(q, c), 2.0, 1e-3);
+    // A graph scales the curvature along the curve: twice 0.25 is 0.5.
+    kx_OBJ two = build(model, "Two", "BGraph", {2.0, 2.0}, {1}, {2});
+    kx_OBJ gg = geo({magnet(plane, 0.25, 0.5), magnet(plane, 0.75, 0.5)}, 0.25, -8, 16, two);
+    const auto q = points(gg, 16);
+    ASSERT_EQ(q.size(), 17u) << kx_GetObjectError(gg);
+    for (size_t i = 0; i < q.size(); ++i)
+        EXPECT_NEAR(dist(q[i], p[i]), 0.0, 1e-9);
 }
 
 TEST_F(Geodesics, EngineCases) {
