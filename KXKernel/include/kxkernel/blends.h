@@ -48,9 +48,10 @@ KXAPI int kx_SuperBlendBaseNormals(kx_OBJ surface, s_Array *points, s_Array *nor
 /* Blister. */
 KXAPI int kx_EvalBlister(kx_OBJ surface, const s_Array *u, const s_Array *v, s_Array *out);
 
-/* TranSurf, DegenSurf and RBFillet. */
+/* TranSurf, DegenSurf, Fillet and RBFillet. */
 KXAPI int kx_EvalTranSurf(kx_OBJ surface, const s_Array *u, const s_Array *v, s_Array *out);
 KXAPI int kx_EvalDegenSurf(kx_OBJ surface, const s_Array *u, const s_Array *v, s_Array *out);
+KXAPI int kx_EvalFillet(kx_OBJ surface, const s_Array *u, const s_Array *v, s_Array *out);
 KXAPI int kx_EvalRBFillet(kx_OBJ surface, const s_Array *u, const s_Array *v, s_Array *out);
 
 KX_END_DECLS

@@ -52,5 +52,7 @@
 #include "tabulated.h"
 #include "developables.h"
 #include "derived_surfaces.h"
+#include "geodesics.h"
+#include "fitted.h"
 
 #endif

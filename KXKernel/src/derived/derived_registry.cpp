@@ -9,6 +9,10 @@
 
 namespace kxi {
 
+namespace dv {
+void installDerivedSurfacesAndSnakes();
+}
+
 void installDerivedEvaluators() {
     cv::registerCurveEvaluator(KX_TYPE_HELIX, kx_EvalHelix);
     cv::registerCurveEvaluator(KX_TYPE_HELIX2, kx_EvalHelix);
@@ -22,6 +26,7 @@ void installDerivedEvaluators() {
     cv::registerCurveEvaluator(KX_TYPE_EXPDCURVE, kx_EvalExpdCurve);
     cv::registerCurveEvaluator(KX_TYPE_BRELCURVE, kx_EvalBRelCurve);
     sd::installSurfaceDerived();
+    dv::installDerivedSurfacesAndSnakes();
 }
 
 namespace dv {

@@ -1,9 +1,11 @@
-// Poly curves: component curves joined end to end into one curve whose
-// parameter runs from 0 to 1 over all of them. PolyCurve takes its joint
-// parameters from its end t-values; PolyCurve2 chooses them so that the
-// parametric speed is the same on both sides of every joint. The chain
-// record is built by the type's own step before the table and kept on the
-// curve until it is invalidated.
+// Poly curves and poly snakes: component curves (or snakes on one surface)
+// joined end to end into one curve whose parameter runs from 0 to 1 over
+// all of them. PolyCurve and PolySnake take their joint parameters from
+// their end t-values; PolyCurve2 and PolySnake2 choose them so that the
+// parametric speed is the same on both sides of every joint. Snakes work in
+// their host's (u, v): their rows carry a zero third coordinate inside this
+// file. The chain record is built by the type's own step before the table
+// and kept on the object until it is invalidated.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/evaluators.h"
 #include "derived/derived_evaluators.h"
 #include "eval/curve_evaluators.h"
+#include "eval/snake_evaluators.h"
 #include "kxkernel/bbox.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/derived.h"
@@ -19,6 +22,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/solvers.h"
+#include "kxkernel/surfaces.h"
 
 using namespace kxi;
 
@@ -28,6 +32,8 @@ struct PolyChain {
     std::vector<kx_OBJ> components;
     std::vector<int> reversed, live;
     std::vector<double> breaks; // [0..N]
+    bool snake = false;
+    kx_OBJ host = nullptr; // snakes: the surface all components lie on
     double totalLength = 0;
     int error = 0;
     int valid = 0;
@@ -35,22 +41,43 @@ struct PolyChain {
 
 void freeChain(void *p) { delete static_cast<PolyChain *>(p); }
 
-bool balanced(kx_OBJ o) { return kx_GetObjectType(o) == KX_TYPE_POLYCURVE2; }
+bool balanced(kx_OBJ o) {
+    const int type = kx_GetObjectType(o);
+    return type == KX_TYPE_POLYCURVE2 || type == KX_TYPE_POLYSNAKE2;
+}
 
-// Points (and first derivatives) of component c at local parameters.
-bool componentAt(kx_OBJ c, const std::vector<double> &t, int nd, std::vector<double> &rows) {
+bool snakeType(kx_OBJ o) {
+    const int type = kx_GetObjectType(o);
+    return type == KX_TYPE_POLYSNAKE || type == KX_TYPE_POLYSNAKE2;
+}
+
+// Points (and first derivatives) of component c at local parameters, three
+// coordinates a row ((u, v, 0) for a snake, whose host goes to *host).
+bool componentAt(kx_OBJ c, const std::vector<double> &t, int nd, std::vector<double> &rows,
+                 bool snake = false, kx_OBJ *host = nullptr) {
     if (t.empty()) return true;
     KArray p, r;
     kx_Redim(&p, 1, 0, int(t.size()) - 1);
     for (size_t i = 0; i < t.size(); ++i)
         kx::A1(&p, int(i)) = t[i];
-    kx_Redim(&r, 3, 0, int(t.size()) - 1, 0, nd, 1, 3);
-    if (!kx_Curve(c, &p, 0, nd, &r)) return false;
+    const int dim = snake ? 2 : 3;
+    kx_Redim(&r, 3, 0, int(t.size()) - 1, 0, nd, 1, dim);
+    if (snake ? !kx_Snake(c, &p, 0, nd, host, &r) : !kx_Curve(c, &p, 0, nd, &r)) return false;
     rows.assign(t.size() * size_t(nd + 1) * 3, 0.0);
     for (size_t i = 0; i < t.size(); ++i)
         for (int d = 0; d <= nd; ++d)
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < dim; ++k)
                 rows[(i * size_t(nd + 1) + size_t(d)) * 3 + size_t(k)] = kx::A3(&r, int(i), d, k + 1);
+    return true;
+}
+
+// Arc length of a component from t = 0 to t = 1; a snake's in (u, v), the
+// space its joints, speeds and break levels are measured in.
+bool componentLength(kx_OBJ c, bool snake, double *len) {
+    if (!snake) return kx_CurveArcDistance(c, 0.0, 1.0, len) != 0;
+    KArray params, table;
+    if (!kx_GetCurveSnakeHermiteTable(c, 0.0, 1.0, 1, 1, &params, &table)) return false;
+    *len = kx_HermiteArcLengths(&params, &table, nullptr);
     return true;
 }
 
@@ -76,7 +103,7 @@ int balanceBreaks(PolyChain &ch, int *fail) {
         std::vector<double> S(static_cast<size_t>(n), 0.0), E(static_cast<size_t>(n), 0.0);
         for (int j = 0; j < n; ++j) {
             std::vector<double> rows;
-            if (!componentAt(ch.components[size_t(L[size_t(j)])], {0.0, 1.0}, 1, rows)) {
+            if (!componentAt(ch.components[size_t(L[size_t(j)])], {0.0, 1.0}, 1, rows, ch.snake)) {
                 *fail = L[size_t(j)];
                 return 2;
             }
@@ -119,6 +146,7 @@ int balanceBreaks(PolyChain &ch, int *fail) {
 int buildChain(kx_OBJ o, PolyChain &ch) {
     const int N = kx_NUnrealSupports(o) - 1;
     ch = PolyChain();
+    ch.snake = snakeType(o);
     if (N < 1) return KX_ERR_PROGRAM_MATH;
     ch.breaks.assign(size_t(N) + 1, 0.0);
     std::vector<double> length(size_t(N), 0.0);
@@ -131,7 +159,7 @@ int buildChain(kx_OBJ o, PolyChain &ch) {
         }
         ch.components.push_back(c);
         double len = 0;
-        if (!kx_CurveArcDistance(c, 0.0, 1.0, &len)) return kx_ReportSupportError(o, c);
+        if (!componentLength(c, ch.snake, &len)) return kx_ReportSupportError(o, c);
         length[size_t(i - 1)] = std::fabs(len);
         ch.totalLength += std::fabs(len);
     }
@@ -147,8 +175,11 @@ int buildChain(kx_OBJ o, PolyChain &ch) {
     ch.reversed.assign(size_t(N), 0);
     std::vector<std::vector<double>> ends(static_cast<size_t>(N));
     std::vector<bool> ok(static_cast<size_t>(N), false);
+    std::vector<kx_OBJ> hosts(static_cast<size_t>(N), nullptr);
     for (int i = 0; i < N; ++i)
-        ok[size_t(i)] = componentAt(ch.components[size_t(i)], {0.0, 1.0}, 0, ends[size_t(i)]);
+        ok[size_t(i)] = componentAt(ch.components[size_t(i)], {0.0, 1.0}, 0, ends[size_t(i)], ch.snake,
+                                    &hosts[size_t(i)]);
+    if (ch.snake && ok[0]) ch.host = hosts[0];
     if (N > 1) {
         // Orientation: the first by its nearer end to the second, then each
         // next one by its nearer end to the exit of the one before.
@@ -163,7 +194,8 @@ int buildChain(kx_OBJ o, PolyChain &ch) {
                 ch.reversed[size_t(i + 1)] = dist(n1, exit) < dist(n0, exit) ? 1 : 0;
             }
         }
-        // Joint check against a tolerance of the combined box.
+        // Joint check: 0.001 in (u, v) for snakes, else against a tolerance
+        // of the combined box.
         BBox all;
         kx_InitBBox(&all);
         for (kx_OBJ c : ch.components) {
@@ -174,9 +206,11 @@ int buildChain(kx_OBJ o, PolyChain &ch) {
                 all = u;
             }
         }
-        const double tol = std::max(0.001 * kx_GetBBoxSize(&all), 1e-12);
-        for (int k = 0; k < N; ++k)
+        const double tol = ch.snake ? 0.001 : std::max(0.001 * kx_GetBBoxSize(&all), 1e-12);
+        for (int k = 0; k < N; ++k) {
             if (!ok[size_t(k)]) return kx_ReportSupportError(o, ch.components[size_t(k)]);
+            if (ch.snake && hosts[size_t(k)] != ch.host) return KX_ERR_POLYSNAKE_COMPONENT_SNAKES_DIFFERENT;
+        }
         for (int k = 1; k < N; ++k) {
             const double *exit =
                 ch.reversed[size_t(k - 1)] ? &ends[size_t(k - 1)][0] : &ends[size_t(k - 1)][3];
@@ -244,12 +278,14 @@ int evalChain(kx_OBJ o, const PolyChain &ch, const s_Array *params, int nd, s_Ar
             if (first < 0) first = i;
             last = i;
         }
+    const int dim = ch.snake ? 2 : 3;
     if (first < 0) {
-        double p[3];
-        if (!kx_CurvePt(ch.components[0], 0.0, p)) return kx_ReportSupportError(o, ch.components[0]);
+        std::vector<double> p;
+        if (!componentAt(ch.components[0], {0.0}, 0, p, ch.snake))
+            return kx_ReportSupportError(o, ch.components[0]);
         for (int j = lo0; j <= hi0; ++j)
-            for (int c = 1; c <= 3; ++c) {
-                kx::A3(out, j, 0, c) = p[c - 1];
+            for (int c = 1; c <= dim; ++c) {
+                kx::A3(out, j, 0, c) = p[size_t(c - 1)];
                 for (int d = 1; d <= nd; ++d)
                     kx::A3(out, j, d, c) = 0.0;
             }
@@ -270,12 +306,12 @@ int evalChain(kx_OBJ o, const PolyChain &ch, const s_Array *params, int nd, s_Ar
             }
         }
         std::vector<double> rows;
-        if (!componentAt(ch.components[size_t(i)], local, nd, rows))
+        if (!componentAt(ch.components[size_t(i)], local, nd, rows, ch.snake))
             return kx_ReportSupportError(o, ch.components[size_t(i)]);
         const double f = (ch.reversed[size_t(i)] ? -1.0 : 1.0) / (hi - lo);
         for (size_t k = 0; k < idx.size(); ++k)
             for (int d = 0; d <= nd; ++d)
-                for (int c = 0; c < 3; ++c)
+                for (int c = 0; c < dim; ++c)
                     kx::A3(out, idx[k], d, c + 1) =
                         rows[(k * size_t(nd + 1) + size_t(d)) * 3 + size_t(c)] * std::pow(f, d);
     }
@@ -302,6 +338,9 @@ int kx_EvalPolyCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     int rc = polyPoints(o, params, nd, out);
     if (!rc && evaluating(o)) {
         const PolyChain &ch = *chainOf(o);
+        auto append = [&ch](kx_OBJ obj, const s_Break *b) {
+            return ch.snake ? kx_AppendSnakeBreak(obj, b) : kx_AppendCurveBreak(obj, b);
+        };
         const int N = int(ch.components.size());
         int first = -1, last = -1;
         for (int i = 0; i < N; ++i)
@@ -323,7 +362,7 @@ int kx_EvalPolyCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
                 kx::A1(&js, 3 * int(j) + 1) = hi;
                 kx::A1(&js, 3 * int(j) + 2) = hi + 1e-6;
             }
-            kx_Redim(&jr, 3, 0, 3 * int(joints.size()) - 1, 0, 1, 1, 3);
+            kx_Redim(&jr, 3, 0, 3 * int(joints.size()) - 1, 0, 1, 1, ch.snake ? 2 : 3);
             rc = evalChain(o, ch, &js, 1, &jr);
         }
         size_t jointNo = 0;
@@ -333,10 +372,11 @@ int kx_EvalPolyCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
             rangeOf(ch, i, first, last, &lo, &hi);
             kx_OBJ c = ch.components[size_t(i)];
             const bool rev = ch.reversed[size_t(i)] != 0;
-            const int nb = kx_NumCurveBreaks(c, -1);
+            const int nb = ch.snake ? kx_NumSnakeBreaks(c, -1) : kx_NumCurveBreaks(c, -1);
             const double f = 1.0 / (hi - lo);
             for (int k = 1; k <= nb; ++k) {
-                const s_Break *b = kx_GetCurveBreak(c, -1, rev ? nb + 1 - k : k);
+                const int at = rev ? nb + 1 - k : k;
+                const s_Break *b = ch.snake ? kx_GetSnakeBreak(c, -1, at) : kx_GetCurveBreak(c, -1, at);
                 if (!b) continue;
                 s_Break r = *b;
                 r.t = lo + (hi - lo) * (rev ? 1.0 - b->t : b->t);
@@ -344,22 +384,22 @@ int kx_EvalPolyCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
                     r.left[x] = rev ? -f * b->right[x] : f * b->left[x];
                     r.right[x] = rev ? -f * b->left[x] : f * b->right[x];
                 }
-                kx_AppendCurveBreak(o, &r);
+                append(o, &r);
             }
             if (i == last) continue;
             const int j = int(jointNo++);
             s_Break r{};
             r.t = hi;
-            r.dim = 3;
+            r.dim = ch.snake ? 2 : 3;
             double gap = 0;
-            for (int x = 0; x < 3; ++x) {
+            for (int x = 0; x < r.dim; ++x) {
                 r.value[x] = kx::A3(&jr, 3 * j + 1, 0, x + 1);
                 r.left[x] = kx::A3(&jr, 3 * j, 1, x + 1);
                 r.right[x] = kx::A3(&jr, 3 * j + 2, 1, x + 1);
                 gap += (r.left[x] - r.right[x]) * (r.left[x] - r.right[x]);
             }
             r.order = std::sqrt(gap) <= ch.totalLength * 1e-6 ? 2 : 1;
-            kx_AppendCurveBreak(o, &r);
+            append(o, &r);
         }
     }
     if (rc) {
@@ -371,11 +411,29 @@ int kx_EvalPolyCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 
 } // extern "C"
 
+namespace {
+
+// The snake form: (u, v) rows and the host surface of the chain.
+int polySnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
+    if (!kx_EvalPolyCurve(o, params, nd, out)) {
+        const int rc = kx_GetObjectError(o);
+        return rc ? rc : KX_ERR_SUPPORT_IN_ERROR;
+    }
+    if (host) *host = chainOf(o)->host;
+    return 0;
+}
+
+} // namespace
+
 namespace kxi::dv {
 
 void installPolyCurves() {
     for (int t : {KX_TYPE_POLYCURVE, KX_TYPE_POLYCURVE2}) {
         cv::registerCurveEvaluator(t, kx_EvalPolyCurve);
+        evaluatorsOf(t).prepare = preparePolyCurve;
+    }
+    for (int t : {KX_TYPE_POLYSNAKE, KX_TYPE_POLYSNAKE2}) {
+        registerSnakeEvaluator(t, polySnake);
         evaluatorsOf(t).prepare = preparePolyCurve;
     }
 }

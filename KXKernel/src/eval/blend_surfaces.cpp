@@ -225,6 +225,7 @@ void installBlendSurfaceEvaluators() {
     registerSurfaceEvaluator(KX_TYPE_TRANSURF, kx_EvalTranSurf);
     registerSurfaceEvaluator(KX_TYPE_DEGENSURF, kx_EvalDegenSurf);
     registerSurfaceEvaluator(KX_TYPE_RBFILLET, kx_EvalRBFillet);
+    registerSurfaceEvaluator(KX_TYPE_FILLET, kx_EvalFillet);
 }
 
 } // namespace kxi

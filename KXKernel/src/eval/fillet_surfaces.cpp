@@ -1,6 +1,8 @@
 // TranSurf (a curve translated along another), DegenSurf (a surface
-// collapsed to a curve or a point) and RBFillet (the rolling-ball fillet
-// between two surfaces along a spine, each cross-section a circular arc).
+// collapsed to a curve or a point), Fillet (a corner surface running from a
+// snake on one surface to a snake on another, across two corner lines) and
+// RBFillet (the rolling-ball fillet between two surfaces along a spine, each
+// cross-section a circular arc).
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -35,6 +37,94 @@ bool isDefault(kx_OBJ o) { return !o || o == kx_DEFAULTOBJECT; }
 } // namespace
 
 extern "C" {
+
+int kx_EvalFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out) {
+    kx_OBJ relabel = unrealSupport(o, 0);
+    kx_OBJ snake[4] = {unrealSupport(o, 1), unrealSupport(o, 2), unrealSupport(o, 3), unrealSupport(o, 4)};
+    const int type = intParam(o, 5);
+    // Only the circular (1) and polynomial (2) profiles exist.
+    if (type != 1 && type != 2) return failWith(o, KX_ERR_SPECIFIED_TYPE_INDEX_INVALID_ENTITY), 0;
+    const int ulo = U->lower[0], uhi = U->upper[0], vlo = Vin->lower[0], vhi = Vin->upper[0];
+    Buf V;
+    kx_CopyArray(&V, Vin);
+    if (!isDefault(relabel) && !kx_EvalRelabel(relabel, 0, &V, nullptr)) return supportFailure(o, relabel), 0;
+
+    // Reversal flags: none with the switch off; else kept on the surface
+    // once chosen, so that later evaluations use the same directions.
+    int flip[4] = {0, 0, 0, 0};
+    if (kx_GetMCReversal()) {
+        SDAI *rev = kx_GetSurfMCReversals(o);
+        if (rev && rev->count == 4) {
+            for (int k = 0; k < 4; ++k)
+                flip[k] = rev->data[k];
+        } else {
+            SDAH list{0, nullptr};
+            for (kx_OBJ s : snake)
+                kx_AppendToSDAH(&list, s);
+            SDAI flags{0, nullptr};
+            kx_OBJ failing = nullptr;
+            const int ok = kx_OrientCurveList(&list, 0, &flags, &failing);
+            kx_RedimSDAH(&list, 0);
+            if (!ok || flags.count < 4) {
+                kx_RedimSDAI(&flags, 0);
+                return supportFailure(o, failing ? failing : snake[0]), 0;
+            }
+            for (int k = 0; k < 4; ++k)
+                flip[k] = flags.data[k];
+            if (rev) {
+                kx_RedimSDAI(rev, 4);
+                for (int k = 0; k < 4; ++k)
+                    rev->data[k] = flip[k];
+            }
+            kx_RedimSDAI(&flags, 0);
+        }
+    }
+
+    // (u, v) of the four snakes on their hosts over the u list.
+    Buf uv[4];
+    kx_OBJ host[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (int k = 0; k < 4; ++k) {
+        kx_Redim(&uv[k], 3, ulo, uhi, 0, 0, 1, 2);
+        if (!kx_Snake(snake[k], U, flip[k], 0, &host[k], &uv[k]) || !host[k])
+            return supportFailure(o, snake[k]), 0;
+        if (k == 1 && host[1] != host[0]) return failWith(o, KX_ERR_FILLET_SUPPORTING_SNAKES_1_AND_2), 0;
+        if (k == 3 && host[3] != host[2]) return failWith(o, KX_ERR_FILLET_SUPPORTING_SNAKES_3_AND_4), 0;
+    }
+    auto uvAt = [&](int k, int i, double p[2]) {
+        p[0] = kx::A3(&uv[k], i, 0, 1);
+        p[1] = kx::A3(&uv[k], i, 0, 2);
+    };
+    for (int i = ulo; i <= uhi; ++i) {
+        double p1[2], p2[2], p3[2], p4[2], C2[3], C3[3];
+        uvAt(0, i, p1);
+        uvAt(1, i, p2);
+        uvAt(2, i, p3);
+        uvAt(3, i, p4);
+        if (!kx_SurfacePt(host[0], p2, C2)) return supportFailure(o, host[0]), 0;
+        if (!kx_SurfacePt(host[2], p3, C3)) return supportFailure(o, host[2]), 0;
+        for (int j = vlo; j <= vhi; ++j) {
+            const double t = kx::A1(&V, j);
+            double a, b, w;
+            if (type == 1) {
+                a = std::sin(t * M_PI / 2);
+                b = std::cos(t * M_PI / 2);
+                w = a * a;
+            } else {
+                a = 1 - (1 + t) * (1 - t) * (1 - t) * (1 - t);
+                b = 1 - (2 - t) * t * t * t;
+                w = ((6 * t - 15) * t + 10) * t * t * t;
+            }
+            const double q1uv[2] = {a * p2[0] + (1 - a) * p1[0], a * p2[1] + (1 - a) * p1[1]};
+            const double q3uv[2] = {b * p3[0] + (1 - b) * p4[0], b * p3[1] + (1 - b) * p4[1]};
+            double Q1[3], Q3[3];
+            if (!kx_SurfacePt(host[0], q1uv, Q1)) return supportFailure(o, host[0]), 0;
+            if (!kx_SurfacePt(host[2], q3uv, Q3)) return supportFailure(o, host[2]), 0;
+            for (int c = 0; c < 3; ++c)
+                kx::A3(out, i, j, c + 1) = Q1[c] + Q3[c] - ((1 - w) * C3[c] + w * C2[c]);
+        }
+    }
+    return 1;
+}
 
 int kx_EvalTranSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     kx_OBJ c1 = unrealSupport(o, 0), c2 = unrealSupport(o, 1);

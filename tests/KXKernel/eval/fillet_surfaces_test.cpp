@@ -1,6 +1,6 @@
 // Translation surfaces against the analytic sum of their curves, degenerate
-// surfaces on points and curves, and rolling-ball fillets between two
-// perpendicular planes, with the errors of each type.
+// surfaces on points and curves, corner fillets and rolling-ball fillets
+// between two perpendicular planes, with the errors of each type.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,7 +54,113 @@ protected:
                 point(model, (n + std::to_string(k)).c_str(), (*pts[k])[0], (*pts[k])[1], (*pts[k])[2]));
         return build(model, name, "BSurf", args, {4, 1, 4, 1, 0, 1, 1, 2}, {4});
     }
+    // A LineSnake between two AbsMagnets on surface s.
+    kx_OBJ snake(const char *name, kx_OBJ s, double u0, double v0, double u1, double v1) {
+        const std::string n(name);
+        kx_OBJ a = build(model, (n + "a").c_str(), "AbsMagnet", {s, u0, v0});
+        kx_OBJ b = build(model, (n + "b").c_str(), "AbsMagnet", {s, u1, v1});
+        return build(model, name, "LineSnake", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    }
+    // The corner between the floor z = 0 and the wall y = 0 (both 2 x 2,
+    // (u, v) = coordinates / 2) with the fillet's edges r from the corner
+    // line; snake 1 may be drawn backwards.
+    struct Corner {
+        kx_OBJ floor, wall, s[4];
+    };
+    Corner corner(double r, bool firstBackwards = false) {
+        Corner c;
+        c.floor = plane("F", {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0});
+        c.wall = plane("W", {0, 0, 0}, {2, 0, 0}, {0, 0, 2}, {2, 0, 2});
+        const double w = r / 2;
+        c.s[0] = firstBackwards ? snake("S1", c.floor, 1, w, 0, w) : snake("S1", c.floor, 0, w, 1, w);
+        c.s[1] = snake("S2", c.floor, 0, 0, 1, 0);
+        c.s[2] = snake("S3", c.wall, 0, 0, 1, 0);
+        c.s[3] = snake("S4", c.wall, 0, w, 1, w);
+        return c;
+    }
+    kx_OBJ fillet(const char *name, const Corner &c, int type, kx_OBJ relabel = kx_DEFAULTOBJECT) {
+        return build(model, name, "Fillet", {relabel, c.s[0], c.s[1], c.s[2], c.s[3]}, {8, 1, 8, 1, 0, type});
+    }
 };
+
+TEST_F(FilletSurfaces, CornerFilletOfPerpendicularPlanesIsAQuarterCylinder) {
+    const double r = 0.5;
+    const Corner c = corner(r);
+    kx_OBJ f = fillet("Fi", c, 1);
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+            const double x = 2.0 * i / 8, a = M_PI / 2 * j / 8;
+            const V3 p = node(f, i, j);
+            kxtest::expectNear(p, {x, r * (1 - std::sin(a)), r * (1 - std::cos(a))}, 1e-12);
+            // Radius r about the axis r from both planes.
+            EXPECT_NEAR(std::hypot(p[1] - r, p[2] - r), r, 1e-12);
+        }
+    // The polynomial profile leaves from the same edges, inside the corner.
+    kx_OBJ g = fillet("Fp", c, 2);
+    for (int i = 0; i <= 8; i += 4) {
+        kxtest::expectNear(node(g, i, 0), {2.0 * i / 8, r, 0}, 1e-14);
+        kxtest::expectNear(node(g, i, 8), {2.0 * i / 8, 0, r}, 1e-14);
+        for (int j = 1; j < 8; ++j) {
+            const V3 p = node(g, i, j);
+            EXPECT_GT(p[1], -1e-12);
+            EXPECT_GT(p[2], -1e-12);
+            EXPECT_LT(p[1] + p[2], r * 1.5);
+        }
+    }
+}
+
+TEST_F(FilletSurfaces, CornerFilletFollowsTheReversalSwitch) {
+    const int saved = kx_GetMCReversal();
+    const double r = 0.5;
+    const Corner c = corner(r, true);
+    kx_SetMCReversal(1);
+    // The snakes are turned to agree with the first: every section stays
+    // a quarter circle, running from x = 2 to x = 0.
+    kx_OBJ on = fillet("On", c, 1);
+    for (int i = 0; i <= 8; i += 2)
+        for (int j = 0; j <= 8; j += 4) {
+            const double x = 2 - 2.0 * i / 8, a = M_PI / 2 * j / 8;
+            kxtest::expectNear(node(on, i, j), {x, r * (1 - std::sin(a)), r * (1 - std::cos(a))}, 1e-12);
+        }
+    ASSERT_NE(kx_GetSurfMCReversals(on), nullptr);
+    EXPECT_EQ(kx_GetSurfMCReversals(on)->count, 4);
+    kx_SetMCReversal(0);
+    // Used as drawn: the first edge runs from x = 2 while the others run
+    // from x = 0.
+    kx_OBJ off = fillet("Off", c, 1);
+    kxtest::expectNear(node(off, 0, 0), {2, r, 0}, 1e-12);
+    kxtest::expectNear(node(off, 0, 8), {0, 0, r}, 1e-12);
+    kx_SetMCReversal(saved);
+}
+
+TEST_F(FilletSurfaces, CornerFilletErrors) {
+    const Corner c = corner(0.5);
+    kx_OBJ other = plane("O", {0, 0, 1}, {2, 0, 1}, {0, 2, 1}, {2, 2, 1});
+    kx_OBJ away = snake("Aw", other, 0, 0, 1, 0);
+    // Its magnets lie on two surfaces.
+    kx_OBJ broken = build(model, "Br", "LineSnake",
+                          {kx_DEFAULTOBJECT, build(model, "Bm", "AbsMagnet", {other, 0.0, 0.0}),
+                           build(model, "Bn", "AbsMagnet", {c.wall, 1.0, 0.0})},
+                          {8, 1});
+    auto with = [&](const char *name, int k, kx_OBJ s, int type = 1) {
+        Corner d = c;
+        d.s[k] = s;
+        return fillet(name, d, type);
+    };
+    struct Case {
+        const char *what;
+        kx_OBJ surface;
+        int code;
+    } cases[] = {
+        {"snake 2 on another surface", with("E138", 1, away), 138},
+        {"snake 4 on another surface", with("E139", 3, away), 139},
+        {"a profile type of none", fillet("E18", c, 3), 18},
+        {"a profile type of 0", fillet("E18b", c, 0), 18},
+        {"a snake that fails", with("E192", 2, broken), 192},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(kxtest::failure(k.surface), k.code) << k.what;
+}
 
 TEST_F(FilletSurfaces, TranslationSurfaceIsTheSumOfItsCurves) {
     // A parallelogram of two lines, S(0, 0) = C1(0).

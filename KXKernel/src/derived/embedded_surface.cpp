@@ -1,0 +1,116 @@
+// EmbedSurf: a base surface carried from the box of a BlockSolid into
+// another solid. Each base point is written in the box's own normalised
+// coordinates (through the inverses of the box's relabels) and evaluated as
+// the target solid's point at those parameters, so deforming the target
+// deforms the surface with it.
+#include <cmath>
+
+#include "derived/derived_evaluators.h"
+#include "eval/surface_evaluators.h"
+#include "kxkernel/access.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/fitted.h"
+#include "kxkernel/object.h"
+#include "kxkernel/points.h"
+#include "kxkernel/ppspline.h"
+#include "kxkernel/surfaces.h"
+#include "kxkernel/vecmath.h"
+
+using namespace kxi;
+
+namespace {
+
+// The spline forms of a box's relabels, released with their scope.
+struct RelabelSplines {
+    PPSpline pp[3];
+    bool used[3] = {false, false, false};
+    RelabelSplines() {
+        for (PPSpline &p : pp)
+            kx_InitializePPSpline(&p);
+    }
+    ~RelabelSplines() {
+        for (PPSpline &p : pp)
+            kx_DeallocatePPSpline(&p);
+    }
+    RelabelSplines(const RelabelSplines &) = delete;
+    RelabelSplines &operator=(const RelabelSplines &) = delete;
+};
+
+bool isDefault(kx_OBJ o) { return !o || o == kx_DEFAULTOBJECT; }
+
+kx_OBJ unrealSup(kx_OBJ o, int n) {
+    kx_OBJ s = nullptr;
+    kx_GetObjectUnrealSup(o, n, &s);
+    return s;
+}
+
+int embed(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
+    kx_OBJ base = unrealSup(o, 0), block = unrealSup(o, 1), target = unrealSup(o, 2);
+    if (!kx_Surface(base, U, V, 0, out)) return kx_ReportSupportError(o, base);
+    if (!block || kx_IsSystemObject(block) || kx_GetObjectType(block) != KX_TYPE_BLOCKSOLID)
+        return KX_ERR_EMBEDSURF_FIRST_SOLID_SUPPORT;
+    double probe[3];
+    if (!kx_SolidPt(block, 0.5, 0.5, 0.5, probe)) return kx_ReportSupportError(o, block);
+    kx_OBJ relabel[3] = {unrealSup(block, 0), unrealSup(block, 1), unrealSup(block, 2)};
+    RelabelSplines splines;
+    for (int k = 0; k < 3; ++k)
+        if (!isDefault(relabel[k]) && kx_GetObjectType(relabel[k]) == KX_TYPE_RELABEL) {
+            if (!kx_RelabelToPPSpline(relabel[k], &splines.pp[k])) return kx_ReportSupportError(o, block);
+            splines.used[k] = true;
+        }
+    kx_OBJ frame = unrealSup(block, 3), a = unrealSup(block, 4), b = unrealSup(block, 5);
+    double origin[3], axes[9], p1[3], p2[3];
+    if (!kx_EvalFrame(frame, origin, axes)) return kx_ReportSupportError(o, frame);
+    if (!kx_EvalPoint(a, p1)) return kx_ReportSupportError(o, a);
+    if (!kx_EvalPoint(b, p2)) return kx_ReportSupportError(o, b);
+    const double diff[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+    double D[3];
+    kx_WorldToFrame(diff, axes, nullptr, D);
+    for (int i = U->lower[0]; i <= U->upper[0]; ++i)
+        for (int j = V->lower[0]; j <= V->upper[0]; ++j) {
+            const double p[3] = {kx::A3(out, i, j, 1), kx::A3(out, i, j, 2), kx::A3(out, i, j, 3)};
+            double c[3], w[3];
+            kx_WorldToFrame(p, axes, p1, c);
+            for (int k = 0; k < 3; ++k) {
+                if (std::fabs(c[k]) <= 1e-12) {
+                    w[k] = 0.0;
+                } else {
+                    if (std::fabs(D[k]) < 1e-12) return KX_ERR_EMBEDSURF_BLOCKSOLID_SUPPORT_OR_MORE;
+                    w[k] = c[k] / D[k];
+                }
+                if (!isDefault(relabel[k])) {
+                    double t = 0;
+                    if (!kx_InverseRelabel(relabel[k], splines.used[k] ? &splines.pp[k] : nullptr, w[k], &t,
+                                           nullptr))
+                        return KX_ERR_EMBEDSURF_THREE_RELABELS_BLOCKSOLID;
+                    w[k] = t;
+                }
+            }
+            double q[3];
+            if (!kx_SolidPt(target, w[0], w[1], w[2], q)) return kx_ReportSupportError(o, target);
+            for (int k = 0; k < 3; ++k)
+                kx::A3(out, i, j, k + 1) = q[k];
+        }
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_EvalEmbedSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
+    const int rc = embed(o, U, V, out);
+    if (rc) errorIfEvaluating(o, rc);
+    return rc == 0;
+}
+
+} // extern "C"
+
+namespace kxi::dv {
+
+void installEmbeddedSurfaces() { registerSurfaceEvaluator(KX_TYPE_EMBEDSURF, kx_EvalEmbedSurf); }
+
+} // namespace kxi::dv

@@ -1,0 +1,448 @@
+// Procedural curves, snakes and surfaces: the trace of another object of
+// the model while driving beads, rings or magnets slide and graphs drive
+// the moving object's reals. The drivers are really moved, the objects
+// between them and the moving object re-evaluated, the moving object read,
+// and everything put back afterwards. A scope guard keeps the undo journal
+// suspended and the host callbacks off for the whole trace and restores
+// the model on every path, also when a step fails.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/evaluators.h"
+#include "derived/derived_evaluators.h"
+#include "eval/curve_evaluators.h"
+#include "eval/snake_evaluators.h"
+#include "eval/surface_evaluators.h"
+#include "kxkernel/access.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/dependency.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/fitted.h"
+#include "kxkernel/object.h"
+#include "kxkernel/points.h"
+#include "kxkernel/surfaces.h"
+#include "kxkernel/undo.h"
+
+using namespace kxi;
+
+namespace {
+
+constexpr double kStep = 1e-6; // parameter step of the difference derivatives
+
+kx_OBJ unrealSup(kx_OBJ o, int n) {
+    kx_OBJ s = nullptr;
+    kx_GetObjectUnrealSup(o, n, &s);
+    return s;
+}
+
+bool isDefault(kx_OBJ o) { return !o || o == kx_DEFAULTOBJECT; }
+
+// The driver record: who moves, who drives, what lies between.
+struct Drivers {
+    kx_OBJ moving = nullptr;
+    std::vector<kx_OBJ> slots; // graphs, or null for a slot that keeps its real
+    std::vector<kx_OBJ> beads; // AbsBeads, AbsRings or (surfaces) AbsMagnets
+    std::vector<double> savedReals;
+    std::vector<double> savedT; // beads: t; magnets: u and v in turn
+    SDAH between{0, nullptr};
+    kx_OBJ host = nullptr;
+    std::string hostName;
+    int error = 0;
+    bool valid = false;
+    Drivers() = default;
+    ~Drivers() { kx_RedimSDAH(&between, 0); }
+    Drivers(const Drivers &) = delete;
+    Drivers &operator=(const Drivers &) = delete;
+};
+
+void freeDrivers(void *p) { delete static_cast<Drivers *>(p); }
+
+// Saves the moving object's reals: 0 or the reading error.
+int saveReals(Drivers &d) {
+    const int n = kx_NRealsAndRealSups(d.moving);
+    d.savedReals.assign(size_t(std::max(n, 0)), 0.0);
+    for (int i = 0; i < n; ++i)
+        if (const int rc = kx_GetObjectReal(d.moving, i, &d.savedReals[size_t(i)])) return rc;
+    return 0;
+}
+
+// The objects that depend on a driver and support the moving object, with
+// both ends included.
+void collectBetween(Drivers &d) {
+    SDAH from{0, nullptr}, to{0, nullptr};
+    for (kx_OBJ b : d.beads)
+        kx_AppendToSDAH(&from, b);
+    kx_AppendToSDAH(&to, d.moving);
+    kx_RedimSDAH(&d.between, 0);
+    kx_GetIntermediateObjects(&from, &to, 1, &d.between);
+    kx_RedimSDAH(&from, 0);
+    kx_RedimSDAH(&to, 0);
+}
+
+// Reads the entries of the bead/ring/graph list from support `first` on:
+// 0 or an error code.
+int readDriverList(kx_OBJ o, int first, Drivers &d) {
+    const int n = kx_NUnrealSupports(o);
+    for (int k = first; k < n; ++k) {
+        kx_OBJ e = unrealSup(o, k);
+        const char sub = isDefault(e) ? 0 : kx_GetObjectSubClass(e);
+        if (isDefault(e) || sub == 'h') {
+            d.slots.push_back(isDefault(e) ? nullptr : e);
+            if (d.slots.size() > d.savedReals.size()) return KX_ERR_PROCEDURAL_OBJECT_MORE_GRAPH;
+        } else if (sub == 'e' || sub == 'r') {
+            const int type = kx_GetObjectType(e);
+            if (type != KX_TYPE_ABSBEAD && type != KX_TYPE_ABSRING)
+                return KX_ERR_PROCCURVE_SNAKE_SURF_CONTROL_BEADS;
+            kx_OBJ host = nullptr;
+            double t = 0;
+            if (!kx_EvalBead(e, &host, &t)) return kx_ReportSupportError(o, e);
+            d.beads.push_back(e);
+            d.savedT.push_back(t);
+        } else {
+            return KX_ERR_PROGRAM_MATH;
+        }
+    }
+    return 0;
+}
+
+// Keeps the journal suspended and the callbacks off while it lives, and
+// puts the drivers and the moving object back when it ends.
+class TraceScope {
+public:
+    TraceScope(Drivers &d, bool magnets) : d_(d), magnets_(magnets) {
+        undo_ = kx_UndoSuspend(1);
+        callbacks_ = kx_SetCallbacksEnabled(0);
+    }
+    ~TraceScope() {
+        if (magnets_) {
+            for (size_t k = 0; k < d_.beads.size(); ++k) {
+                kx_SetObjectReal(d_.beads[k], 0, d_.savedT[2 * k]);
+                kx_SetObjectReal(d_.beads[k], 1, d_.savedT[2 * k + 1]);
+            }
+        } else {
+            for (size_t k = 0; k < d_.beads.size(); ++k)
+                kx_SetObjectReal(d_.beads[k], 0, d_.savedT[k]);
+        }
+        for (size_t i = 0; i < d_.slots.size() && i < d_.savedReals.size(); ++i)
+            kx_SetObjectReal(d_.moving, int(i), d_.savedReals[i]);
+        kx_InvalidateObjects(&d_.between);
+        kx_ForceValidTable(d_.moving);
+        for (kx_OBJ b : d_.beads)
+            kx_ForceValidTable(b);
+        kx_SetCallbacksEnabled(callbacks_);
+        kx_UndoSuspend(undo_);
+    }
+    TraceScope(const TraceScope &) = delete;
+    TraceScope &operator=(const TraceScope &) = delete;
+
+private:
+    Drivers &d_;
+    bool magnets_;
+    int undo_ = 0, callbacks_ = 0;
+};
+
+// Graph values of every slot at the list: values[slot][i - lo]. 0 or the
+// support error of a failing graph.
+int slotValues(kx_OBJ o, const Drivers &d, const s_Array *params, std::vector<std::vector<double>> &values) {
+    const int lo = params->lower[0], hi = params->upper[0];
+    values.assign(d.slots.size(), {});
+    for (size_t s = 0; s < d.slots.size(); ++s) {
+        if (!d.slots[s]) continue;
+        KArray g;
+        kx_Redim(&g, 2, lo, hi, 0, 0);
+        if (!kx_Graph(d.slots[s], params, 0, &g)) return kx_ReportSupportError(o, d.slots[s]);
+        values[s].resize(size_t(hi - lo + 1));
+        for (int i = lo; i <= hi; ++i)
+            values[s][size_t(i - lo)] = kx::A2(&g, i, 0);
+    }
+    return 0;
+}
+
+// Moves the beads so that the first sits at t and the reals to their slot
+// values at index k, then clears what lies between.
+void placeDrivers(Drivers &d, double t, const std::vector<std::vector<double>> &values, size_t k) {
+    for (size_t b = 0; b < d.beads.size(); ++b)
+        kx_SetObjectReal(d.beads[b], 0, d.savedT[b] + t - d.savedT[0]);
+    for (size_t s = 0; s < d.slots.size(); ++s)
+        kx_SetObjectReal(d.moving, int(s), d.slots[s] ? values[s][k] : d.savedReals[s]);
+    kx_InvalidateObjects(&d.between);
+}
+
+// Builds the driver record of a ProcCurve or ProcSnake: 0 or an error.
+int buildDrivers(kx_OBJ o, Drivers &d) {
+    d.moving = unrealSup(o, 1);
+    if (isDefault(d.moving)) return kx_ReportSupportError(o, d.moving);
+    if (const int rc = saveReals(d)) return rc;
+    if (kx_GetObjectType(o) == KX_TYPE_PROCSNAKE) {
+        double uv[2];
+        if (!kx_EvalMagnet(d.moving, &d.host, uv) || !d.host) return kx_ReportSupportError(o, d.moving);
+        const char *name = kx_GetObjectName(d.host);
+        d.hostName = name ? name : "";
+    }
+    if (const int rc = readDriverList(o, 2, d)) return rc;
+    collectBetween(d);
+    return 0;
+}
+
+Drivers *driversOf(kx_OBJ o) {
+    CurveExt *c = curveExt(o);
+    if (!c) return nullptr;
+    if (!c->chain) {
+        c->chain = new Drivers();
+        c->freeChain = freeDrivers;
+    }
+    return static_cast<Drivers *>(c->chain);
+}
+
+// The class's own step before the table: the driver record.
+int prepareProc(kx_OBJ o) {
+    Drivers *d = driversOf(o);
+    if (!d) return 0;
+    d->error = buildDrivers(o, *d);
+    d->valid = d->error == 0;
+    if (d->error) errorIfEvaluating(o, d->error);
+    return d->valid ? 1 : 0;
+}
+
+Drivers *readyDrivers(kx_OBJ o, int *rc) {
+    Drivers *d = driversOf(o);
+    *rc = 0;
+    if (!d) {
+        *rc = KX_ERR_PROGRAM_MATH;
+        return nullptr;
+    }
+    if (!d->valid) {
+        d->error = buildDrivers(o, *d);
+        d->valid = d->error == 0;
+        *rc = d->error;
+    }
+    return d;
+}
+
+void formatDetails(kx_OBJ o, const char *text) {
+    if (evaluating(o)) kx_SetObjectErrorDetails(o, text);
+}
+
+// One reading of the moving object: c coordinates.
+bool readMoving(const Drivers &d, int c, double *v) {
+    if (c == 3) return kx_EvalPoint(d.moving, v) != 0;
+    kx_OBJ host = nullptr;
+    return kx_EvalMagnet(d.moving, &host, v) != 0;
+}
+
+} // namespace
+
+namespace {
+
+// The trace at the list: values in row 0 and, asked for, first
+// derivatives by a forward step in row 1; rows above 1 are 0. 0 or an
+// error code with the failing parameter in *current.
+int trace(kx_OBJ o, Drivers &d, const s_Array *params, int nd, int c, s_Array *out, double *current) {
+    const int lo = params->lower[0], hi = params->upper[0];
+    TraceScope scope(d, false);
+    for (int pass = 0; pass <= (nd >= 1 ? 1 : 0); ++pass) {
+        KArray list;
+        kx_CopyArray(&list, params);
+        if (pass == 1)
+            for (int i = lo; i <= hi; ++i)
+                kx::A1(&list, i) += kStep;
+        std::vector<std::vector<double>> values;
+        if (const int rc = slotValues(o, d, &list, values)) return rc;
+        for (int i = lo; i <= hi; ++i) {
+            const double t = kx::A1(&list, i);
+            placeDrivers(d, t, values, size_t(i - lo));
+            double v[3];
+            if (!readMoving(d, c, v)) {
+                *current = t;
+                return KX_ERR_PROCCURVE_PROCSURF_CONSTRUCTION;
+            }
+            for (int k = 1; k <= c; ++k) {
+                if (pass == 0)
+                    kx::A3(out, i, 0, k) = v[k - 1];
+                else
+                    kx::A3(out, i, 1, k) = (v[k - 1] - kx::A3(out, i, 0, k)) / kStep;
+            }
+        }
+    }
+    for (int i = lo; i <= hi; ++i)
+        for (int r = 2; r <= nd; ++r)
+            for (int k = 1; k <= c; ++k)
+                kx::A3(out, i, r, k) = 0.0;
+    return 0;
+}
+
+// Breaks of the drivers moved to the trace's parameter, and the graphs'.
+void collectBreaks(const Drivers &d, dv::BreakList &b) {
+    for (size_t i = 0; i < d.beads.size(); ++i) {
+        kx_OBJ host = nullptr;
+        double t = 0;
+        if (!kx_EvalBead(d.beads[i], &host, &t) || !host) continue;
+        const bool snake = kx_GetObjectSubClass(host) == 'n';
+        const int nb = snake ? kx_NumSnakeBreaks(host, -1) : kx_NumCurveBreaks(host, -1);
+        for (int k = 1; k <= nb; ++k) {
+            const s_Break *br = snake ? kx_GetSnakeBreak(host, -1, k) : kx_GetCurveBreak(host, -1, k);
+            if (br) kx_InsertBreakParam(&b.t, &b.level, br->t - (d.savedT[i] - d.savedT[0]), br->order, 1e-8);
+        }
+    }
+    for (kx_OBJ g : d.slots) {
+        if (!g) continue;
+        SDAF t{0, nullptr};
+        SDAI l{0, nullptr};
+        kx_GetGraphBreaks(g, &t, &l);
+        for (int k = 0; k < t.count; ++k)
+            kx_InsertBreakParam(&b.t, &b.level, t.data[k], l.count > k ? l.data[k] : 1, 1e-8);
+        kx_RedimSDAF(&t, 0);
+        kx_RedimSDAI(&l, 0);
+    }
+}
+
+int procCurveCore(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
+    int rc = 0;
+    Drivers *d = readyDrivers(o, &rc);
+    if (rc || !d) return rc ? rc : KX_ERR_PROGRAM_MATH;
+    const bool snake = kx_GetObjectType(o) == KX_TYPE_PROCSNAKE;
+    const int c = snake ? 2 : 3;
+    if (host) *host = snake ? d->host : nullptr;
+    double current = 0;
+    rc = trace(o, *d, params, nd, c, out, &current);
+    if (rc == KX_ERR_PROCCURVE_PROCSURF_CONSTRUCTION) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%d %8.3f", 2, current);
+        formatDetails(o, text);
+    }
+    if (rc || !evaluating(o)) return rc;
+    dv::BreakList b;
+    collectBreaks(*d, b);
+    if (b.t.count > 0) {
+        KArray bp, table;
+        kx_MakeBreakSampleParams(&b.t, 1e-6, c, &bp, &table);
+        rc = trace(o, *d, &bp, 1, c, &table, &current);
+        if (rc) return rc;
+        kx_StoreBreaksFromTable(o, &b.t, &b.level, &table);
+    }
+    if (snake && host) {
+        // The host found again by its name after the break pass.
+        kx_OBJ again = kx_GetObjectFromName(kx_GetObjectModel(o), d->hostName.c_str());
+        if (again) *host = again;
+    }
+    return 0;
+}
+
+int procSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
+    return procCurveCore(o, params, nd, host, out);
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_EvalProcCurve(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
+    const int rc = procCurveCore(o, params, nd, host, out);
+    if (rc) errorIfEvaluating(o, rc);
+    return rc == 0;
+}
+
+int kx_EvalProcCvSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
+    Drivers d;
+    d.moving = unrealSup(o, 0);
+    auto fail = [&](int rc) {
+        errorIfEvaluating(o, rc);
+        return 0;
+    };
+    if (isDefault(d.moving)) return fail(kx_ReportSupportError(o, d.moving));
+    if (const int rc = saveReals(d)) return fail(rc);
+    if (const int rc = readDriverList(o, 1, d)) return fail(rc);
+    collectBetween(d);
+    const int ulo = U->lower[0], uhi = U->upper[0], vlo = V->lower[0], vhi = V->upper[0];
+    TraceScope scope(d, false);
+    std::vector<std::vector<double>> values;
+    if (const int rc = slotValues(o, d, U, values)) return fail(rc);
+    KArray row;
+    kx_Redim(&row, 3, vlo, vhi, 0, 0, 1, 3);
+    for (int i = ulo; i <= uhi; ++i) {
+        const double u = kx::A1(U, i);
+        placeDrivers(d, u, values, size_t(i - ulo));
+        if (!kx_Curve(d.moving, V, 0, 0, &row)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%d %8.3f", 3, u);
+            formatDetails(o, text);
+            return fail(KX_ERR_PROCCURVE_PROCSURF_CONSTRUCTION);
+        }
+        for (int j = vlo; j <= vhi; ++j)
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(out, i, j, c) = kx::A3(&row, j, 0, c);
+    }
+    return 1;
+}
+
+int kx_EvalProcPtSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
+    Drivers d;
+    d.moving = unrealSup(o, 0);
+    auto fail = [&](int rc) {
+        errorIfEvaluating(o, rc);
+        return 0;
+    };
+    if (isDefault(d.moving)) return fail(kx_ReportSupportError(o, d.moving));
+    const int n = kx_NUnrealSupports(o);
+    for (int k = 1; k < n; ++k) {
+        kx_OBJ m = unrealSup(o, k);
+        if (isDefault(m) || kx_GetObjectType(m) != KX_TYPE_ABSMAGNET)
+            return fail(KX_ERR_PROCPTSURF_ALL_MAGNET_SUPPORTS);
+        kx_OBJ host = nullptr;
+        double uv[2];
+        if (!kx_EvalMagnet(m, &host, uv)) return fail(kx_ReportSupportError(o, m));
+        d.beads.push_back(m);
+        d.savedT.push_back(uv[0]);
+        d.savedT.push_back(uv[1]);
+    }
+    collectBetween(d);
+    const int ulo = U->lower[0], uhi = U->upper[0], vlo = V->lower[0], vhi = V->upper[0];
+    TraceScope scope(d, true);
+    for (int i = ulo; i <= uhi; ++i)
+        for (int j = vlo; j <= vhi; ++j) {
+            const double u = kx::A1(U, i), v = kx::A1(V, j);
+            // The magnets move rigidly in (u, v), the first to (u, v).
+            for (size_t k = 0; k < d.beads.size(); ++k) {
+                kx_SetObjectReal(d.beads[k], 0, d.savedT[2 * k] + u - d.savedT[0]);
+                kx_SetObjectReal(d.beads[k], 1, d.savedT[2 * k + 1] + v - d.savedT[1]);
+            }
+            kx_InvalidateObjects(&d.between);
+            double p[3];
+            if (!kx_EvalPoint(d.moving, p)) {
+                char text[80];
+                std::snprintf(text, sizeof text, "%d %8.3f %8.3f", 4, u, v);
+                formatDetails(o, text);
+                return fail(KX_ERR_PROCCURVE_PROCSURF_CONSTRUCTION);
+            }
+            for (int c = 0; c < 3; ++c)
+                kx::A3(out, i, j, c + 1) = p[c];
+        }
+    return 1;
+}
+
+} // extern "C"
+
+namespace {
+
+int procCurveEntry(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
+    return kx_EvalProcCurve(o, params, nd, nullptr, out);
+}
+
+} // namespace
+
+namespace kxi::dv {
+
+void installProceduralObjects() {
+    cv::registerCurveEvaluator(KX_TYPE_PROCCURVE, procCurveEntry);
+    evaluatorsOf(KX_TYPE_PROCCURVE).prepare = prepareProc;
+    registerSnakeEvaluator(KX_TYPE_PROCSNAKE, procSnake);
+    evaluatorsOf(KX_TYPE_PROCSNAKE).prepare = prepareProc;
+    registerSurfaceEvaluator(KX_TYPE_PROCCVSURF, kx_EvalProcCvSurf);
+    registerSurfaceEvaluator(KX_TYPE_PROCPTSURF, kx_EvalProcPtSurf);
+}
+
+} // namespace kxi::dv

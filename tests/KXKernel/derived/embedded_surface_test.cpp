@@ -1,0 +1,106 @@
+// Embedded surfaces: a base surface carried from one box into another is
+// the composition of the two box maps; a box carried into itself is the
+// identity, also through relabels; the errors of the type.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class EmbeddedSurface : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb.model = model;
+    }
+    kxtest::SurfaceBuilder sb{nullptr};
+    kx_OBJ box(const char *name, const double a[3], const double b[3], kx_OBJ ur = kx_DEFAULTOBJECT,
+               kx_OBJ vr = kx_DEFAULTOBJECT) {
+        const std::string s(name);
+        return build(model, name, "BlockSolid",
+                     {ur, vr, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                      point(model, (s + "0").c_str(), a[0], a[1], a[2]),
+                      point(model, (s + "1").c_str(), b[0], b[1], b[2])},
+                     {4, 1, 4, 1, 4, 1, 0});
+    }
+    kx_OBJ embed(const char *name, kx_OBJ base, kx_OBJ block, kx_OBJ target) {
+        return build(model, name, "EmbedSurf", {base, block, target}, {4, 1, 4, 1, 0});
+    }
+    // A doubly curved base surface inside the unit box.
+    kx_OBJ base() {
+        return sb.bsurf({{0.1, 0.1, 0.2},
+                         {0.5, 0.2, 0.5},
+                         {0.9, 0.1, 0.3},
+                         {0.1, 0.5, 0.6},
+                         {0.5, 0.5, 0.9},
+                         {0.9, 0.6, 0.4},
+                         {0.2, 0.9, 0.3},
+                         {0.5, 0.8, 0.7},
+                         {0.8, 0.9, 0.2}},
+                        3, 2, 2, 4);
+    }
+    static std::vector<double> grid() { return {0, 0.25, 0.5, 0.75, 1}; }
+};
+
+TEST_F(EmbeddedSurface, CarriedIntoAnotherBoxIsTheComposition) {
+    const double o[3] = {0, 0, 0}, one[3] = {1, 1, 1}, a[3] = {-1, 2, 0.5}, b[3] = {3, 3, 2.5};
+    kx_OBJ s = base(), unit = box("U", o, one), target = box("T", a, b);
+    kx_OBJ e = embed("E", s, unit, target);
+    const auto ref = kxtest::surfaceGrid(s, grid(), grid());
+    const auto got = kxtest::surfaceGrid(e, grid(), grid());
+    ASSERT_EQ(got.size(), ref.size()) << kx_GetObjectError(e);
+    for (size_t k = 0; k < ref.size(); k += 3)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[k + size_t(c)], a[c] + (b[c] - a[c]) * ref[k + size_t(c)], 1e-12);
+}
+
+TEST_F(EmbeddedSurface, CarriedIntoItsOwnBoxIsTheIdentityThroughRelabels) {
+    const double o[3] = {0, 0, 0}, one[3] = {1, 1, 1};
+    kx_OBJ ru = build(model, "Ru", "Relabel", {0.0, 0.1, 0.5, 1.0}, {2}, {4});
+    kx_OBJ rv = build(model, "Rv", "Relabel", {0.0, 0.6, 1.0}, {1}, {3});
+    kx_OBJ s = base(), block = box("B", o, one, ru, rv);
+    kx_OBJ e = embed("E", s, block, block);
+    // Solid points exactly, not interpolated in the box's table (bit 32).
+    kx_SetUseEvalTable(model, kx_GetUseEvalTable(model, 0) & ~32);
+    const auto ref = kxtest::surfaceGrid(s, grid(), grid());
+    const auto got = kxtest::surfaceGrid(e, grid(), grid());
+    ASSERT_EQ(got.size(), ref.size()) << kx_GetObjectError(e);
+    for (size_t k = 0; k < ref.size(); ++k)
+        EXPECT_NEAR(got[k], ref[k], 1e-8);
+}
+
+TEST_F(EmbeddedSurface, ErrorsOfTheType) {
+    const double o[3] = {0, 0, 0}, one[3] = {1, 1, 1}, flat[3] = {0, 1, 1};
+    kx_OBJ s = base(), unit = box("U", o, one), thin = box("Th", o, flat);
+    // A base lying in the plane x = 0 maps even into a box of no x extent.
+    kx_OBJ wall = sb.bsurf({{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}}, 2, 1, 1, 4);
+    kx_OBJ inWall = embed("Ew", wall, thin, unit);
+    EXPECT_EQ(kx_ForceValidTable(inWall), 1) << kx_GetObjectError(inWall);
+    kx_OBJ ruled = build(model, "Rs", "RuledSolid", {kx_DEFAULTOBJECT, s, wall}, {4, 1, 4, 1, 4, 1, 0});
+    ASSERT_NE(ruled, nullptr);
+    kx_OBJ failing = embed("Ef", s, ruled, unit);
+    struct Case {
+        const char *what;
+        kx_OBJ surface;
+        int code;
+    } cases[] = {
+        {"a first solid that is no BlockSolid", embed("E327", s, ruled, unit), 327},
+        {"a box of no x extent", embed("E328", s, thin, unit), 328},
+        {"a base surface that fails", embed("E192", failing, unit, unit), 192},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.surface, nullptr) << c.what;
+        EXPECT_EQ(kx_ForceValidTable(c.surface), 0) << c.what;
+        EXPECT_EQ(kx_GetObjectError(c.surface), c.code) << c.what;
+    }
+}
+
+} // namespace

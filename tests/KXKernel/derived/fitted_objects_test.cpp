@@ -1,0 +1,202 @@
+// Fitted curves, snakes and surfaces: a cubic's own spline space
+// reproduces it, an exact base form is taken unless the fit beats it, a
+// tighter tolerance asks for more control points, the cache is refitted
+// after an invalidation, and the errors of the types.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "derived_support.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class Fitted : public kxtest::KernelTest {
+protected:
+    kxtest::SurfaceBuilder sb{nullptr};
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb.model = model;
+    }
+    // A single cubic: a BCurve of degree 3 on four points.
+    kx_OBJ cubic() {
+        return build(model, "Cub", "BCurve",
+                     {kx_DEFAULTOBJECT, point(model, "c1", 0, 0, 0), point(model, "c2", 1, 2, 0),
+                      point(model, "c3", 3, -1, 1), point(model, "c4", 4, 1, 2)},
+                     {16, 1, 3}, {4});
+    }
+    kx_OBJ arc() {
+        return build(model, "Arc", "Arc",
+                     {kx_DEFAULTOBJECT, point(model, "a1", 2, 0, 0), point(model, "a2", 0, 2, 0),
+                      point(model, "a3", -2, 0, 0)},
+                     {32, 1, 1});
+    }
+    kx_OBJ bfit(kx_OBJ base, int degree, int nc, double lt) {
+        return build(model, sb.name("F").c_str(), "BFitCurve", {kx_DEFAULTOBJECT, lt, base},
+                     {16, 1, degree, nc});
+    }
+};
+
+TEST_F(Fitted, ACubicIsReproducedAndItsExactFormTaken) {
+    kx_OBJ c = cubic();
+    // Six control points of degree 3 span the cubic: the fit reproduces it.
+    kx_OBJ six = bfit(c, 3, 6, -6);
+    const auto ts = dtest::uniform(20);
+    const dtest::Rows ref = dtest::curveAt(c, ts, 1), got = dtest::curveAt(six, ts, 1);
+    ASSERT_TRUE(got.ok) << kx_GetObjectError(six);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        dtest::expectNear(got.p[i], ref.p[i], 1e-9);
+        dtest::expectNear(got.d1[i], ref.d1[i], 1e-7);
+    }
+    const NURBSRepCurve *rep = kx_GetCurveNURBSRep(six);
+    ASSERT_NE(rep, nullptr);
+    EXPECT_EQ(rep->valid, 1);
+    EXPECT_EQ(rep->exact, 0);
+    EXPECT_EQ(rep->nurb.nv, 6);
+    // An automatic count takes the base's exact form: four points.
+    kx_OBJ autoFit = bfit(c, 3, 0, -6);
+    ASSERT_EQ(kx_ForceValidTable(autoFit), 1) << kx_GetObjectError(autoFit);
+    rep = kx_GetCurveNURBSRep(autoFit);
+    EXPECT_EQ(rep->exact, 1);
+    EXPECT_EQ(rep->nurb.nv, 4);
+    EXPECT_EQ(rep->rms, 0.0);
+}
+
+TEST_F(Fitted, ATighterToleranceTakesMoreControlPoints) {
+    kx_OBJ a = arc();
+    kx_OBJ loose = bfit(a, 3, 0, -2), tight = bfit(a, 3, 0, -5);
+    ASSERT_EQ(kx_ForceValidTable(loose), 1) << kx_GetObjectError(loose);
+    ASSERT_EQ(kx_ForceValidTable(tight), 1) << kx_GetObjectError(tight);
+    const int nl = kx_GetCurveNURBSRep(loose)->nurb.nv, nt = kx_GetCurveNURBSRep(tight)->nurb.nv;
+    EXPECT_GT(nt, nl);
+    // The tight fit stays on the circle of radius 2.
+    const dtest::Rows r = dtest::curveAt(tight, dtest::uniform(64), 0);
+    ASSERT_TRUE(r.ok);
+    for (const dtest::V3 &p : r.p)
+        EXPECT_NEAR(std::hypot(p.x, p.y), 2.0, 1e-3);
+    // Moving the base refits: the cache follows the base.
+    kx_OBJ a2 = kx_GetObjectFromName(model, "a2");
+    ASSERT_EQ(kx_SetObjectReal(a2, 1, 3.0), 0);
+    kx_InvalidateObjectAndDependencies(a2);
+    const dtest::Rows moved = dtest::curveAt(tight, {0.5}, 0);
+    ASSERT_TRUE(moved.ok);
+    EXPECT_GT(moved.p[0].y, 2.5);
+}
+
+TEST_F(Fitted, SnakesFitInTheirHostsParameters) {
+    kx_OBJ plane = sb.plane(0, 0, 2, 2, 0.0, 4);
+    kx_OBJ m1 = build(model, "M1", "AbsMagnet", {plane, 0.1, 0.2});
+    kx_OBJ m2 = build(model, "M2", "AbsMagnet", {plane, 0.5, 0.9});
+    kx_OBJ m3 = build(model, "M3", "AbsMagnet", {plane, 0.9, 0.3});
+    kx_OBJ bs = build(model, "BS", "BSnake", {kx_DEFAULTOBJECT, m1, m2, m3}, {16, 1, 2}, {3});
+    kx_OBJ fit = build(model, "FS", "BFitSnake", {kx_DEFAULTOBJECT, -6.0, bs}, {16, 1, 2, 5});
+    ASSERT_NE(fit, nullptr);
+    s_Array t, r, q;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&r, 1);
+    kx_InitializeArray(&q, 1);
+    kx_Redim(&t, 1, 0, 10);
+    for (int i = 0; i <= 10; ++i)
+        kx::A1(&t, i) = i / 10.0;
+    kx_Redim(&r, 3, 0, 10, 0, 0, 1, 2);
+    kx_Redim(&q, 3, 0, 10, 0, 0, 1, 2);
+    kx_OBJ host = nullptr, h2 = nullptr;
+    ASSERT_EQ(kx_Snake(fit, &t, 0, 0, &host, &r), 1) << kx_GetObjectError(fit);
+    ASSERT_EQ(kx_Snake(bs, &t, 0, 0, &h2, &q), 1);
+    EXPECT_EQ(host, plane);
+    for (int i = 0; i <= 10; ++i)
+        for (int c = 1; c <= 2; ++c)
+            EXPECT_NEAR(kx::A3(&r, i, 0, c), kx::A3(&q, i, 0, c), 1e-9);
+    kx_Redim(&t, 0);
+    kx_Redim(&r, 0);
+    kx_Redim(&q, 0);
+}
+
+TEST_F(Fitted, SurfacesReproduceTheirSplineSpaceAndFitSpheres) {
+    // A bicubic patch: its four by four net is found again (a fit of the
+    // exact form's size is kept); a sphere octant is fitted.
+    kx_OBJ bic = sb.bsurf({{0, 0, 0},
+                           {1, 0, 0.2},
+                           {2, 0, 0},
+                           {3, 0, 0.1},
+                           {0, 1, 0.3},
+                           {1, 1, 0.8},
+                           {2, 1, 0.4},
+                           {3, 1, 0},
+                           {0, 2, 0},
+                           {1, 2, 0.5},
+                           {2, 2, 0.9},
+                           {3, 2, 0.2},
+                           {0, 3, 0.1},
+                           {1, 3, 0},
+                           {2, 3, 0.3},
+                           {3, 3, 0}},
+                          4, 3, 3, 8);
+    kx_OBJ fb = build(model, "FB", "BFitSurf", {-4.0, bic}, {8, 1, 8, 1, 0, 3, 0, 3, 0});
+    ASSERT_EQ(kx_ForceValidTable(fb), 1) << kx_GetObjectError(fb);
+    EXPECT_EQ(kx_GetSurfNURBSRep(fb)->nurb.nvu, 4);
+    EXPECT_EQ(kx_GetSurfNURBSRep(fb)->nurb.nvv, 4);
+    const std::vector<double> g = {0, 0.3, 0.6, 1};
+    const auto a = kxtest::surfaceGrid(fb, g, g), b = kxtest::surfaceGrid(bic, g, g);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-9);
+    kx_OBJ sph = sb.sphereOctant(2.0, 16);
+    kx_OBJ fs = build(model, "FSph", "BFitSurf", {-4.0, sph}, {8, 1, 8, 1, 0, 3, 0, 3, 0});
+    const auto s = kxtest::surfaceGrid(fs, {0.1, 0.5, 0.9}, {0.1, 0.5, 0.7});
+    ASSERT_EQ(s.size(), 27u) << kx_GetObjectError(fs);
+    for (size_t i = 0; i < s.size(); i += 3)
+        EXPECT_NEAR(std::sqrt(s[i] * s[i] + s[i + 1] * s[i + 1] + s[i + 2] * s[i + 2]), 2.0, 1e-3);
+}
+
+TEST_F(Fitted, ErrorsOfTheTypes) {
+    kx_OBJ a = arc();
+    kx_OBJ kl = build(model, "KL", "KnotList", {0.5}, {}, {1});
+    kx_OBJ sph = sb.sphereOctant(2.0, 16);
+    // Degree 3 with six points takes two interior knots.
+    kx_OBJ one = build(model, "K1", "KnotList", {0.5}, {}, {1});
+    kx_OBJ five = build(model, "K5", "KnotList", {0.2, 0.3, 0.4, 0.5, 0.6}, {}, {5});
+    auto nub = [&](const char *name, kx_OBJ list) {
+        return build(model, name, "NUBFitCurve", {kx_DEFAULTOBJECT, list, -3.0, a}, {16, 1, 3, 6});
+    };
+    kx_OBJ plane = sb.plane(0, 0, 1, 1, 0.0, 4);
+    kx_OBJ rim = build(model, "Rim", "LineSnake",
+                       {kx_DEFAULTOBJECT, build(model, "R1", "AbsMagnet", {plane, 0.1, 0.1}),
+                        build(model, "R2", "AbsMagnet", {plane, 0.9, 0.9})},
+                       {8, 1});
+    kx_OBJ trim = build(model, "Trim", "TrimSurf", {plane, rim}, {4, 1, 4, 1, 0, 0, 0}, {1});
+    ASSERT_NE(trim, nullptr);
+    struct Case {
+        const char *what;
+        kx_OBJ object;
+        int code;
+    } cases[] = {
+        {"fewer control points than the order", bfit(a, 3, 3, -3), 214},
+        {"a degree of none", bfit(a, 0, 0, -3), 18},
+        {"a tolerance the count cannot meet", bfit(a, 3, 4, -9), 216},
+        {"a knot list with an automatic count",
+         build(model, "NK", "NUBFitCurve", {kx_DEFAULTOBJECT, kl, -3.0, a}, {16, 1, 3, 0}), 179},
+        {"a knot list of too few knots", nub("N130", one), 130},
+        {"a knot list of too many knots", nub("N131", five), 131},
+        {"a trimmed base surface",
+         build(model, "S233", "BFitSurf", {-3.0, trim}, {8, 1, 8, 1, 0, 3, 0, 3, 0}), 233},
+        {"too few u points", build(model, "S208", "BFitSurf", {-3.0, sph}, {8, 1, 8, 1, 0, 3, 2, 3, 0}), 208},
+        {"too few v points", build(model, "S209", "BFitSurf", {-3.0, sph}, {8, 1, 8, 1, 0, 3, 0, 3, 3}), 209},
+        {"a surface tolerance not met",
+         build(model, "S210", "BFitSurf", {-9.0, sph}, {8, 1, 8, 1, 0, 1, 2, 1, 2}), 210},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.object, nullptr) << c.what;
+        EXPECT_EQ(kx_ForceValidTable(c.object), 0) << c.what;
+        EXPECT_EQ(kx_GetObjectError(c.object), c.code) << c.what;
+    }
+}
+
+} // namespace

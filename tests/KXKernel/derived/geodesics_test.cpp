@@ -1,0 +1,217 @@
+// Geodesics against closed forms: a straight segment on a plane, a helix
+// on a cylinder, a great circle on a sphere, a circular arc of radius 1/K
+// on a plane; the engine's own cases and the errors of GeoSnake.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+
+// Kernel arrays of reals, as the kernel indexes them.
+struct Arr : kx::ScopedArray {
+    Arr() : kx::ScopedArray(kx_ARRAY_REAL) {}
+};
+
+struct P3 {
+    double x, y, z;
+};
+
+class Geodesics : public kxtest::KernelTest {
+protected:
+    kxtest::SurfaceBuilder sb{nullptr};
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb.model = model;
+    }
+    kx_OBJ magnet(kx_OBJ s, double u, double v) {
+        return build(model, sb.name("M").c_str(), "AbsMagnet", {s, u, v});
+    }
+    // GeoSnake through the magnets with curvature K and log-tolerance lt.
+    kx_OBJ geo(const std::vector<kx_OBJ> &mags, kxtest::Arg K = 0.0, double lt = -6, int div = 16,
+               kx_OBJ graph = kx_DEFAULTOBJECT) {
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, K, graph, lt};
+        for (kx_OBJ m : mags)
+            args.emplace_back(m);
+        return build(model, sb.name("G").c_str(), "GeoSnake", args, {div, 1}, {int32_t(mags.size())});
+    }
+    // Points of the snake at t = i/n through the snake and its host.
+    std::vector<P3> points(kx_OBJ g, int n) {
+        Arr t, r;
+        kx_Redim(&t, 1, 0, n);
+        for (int i = 0; i <= n; ++i)
+            kx::A1(&t, i) = double(i) / n;
+        kx_Redim(&r, 3, 0, n, 0, 0, 1, 2);
+        kx_OBJ host = nullptr;
+        std::vector<P3> p;
+        if (!kx_Snake(g, &t, 0, 0, &host, &r)) return p;
+        for (int i = 0; i <= n; ++i) {
+            const double uv[2] = {kx::A3(&r, i, 0, 1), kx::A3(&r, i, 0, 2)};
+            double X[3];
+            EXPECT_EQ(kx_SurfacePt(host, uv, X), 1);
+            p.push_back({X[0], X[1], X[2]});
+        }
+        return p;
+    }
+    static double dist(P3 a, P3 b) {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    }
+};
+
+TEST_F(Geodesics, OnAPlaneTheMiddleMagnetOnlyShapesTheStart) {
+    kx_OBJ plane = sb.plane(0, 0, 4, 2, 1.0, 8);
+    kx_OBJ g = geo({magnet(plane, 0.1, 0.1), magnet(plane, 0.5, 0.9), magnet(plane, 0.9, 0.3)});
+    const auto p = points(g, 16);
+    ASSERT_EQ(p.size(), 17u) << kx_GetObjectError(g);
+    const P3 a{0.4, 0.2, 1.0}, b{3.6, 0.6, 1.0};
+    for (int i = 0; i <= 16; ++i) {
+        const double s = i / 16.0;
+        EXPECT_NEAR(p[size_t(i)].x, a.x + s * (b.x - a.x), 1e-6);
+        EXPECT_NEAR(p[size_t(i)].y, a.y + s * (b.y - a.y), 1e-6);
+        EXPECT_NEAR(p[size_t(i)].z, 1.0, 1e-12);
+    }
+}
+
+TEST_F(Geodesics, OnACylinderTheStationsFollowTheHelix) {
+    const double r = 2, h = 3;
+    kx_OBJ cyl = sb.cylinderQuarter(r, h, 32);
+    kx_OBJ g = geo({magnet(cyl, 0.05, 0.1), magnet(cyl, 0.3, 0.9), magnet(cyl, 0.95, 0.8)}, 0.0, -7, 16);
+    const auto p = points(g, 16);
+    ASSERT_EQ(p.size(), 17u) << kx_GetObjectError(g);
+    const double a0 = std::atan2(p[0].y, p[0].x), a1 = std::atan2(p[16].y, p[16].x);
+    for (int i = 0; i <= 16; ++i) {
+        const double s = i / 16.0;
+        EXPECT_NEAR(std::hypot(p[size_t(i)].x, p[size_t(i)].y), r, 1e-9);
+        // Angle and height both linear in arc length.
+        EXPECT_NEAR(std::atan2(p[size_t(i)].y, p[size_t(i)].x), a0 + s * (a1 - a0), 2e-3) << i;
+        EXPECT_NEAR(p[size_t(i)].z, p[0].z + s * (p[16].z - p[0].z), 2e-3) << i;
+    }
+}
+
+TEST_F(Geodesics, OnASphereTheStationsLieOnTheGreatCircle) {
+    const double R = 3;
+    kx_OBJ sph = sb.sphereOctant(R, 32);
+    // Away from the pole of the octant, where the parametrisation degenerates.
+    kx_OBJ g = geo({magnet(sph, 0.1, 0.15), magnet(sph, 0.9, 0.5)}, 0.0, -7, 16);
+    const auto p = points(g, 16);
+    ASSERT_EQ(p.size(), 17u) << kx_GetObjectError(g);
+    // The plane through the centre and both ends.
+    const P3 a = p[0], b = p[16];
+    P3 n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    const double nn = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    for (const P3 &q : p) {
+        EXPECT_NEAR(std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z), R, 1e-9);
+        EXPECT_NEAR((q.x * n.x + q.y * n.y + q.z * n.z) / nn, 0.0, 2e-3);
+    }
+    // Evenly spaced along the arc.
+    for (int i = 1; i <= 16; ++i)
+        EXPECT_NEAR(dist(p[size_t(i)], p[size_t(i - 1)]), dist(p[1], p[0]), 2e-3);
+}
+
+TEST_F(Geodesics, ACurvatureOnAPlaneGivesACircularArc) {
+    kx_OBJ plane = sb.plane(0, 0, 4, 4, 0.0, 8);
+    const double K = 0.5; // radius 2
+    kx_OBJ g = geo({magnet(plane, 0.25, 0.5), magnet(plane, 0.75, 0.5)}, K, -8, 16);
+    const auto p = points(g, 16);
+    ASSERT_EQ(p.size(), 17u) << kx_GetObjectError(g);
+    // The chord from (1, 2) to (3, 2) is a chord of a circle of radius 2:
+    // its centre lies sqrt(3) off the chord's middle.
+    const double off = std::sqrt(3.0);
+    const double side = p[8].y > 2 ? -1 : 1;
+    const P3 c{2, 2 + side * off, 0};
+    // The discrete curvature of the station polygon is second order in
+    // the spacing: 16 intervals over a sixth of the circle keep the radius
+    // within 1e-3.
+    for (const P3 &q : p)
+        EXPECT_NEAR(dist(q, c), 2.0, 1e-3);
+    // A graph scales the curvature along the curve: twice 0.25 is 0.5.
+    kx_OBJ two = build(model, "Two", "BGraph", {2.0, 2.0}, {1}, {2});
+    kx_OBJ gg = geo({magnet(plane, 0.25, 0.5), magnet(plane, 0.75, 0.5)}, 0.25, -8, 16, two);
+    const auto q = points(gg, 16);
+    ASSERT_EQ(q.size(), 17u) << kx_GetObjectError(gg);
+    for (size_t i = 0; i < q.size(); ++i)
+        EXPECT_NEAR(dist(q[i], p[i]), 0.0, 1e-9);
+}
+
+TEST_F(Geodesics, EngineCases) {
+    kx_OBJ plane = sb.plane(0, 0, 4, 2, 0.0, 8);
+    ASSERT_EQ(kx_ForceValidTable(plane), 1);
+    Arr pts, nrm, ctrl, st;
+    int nu = 0, nv = 0;
+    ASSERT_EQ(kx_TabulateNormals(plane, 0, &nu, &nv, &pts, &nrm), 1);
+    kx_Redim(&ctrl, 2, 1, 2, 1, 2);
+    auto setCtrl = [&](double u0, double v0, double u1, double v1) {
+        kx::A2(&ctrl, 1, 1) = u0;
+        kx::A2(&ctrl, 1, 2) = v0;
+        kx::A2(&ctrl, 2, 1) = u1;
+        kx::A2(&ctrl, 2, 2) = v1;
+    };
+    // Coincident ends: every station is the one point, length 0.
+    setCtrl(0.3, 0.4, 0.3, 0.4);
+    double len = -1;
+    ASSERT_EQ(kx_SnapGeodesic(plane, nu, nv, &nrm, 0.0, &ctrl, 1e-6, 0.0, kx_DEFAULTOBJECT, 1, 8, &st, &len),
+              0);
+    EXPECT_EQ(len, 0.0);
+    for (int i = -1; i <= 9; ++i) {
+        EXPECT_NEAR(kx::A3(&st, i, 0, 1), 1.2, 1e-12);
+        EXPECT_NEAR(kx::A3(&st, i, 0, 2), 0.8, 1e-12);
+    }
+    // A straight run: its length, odd and even interval counts, with an
+    // offset lifting every station.
+    setCtrl(0.0, 0.0, 1.0, 1.0);
+    for (int n : {7, 8}) {
+        ASSERT_EQ(
+            kx_SnapGeodesic(plane, nu, nv, &nrm, 0.5, &ctrl, 1e-8, 0.0, kx_DEFAULTOBJECT, 0, n, &st, &len),
+            0);
+        EXPECT_NEAR(len, std::sqrt(20.0), 1e-9) << n;
+        EXPECT_NEAR(kx::A3(&st, n, 0, 3), 0.5, 1e-12);
+    }
+    // One interval: the first guess only, the length not written.
+    len = -1;
+    ASSERT_EQ(kx_SnapGeodesic(plane, nu, nv, &nrm, 0.0, &ctrl, 1e-8, 0.0, kx_DEFAULTOBJECT, 0, 1, &st, &len),
+              0);
+    EXPECT_EQ(len, -1);
+    EXPECT_NEAR(kx::A3(&st, 1, 0, 1), 4.0, 1e-12);
+    // A residual across coincident neighbours has no value.
+    Arr tab, n3;
+    kx_Redim(&tab, 3, 0, 2, 0, 0, 1, 6);
+    kx_Redim(&n3, 2, 0, 2, 1, 3);
+    for (int i = 0; i <= 2; ++i)
+        for (int c = 1; c <= 6; ++c) {
+            kx::A3(&tab, i, 0, c) = c == 1 ? 1.0 : 0.0;
+            if (c <= 3) kx::A2(&n3, i, c) = c == 3 ? 1.0 : 0.0;
+        }
+    EXPECT_EQ(kx_GeodesicResidual(1, &tab, &n3), HUGE_VAL);
+}
+
+TEST_F(Geodesics, ErrorsOfGeoSnake) {
+    kx_OBJ a = sb.plane(0, 0, 1, 1, 0.0, 4), b = sb.plane(0, 0, 1, 1, 1.0, 4);
+    s_UnitDimensions L{};
+    kx_MakeUnitDimension(KXUD_L, 1, &L);
+    kx_OBJ metres = build(model, "m", "Variable", {2.0, -10.0, 10.0});
+    ASSERT_EQ(kx_SetRealUnitDimensions(metres, L), 0);
+    struct Case {
+        const char *what;
+        kx_OBJ snake;
+        int code;
+    } cases[] = {
+        {"magnets on two surfaces", geo({magnet(a, 0.1, 0.1), magnet(b, 0.9, 0.9)}), 158},
+        {"a curvature that is a length", geo({magnet(a, 0.1, 0.1), magnet(a, 0.9, 0.9)}, metres), 324},
+        {"a tolerance no relaxation reaches",
+         geo({magnet(a, 0.1, 0.1), magnet(a, 0.5, 0.9), magnet(a, 0.9, 0.2)}, 1.0, -30), 203},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.snake, nullptr) << c.what;
+        EXPECT_EQ(kx_ForceValidTable(c.snake), 0) << c.what;
+        EXPECT_EQ(kx_GetObjectError(c.snake), c.code) << c.what;
+    }
+}
+
+} // namespace

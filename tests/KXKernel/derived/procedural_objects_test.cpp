@@ -1,0 +1,225 @@
+// Procedural objects against the chain applied to their sources: the locus
+// of a point carried by sliding beads, graphs driving the moving point's
+// reals, traced surfaces; the model is as it was after every outcome, with
+// the journal and the callbacks restored; the errors of the types.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "derived_support.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using dtest::V3;
+using kxtest::build;
+using kxtest::point;
+
+class Procedural : public kxtest::KernelTest {
+protected:
+    // The line from (0, 0, 0) to (10, 0, 0) and the quarter circle of
+    // radius 2 about the origin in the xy plane.
+    kx_OBJ line() {
+        return build(model, "L", "Line", {kx_DEFAULTOBJECT, point(model, "L0"), point(model, "L1", 10, 0, 0)},
+                     {8, 1});
+    }
+    kx_OBJ arc() {
+        return build(model, "A", "Arc",
+                     {kx_DEFAULTOBJECT, point(model, "A1", 2, 0, 0),
+                      point(model, "A2", std::sqrt(2.0), std::sqrt(2.0), 0), point(model, "A3", 0, 2, 0)},
+                     {16, 1, 1});
+    }
+    kx_OBJ bead(const char *name, kx_OBJ c, double t) { return build(model, name, "AbsBead", {c, t}); }
+    kx_OBJ proc(const char *name, kx_OBJ moving, std::vector<kxtest::Arg> list, int div = 8) {
+        std::vector<kxtest::Arg> args = {kx_DEFAULTOBJECT, moving};
+        args.insert(args.end(), list.begin(), list.end());
+        return build(model, name, "ProcCurve", args, {div, 1}, {int32_t(list.size())});
+    }
+    static double beadT(kx_OBJ b) {
+        kx_OBJ host = nullptr;
+        double t = -1;
+        kx_EvalBead(b, &host, &t);
+        return t;
+    }
+};
+
+TEST_F(Procedural, ALocusOfAPointCarriedByABead) {
+    kx_OBJ a = arc(), b = bead("B", a, 0.3);
+    kx_OBJ moving = build(model, "P", "RelPoint", {b, 0.5, 0.0, 1.0});
+    kx_OBJ pc = proc("PC", moving, {b});
+    // At the table's nodes; the bead reads its point from the arc's table.
+    const std::vector<double> ts = dtest::uniform(8);
+    const dtest::Rows r = dtest::curveAt(pc, ts, 1);
+    ASSERT_TRUE(r.ok) << kx_GetObjectError(pc);
+    const dtest::Rows ref = dtest::curveAt(a, ts, 1);
+    for (size_t i = 0; i < ts.size(); ++i) {
+        dtest::expectNear(r.p[i], ref.p[i] + V3{0.5, 0, 1}, 1e-5);
+        dtest::expectNear(r.d1[i], ref.d1[i], 1e-3);
+    }
+    // The bead is back where it was, and valid.
+    EXPECT_DOUBLE_EQ(beadT(b), 0.3);
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(moving, p), 1);
+    EXPECT_NEAR(p[0], 2 * std::cos(0.3 * M_PI / 2) + 0.5, 1e-12);
+}
+
+TEST_F(Procedural, AChainOfFiveStepsIsTheChainAppliedToItsSource) {
+    kx_OBJ l = line(), b = bead("B", l, 0.6);
+    kx_OBJ p = b;
+    for (int k = 1; k <= 5; ++k)
+        p = build(model, ("P" + std::to_string(k)).c_str(), "RelPoint", {p, 0.1, 0.2 * k, 0.0});
+    kx_OBJ pc = proc("PC", p, {b});
+    const std::vector<double> ts = dtest::uniform(8);
+    const dtest::Rows r = dtest::curveAt(pc, ts, 0);
+    ASSERT_TRUE(r.ok) << kx_GetObjectError(pc);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(r.p[i], {10 * ts[i] + 0.5, 3.0, 0}, 1e-12);
+    double q[3];
+    ASSERT_EQ(kx_EvalPoint(p, q), 1);
+    EXPECT_NEAR(q[0], 6.5, 1e-12);
+}
+
+TEST_F(Procedural, BeadsKeepTheirOffsetsAndGraphsDriveReals) {
+    kx_OBJ l = line(), b1 = bead("B1", l, 0.2), b2 = bead("B2", l, 0.5);
+    kx_OBJ mid = build(model, "Mid", "BlendPoint", {b1, 0.5, b2, 0.5}, {2}, {2});
+    kx_OBJ pc = proc("PC", mid, {b1, b2});
+    const std::vector<double> ts = dtest::uniform(8);
+    const dtest::Rows r = dtest::curveAt(pc, ts, 0);
+    ASSERT_TRUE(r.ok) << kx_GetObjectError(pc);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(r.p[i], {10 * (ts[i] + 0.15), 0, 0}, 1e-12);
+    EXPECT_DOUBLE_EQ(beadT(b2), 0.5);
+    // A rising graph drives dy; a default slot keeps dx.
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 1.0}, {1}, {2});
+    kx_OBJ b = bead("B", l, 0.0);
+    kx_OBJ moving = build(model, "P", "RelPoint", {b, 0.25, 0.0, 0.0});
+    kx_OBJ pg = proc("PG", moving, {b, kx_DEFAULTOBJECT, g});
+    const dtest::Rows q = dtest::curveAt(pg, ts, 0);
+    ASSERT_TRUE(q.ok) << kx_GetObjectError(pg);
+    for (size_t i = 0; i < ts.size(); ++i)
+        dtest::expectNear(q.p[i], {10 * ts[i] + 0.25, ts[i], 0}, 1e-12);
+    double y = -1;
+    ASSERT_EQ(kx_GetObjectReal(moving, 1, &y), 0);
+    EXPECT_EQ(y, 0.0);
+}
+
+TEST_F(Procedural, ASnakeOfAMagnetDrivenByAGraph) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ plane = sb.plane(0, 0, 4, 2, 0.0, 4);
+    kx_OBJ m = build(model, "M", "AbsMagnet", {plane, 0.3, 0.9});
+    kx_OBJ g = build(model, "G", "BGraph", {0.0, 1.0}, {1}, {2});
+    kx_OBJ ps = build(model, "PS", "ProcSnake", {kx_DEFAULTOBJECT, m, kx_DEFAULTOBJECT, g}, {8, 1}, {2});
+    ASSERT_NE(ps, nullptr);
+    s_Array t, r;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&r, 1);
+    kx_Redim(&t, 1, 0, 4);
+    for (int i = 0; i <= 4; ++i)
+        kx::A1(&t, i) = i / 4.0;
+    kx_Redim(&r, 3, 0, 4, 0, 1, 1, 2);
+    kx_OBJ host = nullptr;
+    ASSERT_EQ(kx_Snake(ps, &t, 0, 1, &host, &r), 1) << kx_GetObjectError(ps);
+    EXPECT_EQ(host, plane);
+    for (int i = 0; i <= 4; ++i) {
+        EXPECT_NEAR(kx::A3(&r, i, 0, 1), 0.3, 1e-12);
+        EXPECT_NEAR(kx::A3(&r, i, 0, 2), i / 4.0, 1e-12);
+        EXPECT_NEAR(kx::A3(&r, i, 1, 2), 1.0, 1e-6);
+    }
+    kx_Redim(&t, 0);
+    kx_Redim(&r, 0);
+    double uv[2];
+    ASSERT_EQ(kx_EvalMagnet(m, &host, uv), 1);
+    EXPECT_EQ(uv[1], 0.9);
+}
+
+TEST_F(Procedural, TracedSurfaces) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ plane = sb.plane(0, 0, 4, 2, 0.0, 4);
+    kx_OBJ m = build(model, "M", "AbsMagnet", {plane, 0.5, 0.5});
+    kx_OBJ above = build(model, "Up", "RelPoint", {m, 0.0, 0.0, 1.0});
+    kx_OBJ pt = build(model, "PS", "ProcPtSurf", {above, m}, {4, 1, 4, 1, 0}, {1});
+    const std::vector<double> g = {0, 0.25, 0.5, 0.75, 1};
+    const auto s = kxtest::surfaceGrid(pt, g, g);
+    ASSERT_EQ(s.size(), 75u) << kx_GetObjectError(pt);
+    for (size_t i = 0; i < 5; ++i)
+        for (size_t j = 0; j < 5; ++j) {
+            EXPECT_NEAR(s[(i * 5 + j) * 3], 4 * g[i], 1e-12);
+            EXPECT_NEAR(s[(i * 5 + j) * 3 + 1], 2 * g[j], 1e-12);
+            EXPECT_NEAR(s[(i * 5 + j) * 3 + 2], 1.0, 1e-12);
+        }
+    double uv[2];
+    kx_OBJ host = nullptr;
+    ASSERT_EQ(kx_EvalMagnet(m, &host, uv), 1);
+    EXPECT_EQ(uv[0], 0.5);
+    EXPECT_EQ(uv[1], 0.5);
+    // A line from a fixed point to a bead sliding along another line.
+    kx_OBJ l = line(), b = bead("B", l, 0.0);
+    kx_OBJ ray = build(model, "R", "Line", {kx_DEFAULTOBJECT, point(model, "Top", 0, 0, 5), b}, {4, 1});
+    kx_OBJ cv = build(model, "CS", "ProcCvSurf", {ray, b}, {4, 1, 4, 1, 0}, {1});
+    const auto c = kxtest::surfaceGrid(cv, g, g);
+    ASSERT_EQ(c.size(), 75u) << kx_GetObjectError(cv);
+    for (size_t i = 0; i < 5; ++i)
+        for (size_t j = 0; j < 5; ++j) {
+            EXPECT_NEAR(c[(i * 5 + j) * 3], g[j] * 10 * g[i], 1e-12);
+            EXPECT_NEAR(c[(i * 5 + j) * 3 + 2], 5 * (1 - g[j]), 1e-12);
+        }
+}
+
+TEST_F(Procedural, JournalAndCallbacksComeBackOnEveryPath) {
+    kx_OBJ l = line(), b = bead("B", l, 0.4);
+    kx_OBJ moving = build(model, "P", "RelPoint", {b, 0.0, 0.0, 0.0});
+    kx_OBJ good = proc("Good", moving, {b});
+    kx_OBJ rel = build(model, "RB", "RelBead", {b, 0.1});
+    kx_OBJ bad = proc("Bad", moving, {rel});
+    kx_OBJ tooMany =
+        proc("Many", moving, {b, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT});
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ plane = sb.plane(0, 0, 1, 1, 0.0, 4);
+    kx_OBJ am = build(model, "AM", "AbsMagnet", {plane, 0.5, 0.5});
+    kx_OBJ rm = build(model, "RM", "RelMagnet", {am, 0.1, 0.1});
+    kx_OBJ ptBad = build(model, "PB", "ProcPtSurf", {moving, rm}, {4, 1, 4, 1, 0}, {1});
+    // An arc through a bead crossing the line of its other two points: at
+    // t = 0.5 the three points lie on a line out of sequence and the arc,
+    // and the point on it, cannot be built.
+    kx_OBJ cross =
+        build(model, "X", "Line",
+              {kx_DEFAULTOBJECT, point(model, "X0", 5, -1, 0), point(model, "X1", 5, 1, 0)}, {8, 1});
+    kx_OBJ xb = bead("XB", cross, 0.4);
+    kx_OBJ arc =
+        build(model, "Arc", "Arc",
+              {kx_DEFAULTOBJECT, point(model, "Q1", 0, 0, 0), xb, point(model, "Q3", 2, 0, 0)}, {8, 1, 1});
+    kx_OBJ onArc = build(model, "OA", "AbsBead", {arc, 0.5});
+    kx_OBJ broken = proc("Broken", onArc, {xb});
+    struct Case {
+        const char *what;
+        kx_OBJ object;
+        int code;
+    } cases[] = {
+        {"a traced curve", good, 0},
+        {"a driving bead that is no AbsBead", bad, 207},
+        {"more graph slots than reals", tooMany, 219},
+        {"a magnet that is no AbsMagnet", ptBad, 223},
+        {"a moving point that fails on the way", broken, 211},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.object, nullptr) << c.what;
+        kx_UndoSuspend(0);
+        kx_SetCallbacksEnabled(1);
+        EXPECT_EQ(kx_ForceValidTable(c.object), c.code == 0 ? 1 : 0) << c.what;
+        EXPECT_EQ(kx_GetObjectError(c.object), c.code) << c.what;
+        EXPECT_EQ(kx_GetCallbacksEnabled(), 1) << c.what;
+        EXPECT_EQ(kx_UndoSuspend(0), 0) << c.what;
+        EXPECT_DOUBLE_EQ(beadT(b), 0.4) << c.what;
+    }
+    const char *details = kx_GetObjectErrorDetails(broken);
+    EXPECT_STREQ(details ? details : "", "2    0.500");
+    EXPECT_DOUBLE_EQ(beadT(xb), 0.4);
+    double p[3];
+    EXPECT_EQ(kx_EvalPoint(onArc, p), 1);
+}
+
+} // namespace
