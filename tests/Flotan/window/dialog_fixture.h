@@ -1,0 +1,145 @@
+// Fixture of the dialog tests: a main window (not shown) with the example
+// box barge (20 x 6 x 4 m, stations every 2 m) floating in sea water at
+// 184770 kg with its centre of gravity at (10, 0, 1): draft 1.5 m, KB 0.75,
+// BM = B^2 / 12T = 2, GM 1.75. Commands run through the menu entries; the
+// modal dialogs are answered by a ModalDriver.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog_commands.h"
+#include "dialog_forms.h"
+#include "main_form.h"
+#include "window_test_support.h"
+
+namespace flotan::testing {
+
+inline constexpr double kLength = 20, kBeam = 6, kDepth = 4, kDraft = 1.5, kSeaWater = 1026.5;
+inline constexpr double kWeight = kLength * kBeam * kDraft * kSeaWater; // 184770 kg
+
+// What a dialog may change of the hull: compared whole before and after.
+struct HullState {
+    float sink, trim, heel, displ, specWt, scale, volume;
+    std::array<float, 6> cg;
+    std::string lengthUnit, weightUnit;
+    bool bowAtLowerX, heelFree;
+    std::vector<float> stationX;
+    std::array<std::string, 6> names;
+    std::array<float, 18> critPts;
+
+    explicit HullState(const Hull &h)
+        : sink(h.Sink), trim(h.Trim), heel(h.Heel), displ(h.Displ), specWt(h.SpecWt), scale(h.ScaleFactor),
+          volume(h.Volume), cg{h.CG[0][0], h.CG[1][0], h.CG[2][0], h.CG[0][1], h.CG[1][1], h.CG[2][1]},
+          lengthUnit(h.LengthUnit), weightUnit(h.WeightUnit), bowAtLowerX(h.BowAtLowerX), heelFree(h.HeelFree),
+          stationX(h.StationX), names(h.CritPtName) {
+        for (int i = 0; i < 6; ++i)
+            for (int a = 0; a < 3; ++a)
+                critPts[size_t(3 * i + a)] = h.CritPtPos[i][a];
+    }
+    bool operator==(const HullState &) const = default;
+};
+
+inline void PrintTo(const HullState &s, std::ostream *os) {
+    *os << "sink " << s.sink << " trim " << s.trim << " heel " << s.heel << " displ " << s.displ << " zcg "
+        << s.cg[2] << " " << s.lengthUnit << "/" << s.weightUnit;
+}
+
+// The dialog behind a modal widget, found by its name.
+template <class T>
+T *As(QWidget *w, const char *name) {
+    if (!w || w->objectName() != QLatin1String(name)) {
+        ADD_FAILURE() << "expected " << name << ", got " << (w ? w->objectName().toStdString() : "nothing");
+        return nullptr;
+    }
+    return static_cast<T *>(w);
+}
+
+// Replaces a box's text by typing, as a user does after tabbing into it.
+inline void Type(QLineEdit *box, const QString &text) {
+    box->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(box, text);
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Stored preferences start from nothing in every test.
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Flotan", "Flotan").clear();
+        driver = std::make_unique<ModalDriver>();
+        form = std::make_unique<MainForm>();
+        form->SetStartState();
+        Hull &h = form->hull;
+        h.ModelCGKnown = true;
+        h.ModelWeight = float(kWeight);
+        h.ModelUnits = 2; // m - kg
+        h.CG[0][0] = 10, h.CG[1][0] = 0, h.CG[2][0] = 1;
+        ASSERT_TRUE(form->OpenInputFile(EXAMPLE_OFFSETS, 0));
+        ASSERT_NEAR(h.Sink, kDraft, 1e-4);
+        commands = DialogCommandsOf(*form);
+        ASSERT_NE(commands, nullptr);
+    }
+
+    void TearDown() override {
+        for (const auto &m : driver->messages)
+            ADD_FAILURE() << "unexpected message: " << m.text.toStdString();
+    }
+
+    // The messages shown since the last call, emptied.
+    std::vector<QString> Messages() {
+        std::vector<QString> r;
+        for (const auto &m : driver->messages)
+            r.push_back(m.text);
+        driver->messages.clear();
+        return r;
+    }
+
+    // Runs a menu command; the handlers given answer its modal windows in
+    // order.
+    void Run(QAction *command, std::initializer_list<ModalDriver::Handler> handlers) {
+        for (const auto &h : handlers)
+            driver->Then(h);
+        driver->Rearm();
+        command->trigger();
+        QApplication::processEvents();
+    }
+
+    QString UnitLabel(Input in) { return form->UnitLabels[size_t(in)]->text(); }
+
+    std::unique_ptr<ModalDriver> driver;
+    std::unique_ptr<MainForm> form;
+    DialogCommands *commands = nullptr;
+};
+
+// Answers the accept-data question with Yes or No, recording what it asked.
+struct AcceptAnswer {
+    QString caption, prompt, values;
+    bool asked = false;
+    ModalDriver::Handler Answer(bool yes) {
+        return [this, yes](QWidget *w) {
+            auto *d = As<AcceptDataDialog>(w, "AcceptDataDlg");
+            if (!d) return;
+            asked = true;
+            caption = d->windowTitle();
+            prompt = d->Label2->text();
+            values = d->Label1->text();
+            (yes ? d->CmdYes : d->CmdNo)->click();
+        };
+    }
+};
+
+} // namespace flotan::testing
