@@ -9,7 +9,7 @@
 #include <QToolButton>
 
 #include "dialog_background_color.h"
-#include "window_test_support.h"
+#include "dialog_fixture.h"
 
 using namespace flotan;
 using namespace flotan::testing;
@@ -30,7 +30,7 @@ protected:
         return ChooseGraphBackground(&owner, index);
     }
     static void Ok(BackgroundColorDialog *d) { d->CmdOk->click(); }
-    ModalDriver driver;
+    Answerer driver;
     QWidget owner;
 };
 

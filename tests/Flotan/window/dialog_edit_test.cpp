@@ -17,7 +17,7 @@ namespace {
 QSettings Store() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Flotan", "Flotan"); }
 
 // Answers the colour chooser with a colour.
-ModalDriver::Handler PickColor(QColor c) {
+Answerer::Handler PickColor(QColor c) {
     return [c](QWidget *w) {
         auto *d = qobject_cast<QColorDialog *>(w);
         ASSERT_NE(d, nullptr);
@@ -27,7 +27,7 @@ ModalDriver::Handler PickColor(QColor c) {
     };
 }
 
-ModalDriver::Handler CancelColor() {
+Answerer::Handler CancelColor() {
     return [](QWidget *w) {
         if (auto *d = qobject_cast<QColorDialog *>(w)) d->reject();
     };
@@ -49,8 +49,8 @@ protected:
         h.CritPtName[1] = "Bow deck";
         h.CritPtPos[1][0] = 20, h.CritPtPos[1][1] = 0, h.CritPtPos[1][2] = 4;
     }
-    void CritPts(std::initializer_list<ModalDriver::Handler> more, std::function<void(CriticalPointsDialog *)> work) {
-        std::vector<ModalDriver::Handler> all{[work](QWidget *w) {
+    void CritPts(std::initializer_list<Answerer::Handler> more, std::function<void(CriticalPointsDialog *)> work) {
+        std::vector<Answerer::Handler> all{[work](QWidget *w) {
             if (auto *d = As<CriticalPointsDialog>(w, "CritPtsDlg")) work(d);
         }};
         all.insert(all.end(), more);
@@ -122,7 +122,7 @@ TEST_F(CriticalPointsTest, OkStoresThePointsAndMovesThemWithTheHull) {
 
 TEST_F(CriticalPointsTest, DeleteEmptiesTheRowAndKeepsItsColour) {
     CritPts({PickColor(QColor(255, 0, 0))}, [](CriticalPointsDialog *d) {
-        d->TxtName[1]->setFocus();
+        GiveFocus(d->TxtName[1]);
         EXPECT_EQ(d->CurrentRow(), 1);
         EXPECT_TRUE(d->CmdDelete->isEnabled());
         d->CmdChangeColor->click(); // red
@@ -130,7 +130,7 @@ TEST_F(CriticalPointsTest, DeleteEmptiesTheRowAndKeepsItsColour) {
         EXPECT_EQ(d->TxtName[1]->text(), "");
         EXPECT_EQ(d->TxtZPos[1]->text(), "");
         EXPECT_EQ(d->focusWidget(), d->TxtName[1]);
-        d->TxtXPos[1]->setFocus();
+        GiveFocus(d->TxtXPos[1]);
         EXPECT_FALSE(d->CmdDelete->isEnabled()); // only from a name box
         d->CmdOk->click();
     });
@@ -150,7 +150,7 @@ TEST_F(CriticalPointsTest, CancelKeepsColoursAndStillMovesThePoints) {
     CritPts({PickColor(QColor(0, 0, 0)), CancelColor()}, [colors](CriticalPointsDialog *d) {
         d->PicColor[2]->onDoubleClick(); // black
         EXPECT_EQ(d->PicColor[2]->Color(), 0u);
-        d->TxtName[3]->setFocus();
+        GiveFocus(d->TxtName[3]);
         d->CmdChangeColor->click(); // cancelled: unchanged
         EXPECT_EQ(d->PicColor[3]->Color(), colors[3]);
         QTest::keyClick(d, Qt::Key_Escape); // no cancel button: stays open
@@ -231,7 +231,7 @@ TEST_F(DialogTest, AboutShowsNameAndVersion) {
 
 class PreferencesDialogTest : public DialogTest {
 protected:
-    void Prefs(std::initializer_list<ModalDriver::Handler> more, std::function<void(PreferencesDialog *)> work) {
+    void Prefs(std::initializer_list<Answerer::Handler> more, std::function<void(PreferencesDialog *)> work) {
         driver->Then([work](QWidget *w) {
             if (auto *d = As<PreferencesDialog>(w, "PreferencesDlg")) work(d);
         });
@@ -275,7 +275,7 @@ TEST_F(PreferencesDialogTest, WidthsOutsideOneToTwentyAreCorrected) {
     Prefs({}, [&](PreferencesDialog *d) {
         for (const Case &c : cases) {
             SCOPED_TRACE(c.typed);
-            d->TxtMediumWidth->setFocus();
+            GiveFocus(d->TxtMediumWidth);
             Type(d->TxtMediumWidth, c.typed);
             LeaveBox(d->TxtMediumWidth);
             EXPECT_EQ(d->TxtMediumWidth->text(), c.after);

@@ -2,7 +2,7 @@
 // box barge (20 x 6 x 4 m, stations every 2 m) floating in sea water at
 // 184770 kg with its centre of gravity at (10, 0, 1): draft 1.5 m, KB 0.75,
 // BM = B^2 / 12T = 2, GM 1.75. Commands run through the menu entries; the
-// modal dialogs are answered by a ModalDriver.
+// modal dialogs are answered by an Answerer.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,9 +12,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +63,59 @@ inline void PrintTo(const HullState &s, std::ostream *os) {
         << s.cg[2] << " " << s.lengthUnit << "/" << s.weightUnit;
 }
 
+// Answers modal windows as they are shown: every showing of a dialog (the
+// dialogs are hidden and shown again, not made anew) takes the next
+// handler, even while another handler runs. Message boxes are recorded and
+// closed with their default answer; a dialog with no handler left is
+// refused, so a test never waits for a hand.
+class Answerer : public QObject {
+public:
+    using Handler = std::function<void(QWidget *)>;
+    struct Seen {
+        QString text, title;
+        int icon = 0;
+    };
+    Answerer() { qApp->installEventFilter(this); }
+    ~Answerer() override { qApp->removeEventFilter(this); }
+    void Then(Handler h) { handlers_.push_back(std::move(h)); }
+    std::vector<Seen> messages;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+        auto *w = static_cast<QWidget *>(o);
+        if (!w->isWindow() || !w->isModal()) return false;
+        QPointer<QWidget> p(w);
+        // Answered from the dialog's own event loop, once it runs.
+        QTimer::singleShot(0, this, [this, p] {
+            if (p && p->isVisible()) Answer(p);
+        });
+        return false;
+    }
+
+private:
+    void Answer(QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            messages.push_back({box->text(), box->windowTitle(), int(box->icon())});
+            if (box->defaultButton())
+                box->defaultButton()->click();
+            else if (box->escapeButton())
+                box->escapeButton()->click();
+            else
+                box->done(0);
+            return;
+        }
+        if (handlers_.empty()) {
+            if (auto *d = qobject_cast<QDialog *>(w)) d->reject();
+            return;
+        }
+        Handler h = std::move(handlers_.front());
+        handlers_.pop_front();
+        h(w);
+    }
+    std::deque<Handler> handlers_;
+};
+
 // The dialog behind a modal widget, found by its name.
 template <class T>
 T *As(QWidget *w, const char *name) {
@@ -75,12 +135,23 @@ inline void Type(QLineEdit *box, const QString &text) {
         QTest::keyClicks(box, text);
 }
 
+// Moves the focus to a control as Tab does; when the dialog is not the
+// active window (the test platform may not activate it), the control gets
+// the focus event directly.
+inline void GiveFocus(QWidget *w) {
+    w->setFocus(Qt::TabFocusReason);
+    if (!w->hasFocus()) {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(w, &in);
+    }
+}
+
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Stored preferences start from nothing in every test.
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Flotan", "Flotan").clear();
-        driver = std::make_unique<ModalDriver>();
+        driver = std::make_unique<Answerer>();
         form = std::make_unique<MainForm>();
         form->SetStartState();
         Hull &h = form->hull;
@@ -110,17 +181,16 @@ protected:
 
     // Runs a menu command; the handlers given answer its modal windows in
     // order.
-    void Run(QAction *command, std::initializer_list<ModalDriver::Handler> handlers) {
+    void Run(QAction *command, std::initializer_list<Answerer::Handler> handlers) {
         for (const auto &h : handlers)
             driver->Then(h);
-        driver->Rearm();
         command->trigger();
         QApplication::processEvents();
     }
 
     QString UnitLabel(Input in) { return form->UnitLabels[size_t(in)]->text(); }
 
-    std::unique_ptr<ModalDriver> driver;
+    std::unique_ptr<Answerer> driver;
     std::unique_ptr<MainForm> form;
     DialogCommands *commands = nullptr;
 };
@@ -129,7 +199,7 @@ protected:
 struct AcceptAnswer {
     QString caption, prompt, values;
     bool asked = false;
-    ModalDriver::Handler Answer(bool yes) {
+    Answerer::Handler Answer(bool yes) {
         return [this, yes](QWidget *w) {
             auto *d = As<AcceptDataDialog>(w, "AcceptDataDlg");
             if (!d) return;

@@ -53,7 +53,7 @@ class RmpdTest : public DialogTest {
 protected:
     // Runs the command: types the RMPD (unless null) and presses OK or
     // Cancel; more handlers answer what follows.
-    void Rmpd(const char *typed, bool ok, std::initializer_list<ModalDriver::Handler> more = {}) {
+    void Rmpd(const char *typed, bool ok, std::initializer_list<Answerer::Handler> more = {}) {
         driver->Then([this, typed, ok](QWidget *w) {
             auto *d = As<RmpdDialog>(w, "RMPDDlg");
             if (!d) return;
@@ -131,7 +131,7 @@ TEST_F(RmpdTest, AHullThatDisplacesNothingGetsNoProposal) {
 class SinkTrimTest : public DialogTest {
 protected:
     // Runs the draft or freeboard command with four typed texts.
-    void SinkTrim(bool drafts, const std::array<QString, 4> &texts, std::initializer_list<ModalDriver::Handler> more,
+    void SinkTrim(bool drafts, const std::array<QString, 4> &texts, std::initializer_list<Answerer::Handler> more,
                   std::function<void(DraftsFreeboardsDialog *)> after = {}) {
         driver->Then([=](QWidget *w) {
             auto *d = As<DraftsFreeboardsDialog>(w, "DraftsAndFBsDlg");
@@ -238,8 +238,15 @@ TEST_F(SinkTrimTest, DraftsAtTheEndsGiveTheBoxTheirWaterline) {
         EXPECT_NEAR(-h.Trim, trim, 1e-4); // kept with the opposite sign
         EXPECT_EQ(h.Heel, 0.0f);
         // Volume B L (d1 + d2) / 2, its centre at the trapezoid's centroid.
-        EXPECT_NEAR(h.Volume, kBeam * kLength * 1.5, 1e-2);
-        EXPECT_NEAR(h.CB[0][0], kLength * (1.2 + 2 * 1.8) / (3 * (1.2 + 1.8)), 1e-3);
+        // The sections are summed station by station with the trapezoidal
+        // rule: exact for the linear area curve, and h^2 / 12 x f'' x L
+        // more for the quadratic moment x A(x) (h = 2, A'' x = 2 B slope).
+        const double volume = kBeam * kLength * 1.5;
+        EXPECT_NEAR(h.Volume, volume, 1e-2);
+        const double moment = kBeam * (1.2 * kLength * kLength / 2 + slope * std::pow(kLength, 3) / 3);
+        const double ruleExcess = 4.0 / 12 * 2 * kBeam * slope * kLength;
+        EXPECT_NEAR(moment / volume, kLength * (1.2 + 2 * 1.8) / (3 * (1.2 + 1.8)), 1e-9);
+        EXPECT_NEAR(h.CB[0][0], (moment + ruleExcess) / volume, 1e-4);
         EXPECT_EQ(form->Boxes[size_t(Input::Trim)]->text().toDouble() > 0, true);
     }
 }
