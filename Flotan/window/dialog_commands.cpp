@@ -96,7 +96,8 @@ void ConnectDialogCommands(MainForm &form) {
 }
 
 DialogCommands *DialogCommandsOf(MainForm &form) {
-    return static_cast<DialogCommands *>(form.findChild<QObject *>("DialogCommands", Qt::FindDirectChildrenOnly));
+    return static_cast<DialogCommands *>(
+        form.findChild<QObject *>("DialogCommands", Qt::FindDirectChildrenOnly));
 }
 
 } // namespace flotan

@@ -132,7 +132,8 @@ void CriticalPointsDialog::ChangeColor(int row) {
 void CriticalPointsDialog::Ok() {
     for (int i = 0; i < 6; ++i) {
         const size_t s = size_t(i);
-        const bool coords = !TxtXPos[s]->text().trimmed().isEmpty() || !TxtYPos[s]->text().trimmed().isEmpty() ||
+        const bool coords = !TxtXPos[s]->text().trimmed().isEmpty() ||
+                            !TxtYPos[s]->text().trimmed().isEmpty() ||
                             !TxtZPos[s]->text().trimmed().isEmpty();
         if (TxtName[s]->text().trimmed().isEmpty() && coords) {
             DialogMessage(this, "Please enter a name for each critical point with which you have entered "

@@ -119,7 +119,8 @@ public:
     explicit PreferencesDialog(MainForm &form);
     void Fill();
 
-    ColorSwatch *PicStarbdColor = nullptr, *PicPortColor = nullptr, *PicCGColor = nullptr, *PicCBColor = nullptr;
+    ColorSwatch *PicStarbdColor = nullptr, *PicPortColor = nullptr, *PicCGColor = nullptr,
+                *PicCBColor = nullptr;
     std::array<ColorSwatch *, 6> PicCPColor{};
     QPushButton *CmdChangeStarbd = nullptr, *CmdChangPort = nullptr, *CmdChangeCG = nullptr,
                 *CmdChangeCB = nullptr;

@@ -121,9 +121,7 @@ OrientationDialog::OrientationDialog(MainForm &form)
     FixSize();
 }
 
-void OrientationDialog::Fill() {
-    (form_.hull.BowAtLowerX ? SSRibbon1 : SSRibbon2)->setChecked(true);
-}
+void OrientationDialog::Fill() { (form_.hull.BowAtLowerX ? SSRibbon1 : SSRibbon2)->setChecked(true); }
 
 void OrientationDialog::showEvent(QShowEvent *e) {
     FixedDialog::showEvent(e);

@@ -70,9 +70,9 @@ PreferencesDialog::PreferencesDialog(MainForm &form)
         const QByteArray b = QString("CmdChangeCPColor%1").arg(i).toLatin1();
         const QByteArray s = QString("PicCPColor%1").arg(i).toLatin1();
         const QByteArray l = QString("LblCritPt%1").arg(i).toLatin1();
-        LblCritPt[size_t(i)] = colourRow(b.constData(), s.constData(), l.constData(),
-                                         QString("Critical Point %1").arg(i + 1), CmdChangeCPColor[size_t(i)],
-                                         PicCPColor[size_t(i)]);
+        LblCritPt[size_t(i)] =
+            colourRow(b.constData(), s.constData(), l.constData(), QString("Critical Point %1").arg(i + 1),
+                      CmdChangeCPColor[size_t(i)], PicCPColor[size_t(i)]);
     }
     g->setColumnStretch(2, 1);
 
@@ -83,7 +83,8 @@ PreferencesDialog::PreferencesDialog(MainForm &form)
     Frame2->setObjectName("Frame2");
     auto *w = new QGridLayout(Frame2);
     const std::string *sep = &form.hull.DecimalSeparator;
-    auto widthRow = [&](int r, const char *labelName, const char *label, const char *boxName, const char *text) {
+    auto widthRow = [&](int r, const char *labelName, const char *label, const char *boxName,
+                        const char *text) {
         auto *l = new QLabel(label);
         l->setObjectName(labelName);
         auto *b = new DialogBox(BoxKeys::Digits, sep);
@@ -153,7 +154,8 @@ void PreferencesDialog::CheckWidth(DialogBox *box) {
     const long v = WidthNumber(box->text());
     if (v >= 1 && v <= 20) return;
     checking_ = true;
-    DialogMessage(this, "Width must be between 1 and 20.", plat::MB_OK | plat::MB_ICONWARNING, "Invalid width");
+    DialogMessage(this, "Width must be between 1 and 20.", plat::MB_OK | plat::MB_ICONWARNING,
+                  "Invalid width");
     box->setText(v > 20 ? "20" : "1");
     box->setFocus(Qt::OtherFocusReason);
     checking_ = false;

@@ -78,7 +78,9 @@ void DialogBox::focusOutEvent(QFocusEvent *e) {
 
 // ---- Colours -----------------------------------------------------------------------
 
-QColor ToQColor(uint32_t rgb) { return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)); }
+QColor ToQColor(uint32_t rgb) {
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
 
 uint32_t FromQColor(const QColor &c) {
     return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);

@@ -216,12 +216,13 @@ void DraftsFreeboardsDialog::Ok() {
     // refused by name instead of proposing a sink and trim of 0.
     if (code == 1 || code == 2) {
         const QString which = code == 1 ? "first" : "second";
-        DialogMessage(this, QString("The X-position of the %1 %2 lies outside the hull (from %3 to %4 %5).")
-                                .arg(which, drafts ? "draft" : "freeboard",
-                                     MaskedText(h.StationCount > 0 ? h.StationX[1] : 0.0f, "####0.000"),
-                                     MaskedText(h.StationCount > 0 ? h.StationX[size_t(h.StationCount)] : 0.0f,
-                                                "####0.000"),
-                                     QString::fromStdString(h.LengthUnit)));
+        DialogMessage(
+            this,
+            QString("The X-position of the %1 %2 lies outside the hull (from %3 to %4 %5).")
+                .arg(which, drafts ? "draft" : "freeboard",
+                     MaskedText(h.StationCount > 0 ? h.StationX[1] : 0.0f, "####0.000"),
+                     MaskedText(h.StationCount > 0 ? h.StationX[size_t(h.StationCount)] : 0.0f, "####0.000"),
+                     QString::fromStdString(h.LengthUnit)));
         DialogBox *box = code == 1 ? TxtX1 : TxtX2;
         box->setFocus(Qt::OtherFocusReason);
         box->selectAll();
@@ -230,7 +231,8 @@ void DraftsFreeboardsDialog::Ok() {
     accept();
     const float sink = float(s), trim = float(t);
     if (code != 0 || !std::isfinite(sink) || !std::isfinite(trim)) return;
-    const QString values = "Sink = " + MaskedText(sink, "####0.000") + " " + QString::fromStdString(h.LengthUnit) +
+    const QString values = "Sink = " + MaskedText(sink, "####0.000") + " " +
+                           QString::fromStdString(h.LengthUnit) +
                            " and Trim = " + MaskedText(trim, "##0.000") + " deg.";
     if (!accept_.Ask(drafts ? "Sink & Trim from Drafts" : "Sink & Trim from Freeboards",
                      "Replace current values with the following:", values))

@@ -10,10 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cstring>
-
 #include "dialog_forms.h"
-#include "dialogs/message_box.h"
 #include "main_form.h"
 
 namespace flotan {
@@ -39,11 +36,11 @@ struct Factor {
     double value;
 };
 const Factor kFactors[] = {
-    {"ft to in", 12},           {"ft to m", 0.3048},        {"ft to cm", 30.48},      {"ft to mm", 304.8},
-    {"in to ft", 1.0 / 12},     {"in to m", 0.0254},        {"in to cm", 2.54},       {"in to mm", 25.4},
-    {"m to ft", 1.0 / 0.3048},  {"m to in", 1.0 / 0.0254},  {"m to cm", 100},         {"m to mm", 1000},
-    {"cm to ft", 1.0 / 30.48},  {"cm to in", 1.0 / 2.54},   {"cm to m", 0.01},        {"cm to mm", 10},
-    {"mm to ft", 1.0 / 304.8},  {"mm to in", 1.0 / 25.4},   {"mm to m", 0.001},       {"mm to cm", 0.1},
+    {"ft to in", 12},          {"ft to m", 0.3048},       {"ft to cm", 30.48}, {"ft to mm", 304.8},
+    {"in to ft", 1.0 / 12},    {"in to m", 0.0254},       {"in to cm", 2.54},  {"in to mm", 25.4},
+    {"m to ft", 1.0 / 0.3048}, {"m to in", 1.0 / 0.0254}, {"m to cm", 100},    {"m to mm", 1000},
+    {"cm to ft", 1.0 / 30.48}, {"cm to in", 1.0 / 2.54},  {"cm to m", 0.01},   {"cm to mm", 10},
+    {"mm to ft", 1.0 / 304.8}, {"mm to in", 1.0 / 25.4},  {"mm to m", 0.001},  {"mm to cm", 0.1},
 };
 
 // The number at the start of an option's caption ("64.0 lb/ft^3" gives 64).

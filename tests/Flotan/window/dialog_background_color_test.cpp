@@ -58,22 +58,31 @@ TEST_F(BackgroundColorTest, RefusalsKeepTheGraphAndTheChoiceLasts) {
     EXPECT_TRUE(Choose(15, Ok, index)); // yellow
     EXPECT_EQ(index, 14);
     index = 99;
-    EXPECT_FALSE(Choose(3, [](BackgroundColorDialog *d) { d->CmdCancel->click(); }, index));
-    EXPECT_FALSE(Choose(4, [](BackgroundColorDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }, index));
+    EXPECT_FALSE(Choose(
+        3, [](BackgroundColorDialog *d) { d->CmdCancel->click(); }, index));
+    EXPECT_FALSE(Choose(
+        4, [](BackgroundColorDialog *d) { QTest::keyClick(d, Qt::Key_Escape); }, index));
     EXPECT_EQ(index, 99);
     // Cancel keeps the pressed swatch: the next opening shows it.
-    EXPECT_TRUE(Choose(-1, [](BackgroundColorDialog *d) {
-        EXPECT_TRUE(d->SSRibbon1[4]->isChecked());
-        d->CmdOk->click();
-    }, index));
+    EXPECT_TRUE(Choose(
+        -1,
+        [](BackgroundColorDialog *d) {
+            EXPECT_TRUE(d->SSRibbon1[4]->isChecked());
+            d->CmdOk->click();
+        },
+        index));
     EXPECT_EQ(index, 3);
     // Closed by the title bar: refused, and the next opening starts afresh
     // on white.
-    EXPECT_FALSE(Choose(0, [](BackgroundColorDialog *d) { d->close(); }, index));
-    EXPECT_TRUE(Choose(-1, [](BackgroundColorDialog *d) {
-        EXPECT_TRUE(d->SSRibbon1[14]->isChecked());
-        QTest::keyClick(d, Qt::Key_Return);
-    }, index));
+    EXPECT_FALSE(Choose(
+        0, [](BackgroundColorDialog *d) { d->close(); }, index));
+    EXPECT_TRUE(Choose(
+        -1,
+        [](BackgroundColorDialog *d) {
+            EXPECT_TRUE(d->SSRibbon1[14]->isChecked());
+            QTest::keyClick(d, Qt::Key_Return);
+        },
+        index));
     EXPECT_EQ(index, 15);
 }
 

@@ -49,7 +49,8 @@ protected:
         h.CritPtName[1] = "Bow deck";
         h.CritPtPos[1][0] = 20, h.CritPtPos[1][1] = 0, h.CritPtPos[1][2] = 4;
     }
-    void CritPts(std::initializer_list<Answerer::Handler> more, std::function<void(CriticalPointsDialog *)> work) {
+    void CritPts(std::initializer_list<Answerer::Handler> more,
+                 std::function<void(CriticalPointsDialog *)> work) {
         std::vector<Answerer::Handler> all{[work](QWidget *w) {
             if (auto *d = As<CriticalPointsDialog>(w, "CritPtsDlg")) work(d);
         }};
@@ -90,8 +91,9 @@ TEST_F(CriticalPointsTest, CoordinatesNeedAName) {
             d->TxtName[4]->setText(name);
             Type(d->TxtZPos[4], "2");
             d->CmdOk->click();
-            EXPECT_EQ(Messages(), std::vector<QString>{"Please enter a name for each critical point with which "
-                                                       "you have entered coordinates."});
+            EXPECT_EQ(Messages(),
+                      std::vector<QString>{"Please enter a name for each critical point with which "
+                                           "you have entered coordinates."});
             EXPECT_TRUE(d->isVisible());
             EXPECT_EQ(d->focusWidget(), d->TxtName[4]);
             d->CmdCancel->click();
@@ -207,6 +209,20 @@ TEST_F(OrientationTest, OkTurnsTheViewsOnlyWhenTheChoiceChanged) {
     EXPECT_TRUE(form->BtnBow->isChecked());
 }
 
+TEST_F(DialogTest, EveryDialogHasAFixedBorderAndNoMinimiseOrMaximiseBox) {
+    QDialog *dialogs[] = {&commands->Units(), &commands->CriticalPoints(),   &commands->Orientation(),
+                          &commands->About(), &commands->PreferencesForm(),  &commands->AcceptData(),
+                          &commands->Rmpd(),  &commands->DraftsFreeboards(), &commands->AddWeight()};
+    for (QDialog *d : dialogs) {
+        SCOPED_TRACE(d->objectName().toStdString());
+        EXPECT_TRUE(d->isModal());
+        EXPECT_EQ(d->minimumSize(), d->maximumSize());
+        EXPECT_FALSE(d->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        // At least the design size (twips / 15).
+        EXPECT_GE(d->width(), 200);
+    }
+}
+
 // ---- About -------------------------------------------------------------------------------------
 
 TEST_F(DialogTest, AboutShowsNameAndVersion) {
@@ -216,7 +232,8 @@ TEST_F(DialogTest, AboutShowsNameAndVersion) {
             EXPECT_EQ(d->windowTitle(), "About Flotan");
             EXPECT_EQ(d->Label1->text(), "Flotan");
             const ProgramVersion v = FlotanVersion();
-            EXPECT_EQ(d->Label2->text(), QString("Version %1.%2.%3").arg(v.major).arg(v.minor).arg(v.revision));
+            EXPECT_EQ(d->Label2->text(),
+                      QString("Version %1.%2.%3").arg(v.major).arg(v.minor).arg(v.revision));
             QTest::keyClick(d, Qt::Key_Return);
             EXPECT_FALSE(d->isVisible());
         }});
@@ -270,8 +287,9 @@ TEST_F(PreferencesDialogTest, WidthsOutsideOneToTwentyAreCorrected) {
         const char *typed, *after;
         bool warned;
     };
-    const Case cases[] = {{"", "1", true}, {"25", "20", true}, {"0", "1", true}, {"00", "1", true},
-                          {"1", "1", false}, {"20", "20", false}, {"7", "7", false}, {"99999999999", "20", true}};
+    const Case cases[] = {{"", "1", true},   {"25", "20", true},         {"0", "1", true},
+                          {"00", "1", true}, {"1", "1", false},          {"20", "20", false},
+                          {"7", "7", false}, {"99999999999", "20", true}};
     Prefs({}, [&](PreferencesDialog *d) {
         for (const Case &c : cases) {
             SCOPED_TRACE(c.typed);

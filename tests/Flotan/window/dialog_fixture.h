@@ -9,13 +9,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
-#include <QPushButton>
-#include <QSettings>
 #include <QDialog>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -49,8 +49,8 @@ struct HullState {
     explicit HullState(const Hull &h)
         : sink(h.Sink), trim(h.Trim), heel(h.Heel), displ(h.Displ), specWt(h.SpecWt), scale(h.ScaleFactor),
           volume(h.Volume), cg{h.CG[0][0], h.CG[1][0], h.CG[2][0], h.CG[0][1], h.CG[1][1], h.CG[2][1]},
-          lengthUnit(h.LengthUnit), weightUnit(h.WeightUnit), bowAtLowerX(h.BowAtLowerX), heelFree(h.HeelFree),
-          stationX(h.StationX), names(h.CritPtName) {
+          lengthUnit(h.LengthUnit), weightUnit(h.WeightUnit), bowAtLowerX(h.BowAtLowerX),
+          heelFree(h.HeelFree), stationX(h.StationX), names(h.CritPtName) {
         for (int i = 0; i < 6; ++i)
             for (int a = 0; a < 3; ++a)
                 critPts[size_t(3 * i + a)] = h.CritPtPos[i][a];
@@ -117,8 +117,7 @@ private:
 };
 
 // The dialog behind a modal widget, found by its name.
-template <class T>
-T *As(QWidget *w, const char *name) {
+template <class T> T *As(QWidget *w, const char *name) {
     if (!w || w->objectName() != QLatin1String(name)) {
         ADD_FAILURE() << "expected " << name << ", got " << (w ? w->objectName().toStdString() : "nothing");
         return nullptr;

@@ -40,8 +40,8 @@ TEST_F(DialogTest, AcceptDataAnswersByButtonKeyAndTitleBar) {
             EXPECT_EQ(d->Label1->text(), "Sink = 1.000 m and Trim = 0.000 deg.");
             c.answer(d);
         });
-        EXPECT_EQ(a.Ask("Sink & Trim from Drafts", "Replace current values with the following:",
-                        "Sink = 1.000 m and Trim = 0.000 deg."),
+        EXPECT_EQ(a.Ask("Sink & Trim from Drafts",
+                        "Replace current values with the following:", "Sink = 1.000 m and Trim = 0.000 deg."),
                   c.yes);
         EXPECT_EQ(a.Tag, c.yes ? "Yes" : "");
     }
@@ -131,7 +131,8 @@ TEST_F(RmpdTest, AHullThatDisplacesNothingGetsNoProposal) {
 class SinkTrimTest : public DialogTest {
 protected:
     // Runs the draft or freeboard command with four typed texts.
-    void SinkTrim(bool drafts, const std::array<QString, 4> &texts, std::initializer_list<Answerer::Handler> more,
+    void SinkTrim(bool drafts, const std::array<QString, 4> &texts,
+                  std::initializer_list<Answerer::Handler> more,
                   std::function<void(DraftsFreeboardsDialog *)> after = {}) {
         driver->Then([=](QWidget *w) {
             auto *d = As<DraftsFreeboardsDialog>(w, "DraftsAndFBsDlg");
@@ -222,8 +223,8 @@ TEST_F(SinkTrimTest, DraftsAtTheEndsGiveTheBoxTheirWaterline) {
     for (bool drafts : {true, false}) {
         SCOPED_TRACE(drafts ? "drafts" : "freeboards");
         AcceptAnswer answer;
-        const std::array<QString, 4> texts =
-            drafts ? std::array<QString, 4>{"0", "1.2", "20", "1.8"} : std::array<QString, 4>{"0", "2.8", "20", "2.2"};
+        const std::array<QString, 4> texts = drafts ? std::array<QString, 4>{"0", "1.2", "20", "1.8"}
+                                                    : std::array<QString, 4>{"0", "2.8", "20", "2.2"};
         SinkTrim(drafts, texts, {answer.Answer(true)});
         ASSERT_TRUE(answer.asked);
         const double slope = 0.6 / kLength;
@@ -231,9 +232,8 @@ TEST_F(SinkTrimTest, DraftsAtTheEndsGiveTheBoxTheirWaterline) {
         const double sink = 1.2 * std::cos(std::atan(slope));
         EXPECT_EQ(answer.caption, drafts ? "Sink & Trim from Drafts" : "Sink & Trim from Freeboards");
         EXPECT_EQ(answer.prompt, "Replace current values with the following:");
-        EXPECT_EQ(answer.values, QString("Sink = %1 m and Trim = %2 deg.")
-                                     .arg(sink, 0, 'f', 3)
-                                     .arg(trim, 0, 'f', 3));
+        EXPECT_EQ(answer.values,
+                  QString("Sink = %1 m and Trim = %2 deg.").arg(sink, 0, 'f', 3).arg(trim, 0, 'f', 3));
         const Hull &h = form->hull;
         EXPECT_NEAR(-h.Trim, trim, 1e-4); // kept with the opposite sign
         EXPECT_EQ(h.Heel, 0.0f);
@@ -271,8 +271,7 @@ TEST_F(SinkTrimTest, ReadingsTakenAtAPositionReproduceIt) {
         const float w1 = waterAt(3), w2 = waterAt(17);
         const float r1 = drafts ? w1 : float(kDepth) - w1, r2 = drafts ? w2 : float(kDepth) - w2;
         AcceptAnswer answer;
-        SinkTrim(drafts,
-                 {"3", QString::number(r1, 'f', 6), "17", QString::number(r2, 'f', 6)},
+        SinkTrim(drafts, {"3", QString::number(r1, 'f', 6), "17", QString::number(r2, 'f', 6)},
                  {answer.Answer(true)});
         EXPECT_NEAR(h.Sink, sink0, 2e-5);
         EXPECT_NEAR(h.Trim, trim0, 2e-4);
@@ -334,9 +333,9 @@ TEST_F(AddWeightTest, AddingAndRemovingTheSameWeightRestoresTheHull) {
     h.HeelFree = false;
     const HullState before(h);
     AddWeight({"20000", "4", "1.5", "3"});
-    EXPECT_GT(std::fabs(h.Heel), 0.5f);  // heels to starboard although heel is not free
+    EXPECT_GT(std::fabs(h.Heel), 0.5f); // heels to starboard although heel is not free
     EXPECT_GT(std::fabs(h.Trim), 0.1f);
-    EXPECT_FALSE(h.HeelFree);            // restored after the solution
+    EXPECT_FALSE(h.HeelFree); // restored after the solution
     AddWeight({"-20000", "4", "1.5", "3"});
     EXPECT_NEAR(h.Displ, before.displ, 0.05);
     for (int i = 0; i < 3; ++i)

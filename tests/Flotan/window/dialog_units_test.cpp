@@ -29,11 +29,11 @@ TEST_F(UnitsTest, FillsFromTheUnitsOfTheHull) {
         const char *label3, *typed;
     };
     const Case cases[] = {
-        {"m", "kg", 1026.5f, 4, 4, "kg/m^3", ""},            // sea water of the system
-        {"m", "kg", 1000.0f, 4, 12, "kg/m^3", ""},           // fresh water
-        {"ft", "LT", 0.0279f, 2, 10, "LT/ft^3", ""},         // fresh water of another system
-        {"m", "kg", 1010.0f, 4, 16, "kg/m^3", "1010"},       // neither: "Other" with the number
-        {"yd", "cwt", 0.8f, 8, 16, "", "0.8"},               // typed units
+        {"m", "kg", 1026.5f, 4, 4, "kg/m^3", ""},      // sea water of the system
+        {"m", "kg", 1000.0f, 4, 12, "kg/m^3", ""},     // fresh water
+        {"ft", "LT", 0.0279f, 2, 10, "LT/ft^3", ""},   // fresh water of another system
+        {"m", "kg", 1010.0f, 4, 16, "kg/m^3", "1010"}, // neither: "Other" with the number
+        {"yd", "cwt", 0.8f, 8, 16, "", "0.8"},         // typed units
         {"mm", "g", 0.0010265f, 7, 7, "g/mm^3", ""},
     };
     for (const Case &c : cases) {
@@ -112,6 +112,24 @@ TEST_F(UnitsTest, RefusesAMissingOrTooSmallSpecificWeight) {
         EXPECT_EQ(HullState(form->hull), before);
         EXPECT_EQ(UnitLabel(Input::Sink), "m");
     }
+}
+
+TEST_F(UnitsTest, AfterARefusalOkStillScalesFromTheUnitInForce) {
+    // From the toolbar button, which runs the same command.
+    Run(form->ToolbarButtons["Units"], {[](QWidget *w) {
+            auto *d = As<UnitsDialog>(w, "UnitsDlg");
+            if (!d) return;
+            d->Option1[1]->click(); // ft - ST
+            d->Option3[1]->click();
+            d->Option2[16]->click();
+            d->CmdOk->click(); // refused: no specific weight
+            Type(d->TxtSpecWt, "0.033");
+            d->CmdOk->click();
+        }});
+    EXPECT_EQ(Messages(), std::vector<QString>{"Please enter a specific weight."});
+    EXPECT_FLOAT_EQ(form->hull.ScaleFactor, float(1 / 0.3048));
+    EXPECT_EQ(form->hull.SpecWt, 0.033f);
+    EXPECT_EQ(form->hull.WeightUnit, "ST");
 }
 
 TEST_F(UnitsTest, LeaveUnchangedKeepsTheNumbersAndChangesTheWater) {
