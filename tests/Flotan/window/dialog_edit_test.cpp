@@ -51,14 +51,7 @@ protected:
     }
     void CritPts(std::initializer_list<Answerer::Handler> more,
                  std::function<void(CriticalPointsDialog *)> work) {
-        std::vector<Answerer::Handler> all{[work](QWidget *w) {
-            if (auto *d = As<CriticalPointsDialog>(w, "CritPtsDlg")) work(d);
-        }};
-        all.insert(all.end(), more);
-        for (auto &h : all)
-            driver->Then(h);
-        form->MnuEditCritPts->trigger();
-        QApplication::processEvents();
+        Work<CriticalPointsDialog>(form->MnuEditCritPts, "CritPtsDlg", work, more);
     }
 };
 
@@ -249,13 +242,7 @@ TEST_F(DialogTest, AboutShowsNameAndVersion) {
 class PreferencesDialogTest : public DialogTest {
 protected:
     void Prefs(std::initializer_list<Answerer::Handler> more, std::function<void(PreferencesDialog *)> work) {
-        driver->Then([work](QWidget *w) {
-            if (auto *d = As<PreferencesDialog>(w, "PreferencesDlg")) work(d);
-        });
-        for (auto &h : more)
-            driver->Then(h);
-        form->MnuEditPreferences->trigger();
-        QApplication::processEvents();
+        Work<PreferencesDialog>(form->MnuEditPreferences, "PreferencesDlg", work, more);
     }
 };
 
@@ -353,6 +340,31 @@ TEST_F(PreferencesDialogTest, CancelKeepsTheSettingsAndRewritesThem) {
     EXPECT_EQ(s.value("Colors/StarbdColor").toString(), QString::number(before.StarbdColor));
     EXPECT_EQ(s.value("LineWidths/Light").toString(), "3");
     EXPECT_EQ(s.value("Display/Wireframe").toString(), "False");
+}
+
+} // namespace
+
+namespace {
+
+TEST(DialogBoxTest, KeyboardFocusSelectsTheTextAMouseClickKeepsTheCaret) {
+    const std::string sep = ",";
+    struct Case {
+        Qt::FocusReason reason;
+        bool selectsAll;
+    };
+    for (const Case c : {Case{Qt::TabFocusReason, true}, Case{Qt::BacktabFocusReason, true},
+                         Case{Qt::OtherFocusReason, true}, Case{Qt::MouseFocusReason, false}}) {
+        DialogBox box(BoxKeys::Decimal, &sep);
+        box.setText("12,5");
+        box.deselect();
+        QFocusEvent in(QEvent::FocusIn, c.reason);
+        QApplication::sendEvent(&box, &in);
+        EXPECT_EQ(box.selectedText(), c.selectsAll ? "12,5" : "") << c.reason;
+    }
+    // The decimal separator is the locale's: "," passes here, "." does not.
+    DialogBox box(BoxKeys::Decimal, &sep);
+    QTest::keyClicks(&box, "1.2,5");
+    EXPECT_EQ(box.text(), "12,5");
 }
 
 } // namespace

@@ -187,6 +187,20 @@ protected:
         QApplication::processEvents();
     }
 
+    // Runs a menu command whose dialog (of the given name) the work
+    // function operates; further handlers answer what it opens.
+    template <class T>
+    void Work(QAction *command, const char *name, std::function<void(T *)> work,
+              std::initializer_list<Answerer::Handler> more = {}) {
+        driver->Then([work, name](QWidget *w) {
+            if (auto *d = As<T>(w, name)) work(d);
+        });
+        for (const auto &h : more)
+            driver->Then(h);
+        command->trigger();
+        QApplication::processEvents();
+    }
+
     QString UnitLabel(Input in) { return form->UnitLabels[size_t(in)]->text(); }
 
     std::unique_ptr<Answerer> driver;

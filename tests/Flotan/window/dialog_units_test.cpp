@@ -15,9 +15,7 @@ class UnitsTest : public DialogTest {
 protected:
     // Runs the Units command; the handler works the dialog.
     void Units(std::function<void(UnitsDialog *)> work) {
-        Run(form->MnuEditUnits, {[work](QWidget *w) {
-                if (auto *d = As<UnitsDialog>(w, "UnitsDlg")) work(d);
-            }});
+        Work<UnitsDialog>(form->MnuEditUnits, "UnitsDlg", work);
     }
 };
 
