@@ -42,6 +42,9 @@ public:
     DialogBox *TxtLengthUnit = nullptr, *TxtWeightUnit = nullptr, *TxtSpecWt = nullptr;
     QPushButton *CmdOk = nullptr, *CmdCancel = nullptr;
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
     void Option1Clicked(int index);
     void Option2Clicked(int index);
@@ -49,6 +52,7 @@ private:
     void Ok();
     void RefuseSpecWt(const QString &text);
     MainForm &form_;
+    bool firstActivation_ = true;
 };
 
 // Factor of a change of length unit: "ft to m" and the like; 1 for any

@@ -214,8 +214,14 @@ void UnitsDialog::Fill() {
         TxtWeightUnit->setText(QString::fromStdString(h.WeightUnit));
         TxtSpecWt->setText(GeneralNumber(h.SpecWt, h.DecimalSeparator).trimmed());
     }
-    // Every opening starts on the first tab.
-    SSTab1->setCurrentIndex(0);
+}
+
+void UnitsDialog::showEvent(QShowEvent *e) {
+    FixedDialog::showEvent(e);
+    // The first opening starts on the first tab; later ones keep the tab
+    // last shown.
+    if (firstActivation_) SSTab1->setCurrentIndex(0);
+    firstActivation_ = false;
 }
 
 void UnitsDialog::Option1Clicked(int index) {

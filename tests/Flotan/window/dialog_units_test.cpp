@@ -39,8 +39,8 @@ TEST_F(UnitsTest, FillsFromTheUnitsOfTheHull) {
         form->hull.LengthUnit = c.length, form->hull.WeightUnit = c.weight, form->hull.SpecWt = c.specWt;
         Units([&](UnitsDialog *d) {
             EXPECT_EQ(d->windowTitle(), "Units");
-            EXPECT_EQ(d->SSTab1->currentIndex(), 0);
             EXPECT_EQ(d->SSTab1->tabText(0), "Length && Weight Unit");
+            EXPECT_EQ(d->SSTab1->tabText(1), "Specific Weight");
             EXPECT_TRUE(d->Option1[size_t(c.system)]->isChecked());
             EXPECT_TRUE(d->Option2[size_t(c.specOption)]->isChecked());
             EXPECT_EQ(d->Label3->text(), c.label3);
@@ -56,6 +56,18 @@ TEST_F(UnitsTest, FillsFromTheUnitsOfTheHull) {
             d->CmdCancel->click();
         });
     }
+}
+
+TEST_F(UnitsTest, OnlyTheFirstOpeningStartsOnTheFirstTab) {
+    Units([](UnitsDialog *d) {
+        EXPECT_EQ(d->SSTab1->currentIndex(), 0);
+        d->SSTab1->setCurrentIndex(1);
+        d->CmdCancel->click();
+    });
+    Units([](UnitsDialog *d) {
+        EXPECT_EQ(d->SSTab1->currentIndex(), 1);
+        d->CmdCancel->click();
+    });
 }
 
 TEST_F(UnitsTest, ChoosingASystemOrOtherSetsTheDependentControls) {
