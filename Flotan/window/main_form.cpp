@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "dialog_commands.h"
 #include "hull_view.h"
 
 namespace flotan {
@@ -290,17 +291,16 @@ void MainForm::BuildMenus() {
     QAction *topics = add(help, "&Help Topics", "MnuHelpTopics");
     topics->setShortcut(QKeySequence("F1"));
     help->addSeparator();
-    QAction *about = add(help, "&About Flotan", "MnuHelpAbout");
+    add(help, "&About Flotan", "MnuHelpAbout");
 
     connect(MnuFileOpen, &QAction::triggered, this, [this] { FileOpen(); });
     connect(MnuFileSave, &QAction::triggered, this, [this] { SaveSettings(); });
     connect(MnuFileSaveAs, &QAction::triggered, this, [this] { SaveSettingsAs(); });
     connect(MnuFileExit, &QAction::triggered, this, [this] { ExitFlotan(); });
-    // The dialogs, result windows, reports and help of these commands are
-    // not part of this program yet.
-    for (QAction *a : {MnuFilePrint, MnuEditUnits, MnuEditOrientation, MnuEditCritPts, MnuEditPreferences,
-                       MnuEditAddWt, MnuCurvesForm, MnuCurvesStability, MnuCurvesSection, MnuToolsZCGfromRMPD,
-                       MnuToolsFreeboards, MnuToolsDrafts, topics, about})
+    ConnectDialogCommands(*this);
+    // The result windows, reports and help of these commands are not part
+    // of this program yet.
+    for (QAction *a : {MnuFilePrint, MnuCurvesForm, MnuCurvesStability, MnuCurvesSection, topics})
         connect(a, &QAction::triggered, this, [this] { NotAvailable(); });
 }
 

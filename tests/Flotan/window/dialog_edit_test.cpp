@@ -1,0 +1,370 @@
+// The Critical Points, Orientation, About and Preferences dialogs on the
+// box barge: their fields and defaults, the checks and messages, what OK
+// stores (and writes to the stored preferences), and Cancel.
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFocusEvent>
+#include <QSettings>
+#include <QToolButton>
+
+#include "dialog_fixture.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+QSettings Store() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Flotan", "Flotan"); }
+
+// Answers the colour chooser with a colour.
+Answerer::Handler PickColor(QColor c) {
+    return [c](QWidget *w) {
+        auto *d = qobject_cast<QColorDialog *>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->objectName(), "CommonDialog1");
+        d->setCurrentColor(c);
+        d->accept();
+    };
+}
+
+Answerer::Handler CancelColor() {
+    return [](QWidget *w) {
+        if (auto *d = qobject_cast<QColorDialog *>(w)) d->reject();
+    };
+}
+
+// A box loses the focus to the next control, as Tab does.
+void LeaveBox(QWidget *box) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+}
+
+// ---- Critical points ------------------------------------------------------------------
+
+class CriticalPointsTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        Hull &h = form->hull;
+        h.CritPtName[1] = "Bow deck";
+        h.CritPtPos[1][0] = 20, h.CritPtPos[1][1] = 0, h.CritPtPos[1][2] = 4;
+    }
+    void CritPts(std::initializer_list<Answerer::Handler> more,
+                 std::function<void(CriticalPointsDialog *)> work) {
+        Work<CriticalPointsDialog>(form->MnuEditCritPts, "CritPtsDlg", work, more);
+    }
+};
+
+TEST_F(CriticalPointsTest, FillsTheRowsOfNamedPoints) {
+    form->prefs.Colors[3] = 0x0000FF;
+    CritPts({}, [](CriticalPointsDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "Critical Points");
+        EXPECT_EQ(d->TxtName[1]->text(), "Bow deck");
+        EXPECT_EQ(d->TxtXPos[1]->text(), "20.000");
+        EXPECT_EQ(d->TxtYPos[1]->text(), "0.000");
+        EXPECT_EQ(d->TxtZPos[1]->text(), "4.000");
+        EXPECT_EQ(d->TxtName[0]->text(), "");
+        EXPECT_EQ(d->TxtXPos[0]->text(), "");
+        EXPECT_EQ(d->PicColor[3]->Color(), 0x0000FFu);
+        EXPECT_EQ(d->focusWidget(), d->TxtName[0]);
+        // Coordinates take digits, the separator and "-"; names anything.
+        Type(d->TxtXPos[2], "-1x2.5a");
+        EXPECT_EQ(d->TxtXPos[2]->text(), "-12.5");
+        Type(d->TxtName[2], "Hatch #2");
+        EXPECT_EQ(d->TxtName[2]->text(), "Hatch #2");
+        d->CmdCancel->click();
+    });
+    EXPECT_EQ(form->hull.CritPtName[2], "");
+}
+
+TEST_F(CriticalPointsTest, CoordinatesNeedAName) {
+    const HullState before(form->hull);
+    for (const char *name : {"", "   "}) {
+        CritPts({}, [&](CriticalPointsDialog *d) {
+            d->TxtName[4]->setText(name);
+            Type(d->TxtZPos[4], "2");
+            d->CmdOk->click();
+            EXPECT_EQ(Messages(),
+                      std::vector<QString>{"Please enter a name for each critical point with which "
+                                           "you have entered coordinates."});
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(d->focusWidget(), d->TxtName[4]);
+            d->CmdCancel->click();
+        });
+        EXPECT_EQ(HullState(form->hull), before);
+    }
+}
+
+TEST_F(CriticalPointsTest, OkStoresThePointsAndMovesThemWithTheHull) {
+    CritPts({}, [](CriticalPointsDialog *d) {
+        Type(d->TxtName[0], " Stern deck");
+        Type(d->TxtXPos[0], "0");
+        Type(d->TxtYPos[0], "-3");
+        Type(d->TxtZPos[0], "4");
+        d->TxtName[5]->setText("   "); // blank name, no coordinates: unused
+        d->CmdOk->click();
+    });
+    const Hull &h = form->hull;
+    EXPECT_EQ(h.CritPtName[0], " Stern deck"); // stored as typed
+    EXPECT_EQ(h.CritPtPos[0][1], -3.0f);
+    EXPECT_EQ(h.CritPtName[5], "");
+    // At draft 1.5 the deck stands 2.5 above the water.
+    EXPECT_NEAR(h.CritPtMoved[0][2], kDepth - kDraft, 1e-5);
+    EXPECT_NEAR(h.CritPtMoved[1][2], kDepth - kDraft, 1e-5);
+    EXPECT_EQ(form->LblCritPt[0]->text().trimmed(), "Stern deck");
+    EXPECT_NEAR(form->LblCritPtHt[0]->text().trimmed().toDouble(), kDepth - kDraft, 1e-3);
+}
+
+TEST_F(CriticalPointsTest, DeleteEmptiesTheRowAndKeepsItsColour) {
+    CritPts({PickColor(QColor(255, 0, 0))}, [](CriticalPointsDialog *d) {
+        GiveFocus(d->TxtName[1]);
+        EXPECT_EQ(d->CurrentRow(), 1);
+        EXPECT_TRUE(d->CmdDelete->isEnabled());
+        d->CmdChangeColor->click(); // red
+        d->CmdDelete->click();
+        EXPECT_EQ(d->TxtName[1]->text(), "");
+        EXPECT_EQ(d->TxtZPos[1]->text(), "");
+        EXPECT_EQ(d->focusWidget(), d->TxtName[1]);
+        GiveFocus(d->TxtXPos[1]);
+        EXPECT_FALSE(d->CmdDelete->isEnabled()); // only from a name box
+        d->CmdOk->click();
+    });
+    const Hull &h = form->hull;
+    EXPECT_EQ(h.CritPtName[1], "");
+    EXPECT_EQ(h.CritPtPos[1][0], 0.0f);
+    EXPECT_EQ(h.CritPtPos[1][2], 0.0f);
+    EXPECT_EQ(form->prefs.Colors[1], 0x0000FFu); // red, red in the low byte
+    // All colours are written at once.
+    EXPECT_EQ(Store().value("Colors/CPColor2").toString(), "255");
+    EXPECT_EQ(Store().value("Colors/StarbdColor").toString(), QString::number(form->prefs.StarbdColor));
+}
+
+TEST_F(CriticalPointsTest, CancelKeepsColoursAndStillMovesThePoints) {
+    const auto colors = form->prefs.Colors;
+    form->hull.CritPtMoved[1][2] = 99; // stale: the command moves the point again
+    CritPts({PickColor(QColor(0, 0, 0)), CancelColor()}, [colors](CriticalPointsDialog *d) {
+        d->PicColor[2]->onDoubleClick(); // black
+        EXPECT_EQ(d->PicColor[2]->Color(), 0u);
+        GiveFocus(d->TxtName[3]);
+        d->CmdChangeColor->click(); // cancelled: unchanged
+        EXPECT_EQ(d->PicColor[3]->Color(), colors[3]);
+        QTest::keyClick(d, Qt::Key_Escape); // no cancel button: stays open
+        EXPECT_TRUE(d->isVisible());
+        d->CmdCancel->click();
+    });
+    EXPECT_EQ(form->prefs.Colors, colors);
+    EXPECT_FALSE(Store().contains("Colors/CPColor3"));
+    EXPECT_NEAR(form->hull.CritPtMoved[1][2], kDepth - kDraft, 1e-5);
+}
+
+// ---- Orientation --------------------------------------------------------------------------
+
+class OrientationTest : public DialogTest {
+protected:
+    void Orient(bool pressFirst, bool ok) {
+        Run(form->MnuEditOrientation, {[pressFirst, ok](QWidget *w) {
+                auto *d = As<OrientationDialog>(w, "OrientationDlg");
+                if (!d) return;
+                EXPECT_EQ(d->windowTitle(), "Orientation of Boat");
+                (pressFirst ? d->SSRibbon1 : d->SSRibbon2)->click();
+                EXPECT_NE(d->SSRibbon1->isChecked(), d->SSRibbon2->isChecked());
+                (ok ? d->CmdOk : d->CmdCancel)->click();
+            }});
+    }
+};
+
+TEST_F(OrientationTest, OkTurnsTheViewsOnlyWhenTheChoiceChanged) {
+    ASSERT_TRUE(form->hull.BowAtLowerX);
+    ASSERT_TRUE(form->BtnStarbd->isChecked());
+    ASSERT_TRUE(form->BtnBow->isChecked());
+    Run(form->MnuEditOrientation, {[](QWidget *w) {
+            auto *d = As<OrientationDialog>(w, "OrientationDlg");
+            EXPECT_TRUE(d->SSRibbon1->isChecked());
+            d->CmdOk->click();
+        }});
+    EXPECT_TRUE(form->BtnStarbd->isChecked());
+    EXPECT_TRUE(form->hull.BowAtLowerX);
+
+    Orient(false, true);
+    EXPECT_FALSE(form->hull.BowAtLowerX);
+    EXPECT_TRUE(form->BtnPort->isChecked());
+    EXPECT_TRUE(form->BtnStern->isChecked());
+    EXPECT_TRUE(form->hull.ViewFromPort);
+    // A box is the same either way round: same volume and draft.
+    EXPECT_NEAR(form->hull.Volume, 180, 1e-3);
+
+    Orient(false, false); // Cancel
+    Orient(true, false);
+    EXPECT_FALSE(form->hull.BowAtLowerX);
+    Orient(true, true);
+    EXPECT_TRUE(form->hull.BowAtLowerX);
+    EXPECT_TRUE(form->BtnStarbd->isChecked());
+    EXPECT_TRUE(form->BtnBow->isChecked());
+}
+
+TEST_F(DialogTest, EveryDialogHasAFixedBorderAndNoMinimiseOrMaximiseBox) {
+    QDialog *dialogs[] = {&commands->Units(), &commands->CriticalPoints(),   &commands->Orientation(),
+                          &commands->About(), &commands->PreferencesForm(),  &commands->AcceptData(),
+                          &commands->Rmpd(),  &commands->DraftsFreeboards(), &commands->AddWeight()};
+    for (QDialog *d : dialogs) {
+        SCOPED_TRACE(d->objectName().toStdString());
+        EXPECT_TRUE(d->isModal());
+        EXPECT_EQ(d->minimumSize(), d->maximumSize());
+        EXPECT_FALSE(d->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        // At least the design size (twips / 15).
+        EXPECT_GE(d->width(), 200);
+    }
+}
+
+// ---- About -------------------------------------------------------------------------------------
+
+TEST_F(DialogTest, AboutShowsNameAndVersion) {
+    Run(form->findChild<QAction *>("MnuHelpAbout"), {[](QWidget *w) {
+            auto *d = As<AboutDialog>(w, "AboutDlg");
+            if (!d) return;
+            EXPECT_EQ(d->windowTitle(), "About Flotan");
+            EXPECT_EQ(d->Label1->text(), "Flotan");
+            const ProgramVersion v = FlotanVersion();
+            EXPECT_EQ(d->Label2->text(),
+                      QString("Version %1.%2.%3").arg(v.major).arg(v.minor).arg(v.revision));
+            QTest::keyClick(d, Qt::Key_Return);
+            EXPECT_FALSE(d->isVisible());
+        }});
+    QCoreApplication::setApplicationVersion("2.14.0305");
+    EXPECT_EQ(FlotanVersion().major, 2);
+    EXPECT_EQ(FlotanVersion().minor, 14);
+    EXPECT_EQ(FlotanVersion().revision, 305); // no leading zeros
+    QCoreApplication::setApplicationVersion({});
+}
+
+// ---- Preferences ----------------------------------------------------------------------------------
+
+class PreferencesDialogTest : public DialogTest {
+protected:
+    void Prefs(std::initializer_list<Answerer::Handler> more, std::function<void(PreferencesDialog *)> work) {
+        Work<PreferencesDialog>(form->MnuEditPreferences, "PreferencesDlg", work, more);
+    }
+};
+
+TEST_F(PreferencesDialogTest, FillsFromThePreferences) {
+    form->hull.CritPtName[2] = "  Bow  ";
+    form->prefs.LightLineWidth = 2;
+    form->prefs.DisplayStationsOnly = true;
+    form->prefs.CGColor = 0x123456;
+    Prefs({}, [](PreferencesDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "Preferences");
+        EXPECT_EQ(d->PicCGColor->Color(), 0x123456u);
+        EXPECT_EQ(d->LblCritPt[2]->text(), "Bow");
+        EXPECT_EQ(d->LblCritPt[0]->text(), "Unused critical point");
+        EXPECT_TRUE(d->CmdChangeCPColor[0]->isEnabled());
+        EXPECT_TRUE(d->Chk_DispStaOnly->isChecked());
+        EXPECT_EQ(d->TxtLightWidth->text(), "2");
+        EXPECT_EQ(d->TxtMediumWidth->text(), "5");
+        EXPECT_EQ(d->TxtHeavyWidth->text(), "10");
+        // Enter and Esc do not close it.
+        QTest::keyClick(d, Qt::Key_Escape);
+        QTest::keyClick(d, Qt::Key_Return);
+        EXPECT_TRUE(d->isVisible());
+        d->CmdCancel->click();
+    });
+}
+
+TEST_F(PreferencesDialogTest, WidthsOutsideOneToTwentyAreCorrected) {
+    struct Case {
+        const char *typed, *after;
+        bool warned;
+    };
+    const Case cases[] = {{"", "1", true},   {"25", "20", true},         {"0", "1", true},
+                          {"00", "1", true}, {"1", "1", false},          {"20", "20", false},
+                          {"7", "7", false}, {"99999999999", "20", true}};
+    Prefs({}, [&](PreferencesDialog *d) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.typed);
+            GiveFocus(d->TxtMediumWidth);
+            Type(d->TxtMediumWidth, c.typed);
+            LeaveBox(d->TxtMediumWidth);
+            EXPECT_EQ(d->TxtMediumWidth->text(), c.after);
+            std::vector<QString> expected;
+            if (c.warned) {
+                expected.push_back("Width must be between 1 and 20.");
+                ASSERT_EQ(driver->messages.size(), 1u);
+                EXPECT_EQ(driver->messages[0].title, "Invalid width");
+                EXPECT_EQ(driver->messages[0].icon, int(QMessageBox::Warning));
+                EXPECT_EQ(d->focusWidget(), d->TxtMediumWidth);
+            }
+            EXPECT_EQ(Messages(), expected);
+        }
+        // Only digits can be typed.
+        Type(d->TxtHeavyWidth, "1-2.x");
+        EXPECT_EQ(d->TxtHeavyWidth->text(), "12");
+        d->CmdCancel->click();
+    });
+}
+
+TEST_F(PreferencesDialogTest, OkStoresAndWritesEverySetting) {
+    Prefs({PickColor(QColor(1, 2, 3)), PickColor(QColor(200, 100, 0))}, [](PreferencesDialog *d) {
+        d->CmdChangPort->click();
+        d->PicCPColor[5]->onDoubleClick();
+        d->Chk_DispStaOnly->setChecked(true);
+        Type(d->TxtLightWidth, "2");
+        Type(d->TxtHeavyWidth, "20");
+        d->CmdOk->click();
+    });
+    const Preferences &p = form->prefs;
+    EXPECT_EQ(p.PortColor, 0x030201u);
+    EXPECT_EQ(p.Colors[5], 0x0064C8u);
+    EXPECT_TRUE(p.DisplayStationsOnly);
+    EXPECT_EQ(p.LightLineWidth, 2);
+    EXPECT_EQ(p.MediumLineWidth, 5);
+    EXPECT_EQ(p.HeavyLineWidth, 20);
+    QSettings s = Store();
+    EXPECT_EQ(s.value("Colors/PortColor").toString(), QString::number(0x030201));
+    EXPECT_EQ(s.value("LineWidths/Light").toString(), "2");
+    EXPECT_EQ(s.value("LineWidths/Heavy").toString(), "20");
+    EXPECT_EQ(s.value("Display/Wireframe").toString(), "True");
+}
+
+TEST_F(PreferencesDialogTest, CancelKeepsTheSettingsAndRewritesThem) {
+    const Preferences before = form->prefs;
+    Prefs({PickColor(QColor(1, 2, 3))}, [](PreferencesDialog *d) {
+        d->CmdChangeStarbd->click();
+        EXPECT_EQ(d->PicStarbdColor->Color(), 0x030201u);
+        Type(d->TxtLightWidth, "9");
+        d->Chk_DispStaOnly->setChecked(true);
+        d->CmdCancel->click();
+    });
+    EXPECT_EQ(form->prefs.StarbdColor, before.StarbdColor);
+    EXPECT_EQ(form->prefs.LightLineWidth, before.LightLineWidth);
+    EXPECT_FALSE(form->prefs.DisplayStationsOnly);
+    QSettings s = Store();
+    EXPECT_EQ(s.value("Colors/StarbdColor").toString(), QString::number(before.StarbdColor));
+    EXPECT_EQ(s.value("LineWidths/Light").toString(), "3");
+    EXPECT_EQ(s.value("Display/Wireframe").toString(), "False");
+}
+
+} // namespace
+
+namespace {
+
+TEST(DialogBoxTest, KeyboardFocusSelectsTheTextAMouseClickKeepsTheCaret) {
+    const std::string sep = ",";
+    struct Case {
+        Qt::FocusReason reason;
+        bool selectsAll;
+    };
+    for (const Case c : {Case{Qt::TabFocusReason, true}, Case{Qt::BacktabFocusReason, true},
+                         Case{Qt::OtherFocusReason, true}, Case{Qt::MouseFocusReason, false}}) {
+        DialogBox box(BoxKeys::Decimal, &sep);
+        box.setText("12,5");
+        box.deselect();
+        QFocusEvent in(QEvent::FocusIn, c.reason);
+        QApplication::sendEvent(&box, &in);
+        EXPECT_EQ(box.selectedText(), c.selectsAll ? "12,5" : "") << c.reason;
+    }
+    // The decimal separator is the locale's: "," passes here, "." does not.
+    DialogBox box(BoxKeys::Decimal, &sep);
+    QTest::keyClicks(&box, "1.2,5");
+    EXPECT_EQ(box.text(), "12,5");
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// The Units dialog on the box barge: filling from the hull's units, the
+// checks of a typed specific weight, relabelling, the new specific weight,
+// rescaling to a new length unit, and Cancel.
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "dialog_fixture.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+class UnitsTest : public DialogTest {
+protected:
+    // Runs the Units command; the handler works the dialog.
+    void Units(std::function<void(UnitsDialog *)> work) {
+        Work<UnitsDialog>(form->MnuEditUnits, "UnitsDlg", work);
+    }
+};
+
+TEST_F(UnitsTest, FillsFromTheUnitsOfTheHull) {
+    struct Case {
+        const char *length, *weight;
+        float specWt;
+        int system, specOption;
+        const char *label3, *typed;
+    };
+    const Case cases[] = {
+        {"m", "kg", 1026.5f, 4, 4, "kg/m^3", ""},      // sea water of the system
+        {"m", "kg", 1000.0f, 4, 12, "kg/m^3", ""},     // fresh water
+        {"ft", "LT", 0.0279f, 2, 10, "LT/ft^3", ""},   // fresh water of another system
+        {"m", "kg", 1010.0f, 4, 16, "kg/m^3", "1010"}, // neither: "Other" with the number
+        {"yd", "cwt", 0.8f, 8, 16, "", "0.8"},         // typed units
+        {"mm", "g", 0.0010265f, 7, 7, "g/mm^3", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.length) + "-" + c.weight);
+        form->hull.LengthUnit = c.length, form->hull.WeightUnit = c.weight, form->hull.SpecWt = c.specWt;
+        Units([&](UnitsDialog *d) {
+            EXPECT_EQ(d->windowTitle(), "Units");
+            EXPECT_EQ(d->SSTab1->tabText(0), "Length && Weight Unit");
+            EXPECT_EQ(d->SSTab1->tabText(1), "Specific Weight");
+            EXPECT_TRUE(d->Option1[size_t(c.system)]->isChecked());
+            EXPECT_TRUE(d->Option2[size_t(c.specOption)]->isChecked());
+            EXPECT_EQ(d->Label3->text(), c.label3);
+            EXPECT_EQ(d->TxtSpecWt->text(), c.typed);
+            EXPECT_EQ(d->TxtSpecWt->isEnabled(), c.specOption == 16);
+            const bool other = c.system == 8;
+            EXPECT_EQ(d->TxtLengthUnit->isEnabled(), other);
+            EXPECT_EQ(d->TxtLengthUnit->text(), other ? QString(c.length) : QString());
+            EXPECT_EQ(d->Option3[1]->isEnabled(), !other);
+            // Only the values of the chosen system can be picked.
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(d->Option2[size_t(i)]->isEnabled(), i % 8 == c.system) << i;
+            d->CmdCancel->click();
+        });
+    }
+}
+
+TEST_F(UnitsTest, OnlyTheFirstOpeningStartsOnTheFirstTab) {
+    Units([](UnitsDialog *d) {
+        EXPECT_EQ(d->SSTab1->currentIndex(), 0);
+        d->SSTab1->setCurrentIndex(1);
+        d->CmdCancel->click();
+    });
+    Units([](UnitsDialog *d) {
+        EXPECT_EQ(d->SSTab1->currentIndex(), 1);
+        d->CmdCancel->click();
+    });
+}
+
+TEST_F(UnitsTest, ChoosingASystemOrOtherSetsTheDependentControls) {
+    Units([](UnitsDialog *d) {
+        d->Option1[0]->click();
+        EXPECT_TRUE(d->Option2[0]->isChecked()); // sea water of the new system
+        EXPECT_EQ(d->Label3->text(), "lb/ft^3");
+        d->Option3[1]->click();
+        d->Option1[8]->click(); // "Other": typed units never rescale
+        EXPECT_TRUE(d->Option3[0]->isChecked());
+        EXPECT_FALSE(d->Option3[0]->isEnabled());
+        EXPECT_FALSE(d->Option3[1]->isEnabled());
+        EXPECT_TRUE(d->Option2[16]->isChecked());
+        EXPECT_TRUE(d->TxtSpecWt->isEnabled());
+        EXPECT_EQ(d->Label3->text(), "");
+        Type(d->TxtLengthUnit, " yd ");
+        Type(d->TxtWeightUnit, "cwt");
+        d->SSTab1->setCurrentIndex(1);
+        EXPECT_EQ(d->Label3->text(), "cwt/yd^3");
+        // The specific-weight box takes digits and the separator only.
+        Type(d->TxtSpecWt, "1a,-2.5x");
+        EXPECT_EQ(d->TxtSpecWt->text(), "12.5");
+        d->CmdCancel->click();
+    });
+}
+
+TEST_F(UnitsTest, RefusesAMissingOrTooSmallSpecificWeight) {
+    const HullState before(form->hull);
+    struct Case {
+        const char *typed, *message;
+    };
+    const Case cases[] = {{"", "Please enter a specific weight."},
+                          {"  ", "Please enter a specific weight."},
+                          {"0", "Please enter a specific weight greater than 1E-08."},
+                          {"0.000000001", "Please enter a specific weight greater than 1E-08."}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Units([&](UnitsDialog *d) {
+            d->Option1[0]->click();
+            d->Option3[1]->click();
+            d->SSTab1->setCurrentIndex(1);
+            d->Option2[16]->click();
+            d->TxtSpecWt->setText(c.typed);
+            d->SSTab1->setCurrentIndex(0);
+            d->CmdOk->click();
+            EXPECT_EQ(Messages(), std::vector<QString>{c.message});
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(d->SSTab1->currentIndex(), 1);
+            EXPECT_EQ(d->focusWidget(), d->TxtSpecWt);
+            d->CmdCancel->click();
+        });
+        EXPECT_EQ(HullState(form->hull), before);
+        EXPECT_EQ(UnitLabel(Input::Sink), "m");
+    }
+}
+
+TEST_F(UnitsTest, AfterARefusalOkStillScalesFromTheUnitInForce) {
+    // From the toolbar button, which runs the same command.
+    Run(form->ToolbarButtons["Units"], {[](QWidget *w) {
+            auto *d = As<UnitsDialog>(w, "UnitsDlg");
+            if (!d) return;
+            d->Option1[1]->click(); // ft - ST
+            d->Option3[1]->click();
+            d->Option2[16]->click();
+            d->CmdOk->click(); // refused: no specific weight
+            Type(d->TxtSpecWt, "0.033");
+            d->CmdOk->click();
+        }});
+    EXPECT_EQ(Messages(), std::vector<QString>{"Please enter a specific weight."});
+    EXPECT_FLOAT_EQ(form->hull.ScaleFactor, float(1 / 0.3048));
+    EXPECT_EQ(form->hull.SpecWt, 0.033f);
+    EXPECT_EQ(form->hull.WeightUnit, "ST");
+}
+
+TEST_F(UnitsTest, LeaveUnchangedKeepsTheNumbersAndChangesTheWater) {
+    const HullState before(form->hull);
+    Units([](UnitsDialog *d) {
+        d->Option1[0]->click(); // ft - lb, sea water 64
+        d->CmdOk->click();
+    });
+    const Hull &h = form->hull;
+    EXPECT_EQ(h.LengthUnit, "ft");
+    EXPECT_EQ(h.WeightUnit, "lb");
+    EXPECT_EQ(h.SpecWt, 64.0f);
+    EXPECT_EQ(h.StationX, before.stationX);
+    EXPECT_EQ(h.Sink, before.sink);
+    // The same 180 cubic units now weigh 64 each, at the same position.
+    EXPECT_NEAR(h.Displ, 180 * 64, 0.05);
+    for (Input in : {Input::Sink, Input::XCG, Input::YCG, Input::ZCG})
+        EXPECT_EQ(UnitLabel(in), "ft");
+    EXPECT_EQ(UnitLabel(Input::Displ), "lb");
+    EXPECT_TRUE(form->Result("LblVolume")->text().endsWith("ft^3"));
+}
+
+TEST_F(UnitsTest, ScaleToNewLengthUnitRescalesEveryLength) {
+    Hull &h = form->hull;
+    h.CritPtName[0] = "Deck edge";
+    h.CritPtPos[0][0] = 20, h.CritPtPos[0][1] = 3, h.CritPtPos[0][2] = 4;
+    const HullState before(h);
+    Units([](UnitsDialog *d) {
+        d->Option1[2]->click(); // ft - LT
+        d->Option3[1]->click();
+        d->SSTab1->setCurrentIndex(1);
+        d->Option2[10]->click(); // fresh water, 0.0279 LT/ft^3
+        d->CmdOk->click();
+    });
+    const float f = float(1.0 / 0.3048);
+    EXPECT_EQ(LengthFactor("m", "ft"), f);
+    for (size_t s = 1; s < before.stationX.size(); ++s)
+        EXPECT_FLOAT_EQ(h.StationX[s], before.stationX[s] * f);
+    EXPECT_FLOAT_EQ(h.ScaleFactor, f);
+    EXPECT_FLOAT_EQ(h.CG[0][0], 10 * f);
+    EXPECT_FLOAT_EQ(h.CG[2][0], 1 * f);
+    EXPECT_FLOAT_EQ(h.Sink, before.sink * f);
+    EXPECT_FLOAT_EQ(h.CritPtPos[0][0], 20 * f);
+    EXPECT_FLOAT_EQ(h.CritPtPos[0][2], 4 * f);
+    EXPECT_EQ(h.Trim, before.trim);
+    EXPECT_EQ(h.Heel, before.heel);
+    // The series defaults come from the new extents: deck to keel.
+    EXPECT_NEAR(h.FirstSink, kDepth * f, 1e-4);
+    EXPECT_NEAR(h.LastSink, 0, 1e-4);
+    EXPECT_NEAR(h.SinkIncrement, kDepth * f / 10, 1e-5);
+    // Same water line, so the volume in cubic feet and its fresh-water weight.
+    const double volume = 180 * std::pow(double(f), 3);
+    EXPECT_NEAR(h.Volume, volume, volume * 1e-5);
+    EXPECT_NEAR(h.Displ, volume * double(0.0279f), volume * 1e-5);
+    EXPECT_NEAR(h.Draft, kDraft * f, 1e-3);
+}
+
+TEST_F(UnitsTest, UnitPairsOutsideTheTableScaleByOne) {
+    EXPECT_EQ(LengthFactor("ft", "ft"), 1.0f);
+    EXPECT_EQ(LengthFactor("m", "yd"), 1.0f);
+    EXPECT_EQ(LengthFactor(" ft ", "in"), 12.0f);
+    EXPECT_EQ(LengthFactor("M", "mm"), 1.0f); // exact case
+    EXPECT_EQ(LengthFactor("cm", "in"), float(1 / 2.54));
+    // Other typed units with "Scale" unavailable leave the lengths.
+    const HullState before(form->hull);
+    Units([](UnitsDialog *d) {
+        d->Option1[8]->click();
+        Type(d->TxtLengthUnit, "yd");
+        Type(d->TxtWeightUnit, "cwt");
+        Type(d->TxtSpecWt, "0.8");
+        d->CmdOk->click();
+    });
+    EXPECT_EQ(form->hull.LengthUnit, "yd");
+    EXPECT_EQ(form->hull.SpecWt, 0.8f);
+    EXPECT_EQ(form->hull.StationX, before.stationX);
+}
+
+TEST_F(UnitsTest, CancelAndEscStoreNothing) {
+    const HullState before(form->hull);
+    Units([](UnitsDialog *d) {
+        d->Option1[0]->click();
+        d->Option3[1]->click();
+        d->CmdCancel->click();
+    });
+    Units([](UnitsDialog *d) {
+        d->Option1[3]->click();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(HullState(form->hull), before);
+    EXPECT_EQ(UnitLabel(Input::Displ), "kg");
+}
+
+} // namespace
