@@ -115,8 +115,8 @@ TEST_F(Evaluation, ObjectsInErrorAreNotEvaluatedAndUnservedTypesFailHonestly) {
 
     // A type whose evaluator is not available reports error 109 and the
     // host still hears of the attempt.
-    // (Procedural surfaces have no evaluator yet.)
-    kx_OBJ l = kxtest::build(model, "l", "ProcPtSurf", {}, {4, 1, 4, 1, 0});
+    // (Wireframes of point files have no evaluator.)
+    kx_OBJ l = kxtest::build(model, "l", "WireFrame", {kx_DEFAULTOBJECT}, {});
     EXPECT_EQ(kx_ForceValidTable(l), 0);
     EXPECT_EQ(kx_GetObjectError(l), KX_ERR_PROGRAM_MATH);
     EXPECT_EQ(evaluations()[l], 1);

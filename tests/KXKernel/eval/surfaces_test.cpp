@@ -232,7 +232,8 @@ TEST_F(Surfaces, EvaluationErrorsTable) {
 TEST_F(Surfaces, ATypeWithoutEvaluatorFailsWith109) {
     // A surface type whose evaluator is not installed yet: never a made-up
     // result, on the class path and on the direct path alike.
-    kx_OBJ s = build(model, "RS", "ProcPtSurf", {}, {4, 1, 4, 1, 0});
+    // (Composite surfaces come with the boundary representation.)
+    kx_OBJ s = build(model, "RS", "CompSurf", {}, {4, 1, 4, 1, 0});
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(kx_ForceValidTable(s), 0);
     EXPECT_EQ(kx_GetObjectError(s), 109);
