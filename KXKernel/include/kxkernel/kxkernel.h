@@ -49,5 +49,6 @@
 #include "iges.h"
 #include "mesh.h"
 #include "derived.h"
+#include "contours.h"
 
 #endif

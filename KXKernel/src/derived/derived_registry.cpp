@@ -1,4 +1,5 @@
 // Installs the derived curve types in the evaluator table.
+#include "derived/contours_internal.h"
 #include "derived/derived_evaluators.h"
 #include "eval/curve_evaluators.h"
 #include "kxkernel/curves.h"
@@ -19,6 +20,7 @@ void installDerivedEvaluators() {
     dv::installIntSnakes();
     cv::registerCurveEvaluator(KX_TYPE_EXPDCURVE, kx_EvalExpdCurve);
     cv::registerCurveEvaluator(KX_TYPE_BRELCURVE, kx_EvalBRelCurve);
+    dv::installContours();
 }
 
 namespace dv {

@@ -1,0 +1,90 @@
+// The road between the two programs: a box barge modelled in the kernel is
+// cut into stations, written as an OFE offset file by the kernel, and read
+// by the hydrostatics engine's reader with the same stations and points; its
+// hydrostatics at a draft give the box's closed forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "flotan/integration.h"
+#include "flotan/offsets.h"
+#include "flotan_test_support.h"
+#include "kxkernel/offsets.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using namespace flotan;
+using namespace flotan::testing;
+
+class OffsetsRoundTrip : public kxtest::KernelTest {};
+
+TEST_F(OffsetsRoundTrip, BoxBargeReadsBackWithItsStationsAndVolume)
+{
+    // Starboard half: keel on the centre plane, half-breadth 2, depth 1.5,
+    // length 10; stations every 0.5; the model mirrors y.
+    const double L = 10, b = 2, D = 1.5;
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    kx_SetModelPlaces(model, 4);
+    kx_SetLayerState(model, 0, 1);
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ hull = sb.bsurf({{0, 0, 0}, {L, 0, 0}, {0, b, 0}, {L, b, 0}, {0, b, D}, {L, b, D}}, 2, 1, 1);
+    ASSERT_NE(kxtest::build(model, "ST", "XContours", {0.0, 0.5, hull}, {0, 20}, {1}), nullptr);
+
+    ScratchDir dir;
+    const std::string path = dir.File("barge.ofe");
+    ASSERT_EQ(kx_ExportOffsetFile(model, 0, 1, 0, path.c_str()), 0);
+
+    // What the kernel wrote, read independently.
+    FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char title[256];
+    ASSERT_NE(std::fgets(title, sizeof title, f), nullptr);
+    int n = 0, zero = 0;
+    ASSERT_EQ(std::fscanf(f, "%d %d", &n, &zero), 2);
+    std::vector<double> X;
+    std::vector<std::vector<std::pair<double, double>>> pts;
+    for (int s = 0; s < n; ++s) {
+        double x = 0;
+        int g = 0;
+        ASSERT_EQ(std::fscanf(f, "%lf %d", &x, &g), 2);
+        X.push_back(x);
+        pts.emplace_back();
+        for (int k = 0; k < g; ++k) {
+            double z = 0, y = 0;
+            ASSERT_EQ(std::fscanf(f, "%lf %lf", &z, &y), 2);
+            pts.back().emplace_back(z, y);
+        }
+    }
+    std::fclose(f);
+    ASSERT_EQ(n, 21);
+
+    Hull h;
+    RecordingHost host;
+    ASSERT_TRUE(ReadOffsetFile(h, host, path));
+    EXPECT_TRUE(host.messages.empty());
+    ASSERT_EQ(h.StationCount, n);
+    for (int s = 1; s <= n; ++s) {
+        EXPECT_NEAR(h.StationX[size_t(s)], X[size_t(s - 1)] * 0.01, 1e-5);
+        EXPECT_NEAR(h.StationX[size_t(s)], 0.5 * (s - 1), 2e-5);
+        ASSERT_EQ(h.StationPointCount[size_t(s)], int(pts[size_t(s - 1)].size()));
+        for (int k = 1; k <= h.StationPointCount[size_t(s)]; ++k) {
+            EXPECT_NEAR(h.Height(s, k), pts[size_t(s - 1)][size_t(k - 1)].first * 0.01, 1e-5);
+            EXPECT_NEAR(h.HalfBreadth(s, k), pts[size_t(s - 1)][size_t(k - 1)].second * 0.01, 1e-5);
+        }
+    }
+
+    // Hydrostatics at draft T: volume L B T, waterplane L B, centre of
+    // buoyancy at mid-length and half the draft.
+    const float T = 0.8f;
+    Hull hh = LoadHull(path);
+    PlaceAt(hh, T, 0, 0);
+    EXPECT_NEAR(hh.Volume, L * 2 * b * T, 1e-5 * L * 2 * b * T);
+    EXPECT_NEAR(hh.WPArea, L * 2 * b, 1e-5 * L * 2 * b);
+    EXPECT_NEAR(hh.CB[0][0], L / 2, 1e-5 * L);
+    EXPECT_NEAR(hh.CB[2][0], T / 2, 1e-5);
+}
+
+} // namespace
