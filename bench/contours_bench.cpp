@@ -47,6 +47,7 @@ Scene buildScene() {
     Scene s;
     s.model = kx_CreateModel("Bench", nullptr);
     kx_SetModelSymmetry(s.model, 1, 0, 1, 0, 0, 0);
+    kx_SetLayerState(s.model, 0, 1);
     char name[32];
     SDARS sr{0, 0, 0, nullptr};
     SDAI si{0, nullptr};
