@@ -51,6 +51,33 @@ KXAPI int kx_SaveOffsets(kx_MODEL model, FILE *wireframe, const SDAI *stationEnd
  * made, or the result of kx_SaveOffsets. */
 KXAPI int kx_ExportOffsetFile(kx_MODEL model, double gap, int addDeck, int addBottom, const char *path);
 
+/* ---- Station wireframe files ---- */
+
+/* (file, buffer of 101 characters or null, field count out, fields out):
+ * reads one line of any length, its first 100 characters into the buffer,
+ * and splits it at blanks; 3 at the end of the file, else 0. */
+KXAPI int kx_ReadFieldsLine(FILE *file, char *buf, int *count, SDAS *fields);
+/* (object, output, station ends out): writes the plane sections at constant
+ * x among the rows of the object's table chain as closed station loops
+ * ("%3d %8.3f %8.3f %8.3f" lines, counter-clockwise in (y, z) from the
+ * centre plane at the bottom) and the station ends; 0, 192 when the object
+ * has no table chain, 84 when the output cannot be written. */
+KXAPI int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *stationEnds);
+/* (path, station ends out or null): 1 when the point file can serve as a
+ * station wireframe file unchanged (each polyline a closed counter-clockwise
+ * loop at one x, x not decreasing), else 0. */
+KXAPI int kx_Qualify3DAforOffsets(const char *path, SDAI *stationEnds);
+/* (station file, station ends, OFE path): the positive-y half of every
+ * station in the OFE layout of hundredths; 0, 1 the station file cannot be
+ * opened, 2 the OFE file cannot be written, 69 the station file is shorter
+ * than its ends or a line cannot be read (nothing written). */
+KXAPI int kx_FlotanWFtoOFE(const char *stationFile, SDAI *stationEnds, const char *ofePath);
+/* (model, OFE path, two unused arguments, layer): one degree-1 BCurve a
+ * station through FramePoints on the default frame (first integer 3 at the
+ * ends, 1 inside); 0, 1 the file cannot be opened, 69 a count or a value
+ * cannot be read (the stations before it stay in the model). */
+KXAPI int kx_ImportOFE(kx_MODEL model, const char *path, void *unused1, void *unused2, int layer);
+
 KX_END_DECLS
 
 #endif

@@ -333,3 +333,115 @@ TEST_F(OffsetsTest, OmittedAndEmptyStationsAreLeftOutAndFailuresWriteNothing) {
 }
 
 } // namespace
+
+namespace {
+
+std::string scratchPath(const char *name) {
+    static std::string dir;
+    if (dir.empty()) {
+        char tmpl[] = "/tmp/kxoffXXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    return dir + "/" + name;
+}
+
+void writeText(const std::string &path, const std::string &text) {
+    FILE *f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+std::string readText(const std::string &path) {
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f) return "<missing>";
+    std::string s = readAll(f);
+    std::fclose(f);
+    return s;
+}
+
+TEST_F(OffsetsTest, StationWireframeConvertsToOfeAndImportsBack) {
+    // Half sections of a box barge without symmetry: keel on the centre
+    // plane, the deck edge off it.
+    kx_OBJ st = boxBarge(10, 2, 1.5);
+    ASSERT_EQ(dtest::tableError(st), 0);
+    const std::string wfPath = scratchPath("barge.3da"), ofePath = scratchPath("barge.ofe");
+    FILE *wf = std::fopen(wfPath.c_str(), "w");
+    Sdai ends;
+    ASSERT_EQ(kx_WFObjectToFlotanWF(st, wf, &ends.a), 0);
+    std::fclose(wf);
+    // n points with one end off the centre plane: 2n + 1 lines a station.
+    int n = 0, stride = 0;
+    ASSERT_NE(kx_GetTableChainNodeLine(st, 0, 0, &n, &stride), nullptr);
+    const std::vector<int> e = ends.values();
+    ASSERT_EQ(e.size(), 11u);
+    for (size_t k = 0; k < e.size(); ++k)
+        EXPECT_EQ(e[k], int(k + 1) * (2 * n + 1));
+    Sdai qualified;
+    EXPECT_EQ(kx_Qualify3DAforOffsets(wfPath.c_str(), &qualified.a), 1);
+    EXPECT_EQ(qualified.values(), e);
+
+    ASSERT_EQ(kx_FlotanWFtoOFE(wfPath.c_str(), &ends.a, ofePath.c_str()), 0);
+    const std::string ofe = readText(ofePath);
+    const int g = (2 * n + 1 + 1) / 2;
+    EXPECT_EQ(ofe.substr(0, ofe.find('\n')), std::to_string(11 * (1 + g)) + " test");
+    EXPECT_NE(ofe.find("\n1000.0  " + std::to_string(g) + "\n0.0  0.0\n"), std::string::npos);
+    EXPECT_NE(ofe.find("\n150.0  0.0\n"), std::string::npos); // the deck's centre ends each half
+
+    const int before = kx_NObjects(model);
+    ASSERT_EQ(kx_ImportOFE(model, ofePath.c_str(), nullptr, nullptr, 3), 0);
+    EXPECT_EQ(kx_NObjects(model), before + 11 * (g + 1));
+    int curves = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+        if (kx_GetObjectType(o) != KX_TYPE_BCURVE) continue;
+        ++curves;
+        EXPECT_EQ(kx_GetObjectLayer(o), 3);
+        const dtest::Rows r = dtest::curveAt(o, {0.0, 1.0}, 0);
+        ASSERT_TRUE(r.ok) << kx_GetObjectError(o);
+        EXPECT_NEAR(r.p[0].y, 0, 1e-9);
+        EXPECT_NEAR(r.p[0].z, 0, 1e-9);
+        EXPECT_NEAR(r.p[1].y, 0, 1e-9);
+        EXPECT_NEAR(r.p[1].z, 1.5, 1e-9);
+        EXPECT_NEAR(r.p[0].x, r.p[1].x, 1e-12);
+    }
+    EXPECT_EQ(curves, 11);
+}
+
+TEST_F(OffsetsTest, PointFilesThatQualifyAsStationWireframes) {
+    struct Case {
+        const char *text;
+        int qualifies;
+    } cases[] = {
+        {"0 1 0 0\n3 1 1 0\n3 1 1 1\n3 1 0 0\n0 2 0 0\n3 2 1 0\n3 2 0 0\n", 1},
+        {"0 1 0 0\n3 1 1 0\n3 1 0 0\n", 1},       // a degenerate loop encloses nothing
+        {"0 1 0 0\n3 1 1 0\n3 1 1 1\n", 0},       // not closed
+        {"0 1 0 0\n3 1 1 1\n3 1 1 0\n3 1 0 0\n", 0}, // clockwise
+        {"0 1 0 0\n3 1 1\n3 1 0 0\n", 0},         // a line of three fields
+        {"0 2 0 0\n3 2 0 0\n0 1 0 0\n3 1 0 0\n", 0}, // x decreasing
+        {"0 1 0 0\n3 1.5 1 0\n3 1 0 0\n", 0},     // x changes inside a polyline
+        {"3 1 0 0\n", 0},                         // no polyline starts
+        {"", 0},
+    };
+    for (const Case &c : cases) {
+        const std::string p = scratchPath("q.3da");
+        writeText(p, c.text);
+        EXPECT_EQ(kx_Qualify3DAforOffsets(p.c_str(), nullptr), c.qualifies) << c.text;
+    }
+    EXPECT_EQ(kx_Qualify3DAforOffsets(scratchPath("none.3da").c_str(), nullptr), 0);
+}
+
+TEST_F(OffsetsTest, OfeConversionRefusesShortStationFiles) {
+    const std::string wf = scratchPath("seven.3da"), ofe = scratchPath("seven.ofe");
+    writeText(wf, "0 4 0 0\n3 4 1 0\n3 4 1 1\n3 4 0 1\n3 4 -1 1\n3 4 -1 0\n3 4 0 0");
+    Sdai seven{7}, eight{8};
+    ASSERT_EQ(kx_FlotanWFtoOFE(wf.c_str(), &seven.a, ofe.c_str()), 0);
+    // c = 7 lines give g = 4 points; the last line has no line end.
+    EXPECT_EQ(readText(ofe), "5 test\n1 0\n400.0  4\n0.0  0.0\n0.0  100.0\n100.0  100.0\n100.0  0.0\n");
+    std::remove(ofe.c_str());
+    EXPECT_EQ(kx_FlotanWFtoOFE(wf.c_str(), &eight.a, ofe.c_str()), KX_ERR_SYNTAX);
+    EXPECT_EQ(readText(ofe), "<missing>");
+    EXPECT_EQ(kx_FlotanWFtoOFE(scratchPath("none.3da").c_str(), &seven.a, ofe.c_str()), 1);
+    EXPECT_EQ(kx_ImportOFE(model, scratchPath("none.ofe").c_str(), nullptr, nullptr, 0), 1);
+}
+
+} // namespace
