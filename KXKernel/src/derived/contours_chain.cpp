@@ -47,7 +47,8 @@ int fieldValue(const Field &f, const double p[3], const double du[3], const doub
     if (f.kind == 1) {
         double n[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2], du[0] * dv[1] - du[1] * dv[0]};
         const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (!(len > 0)) return 2;
+        const double scale = (du[0] * du[0] + du[1] * du[1] + du[2] * du[2]) + (dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
+        if (!(len > 1e-10 * scale)) return 2;
         const double c = (n[0] * f.dir[0] + n[1] * f.dir[1] + n[2] * f.dir[2]) / len;
         *value = std::acos(std::clamp(c, -1.0, 1.0)) * kRadToDeg - f.level;
         return 0;
@@ -95,7 +96,14 @@ int sample(kx_OBJ s, const Field &f, double u, double v, SurfacePoint &sp) {
     sp.uv[0] = u;
     sp.uv[1] = v;
     if (!kx_SurfacePtLevel1(s, sp.uv, sp.p, sp.du, sp.dv)) return 1;
-    const int rc = fieldValue(f, sp.p, sp.du, sp.dv, &sp.f);
+    int rc = fieldValue(f, sp.p, sp.du, sp.dv, &sp.f);
+    if (rc == 2 && f.kind == 1) {
+        // A degenerate edge (a pole) has no normal: its neighbourhood's
+        // normal, a millionth inside the parameter square, stands for it.
+        const double nuv[2] = {u + 1e-6 * (0.5 - u), v + 1e-6 * (0.5 - v)};
+        double p[3], du[3], dv[3];
+        if (kx_SurfacePtLevel1(s, nuv, p, du, dv)) rc = fieldValue(f, p, du, dv, &sp.f);
+    }
     return rc ? rc + 1 : 0;
 }
 

@@ -218,6 +218,70 @@ TEST_F(ContoursTest, ContourCurveErrorCodes) {
     EXPECT_EQ(dtest::tableError(curve(xgap, 1, kx_DEFAULTOBJECT, 0, -1)), 0);
 }
 
+TEST_F(ContoursTest, CuttingFamiliesAlongCurvesAboutPointsAndByNormalAngle) {
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    kx_OBJ cyl = sb->cylinderQuarter(R, 3, 8);
+    // Planes normal to a line at its points: a line along x of length 2
+    // with levels at its parameters 0.25 and 0.5 cuts at x = 0.5 and 1.
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 2, 0, 0);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    kx_OBJ onLine = contours("CvContours", {line}, 1, 2, 0.0, 0.25, {cyl});
+    ASSERT_EQ(dtest::tableError(onLine), 0);
+    EXPECT_EQ(kx_IsContourXYZ(onLine), 1);
+    // The same planes from a B-spline curve that is not a line.
+    kx_OBJ curve = build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, a, point(model, "M", 1, 0, 0), b}, {8, 1, 2}, {3});
+    kx_OBJ onCurve = contours("CvContours", {curve}, 1, 2, 0.0, 0.25, {cyl});
+    ASSERT_EQ(dtest::tableError(onCurve), 0);
+    EXPECT_EQ(kx_IsContourXYZ(onCurve), 0);
+    for (kx_OBJ c : {onLine, onCurve})
+        for (int q = 1; q <= 2; ++q) {
+            const std::vector<V3> pts = cutPoints(c, q);
+            ASSERT_FALSE(pts.empty());
+            for (const V3 &p : pts) {
+                EXPECT_NEAR(p.x, 0.5 * q, 1e-9);
+                EXPECT_NEAR(std::hypot(p.x, p.y), R, 1e-9);
+            }
+        }
+    // Spheres about a point: |p - P| = 2.5 with P = (0, 0, -1) meets the
+    // sphere at z = (2.5^2 - 5) / 2.
+    kx_OBJ P = point(model, "PC", 0, 0, -1);
+    kx_OBJ about = contours("Contours", {P}, 5, 5, 0.0, 0.5, {sphere});
+    ASSERT_EQ(dtest::tableError(about), 0);
+    for (const V3 &p : cutPoints(about, 5)) {
+        EXPECT_NEAR(p.z, 0.625, 1e-9);
+        EXPECT_NEAR(dtest::norm(p - V3{0, 0, -1}), 2.5, 1e-9);
+    }
+    // Normal angle: the sphere's normal makes 60 degrees with z on z = R/2.
+    kx_OBJ byAngle = contours("NContours", {kx_PLANEZ0OBJECT}, 2, 2, 0.0, 30.0, {sphere});
+    ASSERT_EQ(dtest::tableError(byAngle), 0);
+    const std::vector<V3> ring = cutPoints(byAngle, 2);
+    ASSERT_FALSE(ring.empty());
+    for (const V3 &p : ring) {
+        EXPECT_NEAR(p.z, R / 2, 1e-6);
+        EXPECT_NEAR(dtest::norm(p), R, 1e-9);
+    }
+}
+
+TEST_F(ContoursTest, ContoursErrorCodes) {
+    kx_OBJ cyl = sb->cylinderQuarter(R, 3, 8);
+    kx_OBJ a = point(model, "A", 1, 1, 1);
+    kx_OBJ flatLine = build(model, "L0", "Line", {kx_DEFAULTOBJECT, a, a}, {8, 1});
+    kx_OBJ stuck = build(model, "BC0", "BCurve", {kx_DEFAULTOBJECT, a, a, a}, {8, 1, 2}, {3});
+    kx_OBJ badPlane = build(model, "BP", "Plane3", {a, a, a});
+    struct Case {
+        kx_OBJ c;
+        int error;
+    } cases[] = {
+        {contours("CvContours", {flatLine}, 0, 1, 0.0, 0.5, {cyl}), KX_ERR_PROJECTION_AXIS_ZERO},
+        {contours("CvContours", {stuck}, 0, 1, 0.0, 0.5, {cyl}), KX_ERR_CVCONTOUR_CURVE_ZERO_TANGENT_PLANE},
+        {contours("Contours", {badPlane}, 0, 1, 0.0, 0.5, {cyl}), KX_ERR_SUPPORT_IN_ERROR},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.c, nullptr);
+        EXPECT_EQ(dtest::tableError(c.c), c.error);
+    }
+}
+
 TEST(ChainContourLines, GreedyMatchingOrdersAndSignsTheLines) {
     // Line 1: (2,0)->(3,0); line 2: (1,0)->(0,0) (backward); line 3: (1,0)->(2,0).
     const double e[6][3] = {{2, 0, 0}, {3, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
