@@ -87,4 +87,40 @@ TEST_F(OffsetsRoundTrip, BoxBargeReadsBackWithItsStationsAndVolume)
     EXPECT_NEAR(hh.CB[2][0], T / 2, 1e-5);
 }
 
+TEST_F(OffsetsRoundTrip, RoundBilgeHullAgreesWithItsClosedForms)
+{
+    // A half-cylinder hull of radius R about the line y = 0, z = R: an exact
+    // rational quarter circle from the keel to the side, swept along x.
+    const double L = 12, R = 1.5, w = std::sqrt(0.5);
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    kx_SetModelPlaces(model, 5);
+    kx_SetLayerState(model, 0, 1);
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ hull = sb.nurbsurf({{0, 0, 0}, {L, 0, 0}, {0, R, 0}, {L, R, 0}, {0, R, R}, {L, R, R}},
+                              {1, 1, w, w, 1, 1}, 2, 1, 2, nullptr, nullptr, 24);
+    ASSERT_NE(kxtest::build(model, "ST", "XContours", {0.0, 1.0, hull}, {0, int(L)}, {1}), nullptr);
+    ScratchDir dir;
+    const std::string path = dir.File("round.ofe");
+    ASSERT_EQ(kx_ExportOffsetFile(model, 0, 1, 0, path.c_str()), 0);
+    Hull h = LoadHull(path);
+    ASSERT_EQ(h.StationCount, int(L) + 1);
+    // The immersed circular segment of height T, by fine quadrature.
+    for (const double T : {0.5, 1.0, 1.5}) {
+        double A = 0, Mz = 0;
+        const int n = 20000;
+        for (int i = 0; i < n; ++i) {
+            const double z = T * (i + 0.5) / n, half = std::sqrt(std::max(0.0, R * R - (R - z) * (R - z)));
+            A += 2 * half * T / n;
+            Mz += z * 2 * half * T / n;
+        }
+        PlaceAt(h, float(T), 0, 0);
+        // The stations sample each quarter circle at 49 points: the chords
+        // lose a few parts in 10^4 of the area.
+        EXPECT_NEAR(h.Volume, L * A, 1e-3 * L * A) << T;
+        EXPECT_NEAR(h.WPArea, L * 2 * std::sqrt(2 * R * T - T * T), 1e-3 * L * 2 * R) << T;
+        EXPECT_NEAR(h.CB[0][0], L / 2, 1e-4 * L) << T;
+        EXPECT_NEAR(h.CB[2][0], Mz / A, 1e-3 * R) << T;
+    }
+}
+
 } // namespace
