@@ -445,3 +445,118 @@ TEST_F(OffsetsTest, OfeConversionRefusesShortStationFiles) {
 }
 
 } // namespace
+
+namespace {
+
+// The wireframe's stations: per station its outlines, each a list of
+// (pen, y, z) lines.
+struct WireLine {
+    int pen;
+    double x, y, z;
+};
+std::vector<std::vector<WireLine>> stationsOf(FILE *wf, const std::vector<int> &ends) {
+    std::rewind(wf);
+    std::vector<std::vector<WireLine>> r;
+    int prev = 0;
+    for (int e : ends) {
+        r.emplace_back();
+        for (int k = prev; k < e; ++k) {
+            WireLine l{};
+            if (std::fscanf(wf, "%d %lf %lf %lf", &l.pen, &l.x, &l.y, &l.z) != 4) return r;
+            r.back().push_back(l);
+        }
+        prev = e;
+    }
+    return r;
+}
+
+class OutlinesTest : public OffsetsTest {
+protected:
+    // A closed rectangular tube along x from x0 to x1 over y0..y1, z0..z1.
+    kx_OBJ tube(double y0, double y1, double z0, double z1, double x0 = 0, double x1 = 10) {
+        const double c[5][2] = {{y0, z0}, {y1, z0}, {y1, z1}, {y0, z1}, {y0, z0}};
+        kxtest::Net pts;
+        for (const auto &p : c) {
+            pts.push_back({x0, p[0], p[1]});
+            pts.push_back({x1, p[0], p[1]});
+        }
+        return sb->bsurf(pts, 2, 1, 1);
+    }
+    int make(int deck, std::vector<std::vector<WireLine>> &st, Sdai &bad, int &warnings) {
+        FILE *wf = std::tmpfile();
+        Sdai ends;
+        SDAF badX{0, nullptr};
+        const int rc = kx_Make3DAofOffsets(model, 0.01, deck, 0, wf, &ends.a, &warnings, &bad.a, &badX, nullptr);
+        st = stationsOf(wf, ends.values());
+        std::fclose(wf);
+        kx_RedimSDAF(&badX, 0);
+        return rc;
+    }
+};
+
+TEST_F(OutlinesTest, TwoHullsGiveTwoOutlinesAndASkegInsideIsDropped) {
+    kx_OBJ a = tube(1, 2, 0, 1), b = tube(4, 5, 0, 1), skeg = tube(1.4, 1.6, 0.2, 0.4);
+    build(model, "ST", "XContours", {0.0, 1.0, a, b, skeg}, {0, 10}, {3});
+    std::vector<std::vector<WireLine>> st;
+    Sdai bad;
+    int warnings = -1;
+    ASSERT_EQ(make(0, st, bad, warnings), 0);
+    EXPECT_EQ(warnings, 0);
+    EXPECT_TRUE(bad.values().empty());
+    ASSERT_EQ(st.size(), 11u);
+    for (const auto &lines : st) {
+        int outlines = 0;
+        for (const WireLine &l : lines) {
+            if (l.pen == 0) ++outlines;
+            else EXPECT_EQ(l.pen, 3);
+            EXPECT_FALSE(l.y > 1.3 && l.y < 1.7 && l.z > 0.15 && l.z < 0.45) << l.y << " " << l.z;
+        }
+        EXPECT_EQ(outlines, 2);
+    }
+}
+
+TEST_F(OutlinesTest, HalfSectionsWithoutMirrorOrDeckAreSuspectAndWarnings) {
+    // Stations at x = 4 and 6 of a hull 10 long: fewer than 10, spaced more
+    // than a tenth of the length, far from both ends.
+    kx_OBJ hull = sb->bsurf({{0, 0, 0}, {10, 0, 0}, {0, 2, 0}, {10, 2, 0}, {0, 2, 1}, {10, 2, 1}}, 2, 1, 1);
+    build(model, "ST", "XContours", {0.0, 2.0, hull}, {2, 3}, {1});
+    std::vector<std::vector<WireLine>> st;
+    Sdai bad;
+    int warnings = 0;
+    ASSERT_EQ(make(0, st, bad, warnings), 0);
+    EXPECT_EQ(warnings, 1 | 2 | 4 | 8 | 16);
+    EXPECT_EQ(bad.values(), (std::vector<int>{1, 2}));
+    ASSERT_EQ(st.size(), 2u);
+    // Walked out along the section and back: a spur without area, pen 12.
+    for (const auto &lines : st) {
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0].pen, 0);
+        EXPECT_EQ(lines[1].pen, 12);
+        EXPECT_NEAR(lines.front().y, lines.back().y, 1e-12);
+        EXPECT_NEAR(lines.front().z, lines.back().z, 1e-12);
+    }
+}
+
+TEST_F(OutlinesTest, MirroredLengthGivesTwinStations) {
+    kx_SetModelSymmetry(model, 1, 1, 0, 0, 0, 0);
+    kx_OBJ a = tube(0, 1, 0, 1, -10, 10);
+    build(model, "ST", "XContours", {0.0, 5.0, a}, {0, 1}, {1});
+    std::vector<std::vector<WireLine>> st;
+    Sdai bad;
+    int warnings = 0;
+    ASSERT_EQ(make(0, st, bad, warnings), 0);
+    // x = 0 takes both images into one station, whose duplicate outline
+    // goes; x = 5 has its twin at -5.
+    ASSERT_EQ(st.size(), 3u);
+    EXPECT_NEAR(st[0][0].x, -5, 1e-9);
+    EXPECT_NEAR(st[1][0].x, 0, 1e-9);
+    EXPECT_NEAR(st[2][0].x, 5, 1e-9);
+    for (const auto &lines : st) {
+        int outlines = 0;
+        for (const WireLine &l : lines)
+            outlines += l.pen == 0;
+        EXPECT_EQ(outlines, 1);
+    }
+}
+
+} // namespace
