@@ -123,4 +123,64 @@ TEST_F(OffsetsRoundTrip, RoundBilgeHullAgreesWithItsClosedForms)
     }
 }
 
+TEST_F(OffsetsRoundTrip, ExampleHullOffsetsAgreeWithTheSurfaceVolume)
+{
+    // The example hull evaluates completely; its design waterline is the
+    // contour curve at z = 1.5.
+    kx_MODEL hullModel = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2", nullptr, &hullModel), 0);
+    for (kx_OBJ o = kx_GetModelFirstObj(hullModel); o; o = kx_GetObjectNextObj(o))
+        EXPECT_TRUE(kx_ForceValidTable(o)) << kx_GetObjectName(o) << " " << kx_GetObjectError(o);
+    kx_OBJ hull = kx_GetObjectFromName(hullModel, "hull"), dwl = kx_GetObjectFromName(hullModel, "dwl");
+    ASSERT_TRUE(hull && dwl);
+    int n = 0;
+    const s_Array* table = kx_GetCurveTable(dwl, &n);
+    ASSERT_NE(table, nullptr);
+    for (int i = 0; i <= n; ++i)
+        EXPECT_NEAR(kx::A3(table, i, 0, 3), 1.5, 1e-9);
+
+    ScratchDir dir;
+    const std::string path = dir.File("hull.ofe");
+    ASSERT_EQ(kx_ExportOffsetFile(hullModel, 0, 1, 0, path.c_str()), 0);
+    Hull h = LoadHull(path);
+    ASSERT_EQ(h.StationCount, 21);
+
+    // The immersed volume from the surface itself: for the half hull,
+    // V/2 = integral of y n_y over the wetted surface (the centre plane, the
+    // waterplane and the end planes add nothing), summed over fine cells.
+    const double T = 1.5;
+    const int N = 600;
+    std::vector<double> us(N + 1), vs(N + 1);
+    for (int i = 0; i <= N; ++i)
+        us[size_t(i)] = vs[size_t(i)] = double(i) / N;
+    const std::vector<double> g = kxtest::surfaceGrid(hull, us, vs);
+    ASSERT_EQ(g.size(), size_t(N + 1) * (N + 1) * 3);
+    auto P = [&](int i, int j, int c) { return g[(size_t(i) * (N + 1) + size_t(j)) * 3 + size_t(c)]; };
+    double V = 0, Mx = 0;
+    for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j) {
+            double c[3], d1[3], d2[3];
+            for (int k = 0; k < 3; ++k) {
+                c[k] = 0.25 * (P(i, j, k) + P(i + 1, j, k) + P(i, j + 1, k) + P(i + 1, j + 1, k));
+                d1[k] = P(i + 1, j + 1, k) - P(i, j, k);
+                d2[k] = P(i, j + 1, k) - P(i + 1, j, k);
+            }
+            const double ny = 0.5 * (d1[2] * d2[0] - d1[0] * d2[2]);
+            if (c[2] < T) {
+                V += 2 * c[1] * ny;
+                Mx += 2 * c[0] * c[1] * ny;
+            }
+        }
+    V = std::fabs(V);
+    Mx = std::fabs(Mx);
+    PlaceAt(h, float(T), 0, 0);
+    // 21 stations a metre apart: the engine's integration along the length
+    // of the sections, which change fastest towards the bow, is within about
+    // 3 parts in a thousand of the surface (81 stations come within 3e-3
+    // with room to spare).
+    EXPECT_NEAR(h.Volume, V, 5e-3 * V);
+    EXPECT_NEAR(h.CB[0][0], Mx / V, 2e-3 * 20);
+    kx_DestroyModel(hullModel);
+}
+
 } // namespace
