@@ -17,7 +17,8 @@ namespace {
 // Supports-and-reals in pattern order: the leading objects, the reals, then
 // the listed objects (whose count is the list size).
 kx_OBJ make(kx_MODEL m, const char *name, const char *type, const std::vector<kx_OBJ> &objs,
-            const std::vector<double> &reals, const std::vector<int32_t> &ints, const std::vector<kx_OBJ> &list = {}) {
+            const std::vector<double> &reals, const std::vector<int32_t> &ints,
+            const std::vector<kx_OBJ> &list = {}) {
     SDAI si{0, nullptr};
     for (int32_t v : ints)
         kx_AppendToSDAI(&si, v);
@@ -65,15 +66,16 @@ Scene buildScene() {
             kx_AppendRealToSDARS(&pr, x);
             kx_AppendRealToSDARS(&pr, beam * std::sin(a));
             kx_AppendRealToSDARS(&pr, 6.0 - 6.0 * std::cos(a));
-            kx_OBJ p = kx_ObjectConstruct(s.model, name, kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0, nullptr, 0, &pi,
-                                          &pr, &ps, nullptr);
+            kx_OBJ p = kx_ObjectConstruct(s.model, name, kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0, nullptr, 0,
+                                          &pi, &pr, &ps, nullptr);
             if (i == 10 && j == 10) s.dragged = p;
             kx_AppendSuppToSDARS(&sr, p);
         }
     SDAS ss{0, nullptr};
     int32_t *sz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
     sz[0] = 400;
-    s.hull = kx_ObjectConstruct(s.model, "Hull", kx_GetTypeNo("BSurf"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
+    s.hull = kx_ObjectConstruct(s.model, "Hull", kx_GetTypeNo("BSurf"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr,
+                                &ss, sz);
     s.waterlines = make(s.model, "WL", "ZContours", {}, {0.0, 0.3}, {0, 20}, {s.hull});
     s.stations = make(s.model, "ST", "XContours", {}, {0.0, 1.0}, {0, 99}, {s.hull});
     s.curve = make(s.model, "CC", "ContourCurv", {kx_DEFAULTOBJECT, s.waterlines, kx_PLANEX0OBJECT}, {-3.0},
@@ -136,7 +138,8 @@ void BM_OffsetsOf100Stations(benchmark::State &state) {
         int w = 0, st = 0, mp = 0, ln = 0;
         const int rc = kx_Make3DAofOffsets(s.model, 0.01, 1, 0, wf, &ends, &w, &bad, &badX, &kn);
         if (rc == 0)
-            kx_SaveOffsets(s.model, wf, &ends, &kn, nullptr, out, 3, "BENCH", 1, &st, &mp, &ln, nullptr, nullptr);
+            kx_SaveOffsets(s.model, wf, &ends, &kn, nullptr, out, 3, "BENCH", 1, &st, &mp, &ln, nullptr,
+                           nullptr);
         else
             state.SkipWithError("no offsets");
         std::fclose(wf);

@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!wf || !out) std::abort();
         int st = 0, mp = 0, ln = 0, flag = 0;
         double place[3];
-        const int rc =
-            kx_SaveOffsets(model, wf, &ends, &knuckles, &omit, out, 3, "FUZZ", layout, &st, &mp, &ln, &flag, place);
+        const int rc = kx_SaveOffsets(model, wf, &ends, &knuckles, &omit, out, 3, "FUZZ", layout, &st, &mp,
+                                      &ln, &flag, place);
         if (rc != 0 && rc != KX_ERR_SYNTAX) std::abort();
         std::fclose(wf);
         std::fclose(out);

@@ -30,8 +30,9 @@ KXAPI int kx_ContoursQualifyingForOffsets(kx_MODEL model, SDAH *list);
  * qualifies, 2 when no station was found, 84 when the file cannot be
  * written. A station without outline writes no line: its entry in the
  * station ends repeats the one before. */
-KXAPI int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, FILE *out, SDAI *stationEnds,
-                              int *warnings, SDAI *badStations, SDAF *badX, SDAI *knuckles);
+KXAPI int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, FILE *out,
+                              SDAI *stationEnds, int *warnings, SDAI *badStations, SDAF *badX,
+                              SDAI *knuckles);
 
 /* (model, wireframe open for reading, station ends, knuckle lines, omit
  * list or null, output open for writing, decimal places, title, layout 1..3,
@@ -41,8 +42,8 @@ KXAPI int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBo
  * when the output cannot be written (nothing is written then), 3 for a
  * layout outside 1..3 (nothing written). */
 KXAPI int kx_SaveOffsets(kx_MODEL model, FILE *wireframe, const SDAI *stationEnds, const SDAI *knuckles,
-                         const SDAI *omit, FILE *out, int places, const char *title, int layout, int *stations,
-                         int *maxPoints, int *lines, int *ratioFlag, double *ratioPlace);
+                         const SDAI *omit, FILE *out, int places, const char *title, int layout,
+                         int *stations, int *maxPoints, int *lines, int *ratioFlag, double *ratioPlace);
 
 /* (model, gap (0 or less: 0.001 x the model's size), add deck, add bottom,
  * path): the whole road of the offsets export: the wireframe in a private

@@ -42,7 +42,8 @@ struct Assembly {
 };
 
 double dist3(const double *a, const double *b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // Builds the assembled curve of the object: 0 or an error code (details
@@ -76,7 +77,8 @@ int assemble(kx_OBJ o, Assembly &as) {
         if (!kx_GetObjectTableChainNode(contours, c, &q, &nl, nullptr) || q != index) continue;
         for (int l = 0; l < nl; ++l) {
             int cnt = 0, stride = 0;
-            if (kx_GetTableChainNodeLine(contours, c, l, &cnt, &stride) && cnt >= 2) lines.push_back({c, l, cnt});
+            if (kx_GetTableChainNodeLine(contours, c, l, &cnt, &stride) && cnt >= 2)
+                lines.push_back({c, l, cnt});
         }
     }
     if (lines.empty()) return KX_ERR_CONTOUCURV_CUT_SPECIFIED_INDEX_NO;
@@ -85,7 +87,8 @@ int assemble(kx_OBJ o, Assembly &as) {
     kx_Redim(&ends, 2, 0, 2 * n - 1, 1, 3);
     for (int k = 0; k < n; ++k) {
         int cnt = 0, stride = 0;
-        const double *r = kx_GetTableChainNodeLine(contours, lines[size_t(k)].cut, lines[size_t(k)].line, &cnt, &stride);
+        const double *r =
+            kx_GetTableChainNodeLine(contours, lines[size_t(k)].cut, lines[size_t(k)].line, &cnt, &stride);
         for (int c = 1; c <= 3; ++c) {
             kx::A2(&ends, 2 * k, c) = r[c - 1];
             kx::A2(&ends, 2 * k + 1, c) = r[stride * (cnt - 1) + c - 1];
@@ -143,7 +146,8 @@ int assemble(kx_OBJ o, Assembly &as) {
     for (int k = 0; k < n; ++k) {
         const LineRef &L = lines[size_t(std::abs(ord[size_t(k)]) - 1)];
         Piece &pc = as.pieces[size_t(k)];
-        if (!kx_TableChainLineToHermite(contours, L.cut, L.line, &pc.list, &pc.table)) return KX_ERR_PROGRAM_MATH;
+        if (!kx_TableChainLineToHermite(contours, L.cut, L.line, &pc.list, &pc.table))
+            return KX_ERR_PROGRAM_MATH;
         const int m = pc.list.a.upper[0];
         const bool forward = ord[size_t(k)] > 0;
         // The ends that meet the joints, before any reversal.
@@ -171,7 +175,8 @@ int assemble(kx_OBJ o, Assembly &as) {
     for (int k = 0; k < n; ++k) {
         as.pieces[size_t(k)].p0 = k == 0 ? 0.0 : as.pieces[size_t(k - 1)].p1;
         acc += lengths[size_t(k)];
-        as.pieces[size_t(k)].p1 = (k == n - 1 || !(total > 0)) ? (k == n - 1 ? 1.0 : double(k + 1) / n) : acc / total;
+        as.pieces[size_t(k)].p1 =
+            (k == n - 1 || !(total > 0)) ? (k == n - 1 ? 1.0 : double(k + 1) / n) : acc / total;
     }
     return 0;
 }
@@ -278,7 +283,8 @@ int kx_ChainContourLines(const s_Array *ends, double tol, SDAI *order, double *g
         int other = int(kx::A2(&matches, r, 1 - c));
         ord.push_back(-other);
         while (int(ord.size()) < n) {
-            if (!kx_FindMatchEntry(&matches, -other, &r, &c)) return KX_ERR_CONTOURCURV_CONTOUR_CUTS_INDEX_COULD;
+            if (!kx_FindMatchEntry(&matches, -other, &r, &c))
+                return KX_ERR_CONTOURCURV_CONTOUR_CUTS_INDEX_COULD;
             other = int(kx::A2(&matches, r, 1 - c));
             ord.push_back(-other);
         }

@@ -45,9 +45,11 @@ struct Field {
 // the normal angle): 0, or the implicit-surface failure (1 or 2).
 int fieldValue(const Field &f, const double p[3], const double du[3], const double dv[3], double *value) {
     if (f.kind == 1) {
-        double n[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2], du[0] * dv[1] - du[1] * dv[0]};
+        double n[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2],
+                       du[0] * dv[1] - du[1] * dv[0]};
         const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        const double scale = (du[0] * du[0] + du[1] * du[1] + du[2] * du[2]) + (dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
+        const double scale =
+            (du[0] * du[0] + du[1] * du[1] + du[2] * du[2]) + (dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
         if (!(len > 1e-10 * scale)) return 2;
         const double c = (n[0] * f.dir[0] + n[1] * f.dir[1] + n[2] * f.dir[2]) / len;
         *value = std::acos(std::clamp(c, -1.0, 1.0)) * kRadToDeg - f.level;
@@ -124,7 +126,8 @@ int edgeRoot(kx_OBJ s, const Field &f, const SurfacePoint &a, const SurfacePoint
     if (f0 == 0) return 0;
     for (int it = 0; it < 60; ++it) {
         const double t = (f1 - f0) != 0 ? (s0 * f1 - s1 * f0) / (f1 - f0) : 0.5 * (s0 + s1);
-        const int rc = sample(s, f, a.uv[0] + t * (b.uv[0] - a.uv[0]), a.uv[1] + t * (b.uv[1] - a.uv[1]), out);
+        const int rc =
+            sample(s, f, a.uv[0] + t * (b.uv[0] - a.uv[0]), a.uv[1] + t * (b.uv[1] - a.uv[1]), out);
         if (rc) return rc;
         if (std::fabs(out.f) <= tol || std::fabs(s1 - s0) < 1e-15) return 0;
         if ((out.f >= 0) == (f0 >= 0)) {
@@ -153,7 +156,8 @@ void cutTangent(const Field &f, const SurfacePoint &sp, double h, double t[3]) {
     const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     double c[3] = {n[1] * g[2] - n[2] * g[1], n[2] * g[0] - n[0] * g[2], n[0] * g[1] - n[1] * g[0]};
     const double len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
-    if (!(len > 1e-12 * std::sqrt((n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) * (g[0] * g[0] + g[1] * g[1] + g[2] * g[2]))))
+    if (!(len > 1e-12 * std::sqrt((n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) *
+                                  (g[0] * g[0] + g[1] * g[1] + g[2] * g[2]))))
         return;
     for (int k = 0; k < 3; ++k)
         t[k] = c[k] / len;
@@ -162,7 +166,8 @@ void cutTangent(const Field &f, const SurfacePoint &sp, double h, double t[3]) {
 // Follows every cut of the field over the surface on a grid of nu x nv
 // cells: lines out, each a list of points (a closed line repeats its first
 // point). 0, 1 the surface fails, 2 an implicit value has no foot point.
-int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size, std::vector<std::vector<CutPoint>> &lines) {
+int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size,
+               std::vector<std::vector<CutPoint>> &lines) {
     lines.clear();
     const int NU = nu + 1, NV = nv + 1;
     std::vector<SurfacePoint> grid(size_t(NU) * size_t(NV));
@@ -210,14 +215,17 @@ int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size, std::vecto
                                   2L * (long(i) * NV + j + 1), 2L * (long(i) * NV + j) + 1};
             int starts[2], ends[2], ns = 0, ne = 0;
             for (int k = 0; k < 4; ++k) {
-                if (sg[k] && !sg[(k + 1) % 4]) starts[ns++] = k;
-                else if (!sg[k] && sg[(k + 1) % 4]) ends[ne++] = k;
+                if (sg[k] && !sg[(k + 1) % 4])
+                    starts[ns++] = k;
+                else if (!sg[k] && sg[(k + 1) % 4])
+                    ends[ne++] = k;
             }
             if (ns == 1) {
                 segments.emplace_back(crossing(keys[starts[0]]), crossing(keys[ends[0]]));
             } else if (ns == 2) {
                 // A saddle: the centre decides which corners connect.
-                const double centre = 0.25 * (node(i, j).f + node(i + 1, j).f + node(i + 1, j + 1).f + node(i, j + 1).f);
+                const double centre =
+                    0.25 * (node(i, j).f + node(i + 1, j).f + node(i + 1, j + 1).f + node(i, j + 1).f);
                 const int step = centre >= 0 ? 1 : 3;
                 for (int k : starts)
                     segments.emplace_back(crossing(keys[k]), crossing(keys[(k + step) % 4]));
@@ -297,8 +305,9 @@ void addHermiteData(double *rec, int n) {
     std::vector<double> cum(size_t(n), 0.0);
     for (int i = 1; i < n; ++i) {
         const double *a = rec + S * (i - 1), *b = rec + S * i;
-        cum[size_t(i)] = cum[size_t(i - 1)] +
-                         std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) + (b[2] - a[2]) * (b[2] - a[2]));
+        cum[size_t(i)] =
+            cum[size_t(i - 1)] + std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                           (b[2] - a[2]) * (b[2] - a[2]));
     }
     const double L = cum[size_t(n - 1)];
     for (int i = 0; i < n; ++i)
@@ -309,8 +318,8 @@ void addHermiteData(double *rec, int n) {
         const int ip = std::max(i - 1, 0), in = std::min(i + 1, n - 1);
         const double *a = rec + S * ip, *b = rec + S * in;
         const double dt = b[5] - a[5];
-        const double chord =
-            std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) + (b[2] - a[2]) * (b[2] - a[2]));
+        const double chord = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                       (b[2] - a[2]) * (b[2] - a[2]));
         const double rate = dt > 0 ? chord / dt : 0.0;
         // Arc length per unit of t is the line's length; a chord rate far
         // below it marks a corner, where the tangent stays bounded.
@@ -340,7 +349,8 @@ int setUpFamily(kx_OBJ o, Family &fam) {
     case KX_TYPE_CONTOURS: {
         fam.cutter = supportOf(o, 0);
         if (!fam.cutter) return kx_ReportSupportError(o, fam.cutter);
-        if (!kx_IsSystemObject(fam.cutter) && !kx_ForceValidTable(fam.cutter)) return kx_ReportSupportError(o, fam.cutter);
+        if (!kx_IsSystemObject(fam.cutter) && !kx_ForceValidTable(fam.cutter))
+            return kx_ReportSupportError(o, fam.cutter);
         const int rc = kx_MakeImplicitSurface(fam.cutter, &fam.base.imp);
         if (rc == KX_ERR_SUPPORT_IN_ERROR) return kx_ReportSupportError(o, fam.cutter);
         return rc;
@@ -412,8 +422,10 @@ int levelField(kx_OBJ o, const Family &fam, kx_OBJ s, double w, Field &f) {
         if (kx_GetObjectBBox(s, &box)) {
             const int a = f.imp.kind - 1;
             const double e = 1e-6 * kx_GetObjectSize(s);
-            if (std::fabs(w - box.min[a]) <= e) f.level = w + e;
-            else if (std::fabs(w - box.max[a]) <= e) f.level = w - e;
+            if (std::fabs(w - box.min[a]) <= e)
+                f.level = w + e;
+            else if (std::fabs(w - box.max[a]) <= e)
+                f.level = w - e;
         }
     }
     return 0;

@@ -84,8 +84,10 @@ void cleanPiece(const std::vector<WPoint> &in, std::vector<WPoint> &out, double 
 extern "C" {
 
 void kx_SetDateTimeStamp(const char *stamp) {
-    if (!stamp) g_stamp[0] = 0;
-    else std::snprintf(g_stamp, sizeof g_stamp, "%s", stamp);
+    if (!stamp)
+        g_stamp[0] = 0;
+    else
+        std::snprintf(g_stamp, sizeof g_stamp, "%s", stamp);
 }
 
 void kx_DateTime(int size, char *buf) {
@@ -105,9 +107,9 @@ void kx_DateTime(int size, char *buf) {
                   tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
-int kx_SaveOffsets(kx_MODEL model, FILE *wf, const SDAI *ends, const SDAI *knuckles, const SDAI *omit, FILE *out,
-                   int places, const char *title, int layout, int *stations, int *maxPoints, int *lines,
-                   int *ratioFlag, double *ratioPlace) {
+int kx_SaveOffsets(kx_MODEL model, FILE *wf, const SDAI *ends, const SDAI *knuckles, const SDAI *omit,
+                   FILE *out, int places, const char *title, int layout, int *stations, int *maxPoints,
+                   int *lines, int *ratioFlag, double *ratioPlace) {
     int dummy[3];
     if (!stations) stations = &dummy[0];
     if (!maxPoints) maxPoints = &dummy[1];

@@ -16,8 +16,10 @@ constexpr double kPi = 3.14159265358979323846;
 const double kOnSegment = double(0.0001f);
 
 double wrapAngle(double a) {
-    if (a <= -kPi) a += 2 * kPi;
-    else if (a > kPi) a -= 2 * kPi;
+    if (a <= -kPi)
+        a += 2 * kPi;
+    else if (a > kPi)
+        a -= 2 * kPi;
     return a;
 }
 
@@ -64,14 +66,17 @@ struct Graph {
     }
     bool usedElsewhere(int node, size_t except) const {
         for (size_t k = 0; k < pieces.size(); ++k)
-            if (k != except && std::find(pieces[k].begin(), pieces[k].end(), node) != pieces[k].end()) return true;
+            if (k != except && std::find(pieces[k].begin(), pieces[k].end(), node) != pieces[k].end())
+                return true;
         return false;
     }
     void removeStrays() {
         for (size_t k = 0; k < pieces.size() && pieces.size() > 1;) {
             const Piece &p = pieces[k];
-            if (p.empty() || (p.size() == 1 && usedElsewhere(p[0], k))) pieces.erase(pieces.begin() + long(k));
-            else ++k;
+            if (p.empty() || (p.size() == 1 && usedElsewhere(p[0], k)))
+                pieces.erase(pieces.begin() + long(k));
+            else
+                ++k;
         }
     }
     void removeDuplicates() {
@@ -79,10 +84,13 @@ struct Graph {
             bool dup = false;
             for (size_t j = 0; j < k && !dup; ++j) {
                 if (pieces[j].size() != pieces[k].size()) continue;
-                dup = pieces[j] == pieces[k] || std::equal(pieces[j].begin(), pieces[j].end(), pieces[k].rbegin());
+                dup = pieces[j] == pieces[k] ||
+                      std::equal(pieces[j].begin(), pieces[j].end(), pieces[k].rbegin());
             }
-            if (dup) pieces.erase(pieces.begin() + long(k));
-            else ++k;
+            if (dup)
+                pieces.erase(pieces.begin() + long(k));
+            else
+                ++k;
         }
     }
     void cleanUp() {
@@ -117,7 +125,8 @@ struct Graph {
                         const double qhi = (a + 2 == pieces[pa].size() && la > 0) ? 1 + reach / la : 1.0;
                         const double rlo = (b == 0 && lb > 0) ? -reach / lb : 0.0;
                         const double rhi = (b + 2 == pieces[pb].size() && lb > 0) ? 1 + reach / lb : 1.0;
-                        const bool cross = (q > 0 && q < 1 && r > rlo && r < rhi) || (q > qlo && q < qhi && r > 0 && r < 1);
+                        const bool cross =
+                            (q > 0 && q < 1 && r > rlo && r < rhi) || (q > qlo && q < qhi && r > 0 && r < 1);
                         if (cross) made.push_back({1, A1.y + q * ay, A1.z + q * az, 1});
                     }
         nodes.insert(nodes.end(), made.begin(), made.end());
@@ -302,7 +311,8 @@ int traceStationOutlines(double gap, std::vector<Node> &nodes, std::vector<Piece
         if (walked.empty()) {
             // A start that no piece leaves from (nothing walkable): drop it.
             for (size_t k = 0; k < pieces.size(); ++k)
-                if (usage[k] == 0 && !pieces[k].empty() && (pieces[k].front() == start || pieces[k].back() == start))
+                if (usage[k] == 0 && !pieces[k].empty() &&
+                    (pieces[k].front() == start || pieces[k].back() == start))
                     usage[k] = 3;
             continue;
         }

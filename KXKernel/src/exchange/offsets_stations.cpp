@@ -45,9 +45,11 @@ std::vector<std::string> splitBlanks(const std::string &s) {
     std::vector<std::string> r;
     size_t i = 0;
     while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
         size_t j = i;
-        while (j < s.size() && s[j] != ' ' && s[j] != '\t') ++j;
+        while (j < s.size() && s[j] != ' ' && s[j] != '\t')
+            ++j;
         if (j > i) r.push_back(s.substr(i, j - i));
         i = j;
     }
@@ -191,9 +193,11 @@ int kx_Qualify3DAforOffsets(const char *path, SDAI *ends) {
         for (int i = a; i <= b; ++i) {
             if (lines[size_t(i)].x != x) return 0;
             if (i > a)
-                area += (lines[size_t(i)].z - lines[size_t(i - 1)].z) * (lines[size_t(i)].y + lines[size_t(i - 1)].y) / 2;
+                area += (lines[size_t(i)].z - lines[size_t(i - 1)].z) *
+                        (lines[size_t(i)].y + lines[size_t(i - 1)].y) / 2;
         }
-        if (lines[size_t(b)].y != lines[size_t(a)].y || lines[size_t(b)].z != lines[size_t(a)].z || area < 0) return 0;
+        if (lines[size_t(b)].y != lines[size_t(a)].y || lines[size_t(b)].z != lines[size_t(a)].z || area < 0)
+            return 0;
         lastLines.push_back(b + 1);
     }
     if (ends) {
@@ -309,8 +313,8 @@ int kx_ImportOFE(kx_MODEL model, const char *path, void *, void *, int layer) {
             kx_AppendRealToSDARS(&sr, hb / 100);
             kx_AppendRealToSDARS(&sr, h / 100);
             SDAS ss{0, nullptr};
-            kx_OBJ p = kx_ObjectConstruct(model, name, pointType, 14, 1, layer, 0.0, nullptr, 0, &ints, &sr, &ss,
-                                          nullptr);
+            kx_OBJ p = kx_ObjectConstruct(model, name, pointType, 14, 1, layer, 0.0, nullptr, 0, &ints, &sr,
+                                          &ss, nullptr);
             if (!p) return KX_ERR_SYNTAX;
             pts.push_back(p);
         }
@@ -327,7 +331,8 @@ int kx_ImportOFE(kx_MODEL model, const char *path, void *, void *, int layer) {
         int32_t *sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
         if (!sizes) return KX_ERR_OUT_OF_MEMORY;
         sizes[0] = n;
-        if (!kx_ObjectConstruct(model, name, curveType, 11, 1, layer, 0.0, nullptr, 0, &ints, &sr, &ss, sizes))
+        if (!kx_ObjectConstruct(model, name, curveType, 11, 1, layer, 0.0, nullptr, 0, &ints, &sr, &ss,
+                                sizes))
             return KX_ERR_SYNTAX;
     }
     return 0;

@@ -133,7 +133,8 @@ int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, 
     kx_RedimSDAH(&qualifying, 0);
     int w = 0;
     if (stations.size() < 10) w |= 1;
-    std::stable_sort(stations.begin(), stations.end(), [](const Station &a, const Station &b) { return a.x < b.x; });
+    std::stable_sort(stations.begin(), stations.end(),
+                     [](const Station &a, const Station &b) { return a.x < b.x; });
     const double L = boxMax - boxMin;
     if (!stations.empty() && boxMax >= boxMin) {
         double maxGap = 0;
@@ -224,8 +225,8 @@ int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBottom, 
             const int pen = suspect ? 12 : 3;
             for (size_t k = 0; k <= p.size(); ++k) {
                 const Node &n = nodes[size_t(p[k % p.size()])];
-                if (std::fprintf(out, "%3i %.*f %.*f %.*f\n", k == 0 ? 0 : pen, places, st.x, places, n.y, places,
-                                 n.z) < 0)
+                if (std::fprintf(out, "%3i %.*f %.*f %.*f\n", k == 0 ? 0 : pen, places, st.x, places, n.y,
+                                 places, n.z) < 0)
                     writeFailed = true;
                 ++lineCount;
                 if (knuckles && n.knuckle) kx_AppendToSDAI(knuckles, lineCount);
@@ -255,7 +256,8 @@ int kx_ExportOffsetFile(kx_MODEL model, double gap, int addDeck, int addBottom, 
     SDAI ends{0, nullptr}, knuckles{0, nullptr}, bad{0, nullptr};
     SDAF badX{0, nullptr};
     int warnings = 0;
-    int rc = kx_Make3DAofOffsets(model, gap, addDeck, addBottom, wf, &ends, &warnings, &bad, &badX, &knuckles);
+    int rc =
+        kx_Make3DAofOffsets(model, gap, addDeck, addBottom, wf, &ends, &warnings, &bad, &badX, &knuckles);
     if (rc == 0) {
         const std::string tmp = std::string(path) + ".XXXXXX";
         std::vector<char> name(tmp.begin(), tmp.end());

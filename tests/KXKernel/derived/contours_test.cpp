@@ -30,8 +30,8 @@ protected:
         sb = std::make_unique<kxtest::SurfaceBuilder>(model);
     }
     // Contours of a type over surfaces: levels q0..q1 at q * spacing + offset.
-    kx_OBJ contours(const char *type, std::vector<kxtest::Arg> lead, int q0, int q1, double offset, double spacing,
-                    const std::vector<kx_OBJ> &surfaces) {
+    kx_OBJ contours(const char *type, std::vector<kxtest::Arg> lead, int q0, int q1, double offset,
+                    double spacing, const std::vector<kx_OBJ> &surfaces) {
         std::vector<kxtest::Arg> args = lead;
         args.emplace_back(offset);
         args.emplace_back(spacing);
@@ -89,8 +89,9 @@ TEST_F(ContoursTest, WaterlinesOfASphereAreCirclesOfTheRightRadius) {
     }
     // The same cuts through a tilted Contours plane: z' = (z - x)/sqrt 2
     // cuts the sphere in circles of radius sqrt(R^2 - w^2) about w n.
-    kx_OBJ tilted = build(model, "T", "Plane3",
-                          {point(model, "T0", 0, 0, 0), point(model, "T1", 0, 1, 0), point(model, "T2", 1, 0, 1)});
+    kx_OBJ tilted =
+        build(model, "T", "Plane3",
+              {point(model, "T0", 0, 0, 0), point(model, "T1", 0, 1, 0), point(model, "T2", 1, 0, 1)});
     kx_OBJ c = contours("Contours", {tilted}, 0, 1, 0.3, 0.4, {sphere});
     ASSERT_EQ(dtest::tableError(c), 0);
     for (int q = 0; q <= 1; ++q) {
@@ -188,8 +189,15 @@ TEST_F(ContoursTest, ContourCurveErrorCodes) {
     kx_OBJ gapped = sb->plane(0, 1.01, 1, 1, 0);
     kx_OBJ sphere = sb->sphereOctant(R, 8);
     // A bowl: its level z = 0 is a closed loop.
-    kx_OBJ bowl = sb->bsurf({{-1, -1, 1}, {0, -1, 1}, {1, -1, 1}, {-1, 0, 1}, {0, 0, -5}, {1, 0, 1}, {-1, 1, 1},
-                             {0, 1, 1}, {1, 1, 1}},
+    kx_OBJ bowl = sb->bsurf({{-1, -1, 1},
+                             {0, -1, 1},
+                             {1, -1, 1},
+                             {-1, 0, 1},
+                             {0, 0, -5},
+                             {1, 0, 1},
+                             {-1, 1, 1},
+                             {0, 1, 1},
+                             {1, 1, 1}},
                             3, 2, 2);
     kx_OBJ xgap = contours("XContours", {}, 1, 1, 0.0, 0.5, {a, gapped});
     kx_OBJ zs = contours("ZContours", {}, 0, 10, 0.0, 0.5, {sphere});
@@ -229,7 +237,8 @@ TEST_F(ContoursTest, CuttingFamiliesAlongCurvesAboutPointsAndByNormalAngle) {
     ASSERT_EQ(dtest::tableError(onLine), 0);
     EXPECT_EQ(kx_IsContourXYZ(onLine), 1);
     // The same planes from a B-spline curve that is not a line.
-    kx_OBJ curve = build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, a, point(model, "M", 1, 0, 0), b}, {8, 1, 2}, {3});
+    kx_OBJ curve =
+        build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, a, point(model, "M", 1, 0, 0), b}, {8, 1, 2}, {3});
     kx_OBJ onCurve = contours("CvContours", {curve}, 1, 2, 0.0, 0.25, {cyl});
     ASSERT_EQ(dtest::tableError(onCurve), 0);
     EXPECT_EQ(kx_IsContourXYZ(onCurve), 0);
@@ -324,7 +333,8 @@ TEST_F(ContoursTest, ContoursAndCurvesReadBackTheSame) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
         dtest::expectNear(a[i], b[i], 1e-12);
-    const dtest::Rows r1 = dtest::curveAt(cc, dtest::uniform(5), 0), r2 = dtest::curveAt(cc2, dtest::uniform(5), 0);
+    const dtest::Rows r1 = dtest::curveAt(cc, dtest::uniform(5), 0),
+                      r2 = dtest::curveAt(cc2, dtest::uniform(5), 0);
     ASSERT_TRUE(r1.ok && r2.ok);
     for (size_t i = 0; i < r1.p.size(); ++i)
         dtest::expectNear(r1.p[i], r2.p[i], 1e-12);

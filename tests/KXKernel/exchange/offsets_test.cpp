@@ -66,7 +66,8 @@ protected:
     // depth D (keel on the centre plane at z = 0), cut by stations at
     // x = 0, 1, ..., Lx.
     kx_OBJ boxBarge(double Lx, double b, double D) {
-        kx_OBJ hull = sb->bsurf({{0, 0, 0}, {Lx, 0, 0}, {0, b, 0}, {Lx, b, 0}, {0, b, D}, {Lx, b, D}}, 2, 1, 1);
+        kx_OBJ hull =
+            sb->bsurf({{0, 0, 0}, {Lx, 0, 0}, {0, b, 0}, {Lx, b, 0}, {0, b, D}, {Lx, b, D}}, 2, 1, 1);
         return build(model, "ST", "XContours", {0.0, 1.0, hull}, {0, int(Lx)}, {1});
     }
     std::unique_ptr<kxtest::SurfaceBuilder> sb;
@@ -121,14 +122,16 @@ TEST_F(OffsetsTest, BoxBargeStationsAreClosedRectangles) {
     // centre, heights and half-breadths in hundredths.
     FILE *out = std::tmpfile();
     int stations = 0, maxPoints = 0, lines = 0;
-    ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, nullptr, out, 3, "BARGE", 1, &stations, &maxPoints,
-                             &lines, nullptr, nullptr),
+    ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, nullptr, out, 3, "BARGE", 1, &stations,
+                             &maxPoints, &lines, nullptr, nullptr),
               0);
     EXPECT_EQ(stations, 11);
     const std::string text = readAll(out);
     char head[8];
     std::snprintf(head, sizeof head, "%6i ", lines);
-    EXPECT_EQ(text.rfind(std::string(head) + "Made by VEZRA from model BARGE  01-Jan-2026  12:00:00\n11 0\n", 0), 0u);
+    EXPECT_EQ(
+        text.rfind(std::string(head) + "Made by VEZRA from model BARGE  01-Jan-2026  12:00:00\n11 0\n", 0),
+        0u);
     std::rewind(out);
     char title[128];
     ASSERT_NE(std::fgets(title, sizeof title, out), nullptr);
@@ -267,8 +270,8 @@ TEST_F(OffsetsTest, ThreeLayoutsOfASmallWireframe) {
         FILE *wf = fileWith(kWire), *out = std::tmpfile();
         int stations = 0, maxPoints = 0, lines = 0, ratio = -1;
         double place[3] = {-1, -1, -1};
-        ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, nullptr, out, c.places, "HULL", c.layout, &stations,
-                                 &maxPoints, &lines, &ratio, place),
+        ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, nullptr, out, c.places, "HULL", c.layout,
+                                 &stations, &maxPoints, &lines, &ratio, place),
                   0);
         EXPECT_EQ(readAll(out), c.golden) << c.layout;
         EXPECT_EQ(stations, 4);
@@ -287,8 +290,8 @@ TEST_F(OffsetsTest, OmittedAndEmptyStationsAreLeftOutAndFailuresWriteNothing) {
     const Sdai ends{5, 7, 9, 9, 12}, knuckles, omit{2};
     FILE *wf = fileWith(kWire), *out = std::tmpfile();
     int stations = 0, maxPoints = 0, lines = 0;
-    ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, &omit.a, out, 3, "HULL", 1, &stations, &maxPoints,
-                             &lines, nullptr, nullptr),
+    ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, &omit.a, out, 3, "HULL", 1, &stations,
+                             &maxPoints, &lines, nullptr, nullptr),
               0);
     const std::string text = readAll(out);
     EXPECT_EQ(stations, 5);
@@ -304,18 +307,18 @@ TEST_F(OffsetsTest, OmittedAndEmptyStationsAreLeftOutAndFailuresWriteNothing) {
         int layout;
         int rc;
     } cases[] = {
-        {"  0 1.0 1.0 x\n", {1}, 1, KX_ERR_SYNTAX},         // an unreadable line
-        {kWire, {5, 20}, 1, KX_ERR_SYNTAX},                 // ends beyond the file
-        {kWire, {3, 2}, 2, KX_ERR_SYNTAX},                  // ends going back
-        {kWire, {5, 7, 9, 12}, 4, KX_ERR_OUT_OF_RANGE},     // no such layout
+        {"  0 1.0 1.0 x\n", {1}, 1, KX_ERR_SYNTAX},     // an unreadable line
+        {kWire, {5, 20}, 1, KX_ERR_SYNTAX},             // ends beyond the file
+        {kWire, {3, 2}, 2, KX_ERR_SYNTAX},              // ends going back
+        {kWire, {5, 7, 9, 12}, 4, KX_ERR_OUT_OF_RANGE}, // no such layout
     };
     for (const Case &c : cases) {
         Sdai e;
         for (int v : c.ends)
             kx_AppendToSDAI(&e.a, v);
         FILE *w = fileWith(c.wire), *o = std::tmpfile();
-        EXPECT_EQ(kx_SaveOffsets(model, w, &e.a, nullptr, nullptr, o, 3, "HULL", c.layout, &stations, &maxPoints,
-                                 &lines, nullptr, nullptr),
+        EXPECT_EQ(kx_SaveOffsets(model, w, &e.a, nullptr, nullptr, o, 3, "HULL", c.layout, &stations,
+                                 &maxPoints, &lines, nullptr, nullptr),
                   c.rc);
         EXPECT_EQ(readAll(o), "");
         std::fclose(w);
@@ -325,8 +328,8 @@ TEST_F(OffsetsTest, OmittedAndEmptyStationsAreLeftOutAndFailuresWriteNothing) {
     FILE *w = fileWith(kWire), *ro = std::fopen("/dev/null", "r");
     ASSERT_NE(ro, nullptr);
     const Sdai e4{5, 7, 9, 12};
-    EXPECT_EQ(kx_SaveOffsets(model, w, &e4.a, nullptr, nullptr, ro, 3, "HULL", 1, &stations, &maxPoints, &lines,
-                             nullptr, nullptr),
+    EXPECT_EQ(kx_SaveOffsets(model, w, &e4.a, nullptr, nullptr, ro, 3, "HULL", 1, &stations, &maxPoints,
+                             &lines, nullptr, nullptr),
               KX_ERR_DISK_WRITE);
     std::fclose(w);
     std::fclose(ro);
@@ -413,13 +416,13 @@ TEST_F(OffsetsTest, PointFilesThatQualifyAsStationWireframes) {
         int qualifies;
     } cases[] = {
         {"0 1 0 0\n3 1 1 0\n3 1 1 1\n3 1 0 0\n0 2 0 0\n3 2 1 0\n3 2 0 0\n", 1},
-        {"0 1 0 0\n3 1 1 0\n3 1 0 0\n", 1},       // a degenerate loop encloses nothing
-        {"0 1 0 0\n3 1 1 0\n3 1 1 1\n", 0},       // not closed
+        {"0 1 0 0\n3 1 1 0\n3 1 0 0\n", 1},          // a degenerate loop encloses nothing
+        {"0 1 0 0\n3 1 1 0\n3 1 1 1\n", 0},          // not closed
         {"0 1 0 0\n3 1 1 1\n3 1 1 0\n3 1 0 0\n", 0}, // clockwise
-        {"0 1 0 0\n3 1 1\n3 1 0 0\n", 0},         // a line of three fields
+        {"0 1 0 0\n3 1 1\n3 1 0 0\n", 0},            // a line of three fields
         {"0 2 0 0\n3 2 0 0\n0 1 0 0\n3 1 0 0\n", 0}, // x decreasing
-        {"0 1 0 0\n3 1.5 1 0\n3 1 0 0\n", 0},     // x changes inside a polyline
-        {"3 1 0 0\n", 0},                         // no polyline starts
+        {"0 1 0 0\n3 1.5 1 0\n3 1 0 0\n", 0},        // x changes inside a polyline
+        {"3 1 0 0\n", 0},                            // no polyline starts
         {"", 0},
     };
     for (const Case &c : cases) {
@@ -486,7 +489,8 @@ protected:
         FILE *wf = std::tmpfile();
         Sdai ends;
         SDAF badX{0, nullptr};
-        const int rc = kx_Make3DAofOffsets(model, 0.01, deck, 0, wf, &ends.a, &warnings, &bad.a, &badX, nullptr);
+        const int rc =
+            kx_Make3DAofOffsets(model, 0.01, deck, 0, wf, &ends.a, &warnings, &bad.a, &badX, nullptr);
         st = stationsOf(wf, ends.values());
         std::fclose(wf);
         kx_RedimSDAF(&badX, 0);
@@ -507,8 +511,10 @@ TEST_F(OutlinesTest, TwoHullsGiveTwoOutlinesAndASkegInsideIsDropped) {
     for (const auto &lines : st) {
         int outlines = 0;
         for (const WireLine &l : lines) {
-            if (l.pen == 0) ++outlines;
-            else EXPECT_EQ(l.pen, 3);
+            if (l.pen == 0)
+                ++outlines;
+            else
+                EXPECT_EQ(l.pen, 3);
             EXPECT_FALSE(l.y > 1.3 && l.y < 1.7 && l.z > 0.15 && l.z < 0.45) << l.y << " " << l.z;
         }
         EXPECT_EQ(outlines, 2);
