@@ -41,18 +41,15 @@ bool readLine(FILE *f, std::string &line) {
     return any;
 }
 
+// The blank-separated fields of a line (kx_AParse).
 std::vector<std::string> splitBlanks(const std::string &s) {
+    SDAS fields{0, nullptr};
+    int n = 0;
+    kx_AParse(s.c_str(), ' ', &n, &fields);
     std::vector<std::string> r;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-            ++i;
-        size_t j = i;
-        while (j < s.size() && s[j] != ' ' && s[j] != '\t')
-            ++j;
-        if (j > i) r.push_back(s.substr(i, j - i));
-        i = j;
-    }
+    for (int i = 0; i < kx_GetSizeSDAS(&fields); ++i)
+        r.emplace_back(kx_GetAtSDASPtr(&fields, i) ? kx_GetAtSDASPtr(&fields, i) : "");
+    kx_RedimSDAS(&fields, 0);
     return r;
 }
 
