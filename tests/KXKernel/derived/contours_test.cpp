@@ -202,6 +202,8 @@ TEST_F(ContoursTest, ContourCurveErrorCodes) {
     kx_OBJ xgap = contours("XContours", {}, 1, 1, 0.0, 0.5, {a, gapped});
     kx_OBJ zs = contours("ZContours", {}, 0, 10, 0.0, 0.5, {sphere});
     kx_OBJ zb = contours("ZContours", {}, 0, 0, 0.0, 0.5, {bowl});
+    kx_OBJ a3 = point(model, "A3", 1, 1, 1);
+    kx_OBJ failing = contours("Contours", {build(model, "BP", "Plane3", {a3, a3, a3})}, 0, 1, 0.0, 0.5, {sphere});
     struct Case {
         kx_OBJ contours;
         int index;
@@ -212,6 +214,7 @@ TEST_F(ContoursTest, ContourCurveErrorCodes) {
         {zs, -1, KX_ERR_CONTOURCURV_SPECIFIED_INDEX_OUTSIDE},
         {zs, 9, KX_ERR_CONTOUCURV_CUT_SPECIFIED_INDEX_NO},
         {zb, 0, KX_ERR_CONTOURCURV_CONTOUR_SPECIFIED_INDEX},
+        {failing, 0, KX_ERR_SUPPORT_IN_ERROR},
     };
     for (const Case &c : cases) {
         kx_OBJ cc = curve(c.contours, c.index);
