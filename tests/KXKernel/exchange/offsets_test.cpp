@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -339,13 +340,21 @@ TEST_F(OffsetsTest, OmittedAndEmptyStationsAreLeftOutAndFailuresWriteNothing) {
 
 namespace {
 
+// Files of these suites live in one private folder, removed at exit.
 std::string scratchPath(const char *name) {
-    static std::string dir;
-    if (dir.empty()) {
-        char tmpl[] = "/tmp/kxoffXXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    return dir + "/" + name;
+    struct Folder {
+        std::string dir;
+        Folder() {
+            char tmpl[] = "/tmp/kxoffXXXXXX";
+            if (mkdtemp(tmpl)) dir = tmpl;
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    };
+    static Folder folder;
+    return folder.dir + "/" + name;
 }
 
 void writeText(const std::string &path, const std::string &text) {
