@@ -49,6 +49,5 @@
 #include "iges.h"
 #include "mesh.h"
 #include "derived.h"
-#include "contours.h"
 
 #endif

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "derived/derived_support.h"
+#include "kxkernel/contours.h"
 #include "support/roundtrip.h"
 #include "support/surface_builders.h"
 

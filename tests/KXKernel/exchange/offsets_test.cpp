@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "derived/derived_support.h"
+#include "kxkernel/contours.h"
 #include "kxkernel/offsets.h"
 #include "support/surface_builders.h"
 
