@@ -10,6 +10,7 @@
 namespace kxi {
 
 void installDerivedEvaluators() {
+    dv::installContours();
     cv::registerCurveEvaluator(KX_TYPE_HELIX, kx_EvalHelix);
     cv::registerCurveEvaluator(KX_TYPE_HELIX2, kx_EvalHelix);
     cv::registerCurveEvaluator(KX_TYPE_FCURVE, kx_EvalFCurve);
@@ -20,7 +21,6 @@ void installDerivedEvaluators() {
     dv::installIntSnakes();
     cv::registerCurveEvaluator(KX_TYPE_EXPDCURVE, kx_EvalExpdCurve);
     cv::registerCurveEvaluator(KX_TYPE_BRELCURVE, kx_EvalBRelCurve);
-    dv::installContours();
 }
 
 namespace dv {
