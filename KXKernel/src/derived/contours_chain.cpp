@@ -6,7 +6,9 @@
 // and tangents so that contour curves can evaluate them as Hermite splines.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/offsets.h"
 #include "kxkernel/points.h"
 #include "kxkernel/surfaces.h"
 
@@ -329,6 +332,67 @@ void addHermiteData(double *rec, int n) {
     }
 }
 
+// The contour trace (diagnostic number 1): "%contour.txt" in the
+// diagnostic folder, made anew for each evaluation and appended to around
+// each step.
+struct Trace {
+    std::string path;
+    explicit Trace(kx_OBJ o) {
+        if (!kx_IsDiagnosticObject(1)) return;
+        path = std::string(kx_GetDiagnosticFolder()) + "/%contour.txt";
+        std::remove(path.c_str());
+        FILE *f = std::fopen(path.c_str(), "wt");
+        if (!f) {
+            path.clear();
+            return;
+        }
+        char stamp[22], name[96];
+        kx_DateTime(sizeof stamp, stamp);
+        kx_GetObjectFullName(o, name);
+        std::fprintf(f, "%s  %s\n", stamp, name);
+        std::fclose(f);
+    }
+    bool on() const { return !path.empty(); }
+    template <class Fn> void append(Fn write) const {
+        if (!on()) return;
+        if (FILE *f = std::fopen(path.c_str(), "at")) {
+            write(f);
+            std::fclose(f);
+        }
+    }
+    void step(const char *what, kx_OBJ s, int q) const {
+        char name[96];
+        kx_GetObjectFullName(s, name);
+        append([&](FILE *f) { std::fprintf(f, what, name, q); });
+    }
+    void points(const std::vector<std::vector<CutPoint>> &lines) const {
+        append([&](FILE *f) {
+            size_t n = 0;
+            for (const auto &l : lines)
+                n += l.size();
+            std::fprintf(f, "Returned from kx_Contour   %d points\n", int(n));
+            std::fprintf(f, "pen   x       y       z        u     v           ut\n");
+            for (const auto &l : lines)
+                for (size_t i = 0; i < l.size(); ++i) {
+                    const CutPoint &c = l[i];
+                    std::fprintf(f, "%1d %7.3f %7.3f %7.3f", i == 0 ? 0 : 1, c.p[0], c.p[1], c.p[2]);
+                    std::fprintf(f, "   %6.3f %6.3f ", c.uv[0], c.uv[1]);
+                    std::fprintf(f, "   %6.3f %6.3f %6.3f\n", c.tangent[0], c.tangent[1], c.tangent[2]);
+                }
+        });
+    }
+    // The chain: per line its cut, cut index, line number and point count.
+    void chain(const TableChain *c) const {
+        append([&](FILE *f) {
+            std::fprintf(f, "Dump Table Chain:\n");
+            for (; c; c = c->next)
+                if (c->extras >= KX_CONTOUR_HEADER)
+                    std::fprintf(f, "%d %d %d %d\n", int(c->extra[1]), int(c->extra[0]), int(c->extra[3]),
+                                 c->columns);
+        });
+    }
+};
+
 // The field of a level and its value: 0 or an error code.
 struct Family {
     int type = 0;
@@ -488,6 +552,7 @@ int buildContours(kx_OBJ o) {
     const bool firstIsCutter =
         fam.type == KX_TYPE_CONTOURS || fam.type == KX_TYPE_CVCONTOURS || fam.type == KX_TYPE_NCONTOURS;
     const std::vector<kx_OBJ> plain = plainSupports(o);
+    const Trace trace(o);
     int cut = 0;
     for (int k = firstIsCutter ? 1 : 0; k < int(plain.size()); ++k) {
         kx_OBJ s = plain[size_t(k)];
@@ -509,16 +574,21 @@ int buildContours(kx_OBJ o) {
             rc = levelField(o, fam, s, w, f);
             if (rc) return rc;
             std::vector<std::vector<CutPoint>> lines;
+            trace.step("Calling kxContour. %s iq = %d\n", s, q);
             rc = followCuts(s, f, nu, nv, size, lines);
             if (rc == 1) return kx_ReportSupportError(o, s);
             if (rc) return KX_ERR_PROJECTION_NO_CONVERGENCE;
+            trace.points(lines);
             if (!lines.empty()) {
+                trace.step("Calling AddHermiteContourData. %s iq = %d\n", s, q);
                 if (!storeCut(o, q, cut, k, lines)) return KX_ERR_OUT_OF_MEMORY;
+                trace.append([](FILE *t) { std::fprintf(t, "Returned from AddHermiteContourData\n"); });
                 ++cut;
             }
             if (q == q1) break;
         }
     }
+    trace.chain(o->chain);
     return 0;
 }
 

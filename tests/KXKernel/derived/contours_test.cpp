@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "derived/derived_support.h"
 #include "kxkernel/contours.h"
 #include "support/roundtrip.h"
@@ -204,7 +206,8 @@ TEST_F(ContoursTest, ContourCurveErrorCodes) {
     kx_OBJ zs = contours("ZContours", {}, 0, 10, 0.0, 0.5, {sphere});
     kx_OBJ zb = contours("ZContours", {}, 0, 0, 0.0, 0.5, {bowl});
     kx_OBJ a3 = point(model, "A3", 1, 1, 1);
-    kx_OBJ failing = contours("Contours", {build(model, "BP", "Plane3", {a3, a3, a3})}, 0, 1, 0.0, 0.5, {sphere});
+    kx_OBJ failing =
+        contours("Contours", {build(model, "BP", "Plane3", {a3, a3, a3})}, 0, 1, 0.0, 0.5, {sphere});
     struct Case {
         kx_OBJ contours;
         int index;
@@ -293,6 +296,37 @@ TEST_F(ContoursTest, ContoursErrorCodes) {
         ASSERT_NE(c.c, nullptr);
         EXPECT_EQ(dtest::tableError(c.c), c.error);
     }
+}
+
+TEST_F(ContoursTest, ContourTraceWritesEachStep) {
+    char dir[] = "/tmp/kxctrXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    SDAI traces{0, nullptr};
+    kx_AppendToSDAI(&traces, 1);
+    kx_SetDiagnosticPrint(dir, &traces);
+    kx_OBJ z = contours("ZContours", {}, 1, 2, 0.0, 0.5, {sb->sphereOctant(R, 8)});
+    ASSERT_EQ(dtest::tableError(z), 0);
+    kx_SetDiagnosticPrint(nullptr, nullptr);
+    kx_RedimSDAI(&traces, 0);
+    const std::string path = std::string(dir) + "/%contour.txt";
+    FILE *f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f))
+        text += buf;
+    std::fclose(f);
+    std::remove(path.c_str());
+    rmdir(dir);
+    const std::string first = text.substr(0, text.find('\n'));
+    EXPECT_NE(first.find(std::string("  ZContours ") + kx_GetObjectName(z)), std::string::npos) << first;
+    size_t calls = 0;
+    for (size_t at = 0; (at = text.find("Calling kxContour. NURBSurf ", at)) != std::string::npos; ++at)
+        ++calls;
+    EXPECT_EQ(calls, 2u);
+    EXPECT_NE(text.find("iq = 2\nReturned from kx_Contour   "), std::string::npos);
+    EXPECT_NE(text.find("Returned from AddHermiteContourData\n"), std::string::npos);
+    EXPECT_NE(text.find("Dump Table Chain:\n"), std::string::npos);
 }
 
 TEST(ChainContourLines, GreedyMatchingOrdersAndSignsTheLines) {
