@@ -20,6 +20,8 @@
 
 KX_BEGIN_DECLS
 
+struct TableChain;
+
 #define KX_CONTOUR_HEADER 4
 #define KX_CONTOUR_STRIDE 9
 
@@ -40,10 +42,10 @@ KXAPI int kx_GetObjectTableChainNode(kx_OBJ contours, int n, int *index, int *li
  * point record of the line, null when out of range. No forcing. */
 KXAPI const double *kx_GetTableChainNodeLine(kx_OBJ contours, int node, int line, int *count, int *stride);
 
-/* (contours object): evaluates the object's chain (the object must be
- * flagged as being evaluated by its class operation); 1, or 0 with the
- * object's error set. */
-KXAPI int kx_MakeContoursTableChain(kx_OBJ contours);
+/* (contours object): builds the object's chain anew; the chain (null when
+ * the object has none), with the object's error set on a failure (the
+ * lines cut before it stay). */
+KXAPI struct TableChain *kx_MakeContoursTableChain(kx_OBJ contours);
 
 /* (curve, parameter list, derivative count, out [t][0..nd][1..3]): a
  * ContourCurv's points; 1, or 0 with the error set while the curve is being

@@ -654,9 +654,10 @@ int kx_IsContourXYZ(kx_OBJ o) {
     }
 }
 
-int kx_MakeContoursTableChain(kx_OBJ o) {
-    if (!o || kx_IsSystemObject(o) || !dv::isContoursType(kx_GetObjectType(o))) return 0;
-    return dv::contoursChain(o);
+TableChain *kx_MakeContoursTableChain(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o) || !dv::isContoursType(kx_GetObjectType(o))) return nullptr;
+    dv::contoursChain(o);
+    return o->chain;
 }
 
 int kx_GetTableChainNumNodes(kx_OBJ o) {
