@@ -1,4 +1,5 @@
 // Installs the derived curve types in the evaluator table.
+#include "derived/contours_internal.h"
 #include "derived/derived_evaluators.h"
 #include "derived/surface_derived.h"
 #include "eval/curve_evaluators.h"
@@ -14,6 +15,7 @@ void installDerivedSurfacesAndSnakes();
 }
 
 void installDerivedEvaluators() {
+    dv::installContours();
     cv::registerCurveEvaluator(KX_TYPE_HELIX, kx_EvalHelix);
     cv::registerCurveEvaluator(KX_TYPE_HELIX2, kx_EvalHelix);
     cv::registerCurveEvaluator(KX_TYPE_FCURVE, kx_EvalFCurve);

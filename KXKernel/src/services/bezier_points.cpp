@@ -171,17 +171,6 @@ int kx_GetBezierPtsForVConst(kx_OBJ s, double v, s_Array *out) {
     return 0;
 }
 
-int kx_TableChainLineToHermite(kx_OBJ chain, int node, int line, s_Array *list, s_Array *table) {
-    // Table chains keep no per-point parameters and tangents yet (their
-    // line records come with the mesh and contour tables): no line exists.
-    (void)chain;
-    (void)node;
-    (void)line;
-    (void)list;
-    (void)table;
-    return 0;
-}
-
 int kx_GetBezierPtsForContour(kx_OBJ contours, int node, int line, s_Array *out) {
     KArray list, table;
     if (!kx_TableChainLineToHermite(contours, node, line, &list, &table)) return 0;

@@ -1,0 +1,67 @@
+/* Contours objects and contour curves: families of section lines cut through
+ * surfaces (waterlines, buttocks, stations, lines along a curve, lines of
+ * constant normal angle), the access to their lines, and the curve that
+ * joins the lines of one cut.
+ *
+ * A contours object keeps its lines in its table chain, one chain node a
+ * line: rows 1, columns the point count, points the (x, y, z) of each point
+ * (so the chain draws as polylines), and in `extra` a header of
+ * KX_CONTOUR_HEADER doubles followed by KX_CONTOUR_STRIDE doubles a point.
+ * Header: the cut index, the cut number (0-based, one cut a surface and
+ * index), the surface's position among the object supports, the line number
+ * inside its cut (0-based). Point record: x, y, z, u, v, t (normalised arc
+ * length along the line), and the derivative with respect to t. */
+#ifndef KXKERNEL_CONTOURS_H
+#define KXKERNEL_CONTOURS_H
+
+#include "array.h"
+#include "kxkernel_core.h"
+#include "sda.h"
+
+KX_BEGIN_DECLS
+
+struct TableChain;
+
+#define KX_CONTOUR_HEADER 4
+#define KX_CONTOUR_STRIDE 9
+
+/* (contours object): 1, 2 or 3 when its cutting planes are normal to x, y or
+ * z (XContours, YContours, ZContours, a Contours cut by such a plane, a
+ * CvContours along a line parallel to an axis), else 0. */
+KXAPI int kx_IsContourXYZ(kx_OBJ contours);
+
+/* (contours object): forces evaluation; the number of its cuts (surface and
+ * index pairs that gave lines), 0 when it has none or fails. */
+KXAPI int kx_GetTableChainNumNodes(kx_OBJ contours);
+
+/* (contours object, cut n from 0, index out, line count out, surface out):
+ * 1 when the cut exists (outputs may be null), else 0. No forcing. */
+KXAPI int kx_GetObjectTableChainNode(kx_OBJ contours, int n, int *index, int *lines, kx_OBJ *surface);
+
+/* (contours object, cut, line from 0, point count out, stride out): the first
+ * point record of the line, null when out of range. No forcing. */
+KXAPI const double *kx_GetTableChainNodeLine(kx_OBJ contours, int node, int line, int *count, int *stride);
+
+/* (contours object): builds the object's chain anew; the chain (null when
+ * the object has none), with the object's error set on a failure (the
+ * lines cut before it stay). */
+KXAPI struct TableChain *kx_MakeContoursTableChain(kx_OBJ contours);
+
+/* (curve, parameter list, derivative count, out [t][0..nd][1..3]): a
+ * ContourCurv's points; 1, or 0 with the error set while the curve is being
+ * evaluated. */
+KXAPI int kx_EvalContourCurv(kx_OBJ curve, const s_Array *params, int nd, s_Array *out);
+
+/* (line end points [0..2n-1][1..3], tolerance, order out (n signed line
+ * numbers from 1), largest joint gap out, end-point row of that joint out):
+ * greedy end matching; 0, 351 (a closed loop), 352 (no chain) or 354 (a gap
+ * above the tolerance; the order is still given). */
+KXAPI int kx_ChainContourLines(const s_Array *ends, double tolerance, SDAI *order, double *gap, int *row);
+
+/* (match table [0..r][0..1] of doubles, value, row out, column out): 1 when
+ * an entry equals the value, else 0. */
+KXAPI int kx_FindMatchEntry(const s_Array *matches, int value, int *row, int *column);
+
+KX_END_DECLS
+
+#endif

@@ -1,0 +1,711 @@
+// Contours objects: each level of the family cuts every surface of the
+// object; the cut lines are followed on the surface's parameter grid (a
+// marching-squares pass over the implicit values at the grid nodes), every
+// crossing is solved onto the level exactly along its grid edge, and the
+// lines are stored in the object's table chain with arc-length parameters
+// and tangents so that contour curves can evaluate them as Hermite splines.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/evaluators.h"
+#include "core/kx_internal.h"
+#include "derived/contours_internal.h"
+#include "eval/curve_evaluators.h"
+#include "eval/eval_toolkit.h"
+#include "kxkernel/access.h"
+#include "kxkernel/contours.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+#include "kxkernel/offsets.h"
+#include "kxkernel/points.h"
+#include "kxkernel/surfaces.h"
+
+namespace kxi::dv {
+
+namespace {
+
+constexpr double kRadToDeg = 57.29577951308232;
+
+// The cutting family of one level, as a scalar field over space (or, for
+// normal-angle contours, over the surface) whose zero set is the cut.
+struct Field {
+    int kind = 0;          // 0 implicit surface, 1 normal angle
+    ImplicitSurface imp{}; // kind 0
+    double level = 0.0;    // the value cut
+    double dir[3] = {0, 0, 1};
+};
+
+// Value of the field at a surface point (x, y, z with its derivatives for
+// the normal angle): 0, or the implicit-surface failure (1 or 2).
+int fieldValue(const Field &f, const double p[3], const double du[3], const double dv[3], double *value) {
+    if (f.kind == 1) {
+        double n[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2],
+                       du[0] * dv[1] - du[1] * dv[0]};
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const double scale =
+            (du[0] * du[0] + du[1] * du[1] + du[2] * du[2]) + (dv[0] * dv[0] + dv[1] * dv[1] + dv[2] * dv[2]);
+        if (!(len > 1e-10 * scale)) return 2;
+        const double c = (n[0] * f.dir[0] + n[1] * f.dir[1] + n[2] * f.dir[2]) / len;
+        *value = std::acos(std::clamp(c, -1.0, 1.0)) * kRadToDeg - f.level;
+        return 0;
+    }
+    double v = 0.0;
+    const int rc = kx_EvalImplicitSurface(&f.imp, p, &v);
+    if (rc) return rc;
+    *value = v - f.level;
+    return 0;
+}
+
+// Gradient of the implicit field in space (kind 0): exact for planes,
+// central differences otherwise.
+void fieldGradient(const Field &f, const double p[3], double h, double g[3]) {
+    const ImplicitSurface &s = f.imp;
+    if (s.kind == 0) {
+        std::memcpy(g, s.normal, sizeof(double) * 3);
+        return;
+    }
+    if (s.kind >= 1 && s.kind <= 3) {
+        g[0] = g[1] = g[2] = 0;
+        g[s.kind - 1] = 1;
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        double a[3] = {p[0], p[1], p[2]}, b[3] = {p[0], p[1], p[2]};
+        a[k] -= h;
+        b[k] += h;
+        double fa = 0, fb = 0;
+        kx_EvalImplicitSurface(&s, a, &fa);
+        kx_EvalImplicitSurface(&s, b, &fb);
+        g[k] = (fb - fa) / (2 * h);
+    }
+}
+
+struct SurfacePoint {
+    double uv[2];
+    double p[3], du[3], dv[3];
+    double f;
+};
+
+// The surface with its derivatives at (u, v) and the field value there:
+// 0, 1 the surface fails, or the field's failure + 1.
+int sample(kx_OBJ s, const Field &f, double u, double v, SurfacePoint &sp) {
+    sp.uv[0] = u;
+    sp.uv[1] = v;
+    if (!kx_SurfacePtLevel1(s, sp.uv, sp.p, sp.du, sp.dv)) return 1;
+    int rc = fieldValue(f, sp.p, sp.du, sp.dv, &sp.f);
+    if (rc == 2 && f.kind == 1) {
+        // A degenerate edge (a pole) has no normal: its neighbourhood's
+        // normal, a millionth inside the parameter square, stands for it.
+        const double nuv[2] = {u + 1e-6 * (0.5 - u), v + 1e-6 * (0.5 - v)};
+        double p[3], du[3], dv[3];
+        if (kx_SurfacePtLevel1(s, nuv, p, du, dv)) rc = fieldValue(f, p, du, dv, &sp.f);
+    }
+    return rc ? rc + 1 : 0;
+}
+
+// One followed contour point.
+struct CutPoint {
+    double p[3];
+    double uv[2];
+    double tangent[3];
+};
+
+// Root of the field along the grid edge a -> b (values of opposite sign, a
+// at or above zero): regula falsi with the Illinois step.
+int edgeRoot(kx_OBJ s, const Field &f, const SurfacePoint &a, const SurfacePoint &b, double tol,
+             SurfacePoint &out) {
+    double s0 = 0, s1 = 1, f0 = a.f, f1 = b.f;
+    int side = 0;
+    out = a;
+    if (f0 == 0) return 0;
+    for (int it = 0; it < 60; ++it) {
+        const double t = (f1 - f0) != 0 ? (s0 * f1 - s1 * f0) / (f1 - f0) : 0.5 * (s0 + s1);
+        const int rc =
+            sample(s, f, a.uv[0] + t * (b.uv[0] - a.uv[0]), a.uv[1] + t * (b.uv[1] - a.uv[1]), out);
+        if (rc) return rc;
+        if (std::fabs(out.f) <= tol || std::fabs(s1 - s0) < 1e-15) return 0;
+        if ((out.f >= 0) == (f0 >= 0)) {
+            s0 = t;
+            f0 = out.f;
+            if (side == -1) f1 *= 0.5;
+            side = -1;
+        } else {
+            s1 = t;
+            f1 = out.f;
+            if (side == 1) f0 *= 0.5;
+            side = 1;
+        }
+    }
+    return 0;
+}
+
+// The unit tangent of the cut at a point: surface normal x field gradient
+// (zero when they are parallel; the chord then serves).
+void cutTangent(const Field &f, const SurfacePoint &sp, double h, double t[3]) {
+    t[0] = t[1] = t[2] = 0;
+    if (f.kind != 0) return;
+    double g[3];
+    fieldGradient(f, sp.p, h, g);
+    const double *a = sp.du, *b = sp.dv;
+    const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    double c[3] = {n[1] * g[2] - n[2] * g[1], n[2] * g[0] - n[0] * g[2], n[0] * g[1] - n[1] * g[0]};
+    const double len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    if (!(len > 1e-12 * std::sqrt((n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) *
+                                  (g[0] * g[0] + g[1] * g[1] + g[2] * g[2]))))
+        return;
+    for (int k = 0; k < 3; ++k)
+        t[k] = c[k] / len;
+}
+
+// Follows every cut of the field over the surface on a grid of nu x nv
+// cells: lines out, each a list of points (a closed line repeats its first
+// point). 0, 1 the surface fails, 2 an implicit value has no foot point.
+int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size,
+               std::vector<std::vector<CutPoint>> &lines) {
+    lines.clear();
+    const int NU = nu + 1, NV = nv + 1;
+    std::vector<SurfacePoint> grid(size_t(NU) * size_t(NV));
+    for (int i = 0; i < NU; ++i)
+        for (int j = 0; j < NV; ++j) {
+            const int rc = sample(s, f, double(i) / nu, double(j) / nv, grid[size_t(i) * NV + j]);
+            if (rc) return rc == 1 ? 1 : 2;
+        }
+    auto node = [&](int i, int j) -> const SurfacePoint & { return grid[size_t(i) * NV + j]; };
+    auto pos = [&](int i, int j) { return node(i, j).f >= 0; };
+
+    // Crossing keys: 2 (i NV + j) for the edge (i, j)-(i+1, j), + 1 for the
+    // edge (i, j)-(i, j+1).
+    const double tol = 1e-13 * std::max(size, 1.0);
+    const double h = 1e-6 * std::max(size, 1e-9);
+    std::unordered_map<long, int> crossingIndex;
+    std::vector<CutPoint> crossings;
+    int failure = 0;
+    auto crossing = [&](long key) -> int {
+        auto it = crossingIndex.find(key);
+        if (it != crossingIndex.end()) return it->second;
+        const long e = key / 2;
+        const int i = int(e / NV), j = int(e % NV);
+        const SurfacePoint &a = node(i, j);
+        const SurfacePoint &b = (key & 1) ? node(i, j + 1) : node(i + 1, j);
+        SurfacePoint r;
+        const int rc = a.f >= 0 ? edgeRoot(s, f, a, b, tol, r) : edgeRoot(s, f, b, a, tol, r);
+        if (rc && !failure) failure = rc == 1 ? 1 : 2;
+        CutPoint c{};
+        std::memcpy(c.p, r.p, sizeof c.p);
+        std::memcpy(c.uv, r.uv, sizeof c.uv);
+        cutTangent(f, r, h, c.tangent);
+        crossings.push_back(c);
+        crossingIndex.emplace(key, int(crossings.size()) - 1);
+        return int(crossings.size()) - 1;
+    };
+
+    // Directed segments, the positive side on the left in (u, v).
+    std::vector<std::pair<int, int>> segments;
+    for (int i = 0; i < nu; ++i)
+        for (int j = 0; j < nv; ++j) {
+            // Corners counter-clockwise and the edges after each corner.
+            const bool sg[4] = {pos(i, j), pos(i + 1, j), pos(i + 1, j + 1), pos(i, j + 1)};
+            const long keys[4] = {2L * (long(i) * NV + j), 2L * (long(i + 1) * NV + j) + 1,
+                                  2L * (long(i) * NV + j + 1), 2L * (long(i) * NV + j) + 1};
+            int starts[2], ends[2], ns = 0, ne = 0;
+            for (int k = 0; k < 4; ++k) {
+                if (sg[k] && !sg[(k + 1) % 4])
+                    starts[ns++] = k;
+                else if (!sg[k] && sg[(k + 1) % 4])
+                    ends[ne++] = k;
+            }
+            if (ns == 1) {
+                segments.emplace_back(crossing(keys[starts[0]]), crossing(keys[ends[0]]));
+            } else if (ns == 2) {
+                // A saddle: the centre decides which corners connect.
+                const double centre =
+                    0.25 * (node(i, j).f + node(i + 1, j).f + node(i + 1, j + 1).f + node(i, j + 1).f);
+                const int step = centre >= 0 ? 1 : 3;
+                for (int k : starts)
+                    segments.emplace_back(crossing(keys[k]), crossing(keys[(k + step) % 4]));
+            }
+        }
+    if (failure) return failure;
+
+    // Chain the segments: each crossing starts at most one and ends at most
+    // one segment.
+    std::vector<int> next(crossings.size(), -1), incoming(crossings.size(), 0);
+    for (const auto &sgm : segments) {
+        next[size_t(sgm.first)] = sgm.second;
+        incoming[size_t(sgm.second)] = 1;
+    }
+    std::vector<char> used(crossings.size(), 0);
+    auto walk = [&](int start) {
+        std::vector<CutPoint> line;
+        int c = start;
+        while (c >= 0 && !used[size_t(c)]) {
+            used[size_t(c)] = 1;
+            line.push_back(crossings[size_t(c)]);
+            c = next[size_t(c)];
+        }
+        if (c == start) line.push_back(crossings[size_t(c)]);
+        lines.push_back(std::move(line));
+    };
+    // Open lines first, in the order their starts were met, then loops.
+    std::vector<int> order(crossings.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = int(k);
+    for (int c : order)
+        if (!used[size_t(c)] && !incoming[size_t(c)] && next[size_t(c)] >= 0) walk(c);
+    for (int c : order)
+        if (!used[size_t(c)] && next[size_t(c)] >= 0) walk(c);
+    // Tangents that point against travel are turned; missing ones come
+    // from the chords.
+    for (auto &line : lines) {
+        const size_t n = line.size();
+        for (size_t k = 0; k < n; ++k) {
+            const CutPoint &a = line[k == 0 ? 0 : k - 1], &b = line[k + 1 < n ? k + 1 : n - 1];
+            double chord[3] = {b.p[0] - a.p[0], b.p[1] - a.p[1], b.p[2] - a.p[2]};
+            double *t = line[k].tangent;
+            const double dot = t[0] * chord[0] + t[1] * chord[1] + t[2] * chord[2];
+            if (t[0] == 0 && t[1] == 0 && t[2] == 0) {
+                const double len = std::sqrt(chord[0] * chord[0] + chord[1] * chord[1] + chord[2] * chord[2]);
+                if (len > 0)
+                    for (int c = 0; c < 3; ++c)
+                        t[c] = chord[c] / len;
+            } else if (dot < 0) {
+                for (int c = 0; c < 3; ++c)
+                    t[c] = -t[c];
+            }
+        }
+        // Consecutive points at the same place are kept once.
+        std::vector<CutPoint> kept;
+        for (const CutPoint &c : line) {
+            if (!kept.empty()) {
+                const double du = c.uv[0] - kept.back().uv[0], dv = c.uv[1] - kept.back().uv[1];
+                if (du * du + dv * dv <= 1e-24) continue;
+            }
+            kept.push_back(c);
+        }
+        line.swap(kept);
+    }
+    return 0;
+}
+
+// Hermite data of one stored line: column 6 the normalised chord length,
+// the tangents scaled to derivatives with respect to it.
+void addHermiteData(double *rec, int n) {
+    constexpr int S = KX_CONTOUR_STRIDE;
+    if (n == 1) {
+        rec[5] = 0;
+        rec[6] = rec[7] = rec[8] = 0;
+        return;
+    }
+    std::vector<double> cum(size_t(n), 0.0);
+    for (int i = 1; i < n; ++i) {
+        const double *a = rec + S * (i - 1), *b = rec + S * i;
+        cum[size_t(i)] =
+            cum[size_t(i - 1)] + std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                           (b[2] - a[2]) * (b[2] - a[2]));
+    }
+    const double L = cum[size_t(n - 1)];
+    for (int i = 0; i < n; ++i)
+        rec[S * i + 5] = L > 0 ? cum[size_t(i)] / L : double(i) / (n - 1);
+    rec[S * (n - 1) + 5] = 1.0;
+    for (int i = 0; i < n; ++i) {
+        double *r = rec + S * i;
+        const int ip = std::max(i - 1, 0), in = std::min(i + 1, n - 1);
+        const double *a = rec + S * ip, *b = rec + S * in;
+        const double dt = b[5] - a[5];
+        const double chord = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                       (b[2] - a[2]) * (b[2] - a[2]));
+        const double rate = dt > 0 ? chord / dt : 0.0;
+        // Arc length per unit of t is the line's length; a chord rate far
+        // below it marks a corner, where the tangent stays bounded.
+        const double m = L > 0 ? std::min(L, 3 * rate) : rate;
+        for (int c = 6; c < 9; ++c)
+            r[c] *= m;
+    }
+}
+
+// The contour trace (diagnostic number 1): "%contour.txt" in the
+// diagnostic folder, made anew for each evaluation and appended to around
+// each step.
+struct Trace {
+    std::string path;
+    explicit Trace(kx_OBJ o) {
+        if (!kx_IsDiagnosticObject(1)) return;
+        path = std::string(kx_GetDiagnosticFolder()) + "/%contour.txt";
+        std::remove(path.c_str());
+        FILE *f = std::fopen(path.c_str(), "wt");
+        if (!f) {
+            path.clear();
+            return;
+        }
+        char stamp[22], name[96];
+        kx_DateTime(sizeof stamp, stamp);
+        kx_GetObjectFullName(o, name);
+        std::fprintf(f, "%s  %s\n", stamp, name);
+        std::fclose(f);
+    }
+    bool on() const { return !path.empty(); }
+    template <class Fn> void append(Fn write) const {
+        if (!on()) return;
+        if (FILE *f = std::fopen(path.c_str(), "at")) {
+            write(f);
+            std::fclose(f);
+        }
+    }
+    void step(const char *what, kx_OBJ s, int q) const {
+        char name[96];
+        kx_GetObjectFullName(s, name);
+        append([&](FILE *f) { std::fprintf(f, what, name, q); });
+    }
+    void points(const std::vector<std::vector<CutPoint>> &lines) const {
+        append([&](FILE *f) {
+            size_t n = 0;
+            for (const auto &l : lines)
+                n += l.size();
+            std::fprintf(f, "Returned from kx_Contour   %d points\n", int(n));
+            std::fprintf(f, "pen   x       y       z        u     v           ut\n");
+            for (const auto &l : lines)
+                for (size_t i = 0; i < l.size(); ++i) {
+                    const CutPoint &c = l[i];
+                    std::fprintf(f, "%1d %7.3f %7.3f %7.3f", i == 0 ? 0 : 1, c.p[0], c.p[1], c.p[2]);
+                    std::fprintf(f, "   %6.3f %6.3f ", c.uv[0], c.uv[1]);
+                    std::fprintf(f, "   %6.3f %6.3f %6.3f\n", c.tangent[0], c.tangent[1], c.tangent[2]);
+                }
+        });
+    }
+    // The chain: per line its cut, cut index, line number and point count.
+    void chain(const TableChain *c) const {
+        append([&](FILE *f) {
+            std::fprintf(f, "Dump Table Chain:\n");
+            for (; c; c = c->next)
+                if (c->extras >= KX_CONTOUR_HEADER)
+                    std::fprintf(f, "%d %d %d %d\n", int(c->extra[1]), int(c->extra[0]), int(c->extra[3]),
+                                 c->columns);
+        });
+    }
+};
+
+// The field of a level and its value: 0 or an error code.
+struct Family {
+    int type = 0;
+    kx_OBJ cutter = nullptr; // support 0 of Contours, CvContours, NContours
+    Field base;              // set up once
+    bool lineCurve = false;  // CvContours along a line
+    double lineOrigin[3] = {0, 0, 0}, lineDir[3] = {0, 0, 1};
+};
+
+int setUpFamily(kx_OBJ o, Family &fam) {
+    fam.type = kx_GetObjectType(o);
+    switch (fam.type) {
+    case KX_TYPE_XCONTOURS:
+    case KX_TYPE_YCONTOURS:
+    case KX_TYPE_ZCONTOURS:
+        fam.base.imp.kind = fam.type - KX_TYPE_XCONTOURS + 1;
+        return 0;
+    case KX_TYPE_CONTOURS: {
+        fam.cutter = supportOf(o, 0);
+        if (!fam.cutter) return kx_ReportSupportError(o, fam.cutter);
+        if (!kx_IsSystemObject(fam.cutter) && !kx_ForceValidTable(fam.cutter))
+            return kx_ReportSupportError(o, fam.cutter);
+        const int rc = kx_MakeImplicitSurface(fam.cutter, &fam.base.imp);
+        if (rc == KX_ERR_SUPPORT_IN_ERROR) return kx_ReportSupportError(o, fam.cutter);
+        return rc;
+    }
+    case KX_TYPE_CVCONTOURS: {
+        fam.cutter = supportOf(o, 0);
+        if (!fam.cutter) return kx_ReportSupportError(o, fam.cutter);
+        if (kx_GetObjectType(fam.cutter) == KX_TYPE_LINE) {
+            const int rc = kx_EvalLine(fam.cutter, fam.lineOrigin, fam.lineDir);
+            if (rc == 1) return kx_ReportSupportError(o, fam.cutter);
+            if (rc == 2) return KX_ERR_PROJECTION_AXIS_ZERO;
+            fam.lineCurve = true;
+            fam.base.imp.kind = 0;
+            std::memcpy(fam.base.imp.origin, fam.lineOrigin, sizeof fam.lineOrigin);
+            std::memcpy(fam.base.imp.normal, fam.lineDir, sizeof fam.lineDir);
+            return 0;
+        }
+        if (!kx_ForceValidTable(fam.cutter)) return kx_ReportSupportError(o, fam.cutter);
+        return 0;
+    }
+    case KX_TYPE_NCONTOURS: {
+        fam.cutter = supportOf(o, 0);
+        double p[3];
+        if (!fam.cutter) return kx_ReportSupportError(o, fam.cutter);
+        const int rc = planeOfSupport(o, fam.cutter, p, fam.base.dir);
+        if (rc) return rc;
+        const double len = std::sqrt(fam.base.dir[0] * fam.base.dir[0] + fam.base.dir[1] * fam.base.dir[1] +
+                                     fam.base.dir[2] * fam.base.dir[2]);
+        if (!(len > 0)) return KX_ERR_PROJECTION_AXIS_ZERO;
+        for (double &c : fam.base.dir)
+            c /= len;
+        fam.base.kind = 1;
+        return 0;
+    }
+    default:
+        return KX_ERR_PROGRAM_MATH;
+    }
+}
+
+// The field of level value w on surface s: 0 or an error code.
+int levelField(kx_OBJ o, const Family &fam, kx_OBJ s, double w, Field &f) {
+    f = fam.base;
+    f.level = w;
+    if (fam.type == KX_TYPE_CVCONTOURS) {
+        double pd[6];
+        if (!kx_EvalCurve(fam.cutter, &w, 1, 0, 1, pd)) return kx_ReportSupportError(o, fam.cutter);
+        if (fam.lineCurve) {
+            // The plane normal to the line at the curve point of w.
+            double v = 0;
+            kx_EvalImplicitSurface(&fam.base.imp, pd, &v);
+            f.level = v;
+            return 0;
+        }
+        const double len = std::sqrt(pd[3] * pd[3] + pd[4] * pd[4] + pd[5] * pd[5]);
+        if (!(len > 0)) return KX_ERR_CVCONTOUR_CURVE_ZERO_TANGENT_PLANE;
+        f.imp.kind = 0;
+        for (int k = 0; k < 3; ++k) {
+            f.imp.origin[k] = pd[k];
+            f.imp.normal[k] = pd[3 + k] / len;
+        }
+        f.level = 0;
+        return 0;
+    }
+    if (f.kind == 0 && f.imp.kind >= 1 && f.imp.kind <= 3) {
+        // A level at the very top or bottom of the surface is moved inside
+        // by a millionth of the surface's size, so a flat bottom or a deck
+        // at the level still gives its line.
+        BBox box{};
+        if (kx_GetObjectBBox(s, &box)) {
+            const int a = f.imp.kind - 1;
+            const double e = 1e-6 * kx_GetObjectSize(s);
+            if (std::fabs(w - box.min[a]) <= e)
+                f.level = w + e;
+            else if (std::fabs(w - box.max[a]) <= e)
+                f.level = w - e;
+        }
+    }
+    return 0;
+}
+
+// Stores the lines of one cut as chain nodes: false when out of memory.
+bool storeCut(kx_OBJ o, int q, int cut, int surfaceIndex, const std::vector<std::vector<CutPoint>> &lines) {
+    int ln = 0;
+    for (const auto &line : lines) {
+        const int n = int(line.size());
+        if (n == 0) continue;
+        TableChain *node = kx_NewTableChainNode(&o->chain, n, KX_CONTOUR_HEADER + KX_CONTOUR_STRIDE * n, n);
+        if (!node) return false;
+        node->extra[0] = q;
+        node->extra[1] = cut;
+        node->extra[2] = surfaceIndex;
+        node->extra[3] = ln++;
+        double *rec = node->extra + KX_CONTOUR_HEADER;
+        for (int i = 0; i < n; ++i) {
+            const CutPoint &c = line[size_t(i)];
+            double *r = rec + KX_CONTOUR_STRIDE * i;
+            std::memcpy(r, c.p, sizeof c.p);
+            r[3] = c.uv[0];
+            r[4] = c.uv[1];
+            std::memcpy(r + 6, c.tangent, sizeof c.tangent);
+            std::memcpy(node->points + 3 * i, c.p, sizeof c.p);
+            kx_UpdateObjectBBoxFromPoint(o, c.p);
+        }
+        addHermiteData(rec, n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<kx_OBJ> plainSupports(kx_OBJ o) {
+    std::vector<kx_OBJ> r;
+    const int n = kx_NRealSups(o);
+    for (int i = 0; i < n; ++i) {
+        const s_RealSupItem *it = kx_GetObjectSupportItem(o, i);
+        if (it && it->kind == KXRS_SUPPORT) r.push_back(it->value.obj);
+    }
+    return r;
+}
+
+bool isContoursType(int type) { return type >= KX_TYPE_CONTOURS && type <= KX_TYPE_NCONTOURS; }
+
+int buildContours(kx_OBJ o) {
+    kx_FreeTableChain(o->chain);
+    o->chain = nullptr;
+    Family fam;
+    int rc = setUpFamily(o, fam);
+    if (rc) return rc;
+    double offset = 0, spacing = 0;
+    const Unit unit = fam.type == KX_TYPE_NCONTOURS ? Unit::None : Unit::Length;
+    rc = readReal(o, 0, unit, &offset);
+    if (!rc) rc = readReal(o, 1, unit, &spacing);
+    if (rc) return rc;
+    const int q0 = intOf(o, 0), q1 = intOf(o, 1), step = q1 >= q0 ? 1 : -1;
+    const bool firstIsCutter =
+        fam.type == KX_TYPE_CONTOURS || fam.type == KX_TYPE_CVCONTOURS || fam.type == KX_TYPE_NCONTOURS;
+    const std::vector<kx_OBJ> plain = plainSupports(o);
+    const Trace trace(o);
+    int cut = 0;
+    for (int k = firstIsCutter ? 1 : 0; k < int(plain.size()); ++k) {
+        kx_OBJ s = plain[size_t(k)];
+        if (!s || kx_IsSystemObject(s)) continue;
+        int nu = 0, nv = 0;
+        if (!kx_GetSurfaceTable(s, &nu, &nv)) {
+            kx_FreeTableChain(o->chain);
+            o->chain = nullptr;
+            return kx_ReportSupportError(o, s);
+        }
+        // Twice the table's divisions: lines between grid crossings are
+        // short enough for the Hermite curves through them.
+        nu = std::clamp(2 * nu, 8, 512);
+        nv = std::clamp(2 * nv, 8, 512);
+        const double size = std::max(kx_GetObjectSize(s), 1e-12);
+        for (int q = q0;; q += step) {
+            const double w = q * spacing + offset;
+            Field f;
+            rc = levelField(o, fam, s, w, f);
+            if (rc) return rc;
+            std::vector<std::vector<CutPoint>> lines;
+            trace.step("Calling kxContour. %s iq = %d\n", s, q);
+            rc = followCuts(s, f, nu, nv, size, lines);
+            if (rc == 1) return kx_ReportSupportError(o, s);
+            if (rc) return KX_ERR_PROJECTION_NO_CONVERGENCE;
+            trace.points(lines);
+            if (!lines.empty()) {
+                trace.step("Calling AddHermiteContourData. %s iq = %d\n", s, q);
+                if (!storeCut(o, q, cut, k, lines)) return KX_ERR_OUT_OF_MEMORY;
+                trace.append([](FILE *t) { std::fprintf(t, "Returned from AddHermiteContourData\n"); });
+                ++cut;
+            }
+            if (q == q1) break;
+        }
+    }
+    trace.chain(o->chain);
+    return 0;
+}
+
+int contoursChain(kx_OBJ o) {
+    const int rc = buildContours(o);
+    if (rc) {
+        kx_SetObjectError(o, rc);
+        return 0;
+    }
+    return 1;
+}
+
+// First chain node of a cut's line, null when none.
+const TableChain *contourLineNode(kx_OBJ o, int cut, int line) {
+    if (!o || kx_IsSystemObject(o) || !isContoursType(kx_GetObjectType(o))) return nullptr;
+    for (const TableChain *n = o->chain; n; n = n->next)
+        if (n->extras >= KX_CONTOUR_HEADER && int(n->extra[1]) == cut && int(n->extra[3]) == line) return n;
+    return nullptr;
+}
+
+void installContours() {
+    for (int type = KX_TYPE_CONTOURS; type <= KX_TYPE_NCONTOURS; ++type)
+        evaluatorsOf(type).chain = contoursChain;
+    cv::registerCurveEvaluator(KX_TYPE_CONTOURCURV, kx_EvalContourCurv);
+}
+
+} // namespace kxi::dv
+
+using namespace kxi;
+
+extern "C" {
+
+int kx_IsContourXYZ(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o)) return 0;
+    switch (kx_GetObjectType(o)) {
+    case KX_TYPE_XCONTOURS:
+        return 1;
+    case KX_TYPE_YCONTOURS:
+        return 2;
+    case KX_TYPE_ZCONTOURS:
+        return 3;
+    case KX_TYPE_CONTOURS:
+    case KX_TYPE_CVCONTOURS: {
+        kx_OBJ c = supportOf(o, 0);
+        double n[3] = {0, 0, 0};
+        if (kx_GetObjectType(o) == KX_TYPE_CONTOURS) {
+            ImplicitSurface imp{};
+            if (!c || kx_MakeImplicitSurface(c, &imp) != 0) return 0;
+            if (imp.kind >= 1 && imp.kind <= 3) return imp.kind;
+            if (imp.kind != 0) return 0;
+            std::memcpy(n, imp.normal, sizeof n);
+        } else {
+            double p[3];
+            if (!c || kx_GetObjectType(c) != KX_TYPE_LINE || kx_EvalLine(c, p, n) != 0) return 0;
+        }
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int k = 0; k < 3; ++k)
+            if (len > 0 && std::fabs(std::fabs(n[k]) / len - 1) < 1e-9) return k + 1;
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+TableChain *kx_MakeContoursTableChain(kx_OBJ o) {
+    if (!o || kx_IsSystemObject(o) || !dv::isContoursType(kx_GetObjectType(o))) return nullptr;
+    dv::contoursChain(o);
+    return o->chain;
+}
+
+int kx_GetTableChainNumNodes(kx_OBJ o) {
+    if (!kx_GetObjectTableChain(o) || !dv::isContoursType(kx_GetObjectType(o))) return 0;
+    int cuts = 0;
+    for (const TableChain *n = o->chain; n; n = n->next)
+        if (n->extras >= KX_CONTOUR_HEADER) cuts = std::max(cuts, int(n->extra[1]) + 1);
+    return cuts;
+}
+
+int kx_GetObjectTableChainNode(kx_OBJ o, int cut, int *index, int *lines, kx_OBJ *surface) {
+    const TableChain *first = dv::contourLineNode(o, cut, 0);
+    if (!first) return 0;
+    int count = 0;
+    for (const TableChain *n = first; n; n = n->next)
+        if (n->extras >= KX_CONTOUR_HEADER && int(n->extra[1]) == cut) ++count;
+    if (index) *index = int(first->extra[0]);
+    if (lines) *lines = count;
+    if (surface) {
+        const std::vector<kx_OBJ> plain = dv::plainSupports(o);
+        const int k = int(first->extra[2]);
+        *surface = k >= 0 && k < int(plain.size()) ? plain[size_t(k)] : nullptr;
+    }
+    return 1;
+}
+
+const double *kx_GetTableChainNodeLine(kx_OBJ o, int cut, int line, int *count, int *stride) {
+    const TableChain *n = dv::contourLineNode(o, cut, line);
+    if (count) *count = n ? n->columns : 0;
+    if (stride) *stride = KX_CONTOUR_STRIDE;
+    return n ? n->extra + KX_CONTOUR_HEADER : nullptr;
+}
+
+int kx_TableChainLineToHermite(kx_OBJ o, int node, int line, s_Array *list, s_Array *table) {
+    int c = 0, stride = 0;
+    const double *rec = kx_GetTableChainNodeLine(o, node, line, &c, &stride);
+    if (!rec || c < 1) return 0;
+    kx_Redim(list, 1, 0, c - 1);
+    kx_Redim(table, 3, 0, c - 1, 0, 1, 1, 3);
+    for (int i = 0; i < c; ++i) {
+        const double *r = rec + stride * i;
+        kx::A1(list, i) = r[5];
+        for (int k = 1; k <= 3; ++k) {
+            kx::A3(table, i, 0, k) = r[k - 1];
+            kx::A3(table, i, 1, k) = r[5 + k];
+        }
+    }
+    return 1;
+}
+
+} // extern "C"

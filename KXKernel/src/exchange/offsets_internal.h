@@ -1,0 +1,26 @@
+// Station outlines of the offsets: the transverse (y, z) nodes of one
+// station and the pieces that run through them, joined into a planar graph
+// and traced into closed outlines.
+#ifndef KXKERNEL_OFFSETS_INTERNAL_H
+#define KXKERNEL_OFFSETS_INTERNAL_H
+
+#include <vector>
+
+namespace kxi::offsets {
+
+struct Node {
+    int state = 1; // 1 live, 0 dead; the degree after the graph is built
+    double y = 0, z = 0;
+    int knuckle = 0;
+};
+
+using Piece = std::vector<int>; // node indices
+
+// Joins the pieces of one station (nodes shared) and traces the outer
+// boundary of every separate region. The outlines (nodes in walking order,
+// the first not repeated) replace the pieces; returns their number.
+int traceStationOutlines(double gap, std::vector<Node> &nodes, std::vector<Piece> &pieces);
+
+} // namespace kxi::offsets
+
+#endif

@@ -1,0 +1,338 @@
+// Station wireframe files (closed section loops, one polyline a station) and
+// their OFE conversion, the check that a point file can serve as one, and
+// the import of an OFE file back into a model as one curve a station.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kxkernel/access.h"
+#include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/model.h"
+#include "kxkernel/naming.h"
+#include "kxkernel/object.h"
+#include "kxkernel/offsets.h"
+#include "kxkernel/strutil.h"
+
+namespace {
+
+// A whole text line of any length without its line end; false at the end of
+// the file with nothing read.
+bool readLine(FILE *f, std::string &line) {
+    line.clear();
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (c == '\r') {
+            const int d = std::fgetc(f);
+            if (d != '\n' && d != EOF) std::ungetc(d, f);
+            break;
+        }
+        line.push_back(char(c));
+    }
+    return any;
+}
+
+// The blank-separated fields of a line (kx_AParse).
+std::vector<std::string> splitBlanks(const std::string &s) {
+    SDAS fields{0, nullptr};
+    int n = 0;
+    kx_AParse(s.c_str(), ' ', &n, &fields);
+    std::vector<std::string> r;
+    for (int i = 0; i < kx_GetSizeSDAS(&fields); ++i)
+        r.emplace_back(kx_GetAtSDASPtr(&fields, i) ? kx_GetAtSDASPtr(&fields, i) : "");
+    kx_RedimSDAS(&fields, 0);
+    return r;
+}
+
+bool toDouble(const std::string &s, double &v) {
+    char *end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return end && *end == 0 && !s.empty();
+}
+
+struct Pt {
+    double y, z;
+};
+
+// Writes the text to the path through a temporary file beside it.
+bool writeReplacing(const char *path, const std::string &text) {
+    std::string tmp = std::string(path) + ".XXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back(0);
+    const int fd = mkstemp(name.data());
+    if (fd < 0) return false;
+    FILE *f = fdopen(fd, "w");
+    if (!f) {
+        close(fd);
+        std::remove(name.data());
+        return false;
+    }
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!ok || !closed || std::rename(name.data(), path) != 0) {
+        std::remove(name.data());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_ReadFieldsLine(FILE *file, char *buf, int *count, SDAS *fields) {
+    if (count) *count = 0;
+    if (fields) kx_RedimSDAS(fields, 0);
+    std::string line;
+    if (!file || !readLine(file, line)) return 3;
+    line.push_back(' ');
+    if (buf) {
+        // The caller's buffer holds at most 100 characters and the end.
+        std::snprintf(buf, 101, "%s", line.c_str());
+    }
+    kx_AParse(line.c_str(), ' ', count, fields);
+    return 0;
+}
+
+int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
+    if (ends) kx_RedimSDAI(ends, 0);
+    if (!obj || !out) return KX_ERR_OUT_OF_RANGE;
+    const TableChain *chain = kx_GetObjectTableChain(obj);
+    if (!chain) return KX_ERR_SUPPORT_IN_ERROR;
+    const double tol = 0.0001 * kx_GetObjectSize(obj);
+    // Every row of every node is a polyline; the plane sections at one x
+    // are kept.
+    struct Section {
+        double x;
+        std::vector<Pt> pts;
+    };
+    std::vector<Section> kept;
+    for (const TableChain *n = chain; n; n = n->next)
+        for (int r = 0; r < n->rows; ++r) {
+            const double *p = n->points + size_t(r) * size_t(n->columns) * 3;
+            Section s{p[0], {}};
+            bool plane = true;
+            for (int i = 0; i < n->columns && plane; ++i) {
+                plane = p[3 * i] == s.x;
+                s.pts.push_back({p[3 * i + 1], p[3 * i + 2]});
+            }
+            if (plane && !s.pts.empty()) kept.push_back(std::move(s));
+        }
+    std::stable_sort(kept.begin(), kept.end(), [](const Section &a, const Section &b) { return a.x < b.x; });
+    const int pen = 3;
+    int lines = 0;
+    bool failed = false;
+    auto put = [&](int pn, double x, double y, double z) {
+        if (std::fprintf(out, "%3d %8.3f %8.3f %8.3f\n", pn, x, y, z) < 0) failed = true;
+        ++lines;
+    };
+    for (size_t k = 0; k < kept.size(); ++k) {
+        std::vector<Pt> p = kept[k].pts;
+        const double x = kept[k].x;
+        if (p.back().z < p.front().z) std::reverse(p.begin(), p.end());
+        const size_t n = p.size();
+        put(0, x, 0, p[0].z);
+        if (p[0].y > tol) put(pen, x, p[0].y, p[0].z);
+        for (size_t i = 1; i < n; ++i)
+            put(pen, x, p[i].y, p[i].z);
+        if (p[n - 1].y > tol) put(pen, x, 0, p[n - 1].z);
+        if (p[n - 1].y > tol) put(pen, x, -p[n - 1].y, p[n - 1].z);
+        for (size_t i = n - 1; i-- > 1;)
+            put(pen, x, -p[i].y, p[i].z);
+        if (p[0].y > tol) put(pen, x, -p[0].y, p[0].z);
+        put(pen, x, 0, p[0].z);
+        if (ends && (k + 1 == kept.size() || kept[k + 1].x != x)) kx_AppendToSDAI(ends, lines);
+    }
+    if (failed || std::fflush(out) != 0) return KX_ERR_DISK_WRITE;
+    return 0;
+}
+
+int kx_Qualify3DAforOffsets(const char *path, SDAI *ends) {
+    FILE *f = path ? std::fopen(path, "r") : nullptr;
+    if (!f) return 0;
+    struct Line {
+        bool start;
+        double x, y, z;
+    };
+    std::vector<Line> lines;
+    std::string s;
+    bool ok = true;
+    while (ok && readLine(f, s)) {
+        const std::vector<std::string> w = splitBlanks(s);
+        double pen = 0;
+        Line l{};
+        ok = w.size() == 4 && toDouble(w[0], pen) && toDouble(w[1], l.x) && toDouble(w[2], l.y) &&
+             toDouble(w[3], l.z);
+        l.start = ok && w[0] == "0";
+        lines.push_back(l);
+    }
+    std::fclose(f);
+    // The first line must start a polyline; a file without one does not qualify.
+    if (!ok || lines.empty() || !lines[0].start) return 0;
+    std::vector<int> starts;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].start) starts.push_back(int(i));
+    std::vector<int> lastLines;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const int a = starts[k], b = k + 1 < starts.size() ? starts[k + 1] - 1 : int(lines.size()) - 1;
+        const double x = lines[size_t(a)].x;
+        if (k > 0 && x < lines[size_t(starts[k - 1])].x) return 0;
+        double area = 0;
+        for (int i = a; i <= b; ++i) {
+            if (lines[size_t(i)].x != x) return 0;
+            if (i > a)
+                area += (lines[size_t(i)].z - lines[size_t(i - 1)].z) *
+                        (lines[size_t(i)].y + lines[size_t(i - 1)].y) / 2;
+        }
+        if (lines[size_t(b)].y != lines[size_t(a)].y || lines[size_t(b)].z != lines[size_t(a)].z || area < 0)
+            return 0;
+        lastLines.push_back(b + 1);
+    }
+    if (ends) {
+        kx_RedimSDAI(ends, 0);
+        for (int e : lastLines)
+            kx_AppendToSDAI(ends, e);
+    }
+    return 1;
+}
+
+int kx_FlotanWFtoOFE(const char *stationFile, SDAI *ends, const char *ofePath) {
+    FILE *in = stationFile ? std::fopen(stationFile, "r") : nullptr;
+    if (!in) return 1;
+    if (!ofePath || !*ofePath || !ends) {
+        std::fclose(in);
+        return 2;
+    }
+    const int ns = kx_GetSizeSDAI(ends);
+    long total = 0;
+    for (int i = 0, prev = 0; i < ns; ++i) {
+        const int c = kx_GetAtSDAI(ends, i) - prev;
+        prev = kx_GetAtSDAI(ends, i);
+        total += 1 + (c + 1) / 2;
+    }
+    std::string text;
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%ld test\n%d 0\n", total, ns);
+    text += buf;
+    int prev = 0;
+    bool readOk = true;
+    for (int i = 0; i < ns && readOk; ++i) {
+        const int c = kx_GetAtSDAI(ends, i) - prev, g = (c + 1) / 2;
+        prev = kx_GetAtSDAI(ends, i);
+        if (c < 1) {
+            readOk = false;
+            break;
+        }
+        for (int k = 0; k < c; ++k) {
+            std::string s;
+            double pen, x, y, z;
+            const std::vector<std::string> w = readLine(in, s) ? splitBlanks(s) : std::vector<std::string>{};
+            // A short or unreadable station file is refused rather than
+            // padded with repeats of its last line.
+            if (w.size() < 4 || !toDouble(w[0], pen) || !toDouble(w[1], x) || !toDouble(w[2], y) ||
+                !toDouble(w[3], z)) {
+                readOk = false;
+                break;
+            }
+            if (k == 0) {
+                std::snprintf(buf, sizeof buf, "%.1f  %d\n", x * 100, g);
+                text += buf;
+            }
+            if (k < g) {
+                std::snprintf(buf, sizeof buf, "%.1f  %.1f\n", z * 100, y * 100);
+                text += buf;
+            }
+        }
+    }
+    std::fclose(in);
+    if (!readOk) return KX_ERR_SYNTAX;
+    return writeReplacing(ofePath, text) ? 0 : 2;
+}
+
+int kx_ImportOFE(kx_MODEL model, const char *path, void *, void *, int layer) {
+    FILE *f = path ? std::fopen(path, "r") : nullptr;
+    if (!f) return 1;
+    if (!model) {
+        std::fclose(f);
+        return 1;
+    }
+    // Line 1 is not read; every later line gives its leading numbers.
+    std::string s;
+    readLine(f, s);
+    std::vector<std::vector<double>> rows;
+    while (readLine(f, s)) {
+        std::vector<double> r;
+        for (const std::string &w : splitBlanks(s)) {
+            double v;
+            if (!toDouble(w, v)) break;
+            r.push_back(v);
+        }
+        rows.push_back(std::move(r));
+    }
+    std::fclose(f);
+    size_t at = 0;
+    auto next = [&](double &a, double &b) {
+        if (at >= rows.size() || rows[at].size() < 2) return false;
+        a = rows[at][0];
+        b = rows[at][1];
+        ++at;
+        return true;
+    };
+    if (at >= rows.size() || rows[at].empty()) return KX_ERR_SYNTAX;
+    const double count = rows[at++][0];
+    if (count < 0 || count > double(rows.size())) return KX_ERR_SYNTAX;
+    const int pointType = kx_GetTypeNo("FramePoint"), curveType = kx_GetTypeNo("BCurve");
+    for (int st = 0; st < int(count); ++st) {
+        double x = 0, nd = 0;
+        if (!next(x, nd) || nd < 1 || nd > double(rows.size())) return KX_ERR_SYNTAX;
+        const int n = int(nd);
+        std::vector<kx_OBJ> pts;
+        for (int k = 0; k < n; ++k) {
+            double h = 0, hb = 0;
+            if (!next(h, hb)) return KX_ERR_SYNTAX;
+            char name[32];
+            if (!kx_MakeUniqueName(model, "P", name)) return KX_ERR_NAME_IN_USE;
+            SDAI ints{0, nullptr};
+            kx_AppendToSDAI(&ints, (k == 0 || k == n - 1) ? 3 : 1);
+            SDARS sr{0, 0, 0, nullptr};
+            kx_AppendSuppToSDARS(&sr, kx_DEFAULTOBJECT);
+            kx_AppendSuppToSDARS(&sr, kx_DEFAULTOBJECT);
+            kx_AppendRealToSDARS(&sr, x / 100);
+            kx_AppendRealToSDARS(&sr, hb / 100);
+            kx_AppendRealToSDARS(&sr, h / 100);
+            SDAS ss{0, nullptr};
+            kx_OBJ p = kx_ObjectConstruct(model, name, pointType, 14, 1, layer, 0.0, nullptr, 0, &ints, &sr,
+                                          &ss, nullptr);
+            if (!p) return KX_ERR_SYNTAX;
+            pts.push_back(p);
+        }
+        char name[32];
+        if (!kx_MakeUniqueName(model, "C", name)) return KX_ERR_NAME_IN_USE;
+        SDAI ints{0, nullptr};
+        for (int v : {std::max(n - 1, 1), 1, 1})
+            kx_AppendToSDAI(&ints, v);
+        SDARS sr{0, 0, 0, nullptr};
+        kx_AppendSuppToSDARS(&sr, kx_DEFAULTOBJECT);
+        for (kx_OBJ p : pts)
+            kx_AppendSuppToSDARS(&sr, p);
+        SDAS ss{0, nullptr};
+        int32_t *sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
+        if (!sizes) return KX_ERR_OUT_OF_MEMORY;
+        sizes[0] = n;
+        if (!kx_ObjectConstruct(model, name, curveType, 11, 1, layer, 0.0, nullptr, 0, &ints, &sr, &ss,
+                                sizes))
+            return KX_ERR_SYNTAX;
+    }
+    return 0;
+}
+
+} // extern "C"

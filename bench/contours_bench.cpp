@@ -1,0 +1,156 @@
+// Contours of a 20 x 20 bicubic hull-like surface: 21 waterlines cut again
+// after a change, a contour curve through one waterline, the drag of one
+// control point with the waterlines and the curve following it, and the
+// offsets (wireframe and OFE table) of 100 stations.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/offsets.h"
+
+namespace {
+
+// Supports-and-reals in pattern order: the leading objects, the reals, then
+// the listed objects (whose count is the list size).
+kx_OBJ make(kx_MODEL m, const char *name, const char *type, const std::vector<kx_OBJ> &objs,
+            const std::vector<double> &reals, const std::vector<int32_t> &ints,
+            const std::vector<kx_OBJ> &list = {}) {
+    SDAI si{0, nullptr};
+    for (int32_t v : ints)
+        kx_AppendToSDAI(&si, v);
+    SDARS sr{0, 0, 0, nullptr};
+    for (kx_OBJ o : objs)
+        kx_AppendSuppToSDARS(&sr, o);
+    for (double r : reals)
+        kx_AppendRealToSDARS(&sr, r);
+    for (kx_OBJ o : list)
+        kx_AppendSuppToSDARS(&sr, o);
+    SDAS ss{0, nullptr};
+    int32_t *sz = nullptr;
+    if (!list.empty()) {
+        sz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
+        sz[0] = int32_t(list.size());
+    }
+    return kx_ObjectConstruct(m, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
+}
+
+struct Scene {
+    kx_MODEL model = nullptr;
+    kx_OBJ hull = nullptr, waterlines = nullptr, stations = nullptr, curve = nullptr, dragged = nullptr;
+};
+
+Scene buildScene() {
+    kx_AccessInit(nullptr);
+    Scene s;
+    s.model = kx_CreateModel("Bench", nullptr);
+    kx_SetModelSymmetry(s.model, 1, 0, 1, 0, 0, 0);
+    kx_SetLayerState(s.model, 0, 1);
+    char name[32];
+    SDARS sr{0, 0, 0, nullptr};
+    SDAI si{0, nullptr};
+    for (int32_t v : {8, 1, 8, 1, 0, 3, 3, 20})
+        kx_AppendToSDAI(&si, v);
+    for (int j = 0; j < 20; ++j)
+        for (int i = 0; i < 20; ++i) {
+            // Length along x, a rounded section from the keel to the sheer.
+            const double x = 100.0 * i / 19, a = M_PI / 2 * j / 19;
+            const double beam = 8.0 * (1.0 - 0.6 * std::pow(2.0 * i / 19 - 1, 2));
+            std::snprintf(name, sizeof name, "P%d_%d", i, j);
+            SDARS pr{0, 0, 0, nullptr};
+            SDAI pi{0, nullptr};
+            SDAS ps{0, nullptr};
+            kx_AppendRealToSDARS(&pr, x);
+            kx_AppendRealToSDARS(&pr, beam * std::sin(a));
+            kx_AppendRealToSDARS(&pr, 6.0 - 6.0 * std::cos(a));
+            kx_OBJ p = kx_ObjectConstruct(s.model, name, kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0, nullptr, 0,
+                                          &pi, &pr, &ps, nullptr);
+            if (i == 10 && j == 10) s.dragged = p;
+            kx_AppendSuppToSDARS(&sr, p);
+        }
+    SDAS ss{0, nullptr};
+    int32_t *sz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
+    sz[0] = 400;
+    s.hull = kx_ObjectConstruct(s.model, "Hull", kx_GetTypeNo("BSurf"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr,
+                                &ss, sz);
+    s.waterlines = make(s.model, "WL", "ZContours", {}, {0.0, 0.3}, {0, 20}, {s.hull});
+    s.stations = make(s.model, "ST", "XContours", {}, {0.0, 1.0}, {0, 99}, {s.hull});
+    s.curve = make(s.model, "CC", "ContourCurv", {kx_DEFAULTOBJECT, s.waterlines, kx_PLANEX0OBJECT}, {-3.0},
+                   {32, 1, 0, 10});
+    return s;
+}
+
+void done(Scene &s) {
+    kx_DestroyModel(s.model);
+    kx_AccessDone();
+}
+
+void BM_Waterlines(benchmark::State &state) {
+    Scene s = buildScene();
+    if (!kx_ForceValidTable(s.waterlines)) state.SkipWithError("the waterlines do not evaluate");
+    for (auto _ : state) {
+        kx_InvalidateObject(s.waterlines);
+        benchmark::DoNotOptimize(kx_ForceValidTable(s.waterlines));
+    }
+    done(s);
+}
+BENCHMARK(BM_Waterlines)->Unit(benchmark::kMillisecond);
+
+void BM_ContourCurve(benchmark::State &state) {
+    Scene s = buildScene();
+    if (!kx_ForceValidTable(s.curve)) state.SkipWithError("the contour curve does not evaluate");
+    for (auto _ : state) {
+        kx_InvalidateObject(s.curve);
+        benchmark::DoNotOptimize(kx_ForceValidTable(s.curve));
+    }
+    done(s);
+}
+BENCHMARK(BM_ContourCurve)->Unit(benchmark::kMillisecond);
+
+// One drag step: a control point moves, the hull, its waterlines and the
+// contour curve are evaluated again.
+void BM_DragWithWaterlines(benchmark::State &state) {
+    Scene s = buildScene();
+    if (!kx_ForceValidTable(s.curve)) state.SkipWithError("the contour curve does not evaluate");
+    double y = 0;
+    kx_GetObjectReal(s.dragged, 1, &y);
+    int k = 0;
+    for (auto _ : state) {
+        kx_SetObjectReal(s.dragged, 1, y + 0.01 * (k++ % 7));
+        kx_InvalidateObjectAndDependencies(s.dragged);
+        benchmark::DoNotOptimize(kx_ForceValidTable(s.waterlines) && kx_ForceValidTable(s.curve));
+    }
+    done(s);
+}
+BENCHMARK(BM_DragWithWaterlines)->Unit(benchmark::kMillisecond);
+
+void BM_OffsetsOf100Stations(benchmark::State &state) {
+    Scene s = buildScene();
+    if (!kx_ForceValidTable(s.stations)) state.SkipWithError("the stations do not evaluate");
+    kx_SetObjectVis(s.waterlines, 0);
+    for (auto _ : state) {
+        FILE *wf = std::tmpfile(), *out = std::tmpfile();
+        SDAI ends{0, nullptr}, bad{0, nullptr}, kn{0, nullptr};
+        SDAF badX{0, nullptr};
+        int w = 0, st = 0, mp = 0, ln = 0;
+        const int rc = kx_Make3DAofOffsets(s.model, 0.01, 1, 0, wf, &ends, &w, &bad, &badX, &kn);
+        if (rc == 0)
+            kx_SaveOffsets(s.model, wf, &ends, &kn, nullptr, out, 3, "BENCH", 1, &st, &mp, &ln, nullptr,
+                           nullptr);
+        else
+            state.SkipWithError("no offsets");
+        std::fclose(wf);
+        std::fclose(out);
+        kx_RedimSDAI(&ends, 0);
+        kx_RedimSDAI(&bad, 0);
+        kx_RedimSDAI(&kn, 0);
+        kx_RedimSDAF(&badX, 0);
+    }
+    done(s);
+}
+BENCHMARK(BM_OffsetsOf100Stations)->Unit(benchmark::kMillisecond);
+
+} // namespace

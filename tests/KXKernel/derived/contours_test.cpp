@@ -1,0 +1,381 @@
+// Contours objects and contour curves: waterlines of an exact sphere are
+// circles of radius sqrt(R^2 - z^2), stations of a cylinder are straight,
+// levels run in the order asked, a level at the top of a surface still cuts
+// it; contour curves join lines end to end with breaks at the arc-length
+// fractions of the joints, follow the mirror's orientation rule, and reach
+// every error code of the type.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "derived/derived_support.h"
+#include "kxkernel/contours.h"
+#include "support/roundtrip.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using dtest::V3;
+using kxtest::build;
+using kxtest::point;
+
+constexpr double R = 2;
+
+class ContoursTest : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+    }
+    // Contours of a type over surfaces: levels q0..q1 at q * spacing + offset.
+    kx_OBJ contours(const char *type, std::vector<kxtest::Arg> lead, int q0, int q1, double offset,
+                    double spacing, const std::vector<kx_OBJ> &surfaces) {
+        std::vector<kxtest::Arg> args = lead;
+        args.emplace_back(offset);
+        args.emplace_back(spacing);
+        for (kx_OBJ s : surfaces)
+            args.emplace_back(s);
+        return build(model, sb->name("C").c_str(), type, args, {q0, q1}, {int32_t(surfaces.size())});
+    }
+    kx_OBJ curve(kx_OBJ c, int index, kx_OBJ mirror = kx_DEFAULTOBJECT, int type = 0, double logTol = -3) {
+        return build(model, sb->name("CC").c_str(), "ContourCurv", {kx_DEFAULTOBJECT, c, mirror, logTol},
+                     {8, 1, type, index});
+    }
+    // Every stored point of every cut at cut index q.
+    std::vector<V3> cutPoints(kx_OBJ c, int q, int *lineCount = nullptr) {
+        std::vector<V3> r;
+        int lines = 0;
+        for (int n = 0; n < kx_GetTableChainNumNodes(c); ++n) {
+            int index = 0, nl = 0;
+            EXPECT_TRUE(kx_GetObjectTableChainNode(c, n, &index, &nl, nullptr));
+            if (index != q) continue;
+            lines += nl;
+            for (int l = 0; l < nl; ++l) {
+                int count = 0, stride = 0;
+                const double *rec = kx_GetTableChainNodeLine(c, n, l, &count, &stride);
+                EXPECT_NE(rec, nullptr);
+                for (int i = 0; rec && i < count; ++i)
+                    r.push_back({rec[stride * i], rec[stride * i + 1], rec[stride * i + 2]});
+            }
+        }
+        if (lineCount) *lineCount = lines;
+        return r;
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+TEST_F(ContoursTest, WaterlinesOfASphereAreCirclesOfTheRightRadius) {
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    kx_OBJ z = contours("ZContours", {}, 1, 3, 0.0, 0.5, {sphere});
+    ASSERT_EQ(dtest::tableError(z), 0);
+    EXPECT_EQ(kx_IsContourXYZ(z), 3);
+    ASSERT_EQ(kx_GetTableChainNumNodes(z), 3);
+    for (int q = 1; q <= 3; ++q) {
+        const double h = 0.5 * q, r = std::sqrt(R * R - h * h);
+        int lines = 0;
+        const std::vector<V3> pts = cutPoints(z, q, &lines);
+        EXPECT_EQ(lines, 1);
+        ASSERT_GE(pts.size(), 8u);
+        for (const V3 &p : pts) {
+            EXPECT_NEAR(p.z, h, 1e-9);
+            EXPECT_NEAR(std::hypot(p.x, p.y), r, 1e-9);
+        }
+        // The quarter circle runs from one meridian plane to the other.
+        const V3 a = pts.front(), b = pts.back();
+        EXPECT_NEAR(std::min(std::fabs(a.x), std::fabs(a.y)), 0, 1e-9);
+        EXPECT_NEAR(std::min(std::fabs(b.x), std::fabs(b.y)), 0, 1e-9);
+    }
+    // The same cuts through a tilted Contours plane: z' = (z - x)/sqrt 2
+    // cuts the sphere in circles of radius sqrt(R^2 - w^2) about w n.
+    kx_OBJ tilted =
+        build(model, "T", "Plane3",
+              {point(model, "T0", 0, 0, 0), point(model, "T1", 0, 1, 0), point(model, "T2", 1, 0, 1)});
+    kx_OBJ c = contours("Contours", {tilted}, 0, 1, 0.3, 0.4, {sphere});
+    ASSERT_EQ(dtest::tableError(c), 0);
+    for (int q = 0; q <= 1; ++q) {
+        const double w = 0.3 + 0.4 * q;
+        const std::vector<V3> pts = cutPoints(c, q);
+        ASSERT_FALSE(pts.empty());
+        for (const V3 &p : pts) {
+            EXPECT_NEAR(std::fabs(p.z - p.x) / std::sqrt(2.0), w, 1e-9);
+            EXPECT_NEAR(dtest::norm(p), R, 1e-9);
+        }
+    }
+}
+
+TEST_F(ContoursTest, StationsOfACylinderAreStraightAndLevelsRunAsAsked) {
+    kx_OBJ cyl = sb->cylinderQuarter(R, 3, 8);
+    // Integers 5 and 2 give the levels 5, 4, 3, 2 at x = 0.25 q.
+    kx_OBJ x = contours("XContours", {}, 5, 2, 0.0, 0.25, {cyl});
+    ASSERT_EQ(dtest::tableError(x), 0);
+    ASSERT_EQ(kx_GetTableChainNumNodes(x), 4);
+    for (int n = 0; n < 4; ++n) {
+        int index = 0, lines = 0;
+        kx_OBJ s = nullptr;
+        ASSERT_TRUE(kx_GetObjectTableChainNode(x, n, &index, &lines, &s));
+        EXPECT_EQ(index, 5 - n);
+        EXPECT_EQ(s, cyl);
+        const double xv = 0.25 * index;
+        for (const V3 &p : cutPoints(x, index)) {
+            EXPECT_NEAR(p.x, xv, 1e-9);
+            EXPECT_NEAR(p.y, std::sqrt(R * R - xv * xv), 1e-9);
+        }
+    }
+    // A curve through the station runs along z from 0 to 3 by arc length.
+    kx_OBJ cc = curve(x, 4, kx_PLANEZ0OBJECT);
+    ASSERT_EQ(dtest::tableError(cc), 0);
+    const dtest::Rows r = dtest::curveAt(cc, dtest::uniform(6), 1);
+    ASSERT_TRUE(r.ok);
+    for (size_t i = 0; i < r.p.size(); ++i) {
+        EXPECT_NEAR(r.p[i].z, 3.0 * double(i) / 6, 1e-6);
+        EXPECT_NEAR(r.d1[i].z, 3.0, 1e-4);
+    }
+    EXPECT_EQ(kx_NumCurveBreaks(cc, -1), 0);
+}
+
+TEST_F(ContoursTest, ALevelAtTheTopOfASurfaceStillCutsIt) {
+    kx_OBJ bump = sb->bsurf({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 1}}, 2, 1, 1);
+    kx_OBJ top = contours("ZContours", {}, 2, 2, 0.0, 0.5, {bump});
+    ASSERT_EQ(dtest::tableError(top), 0);
+    EXPECT_FALSE(cutPoints(top, 2).empty());
+}
+
+TEST_F(ContoursTest, ContourCurveOfASphereWaterlineIsOrientedByTheMirror) {
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    kx_OBJ z = contours("ZContours", {}, 0, 3, 0.0, 0.5, {sphere});
+    const double h = 1.0, r = std::sqrt(R * R - h * h);
+    for (int type : {0, 1}) {
+        // Type 0 runs towards larger x (the mirror's value), type 1 towards smaller.
+        kx_OBJ cc = curve(z, 2, kx_PLANEX0OBJECT, type);
+        ASSERT_EQ(dtest::tableError(cc), 0) << type;
+        const dtest::Rows rows = dtest::curveAt(cc, dtest::uniform(16), 1);
+        ASSERT_TRUE(rows.ok);
+        for (size_t i = 0; i < rows.p.size(); ++i) {
+            EXPECT_NEAR(rows.p[i].z, h, 1e-9);
+            EXPECT_NEAR(std::hypot(rows.p[i].x, rows.p[i].y), r, 2e-5);
+            // Arc length: the speed is the quarter circle's length.
+            EXPECT_NEAR(dtest::norm(rows.d1[i]), M_PI * r / 2, 2e-3 * r);
+        }
+        EXPECT_NEAR(rows.p.front().x, type == 0 ? 0 : r, 1e-9);
+        EXPECT_NEAR(rows.p.back().x, type == 0 ? r : 0, 1e-9);
+    }
+}
+
+TEST_F(ContoursTest, LinesOfThreeSurfacesJoinWithBreaksAtTheirArcLengthFractions) {
+    // Lengths 1, 2, 1: joints at 1/4 and 3/4; the middle patch is turned
+    // so its line runs backward.
+    kx_OBJ a = sb->plane(0, 0, 1, 1, 0);
+    kx_OBJ b = sb->bsurf({{0, 3, 0}, {1, 3, 0}, {0, 1, 0}, {1, 1, 0}}, 2, 1, 1);
+    kx_OBJ c = sb->plane(0, 3, 1, 1, 0);
+    kx_OBJ x = contours("XContours", {}, 1, 1, 0.0, 0.5, {a, b, c});
+    kx_OBJ cc = curve(x, 1, kx_PLANEY0OBJECT);
+    ASSERT_EQ(dtest::tableError(cc), 0) << kx_GetObjectError(cc);
+    ASSERT_EQ(kx_NumCurveBreaks(cc, -1), 2);
+    EXPECT_NEAR(kx_GetCurveBreak(cc, -1, 1)->t, 0.25, 1e-9);
+    EXPECT_NEAR(kx_GetCurveBreak(cc, -1, 2)->t, 0.75, 1e-9);
+    EXPECT_NEAR(kx_GetCurveBreak(cc, -1, 1)->value[1], 1.0, 1e-9);
+    const dtest::Rows r = dtest::curveAt(cc, dtest::uniform(8), 1);
+    ASSERT_TRUE(r.ok);
+    for (size_t i = 0; i < r.p.size(); ++i) {
+        EXPECT_NEAR(r.p[i].y, 4.0 * double(i) / 8, 1e-9);
+        EXPECT_NEAR(r.p[i].x, 0.5, 1e-12);
+    }
+}
+
+TEST_F(ContoursTest, ContourCurveErrorCodes) {
+    kx_OBJ a = sb->plane(0, 0, 1, 1, 0);
+    kx_OBJ gapped = sb->plane(0, 1.01, 1, 1, 0);
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    // A bowl: its level z = 0 is a closed loop.
+    kx_OBJ bowl = sb->bsurf({{-1, -1, 1},
+                             {0, -1, 1},
+                             {1, -1, 1},
+                             {-1, 0, 1},
+                             {0, 0, -5},
+                             {1, 0, 1},
+                             {-1, 1, 1},
+                             {0, 1, 1},
+                             {1, 1, 1}},
+                            3, 2, 2);
+    kx_OBJ xgap = contours("XContours", {}, 1, 1, 0.0, 0.5, {a, gapped});
+    kx_OBJ zs = contours("ZContours", {}, 0, 10, 0.0, 0.5, {sphere});
+    kx_OBJ zb = contours("ZContours", {}, 0, 0, 0.0, 0.5, {bowl});
+    kx_OBJ a3 = point(model, "A3", 1, 1, 1);
+    kx_OBJ failing =
+        contours("Contours", {build(model, "BP", "Plane3", {a3, a3, a3})}, 0, 1, 0.0, 0.5, {sphere});
+    struct Case {
+        kx_OBJ contours;
+        int index;
+        int error;
+    } cases[] = {
+        {xgap, 1, KX_ERR_CONTOURCURV_SEPARATE_CONTOUR_CUTS_DO},
+        {zs, 11, KX_ERR_CONTOURCURV_SPECIFIED_INDEX_OUTSIDE},
+        {zs, -1, KX_ERR_CONTOURCURV_SPECIFIED_INDEX_OUTSIDE},
+        {zs, 9, KX_ERR_CONTOUCURV_CUT_SPECIFIED_INDEX_NO},
+        {zb, 0, KX_ERR_CONTOURCURV_CONTOUR_SPECIFIED_INDEX},
+        {failing, 0, KX_ERR_SUPPORT_IN_ERROR},
+    };
+    for (const Case &c : cases) {
+        kx_OBJ cc = curve(c.contours, c.index);
+        EXPECT_EQ(dtest::tableError(cc), c.error) << c.index;
+    }
+    kx_OBJ cc = curve(xgap, 1);
+    ASSERT_EQ(dtest::tableError(cc), KX_ERR_CONTOURCURV_SEPARATE_CONTOUR_CUTS_DO);
+    const char *details = kx_GetObjectErrorDetails(cc);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(std::string(details).rfind("19 -2.000 -3.000 ", 0), 0u) << details;
+    // A looser tolerance joins the same lines.
+    EXPECT_EQ(dtest::tableError(curve(xgap, 1, kx_DEFAULTOBJECT, 0, -1)), 0);
+}
+
+TEST_F(ContoursTest, CuttingFamiliesAlongCurvesAboutPointsAndByNormalAngle) {
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    kx_OBJ cyl = sb->cylinderQuarter(R, 3, 8);
+    // Planes normal to a line at its points: a line along x of length 2
+    // with levels at its parameters 0.25 and 0.5 cuts at x = 0.5 and 1.
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 2, 0, 0);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    kx_OBJ onLine = contours("CvContours", {line}, 1, 2, 0.0, 0.25, {cyl});
+    ASSERT_EQ(dtest::tableError(onLine), 0);
+    EXPECT_EQ(kx_IsContourXYZ(onLine), 1);
+    // The same planes from a B-spline curve that is not a line.
+    kx_OBJ curve =
+        build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, a, point(model, "M", 1, 0, 0), b}, {8, 1, 2}, {3});
+    kx_OBJ onCurve = contours("CvContours", {curve}, 1, 2, 0.0, 0.25, {cyl});
+    ASSERT_EQ(dtest::tableError(onCurve), 0);
+    EXPECT_EQ(kx_IsContourXYZ(onCurve), 0);
+    for (kx_OBJ c : {onLine, onCurve})
+        for (int q = 1; q <= 2; ++q) {
+            const std::vector<V3> pts = cutPoints(c, q);
+            ASSERT_FALSE(pts.empty());
+            for (const V3 &p : pts) {
+                EXPECT_NEAR(p.x, 0.5 * q, 1e-9);
+                EXPECT_NEAR(std::hypot(p.x, p.y), R, 1e-9);
+            }
+        }
+    // Spheres about a point: |p - P| = 2.5 with P = (0, 0, -1) meets the
+    // sphere at z = (2.5^2 - 5) / 2.
+    kx_OBJ P = point(model, "PC", 0, 0, -1);
+    kx_OBJ about = contours("Contours", {P}, 5, 5, 0.0, 0.5, {sphere});
+    ASSERT_EQ(dtest::tableError(about), 0);
+    for (const V3 &p : cutPoints(about, 5)) {
+        EXPECT_NEAR(p.z, 0.625, 1e-9);
+        EXPECT_NEAR(dtest::norm(p - V3{0, 0, -1}), 2.5, 1e-9);
+    }
+    // Normal angle: the sphere's normal makes 60 degrees with z on z = R/2.
+    kx_OBJ byAngle = contours("NContours", {kx_PLANEZ0OBJECT}, 2, 2, 0.0, 30.0, {sphere});
+    ASSERT_EQ(dtest::tableError(byAngle), 0);
+    const std::vector<V3> ring = cutPoints(byAngle, 2);
+    ASSERT_FALSE(ring.empty());
+    for (const V3 &p : ring) {
+        EXPECT_NEAR(p.z, R / 2, 1e-6);
+        EXPECT_NEAR(dtest::norm(p), R, 1e-9);
+    }
+}
+
+TEST_F(ContoursTest, ContoursErrorCodes) {
+    kx_OBJ cyl = sb->cylinderQuarter(R, 3, 8);
+    kx_OBJ a = point(model, "A", 1, 1, 1);
+    kx_OBJ flatLine = build(model, "L0", "Line", {kx_DEFAULTOBJECT, a, a}, {8, 1});
+    kx_OBJ stuck = build(model, "BC0", "BCurve", {kx_DEFAULTOBJECT, a, a, a}, {8, 1, 2}, {3});
+    kx_OBJ badPlane = build(model, "BP", "Plane3", {a, a, a});
+    struct Case {
+        kx_OBJ c;
+        int error;
+    } cases[] = {
+        {contours("CvContours", {flatLine}, 0, 1, 0.0, 0.5, {cyl}), KX_ERR_PROJECTION_AXIS_ZERO},
+        {contours("CvContours", {stuck}, 0, 1, 0.0, 0.5, {cyl}), KX_ERR_CVCONTOUR_CURVE_ZERO_TANGENT_PLANE},
+        {contours("Contours", {badPlane}, 0, 1, 0.0, 0.5, {cyl}), KX_ERR_SUPPORT_IN_ERROR},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(c.c, nullptr);
+        EXPECT_EQ(dtest::tableError(c.c), c.error);
+    }
+}
+
+TEST_F(ContoursTest, ContourTraceWritesEachStep) {
+    char dir[] = "/tmp/kxctrXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    SDAI traces{0, nullptr};
+    kx_AppendToSDAI(&traces, 1);
+    kx_SetDiagnosticPrint(dir, &traces);
+    kx_OBJ z = contours("ZContours", {}, 1, 2, 0.0, 0.5, {sb->sphereOctant(R, 8)});
+    ASSERT_EQ(dtest::tableError(z), 0);
+    kx_SetDiagnosticPrint(nullptr, nullptr);
+    kx_RedimSDAI(&traces, 0);
+    const std::string path = std::string(dir) + "/%contour.txt";
+    FILE *f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f))
+        text += buf;
+    std::fclose(f);
+    std::remove(path.c_str());
+    rmdir(dir);
+    const std::string first = text.substr(0, text.find('\n'));
+    EXPECT_NE(first.find(std::string("  ZContours ") + kx_GetObjectName(z)), std::string::npos) << first;
+    size_t calls = 0;
+    for (size_t at = 0; (at = text.find("Calling kxContour. NURBSurf ", at)) != std::string::npos; ++at)
+        ++calls;
+    EXPECT_EQ(calls, 2u);
+    EXPECT_NE(text.find("iq = 2\nReturned from kx_Contour   "), std::string::npos);
+    EXPECT_NE(text.find("Returned from AddHermiteContourData\n"), std::string::npos);
+    EXPECT_NE(text.find("Dump Table Chain:\n"), std::string::npos);
+}
+
+TEST(ChainContourLines, GreedyMatchingOrdersAndSignsTheLines) {
+    // Line 1: (2,0)->(3,0); line 2: (1,0)->(0,0) (backward); line 3: (1,0)->(2,0).
+    const double e[6][3] = {{2, 0, 0}, {3, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    s_Array ends;
+    kx_InitializeArray(&ends, 1);
+    kx_Redim(&ends, 2, 0, 5, 1, 3);
+    for (int i = 0; i < 6; ++i)
+        for (int c = 0; c < 3; ++c)
+            kx::A2(&ends, i, c + 1) = e[i][c];
+    SDAI order{0, nullptr};
+    double gap = -1;
+    int row = -1;
+    EXPECT_EQ(kx_ChainContourLines(&ends, 1e-3, &order, &gap, &row), 0);
+    ASSERT_EQ(kx_GetSizeSDAI(&order), 3);
+    // Line 1 is met once and its end is free: the chain starts there and
+    // runs it backward, then line 3 backward and line 2 forward.
+    std::vector<int> got;
+    for (int k = 0; k < 3; ++k)
+        got.push_back(kx_GetAtSDAI(&order, k));
+    EXPECT_EQ(got, (std::vector<int>{-1, -3, 2}));
+    EXPECT_EQ(gap, 0.0);
+    kx_RedimSDAI(&order, 0);
+    kx_Redim(&ends, 0);
+}
+
+TEST_F(ContoursTest, ContoursAndCurvesReadBackTheSame) {
+    kx_OBJ sphere = sb->sphereOctant(R, 8);
+    kx_OBJ z = contours("ZContours", {}, 1, 3, 0.0, 0.5, {sphere});
+    kx_OBJ cc = curve(z, 2, kx_PLANEX0OBJECT);
+    ASSERT_EQ(dtest::tableError(cc), 0);
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        kx_SetObjectFormatted(o, 1);
+    kx_MODEL back = nullptr;
+    kxtest::SaveAndReadBack(model, "contours.vz2", &back);
+    ASSERT_NE(back, nullptr);
+    const auto names = kxtest::ObjectsByName(back);
+    kx_OBJ z2 = names.at(kx_GetObjectName(z)), cc2 = names.at(kx_GetObjectName(cc));
+    ASSERT_EQ(kx_GetTableChainNumNodes(z2), 3);
+    const std::vector<V3> a = cutPoints(z, 2), b = cutPoints(z2, 2);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        dtest::expectNear(a[i], b[i], 1e-12);
+    const dtest::Rows r1 = dtest::curveAt(cc, dtest::uniform(5), 0),
+                      r2 = dtest::curveAt(cc2, dtest::uniform(5), 0);
+    ASSERT_TRUE(r1.ok && r2.ok);
+    for (size_t i = 0; i < r1.p.size(); ++i)
+        dtest::expectNear(r1.p[i], r2.p[i], 1e-12);
+}
+
+} // namespace

@@ -1,0 +1,578 @@
+// Offsets: the stations of a box barge become rectangular outlines in the
+// offsets wireframe; the offsets table's three layouts written from a small
+// wireframe match their golden text; failures are reported, never written
+// as a table; a station without outline is left out and the rest follow.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "derived/derived_support.h"
+#include "kxkernel/contours.h"
+#include "kxkernel/offsets.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+
+std::string readAll(FILE *f) {
+    std::string s;
+    std::rewind(f);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    return s;
+}
+
+FILE *fileWith(const std::string &text) {
+    FILE *f = std::tmpfile();
+    std::fputs(text.c_str(), f);
+    std::rewind(f);
+    return f;
+}
+
+struct Sdai {
+    SDAI a{0, nullptr};
+    Sdai(std::initializer_list<int> v = {}) {
+        for (int x : v)
+            kx_AppendToSDAI(&a, x);
+    }
+    ~Sdai() { kx_RedimSDAI(&a, 0); }
+    std::vector<int> values() const {
+        std::vector<int> r;
+        for (int i = 0; i < kx_GetSizeSDAI(&a); ++i)
+            r.push_back(kx_GetAtSDAI(&a, i));
+        return r;
+    }
+};
+
+class OffsetsTest : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        kx_SetDateTimeStamp("01-Jan-2026  12:00:00");
+        kx_SetLayerState(model, 0, 1);
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+    }
+    void TearDown() override {
+        kx_SetDateTimeStamp(nullptr);
+        KernelTest::TearDown();
+    }
+    // The starboard half of a box barge of length Lx, half-breadth b and
+    // depth D (keel on the centre plane at z = 0), cut by stations at
+    // x = 0, 1, ..., Lx.
+    kx_OBJ boxBarge(double Lx, double b, double D) {
+        kx_OBJ hull =
+            sb->bsurf({{0, 0, 0}, {Lx, 0, 0}, {0, b, 0}, {Lx, b, 0}, {0, b, D}, {Lx, b, D}}, 2, 1, 1);
+        return build(model, "ST", "XContours", {0.0, 1.0, hull}, {0, int(Lx)}, {1});
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+TEST_F(OffsetsTest, BoxBargeStationsAreClosedRectangles) {
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    kx_OBJ st = boxBarge(10, 2, 1.5);
+    ASSERT_EQ(dtest::tableError(st), 0);
+    SDAH q{0, nullptr};
+    EXPECT_EQ(kx_ContoursQualifyingForOffsets(model, &q), 1);
+    EXPECT_EQ(kx_GetAtSDAH(&q, 0), st);
+    kx_RedimSDAH(&q, 0);
+
+    FILE *wf = std::tmpfile();
+    Sdai ends, bad, knuckles;
+    SDAF badX{0, nullptr};
+    int warnings = -1;
+    ASSERT_EQ(kx_Make3DAofOffsets(model, 0.01, 1, 0, wf, &ends.a, &warnings, &bad.a, &badX, &knuckles.a), 0);
+    EXPECT_EQ(warnings, 0);
+    EXPECT_TRUE(bad.values().empty());
+    // Eleven stations of one outline each, from the keel out along the
+    // starboard side, over the deck and back down the port side: a closed
+    // rectangle of area 2 b D.
+    const std::vector<int> e = ends.values();
+    ASSERT_EQ(e.size(), 11u);
+    const int perStation = e[0];
+    std::rewind(wf);
+    for (int s = 0; s <= 10; ++s) {
+        EXPECT_EQ(e[size_t(s)], perStation * (s + 1));
+        std::vector<std::array<double, 2>> yz;
+        for (int k = 0; k < perStation; ++k) {
+            int pen = -1;
+            double x, y, z;
+            ASSERT_EQ(std::fscanf(wf, "%d %lf %lf %lf", &pen, &x, &y, &z), 4);
+            EXPECT_EQ(pen, k == 0 ? 0 : 3);
+            EXPECT_NEAR(x, s, 2e-5);
+            const bool onSide = std::fabs(std::fabs(y) - 2) < 1e-3 && z > -1e-3 && z < 1.5 + 1e-3;
+            const bool onFlat = (std::fabs(z) < 1e-3 || std::fabs(z - 1.5) < 1e-3) && std::fabs(y) < 2 + 1e-3;
+            EXPECT_TRUE(onSide || onFlat) << y << " " << z;
+            yz.push_back({y, z});
+        }
+        EXPECT_NEAR(yz.front()[0], 0, 1e-9);
+        EXPECT_NEAR(yz.front()[1], 0, 1e-9);
+        EXPECT_GT(yz[1][0], 0); // starboard first
+        double area = 0;
+        for (size_t k = 1; k < yz.size(); ++k)
+            area += (yz[k - 1][0] + yz[k][0]) * (yz[k][1] - yz[k - 1][1]) / 2;
+        EXPECT_NEAR(area, 6.0, 1e-6);
+    }
+    // The OFE table: the starboard half from the keel round to the deck's
+    // centre, heights and half-breadths in hundredths.
+    FILE *out = std::tmpfile();
+    int stations = 0, maxPoints = 0, lines = 0;
+    ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, nullptr, out, 3, "BARGE", 1, &stations,
+                             &maxPoints, &lines, nullptr, nullptr),
+              0);
+    EXPECT_EQ(stations, 11);
+    const std::string text = readAll(out);
+    char head[8];
+    std::snprintf(head, sizeof head, "%6i ", lines);
+    EXPECT_EQ(
+        text.rfind(std::string(head) + "Made by VEZRA from model BARGE  01-Jan-2026  12:00:00\n11 0\n", 0),
+        0u);
+    std::rewind(out);
+    char title[128];
+    ASSERT_NE(std::fgets(title, sizeof title, out), nullptr);
+    int n = 0, zero = -1;
+    ASSERT_EQ(std::fscanf(out, "%d %d", &n, &zero), 2);
+    ASSERT_EQ(n, 11);
+    int counted = 1;
+    for (int s = 0; s < n; ++s) {
+        double X = 0;
+        int g = 0;
+        ASSERT_EQ(std::fscanf(out, "%lf %d", &X, &g), 2);
+        EXPECT_NEAR(X, 100.0 * s, 0.06);
+        EXPECT_EQ(g, maxPoints);
+        counted += 1 + g;
+        std::vector<std::array<double, 2>> zy(static_cast<size_t>(g));
+        for (auto &p : zy)
+            ASSERT_EQ(std::fscanf(out, "%lf %lf", &p[0], &p[1]), 2);
+        EXPECT_NEAR(zy.front()[0], 0, 0.06);
+        EXPECT_NEAR(zy.front()[1], 0, 0.06);
+        EXPECT_NEAR(zy.back()[0], 150, 0.06);
+        EXPECT_NEAR(zy.back()[1], 0, 0.06);
+        EXPECT_NEAR(zy[zy.size() - 2][1], 200, 0.06);
+        for (const auto &p : zy)
+            EXPECT_TRUE(p[1] > -0.06 && p[1] < 200.06 && p[0] > -0.06 && p[0] < 150.06);
+    }
+    EXPECT_EQ(counted, lines);
+    std::fclose(out);
+    std::fclose(wf);
+    kx_RedimSDAF(&badX, 0);
+}
+
+TEST_F(OffsetsTest, MissingOrCuttingNothingGivesTheResultCodes) {
+    FILE *wf = std::tmpfile();
+    Sdai ends, bad;
+    SDAF badX{0, nullptr};
+    int warnings = 0;
+    EXPECT_EQ(kx_Make3DAofOffsets(model, 0.01, 0, 0, wf, &ends.a, &warnings, &bad.a, &badX, nullptr), 1);
+    // Stations beyond the hull cut nothing.
+    kx_OBJ hull = sb->plane(0, 0, 1, 1, 0);
+    build(model, "FAR", "XContours", {5.0, 1.0, hull}, {0, 2}, {1});
+    EXPECT_EQ(kx_Make3DAofOffsets(model, 0.01, 0, 0, wf, &ends.a, &warnings, &bad.a, &badX, nullptr), 2);
+    EXPECT_EQ(readAll(wf), "");
+    std::fclose(wf);
+}
+
+// A small wireframe: station 1 at X = 1 is a closed loop across the centre
+// plane, station 2 at X = 2 lies wholly at negative y, station 3 at X = 3
+// never reaches the centre plane, station 4 at X = 10 starts on it.
+const char *kWire = "  0 1.0 -1.0 0.5\n"
+                    "  3 1.0 1.0 0.5\n"
+                    "  3 1.0 1.0 2.0\n"
+                    "  3 1.0 -1.0 2.0\n"
+                    "  3 1.0 -1.0 0.5\n"
+                    "  0 2.0 -1.0 0.0\n"
+                    "  3 2.0 -2.0 1.0\n"
+                    "  0 3.0 1.0 1.0\n"
+                    "  3 3.0 2.0 2.0\n"
+                    "  0 10.0 0.0 0.0\n"
+                    "  3 10.0 1.0 1.0\n"
+                    "  3 10.0 0.0 0.0\n";
+
+TEST_F(OffsetsTest, ThreeLayoutsOfASmallWireframe) {
+    kx_SetModelUnits(model, 2);
+    const Sdai ends{5, 7, 9, 12}, knuckles{3, 8};
+    struct Case {
+        int layout;
+        int places;
+        const char *golden;
+        int lines, maxPoints;
+    } cases[] = {
+        {1, 3,
+         "    16 Made by VEZRA from model HULL  01-Jan-2026  12:00:00\n"
+         "4 0\n"
+         "   100.0   4\n"
+         "    50.0      0.0\n"
+         "    50.0    100.0\n"
+         "   200.0    100.0\n"
+         "   200.0      0.0\n"
+         "   200.0   1\n"
+         "     0.0      0.0\n"
+         "   300.0   4\n"
+         "   100.0      0.0\n"
+         "   100.0    100.0\n"
+         "   200.0    200.0\n"
+         "   100.0      0.0\n"
+         "  1000.0   2\n"
+         "     0.0      0.0\n"
+         "   100.0    100.0\n",
+         16, 4},
+        {2, 2,
+         "OF4\n"
+         "       Made by VEZRA from model HULL  01-Jan-2026  12:00:00\n"
+         "0\n"
+         " 1.000  ?\n"
+         "4\n"
+         "    1.00 0     1.00   5\n"
+         "   0 ~~    0.50    -1.00\n"
+         "   2 ~~    0.50     1.00\n"
+         "   2 ~~    2.00     1.00\n"
+         "   2 ~~    2.00    -1.00\n"
+         "   2 ~~    0.50    -1.00\n"
+         "    2.00 0     2.00   2\n"
+         "   0 ~~    0.00    -1.00\n"
+         "   2 ~~    1.00    -2.00\n"
+         "    3.00 0     3.00   2\n"
+         "   0 ~~    1.00     1.00\n"
+         "   2 ~~    2.00     2.00\n"
+         "    4.00 0    10.00   3\n"
+         "   0 ~~    0.00     0.00\n"
+         "   2 ~~    1.00     1.00\n"
+         "   2 ~~    0.00     0.00\n",
+         16, 5},
+        {3, 5,
+         "  4\n"
+         "   1.000\n"
+         "   4\n"
+         "   0.000    0.500    0\n"
+         "   1.000    0.500    0\n"
+         "   1.000    2.000    1\n"
+         "   0.000    2.000    0\n"
+         "   2.000   1\n"
+         "   0.000    0.000    0\n"
+         "   3.000\n"
+         "   4\n"
+         "   0.000    1.000    0\n"
+         "   1.000    1.000    1\n"
+         "   2.000    2.000    0\n"
+         "   0.000    1.000    0\n"
+         "  10.000\n"
+         "   2\n"
+         "   0.000    0.000    0\n"
+         "   1.000    1.000    0\n",
+         16, 4},
+    };
+    for (const Case &c : cases) {
+        FILE *wf = fileWith(kWire), *out = std::tmpfile();
+        int stations = 0, maxPoints = 0, lines = 0, ratio = -1;
+        double place[3] = {-1, -1, -1};
+        ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, nullptr, out, c.places, "HULL", c.layout,
+                                 &stations, &maxPoints, &lines, &ratio, place),
+                  0);
+        EXPECT_EQ(readAll(out), c.golden) << c.layout;
+        EXPECT_EQ(stations, 4);
+        EXPECT_EQ(lines, c.lines) << c.layout;
+        EXPECT_EQ(maxPoints, c.maxPoints) << c.layout;
+        // Intervals 1, 1, 7: the ratio rule fails around X = 3.
+        EXPECT_EQ(ratio, c.layout == 3 ? 1 : 0);
+        EXPECT_EQ(place[0], c.layout == 3 ? 3.0 : 0.0);
+        std::fclose(wf);
+        std::fclose(out);
+    }
+}
+
+TEST_F(OffsetsTest, OmittedAndEmptyStationsAreLeftOutAndFailuresWriteNothing) {
+    // Station 2 is omitted; an empty station (no outline) sits between 3 and 4.
+    const Sdai ends{5, 7, 9, 9, 12}, knuckles, omit{2};
+    FILE *wf = fileWith(kWire), *out = std::tmpfile();
+    int stations = 0, maxPoints = 0, lines = 0;
+    ASSERT_EQ(kx_SaveOffsets(model, wf, &ends.a, &knuckles.a, &omit.a, out, 3, "HULL", 1, &stations,
+                             &maxPoints, &lines, nullptr, nullptr),
+              0);
+    const std::string text = readAll(out);
+    EXPECT_EQ(stations, 5);
+    EXPECT_EQ(text.substr(text.find('\n') + 1, 4), "3 0\n");
+    EXPECT_EQ(text.find("   200.0   1\n"), std::string::npos);
+    EXPECT_NE(text.find("  1000.0   2\n"), std::string::npos);
+    std::fclose(wf);
+    std::fclose(out);
+
+    struct Case {
+        const char *wire;
+        std::vector<int> ends;
+        int layout;
+        int rc;
+    } cases[] = {
+        {"  0 1.0 1.0 x\n", {1}, 1, KX_ERR_SYNTAX},     // an unreadable line
+        {kWire, {5, 20}, 1, KX_ERR_SYNTAX},             // ends beyond the file
+        {kWire, {3, 2}, 2, KX_ERR_SYNTAX},              // ends going back
+        {kWire, {5, 7, 9, 12}, 4, KX_ERR_OUT_OF_RANGE}, // no such layout
+    };
+    for (const Case &c : cases) {
+        Sdai e;
+        for (int v : c.ends)
+            kx_AppendToSDAI(&e.a, v);
+        FILE *w = fileWith(c.wire), *o = std::tmpfile();
+        EXPECT_EQ(kx_SaveOffsets(model, w, &e.a, nullptr, nullptr, o, 3, "HULL", c.layout, &stations,
+                                 &maxPoints, &lines, nullptr, nullptr),
+                  c.rc);
+        EXPECT_EQ(readAll(o), "");
+        std::fclose(w);
+        std::fclose(o);
+    }
+    // An output that cannot be written reports the failure.
+    FILE *w = fileWith(kWire), *ro = std::fopen("/dev/null", "r");
+    ASSERT_NE(ro, nullptr);
+    const Sdai e4{5, 7, 9, 12};
+    EXPECT_EQ(kx_SaveOffsets(model, w, &e4.a, nullptr, nullptr, ro, 3, "HULL", 1, &stations, &maxPoints,
+                             &lines, nullptr, nullptr),
+              KX_ERR_DISK_WRITE);
+    std::fclose(w);
+    std::fclose(ro);
+}
+
+} // namespace
+
+namespace {
+
+// Files of these suites live in one private folder, removed at exit.
+std::string scratchPath(const char *name) {
+    struct Folder {
+        std::string dir;
+        Folder() {
+            char tmpl[] = "/tmp/kxoffXXXXXX";
+            if (mkdtemp(tmpl)) dir = tmpl;
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    };
+    static Folder folder;
+    return folder.dir + "/" + name;
+}
+
+void writeText(const std::string &path, const std::string &text) {
+    FILE *f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+std::string readText(const std::string &path) {
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f) return "<missing>";
+    std::string s = readAll(f);
+    std::fclose(f);
+    return s;
+}
+
+TEST_F(OffsetsTest, StationWireframeConvertsToOfeAndImportsBack) {
+    // Half sections of a box barge without symmetry: keel on the centre
+    // plane, the deck edge off it.
+    kx_OBJ st = boxBarge(10, 2, 1.5);
+    ASSERT_EQ(dtest::tableError(st), 0);
+    const std::string wfPath = scratchPath("barge.3da"), ofePath = scratchPath("barge.ofe");
+    FILE *wf = std::fopen(wfPath.c_str(), "w");
+    Sdai ends;
+    ASSERT_EQ(kx_WFObjectToFlotanWF(st, wf, &ends.a), 0);
+    std::fclose(wf);
+    // n points with one end off the centre plane: 2n + 1 lines a station.
+    int n = 0, stride = 0;
+    ASSERT_NE(kx_GetTableChainNodeLine(st, 0, 0, &n, &stride), nullptr);
+    const std::vector<int> e = ends.values();
+    ASSERT_EQ(e.size(), 11u);
+    for (size_t k = 0; k < e.size(); ++k)
+        EXPECT_EQ(e[k], int(k + 1) * (2 * n + 1));
+    Sdai qualified;
+    EXPECT_EQ(kx_Qualify3DAforOffsets(wfPath.c_str(), &qualified.a), 1);
+    EXPECT_EQ(qualified.values(), e);
+
+    ASSERT_EQ(kx_FlotanWFtoOFE(wfPath.c_str(), &ends.a, ofePath.c_str()), 0);
+    const std::string ofe = readText(ofePath);
+    const int g = (2 * n + 1 + 1) / 2;
+    EXPECT_EQ(ofe.substr(0, ofe.find('\n')), std::to_string(11 * (1 + g)) + " test");
+    EXPECT_NE(ofe.find("\n1000.0  " + std::to_string(g) + "\n0.0  0.0\n"), std::string::npos);
+    EXPECT_NE(ofe.find("\n150.0  0.0\n"), std::string::npos); // the deck's centre ends each half
+
+    const int before = kx_NObjects(model);
+    ASSERT_EQ(kx_ImportOFE(model, ofePath.c_str(), nullptr, nullptr, 3), 0);
+    EXPECT_EQ(kx_NObjects(model), before + 11 * (g + 1));
+    int curves = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+        if (kx_GetObjectType(o) != KX_TYPE_BCURVE) continue;
+        ++curves;
+        EXPECT_EQ(kx_GetObjectLayer(o), 3);
+        const dtest::Rows r = dtest::curveAt(o, {0.0, 1.0}, 0);
+        ASSERT_TRUE(r.ok) << kx_GetObjectError(o);
+        EXPECT_NEAR(r.p[0].y, 0, 1e-9);
+        EXPECT_NEAR(r.p[0].z, 0, 1e-9);
+        EXPECT_NEAR(r.p[1].y, 0, 1e-9);
+        EXPECT_NEAR(r.p[1].z, 1.5, 1e-9);
+        EXPECT_NEAR(r.p[0].x, r.p[1].x, 1e-12);
+    }
+    EXPECT_EQ(curves, 11);
+}
+
+TEST_F(OffsetsTest, PointFilesThatQualifyAsStationWireframes) {
+    struct Case {
+        const char *text;
+        int qualifies;
+    } cases[] = {
+        {"0 1 0 0\n3 1 1 0\n3 1 1 1\n3 1 0 0\n0 2 0 0\n3 2 1 0\n3 2 0 0\n", 1},
+        {"0 1 0 0\n3 1 1 0\n3 1 0 0\n", 1},          // a degenerate loop encloses nothing
+        {"0 1 0 0\n3 1 1 0\n3 1 1 1\n", 0},          // not closed
+        {"0 1 0 0\n3 1 1 1\n3 1 1 0\n3 1 0 0\n", 0}, // clockwise
+        {"0 1 0 0\n3 1 1\n3 1 0 0\n", 0},            // a line of three fields
+        {"0 2 0 0\n3 2 0 0\n0 1 0 0\n3 1 0 0\n", 0}, // x decreasing
+        {"0 1 0 0\n3 1.5 1 0\n3 1 0 0\n", 0},        // x changes inside a polyline
+        {"3 1 0 0\n", 0},                            // no polyline starts
+        {"", 0},
+    };
+    for (const Case &c : cases) {
+        const std::string p = scratchPath("q.3da");
+        writeText(p, c.text);
+        EXPECT_EQ(kx_Qualify3DAforOffsets(p.c_str(), nullptr), c.qualifies) << c.text;
+    }
+    EXPECT_EQ(kx_Qualify3DAforOffsets(scratchPath("none.3da").c_str(), nullptr), 0);
+}
+
+TEST_F(OffsetsTest, OfeConversionRefusesShortStationFiles) {
+    const std::string wf = scratchPath("seven.3da"), ofe = scratchPath("seven.ofe");
+    writeText(wf, "0 4 0 0\n3 4 1 0\n3 4 1 1\n3 4 0 1\n3 4 -1 1\n3 4 -1 0\n3 4 0 0");
+    Sdai seven{7}, eight{8};
+    ASSERT_EQ(kx_FlotanWFtoOFE(wf.c_str(), &seven.a, ofe.c_str()), 0);
+    // c = 7 lines give g = 4 points; the last line has no line end.
+    EXPECT_EQ(readText(ofe), "5 test\n1 0\n400.0  4\n0.0  0.0\n0.0  100.0\n100.0  100.0\n100.0  0.0\n");
+    std::remove(ofe.c_str());
+    EXPECT_EQ(kx_FlotanWFtoOFE(wf.c_str(), &eight.a, ofe.c_str()), KX_ERR_SYNTAX);
+    EXPECT_EQ(readText(ofe), "<missing>");
+    EXPECT_EQ(kx_FlotanWFtoOFE(scratchPath("none.3da").c_str(), &seven.a, ofe.c_str()), 1);
+    EXPECT_EQ(kx_ImportOFE(model, scratchPath("none.ofe").c_str(), nullptr, nullptr, 0), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The wireframe's stations: per station its outlines, each a list of
+// (pen, y, z) lines.
+struct WireLine {
+    int pen;
+    double x, y, z;
+};
+std::vector<std::vector<WireLine>> stationsOf(FILE *wf, const std::vector<int> &ends) {
+    std::rewind(wf);
+    std::vector<std::vector<WireLine>> r;
+    int prev = 0;
+    for (int e : ends) {
+        r.emplace_back();
+        for (int k = prev; k < e; ++k) {
+            WireLine l{};
+            if (std::fscanf(wf, "%d %lf %lf %lf", &l.pen, &l.x, &l.y, &l.z) != 4) return r;
+            r.back().push_back(l);
+        }
+        prev = e;
+    }
+    return r;
+}
+
+class OutlinesTest : public OffsetsTest {
+protected:
+    // A closed rectangular tube along x from x0 to x1 over y0..y1, z0..z1.
+    kx_OBJ tube(double y0, double y1, double z0, double z1, double x0 = 0, double x1 = 10) {
+        const double c[5][2] = {{y0, z0}, {y1, z0}, {y1, z1}, {y0, z1}, {y0, z0}};
+        kxtest::Net pts;
+        for (const auto &p : c) {
+            pts.push_back({x0, p[0], p[1]});
+            pts.push_back({x1, p[0], p[1]});
+        }
+        return sb->bsurf(pts, 2, 1, 1);
+    }
+    int make(int deck, std::vector<std::vector<WireLine>> &st, Sdai &bad, int &warnings) {
+        FILE *wf = std::tmpfile();
+        Sdai ends;
+        SDAF badX{0, nullptr};
+        const int rc =
+            kx_Make3DAofOffsets(model, 0.01, deck, 0, wf, &ends.a, &warnings, &bad.a, &badX, nullptr);
+        st = stationsOf(wf, ends.values());
+        std::fclose(wf);
+        kx_RedimSDAF(&badX, 0);
+        return rc;
+    }
+};
+
+TEST_F(OutlinesTest, TwoHullsGiveTwoOutlinesAndASkegInsideIsDropped) {
+    kx_OBJ a = tube(1, 2, 0, 1), b = tube(4, 5, 0, 1), skeg = tube(1.4, 1.6, 0.2, 0.4);
+    build(model, "ST", "XContours", {0.0, 1.0, a, b, skeg}, {0, 10}, {3});
+    std::vector<std::vector<WireLine>> st;
+    Sdai bad;
+    int warnings = -1;
+    ASSERT_EQ(make(0, st, bad, warnings), 0);
+    EXPECT_EQ(warnings, 0);
+    EXPECT_TRUE(bad.values().empty());
+    ASSERT_EQ(st.size(), 11u);
+    for (const auto &lines : st) {
+        int outlines = 0;
+        for (const WireLine &l : lines) {
+            if (l.pen == 0)
+                ++outlines;
+            else
+                EXPECT_EQ(l.pen, 3);
+            EXPECT_FALSE(l.y > 1.3 && l.y < 1.7 && l.z > 0.15 && l.z < 0.45) << l.y << " " << l.z;
+        }
+        EXPECT_EQ(outlines, 2);
+    }
+}
+
+TEST_F(OutlinesTest, HalfSectionsWithoutMirrorOrDeckAreSuspectAndWarnings) {
+    // Stations at x = 4 and 6 of a hull 10 long: fewer than 10, spaced more
+    // than a tenth of the length, far from both ends.
+    kx_OBJ hull = sb->bsurf({{0, 0, 0}, {10, 0, 0}, {0, 2, 0}, {10, 2, 0}, {0, 2, 1}, {10, 2, 1}}, 2, 1, 1);
+    build(model, "ST", "XContours", {0.0, 2.0, hull}, {2, 3}, {1});
+    std::vector<std::vector<WireLine>> st;
+    Sdai bad;
+    int warnings = 0;
+    ASSERT_EQ(make(0, st, bad, warnings), 0);
+    EXPECT_EQ(warnings, 1 | 2 | 4 | 8 | 16);
+    EXPECT_EQ(bad.values(), (std::vector<int>{1, 2}));
+    ASSERT_EQ(st.size(), 2u);
+    // Walked out along the section and back: a spur without area, pen 12.
+    for (const auto &lines : st) {
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0].pen, 0);
+        EXPECT_EQ(lines[1].pen, 12);
+        EXPECT_NEAR(lines.front().y, lines.back().y, 1e-12);
+        EXPECT_NEAR(lines.front().z, lines.back().z, 1e-12);
+    }
+}
+
+TEST_F(OutlinesTest, MirroredLengthGivesTwinStations) {
+    kx_SetModelSymmetry(model, 1, 1, 0, 0, 0, 0);
+    kx_OBJ a = tube(0, 1, 0, 1, -10, 10);
+    build(model, "ST", "XContours", {0.0, 5.0, a}, {0, 1}, {1});
+    std::vector<std::vector<WireLine>> st;
+    Sdai bad;
+    int warnings = 0;
+    ASSERT_EQ(make(0, st, bad, warnings), 0);
+    // x = 0 takes both images into one station, whose duplicate outline
+    // goes; x = 5 has its twin at -5.
+    ASSERT_EQ(st.size(), 3u);
+    EXPECT_NEAR(st[0][0].x, -5, 1e-9);
+    EXPECT_NEAR(st[1][0].x, 0, 1e-9);
+    EXPECT_NEAR(st[2][0].x, 5, 1e-9);
+    for (const auto &lines : st) {
+        int outlines = 0;
+        for (const WireLine &l : lines)
+            outlines += l.pen == 0;
+        EXPECT_EQ(outlines, 1);
+    }
+}
+
+} // namespace
