@@ -52,6 +52,8 @@
 #include "tabulated.h"
 #include "developables.h"
 #include "derived_surfaces.h"
+#include "contours.h"
+#include "offsets.h"
 #include "geodesics.h"
 #include "fitted.h"
 
