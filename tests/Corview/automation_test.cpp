@@ -120,7 +120,8 @@ TEST_F(AutomationTest, ReadsTheModelTheHydrostaticsProgramNeeds) {
     EXPECT_EQ(Get(model, QStringLiteral("FullName")).toString(), QFileInfo(modelFile).canonicalFilePath());
     EXPECT_EQ(Get(model, QStringLiteral("Units")).toInt(), 2);
     EXPECT_EQ(Get(model, QStringLiteral("Comment")).toString(),
-              QStringLiteral("A small work boat: six stations, keel, chine and sheer lines (half hull)."));
+              QStringLiteral("A small work boat: six stations lofted into a half hull and mirrored, with "
+                             "transom, deck, shell, sections and a seam."));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Get(model, QStringLiteral("CGData"), {QVariant::fromValue<qint16>(i)}).toDouble(), 0.0)
             << i;
