@@ -8,6 +8,7 @@
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/roundtrip.h"
 
 namespace {
 
@@ -78,6 +79,35 @@ TEST_F(Examples, TheWorkBoatHull) {
     ASSERT_NE(uv, nullptr);
     EXPECT_NEAR(kx::A3(uv, 0, 0, 1), 0.1, 1e-9);
     EXPECT_NEAR(kx::A3(uv, n, 0, 2), 0.55, 1e-9);
+    // Written and read back, every object evaluates to the same tables.
+    auto valueOf = [](kx_OBJ o) {
+        kxtest::Evaluated e;
+        e.ok = kx_ForceValidTable(o);
+        e.error = kx_GetObjectError(o);
+        int nu = 0, nv = 0;
+        if (const s_Array *t = kx_GetSurfaceTable(o, &nu, &nv)) {
+            for (int i = 0; i <= nu; ++i)
+                for (int j = 0; j <= nv; ++j)
+                    for (int c = 1; c <= 3; ++c)
+                        e.v.push_back(kx::A3(t, i, j, c));
+        } else if (const s_Array *c = kx_GetCurveTable(o, &nu)) {
+            for (int i = 0; i <= nu; ++i)
+                for (int k = 1; k <= 3; ++k)
+                    e.v.push_back(kx::A3(c, i, 0, k));
+        } else {
+            double p[3];
+            if (kx_EvalPoint(o, p)) e.v.assign(p, p + 3);
+        }
+        return e;
+    };
+    std::map<std::string, kxtest::Evaluated> before;
+    for (auto &[name, o] : kxtest::ObjectsByName(m))
+        before[name] = valueOf(o);
+    kx_MODEL back = nullptr;
+    kxtest::SaveAndReadBack(m, "workboat.vz2", &back);
+    ASSERT_NE(back, nullptr);
+    kxtest::ExpectSameEvaluation(before, back, valueOf, 1e-12);
+    kx_DestroyModel(back);
     kx_DestroyModel(m);
 }
 
