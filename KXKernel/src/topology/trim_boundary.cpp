@@ -173,14 +173,19 @@ int fillSegment(kx_OBJ o, kx_OBJ base, kx_OBJ sup, TrimSegment *s) {
     return 1;
 }
 
-// Polygon of a loop's points in order (exact consecutive duplicates
-// skipped), counter-clockwise.
+// Polygon of a loop's points in order, counter-clockwise. Consecutive
+// duplicates are skipped; the ends of joined segments agree only to
+// rounding, so points closer than 1e-12 count as duplicates (a sliver edge
+// between them would otherwise "cross" its neighbours' neighbours).
 void loopPolygon(TrimLoop &l, Polygon *poly) {
     kx_AllocatePolygon(poly);
     std::vector<std::pair<double, double>> pts;
+    auto same = [](const std::pair<double, double> &a, double u, double v) {
+        return std::hypot(a.first - u, a.second - v) <= 1e-12;
+    };
     for (const LoopPoint &p : l.points())
-        if (pts.empty() || pts.back().first != p.u || pts.back().second != p.v) pts.emplace_back(p.u, p.v);
-    while (pts.size() > 1 && pts.front() == pts.back()) pts.pop_back();
+        if (pts.empty() || !same(pts.back(), p.u, p.v)) pts.emplace_back(p.u, p.v);
+    while (pts.size() > 1 && same(pts.front(), pts.back().first, pts.back().second)) pts.pop_back();
     kx_Redim(&poly->vertices, 2, 0, int(pts.size()) - 1, 0, 1);
     for (size_t i = 0; i < pts.size(); ++i) {
         kx::A2(&poly->vertices, int(i), 0) = pts[i].first;
@@ -221,8 +226,9 @@ bool selfCrosses(Polygon &p) {
             pt(i + 1, b);
             pt(j, c);
             pt(j + 1, d);
-            const int code = kx_IntersectEdges2D(a, b, c, d);
-            if (code == kx_EDGES_CROSS || code == kx_EDGES_IDENTICAL) return true;
+            // Edges that are not neighbours may not even touch: a loop that
+            // passes twice through a point crosses itself there.
+            if (kx_IntersectEdges2D(a, b, c, d) != kx_EDGES_APART) return true;
         }
     return false;
 }
