@@ -22,6 +22,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
 #include "topology/trim_internal.h"
 #include "topology/topology_install.h"
 
@@ -96,6 +97,85 @@ void trimSurfBBox(kx_OBJ o, const TrimBoundary &b) {
     box.valid = any ? 1 : 0;
 }
 
+// One polyline as a chain node of one row.
+void appendLine(kx_OBJ o, const std::vector<double> &xyz) {
+    const int n = int(xyz.size() / 3);
+    if (n < 2) return;
+    TableChain *node = kx_NewTableChainNode(&o->chain, n, 0, n);
+    if (node) std::copy(xyz.begin(), xyz.end(), node->points);
+}
+
+// The pieces of the iso-line at parameter a (direction 0: constant u) that
+// lie inside the trimmed region, each sampled with step 1/w and evaluated on
+// the base. False when the base cannot be evaluated.
+bool clipIsoLine(kx_OBJ o, kx_OBJ base, const TrimBoundary &b, int dir, double a, int w,
+                 std::vector<std::vector<double>> &lines) {
+    const int along = 1 - dir; // the coordinate that varies
+    const int M = kx_UBound(&b.uv, 1);
+    struct Crossing {
+        double t;
+        int mark;
+    };
+    std::vector<Crossing> xs;
+    for (int k = 0; k < b.starts.count; ++k) {
+        const int first = b.starts.data[k];
+        const int last = (k + 1 < b.starts.count ? b.starts.data[k + 1] : M + 1) - 1;
+        for (int i = first; i < last; ++i) {
+            const double p0 = kx::A2(&b.uv, i, dir + 1), p1 = kx::A2(&b.uv, i + 1, dir + 1);
+            // Half-open sides: a point exactly on the line counts once.
+            if ((p0 < a) == (p1 < a)) continue;
+            const double q0 = kx::A2(&b.uv, i, along + 1), q1 = kx::A2(&b.uv, i + 1, along + 1);
+            xs.push_back({q0 + (a - p0) * (q1 - q0) / (p1 - p0), p0 < a ? 1 : -1});
+        }
+    }
+    std::sort(xs.begin(), xs.end(), [](const Crossing &x, const Crossing &y) { return x.t < y.t; });
+    for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+        const double t0 = xs[k].t, t1 = xs[k + 1].t;
+        if (t1 - t0 < 1e-6) continue;
+        const int c = std::max(1, int(std::ceil((t1 - t0) * w)));
+        std::vector<double> pts;
+        for (int m = 0; m <= c; ++m) {
+            double uv[2];
+            uv[dir] = a;
+            uv[along] = t0 + (t1 - t0) * m / c;
+            double p[3];
+            if (!kx_SurfacePt(base, uv, p)) return false;
+            pts.insert(pts.end(), p, p + 3);
+        }
+        lines.push_back(std::move(pts));
+    }
+    (void)o;
+    return true;
+}
+
+// The display chain: the iso-lines of the surface's divisions clipped to the
+// trimmed region, then the boundary loops through their 3-D points.
+void trimSurfChain(kx_OBJ o, kx_OBJ base, const TrimBoundary &b) {
+    kx_FreeTableChain(o->chain);
+    o->chain = nullptr;
+    int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
+    if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth)) return;
+    auto *outer = const_cast<TrimLoop *>(&b.outer);
+    const double *box = outer->boundingBox();
+    for (int dir = 0; dir < 2; ++dir) {
+        const int div = dir == 0 ? ud : vd, w = dir == 0 ? vd * vs : ud * us;
+        if (div < 1) continue;
+        std::vector<std::vector<double>> lines;
+        for (int k = int(std::ceil(div * box[dir] - 1e-9)); k <= int(std::floor(div * box[dir + 2] + 1e-9)); ++k)
+            if (!clipIsoLine(o, base, b, dir, double(k) / div, std::max(w, 1), lines)) return;
+        for (const auto &l : lines) appendLine(o, l);
+    }
+    const int M = kx_UBound(&b.xyz, 1);
+    for (int k = 0; k < b.starts.count; ++k) {
+        const int first = b.starts.data[k];
+        const int last = (k + 1 < b.starts.count ? b.starts.data[k + 1] : M + 1) - 1;
+        std::vector<double> pts;
+        for (int i = first; i <= last; ++i)
+            for (int c = 1; c <= 3; ++c) pts.push_back(kx::A2(&b.xyz, i, c));
+        appendLine(o, pts);
+    }
+}
+
 int finishTrimSurf(kx_OBJ o) {
     releaseTrimSurf(o);
     auto *b = new (std::nothrow) TrimBoundary;
@@ -109,6 +189,7 @@ int finishTrimSurf(kx_OBJ o) {
     }
     surfExt(o)->boundary = b;
     trimSurfBBox(o, *b);
+    trimSurfChain(o, kx_GetTrimSurfBaseSurf(o), *b);
     return 1;
 }
 

@@ -307,6 +307,31 @@ TEST_F(TrimSurfTest, BoundingBoxCoversTheKeptPart) {
     EXPECT_NEAR(box.max[1], 1.0, 1e-12);
 }
 
+TEST_F(TrimSurfTest, DisplayChainHoldsClippedIsoLinesAndTheBoundary) {
+    std::vector<Arg> args = {base};
+    for (const Arg &a : polygon({{0.25, 0.1}, {0.75, 0.1}, {0.75, 0.9}, {0.25, 0.9}})) args.push_back(a);
+    kx_OBJ ts = build(model, "TD", "TrimSurf", args, {4, 1, 4, 1, 0, 1, 50}, {4});
+    ASSERT_TRUE(kx_ForceValidTable(ts));
+    int nodes = 0, lastPoints = 0;
+    for (const TableChain *n = kx_GetObjectTableChain(ts); n; n = n->next, ++nodes) {
+        ASSERT_EQ(n->rows, 1);
+        lastPoints = n->columns;
+        for (int i = 0; i < n->columns; ++i) {
+            EXPECT_GE(n->points[3 * i], 0.25 - 1e-12);
+            EXPECT_LE(n->points[3 * i], 0.75 + 1e-12);
+            EXPECT_GE(n->points[3 * i + 1], 0.1 - 1e-12);
+            EXPECT_LE(n->points[3 * i + 1], 0.9 + 1e-12);
+        }
+    }
+    // The u lines at 0.5 and 0.75 (the one at 0.25 has no boundary point
+    // below it, so it has no crossings), the v lines at 0.25, 0.5 and 0.75,
+    // and the boundary loop closed by its first point.
+    EXPECT_EQ(nodes, 6);
+    const s_Array *uv = nullptr;
+    kx_GetTrimBoundaryTables(kx_GetTrimSurfBoundary(ts), &uv, nullptr, nullptr, nullptr);
+    EXPECT_EQ(lastPoints, kx_UBound(uv, 1));
+}
+
 TEST_F(TrimSurfTest, TrimmedCylinderAreaMatchesTheClosedForm) {
     const double r = 2, h = 3;
     kx_OBJ cyl = sb->cylinderQuarter(r, h);
