@@ -1,0 +1,149 @@
+/* Boundary representations of surface sets: one face per surface, each face
+ * bounded by loops of edges, each edge carrying the contacts (adjacency
+ * records) it has with other edges within a tolerance; and the topology
+ * queries on them.
+ *
+ * Ids: one counter per build hands out ids in creation order to faces,
+ * loops, edges, adjacency records and vertices alike. Return codes: 0, or a
+ * kernel error code (2 out of memory, 192 a support in error, 332 not
+ * connected, 385 non-manifold). */
+#ifndef KXKERNEL_BREP_H
+#define KXKERNEL_BREP_H
+
+#include "kxkernel_core.h"
+#include "sda.h"
+
+KX_BEGIN_DECLS
+
+/* Kinds of contact between two curves. */
+enum {
+    kx_CvOvrlapVERTEX = 0,
+    kx_CvOvrlapDEGEN1VX = 1,
+    kx_CvOvrlapDEGEN2VX = 2,
+    kx_CvOvrlapDEGEN12VX = 3,
+    kx_CvOvrlapRANGE = 4,
+    kx_CvOvrlapNONE = 5,
+    kx_CvNOverlaps = 6
+};
+
+/* Contact codes of a vertex contact. */
+enum {
+    VxNotSet = 0,
+    VxEnd0OfCv1 = 1,
+    VxEnd1OfCv1 = 2,
+    VxEnd0OfCv2 = 3,
+    VxEnd1OfCv2 = 4,
+    VxEnd0End0 = 5,
+    VxEnd0End1 = 6,
+    VxEnd1End0 = 7,
+    VxEnd1End1 = 8,
+    VxLoopFwd = 9,
+    VxLoopRev = 10,
+    VxClosedEdge = 11,
+    VxInterior = -1
+};
+
+typedef struct CurveOverlap {
+    int32_t kind;
+    union {
+        struct {
+            int32_t vertexId;
+            int32_t contact;
+            double parm1, parm2;
+            double point[3];
+        } vx;
+        double parmRange[2][2]; /* [curve][start, end] */
+    } u;
+    int32_t sameDirection;
+} CurveOverlap;
+
+/* B-rep properties bits. */
+enum {
+    kx_BREP_CONNECTED = 0x001,
+    kx_BREP_CONNECTED_UNKNOWN = 0x002,
+    kx_BREP_COMPSURF = 0x004,
+    kx_BREP_COMPSURF_UNKNOWN = 0x008,
+    kx_BREP_CLOSED = 0x010,
+    kx_BREP_CLOSED_UNKNOWN = 0x020,
+    kx_BREP_CLOSED_TOO = 0x040,
+    kx_BREP_DISCONNECTED_UNKNOWN = 0x080,
+    kx_BREP_ORIENTABLE = 0x100,
+    kx_BREP_ORIENT_UNKNOWN = 0x400,
+    kx_BREP_FRESH = 0x4AA
+};
+
+/* Edge properties bits. */
+enum { kx_EDGE_DEGENERATE = 0x1, kx_EDGE_REVERSED = 0x2, kx_EDGE_CLOSED = 0x4 };
+
+struct BRepEdge;
+struct BRepFace;
+
+/* One contact between two edges, stored twice (once in each edge's list,
+ * the kernel's AdjacencyList of sda.h). */
+typedef struct AdjacencyRec {
+    int32_t id;
+    struct BRepEdge *edge1, *edge2;
+    CurveOverlap overlap;
+    struct AdjacencyRec *twin;
+} BRepAdjacency;
+
+typedef struct BRepEdge {
+    int32_t id;
+    int32_t type; /* 0 v=0, 1 u=1, 2 v=1, 3 u=0, 4 non-natural */
+    kx_OBJ snake; /* null for a side of an untrimmed face */
+    struct BRepFace *face;
+    int32_t index;
+    int32_t properties;
+    AdjacencyList adjacencies;
+    struct BRepEdge *next;
+} BRepEdge;
+
+typedef struct BRepLoop {
+    int32_t id;
+    int32_t type; /* 1 outer, 0 inner */
+    int32_t index;
+    BRepEdge *firstEdge;
+    struct BRepLoop *next;
+} BRepLoop;
+
+typedef struct BRepFace {
+    int32_t id;
+    kx_OBJ surface;
+    int32_t index;
+    int32_t properties; /* bit 0: reversed */
+    BRepLoop outer;
+    struct BRepFace *next, *prev;
+} BRepFace;
+
+typedef struct BRep {
+    BRepFace *firstFace;
+    int32_t properties;
+    double tolerance;
+} BRep;
+
+/* Surfaces: handles of valid surface objects, count n. */
+KXAPI int kx_GetBRepOfSurfaces(const kx_OBJ *surfaces, int n, double tolerance, BRep *brep);
+/* Frees every face, loop, edge and adjacency record; properties and tolerance stay. */
+KXAPI void kx_FreeBRep(BRep *brep);
+KXAPI int kx_NFacesOfBRep(const BRep *brep);
+/* 1 when the curves touch (kind not NONE), else 0; the overlap is filled either way. */
+KXAPI int kx_DoCurvesOverlap(kx_OBJ curve1, kx_OBJ curve2, double tolerance, CurveOverlap *overlap);
+
+/* Topology. */
+/* (brep, count out): number of connected components; 0 or 2 */
+KXAPI int kx_CountConnectedComponentsOfBRep(BRep *brep, int *count);
+KXAPI int kx_IsBRepConnected(BRep *brep);
+/* Callback of the edge-coincidence walk: (class 0 free, 1 degenerate, 2 covered, 3 gapped, 4 non-manifold,
+ * edge, previous record, next record, gap, user data). */
+typedef void (*kx_EdgeCoincidenceFn)(int cls, BRepEdge *edge, BRepAdjacency *prev, BRepAdjacency *next, double gap,
+                                     void *user);
+KXAPI int kx_ClassifyEdgeCoincidence(BRep *brep, kx_EdgeCoincidenceFn fn, void *user);
+/* (brep, error out): 1 when the faces form a composite surface; error 332 not connected, 385 non-manifold */
+KXAPI int kx_IsBRepACompSurf(BRep *brep, int *error);
+KXAPI int kx_IsBRepClosed(BRep *brep);
+/* Faces, edges (distinct range contacts), vertices (distinct vertex ids) and genus; 0 */
+KXAPI int kx_GetBRepBoundaryInfo(const BRep *brep, int *faces, int *edges, int *vertices, int *genus);
+
+KX_END_DECLS
+
+#endif

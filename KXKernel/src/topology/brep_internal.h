@@ -1,0 +1,22 @@
+// Shared pieces of the B-rep build and queries.
+#ifndef KXKERNEL_TOPOLOGY_BREP_INTERNAL_H
+#define KXKERNEL_TOPOLOGY_BREP_INTERNAL_H
+
+#include "kxkernel/brep.h"
+
+namespace kxtopo {
+
+// Closest point of a curve to p (parameter in [0, 1], distance); false when
+// the curve has no table.
+bool projectOnCurve(kx_OBJ c, const double p[3], double *t, double *d);
+// The overlap test with the two curves' degeneracy already known.
+void overlapCore(kx_OBJ c1, kx_OBJ c2, double tol, bool degen1, bool degen2, CurveOverlap *o);
+bool curveIsDegenerate(kx_OBJ c, double tol);
+// Arc length of a curve or snake from t0 to t1 by 64 chords.
+double arcLength(kx_OBJ c, double t0, double t1);
+// The path of the composite-surface trace file; empty when tracing is off.
+const char *traceFilePath();
+
+} // namespace kxtopo
+
+#endif
