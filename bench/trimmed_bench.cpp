@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "kxkernel/kxkernel.h"
+#include "kxkernel/brep.h"
 #include "kxkernel/trimmed.h"
 
 namespace {
@@ -57,11 +59,31 @@ std::string modelText(int n) {
     return t;
 }
 
-kx_MODEL loadModel(int n) {
+// A k x k grid of bilinear patches on a gently curved sheet.
+std::string gridText(int k) {
+    std::string t = "Vesmar 1.34\nUnits: none\nDivMult: 1\nAttribute: KXKListCount INTEGER  SYSTEM\n"
+                    "Attribute: KXKListSize0 INTEGER  SYSTEM\nBeginModel;\n";
+    char line[400];
+    for (int i = 0; i <= k; ++i)
+        for (int j = 0; j <= k; ++j) {
+            std::snprintf(line, sizeof line, "AbsPoint P%d_%d 1 1 / %d %d %.6f ;\n", i, j, i, j, 0.01 * (i * i - j * j));
+            t += line;
+        }
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) {
+            std::snprintf(line, sizeof line,
+                          "BSurf S%d_%d 1 1 8x1 8x1 0\n A:KXKListCount(1)\n A:KXKListSize0(4) / 1 1 2\n"
+                          " { P%d_%d P%d_%d P%d_%d P%d_%d } ;\n",
+                          i, j, i, j, i + 1, j, i, j + 1, i + 1, j + 1);
+            t += line;
+        }
+    return t + "EndModel;\n";
+}
+
+kx_MODEL loadText(const std::string &text) {
     char path[] = "/tmp/kxtrimXXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0) return nullptr;
-    const std::string text = modelText(n);
     const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
     close(fd);
     kx_MODEL m = nullptr;
@@ -69,6 +91,8 @@ kx_MODEL loadModel(int n) {
     std::remove(path);
     return m;
 }
+
+kx_MODEL loadModel(int n) { return loadText(modelText(n)); }
 
 void TriangulateTrimmedPatch(benchmark::State &state) {
     kx_AccessInit(nullptr);
@@ -96,6 +120,32 @@ void TriangulateTrimmedPatch(benchmark::State &state) {
     kx_DestroyModel(m);
     kx_AccessDone();
 }
+void BRepOfPatchGrid(benchmark::State &state) {
+    kx_AccessInit(nullptr);
+    const int k = int(state.range(0));
+    kx_MODEL m = loadText(gridText(k));
+    std::vector<kx_OBJ> surfaces;
+    for (kx_OBJ o = m ? kx_GetModelFirstObj(m) : nullptr; o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectClass(o) == KX_CLASS_SURFACE && kx_ForceValidTable(o)) surfaces.push_back(o);
+    if (int(surfaces.size()) != k * k) {
+        state.SkipWithError("the patch grid does not evaluate");
+        return;
+    }
+    int edges = 0;
+    for (auto _ : state) {
+        BRep b{nullptr, 0, 0};
+        if (kx_GetBRepOfSurfaces(surfaces.data(), int(surfaces.size()), 1e-6, &b) != 0) state.SkipWithError("build failed");
+        kx_GetBRepBoundaryInfo(&b, nullptr, &edges, nullptr, nullptr);
+        kx_FreeBRep(&b);
+    }
+    state.counters["faces"] = double(surfaces.size());
+    state.counters["edges"] = edges;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(surfaces.size()));
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+BENCHMARK(BRepOfPatchGrid)->Arg(10)->Arg(32)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(TriangulateTrimmedPatch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
