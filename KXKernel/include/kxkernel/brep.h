@@ -144,6 +144,24 @@ KXAPI int kx_IsBRepClosed(BRep *brep);
 /* Faces, edges (distinct range contacts), vertices (distinct vertex ids) and genus; 0 */
 KXAPI int kx_GetBRepBoundaryInfo(const BRep *brep, int *faces, int *edges, int *vertices, int *genus);
 
+/* Orientation. */
+/* (brep, start face, reversed flag): consistent orientation from the start face; 0, or 335 not orientable
+ * (also when the composite-surface test fails: its code), cached once known */
+KXAPI int kx_OrientCompSurf(BRep *brep, BRepFace *start, int reversed);
+/* (closed brep, inward flag): consistent orientation with normals pointing out of (in) the enclosed volume;
+ * 0, 333 not closed, 335 not orientable, 192 a face cannot be triangulated */
+KXAPI int kx_OrientShell(BRep *brep, int inward);
+/* (brep, triangles wanted a face, area out, volume out): area of the faces and the volume they enclose
+ * (positive when the normals point outwards), from triangulations of the faces; 0 or 192 */
+KXAPI int kx_BRepAreaAndVolume(const BRep *brep, int nWanted, double *area, double *volume);
+
+/* Composite surfaces. */
+struct TrimSurfTriangulation;
+/* (CompSurf, B-rep out): evaluates the object; 1 with its B-rep (owned by the object), else 0 */
+KXAPI int kx_EvalCompSurf(kx_OBJ obj, BRep **brep);
+/* (CompSurf) → its merged triangle mesh (owned by the object), null when it cannot be made */
+KXAPI struct TrimSurfTriangulation *kx_GetCompSurfTriangulation(kx_OBJ obj);
+
 KX_END_DECLS
 
 #endif

@@ -5,6 +5,7 @@
 namespace kxi {
 
 void installTrimSurfEvaluator();
+void installCompSurfEvaluator();
 // All of the family's types: called once by the evaluator registry.
 void installTopologyEvaluators();
 

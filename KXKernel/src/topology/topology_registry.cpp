@@ -3,6 +3,9 @@
 
 namespace kxi {
 
-void installTopologyEvaluators() { installTrimSurfEvaluator(); }
+void installTopologyEvaluators() {
+    installTrimSurfEvaluator();
+    installCompSurfEvaluator();
+}
 
 } // namespace kxi

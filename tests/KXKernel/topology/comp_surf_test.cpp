@@ -1,0 +1,206 @@
+// Composite surfaces: the box of six planes oriented as a shell (exact
+// volume, normals in or out), the orientation codes, and the merged
+// tessellation, watertight by our own count and by admesh.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "kxkernel/brep.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/trimmed.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+using namespace kxtest;
+
+namespace {
+
+using P3 = std::array<double, 3>;
+
+class CompSurfTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<SurfaceBuilder>(model);
+    }
+    void TearDown() override {
+        kx_FreeBRep(&brep);
+        KernelTest::TearDown();
+    }
+    kx_OBJ quad(P3 a, P3 b, P3 c, P3 d) {
+        kx_OBJ s = sb->bsurf({{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}}, 2, 1, 1);
+        EXPECT_TRUE(kx_ForceValidTable(s));
+        return s;
+    }
+    // The box [0,a] x [0,b] x [0,c] as six patches of mixed parameter senses.
+    std::vector<kx_OBJ> box(double a = 1, double b = 1, double c = 1) {
+        return {quad({0, 0, 0}, {0, b, 0}, {a, 0, 0}, {a, b, 0}), quad({0, 0, c}, {a, 0, c}, {0, b, c}, {a, b, c}),
+                quad({0, 0, 0}, {a, 0, 0}, {0, 0, c}, {a, 0, c}), quad({0, b, 0}, {0, b, c}, {a, b, 0}, {a, b, c}),
+                quad({0, 0, 0}, {0, 0, c}, {0, b, 0}, {0, b, c}), quad({a, 0, 0}, {a, b, 0}, {a, 0, c}, {a, b, c})};
+    }
+    kx_OBJ compSurf(const std::vector<kx_OBJ> &faces, int ntri = 200) {
+        std::vector<Arg> args = {-6.0};
+        for (kx_OBJ f : faces) args.emplace_back(f);
+        return build(model, sb->name("CS").c_str(), "CompSurf", args, {1, 0, ntri}, {int32_t(faces.size())});
+    }
+    std::unique_ptr<SurfaceBuilder> sb;
+    BRep brep{nullptr, 0, 0};
+};
+
+TEST_F(CompSurfTest, BoxShellEnclosesItsVolumeWithNormalsOutOrIn) {
+    const double a = 2, b = 1.5, c = 0.5;
+    const std::vector<kx_OBJ> faces = box(a, b, c);
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    ASSERT_EQ(kx_OrientShell(&brep, 0), 0);
+    double area = 0, volume = 0;
+    ASSERT_EQ(kx_BRepAreaAndVolume(&brep, 20, &area, &volume), 0);
+    EXPECT_NEAR(volume, a * b * c, 1e-12);
+    EXPECT_NEAR(area, 2 * (a * b + b * c + a * c), 1e-12);
+    // Every face's normal points away from the centre.
+    for (BRepFace *f = brep.firstFace; f; f = f->next) {
+        const double uv[2] = {0.5, 0.5};
+        double p[3], n[3];
+        ASSERT_EQ(kx_SurfaceNormal(f->surface, uv, p, n), 0);
+        const double s = (f->properties & 1) ? -1 : 1;
+        const double out = s * (n[0] * (p[0] - a / 2) + n[1] * (p[1] - b / 2) + n[2] * (p[2] - c / 2));
+        EXPECT_GT(out, 0.0) << f->index;
+    }
+    // The composite-surface object orients its shell inward.
+    kx_OBJ cs = compSurf(faces);
+    BRep *own = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs, &own), 1) << kx_GetObjectError(cs);
+    ASSERT_EQ(kx_BRepAreaAndVolume(own, 20, &area, &volume), 0);
+    EXPECT_NEAR(volume, -a * b * c, 1e-12);
+    EXPECT_EQ(kx_OrientShell(own, 0), 0); // answered from the cache
+    BBox box;
+    ASSERT_TRUE(kx_GetObjectBBox(cs, &box));
+    EXPECT_NEAR(box.max[0], a, 1e-12);
+    EXPECT_NEAR(box.max[2], c, 1e-12);
+}
+
+TEST_F(CompSurfTest, OrientationAndCompositeCodes) {
+    const kx_OBJ p = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+    const kx_OBJ q = quad({1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}); // shares a side, opposite sense
+    const kx_OBJ corner = quad({1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {2, 2, 0});
+    const kx_OBJ far = quad({5, 5, 5}, {6, 5, 5}, {5, 6, 5}, {6, 6, 5});
+    const kx_OBJ third = quad({1, 0, 0}, {1, 0, 1}, {1, 1, 0}, {1, 1, 1});
+    // Two faces sharing a side orient from the first: the second turns.
+    {
+        const kx_OBJ two[2] = {p, q};
+        ASSERT_EQ(kx_GetBRepOfSurfaces(two, 2, 1e-6, &brep), 0);
+        EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), 0);
+        EXPECT_EQ(brep.firstFace->properties & 1, 0);
+        EXPECT_EQ(brep.firstFace->next->properties & 1, 1);
+        EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), 0);
+        kx_FreeBRep(&brep);
+    }
+    // Touching only at a corner: one component, never reached through a stretch.
+    {
+        const kx_OBJ two[2] = {p, corner};
+        ASSERT_EQ(kx_GetBRepOfSurfaces(two, 2, 1e-6, &brep), 0);
+        EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE);
+        kx_FreeBRep(&brep);
+    }
+    // A failed composite-surface test keeps failing when asked again.
+    {
+        const kx_OBJ two[2] = {p, far};
+        ASSERT_EQ(kx_GetBRepOfSurfaces(two, 2, 1e-6, &brep), 0);
+        EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), KX_ERR_SUPPORT_SURFACES_NOT_ALL_CONNECTED);
+        EXPECT_NE(kx_OrientCompSurf(&brep, brep.firstFace, 0), 0);
+        EXPECT_EQ(kx_OrientShell(&brep, 1), KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED_AND);
+    }
+    struct Case {
+        const char *what;
+        std::vector<kx_OBJ> faces;
+        int error;
+    } cases[] = {
+        {"apart", {p, far}, KX_ERR_SUPPORT_SURFACES_NOT_ALL_CONNECTED},
+        {"three on one side", {p, q, third}, KX_ERR_COMPSURF_BREPSOLID_BOUNDARY},
+        {"corner only", {p, corner}, KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ cs = compSurf(c.faces);
+        EXPECT_FALSE(kx_ForceValidTable(cs));
+        EXPECT_EQ(kx_GetObjectError(cs), c.error);
+        EXPECT_EQ(kx_GetCompSurfTriangulation(cs), nullptr);
+    }
+}
+
+TEST_F(CompSurfTest, TessellationOfAClosedBoxIsWatertight) {
+    kx_OBJ cs = compSurf(box(2, 1.5, 0.5), 600);
+    TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
+    EXPECT_EQ(kx_GetCompSurfTriangulation(cs), t);
+    const int nv = t->vertices.count / 8, nt = t->triangles.count / 3;
+    std::map<std::pair<int, int>, int> directed;
+    double volume = 0;
+    for (int i = 0; i < nt; ++i) {
+        const int *c = t->triangles.data + 3 * i;
+        for (int k = 0; k < 3; ++k) ++directed[{c[k], c[(k + 1) % 3]}];
+        const double *p[3];
+        for (int k = 0; k < 3; ++k) p[k] = t->vertices.data + 8 * (c[k] - 1) + 2;
+        volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) - p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+                   p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
+                  6;
+    }
+    int unmatched = 0, doubled = 0;
+    for (auto &[e, n] : directed) {
+        if (n > 1) ++doubled;
+        if (!directed.count({e.second, e.first})) ++unmatched;
+    }
+    EXPECT_EQ(unmatched, 0);
+    EXPECT_EQ(doubled, 0);
+    EXPECT_EQ(nv - int(directed.size()) / 2 + nt, 2);
+    EXPECT_NEAR(std::fabs(volume), 1.5, 1e-9);
+
+    // admesh reads it as one closed part needing no repair.
+    char dir[] = "/tmp/kxcsXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/box.stl";
+    FILE *f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "solid box\n");
+    for (int i = 0; i < nt; ++i) {
+        const int *c = t->triangles.data + 3 * i;
+        std::fprintf(f, " facet normal 0 0 0\n  outer loop\n");
+        for (int k = 0; k < 3; ++k) {
+            const double *p = t->vertices.data + 8 * (c[k] - 1) + 2;
+            std::fprintf(f, "   vertex %.17g %.17g %.17g\n", p[0], p[1], p[2]);
+        }
+        std::fprintf(f, "  endloop\n endfacet\n");
+    }
+    std::fprintf(f, "endsolid box\n");
+    std::fclose(f);
+    std::string out;
+    FILE *p = popen(("admesh '" + path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    std::remove(path.c_str());
+    rmdir(dir);
+    ASSERT_NE(out.find("Results produced by ADMesh"), std::string::npos) << "admesh did not run:\n" << out;
+    auto field = [&](const char *label) {
+        std::smatch m;
+        const std::regex re(std::string(label) + R"(\s*:\s*([-+0-9.eE]+))");
+        return std::regex_search(out, m, re) ? std::stod(m[1].str()) : -1.0;
+    };
+    EXPECT_EQ(field("Number of parts"), 1) << out;
+    EXPECT_EQ(field("Edges fixed"), 0) << out;
+    EXPECT_EQ(field("Facets added"), 0) << out;
+    EXPECT_EQ(field("Backwards edges"), 0) << out;
+    EXPECT_NEAR(std::fabs(field("Volume")), 1.5, 1e-4) << out;
+}
+
+} // namespace
