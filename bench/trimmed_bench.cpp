@@ -59,8 +59,9 @@ std::string modelText(int n) {
     return t;
 }
 
-// A k x k grid of bilinear patches on a gently curved sheet.
-std::string gridText(int k) {
+// A k x k grid of bilinear patches on a gently curved sheet; with ntri > 0
+// also a CompSurf of them wanting that many triangles.
+std::string gridText(int k, int ntri = 0) {
     std::string t = "Vesmar 1.34\nUnits: none\nDivMult: 1\nAttribute: KXKListCount INTEGER  SYSTEM\n"
                     "Attribute: KXKListSize0 INTEGER  SYSTEM\nBeginModel;\n";
     char line[400];
@@ -77,6 +78,13 @@ std::string gridText(int k) {
                           i, j, i, j, i + 1, j, i, j + 1, i + 1, j + 1);
             t += line;
         }
+    if (ntri > 0) {
+        t += "CompSurf CS 1 1 1\n A:KXKListCount(1)\n A:KXKListSize0(" + std::to_string(k * k) + ") / 0 " +
+             std::to_string(ntri) + " -6\n {";
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j) t += " S" + std::to_string(i) + "_" + std::to_string(j);
+        t += " } ;\n";
+    }
     return t + "EndModel;\n";
 }
 
@@ -144,6 +152,30 @@ void BRepOfPatchGrid(benchmark::State &state) {
     kx_DestroyModel(m);
     kx_AccessDone();
 }
+void TessellateCompSurf(benchmark::State &state) {
+    kx_AccessInit(nullptr);
+    const int k = 6, ntri = int(state.range(0));
+    kx_MODEL m = loadText(gridText(k, ntri));
+    kx_OBJ cs = m ? kx_GetModelLastObjOfType(m, kx_GetTypeNo("CompSurf")) : nullptr;
+    if (!cs || !kx_ForceValidTable(cs)) {
+        state.SkipWithError("the composite surface does not evaluate");
+        return;
+    }
+    int triangles = 0;
+    for (auto _ : state) {
+        // Each round rebuilds the B-rep and its tessellation.
+        kx_InvalidateObjectAndDependencies(cs);
+        const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+        if (!t) state.SkipWithError("tessellation failed");
+        else triangles = t->triangles.count / 3;
+    }
+    state.counters["triangles"] = triangles;
+    state.SetItemsProcessed(int64_t(state.iterations()) * triangles);
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+BENCHMARK(TessellateCompSurf)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BRepOfPatchGrid)->Arg(10)->Arg(32)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(TriangulateTrimmedPatch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/trimmed.h"
 #include "support/kernel_fixture.h"
+#include "support/roundtrip.h"
 #include "support/surface_builders.h"
 
 using namespace kxtest;
@@ -201,6 +202,39 @@ TEST_F(CompSurfTest, TessellationOfAClosedBoxIsWatertight) {
     EXPECT_EQ(field("Facets added"), 0) << out;
     EXPECT_EQ(field("Backwards edges"), 0) << out;
     EXPECT_NEAR(std::fabs(field("Volume")), 1.5, 1e-4) << out;
+}
+
+TEST_F(CompSurfTest, ModelRoundTripRebuildsTheSameShell) {
+    kx_OBJ cs = compSurf(box(2, 1, 1), 300);
+    kx_SetObjectFormatted(cs, 1);
+    const std::string name = kx_GetObjectName(cs);
+    BRep *before = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs, &before), 1);
+    int F0, E0, V0, G0;
+    kx_GetBRepBoundaryInfo(before, &F0, &E0, &V0, &G0);
+    const TrimSurfTriangulation *t0 = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t0, nullptr);
+    kx_MODEL back = nullptr;
+    SaveAndReadBack(model, "comp.vz2", &back);
+    kx_OBJ cs2 = ObjectsByName(back)[name];
+    ASSERT_NE(cs2, nullptr);
+    BRep *after = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs2, &after), 1) << kx_GetObjectError(cs2);
+    int F1, E1, V1, G1;
+    kx_GetBRepBoundaryInfo(after, &F1, &E1, &V1, &G1);
+    EXPECT_EQ(F1, F0);
+    EXPECT_EQ(E1, E0);
+    EXPECT_EQ(V1, V0);
+    EXPECT_EQ(G1, G0);
+    double a0, v0, a1, v1;
+    kx_BRepAreaAndVolume(before, 10, &a0, &v0);
+    kx_BRepAreaAndVolume(after, 10, &a1, &v1);
+    EXPECT_NEAR(v1, v0, 1e-12);
+    const TrimSurfTriangulation *t1 = kx_GetCompSurfTriangulation(cs2);
+    ASSERT_NE(t1, nullptr);
+    ASSERT_EQ(t1->vertices.count, t0->vertices.count);
+    ASSERT_EQ(t1->triangles.count, t0->triangles.count);
+    for (int i = 0; i < t0->vertices.count; ++i) EXPECT_NEAR(t1->vertices.data[i], t0->vertices.data[i], 1e-12);
 }
 
 } // namespace
