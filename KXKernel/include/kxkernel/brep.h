@@ -121,6 +121,13 @@ typedef struct BRep {
     double tolerance;
 } BRep;
 
+/* A solid: an outer shell strictly containing disjoint void shells. */
+typedef struct BRepSolid {
+    BRep outer;
+    BRep *voids;
+    int32_t nVoids;
+} BRepSolid;
+
 /* Surfaces: handles of valid surface objects, count n. */
 KXAPI int kx_GetBRepOfSurfaces(const kx_OBJ *surfaces, int n, double tolerance, BRep *brep);
 /* Frees every face, loop, edge and adjacency record; properties and tolerance stay. */
@@ -143,6 +150,26 @@ KXAPI int kx_IsBRepACompSurf(BRep *brep, int *error);
 KXAPI int kx_IsBRepClosed(BRep *brep);
 /* Faces, edges (distinct range contacts), vertices (distinct vertex ids) and genus; 0 */
 KXAPI int kx_GetBRepBoundaryInfo(const BRep *brep, int *faces, int *edges, int *vertices, int *genus);
+
+/* Copies every record (surfaces and snakes shared); 0 or 2. */
+KXAPI int kx_CopyBRep(BRep *dst, const BRep *src);
+/* 1 when the two agree record by record (ids, handles, properties, contacts), else 0 */
+KXAPI int kx_AreBRepsEqual(const BRep *a, const BRep *b);
+/* (brep, out array of component B-reps (kernel-allocated, may be null), count out): the source's face chain
+ * is relinked component by component; 0 or 2 */
+KXAPI int kx_GetConnectedComponentsOfBRep(BRep *brep, BRep **out, int *count);
+/* (closed shell, point, class out): 1 inside, 2 outside, 3 on; 0 or 192 */
+KXAPI int kx_ClassifyPointWrtShell(const BRep *shell, const double point[3], int *cls);
+/* (candidate, closed shell, class out): 0 inside, 1 crossing, 2 outside; 0, 333 or 192 */
+KXAPI int kx_ClassifyBRepWrtShell(BRep *candidate, BRep *shell, int *cls);
+/* Solids. */
+/* (brep, solid out): 0, 334 (not an outer shell with disjoint voids inside it), 192 or 2 */
+KXAPI int kx_GetBRepSolid(BRep *brep, BRepSolid *solid);
+KXAPI void kx_FreeBRepSolid(BRepSolid *solid);
+/* Outer shell inward, voids outward: 0, 334, 337 or 192 */
+KXAPI int kx_OrientSolid(BRepSolid *solid);
+/* (BRepSolid object, solid out): evaluates the object; 1 with its solid (owned by the object), else 0 */
+KXAPI int kx_EvalBRepSolid(kx_OBJ obj, BRepSolid **solid);
 
 /* Orientation. */
 /* (brep, start face, reversed flag): consistent orientation from the start face; 0, or 335 not orientable

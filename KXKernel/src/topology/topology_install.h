@@ -6,6 +6,7 @@ namespace kxi {
 
 void installTrimSurfEvaluator();
 void installCompSurfEvaluator();
+void installBRepSolidEvaluator();
 // All of the family's types: called once by the evaluator registry.
 void installTopologyEvaluators();
 

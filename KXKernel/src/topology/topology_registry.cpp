@@ -6,6 +6,7 @@ namespace kxi {
 void installTopologyEvaluators() {
     installTrimSurfEvaluator();
     installCompSurfEvaluator();
+    installBRepSolidEvaluator();
 }
 
 } // namespace kxi

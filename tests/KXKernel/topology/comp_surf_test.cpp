@@ -42,11 +42,16 @@ protected:
         EXPECT_TRUE(kx_ForceValidTable(s));
         return s;
     }
-    // The box [0,a] x [0,b] x [0,c] as six patches of mixed parameter senses.
-    std::vector<kx_OBJ> box(double a = 1, double b = 1, double c = 1) {
-        return {quad({0, 0, 0}, {0, b, 0}, {a, 0, 0}, {a, b, 0}), quad({0, 0, c}, {a, 0, c}, {0, b, c}, {a, b, c}),
-                quad({0, 0, 0}, {a, 0, 0}, {0, 0, c}, {a, 0, c}), quad({0, b, 0}, {0, b, c}, {a, b, 0}, {a, b, c}),
-                quad({0, 0, 0}, {0, 0, c}, {0, b, 0}, {0, b, c}), quad({a, 0, 0}, {a, b, 0}, {a, 0, c}, {a, b, c})};
+    // The box [0,a] x [0,b] x [0,c] (moved by o) as six patches of mixed parameter senses.
+    std::vector<kx_OBJ> box(double a = 1, double b = 1, double c = 1, P3 o = {0, 0, 0}) {
+        auto q = [&](P3 p, P3 r, P3 s, P3 t) {
+            for (P3 *v : {&p, &r, &s, &t})
+                for (int k = 0; k < 3; ++k) (*v)[k] += o[k];
+            return quad(p, r, s, t);
+        };
+        return {q({0, 0, 0}, {0, b, 0}, {a, 0, 0}, {a, b, 0}), q({0, 0, c}, {a, 0, c}, {0, b, c}, {a, b, c}),
+                q({0, 0, 0}, {a, 0, 0}, {0, 0, c}, {a, 0, c}), q({0, b, 0}, {0, b, c}, {a, b, 0}, {a, b, c}),
+                q({0, 0, 0}, {0, 0, c}, {0, b, 0}, {0, b, c}), q({a, 0, 0}, {a, b, 0}, {a, 0, c}, {a, b, c})};
     }
     kx_OBJ compSurf(const std::vector<kx_OBJ> &faces, int ntri = 200) {
         std::vector<Arg> args = {-6.0};
@@ -202,6 +207,78 @@ TEST_F(CompSurfTest, TessellationOfAClosedBoxIsWatertight) {
     EXPECT_EQ(field("Facets added"), 0) << out;
     EXPECT_EQ(field("Backwards edges"), 0) << out;
     EXPECT_NEAR(std::fabs(field("Volume")), 1.5, 1e-4) << out;
+}
+
+TEST_F(CompSurfTest, CopiesCompareEqualAndKeepTheirTwins) {
+    const std::vector<kx_OBJ> faces = box();
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    BRep copy{nullptr, 0, 0};
+    ASSERT_EQ(kx_CopyBRep(&copy, &brep), 0);
+    EXPECT_EQ(kx_AreBRepsEqual(&copy, &brep), 1);
+    for (BRepFace *f = copy.firstFace; f; f = f->next)
+        for (BRepEdge *e = f->outer.firstEdge; e; e = e->next) {
+            EXPECT_EQ(e->face, f);
+            for (int k = 0; k < e->adjacencies.count; ++k) {
+                const BRepAdjacency *a = e->adjacencies.data[k];
+                EXPECT_EQ(a->twin->twin, a);
+                EXPECT_TRUE(a->edge1 == e || a->edge2 == e);
+            }
+        }
+    kx_OrientShell(&copy, 0);
+    EXPECT_EQ(kx_AreBRepsEqual(&copy, &brep), 0);
+    kx_FreeBRep(&copy);
+}
+
+TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
+    std::vector<kx_OBJ> outer = box(4, 4, 4), inner = box(1, 1, 1, {1, 1, 1});
+    std::vector<kx_OBJ> all = outer;
+    all.insert(all.end(), inner.begin(), inner.end());
+    // The void first in the list: the outer shell is still found.
+    std::vector<kx_OBJ> shuffled = inner;
+    shuffled.insert(shuffled.end(), outer.begin(), outer.end());
+    for (const auto *list : {&all, &shuffled}) {
+        kx_FreeBRep(&brep);
+        ASSERT_EQ(kx_GetBRepOfSurfaces(list->data(), int(list->size()), 1e-6, &brep), 0);
+        BRepSolid solid{};
+        ASSERT_EQ(kx_GetBRepSolid(&brep, &solid), 0);
+        ASSERT_EQ(solid.nVoids, 1);
+        EXPECT_EQ(kx_NFacesOfBRep(&solid.outer), 6);
+        ASSERT_EQ(kx_OrientSolid(&solid), 0);
+        double a0, v0, a1, v1;
+        kx_BRepAreaAndVolume(&solid.outer, 10, &a0, &v0);
+        kx_BRepAreaAndVolume(&solid.voids[0], 10, &a1, &v1);
+        EXPECT_NEAR(v0, -64, 1e-9); // normals into the material
+        EXPECT_NEAR(v1, 1, 1e-9);
+        kx_FreeBRepSolid(&solid);
+        EXPECT_EQ(solid.voids, nullptr);
+    }
+    // A second void overlapping the first, a box outside, an open set.
+    std::vector<kx_OBJ> overlapping = all, outside = outer, open = outer;
+    for (kx_OBJ f : box(1, 1, 1, {1.5, 1.5, 1.5})) overlapping.push_back(f);
+    for (kx_OBJ f : box(1, 1, 1, {6, 6, 6})) outside.push_back(f);
+    open.pop_back();
+    for (const auto *list : {&overlapping, &outside, &open}) {
+        kx_FreeBRep(&brep);
+        ASSERT_EQ(kx_GetBRepOfSurfaces(list->data(), int(list->size()), 1e-6, &brep), 0);
+        BRepSolid solid{};
+        EXPECT_EQ(kx_GetBRepSolid(&brep, &solid), KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
+        kx_FreeBRepSolid(&solid);
+    }
+    // The solid object from a composite surface and the void's surfaces.
+    kx_OBJ cs = compSurf(outer);
+    std::vector<Arg> args = {-6.0, cs};
+    for (kx_OBJ f : inner) args.emplace_back(f);
+    kx_OBJ so = build(model, "SO", "BRepSolid", args, {1, 0}, {7});
+    BRepSolid *s = nullptr;
+    ASSERT_EQ(kx_EvalBRepSolid(so, &s), 1) << kx_GetObjectError(so);
+    EXPECT_EQ(s->nVoids, 1);
+    // Points against the outer shell.
+    int cls = 0;
+    const double in[3] = {3, 3, 3}, out[3] = {5, 1, 1};
+    ASSERT_EQ(kx_ClassifyPointWrtShell(&s->outer, in, &cls), 0);
+    EXPECT_EQ(cls, 1);
+    ASSERT_EQ(kx_ClassifyPointWrtShell(&s->outer, out, &cls), 0);
+    EXPECT_EQ(cls, 2);
 }
 
 TEST_F(CompSurfTest, ModelRoundTripRebuildsTheSameShell) {
