@@ -7,6 +7,7 @@ namespace kxi {
 void installTrimSurfEvaluator();
 void installCompSurfEvaluator();
 void installBRepSolidEvaluator();
+void installWireFrameEvaluator();
 // All of the family's types: called once by the evaluator registry.
 void installTopologyEvaluators();
 

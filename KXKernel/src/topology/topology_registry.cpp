@@ -7,6 +7,7 @@ void installTopologyEvaluators() {
     installTrimSurfEvaluator();
     installCompSurfEvaluator();
     installBRepSolidEvaluator();
+    installWireFrameEvaluator();
 }
 
 } // namespace kxi
