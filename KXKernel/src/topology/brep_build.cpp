@@ -117,10 +117,7 @@ namespace {
 // The two objects' boxes meet within tol (both must be valid).
 bool boxesMeet(kx_OBJ a, kx_OBJ b, double tol) {
     BBox x, y;
-    if (!kx_GetObjectBBox(a, &x) || !kx_GetObjectBBox(b, &y)) return false;
-    for (int k = 0; k < 3; ++k)
-        if (x.min[k] > y.max[k] + tol || y.min[k] > x.max[k] + tol) return false;
-    return true;
+    return kx_GetObjectBBox(a, &x) && kx_GetObjectBBox(b, &y) && kxtopo::boxesMeet(x, y, tol);
 }
 
 void vertexResult(CurveOverlap *o, int contact, double t1, double t2, const double p[3]) {
@@ -239,6 +236,12 @@ void overlapCore(kx_OBJ c1, kx_OBJ c2, double tol, bool degen1, bool degen2, Cur
     const double zero[3] = {0, 0, 0};
     if (dist2(s1, s2) <= tol2 && dist2(e1, e2) <= tol2) vertexResult(o, VxLoopFwd, 0, 0, zero);
     else if (dist2(s1, e2) <= tol2 && dist2(e1, s2) <= tol2) vertexResult(o, VxLoopRev, 0, 0, zero);
+}
+
+bool boxesMeet(const BBox &a, const BBox &b, double tol) {
+    for (int k = 0; k < 3; ++k)
+        if (a.min[k] > b.max[k] + tol || b.min[k] > a.max[k] + tol) return false;
+    return true;
 }
 
 bool curveIsDegenerate(kx_OBJ c, double tol) { return std::fabs(arc(c, 0, 1)) <= tol; }

@@ -3,6 +3,7 @@
 #define KXKERNEL_TOPOLOGY_BREP_INTERNAL_H
 
 #include "kxkernel/brep.h"
+#include "kxkernel/geomtypes.h"
 
 namespace kxtopo {
 
@@ -14,6 +15,8 @@ void overlapCore(kx_OBJ c1, kx_OBJ c2, double tol, bool degen1, bool degen2, Cur
 bool curveIsDegenerate(kx_OBJ c, double tol);
 // Arc length of a curve or snake from t0 to t1 by 64 chords.
 double arcLength(kx_OBJ c, double t0, double t1);
+// Two valid boxes meet within tol.
+bool boxesMeet(const BBox &a, const BBox &b, double tol);
 // The path of the composite-surface trace file; empty when tracing is off.
 const char *traceFilePath();
 

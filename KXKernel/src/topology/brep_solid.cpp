@@ -120,12 +120,6 @@ bool boxOfFaces(const BRep *b, BBox *box) {
     return box->valid != 0;
 }
 
-bool boxesMeet(const BBox &a, const BBox &b, double tol) {
-    for (int c = 0; c < 3; ++c)
-        if (a.min[c] > b.max[c] + tol || b.min[c] > a.max[c] + tol) return false;
-    return true;
-}
-
 double boxVolume(const BBox &b) { return (b.max[0] - b.min[0]) * (b.max[1] - b.min[1]) * (b.max[2] - b.min[2]); }
 
 // Ray crossing of a point against the triangles of a shell's faces: 1

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
@@ -286,12 +287,6 @@ int validateLoops(kx_OBJ o, TrimBoundary *b) {
 
 // ---- Tabulation ----
 
-int intAt(kx_OBJ o, int i) {
-    int32_t v = 0;
-    kx_GetObjectInt(o, i, &v);
-    return v;
-}
-
 // The aspect factor of the base: a metric weight of u against v from the
 // lengths of the grid lines and the RMS normal curvatures.
 double aspectFactor(kx_OBJ base) {
@@ -417,7 +412,7 @@ int tabulateSegment(kx_OBJ o, TrimSegment *s, int mode, double c, double L, std:
                 out.push_back(t);
             }
         } else if (mode == 2 || mode == 3) {
-            const int step = mode == 3 ? 1 : std::max(intAt(s->obj, 1), 1);
+            const int step = mode == 3 ? 1 : std::max(kxi::intOf(s->obj, 1), 1);
             for (int i = 0; i <= n; i += step) {
                 const double w = double(i) / n;
                 if (w > w0 + 1e-6 && w < w1 - 1e-6) out.push_back(row(rev ? n - i : i));
@@ -441,8 +436,8 @@ double rowArea(const s_Array *uv, int a, int b) {
 
 int tabulate(kx_OBJ o, kx_OBJ base, TrimBoundary *b) {
     const double c = aspectFactor(base);
-    const double L = kx_TrimSurfEdgeLength(b, std::max(intAt(o, 6), 1));
-    const int mode = intAt(o, 5);
+    const double L = kx_TrimSurfEdgeLength(b, std::max(kxi::intOf(o, 6), 1));
+    const int mode = kxi::intOf(o, 5);
     std::vector<TrimLoop *> loops{&b->outer};
     loops.insert(loops.end(), b->inner.begin(), b->inner.end());
     std::vector<std::vector<TabPoint>> pts(loops.size());

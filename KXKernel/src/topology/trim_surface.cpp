@@ -30,12 +30,6 @@ using namespace kxi;
 
 namespace {
 
-int intAt(kx_OBJ o, int i) {
-    int32_t v = 0;
-    kx_GetObjectInt(o, i, &v);
-    return v;
-}
-
 bool isTrimSurf(kx_OBJ o) { return o && !kx_IsSystemObject(o) && kx_GetObjectType(o) == KX_TYPE_TRIMSURF; }
 
 // No trimming is applied: the TrimSurf evaluates as its base everywhere.
@@ -223,7 +217,7 @@ TrimSurfTriangulation *kx_GetTrimSurfTriangulation(kx_OBJ o) {
     if (!isTrimSurf(o) || !kx_ForceValidTable(o)) return nullptr;
     SurfaceExt *s = surfExt(o);
     if (s->triangulation) return static_cast<TrimSurfTriangulation *>(s->triangulation);
-    const int mode = intAt(o, 5);
+    const int mode = kxi::intOf(o, 5);
     TrimBoundary *b = boundaryOf(o);
     if (mode < 1 || mode > 3 || !b) return nullptr;
     kx_OBJ base = kx_GetTrimSurfBaseSurf(o);
@@ -234,11 +228,11 @@ TrimSurfTriangulation *kx_GetTrimSurfTriangulation(kx_OBJ o) {
         return nullptr;
     }
     const int m = o->model ? std::max(kx_GetModelDivMult(o->model), 1) : 1;
-    const int N = m * m * std::max(intAt(o, 6), 1);
+    const int N = m * m * std::max(kxi::intOf(o, 6), 1);
     const double L = kx_TrimSurfEdgeLength(b, N);
     TrimSurfTriangulation *t = kx_NewTrimSurfTriangulation();
     if (!t) return nullptr;
-    if (!kx_TriangulatePlanarRegion(base, &b->uv, &b->starts, N, L, intAt(o, 4), t) ||
+    if (!kx_TriangulatePlanarRegion(base, &b->uv, &b->starts, N, L, kxi::intOf(o, 4), t) ||
         (b->corners.count > 0 && kx_CopySDAI(&t->corners, &b->corners) <= 0)) {
         kx_FreeTrimSurfTriangulation(&t);
         kx_SetObjectError(o, KX_ERR_TRIMSURF_TRIANGULATION_FAILED);
@@ -252,7 +246,7 @@ int kx_CheckTrimSurfTriangles(kx_OBJ o, FILE *f) {
     if (!f) return -1;
     TrimSurfTriangulation *t = isTrimSurf(o) ? kx_GetTrimSurfTriangulation(o) : nullptr;
     if (!t) return -1; // nothing to check: the caller learns there is no triangulation
-    const int orient = intAt(o, 4);
+    const int orient = kxi::intOf(o, 4);
     char title[260] = "", name[80] = "", stamp[64] = "";
     if (o->model) kx_GetModelTitle(o->model, title);
     kx_GetObjectFullName(o, name);
