@@ -145,6 +145,8 @@ KXAPI int kx_IsBRepConnected(BRep *brep);
 typedef void (*kx_EdgeCoincidenceFn)(int cls, BRepEdge *edge, BRepAdjacency *prev, BRepAdjacency *next, double gap,
                                      void *user);
 KXAPI int kx_ClassifyEdgeCoincidence(BRep *brep, kx_EdgeCoincidenceFn fn, void *user);
+/* (brep, file path): writes each non-manifold edge with its partners; 0, or 8 when the file cannot be opened */
+KXAPI int kx_PrintEdgeCoincidence(BRep *brep, const char *path);
 /* (brep, error out): 1 when the faces form a composite surface; error 332 not connected, 385 non-manifold */
 KXAPI int kx_IsBRepACompSurf(BRep *brep, int *error);
 KXAPI int kx_IsBRepClosed(BRep *brep);
@@ -166,6 +168,8 @@ KXAPI int kx_ClassifyBRepWrtShell(BRep *candidate, BRep *shell, int *cls);
 /* (brep, solid out): 0, 334 (not an outer shell with disjoint voids inside it), 192 or 2 */
 KXAPI int kx_GetBRepSolid(BRep *brep, BRepSolid *solid);
 KXAPI void kx_FreeBRepSolid(BRepSolid *solid);
+/* Copies the outer shell and every void; 0 or 2 (the destination is then freed) */
+KXAPI int kx_CopyBRepSolid(BRepSolid *dst, const BRepSolid *src);
 /* Outer shell inward, voids outward: 0, 334, 337 or 192 */
 KXAPI int kx_OrientSolid(BRepSolid *solid);
 /* (BRepSolid object, solid out): evaluates the object; 1 with its solid (owned by the object), else 0 */

@@ -320,6 +320,22 @@ int kx_ClassifyBRepWrtShell(BRep *candidate, BRep *shell, int *cls) {
     return 0;
 }
 
+int kx_CopyBRepSolid(BRepSolid *dst, const BRepSolid *src) {
+    if (!dst || !src) return KX_ERR_OUT_OF_MEMORY;
+    *dst = BRepSolid{};
+    int rc = kx_CopyBRep(&dst->outer, &src->outer);
+    if (!rc && src->nVoids > 0) {
+        dst->voids = static_cast<BRep *>(std::calloc(size_t(src->nVoids), sizeof(BRep)));
+        if (!dst->voids) rc = KX_ERR_OUT_OF_MEMORY;
+        for (int i = 0; !rc && i < src->nVoids; ++i) {
+            rc = kx_CopyBRep(&dst->voids[i], &src->voids[i]);
+            dst->nVoids = i + 1;
+        }
+    }
+    if (rc) kx_FreeBRepSolid(dst);
+    return rc;
+}
+
 void kx_FreeBRepSolid(BRepSolid *s) {
     if (!s) return;
     kx_FreeBRep(&s->outer);

@@ -2,6 +2,7 @@
 // its partners, whether the faces form a composite surface and whether it is
 // closed, and the counts of the Euler formula.
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "kxkernel/brep.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
+#include "kxkernel/object.h"
 #include "topology/brep_internal.h"
 
 namespace kxtopo {
@@ -140,6 +142,34 @@ int kx_ClassifyEdgeCoincidence(BRep *b, kx_EdgeCoincidenceFn fn, void *user) {
         if (!raised && fn) fn(2, e, nullptr, nullptr, 0.0, user);
     });
     return state;
+}
+
+int kx_PrintEdgeCoincidence(BRep *b, const char *path) {
+    FILE *f = path ? std::fopen(path, "w") : nullptr;
+    if (!f) return KX_ERR_OPEN_FILE;
+    auto describe = [](FILE *out, const BRepEdge *e) {
+        const char *name = e->snake ? kx_GetObjectName(e->snake) : nullptr;
+        const char *surf = e->face ? kx_GetObjectName(e->face->surface) : nullptr;
+        std::fprintf(out, "Edge: id = %4d (\"%s\"), from face id = %4d (\"%s\")\n", e->id, name ? name : "<no name>",
+                     e->face ? e->face->id : 0, surf ? surf : "<no name>");
+    };
+    struct Ctx {
+        FILE *f;
+        decltype(describe) &d;
+    } ctx{f, describe};
+    kx_ClassifyEdgeCoincidence(
+        b,
+        [](int cls, BRepEdge *e, BRepAdjacency *prev, BRepAdjacency *next, double gap, void *user) {
+            if (cls != 4) return;
+            auto *c = static_cast<Ctx *>(user);
+            std::fprintf(c->f, "NON-MANIFOLD gap %lf\n", gap);
+            c->d(c->f, e);
+            for (const BRepAdjacency *a : {prev, next})
+                if (a) c->d(c->f, a->edge1 == e ? a->edge2 : a->edge1);
+        },
+        &ctx);
+    std::fclose(f);
+    return 0;
 }
 
 int kx_IsBRepACompSurf(BRep *b, int *error) {

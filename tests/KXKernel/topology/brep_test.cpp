@@ -3,7 +3,11 @@
 // open, non-manifold and disconnected sets, and the curve overlap kinds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
+#include <string>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -117,7 +121,23 @@ TEST_F(BRepTest, OpenNonManifoldAndDisconnectedSets) {
         EXPECT_EQ(kx_IsBRepACompSurf(&brep, &error), k.compSurf);
         EXPECT_EQ(error, k.error);
         EXPECT_EQ(kx_IsBRepClosed(&brep), k.closed);
+        // The report names the non-manifold edges only.
+        char path[] = "/tmp/kxcoXXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        EXPECT_EQ(kx_PrintEdgeCoincidence(&brep, path), 0);
+        FILE *f = std::fopen(path, "r");
+        char line[256] = "";
+        const bool any = f && std::fgets(line, sizeof line, f);
+        if (f) std::fclose(f);
+        std::remove(path);
+        EXPECT_EQ(any, k.error == KX_ERR_COMPSURF_BREPSOLID_BOUNDARY) << line;
+        if (any) {
+            EXPECT_EQ(std::string(line).rfind("NON-MANIFOLD gap ", 0), 0u);
+        }
     }
+    EXPECT_EQ(kx_PrintEdgeCoincidence(&brep, "/nonexistent-folder/report.txt"), KX_ERR_OPEN_FILE);
     kx_FreeBRep(&brep);
     ASSERT_EQ(build({}), 0);
     EXPECT_EQ(brep.firstFace, nullptr);
