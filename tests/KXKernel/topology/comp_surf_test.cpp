@@ -3,6 +3,7 @@
 // tessellation, watertight by our own count and by admesh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -249,6 +250,12 @@ TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
         kx_BRepAreaAndVolume(&solid.voids[0], 10, &a1, &v1);
         EXPECT_NEAR(v0, -64, 1e-9); // normals into the material
         EXPECT_NEAR(v1, 1, 1e-9);
+        BRepSolid copy{};
+        ASSERT_EQ(kx_CopyBRepSolid(&copy, &solid), 0);
+        ASSERT_EQ(copy.nVoids, 1);
+        EXPECT_EQ(kx_AreBRepsEqual(&copy.outer, &solid.outer), 1);
+        EXPECT_EQ(kx_AreBRepsEqual(&copy.voids[0], &solid.voids[0]), 1);
+        kx_FreeBRepSolid(&copy);
         kx_FreeBRepSolid(&solid);
         EXPECT_EQ(solid.voids, nullptr);
     }
@@ -279,6 +286,62 @@ TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
     EXPECT_EQ(cls, 1);
     ASSERT_EQ(kx_ClassifyPointWrtShell(&s->outer, out, &cls), 0);
     EXPECT_EQ(cls, 2);
+}
+
+TEST_F(CompSurfTest, TrimmedFaceJoinsItsNeighbourAlongASide) {
+    kx_OBJ base = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+    kx_OBJ next = quad({1, 0, 0}, {2, 0, 0}, {1, 1, 0}, {2, 1, 0});
+    auto mag = [&](double u, double v) { return build(model, sb->name("M").c_str(), "AbsMagnet", {base, u, v}); };
+    auto line = [&](double u0, double v0, double u1, double v1) {
+        return build(model, sb->name("L").c_str(), "LineSnake", {kx_DEFAULTOBJECT, mag(u0, v0), mag(u1, v1)}, {8, 1});
+    };
+    auto arc = [&](double s) {
+        return build(model, sb->name("A").c_str(), "ArcSnake",
+                     {kx_DEFAULTOBJECT, mag(0.5 + 0.2 * s, 0.5), mag(0.5, 0.5 + 0.2 * s), mag(0.5 - 0.2 * s, 0.5)}, {16, 1, 1});
+    };
+    kx_OBJ ts = build(model, "TS", "TrimSurf",
+                      {base, line(0, 0, 1, 0), line(1, 0, 1, 1), line(1, 1, 0, 1), line(0, 1, 0, 0), arc(1), arc(-1)},
+                      {8, 1, 8, 1, 0, 1, 200}, {6});
+    ASSERT_TRUE(kx_ForceValidTable(ts)) << kx_GetObjectError(ts);
+    kx_OBJ cs = compSurf({ts, next}, 400);
+    BRep *b = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs, &b), 1) << kx_GetObjectError(cs);
+    // The trimmed face: four outer edges on the sides, one hole of two arcs.
+    const BRepFace *tf = b->firstFace;
+    std::vector<int> types;
+    for (const BRepEdge *e = tf->outer.firstEdge; e; e = e->next) types.push_back(e->type);
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_NE(tf->outer.next, nullptr);
+    EXPECT_EQ(tf->outer.next->type, 0);
+    int F, E, V, G;
+    kx_GetBRepBoundaryInfo(b, &F, &E, &V, &G);
+    EXPECT_EQ(F, 2);
+    EXPECT_EQ(E, 1);
+    const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t, nullptr);
+    // Interior sides are shared by two triangles; the seam at x = 1 too.
+    std::map<std::pair<int, int>, int> sides;
+    double area = 0;
+    for (int i = 0; i < t->triangles.count / 3; ++i) {
+        const int *c = t->triangles.data + 3 * i;
+        for (int k = 0; k < 3; ++k) ++sides[{std::min(c[k], c[(k + 1) % 3]), std::max(c[k], c[(k + 1) % 3])}];
+        const double *p[3];
+        for (int k = 0; k < 3; ++k) p[k] = t->vertices.data + 8 * (c[k] - 1) + 2;
+        area += 0.5 * std::fabs((p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]));
+    }
+    int onSeam = 0, seamShared = 0;
+    for (auto &[e, n] : sides) {
+        const double *a = t->vertices.data + 8 * (e.first - 1) + 2, *c = t->vertices.data + 8 * (e.second - 1) + 2;
+        if (std::fabs(a[0] - 1) < 1e-9 && std::fabs(c[0] - 1) < 1e-9) {
+            ++onSeam;
+            seamShared += n == 2;
+        }
+        EXPECT_LE(n, 2);
+    }
+    EXPECT_GT(onSeam, 0);
+    EXPECT_EQ(seamShared, onSeam);
+    EXPECT_NEAR(area, 2 - M_PI * 0.04, 0.01);
 }
 
 TEST_F(CompSurfTest, ModelRoundTripRebuildsTheSameShell) {
