@@ -150,6 +150,7 @@ int32_t vertexAt(const BRepEdge *e, double t) {
 
 struct Tessellator {
     double h = 1;
+    double chord = 1e-5; // largest distance of an edge from its chords
     // Parameters chosen for each whole-edge stretch, by contact id, in the
     // parameter of the edge that divided it.
     std::map<int32_t, std::vector<double>> stretches;
@@ -199,10 +200,33 @@ struct Tessellator {
                 std::copy(p, p + 3, prev);
             }
             const int n = std::max(1, int(std::lround(len / h)));
-            for (int i = 0; i <= n; ++i) {
-                ts.push_back(double(i) / n);
-                index.push_back(i);
+            for (int i = 0; i <= n; ++i) ts.push_back(double(i) / n);
+            // Midpoints go in where the edge strays from its chord.
+            auto pointAt = [&](double t, double p[3]) {
+                double uv[2];
+                return edgeUV(e, t, uv) && kx_SurfPoint(base, uv, p);
+            };
+            for (bool inserted = true; inserted && ts.size() < 4096;) {
+                inserted = false;
+                std::vector<double> next{ts.front()};
+                for (size_t i = 0; i + 1 < ts.size(); ++i) {
+                    const double tm = 0.5 * (ts[i] + ts[i + 1]);
+                    double a[3], b[3], m[3];
+                    if (!pointAt(ts[i], a) || !pointAt(ts[i + 1], b) || !pointAt(tm, m)) return false;
+                    const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                    const double w[3] = {m[0] - a[0], m[1] - a[1], m[2] - a[2]};
+                    const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                    const double s = dd > 0 ? (w[0] * d[0] + w[1] * d[1] + w[2] * d[2]) / dd : 0.0;
+                    const double off[3] = {w[0] - s * d[0], w[1] - s * d[1], w[2] - s * d[2]};
+                    if (off[0] * off[0] + off[1] * off[1] + off[2] * off[2] > chord * chord) {
+                        next.push_back(tm);
+                        inserted = true;
+                    }
+                    next.push_back(ts[i + 1]);
+                }
+                ts.swap(next);
             }
+            for (size_t i = 0; i < ts.size(); ++i) index.push_back(int(i));
             if (range) stretches[range->id] = ts;
         }
         const int32_t v0 = vertexAt(e, 0.0), v1 = vertexAt(e, 1.0);
@@ -233,6 +257,8 @@ TrimSurfTriangulation *tessellate(kx_OBJ o, CompSurfData *d) {
         double area = 0, vol = 0;
         kx_BRepAreaAndVolume(&b, 8, &area, &vol);
         tess.h = area > 0 ? std::sqrt(area / N / 0.433) : 1.0;
+        const double size = kx_GetObjectSize(o);
+        tess.chord = size > 0 ? 0.00125 * size : 1e-5;
     }
     auto *out = kx_NewTrimSurfTriangulation();
     if (!out) return nullptr;

@@ -344,6 +344,46 @@ TEST_F(CompSurfTest, TrimmedFaceJoinsItsNeighbourAlongASide) {
     EXPECT_NEAR(area, 2 - M_PI * 0.04, 0.01);
 }
 
+TEST_F(CompSurfTest, HalfCylinderOfTwoQuartersFollowsItsCurvedEdges) {
+    const double r = 2, h = 1, w = std::sqrt(0.5);
+    kx_OBJ q1 = sb->cylinderQuarter(r, h);
+    // The next quarter turn (x <= 0), sharing the line x = 0, y = r.
+    Net pts;
+    std::vector<double> ws;
+    for (double z : {0.0, h}) {
+        pts.push_back({0, r, z});
+        pts.push_back({-r, r, z});
+        pts.push_back({-r, 0, z});
+        ws.insert(ws.end(), {1.0, w, 1.0});
+    }
+    kx_OBJ q2 = sb->nurbsurf(pts, ws, 3, 2, 1);
+    ASSERT_TRUE(kx_ForceValidTable(q1) && kx_ForceValidTable(q2));
+    kx_OBJ cs = compSurf({q1, q2}, 200);
+    const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
+    std::map<std::pair<int, int>, int> directed;
+    double area = 0, worst = 0;
+    for (int i = 0; i < t->triangles.count / 3; ++i) {
+        const int *c = t->triangles.data + 3 * i;
+        const double *p[3];
+        for (int k = 0; k < 3; ++k) {
+            ++directed[{c[k], c[(k + 1) % 3]}];
+            p[k] = t->vertices.data + 8 * (c[k] - 1) + 2;
+            worst = std::max(worst, std::fabs(std::hypot(p[k][0], p[k][1]) - r));
+        }
+        const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const double f[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        area += 0.5 * std::hypot(e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]);
+    }
+    EXPECT_LT(worst, 1e-4); // on the cylinder, to the accuracy of the surface point service
+    // Oriented consistently across the seam: no side twice the same way.
+    for (auto &[e, n] : directed) EXPECT_EQ(n, 1);
+    // The chords of the curved edges stay within the chord tolerance of the arcs.
+    const double exact = M_PI * r * h, chord = 0.00125 * kx_GetObjectSize(cs);
+    EXPECT_LT(area, exact);
+    EXPECT_GT(area, exact * (1 - 4 * chord / r));
+}
+
 TEST_F(CompSurfTest, ModelRoundTripRebuildsTheSameShell) {
     kx_OBJ cs = compSurf(box(2, 1, 1), 300);
     kx_SetObjectFormatted(cs, 1);
