@@ -164,6 +164,10 @@ KXAPI int kx_GetConnectedComponentsOfBRep(BRep *brep, BRep **out, int *count);
 KXAPI int kx_ClassifyPointWrtShell(const BRep *shell, const double point[3], int *cls);
 /* (candidate, closed shell, class out): 0 inside, 1 crossing, 2 outside; 0, 333 or 192 */
 KXAPI int kx_ClassifyBRepWrtShell(BRep *candidate, BRep *shell, int *cls);
+/* (old, new): the new B-rep's faces, loops, edges, contacts and vertices take the ids of the old records
+ * they match (faces by surface, edges by snake or side, loops by their edges); 0 */
+KXAPI int kx_MaintainIdentityInBRep(BRep *oldBrep, BRep *newBrep);
+KXAPI int kx_MaintainIdentityInBRepSolid(BRepSolid *oldSolid, BRepSolid *newSolid);
 /* Solids. */
 /* (brep, solid out): 0, 334 (not an outer shell with disjoint voids inside it), 192 or 2 */
 KXAPI int kx_GetBRepSolid(BRep *brep, BRepSolid *solid);

@@ -482,3 +482,166 @@ namespace kxi {
 void installBRepSolidEvaluator() { evaluatorsOf(KX_TYPE_BREPSOLID).chain = evalBRepSolid; }
 
 } // namespace kxi
+
+namespace {
+
+template <class F> void forEachRecord(BRep *b, F &&f) {
+    for (BRepFace *face = b->firstFace; face; face = face->next) {
+        f(face->id);
+        for (BRepLoop *l = &face->outer; l; l = l->next) {
+            f(l->id);
+            for (BRepEdge *e = l->firstEdge; e; e = e->next) {
+                f(e->id);
+                for (int k = 0; k < e->adjacencies.count; ++k) {
+                    BRepAdjacency *a = e->adjacencies.data[k];
+                    f(a->id);
+                    if (a->overlap.kind == kx_CvOvrlapVERTEX) f(a->overlap.u.vx.vertexId);
+                }
+            }
+        }
+    }
+}
+
+std::vector<BRepEdge *> edgesOfFace(BRepFace *f) {
+    std::vector<BRepEdge *> out;
+    for (BRepLoop *l = &f->outer; l; l = l->next)
+        for (BRepEdge *e = l->firstEdge; e; e = e->next) out.push_back(e);
+    return out;
+}
+
+// A vertex contact's code as seen from one of its edges (codes name curve 1
+// and curve 2; from edge2's side the two swap).
+int contactFrom(const BRepAdjacency *a, const BRepEdge *e) {
+    const int c = a->overlap.u.vx.contact;
+    if (a->edge1 == e) return c;
+    static const int swapped[] = {0, 3, 4, 1, 2, 5, 7, 6, 8, 9, 10, 11};
+    return c >= 0 && c <= 11 ? swapped[c] : c;
+}
+
+kx_OBJ firstTrimSurfDependent(kx_OBJ s) {
+    for (int i = 0; i < s->deps.count; ++i) {
+        kx_OBJ d = s->deps.data[i];
+        if (d && kx_GetObjectType(d) == KX_TYPE_TRIMSURF) return d;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_MaintainIdentityInBRep(BRep *oldB, BRep *newB) {
+    if (!oldB || !newB) return 0;
+    int32_t top = 0;
+    forEachRecord(oldB, [&](int32_t &id) { top = std::max(top, id); });
+    forEachRecord(newB, [&](int32_t &id) { top = std::max(top, id); });
+    forEachRecord(newB, [&](int32_t &id) { id = ++top; });
+    // Faces by surface, or through a trimmed surface and its base.
+    std::map<const BRepFace *, BRepFace *> faceMap;
+    std::map<const BRepEdge *, BRepEdge *> edgeMap;
+    for (BRepFace *of = oldB->firstFace; of; of = of->next) {
+        BRepFace *match = nullptr;
+        for (BRepFace *nf = newB->firstFace; nf && !match; nf = nf->next)
+            if (nf->surface == of->surface) match = nf;
+        if (!match) {
+            kx_OBJ alt = kx_GetObjectType(of->surface) == KX_TYPE_TRIMSURF ? kx_GetTrimSurfBaseSurf(of->surface)
+                                                                            : firstTrimSurfDependent(of->surface);
+            for (BRepFace *nf = newB->firstFace; nf && !match && alt; nf = nf->next)
+                if (nf->surface == alt) match = nf;
+        }
+        if (!match) continue;
+        match->id = of->id;
+        faceMap[of] = match;
+        // Edges: a trim curve by its snake, a side by its type in the outer loop.
+        const std::vector<BRepEdge *> newEdges = edgesOfFace(match);
+        for (BRepEdge *oe : edgesOfFace(of)) {
+            for (BRepEdge *ne : newEdges) {
+                const bool same = oe->type == 4 ? (ne->snake == oe->snake)
+                                                : (ne->type == oe->type && ne->index >= 0 && [&] {
+                                                      for (BRepEdge *x = match->outer.firstEdge; x; x = x->next)
+                                                          if (x == ne) return true;
+                                                      return false;
+                                                  }());
+                if (same) {
+                    ne->id = oe->id;
+                    edgeMap[oe] = ne;
+                    break;
+                }
+            }
+        }
+        // Loops: the outer by the outer, an inner one by most matched edges.
+        match->outer.id = of->outer.id;
+        for (BRepLoop *ol = of->outer.next; ol; ol = ol->next) {
+            BRepLoop *best = nullptr;
+            int bestCount = 0;
+            for (BRepLoop *nl = match->outer.next; nl; nl = nl->next) {
+                int count = 0;
+                for (BRepEdge *oe = ol->firstEdge; oe; oe = oe->next) {
+                    auto it = edgeMap.find(oe);
+                    if (it == edgeMap.end()) continue;
+                    for (BRepEdge *ne = nl->firstEdge; ne; ne = ne->next) count += ne == it->second;
+                }
+                if (count > bestCount) {
+                    best = nl;
+                    bestCount = count;
+                }
+            }
+            if (best) best->id = ol->id;
+        }
+    }
+    // Contacts and vertices of matched edges.
+    for (auto &[oe, ne] : edgeMap) {
+        for (int k = 0; k < oe->adjacencies.count; ++k) {
+            const BRepAdjacency *oa = oe->adjacencies.data[k];
+            const BRepEdge *oOther = oa->edge1 == oe ? oa->edge2 : oa->edge1;
+            auto partner = edgeMap.find(oOther);
+            if (partner == edgeMap.end()) continue;
+            for (int j = 0; j < ne->adjacencies.count; ++j) {
+                BRepAdjacency *na = ne->adjacencies.data[j];
+                const BRepEdge *nOther = na->edge1 == ne ? na->edge2 : na->edge1;
+                if (nOther != partner->second || na->overlap.kind != oa->overlap.kind) continue;
+                if (oa->overlap.kind == kx_CvOvrlapVERTEX && contactFrom(na, ne) != contactFrom(oa, oe)) continue;
+                na->id = oa->id;
+                if (na->twin) na->twin->id = oa->id;
+                if (oa->overlap.kind == kx_CvOvrlapVERTEX) {
+                    na->overlap.u.vx.vertexId = oa->overlap.u.vx.vertexId;
+                    if (na->twin) na->twin->overlap.u.vx.vertexId = oa->overlap.u.vx.vertexId;
+                }
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+int kx_MaintainIdentityInBRepSolid(BRepSolid *oldS, BRepSolid *newS) {
+    if (!oldS || !newS) return 0;
+    // Chain the voids' faces behind the outer shell's, run, unchain.
+    auto chain = [](BRepSolid *s, std::vector<BRepFace *> &cuts) {
+        BRepFace *last = s->outer.firstFace;
+        while (last && last->next) last = last->next;
+        for (int i = 0; i < s->nVoids; ++i) {
+            BRepFace *f = s->voids[i].firstFace;
+            if (!f) continue;
+            cuts.push_back(last);
+            if (last) last->next = f;
+            else s->outer.firstFace = f;
+            while (f->next) f = f->next;
+            last = f;
+        }
+    };
+    auto unchain = [](BRepSolid *s, const std::vector<BRepFace *> &cuts) {
+        for (BRepFace *c : cuts)
+            if (c) c->next = nullptr;
+        if (s->outer.firstFace && s->nVoids > 0 && s->outer.firstFace == s->voids[0].firstFace) s->outer.firstFace = nullptr;
+    };
+    std::vector<BRepFace *> oc, nc;
+    chain(oldS, oc);
+    chain(newS, nc);
+    const int rc = kx_MaintainIdentityInBRep(&oldS->outer, &newS->outer);
+    unchain(oldS, oc);
+    unchain(newS, nc);
+    return rc;
+}
+
+} // extern "C"

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <map>
+#include <set>
 #include <regex>
 #include <string>
 #include <vector>
@@ -228,6 +229,43 @@ TEST_F(CompSurfTest, CopiesCompareEqualAndKeepTheirTwins) {
     kx_OrientShell(&copy, 0);
     EXPECT_EQ(kx_AreBRepsEqual(&copy, &brep), 0);
     kx_FreeBRep(&copy);
+}
+
+TEST_F(CompSurfTest, RebuiltBRepKeepsItsIds) {
+    std::vector<kx_OBJ> faces = box();
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    // A rebuild from the faces in another order hands out other ids.
+    std::reverse(faces.begin(), faces.end());
+    BRep again{nullptr, 0, 0};
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &again), 0);
+    std::map<kx_OBJ, const BRepFace *> before;
+    for (const BRepFace *f = brep.firstFace; f; f = f->next) before[f->surface] = f;
+    int moved = 0;
+    for (const BRepFace *f = again.firstFace; f; f = f->next) moved += f->id != before[f->surface]->id;
+    EXPECT_GT(moved, 0);
+    ASSERT_EQ(kx_MaintainIdentityInBRep(&brep, &again), 0);
+    for (const BRepFace *f = again.firstFace; f; f = f->next) {
+        const BRepFace *o = before[f->surface];
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(f->id, o->id);
+        EXPECT_EQ(f->outer.id, o->outer.id);
+        const BRepEdge *e = f->outer.firstEdge, *g = o->outer.firstEdge;
+        for (; e && g; e = e->next, g = g->next) {
+            EXPECT_EQ(e->id, g->id);
+            std::set<int> ids, oldIds, vx, oldVx;
+            for (int k = 0; k < e->adjacencies.count; ++k) {
+                ids.insert(e->adjacencies.data[k]->id);
+                if (e->adjacencies.data[k]->overlap.kind == kx_CvOvrlapVERTEX) vx.insert(e->adjacencies.data[k]->overlap.u.vx.vertexId);
+            }
+            for (int k = 0; k < g->adjacencies.count; ++k) {
+                oldIds.insert(g->adjacencies.data[k]->id);
+                if (g->adjacencies.data[k]->overlap.kind == kx_CvOvrlapVERTEX) oldVx.insert(g->adjacencies.data[k]->overlap.u.vx.vertexId);
+            }
+            EXPECT_EQ(ids, oldIds);
+            EXPECT_EQ(vx, oldVx);
+        }
+    }
+    kx_FreeBRep(&again);
 }
 
 TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
