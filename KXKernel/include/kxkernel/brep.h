@@ -11,6 +11,7 @@
 #define KXKERNEL_BREP_H
 
 #include "kxkernel_core.h"
+#include "geomtypes.h"
 #include "sda.h"
 
 KX_BEGIN_DECLS
@@ -189,6 +190,18 @@ KXAPI int kx_OrientShell(BRep *brep, int inward);
 /* (brep, triangles wanted a face, area out, volume out): area of the faces and the volume they enclose
  * (positive when the normals point outwards), from triangulations of the faces; 0 or 192 */
 KXAPI int kx_BRepAreaAndVolume(const BRep *brep, int nWanted, double *area, double *volume);
+
+/* Integral properties, 13 entries.
+ * Face set: 0 area, 1-3 integrals of x, y, z over the area, 4-6 of y²+z², x²+z², x²+y², 7-9 of yz, xz, xy,
+ * 10-12 the centroid. Shell and solid: the same integrals over the enclosed volume (0 the volume); a shell
+ * oriented with normals into the material gives negative values, a solid its outer shell less its voids.
+ * 1, or 0 when a face cannot be triangulated, the shell is not closed or the solid's volume is not
+ * positive. */
+KXAPI int kx_IntegralPropertiesOfBRep(const BRep *brep, double props[13]);
+KXAPI int kx_IntegralPropertiesOfShell(BRep *brep, double props[13]);
+KXAPI int kx_IntegralPropertiesOfSolid(BRepSolid *solid, double props[13]);
+/* (brep, box out): the union of the faces' boxes; 1, or 0 when a face is not valid */
+KXAPI int kx_GetBBoxOfBRep(const BRep *brep, BBox *box);
 
 /* Composite surfaces. */
 struct TrimSurfTriangulation;

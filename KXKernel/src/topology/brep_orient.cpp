@@ -167,3 +167,132 @@ int kx_BRepAreaAndVolume(const BRep *b, int nWanted, double *area, double *volum
 }
 
 } // extern "C"
+
+namespace {
+
+// The seven-point degree-5 rule on a triangle: barycentric points and
+// weights summing to 1.
+struct TriRule {
+    double r[7][4];
+    TriRule() {
+        const double q = std::sqrt(15.0);
+        const double a = (6 - q) / 21, b = (9 + 2 * q) / 21, c = (6 + q) / 21, d = (9 - 2 * q) / 21;
+        const double wa = (155 - q) / 1200, wc = (155 + q) / 1200;
+        const double rows[7][4] = {{1.0 / 3, 1.0 / 3, 1.0 / 3, 9.0 / 40}, {a, a, b, wa}, {a, b, a, wa}, {b, a, a, wa},
+                                   {c, c, d, wc}, {c, d, c, wc}, {d, c, c, wc}};
+        std::copy(&rows[0][0], &rows[0][0] + 28, &r[0][0]);
+    }
+};
+const TriRule kTriRule;
+
+// Calls f(weight, point, unit normal) at the quadrature points of every
+// triangle of every face, normals by the faces' orientation.
+template <class F> bool integrate(const BRep *b, int nWanted, F &&f) {
+    for (BRepFace *face = b->firstFace; face; face = face->next) {
+        TrimSurfTriangulation *t = kx_NewTrimSurfTriangulation();
+        if (!kxtopo::triangulateFace(face, nWanted, t)) {
+            kx_FreeTrimSurfTriangulation(&t);
+            return false;
+        }
+        for (int i = 0; i + 2 < t->triangles.count; i += 3) {
+            const double *p[3];
+            for (int k = 0; k < 3; ++k) p[k] = t->vertices.data + 8 * (t->triangles.data[i + k] - 1) + 2;
+            const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+            const double g[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+            double n[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2], e[0] * g[1] - e[1] * g[0]};
+            const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (!(len > 0)) continue;
+            for (double &c : n) c /= len;
+            const double area = 0.5 * len;
+            for (const auto &r : kTriRule.r) {
+                double q[3];
+                for (int c = 0; c < 3; ++c) q[c] = r[0] * p[0][c] + r[1] * p[1][c] + r[2] * p[2][c];
+                f(area * r[3], q, n);
+            }
+        }
+        kx_FreeTrimSurfTriangulation(&t);
+    }
+    return true;
+}
+
+void centroid(double props[13]) {
+    for (int c = 0; c < 3; ++c) props[10 + c] = props[0] != 0 ? props[1 + c] / props[0] : 0.0;
+}
+
+} // namespace
+
+extern "C" {
+
+int kx_IntegralPropertiesOfBRep(const BRep *b, double props[13]) {
+    if (!b || !props || !b->firstFace) return 0;
+    std::fill(props, props + 13, 0.0);
+    const bool ok = integrate(b, 200, [&](double w, const double *x, const double *) {
+        props[0] += w;
+        for (int c = 0; c < 3; ++c) props[1 + c] += w * x[c];
+        props[4] += w * (x[1] * x[1] + x[2] * x[2]);
+        props[5] += w * (x[0] * x[0] + x[2] * x[2]);
+        props[6] += w * (x[0] * x[0] + x[1] * x[1]);
+        props[7] += w * x[1] * x[2];
+        props[8] += w * x[0] * x[2];
+        props[9] += w * x[0] * x[1];
+    });
+    if (!ok) return 0;
+    centroid(props);
+    return 1;
+}
+
+int kx_IntegralPropertiesOfShell(BRep *b, double props[13]) {
+    if (!b || !props || !kx_IsBRepClosed(b)) return 0;
+    std::fill(props, props + 13, 0.0);
+    // Divergence theorem: each entry is the flux of a field whose divergence
+    // is the integrand.
+    const bool ok = integrate(b, 200, [&](double w, const double *x, const double *n) {
+        const double xyz = x[0] * x[1] * x[2];
+        props[0] += w * x[0] * n[0];
+        for (int c = 0; c < 3; ++c) props[1 + c] += w * n[c] * x[c] * x[c] / 2;
+        props[4] += w * n[0] * x[0] * (x[1] * x[1] + x[2] * x[2]);
+        props[5] += w * n[1] * x[1] * (x[0] * x[0] + x[2] * x[2]);
+        props[6] += w * n[2] * x[2] * (x[0] * x[0] + x[1] * x[1]);
+        props[7] += w * n[0] * xyz;
+        props[8] += w * n[1] * xyz;
+        props[9] += w * n[2] * xyz;
+    });
+    if (!ok) return 0;
+    centroid(props);
+    return 1;
+}
+
+int kx_IntegralPropertiesOfSolid(BRepSolid *s, double props[13]) {
+    if (!s || !props || !kx_IntegralPropertiesOfShell(&s->outer, props)) return 0;
+    // The outer shell's normals point into the material.
+    for (int k = 0; k < 10; ++k) props[k] = -props[k];
+    if (props[0] == 0) return 0;
+    for (int i = 0; i < s->nVoids; ++i) {
+        double v[13];
+        if (!kx_IntegralPropertiesOfShell(&s->voids[i], v)) return 0;
+        for (int k = 0; k < 10; ++k) props[k] -= v[k];
+    }
+    centroid(props);
+    return props[0] < 0 ? 0 : 1;
+}
+
+int kx_GetBBoxOfBRep(const BRep *b, BBox *box) {
+    if (!b || !box) return 0;
+    box->valid = 0;
+    for (int c = 0; c < 3; ++c) {
+        box->min[c] = 1e300;
+        box->max[c] = -1e300;
+    }
+    for (const BRepFace *f = b->firstFace; f; f = f->next) {
+        BBox s;
+        if (!kx_ForceValidTable(f->surface) || !kx_GetObjectBBox(f->surface, &s)) return 0;
+        for (int c = 0; c < 3; ++c) {
+            box->min[c] = std::min(box->min[c], s.min[c]);
+            box->max[c] = std::max(box->max[c], s.max[c]);
+        }
+        box->valid = 1;
+    }
+    return box->valid;
+}
+
+} // extern "C"

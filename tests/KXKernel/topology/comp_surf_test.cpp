@@ -73,6 +73,14 @@ TEST_F(CompSurfTest, BoxShellEnclosesItsVolumeWithNormalsOutOrIn) {
     ASSERT_EQ(kx_BRepAreaAndVolume(&brep, 20, &area, &volume), 0);
     EXPECT_NEAR(volume, a * b * c, 1e-12);
     EXPECT_NEAR(area, 2 * (a * b + b * c + a * c), 1e-12);
+    double props[13];
+    ASSERT_EQ(kx_IntegralPropertiesOfBRep(&brep, props), 1);
+    EXPECT_NEAR(props[0], 2 * (a * b + b * c + a * c), 1e-12);
+    EXPECT_NEAR(props[10], a / 2, 1e-12);
+    EXPECT_NEAR(props[11], b / 2, 1e-12);
+    EXPECT_NEAR(props[12], c / 2, 1e-12);
+    ASSERT_EQ(kx_IntegralPropertiesOfShell(&brep, props), 1);
+    EXPECT_NEAR(props[0], a * b * c, 1e-12); // normals outwards here
     // Every face's normal points away from the centre.
     for (BRepFace *f = brep.firstFace; f; f = f->next) {
         const double uv[2] = {0.5, 0.5};
@@ -317,6 +325,15 @@ TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
     BRepSolid *s = nullptr;
     ASSERT_EQ(kx_EvalBRepSolid(so, &s), 1) << kx_GetObjectError(so);
     EXPECT_EQ(s->nVoids, 1);
+    // Mass properties: the outer cube less the void, exact for planar faces.
+    double props[13];
+    ASSERT_EQ(kx_IntegralPropertiesOfSolid(s, props), 1);
+    const double expect[13] = {63, 126.5, 126.5, 126.5, 678, 678, 678, 253.75, 253.75, 253.75,
+                               126.5 / 63, 126.5 / 63, 126.5 / 63};
+    for (int k = 0; k < 13; ++k) EXPECT_NEAR(props[k], expect[k], 1e-9) << k;
+    BBox sb;
+    ASSERT_EQ(kx_GetBBoxOfBRep(&s->outer, &sb), 1);
+    EXPECT_EQ(sb.max[0], 4.0);
     // Points against the outer shell.
     int cls = 0;
     const double in[3] = {3, 3, 3}, out[3] = {5, 1, 1};
