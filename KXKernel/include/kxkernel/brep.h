@@ -203,6 +203,28 @@ KXAPI int kx_IntegralPropertiesOfSolid(BRepSolid *solid, double props[13]);
 /* (brep, box out): the union of the faces' boxes; 1, or 0 when a face is not valid */
 KXAPI int kx_GetBBoxOfBRep(const BRep *brep, BBox *box);
 
+/* Clearance of a point from a face: the face, the distance, the foot's (u, v) and point. */
+typedef struct BRepClearance {
+    BRepFace *face;
+    double distance;
+    double u, v;
+    double foot[3];
+} BRepClearance;
+/* Where a point lies on a B-rep: class 12 on a face, 28 on an edge, 60 at a corner. */
+typedef struct BRepPointClass {
+    int32_t cls;
+    BRepFace *face;
+    BRepEdge *edge;
+    double u, v;
+    double point[3];
+} BRepPointClass;
+/* (point, brep, records out (free with free()), count out): the nearest faces (those within the tolerance of
+ * the nearest), feet inside the parameter square preferred; 1, or 0 when a face's foot cannot be found */
+KXAPI int kx_ClearancePointBRep(const double point[3], const BRep *brep, BRepClearance **records, int *count);
+/* (brep, point, record out): the foot on the nearest face that takes it inside (else on its boundary); 1, or
+ * 0 when no face takes the projection */
+KXAPI int kx_ProjectPointOnBRep(const BRep *brep, const double point[3], BRepPointClass *record);
+
 /* Composite surfaces. */
 struct TrimSurfTriangulation;
 /* (CompSurf, B-rep out): evaluates the object; 1 with its B-rep (owned by the object), else 0 */

@@ -103,6 +103,40 @@ TEST_F(CompSurfTest, BoxShellEnclosesItsVolumeWithNormalsOutOrIn) {
     EXPECT_NEAR(box.max[2], c, 1e-12);
 }
 
+TEST_F(CompSurfTest, ClearanceAndProjectionOnABox) {
+    const std::vector<kx_OBJ> faces = box(2, 1.5, 0.5);
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    struct Case {
+        P3 p;
+        int records;
+        double distance;
+    } clear[] = {{{1, 0.75, 2}, 1, 1.5}, {{1, 0.75, 0.25}, 2, 0.25}, {{1, 0.2, 0.25}, 1, 0.2}};
+    for (const Case &c : clear) {
+        BRepClearance *r = nullptr;
+        int n = 0;
+        ASSERT_EQ(kx_ClearancePointBRep(c.p.data(), &brep, &r, &n), 1);
+        EXPECT_EQ(n, c.records) << c.p[0] << " " << c.p[1] << " " << c.p[2];
+        if (n > 0) {
+            EXPECT_NEAR(r[0].distance, c.distance, 1e-6);
+        }
+        std::free(r);
+    }
+    struct Where {
+        P3 p;
+        int cls;
+        P3 foot;
+    } where[] = {{{1, 0.75, 3}, 12, {1, 0.75, 0.5}}, {{3, 3, 0.25}, 28, {2, 1.5, 0.25}}, {{3, 3, 3}, 60, {2, 1.5, 0.5}}};
+    for (const Where &w : where) {
+        BRepPointClass rec;
+        ASSERT_EQ(kx_ProjectPointOnBRep(&brep, w.p.data(), &rec), 1);
+        EXPECT_EQ(rec.cls, w.cls) << w.p[0] << " " << w.p[1] << " " << w.p[2];
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(rec.point[k], w.foot[k], 1e-6);
+        if (w.cls != 12) {
+            EXPECT_NE(rec.edge, nullptr);
+        }
+    }
+}
+
 TEST_F(CompSurfTest, OrientationAndCompositeCodes) {
     const kx_OBJ p = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
     const kx_OBJ q = quad({1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}); // shares a side, opposite sense
