@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "kxkernel/kxkernel.h"
 #include "kxkernel/brep.h"
+#include "kxkernel/kxkernel.h"
 #include "kxkernel/trimmed.h"
 
 namespace {
@@ -49,13 +49,14 @@ std::string modelText(int n) {
     for (int h = 0; h < 4; ++h)
         for (int s : {1, -1}) {
             const double cu = centres[h][0], cv = centres[h][1], r = 0.1;
-            const std::string a = magnet(cu + s * r, cv), b = magnet(cu, cv + s * r), c = magnet(cu - s * r, cv);
+            const std::string a = magnet(cu + s * r, cv), b = magnet(cu, cv + s * r),
+                              c = magnet(cu - s * r, cv);
             const std::string name = "A" + std::to_string(h) + (s > 0 ? "p" : "m");
             t += "ArcSnake " + name + " 1 1 64x1 / * 1 " + a + " " + b + " " + c + " ;\n";
             pieces += " " + name;
         }
-    t += "TrimSurf TS 1 1 8x1 8x1 0\n A:KXKListCount(1)\n A:KXKListSize0(12) / 1 " + std::to_string(n) + " BS\n {" +
-         pieces + " } ;\nEndModel;\n";
+    t += "TrimSurf TS 1 1 8x1 8x1 0\n A:KXKListCount(1)\n A:KXKListSize0(12) / 1 " + std::to_string(n) +
+         " BS\n {" + pieces + " } ;\nEndModel;\n";
     return t;
 }
 
@@ -67,7 +68,8 @@ std::string gridText(int k, int ntri = 0) {
     char line[400];
     for (int i = 0; i <= k; ++i)
         for (int j = 0; j <= k; ++j) {
-            std::snprintf(line, sizeof line, "AbsPoint P%d_%d 1 1 / %d %d %.6f ;\n", i, j, i, j, 0.01 * (i * i - j * j));
+            std::snprintf(line, sizeof line, "AbsPoint P%d_%d 1 1 / %d %d %.6f ;\n", i, j, i, j,
+                          0.01 * (i * i - j * j));
             t += line;
         }
     for (int i = 0; i < k; ++i)
@@ -82,7 +84,8 @@ std::string gridText(int k, int ntri = 0) {
         t += "CompSurf CS 1 1 1\n A:KXKListCount(1)\n A:KXKListSize0(" + std::to_string(k * k) + ") / 0 " +
              std::to_string(ntri) + " -6\n {";
         for (int i = 0; i < k; ++i)
-            for (int j = 0; j < k; ++j) t += " S" + std::to_string(i) + "_" + std::to_string(j);
+            for (int j = 0; j < k; ++j)
+                t += " S" + std::to_string(i) + "_" + std::to_string(j);
         t += " } ;\n";
     }
     return t + "EndModel;\n";
@@ -119,7 +122,8 @@ void TriangulateTrimmedPatch(benchmark::State &state) {
     int triangles = 0;
     for (auto _ : state) {
         TrimSurfTriangulation *t = kx_NewTrimSurfTriangulation();
-        if (!kx_TriangulatePlanarRegion(ts, uv, starts, n, L, 0, t)) state.SkipWithError("triangulation failed");
+        if (!kx_TriangulatePlanarRegion(ts, uv, starts, n, L, 0, t))
+            state.SkipWithError("triangulation failed");
         triangles = t->triangles.count / 3;
         kx_FreeTrimSurfTriangulation(&t);
     }
@@ -142,7 +146,8 @@ void BRepOfPatchGrid(benchmark::State &state) {
     int edges = 0;
     for (auto _ : state) {
         BRep b{nullptr, 0, 0};
-        if (kx_GetBRepOfSurfaces(surfaces.data(), int(surfaces.size()), 1e-6, &b) != 0) state.SkipWithError("build failed");
+        if (kx_GetBRepOfSurfaces(surfaces.data(), int(surfaces.size()), 1e-6, &b) != 0)
+            state.SkipWithError("build failed");
         kx_GetBRepBoundaryInfo(&b, nullptr, &edges, nullptr, nullptr);
         kx_FreeBRep(&b);
     }
@@ -166,8 +171,10 @@ void TessellateCompSurf(benchmark::State &state) {
         // Each round rebuilds the B-rep and its tessellation.
         kx_InvalidateObjectAndDependencies(cs);
         const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
-        if (!t) state.SkipWithError("tessellation failed");
-        else triangles = t->triangles.count / 3;
+        if (!t)
+            state.SkipWithError("tessellation failed");
+        else
+            triangles = t->triangles.count / 3;
     }
     state.counters["triangles"] = triangles;
     state.SetItemsProcessed(int64_t(state.iterations()) * triangles);

@@ -10,8 +10,8 @@
 #ifndef KXKERNEL_BREP_H
 #define KXKERNEL_BREP_H
 
-#include "kxkernel_core.h"
 #include "geomtypes.h"
+#include "kxkernel_core.h"
 #include "sda.h"
 
 KX_BEGIN_DECLS
@@ -143,10 +143,11 @@ KXAPI int kx_CountConnectedComponentsOfBRep(BRep *brep, int *count);
 KXAPI int kx_IsBRepConnected(BRep *brep);
 /* Callback of the edge-coincidence walk: (class 0 free, 1 degenerate, 2 covered, 3 gapped, 4 non-manifold,
  * edge, previous record, next record, gap, user data). */
-typedef void (*kx_EdgeCoincidenceFn)(int cls, BRepEdge *edge, BRepAdjacency *prev, BRepAdjacency *next, double gap,
-                                     void *user);
+typedef void (*kx_EdgeCoincidenceFn)(int cls, BRepEdge *edge, BRepAdjacency *prev, BRepAdjacency *next,
+                                     double gap, void *user);
 KXAPI int kx_ClassifyEdgeCoincidence(BRep *brep, kx_EdgeCoincidenceFn fn, void *user);
-/* (brep, file path): writes each non-manifold edge with its partners; 0, or 8 when the file cannot be opened */
+/* (brep, file path): writes each non-manifold edge with its partners; 0, or 8 when the file cannot be opened
+ */
 KXAPI int kx_PrintEdgeCoincidence(BRep *brep, const char *path);
 /* (brep, error out): 1 when the faces form a composite surface; error 332 not connected, 385 non-manifold */
 KXAPI int kx_IsBRepACompSurf(BRep *brep, int *error);

@@ -5,8 +5,8 @@
 // R-tree of their points.
 #include <algorithm>
 #include <array>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -125,7 +125,8 @@ void vertexResult(CurveOverlap *o, int contact, double t1, double t2, const doub
     o->u.vx.contact = contact;
     o->u.vx.parm1 = t1;
     o->u.vx.parm2 = t2;
-    for (int k = 0; k < 3; ++k) o->u.vx.point[k] = p[k];
+    for (int k = 0; k < 3; ++k)
+        o->u.vx.point[k] = p[k];
 }
 
 int endClass(kx_OBJ c, double t, double tol) {
@@ -234,8 +235,10 @@ void overlapCore(kx_OBJ c1, kx_OBJ c2, double tol, bool degen1, bool degen2, Cur
         return;
     }
     const double zero[3] = {0, 0, 0};
-    if (dist2(s1, s2) <= tol2 && dist2(e1, e2) <= tol2) vertexResult(o, VxLoopFwd, 0, 0, zero);
-    else if (dist2(s1, e2) <= tol2 && dist2(e1, s2) <= tol2) vertexResult(o, VxLoopRev, 0, 0, zero);
+    if (dist2(s1, s2) <= tol2 && dist2(e1, e2) <= tol2)
+        vertexResult(o, VxLoopFwd, 0, 0, zero);
+    else if (dist2(s1, e2) <= tol2 && dist2(e1, s2) <= tol2)
+        vertexResult(o, VxLoopRev, 0, 0, zero);
 }
 
 bool boxesMeet(const BBox &a, const BBox &b, double tol) {
@@ -250,7 +253,7 @@ bool curveIsDegenerate(kx_OBJ c, double tol) { return std::fabs(arc(c, 0, 1)) <=
 
 namespace {
 
-const char *const kKindNames[] = {"kx_CvOvrlapVERTEX",   "kx_CvOvrlapDEGEN1VX", "kx_CvOvrlapDEGEN2VX",
+const char *const kKindNames[] = {"kx_CvOvrlapVERTEX",    "kx_CvOvrlapDEGEN1VX", "kx_CvOvrlapDEGEN2VX",
                                   "kx_CvOvrlapDEGEN12VX", "kx_CvOvrlapRANGE",    "kx_CvOvrlapNONE",
                                   "kx_CvNOverlaps"};
 
@@ -266,7 +269,8 @@ struct Builder {
     ~Builder() {
         if (!scratch.empty()) {
             const int was = kx_UndoSuspend(1);
-            for (kx_OBJ o : scratch) kx_ObjectDestroy(o);
+            for (kx_OBJ o : scratch)
+                kx_ObjectDestroy(o);
             kx_UndoSuspend(was);
         }
         if (vertices) kx_DestroyRTree(vertices);
@@ -281,13 +285,15 @@ struct Builder {
     // A hidden EdgeSnake on layer 255 along one side of a surface.
     kx_OBJ sideSnake(kx_OBJ surface, int side) {
         int32_t d[4] = {8, 1, 8, 1};
-        for (int k = 0; k < 4; ++k) kx_GetObjectInt(surface, k, &d[k]);
+        for (int k = 0; k < 4; ++k)
+            kx_GetObjectInt(surface, k, &d[k]);
         int a = (side == 0 || side == 2) ? d[2] : d[0], b = (side == 0 || side == 2) ? d[3] : d[1];
         a = std::max(a, 8);
         b = std::max(b, 4);
         char text[200];
-        std::snprintf(text, sizeof text, "%s %s 1 -1 %dx%d L:255 / * %d %s ;", kx_GetTypeName(KX_TYPE_EDGESNAKE),
-                      kx_MakeTempName(kx_GetObjectModel(surface)), a, b, side + 1, kx_GetObjectName(surface));
+        std::snprintf(text, sizeof text, "%s %s 1 -1 %dx%d L:255 / * %d %s ;",
+                      kx_GetTypeName(KX_TYPE_EDGESNAKE), kx_MakeTempName(kx_GetObjectModel(surface)), a, b,
+                      side + 1, kx_GetObjectName(surface));
         const int was = kx_UndoSuspend(1);
         kx_OBJ o = kx_CreateObjectFromSyntax(kx_GetObjectModel(surface), text, nullptr);
         kx_UndoSuspend(was);
@@ -322,7 +328,8 @@ struct Builder {
         points.push_back({p[0], p[1], p[2]});
         pointIds.push_back(nextId++);
         RTreeEntry e{};
-        for (int k = 0; k < 3; ++k) e.box[k] = e.box[k + 3] = float(p[k]);
+        for (int k = 0; k < 3; ++k)
+            e.box[k] = e.box[k + 3] = float(p[k]);
         e.item = reinterpret_cast<void *>(intptr_t(points.size()));
         kx_InsertInRTree(vertices, &e);
         return pointIds.back();
@@ -394,7 +401,8 @@ int sideOfTrimCurve(Builder &bld, kx_OBJ snake, std::vector<char> &taken, int *e
         if (!s) continue;
         CurveOverlap o;
         kx_DoCurvesOverlap(snake, s, bld.tol, &o);
-        if (o.kind == kx_CvOvrlapRANGE && std::fabs(std::fabs(o.u.parmRange[0][0] - o.u.parmRange[0][1]) - 1) < 1e-12 &&
+        if (o.kind == kx_CvOvrlapRANGE &&
+            std::fabs(std::fabs(o.u.parmRange[0][0] - o.u.parmRange[0][1]) - 1) < 1e-12 &&
             std::fabs(std::fabs(o.u.parmRange[1][0] - o.u.parmRange[1][1]) - 1) < 1e-12)
             return side;
     }
@@ -408,10 +416,13 @@ int addFace(Builder &bld, BRep *brep, BRepFace **last, kx_OBJ surface, int index
     f->surface = surface;
     f->index = index;
     f->prev = *last;
-    if (*last) (*last)->next = f;
-    else brep->firstFace = f;
+    if (*last)
+        (*last)->next = f;
+    else
+        brep->firstFace = f;
     *last = f;
-    TrimBoundary *tb = kx_GetObjectType(surface) == KX_TYPE_TRIMSURF ? kx_GetTrimSurfBoundary(surface) : nullptr;
+    TrimBoundary *tb =
+        kx_GetObjectType(surface) == KX_TYPE_TRIMSURF ? kx_GetTrimSurfBoundary(surface) : nullptr;
     if (!tb) {
         f->outer.id = bld.nextId++;
         f->outer.type = 1;
@@ -513,7 +524,8 @@ int record(Builder &bld, BRepEdge *e1, BRepEdge *e2, const CurveOverlap &o) {
 std::vector<BRepEdge *> edgesOf(BRepFace *f) {
     std::vector<BRepEdge *> out;
     for (BRepLoop *l = &f->outer; l; l = l->next)
-        for (BRepEdge *e = l->firstEdge; e; e = e->next) out.push_back(e);
+        for (BRepEdge *e = l->firstEdge; e; e = e->next)
+            out.push_back(e);
     return out;
 }
 
@@ -534,7 +546,8 @@ int compareFaces(Builder &bld, BRepFace *A, BRepFace *B) {
                 }
             } else {
                 if (!boxesMeet(c1, c2, bld.tol)) continue;
-                overlapCore(c1, c2, bld.tol, ea[i]->properties & kx_EDGE_DEGENERATE, eb[j]->properties & kx_EDGE_DEGENERATE, &o);
+                overlapCore(c1, c2, bld.tol, ea[i]->properties & kx_EDGE_DEGENERATE,
+                            eb[j]->properties & kx_EDGE_DEGENERATE, &o);
             }
             if (o.kind == kx_CvOvrlapNONE) continue;
             trace("i0=%d i1=%d Overlap found, type %d (%s)\n", int(i), int(j), o.kind, kKindNames[o.kind]);
@@ -581,7 +594,8 @@ int kx_GetBRepOfSurfaces(const kx_OBJ *surfaces, int n, double tol, BRep *brep) 
     for (BRepFace *A = brep->firstFace; A; A = A->next) {
         for (BRepFace *B = A; B; B = B->next) {
             if (A != B && !boxesMeet(A->surface, B->surface, tol)) continue;
-            trace("Calling FindAdjacenciesBetweenTwoFaces %s %s\n", kx_GetObjectName(A->surface), kx_GetObjectName(B->surface));
+            trace("Calling FindAdjacenciesBetweenTwoFaces %s %s\n", kx_GetObjectName(A->surface),
+                  kx_GetObjectName(B->surface));
             if (const int rc = compareFaces(bld, A, B)) return rc;
         }
     }
@@ -593,7 +607,8 @@ void kx_FreeBRep(BRep *brep) {
     for (BRepFace *f = brep->firstFace; f;) {
         for (BRepLoop *l = &f->outer; l;) {
             for (BRepEdge *e = l->firstEdge; e;) {
-                for (int k = 0; k < e->adjacencies.count; ++k) std::free(e->adjacencies.data[k]);
+                for (int k = 0; k < e->adjacencies.count; ++k)
+                    std::free(e->adjacencies.data[k]);
                 std::free(e->adjacencies.data);
                 BRepEdge *next = e->next;
                 std::free(e);
@@ -612,7 +627,8 @@ void kx_FreeBRep(BRep *brep) {
 
 int kx_NFacesOfBRep(const BRep *brep) {
     int n = 0;
-    for (const BRepFace *f = brep ? brep->firstFace : nullptr; f; f = f->next) ++n;
+    for (const BRepFace *f = brep ? brep->firstFace : nullptr; f; f = f->next)
+        ++n;
     return n;
 }
 

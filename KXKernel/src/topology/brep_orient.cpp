@@ -32,7 +32,8 @@ void reverseFace(BRepFace *f) {
         }
         l->firstEdge = prev;
         int i = 0;
-        for (BRepEdge *e = l->firstEdge; e; e = e->next) e->index = i++;
+        for (BRepEdge *e = l->firstEdge; e; e = e->next)
+            e->index = i++;
     }
 }
 
@@ -65,7 +66,8 @@ bool triangulateFace(const BRepFace *f, int nWanted, TrimSurfTriangulation *out)
     kx::A2(&uv, r, 2) = 0;
     SDAI starts{0, nullptr};
     kx_AppendToSDAI(&starts, 1);
-    const bool ok = kx_TriangulatePlanarRegion(s, &uv, &starts, nWanted, std::sqrt(1.0 / 0.433 / nWanted), rev, out) != 0;
+    const bool ok =
+        kx_TriangulatePlanarRegion(s, &uv, &starts, nWanted, std::sqrt(1.0 / 0.433 / nWanted), rev, out) != 0;
     kx_RedimSDAI(&starts, 0);
     return ok;
 }
@@ -81,12 +83,15 @@ bool areaAndVolume(const BRep *b, int nWanted, double *area, double *volume) {
         }
         for (int i = 0; i + 2 < t->triangles.count; i += 3) {
             const double *p[3];
-            for (int k = 0; k < 3; ++k) p[k] = t->vertices.data + 8 * (t->triangles.data[i + k] - 1) + 2;
+            for (int k = 0; k < 3; ++k)
+                p[k] = t->vertices.data + 8 * (t->triangles.data[i + k] - 1) + 2;
             const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
             const double g[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-            const double n[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2], e[0] * g[1] - e[1] * g[0]};
+            const double n[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2],
+                                 e[0] * g[1] - e[1] * g[0]};
             A += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            V += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) - p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+            V += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+                  p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
                   p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
                  6.0;
         }
@@ -116,7 +121,9 @@ int kx_OrientCompSurf(BRep *b, BRepFace *start, int reversed) {
     }
     std::vector<std::pair<BRepFace *, int>> stack{{start, reversed ? 1 : 0}};
     std::vector<BRepFace *> visited;
-    auto isVisited = [&](BRepFace *f) { return std::find(visited.begin(), visited.end(), f) != visited.end(); };
+    auto isVisited = [&](BRepFace *f) {
+        return std::find(visited.begin(), visited.end(), f) != visited.end();
+    };
     bool conflict = false;
     while (!stack.empty() && !conflict) {
         auto [f, rev] = stack.back();
@@ -132,10 +139,13 @@ int kx_OrientCompSurf(BRep *b, BRepFace *start, int reversed) {
                     BRepEdge *o = a->edge1 == e ? a->edge2 : a->edge1;
                     if (o->face == f) continue;
                     // Neighbours must run their shared stretch in opposite senses.
-                    const bool sameRev = (e->properties & kx_EDGE_REVERSED) == (o->properties & kx_EDGE_REVERSED);
+                    const bool sameRev =
+                        (e->properties & kx_EDGE_REVERSED) == (o->properties & kx_EDGE_REVERSED);
                     const int needed = (a->overlap.sameDirection != 0) == sameRev ? 1 : 0;
-                    if (!isVisited(o->face)) stack.push_back({o->face, (o->face->properties & 1) ^ needed});
-                    else if (needed) conflict = true;
+                    if (!isVisited(o->face))
+                        stack.push_back({o->face, (o->face->properties & 1) ^ needed});
+                    else if (needed)
+                        conflict = true;
                 }
     }
     b->properties &= ~kx_BREP_ORIENT_UNKNOWN;
@@ -154,7 +164,8 @@ int kx_OrientShell(BRep *b, int inward) {
     double area = 0, volume = 0;
     if (!areaAndVolume(b, 50, &area, &volume)) return KX_ERR_SUPPORT_IN_ERROR;
     if ((volume > 0) == (inward != 0))
-        for (BRepFace *f = b->firstFace; f; f = f->next) reverseFace(f);
+        for (BRepFace *f = b->firstFace; f; f = f->next)
+            reverseFace(f);
     return 0;
 }
 
@@ -178,8 +189,13 @@ struct TriRule {
         const double q = std::sqrt(15.0);
         const double a = (6 - q) / 21, b = (9 + 2 * q) / 21, c = (6 + q) / 21, d = (9 - 2 * q) / 21;
         const double wa = (155 - q) / 1200, wc = (155 + q) / 1200;
-        const double rows[7][4] = {{1.0 / 3, 1.0 / 3, 1.0 / 3, 9.0 / 40}, {a, a, b, wa}, {a, b, a, wa}, {b, a, a, wa},
-                                   {c, c, d, wc}, {c, d, c, wc}, {d, c, c, wc}};
+        const double rows[7][4] = {{1.0 / 3, 1.0 / 3, 1.0 / 3, 9.0 / 40},
+                                   {a, a, b, wa},
+                                   {a, b, a, wa},
+                                   {b, a, a, wa},
+                                   {c, c, d, wc},
+                                   {c, d, c, wc},
+                                   {d, c, c, wc}};
         std::copy(&rows[0][0], &rows[0][0] + 28, &r[0][0]);
     }
 };
@@ -196,17 +212,20 @@ template <class F> bool integrate(const BRep *b, int nWanted, F &&f) {
         }
         for (int i = 0; i + 2 < t->triangles.count; i += 3) {
             const double *p[3];
-            for (int k = 0; k < 3; ++k) p[k] = t->vertices.data + 8 * (t->triangles.data[i + k] - 1) + 2;
+            for (int k = 0; k < 3; ++k)
+                p[k] = t->vertices.data + 8 * (t->triangles.data[i + k] - 1) + 2;
             const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
             const double g[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
             double n[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2], e[0] * g[1] - e[1] * g[0]};
             const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             if (!(len > 0)) continue;
-            for (double &c : n) c /= len;
+            for (double &c : n)
+                c /= len;
             const double area = 0.5 * len;
             for (const auto &r : kTriRule.r) {
                 double q[3];
-                for (int c = 0; c < 3; ++c) q[c] = r[0] * p[0][c] + r[1] * p[1][c] + r[2] * p[2][c];
+                for (int c = 0; c < 3; ++c)
+                    q[c] = r[0] * p[0][c] + r[1] * p[1][c] + r[2] * p[2][c];
                 f(area * r[3], q, n);
             }
         }
@@ -216,7 +235,8 @@ template <class F> bool integrate(const BRep *b, int nWanted, F &&f) {
 }
 
 void centroid(double props[13]) {
-    for (int c = 0; c < 3; ++c) props[10 + c] = props[0] != 0 ? props[1 + c] / props[0] : 0.0;
+    for (int c = 0; c < 3; ++c)
+        props[10 + c] = props[0] != 0 ? props[1 + c] / props[0] : 0.0;
 }
 
 } // namespace
@@ -228,7 +248,8 @@ int kx_IntegralPropertiesOfBRep(const BRep *b, double props[13]) {
     std::fill(props, props + 13, 0.0);
     const bool ok = integrate(b, 200, [&](double w, const double *x, const double *) {
         props[0] += w;
-        for (int c = 0; c < 3; ++c) props[1 + c] += w * x[c];
+        for (int c = 0; c < 3; ++c)
+            props[1 + c] += w * x[c];
         props[4] += w * (x[1] * x[1] + x[2] * x[2]);
         props[5] += w * (x[0] * x[0] + x[2] * x[2]);
         props[6] += w * (x[0] * x[0] + x[1] * x[1]);
@@ -249,7 +270,8 @@ int kx_IntegralPropertiesOfShell(BRep *b, double props[13]) {
     const bool ok = integrate(b, 200, [&](double w, const double *x, const double *n) {
         const double xyz = x[0] * x[1] * x[2];
         props[0] += w * x[0] * n[0];
-        for (int c = 0; c < 3; ++c) props[1 + c] += w * n[c] * x[c] * x[c] / 2;
+        for (int c = 0; c < 3; ++c)
+            props[1 + c] += w * n[c] * x[c] * x[c] / 2;
         props[4] += w * n[0] * x[0] * (x[1] * x[1] + x[2] * x[2]);
         props[5] += w * n[1] * x[1] * (x[0] * x[0] + x[2] * x[2]);
         props[6] += w * n[2] * x[2] * (x[0] * x[0] + x[1] * x[1]);
@@ -265,12 +287,14 @@ int kx_IntegralPropertiesOfShell(BRep *b, double props[13]) {
 int kx_IntegralPropertiesOfSolid(BRepSolid *s, double props[13]) {
     if (!s || !props || !kx_IntegralPropertiesOfShell(&s->outer, props)) return 0;
     // The outer shell's normals point into the material.
-    for (int k = 0; k < 10; ++k) props[k] = -props[k];
+    for (int k = 0; k < 10; ++k)
+        props[k] = -props[k];
     if (props[0] == 0) return 0;
     for (int i = 0; i < s->nVoids; ++i) {
         double v[13];
         if (!kx_IntegralPropertiesOfShell(&s->voids[i], v)) return 0;
-        for (int k = 0; k < 10; ++k) props[k] -= v[k];
+        for (int k = 0; k < 10; ++k)
+            props[k] -= v[k];
     }
     centroid(props);
     return props[0] < 0 ? 0 : 1;

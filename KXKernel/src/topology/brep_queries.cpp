@@ -42,16 +42,19 @@ bool footOnFace(const BRepFace *f, const double p[3], double tol, double uv[2], 
             auto d2 = [&](double t) {
                 double q[2] = {uv[0], uv[1]}, x[3];
                 q[other] = t;
-                return kx_SurfacePt(base, q, x) ? (x[0] - p[0]) * (x[0] - p[0]) + (x[1] - p[1]) * (x[1] - p[1]) +
-                                                      (x[2] - p[2]) * (x[2] - p[2])
-                                                : 1e300;
+                return kx_SurfacePt(base, q, x)
+                           ? (x[0] - p[0]) * (x[0] - p[0]) + (x[1] - p[1]) * (x[1] - p[1]) +
+                                 (x[2] - p[2]) * (x[2] - p[2])
+                           : 1e300;
             };
             double a = std::max(0.0, uv[other] - 0.05), b = std::min(1.0, uv[other] + 0.05);
             const double g = 0.6180339887498949;
             for (int it = 0; it < 80 && b - a > 1e-14; ++it) {
                 const double x1 = b - g * (b - a), x2 = a + g * (b - a);
-                if (d2(x1) < d2(x2)) b = x2;
-                else a = x1;
+                if (d2(x1) < d2(x2))
+                    b = x2;
+                else
+                    a = x1;
             }
             uv[other] = 0.5 * (a + b);
         }
@@ -59,13 +62,16 @@ bool footOnFace(const BRepFace *f, const double p[3], double tol, double uv[2], 
     return kx_SurfacePt(base, uv, foot) != 0;
 }
 
-double dist(const double a[3], const double b[3]) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
+double dist(const double a[3], const double b[3]) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
 
 // Where (u, v) lies on the face: 1 inside, 2 outside, 3 on its boundary.
 int classifyOnFace(const BRepFace *f, const double uv[2], TrimSegment **seg) {
     if (seg) *seg = nullptr;
     if (uv[0] < -1e-6 || uv[0] > 1 + 1e-6 || uv[1] < -1e-6 || uv[1] > 1 + 1e-6) return 2;
-    if (kx_GetObjectType(f->surface) == KX_TYPE_TRIMSURF) return kx_ClassifyPtWrtTrimSurf(f->surface, uv, 0, seg);
+    if (kx_GetObjectType(f->surface) == KX_TYPE_TRIMSURF)
+        return kx_ClassifyPtWrtTrimSurf(f->surface, uv, 0, seg);
     return (uv[0] == 0 || uv[0] == 1 || uv[1] == 0 || uv[1] == 1) ? 3 : 1;
 }
 
@@ -87,13 +93,16 @@ int kx_ClearancePointBRep(const double p[3], const BRep *b, BRepClearance **out,
         c.v = uv[1];
         c.distance = dist(p, c.foot);
         const double tiny = 1e-12;
-        (uv[0] >= -tiny && uv[0] <= 1 + tiny && uv[1] >= -tiny && uv[1] <= 1 + tiny ? inside : outside).push_back(c);
+        (uv[0] >= -tiny && uv[0] <= 1 + tiny && uv[1] >= -tiny && uv[1] <= 1 + tiny ? inside : outside)
+            .push_back(c);
     }
     std::vector<BRepClearance> &use = inside.empty() ? outside : inside;
     if (use.empty()) return 1;
-    std::stable_sort(use.begin(), use.end(), [](const BRepClearance &x, const BRepClearance &y) { return x.distance < y.distance; });
+    std::stable_sort(use.begin(), use.end(),
+                     [](const BRepClearance &x, const BRepClearance &y) { return x.distance < y.distance; });
     size_t n = 1;
-    while (n < use.size() && use[n].distance - use[0].distance <= b->tolerance) ++n;
+    while (n < use.size() && use[n].distance - use[0].distance <= b->tolerance)
+        ++n;
     auto *arr = static_cast<BRepClearance *>(std::malloc(sizeof(BRepClearance) * n));
     if (!arr) return 0;
     std::copy(use.begin(), use.begin() + long(n), arr);

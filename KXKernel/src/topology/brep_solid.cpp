@@ -48,8 +48,10 @@ int copyFaces(BRep *dst, BRepFace *first, BRepFace *last) {
         nf->prev = tail;
         nf->outer.next = nullptr;
         nf->outer.firstEdge = nullptr;
-        if (tail) tail->next = nf;
-        else dst->firstFace = nf;
+        if (tail)
+            tail->next = nf;
+        else
+            dst->firstFace = nf;
         tail = nf;
         map[f] = nf;
         BRepLoop *ltail = nullptr;
@@ -120,13 +122,16 @@ bool boxOfFaces(const BRep *b, BBox *box) {
     return box->valid != 0;
 }
 
-double boxVolume(const BBox &b) { return (b.max[0] - b.min[0]) * (b.max[1] - b.min[1]) * (b.max[2] - b.min[2]); }
+double boxVolume(const BBox &b) {
+    return (b.max[0] - b.min[0]) * (b.max[1] - b.min[1]) * (b.max[2] - b.min[2]);
+}
 
 // Ray crossing of a point against the triangles of a shell's faces: 1
 // inside, 2 outside, 3 on (within tol), 0 when a face cannot be triangulated.
 int classifyPointWrtShell(const BRep *shell, const double p[3]) {
     // A ray in a direction unlikely to meet an edge of the triangulation.
-    const double d[3] = {0.5773502691896258 + 0.0123, 0.5773502691896258 - 0.0071, 0.5773502691896258 + 0.0031};
+    const double d[3] = {0.5773502691896258 + 0.0123, 0.5773502691896258 - 0.0071,
+                         0.5773502691896258 + 0.0031};
     int crossings = 0;
     for (const BRepFace *f = shell->firstFace; f; f = f->next) {
         TrimSurfTriangulation *t = kx_NewTrimSurfTriangulation();
@@ -138,13 +143,16 @@ int classifyPointWrtShell(const BRep *shell, const double p[3]) {
             const double *a = t->vertices.data + 8 * (t->triangles.data[i] - 1) + 2;
             const double *b = t->vertices.data + 8 * (t->triangles.data[i + 1] - 1) + 2;
             const double *c = t->vertices.data + 8 * (t->triangles.data[i + 2] - 1) + 2;
-            const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-            const double q[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+            const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                         e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            const double q[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2],
+                                 d[0] * e2[1] - d[1] * e2[0]};
             const double det = e1[0] * q[0] + e1[1] * q[1] + e1[2] * q[2];
             if (std::fabs(det) < 1e-300) continue;
             const double s[3] = {p[0] - a[0], p[1] - a[1], p[2] - a[2]};
             const double u = (s[0] * q[0] + s[1] * q[1] + s[2] * q[2]) / det;
-            const double r[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+            const double r[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2],
+                                 s[0] * e1[1] - s[1] * e1[0]};
             const double v = (d[0] * r[0] + d[1] * r[1] + d[2] * r[2]) / det;
             const double w = (e2[0] * r[0] + e2[1] * r[1] + e2[2] * r[2]) / det;
             if (u < 0 || v < 0 || u + v > 1) continue;
@@ -191,7 +199,8 @@ int kx_CopyBRep(BRep *dst, const BRep *src) {
     dst->properties = src->properties;
     dst->tolerance = src->tolerance;
     BRepFace *last = src->firstFace;
-    while (last && last->next) last = last->next;
+    while (last && last->next)
+        last = last->next;
     const int rc = src->firstFace ? copyFaces(dst, src->firstFace, last) : (dst->firstFace = nullptr, 0);
     if (rc) kx_FreeBRep(dst);
     return rc;
@@ -207,19 +216,20 @@ int kx_AreBRepsEqual(const BRep *a, const BRep *b) {
             return 0;
         const BRepLoop *l = &f->outer, *m = &g->outer;
         for (; l && m; l = l->next, m = m->next) {
-            if (l->id != m->id || l->type != m->type || l->index != m->index || idOf(l->firstEdge) != idOf(m->firstEdge) ||
-                idOf(l->next) != idOf(m->next))
+            if (l->id != m->id || l->type != m->type || l->index != m->index ||
+                idOf(l->firstEdge) != idOf(m->firstEdge) || idOf(l->next) != idOf(m->next))
                 return 0;
             const BRepEdge *e = l->firstEdge, *h = m->firstEdge;
             for (; e && h; e = e->next, h = h->next) {
-                if (e->type != h->type || e->snake != h->snake || idOf(e->face) != idOf(h->face) || e->index != h->index ||
-                    e->properties != h->properties || idOf(e->next) != idOf(h->next) ||
-                    e->adjacencies.count != h->adjacencies.count)
+                if (e->type != h->type || e->snake != h->snake || idOf(e->face) != idOf(h->face) ||
+                    e->index != h->index || e->properties != h->properties ||
+                    idOf(e->next) != idOf(h->next) || e->adjacencies.count != h->adjacencies.count)
                     return 0;
                 for (int k = 0; k < e->adjacencies.count; ++k) {
                     const BRepAdjacency *x = e->adjacencies.data[k], *y = h->adjacencies.data[k];
                     if (idOf(x->edge1) != idOf(y->edge1) || idOf(x->edge2) != idOf(y->edge2) ||
-                        x->overlap.kind != y->overlap.kind || x->overlap.sameDirection != y->overlap.sameDirection ||
+                        x->overlap.kind != y->overlap.kind ||
+                        x->overlap.sameDirection != y->overlap.sameDirection ||
                         std::memcmp(&x->overlap.u, &y->overlap.u, sizeof x->overlap.u) != 0)
                         return 0;
                 }
@@ -260,7 +270,8 @@ int kx_GetConnectedComponentsOfBRep(BRep *b, BRep **out, int *count) {
     // Relink the source's chain component by component (stable within
     // each), then copy each run.
     std::vector<BRepFace *> faces;
-    for (BRepFace *f = b->firstFace; f; f = f->next) faces.push_back(f);
+    for (BRepFace *f = b->firstFace; f; f = f->next)
+        faces.push_back(f);
     std::stable_sort(faces.begin(), faces.end(), [&](BRepFace *x, BRepFace *y) { return comp[x] < comp[y]; });
     for (size_t i = 0; i < faces.size(); ++i) {
         faces[i]->prev = i ? faces[i - 1] : nullptr;
@@ -272,17 +283,20 @@ int kx_GetConnectedComponentsOfBRep(BRep *b, BRep **out, int *count) {
     size_t i = 0;
     for (int k = 0; k < n; ++k) {
         const size_t first = i;
-        while (i < faces.size() && comp[faces[i]] == k) ++i;
+        while (i < faces.size() && comp[faces[i]] == k)
+            ++i;
         arr[k].properties = kx_BREP_FRESH & ~kx_BREP_CONNECTED_UNKNOWN;
         arr[k].properties |= kx_BREP_CONNECTED;
         arr[k].tolerance = b->tolerance;
         if (const int rc = copyFaces(&arr[k], faces[first], faces[i - 1])) {
-            for (int j = 0; j <= k; ++j) kx_FreeBRep(&arr[j]);
+            for (int j = 0; j <= k; ++j)
+                kx_FreeBRep(&arr[j]);
             std::free(arr);
             return rc;
         }
         int idx = 0;
-        for (BRepFace *f = arr[k].firstFace; f; f = f->next) f->index = idx++;
+        for (BRepFace *f = arr[k].firstFace; f; f = f->next)
+            f->index = idx++;
     }
     *out = arr;
     return 0;
@@ -339,7 +353,8 @@ int kx_CopyBRepSolid(BRepSolid *dst, const BRepSolid *src) {
 void kx_FreeBRepSolid(BRepSolid *s) {
     if (!s) return;
     kx_FreeBRep(&s->outer);
-    for (int i = 0; i < s->nVoids; ++i) kx_FreeBRep(&s->voids[i]);
+    for (int i = 0; i < s->nVoids; ++i)
+        kx_FreeBRep(&s->voids[i]);
     std::free(s->voids);
     s->voids = nullptr;
     s->nVoids = 0;
@@ -349,14 +364,16 @@ int kx_GetBRepSolid(BRep *b, BRepSolid *solid) {
     if (!b || !solid) return KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE;
     *solid = BRepSolid{};
     kx_IsBRepACompSurf(b, nullptr);
-    if (!(b->properties & (kx_BREP_CLOSED_TOO | kx_BREP_DISCONNECTED_UNKNOWN))) return KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE;
+    if (!(b->properties & (kx_BREP_CLOSED_TOO | kx_BREP_DISCONNECTED_UNKNOWN)))
+        return KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE;
     if (kx_IsBRepClosed(b)) return kx_CopyBRep(&solid->outer, b);
     if (kx_IsBRepConnected(b)) return KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE;
     BRep *parts = nullptr;
     int n = 0;
     if (const int rc = kx_GetConnectedComponentsOfBRep(b, &parts, &n)) return rc;
     auto fail = [&](int code) {
-        for (int i = 0; i < n; ++i) kx_FreeBRep(&parts[i]);
+        for (int i = 0; i < n; ++i)
+            kx_FreeBRep(&parts[i]);
         std::free(parts);
         return code;
     };
@@ -370,7 +387,8 @@ int kx_GetBRepSolid(BRep *b, BRepSolid *solid) {
         int meets = 0;
         for (int j = 0; j < n; ++j)
             if (j != i && boxesMeet(boxes[size_t(i)], boxes[size_t(j)], b->tolerance)) ++meets;
-        if (meets == n - 1 && (outer < 0 || boxVolume(boxes[size_t(i)]) > boxVolume(boxes[size_t(outer)]))) outer = i;
+        if (meets == n - 1 && (outer < 0 || boxVolume(boxes[size_t(i)]) > boxVolume(boxes[size_t(outer)])))
+            outer = i;
     }
     if (outer < 0) return fail(KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
     for (int i = 0; i < n; ++i) {
@@ -391,7 +409,8 @@ int kx_GetBRepSolid(BRep *b, BRepSolid *solid) {
     if (n > 1) {
         solid->voids = static_cast<BRep *>(std::calloc(size_t(n - 1), sizeof(BRep)));
         if (!solid->voids) return fail(KX_ERR_OUT_OF_MEMORY);
-        for (int i = 1; i < n; ++i) solid->voids[i - 1] = parts[i];
+        for (int i = 1; i < n; ++i)
+            solid->voids[i - 1] = parts[i];
     }
     std::free(parts);
     return 0;
@@ -400,8 +419,10 @@ int kx_GetBRepSolid(BRep *b, BRepSolid *solid) {
 int kx_OrientSolid(BRepSolid *s) {
     if (!s) return KX_ERR_SUPPORT_IN_ERROR;
     auto map = [](int rc) {
-        if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED_AND) return int(KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
-        if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE) return int(KX_ERR_SOLID_CANNOT_ORIENTED_BECAUSE_EITHER);
+        if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED_AND)
+            return int(KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
+        if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE)
+            return int(KX_ERR_SOLID_CANNOT_ORIENTED_BECAUSE_EITHER);
         return int(KX_ERR_SUPPORT_IN_ERROR);
     };
     if (const int rc = kx_OrientShell(&s->outer, 1)) return map(rc);
@@ -412,7 +433,8 @@ int kx_OrientSolid(BRepSolid *s) {
 
 int kx_EvalBRepSolid(kx_OBJ o, BRepSolid **out) {
     if (out) *out = nullptr;
-    if (!o || kx_IsSystemObject(o) || kx_GetObjectType(o) != KX_TYPE_BREPSOLID || !kx_ForceValidTable(o)) return 0;
+    if (!o || kx_IsSystemObject(o) || kx_GetObjectType(o) != KX_TYPE_BREPSOLID || !kx_ForceValidTable(o))
+        return 0;
     auto *s = static_cast<BRepSolid *>(kxi::meshExt(o)->data);
     if (out) *out = s;
     return s ? 1 : 0;
@@ -447,7 +469,8 @@ int evalBRepSolid(kx_OBJ o) {
                 kx_SetObjectError(o, KX_ERR_SUPPORT_IN_ERROR);
                 return 0;
             }
-            for (BRepFace *f = b->firstFace; f; f = f->next) surfaces.push_back(f->surface);
+            for (BRepFace *f = b->firstFace; f; f = f->next)
+                surfaces.push_back(f->surface);
         } else {
             surfaces.push_back(s);
         }
@@ -505,7 +528,8 @@ template <class F> void forEachRecord(BRep *b, F &&f) {
 std::vector<BRepEdge *> edgesOfFace(BRepFace *f) {
     std::vector<BRepEdge *> out;
     for (BRepLoop *l = &f->outer; l; l = l->next)
-        for (BRepEdge *e = l->firstEdge; e; e = e->next) out.push_back(e);
+        for (BRepEdge *e = l->firstEdge; e; e = e->next)
+            out.push_back(e);
     return out;
 }
 
@@ -544,8 +568,9 @@ int kx_MaintainIdentityInBRep(BRep *oldB, BRep *newB) {
         for (BRepFace *nf = newB->firstFace; nf && !match; nf = nf->next)
             if (nf->surface == of->surface) match = nf;
         if (!match) {
-            kx_OBJ alt = kx_GetObjectType(of->surface) == KX_TYPE_TRIMSURF ? kx_GetTrimSurfBaseSurf(of->surface)
-                                                                            : firstTrimSurfDependent(of->surface);
+            kx_OBJ alt = kx_GetObjectType(of->surface) == KX_TYPE_TRIMSURF
+                             ? kx_GetTrimSurfBaseSurf(of->surface)
+                             : firstTrimSurfDependent(of->surface);
             for (BRepFace *nf = newB->firstFace; nf && !match && alt; nf = nf->next)
                 if (nf->surface == alt) match = nf;
         }
@@ -556,12 +581,13 @@ int kx_MaintainIdentityInBRep(BRep *oldB, BRep *newB) {
         const std::vector<BRepEdge *> newEdges = edgesOfFace(match);
         for (BRepEdge *oe : edgesOfFace(of)) {
             for (BRepEdge *ne : newEdges) {
-                const bool same = oe->type == 4 ? (ne->snake == oe->snake)
-                                                : (ne->type == oe->type && ne->index >= 0 && [&] {
-                                                      for (BRepEdge *x = match->outer.firstEdge; x; x = x->next)
-                                                          if (x == ne) return true;
-                                                      return false;
-                                                  }());
+                const bool same = oe->type == 4
+                                      ? (ne->snake == oe->snake)
+                                      : (ne->type == oe->type && ne->index >= 0 && [&] {
+                                            for (BRepEdge *x = match->outer.firstEdge; x; x = x->next)
+                                                if (x == ne) return true;
+                                            return false;
+                                        }());
                 if (same) {
                     ne->id = oe->id;
                     edgeMap[oe] = ne;
@@ -579,7 +605,8 @@ int kx_MaintainIdentityInBRep(BRep *oldB, BRep *newB) {
                 for (BRepEdge *oe = ol->firstEdge; oe; oe = oe->next) {
                     auto it = edgeMap.find(oe);
                     if (it == edgeMap.end()) continue;
-                    for (BRepEdge *ne = nl->firstEdge; ne; ne = ne->next) count += ne == it->second;
+                    for (BRepEdge *ne = nl->firstEdge; ne; ne = ne->next)
+                        count += ne == it->second;
                 }
                 if (count > bestCount) {
                     best = nl;
@@ -600,7 +627,8 @@ int kx_MaintainIdentityInBRep(BRep *oldB, BRep *newB) {
                 BRepAdjacency *na = ne->adjacencies.data[j];
                 const BRepEdge *nOther = na->edge1 == ne ? na->edge2 : na->edge1;
                 if (nOther != partner->second || na->overlap.kind != oa->overlap.kind) continue;
-                if (oa->overlap.kind == kx_CvOvrlapVERTEX && contactFrom(na, ne) != contactFrom(oa, oe)) continue;
+                if (oa->overlap.kind == kx_CvOvrlapVERTEX && contactFrom(na, ne) != contactFrom(oa, oe))
+                    continue;
                 na->id = oa->id;
                 if (na->twin) na->twin->id = oa->id;
                 if (oa->overlap.kind == kx_CvOvrlapVERTEX) {
@@ -619,21 +647,26 @@ int kx_MaintainIdentityInBRepSolid(BRepSolid *oldS, BRepSolid *newS) {
     // Chain the voids' faces behind the outer shell's, run, unchain.
     auto chain = [](BRepSolid *s, std::vector<BRepFace *> &cuts) {
         BRepFace *last = s->outer.firstFace;
-        while (last && last->next) last = last->next;
+        while (last && last->next)
+            last = last->next;
         for (int i = 0; i < s->nVoids; ++i) {
             BRepFace *f = s->voids[i].firstFace;
             if (!f) continue;
             cuts.push_back(last);
-            if (last) last->next = f;
-            else s->outer.firstFace = f;
-            while (f->next) f = f->next;
+            if (last)
+                last->next = f;
+            else
+                s->outer.firstFace = f;
+            while (f->next)
+                f = f->next;
             last = f;
         }
     };
     auto unchain = [](BRepSolid *s, const std::vector<BRepFace *> &cuts) {
         for (BRepFace *c : cuts)
             if (c) c->next = nullptr;
-        if (s->outer.firstFace && s->nVoids > 0 && s->outer.firstFace == s->voids[0].firstFace) s->outer.firstFace = nullptr;
+        if (s->outer.firstFace && s->nVoids > 0 && s->outer.firstFace == s->voids[0].firstFace)
+            s->outer.firstFace = nullptr;
     };
     std::vector<BRepFace *> oc, nc;
     chain(oldS, oc);

@@ -2,8 +2,8 @@
 // its partners, whether the faces form a composite surface and whether it is
 // closed, and the counts of the Euler formula.
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -27,7 +27,8 @@ std::string &tracePath() {
 template <class F> void forEachEdge(const BRep *b, F &&f) {
     for (BRepFace *face = b->firstFace; face; face = face->next)
         for (BRepLoop *l = &face->outer; l; l = l->next)
-            for (BRepEdge *e = l->firstEdge; e; e = e->next) f(e);
+            for (BRepEdge *e = l->firstEdge; e; e = e->next)
+                f(e);
 }
 
 BRepEdge *otherEdge(const BRepAdjacency *a, const BRepEdge *e) { return a->edge1 == e ? a->edge2 : a->edge1; }
@@ -71,8 +72,10 @@ int kx_CountConnectedComponentsOfBRep(BRep *b, int *count) {
     }
     if (count) *count = n;
     b->properties &= ~kx_BREP_CONNECTED_UNKNOWN;
-    if (n == 1) b->properties |= kx_BREP_CONNECTED;
-    else b->properties &= ~kx_BREP_CONNECTED;
+    if (n == 1)
+        b->properties |= kx_BREP_CONNECTED;
+    else
+        b->properties &= ~kx_BREP_CONNECTED;
     if (n > 1) b->properties &= ~(kx_BREP_COMPSURF_UNKNOWN | kx_BREP_CLOSED_UNKNOWN);
     return 0;
 }
@@ -101,8 +104,8 @@ int kx_ClassifyEdgeCoincidence(BRep *b, kx_EdgeCoincidenceFn fn, void *user) {
         for (int k = 0; k < e->adjacencies.count; ++k) {
             BRepAdjacency *a = e->adjacencies.data[k];
             const int kind = a->overlap.kind;
-            if ((kind == kx_CvOvrlapDEGEN1VX && a->edge1 == e) || (kind == kx_CvOvrlapDEGEN2VX && a->edge2 == e) ||
-                kind == kx_CvOvrlapDEGEN12VX)
+            if ((kind == kx_CvOvrlapDEGEN1VX && a->edge1 == e) ||
+                (kind == kx_CvOvrlapDEGEN2VX && a->edge2 == e) || kind == kx_CvOvrlapDEGEN12VX)
                 degenerate = true;
             if (kind == kx_CvOvrlapRANGE) {
                 const int c = a->edge1 == e ? 0 : 1;
@@ -112,8 +115,10 @@ int kx_ClassifyEdgeCoincidence(BRep *b, kx_EdgeCoincidenceFn fn, void *user) {
             }
         }
         int cls = -1;
-        if (degenerate) cls = 1;
-        else if (items.empty()) cls = 0;
+        if (degenerate)
+            cls = 1;
+        else if (items.empty())
+            cls = 0;
         if (cls >= 0) {
             if (fn) fn(cls, e, nullptr, nullptr, 0.0, user);
             if (cls == 0) state |= 1;
@@ -126,11 +131,13 @@ int kx_ClassifyEdgeCoincidence(BRep *b, kx_EdgeCoincidenceFn fn, void *user) {
         bool raised = false;
         for (const Item &it : items) {
             const double gap = prevEnd - it.start;
-            if (arcOf(e, std::min(prevEnd, it.start), std::max(prevEnd, it.start)) >= b->tolerance && gap != 0) {
+            if (arcOf(e, std::min(prevEnd, it.start), std::max(prevEnd, it.start)) >= b->tolerance &&
+                gap != 0) {
                 const int c = gap < 0 ? 3 : 4;
                 raised = true;
                 state |= c == 4 ? 3 : 1;
-                if (fn) fn(c, e, prev, it.rec, gap, user);
+                if (fn)
+                    fn(c, e, prev, it.rec, gap, user);
                 else if (state == 3) {
                     stop = true;
                     return;
@@ -150,8 +157,8 @@ int kx_PrintEdgeCoincidence(BRep *b, const char *path) {
     auto describe = [](FILE *out, const BRepEdge *e) {
         const char *name = e->snake ? kx_GetObjectName(e->snake) : nullptr;
         const char *surf = e->face ? kx_GetObjectName(e->face->surface) : nullptr;
-        std::fprintf(out, "Edge: id = %4d (\"%s\"), from face id = %4d (\"%s\")\n", e->id, name ? name : "<no name>",
-                     e->face ? e->face->id : 0, surf ? surf : "<no name>");
+        std::fprintf(out, "Edge: id = %4d (\"%s\"), from face id = %4d (\"%s\")\n", e->id,
+                     name ? name : "<no name>", e->face ? e->face->id : 0, surf ? surf : "<no name>");
     };
     struct Ctx {
         FILE *f;
@@ -204,7 +211,8 @@ int kx_GetBRepBoundaryInfo(const BRep *b, int *faces, int *edges, int *vertices,
     std::set<int> V, E;
     for (BRepFace *f = b ? b->firstFace : nullptr; f; f = f->next) {
         ++F;
-        for (BRepLoop *l = f->outer.next; l; l = l->next) ++H;
+        for (BRepLoop *l = f->outer.next; l; l = l->next)
+            ++H;
     }
     if (b)
         forEachEdge(b, [&](BRepEdge *e) {

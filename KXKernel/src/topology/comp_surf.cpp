@@ -75,7 +75,9 @@ int evalCompSurf(kx_OBJ o) {
     }
     int rc = kx_GetBRepOfSurfaces(surfaces.data(), int(surfaces.size()), std::pow(10.0, e), &d->brep);
     if (!rc) kx_IsBRepACompSurf(&d->brep, &rc);
-    if (!rc) rc = kx_IsBRepClosed(&d->brep) ? kx_OrientShell(&d->brep, 1) : kx_OrientCompSurf(&d->brep, d->brep.firstFace, 0);
+    if (!rc)
+        rc = kx_IsBRepClosed(&d->brep) ? kx_OrientShell(&d->brep, 1)
+                                       : kx_OrientCompSurf(&d->brep, d->brep.firstFace, 0);
     if (rc) {
         freeData(d);
         kx_SetObjectError(o, rc);
@@ -112,7 +114,9 @@ struct EdgePoint {
 };
 
 int64_t vertexTag(int32_t vertexId) { return int64_t(vertexId); }
-int64_t stretchTag(int32_t contactId, int index) { return (int64_t(contactId) << 24) + index + (int64_t(1) << 56); }
+int64_t stretchTag(int32_t contactId, int index) {
+    return (int64_t(contactId) << 24) + index + (int64_t(1) << 56);
+}
 
 // (u, v) on the face's base at parameter t of the edge's own curve: its
 // snake (or the magnet or ring of a point piece), else the side it runs along.
@@ -124,11 +128,24 @@ bool edgeUV(const BRepEdge *e, double t, double uv[2]) {
         return kx_SnakePt(e->snake, t, &host, uv) != 0;
     }
     switch (e->type) {
-    case 0: uv[0] = t; uv[1] = 0; return true;
-    case 1: uv[0] = 1; uv[1] = t; return true;
-    case 2: uv[0] = t; uv[1] = 1; return true;
-    case 3: uv[0] = 0; uv[1] = t; return true;
-    default: return false;
+    case 0:
+        uv[0] = t;
+        uv[1] = 0;
+        return true;
+    case 1:
+        uv[0] = 1;
+        uv[1] = t;
+        return true;
+    case 2:
+        uv[0] = t;
+        uv[1] = 1;
+        return true;
+    case 3:
+        uv[0] = 0;
+        uv[1] = t;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -165,7 +182,8 @@ struct Tessellator {
             const BRepAdjacency *a = e->adjacencies.data[k];
             if (a->overlap.kind != kx_CvOvrlapRANGE) continue;
             const int c = a->edge1 == e ? 0 : 1;
-            if (std::fabs(std::fabs(a->overlap.u.parmRange[c][1] - a->overlap.u.parmRange[c][0]) - 1) < 1e-9) {
+            if (std::fabs(std::fabs(a->overlap.u.parmRange[c][1] - a->overlap.u.parmRange[c][0]) - 1) <
+                1e-9) {
                 range = a;
                 break;
             }
@@ -195,12 +213,15 @@ struct Tessellator {
             for (int k = 0; k <= 32; ++k) {
                 double uv[2], p[3];
                 if (!edgeUV(e, k / 32.0, uv) || !kx_SurfPoint(base, uv, p)) return false;
-                if (k) len += std::sqrt((p[0] - prev[0]) * (p[0] - prev[0]) + (p[1] - prev[1]) * (p[1] - prev[1]) +
-                                        (p[2] - prev[2]) * (p[2] - prev[2]));
+                if (k)
+                    len +=
+                        std::sqrt((p[0] - prev[0]) * (p[0] - prev[0]) + (p[1] - prev[1]) * (p[1] - prev[1]) +
+                                  (p[2] - prev[2]) * (p[2] - prev[2]));
                 std::copy(p, p + 3, prev);
             }
             const int n = std::max(1, int(std::lround(len / h)));
-            for (int i = 0; i <= n; ++i) ts.push_back(double(i) / n);
+            for (int i = 0; i <= n; ++i)
+                ts.push_back(double(i) / n);
             // Midpoints go in where the edge strays from its chord.
             auto pointAt = [&](double t, double p[3]) {
                 double uv[2];
@@ -226,7 +247,8 @@ struct Tessellator {
                 }
                 ts.swap(next);
             }
-            for (size_t i = 0; i < ts.size(); ++i) index.push_back(int(i));
+            for (size_t i = 0; i < ts.size(); ++i)
+                index.push_back(int(i));
             if (range) stretches[range->id] = ts;
         }
         const int32_t v0 = vertexAt(e, 0.0), v1 = vertexAt(e, 1.0);
@@ -235,9 +257,12 @@ struct Tessellator {
             if (!edgeUV(e, ts[i], &p.u)) return false;
             double uv[2] = {p.u, p.v};
             if (!kx_SurfPoint(base, uv, p.xyz)) return false;
-            if (i == 0 && v0) p.tag = vertexTag(v0);
-            else if (i + 1 == ts.size() && v1) p.tag = vertexTag(v1);
-            else if (range) p.tag = stretchTag(range->id, index[i]);
+            if (i == 0 && v0)
+                p.tag = vertexTag(v0);
+            else if (i + 1 == ts.size() && v1)
+                p.tag = vertexTag(v1);
+            else if (range)
+                p.tag = stretchTag(range->id, index[i]);
             pts.push_back(p);
         }
         return true;
@@ -279,7 +304,8 @@ TrimSurfTriangulation *tessellate(kx_OBJ o, CompSurfData *d) {
                     return nullptr;
                 }
                 if (e->properties & kx_EDGE_REVERSED) std::reverse(ep.begin(), ep.end());
-                if (ep.size() > 1) lp.insert(lp.end(), ep.begin(), ep.end() - 1);
+                if (ep.size() > 1)
+                    lp.insert(lp.end(), ep.begin(), ep.end() - 1);
                 else if (!ep.empty() && e->snake && kx_GetObjectClass(e->snake) != KX_CLASS_POINT)
                     lp.push_back(ep.front());
             }
@@ -290,7 +316,8 @@ TrimSurfTriangulation *tessellate(kx_OBJ o, CompSurfData *d) {
         }
         kx::ScopedArray uv(kx_ARRAY_REAL);
         int M = 0;
-        for (auto &l : loops) M += int(l.size()) + 1;
+        for (auto &l : loops)
+            M += int(l.size()) + 1;
         kx_Redim(&uv, 2, 1, M, 1, 2);
         SDAI starts{0, nullptr};
         std::vector<const EdgePoint *> bpts;
@@ -332,9 +359,11 @@ TrimSurfTriangulation *tessellate(kx_OBJ o, CompSurfData *d) {
                 global[bp->tag] = nv + 1;
             }
             number[size_t(k)] = ++nv;
-            for (int c = 0; c < 8; ++c) kx_AppendToSDAF(&out->vertices, t->vertices.data[8 * (k - 1) + c]);
+            for (int c = 0; c < 8; ++c)
+                kx_AppendToSDAF(&out->vertices, t->vertices.data[8 * (k - 1) + c]);
         }
-        for (int i = 0; i < t->triangles.count; ++i) kx_AppendToSDAI(&out->triangles, number[size_t(t->triangles.data[i])]);
+        for (int i = 0; i < t->triangles.count; ++i)
+            kx_AppendToSDAI(&out->triangles, number[size_t(t->triangles.data[i])]);
         kx_FreeTrimSurfTriangulation(&t);
     }
     return out;
@@ -352,7 +381,8 @@ extern "C" {
 
 int kx_EvalCompSurf(kx_OBJ o, BRep **out) {
     if (out) *out = nullptr;
-    if (!o || kx_IsSystemObject(o) || kx_GetObjectType(o) != KX_TYPE_COMPSURF || !kx_ForceValidTable(o)) return 0;
+    if (!o || kx_IsSystemObject(o) || kx_GetObjectType(o) != KX_TYPE_COMPSURF || !kx_ForceValidTable(o))
+        return 0;
     CompSurfData *d = dataOf(o);
     if (!d) return 0;
     if (out) *out = &d->brep;

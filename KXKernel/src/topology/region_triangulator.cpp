@@ -36,8 +36,10 @@ constexpr double kClearFactor = double(0.65f);
 uint64_t pairKey(int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
 
 double wrapAngle(double a) {
-    while (a > kPi) a -= 2 * kPi;
-    while (a <= -kPi) a += 2 * kPi;
+    while (a > kPi)
+        a -= 2 * kPi;
+    while (a <= -kPi)
+        a += 2 * kPi;
     return a;
 }
 
@@ -61,7 +63,8 @@ public:
         const int c0 = col(std::min(ua, ub)), c1 = col(std::max(ua, ub));
         const int r0 = row(std::min(va, vb)), r1 = row(std::max(va, vb));
         for (int c = c0; c <= c1; ++c)
-            for (int r = r0; r <= r1; ++r) cells_[size_t(c) * nv_ + r].push_back(item);
+            for (int r = r0; r <= r1; ++r)
+                cells_[size_t(c) * nv_ + r].push_back(item);
     }
     // Calls f(item) for each item of the cells meeting the box (an item may
     // come more than once).
@@ -70,7 +73,8 @@ public:
         const int r0 = row(std::min(va, vb)), r1 = row(std::max(va, vb));
         for (int c = c0; c <= c1; ++c)
             for (int r = r0; r <= r1; ++r)
-                for (int item : cells_[size_t(c) * nv_ + r]) f(item);
+                for (int item : cells_[size_t(c) * nv_ + r])
+                    f(item);
     }
     // Drops the items for which dead(item) holds from the cells of a box.
     template <class F> void prune(double ua, double va, double ub, double vb, F &&dead) {
@@ -121,7 +125,8 @@ public:
         vertexGrid_.setUp(u0, v0, u1, v1, cu, cv);
     }
     void indexVertices() {
-        for (int k = 1; k <= nVertices(); ++k) vertexGrid_.insertBox(k, u(k), v(k), u(k), v(k));
+        for (int k = 1; k <= nVertices(); ++k)
+            vertexGrid_.insertBox(k, u(k), v(k), u(k), v(k));
     }
 
     int addEdge(int s, int e) {
@@ -208,14 +213,16 @@ public:
             double width = -1;
             for (int iid : ins) {
                 double w = dirAngle(c, edges_[size_t(iid)].s) - a0;
-                while (w < 0) w += 2 * kPi;
+                while (w < 0)
+                    w += 2 * kPi;
                 if (w >= 2 * kPi) w -= 2 * kPi;
                 if (width < 0 || w < width) width = w;
             }
             if (width <= 0) return true; // a sector of zero width always sees
             auto inside = [&](int t) {
                 double w = dirAngle(c, t) - a0;
-                while (w < 0) w += 2 * kPi;
+                while (w < 0)
+                    w += 2 * kPi;
                 if (w >= 2 * kPi) w -= 2 * kPi;
                 return w <= width + 1e-12;
             };
@@ -385,7 +392,8 @@ std::vector<Loop> loopsOf(const s_Array *uv, const SDAI *starts) {
 // from every boundary edge.
 class RegionTest {
 public:
-    RegionTest(const s_Array *uv, const std::vector<Loop> &loops, double sqa) : uv_(uv), loops_(loops), sqa_(sqa) {}
+    RegionTest(const s_Array *uv, const std::vector<Loop> &loops, double sqa)
+        : uv_(uv), loops_(loops), sqa_(sqa) {}
 
     // Inside by the even-odd rule over all loops (raw (u,v)).
     bool inside(double u, double v) const {
@@ -447,7 +455,8 @@ double kx_BoundaryAspectRatio(kx_OBJ surface, const s_Array *uv, const SDAI *loo
 void kx_TrianglesToLinks(const SDAI *triangles, SDAI *links) {
     if (!triangles || !links) return;
     std::unordered_set<uint64_t> listed;
-    for (int k = 0; k + 1 < links->count; k += 2) listed.insert(pairKey(links->data[k], links->data[k + 1]));
+    for (int k = 0; k + 1 < links->count; k += 2)
+        listed.insert(pairKey(links->data[k], links->data[k + 1]));
     for (int t = 0; t + 2 < triangles->count; t += 3)
         for (int k = 0; k < 3; ++k) {
             const int p = triangles->data[t + k], q = triangles->data[t + (k + 1) % 3];
@@ -497,13 +506,16 @@ int kx_TriangulatePlanarRegion(kx_OBJ surface, const s_Array *uv, const SDAI *lo
         for (int i = l.first; i <= l.last; ++i) {
             const int k = m.addVertex(kx::A2(uv, i, 1), kx::A2(uv, i, 2));
             bverts.push_back(i == l.first ? -k : k);
-            if (prev) m.addEdge(prev, k);
-            else first = k;
+            if (prev)
+                m.addEdge(prev, k);
+            else
+                first = k;
             prev = k;
         }
         if (prev != first) m.addEdge(prev, first);
     }
-    if (size_t(m.nVertices()) > V) kx_Assert("nVertices <= 10 + NumTrianglesWanted + nb", "region_triangulator", __LINE__);
+    if (size_t(m.nVertices()) > V)
+        kx_Assert("nVertices <= 10 + NumTrianglesWanted + nb", "region_triangulator", __LINE__);
 
     // Lattice of interior points, kept at 0.65 L from the boundary.
     const double W = (u1 - u0) * sqa, H = (v1 - v0) / sqa;
@@ -531,17 +543,19 @@ int kx_TriangulatePlanarRegion(kx_OBJ surface, const s_Array *uv, const SDAI *lo
                 if (vv > v1) continue;
                 if (!region.inside(uu, vv)) continue;
                 bool close = false;
-                near.visit(uu - clear / sqa, vv - clear * sqa, uu + clear / sqa, vv + clear * sqa, [&](int id) {
-                    if (!close && region.dist2(uu, vv, bedges[size_t(id)].first, bedges[size_t(id)].second) <=
-                                      clear * clear)
-                        close = true;
-                });
+                near.visit(uu - clear / sqa, vv - clear * sqa, uu + clear / sqa, vv + clear * sqa,
+                           [&](int id) {
+                               if (!close && region.dist2(uu, vv, bedges[size_t(id)].first,
+                                                          bedges[size_t(id)].second) <= clear * clear)
+                                   close = true;
+                           });
                 if (close) continue;
                 grid[size_t(t) * size_t(ny + 1) + size_t(k)] = m.addVertex(uu, vv);
             }
         }
     }
-    if (size_t(m.nVertices()) > V) kx_Assert("nVertices <= 10 + NumTrianglesWanted + nb", "region_triangulator", __LINE__);
+    if (size_t(m.nVertices()) > V)
+        kx_Assert("nVertices <= 10 + NumTrianglesWanted + nb", "region_triangulator", __LINE__);
     m.indexVertices();
 
     // Lattice triangles, clockwise in (u,v); their unmatched sides join the
@@ -555,23 +569,28 @@ int kx_TriangulatePlanarRegion(kx_OBJ surface, const s_Array *uv, const SDAI *lo
             for (int i = 0; i < ny; ++i) {
                 int cand[2][3][2];
                 if (n % 2 == 0) {
-                    const int c[2][3][2] = {{{n, i}, {n, i + 1}, {n + 1, i}}, {{n + 1, i}, {n, i + 1}, {n + 1, i + 1}}};
+                    const int c[2][3][2] = {{{n, i}, {n, i + 1}, {n + 1, i}},
+                                            {{n + 1, i}, {n, i + 1}, {n + 1, i + 1}}};
                     std::copy(&c[0][0][0], &c[0][0][0] + 12, &cand[0][0][0]);
                 } else {
-                    const int c[2][3][2] = {{{n, i}, {n + 1, i + 1}, {n + 1, i}}, {{n, i}, {n, i + 1}, {n + 1, i + 1}}};
+                    const int c[2][3][2] = {{{n, i}, {n + 1, i + 1}, {n + 1, i}},
+                                            {{n, i}, {n, i + 1}, {n + 1, i + 1}}};
                     std::copy(&c[0][0][0], &c[0][0][0] + 12, &cand[0][0][0]);
                 }
                 for (auto &tri : cand) {
-                    const int p = at(tri[0][0], tri[0][1]), q = at(tri[1][0], tri[1][1]), r = at(tri[2][0], tri[2][1]);
+                    const int p = at(tri[0][0], tri[0][1]), q = at(tri[1][0], tri[1][1]),
+                              r = at(tri[2][0], tri[2][1]);
                     if (!p || !q || !r) continue;
                     if (m.crossesFront(p, q) || m.crossesFront(q, r) || m.crossesFront(r, p)) continue;
                     tris.insert(tris.end(), {p, q, r});
-                    for (auto &g : tri) used[size_t(g[0]) * nyp + size_t(g[1])] = 1;
+                    for (auto &g : tri)
+                        used[size_t(g[0]) * nyp + size_t(g[1])] = 1;
                 }
             }
         std::unordered_set<uint64_t> sides;
         for (size_t t = 0; t < tris.size(); t += 3)
-            for (int k = 0; k < 3; ++k) sides.insert(pairKey(tris[t + k], tris[t + (k + 1) % 3]));
+            for (int k = 0; k < 3; ++k)
+                sides.insert(pairKey(tris[t + k], tris[t + (k + 1) % 3]));
         for (size_t t = 0; t < tris.size(); t += 3)
             for (int k = 0; k < 3; ++k) {
                 const int p = tris[t + k], q = tris[t + (k + 1) % 3];
@@ -593,8 +612,10 @@ int kx_TriangulatePlanarRegion(kx_OBJ surface, const s_Array *uv, const SDAI *lo
         rec[1] = m.v(k);
         double pt[3], nrm[3];
         const int r = kx_SurfaceNormal(surface, rec, pt, nrm);
-        if (r == 2) nrm[0] = nrm[1] = nrm[2] = 0.0;
-        else if (r != 0) return 0;
+        if (r == 2)
+            nrm[0] = nrm[1] = nrm[2] = 0.0;
+        else if (r != 0)
+            return 0;
         for (int c = 0; c < 3; ++c) {
             rec[2 + c] = pt[c];
             rec[5 + c] = sign * nrm[c] + 0.0;

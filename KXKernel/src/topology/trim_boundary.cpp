@@ -9,6 +9,7 @@
 
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
+#include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/error_codes.h"
@@ -16,7 +17,6 @@
 #include "kxkernel/object.h"
 #include "kxkernel/polygon.h"
 #include "kxkernel/surfaces.h"
-#include "kxkernel/curves.h"
 #include "topology/trim_internal.h"
 
 // ---- Records ----
@@ -30,12 +30,14 @@ void TrimSegment::reverse() {
 }
 
 TrimLoop::~TrimLoop() {
-    for (TrimSegment *s : segs) delete s;
+    for (TrimSegment *s : segs)
+        delete s;
 }
 
 void TrimLoop::reverse() {
     std::reverse(segs.begin(), segs.end());
-    for (TrimSegment *s : segs) s->reverse();
+    for (TrimSegment *s : segs)
+        s->reverse();
     area = -area;
     poly.clear();
 }
@@ -85,7 +87,8 @@ TrimBoundary::TrimBoundary() {
     kx_InitializeArray(&xyz, kx_ARRAY_REAL);
 }
 TrimBoundary::~TrimBoundary() {
-    for (TrimLoop *l : inner) delete l;
+    for (TrimLoop *l : inner)
+        delete l;
     kx_Redim(&uv, 0);
     kx_Redim(&xyz, 0);
     kx_RedimSDAI(&starts, 0);
@@ -136,7 +139,8 @@ void finishSegment(TrimSegment *s) {
         cv += d * 0.5 * (s->v(i) + s->v(j));
     }
     double w = 0;
-    for (int i = 0; i <= n; ++i) w += std::hypot(s->u(i < n ? i + 1 : 0) - s->u(i), s->v(i < n ? i + 1 : 0) - s->v(i));
+    for (int i = 0; i <= n; ++i)
+        w += std::hypot(s->u(i < n ? i + 1 : 0) - s->u(i), s->v(i < n ? i + 1 : 0) - s->v(i));
     s->boxValid = 1;
     s->length = len;
     s->start[0] = s->u(0);
@@ -163,12 +167,14 @@ int fillSegment(kx_OBJ o, kx_OBJ base, kx_OBJ sup, TrimSegment *s) {
         double uv[2], p[3];
         if (!kx_Magnet(sup, &host, &uv[0], &uv[1]) || !kx_SurfacePt(base, uv, p)) return supportFail(o, sup);
         if (kx_Redim(&s->table, 3, 0, 0, 0, 0, 1, 5) != 0) return fail(o, KX_ERR_OUT_OF_MEMORY);
-        for (int c = 0; c < 3; ++c) kx::A3(&s->table, 0, 0, c + 1) = p[c];
+        for (int c = 0; c < 3; ++c)
+            kx::A3(&s->table, 0, 0, c + 1) = p[c];
         kx::A3(&s->table, 0, 0, 4) = uv[0];
         kx::A3(&s->table, 0, 0, 5) = uv[1];
     } else {
         int nu = 0, nv = 0;
-        if (!kx_GetFromTable(sup, &nu, &nv, 0, 5, &s->table) || kx_NDims(&s->table) != 3) return supportFail(o, sup);
+        if (!kx_GetFromTable(sup, &nu, &nv, 0, 5, &s->table) || kx_NDims(&s->table) != 3)
+            return supportFail(o, sup);
     }
     finishSegment(s);
     return 1;
@@ -186,7 +192,8 @@ void loopPolygon(TrimLoop &l, Polygon *poly) {
     };
     for (const LoopPoint &p : l.points())
         if (pts.empty() || !same(pts.back(), p.u, p.v)) pts.emplace_back(p.u, p.v);
-    while (pts.size() > 1 && same(pts.front(), pts.back().first, pts.back().second)) pts.pop_back();
+    while (pts.size() > 1 && same(pts.front(), pts.back().first, pts.back().second))
+        pts.pop_back();
     kx_Redim(&poly->vertices, 2, 0, int(pts.size()) - 1, 0, 1);
     for (size_t i = 0; i < pts.size(); ++i) {
         kx::A2(&poly->vertices, int(i), 0) = pts[i].first;
@@ -237,7 +244,8 @@ bool selfCrosses(Polygon &p) {
 int validateLoops(kx_OBJ o, TrimBoundary *b) {
     std::vector<Polygon> polys(1 + b->inner.size());
     loopPolygon(b->outer, &polys[0]);
-    for (size_t i = 0; i < b->inner.size(); ++i) loopPolygon(*b->inner[i], &polys[i + 1]);
+    for (size_t i = 0; i < b->inner.size(); ++i)
+        loopPolygon(*b->inner[i], &polys[i + 1]);
     char text[64];
     int code = 0;
     auto done = [&](int c) {
@@ -280,7 +288,8 @@ int validateLoops(kx_OBJ o, TrimBoundary *b) {
                 }
             }
         }
-    for (Polygon &p : polys) kx_FreePolygon(&p);
+    for (Polygon &p : polys)
+        kx_FreePolygon(&p);
     if (code) return fail(o, code, text);
     return 1;
 }
@@ -299,13 +308,18 @@ double aspectFactor(kx_OBJ base) {
     double Lu = 0, Lv = 0;
     for (int i = 0; i <= 10; ++i)
         for (int j = 0; j < 10; ++j) {
-            Lu += std::hypot(P[j + 1][i][0] - P[j][i][0], P[j + 1][i][1] - P[j][i][1], P[j + 1][i][2] - P[j][i][2]);
-            Lv += std::hypot(P[i][j + 1][0] - P[i][j][0], P[i][j + 1][1] - P[i][j][1], P[i][j + 1][2] - P[i][j][2]);
+            Lu += std::hypot(P[j + 1][i][0] - P[j][i][0], P[j + 1][i][1] - P[j][i][1],
+                             P[j + 1][i][2] - P[j][i][2]);
+            Lv += std::hypot(P[i][j + 1][0] - P[i][j][0], P[i][j + 1][1] - P[i][j][1],
+                             P[i][j + 1][2] - P[i][j][2]);
         }
     double r = 0;
-    if (Lu > 0 && Lv > 0) r = std::clamp(std::log10(Lu / Lv), -1.0, 1.0);
-    else if (Lu > 0) r = 1;
-    else if (Lv > 0) r = -1;
+    if (Lu > 0 && Lv > 0)
+        r = std::clamp(std::log10(Lu / Lv), -1.0, 1.0);
+    else if (Lu > 0)
+        r = 1;
+    else if (Lv > 0)
+        r = -1;
     const double size = kx_GetObjectSize(base);
     double su = 0, sv = 0;
     int nu = 0, nv = 0;
@@ -314,10 +328,12 @@ double aspectFactor(kx_OBJ base) {
             const double uv[2] = {i / 10.0, j / 10.0};
             double p[3], ru[3], rv[3], ruu[3], ruv[3], rvv[3];
             if (!kx_SurfacePtLevel2(base, uv, p, ru, rv, ruu, ruv, rvv)) continue;
-            double n[3] = {ru[1] * rv[2] - ru[2] * rv[1], ru[2] * rv[0] - ru[0] * rv[2], ru[0] * rv[1] - ru[1] * rv[0]};
+            double n[3] = {ru[1] * rv[2] - ru[2] * rv[1], ru[2] * rv[0] - ru[0] * rv[2],
+                           ru[0] * rv[1] - ru[1] * rv[0]};
             const double nl = std::hypot(n[0], n[1], n[2]);
             if (!(nl > 0)) continue;
-            for (double &c : n) c /= nl;
+            for (double &c : n)
+                c /= nl;
             const double E = ru[0] * ru[0] + ru[1] * ru[1] + ru[2] * ru[2];
             const double G = rv[0] * rv[0] + rv[1] * rv[1] + rv[2] * rv[2];
             const double L2 = ruu[0] * n[0] + ruu[1] * n[1] + ruu[2] * n[2];
@@ -337,9 +353,12 @@ double aspectFactor(kx_OBJ base) {
     } else {
         const double ku = nu ? std::sqrt(su / nu) : 0.0, kv = nv ? std::sqrt(sv / nv) : 0.0;
         double s = 0;
-        if (ku > 0 && kv > 0) s = std::clamp(std::log10(ku / kv), -2.0, 2.0);
-        else if (ku > 0) s = 2;
-        else if (kv > 0) s = -2;
+        if (ku > 0 && kv > 0)
+            s = std::clamp(std::log10(ku / kv), -2.0, 2.0);
+        else if (ku > 0)
+            s = 2;
+        else if (kv > 0)
+            s = -2;
         c = std::pow(10.0, 0.5 * s + r);
     }
     if (c <= 0.01) return 0.01;
@@ -362,7 +381,8 @@ int tabulateSegment(kx_OBJ o, TrimSegment *s, int mode, double c, double L, std:
         TabPoint t;
         t.uv[0] = s->u(i);
         t.uv[1] = s->v(i);
-        for (int k = 0; k < 3; ++k) t.xyz[k] = kx::A3(&s->table, i, 0, k + 1);
+        for (int k = 0; k < 3; ++k)
+            t.xyz[k] = kx::A3(&s->table, i, 0, k + 1);
         t.corner = false;
         return t;
     };
@@ -376,14 +396,16 @@ int tabulateSegment(kx_OBJ o, TrimSegment *s, int mode, double c, double L, std:
     const int nb = kx_NumSnakeBreaks(s->obj, -1);
     for (int i = 1; i <= nb; ++i) {
         const s_Break *br = kx_GetSnakeBreak(s->obj, -1, i);
-        if (br && br->order <= 1 && br->t > 1e-9 && br->t < 1 - 1e-9) breaks.push_back(rev ? 1 - br->t : br->t);
+        if (br && br->order <= 1 && br->t > 1e-9 && br->t < 1 - 1e-9)
+            breaks.push_back(rev ? 1 - br->t : br->t);
     }
     breaks.push_back(1.0);
     std::sort(breaks.begin(), breaks.end());
     auto pointAt = [&](double w, TabPoint &t) {
         const double tt = rev ? 1 - w : w;
         kx_OBJ host = nullptr;
-        if (!kx_SnakePt(s->obj, tt, &host, t.uv) || !kx_CurvePt(s->obj, tt, t.xyz)) return supportFail(o, s->obj);
+        if (!kx_SnakePt(s->obj, tt, &host, t.uv) || !kx_CurvePt(s->obj, tt, t.xyz))
+            return supportFail(o, s->obj);
         t.corner = false;
         return 1;
     };
@@ -430,7 +452,8 @@ int tabulateSegment(kx_OBJ o, TrimSegment *s, int mode, double c, double L, std:
 
 double rowArea(const s_Array *uv, int a, int b) {
     double area = 0;
-    for (int i = a; i < b; ++i) area -= (kx::A2(uv, i, 2) + kx::A2(uv, i + 1, 2)) * (kx::A2(uv, i + 1, 1) - kx::A2(uv, i, 1)) / 2;
+    for (int i = a; i < b; ++i)
+        area -= (kx::A2(uv, i, 2) + kx::A2(uv, i + 1, 2)) * (kx::A2(uv, i + 1, 1) - kx::A2(uv, i, 1)) / 2;
     return area;
 }
 
@@ -446,7 +469,8 @@ int tabulate(kx_OBJ o, kx_OBJ base, TrimBoundary *b) {
             if (!tabulateSegment(o, s, mode, c, L, pts[k])) return 0;
     }
     int M = 0;
-    for (auto &p : pts) M += int(p.size()) + 1;
+    for (auto &p : pts)
+        M += int(p.size()) + 1;
     if (kx_Redim(&b->uv, 2, 1, M, 1, 2) != 0 || kx_Redim(&b->xyz, 2, 1, M, 1, 3) != 0)
         return fail(o, KX_ERR_OUT_OF_MEMORY);
     kx_RedimSDAI(&b->starts, 0);
@@ -469,7 +493,8 @@ int tabulate(kx_OBJ o, kx_OBJ base, TrimBoundary *b) {
         for (size_t i = 0; i < lp.size(); ++i, ++r) {
             kx::A2(&b->uv, r, 1) = lp[i].uv[0];
             kx::A2(&b->uv, r, 2) = lp[i].uv[1];
-            for (int d = 0; d < 3; ++d) kx::A2(&b->xyz, r, d + 1) = lp[i].xyz[d];
+            for (int d = 0; d < 3; ++d)
+                kx::A2(&b->xyz, r, d + 1) = lp[i].xyz[d];
             // Corner numbers leave out the closing duplicates of earlier loops.
             if (lp[i].corner) {
                 const int num = r - int(k);
@@ -506,7 +531,8 @@ int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b) {
     struct Owner {
         std::vector<TrimSegment *> &s;
         ~Owner() {
-            for (TrimSegment *p : s) delete p;
+            for (TrimSegment *p : s)
+                delete p;
         }
     } owner{segs};
     for (int i = 1; i < n; ++i) {
@@ -554,7 +580,8 @@ int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b) {
             beginLoop(i);
             continue;
         }
-        std::snprintf(text, sizeof text, "%d %d %d %s %.6f %.6f", 8, int(i), int(i + 1), "u,v", std::min(ds, de), kJoinTol);
+        std::snprintf(text, sizeof text, "%d %d %d %s %.6f %.6f", 8, int(i), int(i + 1), "u,v",
+                      std::min(ds, de), kJoinTol);
         return fail(o, KX_ERR_TRIMSURF_SNAKES_DON_T_CONNECT_UP_END, text);
     }
     // Every loop must close.
@@ -567,7 +594,8 @@ int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b) {
             }
         const double gap = dist(endOf(last), startOf(first));
         if (gap > kJoinTol) {
-            std::snprintf(text, sizeof text, "%d %d %d %s %.6f %.6f", 8, int(last + 1), int(first + 1), "u,v", gap, kJoinTol);
+            std::snprintf(text, sizeof text, "%d %d %d %s %.6f %.6f", 8, int(last + 1), int(first + 1), "u,v",
+                          gap, kJoinTol);
             return fail(o, KX_ERR_TRIMSURF_SNAKES_DON_T_CONNECT_UP_END, text);
         }
     }
@@ -577,14 +605,16 @@ int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b) {
     struct LoopOwner {
         std::vector<TrimLoop *> &l;
         ~LoopOwner() {
-            for (TrimLoop *p : l) delete p;
+            for (TrimLoop *p : l)
+                delete p;
         }
     } loopOwner{loops};
     for (int l = 1; l <= nloops; ++l) {
         auto *loop = new TrimLoop;
         loops.push_back(loop);
         size_t count = 0;
-        for (size_t i = 0; i < ns; ++i) count += loopOf[i] == l;
+        for (size_t i = 0; i < ns; ++i)
+            count += loopOf[i] == l;
         for (size_t i = 0; i < ns; ++i) {
             if (loopOf[i] != l || !segs[i]) continue;
             if (segs[i]->length <= kJoinTol && count > 1) continue;
@@ -655,7 +685,8 @@ double kx_TrimSurfEdgeLength(const TrimBoundary *cb, int nWanted) {
     if (!cb) return 0;
     auto *b = const_cast<TrimBoundary *>(cb);
     double A = b->outer.signedArea();
-    for (TrimLoop *l : b->inner) A += l->signedArea();
+    for (TrimLoop *l : b->inner)
+        A += l->signedArea();
     const double *box = b->outer.boundingBox();
     const double S = 0.5 * ((box[2] - box[0]) + (box[3] - box[1]));
     const int N = std::max(nWanted, 1);
@@ -666,8 +697,8 @@ double kx_TrimSurfEdgeLength(const TrimBoundary *cb, int nWanted) {
 
 kx_OBJ kx_GetTrimSegmentObject(const TrimSegment *seg) { return seg ? seg->obj : nullptr; }
 
-int kx_GetTrimBoundaryTables(const TrimBoundary *b, const s_Array **uv, const s_Array **xyz, const SDAI **starts,
-                             const SDAI **corners) {
+int kx_GetTrimBoundaryTables(const TrimBoundary *b, const s_Array **uv, const s_Array **xyz,
+                             const SDAI **starts, const SDAI **corners) {
     if (!b) return -1;
     if (uv) *uv = &b->uv;
     if (xyz) *xyz = &b->xyz;

@@ -16,11 +16,11 @@ struct TrimSegment {
     double box[4] = {0, 0, 0, 0}; // min u, min v, max u, max v
     int boxValid = 0;
     kx_OBJ obj = nullptr;
-    s_Array table{};              // [0..N][0..0][1..5]: x, y, z, u, v
+    s_Array table{}; // [0..N][0..0][1..5]: x, y, z, u, v
     double length = 0;
     double centre[2] = {0, 0};
     double start[2] = {0, 0}, end[2] = {0, 0};
-    double t0 = 0, t1 = 0;        // swapped when the segment runs backwards
+    double t0 = 0, t1 = 0; // swapped when the segment runs backwards
 
     TrimSegment();
     ~TrimSegment();
@@ -63,8 +63,8 @@ struct TrimLoop {
 struct TrimBoundary {
     TrimLoop outer;
     std::vector<TrimLoop *> inner; // owned
-    s_Array uv{};      // [1..M][1..2]
-    s_Array xyz{};     // [1..M][1..3]
+    s_Array uv{};                  // [1..M][1..2]
+    s_Array xyz{};                 // [1..M][1..3]
     SDAI starts{0, nullptr};
     SDAI corners{0, nullptr};
 
@@ -80,7 +80,8 @@ namespace kxtopo {
 // tolerance (0: exact).
 int classifyPtWrtLoop(TrimLoop &loop, const double uv[2], kx_OBJ surface, double tol, TrimSegment **seg);
 // Whole-boundary classification.
-int classifyPtWrtBoundary(const TrimBoundary &b, const double uv[2], kx_OBJ surface, double tol, TrimSegment **seg);
+int classifyPtWrtBoundary(const TrimBoundary &b, const double uv[2], kx_OBJ surface, double tol,
+                          TrimSegment **seg);
 // (u,v) distance from a point to a loop.
 double distanceToLoop(TrimLoop &loop, const double uv[2]);
 // Builds the boundary of a TrimSurf; 1, or 0 after setting the object's error.

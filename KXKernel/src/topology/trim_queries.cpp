@@ -29,7 +29,8 @@ int classifyPtWrtLoop(TrimLoop &loop, const double P[2], kx_OBJ surface, double 
         if (tol > 0) {
             double q3[3];
             const double uv[2] = {V.u, V.v};
-            hit = useSurface && kx_SurfacePt(surface, uv, q3) && std::hypot(q3[0] - p3[0], q3[1] - p3[1], q3[2] - p3[2]) <= tol;
+            hit = useSurface && kx_SurfacePt(surface, uv, q3) &&
+                  std::hypot(q3[0] - p3[0], q3[1] - p3[1], q3[2] - p3[2]) <= tol;
         } else {
             hit = V.u == P[0] && V.v == P[1];
         }
@@ -75,7 +76,8 @@ int classifyPtWrtLoop(TrimLoop &loop, const double P[2], kx_OBJ surface, double 
     }
 }
 
-int classifyPtWrtBoundary(const TrimBoundary &cb, const double uv[2], kx_OBJ surface, double tol, TrimSegment **seg) {
+int classifyPtWrtBoundary(const TrimBoundary &cb, const double uv[2], kx_OBJ surface, double tol,
+                          TrimSegment **seg) {
     auto &b = const_cast<TrimBoundary &>(cb);
     const int r = classifyPtWrtLoop(b.outer, uv, surface, tol, seg);
     if (r != 1) return r;
@@ -98,7 +100,8 @@ double distanceToLoop(TrimLoop &loop, const double P[2]) {
         const double ex = W.u - V.u, ey = W.v - V.v, D2 = ex * ex + ey * ey;
         if (!(D2 > 0)) continue;
         const double s = ((P[0] - V.u) * ex + (P[1] - V.v) * ey) / D2;
-        if (s > 0 && s < 1) best = std::min(best, std::fabs(ex * (P[1] - V.v) - ey * (P[0] - V.u)) / std::sqrt(D2));
+        if (s > 0 && s < 1)
+            best = std::min(best, std::fabs(ex * (P[1] - V.v) - ey * (P[0] - V.u)) / std::sqrt(D2));
     }
     return best;
 }
@@ -125,18 +128,20 @@ double kx_Get2DDistFromBoundary(const TrimBoundary *cb, const double uv[2]) {
     if (!cb || !uv) return 0;
     auto *b = const_cast<TrimBoundary *>(cb);
     double d = kxtopo::distanceToLoop(b->outer, uv);
-    for (TrimLoop *l : b->inner) d = std::min(d, kxtopo::distanceToLoop(*l, uv));
+    for (TrimLoop *l : b->inner)
+        d = std::min(d, kxtopo::distanceToLoop(*l, uv));
     return d;
 }
 
-int kx_IntersectSegmentWithTrimBoundary(kx_OBJ o, const double A[2], const double B[2], int which, double *fraction,
-                                        double uvOut[2], double point[3]) {
+int kx_IntersectSegmentWithTrimBoundary(kx_OBJ o, const double A[2], const double B[2], int which,
+                                        double *fraction, double uvOut[2], double point[3]) {
     const TrimBoundary *b = kx_GetTrimSurfBoundary(o);
     if (!b || !A || !B) return 0;
     const double dx = B[0] - A[0], dy = B[1] - A[1], D2 = dx * dx + dy * dy;
     if (D2 < 1e-12) return 0;
     const double D = std::sqrt(D2);
-    const double sbox[4] = {std::min(A[0], B[0]), std::min(A[1], B[1]), std::max(A[0], B[0]), std::max(A[1], B[1])};
+    const double sbox[4] = {std::min(A[0], B[0]), std::min(A[1], B[1]), std::max(A[0], B[0]),
+                            std::max(A[1], B[1])};
     const int M = kx_UBound(&b->uv, 1);
     int found = 0;
     double bestAlong = 0, bestU = 0, bestV = 0, bestP[3] = {0, 0, 0};
@@ -186,7 +191,8 @@ done:
             uvOut[1] = bestV;
         }
         if (point)
-            for (int c = 0; c < 3; ++c) point[c] = bestP[c];
+            for (int c = 0; c < 3; ++c)
+                point[c] = bestP[c];
     }
     return found;
 }

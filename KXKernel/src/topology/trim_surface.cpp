@@ -3,13 +3,13 @@
 // cached triangulation of the trimmed region and its check report.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <new>
 #include <unordered_map>
-#include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "core/class_records.h"
@@ -23,8 +23,8 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/surfaces.h"
-#include "topology/trim_internal.h"
 #include "topology/topology_install.h"
+#include "topology/trim_internal.h"
 
 using namespace kxi;
 
@@ -155,9 +155,11 @@ void trimSurfChain(kx_OBJ o, kx_OBJ base, const TrimBoundary &b) {
         const int div = dir == 0 ? ud : vd, w = dir == 0 ? vd * vs : ud * us;
         if (div < 1) continue;
         std::vector<std::vector<double>> lines;
-        for (int k = int(std::ceil(div * box[dir] - 1e-9)); k <= int(std::floor(div * box[dir + 2] + 1e-9)); ++k)
+        for (int k = int(std::ceil(div * box[dir] - 1e-9)); k <= int(std::floor(div * box[dir + 2] + 1e-9));
+             ++k)
             if (!clipIsoLine(o, base, b, dir, double(k) / div, std::max(w, 1), lines)) return;
-        for (const auto &l : lines) appendLine(o, l);
+        for (const auto &l : lines)
+            appendLine(o, l);
     }
     const int M = kx_UBound(&b.xyz, 1);
     for (int k = 0; k < b.starts.count; ++k) {
@@ -165,7 +167,8 @@ void trimSurfChain(kx_OBJ o, kx_OBJ base, const TrimBoundary &b) {
         const int last = (k + 1 < b.starts.count ? b.starts.data[k + 1] : M + 1) - 1;
         std::vector<double> pts;
         for (int i = first; i <= last; ++i)
-            for (int c = 1; c <= 3; ++c) pts.push_back(kx::A2(&b.xyz, i, c));
+            for (int c = 1; c <= 3; ++c)
+                pts.push_back(kx::A2(&b.xyz, i, c));
         appendLine(o, pts);
     }
 }
@@ -276,7 +279,8 @@ int kx_CheckTrimSurfTriangles(kx_OBJ o, FILE *f) {
     // Boundary links: each point to the next of its loop, the last back to the first.
     std::vector<std::pair<int, int>> links;
     for (auto [a, b] : loops)
-        for (int i = a; i <= b; ++i) links.emplace_back(bvert(i), bvert(i < b ? i + 1 : a));
+        for (int i = a; i <= b; ++i)
+            links.emplace_back(bvert(i), bvert(i < b ? i + 1 : a));
     int problems = 0;
     std::fprintf(f, "Checking %d triangles\n", nt);
     const double s = orient ? -1.0 : 1.0;
@@ -293,7 +297,8 @@ int kx_CheckTrimSurfTriangles(kx_OBJ o, FILE *f) {
         if (area < 1e-12) {
             ++problems;
             if (std::fabs(area) >= 1e-12)
-                std::fprintf(f, "itri %4d has negative area %7.4f; corners are %d %d %d\n", it + 1, area, c[0], c[1], c[2]);
+                std::fprintf(f, "itri %4d has negative area %7.4f; corners are %d %d %d\n", it + 1, area,
+                             c[0], c[1], c[2]);
             else
                 std::fprintf(f, "itri %4d has zero area; corners are %d %d %d\n", it + 1, c[0], c[1], c[2]);
         }
@@ -319,8 +324,8 @@ int kx_CheckTrimSurfTriangles(kx_OBJ o, FILE *f) {
                 const double ps = (b1 * a22 - a12 * b2) / det, pr = (a11 * b2 - b1 * a21) / det;
                 if (ps > 1e-12 && ps < 0.999999999999 && pr > 1e-12 && pr < 0.999999999999) {
                     ++problems;
-                    std::fprintf(f, "itri %4d side %d (%d to %d) crosses boundary link (%d to %d)\n", it + 1, k,
-                                 sides[k][0], sides[k][1], la, lb);
+                    std::fprintf(f, "itri %4d side %d (%d to %d) crosses boundary link (%d to %d)\n", it + 1,
+                                 k, sides[k][0], sides[k][1], la, lb);
                 }
             }
         }
@@ -336,7 +341,8 @@ int kx_CheckTrimSurfTriangles(kx_OBJ o, FILE *f) {
     auto key = [](int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); };
     std::unordered_map<uint64_t, int> sideCount;
     for (int it = 0; it < nt; ++it)
-        for (int k = 0; k < 3; ++k) ++sideCount[key(t->triangles.data[3 * it + k], t->triangles.data[3 * it + (k + 1) % 3])];
+        for (int k = 0; k < 3; ++k)
+            ++sideCount[key(t->triangles.data[3 * it + k], t->triangles.data[3 * it + (k + 1) % 3])];
     for (int it = 0; it < nt; ++it) {
         const int *c = t->triangles.data + 3 * it;
         for (int k = 0; k < 3; ++k) {
@@ -364,7 +370,8 @@ int kx_CheckTrimSurfTriangles(kx_OBJ o, FILE *f) {
         return a;
     };
     std::map<std::array<int, 3>, int> seen;
-    for (int it = 0; it < nt; ++it) ++seen[canon(t->triangles.data + 3 * it)];
+    for (int it = 0; it < nt; ++it)
+        ++seen[canon(t->triangles.data + 3 * it)];
     for (int it = 0; it < nt; ++it) {
         const int dups = seen[canon(t->triangles.data + 3 * it)] - 1;
         if (dups) {

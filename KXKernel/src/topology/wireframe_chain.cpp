@@ -50,7 +50,8 @@ std::string pointFilePath(kx_OBJ o) {
 }
 
 const char *skipBlanks(const char *p, const char *end) {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r'))
+        ++p;
     return p;
 }
 
@@ -68,7 +69,8 @@ int readPointFile(const std::string &path, std::vector<PenPoint> &out) {
     int rc = 0;
     while (std::fgets(line, sizeof line, f)) {
         const char *end = line + std::strlen(line);
-        while (end > line && (end[-1] == '\n' || end[-1] == '\r')) --end;
+        while (end > line && (end[-1] == '\n' || end[-1] == '\r'))
+            --end;
         const char *p = skipBlanks(line, end);
         if (p == end) continue;
         PenPoint pt{};
@@ -112,9 +114,9 @@ int wireFrameChain(kx_OBJ o) {
     std::vector<PenPoint> pts;
     const std::string path = pointFilePath(o);
     const int rc = readPointFile(path, pts);
-    const int code = rc == 1   ? KX_ERR_TABLE_FILE_OPEN
-                     : rc == 2 ? KX_ERR_TABLE_FILE_EMPTY
-                     : rc == 3 ? KX_ERR_TABLE_FILE_READ
+    const int code = rc == 1       ? KX_ERR_TABLE_FILE_OPEN
+                     : rc == 2     ? KX_ERR_TABLE_FILE_EMPTY
+                     : rc == 3     ? KX_ERR_TABLE_FILE_READ
                      : pts.empty() ? KX_ERR_TABLE_FILE_READ
                                    : 0;
     if (code) {

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
-#include <string>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "kxkernel/brep.h"
@@ -36,14 +36,18 @@ protected:
     }
     // A bilinear patch through four corners (u along a→b, v along a→c).
     kx_OBJ quad(P3 a, P3 b, P3 c, P3 d) {
-        kx_OBJ s = sb->bsurf({{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}}, 2, 1, 1);
+        kx_OBJ s = sb->bsurf({{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}},
+                             2, 1, 1);
         EXPECT_TRUE(kx_ForceValidTable(s));
         return s;
     }
     std::vector<kx_OBJ> box() {
-        return {quad({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}), quad({0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}),
-                quad({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}), quad({0, 1, 0}, {0, 1, 1}, {1, 1, 0}, {1, 1, 1}),
-                quad({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}), quad({1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {1, 1, 1})};
+        return {quad({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}),
+                quad({0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}),
+                quad({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}),
+                quad({0, 1, 0}, {0, 1, 1}, {1, 1, 0}, {1, 1, 1}),
+                quad({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}),
+                quad({1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {1, 1, 1})};
     }
     int build(const std::vector<kx_OBJ> &faces) {
         return kx_GetBRepOfSurfaces(faces.data(), int(faces.size()), 1e-6, &brep);
@@ -79,7 +83,8 @@ TEST_F(BRepTest, BoxOfSixPlanesIsAClosedCompositeSurface) {
                 const BRepEdge *other = a->edge1 == e ? a->edge2 : a->edge1;
                 EXPECT_NE(other->face, f);
                 for (int c = 0; c < 2; ++c)
-                    EXPECT_NEAR(std::fabs(a->overlap.u.parmRange[c][1] - a->overlap.u.parmRange[c][0]), 1.0, 1e-9);
+                    EXPECT_NEAR(std::fabs(a->overlap.u.parmRange[c][1] - a->overlap.u.parmRange[c][0]), 1.0,
+                                1e-9);
             }
             EXPECT_EQ(ranges, 1);
             EXPECT_EQ(e->type, e->index);
@@ -87,7 +92,8 @@ TEST_F(BRepTest, BoxOfSixPlanesIsAClosedCompositeSurface) {
         EXPECT_EQ(edges, 4);
         EXPECT_EQ(f->outer.type, 1);
     }
-    for (auto &[id, n] : idsSeen) EXPECT_EQ(n, 2) << id; // each contact in both edges' lists
+    for (auto &[id, n] : idsSeen)
+        EXPECT_EQ(n, 2) << id; // each contact in both edges' lists
     int error = -1;
     EXPECT_EQ(kx_IsBRepACompSurf(&brep, &error), 1);
     EXPECT_EQ(error, 0);
@@ -146,25 +152,34 @@ TEST_F(BRepTest, OpenNonManifoldAndDisconnectedSets) {
 
 TEST_F(BRepTest, CurveOverlapKinds) {
     kx_OBJ plane = sb->plane(0, 0, 1, 1, 0);
-    auto mag = [&](double u, double v) { return kxtest::build(model, sb->name("M").c_str(), "AbsMagnet", {plane, u, v}); };
+    auto mag = [&](double u, double v) {
+        return kxtest::build(model, sb->name("M").c_str(), "AbsMagnet", {plane, u, v});
+    };
     auto line = [&](double u0, double v0, double u1, double v1) {
-        return kxtest::build(model, sb->name("L").c_str(), "LineSnake", {kx_DEFAULTOBJECT, mag(u0, v0), mag(u1, v1)}, {8, 1});
+        return kxtest::build(model, sb->name("L").c_str(), "LineSnake",
+                             {kx_DEFAULTOBJECT, mag(u0, v0), mag(u1, v1)}, {8, 1});
     };
     auto arc = [&](double u0, double v0, double um, double vm, double u1, double v1) {
-        return kxtest::build(model, sb->name("A").c_str(), "ArcSnake", {kx_DEFAULTOBJECT, mag(u0, v0), mag(um, vm), mag(u1, v1)},
-                             {16, 1, 1});
+        return kxtest::build(model, sb->name("A").c_str(), "ArcSnake",
+                             {kx_DEFAULTOBJECT, mag(u0, v0), mag(um, vm), mag(u1, v1)}, {16, 1, 1});
     };
     struct Case {
         const char *what;
         kx_OBJ c1, c2;
         int kind, contact;
     } cases[] = {
-        {"end of 1 at start of 2", line(0.1, 0.1, 0.5, 0.1), line(0.5, 0.1, 0.5, 0.6), kx_CvOvrlapVERTEX, VxEnd1End0},
-        {"start of 1 at start of 2", line(0.1, 0.1, 0.5, 0.1), line(0.1, 0.1, 0.1, 0.6), kx_CvOvrlapVERTEX, VxEnd0End0},
-        {"start of 1 inside 2", line(0.3, 0.1, 0.3, 0.6), line(0.1, 0.1, 0.5, 0.1), kx_CvOvrlapVERTEX, VxEnd0OfCv1},
-        {"end of 2 inside 1", line(0.1, 0.1, 0.5, 0.1), line(0.3, 0.6, 0.3, 0.1), kx_CvOvrlapVERTEX, VxEnd1OfCv2},
-        {"same ends, parting between", line(0.1, 0.5, 0.9, 0.5), arc(0.1, 0.5, 0.5, 0.7, 0.9, 0.5), kx_CvOvrlapVERTEX, VxLoopFwd},
-        {"crosswise ends", line(0.1, 0.5, 0.9, 0.5), arc(0.9, 0.5, 0.5, 0.7, 0.1, 0.5), kx_CvOvrlapVERTEX, VxLoopRev},
+        {"end of 1 at start of 2", line(0.1, 0.1, 0.5, 0.1), line(0.5, 0.1, 0.5, 0.6), kx_CvOvrlapVERTEX,
+         VxEnd1End0},
+        {"start of 1 at start of 2", line(0.1, 0.1, 0.5, 0.1), line(0.1, 0.1, 0.1, 0.6), kx_CvOvrlapVERTEX,
+         VxEnd0End0},
+        {"start of 1 inside 2", line(0.3, 0.1, 0.3, 0.6), line(0.1, 0.1, 0.5, 0.1), kx_CvOvrlapVERTEX,
+         VxEnd0OfCv1},
+        {"end of 2 inside 1", line(0.1, 0.1, 0.5, 0.1), line(0.3, 0.6, 0.3, 0.1), kx_CvOvrlapVERTEX,
+         VxEnd1OfCv2},
+        {"same ends, parting between", line(0.1, 0.5, 0.9, 0.5), arc(0.1, 0.5, 0.5, 0.7, 0.9, 0.5),
+         kx_CvOvrlapVERTEX, VxLoopFwd},
+        {"crosswise ends", line(0.1, 0.5, 0.9, 0.5), arc(0.9, 0.5, 0.5, 0.7, 0.1, 0.5), kx_CvOvrlapVERTEX,
+         VxLoopRev},
         {"apart", line(0.1, 0.1, 0.2, 0.1), line(0.5, 0.5, 0.6, 0.6), kx_CvOvrlapNONE, 0},
     };
     for (const Case &c : cases) {

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <map>
-#include <set>
 #include <regex>
+#include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "kxkernel/brep.h"
@@ -40,7 +40,8 @@ protected:
         KernelTest::TearDown();
     }
     kx_OBJ quad(P3 a, P3 b, P3 c, P3 d) {
-        kx_OBJ s = sb->bsurf({{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}}, 2, 1, 1);
+        kx_OBJ s = sb->bsurf({{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}},
+                             2, 1, 1);
         EXPECT_TRUE(kx_ForceValidTable(s));
         return s;
     }
@@ -48,7 +49,8 @@ protected:
     std::vector<kx_OBJ> box(double a = 1, double b = 1, double c = 1, P3 o = {0, 0, 0}) {
         auto q = [&](P3 p, P3 r, P3 s, P3 t) {
             for (P3 *v : {&p, &r, &s, &t})
-                for (int k = 0; k < 3; ++k) (*v)[k] += o[k];
+                for (int k = 0; k < 3; ++k)
+                    (*v)[k] += o[k];
             return quad(p, r, s, t);
         };
         return {q({0, 0, 0}, {0, b, 0}, {a, 0, 0}, {a, b, 0}), q({0, 0, c}, {a, 0, c}, {0, b, c}, {a, b, c}),
@@ -57,7 +59,8 @@ protected:
     }
     kx_OBJ compSurf(const std::vector<kx_OBJ> &faces, int ntri = 200) {
         std::vector<Arg> args = {-6.0};
-        for (kx_OBJ f : faces) args.emplace_back(f);
+        for (kx_OBJ f : faces)
+            args.emplace_back(f);
         return build(model, sb->name("CS").c_str(), "CompSurf", args, {1, 0, ntri}, {int32_t(faces.size())});
     }
     std::unique_ptr<SurfaceBuilder> sb;
@@ -125,12 +128,15 @@ TEST_F(CompSurfTest, ClearanceAndProjectionOnABox) {
         P3 p;
         int cls;
         P3 foot;
-    } where[] = {{{1, 0.75, 3}, 12, {1, 0.75, 0.5}}, {{3, 3, 0.25}, 28, {2, 1.5, 0.25}}, {{3, 3, 3}, 60, {2, 1.5, 0.5}}};
+    } where[] = {{{1, 0.75, 3}, 12, {1, 0.75, 0.5}},
+                 {{3, 3, 0.25}, 28, {2, 1.5, 0.25}},
+                 {{3, 3, 3}, 60, {2, 1.5, 0.5}}};
     for (const Where &w : where) {
         BRepPointClass rec;
         ASSERT_EQ(kx_ProjectPointOnBRep(&brep, w.p.data(), &rec), 1);
         EXPECT_EQ(rec.cls, w.cls) << w.p[0] << " " << w.p[1] << " " << w.p[2];
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(rec.point[k], w.foot[k], 1e-6);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(rec.point[k], w.foot[k], 1e-6);
         if (w.cls != 12) {
             EXPECT_NE(rec.edge, nullptr);
         }
@@ -196,10 +202,13 @@ TEST_F(CompSurfTest, TessellationOfAClosedBoxIsWatertight) {
     double volume = 0;
     for (int i = 0; i < nt; ++i) {
         const int *c = t->triangles.data + 3 * i;
-        for (int k = 0; k < 3; ++k) ++directed[{c[k], c[(k + 1) % 3]}];
+        for (int k = 0; k < 3; ++k)
+            ++directed[{c[k], c[(k + 1) % 3]}];
         const double *p[3];
-        for (int k = 0; k < 3; ++k) p[k] = t->vertices.data + 8 * (c[k] - 1) + 2;
-        volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) - p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+        for (int k = 0; k < 3; ++k)
+            p[k] = t->vertices.data + 8 * (c[k] - 1) + 2;
+        volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+                   p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
                    p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
                   6;
     }
@@ -236,7 +245,8 @@ TEST_F(CompSurfTest, TessellationOfAClosedBoxIsWatertight) {
     ASSERT_NE(p, nullptr);
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     pclose(p);
     std::remove(path.c_str());
     rmdir(dir);
@@ -281,9 +291,11 @@ TEST_F(CompSurfTest, RebuiltBRepKeepsItsIds) {
     BRep again{nullptr, 0, 0};
     ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &again), 0);
     std::map<kx_OBJ, const BRepFace *> before;
-    for (const BRepFace *f = brep.firstFace; f; f = f->next) before[f->surface] = f;
+    for (const BRepFace *f = brep.firstFace; f; f = f->next)
+        before[f->surface] = f;
     int moved = 0;
-    for (const BRepFace *f = again.firstFace; f; f = f->next) moved += f->id != before[f->surface]->id;
+    for (const BRepFace *f = again.firstFace; f; f = f->next)
+        moved += f->id != before[f->surface]->id;
     EXPECT_GT(moved, 0);
     ASSERT_EQ(kx_MaintainIdentityInBRep(&brep, &again), 0);
     for (const BRepFace *f = again.firstFace; f; f = f->next) {
@@ -297,11 +309,13 @@ TEST_F(CompSurfTest, RebuiltBRepKeepsItsIds) {
             std::set<int> ids, oldIds, vx, oldVx;
             for (int k = 0; k < e->adjacencies.count; ++k) {
                 ids.insert(e->adjacencies.data[k]->id);
-                if (e->adjacencies.data[k]->overlap.kind == kx_CvOvrlapVERTEX) vx.insert(e->adjacencies.data[k]->overlap.u.vx.vertexId);
+                if (e->adjacencies.data[k]->overlap.kind == kx_CvOvrlapVERTEX)
+                    vx.insert(e->adjacencies.data[k]->overlap.u.vx.vertexId);
             }
             for (int k = 0; k < g->adjacencies.count; ++k) {
                 oldIds.insert(g->adjacencies.data[k]->id);
-                if (g->adjacencies.data[k]->overlap.kind == kx_CvOvrlapVERTEX) oldVx.insert(g->adjacencies.data[k]->overlap.u.vx.vertexId);
+                if (g->adjacencies.data[k]->overlap.kind == kx_CvOvrlapVERTEX)
+                    oldVx.insert(g->adjacencies.data[k]->overlap.u.vx.vertexId);
             }
             EXPECT_EQ(ids, oldIds);
             EXPECT_EQ(vx, oldVx);
@@ -341,8 +355,10 @@ TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
     }
     // A second void overlapping the first, a box outside, an open set.
     std::vector<kx_OBJ> overlapping = all, outside = outer, open = outer;
-    for (kx_OBJ f : box(1, 1, 1, {1.5, 1.5, 1.5})) overlapping.push_back(f);
-    for (kx_OBJ f : box(1, 1, 1, {6, 6, 6})) outside.push_back(f);
+    for (kx_OBJ f : box(1, 1, 1, {1.5, 1.5, 1.5}))
+        overlapping.push_back(f);
+    for (kx_OBJ f : box(1, 1, 1, {6, 6, 6}))
+        outside.push_back(f);
     open.pop_back();
     for (const auto *list : {&overlapping, &outside, &open}) {
         kx_FreeBRep(&brep);
@@ -354,7 +370,8 @@ TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
     // The solid object from a composite surface and the void's surfaces.
     kx_OBJ cs = compSurf(outer);
     std::vector<Arg> args = {-6.0, cs};
-    for (kx_OBJ f : inner) args.emplace_back(f);
+    for (kx_OBJ f : inner)
+        args.emplace_back(f);
     kx_OBJ so = build(model, "SO", "BRepSolid", args, {1, 0}, {7});
     BRepSolid *s = nullptr;
     ASSERT_EQ(kx_EvalBRepSolid(so, &s), 1) << kx_GetObjectError(so);
@@ -362,9 +379,10 @@ TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
     // Mass properties: the outer cube less the void, exact for planar faces.
     double props[13];
     ASSERT_EQ(kx_IntegralPropertiesOfSolid(s, props), 1);
-    const double expect[13] = {63, 126.5, 126.5, 126.5, 678, 678, 678, 253.75, 253.75, 253.75,
-                               126.5 / 63, 126.5 / 63, 126.5 / 63};
-    for (int k = 0; k < 13; ++k) EXPECT_NEAR(props[k], expect[k], 1e-9) << k;
+    const double expect[13] = {63,     126.5,  126.5,  126.5,      678,        678,       678,
+                               253.75, 253.75, 253.75, 126.5 / 63, 126.5 / 63, 126.5 / 63};
+    for (int k = 0; k < 13; ++k)
+        EXPECT_NEAR(props[k], expect[k], 1e-9) << k;
     BBox sb;
     ASSERT_EQ(kx_GetBBoxOfBRep(&s->outer, &sb), 1);
     EXPECT_EQ(sb.max[0], 4.0);
@@ -380,17 +398,23 @@ TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
 TEST_F(CompSurfTest, TrimmedFaceJoinsItsNeighbourAlongASide) {
     kx_OBJ base = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
     kx_OBJ next = quad({1, 0, 0}, {2, 0, 0}, {1, 1, 0}, {2, 1, 0});
-    auto mag = [&](double u, double v) { return build(model, sb->name("M").c_str(), "AbsMagnet", {base, u, v}); };
+    auto mag = [&](double u, double v) {
+        return build(model, sb->name("M").c_str(), "AbsMagnet", {base, u, v});
+    };
     auto line = [&](double u0, double v0, double u1, double v1) {
-        return build(model, sb->name("L").c_str(), "LineSnake", {kx_DEFAULTOBJECT, mag(u0, v0), mag(u1, v1)}, {8, 1});
+        return build(model, sb->name("L").c_str(), "LineSnake", {kx_DEFAULTOBJECT, mag(u0, v0), mag(u1, v1)},
+                     {8, 1});
     };
     auto arc = [&](double s) {
-        return build(model, sb->name("A").c_str(), "ArcSnake",
-                     {kx_DEFAULTOBJECT, mag(0.5 + 0.2 * s, 0.5), mag(0.5, 0.5 + 0.2 * s), mag(0.5 - 0.2 * s, 0.5)}, {16, 1, 1});
+        return build(
+            model, sb->name("A").c_str(), "ArcSnake",
+            {kx_DEFAULTOBJECT, mag(0.5 + 0.2 * s, 0.5), mag(0.5, 0.5 + 0.2 * s), mag(0.5 - 0.2 * s, 0.5)},
+            {16, 1, 1});
     };
-    kx_OBJ ts = build(model, "TS", "TrimSurf",
-                      {base, line(0, 0, 1, 0), line(1, 0, 1, 1), line(1, 1, 0, 1), line(0, 1, 0, 0), arc(1), arc(-1)},
-                      {8, 1, 8, 1, 0, 1, 200}, {6});
+    kx_OBJ ts =
+        build(model, "TS", "TrimSurf",
+              {base, line(0, 0, 1, 0), line(1, 0, 1, 1), line(1, 1, 0, 1), line(0, 1, 0, 0), arc(1), arc(-1)},
+              {8, 1, 8, 1, 0, 1, 200}, {6});
     ASSERT_TRUE(kx_ForceValidTable(ts)) << kx_GetObjectError(ts);
     kx_OBJ cs = compSurf({ts, next}, 400);
     BRep *b = nullptr;
@@ -398,7 +422,8 @@ TEST_F(CompSurfTest, TrimmedFaceJoinsItsNeighbourAlongASide) {
     // The trimmed face: four outer edges on the sides, one hole of two arcs.
     const BRepFace *tf = b->firstFace;
     std::vector<int> types;
-    for (const BRepEdge *e = tf->outer.firstEdge; e; e = e->next) types.push_back(e->type);
+    for (const BRepEdge *e = tf->outer.firstEdge; e; e = e->next)
+        types.push_back(e->type);
     std::sort(types.begin(), types.end());
     EXPECT_EQ(types, (std::vector<int>{0, 1, 2, 3}));
     ASSERT_NE(tf->outer.next, nullptr);
@@ -414,14 +439,18 @@ TEST_F(CompSurfTest, TrimmedFaceJoinsItsNeighbourAlongASide) {
     double area = 0;
     for (int i = 0; i < t->triangles.count / 3; ++i) {
         const int *c = t->triangles.data + 3 * i;
-        for (int k = 0; k < 3; ++k) ++sides[{std::min(c[k], c[(k + 1) % 3]), std::max(c[k], c[(k + 1) % 3])}];
+        for (int k = 0; k < 3; ++k)
+            ++sides[{std::min(c[k], c[(k + 1) % 3]), std::max(c[k], c[(k + 1) % 3])}];
         const double *p[3];
-        for (int k = 0; k < 3; ++k) p[k] = t->vertices.data + 8 * (c[k] - 1) + 2;
-        area += 0.5 * std::fabs((p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]));
+        for (int k = 0; k < 3; ++k)
+            p[k] = t->vertices.data + 8 * (c[k] - 1) + 2;
+        area += 0.5 * std::fabs((p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) -
+                                (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]));
     }
     int onSeam = 0, seamShared = 0;
     for (auto &[e, n] : sides) {
-        const double *a = t->vertices.data + 8 * (e.first - 1) + 2, *c = t->vertices.data + 8 * (e.second - 1) + 2;
+        const double *a = t->vertices.data + 8 * (e.first - 1) + 2,
+                     *c = t->vertices.data + 8 * (e.second - 1) + 2;
         if (std::fabs(a[0] - 1) < 1e-9 && std::fabs(c[0] - 1) < 1e-9) {
             ++onSeam;
             seamShared += n == 2;
@@ -462,11 +491,13 @@ TEST_F(CompSurfTest, HalfCylinderOfTwoQuartersFollowsItsCurvedEdges) {
         }
         const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
         const double f[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-        area += 0.5 * std::hypot(e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]);
+        area +=
+            0.5 * std::hypot(e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]);
     }
     EXPECT_LT(worst, 1e-4); // on the cylinder, to the accuracy of the surface point service
     // Oriented consistently across the seam: no side twice the same way.
-    for (auto &[e, n] : directed) EXPECT_EQ(n, 1);
+    for (auto &[e, n] : directed)
+        EXPECT_EQ(n, 1);
     // The chords of the curved edges stay within the chord tolerance of the arcs.
     const double exact = M_PI * r * h, chord = 0.00125 * kx_GetObjectSize(cs);
     EXPECT_LT(area, exact);
@@ -503,7 +534,8 @@ TEST_F(CompSurfTest, ModelRoundTripRebuildsTheSameShell) {
     ASSERT_NE(t1, nullptr);
     ASSERT_EQ(t1->vertices.count, t0->vertices.count);
     ASSERT_EQ(t1->triangles.count, t0->triangles.count);
-    for (int i = 0; i < t0->vertices.count; ++i) EXPECT_NEAR(t1->vertices.data[i], t0->vertices.data[i], 1e-12);
+    for (int i = 0; i < t0->vertices.count; ++i)
+        EXPECT_NEAR(t1->vertices.data[i], t0->vertices.data[i], 1e-12);
 }
 
 } // namespace

@@ -23,10 +23,12 @@ protected:
     TrimSurfTriangulation *run(const std::vector<Loop> &loops, int n, int orient = 0, double L = 0) {
         BoundaryArrays b(loops);
         double area = 0;
-        for (const Loop &l : loops) area += loopArea(l);
+        for (const Loop &l : loops)
+            area += loopArea(l);
         if (L <= 0) L = std::sqrt(area / 0.433 / n);
         TrimSurfTriangulation *t = kx_NewTrimSurfTriangulation();
-        ok = kx_TriangulatePlanarRegion(surface ? surface : (surface = plane()), &b.uv, &b.starts, n, L, orient, t);
+        ok = kx_TriangulatePlanarRegion(surface ? surface : (surface = plane()), &b.uv, &b.starts, n, L,
+                                        orient, t);
         return t;
     }
     kx_OBJ surface = nullptr;
@@ -44,7 +46,7 @@ TEST_F(RegionTriangulatorTest, SquareWithSquareHoleIsExactAndWatertight) {
         const MeshFacts f = meshFacts(*t, loops);
         EXPECT_NEAR(f.area, 1 - a * a, 1e-12);
         EXPECT_GT(f.minArea, 0.0); // counter-clockwise with orientation flag 0
-        EXPECT_EQ(f.euler(), 0);    // one hole: V - E + F = 1 - 1
+        EXPECT_EQ(f.euler(), 0);   // one hole: V - E + F = 1 - 1
         EXPECT_EQ(f.doubledSides, 0);
         EXPECT_EQ(f.outside, 0);
         EXPECT_EQ(f.unusedVertices, 0);
@@ -92,12 +94,18 @@ TEST_F(RegionTriangulatorTest, RegionsWithoutLatticeAndThinRegions) {
         int n;
     } cases[] = {
         {"triangle from its boundary alone", {polygonLoop({{0.1, 0.1}, {0.3, 0.1}, {0.2, 0.25}}, 1)}, 1},
-        {"pentagon with no room for lattice", {polygonLoop({{0.5, 0}, {1, 0.4}, {0.8, 1}, {0.2, 1}, {0, 0.4}}, 1)}, 2},
+        {"pentagon with no room for lattice",
+         {polygonLoop({{0.5, 0}, {1, 0.4}, {0.8, 1}, {0.2, 1}, {0, 0.4}}, 1)},
+         2},
         {"long thin strip", {polygonLoop({{0, 0.5}, {1, 0.5}, {1, 0.51}, {0, 0.51}}, 20)}, 400},
         {"L shape", {polygonLoop({{0, 0}, {1, 0}, {1, 0.5}, {0.5, 0.5}, {0.5, 1}, {0, 1}}, 8)}, 300},
-        {"circle with circular hole", {circleLoop(0.5, 0.5, 0.45, 80, false), circleLoop(0.5, 0.5, 0.2, 40, true)}, 500},
-        {"two holes", {polygonLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 8), circleLoop(0.3, 0.3, 0.1, 16, true),
-                       circleLoop(0.7, 0.6, 0.15, 20, true)}, 400},
+        {"circle with circular hole",
+         {circleLoop(0.5, 0.5, 0.45, 80, false), circleLoop(0.5, 0.5, 0.2, 40, true)},
+         500},
+        {"two holes",
+         {polygonLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 8), circleLoop(0.3, 0.3, 0.1, 16, true),
+          circleLoop(0.7, 0.6, 0.15, 20, true)},
+         400},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -105,7 +113,8 @@ TEST_F(RegionTriangulatorTest, RegionsWithoutLatticeAndThinRegions) {
         ASSERT_EQ(ok, 1);
         const MeshFacts f = meshFacts(*t, c.loops);
         double area = 0;
-        for (const Loop &l : c.loops) area += loopArea(l);
+        for (const Loop &l : c.loops)
+            area += loopArea(l);
         EXPECT_NEAR(f.area, area, 1e-12);
         EXPECT_GT(f.minArea, 0.0);
         EXPECT_EQ(f.euler(), 2 - int(c.loops.size()));
@@ -158,7 +167,8 @@ TEST_F(RegionTriangulatorTest, AspectRatioOfBoundaries) {
 
 TEST(TriangulationRecord, LinksListEachSharedSideOnce) {
     SDAI tris{0, nullptr}, links{0, nullptr};
-    for (int v : {1, 2, 3, 3, 2, 4}) kx_AppendToSDAI(&tris, v);
+    for (int v : {1, 2, 3, 3, 2, 4})
+        kx_AppendToSDAI(&tris, v);
     kx_TrianglesToLinks(&tris, &links);
     ASSERT_EQ(links.count, 10); // five sides, (2,3) once
     EXPECT_EQ(links.data[2], 2);
@@ -175,8 +185,10 @@ TEST(TriangulationRecord, CopiesAreFreshAndFreeClearsThePointer) {
     kx_InitTrimSurfTriangulation(&empty);
     EXPECT_EQ(kx_CopyTrimSurfTriangulation(&empty, a), 1);
     EXPECT_EQ(empty.vertices.data, nullptr);
-    for (int i = 0; i < 8; ++i) kx_AppendToSDAF(&a->vertices, i);
-    for (int v : {1, 1, 1}) kx_AppendToSDAI(&a->triangles, v);
+    for (int i = 0; i < 8; ++i)
+        kx_AppendToSDAF(&a->vertices, i);
+    for (int v : {1, 1, 1})
+        kx_AppendToSDAI(&a->triangles, v);
     kx_AppendToSDAI(&a->boundary, -1);
     kx_AppendToSDAI(&a->corners, 1);
     TrimSurfTriangulation *b = kx_NewTrimSurfTriangulation();

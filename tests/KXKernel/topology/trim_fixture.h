@@ -28,7 +28,8 @@ inline Loop polygonLoop(const std::vector<UV> &corners, int per) {
     for (size_t k = 0; k < corners.size(); ++k) {
         const UV a = corners[k], b = corners[(k + 1) % corners.size()];
         for (int i = 0; i < per; ++i)
-            l.emplace_back(a.first + (b.first - a.first) * i / per, a.second + (b.second - a.second) * i / per);
+            l.emplace_back(a.first + (b.first - a.first) * i / per,
+                           a.second + (b.second - a.second) * i / per);
     }
     return l;
 }
@@ -50,7 +51,8 @@ struct BoundaryArrays {
     explicit BoundaryArrays(const std::vector<Loop> &loops) {
         kx_InitializeArray(&uv, 1);
         int M = 0;
-        for (const Loop &l : loops) M += int(l.size()) + 1;
+        for (const Loop &l : loops)
+            M += int(l.size()) + 1;
         kx_Redim(&uv, 2, 1, M, 1, 2);
         int r = 1;
         for (const Loop &l : loops) {
@@ -106,11 +108,13 @@ inline MeshFacts meshFacts(const TrimSurfTriangulation &t, const std::vector<Loo
     for (int i = 0; i < f.nt; ++i) {
         const int *c = t.triangles.data + 3 * i;
         const UV a = uv(c[0]), b = uv(c[1]), d = uv(c[2]);
-        const double ar = ((b.first - a.first) * (d.second - a.second) - (b.second - a.second) * (d.first - a.first)) / 2;
+        const double ar =
+            ((b.first - a.first) * (d.second - a.second) - (b.second - a.second) * (d.first - a.first)) / 2;
         f.area += ar;
         f.minArea = std::min(f.minArea, ar);
         f.maxArea = std::max(f.maxArea, ar);
-        if (!insideEvenOdd(loops, (a.first + b.first + d.first) / 3, (a.second + b.second + d.second) / 3)) ++f.outside;
+        if (!insideEvenOdd(loops, (a.first + b.first + d.first) / 3, (a.second + b.second + d.second) / 3))
+            ++f.outside;
         for (int k = 0; k < 3; ++k) {
             ++sides[{c[k], c[(k + 1) % 3]}];
             used[size_t(c[k])] = 1;
@@ -123,7 +127,8 @@ inline MeshFacts meshFacts(const TrimSurfTriangulation &t, const std::vector<Loo
         if (!sides.count({s.second, s.first})) ++f.unmatchedSides;
     }
     f.edges = int(undirected.size());
-    for (int k = 1; k <= f.nv; ++k) f.unusedVertices += used[size_t(k)] ? 0 : 1;
+    for (int k = 1; k <= f.nv; ++k)
+        f.unusedVertices += used[size_t(k)] ? 0 : 1;
     return f;
 }
 

@@ -31,27 +31,31 @@ protected:
         return build(model, sb->name("M").c_str(), "AbsMagnet", {on ? on : base, u, v});
     }
     kx_OBJ line(double u0, double v0, double u1, double v1, kx_OBJ on = nullptr) {
-        return build(model, sb->name("L").c_str(), "LineSnake", {kx_DEFAULTOBJECT, mag(u0, v0, on), mag(u1, v1, on)}, {8, 1});
+        return build(model, sb->name("L").c_str(), "LineSnake",
+                     {kx_DEFAULTOBJECT, mag(u0, v0, on), mag(u1, v1, on)}, {8, 1});
     }
     // The polygon through the corners as line snakes, in order.
     std::vector<Arg> polygon(const std::vector<UV> &c) {
         std::vector<Arg> out;
         for (size_t k = 0; k < c.size(); ++k)
-            out.emplace_back(line(c[k].first, c[k].second, c[(k + 1) % c.size()].first, c[(k + 1) % c.size()].second));
+            out.emplace_back(
+                line(c[k].first, c[k].second, c[(k + 1) % c.size()].first, c[(k + 1) % c.size()].second));
         return out;
     }
     // A circle as two half arcs.
     std::vector<Arg> circle(double cu, double cv, double r) {
         auto arc = [&](double s) {
             return build(model, sb->name("A").c_str(), "ArcSnake",
-                         {kx_DEFAULTOBJECT, mag(cu + s * r, cv), mag(cu, cv + s * r), mag(cu - s * r, cv)}, {16, 1, 1});
+                         {kx_DEFAULTOBJECT, mag(cu + s * r, cv), mag(cu, cv + s * r), mag(cu - s * r, cv)},
+                         {16, 1, 1});
         };
         return {arc(1), arc(-1)};
     }
     kx_OBJ trim(std::vector<Arg> loops, int mode = 1, int ntri = 400, int orient = 0, kx_OBJ on = nullptr) {
         loops.insert(loops.begin(), Arg(on ? on : base));
         const int32_t pieces = int32_t(loops.size()) - 1;
-        return build(model, sb->name("TS").c_str(), "TrimSurf", loops, {8, 1, 8, 1, orient, mode, ntri}, {pieces});
+        return build(model, sb->name("TS").c_str(), "TrimSurf", loops, {8, 1, 8, 1, orient, mode, ntri},
+                     {pieces});
     }
     static std::vector<Arg> join(std::vector<Arg> a, const std::vector<Arg> &b) {
         a.insert(a.end(), b.begin(), b.end());
@@ -67,7 +71,8 @@ protected:
         for (int k = 0; k < starts->count; ++k) {
             const int end = (k + 1 < starts->count ? starts->data[k + 1] : M + 1) - 1;
             Loop l;
-            for (int r = starts->data[k]; r < end; ++r) l.emplace_back(kx::A2(uv, r, 1), kx::A2(uv, r, 2));
+            for (int r = starts->data[k]; r < end; ++r)
+                l.emplace_back(kx::A2(uv, r, 1), kx::A2(uv, r, 2));
             loops.push_back(l);
         }
         return loops;
@@ -76,10 +81,12 @@ protected:
         double a = 0;
         for (int i = 0; i < t.triangles.count / 3; ++i) {
             const double *p[3];
-            for (int k = 0; k < 3; ++k) p[k] = t.vertices.data + 8 * (t.triangles.data[3 * i + k] - 1) + 2;
+            for (int k = 0; k < 3; ++k)
+                p[k] = t.vertices.data + 8 * (t.triangles.data[3 * i + k] - 1) + 2;
             const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
             const double f[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-            a += 0.5 * std::hypot(e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]);
+            a += 0.5 *
+                 std::hypot(e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]);
         }
         return a;
     }
@@ -98,7 +105,8 @@ TEST_F(TrimSurfTest, SquareWithCircularHoleTriangulatesToItsArea) {
     // The loops are the square (counter-clockwise) and the circle (clockwise).
     EXPECT_NEAR(loopArea(loops[0]), side * side, 1e-12);
     EXPECT_LT(loopArea(loops[1]), 0.0);
-    for (const UV &p : loops[1]) EXPECT_NEAR(std::hypot(p.first - 0.5, p.second - 0.5), r, 1e-5);
+    for (const UV &p : loops[1])
+        EXPECT_NEAR(std::hypot(p.first - 0.5, p.second - 0.5), r, 1e-5);
     TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(ts);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(kx_GetTrimSurfTriangulation(ts), t); // cached
@@ -137,10 +145,12 @@ TEST_F(TrimSurfTest, PointQueriesAgreeWithTheClosedForm) {
             const bool inSquare = uv[0] > 0.1 && uv[0] < 0.9 && uv[1] > 0.1 && uv[1] < 0.9;
             // Away from the tabulated circle's chords, the closed form decides.
             if (std::fabs(rr - 0.2) < 0.01) {
-                EXPECT_EQ(kx_ClassifyPtWrtBoundary(b, uv, nullptr), insideEvenOdd(loops, uv[0], uv[1]) ? 1 : 2);
+                EXPECT_EQ(kx_ClassifyPtWrtBoundary(b, uv, nullptr),
+                          insideEvenOdd(loops, uv[0], uv[1]) ? 1 : 2);
                 continue;
             }
-            EXPECT_EQ(kx_ClassifyPtWrtBoundary(b, uv, nullptr), inSquare && rr > 0.2 ? 1 : 2) << uv[0] << " " << uv[1];
+            EXPECT_EQ(kx_ClassifyPtWrtBoundary(b, uv, nullptr), inSquare && rr > 0.2 ? 1 : 2)
+                << uv[0] << " " << uv[1];
             ++checked;
         }
     EXPECT_GT(checked, 1000);
@@ -225,7 +235,8 @@ TEST_F(TrimSurfTest, EveryValidationCodeHasItsCase) {
         int code;
         const char *details;
     } cases[] = {
-        {"gap between snakes", trim({line(0.1, 0.1, 0.9, 0.1), line(0.9, 0.1002, 0.5, 0.9), line(0.5, 0.9, 0.1, 0.1)}),
+        {"gap between snakes",
+         trim({line(0.1, 0.1, 0.9, 0.1), line(0.9, 0.1002, 0.5, 0.9), line(0.5, 0.9, 0.1, 0.1)}),
          KX_ERR_TRIMSURF_SNAKES_DON_T_CONNECT_UP_END, "8 1 2 u,v 0.000200 0.000100"},
         {"loop that does not close",
          trim({line(0.1, 0.1, 0.9, 0.1), line(0.9, 0.1, 0.5, 0.9), line(0.5, 0.9, 0.1, 0.2)}),
@@ -233,17 +244,22 @@ TEST_F(TrimSurfTest, EveryValidationCodeHasItsCase) {
         {"self-crossing outer loop", trim(polygon({{0.1, 0.1}, {0.9, 0.9}, {0.9, 0.1}, {0.1, 0.9}})),
          KX_ERR_TRIMSURF_BOUNDARY_LOOP_CROSSES, "9 0"},
         {"crossing loops",
-         trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}), polygon({{0.5, 0.5}, {0.95, 0.5}, {0.95, 0.6}, {0.5, 0.6}}))),
+         trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}),
+                   polygon({{0.5, 0.5}, {0.95, 0.5}, {0.95, 0.6}, {0.5, 0.6}}))),
          KX_ERR_TRIMSURF_TWO_OR_MORE_BOUNDARY_LOOPS, "10 1 0"},
         {"hole outside the outer loop",
-         trim(join(polygon({{0.1, 0.1}, {0.6, 0.1}, {0.6, 0.6}, {0.1, 0.6}}), polygon({{0.7, 0.7}, {0.8, 0.7}, {0.8, 0.8}, {0.7, 0.8}}))),
+         trim(join(polygon({{0.1, 0.1}, {0.6, 0.1}, {0.6, 0.6}, {0.1, 0.6}}),
+                   polygon({{0.7, 0.7}, {0.8, 0.7}, {0.8, 0.8}, {0.7, 0.8}}))),
          KX_ERR_TRIMSURF_TRIMMING_LOOP_OUTSIDE_OUTER, "11 0 1"},
         {"hole inside a hole",
-         trim(join(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}), polygon({{0.2, 0.2}, {0.7, 0.2}, {0.7, 0.7}, {0.2, 0.7}})),
+         trim(join(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}),
+                        polygon({{0.2, 0.2}, {0.7, 0.2}, {0.7, 0.7}, {0.2, 0.7}})),
                    polygon({{0.3, 0.3}, {0.4, 0.3}, {0.4, 0.4}, {0.3, 0.4}}))),
          KX_ERR_TRIMSURF_TRIMMING_LOOP_INSIDE_INNER, "11 2 1"},
-        {"loop of points only", trim({mag(0.5, 0.5), mag(0.5, 0.5)}), KX_ERR_TRIMSURF_OUTER_TRIMMING_LOOP_ZERO, nullptr},
-        {"snake on another surface", trim({line(0.1, 0.1, 0.9, 0.1, other)}), KX_ERR_TRIMSURF_OR_MORE_SNAKES_DIFFERENT, nullptr},
+        {"loop of points only", trim({mag(0.5, 0.5), mag(0.5, 0.5)}),
+         KX_ERR_TRIMSURF_OUTER_TRIMMING_LOOP_ZERO, nullptr},
+        {"snake on another surface", trim({line(0.1, 0.1, 0.9, 0.1, other)}),
+         KX_ERR_TRIMSURF_OR_MORE_SNAKES_DIFFERENT, nullptr},
         {"trimmed base", trim(polygon({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}}), 1, 100, 0, firstTrim),
          KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY, nullptr},
     };
@@ -309,7 +325,8 @@ TEST_F(TrimSurfTest, BoundingBoxCoversTheKeptPart) {
 
 TEST_F(TrimSurfTest, DisplayChainHoldsClippedIsoLinesAndTheBoundary) {
     std::vector<Arg> args = {base};
-    for (const Arg &a : polygon({{0.25, 0.1}, {0.75, 0.1}, {0.75, 0.9}, {0.25, 0.9}})) args.push_back(a);
+    for (const Arg &a : polygon({{0.25, 0.1}, {0.75, 0.1}, {0.75, 0.9}, {0.25, 0.9}}))
+        args.push_back(a);
     kx_OBJ ts = build(model, "TD", "TrimSurf", args, {4, 1, 4, 1, 0, 1, 50}, {4});
     ASSERT_TRUE(kx_ForceValidTable(ts));
     int nodes = 0, lastPoints = 0;
@@ -368,8 +385,10 @@ TEST_F(TrimSurfTest, ModelRoundTripKeepsTheTriangulation) {
     ASSERT_NE(t2, nullptr);
     ASSERT_EQ(t2->vertices.count, t->vertices.count);
     ASSERT_EQ(t2->triangles.count, t->triangles.count);
-    for (int i = 0; i < t->vertices.count; ++i) EXPECT_NEAR(t2->vertices.data[i], t->vertices.data[i], 1e-9);
-    for (int i = 0; i < t->triangles.count; ++i) EXPECT_EQ(t2->triangles.data[i], t->triangles.data[i]);
+    for (int i = 0; i < t->vertices.count; ++i)
+        EXPECT_NEAR(t2->vertices.data[i], t->vertices.data[i], 1e-9);
+    for (int i = 0; i < t->triangles.count; ++i)
+        EXPECT_EQ(t2->triangles.data[i], t->triangles.data[i]);
 }
 
 } // namespace
