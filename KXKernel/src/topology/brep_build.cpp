@@ -63,13 +63,13 @@ double arc(kx_OBJ c, double t0, double t1) { return arcLength(c, t0, t1); }
 
 // Closest point of a curve to p: the nearest table segment, refined by a
 // golden-section search on the curve. Parameter in [0, 1].
-bool projectOnCurve(kx_OBJ c, const double p[3], double *t, double *d) {
+bool projectOnCurve(kx_OBJ c, const double p[3], double *t, double *d, double farther) {
     int n = 0, nv = 0;
     kx::ScopedArray table(kx_ARRAY_REAL);
     if (!kx_GetFromTable(c, &n, &nv, 0, 3, &table) || n < 1) return false;
     const s_Array *tab = &table;
     int best = 0;
-    double bd = 1e300;
+    double bd = 1e300, segDist = 1e300, longest = 0;
     for (int i = 0; i <= n; ++i) {
         const double q[3] = {kx::A3(tab, i, 0, 1), kx::A3(tab, i, 0, 2), kx::A3(tab, i, 0, 3)};
         const double dd = dist2(p, q);
@@ -77,6 +77,24 @@ bool projectOnCurve(kx_OBJ c, const double p[3], double *t, double *d) {
             bd = dd;
             best = i;
         }
+        if (i == 0) continue;
+        // Distance to the chord from the row before.
+        const double r[3] = {kx::A3(tab, i - 1, 0, 1), kx::A3(tab, i - 1, 0, 2), kx::A3(tab, i - 1, 0, 3)};
+        const double e[3] = {q[0] - r[0], q[1] - r[1], q[2] - r[2]},
+                     w[3] = {p[0] - r[0], p[1] - r[1], p[2] - r[2]};
+        const double ee = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+        const double s = ee > 0 ? std::clamp((w[0] * e[0] + w[1] * e[1] + w[2] * e[2]) / ee, 0.0, 1.0) : 0.0;
+        const double x[3] = {w[0] - s * e[0], w[1] - s * e[1], w[2] - s * e[2]};
+        segDist = std::min(segDist, x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+        longest = std::max(longest, ee);
+    }
+    // Far from every chord by more than a chord's sagitta could bring it:
+    // the table answer is enough for a caller who only asks "within farther?".
+    const double margin = farther + 0.25 * std::sqrt(longest);
+    if (farther > 0 && segDist > margin * margin) {
+        *t = double(best) / n;
+        *d = std::sqrt(segDist);
+        return true;
     }
     double a = std::max(0, best - 1) / double(n), b = std::min(n, best + 1) / double(n);
     const double g = 0.6180339887498949;
@@ -151,7 +169,7 @@ void overlapCore(kx_OBJ c1, kx_OBJ c2, double tol, bool degen1, bool degen2, Cur
     }
     if (degen1 || degen2) {
         double t, d;
-        if (!projectOnCurve(degen1 ? c2 : c1, degen1 ? s1 : s2, &t, &d) || d > tol) return;
+        if (!projectOnCurve(degen1 ? c2 : c1, degen1 ? s1 : s2, &t, &d, tol) || d > tol) return;
         o->kind = degen1 ? kx_CvOvrlapDEGEN1VX : kx_CvOvrlapDEGEN2VX;
         o->u.vx.parm1 = degen1 ? 0.0 : t;
         o->u.vx.parm2 = degen1 ? t : 0.0;
@@ -163,7 +181,7 @@ void overlapCore(kx_OBJ c1, kx_OBJ c2, double tol, bool degen1, bool degen2, Cur
     bool on[4];
     for (int k = 0; k < 4; ++k) {
         double d = 0;
-        on[k] = projectOnCurve(k < 2 ? c2 : c1, ends[k], &par[k], &d) && d <= tol;
+        on[k] = projectOnCurve(k < 2 ? c2 : c1, ends[k], &par[k], &d, tol) && d <= tol;
     }
     const int count = on[0] + on[1] + on[2] + on[3];
     if (count == 0) return;

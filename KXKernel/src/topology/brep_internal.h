@@ -8,8 +8,9 @@
 namespace kxtopo {
 
 // Closest point of a curve to p (parameter in [0, 1], distance); false when
-// the curve has no table.
-bool projectOnCurve(kx_OBJ c, const double p[3], double *t, double *d);
+// the curve has no table. With farther > 0 a point clearly farther than
+// that from the curve gets the table's answer without refinement.
+bool projectOnCurve(kx_OBJ c, const double p[3], double *t, double *d, double farther = 0);
 // The overlap test with the two curves' degeneracy already known.
 void overlapCore(kx_OBJ c1, kx_OBJ c2, double tol, bool degen1, bool degen2, CurveOverlap *o);
 bool curveIsDegenerate(kx_OBJ c, double tol);
