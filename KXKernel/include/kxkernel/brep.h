@@ -226,6 +226,27 @@ KXAPI int kx_ClearancePointBRep(const double point[3], const BRep *brep, BRepCle
  * 0 when no face takes the projection */
 KXAPI int kx_ProjectPointOnBRep(const BRep *brep, const double point[3], BRepPointClass *record);
 
+/* A crossing of a line segment with a surface: t from 0 at the start to 1 at the end, (u, v), point. */
+typedef struct BRepSegmentHit {
+    double t;
+    double u, v;
+    double point[3];
+} BRepSegmentHit;
+/* A crossing with a face of a B-rep; crossings within the tolerance of each other share a group. */
+typedef struct BRepGroupedHit {
+    int32_t group;
+    BRepFace *face;
+    BRepSegmentHit hit;
+} BRepGroupedHit;
+/* (start, end, surface, tolerance, hits out (free with free()), count out): crossings ordered along the
+ * segment, a trimmed surface's only inside its region; 1 (also with no hits), 0 when the surface cannot be
+ * evaluated or the segment has no length */
+KXAPI int kx_LineSegXSurface(const double p0[3], const double p1[3], kx_OBJ surface, double tolerance,
+                             BRepSegmentHit **hits, int *count);
+/* (start, end, brep, hits out (free with free()), count out): crossings with every face, grouped; 1 or 0 */
+KXAPI int kx_LineSegXBRep(const double p0[3], const double p1[3], const BRep *brep, BRepGroupedHit **hits,
+                          int *count);
+
 /* Composite surfaces. */
 struct TrimSurfTriangulation;
 /* (CompSurf, B-rep out): evaluates the object; 1 with its B-rep (owned by the object), else 0 */

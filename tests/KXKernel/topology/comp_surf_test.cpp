@@ -143,6 +143,42 @@ TEST_F(CompSurfTest, ClearanceAndProjectionOnABox) {
     }
 }
 
+TEST_F(CompSurfTest, SegmentsCrossFacesAndShareGroupsAtEdges) {
+    const std::vector<kx_OBJ> faces = box(2, 1.5, 0.5);
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    struct Case {
+        P3 a, b;
+        int hits, groups;
+    } cases[] = {
+        {{1, 0.75, 0.25}, {5, 4, 3}, 1, 1},        // from inside: one crossing
+        {{1, 0.75, 0.25}, {3, 0.75, 0.75}, 2, 1},  // through the edge x = 2, z = 0.5
+        {{-1, 0.75, 0.25}, {3, 0.75, 0.25}, 2, 2}, // straight through
+        {{5, 5, 5}, {6, 6, 6}, 0, 0},              // apart
+    };
+    for (const Case &c : cases) {
+        BRepGroupedHit *h = nullptr;
+        int n = 0;
+        ASSERT_EQ(kx_LineSegXBRep(c.a.data(), c.b.data(), &brep, &h, &n), 1);
+        EXPECT_EQ(n, c.hits) << c.b[0];
+        int groups = 0;
+        for (int k = 0; k < n; ++k)
+            groups = std::max(groups, h[k].group + 1);
+        EXPECT_EQ(groups, c.groups) << c.b[0];
+        std::free(h);
+    }
+    // A curved surface: the quarter cylinder of radius 2 crossed along x = y.
+    kx_OBJ cyl = sb->cylinderQuarter(2, 1);
+    ASSERT_TRUE(kx_ForceValidTable(cyl));
+    const double a[3] = {0, 0, 0.5}, b[3] = {3, 3, 0.5};
+    BRepSegmentHit *h = nullptr;
+    int n = 0;
+    ASSERT_EQ(kx_LineSegXSurface(a, b, cyl, 1e-7, &h, &n), 1);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(h[0].point[0], std::sqrt(2.0), 1e-4);
+    EXPECT_NEAR(h[0].t, std::sqrt(2.0) / 3, 1e-4);
+    std::free(h);
+}
+
 TEST_F(CompSurfTest, OrientationAndCompositeCodes) {
     const kx_OBJ p = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
     const kx_OBJ q = quad({1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}); // shares a side, opposite sense
