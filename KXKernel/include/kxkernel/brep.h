@@ -254,6 +254,18 @@ KXAPI int kx_EvalCompSurf(kx_OBJ obj, BRep **brep);
 /* (CompSurf) → its merged triangle mesh (owned by the object), null when it cannot be made */
 KXAPI struct TrimSurfTriangulation *kx_GetCompSurfTriangulation(kx_OBJ obj);
 
+/* Queries of composite-surface and solid objects (each evaluates the object first; 0 when it cannot). */
+/* (point object or null, coordinates used without one, CompSurf, records out, count out): 1 or 0 */
+KXAPI int kx_ClearancePointCompSurf(kx_OBJ point, const double p[3], kx_OBJ compSurf, BRepClearance **records,
+                                    int *count);
+/* (CompSurf, closed flag: volume properties of its shell, else area properties of its faces, props): 1 or 0
+ */
+KXAPI int kx_IntegralPropertiesOfCompSurf(kx_OBJ compSurf, int closed, double props[13]);
+KXAPI int kx_IntegralPropertiesOfBRepSolid(kx_OBJ solid, double props[13]);
+KXAPI int kx_ProjectPointOnCompSurf(kx_OBJ compSurf, const double p[3], BRepPointClass *record);
+/* (closed CompSurf, point, class out 1 inside, 2 outside, 3 on): 1 or 0 */
+KXAPI int kx_ClassifyPointWrtClosedCompSurf(kx_OBJ compSurf, const double p[3], int *cls);
+
 KX_END_DECLS
 
 #endif

@@ -59,6 +59,11 @@ bool footOnFace(const BRepFace *f, const double p[3], double tol, double uv[2], 
             uv[other] = 0.5 * (a + b);
         }
     }
+    // A foot within rounding of a side lies on it.
+    for (int k = 0; k < 2; ++k) {
+        if (std::fabs(uv[k]) < 1e-9) uv[k] = 0;
+        if (std::fabs(uv[k] - 1) < 1e-9) uv[k] = 1;
+    }
     return kx_SurfacePt(base, uv, foot) != 0;
 }
 

@@ -24,6 +24,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/points.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/trimmed.h"
 #include "topology/brep_internal.h"
@@ -395,6 +396,44 @@ TrimSurfTriangulation *kx_GetCompSurfTriangulation(kx_OBJ o) {
     CompSurfData *d = dataOf(o);
     if (!d->tri) d->tri = tessellate(o, d);
     return d->tri;
+}
+
+} // extern "C"
+
+extern "C" {
+
+int kx_ClearancePointCompSurf(kx_OBJ point, const double p[3], kx_OBJ cs, BRepClearance **records,
+                              int *count) {
+    BRep *b = nullptr;
+    double at[3] = {0, 0, 0};
+    if (p) std::copy(p, p + 3, at);
+    if (point && !kx_EvalPoint(point, at)) return 0;
+    if (!kx_EvalCompSurf(cs, &b)) return 0;
+    return kx_ClearancePointBRep(at, b, records, count);
+}
+
+int kx_IntegralPropertiesOfCompSurf(kx_OBJ cs, int closed, double props[13]) {
+    BRep *b = nullptr;
+    if (!kx_EvalCompSurf(cs, &b)) return 0;
+    return closed ? kx_IntegralPropertiesOfShell(b, props) : kx_IntegralPropertiesOfBRep(b, props);
+}
+
+int kx_IntegralPropertiesOfBRepSolid(kx_OBJ solid, double props[13]) {
+    BRepSolid *s = nullptr;
+    if (!kx_EvalBRepSolid(solid, &s)) return 0;
+    return kx_IntegralPropertiesOfSolid(s, props);
+}
+
+int kx_ProjectPointOnCompSurf(kx_OBJ cs, const double p[3], BRepPointClass *record) {
+    BRep *b = nullptr;
+    if (!kx_EvalCompSurf(cs, &b)) return 0;
+    return kx_ProjectPointOnBRep(b, p, record);
+}
+
+int kx_ClassifyPointWrtClosedCompSurf(kx_OBJ cs, const double p[3], int *cls) {
+    BRep *b = nullptr;
+    if (!kx_EvalCompSurf(cs, &b) || !kx_IsBRepClosed(b)) return 0;
+    return kx_ClassifyPointWrtShell(b, p, cls) == 0 ? 1 : 0;
 }
 
 } // extern "C"

@@ -100,6 +100,25 @@ TEST_F(CompSurfTest, BoxShellEnclosesItsVolumeWithNormalsOutOrIn) {
     ASSERT_EQ(kx_BRepAreaAndVolume(own, 20, &area, &volume), 0);
     EXPECT_NEAR(volume, -a * b * c, 1e-12);
     EXPECT_EQ(kx_OrientShell(own, 0), 0); // answered from the cache
+    ASSERT_EQ(kx_IntegralPropertiesOfCompSurf(cs, 1, props), 1);
+    EXPECT_NEAR(props[0], -a * b * c, 1e-12); // normals into the enclosed material
+    EXPECT_NEAR(props[10], a / 2, 1e-12);
+    ASSERT_EQ(kx_IntegralPropertiesOfCompSurf(cs, 0, props), 1);
+    EXPECT_NEAR(props[0], 2 * (a * b + b * c + a * c), 1e-12);
+    int cls = 0;
+    const double inside[3] = {a / 3, b / 3, c / 3}, outside[3] = {a + 1, b / 2, c / 3};
+    ASSERT_EQ(kx_ClassifyPointWrtClosedCompSurf(cs, inside, &cls), 1);
+    EXPECT_EQ(cls, 1);
+    ASSERT_EQ(kx_ClassifyPointWrtClosedCompSurf(cs, outside, &cls), 1);
+    EXPECT_EQ(cls, 2);
+    BRepPointClass rec;
+    ASSERT_EQ(kx_ProjectPointOnCompSurf(cs, outside, &rec), 1);
+    EXPECT_EQ(rec.cls, 12);
+    EXPECT_NEAR(rec.point[0], a, 1e-9);
+    EXPECT_NEAR(rec.point[2], c / 3, 1e-9);
+    const double nearCorner[3] = {a + 1, b + 1, c + 1};
+    ASSERT_EQ(kx_ProjectPointOnCompSurf(cs, nearCorner, &rec), 1);
+    EXPECT_EQ(rec.cls, 60);
     BBox box;
     ASSERT_TRUE(kx_GetObjectBBox(cs, &box));
     EXPECT_NEAR(box.max[0], a, 1e-12);
