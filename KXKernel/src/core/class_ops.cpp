@@ -503,6 +503,7 @@ void surfaceFree(kx_OBJ o) {
         kx_FreeNURBSRepSurface(&s->rep);
         kx_RedimSDAI(&s->edgeFlags, 0);
         kx_RedimSDAI(&s->mcReversals, 0);
+        if (auto release = evaluatorsOf(o->type).releaseSurface) release(o);
         std::free(s->boundary);
         std::free(s->triangulation);
         delete s;
@@ -518,6 +519,7 @@ void surfaceClear(kx_OBJ o) {
         freeBreakList(&s->vBreaks);
         kx_RedimSDAI(&s->edgeFlags, 0);
         s->rep.valid = 0;
+        if (auto release = evaluatorsOf(o->type).releaseSurface) release(o);
         std::free(s->boundary);
         s->boundary = nullptr;
         std::free(s->triangulation);
@@ -752,6 +754,10 @@ int surfaceEvaluate(kx_OBJ o) {
         o->box.valid = 1;
     }
     s->closure = uint8_t(closureOf(&s->table, nu, nv, 1e-8 * kx_GetObjectSize(o)));
+    if (ev.finishSurface && !ev.finishSurface(o)) {
+        o->flags &= ~uint32_t(KXOF_VALID);
+        return 0;
+    }
     return 1;
 }
 
