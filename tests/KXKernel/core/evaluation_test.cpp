@@ -115,10 +115,9 @@ TEST_F(Evaluation, ObjectsInErrorAreNotEvaluatedAndUnservedTypesFailHonestly) {
     EXPECT_EQ(kx_ForceValidTable(v), 0);
     EXPECT_EQ(evaluations().count(v), 0u);
 
-    // A type whose evaluator is not available reports error 109 and the
-    // host still hears of the attempt.
-    // (Wireframes of point files have no evaluator.)
-    kx_OBJ l = kxtest::build(model, "l", "WireFrame", {kx_DEFAULTOBJECT}, {});
+    // An object that cannot be evaluated (a poly surface without pieces)
+    // reports error 109 and the host still hears of the attempt.
+    kx_OBJ l = kxtest::build(model, "l", "PolySurf", {}, {4, 1, 4, 1, 0});
     EXPECT_EQ(kx_ForceValidTable(l), 0);
     EXPECT_EQ(kx_GetObjectError(l), KX_ERR_PROGRAM_MATH);
     EXPECT_EQ(evaluations()[l], 1);
