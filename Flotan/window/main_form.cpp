@@ -1,6 +1,7 @@
 // Construction of the main window: menus, toolbar, mode check boxes, the
 // three tabs and their controls, and the host interface the engine calls.
 #include "main_form.h"
+#include "report_commands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -298,10 +299,11 @@ void MainForm::BuildMenus() {
     connect(MnuFileExit, &QAction::triggered, this, [this] { ExitFlotan(); });
     // The dialogs, result windows, reports and help of these commands are
     // not part of this program yet.
-    for (QAction *a : {MnuFilePrint, MnuEditUnits, MnuEditOrientation, MnuEditCritPts, MnuEditPreferences,
-                       MnuEditAddWt, MnuCurvesForm, MnuCurvesStability, MnuCurvesSection, MnuToolsZCGfromRMPD,
+    for (QAction *a : {MnuEditUnits, MnuEditOrientation, MnuEditCritPts, MnuEditPreferences,
+                       MnuEditAddWt, MnuToolsZCGfromRMPD,
                        MnuToolsFreeboards, MnuToolsDrafts, topics, about})
         connect(a, &QAction::triggered, this, [this] { NotAvailable(); });
+    ConnectReportCommands(*this);
 }
 
 void MainForm::NotAvailable() {
