@@ -31,6 +31,18 @@ BackgroundChooser &Chooser()
     static BackgroundChooser c;
     return c;
 }
+
+// A round tick interval, 1, 2, 2.5 or 5 times a power of ten, giving about
+// eight intervals over the range.
+double NiceStep(double range)
+{
+    const double raw = range / 8.0;
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (raw <= m * p * (1 + 1e-9)) return m * p;
+    return 10.0 * p;
+}
+
 } // namespace
 
 void SetBackgroundChooser(BackgroundChooser chooser) { Chooser() = std::move(chooser); }
@@ -123,7 +135,15 @@ void GraphControl::Redraw()
         xmax += 1.0;
     }
     ay->setRange(ymin, ymax);
-    if (data_.YTicks > 0) ay->setTickCount(data_.YTicks + 1);
+    if (data_.YTicks >= 2) {
+        ay->setTickType(QValueAxis::TicksFixed);
+        ay->setTickCount(data_.YTicks);
+    } else {
+        // Ticks at round values counted from zero, whatever the range.
+        ay->setTickType(QValueAxis::TicksDynamic);
+        ay->setTickAnchor(0.0);
+        ay->setTickInterval(NiceStep(ymax - ymin));
+    }
     ax->setRange(xmin, xmax);
     ax->applyNiceNumbers();
     const QString bottom = data_.BottomTitle.empty() ? bottomTitle_ : QString::fromStdString(data_.BottomTitle);

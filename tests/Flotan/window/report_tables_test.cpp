@@ -70,7 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GroupCase{2, 200, 200, 9000, 10}, // split: 43 rows a part, 5 parts a group
                       GroupCase{1, 0, 200, 9000, 1},    // headings only
                       GroupCase{3, 5000, 250, 9000, 3 * 148}, // far beyond 16-bit twips
-                      GroupCase{1, 10, 200, 300, -1}));       // not one row fits
+                      GroupCase{1, 10, 200, 300, -1}),        // not one row fits
+    [](const ::testing::TestParamInfo<GroupCase> &i) {
+        const GroupCase &c = i.param;
+        return "g" + std::to_string(c.groups) + "_rows" + std::to_string(c.rows) + "_h" +
+               std::to_string(c.rowHeight) + "_A" + std::to_string(c.available);
+    });
 
 TEST(RowPlan, PagesOfRows)
 {

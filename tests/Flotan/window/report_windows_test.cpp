@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPageSize>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -19,6 +21,8 @@
 
 #include <cmath>
 #include <deque>
+
+#include <printing/printer.h>
 
 #include "graph_windows.h"
 #include "main_form.h"
@@ -415,6 +419,46 @@ TEST_F(ReportWindows, SectionAreaCurveWindow)
     });
     Float(2, 1.5f);
     form->MnuCurvesSection->trigger();
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrinterObject, ScaleModesMeasureThePrintableArea)
+{
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("scale.pdf"));
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch);
+    platform::PrintJob job(printer);
+    EXPECT_EQ(job.Orientation(), 1);
+    job.SetScaleMode(platform::PrintJob::Twips);
+    EXPECT_NEAR(job.ScaleWidth(), 8.0 * 1440, 2);
+    EXPECT_NEAR(job.ScaleHeight(), 10.5 * 1440, 2);
+    job.SetScaleMode(platform::PrintJob::Inches);
+    EXPECT_NEAR(job.ScaleWidth(), 8.0, 2e-3);
+    job.SetFontSize(12);
+    EXPECT_NEAR(job.TextHeight("0"), 12.0 / 72.0 * 1.17, 0.05); // a line of 12 points
+    job.PrintCentred("Scale", 1);
+    ASSERT_TRUE(job.EndDoc());
+    EXPECT_TRUE(PdfPages(dir.filePath("scale.pdf")).value(0).contains("Scale"));
+}
+
+TEST(PrinterObject, NoPrinterIsToldAndNothingPrints)
+{
+    ModalDriver driver;
+    platform::SetPrintDialogFunction([](QWidget *, QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QString()); // nowhere to print to
+        return true;
+    });
+    EXPECT_FALSE(platform::SelectPrinter(nullptr, 12));
+    platform::SetPrintDialogFunction({});
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.contains("No printer"));
 }
 
 } // namespace
