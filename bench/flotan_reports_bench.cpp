@@ -34,8 +34,7 @@ using Clock = std::chrono::steady_clock;
 
 // A hull 100 m long, 12 m wide and 8 m deep with elliptic sections whose
 // half breadth narrows towards the ends: 100 stations of 50 points.
-QString WriteEllipticHull(const QString &path)
-{
+QString WriteEllipticHull(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) return {};
     QTextStream out(&f);
@@ -59,8 +58,7 @@ struct Session {
     int printed = 0;
     int messages = 0;
     QTimer answer;
-    Session()
-    {
+    Session() {
         // A message of a run (a heel without equilibrium) is answered, and
         // counted, so that the benchmark never waits for a hand.
         QObject::connect(&answer, &QTimer::timeout, [this] {
@@ -98,8 +96,7 @@ struct Session {
 };
 Session *g_session = nullptr;
 
-Session &Get()
-{
+Session &Get() {
     if (!g_session) g_session = new Session;
     return *g_session;
 }
@@ -108,9 +105,8 @@ Session &Get()
 // from OK until the window is drawn, and with print also until its reports
 // are written.
 template <class Dialog, class Window>
-void RunSeries(benchmark::State &state, void (*command)(flotan::MainForm &),
-               void (*fill)(Dialog &), void (*print)(Window &))
-{
+void RunSeries(benchmark::State &state, void (*command)(flotan::MainForm &), void (*fill)(Dialog &),
+               void (*print)(Window &)) {
     Session &s = Get();
     for (auto _ : state) {
         Clock::time_point ok, done;
@@ -136,64 +132,57 @@ void RunSeries(benchmark::State &state, void (*command)(flotan::MainForm &),
     flotan::SetModalShower({});
 }
 
-void FillFormCurves(flotan::FormCurvesDlg &d)
-{
+void FillFormCurves(flotan::FormCurvesDlg &d) {
     d.TxtFirstSink->setText("0.1");
     d.TxtLastSink->setText("7.45");
     d.TxtIncrement->setText("0.15"); // 50 drafts
 }
 
-void FillStability(flotan::StabCurveDlg &d)
-{
+void FillStability(flotan::StabCurveDlg &d) {
     d.TxtZCG->setText("3");
     d.TxtFirstHeel->setText("0");
     d.TxtLastHeel->setText("90");
     d.TxtIncrement->setText("2.5"); // 37 heels
 }
 
-void PrintCurves(flotan::CurvesWindow &w)
-{
+void PrintCurves(flotan::CurvesWindow &w) {
     w.PrintFormTable();
     w.PrintBonjeanTable();
     w.PrintGraph();
 }
 
-void PrintStability(flotan::StabCurveWindow &w)
-{
+void PrintStability(flotan::StabCurveWindow &w) {
     w.PrintTable();
     w.PrintGraph();
 }
 
-void BM_CurvesOfFormToWindow(benchmark::State &state)
-{
-    RunSeries<flotan::FormCurvesDlg, flotan::CurvesWindow>(state, flotan::RunFormCurves, FillFormCurves, nullptr);
+void BM_CurvesOfFormToWindow(benchmark::State &state) {
+    RunSeries<flotan::FormCurvesDlg, flotan::CurvesWindow>(state, flotan::RunFormCurves, FillFormCurves,
+                                                           nullptr);
 }
 BENCHMARK(BM_CurvesOfFormToWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_CurvesOfFormToPdf(benchmark::State &state)
-{
-    RunSeries<flotan::FormCurvesDlg, flotan::CurvesWindow>(state, flotan::RunFormCurves, FillFormCurves, PrintCurves);
+void BM_CurvesOfFormToPdf(benchmark::State &state) {
+    RunSeries<flotan::FormCurvesDlg, flotan::CurvesWindow>(state, flotan::RunFormCurves, FillFormCurves,
+                                                           PrintCurves);
 }
 BENCHMARK(BM_CurvesOfFormToPdf)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_StabilityCurveToWindow(benchmark::State &state)
-{
+void BM_StabilityCurveToWindow(benchmark::State &state) {
     RunSeries<flotan::StabCurveDlg, flotan::StabCurveWindow>(state, flotan::RunStabilityCurve, FillStability,
-                                                              nullptr);
+                                                             nullptr);
 }
 BENCHMARK(BM_StabilityCurveToWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_StabilityCurveToPdf(benchmark::State &state)
-{
+void BM_StabilityCurveToPdf(benchmark::State &state) {
     RunSeries<flotan::StabCurveDlg, flotan::StabCurveWindow>(state, flotan::RunStabilityCurve, FillStability,
-                                                              PrintStability);
+                                                             PrintStability);
 }
 BENCHMARK(BM_StabilityCurveToPdf)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");

@@ -11,31 +11,27 @@
 
 namespace flotan {
 
-QColor GraphPaletteColor(int index)
-{
+QColor GraphPaletteColor(int index) {
     static const QRgb palette[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
                                      0x808000, 0xc0c0c0, 0x808080, 0x0000ff, 0x00ff00, 0x00ffff,
                                      0xff0000, 0xff00ff, 0xffff00, 0xffffff};
     return QColor(palette[std::clamp(index, 0, 15)]);
 }
 
-int SwatchToColorIndex(int swatch)
-{
+int SwatchToColorIndex(int swatch) {
     static const int map[17] = {0, 9, 11, 1, 3, 2, 5, 8, 4, 10, 6, 7, 13, 12, 15, 14, 15};
     return map[std::clamp(swatch, 0, 16)];
 }
 
 namespace {
-BackgroundChooser &Chooser()
-{
+BackgroundChooser &Chooser() {
     static BackgroundChooser c;
     return c;
 }
 
 // A round tick interval, 1, 2, 2.5 or 5 times a power of ten, giving about
 // eight intervals over the range.
-double NiceStep(double range)
-{
+double NiceStep(double range) {
     const double raw = range / 8.0;
     const double p = std::pow(10.0, std::floor(std::log10(raw)));
     for (double m : {1.0, 2.0, 2.5, 5.0})
@@ -48,21 +44,18 @@ double NiceStep(double range)
 void SetBackgroundChooser(BackgroundChooser chooser) { Chooser() = std::move(chooser); }
 const BackgroundChooser &CurrentBackgroundChooser() { return Chooser(); }
 
-GraphControl::GraphControl(QWidget *parent) : QChartView(parent)
-{
+GraphControl::GraphControl(QWidget *parent) : QChartView(parent) {
     setRenderHint(QPainter::Antialiasing);
     chart()->legend()->setAlignment(Qt::AlignRight);
     SetBackgroundIndex(15);
 }
 
-void GraphControl::SetLineStyle(int style)
-{
+void GraphControl::SetLineStyle(int style) {
     lineStyle_ = style == 5 ? 5 : 4;
     Redraw();
 }
 
-void GraphControl::SetBackgroundIndex(int index)
-{
+void GraphControl::SetBackgroundIndex(int index) {
     background_ = std::clamp(index, 0, 15);
     chart()->setBackgroundBrush(GraphPaletteColor(background_));
     // Texts stay readable on dark backgrounds.
@@ -74,20 +67,17 @@ void GraphControl::SetBackgroundIndex(int index)
     }
 }
 
-void GraphControl::SetBottomTitle(const QString &title)
-{
+void GraphControl::SetBottomTitle(const QString &title) {
     bottomTitle_ = title;
     Redraw();
 }
 
-void GraphControl::SetData(const GraphData &data)
-{
+void GraphControl::SetData(const GraphData &data) {
     data_ = data;
     Redraw();
 }
 
-void GraphControl::Redraw()
-{
+void GraphControl::Redraw() {
     QChart *c = chart();
     c->removeAllSeries();
     for (QAbstractAxis *a : c->axes()) {
@@ -146,28 +136,35 @@ void GraphControl::Redraw()
     }
     ax->setRange(xmin, xmax);
     ax->applyNiceNumbers();
-    const QString bottom = data_.BottomTitle.empty() ? bottomTitle_ : QString::fromStdString(data_.BottomTitle);
+    const QString bottom =
+        data_.BottomTitle.empty() ? bottomTitle_ : QString::fromStdString(data_.BottomTitle);
     ax->setTitleText(bottom);
     ay->setTitleText(QString::fromStdString(data_.LeftTitle));
     SetBackgroundIndex(background_);
 }
 
-QImage GraphControl::Picture()
-{
+QImage GraphControl::Picture() {
     if (width() < 2 || height() < 2) resize(std::max(width(), 760), std::max(height(), 364));
     return grab().toImage();
 }
 
-static QValueAxis *Axis(QChart *c, Qt::Orientation o)
-{
+static QValueAxis *Axis(QChart *c, Qt::Orientation o) {
     const auto axes = c->axes(o);
     return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(axes.first());
 }
 
-double GraphControl::YAxisMin() const { return Axis(chart(), Qt::Vertical) ? Axis(chart(), Qt::Vertical)->min() : 0; }
-double GraphControl::YAxisMax() const { return Axis(chart(), Qt::Vertical) ? Axis(chart(), Qt::Vertical)->max() : 0; }
-double GraphControl::XAxisMin() const { return Axis(chart(), Qt::Horizontal) ? Axis(chart(), Qt::Horizontal)->min() : 0; }
-double GraphControl::XAxisMax() const { return Axis(chart(), Qt::Horizontal) ? Axis(chart(), Qt::Horizontal)->max() : 0; }
+double GraphControl::YAxisMin() const {
+    return Axis(chart(), Qt::Vertical) ? Axis(chart(), Qt::Vertical)->min() : 0;
+}
+double GraphControl::YAxisMax() const {
+    return Axis(chart(), Qt::Vertical) ? Axis(chart(), Qt::Vertical)->max() : 0;
+}
+double GraphControl::XAxisMin() const {
+    return Axis(chart(), Qt::Horizontal) ? Axis(chart(), Qt::Horizontal)->min() : 0;
+}
+double GraphControl::XAxisMax() const {
+    return Axis(chart(), Qt::Horizontal) ? Axis(chart(), Qt::Horizontal)->max() : 0;
+}
 int GraphControl::SeriesCount() const { return static_cast<int>(chart()->series().size()); }
 
 } // namespace flotan

@@ -31,16 +31,14 @@ namespace {
 // Sizes of the design in twips, shown at 15 twips a pixel.
 int Px(int twips) { return twips / 15; }
 
-QPushButton *Button(const char *name, const QString &caption)
-{
+QPushButton *Button(const char *name, const QString &caption) {
     auto *b = new QPushButton(caption);
     b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
 }
 
-QTableWidget *Grid(const char *name)
-{
+QTableWidget *Grid(const char *name) {
     auto *g = new QTableWidget;
     g->setObjectName(name);
     QFont f("Courier New");
@@ -54,13 +52,13 @@ QTableWidget *Grid(const char *name)
 
 } // namespace
 
-void FillGrid(QTableWidget *grid, const ResultTable &t)
-{
+void FillGrid(QTableWidget *grid, const ResultTable &t) {
     grid->clear();
     grid->setColumnCount(t.Cols);
     grid->setRowCount(t.Rows > 0 ? t.Rows - 1 : 0);
     QStringList headings;
-    for (int c = 0; c < t.Cols; ++c) headings << QString::fromStdString(t.Cell(0, c));
+    for (int c = 0; c < t.Cols; ++c)
+        headings << QString::fromStdString(t.Cell(0, c));
     grid->setHorizontalHeaderLabels(headings);
     for (int r = 1; r < t.Rows; ++r)
         for (int c = 0; c < t.Cols; ++c)
@@ -68,8 +66,7 @@ void FillGrid(QTableWidget *grid, const ResultTable &t)
     grid->resizeColumnsToContents();
 }
 
-ResultTable GridTable(const QTableWidget *grid)
-{
+ResultTable GridTable(const QTableWidget *grid) {
     ResultTable t;
     t.Resize(grid->rowCount() + 1, grid->columnCount());
     for (int c = 0; c < t.Cols; ++c) {
@@ -83,8 +80,7 @@ ResultTable GridTable(const QTableWidget *grid)
     return t;
 }
 
-QString GridText(const QTableWidget *grid)
-{
+QString GridText(const QTableWidget *grid) {
     const ResultTable t = GridTable(grid);
     QString text;
     for (int r = 0; r < t.Rows; ++r) {
@@ -102,29 +98,25 @@ QString GridText(const QTableWidget *grid)
 ResultWindow::ResultWindow(MainForm &form, const char *name, const QString &caption)
     : QDialog(&form, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
-      form_(form)
-{
+      form_(form) {
     setObjectName(name);
     setWindowTitle(caption);
     setModal(true);
 }
 
-void ResultWindow::showEvent(QShowEvent *e)
-{
+void ResultWindow::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     if (tabs_) tabs_->setCurrentIndex(0);
 }
 
-void ResultWindow::closeEvent(QCloseEvent *e)
-{
+void ResultWindow::closeEvent(QCloseEvent *e) {
     // Closing from the title bar unloads the window: the next run starts
     // from the stored settings again.
     QDialog::closeEvent(e);
     deleteLater();
 }
 
-void ResultWindow::keyPressEvent(QKeyEvent *e)
-{
+void ResultWindow::keyPressEvent(QKeyEvent *e) {
     // The windows have no cancel button: Esc does nothing.
     if (e->key() == Qt::Key_Escape) {
         e->accept();
@@ -133,8 +125,7 @@ void ResultWindow::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
-bool ResultWindow::ChooseBackground(GraphControl *graph)
-{
+bool ResultWindow::ChooseBackground(GraphControl *graph) {
     const BackgroundChooser &choose = CurrentBackgroundChooser();
     if (!choose) return false;
     const int swatch = choose(this);
@@ -146,8 +137,7 @@ bool ResultWindow::ChooseBackground(GraphControl *graph)
 
 // ---- Curves of form ------------------------------------------------------------
 
-CurvesWindow::CurvesWindow(MainForm &form) : ResultWindow(form, "Curves", "Curves of Form")
-{
+CurvesWindow::CurvesWindow(MainForm &form) : ResultWindow(form, "Curves", "Curves of Form") {
     QFont courier("Courier New");
     courier.setPointSizeF(9.75);
     setFont(courier);
@@ -224,35 +214,34 @@ CurvesWindow::CurvesWindow(MainForm &form) : ResultWindow(form, "Curves", "Curve
     connect(CmdPrintBonjeanTable, &QPushButton::clicked, this, [this] { PrintBonjeanTable(); });
 }
 
-void CurvesWindow::Fill(const FormCurvesResult &r)
-{
+void CurvesWindow::Fill(const FormCurvesResult &r) {
     FillGrid(MSFlexGrid2, r.Bonjean);
     FillGrid(MSFlexGrid1, r.FormTable);
     Graph1->SetData(r.Graph);
-    for (size_t i = 0; i < 12; ++i) GraphLabel[i]->setText(QString::fromStdString(r.GraphLabel[i]));
+    for (size_t i = 0; i < 12; ++i)
+        GraphLabel[i]->setText(QString::fromStdString(r.GraphLabel[i]));
 }
 
-void CurvesWindow::Copy(QTableWidget *grid)
-{
+void CurvesWindow::Copy(QTableWidget *grid) {
     QApplication::clipboard()->clear();
     QApplication::clipboard()->setText(GridText(grid));
     grid->setCurrentCell(0, 2);
 }
 
-void CurvesWindow::PrintGraph()
-{
+void CurvesWindow::PrintGraph() {
     FormGraphPrintout p;
     p.Picture = Graph1->Picture();
     p.Id = form_.IDMsg->text();
     p.Trim = form_.hull.Trim;
-    for (size_t i = 0; i < 12; ++i) p.Labels[i] = GraphLabel[i]->text();
+    for (size_t i = 0; i < 12; ++i)
+        p.Labels[i] = GraphLabel[i]->text();
     p.FontName = GraphLabel[0]->font().family();
     p.LabelSize = GraphLabel[0]->font().pointSizeF();
-    RunPrintCommand(this, "CmdPrintGraph: ", [&](platform::PrintJob &job) { return PrintFormCurvesGraph(job, p); });
+    RunPrintCommand(this,
+                    "CmdPrintGraph: ", [&](platform::PrintJob &job) { return PrintFormCurvesGraph(job, p); });
 }
 
-void CurvesWindow::PrintTable(QTableWidget *grid, bool bonjean)
-{
+void CurvesWindow::PrintTable(QTableWidget *grid, bool bonjean) {
     FormTableReport rep = MakeFormTableReport(GridTable(grid), bonjean);
     rep.FontName = MSFlexGrid1->font().family();
     rep.Id = form_.IDMsg->text();
@@ -267,8 +256,7 @@ void CurvesWindow::PrintBonjeanTable() { PrintTable(MSFlexGrid2, true); }
 
 // ---- Stability curve ----------------------------------------------------------------
 
-StabCurveWindow::StabCurveWindow(MainForm &form) : ResultWindow(form, "StabCurve", "Stability Curve")
-{
+StabCurveWindow::StabCurveWindow(MainForm &form) : ResultWindow(form, "StabCurve", "Stability Curve") {
     auto *top = new QVBoxLayout(this);
     CmdOk = Button("CmdOk", "Close");
     CmdOk->setDefault(true);
@@ -322,8 +310,10 @@ StabCurveWindow::StabCurveWindow(MainForm &form) : ResultWindow(form, "StabCurve
     SSTab1->addTab(dataPage, "Data");
 
     connect(CmdOk, &QPushButton::clicked, this, [this] { hide(); });
-    for (QRadioButton *o : OptStabCurve) connect(o, &QRadioButton::clicked, this, [this] { DrawGraph(); });
-    connect(ChkSymbols, &QCheckBox::clicked, this, [this] { Graph1->SetLineStyle(ChkSymbols->isChecked() ? 5 : 4); });
+    for (QRadioButton *o : OptStabCurve)
+        connect(o, &QRadioButton::clicked, this, [this] { DrawGraph(); });
+    connect(ChkSymbols, &QCheckBox::clicked, this,
+            [this] { Graph1->SetLineStyle(ChkSymbols->isChecked() ? 5 : 4); });
     CmdBGColor->setEnabled(static_cast<bool>(CurrentBackgroundChooser()));
     connect(CmdBGColor, &QPushButton::clicked, this, [this] { ChooseBackground(Graph1); });
     connect(CmdCopy, &QPushButton::clicked, this, [this] { Copy(); });
@@ -333,14 +323,12 @@ StabCurveWindow::StabCurveWindow(MainForm &form) : ResultWindow(form, "StabCurve
 
 int StabCurveWindow::GraphOption() const { return OptStabCurve[1]->isChecked() ? 1 : 0; }
 
-void StabCurveWindow::Fill(const ResultTable &table)
-{
+void StabCurveWindow::Fill(const ResultTable &table) {
     FillGrid(MSFlexGrid1, table);
     DrawGraph();
 }
 
-void StabCurveWindow::DrawGraph()
-{
+void StabCurveWindow::DrawGraph() {
     // The engine draws the graph from the table with the option selected.
     struct OptionHost : FlotanHost {
         int option = 0;
@@ -353,8 +341,7 @@ void StabCurveWindow::DrawGraph()
     Graph1->SetData(host.graph);
 }
 
-void StabCurveWindow::Copy()
-{
+void StabCurveWindow::Copy() {
     QApplication::clipboard()->clear();
     QApplication::clipboard()->setText(GridText(MSFlexGrid1));
     MSFlexGrid1->setCurrentCell(0, 1);
@@ -362,48 +349,50 @@ void StabCurveWindow::Copy()
 
 namespace {
 
-StabilityTableReport StabilityReport(MainForm &form, const QTableWidget *grid)
-{
+StabilityTableReport StabilityReport(MainForm &form, const QTableWidget *grid) {
     StabilityTableReport r;
     const Hull &h = form.hull;
     r.FontName = form.SectionList ? form.SectionList->font().family() : QString("Courier New");
     r.Id = form.IDMsg->text();
     r.Displ = h.Displ;
     r.SpecWt = h.SpecWt;
-    for (int i = 0; i < 3; ++i) r.CG[i] = h.CG[i][0];
+    for (int i = 0; i < 3; ++i)
+        r.CG[i] = h.CG[i][0];
     r.LengthUnit = QString::fromStdString(h.LengthUnit);
     r.WeightUnit = QString::fromStdString(h.WeightUnit);
     r.TrimFree = h.TrimFree;
-    for (size_t i = 0; i < 6; ++i) r.CritPtName[i] = QString::fromStdString(h.CritPtName[i]);
+    for (size_t i = 0; i < 6; ++i)
+        r.CritPtName[i] = QString::fromStdString(h.CritPtName[i]);
     const ResultTable t = GridTable(grid);
     r.Rows = t.Rows;
     r.Cols = t.Cols;
-    for (const std::string &s : t.Cells) r.Cells.push_back(QString::fromStdString(s));
+    for (const std::string &s : t.Cells)
+        r.Cells.push_back(QString::fromStdString(s));
     r.Pens = {form.prefs.LightLineWidth, form.prefs.MediumLineWidth, form.prefs.HeavyLineWidth};
     return r;
 }
 
 } // namespace
 
-void StabCurveWindow::PrintTable()
-{
+void StabCurveWindow::PrintTable() {
     const StabilityTableReport rep = StabilityReport(form_, MSFlexGrid1);
-    RunPrintCommand(this, "CmdPrintTable: ", [&](platform::PrintJob &job) { return PrintStabilityTable(job, rep); });
+    RunPrintCommand(
+        this, "CmdPrintTable: ", [&](platform::PrintJob &job) { return PrintStabilityTable(job, rep); });
 }
 
-void StabCurveWindow::PrintGraph()
-{
+void StabCurveWindow::PrintGraph() {
     StabilityGraphPrintout p;
     p.Picture = Graph1->Picture();
     p.Id = form_.IDMsg->text();
     p.Inputs = StabilityInputLines(StabilityReport(form_, MSFlexGrid1));
-    RunPrintCommand(this, "CmdPrintGraph: ", [&](platform::PrintJob &job) { return PrintStabilityGraph(job, p); });
+    RunPrintCommand(this,
+                    "CmdPrintGraph: ", [&](platform::PrintJob &job) { return PrintStabilityGraph(job, p); });
 }
 
 // ---- Section-area curve ------------------------------------------------------------------
 
-SectAreaCurveWindow::SectAreaCurveWindow(MainForm &form) : ResultWindow(form, "SectAreaCurve", "Section Area Curve")
-{
+SectAreaCurveWindow::SectAreaCurveWindow(MainForm &form)
+    : ResultWindow(form, "SectAreaCurve", "Section Area Curve") {
     QFont times("Times New Roman");
     times.setPointSizeF(8.25);
     setFont(times);
@@ -430,15 +419,15 @@ SectAreaCurveWindow::SectAreaCurveWindow(MainForm &form) : ResultWindow(form, "S
     CmdBGColor->setEnabled(static_cast<bool>(CurrentBackgroundChooser()));
     connect(CmdBGColor, &QPushButton::clicked, this, [this] {
         // The colour chosen here is the one the program keeps.
-        if (ChooseBackground(Graph1)) form_.prefs.SectAreaBGColor = static_cast<int16_t>(Graph1->BackgroundIndex());
+        if (ChooseBackground(Graph1))
+            form_.prefs.SectAreaBGColor = static_cast<int16_t>(Graph1->BackgroundIndex());
     });
     connect(CmdPrintGraph, &QPushButton::clicked, this, [this] { PrintGraph(); });
 }
 
 void SectAreaCurveWindow::Fill(const GraphData &graph) { Graph1->SetData(graph); }
 
-void SectAreaCurveWindow::PrintGraph()
-{
+void SectAreaCurveWindow::PrintGraph() {
     SectionAreaPrintout p;
     p.Picture = Graph1->Picture();
     p.Id = form_.IDMsg->text();
@@ -447,7 +436,8 @@ void SectAreaCurveWindow::PrintGraph()
     p.Trim = h.Trim;
     p.Heel = h.Heel;
     p.LengthUnit = QString::fromStdString(h.LengthUnit);
-    RunPrintCommand(this, "CmdPrintGraph: ", [&](platform::PrintJob &job) { return PrintSectionAreaGraph(job, p); });
+    RunPrintCommand(
+        this, "CmdPrintGraph: ", [&](platform::PrintJob &job) { return PrintSectionAreaGraph(job, p); });
 }
 
 } // namespace flotan

@@ -23,8 +23,7 @@ namespace flotan {
 
 namespace {
 
-ModalShower &Shower()
-{
+ModalShower &Shower() {
     static ModalShower s;
     return s;
 }
@@ -35,8 +34,7 @@ ModalShower &Shower()
 // fixed-pitch font, in twips.
 class ReportHost : public FlotanHost {
 public:
-    explicit ReportHost(MainForm &form) : main_(form.Host())
-    {
+    explicit ReportHost(MainForm &form) : main_(form.Host()) {
         font_ = QFont("Courier New");
         font_.setStyleHint(QFont::Monospace);
         font_.setPointSizeF(9.75);
@@ -47,13 +45,11 @@ public:
     void SetProgress(int v) override { main_.SetProgress(v); }
     void HideProgress() override { main_.HideProgress(); }
     std::string IDMsgText() override { return main_.IDMsgText(); }
-    int TextWidth(const std::string &text) override
-    {
+    int TextWidth(const std::string &text) override {
         QFontMetricsF fm(font_);
         return static_cast<int>(fm.horizontalAdvance(QString::fromStdString(text)) * 15.0 + 0.5);
     }
-    int TextHeight(const std::string &text) override
-    {
+    int TextHeight(const std::string &text) override {
         QFontMetricsF fm(font_);
         return text.empty() ? 0 : static_cast<int>(fm.height() * 15.0 + 0.5);
     }
@@ -68,16 +64,12 @@ private:
     QFont font_;
 };
 
-template <class W>
-W *Window(MainForm &form, const char *name)
-{
+template <class W> W *Window(MainForm &form, const char *name) {
     if (W *w = form.findChild<W *>(name)) return w;
     return new W(form);
 }
 
-template <class D>
-D *Dialog(MainForm &form, const char *name)
-{
+template <class D> D *Dialog(MainForm &form, const char *name) {
     if (D *d = form.findChild<D *>(name)) return d;
     auto *d = new D(form.hull);
     d->setParent(&form, d->windowFlags());
@@ -91,8 +83,7 @@ void SetModalShower(ModalShower shower) { Shower() = std::move(shower); }
 int ShowModal(QDialog &dialog) { return Shower() ? Shower()(dialog) : dialog.exec(); }
 
 bool RunPrintCommand(QWidget *owner, const QString &prefix,
-                     const std::function<bool(platform::PrintJob &)> &layout)
-{
+                     const std::function<bool(platform::PrintJob &)> &layout) {
     if (!platform::SelectPrinter(owner, platform::kNoSelection | platform::kNoPageNums)) return false;
     platform::PrintJob job(platform::CurrentPrinter());
     const bool ok = layout(job) && !job.Failed();
@@ -110,8 +101,7 @@ bool RunPrintCommand(QWidget *owner, const QString &prefix,
     return ok;
 }
 
-void PrintFromMainWindow(MainForm &form)
-{
+void PrintFromMainWindow(MainForm &form) {
     if (!form.hull.HullOpen) return;
     const int tab = form.SSTab1->currentIndex();
     if (tab == TabHydrostatics) {
@@ -125,8 +115,9 @@ void PrintFromMainWindow(MainForm &form)
             }
         }
         const HydrostaticsReport rep = CollectHydrostaticsReport(form);
-        RunPrintCommand(&form, "PrintFlotanData: ",
-                        [&](platform::PrintJob &job) { return PrintHydrostaticsReport(job, rep); });
+        RunPrintCommand(&form, "PrintFlotanData: ", [&](platform::PrintJob &job) {
+            return PrintHydrostaticsReport(job, rep);
+        });
     } else if (tab == TabSectionData) {
         SectionDataReport rep;
         const Hull &h = form.hull;
@@ -136,21 +127,22 @@ void PrintFromMainWindow(MainForm &form)
         rep.Trim = h.Trim;
         rep.Heel = h.Heel;
         rep.LengthUnit = QString::fromStdString(h.LengthUnit);
-        for (int c = 0; c < 8; ++c) rep.Headings[size_t(c)] = form.SectionList->headerItem()->text(c);
+        for (int c = 0; c < 8; ++c)
+            rep.Headings[size_t(c)] = form.SectionList->headerItem()->text(c);
         const int n = std::min(form.SectionList->topLevelItemCount(), static_cast<int>(h.StationCount));
         for (int i = 0; i < n; ++i) {
             std::array<QString, 8> row;
-            for (int c = 0; c < 8; ++c) row[size_t(c)] = form.SectionList->topLevelItem(i)->text(c);
+            for (int c = 0; c < 8; ++c)
+                row[size_t(c)] = form.SectionList->topLevelItem(i)->text(c);
             rep.Rows.push_back(row);
         }
         rep.Pens = {form.prefs.LightLineWidth, form.prefs.MediumLineWidth, form.prefs.HeavyLineWidth};
-        RunPrintCommand(&form, "PrintSectionData: ",
-                        [&](platform::PrintJob &job) { return PrintSectionData(job, rep); });
+        RunPrintCommand(
+            &form, "PrintSectionData: ", [&](platform::PrintJob &job) { return PrintSectionData(job, rep); });
     }
 }
 
-void RunFormCurves(MainForm &form)
-{
+void RunFormCurves(MainForm &form) {
     Hull &h = form.hull;
     if (!h.HullOpen) return;
     FormCurvesDlg *dlg = Dialog<FormCurvesDlg>(form, "FormCurvesDlg");
@@ -162,7 +154,8 @@ void RunFormCurves(MainForm &form)
     const float heel = h.Heel, sink = h.Sink, trim = h.Trim;
     h.Sink = 0;
     h.Heel = 0;
-    h.Trim = -static_cast<float>(Module1::TextToNumber(Module1::CleanNumberText(dlg->TxtTrim->text().toStdString())));
+    h.Trim = -static_cast<float>(
+        Module1::TextToNumber(Module1::CleanNumberText(dlg->TxtTrim->text().toStdString())));
     ReportHost host(form);
     FormCurvesResult result;
     if (Module1::ComputeFormCurves(h, host, &result)) {
@@ -178,8 +171,7 @@ void RunFormCurves(MainForm &form)
     form.UpdateCGPosition();
 }
 
-void RunStabilityCurve(MainForm &form)
-{
+void RunStabilityCurve(MainForm &form) {
     Hull &h = form.hull;
     if (!h.HullOpen) return;
     StabCurveDlg *dlg = Dialog<StabCurveDlg>(form, "StabCurveDlg");
@@ -215,12 +207,13 @@ void RunStabilityCurve(MainForm &form)
         for (const StabilityRow &r : result.Rows)
             if (!r.Balanced && failed++ == 0) firstFailed = r.Heel;
         if (failed > 0)
-            ShowFlotanMessage(&form,
-                              QString("No equilibrium was found at %1 of the heels, the first at %2 deg. Their rows "
-                                      "read \"failed\" and are left out of the graph.")
-                                  .arg(failed)
-                                  .arg(Masked(firstFailed, "##0.000")),
-                              QMessageBox::Warning);
+            ShowFlotanMessage(
+                &form,
+                QString("No equilibrium was found at %1 of the heels, the first at %2 deg. Their rows "
+                        "read \"failed\" and are left out of the graph.")
+                    .arg(failed)
+                    .arg(Masked(firstFailed, "##0.000")),
+                QMessageBox::Warning);
         ShowModal(*w);
     }
     h.Heel = heel;
@@ -229,14 +222,14 @@ void RunStabilityCurve(MainForm &form)
     h.TrimFree = trimFree;
     h.SinkFree = sinkFree;
     h.HeelFree = heelFree;
-    for (int i = 0; i < 3; ++i) h.CG[i][0] = cg[i];
+    for (int i = 0; i < 3; ++i)
+        h.CG[i][0] = cg[i];
     Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
     Module1::ComputeHydrostatics(h);
     form.UpdateCGPosition();
 }
 
-void RunSectionAreaCurve(MainForm &form)
-{
+void RunSectionAreaCurve(MainForm &form) {
     if (!form.hull.HullOpen) return;
     ReportHost host(form);
     const GraphData g = Module1::DrawSectionAreaGraph(form.hull, host);
@@ -245,12 +238,13 @@ void RunSectionAreaCurve(MainForm &form)
     ShowModal(*w);
 }
 
-void ConnectReportCommands(MainForm &form)
-{
+void ConnectReportCommands(MainForm &form) {
     QObject::connect(form.MnuFilePrint, &QAction::triggered, &form, [&form] { PrintFromMainWindow(form); });
     QObject::connect(form.MnuCurvesForm, &QAction::triggered, &form, [&form] { RunFormCurves(form); });
-    QObject::connect(form.MnuCurvesStability, &QAction::triggered, &form, [&form] { RunStabilityCurve(form); });
-    QObject::connect(form.MnuCurvesSection, &QAction::triggered, &form, [&form] { RunSectionAreaCurve(form); });
+    QObject::connect(form.MnuCurvesStability, &QAction::triggered, &form,
+                     [&form] { RunStabilityCurve(form); });
+    QObject::connect(form.MnuCurvesSection, &QAction::triggered, &form,
+                     [&form] { RunSectionAreaCurve(form); });
 }
 
 } // namespace flotan

@@ -8,8 +8,7 @@
 
 namespace flotan {
 
-bool PrintFormCurvesGraph(platform::PrintJob &job, const FormGraphPrintout &p)
-{
+bool PrintFormCurvesGraph(platform::PrintJob &job, const FormGraphPrintout &p) {
     job.SetScaleMode(platform::PrintJob::Inches);
     const double S = job.ScaleWidth(), V = job.ScaleHeight();
     const double Pw = S - 1;
@@ -51,8 +50,7 @@ struct Placement {
     double X, Y, B, W0;
 };
 
-Placement Place(platform::PrintJob &job, double gw, double gh)
-{
+Placement Place(platform::PrintJob &job, double gw, double gh) {
     const double PW = job.ScaleWidth(), PH = job.ScaleHeight();
     const double W0 = PW - 1;
     const double mx = 0.10921 * W0;
@@ -65,8 +63,7 @@ Placement Place(platform::PrintJob &job, double gw, double gh)
 
 } // namespace
 
-bool PrintStabilityGraph(platform::PrintJob &job, const StabilityGraphPrintout &p)
-{
+bool PrintStabilityGraph(platform::PrintJob &job, const StabilityGraphPrintout &p) {
     job.SetScaleMode(platform::PrintJob::Inches);
     const Placement at = Place(job, p.GraphWidth, p.GraphHeight);
     job.PaintPicture(p.Picture, at.X, at.Y, at.W0, at.W0 / 1.95373);
@@ -82,8 +79,7 @@ bool PrintStabilityGraph(platform::PrintJob &job, const StabilityGraphPrintout &
     return job.EndDoc();
 }
 
-bool PrintSectionAreaGraph(platform::PrintJob &job, const SectionAreaPrintout &p)
-{
+bool PrintSectionAreaGraph(platform::PrintJob &job, const SectionAreaPrintout &p) {
     job.SetScaleMode(platform::PrintJob::Inches);
     const Placement at = Place(job, p.GraphWidth, p.GraphHeight);
     const double ph = p.GraphWidth > 0 ? at.W0 * p.GraphHeight / p.GraphWidth : at.W0;
@@ -94,8 +90,9 @@ bool PrintSectionAreaGraph(platform::PrintJob &job, const SectionAreaPrintout &p
     job.SetFontSize(14);
     job.PrintCentred(p.Id, at.B - 1.25);
     job.SetFontSize(12);
-    job.PrintCentred("Sink = " + Masked(p.Sink, "##0.000") + " " + p.LengthUnit + "   Trim = " +
-                         Masked(-p.Trim, "##0.000") + " deg." + "   Heel = " + Masked(p.Heel, "##0.000") + " deg.",
+    job.PrintCentred("Sink = " + Masked(p.Sink, "##0.000") + " " + p.LengthUnit +
+                         "   Trim = " + Masked(-p.Trim, "##0.000") + " deg." +
+                         "   Heel = " + Masked(p.Heel, "##0.000") + " deg.",
                      at.B - 0.875);
     job.PrintCentred(platform::PrintDateLine(), at.B - 0.625);
     return job.EndDoc();

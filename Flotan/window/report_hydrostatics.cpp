@@ -100,23 +100,42 @@ const StabilityLine kHeeledRows[] = {
 
 // Design captions of the labels that the report prints by name.
 const std::pair<const char *, const char *> kDesign[] = {
-    {"Frame1", "Position"},       {"Frame2", "Specific Weight"},     {"Frame3", "Center of Gravity"},
-    {"Frame4", "Dimensions"},     {"Frame5", "Displacement"},        {"Frame6", "Waterplane"},
-    {"Frame7", "Wetted Surface"}, {"Frame8", "Coefficients"},        {"Frame9", "Initial Stability"},
-    {"Frame10", "Heeled Stability"}, {"Frame11", "Critical Points"}, {"lblSink2", "Sink"},
-    {"lblTrim2", "Trim"},         {"lblHeel2", "Heel"},              {"Label10", "deg"},
-    {"Label11", "deg"},           {"lblXCG2", "X"},                  {"lblYCG2", "Y"},
-    {"lblZCG2", "Z"},             {"Label40", "Center of Buoyancy"}, {"Label33", "X"},
-    {"Label30", "Y"},             {"Label41", "Z"},                  {"Label45", "Center of Flotation"},
-    {"Label52", "X"},             {"Label55", "Y"},                  {"Label44", "Z"},
-    {"Label62", "Center of W.S. Area"}, {"Label57", "X"},            {"Label48", "Y"},
+    {"Frame1", "Position"},
+    {"Frame2", "Specific Weight"},
+    {"Frame3", "Center of Gravity"},
+    {"Frame4", "Dimensions"},
+    {"Frame5", "Displacement"},
+    {"Frame6", "Waterplane"},
+    {"Frame7", "Wetted Surface"},
+    {"Frame8", "Coefficients"},
+    {"Frame9", "Initial Stability"},
+    {"Frame10", "Heeled Stability"},
+    {"Frame11", "Critical Points"},
+    {"lblSink2", "Sink"},
+    {"lblTrim2", "Trim"},
+    {"lblHeel2", "Heel"},
+    {"Label10", "deg"},
+    {"Label11", "deg"},
+    {"lblXCG2", "X"},
+    {"lblYCG2", "Y"},
+    {"lblZCG2", "Z"},
+    {"Label40", "Center of Buoyancy"},
+    {"Label33", "X"},
+    {"Label30", "Y"},
+    {"Label41", "Z"},
+    {"Label45", "Center of Flotation"},
+    {"Label52", "X"},
+    {"Label55", "Y"},
+    {"Label44", "Z"},
+    {"Label62", "Center of W.S. Area"},
+    {"Label57", "X"},
+    {"Label48", "Y"},
     {"Label63", "Z"},
 };
 
 } // namespace
 
-QString HydrostaticsReport::T(const QString &name) const
-{
+QString HydrostaticsReport::T(const QString &name) const {
     const auto it = Text.find(name);
     if (it != Text.end()) return it->second;
     for (const auto &[n, design] : kDesign)
@@ -124,8 +143,7 @@ QString HydrostaticsReport::T(const QString &name) const
     return {};
 }
 
-bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &rep)
-{
+bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &rep) {
     job.SetScaleMode(platform::PrintJob::Twips);
     job.SetFontName(rep.FontName);
     job.SetFontSize(10);
@@ -142,10 +160,13 @@ bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &
         job.CurrentY = Y0 + y;
         job.Print(s);
     };
-    auto line = [&](double x1, double y1, double x2, double y2) { job.Line(X0 + x1, Y0 + y1, X0 + x2, Y0 + y2); };
+    auto line = [&](double x1, double y1, double x2, double y2) {
+        job.Line(X0 + x1, Y0 + y1, X0 + x2, Y0 + y2);
+    };
     auto join = [&](const std::vector<const char *> &parts) {
         QString s;
-        for (const char *p : parts) s += p[0] == '"' ? QString::fromLatin1(p + 1) : rep.T(p);
+        for (const char *p : parts)
+            s += p[0] == '"' ? QString::fromLatin1(p + 1) : rep.T(p);
         return s;
     };
 
@@ -173,8 +194,8 @@ bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &
     const QString date = platform::PrintDateLine();
     const int split = date.indexOf("  ");
     text(90, 90,
-         "Hydrostatics: " + rep.FileTitle + "              Date: " + date.left(split) + "       Time: " +
-             date.mid(split + 2));
+         "Hydrostatics: " + rep.FileTitle + "              Date: " + date.left(split) +
+             "       Time: " + date.mid(split + 2));
     text(90 + job.TextWidth("Hydrostatics: "), 400, rep.Id.left(idChars));
 
     // Block captions, underlined.
@@ -184,9 +205,9 @@ bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &
         int lx, ly, px, py;
     };
     const QString stabilityFrame = rep.Frame9Visible ? "Frame9" : (rep.Frame10Visible ? "Frame10" : "");
-    const Caption captions[] = {{"Frame1", 90, 810, 90, 810},       {"Frame3", 90, 2790, 3690, 810},
-                                {"Frame5", 2970, 810, 90, 2610},    {"Frame6", 6390, 810, 3690, 2610},
-                                {"Frame7", 9810, 810, 7290, 2610},  {"Frame4", 90, 4770, 90, 6210},
+    const Caption captions[] = {{"Frame1", 90, 810, 90, 810},          {"Frame3", 90, 2790, 3690, 810},
+                                {"Frame5", 2970, 810, 90, 2610},       {"Frame6", 6390, 810, 3690, 2610},
+                                {"Frame7", 9810, 810, 7290, 2610},     {"Frame4", 90, 4770, 90, 6210},
                                 {"stability", 2970, 5490, 3690, 6210}, {"Frame8", 90, 7470, 90, 9090},
                                 {"Frame11", 2970, 7470, 3690, 9090},   {"Frame2", -1, 0, 7290, 810}};
     for (const Caption &c : captions) {
@@ -201,11 +222,14 @@ bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &
         text(2970, 4905, rep.T("Frame2") + ": " + rep.T("LblSpecWt"));
     else
         text(7290, 1170, rep.T("LblSpecWt"));
-    for (const TextRow &r : kPositionRows) text(land ? r.at.lx : r.at.px, land ? r.at.ly : r.at.py, join(r.parts));
-    for (const TextRow &r : kCGRows) text(land ? r.at.lx : r.at.px, land ? r.at.ly : r.at.py, join(r.parts));
+    for (const TextRow &r : kPositionRows)
+        text(land ? r.at.lx : r.at.px, land ? r.at.ly : r.at.py, join(r.parts));
+    for (const TextRow &r : kCGRows)
+        text(land ? r.at.lx : r.at.px, land ? r.at.ly : r.at.py, join(r.parts));
     auto labelRows = [&](const auto &rows) {
         for (const LabelRow &r : rows) {
-            const QString label = rep.Text.count(r.label) ? rep.T(r.label) : QString::fromLatin1(r.labelDesign);
+            const QString label =
+                rep.Text.count(r.label) ? rep.T(r.label) : QString::fromLatin1(r.labelDesign);
             text(land ? r.lx1 : r.px1, land ? r.ly : r.py, label + ":");
             text(land ? r.lx2 : r.px2, land ? r.ly : r.py, join(r.value));
         }
@@ -222,7 +246,8 @@ bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &
         }
         auto stabilityRows = [&](const auto &rows) {
             for (const StabilityLine &r : rows) {
-                const QString label = r.label && rep.Text.count(r.label) ? rep.T(r.label) : QString::fromLatin1(r.labelDesign);
+                const QString label =
+                    r.label && rep.Text.count(r.label) ? rep.T(r.label) : QString::fromLatin1(r.labelDesign);
                 const int y = land ? r.ly : r.py;
                 text(land ? 2970 : 3690, y, label);
                 text(land ? 7020 : 6120, y, rep.T(r.transverse));
@@ -262,13 +287,14 @@ bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &
     return job.EndDoc();
 }
 
-HydrostaticsReport CollectHydrostaticsReport(MainForm &form)
-{
+HydrostaticsReport CollectHydrostaticsReport(MainForm &form) {
     HydrostaticsReport r;
     const Hull &h = form.hull;
-    r.FontName = form.findChild<QGroupBox *>("Frame1") ? form.findChild<QGroupBox *>("Frame1")->font().family()
-                                                        : QApplication::font().family();
-    r.FileTitle = QString::fromStdString(h.SettingsFileTitle.empty() ? h.OffsetFileTitle : h.SettingsFileTitle);
+    r.FontName = form.findChild<QGroupBox *>("Frame1")
+                     ? form.findChild<QGroupBox *>("Frame1")->font().family()
+                     : QApplication::font().family();
+    r.FileTitle =
+        QString::fromStdString(h.SettingsFileTitle.empty() ? h.OffsetFileTitle : h.SettingsFileTitle);
     r.Id = form.IDMsg ? form.IDMsg->text() : QString();
     for (QGroupBox *g : form.findChildren<QGroupBox *>())
         if (g->objectName().startsWith("Frame")) r.Text[g->objectName()] = g->title();
@@ -283,7 +309,8 @@ HydrostaticsReport CollectHydrostaticsReport(MainForm &form)
     if (r.Text["LblDispUnits"].isEmpty()) r.Text["LblDispUnits"] = QString::fromStdString(h.WeightUnit);
     r.Frame9Visible = form.FrameInitial && !form.FrameInitial->isHidden();
     r.Frame10Visible = form.FrameHeeled && !form.FrameHeeled->isHidden();
-    for (size_t i = 0; i < 6; ++i) r.CritPtName[i] = QString::fromStdString(h.CritPtName[i]);
+    for (size_t i = 0; i < 6; ++i)
+        r.CritPtName[i] = QString::fromStdString(h.CritPtName[i]);
     r.Pens = {form.prefs.LightLineWidth, form.prefs.MediumLineWidth, form.prefs.HeavyLineWidth};
     return r;
 }

@@ -19,14 +19,12 @@ namespace {
 int Rounded(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 // Row height of a table at the current font size.
-int RowHeight(platform::PrintJob &job)
-{
+int RowHeight(platform::PrintJob &job) {
     const double h0 = job.TextHeight("0");
     return Rounded(h0 + 2.0 * Rounded(h0 / 8.0) + 15.0);
 }
 
-void PrintPageNumber(platform::PrintJob &job, int number, int pageNumberHeight)
-{
+void PrintPageNumber(platform::PrintJob &job, int number, int pageNumberHeight) {
     job.SetFontSize(10);
     job.PrintCentred("Page " + Masked(static_cast<float>(number), "##0"),
                      job.ScaleHeight() - 360.0 - pageNumberHeight / 2.0);
@@ -34,8 +32,7 @@ void PrintPageNumber(platform::PrintJob &job, int number, int pageNumberHeight)
 
 // Text centred in a cell whose centre is at cx and whose line has its
 // middle at cy.
-void PrintInCell(platform::PrintJob &job, const QString &text, double cx, double cy)
-{
+void PrintInCell(platform::PrintJob &job, const QString &text, double cx, double cy) {
     if (text.isEmpty()) return;
     job.CurrentX = cx - job.TextWidth(text) / 2.0;
     job.CurrentY = cy - job.TextHeight("0") / 2.0;
@@ -44,9 +41,8 @@ void PrintInCell(platform::PrintJob &job, const QString &text, double cx, double
 
 // A ruled table of equal columns: frame and heading rule heavy, the rule
 // right of column heavyAfter heavy too, the others light.
-void RuleTable(platform::PrintJob &job, const ReportPens &pens, double L, double T, double W, double H, int cols,
-               int lines, int heavyAfterCol, bool lastRule)
-{
+void RuleTable(platform::PrintJob &job, const ReportPens &pens, double L, double T, double W, double H,
+               int cols, int lines, int heavyAfterCol, bool lastRule) {
     const double pitch = H / lines;
     job.SetDrawWidth(pens.Heavy);
     job.Box(L, T, L + W, T + H);
@@ -64,13 +60,11 @@ void RuleTable(platform::PrintJob &job, const ReportPens &pens, double L, double
 
 } // namespace
 
-QString Masked(float value, const char *mask)
-{
+QString Masked(float value, const char *mask) {
     return QString::fromStdString(Module1::FormatPadded(value, mask)).trimmed();
 }
 
-PagePlan PlanRowPages(int dataRows, int rowsPerPage)
-{
+PagePlan PlanRowPages(int dataRows, int rowsPerPage) {
     PagePlan plan;
     if (rowsPerPage < 1 || dataRows < 0) return plan;
     int first = 1;
@@ -82,8 +76,7 @@ PagePlan PlanRowPages(int dataRows, int rowsPerPage)
     return plan;
 }
 
-PagePlan PlanGroupPages(int groups, int dataRows, int rowHeight, int available)
-{
+PagePlan PlanGroupPages(int groups, int dataRows, int rowHeight, int available) {
     PagePlan plan;
     if (groups < 1 || rowHeight < 1 || dataRows < 0) return plan;
     const long long full = static_cast<long long>(rowHeight) * (dataRows + 1) + 45;
@@ -112,8 +105,7 @@ PagePlan PlanGroupPages(int groups, int dataRows, int rowHeight, int available)
 
 // ---- Section data ---------------------------------------------------------------
 
-bool PrintSectionData(platform::PrintJob &job, const SectionDataReport &rep)
-{
+bool PrintSectionData(platform::PrintJob &job, const SectionDataReport &rep) {
     job.SetScaleMode(platform::PrintJob::Twips);
     job.SetFontName(rep.FontName);
     const bool landscape = job.Orientation() == 2;
@@ -140,9 +132,9 @@ bool PrintSectionData(platform::PrintJob &job, const SectionDataReport &rep)
     }
     const double T = 720 + titleBlock + idBlock + posBlock;
     const double L = (job.ScaleWidth() - W) / 2;
-    const QString position = "Sink = " + Masked(rep.Sink, "##0.000") + " " + rep.LengthUnit + "    Trim = " +
-                             Masked(-rep.Trim, "##0.000") + " deg." + "    Heel = " + Masked(rep.Heel, "##0.000") +
-                             " deg.";
+    const QString position = "Sink = " + Masked(rep.Sink, "##0.000") + " " + rep.LengthUnit +
+                             "    Trim = " + Masked(-rep.Trim, "##0.000") + " deg." +
+                             "    Heel = " + Masked(rep.Heel, "##0.000") + " deg.";
     for (size_t p = 0; p < plan.size() && !job.Failed(); ++p) {
         const TablePart &part = plan[p][0];
         const int r = part.Last - part.First + 1;
@@ -160,7 +152,8 @@ bool PrintSectionData(platform::PrintJob &job, const SectionDataReport &rep)
         RuleTable(job, rep.Pens, L, T, W, H, 8, r + 1, 1, true);
         for (int row = 0; row <= r; ++row) {
             for (int c = 0; c < 8; ++c) {
-                const QString &text = row == 0 ? rep.Headings[size_t(c)] : rep.Rows[size_t(part.First + row - 2)][size_t(c)];
+                const QString &text =
+                    row == 0 ? rep.Headings[size_t(c)] : rep.Rows[size_t(part.First + row - 2)][size_t(c)];
                 PrintInCell(job, text, L + (c + 0.5) * W / 8, T + (row + 0.5) * pitch);
             }
         }
@@ -172,19 +165,18 @@ bool PrintSectionData(platform::PrintJob &job, const SectionDataReport &rep)
 
 // ---- Curves-of-form and Bonjean tables ------------------------------------------------
 
-FormTableReport MakeFormTableReport(const ResultTable &t, bool bonjean)
-{
+FormTableReport MakeFormTableReport(const ResultTable &t, bool bonjean) {
     FormTableReport r;
     r.Bonjean = bonjean;
     r.Rows = t.Rows;
     r.Cols = t.Cols;
     r.Cells.reserve(t.Cells.size());
-    for (const std::string &s : t.Cells) r.Cells.push_back(QString::fromStdString(s));
+    for (const std::string &s : t.Cells)
+        r.Cells.push_back(QString::fromStdString(s));
     return r;
 }
 
-bool PrintFormTable(platform::PrintJob &job, const FormTableReport &rep)
-{
+bool PrintFormTable(platform::PrintJob &job, const FormTableReport &rep) {
     job.SetScaleMode(platform::PrintJob::Twips);
     job.SetFontName(rep.FontName);
     const bool landscape = job.Orientation() == 2;
@@ -233,7 +225,8 @@ bool PrintFormTable(platform::PrintJob &job, const FormTableReport &rep)
                 for (int c = 1; c <= 8; ++c) {
                     const int gridCol = c <= 2 ? c - 1 : 6 * part.Group + c - 1;
                     if (gridCol >= C) continue;
-                    PrintInCell(job, rep.Cell(gridRow, gridCol), L + (2 * c - 1) * W / 16, Y + (i - 0.5) * D / n);
+                    PrintInCell(job, rep.Cell(gridRow, gridCol), L + (2 * c - 1) * W / 16,
+                                Y + (i - 0.5) * D / n);
                 }
             }
             Y += D + 720;
@@ -246,18 +239,16 @@ bool PrintFormTable(platform::PrintJob &job, const FormTableReport &rep)
 
 // ---- Stability table --------------------------------------------------------------
 
-QStringList StabilityInputLines(const StabilityTableReport &r)
-{
+QStringList StabilityInputLines(const StabilityTableReport &r) {
     const QString &L = r.LengthUnit;
     return {"Displ't = " + Masked(r.Displ, "#######0.00") + " " + r.WeightUnit + "    XCG = " +
-                Masked(r.CG[0], "#####0.000") + " " + L + "    YCG = " + Masked(r.CG[1], "#####0.000") + " " + L +
-                "    ZCG = " + Masked(r.CG[2], "#####0.000") + " " + L,
+                Masked(r.CG[0], "#####0.000") + " " + L + "    YCG = " + Masked(r.CG[1], "#####0.000") + " " +
+                L + "    ZCG = " + Masked(r.CG[2], "#####0.000") + " " + L,
             "Specific Weight = " + Masked(r.SpecWt, "#####0.000000") + " " + r.WeightUnit + "/" + L +
                 "^3    Trim: " + (r.TrimFree ? "Free" : "Fixed")};
 }
 
-bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &rep)
-{
+bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &rep) {
     job.SetScaleMode(platform::PrintJob::Twips);
     job.SetFontName(rep.FontName);
     const bool landscape = job.Orientation() == 2;
@@ -276,7 +267,8 @@ bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &re
     job.SetFontSize(14);
     const int titleBlock = Rounded(3 * job.TextHeight("C"));
     const int rowsPerPage =
-        static_cast<int>(std::floor((job.ScaleHeight() - inputsBlock - idBlock - titleBlock - 1440) / rowH)) - 1;
+        static_cast<int>(std::floor((job.ScaleHeight() - inputsBlock - idBlock - titleBlock - 1440) / rowH)) -
+        1;
     const PagePlan plan = PlanRowPages(std::max(0, rep.Rows - 1), rowsPerPage);
     if (plan.empty()) {
         job.Fail("The printable area is too small for one row of the table.");
@@ -302,7 +294,8 @@ bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &re
             W = P / 2;
         } else {
             cols.push_back(0);
-            for (size_t k = 0; k < named.size(); ++k) cols.push_back(11 + static_cast<int>(k));
+            for (size_t k = 0; k < named.size(); ++k)
+                cols.push_back(11 + static_cast<int>(k));
             W = cols.size() * P / 7;
             title = "Critical Point Heights (" + rep.LengthUnit + ")";
         }

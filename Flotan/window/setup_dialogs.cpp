@@ -20,13 +20,11 @@ namespace flotan {
 DialogNumberBox::DialogNumberBox(const char *name, bool allowMinus, bool filterKeys,
                                  const std::string &decimalSeparator)
     : allowMinus_(allowMinus), filterKeys_(filterKeys),
-      separator_(decimalSeparator.empty() ? QChar('.') : QChar(decimalSeparator[0]))
-{
+      separator_(decimalSeparator.empty() ? QChar('.') : QChar(decimalSeparator[0])) {
     setObjectName(name);
 }
 
-void DialogNumberBox::keyPressEvent(QKeyEvent *e)
-{
+void DialogNumberBox::keyPressEvent(QKeyEvent *e) {
     const QString text = e->text();
     if (!filterKeys_ || text.isEmpty() || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
         e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
@@ -34,15 +32,15 @@ void DialogNumberBox::keyPressEvent(QKeyEvent *e)
         return;
     }
     const QChar c = text.at(0);
-    const bool pass = c == QChar(8) || c.isDigit() || c == separator_ || (allowMinus_ && c == QLatin1Char('-'));
+    const bool pass =
+        c == QChar(8) || c.isDigit() || c == separator_ || (allowMinus_ && c == QLatin1Char('-'));
     if (pass)
         QLineEdit::keyPressEvent(e);
     else
         e->accept();
 }
 
-void DialogNumberBox::focusInEvent(QFocusEvent *e)
-{
+void DialogNumberBox::focusInEvent(QFocusEvent *e) {
     QLineEdit::focusInEvent(e);
     if (e->reason() != Qt::MouseFocusReason) selectAll();
 }
@@ -52,8 +50,7 @@ void DialogNumberBox::focusInEvent(QFocusEvent *e)
 SetupDialog::SetupDialog(Hull &hull, const char *name, const QString &caption)
     : QDialog(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint),
-      hull_(hull)
-{
+      hull_(hull) {
     setObjectName(name);
     setWindowTitle(caption);
     setModal(true);
@@ -65,54 +62,46 @@ SetupDialog::SetupDialog(Hull &hull, const char *name, const QString &caption)
     connect(CmdCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-void SetupDialog::showEvent(QShowEvent *e)
-{
+void SetupDialog::showEvent(QShowEvent *e) {
     QDialog::showEvent(e);
     tag_.clear();
 }
 
-void SetupDialog::reject()
-{
+void SetupDialog::reject() {
     tag_.clear();
     QDialog::reject();
 }
 
-void SetupDialog::Refuse(const QString &text, QLineEdit *box)
-{
+void SetupDialog::Refuse(const QString &text, QLineEdit *box) {
     ShowFlotanMessage(this, text, QMessageBox::NoIcon);
     box->setFocus(Qt::OtherFocusReason);
 }
 
-double SetupDialog::Value(const QLineEdit *box) const
-{
+double SetupDialog::Value(const QLineEdit *box) const {
     return Module1::TextToNumber(Module1::CleanNumberText(box->text().toStdString()));
 }
 
-void SetupDialog::Confirm()
-{
+void SetupDialog::Confirm() {
     tag_ = "Ok";
     accept();
 }
 
 namespace {
 
-void AddRow(QGridLayout *g, const QString &caption, QLineEdit *box, QLabel *unit)
-{
+void AddRow(QGridLayout *g, const QString &caption, QLineEdit *box, QLabel *unit) {
     const int r = g->rowCount();
     g->addWidget(new QLabel(caption), r, 0);
     g->addWidget(box, r, 1);
     g->addWidget(unit, r, 2);
 }
 
-QLabel *UnitLabel(const char *name, const QString &text = QString())
-{
+QLabel *UnitLabel(const char *name, const QString &text = QString()) {
     auto *l = new QLabel(text);
     if (name) l->setObjectName(name);
     return l;
 }
 
-void AddButtons(QVBoxLayout *top, QPushButton *ok, QPushButton *cancel)
-{
+void AddButtons(QVBoxLayout *top, QPushButton *ok, QPushButton *cancel) {
     auto *b = new QHBoxLayout;
     b->addWidget(ok);
     b->addStretch();
@@ -122,15 +111,15 @@ void AddButtons(QVBoxLayout *top, QPushButton *ok, QPushButton *cancel)
 
 // The least increment whose series still counts its steps: range / 32766,
 // and never below 1e-8.
-bool RefusedIncrement(float first, float last, float inc, QString &text)
-{
+bool RefusedIncrement(float first, float last, float inc, QString &text) {
     if (inc < 1e-8f || !std::isfinite(inc)) {
         text = QString(texts::IncrementTooSmall) + "1E-08.";
         return true;
     }
     if (Module1::SeriesSteps(first, last, inc) < 0) {
         const float least = std::fabs(first - last) / 32766.0f;
-        text = QString(texts::IncrementTooSmall) + QString::fromStdString(Module1::SettingsNumberText(least)) + ".";
+        text = QString(texts::IncrementTooSmall) +
+               QString::fromStdString(Module1::SettingsNumberText(least)) + ".";
         return true;
     }
     return false;
@@ -140,8 +129,7 @@ bool RefusedIncrement(float first, float last, float inc, QString &text)
 
 // ---- Curves of form -------------------------------------------------------------
 
-FormCurvesDlg::FormCurvesDlg(Hull &hull) : SetupDialog(hull, "FormCurvesDlg", "Curves of Form Setup")
-{
+FormCurvesDlg::FormCurvesDlg(Hull &hull) : SetupDialog(hull, "FormCurvesDlg", "Curves of Form Setup") {
     const std::string &sep = hull.DecimalSeparator;
     TxtTrim = new DialogNumberBox("TxtTrim", true, false, sep);
     TxtFirstSink = new DialogNumberBox("TxtFirstSink", true, true, sep);
@@ -158,12 +146,12 @@ FormCurvesDlg::FormCurvesDlg(Hull &hull) : SetupDialog(hull, "FormCurvesDlg", "C
     AddRow(g, "Increment", TxtIncrement, Label8);
     top->addLayout(g);
     AddButtons(top, CmdOk, CmdCancel);
-    for (QLineEdit *b : {TxtTrim, TxtFirstSink, TxtLastSink, TxtIncrement}) b->setText("0");
+    for (QLineEdit *b : {TxtTrim, TxtFirstSink, TxtLastSink, TxtIncrement})
+        b->setText("0");
     connect(CmdOk, &QPushButton::clicked, this, [this] { Ok(); });
 }
 
-void FormCurvesDlg::FillFromHull()
-{
+void FormCurvesDlg::FillFromHull() {
     TxtTrim->setText("0");
     TxtFirstSink->setText(Masked(hull_.FirstSink, "#####0.000"));
     TxtLastSink->setText(Masked(hull_.LastSink, "#####0.000"));
@@ -175,8 +163,7 @@ void FormCurvesDlg::FillFromHull()
     TxtTrim->setFocus(Qt::OtherFocusReason);
 }
 
-void FormCurvesDlg::Ok()
-{
+void FormCurvesDlg::Ok() {
     // The values stay stored even when refused, and show at the next opening.
     hull_.FirstSink = static_cast<float>(Value(TxtFirstSink));
     hull_.LastSink = static_cast<float>(Value(TxtLastSink));
@@ -193,8 +180,7 @@ void FormCurvesDlg::Ok()
 
 // ---- Stability curve ----------------------------------------------------------------
 
-StabCurveDlg::StabCurveDlg(Hull &hull) : SetupDialog(hull, "StabCurveDlg", "Stability Curves Setup")
-{
+StabCurveDlg::StabCurveDlg(Hull &hull) : SetupDialog(hull, "StabCurveDlg", "Stability Curves Setup") {
     const std::string &sep = hull.DecimalSeparator;
     TxtDispl = new DialogNumberBox("TxtDispl", true, true, sep);
     TxtXCG = new DialogNumberBox("TxtXCG", true, true, sep);
@@ -225,8 +211,7 @@ StabCurveDlg::StabCurveDlg(Hull &hull) : SetupDialog(hull, "StabCurveDlg", "Stab
     connect(CmdOk, &QPushButton::clicked, this, [this] { Ok(); });
 }
 
-void StabCurveDlg::FillFromHull()
-{
+void StabCurveDlg::FillFromHull() {
     TxtDispl->setText(Masked(hull_.Displ, "########0.000"));
     TxtXCG->setText(Masked(hull_.CG[0][0], "#####0.000"));
     TxtYCG->setText(Masked(hull_.CG[1][0], "#####0.000"));
@@ -241,8 +226,7 @@ void StabCurveDlg::FillFromHull()
     Label6->setText(L);
 }
 
-void StabCurveDlg::Ok()
-{
+void StabCurveDlg::Ok() {
     hull_.FirstHeel = static_cast<float>(Value(TxtFirstHeel));
     hull_.LastHeel = static_cast<float>(Value(TxtLastHeel));
     hull_.HeelIncrement = static_cast<float>(Value(TxtIncrement));

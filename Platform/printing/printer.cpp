@@ -16,32 +16,28 @@ namespace platform {
 
 namespace {
 
-PrintDialogFunction &DialogFunction()
-{
+PrintDialogFunction &DialogFunction() {
     static PrintDialogFunction f;
     return f;
 }
 
 // Whether the printer can take a job: a PDF file named, or a printer the
 // print system knows.
-bool Printable(const QPrinter &p)
-{
+bool Printable(const QPrinter &p) {
     if (p.outputFormat() == QPrinter::PdfFormat) return !p.outputFileName().isEmpty();
     return p.isValid() && !p.printerName().isEmpty();
 }
 
 } // namespace
 
-QPrinter &CurrentPrinter()
-{
+QPrinter &CurrentPrinter() {
     static QPrinter printer(QPrinter::HighResolution);
     return printer;
 }
 
 void SetPrintDialogFunction(PrintDialogFunction f) { DialogFunction() = std::move(f); }
 
-bool SelectPrinter(QWidget *owner, unsigned flags)
-{
+bool SelectPrinter(QWidget *owner, unsigned flags) {
     QPrinter &printer = CurrentPrinter();
     bool confirmed = false;
     if (DialogFunction()) {
@@ -70,31 +66,24 @@ bool SelectPrinter(QWidget *owner, unsigned flags)
 
 // ---- Print job --------------------------------------------------------------
 
-PrintJob::PrintJob(QPrinter &printer) : printer_(printer)
-{
-    font_.setPointSizeF(10.0);
-}
+PrintJob::PrintJob(QPrinter &printer) : printer_(printer) { font_.setPointSizeF(10.0); }
 
-PrintJob::~PrintJob()
-{
+PrintJob::~PrintJob() {
     if (started_ && !ended_) Abort();
 }
 
-int PrintJob::Orientation() const
-{
+int PrintJob::Orientation() const {
     return printer_.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
 }
 
 void PrintJob::SetScaleMode(ScaleMode m) { mode_ = m; }
 
-double PrintJob::UnitsPerPixelX() const
-{
+double PrintJob::UnitsPerPixelX() const {
     const double dpi = printer_.logicalDpiX();
     return (mode_ == Twips ? 1440.0 : 1.0) / (dpi > 0 ? dpi : 72.0);
 }
 
-double PrintJob::UnitsPerPixelY() const
-{
+double PrintJob::UnitsPerPixelY() const {
     const double dpi = printer_.logicalDpiY();
     return (mode_ == Twips ? 1440.0 : 1.0) / (dpi > 0 ? dpi : 72.0);
 }
@@ -104,56 +93,47 @@ double PrintJob::ScaleHeight() const { return printer_.height() * UnitsPerPixelY
 
 QPointF PrintJob::ToDevice(double x, double y) const { return {x / UnitsPerPixelX(), y / UnitsPerPixelY()}; }
 
-void PrintJob::SetFontName(const QString &family)
-{
+void PrintJob::SetFontName(const QString &family) {
     font_.setFamily(family);
     ApplyFont();
 }
 
-void PrintJob::SetFontSize(double points)
-{
+void PrintJob::SetFontSize(double points) {
     font_.setPointSizeF(points);
     ApplyFont();
 }
 
-void PrintJob::SetBold(bool on)
-{
+void PrintJob::SetBold(bool on) {
     font_.setBold(on);
     ApplyFont();
 }
 
-void PrintJob::SetUnderline(bool on)
-{
+void PrintJob::SetUnderline(bool on) {
     font_.setUnderline(on);
     ApplyFont();
 }
 
-void PrintJob::ApplyFont()
-{
+void PrintJob::ApplyFont() {
     if (painter_ && painter_->isActive()) painter_->setFont(font_);
 }
 
-void PrintJob::SetDrawWidth(int pixels)
-{
+void PrintJob::SetDrawWidth(int pixels) {
     drawWidth_ = pixels < 1 ? 1 : pixels;
     if (painter_ && painter_->isActive()) painter_->setPen(QPen(Qt::black, drawWidth_));
 }
 
-double PrintJob::TextWidth(const QString &text)
-{
+double PrintJob::TextWidth(const QString &text) {
     QFontMetricsF fm(font_, &printer_);
     return fm.horizontalAdvance(text) * UnitsPerPixelX();
 }
 
-double PrintJob::TextHeight(const QString &text)
-{
+double PrintJob::TextHeight(const QString &text) {
     (void)text;
     QFontMetricsF fm(font_, &printer_);
     return fm.height() * UnitsPerPixelY();
 }
 
-bool PrintJob::Ready()
-{
+bool PrintJob::Ready() {
     if (failed_ || ended_) return false;
     if (!started_) {
         started_ = true;
@@ -169,8 +149,7 @@ bool PrintJob::Ready()
     return true;
 }
 
-void PrintJob::Print(const QString &text)
-{
+void PrintJob::Print(const QString &text) {
     if (!Ready()) return;
     QFontMetricsF fm(font_, &printer_);
     const QPointF p = ToDevice(CurrentX, CurrentY);
@@ -179,27 +158,23 @@ void PrintJob::Print(const QString &text)
     CurrentY += fm.height() * UnitsPerPixelY();
 }
 
-void PrintJob::PrintCentred(const QString &text, double y)
-{
+void PrintJob::PrintCentred(const QString &text, double y) {
     CurrentX = (ScaleWidth() - TextWidth(text)) / 2.0;
     CurrentY = y;
     Print(text);
 }
 
-void PrintJob::Line(double x1, double y1, double x2, double y2)
-{
+void PrintJob::Line(double x1, double y1, double x2, double y2) {
     if (!Ready()) return;
     painter_->drawLine(ToDevice(x1, y1), ToDevice(x2, y2));
 }
 
-void PrintJob::Box(double x1, double y1, double x2, double y2)
-{
+void PrintJob::Box(double x1, double y1, double x2, double y2) {
     if (!Ready()) return;
     painter_->drawRect(QRectF(ToDevice(x1, y1), ToDevice(x2, y2)).normalized());
 }
 
-void PrintJob::PaintPicture(const QImage &picture, double x, double y, double w, double h)
-{
+void PrintJob::PaintPicture(const QImage &picture, double x, double y, double w, double h) {
     if (!Ready()) return;
     if (picture.isNull()) {
         Fail(QStringLiteral("The picture to print is empty."));
@@ -208,8 +183,7 @@ void PrintJob::PaintPicture(const QImage &picture, double x, double y, double w,
     painter_->drawImage(QRectF(ToDevice(x, y), ToDevice(x + w, y + h)), picture);
 }
 
-bool PrintJob::NewPage()
-{
+bool PrintJob::NewPage() {
     if (!Ready()) return false;
     if (!printer_.newPage()) {
         Fail(QStringLiteral("The printer could not start a new page."));
@@ -218,8 +192,7 @@ bool PrintJob::NewPage()
     return true;
 }
 
-bool PrintJob::EndDoc()
-{
+bool PrintJob::EndDoc() {
     if (!Ready()) return false;
     ended_ = true;
     if (!painter_->end()) {
@@ -230,8 +203,7 @@ bool PrintJob::EndDoc()
     return true;
 }
 
-void PrintJob::Abort()
-{
+void PrintJob::Abort() {
     const bool wasActive = painter_ && painter_->isActive();
     ended_ = true;
     if (wasActive) {
@@ -244,8 +216,7 @@ void PrintJob::Abort()
         QFile::remove(printer_.outputFileName());
 }
 
-void PrintJob::Fail(const QString &description)
-{
+void PrintJob::Fail(const QString &description) {
     if (!failed_) {
         failed_ = true;
         error_ = description;
@@ -253,13 +224,11 @@ void PrintJob::Fail(const QString &description)
     if (!ended_) Abort();
 }
 
-QString PrintErrorText(int number, const QString &prefix, const QString &description)
-{
+QString PrintErrorText(int number, const QString &prefix, const QString &description) {
     return QStringLiteral("Error: ") + QString::number(number) + QStringLiteral(",\n") + prefix + description;
 }
 
-QString PrintDateLine()
-{
+QString PrintDateLine() {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale c = QLocale::c();
     return c.toString(now.date(), QLocale::ShortFormat) + QStringLiteral("  ") +

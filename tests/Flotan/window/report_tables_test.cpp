@@ -33,8 +33,7 @@ struct GroupCase {
 
 class GroupPlan : public ::testing::TestWithParam<GroupCase> {};
 
-TEST_P(GroupPlan, EveryRowOncePerGroupAndEveryPageFits)
-{
+TEST_P(GroupPlan, EveryRowOncePerGroupAndEveryPageFits) {
     const GroupCase c = GetParam();
     const PagePlan plan = PlanGroupPages(c.groups, c.rows, c.rowHeight, c.available);
     if (c.pages < 0) {
@@ -52,23 +51,25 @@ TEST_P(GroupPlan, EveryRowOncePerGroupAndEveryPageFits)
             lastGroup = p.Group;
             auto &rows = seen[p.Group];
             rows.resize(size_t(c.rows) + 1);
-            for (int r = p.First; r <= p.Last; ++r) ++rows[size_t(r)];
+            for (int r = p.First; r <= p.Last; ++r)
+                ++rows[size_t(r)];
             height += static_cast<long long>(p.Last - p.First + 2) * c.rowHeight + 45 + (t > 0 ? 720 : 0);
         }
         EXPECT_LE(height, c.available);
     }
     ASSERT_EQ(static_cast<int>(seen.size()), c.groups);
     for (auto &[g, rows] : seen)
-        for (int r = 1; r <= c.rows; ++r) EXPECT_EQ(rows[size_t(r)], 1) << "group " << g << " row " << r;
+        for (int r = 1; r <= c.rows; ++r)
+            EXPECT_EQ(rows[size_t(r)], 1) << "group " << g << " row " << r;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, GroupPlan,
-    ::testing::Values(GroupCase{2, 10, 200, 9000, 1},   // both groups on one page
-                      GroupCase{2, 30, 200, 9000, 2},   // one table a page
-                      GroupCase{5, 10, 200, 6000, 3},   // two a page, the third page holds one
-                      GroupCase{2, 200, 200, 9000, 10}, // split: 43 rows a part, 5 parts a group
-                      GroupCase{1, 0, 200, 9000, 1},    // headings only
+    ::testing::Values(GroupCase{2, 10, 200, 9000, 1},         // both groups on one page
+                      GroupCase{2, 30, 200, 9000, 2},         // one table a page
+                      GroupCase{5, 10, 200, 6000, 3},         // two a page, the third page holds one
+                      GroupCase{2, 200, 200, 9000, 10},       // split: 43 rows a part, 5 parts a group
+                      GroupCase{1, 0, 200, 9000, 1},          // headings only
                       GroupCase{3, 5000, 250, 9000, 3 * 148}, // far beyond 16-bit twips
                       GroupCase{1, 10, 200, 300, -1}),        // not one row fits
     [](const ::testing::TestParamInfo<GroupCase> &i) {
@@ -77,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(c.rowHeight) + "_A" + std::to_string(c.available);
     });
 
-TEST(RowPlan, PagesOfRows)
-{
+TEST(RowPlan, PagesOfRows) {
     struct {
         int rows, perPage;
         std::vector<int> expected; // rows on each page
@@ -99,8 +99,7 @@ TEST(RowPlan, PagesOfRows)
 // ---- Printed tables ------------------------------------------------------------------
 
 // The first cell of each line that is a number, counted: the rows printed.
-std::map<QString, int> FirstCells(const QStringList &pages)
-{
+std::map<QString, int> FirstCells(const QStringList &pages) {
     std::map<QString, int> count;
     static const QRegularExpression number("^-?\\d+\\.\\d{3}$");
     for (const QString &page : pages)
@@ -114,8 +113,7 @@ std::map<QString, int> FirstCells(const QStringList &pages)
 class PrintedTables : public ::testing::Test {
 protected:
     // A box barge 20 x 6 x 4 m with stations every 5 m.
-    Hull Barge(int stations = 5)
-    {
+    Hull Barge(int stations = 5) {
         Hull h = LoadBox(scratch, 20, 6, 4, stations);
         h.SpecWt = 1.025f;
         h.LengthUnit = "m";
@@ -123,8 +121,7 @@ protected:
         return h;
     }
 
-    FormCurvesResult FormCurves(Hull &h, float first, float last, float inc)
-    {
+    FormCurvesResult FormCurves(Hull &h, float first, float last, float inc) {
         h.FirstSink = first;
         h.LastSink = last;
         h.SinkIncrement = inc;
@@ -134,8 +131,7 @@ protected:
         return r;
     }
 
-    bool Print(const std::function<bool(platform::PrintJob &)> &layout)
-    {
+    bool Print(const std::function<bool(platform::PrintJob &)> &layout) {
         EXPECT_TRUE(platform::SelectPrinter(nullptr, 12));
         platform::PrintJob job(platform::CurrentPrinter());
         const bool ok = layout(job);
@@ -147,8 +143,7 @@ protected:
     PdfPrinting pdf;
 };
 
-TEST_F(PrintedTables, FormTableOfTheBoxBargeOnOnePage)
-{
+TEST_F(PrintedTables, FormTableOfTheBoxBargeOnOnePage) {
     Hull h = Barge();
     h.Trim = -0.0f;
     const FormCurvesResult r = FormCurves(h, 0.5f, 3.5f, 0.5f);
@@ -168,7 +163,8 @@ TEST_F(PrintedTables, FormTableOfTheBoxBargeOnOnePage)
     // Upper table columns 2..7, lower 8..13: each waterline twice.
     const auto rows = FirstCells(pages);
     EXPECT_EQ(rows.size(), 7u);
-    for (const auto &[zwl, n] : rows) EXPECT_EQ(n, 2) << zwl.toStdString();
+    for (const auto &[zwl, n] : rows)
+        EXPECT_EQ(n, 2) << zwl.toStdString();
     // The box barge in closed form at each draft T: displacement 120 T
     // times 1.025, ZCB T/2, waterplane 120, block coefficient 1.
     for (const auto &row : r.Rows) {
@@ -180,8 +176,7 @@ TEST_F(PrintedTables, FormTableOfTheBoxBargeOnOnePage)
     EXPECT_GE(t.count("1.000"), 7);
 }
 
-TEST_F(PrintedTables, LongFormTableSplitsWithEveryRowOncePerGroup)
-{
+TEST_F(PrintedTables, LongFormTableSplitsWithEveryRowOncePerGroup) {
     Hull h = Barge();
     const FormCurvesResult r = FormCurves(h, 0.01f, 3.99f, 0.01f); // 399 waterlines
     const FormTableReport rep = MakeFormTableReport(r.FormTable, false);
@@ -190,7 +185,8 @@ TEST_F(PrintedTables, LongFormTableSplitsWithEveryRowOncePerGroup)
     ASSERT_GT(pages.size(), 2);
     const auto rows = FirstCells(pages);
     EXPECT_EQ(static_cast<int>(rows.size()), r.Steps);
-    for (const auto &[zwl, n] : rows) EXPECT_EQ(n, 2) << zwl.toStdString();
+    for (const auto &[zwl, n] : rows)
+        EXPECT_EQ(n, 2) << zwl.toStdString();
     for (int p = 0; p < pages.size(); ++p) {
         EXPECT_TRUE(pages[p].contains("ZWL (m)")) << "page " << p + 1; // heading repeated
         EXPECT_TRUE(pages[p].contains(QString("Page %1").arg(p + 1))) << "page " << p + 1;
@@ -201,8 +197,7 @@ TEST_F(PrintedTables, LongFormTableSplitsWithEveryRowOncePerGroup)
     EXPECT_TRUE(pages.last().contains("GMT (m)"));
 }
 
-TEST_F(PrintedTables, BonjeanTableOfThirteenStationsHasThreeGroups)
-{
+TEST_F(PrintedTables, BonjeanTableOfThirteenStationsHasThreeGroups) {
     Hull h = Barge(13);
     const FormCurvesResult r = FormCurves(h, 1.0f, 3.0f, 1.0f);
     FormTableReport rep = MakeFormTableReport(r.Bonjean, true);
@@ -219,13 +214,14 @@ TEST_F(PrintedTables, BonjeanTableOfThirteenStationsHasThreeGroups)
     EXPECT_FALSE(t.contains("Sta.14"));
     const auto rows = FirstCells(pages);
     ASSERT_EQ(rows.size(), 3u);
-    for (const auto &[zwl, n] : rows) EXPECT_EQ(n, 3);
+    for (const auto &[zwl, n] : rows)
+        EXPECT_EQ(n, 3);
     // Section area of the box at draft T: 6 T.
-    for (const auto &row : r.Rows) EXPECT_GE(t.count(Masked(6 * row[FcDraft], "########0.000")), 13);
+    for (const auto &row : r.Rows)
+        EXPECT_GE(t.count(Masked(6 * row[FcDraft], "########0.000")), 13);
 }
 
-TEST_F(PrintedTables, SectionDataSplitsWithEveryStationOnce)
-{
+TEST_F(PrintedTables, SectionDataSplitsWithEveryStationOnce) {
     SectionDataReport rep;
     rep.Id = "Long hull";
     rep.Sink = 1.5f;
@@ -234,13 +230,14 @@ TEST_F(PrintedTables, SectionDataSplitsWithEveryStationOnce)
     rep.LengthUnit = "m";
     rep.Headings = {"Section", "X", "Spacing", "Area", "YC", "ZC", "Girth", "Width"};
     for (int i = 1; i <= 150; ++i)
-        rep.Rows.push_back({QString("S%1").arg(i, 3, 10, QChar('0')), "1.000", "2.000", "3.000", "4.000", "5.000",
-                            "6.000", "7.000"});
+        rep.Rows.push_back({QString("S%1").arg(i, 3, 10, QChar('0')), "1.000", "2.000", "3.000", "4.000",
+                            "5.000", "6.000", "7.000"});
     ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintSectionData(job, rep); }));
     const QStringList pages = PdfPages(pdf.LastFile());
     ASSERT_GE(pages.size(), 2);
     const QString all = pages.join('\n');
-    for (int i = 1; i <= 150; ++i) EXPECT_EQ(all.count(QString("S%1").arg(i, 3, 10, QChar('0'))), 1) << i;
+    for (int i = 1; i <= 150; ++i)
+        EXPECT_EQ(all.count(QString("S%1").arg(i, 3, 10, QChar('0'))), 1) << i;
     for (int p = 0; p < pages.size(); ++p) {
         EXPECT_TRUE(pages[p].contains("Section Data"));
         EXPECT_TRUE(pages[p].simplified().contains("Sink = 1.500 m Trim = 0.250 deg. Heel = 2.000 deg."));
@@ -261,25 +258,26 @@ TEST_F(PrintedTables, SectionDataSplitsWithEveryStationOnce)
     EXPECT_TRUE(one[0].contains("Spacing"));
 }
 
-StabilityTableReport StabilityReport(const StabilityCurveResult &r, const Hull &h)
-{
+StabilityTableReport StabilityReport(const StabilityCurveResult &r, const Hull &h) {
     StabilityTableReport rep;
     rep.Id = "Box barge 20 x 6 x 4 m";
     rep.Displ = h.Displ;
     rep.SpecWt = h.SpecWt;
-    for (int i = 0; i < 3; ++i) rep.CG[i] = h.CG[i][0];
+    for (int i = 0; i < 3; ++i)
+        rep.CG[i] = h.CG[i][0];
     rep.LengthUnit = "m";
     rep.WeightUnit = "MT";
     rep.TrimFree = h.TrimFree;
-    for (size_t i = 0; i < 6; ++i) rep.CritPtName[i] = QString::fromStdString(h.CritPtName[i]);
+    for (size_t i = 0; i < 6; ++i)
+        rep.CritPtName[i] = QString::fromStdString(h.CritPtName[i]);
     rep.Rows = r.Table.Rows;
     rep.Cols = r.Table.Cols;
-    for (const std::string &s : r.Table.Cells) rep.Cells.push_back(QString::fromStdString(s));
+    for (const std::string &s : r.Table.Cells)
+        rep.Cells.push_back(QString::fromStdString(s));
     return rep;
 }
 
-TEST_F(PrintedTables, StabilityTableOfTheBoxBarge)
-{
+TEST_F(PrintedTables, StabilityTableOfTheBoxBarge) {
     Hull h = Barge();
     h.Displ = 20 * 6 * 2 * 1.025f; // T = 2
     h.CG[0][0] = 10;
@@ -300,7 +298,8 @@ TEST_F(PrintedTables, StabilityTableOfTheBoxBarge)
     const QStringList pages = PdfPages(pdf.LastFile());
     ASSERT_EQ(pages.size(), 3);
     EXPECT_TRUE(pages[0].contains("Stability Curve Data"));
-    EXPECT_TRUE(pages[0].simplified().contains("Displ't = 246.00 MT XCG = 10.000 m YCG = 0.000 m ZCG = 2.500 m"));
+    EXPECT_TRUE(
+        pages[0].simplified().contains("Displ't = 246.00 MT XCG = 10.000 m YCG = 0.000 m ZCG = 2.500 m"));
     EXPECT_TRUE(pages[0].simplified().contains("Specific Weight = 1.025000 MT/m^3 Trim: Fixed"));
     EXPECT_TRUE(pages[0].contains("Page 1"));
     EXPECT_TRUE(pages[0].contains("R.M. (MT-m)"));
@@ -320,8 +319,7 @@ TEST_F(PrintedTables, StabilityTableOfTheBoxBarge)
     }
 }
 
-TEST_F(PrintedTables, LongStabilityTableNumbersItsPagesOnAcrossSections)
-{
+TEST_F(PrintedTables, LongStabilityTableNumbersItsPagesOnAcrossSections) {
     Hull h = Barge();
     h.Displ = 20 * 6 * 2 * 1.025f;
     h.CG[0][0] = 10;
@@ -338,14 +336,15 @@ TEST_F(PrintedTables, LongStabilityTableNumbersItsPagesOnAcrossSections)
     const QStringList pages = PdfPages(pdf.LastFile());
     ASSERT_EQ(pages.size() % 2, 0);
     ASSERT_GE(pages.size(), 4);
-    for (int p = 0; p < pages.size(); ++p) EXPECT_TRUE(pages[p].contains(QString("Page %1").arg(p + 1)));
+    for (int p = 0; p < pages.size(); ++p)
+        EXPECT_TRUE(pages[p].contains(QString("Page %1").arg(p + 1)));
     const auto rows = FirstCells(pages);
     EXPECT_EQ(rows.size(), 121u);
-    for (const auto &[heel, n] : rows) EXPECT_EQ(n, 2) << heel.toStdString();
+    for (const auto &[heel, n] : rows)
+        EXPECT_EQ(n, 2) << heel.toStdString();
 }
 
-TEST(PrintedTablesRefused, PageTooSmallForOneRowIsReportedNotDividedByZero)
-{
+TEST(PrintedTablesRefused, PageTooSmallForOneRowIsReportedNotDividedByZero) {
     QTemporaryDir dir;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

@@ -11,8 +11,7 @@
 
 namespace flotan::testing {
 
-PdfPrinting::PdfPrinting(bool landscape)
-{
+PdfPrinting::PdfPrinting(bool landscape) {
     platform::SetPrintDialogFunction([this, landscape](QWidget *, QPrinter &printer) {
         ++dialogs_;
         if (refuseNext_) {
@@ -20,7 +19,8 @@ PdfPrinting::PdfPrinting(bool landscape)
             return false;
         }
         printer.setOutputFormat(QPrinter::PdfFormat);
-        last_ = breakNext_ ? dir_.filePath("missing/folder/report.pdf") : dir_.filePath(QString("report%1.pdf").arg(dialogs_));
+        last_ = breakNext_ ? dir_.filePath("missing/folder/report.pdf")
+                           : dir_.filePath(QString("report%1.pdf").arg(dialogs_));
         breakNext_ = false;
         printer.setOutputFileName(last_);
         printer.setPageSize(QPageSize(QPageSize::Letter));
@@ -32,8 +32,7 @@ PdfPrinting::PdfPrinting(bool landscape)
 
 PdfPrinting::~PdfPrinting() { platform::SetPrintDialogFunction({}); }
 
-QStringList PdfPages(const QString &path)
-{
+QStringList PdfPages(const QString &path) {
     QProcess p;
     p.start("pdftotext", {"-layout", path, "-"});
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
@@ -42,7 +41,8 @@ QStringList PdfPages(const QString &path)
         return {};
     }
     // Ligatures (fi, ffi) read back as their letters.
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).split('\f');
+    QStringList pages =
+        QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).split('\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
     return pages;
 }

@@ -37,18 +37,18 @@ using namespace flotan::testing;
 namespace {
 
 // Values of the points of the graph's first series.
-QList<QPointF> Points(GraphControl *g, int series = 0)
-{
+QList<QPointF> Points(GraphControl *g, int series = 0) {
     auto *s = qobject_cast<QLineSeries *>(g->chart()->series().value(series));
     return s ? s->points() : QList<QPointF>();
 }
 
-double Cell(QTableWidget *grid, int row, int col) { return grid->item(row, col)->text().trimmed().toDouble(); }
+double Cell(QTableWidget *grid, int row, int col) {
+    return grid->item(row, col)->text().trimmed().toDouble();
+}
 
 class ReportWindows : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         driver = std::make_unique<ModalDriver>();
         form = std::make_unique<MainForm>();
         form->SetStartState();
@@ -67,15 +67,13 @@ protected:
             return 0;
         });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetModalShower({});
         EXPECT_TRUE(steps.empty());
     }
 
     // Floats the barge at draft T with its centre of gravity at height KG.
-    void Float(float T, float KG)
-    {
+    void Float(float T, float KG) {
         Hull &h = form->hull;
         h.Displ = 20.0f * 6.0f * T * h.SpecWt;
         h.CG[0][0] = 10;
@@ -94,8 +92,7 @@ protected:
     PdfPrinting pdf;
 };
 
-TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries)
-{
+TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries) {
     Hull &h = form->hull;
     Float(2, 1.5f);
     h.Trim = -0.5f;
@@ -116,7 +113,8 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries)
         ASSERT_EQ(w.MSFlexGrid1->rowCount(), 7);
         ASSERT_EQ(w.MSFlexGrid1->columnCount(), 14);
         EXPECT_EQ(w.MSFlexGrid2->columnCount(), h.StationCount + 2);
-        EXPECT_EQ(w.MSFlexGrid1->horizontalHeaderItem(2)->text(), QString("Displ't (%1)").arg(h.WeightUnit.c_str()));
+        EXPECT_EQ(w.MSFlexGrid1->horizontalHeaderItem(2)->text(),
+                  QString("Displ't (%1)").arg(h.WeightUnit.c_str()));
         // Closed form: displacement 120 T times the specific weight.
         for (int r = 0; r < 7; ++r) {
             const double T = Cell(w.MSFlexGrid1, r, 1);
@@ -131,7 +129,8 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries)
         const auto displ = Points(w.Graph1);
         ASSERT_EQ(displ.size(), 7);
         EXPECT_NEAR(displ[3].y(), Cell(w.MSFlexGrid1, 3, 1), 1e-6);
-        EXPECT_TRUE(w.GraphLabel[0]->text().contains("Displ't: 1 unit = ")) << w.GraphLabel[0]->text().toStdString();
+        EXPECT_TRUE(w.GraphLabel[0]->text().contains("Displ't: 1 unit = "))
+            << w.GraphLabel[0]->text().toStdString();
         // A picture of the graph shows the curves on the background.
         w.resize(900, 640);
         w.Check1->click();
@@ -147,7 +146,8 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries)
         w.CmdCopy->click();
         const QStringList lines = QApplication::clipboard()->text().split(QChar(13));
         ASSERT_EQ(lines.size(), 7 + 1);
-        for (const QString &l : lines) EXPECT_EQ(l.count(QChar(9)), 13);
+        for (const QString &l : lines)
+            EXPECT_EQ(l.count(QChar(9)), 13);
         EXPECT_TRUE(lines[0].startsWith("ZWL ("));
         // Printing: the table and the graph.
         w.CmdPrintFormTable->click();
@@ -166,8 +166,7 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries)
     EXPECT_FLOAT_EQ(h.Heel, 0.0f);
 }
 
-TEST_F(ReportWindows, StabilityWindowHoldsTheWallSidedArmsAndRestoresTheHull)
-{
+TEST_F(ReportWindows, StabilityWindowHoldsTheWallSidedArmsAndRestoresTheHull) {
     Hull &h = form->hull;
     Float(2, 1.5f);
     h.TrimFree = false;
@@ -206,7 +205,8 @@ TEST_F(ReportWindows, StabilityWindowHoldsTheWallSidedArmsAndRestoresTheHull)
         w.OptStabCurve[1]->click();
         pts = Points(w.Graph1);
         ASSERT_EQ(pts.size(), 7);
-        for (int r = 0; r < 7; ++r) EXPECT_NEAR(pts[r].y(), arms[size_t(r)], 1.5e-3);
+        for (int r = 0; r < 7; ++r)
+            EXPECT_NEAR(pts[r].y(), arms[size_t(r)], 1.5e-3);
         EXPECT_EQ(w.Graph1->chart()->axes(Qt::Vertical).first()->titleText(),
                   QString("Righting Arm (%1)").arg(h.LengthUnit.c_str()));
         EXPECT_EQ(w.Graph1->chart()->axes(Qt::Horizontal).first()->titleText(), "Heel Angle (degrees)");
@@ -235,8 +235,7 @@ TEST_F(ReportWindows, StabilityWindowHoldsTheWallSidedArmsAndRestoresTheHull)
     EXPECT_FLOAT_EQ(h.Heel, 0.0f);
 }
 
-TEST_F(ReportWindows, UnstableHullStillDrawsItsGraph)
-{
+TEST_F(ReportWindows, UnstableHullStillDrawsItsGraph) {
     Float(2, 6.0f); // G far above the metacentre: every arm negative
     steps.push_back([](QDialog &d) {
         auto &dlg = dynamic_cast<StabCurveDlg &>(d);
@@ -258,8 +257,7 @@ TEST_F(ReportWindows, UnstableHullStillDrawsItsGraph)
     form->MnuCurvesStability->trigger();
 }
 
-TEST_F(ReportWindows, FormCurvesDialogChecks)
-{
+TEST_F(ReportWindows, FormCurvesDialogChecks) {
     struct Case {
         const char *first, *last, *inc;
         const char *message; // nullptr: accepted
@@ -296,8 +294,7 @@ TEST_F(ReportWindows, FormCurvesDialogChecks)
     EXPECT_EQ(dlg.TxtFirstSink->text(), "-1");
 }
 
-TEST_F(ReportWindows, StabilityDialogChecks)
-{
+TEST_F(ReportWindows, StabilityDialogChecks) {
     struct Case {
         const char *displ, *first, *last, *inc;
         const char *message;
@@ -309,7 +306,8 @@ TEST_F(ReportWindows, StabilityDialogChecks)
         {"100", "0", "-180.5", "5", setup_texts::HeelRange, "TxtLastHeel"},
         {"100", "0", "10", "20", setup_texts::HeelIncrementTooLarge, "TxtIncrement"},
         {"100", "10", "0", "5", setup_texts::HeelOrder, "TxtFirstHeel"},
-        {"100", "0", "10", "0", "Increment is too small. Please enter a value greater than 1E-08.", "TxtIncrement"},
+        {"100", "0", "10", "0", "Increment is too small. Please enter a value greater than 1E-08.",
+         "TxtIncrement"},
         {"0", "0", "10", "5", setup_texts::DisplacementNotPositive, "TxtDispl"},
     };
     StabCurveDlg dlg(form->hull);
@@ -332,8 +330,7 @@ TEST_F(ReportWindows, StabilityDialogChecks)
     }
 }
 
-TEST_F(ReportWindows, CancelComputesNothingAndKeepsTheHull)
-{
+TEST_F(ReportWindows, CancelComputesNothingAndKeepsTheHull) {
     Hull &h = form->hull;
     const float sink = h.Sink, displ = h.Displ;
     steps.push_back([](QDialog &d) { dynamic_cast<SetupDialog &>(d).CmdCancel->click(); });
@@ -345,8 +342,7 @@ TEST_F(ReportWindows, CancelComputesNothingAndKeepsTheHull)
     EXPECT_EQ(form->findChild<QDialog *>("Curves"), nullptr);
 }
 
-TEST_F(ReportWindows, HydrostaticsReportPrintsTheTabAfterApplyingATypedValue)
-{
+TEST_F(ReportWindows, HydrostaticsReportPrintsTheTabAfterApplyingATypedValue) {
     form->SSTab1->setCurrentIndex(TabHydrostatics);
     for (bool landscape : {false, true}) {
         PdfPrinting paper(landscape);
@@ -371,14 +367,13 @@ TEST_F(ReportWindows, HydrostaticsReportPrintsTheTabAfterApplyingATypedValue)
         EXPECT_TRUE(t.contains(form->Result("LblVolume")->text().simplified()));
         const double draft = form->Result("LblDraft")->text().simplified().section(' ', 0, 0).toDouble();
         EXPECT_NEAR(draft, landscape ? 2.5 : 1.5, 1e-3);
-        EXPECT_NEAR(form->Result("LblVolume")->text().simplified().section(' ', 0, 0).toDouble(), 120.0 * draft,
-                    0.01);
+        EXPECT_NEAR(form->Result("LblVolume")->text().simplified().section(' ', 0, 0).toDouble(),
+                    120.0 * draft, 0.01);
         EXPECT_TRUE(t.contains(form->Result("LblWLBeam")->text().simplified()));
     }
 }
 
-TEST_F(ReportWindows, SectionDataAndPrintFailures)
-{
+TEST_F(ReportWindows, SectionDataAndPrintFailures) {
     form->SSTab1->setCurrentIndex(TabSectionData);
     form->MnuFilePrint->trigger();
     const QString t = PdfPages(pdf.LastFile()).join('\f');
@@ -404,14 +399,14 @@ TEST_F(ReportWindows, SectionDataAndPrintFailures)
     EXPECT_FALSE(QFile::exists(pdf.LastFile()));
 }
 
-TEST_F(ReportWindows, SectionAreaCurveWindow)
-{
+TEST_F(ReportWindows, SectionAreaCurveWindow) {
     steps.push_back([&](QDialog &d) {
         auto &w = dynamic_cast<SectAreaCurveWindow &>(d);
         EXPECT_EQ(w.windowTitle(), "Section Area Curve");
         const auto pts = Points(w.Graph1);
         ASSERT_EQ(static_cast<int>(pts.size()), form->hull.StationCount);
-        for (const QPointF &p : pts) EXPECT_NEAR(p.y(), 6.0 * 2.0, 0.01); // B T
+        for (const QPointF &p : pts)
+            EXPECT_NEAR(p.y(), 6.0 * 2.0, 0.01); // B T
         w.CmdPrintGraph->click();
         const QString t = PdfPages(pdf.LastFile()).join('\f');
         EXPECT_TRUE(t.contains("Section Area Curve"));
@@ -425,8 +420,7 @@ TEST_F(ReportWindows, SectionAreaCurveWindow)
 
 namespace {
 
-TEST(PrinterObject, ScaleModesMeasureThePrintableArea)
-{
+TEST(PrinterObject, ScaleModesMeasureThePrintableArea) {
     QTemporaryDir dir;
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -447,8 +441,7 @@ TEST(PrinterObject, ScaleModesMeasureThePrintableArea)
     EXPECT_TRUE(PdfPages(dir.filePath("scale.pdf")).value(0).contains("Scale"));
 }
 
-TEST(PrinterObject, NoPrinterIsToldAndNothingPrints)
-{
+TEST(PrinterObject, NoPrinterIsToldAndNothingPrints) {
     ModalDriver driver;
     platform::SetPrintDialogFunction([](QWidget *, QPrinter &p) {
         p.setOutputFormat(QPrinter::PdfFormat);
