@@ -65,12 +65,12 @@ private:
 };
 
 template <class W> W *Window(MainForm &form, const char *name) {
-    if (W *w = form.findChild<W *>(name)) return w;
+    if (auto *w = dynamic_cast<W *>(form.findChild<QDialog *>(name))) return w;
     return new W(form);
 }
 
 template <class D> D *Dialog(MainForm &form, const char *name) {
-    if (D *d = form.findChild<D *>(name)) return d;
+    if (auto *d = dynamic_cast<D *>(form.findChild<QDialog *>(name))) return d;
     auto *d = new D(form.hull);
     d->setParent(&form, d->windowFlags());
     return d;
