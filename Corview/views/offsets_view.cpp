@@ -25,11 +25,10 @@
 
 namespace {
 
-// Pen code of a suspect station's lines in the station file, and the
-// colour it is drawn in.
+// Pen code of a suspect station's lines in the station file. A line is
+// drawn in the palette colour of its pen: 3 for good stations, 12 (red) for
+// suspect ones.
 constexpr int kSuspectPen = 12;
-// Colour of the other station lines (the colour of the offsets wireframe).
-constexpr int kStationColour = 0;
 
 // A kernel list copied out.
 std::vector<int> Copy(const SDAI &a) { return std::vector<int>(a.data, a.data + a.count); }
@@ -78,14 +77,14 @@ private:
 // target cannot be replaced.
 int WriteOffsetsTable(kx_MODEL model, FILE *wireframe, const SDAI &ends, const SDAI &knuckles,
                       const SDAI *omit, const QString &target, int layout, int &stations, int &maxPoints,
-                      int &total, int &ratioFlag, double &ratioPlace) {
+                      int &total, int &ratioFlag, double *ratioPlace) {
     MemoryStream text;
     if (!text.file()) return KX_ERR_DISK_WRITE;
     char title[300] = {0};
     kx_GetModelTitle(model, title);
     std::rewind(wireframe);
     const int rc = kx_SaveOffsets(model, wireframe, &ends, &knuckles, omit, text.file(), kx_GetModelPlaces(model),
-                                  title, layout, &stations, &maxPoints, &total, &ratioFlag, &ratioPlace);
+                                  title, layout, &stations, &maxPoints, &total, &ratioFlag, ratioPlace);
     if (!text.finish()) return KX_ERR_DISK_WRITE;
     if (rc != 0) return rc;
     AtomicFile out(target);
@@ -132,7 +131,6 @@ int COffsetsView::SuspectPolylineCount() const {
 
 void COffsetsView::OnInitialUpdate() {
     m_doc = GetDocument();
-    setWindowTitle(m_title);
     if (!Rebuild()) return;
     CKXWireView::OnInitialUpdate();
 }
@@ -256,7 +254,7 @@ bool COffsetsView::LoadStations() {
         TableChain *node = kx_NewTableChainNode(&m_stations, points, 0, points);
         if (!node) return false;
         std::copy(lines[i].begin(), lines[i].end(), node->points);
-        m_lineColours.push_back(pens[i] == kSuspectPen ? kSuspectPen : kStationColour);
+        m_lineColours.push_back(pens[i] % 16);
     }
     return true;
 }
@@ -397,10 +395,10 @@ int SaveOffsetsFile(CVzfDoc *doc, const QString &fileName, double gap, int layou
                                  &bad, &badX, &knuckles);
     if (rc == 0) {
         int stations = 0, maxPoints = 0, total = 0, ratioFlag = 0;
-        double ratioPlace = 0;
+        double ratioPlace[3] = {0, 0, 0}; // the writer gives a whole point
         rc = WriteOffsetsTable(model, wireframe, ends, knuckles, leaveOutBad ? &bad : nullptr, fileName, layout,
                                stations, maxPoints, total, ratioFlag, ratioPlace);
-        if (rc == 0 && warning && ratioFlag == 1) *warning = RatioWarning(ratioPlace);
+        if (rc == 0 && warning && ratioFlag == 1) *warning = RatioWarning(ratioPlace[0]);
     }
     std::fclose(wireframe);
     kx_RedimSDAI(&ends, 0);
@@ -442,7 +440,7 @@ void OnFileSaveOffsets(COffsetsView *view, int layout) {
     }
     SDAI ends = ToKernel(st.stationEnds), knuckles = ToKernel(st.knuckles), bad = ToKernel(st.badStations);
     int stations = 0, maxPoints = 0, total = 0, ratioFlag = 0;
-    double ratioPlace = 0;
+    double ratioPlace[3] = {0, 0, 0}; // the writer gives a whole point
     const int rc = WriteOffsetsTable(model, wireframe, ends, knuckles, leaveOut ? &bad : nullptr, path, layout,
                                      stations, maxPoints, total, ratioFlag, ratioPlace);
     std::fclose(wireframe);
@@ -459,7 +457,7 @@ void OnFileSaveOffsets(COffsetsView *view, int layout) {
     if (!limits.isEmpty()) plat::MessageBox(limits);
     if (ratioFlag == 1) {
         plat::Beep(plat::MB_ICONWARNING);
-        plat::MessageBox(RatioWarning(ratioPlace), {}, plat::MB_ICONWARNING);
+        plat::MessageBox(RatioWarning(ratioPlace[0]), {}, plat::MB_ICONWARNING);
     }
     doc->WriteHistory(QStringLiteral("Files/Save Offsets/Save ") + QLatin1String(labels[layout - 1]) + path);
     CCorviewApp *app = CCorviewApp::Instance();

@@ -60,7 +60,7 @@ private:
     QString m_title = QStringLiteral("Offsets");
     QString m_warning;
     QString m_fileName;
-    // One chain node a polyline of the station file, with its colour.
+    // One chain node a polyline of the station file, with its pen colour.
     TableChain *m_stations = nullptr;
     std::vector<int> m_lineColours;
     bool m_closed = false;
