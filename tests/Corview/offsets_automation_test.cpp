@@ -116,7 +116,11 @@ TEST_F(OffsetsAutomationTest, HydrostaticsRoadWritesTheStationsTheKernelWrites) 
         EXPECT_EQ(Obj(app, QLatin1String(name)).Path(), model.Path()) << name;
     const pa::Object views = Obj(model, QStringLiteral("vIeWs"));
 
+    // The half hull is open at the top: with the deck line its stations
+    // close into loops with area.
     pa::Error e;
+    ASSERT_TRUE(views.Put(QStringLiteral("AddDeckForOffsets"), true, e)) << e.Text().toStdString();
+    EXPECT_TRUE(Get(views, QStringLiteral("AddDeckForOffsets")).toBool());
     const QVariantList opened = Open(views, 2, e);
     ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
     ASSERT_EQ(opened.size(), 3);
@@ -146,7 +150,7 @@ TEST_F(OffsetsAutomationTest, HydrostaticsRoadWritesTheStationsTheKernelWrites) 
     kx_MODEL kernelModel = nullptr;
     ASSERT_EQ(kx_LoadModelFromFile(QFile::encodeName(modelFile).constData(), nullptr, &kernelModel), 0);
     const QString direct = dir.filePath(QStringLiteral("kernel.OFE"));
-    ASSERT_EQ(kx_ExportOffsetFile(kernelModel, 0, 0, 0, QFile::encodeName(direct).constData()), 0);
+    ASSERT_EQ(kx_ExportOffsetFile(kernelModel, 0, 1, 0, QFile::encodeName(direct).constData()), 0);
     kx_DestroyModel(kernelModel);
     kx_AccessDone();
 
