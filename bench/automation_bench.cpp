@@ -30,9 +30,9 @@ namespace pa = platform::automation;
 namespace {
 
 pa::Object g_app;
-pa::Object g_hull;   // the Model object of the hull with contours
-QString g_hullFile;  // its file
-QString g_offsets;   // where the offsets files go
+pa::Object g_hull;  // the Model object of the hull with contours
+QString g_hullFile; // its file
+QString g_offsets;  // where the offsets files go
 
 void BM_ActiveModelThenName(benchmark::State &state) {
     pa::Error e;

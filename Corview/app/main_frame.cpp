@@ -101,11 +101,13 @@ void CMainFrame::BuildMenus() {
         if (CVzfDoc *d = ActiveDocument()) d->OnFileSaveAs();
     });
     QMenu *saveOffsets = file->addMenu(QStringLiteral("Save Offsets"));
-    const std::pair<const char *, int> offsetsLayouts[3] = {{"OF&4...", 2}, {"OF&E...", 1}, {"&ASCPIAS...", 3}};
+    const std::pair<const char *, int> offsetsLayouts[3] = {
+        {"OF&4...", 2}, {"OF&E...", 1}, {"&ASCPIAS...", 3}};
     for (const auto &[text, layout] : offsetsLayouts)
         saveOffsets->addAction(QLatin1String(text), this, [this, layout = layout] {
             QMdiSubWindow *w = m_mdi->activeSubWindow();
-            if (auto *v = w ? qobject_cast<COffsetsView *>(w->widget()) : nullptr) OnFileSaveOffsets(v, layout);
+            if (auto *v = w ? qobject_cast<COffsetsView *>(w->widget()) : nullptr)
+                OnFileSaveOffsets(v, layout);
         });
     connect(saveOffsets, &QMenu::aboutToShow, this, [this, saveOffsets] {
         QMdiSubWindow *w = m_mdi->activeSubWindow();

@@ -3,9 +3,9 @@
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
+#include "dialogs/offsets_options_dlg.h"
 #include "document/doc_view.h"
 #include "document/vzf_doc.h"
-#include "dialogs/offsets_options_dlg.h"
 #include "views/offsets_view.h"
 #include "views/wire_view.h"
 

@@ -235,7 +235,8 @@ bool CShipLinesDlg::DoDataExchange(bool save) {
         return true;
     }
     double factor = 0, division = 0, colour = 0;
-    if (!ParseStrictReal(m_factorEdit->text(), factor) || !ParseStrictReal(m_divisionEdit->text(), division)) {
+    if (!ParseStrictReal(m_factorEdit->text(), factor) ||
+        !ParseStrictReal(m_divisionEdit->text(), division)) {
         plat::MessageBox(QStringLiteral("Please enter a number."), {}, plat::MB_ICONWARNING, this);
         return false;
     }
@@ -244,8 +245,8 @@ bool CShipLinesDlg::DoDataExchange(bool save) {
         return false;
     }
     if (colour < 0 || colour > 15) {
-        plat::MessageBox(QStringLiteral("Please enter an integer between 0 and 15."), {}, plat::MB_ICONWARNING,
-                         this);
+        plat::MessageBox(QStringLiteral("Please enter an integer between 0 and 15."), {},
+                         plat::MB_ICONWARNING, this);
         return false;
     }
     m_bodyFactor = static_cast<float>(factor);

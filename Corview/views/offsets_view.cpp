@@ -83,8 +83,9 @@ int WriteOffsetsTable(kx_MODEL model, FILE *wireframe, const SDAI &ends, const S
     char title[300] = {0};
     kx_GetModelTitle(model, title);
     std::rewind(wireframe);
-    const int rc = kx_SaveOffsets(model, wireframe, &ends, &knuckles, omit, text.file(), kx_GetModelPlaces(model),
-                                  title, layout, &stations, &maxPoints, &total, &ratioFlag, ratioPlace);
+    const int rc =
+        kx_SaveOffsets(model, wireframe, &ends, &knuckles, omit, text.file(), kx_GetModelPlaces(model), title,
+                       layout, &stations, &maxPoints, &total, &ratioFlag, ratioPlace);
     if (!text.finish()) return KX_ERR_DISK_WRITE;
     if (rc != 0) return rc;
     AtomicFile out(target);
@@ -141,9 +142,12 @@ QString COffsetsView::WarningText(int bits, int stations, const std::vector<int>
     QString text = QStringLiteral("WARNING!  Problems detected making Offsets:\n");
     unsigned n = 0;
     if (bits & 1) text += QString::asprintf("(%1u) Fewer than 10 stations. (%d found)\n", ++n, stations);
-    if (bits & 2) text += QString::asprintf("(%1u) Maximum station spacing greater than 10%% overall length.\n", ++n);
-    if (bits & 4) text += QString::asprintf("(%1u) First station more than 2%% overall length from end.\n", ++n);
-    if (bits & 8) text += QString::asprintf("(%1u) Last station more than 2%% overall length from end.\n", ++n);
+    if (bits & 2)
+        text += QString::asprintf("(%1u) Maximum station spacing greater than 10%% overall length.\n", ++n);
+    if (bits & 4)
+        text += QString::asprintf("(%1u) First station more than 2%% overall length from end.\n", ++n);
+    if (bits & 8)
+        text += QString::asprintf("(%1u) Last station more than 2%% overall length from end.\n", ++n);
     if (bits & 16) {
         const int count = static_cast<int>(bad.size());
         text += QString::asprintf("(%1u) %d stations have loops with zero enclosed area:\n", ++n, count);
@@ -164,7 +168,8 @@ QString COffsetsView::FailureText(int code, bool hydrostaticsDepends, const QStr
     if (code == 1)
         text = QStringLiteral("No visible X-contours, transverse CvContours or transverse Contours.");
     else if (code == 2)
-        text = QStringLiteral("No X-contours, transverse CvContours or transverse Contours \nwhich cut surfaces.");
+        text = QStringLiteral(
+            "No X-contours, transverse CvContours or transverse Contours \nwhich cut surfaces.");
     else
         text = QStringLiteral("Can't open file %1 for output.\n Creation of offsets aborted.").arg(fileName);
     text += hydrostaticsDepends ? QStringLiteral("\nClosing Offsets view and hydrostatics.")
@@ -193,7 +198,8 @@ bool COffsetsView::Rebuild() {
     // The station file is the one the options step made for this view; a
     // file that cannot be opened is reported like a failed cut, and the
     // view closes.
-    if (FILE *f = m_fileName.isEmpty() ? nullptr : std::fopen(QFile::encodeName(m_fileName).constData(), "w")) {
+    if (FILE *f =
+            m_fileName.isEmpty() ? nullptr : std::fopen(QFile::encodeName(m_fileName).constData(), "w")) {
         plat::WaitCursor wait;
         rc = kx_Make3DAofOffsets(model, gap, st.addDeck ? 1 : 0, st.addBottom ? 1 : 0, f, &ends, &bits, &bad,
                                  &badX, &knuckles);
@@ -370,7 +376,8 @@ COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc) {
 
 QString OffsetsLimitsText(int stations, int maxPoints, int total) {
     if (stations <= 60 && maxPoints <= 60 && total <= 2999) return {};
-    QString text = QStringLiteral("The offsets file exceeds the OFE limits of older hydrostatics programs:\n");
+    QString text =
+        QStringLiteral("The offsets file exceeds the OFE limits of older hydrostatics programs:\n");
     if (stations > 60) text += QString::asprintf(" %d stations (limit 60)\n", stations);
     if (maxPoints > 60) text += QString::asprintf(" %d points per station (limit 60)\n", maxPoints);
     if (total > 2999) text += QString::asprintf(" %d total points + stations (limit 2999)\n", total);
@@ -391,13 +398,13 @@ int SaveOffsetsFile(CVzfDoc *doc, const QString &fileName, double gap, int layou
     SDAI ends{0, nullptr}, bad{0, nullptr}, knuckles{0, nullptr};
     SDAF badX{0, nullptr};
     int bits = 0;
-    int rc = kx_Make3DAofOffsets(model, gap, st.addDeck ? 1 : 0, st.addBottom ? 1 : 0, wireframe, &ends, &bits,
-                                 &bad, &badX, &knuckles);
+    int rc = kx_Make3DAofOffsets(model, gap, st.addDeck ? 1 : 0, st.addBottom ? 1 : 0, wireframe, &ends,
+                                 &bits, &bad, &badX, &knuckles);
     if (rc == 0) {
         int stations = 0, maxPoints = 0, total = 0, ratioFlag = 0;
         double ratioPlace[3] = {0, 0, 0}; // the writer gives a whole point
-        rc = WriteOffsetsTable(model, wireframe, ends, knuckles, leaveOutBad ? &bad : nullptr, fileName, layout,
-                               stations, maxPoints, total, ratioFlag, ratioPlace);
+        rc = WriteOffsetsTable(model, wireframe, ends, knuckles, leaveOutBad ? &bad : nullptr, fileName,
+                               layout, stations, maxPoints, total, ratioFlag, ratioPlace);
         if (rc == 0 && warning && ratioFlag == 1) *warning = RatioWarning(ratioPlace[0]);
     }
     std::fclose(wireframe);
@@ -426,10 +433,12 @@ void OnFileSaveOffsets(COffsetsView *view, int layout) {
         leaveOut = plat::MessageBox(q, {}, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
     }
     QString suggested = doc->GetPathName();
-    if (!suggested.isEmpty()) suggested = QFileInfo(suggested).path() + QLatin1Char('/') +
-                                          QFileInfo(suggested).completeBaseName() + QLatin1Char('.') + ext;
-    const QString path = plat::GetSaveFileName(view, QStringLiteral("Save As"), suggested,
-                                               {{QLatin1String(filters[layout - 1]), QStringLiteral("*.") + ext}}, ext);
+    if (!suggested.isEmpty())
+        suggested = QFileInfo(suggested).path() + QLatin1Char('/') + QFileInfo(suggested).completeBaseName() +
+                    QLatin1Char('.') + ext;
+    const QString path =
+        plat::GetSaveFileName(view, QStringLiteral("Save As"), suggested,
+                              {{QLatin1String(filters[layout - 1]), QStringLiteral("*.") + ext}}, ext);
     if (path.isEmpty()) return;
 
     kx_MODEL model = doc->Model();
@@ -441,16 +450,17 @@ void OnFileSaveOffsets(COffsetsView *view, int layout) {
     SDAI ends = ToKernel(st.stationEnds), knuckles = ToKernel(st.knuckles), bad = ToKernel(st.badStations);
     int stations = 0, maxPoints = 0, total = 0, ratioFlag = 0;
     double ratioPlace[3] = {0, 0, 0}; // the writer gives a whole point
-    const int rc = WriteOffsetsTable(model, wireframe, ends, knuckles, leaveOut ? &bad : nullptr, path, layout,
-                                     stations, maxPoints, total, ratioFlag, ratioPlace);
+    const int rc = WriteOffsetsTable(model, wireframe, ends, knuckles, leaveOut ? &bad : nullptr, path,
+                                     layout, stations, maxPoints, total, ratioFlag, ratioPlace);
     std::fclose(wireframe);
     kx_RedimSDAI(&ends, 0);
     kx_RedimSDAI(&knuckles, 0);
     kx_RedimSDAI(&bad, 0);
     if (rc != 0) {
         // Nothing was written: say so, never "saved".
-        plat::MessageBox(QStringLiteral("Error occurred while saving offset file %1. File not saved.").arg(path),
-                         {}, plat::MB_ICONERROR);
+        plat::MessageBox(
+            QStringLiteral("Error occurred while saving offset file %1. File not saved.").arg(path), {},
+            plat::MB_ICONERROR);
         return;
     }
     const QString limits = OffsetsLimitsText(stations, maxPoints, total);

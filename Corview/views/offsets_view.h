@@ -40,7 +40,8 @@ public:
 
     // The text of the warning for the kernel's problem bits: the station
     // count and the suspect stations with their X positions.
-    static QString WarningText(int bits, int stations, const std::vector<int> &bad, const std::vector<float> &badX);
+    static QString WarningText(int bits, int stations, const std::vector<int> &bad,
+                               const std::vector<float> &badX);
     // The closing message for a failure of the station maker.
     static QString FailureText(int code, bool hydrostaticsDepends, const QString &fileName);
 

@@ -7,6 +7,7 @@
 #include <platform/automation.h>
 
 #include "flotan/offsets.h"
+#include "support/running_program.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/model.h>
@@ -29,13 +30,7 @@ namespace pa = platform::automation;
 
 namespace {
 
-bool WaitUntil(const std::function<bool()> &done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QThread::msleep(50);
-    return done();
-}
+using corview_test::WaitUntil;
 
 // The stations of an offset file as the hydrostatics engine reads them.
 struct Stations {
@@ -53,40 +48,15 @@ class OffsetsAutomationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         for (const char *name : {"contours_hull.vz2", "workboat.vz2"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/") + QLatin1String(name),
                                     dir.filePath(QLatin1String(name))));
         modelFile = dir.filePath(QStringLiteral("contours_hull.vz2"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(VEZRAWIN_PATH), {modelFile});
-        ASSERT_TRUE(program.waitForStarted(5000));
         pa::Error e;
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                app = pa::AttachRunning(QStringLiteral("Vesmar.Application"), e);
-                if (e.IsSet()) return false;
-                app.Get(QStringLiteral("ActiveModel"), e);
-                return !e.IsSet();
-            },
-            20000))
-            << e.Text().toStdString();
+        app = corview_test::StartAndAttach(program, dir.path(), modelFile, e);
+        ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
     }
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.terminate();
-            if (!program.waitForFinished(10000)) program.kill();
-            program.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { corview_test::StopProgram(program); }
     QVariant Get(const pa::Object &from, const QString &member, const QVariantList &args = {}) {
         pa::Error e;
         const QVariant v = from.Get(member, args, e);
@@ -137,9 +107,11 @@ TEST_F(OffsetsAutomationTest, HydrostaticsRoadWritesTheStationsTheKernelWrites) 
     EXPECT_EQ(Get(model, QStringLiteral("Path")).toString(), QDir(dir.path()).canonicalPath());
     EXPECT_EQ(Get(model, QStringLiteral("Name")).toString(), QStringLiteral("contours_hull.vz2"));
     EXPECT_EQ(Get(model, QStringLiteral("Units")).toInt(), 2);
-    EXPECT_TRUE(Get(model, QStringLiteral("Comment")).toString().startsWith(QLatin1String("A round-bilge hull")));
+    EXPECT_TRUE(
+        Get(model, QStringLiteral("Comment")).toString().startsWith(QLatin1String("A round-bilge hull")));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Get(model, QStringLiteral("CGData"), {QVariant::fromValue<qint16>(qint16(i))}).toDouble(), 0.0);
+        EXPECT_EQ(Get(model, QStringLiteral("CGData"), {QVariant::fromValue<qint16>(qint16(i))}).toDouble(),
+                  0.0);
 
     const QString written = dir.filePath(QStringLiteral("hull.OFE"));
     model.Call(QStringLiteral("ExportOffsetFile"), {written}, e);
@@ -186,7 +158,8 @@ TEST_F(OffsetsAutomationTest, FailuresAreTheCallersErrors) {
     const QString bad = dir.filePath(QStringLiteral("no/such/folder/hull.OFE"));
     model.Call(QStringLiteral("ExportOffsetFile"), {bad}, e);
     EXPECT_EQ(e.Number, 11013);
-    EXPECT_EQ(e.Description, QStringLiteral("Error occurred while saving offset file %1. File not saved.").arg(bad));
+    EXPECT_EQ(e.Description,
+              QStringLiteral("Error occurred while saving offset file %1. File not saved.").arg(bad));
     EXPECT_FALSE(QFileInfo::exists(bad));
     // A target that is a folder is not replaced.
     const QString folder = dir.filePath(QStringLiteral("folder.OFE"));
@@ -199,7 +172,8 @@ TEST_F(OffsetsAutomationTest, FailuresAreTheCallersErrors) {
     // A model without transverse contours: the codes come back, no box
     // waits for a user, no view opens.
     const pa::Object models = Obj(app, QStringLiteral("Models"));
-    const pa::Object boat = Obj(models, QStringLiteral("OpenX"), {dir.filePath(QStringLiteral("workboat.vz2"))});
+    const pa::Object boat =
+        Obj(models, QStringLiteral("OpenX"), {dir.filePath(QStringLiteral("workboat.vz2"))});
     ASSERT_FALSE(boat.IsNull());
     const pa::Object boatViews = Obj(boat, QStringLiteral("Views"));
     const QVariantList refused = Open(boatViews, 2, e);

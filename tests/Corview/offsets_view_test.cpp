@@ -30,11 +30,14 @@
 
 namespace {
 
-QByteArray ExampleHull() { return ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2")); }
+QByteArray ExampleHull() {
+    return ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"));
+}
 
 class OffsetsViewTest : public CorviewFixture {
 protected:
-    CMainFrame *OpenModel(const QByteArray &text, const QString &ini = QStringLiteral("[Display]\nWireframeAxes=no\n")) {
+    CMainFrame *OpenModel(const QByteArray &text,
+                          const QString &ini = QStringLiteral("[Display]\nWireframeAxes=no\n")) {
         StartApp(ini);
         CMainFrame *frame = app->CreateMainFrame();
         frame->resize(900, 700);
@@ -150,8 +153,9 @@ TEST_F(OffsetsViewTest, SuspectStationsShowRedAndDisplayOffsetsPointsAddsThePoin
     // kernel flags them all, and they are drawn red with one warning.
     COffsetsView *view = OpenOffsets(frame);
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(view->PendingWarning().startsWith(
-        QLatin1String("WARNING!  Problems detected making Offsets:\n(1) 21 stations have loops with zero enclosed area:\n")));
+    EXPECT_TRUE(
+        view->PendingWarning().startsWith(QLatin1String("WARNING!  Problems detected making Offsets:\n(1) 21 "
+                                                        "stations have loops with zero enclosed area:\n")));
     ASSERT_TRUE(WaitDrawn(view));
     EXPECT_TRUE(view->PendingWarning().isEmpty());
     ASSERT_EQ(messages.size(), 1u);
@@ -183,10 +187,13 @@ TEST_F(OffsetsViewTest, RefusesModelsWithoutTransverseContours) {
         std::function<void(kx_MODEL)> change;
         QString text;
     } cases[] = {
-        {"no contours at all", {}, QStringLiteral("There are no visible X-contours, transverse CvContours\nor tranverse Contours in the model.")},
-        {"stations hidden",
-         [](kx_MODEL m) { kx_SetObjectVis(kx_GetObjectFromName(m, "stations"), 0); },
-         QStringLiteral("There are no visible X-contours, transverse CvContours\nor tranverse Contours in the model.")},
+        {"no contours at all",
+         {},
+         QStringLiteral(
+             "There are no visible X-contours, transverse CvContours\nor tranverse Contours in the model.")},
+        {"stations hidden", [](kx_MODEL m) { kx_SetObjectVis(kx_GetObjectFromName(m, "stations"), 0); },
+         QStringLiteral(
+             "There are no visible X-contours, transverse CvContours\nor tranverse Contours in the model.")},
     };
     for (const Case &c : cases) {
         messages.clear();
@@ -213,7 +220,8 @@ TEST_F(OffsetsViewTest, StationFileThatCannotBeOpenedClosesTheView) {
     OffsetsStateOf(doc).fileName = Path(QStringLiteral("no/such/folder/stations.3DA"));
     EXPECT_FALSE(view->Rebuild());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.endsWith(QLatin1String("\nClosing Offsets view."))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.endsWith(QLatin1String("\nClosing Offsets view.")))
+        << messages[0].text.toStdString();
     EXPECT_TRUE(messages[0].text.contains(QLatin1String("no/such/folder/stations.3DA")));
     EXPECT_EQ(int(doc->Views().size()), views - 1);
     QTRY_VERIFY(guard.isNull());
@@ -238,7 +246,9 @@ TEST(OffsetsWarning, LinesNumberedInBitOrder) {
         int bad;
         QString text;
     } cases[] = {
-        {1, 8, 0, QStringLiteral("WARNING!  Problems detected making Offsets:\n(1) Fewer than 10 stations. (8 found)\n")},
+        {1, 8, 0,
+         QStringLiteral(
+             "WARNING!  Problems detected making Offsets:\n(1) Fewer than 10 stations. (8 found)\n")},
         {2 | 8, 30, 0,
          QStringLiteral("WARNING!  Problems detected making Offsets:\n"
                         "(1) Maximum station spacing greater than 10% overall length.\n"
@@ -281,11 +291,14 @@ TEST(OffsetsWarning, TwentySuspectStationsListFifteenThenMore) {
 }
 
 TEST(OffsetsWarning, FailureTexts) {
-    EXPECT_EQ(COffsetsView::FailureText(1, false, {}),
-              QStringLiteral("No visible X-contours, transverse CvContours or transverse Contours.\nClosing Offsets view."));
-    EXPECT_EQ(COffsetsView::FailureText(2, true, {}),
-              QStringLiteral("No X-contours, transverse CvContours or transverse Contours \nwhich cut surfaces."
-                             "\nClosing Offsets view and hydrostatics."));
+    EXPECT_EQ(
+        COffsetsView::FailureText(1, false, {}),
+        QStringLiteral(
+            "No visible X-contours, transverse CvContours or transverse Contours.\nClosing Offsets view."));
+    EXPECT_EQ(
+        COffsetsView::FailureText(2, true, {}),
+        QStringLiteral("No X-contours, transverse CvContours or transverse Contours \nwhich cut surfaces."
+                       "\nClosing Offsets view and hydrostatics."));
 }
 
 TEST(OffsetsFiles, LimitsOfTheOlderProgramsNameOnlyWhatIsExceeded) {
@@ -329,7 +342,8 @@ TEST_F(OffsetsViewTest, SaveOffsetsWritesWhatTheKernelWriterWrites) {
     const QString direct = Path(QStringLiteral("hull_kernel.OFE"));
     ASSERT_EQ(kx_ExportOffsetFile(doc->Model(), 0, 0, 0, QFile::encodeName(direct).constData()), 0);
     EXPECT_EQ(ReadAll(saved), ReadAll(direct));
-    EXPECT_TRUE(ReadAll(doc->GetHistoryFileName()).contains("Files/Save Offsets/Save OFE: " + saved.toLocal8Bit()));
+    EXPECT_TRUE(
+        ReadAll(doc->GetHistoryFileName()).contains("Files/Save Offsets/Save OFE: " + saved.toLocal8Bit()));
 
     // The route that computes afresh writes the same table; OF4 and
     // ASCPIAS write their own layouts.
@@ -348,7 +362,8 @@ TEST_F(OffsetsViewTest, SaveOffsetsWritesWhatTheKernelWriterWrites) {
     // A file that cannot be written is reported, never "saved", and the
     // file that was there stays.
     messages.clear();
-    plat::SetFileDialogHook([&](const QString &, const QString &) { return Path(QStringLiteral("no/such/x.OFE")); });
+    plat::SetFileDialogHook(
+        [&](const QString &, const QString &) { return Path(QStringLiteral("no/such/x.OFE")); });
     OnFileSaveOffsets(view, 1);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[1].text.startsWith(QLatin1String("Error occurred while saving offset file")));
