@@ -188,7 +188,9 @@ bool COffsetsView::Rebuild() {
     CVzfDoc *doc = m_doc.data();
     if (!doc || !doc->Model()) return false;
     OffsetsState &st = OffsetsStateOf(doc);
-    m_fileName = st.fileName;
+    // The station file is the one the options step made for this view;
+    // another offsets view of the document has its own.
+    if (m_fileName.isEmpty()) m_fileName = st.fileName;
     kx_MODEL model = doc->Model();
     const double gap = st.gap > 0 ? double(st.gap) : 0.001 * kx_GetModelSize(model);
     SDAI ends{0, nullptr}, bad{0, nullptr}, knuckles{0, nullptr};
@@ -205,9 +207,12 @@ bool COffsetsView::Rebuild() {
                                  &badX, &knuckles);
         if (std::fclose(f) != 0 && rc == 0) rc = KX_ERR_DISK_WRITE;
     }
-    st.stationEnds = Copy(ends);
-    st.knuckles = Copy(knuckles);
-    st.badStations = Copy(bad);
+    m_stationEnds = Copy(ends);
+    m_knuckles = Copy(knuckles);
+    m_badStations = Copy(bad);
+    st.stationEnds = m_stationEnds;
+    st.knuckles = m_knuckles;
+    st.badStations = m_badStations;
     st.badX = Copy(badX);
     kx_RedimSDAI(&ends, 0);
     kx_RedimSDAI(&bad, 0);
@@ -418,14 +423,13 @@ int SaveOffsetsFile(CVzfDoc *doc, const QString &fileName, double gap, int layou
 void OnFileSaveOffsets(COffsetsView *view, int layout) {
     CVzfDoc *doc = view ? view->GetDocument() : nullptr;
     if (!doc || !doc->Model() || layout < 1 || layout > 3) return;
-    const OffsetsState &st = OffsetsStateOf(doc);
     static const char *exts[3] = {"OFE", "OF4", "TXT"};
     static const char *filters[3] = {"Norvane OFE (*.OFE)", "Norvane OF4 (*.OF4)", "SARC ASCPIAS  (*.TXT)"};
     static const char *labels[3] = {"OFE: ", "OF4: ", "ASCPIAS: "};
     const QString ext = QLatin1String(exts[layout - 1]);
 
     bool leaveOut = false;
-    const int badCount = static_cast<int>(st.badStations.size());
+    const int badCount = static_cast<int>(view->BadStations().size());
     if (badCount > 0) {
         const QString q = QString::asprintf("There %s %d bad station%s in the offsets. Do you\n"
                                             "want to exclude bad stations from the exported file?\n",
@@ -447,7 +451,8 @@ void OnFileSaveOffsets(COffsetsView *view, int layout) {
         plat::MessageBox(QStringLiteral("Cannot open file %1 for reading.").arg(view->FileName()));
         return;
     }
-    SDAI ends = ToKernel(st.stationEnds), knuckles = ToKernel(st.knuckles), bad = ToKernel(st.badStations);
+    SDAI ends = ToKernel(view->StationEnds()), knuckles = ToKernel(view->Knuckles()),
+         bad = ToKernel(view->BadStations());
     int stations = 0, maxPoints = 0, total = 0, ratioFlag = 0;
     double ratioPlace[3] = {0, 0, 0}; // the writer gives a whole point
     const int rc = WriteOffsetsTable(model, wireframe, ends, knuckles, leaveOut ? &bad : nullptr, path,

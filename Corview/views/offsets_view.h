@@ -37,6 +37,10 @@ public:
     int PolylineCount() const;
     int SuspectPolylineCount() const;
     bool Closed() const { return m_closed; }
+    // The station lists the kernel gave with this view's station file.
+    const std::vector<int> &StationEnds() const { return m_stationEnds; }
+    const std::vector<int> &Knuckles() const { return m_knuckles; }
+    const std::vector<int> &BadStations() const { return m_badStations; }
 
     // The text of the warning for the kernel's problem bits: the station
     // count and the suspect stations with their X positions.
@@ -64,6 +68,7 @@ private:
     // One chain node a polyline of the station file, with its pen colour.
     TableChain *m_stations = nullptr;
     std::vector<int> m_lineColours;
+    std::vector<int> m_stationEnds, m_knuckles, m_badStations;
     bool m_closed = false;
 };
 

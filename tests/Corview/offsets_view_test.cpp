@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -180,6 +181,25 @@ TEST_F(OffsetsViewTest, SuspectStationsShowRedAndDisplayOffsetsPointsAddsThePoin
     EXPECT_GT(Lit(view->grabFramebuffer()), lines + 100);
 }
 
+TEST_F(OffsetsViewTest, TwoOffsetsViewsKeepTheirOwnStationFiles) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    COffsetsView *first = OpenOffsets(frame);
+    COffsetsView *second = OpenOffsets(frame);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first->FileName(), second->FileName());
+    // A change of the model rebuilds both, each into its own file.
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    const QString kept = second->FileName();
+    EXPECT_EQ(first->PolylineCount(), second->PolylineCount());
+    QPointer<COffsetsView> guard(first);
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+        if (w->widget() == first) w->close();
+    QTRY_VERIFY(guard.isNull());
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(second->Rebuild());
+}
+
 TEST_F(OffsetsViewTest, RefusesModelsWithoutTransverseContours) {
     const QString tail = QStringLiteral("\nThe Offsets view will not be opened.");
     struct Case {
@@ -216,17 +236,19 @@ TEST_F(OffsetsViewTest, StationFileThatCannotBeOpenedClosesTheView) {
     ASSERT_NE(view, nullptr);
     const int views = int(doc->Views().size());
     QPointer<COffsetsView> guard(view);
-    const QString kept = view->FileName();
-    OffsetsStateOf(doc).fileName = Path(QStringLiteral("no/such/folder/stations.3DA"));
+    // Something else took the station file's name: a folder is there.
+    const QString file = view->FileName();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
     EXPECT_FALSE(view->Rebuild());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.endsWith(QLatin1String("\nClosing Offsets view.")))
         << messages[0].text.toStdString();
-    EXPECT_TRUE(messages[0].text.contains(QLatin1String("no/such/folder/stations.3DA")));
+    EXPECT_TRUE(messages[0].text.contains(file));
     EXPECT_EQ(int(doc->Views().size()), views - 1);
     QTRY_VERIFY(guard.isNull());
     EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
-    QFile::remove(kept);
+    QDir().rmdir(file);
     // The model's own windows stay.
     EXPECT_FALSE(doc->Views().empty());
 }
