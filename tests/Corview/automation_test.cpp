@@ -146,6 +146,7 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
         QString text;
     };
     const QString missing = dir.filePath(QStringLiteral("none.vz2"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.ofe")));
     const std::vector<Case> cases = {
         {"bad index",
          models,
@@ -206,14 +207,14 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
          {1},
          10821,
          "Opening this type of view is not yet supported."},
-        {"offsets of a model without transverse contours",
+        {"offsets written over a folder",
          model,
          pa::CallKind::Method,
          "ExportOffsetFile",
-         {dir.filePath("boat.ofe")},
+         {dir.filePath("taken.ofe")},
          11013,
          QStringLiteral("Error occurred while saving offset file %1. File not saved.")
-             .arg(dir.filePath("boat.ofe"))},
+             .arg(dir.filePath("taken.ofe"))},
         {"not available",
          model,
          pa::CallKind::PropertyGet,

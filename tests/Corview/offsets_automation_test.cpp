@@ -48,9 +48,15 @@ class OffsetsAutomationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        for (const char *name : {"contours_hull.vz2", "workboat.vz2"})
-            ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/") + QLatin1String(name),
-                                    dir.filePath(QLatin1String(name))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"),
+                                dir.filePath(QStringLiteral("contours_hull.vz2"))));
+        // A model of a few points: no contours to cut offsets from.
+        QFile plain(dir.filePath(QStringLiteral("plain.vz2")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write("Vesmar 1.34 \n// Three points and no contours.\nUnits: m kg\nBeginModel;\n"
+                    "AbsPoint a 9 1 / 0.0 0.0 0.0 ;\nAbsPoint b 9 1 / 1.0 0.0 0.0 ;\n"
+                    "AbsPoint c 9 1 / 0.0 1.0 0.0 ;\nEndModel;\n");
+        plain.close();
         modelFile = dir.filePath(QStringLiteral("contours_hull.vz2"));
         pa::Error e;
         app = corview_test::StartAndAttach(program, dir.path(), modelFile, e);
@@ -173,7 +179,7 @@ TEST_F(OffsetsAutomationTest, FailuresAreTheCallersErrors) {
     // waits for a user, no view opens.
     const pa::Object models = Obj(app, QStringLiteral("Models"));
     const pa::Object boat =
-        Obj(models, QStringLiteral("OpenX"), {dir.filePath(QStringLiteral("workboat.vz2"))});
+        Obj(models, QStringLiteral("OpenX"), {dir.filePath(QStringLiteral("plain.vz2"))});
     ASSERT_FALSE(boat.IsNull());
     const pa::Object boatViews = Obj(boat, QStringLiteral("Views"));
     const QVariantList refused = Open(boatViews, 2, e);
