@@ -84,6 +84,10 @@ KXAPI int kx_TriMeshDataLinkNhbrs(const TriMeshData *m, s_Array *out);
 KXAPI int kx_IsTMNodeABreakPoint(const TriMeshData *m, int node);
 KXAPI int kx_IsTMNodeABoundaryBreakPoint(const TriMeshData *m, int node);
 KXAPI int kx_AreTriMeshNodesOnBreakline(const TriMeshData *m, int a, int b);
+/* One round of four-way subdivision with crease, dart and corner rules:
+ * writes xyz, tri and breaks of the freshly initialised `fine` from the
+ * filled `coarse`; the caller fills `fine` next. 0, or 1 (no memory, empty). */
+KXAPI int kx_SubdivideTriMeshData(const TriMeshData *coarse, TriMeshData *fine);
 KXAPI void kx_SubdivideLocn(int degree, TMLocn *locn);
 KXAPI void kx_UnSubdivideLocn(int degree, TMLocn *locn);
 KXAPI void kx_SubdivideLocns(int degree, int count, TMLocn *locns);
@@ -117,6 +121,65 @@ KXAPI int kx_LineXTriangle(const double line[6], const double corners[9], double
                            double point[3]);
 /* Hits sorted by |t| into out (new records); always 0. */
 KXAPI int kx_LineXTriMesh(const double line[6], const TriMeshData *m, int start_facet, SDAofTMLocn *out);
+
+/* ---- Shortest paths and geodesics ---- */
+/* Dijkstra along links; start/end locations (optional) replace nodes[0] /
+ * nodes[1] as extra vertices nnodes+1 (and +2). The number of path
+ * vertices, 0 when path is null or the end is unreachable. */
+KXAPI int kx_TriMeshShortestPath(const TriMeshData *m, int nodes[2], const TMLocn *start, const TMLocn *end,
+                                 SDAI *path, double *length);
+/* a, the path's nodes as locations, b (a new array the caller frees). */
+KXAPI int kx_TMShortestAugPath(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int *count,
+                               TMLocn **chain);
+KXAPI int kx_TriMeshNearestNode(const TriMeshData *m, const double point[3], double *distance);
+KXAPI int kx_TriMeshAdjTriangle(const TriMeshData *m, int facet, int side, int *neighbour, int *neighbour_side,
+                                int *same_orientation);
+/* Walk from start at angle (radians, start facet's frame); length 0: to the
+ * boundary (bounded on closed meshes). Chain freed by the caller. 0. */
+KXAPI int kx_TriMeshShootGeodesic(const TriMeshData *m, const TMLocn *start, double angle, double length,
+                                  int *count, TMLocn **chain);
+/* 0 same facet or straight across the shared side, 1 not neighbours, 2 the
+ * straight line leaves through another side. */
+KXAPI int kx_TriMeshGeodesicClose(const TriMeshData *m, const TMLocn *a, const TMLocn *b, double *distance,
+                                  TMLocn crossing[2]);
+KXAPI int kx_TriMeshSnapGeodesic2(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int *count,
+                                  TMLocn **chain, s_Array *arclength, s_Array *points);
+/* Distance-field form (fast marching, then steepest descent). 0. */
+KXAPI int kx_TriMeshSnapGeodesic(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int *count,
+                                 TMLocn **chain);
+/* Two walking fronts: 0, or 2 when a front reaches the boundary. */
+KXAPI int kx_TriMeshSnap1(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int *count, TMLocn **chain);
+KXAPI int kx_TriMeshSnapGeodesic1(const TriMeshData *m, const TMLocn *a, const TMLocn *b);
+KXAPI int kx_PathNodesToLinks(const TriMeshData *m, const SDAI *nodes, SDAI *links);
+
+/* ---- Magnets, rings and snakes on meshes ---- */
+KXAPI int kx_EvalTMMagnet(kx_OBJ obj, int fine, kx_OBJ *host, TMLocn *locn);
+KXAPI int kx_TriMeshPoint(kx_OBJ mesh, int coarse, const TMLocn *locn, double point[3]);
+KXAPI int kx_EvalTMRing(kx_OBJ obj, kx_OBJ *snake, double *t, kx_OBJ *host, TMLocn *locn);
+KXAPI int kx_TMSnakePt(kx_OBJ snake, double t, int fine, kx_OBJ *host, TMLocn *locn);
+/* Locations of a mesh snake (or a mesh magnet or ring standing for one) at
+ * every parameter of params; 1, or 0 leaving `locations` untouched. */
+KXAPI int kx_TMSnake(kx_OBJ obj, const s_Array *params, int ignored, int pass_on, kx_OBJ *host,
+                     SDAofTMLocn *locations, int *periodic);
+KXAPI int kx_TriMeshSnap2(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int intervals, TMLocn *out);
+KXAPI int kx_TMGeodesicDist(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int intervals,
+                            double *dist);
+KXAPI int kx_ResampleTMLocnChain(const TriMeshData *m, const SDAofTMLocn *chain, int closed, int reverse,
+                                 int start, int n, SDAofTMLocn *out);
+KXAPI int kx_TMSnakeArcDistance(kx_OBJ snake, double t1, double t2, double *dist);
+KXAPI int kx_SnapTMLocnToBoundary(const TriMeshData *m, int loop, TMLocn *locn);
+KXAPI int kx_TMLocnsToPoints(kx_OBJ snake, kx_OBJ host, const SDAofTMLocn *locs, int ignored, s_Array *table);
+/* Forces validity; the stored locations, table and periodic flag (each
+ * optional). The number of locations, 0 when invalid. */
+KXAPI int kx_GetTMSnakeLocns(kx_OBJ snake, const SDAofTMLocn **locations, s_Array **table, int *periodic);
+KXAPI int kx_GetTMSnakePeriodic(kx_OBJ snake);
+
+/* ---- Level contours ---- */
+/* Chains of locations where per-node values cross level; closed flags 1/0.
+ * The number of chains; a level through a node or across a degenerate
+ * facet makes no chain through it. */
+KXAPI int kx_TriMeshContourAtLevel(const TriMeshData *m, const s_Array *values, double level, double tol,
+                                   SDAofSDAofTMLocn *chains, SDAI *closed);
 
 /* ---- Boundaries ---- */
 KXAPI int kx_GetSizeTMBoundaryLoop(const TriMeshData *m, int loop, int *start);

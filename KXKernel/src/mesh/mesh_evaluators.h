@@ -1,9 +1,22 @@
-// Triangle meshes: installs the evaluators of LtTriMesh and TriMesh.
+// Triangle meshes: installs the evaluators of the mesh types and of the
+// magnets, rings and snakes on meshes.
 #ifndef KXKERNEL_MESH_EVALUATORS_H
 #define KXKERNEL_MESH_EVALUATORS_H
+
+#include "kxkernel/kxkernel_core.h"
+#include "kxkernel/mesh.h"
 
 namespace kxi {
 void installMeshEvaluators();
 } // namespace kxi
+
+namespace kxmesh {
+// Magnets and rings (trimesh_points.cpp), which install the snakes.
+void installMeshPointEvaluators();
+// Mesh snakes (trimesh_snakes.cpp).
+void installMeshSnakeEvaluators();
+// TMTrim1: writes xyz, tri and break points of m; 0 or an error code.
+int buildTrimmedMesh(kx_OBJ o, TriMeshData *m);
+} // namespace kxmesh
 
 #endif

@@ -83,10 +83,13 @@ TEST_F(MeshObjects, LtTriMeshScalesNodesInItsFrameAndFollowsItsOrientation) {
             s += kx::A2(normals.get(), f, k) * (kx::A2(centroids.get(), f, k) - inside[k]);
         EXPECT_LT(s, 0) << "facet " << f;
     }
-    // Subdivision is not available: the object fails rather than showing a
-    // coarse mesh as subdivided.
+    // One subdivision round: every link gains a node, every facet four.
     ASSERT_EQ(kx_SetTriMeshDegree(m, 1), 1);
     EXPECT_EQ(kx_GetTriMeshDegree(m), 1);
     kx_InvalidateObjectAndDependencies(m);
-    EXPECT_NE(errorOf(m), 0);
+    ASSERT_EQ(errorOf(m), 0);
+    EXPECT_EQ(kx_GetTriMeshData(m)->nnodes, 10);
+    EXPECT_EQ(kx_GetTriMeshData(m)->ntris, 16);
+    ASSERT_EQ(kx_TriMeshGenusX2(m, &g), 1);
+    EXPECT_EQ(g, 0);
 }
