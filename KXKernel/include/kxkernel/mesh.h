@@ -174,6 +174,31 @@ KXAPI int kx_TMLocnsToPoints(kx_OBJ snake, kx_OBJ host, const SDAofTMLocn *locs,
 KXAPI int kx_GetTMSnakeLocns(kx_OBJ snake, const SDAofTMLocn **locations, s_Array **table, int *periodic);
 KXAPI int kx_GetTMSnakePeriodic(kx_OBJ snake);
 
+/* ---- Draping ---- */
+/* Node positions of a mesh into out [1..nnodes][3 columns] (dimensioned by
+ * the caller), and back into an LtTriMesh's reals through its frame and
+ * scale factors (then re-evaluated). 0 when the bounds do not fit. */
+KXAPI int kx_TriMeshNodesToWorld(kx_OBJ obj, s_Array *out);
+KXAPI int kx_WorldToLtTriMeshNodes(const s_Array *in, kx_OBJ obj);
+
+typedef struct kx_DrapeProgress {
+    /* elapsed time, user data, 1; a non-zero return ends the run */
+    int (*callback)(double elapsed, void *data, int flag);
+    void *data;
+} kx_DrapeProgress;
+
+enum {
+    KX_DRAPE_NO_OBJECTS = 1,         /* the object block is empty */
+    KX_DRAPE_UNKNOWN_OBJECT = 2,     /* a name is not in the model */
+    KX_DRAPE_NOT_LTTRIMESH = 3,      /* the first object is not an LtTriMesh */
+    KX_DRAPE_MESH_NOT_EVALUABLE = 4, /* the mesh cannot be evaluated or written back */
+    KX_DRAPE_BAD_MASS = 5            /* the mass per unit area is not positive */
+};
+/* Reads the drape file (free text, object lines, settings, separated by
+ * empty lines) and lets the mesh fall for up to 99 steps of dt. 0 or one of
+ * the codes above; nothing changes when the file is refused. */
+KXAPI int kx_DrapeTriMesh(kx_MODEL model, FILE *file, double dt, int *steps, const kx_DrapeProgress *progress);
+
 /* ---- Level contours ---- */
 /* Chains of locations where per-node values cross level; closed flags 1/0.
  * The number of chains; a level through a node or across a degenerate
