@@ -206,6 +206,20 @@ KXAPI int kx_DrapeTriMesh(kx_MODEL model, FILE *file, double dt, int *steps, con
 KXAPI int kx_TriMeshContourAtLevel(const TriMeshData *m, const s_Array *values, double level, double tol,
                                    SDAofSDAofTMLocn *chains, SDAI *closed);
 
+/* ---- Edge Hermite splines ---- */
+/* Inserts the values (sorted; within tol of a parameter or of the previous
+ * value left out) into the spline: out arrays [0..m], [0..m][0..1][1..3];
+ * returns m + 1. */
+KXAPI int kx_InsertPtsInHermiteSpline(const s_Array *params, const s_Array *table, const SDAF *values, double tol,
+                                      s_Array *paramsOut, s_Array *tableOut);
+/* Edge 1..4 (negative: reversed) of a surface; the upper bound m, or 0. */
+KXAPI int kx_SurfaceEdgeHermiteSpline(kx_OBJ surface, int edge, s_Array *paramsOut, s_Array *tableOut);
+KXAPI int kx_IsHermiteSplineUniformLine(const s_Array *params, const s_Array *table, double rtol, double start[3],
+                                        double end[3]);
+/* P in the patch of corners C0..C3 (12 doubles): (s, t) in and out; 0
+ * converged, 1 singular step, 2 not converged in five steps. */
+KXAPI int kx_SolveBilinear(const double P[3], const double C[12], double st[2]);
+
 /* ---- Boundaries ---- */
 KXAPI int kx_GetSizeTMBoundaryLoop(const TriMeshData *m, int loop, int *start);
 KXAPI int kx_GetTMBoundaryLinks(const TriMeshData *m, int loop, SDAI *out);
