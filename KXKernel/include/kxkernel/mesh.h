@@ -220,6 +220,15 @@ KXAPI int kx_IsHermiteSplineUniformLine(const s_Array *params, const s_Array *ta
  * converged, 1 singular step, 2 not converged in five steps. */
 KXAPI int kx_SolveBilinear(const double P[3], const double C[12], double st[2]);
 
+/* ---- Chord-height tuning ---- */
+/* Division counts set so that the table deviates from the shape by about
+ * 1/800 of the object's size: 0 after tuning a curve or surface; for a line
+ * (or a curve of size 0) the evaluation result with divisions 1 x 1; for
+ * other classes the class number minus 3. */
+KXAPI int kx_FineTuneChordHeight(kx_OBJ obj);
+/* One axis: 0 curve, 1 surface u, 2 surface v. */
+KXAPI void kx_TuneDivisions(int axis, kx_OBJ obj);
+
 /* ---- Boundaries ---- */
 KXAPI int kx_GetSizeTMBoundaryLoop(const TriMeshData *m, int loop, int *start);
 KXAPI int kx_GetTMBoundaryLinks(const TriMeshData *m, int loop, SDAI *out);
