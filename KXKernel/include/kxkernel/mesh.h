@@ -232,6 +232,21 @@ KXAPI void kx_TuneDivisions(int axis, kx_OBJ obj);
 /* ---- Boundaries ---- */
 KXAPI int kx_GetSizeTMBoundaryLoop(const TriMeshData *m, int loop, int *start);
 KXAPI int kx_GetTMBoundaryLinks(const TriMeshData *m, int loop, SDAI *out);
+/* Renumbers a TriMesh's nodes: the node's loop from the node on, the other
+ * loops, then the rest. 0, 1 not a TriMesh, 2 not evaluable, 3 no boundary,
+ * 4 not a boundary node. */
+KXAPI int kx_ReorderTMNodesBoundaryFirst(kx_OBJ obj, int node);
+/* Nodes [1..n][0..2] and links [1..nlinks][0..1] (int) of an LtTriMesh or
+ * TriMesh read from its definition, without subdivision; 0 on failure. */
+KXAPI int kx_TriMeshZeroDegreeLinks(kx_OBJ obj, s_Array *nodes, s_Array *links);
+/* Drops points of a closed polyline within tol of the line through their
+ * kept neighbours; keep holds 1-based numbers kept and renumbered. Returns
+ * the number of points left. */
+KXAPI int kx_ThinClosedPolylinePoints(double tol, s_Array *points, SDAI *keep);
+/* Mesh magnets at coarse locations (and with make_curve a curve through
+ * them and the given end objects). */
+KXAPI void kx_MakeTMMagnetsFromLocns(kx_MODEL model, kx_OBJ trimesh, kx_OBJ first_end, kx_OBJ last_end, int count,
+                                     const TMLocn *locns, int make_curve);
 /* 0, 1 when not a disc, 2 when some z is not 0. */
 KXAPI int kx_ExtractTriMeshBoundaryShape(const TriMeshData *m, SDAP *pieces);
 
