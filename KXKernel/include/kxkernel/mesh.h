@@ -1,6 +1,7 @@
 /* Triangle meshes: the mesh record behind every triangle-mesh object, mesh
- * locations, adjacency and boundary loops, boundary queries, and STL files
- * (writer, checker, repairer).
+ * locations, adjacency and boundary loops, subdivision, boundary queries,
+ * paths and geodesics, magnets, rings and snakes on meshes, contours,
+ * draping, chord-height tuning, and STL files (writer, checker, repairer).
  *
  * Nodes, facets and links are numbered from 1; corners and sides of a facet
  * from 0; side k of a facet is the side opposite corner k. */
@@ -52,8 +53,8 @@ KXAPI int kx_TriMeshNodeValence(const TriMeshData *m, int node);
 KXAPI int kx_TriMeshFacetSidesAngles(const TriMeshData *m, int facet, double sides[3], double angles[3]);
 KXAPI int kx_TabulateLinkLengths(const TriMeshData *m, s_Array *out);
 
-/* ---- Mesh objects (LtTriMesh and TriMesh evaluate; the other mesh
- * types fail with error 109 until their evaluation exists) ---- */
+/* ---- Mesh objects (SurfTriMesh reports 244 until the kernel can
+ * triangulate surfaces) ---- */
 /* Forces evaluation and returns the object's record (null for an object
  * that is not a mesh); callers needing a valid mesh test kx_ForceValidTable. */
 KXAPI TriMeshData *kx_GetTriMeshData(kx_OBJ obj);

@@ -217,3 +217,46 @@ TEST(MeshContours, FlatLevelRunsBoundaryToBoundaryWithLowSideOnTheLeft) {
     kx_FreeSDAofSDAofTMLocn(&chains);
     kx_RedimSDAI(&closed, 0);
 }
+
+namespace {
+
+double meshArea(const TriMeshData *d) {
+    double sum = 0;
+    for (int f = 1; f <= d->ntris; ++f) {
+        double a = 0;
+        kx_TMDTriAreaCentroidNormal(d, f, &a, nullptr, nullptr);
+        sum += a;
+    }
+    return sum;
+}
+
+} // namespace
+
+TEST_F(MeshPoints, TrimmedMeshesAreComplementaryPiecesEndingOnTheSnake) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::flatGrid(4, 4, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const TriMeshData *d = kx_GetTriMeshData(mesh);
+    // A straight geodesic from (0, 1.3) to (4, 2.7) across the square.
+    auto magnetAt = [&](const char *name, double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+        return build(model, name, "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]}, {l.facet});
+    };
+    kx_OBJ e0 = magnetAt("E0", 0, 1.3), e1 = magnetAt("E1", 4, 2.7);
+    kx_OBJ cut = build(model, "Cut", "TMBSnake", {kx_DEFAULTOBJECT, e0, e1}, {16, 1, 1, 0}, {2});
+    ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+    kx_OBJ below = magnetAt("Lo", 3.5, 0.5), above = magnetAt("Hi", 0.5, 3.5);
+    kx_OBJ a = build(model, "A", "TMTrim1", {cut, below}, {0, 0, 0}, {1, 1});
+    kx_OBJ b = build(model, "B", "TMTrim1", {cut, above}, {0, 0, 0}, {1, 1});
+    ASSERT_EQ(kx_ForceValidTable(a), 1) << kx_GetObjectError(a);
+    ASSERT_EQ(kx_ForceValidTable(b), 1) << kx_GetObjectError(b);
+    // Below the line y = 1.3 + 0.35 x: area 4 x (1.3 + 2.7) / 2 = 8.
+    EXPECT_NEAR(meshArea(kx_GetTriMeshData(a)), 8.0, 1e-3);
+    EXPECT_NEAR(meshArea(kx_GetTriMeshData(b)), 8.0, 1e-3);
+    // A magnet on a facet the snake crosses keeps nothing.
+    kx_OBJ on = magnetAt("On", 1.1, 1.72);
+    kx_OBJ c = build(model, "C", "TMTrim1", {cut, on}, {0, 0, 0}, {1, 1});
+    kx_ForceValidTable(c);
+    EXPECT_NE(kx_GetObjectError(c), 0);
+}
