@@ -77,6 +77,11 @@ KXAPI int kx_FreeSDAofSDAofTMLocn(SDAofSDAofTMLocn *list);
  * normals from xyz, tri and breaks. 0 or an error code (357, 360 to 364);
  * the caller frees the record on error. */
 KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m);
+/* Breadth-first order over a neighbour table from facet start (restarting
+ * at the lowest unreached facet per further component) into assy
+ * [1..ntris][0..2]: facet, reached from, relation code. 1, or 0. */
+KXAPI int kx_TriMeshAssemblyOrder(const s_Array *nabors, const TriMeshData *m, int start, s_Array *assy,
+                                  int *ncomponents);
 KXAPI int kx_TriMeshBoundaryLoopEnds(const s_Array *boundary, SDAI *ends);
 KXAPI int kx_TriMeshBoundaryLoops(const TriMeshData *m, SDAP *loops);
 KXAPI int kx_IsTriMeshBoundaryNode(const TriMeshData *m, int node, int *loop, int *position);

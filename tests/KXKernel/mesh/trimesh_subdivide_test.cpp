@@ -177,3 +177,26 @@ TEST_F(MeshObjects2, DegreeRoundsAndOtherNodeForms) {
     kx_ForceValidTable(sw);
     EXPECT_EQ(kx_GetObjectError(sw), KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA);
 }
+
+TEST(MeshAssemblyOrder, BreadthFirstFromAnyFacetWithRelationCodes) {
+    TestMesh t(kxtest::flatGrid(2, 1, 2.0, 1.0)); // facets (1,2,5) (1,5,4) (2,3,6) (2,6,5)
+    ASSERT_EQ(t.fill(), 0);
+    kx::ScopedArray assy(kx_ARRAY_INT);
+    int comps = 0;
+    ASSERT_EQ(kx_TriMeshAssemblyOrder(&t.m.nabors, &t.m, 4, assy.get(), &comps), 1);
+    EXPECT_EQ(comps, 1);
+    auto at = [&](int i, int j) { return static_cast<int32_t *>(assy.get()->data)[3 * (i - 1) + j]; };
+    EXPECT_EQ(at(1, 0), 4);
+    EXPECT_EQ(at(1, 1), 0);
+    EXPECT_EQ(at(1, 2), 0);
+    for (int i = 2; i <= 4; ++i) {
+        EXPECT_NE(at(i, 1), 0);
+        EXPECT_GT(at(i, 2), 0) << i; // consistently oriented: positive codes
+    }
+    // Without neighbours every facet is a component of its own.
+    kx::ScopedArray none(kx_ARRAY_INT);
+    kx_Redim(none.get(), 2, 1, 4, 0, 2);
+    kx_ZeroArray(none.get());
+    ASSERT_EQ(kx_TriMeshAssemblyOrder(none.get(), &t.m, 1, assy.get(), &comps), 1);
+    EXPECT_EQ(comps, 4);
+}
