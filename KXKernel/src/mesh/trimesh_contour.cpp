@@ -34,6 +34,8 @@ KXAPI int kx_TriMeshContourAtLevel(const TriMeshData *m, const s_Array *values, 
                                    SDAofSDAofTMLocn *chains, SDAI *closed) {
     if (!m || !values || !chains || !closed || m->ntris < 1) return 0;
     if (values->nDim != 1 || values->lower[0] > 1 || values->upper[0] < m->nnodes) return 0;
+    // Only a filled record has the orientation flags and loops read below.
+    if (rows(&m->orient) < m->ntris || rows(&m->tri_sides) < m->ntris) return 0;
     const double *val = static_cast<const double *>(values->data) - values->lower[0];
     const int orient1 = I1(&m->orient, 1);
     std::vector<Segment> segs;

@@ -260,3 +260,40 @@ TEST_F(MeshPoints, TrimmedMeshesAreComplementaryPiecesEndingOnTheSnake) {
     kx_ForceValidTable(c);
     EXPECT_NE(kx_GetObjectError(c), 0);
 }
+
+TEST_F(MeshPoints, IntSnakeOnASphereIsAClosedLevelCircle) {
+    const double R = 2.0;
+    kx_OBJ mesh = ltMesh(model, "S", kxtest::sphereMesh(R, 24, 32));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const TriMeshData *d = kx_GetTriMeshData(mesh);
+    const double p[3] = {R, 0.1, 0.6};
+    TMLocn l{};
+    kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+    kx_OBJ g = build(model, "G", "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]}, {l.facet});
+    kx_OBJ lvl = kxtest::point(model, "L", 5, 5, 0.6);
+    double firstStepY[2] = {0, 0};
+    for (int type : {0, 1}) {
+        kx_OBJ s = build(model, ("I" + std::to_string(type)).c_str(), "TMIntSnake",
+                         {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), lvl}, {20, 1, type});
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        EXPECT_EQ(kx_GetTMSnakePeriodic(s), 1);
+        int n = 0;
+        s_Array *t = kx_GetCurveTable(s, &n);
+        ASSERT_EQ(n, 20);
+        for (int i = 0; i <= n; ++i) {
+            EXPECT_NEAR(kx::A3(t, i, 0, 3), 0.6, 1e-9) << i;
+            EXPECT_NEAR(std::hypot(kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2)), std::sqrt(R * R - 0.36), 0.02 * R);
+        }
+        // It starts at the contour location nearest the magnet, and ends there.
+        EXPECT_NEAR(kx::A3(t, 0, 0, 1), kx::A3(t, n, 0, 1), 1e-9);
+        EXPECT_GT(kx::A3(t, 0, 0, 1), 1.8);
+        firstStepY[type] = kx::A3(t, 1, 0, 2) - kx::A3(t, 0, 0, 2);
+    }
+    // Type 0 and Type 1 run round the circle in opposite directions.
+    EXPECT_LT(firstStepY[0] * firstStepY[1], 0);
+    // A level above the sphere crosses nothing.
+    kx_OBJ high = kxtest::point(model, "H", 0, 0, 3);
+    kx_OBJ none = build(model, "N", "TMIntSnake", {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), high}, {20, 1, 0});
+    kx_ForceValidTable(none);
+    EXPECT_EQ(kx_GetObjectError(none), KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND);
+}
