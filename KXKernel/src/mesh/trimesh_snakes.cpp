@@ -312,7 +312,9 @@ int evalBSubSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
     for (int j = 1; j <= r; ++j) {
         kx_OBJ ring = kxi::supportOf(o, j), h = nullptr;
         double t = 0;
-        if (!ring || !kx_EvalBead(ring, &h, &t)) return kx_ReportSupportError(o, ring);
+        const bool meshRing = ring && kx_GetObjectSubClass(ring) == 'W';
+        if (!ring || !(meshRing ? kx_EvalTMRing(ring, &h, &t, nullptr, nullptr) : kx_EvalBead(ring, &h, &t)))
+            return kx_ReportSupportError(o, ring);
         if (h) {
             if (snake && h != snake) return KX_ERR_SUBSNAKE_SPECIFIED_RINGS_DIFFERENT;
             snake = h;
@@ -366,7 +368,9 @@ int evalProjSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
         if (!sd) return kx_ReportSupportError(o, src);
     } else {
         kx::ScopedArray t(kx_ARRAY_REAL);
-        if (!src || kx_Curve(src, params, 0, 0, t.get())) return kx_ReportSupportError(o, src);
+        if (!src || kx_Redim(t.get(), 3, params->lower[0], params->upper[0], 0, 0, 1, 3) ||
+            !kx_Curve(src, params, 0, 0, t.get()))
+            return kx_ReportSupportError(o, src);
         for (int i = 0; i < np; ++i)
             for (int k = 0; k < 3; ++k) pts[i][k] = kx::A3(t.get(), params->lower[0] + i, 0, k + 1);
     }

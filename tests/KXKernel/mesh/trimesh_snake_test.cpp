@@ -297,3 +297,39 @@ TEST_F(MeshPoints, IntSnakeOnASphereIsAClosedLevelCircle) {
     kx_ForceValidTable(none);
     EXPECT_EQ(kx_GetObjectError(none), KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND);
 }
+
+TEST_F(MeshPoints, SubSnakesBetweenRingsAndProjectedCurves) {
+    MeshLists l = kxtest::flatGrid(6, 6, 3.0, 3.0);
+    kx_OBJ mesh = ltMesh(model, "M", l);
+    kx_OBJ g0 = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {1});
+    kx_OBJ g1 = build(model, "G1", "TMAbsMagnet", {mesh, 0.5, 0.2}, {70});
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {10, 1, 1, 0}, {2});
+    kx_OBJ r0 = build(model, "R0", "TMAbsRing", {s, 0.2}), r1 = build(model, "R1", "TMAbsRing", {s, 0.8});
+    kx_OBJ sub = build(model, "Sub", "TMBSubSnake", {kx_DEFAULTOBJECT, r0, r1}, {8, 1, 1, 0}, {2});
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(sub), 1) << kx_GetObjectError(sub);
+    int n = 0;
+    s_Array *t = kx_GetCurveTable(sub, &n);
+    const auto p0 = pos(r0), p1 = pos(r1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(kx::A3(t, 0, 0, k + 1), p0[k], 1e-9);
+        EXPECT_NEAR(kx::A3(t, n, 0, k + 1), p1[k], 1e-9);
+    }
+    // A single ring is refused.
+    kx_OBJ one = build(model, "One", "TMBSubSnake", {kx_DEFAULTOBJECT, r0}, {8, 1, 1, 0}, {1});
+    kx_ForceValidTable(one);
+    EXPECT_EQ(kx_GetObjectError(one), KX_ERR_BSUBSNAKE_MINIMUM_2_BEAD_OR_RING);
+    // A line above the mesh projected straight down along the plane's normal.
+    kx_OBJ a = kxtest::point(model, "A", 0.2, 0.4, 2), b = kxtest::point(model, "B", 2.9, 2.1, 5);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    kx_OBJ proj = build(model, "P", "TMProjSnake", {kx_DEFAULTOBJECT, line, mesh, kx_GetObjectFromName(model, "*Z=0"), 0.0}, {8, 1});
+    ASSERT_NE(proj, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(proj), 1) << kx_GetObjectError(proj);
+    t = kx_GetCurveTable(proj, &n);
+    ASSERT_EQ(n, 8);
+    for (int i = 0; i <= n; ++i) {
+        EXPECT_NEAR(kx::A3(t, i, 0, 1), 0.2 + 2.7 * i / 8.0, 1e-9);
+        EXPECT_NEAR(kx::A3(t, i, 0, 2), 0.4 + 1.7 * i / 8.0, 1e-9);
+        EXPECT_NEAR(kx::A3(t, i, 0, 3), 0.0, 1e-12);
+    }
+}
