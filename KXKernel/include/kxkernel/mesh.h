@@ -59,6 +59,15 @@ KXAPI int kx_TabulateLinkLengths(const TriMeshData *m, s_Array *out);
  * that is not a mesh); callers needing a valid mesh test kx_ForceValidTable. */
 KXAPI TriMeshData *kx_GetTriMeshData(kx_OBJ obj);
 KXAPI TriMeshData *kx_GetTriMeshDataXYZ(kx_OBJ obj);
+/* An LtTriMesh of the evaluated nodes in the world frame (name kept when
+ * free, else made unique), and a TriMesh with one FramePoint per node named
+ * by a free base from the prefix. 1, or 0 when there is no mesh. */
+KXAPI int kx_MakeLtTriMeshFromTriMesh(kx_OBJ obj, const char *name, int colour, int visibility, int layer,
+                                      int unused1, int unused2, kx_OBJ *out);
+KXAPI int kx_MakeTriMeshFromLtTriMesh(kx_OBJ obj, const char *prefix, int point_colour, int colour, int visibility,
+                                      int layer, int unused1, int unused2, kx_OBJ *out);
+/* Reads nothing, does nothing: 0. */
+KXAPI int kx_TriMeshDataLimitPoint(void);
 KXAPI int kx_GetTriMeshDegree(kx_OBJ obj);
 KXAPI int kx_SetTriMeshDegree(kx_OBJ obj, int degree);
 KXAPI int kx_TriMeshGenusX2(kx_OBJ obj, int *out);

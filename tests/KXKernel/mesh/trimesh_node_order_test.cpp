@@ -72,3 +72,31 @@ TEST(ThinPolyline, SquareWithMidpointsKeepsItsCorners) {
         kx_RedimSDAI(&keep, 0);
     }
 }
+
+TEST_F(NodeOrder, ConversionsBetweenNodeForms) {
+    // A tetrahedron in a frame-free LtTriMesh, scaled by 2 in x.
+    std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT, 2.0, 1.0, 1.0};
+    const double nodes[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const auto &n : nodes)
+        for (double x : n) args.emplace_back(x);
+    kx_OBJ lt = build(model, "T", "LtTriMesh", args, {0, 0, 0, 1, 3, 2, 1, 2, 4, 2, 3, 4, 1, 4, 3, 1, 0}, {4, 4, 2});
+    ASSERT_EQ(kx_ForceValidTable(lt), 1) << kx_GetObjectError(lt);
+    kx_OBJ tm = nullptr;
+    ASSERT_EQ(kx_MakeTriMeshFromLtTriMesh(lt, "N", 3, 5, 1, 0, 0, 0, &tm), 1);
+    ASSERT_NE(tm, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(tm), 1) << kx_GetObjectError(tm);
+    TriMeshData *d = kx_GetTriMeshData(tm);
+    EXPECT_EQ(d->nnodes, 4);
+    EXPECT_EQ(kx::A2(&d->xyz, 2, 0), 2.0);
+    EXPECT_EQ(d->nbreaks, 1);
+    EXPECT_EQ(kx_IsTMNodeABreakPoint(d, 1), 1);
+    kx_OBJ back = nullptr;
+    ASSERT_EQ(kx_MakeLtTriMeshFromTriMesh(tm, "T", 5, 1, 0, 0, 0, &back), 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STRNE(kx_GetObjectName(back), "T"); // the name is taken: a free one
+    ASSERT_EQ(kx_ForceValidTable(back), 1) << kx_GetObjectError(back);
+    TriMeshData *e = kx_GetTriMeshData(back);
+    for (int n = 1; n <= 4; ++n)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(kx::A2(&e->xyz, n, k), kx::A2(&d->xyz, n, k));
+    EXPECT_EQ(kx_TriMeshDataLimitPoint(), 0);
+}
