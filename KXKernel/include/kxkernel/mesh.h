@@ -66,6 +66,10 @@ KXAPI int kx_MakeLtTriMeshFromTriMesh(kx_OBJ obj, const char *name, int colour, 
                                       int unused1, int unused2, kx_OBJ *out);
 KXAPI int kx_MakeTriMeshFromLtTriMesh(kx_OBJ obj, const char *prefix, int point_colour, int colour, int visibility,
                                       int layer, int unused1, int unused2, kx_OBJ *out);
+/* The mesh's display chain, rebuilt from its record: a node of every link
+ * (rows of two points) and a node per boundary loop (one closed row); the
+ * object's box grows by every node. Null when there is no mesh. */
+KXAPI struct TableChain *kx_MakeTriMeshTableChain(kx_OBJ obj);
 /* Reads nothing, does nothing: 0. */
 KXAPI int kx_TriMeshDataLimitPoint(void);
 KXAPI int kx_GetTriMeshDegree(kx_OBJ obj);

@@ -320,6 +320,7 @@ int evalTriMesh(kx_OBJ o) {
         kx_SetObjectError(o, code);
         return 0;
     }
+    kx_MakeTriMeshTableChain(o);
     return 1;
 }
 
@@ -345,6 +346,35 @@ void installMeshEvaluators() {
     kxmesh::installMeshPointEvaluators();
 }
 } // namespace kxi
+
+KXAPI TableChain *kx_MakeTriMeshTableChain(kx_OBJ obj) {
+    TriMeshData *m = recordOf(obj);
+    if (!m || m->ntris < 1) return nullptr;
+    kx_FreeTableChain(obj->chain);
+    obj->chain = nullptr;
+    // Every link as a line of its two nodes; the box holds them all.
+    TableChain *links = kx_NewTableChainNode(&obj->chain, 2 * m->nlinks, 0, 2);
+    for (int l = 1; l <= m->nlinks; ++l)
+        for (int e = 0; e < 2; ++e) {
+            const double *p = node(m, I2(&m->links, l, e));
+            if (links)
+                for (int k = 0; k < 3; ++k) links->points[6 * (l - 1) + 3 * e + k] = p[k];
+            kx_UpdateObjectBBoxFromPoint(obj, p);
+        }
+    // Every boundary loop as a closed line.
+    SDAI ends{0, nullptr};
+    const int nl = kx_TriMeshBoundaryLoopEnds(&m->boundary, &ends);
+    for (int L = 0; L < nl; ++L) {
+        const int first = ends.data[2 * L], last = ends.data[2 * L + 1], k = last - first + 1;
+        TableChain *loop = kx_NewTableChainNode(&obj->chain, k + 1, 0, k + 1);
+        for (int i = 0; loop && i <= k; ++i) {
+            const double *p = node(m, std::abs(I1(&m->boundary, first + i % k)));
+            for (int c = 0; c < 3; ++c) loop->points[3 * i + c] = p[c];
+        }
+    }
+    kx_RedimSDAI(&ends, 0);
+    return obj->chain;
+}
 
 KXAPI TriMeshData *kx_GetTriMeshData(kx_OBJ obj) {
     if (obj && isTriMeshType(kx_GetObjectType(obj))) (void)kx_ForceValidTable(obj);
