@@ -33,7 +33,8 @@ struct Grid {
         auto at = [&](int i, int j) { return j * (n + 1) + i + 1; };
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
-                for (int c : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
+                for (int c :
+                     {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
                     *t++ = c;
             }
         if (kx_FillTriMeshData(0, &m)) std::abort();

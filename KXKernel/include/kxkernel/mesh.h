@@ -64,8 +64,8 @@ KXAPI TriMeshData *kx_GetTriMeshDataXYZ(kx_OBJ obj);
  * by a free base from the prefix. 1, or 0 when there is no mesh. */
 KXAPI int kx_MakeLtTriMeshFromTriMesh(kx_OBJ obj, const char *name, int colour, int visibility, int layer,
                                       int unused1, int unused2, kx_OBJ *out);
-KXAPI int kx_MakeTriMeshFromLtTriMesh(kx_OBJ obj, const char *prefix, int point_colour, int colour, int visibility,
-                                      int layer, int unused1, int unused2, kx_OBJ *out);
+KXAPI int kx_MakeTriMeshFromLtTriMesh(kx_OBJ obj, const char *prefix, int point_colour, int colour,
+                                      int visibility, int layer, int unused1, int unused2, kx_OBJ *out);
 /* The mesh's display chain, rebuilt from its record: a node of every link
  * (rows of two points) and a node per boundary loop (one closed row); the
  * object's box grows by every node. Null when there is no mesh. */
@@ -151,8 +151,8 @@ KXAPI int kx_TriMeshShortestPath(const TriMeshData *m, int nodes[2], const TMLoc
 KXAPI int kx_TMShortestAugPath(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int *count,
                                TMLocn **chain);
 KXAPI int kx_TriMeshNearestNode(const TriMeshData *m, const double point[3], double *distance);
-KXAPI int kx_TriMeshAdjTriangle(const TriMeshData *m, int facet, int side, int *neighbour, int *neighbour_side,
-                                int *same_orientation);
+KXAPI int kx_TriMeshAdjTriangle(const TriMeshData *m, int facet, int side, int *neighbour,
+                                int *neighbour_side, int *same_orientation);
 /* Walk from start at angle (radians, start facet's frame); length 0: to the
  * boundary (bounded on closed meshes). Chain freed by the caller. 0. */
 KXAPI int kx_TriMeshShootGeodesic(const TriMeshData *m, const TMLocn *start, double angle, double length,
@@ -216,7 +216,8 @@ enum {
 /* Reads the drape file (free text, object lines, settings, separated by
  * empty lines) and lets the mesh fall for up to 99 steps of dt. 0 or one of
  * the codes above; nothing changes when the file is refused. */
-KXAPI int kx_DrapeTriMesh(kx_MODEL model, FILE *file, double dt, int *steps, const kx_DrapeProgress *progress);
+KXAPI int kx_DrapeTriMesh(kx_MODEL model, FILE *file, double dt, int *steps,
+                          const kx_DrapeProgress *progress);
 
 /* ---- Level contours ---- */
 /* Chains of locations where per-node values cross level; closed flags 1/0.
@@ -229,12 +230,12 @@ KXAPI int kx_TriMeshContourAtLevel(const TriMeshData *m, const s_Array *values, 
 /* Inserts the values (sorted; within tol of a parameter or of the previous
  * value left out) into the spline: out arrays [0..m], [0..m][0..1][1..3];
  * returns m + 1. */
-KXAPI int kx_InsertPtsInHermiteSpline(const s_Array *params, const s_Array *table, const SDAF *values, double tol,
-                                      s_Array *paramsOut, s_Array *tableOut);
+KXAPI int kx_InsertPtsInHermiteSpline(const s_Array *params, const s_Array *table, const SDAF *values,
+                                      double tol, s_Array *paramsOut, s_Array *tableOut);
 /* Edge 1..4 (negative: reversed) of a surface; the upper bound m, or 0. */
 KXAPI int kx_SurfaceEdgeHermiteSpline(kx_OBJ surface, int edge, s_Array *paramsOut, s_Array *tableOut);
-KXAPI int kx_IsHermiteSplineUniformLine(const s_Array *params, const s_Array *table, double rtol, double start[3],
-                                        double end[3]);
+KXAPI int kx_IsHermiteSplineUniformLine(const s_Array *params, const s_Array *table, double rtol,
+                                        double start[3], double end[3]);
 /* P in the patch of corners C0..C3 (12 doubles): (s, t) in and out; 0
  * converged, 1 singular step, 2 not converged in five steps. */
 KXAPI int kx_SolveBilinear(const double P[3], const double C[12], double st[2]);
@@ -264,8 +265,8 @@ KXAPI int kx_TriMeshZeroDegreeLinks(kx_OBJ obj, s_Array *nodes, s_Array *links);
 KXAPI int kx_ThinClosedPolylinePoints(double tol, s_Array *points, SDAI *keep);
 /* Mesh magnets at coarse locations (and with make_curve a curve through
  * them and the given end objects). */
-KXAPI void kx_MakeTMMagnetsFromLocns(kx_MODEL model, kx_OBJ trimesh, kx_OBJ first_end, kx_OBJ last_end, int count,
-                                     const TMLocn *locns, int make_curve);
+KXAPI void kx_MakeTMMagnetsFromLocns(kx_MODEL model, kx_OBJ trimesh, kx_OBJ first_end, kx_OBJ last_end,
+                                     int count, const TMLocn *locns, int make_curve);
 /* 0, 1 when not a disc, 2 when some z is not 0. */
 KXAPI int kx_ExtractTriMeshBoundaryShape(const TriMeshData *m, SDAP *pieces);
 

@@ -19,12 +19,13 @@ double at3(const s_Array *t, int i, int row, int c) { return kx::A3(t, i, row, c
 
 } // namespace
 
-KXAPI int kx_InsertPtsInHermiteSpline(const s_Array *params, const s_Array *table, const SDAF *values, double tol,
-                                      s_Array *paramsOut, s_Array *tableOut) {
+KXAPI int kx_InsertPtsInHermiteSpline(const s_Array *params, const s_Array *table, const SDAF *values,
+                                      double tol, s_Array *paramsOut, s_Array *tableOut) {
     if (!params || !table || !paramsOut || !tableOut || params->nDim != 1) return 0;
     const int lo = params->lower[0], hi = params->upper[0];
     std::vector<double> v;
-    for (int i = 0; values && i < values->count; ++i) v.push_back(values->data[i]);
+    for (int i = 0; values && i < values->count; ++i)
+        v.push_back(values->data[i]);
     std::sort(v.begin(), v.end());
     struct Insert {
         double value;
@@ -49,7 +50,8 @@ KXAPI int kx_InsertPtsInHermiteSpline(const s_Array *params, const s_Array *tabl
     for (int i = lo; i <= hi; ++i) {
         kx::A1(paramsOut, o) = kx::A1(params, i);
         for (int r = 0; r < 2; ++r)
-            for (int c = 1; c <= 3; ++c) kx::A3(tableOut, o, r, c) = at3(table, i, r, c);
+            for (int c = 1; c <= 3; ++c)
+                kx::A3(tableOut, o, r, c) = at3(table, i, r, c);
         ++o;
         while (a < accepted.size() && accepted[a].interval == i) {
             const double p0 = kx::A1(params, i), p1 = kx::A1(params, i + 1), h = p1 - p0;
@@ -103,8 +105,8 @@ KXAPI int kx_SurfaceEdgeHermiteSpline(kx_OBJ surface, int edge, s_Array *paramsO
     return paramsOut->upper[0];
 }
 
-KXAPI int kx_IsHermiteSplineUniformLine(const s_Array *params, const s_Array *table, double rtol, double start[3],
-                                        double end[3]) {
+KXAPI int kx_IsHermiteSplineUniformLine(const s_Array *params, const s_Array *table, double rtol,
+                                        double start[3], double end[3]) {
     const int lo = table->lower[0], n = table->upper[0] - lo;
     double P0[3], Pn[3], D[3];
     for (int c = 0; c < 3; ++c) {
@@ -113,9 +115,11 @@ KXAPI int kx_IsHermiteSplineUniformLine(const s_Array *params, const s_Array *ta
         D[c] = Pn[c] - P0[c];
     }
     if (start)
-        for (int c = 0; c < 3; ++c) start[c] = P0[c];
+        for (int c = 0; c < 3; ++c)
+            start[c] = P0[c];
     if (end)
-        for (int c = 0; c < 3; ++c) end[c] = Pn[c];
+        for (int c = 0; c < 3; ++c)
+            end[c] = Pn[c];
     const double tol = std::sqrt(kxm::dot3(D, D)) * rtol;
     for (int i = 1; i < n; ++i) {
         const double ti = params ? kx::A1(params, params->lower[0] + i) : (double)i / n;
@@ -142,7 +146,8 @@ KXAPI int kx_SolveBilinear(const double P[3], const double C[12], double st[2]) 
         const double s = st[0], t = st[1];
         double R[3], Xs[3], Xt[3];
         for (int k = 0; k < 3; ++k) {
-            const double X = (1 - s) * (1 - t) * C0[k] + s * (1 - t) * C1[k] + (1 - s) * t * C2[k] + s * t * C3[k];
+            const double X =
+                (1 - s) * (1 - t) * C0[k] + s * (1 - t) * C1[k] + (1 - s) * t * C2[k] + s * t * C3[k];
             R[k] = P[k] - X;
             Xs[k] = (1 - t) * (C1[k] - C0[k]) + t * (C3[k] - C2[k]);
             Xt[k] = (1 - s) * (C2[k] - C0[k]) + s * (C3[k] - C1[k]);

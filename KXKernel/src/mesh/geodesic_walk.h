@@ -25,8 +25,8 @@ bool facetExit(const TriMeshData *m, const TMLocn &cur, int entry, double theta,
 // Across side k of the facet with exit weights ew: the location in the
 // neighbour, its entry side and the direction in its frame. false at the
 // boundary.
-bool crossSide(const TriMeshData *m, int facet, int k, const double ew[3], double theta, TMLocn *in, int *entry,
-               double *thetaOut);
+bool crossSide(const TriMeshData *m, int facet, int k, const double ew[3], double theta, TMLocn *in,
+               int *entry, double *thetaOut);
 
 } // namespace kxmesh
 

@@ -86,7 +86,8 @@ KXAPI int kx_TriMeshContourAtLevel(const TriMeshData *m, const s_Array *values, 
             if (isClosed && kx_AreTMLocnsSame(m, &last.b, &segs[chain.front()].a)) return;
             int next = -1;
             for (size_t i = 0; i < segs.size() && next < 0; ++i)
-                if (!segs[i].chain && dist3(segs[i].pa, last.pb) < tol && kx_AreTMLocnsSame(m, &segs[i].a, &last.b))
+                if (!segs[i].chain && dist3(segs[i].pa, last.pb) < tol &&
+                    kx_AreTMLocnsSame(m, &segs[i].a, &last.b))
                     next = (int)i;
             if (next < 0) return;
             segs[next].chain = nchains;
@@ -103,7 +104,8 @@ KXAPI int kx_TriMeshContourAtLevel(const TriMeshData *m, const s_Array *values, 
                 kx_AppendToSDAofTMLocn(list, r);
             }
         };
-        for (int i : chain) add(segs[i].a);
+        for (int i : chain)
+            add(segs[i].a);
         if (!isClosed) add(segs[chain.back()].b);
         kx_AppendToSDAofSDAofTMLocn(chains, list);
         kx_AppendToSDAI(closed, isClosed ? 1 : 0);

@@ -24,10 +24,12 @@ namespace {
 // Facets, then each break line followed by 0 (a lone 0 without any).
 void facetAndBreakInts(const TriMeshData *m, SDAI *ints) {
     for (int f = 1; f <= m->ntris; ++f)
-        for (int k = 0; k < 3; ++k) kx_AppendToSDAI(ints, corner(m, f, k));
+        for (int k = 0; k < 3; ++k)
+            kx_AppendToSDAI(ints, corner(m, f, k));
     for (int b = 0; b < m->breaks.count; ++b) {
         const SDAI *l = static_cast<const SDAI *>(m->breaks.data[b]);
-        for (int i = 0; l && i < l->count; ++i) kx_AppendToSDAI(ints, l->data[i]);
+        for (int i = 0; l && i < l->count; ++i)
+            kx_AppendToSDAI(ints, l->data[i]);
         kx_AppendToSDAI(ints, 0);
     }
     if (m->breaks.count == 0) kx_AppendToSDAI(ints, 0);
@@ -43,10 +45,11 @@ int32_t *listSizes(int a, int b, int c) {
     return s;
 }
 
-kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis, int layer, SDAI *ints, SDARS *sups,
-                 int32_t *sizes) {
+kx_OBJ construct(kx_MODEL model, const char *name, int type, int colour, int vis, int layer, SDAI *ints,
+                 SDARS *sups, int32_t *sizes) {
     SDAS strs{0, nullptr};
-    kx_OBJ o = kx_ObjectConstruct(model, name, type, colour, vis, layer, 0.0, nullptr, 0, ints, sups, &strs, sizes);
+    kx_OBJ o =
+        kx_ObjectConstruct(model, name, type, colour, vis, layer, 0.0, nullptr, 0, ints, sups, &strs, sizes);
     if (!o) {
         kx_RedimSDAI(ints, 0);
         kx_FreeSDARS(sups);
@@ -62,8 +65,8 @@ std::string fixed(double v, int places) {
 
 } // namespace
 
-KXAPI int kx_MakeLtTriMeshFromTriMesh(kx_OBJ obj, const char *name, int colour, int visibility, int layer, int, int,
-                                      kx_OBJ *out) {
+KXAPI int kx_MakeLtTriMeshFromTriMesh(kx_OBJ obj, const char *name, int colour, int visibility, int layer,
+                                      int, int, kx_OBJ *out) {
     if (out) *out = nullptr;
     TriMeshData *m = kx_GetTriMeshData(obj);
     if (!m || m->ntris < 1) return 0;
@@ -75,13 +78,16 @@ KXAPI int kx_MakeLtTriMeshFromTriMesh(kx_OBJ obj, const char *name, int colour, 
         use = made;
     }
     SDAI ints{0, nullptr};
-    for (int i = 0; i < 3; ++i) kx_AppendToSDAI(&ints, 0);
+    for (int i = 0; i < 3; ++i)
+        kx_AppendToSDAI(&ints, 0);
     facetAndBreakInts(m, &ints);
     SDARS sups{0, 0, 0, nullptr};
     kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT);
-    for (int k = 0; k < 3; ++k) kx_AppendRealToSDARS(&sups, 1.0);
+    for (int k = 0; k < 3; ++k)
+        kx_AppendRealToSDARS(&sups, 1.0);
     for (int n = 1; n <= m->nnodes; ++n)
-        for (int k = 0; k < 3; ++k) kx_AppendRealToSDARS(&sups, node(m, n)[k]);
+        for (int k = 0; k < 3; ++k)
+            kx_AppendRealToSDARS(&sups, node(m, n)[k]);
     const int nbreakInts = ints.count - 3 - 3 * m->ntris;
     kx_OBJ o = construct(model, use, KX_TYPE_LTTRIMESH, colour, visibility, layer, &ints, &sups,
                          listSizes(m->nnodes, m->ntris, nbreakInts));
@@ -89,8 +95,8 @@ KXAPI int kx_MakeLtTriMeshFromTriMesh(kx_OBJ obj, const char *name, int colour, 
     return o ? 1 : 0;
 }
 
-KXAPI int kx_MakeTriMeshFromLtTriMesh(kx_OBJ obj, const char *prefix, int point_colour, int colour, int visibility,
-                                      int layer, int, int, kx_OBJ *out) {
+KXAPI int kx_MakeTriMeshFromLtTriMesh(kx_OBJ obj, const char *prefix, int point_colour, int colour,
+                                      int visibility, int layer, int, int, kx_OBJ *out) {
     if (out) *out = nullptr;
     TriMeshData *m = kx_GetTriMeshData(obj);
     if (!m || m->ntris < 1) return 0;
@@ -121,7 +127,8 @@ KXAPI int kx_MakeTriMeshFromLtTriMesh(kx_OBJ obj, const char *prefix, int point_
         kx_AppendSuppToSDARS(&sups, p);
     }
     SDAI ints{0, nullptr};
-    for (int i = 0; i < 3; ++i) kx_AppendToSDAI(&ints, 0);
+    for (int i = 0; i < 3; ++i)
+        kx_AppendToSDAI(&ints, 0);
     facetAndBreakInts(m, &ints);
     const int nbreakInts = ints.count - 3 - 3 * m->ntris;
     kx_OBJ o = construct(model, base, KX_TYPE_TRIMESH, colour, visibility, layer, &ints, &sups,

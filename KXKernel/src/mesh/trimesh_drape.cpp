@@ -27,9 +27,11 @@ std::vector<std::string> words(const std::string &line) {
     std::vector<std::string> w;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
+        while (i < line.size() && line[i] == ' ')
+            ++i;
         size_t j = i;
-        while (j < line.size() && line[j] != ' ') ++j;
+        while (j < line.size() && line[j] != ' ')
+            ++j;
         if (j > i) w.push_back(line.substr(i, j - i));
         i = j;
     }
@@ -53,7 +55,8 @@ std::vector<std::string> readLines(FILE *f) {
         std::string s(buf);
         for (char &c : s)
             if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-        while (!s.empty() && s.back() == ' ') s.pop_back();
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
         lines.push_back(s);
     }
     return lines;
@@ -65,33 +68,39 @@ void filter(const std::vector<double> &S, const std::vector<double> &in, std::ve
     for (size_t i = 0; i < n; ++i)
         for (int r = 0; r < 3; ++r) {
             double s = 0;
-            for (int c = 0; c < 3; ++c) s += S[9 * i + 3 * r + c] * in[3 * i + c];
+            for (int c = 0; c < 3; ++c)
+                s += S[9 * i + 3 * r + c] * in[3 * i + c];
             out[3 * i + r] = s;
         }
 }
 
 double dot(const std::vector<double> &a, const std::vector<double> &b) {
     double s = 0;
-    for (size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+    for (size_t i = 0; i < a.size(); ++i)
+        s += a[i] * b[i];
     return s;
 }
 
 // Modified preconditioned conjugate gradient for a diagonal system A = diag.
-int mpcg(const std::vector<double> &diag, const std::vector<double> &b, const std::vector<double> &S, double eps,
-         std::vector<double> &x) {
+int mpcg(const std::vector<double> &diag, const std::vector<double> &b, const std::vector<double> &S,
+         double eps, std::vector<double> &x) {
     const size_t n = b.size();
     std::vector<double> Sb(n), r(n), c(n), q(n), s(n), tmp(n);
     filter(S, b, Sb);
     double delta0 = 0;
-    for (size_t i = 0; i < n; ++i) delta0 += diag[i] * Sb[i] * Sb[i];
-    for (size_t i = 0; i < n; ++i) tmp[i] = b[i] - diag[i] * x[i];
+    for (size_t i = 0; i < n; ++i)
+        delta0 += diag[i] * Sb[i] * Sb[i];
+    for (size_t i = 0; i < n; ++i)
+        tmp[i] = b[i] - diag[i] * x[i];
     filter(S, tmp, r);
-    for (size_t i = 0; i < n; ++i) tmp[i] = r[i] / diag[i];
+    for (size_t i = 0; i < n; ++i)
+        tmp[i] = r[i] / diag[i];
     filter(S, tmp, c);
     double delta = dot(r, c);
     int rounds = 0;
     while (eps * eps * delta0 < delta && rounds < 10 * (int)n + 10) {
-        for (size_t i = 0; i < n; ++i) tmp[i] = diag[i] * c[i];
+        for (size_t i = 0; i < n; ++i)
+            tmp[i] = diag[i] * c[i];
         filter(S, tmp, q);
         const double cq = dot(c, q);
         if (cq == 0) break;
@@ -103,7 +112,8 @@ int mpcg(const std::vector<double> &diag, const std::vector<double> &b, const st
         }
         const double old = delta;
         delta = dot(r, s);
-        for (size_t i = 0; i < n; ++i) tmp[i] = s[i] + (delta / old) * c[i];
+        for (size_t i = 0; i < n; ++i)
+            tmp[i] = s[i] + (delta / old) * c[i];
         filter(S, tmp, c);
         ++rounds;
     }
@@ -124,12 +134,14 @@ KXAPI int kx_TriMeshNodesToWorld(kx_OBJ obj, s_Array *out) {
         (out->nDim > 1 && out->upper[1] - out->lower[1] < 2))
         return 0;
     for (int i = 1; i <= m->nnodes; ++i)
-        for (int k = 0; k < 3; ++k) kx::A2(out, i, out->lower[1] + k) = node(m, i)[k];
+        for (int k = 0; k < 3; ++k)
+            kx::A2(out, i, out->lower[1] + k) = node(m, i)[k];
     return 1;
 }
 
 KXAPI int kx_WorldToLtTriMeshNodes(const s_Array *in, kx_OBJ obj) {
-    if (!obj || kx_GetObjectType(obj) != KX_TYPE_LTTRIMESH || !in || in->nDim < 2 || in->lower[0] != 1) return 0;
+    if (!obj || kx_GetObjectType(obj) != KX_TYPE_LTTRIMESH || !in || in->nDim < 2 || in->lower[0] != 1)
+        return 0;
     const int n = in->upper[0];
     // The reals hold the coarse nodes: a mesh shown subdivided has other
     // nodes in its record, which cannot be written back one for one.
@@ -138,19 +150,22 @@ KXAPI int kx_WorldToLtTriMeshNodes(const s_Array *in, kx_OBJ obj) {
     kx_GetObjectUnrealSup(obj, 0, &frame);
     double origin[3], axes[9], s[3] = {1, 1, 1};
     if (!kx_EvalFrame(frame, origin, axes)) return 0;
-    for (int k = 0; k < 3; ++k) kx_GetObjectReal(obj, k, &s[k]);
+    for (int k = 0; k < 3; ++k)
+        kx_GetObjectReal(obj, k, &s[k]);
     for (int i = 1; i <= n; ++i) {
         const double w[3] = {kx::A2(in, i, in->lower[1]), kx::A2(in, i, in->lower[1] + 1),
                              kx::A2(in, i, in->lower[1] + 2)};
         double local[3];
         kx_WorldToFrame(w, axes, origin, local);
-        for (int k = 0; k < 3; ++k) kx_SetObjectReal(obj, 3 * i + k, s[k] != 0 ? local[k] / s[k] : 0.0);
+        for (int k = 0; k < 3; ++k)
+            kx_SetObjectReal(obj, 3 * i + k, s[k] != 0 ? local[k] / s[k] : 0.0);
     }
     kx_InvalidateObjectAndDependencies(obj);
     return kx_ForceValidTable(obj);
 }
 
-KXAPI int kx_DrapeTriMesh(kx_MODEL model, FILE *file, double dt, int *steps, const kx_DrapeProgress *progress) {
+KXAPI int kx_DrapeTriMesh(kx_MODEL model, FILE *file, double dt, int *steps,
+                          const kx_DrapeProgress *progress) {
     if (!model || !file) return KX_DRAPE_NO_OBJECTS;
     const std::vector<std::string> lines = readLines(file);
     std::vector<std::string> blocks[3];
@@ -194,7 +209,8 @@ KXAPI int kx_DrapeTriMesh(kx_MODEL model, FILE *file, double dt, int *steps, con
     for (int f = 1; f <= m->ntris; ++f) {
         double area = 0;
         kx_TMDTriAreaCentroidNormal(m, f, &area, nullptr, nullptr);
-        for (int k = 0; k < 3; ++k) mass[corner(m, f, k) - 1] += area * rho / 3;
+        for (int k = 0; k < 3; ++k)
+            mass[corner(m, f, k) - 1] += area * rho / 3;
     }
     for (double mi : mass)
         if (!(mi > 0)) return KX_DRAPE_BAD_MASS;

@@ -4,10 +4,10 @@
 // Facet and break node numbers come from the object's integers, which a
 // model file can set to anything: each is checked against the node count
 // before it is used, and a bad one sets the object's error.
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <new>
-#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -132,7 +132,8 @@ int copyBreaks(const TriMeshData *src, TriMeshData *m) {
         const SDAI *l = static_cast<const SDAI *>(src->breaks.data[b]);
         SDAI *c = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));
         if (!c) return KX_ERR_OUT_MEMORY;
-        for (int i = 0; l && i < l->count; ++i) kx_AppendToSDAI(c, l->data[i]);
+        for (int i = 0; l && i < l->count; ++i)
+            kx_AppendToSDAI(c, l->data[i]);
         kx_AppendToSDAP(&m->breaks, c);
     }
     m->nbreaks = m->breaks.count;
@@ -158,7 +159,8 @@ int buildCopy(kx_OBJ o, TriMeshData *m) {
     double o1[3], a1[9], o2[3], a2[9], s[3] = {1, 1, 1};
     if (!kx_EvalFrame(f1, o1, a1)) return kx_ReportSupportError(o, f1);
     if (!kx_EvalFrame(f2, o2, a2)) return kx_ReportSupportError(o, f2);
-    for (int k = 0; k < 3; ++k) kx_GetObjectReal(o, k, &s[k]);
+    for (int k = 0; k < 3; ++k)
+        kx_GetObjectReal(o, k, &s[k]);
     int code = 0;
     const TriMeshData *d = supportMesh(o, src, &code);
     if (!d) return code;
@@ -167,11 +169,13 @@ int buildCopy(kx_OBJ o, TriMeshData *m) {
     for (int i = 1; i <= d->nnodes; ++i) {
         double local[3];
         kx_WorldToFrame(node(d, i), a1, o1, local);
-        for (int k = 0; k < 3; ++k) local[k] *= s[k];
+        for (int k = 0; k < 3; ++k)
+            local[k] *= s[k];
         kx_FrameToWorld(local, a2, o2, static_cast<double *>(m->xyz.data) + 3 * (i - 1));
     }
     for (int f = 1; f <= d->ntris; ++f)
-        for (int k = 0; k < 3; ++k) I2(&m->tri, f, k) = corner(d, f, k);
+        for (int k = 0; k < 3; ++k)
+            I2(&m->tri, f, k) = corner(d, f, k);
     return copyBreaks(d, m);
 }
 
@@ -214,7 +218,8 @@ int buildPoly(kx_OBJ o, TriMeshData *m) {
             int found = 0;
             if (onBoundary) {
                 auto near = [&](int c) {
-                    const double dx = pts[c - 1][0] - p[0], dy = pts[c - 1][1] - p[1], dz = pts[c - 1][2] - p[2];
+                    const double dx = pts[c - 1][0] - p[0], dy = pts[c - 1][1] - p[1],
+                                 dz = pts[c - 1][2] - p[2];
                     return std::sqrt(dx * dx + dy * dy + dz * dz) < tol;
                 };
                 if (useGrid) {
@@ -238,24 +243,29 @@ int buildPoly(kx_OBJ o, TriMeshData *m) {
                 pts.push_back({p[0], p[1], p[2]});
                 found = (int)pts.size();
                 if (onBoundary) {
-                    if (useGrid) grid[cellOf(p, 0, 0, 0)].push_back(found);
-                    else bnodes.push_back(found);
+                    if (useGrid)
+                        grid[cellOf(p, 0, 0, 0)].push_back(found);
+                    else
+                        bnodes.push_back(found);
                 }
             }
             number[k][i] = found;
         }
     }
     int ntris = 0;
-    for (const TriMeshData *d : meshes) ntris += d->ntris;
+    for (const TriMeshData *d : meshes)
+        ntris += d->ntris;
     if (kx_Redim(&m->xyz, 2, 1, (int)pts.size(), 0, 2) || kx_Redim(&m->tri, 2, 1, ntris, 0, 2))
         return KX_ERR_OUT_MEMORY;
     for (size_t i = 0; i < pts.size(); ++i)
-        for (int k = 0; k < 3; ++k) static_cast<double *>(m->xyz.data)[3 * i + k] = pts[i][k];
+        for (int k = 0; k < 3; ++k)
+            static_cast<double *>(m->xyz.data)[3 * i + k] = pts[i][k];
     int f = 0;
     for (size_t k = 0; k < meshes.size(); ++k)
         for (int g = 1; g <= meshes[k]->ntris; ++g) {
             ++f;
-            for (int c = 0; c < 3; ++c) I2(&m->tri, f, c) = number[k][corner(meshes[k], g, c)];
+            for (int c = 0; c < 3; ++c)
+                I2(&m->tri, f, c) = number[k][corner(meshes[k], g, c)];
         }
     return 0;
 }
@@ -340,8 +350,8 @@ TriMeshData *validRecord(kx_OBJ o) {
 
 namespace kxi {
 void installMeshEvaluators() {
-    for (int t : {KX_TYPE_LTTRIMESH, KX_TYPE_TRIMESH, KX_TYPE_TMTRIM1, KX_TYPE_SURFTRIMESH, KX_TYPE_COPYTRIMESH,
-                  KX_TYPE_POLYTRIMESH})
+    for (int t : {KX_TYPE_LTTRIMESH, KX_TYPE_TRIMESH, KX_TYPE_TMTRIM1, KX_TYPE_SURFTRIMESH,
+                  KX_TYPE_COPYTRIMESH, KX_TYPE_POLYTRIMESH})
         evaluatorsOf(t).chain = evalTriMesh;
     kxmesh::installMeshPointEvaluators();
 }
@@ -358,7 +368,8 @@ KXAPI TableChain *kx_MakeTriMeshTableChain(kx_OBJ obj) {
         for (int e = 0; e < 2; ++e) {
             const double *p = node(m, I2(&m->links, l, e));
             if (links)
-                for (int k = 0; k < 3; ++k) links->points[6 * (l - 1) + 3 * e + k] = p[k];
+                for (int k = 0; k < 3; ++k)
+                    links->points[6 * (l - 1) + 3 * e + k] = p[k];
             kx_UpdateObjectBBoxFromPoint(obj, p);
         }
     // Every boundary loop as a closed line.
@@ -369,7 +380,8 @@ KXAPI TableChain *kx_MakeTriMeshTableChain(kx_OBJ obj) {
         TableChain *loop = kx_NewTableChainNode(&obj->chain, k + 1, 0, k + 1);
         for (int i = 0; loop && i <= k; ++i) {
             const double *p = node(m, std::abs(I1(&m->boundary, first + i % k)));
-            for (int c = 0; c < 3; ++c) loop->points[3 * i + c] = p[c];
+            for (int c = 0; c < 3; ++c)
+                loop->points[3 * i + c] = p[c];
         }
     }
     kx_RedimSDAI(&ends, 0);

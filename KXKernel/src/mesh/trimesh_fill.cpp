@@ -81,7 +81,8 @@ KXAPI int kx_TriMeshAssemblyOrder(const s_Array *nabors, const TriMeshData *m, i
     int components = 0, lowest = 1, seed = start;
     while ((int)order.size() < nt) {
         if (!seed) {
-            while (reached[lowest]) ++lowest;
+            while (reached[lowest])
+                ++lowest;
             seed = lowest;
         }
         ++components;

@@ -26,7 +26,8 @@ constexpr double kPi = 3.14159265358979323846;
 namespace kxmesh {
 
 void localCorners(const TriMeshData *m, int f, V2 c[3]) {
-    const double *p0 = node(m, corner(m, f, 0)), *p1 = node(m, corner(m, f, 1)), *p2 = node(m, corner(m, f, 2));
+    const double *p0 = node(m, corner(m, f, 0)), *p1 = node(m, corner(m, f, 1)),
+                 *p2 = node(m, corner(m, f, 2));
     double e1[3], e2[3];
     for (int k = 0; k < 3; ++k) {
         e1[k] = p1[k] - p0[k];
@@ -57,7 +58,8 @@ bool facetExit(const TriMeshData *m, const TMLocn &cur, int entry, double theta,
     localCorners(m, cur.facet, c);
     const V2 p = at(c, cur.weights);
     double phi[3];
-    for (int k = 0; k < 3; ++k) phi[k] = std::atan2(c[k].y - p.y, c[k].x - p.x);
+    for (int k = 0; k < 3; ++k)
+        phi[k] = std::atan2(c[k].y - p.y, c[k].x - p.x);
     int exitSide = -1;
     for (int k : {2, 0, 1}) {
         if (k == entry) continue;
@@ -81,8 +83,8 @@ bool facetExit(const TriMeshData *m, const TMLocn &cur, int entry, double theta,
     return true;
 }
 
-bool crossSide(const TriMeshData *m, int facet, int k, const double ew[3], double theta, TMLocn *in, int *entry,
-               double *thetaOut) {
+bool crossSide(const TriMeshData *m, int facet, int k, const double ew[3], double theta, TMLocn *in,
+               int *entry, double *thetaOut) {
     int B = 0, t = 0, same = 0;
     if (!kx_TriMeshAdjTriangle(m, facet, k, &B, &t, &same)) return false;
     const int F = (k + 1) % 3, o = (k + 2) % 3;
@@ -116,18 +118,21 @@ TMLocn *copyChain(const std::vector<TMLocn> &v, int *count) {
     *count = (int)v.size();
     auto *out = static_cast<TMLocn *>(std::malloc(sizeof(TMLocn) * (v.empty() ? 1 : v.size())));
     if (out)
-        for (size_t i = 0; i < v.size(); ++i) out[i] = v[i];
+        for (size_t i = 0; i < v.size(); ++i)
+            out[i] = v[i];
     else
         *count = 0;
     return out;
 }
 
-bool facetOk(const TriMeshData *m, const TMLocn *l) { return m && l && l->facet >= 1 && l->facet <= m->ntris; }
+bool facetOk(const TriMeshData *m, const TMLocn *l) {
+    return m && l && l->facet >= 1 && l->facet <= m->ntris;
+}
 
 } // namespace
 
-KXAPI int kx_TriMeshAdjTriangle(const TriMeshData *m, int facet, int side, int *neighbour, int *neighbour_side,
-                                int *same_orientation) {
+KXAPI int kx_TriMeshAdjTriangle(const TriMeshData *m, int facet, int side, int *neighbour,
+                                int *neighbour_side, int *same_orientation) {
     if (neighbour_side) *neighbour_side = 0;
     if (neighbour) *neighbour = 0;
     if (!m || facet < 1 || facet > m->ntris || side < 0 || side > 2) return 0;
@@ -163,7 +168,8 @@ KXAPI int kx_TriMeshShootGeodesic(const TriMeshData *m, const TMLocn *start, dou
         bool last = false;
         if (length > 0 && s + d > length) {
             const double r = d > 0 ? (length - s) / d : 0;
-            for (int k = 0; k < 3; ++k) next.weights[k] = (1 - r) * cur.weights[k] + r * ew[k];
+            for (int k = 0; k < 3; ++k)
+                next.weights[k] = (1 - r) * cur.weights[k] + r * ew[k];
             d *= r;
             last = true;
         }
@@ -200,8 +206,10 @@ KXAPI int kx_TriMeshGeodesicClose(const TriMeshData *m, const TMLocn *a, const T
     V2 qb[3];
     for (int j = 0; j < 3; ++j) {
         const int nd = corner(m, b->facet, j);
-        if (nd == n1) qb[j] = q1;
-        else if (nd == n2) qb[j] = q2;
+        if (nd == n1)
+            qb[j] = q1;
+        else if (nd == n2)
+            qb[j] = q2;
         else {
             const double d1 = dist3(node(m, nd), node(m, n1)), d2 = dist3(node(m, nd), node(m, n2));
             const double x = (d1 * d1 - d2 * d2 + L * L) / (2 * L);
@@ -251,10 +259,12 @@ KXAPI int kx_TriMeshSnapGeodesic2(const TriMeshData *m, const TMLocn *a, const T
         const int n = (int)c.size();
         for (int pass = 0; pass < 2 && n > 2; ++pass) {
             std::vector<std::array<double, 3>> P(n);
-            for (int i = 0; i < n; ++i) kx_TriMeshDataPoint(m, &c[i], P[i].data());
+            for (int i = 0; i < n; ++i)
+                kx_TriMeshDataPoint(m, &c[i], P[i].data());
             std::vector<double> phi(n, 0.0), seg(n, 0.0);
             std::vector<std::array<double, 9>> axes(n);
-            for (int i = 1; i < n; ++i) seg[i] = dist3(P[i].data(), P[i - 1].data());
+            for (int i = 1; i < n; ++i)
+                seg[i] = dist3(P[i].data(), P[i - 1].data());
             for (int i = 1; i + 1 < n; ++i) {
                 double ai[3], bi[3], N[3], q1[3], q2[3], nxa[3], axb[3];
                 for (int k = 0; k < 3; ++k) {
@@ -292,9 +302,11 @@ KXAPI int kx_TriMeshSnapGeodesic2(const TriMeshData *m, const TMLocn *a, const T
                 const V2 off{D[0].x + s * std::cos(Th) - D[i].x, D[0].y + s * std::sin(Th) - D[i].y};
                 const double ch = std::cos(-heading[i]), sh = std::sin(-heading[i]);
                 const double lx = ch * off.x - sh * off.y, ly = sh * off.x + ch * off.y;
-                for (int k = 0; k < 3; ++k) move[i][k] = lx * axes[i][k] + ly * axes[i][3 + k];
+                for (int k = 0; k < 3; ++k)
+                    move[i][k] = lx * axes[i][k] + ly * axes[i][3 + k];
             }
-            for (int i = 1; i + 1 < n; ++i) kx_DisplaceTMLocn(m, &c[i], move[i].data());
+            for (int i = 1; i + 1 < n; ++i)
+                kx_DisplaceTMLocn(m, &c[i], move[i].data());
         }
     }
     const int n = (int)c.size();
@@ -305,11 +317,13 @@ KXAPI int kx_TriMeshSnapGeodesic2(const TriMeshData *m, const TMLocn *a, const T
             kx_TriMeshDataPoint(m, &c[i], p);
             if (i > 0) sum += dist3(p, prev);
             static_cast<double *>(arclength->data)[i] = sum;
-            for (int k = 0; k < 3; ++k) prev[k] = p[k];
+            for (int k = 0; k < 3; ++k)
+                prev[k] = p[k];
         }
     }
     if (points && kx_Redim(points, 2, 0, n - 1, 0, 2) == 0)
-        for (int i = 0; i < n; ++i) kx_TriMeshDataPoint(m, &c[i], static_cast<double *>(points->data) + 3 * i);
+        for (int i = 0; i < n; ++i)
+            kx_TriMeshDataPoint(m, &c[i], static_cast<double *>(points->data) + 3 * i);
     *chain = copyChain(c, count);
     return 0;
 }
@@ -324,8 +338,10 @@ KXAPI int kx_PathNodesToLinks(const TriMeshData *m, const SDAI *nodes, SDAI *lin
         int found = 0;
         for (int j = 0; l && j < l->count && !found; ++j) {
             const int link = std::abs(l->data[j]);
-            if (I2(&m->links, link, 0) == a && I2(&m->links, link, 1) == b) found = link;
-            else if (I2(&m->links, link, 1) == a && I2(&m->links, link, 0) == b) found = -link;
+            if (I2(&m->links, link, 0) == a && I2(&m->links, link, 1) == b)
+                found = link;
+            else if (I2(&m->links, link, 1) == a && I2(&m->links, link, 0) == b)
+                found = -link;
         }
         if (!found) return 0;
         links->data[i] = found;

@@ -34,7 +34,8 @@ int otherEnd(const TriMeshData *m, int link, int n) {
 TMLocn *toArray(const std::vector<TMLocn> &v, int *count) {
     auto *out = static_cast<TMLocn *>(std::malloc(sizeof(TMLocn) * (v.empty() ? 1 : v.size())));
     *count = out ? (int)v.size() : 0;
-    for (size_t i = 0; out && i < v.size(); ++i) out[i] = v[i];
+    for (size_t i = 0; out && i < v.size(); ++i)
+        out[i] = v[i];
     return out;
 }
 
@@ -52,7 +53,8 @@ double triangleUpdate(const TriMeshData *m, int c, int na, int nb, const std::ve
     }
     const double cosT = a > 0 && b > 0 ? kxm::dot3(ca, cb) / (a * b) : 1.0;
     const double sin2 = std::fmax(0.0, 1 - cosT * cosT);
-    const double A = a * a + b * b - 2 * a * b * cosT, B = 2 * b * u * (a * cosT - b), C = b * b * (u * u - a * a * sin2);
+    const double A = a * a + b * b - 2 * a * b * cosT, B = 2 * b * u * (a * cosT - b),
+                 C = b * b * (u * u - a * a * sin2);
     double best = std::fmin(TA + b, TB + a);
     if (A > 0) {
         const double disc = B * B - 4 * A * C;
@@ -142,7 +144,8 @@ KXAPI int kx_TriMeshSnapGeodesic(const TriMeshData *m, const TMLocn *a, const TM
         T[n] = dist3(pa, node(m, n));
         state[n] = 2;
     }
-    for (int k = 0; k < 3; ++k) accept(corner(m, a->facet, k));
+    for (int k = 0; k < 3; ++k)
+        accept(corner(m, a->facet, k));
     auto bDone = [&] {
         for (int k = 0; k < 3; ++k)
             if (state[corner(m, b->facet, k)] != 2) return false;
@@ -155,7 +158,8 @@ KXAPI int kx_TriMeshSnapGeodesic(const TriMeshData *m, const TMLocn *a, const TM
     }
     kx::ScopedArray dump(kx_ARRAY_REAL);
     if (kx_Redim(dump.get(), 1, 1, m->nnodes) == 0) {
-        for (int n = 1; n <= m->nnodes; ++n) kx::A1(dump.get(), n) = T[n];
+        for (int n = 1; n <= m->nnodes; ++n)
+            kx::A1(dump.get(), n) = T[n];
         kx_Dump1Array(dump.get(), "TriMeshSnapGeodesic T values", "%7.3f");
     }
     // Descent from b to a's facet.
@@ -204,7 +208,8 @@ KXAPI int kx_TriMeshSnapGeodesic(const TriMeshData *m, const TMLocn *a, const TM
     return 0;
 }
 
-KXAPI int kx_TriMeshSnap1(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int *count, TMLocn **chain) {
+KXAPI int kx_TriMeshSnap1(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int *count,
+                          TMLocn **chain) {
     *count = 0;
     *chain = nullptr;
     if (!valid(m, a) || !valid(m, b)) return 0;
@@ -235,11 +240,14 @@ KXAPI int kx_TriMeshSnap1(const TriMeshData *m, const TMLocn *a, const TMLocn *b
             rel[k] = proj[k] - p0[k];
         }
         const double L = std::sqrt(kxm::dot3(e1, e1));
-        for (int k = 0; k < 3; ++k) x[k] = e1[k] / L;
+        for (int k = 0; k < 3; ++k)
+            x[k] = e1[k] / L;
         const double px = kxm::dot3(e2, x);
-        for (int k = 0; k < 3; ++k) y[k] = e2[k] - px * x[k];
+        for (int k = 0; k < 3; ++k)
+            y[k] = e2[k] - px * x[k];
         const double ly = std::sqrt(kxm::dot3(y, y));
-        for (double &v : y) v /= ly;
+        for (double &v : y)
+            v /= ly;
         const V2 here = at(c, cur.weights);
         const double th = std::atan2(kxm::dot3(rel, y) - here.y, kxm::dot3(rel, x) - here.x);
         int side = -1;
@@ -280,16 +288,19 @@ KXAPI int kx_TriMeshSnapGeodesic1(const TriMeshData *m, const TMLocn *a, const T
         std::vector<TMLocn> samples;
         std::vector<double> cum(links.count + 1, 0.0);
         for (int i = 0; i < links.count; ++i)
-            cum[i + 1] = cum[i] + static_cast<const double *>(m->link_lengths.data)[std::abs(links.data[i]) - 1];
+            cum[i + 1] =
+                cum[i] + static_cast<const double *>(m->link_lengths.data)[std::abs(links.data[i]) - 1];
         for (int s = 0; s <= 10; ++s) {
             const double want = cum.back() * s / 10.0;
             int i = 0;
-            while (i + 1 < links.count && cum[i + 1] < want) ++i;
+            while (i + 1 < links.count && cum[i + 1] < want)
+                ++i;
             const double span = cum[i + 1] - cum[i];
             double f = span > 0 ? (want - cum[i]) / span : 0;
             if (links.data[i] < 0) f = 1 - f;
             TMLocn two[2];
-            if (kx_LinkLocnToTriLocns(m, linkTris.get(), std::abs(links.data[i]), f, two) > 0) samples.push_back(two[0]);
+            if (kx_LinkLocnToTriLocns(m, linkTris.get(), std::abs(links.data[i]), f, two) > 0)
+                samples.push_back(two[0]);
         }
     }
     kx_RedimSDAI(&path, 0);

@@ -65,10 +65,12 @@ KXAPI int kx_ReorderTMNodesBoundaryFirst(kx_OBJ obj, int node) {
         newOf[old] = (int)order.size();
     };
     const SDAI *first = static_cast<const SDAI *>(loops.data[loop - 1]);
-    for (int i = 0; i < first->count; ++i) take(first->data[(position + i) % first->count]);
+    for (int i = 0; i < first->count; ++i)
+        take(first->data[(position + i) % first->count]);
     for (int l = 0; l < nl; ++l) {
         const SDAI *s = static_cast<const SDAI *>(loops.data[l]);
-        for (int i = 0; i < s->count; ++i) take(s->data[i]);
+        for (int i = 0; i < s->count; ++i)
+            take(s->data[i]);
     }
     for (int l = 0; l < nl; ++l) {
         SDAI *s = static_cast<SDAI *>(loops.data[l]);
@@ -76,11 +78,14 @@ KXAPI int kx_ReorderTMNodesBoundaryFirst(kx_OBJ obj, int node) {
         std::free(s);
     }
     kx_RedimSDAP(&loops, 0);
-    for (int n = 1; n <= m->nnodes; ++n) take(n);
+    for (int n = 1; n <= m->nnodes; ++n)
+        take(n);
     // Point supports in the new order, then every node number renumbered.
     std::vector<kx_OBJ> old(m->nnodes);
-    for (int i = 0; i < m->nnodes; ++i) kx_GetObjectUnrealSup(obj, i, &old[i]);
-    for (int i = 0; i < m->nnodes; ++i) kx_SetObjectUnrealSup(obj, i, old[order[i] - 1]);
+    for (int i = 0; i < m->nnodes; ++i)
+        kx_GetObjectUnrealSup(obj, i, &old[i]);
+    for (int i = 0; i < m->nnodes; ++i)
+        kx_SetObjectUnrealSup(obj, i, old[order[i] - 1]);
     const int nints = kx_NIntegers(obj);
     for (int i = 3; i < nints; ++i) {
         const int v = intAt(obj, i);
@@ -103,7 +108,8 @@ KXAPI int kx_TriMeshZeroDegreeLinks(kx_OBJ obj, s_Array *nodes, s_Array *links) 
         kx_GetObjectUnrealSup(obj, 0, &frame);
         double origin[3], axes[9], s[3] = {1, 1, 1};
         if (!kx_EvalFrame(frame, origin, axes)) return 0;
-        for (int k = 0; k < 3; ++k) kx_GetObjectReal(obj, k, &s[k]);
+        for (int k = 0; k < 3; ++k)
+            kx_GetObjectReal(obj, k, &s[k]);
         for (int i = 1; i <= n; ++i) {
             double c[3];
             for (int k = 0; k < 3; ++k) {
@@ -128,7 +134,8 @@ KXAPI int kx_TriMeshZeroDegreeLinks(kx_OBJ obj, s_Array *nodes, s_Array *links) 
             if (a < 1 || a > n || b < 1 || b > n) return 0;
             bool seen = false;
             for (int l : at[a])
-                if ((found[l].first == a && found[l].second == b) || (found[l].first == b && found[l].second == a))
+                if ((found[l].first == a && found[l].second == b) ||
+                    (found[l].first == b && found[l].second == a))
                     seen = true;
             if (seen) continue;
             at[a].push_back((int)found.size());
@@ -153,7 +160,8 @@ KXAPI int kx_ThinClosedPolylinePoints(double tol, s_Array *points, SDAI *keep) {
     for (int i = 0; keep && i < keep->count; ++i)
         if (keep->data[i] >= 1 && keep->data[i] <= m) status[keep->data[i] - 1] = 2;
     auto P = [&](int i) {
-        return std::vector<double>{kx::A2(points, lb + i, points->lower[1]), kx::A2(points, lb + i, points->lower[1] + 1),
+        return std::vector<double>{kx::A2(points, lb + i, points->lower[1]),
+                                   kx::A2(points, lb + i, points->lower[1] + 1),
                                    kx::A2(points, lb + i, points->lower[1] + 2)};
     };
     auto wrap = [&](int i) { return ((i % m) + m) % m; };
@@ -165,13 +173,17 @@ KXAPI int kx_ThinClosedPolylinePoints(double tol, s_Array *points, SDAI *keep) {
             if (status[i] == 0 && i != wrap(prev + 1) && i != wrap(prev - 1)) cand = i;
         }
         if (cand < 0) {
-            if (status[wrap(prev - 1)] == 0) cand = wrap(prev - 1);
-            else if (status[wrap(prev + 1)] == 0) cand = wrap(prev + 1);
+            if (status[wrap(prev - 1)] == 0)
+                cand = wrap(prev - 1);
+            else if (status[wrap(prev + 1)] == 0)
+                cand = wrap(prev + 1);
         }
         if (cand < 0) break;
         int a = wrap(cand - 1), b = wrap(cand + 1);
-        while (status[a] == 1 && a != cand) a = wrap(a - 1);
-        while (status[b] == 1 && b != cand) b = wrap(b + 1);
+        while (status[a] == 1 && a != cand)
+            a = wrap(a - 1);
+        while (status[b] == 1 && b != cand)
+            b = wrap(b + 1);
         bool keepIt = false;
         const auto pa = P(a), pb = P(b);
         for (int i = wrap(a + 1); i != b && !keepIt; i = wrap(i + 1)) {
@@ -189,17 +201,19 @@ KXAPI int kx_ThinClosedPolylinePoints(double tol, s_Array *points, SDAI *keep) {
         std::vector<double> kept;
         for (int i = 0; i < m; ++i)
             if (status[i] != 1)
-                for (double v : P(i)) kept.push_back(v);
+                for (double v : P(i))
+                    kept.push_back(v);
         if (kx_Redim(points, 2, 1, left, 0, 2)) return 0;
-        for (size_t i = 0; i < kept.size(); ++i) static_cast<double *>(points->data)[i] = kept[i];
+        for (size_t i = 0; i < kept.size(); ++i)
+            static_cast<double *>(points->data)[i] = kept[i];
         for (int i = 0; keep && i < keep->count; ++i)
             if (keep->data[i] >= 1 && keep->data[i] <= m) keep->data[i] = newNumber[keep->data[i] - 1];
     }
     return left;
 }
 
-KXAPI void kx_MakeTMMagnetsFromLocns(kx_MODEL model, kx_OBJ trimesh, kx_OBJ first_end, kx_OBJ last_end, int count,
-                                     const TMLocn *locns, int make_curve) {
+KXAPI void kx_MakeTMMagnetsFromLocns(kx_MODEL model, kx_OBJ trimesh, kx_OBJ first_end, kx_OBJ last_end,
+                                     int count, const TMLocn *locns, int make_curve) {
     if (!model || !trimesh || !locns || count < 1) return;
     const int last = last_end ? count - 2 : count - 1;
     const int first = first_end ? 1 : 0;
@@ -209,16 +223,16 @@ KXAPI void kx_MakeTMMagnetsFromLocns(kx_MODEL model, kx_OBJ trimesh, kx_OBJ firs
     std::string list;
     if (first_end) list.append(kx_GetObjectName(first_end)).append(" ");
     for (int i = first; i <= last; ++i) {
-        const std::string text = std::string("TMAbsMagnet ") + base + std::to_string(i) + " 12 1 / " + mesh + " " +
-                                 std::to_string(locns[i].facet) + " " + fixed5(locns[i].weights[0]) + " " +
-                                 fixed5(locns[i].weights[1]) + " ;";
+        const std::string text = std::string("TMAbsMagnet ") + base + std::to_string(i) + " 12 1 / " + mesh +
+                                 " " + std::to_string(locns[i].facet) + " " + fixed5(locns[i].weights[0]) +
+                                 " " + fixed5(locns[i].weights[1]) + " ;";
         kx_CreateObjectFromSyntax(model, text.c_str(), nullptr);
         list.append(base).append(std::to_string(i)).append(" ");
     }
     if (last_end) list.append(kx_GetObjectName(last_end)).append(" ");
     if (make_curve) {
-        std::string text = std::string("CCurve ") + base + " 11 1 1x" + std::to_string(count - 1) + " / * 1 { " + list +
-                           "} ;";
+        std::string text = std::string("CCurve ") + base + " 11 1 1x" + std::to_string(count - 1) +
+                           " / * 1 { " + list + "} ;";
         kx_CreateObjectFromSyntax(model, text.c_str(), nullptr);
     }
 }

@@ -91,7 +91,8 @@ KXAPI int kx_TriMeshShortestPath(const TriMeshData *m, int nodes[2], const TMLoc
         v[i].heapPos = i;
     }
     h.size = nv;
-    for (int k = nv / 2; k >= 1; --k) h.siftDown(k);
+    for (int k = nv / 2; k >= 1; --k)
+        h.siftDown(k);
     auto relax = [&](int u, int w, double weight) {
         if (v[w].heapPos == 0) return; // already settled
         if (v[u].dist + weight < v[w].dist) {
@@ -125,10 +126,12 @@ KXAPI int kx_TriMeshShortestPath(const TriMeshData *m, int nodes[2], const TMLoc
         }
     }
     int count = 0;
-    for (int w = eV; w; w = w == sV ? 0 : v[w].pred) ++count;
+    for (int w = eV; w; w = w == sV ? 0 : v[w].pred)
+        ++count;
     kx_RedimSDAI(path, count);
     int i = count;
-    for (int w = eV; w; w = w == sV ? 0 : v[w].pred) path->data[--i] = w;
+    for (int w = eV; w; w = w == sV ? 0 : v[w].pred)
+        path->data[--i] = w;
     if (length) *length = v[eV].dist;
     return count;
 }

@@ -42,7 +42,8 @@ TriMeshData *validMesh(kx_OBJ mesh) {
 void keep(kxi::PointExt *p, kx_OBJ host, const TMLocn &l) {
     p->host2 = host;
     p->facet = l.facet;
-    for (int k = 0; k < 3; ++k) p->uvw[k] = l.weights[k];
+    for (int k = 0; k < 3; ++k)
+        p->uvw[k] = l.weights[k];
 }
 
 TMLocn kept(const kxi::PointExt *p) { return TMLocn{p->facet, {p->uvw[0], p->uvw[1], p->uvw[2]}}; }
@@ -103,12 +104,14 @@ int directionFrom(kx_OBJ o, kx_OBJ target, const double p[3], double dir[3]) {
         const double dd = kxm::dot3(d, d);
         if (!(dd > 0)) return KX_ERR_PROJECTION_AXIS_ZERO;
         const double s = kxm::dot3(ap, d) / dd;
-        for (int k = 0; k < 3; ++k) dir[k] = ap[k] - s * d[k];
+        for (int k = 0; k < 3; ++k)
+            dir[k] = ap[k] - s * d[k];
         return 0;
     }
     double b[3];
     if (!kx_EvalPoint(target, b)) return kx_ReportSupportError(o, target);
-    for (int k = 0; k < 3; ++k) dir[k] = p[k] - b[k];
+    for (int k = 0; k < 3; ++k)
+        dir[k] = p[k] - b[k];
     return 0;
 }
 
@@ -155,8 +158,8 @@ int meshMagnetPoint(kx_OBJ o, kxi::PointExt *out) {
     if (!kx_EvalTMMagnet(o, 0, &host, &l)) return 0;
     keep(out, host, l);
     if (!kx_TriMeshPoint(host, 1, &l, out->pos)) {
-        kx_SetObjectError(o, validMesh(host) ? KX_ERR_HOST_SURFACE_EVALUATION
-                                             : kx_ReportSupportError(o, host));
+        kx_SetObjectError(o,
+                          validMesh(host) ? KX_ERR_HOST_SURFACE_EVALUATION : kx_ReportSupportError(o, host));
         return 0;
     }
     return 1;
@@ -171,8 +174,8 @@ int meshRingPoint(kx_OBJ o, kxi::PointExt *out) {
     out->host1 = snake;
     out->t = t;
     if (!kx_TriMeshPoint(host, 1, &l, out->pos)) {
-        kx_SetObjectError(o, validMesh(host) ? KX_ERR_HOST_SURFACE_EVALUATION
-                                             : kx_ReportSupportError(o, host));
+        kx_SetObjectError(o,
+                          validMesh(host) ? KX_ERR_HOST_SURFACE_EVALUATION : kx_ReportSupportError(o, host));
         return 0;
     }
     return 1;
@@ -188,7 +191,8 @@ KXAPI int kx_TriMeshPoint(kx_OBJ mesh, int coarse, const TMLocn *locn, double po
     const int d = kx_GetTriMeshDegree(mesh);
     if (coarse && d > 0) {
         int n = m->ntris;
-        for (int i = 0; i < d; ++i) n /= 4;
+        for (int i = 0; i < d; ++i)
+            n /= 4;
         if (l.facet < 1 || l.facet > n) return 0;
         kx_SubdivideLocn(d, &l);
     }
@@ -204,8 +208,10 @@ KXAPI int kx_EvalTMMagnet(kx_OBJ obj, int fine, kx_OBJ *host, TMLocn *locn) {
     if (kxi::evaluating(o)) {
         const int type = kx_GetObjectType(o);
         int code = KX_ERR_PROGRAM_MATH;
-        if (type == KX_TYPE_TMABSMAGNET) code = absMagnet(o, &h, &l);
-        else if (type == KX_TYPE_TMPROJMAGNET) code = projMagnet(o, &h, &l);
+        if (type == KX_TYPE_TMABSMAGNET)
+            code = absMagnet(o, &h, &l);
+        else if (type == KX_TYPE_TMPROJMAGNET)
+            code = projMagnet(o, &h, &l);
         if (code) {
             kx_SetObjectError(o, code);
             return 0;
@@ -285,7 +291,8 @@ KXAPI int kx_TMSnakePt(kx_OBJ snake, double t, int fine, kx_OBJ *host, TMLocn *l
 
 namespace kxmesh {
 void installMeshPointEvaluators() {
-    for (int t : {KX_TYPE_TMABSMAGNET, KX_TYPE_TMPROJMAGNET}) kxi::evaluatorsOf(t).point = meshMagnetPoint;
+    for (int t : {KX_TYPE_TMABSMAGNET, KX_TYPE_TMPROJMAGNET})
+        kxi::evaluatorsOf(t).point = meshMagnetPoint;
     for (int t : {KX_TYPE_TMABSRING, KX_TYPE_TMXYZRING, KX_TYPE_TMCOPYRING})
         kxi::evaluatorsOf(t).point = meshRingPoint;
     installMeshSnakeEvaluators();

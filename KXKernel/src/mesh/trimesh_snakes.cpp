@@ -55,7 +55,8 @@ TMLocn blendToMesh(const TriMeshData *m, const TMLocn &a, const TMLocn &b, doubl
     double pa[3], pb[3], p[3];
     kx_TriMeshDataPoint(m, &a, pa);
     kx_TriMeshDataPoint(m, &b, pb);
-    for (int k = 0; k < 3; ++k) p[k] = (1 - u) * pa[k] + u * pb[k];
+    for (int k = 0; k < 3; ++k)
+        p[k] = (1 - u) * pa[k] + u * pb[k];
     TMLocn out = hint;
     kx_TriMeshClosestPoint(m, p, &hint, nullptr, &out, nullptr);
     return out;
@@ -82,8 +83,10 @@ int magnetsOnFine(kx_OBJ o, int first, int count, kx_OBJ *host, Chain *locs) {
         kx_OBJ g = kxi::supportOf(o, first + i), h = nullptr;
         TMLocn l{};
         if (!g || !kx_EvalTMMagnet(g, 0, &h, &l) || !h) return kx_ReportSupportError(o, g);
-        if (!*host) *host = h;
-        else if (h != *host) return KX_ERR_SNAKE_MAGNETS_ON_DIFFERENT_SURFACES;
+        if (!*host)
+            *host = h;
+        else if (h != *host)
+            return KX_ERR_SNAKE_MAGNETS_ON_DIFFERENT_SURFACES;
         kx_SubdivideLocn(kx_GetTriMeshDegree(h), &l);
         locs->push_back(l);
     }
@@ -131,7 +134,8 @@ int evalBSnake(kx_OBJ o, int n, kx_OBJ *host, Chain *out, int *periodic) {
             out->assign(n + 1, TMLocn{});
             for (int k = 1; k <= spans; ++k) {
                 Chain g = geodesicSamples(d, magnet(k - 1), magnet(k), e);
-                for (int i = 0; i <= e; ++i) (*out)[(k - 1) * e + i] = g[i];
+                for (int i = 0; i <= e; ++i)
+                    (*out)[(k - 1) * e + i] = g[i];
             }
             return 0;
         }
@@ -151,9 +155,11 @@ int evalBSnake(kx_OBJ o, int n, kx_OBJ *host, Chain *out, int *periodic) {
         return 0;
     }
     int g = 2;
-    while (c * g <= n) g *= 2;
+    while (c * g <= n)
+        g *= 2;
     int levels = 0;
-    for (int v = g; v > 1; v /= 2) ++levels;
+    for (int v = g; v > 1; v /= 2)
+        ++levels;
     const int h = g / 2, f = c * g;
     Chain chain;
     for (int k = 1; k <= spans; ++k) {
@@ -170,7 +176,8 @@ int evalBSnake(kx_OBJ o, int n, kx_OBJ *host, Chain *out, int *periodic) {
                 const int a = o2 + 4 * o2 * j, b = 3 * o2 + 4 * o2 * j;
                 if (b > f) break;
                 Chain s = geodesicSamples(d, chain[a], chain[b], 2 * o2);
-                for (int i = 0; i <= 2 * o2; ++i) chain[a + i] = s[i];
+                for (int i = 0; i <= 2 * o2; ++i)
+                    chain[a + i] = s[i];
             }
         } else {
             const int begin = pass == 1 ? f - o2 : firstCut;
@@ -252,7 +259,8 @@ int evalIntSnake(kx_OBJ o, int n, kx_OBJ *host, Chain *out, int *periodic) {
     kx::ScopedArray values(kx_ARRAY_REAL);
     kx_Redim(values.get(), 1, 1, d->nnodes);
     for (int i = 1; i <= d->nnodes; ++i)
-        if (kx_EvalImplicitSurface(&is, node(d, i), &kx::A1(values.get(), i))) return KX_ERR_INTSNAKE_FAILED_CONVERGE;
+        if (kx_EvalImplicitSurface(&is, node(d, i), &kx::A1(values.get(), i)))
+            return KX_ERR_INTSNAKE_FAILED_CONVERGE;
     SDAofSDAofTMLocn chains{0, nullptr};
     SDAI closed{0, nullptr};
     const int nch = kx_TriMeshContourAtLevel(d, values.get(), level, tol > 0 ? tol : 1e-9, &chains, &closed);
@@ -290,7 +298,8 @@ int evalIntSnake(kx_OBJ o, int n, kx_OBJ *host, Chain *out, int *periodic) {
         kx_ResampleTMLocnChain(d, chains.data[best], isClosed, isClosed ? (type == 0) : lastEnd,
                                isClosed ? bestIdx : 0, n, &res);
         out->clear();
-        for (int i = 0; i < res.count; ++i) out->push_back(*res.data[i]);
+        for (int i = 0; i < res.count; ++i)
+            out->push_back(*res.data[i]);
         kx_FreeSDAofTMLocn(&res);
         *periodic = isClosed;
     }
@@ -331,20 +340,23 @@ int evalBSubSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
         }
     if (!kx_IsBSplineMonotone(order, ctrl.get())) {
         bool constant = true;
-        for (int j = 2; j <= r; ++j) constant = constant && kx::A2(ctrl.get(), j, 1) == kx::A2(ctrl.get(), 1, 1);
+        for (int j = 2; j <= r; ++j)
+            constant = constant && kx::A2(ctrl.get(), j, 1) == kx::A2(ctrl.get(), 1, 1);
         if (!constant) return KX_ERR_BSUBCURVE_OR_SNAKE_SUPPORTING_BEADS;
     }
     kx::ScopedArray hp(kx_ARRAY_REAL), res(kx_ARRAY_REAL);
     kx_UniformBSplineEval(order, ctrl.get(), params, 0, res.get());
     kx_Redim(hp.get(), 1, params->lower[0], params->upper[0]);
-    for (int i = params->lower[0]; i <= params->upper[0]; ++i) kx::A1(hp.get(), i) = kx::A3(res.get(), i, 0, 1);
+    for (int i = params->lower[0]; i <= params->upper[0]; ++i)
+        kx::A1(hp.get(), i) = kx::A3(res.get(), i, 0, 1);
     SDAofTMLocn locs{0, nullptr};
     if (!kx_TMSnake(snake, hp.get(), 0, 0, host, &locs, nullptr)) {
         kx_FreeSDAofTMLocn(&locs);
         return kx_ReportSupportError(o, snake);
     }
     out->clear();
-    for (int i = 0; i < locs.count; ++i) out->push_back(*locs.data[i]);
+    for (int i = 0; i < locs.count; ++i)
+        out->push_back(*locs.data[i]);
     kx_FreeSDAofTMLocn(&locs);
     *periodic = 0;
     return 0;
@@ -363,7 +375,8 @@ int evalProjSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
             return kx_ReportSupportError(o, src);
         }
         const TriMeshData *sd = meshOf(sh);
-        for (int i = 0; i < np && sd; ++i) kx_TriMeshDataPoint(sd, l.data[i], pts[i].data());
+        for (int i = 0; i < np && sd; ++i)
+            kx_TriMeshDataPoint(sd, l.data[i], pts[i].data());
         kx_FreeSDAofTMLocn(&l);
         if (!sd) return kx_ReportSupportError(o, src);
     } else {
@@ -372,7 +385,8 @@ int evalProjSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
             !kx_Curve(src, params, 0, 0, t.get()))
             return kx_ReportSupportError(o, src);
         for (int i = 0; i < np; ++i)
-            for (int k = 0; k < 3; ++k) pts[i][k] = kx::A3(t.get(), params->lower[0] + i, 0, k + 1);
+            for (int k = 0; k < 3; ++k)
+                pts[i][k] = kx::A3(t.get(), params->lower[0] + i, 0, k + 1);
     }
     TMLocn hint{1, {1.0 / 3, 1.0 / 3, 1.0 / 3}};
     const char tsc = tgt ? kx_GetObjectSubClass(tgt) : 0;
@@ -420,12 +434,15 @@ int evalProjSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
         double dir[3];
         const double *p = pts[i].data();
         if (normal[0] != 0 || normal[1] != 0 || normal[2] != 0) {
-            for (int k = 0; k < 3; ++k) dir[k] = normal[k];
+            for (int k = 0; k < 3; ++k)
+                dir[k] = normal[k];
         } else {
-            for (int k = 0; k < 3; ++k) dir[k] = p[k] - base[k];
+            for (int k = 0; k < 3; ++k)
+                dir[k] = p[k] - base[k];
             if (dsc == 'l') {
                 const double s = kxm::dot3(dir, axis) / kxm::dot3(axis, axis);
-                for (int k = 0; k < 3; ++k) dir[k] -= s * axis[k];
+                for (int k = 0; k < 3; ++k)
+                    dir[k] -= s * axis[k];
             }
         }
         const double len = std::sqrt(kxm::dot3(dir, dir));
@@ -468,7 +485,8 @@ int evalMeshSnake(kx_OBJ o) {
     if (!kx_CurvDivn(o, 1, &n) || n < 1) return 0;
     kx::ScopedArray params(kx_ARRAY_REAL);
     kx_Redim(params.get(), 1, 0, n);
-    for (int i = 0; i <= n; ++i) kx::A1(params.get(), i) = (double)i / n;
+    for (int i = 0; i <= n; ++i)
+        kx::A1(params.get(), i) = (double)i / n;
     auto *locs = new SDAofTMLocn{0, nullptr};
     kx_OBJ host = nullptr;
     int periodic = 0;
@@ -485,9 +503,11 @@ int evalMeshSnake(kx_OBJ o) {
     kx_TMLocnsToPoints(o, host, locs, 0, &e->table);
     TableChain *node = kx_NewTableChainNode(&o->chain, n + 1, 0, 1);
     for (int i = 0; i <= n; ++i) {
-        const double p[3] = {kx::A3(&e->table, i, 0, 1), kx::A3(&e->table, i, 0, 2), kx::A3(&e->table, i, 0, 3)};
+        const double p[3] = {kx::A3(&e->table, i, 0, 1), kx::A3(&e->table, i, 0, 2),
+                             kx::A3(&e->table, i, 0, 3)};
         if (node)
-            for (int k = 0; k < 3; ++k) node->points[3 * i + k] = p[k];
+            for (int k = 0; k < 3; ++k)
+                node->points[3 * i + k] = p[k];
         kx_UpdateObjectBBoxFromPoint(o, p);
     }
     return 1;
@@ -553,7 +573,8 @@ KXAPI int kx_TMSnake(kx_OBJ obj, const s_Array *params, int, int, kx_OBJ *host, 
             const int k = std::min((int)std::floor(n * t), n - 1);
             const double f = n * t - k;
             double p[3];
-            for (int c = 0; c < 3; ++c) p[c] = (1 - f) * kx::A3(table, k, 0, c + 1) + f * kx::A3(table, k + 1, 0, c + 1);
+            for (int c = 0; c < 3; ++c)
+                p[c] = (1 - f) * kx::A3(table, k, 0, c + 1) + f * kx::A3(table, k + 1, 0, c + 1);
             const int hi = std::min(g - 1, std::max(0, (int)std::floor(t * (g - 1) + 0.5)));
             kx_TriMeshClosestPoint(d, p, stored->data[hi], nullptr, &out[i], nullptr);
             if (kx_GetObjectType(o) == KX_TYPE_TMEDGESNAKE) {
@@ -597,12 +618,14 @@ KXAPI int kx_TMLocnsToPoints(kx_OBJ, kx_OBJ host, const SDAofTMLocn *locs, int, 
     for (int i = 0; i < locs->count; ++i) {
         double p[3] = {0, 0, 0};
         kx_TriMeshDataPoint(d, locs->data[i], p);
-        for (int k = 0; k < 3; ++k) kx::A3(table, i, 0, k + 1) = p[k];
+        for (int k = 0; k < 3; ++k)
+            kx::A3(table, i, 0, k + 1) = p[k];
     }
     return 1;
 }
 
-KXAPI int kx_TriMeshSnap2(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int intervals, TMLocn *out) {
+KXAPI int kx_TriMeshSnap2(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int intervals,
+                          TMLocn *out) {
     if (!m || !a || !b || !out || intervals < 1) return 0;
     const TMLocn A = *a, B = *b;
     int count = 0;
@@ -619,11 +642,13 @@ KXAPI int kx_TriMeshSnap2(const TriMeshData *m, const TMLocn *a, const TMLocn *b
         }
         const double s = i * T / intervals;
         int j = 1;
-        while (j < count - 1 && !(kx::A1(len.get(), j) > s)) ++j;
+        while (j < count - 1 && !(kx::A1(len.get(), j) > s))
+            ++j;
         const double l0 = kx::A1(len.get(), j - 1), l1 = kx::A1(len.get(), j);
         const double u = l1 > l0 ? (s - l0) / (l1 - l0) : 0;
         double p[3];
-        for (int k = 0; k < 3; ++k) p[k] = (1 - u) * kx::A2(pts.get(), j - 1, k) + u * kx::A2(pts.get(), j, k);
+        for (int k = 0; k < 3; ++k)
+            p[k] = (1 - u) * kx::A2(pts.get(), j - 1, k) + u * kx::A2(pts.get(), j, k);
         kx_TriMeshClosestPoint(m, p, &prev, nullptr, &out[i], nullptr);
         prev = out[i];
     }
@@ -632,7 +657,8 @@ KXAPI int kx_TriMeshSnap2(const TriMeshData *m, const TMLocn *a, const TMLocn *b
     return 1;
 }
 
-KXAPI int kx_TMGeodesicDist(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int intervals, double *dist) {
+KXAPI int kx_TMGeodesicDist(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int intervals,
+                            double *dist) {
     *dist = 0;
     if (kx_AreTMLocnsSame(m, a, b)) return 1;
     double pa[3], pb[3];
@@ -667,7 +693,8 @@ KXAPI int kx_ResampleTMLocnChain(const TriMeshData *m, const SDAofTMLocn *chain,
         c[i] = c[i - 1] + d;
     }
     const double total = c[b];
-    for (double &v : c) v = total > 0 ? v / total : 0;
+    for (double &v : c)
+        v = total > 0 ? v / total : 0;
     if (closed && start > 0 && b > 0) {
         std::vector<double> r(b + 1);
         for (int i = 0; i < b; ++i) {
@@ -683,7 +710,8 @@ KXAPI int kx_ResampleTMLocnChain(const TriMeshData *m, const SDAofTMLocn *chain,
         double t = (double)i / n;
         if (reverse) t = 1 - t;
         int j = 1;
-        while (j < b && !(c[j] > t)) ++j;
+        while (j < b && !(c[j] > t))
+            ++j;
         if (b == 0) {
             res[i] = at(0);
             continue;
@@ -735,7 +763,8 @@ KXAPI int kx_SnapTMLocnToBoundary(const TriMeshData *m, int loop, TMLocn *locn) 
             cand[c].weights[k] = k == idx[c] ? 0.0 : (1 - w != 0 ? locn->weights[k] / (1 - w) : 0.0);
     }
     cand[2] = *locn;
-    for (int k = 0; k < 3; ++k) cand[2].weights[k] = k == idx[2] ? 1.0 : 0.0;
+    for (int k = 0; k < 3; ++k)
+        cand[2].weights[k] = k == idx[2] ? 1.0 : 0.0;
     for (const TMLocn &c : cand) {
         int l = 0;
         if (kx_IsTMLocnOnBoundary(m, &c, &l, nullptr) && l == loop) {

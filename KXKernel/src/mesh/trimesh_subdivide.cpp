@@ -45,7 +45,8 @@ struct Subdivider {
         std::unordered_set<uint64_t> breakPairs;
         for (int b = 0; b < m->breaks.count; ++b) {
             const SDAI *l = listAt(&m->breaks, b);
-            for (int i = 0; l && i + 1 < l->count; ++i) breakPairs.insert(pairKey(l->data[i], l->data[i + 1]));
+            for (int i = 0; l && i + 1 < l->count; ++i)
+                breakPairs.insert(pairKey(l->data[i], l->data[i + 1]));
         }
         crease.assign(m->nlinks + 1, 0);
         for (int l = 1; l <= m->nlinks; ++l)
@@ -81,7 +82,8 @@ struct Subdivider {
         const int q = links->count, k = pairs->count / 2;
         const bool closed = q == k;
         int j = 0;
-        while (j < q && std::abs(links->data[j]) != link) ++j;
+        while (j < q && std::abs(links->data[j]) != link)
+            ++j;
         auto isCrease = [&](int i) { return crease[std::abs(links->data[i])] != 0; };
         // Facet i of the fan lies between link i and link i + 1.
         int s = j, steps = 0;
@@ -92,7 +94,8 @@ struct Subdivider {
         int first = s, count = k;
         if (isCrease(s)) {
             int e = closed ? (j + 1) % q : j + 1;
-            for (int guard = 0; e < q && !isCrease(e) && guard < q; ++guard) e = closed ? (e + 1) % q : e + 1;
+            for (int guard = 0; e < q && !isCrease(e) && guard < q; ++guard)
+                e = closed ? (e + 1) % q : e + 1;
             count = closed ? (e - s + q) % q : e - s;
             if (count <= 0 || count > k) count = k;
         } else {
@@ -112,27 +115,32 @@ struct Subdivider {
     void movedNode(int n, double *out) const {
         const double *p = node(m, n);
         if (cls[n] == Corner) {
-            for (int k = 0; k < 3; ++k) out[k] = p[k];
+            for (int k = 0; k < 3; ++k)
+                out[k] = p[k];
             return;
         }
         if (cls[n] == Crease) {
             const double *a = node(m, far0[n]), *b = node(m, far1[n]);
-            for (int k = 0; k < 3; ++k) out[k] = 0.75 * p[k] + 0.125 * (a[k] + b[k]);
+            for (int k = 0; k < 3; ++k)
+                out[k] = 0.75 * p[k] + 0.125 * (a[k] + b[k]);
             return;
         }
         SDAI nb{0, nullptr};
         const int cnt = kx_TriMeshDataNhbrNodes(m, n, &nb);
         double sum[3] = {0, 0, 0};
         for (int i = 0; i < cnt; ++i)
-            for (int k = 0; k < 3; ++k) sum[k] += node(m, nb.data[i])[k];
+            for (int k = 0; k < 3; ++k)
+                sum[k] += node(m, nb.data[i])[k];
         kx_RedimSDAI(&nb, 0);
         if (cnt == 0) {
-            for (int k = 0; k < 3; ++k) out[k] = p[k];
+            for (int k = 0; k < 3; ++k)
+                out[k] = p[k];
             return;
         }
         const double c = 3.0 / 8.0 + std::cos(2 * kPi / cnt) / 4.0;
         const double beta = (5.0 / 8.0 - c * c) / cnt;
-        for (int k = 0; k < 3; ++k) out[k] = (1 - cnt * beta) * p[k] + beta * sum[k];
+        for (int k = 0; k < 3; ++k)
+            out[k] = (1 - cnt * beta) * p[k] + beta * sum[k];
     }
 
     double gammaFor(int end, int link) const {
@@ -142,8 +150,10 @@ struct Subdivider {
         } else {
             double alpha = 0;
             const int k = sector(end, link, &alpha);
-            if (cls[end] == Crease) theta = kPi / k;
-            else theta = alpha < kPi ? alpha / k : (2 * kPi - alpha) / k;
+            if (cls[end] == Crease)
+                theta = kPi / k;
+            else
+                theta = alpha < kPi ? alpha / k : (2 * kPi - alpha) / k;
         }
         return 0.5 - std::cos(theta) / 4.0;
     }
@@ -152,7 +162,8 @@ struct Subdivider {
         const int a = I2(&m->links, l, 0), b = I2(&m->links, l, 1);
         const double *e0 = node(m, a), *e1 = node(m, b);
         if (crease[l]) {
-            for (int k = 0; k < 3; ++k) out[k] = 0.5 * (e0[k] + e1[k]);
+            for (int k = 0; k < 3; ++k)
+                out[k] = 0.5 * (e0[k] + e1[k]);
             return;
         }
         int third[2] = {0, 0};
@@ -172,7 +183,8 @@ struct Subdivider {
             w0 = s0 ? 0.75 - g : g;
             w1 = s0 ? g : 0.75 - g;
         }
-        for (int k = 0; k < 3; ++k) out[k] = (o0[k] + o1[k]) / 8.0 + w0 * e0[k] + w1 * e1[k];
+        for (int k = 0; k < 3; ++k)
+            out[k] = (o0[k] + o1[k]) / 8.0 + w0 * e0[k] + w1 * e1[k];
     }
 };
 
@@ -185,15 +197,18 @@ KXAPI int kx_SubdivideTriMeshData(const TriMeshData *coarse, TriMeshData *fine) 
     const int nn = m->nnodes + m->nlinks;
     if (kx_Redim(&fine->xyz, 2, 1, nn, 0, 2) || kx_Redim(&fine->tri, 2, 1, 4 * m->ntris, 0, 2)) return 1;
     double *xyz = static_cast<double *>(fine->xyz.data);
-    for (int n = 1; n <= m->nnodes; ++n) sd.movedNode(n, xyz + 3 * (n - 1));
-    for (int l = 1; l <= m->nlinks; ++l) sd.linkNode(l, xyz + 3 * (m->nnodes + l - 1));
+    for (int n = 1; n <= m->nnodes; ++n)
+        sd.movedNode(n, xyz + 3 * (n - 1));
+    for (int l = 1; l <= m->nlinks; ++l)
+        sd.linkNode(l, xyz + 3 * (m->nnodes + l - 1));
     for (int f = 1; f <= m->ntris; ++f) {
         const int c0 = corner(m, f, 0), c1 = corner(m, f, 1), c2 = corner(m, f, 2);
         const int m01 = m->nnodes + I2(&m->tri_sides, f, 2), m12 = m->nnodes + I2(&m->tri_sides, f, 0),
                   m20 = m->nnodes + I2(&m->tri_sides, f, 1);
         const int rowsOut[4][3] = {{c0, m01, m20}, {m01, c1, m12}, {m20, m12, c2}, {m12, m20, m01}};
         for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 3; ++k) I2(&fine->tri, 4 * f - 3 + r, k) = rowsOut[r][k];
+            for (int k = 0; k < 3; ++k)
+                I2(&fine->tri, 4 * f - 3 + r, k) = rowsOut[r][k];
     }
     for (int b = 0; b < m->breaks.count; ++b) {
         const SDAI *l = listAt(&m->breaks, b);

@@ -46,7 +46,8 @@ double d2(const double *a, const double *b) {
 
 int linkSnakeDistance(s_Array *x, double *value) {
     double pl[3], ps[3];
-    if (!kx_EvalTriMeshLink(ctx.m, ctx.link, kx::A1(x, 1), nullptr, pl) || !snakePoint(ctx.snake, kx::A1(x, 2), ps))
+    if (!kx_EvalTriMeshLink(ctx.m, ctx.link, kx::A1(x, 1), nullptr, pl) ||
+        !snakePoint(ctx.snake, kx::A1(x, 2), ps))
         return 0;
     *value = d2(pl, ps);
     return 1;
@@ -71,11 +72,11 @@ struct Trimmer {
     std::vector<uint32_t> crossBits;
     std::vector<int> region, pattern;
     std::map<std::pair<int, int>, double> listed; // (facet, snake) -> first parameter
-    std::vector<int> newNumber;                  // per old node
+    std::vector<int> newNumber;                   // per old node
     std::vector<std::array<double, 3>> xyz;
     std::vector<char> breakPoint;
     std::vector<std::array<int, 3>> tris;
-    std::map<int, int> linkNode;                 // link -> new node of its cut point
+    std::map<int, int> linkNode; // link -> new node of its cut point
     std::map<int, Cut> cuts;
 
     int facetAt(kx_OBJ s, double t) {
@@ -151,8 +152,10 @@ struct Trimmer {
             if (f2 && crossBits[f2] && !(crossBits[f2] >> k & 1u)) continue;
             const double t1 = listed.count({f1, (int)k}) ? listed[{f1, (int)k}] : 0.0;
             double y = 0.5;
-            if (f2 && listed.count({f2, (int)k})) y = 0.5 * (t1 + listed[{f2, (int)k}]);
-            else y = t1 > 0.5 ? 0.5 * (t1 + 1) : 0.5 * t1;
+            if (f2 && listed.count({f2, (int)k}))
+                y = 0.5 * (t1 + listed[{f2, (int)k}]);
+            else
+                y = t1 > 0.5 ? 0.5 * (t1 + 1) : 0.5 * t1;
             ctx.snake = snakes[k];
             ctx.link = link;
             kx::ScopedArray x(kx_ARRAY_REAL);
@@ -200,8 +203,10 @@ struct Trimmer {
 
     void addTri(int f, int a, int b, int c) {
         if (!a || !b || !c || a == b || b == c || a == c) return;
-        if (I1(&m->orient, f) == 1) tris.push_back({a, c, b});
-        else tris.push_back({a, b, c});
+        if (I1(&m->orient, f) == 1)
+            tris.push_back({a, c, b});
+        else
+            tris.push_back({a, b, c});
     }
 
     // A middle node where two different snakes cutting sides s1 and s2 of
@@ -219,8 +224,10 @@ struct Trimmer {
         double value = 0;
         kx_HypercubicProgramming(snakeSnakeDistance, 1e-5, 1e-4, x.get(), &evals, &value);
         double p1[3], p2[3], mid[3];
-        if (!snakePoint(ctx.snake, kx::A1(x.get(), 1), p1) || !snakePoint(ctx.snake2, kx::A1(x.get(), 2), p2)) return 0;
-        for (int k = 0; k < 3; ++k) mid[k] = 0.5 * (p1[k] + p2[k]);
+        if (!snakePoint(ctx.snake, kx::A1(x.get(), 1), p1) || !snakePoint(ctx.snake2, kx::A1(x.get(), 2), p2))
+            return 0;
+        for (int k = 0; k < 3; ++k)
+            mid[k] = 0.5 * (p1[k] + p2[k]);
         TMLocn l{};
         kx_TriMeshClosestPoint(m, mid, nullptr, nullptr, &l, nullptr);
         if (l.facet != f) return 0;
@@ -233,7 +240,8 @@ struct Trimmer {
 
     void sideRule(int f, int k) {
         const int K1 = nodeFor(corner(m, f, (k + 1) % 3)), K2 = nodeFor(corner(m, f, (k + 2) % 3));
-        const int C1 = cutNode(I2(&m->tri_sides, f, (k + 1) % 3)), C2 = cutNode(I2(&m->tri_sides, f, (k + 2) % 3));
+        const int C1 = cutNode(I2(&m->tri_sides, f, (k + 1) % 3)),
+                  C2 = cutNode(I2(&m->tri_sides, f, (k + 2) % 3));
         if (!C1 || !C2) return;
         if (const int M = middleNode(f, (k + 1) % 3, (k + 2) % 3)) {
             addTri(f, K1, K2, M);
@@ -241,7 +249,8 @@ struct Trimmer {
             addTri(f, C2, K1, M);
             return;
         }
-        const double dA = d2(xyz[K1 - 1].data(), xyz[C1 - 1].data()), dB = d2(xyz[K2 - 1].data(), xyz[C2 - 1].data());
+        const double dA = d2(xyz[K1 - 1].data(), xyz[C1 - 1].data()),
+                     dB = d2(xyz[K2 - 1].data(), xyz[C2 - 1].data());
         if (dA <= dB) {
             addTri(f, K1, K2, C1);
             addTri(f, K1, C1, C2);
@@ -255,10 +264,12 @@ struct Trimmer {
         const int K = nodeFor(corner(m, f, k));
         // C1 on the side from corner k to corner k+1, C2 on the side from
         // corner k+2 back to corner k.
-        const int C1 = cutNode(I2(&m->tri_sides, f, (k + 2) % 3)), C2 = cutNode(I2(&m->tri_sides, f, (k + 1) % 3));
+        const int C1 = cutNode(I2(&m->tri_sides, f, (k + 2) % 3)),
+                  C2 = cutNode(I2(&m->tri_sides, f, (k + 1) % 3));
         if (!C1 || !C2) return;
         if (const int M = middleNode(f, (k + 2) % 3, (k + 1) % 3)) {
-            const double dA = d2(xyz[K - 1].data(), xyz[M - 1].data()), dB = d2(xyz[C1 - 1].data(), xyz[C2 - 1].data());
+            const double dA = d2(xyz[K - 1].data(), xyz[M - 1].data()),
+                         dB = d2(xyz[C1 - 1].data(), xyz[C2 - 1].data());
             if (dA <= dB) {
                 addTri(f, K, C1, M);
                 addTri(f, K, M, C2);
@@ -276,14 +287,19 @@ struct Trimmer {
         kx_GetObjectVLListSize(o, 0, &ns);
         kx_GetObjectVLListSize(o, 1, &nm);
         if (ns < 1 || ns > 32) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
-        for (int i = 0; i < ns; ++i) snakes.push_back(kxi::supportOf(o, i));
-        for (int i = 0; i < nm; ++i) magnets.push_back(kxi::supportOf(o, ns + i));
+        for (int i = 0; i < ns; ++i)
+            snakes.push_back(kxi::supportOf(o, i));
+        for (int i = 0; i < nm; ++i)
+            magnets.push_back(kxi::supportOf(o, ns + i));
         kx_OBJ host = nullptr;
         for (kx_OBJ s : snakes) {
-            if (!s || kx_GetTMSnakeLocns(s, nullptr, nullptr, nullptr) < 1) return kx_ReportSupportError(o, s);
+            if (!s || kx_GetTMSnakeLocns(s, nullptr, nullptr, nullptr) < 1)
+                return kx_ReportSupportError(o, s);
             kx_OBJ h = kx_GetObjectHost(s, 2);
-            if (!host) host = h;
-            else if (h != host) return KX_ERR_TRIMSURF_OR_MORE_SNAKES_DIFFERENT;
+            if (!host)
+                host = h;
+            else if (h != host)
+                return KX_ERR_TRIMSURF_OR_MORE_SNAKES_DIFFERENT;
         }
         if (!host || !kx_ForceValidTable(host)) return kx_ReportSupportError(o, host);
         m = kx_GetTriMeshDataXYZ(host);
@@ -323,9 +339,11 @@ struct Trimmer {
             if (region[f]) keptFacets.push_back(f);
         newNumber.assign(m->nnodes + 1, 0);
         for (int f : keptFacets)
-            for (int k = 0; k < 3; ++k) nodeFor(corner(m, f, k));
+            for (int k = 0; k < 3; ++k)
+                nodeFor(corner(m, f, k));
         std::sort(keptFacets.begin(), keptFacets.end(), [&](int a, int b) { return region[a] < region[b]; });
-        for (int f : keptFacets) addTri(f, newNumber[corner(m, f, 0)], newNumber[corner(m, f, 1)], newNumber[corner(m, f, 2)]);
+        for (int f : keptFacets)
+            addTri(f, newNumber[corner(m, f, 0)], newNumber[corner(m, f, 1)], newNumber[corner(m, f, 2)]);
         // Patterns of crossed facets next to kept ones.
         for (int f = 1; f <= m->ntris; ++f) {
             if (!crossBits[f]) continue;
@@ -335,7 +353,8 @@ struct Trimmer {
                 if (newNumber[corner(m, f, k)]) p |= 8 << k;
             }
             for (int k = 0; k < 3; ++k)
-                if ((p >> (3 + k) & 1) && ((p >> ((k + 1) % 3) & 1) || (p >> ((k + 2) % 3) & 1))) p &= ~(8 << k);
+                if ((p >> (3 + k) & 1) && ((p >> ((k + 1) % 3) & 1) || (p >> ((k + 2) % 3) & 1)))
+                    p &= ~(8 << k);
             pattern[f] = p;
         }
         // Cut sides, each link once.
@@ -354,25 +373,39 @@ struct Trimmer {
         for (int f = 1; f <= m->ntris; ++f) {
             const int p = pattern[f];
             switch (p) {
-            case 1: case 2: case 4: sideRule(f, p == 1 ? 0 : p == 2 ? 1 : 2); break;
-            case 3: case 5: case 6:
+            case 1:
+            case 2:
+            case 4:
+                sideRule(f, p == 1 ? 0 : p == 2 ? 1 : 2);
+                break;
+            case 3:
+            case 5:
+            case 6:
                 addTri(f, nodeFor(corner(m, f, 0)), nodeFor(corner(m, f, 1)), nodeFor(corner(m, f, 2)));
                 break;
-            case 9: case 18: case 36: {
+            case 9:
+            case 18:
+            case 36: {
                 const int k = p == 9 ? 0 : p == 18 ? 1 : 2;
                 sideRule(f, k);
                 cornerRule(f, k);
                 break;
             }
-            case 8: case 16: case 32: cornerRule(f, p == 8 ? 0 : p == 16 ? 1 : 2); break;
-            default: break;
+            case 8:
+            case 16:
+            case 32:
+                cornerRule(f, p == 8 ? 0 : p == 16 ? 1 : 2);
+                break;
+            default:
+                break;
             }
         }
         if (tris.empty() || xyz.size() < 3) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
         // Cut points that ended up in no triangle (degenerate pieces) leave.
         std::vector<int> used(xyz.size() + 1, 0);
         for (const auto &t : tris)
-            for (int v : t) used[v] = 1;
+            for (int v : t)
+                used[v] = 1;
         std::vector<int> renum(xyz.size() + 1, 0);
         std::vector<std::array<double, 3>> keptXyz;
         std::vector<char> keptBreak;
@@ -383,15 +416,19 @@ struct Trimmer {
                 renum[i] = (int)keptXyz.size();
             }
         for (auto &t : tris)
-            for (int &v : t) v = renum[v];
+            for (int &v : t)
+                v = renum[v];
         xyz.swap(keptXyz);
         breakPoint.swap(keptBreak);
-        if (kx_Redim(&out->xyz, 2, 1, (int)xyz.size(), 0, 2) || kx_Redim(&out->tri, 2, 1, (int)tris.size(), 0, 2))
+        if (kx_Redim(&out->xyz, 2, 1, (int)xyz.size(), 0, 2) ||
+            kx_Redim(&out->tri, 2, 1, (int)tris.size(), 0, 2))
             return KX_ERR_OUT_MEMORY;
         for (size_t i = 0; i < xyz.size(); ++i)
-            for (int k = 0; k < 3; ++k) static_cast<double *>(out->xyz.data)[3 * i + k] = xyz[i][k];
+            for (int k = 0; k < 3; ++k)
+                static_cast<double *>(out->xyz.data)[3 * i + k] = xyz[i][k];
         for (size_t i = 0; i < tris.size(); ++i)
-            for (int k = 0; k < 3; ++k) I2(&out->tri, (int)i + 1, k) = tris[i][k];
+            for (int k = 0; k < 3; ++k)
+                I2(&out->tri, (int)i + 1, k) = tris[i][k];
         for (size_t i = 0; i < breakPoint.size(); ++i)
             if (breakPoint[i]) {
                 SDAI *b = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));

@@ -22,7 +22,8 @@ int divisions(kx_OBJ o, int i = 0) {
 } // namespace
 
 TEST_F(ChordHeight, CurvesSurfacesAndOtherClasses) {
-    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, point(model, "L0"), point(model, "L1", 10, 0, 0)}, {8, 3});
+    kx_OBJ line = build(model, "L", "Line",
+                        {kx_DEFAULTOBJECT, point(model, "L0"), point(model, "L1", 10, 0, 0)}, {8, 3});
     EXPECT_EQ(kx_FineTuneChordHeight(line), 1);
     EXPECT_EQ(divisions(line, 0), 1);
     EXPECT_EQ(divisions(line, 1), 1);
@@ -30,7 +31,8 @@ TEST_F(ChordHeight, CurvesSurfacesAndOtherClasses) {
     // against 0.00125 x its size (4/3).
     kx_OBJ c = point(model, "C"), a0 = point(model, "A0", 2, 0, 0), a1 = point(model, "A1", 0, 5, 0);
     for (auto [start, want] : {std::pair{4, 32}, std::pair{5, 20}}) {
-        kx_OBJ arc = build(model, ("A" + std::to_string(start)).c_str(), "Arc", {kx_DEFAULTOBJECT, a0, c, a1}, {start, 1, 2});
+        kx_OBJ arc = build(model, ("A" + std::to_string(start)).c_str(), "Arc", {kx_DEFAULTOBJECT, a0, c, a1},
+                           {start, 1, 2});
         ASSERT_NE(arc, nullptr);
         EXPECT_EQ(kx_FineTuneChordHeight(arc), 0);
         EXPECT_EQ(divisions(arc), want) << start;

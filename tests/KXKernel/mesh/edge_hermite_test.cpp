@@ -30,7 +30,8 @@ TEST(EdgeHermite, InsertedPointsFollowTheSegments) {
     kx::ScopedArray p, t, po, to;
     cubicSpline(p.get(), t.get());
     SDAF v{0, nullptr};
-    for (double x : {0.8, 0.3, 0.5 + 1e-9, 0.3 + 1e-8}) kx_AppendToSDAF(&v, x);
+    for (double x : {0.8, 0.3, 0.5 + 1e-9, 0.3 + 1e-8})
+        kx_AppendToSDAF(&v, x);
     ASSERT_EQ(kx_InsertPtsInHermiteSpline(p.get(), t.get(), &v, 1e-6, po.get(), to.get()), 5);
     const double want[5] = {0, 0.3, 0.5, 0.8, 1};
     for (int i = 0; i <= 4; ++i) {

@@ -128,18 +128,21 @@ inline MeshLists sphereMesh(double r, int nlat, int nlon) {
     for (int j = 1; j < nlat; ++j)
         for (int i = 0; i < nlon; ++i) {
             const double th = pi * j / nlat, ph = 2 * pi * i / nlon;
-            l.nodes.push_back({r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph), r * std::cos(th)});
+            l.nodes.push_back(
+                {r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph), r * std::cos(th)});
         }
     l.nodes.push_back({0, 0, -r});
     const int south = (int)l.nodes.size();
     auto at = [&](int i, int j) { return 2 + (j - 1) * nlon + (i % nlon); };
-    for (int i = 0; i < nlon; ++i) l.facets.push_back({1, at(i, 1), at(i + 1, 1)});
+    for (int i = 0; i < nlon; ++i)
+        l.facets.push_back({1, at(i, 1), at(i + 1, 1)});
     for (int j = 1; j + 1 < nlat; ++j)
         for (int i = 0; i < nlon; ++i) {
             l.facets.push_back({at(i, j), at(i, j + 1), at(i + 1, j + 1)});
             l.facets.push_back({at(i, j), at(i + 1, j + 1), at(i + 1, j)});
         }
-    for (int i = 0; i < nlon; ++i) l.facets.push_back({south, at(i + 1, nlat - 1), at(i, nlat - 1)});
+    for (int i = 0; i < nlon; ++i)
+        l.facets.push_back({south, at(i + 1, nlat - 1), at(i, nlat - 1)});
     return l;
 }
 

@@ -19,12 +19,15 @@ kx_OBJ plate(kx_MODEL model, const char *name, double scale) {
     kxtest::MeshLists l = kxtest::flatGrid(2, 2, 1.0, 1.0);
     std::vector<Arg> args{kx_DEFAULTOBJECT, scale, scale, scale};
     for (const auto &n : l.nodes)
-        for (double x : n) args.emplace_back(x / scale);
+        for (double x : n)
+            args.emplace_back(x / scale);
     std::vector<int32_t> ints{0, 0, 0};
     for (const auto &f : l.facets)
-        for (int v : f) ints.push_back(v);
+        for (int v : f)
+            ints.push_back(v);
     ints.push_back(0);
-    return build(model, name, "LtTriMesh", args, ints, {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 1});
+    return build(model, name, "LtTriMesh", args, ints,
+                 {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 1});
 }
 
 FILE *drapeFile(const std::string &text) {
@@ -55,14 +58,16 @@ TEST_F(Drape, FreeFallDropsAsTheStepsIntegrate) {
         ASSERT_EQ(kx_DrapeTriMesh(model, f, 0.01, &steps, &p), 0);
         std::fclose(f);
         EXPECT_EQ(steps, k);
-        for (int n = 1; n <= 9; ++n) EXPECT_NEAR(zOf(mesh, n), -0.01 * 0.01 * 9.8 * k * (k + 1) / 2, 1e-12) << k;
+        for (int n = 1; n <= 9; ++n)
+            EXPECT_NEAR(zOf(mesh, n), -0.01 * 0.01 * 9.8 * k * (k + 1) / 2, 1e-12) << k;
     }
 }
 
 TEST_F(Drape, RefusedFilesLeaveTheMeshAlone) {
     kx_OBJ mesh = plate(model, "Cloth", 1.0);
     kx_OBJ a = kxtest::point(model, "A", 0, 0, 0);
-    kx_OBJ tri = build(model, "T", "TriMesh", {a, kxtest::point(model, "B", 1, 0, 0), kxtest::point(model, "C", 0, 1, 0)},
+    kx_OBJ tri = build(model, "T", "TriMesh",
+                       {a, kxtest::point(model, "B", 1, 0, 0), kxtest::point(model, "C", 0, 1, 0)},
                        {0, 0, 0, 1, 2, 3, 0}, {3, 1, 1});
     ASSERT_NE(tri, nullptr);
     struct Case {

@@ -106,7 +106,8 @@ TEST_F(MeshObjects, DisplayChainHoldsLinksAndBoundaryLoops) {
     ASSERT_NE(ch->next, nullptr);
     EXPECT_EQ(ch->next->rows, 1); // the boundary loop, closed: 4 nodes and the first again
     EXPECT_EQ(ch->next->columns, 5);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(ch->next->points[k], ch->next->points[12 + k]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(ch->next->points[k], ch->next->points[12 + k]);
     EXPECT_EQ(ch->next->next, nullptr);
     BBox box{};
     ASSERT_EQ(kx_GetObjectBBox(m, &box), 1);

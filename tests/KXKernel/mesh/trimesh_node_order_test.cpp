@@ -15,10 +15,12 @@ TEST_F(NodeOrder, BoundaryFirstRenumbering) {
     kxtest::MeshLists l = kxtest::flatGrid(2, 2, 2.0, 2.0);
     std::vector<kxtest::Arg> pts;
     for (size_t i = 0; i < l.nodes.size(); ++i)
-        pts.emplace_back(point(model, ("P" + std::to_string(i + 1)).c_str(), l.nodes[i][0], l.nodes[i][1], 0));
+        pts.emplace_back(
+            point(model, ("P" + std::to_string(i + 1)).c_str(), l.nodes[i][0], l.nodes[i][1], 0));
     std::vector<int32_t> ints{0, 0, 0};
     for (const auto &f : l.facets)
-        for (int v : f) ints.push_back(v);
+        for (int v : f)
+            ints.push_back(v);
     ints.push_back(0);
     kx_OBJ m = build(model, "M", "TriMesh", pts, ints, {9, 8, 1});
     ASSERT_EQ(kx_ForceValidTable(m), 1);
@@ -31,7 +33,8 @@ TEST_F(NodeOrder, BoundaryFirstRenumbering) {
     EXPECT_EQ(kx::A2(&d->xyz, 1, 0), 2.0);
     EXPECT_EQ(kx::A2(&d->xyz, 1, 1), 1.0);
     EXPECT_EQ(kx::A2(&d->xyz, 9, 0), 1.0); // the interior node last
-    for (int n = 1; n <= 8; ++n) EXPECT_EQ(kx_IsTriMeshBoundaryNode(d, n, nullptr, nullptr), 1) << n;
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(kx_IsTriMeshBoundaryNode(d, n, nullptr, nullptr), 1) << n;
     int g = 0;
     ASSERT_EQ(kx_TriMeshGenusX2(m, &g), 1);
     EXPECT_EQ(g, -1);
@@ -54,12 +57,14 @@ TEST_F(NodeOrder, BoundaryFirstRenumbering) {
 }
 
 TEST(ThinPolyline, SquareWithMidpointsKeepsItsCorners) {
-    const double pts[8][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}, {0, 2, 0}, {0, 1, 0}};
+    const double pts[8][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0},
+                              {2, 2, 0}, {1, 2, 0}, {0, 2, 0}, {0, 1, 0}};
     for (bool keepMid : {false, true}) {
         kx::ScopedArray a;
         kx_Redim(a.get(), 2, 1, 8, 0, 2);
         for (int i = 0; i < 8; ++i)
-            for (int k = 0; k < 3; ++k) kx::A2(a.get(), i + 1, k) = pts[i][k];
+            for (int k = 0; k < 3; ++k)
+                kx::A2(a.get(), i + 1, k) = pts[i][k];
         SDAI keep{0, nullptr};
         if (keepMid) kx_AppendToSDAI(&keep, 6);
         const int left = kx_ThinClosedPolylinePoints(1e-6, a.get(), &keep);
@@ -78,8 +83,10 @@ TEST_F(NodeOrder, ConversionsBetweenNodeForms) {
     std::vector<kxtest::Arg> args{kx_DEFAULTOBJECT, 2.0, 1.0, 1.0};
     const double nodes[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (const auto &n : nodes)
-        for (double x : n) args.emplace_back(x);
-    kx_OBJ lt = build(model, "T", "LtTriMesh", args, {0, 0, 0, 1, 3, 2, 1, 2, 4, 2, 3, 4, 1, 4, 3, 1, 0}, {4, 4, 2});
+        for (double x : n)
+            args.emplace_back(x);
+    kx_OBJ lt =
+        build(model, "T", "LtTriMesh", args, {0, 0, 0, 1, 3, 2, 1, 2, 4, 2, 3, 4, 1, 4, 3, 1, 0}, {4, 4, 2});
     ASSERT_EQ(kx_ForceValidTable(lt), 1) << kx_GetObjectError(lt);
     kx_OBJ tm = nullptr;
     ASSERT_EQ(kx_MakeTriMeshFromLtTriMesh(lt, "N", 3, 5, 1, 0, 0, 0, &tm), 1);
@@ -97,6 +104,7 @@ TEST_F(NodeOrder, ConversionsBetweenNodeForms) {
     ASSERT_EQ(kx_ForceValidTable(back), 1) << kx_GetObjectError(back);
     TriMeshData *e = kx_GetTriMeshData(back);
     for (int n = 1; n <= 4; ++n)
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(kx::A2(&e->xyz, n, k), kx::A2(&d->xyz, n, k));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(kx::A2(&e->xyz, n, k), kx::A2(&d->xyz, n, k));
     EXPECT_EQ(kx_TriMeshDataLimitPoint(), 0);
 }

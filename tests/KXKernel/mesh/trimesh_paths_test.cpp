@@ -18,7 +18,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 double dist(const std::array<double, 3> &a, const std::array<double, 3> &b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // Plain O(V^2) Dijkstra over the edges of the facet list.
@@ -38,7 +39,8 @@ double referenceDistance(const MeshLists &l, int from, int to) {
         for (int v = 1; v <= n; ++v)
             if (!done[v] && (u == 0 || d[v] < d[u])) u = v;
         done[u] = true;
-        for (int w : adj[u]) d[w] = std::min(d[w], d[u] + dist(l.nodes[u - 1], l.nodes[w - 1]));
+        for (int w : adj[u])
+            d[w] = std::min(d[w], d[u] + dist(l.nodes[u - 1], l.nodes[w - 1]));
     }
     return d[to];
 }
@@ -53,7 +55,8 @@ std::array<double, 3> pointOf(const TriMeshData *m, const TMLocn &l) {
 
 TEST(MeshShortestPaths, AgreeWithAnIndependentDijkstra) {
     // A bumpy grid so that link lengths differ.
-    MeshLists l = kxtest::gridMesh(9, 7, 3.0, 2.0, [](double x, double y) { return 0.3 * std::sin(3 * x) * std::cos(2 * y); });
+    MeshLists l = kxtest::gridMesh(
+        9, 7, 3.0, 2.0, [](double x, double y) { return 0.3 * std::sin(3 * x) * std::cos(2 * y); });
     TestMesh t(l);
     ASSERT_EQ(t.fill(), 0);
     const int pairs[][2] = {{1, 80}, {5, 60}, {33, 33}, {1, 2}, {10, 71}};
@@ -68,7 +71,8 @@ TEST(MeshShortestPaths, AgreeWithAnIndependentDijkstra) {
         EXPECT_EQ(path.data[n - 1], p[1]);
         // The path's links add up to its length.
         double sum = 0;
-        for (int i = 1; i < n; ++i) sum += dist(l.nodes[path.data[i - 1] - 1], l.nodes[path.data[i] - 1]);
+        for (int i = 1; i < n; ++i)
+            sum += dist(l.nodes[path.data[i - 1] - 1], l.nodes[path.data[i] - 1]);
         EXPECT_NEAR(sum, len, 1e-12);
         SDAI links{0, nullptr};
         if (n >= 2) {
@@ -118,7 +122,8 @@ TEST(MeshGeodesics, FlatMeshGivesTheStraightSegment) {
     ASSERT_EQ(kx_TriMeshSnap2(&t.m, &a, &b, 10, s.data()), 1);
     for (int i = 0; i <= 10; ++i) {
         const auto p = pointOf(&t.m, s[i]);
-        for (int k = 0; k < 2; ++k) EXPECT_NEAR(p[k], pa[k] + (pb[k] - pa[k]) * i / 10.0, 1e-9);
+        for (int k = 0; k < 2; ++k)
+            EXPECT_NEAR(p[k], pa[k] + (pb[k] - pa[k]) * i / 10.0, 1e-9);
     }
     double g = 0;
     kx_TMGeodesicDist(&t.m, &a, &b, 10, &g);
@@ -193,7 +198,8 @@ TEST(MeshGeodesics, OlderSnappingFormsReachBothEnds) {
     EXPECT_EQ(chain[0].facet, a.facet);
     EXPECT_EQ(chain[count - 1].facet, b.facet);
     double len = 0;
-    for (int i = 1; i < count; ++i) len += dist(pointOf(&t.m, chain[i - 1]), pointOf(&t.m, chain[i]));
+    for (int i = 1; i < count; ++i)
+        len += dist(pointOf(&t.m, chain[i - 1]), pointOf(&t.m, chain[i]));
     EXPECT_LT(len, 1.05 * dist(pa, pb));
     std::free(chain);
     // Two fronts: straight toward each other on a flat mesh.

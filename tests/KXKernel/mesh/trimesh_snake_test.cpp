@@ -23,12 +23,15 @@ namespace {
 kx_OBJ ltMesh(kx_MODEL model, const char *name, const MeshLists &l, int degree = 0) {
     std::vector<Arg> args{kx_DEFAULTOBJECT, 1.0, 1.0, 1.0};
     for (const auto &n : l.nodes)
-        for (double x : n) args.emplace_back(x);
+        for (double x : n)
+            args.emplace_back(x);
     std::vector<int32_t> ints{0, 0, degree};
     for (const auto &f : l.facets)
-        for (int v : f) ints.push_back(v);
+        for (int v : f)
+            ints.push_back(v);
     ints.push_back(0);
-    return build(model, name, "LtTriMesh", args, ints, {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 1});
+    return build(model, name, "LtTriMesh", args, ints,
+                 {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 1});
 }
 
 std::array<double, 3> pos(kx_OBJ p) {
@@ -63,7 +66,8 @@ TEST_F(MeshPoints, AbsMagnetsOnCoarseAndSubdividedMeshes) {
     // Facet indices outside the evaluated (fine) mesh of 32 facets, and
     // a facet that exists only on the fine mesh.
     for (int bad : {-1, 33, 9}) {
-        kx_OBJ b = build(model, ("B" + std::to_string(bad + 1)).c_str(), "TMAbsMagnet", {mesh, 0.2, 0.3}, {bad});
+        kx_OBJ b =
+            build(model, ("B" + std::to_string(bad + 1)).c_str(), "TMAbsMagnet", {mesh, 0.2, 0.3}, {bad});
         kx_ForceValidTable(b);
         EXPECT_EQ(kx_GetObjectError(b), bad == 9 ? KX_ERR_HOST_SURFACE_EVALUATION : 365) << bad;
     }
@@ -129,7 +133,8 @@ TEST_F(MeshPoints, GeodesicSnakeThroughMagnetsAndOutOfRangeQueries) {
     kx_OBJ r = build(model, "R", "TMAbsRing", {s, 0.0});
     ASSERT_NE(r, nullptr);
     const auto rp = pos(r);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(rp[k], p0[k], 1e-9);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(rp[k], p0[k], 1e-9);
     TMLocn tl{};
     EXPECT_EQ(kx_TMSnakePt(s, 1.2, 0, nullptr, &tl), 0);
 }
@@ -168,7 +173,8 @@ TEST(MeshContours, SphereLevelsAreNearCircles) {
     ASSERT_EQ(t.fill(), 0);
     kx::ScopedArray values(kx_ARRAY_REAL);
     kx_Redim(values.get(), 1, 1, t.m.nnodes);
-    for (int i = 1; i <= t.m.nnodes; ++i) kx::A1(values.get(), i) = t.node(i)[2];
+    for (int i = 1; i <= t.m.nnodes; ++i)
+        kx::A1(values.get(), i) = t.node(i)[2];
     for (double z : {0.6, -1.3, 0.05}) {
         SDAofSDAofTMLocn chains{0, nullptr};
         SDAI closed{0, nullptr};
@@ -201,7 +207,8 @@ TEST(MeshContours, FlatLevelRunsBoundaryToBoundaryWithLowSideOnTheLeft) {
     ASSERT_EQ(t.fill(), 0);
     kx::ScopedArray values(kx_ARRAY_REAL);
     kx_Redim(values.get(), 1, 1, t.m.nnodes);
-    for (int i = 1; i <= t.m.nnodes; ++i) kx::A1(values.get(), i) = t.node(i)[0];
+    for (int i = 1; i <= t.m.nnodes; ++i)
+        kx::A1(values.get(), i) = t.node(i)[0];
     SDAofSDAofTMLocn chains{0, nullptr};
     SDAI closed{0, nullptr};
     ASSERT_EQ(kx_TriMeshContourAtLevel(&t.m, values.get(), 0.6, 1e-9, &chains, &closed), 1);
@@ -282,7 +289,8 @@ TEST_F(MeshPoints, IntSnakeOnASphereIsAClosedLevelCircle) {
         ASSERT_EQ(n, 20);
         for (int i = 0; i <= n; ++i) {
             EXPECT_NEAR(kx::A3(t, i, 0, 3), 0.6, 1e-9) << i;
-            EXPECT_NEAR(std::hypot(kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2)), std::sqrt(R * R - 0.36), 0.02 * R);
+            EXPECT_NEAR(std::hypot(kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2)), std::sqrt(R * R - 0.36),
+                        0.02 * R);
         }
         // It starts at the contour location nearest the magnet, and ends there.
         EXPECT_NEAR(kx::A3(t, 0, 0, 1), kx::A3(t, n, 0, 1), 1e-9);
@@ -293,7 +301,8 @@ TEST_F(MeshPoints, IntSnakeOnASphereIsAClosedLevelCircle) {
     EXPECT_LT(firstStepY[0] * firstStepY[1], 0);
     // A level above the sphere crosses nothing.
     kx_OBJ high = kxtest::point(model, "H", 0, 0, 3);
-    kx_OBJ none = build(model, "N", "TMIntSnake", {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), high}, {20, 1, 0});
+    kx_OBJ none = build(model, "N", "TMIntSnake",
+                        {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), high}, {20, 1, 0});
     kx_ForceValidTable(none);
     EXPECT_EQ(kx_GetObjectError(none), KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND);
 }
@@ -322,7 +331,8 @@ TEST_F(MeshPoints, SubSnakesBetweenRingsAndProjectedCurves) {
     // A line above the mesh projected straight down along the plane's normal.
     kx_OBJ a = kxtest::point(model, "A", 0.2, 0.4, 2), b = kxtest::point(model, "B", 2.9, 2.1, 5);
     kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
-    kx_OBJ proj = build(model, "P", "TMProjSnake", {kx_DEFAULTOBJECT, line, mesh, kx_GetObjectFromName(model, "*Z=0"), 0.0}, {8, 1});
+    kx_OBJ proj = build(model, "P", "TMProjSnake",
+                        {kx_DEFAULTOBJECT, line, mesh, kx_GetObjectFromName(model, "*Z=0"), 0.0}, {8, 1});
     ASSERT_NE(proj, nullptr);
     ASSERT_EQ(kx_ForceValidTable(proj), 1) << kx_GetObjectError(proj);
     t = kx_GetCurveTable(proj, &n);

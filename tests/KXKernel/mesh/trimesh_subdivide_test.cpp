@@ -22,8 +22,10 @@ constexpr double kPi = 3.14159265358979323846;
 MeshLists hexFan(double lift) {
     MeshLists l;
     l.nodes.push_back({0, 0, lift});
-    for (int i = 0; i < 6; ++i) l.nodes.push_back({std::cos(kPi * i / 3), std::sin(kPi * i / 3), 0});
-    for (int i = 0; i < 6; ++i) l.facets.push_back({1, 2 + i, 2 + (i + 1) % 6});
+    for (int i = 0; i < 6; ++i)
+        l.nodes.push_back({std::cos(kPi * i / 3), std::sin(kPi * i / 3), 0});
+    for (int i = 0; i < 6; ++i)
+        l.facets.push_back({1, 2 + i, 2 + (i + 1) % 6});
     return l;
 }
 
@@ -41,7 +43,8 @@ struct Fine {
     // The new node on the coarse link joining a and b.
     int linkNode(int a, int b) const {
         for (int l = 1; l <= coarse.m.nlinks; ++l)
-            if ((coarse.link(l, 0) == a && coarse.link(l, 1) == b) || (coarse.link(l, 0) == b && coarse.link(l, 1) == a))
+            if ((coarse.link(l, 0) == a && coarse.link(l, 1) == b) ||
+                (coarse.link(l, 0) == b && coarse.link(l, 1) == a))
                 return coarse.m.nnodes + l;
         return 0;
     }
@@ -110,8 +113,8 @@ TEST(MeshSubdivision, DartAndCornerRules) {
     // Spoke 1-3 joins the dart and a crease: both ends special, 3/8 each.
     const double c1 = std::cos(kPi / 3), s1 = std::sin(kPi / 3), c2 = std::cos(2 * kPi / 3),
                  s2 = std::sin(2 * kPi / 3);
-    expectNode(d.node(d.linkNode(1, 3)), 3.0 / 8 * c1 + (1 + c2) / 8, 3.0 / 8 * s1 + (0 + s2) / 8, 3.0 / 8 * h,
-               "spoke 1-3");
+    expectNode(d.node(d.linkNode(1, 3)), 3.0 / 8 * c1 + (1 + c2) / 8, 3.0 / 8 * s1 + (0 + s2) / 8,
+               3.0 / 8 * h, "spoke 1-3");
 
     // A break point at the centre makes it a corner that stays; its spokes
     // join two special ends (centre corner, rim crease): 3/8 each.
@@ -166,7 +169,8 @@ TEST_F(MeshObjects2, DegreeRoundsAndOtherNodeForms) {
     EXPECT_EQ(pm->ntris, 4);
     EXPECT_EQ(pm->nloops, 1);
     // A copy from the world frame into the world frame, stretched by 3 in x.
-    kx_OBJ copy = build(model, "K", "CopyTriMesh", {s2, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 3.0, 1.0, 1.0}, {0, 0, 0});
+    kx_OBJ copy =
+        build(model, "K", "CopyTriMesh", {s2, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, 3.0, 1.0, 1.0}, {0, 0, 0});
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(kx_ForceValidTable(copy), 1) << kx_GetObjectError(copy);
     TriMeshData *cm = kx_GetTriMeshData(copy);
