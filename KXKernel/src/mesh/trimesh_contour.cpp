@@ -23,11 +23,6 @@ struct Segment {
     int chain = 0;
 };
 
-double dist3(const double *a, const double *b) {
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return std::sqrt(kxm::dot3(d, d));
-}
-
 } // namespace
 
 KXAPI int kx_TriMeshContourAtLevel(const TriMeshData *m, const s_Array *values, double level, double tol,

@@ -83,35 +83,7 @@ int readFacetsAndBreaks(kx_OBJ o, int nnodes, int ntris, TriMeshData *m) {
 }
 
 int evalNodes(kx_OBJ o, TriMeshData *m, int *nnodes) {
-    int32_t n = 0;
-    kx_GetObjectVLListSize(o, 0, &n);
-    *nnodes = n;
-    if (n < 3 || kx_Redim(&m->xyz, 2, 1, n, 0, 2)) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
-    if (kx_GetObjectType(o) == KX_TYPE_LTTRIMESH) {
-        kx_OBJ frame = nullptr;
-        kx_GetObjectUnrealSup(o, 0, &frame);
-        double origin[3], axes[9], s[3] = {1, 1, 1};
-        if (!kx_EvalFrame(frame, origin, axes)) return kx_ReportSupportError(o, frame);
-        for (int k = 0; k < 3; ++k)
-            kx_GetObjectReal(o, k, &s[k]);
-        for (int i = 1; i <= n; ++i) {
-            double c[3];
-            for (int k = 0; k < 3; ++k) {
-                double r = 0;
-                if (kx_GetObjectReal(o, 3 * i + k, &r)) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
-                c[k] = s[k] * r;
-            }
-            kx_FrameToWorld(c, axes, origin, static_cast<double *>(m->xyz.data) + 3 * (i - 1));
-        }
-        return 0;
-    }
-    for (int i = 1; i <= n; ++i) {
-        kx_OBJ p = nullptr;
-        kx_GetObjectUnrealSup(o, i - 1, &p);
-        if (!p || !kx_EvalPoint(p, static_cast<double *>(m->xyz.data) + 3 * (i - 1)))
-            return kx_ReportSupportError(o, p);
-    }
-    return 0;
+    return kxmesh::definitionNodes(o, &m->xyz, nnodes, true);
 }
 
 // A mesh support that must evaluate: its filled record, or null with the
@@ -347,6 +319,42 @@ TriMeshData *validRecord(kx_OBJ o) {
 }
 
 } // namespace
+
+namespace kxmesh {
+int definitionNodes(kx_OBJ o, s_Array *xyz, int *nnodes, bool report) {
+    int32_t n = 0;
+    kx_GetObjectVLListSize(o, 0, &n);
+    *nnodes = n;
+    if (n < 3 || kx_Redim(xyz, 2, 1, n, 0, 2)) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    double *out = static_cast<double *>(xyz->data);
+    if (kx_GetObjectType(o) == KX_TYPE_LTTRIMESH) {
+        kx_OBJ frame = nullptr;
+        kx_GetObjectUnrealSup(o, 0, &frame);
+        double origin[3], axes[9], s[3] = {1, 1, 1};
+        if (!kx_EvalFrame(frame, origin, axes))
+            return report ? kx_ReportSupportError(o, frame) : KX_ERR_SUPPORT_IN_ERROR;
+        for (int k = 0; k < 3; ++k)
+            kx_GetObjectReal(o, k, &s[k]);
+        for (int i = 1; i <= n; ++i) {
+            double c[3];
+            for (int k = 0; k < 3; ++k) {
+                double r = 0;
+                if (kx_GetObjectReal(o, 3 * i + k, &r)) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+                c[k] = s[k] * r;
+            }
+            kx_FrameToWorld(c, axes, origin, out + 3 * (i - 1));
+        }
+        return 0;
+    }
+    for (int i = 1; i <= n; ++i) {
+        kx_OBJ p = nullptr;
+        kx_GetObjectUnrealSup(o, i - 1, &p);
+        if (!p || !kx_EvalPoint(p, out + 3 * (i - 1)))
+            return report ? kx_ReportSupportError(o, p) : KX_ERR_SUPPORT_IN_ERROR;
+    }
+    return 0;
+}
+} // namespace kxmesh
 
 namespace kxi {
 void installMeshEvaluators() {

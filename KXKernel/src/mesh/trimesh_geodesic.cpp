@@ -107,11 +107,6 @@ bool crossSide(const TriMeshData *m, int facet, int k, const double ew[3], doubl
 
 namespace {
 
-double dist3(const double *a, const double *b) {
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return std::sqrt(kxm::dot3(d, d));
-}
-
 int orientOf(const TriMeshData *m, int f) { return I1(&m->orient, f); }
 
 TMLocn *copyChain(const std::vector<TMLocn> &v, int *count) {

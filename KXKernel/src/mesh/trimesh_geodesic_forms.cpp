@@ -20,17 +20,6 @@ namespace {
 
 constexpr double kFar = 1e40;
 
-double dist3(const double *a, const double *b) {
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return std::sqrt(kxm::dot3(d, d));
-}
-
-const SDAI *listAt(const SDAP *p, int i) { return static_cast<const SDAI *>(p->data[i]); }
-
-int otherEnd(const TriMeshData *m, int link, int n) {
-    return I2(&m->links, link, 0) == n ? I2(&m->links, link, 1) : I2(&m->links, link, 0);
-}
-
 TMLocn *toArray(const std::vector<TMLocn> &v, int *count) {
     auto *out = static_cast<TMLocn *>(std::malloc(sizeof(TMLocn) * (v.empty() ? 1 : v.size())));
     *count = out ? (int)v.size() : 0;
@@ -113,7 +102,7 @@ KXAPI int kx_TriMeshSnapGeodesic(const TriMeshData *m, const TMLocn *a, const TM
     kx_TriMeshDataPoint(m, a, pa);
     auto update = [&](int c) {
         double t = T[c];
-        const SDAI *pairs = listAt(&m->node_tris, c - 1);
+        const SDAI *pairs = intList(&m->node_tris, c - 1);
         for (int i = 0; pairs && i + 1 < pairs->count; i += 2) {
             const int f = pairs->data[i], k = pairs->data[i + 1];
             const int na = corner(m, f, (k + 1) % 3), nb = corner(m, f, (k + 2) % 3);
@@ -121,7 +110,7 @@ KXAPI int kx_TriMeshSnapGeodesic(const TriMeshData *m, const TMLocn *a, const TM
         }
         // Along a link from an accepted node, so that a node reached only
         // across a single link still gets a finite arrival.
-        const SDAI *links = listAt(&m->node_links, c - 1);
+        const SDAI *links = intList(&m->node_links, c - 1);
         for (int i = 0; links && i < links->count; ++i) {
             const int o = otherEnd(m, std::abs(links->data[i]), c);
             if (state[o] == 2) t = std::fmin(t, T[o] + dist3(node(m, o), node(m, c)));
@@ -133,7 +122,7 @@ KXAPI int kx_TriMeshSnapGeodesic(const TriMeshData *m, const TMLocn *a, const TM
     };
     auto accept = [&](int n) {
         state[n] = 2;
-        const SDAI *links = listAt(&m->node_links, n - 1);
+        const SDAI *links = intList(&m->node_links, n - 1);
         for (int i = 0; links && i < links->count; ++i) {
             const int o = otherEnd(m, std::abs(links->data[i]), n);
             if (state[o] != 2) update(o);
@@ -171,7 +160,7 @@ KXAPI int kx_TriMeshSnapGeodesic(const TriMeshData *m, const TMLocn *a, const TM
         if (kx_IsTMLocnANode(m, &cur, &nodeAt)) {
             // Leave the node through the facet whose descent points across
             // the side opposite the node.
-            const SDAI *pairs = listAt(&m->node_tris, nodeAt - 1);
+            const SDAI *pairs = intList(&m->node_tris, nodeAt - 1);
             bool found = false;
             for (int i = 0; pairs && i + 1 < pairs->count && !found; i += 2) {
                 const int f = pairs->data[i], k = pairs->data[i + 1];

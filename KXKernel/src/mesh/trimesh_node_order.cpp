@@ -17,6 +17,7 @@
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/vecmath.h"
+#include "mesh/mesh_evaluators.h"
 #include "mesh/mesh_internal.h"
 
 using namespace kxmesh;
@@ -99,33 +100,12 @@ KXAPI int kx_ReorderTMNodesBoundaryFirst(kx_OBJ obj, int node) {
 KXAPI int kx_TriMeshZeroDegreeLinks(kx_OBJ obj, s_Array *nodes, s_Array *links) {
     const int type = obj ? kx_GetObjectType(obj) : 0;
     if ((type != KX_TYPE_LTTRIMESH && type != KX_TYPE_TRIMESH) || !nodes || !links) return 0;
-    int32_t n = 0, ntris = 0;
-    kx_GetObjectVLListSize(obj, 0, &n);
+    int n = 0;
+    int32_t ntris = 0;
     kx_GetObjectVLListSize(obj, 1, &ntris);
-    if (n < 1 || kx_Redim(nodes, 2, 1, n, 0, 2)) return 0;
-    if (type == KX_TYPE_LTTRIMESH) {
-        kx_OBJ frame = nullptr;
-        kx_GetObjectUnrealSup(obj, 0, &frame);
-        double origin[3], axes[9], s[3] = {1, 1, 1};
-        if (!kx_EvalFrame(frame, origin, axes)) return 0;
-        for (int k = 0; k < 3; ++k)
-            kx_GetObjectReal(obj, k, &s[k]);
-        for (int i = 1; i <= n; ++i) {
-            double c[3];
-            for (int k = 0; k < 3; ++k) {
-                double r = 0;
-                kx_GetObjectReal(obj, 3 * i + k, &r);
-                c[k] = s[k] * r;
-            }
-            kx_FrameToWorld(c, axes, origin, static_cast<double *>(nodes->data) + 3 * (i - 1));
-        }
-    } else {
-        for (int i = 1; i <= n; ++i) {
-            kx_OBJ p = nullptr;
-            kx_GetObjectUnrealSup(obj, i - 1, &p);
-            if (!p || !kx_EvalPoint(p, static_cast<double *>(nodes->data) + 3 * (i - 1))) return 0;
-        }
-    }
+    kx_Redim(nodes, 0);
+    kx_InitializeArray(nodes, kx_ARRAY_REAL);
+    if (kxmesh::definitionNodes(obj, nodes, &n, false)) return 0;
     std::vector<std::pair<int, int>> found;
     std::vector<std::vector<int>> at(n + 1); // link indices per node
     for (int f = 0; f < ntris; ++f)

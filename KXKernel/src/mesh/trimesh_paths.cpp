@@ -60,11 +60,6 @@ struct Heap {
     }
 };
 
-double distTo(const double *a, const double *b) {
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return std::sqrt(kxm::dot3(d, d));
-}
-
 bool locnOk(const TriMeshData *m, const TMLocn *l) { return l && l->facet >= 1 && l->facet <= m->ntris; }
 
 } // namespace
@@ -112,16 +107,16 @@ KXAPI int kx_TriMeshShortestPath(const TriMeshData *m, int nodes[2], const TMLoc
                 const int l = std::abs(links->data[i]);
                 const int other = I2(&m->links, l, 0) == u ? I2(&m->links, l, 1) : I2(&m->links, l, 0);
                 const double w = lengths ? static_cast<const double *>(m->link_lengths.data)[l - 1]
-                                         : distTo(node(m, u), node(m, other));
+                                         : dist3(node(m, u), node(m, other));
                 relax(u, other, w);
             }
             if (end)
                 for (int k = 0; k < 3; ++k)
-                    if (corner(m, end->facet, k) == u) relax(u, eV, distTo(node(m, u), ep));
+                    if (corner(m, end->facet, k) == u) relax(u, eV, dist3(node(m, u), ep));
         } else if (start && u == nn + 1) {
             for (int k = 0; k < 3; ++k) {
                 const int c = corner(m, start->facet, k);
-                relax(u, c, distTo(sp, node(m, c)));
+                relax(u, c, dist3(sp, node(m, c)));
             }
         }
     }
@@ -161,8 +156,8 @@ KXAPI int kx_TMShortestAugPath(const TriMeshData *m, const TMLocn *a, const TMLo
         TMLocn l;
         double p[3];
         kx_TriMeshDataNodeToLocn(m, path.data[i], &l, p);
-        if (i == 1 && distTo(p, pa) == 0) continue;
-        if (i == n - 2 && distTo(p, pb) == 0) continue;
+        if (i == 1 && dist3(p, pa) == 0) continue;
+        if (i == n - 2 && dist3(p, pb) == 0) continue;
         out[k++] = l;
     }
     out[k++] = *b;
@@ -176,7 +171,7 @@ KXAPI int kx_TriMeshNearestNode(const TriMeshData *m, const double point[3], dou
     int best = 0;
     double bd = DBL_MAX;
     for (int n = 1; m && n <= m->nnodes; ++n) {
-        const double d = distTo(node(m, n), point);
+        const double d = dist3(node(m, n), point);
         if (d < bd) {
             bd = d;
             best = n;

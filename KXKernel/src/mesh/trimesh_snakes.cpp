@@ -45,11 +45,6 @@ void freeLocnList(void *p) {
     delete l;
 }
 
-double dist3(const double *a, const double *b) {
-    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return std::sqrt(kxm::dot3(d, d));
-}
-
 // The point (1-u) P(a) + u P(b) taken to the mesh from the hint.
 TMLocn blendToMesh(const TriMeshData *m, const TMLocn &a, const TMLocn &b, double u, const TMLocn &hint) {
     double pa[3], pb[3], p[3];

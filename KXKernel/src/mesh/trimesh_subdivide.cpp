@@ -22,15 +22,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 enum NodeClass { Smooth = 0, Dart = 1, Crease = 2, Corner = 3 };
 
-const SDAI *listAt(const SDAP *p, int i) { return static_cast<const SDAI *>(p->data[i]); }
-
 uint64_t pairKey(int a, int b) {
     if (a > b) std::swap(a, b);
     return (uint64_t)(uint32_t)a << 32 | (uint32_t)b;
-}
-
-int otherEnd(const TriMeshData *m, int link, int node) {
-    return I2(&m->links, link, 0) == node ? I2(&m->links, link, 1) : I2(&m->links, link, 0);
 }
 
 struct Subdivider {
@@ -44,7 +38,7 @@ struct Subdivider {
         kx_TriMeshDataLinkNhbrs(m, linkTris.get());
         std::unordered_set<uint64_t> breakPairs;
         for (int b = 0; b < m->breaks.count; ++b) {
-            const SDAI *l = listAt(&m->breaks, b);
+            const SDAI *l = intList(&m->breaks, b);
             for (int i = 0; l && i + 1 < l->count; ++i)
                 breakPairs.insert(pairKey(l->data[i], l->data[i + 1]));
         }
@@ -56,7 +50,7 @@ struct Subdivider {
         far0.assign(m->nnodes + 1, 0);
         far1.assign(m->nnodes + 1, 0);
         for (int n = 1; n <= m->nnodes; ++n) {
-            const SDAI *links = listAt(&m->node_links, n - 1);
+            const SDAI *links = intList(&m->node_links, n - 1);
             int count = 0;
             for (int i = 0; links && i < links->count; ++i) {
                 const int l = std::abs(links->data[i]);
@@ -68,7 +62,7 @@ struct Subdivider {
             cls[n] = count > 3 ? Corner : count;
         }
         for (int b = 0; b < m->breaks.count; ++b) {
-            const SDAI *l = listAt(&m->breaks, b);
+            const SDAI *l = intList(&m->breaks, b);
             if (l && l->count == 1 && l->data[0] >= 1 && l->data[0] <= m->nnodes) cls[l->data[0]] = Corner;
         }
     }
@@ -77,8 +71,8 @@ struct Subdivider {
     // between the nearest crease links before and after it in the node's
     // fan. Gives their number and the sum of the node's corner angles there.
     int sector(int node, int link, double *angle) const {
-        const SDAI *links = listAt(&m->node_links, node - 1);
-        const SDAI *pairs = listAt(&m->node_tris, node - 1);
+        const SDAI *links = intList(&m->node_links, node - 1);
+        const SDAI *pairs = intList(&m->node_tris, node - 1);
         const int q = links->count, k = pairs->count / 2;
         const bool closed = q == k;
         int j = 0;
@@ -146,7 +140,7 @@ struct Subdivider {
     double gammaFor(int end, int link) const {
         double theta = 0;
         if (cls[end] == Dart) {
-            theta = 2 * kPi / listAt(&m->node_links, end - 1)->count;
+            theta = 2 * kPi / intList(&m->node_links, end - 1)->count;
         } else {
             double alpha = 0;
             const int k = sector(end, link, &alpha);
@@ -211,13 +205,13 @@ KXAPI int kx_SubdivideTriMeshData(const TriMeshData *coarse, TriMeshData *fine) 
                 I2(&fine->tri, 4 * f - 3 + r, k) = rowsOut[r][k];
     }
     for (int b = 0; b < m->breaks.count; ++b) {
-        const SDAI *l = listAt(&m->breaks, b);
+        const SDAI *l = intList(&m->breaks, b);
         SDAI *out = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));
         if (!out) return 1;
         for (int i = 0; l && i < l->count; ++i) {
             if (i > 0) {
                 const int a = l->data[i - 1], c = l->data[i];
-                const SDAI *links = listAt(&m->node_links, a - 1);
+                const SDAI *links = intList(&m->node_links, a - 1);
                 for (int j = 0; links && j < links->count; ++j) {
                     const int link = std::abs(links->data[j]);
                     if (otherEnd(m, link, a) == c) {
