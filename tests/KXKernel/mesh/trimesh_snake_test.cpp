@@ -343,3 +343,39 @@ TEST_F(MeshPoints, SubSnakesBetweenRingsAndProjectedCurves) {
         EXPECT_NEAR(kx::A3(t, i, 0, 3), 0.0, 1e-12);
     }
 }
+
+TEST_F(MeshPoints, CornerCuttingSnakesOpenAndPeriodic) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::gridMesh(8, 8, 4.0, 4.0, [](double x, double y) {
+                             return 0.2 * std::sin(x) * std::cos(y);
+                         }));
+    const int facets[4] = {20, 30, 100, 90};
+    std::vector<kxtest::Arg> g{kx_DEFAULTOBJECT};
+    for (int i = 0; i < 4; ++i)
+        g.emplace_back(
+            build(model, ("G" + std::to_string(i)).c_str(), "TMAbsMagnet", {mesh, 0.3, 0.3}, {facets[i]}));
+    kx_OBJ s2 = build(model, "S2", "TMBSnake", g, {12, 1, 2, 1}, {4});
+    kx_OBJ s3 = build(model, "S3", "TMBSnake", g, {12, 1, 3, 1}, {4});
+    kx_OBJ open = build(model, "SO", "TMBSnake", g, {12, 1, 2, 0}, {4});
+    for (kx_OBJ s : {s2, s3, open})
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    int n = 0;
+    s_Array *t2 = kx_GetCurveTable(s2, &n);
+    s_Array *t3 = kx_GetCurveTable(s3, &n);
+    ASSERT_EQ(n, 12);
+    EXPECT_EQ(kx_GetTMSnakePeriodic(s2), 1);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_NEAR(kx::A3(t2, 0, 0, k), kx::A3(t2, n, 0, k), 1e-12); // closed
+        for (int i = 0; i <= n; ++i)
+            EXPECT_EQ(kx::A3(t2, i, 0, k), kx::A3(t3, i, 0, k)); // Type 2 = Type 3
+    }
+    // The open snake starts and ends at its end magnets, and every point
+    // lies on the mesh, within its height range.
+    s_Array *to = kx_GetCurveTable(open, &n);
+    const auto p0 = pos(kx_GetObjectFromName(model, "G0")), p3 = pos(kx_GetObjectFromName(model, "G3"));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(kx::A3(to, 0, 0, k + 1), p0[k], 1e-9);
+        EXPECT_NEAR(kx::A3(to, n, 0, k + 1), p3[k], 1e-9);
+    }
+    for (int i = 0; i <= n; ++i)
+        EXPECT_LE(std::fabs(kx::A3(to, i, 0, 3)), 0.2 + 1e-9);
+}
