@@ -1,9 +1,10 @@
 // Contours objects: each level of the family cuts every surface of the
 // object; the cut lines are followed on the surface's parameter grid (a
 // marching-squares pass over the implicit values at the grid nodes), every
-// crossing is solved onto the level exactly along its grid edge, and the
-// lines are stored in the object's table chain with arc-length parameters
-// and tangents so that contour curves can evaluate them as Hermite splines.
+// crossing is solved onto the level exactly along its grid edge, lines on a
+// TrimSurf are cut to its kept region, and the lines are stored in the
+// object's table chain with arc-length parameters and tangents so that
+// contour curves can evaluate them as Hermite splines.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -437,6 +437,20 @@ TEST_F(ContoursTest, LinesOnATrimmedSurfaceStopAtItsBoundary) {
     EXPECT_NEAR(pts[0].x, 0.3, 1e-9);
     EXPECT_NEAR(std::min(pts[0].y, pts[1].y), 0.51, 1e-9);
     EXPECT_NEAR(std::max(pts[0].y, pts[1].y), 0.55, 1e-9);
+
+    // Written and read back, the cut lines are the same.
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        kx_SetObjectFormatted(o, 1);
+    kx_MODEL back = nullptr;
+    kxtest::SaveAndReadBack(model, "trimmed_contours.vz2", &back);
+    ASSERT_NE(back, nullptr);
+    kx_OBJ x2 = kxtest::ObjectsByName(back).at(kx_GetObjectName(x));
+    for (int q = 4; q <= 6; ++q) {
+        const std::vector<V3> a = cutPoints(x, q), b = cutPoints(x2, q);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            dtest::expectNear(a[i], b[i], 1e-12);
+    }
 }
 
 // The clipping of a contour point list on its own: entering, leaving,
