@@ -505,6 +505,8 @@ TEST_F(ContoursTest, ClippingAPointListFollowsTheLinesInAndOut) {
     EXPECT_EQ(kx_ClipContourToTrimBoundary(base, &list, &count, nullptr), 0);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(kx_GetContourNode(list, &got), nullptr);
+    // A missing list is reported and gives nothing.
+    EXPECT_EQ(kx_GetContourNode(nullptr, &got), nullptr);
 }
 
 } // namespace
