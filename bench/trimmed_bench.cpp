@@ -181,6 +181,47 @@ void TessellateCompSurf(benchmark::State &state) {
     kx_DestroyModel(m);
     kx_AccessDone();
 }
+// Twenty stations across the patch, on the base surface (argument 0) or
+// on the trimmed patch (argument 1): the difference is the cost of cutting
+// the lines to the kept region.
+void StationsOnTrimmedPatch(benchmark::State &state) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = loadModel(1000);
+    kx_OBJ surface =
+        m ? kx_GetModelLastObjOfType(m, kx_GetTypeNo(state.range(0) ? "TrimSurf" : "BSurf")) : nullptr;
+    if (!surface || !kx_ForceValidTable(surface)) {
+        state.SkipWithError("the trimmed patch does not evaluate");
+        return;
+    }
+    SDAI ints{0, nullptr};
+    kx_AppendToSDAI(&ints, 1);
+    kx_AppendToSDAI(&ints, 20);
+    SDARS sups{0, 0, 0, nullptr};
+    kx_AppendRealToSDARS(&sups, 0.0);
+    kx_AppendRealToSDARS(&sups, 1.0 / 21);
+    kx_AppendSuppToSDARS(&sups, surface);
+    SDAS strings{0, nullptr};
+    auto *sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
+    if (sizes) *sizes = 1;
+    kx_OBJ stations = kx_ObjectConstruct(m, "XC", kx_GetTypeNo("XContours"), 1, 1, 0, 0.0, nullptr, 0, &ints,
+                                         &sups, &strings, sizes);
+    int lines = 0;
+    for (auto _ : state) {
+        kx_InvalidateObjectAndDependencies(stations);
+        if (!stations || !kx_ForceValidTable(stations)) {
+            state.SkipWithError("the stations do not evaluate");
+            break;
+        }
+        lines = 0;
+        for (const TableChain *c = kx_GetObjectTableChain(stations); c; c = c->next)
+            ++lines;
+    }
+    state.counters["lines"] = lines;
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+BENCHMARK(StationsOnTrimmedPatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(TessellateCompSurf)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BRepOfPatchGrid)->Arg(10)->Arg(32)->Unit(benchmark::kMillisecond);

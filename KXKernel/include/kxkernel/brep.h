@@ -10,6 +10,8 @@
 #ifndef KXKERNEL_BREP_H
 #define KXKERNEL_BREP_H
 
+#include <stdio.h>
+
 #include "geomtypes.h"
 #include "kxkernel_core.h"
 #include "sda.h"
@@ -133,6 +135,9 @@ typedef struct BRepSolid {
 KXAPI int kx_GetBRepOfSurfaces(const kx_OBJ *surfaces, int n, double tolerance, BRep *brep);
 /* Frees every face, loop, edge and adjacency record; properties and tolerance stay. */
 KXAPI void kx_FreeBRep(BRep *brep);
+/* (title, B-rep or null, open text file): writes "BRep of <title> -- <date and time>", then each face
+ * with its surface, its loops, their edges and each edge's adjacency records */
+KXAPI void kx_DumpBRep(const char *title, const BRep *brep, FILE *f);
 KXAPI int kx_NFacesOfBRep(const BRep *brep);
 /* 1 when the curves touch (kind not NONE), else 0; the overlap is filled either way. */
 KXAPI int kx_DoCurvesOverlap(kx_OBJ curve1, kx_OBJ curve2, double tolerance, CurveOverlap *overlap);

@@ -30,22 +30,61 @@ struct TableChain;
  * CvContours along a line parallel to an axis), else 0. */
 KXAPI int kx_IsContourXYZ(kx_OBJ contours);
 
-/* (contours object): forces evaluation; the number of its cuts (surface and
- * index pairs that gave lines), 0 when it has none or fails. */
-KXAPI int kx_GetTableChainNumNodes(kx_OBJ contours);
+/* Chain access. For a contours object a node is a cut (a surface and an
+ * index) and its lines are the cut's lines with KX_CONTOUR_STRIDE doubles a
+ * point; for any other visible object a node is a node of its drawing chain
+ * (TableChain), its lines the node's rows, each of `columns` points of
+ * 3 doubles (x, y, z). */
 
-/* (contours object, cut n from 0, index out, line count out, surface out):
- * 1 when the cut exists (outputs may be null), else 0. No forcing. */
-KXAPI int kx_GetObjectTableChainNode(kx_OBJ contours, int n, int *index, int *lines, kx_OBJ *surface);
+/* (object): forces evaluation; the number of nodes, 0 when it has none or
+ * fails. */
+KXAPI int kx_GetTableChainNumNodes(kx_OBJ obj);
 
-/* (contours object, cut, line from 0, point count out, stride out): the first
- * point record of the line, null when out of range. No forcing. */
-KXAPI const double *kx_GetTableChainNodeLine(kx_OBJ contours, int node, int line, int *count, int *stride);
+/* (object, node n from 0, index out, line count out, surface out): 1 when
+ * the node exists (outputs may be null; index 0 and surface null outside
+ * contours), else 0. No forcing. */
+KXAPI int kx_GetObjectTableChainNode(kx_OBJ obj, int n, int *index, int *lines, kx_OBJ *surface);
+
+/* (object, node, line from 0, point count out, stride out): the first
+ * double of the line, null when out of range. No forcing. */
+KXAPI const double *kx_GetTableChainNodeLine(kx_OBJ obj, int node, int line, int *count, int *stride);
 
 /* (contours object): builds the object's chain anew; the chain (null when
  * the object has none), with the object's error set on a failure (the
  * lines cut before it stay). */
 KXAPI struct TableChain *kx_MakeContoursTableChain(kx_OBJ contours);
+
+/* One point of a contour point list: pen 0 starts a line, 1 continues it.
+ * Lists are circular and held by their last node, whose next is the first. */
+typedef struct ContourPoint {
+    struct ContourPoint *next;
+    int32_t pen;
+    double xyz[3];
+    double uv[2];
+    double tangent[3];
+} ContourPoint;
+
+/* (list, buffer): copies the first point into the buffer and frees its node;
+ * the list, or null when that was its last node (a null list is reported as
+ * an assertion and gives null with the buffer untouched). */
+KXAPI ContourPoint *kx_GetContourNode(ContourPoint *list, ContourPoint *buffer);
+
+/* (list or null, record): links a copy of the record after the last node;
+ * the new last node, null when out of memory (the list is unchanged). */
+KXAPI ContourPoint *kx_AppendContourNode(ContourPoint *list, const ContourPoint *record);
+
+/* (list or null): frees every node. */
+KXAPI void kx_FreeContourList(ContourPoint *list);
+
+/* (TrimSurf, list by reference, point count out, line tags or null):
+ * cuts the list to the TrimSurf's kept region. A line leaving the region
+ * ends at its crossing with the boundary, a line coming back starts anew at
+ * its crossing, a segment passing through the region between two outside
+ * points becomes a line between its two crossings, and repeated points are
+ * stored once. With tags (one per input line) the list is replaced by one
+ * tag per output line. 1, or 0 with the list and tags unchanged when the
+ * object has no boundary (reported as an assertion) or memory runs out. */
+KXAPI int kx_ClipContourToTrimBoundary(kx_OBJ trimsurf, ContourPoint **list, int *count, SDAI *tags);
 
 /* (curve, parameter list, derivative count, out [t][0..nd][1..3]): a
  * ContourCurv's points; 1, or 0 with the error set while the curve is being

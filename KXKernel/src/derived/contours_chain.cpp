@@ -1,9 +1,10 @@
 // Contours objects: each level of the family cuts every surface of the
 // object; the cut lines are followed on the surface's parameter grid (a
 // marching-squares pass over the implicit values at the grid nodes), every
-// crossing is solved onto the level exactly along its grid edge, and the
-// lines are stored in the object's table chain with arc-length parameters
-// and tangents so that contour curves can evaluate them as Hermite splines.
+// crossing is solved onto the level exactly along its grid edge, lines on a
+// TrimSurf are cut to its kept region, and the lines are stored in the
+// object's table chain with arc-length parameters and tangents so that
+// contour curves can evaluate them as Hermite splines.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "kxkernel/contours.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/entity_types.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
@@ -326,6 +328,41 @@ int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size,
     return 0;
 }
 
+// Cuts the lines of a TrimSurf to its kept region: false when the
+// TrimSurf has no boundary or memory runs out.
+bool clipToTrimSurf(kx_OBJ s, std::vector<std::vector<CutPoint>> &lines) {
+    ContourPoint *list = nullptr;
+    auto fail = [&] {
+        kx_FreeContourList(list);
+        return false;
+    };
+    for (const auto &line : lines)
+        for (size_t i = 0; i < line.size(); ++i) {
+            ContourPoint p{};
+            p.pen = i == 0 ? 0 : 1;
+            std::memcpy(p.xyz, line[i].p, sizeof p.xyz);
+            std::memcpy(p.uv, line[i].uv, sizeof p.uv);
+            std::memcpy(p.tangent, line[i].tangent, sizeof p.tangent);
+            ContourPoint *n = kx_AppendContourNode(list, &p);
+            if (!n) return fail();
+            list = n;
+        }
+    int count = 0;
+    if (!kx_ClipContourToTrimBoundary(s, &list, &count, nullptr)) return fail();
+    lines.clear();
+    ContourPoint p{};
+    while (list) {
+        list = kx_GetContourNode(list, &p);
+        if (p.pen == 0 || lines.empty()) lines.emplace_back();
+        CutPoint c{};
+        std::memcpy(c.p, p.xyz, sizeof c.p);
+        std::memcpy(c.uv, p.uv, sizeof c.uv);
+        std::memcpy(c.tangent, p.tangent, sizeof c.tangent);
+        lines.back().push_back(c);
+    }
+    return true;
+}
+
 // Hermite data of one stored line: column 6 the normalised chord length,
 // the tangents scaled to derivatives with respect to it.
 void addHermiteData(double *rec, int n) {
@@ -611,6 +648,8 @@ int buildContours(kx_OBJ o) {
             if (rc == 1) return kx_ReportSupportError(o, s);
             if (rc) return KX_ERR_PROJECTION_NO_CONVERGENCE;
             trace.points(lines);
+            if (kx_GetObjectType(s) == KX_TYPE_TRIMSURF && !lines.empty() && !clipToTrimSurf(s, lines))
+                return kx_ReportSupportError(o, s);
             if (!lines.empty()) {
                 trace.step("Calling AddHermiteContourData. %s iq = %d\n", s, q);
                 if (!storeCut(o, q, cut, k, lines)) return KX_ERR_OUT_OF_MEMORY;
@@ -692,15 +731,41 @@ TableChain *kx_MakeContoursTableChain(kx_OBJ o) {
     return o->chain;
 }
 
+// Any other visible object's chain is read as it is drawn: node n of the
+// chain, its rows the lines, each of `columns` points of 3 doubles.
+namespace {
+const TableChain *plainChainNode(kx_OBJ o, int n) {
+    if (!o || kx_IsSystemObject(o) || !kx_IsVisibleType(kx_GetObjectType(o)) || n < 0) return nullptr;
+    const TableChain *c = o->chain;
+    for (; c && n > 0; --n)
+        c = c->next;
+    return c;
+}
+} // namespace
+
 int kx_GetTableChainNumNodes(kx_OBJ o) {
-    if (!kx_GetObjectTableChain(o) || !dv::isContoursType(kx_GetObjectType(o))) return 0;
-    int cuts = 0;
-    for (const TableChain *n = o->chain; n; n = n->next)
-        if (n->extras >= KX_CONTOUR_HEADER) cuts = std::max(cuts, int(n->extra[1]) + 1);
-    return cuts;
+    const TableChain *chain = kx_GetObjectTableChain(o);
+    if (!chain) return 0;
+    int nodes = 0;
+    if (!dv::isContoursType(kx_GetObjectType(o))) {
+        for (; chain; chain = chain->next)
+            ++nodes;
+        return nodes;
+    }
+    for (const TableChain *n = chain; n; n = n->next)
+        if (n->extras >= KX_CONTOUR_HEADER) nodes = std::max(nodes, int(n->extra[1]) + 1);
+    return nodes;
 }
 
 int kx_GetObjectTableChainNode(kx_OBJ o, int cut, int *index, int *lines, kx_OBJ *surface) {
+    if (o && !kx_IsSystemObject(o) && !dv::isContoursType(kx_GetObjectType(o))) {
+        const TableChain *node = plainChainNode(o, cut);
+        if (!node) return 0;
+        if (index) *index = 0;
+        if (lines) *lines = node->rows;
+        if (surface) *surface = nullptr;
+        return 1;
+    }
     const TableChain *first = dv::contourLineNode(o, cut, 0);
     if (!first) return 0;
     int count = 0;
@@ -717,6 +782,13 @@ int kx_GetObjectTableChainNode(kx_OBJ o, int cut, int *index, int *lines, kx_OBJ
 }
 
 const double *kx_GetTableChainNodeLine(kx_OBJ o, int cut, int line, int *count, int *stride) {
+    if (o && !kx_IsSystemObject(o) && !dv::isContoursType(kx_GetObjectType(o))) {
+        const TableChain *node = plainChainNode(o, cut);
+        const bool ok = node && line >= 0 && line < node->rows && node->points;
+        if (count) *count = ok ? node->columns : 0;
+        if (stride) *stride = 3;
+        return ok ? node->points + size_t(3) * size_t(node->columns) * size_t(line) : nullptr;
+    }
     const TableChain *n = dv::contourLineNode(o, cut, line);
     if (count) *count = n ? n->columns : 0;
     if (stride) *stride = KX_CONTOUR_STRIDE;

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/class_records.h"
@@ -24,6 +26,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/offsets.h"
 #include "kxkernel/points.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/trimmed.h"
@@ -53,13 +56,48 @@ void freeData(void *p) {
 
 CompSurfData *dataOf(kx_OBJ o) { return static_cast<CompSurfData *>(meshExt(o)->data); }
 
+// The evaluation trace (diagnostic 5): "%CompSurf.txt" in the diagnostic
+// folder, made anew for each evaluation and appended to step by step.
+struct CompSurfTrace {
+    std::string path;
+    explicit CompSurfTrace(kx_OBJ o) {
+        if (!kx_IsDiagnosticObject(5)) return;
+        path = std::string(kx_GetDiagnosticFolder()) + "/%CompSurf.txt";
+        FILE *f = std::fopen(path.c_str(), "w");
+        if (!f) {
+            path.clear();
+            return;
+        }
+        char name[96], stamp[32];
+        kx_GetObjectFullName(o, name);
+        kx_DateTime(22, stamp);
+        std::fprintf(f, "%s   %s\n", name, stamp);
+        std::fprintf(f, "---------------------------------------------\n");
+        std::fclose(f);
+    }
+    template <class Fn> void append(Fn write) const {
+        if (path.empty()) return;
+        if (FILE *f = std::fopen(path.c_str(), "a")) {
+            write(f);
+            std::fclose(f);
+        }
+    }
+};
+
 int evalCompSurf(kx_OBJ o) {
     MeshExt *m = meshExt(o);
     const int n = kx_NUnrealSupports(o);
+    const CompSurfTrace trace(o);
+    if (n > 0) trace.append([](FILE *f) { std::fprintf(f, "     Surfaces:\n"); });
     std::vector<kx_OBJ> surfaces;
     for (int i = 0; i < n; ++i) {
         kx_OBJ s = nullptr;
         kx_GetObjectUnrealSup(o, i, &s);
+        trace.append([&](FILE *f) {
+            char name[96] = "";
+            if (s) kx_GetObjectFullName(s, name);
+            std::fprintf(f, "%3d %s\n", i, name);
+        });
         if (!s || !kx_ForceValidTable(s)) {
             kx_SetObjectError(o, KX_ERR_SUPPORT_IN_ERROR);
             return 0;
@@ -67,6 +105,7 @@ int evalCompSurf(kx_OBJ o) {
         surfaces.push_back(s);
     }
     if (surfaces.empty()) return m->data ? 1 : 0;
+    trace.append([](FILE *f) { std::fprintf(f, "---------------------------------------------\n"); });
     double e = -6;
     kx_GetObjectReal(o, 0, &e);
     auto *d = new (std::nothrow) CompSurfData;
@@ -75,6 +114,7 @@ int evalCompSurf(kx_OBJ o) {
         return 0;
     }
     int rc = kx_GetBRepOfSurfaces(surfaces.data(), int(surfaces.size()), std::pow(10.0, e), &d->brep);
+    if (!rc) trace.append([&](FILE *f) { kx_DumpBRep("BRep", &d->brep, f); });
     if (!rc) kx_IsBRepACompSurf(&d->brep, &rc);
     if (!rc)
         rc = kx_IsBRepClosed(&d->brep) ? kx_OrientShell(&d->brep, 1)

@@ -6,6 +6,7 @@
 // every error code of the type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "kxkernel/contours.h"
 #include "support/roundtrip.h"
 #include "support/surface_builders.h"
+#include "topology/trim_fixture.h"
 
 namespace {
 
@@ -376,6 +378,135 @@ TEST_F(ContoursTest, ContoursAndCurvesReadBackTheSame) {
     ASSERT_TRUE(r1.ok && r2.ok);
     for (size_t i = 0; i < r1.p.size(); ++i)
         dtest::expectNear(r1.p[i], r2.p[i], 1e-12);
+}
+
+// Lines on a TrimSurf end at its boundary: a station through a square with
+// a round hole is cut in two at the circle, and a station crossing a strip
+// narrower than the contour's point spacing is the chord between its two
+// boundary crossings.
+TEST_F(ContoursTest, LinesOnATrimmedSurfaceStopAtItsBoundary) {
+    kx_OBJ base = sb->plane(0, 0, 1, 1, 0);
+    kxtest::TrimBuilder tb{*sb, base};
+    std::vector<kxtest::Arg> loops = tb.polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}});
+    for (const kxtest::Arg &a : tb.circle(0.5, 0.5, 0.2))
+        loops.push_back(a);
+    kx_OBJ holed = tb.trim(loops);
+    kx_OBJ x = contours("XContours", {}, 4, 6, 0.0, 0.1, {holed});
+    ASSERT_EQ(dtest::tableError(x), 0);
+    for (int q = 4; q <= 6; ++q) {
+        const double xv = 0.1 * q, h = std::sqrt(0.04 - (xv - 0.5) * (xv - 0.5));
+        int lines = 0;
+        const std::vector<V3> pts = cutPoints(x, q, &lines);
+        ASSERT_EQ(lines, 2) << q;
+        for (const V3 &p : pts) {
+            EXPECT_NEAR(p.x, xv, 1e-9);
+            // Inside, or on the boundary up to rounding.
+            const double uv[2] = {p.x, p.y};
+            if (kx_ClassifyPtWrtTrimSurf(holed, uv, 0, nullptr) == 2) {
+                EXPECT_LT(kx_Get2DDistFromBoundary(kx_GetTrimSurfBoundary(holed), uv), 1e-12) << p.y;
+            }
+        }
+        // Each line runs from the square to the circle or back, within the
+        // chord error of the circle's tabulation.
+        std::vector<double> ends;
+        for (int n = 0; n < kx_GetTableChainNumNodes(x); ++n) {
+            int index = 0, nl = 0;
+            kx_GetObjectTableChainNode(x, n, &index, &nl, nullptr);
+            for (int l = 0; index == q && l < nl; ++l) {
+                int count = 0, stride = 0;
+                const double *r = kx_GetTableChainNodeLine(x, n, l, &count, &stride);
+                ASSERT_GE(count, 2);
+                ends.push_back(std::min(r[1], r[stride * (count - 1) + 1]));
+                ends.push_back(std::max(r[1], r[stride * (count - 1) + 1]));
+            }
+        }
+        std::sort(ends.begin(), ends.end());
+        const double expected[4] = {0.1, 0.5 - h, 0.5 + h, 0.9};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(ends[size_t(k)], expected[k], 5e-3) << q << " " << k;
+    }
+
+    // The strip 0.51 < v < 0.55 lies between two rows of contour points.
+    kx_OBJ strip = tb.trim(tb.polygon({{0.1, 0.51}, {0.9, 0.51}, {0.9, 0.55}, {0.1, 0.55}}));
+    kx_OBJ s = contours("XContours", {}, 3, 3, 0.0, 0.1, {strip});
+    ASSERT_EQ(dtest::tableError(s), 0);
+    int lines = 0;
+    const std::vector<V3> pts = cutPoints(s, 3, &lines);
+    EXPECT_EQ(lines, 1);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_NEAR(pts[0].x, 0.3, 1e-9);
+    EXPECT_NEAR(std::min(pts[0].y, pts[1].y), 0.51, 1e-9);
+    EXPECT_NEAR(std::max(pts[0].y, pts[1].y), 0.55, 1e-9);
+
+    // Written and read back, the cut lines are the same.
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        kx_SetObjectFormatted(o, 1);
+    kx_MODEL back = nullptr;
+    kxtest::SaveAndReadBack(model, "trimmed_contours.vz2", &back);
+    ASSERT_NE(back, nullptr);
+    kx_OBJ x2 = kxtest::ObjectsByName(back).at(kx_GetObjectName(x));
+    for (int q = 4; q <= 6; ++q) {
+        const std::vector<V3> a = cutPoints(x, q), b = cutPoints(x2, q);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            dtest::expectNear(a[i], b[i], 1e-12);
+    }
+}
+
+// The clipping of a contour point list on its own: entering, leaving,
+// passing through, repeated points and the line tags.
+TEST_F(ContoursTest, ClippingAPointListFollowsTheLinesInAndOut) {
+    kx_OBJ base = sb->plane(0, 0, 1, 1, 0);
+    kxtest::TrimBuilder tb{*sb, base};
+    kx_OBJ strip = tb.trim(tb.polygon({{0.1, 0.5}, {0.9, 0.5}, {0.9, 0.6}, {0.1, 0.6}}));
+    struct In {
+        int pen;
+        double u, v;
+    };
+    // Line 7 enters at 0.5, repeats a point and leaves at 0.6; line 9
+    // passes through; line 11 stays outside.
+    const In in[] = {{0, 0.3, 0.0}, {1, 0.3, 0.55}, {1, 0.3, 0.55}, {1, 0.3, 1.0},
+                     {0, 0.2, 0.0}, {1, 0.2, 1.0},  {0, 0.05, 0.0}, {1, 0.05, 1.0}};
+    ContourPoint *list = nullptr;
+    for (const In &p : in) {
+        ContourPoint c{};
+        c.pen = p.pen;
+        c.uv[0] = c.xyz[0] = p.u;
+        c.uv[1] = c.xyz[1] = p.v;
+        c.tangent[1] = 1;
+        list = kx_AppendContourNode(list, &c);
+        ASSERT_NE(list, nullptr);
+    }
+    SDAI tags{0, nullptr};
+    for (int t : {7, 9, 11})
+        kx_AppendToSDAI(&tags, t);
+    int count = -1;
+    ASSERT_EQ(kx_ClipContourToTrimBoundary(strip, &list, &count, &tags), 1);
+    const In want[] = {{0, 0.3, 0.5}, {1, 0.3, 0.55}, {1, 0.3, 0.6}, {0, 0.2, 0.5}, {1, 0.2, 0.6}};
+    ASSERT_EQ(count, 5);
+    ContourPoint got{};
+    for (const In &w : want) {
+        ASSERT_NE(list, nullptr);
+        list = kx_GetContourNode(list, &got);
+        EXPECT_EQ(got.pen, w.pen);
+        EXPECT_NEAR(got.uv[0], w.u, 1e-12);
+        EXPECT_NEAR(got.uv[1], w.v, 1e-12);
+        EXPECT_NEAR(got.xyz[1], w.v, 1e-12);
+        EXPECT_NEAR(got.tangent[1], 1, 1e-12);
+    }
+    EXPECT_EQ(list, nullptr);
+    ASSERT_EQ(tags.count, 2);
+    EXPECT_EQ(tags.data[0], 7);
+    EXPECT_EQ(tags.data[1], 9);
+    kx_RedimSDAI(&tags, 0);
+    // An untrimmed surface has no boundary: nothing is touched.
+    ContourPoint one{};
+    list = kx_AppendContourNode(nullptr, &one);
+    EXPECT_EQ(kx_ClipContourToTrimBoundary(base, &list, &count, nullptr), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(kx_GetContourNode(list, &got), nullptr);
+    // A missing list is reported and gives nothing.
+    EXPECT_EQ(kx_GetContourNode(nullptr, &got), nullptr);
 }
 
 } // namespace

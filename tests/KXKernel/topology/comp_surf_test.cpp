@@ -593,4 +593,76 @@ TEST_F(CompSurfTest, ModelRoundTripRebuildsTheSameShell) {
         EXPECT_NEAR(t1->vertices.data[i], t0->vertices.data[i], 1e-12);
 }
 
+// The tetrahemihexahedron: four faces of the octahedron (as patches with
+// one side shrunk to a corner) and its three central squares. Every edge
+// joins one triangle and one square, so the set is closed, but it is a
+// projective plane: no choice of face senses agrees along every edge, and
+// a solid made of it cannot be oriented.
+TEST_F(CompSurfTest, SolidWhoseShellCannotBeOrientedFails) {
+    const P3 X{1, 0, 0}, x{-1, 0, 0}, Y{0, 1, 0}, y{0, -1, 0}, Z{0, 0, 1}, z{0, 0, -1};
+    const std::vector<kx_OBJ> faces = {quad(X, Y, Z, Z), quad(X, y, z, z), quad(x, Y, z, z), quad(x, y, Z, Z),
+                                       quad(X, Y, y, x), quad(X, Z, z, x), quad(Y, Z, z, y)};
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), int(faces.size()), 1e-6, &brep), 0);
+    int error = -1;
+    EXPECT_EQ(kx_IsBRepACompSurf(&brep, &error), 1);
+    EXPECT_EQ(kx_IsBRepClosed(&brep), 1);
+    EXPECT_EQ(kx_OrientShell(&brep, 1), KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE);
+    BRepSolid solid{};
+    ASSERT_EQ(kx_GetBRepSolid(&brep, &solid), 0);
+    EXPECT_EQ(kx_OrientSolid(&solid), KX_ERR_SOLID_CANNOT_ORIENTED_BECAUSE_EITHER);
+    kx_FreeBRepSolid(&solid);
+    std::vector<Arg> args = {-6.0};
+    for (kx_OBJ f : faces)
+        args.emplace_back(f);
+    kx_OBJ so = build(model, "SO", "BRepSolid", args, {1, 0}, {int32_t(faces.size())});
+    EXPECT_FALSE(kx_ForceValidTable(so));
+    EXPECT_EQ(kx_GetObjectError(so), KX_ERR_SOLID_CANNOT_ORIENTED_BECAUSE_EITHER);
+    kx_OBJ cs = compSurf(faces);
+    EXPECT_FALSE(kx_ForceValidTable(cs));
+    EXPECT_EQ(kx_GetObjectError(cs), KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE);
+}
+
+// The evaluation trace lists the surfaces and dumps the B-rep: each face
+// with its loop and four edges, each edge with its contacts.
+TEST_F(CompSurfTest, EvaluationTraceDumpsTheBRep) {
+    char dir[] = "/tmp/kxcstXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    SDAI traces{0, nullptr};
+    kx_AppendToSDAI(&traces, 5);
+    kx_SetDiagnosticPrint(dir, &traces);
+    kx_OBJ cs = compSurf(box());
+    const bool ok = kx_ForceValidTable(cs);
+    kx_SetDiagnosticPrint(nullptr, nullptr);
+    kx_RedimSDAI(&traces, 0);
+    ASSERT_TRUE(ok);
+    const std::string path = std::string(dir) + "/%CompSurf.txt";
+    FILE *f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f))
+        text += buf;
+    std::fclose(f);
+    std::remove(path.c_str());
+    rmdir(dir);
+    auto count = [&](const char *what) {
+        size_t n = 0;
+        for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(text.rfind(std::string("CompSurf ") + kx_GetObjectName(cs) + "   ", 0), 0u)
+        << text.substr(0, 80);
+    EXPECT_EQ(count("     Surfaces:\n"), 1u);
+    EXPECT_EQ(count("  5 BSurf "), 1u);
+    EXPECT_EQ(count("BRep of BRep -- "), 1u);
+    EXPECT_EQ(count("\nFace "), 6u);
+    EXPECT_EQ(count("  Loop "), 6u);
+    EXPECT_EQ(count("    Edge "), 24u);
+    // Each of the 12 box edges is one range contact seen from both sides.
+    EXPECT_EQ(count("  RANGE  "), 24u);
+    // Null B-rep and file are answered without harm.
+    kx_DumpBRep("x", nullptr, nullptr);
+}
+
 } // namespace

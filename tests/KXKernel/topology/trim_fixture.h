@@ -15,6 +15,7 @@
 #include "kxkernel/array.h"
 #include "kxkernel/sda.h"
 #include "kxkernel/trimmed.h"
+#include "support/surface_builders.h"
 
 namespace kxtest {
 
@@ -66,6 +67,42 @@ struct BoundaryArrays {
     ~BoundaryArrays() {
         kx_Redim(&uv, 0);
         kx_RedimSDAI(&starts, 0);
+    }
+};
+
+// TrimSurfs on a base surface from line snakes, arc snakes and magnets.
+struct TrimBuilder {
+    SurfaceBuilder &sb;
+    kx_OBJ base;
+    kx_OBJ mag(double u, double v, kx_OBJ on = nullptr) {
+        return build(sb.model, sb.name("M").c_str(), "AbsMagnet", {on ? on : base, u, v});
+    }
+    kx_OBJ line(double u0, double v0, double u1, double v1, kx_OBJ on = nullptr) {
+        return build(sb.model, sb.name("L").c_str(), "LineSnake",
+                     {kx_DEFAULTOBJECT, mag(u0, v0, on), mag(u1, v1, on)}, {8, 1});
+    }
+    // The polygon through the corners as line snakes, in order.
+    std::vector<Arg> polygon(const std::vector<UV> &c) {
+        std::vector<Arg> out;
+        for (size_t k = 0; k < c.size(); ++k)
+            out.emplace_back(
+                line(c[k].first, c[k].second, c[(k + 1) % c.size()].first, c[(k + 1) % c.size()].second));
+        return out;
+    }
+    // A circle as two half arcs.
+    std::vector<Arg> circle(double cu, double cv, double r) {
+        auto arc = [&](double s) {
+            return build(sb.model, sb.name("A").c_str(), "ArcSnake",
+                         {kx_DEFAULTOBJECT, mag(cu + s * r, cv), mag(cu, cv + s * r), mag(cu - s * r, cv)},
+                         {16, 1, 1});
+        };
+        return {arc(1), arc(-1)};
+    }
+    kx_OBJ trim(std::vector<Arg> loops, int mode = 1, int ntri = 400, int orient = 0, kx_OBJ on = nullptr) {
+        loops.insert(loops.begin(), Arg(on ? on : base));
+        const int32_t pieces = int32_t(loops.size()) - 1;
+        return build(sb.model, sb.name("TS").c_str(), "TrimSurf", loops, {8, 1, 8, 1, orient, mode, ntri},
+                     {pieces});
     }
 };
 

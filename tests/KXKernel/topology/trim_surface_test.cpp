@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kxkernel/contours.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/trimmed.h"
@@ -27,35 +28,15 @@ protected:
         sb = std::make_unique<SurfaceBuilder>(model);
         base = sb->plane(0, 0, 1, 1, 0);
     }
-    kx_OBJ mag(double u, double v, kx_OBJ on = nullptr) {
-        return build(model, sb->name("M").c_str(), "AbsMagnet", {on ? on : base, u, v});
-    }
+    TrimBuilder tb() { return TrimBuilder{*sb, base}; }
+    kx_OBJ mag(double u, double v, kx_OBJ on = nullptr) { return tb().mag(u, v, on); }
     kx_OBJ line(double u0, double v0, double u1, double v1, kx_OBJ on = nullptr) {
-        return build(model, sb->name("L").c_str(), "LineSnake",
-                     {kx_DEFAULTOBJECT, mag(u0, v0, on), mag(u1, v1, on)}, {8, 1});
+        return tb().line(u0, v0, u1, v1, on);
     }
-    // The polygon through the corners as line snakes, in order.
-    std::vector<Arg> polygon(const std::vector<UV> &c) {
-        std::vector<Arg> out;
-        for (size_t k = 0; k < c.size(); ++k)
-            out.emplace_back(
-                line(c[k].first, c[k].second, c[(k + 1) % c.size()].first, c[(k + 1) % c.size()].second));
-        return out;
-    }
-    // A circle as two half arcs.
-    std::vector<Arg> circle(double cu, double cv, double r) {
-        auto arc = [&](double s) {
-            return build(model, sb->name("A").c_str(), "ArcSnake",
-                         {kx_DEFAULTOBJECT, mag(cu + s * r, cv), mag(cu, cv + s * r), mag(cu - s * r, cv)},
-                         {16, 1, 1});
-        };
-        return {arc(1), arc(-1)};
-    }
+    std::vector<Arg> polygon(const std::vector<UV> &c) { return tb().polygon(c); }
+    std::vector<Arg> circle(double cu, double cv, double r) { return tb().circle(cu, cv, r); }
     kx_OBJ trim(std::vector<Arg> loops, int mode = 1, int ntri = 400, int orient = 0, kx_OBJ on = nullptr) {
-        loops.insert(loops.begin(), Arg(on ? on : base));
-        const int32_t pieces = int32_t(loops.size()) - 1;
-        return build(model, sb->name("TS").c_str(), "TrimSurf", loops, {8, 1, 8, 1, orient, mode, ntri},
-                     {pieces});
+        return tb().trim(std::move(loops), mode, ntri, orient, on);
     }
     static std::vector<Arg> join(std::vector<Arg> a, const std::vector<Arg> &b) {
         a.insert(a.end(), b.begin(), b.end());
@@ -344,6 +325,22 @@ TEST_F(TrimSurfTest, DisplayChainHoldsClippedIsoLinesAndTheBoundary) {
     // below it, so it has no crossings), the v lines at 0.25, 0.5 and 0.75,
     // and the boundary loop closed by its first point.
     EXPECT_EQ(nodes, 6);
+    // The chain accessors see the same nodes and lines; a line number equal
+    // to the node's line count is past the end.
+    EXPECT_EQ(kx_GetTableChainNumNodes(ts), nodes);
+    int n = 0;
+    for (const TableChain *c = kx_GetObjectTableChain(ts); c; c = c->next, ++n) {
+        int lines = -1, count = 0, stride = 0;
+        kx_OBJ surf = ts;
+        ASSERT_TRUE(kx_GetObjectTableChainNode(ts, n, nullptr, &lines, &surf));
+        EXPECT_EQ(lines, 1);
+        EXPECT_EQ(surf, nullptr);
+        EXPECT_EQ(kx_GetTableChainNodeLine(ts, n, 0, &count, &stride), c->points);
+        EXPECT_EQ(count, c->columns);
+        EXPECT_EQ(stride, 3);
+        EXPECT_EQ(kx_GetTableChainNodeLine(ts, n, 1, &count, &stride), nullptr);
+    }
+    EXPECT_FALSE(kx_GetObjectTableChainNode(ts, nodes, nullptr, nullptr, nullptr));
     const s_Array *uv = nullptr;
     kx_GetTrimBoundaryTables(kx_GetTrimSurfBoundary(ts), &uv, nullptr, nullptr, nullptr);
     EXPECT_EQ(lastPoints, kx_UBound(uv, 1));
