@@ -329,6 +329,13 @@ int procCurveCore(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array
     return 0;
 }
 
+// The moving object of a procedural surface, its first support: 0, or the
+// support error when it is missing.
+int readMoving(kx_OBJ o, Drivers &d) {
+    d.moving = unrealSupport(o, 0);
+    return isDefault(d.moving) ? kx_ReportSupportError(o, d.moving) : 0;
+}
+
 int procSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
     return procCurveCore(o, params, nd, host, out);
 }
@@ -345,12 +352,11 @@ int kx_EvalProcCurve(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Ar
 
 int kx_EvalProcCvSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     Drivers d;
-    d.moving = unrealSupport(o, 0);
     auto fail = [&](int rc) {
         errorIfEvaluating(o, rc);
         return 0;
     };
-    if (isDefault(d.moving)) return fail(kx_ReportSupportError(o, d.moving));
+    if (const int rc = readMoving(o, d)) return fail(rc);
     if (const int rc = saveReals(d)) return fail(rc);
     if (const int rc = readDriverList(o, 1, d)) return fail(rc);
     collectBetween(d);
@@ -378,12 +384,11 @@ int kx_EvalProcCvSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
 
 int kx_EvalProcPtSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     Drivers d;
-    d.moving = unrealSupport(o, 0);
     auto fail = [&](int rc) {
         errorIfEvaluating(o, rc);
         return 0;
     };
-    if (isDefault(d.moving)) return fail(kx_ReportSupportError(o, d.moving));
+    if (const int rc = readMoving(o, d)) return fail(rc);
     const int n = kx_NUnrealSupports(o);
     for (int k = 1; k < n; ++k) {
         kx_OBJ m = unrealSupport(o, k);

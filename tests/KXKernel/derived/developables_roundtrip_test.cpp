@@ -15,9 +15,7 @@ using kxtest::point;
 
 // The table of a surface or solid, or its error.
 kxtest::Evaluated tableOf(kx_OBJ o) {
-    kxtest::Evaluated e;
-    e.ok = kx_ForceValidTable(o);
-    e.error = kx_GetObjectError(o);
+    kxtest::Evaluated e = kxtest::TableStatus(o);
     if (!e.ok) return e;
     if (kx_GetObjectClass(o) == KX_CLASS_SOLID)
         kxtest::AppendSolidTable(e.v, o);

@@ -17,9 +17,7 @@ using dtest::V3;
 using kxtest::build;
 
 kxtest::Evaluated tableOf(kx_OBJ o) {
-    kxtest::Evaluated e;
-    e.ok = kx_ForceValidTable(o);
-    e.error = e.ok ? 0 : kx_GetObjectError(o);
+    kxtest::Evaluated e = kxtest::TableStatus(o, true);
     if (!e.ok) return e;
     if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) {
         kxtest::AppendSurfaceTable(e.v, o, 1);

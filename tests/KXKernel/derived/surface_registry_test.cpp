@@ -19,9 +19,7 @@ using kxtest::build;
 using kxtest::point;
 
 kxtest::Evaluated tablesOf(kx_OBJ o) {
-    kxtest::Evaluated e;
-    e.ok = kx_ForceValidTable(o);
-    e.error = kx_GetObjectError(o);
+    kxtest::Evaluated e = kxtest::TableStatus(o);
     if (!e.ok) return e;
     const char sub = kx_GetObjectSubClass(o);
     if (sub == 'n')

@@ -6,8 +6,18 @@
 
 #include "kxkernel/array.h"
 #include "kxkernel/kxkernel.h"
+#include "support/roundtrip.h"
 
 namespace kxtest {
+
+// Whether o's table is made, and its error: the error of the last
+// evaluation, or 0 on success when only failures should count.
+inline Evaluated TableStatus(kx_OBJ o, bool errorOnlyOnFailure = false) {
+    Evaluated e;
+    e.ok = kx_ForceValidTable(o);
+    e.error = e.ok && errorOnlyOnFailure ? 0 : kx_GetObjectError(o);
+    return e;
+}
 
 // Points of a surface table; margin 1 takes the rows and columns beyond
 // the ends too (-1..n + 1), margin 0 only 0..n.
