@@ -8,11 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
+#include "support/bench_objects.h"
 
 namespace {
 
@@ -23,31 +23,7 @@ struct Scene {
     kx_OBJ surface = nullptr;
 };
 
-kx_OBJ construct(kx_MODEL m, const std::string &name, const char *type, const std::vector<int> &ints,
-                 const std::vector<kx_OBJ> &sups, const std::vector<double> &reals,
-                 std::vector<int32_t> sizes = {}, bool realsFirst = false) {
-    SDAI si{0, nullptr};
-    SDARS sr{0, 0, 0, nullptr};
-    SDAS ss{0, nullptr};
-    for (int v : ints)
-        kx_AppendToSDAI(&si, v);
-    if (realsFirst)
-        for (double r : reals)
-            kx_AppendRealToSDARS(&sr, r);
-    for (kx_OBJ o : sups)
-        kx_AppendSuppToSDARS(&sr, o);
-    if (!realsFirst)
-        for (double r : reals)
-            kx_AppendRealToSDARS(&sr, r);
-    int32_t *sz = nullptr;
-    if (!sizes.empty()) {
-        sz = static_cast<int32_t *>(std::malloc(sizes.size() * sizeof(int32_t)));
-        for (size_t i = 0; i < sizes.size(); ++i)
-            sz[i] = sizes[i];
-    }
-    return kx_ObjectConstruct(m, name.c_str(), kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss,
-                              sz);
-}
+using namespace benchobj;
 
 // A cubic B-spline boundary through six points from a to b, bowed by h in z.
 kx_OBJ boundary(kx_MODEL m, const std::string &name, const double a[3], const double b[3], double h) {
@@ -76,7 +52,12 @@ Scene makeScene(int kind) {
     if (kind == 0) {
         s.surface = construct(s.model, "S", "BlendSurf", {d, 1, d, 1, 0}, sups, {}, {4});
     } else if (kind == 1) {
-        s.surface = construct(s.model, "S", "BlendSurf2", {d, 1, d, 1, 0, 15}, sups, {0.2}, {4}, true);
+        // The bulge stands ahead of the supports.
+        SDARS sr{0, 0, 0, nullptr};
+        kx_AppendRealToSDARS(&sr, 0.2);
+        for (kx_OBJ o : sups)
+            kx_AppendSuppToSDARS(&sr, o);
+        s.surface = constructFrom(s.model, "S", "BlendSurf2", {d, 1, d, 1, 0, 15}, sr, {4});
     } else {
         std::vector<double> values;
         for (int k = 0; k < 9; ++k)
@@ -92,11 +73,6 @@ void done(Scene &s) {
     kx_AccessDone();
 }
 
-void perPoint(benchmark::State &state, double points) {
-    state.counters["per_point"] = benchmark::Counter(points, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
-}
-
 void BM_BlendTable(benchmark::State &state) {
     Scene s = makeScene(int(state.range(0)));
     if (!s.surface || !kx_ForceValidTable(s.surface)) {
@@ -104,11 +80,7 @@ void BM_BlendTable(benchmark::State &state) {
         done(s);
         return;
     }
-    for (auto _ : state) {
-        kx_InvalidateObject(s.surface);
-        const int ok = kx_ForceValidTable(s.surface);
-        benchmark::DoNotOptimize(ok);
-    }
+    retabulate(state, s.surface);
     const double n = kDivisions + 3.0;
     perPoint(state, n * n);
     done(s);

@@ -11,6 +11,7 @@
 
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/offsets.h"
+#include "support/bench_objects.h"
 
 namespace {
 
@@ -19,9 +20,6 @@ namespace {
 kx_OBJ make(kx_MODEL m, const char *name, const char *type, const std::vector<kx_OBJ> &objs,
             const std::vector<double> &reals, const std::vector<int32_t> &ints,
             const std::vector<kx_OBJ> &list = {}) {
-    SDAI si{0, nullptr};
-    for (int32_t v : ints)
-        kx_AppendToSDAI(&si, v);
     SDARS sr{0, 0, 0, nullptr};
     for (kx_OBJ o : objs)
         kx_AppendSuppToSDARS(&sr, o);
@@ -29,13 +27,9 @@ kx_OBJ make(kx_MODEL m, const char *name, const char *type, const std::vector<kx
         kx_AppendRealToSDARS(&sr, r);
     for (kx_OBJ o : list)
         kx_AppendSuppToSDARS(&sr, o);
-    SDAS ss{0, nullptr};
-    int32_t *sz = nullptr;
-    if (!list.empty()) {
-        sz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
-        sz[0] = int32_t(list.size());
-    }
-    return kx_ObjectConstruct(m, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
+    return benchobj::constructFrom(m, name, type, ints, sr,
+                                   list.empty() ? std::vector<int32_t>{}
+                                                : std::vector<int32_t>{int32_t(list.size())});
 }
 
 struct Scene {
@@ -49,33 +43,22 @@ Scene buildScene() {
     s.model = kx_CreateModel("Bench", nullptr);
     kx_SetModelSymmetry(s.model, 1, 0, 1, 0, 0, 0);
     kx_SetLayerState(s.model, 0, 1);
-    char name[32];
-    SDARS sr{0, 0, 0, nullptr};
-    SDAI si{0, nullptr};
-    for (int32_t v : {8, 1, 8, 1, 0, 3, 3, 20})
-        kx_AppendToSDAI(&si, v);
-    for (int j = 0; j < 20; ++j)
-        for (int i = 0; i < 20; ++i) {
-            // Length along x, a rounded section from the keel to the sheer.
+    // Length along x, a rounded section from the keel to the sheer.
+    std::vector<kx_OBJ> points;
+    s.hull = benchobj::gridSurface(
+        s.model, "Hull", "BSurf", {8, 1, 8, 1, 0, 3, 3, 20}, 20,
+        [](int i, int j) {
             const double x = 100.0 * i / 19, a = M_PI / 2 * j / 19;
             const double beam = 8.0 * (1.0 - 0.6 * std::pow(2.0 * i / 19 - 1, 2));
+            return benchobj::Xyz{x, beam * std::sin(a), 6.0 - 6.0 * std::cos(a)};
+        },
+        [](int i, int j) {
+            char name[32];
             std::snprintf(name, sizeof name, "P%d_%d", i, j);
-            SDARS pr{0, 0, 0, nullptr};
-            SDAI pi{0, nullptr};
-            SDAS ps{0, nullptr};
-            kx_AppendRealToSDARS(&pr, x);
-            kx_AppendRealToSDARS(&pr, beam * std::sin(a));
-            kx_AppendRealToSDARS(&pr, 6.0 - 6.0 * std::cos(a));
-            kx_OBJ p = kx_ObjectConstruct(s.model, name, kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0, nullptr, 0,
-                                          &pi, &pr, &ps, nullptr);
-            if (i == 10 && j == 10) s.dragged = p;
-            kx_AppendSuppToSDARS(&sr, p);
-        }
-    SDAS ss{0, nullptr};
-    int32_t *sz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
-    sz[0] = 400;
-    s.hull = kx_ObjectConstruct(s.model, "Hull", kx_GetTypeNo("BSurf"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr,
-                                &ss, sz);
+            return std::string(name);
+        },
+        &points);
+    s.dragged = points[10 * 20 + 10];
     s.waterlines = make(s.model, "WL", "ZContours", {}, {0.0, 0.3}, {0, 20}, {s.hull});
     s.stations = make(s.model, "ST", "XContours", {}, {0.0, 1.0}, {0, 99}, {s.hull});
     s.curve = make(s.model, "CC", "ContourCurv", {kx_DEFAULTOBJECT, s.waterlines, kx_PLANEX0OBJECT}, {-3.0},
@@ -91,10 +74,7 @@ void done(Scene &s) {
 void BM_Waterlines(benchmark::State &state) {
     Scene s = buildScene();
     if (!kx_ForceValidTable(s.waterlines)) state.SkipWithError("the waterlines do not evaluate");
-    for (auto _ : state) {
-        kx_InvalidateObject(s.waterlines);
-        benchmark::DoNotOptimize(kx_ForceValidTable(s.waterlines));
-    }
+    benchobj::retabulate(state, s.waterlines);
     done(s);
 }
 BENCHMARK(BM_Waterlines)->Unit(benchmark::kMillisecond);
@@ -102,10 +82,7 @@ BENCHMARK(BM_Waterlines)->Unit(benchmark::kMillisecond);
 void BM_ContourCurve(benchmark::State &state) {
     Scene s = buildScene();
     if (!kx_ForceValidTable(s.curve)) state.SkipWithError("the contour curve does not evaluate");
-    for (auto _ : state) {
-        kx_InvalidateObject(s.curve);
-        benchmark::DoNotOptimize(kx_ForceValidTable(s.curve));
-    }
+    benchobj::retabulate(state, s.curve);
     done(s);
 }
 BENCHMARK(BM_ContourCurve)->Unit(benchmark::kMillisecond);
@@ -115,14 +92,8 @@ BENCHMARK(BM_ContourCurve)->Unit(benchmark::kMillisecond);
 void BM_DragWithWaterlines(benchmark::State &state) {
     Scene s = buildScene();
     if (!kx_ForceValidTable(s.curve)) state.SkipWithError("the contour curve does not evaluate");
-    double y = 0;
-    kx_GetObjectReal(s.dragged, 1, &y);
-    int k = 0;
-    for (auto _ : state) {
-        kx_SetObjectReal(s.dragged, 1, y + 0.01 * (k++ % 7));
-        kx_InvalidateObjectAndDependencies(s.dragged);
-        benchmark::DoNotOptimize(kx_ForceValidTable(s.waterlines) && kx_ForceValidTable(s.curve));
-    }
+    benchobj::dragSteps(state, s.dragged, 7,
+                        [&] { return kx_ForceValidTable(s.waterlines) && kx_ForceValidTable(s.curve); });
     done(s);
 }
 BENCHMARK(BM_DragWithWaterlines)->Unit(benchmark::kMillisecond);

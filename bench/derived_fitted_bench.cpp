@@ -8,55 +8,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
+#include "support/bench_objects.h"
 
 namespace {
 
-struct Item {
-    bool isObj;
-    double v;
-    kx_OBJ o;
-};
-Item obj(kx_OBJ o) { return {true, 0, o}; }
-Item num(double v) { return {false, v, nullptr}; }
-
-kx_OBJ make(kx_MODEL m, const char *name, const char *type, std::initializer_list<Item> items,
-            std::initializer_list<int32_t> ints, std::vector<int32_t> sizes = {}) {
-    SDAI si{0, nullptr};
-    for (int32_t v : ints)
-        kx_AppendToSDAI(&si, v);
-    SDARS sr{0, 0, 0, nullptr};
-    for (const Item &i : items) {
-        if (i.isObj)
-            kx_AppendSuppToSDARS(&sr, i.o);
-        else
-            kx_AppendRealToSDARS(&sr, i.v);
-    }
-    SDAS ss{0, nullptr};
-    int32_t *sz = nullptr;
-    if (!sizes.empty()) {
-        sz = static_cast<int32_t *>(std::malloc(sizes.size() * sizeof(int32_t)));
-        for (size_t i = 0; i < sizes.size(); ++i)
-            sz[i] = sizes[i];
-    }
-    return kx_ObjectConstruct(m, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
-}
-
-// prefix followed by k.
-std::string named(const char *prefix, int k) {
-    std::string s(prefix);
-    s.append(std::to_string(k));
-    return s;
-}
-
-kx_OBJ point(kx_MODEL m, const char *name, double x, double y, double z) {
-    return make(m, name, "AbsPoint", {num(x), num(y), num(z)}, {});
-}
+using namespace benchobj;
 
 struct Array : kx::ScopedArray {
     Array() : kx::ScopedArray(kx_ARRAY_REAL) {}
@@ -94,25 +54,14 @@ BENCHMARK(BM_ProceduralCurve)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(be
 
 // A 20 x 20 bicubic surface shaped like half a hull.
 kx_OBJ hull(kx_MODEL m) {
-    std::vector<Item> items;
-    std::vector<kx_OBJ> pts;
-    for (int j = 0; j < 20; ++j)
-        for (int i = 0; i < 20; ++i) {
+    return gridSurface(
+        m, "Hull", "BSurf", {32, 1, 32, 1, 0, 3, 3, 20}, 20,
+        [](int i, int j) {
             const double x = 10.0 * i / 19, s = double(j) / 19;
             const double beam = 2.0 * std::sin(M_PI * (0.1 + 0.8 * i / 19.0));
-            pts.push_back(point(m, named("H", j * 20 + i).c_str(), x, beam * std::sin(s * M_PI / 2),
-                                -1.5 * std::cos(s * M_PI / 2)));
-        }
-    SDAI si{0, nullptr};
-    for (int32_t v : {32, 1, 32, 1, 0, 3, 3, 20})
-        kx_AppendToSDAI(&si, v);
-    SDARS sr{0, 0, 0, nullptr};
-    for (kx_OBJ p : pts)
-        kx_AppendSuppToSDARS(&sr, p);
-    SDAS ss{0, nullptr};
-    auto *sz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
-    sz[0] = 400;
-    return kx_ObjectConstruct(m, "Hull", kx_GetTypeNo("BSurf"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
+            return Xyz{x, beam * std::sin(s * M_PI / 2), -1.5 * std::cos(s * M_PI / 2)};
+        },
+        [](int i, int j) { return named("H", j * 20 + i); });
 }
 
 // 100 geodesics of 16 intervals from the keel side to the sheer.
@@ -150,22 +99,11 @@ BENCHMARK(BM_GeodesicsAcrossHull)->Unit(benchmark::kMillisecond);
 void BM_FittedCurveRefit(benchmark::State &state) {
     kx_AccessInit(nullptr);
     kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
-    SDAI si{0, nullptr};
-    for (int32_t v : {128, 1, 3})
-        kx_AppendToSDAI(&si, v);
-    SDARS sr{0, 0, 0, nullptr};
-    kx_AppendSuppToSDARS(&sr, kx_DEFAULTOBJECT);
-    kx_OBJ first = nullptr;
-    for (int i = 0; i < 50; ++i) {
-        kx_OBJ p = point(m, named("C", i).c_str(), i * 0.2, std::sin(i * 0.3), 0.1 * std::cos(i * 0.2));
-        if (!first) first = p;
-        kx_AppendSuppToSDARS(&sr, p);
-    }
-    SDAS ss{0, nullptr};
-    auto *sz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
-    sz[0] = 50;
-    kx_OBJ base =
-        kx_ObjectConstruct(m, "Cs", kx_GetTypeNo("CCurve"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
+    std::vector<kx_OBJ> sups{kx_DEFAULTOBJECT};
+    for (int i = 0; i < 50; ++i)
+        sups.push_back(point(m, named("C", i), i * 0.2, std::sin(i * 0.3), 0.1 * std::cos(i * 0.2)));
+    kx_OBJ first = sups[1];
+    kx_OBJ base = construct(m, "Cs", "CCurve", {128, 1, 3}, sups, {}, {50});
     kx_OBJ fit = make(m, "F", "BFitCurve", {obj(kx_DEFAULTOBJECT), num(-3.0), obj(base)}, {64, 1, 3, 0});
     double y = 0;
     for (auto _ : state) {

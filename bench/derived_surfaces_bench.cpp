@@ -6,43 +6,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
+#include "support/bench_objects.h"
 
 namespace {
 
-struct Arg {
-    bool isObj;
-    double v;
-    kx_OBJ o;
-};
-
-kx_OBJ make(kx_MODEL m, const char *name, const char *type, const std::vector<Arg> &items,
-            const std::vector<int32_t> &ints, const std::vector<int32_t> &sizes = {}) {
-    SDAI si{0, nullptr};
-    for (int32_t v : ints)
-        kx_AppendToSDAI(&si, v);
-    SDARS sr{0, 0, 0, nullptr};
-    for (const Arg &i : items) {
-        if (i.isObj)
-            kx_AppendSuppToSDARS(&sr, i.o);
-        else
-            kx_AppendRealToSDARS(&sr, i.v);
-    }
-    SDAS ss{0, nullptr};
-    int32_t *sz = nullptr;
-    if (!sizes.empty()) {
-        sz = static_cast<int32_t *>(std::malloc(sizes.size() * sizeof(int32_t)));
-        for (size_t i = 0; i < sizes.size(); ++i)
-            sz[i] = sizes[i];
-    }
-    return kx_ObjectConstruct(m, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
-}
-
-Arg obj(kx_OBJ o) { return {true, 0, o}; }
-Arg num(double v) { return {false, v, nullptr}; }
+using namespace benchobj;
 
 // A hull-like half section at station x: 30 points from keel to deck.
 struct Scene {
@@ -54,10 +25,10 @@ Scene buildScene() {
     kx_AccessInit(nullptr);
     Scene s;
     s.model = kx_CreateModel("Bench", nullptr);
-    std::vector<Arg> masters = {obj(kx_DEFAULTOBJECT)};
+    std::vector<Item> masters = {obj(kx_DEFAULTOBJECT)};
     for (int st = 0; st < 21; ++st) {
         const double x = 5.0 * st, beam = 6.0 * std::sin(M_PI * (0.1 + 0.8 * st / 20.0));
-        std::vector<Arg> pts = {obj(kx_DEFAULTOBJECT)};
+        std::vector<Item> pts = {obj(kx_DEFAULTOBJECT)};
         for (int k = 0; k < 30; ++k) {
             const double a = 0.5 * M_PI * k / 29.0;
             char n[32];
@@ -85,10 +56,7 @@ void tabulate(benchmark::State &state, kx_OBJ Scene::*which) {
     Scene s = buildScene();
     kx_OBJ o = s.*which;
     if (!kx_ForceValidTable(o)) state.SkipWithError("the surface does not evaluate");
-    for (auto _ : state) {
-        kx_InvalidateObject(o);
-        benchmark::DoNotOptimize(kx_ForceValidTable(o));
-    }
+    retabulate(state, o);
     kx_DestroyModel(s.model);
     kx_AccessDone();
 }
@@ -102,14 +70,7 @@ void BM_SurfaceOfRevolution(benchmark::State &state) { tabulate(state, &Scene::r
 void BM_DragOneStationPoint(benchmark::State &state) {
     Scene s = buildScene();
     if (!kx_ForceValidTable(s.loft)) state.SkipWithError("the loft does not evaluate");
-    double y = 0;
-    kx_GetObjectReal(s.dragged, 1, &y);
-    int k = 0;
-    for (auto _ : state) {
-        kx_SetObjectReal(s.dragged, 1, y + 0.01 * (k++ % 10));
-        kx_InvalidateObjectAndDependencies(s.dragged);
-        benchmark::DoNotOptimize(kx_ForceValidTable(s.loft));
-    }
+    dragSteps(state, s.dragged, 10, [&] { return kx_ForceValidTable(s.loft) != 0; });
     kx_DestroyModel(s.model);
     kx_AccessDone();
 }

@@ -5,48 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "kxkernel/developables.h"
 #include "kxkernel/kxkernel.h"
+#include "support/bench_objects.h"
 
 namespace {
 
-kx_OBJ construct(kx_MODEL m, const std::string &name, const char *type, const std::vector<int> &ints,
-                 const std::vector<kx_OBJ> &sups, const std::vector<double> &reals,
-                 std::vector<int32_t> sizes = {}) {
-    SDAI si{0, nullptr};
-    SDARS sr{0, 0, 0, nullptr};
-    SDAS ss{0, nullptr};
-    for (int v : ints)
-        kx_AppendToSDAI(&si, v);
-    for (kx_OBJ o : sups)
-        kx_AppendSuppToSDARS(&sr, o);
-    for (double r : reals)
-        kx_AppendRealToSDARS(&sr, r);
-    int32_t *sz = nullptr;
-    if (!sizes.empty()) {
-        sz = static_cast<int32_t *>(std::malloc(sizes.size() * sizeof(int32_t)));
-        for (size_t i = 0; i < sizes.size(); ++i)
-            sz[i] = sizes[i];
-    }
-    return kx_ObjectConstruct(m, name.c_str(), kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss,
-                              sz);
-}
-
-// name followed by the number k.
-std::string numbered(const char *name, int k) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%d", name, k);
-    return text;
-}
-
-kx_OBJ point(kx_MODEL m, const std::string &name, double x, double y, double z) {
-    return construct(m, name, "AbsPoint", {}, {}, {x, y, z});
-}
+using namespace benchobj;
 
 // A 20 x 20 plate bowed both ways (a cubic BSurf of 4 x 4 points).
 kx_OBJ plate(kx_MODEL m) {
@@ -55,7 +23,7 @@ kx_OBJ plate(kx_MODEL m) {
         for (int i = 0; i < 4; ++i) {
             const double x = 20.0 * i / 3, y = 20.0 * j / 3;
             const double z = 2.0 * ((i == 1 || i == 2) ? 1 : 0) + 1.5 * ((j == 1 || j == 2) ? 1 : 0);
-            pts.push_back(point(m, numbered("P", j * 4 + i), x, y, z));
+            pts.push_back(point(m, named("P", j * 4 + i), x, y, z));
         }
     return construct(m, "Plate", "BSurf", {16, 1, 16, 1, 0, 3, 3, 4}, pts, {}, {16});
 }
@@ -97,8 +65,8 @@ void BM_DevSurfTable(benchmark::State &state) {
     std::vector<kx_OBJ> a{kx_DEFAULTOBJECT}, b{kx_DEFAULTOBJECT};
     for (int i = 0; i < 6; ++i) {
         const double t = i / 5.0;
-        a.push_back(point(m, numbered("A", i), 10 * t, 0.5 * std::sin(M_PI * t), 0));
-        b.push_back(point(m, numbered("B", i), 12 * t - 1, 4 + std::sin(M_PI * t), 3 + t));
+        a.push_back(point(m, named("A", i), 10 * t, 0.5 * std::sin(M_PI * t), 0));
+        b.push_back(point(m, named("B", i), 12 * t - 1, 4 + std::sin(M_PI * t), 3 + t));
     }
     kx_OBJ c1 = construct(m, "C1", "BCurve", {32, 1, 3}, a, {}, {6});
     kx_OBJ c2 = construct(m, "C2", "BCurve", {32, 1, 3}, b, {}, {6});
@@ -117,7 +85,7 @@ void BM_BlendSolidTable(benchmark::State &state) {
     auto face = [&](const char *name, std::vector<std::vector<double>> p) {
         std::vector<kx_OBJ> pts;
         for (size_t i = 0; i < p.size(); ++i)
-            pts.push_back(point(m, numbered(name, int(i)), p[i][0], p[i][1], p[i][2]));
+            pts.push_back(point(m, named(name, int(i)), p[i][0], p[i][1], p[i][2]));
         return construct(m, name, "BSurf", {8, 1, 8, 1, 0, 1, 1, 2}, pts, {}, {4});
     };
     std::vector<kx_OBJ> sups{kx_DEFAULTOBJECT,

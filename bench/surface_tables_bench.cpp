@@ -9,12 +9,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
+#include "support/bench_objects.h"
 
 namespace {
 
@@ -29,26 +29,14 @@ struct Scene {
     kx_OBJ surface = nullptr;
 };
 
-kx_OBJ absPoint(kx_MODEL m, const char *name, double x, double y, double z) {
-    SDAI si{0, nullptr};
-    SDARS sr{0, 0, 0, nullptr};
-    SDAS ss{0, nullptr};
-    for (double v : {x, y, z})
-        kx_AppendRealToSDARS(&sr, v);
-    return kx_ObjectConstruct(m, name, kx_GetTypeNo("AbsPoint"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss,
-                              nullptr);
-}
+using benchobj::perPoint;
 
 Scene makeScene(bool rational, int multiplier) {
     kx_AccessInit(nullptr);
     Scene s;
     s.model = kx_CreateModel("Bench", nullptr);
     kx_SetModelDivMult(s.model, multiplier);
-    SDAI si{0, nullptr};
     SDARS sr{0, 0, 0, nullptr};
-    SDAS ss{0, nullptr};
-    for (int v : {kDivisions, 1, kDivisions, 1, 0, 3, 3, kNet})
-        kx_AppendToSDAI(&si, v);
     if (rational) {
         kx_AppendSuppToSDARS(&sr, kx_DEFAULTOBJECT);
         kx_AppendSuppToSDARS(&sr, kx_DEFAULTOBJECT);
@@ -57,24 +45,17 @@ Scene makeScene(bool rational, int multiplier) {
         for (int i = 1; i <= kNet; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "P%d_%d", i, j);
-            kx_AppendSuppToSDARS(&sr, absPoint(s.model, name, i, j, zOf(i, j)));
+            kx_AppendSuppToSDARS(&sr, benchobj::point(s.model, name, i, j, zOf(i, j)));
             if (rational) kx_AppendRealToSDARS(&sr, weightOf(i, j));
         }
-    auto *sizes = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
-    sizes[0] = kNet * kNet;
-    s.surface = kx_ObjectConstruct(s.model, "S", kx_GetTypeNo(rational ? "NURBSurf" : "BSurf"), 1, 1, 0, 0.0,
-                                   nullptr, 0, &si, &sr, &ss, sizes);
+    s.surface = benchobj::constructFrom(s.model, "S", rational ? "NURBSurf" : "BSurf",
+                                        {kDivisions, 1, kDivisions, 1, 0, 3, 3, kNet}, sr, {kNet * kNet});
     return s;
 }
 
 void done(Scene &s) {
     kx_DestroyModel(s.model);
     kx_AccessDone();
-}
-
-void perPoint(benchmark::State &state, double points) {
-    state.counters["per_point"] = benchmark::Counter(points, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
 }
 
 // The surface table: invalidate the surface and make it valid again.
@@ -87,11 +68,7 @@ void BM_SurfaceTable(benchmark::State &state) {
         done(s);
         return;
     }
-    for (auto _ : state) {
-        kx_InvalidateObject(s.surface);
-        const int ok = kx_ForceValidTable(s.surface);
-        benchmark::DoNotOptimize(ok);
-    }
+    benchobj::retabulate(state, s.surface);
     const double n = double(kDivisions) * mult + 3.0;
     perPoint(state, n * n);
     done(s);

@@ -20,6 +20,19 @@
 #include <QVBoxLayout>
 #include <charconv>
 
+namespace {
+
+// Ok and Cancel under a dialog: Ok runs the dialog's own check, Cancel
+// rejects it.
+template <class Dialog> QDialogButtonBox *OkCancelButtons(Dialog *dialog) {
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &Dialog::OnOK);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- state
 
 OffsetsState &OffsetsStateOf(CVzfDoc *doc) {
@@ -126,9 +139,7 @@ COffsetsDlg::COffsetsDlg(QWidget *parent) : QDialog(parent) {
     m_gapEdit = new QLineEdit;
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Gap"), m_gapEdit);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &COffsetsDlg::OnOK);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = OkCancelButtons(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_bottomBox);
     layout->addWidget(m_deckBox);
@@ -202,9 +213,7 @@ CShipLinesDlg::CShipLinesDlg(QWidget *parent) : QDialog(parent) {
     form->addRow(m_monochrome);
     form->addRow(QStringLiteral("Style"), m_styleBox);
     connect(m_styleBox, &QComboBox::currentIndexChanged, this, [this] { OnStyleChanged(); });
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CShipLinesDlg::OnOK);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = OkCancelButtons(this);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

@@ -68,11 +68,7 @@ BackgroundColorDialog::BackgroundColorDialog(QWidget *parent)
         group->addButton(b, i);
         SSRibbon1[size_t(i)] = b;
     }
-    CmdOk = new QPushButton("Ok", this);
-    CmdOk->setObjectName("CmdOk");
-    CmdOk->setDefault(true);
-    CmdCancel = new QPushButton("Cancel", this);
-    CmdCancel->setObjectName("CmdCancel");
+    MakeOkCancel(this, CmdOk, CmdCancel, this);
     const int buttonTop = Px(2580);
     CmdOk->setGeometry(Px(210), buttonTop, Px(1335), Px(375));
     CmdCancel->setGeometry(Px(1770), buttonTop, Px(1335), Px(375));
@@ -80,7 +76,6 @@ BackgroundColorDialog::BackgroundColorDialog(QWidget *parent)
         OkTag = "Ok";
         accept();
     });
-    connect(CmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     setFixedSize(Px(3345), Px(3195));
     Reset();
 }

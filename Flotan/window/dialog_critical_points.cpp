@@ -72,11 +72,7 @@ CriticalPointsDialog::CriticalPointsDialog(MainForm &form)
     CmdChangeColor->setObjectName("CmdChangeColor");
     CmdDelete = new QPushButton("Delete");
     CmdDelete->setObjectName("CmdDelete");
-    CmdOk = new QPushButton("Ok");
-    CmdOk->setObjectName("CmdOk");
-    CmdOk->setDefault(true);
-    CmdCancel = new QPushButton("Cancel");
-    CmdCancel->setObjectName("CmdCancel");
+    MakeOkCancel(this, CmdOk, CmdCancel);
     connect(CmdChangeColor, &QPushButton::clicked, this, [this] {
         ChangeColor(row_);
         TxtName[size_t(row_)]->setFocus(Qt::OtherFocusReason);
@@ -88,7 +84,6 @@ CriticalPointsDialog::CriticalPointsDialog(MainForm &form)
         TxtName[s]->setFocus(Qt::OtherFocusReason);
     });
     connect(CmdOk, &QPushButton::clicked, this, [this] { Ok(); });
-    connect(CmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {CmdChangeColor, CmdDelete, CmdOk, CmdCancel})
         buttons->addWidget(b);

@@ -102,13 +102,8 @@ OrientationDialog::OrientationDialog(MainForm &form)
     };
     SSRibbon1 = ribbon("SSRibbon1", true);
     SSRibbon2 = ribbon("SSRibbon2", false);
-    CmdOk = new QPushButton("Ok");
-    CmdOk->setObjectName("CmdOk");
-    CmdOk->setDefault(true);
-    CmdCancel = new QPushButton("Cancel");
-    CmdCancel->setObjectName("CmdCancel");
+    MakeOkCancel(this, CmdOk, CmdCancel);
     connect(CmdOk, &QPushButton::clicked, this, [this] { Ok(); });
-    connect(CmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(CmdOk);
     buttons->addStretch(1);

@@ -13,6 +13,19 @@
 
 namespace flotan {
 
+QPushButton *NamedButton(const char *name, const QString &text, QWidget *parent) {
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+void MakeOkCancel(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel, QWidget *parent) {
+    ok = NamedButton("CmdOk", "Ok", parent);
+    ok->setDefault(true);
+    cancel = NamedButton("CmdCancel", "Cancel", parent);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog] { dialog->reject(); });
+}
+
 FixedDialog::FixedDialog(QWidget *parent, const char *name, const QString &caption, int widthTwips,
                          int heightTwips)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

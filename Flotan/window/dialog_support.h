@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 
 #include <cstdint>
@@ -33,6 +34,13 @@ private:
     QSize design_;
     bool escCloses_ = true;
 };
+
+// A push button with the name the automation knows it by.
+QPushButton *NamedButton(const char *name, const QString &text, QWidget *parent = nullptr);
+
+// The "Ok" button "CmdOk", the dialog's default, and the "Cancel" button
+// "CmdCancel", which rejects the dialog; Ok's action is the caller's.
+void MakeOkCancel(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel, QWidget *parent = nullptr);
 
 // Twips of the design sizes to pixels.
 inline int Px(int twips) { return twips / 15; }

@@ -16,12 +16,6 @@ namespace flotan {
 
 namespace {
 
-QPushButton *Button(const char *name, const char *text) {
-    auto *b = new QPushButton(text);
-    b->setObjectName(name);
-    return b;
-}
-
 QHBoxLayout *ButtonRow(QPushButton *left, QPushButton *right) {
     auto *l = new QHBoxLayout;
     l->addStretch(1);
@@ -48,9 +42,9 @@ AcceptDataDialog::AcceptDataDialog(QWidget *parent)
     Label2->setAlignment(Qt::AlignCenter);
     Label1 = NamedLabel("Label1", "");
     Label1->setAlignment(Qt::AlignCenter);
-    CmdYes = Button("CmdYes", "Yes");
+    CmdYes = NamedButton("CmdYes", "Yes");
     CmdYes->setDefault(true);
-    CmdNo = Button("CmdNo", "No");
+    CmdNo = NamedButton("CmdNo", "No");
     connect(CmdYes, &QPushButton::clicked, this, [this] {
         Tag = "Yes";
         accept();
@@ -87,11 +81,8 @@ RmpdDialog::RmpdDialog(MainForm &form, AcceptDataDialog &accept)
     Label1 = NamedLabel("Label1", "Enter RMPD");
     Text1 = new DialogBox(BoxKeys::SignedDecimal, &form.hull.DecimalSeparator);
     Text1->setObjectName("Text1");
-    CmdOk = Button("CmdOk", "Ok");
-    CmdOk->setDefault(true);
-    CmdCancel = Button("CmdCancel", "Cancel");
+    MakeOkCancel(this, CmdOk, CmdCancel);
     connect(CmdOk, &QPushButton::clicked, this, [this] { Ok(); });
-    connect(CmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     auto *row = new QHBoxLayout;
     row->addWidget(Label1);
     row->addWidget(Text1, 1);
@@ -165,11 +156,8 @@ DraftsFreeboardsDialog::DraftsFreeboardsDialog(MainForm &form, AcceptDataDialog 
         g->addWidget(UnitLabels[size_t(r)], r, 2);
     }
     g->setColumnMinimumWidth(2, 30);
-    CmdOk = Button("CmdOk", "Ok");
-    CmdOk->setDefault(true);
-    CmdCancel = Button("CmdCancel", "Cancel");
+    MakeOkCancel(this, CmdOk, CmdCancel);
     connect(CmdOk, &QPushButton::clicked, this, [this] { Ok(); });
-    connect(CmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     // Cancel is no cancel button here: Esc does nothing.
     SetEscapeCloses(false);
     auto *outer = new QVBoxLayout(this);
@@ -276,11 +264,8 @@ AddWeightDialog::AddWeightDialog(MainForm &form)
         g->addWidget(rows[r].unit, r, 2);
     }
     g->setColumnMinimumWidth(2, 30);
-    CmdOk = Button("CmdOk", "Ok");
-    CmdOk->setDefault(true);
-    CmdCancel = Button("CmdCancel", "Cancel");
+    MakeOkCancel(this, CmdOk, CmdCancel);
     connect(CmdOk, &QPushButton::clicked, this, [this] { Ok(); });
-    connect(CmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(g);
     outer->addLayout(ButtonRow(CmdOk, CmdCancel));

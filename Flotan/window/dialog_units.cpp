@@ -155,13 +155,8 @@ UnitsDialog::UnitsDialog(MainForm &form) : FixedDialog(&form, "UnitsDlg", "Units
     SSTab1->addTab(tab1, "Specific Weight");
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int t) { TabClicked(t); });
 
-    CmdOk = new QPushButton("Ok");
-    CmdOk->setObjectName("CmdOk");
-    CmdOk->setDefault(true);
-    CmdCancel = new QPushButton("Cancel");
-    CmdCancel->setObjectName("CmdCancel");
+    MakeOkCancel(this, CmdOk, CmdCancel);
     connect(CmdOk, &QPushButton::clicked, this, [this] { Ok(); });
-    connect(CmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     auto *buttons = new QHBoxLayout;
     buttons->addSpacing(40);
     buttons->addWidget(CmdOk);

@@ -50,6 +50,54 @@ QTableWidget *Grid(const char *name) {
     return g;
 }
 
+// The "Close" button "CmdOk" in a row of its own at the right of the top.
+QPushButton *CloseRow(QVBoxLayout *top) {
+    QPushButton *ok = Button("CmdOk", "Close");
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    top->addLayout(row);
+    return ok;
+}
+
+// The pages of a result window, "SSTab1", below the close row.
+QTabWidget *Pages(QVBoxLayout *top) {
+    auto *tabs = new QTabWidget;
+    tabs->setObjectName("SSTab1");
+    top->addWidget(tabs);
+    return tabs;
+}
+
+// The graph "Graph1" of the design's size (in twips) on the background kept
+// in the preferences.
+GraphControl *Graph(int widthTwips, int heightTwips, int background) {
+    auto *g = new GraphControl;
+    g->setObjectName("Graph1");
+    g->setMinimumSize(Px(widthTwips), Px(heightTwips));
+    g->SetBackgroundIndex(background);
+    return g;
+}
+
+// A row of buttons at the left, then the widgets given at the right.
+QHBoxLayout *ButtonRow(std::initializer_list<QWidget *> left, std::initializer_list<QWidget *> right = {}) {
+    auto *row = new QHBoxLayout;
+    for (QWidget *w : left)
+        row->addWidget(w);
+    row->addStretch();
+    for (QWidget *w : right)
+        row->addWidget(w);
+    return row;
+}
+
+// A data page: the grid above its print and copy buttons.
+QWidget *TablePage(QTableWidget *grid, QPushButton *print, QPushButton *copy) {
+    auto *page = new QWidget;
+    auto *l = new QVBoxLayout(page);
+    l->addWidget(grid, 1);
+    l->addLayout(ButtonRow({print, copy}));
+    return page;
+}
+
 } // namespace
 
 void FillGrid(QTableWidget *grid, const ResultTable &t) {
@@ -142,22 +190,13 @@ CurvesWindow::CurvesWindow(MainForm &form) : ResultWindow(form, "Curves", "Curve
     courier.setPointSizeF(9.75);
     setFont(courier);
     auto *top = new QVBoxLayout(this);
-    CmdOk = Button("CmdOk", "Close");
-    auto *closeRow = new QHBoxLayout;
-    closeRow->addStretch();
-    closeRow->addWidget(CmdOk);
-    top->addLayout(closeRow);
-    SSTab1 = new QTabWidget;
-    SSTab1->setObjectName("SSTab1");
+    CmdOk = CloseRow(top);
+    SSTab1 = Pages(top);
     tabs_ = SSTab1;
-    top->addWidget(SSTab1);
 
     auto *graphPage = new QWidget;
     auto *gl = new QVBoxLayout(graphPage);
-    Graph1 = new GraphControl;
-    Graph1->setObjectName("Graph1");
-    Graph1->setMinimumSize(Px(11400), Px(5460));
-    Graph1->SetBackgroundIndex(form.prefs.FormCurvesBGColor);
+    Graph1 = Graph(11400, 5460, form.prefs.FormCurvesBGColor);
     gl->addWidget(Graph1, 1);
     auto *labels = new QGridLayout;
     QFont times("Times New Roman");
@@ -170,29 +209,13 @@ CurvesWindow::CurvesWindow(MainForm &form) : ResultWindow(form, "Curves", "Curve
         labels->addWidget(l, i % 4, i / 4);
     }
     gl->addLayout(labels);
-    auto *gb = new QHBoxLayout;
     CmdPrintGraph = Button("CmdPrintGraph", "Print Graph");
     CmdBGColor = Button("CmdBGColor", "Background Color");
     Check1 = new QCheckBox("Symbols");
     Check1->setObjectName("Check1");
-    gb->addWidget(CmdPrintGraph);
-    gb->addWidget(CmdBGColor);
-    gb->addStretch();
-    gb->addWidget(Check1);
-    gl->addLayout(gb);
+    gl->addLayout(ButtonRow({CmdPrintGraph, CmdBGColor}, {Check1}));
     SSTab1->addTab(graphPage, "Graph");
 
-    auto tablePage = [&](QTableWidget *grid, QPushButton *print, QPushButton *copy) {
-        auto *page = new QWidget;
-        auto *l = new QVBoxLayout(page);
-        l->addWidget(grid, 1);
-        auto *b = new QHBoxLayout;
-        b->addWidget(print);
-        b->addWidget(copy);
-        b->addStretch();
-        l->addLayout(b);
-        return page;
-    };
     MSFlexGrid1 = Grid("MSFlexGrid1");
     MSFlexGrid2 = Grid("MSFlexGrid2");
     CmdPrintFormTable = Button("CmdPrintFormTable", "Print Table");
@@ -200,8 +223,8 @@ CurvesWindow::CurvesWindow(MainForm &form) : ResultWindow(form, "Curves", "Curve
     CmdPrintBonjeanTable = Button("CmdPrintBonjeanTable", "Print Table");
     CmdPrintBonjeanTable->setDefault(true);
     Cmd_CopyBonjeanTable = Button("Cmd_CopyBonjeanTable", "Copy Table");
-    SSTab1->addTab(tablePage(MSFlexGrid1, CmdPrintFormTable, CmdCopy), "Curves of Form Data");
-    SSTab1->addTab(tablePage(MSFlexGrid2, CmdPrintBonjeanTable, Cmd_CopyBonjeanTable), "Bonjean Curves Data");
+    SSTab1->addTab(TablePage(MSFlexGrid1, CmdPrintFormTable, CmdCopy), "Curves of Form Data");
+    SSTab1->addTab(TablePage(MSFlexGrid2, CmdPrintBonjeanTable, Cmd_CopyBonjeanTable), "Bonjean Curves Data");
 
     connect(CmdOk, &QPushButton::clicked, this, [this] { hide(); });
     connect(Check1, &QCheckBox::clicked, this, [this] { Graph1->SetLineStyle(Check1->isChecked() ? 5 : 4); });
@@ -258,26 +281,16 @@ void CurvesWindow::PrintBonjeanTable() { PrintTable(MSFlexGrid2, true); }
 
 StabCurveWindow::StabCurveWindow(MainForm &form) : ResultWindow(form, "StabCurve", "Stability Curve") {
     auto *top = new QVBoxLayout(this);
-    CmdOk = Button("CmdOk", "Close");
+    CmdOk = CloseRow(top);
     CmdOk->setDefault(true);
-    auto *closeRow = new QHBoxLayout;
-    closeRow->addStretch();
-    closeRow->addWidget(CmdOk);
-    top->addLayout(closeRow);
-    SSTab1 = new QTabWidget;
-    SSTab1->setObjectName("SSTab1");
+    SSTab1 = Pages(top);
     tabs_ = SSTab1;
-    top->addWidget(SSTab1);
 
     auto *graphPage = new QWidget;
     auto *gl = new QVBoxLayout(graphPage);
-    Graph1 = new GraphControl;
-    Graph1->setObjectName("Graph1");
-    Graph1->setMinimumSize(Px(11235), Px(5910));
-    Graph1->SetBackgroundIndex(form.prefs.StabCurveBGColor);
+    Graph1 = Graph(11235, 5910, form.prefs.StabCurveBGColor);
     Graph1->SetBottomTitle("Heel Angle (degrees)");
     gl->addWidget(Graph1, 1);
-    auto *gb = new QHBoxLayout;
     CmdPrintGraph = Button("CmdPrintGraph", "Print Graph");
     CmdBGColor = Button("CmdBGColor", "Background Color");
     OptStabCurve[0] = new QRadioButton("Righting Moment");
@@ -287,27 +300,13 @@ StabCurveWindow::StabCurveWindow(MainForm &form) : ResultWindow(form, "StabCurve
     OptStabCurve[1]->setObjectName("OptStabCurve1");
     ChkSymbols = new QCheckBox("Symbols");
     ChkSymbols->setObjectName("ChkSymbols");
-    gb->addWidget(CmdPrintGraph);
-    gb->addWidget(CmdBGColor);
-    gb->addWidget(OptStabCurve[0]);
-    gb->addWidget(OptStabCurve[1]);
-    gb->addStretch();
-    gb->addWidget(ChkSymbols);
-    gl->addLayout(gb);
+    gl->addLayout(ButtonRow({CmdPrintGraph, CmdBGColor, OptStabCurve[0], OptStabCurve[1]}, {ChkSymbols}));
     SSTab1->addTab(graphPage, "Graph");
 
-    auto *dataPage = new QWidget;
-    auto *dl = new QVBoxLayout(dataPage);
     MSFlexGrid1 = Grid("MSFlexGrid1");
-    dl->addWidget(MSFlexGrid1, 1);
-    auto *db = new QHBoxLayout;
     CmdPrintTable = Button("CmdPrintTable", "Print Table");
     CmdCopy = Button("CmdCopy", "Copy Table");
-    db->addWidget(CmdPrintTable);
-    db->addWidget(CmdCopy);
-    db->addStretch();
-    dl->addLayout(db);
-    SSTab1->addTab(dataPage, "Data");
+    SSTab1->addTab(TablePage(MSFlexGrid1, CmdPrintTable, CmdCopy), "Data");
 
     connect(CmdOk, &QPushButton::clicked, this, [this] { hide(); });
     for (QRadioButton *o : OptStabCurve)
@@ -397,24 +396,13 @@ SectAreaCurveWindow::SectAreaCurveWindow(MainForm &form)
     times.setPointSizeF(8.25);
     setFont(times);
     auto *top = new QVBoxLayout(this);
-    CmdOk = Button("CmdOk", "Close");
+    CmdOk = CloseRow(top);
     CmdOk->setDefault(true);
-    auto *closeRow = new QHBoxLayout;
-    closeRow->addStretch();
-    closeRow->addWidget(CmdOk);
-    top->addLayout(closeRow);
-    Graph1 = new GraphControl;
-    Graph1->setObjectName("Graph1");
-    Graph1->setMinimumSize(Px(8640), Px(5505));
-    Graph1->SetBackgroundIndex(form.prefs.SectAreaBGColor);
+    Graph1 = Graph(8640, 5505, form.prefs.SectAreaBGColor);
     top->addWidget(Graph1, 1);
-    auto *b = new QHBoxLayout;
     CmdPrintGraph = Button("CmdPrintGraph", "Print Graph");
     CmdBGColor = Button("CmdBGColor", "Background Color");
-    b->addWidget(CmdPrintGraph);
-    b->addWidget(CmdBGColor);
-    b->addStretch();
-    top->addLayout(b);
+    top->addLayout(ButtonRow({CmdPrintGraph, CmdBGColor}));
     connect(CmdOk, &QPushButton::clicked, this, [this] { hide(); });
     CmdBGColor->setEnabled(static_cast<bool>(CurrentBackgroundChooser()));
     connect(CmdBGColor, &QPushButton::clicked, this, [this] {

@@ -142,14 +142,37 @@ void PrintFromMainWindow(MainForm &form) {
     }
 }
 
-void RunFormCurves(MainForm &form) {
-    Hull &h = form.hull;
-    if (!h.HullOpen) return;
-    FormCurvesDlg *dlg = Dialog<FormCurvesDlg>(form, "FormCurvesDlg");
+namespace {
+
+// Opens the setup dialog of a result on the hull's values; the dialog when
+// the user confirmed it with Ok, null otherwise.
+template <class D> D *AskSetup(MainForm &form, const char *name) {
+    D *dlg = Dialog<D>(form, name);
     dlg->FillFromHull();
     dlg->ClearTag();
     ShowModal(*dlg);
-    if (dlg->Tag() != "Ok") return;
+    return dlg->Tag() == "Ok" ? dlg : nullptr;
+}
+
+// The hull back at the position it had before a result run, its offsets,
+// hydrostatics and the centre of gravity shown again.
+void RestorePosition(MainForm &form, float heel, float sink, float trim) {
+    Hull &h = form.hull;
+    h.Heel = heel;
+    h.Sink = sink;
+    h.Trim = trim;
+    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+    Module1::ComputeHydrostatics(h);
+    form.UpdateCGPosition();
+}
+
+} // namespace
+
+void RunFormCurves(MainForm &form) {
+    Hull &h = form.hull;
+    if (!h.HullOpen) return;
+    FormCurvesDlg *dlg = AskSetup<FormCurvesDlg>(form, "FormCurvesDlg");
+    if (!dlg) return;
 
     const float heel = h.Heel, sink = h.Sink, trim = h.Trim;
     h.Sink = 0;
@@ -163,22 +186,14 @@ void RunFormCurves(MainForm &form) {
         w->Fill(result);
         ShowModal(*w);
     }
-    h.Heel = heel;
-    h.Sink = sink;
-    h.Trim = trim;
-    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
-    Module1::ComputeHydrostatics(h);
-    form.UpdateCGPosition();
+    RestorePosition(form, heel, sink, trim);
 }
 
 void RunStabilityCurve(MainForm &form) {
     Hull &h = form.hull;
     if (!h.HullOpen) return;
-    StabCurveDlg *dlg = Dialog<StabCurveDlg>(form, "StabCurveDlg");
-    dlg->FillFromHull();
-    dlg->ClearTag();
-    ShowModal(*dlg);
-    if (dlg->Tag() != "Ok") return;
+    StabCurveDlg *dlg = AskSetup<StabCurveDlg>(form, "StabCurveDlg");
+    if (!dlg) return;
 
     const float heel = h.Heel, sink = h.Sink, trim = h.Trim;
     const bool trimFree = h.TrimFree, sinkFree = h.SinkFree, heelFree = h.HeelFree;
@@ -216,17 +231,12 @@ void RunStabilityCurve(MainForm &form) {
                 QMessageBox::Warning);
         ShowModal(*w);
     }
-    h.Heel = heel;
-    h.Sink = sink;
-    h.Trim = trim;
     h.TrimFree = trimFree;
     h.SinkFree = sinkFree;
     h.HeelFree = heelFree;
     for (int i = 0; i < 3; ++i)
         h.CG[i][0] = cg[i];
-    Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
-    Module1::ComputeHydrostatics(h);
-    form.UpdateCGPosition();
+    RestorePosition(form, heel, sink, trim);
 }
 
 void RunSectionAreaCurve(MainForm &form) {

@@ -58,6 +58,63 @@ void RuleTable(platform::PrintJob &job, const ReportPens &pens, double L, double
     }
 }
 
+// The measures a table report takes from its fonts: the table font F (10
+// points in landscape, 8 in portrait), its row height, the block of the
+// lines under the identification (`infoLines` heights of `infoLetter`),
+// the page number, the identification (F + 4) and the title (14).
+struct ReportLayout {
+    int F = 8;
+    bool landscape = false;
+    int rowH = 0, infoBlock = 0, pageH = 0, idBlock = 0, titleBlock = 0;
+};
+
+ReportLayout MeasureReport(platform::PrintJob &job, const QString &fontName, const char *infoLetter,
+                           double infoLines) {
+    job.SetScaleMode(platform::PrintJob::Twips);
+    job.SetFontName(fontName);
+    ReportLayout lay;
+    lay.landscape = job.Orientation() == 2;
+    lay.F = lay.landscape ? 10 : 8;
+    job.SetFontSize(lay.F);
+    lay.rowH = RowHeight(job);
+    lay.infoBlock = Rounded(infoLines * job.TextHeight(infoLetter));
+    job.SetFontSize(10);
+    lay.pageH = Rounded(job.TextHeight("P"));
+    job.SetFontSize(lay.F + 4);
+    lay.idBlock = Rounded(2 * job.TextHeight("I"));
+    job.SetFontSize(14);
+    lay.titleBlock = Rounded(3 * job.TextHeight("C"));
+    return lay;
+}
+
+// A page plan with no page fails the job: not one row fits.
+bool PlanFits(platform::PrintJob &job, const PagePlan &plan) {
+    if (!plan.empty()) return true;
+    job.Fail("The printable area is too small for one row of the table.");
+    return false;
+}
+
+// The head of a page: the title, the identification and the lines under
+// it, two heights of "0" apart at the table font.
+void PrintPageHead(platform::PrintJob &job, const ReportLayout &lay, const QString &title, const QString &id,
+                   const QStringList &lines) {
+    job.SetFontSize(14);
+    job.PrintCentred(title, 720);
+    job.SetFontSize(lay.F + 4);
+    job.PrintCentred(id, 720 + lay.titleBlock);
+    job.SetFontSize(lay.F);
+    const double top = 720 + lay.titleBlock + lay.idBlock;
+    for (int i = 0; i < lines.size(); ++i)
+        job.PrintCentred(lines[i], i == 0 ? top : top + 2 * i * job.TextHeight("0"));
+}
+
+// The foot of page p of a plan: its number when there are several, and
+// the next page.
+void EndPlanPage(platform::PrintJob &job, const PagePlan &plan, size_t p, int pageH) {
+    if (plan.size() > 1) PrintPageNumber(job, static_cast<int>(p) + 1, pageH);
+    if (p + 1 < plan.size()) job.NewPage();
+}
+
 } // namespace
 
 QString Masked(float value, const char *mask) {
@@ -106,30 +163,15 @@ PagePlan PlanGroupPages(int groups, int dataRows, int rowHeight, int available) 
 // ---- Section data ---------------------------------------------------------------
 
 bool PrintSectionData(platform::PrintJob &job, const SectionDataReport &rep) {
-    job.SetScaleMode(platform::PrintJob::Twips);
-    job.SetFontName(rep.FontName);
-    const bool landscape = job.Orientation() == 2;
-    const int base = landscape ? 10 : 8;
-    const int idSize = landscape ? 14 : 12;
-    const double W = landscape ? 14400 : 10800;
-    const int idChars = landscape ? 85 : 72;
-
-    job.SetFontSize(base);
-    const int rowH = RowHeight(job);
-    const int posBlock = Rounded(4 * job.TextHeight("T"));
-    job.SetFontSize(10);
-    const int pageH = Rounded(job.TextHeight("P"));
-    job.SetFontSize(idSize);
-    const int idBlock = Rounded(2 * job.TextHeight("I"));
-    job.SetFontSize(14);
-    const int titleBlock = Rounded(3 * job.TextHeight("C"));
+    const ReportLayout lay = MeasureReport(job, rep.FontName, "T", 4);
+    const int base = lay.F, rowH = lay.rowH, titleBlock = lay.titleBlock, idBlock = lay.idBlock;
+    const int posBlock = lay.infoBlock;
+    const double W = lay.landscape ? 14400 : 10800;
+    const int idChars = lay.landscape ? 85 : 72;
     const int rowsPerPage =
         static_cast<int>(std::floor((job.ScaleHeight() - titleBlock - idBlock - posBlock - 1440) / rowH)) - 1;
     const PagePlan plan = PlanRowPages(static_cast<int>(rep.Rows.size()), rowsPerPage);
-    if (plan.empty()) {
-        job.Fail("The printable area is too small for one row of the table.");
-        return false;
-    }
+    if (!PlanFits(job, plan)) return false;
     const double T = 720 + titleBlock + idBlock + posBlock;
     const double L = (job.ScaleWidth() - W) / 2;
     const QString position = "Sink = " + Masked(rep.Sink, "##0.000") + " " + rep.LengthUnit +
@@ -141,14 +183,7 @@ bool PrintSectionData(platform::PrintJob &job, const SectionDataReport &rep) {
         job.SetFontSize(base);
         const double H = (r + 1.0) * rowH + 45;
         const double pitch = H / (r + 1);
-        job.SetFontSize(14);
-        job.PrintCentred("Section Data", 720);
-        job.SetFontSize(idSize);
-        job.PrintCentred(rep.Id.left(idChars), 720 + titleBlock);
-        job.SetFontSize(base);
-        const double posTop = 720 + titleBlock + idBlock;
-        job.PrintCentred(position, posTop);
-        job.PrintCentred(platform::PrintDateLine(), posTop + 2 * job.TextHeight("0"));
+        PrintPageHead(job, lay, "Section Data", rep.Id.left(idChars), {position, platform::PrintDateLine()});
         RuleTable(job, rep.Pens, L, T, W, H, 8, r + 1, 1, true);
         for (int row = 0; row <= r; ++row) {
             for (int c = 0; c < 8; ++c) {
@@ -157,8 +192,7 @@ bool PrintSectionData(platform::PrintJob &job, const SectionDataReport &rep) {
                 PrintInCell(job, text, L + (c + 0.5) * W / 8, T + (row + 0.5) * pitch);
             }
         }
-        if (plan.size() > 1) PrintPageNumber(job, static_cast<int>(p) + 1, pageH);
-        if (p + 1 < plan.size()) job.NewPage();
+        EndPlanPage(job, plan, p, lay.pageH);
     }
     return job.EndDoc();
 }
@@ -177,43 +211,22 @@ FormTableReport MakeFormTableReport(const ResultTable &t, bool bonjean) {
 }
 
 bool PrintFormTable(platform::PrintJob &job, const FormTableReport &rep) {
-    job.SetScaleMode(platform::PrintJob::Twips);
-    job.SetFontName(rep.FontName);
-    const bool landscape = job.Orientation() == 2;
-    const int F = landscape ? 10 : 8;
+    const ReportLayout lay = MeasureReport(job, rep.FontName, "T", 4);
+    const bool landscape = lay.landscape;
+    const int h = lay.rowH, titleBlock = lay.titleBlock, idBlock = lay.idBlock, trimBlock = lay.infoBlock;
     const double W = landscape ? 14400 : 10800;
     const int idChars = rep.Bonjean ? (landscape ? 64 : 54) : (landscape ? 85 : 72);
     const QString title = rep.Bonjean ? "Bonjean Curves Table" : "Curves of Form Table";
     const int C = rep.Cols;
     const int G = rep.Bonjean ? std::max(1, (C - 2 + 5) / 6) : 2;
-
-    job.SetFontSize(F);
-    const int h = RowHeight(job);
-    const int trimBlock = Rounded(4 * job.TextHeight("T"));
-    job.SetFontSize(10);
-    const int pageH = Rounded(job.TextHeight("P"));
-    job.SetFontSize(F + 4);
-    const int idBlock = Rounded(2 * job.TextHeight("I"));
-    job.SetFontSize(14);
-    const int titleBlock = Rounded(3 * job.TextHeight("C"));
     const int A = Rounded(job.ScaleHeight() - titleBlock - idBlock - trimBlock - 1440);
     const PagePlan plan = PlanGroupPages(G, std::max(0, rep.Rows - 1), h, A);
-    if (plan.empty()) {
-        job.Fail("The printable area is too small for one row of the table.");
-        return false;
-    }
+    if (!PlanFits(job, plan)) return false;
     const QString trimLine = "Trim = " + Masked(-rep.Trim, "##0.000") + " deg.";
     const double L = (job.ScaleWidth() - W) / 2;
     const double top = 720 + titleBlock + idBlock + trimBlock;
     for (size_t p = 0; p < plan.size() && !job.Failed(); ++p) {
-        job.SetFontSize(14);
-        job.PrintCentred(title, 720);
-        job.SetFontSize(F + 4);
-        job.PrintCentred(rep.Id.left(idChars), 720 + titleBlock);
-        job.SetFontSize(F);
-        const double trimTop = 720 + titleBlock + idBlock;
-        job.PrintCentred(trimLine, trimTop);
-        job.PrintCentred(platform::PrintDateLine(), trimTop + 2 * job.TextHeight("0"));
+        PrintPageHead(job, lay, title, rep.Id.left(idChars), {trimLine, platform::PrintDateLine()});
         double Y = top;
         for (const TablePart &part : plan[p]) {
             const int n = part.Last - part.First + 2; // heading row and data rows
@@ -231,8 +244,7 @@ bool PrintFormTable(platform::PrintJob &job, const FormTableReport &rep) {
             }
             Y += D + 720;
         }
-        if (plan.size() > 1) PrintPageNumber(job, static_cast<int>(p) + 1, pageH);
-        if (p + 1 < plan.size()) job.NewPage();
+        EndPlanPage(job, plan, p, lay.pageH);
     }
     return job.EndDoc();
 }
@@ -249,31 +261,18 @@ QStringList StabilityInputLines(const StabilityTableReport &r) {
 }
 
 bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &rep) {
-    job.SetScaleMode(platform::PrintJob::Twips);
-    job.SetFontName(rep.FontName);
-    const bool landscape = job.Orientation() == 2;
-    const int F = landscape ? 10 : 8;
-    const double P = landscape ? 14400 : 10800;
-    const int idChars = landscape ? 85 : 72;
-
-    job.SetFontSize(F);
-    const int rowH = RowHeight(job);
-    const int inputsBlock = Rounded(6 * job.TextHeight("D"));
+    const ReportLayout lay = MeasureReport(job, rep.FontName, "D", 6);
+    const int rowH = lay.rowH, titleBlock = lay.titleBlock, idBlock = lay.idBlock,
+              inputsBlock = lay.infoBlock;
+    const double P = lay.landscape ? 14400 : 10800;
+    const int idChars = lay.landscape ? 85 : 72;
+    job.SetFontSize(lay.F);
     const double sixZero = 6 * job.TextHeight("0");
-    job.SetFontSize(10);
-    const int pageH = Rounded(job.TextHeight("P"));
-    job.SetFontSize(F + 4);
-    const int idBlock = Rounded(2 * job.TextHeight("I"));
-    job.SetFontSize(14);
-    const int titleBlock = Rounded(3 * job.TextHeight("C"));
     const int rowsPerPage =
         static_cast<int>(std::floor((job.ScaleHeight() - inputsBlock - idBlock - titleBlock - 1440) / rowH)) -
         1;
     const PagePlan plan = PlanRowPages(std::max(0, rep.Rows - 1), rowsPerPage);
-    if (plan.empty()) {
-        job.Fail("The printable area is too small for one row of the table.");
-        return false;
-    }
+    if (!PlanFits(job, plan)) return false;
     const int pages = static_cast<int>(plan.size());
     const QStringList inputs = StabilityInputLines(rep);
     std::vector<int> named;
@@ -306,15 +305,8 @@ bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &re
             const int r = part.Last - part.First + 1;
             const double H = (r + 1.0) * rowH + 45;
             const double pitch = H / (r + 1);
-            job.SetFontSize(14);
-            job.PrintCentred(title, 720);
-            job.SetFontSize(F + 4);
-            job.PrintCentred(rep.Id.left(idChars), 720 + titleBlock);
-            job.SetFontSize(F);
-            const double in1 = 720 + titleBlock + idBlock;
-            job.PrintCentred(inputs[0], in1);
-            job.PrintCentred(inputs[1], in1 + 2 * job.TextHeight("0"));
-            job.PrintCentred(platform::PrintDateLine(), in1 + 4 * job.TextHeight("0"));
+            PrintPageHead(job, lay, title, rep.Id.left(idChars),
+                          {inputs[0], inputs[1], platform::PrintDateLine()});
             RuleTable(job, rep.Pens, L, T, W, H, J, r + 1, 1, true);
             for (int row = 0; row <= r; ++row) {
                 const int gridRow = row == 0 ? 0 : part.First + row - 1;
@@ -325,9 +317,9 @@ bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &re
                 }
             }
             if (s < 3)
-                PrintPageNumber(job, (s - 1) * pages + k + 1, pageH);
+                PrintPageNumber(job, (s - 1) * pages + k + 1, lay.pageH);
             else if (pages > 1)
-                PrintPageNumber(job, k + 1, pageH);
+                PrintPageNumber(job, k + 1, lay.pageH);
             if (k + 1 < pages) job.NewPage();
         }
     };

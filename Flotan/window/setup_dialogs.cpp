@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "dialog_support.h"
 #include "main_form.h"
 #include "report_tables.h"
 
@@ -54,12 +55,7 @@ SetupDialog::SetupDialog(Hull &hull, const char *name, const QString &caption)
     setObjectName(name);
     setWindowTitle(caption);
     setModal(true);
-    CmdOk = new QPushButton("Ok");
-    CmdOk->setObjectName("CmdOk");
-    CmdOk->setDefault(true);
-    CmdCancel = new QPushButton("Cancel");
-    CmdCancel->setObjectName("CmdCancel");
-    connect(CmdCancel, &QPushButton::clicked, this, [this] { reject(); });
+    MakeOkCancel(this, CmdOk, CmdCancel);
 }
 
 void SetupDialog::showEvent(QShowEvent *e) {

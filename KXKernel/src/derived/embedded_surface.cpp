@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "derived/derived_evaluators.h"
+#include "eval/blend_common.h"
 #include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
@@ -41,27 +42,23 @@ struct RelabelSplines {
 
 bool isDefault(kx_OBJ o) { return !o || o == kx_DEFAULTOBJECT; }
 
-kx_OBJ unrealSup(kx_OBJ o, int n) {
-    kx_OBJ s = nullptr;
-    kx_GetObjectUnrealSup(o, n, &s);
-    return s;
-}
+using kxi::blend::unrealSupport;
 
 int embed(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
-    kx_OBJ base = unrealSup(o, 0), block = unrealSup(o, 1), target = unrealSup(o, 2);
+    kx_OBJ base = unrealSupport(o, 0), block = unrealSupport(o, 1), target = unrealSupport(o, 2);
     if (!kx_Surface(base, U, V, 0, out)) return kx_ReportSupportError(o, base);
     if (!block || kx_IsSystemObject(block) || kx_GetObjectType(block) != KX_TYPE_BLOCKSOLID)
         return KX_ERR_EMBEDSURF_FIRST_SOLID_SUPPORT;
     double probe[3];
     if (!kx_SolidPt(block, 0.5, 0.5, 0.5, probe)) return kx_ReportSupportError(o, block);
-    kx_OBJ relabel[3] = {unrealSup(block, 0), unrealSup(block, 1), unrealSup(block, 2)};
+    kx_OBJ relabel[3] = {unrealSupport(block, 0), unrealSupport(block, 1), unrealSupport(block, 2)};
     RelabelSplines splines;
     for (int k = 0; k < 3; ++k)
         if (!isDefault(relabel[k]) && kx_GetObjectType(relabel[k]) == KX_TYPE_RELABEL) {
             if (!kx_RelabelToPPSpline(relabel[k], &splines.pp[k])) return kx_ReportSupportError(o, block);
             splines.used[k] = true;
         }
-    kx_OBJ frame = unrealSup(block, 3), a = unrealSup(block, 4), b = unrealSup(block, 5);
+    kx_OBJ frame = unrealSupport(block, 3), a = unrealSupport(block, 4), b = unrealSupport(block, 5);
     double origin[3], axes[9], p1[3], p2[3];
     if (!kx_EvalFrame(frame, origin, axes)) return kx_ReportSupportError(o, frame);
     if (!kx_EvalPoint(a, p1)) return kx_ReportSupportError(o, a);

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "derived/derived_evaluators.h"
+#include "eval/blend_common.h"
 #include "eval/curve_evaluators.h"
 #include "eval/snake_evaluators.h"
 #include "eval/surface_evaluators.h"
@@ -33,11 +34,7 @@ namespace {
 constexpr int kCurveCountLimit = 256;
 constexpr int kSurfaceCountLimit = 128;
 
-kx_OBJ unrealSup(kx_OBJ o, int n) {
-    kx_OBJ s = nullptr;
-    kx_GetObjectUnrealSup(o, n, &s);
-    return s;
-}
+using kxi::blend::unrealSupport;
 
 bool isDefault(kx_OBJ o) { return !o || o == kx_DEFAULTOBJECT; }
 
@@ -142,11 +139,11 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     if (nc < 0 || (nc > 0 && nc < k)) return KX_ERR_BFITCURVE_TOO_FEW_CONTROL_POINTS;
     KnotChoice kc;
     if (nub)
-        if (const int rc = readKnotList(o, unrealSup(o, 1), k, nc, kc)) return rc;
+        if (const int rc = readKnotList(o, unrealSupport(o, 1), k, nc, kc)) return rc;
     double logTol = 0;
     if (const int rc = readDimensionlessReal(o, 0, &logTol)) return rc;
     const double tol = std::pow(10.0, logTol);
-    kx_OBJ base = unrealSup(o, nub ? 2 : 1);
+    kx_OBJ base = unrealSupport(o, nub ? 2 : 1);
     if (isDefault(base) || !kx_ForceValidTable(base)) return kx_ReportSupportError(o, base);
     if (kx_GetObjectClass(base) == 1) return KX_ERR_POINT_OBJECTS_NOT_ALLOWED_SUPPORTS;
     if (snake) {
@@ -235,7 +232,7 @@ int fittedCurvePoints(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_A
         const int rc = fitCurve(o, &surface);
         if (rc) return rc;
     } else if (snake) {
-        kx_OBJ base = unrealSup(o, type == KX_TYPE_NUBFITSNAKE ? 2 : 1);
+        kx_OBJ base = unrealSupport(o, type == KX_TYPE_NUBFITSNAKE ? 2 : 1);
         double uv[2];
         if (!kx_SnakePt(base, 0.0, &surface, uv)) return kx_ReportSupportError(o, base);
     }
@@ -288,12 +285,12 @@ int fitSurface(kx_OBJ o) {
             return d == 0 ? KX_ERR_BFITSURF_TOO_FEW_U_CONTROL_POINTS
                           : KX_ERR_BFITSURF_TOO_FEW_V_CONTROL_POINTS;
         if (nub)
-            if (const int rc = readKnotList(o, unrealSup(o, d), k[d], nc[d], kc[d])) return rc;
+            if (const int rc = readKnotList(o, unrealSupport(o, d), k[d], nc[d], kc[d])) return rc;
     }
     double logTol = 0;
     if (const int rc = readDimensionlessReal(o, 0, &logTol)) return rc;
     const double tol = std::pow(10.0, logTol);
-    kx_OBJ base = unrealSup(o, nub ? 2 : 0);
+    kx_OBJ base = unrealSupport(o, nub ? 2 : 0);
     if (!isDefault(base) && kx_GetObjectType(base) == KX_TYPE_TRIMSURF)
         return KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY;
     if (isDefault(base) || !kx_ForceValidTable(base)) return kx_ReportSupportError(o, base);

@@ -12,6 +12,7 @@
 
 #include "core/evaluators.h"
 #include "derived/derived_evaluators.h"
+#include "eval/blend_common.h"
 #include "eval/curve_evaluators.h"
 #include "eval/snake_evaluators.h"
 #include "eval/surface_evaluators.h"
@@ -33,11 +34,7 @@ namespace {
 
 constexpr double kStep = 1e-6; // parameter step of the difference derivatives
 
-kx_OBJ unrealSup(kx_OBJ o, int n) {
-    kx_OBJ s = nullptr;
-    kx_GetObjectUnrealSup(o, n, &s);
-    return s;
-}
+using kxi::blend::unrealSupport;
 
 bool isDefault(kx_OBJ o) { return !o || o == kx_DEFAULTOBJECT; }
 
@@ -88,7 +85,7 @@ void collectBetween(Drivers &d) {
 int readDriverList(kx_OBJ o, int first, Drivers &d) {
     const int n = kx_NUnrealSupports(o);
     for (int k = first; k < n; ++k) {
-        kx_OBJ e = unrealSup(o, k);
+        kx_OBJ e = unrealSupport(o, k);
         const char sub = isDefault(e) ? 0 : kx_GetObjectSubClass(e);
         if (isDefault(e) || sub == 'h') {
             d.slots.push_back(isDefault(e) ? nullptr : e);
@@ -174,7 +171,7 @@ void placeDrivers(Drivers &d, double t, const std::vector<std::vector<double>> &
 
 // Builds the driver record of a ProcCurve or ProcSnake: 0 or an error.
 int buildDrivers(kx_OBJ o, Drivers &d) {
-    d.moving = unrealSup(o, 1);
+    d.moving = unrealSupport(o, 1);
     if (isDefault(d.moving)) return kx_ReportSupportError(o, d.moving);
     if (const int rc = saveReals(d)) return rc;
     if (kx_GetObjectType(o) == KX_TYPE_PROCSNAKE) {
@@ -332,6 +329,13 @@ int procCurveCore(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array
     return 0;
 }
 
+// The moving object of a procedural surface, its first support: 0, or the
+// support error when it is missing.
+int readMoving(kx_OBJ o, Drivers &d) {
+    d.moving = unrealSupport(o, 0);
+    return isDefault(d.moving) ? kx_ReportSupportError(o, d.moving) : 0;
+}
+
 int procSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
     return procCurveCore(o, params, nd, host, out);
 }
@@ -348,12 +352,11 @@ int kx_EvalProcCurve(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Ar
 
 int kx_EvalProcCvSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     Drivers d;
-    d.moving = unrealSup(o, 0);
     auto fail = [&](int rc) {
         errorIfEvaluating(o, rc);
         return 0;
     };
-    if (isDefault(d.moving)) return fail(kx_ReportSupportError(o, d.moving));
+    if (const int rc = readMoving(o, d)) return fail(rc);
     if (const int rc = saveReals(d)) return fail(rc);
     if (const int rc = readDriverList(o, 1, d)) return fail(rc);
     collectBetween(d);
@@ -381,15 +384,14 @@ int kx_EvalProcCvSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
 
 int kx_EvalProcPtSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     Drivers d;
-    d.moving = unrealSup(o, 0);
     auto fail = [&](int rc) {
         errorIfEvaluating(o, rc);
         return 0;
     };
-    if (isDefault(d.moving)) return fail(kx_ReportSupportError(o, d.moving));
+    if (const int rc = readMoving(o, d)) return fail(rc);
     const int n = kx_NUnrealSupports(o);
     for (int k = 1; k < n; ++k) {
-        kx_OBJ m = unrealSup(o, k);
+        kx_OBJ m = unrealSupport(o, k);
         if (isDefault(m) || kx_GetObjectType(m) != KX_TYPE_ABSMAGNET)
             return fail(KX_ERR_PROCPTSURF_ALL_MAGNET_SUPPORTS);
         kx_OBJ host = nullptr;

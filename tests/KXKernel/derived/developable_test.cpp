@@ -6,13 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "derived/developables_support.h"
+#include "support/diagnostic_trace.h"
 
 namespace {
 
@@ -76,17 +74,13 @@ TEST_F(Developables, ConeBetweenParallelArcsWithItsConeEnd) {
     // A half circle of radius 1 at z = 0 and a quarter circle of radius 2 at
     // z = 1: rulings join equal angles up to the quarter's end, then fan
     // from that end. Every point lies on the cone r = 1 + z or on the fan.
-    char folder[] = "/tmp/devsurfXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    SDAI traces{0, nullptr};
-    kx_AppendToSDAI(&traces, 3);
-    kx_SetDiagnosticPrint(folder, &traces);
+    kxtest::DiagnosticTrace trace({3}, "devsurf");
+    ASSERT_TRUE(trace.Started());
     kx_OBJ a1 = arc("A1", {1, 0, 0}, {0, 1, 0}, {-1, 0, 0});
     kx_OBJ a2 = arc("A2", {2, 0, 1}, {std::sqrt(2.0), std::sqrt(2.0), 1}, {0, 2, 1});
     kx_OBJ s = dev("D", a1, a2, 40);
     ASSERT_EQ(devtest::tableError(s), 0);
-    kx_SetDiagnosticPrint(folder, nullptr);
-    kx_RedimSDAI(&traces, 0);
+    trace.Stop();
 
     // On the frustum part (u <= 0.75) points lie on the cone r = 1 + z.
     const std::vector<double> us = {0.1, 0.3, 0.5, 0.7}, vs = {0, 0.3, 0.6, 1};
@@ -116,9 +110,8 @@ TEST_F(Developables, ConeBetweenParallelArcsWithItsConeEnd) {
 
     // The trace names the cone end where the quarter circle ends: t1 = 0.5,
     // t2 = 1, so u = 0.75 and w = -0.25.
-    std::ifstream in(std::string(folder) + "/%devsurf.txt");
-    ASSERT_TRUE(in.good());
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(trace.Has("%devsurf.txt"));
+    const std::string text = trace.Text("%devsurf.txt");
     const size_t at = text.find("cone_ends:");
     ASSERT_NE(at, std::string::npos) << text;
     std::istringstream ends(text.substr(text.find('\n', at) + 1));
@@ -134,7 +127,6 @@ TEST_F(Developables, ConeBetweenParallelArcsWithItsConeEnd) {
     EXPECT_NEAR(rows[1][1], 0.75, 1e-4);
     EXPECT_NEAR(rows[1][2], -0.25, 1e-4);
     EXPECT_NEAR(rows[2][1], 1.0, 1e-12);
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Developables, ArcAndAPointSpanACone) {
@@ -156,25 +148,19 @@ TEST_F(Developables, ArcAndAPointSpanACone) {
 }
 
 TEST_F(Developables, BeadsChooseTheStartingRuling) {
-    char folder[] = "/tmp/devsurfXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    SDAI traces{0, nullptr};
-    kx_AppendToSDAI(&traces, 3);
-    kx_SetDiagnosticPrint(folder, &traces);
+    kxtest::DiagnosticTrace trace({3}, "devsurf");
+    ASSERT_TRUE(trace.Started());
     kx_OBJ l1 = line("L1", {0, 0, 0}, {1, 0, 0}), l2 = line("L2", {0, 1, 0}, {1, 1, 0});
     kx_OBJ b1 = build(model, "B1", "AbsBead", {l1, 0.3}), b2 = build(model, "B2", "AbsBead", {l2, 0.5});
     kx_OBJ s = dev("D", b1, b2, 20);
     ASSERT_EQ(devtest::tableError(s), 0);
-    kx_SetDiagnosticPrint(folder, nullptr);
-    kx_RedimSDAI(&traces, 0);
-    std::ifstream in(std::string(folder) + "/%devsurf.txt");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    trace.Stop();
+    const std::string text = trace.Text("%devsurf.txt");
     const size_t at = text.find("  i      t1       t2\n");
     ASSERT_NE(at, std::string::npos);
     int first = -1;
     ASSERT_EQ(std::sscanf(text.c_str() + at + 21, "%d", &first), 1);
     EXPECT_EQ(first, 8); // floor(0.4 n + 0.5)
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Developables, DivisionMinimumAndLaterQueries) {

@@ -6,6 +6,7 @@
 #include "derived/developables_support.h"
 #include "support/roundtrip.h"
 #include "support/surface_builders.h"
+#include "support/table_values.h"
 
 namespace {
 
@@ -14,26 +15,12 @@ using kxtest::point;
 
 // The table of a surface or solid, or its error.
 kxtest::Evaluated tableOf(kx_OBJ o) {
-    kxtest::Evaluated e;
-    e.ok = kx_ForceValidTable(o);
-    e.error = kx_GetObjectError(o);
+    kxtest::Evaluated e = kxtest::TableStatus(o);
     if (!e.ok) return e;
-    if (kx_GetObjectClass(o) == KX_CLASS_SOLID) {
-        int a = 0, b = 0, c = 0;
-        const s_Array *t = kx_GetSolidTable(o, &a, &b, &c);
-        for (int i = 0; i <= a; ++i)
-            for (int j = 0; j <= b; ++j)
-                for (int k = 0; k <= c; ++k)
-                    for (int x = 1; x <= 3; ++x)
-                        e.v.push_back(kx::A4(t, i, j, k, x));
-        return e;
-    }
-    int nu = 0, nv = 0;
-    const s_Array *t = kx_GetSurfaceTable(o, &nu, &nv);
-    for (int i = -1; i <= nu + 1; ++i)
-        for (int j = -1; j <= nv + 1; ++j)
-            for (int x = 1; x <= 3; ++x)
-                e.v.push_back(kx::A3(t, i, j, x));
+    if (kx_GetObjectClass(o) == KX_CLASS_SOLID)
+        kxtest::AppendSolidTable(e.v, o);
+    else
+        kxtest::AppendSurfaceTable(e.v, o, 1);
     return e;
 }
 

@@ -9,6 +9,7 @@
 #include "derived/surface_derived_fixture.h"
 #include "kxkernel/kxkernel.h"
 #include "support/roundtrip.h"
+#include "support/table_values.h"
 
 namespace {
 
@@ -16,23 +17,12 @@ using dtest::V3;
 using kxtest::build;
 
 kxtest::Evaluated tableOf(kx_OBJ o) {
-    kxtest::Evaluated e;
-    e.ok = kx_ForceValidTable(o);
-    e.error = e.ok ? 0 : kx_GetObjectError(o);
+    kxtest::Evaluated e = kxtest::TableStatus(o, true);
     if (!e.ok) return e;
     if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) {
-        int nu = 0, nv = 0;
-        const s_Array *t = kx_GetSurfaceTable(o, &nu, &nv);
-        for (int i = -1; t && i <= nu + 1; ++i)
-            for (int j = -1; j <= nv + 1; ++j)
-                for (int c = 1; c <= 3; ++c)
-                    e.v.push_back(kx::A3(t, i, j, c));
+        kxtest::AppendSurfaceTable(e.v, o, 1);
     } else if (kx_GetObjectSubClass(o) == 'c') {
-        int n = 0;
-        const s_Array *t = kx_GetCurveTable(o, &n);
-        for (int i = -1; t && i <= n + 1; ++i)
-            for (int c = 1; c <= 3; ++c)
-                e.v.push_back(kx::A3(t, i, 0, c));
+        kxtest::AppendCurveTable(e.v, o);
         for (int k = 1; k <= kx_NumCurveBreaks(o, -1); ++k)
             e.v.push_back(kx_GetCurveBreak(o, -1, k)->t);
     }

@@ -11,6 +11,7 @@
 #include "support/kernel_fixture.h"
 #include "support/roundtrip.h"
 #include "support/surface_builders.h"
+#include "support/table_values.h"
 
 namespace {
 
@@ -18,29 +19,15 @@ using kxtest::build;
 using kxtest::point;
 
 kxtest::Evaluated tablesOf(kx_OBJ o) {
-    kxtest::Evaluated e;
-    e.ok = kx_ForceValidTable(o);
-    e.error = kx_GetObjectError(o);
+    kxtest::Evaluated e = kxtest::TableStatus(o);
     if (!e.ok) return e;
     const char sub = kx_GetObjectSubClass(o);
-    int n = 0, m = 0;
-    if (sub == 'n') {
-        const s_Array *t = kx_GetSnakeTable(o, &n);
-        for (int i = -1; t && i <= n + 1; ++i)
-            for (int c = 1; c <= 2; ++c)
-                e.v.push_back(kx::A3(t, i, 0, c));
-    } else if (sub == 'c') {
-        const s_Array *t = kx_GetCurveTable(o, &n);
-        for (int i = -1; t && i <= n + 1; ++i)
-            for (int c = 1; c <= 3; ++c)
-                e.v.push_back(kx::A3(t, i, 0, c));
-    } else if (kx_GetObjectClass(o) == 3) {
-        const s_Array *t = kx_GetSurfaceTable(o, &n, &m);
-        for (int i = 0; t && i <= n; ++i)
-            for (int j = 0; j <= m; ++j)
-                for (int c = 1; c <= 3; ++c)
-                    e.v.push_back(kx::A3(t, i, j, c));
-    }
+    if (sub == 'n')
+        kxtest::AppendSnakeTable(e.v, o);
+    else if (sub == 'c')
+        kxtest::AppendCurveTable(e.v, o);
+    else if (kx_GetObjectClass(o) == KX_CLASS_SURFACE)
+        kxtest::AppendSurfaceTable(e.v, o, 0);
     return e;
 }
 

@@ -11,6 +11,7 @@
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/nurb_forms.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -75,11 +76,7 @@ struct Reader {
     }
 };
 
-struct Form {
-    NURBCurve c;
-    Form() { kx_InitializeNURBCurve(&c); }
-    ~Form() { kx_DeallocateNURBCurve(&c); }
-};
+using Form = kxtest::CurveForm;
 
 class NbsWriter : public kxtest::KernelTest {
 protected:

@@ -9,17 +9,14 @@
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/nurb_forms.h"
 
 namespace {
 
 using kxtest::build;
 using kxtest::point;
 
-struct Form {
-    NURBCurve c;
-    Form() { kx_InitializeNURBCurve(&c); }
-    ~Form() { kx_DeallocateNURBCurve(&c); }
-};
+using Form = kxtest::CurveForm;
 
 std::vector<double> evalForm(const NURBCurve &c, int n) {
     kx::ScopedArray p(kx_ARRAY_REAL), r(kx_ARRAY_REAL);

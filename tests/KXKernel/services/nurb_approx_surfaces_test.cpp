@@ -10,52 +10,20 @@
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/nurb_forms.h"
 #include "support/surface_builders.h"
 
 namespace {
 
 using kxtest::build;
 
-struct Form {
-    NURBSurface s;
-    Form() { kx_InitializeNURBSurface(&s); }
-    ~Form() { kx_DeallocateNURBSurface(&s); }
-};
+using Form = kxtest::SurfaceForm;
+using kxtest::formGrid;
+using kxtest::objectGrid;
 
 std::vector<int> &notes() {
     static std::vector<int> n;
     return n;
-}
-
-// Points of a form on an (n + 1)^2 grid, u-major.
-std::vector<double> grid(const NURBSurface &f, int n) {
-    kx::ScopedArray u(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
-    kx_Redim(&u, 1, 0, n);
-    for (int i = 0; i <= n; ++i)
-        kx::A1(&u, i) = double(i) / n;
-    kx_Redim(&r, 3, 0, n, 0, n, 1, 3);
-    EXPECT_EQ(kx_NURBSurfEval(&f, &u, &u, 0, &r, nullptr, nullptr), 0);
-    std::vector<double> out;
-    for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j)
-            for (int c = 1; c <= 3; ++c)
-                out.push_back(kx::A3(&r, i, j, c));
-    return out;
-}
-
-std::vector<double> objectGrid(kx_OBJ o, int n) {
-    kx::ScopedArray u(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
-    kx_Redim(&u, 1, 0, n);
-    for (int i = 0; i <= n; ++i)
-        kx::A1(&u, i) = double(i) / n;
-    kx_Redim(&r, 3, 0, n, 0, n, 1, 3);
-    EXPECT_EQ(kx_EvalSurfaceByType(o, &u, &u, 0, &r), 1);
-    std::vector<double> out;
-    for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j)
-            for (int c = 1; c <= 3; ++c)
-                out.push_back(kx::A3(&r, i, j, c));
-    return out;
 }
 
 class NurbApproxSurfaces : public kxtest::KernelTest {
@@ -86,7 +54,7 @@ TEST_F(NurbApproxSurfaces, SpherePatchWithinTheTolerance) {
     EXPECT_NEAR(dev, std::sqrt(dn * dn + dt * dt), 1e-15);
     EXPECT_EQ(notes(), (std::vector<int>{0, 2}));
     // Dense sampling: every point within a few tolerances of the sphere.
-    const std::vector<double> g = grid(f.s, 60);
+    const std::vector<double> g = formGrid(f.s, 60);
     double worst = 0;
     for (size_t i = 0; i < g.size(); i += 3)
         worst = std::max(worst,
@@ -129,7 +97,7 @@ TEST_F(NurbApproxSurfaces, PatchFitOfACylinder) {
     EXPECT_EQ(done, 1);
     ASSERT_EQ(list.count, 1);
     auto *s = static_cast<NURBSurface *>(list.data[0]);
-    const std::vector<double> g = grid(*s, 50);
+    const std::vector<double> g = formGrid(*s, 50);
     for (size_t i = 0; i < g.size(); i += 3)
         ASSERT_NEAR(std::hypot(g[i], g[i + 1]), 2.0, 1e-4);
     EXPECT_LT(big[0], 1e-4);
@@ -154,13 +122,13 @@ TEST_F(NurbApproxSurfaces, HermiteTableAsBicubic) {
     EXPECT_EQ(f.s.nvu, 2 * mu + 2);
     EXPECT_EQ(f.s.nvv, 2 * mv + 2);
     ASSERT_EQ(kx_IsSurfNURBExact(patch, 0, -1.0, &ref.s), 1);
-    const std::vector<double> a = grid(f.s, 30), b = grid(ref.s, 30);
+    const std::vector<double> a = formGrid(f.s, 30), b = formGrid(ref.s, 30);
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_NEAR(a[i], b[i], 1e-12) << i;
     kx_OBJ cyl = sb->cylinderQuarter(2.0, 3.0, 8);
     Form g;
     ASSERT_EQ(kx_MakeSurfNUBSApprox(cyl, &g.s), 1);
-    const std::vector<double> c = grid(g.s, 64);
+    const std::vector<double> c = formGrid(g.s, 64);
     for (size_t i = 0; i < c.size(); i += 3)
         ASSERT_NEAR(std::hypot(c[i], c[i + 1]), 2.0, 1e-3);
     EXPECT_EQ(kx_MakeSurfNUBSApprox(kxtest::point(model, "P", 0, 0, 0), &g.s), 0);
@@ -196,7 +164,7 @@ TEST_F(NurbApproxSurfaces, RecordsBecomeModelObjects) {
         ASSERT_NE(s, nullptr) << lt;
         ASSERT_EQ(kx_GetObjectType(s), lt ? KX_TYPE_LTNURBSURF : KX_TYPE_NURBSURF);
         ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
-        const std::vector<double> a = objectGrid(s, 20), b = grid(f.s, 20);
+        const std::vector<double> a = objectGrid(s, 20), b = formGrid(f.s, 20);
         const double tol = lt ? 1e-6 : 1e-12; // LtNURBSurf records carry 8-decimal knots, 6-decimal weights
         for (size_t i = 0; i < a.size(); ++i)
             ASSERT_NEAR(a[i], b[i], tol) << lt << " " << i;
@@ -306,7 +274,7 @@ TEST_F(NurbApproxSurfaces, BSurfRecordsFromANet) {
     EXPECT_EQ(surf.rfind("BSurf NT 3 19 4x8 4x8 0 / 2 2 3\n { C00 NT2_1 C10 \n  ", 0), 0u) << surf;
     std::vector<kx_OBJ> made = createAll(model, rec);
     ASSERT_EQ(kx_ForceValidTable(made.back()), 1);
-    const std::vector<double> got = objectGrid(made.back(), 4), want = grid(f.s, 4);
+    const std::vector<double> got = objectGrid(made.back(), 4), want = formGrid(f.s, 4);
     ASSERT_EQ(got.size(), want.size());
     for (size_t k = 0; k < got.size(); ++k)
         EXPECT_NEAR(got[k], want[k], 1e-9);

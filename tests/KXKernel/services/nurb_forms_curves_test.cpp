@@ -10,6 +10,7 @@
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/nurb_forms.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -17,11 +18,7 @@ namespace {
 using kxtest::Arg;
 using kxtest::build;
 
-struct Form {
-    NURBCurve c;
-    Form() { kx_InitializeNURBCurve(&c); }
-    ~Form() { kx_DeallocateNURBCurve(&c); }
-};
+using Form = kxtest::CurveForm;
 
 std::vector<double> params(int n) {
     std::vector<double> t;

@@ -11,6 +11,7 @@
 
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
+#include "support/nurb_forms.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -18,11 +19,8 @@ namespace {
 using kxtest::Arg;
 using kxtest::build;
 
-struct Form {
-    NURBSurface s;
-    Form() { kx_InitializeNURBSurface(&s); }
-    ~Form() { kx_DeallocateNURBSurface(&s); }
-};
+using Form = kxtest::SurfaceForm;
+using kxtest::formGrid;
 
 class NurbFormsSurfaces : public kxtest::KernelTest {
 protected:
@@ -145,22 +143,6 @@ TEST_F(NurbFormsSurfaces, EqualWeightsAreNonRational) {
         EXPECT_EQ(f.s.unif_wts, c.nonRational) << c.w;
         expectMatches(s, f.s, "weights");
     }
-}
-
-// Points of a surface form on an (n + 1)^2 grid: [i][j][c].
-std::vector<double> formGrid(const NURBSurface &f, int n) {
-    kx::ScopedArray u(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
-    kx_Redim(&u, 1, 0, n);
-    for (int i = 0; i <= n; ++i)
-        kx::A1(&u, i) = double(i) / n;
-    kx_Redim(&r, 3, 0, n, 0, n, 1, 3);
-    EXPECT_EQ(kx_NURBSurfEval(&f, &u, &u, 0, &r, nullptr, nullptr), 0);
-    std::vector<double> out;
-    for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j)
-            for (int c = 1; c <= 3; ++c)
-                out.push_back(kx::A3(&r, i, j, c));
-    return out;
 }
 
 // A curve's exact form at t.
