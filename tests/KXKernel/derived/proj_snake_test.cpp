@@ -56,7 +56,8 @@ TEST_F(ProjSnakeTest, AlongTheNormalTheSnakeIsTheClosestPoint) {
         const V3 S = surfaceAt(r[i][0], r[i][1]);
         EXPECT_NEAR(std::hypot(S.x, S.y), R, 1e-9); // on the surface
         const double h = std::hypot(P.x, P.y);
-        dtest::expectNear(S, {R * P.x / h, R * P.y / h, P.z}, 1e-6);
+        // Within the projection's tolerance, 1e-6 of the curve's and host's extent.
+        dtest::expectNear(S, {R * P.x / h, R * P.y / h, P.z}, 5e-6);
     }
     // The derivative row against differences of the table.
     for (size_t i = 2; i + 2 < r.size(); ++i)

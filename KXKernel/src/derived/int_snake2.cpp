@@ -1,0 +1,83 @@
+// IntSnake2: the cut is contoured over the whole host surface at once and
+// the piece whose end (or, for a closed piece, whose node) lies nearest the
+// magnet becomes the snake, regularised by (u, v) chord length. Unlike the
+// marched IntSnake it cannot lose its way along a branch, at the price of
+// table points that lie on chords between exact crossings of the grid.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "derived/contours_internal.h"
+#include "derived/int_snake.h"
+#include "kxkernel/access.h"
+#include "kxkernel/object.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+
+namespace kxi::dv {
+
+int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *params, s_Array *out) {
+    (void)o;
+    int nu = 0, nv = 0;
+    if (!kx_GetSurfaceTable(c.host, &nu, &nv)) return kx_ReportSupportError(c.host, c.host);
+    // Twice the host's table divisions or the snake's own, whichever is
+    // more, so that the chords between exact crossings stay short.
+    const int n = params->upper[0] - params->lower[0] - 2;
+    nu = std::clamp(2 * std::max(nu, n), 8, 512);
+    nv = std::clamp(2 * std::max(nv, n), 8, 512);
+    std::vector<std::vector<std::array<double, 2>>> pieces;
+    switch (followImplicitCut(c.host, c.imp, c.level, nu, nv, pieces)) {
+    case 0:
+        break;
+    case 1:
+        return kx_ReportSupportError(c.host, c.host);
+    default:
+        return KX_ERR_PROJECTION_NO_CONVERGENCE;
+    }
+    auto d2 = [&](const std::array<double, 2> &p) {
+        return (p[0] - uvm[0]) * (p[0] - uvm[0]) + (p[1] - uvm[1]) * (p[1] - uvm[1]);
+    };
+    // The piece end nearest the magnet (ties keep the first found).
+    int best = -1;
+    bool reversed = false;
+    double bestD = 0;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        if (pieces[k].size() < 2) continue;
+        for (int end = 0; end < 2; ++end) {
+            const double d = d2(end ? pieces[k].back() : pieces[k].front());
+            if (best < 0 || d < bestD) {
+                best = int(k);
+                bestD = d;
+                reversed = end == 1;
+            }
+        }
+    }
+    if (best < 0) return KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND;
+    std::vector<std::array<double, 2>> piece = pieces[size_t(best)];
+    const std::array<double, 2> &a = piece.front(), &b = piece.back();
+    if ((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) <= 1e-12) {
+        // A closed piece runs once round from its node nearest the magnet.
+        size_t j = 0;
+        for (size_t k = 1; k + 1 < piece.size(); ++k)
+            if (d2(piece[k]) < d2(piece[j])) j = k;
+        if (j > 0) {
+            std::vector<std::array<double, 2>> loop(piece.begin() + long(j), piece.end() - 1);
+            loop.insert(loop.end(), piece.begin(), piece.begin() + long(j) + 1);
+            piece.swap(loop);
+        }
+    } else if (reversed) {
+        std::reverse(piece.begin(), piece.end());
+    }
+    // Regularise by (u, v) chord length.
+    std::vector<double> tab;
+    double s = 0;
+    for (size_t k = 0; k < piece.size(); ++k) {
+        if (k > 0) s += std::hypot(piece[k][0] - piece[k - 1][0], piece[k][1] - piece[k - 1][1]);
+        tab.insert(tab.end(), {s, piece[k][0], piece[k][1]});
+    }
+    kx_ResampleTable(int(piece.size()), 2, 1, tab.data(), params, out);
+    return 0;
+}
+
+} // namespace kxi::dv
