@@ -276,8 +276,8 @@ int projectOne(const Projection &p, double t, const double P[3], const double T[
         M[1] = kxm::dot3(rv, e1);
         M[2] = kxm::dot3(ru, e2);
         M[3] = kxm::dot3(rv, e2);
-        b[0] = kxm::dot3(T, e1) - lambda * kxm::dot3(dD, e1);
-        b[1] = kxm::dot3(T, e2) - lambda * kxm::dot3(dD, e2);
+        b[0] = kxm::dot3(T, e1) + lambda * kxm::dot3(dD, e1);
+        b[1] = kxm::dot3(T, e2) + lambda * kxm::dot3(dD, e2);
     }
     if (!kx_Gauss2(M, b, duv)) duv[0] = duv[1] = 0;
     return 0;
