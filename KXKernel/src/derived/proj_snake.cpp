@@ -203,12 +203,18 @@ int projectOne(const Projection &p, double t, const double P[3], const double T[
         const double start[2] = {uv[0], uv[1]};
         const int rc = kx_PrjPtOnSf(p.host, P, p.tolD, uv);
         if (rc) {
-            // A point lying on the surface within the tolerance takes the
+            // Again from the closest point of a simplex search (slow on
+            // large nets, so only after the direct projection failed); then
+            // a point lying on the surface within the tolerance takes the
             // foot of a looser search: the magnitude of its normal distance
             // decides (a signed test would take every point behind the
             // surface, however far).
-            double fuv[2] = {start[0], start[1]}, dist = 0;
-            if (cuttingSurfaceDistance(p.host, P, 0.1 * p.tolD, fuv, &dist) == 0 && std::fabs(dist) < p.tolD) {
+            double fuv[2] = {start[0], start[1]}, dist = 0, S1[3];
+            if (kx_ClosestPtOnSurf1(p.host, P, 0.001, fuv, S1, nullptr) && kx_PrjPtOnSf(p.host, P, p.tolD, fuv) == 0) {
+                uv[0] = fuv[0];
+                uv[1] = fuv[1];
+            } else if (cuttingSurfaceDistance(p.host, P, 0.1 * p.tolD, fuv, &dist) == 0 &&
+                       std::fabs(dist) < p.tolD) {
                 uv[0] = fuv[0];
                 uv[1] = fuv[1];
             } else {
@@ -309,9 +315,10 @@ int projectList(kx_OBJ o, const Projection &p, bool building, const s_Array *par
         const int i = order[k];
         double uv[2] = {kx::A3(out, i, 0, 1), kx::A3(out, i, 0, 2)};
         if (building && p.kind == Target::Host && !p.flat && (i == 0 || i == 1)) {
-            // The closest point by a simplex search starts the list.
-            double S[3];
-            kx_ClosestPtOnSurf1(p.host, &kx::A3(&C, i, 0, 1), 0.001, uv, S, nullptr);
+            // The table node nearest the point starts the list: a search
+            // over the whole surface, as a closest-point search would be,
+            // at the cost of one pass over the table.
+            kx_SurfClearStart(p.host, &kx::A3(&C, i, 0, 1), uv);
         } else if (building && p.kind == Target::Host && !p.flat && i > 1 && i - 2 >= lo && !fail[size_t(i - 1 - lo)] &&
                    !fail[size_t(i - 2 - lo)]) {
             // Then linear extrapolation of the two before.
