@@ -11,11 +11,59 @@
 #include "derived/contours_internal.h"
 #include "derived/int_snake.h"
 #include "kxkernel/access.h"
-#include "kxkernel/object.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
+#include "kxkernel/object.h"
+#include "kxkernel/trimmed.h"
 
 namespace kxi::dv {
+
+namespace {
+
+using UV = std::array<double, 2>;
+using Pieces = std::vector<std::vector<UV>>;
+
+// Keeps the runs of every piece that lie on a trimmed host, each run cut at
+// the trim boundary where it leaves or enters; a closed piece's runs that
+// meet at its start are joined.
+void clipToTrim(kx_OBJ host, double tol, Pieces &pieces) {
+    Pieces kept;
+    for (const std::vector<UV> &piece : pieces) {
+        const size_t first = kept.size();
+        std::vector<UV> run;
+        bool prevIn = false;
+        for (size_t k = 0; k < piece.size(); ++k) {
+            const int cls = kx_ClassifyPtWrtTrimSurf(host, piece[k].data(), tol, nullptr);
+            const bool in = cls != 2; // inside, on the boundary, or no boundary to test
+            if (k > 0 && in != prevIn) {
+                double f = 0, uv[2], P[3];
+                if (kx_IntersectSegmentWithTrimBoundary(host, piece[k - 1].data(), piece[k].data(), 0, &f, uv, P) > 0)
+                    run.push_back({uv[0], uv[1]});
+            }
+            if (in) {
+                run.push_back(piece[k]);
+            } else if (!run.empty()) {
+                kept.push_back(run);
+                run.clear();
+            }
+            prevIn = in;
+        }
+        if (!run.empty()) kept.push_back(run);
+        const bool closed = piece.size() > 2 && piece.front() == piece.back();
+        if (closed && kept.size() - first >= 2 && kept.back().back() == piece.back() &&
+            kept[first].front() == piece.front()) {
+            // The run through the closing node continues into the first.
+            std::vector<UV> &last = kept.back();
+            last.insert(last.end(), kept[first].begin() + 1, kept[first].end());
+            kept[first].swap(last);
+            kept.pop_back();
+        }
+    }
+    pieces.swap(kept);
+}
+
+} // namespace
 
 int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *params, s_Array *out) {
     (void)o;
@@ -26,7 +74,7 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
     const int n = params->upper[0] - params->lower[0] - 2;
     nu = std::clamp(2 * std::max(nu, n), 8, 512);
     nv = std::clamp(2 * std::max(nv, n), 8, 512);
-    std::vector<std::vector<std::array<double, 2>>> pieces;
+    Pieces pieces;
     switch (followImplicitCut(c.host, c.imp, c.level, nu, nv, pieces)) {
     case 0:
         break;
@@ -35,7 +83,8 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
     default:
         return KX_ERR_PROJECTION_NO_CONVERGENCE;
     }
-    auto d2 = [&](const std::array<double, 2> &p) {
+    if (kx_GetObjectType(c.host) == KX_TYPE_TRIMSURF) clipToTrim(c.host, c.tolD, pieces);
+    auto d2 = [&](const UV &p) {
         return (p[0] - uvm[0]) * (p[0] - uvm[0]) + (p[1] - uvm[1]) * (p[1] - uvm[1]);
     };
     // The piece end nearest the magnet (ties keep the first found).
@@ -54,7 +103,7 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
         }
     }
     if (best < 0) return KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND;
-    std::vector<std::array<double, 2>> piece = pieces[size_t(best)];
+    std::vector<UV> piece = pieces[size_t(best)];
     const std::array<double, 2> &a = piece.front(), &b = piece.back();
     if ((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) <= 1e-12) {
         // A closed piece runs once round from its node nearest the magnet.
@@ -62,7 +111,7 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
         for (size_t k = 1; k + 1 < piece.size(); ++k)
             if (d2(piece[k]) < d2(piece[j])) j = k;
         if (j > 0) {
-            std::vector<std::array<double, 2>> loop(piece.begin() + long(j), piece.end() - 1);
+            std::vector<UV> loop(piece.begin() + long(j), piece.end() - 1);
             loop.insert(loop.end(), piece.begin(), piece.begin() + long(j) + 1);
             piece.swap(loop);
         }

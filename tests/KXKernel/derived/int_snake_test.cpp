@@ -302,6 +302,35 @@ TEST_F(IntSnakeTest, ClosedCutClosesOnItsStartAndKeepsTheNearestPiece) {
     }
 }
 
+TEST_F(IntSnakeTest, ContouredCutStaysOnATrimmedHost) {
+    // The cylinder trimmed to the (u, v) square [0.2, 0.7] x [0.1, 0.9];
+    // the plane z = 1.5 (v = 0.5) crosses it from u = 0.2 to u = 0.7.
+    const double c[4][2] = {{0.2, 0.1}, {0.7, 0.1}, {0.7, 0.9}, {0.2, 0.9}};
+    std::vector<kxtest::Arg> loop = {cyl};
+    for (int k = 0; k < 4; ++k) {
+        const std::string n = std::to_string(k);
+        kx_OBJ a = build(model, ("TA" + n).c_str(), "AbsMagnet", {cyl, c[k][0], c[k][1]});
+        kx_OBJ b = build(model, ("TB" + n).c_str(), "AbsMagnet", {cyl, c[(k + 1) % 4][0], c[(k + 1) % 4][1]});
+        loop.emplace_back(build(model, ("TL" + n).c_str(), "LineSnake", {kx_DEFAULTOBJECT, a, b}, {8, 1}));
+    }
+    kx_OBJ trim = build(model, "Trim", "TrimSurf", loop, {8, 1, 8, 1, 0, 1, 100}, {4});
+    ASSERT_EQ(dtest::tableError(trim), 0) << kx_GetObjectError(trim);
+    kx_OBJ m = build(model, "TM", "AbsMagnet", {trim, 0.3, 0.5});
+    kx_OBJ level = build(model, "Z", "ZPlane", {1.5});
+    kx_OBJ s = build(model, "S", "IntSnake2", {kx_DEFAULTOBJECT, m, level, point(model, "At", 0, 0, 1.5)}, {16, 1});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    std::vector<std::array<double, 2>> uv;
+    tablePoints(s, trim, &uv);
+    ASSERT_EQ(uv.size(), 17u);
+    for (const auto &q : uv) {
+        EXPECT_NEAR(q[1], 0.5, 1e-3);
+        EXPECT_NE(kx_ClassifyPtWrtTrimSurf(trim, q.data(), 1e-5, nullptr), 2) << q[0];
+    }
+    // From the boundary nearer the magnet to the other.
+    EXPECT_NEAR(uv.front()[0], 0.2, 1e-3);
+    EXPECT_NEAR(uv.back()[0], 0.7, 1e-3);
+}
+
 // A roof over the cylinder: two planes meeting in a crease along y at
 // x = 1, z = 2.5 (a bilinear BSurf whose middle column is the crease).
 kx_OBJ roof(kxtest::SurfaceBuilder &sb) {
