@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "derived/derived_evaluators.h"
@@ -22,6 +24,7 @@
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
+#include "kxkernel/offsets.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
@@ -259,6 +262,8 @@ int march(const IntCut &c, int dir, int n, const Breaklines &bl, Trace &tr, bool
         for (int k = 1; k <= 7 && rc; ++k) {
             const double abc[3] = {ab[0], ab[1], C + dir * h0 / double(1 << k)};
             rc = solveCut(c, abc, 0, nw.data());
+            c.trace->put("ishort %d abc: %7.4f %7.4f %7.4f\n", k, abc[0], abc[1], abc[2]);
+            c.trace->put(" rc: %d uvpq: %7.4f %7.4f %7.4f %7.4f\n", rc, nw[0], nw[1], nw[2], nw[3]);
         }
         if (rc) return solveCode(c, rc);
         // Back at the start: the trace is closed.
@@ -338,6 +343,8 @@ int march(const IntCut &c, int dir, int n, const Breaklines &bl, Trace &tr, bool
             if (back) return 0;
         }
         tr.push(nw, f < 1 ? lvl : 0);
+        c.trace->put("count: %d uvpq: %7.4f %7.4f %7.4f %7.4f\n", int(tr.pts.size()), nw[0], nw[1], nw[2], nw[3]);
+        c.trace->put("-----------------------------------------------\n");
         if (atEdge) return 0;
         if (int(tr.pts.size()) >= 20 * n) {
             fail.uv[0] = nw[0];
@@ -485,6 +492,38 @@ void kx_ReverseTrace(int n, int *levels, double *values) {
 
 } // extern "C"
 
+namespace kxi::dv {
+
+IntTrace::IntTrace(bool open, kx_OBJ o) {
+    if (!open || !kx_IsDiagnosticObject(2)) return;
+    const std::string path = std::string(kx_GetDiagnosticFolder()) + "/%intsnake.txt";
+    f = std::fopen(path.c_str(), "w");
+    if (!f) return;
+    std::fprintf(f, "Kernel version: %s\n", kx_KernelVersion());
+    if (kx_GetObjectType(o) == KX_TYPE_INTSNAKE) {
+        char title[260] = "", stamp[32] = "", name[96] = "";
+        kx_GetModelTitle(kx_GetObjectModel(o), title);
+        kx_DateTime(sizeof stamp, stamp);
+        kx_GetObjectFullName(o, name);
+        std::fprintf(f, "%s    %s\n", title, stamp);
+        std::fprintf(f, "Evaluating %s\n", name);
+    }
+}
+
+IntTrace::~IntTrace() {
+    if (f) std::fclose(f);
+}
+
+void IntTrace::put(const char *format, ...) const {
+    if (!f) return;
+    va_list a;
+    va_start(a, format);
+    std::vfprintf(f, format, a);
+    va_end(a);
+}
+
+} // namespace kxi::dv
+
 namespace {
 
 // Supports, host and cut level; `planarTest` (IntSnake) treats a cutting
@@ -530,22 +569,40 @@ int setUpIntCut(kx_OBJ o, bool planarTest, IntCut &c, double uvm[2]) {
         if (rc) return KX_ERR_PROJECTION_NO_CONVERGENCE;
     }
     if (std::fabs(c.level) < 1e-12 * kx_GetModelSize(kx_GetObjectModel(o))) c.level = 0;
+    if (c.trace && c.trace->on()) {
+        char name[96];
+        for (kx_OBJ x : {mag, cutter, pt}) {
+            kx_GetObjectFullName(x, name);
+            c.trace->put("%s\n", name);
+        }
+        const double *u = c.imp.normal, *q = c.imp.origin;
+        c.trace->put("unitVect: %7.4f %7.4f %7.4f\n", u[0], u[1], u[2]);
+        c.trace->put("point:    %7.4f %7.4f %7.4f\n", q[0], q[1], q[2]);
+        c.trace->put("type: %d\n", int(c.imp.kind));
+        kx_GetObjectFullName(c.host, name);
+        c.trace->put("%s\n", name);
+        c.trace->put("point:    %7.4f %7.4f %7.4f\n", P[0], P[1], P[2]);
+        c.trace->put("tol: %8.3e\n", c.tolD);
+        c.trace->put("offset: %8.3f\n", c.level);
+    }
     return 0;
 }
 
-void recordError(kx_OBJ o, const Failure &f) {
+void recordError(kx_OBJ o, const Failure &f, const dv::IntTrace &trace) {
     if (!evaluating(o)) return;
     kx_SetObjectError(o, f.code);
+    trace.put("Error %d\n", f.code);
     if (f.code == KX_ERR_INTSNAKE_FAILED_CONVERGE || f.code == KX_ERR_INTSNAKE_SINGULAR_EQUATIONS ||
         f.code == KX_ERR_INTSNAKE_FAILED_PASS_THROUGH) {
         char text[64];
         std::snprintf(text, sizeof text, "%d %8.3f %8.3f", 12, f.uv[0], f.uv[1]);
         kx_SetObjectErrorDetails(o, text);
+        trace.put("Error details: %s\n", text);
     }
 }
 
 // Traces, regularises, refines and records the breaks: 0 or an error code.
-int trace(kx_OBJ o, const IntCut &c, double uvm[2], const s_Array *params, s_Array *out, Failure &fail) {
+int traceCut(kx_OBJ o, const IntCut &c, double uvm[2], const s_Array *params, s_Array *out, Failure &fail) {
     const int lo = params->lower[0], hi = params->upper[0];
     const int n = std::max(hi - lo - 2, 1);
     double X0[3];
@@ -554,20 +611,35 @@ int trace(kx_OBJ o, const IntCut &c, double uvm[2], const s_Array *params, s_Arr
     fail.uv[0] = uvm[0];
     fail.uv[1] = uvm[1];
     if (int rc = startPoint(c, uvm, X0, x0.data())) return rc;
+    c.trace->put("uvpq: %7.4f %7.4f %7.4f %7.4f\n", x0[0], x0[1], x0[2], x0[3]);
     Breaklines bl;
     bl.read(c.host, 0);
     if (c.B) bl.read(c.B, 2);
+    c.trace->put("Breaklines U:%d V:%d P:%d Q:%d\n", int(bl.t[0].size()), int(bl.t[1].size()), int(bl.t[2].size()),
+                 int(bl.t[3].size()));
     Trace tr;
     tr.pts.reserve(size_t(8 * n));
     tr.level.reserve(size_t(8 * n));
     tr.push(x0, 0);
     bool closed = false;
+    c.trace->put("starting direction %d\n", -1);
     if (int rc = march(c, -1, n, bl, tr, true, &closed, fail)) return rc;
+    c.trace->put("reversing %d points; afterwards we have:\n", int(tr.pts.size()));
     tr.reverse();
-    if (!closed)
+    if (!closed) {
+        c.trace->put("starting direction %d\n", 1);
         if (int rc = march(c, +1, n, bl, tr, false, &closed, fail)) return rc;
+    }
     auto d2 = [&](const Pt &p) { return (p[0] - uvm[0]) * (p[0] - uvm[0]) + (p[1] - uvm[1]) * (p[1] - uvm[1]); };
     if (d2(tr.pts.back()) < d2(tr.pts.front())) tr.reverse();
+    if (c.trace->on()) {
+        c.trace->put("Got %d points; they are:\n", int(tr.pts.size()));
+        for (size_t k = 0; k < tr.pts.size(); ++k) {
+            const Pt &q = tr.pts[k];
+            c.trace->put("%4d   %1d  ", int(k + 1), tr.level[k]);
+            c.trace->put(" %7.4f %7.4f %7.4f %7.4f\n", q[0], q[1], q[2], q[3]);
+        }
+    }
     // Regularise by (u, v) chord length.
     const int N = int(tr.pts.size());
     std::vector<double> tab(size_t(N) * 5), s(size_t(N), 0.0);
@@ -580,6 +652,11 @@ int trace(kx_OBJ o, const IntCut &c, double uvm[2], const s_Array *params, s_Arr
     KArray rs;
     kx_Redim(&rs, 3, lo, hi, 0, 0, 1, 4);
     kx_ResampleTable(N, 4, 1, tab.data(), params, &rs);
+    c.trace->put("after Regularize:\n");
+    for (int i = lo; i <= hi && c.trace->on(); ++i)
+        c.trace->put("%4d %7.4f %7.4f %7.4f %7.4f %7.4f\n", i, kx::A1(params, i), kx::A3(&rs, i, 0, 1),
+                     kx::A3(&rs, i, 0, 2), kx::A3(&rs, i, 0, 3), kx::A3(&rs, i, 0, 4));
+    c.trace->put("Refinement of regularized points\n");
     // Refine each point across the chord of its neighbours.
     for (int i = lo; i <= hi; ++i) {
         const int a = std::max(i - 1, lo), b = std::min(i + 1, hi);
@@ -589,7 +666,9 @@ int trace(kx_OBJ o, const IntCut &c, double uvm[2], const s_Array *params, s_Arr
         const double ab[2] = {(kx::A3(&rs, b, 0, 1) - kx::A3(&rs, a, 0, 1)) / (b - a),
                               (kx::A3(&rs, b, 0, 2) - kx::A3(&rs, a, 0, 2)) / (b - a)};
         const double abc[3] = {ab[0], ab[1], -(ab[0] * x[0] + ab[1] * x[1])};
-        if (solveCut(c, abc, 0, x.data()) != 0)
+        const int rc = solveCut(c, abc, 0, x.data());
+        c.trace->put("%4d %7.4f %7.4f %7.4f %7.4f rc: %d\n", i, x[0], x[1], x[2], x[3], rc);
+        if (rc != 0)
             for (int k = 0; k < 4; ++k)
                 x[k] = kx::A3(&rs, i, 0, k + 1);
         kx::A3(out, i, 0, 1) = x[0];
@@ -597,6 +676,7 @@ int trace(kx_OBJ o, const IntCut &c, double uvm[2], const s_Array *params, s_Arr
     }
     // The cutting surface's creases crossed inside the trace are breaks.
     const double L = s.back();
+    c.trace->put("breakpoints\n");
     for (int k = 1; k + 1 < N && L > 0; ++k) {
         if (tr.level[size_t(k)] <= 0) continue;
         const Pt &p = tr.pts[size_t(k)], &a = tr.pts[size_t(k - 1)], &b = tr.pts[size_t(k + 1)];
@@ -611,6 +691,10 @@ int trace(kx_OBJ o, const IntCut &c, double uvm[2], const s_Array *params, s_Arr
             br.right[j] = sb > 0 ? L * (b[size_t(j)] - p[size_t(j)]) / sb : 0.0;
         }
         kx_AppendSnakeBreak(o, &br);
+        c.trace->put("degree %d\n", br.order);
+        c.trace->put("d0:  %7.4f %7.4f\n", br.value[0], br.value[1]);
+        c.trace->put("d1m: %7.4f %7.4f\n", br.left[0], br.left[1]);
+        c.trace->put("d1p: %7.4f %7.4f\n", br.right[0], br.right[1]);
     }
     return 0;
 }
@@ -635,12 +719,14 @@ void differenceRows(const s_Array *params, int nd, s_Array *out) {
 // the snake is being evaluated).
 int intSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
     IntCut c;
+    const dv::IntTrace trace(evaluating(o), o);
+    c.trace = &trace;
     double uvm[2] = {0.5, 0.5};
     Failure fail;
     const bool contoured = kx_GetObjectType(o) == KX_TYPE_INTSNAKE2;
     fail.code = setUpIntCut(o, !contoured, c, uvm);
     if (fail.code) {
-        recordError(o, fail);
+        recordError(o, fail, trace);
         return fail.code;
     }
     if (host) *host = c.host;
@@ -649,9 +735,9 @@ int intSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out
         if (!kx_ForceValidTable(o)) return kx_GetObjectError(o) ? kx_GetObjectError(o) : KX_ERR_SUPPORT_IN_ERROR;
         return kx_CurveFromHermiteTable(o, params, nd, out) ? 0 : KX_ERR_PROGRAM_MATH;
     }
-    fail.code = contoured ? dv::contourCut(o, c, uvm, params, out) : trace(o, c, uvm, params, out, fail);
+    fail.code = contoured ? dv::contourCut(o, c, uvm, params, out) : traceCut(o, c, uvm, params, out, fail);
     if (fail.code) {
-        recordError(o, fail);
+        recordError(o, fail, trace);
         return fail.code;
     }
     differenceRows(params, nd, out);

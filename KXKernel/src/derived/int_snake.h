@@ -3,9 +3,29 @@
 #ifndef KXKERNEL_DERIVED_INT_SNAKE_H
 #define KXKERNEL_DERIVED_INT_SNAKE_H
 
+#include <cstdio>
+
 #include "kxkernel/intersection_snakes.h"
 
 namespace kxi::dv {
+
+// The intersection trace (diagnostic number 2): "%intsnake.txt" in the
+// diagnostic folder, replaced by each evaluation and closed on every path.
+// Formats are always literals of this code; names go in through "%s".
+class IntTrace {
+public:
+    // Opens the file when `open` and the diagnostic list holds 2; the
+    // object's title line and name follow the version line.
+    IntTrace(bool open, kx_OBJ o);
+    ~IntTrace();
+    IntTrace(const IntTrace &) = delete;
+    IntTrace &operator=(const IntTrace &) = delete;
+    bool on() const { return f != nullptr; }
+    void put(const char *format, ...) const __attribute__((format(printf, 2, 3)));
+
+private:
+    FILE *f = nullptr;
+};
 
 // The intersection-snake set-up shared by both evaluators.
 struct IntCut {
@@ -14,6 +34,7 @@ struct IntCut {
     kx_OBJ B = nullptr; // the cutting surface when the cut is surface to surface
     double level = 0;   // the cut level d
     double tolD = 1e-6; // distance tolerance, 1e-6 of the host's size
+    const IntTrace *trace = nullptr;
 };
 
 // IntSnake2's table: contours the cut over the whole host, keeps the piece

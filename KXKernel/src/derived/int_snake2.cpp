@@ -75,7 +75,16 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
     nu = std::clamp(2 * std::max(nu, n), 8, 512);
     nv = std::clamp(2 * std::max(nv, n), 8, 512);
     Pieces pieces;
-    switch (followImplicitCut(c.host, c.imp, c.level, nu, nv, pieces)) {
+    const IntTrace &tr = *c.trace;
+    tr.put("distance = %11.3e\n", c.level);
+    const int rc = followImplicitCut(c.host, c.imp, c.level, nu, nv, pieces);
+    if (tr.on()) {
+        size_t np = 0;
+        for (const auto &p : pieces)
+            np += p.size();
+        tr.put("Contour returns err= %d;  np = %d\n", rc, int(np));
+    }
+    switch (rc) {
     case 0:
         break;
     case 1:
@@ -91,10 +100,15 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
     int best = -1;
     bool reversed = false;
     double bestD = 0;
+    tr.put("%d contours\n", int(pieces.size()));
+    tr.put(" end distances:\n");
+    tr.put("  i  n    u      v      d\n");
     for (size_t k = 0; k < pieces.size(); ++k) {
         if (pieces[k].size() < 2) continue;
         for (int end = 0; end < 2; ++end) {
-            const double d = d2(end ? pieces[k].back() : pieces[k].front());
+            const UV &q = end ? pieces[k].back() : pieces[k].front();
+            const double d = d2(q);
+            tr.put("%3d %1d %6.4f %6.4f, %6.4f\n", int(k), end, q[0], q[1], d);
             if (best < 0 || d < bestD) {
                 best = int(k);
                 bestD = d;
@@ -103,6 +117,7 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
         }
     }
     if (best < 0) return KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND;
+    tr.put("im = %d\n", best);
     std::vector<UV> piece = pieces[size_t(best)];
     const std::array<double, 2> &a = piece.front(), &b = piece.back();
     if ((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) <= 1e-12) {
@@ -110,6 +125,7 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
         size_t j = 0;
         for (size_t k = 1; k + 1 < piece.size(); ++k)
             if (d2(piece[k]) < d2(piece[j])) j = k;
+        tr.put("lcl=%d  jm=%d\n", 1, int(j));
         if (j > 0) {
             std::vector<UV> loop(piece.begin() + long(j), piece.end() - 1);
             loop.insert(loop.end(), piece.begin(), piece.begin() + long(j) + 1);
@@ -118,6 +134,10 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
     } else if (reversed) {
         std::reverse(piece.begin(), piece.end());
     }
+    tr.put(" lrev=%d\n", reversed ? 1 : 0);
+    tr.put("  i     u      v\n");
+    for (size_t k = 0; k < piece.size() && tr.on(); ++k)
+        tr.put("%3d %7.4f %7.4f\n", int(k), piece[k][0], piece[k][1]);
     // Regularise by (u, v) chord length.
     std::vector<double> tab;
     double s = 0;
@@ -126,6 +146,9 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
         tab.insert(tab.end(), {s, piece[k][0], piece[k][1]});
     }
     kx_ResampleTable(int(piece.size()), 2, 1, tab.data(), params, out);
+    tr.put("after reversal and regularize:\n");
+    for (int i = params->lower[0]; i <= params->upper[0] && tr.on(); ++i)
+        tr.put("%3d %7.4f %7.4f\n", i, kx::A3(out, i, 0, 1), kx::A3(out, i, 0, 2));
     return 0;
 }
 

@@ -436,6 +436,54 @@ TEST_F(IntSnakeTest, ErrorCodes) {
     }
 }
 
+TEST_F(IntSnakeTest, DiagnosticTraceDescribesTheEvaluation) {
+    char folder[] = "/tmp/kxistraceXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/%intsnake.txt";
+    auto read = [&] {
+        std::string text;
+        if (FILE *f = std::fopen(path.c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+                text.append(buf, n);
+            std::fclose(f);
+        }
+        return text;
+    };
+    SDAI traces{0, nullptr};
+    kx_AppendToSDAI(&traces, 2);
+    kx_SetDiagnosticPrint(folder, &traces);
+    struct Case {
+        const char *type;
+        kx_OBJ level;
+        std::vector<const char *> lines;
+    } cases[] = {
+        {"IntSnake", point(model, "On", 0, 0, 1.5),
+         {"Kernel version: 2.81\n", "Evaluating ", "tol: ", "Breaklines U:", "starting direction -1\n",
+          "Got ", "after Regularize:\n", "Refinement of regularized points\n"}},
+        {"IntSnake2", point(model, "On2", 0, 0, 1.5),
+         {"Kernel version: 2.81\n", "distance = ", "Contour returns err= 0;", "1 contours\n", "im = 0\n",
+          "after reversal and regularize:\n"}},
+        {"IntSnake", point(model, "High", 0, 0, 10), {"Error 168\n"}},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        kx_OBJ s = build(model, ("Diag" + std::to_string(k++)).c_str(), c.type, {kx_DEFAULTOBJECT, mag, tilted, c.level},
+                         {8, 1});
+        ASSERT_NE(s, nullptr);
+        dtest::tableError(s);
+        const std::string text = read();
+        for (const char *line : c.lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    kx_SetDiagnosticPrint(folder, nullptr);
+    kx_RedimSDAI(&traces, 0);
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
 TEST_F(IntSnakeTest, WrittenAndReadBackEvaluatesTheSame) {
     build(model, "S", "IntSnake", {kx_DEFAULTOBJECT, mag, tilted, point(model, "Off", 0.2, 0, 2.5)}, {12, 1});
     build(model, "S2", "IntSnake2", {kx_DEFAULTOBJECT, mag, tilted, point(model, "On", 0, 0, 1.5)}, {12, 1});
