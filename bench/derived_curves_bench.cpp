@@ -55,7 +55,8 @@ kx_OBJ point(kx_MODEL m, const char *name, double x, double y, double z) {
 // curves on it.
 struct Scene {
     kx_MODEL model = nullptr;
-    kx_OBJ surface = nullptr, offset = nullptr, waterline = nullptr, helix = nullptr, foil = nullptr, nurbs = nullptr;
+    kx_OBJ surface = nullptr, offset = nullptr, waterline = nullptr, helix = nullptr, foil = nullptr,
+           nurbs = nullptr;
     kx_OBJ contoured = nullptr, frameCut = nullptr, projected = nullptr;
 };
 
@@ -142,12 +143,12 @@ Scene buildScene(int divisions) {
     SDAS fs{0, nullptr};
     int32_t *fsz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
     fsz[0] = 9;
-    kx_OBJ frame = kx_ObjectConstruct(s.model, "Frame", kx_GetTypeNo("BSurf"), 1, 1, 0, 0.0, nullptr, 0, &fi, &fr,
-                                      &fs, fsz);
+    kx_OBJ frame = kx_ObjectConstruct(s.model, "Frame", kx_GetTypeNo("BSurf"), 1, 1, 0, 0.0, nullptr, 0, &fi,
+                                      &fr, &fs, fsz);
     kx_OBJ onFrame = make(s.model, "FM", "AbsMagnet", {obj(frame), num(0.5), num(0.5)}, {});
     kx_OBJ fm = make(s.model, "HM", "AbsMagnet", {obj(s.surface), num(0.5), num(0.5)}, {});
-    s.frameCut =
-        make(s.model, "FX", "IntSnake", {obj(kx_DEFAULTOBJECT), obj(fm), obj(frame), obj(onFrame)}, {divisions, 1});
+    s.frameCut = make(s.model, "FX", "IntSnake", {obj(kx_DEFAULTOBJECT), obj(fm), obj(frame), obj(onFrame)},
+                      {divisions, 1});
     // A 50-point B-spline curve 0.3 outside the hull, projected along the
     // hull's normal.
     SDARS cr{0, 0, 0, nullptr};
@@ -164,8 +165,8 @@ Scene buildScene(int divisions) {
     SDAS cs{0, nullptr};
     int32_t *csz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
     csz[0] = 50;
-    kx_OBJ curve = kx_ObjectConstruct(s.model, "Src", kx_GetTypeNo("BCurve"), 1, 1, 0, 0.0, nullptr, 0, &ci, &cr,
-                                      &cs, csz);
+    kx_OBJ curve = kx_ObjectConstruct(s.model, "Src", kx_GetTypeNo("BCurve"), 1, 1, 0, 0.0, nullptr, 0, &ci,
+                                      &cr, &cs, csz);
     s.projected = make(s.model, "PS", "ProjSnake",
                        {obj(kx_DEFAULTOBJECT), obj(curve), obj(s.surface), obj(s.surface)}, {divisions, 1});
     for (kx_OBJ o = kx_GetModelFirstObj(s.model); o; o = kx_GetObjectNextObj(o))

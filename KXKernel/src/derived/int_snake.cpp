@@ -24,8 +24,8 @@
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
-#include "kxkernel/offsets.h"
 #include "kxkernel/object.h"
+#include "kxkernel/offsets.h"
 #include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
 #include "kxkernel/surfaces.h"
@@ -277,7 +277,8 @@ int march(const IntCut &c, int dir, int n, const Breaklines &bl, Trace &tr, bool
                 const double D[2] = {start[0] - nw[0], start[1] - nw[1]};
                 const double along = D[0] * T[0] + D[1] * T[1], across = -D[0] * T[1] + D[1] * T[0];
                 const double dist = std::hypot(D[0], D[1]);
-                if ((along >= 0 && along <= s && std::fabs(across) < 0.25 / n) || (along >= s && dist < 0.25 / n)) {
+                if ((along >= 0 && along <= s && std::fabs(across) < 0.25 / n) ||
+                    (along >= s && dist < 0.25 / n)) {
                     tr.pts.back() = start;
                     tr.level.back() = 0;
                     *closed = true;
@@ -343,7 +344,8 @@ int march(const IntCut &c, int dir, int n, const Breaklines &bl, Trace &tr, bool
             if (back) return 0;
         }
         tr.push(nw, f < 1 ? lvl : 0);
-        c.trace->put("count: %d uvpq: %7.4f %7.4f %7.4f %7.4f\n", int(tr.pts.size()), nw[0], nw[1], nw[2], nw[3]);
+        c.trace->put("count: %d uvpq: %7.4f %7.4f %7.4f %7.4f\n", int(tr.pts.size()), nw[0], nw[1], nw[2],
+                     nw[3]);
         c.trace->put("-----------------------------------------------\n");
         if (atEdge) return 0;
         if (int(tr.pts.size()) >= 20 * n) {
@@ -386,8 +388,10 @@ int kx_ResampleTable(int N, int m, int e, const double *table, const s_Array *pa
         const bool quad = hi - lo >= 4;
         for (int j = 1; j <= m; ++j) {
             auto r = [&](int i) { return kx::A3(out, i, 0, j); };
-            kx::A3(out, lo, 0, j) = quad ? 3 * r(lo + 1) - 3 * r(lo + 2) + r(lo + 3) : 2 * r(lo + 1) - r(lo + 2);
-            kx::A3(out, hi, 0, j) = quad ? 3 * r(hi - 1) - 3 * r(hi - 2) + r(hi - 3) : 2 * r(hi - 1) - r(hi - 2);
+            kx::A3(out, lo, 0, j) =
+                quad ? 3 * r(lo + 1) - 3 * r(lo + 2) + r(lo + 3) : 2 * r(lo + 1) - r(lo + 2);
+            kx::A3(out, hi, 0, j) =
+                quad ? 3 * r(hi - 1) - 3 * r(hi - 2) + r(hi - 3) : 2 * r(hi - 1) - r(hi - 2);
         }
     }
     return 0;
@@ -558,7 +562,8 @@ int setUpIntCut(kx_OBJ o, bool planarTest, IntCut &c, double uvm[2]) {
         kx_OBJ m = offset ? unrealSup(pt, 1) : pt;
         kx_OBJ ph = nullptr;
         double puv[2];
-        if (m && kx_GetObjectClass(m) == KX_CLASS_POINT && kx_EvalMagnet(m, &ph, puv) && ph == c.imp.surface) {
+        if (m && kx_GetObjectClass(m) == KX_CLASS_POINT && kx_EvalMagnet(m, &ph, puv) &&
+            ph == c.imp.surface) {
             fixed = true;
             if (offset && kx_GetObjectReal(pt, 0, &c.level) != 0) return kx_ReportSupportError(o, pt);
         }
@@ -615,8 +620,8 @@ int traceCut(kx_OBJ o, const IntCut &c, double uvm[2], const s_Array *params, s_
     Breaklines bl;
     bl.read(c.host, 0);
     if (c.B) bl.read(c.B, 2);
-    c.trace->put("Breaklines U:%d V:%d P:%d Q:%d\n", int(bl.t[0].size()), int(bl.t[1].size()), int(bl.t[2].size()),
-                 int(bl.t[3].size()));
+    c.trace->put("Breaklines U:%d V:%d P:%d Q:%d\n", int(bl.t[0].size()), int(bl.t[1].size()),
+                 int(bl.t[2].size()), int(bl.t[3].size()));
     Trace tr;
     tr.pts.reserve(size_t(8 * n));
     tr.level.reserve(size_t(8 * n));
@@ -630,7 +635,9 @@ int traceCut(kx_OBJ o, const IntCut &c, double uvm[2], const s_Array *params, s_
         c.trace->put("starting direction %d\n", 1);
         if (int rc = march(c, +1, n, bl, tr, false, &closed, fail)) return rc;
     }
-    auto d2 = [&](const Pt &p) { return (p[0] - uvm[0]) * (p[0] - uvm[0]) + (p[1] - uvm[1]) * (p[1] - uvm[1]); };
+    auto d2 = [&](const Pt &p) {
+        return (p[0] - uvm[0]) * (p[0] - uvm[0]) + (p[1] - uvm[1]) * (p[1] - uvm[1]);
+    };
     if (d2(tr.pts.back()) < d2(tr.pts.front())) tr.reverse();
     if (c.trace->on()) {
         c.trace->put("Got %d points; they are:\n", int(tr.pts.size()));
@@ -645,7 +652,9 @@ int traceCut(kx_OBJ o, const IntCut &c, double uvm[2], const s_Array *params, s_
     std::vector<double> tab(size_t(N) * 5), s(size_t(N), 0.0);
     for (int k = 0; k < N; ++k) {
         const Pt &p = tr.pts[size_t(k)];
-        if (k > 0) s[size_t(k)] = s[size_t(k - 1)] + std::hypot(p[0] - tr.pts[size_t(k - 1)][0], p[1] - tr.pts[size_t(k - 1)][1]);
+        if (k > 0)
+            s[size_t(k)] = s[size_t(k - 1)] +
+                           std::hypot(p[0] - tr.pts[size_t(k - 1)][0], p[1] - tr.pts[size_t(k - 1)][1]);
         tab[size_t(k) * 5] = s[size_t(k)];
         std::copy(p.begin(), p.end(), tab.begin() + long(k) * 5 + 1);
     }
@@ -732,7 +741,8 @@ int intSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out
     if (host) *host = c.host;
     if (!evaluating(o)) {
         // Only the table build traces; other calls read the table.
-        if (!kx_ForceValidTable(o)) return kx_GetObjectError(o) ? kx_GetObjectError(o) : KX_ERR_SUPPORT_IN_ERROR;
+        if (!kx_ForceValidTable(o))
+            return kx_GetObjectError(o) ? kx_GetObjectError(o) : KX_ERR_SUPPORT_IN_ERROR;
         return kx_CurveFromHermiteTable(o, params, nd, out) ? 0 : KX_ERR_PROGRAM_MATH;
     }
     fail.code = contoured ? dv::contourCut(o, c, uvm, params, out) : traceCut(o, c, uvm, params, out, fail);

@@ -38,7 +38,8 @@ void clipToTrim(kx_OBJ host, double tol, Pieces &pieces) {
             const bool in = cls != 2; // inside, on the boundary, or no boundary to test
             if (k > 0 && in != prevIn) {
                 double f = 0, uv[2], P[3];
-                if (kx_IntersectSegmentWithTrimBoundary(host, piece[k - 1].data(), piece[k].data(), 0, &f, uv, P) > 0)
+                if (kx_IntersectSegmentWithTrimBoundary(host, piece[k - 1].data(), piece[k].data(), 0, &f, uv,
+                                                        P) > 0)
                     run.push_back({uv[0], uv[1]});
             }
             if (in) {

@@ -210,7 +210,8 @@ int projectOne(const Projection &p, double t, const double P[3], const double T[
             // decides (a signed test would take every point behind the
             // surface, however far).
             double fuv[2] = {start[0], start[1]}, dist = 0, S1[3];
-            if (kx_ClosestPtOnSurf1(p.host, P, 0.001, fuv, S1, nullptr) && kx_PrjPtOnSf(p.host, P, p.tolD, fuv) == 0) {
+            if (kx_ClosestPtOnSurf1(p.host, P, 0.001, fuv, S1, nullptr) &&
+                kx_PrjPtOnSf(p.host, P, p.tolD, fuv) == 0) {
                 uv[0] = fuv[0];
                 uv[1] = fuv[1];
             } else if (cuttingSurfaceDistance(p.host, P, 0.1 * p.tolD, fuv, &dist) == 0 &&
@@ -319,8 +320,8 @@ int projectList(kx_OBJ o, const Projection &p, bool building, const s_Array *par
             // over the whole surface, as a closest-point search would be,
             // at the cost of one pass over the table.
             kx_SurfClearStart(p.host, &kx::A3(&C, i, 0, 1), uv);
-        } else if (building && p.kind == Target::Host && !p.flat && i > 1 && i - 2 >= lo && !fail[size_t(i - 1 - lo)] &&
-                   !fail[size_t(i - 2 - lo)]) {
+        } else if (building && p.kind == Target::Host && !p.flat && i > 1 && i - 2 >= lo &&
+                   !fail[size_t(i - 1 - lo)] && !fail[size_t(i - 2 - lo)]) {
             // Then linear extrapolation of the two before.
             for (int c = 0; c < 2; ++c)
                 uv[c] = 2 * kx::A3(out, i - 1, 0, c + 1) - kx::A3(out, i - 2, 0, c + 1);

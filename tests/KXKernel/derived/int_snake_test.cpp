@@ -34,8 +34,9 @@ protected:
         sb = std::make_unique<kxtest::SurfaceBuilder>(model);
         cyl = sb->cylinderQuarter(R, 3, 16);
         // The plane z = 1.5 + x / 2.
-        tilted = build(model, "T", "Plane3",
-                       {point(model, "T0", 0, 0, 1.5), point(model, "T1", 1, 0, 2), point(model, "T2", 0, 1, 1.5)});
+        tilted = build(
+            model, "T", "Plane3",
+            {point(model, "T0", 0, 0, 1.5), point(model, "T1", 1, 0, 2), point(model, "T2", 0, 1, 1.5)});
         mag = build(model, "M", "AbsMagnet", {cyl, 0.2, 0.5});
     }
     V3 surfaceAt(double u, double v) {
@@ -63,9 +64,10 @@ double planeValue(V3 P) { return (P.z - 1.5 - 0.5 * P.x) / std::sqrt(1.25); }
 TEST_F(IntSnakeTest, PlaneCutsTheCylinderInAnEllipseFromEdgeToEdge) {
     for (const char *type : {"IntSnake", "IntSnake2"}) {
         SCOPED_TRACE(type);
-        kx_OBJ s = build(model, type, type,
-                         {kx_DEFAULTOBJECT, mag, tilted, point(model, (std::string("On") + type).c_str(), 0, 0, 1.5)},
-                         {16, 1});
+        kx_OBJ s = build(
+            model, type, type,
+            {kx_DEFAULTOBJECT, mag, tilted, point(model, (std::string("On") + type).c_str(), 0, 0, 1.5)},
+            {16, 1});
         ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
         std::vector<std::array<double, 2>> uv;
         const std::vector<V3> p = points(s, &uv);
@@ -119,8 +121,8 @@ TEST_F(IntSnakeTest, PlaneCutsTheCylinderInAnEllipseFromEdgeToEdge) {
 TEST_F(IntSnakeTest, PointOffThePlaneCutsAtItsLevel) {
     // One unit off the plane along its normal.
     const V3 P = V3{0, 0, 1.5} + (1.0 / std::sqrt(1.25)) * V3{-0.5, 0, 1};
-    kx_OBJ s = build(model, "S", "IntSnake", {kx_DEFAULTOBJECT, mag, tilted, point(model, "Off", P.x, P.y, P.z)},
-                     {12, 1});
+    kx_OBJ s = build(model, "S", "IntSnake",
+                     {kx_DEFAULTOBJECT, mag, tilted, point(model, "Off", P.x, P.y, P.z)}, {12, 1});
     ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
     const std::vector<V3> p = points(s);
     ASSERT_EQ(p.size(), 13u);
@@ -151,7 +153,8 @@ std::vector<V3> tablePoints(kx_OBJ s, kx_OBJ host, std::vector<std::array<double
     std::vector<V3> r;
     if (t)
         for (int i = 0; i <= n; ++i) {
-            const std::vector<double> g = kxtest::surfaceGrid(host, {kx::A3(t, i, 0, 1)}, {kx::A3(t, i, 0, 2)});
+            const std::vector<double> g =
+                kxtest::surfaceGrid(host, {kx::A3(t, i, 0, 1)}, {kx::A3(t, i, 0, 2)});
             r.push_back({g[0], g[1], g[2]});
             if (uv) uv->push_back({kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2)});
         }
@@ -254,7 +257,9 @@ TEST_F(IntSnakeTest, PlaneCutsASphereInACircle) {
     kx_OBJ level = build(model, "Z", "ZPlane", {h});
     for (const char *type : {"IntSnake", "IntSnake2"}) {
         SCOPED_TRACE(type);
-        kx_OBJ s = build(model, type, type, {kx_DEFAULTOBJECT, m, level, point(model, (std::string("At") + type).c_str(), 0, 0, h)}, {16, 1});
+        kx_OBJ s = build(
+            model, type, type,
+            {kx_DEFAULTOBJECT, m, level, point(model, (std::string("At") + type).c_str(), 0, 0, h)}, {16, 1});
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
         const std::vector<V3> p = tablePoints(s, sphere);
@@ -281,9 +286,9 @@ TEST_F(IntSnakeTest, ClosedCutClosesOnItsStartAndKeepsTheNearestPiece) {
         // Contoured: chords of at most 0.125 x sqrt(2) across a circle of
         // radius 1 sag by up to 0.004.
         const double tol = std::string(type) == "IntSnake" ? 1e-5 : 4e-3;
-        kx_OBJ ring =
-            build(model, (std::string("R") + type).c_str(), type, {kx_DEFAULTOBJECT, m, centre, point(model, (std::string("P") + type).c_str(), 1, 0, 0)},
-                  {16, 1});
+        kx_OBJ ring = build(
+            model, (std::string("R") + type).c_str(), type,
+            {kx_DEFAULTOBJECT, m, centre, point(model, (std::string("P") + type).c_str(), 1, 0, 0)}, {16, 1});
         ASSERT_EQ(dtest::tableError(ring), 0) << kx_GetObjectError(ring);
         std::vector<std::array<double, 2>> uv;
         const std::vector<V3> p = tablePoints(ring, flat, &uv);
@@ -293,9 +298,9 @@ TEST_F(IntSnakeTest, ClosedCutClosesOnItsStartAndKeepsTheNearestPiece) {
         EXPECT_NEAR(uv.front()[1], uv.back()[1], 1e-12);
         // Starts at the magnet's side of the circle, (1, 0, 0).
         dtest::expectNear(p.front(), {1, 0, 0}, 20 * tol);
-        kx_OBJ lines = build(model, (std::string("L") + type).c_str(), type,
-                             {kx_DEFAULTOBJECT, m, axis, point(model, (std::string("Q") + type).c_str(), 1, 1, 0)},
-                             {16, 1});
+        kx_OBJ lines = build(
+            model, (std::string("L") + type).c_str(), type,
+            {kx_DEFAULTOBJECT, m, axis, point(model, (std::string("Q") + type).c_str(), 1, 1, 0)}, {16, 1});
         ASSERT_EQ(dtest::tableError(lines), 0) << kx_GetObjectError(lines);
         for (const V3 &q : tablePoints(lines, flat))
             EXPECT_NEAR(q.x, 1, tol); // the piece on the magnet's side, x = +1
@@ -317,7 +322,8 @@ TEST_F(IntSnakeTest, ContouredCutStaysOnATrimmedHost) {
     ASSERT_EQ(dtest::tableError(trim), 0) << kx_GetObjectError(trim);
     kx_OBJ m = build(model, "TM", "AbsMagnet", {trim, 0.3, 0.5});
     kx_OBJ level = build(model, "Z", "ZPlane", {1.5});
-    kx_OBJ s = build(model, "S", "IntSnake2", {kx_DEFAULTOBJECT, m, level, point(model, "At", 0, 0, 1.5)}, {16, 1});
+    kx_OBJ s =
+        build(model, "S", "IntSnake2", {kx_DEFAULTOBJECT, m, level, point(model, "At", 0, 0, 1.5)}, {16, 1});
     ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
     std::vector<std::array<double, 2>> uv;
     tablePoints(s, trim, &uv);
@@ -334,7 +340,8 @@ TEST_F(IntSnakeTest, ContouredCutStaysOnATrimmedHost) {
 // A roof over the cylinder: two planes meeting in a crease along y at
 // x = 1, z = 2.5 (a bilinear BSurf whose middle column is the crease).
 kx_OBJ roof(kxtest::SurfaceBuilder &sb) {
-    return sb.bsurf({{-1, -1, 1.5}, {1, -1, 2.5}, {3, -1, 1.5}, {-1, 3, 1.5}, {1, 3, 2.5}, {3, 3, 1.5}}, 3, 1, 1, 16);
+    return sb.bsurf({{-1, -1, 1.5}, {1, -1, 2.5}, {3, -1, 1.5}, {-1, 3, 1.5}, {1, 3, 2.5}, {3, 3, 1.5}}, 3, 1,
+                    1, 16);
 }
 
 TEST_F(IntSnakeTest, CreaseOfTheCuttingSurfaceIsABreakOnlyWithoutOffset) {
@@ -409,17 +416,38 @@ TEST_F(IntSnakeTest, ErrorCodes) {
         kx_OBJ magnet, cutter, level;
         std::vector<int> codes, contoured; // IntSnake's codes, IntSnake2's when they differ
     } cases[] = {
-        {"plane above the host", mag, level("High", 10), point(model, "AtHigh", 0, 0, 10),
-         {KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND}, {}},
+        {"plane above the host",
+         mag,
+         level("High", 10),
+         point(model, "AtHigh", 0, 0, 10),
+         {KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND},
+         {}},
         // Contouring finds no crossing where the plane touches everywhere.
-        {"plane tangent to the host", onFlat, level("Deck", 1), point(model, "AtDeck", 0, 0, 1),
-         {KX_ERR_INTSNAKE_SINGULAR_EQUATIONS}, {KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND}},
+        {"plane tangent to the host",
+         onFlat,
+         level("Deck", 1),
+         point(model, "AtDeck", 0, 0, 1),
+         {KX_ERR_INTSNAKE_SINGULAR_EQUATIONS},
+         {KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND}},
         // Contouring needs no host normal.
-        {"host without a normal", onSliver, build(model, "X", "XPlane", {0.5}), a,
-         {KX_ERR_INTSNAKE_FAILED_PASS_THROUGH}, {0}},
-        {"cutting line of zero length", mag, zeroLine, a, {KX_ERR_SUPPORT_IN_ERROR, KX_ERR_SUPPORT_EVALUATION}, {}},
-        {"level point in error", mag, tilted, build(model, "BadPt", "BlendPoint", {a, 1.0, a, -1.0}, {2}, {2}),
-         {KX_ERR_SUPPORT_IN_ERROR, KX_ERR_SUPPORT_EVALUATION}, {}},
+        {"host without a normal",
+         onSliver,
+         build(model, "X", "XPlane", {0.5}),
+         a,
+         {KX_ERR_INTSNAKE_FAILED_PASS_THROUGH},
+         {0}},
+        {"cutting line of zero length",
+         mag,
+         zeroLine,
+         a,
+         {KX_ERR_SUPPORT_IN_ERROR, KX_ERR_SUPPORT_EVALUATION},
+         {}},
+        {"level point in error",
+         mag,
+         tilted,
+         build(model, "BadPt", "BlendPoint", {a, 1.0, a, -1.0}, {2}, {2}),
+         {KX_ERR_SUPPORT_IN_ERROR, KX_ERR_SUPPORT_EVALUATION},
+         {}},
     };
     int k = 0;
     for (const Case &c : cases) {
@@ -431,7 +459,9 @@ TEST_F(IntSnakeTest, ErrorCodes) {
             const int e = dtest::tableError(s);
             const std::vector<int> &codes =
                 std::string(type) == "IntSnake2" && !c.contoured.empty() ? c.contoured : c.codes;
-            EXPECT_NE(std::find(codes.begin(), codes.end(), e), codes.end()) << type << " gave " << e << " " << (kx_GetObjectErrorDetails(s) ? kx_GetObjectErrorDetails(s) : "");
+            EXPECT_NE(std::find(codes.begin(), codes.end(), e), codes.end())
+                << type << " gave " << e << " "
+                << (kx_GetObjectErrorDetails(s) ? kx_GetObjectErrorDetails(s) : "");
         }
     }
 }
@@ -459,10 +489,12 @@ TEST_F(IntSnakeTest, DiagnosticTraceDescribesTheEvaluation) {
         kx_OBJ level;
         std::vector<const char *> lines;
     } cases[] = {
-        {"IntSnake", point(model, "On", 0, 0, 1.5),
+        {"IntSnake",
+         point(model, "On", 0, 0, 1.5),
          {"Kernel version: 2.81\n", "Evaluating ", "tol: ", "Breaklines U:", "starting direction -1\n",
           "Got ", "after Regularize:\n", "Refinement of regularized points\n"}},
-        {"IntSnake2", point(model, "On2", 0, 0, 1.5),
+        {"IntSnake2",
+         point(model, "On2", 0, 0, 1.5),
          {"Kernel version: 2.81\n", "distance = ", "Contour returns err= 0;", "1 contours\n", "im = 0\n",
           "after reversal and regularize:\n"}},
         {"IntSnake", point(model, "High", 0, 0, 10), {"Error 168\n"}},
@@ -470,8 +502,8 @@ TEST_F(IntSnakeTest, DiagnosticTraceDescribesTheEvaluation) {
     int k = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
-        kx_OBJ s = build(model, ("Diag" + std::to_string(k++)).c_str(), c.type, {kx_DEFAULTOBJECT, mag, tilted, c.level},
-                         {8, 1});
+        kx_OBJ s = build(model, ("Diag" + std::to_string(k++)).c_str(), c.type,
+                         {kx_DEFAULTOBJECT, mag, tilted, c.level}, {8, 1});
         ASSERT_NE(s, nullptr);
         dtest::tableError(s);
         const std::string text = read();

@@ -99,8 +99,8 @@ TEST_F(ProjSnakeTest, FlatHostProjectsExactly) {
     int k = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        kx_OBJ s = build(model, ("F" + std::to_string(k++)).c_str(), "ProjSnake", {kx_DEFAULTOBJECT, src, flat, c.target},
-                         {8, 1});
+        kx_OBJ s = build(model, ("F" + std::to_string(k++)).c_str(), "ProjSnake",
+                         {kx_DEFAULTOBJECT, src, flat, c.target}, {8, 1});
         ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
         const auto r = rows(s);
         ASSERT_EQ(r.size(), 9u);
@@ -171,8 +171,10 @@ TEST_F(ProjSnakeTest, Errors) {
         {"curve in error", "ProjSnake", {kx_DEFAULTOBJECT, broken, cyl, cyl}, KX_ERR_SUPPORT_IN_ERROR},
         {"host of the wrong kind", "ProjSnake", {kx_DEFAULTOBJECT, line, line, cyl}, KX_ERR_PROGRAM_MATH},
         {"target line in error", "ProjSnake", {kx_DEFAULTOBJECT, line, cyl, broken}, KX_ERR_SUPPORT_IN_ERROR},
-        {"source through the point target", "ProjSnake",
-         {kx_DEFAULTOBJECT, line, cyl, point(model, "OnLine", 3, 0.5, 0.5)}, KX_ERR_PROJECTION_FAILED},
+        {"source through the point target",
+         "ProjSnake",
+         {kx_DEFAULTOBJECT, line, cyl, point(model, "OnLine", 3, 0.5, 0.5)},
+         KX_ERR_PROJECTION_FAILED},
     };
     int k = 0;
     for (const Case &c : cases) {
