@@ -161,14 +161,15 @@ bool inside(double x) { return x >= 0 && x <= 1; }
 
 // The start point of the trace from the magnet at uvm (pulled towards the
 // middle before the retry): 0 or an error code.
-int startPoint(const IntCut &c, double uvm[2], const double X0in[3], double x[4]) {
+int startPoint(const IntCut &c, double uvm[2], double x[4]) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt == 1) {
             uvm[0] = 0.9 * uvm[0] + 0.05;
             uvm[1] = 0.9 * uvm[1] + 0.05;
         }
         const bool last = attempt == 1;
-        double s[4] = {uvm[0], uvm[1], 0.5, 0.5};
+        double s[4] = {uvm[0], uvm[1], 0.5, 0.5}, X0in[3];
+        if (!kx_SurfacePt(c.host, uvm, X0in)) return kx_ReportSupportError(c.host, c.host);
         if (c.B) {
             // The foot of the magnet's point on the cutting surface.
             if (!kx_SurfClearStart(c.B, X0in, s + 2)) return kx_ReportSupportError(c.B, c.B);
@@ -610,12 +611,10 @@ void recordError(kx_OBJ o, const Failure &f, const dv::IntTrace &trace) {
 int traceCut(kx_OBJ o, const IntCut &c, double uvm[2], const s_Array *params, s_Array *out, Failure &fail) {
     const int lo = params->lower[0], hi = params->upper[0];
     const int n = std::max(hi - lo - 2, 1);
-    double X0[3];
-    if (!kx_SurfacePt(c.host, uvm, X0)) return kx_ReportSupportError(c.host, c.host);
     Pt x0{};
     fail.uv[0] = uvm[0];
     fail.uv[1] = uvm[1];
-    if (int rc = startPoint(c, uvm, X0, x0.data())) return rc;
+    if (int rc = startPoint(c, uvm, x0.data())) return rc;
     c.trace->put("uvpq: %7.4f %7.4f %7.4f %7.4f\n", x0[0], x0[1], x0[2], x0[3]);
     Breaklines bl;
     bl.read(c.host, 0);
