@@ -1,7 +1,10 @@
 // Tabulation of derived curves: an offset curve of a 100-magnet C-spline
 // snake on a 20 x 20 bicubic hull-like surface, a waterline intersection
-// snake of that surface, a helix, a five-point foil curve and a NURBS
-// curve, each invalidated and evaluated again as a drag does; and the offset evaluator at growing parameter counts.
+// snake of that surface (marched and contoured), the cut of the hull by a
+// curved transverse surface, a 50-point curve projected onto the hull
+// along its normal, a helix, a five-point foil curve and a NURBS curve,
+// each invalidated and evaluated again as a drag does; and the offset
+// evaluator at growing parameter counts.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -52,7 +55,9 @@ kx_OBJ point(kx_MODEL m, const char *name, double x, double y, double z) {
 // curves on it.
 struct Scene {
     kx_MODEL model = nullptr;
-    kx_OBJ surface = nullptr, offset = nullptr, waterline = nullptr, helix = nullptr, foil = nullptr, nurbs = nullptr;
+    kx_OBJ surface = nullptr, offset = nullptr, waterline = nullptr, helix = nullptr, foil = nullptr,
+           nurbs = nullptr;
+    kx_OBJ contoured = nullptr, frameCut = nullptr, projected = nullptr;
 };
 
 Scene buildScene(int divisions) {
@@ -121,6 +126,49 @@ Scene buildScene(int divisions) {
     kx_OBJ wm = make(s.model, "WM", "AbsMagnet", {obj(s.surface), num(0.5), num(0.5)}, {});
     s.waterline =
         make(s.model, "IS", "IntSnake", {obj(kx_DEFAULTOBJECT), obj(wm), obj(wl), obj(w0)}, {divisions, 1});
+    s.contoured =
+        make(s.model, "IS2", "IntSnake2", {obj(kx_DEFAULTOBJECT), obj(wm), obj(wl), obj(w0)}, {divisions, 1});
+    // A curved transverse frame surface near mid-length, cut from the hull
+    // surface to surface.
+    SDARS fr{0, 0, 0, nullptr};
+    SDAI fi{0, nullptr};
+    for (int32_t v : {8, 1, 8, 1, 0, 2, 2, 3})
+        kx_AppendToSDAI(&fi, v);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const double y = -0.2 + 0.9 * i, z = -1.5 + 0.9 * j;
+            std::snprintf(name, sizeof name, "FR%d_%d", i, j);
+            kx_AppendSuppToSDARS(&fr, point(s.model, name, 4.6 + 0.4 * (i == 1) + 0.3 * (j == 1), y, z));
+        }
+    SDAS fs{0, nullptr};
+    int32_t *fsz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
+    fsz[0] = 9;
+    kx_OBJ frame = kx_ObjectConstruct(s.model, "Frame", kx_GetTypeNo("BSurf"), 1, 1, 0, 0.0, nullptr, 0, &fi,
+                                      &fr, &fs, fsz);
+    kx_OBJ onFrame = make(s.model, "FM", "AbsMagnet", {obj(frame), num(0.5), num(0.5)}, {});
+    kx_OBJ fm = make(s.model, "HM", "AbsMagnet", {obj(s.surface), num(0.5), num(0.5)}, {});
+    s.frameCut = make(s.model, "FX", "IntSnake", {obj(kx_DEFAULTOBJECT), obj(fm), obj(frame), obj(onFrame)},
+                      {divisions, 1});
+    // A 50-point B-spline curve 0.3 outside the hull, projected along the
+    // hull's normal.
+    SDARS cr{0, 0, 0, nullptr};
+    SDAI ci{0, nullptr};
+    for (int32_t v : {divisions, 1, 3})
+        kx_AppendToSDAI(&ci, v);
+    kx_AppendSuppToSDARS(&cr, kx_DEFAULTOBJECT);
+    for (int k = 0; k < 50; ++k) {
+        const double x = 0.5 + 9.0 * k / 49, a = 0.7 + 0.3 * std::sin(0.6 * x);
+        const double r = 1.3 - 0.6 * std::pow(2.0 * x / 10 - 1, 2);
+        std::snprintf(name, sizeof name, "C%d", k);
+        kx_AppendSuppToSDARS(&cr, point(s.model, name, x, r * std::sin(a), -r * std::cos(a)));
+    }
+    SDAS cs{0, nullptr};
+    int32_t *csz = static_cast<int32_t *>(std::malloc(sizeof(int32_t)));
+    csz[0] = 50;
+    kx_OBJ curve = kx_ObjectConstruct(s.model, "Src", kx_GetTypeNo("BCurve"), 1, 1, 0, 0.0, nullptr, 0, &ci,
+                                      &cr, &cs, csz);
+    s.projected = make(s.model, "PS", "ProjSnake",
+                       {obj(kx_DEFAULTOBJECT), obj(curve), obj(s.surface), obj(s.surface)}, {divisions, 1});
     for (kx_OBJ o = kx_GetModelFirstObj(s.model); o; o = kx_GetObjectNextObj(o))
         kx_ForceValidTable(o);
     return s;
@@ -130,10 +178,12 @@ void tabulate(benchmark::State &state, kx_OBJ Scene::*which) {
     Scene s = buildScene(int(state.range(0)));
     kx_OBJ o = s.*which;
     if (!kx_ForceValidTable(o)) state.SkipWithError("the curve does not evaluate");
+    int ok = 1;
     for (auto _ : state) {
         kx_InvalidateObject(o);
-        benchmark::DoNotOptimize(kx_ForceValidTable(o));
+        ok &= kx_ForceValidTable(o);
     }
+    if (!ok) state.SkipWithError("the table build failed");
     state.SetItemsProcessed(state.iterations() * (state.range(0) + 3));
     kx_DestroyModel(s.model);
     kx_AccessDone();
@@ -141,6 +191,9 @@ void tabulate(benchmark::State &state, kx_OBJ Scene::*which) {
 
 void BM_OffsetCurveOf100PointSnake(benchmark::State &state) { tabulate(state, &Scene::offset); }
 void BM_WaterlineIntSnakeTable(benchmark::State &state) { tabulate(state, &Scene::waterline); }
+void BM_WaterlineIntSnake2Table(benchmark::State &state) { tabulate(state, &Scene::contoured); }
+void BM_SurfaceSurfaceIntSnakeTable(benchmark::State &state) { tabulate(state, &Scene::frameCut); }
+void BM_ProjSnakeOf50PointCurveTable(benchmark::State &state) { tabulate(state, &Scene::projected); }
 void BM_HelixTable(benchmark::State &state) { tabulate(state, &Scene::helix); }
 void BM_FoilCurveTable(benchmark::State &state) { tabulate(state, &Scene::foil); }
 void BM_NurbsCurveTable(benchmark::State &state) { tabulate(state, &Scene::nurbs); }
@@ -169,6 +222,9 @@ void BM_OffsetEvaluatorPerParameter(benchmark::State &state) {
 
 BENCHMARK(BM_OffsetCurveOf100PointSnake)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WaterlineIntSnakeTable)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WaterlineIntSnake2Table)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SurfaceSurfaceIntSnakeTable)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProjSnakeOf50PointCurveTable)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HelixTable)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FoilCurveTable)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NurbsCurveTable)->Arg(100)->Unit(benchmark::kMicrosecond);

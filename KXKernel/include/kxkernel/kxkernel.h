@@ -55,6 +55,7 @@
 #include "contours.h"
 #include "offsets.h"
 #include "geodesics.h"
+#include "intersection_snakes.h"
 #include "fitted.h"
 #include "trimmed.h"
 #include "brep.h"

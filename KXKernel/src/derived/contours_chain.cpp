@@ -6,6 +6,7 @@
 // object's table chain with arc-length parameters and tangents so that
 // contour curves can evaluate them as Hermite splines.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -591,6 +592,24 @@ bool storeCut(kx_OBJ o, int q, int cut, int surfaceIndex, const std::vector<std:
 }
 
 } // namespace
+
+int followImplicitCut(kx_OBJ s, const ImplicitSurface &imp, double level, int nu, int nv,
+                      std::vector<std::vector<std::array<double, 2>>> &lines) {
+    lines.clear();
+    std::vector<SurfacePoint> grid;
+    if (sampleSurfaceGrid(s, nu, nv, grid)) return 1;
+    Field f;
+    f.imp = imp;
+    f.level = level;
+    std::vector<std::vector<CutPoint>> cut;
+    if (const int rc = followCuts(s, f, nu, nv, std::max(kx_GetObjectSize(s), 1e-12), grid, cut)) return rc;
+    for (const auto &line : cut) {
+        lines.emplace_back();
+        for (const CutPoint &c : line)
+            lines.back().push_back({c.uv[0], c.uv[1]});
+    }
+    return 0;
+}
 
 std::vector<kx_OBJ> plainSupports(kx_OBJ o) {
     std::vector<kx_OBJ> r;

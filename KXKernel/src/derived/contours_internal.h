@@ -4,9 +4,11 @@
 #ifndef KXKERNEL_CONTOURS_INTERNAL_H
 #define KXKERNEL_CONTOURS_INTERNAL_H
 
+#include <array>
 #include <vector>
 
 #include "core/class_records.h"
+#include "kxkernel/curves.h"
 #include "kxkernel/evaluation.h"
 
 namespace kxi::dv {
@@ -23,6 +25,13 @@ int buildContours(kx_OBJ o);
 
 // The chain node of line `line` of cut `cut`, null when none.
 const TableChain *contourLineNode(kx_OBJ o, int cut, int line);
+
+// The (u, v) lines where an implicit surface's value equals level on the
+// surface, followed over an nu x nv grid with every crossing of a grid edge
+// solved exactly (a closed line repeats its first point): 0, 1 the surface
+// fails, 2 an implicit value fails.
+int followImplicitCut(kx_OBJ s, const ImplicitSurface &imp, double level, int nu, int nv,
+                      std::vector<std::vector<std::array<double, 2>>> &lines);
 
 // Registers the contours chain evaluator and the contour curve.
 void installContours();

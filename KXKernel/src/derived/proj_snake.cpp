@@ -19,6 +19,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/predicates.h"
 #include "kxkernel/solvers.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
@@ -37,6 +38,8 @@ struct Projection {
     double tolD = 1e-6;
     double O[3] = {0, 0, 0}, dir[3] = {0, 0, 1}; // target point, plane normal or line direction
     double draft = 0;                            // radians
+    bool flat = false;                           // a flat parallelogram host, projected in closed form
+    double rec[12] = {};                         // its corner, edge vectors and unit normal
 };
 
 kx_OBJ unrealSup(kx_OBJ o, int n) {
@@ -75,6 +78,12 @@ int setUp(kx_OBJ o, Projection &p) {
         u = w;
     }
     p.tolD = std::max(1e-6 * kx_GetBBoxSize(&u), 1e-12);
+    double corner[3], e1[3], e2[3];
+    if (kx_IsSurfParallelogram(p.host, p.tolD, corner, e1, e2)) {
+        const double a[3] = {corner[0] + e1[0], corner[1] + e1[1], corner[2] + e1[2]},
+                     b[3] = {corner[0] + e2[0], corner[1] + e2[1], corner[2] + e2[2]};
+        p.flat = kx_InitParallelogram(corner, a, b, p.rec) == 1;
+    }
     kx_OBJ t = unrealSup(o, 3);
     p.target = t;
     const int cls = t && t != kx_DEFAULTOBJECT ? kx_GetObjectClass(t) : KX_CLASS_POINT;
@@ -103,7 +112,9 @@ int setUp(kx_OBJ o, Projection &p) {
         if (p.draft != 0 && kx_NumCurveBreaks(p.curve, 1) > 0) return KX_ERR_PROJSNAKE2_PROJECTED_CURVE;
     }
     // A start for the table, unless a magnet gave one.
-    if (evaluating(o) && !fromMagnet) {
+    if (p.kind == Target::Host && !p.flat && !kx_GetSurfaceTable(p.host, nullptr, nullptr))
+        return kx_ReportSupportError(o, t);
+    if (evaluating(o) && !fromMagnet && !p.flat) {
         double D[3] = {p.dir[0], p.dir[1], p.dir[2]};
         if (p.kind == Target::Host) {
             kx_SurfClearStart(p.host, P0, p.uv0);
@@ -159,14 +170,58 @@ void perpendiculars(const double D[3], double e1[3], double e2[3]) {
     kxm::cross3(d, e1, e2);
 }
 
+// Foot of the perpendicular from P by at most 30 damped steps from the
+// nearest table node while the step exceeds 1e-4 (30 more when the last
+// stayed above 0.01), with the signed normal distance there: 0, 1 no table
+// or start, 2 no convergence or the surface fails.
+int cuttingSurfaceDistance(kx_OBJ s, const double P[3], double tol, double uv[2], double *dist) {
+    int nu = 0, nv = 0;
+    const s_Array *grid = kx_GetSurfaceTable(s, &nu, &nv);
+    if (!grid || !kx_SurfClearStart(s, P, uv)) return 1;
+    double step = 1;
+    for (int k = 0; k < 60; ++k) {
+        if (k == 30 && step <= 0.01) break;
+        double S[3], rt = 0;
+        const int r = kx_ProjectPtOnSurfStep(s, grid, P, tol, uv, S, dist, &rt, &step);
+        if (r == 1) return 2;
+        if (r == -1 || step <= 1e-4) return 0;
+    }
+    return 2;
+}
+
 // Projects one point from the start in uv; (u', v') when asked. 0 or a code.
 int projectOne(const Projection &p, double t, const double P[3], const double T[3], bool deriv, double uv[2],
                double duv[2]) {
     double S[3];
-    if (p.kind == Target::Host) {
+    if (p.flat) {
+        // Closed form on a flat parallelogram host.
+        double D[3] = {p.rec[9], p.rec[10], p.rec[11]};
+        if (p.kind != Target::Host)
+            if (const int rc = direction(p, P, T, D)) return rc;
+        if (kx_LineXParallelogram(P, D, p.rec, uv, S) != 0) return KX_ERR_SINGULAR_EQUATIONS;
+    } else if (p.kind == Target::Host) {
+        const double start[2] = {uv[0], uv[1]};
         const int rc = kx_PrjPtOnSf(p.host, P, p.tolD, uv);
-        if (rc == 192) return KX_ERR_HOST_SURFACE_EVALUATION;
-        if (rc) return rc;
+        if (rc) {
+            // Again from the closest point of a simplex search (slow on
+            // large nets, so only after the direct projection failed); then
+            // a point lying on the surface within the tolerance takes the
+            // foot of a looser search: the magnitude of its normal distance
+            // decides (a signed test would take every point behind the
+            // surface, however far).
+            double fuv[2] = {start[0], start[1]}, dist = 0, S1[3];
+            if (kx_ClosestPtOnSurf1(p.host, P, 0.001, fuv, S1, nullptr) &&
+                kx_PrjPtOnSf(p.host, P, p.tolD, fuv) == 0) {
+                uv[0] = fuv[0];
+                uv[1] = fuv[1];
+            } else if (cuttingSurfaceDistance(p.host, P, 0.1 * p.tolD, fuv, &dist) == 0 &&
+                       std::fabs(dist) < p.tolD) {
+                uv[0] = fuv[0];
+                uv[1] = fuv[1];
+            } else {
+                return rc == KX_ERR_SUPPORT_IN_ERROR ? KX_ERR_HOST_SURFACE_EVALUATION : rc;
+            }
+        }
     } else {
         double D[3];
         int rc = direction(p, P, T, D);
@@ -228,8 +283,8 @@ int projectOne(const Projection &p, double t, const double P[3], const double T[
         M[1] = kxm::dot3(rv, e1);
         M[2] = kxm::dot3(ru, e2);
         M[3] = kxm::dot3(rv, e2);
-        b[0] = kxm::dot3(T, e1) - lambda * kxm::dot3(dD, e1);
-        b[1] = kxm::dot3(T, e2) - lambda * kxm::dot3(dD, e2);
+        b[0] = kxm::dot3(T, e1) + lambda * kxm::dot3(dD, e1);
+        b[1] = kxm::dot3(T, e2) + lambda * kxm::dot3(dD, e2);
     }
     if (!kx_Gauss2(M, b, duv)) duv[0] = duv[1] = 0;
     return 0;
@@ -260,7 +315,17 @@ int projectList(kx_OBJ o, const Projection &p, bool building, const s_Array *par
     for (size_t k = 0; k < order.size(); ++k) {
         const int i = order[k];
         double uv[2] = {kx::A3(out, i, 0, 1), kx::A3(out, i, 0, 2)};
-        if (building) {
+        if (building && p.kind == Target::Host && !p.flat && (i == 0 || i == 1)) {
+            // The table node nearest the point starts the list: a search
+            // over the whole surface, as a closest-point search would be,
+            // at the cost of one pass over the table.
+            kx_SurfClearStart(p.host, &kx::A3(&C, i, 0, 1), uv);
+        } else if (building && p.kind == Target::Host && !p.flat && i > 1 && i - 2 >= lo &&
+                   !fail[size_t(i - 1 - lo)] && !fail[size_t(i - 2 - lo)]) {
+            // Then linear extrapolation of the two before.
+            for (int c = 0; c < 2; ++c)
+                uv[c] = 2 * kx::A3(out, i - 1, 0, c + 1) - kx::A3(out, i - 2, 0, c + 1);
+        } else if (building) {
             if (i == lo && k > 0) {
                 uv[0] = first[0];
                 uv[1] = first[1];

@@ -1,7 +1,10 @@
-// Intersection snakes on an exact cylinder: a tilted plane cuts an ellipse
-// whose points lie on both; a Point off the plane offsets the cut; a
-// cutting surface at a magnet on it; the error codes; a written and read
-// back model evaluates to the same table.
+// Intersection snakes on exact cylinders and spheres: a tilted plane cuts
+// an ellipse whose points lie on both; a Point off the plane offsets the
+// cut; two equal cylinders at right angles meet in the plane x = z; a plane
+// cuts a sphere in a circle; closed cuts close; the piece nearest the
+// magnet is kept; creases of a cutting surface become breaks; the error
+// codes; the solvers alone; a written and read back model evaluates to the
+// same table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <unistd.h>
 
 #include "derived/derived_support.h"
+#include "kxkernel/intersection_snakes.h"
 #include "kxkernel/model_file.h"
 #include "support/surface_builders.h"
 
@@ -30,8 +34,9 @@ protected:
         sb = std::make_unique<kxtest::SurfaceBuilder>(model);
         cyl = sb->cylinderQuarter(R, 3, 16);
         // The plane z = 1.5 + x / 2.
-        tilted = build(model, "T", "Plane3",
-                       {point(model, "T0", 0, 0, 1.5), point(model, "T1", 1, 0, 2), point(model, "T2", 0, 1, 1.5)});
+        tilted = build(
+            model, "T", "Plane3",
+            {point(model, "T0", 0, 0, 1.5), point(model, "T1", 1, 0, 2), point(model, "T2", 0, 1, 1.5)});
         mag = build(model, "M", "AbsMagnet", {cyl, 0.2, 0.5});
     }
     V3 surfaceAt(double u, double v) {
@@ -59,9 +64,10 @@ double planeValue(V3 P) { return (P.z - 1.5 - 0.5 * P.x) / std::sqrt(1.25); }
 TEST_F(IntSnakeTest, PlaneCutsTheCylinderInAnEllipseFromEdgeToEdge) {
     for (const char *type : {"IntSnake", "IntSnake2"}) {
         SCOPED_TRACE(type);
-        kx_OBJ s = build(model, type, type,
-                         {kx_DEFAULTOBJECT, mag, tilted, point(model, (std::string("On") + type).c_str(), 0, 0, 1.5)},
-                         {16, 1});
+        kx_OBJ s = build(
+            model, type, type,
+            {kx_DEFAULTOBJECT, mag, tilted, point(model, (std::string("On") + type).c_str(), 0, 0, 1.5)},
+            {16, 1});
         ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
         std::vector<std::array<double, 2>> uv;
         const std::vector<V3> p = points(s, &uv);
@@ -71,13 +77,17 @@ TEST_F(IntSnakeTest, PlaneCutsTheCylinderInAnEllipseFromEdgeToEdge) {
         EXPECT_NEAR(uv.back()[0], 1, 1e-9);
         const double a = R * std::sqrt(1.25), b = R; // semi-axes in the plane
         const V3 C{0, 0, 1.5}, e1{1 / std::sqrt(1.25), 0, 0.5 / std::sqrt(1.25)}, e2{0, 1, 0};
-        const double tol = 1e-6 * 5; // the intersection's tolerance of the host's size
+        // The marched snake is solved onto the cut at every table point
+        // (within the tolerance of 1e-6 of the host's size); the contoured
+        // one lies on chords between exact crossings of a 32 x 32 grid.
+        const bool marched = std::string(type) == "IntSnake";
+        const double tol = marched ? 1e-6 * 5 : 5e-4;
         double prev = -1;
         for (size_t i = 0; i < p.size(); ++i) {
             EXPECT_LT(std::fabs(planeValue(p[i])), tol) << i;
             EXPECT_LT(std::fabs(std::hypot(p[i].x, p[i].y) - R), 1e-9) << i;
             const double x = dtest::dot(p[i] - C, e1), y = dtest::dot(p[i] - C, e2);
-            EXPECT_NEAR(x * x / (a * a) + y * y / (b * b), 1, 1e-5) << i;
+            EXPECT_NEAR(x * x / (a * a) + y * y / (b * b), 1, marched ? 1e-5 : 3e-4) << i;
             // Even spacing in (u, v) arc length.
             if (i > 0) {
                 const double step = std::hypot(uv[i][0] - uv[i - 1][0], uv[i][1] - uv[i - 1][1]);
@@ -111,8 +121,8 @@ TEST_F(IntSnakeTest, PlaneCutsTheCylinderInAnEllipseFromEdgeToEdge) {
 TEST_F(IntSnakeTest, PointOffThePlaneCutsAtItsLevel) {
     // One unit off the plane along its normal.
     const V3 P = V3{0, 0, 1.5} + (1.0 / std::sqrt(1.25)) * V3{-0.5, 0, 1};
-    kx_OBJ s = build(model, "S", "IntSnake", {kx_DEFAULTOBJECT, mag, tilted, point(model, "Off", P.x, P.y, P.z)},
-                     {12, 1});
+    kx_OBJ s = build(model, "S", "IntSnake",
+                     {kx_DEFAULTOBJECT, mag, tilted, point(model, "Off", P.x, P.y, P.z)}, {12, 1});
     ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
     const std::vector<V3> p = points(s);
     ASSERT_EQ(p.size(), 13u);
@@ -136,6 +146,258 @@ TEST_F(IntSnakeTest, CuttingSurfaceAtAMagnetOnItCutsAtTheSurface) {
     }
 }
 
+// Host points of a snake table at t = i/n through any surface.
+std::vector<V3> tablePoints(kx_OBJ s, kx_OBJ host, std::vector<std::array<double, 2>> *uv = nullptr) {
+    int n = 0;
+    const s_Array *t = kx_GetSnakeTable(s, &n);
+    std::vector<V3> r;
+    if (t)
+        for (int i = 0; i <= n; ++i) {
+            const std::vector<double> g =
+                kxtest::surfaceGrid(host, {kx::A3(t, i, 0, 1)}, {kx::A3(t, i, 0, 2)});
+            r.push_back({g[0], g[1], g[2]});
+            if (uv) uv->push_back({kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2)});
+        }
+    return r;
+}
+
+// A quarter cylinder of radius r about the x axis (y, z >= 0) for x0 <= x <= x1.
+kx_OBJ cylinderAboutX(kxtest::SurfaceBuilder &sb, double r, double x0, double x1) {
+    const double w = std::sqrt(0.5);
+    kxtest::Net pts;
+    std::vector<double> ws;
+    for (double x : {x0, x1}) {
+        pts.push_back({x, r, 0});
+        pts.push_back({x, r, r});
+        pts.push_back({x, 0, r});
+        ws.insert(ws.end(), {1.0, w, 1.0});
+    }
+    return sb.nurbsurf(pts, ws, 3, 2, 1, nullptr, nullptr, 16);
+}
+
+// A quarter cylinder of radius r about the z axis for z0 <= z <= z1.
+kx_OBJ cylinderAboutZ(kxtest::SurfaceBuilder &sb, double r, double z0, double z1) {
+    const double w = std::sqrt(0.5);
+    kxtest::Net pts;
+    std::vector<double> ws;
+    for (double z : {z0, z1}) {
+        pts.push_back({r, 0, z});
+        pts.push_back({r, r, z});
+        pts.push_back({0, r, z});
+        ws.insert(ws.end(), {1.0, w, 1.0});
+    }
+    return sb.nurbsurf(pts, ws, 3, 2, 1, nullptr, nullptr, 16);
+}
+
+TEST_F(IntSnakeTest, EqualCylindersAtRightAnglesMeetInThePlaneXEqualsZ) {
+    // x^2 + y^2 = R^2 and y^2 + z^2 = R^2 meet where z = +-x; on the host
+    // (x, y >= 0, z >= 0.2) the branch z = x runs from u = 0 to z = 0.2.
+    kx_OBJ host = cylinderAboutZ(*sb, R, 0.2, 3);
+    kx_OBJ cutter = cylinderAboutX(*sb, R, -0.5, 3);
+    kx_OBJ m = build(model, "HM", "AbsMagnet", {host, 0.2, 0.5});
+    kx_OBJ onCutter = build(model, "CM", "AbsMagnet", {cutter, 0.5, 0.5});
+    for (const char *type : {"IntSnake", "IntSnake2"}) {
+        SCOPED_TRACE(type);
+        kx_OBJ s = build(model, type, type, {kx_DEFAULTOBJECT, m, cutter, onCutter}, {16, 1});
+        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+        const std::vector<V3> p = tablePoints(s, host);
+        ASSERT_EQ(p.size(), 17u);
+        // The marched snake is solved onto the cut at every table point;
+        // the contoured one is exact at grid crossings and chordal between.
+        const double tol = std::string(type) == "IntSnake" ? 1e-5 : 2e-3;
+        for (size_t i = 0; i < p.size(); ++i) {
+            EXPECT_NEAR(std::hypot(p[i].x, p[i].y), R, 1e-9) << i;
+            EXPECT_NEAR(std::hypot(p[i].y, p[i].z), R, tol) << i;
+            EXPECT_NEAR(p[i].z, p[i].x, 2 * tol) << i;
+        }
+        EXPECT_NEAR(p.front().x, R, 1e-6); // u = 0, nearer the magnet
+        EXPECT_NEAR(p.back().z, 0.2, 1e-6);
+    }
+}
+
+TEST_F(IntSnakeTest, SurfaceSurfaceSolveConvergesOntoBothCylinders) {
+    kx_OBJ host = cylinderAboutZ(*sb, R, 0.2, 3);
+    kx_OBJ cutter = cylinderAboutX(*sb, R, -0.5, 3);
+    ASSERT_TRUE(kx_ForceValidTable(host));
+    ASSERT_TRUE(kx_ForceValidTable(cutter));
+    struct Case {
+        const char *what;
+        int mode;
+        double d;
+    } cases[] = {{"line constraint", 0, 0}, {"u fixed", 1, 0}, {"v fixed", 2, 0}, {"offset by 0.1", 0, 0.1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        double x[4] = {0.3, 0.4, 0.5, 0.5}, P[3], N[3];
+        const double abc[3] = {1, 0, -0.3}; // u = 0.3
+        ASSERT_EQ(kx_SurfXSurfNewton(host, cutter, c.d, abc, c.mode, 1e-9, x, P, N), 0);
+        EXPECT_NEAR(std::hypot(P[0], P[1]), R, 1e-8);
+        // The cutter's outward normal at the foot; the offset moves the cut
+        // onto the cylinder of radius R + d.
+        EXPECT_NEAR(std::hypot(P[1], P[2]), R + c.d, 1e-7);
+        EXPECT_NEAR(dtest::norm({N[0], N[1], N[2]}), 1, 1e-9);
+        if (c.mode == 0 || c.mode == 1) {
+            EXPECT_NEAR(x[0], 0.3, 1e-9);
+        }
+        if (c.mode == 2) {
+            EXPECT_NEAR(x[1], 0.4, 1e-12);
+        }
+    }
+    // Parallel surfaces never meet: no convergence or a singular system.
+    kx_OBJ other = cylinderAboutZ(*sb, R + 1, 0.2, 3);
+    double x[4] = {0.3, 0.4, 0.3, 0.4};
+    const double abc[3] = {1, 0, -0.3};
+    const int rc = kx_SurfXSurfNewton(host, other, 0, abc, 0, 1e-9, x, nullptr, nullptr);
+    EXPECT_TRUE(rc == 3 || rc == 4) << rc;
+}
+
+TEST_F(IntSnakeTest, PlaneCutsASphereInACircle) {
+    const double r = 3, h = 1.2;
+    kx_OBJ sphere = sb->sphereOctant(r, 12);
+    kx_OBJ m = build(model, "SM", "AbsMagnet", {sphere, 0.3, 0.3});
+    kx_OBJ level = build(model, "Z", "ZPlane", {h});
+    for (const char *type : {"IntSnake", "IntSnake2"}) {
+        SCOPED_TRACE(type);
+        kx_OBJ s = build(
+            model, type, type,
+            {kx_DEFAULTOBJECT, m, level, point(model, (std::string("At") + type).c_str(), 0, 0, h)}, {16, 1});
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+        const std::vector<V3> p = tablePoints(s, sphere);
+        ASSERT_EQ(p.size(), 17u);
+        const double tol = std::string(type) == "IntSnake" ? 1e-5 : 2e-3;
+        for (size_t i = 0; i < p.size(); ++i) {
+            EXPECT_NEAR(dtest::norm(p[i]), r, 1e-9) << i;
+            EXPECT_NEAR(p[i].z, h, tol) << i;
+            EXPECT_NEAR(std::hypot(p[i].x, p[i].y), std::sqrt(r * r - h * h), tol) << i;
+        }
+    }
+}
+
+TEST_F(IntSnakeTest, ClosedCutClosesOnItsStartAndKeepsTheNearestPiece) {
+    // A flat square cut by spheres about a point over it: one closed circle;
+    // cut by a cylinder about a line: two parallel lines.
+    kx_OBJ flat = sb->plane(-2, -2, 4, 4, 0);
+    kx_OBJ m = build(model, "FM", "AbsMagnet", {flat, 0.6, 0.5});
+    kx_OBJ centre = point(model, "C", 0, 0, 0);
+    kx_OBJ a = point(model, "LA", 0, -3, 0), b = point(model, "LB", 0, 3, 0);
+    kx_OBJ axis = build(model, "Ax", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
+    for (const char *type : {"IntSnake", "IntSnake2"}) {
+        SCOPED_TRACE(type);
+        // Contoured: chords of at most 0.125 x sqrt(2) across a circle of
+        // radius 1 sag by up to 0.004.
+        const double tol = std::string(type) == "IntSnake" ? 1e-5 : 4e-3;
+        kx_OBJ ring = build(
+            model, (std::string("R") + type).c_str(), type,
+            {kx_DEFAULTOBJECT, m, centre, point(model, (std::string("P") + type).c_str(), 1, 0, 0)}, {16, 1});
+        ASSERT_EQ(dtest::tableError(ring), 0) << kx_GetObjectError(ring);
+        std::vector<std::array<double, 2>> uv;
+        const std::vector<V3> p = tablePoints(ring, flat, &uv);
+        for (size_t i = 0; i < p.size(); ++i)
+            EXPECT_NEAR(dtest::norm(p[i]), 1, tol) << i;
+        EXPECT_NEAR(uv.front()[0], uv.back()[0], 1e-12);
+        EXPECT_NEAR(uv.front()[1], uv.back()[1], 1e-12);
+        // Starts at the magnet's side of the circle, (1, 0, 0).
+        dtest::expectNear(p.front(), {1, 0, 0}, 20 * tol);
+        kx_OBJ lines = build(
+            model, (std::string("L") + type).c_str(), type,
+            {kx_DEFAULTOBJECT, m, axis, point(model, (std::string("Q") + type).c_str(), 1, 1, 0)}, {16, 1});
+        ASSERT_EQ(dtest::tableError(lines), 0) << kx_GetObjectError(lines);
+        for (const V3 &q : tablePoints(lines, flat))
+            EXPECT_NEAR(q.x, 1, tol); // the piece on the magnet's side, x = +1
+    }
+}
+
+TEST_F(IntSnakeTest, ContouredCutStaysOnATrimmedHost) {
+    // The cylinder trimmed to the (u, v) square [0.2, 0.7] x [0.1, 0.9];
+    // the plane z = 1.5 (v = 0.5) crosses it from u = 0.2 to u = 0.7.
+    const double c[4][2] = {{0.2, 0.1}, {0.7, 0.1}, {0.7, 0.9}, {0.2, 0.9}};
+    std::vector<kxtest::Arg> loop = {cyl};
+    for (int k = 0; k < 4; ++k) {
+        const std::string n = std::to_string(k);
+        kx_OBJ a = build(model, ("TA" + n).c_str(), "AbsMagnet", {cyl, c[k][0], c[k][1]});
+        kx_OBJ b = build(model, ("TB" + n).c_str(), "AbsMagnet", {cyl, c[(k + 1) % 4][0], c[(k + 1) % 4][1]});
+        loop.emplace_back(build(model, ("TL" + n).c_str(), "LineSnake", {kx_DEFAULTOBJECT, a, b}, {8, 1}));
+    }
+    kx_OBJ trim = build(model, "Trim", "TrimSurf", loop, {8, 1, 8, 1, 0, 1, 100}, {4});
+    ASSERT_EQ(dtest::tableError(trim), 0) << kx_GetObjectError(trim);
+    kx_OBJ m = build(model, "TM", "AbsMagnet", {trim, 0.3, 0.5});
+    kx_OBJ level = build(model, "Z", "ZPlane", {1.5});
+    kx_OBJ s =
+        build(model, "S", "IntSnake2", {kx_DEFAULTOBJECT, m, level, point(model, "At", 0, 0, 1.5)}, {16, 1});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    std::vector<std::array<double, 2>> uv;
+    tablePoints(s, trim, &uv);
+    ASSERT_EQ(uv.size(), 17u);
+    for (const auto &q : uv) {
+        EXPECT_NEAR(q[1], 0.5, 1e-3);
+        EXPECT_NE(kx_ClassifyPtWrtTrimSurf(trim, q.data(), 1e-5, nullptr), 2) << q[0];
+    }
+    // From the boundary nearer the magnet to the other.
+    EXPECT_NEAR(uv.front()[0], 0.2, 1e-3);
+    EXPECT_NEAR(uv.back()[0], 0.7, 1e-3);
+}
+
+// A roof over the cylinder: two planes meeting in a crease along y at
+// x = 1, z = 2.5 (a bilinear BSurf whose middle column is the crease).
+kx_OBJ roof(kxtest::SurfaceBuilder &sb) {
+    return sb.bsurf({{-1, -1, 1.5}, {1, -1, 2.5}, {3, -1, 1.5}, {-1, 3, 1.5}, {1, 3, 2.5}, {3, 3, 1.5}}, 3, 1,
+                    1, 16);
+}
+
+TEST_F(IntSnakeTest, CreaseOfTheCuttingSurfaceIsABreakOnlyWithoutOffset) {
+    kx_OBJ cutter = roof(*sb);
+    ASSERT_TRUE(kx_ForceValidTable(cutter));
+    if (kx_NumSurfBreaks(cutter, 1, -1) == 0) GTEST_SKIP() << "the roof records no breakline";
+    kx_OBJ on = build(model, "On", "AbsMagnet", {cutter, 0.3, 0.5});
+    kx_OBJ s = build(model, "S", "IntSnake", {kx_DEFAULTOBJECT, mag, cutter, on}, {16, 1});
+    ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+    ASSERT_EQ(kx_NumSnakeBreaks(s, -1), 1);
+    const s_Break *br = kx_GetSnakeBreak(s, -1, 1);
+    ASSERT_NE(br, nullptr);
+    EXPECT_EQ(br->order, kx_GetSurfBreak(cutter, 1, -1, 1)->order);
+    // At the crease x = 1 on the cylinder.
+    const V3 P = surfaceAt(br->value[0], br->value[1]);
+    EXPECT_NEAR(P.x, 1, 1e-5);
+    EXPECT_NEAR(P.z, 2.5, 1e-5);
+    // An offset cut cannot pass the crease.
+    kx_OBJ off = build(model, "Off", "OffsetPt", {on, -0.2});
+    kx_OBJ s2 = build(model, "S2", "IntSnake", {kx_DEFAULTOBJECT, mag, cutter, off}, {16, 1});
+    EXPECT_EQ(dtest::tableError(s2), KX_ERR_INTSNAKE_CUTTING_SURFACE);
+}
+
+TEST(IntSnakeTables, ReverseAndResample) {
+    int level[3] = {0, 2, 1};
+    double v[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    kx_ReverseTrace(3, level, v);
+    EXPECT_EQ(level[0], 1);
+    EXPECT_EQ(level[2], 0);
+    EXPECT_EQ(v[0], 8);
+    EXPECT_EQ(v[11], 3);
+    // A table of one repeated point fills every row with it.
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, -1, 5);
+    for (int i = -1; i <= 5; ++i)
+        kx::A1(&t, i) = i / 4.0;
+    kx_Redim(&out, 3, -1, 5, 0, 0, 1, 2);
+    const double same[9] = {0.5, 0.2, 0.3, 0.5, 0.2, 0.3, 0.5, 0.2, 0.3};
+    EXPECT_EQ(kx_ResampleTable(3, 2, 1, same, &t, &out), 1);
+    for (int i = -1; i <= 5; ++i) {
+        EXPECT_EQ(kx::A3(&out, i, 0, 1), 0.2);
+        EXPECT_EQ(kx::A3(&out, i, 0, 2), 0.3);
+    }
+    // A straight table resamples linearly, also beyond its ends.
+    const double line[6] = {0, 0, 0, 2, 1, 2};
+    EXPECT_EQ(kx_ResampleTable(2, 2, 1, line, &t, &out), 0);
+    for (int i = -1; i <= 5; ++i) {
+        EXPECT_NEAR(kx::A3(&out, i, 0, 1), i / 4.0, 1e-12);
+        EXPECT_NEAR(kx::A3(&out, i, 0, 2), i / 2.0, 1e-12);
+    }
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
+}
+
 TEST_F(IntSnakeTest, ErrorCodes) {
     kx_OBJ flat = sb->plane(0, 0, 2, 2, 1);
     kx_OBJ sliver = sb->bsurf({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}}, 2, 1, 1);
@@ -152,15 +414,40 @@ TEST_F(IntSnakeTest, ErrorCodes) {
     struct Case {
         const char *what;
         kx_OBJ magnet, cutter, level;
-        std::vector<int> codes;
+        std::vector<int> codes, contoured; // IntSnake's codes, IntSnake2's when they differ
     } cases[] = {
-        {"plane above the host", mag, level("High", 10), point(model, "AtHigh", 0, 0, 10),
+        {"plane above the host",
+         mag,
+         level("High", 10),
+         point(model, "AtHigh", 0, 0, 10),
+         {KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND},
+         {}},
+        // Contouring finds no crossing where the plane touches everywhere.
+        {"plane tangent to the host",
+         onFlat,
+         level("Deck", 1),
+         point(model, "AtDeck", 0, 0, 1),
+         {KX_ERR_INTSNAKE_SINGULAR_EQUATIONS},
          {KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND}},
-        {"plane tangent to the host", onFlat, level("Deck", 1), point(model, "AtDeck", 0, 0, 1),
-         {KX_ERR_INTSNAKE_SINGULAR_EQUATIONS}},
-        {"host without a normal", onSliver, build(model, "X", "XPlane", {0.5}), a,
-         {KX_ERR_INTSNAKE_FAILED_PASS_THROUGH}},
-        {"cutting line of zero length", mag, zeroLine, a, {KX_ERR_SUPPORT_IN_ERROR, KX_ERR_SUPPORT_EVALUATION}},
+        // Contouring needs no host normal.
+        {"host without a normal",
+         onSliver,
+         build(model, "X", "XPlane", {0.5}),
+         a,
+         {KX_ERR_INTSNAKE_FAILED_PASS_THROUGH},
+         {0}},
+        {"cutting line of zero length",
+         mag,
+         zeroLine,
+         a,
+         {KX_ERR_SUPPORT_IN_ERROR, KX_ERR_SUPPORT_EVALUATION},
+         {}},
+        {"level point in error",
+         mag,
+         tilted,
+         build(model, "BadPt", "BlendPoint", {a, 1.0, a, -1.0}, {2}, {2}),
+         {KX_ERR_SUPPORT_IN_ERROR, KX_ERR_SUPPORT_EVALUATION},
+         {}},
     };
     int k = 0;
     for (const Case &c : cases) {
@@ -170,9 +457,63 @@ TEST_F(IntSnakeTest, ErrorCodes) {
                              {kx_DEFAULTOBJECT, c.magnet, c.cutter, c.level}, {8, 1});
             ASSERT_NE(s, nullptr);
             const int e = dtest::tableError(s);
-            EXPECT_NE(std::find(c.codes.begin(), c.codes.end(), e), c.codes.end()) << type << " gave " << e << " " << (kx_GetObjectErrorDetails(s) ? kx_GetObjectErrorDetails(s) : "");
+            const std::vector<int> &codes =
+                std::string(type) == "IntSnake2" && !c.contoured.empty() ? c.contoured : c.codes;
+            EXPECT_NE(std::find(codes.begin(), codes.end(), e), codes.end())
+                << type << " gave " << e << " "
+                << (kx_GetObjectErrorDetails(s) ? kx_GetObjectErrorDetails(s) : "");
         }
     }
+}
+
+TEST_F(IntSnakeTest, DiagnosticTraceDescribesTheEvaluation) {
+    char folder[] = "/tmp/kxistraceXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/%intsnake.txt";
+    auto read = [&] {
+        std::string text;
+        if (FILE *f = std::fopen(path.c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+                text.append(buf, n);
+            std::fclose(f);
+        }
+        return text;
+    };
+    SDAI traces{0, nullptr};
+    kx_AppendToSDAI(&traces, 2);
+    kx_SetDiagnosticPrint(folder, &traces);
+    struct Case {
+        const char *type;
+        kx_OBJ level;
+        std::vector<const char *> lines;
+    } cases[] = {
+        {"IntSnake",
+         point(model, "On", 0, 0, 1.5),
+         {"Kernel version: 2.81\n", "Evaluating ", "tol: ", "Breaklines U:", "starting direction -1\n",
+          "Got ", "after Regularize:\n", "Refinement of regularized points\n"}},
+        {"IntSnake2",
+         point(model, "On2", 0, 0, 1.5),
+         {"Kernel version: 2.81\n", "distance = ", "Contour returns err= 0;", "1 contours\n", "im = 0\n",
+          "after reversal and regularize:\n"}},
+        {"IntSnake", point(model, "High", 0, 0, 10), {"Error 168\n"}},
+    };
+    int k = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        kx_OBJ s = build(model, ("Diag" + std::to_string(k++)).c_str(), c.type,
+                         {kx_DEFAULTOBJECT, mag, tilted, c.level}, {8, 1});
+        ASSERT_NE(s, nullptr);
+        dtest::tableError(s);
+        const std::string text = read();
+        for (const char *line : c.lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+    kx_SetDiagnosticPrint(folder, nullptr);
+    kx_RedimSDAI(&traces, 0);
+    std::remove(path.c_str());
+    rmdir(folder);
 }
 
 TEST_F(IntSnakeTest, WrittenAndReadBackEvaluatesTheSame) {

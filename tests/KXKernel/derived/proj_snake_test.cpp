@@ -1,6 +1,7 @@
 // Projected snakes on an exact cylinder: along the host's normal the snake
 // lies on the surface at the closest point of its source; central
-// projection from a point; derivatives; errors.
+// projection from a point; derivatives; a flat host projected in closed
+// form; errors, and a snake whose table cannot be made reports failure.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "derived/derived_support.h"
+#include "kxkernel/derived.h"
 #include "support/surface_builders.h"
 
 namespace {
@@ -56,7 +58,8 @@ TEST_F(ProjSnakeTest, AlongTheNormalTheSnakeIsTheClosestPoint) {
         const V3 S = surfaceAt(r[i][0], r[i][1]);
         EXPECT_NEAR(std::hypot(S.x, S.y), R, 1e-9); // on the surface
         const double h = std::hypot(P.x, P.y);
-        dtest::expectNear(S, {R * P.x / h, R * P.y / h, P.z}, 1e-6);
+        // Within the projection's tolerance, 1e-6 of the curve's and host's extent.
+        dtest::expectNear(S, {R * P.x / h, R * P.y / h, P.z}, 5e-6);
     }
     // The derivative row against differences of the table.
     for (size_t i = 2; i + 2 < r.size(); ++i)
@@ -80,6 +83,72 @@ TEST_F(ProjSnakeTest, CentralProjectionFromAPoint) {
     }
 }
 
+TEST_F(ProjSnakeTest, FlatHostProjectsExactly) {
+    // The square [-1, 3] x [-1, 3] at z = 0: (u, v) = ((x + 1) / 4, (y + 1) / 4)
+    // of the projected point.
+    kx_OBJ flat = sb->plane(-1, -1, 4, 4, 0);
+    kx_OBJ a = point(model, "FA", 0, 0, 1), b = point(model, "FB", 2, 1, 2);
+    kx_OBJ src = build(model, "Src", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    kx_OBJ O = point(model, "FO", 0.5, 0.5, 3);
+    struct Case {
+        const char *what;
+        kx_OBJ target;
+    } cases[] = {{"along a plane's normal", build(model, "Z", "ZPlane", {5.0})},
+                 {"along the host's normal", flat},
+                 {"from a point", O}};
+    int k = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ s = build(model, ("F" + std::to_string(k++)).c_str(), "ProjSnake",
+                         {kx_DEFAULTOBJECT, src, flat, c.target}, {8, 1});
+        ASSERT_EQ(dtest::tableError(s), 0) << kx_GetObjectError(s);
+        const auto r = rows(s);
+        ASSERT_EQ(r.size(), 9u);
+        for (size_t i = 0; i < r.size(); ++i) {
+            const double t = double(i) / 8;
+            V3 P{2 * t, t, 1 + t}, dP{2, 1, 1};
+            if (c.target == O) {
+                // Along O -> P down to z = 0.
+                const V3 Ov{0.5, 0.5, 3};
+                const double f = 3 / (3 - P.z);
+                dP = (f * dP) + ((3 / ((3 - P.z) * (3 - P.z))) * (P - Ov));
+                P = Ov + (f * (P - Ov));
+            }
+            EXPECT_NEAR(r[i][0], (P.x + 1) / 4, 1e-12) << i;
+            EXPECT_NEAR(r[i][1], (P.y + 1) / 4, 1e-12) << i;
+            EXPECT_NEAR(r[i][2], dP.x / 4, 1e-9) << i;
+            EXPECT_NEAR(r[i][3], dP.y / 4, 1e-9) << i;
+        }
+    }
+    // A projection along the host's plane never meets it.
+    kx_OBJ s = build(model, "Parallel", "ProjSnake",
+                     {kx_DEFAULTOBJECT, src, flat, build(model, "X", "XPlane", {0.0})}, {8, 1});
+    EXPECT_EQ(dtest::tableError(s), KX_ERR_SINGULAR_EQUATIONS);
+    ASSERT_NE(kx_GetObjectErrorDetails(s), nullptr);
+    EXPECT_EQ(std::string(kx_GetObjectErrorDetails(s)).substr(0, 2), "1 ");
+}
+
+TEST_F(ProjSnakeTest, SnakeWithoutATableReportsFailure) {
+    kx_OBJ O = point(model, "O", 0, 0, 1.5);
+    kx_OBJ bad = build(model, "Bad", "BlendPoint", {O, 1.0, O, -1.0}, {2}, {2});
+    kx_OBJ broken = build(model, "Broken", "Line", {kx_DEFAULTOBJECT, bad, O}, {8, 1});
+    kx_OBJ s = build(model, "S", "ProjSnake", {kx_DEFAULTOBJECT, broken, cyl, cyl}, {8, 1});
+    ASSERT_NE(s, nullptr);
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, 1);
+    kx::A1(&t, 0) = 0.25;
+    kx::A1(&t, 1) = 0.75;
+    kx_Redim(&out, 3, 0, 1, 0, 1, 1, 2);
+    kx_OBJ host = nullptr;
+    EXPECT_EQ(dtest::tableError(s), KX_ERR_SUPPORT_IN_ERROR);
+    EXPECT_EQ(kx_EvalProjSnake(s, &t, 1, &host, &out), 0);
+    EXPECT_EQ(kx_GetObjectError(s), KX_ERR_SUPPORT_IN_ERROR);
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
+}
+
 TEST_F(ProjSnakeTest, Errors) {
     kx_OBJ other = sb->plane(0, 0, 1, 1, 0);
     kx_OBJ O = point(model, "O", 0, 0, 1.5);
@@ -101,6 +170,11 @@ TEST_F(ProjSnakeTest, Errors) {
         {"no draft with a point target", "ProjSnake2", {kx_DEFAULTOBJECT, line, cyl, O, 0.0}, 0},
         {"curve in error", "ProjSnake", {kx_DEFAULTOBJECT, broken, cyl, cyl}, KX_ERR_SUPPORT_IN_ERROR},
         {"host of the wrong kind", "ProjSnake", {kx_DEFAULTOBJECT, line, line, cyl}, KX_ERR_PROGRAM_MATH},
+        {"target line in error", "ProjSnake", {kx_DEFAULTOBJECT, line, cyl, broken}, KX_ERR_SUPPORT_IN_ERROR},
+        {"source through the point target",
+         "ProjSnake",
+         {kx_DEFAULTOBJECT, line, cyl, point(model, "OnLine", 3, 0.5, 0.5)},
+         KX_ERR_PROJECTION_FAILED},
     };
     int k = 0;
     for (const Case &c : cases) {
