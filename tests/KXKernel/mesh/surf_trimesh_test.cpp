@@ -211,4 +211,12 @@ TEST_F(SurfMeshes, CoordinateAndCopyRingsOnMeshSnakes) {
     const auto cp = pos(c);
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(cp[k], p2[k] + t1 * (p0[k] - p2[k]), 1e-9);
+    // Through a graph the copied parameter is the graph's value there.
+    kx_OBJ graph = build(model, "GR", "BGraph", {0.1, 0.8, 0.3}, {1}, {3});
+    double gt[2] = {0, 0};
+    ASSERT_EQ(kx_EvalGraph(graph, &t1, 1, 0, gt), 1);
+    ASSERT_NE(gt[0], t1);
+    kx_OBJ cg = build(model, "RG", "TMCopyRing", {early, other, graph});
+    ASSERT_EQ(kx_EvalTMRing(cg, nullptr, &tc, nullptr, nullptr), 1) << kx_GetObjectError(cg);
+    EXPECT_DOUBLE_EQ(tc, gt[0]);
 }
