@@ -37,18 +37,17 @@ struct Record {
         return {t.triangles.data[3 * k], t.triangles.data[3 * k + 1], t.triangles.data[3 * k + 2]};
     }
     const double *point(int n) const { return t.vertices.data + 8 * (n - 1); }
+    // The sum of the triangles' areas in space.
     double area3D() const {
-        double a = 0;
+        double sum = 0;
         for (int i = 0; i < triangles(); ++i) {
-            const double *p[3];
-            for (int k = 0; k < 3; ++k)
-                p[k] = point(t.triangles.data[3 * i + k]) + 2;
-            const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
-            const double f[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
-            a += 0.5 *
-                 std::hypot(e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]);
+            const std::vector<int> c = tri(i);
+            double e[3], f[3], n[3];
+            kx_MakeVector3(point(c[0]) + 2, point(c[1]) + 2, e);
+            kx_MakeVector3(point(c[0]) + 2, point(c[2]) + 2, f);
+            sum += 0.5 * kx_Length3(kx_CrossProd(3, e, f, n));
         }
-        return a;
+        return sum;
     }
     // The shortest triangle side in space.
     double shortestSide() const {
