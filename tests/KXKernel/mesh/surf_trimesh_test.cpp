@@ -2,7 +2,7 @@
 // or copied from another ring: a plane patch keeps its area exactly and is
 // a disc (Euler characteristic 1), a sphere octant's area converges to the
 // exact one, a trimmed square with a hole keeps its area and two boundary
-// loops, and rings sit where the coordinate or the copied parameter puts
+// loops, a composite box is a closed mesh, and rings sit where the coordinate or the copied parameter puts
 // them on a straight snake of a flat mesh.
 #include <gtest/gtest.h>
 
@@ -200,4 +200,27 @@ TEST_F(SurfMeshes, CoordinateAndCopyRingsOnMeshSnakes) {
     kx_OBJ cg = build(model, "RG", "TMCopyRing", {early, other, graph});
     ASSERT_EQ(kx_EvalTMRing(cg, nullptr, &tc, nullptr, nullptr), 1) << kx_GetObjectError(cg);
     EXPECT_DOUBLE_EQ(tc, gt[0]);
+}
+
+TEST_F(SurfMeshes, CompositeBoxIsAClosedMeshOfItsArea) {
+    kxtest::SurfaceBuilder sb(model);
+    const double a = 1, b = 2, c = 0.5;
+    using P = std::array<double, 3>;
+    auto quad = [&](P p, P q, P r, P s) {
+        return sb.bsurf({{p[0], p[1], p[2]}, {q[0], q[1], q[2]}, {r[0], r[1], r[2]}, {s[0], s[1], s[2]}}, 2,
+                        1, 1);
+    };
+    std::vector<Arg> args{-6.0,
+                          quad({0, 0, 0}, {0, b, 0}, {a, 0, 0}, {a, b, 0}),
+                          quad({0, 0, c}, {a, 0, c}, {0, b, c}, {a, b, c}),
+                          quad({0, 0, 0}, {a, 0, 0}, {0, 0, c}, {a, 0, c}),
+                          quad({0, b, 0}, {0, b, c}, {a, b, 0}, {a, b, c}),
+                          quad({0, 0, 0}, {0, 0, c}, {0, b, 0}, {0, b, c}),
+                          quad({a, 0, 0}, {a, b, 0}, {a, 0, c}, {a, b, c})};
+    kx_OBJ box = build(model, "CS", "CompSurf", args, {1, 0, 200}, {6});
+    ASSERT_EQ(kx_ForceValidTable(box), 1) << kx_GetObjectError(box);
+    const MeshArea m = measure(surfMesh(model, "SM", box, 1, 1));
+    EXPECT_NEAR(m.area, 2 * (a * b + b * c + c * a), 1e-12);
+    EXPECT_EQ(m.euler, 2);
+    EXPECT_EQ(m.loops, 0);
 }
