@@ -2,8 +2,9 @@
 // or copied from another ring: a plane patch keeps its area exactly and is
 // a disc (Euler characteristic 1), a sphere octant's area converges to the
 // exact one, a trimmed square with a hole keeps its area and two boundary
-// loops, a composite box is a closed mesh, and rings sit where the coordinate or the copied parameter puts
-// them on a straight snake of a flat mesh.
+// loops, a composite box is a closed mesh, and rings sit where the
+// coordinate or the copied parameter puts them on a straight snake of a
+// flat mesh.
 #include <gtest/gtest.h>
 
 #include <array>
