@@ -53,8 +53,7 @@ KXAPI int kx_TriMeshNodeValence(const TriMeshData *m, int node);
 KXAPI int kx_TriMeshFacetSidesAngles(const TriMeshData *m, int facet, double sides[3], double angles[3]);
 KXAPI int kx_TabulateLinkLengths(const TriMeshData *m, s_Array *out);
 
-/* ---- Mesh objects (SurfTriMesh reports 244 until the kernel can
- * triangulate surfaces) ---- */
+/* ---- Mesh objects ---- */
 /* Forces evaluation and returns the object's record (null for an object
  * that is not a mesh); callers needing a valid mesh test kx_ForceValidTable. */
 KXAPI TriMeshData *kx_GetTriMeshData(kx_OBJ obj);
@@ -248,6 +247,10 @@ KXAPI int kx_SolveBilinear(const double P[3], const double C[12], double st[2]);
 KXAPI int kx_FineTuneChordHeight(kx_OBJ obj);
 /* One axis: 0 curve, 1 surface u, 2 surface v. */
 KXAPI void kx_TuneDivisions(int axis, kx_OBJ obj);
+/* (TrimSurf): sets the triangles wanted (integer 6) to the count of equilateral triangles of the mean (u,v)
+ * boundary edge that cover the trimmed (u,v) area, at least 10 and the boundary's division sum, at most
+ * 1000, and evaluates it again; nothing without a boundary, divisions or area. */
+KXAPI void kx_TuneTrimSurfTriangles(kx_OBJ obj);
 
 /* ---- Boundaries ---- */
 KXAPI int kx_GetSizeTMBoundaryLoop(const TriMeshData *m, int loop, int *start);
@@ -292,6 +295,31 @@ KXAPI int kx_RepairSTL(FILE *in, FILE *out, int *total, int *repaired);
  * output naming the input file is refused (KX_ERR_OPEN_FILE). */
 KXAPI int kx_CheckSTLFile(const char *path, double volumes[3], double *area, double *leak);
 KXAPI int kx_RepairSTLFile(const char *in_path, const char *out_path, int *total, int *repaired);
+
+/* ---- Surfaces as triangles ----
+ * The record is the one trimmed surfaces hand out (kxkernel/trimmed.h):
+ * eight doubles a point (u, v, x, y, z, unit normal), three point numbers
+ * (from 1) a triangle, the boundary loop with its first number negated, and
+ * the corner points. */
+struct TrimSurfTriangulation;
+/* (surface, u values [0..n], v values [0..m] ascending, diagonal mode (0: A B D / D C A; 1: C A B / B D C;
+ * 2: alternating from cell to cell), empty record out) → 0 done; 1 the surface cannot be evaluated; 2 more
+ * than two collapsed edges or two adjacent ones; 3 not a surface, or a TrimSurf. Grid points that coincide
+ * along a side share one number; the record is untouched on failure. */
+KXAPI int kx_TriangulateParametricSurface(kx_OBJ surface, const s_Array *u, const s_Array *v, int mode,
+                                          struct TrimSurfTriangulation *out);
+/* (object, u count, v count, mode, record out) → 0 done; 1 the object cannot be evaluated; 2 a TrimSurf or
+ * CompSurf without triangulation; else the parametric result on lists through the break lines of level up
+ * to 1. A mesh gives its nodes (u = v = 0) with node normals, its oriented facets, its boundary and its
+ * boundary break points. */
+KXAPI int kx_GetObjectTriangulation(kx_OBJ obj, int nu, int nv, int mode, struct TrimSurfTriangulation *out);
+/* (a >= 1, b >= 1, array out [1..rows][0..1]) → rows = 2 b (a + 1): the (u, v) node order of the parametric
+ * triangulation of a steps in u by b steps of 1/(2b) in v up to 0.5, then the mirrors v -> 1 - v of its
+ * rows strictly inside; 0 for bad arguments. */
+KXAPI int kx_NodeParameters(int a, int b, s_Array *out);
+/* (object, record out): a surface at its table divisions (with the model's multiplier), a TrimSurf,
+ * CompSurf or mesh with 1 and 1, through kx_GetObjectTriangulation in mode 0; 3 for any other object. */
+KXAPI int kx_GetObjectTrimSurfTriangulation(kx_OBJ obj, struct TrimSurfTriangulation *out);
 
 KX_END_DECLS
 

@@ -8,6 +8,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/mesh.h"
 #include "kxkernel/object.h"
+#include "kxkernel/trimmed.h"
 #include "kxkernel/vecmath.h"
 
 namespace {
@@ -102,6 +103,45 @@ KXAPI void kx_TuneDivisions(int axis, kx_OBJ o) {
     }
 }
 
+KXAPI void kx_TuneTrimSurfTriangles(kx_OBJ o) {
+    if (!o || kx_GetObjectType(o) != KX_TYPE_TRIMSURF) return;
+    const TrimBoundary *b = kx_GetTrimSurfBoundary(o);
+    const s_Array *uv = nullptr;
+    const SDAI *starts = nullptr;
+    if (!b || kx_GetTrimBoundaryTables(b, &uv, nullptr, &starts, nullptr) < 0 || !uv || !starts) return;
+    // The boundary snakes' division counts (magnets and rings have none).
+    long D = 0;
+    const int nsup = kx_NSupports(o);
+    for (int k = 1; k < nsup; ++k) {
+        kx_OBJ s = nullptr;
+        if (kx_GetObjectSup(o, k, &s) || !s) continue;
+        int32_t div[6] = {0, 0, 0, 0, 0, 0};
+        int count = 0;
+        if (kx_GetObjectDivisions(s, div, &count)) D += div[0];
+    }
+    if (D <= 0) return;
+    // Each loop's rows run from its start to the row before the next start,
+    // the last row repeating the first.
+    const int rows = uv->upper[0];
+    double L = 0, A = 0;
+    for (int l = 0; l < starts->count; ++l) {
+        const int first = starts->data[l], last = l + 1 < starts->count ? starts->data[l + 1] - 1 : rows;
+        for (int r = first; r < last; ++r) {
+            const double u0 = kx::A2(uv, r, 1), v0 = kx::A2(uv, r, 2);
+            const double u1 = kx::A2(uv, r + 1, 1), v1 = kx::A2(uv, r + 1, 2);
+            L += std::hypot(u1 - u0, v1 - v0);
+            A += 0.5 * (u0 * v1 - u1 * v0);
+        }
+    }
+    const double e = L / double(D);
+    if (!(A > 0) || !(e > 0)) return;
+    const double want = std::floor(A / (0.433 * e * e) + 0.5);
+    const double n = std::min(1000.0, std::max({want, 10.0, double(D)}));
+    kx_SetObjectInt(o, 6, int32_t(n));
+    kx_InvalidateObjectAndDependencies(o);
+    kx_ForceValidTable(o);
+}
+
 KXAPI int kx_FineTuneChordHeight(kx_OBJ o) {
     if (!o) return -1;
     const int cls = kx_GetObjectClass(o);
@@ -117,9 +157,10 @@ KXAPI int kx_FineTuneChordHeight(kx_OBJ o) {
         return 0;
     }
     if (cls == 3) {
-        // A trimmed surface's triangle count follows its boundary record,
-        // which the kernel does not build yet: such a surface is left as it is.
-        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) return 0;
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) {
+            kx_TuneTrimSurfTriangles(o);
+            return 0;
+        }
         kx_TuneDivisions(1, o);
         kx_TuneDivisions(2, o);
         return 0;

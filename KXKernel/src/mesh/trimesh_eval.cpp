@@ -19,6 +19,7 @@
 #include "kxkernel/mesh.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/trimmed.h"
 #include "kxkernel/vecmath.h"
 #include "math/small_vectors.h"
 #include "mesh/mesh_evaluators.h"
@@ -242,6 +243,51 @@ int buildPoly(kx_OBJ o, TriMeshData *m) {
     return 0;
 }
 
+// A surface, composite surface or mesh as triangles: the triangulation's
+// points become the nodes, its triangles the facets and each of its corner
+// points a break point of its own.
+int buildFromSurface(kx_OBJ o, TriMeshData *m) {
+    kx_OBJ s = nullptr;
+    kx_GetObjectUnrealSup(o, 0, &s);
+    TrimSurfTriangulation t;
+    kx_InitTrimSurfTriangulation(&t);
+    const int rc = s ? kx_GetObjectTriangulation(s, intAt(o, 3), intAt(o, 4), intAt(o, 5), &t) : 1;
+    // A support that is no surface at all cannot be triangulated either.
+    int code = rc == 0 ? 0 : rc == 1 ? kx_ReportSupportError(o, s) : KX_ERR_TRIMSURF_TRIANGULATION_FAILED;
+    const int nnodes = t.vertices.count / 8, ntris = t.triangles.count / 3;
+    if (!code && (nnodes < 3 || ntris < 1)) code = KX_ERR_TRIMSURF_TRIANGULATION_FAILED;
+    if (!code && (kx_Redim(&m->xyz, 2, 1, nnodes, 0, 2) || kx_Redim(&m->tri, 2, 1, ntris, 0, 2)))
+        code = KX_ERR_OUT_MEMORY;
+    for (int i = 1; !code && i <= nnodes; ++i)
+        for (int k = 0; k < 3; ++k)
+            static_cast<double *>(m->xyz.data)[3 * (i - 1) + k] = t.vertices.data[8 * (i - 1) + 2 + k];
+    for (int f = 1; !code && f <= ntris; ++f)
+        for (int k = 0; k < 3; ++k) {
+            const int n = t.triangles.data[3 * (f - 1) + k];
+            if (n < 1 || n > nnodes) code = KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT;
+            I2(&m->tri, f, k) = n;
+        }
+    for (int c = 0; !code && c < t.corners.count; ++c) {
+        const int n = t.corners.data[c];
+        if (n < 1 || n > nnodes) {
+            code = KX_ERR_TRIMESH_BREAKS_DATA_USES_OUT_RANGE;
+            break;
+        }
+        auto *run = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));
+        if (!run || kx_AppendToSDAI(run, n) || kx_AppendToSDAP(&m->breaks, run)) {
+            if (run) kx_RedimSDAI(run, 0);
+            std::free(run);
+            code = KX_ERR_OUT_MEMORY;
+        }
+    }
+    if (!code) m->nbreaks = m->breaks.count;
+    kx_RedimSDAF(&t.vertices, 0);
+    kx_RedimSDAI(&t.triangles, 0);
+    kx_RedimSDAI(&t.boundary, 0);
+    kx_RedimSDAI(&t.corners, 0);
+    return code;
+}
+
 int buildByType(kx_OBJ o, TriMeshData *m) {
     switch (kx_GetObjectType(o)) {
     case KX_TYPE_LTTRIMESH:
@@ -253,14 +299,8 @@ int buildByType(kx_OBJ o, TriMeshData *m) {
         return buildPoly(o, m);
     case KX_TYPE_TMTRIM1:
         return kxmesh::buildTrimmedMesh(o, m);
-    case KX_TYPE_SURFTRIMESH: {
-        // The surface triangulation service is not part of the kernel yet:
-        // the mesh reports the triangulation failure.
-        kx_OBJ s = nullptr;
-        kx_GetObjectUnrealSup(o, 0, &s);
-        if (!s || !kx_ForceValidTable(s)) return kx_ReportSupportError(o, s);
-        return KX_ERR_TRIMSURF_TRIANGULATION_FAILED;
-    }
+    case KX_TYPE_SURFTRIMESH:
+        return buildFromSurface(o, m);
     default:
         return KX_ERR_PROGRAM_MATH;
     }

@@ -12,6 +12,7 @@
 #include "core/evaluators.h"
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
+#include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
@@ -181,6 +182,107 @@ int meshRingPoint(kx_OBJ o, kxi::PointExt *out) {
     return 1;
 }
 
+// The snake and parameter of a copy ring: the parameter of a bead, ring or
+// mesh ring (support 0), carried through an optional graph (support 2),
+// on the mesh snake of support 1. 0 or an error code.
+int copyRingParameter(kx_OBJ o, kx_OBJ *snake, double *t) {
+    kx_OBJ src = kxi::supportOf(o, 0), ignored = nullptr;
+    double t0 = 0;
+    if (!src || !kx_EvalBead(src, &ignored, &t0)) return kx_ReportSupportError(o, src);
+    *snake = kxi::supportOf(o, 1);
+    if (!*snake || !kx_ForceValidTable(*snake)) return kx_ReportSupportError(o, *snake);
+    kx_OBJ graph = kxi::supportOf(o, 2);
+    if (graph == kx_DEFAULTOBJECT) {
+        *t = t0;
+        return 0;
+    }
+    double g[2] = {0, 0};
+    if (!graph || kx_IsSystemObject(graph) || kx_GetObjectClass(graph) != KX_CLASS_GRAPH ||
+        !kx_ForceValidTable(graph) || !kx_EvalGraph(graph, &t0, 1, 0, g))
+        return kx_ReportSupportError(o, graph);
+    *t = g[0];
+    return 0;
+}
+
+// The snake and parameter of a coordinate ring: where the snake's
+// coordinate along axis k of the frame (support 1), measured from the point
+// (support 2, the frame's origin by default), equals the value (real 0).
+// The snake (support 0, or the snake of a mesh ring there, which also gives
+// the starting parameter) runs through its tabulated points, linear between
+// them, so each crossing is solved exactly on its table span; the crossing
+// nearest the starting parameter is taken. 0 or an error code.
+int xyzRingParameter(kx_OBJ o, kx_OBJ *snake, double *t) {
+    double value = 0;
+    if (const int rc = kxi::readLengthReal(o, 0, &value)) return rc;
+    const int axis = kxi::intOf(o, 0);
+    if (axis < 1 || axis > 3) return KX_ERR_PROGRAM_MATH;
+    kx_OBJ s0 = kxi::supportOf(o, 0);
+    double start = 0.5;
+    if (s0 && kx_GetObjectSubClass(s0) == 'W') {
+        if (!kx_EvalBead(s0, snake, &start) || !*snake) return kx_ReportSupportError(o, s0);
+    } else {
+        *snake = s0;
+    }
+    s_Array *table = nullptr;
+    if (!*snake || kx_GetObjectClass(*snake) != KX_CLASS_CURVE ||
+        kx_GetTMSnakeLocns(*snake, nullptr, &table, nullptr) < 2 || !table)
+        return kx_ReportSupportError(o, *snake);
+    double origin[3], axes[3][3], P[3];
+    kx_OBJ frame = kxi::supportOf(o, 1), ps = kxi::supportOf(o, 2);
+    if (const int rc = kxi::frameOfSupport(o, frame, origin, axes)) return rc;
+    if (ps == kx_DEFAULTOBJECT) {
+        for (int k = 0; k < 3; ++k)
+            P[k] = origin[k];
+    } else if (const int rc = kxi::pointOfSupport(o, ps, P)) {
+        return rc;
+    }
+    const double *a = axes[axis - 1];
+    const int n = table->upper[0];
+    auto f = [&](int i) {
+        double d = -value;
+        for (int k = 0; k < 3; ++k)
+            d += (kx::A3(table, i, 0, k + 1) - P[k]) * a[k];
+        return d;
+    };
+    bool found = false;
+    double best = 0;
+    for (int i = 0; i < n; ++i) {
+        const double f0 = f(i), f1 = f(i + 1);
+        double root;
+        if (f0 == 0)
+            root = double(i) / n;
+        else if (f1 == 0)
+            root = double(i + 1) / n;
+        else if ((f0 < 0) != (f1 < 0))
+            root = (i + f0 / (f0 - f1)) / n;
+        else
+            continue;
+        if (!found || std::fabs(root - start) < std::fabs(best - start)) best = root;
+        found = true;
+    }
+    if (!found) return KX_ERR_INTBEAD_NO_CONVERGENCE;
+    *t = best;
+    return 0;
+}
+
+// The snake and parameter of a mesh ring of any type. 0 or an error code.
+int ringParameter(kx_OBJ o, kx_OBJ *snake, double *t) {
+    switch (kx_GetObjectType(o)) {
+    case KX_TYPE_TMABSRING:
+        kx_SolveFreeObjectSolveSet(o);
+        *snake = kxi::supportOf(o, 0);
+        if (!*snake || !kx_ForceValidTable(*snake)) return kx_ReportSupportError(o, *snake);
+        kx_GetObjectReal(o, 0, t);
+        return 0;
+    case KX_TYPE_TMXYZRING:
+        return xyzRingParameter(o, snake, t);
+    case KX_TYPE_TMCOPYRING:
+        return copyRingParameter(o, snake, t);
+    default:
+        return KX_ERR_PROGRAM_MATH;
+    }
+}
+
 } // namespace
 
 KXAPI int kx_TriMeshPoint(kx_OBJ mesh, int coarse, const TMLocn *locn, double point[3]) {
@@ -243,20 +345,13 @@ KXAPI int kx_EvalTMRing(kx_OBJ obj, kx_OBJ *snake, double *t, kx_OBJ *host, TMLo
         if (locn) *locn = kept(p);
         return 1;
     }
-    if (kx_GetObjectType(o) != KX_TYPE_TMABSRING) {
-        // The coordinate and copy rings of mesh snakes share the curve ring
-        // rules, which do not reach mesh snakes yet.
-        kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
-        return 0;
-    }
-    kx_SolveFreeObjectSolveSet(o);
-    kx_OBJ s = kxi::supportOf(o, 0);
-    if (!s || !kx_ForceValidTable(s)) {
-        kx_SetObjectError(o, kx_ReportSupportError(o, s));
-        return 0;
-    }
+    kx_OBJ s = nullptr;
     double tt = 0;
-    kx_GetObjectReal(o, 0, &tt);
+    const int code = ringParameter(o, &s, &tt);
+    if (code) {
+        kx_SetObjectError(o, code);
+        return 0;
+    }
     kx_OBJ h = nullptr;
     TMLocn l{};
     if (!kx_TMSnakePt(s, tt, 0, &h, &l)) {

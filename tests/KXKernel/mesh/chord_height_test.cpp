@@ -45,3 +45,39 @@ TEST_F(ChordHeight, CurvesSurfacesAndOtherClasses) {
     EXPECT_EQ(divisions(flat, 2), 8);
     EXPECT_NE(kx_FineTuneChordHeight(c), 0);
 }
+
+TEST_F(ChordHeight, TrimmedSurfaceTrianglesFollowItsTrimmedArea) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ base = sb.plane(0, 0, 1, 1, 0);
+    auto mag = [&](double u, double v) {
+        return build(model, sb.name("M").c_str(), "AbsMagnet", {base, u, v});
+    };
+    // A rectangle of four line snakes with the given divisions each.
+    auto trim = [&](double u0, double v0, double u1, double v1, int div) {
+        kx_OBJ m[4] = {mag(u0, v0), mag(u1, v0), mag(u1, v1), mag(u0, v1)};
+        std::vector<kxtest::Arg> args{base};
+        for (int k = 0; k < 4; ++k)
+            args.emplace_back(build(model, sb.name("L").c_str(), "LineSnake",
+                                    {kx_DEFAULTOBJECT, m[k], m[(k + 1) % 4]}, {div, 1}));
+        return build(model, sb.name("TS").c_str(), "TrimSurf", args, {8, 1, 8, 1, 0, 1, 50}, {4});
+    };
+    auto wanted = [](kx_OBJ o) {
+        int32_t n = 0;
+        kx_GetObjectInt(o, 6, &n);
+        return n;
+    };
+    struct Case {
+        double u0, v0, u1, v1;
+        int div, want;
+    };
+    // D = 4 div; e = perimeter / D; N = round(area / (0.433 e^2)) within [max(10, D), 1000].
+    for (const Case &c : {Case{0.1, 0.1, 0.9, 0.9, 10, 231}, Case{0.1, 0.49, 0.9, 0.51, 10, 40},
+                          Case{0.1, 0.1, 0.9, 0.9, 100, 1000}, Case{0.1, 0.1, 0.9, 0.9, 1, 10}}) {
+        SCOPED_TRACE(c.div);
+        kx_OBJ ts = trim(c.u0, c.v0, c.u1, c.v1, c.div);
+        ASSERT_EQ(kx_ForceValidTable(ts), 1) << kx_GetObjectError(ts);
+        EXPECT_EQ(kx_FineTuneChordHeight(ts), 0);
+        EXPECT_EQ(wanted(ts), c.want);
+        EXPECT_EQ(kx_ForceValidTable(ts), 1);
+    }
+}

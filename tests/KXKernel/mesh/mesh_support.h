@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
 
 namespace kxtest {
 
@@ -144,6 +145,29 @@ inline MeshLists sphereMesh(double r, int nlat, int nlon) {
     for (int i = 0; i < nlon; ++i)
         l.facets.push_back({south, at(i + 1, nlat - 1), at(i, nlat - 1)});
     return l;
+}
+
+// The evaluated position of a point-like object (a failure is a test failure).
+inline std::array<double, 3> evaluatedPoint(kx_OBJ p) {
+    std::array<double, 3> x{};
+    EXPECT_EQ(kx_EvalPoint(p, x.data()), 1) << kx_GetObjectError(p);
+    return x;
+}
+
+// An LtTriMesh in the world frame holding the lists' nodes and facets
+// (their break lines left out), at the given subdivision degree.
+inline kx_OBJ ltMesh(kx_MODEL model, const char *name, const MeshLists &l, int degree = 0) {
+    std::vector<Arg> args{kx_DEFAULTOBJECT, 1.0, 1.0, 1.0};
+    for (const auto &n : l.nodes)
+        for (double x : n)
+            args.emplace_back(x);
+    std::vector<int32_t> ints{0, 0, degree};
+    for (const auto &f : l.facets)
+        for (int v : f)
+            ints.push_back(v);
+    ints.push_back(0);
+    return build(model, name, "LtTriMesh", args, ints,
+                 {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 1});
 }
 
 } // namespace kxtest

@@ -13,34 +13,11 @@
 
 using kxtest::Arg;
 using kxtest::build;
+using kxtest::ltMesh;
 using kxtest::MeshLists;
 using kxtest::TestMesh;
 using MeshPoints = kxtest::KernelTest;
-
-namespace {
-
-// An LtTriMesh in the world frame holding the lists' nodes and facets.
-kx_OBJ ltMesh(kx_MODEL model, const char *name, const MeshLists &l, int degree = 0) {
-    std::vector<Arg> args{kx_DEFAULTOBJECT, 1.0, 1.0, 1.0};
-    for (const auto &n : l.nodes)
-        for (double x : n)
-            args.emplace_back(x);
-    std::vector<int32_t> ints{0, 0, degree};
-    for (const auto &f : l.facets)
-        for (int v : f)
-            ints.push_back(v);
-    ints.push_back(0);
-    return build(model, name, "LtTriMesh", args, ints,
-                 {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 1});
-}
-
-std::array<double, 3> pos(kx_OBJ p) {
-    std::array<double, 3> x{};
-    EXPECT_EQ(kx_EvalPoint(p, x.data()), 1) << kx_GetObjectError(p);
-    return x;
-}
-
-} // namespace
+constexpr auto pos = kxtest::evaluatedPoint;
 
 TEST_F(MeshPoints, AbsMagnetsOnCoarseAndSubdividedMeshes) {
     MeshLists l = kxtest::flatGrid(2, 2, 2.0, 2.0);
