@@ -210,8 +210,13 @@ int kx_IsWeightType(int type) {
 int kx_GetTypePattern(int type, char *buf) {
     const kxi::TypeRec *r = kxi::typeRec(type);
     const char *p = r ? r->pattern : "";
-    if (buf) std::snprintf(buf, 27, "%s", p);
-    return int(std::strlen(p));
+    const size_t n = std::strlen(p);
+    if (buf) {
+        const size_t k = n < 26 ? n : 26;
+        std::memcpy(buf, p, k);
+        buf[k] = '\0';
+    }
+    return int(n);
 }
 
 int kx_SetTypePattern(int type, const char *pattern) {
