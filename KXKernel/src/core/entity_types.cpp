@@ -65,8 +65,11 @@ bool prepared = false;
 
 int lowerCompare(const char *a, const char *b) {
     for (;; ++a, ++b) {
-        const int ca = std::tolower(static_cast<unsigned char>(*a));
-        const int cb = std::tolower(static_cast<unsigned char>(*b));
+        // ASCII case folding: type names are ASCII and the process locale
+        // has no say.
+        int ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
         if (ca != cb || ca == 0) return ca - cb;
     }
 }

@@ -54,7 +54,7 @@ std::string letters(long k) {
 }
 
 // Point merging: the newest import point within the tolerance wins. The
-// points are kept in a grid of cells eight times as wide as the tolerance:
+// points are kept in a grid of cells 32 times as wide as the tolerance:
 // a search looks at a neighbouring cell along an axis only when the point
 // lies within the tolerance of that side, so most searches read one cell.
 // Cells are hashed into a flat array of bucket heads; each bucket lists its
@@ -62,7 +62,7 @@ std::string letters(long k) {
 // distance test, which every candidate passes through anyway).
 class PointIndex {
 public:
-    explicit PointIndex(double tol) : tol_(tol), width_(tol > 0 ? 8 * tol : 0) {}
+    explicit PointIndex(double tol) : tol_(tol), width_(tol > 0 ? 32 * tol : 0) {}
     // Index of the newest point within the tolerance, or -1.
     long find(const double *p) const {
         if (tol_ < 0 || entries_.empty()) return -1;

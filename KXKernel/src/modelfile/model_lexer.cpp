@@ -102,6 +102,9 @@ void Lexer::startString(const char *text) {
     release();
     buf_ = text ? text : "";
     eof_ = true;
+    // The line and the record are parts of the text: one allocation each.
+    lineText.reserve(buf_.size());
+    recordText.reserve(buf_.size() + 1);
 }
 
 void Lexer::release() {
