@@ -577,7 +577,7 @@ kx_OBJ Parser::commentObject() {
 kx_OBJ Parser::record() {
     if (tok_.cls == T_COMMENT) return commentObject();
     Record rec;
-    rec.args.reserve(16); // most records hold fewer arguments: no regrowth
+    rec.args.reserve(8); // most records hold no more arguments: no regrowth
     rec_ = &rec;
     inRecord_ = true;
     try {

@@ -274,7 +274,11 @@ void Lexer::scanRaw(Token &t) {
             return;
         }
         if (isBlank(c)) {
-            advance(1);
+            // The whole run of blanks in one step.
+            size_t n = 1;
+            while (isBlank(peek(n)))
+                ++n;
+            advance(n);
             continue;
         }
         if (isLineEnd(c)) {
@@ -343,13 +347,16 @@ void Lexer::scanRaw(Token &t) {
         const uint64_t here = base_ + pos_;
         if (here >= runEnd_) {
             const size_t run = runLength(C_BLANK | C_LINEEND);
+            // runLength has brought the whole run into the buffer; only its
+            // dots can start an ending.
+            const char *b = buf_.data() + pos_;
             size_t last = 0;
-            for (size_t i = 4; i <= run; ++i) {
-                if (peek(i - 4) != '.') continue;
-                const char ext[4] = {char(peek(i - 3) & ~0x20), char(peek(i - 2) & ~0x20),
-                                     char(peek(i - 1) & ~0x20), 0};
-                if ((std::strcmp(ext, "3DA") == 0 && peek(i - 3) == '3') || std::strcmp(ext, "PAT") == 0)
-                    last = i;
+            for (const char *d = run >= 4 ? static_cast<const char *>(std::memchr(b, '.', run - 3)) : nullptr; d;
+                 d = static_cast<const char *>(std::memchr(d + 1, '.', size_t(b + run - 3 - (d + 1))))) {
+                const size_t i = size_t(d - b) + 4;
+                const char ext[4] = {char(d[1] & ~0x20), char(d[2] & ~0x20), char(d[3] & ~0x20), 0};
+                if ((std::strcmp(ext, "3DA") == 0 && d[1] == '3') || std::strcmp(ext, "PAT") == 0) last = i;
+                if (d + 1 >= b + run - 3) break;
             }
             runEnd_ = here + std::max<size_t>(run, 1);
             runPfile_ = last ? here + last : 0;
