@@ -35,7 +35,44 @@ void diag(const std::string &text) { std::fputs(text.c_str(), stderr); }
 // The "%lf" text of a value (six decimals), locale-free, without the
 // trailing zeros that would only lengthen the record.
 // Writes the text into buf (of size at least 400) and returns its length.
+// Most values are done in integers: the value in millionths is rounded to
+// the nearest integer when the product lies far enough from a half that its
+// own rounding (at most |r| 2^-53) cannot decide the result; that is the
+// exact decimal rounding of the general formatter. Others go to it.
 int fmt6(char *buf, int size, double v) {
+    const double r = v * 1e6;
+    if (std::fabs(r) < 1e15) {
+        const double fl = std::floor(r);
+        const double frac = r - fl;
+        if (std::fabs(frac - 0.5) > std::fabs(r) * 2.5e-16 + 1e-300) {
+            const long long k = (long long)fl + (frac > 0.5 ? 1 : 0);
+            if (k == 0) {
+                buf[0] = '0';
+                buf[1] = 0;
+                return 1;
+            }
+            unsigned long long a = k < 0 ? 0ull - (unsigned long long)k : (unsigned long long)k;
+            char *p = buf;
+            if (k < 0) *p++ = '-';
+            p = std::to_chars(p, buf + size - 8, a / 1000000ull).ptr;
+            unsigned f = unsigned(a % 1000000ull);
+            if (f) {
+                int digits = 6;
+                while (f % 10 == 0) {
+                    f /= 10;
+                    --digits;
+                }
+                *p++ = '.';
+                for (int d = digits - 1; d >= 0; --d) {
+                    p[d] = char('0' + f % 10);
+                    f /= 10;
+                }
+                p += digits;
+            }
+            *p = 0;
+            return int(p - buf);
+        }
+    }
     int n = formatFixed(buf, size, v, 6);
     if (!std::memchr(buf, '.', size_t(n)) || std::memchr(buf, 'e', size_t(n))) return n;
     while (n > 1 && buf[n - 1] == '0')
