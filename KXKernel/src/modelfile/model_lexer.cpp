@@ -313,6 +313,43 @@ void Lexer::scanRaw(Token &t) {
     }
     atLineStart_ = false;
 
+    // The commonest tokens at once: a number, an identifier or a one-character
+    // token standing alone before a blank, a line end or the end of the
+    // input. Then no other rule can match as long (no keyword: those that
+    // begin with B or E are left to the rules; no tag, point-file name or
+    // longer word), and nothing is marked.
+    {
+        size_t len = 0;
+        Raw fast = R_BAD;
+        int fastTok = 0;
+        if (isDigit(c) || c == '.' || (c == '-' && mode != 2)) {
+            bool isReal = false;
+            len = matchNumber(0, isReal);
+            fast = isReal ? R_REAL : R_INT;
+        } else if (isLetter(c) && c != 'B' && c != 'E') {
+            len = 1;
+            while (hasClass(peek(len), C_LETTER | C_DIGIT))
+                ++len;
+            fast = R_IDENT;
+        } else if (c == ';' || c == '/' || c == '{' || c == '}' || c == '(' || c == ')' || c == ',' || c == '^') {
+            len = 1;
+            fast = R_CHAR;
+            fastTok = c;
+        }
+        if (len > 0) {
+            const int d = peek(len);
+            if (d < 0 || hasClass(d, C_BLANK | C_LINEEND)) {
+                t.raw = fast;
+                t.rawTok = fastTok;
+                t.text.assign(buf_, pos_, len);
+                advance(len);
+                tokensOnLine += 1;
+                tokenText = t.text;
+                return;
+            }
+        }
+    }
+
     // Longest match over the rules; the earlier rule wins a tie.
     size_t best = 0;
     Raw raw = R_BAD;
