@@ -2,6 +2,7 @@
 // dependents, ancestors, intermediate objects, hosts' guests, the support
 // cycle walk, the graph check and the dependency order of a model.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -71,7 +72,22 @@ std::vector<kx_OBJ> freeObjects(kx_OBJ ss) {
     return out;
 }
 
-bool fits(const char *name) { return std::strlen(name) <= kx_OBJNAME_LEN; }
+// The base followed by the decimal numbers (the second after "_" when
+// given), into a buffer of 80; false when the name would not fit a name.
+bool numberedName(char *out, const char *base, int i, const int *j) {
+    const size_t n = strnlen(base, kx_OBJNAME_LEN + 1);
+    if (n > kx_OBJNAME_LEN) return false;
+    std::memcpy(out, base, n);
+    char *end = out + 79;
+    auto r = std::to_chars(out + n, end, i);
+    if (j && r.ec == std::errc() && r.ptr < end) {
+        *r.ptr = '_';
+        r = std::to_chars(r.ptr + 1, end, *j);
+    }
+    if (r.ec != std::errc()) return false;
+    *r.ptr = '\0';
+    return size_t(r.ptr - out) <= kx_OBJNAME_LEN;
+}
 
 // Depth-first search for `end` along dependents; appends the path on return.
 bool trace(kx_OBJ from, kx_OBJ end, SDAH *path, std::unordered_set<kx_OBJ> &onPath) {
@@ -109,9 +125,8 @@ int kx_IsNameSetUnique(kx_MODEL m, const char *base, int first, int last, const 
     if ((flags & 1) && !kx_IsNameUnique(m, base, exceptions)) return 0;
     if (flags & 2) {
         for (int i = first; i <= last; ++i) {
-            char name[64];
-            std::snprintf(name, sizeof name, "%s%d", base, i);
-            if (!fits(name) || !kx_IsNameUnique(m, name, exceptions)) return 0;
+            char name[80];
+            if (!numberedName(name, base, i, nullptr) || !kx_IsNameUnique(m, name, exceptions)) return 0;
         }
     }
     return 1;
@@ -124,8 +139,7 @@ int kx_Is2DNameSetUnique(kx_MODEL m, const char *base, int first, int last, int 
         for (int i = first; i <= last; ++i)
             for (int j = first; j <= last2; ++j) {
                 char name[80];
-                std::snprintf(name, sizeof name, "%s%d_%d", base, i, j);
-                if (!fits(name) || !kx_IsNameUnique(m, name, exceptions)) return 0;
+                if (!numberedName(name, base, i, &j) || !kx_IsNameUnique(m, name, exceptions)) return 0;
             }
     }
     return 1;

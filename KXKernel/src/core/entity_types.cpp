@@ -65,8 +65,11 @@ bool prepared = false;
 
 int lowerCompare(const char *a, const char *b) {
     for (;; ++a, ++b) {
-        const int ca = std::tolower(static_cast<unsigned char>(*a));
-        const int cb = std::tolower(static_cast<unsigned char>(*b));
+        // ASCII case folding: type names are ASCII and the process locale
+        // has no say.
+        int ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z') ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z') cb += 'a' - 'A';
         if (ca != cb || ca == 0) return ca - cb;
     }
 }
@@ -210,8 +213,13 @@ int kx_IsWeightType(int type) {
 int kx_GetTypePattern(int type, char *buf) {
     const kxi::TypeRec *r = kxi::typeRec(type);
     const char *p = r ? r->pattern : "";
-    if (buf) std::snprintf(buf, 27, "%s", p);
-    return int(std::strlen(p));
+    const size_t n = std::strlen(p);
+    if (buf) {
+        const size_t k = n < 26 ? n : 26;
+        std::memcpy(buf, p, k);
+        buf[k] = '\0';
+    }
+    return int(n);
 }
 
 int kx_SetTypePattern(int type, const char *pattern) {

@@ -6,9 +6,12 @@
 #include "kxkernel/hashtable.h"
 #include "kxkernel/object.h"
 
+// Each node keeps the hash of its item's key: a lookup passes over the
+// other keys of its chain without reaching into their items.
 struct HashNode {
     HashNode *next;
     void *item;
+    uint32_t hash;
 };
 
 struct HashBlock {
@@ -97,7 +100,7 @@ void rehash(s_HashTable *t, int32_t newSize) {
     for (int32_t b = 0; b < t->size; ++b)
         for (HashNode *n = t->buckets[b]; n;) {
             HashNode *next = n->next;
-            const uint32_t k = t->hash(t->key(n->item)) % uint32_t(newSize);
+            const uint32_t k = n->hash % uint32_t(newSize);
             n->next = nb[k];
             nb[k] = n;
             n = next;
@@ -140,26 +143,29 @@ s_HashTable *kx_ConstructNameHashTable(int requestedSize, int nodeBlockCount) {
 int kx_InsertInHashTable(s_HashTable *t, void *item) {
     if (!t) return KX_ERR_OUT_OF_MEMORY;
     const void *key = t->key(item);
-    const uint32_t b = t->hash(key) % uint32_t(t->size);
+    const uint32_t h = t->hash(key);
+    const uint32_t b = h % uint32_t(t->size);
     for (HashNode *n = t->buckets[b]; n; n = n->next)
-        if (t->compare(key, t->key(n->item)) == 0) return KX_ERR_DUPLICATE_KEY;
+        if (n->hash == h && t->compare(key, t->key(n->item)) == 0) return KX_ERR_DUPLICATE_KEY;
     HashNode *n = takeNode(t);
     if (!n) return KX_ERR_OUT_OF_MEMORY;
     n->item = item;
+    n->hash = h;
     n->next = t->buckets[b];
     t->buckets[b] = n;
     t->count += 1;
-    // Keep chains short as the table fills, so that lookups stay near
-    // constant time in large models.
-    if (t->count > 2 * t->size) rehash(t, bucketCount(t->size * 2));
+    // Keep chains short as the table fills (about one node a bucket), so
+    // that lookups stay near constant time in large models.
+    if (t->count > t->size) rehash(t, bucketCount(t->size * 2));
     return 0;
 }
 
 void *kx_FindInHashTable(const s_HashTable *t, const void *key) {
     if (!t || !key) return nullptr;
-    const uint32_t b = t->hash(key) % uint32_t(t->size);
+    const uint32_t h = t->hash(key);
+    const uint32_t b = h % uint32_t(t->size);
     for (HashNode *n = t->buckets[b]; n; n = n->next)
-        if (t->compare(key, t->key(n->item)) == 0) return n->item;
+        if (n->hash == h && t->compare(key, t->key(n->item)) == 0) return n->item;
     return nullptr;
 }
 

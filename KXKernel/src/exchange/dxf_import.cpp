@@ -1,6 +1,7 @@
 // DXF import into a model: the section walk, the entity handlers and the
 // point merging. Every object is built as one record of the model text
 // syntax, so imported objects are the same as objects typed in a model file.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,16 +34,63 @@ void diag(const std::string &text) { std::fputs(text.c_str(), stderr); }
 
 // The "%lf" text of a value (six decimals), locale-free, without the
 // trailing zeros that would only lengthen the record.
-std::string fmt6(double v) {
-    char buf[400];
-    int n = formatFixed(buf, sizeof buf, v, 6);
-    if (!std::strchr(buf, '.') || std::strchr(buf, 'e')) return buf;
+// Writes the text into buf (of size at least 400) and returns its length.
+// Most values are done in integers: the value in millionths is rounded to
+// the nearest integer when the product lies far enough from a half that its
+// own rounding (at most |r| 2^-53) cannot decide the result; that is the
+// exact decimal rounding of the general formatter. Others go to it.
+int fmt6(char *buf, int size, double v) {
+    const double r = v * 1e6;
+    if (std::fabs(r) < 1e15) {
+        const double fl = std::floor(r);
+        const double frac = r - fl;
+        if (std::fabs(frac - 0.5) > std::fabs(r) * 2.5e-16 + 1e-300) {
+            const long long k = (long long)fl + (frac > 0.5 ? 1 : 0);
+            if (k == 0) {
+                buf[0] = '0';
+                buf[1] = 0;
+                return 1;
+            }
+            unsigned long long a = k < 0 ? 0ull - (unsigned long long)k : (unsigned long long)k;
+            char *p = buf;
+            if (k < 0) *p++ = '-';
+            p = std::to_chars(p, buf + size - 8, a / 1000000ull).ptr;
+            unsigned f = unsigned(a % 1000000ull);
+            if (f) {
+                int digits = 6;
+                while (f % 10 == 0) {
+                    f /= 10;
+                    --digits;
+                }
+                *p++ = '.';
+                for (int d = digits - 1; d >= 0; --d) {
+                    p[d] = char('0' + f % 10);
+                    f /= 10;
+                }
+                p += digits;
+            }
+            *p = 0;
+            return int(p - buf);
+        }
+    }
+    int n = formatFixed(buf, size, v, 6);
+    if (!std::memchr(buf, '.', size_t(n)) || std::memchr(buf, 'e', size_t(n))) return n;
     while (n > 1 && buf[n - 1] == '0')
         --n;
     if (n > 1 && buf[n - 1] == '.') --n;
     buf[n] = 0;
-    if (std::strcmp(buf, "-0") == 0) return "0";
-    return buf;
+    if (n == 2 && buf[0] == '-' && buf[1] == '0') {
+        buf[0] = '0';
+        buf[1] = 0;
+        n = 1;
+    }
+    return n;
+}
+
+std::string fmt6(double v) {
+    char buf[400];
+    const int n = fmt6(buf, sizeof buf, v);
+    return std::string(buf, size_t(n));
 }
 
 // Letter suffix k (0 A, 25 Z, 26 AA, ...).
@@ -54,7 +102,7 @@ std::string letters(long k) {
 }
 
 // Point merging: the newest import point within the tolerance wins. The
-// points are kept in a grid of cells eight times as wide as the tolerance:
+// points are kept in a grid of cells 32 times as wide as the tolerance:
 // a search looks at a neighbouring cell along an axis only when the point
 // lies within the tolerance of that side, so most searches read one cell.
 // Cells are hashed into a flat array of bucket heads; each bucket lists its
@@ -62,7 +110,7 @@ std::string letters(long k) {
 // distance test, which every candidate passes through anyway).
 class PointIndex {
 public:
-    explicit PointIndex(double tol) : tol_(tol), width_(tol > 0 ? 8 * tol : 0) {}
+    explicit PointIndex(double tol) : tol_(tol), width_(tol > 0 ? 32 * tol : 0) {}
     // Index of the newest point within the tolerance, or -1.
     long find(const double *p) const {
         if (tol_ < 0 || entries_.empty()) return -1;
@@ -209,6 +257,7 @@ private:
 
     kx_MODEL model_;
     PointIndex points_;
+    std::string pointText_;
     std::map<std::string, long> nameMemo_;
     std::map<std::tuple<int, int>, long> setMemo_;
     // POLYLINE in progress.
@@ -267,10 +316,22 @@ kx_OBJ Importer::makePoint(const double *xyz, const std::string &name, int point
     const long hit = points_.find(p);
     if (hit >= 0) return points_.object(hit);
     if (name.empty()) return nullptr;
-    std::string text = frameAbs ? "FrameAbsPt " : "AbsPoint ";
-    text += name + " " + std::to_string(pointColour) + " 1 " + layerField + " / " +
-            (frameAbs ? frameName : std::string()) + " " + fmt6(p[0]) + " " + fmt6(p[1]) + " " + fmt6(p[2]) +
-            " ;";
+    // The record is built in a buffer kept from point to point.
+    std::string &text = pointText_;
+    text.assign(frameAbs ? "FrameAbsPt " : "AbsPoint ");
+    text += name;
+    text += ' ';
+    char num[400];
+    text.append(num, size_t(std::to_chars(num, num + sizeof num, pointColour).ptr - num));
+    text += " 1 ";
+    text += layerField;
+    text += " / ";
+    if (frameAbs) text += frameName;
+    for (int a = 0; a < 3; ++a) {
+        text += ' ';
+        text.append(num, size_t(fmt6(num, sizeof num, p[a])));
+    }
+    text += " ;";
     kx_OBJ o = create(text);
     // A point the model refused is not kept: the objects that would name it
     // are not made either.

@@ -577,6 +577,7 @@ kx_OBJ Parser::commentObject() {
 kx_OBJ Parser::record() {
     if (tok_.cls == T_COMMENT) return commentObject();
     Record rec;
+    rec.args.reserve(8); // most records hold no more arguments: no regrowth
     rec_ = &rec;
     inRecord_ = true;
     try {

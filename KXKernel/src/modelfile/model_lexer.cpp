@@ -22,19 +22,57 @@ const int kKeywordTok[] = {T_UNITS,  T_SYMMETRY, T_EXTENTS,   T_VIEW,  T_PLACES,
                            T_LAYERS, T_DIVMULT,  T_ATTRIBUTE, T_BEGIN, T_END};
 const char *const kSysNames[] = {"*EMPTY*", "*X=0", "*Y=0", "*Z=0", "*0", "*1", "*UNIFORM"};
 
-bool isLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
-bool isBlank(int c) { return c == ' ' || c == '\t'; }
-bool isLineEnd(int c) { return c == '\r' || c == '\n'; }
-bool isWordChar(int c) { return c >= 0 && !std::strchr(" \t\r\n\"()*+,-./:;?^", c) && c != 0; }
-bool isHex(int c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+// Character classes, one table lookup per character. Index 0 of the table
+// is the end of the input (-1), the bytes follow at 1..256.
+enum : uint8_t {
+    C_LETTER = 1,   // A-Z a-z _
+    C_DIGIT = 2,    // 0-9
+    C_BLANK = 4,    // space, tab
+    C_LINEEND = 8,  // CR, LF
+    C_WORD = 16,    // a character of a plain word
+    C_HEX = 32,     // 0-9 a-f A-F
+    C_NAMEBAD = 64, // a character no name may hold
+    C_NAMESTOP = 128 // ends a name where a name is expected: ();/{},
+};
+
+struct CharTable {
+    uint8_t bits[257] = {};
+    constexpr CharTable() {
+        for (int c = 0; c < 256; ++c) {
+            uint8_t b = 0;
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') b |= C_LETTER;
+            if (c >= '0' && c <= '9') b |= C_DIGIT | C_HEX;
+            if ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) b |= C_HEX;
+            if (c == ' ' || c == '\t') b |= C_BLANK;
+            if (c == '\r' || c == '\n') b |= C_LINEEND;
+            if (c != 0 && !inSet(" \t\r\n\"()*+,-./:;?^", c)) b |= C_WORD;
+            if (inSet(".,;:/*?(){}+-^\" ", c)) b |= C_NAMEBAD;
+            if (inSet("();/{},", c)) b |= C_NAMESTOP;
+            bits[c + 1] = b;
+        }
+    }
+    static constexpr bool inSet(const char *set, int c) {
+        for (; *set; ++set)
+            if (static_cast<unsigned char>(*set) == c) return true;
+        return false;
+    }
+};
+constexpr CharTable kChars;
+
+inline bool hasClass(int c, uint8_t cls) { return (kChars.bits[c + 1] & cls) != 0; }
+inline bool isLetter(int c) { return hasClass(c, C_LETTER); }
+inline bool isDigit(int c) { return hasClass(c, C_DIGIT); }
+inline bool isBlank(int c) { return hasClass(c, C_BLANK); }
+inline bool isLineEnd(int c) { return hasClass(c, C_LINEEND); }
+inline bool isWordChar(int c) { return hasClass(c, C_WORD); }
+inline bool isHex(int c) { return hasClass(c, C_HEX); }
 int hexVal(int c) { return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // A name an argument value may also stand for.
 bool validNameText(const std::string &s) {
     if (s.empty() || s.size() > KX_TEXTVALUE_MAX) return false;
     for (char c : s)
-        if (std::strchr(".,;:/*?(){}+-^\" ", c)) return false;
+        if (hasClass(static_cast<unsigned char>(c), C_NAMEBAD)) return false;
     return true;
 }
 
@@ -64,6 +102,9 @@ void Lexer::startString(const char *text) {
     release();
     buf_ = text ? text : "";
     eof_ = true;
+    // The line and the record are parts of the text: one allocation each.
+    lineText.reserve(buf_.size());
+    recordText.reserve(buf_.size() + 1);
 }
 
 void Lexer::release() {
@@ -106,13 +147,13 @@ bool Lexer::fill(size_t need) {
     return buf_.size() - pos_ >= need;
 }
 
-int Lexer::peek(size_t ahead) {
+int Lexer::peekSlow(size_t ahead) {
     if (!fill(ahead + 1)) return -1;
     return static_cast<unsigned char>(buf_[pos_ + ahead]);
 }
 
 void Lexer::advance(size_t n, bool record) {
-    fill(n);
+    if (buf_.size() - pos_ < n) fill(n);
     n = std::min(n, buf_.size() - pos_);
     lineText.append(buf_, pos_, n);
     if (record) recordText.append(buf_, pos_, n);
@@ -150,13 +191,19 @@ void Lexer::finishLine() {
     atLineStart_ = true;
 }
 
-size_t Lexer::runLength(const char *stops, size_t from) {
+size_t Lexer::runLength(unsigned stops, size_t from) {
     size_t n = from;
     for (;;) {
-        const int c = peek(n);
-        // std::strchr finds the terminator too: a NUL byte is no stop.
-        if (c < 0 || (c != 0 && std::strchr(stops, c))) return n;
-        ++n;
+        // Scan what is in the buffer without a call per character; a NUL
+        // byte is no stop.
+        const size_t end = buf_.size();
+        const unsigned char *b = reinterpret_cast<const unsigned char *>(buf_.data());
+        size_t i = pos_ + n;
+        while (i < end && !(kChars.bits[b[i] + 1] & stops))
+            ++i;
+        n = i - pos_;
+        if (i < end) return n;
+        if (peek(n) < 0) return n;
     }
 }
 
@@ -195,8 +242,30 @@ size_t Lexer::matchNumber(size_t at, bool &isReal) {
     return end ? end - at : 0;
 }
 
+// Makes the token as new while keeping the storage of its strings and lists,
+// so that reading a token allocates nothing in the common case.
+namespace {
+void resetToken(Token &t) {
+    t.cls = T_EOF;
+    t.error = 0;
+    t.raw = R_EOF;
+    t.rawTok = 0;
+    t.text.clear();
+    Value &v = t.v;
+    v.kind = 0;
+    v.text.clear();
+    v.real = 0.0;
+    v.integer = 0;
+    v.list.clear();
+    v.bytes.clear();
+    v.d1 = v.d2 = 0;
+    v.builtin = -1;
+    v.line = v.tokenPos = 0;
+}
+} // namespace
+
 void Lexer::scanRaw(Token &t) {
-    t = Token();
+    resetToken(t);
     if (pendingLine_) finishLine();
     for (;;) {
         const int c = peek();
@@ -205,7 +274,11 @@ void Lexer::scanRaw(Token &t) {
             return;
         }
         if (isBlank(c)) {
-            advance(1);
+            // The whole run of blanks in one step.
+            size_t n = 1;
+            while (isBlank(peek(n)))
+                ++n;
+            advance(n);
             continue;
         }
         if (isLineEnd(c)) {
@@ -229,7 +302,7 @@ void Lexer::scanRaw(Token &t) {
 
     // Comment: two slashes at the start of a line.
     if (atLineStart_ && c == '/' && peek(1) == '/') {
-        const size_t n = runLength("\r\n");
+        const size_t n = runLength(C_LINEEND);
         t.raw = R_COMMENT;
         t.text.assign(buf_, pos_, n);
         advance(n);
@@ -239,6 +312,43 @@ void Lexer::scanRaw(Token &t) {
         return;
     }
     atLineStart_ = false;
+
+    // The commonest tokens at once: a number, an identifier or a one-character
+    // token standing alone before a blank, a line end or the end of the
+    // input. Then no other rule can match as long (no keyword: those that
+    // begin with B or E are left to the rules; no tag, point-file name or
+    // longer word), and nothing is marked.
+    {
+        size_t len = 0;
+        Raw fast = R_BAD;
+        int fastTok = 0;
+        if (isDigit(c) || c == '.' || (c == '-' && mode != 2)) {
+            bool isReal = false;
+            len = matchNumber(0, isReal);
+            fast = isReal ? R_REAL : R_INT;
+        } else if (isLetter(c) && c != 'B' && c != 'E') {
+            len = 1;
+            while (hasClass(peek(len), C_LETTER | C_DIGIT))
+                ++len;
+            fast = R_IDENT;
+        } else if (c == ';' || c == '/' || c == '{' || c == '}' || c == '(' || c == ')' || c == ',' || c == '^') {
+            len = 1;
+            fast = R_CHAR;
+            fastTok = c;
+        }
+        if (len > 0) {
+            const int d = peek(len);
+            if (d < 0 || hasClass(d, C_BLANK | C_LINEEND)) {
+                t.raw = fast;
+                t.rawTok = fastTok;
+                t.text.assign(buf_, pos_, len);
+                advance(len);
+                tokensOnLine += 1;
+                tokenText = t.text;
+                return;
+            }
+        }
+    }
 
     // Longest match over the rules; the earlier rule wins a tie.
     size_t best = 0;
@@ -252,6 +362,7 @@ void Lexer::scanRaw(Token &t) {
         }
     };
     for (int k = 0; k < 10; ++k) {
+        if (c != kKeywords[k][0]) continue;
         const size_t len = std::strlen(kKeywords[k]);
         bool same = true;
         for (size_t i = 0; i < len && same; ++i)
@@ -272,14 +383,17 @@ void Lexer::scanRaw(Token &t) {
         // long run of short tokens is not scanned again for each of them.
         const uint64_t here = base_ + pos_;
         if (here >= runEnd_) {
-            const size_t run = runLength(" \t\r\n");
+            const size_t run = runLength(C_BLANK | C_LINEEND);
+            // runLength has brought the whole run into the buffer; only its
+            // dots can start an ending.
+            const char *b = buf_.data() + pos_;
             size_t last = 0;
-            for (size_t i = 4; i <= run; ++i) {
-                if (peek(i - 4) != '.') continue;
-                const char ext[4] = {char(peek(i - 3) & ~0x20), char(peek(i - 2) & ~0x20),
-                                     char(peek(i - 1) & ~0x20), 0};
-                if ((std::strcmp(ext, "3DA") == 0 && peek(i - 3) == '3') || std::strcmp(ext, "PAT") == 0)
-                    last = i;
+            for (const char *d = run >= 4 ? static_cast<const char *>(std::memchr(b, '.', run - 3)) : nullptr; d;
+                 d = static_cast<const char *>(std::memchr(d + 1, '.', size_t(b + run - 3 - (d + 1))))) {
+                const size_t i = size_t(d - b) + 4;
+                const char ext[4] = {char(d[1] & ~0x20), char(d[2] & ~0x20), char(d[3] & ~0x20), 0};
+                if ((std::strcmp(ext, "3DA") == 0 && d[1] == '3') || std::strcmp(ext, "PAT") == 0) last = i;
+                if (d + 1 >= b + run - 3) break;
             }
             runEnd_ = here + std::max<size_t>(run, 1);
             runPfile_ = last ? here + last : 0;
@@ -333,15 +447,15 @@ void Lexer::scanRaw(Token &t) {
     // A real run into letters (abc.2DA) is one bad token.
     if ((raw == R_REAL && (isLetter(peek(best)))) || best == 0) {
         raw = R_BAD;
-        best = std::max<size_t>(runLength(" \t\r\n"), 1);
+        best = std::max<size_t>(runLength(C_BLANK | C_LINEEND), 1);
     }
     // Where a name is expected, a word that runs on into other characters
     // is read to the next blank and marked so the converter refuses it.
     bool mark = false;
     if (expected == T_NAME && (raw == R_WORD || raw == R_IDENT || raw == R_INT || raw == R_REAL)) {
         const int d = peek(best);
-        if (d >= 0 && !isBlank(d) && !isLineEnd(d) && !std::strchr("();/{},", d)) {
-            best = runLength(" \t\r\n");
+        if (d >= 0 && !hasClass(d, C_BLANK | C_LINEEND | C_NAMESTOP)) {
+            best = runLength(C_BLANK | C_LINEEND);
             raw = R_WORD;
             mark = true;
         }

@@ -139,7 +139,12 @@ public:
     int column = 0;
 
 private:
-    int peek(size_t ahead = 0);
+    // The character `ahead` places on, or -1 past the end of the input.
+    int peek(size_t ahead = 0) {
+        if (pos_ + ahead < buf_.size()) return static_cast<unsigned char>(buf_[pos_ + ahead]);
+        return peekSlow(ahead);
+    }
+    int peekSlow(size_t ahead);
     void advance(size_t n, bool record = true);
     bool fill(size_t need);
     void lineEnd();
@@ -147,7 +152,8 @@ private:
     void scanRaw(Token &t);
     void convert(Token &t);
     size_t matchNumber(size_t at, bool &isReal);
-    size_t runLength(const char *stops, size_t from = 0);
+    // Length of the run up to the first character of the classes `stops`.
+    size_t runLength(unsigned stops, size_t from = 0);
 
     const KXStreamReader *reader_ = nullptr;
     std::string buf_;

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <charconv>
+#include <cstdio>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -149,6 +152,41 @@ TEST_F(DxfImport, UnitsOfTheHeader) {
         EXPECT_EQ(import(entitiesFile(pt, c.header)), c.result);
         EXPECT_EQ(kx_GetModelUnits(model), c.unitsAfter);
         EXPECT_NEAR(at("A").v[0], 1000 * c.factor, 1e-6); // records carry six decimals
+    }
+}
+
+// A point record carries each coordinate rounded to six decimals as exact
+// decimal rounding would give it: values next to a half of the last place,
+// on either side, negative values that round to zero, large and small ones.
+TEST_F(DxfImport, PointCoordinatesAreRoundedToSixDecimalsExactly) {
+    const double values[] = {0.0000005,   -0.0000005,      0.0000015,    2.5e-6,          -2.5e-6,
+                             1.0000005,   123456.7890125,  -0.00000049,  -1e-9,           0.1 + 0.2,
+                             1e12 + 0.75, 4503599.6274969, 99999.9999995, 0.12345649999999, 7.0,
+                             -3.0000000001, 1e-300,        987654321.0000005};
+    Groups g;
+    for (size_t i = 0; i < std::size(values); ++i) {
+        char x[40];
+        std::snprintf(x, sizeof x, "%.17g", values[i]);
+        g.push_back({0, "POINT"});
+        g.push_back({10, x});
+        g.push_back({20, std::to_string(10 * i)}); // far apart: nothing merges
+        g.push_back({30, "0"});
+    }
+    ASSERT_EQ(import(entitiesFile(g)), 0);
+    auto pts = kxtest::objectsOfClass(model, KX_CLASS_POINT);
+    ASSERT_EQ(pts.size(), std::size(values));
+    for (kx_OBJ o : pts) {
+        double p[3];
+        ASSERT_EQ(kx_EvalPoint(o, p), 1);
+        const size_t i = size_t(std::lround(p[1] / 10));
+        ASSERT_LT(i, std::size(values));
+        // The exact decimal rounding, read back.
+        char buf[400];
+        auto r = std::to_chars(buf, buf + sizeof buf - 1, values[i], std::chars_format::fixed, 6);
+        *r.ptr = 0;
+        double expected = 0;
+        std::from_chars(buf, r.ptr, expected);
+        EXPECT_EQ(p[0], expected) << buf;
     }
 }
 
