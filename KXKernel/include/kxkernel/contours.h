@@ -101,6 +101,16 @@ KXAPI int kx_ChainContourLines(const s_Array *ends, double tolerance, SDAI *orde
  * an entry equals the value, else 0. */
 KXAPI int kx_FindMatchEntry(const s_Array *matches, int value, int *row, int *column);
 
+/* (surface, edge 1 to 4, visible-only flag, parameters out): append the
+ * parameters along the edge (edges 1 and 3 run along u at v = 0 and 1,
+ * edges 4 and 2 along v at u = 0 and 1) where the lines of formatted
+ * contours objects cross it, or where formatted snakes (an end) and magnets
+ * (other than EdgeSnakes) lie on it, strictly between 0.0001 and 0.9999;
+ * with the flag only visible objects on enabled layers. The number
+ * appended. */
+KXAPI int kx_SurfaceEdgeXContours(kx_OBJ surface, int edge, int visibleOnly, SDAF *out);
+KXAPI int kx_SurfaceEdgeXSnakes(kx_OBJ surface, int edge, int visibleOnly, SDAF *out);
+
 KX_END_DECLS
 
 #endif

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kxkernel/contours.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/mesh.h"
@@ -97,10 +98,15 @@ KXAPI int kx_SurfaceEdgeHermiteSpline(kx_OBJ surface, int edge, s_Array *paramsO
             kx::A3(t.get(), i, 1, c) = kx::A4(H, iu, iv, alongU ? 1 : 2, c);
         }
     }
-    // The parameters where contours and snakes meet the edge come from
-    // services outside the kernel's mesh code; none are inserted here.
-    SDAF none{0, nullptr};
-    if (!kx_InsertPtsInHermiteSpline(p.get(), t.get(), &none, 1e-6, paramsOut, tableOut)) return 0;
+    // The spline keeps points where contours cross the edge and where
+    // snakes and magnets meet it (visible objects on enabled layers).
+    SDAF at{0, nullptr};
+    kx_SurfaceEdgeXContours(s, e, 1, &at);
+    kx_SurfaceEdgeXSnakes(s, e, 1, &at);
+    std::sort(at.data, at.data + at.count);
+    const int ok = kx_InsertPtsInHermiteSpline(p.get(), t.get(), &at, 1e-6, paramsOut, tableOut);
+    kx_RedimSDAF(&at, 0);
+    if (!ok) return 0;
     if (edge < 0) kx_ReverseHermiteTable(paramsOut, tableOut);
     return paramsOut->upper[0];
 }

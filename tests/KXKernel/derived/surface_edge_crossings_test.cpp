@@ -1,0 +1,79 @@
+// Where contours, snakes and magnets meet a surface's edges: stations of a
+// plane cross its long edges at their x; a magnet on an edge and a snake
+// ending on one are reported, corners and EdgeSnakes are not; the edge
+// splines keep points there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+class EdgeCrossings : public kxtest::KernelTest {
+protected:
+    kx_OBJ make(const char *text) {
+        kx_OBJ o = kx_CreateObjectFromSyntax(model, text, nullptr);
+        EXPECT_NE(o, nullptr) << text;
+        if (o) kx_SetObjectFormatted(o, 1);
+        return o;
+    }
+    std::vector<double> sorted(SDAF &a) {
+        std::vector<double> v(a.data, a.data + a.count);
+        std::sort(v.begin(), v.end());
+        kx_RedimSDAF(&a, 0);
+        return v;
+    }
+};
+
+TEST_F(EdgeCrossings, ContoursSnakesAndMagnetsOnTheEdges) {
+    kx_SetAllLayers(model, 1);
+    for (const char *p : {"AbsPoint a 1 1 / 0 0 0 ;", "AbsPoint b 1 1 / 4 0 0 ;", "AbsPoint c 1 1 / 0 2 0 ;",
+                          "AbsPoint d 1 1 / 4 2 0 ;"})
+        make(p);
+    kx_OBJ plane = make("BSurf pl 1 1 8x1 8x1 0 / 1 1 2 { a b c d } ;");
+    // Stations at x = 1, 2, 3: u = 0.25, 0.5, 0.75 on the edges v = 0 and 1.
+    make("XContours st 1 1 / 1 3 0.0 1.0 { pl } ;");
+    make("AbsMagnet m 1 1 / pl 0.4 0.0 ;");  // on edge 1
+    make("AbsMagnet mc 1 1 / pl 0.0 0.0 ;"); // a corner: left out
+    make("AbsMagnet m2 1 1 / pl 1.0 0.6 ;"); // on edge 2
+    make("AbsMagnet m3 1 1 / pl 0.5 0.5 ;");
+    make("LineSnake ls 1 1 4x1 / * m3 m2 ;"); // ends on edge 2 at v = 0.6
+    make("EdgeSnake es 1 1 4x1 / * 1 pl ;");  // lies on edge 1: left out
+    ASSERT_EQ(kx_ForceValidTable(plane), 1);
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        ASSERT_EQ(kx_ForceValidTable(o), 1) << kx_GetObjectName(o) << " " << kx_GetObjectError(o);
+    SDAF a{0, nullptr};
+    EXPECT_EQ(kx_SurfaceEdgeXContours(plane, 1, 1, &a), 3);
+    std::vector<double> v = sorted(a);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_NEAR(v[0], 0.25, 1e-12);
+    EXPECT_NEAR(v[2], 0.75, 1e-12);
+    EXPECT_EQ(kx_SurfaceEdgeXContours(plane, 3, 1, &a), 3);
+    kx_RedimSDAF(&a, 0);
+    EXPECT_EQ(kx_SurfaceEdgeXContours(plane, 2, 1, &a), 0); // stations run along v
+    EXPECT_EQ(kx_SurfaceEdgeXSnakes(plane, 1, 1, &a), 1);
+    v = sorted(a);
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_NEAR(v[0], 0.4, 1e-12);
+    // Edge 2: magnet m2 and the snake's end, both at v = 0.6.
+    EXPECT_EQ(kx_SurfaceEdgeXSnakes(plane, 2, 1, &a), 2);
+    v = sorted(a);
+    EXPECT_NEAR(v[0], 0.6, 1e-12);
+    EXPECT_NEAR(v[1], 0.6, 1e-12);
+    EXPECT_EQ(kx_SurfaceEdgeXSnakes(plane, 5, 1, &a), 0);
+    // The edge spline of edge 1 keeps the stations and the magnet.
+    kx::ScopedArray params(kx_ARRAY_REAL), table(kx_ARRAY_REAL);
+    ASSERT_GT(kx_SurfaceEdgeHermiteSpline(plane, 1, &params, &table), 0);
+    for (double want : {0.25, 0.4, 0.5, 0.75}) {
+        bool found = false;
+        for (int i = params.a.lower[0]; i <= params.a.upper[0]; ++i)
+            found = found || std::fabs(kx::A1(&params, i) - want) < 1e-12;
+        EXPECT_TRUE(found) << want;
+    }
+}
+
+} // namespace
