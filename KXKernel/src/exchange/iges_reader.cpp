@@ -22,11 +22,18 @@
 #include <vector>
 
 #include "kxkernel/access.h"
+#include "kxkernel/array.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/iges.h"
 #include "kxkernel/model.h"
 #include "kxkernel/model_reader.h"
+#include "kxkernel/nurb_forms.h"
+#include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
 
 namespace kxi {
 namespace {
@@ -295,6 +302,12 @@ private:
     int arc(Entity &e, const Matrix &m);
     int composite(Entity &e);
     int bspline(Entity &e, const Matrix &m);
+    int nurbSurface(Entity &e, const Matrix &m);
+    int plane(Entity &e, const Matrix &m);
+    int ruledSurface(Entity &e);
+    int revolution(Entity &e);
+    int tabulatedCylinder(Entity &e, const Matrix &m);
+    int curveOf(Entity &parent, size_t i, kx_OBJ *out);
     bool real(const Entity &e, size_t i, double *v) const {
         return i < e.params.size() && !e.params[i].isString && parseReal(e.params[i].text, v);
     }
@@ -690,6 +703,241 @@ int Reader::bspline(Entity &e, const Matrix &m) {
     return r;
 }
 
+int Reader::nurbSurface(Entity &e, const Matrix &m) {
+    long K1 = 0, K2 = 0, M1 = 0, M2 = 0;
+    if (!integer(e, 0, &K1) || !integer(e, 1, &K2) || !integer(e, 2, &M1) || !integer(e, 3, &M2))
+        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (e.form < 0 || e.form > 9)
+        report(IGESMSG_ENTITY, KX_ERR_RATIONAL_B_SPLINE_SURFACE_ENTITY_120, e.sequence, e.type);
+    if (K1 <= 0) return KX_ERR_UPPER_INDEX_FIRST_SUM_RATIONAL_B;
+    if (K2 <= 0) return KX_ERR_UPPER_INDEX_SECOND_SUM_RATIONAL_B;
+    if (M1 <= 0) return KX_ERR_DEGREE_FIRST_SET_BASIS_FUNCTIONS;
+    if (M2 <= 0) return KX_ERR_DEGREE_SECOND_SET_BASIS_FUNCTIONS;
+    // Every count is checked against the parameters the entity holds before
+    // anything is sized by it.
+    const size_t have = e.params.size();
+    if (size_t(K1) > have || size_t(K2) > have || size_t(M1) > have || size_t(M2) > have)
+        return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    const size_t nku = size_t(K1 + M1 + 2), nkv = size_t(K2 + M2 + 2);
+    const size_t nu = size_t(K1 + 1), nv = size_t(K2 + 1);
+    if (nu * nv > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    const size_t np = nu * nv;
+    const size_t at = 9, need = at + nku + nkv + 4 * np + 4;
+    if (need > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    std::vector<double> ku(nku), kv(nkv), w(np), pts(3 * np), range(4);
+    size_t k = at;
+    for (double &x : ku)
+        if (!real(e, k++, &x)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    for (double &x : kv)
+        if (!real(e, k++, &x)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    for (double &x : w)
+        if (!real(e, k++, &x) || !(x > 0)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    for (double &x : pts)
+        if (!real(e, k++, &x)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    for (double &x : range)
+        if (!real(e, k++, &x)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    if (range[0] == range[1] || range[2] == range[3]) return KX_ERR_INVALID_KNOT_SEQUENCE_RATIONAL_B;
+    // The model's NURB surfaces are clamped: the end knots repeat degree + 1
+    // times, and knots never decrease.
+    auto clamped = [](const std::vector<double> &kn, size_t p) {
+        for (size_t i = 1; i < kn.size(); ++i)
+            if (kn[i] < kn[i - 1]) return false;
+        if (!(kn.back() > kn.front())) return false;
+        for (size_t i = 1; i <= p; ++i)
+            if (kn[i] != kn.front() || kn[kn.size() - 1 - i] != kn.back()) return false;
+        return true;
+    };
+    if (!clamped(ku, size_t(M1)) || !clamped(kv, size_t(M2)))
+        return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    struct Free {
+        NURBSurface *s;
+        ~Free() { kx_DeallocateNURBSurface(s); }
+    } guard{&s};
+    s.uOrder = int(M1 + 1);
+    s.vOrder = int(M2 + 1);
+    s.nvu = int(nu);
+    s.nvv = int(nv);
+    if (kx_Redim(&s.uKnots, 1, 1, int(nku)) != 0 || kx_Redim(&s.vKnots, 1, 1, int(nkv)) != 0 ||
+        kx_Redim(&s.ctrlNet, 3, 1, int(nu), 1, int(nv), 0, 3) != 0)
+        return KX_ERR_OUT_MEMORY;
+    // Knots normalised to 0..1, as the model's parameters run.
+    for (size_t i = 0; i < nku; ++i)
+        kx::A1(&s.uKnots, int(i + 1)) = (ku[i] - ku.front()) / (ku.back() - ku.front());
+    for (size_t i = 0; i < nkv; ++i)
+        kx::A1(&s.vKnots, int(i + 1)) = (kv[i] - kv.front()) / (kv.back() - kv.front());
+    bool unit = true;
+    for (size_t j = 0; j < nv; ++j)
+        for (size_t i = 0; i < nu; ++i) {
+            const size_t n = j * nu + i;
+            double a[3], q[3];
+            for (int c = 0; c < 3; ++c)
+                a[c] = pts[3 * n + size_t(c)] * g_.unitFactor;
+            m.apply(a, q);
+            kx::A3(&s.ctrlNet, int(i + 1), int(j + 1), 0) = w[n];
+            for (int c = 0; c < 3; ++c)
+                kx::A3(&s.ctrlNet, int(i + 1), int(j + 1), c + 1) = q[c];
+            if (w[n] != 1.0) unit = false;
+        }
+    s.unif_wts = unit ? 1 : 0;
+    const bool lt = opt_ && opt_->lightweightNurbs;
+    kx_OBJ o = kx_NURBSurfAddToModel(model_, &s, lt ? 1 : 0, name(lt ? "LtNs" : "Ns").c_str());
+    if (!o) return KX_ERR_OUT_MEMORY;
+    const int err = kx_GetObjectError(o);
+    e.results.push_back(o);
+    return err;
+}
+
+// The single curve object of the curve entity named by parameter i, which
+// is translated first; its parent is marked.
+int Reader::curveOf(Entity &parent, size_t i, kx_OBJ *out) {
+    *out = nullptr;
+    long ptr = 0;
+    if (!integer(parent, i, &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    Entity *c = nullptr;
+    if (const int r = entityAt(ptr, &c)) return r;
+    const int t = c->type;
+    if (c == &parent ||
+        !(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130))
+        return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+    c->hasParent = true;
+    if (const int r = translate(*c)) return r;
+    if (c->results.size() != 1 || kx_GetObjectClass(c->results[0]) != KX_CLASS_CURVE)
+        return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+    *out = c->results[0];
+    return 0;
+}
+
+int Reader::plane(Entity &e, const Matrix &m) {
+    if (e.form < -1 || e.form > 1) return KX_ERR_PLANE_ENTITY_108_ONLY_FORM_1_PLANE;
+    double c[4];
+    for (int i = 0; i < 4; ++i)
+        if (!real(e, size_t(i), &c[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    long ptr = 0;
+    if (!integer(e, 4, &ptr)) ptr = 0;
+    // A bounded plane is a trimmed surface, which the kernel cannot build
+    // from an IGES file yet.
+    if (ptr != 0) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    if (e.form != 0 && (flags() & IGESF_PLANE_FORM_CHECK)) return KX_ERR_FORM_NUMBER_UNBOUNDED_PLANE_NOT_0;
+    const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
+    for (double &x : c)
+        if (std::fabs(x) < res && &x != &c[3]) x = 0;
+    double p[3] = {0, 0, 0};
+    if (c[2] != 0)
+        p[2] = c[3] / c[2];
+    else if (c[1] != 0)
+        p[1] = c[3] / c[1];
+    else if (c[0] != 0)
+        p[0] = c[3] / c[0];
+    else
+        return KX_ERR_EQUATION_AX_CZ_D_INVALID;
+    // The point and the point one normal further, both in the entity's
+    // frame; the normal is not normalised.
+    const double q[3] = {p[0] + c[0] / g_.unitFactor, p[1] + c[1] / g_.unitFactor,
+                         p[2] + c[2] / g_.unitFactor};
+    kx_OBJ a = nullptr, b = nullptr, o = nullptr;
+    int r = makePoint(p, m, true, &a);
+    if (!r) r = makePoint(q, m, true, &b);
+    if (!r)
+        r = create(
+            "Plane2 " + name("Pl") + " 1 1 / " + kx_GetObjectName(a) + " " + kx_GetObjectName(b) + " ;", &o);
+    if (o) e.results.push_back(o);
+    return r;
+}
+
+int Reader::ruledSurface(Entity &e) {
+    if (e.form != 0 && e.form != 1)
+        report(IGESMSG_ENTITY, KX_ERR_RULED_SURFACE_ENTITY_118_ONLY_FORM_0, e.sequence, e.type);
+    long dir = 0, dev = 0;
+    if (!integer(e, 2, &dir) || !integer(e, 3, &dev)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    kx_OBJ a = nullptr, b = nullptr;
+    if (const int r = curveOf(e, 0, &a))
+        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_RULED_SURFACE_ENTITY_118_ENTITY : r;
+    if (const int r = curveOf(e, 1, &b))
+        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_RULED_SURFACE_ENTITY_118_ENTITY : r;
+    if (dir != 0 && dir != 1)
+        report(IGESMSG_ENTITY, KX_ERR_DIRECTION_FLAG_RULED_SURFACE_120, e.sequence, e.type);
+    if (dev > 1) report(IGESMSG_ENTITY, KX_ERR_DEVELOPABILITY_FLAG_RULED_SURFACE, e.sequence, e.type);
+    // A reversed second rail: the curve's NURB form read backwards, made a
+    // curve of its own on the support layer.
+    if (dir != 0) {
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
+        kx_OBJ rv = nullptr;
+        if (kx_IsCurveNURBExact(b, 0, -1.0, &c)) {
+            kx_ReverseNURBCurve(&c);
+            rv = kx_NURBCurveAddToModel(model_, &c, name("Rc").c_str(), nullptr);
+        }
+        kx_DeallocateNURBCurve(&c);
+        if (!rv) return KX_ERR_TWO_ENTITIES_DEFINING_RULED_SURFACE;
+        if (opt_) kx_SetObjectLayer(rv, opt_->layers[1]);
+        b = rv;
+    }
+    kx_OBJ o = nullptr;
+    const int r =
+        create(std::string(dev == 0 ? "RuledSurf " : "DevSurf ") + name("Ds") + " 1 3 8x4 8x4 0 / " +
+                   (dev == 0 ? "* " : "") + kx_GetObjectName(a) + " " + kx_GetObjectName(b) + " ;",
+               &o);
+    if (o) e.results.push_back(o);
+    return r;
+}
+
+int Reader::revolution(Entity &e) {
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ONLY, e.sequence, e.type);
+    double sa = 0, ta = 0;
+    if (!real(e, 2, &sa) || !real(e, 3, &ta)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    if (!(ta - sa > -1e-6) || ta - sa > 2 * M_PI + 1e-6) return KX_ERR_SURFACE_REVOLUTION_ENTITY_120_SWEEP;
+    long lp = 0;
+    Entity *le = nullptr;
+    if (!integer(e, 0, &lp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (const int r = entityAt(lp, &le)) return r;
+    if (le->type != 110) return KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY;
+    kx_OBJ axis = nullptr, gen = nullptr;
+    if (const int r = curveOf(e, 0, &axis)) return r;
+    if (kx_GetObjectType(axis) != KX_TYPE_LINE) return KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY;
+    if (const int r = curveOf(e, 1, &gen))
+        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY_2
+                                                               : r;
+    kx_OBJ o = nullptr;
+    const int r =
+        create("RevSurf " + name("Rs") + " 1 3 8x4 8x4 0 / * " + kx_GetObjectName(gen) + " " +
+                   kx_GetObjectName(axis) + formatReal(sa * 180 / M_PI) + formatReal(ta * 180 / M_PI) + " ;",
+               &o);
+    if (o) e.results.push_back(o);
+    return r;
+}
+
+int Reader::tabulatedCylinder(Entity &e, const Matrix &m) {
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_TABULATED_CYLINDER_ENTITY_122_ONLY, e.sequence, e.type);
+    double l[3];
+    for (int i = 0; i < 3; ++i)
+        if (!real(e, size_t(1 + i), &l[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    kx_OBJ dir = nullptr;
+    if (const int r = curveOf(e, 0, &dir))
+        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_TABULATED_CYLINDER_ENTITY_122_ENTITY
+                                                               : r;
+    // The generatrix runs from the directrix's start to the given point.
+    double p0[3];
+    if (kx_CurvePt(dir, 0.0, p0) != 1) return KX_ERR_SUPPORT_IN_ERROR;
+    kx_OBJ a = nullptr, b = nullptr, line = nullptr, o = nullptr;
+    const std::string layer = std::to_string(opt_ ? opt_->layers[1] : 0);
+    int r = create("AbsPoint " + name("Pt") + " 1 1 L:" + layer + " /" + formatReal(p0[0]) +
+                       formatReal(p0[1]) + formatReal(p0[2]) + " ;",
+                   &a);
+    if (!r) r = makePoint(l, m, true, &b);
+    if (!r)
+        r = create("Line " + name("DirX") + " 1 1 1x1 L:" + layer + " / * " + kx_GetObjectName(a) + " " +
+                       kx_GetObjectName(b) + " ;",
+                   &line);
+    if (!r)
+        r = create("TranSurf " + name("Tr") + " 1 3 8x4 8x4 0 / " + kx_GetObjectName(line) + " " +
+                       kx_GetObjectName(dir) + " ;",
+                   &o);
+    if (o) e.results.push_back(o);
+    return r;
+}
+
 int Reader::composite(Entity &e) {
     long n = 0;
     if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size())
@@ -743,6 +991,12 @@ void Reader::applyName(Entity &e) {
         long K = 0, M = 0;
         if (!integer(e, 0, &K) || !integer(e, 1, &M)) return;
         at = 6 + size_t(K + M + 2) + 4 * size_t(K + 1) + 5;
+        break;
+    }
+    case 128: {
+        long K1 = 0, K2 = 0, M1 = 0, M2 = 0;
+        if (!integer(e, 0, &K1) || !integer(e, 1, &K2) || !integer(e, 2, &M1) || !integer(e, 3, &M2)) return;
+        at = 9 + size_t(K1 + M1 + 2) + size_t(K2 + M2 + 2) + 4 * size_t(K1 + 1) * size_t(K2 + 1) + 4;
         break;
     }
     default:
@@ -802,6 +1056,16 @@ int Reader::translateEntity(Entity &e) {
         return bspline(e, m);
     case 102:
         return composite(e);
+    case 128:
+        return nurbSurface(e, m);
+    case 108:
+        return plane(e, m);
+    case 118:
+        return ruledSurface(e);
+    case 120:
+        return revolution(e);
+    case 122:
+        return tabulatedCylinder(e, m);
     default:
         return 0;
     }
@@ -828,7 +1092,8 @@ int Reader::translate(Entity &e) {
 }
 
 bool translatable(int type) {
-    return type == 100 || type == 102 || type == 110 || type == 116 || type == 126;
+    return type == 100 || type == 102 || type == 110 || type == 116 || type == 126 || type == 128 ||
+           type == 118 || type == 120 || type == 122 || type == 108;
 }
 
 int Reader::process() {

@@ -9,9 +9,10 @@
 // write succeeded, so a failed export never leaves a truncated file under
 // the user's name.
 //
-// Surfaces and trimmed surfaces need the NURB forms and approximations of
-// surfaces, and the trim boundaries, which the kernel does not have yet:
-// their objects are not written and make the export's result 0.
+// Surfaces are written as entity 128 from their exact NURB forms, or from
+// a fit within the tolerance. Trimmed surfaces need their trim boundaries,
+// which the kernel does not give yet: they are not written and make the
+// export's result 0.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,10 +40,12 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/iges.h"
 #include "kxkernel/model.h"
+#include "kxkernel/nurb_forms.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 
 namespace kxi {
@@ -161,6 +164,7 @@ struct Writer {
     Section D{'D', 72, &dir};
     Section P{'P', 64, &par};
     bool names = false;
+    bool nubs = false;
     double tolerance = -1;
     kx_MODEL model = nullptr;
     // Directory number of the entity written for an object in this image.
@@ -379,9 +383,6 @@ long writeNURBCurve(Writer &w, kx_OBJ o, const NURBCurve &c, bool dependent) {
     return w.endParams(e, pd);
 }
 
-
-
-
 // A straight line evenly parametrised from a to b: degree 1, two points.
 bool lineNURB(kx_OBJ o, NURBCurve *c) {
     int n = 0;
@@ -514,7 +515,6 @@ bool arcNURB(kx_OBJ o, NURBCurve *c) {
     return true;
 }
 
-
 bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
     for (const auto &p : w.written)
         if (p.first == o) {
@@ -552,6 +552,94 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
     return ok;
 }
 
+// The NURB form of a surface: its exact form when its type has one, else
+// the non-rational Hermite interpolant of its table (NUBS switch) or a fit
+// within the tolerance. False when neither can be made.
+bool surfaceNURB(kx_OBJ o, double tolerance, bool nubs, NURBSurface *s) {
+    if (kx_IsSurfNURBExact(o, 0, 0.0, s)) return true;
+    kx_DeallocateNURBSurface(s);
+    kx_InitializeNURBSurface(s);
+    if (nubs) return kx_MakeSurfNUBSApprox(o, s) == 1;
+    double dev = 0, rn = 0, rt = 0, largest[3] = {0, 0, 0};
+    const double tol = tolerance > 0 ? tolerance : 0.0005 * modelSizeOf(o);
+    const int r = kx_MakeSurfNURBApprox(o, 1, tol, -4, -4, 128, 128, 0, s, &dev, &rn, &rt, largest);
+    return (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && s->nvu > 0 && s->nvv > 0;
+}
+
+// The 128 of a surface. Control points go through the image; knots and
+// weights never do. The parameter ranges are the surface's own knot ranges.
+bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *number) {
+    for (const auto &p : w.written)
+        if (p.first == o) {
+            *number = p.second;
+            return true;
+        }
+    if (!kx_ForceValidTable(o)) return false;
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    if (!surfaceNURB(o, w.tolerance, w.nubs, &s)) {
+        kx_DeallocateNURBSurface(&s);
+        return false;
+    }
+    const long prop = w.nameProperty(o);
+    const int K1 = s.nvu - 1, K2 = s.nvv - 1, M1 = s.uOrder - 1, M2 = s.vOrder - 1;
+    const int ulo = kx_LBound(&s.uKnots, 1), vlo = kx_LBound(&s.vKnots, 1);
+    auto weight = [&](int i, int j) { return s.unif_wts ? 1.0 : kx::A3(&s.ctrlNet, i, j, 0); };
+    bool unitWeights = true;
+    for (int j = 1; j <= s.nvv; ++j)
+        for (int i = 1; i <= s.nvu; ++i)
+            if (weight(i, j) != 1.0) unitWeights = false;
+    const long pd = w.beginParams();
+    w.intTok(128);
+    w.intTok(K1);
+    w.intTok(K2);
+    w.intTok(M1);
+    w.intTok(M2);
+    w.intTok(0);
+    w.intTok(0);
+    w.intTok(unitWeights ? 1 : 0);
+    w.intTok(0);
+    w.intTok(0);
+    w.P.flush();
+    for (int i = 0; i < K1 + M1 + 2; ++i)
+        w.realTok(kx::A1(&s.uKnots, ulo + i));
+    w.P.flush();
+    for (int i = 0; i < K2 + M2 + 2; ++i)
+        w.realTok(kx::A1(&s.vKnots, vlo + i));
+    w.P.flush();
+    for (int j = 1; j <= s.nvv; ++j)
+        for (int i = 1; i <= s.nvu; ++i)
+            w.realTok(weight(i, j));
+    w.P.flush();
+    for (int j = 1; j <= s.nvv; ++j)
+        for (int i = 1; i <= s.nvu; ++i) {
+            const double p[3] = {kx::A3(&s.ctrlNet, i, j, 1), kx::A3(&s.ctrlNet, i, j, 2),
+                                 kx::A3(&s.ctrlNet, i, j, 3)};
+            double q[3];
+            im.apply(p, q);
+            for (double x : q)
+                w.realTok(x);
+        }
+    w.P.flush();
+    w.realTok(kx::A1(&s.uKnots, ulo + M1));
+    w.realTok(kx::A1(&s.uKnots, ulo + K1 + 1));
+    w.realTok(kx::A1(&s.vKnots, vlo + M2));
+    w.P.token(igesReal(kx::A1(&s.vKnots, vlo + K2 + 1)));
+    w.endRecord(prop);
+    kx_DeallocateNURBSurface(&s);
+    DirEntry e;
+    e.type = 128;
+    const int t = kx_GetObjectType(o);
+    e.form = t == KX_TYPE_REVSURF ? 6 : t == KX_TYPE_RULEDSURF ? 8 : 0;
+    e.colour = igesColourOf(o);
+    e.status[0] = kx_GetObjectVis(o) < 0 ? 1 : 0;
+    e.status[1] = dependent ? 1 : 0;
+    e.label = labelOf(o);
+    *number = w.endParams(e, pd);
+    w.written.emplace_back(o, *number);
+    return true;
+}
+
 bool writeObject(Writer &w, kx_OBJ o, const Image &im) {
     long n = 0;
     switch (kx_GetObjectClass(o)) {
@@ -560,9 +648,10 @@ bool writeObject(Writer &w, kx_OBJ o, const Image &im) {
     case KX_CLASS_CURVE:
         return writeCurve(w, o, im, &n) && n != 0;
     case KX_CLASS_SURFACE:
-        // Surface NURB forms, approximations and trim boundaries are not
-        // available: the surface is not written.
-        return false;
+        // Trimmed surfaces need their trim boundaries, which the kernel
+        // does not give yet: they are not written.
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) return false;
+        return writeSurface(w, o, im, false, &n) && n != 0;
     default:
         return true;
     }
@@ -641,6 +730,7 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text) {
 
     Writer w;
     w.names = p.nameProperties != 0;
+    w.nubs = p.useNUBS != 0;
     w.tolerance = p.tolerance;
     w.model = p.model;
     for (const Image &im : imagesOf(p.model, p.symmetric != 0)) {
