@@ -69,6 +69,46 @@ std::string igesReal(double v) {
     return s;
 }
 
+void Image::apply(const double *in, double *out) const {
+    double v[3] = {neg[0] ? -in[0] : in[0], neg[1] ? -in[1] : in[1], neg[2] ? -in[2] : in[2]};
+    if (rotate) {
+        const double va = v[a], vb = v[b];
+        v[a] = va * c + vb * s;
+        v[b] = vb * c - va * s;
+    }
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+}
+
+std::vector<Image> imagesOf(kx_MODEL m, bool symmetric) {
+    std::vector<Image> out;
+    const int32_t *r = m ? kx_GetModelSymmetry(m) : nullptr;
+    if (!symmetric || !r) {
+        out.push_back(Image{});
+        return out;
+    }
+    const int axis = r[4];
+    const int n = (axis >= 1 && axis <= 3 && r[5] > 0) ? r[5] : 0;
+    for (int i = 0; i <= (r[1] ? 1 : 0); ++i)
+        for (int j = 0; j <= (r[2] ? 1 : 0); ++j)
+            for (int k = 0; k <= (r[3] ? 1 : 0); ++k)
+                for (int l = 0; l <= n; ++l) {
+                    Image im;
+                    im.neg[0] = i == 1;
+                    im.neg[1] = j == 1;
+                    im.neg[2] = k == 1;
+                    im.rotate = l > 0;
+                    im.a = axis % 3;
+                    im.b = (axis % 3 + 1) % 3;
+                    const double th = l * 2 * M_PI / (n + 1);
+                    im.c = std::cos(th);
+                    im.s = std::sin(th);
+                    out.push_back(im);
+                }
+    return out;
+}
+
 namespace {
 
 const int kIgesColour[16] = {1, 4, 3, 7, 2, 6, 6, 8, 0, 4, 3, 7, 2, 6, 5, 0};
@@ -139,24 +179,6 @@ struct DirEntry {
     int form = 0;
     std::string label;
     int subscript = 0;
-};
-
-struct Image {
-    bool neg[3] = {false, false, false};
-    bool rotate = false;
-    int a = 0, b = 1;
-    double c = 1, s = 0;
-    void apply(const double *in, double *out) const {
-        double v[3] = {neg[0] ? -in[0] : in[0], neg[1] ? -in[1] : in[1], neg[2] ? -in[2] : in[2]};
-        if (rotate) {
-            const double va = v[a], vb = v[b];
-            v[a] = va * c + vb * s;
-            v[b] = vb * c - va * s;
-        }
-        out[0] = v[0];
-        out[1] = v[1];
-        out[2] = v[2];
-    }
 };
 
 struct Writer {
@@ -245,34 +267,6 @@ int igesColourOf(kx_OBJ o) {
 std::string labelOf(kx_OBJ o) {
     const char *n = kx_GetObjectName(o);
     return n ? std::string(n).substr(0, 8) : std::string();
-}
-
-std::vector<Image> imagesOf(kx_MODEL m, bool symmetric) {
-    std::vector<Image> out;
-    const int32_t *r = m ? kx_GetModelSymmetry(m) : nullptr;
-    if (!symmetric || !r) {
-        out.push_back(Image{});
-        return out;
-    }
-    const int axis = r[4];
-    const int n = (axis >= 1 && axis <= 3 && r[5] > 0) ? r[5] : 0;
-    for (int i = 0; i <= (r[1] ? 1 : 0); ++i)
-        for (int j = 0; j <= (r[2] ? 1 : 0); ++j)
-            for (int k = 0; k <= (r[3] ? 1 : 0); ++k)
-                for (int l = 0; l <= n; ++l) {
-                    Image im;
-                    im.neg[0] = i == 1;
-                    im.neg[1] = j == 1;
-                    im.neg[2] = k == 1;
-                    im.rotate = l > 0;
-                    im.a = axis % 3;
-                    im.b = (axis % 3 + 1) % 3;
-                    const double th = l * 2 * M_PI / (n + 1);
-                    im.c = std::cos(th);
-                    im.s = std::sin(th);
-                    out.push_back(im);
-                }
-    return out;
 }
 
 // IGES units flag and name of the model's units code.

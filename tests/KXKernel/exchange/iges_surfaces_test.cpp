@@ -54,32 +54,7 @@ protected:
 TEST_F(IgesSurfaces, RoundTripOfEverySurfaceTypeEvaluatesToTheSamePoints) {
     for (const char *r : kxtest::igesSurfaceModel())
         make(r);
-    // A rational surface: a quarter of a cylinder of radius 2 and length 3.
-    NURBSurface q;
-    kx_InitializeNURBSurface(&q);
-    q.uOrder = 3;
-    q.vOrder = 2;
-    q.nvu = 3;
-    q.nvv = 2;
-    kx_Redim(&q.uKnots, 1, 1, 6);
-    kx_Redim(&q.vKnots, 1, 1, 4);
-    const double uk[6] = {0, 0, 0, 1, 1, 1}, vk[4] = {0, 0, 1, 1};
-    for (int i = 0; i < 6; ++i)
-        kx::A1(&q.uKnots, i + 1) = uk[i];
-    for (int i = 0; i < 4; ++i)
-        kx::A1(&q.vKnots, i + 1) = vk[i];
-    kx_Redim(&q.ctrlNet, 3, 1, 3, 1, 2, 0, 3);
-    const double net[3][3] = {{2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
-    for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 2; ++j) {
-            kx::A3(&q.ctrlNet, i, j, 0) = i == 2 ? std::sqrt(0.5) : 1.0;
-            kx::A3(&q.ctrlNet, i, j, 1) = net[i - 1][0] + 10;
-            kx::A3(&q.ctrlNet, i, j, 2) = net[i - 1][1];
-            kx::A3(&q.ctrlNet, i, j, 3) = j == 1 ? 0.0 : 3.0;
-        }
-    q.unif_wts = 0;
-    ASSERT_NE(kx_NURBSurfAddToModel(model, &q, 0, "cyl"), nullptr);
-    kx_DeallocateNURBSurface(&q);
+    ASSERT_NE(kxtest::addQuarterCylinder(model), nullptr);
 
     std::vector<const char *> names = kxtest::igesSurfaceNames();
     names.push_back("cyl");

@@ -1,0 +1,232 @@
+// Surfaces exchanged with OpenCASCADE: the IGES and STEP files we write
+// read and transfer without a fail or warning, with one face per surface
+// (and image) whose points agree with our surfaces; and B-spline surfaces
+// and planes that OpenCASCADE writes as IGES import into surfaces with the
+// same points.
+#include <gtest/gtest.h>
+
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_Surface.hxx>
+#include <IGESControl_Controller.hxx>
+#include <IGESControl_Reader.hxx>
+#include <IGESControl_Writer.hxx>
+#include <Interface_CheckIterator.hxx>
+#include <STEPControl_Reader.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <Transfer_TransientProcess.hxx>
+#include <XSControl_TransferReader.hxx>
+#include <XSControl_WorkSession.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Pnt.hxx>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "exchange/dxf_support.h"
+#include "exchange/iges_support.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+struct OcctFaces {
+    std::vector<Handle(Geom_Surface)> surfaces;
+    bool clean = false;
+};
+
+// The faces of the transferred shapes, and whether the model check and the
+// transfer check hold no fail and no warning.
+template <class Reader> OcctFaces occtFaces(Reader &reader, const std::string &path) {
+    OcctFaces out;
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) return out;
+    Interface_CheckIterator model = reader.WS()->ModelCheckList();
+    reader.TransferRoots();
+    Interface_CheckIterator tr = reader.WS()->TransferReader()->TransientProcess()->CheckList(Standard_False);
+    out.clean = model.IsEmpty(Standard_False) && tr.IsEmpty(Standard_False);
+    if (!out.clean) {
+        model.Print(std::cout, reader.WS()->Model(), Standard_False);
+        tr.Print(std::cout, reader.WS()->Model(), Standard_False);
+    }
+    for (int i = 1; i <= reader.NbShapes(); ++i)
+        for (TopExp_Explorer e(reader.Shape(i), TopAbs_FACE); e.More(); e.Next())
+            out.surfaces.push_back(BRep_Tool::Surface(TopoDS::Face(e.Current())));
+    return out;
+}
+
+double distanceTo(const Handle(Geom_Surface) & s, const double *p, double scale = 1) {
+    GeomAPI_ProjectPointOnSurf proj(gp_Pnt(p[0] * scale, p[1] * scale, p[2] * scale), s);
+    return proj.NbPoints() ? proj.LowerDistance() / scale : HUGE_VAL;
+}
+
+class SurfacesOcct : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        for (const char *r : kxtest::igesSurfaceModel())
+            ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+        ASSERT_NE(kxtest::addQuarterCylinder(model), nullptr);
+        names = kxtest::igesSurfaceNames();
+        names.push_back("cyl");
+        // Millimetres: OpenCASCADE reads a file without a unit as inches.
+        kx_SetModelUnits(model, 7);
+    }
+    // Our points of surface i; for a surface written as a fit, the allowed
+    // distance is the export tolerance, else 1e-9 of the model size.
+    double allowed(kx_OBJ o) const {
+        NURBSurface f;
+        kx_InitializeNURBSurface(&f);
+        const bool exact = kx_IsSurfNURBExact(o, 0, -1.0, &f);
+        kx_DeallocateNURBSurface(&f);
+        // A fit may miss the tolerance by a little (the writers then keep
+        // the best fit they found).
+        return exact ? 1e-9 * 10 : 2 * 0.0005;
+    }
+    // Every face of the file lies on its surface: face i (image k) holds
+    // the points of surface i, mirrored in y for the second image.
+    void expectSamePoints(const OcctFaces &r, size_t images, double scale) {
+        ASSERT_EQ(r.surfaces.size(), names.size() * images);
+        for (size_t i = 0; i < names.size(); ++i) {
+            kx_OBJ o = kx_GetObjectFromName(model, names[i]);
+            const auto pts = kxtest::surfacePoints(o, 10);
+            ASSERT_FALSE(pts.empty());
+            for (size_t img = 0; img < images; ++img) {
+                const size_t face = images == 1 ? i : i * images + img;
+                double worst = 0;
+                for (size_t k = 0; k < pts.size(); k += 3) {
+                    const double p[3] = {pts[k], img ? -pts[k + 1] : pts[k + 1], pts[k + 2]};
+                    worst = std::max(worst, distanceTo(r.surfaces[face], p, scale));
+                }
+                EXPECT_LT(worst, allowed(o)) << names[i] << " image " << img;
+            }
+        }
+    }
+    kxtest::ScratchDir dir;
+    std::vector<const char *> names;
+};
+
+TEST_F(SurfacesOcct, ReadsTheIgesSurfacesWeWrite) {
+    for (int symmetric = 0; symmetric <= 1; ++symmetric) {
+        kx_SetModelSymmetry(model, symmetric, 0, symmetric, 0, 0, 0);
+        const std::string path = dir.file("surfaces.igs");
+        ASSERT_EQ(kxtest::writeIges(model, names, path, 1, symmetric), 1);
+        IGESControl_Reader reader;
+        const OcctFaces r = occtFaces(reader, path);
+        EXPECT_TRUE(r.clean);
+        // IGES images follow one another: every surface, then every mirror.
+        ASSERT_EQ(r.surfaces.size(), names.size() * (symmetric ? 2 : 1));
+        OcctFaces first;
+        first.surfaces.assign(r.surfaces.begin(), r.surfaces.begin() + long(names.size()));
+        expectSamePoints(first, 1, 1);
+        if (symmetric) {
+            OcctFaces second;
+            second.surfaces.assign(r.surfaces.begin() + long(names.size()), r.surfaces.end());
+            for (size_t i = 0; i < names.size(); ++i) {
+                kx_OBJ o = kx_GetObjectFromName(model, names[i]);
+                const auto pts = kxtest::surfacePoints(o, 10);
+                for (size_t k = 0; k < pts.size(); k += 3) {
+                    const double p[3] = {pts[k], -pts[k + 1], pts[k + 2]};
+                    EXPECT_LT(distanceTo(second.surfaces[i], p), allowed(o)) << names[i];
+                }
+            }
+        }
+    }
+}
+
+SDAH listOf(kx_MODEL model, const std::vector<const char *> &names) {
+    SDAH list{0, nullptr};
+    for (const char *n : names)
+        kx_AppendToSDAH(&list, kx_GetObjectFromName(model, n));
+    return list;
+}
+
+TEST_F(SurfacesOcct, ReadsTheStepFacesWeWriteInEveryImage) {
+    SDAH list = listOf(model, names);
+    for (int symmetric = 0; symmetric <= 1; ++symmetric) {
+        kx_SetModelSymmetry(model, symmetric, 0, symmetric, 0, 0, 0);
+        const std::string path = dir.file("surfaces.stp");
+        ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, symmetric, 0.0005, 0), 0);
+        STEPControl_Reader reader;
+        const OcctFaces r = occtFaces(reader, path);
+        EXPECT_TRUE(r.clean);
+        expectSamePoints(r, symmetric ? 2 : 1, 1);
+    }
+    kx_RedimSDAH(&list, 0);
+}
+
+TEST_F(SurfacesOcct, StepOfAModelInFeetReadsAtItsTrueSize) {
+    kx_SetModelUnits(model, 1);
+    SDAH list = listOf(model, names);
+    const std::string path = dir.file("feet.stp");
+    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 0, 0.0005, 0), 0);
+    kx_RedimSDAH(&list, 0);
+    STEPControl_Reader reader;
+    const OcctFaces r = occtFaces(reader, path);
+    EXPECT_TRUE(r.clean);
+    // OpenCASCADE works in millimetres: one foot is 304.8 of them.
+    expectSamePoints(r, 1, 304.8);
+}
+
+TEST_F(SurfacesOcct, SurfacesOcctWritesImportWithTheSamePoints) {
+    std::vector<Handle(Geom_Surface)> surfaces;
+    {
+        TColgp_Array2OfPnt poles(1, 5, 1, 4);
+        for (int i = 1; i <= 5; ++i)
+            for (int j = 1; j <= 4; ++j)
+                poles(i, j) = gp_Pnt(2.0 * i, 1.5 * j, std::sin(i + 0.7 * j));
+        TColStd_Array1OfReal uk(1, 3), vk(1, 2);
+        TColStd_Array1OfInteger um(1, 3), vm(1, 2);
+        uk(1) = 0, uk(2) = 0.3, uk(3) = 2;
+        um(1) = 4, um(2) = 1, um(3) = 4;
+        vk(1) = -1, vk(2) = 1;
+        vm(1) = 4, vm(2) = 4;
+        surfaces.push_back(new Geom_BSplineSurface(poles, uk, vk, um, vm, 3, 3));
+    }
+    surfaces.push_back(new Geom_Plane(gp_Ax3(gp_Pnt(1, 2, 3), gp_Dir(1, 1, 2))));
+    IGESControl_Controller::Init();
+    IGESControl_Writer writer("MM", 0);
+    for (const auto &s : surfaces)
+        writer.AddGeom(s);
+    writer.ComputeModel();
+    const std::string path = dir.file("occt_surfaces.igs");
+    ASSERT_TRUE(writer.Write(path.c_str()));
+
+    kx_MODEL in = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelUnits(in, 7);
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    ASSERT_EQ(kx_ReadIges(path.c_str(), in, &opt), 0);
+    const auto ours = kxtest::objectsOfClass(in, KX_CLASS_SURFACE);
+    ASSERT_EQ(ours.size(), 2u);
+    // The B-spline surface point by point at the same parameters.
+    EXPECT_EQ(kx_GetObjectType(ours[0]), KX_TYPE_NURBSURF);
+    const auto pts = kxtest::surfacePoints(ours[0], 10);
+    ASSERT_EQ(pts.size(), 11u * 11u * 3u);
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j) {
+            const gp_Pnt q = surfaces[0]->Value(0 + 2.0 * i / 10, -1 + 2.0 * j / 10);
+            const size_t k = size_t(i * 11 + j) * 3;
+            EXPECT_NEAR(pts[k], q.X(), 1e-9 * 10);
+            EXPECT_NEAR(pts[k + 1], q.Y(), 1e-9 * 10);
+            EXPECT_NEAR(pts[k + 2], q.Z(), 1e-9 * 10);
+        }
+    // The plane: points of our plane object lie on OpenCASCADE's plane.
+    EXPECT_EQ(kx_GetObjectType(ours[1]), KX_TYPE_PLANE2);
+    for (const double uv : {0.0, 0.5, 1.0}) {
+        const double a[2] = {uv, 1 - uv};
+        double p[3];
+        ASSERT_TRUE(kx_SurfacePt(ours[1], a, p));
+        EXPECT_LT(distanceTo(surfaces[1], p), 1e-9 * 10);
+    }
+}
+
+} // namespace
