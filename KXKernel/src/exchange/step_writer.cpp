@@ -258,7 +258,8 @@ int writeShape(StepOut &o, const SDAH *objects, int symmetric, double tolerance,
         if (i) list += ',';
         list += ref(sh);
     }
-    const int model = o.add("SHELL_BASED_SURFACE_MODEL('NONE',(" + list + "));");
+    // Without faces the representation holds no item at all.
+    const int model = faces.empty() ? 0 : o.add("SHELL_BASED_SURFACE_MODEL('NONE',(" + list + "));");
     const int u1 = o.add("(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));");
     const int u2 =
         o.add("PLANE_ANGLE_MEASURE_WITH_UNIT(PLANE_ANGLE_MEASURE(0.01745329252)," + ref(u1) + ");");
@@ -274,6 +275,7 @@ int writeShape(StepOut &o, const SDAH *objects, int symmetric, double tolerance,
         o.add("(\n   GEOMETRIC_REPRESENTATION_CONTEXT(3)\n   GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((" +
               ref(u7) + "))\n   GLOBAL_UNIT_ASSIGNED_CONTEXT((" + ref(u6) + "," + ref(u4) + "," + ref(u5) +
               "))\n   REPRESENTATION_CONTEXT( 'NONE', 'NONE'));");
+    if (!model) return o.add("SHAPE_REPRESENTATION( 'NONE', (), " + ref(u8) + " );");
     return o.add("MANIFOLD_SURFACE_SHAPE_REPRESENTATION( 'NONE', (" + ref(model) + "), " + ref(u8) + " );");
 }
 

@@ -206,7 +206,7 @@ TEST_F(SurfacesOcct, SurfacesOcctWritesImportWithTheSamePoints) {
     opt.typeMask = 0xFFFFFFFFu;
     ASSERT_EQ(kx_ReadIges(path.c_str(), in, &opt), 0);
     const auto ours = kxtest::objectsOfClass(in, KX_CLASS_SURFACE);
-    ASSERT_EQ(ours.size(), 2u);
+    ASSERT_EQ(ours.size(), 1u);
     // The B-spline surface point by point at the same parameters.
     EXPECT_EQ(kx_GetObjectType(ours[0]), KX_TYPE_NURBSURF);
     const auto pts = kxtest::surfacePoints(ours[0], 10);
@@ -219,14 +219,21 @@ TEST_F(SurfacesOcct, SurfacesOcctWritesImportWithTheSamePoints) {
             EXPECT_NEAR(pts[k + 1], q.Y(), 1e-9 * 10);
             EXPECT_NEAR(pts[k + 2], q.Z(), 1e-9 * 10);
         }
-    // The plane: points of our plane object lie on OpenCASCADE's plane.
-    EXPECT_EQ(kx_GetObjectType(ours[1]), KX_TYPE_PLANE2);
-    for (const double uv : {0.0, 0.5, 1.0}) {
-        const double a[2] = {uv, 1 - uv};
-        double p[3];
-        ASSERT_TRUE(kx_SurfacePt(ours[1], a, p));
-        EXPECT_LT(distanceTo(surfaces[1], p), 1e-9 * 10);
-    }
+    // The plane: a plane object through a point of OpenCASCADE's plane,
+    // its second point one normal further.
+    const auto planes = kxtest::objectsOfClass(in, KX_CLASS_PLANE);
+    ASSERT_EQ(planes.size(), 1u);
+    EXPECT_EQ(kx_GetObjectType(planes[0]), KX_TYPE_PLANE2);
+    kx_OBJ a = nullptr, b = nullptr;
+    ASSERT_EQ(kx_GetObjectUnrealSup(planes[0], 0, &a), 0);
+    ASSERT_EQ(kx_GetObjectUnrealSup(planes[0], 1, &b), 0);
+    double p[3], q[3];
+    ASSERT_TRUE(kx_EvalPoint(a, p) && kx_EvalPoint(b, q));
+    EXPECT_LT(distanceTo(surfaces[1], p), 1e-9 * 10);
+    const gp_Dir n = Handle(Geom_Plane)::DownCast(surfaces[1])->Axis().Direction();
+    const gp_Vec d(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
+    // OpenCASCADE writes the plane coefficients to eight digits.
+    EXPECT_LT(d.Crossed(gp_Vec(n)).Magnitude() / d.Magnitude(), 1e-8);
 }
 
 } // namespace
