@@ -92,4 +92,117 @@ TEST_F(IgesSurfaces, RoundTripOfEverySurfaceTypeEvaluatesToTheSamePoints) {
     }
 }
 
+// Each surface entity of a hand-made file becomes a surface whose points
+// satisfy the shape's equation at a grid of parameters.
+TEST_F(IgesSurfaces, SurfaceEntitiesOfOtherSystemsBecomeTheirSurfaces) {
+    using kxtest::IgesEnt;
+    const std::string sub = "00010000";
+    struct Case {
+        const char *what;
+        std::vector<IgesEnt> ents;
+        int type;
+        double (*residual)(const double *p);
+    };
+    const std::vector<Case> cases = {
+        {"ruled surface between two lines",
+         {{110, "110,0.,0.,0.,1.,0.,0.;", sub}, {110, "110,0.,1.,1.,1.,1.,1.;", sub}, {118, "118,1,3,0,0;"}},
+         KX_TYPE_RULEDSURF,
+         [](const double *p) { return p[2] - p[1]; }},
+        {"ruled surface with the second rail reversed",
+         {{110, "110,0.,0.,0.,1.,0.,0.;", sub}, {110, "110,1.,1.,1.,0.,1.,0.;", sub}, {118, "118,1,3,1,0;"}},
+         KX_TYPE_RULEDSURF,
+         // Reversed back, the second rail runs from (0, 1, 0) to (1, 1, 1):
+         // the rulings join (t, 0, 0) to (t, 1, t), so z = x y.
+         [](const double *p) { return p[2] - p[0] * p[1]; }},
+        {"half turn of a line about the z axis",
+         {{110, "110,0.,0.,0.,0.,0.,1.;", sub},
+          {110, "110,1.,0.,0.,1.,0.,1.;", sub},
+          {120, "120,1,3,0.,3.141592653589793;"}},
+         KX_TYPE_REVSURF,
+         [](const double *p) { return p[0] * p[0] + p[1] * p[1] - 1 + (p[1] < -1e-12 ? 1 : 0); }},
+        {"tabulated cylinder of a line",
+         {{110, "110,0.,0.,0.,1.,0.,0.;", sub}, {122, "122,1,0.,0.,2.;"}},
+         KX_TYPE_TRANSURF,
+         [](const double *p) { return std::fabs(p[1]) + (p[2] < -1e-12 || p[2] > 2 + 1e-12 ? 1 : 0); }},
+    };
+    for (const Case &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        ASSERT_EQ(read(kxtest::igesFile(c.ents), m), 0) << c.what;
+        for (const auto &r : reports.items)
+            EXPECT_EQ(r[0], IGESMSG_GLOBAL) << c.what << ": " << r[1] << " " << r[2] << " " << r[3];
+        const auto s = kxtest::objectsOfClass(m, KX_CLASS_SURFACE);
+        ASSERT_EQ(s.size(), 1u) << c.what;
+        EXPECT_EQ(kx_GetObjectType(s[0]), c.type) << c.what;
+        // The rails and axes are used by the surface and stay curves of
+        // their own, not surfaces.
+        for (int i = 0; i <= 4; ++i)
+            for (int j = 0; j <= 4; ++j) {
+                const double uv[2] = {i / 4.0, j / 4.0};
+                double p[3];
+                ASSERT_TRUE(kx_SurfacePt(s[0], uv, p)) << c.what;
+                EXPECT_NEAR(c.residual(p), 0, 1e-9) << c.what << " at " << uv[0] << " " << uv[1];
+            }
+    }
+}
+
+TEST_F(IgesSurfaces, UnboundedPlaneIsAPlaneThroughItsPoint) {
+    ASSERT_EQ(read(kxtest::igesFile({{108, "108,0.,0.,2.,4.,0,0.,0.,0.,0.;"}})), 0);
+    const auto planes = kxtest::objectsOfClass(model, KX_CLASS_PLANE);
+    ASSERT_EQ(planes.size(), 1u);
+    EXPECT_EQ(kx_GetObjectType(planes[0]), KX_TYPE_PLANE2);
+    kx_OBJ a = nullptr, b = nullptr;
+    ASSERT_EQ(kx_GetObjectUnrealSup(planes[0], 0, &a), 0);
+    ASSERT_EQ(kx_GetObjectUnrealSup(planes[0], 1, &b), 0);
+    double p[3], q[3];
+    ASSERT_TRUE(kx_EvalPoint(a, p) && kx_EvalPoint(b, q));
+    EXPECT_DOUBLE_EQ(p[2], 2);
+    EXPECT_DOUBLE_EQ(q[2], 4);
+    EXPECT_DOUBLE_EQ(p[0] + p[1] + q[0] + q[1], 0);
+}
+
+// Bad surface entities are reported with their codes and skipped; the
+// good entity after them still imports.
+TEST_F(IgesSurfaces, BadSurfaceEntitiesAreReportedAndSkipped) {
+    using kxtest::IgesEnt;
+    const std::string knots = "0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,";
+    const std::string net = "0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,";
+    const struct {
+        const char *what;
+        IgesEnt bad;
+        int code;
+    } cases[] = {
+        {"no control points in u",
+         {128, "128,0,1,1,1,0,0,1,0,0," + knots + net + "0.,1.,0.,1.;"},
+         KX_ERR_UPPER_INDEX_FIRST_SUM_RATIONAL_B},
+        {"empty parameter range",
+         {128, "128,1,1,1,1,0,0,1,0,0," + knots + net + "0.,0.,0.,1.;"},
+         KX_ERR_INVALID_KNOT_SEQUENCE_RATIONAL_B},
+        {"counts beyond the file",
+         {128, "128,999999,999999,3,3,0,0,1,0,0,0.,1.;"},
+         KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY},
+        {"plane without a normal", {108, "108,0.,0.,0.,4.,0,0.,0.,0.,0.;"}, KX_ERR_EQUATION_AX_CZ_D_INVALID},
+        {"revolution about a point", {120, "120,5,5,0.,1.;"}, KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY},
+        {"ruled surface on a missing rail", {118, "118,99,99,0,0;"}, KX_ERR_POINTER_DIRECTORY_ENTRY_INVALID},
+        {"revolution beyond a full turn",
+         {120, "120,7,5,0.,6.2831873;"},
+         KX_ERR_SURFACE_REVOLUTION_ENTITY_120_SWEEP},
+    };
+    for (const auto &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        const std::vector<IgesEnt> ents = {
+            c.bad,
+            {128, "128,1,1,1,1,0,0,1,0,0," + knots + net + "0.,1.,0.,1.;"},
+            {116, "116,0.,0.,0.,0;", "00010000"},
+            {110, "110,0.,0.,0.,0.,0.,1.;", "00010000"},
+        };
+        ASSERT_EQ(read(kxtest::igesFile(ents), m), 0) << c.what;
+        EXPECT_TRUE(reports.has(IGESMSG_ENTITY, c.code)) << c.what;
+        const auto s = kxtest::objectsOfClass(m, KX_CLASS_SURFACE);
+        ASSERT_EQ(s.size(), 1u) << c.what;
+        EXPECT_EQ(kx_GetObjectType(s[0]), KX_TYPE_NURBSURF);
+    }
+}
+
 } // namespace
