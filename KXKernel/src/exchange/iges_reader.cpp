@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/iges_writer.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/curves.h"
@@ -36,6 +37,28 @@
 #include "kxkernel/surfaces.h"
 
 namespace kxi {
+
+// Millimetres per unit of a model units code; 0 when the model has none.
+double modelUnitInMillimetres(int units) {
+    switch (units) {
+    case 1:
+    case 3:
+    case 4:
+        return 304.8;
+    case 2:
+    case 5:
+        return 1000;
+    case 6:
+        return 25.4;
+    case 7:
+        return 1;
+    case 8:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
 namespace {
 
 struct TypeRow {
@@ -214,26 +237,6 @@ int detectDelimiters(const std::string &g, char *p, char *r) {
 double toMillimetres(int flag) {
     static const double k[12] = {1, 25.4, 1, 1, 304.8, 1609344, 1000, 1000000, 0.0254, 0.001, 10, 0.0000254};
     return flag >= 0 && flag <= 11 ? k[flag] : 1;
-}
-
-double modelUnitInMillimetres(int units) {
-    switch (units) {
-    case 1:
-    case 3:
-    case 4:
-        return 304.8;
-    case 2:
-    case 5:
-        return 1000;
-    case 6:
-        return 25.4;
-    case 7:
-        return 1;
-    case 8:
-        return 10;
-    default:
-        return 0;
-    }
 }
 
 // Number text for object records: an integral value as " %d", else 15

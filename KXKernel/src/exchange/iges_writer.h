@@ -23,6 +23,8 @@ struct Image {
 // The images of a model: one identity image unless symmetric is set and
 // the model has symmetry.
 std::vector<Image> imagesOf(kx_MODEL m, bool symmetric);
+// Millimetres per unit of a model units code; 0 when the model has none.
+double modelUnitInMillimetres(int units);
 
 // A real as IGES writes it: the shortest text that reads back exactly, with
 // a decimal point and an "E" exponent, independent of the locale.

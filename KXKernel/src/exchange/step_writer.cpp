@@ -76,25 +76,6 @@ std::string stepString(const std::string &s) {
 // with a decimal point and an "E" exponent.
 std::string stepReal(double v) { return igesReal(v); }
 
-// Millimetres per unit of the model's units code (1 when it has none).
-double millimetresPerUnit(int units) {
-    switch (units) {
-    case 1:
-    case 3:
-    case 4:
-        return 304.8;
-    case 2:
-    case 5:
-        return 1000.0;
-    case 6:
-        return 25.4;
-    case 8:
-        return 10.0;
-    default:
-        return 1.0;
-    }
-}
-
 // Distinct knot values and their multiplicities, as two lists.
 void knotRuns(const s_Array *k, int first, int last, std::string *mult, std::string *values) {
     int run = 0;
@@ -245,7 +226,8 @@ int writeShape(StepOut &o, const SDAH *objects, int symmetric, double tolerance,
             continue;
         }
         kx_MODEL m = kx_GetObjectModel(obj);
-        const double scale = millimetresPerUnit(m ? kx_GetModelUnits(m) : 0);
+        const double mm = modelUnitInMillimetres(m ? kx_GetModelUnits(m) : 0);
+        const double scale = mm > 0 ? mm : 1.0;
         for (const Image &im : imagesOf(m, symmetric != 0))
             faces.push_back(writeFace(o, f, im, scale));
     }
