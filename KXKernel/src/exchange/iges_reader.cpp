@@ -310,6 +310,7 @@ private:
     int ruledSurface(Entity &e);
     int revolution(Entity &e);
     int tabulatedCylinder(Entity &e, const Matrix &m);
+    int offsetSurface(Entity &e);
     int curveOf(Entity &parent, size_t i, kx_OBJ *out);
     bool real(const Entity &e, size_t i, double *v) const {
         return i < e.params.size() && !e.params[i].isString && parseReal(e.params[i].text, v);
@@ -941,6 +942,47 @@ int Reader::tabulatedCylinder(Entity &e, const Matrix &m) {
     return r;
 }
 
+int Reader::offsetSurface(Entity &e) {
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_OFFSET_SURFACE_ENTITY_140_ONLY_FORM, e.sequence, e.type);
+    double n[3], d = 0;
+    for (int i = 0; i < 3; ++i)
+        if (!real(e, size_t(i), &n[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    if (!real(e, 3, &d)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    long ptr = 0;
+    Entity *b = nullptr;
+    if (!integer(e, 4, &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (const int r = entityAt(ptr, &b)) return r;
+    const int t = b->type;
+    if (b == &e || !(t == 114 || t == 118 || t == 120 || t == 122 || t == 128 || t == 140))
+        return KX_ERR_OFFSET_SURFACE_ENTITY_140_ENTITY;
+    if (d == 0) return KX_ERR_OFFSET_SURFACE_ENTITY_140_ZERO;
+    b->hasParent = true;
+    if (const int r = translate(*b)) return r;
+    if (b->results.size() != 1 || kx_GetObjectClass(b->results[0]) != KX_CLASS_SURFACE)
+        return KX_ERR_OFFSET_SURFACE_ENTITY_140_ENTITY;
+    kx_OBJ base = b->results[0];
+    // The indicator says on which side the offset lies: the distance takes
+    // the sign of its agreement with the base's normal at the centre.
+    const double uv[2] = {0.5, 0.5};
+    double p[3], nb[3];
+    const int r = kx_SurfaceNormal(base, uv, p, nb);
+    if (r == 1) return KX_ERR_SUPPORT_IN_ERROR;
+    if (r == 2) return KX_ERR_OFFSET_AT_SINGULARITY;
+    if (nb[0] * n[0] + nb[1] * n[1] + nb[2] * n[2] < 0) d = -d;
+    int32_t div[4] = {8, 4, 8, 4}, orient = 0;
+    int count = 0;
+    kx_GetObjectDivisions(base, div, &count);
+    kx_GetObjectOrient(base, &orient);
+    kx_OBJ o = nullptr;
+    const int c = create("OffsetSurf " + name("Os") + " 1 3 " + std::to_string(div[0]) + "x" +
+                             std::to_string(div[1]) + " " + std::to_string(div[2]) + "x" +
+                             std::to_string(div[3]) + " " + std::to_string(orient) + " / " +
+                             kx_GetObjectName(base) + " {" + formatReal(d * g_.unitFactor) + " } ;",
+                         &o);
+    if (o) e.results.push_back(o);
+    return c;
+}
+
 int Reader::composite(Entity &e) {
     long n = 0;
     if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size())
@@ -1069,6 +1111,8 @@ int Reader::translateEntity(Entity &e) {
         return revolution(e);
     case 122:
         return tabulatedCylinder(e, m);
+    case 140:
+        return offsetSurface(e);
     default:
         return 0;
     }
@@ -1096,7 +1140,7 @@ int Reader::translate(Entity &e) {
 
 bool translatable(int type) {
     return type == 100 || type == 102 || type == 110 || type == 116 || type == 126 || type == 128 ||
-           type == 118 || type == 120 || type == 122 || type == 108;
+           type == 118 || type == 120 || type == 122 || type == 108 || type == 140;
 }
 
 int Reader::process() {
@@ -1172,6 +1216,9 @@ int Reader::process() {
             break;
         case 122:
             mark(e, 0);
+            break;
+        case 140:
+            mark(e, 4);
             break;
         case 142:
             mark(e, 1);

@@ -161,6 +161,30 @@ TEST_F(IgesSurfaces, UnboundedPlaneIsAPlaneThroughItsPoint) {
     EXPECT_DOUBLE_EQ(p[0] + p[1] + q[0] + q[1], 0);
 }
 
+// An offset surface lies on the side its indicator points to, whichever
+// way the base surface's normal runs.
+TEST_F(IgesSurfaces, OffsetSurfaceLiesOnTheIndicatedSide) {
+    const std::string flat = "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,"
+                             "0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,0.,1.,0.,1.;";
+    for (const double side : {1.0, -1.0}) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        const std::string off = "140,0.,0.," + std::string(side > 0 ? "1." : "-1.") + ",2.,1;";
+        ASSERT_EQ(read(kxtest::igesFile({{128, flat, "00010000"}, {140, off}}), m), 0);
+        EXPECT_TRUE(reports.items.size() == 1 && reports.items[0][0] == IGESMSG_GLOBAL);
+        kx_OBJ o = nullptr;
+        for (kx_OBJ s : kxtest::objectsOfClass(m, KX_CLASS_SURFACE))
+            if (kx_GetObjectType(s) == KX_TYPE_OFFSETSURF) o = s;
+        ASSERT_NE(o, nullptr);
+        for (const double t : {0.0, 0.3, 1.0}) {
+            const double uv[2] = {t, 1 - t};
+            double p[3];
+            ASSERT_TRUE(kx_SurfacePt(o, uv, p));
+            EXPECT_NEAR(p[2], 2 * side, 1e-9) << side;
+        }
+    }
+}
+
 // Bad surface entities are reported with their codes and skipped; the
 // good entity after them still imports.
 TEST_F(IgesSurfaces, BadSurfaceEntitiesAreReportedAndSkipped) {
@@ -184,6 +208,8 @@ TEST_F(IgesSurfaces, BadSurfaceEntitiesAreReportedAndSkipped) {
         {"plane without a normal", {108, "108,0.,0.,0.,4.,0,0.,0.,0.,0.;"}, KX_ERR_EQUATION_AX_CZ_D_INVALID},
         {"revolution about a point", {120, "120,5,5,0.,1.;"}, KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY},
         {"ruled surface on a missing rail", {118, "118,99,99,0,0;"}, KX_ERR_POINTER_DIRECTORY_ENTRY_INVALID},
+        {"offset by nothing", {140, "140,0.,0.,1.,0.,3;"}, KX_ERR_OFFSET_SURFACE_ENTITY_140_ZERO},
+        {"offset of a point", {140, "140,0.,0.,1.,1.,5;"}, KX_ERR_OFFSET_SURFACE_ENTITY_140_ENTITY},
         {"revolution beyond a full turn",
          {120, "120,7,5,0.,6.2831873;"},
          KX_ERR_SURFACE_REVOLUTION_ENTITY_120_SWEEP},
