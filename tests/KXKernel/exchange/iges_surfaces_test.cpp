@@ -92,6 +92,32 @@ TEST_F(IgesSurfaces, RoundTripOfEverySurfaceTypeEvaluatesToTheSamePoints) {
     }
 }
 
+// The Directory entries of the 128s: their form numbers by surface type,
+// and PROP3 (polynomial) by whether any weight differs from 1.
+TEST_F(IgesSurfaces, WrittenSurfacesCarryTheirFormsAndRationalFlag) {
+    for (const char *r : kxtest::igesSurfaceModel())
+        make(r);
+    ASSERT_NE(kxtest::addQuarterCylinder(model), nullptr);
+    const std::string path = dir.file("forms.igs");
+    ASSERT_EQ(kxtest::writeIges(model, {"bs", "rs", "ru", "cyl", "bs"}, path, 0), 1);
+    const std::string t = kxtest::readAll(path);
+    std::vector<int> forms;
+    std::vector<std::string> params;
+    for (size_t at = 0; at < t.size(); at = t.find('\n', at) + 1) {
+        const std::string line = t.substr(at, 80);
+        if (line.size() < 80) break;
+        if (line[72] == 'D' && line.compare(0, 8, "     128") == 0 && std::stoi(line.substr(73)) % 2 == 0)
+            forms.push_back(std::stoi(line.substr(32, 8)));
+        if (line[72] == 'P' && line.compare(0, 4, "128,") == 0) params.push_back(line.substr(0, 64));
+    }
+    // The surface listed twice is written once.
+    ASSERT_EQ(forms.size(), 4u);
+    EXPECT_EQ(forms, (std::vector<int>{0, 6, 8, 0}));
+    ASSERT_EQ(params.size(), 4u);
+    EXPECT_EQ(params[0].rfind("128,3,3,3,3,0,0,1,0,0,", 0), 0u) << params[0];
+    EXPECT_EQ(params[3].rfind("128,2,1,2,1,0,0,0,0,0,", 0), 0u) << params[3];
+}
+
 // Each surface entity of a hand-made file becomes a surface whose points
 // satisfy the shape's equation at a grid of parameters.
 TEST_F(IgesSurfaces, SurfaceEntitiesOfOtherSystemsBecomeTheirSurfaces) {
