@@ -2,8 +2,16 @@
 // the example hull: a property read over the bus (Application.ActiveModel
 // then Model.Name, the two calls the hydrostatics program makes first), and
 // for comparison the bus's own round trip to the same program (a bare
-// ping), so that what the automation layer adds per call shows.
+// ping), so that what the automation layer adds per call shows. The
+// offsets export of the example hull with contours (Model.ExportOffsetFile,
+// the call the hydrostatics program makes to get its offsets) is timed over
+// the bus and, for comparison, as the kernel's own export in this process.
 #include <platform/automation.h>
+
+#include <kxkernel/access.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
+#include <kxkernel/offsets.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -22,6 +30,9 @@ namespace pa = platform::automation;
 namespace {
 
 pa::Object g_app;
+pa::Object g_hull;  // the Model object of the hull with contours
+QString g_hullFile; // its file
+QString g_offsets;  // where the offsets files go
 
 void BM_ActiveModelThenName(benchmark::State &state) {
     pa::Error e;
@@ -46,6 +57,31 @@ void BM_BusPing(benchmark::State &state) {
 }
 BENCHMARK(BM_BusPing)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+void BM_ExportOffsetFileOverTheBus(benchmark::State &state) {
+    pa::Error e;
+    for (auto _ : state)
+        g_hull.Call(QStringLiteral("ExportOffsetFile"), {g_offsets + QStringLiteral("/bus.OFE")}, e);
+    if (e.IsSet()) state.SkipWithError(e.Text().toStdString().c_str());
+}
+BENCHMARK(BM_ExportOffsetFileOverTheBus)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportOffsetFileInProcess(benchmark::State &state) {
+    kx_AccessInit(nullptr);
+    kx_MODEL model = nullptr;
+    if (kx_LoadModelFromFile(QFile::encodeName(g_hullFile).constData(), nullptr, &model) != 0) {
+        state.SkipWithError("model not read");
+        return;
+    }
+    const QByteArray out = QFile::encodeName(g_offsets + QStringLiteral("/kernel.OFE"));
+    int rc = 0;
+    for (auto _ : state)
+        rc |= kx_ExportOffsetFile(model, 0, 0, 0, out.constData());
+    if (rc) state.SkipWithError("export failed");
+    kx_DestroyModel(model);
+    kx_AccessDone();
+}
+BENCHMARK(BM_ExportOffsetFileInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -64,6 +100,9 @@ int main(int argc, char **argv) {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString model = dir.filePath(QStringLiteral("workboat.vz2"));
     QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"), model);
+    g_hullFile = dir.filePath(QStringLiteral("contours_hull.vz2"));
+    QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"), g_hullFile);
+    g_offsets = dir.path();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
@@ -84,6 +123,10 @@ int main(int argc, char **argv) {
             if (!e.IsSet()) break;
         }
         QThread::msleep(50);
+    }
+    if (!e.IsSet()) {
+        const pa::Object models = g_app.ObjectFrom(g_app.Get(QStringLiteral("Models"), e), e);
+        if (!e.IsSet()) g_hull = models.ObjectFrom(models.Call(QStringLiteral("OpenX"), {g_hullFile}, e), e);
     }
     int rc = 1;
     if (!e.IsSet()) {

@@ -5,6 +5,7 @@
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
 #include "profile/profile.h"
+#include "views/offsets_view.h"
 #include "views/wire_view.h"
 
 #include <kxkernel/access.h>
@@ -50,11 +51,11 @@ void CMDIChildWndT::closeEvent(QCloseEvent *e) {
         }
         e->accept();
         CVzfDoc *doc = m_doc;
-        if (auto *v = qobject_cast<CWireView *>(widget())) doc->RemoveView(v);
+        if (auto *v = dynamic_cast<CDocView *>(widget())) doc->RemoveView(v);
         frame->CloseDocument(doc);
         return;
     }
-    if (auto *v = qobject_cast<CWireView *>(widget())) m_doc->RemoveView(v);
+    if (auto *v = dynamic_cast<CDocView *>(widget())) m_doc->RemoveView(v);
     e->accept();
     if (frame)
         QMetaObject::invokeMethod(
@@ -99,6 +100,21 @@ void CMainFrame::BuildMenus() {
     m_saveAs = file->addAction(QStringLiteral("Save &As..."), this, [this] {
         if (CVzfDoc *d = ActiveDocument()) d->OnFileSaveAs();
     });
+    QMenu *saveOffsets = file->addMenu(QStringLiteral("Save Offsets"));
+    const std::pair<const char *, int> offsetsLayouts[3] = {
+        {"OF&4...", 2}, {"OF&E...", 1}, {"&ASCPIAS...", 3}};
+    for (const auto &[text, layout] : offsetsLayouts)
+        saveOffsets->addAction(QLatin1String(text), this, [this, layout = layout] {
+            QMdiSubWindow *w = m_mdi->activeSubWindow();
+            if (auto *v = w ? qobject_cast<COffsetsView *>(w->widget()) : nullptr)
+                OnFileSaveOffsets(v, layout);
+        });
+    connect(saveOffsets, &QMenu::aboutToShow, this, [this, saveOffsets] {
+        QMdiSubWindow *w = m_mdi->activeSubWindow();
+        const bool on = w && qobject_cast<COffsetsView *>(w->widget());
+        for (QAction *a : saveOffsets->actions())
+            a->setEnabled(on);
+    });
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
 
@@ -125,6 +141,9 @@ void CMainFrame::BuildMenus() {
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
     m_wireframe = view->addAction(QStringLiteral("&Wireframe"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
                                   &CMainFrame::OnViewWireframe);
+    view->addAction(QStringLiteral("&Offsets"), this, [this] {
+        if (CVzfDoc *d = ActiveDocument()) OpenOffsetsView(this, d);
+    });
     view->addAction(QStringLiteral("&Axes"), this, [this] {
         if (CWireView *v = ActiveWireView()) v->ToggleAxes();
     });
@@ -228,7 +247,7 @@ void CMainFrame::RenumberFrames(CVzfDoc *doc) {
 void CMainFrame::CloseDocumentFrames(CVzfDoc *doc) {
     for (QMdiSubWindow *w : m_mdi->subWindowList())
         if (auto *c = qobject_cast<CMDIChildWndT *>(w); c && c->Document() == doc) {
-            if (auto *v = qobject_cast<CWireView *>(c->widget())) {
+            if (auto *v = qobject_cast<CKXWireView *>(c->widget())) {
                 // The view may be half way through a picture of a model that
                 // is about to go: it draws no further step of it.
                 m_app->RemoveFromRedrawQueue(v);

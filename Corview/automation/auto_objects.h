@@ -113,9 +113,6 @@ public:
 
     bool m_exportSymmetric = false;
     bool m_registerChanges = true;
-    float m_gap = 0.0f;
-    bool m_addBottom = false;
-    bool m_addDeck = false;
     double m_exportTolerance = -1.0;
     float m_cg[4] = {0, 0, 0, 0};
 

@@ -3,11 +3,15 @@
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
+#include "dialogs/offsets_options_dlg.h"
 #include "document/vzf_doc.h"
+#include "views/offsets_view.h"
 
 #include <kxkernel/kxkernel.h>
 
 #include <QByteArray>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -154,8 +158,8 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         SetMainWindowVisible(Host(), ToBool(value));
         return {};
     case MD_EXPORTGAP:
-        if (!put) return static_cast<double>(m_gap);
-        m_gap = static_cast<float>(ToR8(value));
+        if (!put) return static_cast<double>(OffsetsStateOf(doc).gap);
+        OffsetsStateOf(doc).gap = static_cast<float>(ToR8(value));
         return {};
     case MD_ISSYMMETRIC: {
         const int32_t *sym = kx_GetModelSymmetry(model);
@@ -256,8 +260,16 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         // The document refreshes its views within one call, so no caller
         // ever finds it half way.
         return false;
-    case MD_EXPORTOFFSETFILE:
-        RaiseNotAvailable("ExportOffsetFile");
+    case MD_EXPORTOFFSETFILE: {
+        // The OFE layout, every station; the file is replaced through a
+        // temporary file beside it, and any failure is the caller's error.
+        ArgCount(args, 1);
+        const QString name = IsString(args[0]) ? args[0].toString() : QString();
+        if (name.isEmpty() ||
+            SaveOffsetsFile(doc, name, static_cast<double>(OffsetsStateOf(doc).gap), 1, false, nullptr) != 0)
+            Raise(11013, ErrorText(11013).replace(QLatin1String("%s"), name));
+        return {};
+    }
     case MD_EXPORTPATFILE:
         RaiseNotAvailable("ExportPATFile");
     case MD_EXPORT3DAFILE:
@@ -270,10 +282,14 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         RaiseNotAvailable("ExportPLXFile");
     case MD_EXPORT3DDXFFILE:
         RaiseNotAvailable("Export3DDXFFile");
-    case MD_HYDROSTATICS:
-        // Hydrostatics runs on the active offsets view, which this program
-        // does not open yet: no active view is one.
-        Raise(11010);
+    case MD_HYDROSTATICS: {
+        // Hydrostatics runs on the active offsets view (of whatever model);
+        // the kernel's hydrostatics on it is not part of this program yet.
+        CMainFrame *frame = Host().App().MainFrame();
+        QMdiSubWindow *w = frame ? frame->MdiArea()->activeSubWindow() : nullptr;
+        if (!w || !qobject_cast<COffsetsView *>(w->widget())) Raise(11010);
+        RaiseNotAvailable("Hydrostatics");
+    }
     case MD_ACTIVATE: {
         SetMainWindowVisible(Host(), true);
         if (CMainFrame *frame = Host().App().MainFrame()) {

@@ -3,8 +3,10 @@
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
+#include "dialogs/offsets_options_dlg.h"
 #include "document/doc_view.h"
 #include "document/vzf_doc.h"
+#include "views/offsets_view.h"
 #include "views/wire_view.h"
 
 #include <kxkernel/access.h>
@@ -166,12 +168,30 @@ QVariant CModelViewsAuto::Open(const QVariantList &args) {
         if (active) frame->CreateModelFrame(active);
         break;
     }
+    case 2: {
+        // Opened for this collection's model, without the options dialog;
+        // the view answers with its result code and problem bits instead
+        // of message boxes.
+        CMainFrame *frame = Host().App().MainFrame();
+        if (!frame) Raise(10000);
+        OffsetsState &st = OffsetsStateOf(doc);
+        st.automation = true;
+        st.result = 0;
+        st.problems = 0;
+        frame->ActivateDocument(doc);
+        COffsetsView *view = OpenOffsetsView(frame, doc);
+        st.automation = false;
+        m_offsetsResult = static_cast<int16_t>(st.result);
+        m_offsetsProblems = static_cast<int16_t>(st.problems);
+        if (view && m_offsetsResult == 0) result = ActiveView();
+        break;
+    }
     case 6:
         if (doc->Selection().size() != 1) Raise(13002);
         Raise(10821);
     default:
-        // The offsets, render, curvature, ship-lines, report, selection-set,
-        // history and errors views are not part of this program yet.
+        // The render, curvature, ship-lines, report, selection-set, history
+        // and errors views are not part of this program yet.
         Raise(10821);
     }
     return QVariantList{result, QVariant::fromValue(m_offsetsResult), QVariant::fromValue(m_offsetsProblems)};
@@ -197,16 +217,16 @@ QVariant CModelViewsAuto::Call(int number, bool put, const QVariantList &args) {
         return {};
     }
     case VS_ADDBOTTOM:
-        if (!put) return m_model.m_addBottom;
-        m_model.m_addBottom = ToBool(value);
+        if (!put) return OffsetsStateOf(m_model.Doc()).addBottom;
+        OffsetsStateOf(m_model.Doc()).addBottom = ToBool(value);
         return {};
     case VS_ADDDECK:
-        if (!put) return m_model.m_addDeck;
-        m_model.m_addDeck = ToBool(value);
+        if (!put) return OffsetsStateOf(m_model.Doc()).addDeck;
+        OffsetsStateOf(m_model.Doc()).addDeck = ToBool(value);
         return {};
     case VS_GAP:
-        if (!put) return static_cast<double>(m_model.m_gap);
-        m_model.m_gap = static_cast<float>(ToR8(value));
+        if (!put) return static_cast<double>(OffsetsStateOf(m_model.Doc()).gap);
+        OffsetsStateOf(m_model.Doc()).gap = static_cast<float>(ToR8(value));
         return {};
     // Settings of views this program keeps for clients: read as fixed
     // values, assignments accepted and ignored.
@@ -297,6 +317,7 @@ void CModelViewAuto::CheckAlive() {
 
 int CModelViewAuto::Type() const {
     if (qobject_cast<CWireView *>(m_widget.data())) return 0;
+    if (qobject_cast<COffsetsView *>(m_widget.data())) return 2;
     return -1;
 }
 

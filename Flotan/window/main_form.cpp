@@ -2,6 +2,10 @@
 // three tabs and their controls, and the host interface the engine calls.
 #include "main_form.h"
 
+#include "dialog_background_color.h"
+#include "graph_control.h"
+#include "report_commands.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -298,10 +302,14 @@ void MainForm::BuildMenus() {
     connect(MnuFileSaveAs, &QAction::triggered, this, [this] { SaveSettingsAs(); });
     connect(MnuFileExit, &QAction::triggered, this, [this] { ExitFlotan(); });
     ConnectDialogCommands(*this);
-    // The result windows, reports and help of these commands are not part
-    // of this program yet.
-    for (QAction *a : {MnuFilePrint, MnuCurvesForm, MnuCurvesStability, MnuCurvesSection, topics})
-        connect(a, &QAction::triggered, this, [this] { NotAvailable(); });
+    // Help topics are not part of this program.
+    connect(topics, &QAction::triggered, this, [this] { NotAvailable(); });
+    ConnectReportCommands(*this);
+    // The result windows' background colour comes from the one chooser.
+    SetBackgroundChooser([](QWidget *owner) {
+        int16_t index = 15;
+        return ChooseGraphBackground(owner, index) ? int(index) : -1;
+    });
 }
 
 void MainForm::NotAvailable() {

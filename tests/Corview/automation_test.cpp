@@ -3,6 +3,8 @@
 // client attaches to "Vesmar.Application" and calls members by name.
 #include <platform/automation.h>
 
+#include "support/running_program.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -24,51 +26,20 @@ namespace {
 
 constexpr const char *kProgId = "Vesmar.Application";
 
-bool WaitUntil(const std::function<bool()> &done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QThread::msleep(50);
-    return done();
-}
+using corview_test::WaitUntil;
 
 // The running program on the example hull, and the client's Application.
 class AutomationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("runtime"));
-        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         modelFile = dir.filePath(QStringLiteral("workboat.vz2"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"), modelFile));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(VEZRAWIN_PATH), {modelFile});
-        ASSERT_TRUE(program.waitForStarted(5000));
         pa::Error e;
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                app = pa::AttachRunning(kProgId, e);
-                if (e.IsSet()) return false;
-                const QVariant m = app.Get(QStringLiteral("ActiveModel"), e);
-                return !e.IsSet();
-            },
-            20000))
-            << e.Text().toStdString();
+        app = corview_test::StartAndAttach(program, dir.path(), modelFile, e);
+        ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
     }
-    void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.terminate();
-            if (!program.waitForFinished(10000)) program.kill();
-            program.waitForFinished(5000);
-        }
-    }
+    void TearDown() override { corview_test::StopProgram(program); }
 
     // A member's object result, failing the test when it is none.
     pa::Object Obj(const pa::Object &from, const QString &member, const QVariantList &args = {}) {
@@ -120,7 +91,8 @@ TEST_F(AutomationTest, ReadsTheModelTheHydrostaticsProgramNeeds) {
     EXPECT_EQ(Get(model, QStringLiteral("FullName")).toString(), QFileInfo(modelFile).canonicalFilePath());
     EXPECT_EQ(Get(model, QStringLiteral("Units")).toInt(), 2);
     EXPECT_EQ(Get(model, QStringLiteral("Comment")).toString(),
-              QStringLiteral("A small work boat: six stations, keel, chine and sheer lines (half hull)."));
+              QStringLiteral("A small work boat: six stations lofted into a half hull and mirrored, with "
+                             "transom, deck, shell, sections and a seam."));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Get(model, QStringLiteral("CGData"), {QVariant::fromValue<qint16>(i)}).toDouble(), 0.0)
             << i;
@@ -174,6 +146,7 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
         QString text;
     };
     const QString missing = dir.filePath(QStringLiteral("none.vz2"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.ofe")));
     const std::vector<Case> cases = {
         {"bad index",
          models,
@@ -234,13 +207,14 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
          {1},
          10821,
          "Opening this type of view is not yet supported."},
-        {"not available",
+        {"offsets written over a folder",
          model,
          pa::CallKind::Method,
          "ExportOffsetFile",
-         {dir.filePath("boat.ofe")},
-         445,
-         "ExportOffsetFile is not available in this version of the program."},
+         {dir.filePath("taken.ofe")},
+         11013,
+         QStringLiteral("Error occurred while saving offset file %1. File not saved.")
+             .arg(dir.filePath("taken.ofe"))},
         {"not available",
          model,
          pa::CallKind::PropertyGet,
@@ -510,14 +484,7 @@ TEST_F(AutomationTest, ClientThatDiesGivesInteractiveBack) {
 // the program: it offers no automation then, and says why.
 TEST(AutomationBus, NotOfferedOnANetworkBus) {
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment env = corview_test::ProgramEnvironment(dir.path());
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("tcp:host=127.0.0.1,port=9"));
     QProcess p;
     p.setProcessEnvironment(env);

@@ -416,15 +416,19 @@ TEST_F(DocumentTest, SampleModelOfTheExamplesOpensAndEvaluates) {
     CVzfDoc *doc = Open(copy);
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(messages.empty());
-    int points = 0, curves = 0;
+    int points = 0, curves = 0, surfaces = 0;
     for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) {
         EXPECT_TRUE(kx_ForceValidTable(o)) << kx_GetObjectName(o);
         EXPECT_EQ(kx_GetObjectError(o), 0) << kx_GetObjectName(o);
         const int cls = kx_GetObjectClass(o);
         points += cls == 1;
         curves += cls == 2;
+        surfaces += cls == 3;
     }
-    EXPECT_EQ(points, 24);
-    EXPECT_EQ(curves, 10);
+    // 24 station points and two magnets; ten lines, two mirrored ones, the
+    // design waterline and the seam; hull, its mirror, transom, deck, shell.
+    EXPECT_EQ(points, 26);
+    EXPECT_EQ(curves, 14);
+    EXPECT_EQ(surfaces, 5);
     Close(doc);
 }

@@ -111,6 +111,16 @@ KXAPI int kx_PointToScaledFrame(const double origin[3], const double axes[9], co
 KXAPI void kx_ScaledFrameToPoint(const double origin[3], const double axes[9], const double scales[3],
                                  const double coords[3], double point[3]);
 
+/* Fits a B-spline of degree `type` with `count` control points to the
+ * points of the curve's table (rows 0..n) by least squares through a
+ * singular value decomposition with a tuned parameterisation (three tuning
+ * rounds; kx_BCurveFitSVD). points receives [1..count][1..3] (reversed
+ * when reverse is set), error the RMS distance of the fit. 0 when the fit
+ * was made; 192 when the curve has no table; 215 when the table cannot
+ * carry such a fit (both outputs untouched). */
+KXAPI int kx_SVDFitCurve(kx_OBJ curve, int type, int count, int reverse, double tol, double *error,
+                         s_Array *points);
+
 KX_END_DECLS
 
 #endif

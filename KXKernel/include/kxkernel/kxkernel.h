@@ -56,5 +56,7 @@
 #include "offsets.h"
 #include "geodesics.h"
 #include "fitted.h"
+#include "trimmed.h"
+#include "brep.h"
 
 #endif

@@ -1,6 +1,7 @@
 /* Triangle meshes: the mesh record behind every triangle-mesh object, mesh
- * locations, adjacency and boundary loops, boundary queries, and STL files
- * (writer, checker, repairer).
+ * locations, adjacency and boundary loops, subdivision, boundary queries,
+ * paths and geodesics, magnets, rings and snakes on meshes, contours,
+ * draping, chord-height tuning, and STL files (writer, checker, repairer).
  *
  * Nodes, facets and links are numbered from 1; corners and sides of a facet
  * from 0; side k of a facet is the side opposite corner k. */
@@ -52,12 +53,25 @@ KXAPI int kx_TriMeshNodeValence(const TriMeshData *m, int node);
 KXAPI int kx_TriMeshFacetSidesAngles(const TriMeshData *m, int facet, double sides[3], double angles[3]);
 KXAPI int kx_TabulateLinkLengths(const TriMeshData *m, s_Array *out);
 
-/* ---- Mesh objects (LtTriMesh and TriMesh evaluate; the other mesh
- * types fail with error 109 until their evaluation exists) ---- */
+/* ---- Mesh objects (SurfTriMesh reports 244 until the kernel can
+ * triangulate surfaces) ---- */
 /* Forces evaluation and returns the object's record (null for an object
  * that is not a mesh); callers needing a valid mesh test kx_ForceValidTable. */
 KXAPI TriMeshData *kx_GetTriMeshData(kx_OBJ obj);
 KXAPI TriMeshData *kx_GetTriMeshDataXYZ(kx_OBJ obj);
+/* An LtTriMesh of the evaluated nodes in the world frame (name kept when
+ * free, else made unique), and a TriMesh with one FramePoint per node named
+ * by a free base from the prefix. 1, or 0 when there is no mesh. */
+KXAPI int kx_MakeLtTriMeshFromTriMesh(kx_OBJ obj, const char *name, int colour, int visibility, int layer,
+                                      int unused1, int unused2, kx_OBJ *out);
+KXAPI int kx_MakeTriMeshFromLtTriMesh(kx_OBJ obj, const char *prefix, int point_colour, int colour,
+                                      int visibility, int layer, int unused1, int unused2, kx_OBJ *out);
+/* The mesh's display chain, rebuilt from its record: a node of every link
+ * (rows of two points) and a node per boundary loop (one closed row); the
+ * object's box grows by every node. Null when there is no mesh. */
+KXAPI struct TableChain *kx_MakeTriMeshTableChain(kx_OBJ obj);
+/* Reads nothing, does nothing: 0. */
+KXAPI int kx_TriMeshDataLimitPoint(void);
 KXAPI int kx_GetTriMeshDegree(kx_OBJ obj);
 KXAPI int kx_SetTriMeshDegree(kx_OBJ obj, int degree);
 KXAPI int kx_TriMeshGenusX2(kx_OBJ obj, int *out);
@@ -76,6 +90,11 @@ KXAPI int kx_FreeSDAofSDAofTMLocn(SDAofSDAofTMLocn *list);
  * normals from xyz, tri and breaks. 0 or an error code (357, 360 to 364);
  * the caller frees the record on error. */
 KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m);
+/* Breadth-first order over a neighbour table from facet start (restarting
+ * at the lowest unreached facet per further component) into assy
+ * [1..ntris][0..2]: facet, reached from, relation code. 1, or 0. */
+KXAPI int kx_TriMeshAssemblyOrder(const s_Array *nabors, const TriMeshData *m, int start, s_Array *assy,
+                                  int *ncomponents);
 KXAPI int kx_TriMeshBoundaryLoopEnds(const s_Array *boundary, SDAI *ends);
 KXAPI int kx_TriMeshBoundaryLoops(const TriMeshData *m, SDAP *loops);
 KXAPI int kx_IsTriMeshBoundaryNode(const TriMeshData *m, int node, int *loop, int *position);
@@ -84,6 +103,10 @@ KXAPI int kx_TriMeshDataLinkNhbrs(const TriMeshData *m, s_Array *out);
 KXAPI int kx_IsTMNodeABreakPoint(const TriMeshData *m, int node);
 KXAPI int kx_IsTMNodeABoundaryBreakPoint(const TriMeshData *m, int node);
 KXAPI int kx_AreTriMeshNodesOnBreakline(const TriMeshData *m, int a, int b);
+/* One round of four-way subdivision with crease, dart and corner rules:
+ * writes xyz, tri and breaks of the freshly initialised `fine` from the
+ * filled `coarse`; the caller fills `fine` next. 0, or 1 (no memory, empty). */
+KXAPI int kx_SubdivideTriMeshData(const TriMeshData *coarse, TriMeshData *fine);
 KXAPI void kx_SubdivideLocn(int degree, TMLocn *locn);
 KXAPI void kx_UnSubdivideLocn(int degree, TMLocn *locn);
 KXAPI void kx_SubdivideLocns(int degree, int count, TMLocn *locns);
@@ -118,9 +141,132 @@ KXAPI int kx_LineXTriangle(const double line[6], const double corners[9], double
 /* Hits sorted by |t| into out (new records); always 0. */
 KXAPI int kx_LineXTriMesh(const double line[6], const TriMeshData *m, int start_facet, SDAofTMLocn *out);
 
+/* ---- Shortest paths and geodesics ---- */
+/* Dijkstra along links; start/end locations (optional) replace nodes[0] /
+ * nodes[1] as extra vertices nnodes+1 (and +2). The number of path
+ * vertices, 0 when path is null or the end is unreachable. */
+KXAPI int kx_TriMeshShortestPath(const TriMeshData *m, int nodes[2], const TMLocn *start, const TMLocn *end,
+                                 SDAI *path, double *length);
+/* a, the path's nodes as locations, b (a new array the caller frees). */
+KXAPI int kx_TMShortestAugPath(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int *count,
+                               TMLocn **chain);
+KXAPI int kx_TriMeshNearestNode(const TriMeshData *m, const double point[3], double *distance);
+KXAPI int kx_TriMeshAdjTriangle(const TriMeshData *m, int facet, int side, int *neighbour,
+                                int *neighbour_side, int *same_orientation);
+/* Walk from start at angle (radians, start facet's frame); length 0: to the
+ * boundary (bounded on closed meshes). Chain freed by the caller. 0. */
+KXAPI int kx_TriMeshShootGeodesic(const TriMeshData *m, const TMLocn *start, double angle, double length,
+                                  int *count, TMLocn **chain);
+/* 0 same facet or straight across the shared side, 1 not neighbours, 2 the
+ * straight line leaves through another side. */
+KXAPI int kx_TriMeshGeodesicClose(const TriMeshData *m, const TMLocn *a, const TMLocn *b, double *distance,
+                                  TMLocn crossing[2]);
+KXAPI int kx_TriMeshSnapGeodesic2(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int *count,
+                                  TMLocn **chain, s_Array *arclength, s_Array *points);
+/* Distance-field form (fast marching, then steepest descent). 0. */
+KXAPI int kx_TriMeshSnapGeodesic(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int *count,
+                                 TMLocn **chain);
+/* Two walking fronts: 0, or 2 when a front reaches the boundary. */
+KXAPI int kx_TriMeshSnap1(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int *count, TMLocn **chain);
+KXAPI int kx_TriMeshSnapGeodesic1(const TriMeshData *m, const TMLocn *a, const TMLocn *b);
+KXAPI int kx_PathNodesToLinks(const TriMeshData *m, const SDAI *nodes, SDAI *links);
+
+/* ---- Magnets, rings and snakes on meshes ---- */
+KXAPI int kx_EvalTMMagnet(kx_OBJ obj, int fine, kx_OBJ *host, TMLocn *locn);
+KXAPI int kx_TriMeshPoint(kx_OBJ mesh, int coarse, const TMLocn *locn, double point[3]);
+KXAPI int kx_EvalTMRing(kx_OBJ obj, kx_OBJ *snake, double *t, kx_OBJ *host, TMLocn *locn);
+KXAPI int kx_TMSnakePt(kx_OBJ snake, double t, int fine, kx_OBJ *host, TMLocn *locn);
+/* Locations of a mesh snake (or a mesh magnet or ring standing for one) at
+ * every parameter of params; 1, or 0 leaving `locations` untouched. */
+KXAPI int kx_TMSnake(kx_OBJ obj, const s_Array *params, int ignored, int pass_on, kx_OBJ *host,
+                     SDAofTMLocn *locations, int *periodic);
+KXAPI int kx_TriMeshSnap2(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int intervals, TMLocn *out);
+KXAPI int kx_TMGeodesicDist(const TriMeshData *m, const TMLocn *a, const TMLocn *b, int intervals,
+                            double *dist);
+KXAPI int kx_ResampleTMLocnChain(const TriMeshData *m, const SDAofTMLocn *chain, int closed, int reverse,
+                                 int start, int n, SDAofTMLocn *out);
+KXAPI int kx_TMSnakeArcDistance(kx_OBJ snake, double t1, double t2, double *dist);
+KXAPI int kx_SnapTMLocnToBoundary(const TriMeshData *m, int loop, TMLocn *locn);
+KXAPI int kx_TMLocnsToPoints(kx_OBJ snake, kx_OBJ host, const SDAofTMLocn *locs, int ignored, s_Array *table);
+/* Forces validity; the stored locations, table and periodic flag (each
+ * optional). The number of locations, 0 when invalid. */
+KXAPI int kx_GetTMSnakeLocns(kx_OBJ snake, const SDAofTMLocn **locations, s_Array **table, int *periodic);
+KXAPI int kx_GetTMSnakePeriodic(kx_OBJ snake);
+
+/* ---- Draping ---- */
+/* Node positions of a mesh into out [1..nnodes][3 columns] (dimensioned by
+ * the caller), and back into an LtTriMesh's reals through its frame and
+ * scale factors (then re-evaluated). 0 when the bounds do not fit. */
+KXAPI int kx_TriMeshNodesToWorld(kx_OBJ obj, s_Array *out);
+KXAPI int kx_WorldToLtTriMeshNodes(const s_Array *in, kx_OBJ obj);
+
+typedef struct kx_DrapeProgress {
+    /* elapsed time, user data, 1; a non-zero return ends the run */
+    int (*callback)(double elapsed, void *data, int flag);
+    void *data;
+} kx_DrapeProgress;
+
+enum {
+    KX_DRAPE_NO_OBJECTS = 1,         /* the object block is empty */
+    KX_DRAPE_UNKNOWN_OBJECT = 2,     /* a name is not in the model */
+    KX_DRAPE_NOT_LTTRIMESH = 3,      /* the first object is not an LtTriMesh */
+    KX_DRAPE_MESH_NOT_EVALUABLE = 4, /* the mesh cannot be evaluated or written back */
+    KX_DRAPE_BAD_MASS = 5            /* the mass per unit area is not positive */
+};
+/* Reads the drape file (free text, object lines, settings, separated by
+ * empty lines) and lets the mesh fall for up to 99 steps of dt. 0 or one of
+ * the codes above; nothing changes when the file is refused. */
+KXAPI int kx_DrapeTriMesh(kx_MODEL model, FILE *file, double dt, int *steps,
+                          const kx_DrapeProgress *progress);
+
+/* ---- Level contours ---- */
+/* Chains of locations where per-node values cross level; closed flags 1/0.
+ * The number of chains; a level through a node or across a degenerate
+ * facet makes no chain through it. */
+KXAPI int kx_TriMeshContourAtLevel(const TriMeshData *m, const s_Array *values, double level, double tol,
+                                   SDAofSDAofTMLocn *chains, SDAI *closed);
+
+/* ---- Edge Hermite splines ---- */
+/* Inserts the values (sorted; within tol of a parameter or of the previous
+ * value left out) into the spline: out arrays [0..m], [0..m][0..1][1..3];
+ * returns m + 1. */
+KXAPI int kx_InsertPtsInHermiteSpline(const s_Array *params, const s_Array *table, const SDAF *values,
+                                      double tol, s_Array *paramsOut, s_Array *tableOut);
+/* Edge 1..4 (negative: reversed) of a surface; the upper bound m, or 0. */
+KXAPI int kx_SurfaceEdgeHermiteSpline(kx_OBJ surface, int edge, s_Array *paramsOut, s_Array *tableOut);
+KXAPI int kx_IsHermiteSplineUniformLine(const s_Array *params, const s_Array *table, double rtol,
+                                        double start[3], double end[3]);
+/* P in the patch of corners C0..C3 (12 doubles): (s, t) in and out; 0
+ * converged, 1 singular step, 2 not converged in five steps. */
+KXAPI int kx_SolveBilinear(const double P[3], const double C[12], double st[2]);
+
+/* ---- Chord-height tuning ---- */
+/* Division counts set so that the table deviates from the shape by about
+ * 1/800 of the object's size: 0 after tuning a curve or surface; for a line
+ * (or a curve of size 0) the evaluation result with divisions 1 x 1; for
+ * other classes the class number minus 3. */
+KXAPI int kx_FineTuneChordHeight(kx_OBJ obj);
+/* One axis: 0 curve, 1 surface u, 2 surface v. */
+KXAPI void kx_TuneDivisions(int axis, kx_OBJ obj);
+
 /* ---- Boundaries ---- */
 KXAPI int kx_GetSizeTMBoundaryLoop(const TriMeshData *m, int loop, int *start);
 KXAPI int kx_GetTMBoundaryLinks(const TriMeshData *m, int loop, SDAI *out);
+/* Renumbers a TriMesh's nodes: the node's loop from the node on, the other
+ * loops, then the rest. 0, 1 not a TriMesh, 2 not evaluable, 3 no boundary,
+ * 4 not a boundary node. */
+KXAPI int kx_ReorderTMNodesBoundaryFirst(kx_OBJ obj, int node);
+/* Nodes [1..n][0..2] and links [1..nlinks][0..1] (int) of an LtTriMesh or
+ * TriMesh read from its definition, without subdivision; 0 on failure. */
+KXAPI int kx_TriMeshZeroDegreeLinks(kx_OBJ obj, s_Array *nodes, s_Array *links);
+/* Drops points of a closed polyline within tol of the line through their
+ * kept neighbours; keep holds 1-based numbers kept and renumbered. Returns
+ * the number of points left. */
+KXAPI int kx_ThinClosedPolylinePoints(double tol, s_Array *points, SDAI *keep);
+/* Mesh magnets at coarse locations (and with make_curve a curve through
+ * them and the given end objects). */
+KXAPI void kx_MakeTMMagnetsFromLocns(kx_MODEL model, kx_OBJ trimesh, kx_OBJ first_end, kx_OBJ last_end,
+                                     int count, const TMLocn *locns, int make_curve);
 /* 0, 1 when not a disc, 2 when some z is not 0. */
 KXAPI int kx_ExtractTriMeshBoundaryShape(const TriMeshData *m, SDAP *pieces);
 

@@ -37,10 +37,10 @@ KXAPI int kx_Make3DAofOffsets(kx_MODEL model, double gap, int addDeck, int addBo
 /* (model, wireframe open for reading, station ends, knuckle lines, omit
  * list or null, output open for writing, decimal places, title, layout 1..3,
  * station count out, largest point count out, line count out, ratio flag out
- * or null, ratio place out or null): writes the offsets table. 0; 69 when a
- * wireframe line cannot be read or the station ends do not fit the file, 84
- * when the output cannot be written (nothing is written then), 3 for a
- * layout outside 1..3 (nothing written). */
+ * or null, ratio place out (three doubles, a point) or null): writes the
+ * offsets table. 0; 69 when a wireframe line cannot be read or the station
+ * ends do not fit the file, 84 when the output cannot be written (nothing is
+ * written then), 3 for a layout outside 1..3 (nothing written). */
 KXAPI int kx_SaveOffsets(kx_MODEL model, FILE *wireframe, const SDAI *stationEnds, const SDAI *knuckles,
                          const SDAI *omit, FILE *out, int places, const char *title, int layout,
                          int *stations, int *maxPoints, int *lines, int *ratioFlag, double *ratioPlace);

@@ -25,14 +25,17 @@ namespace {
 constexpr double kBig = 1.7976931348623157e308;
 
 void initArrays(std::initializer_list<s_Array *> arrays) {
-    for (s_Array *a : arrays) kx_InitializeArray(a, 1);
+    for (s_Array *a : arrays)
+        kx_InitializeArray(a, 1);
 }
 void freeArrays(std::initializer_list<s_Array *> arrays) {
-    for (s_Array *a : arrays) kx_Redim(a, 0);
+    for (s_Array *a : arrays)
+        kx_Redim(a, 0);
 }
 
 void freeBreakList(SDAP *l) {
-    for (int i = 0; i < l->count; ++i) std::free(l->data[i]);
+    for (int i = 0; i < l->count; ++i)
+        std::free(l->data[i]);
     kx_RedimSDAP(l, 0);
 }
 
@@ -90,7 +93,8 @@ void curveChain(kx_OBJ o, const s_Array *table) {
     TableChain *node = kx_NewTableChainNode(&o->chain, n + 1, 0, 1);
     if (!node) return;
     for (int i = 0; i <= n; ++i)
-        for (int c = 1; c <= 3; ++c) node->points[3 * i + c - 1] = kx::A3(table, i, 0, c);
+        for (int c = 1; c <= 3; ++c)
+            node->points[3 * i + c - 1] = kx::A3(table, i, 0, c);
 }
 
 // The surface net: one node with rows 0..nu and columns 0..nv.
@@ -219,7 +223,8 @@ void frameChain(kx_OBJ o, const FrameExt *f) {
         for (int r = 0; r < 2; ++r) {
             const double s = L * (r ? lines[c].to : lines[c].from);
             double p[3];
-            for (int k = 0; k < 3; ++k) p[k] = f->origin[k] + s * f->axes[lines[c].axis][k];
+            for (int k = 0; k < 3; ++k)
+                p[k] = f->origin[k] + s * f->axes[lines[c].axis][k];
             if (node) std::memcpy(node->points + 3 * (r * 6 + c), p, sizeof p);
             growBox(o, p);
         }
@@ -357,10 +362,12 @@ void relabelStep(kx_OBJ o) {
     if (p > 1) {
         kx::ScopedArray params(kx_ARRAY_REAL), rows(kx_ARRAY_REAL);
         kx_Redim(&params, 1, 1, p - 1);
-        for (int i = 1; i < p; ++i) kx::A1(&params, i) = double(i) / p;
+        for (int i = 1; i < p; ++i)
+            kx::A1(&params, i) = double(i) / p;
         const int dim = snake ? 2 : 3;
         kx_Redim(&rows, 3, 1, p - 1, 0, 1, 1, dim);
-        const int ok = snake ? kx_CurveFromHermiteTable(o, &params, 1, &rows) : kx_Curve(o, &params, 0, 1, &rows);
+        const int ok =
+            snake ? kx_CurveFromHermiteTable(o, &params, 1, &rows) : kx_Curve(o, &params, 0, 1, &rows);
         for (int i = 1; ok && i < p; ++i) {
             s_Break b{};
             b.t = double(i) / p;
@@ -374,6 +381,23 @@ void relabelStep(kx_OBJ o) {
         }
     }
     kx_DeallocatePPSpline(&pp);
+}
+
+// The curve's exact NURB form in space, kept once its table is built, so
+// that later queries evaluate it instead of interpolating the table (the
+// types whose form derives from the table can only give it then). A cache
+// the type's evaluator filled itself (the fitted types) stays.
+void keepExactCurveForm(kx_OBJ o, CurveExt *c) {
+    if (c->rep.valid) return;
+    NURBCurve form;
+    kx_InitializeNURBCurve(&form);
+    if (kx_IsCurveNURBExact(o, 0, -1.0, &form)) {
+        kx_DeallocateNURBCurve(&c->rep.nurb);
+        c->rep.nurb = form;
+        c->rep.valid = c->rep.exact = 1;
+    } else {
+        kx_DeallocateNURBCurve(&form);
+    }
 }
 
 int curveEvaluate(kx_OBJ o) {
@@ -395,6 +419,7 @@ int curveEvaluate(kx_OBJ o) {
     if (!ok) return 0;
     o->flags |= KXOF_VALID;
     o->flags &= ~uint32_t(KXOF_EVALUATING);
+    keepExactCurveForm(o, c);
     curveChain(o, &c->table);
     boxFromCurveTable(o, &c->table, n);
     promoteBreaks(&c->breaks, 3, kx_GetObjectSize(o));
@@ -425,7 +450,8 @@ int snakeEvaluate(kx_OBJ o) {
     // surface's partial derivatives.
     ok = kx_XYZFromUVList(o, c->surface, &c->uvTable, 1, &c->table);
     if (!ok) {
-        kx_SetObjectError(o, (c->surface && kx_GetObjectValid(c->surface)) ? KX_ERR_HOST_SURFACE_EVALUATION : KX_ERR_SUPPORT_IN_ERROR);
+        kx_SetObjectError(o, (c->surface && kx_GetObjectValid(c->surface)) ? KX_ERR_HOST_SURFACE_EVALUATION
+                                                                           : KX_ERR_SUPPORT_IN_ERROR);
         return 0;
     }
     // Once both tables exist, the exact (u, v) form answers later queries.
@@ -442,6 +468,7 @@ int snakeEvaluate(kx_OBJ o) {
     }
     o->flags |= KXOF_VALID;
     o->flags &= ~uint32_t(KXOF_EVALUATING);
+    keepExactCurveForm(o, c);
     curveChain(o, &c->table);
     relabelStep(o);
     boxFromCurveTable(o, &c->table, n);
@@ -476,6 +503,7 @@ void surfaceFree(kx_OBJ o) {
         kx_FreeNURBSRepSurface(&s->rep);
         kx_RedimSDAI(&s->edgeFlags, 0);
         kx_RedimSDAI(&s->mcReversals, 0);
+        if (auto release = evaluatorsOf(o->type).releaseSurface) release(o);
         std::free(s->boundary);
         std::free(s->triangulation);
         delete s;
@@ -491,6 +519,7 @@ void surfaceClear(kx_OBJ o) {
         freeBreakList(&s->vBreaks);
         kx_RedimSDAI(&s->edgeFlags, 0);
         s->rep.valid = 0;
+        if (auto release = evaluatorsOf(o->type).releaseSurface) release(o);
         std::free(s->boundary);
         s->boundary = nullptr;
         std::free(s->triangulation);
@@ -525,7 +554,8 @@ void hermiteList(int c, const SDAP *breaks, s_Array *list) {
         }
     }
     kx_Redim(list, 1, 0, int(out.size()) - 1);
-    for (size_t i = 0; i < out.size(); ++i) kx::A1(list, int(i)) = out[i];
+    for (size_t i = 0; i < out.size(); ++i)
+        kx::A1(list, int(i)) = out[i];
 }
 
 // Sample parameters of the finite-difference Hermite table: for each list
@@ -673,8 +703,9 @@ int surfaceEvaluate(kx_OBJ o) {
     if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth)) return 0;
     const int nu = ud * us, nv = vd * vs;
     if (!(s->table.nDim == 3 && s->table.upper[0] == nu + 1 && s->table.upper[1] == nv + 1)) {
-        if (kx_Redim(&s->table, 3, -1, nu + 1, -1, nv + 1, 1, 3) || kx_Redim(&s->uDer, 3, 0, nu, 0, nv, 1, 3) ||
-            kx_Redim(&s->vDer, 3, 0, nu, 0, nv, 1, 3) || kx_Redim(&s->uvDer, 3, 0, nu, 0, nv, 1, 3)) {
+        if (kx_Redim(&s->table, 3, -1, nu + 1, -1, nv + 1, 1, 3) ||
+            kx_Redim(&s->uDer, 3, 0, nu, 0, nv, 1, 3) || kx_Redim(&s->vDer, 3, 0, nu, 0, nv, 1, 3) ||
+            kx_Redim(&s->uvDer, 3, 0, nu, 0, nv, 1, 3)) {
             kx_SetObjectError(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
             return 0;
         }
@@ -723,6 +754,10 @@ int surfaceEvaluate(kx_OBJ o) {
         o->box.valid = 1;
     }
     s->closure = uint8_t(closureOf(&s->table, nu, nv, 1e-8 * kx_GetObjectSize(o)));
+    if (ev.finishSurface && !ev.finishSurface(o)) {
+        o->flags &= ~uint32_t(KXOF_VALID);
+        return 0;
+    }
     return 1;
 }
 
@@ -818,7 +853,8 @@ bool isPointRecord(int rec) {
 
 void installClassOps() {
     const int32_t size = int32_t(sizeof(tagKX_OBJ));
-    auto set = [size](int rec, void (*init)(kx_OBJ), void (*fr)(kx_OBJ), void (*cl)(kx_OBJ), int (*ev)(kx_OBJ)) {
+    auto set = [size](int rec, void (*init)(kx_OBJ), void (*fr)(kx_OBJ), void (*cl)(kx_OBJ),
+                      int (*ev)(kx_OBJ)) {
         s_ClassOps *ops = mutableClassOpsRecord(rec);
         *ops = s_ClassOps{size, init, fr, cl, ev, nullptr};
     };

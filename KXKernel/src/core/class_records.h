@@ -44,6 +44,7 @@ struct PointExt {
     double uvw[3] = {0, 0, 0};
     kx_OBJ host1 = nullptr; // curve, snake or mesh snake
     kx_OBJ host2 = nullptr; // surface, mesh or solid
+    int32_t facet = 0;      // mesh points: facet of the coarse location, its weights in uvw
 };
 
 // Records 11, 12 and 18 to 23: curves and snakes.

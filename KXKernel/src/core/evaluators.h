@@ -37,6 +37,10 @@ struct TypeEvaluators {
     // Objects drawn as table chains only (wireframes, contours, planes,
     // meshes): build the object's state and chain.
     int (*chain)(kx_OBJ o) = nullptr;
+    // Surfaces with state of their own (trimmed surfaces): built after the
+    // surface's tables (0 fails the evaluation), released on clear and free.
+    int (*finishSurface)(kx_OBJ o) = nullptr;
+    void (*releaseSurface)(kx_OBJ o) = nullptr;
 };
 
 TypeEvaluators &evaluatorsOf(int type);

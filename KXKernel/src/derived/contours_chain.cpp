@@ -169,16 +169,46 @@ void cutTangent(const Field &f, const SurfacePoint &sp, double h, double t[3]) {
 // Follows every cut of the field over the surface on a grid of nu x nv
 // cells: lines out, each a list of points (a closed line repeats its first
 // point). 0, 1 the surface fails, 2 an implicit value has no foot point.
-int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size,
-               std::vector<std::vector<CutPoint>> &lines) {
-    lines.clear();
-    const int NU = nu + 1, NV = nv + 1;
-    std::vector<SurfacePoint> grid(size_t(NU) * size_t(NV));
-    for (int i = 0; i < NU; ++i)
-        for (int j = 0; j < NV; ++j) {
-            const int rc = sample(s, f, double(i) / nu, double(j) / nv, grid[size_t(i) * NV + j]);
-            if (rc) return rc == 1 ? 1 : 2;
+// The surface with its first derivatives on the (nu + 1) x (nv + 1) grid,
+// in one call: every level of a contours object cuts the same grid. 0, or
+// 1 when the surface fails.
+int sampleSurfaceGrid(kx_OBJ s, int nu, int nv, std::vector<SurfacePoint> &grid) {
+    KArray U, V, R;
+    kx_Redim(&U, 1, 0, nu);
+    kx_Redim(&V, 1, 0, nv);
+    for (int i = 0; i <= nu; ++i)
+        kx::A1(&U, i) = double(i) / nu;
+    for (int j = 0; j <= nv; ++j)
+        kx::A1(&V, j) = double(j) / nv;
+    if (kx_Redim(&R, 4, 0, nu, 0, nv, 0, 2, 1, 3) != 0 || !kx_Surface(s, &U, &V, 1, &R)) return 1;
+    grid.assign(size_t(nu + 1) * size_t(nv + 1), SurfacePoint{});
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; ++j) {
+            SurfacePoint &sp = grid[size_t(i) * size_t(nv + 1) + size_t(j)];
+            sp.uv[0] = kx::A1(&U, i);
+            sp.uv[1] = kx::A1(&V, j);
+            for (int c = 0; c < 3; ++c) {
+                sp.p[c] = at4(&R, i, j, 0, c + 1);
+                sp.du[c] = at4(&R, i, j, 1, c + 1);
+                sp.dv[c] = at4(&R, i, j, 2, c + 1);
+            }
         }
+    return 0;
+}
+
+int followCuts(kx_OBJ s, const Field &f, int nu, int nv, double size,
+               const std::vector<SurfacePoint> &surface, std::vector<std::vector<CutPoint>> &lines) {
+    lines.clear();
+    const int NV = nv + 1;
+    std::vector<SurfacePoint> grid = surface;
+    for (SurfacePoint &sp : grid) {
+        int rc = fieldValue(f, sp.p, sp.du, sp.dv, &sp.f);
+        if (rc == 2 && f.kind == 1) {
+            // A pole: sampled again a millionth inside, as a single point.
+            rc = sample(s, f, sp.uv[0], sp.uv[1], sp) ? 2 : 0;
+        }
+        if (rc) return 2;
+    }
     auto node = [&](int i, int j) -> const SurfacePoint & { return grid[size_t(i) * NV + j]; };
     auto pos = [&](int i, int j) { return node(i, j).f >= 0; };
 
@@ -568,6 +598,8 @@ int buildContours(kx_OBJ o) {
         nu = std::clamp(2 * nu, 8, 512);
         nv = std::clamp(2 * nv, 8, 512);
         const double size = std::max(kx_GetObjectSize(s), 1e-12);
+        std::vector<SurfacePoint> surfaceGrid;
+        if (sampleSurfaceGrid(s, nu, nv, surfaceGrid)) return kx_ReportSupportError(o, s);
         for (int q = q0;; q += step) {
             const double w = q * spacing + offset;
             Field f;
@@ -575,7 +607,7 @@ int buildContours(kx_OBJ o) {
             if (rc) return rc;
             std::vector<std::vector<CutPoint>> lines;
             trace.step("Calling kxContour. %s iq = %d\n", s, q);
-            rc = followCuts(s, f, nu, nv, size, lines);
+            rc = followCuts(s, f, nu, nv, size, surfaceGrid, lines);
             if (rc == 1) return kx_ReportSupportError(o, s);
             if (rc) return KX_ERR_PROJECTION_NO_CONVERGENCE;
             trace.points(lines);

@@ -7,7 +7,6 @@
 #include "derived/surface_derived.h"
 #include "eval/curve_evaluators.h"
 #include "eval/surface_evaluators.h"
-#include "services/nurb_forms_util.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/derived_surfaces.h"
@@ -19,6 +18,7 @@
 #include "kxkernel/points.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
+#include "services/nurb_forms_util.h"
 
 using namespace kxi;
 using namespace kxi::sd;
@@ -219,8 +219,8 @@ int exactFormMap(kx_OBJ o, double O[3], double M[9]) {
 }
 
 void installTransformed() {
-    for (int t : {KX_TYPE_PROJCURVE, KX_TYPE_MIRRCURVE, KX_TYPE_ROTATCURVE, KX_TYPE_PROJSURF, KX_TYPE_MIRRSURF,
-                  KX_TYPE_ROTATSURF})
+    for (int t : {KX_TYPE_PROJCURVE, KX_TYPE_MIRRCURVE, KX_TYPE_ROTATCURVE, KX_TYPE_PROJSURF,
+                  KX_TYPE_MIRRSURF, KX_TYPE_ROTATSURF})
         nf::registerTransformMap(t, exactFormMap);
     for (int t : {KX_TYPE_PROJCURVE, KX_TYPE_MIRRCURVE, KX_TYPE_ROTATCURVE})
         cv::registerCurveEvaluator(t, kx_EvalProjCurve);

@@ -14,6 +14,8 @@ namespace kxi {
 
 // Triangle meshes: defined by the mesh family, which comes after this one.
 void installMeshEvaluators();
+// Trimmed surfaces and boundary representations: the topology family.
+void installTopologyEvaluators();
 // Defined by the derived-curve family, which registers itself through
 // registerCurveEvaluator (the table is the only way down to it).
 void installDerivedEvaluators();
@@ -35,6 +37,7 @@ void installTypeEvaluators() {
 
     // Triangle meshes.
     installMeshEvaluators();
+    installTopologyEvaluators();
     // Derived curves after the basic ones: they may take a basic type over.
     installDerivedEvaluators();
 }

@@ -4,9 +4,11 @@
 // Facet and break node numbers come from the object's integers, which a
 // model file can set to anything: each is checked against the node count
 // before it is used, and a bad one sets the object's error.
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "core/class_records.h"
@@ -81,35 +83,187 @@ int readFacetsAndBreaks(kx_OBJ o, int nnodes, int ntris, TriMeshData *m) {
 }
 
 int evalNodes(kx_OBJ o, TriMeshData *m, int *nnodes) {
-    int32_t n = 0;
-    kx_GetObjectVLListSize(o, 0, &n);
-    *nnodes = n;
-    if (n < 3 || kx_Redim(&m->xyz, 2, 1, n, 0, 2)) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
-    if (kx_GetObjectType(o) == KX_TYPE_LTTRIMESH) {
-        kx_OBJ frame = nullptr;
-        kx_GetObjectUnrealSup(o, 0, &frame);
-        double origin[3], axes[9], s[3] = {1, 1, 1};
-        if (!kx_EvalFrame(frame, origin, axes)) return kx_ReportSupportError(o, frame);
-        for (int k = 0; k < 3; ++k)
-            kx_GetObjectReal(o, k, &s[k]);
-        for (int i = 1; i <= n; ++i) {
-            double c[3];
-            for (int k = 0; k < 3; ++k) {
-                double r = 0;
-                if (kx_GetObjectReal(o, 3 * i + k, &r)) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
-                c[k] = s[k] * r;
-            }
-            kx_FrameToWorld(c, axes, origin, static_cast<double *>(m->xyz.data) + 3 * (i - 1));
-        }
-        return 0;
+    return kxmesh::definitionNodes(o, &m->xyz, nnodes, true);
+}
+
+// A mesh support that must evaluate: its filled record, or null with the
+// support error set on `o` (*code).
+const TriMeshData *supportMesh(kx_OBJ o, kx_OBJ s, int *code) {
+    if (s) kx_ResolveLSObject(&s, 'I');
+    TriMeshData *d = nullptr;
+    if (s && isTriMeshType(kx_GetObjectType(s)) && kx_ForceValidTable(s)) d = kx_GetTriMeshDataXYZ(s);
+    if (!d || d->ntris < 1) {
+        *code = kx_ReportSupportError(o, s);
+        return nullptr;
     }
-    for (int i = 1; i <= n; ++i) {
-        kx_OBJ p = nullptr;
-        kx_GetObjectUnrealSup(o, i - 1, &p);
-        if (!p || !kx_EvalPoint(p, static_cast<double *>(m->xyz.data) + 3 * (i - 1)))
-            return kx_ReportSupportError(o, p);
+    return d;
+}
+
+int copyBreaks(const TriMeshData *src, TriMeshData *m) {
+    for (int b = 0; b < src->breaks.count; ++b) {
+        const SDAI *l = static_cast<const SDAI *>(src->breaks.data[b]);
+        SDAI *c = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));
+        if (!c) return KX_ERR_OUT_MEMORY;
+        for (int i = 0; l && i < l->count; ++i)
+            kx_AppendToSDAI(c, l->data[i]);
+        kx_AppendToSDAP(&m->breaks, c);
     }
+    m->nbreaks = m->breaks.count;
     return 0;
+}
+
+int buildNodeForm(kx_OBJ o, TriMeshData *m) {
+    int nnodes = 0;
+    int32_t ntris = 0;
+    kx_GetObjectVLListSize(o, 1, &ntris);
+    int code = evalNodes(o, m, &nnodes);
+    if (!code) code = readFacetsAndBreaks(o, nnodes, ntris, m);
+    return code;
+}
+
+// CopyTriMesh: the source's nodes taken from frame F1 into frame F2 with
+// three scale factors; facets and break lines copied.
+int buildCopy(kx_OBJ o, TriMeshData *m) {
+    kx_OBJ src = nullptr, f1 = nullptr, f2 = nullptr;
+    kx_GetObjectUnrealSup(o, 0, &src);
+    kx_GetObjectUnrealSup(o, 1, &f1);
+    kx_GetObjectUnrealSup(o, 2, &f2);
+    double o1[3], a1[9], o2[3], a2[9], s[3] = {1, 1, 1};
+    if (!kx_EvalFrame(f1, o1, a1)) return kx_ReportSupportError(o, f1);
+    if (!kx_EvalFrame(f2, o2, a2)) return kx_ReportSupportError(o, f2);
+    for (int k = 0; k < 3; ++k)
+        kx_GetObjectReal(o, k, &s[k]);
+    int code = 0;
+    const TriMeshData *d = supportMesh(o, src, &code);
+    if (!d) return code;
+    if (kx_Redim(&m->xyz, 2, 1, d->nnodes, 0, 2) || kx_Redim(&m->tri, 2, 1, d->ntris, 0, 2))
+        return KX_ERR_OUT_MEMORY;
+    for (int i = 1; i <= d->nnodes; ++i) {
+        double local[3];
+        kx_WorldToFrame(node(d, i), a1, o1, local);
+        for (int k = 0; k < 3; ++k)
+            local[k] *= s[k];
+        kx_FrameToWorld(local, a2, o2, static_cast<double *>(m->xyz.data) + 3 * (i - 1));
+    }
+    for (int f = 1; f <= d->ntris; ++f)
+        for (int k = 0; k < 3; ++k)
+            I2(&m->tri, f, k) = corner(d, f, k);
+    return copyBreaks(d, m);
+}
+
+// PolyTriMesh: the listed meshes joined; a boundary node takes the number
+// of the first earlier boundary node closer than 10^real0.
+int buildPoly(kx_OBJ o, TriMeshData *m) {
+    double expo = 0;
+    kx_GetObjectReal(o, 0, &expo);
+    const double tol = std::pow(10.0, expo);
+    int32_t count = 0;
+    kx_GetObjectVLListSize(o, 0, &count);
+    if (count < 1) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    std::vector<const TriMeshData *> meshes;
+    for (int i = 0; i < count; ++i) {
+        kx_OBJ s = nullptr;
+        kx_GetObjectUnrealSup(o, i, &s);
+        int code = 0;
+        const TriMeshData *d = supportMesh(o, s, &code);
+        if (!d) return code;
+        meshes.push_back(d);
+    }
+    // Earlier boundary nodes in a grid of cells of side tol; the candidate
+    // with the lowest new number within tol wins (the first earlier one).
+    std::unordered_map<uint64_t, std::vector<int>> grid;
+    std::vector<std::array<double, 3>> pts;
+    const bool useGrid = tol > 0 && std::isfinite(tol);
+    auto cellOf = [&](const double *p, int dx, int dy, int dz) {
+        const int64_t c[3] = {(int64_t)std::floor(p[0] / tol) + dx, (int64_t)std::floor(p[1] / tol) + dy,
+                              (int64_t)std::floor(p[2] / tol) + dz};
+        return (uint64_t)(c[0] * 73856093) ^ (uint64_t)(c[1] * 19349663) ^ (uint64_t)(c[2] * 83492791);
+    };
+    std::vector<int> bnodes; // new numbers of earlier boundary nodes (no grid)
+    std::vector<std::vector<int>> number(meshes.size());
+    for (size_t k = 0; k < meshes.size(); ++k) {
+        const TriMeshData *d = meshes[k];
+        number[k].assign(d->nnodes + 1, 0);
+        for (int i = 1; i <= d->nnodes; ++i) {
+            const double *p = node(d, i);
+            const bool onBoundary = kx_IsTriMeshBoundaryNode(d, i, nullptr, nullptr) != 0;
+            int found = 0;
+            if (onBoundary) {
+                auto near = [&](int c) {
+                    const double dx = pts[c - 1][0] - p[0], dy = pts[c - 1][1] - p[1],
+                                 dz = pts[c - 1][2] - p[2];
+                    return std::sqrt(dx * dx + dy * dy + dz * dz) < tol;
+                };
+                if (useGrid) {
+                    for (int dx = -1; dx <= 1; ++dx)
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dz = -1; dz <= 1; ++dz) {
+                                auto it = grid.find(cellOf(p, dx, dy, dz));
+                                if (it == grid.end()) continue;
+                                for (int c : it->second)
+                                    if ((!found || c < found) && near(c)) found = c;
+                            }
+                } else {
+                    for (int c : bnodes)
+                        if (near(c)) {
+                            found = c;
+                            break;
+                        }
+                }
+            }
+            if (!found) {
+                pts.push_back({p[0], p[1], p[2]});
+                found = (int)pts.size();
+                if (onBoundary) {
+                    if (useGrid)
+                        grid[cellOf(p, 0, 0, 0)].push_back(found);
+                    else
+                        bnodes.push_back(found);
+                }
+            }
+            number[k][i] = found;
+        }
+    }
+    int ntris = 0;
+    for (const TriMeshData *d : meshes)
+        ntris += d->ntris;
+    if (kx_Redim(&m->xyz, 2, 1, (int)pts.size(), 0, 2) || kx_Redim(&m->tri, 2, 1, ntris, 0, 2))
+        return KX_ERR_OUT_MEMORY;
+    for (size_t i = 0; i < pts.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            static_cast<double *>(m->xyz.data)[3 * i + k] = pts[i][k];
+    int f = 0;
+    for (size_t k = 0; k < meshes.size(); ++k)
+        for (int g = 1; g <= meshes[k]->ntris; ++g) {
+            ++f;
+            for (int c = 0; c < 3; ++c)
+                I2(&m->tri, f, c) = number[k][corner(meshes[k], g, c)];
+        }
+    return 0;
+}
+
+int buildByType(kx_OBJ o, TriMeshData *m) {
+    switch (kx_GetObjectType(o)) {
+    case KX_TYPE_LTTRIMESH:
+    case KX_TYPE_TRIMESH:
+        return buildNodeForm(o, m);
+    case KX_TYPE_COPYTRIMESH:
+        return buildCopy(o, m);
+    case KX_TYPE_POLYTRIMESH:
+        return buildPoly(o, m);
+    case KX_TYPE_TMTRIM1:
+        return kxmesh::buildTrimmedMesh(o, m);
+    case KX_TYPE_SURFTRIMESH: {
+        // The surface triangulation service is not part of the kernel yet:
+        // the mesh reports the triangulation failure.
+        kx_OBJ s = nullptr;
+        kx_GetObjectUnrealSup(o, 0, &s);
+        if (!s || !kx_ForceValidTable(s)) return kx_ReportSupportError(o, s);
+        return KX_ERR_TRIMSURF_TRIANGULATION_FAILED;
+    }
+    default:
+        return KX_ERR_PROGRAM_MATH;
+    }
 }
 
 int evalTriMesh(kx_OBJ o) {
@@ -125,21 +279,30 @@ int evalTriMesh(kx_OBJ o) {
     kx_InitializeTriMeshData(m);
     e->data = m;
     e->freeData = freeRecord;
-    int nnodes = 0;
-    int32_t ntris = 0;
-    kx_GetObjectVLListSize(o, 1, &ntris);
-    int code = evalNodes(o, m, &nnodes);
-    if (!code) code = readFacetsAndBreaks(o, nnodes, ntris, m);
-    if (!code) code = kx_FillTriMeshData(intAt(o, 0) ? 1 : 0, m);
-    // Subdivision rounds are not available yet: a mesh that asks for them
-    // fails rather than showing the coarse mesh as if it were subdivided.
-    if (!code && intAt(o, 2) > 0) code = KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    const int orientation = intAt(o, 0) ? 1 : 0;
+    int code = buildByType(o, m);
+    if (!code) code = kx_FillTriMeshData(orientation, m);
+    const int degree = intAt(o, 2);
+    // A non-zero subdivision switch has no settled meaning: such a mesh
+    // reports that it cannot be made rather than showing the coarse mesh
+    // under a degree its locations would be mapped by.
+    if (!code && degree > 0 && intAt(o, 1) != 0) code = KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    for (int round = 0; !code && round < degree; ++round) {
+        TriMeshData coarse;
+        kx_CopyTriMeshData(&coarse, m);
+        kx_FreeTriMeshData(m);
+        kx_InitializeTriMeshData(m);
+        code = kx_SubdivideTriMeshData(&coarse, m) ? KX_ERR_OUT_MEMORY : 0;
+        kx_FreeTriMeshData(&coarse);
+        if (!code) code = kx_FillTriMeshData(orientation, m);
+    }
     if (code) {
         kx_FreeTriMeshData(m);
         kx_InitializeTriMeshData(m);
         kx_SetObjectError(o, code);
         return 0;
     }
+    kx_MakeTriMeshTableChain(o);
     return 1;
 }
 
@@ -157,12 +320,81 @@ TriMeshData *validRecord(kx_OBJ o) {
 
 } // namespace
 
+namespace kxmesh {
+int definitionNodes(kx_OBJ o, s_Array *xyz, int *nnodes, bool report) {
+    int32_t n = 0;
+    kx_GetObjectVLListSize(o, 0, &n);
+    *nnodes = n;
+    if (n < 3 || kx_Redim(xyz, 2, 1, n, 0, 2)) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    double *out = static_cast<double *>(xyz->data);
+    if (kx_GetObjectType(o) == KX_TYPE_LTTRIMESH) {
+        kx_OBJ frame = nullptr;
+        kx_GetObjectUnrealSup(o, 0, &frame);
+        double origin[3], axes[9], s[3] = {1, 1, 1};
+        if (!kx_EvalFrame(frame, origin, axes))
+            return report ? kx_ReportSupportError(o, frame) : KX_ERR_SUPPORT_IN_ERROR;
+        for (int k = 0; k < 3; ++k)
+            kx_GetObjectReal(o, k, &s[k]);
+        for (int i = 1; i <= n; ++i) {
+            double c[3];
+            for (int k = 0; k < 3; ++k) {
+                double r = 0;
+                if (kx_GetObjectReal(o, 3 * i + k, &r)) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+                c[k] = s[k] * r;
+            }
+            kx_FrameToWorld(c, axes, origin, out + 3 * (i - 1));
+        }
+        return 0;
+    }
+    for (int i = 1; i <= n; ++i) {
+        kx_OBJ p = nullptr;
+        kx_GetObjectUnrealSup(o, i - 1, &p);
+        if (!p || !kx_EvalPoint(p, out + 3 * (i - 1)))
+            return report ? kx_ReportSupportError(o, p) : KX_ERR_SUPPORT_IN_ERROR;
+    }
+    return 0;
+}
+} // namespace kxmesh
+
 namespace kxi {
 void installMeshEvaluators() {
-    evaluatorsOf(KX_TYPE_LTTRIMESH).chain = evalTriMesh;
-    evaluatorsOf(KX_TYPE_TRIMESH).chain = evalTriMesh;
+    for (int t : {KX_TYPE_LTTRIMESH, KX_TYPE_TRIMESH, KX_TYPE_TMTRIM1, KX_TYPE_SURFTRIMESH,
+                  KX_TYPE_COPYTRIMESH, KX_TYPE_POLYTRIMESH})
+        evaluatorsOf(t).chain = evalTriMesh;
+    kxmesh::installMeshPointEvaluators();
 }
 } // namespace kxi
+
+KXAPI TableChain *kx_MakeTriMeshTableChain(kx_OBJ obj) {
+    TriMeshData *m = recordOf(obj);
+    if (!m || m->ntris < 1) return nullptr;
+    kx_FreeTableChain(obj->chain);
+    obj->chain = nullptr;
+    // Every link as a line of its two nodes; the box holds them all.
+    TableChain *links = kx_NewTableChainNode(&obj->chain, 2 * m->nlinks, 0, 2);
+    for (int l = 1; l <= m->nlinks; ++l)
+        for (int e = 0; e < 2; ++e) {
+            const double *p = node(m, I2(&m->links, l, e));
+            if (links)
+                for (int k = 0; k < 3; ++k)
+                    links->points[6 * (l - 1) + 3 * e + k] = p[k];
+            kx_UpdateObjectBBoxFromPoint(obj, p);
+        }
+    // Every boundary loop as a closed line.
+    SDAI ends{0, nullptr};
+    const int nl = kx_TriMeshBoundaryLoopEnds(&m->boundary, &ends);
+    for (int L = 0; L < nl; ++L) {
+        const int first = ends.data[2 * L], last = ends.data[2 * L + 1], k = last - first + 1;
+        TableChain *loop = kx_NewTableChainNode(&obj->chain, k + 1, 0, k + 1);
+        for (int i = 0; loop && i <= k; ++i) {
+            const double *p = node(m, std::abs(I1(&m->boundary, first + i % k)));
+            for (int c = 0; c < 3; ++c)
+                loop->points[3 * i + c] = p[c];
+        }
+    }
+    kx_RedimSDAI(&ends, 0);
+    return obj->chain;
+}
 
 KXAPI TriMeshData *kx_GetTriMeshData(kx_OBJ obj) {
     if (obj && isTriMeshType(kx_GetObjectType(obj))) (void)kx_ForceValidTable(obj);

@@ -68,6 +68,62 @@ int dimInt(s_Array *a, int n, int c) {
 
 } // namespace
 
+KXAPI int kx_TriMeshAssemblyOrder(const s_Array *nabors, const TriMeshData *m, int start, s_Array *assy,
+                                  int *ncomponents) {
+    const int nt = m ? m->ntris : 0;
+    if (ncomponents) *ncomponents = 0;
+    if (nt < 1 || start < 1 || start > nt || !nabors || !assy) return 0;
+    if (assy->nDim != 2 || assy->lower[0] != 1 || assy->upper[0] != nt)
+        if (dimInt(assy, nt, 3)) return 0;
+    std::vector<int> order, from(nt + 1, 0);
+    std::vector<char> reached(nt + 1, 0);
+    order.reserve(nt);
+    int components = 0, lowest = 1, seed = start;
+    while ((int)order.size() < nt) {
+        if (!seed) {
+            while (reached[lowest])
+                ++lowest;
+            seed = lowest;
+        }
+        ++components;
+        reached[seed] = 1;
+        size_t head = order.size();
+        order.push_back(seed);
+        seed = 0;
+        while (head < order.size()) {
+            const int f = order[head++];
+            for (int k = 0; k < 3; ++k) {
+                const int g = I2(nabors, f, k);
+                if (g >= 1 && g <= nt && !reached[g]) {
+                    reached[g] = 1;
+                    from[g] = f;
+                    order.push_back(g);
+                }
+            }
+        }
+    }
+    for (int i = 1; i <= nt; ++i) {
+        const int f = order[i - 1], g = from[f];
+        int code = 0;
+        // The shared side: the neighbour's side w against the facet's side W.
+        for (int w = 0; g && w < 3 && !code; ++w) {
+            const int n1 = corner(m, g, (w + 1) % 3), n2 = corner(m, g, (w + 2) % 3);
+            for (int W = 0; W < 3 && !code; ++W) {
+                const int f1 = corner(m, f, (W + 1) % 3), f2 = corner(m, f, (W + 2) % 3);
+                if (n1 == f2 && n2 == f1)
+                    code = 1 + w + 3 * W;
+                else if (n1 == f1 && n2 == f2)
+                    code = -(1 + w + 3 * W);
+            }
+        }
+        I2(assy, i, 0) = f;
+        I2(assy, i, 1) = g;
+        I2(assy, i, 2) = code;
+    }
+    if (ncomponents) *ncomponents = components;
+    return 1;
+}
+
 KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     if (!m) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
     const int nn = rows(&m->xyz), nt = rows(&m->tri);
@@ -215,50 +271,12 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
         }
 
     // Breadth-first assembly order and orientation.
-    std::vector<int> order, from(nt + 1, 0);
-    std::vector<char> reached(nt + 1, 0);
-    order.reserve(nt);
-    int components = 0, lowest = 1;
-    while ((int)order.size() < nt) {
-        while (reached[lowest])
-            ++lowest;
-        ++components;
-        reached[lowest] = 1;
-        size_t head = order.size();
-        order.push_back(lowest);
-        while (head < order.size()) {
-            const int f = order[head++];
-            for (int k = 0; k < 3; ++k) {
-                const int g = I2(&m->nabors, f, k);
-                if (g && !reached[g]) {
-                    reached[g] = 1;
-                    from[g] = f;
-                    order.push_back(g);
-                }
-            }
-        }
-    }
-    for (int i = 1; i <= nt; ++i) {
-        I2(&m->assy, i, 0) = order[i - 1];
-        I2(&m->assy, i, 1) = from[order[i - 1]];
-        I2(&m->assy, i, 2) = 0;
-    }
+    int components = 0;
+    kx_TriMeshAssemblyOrder(&m->nabors, m, 1, &m->assy, &components);
     if (components > 1) return KX_ERR_TRIMESH_DUAL_GRAPH_DISCONNECTED_TWO;
-    I1(&m->orient, order[0]) = orientation ? 1 : 0;
+    I1(&m->orient, I2(&m->assy, 1, 0)) = orientation ? 1 : 0;
     for (int i = 2; i <= nt; ++i) {
-        const int f = order[i - 1], g = from[f];
-        int code = 0;
-        for (int w = 0; w < 3 && !code; ++w) {
-            const int n1 = corner(m, g, (w + 1) % 3), n2 = corner(m, g, (w + 2) % 3);
-            for (int W = 0; W < 3 && !code; ++W) {
-                const int f1 = corner(m, f, (W + 1) % 3), f2 = corner(m, f, (W + 2) % 3);
-                if (n1 == f2 && n2 == f1)
-                    code = 1 + w + 3 * W;
-                else if (n1 == f1 && n2 == f2)
-                    code = -(1 + w + 3 * W);
-            }
-        }
-        I2(&m->assy, i, 2) = code;
+        const int f = I2(&m->assy, i, 0), g = I2(&m->assy, i, 1), code = I2(&m->assy, i, 2);
         I1(&m->orient, f) = code < 0 ? 1 - I1(&m->orient, g) : I1(&m->orient, g);
     }
 

@@ -2,9 +2,11 @@
 // Hermite segments, cell search with the choice of side at a break,
 // evaluation from the tables, normals over the surface table, segment
 // lengths, reversal and power-basis coefficients.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/class_records.h"
 #include "eval/eval_toolkit.h"
@@ -263,23 +265,66 @@ int kx_SurfaceHermitePoint(kx_OBJ s, const double uv[2], const int side[2], int 
 
 int kx_SurfaceFromHermiteTable(kx_OBJ s, const s_Array *u, const s_Array *v, int deriv, s_Array *out) {
     if (!s || !kx_ForceValidTable(s)) return 0;
-    const int side[2] = {0, 0};
-    for (int i = u->lower[0]; i <= u->upper[0]; ++i)
+    const s_Array *U = kx_GetSurfaceUList(s), *V = kx_GetSurfaceVList(s), *T = kx_GetSurfaceHermiteTable(s);
+    if (!U || !V || !T || U->nDim != 1 || V->nDim != 1 || T->nDim != 4 || U->upper[0] == 0 ||
+        V->upper[0] == 0)
+        return 0;
+    // On a grid every u (and every v) has one cell and one basis: found
+    // once per list entry, not once per point (as kx_SurfaceHermitePoint
+    // with no side and clamping).
+    struct Cell {
+        int c;
+        double H[4], Hd[4];
+    };
+    auto cells = [&](const s_Array *list, const s_Array *knots) {
+        const int N = knots->upper[0];
+        std::vector<Cell> out;
+        out.reserve(size_t(list->upper[0] - list->lower[0] + 1));
+        for (int i = list->lower[0]; i <= list->upper[0]; ++i) {
+            const double x = kx::A1(list, i);
+            int at = 0, brk = 0;
+            kx_FindParamCell(knots, x, &at, &brk);
+            Cell c{};
+            c.c = std::clamp(at - 1, 0, N - 1);
+            const double h = kx::A1(knots, c.c + 1) - kx::A1(knots, c.c);
+            kx_HermiteBasis((x - kx::A1(knots, c.c)) / h, h, deriv ? 1 : 0, c.H, c.Hd);
+            out.push_back(c);
+        }
+        return out;
+    };
+    const std::vector<Cell> cu = cells(u, U), cv = cells(v, V);
+    for (int i = u->lower[0]; i <= u->upper[0]; ++i) {
+        const Cell &a = cu[size_t(i - u->lower[0])];
         for (int j = v->lower[0]; j <= v->upper[0]; ++j) {
-            const double uv[2] = {kx::A1(u, i), kx::A1(v, j)};
-            double p[3] = {0, 0, 0}, ru[3] = {0, 0, 0}, rv[3] = {0, 0, 0};
-            int brk[2];
-            if (!kx_SurfaceHermitePoint(s, uv, side, 1, deriv ? 1 : 0, p, ru, rv, nullptr, brk)) return 0;
+            const Cell &b = cv[size_t(j - v->lower[0])];
+            // Geometry matrix: rows (u node, u kind), columns (v node, v kind);
+            // kinds 0 point, 1 u derivative, 2 v derivative, 3 twist.
+            double P[3] = {0, 0, 0}, Du[3] = {0, 0, 0}, Dv[3] = {0, 0, 0};
+            for (int r = 0; r < 4; ++r) {
+                const int ni = a.c + r / 2, ku = r % 2;
+                for (int q = 0; q < 4; ++q) {
+                    const int nj = b.c + q / 2, kind = ku + 2 * (q % 2);
+                    const double w = a.H[r] * b.H[q];
+                    const double wu = deriv ? a.Hd[r] * b.H[q] : 0.0, wv = deriv ? a.H[r] * b.Hd[q] : 0.0;
+                    for (int x = 0; x < 3; ++x) {
+                        const double g = at4(T, ni, nj, kind, x + 1);
+                        P[x] += w * g;
+                        Du[x] += wu * g;
+                        Dv[x] += wv * g;
+                    }
+                }
+            }
             for (int c = 0; c < 3; ++c) {
                 if (!deriv) {
-                    kx::A3(out, i, j, c + 1) = p[c];
+                    kx::A3(out, i, j, c + 1) = P[c];
                 } else {
-                    at4(out, i, j, 0, c + 1) = p[c];
-                    at4(out, i, j, 1, c + 1) = ru[c];
-                    at4(out, i, j, 2, c + 1) = rv[c];
+                    at4(out, i, j, 0, c + 1) = P[c];
+                    at4(out, i, j, 1, c + 1) = Du[c];
+                    at4(out, i, j, 2, c + 1) = Dv[c];
                 }
             }
         }
+    }
     return 1;
 }
 

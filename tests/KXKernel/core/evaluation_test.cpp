@@ -38,7 +38,8 @@ protected:
             evaluations()[o]++;
             evaluationOrder().push_back(o);
         });
-        kx_SetCallback(KXCB_OBJECT_ERROR, [](void *arg) { errorReports().push_back(static_cast<kx_OBJ>(arg)); });
+        kx_SetCallback(KXCB_OBJECT_ERROR,
+                       [](void *arg) { errorReports().push_back(static_cast<kx_OBJ>(arg)); });
     }
 
     // A Formula over the given arguments with the given postfix code.
@@ -64,7 +65,8 @@ TEST_F(Evaluation, ValidObjectsAreNeverEvaluatedAgain) {
     EXPECT_EQ(first, 1);
     // Supports finish evaluating before the objects built on them.
     EXPECT_EQ(evaluationOrder(), (std::vector<kx_OBJ>{v, f, g}));
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(kx_ForceValidTable(g), 1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(kx_ForceValidTable(g), 1);
     EXPECT_EQ(evaluations()[g], 1);
     EXPECT_EQ(evaluations()[f], 1);
     EXPECT_EQ(evaluations()[v], 1);
@@ -113,10 +115,9 @@ TEST_F(Evaluation, ObjectsInErrorAreNotEvaluatedAndUnservedTypesFailHonestly) {
     EXPECT_EQ(kx_ForceValidTable(v), 0);
     EXPECT_EQ(evaluations().count(v), 0u);
 
-    // A type whose evaluator is not available reports error 109 and the
-    // host still hears of the attempt.
-    // (Wireframes of point files have no evaluator.)
-    kx_OBJ l = kxtest::build(model, "l", "WireFrame", {kx_DEFAULTOBJECT}, {});
+    // An object that cannot be evaluated (a poly surface without pieces)
+    // reports error 109 and the host still hears of the attempt.
+    kx_OBJ l = kxtest::build(model, "l", "PolySurf", {}, {4, 1, 4, 1, 0});
     EXPECT_EQ(kx_ForceValidTable(l), 0);
     EXPECT_EQ(kx_GetObjectError(l), KX_ERR_PROGRAM_MATH);
     EXPECT_EQ(evaluations()[l], 1);
@@ -136,7 +137,8 @@ TEST_F(Evaluation, InvalidationClearsDependentsBeforeTheirSupports) {
     kx_OBJ b = kxtest::build(model, "B", "Line", {kx_DEFAULTOBJECT, a, a}, {1, 1});
     kx_OBJ c = kxtest::build(model, "C", "AbsBead", {b, 0.5});
     kx_OBJ unrelated = kxtest::point(model, "U");
-    for (kx_OBJ o : {a, b, c, unrelated}) kx_SetObjectError(o, 192);
+    for (kx_OBJ o : {a, b, c, unrelated})
+        kx_SetObjectError(o, 192);
     errorReports().clear();
     kx_InvalidateObjectAndDependencies(a);
     EXPECT_EQ(errorReports(), (std::vector<kx_OBJ>{c, b, a}));

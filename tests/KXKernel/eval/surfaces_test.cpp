@@ -229,11 +229,9 @@ TEST_F(Surfaces, EvaluationErrorsTable) {
     EXPECT_EQ(details.substr(0, 3), "17 ");
 }
 
-TEST_F(Surfaces, ATypeWithoutEvaluatorFailsWith109) {
-    // A surface type whose evaluator is not installed yet: never a made-up
-    // result, on the class path and on the direct path alike.
-    // (Composite surfaces come with the boundary representation.)
-    kx_OBJ s = build(model, "RS", "CompSurf", {}, {4, 1, 4, 1, 0});
+TEST_F(Surfaces, ASurfaceThatCannotBeEvaluatedFailsWith109) {
+    // A poly surface without pieces: never a made-up result.
+    kx_OBJ s = build(model, "RS", "PolySurf", {}, {4, 1, 4, 1, 0});
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(kx_ForceValidTable(s), 0);
     EXPECT_EQ(kx_GetObjectError(s), 109);

@@ -4,6 +4,7 @@
 #define KXKERNEL_TESTS_MESH_SUPPORT_H
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -77,6 +78,71 @@ inline MeshLists boxMesh(double a, double b, double c, int m) {
                     l.facets.push_back({g(0, 0), g(1, 1), g(0, 1)});
                 }
         }
+    return l;
+}
+
+// An nx x ny grid of squares over [0,w]x[0,h], two facets a square, each
+// node lifted to z(x, y); nodes numbered row by row from (0, 0).
+template <class Z> MeshLists gridMesh(int nx, int ny, double w, double h, Z z) {
+    MeshLists l;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const double x = w * i / nx, y = h * j / ny;
+            l.nodes.push_back({x, y, z(x, y)});
+        }
+    auto at = [&](int i, int j) { return j * (nx + 1) + i + 1; };
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            l.facets.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            l.facets.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    return l;
+}
+
+inline MeshLists flatGrid(int nx, int ny, double w, double h) {
+    return gridMesh(nx, ny, w, h, [](double, double) { return 0.0; });
+}
+
+// An open cylinder of radius r around the z axis, height h: na nodes round
+// each of nz + 1 rings.
+inline MeshLists cylinderMesh(double r, double h, int na, int nz) {
+    MeshLists l;
+    const double pi = 3.14159265358979323846;
+    for (int j = 0; j <= nz; ++j)
+        for (int i = 0; i < na; ++i)
+            l.nodes.push_back({r * std::cos(2 * pi * i / na), r * std::sin(2 * pi * i / na), h * j / nz});
+    auto at = [&](int i, int j) { return j * na + (i % na) + 1; };
+    for (int j = 0; j < nz; ++j)
+        for (int i = 0; i < na; ++i) {
+            l.facets.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            l.facets.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    return l;
+}
+
+// A sphere of radius r: two poles and nlat - 1 rings of nlon nodes.
+inline MeshLists sphereMesh(double r, int nlat, int nlon) {
+    MeshLists l;
+    const double pi = 3.14159265358979323846;
+    l.nodes.push_back({0, 0, r});
+    for (int j = 1; j < nlat; ++j)
+        for (int i = 0; i < nlon; ++i) {
+            const double th = pi * j / nlat, ph = 2 * pi * i / nlon;
+            l.nodes.push_back(
+                {r * std::sin(th) * std::cos(ph), r * std::sin(th) * std::sin(ph), r * std::cos(th)});
+        }
+    l.nodes.push_back({0, 0, -r});
+    const int south = (int)l.nodes.size();
+    auto at = [&](int i, int j) { return 2 + (j - 1) * nlon + (i % nlon); };
+    for (int i = 0; i < nlon; ++i)
+        l.facets.push_back({1, at(i, 1), at(i + 1, 1)});
+    for (int j = 1; j + 1 < nlat; ++j)
+        for (int i = 0; i < nlon; ++i) {
+            l.facets.push_back({at(i, j), at(i, j + 1), at(i + 1, j + 1)});
+            l.facets.push_back({at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+        }
+    for (int i = 0; i < nlon; ++i)
+        l.facets.push_back({south, at(i + 1, nlat - 1), at(i, nlat - 1)});
     return l;
 }
 

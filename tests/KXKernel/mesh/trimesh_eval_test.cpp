@@ -83,10 +83,33 @@ TEST_F(MeshObjects, LtTriMeshScalesNodesInItsFrameAndFollowsItsOrientation) {
             s += kx::A2(normals.get(), f, k) * (kx::A2(centroids.get(), f, k) - inside[k]);
         EXPECT_LT(s, 0) << "facet " << f;
     }
-    // Subdivision is not available: the object fails rather than showing a
-    // coarse mesh as subdivided.
+    // One subdivision round: every link gains a node, every facet four.
     ASSERT_EQ(kx_SetTriMeshDegree(m, 1), 1);
     EXPECT_EQ(kx_GetTriMeshDegree(m), 1);
     kx_InvalidateObjectAndDependencies(m);
-    EXPECT_NE(errorOf(m), 0);
+    ASSERT_EQ(errorOf(m), 0);
+    EXPECT_EQ(kx_GetTriMeshData(m)->nnodes, 10);
+    EXPECT_EQ(kx_GetTriMeshData(m)->ntris, 16);
+    ASSERT_EQ(kx_TriMeshGenusX2(m, &g), 1);
+    EXPECT_EQ(g, 0);
+}
+
+TEST_F(MeshObjects, DisplayChainHoldsLinksAndBoundaryLoops) {
+    kx_OBJ a = point(model, "A", 0, 0, 0), b = point(model, "B", 1, 0, 0), c = point(model, "C", 1, 1, 0),
+           d = point(model, "D", 0, 1, 2);
+    kx_OBJ m = build(model, "Q", "TriMesh", {a, b, c, d}, {0, 0, 0, 1, 2, 3, 1, 3, 4, 0}, {4, 2, 1});
+    ASSERT_EQ(kx_ForceValidTable(m), 1);
+    const TableChain *ch = kx_GetObjectTableChain(m);
+    ASSERT_NE(ch, nullptr);
+    EXPECT_EQ(ch->rows, 5); // five links, two points each
+    EXPECT_EQ(ch->columns, 2);
+    ASSERT_NE(ch->next, nullptr);
+    EXPECT_EQ(ch->next->rows, 1); // the boundary loop, closed: 4 nodes and the first again
+    EXPECT_EQ(ch->next->columns, 5);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(ch->next->points[k], ch->next->points[12 + k]);
+    EXPECT_EQ(ch->next->next, nullptr);
+    BBox box{};
+    ASSERT_EQ(kx_GetObjectBBox(m, &box), 1);
+    EXPECT_EQ(box.max[2], 2.0);
 }

@@ -109,6 +109,8 @@ TEST_F(NurbFormsCurves, EveryCurveTypeIsExactOrSaysSo) {
     kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
     kx_OBJ kl = build(model, "KL", "KnotList", {0.0, 0.25, 0.5, 1.0}, {}, {4});
     kx_OBJ bc = build(model, "BC", "BCurve", {kx_DEFAULTOBJECT, p, q, r, s, t}, {6, 2, 3}, {5});
+    kx_OBJ xplane = build(model, "XP", "XPlane", {1.5});
+    kx_OBJ axis = build(model, "AX", "Line", {kx_DEFAULTOBJECT, p, s}, {2, 1});
     struct Case {
         const char *what;
         kx_OBJ o;
@@ -131,6 +133,22 @@ TEST_F(NurbFormsCurves, EveryCurveTypeIsExactOrSaysSo) {
          1},
         {"CopyCurve",
          build(model, "CP", "CopyCurve", {kx_DEFAULTOBJECT, bc, kx_DEFAULTOBJECT, p, 2.0, 1.0, 0.5}, {6, 2}),
+         1},
+        {"RelCurve", build(model, "RC", "RelCurve", {kx_DEFAULTOBJECT, bc, r, t, kx_DEFAULTOBJECT}, {6, 2}),
+         1},
+        {"ProjCurve onto a plane", build(model, "PC", "ProjCurve", {kx_DEFAULTOBJECT, bc, xplane}, {6, 2}),
+         1},
+        {"ProjCurve onto a line", build(model, "PL", "ProjCurve", {kx_DEFAULTOBJECT, bc, axis}, {6, 2}), 1},
+        {"MirrCurve in a plane", build(model, "MP", "MirrCurve", {kx_DEFAULTOBJECT, bc, xplane}, {6, 2}), 1},
+        {"MirrCurve in a point", build(model, "MO", "MirrCurve", {kx_DEFAULTOBJECT, bc, r}, {6, 2}), 1},
+        {"RotatCurve", build(model, "RT", "RotatCurve", {kx_DEFAULTOBJECT, bc, axis, 37.0}, {6, 2}), 1},
+        {"RotatCurve of a rational curve",
+         build(model, "RN", "RotatCurve",
+               {kx_DEFAULTOBJECT,
+                build(model, "NR", "NURBCurve",
+                      {kx_DEFAULTOBJECT, kl, p, 1.0, q, 2.0, r, 0.5, s, 1.0, t, 1.0}, {6, 2, 2}, {5}),
+                axis, -120.0},
+               {6, 2}),
          1},
         {"Arc", build(model, "A", "Arc", {kx_DEFAULTOBJECT, p, q, r}, {10, 1, 1}), 0},
         {"RadiusArc", build(model, "RA", "RadiusArc", {kx_DEFAULTOBJECT, 5.0, p, q, r}, {10, 1, 1}), 0},

@@ -69,6 +69,14 @@ TEST_F(NurbFormsSurfaces, EverySurfaceTypeIsExactOrSaysSo) {
     kx_OBJ arc = build(model, "AR", "Arc", {kx_DEFAULTOBJECT, a, c, d}, {8, 1, 1});
     kx_OBJ rl = build(model, "RL", "Relabel", {0.0, 0.125, 0.5, 1.0}, {2}, {4});
     kx_OBJ lr = build(model, "LR", "Line", {rl, a, b}, {8, 1});
+    kx_OBJ bs = sb->bsurf(net, 4, 3, 2);
+    kx_OBJ zplane = build(model, "ZP", "ZPlane", {0.5});
+    kx_OBJ frame = build(model, "FR", "Frame3", {b, d, c});
+    kx_OBJ e = kxtest::point(model, "E", 1, 1, 2), g = kxtest::point(model, "G", 2, 3, 0),
+           h = kxtest::point(model, "H", 1, 2, 3);
+    kx_OBJ c1 = build(model, "C1", "BCurve", {kx_DEFAULTOBJECT, a, e, b, d}, {20, 1, 3}, {4});
+    kx_OBJ c2 = build(model, "C2", "BCurve", {kx_DEFAULTOBJECT, c, g, h, d}, {20, 1, 3}, {4});
+    kx_OBJ c3 = build(model, "C3", "BCurve", {kx_DEFAULTOBJECT, b, h, e, a}, {20, 1, 3}, {4});
     struct Case {
         const char *what;
         kx_OBJ o;
@@ -88,6 +96,22 @@ TEST_F(NurbFormsSurfaces, EverySurfaceTypeIsExactOrSaysSo) {
         {"TranSurf of a rational curve and a line", build(model, "TR", "TranSurf", {nc, l3}, {8, 1, 8, 1, 0}),
          1},
         {"TranSurf of an arc", build(model, "TA", "TranSurf", {arc, l3}, {8, 1, 8, 1, 0}), 0},
+        {"RuledSurf of two lines",
+         build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, l1, l3}, {8, 1, 8, 1, 0}), 1},
+        {"RuledSurf of a rational curve and a line",
+         build(model, "RR", "RuledSurf", {kx_DEFAULTOBJECT, nc, l3}, {20, 1, 8, 1, 0}), 0},
+        {"BLoftSurf of three cubics",
+         build(model, "BL", "BLoftSurf", {kx_DEFAULTOBJECT, c1, c2, c3}, {20, 1, 8, 1, 0, 2}, {3}), 1},
+        {"RelSurf of four points", build(model, "RE", "RelSurf", {bs, a, b, c, d}, {8, 1, 8, 1, 0}, {4}), 1},
+        {"OffsetSurf at 0", build(model, "OF", "OffsetSurf", {bs, 0.0}, {8, 1, 8, 1, 0}, {1}), 1},
+        {"OffsetSurf of a curved surface", build(model, "OC", "OffsetSurf", {bs, 0.3}, {8, 1, 8, 1, 0}, {1}),
+         0},
+        {"ProjSurf onto a plane", build(model, "PS", "ProjSurf", {bs, zplane}, {8, 1, 8, 1, 0}), 1},
+        {"MirrSurf in a plane",
+         build(model, "MS", "MirrSurf", {sb->sphereOctant(1.5), zplane}, {8, 1, 8, 1, 0}), 1},
+        {"RotatSurf about a line", build(model, "RT", "RotatSurf", {bs, l3, 75.0}, {8, 1, 8, 1, 0}), 1},
+        {"CopySurf",
+         build(model, "CS", "CopySurf", {bs, kx_DEFAULTOBJECT, frame, 2.0, 1.0, 0.5}, {8, 1, 8, 1, 0}), 1},
         {"TranSurf of a relabelled line", build(model, "TL", "TranSurf", {lr, l3}, {8, 1, 8, 1, 0}), 0},
     };
     for (const Case &cs : cases) {

@@ -1,0 +1,94 @@
+// The offsets view: the hull's stations as the hydrostatics program will
+// see them. The kernel cuts the stations from the model's transverse
+// contours into the view's temporary station file (3DA); the view shows
+// that file's polylines, red where a station is suspect, and reports the
+// quality checks of the station set in one warning after drawing.
+#pragma once
+
+#include "views/wire_view.h"
+
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+class CMainFrame;
+class CVzfDoc;
+struct TableChain;
+
+// The view hint sent when an offsets view closes.
+inline constexpr int HINT_OFFSETS_CLOSED = 9;
+
+class COffsetsView : public CKXWireView {
+    Q_OBJECT
+public:
+    explicit COffsetsView(QWidget *parent = nullptr);
+    ~COffsetsView() override;
+
+    void OnInitialUpdate();
+    // Makes the stations anew; false when the view closed itself.
+    bool Rebuild();
+    void OnUpdate(CDocView *sender, int hint, kx_OBJ object) override;
+
+    // The warning shown after the next complete drawing (empty: none).
+    const QString &PendingWarning() const { return m_warning; }
+    const QString &Title() const { return m_title; }
+    const QString &FileName() const { return m_fileName; }
+    // Polylines shown and how many of them are drawn in the suspect colour.
+    int PolylineCount() const;
+    int SuspectPolylineCount() const;
+    bool Closed() const { return m_closed; }
+    // The station lists the kernel gave with this view's station file.
+    const std::vector<int> &StationEnds() const { return m_stationEnds; }
+    const std::vector<int> &Knuckles() const { return m_knuckles; }
+    const std::vector<int> &BadStations() const { return m_badStations; }
+
+    // The text of the warning for the kernel's problem bits: the station
+    // count and the suspect stations with their X positions.
+    static QString WarningText(int bits, int stations, const std::vector<int> &bad,
+                               const std::vector<float> &badX);
+    // The closing message for a failure of the station maker.
+    static QString FailureText(int code, bool hydrostaticsDepends, const QString &fileName);
+
+protected:
+    void PreScene() override;
+    int DrawOneElement() override;
+    void DrawSceneAtOnce() override;
+
+private:
+    void DrawStations();
+    void FreeStations();
+    bool LoadStations();
+    void CloseSelf();
+    void ShowWarningLater();
+
+    QPointer<CVzfDoc> m_doc;
+    QString m_title = QStringLiteral("Offsets");
+    QString m_warning;
+    QString m_fileName;
+    // One chain node a polyline of the station file, with its pen colour.
+    TableChain *m_stations = nullptr;
+    std::vector<int> m_lineColours;
+    std::vector<int> m_stationEnds, m_knuckles, m_badStations;
+    bool m_closed = false;
+};
+
+// View/Offsets on a document: the check and options, then a new child frame
+// with the offsets view; the view, or null when it did not open (or closed
+// itself at once).
+COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc);
+
+// The offsets file of a model computed afresh and written through a
+// temporary file beside the target: layout 1 OFE, 2 OF4, 3 ASCPIAS. A gap
+// not above 0 is 0.001 times the model size. 0 on success; otherwise the
+// kernel's code (nothing written to the file name). The warning, when
+// given, receives the 4:1 interval warning of the PIAS layout.
+int SaveOffsetsFile(CVzfDoc *doc, const QString &fileName, double gap, int layout, bool leaveOutBad,
+                    QString *warning);
+
+// File/Save Offsets of the offsets view in one layout (1 OFE, 2 OF4, 3
+// ASCPIAS), with its questions and messages.
+void OnFileSaveOffsets(COffsetsView *view, int layout);
+
+// The message that reports offsets beyond the limits of the older
+// hydrostatics programs; empty when all are within them.
+QString OffsetsLimitsText(int stations, int maxPoints, int total);

@@ -1,0 +1,165 @@
+// The result windows' graph over Qt Charts.
+#include "graph_control.h"
+
+#include <QChart>
+#include <QLegend>
+#include <QLineSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace flotan {
+
+QColor GraphPaletteColor(int index) {
+    static const QRgb palette[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
+                                     0x808000, 0xc0c0c0, 0x808080, 0x0000ff, 0x00ff00, 0x00ffff,
+                                     0xff0000, 0xff00ff, 0xffff00, 0xffffff};
+    return QColor(palette[std::clamp(index, 0, 15)]);
+}
+
+namespace {
+BackgroundChooser &Chooser() {
+    static BackgroundChooser c;
+    return c;
+}
+
+// A round tick interval, 1, 2, 2.5 or 5 times a power of ten, giving about
+// eight intervals over the range.
+double NiceStep(double range) {
+    const double raw = range / 8.0;
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (raw <= m * p * (1 + 1e-9)) return m * p;
+    return 10.0 * p;
+}
+
+} // namespace
+
+void SetBackgroundChooser(BackgroundChooser chooser) { Chooser() = std::move(chooser); }
+const BackgroundChooser &CurrentBackgroundChooser() { return Chooser(); }
+
+GraphControl::GraphControl(QWidget *parent) : QChartView(parent) {
+    setRenderHint(QPainter::Antialiasing);
+    chart()->legend()->setAlignment(Qt::AlignRight);
+    SetBackgroundIndex(15);
+}
+
+void GraphControl::SetLineStyle(int style) {
+    lineStyle_ = style == 5 ? 5 : 4;
+    Redraw();
+}
+
+void GraphControl::SetBackgroundIndex(int index) {
+    background_ = std::clamp(index, 0, 15);
+    chart()->setBackgroundBrush(GraphPaletteColor(background_));
+    // Texts stay readable on dark backgrounds.
+    const QColor text = GraphPaletteColor(background_).lightness() < 110 ? Qt::white : Qt::black;
+    chart()->legend()->setLabelColor(text);
+    for (QAbstractAxis *a : chart()->axes()) {
+        a->setLabelsColor(text);
+        a->setTitleBrush(text);
+    }
+}
+
+void GraphControl::SetBottomTitle(const QString &title) {
+    bottomTitle_ = title;
+    Redraw();
+}
+
+void GraphControl::SetData(const GraphData &data) {
+    data_ = data;
+    Redraw();
+}
+
+void GraphControl::Redraw() {
+    QChart *c = chart();
+    c->removeAllSeries();
+    for (QAbstractAxis *a : c->axes()) {
+        c->removeAxis(a);
+        delete a;
+    }
+    auto *ax = new QValueAxis;
+    auto *ay = new QValueAxis;
+    c->addAxis(ax, Qt::AlignBottom);
+    c->addAxis(ay, Qt::AlignLeft);
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    bool any = false;
+    for (const GraphSet &set : data_.Sets) {
+        auto *s = new QLineSeries;
+        s->setName(QString::fromStdString(set.Legend));
+        for (const GraphPoint &p : set.Points) {
+            if (!std::isfinite(p.X) || !std::isfinite(p.Y)) continue;
+            s->append(p.X, p.Y);
+            xmin = any ? std::min(xmin, p.X) : p.X;
+            xmax = any ? std::max(xmax, p.X) : p.X;
+            ymin = any ? std::min(ymin, p.Y) : p.Y;
+            ymax = any ? std::max(ymax, p.Y) : p.Y;
+            any = true;
+        }
+        s->setPointsVisible(lineStyle_ == 5);
+        c->addSeries(s);
+        s->attachAxis(ax);
+        s->attachAxis(ay);
+    }
+    c->legend()->setVisible(data_.Sets.size() > 1 ||
+                            (data_.Sets.size() == 1 && !data_.Sets[0].Legend.empty()));
+    if (data_.FixedYRange) {
+        ymin = data_.YMin;
+        ymax = data_.YMax;
+    }
+    // An axis needs a range: a series whose values are all one value (an
+    // unstable hull's arms all zero, one step) gets a unit band around it.
+    if (!(ymax > ymin)) {
+        const double mid = std::isfinite(ymin) ? ymin : 0.0;
+        ymin = mid - 1.0;
+        ymax = mid + 1.0;
+    }
+    if (!(xmax > xmin)) {
+        xmin -= 1.0;
+        xmax += 1.0;
+    }
+    ay->setRange(ymin, ymax);
+    if (data_.YTicks >= 2) {
+        ay->setTickType(QValueAxis::TicksFixed);
+        ay->setTickCount(data_.YTicks);
+    } else {
+        // Ticks at round values counted from zero, whatever the range.
+        ay->setTickType(QValueAxis::TicksDynamic);
+        ay->setTickAnchor(0.0);
+        ay->setTickInterval(NiceStep(ymax - ymin));
+    }
+    ax->setRange(xmin, xmax);
+    ax->applyNiceNumbers();
+    const QString bottom =
+        data_.BottomTitle.empty() ? bottomTitle_ : QString::fromStdString(data_.BottomTitle);
+    ax->setTitleText(bottom);
+    ay->setTitleText(QString::fromStdString(data_.LeftTitle));
+    SetBackgroundIndex(background_);
+}
+
+QImage GraphControl::Picture() {
+    if (width() < 2 || height() < 2) resize(std::max(width(), 760), std::max(height(), 364));
+    return grab().toImage();
+}
+
+static QValueAxis *Axis(QChart *c, Qt::Orientation o) {
+    const auto axes = c->axes(o);
+    return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis *>(axes.first());
+}
+
+double GraphControl::YAxisMin() const {
+    return Axis(chart(), Qt::Vertical) ? Axis(chart(), Qt::Vertical)->min() : 0;
+}
+double GraphControl::YAxisMax() const {
+    return Axis(chart(), Qt::Vertical) ? Axis(chart(), Qt::Vertical)->max() : 0;
+}
+double GraphControl::XAxisMin() const {
+    return Axis(chart(), Qt::Horizontal) ? Axis(chart(), Qt::Horizontal)->min() : 0;
+}
+double GraphControl::XAxisMax() const {
+    return Axis(chart(), Qt::Horizontal) ? Axis(chart(), Qt::Horizontal)->max() : 0;
+}
+int GraphControl::SeriesCount() const { return static_cast<int>(chart()->series().size()); }
+
+} // namespace flotan

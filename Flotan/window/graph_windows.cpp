@@ -1,0 +1,443 @@
+// The result windows: curves of form, stability curve, section-area curve.
+#include "graph_windows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <printing/printer.h>
+
+#include "main_form.h"
+#include "report_commands.h"
+#include "report_graphs.h"
+#include "report_tables.h"
+
+namespace flotan {
+
+namespace {
+
+// Sizes of the design in twips, shown at 15 twips a pixel.
+int Px(int twips) { return twips / 15; }
+
+QPushButton *Button(const char *name, const QString &caption) {
+    auto *b = new QPushButton(caption);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QTableWidget *Grid(const char *name) {
+    auto *g = new QTableWidget;
+    g->setObjectName(name);
+    QFont f("Courier New");
+    f.setStyleHint(QFont::Monospace);
+    f.setPointSizeF(8.25);
+    g->setFont(f);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->verticalHeader()->setVisible(false);
+    return g;
+}
+
+} // namespace
+
+void FillGrid(QTableWidget *grid, const ResultTable &t) {
+    grid->clear();
+    grid->setColumnCount(t.Cols);
+    grid->setRowCount(t.Rows > 0 ? t.Rows - 1 : 0);
+    QStringList headings;
+    for (int c = 0; c < t.Cols; ++c)
+        headings << QString::fromStdString(t.Cell(0, c));
+    grid->setHorizontalHeaderLabels(headings);
+    for (int r = 1; r < t.Rows; ++r)
+        for (int c = 0; c < t.Cols; ++c)
+            grid->setItem(r - 1, c, new QTableWidgetItem(QString::fromStdString(t.Cell(r, c))));
+    grid->resizeColumnsToContents();
+}
+
+ResultTable GridTable(const QTableWidget *grid) {
+    ResultTable t;
+    t.Resize(grid->rowCount() + 1, grid->columnCount());
+    for (int c = 0; c < t.Cols; ++c) {
+        const QTableWidgetItem *h = grid->horizontalHeaderItem(c);
+        t.Cell(0, c) = h ? h->text().toStdString() : std::string();
+        for (int r = 1; r < t.Rows; ++r) {
+            const QTableWidgetItem *i = grid->item(r - 1, c);
+            t.Cell(r, c) = i ? i->text().toStdString() : std::string();
+        }
+    }
+    return t;
+}
+
+QString GridText(const QTableWidget *grid) {
+    const ResultTable t = GridTable(grid);
+    QString text;
+    for (int r = 0; r < t.Rows; ++r) {
+        if (r > 0) text += QChar(13);
+        for (int c = 0; c < t.Cols; ++c) {
+            if (c > 0) text += QChar(9);
+            text += QString::fromStdString(t.Cell(r, c));
+        }
+    }
+    return text;
+}
+
+// ---- Common ------------------------------------------------------------------
+
+ResultWindow::ResultWindow(MainForm &form, const char *name, const QString &caption)
+    : QDialog(&form, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
+      form_(form) {
+    setObjectName(name);
+    setWindowTitle(caption);
+    setModal(true);
+}
+
+void ResultWindow::showEvent(QShowEvent *e) {
+    QDialog::showEvent(e);
+    if (tabs_) tabs_->setCurrentIndex(0);
+}
+
+void ResultWindow::closeEvent(QCloseEvent *e) {
+    // Closing from the title bar unloads the window: the next run starts
+    // from the stored settings again.
+    QDialog::closeEvent(e);
+    deleteLater();
+}
+
+void ResultWindow::keyPressEvent(QKeyEvent *e) {
+    // The windows have no cancel button: Esc does nothing.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool ResultWindow::ChooseBackground(GraphControl *graph) {
+    const BackgroundChooser &choose = CurrentBackgroundChooser();
+    if (!choose) return false;
+    const int index = choose(this);
+    if (index < 0) return false;
+    graph->SetBackgroundIndex(index);
+    graph->Redraw();
+    return true;
+}
+
+// ---- Curves of form ------------------------------------------------------------
+
+CurvesWindow::CurvesWindow(MainForm &form) : ResultWindow(form, "Curves", "Curves of Form") {
+    QFont courier("Courier New");
+    courier.setPointSizeF(9.75);
+    setFont(courier);
+    auto *top = new QVBoxLayout(this);
+    CmdOk = Button("CmdOk", "Close");
+    auto *closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(CmdOk);
+    top->addLayout(closeRow);
+    SSTab1 = new QTabWidget;
+    SSTab1->setObjectName("SSTab1");
+    tabs_ = SSTab1;
+    top->addWidget(SSTab1);
+
+    auto *graphPage = new QWidget;
+    auto *gl = new QVBoxLayout(graphPage);
+    Graph1 = new GraphControl;
+    Graph1->setObjectName("Graph1");
+    Graph1->setMinimumSize(Px(11400), Px(5460));
+    Graph1->SetBackgroundIndex(form.prefs.FormCurvesBGColor);
+    gl->addWidget(Graph1, 1);
+    auto *labels = new QGridLayout;
+    QFont times("Times New Roman");
+    times.setPointSizeF(9.75);
+    for (int i = 0; i < 12; ++i) {
+        auto *l = new QLabel;
+        l->setObjectName(QString("GraphLabel%1").arg(i));
+        l->setFont(times);
+        GraphLabel[size_t(i)] = l;
+        labels->addWidget(l, i % 4, i / 4);
+    }
+    gl->addLayout(labels);
+    auto *gb = new QHBoxLayout;
+    CmdPrintGraph = Button("CmdPrintGraph", "Print Graph");
+    CmdBGColor = Button("CmdBGColor", "Background Color");
+    Check1 = new QCheckBox("Symbols");
+    Check1->setObjectName("Check1");
+    gb->addWidget(CmdPrintGraph);
+    gb->addWidget(CmdBGColor);
+    gb->addStretch();
+    gb->addWidget(Check1);
+    gl->addLayout(gb);
+    SSTab1->addTab(graphPage, "Graph");
+
+    auto tablePage = [&](QTableWidget *grid, QPushButton *print, QPushButton *copy) {
+        auto *page = new QWidget;
+        auto *l = new QVBoxLayout(page);
+        l->addWidget(grid, 1);
+        auto *b = new QHBoxLayout;
+        b->addWidget(print);
+        b->addWidget(copy);
+        b->addStretch();
+        l->addLayout(b);
+        return page;
+    };
+    MSFlexGrid1 = Grid("MSFlexGrid1");
+    MSFlexGrid2 = Grid("MSFlexGrid2");
+    CmdPrintFormTable = Button("CmdPrintFormTable", "Print Table");
+    CmdCopy = Button("CmdCopy", "Copy Table");
+    CmdPrintBonjeanTable = Button("CmdPrintBonjeanTable", "Print Table");
+    CmdPrintBonjeanTable->setDefault(true);
+    Cmd_CopyBonjeanTable = Button("Cmd_CopyBonjeanTable", "Copy Table");
+    SSTab1->addTab(tablePage(MSFlexGrid1, CmdPrintFormTable, CmdCopy), "Curves of Form Data");
+    SSTab1->addTab(tablePage(MSFlexGrid2, CmdPrintBonjeanTable, Cmd_CopyBonjeanTable), "Bonjean Curves Data");
+
+    connect(CmdOk, &QPushButton::clicked, this, [this] { hide(); });
+    connect(Check1, &QCheckBox::clicked, this, [this] { Graph1->SetLineStyle(Check1->isChecked() ? 5 : 4); });
+    CmdBGColor->setEnabled(static_cast<bool>(CurrentBackgroundChooser()));
+    connect(CmdBGColor, &QPushButton::clicked, this, [this] { ChooseBackground(Graph1); });
+    connect(CmdCopy, &QPushButton::clicked, this, [this] { Copy(MSFlexGrid1); });
+    connect(Cmd_CopyBonjeanTable, &QPushButton::clicked, this, [this] { Copy(MSFlexGrid2); });
+    connect(CmdPrintGraph, &QPushButton::clicked, this, [this] { PrintGraph(); });
+    connect(CmdPrintFormTable, &QPushButton::clicked, this, [this] { PrintFormTable(); });
+    connect(CmdPrintBonjeanTable, &QPushButton::clicked, this, [this] { PrintBonjeanTable(); });
+}
+
+void CurvesWindow::Fill(const FormCurvesResult &r) {
+    FillGrid(MSFlexGrid2, r.Bonjean);
+    FillGrid(MSFlexGrid1, r.FormTable);
+    Graph1->SetData(r.Graph);
+    for (size_t i = 0; i < 12; ++i)
+        GraphLabel[i]->setText(QString::fromStdString(r.GraphLabel[i]));
+}
+
+void CurvesWindow::Copy(QTableWidget *grid) {
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setText(GridText(grid));
+    grid->setCurrentCell(0, 2);
+}
+
+void CurvesWindow::PrintGraph() {
+    FormGraphPrintout p;
+    p.Picture = Graph1->Picture();
+    p.Id = form_.IDMsg->text();
+    p.Trim = form_.hull.Trim;
+    for (size_t i = 0; i < 12; ++i)
+        p.Labels[i] = GraphLabel[i]->text();
+    p.FontName = GraphLabel[0]->font().family();
+    p.LabelSize = GraphLabel[0]->font().pointSizeF();
+    RunPrintCommand(this,
+                    "CmdPrintGraph: ", [&](platform::PrintJob &job) { return PrintFormCurvesGraph(job, p); });
+}
+
+void CurvesWindow::PrintTable(QTableWidget *grid, bool bonjean) {
+    FormTableReport rep = MakeFormTableReport(GridTable(grid), bonjean);
+    rep.FontName = MSFlexGrid1->font().family();
+    rep.Id = form_.IDMsg->text();
+    rep.Trim = form_.hull.Trim;
+    rep.Pens = {form_.prefs.LightLineWidth, form_.prefs.MediumLineWidth, form_.prefs.HeavyLineWidth};
+    RunPrintCommand(this, bonjean ? "CmdPrintBonjeanTable: " : "CmdPrintFormTable: ",
+                    [&](platform::PrintJob &job) { return flotan::PrintFormTable(job, rep); });
+}
+
+void CurvesWindow::PrintFormTable() { PrintTable(MSFlexGrid1, false); }
+void CurvesWindow::PrintBonjeanTable() { PrintTable(MSFlexGrid2, true); }
+
+// ---- Stability curve ----------------------------------------------------------------
+
+StabCurveWindow::StabCurveWindow(MainForm &form) : ResultWindow(form, "StabCurve", "Stability Curve") {
+    auto *top = new QVBoxLayout(this);
+    CmdOk = Button("CmdOk", "Close");
+    CmdOk->setDefault(true);
+    auto *closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(CmdOk);
+    top->addLayout(closeRow);
+    SSTab1 = new QTabWidget;
+    SSTab1->setObjectName("SSTab1");
+    tabs_ = SSTab1;
+    top->addWidget(SSTab1);
+
+    auto *graphPage = new QWidget;
+    auto *gl = new QVBoxLayout(graphPage);
+    Graph1 = new GraphControl;
+    Graph1->setObjectName("Graph1");
+    Graph1->setMinimumSize(Px(11235), Px(5910));
+    Graph1->SetBackgroundIndex(form.prefs.StabCurveBGColor);
+    Graph1->SetBottomTitle("Heel Angle (degrees)");
+    gl->addWidget(Graph1, 1);
+    auto *gb = new QHBoxLayout;
+    CmdPrintGraph = Button("CmdPrintGraph", "Print Graph");
+    CmdBGColor = Button("CmdBGColor", "Background Color");
+    OptStabCurve[0] = new QRadioButton("Righting Moment");
+    OptStabCurve[0]->setObjectName("OptStabCurve0");
+    OptStabCurve[0]->setChecked(true);
+    OptStabCurve[1] = new QRadioButton("Righting Arm");
+    OptStabCurve[1]->setObjectName("OptStabCurve1");
+    ChkSymbols = new QCheckBox("Symbols");
+    ChkSymbols->setObjectName("ChkSymbols");
+    gb->addWidget(CmdPrintGraph);
+    gb->addWidget(CmdBGColor);
+    gb->addWidget(OptStabCurve[0]);
+    gb->addWidget(OptStabCurve[1]);
+    gb->addStretch();
+    gb->addWidget(ChkSymbols);
+    gl->addLayout(gb);
+    SSTab1->addTab(graphPage, "Graph");
+
+    auto *dataPage = new QWidget;
+    auto *dl = new QVBoxLayout(dataPage);
+    MSFlexGrid1 = Grid("MSFlexGrid1");
+    dl->addWidget(MSFlexGrid1, 1);
+    auto *db = new QHBoxLayout;
+    CmdPrintTable = Button("CmdPrintTable", "Print Table");
+    CmdCopy = Button("CmdCopy", "Copy Table");
+    db->addWidget(CmdPrintTable);
+    db->addWidget(CmdCopy);
+    db->addStretch();
+    dl->addLayout(db);
+    SSTab1->addTab(dataPage, "Data");
+
+    connect(CmdOk, &QPushButton::clicked, this, [this] { hide(); });
+    for (QRadioButton *o : OptStabCurve)
+        connect(o, &QRadioButton::clicked, this, [this] { DrawGraph(); });
+    connect(ChkSymbols, &QCheckBox::clicked, this,
+            [this] { Graph1->SetLineStyle(ChkSymbols->isChecked() ? 5 : 4); });
+    CmdBGColor->setEnabled(static_cast<bool>(CurrentBackgroundChooser()));
+    connect(CmdBGColor, &QPushButton::clicked, this, [this] { ChooseBackground(Graph1); });
+    connect(CmdCopy, &QPushButton::clicked, this, [this] { Copy(); });
+    connect(CmdPrintGraph, &QPushButton::clicked, this, [this] { PrintGraph(); });
+    connect(CmdPrintTable, &QPushButton::clicked, this, [this] { PrintTable(); });
+}
+
+int StabCurveWindow::GraphOption() const { return OptStabCurve[1]->isChecked() ? 1 : 0; }
+
+void StabCurveWindow::Fill(const ResultTable &table) {
+    FillGrid(MSFlexGrid1, table);
+    DrawGraph();
+}
+
+void StabCurveWindow::DrawGraph() {
+    // The engine draws the graph from the table with the option selected.
+    struct OptionHost : FlotanHost {
+        int option = 0;
+        GraphData graph;
+        int StabilityGraphOption() override { return option; }
+        void DrawGraph(GraphWindow, const GraphData &g) override { graph = g; }
+    } host;
+    host.option = GraphOption();
+    Module1::DrawStabilityGraph(form_.hull, host, GridTable(MSFlexGrid1));
+    Graph1->SetData(host.graph);
+}
+
+void StabCurveWindow::Copy() {
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setText(GridText(MSFlexGrid1));
+    MSFlexGrid1->setCurrentCell(0, 1);
+}
+
+namespace {
+
+StabilityTableReport StabilityReport(MainForm &form, const QTableWidget *grid) {
+    StabilityTableReport r;
+    const Hull &h = form.hull;
+    r.FontName = form.SectionList ? form.SectionList->font().family() : QString("Courier New");
+    r.Id = form.IDMsg->text();
+    r.Displ = h.Displ;
+    r.SpecWt = h.SpecWt;
+    for (int i = 0; i < 3; ++i)
+        r.CG[i] = h.CG[i][0];
+    r.LengthUnit = QString::fromStdString(h.LengthUnit);
+    r.WeightUnit = QString::fromStdString(h.WeightUnit);
+    r.TrimFree = h.TrimFree;
+    for (size_t i = 0; i < 6; ++i)
+        r.CritPtName[i] = QString::fromStdString(h.CritPtName[i]);
+    const ResultTable t = GridTable(grid);
+    r.Rows = t.Rows;
+    r.Cols = t.Cols;
+    for (const std::string &s : t.Cells)
+        r.Cells.push_back(QString::fromStdString(s));
+    r.Pens = {form.prefs.LightLineWidth, form.prefs.MediumLineWidth, form.prefs.HeavyLineWidth};
+    return r;
+}
+
+} // namespace
+
+void StabCurveWindow::PrintTable() {
+    const StabilityTableReport rep = StabilityReport(form_, MSFlexGrid1);
+    RunPrintCommand(
+        this, "CmdPrintTable: ", [&](platform::PrintJob &job) { return PrintStabilityTable(job, rep); });
+}
+
+void StabCurveWindow::PrintGraph() {
+    StabilityGraphPrintout p;
+    p.Picture = Graph1->Picture();
+    p.Id = form_.IDMsg->text();
+    p.Inputs = StabilityInputLines(StabilityReport(form_, MSFlexGrid1));
+    RunPrintCommand(this,
+                    "CmdPrintGraph: ", [&](platform::PrintJob &job) { return PrintStabilityGraph(job, p); });
+}
+
+// ---- Section-area curve ------------------------------------------------------------------
+
+SectAreaCurveWindow::SectAreaCurveWindow(MainForm &form)
+    : ResultWindow(form, "SectAreaCurve", "Section Area Curve") {
+    QFont times("Times New Roman");
+    times.setPointSizeF(8.25);
+    setFont(times);
+    auto *top = new QVBoxLayout(this);
+    CmdOk = Button("CmdOk", "Close");
+    CmdOk->setDefault(true);
+    auto *closeRow = new QHBoxLayout;
+    closeRow->addStretch();
+    closeRow->addWidget(CmdOk);
+    top->addLayout(closeRow);
+    Graph1 = new GraphControl;
+    Graph1->setObjectName("Graph1");
+    Graph1->setMinimumSize(Px(8640), Px(5505));
+    Graph1->SetBackgroundIndex(form.prefs.SectAreaBGColor);
+    top->addWidget(Graph1, 1);
+    auto *b = new QHBoxLayout;
+    CmdPrintGraph = Button("CmdPrintGraph", "Print Graph");
+    CmdBGColor = Button("CmdBGColor", "Background Color");
+    b->addWidget(CmdPrintGraph);
+    b->addWidget(CmdBGColor);
+    b->addStretch();
+    top->addLayout(b);
+    connect(CmdOk, &QPushButton::clicked, this, [this] { hide(); });
+    CmdBGColor->setEnabled(static_cast<bool>(CurrentBackgroundChooser()));
+    connect(CmdBGColor, &QPushButton::clicked, this, [this] {
+        // The colour chosen here is the one the program keeps.
+        if (ChooseBackground(Graph1))
+            form_.prefs.SectAreaBGColor = static_cast<int16_t>(Graph1->BackgroundIndex());
+    });
+    connect(CmdPrintGraph, &QPushButton::clicked, this, [this] { PrintGraph(); });
+}
+
+void SectAreaCurveWindow::Fill(const GraphData &graph) { Graph1->SetData(graph); }
+
+void SectAreaCurveWindow::PrintGraph() {
+    SectionAreaPrintout p;
+    p.Picture = Graph1->Picture();
+    p.Id = form_.IDMsg->text();
+    const Hull &h = form_.hull;
+    p.Sink = h.Sink;
+    p.Trim = h.Trim;
+    p.Heel = h.Heel;
+    p.LengthUnit = QString::fromStdString(h.LengthUnit);
+    RunPrintCommand(
+        this, "CmdPrintGraph: ", [&](platform::PrintJob &job) { return PrintSectionAreaGraph(job, p); });
+}
+
+} // namespace flotan

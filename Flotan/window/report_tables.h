@@ -1,0 +1,98 @@
+// Printed tables of the hydrostatics program: the section data, the
+// curves-of-form and Bonjean tables and the stability table, laid out on a
+// print job in twips. The layouts take plain data (the texts the windows
+// show), so they are printed and tested without the windows.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <vector>
+
+namespace platform {
+class PrintJob;
+}
+
+namespace flotan {
+
+struct ResultTable;
+
+struct ReportPens {
+    int Light = 3;
+    int Medium = 5;
+    int Heavy = 10;
+};
+
+struct SectionDataReport {
+    QString FontName = "Courier New";
+    QString Id;
+    float Sink = 0, Trim = 0, Heel = 0; // Trim as held: the user sees -Trim
+    QString LengthUnit;
+    std::array<QString, 8> Headings;
+    std::vector<std::array<QString, 8>> Rows;
+    ReportPens Pens;
+};
+
+// Which rows of a table go on which page: a part of a table shows the
+// heading row and data rows First..Last (1-based, inclusive; Last < First
+// for a table without data rows).
+struct TablePart {
+    int Group = 0;
+    int First = 1;
+    int Last = 0;
+};
+using PagePlan = std::vector<std::vector<TablePart>>;
+
+// Rows of a one-table-a-page report: dataRows rows, rowsPerPage a page.
+// Empty when rowsPerPage < 1.
+PagePlan PlanRowPages(int dataRows, int rowsPerPage);
+
+// Tables of the curves-of-form window in column groups: groups tables of
+// dataRows rows, rowHeight and the available height in twips. Whole tables
+// stack on a page 720 twips apart while they fit; a taller table is split
+// into parts that each repeat the heading row and fit the page. Empty when
+// not even one data row fits.
+PagePlan PlanGroupPages(int groups, int dataRows, int rowHeight, int available);
+
+// The section-data report (one page a block of stations). False when the
+// job failed or the page holds no row; the job then carries the reason.
+bool PrintSectionData(platform::PrintJob &job, const SectionDataReport &report);
+
+struct FormTableReport {
+    bool Bonjean = false; // the Bonjean table, else the form-curves table
+    QString FontName = "Courier New";
+    QString Id;
+    float Trim = 0; // as held: the user sees -Trim
+    int Rows = 0, Cols = 0;
+    std::vector<QString> Cells; // row-major, row 0 the headings
+    ReportPens Pens;
+    const QString &Cell(int r, int c) const { return Cells[size_t(r) * size_t(Cols) + size_t(c)]; }
+};
+FormTableReport MakeFormTableReport(const ResultTable &table, bool bonjean);
+
+// The form-curves or the Bonjean table.
+bool PrintFormTable(platform::PrintJob &job, const FormTableReport &report);
+
+struct StabilityTableReport {
+    QString FontName = "Courier New";
+    QString Id;
+    float Displ = 0, SpecWt = 1;
+    float CG[3] = {};
+    QString LengthUnit, WeightUnit;
+    bool TrimFree = true;
+    std::array<QString, 6> CritPtName;
+    int Rows = 0, Cols = 0;
+    std::vector<QString> Cells;
+    ReportPens Pens;
+    const QString &Cell(int r, int c) const { return Cells[size_t(r) * size_t(Cols) + size_t(c)]; }
+};
+// The two lines of the run's inputs printed under the stability title.
+QStringList StabilityInputLines(const StabilityTableReport &r);
+
+bool PrintStabilityTable(platform::PrintJob &job, const StabilityTableReport &report);
+
+// The text of a number with a mask, without padding.
+QString Masked(float value, const char *mask);
+
+} // namespace flotan

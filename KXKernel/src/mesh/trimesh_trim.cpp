@@ -1,0 +1,452 @@
+// TMTrim1: a host mesh cut along mesh snakes, keeping the regions its
+// magnets choose. Facets the snakes cross are found by walking each snake;
+// the uncrossed facets reached from each magnet are kept whole; crossed
+// facets next to kept ones are re-triangulated up to the points where the
+// snakes cut their sides, so the kept piece ends on the snakes.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "eval/eval_toolkit.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/mesh.h"
+#include "kxkernel/object.h"
+#include "kxkernel/points.h"
+#include "math/small_vectors.h"
+#include "mesh/mesh_evaluators.h"
+#include "mesh/mesh_internal.h"
+
+using namespace kxmesh;
+
+namespace {
+
+// Context of the distance objectives (the minimiser takes no user data).
+struct Objective {
+    const TriMeshData *m = nullptr;
+    kx_OBJ snake = nullptr, snake2 = nullptr;
+    int link = 0;
+};
+thread_local Objective ctx;
+
+bool snakePoint(kx_OBJ snake, double y, double p[3]) {
+    TMLocn l{};
+    if (!kx_TMSnakePt(snake, std::fmin(1.0, std::fmax(0.0, y)), 1, nullptr, &l)) return false;
+    return kx_TriMeshDataPoint(ctx.m, &l, p) != 0;
+}
+
+double d2(const double *a, const double *b) {
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return kxm::dot3(d, d);
+}
+
+int linkSnakeDistance(s_Array *x, double *value) {
+    double pl[3], ps[3];
+    if (!kx_EvalTriMeshLink(ctx.m, ctx.link, kx::A1(x, 1), nullptr, pl) ||
+        !snakePoint(ctx.snake, kx::A1(x, 2), ps))
+        return 0;
+    *value = d2(pl, ps);
+    return 1;
+}
+
+int snakeSnakeDistance(s_Array *x, double *value) {
+    double p1[3], p2[3];
+    if (!snakePoint(ctx.snake, kx::A1(x, 1), p1) || !snakePoint(ctx.snake2, kx::A1(x, 2), p2)) return 0;
+    *value = d2(p1, p2);
+    return 1;
+}
+
+struct Cut {
+    int snake = -1; // index into the snake list
+    double x = -1;  // fraction along the link from node0
+};
+
+struct Trimmer {
+    kx_OBJ o = nullptr;
+    const TriMeshData *m = nullptr;
+    std::vector<kx_OBJ> snakes, magnets;
+    std::vector<uint32_t> crossBits;
+    std::vector<int> region, pattern;
+    std::map<std::pair<int, int>, double> listed; // (facet, snake) -> first parameter
+    std::vector<int> newNumber;                   // per old node
+    std::vector<std::array<double, 3>> xyz;
+    std::vector<char> breakPoint;
+    std::vector<std::array<int, 3>> tris;
+    std::map<int, int> linkNode; // link -> new node of its cut point
+    std::map<int, Cut> cuts;
+
+    int facetAt(kx_OBJ s, double t) {
+        TMLocn l{};
+        return kx_TMSnakePt(s, t, 1, nullptr, &l) ? l.facet : 0;
+    }
+
+    void mark(int f, int k, double t) {
+        crossBits[f] |= 1u << k;
+        listed.emplace(std::make_pair(f, k), std::round(t * 1e6) / 1e6);
+    }
+
+    int markSnake(int k) {
+        kx_OBJ s = snakes[k];
+        const int n = kx_GetTMSnakeLocns(s, nullptr, nullptr, nullptr);
+        if (n < 1) return kx_ReportSupportError(o, s);
+        const double base = 1.0 / std::max(10, n - 1);
+        double t = 0, step = base;
+        int cur = facetAt(s, 0);
+        if (!cur) return kx_ReportSupportError(o, s);
+        mark(cur, k, 0);
+        int same = 0;
+        long steps = 0;
+        while (t < 1) {
+            const double prevT = t;
+            t = std::fmin(1.0, t + step);
+            const int f = facetAt(s, t);
+            if (!f) return kx_ReportSupportError(o, s);
+            ++steps;
+            if (f != cur && steps > 1000) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+            if (steps > 1000000) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+            if (f == cur) {
+                if (++same >= 4) {
+                    step *= 2;
+                    same = 0;
+                }
+                continue;
+            }
+            same = 0;
+            if (kx_IsNeighborTriangle(m, cur, f) ||
+                (step < 0.001 && kx_DoTrianglesShareNode(m, cur, f, nullptr))) {
+                cur = f;
+                mark(cur, k, t);
+                step = base;
+            } else {
+                t = prevT;
+                step /= 2;
+            }
+        }
+        return 0;
+    }
+
+    bool kept(int f) const { return f >= 1 && region[f] > 0; }
+
+    int nodeFor(int old) {
+        if (!newNumber[old]) {
+            const double *p = node(m, old);
+            xyz.push_back({p[0], p[1], p[2]});
+            breakPoint.push_back(kx_IsTMNodeABreakPoint(m, old) ? 1 : 0);
+            newNumber[old] = (int)xyz.size();
+        }
+        return newNumber[old];
+    }
+
+    // Where the snakes cut a link (as cut sides of one or two crossed facets).
+    void cutLink(int link, int f1, int f2) {
+        if (cuts.count(link)) return;
+        Cut best;
+        const int n0 = I2(&m->links, link, 0), n1 = I2(&m->links, link, 1);
+        const bool onlyNode0 = newNumber[n0] && !newNumber[n1];
+        for (size_t k = 0; k < snakes.size(); ++k) {
+            if (!(crossBits[f1] >> k & 1u)) continue;
+            if (f2 && crossBits[f2] && !(crossBits[f2] >> k & 1u)) continue;
+            const double t1 = listed.count({f1, (int)k}) ? listed[{f1, (int)k}] : 0.0;
+            double y = 0.5;
+            if (f2 && listed.count({f2, (int)k}))
+                y = 0.5 * (t1 + listed[{f2, (int)k}]);
+            else
+                y = t1 > 0.5 ? 0.5 * (t1 + 1) : 0.5 * t1;
+            ctx.snake = snakes[k];
+            ctx.link = link;
+            kx::ScopedArray x(kx_ARRAY_REAL);
+            kx_Redim(x.get(), 1, 1, 2);
+            kx::A1(x.get(), 1) = 0.5;
+            kx::A1(x.get(), 2) = y;
+            int evals = 0;
+            double value = 0;
+            kx_HypercubicProgramming(linkSnakeDistance, 1e-5, 1e-4, x.get(), &evals, &value);
+            double xv = kx::A1(x.get(), 1);
+            if (xv < 0.002) xv = 0;
+            if (xv > 0.998) xv = 1;
+            if (best.snake < 0 || (onlyNode0 ? xv < best.x : xv > best.x)) {
+                best.snake = (int)k;
+                best.x = xv;
+            }
+        }
+        cuts[link] = best;
+    }
+
+    // The new node of a link's cut point.
+    int cutNode(int link) {
+        auto it = cuts.find(link);
+        if (it == cuts.end() || it->second.snake < 0) return 0;
+        const double x = it->second.x;
+        const int n0 = I2(&m->links, link, 0), n1 = I2(&m->links, link, 1);
+        SDAI nb{0, nullptr};
+        const bool boundary = kx_TriMeshDataLinkTris(m, link, &nb) < 2;
+        kx_RedimSDAI(&nb, 0);
+        if (x == 0 || x == 1) {
+            const int end = x == 0 ? n0 : n1;
+            const int nn = nodeFor(end);
+            if (boundary) breakPoint[nn - 1] = 1;
+            return nn;
+        }
+        auto ln = linkNode.find(link);
+        if (ln != linkNode.end()) return ln->second;
+        double p[3];
+        kx_EvalTriMeshLink(m, link, x, nullptr, p);
+        xyz.push_back({p[0], p[1], p[2]});
+        breakPoint.push_back(boundary ? 1 : 0);
+        linkNode[link] = (int)xyz.size();
+        return (int)xyz.size();
+    }
+
+    void addTri(int f, int a, int b, int c) {
+        if (!a || !b || !c || a == b || b == c || a == c) return;
+        if (I1(&m->orient, f) == 1)
+            tris.push_back({a, c, b});
+        else
+            tris.push_back({a, b, c});
+    }
+
+    // A middle node where two different snakes cutting sides s1 and s2 of
+    // the facet pass closest, when that point lies in the facet; else 0.
+    int middleNode(int f, int s1, int s2) {
+        const Cut c1 = cuts[I2(&m->tri_sides, f, s1)], c2 = cuts[I2(&m->tri_sides, f, s2)];
+        if (c1.snake < 0 || c2.snake < 0 || c1.snake == c2.snake) return 0;
+        ctx.snake = snakes[c1.snake];
+        ctx.snake2 = snakes[c2.snake];
+        kx::ScopedArray x(kx_ARRAY_REAL);
+        kx_Redim(x.get(), 1, 1, 2);
+        kx::A1(x.get(), 1) = listed.count({f, c1.snake}) ? listed[{f, c1.snake}] : 0.5;
+        kx::A1(x.get(), 2) = listed.count({f, c2.snake}) ? listed[{f, c2.snake}] : 0.5;
+        int evals = 0;
+        double value = 0;
+        kx_HypercubicProgramming(snakeSnakeDistance, 1e-5, 1e-4, x.get(), &evals, &value);
+        double p1[3], p2[3], mid[3];
+        if (!snakePoint(ctx.snake, kx::A1(x.get(), 1), p1) || !snakePoint(ctx.snake2, kx::A1(x.get(), 2), p2))
+            return 0;
+        for (int k = 0; k < 3; ++k)
+            mid[k] = 0.5 * (p1[k] + p2[k]);
+        TMLocn l{};
+        kx_TriMeshClosestPoint(m, mid, nullptr, nullptr, &l, nullptr);
+        if (l.facet != f) return 0;
+        double q[3];
+        kx_TriMeshDataPoint(m, &l, q);
+        xyz.push_back({q[0], q[1], q[2]});
+        breakPoint.push_back(0);
+        return (int)xyz.size();
+    }
+
+    void sideRule(int f, int k) {
+        const int K1 = nodeFor(corner(m, f, (k + 1) % 3)), K2 = nodeFor(corner(m, f, (k + 2) % 3));
+        const int C1 = cutNode(I2(&m->tri_sides, f, (k + 1) % 3)),
+                  C2 = cutNode(I2(&m->tri_sides, f, (k + 2) % 3));
+        if (!C1 || !C2) return;
+        if (const int M = middleNode(f, (k + 1) % 3, (k + 2) % 3)) {
+            addTri(f, K1, K2, M);
+            addTri(f, K2, C1, M);
+            addTri(f, C2, K1, M);
+            return;
+        }
+        const double dA = d2(xyz[K1 - 1].data(), xyz[C1 - 1].data()),
+                     dB = d2(xyz[K2 - 1].data(), xyz[C2 - 1].data());
+        if (dA <= dB) {
+            addTri(f, K1, K2, C1);
+            addTri(f, K1, C1, C2);
+        } else {
+            addTri(f, K1, K2, C2);
+            addTri(f, K2, C1, C2);
+        }
+    }
+
+    void cornerRule(int f, int k) {
+        const int K = nodeFor(corner(m, f, k));
+        // C1 on the side from corner k to corner k+1, C2 on the side from
+        // corner k+2 back to corner k.
+        const int C1 = cutNode(I2(&m->tri_sides, f, (k + 2) % 3)),
+                  C2 = cutNode(I2(&m->tri_sides, f, (k + 1) % 3));
+        if (!C1 || !C2) return;
+        if (const int M = middleNode(f, (k + 2) % 3, (k + 1) % 3)) {
+            const double dA = d2(xyz[K - 1].data(), xyz[M - 1].data()),
+                         dB = d2(xyz[C1 - 1].data(), xyz[C2 - 1].data());
+            if (dA <= dB) {
+                addTri(f, K, C1, M);
+                addTri(f, K, M, C2);
+            } else {
+                addTri(f, K, C1, C2);
+                addTri(f, C1, M, C2);
+            }
+            return;
+        }
+        addTri(f, K, C1, C2);
+    }
+
+    int run(TriMeshData *out) {
+        int32_t ns = 0, nm = 0;
+        kx_GetObjectVLListSize(o, 0, &ns);
+        kx_GetObjectVLListSize(o, 1, &nm);
+        if (ns < 1 || ns > 32) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+        for (int i = 0; i < ns; ++i)
+            snakes.push_back(kxi::supportOf(o, i));
+        for (int i = 0; i < nm; ++i)
+            magnets.push_back(kxi::supportOf(o, ns + i));
+        kx_OBJ host = nullptr;
+        for (kx_OBJ s : snakes) {
+            if (!s || kx_GetTMSnakeLocns(s, nullptr, nullptr, nullptr) < 1)
+                return kx_ReportSupportError(o, s);
+            kx_OBJ h = kx_GetObjectHost(s, 2);
+            if (!host)
+                host = h;
+            else if (h != host)
+                return KX_ERR_TRIMSURF_OR_MORE_SNAKES_DIFFERENT;
+        }
+        if (!host || !kx_ForceValidTable(host)) return kx_ReportSupportError(o, host);
+        m = kx_GetTriMeshDataXYZ(host);
+        if (!m || m->ntris < 1) return kx_ReportSupportError(o, host);
+        std::vector<TMLocn> magnetAt;
+        for (kx_OBJ g : magnets) {
+            kx_OBJ h = nullptr;
+            TMLocn l{};
+            if (!g || !kx_EvalTMMagnet(g, 1, &h, &l)) return kx_ReportSupportError(o, g);
+            if (h != host) return KX_ERR_TRIMSURF_OR_MORE_SNAKES_DIFFERENT;
+            magnetAt.push_back(l);
+        }
+        ctx.m = m;
+        crossBits.assign(m->ntris + 1, 0);
+        region.assign(m->ntris + 1, 0);
+        pattern.assign(m->ntris + 1, 0);
+        for (int k = 0; k < ns; ++k)
+            if (int c = markSnake(k)) return c;
+        // Kept regions: a depth-first flood from each magnet's facet.
+        int counter = 0;
+        for (const TMLocn &l : magnetAt) {
+            if (l.facet < 1 || l.facet > m->ntris || crossBits[l.facet] || region[l.facet]) continue;
+            std::vector<int> stack{l.facet};
+            while (!stack.empty()) {
+                const int f = stack.back();
+                stack.pop_back();
+                if (region[f]) continue;
+                region[f] = ++counter;
+                for (int s = 2; s >= 0; --s) {
+                    const int g = I2(&m->nabors, f, s);
+                    if (g && !crossBits[g] && !region[g]) stack.push_back(g);
+                }
+            }
+        }
+        std::vector<int> keptFacets;
+        for (int f = 1; f <= m->ntris; ++f)
+            if (region[f]) keptFacets.push_back(f);
+        newNumber.assign(m->nnodes + 1, 0);
+        for (int f : keptFacets)
+            for (int k = 0; k < 3; ++k)
+                nodeFor(corner(m, f, k));
+        std::sort(keptFacets.begin(), keptFacets.end(), [&](int a, int b) { return region[a] < region[b]; });
+        for (int f : keptFacets)
+            addTri(f, newNumber[corner(m, f, 0)], newNumber[corner(m, f, 1)], newNumber[corner(m, f, 2)]);
+        // Patterns of crossed facets next to kept ones.
+        for (int f = 1; f <= m->ntris; ++f) {
+            if (!crossBits[f]) continue;
+            int p = 0;
+            for (int k = 0; k < 3; ++k) {
+                if (kept(I2(&m->nabors, f, k))) p |= 1 << k;
+                if (newNumber[corner(m, f, k)]) p |= 8 << k;
+            }
+            for (int k = 0; k < 3; ++k)
+                if ((p >> (3 + k) & 1) && ((p >> ((k + 1) % 3) & 1) || (p >> ((k + 2) % 3) & 1)))
+                    p &= ~(8 << k);
+            pattern[f] = p;
+        }
+        // Cut sides, each link once.
+        for (int f = 1; f <= m->ntris; ++f) {
+            const int p = pattern[f];
+            if (!p) continue;
+            for (int k = 0; k < 3; ++k) {
+                if (!((p >> k & 1) || (p >> (3 + k) & 1))) continue;
+                for (int s : {(k + 1) % 3, (k + 2) % 3}) {
+                    if (p >> s & 1) continue;
+                    const int link = I2(&m->tri_sides, f, s), g = I2(&m->nabors, f, s);
+                    cutLink(link, f, g && crossBits[g] ? g : 0);
+                }
+            }
+        }
+        for (int f = 1; f <= m->ntris; ++f) {
+            const int p = pattern[f];
+            switch (p) {
+            case 1:
+            case 2:
+            case 4:
+                sideRule(f, p == 1 ? 0 : p == 2 ? 1 : 2);
+                break;
+            case 3:
+            case 5:
+            case 6:
+                addTri(f, nodeFor(corner(m, f, 0)), nodeFor(corner(m, f, 1)), nodeFor(corner(m, f, 2)));
+                break;
+            case 9:
+            case 18:
+            case 36: {
+                const int k = p == 9 ? 0 : p == 18 ? 1 : 2;
+                sideRule(f, k);
+                cornerRule(f, k);
+                break;
+            }
+            case 8:
+            case 16:
+            case 32:
+                cornerRule(f, p == 8 ? 0 : p == 16 ? 1 : 2);
+                break;
+            default:
+                break;
+            }
+        }
+        if (tris.empty() || xyz.size() < 3) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+        // Cut points that ended up in no triangle (degenerate pieces) leave.
+        std::vector<int> used(xyz.size() + 1, 0);
+        for (const auto &t : tris)
+            for (int v : t)
+                used[v] = 1;
+        std::vector<int> renum(xyz.size() + 1, 0);
+        std::vector<std::array<double, 3>> keptXyz;
+        std::vector<char> keptBreak;
+        for (size_t i = 1; i <= xyz.size(); ++i)
+            if (used[i]) {
+                keptXyz.push_back(xyz[i - 1]);
+                keptBreak.push_back(breakPoint[i - 1]);
+                renum[i] = (int)keptXyz.size();
+            }
+        for (auto &t : tris)
+            for (int &v : t)
+                v = renum[v];
+        xyz.swap(keptXyz);
+        breakPoint.swap(keptBreak);
+        if (kx_Redim(&out->xyz, 2, 1, (int)xyz.size(), 0, 2) ||
+            kx_Redim(&out->tri, 2, 1, (int)tris.size(), 0, 2))
+            return KX_ERR_OUT_MEMORY;
+        for (size_t i = 0; i < xyz.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                static_cast<double *>(out->xyz.data)[3 * i + k] = xyz[i][k];
+        for (size_t i = 0; i < tris.size(); ++i)
+            for (int k = 0; k < 3; ++k)
+                I2(&out->tri, (int)i + 1, k) = tris[i][k];
+        for (size_t i = 0; i < breakPoint.size(); ++i)
+            if (breakPoint[i]) {
+                SDAI *b = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));
+                if (!b) return KX_ERR_OUT_MEMORY;
+                kx_AppendToSDAI(b, (int)i + 1);
+                kx_AppendToSDAP(&out->breaks, b);
+            }
+        out->nbreaks = out->breaks.count;
+        return 0;
+    }
+};
+
+} // namespace
+
+namespace kxmesh {
+int buildTrimmedMesh(kx_OBJ o, TriMeshData *m) {
+    Trimmer t;
+    t.o = o;
+    return t.run(m);
+}
+} // namespace kxmesh

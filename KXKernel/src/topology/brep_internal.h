@@ -1,0 +1,26 @@
+// Shared pieces of the B-rep build and queries.
+#ifndef KXKERNEL_TOPOLOGY_BREP_INTERNAL_H
+#define KXKERNEL_TOPOLOGY_BREP_INTERNAL_H
+
+#include "kxkernel/brep.h"
+#include "kxkernel/geomtypes.h"
+
+namespace kxtopo {
+
+// Closest point of a curve to p (parameter in [0, 1], distance); false when
+// the curve has no table. With farther > 0 a point clearly farther than
+// that from the curve gets the table's answer without refinement.
+bool projectOnCurve(kx_OBJ c, const double p[3], double *t, double *d, double farther = 0);
+// The overlap test with the two curves' degeneracy already known.
+void overlapCore(kx_OBJ c1, kx_OBJ c2, double tol, bool degen1, bool degen2, CurveOverlap *o);
+bool curveIsDegenerate(kx_OBJ c, double tol);
+// Arc length of a curve or snake from t0 to t1 by 64 chords.
+double arcLength(kx_OBJ c, double t0, double t1);
+// Two valid boxes meet within tol.
+bool boxesMeet(const BBox &a, const BBox &b, double tol);
+// The path of the composite-surface trace file; empty when tracing is off.
+const char *traceFilePath();
+
+} // namespace kxtopo
+
+#endif

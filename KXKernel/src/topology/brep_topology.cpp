@@ -1,0 +1,232 @@
+// Topology of a B-rep: connected components, how each edge is covered by
+// its partners, whether the faces form a composite surface and whether it is
+// closed, and the counts of the Euler formula.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kxkernel/brep.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/object.h"
+#include "topology/brep_internal.h"
+
+namespace kxtopo {
+
+namespace {
+
+std::string &tracePath() {
+    static std::string path;
+    return path;
+}
+
+template <class F> void forEachEdge(const BRep *b, F &&f) {
+    for (BRepFace *face = b->firstFace; face; face = face->next)
+        for (BRepLoop *l = &face->outer; l; l = l->next)
+            for (BRepEdge *e = l->firstEdge; e; e = e->next)
+                f(e);
+}
+
+BRepEdge *otherEdge(const BRepAdjacency *a, const BRepEdge *e) { return a->edge1 == e ? a->edge2 : a->edge1; }
+
+// The curve an edge runs along: its snake, or for a side of an untrimmed
+// face none (its coverage is then judged by parameters alone).
+double arcOf(const BRepEdge *e, double t0, double t1) {
+    if (!e->snake) return std::fabs(t1 - t0); // a side: parameter measure
+    return std::fabs(arcLength(e->snake, t0, t1));
+}
+
+} // namespace
+
+const char *traceFilePath() { return tracePath().c_str(); }
+
+} // namespace kxtopo
+
+using namespace kxtopo;
+
+extern "C" {
+
+int kx_CountConnectedComponentsOfBRep(BRep *b, int *count) {
+    if (!b) return 0;
+    std::unordered_map<const BRepFace *, int> comp;
+    int n = 0;
+    for (BRepFace *f = b->firstFace; f; f = f->next) {
+        if (comp.count(f)) continue;
+        std::vector<BRepFace *> stack{f};
+        comp[f] = n;
+        while (!stack.empty()) {
+            BRepFace *g = stack.back();
+            stack.pop_back();
+            for (BRepLoop *l = &g->outer; l; l = l->next)
+                for (BRepEdge *e = l->firstEdge; e; e = e->next)
+                    for (int k = 0; k < e->adjacencies.count; ++k) {
+                        BRepFace *h = otherEdge(e->adjacencies.data[k], e)->face;
+                        if (comp.emplace(h, n).second) stack.push_back(h);
+                    }
+        }
+        ++n;
+    }
+    if (count) *count = n;
+    b->properties &= ~kx_BREP_CONNECTED_UNKNOWN;
+    if (n == 1)
+        b->properties |= kx_BREP_CONNECTED;
+    else
+        b->properties &= ~kx_BREP_CONNECTED;
+    if (n > 1) b->properties &= ~(kx_BREP_COMPSURF_UNKNOWN | kx_BREP_CLOSED_UNKNOWN);
+    return 0;
+}
+
+int kx_IsBRepConnected(BRep *b) {
+    if (!b) return 0;
+    if (b->properties & kx_BREP_CONNECTED_UNKNOWN) kx_CountConnectedComponentsOfBRep(b, nullptr);
+    return (b->properties & kx_BREP_CONNECTED) ? 1 : 0;
+}
+
+// Classes: 0 free, 1 degenerate, 2 covered, 3 gapped, 4 non-manifold. The
+// result has bit 0 set when some edge is open (0, 3, 4) and bit 1 when some
+// edge is non-manifold.
+int kx_ClassifyEdgeCoincidence(BRep *b, kx_EdgeCoincidenceFn fn, void *user) {
+    if (!b) return 0;
+    int state = 0;
+    bool stop = false;
+    forEachEdge(b, [&](BRepEdge *e) {
+        if (stop) return;
+        bool degenerate = false;
+        struct Item {
+            double start, end;
+            BRepAdjacency *rec;
+        };
+        std::vector<Item> items;
+        for (int k = 0; k < e->adjacencies.count; ++k) {
+            BRepAdjacency *a = e->adjacencies.data[k];
+            const int kind = a->overlap.kind;
+            if ((kind == kx_CvOvrlapDEGEN1VX && a->edge1 == e) ||
+                (kind == kx_CvOvrlapDEGEN2VX && a->edge2 == e) || kind == kx_CvOvrlapDEGEN12VX)
+                degenerate = true;
+            if (kind == kx_CvOvrlapRANGE) {
+                const int c = a->edge1 == e ? 0 : 1;
+                double s = a->overlap.u.parmRange[c][0], t = a->overlap.u.parmRange[c][1];
+                if (s > t) std::swap(s, t); // a range run backwards covers the same stretch
+                items.push_back({s, t, a});
+            }
+        }
+        int cls = -1;
+        if (degenerate)
+            cls = 1;
+        else if (items.empty())
+            cls = 0;
+        if (cls >= 0) {
+            if (fn) fn(cls, e, nullptr, nullptr, 0.0, user);
+            if (cls == 0) state |= 1;
+            return;
+        }
+        std::sort(items.begin(), items.end(), [](const Item &x, const Item &y) { return x.start < y.start; });
+        items.push_back({1.0, 1.0, nullptr});
+        double prevEnd = 0;
+        BRepAdjacency *prev = nullptr;
+        bool raised = false;
+        for (const Item &it : items) {
+            const double gap = prevEnd - it.start;
+            if (arcOf(e, std::min(prevEnd, it.start), std::max(prevEnd, it.start)) >= b->tolerance &&
+                gap != 0) {
+                const int c = gap < 0 ? 3 : 4;
+                raised = true;
+                state |= c == 4 ? 3 : 1;
+                if (fn)
+                    fn(c, e, prev, it.rec, gap, user);
+                else if (state == 3) {
+                    stop = true;
+                    return;
+                }
+            }
+            prevEnd = std::max(prevEnd, it.end);
+            prev = it.rec;
+        }
+        if (!raised && fn) fn(2, e, nullptr, nullptr, 0.0, user);
+    });
+    return state;
+}
+
+int kx_PrintEdgeCoincidence(BRep *b, const char *path) {
+    FILE *f = path ? std::fopen(path, "w") : nullptr;
+    if (!f) return KX_ERR_OPEN_FILE;
+    auto describe = [](FILE *out, const BRepEdge *e) {
+        const char *name = e->snake ? kx_GetObjectName(e->snake) : nullptr;
+        const char *surf = e->face ? kx_GetObjectName(e->face->surface) : nullptr;
+        std::fprintf(out, "Edge: id = %4d (\"%s\"), from face id = %4d (\"%s\")\n", e->id,
+                     name ? name : "<no name>", e->face ? e->face->id : 0, surf ? surf : "<no name>");
+    };
+    struct Ctx {
+        FILE *f;
+        decltype(describe) &d;
+    } ctx{f, describe};
+    kx_ClassifyEdgeCoincidence(
+        b,
+        [](int cls, BRepEdge *e, BRepAdjacency *prev, BRepAdjacency *next, double gap, void *user) {
+            if (cls != 4) return;
+            auto *c = static_cast<Ctx *>(user);
+            std::fprintf(c->f, "NON-MANIFOLD gap %lf\n", gap);
+            c->d(c->f, e);
+            for (const BRepAdjacency *a : {prev, next})
+                if (a) c->d(c->f, a->edge1 == e ? a->edge2 : a->edge1);
+        },
+        &ctx);
+    std::fclose(f);
+    return 0;
+}
+
+int kx_IsBRepACompSurf(BRep *b, int *error) {
+    if (error) *error = 0;
+    if (!b) return 0;
+    if (b->properties & kx_BREP_COMPSURF_UNKNOWN) {
+        b->properties &= ~(kx_BREP_COMPSURF_UNKNOWN | kx_BREP_CLOSED_UNKNOWN);
+        if (!kx_IsBRepConnected(b)) {
+            if (error) *error = KX_ERR_SUPPORT_SURFACES_NOT_ALL_CONNECTED;
+        } else {
+            b->properties &= ~kx_BREP_DISCONNECTED_UNKNOWN;
+            const int state = kx_ClassifyEdgeCoincidence(b, nullptr, nullptr);
+            if (state & 2) {
+                if (error) *error = KX_ERR_COMPSURF_BREPSOLID_BOUNDARY;
+            } else {
+                b->properties |= kx_BREP_COMPSURF;
+                if (!(state & 1)) b->properties |= kx_BREP_CLOSED | kx_BREP_CLOSED_TOO;
+            }
+        }
+    }
+    return (b->properties & kx_BREP_COMPSURF) ? 1 : 0;
+}
+
+int kx_IsBRepClosed(BRep *b) {
+    if (!b) return 0;
+    kx_IsBRepACompSurf(b, nullptr);
+    return (b->properties & kx_BREP_CLOSED) ? 1 : 0;
+}
+
+int kx_GetBRepBoundaryInfo(const BRep *b, int *faces, int *edges, int *vertices, int *genus) {
+    int F = 0, H = 0;
+    std::set<int> V, E;
+    for (BRepFace *f = b ? b->firstFace : nullptr; f; f = f->next) {
+        ++F;
+        for (BRepLoop *l = f->outer.next; l; l = l->next)
+            ++H;
+    }
+    if (b)
+        forEachEdge(b, [&](BRepEdge *e) {
+            for (int k = 0; k < e->adjacencies.count; ++k) {
+                const BRepAdjacency *a = e->adjacencies.data[k];
+                if (a->overlap.kind == kx_CvOvrlapVERTEX) V.insert(a->overlap.u.vx.vertexId);
+                if (a->overlap.kind == kx_CvOvrlapRANGE) E.insert(a->id);
+            }
+        });
+    if (faces) *faces = F;
+    if (edges) *edges = int(E.size());
+    if (vertices) *vertices = int(V.size());
+    if (genus) *genus = (int(E.size()) - int(V.size()) - F + H + 2) / 2;
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,385 @@
+// Trimmed surfaces (TrimSurf): evaluation as the base surface, the boundary
+// built after the surface tables, the bounding box of the kept region, the
+// cached triangulation of the trimmed region and its check report.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "core/class_records.h"
+#include "core/evaluators.h"
+#include "core/kx_internal.h"
+#include "eval/eval_toolkit.h"
+#include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
+#include "topology/topology_install.h"
+#include "topology/trim_internal.h"
+
+using namespace kxi;
+
+namespace {
+
+bool isTrimSurf(kx_OBJ o) { return o && !kx_IsSystemObject(o) && kx_GetObjectType(o) == KX_TYPE_TRIMSURF; }
+
+// No trimming is applied: the TrimSurf evaluates as its base everywhere.
+int evalTrimSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *table) {
+    kx_OBJ base = nullptr;
+    if (const int code = kxtopo::checkTrimSurfSupports(o, &base)) {
+        errorIfEvaluating(o, code);
+        return 0;
+    }
+    if (!evalSurface(base, u, v, table)) {
+        if (evaluating(o)) kx_SetObjectError(o, kx_ReportSupportError(o, base));
+        return 0;
+    }
+    return 1;
+}
+
+void releaseTrimSurf(kx_OBJ o) {
+    SurfaceExt *s = surfExt(o);
+    if (!s) return;
+    delete static_cast<TrimBoundary *>(s->boundary);
+    s->boundary = nullptr;
+    auto *t = static_cast<TrimSurfTriangulation *>(s->triangulation);
+    kx_FreeTrimSurfTriangulation(&t);
+    s->triangulation = nullptr;
+}
+
+// The box of the base table's nodes that are not cut away, grown by the
+// boxes of the boundary supports.
+void trimSurfBBox(kx_OBJ o, const TrimBoundary &b) {
+    SurfaceExt *s = surfExt(o);
+    BBox &box = o->box;
+    box.valid = 0;
+    for (int c = 0; c < 3; ++c) {
+        box.min[c] = 1e300;
+        box.max[c] = -1e300;
+    }
+    const int nu = s->table.upper[0] - 1, nv = s->table.upper[1] - 1;
+    bool any = false;
+    for (int i = 0; i <= nu && nu > 0 && nv > 0; ++i)
+        for (int j = 0; j <= nv; ++j) {
+            const double uv[2] = {double(i) / nu, double(j) / nv};
+            if (kxtopo::classifyPtWrtBoundary(b, uv, nullptr, 0.0, nullptr) == 2) continue;
+            for (int c = 0; c < 3; ++c) {
+                const double x = kx::A3(&s->table, i, j, c + 1);
+                box.min[c] = std::min(box.min[c], x);
+                box.max[c] = std::max(box.max[c], x);
+            }
+            any = true;
+        }
+    for (int k = 1; k < kx_NSupports(o); ++k) {
+        kx_OBJ sup = nullptr;
+        if (kx_GetObjectSup(o, k, &sup) != 0 || !sup || kx_IsSystemObject(sup) || !sup->box.valid) continue;
+        for (int c = 0; c < 3; ++c) {
+            box.min[c] = std::min(box.min[c], sup->box.min[c]);
+            box.max[c] = std::max(box.max[c], sup->box.max[c]);
+        }
+        any = true;
+    }
+    box.valid = any ? 1 : 0;
+}
+
+// One polyline as a chain node of one row.
+void appendLine(kx_OBJ o, const std::vector<double> &xyz) {
+    const int n = int(xyz.size() / 3);
+    if (n < 2) return;
+    TableChain *node = kx_NewTableChainNode(&o->chain, n, 0, n);
+    if (node) std::copy(xyz.begin(), xyz.end(), node->points);
+}
+
+// The pieces of the iso-line at parameter a (direction 0: constant u) that
+// lie inside the trimmed region, each sampled with step 1/w and evaluated on
+// the base. False when the base cannot be evaluated.
+bool clipIsoLine(kx_OBJ o, kx_OBJ base, const TrimBoundary &b, int dir, double a, int w,
+                 std::vector<std::vector<double>> &lines) {
+    const int along = 1 - dir; // the coordinate that varies
+    const int M = kx_UBound(&b.uv, 1);
+    struct Crossing {
+        double t;
+        int mark;
+    };
+    std::vector<Crossing> xs;
+    for (int k = 0; k < b.starts.count; ++k) {
+        const int first = b.starts.data[k];
+        const int last = (k + 1 < b.starts.count ? b.starts.data[k + 1] : M + 1) - 1;
+        for (int i = first; i < last; ++i) {
+            const double p0 = kx::A2(&b.uv, i, dir + 1), p1 = kx::A2(&b.uv, i + 1, dir + 1);
+            // Half-open sides: a point exactly on the line counts once.
+            if ((p0 < a) == (p1 < a)) continue;
+            const double q0 = kx::A2(&b.uv, i, along + 1), q1 = kx::A2(&b.uv, i + 1, along + 1);
+            xs.push_back({q0 + (a - p0) * (q1 - q0) / (p1 - p0), p0 < a ? 1 : -1});
+        }
+    }
+    std::sort(xs.begin(), xs.end(), [](const Crossing &x, const Crossing &y) { return x.t < y.t; });
+    for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+        const double t0 = xs[k].t, t1 = xs[k + 1].t;
+        if (t1 - t0 < 1e-6) continue;
+        const int c = std::max(1, int(std::ceil((t1 - t0) * w)));
+        std::vector<double> pts;
+        for (int m = 0; m <= c; ++m) {
+            double uv[2];
+            uv[dir] = a;
+            uv[along] = t0 + (t1 - t0) * m / c;
+            double p[3];
+            if (!kx_SurfacePt(base, uv, p)) return false;
+            pts.insert(pts.end(), p, p + 3);
+        }
+        lines.push_back(std::move(pts));
+    }
+    (void)o;
+    return true;
+}
+
+// The display chain: the iso-lines of the surface's divisions clipped to the
+// trimmed region, then the boundary loops through their 3-D points.
+void trimSurfChain(kx_OBJ o, kx_OBJ base, const TrimBoundary &b) {
+    kx_FreeTableChain(o->chain);
+    o->chain = nullptr;
+    int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
+    if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth)) return;
+    auto *outer = const_cast<TrimLoop *>(&b.outer);
+    const double *box = outer->boundingBox();
+    for (int dir = 0; dir < 2; ++dir) {
+        const int div = dir == 0 ? ud : vd, w = dir == 0 ? vd * vs : ud * us;
+        if (div < 1) continue;
+        std::vector<std::vector<double>> lines;
+        for (int k = int(std::ceil(div * box[dir] - 1e-9)); k <= int(std::floor(div * box[dir + 2] + 1e-9));
+             ++k)
+            if (!clipIsoLine(o, base, b, dir, double(k) / div, std::max(w, 1), lines)) return;
+        for (const auto &l : lines)
+            appendLine(o, l);
+    }
+    const int M = kx_UBound(&b.xyz, 1);
+    for (int k = 0; k < b.starts.count; ++k) {
+        const int first = b.starts.data[k];
+        const int last = (k + 1 < b.starts.count ? b.starts.data[k + 1] : M + 1) - 1;
+        std::vector<double> pts;
+        for (int i = first; i <= last; ++i)
+            for (int c = 1; c <= 3; ++c)
+                pts.push_back(kx::A2(&b.xyz, i, c));
+        appendLine(o, pts);
+    }
+}
+
+int finishTrimSurf(kx_OBJ o) {
+    releaseTrimSurf(o);
+    auto *b = new (std::nothrow) TrimBoundary;
+    if (!b) {
+        kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
+        return 0;
+    }
+    if (!kxtopo::buildTrimSurfBoundary(o, b)) {
+        delete b;
+        return 0;
+    }
+    surfExt(o)->boundary = b;
+    trimSurfBBox(o, *b);
+    trimSurfChain(o, kx_GetTrimSurfBaseSurf(o), *b);
+    return 1;
+}
+
+TrimBoundary *boundaryOf(kx_OBJ o) { return static_cast<TrimBoundary *>(surfExt(o)->boundary); }
+
+double triArea(const double *a, const double *b, const double *c) {
+    return ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2;
+}
+
+} // namespace
+
+namespace kxi {
+
+void installTrimSurfEvaluator() {
+    TypeEvaluators &ev = evaluatorsOf(KX_TYPE_TRIMSURF);
+    ev.surface = evalTrimSurf;
+    ev.finishSurface = finishTrimSurf;
+    ev.releaseSurface = releaseTrimSurf;
+}
+
+} // namespace kxi
+
+extern "C" {
+
+TrimBoundary *kx_GetTrimSurfBoundary(kx_OBJ o) {
+    if (!isTrimSurf(o) || !kx_ForceValidTable(o)) return nullptr;
+    return boundaryOf(o);
+}
+
+TrimSurfTriangulation *kx_GetTrimSurfTriangulation(kx_OBJ o) {
+    if (!isTrimSurf(o) || !kx_ForceValidTable(o)) return nullptr;
+    SurfaceExt *s = surfExt(o);
+    if (s->triangulation) return static_cast<TrimSurfTriangulation *>(s->triangulation);
+    const int mode = kxi::intOf(o, 5);
+    TrimBoundary *b = boundaryOf(o);
+    if (mode < 1 || mode > 3 || !b) return nullptr;
+    kx_OBJ base = kx_GetTrimSurfBaseSurf(o);
+    if (!base) {
+        kx_OBJ s0 = nullptr;
+        kx_GetObjectSup(o, 0, &s0);
+        kx_SetObjectError(o, kx_ReportSupportError(o, s0));
+        return nullptr;
+    }
+    const int m = o->model ? std::max(kx_GetModelDivMult(o->model), 1) : 1;
+    const int N = m * m * std::max(kxi::intOf(o, 6), 1);
+    const double L = kx_TrimSurfEdgeLength(b, N);
+    TrimSurfTriangulation *t = kx_NewTrimSurfTriangulation();
+    if (!t) return nullptr;
+    if (!kx_TriangulatePlanarRegion(base, &b->uv, &b->starts, N, L, kxi::intOf(o, 4), t) ||
+        (b->corners.count > 0 && kx_CopySDAI(&t->corners, &b->corners) <= 0)) {
+        kx_FreeTrimSurfTriangulation(&t);
+        kx_SetObjectError(o, KX_ERR_TRIMSURF_TRIANGULATION_FAILED);
+        return nullptr;
+    }
+    s->triangulation = t;
+    return t;
+}
+
+int kx_CheckTrimSurfTriangles(kx_OBJ o, FILE *f) {
+    if (!f) return -1;
+    TrimSurfTriangulation *t = isTrimSurf(o) ? kx_GetTrimSurfTriangulation(o) : nullptr;
+    if (!t) return -1; // nothing to check: the caller learns there is no triangulation
+    const int orient = kxi::intOf(o, 4);
+    char title[260] = "", name[80] = "", stamp[64] = "";
+    if (o->model) kx_GetModelTitle(o->model, title);
+    kx_GetObjectFullName(o, name);
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    std::strftime(stamp, sizeof stamp, "%d %b %Y %H:%M:%S", &tm);
+    const int nv = t->vertices.count / 8, nt = t->triangles.count / 3, nb = t->boundary.count;
+    std::fprintf(f, "%s   %s\n", title, stamp);
+    std::fprintf(f, "Checking triangulation of %s  (orientation = %d)\n", name, orient);
+    std::fprintf(f, "%d points, %d triangles, %d boundary points\n", nv, nt, nb);
+    // Loops of the boundary list: each starts at a negative entry.
+    std::vector<std::pair<int, int>> loops; // positions in the boundary list, from 0
+    for (int i = 0; i < nb; ++i)
+        if (t->boundary.data[i] < 0) {
+            if (!loops.empty()) loops.back().second = i - 1;
+            loops.emplace_back(i, nb - 1);
+        }
+    std::fprintf(f, "%d loops\n", int(loops.size()));
+    for (size_t k = 0; k < loops.size(); ++k)
+        std::fprintf(f, "loop %2d start= %d end= %d\n", int(k), loops[k].first + 1, loops[k].second + 1);
+    auto uvOf = [&](int vtx) -> const double * {
+        if (vtx < 1 || vtx > nv) return nullptr;
+        return t->vertices.data + 8 * size_t(vtx - 1);
+    };
+    auto bvert = [&](int i) { return std::abs(t->boundary.data[i]); };
+    // Boundary links: each point to the next of its loop, the last back to the first.
+    std::vector<std::pair<int, int>> links;
+    for (auto [a, b] : loops)
+        for (int i = a; i <= b; ++i)
+            links.emplace_back(bvert(i), bvert(i < b ? i + 1 : a));
+    int problems = 0;
+    std::fprintf(f, "Checking %d triangles\n", nt);
+    const double s = orient ? -1.0 : 1.0;
+    double total = 0, totalAbs = 0;
+    for (int it = 0; it < nt; ++it) {
+        const int *c = t->triangles.data + 3 * it;
+        const double *pa = uvOf(c[0]), *pb = uvOf(c[1]), *pc = uvOf(c[2]);
+        if (!pa || !pb || !pc) {
+            ++problems;
+            std::fprintf(f, "itri %4d has zero area; corners are %d %d %d\n", it + 1, c[0], c[1], c[2]);
+            continue;
+        }
+        const double area = s * triArea(pa, pb, pc);
+        if (area < 1e-12) {
+            ++problems;
+            if (std::fabs(area) >= 1e-12)
+                std::fprintf(f, "itri %4d has negative area %7.4f; corners are %d %d %d\n", it + 1, area,
+                             c[0], c[1], c[2]);
+            else
+                std::fprintf(f, "itri %4d has zero area; corners are %d %d %d\n", it + 1, c[0], c[1], c[2]);
+        }
+        const int sides[3][2] = {{c[1], c[2]}, {c[2], c[0]}, {c[0], c[1]}};
+        double shortest = 1e300;
+        int sp = 0, sq = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double *p = uvOf(sides[k][0]), *q = uvOf(sides[k][1]);
+            const double len = std::hypot(q[0] - p[0], q[1] - p[1]);
+            if (len < shortest) {
+                shortest = len;
+                sp = sides[k][0];
+                sq = sides[k][1];
+            }
+            for (auto [la, lb] : links) {
+                const double *x = uvOf(la), *y = uvOf(lb);
+                if (!x || !y) continue;
+                // Solve p + s (q - p) = x + r (y - x).
+                const double a11 = q[0] - p[0], a12 = x[0] - y[0], a21 = q[1] - p[1], a22 = x[1] - y[1];
+                const double det = a11 * a22 - a12 * a21;
+                if (std::fabs(det) < 1e-300) continue;
+                const double b1 = x[0] - p[0], b2 = x[1] - p[1];
+                const double ps = (b1 * a22 - a12 * b2) / det, pr = (a11 * b2 - b1 * a21) / det;
+                if (ps > 1e-12 && ps < 0.999999999999 && pr > 1e-12 && pr < 0.999999999999) {
+                    ++problems;
+                    std::fprintf(f, "itri %4d side %d (%d to %d) crosses boundary link (%d to %d)\n", it + 1,
+                                 k, sides[k][0], sides[k][1], la, lb);
+                }
+            }
+        }
+        if (shortest < 1e-12) {
+            ++problems;
+            std::fprintf(f, "itri %4d has a zero-length side; vtx %d to vtx %d\n", it + 1, sp, sq);
+        }
+        total += area;
+        totalAbs += std::fabs(area);
+    }
+    std::fprintf(f, "Total area  %8.4f  Sum of ABS( area)  %8.4f\n", total, totalAbs);
+    std::fprintf(f, "Checking for matching of all triangle sides\n");
+    auto key = [](int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); };
+    std::unordered_map<uint64_t, int> sideCount;
+    for (int it = 0; it < nt; ++it)
+        for (int k = 0; k < 3; ++k)
+            ++sideCount[key(t->triangles.data[3 * it + k], t->triangles.data[3 * it + (k + 1) % 3])];
+    for (int it = 0; it < nt; ++it) {
+        const int *c = t->triangles.data + 3 * it;
+        for (int k = 0; k < 3; ++k) {
+            const int p = c[k], q = c[(k + 1) % 3];
+            int matches = 0;
+            for (auto [la, lb] : links)
+                if ((la == p && lb == q && !orient) || (la == q && lb == p && orient)) ++matches;
+            if (!matches) {
+                const auto it2 = sideCount.find(key(q, p));
+                matches = it2 == sideCount.end() ? 0 : it2->second;
+            }
+            if (matches != 1) {
+                ++problems;
+                std::fprintf(f, "itri %4d side %d has %d matches\n", it + 1, k, matches);
+            }
+        }
+    }
+    std::fprintf(f, "Checking for duplicate triangles.\n");
+    // A triangle's corners in a canonical rotation, either direction.
+    auto canon = [](const int *c) {
+        std::array<int, 3> a{c[0], c[1], c[2]};
+        if (a[1] > a[2]) std::swap(a[1], a[2]);
+        std::rotate(a.begin(), std::min_element(a.begin(), a.end()), a.end());
+        if (a[1] > a[2]) std::swap(a[1], a[2]);
+        return a;
+    };
+    std::map<std::array<int, 3>, int> seen;
+    for (int it = 0; it < nt; ++it)
+        ++seen[canon(t->triangles.data + 3 * it)];
+    for (int it = 0; it < nt; ++it) {
+        const int dups = seen[canon(t->triangles.data + 3 * it)] - 1;
+        if (dups) {
+            ++problems;
+            std::fprintf(f, "itri %4d has %d duplicate triangles\n", it + 1, dups);
+        }
+    }
+    return problems;
+}
+
+} // extern "C"

@@ -1,0 +1,172 @@
+// WireFrame objects: polylines read from a 3DA point file (lines of a pen
+// code and three coordinates: 0 moves, a positive code draws in that
+// colour, a negative one marks a point) placed in a frame, kept as the
+// object's table chain, one chain node a polyline.
+//
+// Only regular files are read: a model can name any path, and a FIFO or a
+// device would block the program or feed it endless data.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/class_records.h"
+#include "core/evaluators.h"
+#include "core/kx_internal.h"
+#include "kxkernel/access.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+#include "topology/topology_install.h"
+
+using namespace kxi;
+
+namespace {
+
+struct PenPoint {
+    int pen;
+    double xyz[3];
+};
+
+// The point file's full path: ".3da" added when the name has no extension,
+// the model's folder put in front of a relative name.
+std::string pointFilePath(kx_OBJ o) {
+    const char *name = kx_NStrings(o) > 0 ? kx_GetObjectStr(o, 0) : nullptr;
+    std::string path = name ? name : "";
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += ".3da";
+    if (!path.empty() && path[0] != '/' && o->model) {
+        char folder[1024] = "";
+        if (kx_GetModelPath(o->model, folder)) path = std::string(folder) + path;
+    }
+    return path;
+}
+
+const char *skipBlanks(const char *p, const char *end) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r'))
+        ++p;
+    return p;
+}
+
+// 0 read, 1 cannot open (or not a regular file), 2 empty, 3 a bad line.
+int readPointFile(const std::string &path, std::vector<PenPoint> &out) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 1;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return 1;
+    if (st.st_size == 0) {
+        std::fclose(f);
+        return 2;
+    }
+    char line[512];
+    int rc = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        const char *end = line + std::strlen(line);
+        while (end > line && (end[-1] == '\n' || end[-1] == '\r'))
+            --end;
+        const char *p = skipBlanks(line, end);
+        if (p == end) continue;
+        PenPoint pt{};
+        auto r = std::from_chars(p, end, pt.pen);
+        bool ok = r.ec == std::errc();
+        p = r.ptr;
+        for (int k = 0; ok && k < 3; ++k) {
+            p = skipBlanks(p, end);
+            auto q = std::from_chars(p, end, pt.xyz[k]);
+            ok = q.ec == std::errc();
+            p = q.ptr;
+        }
+        if (!ok) {
+            rc = 3;
+            break;
+        }
+        out.push_back(pt);
+    }
+    if (!rc && std::ferror(f)) rc = 3;
+    std::fclose(f);
+    return rc;
+}
+
+void appendPolyline(kx_OBJ o, const std::vector<double> &xyz) {
+    const int n = int(xyz.size() / 3);
+    if (n < 2) return;
+    TableChain *node = kx_NewTableChainNode(&o->chain, n, 0, n);
+    if (node) std::copy(xyz.begin(), xyz.end(), node->points);
+}
+
+int wireFrameChain(kx_OBJ o) {
+    kx_FreeTableChain(o->chain);
+    o->chain = nullptr;
+    kx_OBJ frame = nullptr;
+    kx_GetObjectUnrealSup(o, 0, &frame);
+    double origin[3] = {0, 0, 0}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    if (frame && !kx_IsSystemObject(frame) && !evalFrame(frame, origin, axes)) {
+        kx_SetObjectError(o, kx_ReportSupportError(o, frame));
+        return 0;
+    }
+    std::vector<PenPoint> pts;
+    const std::string path = pointFilePath(o);
+    const int rc = readPointFile(path, pts);
+    const int code = rc == 1       ? KX_ERR_TABLE_FILE_OPEN
+                     : rc == 2     ? KX_ERR_TABLE_FILE_EMPTY
+                     : rc == 3     ? KX_ERR_TABLE_FILE_READ
+                     : pts.empty() ? KX_ERR_TABLE_FILE_READ
+                                   : 0;
+    if (code) {
+        kx_SetObjectError(o, code);
+        return 0;
+    }
+    o->box.valid = 0;
+    for (int c = 0; c < 3; ++c) {
+        o->box.min[c] = 1e300;
+        o->box.max[c] = -1e300;
+    }
+    auto place = [&](const PenPoint &p, double out[3]) {
+        for (int c = 0; c < 3; ++c)
+            out[c] = origin[c] + p.xyz[0] * axes[0][c] + p.xyz[1] * axes[1][c] + p.xyz[2] * axes[2][c];
+    };
+    auto grow = [&](const double p[3]) {
+        for (int c = 0; c < 3; ++c) {
+            o->box.min[c] = std::min(o->box.min[c], p[c]);
+            o->box.max[c] = std::max(o->box.max[c], p[c]);
+        }
+        o->box.valid = 1;
+    };
+    // A drawing record continues from the record before it; a run of
+    // drawing records after a non-drawing one starts a new polyline there.
+    std::vector<double> line;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        double p[3];
+        place(pts[i], p);
+        if (pts[i].pen > 0 && i > 0) {
+            if (line.empty()) {
+                double q[3];
+                place(pts[i - 1], q);
+                line.insert(line.end(), q, q + 3);
+                grow(q);
+            }
+            line.insert(line.end(), p, p + 3);
+            grow(p);
+        } else {
+            appendPolyline(o, line);
+            line.clear();
+        }
+    }
+    appendPolyline(o, line);
+    return 1;
+}
+
+} // namespace
+
+namespace kxi {
+
+void installWireFrameEvaluator() { evaluatorsOf(KX_TYPE_WIREFRAME).chain = wireFrameChain; }
+
+} // namespace kxi

@@ -1,0 +1,238 @@
+// The printer object over QPrinter and QPainter.
+#include "printing/printer.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace platform {
+
+namespace {
+
+PrintDialogFunction &DialogFunction() {
+    static PrintDialogFunction f;
+    return f;
+}
+
+// Whether the printer can take a job: a PDF file named, or a printer the
+// print system knows.
+bool Printable(const QPrinter &p) {
+    if (p.outputFormat() == QPrinter::PdfFormat) return !p.outputFileName().isEmpty();
+    return p.isValid() && !p.printerName().isEmpty();
+}
+
+} // namespace
+
+QPrinter &CurrentPrinter() {
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+void SetPrintDialogFunction(PrintDialogFunction f) { DialogFunction() = std::move(f); }
+
+bool SelectPrinter(QWidget *owner, unsigned flags) {
+    QPrinter &printer = CurrentPrinter();
+    bool confirmed = false;
+    if (DialogFunction()) {
+        confirmed = DialogFunction()(owner, printer);
+    } else {
+        QPrintDialog dialog(&printer, owner);
+        QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
+        if (flags & kNoSelection) options &= ~QAbstractPrintDialog::PrintSelection;
+        if (flags & kNoPageNums) options &= ~QAbstractPrintDialog::PrintPageRange;
+        dialog.setOptions(options);
+        // The dialog works on the current printer itself: what it returns is
+        // the printer that is then current, with the settings chosen.
+        confirmed = dialog.exec() == QDialog::Accepted;
+    }
+    if (!confirmed) return false;
+    if (!Printable(printer)) {
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                        QCoreApplication::translate("platform", "No printer is available to print to."),
+                        QMessageBox::Ok, owner);
+        box.setObjectName("NoPrinterMessage");
+        box.exec();
+        return false;
+    }
+    return true;
+}
+
+// ---- Print job --------------------------------------------------------------
+
+PrintJob::PrintJob(QPrinter &printer) : printer_(printer) { font_.setPointSizeF(10.0); }
+
+PrintJob::~PrintJob() {
+    if (started_ && !ended_) Abort();
+}
+
+int PrintJob::Orientation() const {
+    return printer_.pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1;
+}
+
+void PrintJob::SetScaleMode(ScaleMode m) { mode_ = m; }
+
+double PrintJob::UnitsPerPixelX() const {
+    const double dpi = printer_.logicalDpiX();
+    return (mode_ == Twips ? 1440.0 : 1.0) / (dpi > 0 ? dpi : 72.0);
+}
+
+double PrintJob::UnitsPerPixelY() const {
+    const double dpi = printer_.logicalDpiY();
+    return (mode_ == Twips ? 1440.0 : 1.0) / (dpi > 0 ? dpi : 72.0);
+}
+
+double PrintJob::ScaleWidth() const { return printer_.width() * UnitsPerPixelX(); }
+double PrintJob::ScaleHeight() const { return printer_.height() * UnitsPerPixelY(); }
+
+QPointF PrintJob::ToDevice(double x, double y) const { return {x / UnitsPerPixelX(), y / UnitsPerPixelY()}; }
+
+void PrintJob::SetFontName(const QString &family) {
+    font_.setFamily(family);
+    ApplyFont();
+}
+
+void PrintJob::SetFontSize(double points) {
+    font_.setPointSizeF(points);
+    ApplyFont();
+}
+
+void PrintJob::SetBold(bool on) {
+    font_.setBold(on);
+    ApplyFont();
+}
+
+void PrintJob::SetUnderline(bool on) {
+    font_.setUnderline(on);
+    ApplyFont();
+}
+
+void PrintJob::ApplyFont() {
+    if (painter_ && painter_->isActive()) painter_->setFont(font_);
+}
+
+void PrintJob::SetDrawWidth(int pixels) {
+    drawWidth_ = pixels < 1 ? 1 : pixels;
+    if (painter_ && painter_->isActive()) painter_->setPen(QPen(Qt::black, drawWidth_));
+}
+
+double PrintJob::TextWidth(const QString &text) {
+    QFontMetricsF fm(font_, &printer_);
+    return fm.horizontalAdvance(text) * UnitsPerPixelX();
+}
+
+double PrintJob::TextHeight(const QString &text) {
+    (void)text;
+    QFontMetricsF fm(font_, &printer_);
+    return fm.height() * UnitsPerPixelY();
+}
+
+bool PrintJob::Ready() {
+    if (failed_ || ended_) return false;
+    if (!started_) {
+        started_ = true;
+        painter_ = std::make_unique<QPainter>();
+        if (!painter_->begin(&printer_)) {
+            Fail(QStringLiteral("The printer could not start the document."));
+            return false;
+        }
+        painter_->setFont(font_);
+        painter_->setPen(QPen(Qt::black, drawWidth_));
+        painter_->setBrush(Qt::NoBrush);
+    }
+    return true;
+}
+
+void PrintJob::Print(const QString &text) {
+    if (!Ready()) return;
+    QFontMetricsF fm(font_, &printer_);
+    const QPointF p = ToDevice(CurrentX, CurrentY);
+    painter_->drawText(QPointF(p.x(), p.y() + fm.ascent()), text);
+    CurrentX = 0.0;
+    CurrentY += fm.height() * UnitsPerPixelY();
+}
+
+void PrintJob::PrintCentred(const QString &text, double y) {
+    CurrentX = (ScaleWidth() - TextWidth(text)) / 2.0;
+    CurrentY = y;
+    Print(text);
+}
+
+void PrintJob::Line(double x1, double y1, double x2, double y2) {
+    if (!Ready()) return;
+    painter_->drawLine(ToDevice(x1, y1), ToDevice(x2, y2));
+}
+
+void PrintJob::Box(double x1, double y1, double x2, double y2) {
+    if (!Ready()) return;
+    painter_->drawRect(QRectF(ToDevice(x1, y1), ToDevice(x2, y2)).normalized());
+}
+
+void PrintJob::PaintPicture(const QImage &picture, double x, double y, double w, double h) {
+    if (!Ready()) return;
+    if (picture.isNull()) {
+        Fail(QStringLiteral("The picture to print is empty."));
+        return;
+    }
+    painter_->drawImage(QRectF(ToDevice(x, y), ToDevice(x + w, y + h)), picture);
+}
+
+bool PrintJob::NewPage() {
+    if (!Ready()) return false;
+    if (!printer_.newPage()) {
+        Fail(QStringLiteral("The printer could not start a new page."));
+        return false;
+    }
+    return true;
+}
+
+bool PrintJob::EndDoc() {
+    if (!Ready()) return false;
+    ended_ = true;
+    if (!painter_->end()) {
+        failed_ = true;
+        if (error_.isEmpty()) error_ = QStringLiteral("The printer could not end the document.");
+        return false;
+    }
+    return true;
+}
+
+void PrintJob::Abort() {
+    const bool wasActive = painter_ && painter_->isActive();
+    ended_ = true;
+    if (wasActive) {
+        printer_.abort();
+        painter_->end();
+    }
+    // A PDF file that this job began is not left behind half written.
+    if (started_ && printer_.outputFormat() == QPrinter::PdfFormat && !printer_.outputFileName().isEmpty() &&
+        wasActive)
+        QFile::remove(printer_.outputFileName());
+}
+
+void PrintJob::Fail(const QString &description) {
+    if (!failed_) {
+        failed_ = true;
+        error_ = description;
+    }
+    if (!ended_) Abort();
+}
+
+QString PrintErrorText(int number, const QString &prefix, const QString &description) {
+    return QStringLiteral("Error: ") + QString::number(number) + QStringLiteral(",\n") + prefix + description;
+}
+
+QString PrintDateLine() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale c = QLocale::c();
+    return c.toString(now.date(), QLocale::ShortFormat) + QStringLiteral("  ") +
+           c.toString(now.time(), QLocale::LongFormat);
+}
+
+} // namespace platform

@@ -1,0 +1,217 @@
+// The road of a hydrostatics run, driven as the hydrostatics program drives
+// it: the modelling program runs on the example hull on the test's own
+// session bus and X server; a client attaches by "Vesmar.Application",
+// opens the offsets view, reads what it needs of the model and has the
+// offsets file written, which the hydrostatics engine's reader reads to the
+// same stations as the kernel's own offsets writer gives.
+#include <platform/automation.h>
+
+#include "flotan/offsets.h"
+#include "support/running_program.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
+#include <kxkernel/offsets.h>
+
+#include <QCoreApplication>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace pa = platform::automation;
+
+namespace {
+
+using corview_test::WaitUntil;
+
+// The stations of an offset file as the hydrostatics engine reads them.
+struct Stations {
+    flotan::Hull hull;
+    bool ok = false;
+};
+Stations ReadStations(const QString &path) {
+    Stations s;
+    flotan::FlotanHost host;
+    s.ok = flotan::ReadOffsetFile(s.hull, host, QFile::encodeName(path).toStdString());
+    return s;
+}
+
+class OffsetsAutomationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"),
+                                dir.filePath(QStringLiteral("contours_hull.vz2"))));
+        // A model of a few points: no contours to cut offsets from.
+        QFile plain(dir.filePath(QStringLiteral("plain.vz2")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write("Vesmar 1.34 \n// Three points and no contours.\nUnits: m kg\nBeginModel;\n"
+                    "AbsPoint a 9 1 / 0.0 0.0 0.0 ;\nAbsPoint b 9 1 / 1.0 0.0 0.0 ;\n"
+                    "AbsPoint c 9 1 / 0.0 1.0 0.0 ;\nEndModel;\n");
+        plain.close();
+        modelFile = dir.filePath(QStringLiteral("contours_hull.vz2"));
+        pa::Error e;
+        app = corview_test::StartAndAttach(program, dir.path(), modelFile, e);
+        ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    }
+    void TearDown() override { corview_test::StopProgram(program); }
+    QVariant Get(const pa::Object &from, const QString &member, const QVariantList &args = {}) {
+        pa::Error e;
+        const QVariant v = from.Get(member, args, e);
+        EXPECT_FALSE(e.IsSet()) << member.toStdString() << ": " << e.Text().toStdString();
+        return v;
+    }
+    pa::Object Obj(const pa::Object &from, const QString &member, const QVariantList &args = {}) {
+        pa::Error e;
+        return from.ObjectFrom(Get(from, member, args), e);
+    }
+    // Views.Open(type): the view, the result code and the problem bits.
+    QVariantList Open(const pa::Object &views, int type, pa::Error &e) {
+        return views.Call(QStringLiteral("Open"), {QVariant::fromValue<qint16>(qint16(type))}, e).toList();
+    }
+
+    QTemporaryDir dir;
+    QString modelFile;
+    QProcess program;
+    pa::Object app;
+};
+
+TEST_F(OffsetsAutomationTest, HydrostaticsRoadWritesTheStationsTheKernelWrites) {
+    // Names are found whatever their case.
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    ASSERT_FALSE(model.IsNull());
+    for (const char *name : {"activeMODEL", "ACTIVEMODEL"})
+        EXPECT_EQ(Obj(app, QLatin1String(name)).Path(), model.Path()) << name;
+    const pa::Object views = Obj(model, QStringLiteral("vIeWs"));
+
+    // The half hull is open at the top: with the deck line its stations
+    // close into loops with area.
+    pa::Error e;
+    ASSERT_TRUE(views.Put(QStringLiteral("AddDeckForOffsets"), true, e)) << e.Text().toStdString();
+    EXPECT_TRUE(Get(views, QStringLiteral("AddDeckForOffsets")).toBool());
+    const QVariantList opened = Open(views, 2, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[1].toInt(), 0); // made
+    EXPECT_EQ(opened[2].toInt(), 0); // no problems with 21 stations
+    const pa::Object fromOpen = model.ObjectFrom(opened[0], e);
+    const pa::Object active = Obj(views, QStringLiteral("ActiveView"));
+    ASSERT_FALSE(active.IsNull());
+    EXPECT_EQ(fromOpen.Path(), active.Path());
+    EXPECT_EQ(Get(active, QStringLiteral("Type")).toInt(), 2);
+    EXPECT_EQ(Get(active, QStringLiteral("type")).toInt(), 2);
+    EXPECT_EQ(Get(views, QStringLiteral("Count")).toInt(), 2);
+
+    EXPECT_EQ(Get(model, QStringLiteral("Path")).toString(), QDir(dir.path()).canonicalPath());
+    EXPECT_EQ(Get(model, QStringLiteral("Name")).toString(), QStringLiteral("contours_hull.vz2"));
+    EXPECT_EQ(Get(model, QStringLiteral("Units")).toInt(), 2);
+    EXPECT_TRUE(
+        Get(model, QStringLiteral("Comment")).toString().startsWith(QLatin1String("A round-bilge hull")));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Get(model, QStringLiteral("CGData"), {QVariant::fromValue<qint16>(qint16(i))}).toDouble(),
+                  0.0);
+
+    const QString written = dir.filePath(QStringLiteral("hull.OFE"));
+    model.Call(QStringLiteral("ExportOffsetFile"), {written}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+
+    // The kernel's own offsets writer on the same model.
+    kx_AccessInit(nullptr);
+    kx_MODEL kernelModel = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(QFile::encodeName(modelFile).constData(), nullptr, &kernelModel), 0);
+    const QString direct = dir.filePath(QStringLiteral("kernel.OFE"));
+    ASSERT_EQ(kx_ExportOffsetFile(kernelModel, 0, 1, 0, QFile::encodeName(direct).constData()), 0);
+    kx_DestroyModel(kernelModel);
+    kx_AccessDone();
+
+    const Stations got = ReadStations(written), want = ReadStations(direct);
+    ASSERT_TRUE(got.ok);
+    ASSERT_TRUE(want.ok);
+    ASSERT_EQ(got.hull.StationCount, 21);
+    ASSERT_EQ(got.hull.StationCount, want.hull.StationCount);
+    for (int s = 1; s <= got.hull.StationCount; ++s) {
+        EXPECT_FLOAT_EQ(got.hull.StationX[size_t(s)], want.hull.StationX[size_t(s)]) << s;
+        ASSERT_EQ(got.hull.StationPointCount[size_t(s)], want.hull.StationPointCount[size_t(s)]) << s;
+        for (int k = 1; k <= got.hull.StationPointCount[size_t(s)]; ++k) {
+            EXPECT_FLOAT_EQ(got.hull.Height(s, k), want.hull.Height(s, k)) << s << "," << k;
+            EXPECT_FLOAT_EQ(got.hull.HalfBreadth(s, k), want.hull.HalfBreadth(s, k)) << s << "," << k;
+        }
+    }
+    // Stations of the example hull: every metre over its 20 m.
+    EXPECT_NEAR(got.hull.StationX[21] - got.hull.StationX[1], 20.0, 1e-3);
+}
+
+TEST_F(OffsetsAutomationTest, FailuresAreTheCallersErrors) {
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    const pa::Object views = Obj(model, QStringLiteral("Views"));
+    pa::Error e;
+
+    // Hydrostatics needs the offsets view active.
+    model.Call(QStringLiteral("Hydrostatics"), {QVariantList{0, 1, 2, 3, 4, 5}}, e);
+    EXPECT_EQ(e.Number, 11010);
+    EXPECT_EQ(e.Description, QStringLiteral("Offsets view must be active to do hydrostatics."));
+
+    // An offsets file that cannot be written: the error names it, nothing
+    // is left behind.
+    const QString bad = dir.filePath(QStringLiteral("no/such/folder/hull.OFE"));
+    model.Call(QStringLiteral("ExportOffsetFile"), {bad}, e);
+    EXPECT_EQ(e.Number, 11013);
+    EXPECT_EQ(e.Description,
+              QStringLiteral("Error occurred while saving offset file %1. File not saved.").arg(bad));
+    EXPECT_FALSE(QFileInfo::exists(bad));
+    // A target that is a folder is not replaced.
+    const QString folder = dir.filePath(QStringLiteral("folder.OFE"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.OFE")));
+    model.Call(QStringLiteral("ExportOffsetFile"), {folder}, e);
+    EXPECT_EQ(e.Number, 11013);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("folder.OFE*")}, QDir::AllEntries).size(), 1);
+
+    // A model without transverse contours: the codes come back, no box
+    // waits for a user, no view opens.
+    const pa::Object models = Obj(app, QStringLiteral("Models"));
+    const pa::Object boat =
+        Obj(models, QStringLiteral("OpenX"), {dir.filePath(QStringLiteral("plain.vz2"))});
+    ASSERT_FALSE(boat.IsNull());
+    const pa::Object boatViews = Obj(boat, QStringLiteral("Views"));
+    const QVariantList refused = Open(boatViews, 2, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    ASSERT_EQ(refused.size(), 3);
+    EXPECT_EQ(refused[0].value<QDBusObjectPath>().path(), QStringLiteral("/"));
+    EXPECT_EQ(refused[1].toInt(), 1);
+    EXPECT_EQ(Get(boatViews, QStringLiteral("Count")).toInt(), 1);
+    boat.Call(QStringLiteral("ExportOffsetFile"), {dir.filePath(QStringLiteral("boat.OFE"))}, e);
+    EXPECT_EQ(e.Number, 11013);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("boat.OFE"))));
+
+    // With the offsets view active, Hydrostatics is past its check and
+    // says the computation is not available; a closed offsets view's
+    // wrapper answers with an error.
+    model.Call(QStringLiteral("Activate"), {}, e);
+    ASSERT_FALSE(e.IsSet());
+    const QVariantList opened = Open(views, 2, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    const pa::Object offsets = model.ObjectFrom(opened.value(0), e);
+    ASSERT_FALSE(offsets.IsNull());
+    model.Call(QStringLiteral("Hydrostatics"), {QVariantList{0, 1, 2, 3, 4, 5}}, e);
+    EXPECT_NE(e.Number, 11010) << e.Text().toStdString();
+    EXPECT_TRUE(e.IsSet());
+    offsets.Call(QStringLiteral("Close"), {}, e);
+    ASSERT_FALSE(e.IsSet());
+    ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 1; }, 5000));
+    offsets.Get(QStringLiteral("Type"), e);
+    EXPECT_EQ(e.Number, 13000);
+    EXPECT_EQ(e.Description, QStringLiteral("View not found."));
+    model.Call(QStringLiteral("Activate"), {}, e);
+    EXPECT_EQ(Get(Obj(views, QStringLiteral("ActiveView")), QStringLiteral("Type")).toInt(), 0);
+}
+
+} // namespace

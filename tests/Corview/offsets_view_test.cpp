@@ -1,0 +1,472 @@
+// The offsets view on a real display (run under Xvfb): the example hull's
+// stations cut into the view's station file and drawn; the refusals and the
+// self-closing of the view; its warning text; the Offsets Options and
+// ShipLines Parameters dialogs; the offsets files it saves.
+#include "app/main_frame.h"
+#include "dialogs/file_dialog.h"
+#include "dialogs/offsets_options_dlg.h"
+#include "document/vzf_doc.h"
+#include "views/kx_gl_draw.h"
+#include "views/offsets_view.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/offsets.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QByteArray ExampleHull() {
+    return ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"));
+}
+
+class OffsetsViewTest : public CorviewFixture {
+protected:
+    CMainFrame *OpenModel(const QByteArray &text,
+                          const QString &ini = QStringLiteral("[Display]\nWireframeAxes=no\n")) {
+        StartApp(ini);
+        CMainFrame *frame = app->CreateMainFrame();
+        frame->resize(900, 700);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("hull.vz2"));
+        EXPECT_TRUE(WriteAll(path, text));
+        doc = app->OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        return frame;
+    }
+    // View/Offsets as the user runs it: the options dialog is answered with
+    // OK (after the given change of its controls).
+    COffsetsView *OpenOffsets(CMainFrame *frame, std::function<void(COffsetsDlg *)> change = {}) {
+        QTimer::singleShot(0, [change] {
+            if (auto *dlg = qobject_cast<COffsetsDlg *>(QApplication::activeModalWidget())) {
+                if (change) change(dlg);
+                dlg->OnOK();
+            }
+        });
+        return OpenOffsetsView(frame, doc);
+    }
+    bool WaitDrawn(COffsetsView *view) {
+        QElapsedTimer t;
+        t.start();
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        return view->IsComplete();
+    }
+    // Pixels that are not the background.
+    static int Lit(const QImage &img) { return img.width() * img.height() - Count(img, QColor(0, 0, 0)); }
+    static int Count(const QImage &img, QColor c) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y) == c) ++n;
+        return n;
+    }
+    CVzfDoc *doc = nullptr;
+};
+
+QColor Palette(int n) {
+    float r, g, b;
+    kx_gl_PaletteColor(n, &r, &g, &b);
+    return QColor(int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)));
+}
+
+} // namespace
+
+TEST_F(OffsetsViewTest, ShowsTheStationsOfTheExampleHull) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    ASSERT_NE(doc, nullptr);
+    // With the deck line every station closes into a loop with area.
+    COffsetsView *view = OpenOffsets(frame, [](COffsetsDlg *dlg) { dlg->m_deckBox->setChecked(true); });
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(OffsetsStateOf(doc).addDeck);
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow()->widget(), view);
+    EXPECT_TRUE(frame->MdiArea()->activeSubWindow()->windowTitle().startsWith(QLatin1String("Offsets hull")))
+        << frame->MdiArea()->activeSubWindow()->windowTitle().toStdString();
+    const OffsetsState &st = OffsetsStateOf(doc);
+    EXPECT_TRUE(st.viewOpen);
+    EXPECT_EQ(st.stationEnds.size(), 21u);
+    EXPECT_TRUE(st.badStations.empty());
+    // The gap offered: 0.001 times the model size with twice its places.
+    EXPECT_NEAR(st.gap, 0.001 * kx_GetModelSize(doc->Model()), 1e-6);
+    EXPECT_GE(view->PolylineCount(), 21);
+    EXPECT_EQ(view->SuspectPolylineCount(), 0);
+    EXPECT_TRUE(view->PendingWarning().isEmpty());
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(QFileInfo::exists(view->FileName()));
+
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage img = view->grabFramebuffer();
+    ASSERT_FALSE(img.isNull());
+    img.save(QStringLiteral("/tmp/offsets_view.png"));
+    // Station points from the station file land on pixels of the good
+    // stations' colour, and nothing is drawn in the suspect colour.
+    EXPECT_EQ(Count(img, Palette(12)), 0);
+    FILE *f = std::fopen(QFile::encodeName(view->FileName()).constData(), "r");
+    ASSERT_NE(f, nullptr);
+    int pen = 0, checked = 0, hits = 0;
+    double p[3];
+    while (std::fscanf(f, "%d %lf %lf %lf", &pen, &p[0], &p[1], &p[2]) == 4) {
+        if (++checked % 7) continue;
+        double w[3];
+        ASSERT_TRUE(view->Project(p, w));
+        const double sx = double(img.width()) / view->PictureSize().width();
+        const double sy = double(img.height()) / view->PictureSize().height();
+        const int x = int(w[0] * sx), y = int(img.height() - 1 - w[1] * sy);
+        bool near = false;
+        for (int dy = -2; dy <= 2 && !near; ++dy)
+            for (int dx = -2; dx <= 2 && !near; ++dx)
+                near = img.valid(x + dx, y + dy) && img.pixelColor(x + dx, y + dy) == Palette(3);
+        hits += near;
+    }
+    std::fclose(f);
+    EXPECT_GT(checked, 100);
+    EXPECT_GE(hits, checked / 7 * 9 / 10);
+
+    // Closing the view takes its station file with it.
+    const QString file = view->FileName();
+    QPointer<COffsetsView> guard(view);
+    frame->MdiArea()->activeSubWindow()->close();
+    QTRY_VERIFY(guard.isNull());
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
+}
+
+TEST_F(OffsetsViewTest, SuspectStationsShowRedAndDisplayOffsetsPointsAddsThePoints) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    // Without the deck line the example hull's stations are open: the
+    // kernel flags them all, and they are drawn red with one warning.
+    COffsetsView *view = OpenOffsets(frame);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(
+        view->PendingWarning().startsWith(QLatin1String("WARNING!  Problems detected making Offsets:\n(1) 21 "
+                                                        "stations have loops with zero enclosed area:\n")));
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_TRUE(view->PendingWarning().isEmpty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].flags, plat::MB_ICONWARNING);
+    EXPECT_TRUE(messages[0].text.endsWith(QLatin1String("Stations displayed in RED COLOR are suspect.")));
+    const QImage red = view->grabFramebuffer();
+    red.save(QStringLiteral("/tmp/offsets_view_suspect.png"));
+    EXPECT_GT(Count(red, Palette(12)), 1000);
+    EXPECT_EQ(Count(red, Palette(3)), 0);
+    const int lines = Lit(red);
+    QPointer<COffsetsView> first(view);
+    frame->MdiArea()->activeSubWindow()->close();
+    QTRY_VERIFY(first.isNull());
+
+    messages.clear();
+    view = OpenOffsets(frame, [](COffsetsDlg *dlg) { dlg->m_pointsBox->setChecked(true); });
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(OffsetsStateOf(doc).displayPoints);
+    // The kept options come back in the dialog.
+    EXPECT_FALSE(OffsetsStateOf(doc).addDeck);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_GT(Lit(view->grabFramebuffer()), lines + 100);
+}
+
+TEST_F(OffsetsViewTest, TwoOffsetsViewsKeepTheirOwnStationFiles) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    COffsetsView *first = OpenOffsets(frame);
+    COffsetsView *second = OpenOffsets(frame);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first->FileName(), second->FileName());
+    // A change of the model rebuilds both, each into its own file.
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    const QString kept = second->FileName();
+    EXPECT_EQ(first->PolylineCount(), second->PolylineCount());
+    QPointer<COffsetsView> guard(first);
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+        if (w->widget() == first) w->close();
+    QTRY_VERIFY(guard.isNull());
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_TRUE(second->Rebuild());
+}
+
+TEST_F(OffsetsViewTest, RefusesModelsWithoutTransverseContours) {
+    const QString tail = QStringLiteral("\nThe Offsets view will not be opened.");
+    struct Case {
+        const char *what;
+        std::function<void(kx_MODEL)> change;
+        QString text;
+    } cases[] = {
+        {"no contours at all",
+         {},
+         QStringLiteral(
+             "There are no visible X-contours, transverse CvContours\nor tranverse Contours in the model.")},
+        {"stations hidden", [](kx_MODEL m) { kx_SetObjectVis(kx_GetObjectFromName(m, "stations"), 0); },
+         QStringLiteral(
+             "There are no visible X-contours, transverse CvContours\nor tranverse Contours in the model.")},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        CMainFrame *frame = OpenModel(c.change ? ExampleHull() : SmallModelText());
+        ASSERT_NE(doc, nullptr) << c.what;
+        if (c.change) c.change(doc->Model());
+        const int views = int(doc->Views().size());
+        EXPECT_EQ(OpenOffsetsView(frame, doc), nullptr) << c.what;
+        EXPECT_EQ(MessageTexts(), QStringList{c.text + tail}) << c.what;
+        EXPECT_EQ(int(doc->Views().size()), views) << c.what;
+        EXPECT_FALSE(OffsetsStateOf(doc).chosen) << c.what;
+        app->ExitInstance();
+        app.reset();
+    }
+}
+
+TEST_F(OffsetsViewTest, StationFileThatCannotBeOpenedClosesTheView) {
+    CMainFrame *frame = OpenModel(ExampleHull());
+    COffsetsView *view = OpenOffsets(frame);
+    ASSERT_NE(view, nullptr);
+    const int views = int(doc->Views().size());
+    QPointer<COffsetsView> guard(view);
+    // Something else took the station file's name: a folder is there.
+    const QString file = view->FileName();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    EXPECT_FALSE(view->Rebuild());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.endsWith(QLatin1String("\nClosing Offsets view.")))
+        << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.contains(file));
+    EXPECT_EQ(int(doc->Views().size()), views - 1);
+    QTRY_VERIFY(guard.isNull());
+    EXPECT_FALSE(OffsetsStateOf(doc).viewOpen);
+    QDir().rmdir(file);
+    // The model's own windows stay.
+    EXPECT_FALSE(doc->Views().empty());
+}
+
+TEST_F(OffsetsViewTest, AutomationModeAnswersWithCodesAndNoBoxes) {
+    CMainFrame *frame = OpenModel(SmallModelText());
+    OffsetsState &st = OffsetsStateOf(doc);
+    st.automation = true;
+    EXPECT_EQ(OpenOffsetsView(frame, doc), nullptr);
+    EXPECT_EQ(st.result, 1);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST(OffsetsWarning, LinesNumberedInBitOrder) {
+    struct Case {
+        int bits, stations;
+        int bad;
+        QString text;
+    } cases[] = {
+        {1, 8, 0,
+         QStringLiteral(
+             "WARNING!  Problems detected making Offsets:\n(1) Fewer than 10 stations. (8 found)\n")},
+        {2 | 8, 30, 0,
+         QStringLiteral("WARNING!  Problems detected making Offsets:\n"
+                        "(1) Maximum station spacing greater than 10% overall length.\n"
+                        "(2) Last station more than 2% overall length from end.\n")},
+        {4 | 16, 30, 2,
+         QStringLiteral("WARNING!  Problems detected making Offsets:\n"
+                        "(1) First station more than 2% overall length from end.\n"
+                        "(2) 2 stations have loops with zero enclosed area:\n"
+                        "#1 X=  0.500;  #2 X=  1.000;  \n"
+                        "Stations displayed in RED COLOR are suspect.")},
+        {0, 30, 0, QString()},
+    };
+    for (const Case &c : cases) {
+        std::vector<int> bad;
+        std::vector<float> x;
+        for (int i = 1; i <= c.bad; ++i) {
+            bad.push_back(i);
+            x.push_back(0.5f * i);
+        }
+        EXPECT_EQ(COffsetsView::WarningText(c.bits, c.stations, bad, x), c.text) << c.bits;
+    }
+}
+
+TEST(OffsetsWarning, TwentySuspectStationsListFifteenThenMore) {
+    std::vector<int> bad;
+    std::vector<float> x;
+    for (int i = 1; i <= 20; ++i) {
+        bad.push_back(i);
+        x.push_back(float(i));
+    }
+    const QString text = COffsetsView::WarningText(16, 25, bad, x);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[1], QStringLiteral("(1) 20 stations have loops with zero enclosed area:"));
+    for (int l = 2; l <= 6; ++l)
+        EXPECT_EQ(lines[l].count(QLatin1Char('#')), 3) << l;
+    EXPECT_TRUE(lines[6].startsWith(QLatin1String("#13 X= 13.000;")));
+    EXPECT_EQ(lines[7], QStringLiteral("  --more--"));
+    EXPECT_EQ(lines[8], QStringLiteral("Stations displayed in RED COLOR are suspect."));
+}
+
+TEST(OffsetsWarning, FailureTexts) {
+    EXPECT_EQ(
+        COffsetsView::FailureText(1, false, {}),
+        QStringLiteral(
+            "No visible X-contours, transverse CvContours or transverse Contours.\nClosing Offsets view."));
+    EXPECT_EQ(
+        COffsetsView::FailureText(2, true, {}),
+        QStringLiteral("No X-contours, transverse CvContours or transverse Contours \nwhich cut surfaces."
+                       "\nClosing Offsets view and hydrostatics."));
+}
+
+TEST(OffsetsFiles, LimitsOfTheOlderProgramsNameOnlyWhatIsExceeded) {
+    EXPECT_TRUE(OffsetsLimitsText(60, 60, 2999).isEmpty());
+    const QString t = OffsetsLimitsText(61, 40, 2000);
+    EXPECT_TRUE(t.contains(QLatin1String(" 61 stations (limit 60)\n")));
+    EXPECT_FALSE(t.contains(QLatin1String("per station")));
+    EXPECT_FALSE(t.contains(QLatin1String("total points")));
+    const QString all = OffsetsLimitsText(70, 61, 3000);
+    EXPECT_TRUE(all.contains(QLatin1String(" 61 points per station (limit 60)\n")));
+    EXPECT_TRUE(all.contains(QLatin1String(" 3000 total points + stations (limit 2999)\n")));
+}
+
+TEST_F(OffsetsViewTest, SaveOffsetsWritesWhatTheKernelWriterWrites) {
+    kx_SetDateTimeStamp("12-Dec-2026  12:00:00");
+    CMainFrame *frame = OpenModel(ExampleHull());
+    COffsetsView *view = OpenOffsets(frame, [](COffsetsDlg *dlg) {
+        // The gap the export uses when none is set: 0.001 times the size.
+        dlg->m_gapEdit->setText(QString::number(0.0, 'f', 1));
+    });
+    ASSERT_NE(view, nullptr);
+    OffsetsStateOf(doc).gap = 0;
+    const QString saved = Path(QStringLiteral("hull_view.OFE"));
+    QString suggested;
+    plat::SetFileDialogHook([&](const QString &, const QString &s) {
+        suggested = s;
+        return saved;
+    });
+    messages.clear();
+    // The view made its stations with gap 0 given to the kernel as 0.001
+    // times the size, as the export does.
+    ASSERT_TRUE(view->Rebuild());
+    OnFileSaveOffsets(view, 1);
+    EXPECT_EQ(suggested, Path(QStringLiteral("hull.OFE")));
+    // The example hull without its deck line has open stations, which the
+    // kernel flags as loops without area: the user is asked about them.
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("There are 21 bad stations in the offsets. Do you\n"
+                                               "want to exclude bad stations from the exported file?\n"));
+    EXPECT_EQ(messages[1].text, QStringLiteral("File saved: ") + saved);
+    const QString direct = Path(QStringLiteral("hull_kernel.OFE"));
+    ASSERT_EQ(kx_ExportOffsetFile(doc->Model(), 0, 0, 0, QFile::encodeName(direct).constData()), 0);
+    EXPECT_EQ(ReadAll(saved), ReadAll(direct));
+    EXPECT_TRUE(
+        ReadAll(doc->GetHistoryFileName()).contains("Files/Save Offsets/Save OFE: " + saved.toLocal8Bit()));
+
+    // The route that computes afresh writes the same table; OF4 and
+    // ASCPIAS write their own layouts.
+    const QString fresh = Path(QStringLiteral("fresh.OFE"));
+    EXPECT_EQ(SaveOffsetsFile(doc, fresh, 0, 1, false, nullptr), 0);
+    EXPECT_EQ(ReadAll(fresh), ReadAll(direct));
+    for (int layout : {2, 3}) {
+        const QString other = Path(QStringLiteral("layout%1.txt").arg(layout));
+        QString warning = QStringLiteral("left over");
+        EXPECT_EQ(SaveOffsetsFile(doc, other, 0, layout, false, &warning), 0) << layout;
+        EXPECT_FALSE(ReadAll(other).isEmpty());
+        EXPECT_NE(ReadAll(other), ReadAll(direct));
+        EXPECT_NE(warning, QStringLiteral("left over"));
+    }
+
+    // A file that cannot be written is reported, never "saved", and the
+    // file that was there stays.
+    messages.clear();
+    plat::SetFileDialogHook(
+        [&](const QString &, const QString &) { return Path(QStringLiteral("no/such/x.OFE")); });
+    OnFileSaveOffsets(view, 1);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[1].text.startsWith(QLatin1String("Error occurred while saving offset file")));
+    plat::SetFileDialogHook({});
+    kx_SetDateTimeStamp(nullptr);
+}
+
+TEST_F(OffsetsViewTest, ExportOfAModelWithoutContoursWritesNothing) {
+    OpenModel(SmallModelText());
+    const QString out = Path(QStringLiteral("none.OFE"));
+    EXPECT_NE(SaveOffsetsFile(doc, out, 0, 1, false, nullptr), 0);
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+// ---------------------------------------------------------------- dialogs
+
+TEST_F(OffsetsViewTest, OffsetsOptionsRefuseANegativeOrNonNumericGap) {
+    EXPECT_EQ(OfferedOffsetsGap(250, 3), QStringLiteral("0.250000"));
+    struct Case {
+        const char *gap;
+        bool accepted;
+        QString message;
+    } cases[] = {
+        {"-1", false, QStringLiteral("Tolerance must be greater than or equal to zero.")},
+        {"0.5x", false, QStringLiteral("Please enter a number.")},
+        {"", false, QStringLiteral("Please enter a number.")},
+        {" 0.25 ", true, QString()},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        COffsetsDlg dlg;
+        dlg.m_gap = QStringLiteral("1");
+        dlg.m_addDeck = true;
+        dlg.DoDataExchange(false);
+        EXPECT_TRUE(dlg.m_deckBox->isChecked());
+        dlg.show();
+        dlg.m_gapEdit->setText(QLatin1String(c.gap));
+        dlg.m_bottomBox->setChecked(true);
+        dlg.OnOK();
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << c.gap;
+        EXPECT_EQ(dlg.isVisible(), !c.accepted) << c.gap;
+        EXPECT_EQ(MessageTexts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.gap;
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(dlg.m_gapValue, 0.25);
+            EXPECT_TRUE(dlg.m_addBottom);
+            EXPECT_TRUE(dlg.m_addDeck);
+        } else {
+            EXPECT_FALSE(dlg.m_addBottom) << c.gap; // nothing taken from a refused dialog
+        }
+    }
+}
+
+TEST_F(OffsetsViewTest, ShipLinesStyleEnablesTheBodyPlanFields) {
+    CShipLinesDlg dlg;
+    dlg.m_style = 5;
+    dlg.OnInitDialog();
+    EXPECT_EQ(dlg.m_styleBox->currentText(), QStringLiteral("5. Buttock lifts on separate layers"));
+    EXPECT_FALSE(dlg.m_factorEdit->isEnabled());
+    EXPECT_FALSE(dlg.m_divisionEdit->isEnabled());
+    struct Case {
+        int index;
+        bool factor, division;
+    } cases[] = {{0, true, true}, {1, false, true}, {2, false, true}, {3, false, false}, {5, false, false}};
+    for (const Case &c : cases) {
+        dlg.m_styleBox->setCurrentIndex(c.index);
+        EXPECT_EQ(dlg.m_factorEdit->isEnabled(), c.factor) << c.index;
+        EXPECT_EQ(dlg.m_divisionEdit->isEnabled(), c.division) << c.index;
+    }
+    // The style number after OK follows the text chosen, however chosen.
+    dlg.show();
+    dlg.m_styleBox->setFocus();
+    QTest::keyClick(dlg.m_styleBox, Qt::Key_Up);
+    dlg.m_colorEdit->setText(QStringLiteral("16"));
+    dlg.OnOK();
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Please enter an integer between 0 and 15.")});
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.m_colorEdit->setText(QStringLiteral("7"));
+    dlg.m_monochrome->setChecked(true);
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_style, 5);
+    EXPECT_EQ(dlg.m_color, 7);
+    EXPECT_EQ(dlg.m_colorChoice, 1);
+}

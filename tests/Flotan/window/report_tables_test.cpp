@@ -1,0 +1,365 @@
+// Printed tables read back from their PDF files: the pages a table takes,
+// every row printed exactly once, headings repeated on split pages, page
+// numbers, and the box barge's values in the number masks of the columns.
+#include <gtest/gtest.h>
+
+#include <QPageSize>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include <printing/printer.h>
+
+#include "flotan/module1.h"
+#include "flotan_test_support.h"
+#include "report_tables.h"
+#include "report_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+// ---- Page plans --------------------------------------------------------------------
+
+struct GroupCase {
+    int groups, rows, rowHeight, available;
+    int pages; // expected, -1 for a refusal
+};
+
+class GroupPlan : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(GroupPlan, EveryRowOncePerGroupAndEveryPageFits) {
+    const GroupCase c = GetParam();
+    const PagePlan plan = PlanGroupPages(c.groups, c.rows, c.rowHeight, c.available);
+    if (c.pages < 0) {
+        EXPECT_TRUE(plan.empty());
+        return;
+    }
+    ASSERT_EQ(static_cast<int>(plan.size()), c.pages);
+    std::map<int, std::vector<int>> seen; // group -> count of each row
+    int lastGroup = -1;
+    for (const auto &page : plan) {
+        long long height = 0;
+        for (size_t t = 0; t < page.size(); ++t) {
+            const TablePart &p = page[t];
+            EXPECT_GE(p.Group, lastGroup); // groups in order
+            lastGroup = p.Group;
+            auto &rows = seen[p.Group];
+            rows.resize(size_t(c.rows) + 1);
+            for (int r = p.First; r <= p.Last; ++r)
+                ++rows[size_t(r)];
+            height += static_cast<long long>(p.Last - p.First + 2) * c.rowHeight + 45 + (t > 0 ? 720 : 0);
+        }
+        EXPECT_LE(height, c.available);
+    }
+    ASSERT_EQ(static_cast<int>(seen.size()), c.groups);
+    for (auto &[g, rows] : seen)
+        for (int r = 1; r <= c.rows; ++r)
+            EXPECT_EQ(rows[size_t(r)], 1) << "group " << g << " row " << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, GroupPlan,
+    ::testing::Values(GroupCase{2, 10, 200, 9000, 1},         // both groups on one page
+                      GroupCase{2, 30, 200, 9000, 2},         // one table a page
+                      GroupCase{5, 10, 200, 6000, 3},         // two a page, the third page holds one
+                      GroupCase{2, 200, 200, 9000, 10},       // split: 43 rows a part, 5 parts a group
+                      GroupCase{1, 0, 200, 9000, 1},          // headings only
+                      GroupCase{3, 5000, 250, 9000, 3 * 148}, // far beyond 16-bit twips
+                      GroupCase{1, 10, 200, 300, -1}),        // not one row fits
+    [](const ::testing::TestParamInfo<GroupCase> &i) {
+        const GroupCase &c = i.param;
+        return "g" + std::to_string(c.groups) + "_rows" + std::to_string(c.rows) + "_h" +
+               std::to_string(c.rowHeight) + "_A" + std::to_string(c.available);
+    });
+
+TEST(RowPlan, PagesOfRows) {
+    struct {
+        int rows, perPage;
+        std::vector<int> expected; // rows on each page
+    } cases[] = {{0, 10, {0}}, {10, 10, {10}}, {11, 10, {10, 1}}, {20, 10, {10, 10}}, {5, 0, {}}};
+    for (const auto &c : cases) {
+        const PagePlan plan = PlanRowPages(c.rows, c.perPage);
+        std::vector<int> got;
+        int next = 1;
+        for (const auto &page : plan) {
+            got.push_back(page[0].Last - page[0].First + 1);
+            EXPECT_EQ(page[0].First, next);
+            next = page[0].Last + 1;
+        }
+        EXPECT_EQ(got, c.expected) << c.rows << " rows, " << c.perPage << " a page";
+    }
+}
+
+// ---- Printed tables ------------------------------------------------------------------
+
+// The first cell of each line that is a number, counted: the rows printed.
+std::map<QString, int> FirstCells(const QStringList &pages) {
+    std::map<QString, int> count;
+    static const QRegularExpression number("^-?\\d+\\.\\d{3}$");
+    for (const QString &page : pages)
+        for (const QString &line : page.split('\n')) {
+            const QString first = line.simplified().section(' ', 0, 0);
+            if (number.match(first).hasMatch()) ++count[first];
+        }
+    return count;
+}
+
+class PrintedTables : public ::testing::Test {
+protected:
+    // A box barge 20 x 6 x 4 m with stations every 5 m.
+    Hull Barge(int stations = 5) {
+        Hull h = LoadBox(scratch, 20, 6, 4, stations);
+        h.SpecWt = 1.025f;
+        h.LengthUnit = "m";
+        h.WeightUnit = "MT";
+        return h;
+    }
+
+    FormCurvesResult FormCurves(Hull &h, float first, float last, float inc) {
+        h.FirstSink = first;
+        h.LastSink = last;
+        h.SinkIncrement = inc;
+        RecordingHost host;
+        FormCurvesResult r;
+        EXPECT_TRUE(Module1::ComputeFormCurves(h, host, &r));
+        return r;
+    }
+
+    bool Print(const std::function<bool(platform::PrintJob &)> &layout) {
+        EXPECT_TRUE(platform::SelectPrinter(nullptr, 12));
+        platform::PrintJob job(platform::CurrentPrinter());
+        const bool ok = layout(job);
+        EXPECT_FALSE(job.Failed()) << job.ErrorText().toStdString();
+        return ok;
+    }
+
+    ScratchDir scratch;
+    PdfPrinting pdf;
+};
+
+TEST_F(PrintedTables, FormTableOfTheBoxBargeOnOnePage) {
+    Hull h = Barge();
+    h.Trim = -0.0f;
+    const FormCurvesResult r = FormCurves(h, 0.5f, 3.5f, 0.5f);
+    FormTableReport rep = MakeFormTableReport(r.FormTable, false);
+    rep.Id = "Box barge 20 x 6 x 4 m";
+    rep.Trim = -1.25f;
+    ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintFormTable(job, rep); }));
+    const QStringList pages = PdfPages(pdf.LastFile());
+    ASSERT_EQ(pages.size(), 1);
+    const QString &t = pages[0];
+    EXPECT_TRUE(t.contains("Curves of Form Table"));
+    EXPECT_TRUE(t.contains("Box barge 20 x 6 x 4 m"));
+    EXPECT_TRUE(t.contains("Trim = 1.250 deg."));
+    EXPECT_FALSE(t.contains("Page "));
+    EXPECT_TRUE(t.contains("Displ't (MT)"));
+    EXPECT_TRUE(t.contains("GML (m)"));
+    // Upper table columns 2..7, lower 8..13: each waterline twice.
+    const auto rows = FirstCells(pages);
+    EXPECT_EQ(rows.size(), 7u);
+    for (const auto &[zwl, n] : rows)
+        EXPECT_EQ(n, 2) << zwl.toStdString();
+    // The box barge in closed form at each draft T: displacement 120 T
+    // times 1.025, ZCB T/2, waterplane 120, block coefficient 1.
+    for (const auto &row : r.Rows) {
+        const float T = row[FcDraft];
+        EXPECT_TRUE(t.contains(Masked(120.0f * T * 1.025f, "########0.000"))) << T;
+        EXPECT_TRUE(t.contains(Masked(T / 2, "#####0.000"))) << T;
+    }
+    EXPECT_GE(t.count("120.000"), 7);
+    EXPECT_GE(t.count("1.000"), 7);
+}
+
+TEST_F(PrintedTables, LongFormTableSplitsWithEveryRowOncePerGroup) {
+    Hull h = Barge();
+    const FormCurvesResult r = FormCurves(h, 0.01f, 3.99f, 0.01f); // 399 waterlines
+    const FormTableReport rep = MakeFormTableReport(r.FormTable, false);
+    ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintFormTable(job, rep); }));
+    const QStringList pages = PdfPages(pdf.LastFile());
+    ASSERT_GT(pages.size(), 2);
+    const auto rows = FirstCells(pages);
+    EXPECT_EQ(static_cast<int>(rows.size()), r.Steps);
+    for (const auto &[zwl, n] : rows)
+        EXPECT_EQ(n, 2) << zwl.toStdString();
+    for (int p = 0; p < pages.size(); ++p) {
+        EXPECT_TRUE(pages[p].contains("ZWL (m)")) << "page " << p + 1; // heading repeated
+        EXPECT_TRUE(pages[p].contains(QString("Page %1").arg(p + 1))) << "page " << p + 1;
+    }
+    // The first group ends before the second begins.
+    EXPECT_TRUE(pages[0].contains("XCB (m)"));
+    EXPECT_FALSE(pages[0].contains("GMT (m)"));
+    EXPECT_TRUE(pages.last().contains("GMT (m)"));
+}
+
+TEST_F(PrintedTables, BonjeanTableOfThirteenStationsHasThreeGroups) {
+    Hull h = Barge(13);
+    const FormCurvesResult r = FormCurves(h, 1.0f, 3.0f, 1.0f);
+    FormTableReport rep = MakeFormTableReport(r.Bonjean, true);
+    rep.Id = QString(70, 'I');
+    ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintFormTable(job, rep); }));
+    const QStringList pages = PdfPages(pdf.LastFile());
+    ASSERT_EQ(pages.size(), 1);
+    const QString &t = pages[0];
+    EXPECT_TRUE(t.contains("Bonjean Curves Table"));
+    EXPECT_TRUE(t.contains(QString(54, 'I')));
+    EXPECT_FALSE(t.contains(QString(55, 'I'))); // portrait cut
+    EXPECT_TRUE(t.contains("Sta.1 ") || t.contains("Sta.1\n"));
+    EXPECT_TRUE(t.contains("Sta.13"));
+    EXPECT_FALSE(t.contains("Sta.14"));
+    const auto rows = FirstCells(pages);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto &[zwl, n] : rows)
+        EXPECT_EQ(n, 3);
+    // Section area of the box at draft T: 6 T.
+    for (const auto &row : r.Rows)
+        EXPECT_GE(t.count(Masked(6 * row[FcDraft], "########0.000")), 13);
+}
+
+TEST_F(PrintedTables, SectionDataSplitsWithEveryStationOnce) {
+    SectionDataReport rep;
+    rep.Id = "Long hull";
+    rep.Sink = 1.5f;
+    rep.Trim = -0.25f;
+    rep.Heel = 2;
+    rep.LengthUnit = "m";
+    rep.Headings = {"Section", "X", "Spacing", "Area", "YC", "ZC", "Girth", "Width"};
+    for (int i = 1; i <= 150; ++i)
+        rep.Rows.push_back({QString("S%1").arg(i, 3, 10, QChar('0')), "1.000", "2.000", "3.000", "4.000",
+                            "5.000", "6.000", "7.000"});
+    ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintSectionData(job, rep); }));
+    const QStringList pages = PdfPages(pdf.LastFile());
+    ASSERT_GE(pages.size(), 2);
+    const QString all = pages.join('\n');
+    for (int i = 1; i <= 150; ++i)
+        EXPECT_EQ(all.count(QString("S%1").arg(i, 3, 10, QChar('0'))), 1) << i;
+    for (int p = 0; p < pages.size(); ++p) {
+        EXPECT_TRUE(pages[p].contains("Section Data"));
+        EXPECT_TRUE(pages[p].simplified().contains("Sink = 1.500 m Trim = 0.250 deg. Heel = 2.000 deg."));
+        EXPECT_TRUE(pages[p].contains("Girth"));
+        EXPECT_TRUE(pages[p].contains(QString("Page %1").arg(p + 1)));
+    }
+
+    // A short list: one page without a number; an empty list: the headings.
+    rep.Rows.resize(3);
+    ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintSectionData(job, rep); }));
+    QStringList one = PdfPages(pdf.LastFile());
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_FALSE(one[0].contains("Page "));
+    rep.Rows.clear();
+    ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintSectionData(job, rep); }));
+    one = PdfPages(pdf.LastFile());
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_TRUE(one[0].contains("Spacing"));
+}
+
+StabilityTableReport StabilityReport(const StabilityCurveResult &r, const Hull &h) {
+    StabilityTableReport rep;
+    rep.Id = "Box barge 20 x 6 x 4 m";
+    rep.Displ = h.Displ;
+    rep.SpecWt = h.SpecWt;
+    for (int i = 0; i < 3; ++i)
+        rep.CG[i] = h.CG[i][0];
+    rep.LengthUnit = "m";
+    rep.WeightUnit = "MT";
+    rep.TrimFree = h.TrimFree;
+    for (size_t i = 0; i < 6; ++i)
+        rep.CritPtName[i] = QString::fromStdString(h.CritPtName[i]);
+    rep.Rows = r.Table.Rows;
+    rep.Cols = r.Table.Cols;
+    for (const std::string &s : r.Table.Cells)
+        rep.Cells.push_back(QString::fromStdString(s));
+    return rep;
+}
+
+TEST_F(PrintedTables, StabilityTableOfTheBoxBarge) {
+    Hull h = Barge();
+    h.Displ = 20 * 6 * 2 * 1.025f; // T = 2
+    h.CG[0][0] = 10;
+    h.CG[2][0] = 2.5f;
+    h.Sink = 2;
+    h.TrimFree = false;
+    h.FirstHeel = 0;
+    h.LastHeel = 30;
+    h.HeelIncrement = 10;
+    h.CritPtName = {"Deck edge", "", "  ", "Mast", "", ""};
+    h.CritPtPos[0][0] = 10, h.CritPtPos[0][1] = 3, h.CritPtPos[0][2] = 4;
+    h.CritPtPos[3][0] = 10, h.CritPtPos[3][2] = 10;
+    RecordingHost host;
+    StabilityCurveResult r;
+    ASSERT_TRUE(Module1::ComputeStabilityCurve(h, host, &r));
+    StabilityTableReport rep = StabilityReport(r, h);
+    ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintStabilityTable(job, rep); }));
+    const QStringList pages = PdfPages(pdf.LastFile());
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(pages[0].contains("Stability Curve Data"));
+    EXPECT_TRUE(
+        pages[0].simplified().contains("Displ't = 246.00 MT XCG = 10.000 m YCG = 0.000 m ZCG = 2.500 m"));
+    EXPECT_TRUE(pages[0].simplified().contains("Specific Weight = 1.025000 MT/m^3 Trim: Fixed"));
+    EXPECT_TRUE(pages[0].contains("Page 1"));
+    EXPECT_TRUE(pages[0].contains("R.M. (MT-m)"));
+    EXPECT_TRUE(pages[1].contains("Page 2"));
+    EXPECT_TRUE(pages[1].contains("WS Area (m^2)"));
+    EXPECT_FALSE(pages[1].contains("R.M. (MT-m)"));
+    EXPECT_TRUE(pages[2].contains("Critical Point Heights (m)"));
+    EXPECT_TRUE(pages[2].contains("Deck edge"));
+    EXPECT_TRUE(pages[2].contains("Mast"));
+    EXPECT_FALSE(pages[2].contains("Page "));
+    // Wall-sided box: GZ = sin p (GM + BM tan^2 p / 2), KB 1, BM 36/24.
+    const double GM = 1.0 + 36.0 / 24.0 - 2.5;
+    for (int k = 0; k < 4; ++k) {
+        const double p = 10.0 * k * M_PI / 180.0;
+        const double gz = std::sin(p) * (GM + 1.5 * std::tan(p) * std::tan(p) / 2);
+        EXPECT_TRUE(pages[0].contains(Masked(static_cast<float>(gz), "#####0.000"))) << k;
+    }
+}
+
+TEST_F(PrintedTables, LongStabilityTableNumbersItsPagesOnAcrossSections) {
+    Hull h = Barge();
+    h.Displ = 20 * 6 * 2 * 1.025f;
+    h.CG[0][0] = 10;
+    h.CG[2][0] = 2.5f;
+    h.Sink = 2;
+    h.FirstHeel = -60;
+    h.LastHeel = 60;
+    h.HeelIncrement = 1;
+    RecordingHost host;
+    StabilityCurveResult r;
+    ASSERT_TRUE(Module1::ComputeStabilityCurve(h, host, &r));
+    const StabilityTableReport rep = StabilityReport(r, h);
+    ASSERT_TRUE(Print([&](platform::PrintJob &job) { return PrintStabilityTable(job, rep); }));
+    const QStringList pages = PdfPages(pdf.LastFile());
+    ASSERT_EQ(pages.size() % 2, 0);
+    ASSERT_GE(pages.size(), 4);
+    for (int p = 0; p < pages.size(); ++p)
+        EXPECT_TRUE(pages[p].contains(QString("Page %1").arg(p + 1)));
+    const auto rows = FirstCells(pages);
+    EXPECT_EQ(rows.size(), 121u);
+    for (const auto &[heel, n] : rows)
+        EXPECT_EQ(n, 2) << heel.toStdString();
+}
+
+TEST(PrintedTablesRefused, PageTooSmallForOneRowIsReportedNotDividedByZero) {
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("tiny.pdf"));
+    printer.setPageSize(QPageSize(QSizeF(2, 1.2), QPageSize::Inch));
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    StabilityTableReport rep;
+    rep.Rows = 1;
+    rep.Cols = 11;
+    rep.Cells.resize(11);
+    platform::PrintJob job(printer);
+    EXPECT_FALSE(PrintStabilityTable(job, rep));
+    EXPECT_TRUE(job.Failed());
+    EXPECT_TRUE(job.ErrorText().contains("too small"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("tiny.pdf")));
+}
+
+} // namespace

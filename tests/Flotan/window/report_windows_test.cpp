@@ -1,0 +1,457 @@
+// The result windows, set-up dialogs and printed reports driven from the
+// main window on the box barge of the examples: the series the engine
+// computes shown as graphs and tables, copied and printed, the position put
+// back after each run, and the dialogs' checks with their messages.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPageSize>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <deque>
+
+#include <printing/printer.h>
+
+#include "graph_windows.h"
+#include "main_form.h"
+#include "report_commands.h"
+#include "report_test_support.h"
+#include "setup_dialogs.h"
+#include "window_test_support.h"
+
+using namespace flotan;
+using namespace flotan::testing;
+
+namespace {
+
+// Values of the points of the graph's first series.
+QList<QPointF> Points(GraphControl *g, int series = 0) {
+    auto *s = qobject_cast<QLineSeries *>(g->chart()->series().value(series));
+    return s ? s->points() : QList<QPointF>();
+}
+
+double Cell(QTableWidget *grid, int row, int col) {
+    return grid->item(row, col)->text().trimmed().toDouble();
+}
+
+class ReportWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver = std::make_unique<ModalDriver>();
+        form = std::make_unique<MainForm>();
+        form->SetStartState();
+        form->resize(1100, 760);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(form->OpenChosenFile(EXAMPLE_OFFSETS));
+        SetModalShower([this](QDialog &d) {
+            if (steps.empty()) {
+                ADD_FAILURE() << "unexpected window " << d.objectName().toStdString();
+                return 0;
+            }
+            auto step = std::move(steps.front());
+            steps.pop_front();
+            step(d);
+            return 0;
+        });
+    }
+    void TearDown() override {
+        SetModalShower({});
+        EXPECT_TRUE(steps.empty());
+    }
+
+    // Floats the barge at draft T with its centre of gravity at height KG.
+    void Float(float T, float KG) {
+        Hull &h = form->hull;
+        h.Displ = 20.0f * 6.0f * T * h.SpecWt;
+        h.CG[0][0] = 10;
+        h.CG[1][0] = 0;
+        h.CG[2][0] = KG;
+        h.Sink = T;
+        h.Trim = 0;
+        h.Heel = 0;
+        Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
+        Module1::ComputeHydrostatics(h);
+    }
+
+    std::unique_ptr<ModalDriver> driver;
+    std::unique_ptr<MainForm> form;
+    std::deque<std::function<void(QDialog &)>> steps;
+    PdfPrinting pdf;
+};
+
+TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries) {
+    Hull &h = form->hull;
+    Float(2, 1.5f);
+    h.Trim = -0.5f;
+    const float sink = h.Sink, trim = h.Trim;
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<FormCurvesDlg &>(d);
+        EXPECT_EQ(dlg.windowTitle(), "Curves of Form Setup");
+        EXPECT_EQ(dlg.TxtTrim->text(), "0");
+        dlg.TxtFirstSink->setText("0.5");
+        dlg.TxtLastSink->setText("3.5");
+        dlg.TxtIncrement->setText("0.5");
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<CurvesWindow &>(d);
+        EXPECT_EQ(w.windowTitle(), "Curves of Form");
+        EXPECT_FLOAT_EQ(h.Trim, 0.0f); // the run's trim while the window is open
+        ASSERT_EQ(w.MSFlexGrid1->rowCount(), 7);
+        ASSERT_EQ(w.MSFlexGrid1->columnCount(), 14);
+        EXPECT_EQ(w.MSFlexGrid2->columnCount(), h.StationCount + 2);
+        EXPECT_EQ(w.MSFlexGrid1->horizontalHeaderItem(2)->text(),
+                  QString("Displ't (%1)").arg(h.WeightUnit.c_str()));
+        // Closed form: displacement 120 T times the specific weight.
+        for (int r = 0; r < 7; ++r) {
+            const double T = Cell(w.MSFlexGrid1, r, 1);
+            EXPECT_NEAR(Cell(w.MSFlexGrid1, r, 2), 120 * T * h.SpecWt, 1e-3 * 120 * T * h.SpecWt + 0.002);
+        }
+        // Twelve curves against the draft, the vertical axis from the
+        // first to the last draft.
+        EXPECT_EQ(w.Graph1->SeriesCount(), 12);
+        const double d0 = Cell(w.MSFlexGrid1, 0, 1), d6 = Cell(w.MSFlexGrid1, 6, 1);
+        EXPECT_NEAR(w.Graph1->YAxisMin(), std::min(d0, d6), 1e-6);
+        EXPECT_NEAR(w.Graph1->YAxisMax(), std::max(d0, d6), 1e-6);
+        const auto displ = Points(w.Graph1);
+        ASSERT_EQ(displ.size(), 7);
+        EXPECT_NEAR(displ[3].y(), Cell(w.MSFlexGrid1, 3, 1), 1e-6);
+        EXPECT_TRUE(w.GraphLabel[0]->text().contains("Displ't: 1 unit = "))
+            << w.GraphLabel[0]->text().toStdString();
+        // A picture of the graph shows the curves on the background.
+        w.resize(900, 640);
+        w.Check1->click();
+        EXPECT_EQ(w.Graph1->LineStyle(), 5);
+        const QImage pic = w.Graph1->Picture();
+        pic.save("/tmp/freports_curves_of_form.png");
+        int coloured = 0;
+        for (int y = 0; y < pic.height(); y += 2)
+            for (int x = 0; x < pic.width(); x += 2)
+                if (QColor(pic.pixel(x, y)).saturation() > 80) ++coloured;
+        EXPECT_GT(coloured, 200);
+        // Copy: headings first, tab-separated cells, carriage returns.
+        w.CmdCopy->click();
+        const QStringList lines = QApplication::clipboard()->text().split(QChar(13));
+        ASSERT_EQ(lines.size(), 7 + 1);
+        for (const QString &l : lines)
+            EXPECT_EQ(l.count(QChar(9)), 13);
+        EXPECT_TRUE(lines[0].startsWith("ZWL ("));
+        // Printing: the table and the graph.
+        w.CmdPrintFormTable->click();
+        QString text = PdfPages(pdf.LastFile()).join('\f');
+        EXPECT_TRUE(text.contains("Curves of Form Table"));
+        EXPECT_TRUE(text.contains("Trim = 0.000 deg."));
+        w.CmdPrintGraph->click();
+        text = PdfPages(pdf.LastFile()).join('\f');
+        EXPECT_TRUE(text.contains("Curves of Form"));
+        EXPECT_TRUE(text.contains("1 unit ="));
+        EXPECT_TRUE(text.contains("Box barge"));
+    });
+    form->MnuCurvesForm->trigger();
+    EXPECT_FLOAT_EQ(h.Sink, sink);
+    EXPECT_FLOAT_EQ(h.Trim, trim);
+    EXPECT_FLOAT_EQ(h.Heel, 0.0f);
+}
+
+TEST_F(ReportWindows, StabilityWindowHoldsTheWallSidedArmsAndRestoresTheHull) {
+    Hull &h = form->hull;
+    Float(2, 1.5f);
+    h.TrimFree = false;
+    h.SinkFree = false;
+    const float cg[3] = {h.CG[0][0], h.CG[1][0], h.CG[2][0]};
+    const float sink = h.Sink;
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<StabCurveDlg &>(d);
+        EXPECT_EQ(dlg.windowTitle(), "Stability Curves Setup");
+        EXPECT_EQ(dlg.TxtZCG->text(), "1.500");
+        dlg.TxtZCG->setText("2");
+        dlg.TxtFirstHeel->setText("0");
+        dlg.TxtLastHeel->setText("30");
+        dlg.TxtIncrement->setText("5");
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<StabCurveWindow &>(d);
+        EXPECT_EQ(w.windowTitle(), "Stability Curve");
+        ASSERT_EQ(w.MSFlexGrid1->rowCount(), 7);
+        // GZ = sin p (GM + BM tan^2 p / 2) with KB 1, BM 36/24, KG 2, up to
+        // the deck edge's immersion at 33.7 degrees.
+        const double GM = 1.0 + 1.5 - 2.0;
+        std::vector<double> arms;
+        for (int r = 0; r < 7; ++r) {
+            const double p = 5.0 * r * M_PI / 180;
+            arms.push_back(std::sin(p) * (GM + 1.5 * std::tan(p) * std::tan(p) / 2));
+            EXPECT_NEAR(Cell(w.MSFlexGrid1, r, 0), 5.0 * r, 1e-9);
+            EXPECT_NEAR(Cell(w.MSFlexGrid1, r, 5), arms.back(), 1.5e-3) << r;
+        }
+        // Righting moment drawn first, the arm after the switch.
+        auto pts = Points(w.Graph1);
+        ASSERT_EQ(pts.size(), 7);
+        EXPECT_NEAR(pts[6].y(), arms[6] * h.Displ, 2e-3 * h.Displ);
+        EXPECT_GE(w.Graph1->YAxisMax(), pts[6].y());
+        w.OptStabCurve[1]->click();
+        pts = Points(w.Graph1);
+        ASSERT_EQ(pts.size(), 7);
+        for (int r = 0; r < 7; ++r)
+            EXPECT_NEAR(pts[r].y(), arms[size_t(r)], 1.5e-3);
+        EXPECT_EQ(w.Graph1->chart()->axes(Qt::Vertical).first()->titleText(),
+                  QString("Righting Arm (%1)").arg(h.LengthUnit.c_str()));
+        EXPECT_EQ(w.Graph1->chart()->axes(Qt::Horizontal).first()->titleText(), "Heel Angle (degrees)");
+        EXPECT_GE(w.Graph1->YAxisMax(), arms[6]);
+        EXPECT_LE(w.Graph1->YAxisMin(), 0.0);
+        w.resize(900, 640);
+        w.Graph1->Picture().save("/tmp/freports_stability.png");
+        w.CmdCopy->click();
+        EXPECT_EQ(QApplication::clipboard()->text().split(QChar(13)).size(), 8);
+        w.CmdPrintTable->click();
+        const QStringList pages = PdfPages(pdf.LastFile());
+        ASSERT_EQ(pages.size(), 2);
+        EXPECT_TRUE(pages[0].simplified().contains("Trim: Free"));
+        EXPECT_TRUE(pages[0].simplified().contains(QString("ZCG = 2.000 %1").arg(h.LengthUnit.c_str())));
+        w.CmdPrintGraph->click();
+        const QString g = PdfPages(pdf.LastFile()).join('\f');
+        EXPECT_TRUE(g.contains("Stability Curve"));
+        EXPECT_TRUE(g.simplified().contains("Trim: Free"));
+    });
+    form->MnuCurvesStability->trigger();
+    EXPECT_FLOAT_EQ(h.CG[2][0], cg[2]);
+    EXPECT_FLOAT_EQ(h.CG[0][0], cg[0]);
+    EXPECT_FLOAT_EQ(h.Sink, sink);
+    EXPECT_FALSE(h.TrimFree);
+    EXPECT_FALSE(h.SinkFree);
+    EXPECT_FLOAT_EQ(h.Heel, 0.0f);
+}
+
+TEST_F(ReportWindows, UnstableHullStillDrawsItsGraph) {
+    Float(2, 6.0f); // G far above the metacentre: every arm negative
+    steps.push_back([](QDialog &d) {
+        auto &dlg = dynamic_cast<StabCurveDlg &>(d);
+        dlg.TxtFirstHeel->setText("0");
+        dlg.TxtLastHeel->setText("20");
+        dlg.TxtIncrement->setText("10");
+        dlg.CmdOk->click();
+    });
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<StabCurveWindow &>(d);
+        const auto pts = Points(w.Graph1);
+        ASSERT_EQ(pts.size(), 3);
+        EXPECT_LT(pts[2].y(), 0.0);
+        EXPECT_TRUE(std::isfinite(w.Graph1->YAxisMin()) && std::isfinite(w.Graph1->YAxisMax()));
+        EXPECT_LT(w.Graph1->YAxisMin(), w.Graph1->YAxisMax());
+        EXPECT_LE(w.Graph1->YAxisMin(), pts[2].y());
+        EXPECT_FALSE(w.Graph1->Picture().isNull());
+    });
+    form->MnuCurvesStability->trigger();
+}
+
+TEST_F(ReportWindows, FormCurvesDialogChecks) {
+    struct Case {
+        const char *first, *last, *inc;
+        const char *message; // nullptr: accepted
+    } cases[] = {
+        {"0", "4", "0.4", nullptr},
+        {"4", "0", "0.4", nullptr}, // downward series
+        {"0", "1", "2", setup_texts::SinkIncrementTooLarge},
+        {"1", "1", "0", "Increment is too small. Please enter a value greater than 1E-08."},
+        {"0", "4", "0.00001", "Increment is too small. Please enter a value greater than 0.0001220778."},
+    };
+    FormCurvesDlg dlg(form->hull);
+    for (const Case &c : cases) {
+        ModalDriver messages; // answers this case's message
+        dlg.ClearTag();
+        dlg.TxtFirstSink->setText(c.first);
+        dlg.TxtLastSink->setText(c.last);
+        dlg.TxtIncrement->setText(c.inc);
+        dlg.Ok();
+        EXPECT_EQ(dlg.Tag(), c.message ? "" : "Ok") << c.first << " " << c.last << " " << c.inc;
+        if (c.message) {
+            ASSERT_EQ(messages.messages.size(), 1u) << c.inc;
+            EXPECT_EQ(messages.messages[0].text, c.message);
+            EXPECT_EQ(messages.messages[0].title, "Flotan");
+        }
+        // Refused values stay stored.
+        EXPECT_FLOAT_EQ(form->hull.SinkIncrement, QString(c.inc).toFloat());
+    }
+    // The key filter: letters are dropped, "-" only where allowed.
+    dlg.TxtIncrement->clear();
+    QTest::keyClicks(dlg.TxtIncrement, "-1a.5");
+    EXPECT_EQ(dlg.TxtIncrement->text(), "1.5");
+    dlg.TxtFirstSink->clear();
+    QTest::keyClicks(dlg.TxtFirstSink, "-1x");
+    EXPECT_EQ(dlg.TxtFirstSink->text(), "-1");
+}
+
+TEST_F(ReportWindows, StabilityDialogChecks) {
+    struct Case {
+        const char *displ, *first, *last, *inc;
+        const char *message;
+        const char *focus;
+    } cases[] = {
+        {"100", "0", "180", "5", nullptr, nullptr},
+        {"100", "-180", "180", "5", nullptr, nullptr},
+        {"100", "180.5", "180", "5", setup_texts::HeelRange, "TxtFirstHeel"},
+        {"100", "0", "-180.5", "5", setup_texts::HeelRange, "TxtLastHeel"},
+        {"100", "0", "10", "20", setup_texts::HeelIncrementTooLarge, "TxtIncrement"},
+        {"100", "10", "0", "5", setup_texts::HeelOrder, "TxtFirstHeel"},
+        {"100", "0", "10", "0", "Increment is too small. Please enter a value greater than 1E-08.",
+         "TxtIncrement"},
+        {"0", "0", "10", "5", setup_texts::DisplacementNotPositive, "TxtDispl"},
+    };
+    StabCurveDlg dlg(form->hull);
+    dlg.show();
+    for (const Case &c : cases) {
+        ModalDriver messages;
+        dlg.ClearTag();
+        dlg.TxtDispl->setText(c.displ);
+        dlg.TxtFirstHeel->setText(c.first);
+        dlg.TxtLastHeel->setText(c.last);
+        dlg.TxtIncrement->setText(c.inc);
+        dlg.Ok();
+        EXPECT_EQ(dlg.Tag(), c.message ? "" : "Ok") << c.first << " " << c.last << " " << c.inc;
+        if (c.message) {
+            ASSERT_EQ(messages.messages.size(), 1u);
+            EXPECT_EQ(messages.messages[0].text, c.message);
+            EXPECT_EQ(dlg.focusWidget() ? dlg.focusWidget()->objectName() : QString(), c.focus);
+        }
+        if (!c.message) dlg.show();
+    }
+}
+
+TEST_F(ReportWindows, CancelComputesNothingAndKeepsTheHull) {
+    Hull &h = form->hull;
+    const float sink = h.Sink, displ = h.Displ;
+    steps.push_back([](QDialog &d) { dynamic_cast<SetupDialog &>(d).CmdCancel->click(); });
+    form->MnuCurvesStability->trigger();
+    steps.push_back([](QDialog &d) { d.close(); }); // title bar
+    form->MnuCurvesForm->trigger();
+    EXPECT_FLOAT_EQ(h.Sink, sink);
+    EXPECT_FLOAT_EQ(h.Displ, displ);
+    EXPECT_EQ(form->findChild<QDialog *>("Curves"), nullptr);
+}
+
+TEST_F(ReportWindows, HydrostaticsReportPrintsTheTabAfterApplyingATypedValue) {
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    for (bool landscape : {false, true}) {
+        PdfPrinting paper(landscape);
+        NumberBox *sink = form->Boxes2[size_t(Input::Sink)];
+        sink->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        sink->setText(landscape ? "2.5" : "1.5");
+        form->Changed(Input::Sink) = true; // typed, not applied
+        form->MnuFilePrint->trigger();
+        EXPECT_FLOAT_EQ(form->hull.Sink, landscape ? 2.5f : 1.5f);
+        const QStringList pages = PdfPages(paper.LastFile());
+        ASSERT_EQ(pages.size(), 1);
+        const QString t = pages[0].simplified();
+        EXPECT_TRUE(t.contains("Hydrostatics: box_barge.ofe")) << t.toStdString();
+        EXPECT_TRUE(t.contains("Date:"));
+        EXPECT_TRUE(t.contains(landscape ? "Sink: 2.500" : "Sink: 1.500"));
+        for (const char *s : {"Position", "Center of Gravity", "Displacement", "Waterplane", "Wetted Surface",
+                              "Dimensions", "Coefficients", "Critical Points", "Height", "Center of Buoyancy",
+                              "Volume:", "WL Beam:", "Block:", "Transverse", "Longitudinal"})
+            EXPECT_TRUE(t.contains(s)) << s << "\n" << t.toStdString();
+        // The box barge's volume 120 T at the printed sink's draft.
+        EXPECT_TRUE(t.contains(form->Result("LblVolume")->text().simplified()));
+        const double draft = form->Result("LblDraft")->text().simplified().section(' ', 0, 0).toDouble();
+        EXPECT_NEAR(draft, landscape ? 2.5 : 1.5, 1e-3);
+        EXPECT_NEAR(form->Result("LblVolume")->text().simplified().section(' ', 0, 0).toDouble(),
+                    120.0 * draft, 0.01);
+        EXPECT_TRUE(t.contains(form->Result("LblWLBeam")->text().simplified()));
+    }
+}
+
+TEST_F(ReportWindows, SectionDataAndPrintFailures) {
+    form->SSTab1->setCurrentIndex(TabSectionData);
+    form->MnuFilePrint->trigger();
+    const QString t = PdfPages(pdf.LastFile()).join('\f');
+    EXPECT_TRUE(t.contains("Section Data"));
+    for (int i = 0; i < form->SectionList->topLevelItemCount(); ++i)
+        EXPECT_TRUE(t.contains(form->SectionList->topLevelItem(i)->text(3).trimmed()));
+    EXPECT_TRUE(driver->messages.empty());
+
+    // Refused: nothing printed, nothing said.
+    const int before = pdf.Dialogs();
+    pdf.RefuseNext();
+    form->MnuFilePrint->trigger();
+    EXPECT_EQ(pdf.Dialogs(), before + 1);
+    EXPECT_TRUE(driver->messages.empty());
+
+    // A printer that fails: the job is abandoned and the error told once.
+    pdf.BreakNext();
+    form->MnuFilePrint->trigger();
+    ASSERT_EQ(driver->messages.size(), 1u);
+    EXPECT_TRUE(driver->messages[0].text.startsWith("Error: 482,\nPrintSectionData: "))
+        << driver->messages[0].text.toStdString();
+    EXPECT_EQ(driver->messages[0].icon, int(QMessageBox::Critical));
+    EXPECT_FALSE(QFile::exists(pdf.LastFile()));
+}
+
+TEST_F(ReportWindows, SectionAreaCurveWindow) {
+    steps.push_back([&](QDialog &d) {
+        auto &w = dynamic_cast<SectAreaCurveWindow &>(d);
+        EXPECT_EQ(w.windowTitle(), "Section Area Curve");
+        const auto pts = Points(w.Graph1);
+        ASSERT_EQ(static_cast<int>(pts.size()), form->hull.StationCount);
+        for (const QPointF &p : pts)
+            EXPECT_NEAR(p.y(), 6.0 * 2.0, 0.01); // B T
+        w.CmdPrintGraph->click();
+        const QString t = PdfPages(pdf.LastFile()).join('\f');
+        EXPECT_TRUE(t.contains("Section Area Curve"));
+        EXPECT_TRUE(t.contains("Sink ="));
+    });
+    Float(2, 1.5f);
+    form->MnuCurvesSection->trigger();
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrinterObject, ScaleModesMeasureThePrintableArea) {
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("scale.pdf"));
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch);
+    platform::PrintJob job(printer);
+    EXPECT_EQ(job.Orientation(), 1);
+    job.SetScaleMode(platform::PrintJob::Twips);
+    EXPECT_NEAR(job.ScaleWidth(), 8.0 * 1440, 2);
+    EXPECT_NEAR(job.ScaleHeight(), 10.5 * 1440, 2);
+    job.SetScaleMode(platform::PrintJob::Inches);
+    EXPECT_NEAR(job.ScaleWidth(), 8.0, 2e-3);
+    job.SetFontSize(12);
+    EXPECT_NEAR(job.TextHeight("0"), 12.0 / 72.0 * 1.17, 0.05); // a line of 12 points
+    job.PrintCentred("Scale", 1);
+    ASSERT_TRUE(job.EndDoc());
+    EXPECT_TRUE(PdfPages(dir.filePath("scale.pdf")).value(0).contains("Scale"));
+}
+
+TEST(PrinterObject, NoPrinterIsToldAndNothingPrints) {
+    ModalDriver driver;
+    platform::SetPrintDialogFunction([](QWidget *, QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QString()); // nowhere to print to
+        return true;
+    });
+    EXPECT_FALSE(platform::SelectPrinter(nullptr, 12));
+    platform::SetPrintDialogFunction({});
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.contains("No printer"));
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// Chord-height tuning: lines drop to one division, a circle arc refines by
+// doubling until its sagitta is within 1/800 of its size (never above 32),
+// a flat surface coarsens to 8, and other classes are left alone.
+#include <gtest/gtest.h>
+
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+using kxtest::build;
+using kxtest::point;
+using ChordHeight = kxtest::KernelTest;
+
+namespace {
+
+int divisions(kx_OBJ o, int i = 0) {
+    int32_t d[4] = {0, 0, 0, 0};
+    int n = 0;
+    kx_GetObjectDivisions(o, d, &n);
+    return d[i];
+}
+
+} // namespace
+
+TEST_F(ChordHeight, CurvesSurfacesAndOtherClasses) {
+    kx_OBJ line = build(model, "L", "Line",
+                        {kx_DEFAULTOBJECT, point(model, "L0"), point(model, "L1", 10, 0, 0)}, {8, 3});
+    EXPECT_EQ(kx_FineTuneChordHeight(line), 1);
+    EXPECT_EQ(divisions(line, 0), 1);
+    EXPECT_EQ(divisions(line, 1), 1);
+    // A quarter circle of radius 2: the estimate is R (1 - cos(pi / 2k)) / 4
+    // against 0.00125 x its size (4/3).
+    kx_OBJ c = point(model, "C"), a0 = point(model, "A0", 2, 0, 0), a1 = point(model, "A1", 0, 5, 0);
+    for (auto [start, want] : {std::pair{4, 32}, std::pair{5, 20}}) {
+        kx_OBJ arc = build(model, ("A" + std::to_string(start)).c_str(), "Arc", {kx_DEFAULTOBJECT, a0, c, a1},
+                           {start, 1, 2});
+        ASSERT_NE(arc, nullptr);
+        EXPECT_EQ(kx_FineTuneChordHeight(arc), 0);
+        EXPECT_EQ(divisions(arc), want) << start;
+    }
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ flat = sb.bsurf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 2, 1, 1, 16);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(kx_FineTuneChordHeight(flat), 0);
+    EXPECT_EQ(divisions(flat, 0), 8);
+    EXPECT_EQ(divisions(flat, 2), 8);
+    EXPECT_NE(kx_FineTuneChordHeight(c), 0);
+}

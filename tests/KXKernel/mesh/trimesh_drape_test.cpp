@@ -1,0 +1,96 @@
+// Draping: free fall of an LtTriMesh follows the step integration exactly,
+// bad drape files and non-positive masses are refused without moving the
+// mesh, and node positions go out and back through the mesh's frame.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "mesh/mesh_support.h"
+#include "support/kernel_fixture.h"
+
+using kxtest::Arg;
+using kxtest::build;
+using Drape = kxtest::KernelTest;
+
+namespace {
+
+kx_OBJ plate(kx_MODEL model, const char *name, double scale) {
+    kxtest::MeshLists l = kxtest::flatGrid(2, 2, 1.0, 1.0);
+    std::vector<Arg> args{kx_DEFAULTOBJECT, scale, scale, scale};
+    for (const auto &n : l.nodes)
+        for (double x : n)
+            args.emplace_back(x / scale);
+    std::vector<int32_t> ints{0, 0, 0};
+    for (const auto &f : l.facets)
+        for (int v : f)
+            ints.push_back(v);
+    ints.push_back(0);
+    return build(model, name, "LtTriMesh", args, ints,
+                 {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 1});
+}
+
+FILE *drapeFile(const std::string &text) {
+    FILE *f = std::tmpfile();
+    std::fputs(text.c_str(), f);
+    std::rewind(f);
+    return f;
+}
+
+struct StopAfter {
+    int left;
+    static int call(double, void *d, int) { return --static_cast<StopAfter *>(d)->left <= 0; }
+};
+
+double zOf(kx_OBJ mesh, int node) { return kx::A2(&kx_GetTriMeshData(mesh)->xyz, node, 2); }
+
+} // namespace
+
+TEST_F(Drape, FreeFallDropsAsTheStepsIntegrate) {
+    kx_OBJ m = plate(model, "Cloth", 2.0);
+    ASSERT_EQ(kx_ForceValidTable(m), 1);
+    for (int k : {1, 3, 7}) {
+        kx_OBJ mesh = plate(model, ("C" + std::to_string(k)).c_str(), 2.0);
+        FILE *f = drapeFile("free fall\n\nC" + std::to_string(k) + " 0 0.5\nCloth\n\ng 9.8\n");
+        StopAfter stop{k};
+        kx_DrapeProgress p{StopAfter::call, &stop};
+        int steps = 0;
+        ASSERT_EQ(kx_DrapeTriMesh(model, f, 0.01, &steps, &p), 0);
+        std::fclose(f);
+        EXPECT_EQ(steps, k);
+        for (int n = 1; n <= 9; ++n)
+            EXPECT_NEAR(zOf(mesh, n), -0.01 * 0.01 * 9.8 * k * (k + 1) / 2, 1e-12) << k;
+    }
+}
+
+TEST_F(Drape, RefusedFilesLeaveTheMeshAlone) {
+    kx_OBJ mesh = plate(model, "Cloth", 1.0);
+    kx_OBJ a = kxtest::point(model, "A", 0, 0, 0);
+    kx_OBJ tri = build(model, "T", "TriMesh",
+                       {a, kxtest::point(model, "B", 1, 0, 0), kxtest::point(model, "C", 0, 1, 0)},
+                       {0, 0, 0, 1, 2, 3, 0}, {3, 1, 1});
+    ASSERT_NE(tri, nullptr);
+    struct Case {
+        const char *text;
+        int code;
+    } cases[] = {
+        {"no objects\n\n\ng 9.8\n", KX_DRAPE_NO_OBJECTS},
+        {"x\n\nNobody 0 1\n", KX_DRAPE_UNKNOWN_OBJECT},
+        {"x\n\nT 0 1\n", KX_DRAPE_NOT_LTTRIMESH},
+        {"x\n\nCloth 0 0\n", KX_DRAPE_BAD_MASS},
+        {"x\n\nCloth 0\n", KX_DRAPE_BAD_MASS},
+        {"x\n\nCloth 0 -2\n", KX_DRAPE_BAD_MASS},
+    };
+    for (const Case &c : cases) {
+        FILE *f = drapeFile(c.text);
+        EXPECT_EQ(kx_DrapeTriMesh(model, f, 0.01, nullptr, nullptr), c.code) << c.text;
+        std::fclose(f);
+        EXPECT_EQ(zOf(mesh, 5), 0.0);
+    }
+    // No gravity: every step leaves the nodes where they are.
+    FILE *f = drapeFile("x\n\nCloth 0 1\n\ng 0\n");
+    EXPECT_EQ(kx_DrapeTriMesh(model, f, 0.01, nullptr, nullptr), 0);
+    std::fclose(f);
+    EXPECT_NEAR(zOf(mesh, 5), 0.0, 1e-15);
+    EXPECT_NEAR(kx::A2(&kx_GetTriMeshData(mesh)->xyz, 9, 0), 1.0, 1e-12);
+}

@@ -1,0 +1,220 @@
+// Shortest paths against a Dijkstra written here over the facet list,
+// geodesics (flat mesh: the straight segment; cylinder: the helix as the
+// mesh is refined), shooting, and the straight geodesic across a side.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "mesh/mesh_support.h"
+
+using kxtest::MeshLists;
+using kxtest::TestMesh;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double dist(const std::array<double, 3> &a, const std::array<double, 3> &b) {
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// Plain O(V^2) Dijkstra over the edges of the facet list.
+double referenceDistance(const MeshLists &l, int from, int to) {
+    const int n = (int)l.nodes.size();
+    std::vector<std::set<int>> adj(n + 1);
+    for (const auto &f : l.facets)
+        for (int k = 0; k < 3; ++k) {
+            adj[f[k]].insert(f[(k + 1) % 3]);
+            adj[f[(k + 1) % 3]].insert(f[k]);
+        }
+    std::vector<double> d(n + 1, 1e300);
+    std::vector<bool> done(n + 1, false);
+    d[from] = 0;
+    for (int it = 0; it < n; ++it) {
+        int u = 0;
+        for (int v = 1; v <= n; ++v)
+            if (!done[v] && (u == 0 || d[v] < d[u])) u = v;
+        done[u] = true;
+        for (int w : adj[u])
+            d[w] = std::min(d[w], d[u] + dist(l.nodes[u - 1], l.nodes[w - 1]));
+    }
+    return d[to];
+}
+
+std::array<double, 3> pointOf(const TriMeshData *m, const TMLocn &l) {
+    std::array<double, 3> p{};
+    kx_TriMeshDataPoint(m, &l, p.data());
+    return p;
+}
+
+} // namespace
+
+TEST(MeshShortestPaths, AgreeWithAnIndependentDijkstra) {
+    // A bumpy grid so that link lengths differ.
+    MeshLists l = kxtest::gridMesh(
+        9, 7, 3.0, 2.0, [](double x, double y) { return 0.3 * std::sin(3 * x) * std::cos(2 * y); });
+    TestMesh t(l);
+    ASSERT_EQ(t.fill(), 0);
+    const int pairs[][2] = {{1, 80}, {5, 60}, {33, 33}, {1, 2}, {10, 71}};
+    for (const auto &p : pairs) {
+        int nodes[2] = {p[0], p[1]};
+        SDAI path{0, nullptr};
+        double len = -1;
+        const int n = kx_TriMeshShortestPath(&t.m, nodes, nullptr, nullptr, &path, &len);
+        ASSERT_GE(n, 1);
+        EXPECT_NEAR(len, referenceDistance(l, p[0], p[1]), 1e-12) << p[0] << "-" << p[1];
+        EXPECT_EQ(path.data[0], p[0]);
+        EXPECT_EQ(path.data[n - 1], p[1]);
+        // The path's links add up to its length.
+        double sum = 0;
+        for (int i = 1; i < n; ++i)
+            sum += dist(l.nodes[path.data[i - 1] - 1], l.nodes[path.data[i] - 1]);
+        EXPECT_NEAR(sum, len, 1e-12);
+        SDAI links{0, nullptr};
+        if (n >= 2) {
+            EXPECT_EQ(kx_PathNodesToLinks(&t.m, &path, &links), 1);
+        }
+        kx_RedimSDAI(&links, 0);
+        kx_RedimSDAI(&path, 0);
+    }
+    // A start location inside a facet and an end location elsewhere.
+    TMLocn a{3, {0.2, 0.3, 0.5}}, b{90, {0.6, 0.2, 0.2}};
+    int count = 0;
+    TMLocn *chain = nullptr;
+    ASSERT_EQ(kx_TMShortestAugPath(&t.m, &a, &b, &count, &chain), 1);
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(chain[0].facet, 3);
+    EXPECT_EQ(chain[count - 1].facet, 90);
+    std::free(chain);
+    // A path request without a list gives nothing.
+    int nodes[2] = {1, 2};
+    EXPECT_EQ(kx_TriMeshShortestPath(&t.m, nodes, nullptr, nullptr, nullptr, nullptr), 0);
+    double dn = 0;
+    const double p[3] = {l.nodes[1][0] + 0.01, l.nodes[1][1] + 0.01, l.nodes[1][2]};
+    EXPECT_EQ(kx_TriMeshNearestNode(&t.m, p, &dn), 2);
+}
+
+TEST(MeshGeodesics, FlatMeshGivesTheStraightSegment) {
+    TestMesh t(kxtest::flatGrid(8, 8, 4.0, 4.0));
+    ASSERT_EQ(t.fill(), 0);
+    TMLocn a{1, {0.6, 0.3, 0.1}}, b{120, {0.2, 0.5, 0.3}};
+    const auto pa = pointOf(&t.m, a), pb = pointOf(&t.m, b);
+    int count = 0;
+    TMLocn *chain = nullptr;
+    kx::ScopedArray arclen, pts;
+    kx_TriMeshSnapGeodesic2(&t.m, &a, &b, &count, &chain, arclen.get(), pts.get());
+    ASSERT_GE(count, 3);
+    for (int i = 0; i < count; ++i) {
+        const auto p = pointOf(&t.m, chain[i]);
+        // Distance from the line through a and b.
+        const double dx = pb[0] - pa[0], dy = pb[1] - pa[1];
+        const double cross = (p[0] - pa[0]) * dy - (p[1] - pa[1]) * dx;
+        EXPECT_NEAR(cross / std::hypot(dx, dy), 0.0, 1e-9) << i;
+    }
+    EXPECT_NEAR(kx::A1(arclen.get(), count - 1), dist(pa, pb), 1e-9);
+    std::free(chain);
+    // Resampled evenly by arc length, and the geodesic distance.
+    std::vector<TMLocn> s(11);
+    ASSERT_EQ(kx_TriMeshSnap2(&t.m, &a, &b, 10, s.data()), 1);
+    for (int i = 0; i <= 10; ++i) {
+        const auto p = pointOf(&t.m, s[i]);
+        for (int k = 0; k < 2; ++k)
+            EXPECT_NEAR(p[k], pa[k] + (pb[k] - pa[k]) * i / 10.0, 1e-9);
+    }
+    double g = 0;
+    kx_TMGeodesicDist(&t.m, &a, &b, 10, &g);
+    EXPECT_NEAR(g, dist(pa, pb), 1e-9);
+}
+
+TEST(MeshGeodesics, CylinderGeodesicApproachesTheHelix) {
+    // From angle 0, z = 0.2 to angle 3 pi / 4, z = 1.6 on a cylinder of
+    // radius 1: the helix length is sqrt((r phi)^2 + dz^2).
+    const double phi = 3 * kPi / 4, want = std::hypot(phi, 1.4);
+    double lastErr = 1e9;
+    for (int level : {1, 2, 4}) {
+        const int na = 16 * level, nz = 8 * level;
+        TestMesh t(kxtest::cylinderMesh(1.0, 2.0, na, nz));
+        ASSERT_EQ(t.fill(), 0);
+        const double p0[3] = {1, 0, 0.2}, p1[3] = {std::cos(phi), std::sin(phi), 1.6};
+        TMLocn a{}, b{};
+        kx_TriMeshClosestPoint(&t.m, p0, nullptr, nullptr, &a, nullptr);
+        kx_TriMeshClosestPoint(&t.m, p1, nullptr, nullptr, &b, nullptr);
+        double g = 0;
+        kx_TMGeodesicDist(&t.m, &a, &b, 64, &g);
+        const double err = std::fabs(g - want);
+        EXPECT_LT(err, lastErr) << level;
+        lastErr = err;
+    }
+    EXPECT_LT(lastErr / want, 0.01);
+}
+
+TEST(MeshGeodesics, ShootingWalksStraightAcrossFacets) {
+    TestMesh t(kxtest::flatGrid(1, 1, 2.0, 2.0)); // facets (1,2,4) and (1,4,3)
+    ASSERT_EQ(t.fill(), 0);
+    // From the middle of facet 1 toward +x for 0.2: two locations, 0.2 apart.
+    TMLocn s{1, {1.0 / 3, 1.0 / 3, 1.0 / 3}};
+    int count = 0;
+    TMLocn *chain = nullptr;
+    kx_TriMeshShootGeodesic(&t.m, &s, 0.0, 0.2, &count, &chain);
+    ASSERT_EQ(count, 2);
+    EXPECT_NEAR(dist(pointOf(&t.m, chain[0]), pointOf(&t.m, chain[1])), 0.2, 1e-12);
+    std::free(chain);
+    // Without a limit toward -x from a point of facet 1: it crosses the
+    // diagonal into facet 2 and ends on the square's boundary at x = 0.
+    TMLocn s2{1, {0.2, 0.5, 0.3}};
+    const auto p = pointOf(&t.m, s2);
+    double c[3];
+    // Local frame of facet 1: x axis along node 1 -> node 2 (world +x).
+    kx_TriMeshShootGeodesic(&t.m, &s2, kPi, 0.0, &count, &chain);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(chain[2].facet, 2);
+    kx_TriMeshDataPoint(&t.m, &chain[2], c);
+    EXPECT_NEAR(c[0], 0.0, 1e-12);
+    EXPECT_NEAR(c[1], p[1], 1e-12);
+    std::free(chain);
+    // Across the shared diagonal in a plane: the straight distance.
+    TMLocn a{1, {0.1, 0.8, 0.1}}, b{2, {0.1, 0.1, 0.8}};
+    double d = 0;
+    TMLocn cross[2];
+    EXPECT_EQ(kx_TriMeshGeodesicClose(&t.m, &a, &b, &d, cross), 0);
+    EXPECT_NEAR(d, dist(pointOf(&t.m, a), pointOf(&t.m, b)), 1e-12);
+    EXPECT_EQ(kx_AreTMLocnsSame(&t.m, &cross[0], &cross[1]), 1);
+}
+
+TEST(MeshGeodesics, OlderSnappingFormsReachBothEnds) {
+    TestMesh t(kxtest::flatGrid(6, 6, 3.0, 3.0));
+    ASSERT_EQ(t.fill(), 0);
+    TMLocn a{1, {0.6, 0.3, 0.1}}, b{64, {0.2, 0.5, 0.3}};
+    const auto pa = pointOf(&t.m, a), pb = pointOf(&t.m, b);
+    int count = 0;
+    TMLocn *chain = nullptr;
+    // Distance field: on a flat mesh the descent runs nearly straight.
+    kx_TriMeshSnapGeodesic(&t.m, &a, &b, &count, &chain);
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(chain[0].facet, a.facet);
+    EXPECT_EQ(chain[count - 1].facet, b.facet);
+    double len = 0;
+    for (int i = 1; i < count; ++i)
+        len += dist(pointOf(&t.m, chain[i - 1]), pointOf(&t.m, chain[i]));
+    EXPECT_LT(len, 1.05 * dist(pa, pb));
+    std::free(chain);
+    // Two fronts: straight toward each other on a flat mesh.
+    ASSERT_EQ(kx_TriMeshSnap1(&t.m, &a, &b, &count, &chain), 0);
+    ASSERT_GE(count, 2);
+    for (int i = 0; i < count; ++i) {
+        const auto p = pointOf(&t.m, chain[i]);
+        const double dx = pb[0] - pa[0], dy = pb[1] - pa[1];
+        EXPECT_NEAR(((p[0] - pa[0]) * dy - (p[1] - pa[1]) * dx) / std::hypot(dx, dy), 0.0, 1e-9) << i;
+    }
+    std::free(chain);
+    EXPECT_EQ(kx_TriMeshSnapGeodesic1(&t.m, &a, &b), 0);
+    // Neighbouring facets: the crossing and the two ends.
+    TMLocn c{2, {0.2, 0.3, 0.5}};
+    kx_TriMeshSnapGeodesic(&t.m, &a, &c, &count, &chain);
+    EXPECT_EQ(count, 3);
+    std::free(chain);
+}

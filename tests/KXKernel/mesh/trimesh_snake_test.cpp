@@ -1,0 +1,381 @@
+// Magnets, rings and snakes on meshes, and level contours: magnets at
+// coarse locations mapped onto subdivided meshes, geodesic snakes through
+// magnets, boundary snakes, a query outside an open snake's range that
+// fails without touching the snake, and sphere level contours.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "mesh/mesh_support.h"
+#include "support/kernel_fixture.h"
+
+using kxtest::Arg;
+using kxtest::build;
+using kxtest::MeshLists;
+using kxtest::TestMesh;
+using MeshPoints = kxtest::KernelTest;
+
+namespace {
+
+// An LtTriMesh in the world frame holding the lists' nodes and facets.
+kx_OBJ ltMesh(kx_MODEL model, const char *name, const MeshLists &l, int degree = 0) {
+    std::vector<Arg> args{kx_DEFAULTOBJECT, 1.0, 1.0, 1.0};
+    for (const auto &n : l.nodes)
+        for (double x : n)
+            args.emplace_back(x);
+    std::vector<int32_t> ints{0, 0, degree};
+    for (const auto &f : l.facets)
+        for (int v : f)
+            ints.push_back(v);
+    ints.push_back(0);
+    return build(model, name, "LtTriMesh", args, ints,
+                 {(int32_t)l.nodes.size(), (int32_t)l.facets.size(), 1});
+}
+
+std::array<double, 3> pos(kx_OBJ p) {
+    std::array<double, 3> x{};
+    EXPECT_EQ(kx_EvalPoint(p, x.data()), 1) << kx_GetObjectError(p);
+    return x;
+}
+
+} // namespace
+
+TEST_F(MeshPoints, AbsMagnetsOnCoarseAndSubdividedMeshes) {
+    MeshLists l = kxtest::flatGrid(2, 2, 2.0, 2.0);
+    kx_OBJ mesh = ltMesh(model, "M", l);
+    kx_OBJ g = build(model, "G", "TMAbsMagnet", {mesh, 0.2, 0.3}, {2});
+    ASSERT_NE(g, nullptr);
+    // Facet 2 = (1, 5, 4): 0.2 P1 + 0.3 P5 + 0.5 P4.
+    const auto p = pos(g);
+    EXPECT_NEAR(p[0], 0.3 * 1 + 0.5 * 0, 1e-12);
+    EXPECT_NEAR(p[1], 0.3 * 1 + 0.5 * 1, 1e-12);
+    kx_OBJ host = nullptr;
+    TMLocn fine{};
+    ASSERT_EQ(kx_EvalTMMagnet(g, 1, &host, &fine), 1);
+    EXPECT_EQ(host, mesh);
+    EXPECT_EQ(fine.facet, 2); // degree 0: unchanged
+    // Degree 1: the location goes to the middle child, fine facet 8.
+    kx_SetTriMeshDegree(mesh, 1);
+    kx_InvalidateObjectAndDependencies(mesh);
+    ASSERT_EQ(kx_EvalTMMagnet(g, 1, &host, &fine), 1);
+    EXPECT_EQ(fine.facet, 8);
+    EXPECT_NEAR(fine.weights[0], 0.6, 1e-12);
+    EXPECT_NEAR(fine.weights[1], 0.4, 1e-12);
+    // Facet indices outside the evaluated (fine) mesh of 32 facets, and
+    // a facet that exists only on the fine mesh.
+    for (int bad : {-1, 33, 9}) {
+        kx_OBJ b =
+            build(model, ("B" + std::to_string(bad + 1)).c_str(), "TMAbsMagnet", {mesh, 0.2, 0.3}, {bad});
+        kx_ForceValidTable(b);
+        EXPECT_EQ(kx_GetObjectError(b), bad == 9 ? KX_ERR_HOST_SURFACE_EVALUATION : 365) << bad;
+    }
+    // A projected magnet onto the mesh from above along the plane z = 0's normal.
+    kx_OBJ a = kxtest::point(model, "A", 1.3, 0.4, 5.0);
+    kx_OBJ pm = build(model, "PM", "TMProjMagnet", {a, mesh, kx_GetObjectFromName(model, "*Z=0")});
+    ASSERT_NE(pm, nullptr);
+    const auto q = pos(pm);
+    EXPECT_EQ(kx_GetObjectError(pm), 0) << kx_GetObjectErrorDetails(pm);
+    EXPECT_NEAR(q[0], 1.3, 1e-12);
+    EXPECT_NEAR(q[1], 0.4, 1e-12);
+    EXPECT_NEAR(q[2], 0.0, 1e-12);
+}
+
+TEST_F(MeshPoints, GeodesicSnakeThroughMagnetsAndOutOfRangeQueries) {
+    MeshLists l = kxtest::flatGrid(6, 6, 3.0, 3.0);
+    kx_OBJ mesh = ltMesh(model, "M", l);
+    kx_OBJ g0 = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {1});
+    kx_OBJ g1 = build(model, "G1", "TMAbsMagnet", {mesh, 0.3, 0.3}, {40});
+    kx_OBJ g2 = build(model, "G2", "TMAbsMagnet", {mesh, 0.5, 0.2}, {70});
+    // Type 1 (geodesic polygon), 10 divisions: two spans of 5 intervals.
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1, g2}, {10, 1, 1, 0}, {3});
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    const SDAofTMLocn *locs = nullptr;
+    s_Array *table = nullptr;
+    int periodic = -1;
+    ASSERT_EQ(kx_GetTMSnakeLocns(s, &locs, &table, &periodic), 11);
+    EXPECT_EQ(periodic, 0);
+    const auto p1 = pos(g1), p0 = pos(g0), p2 = pos(g2);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(kx::A3(table, 5, 0, k + 1), p1[k], 1e-9);
+        EXPECT_NEAR(kx::A3(table, 0, 0, k + 1), p0[k], 1e-9);
+        // Flat mesh: entry 2 lies on the straight segment g0-g1 at 2/5.
+        EXPECT_NEAR(kx::A3(table, 2, 0, k + 1), p0[k] + 0.4 * (p1[k] - p0[k]), 1e-9);
+        EXPECT_NEAR(kx::A3(table, 10, 0, k + 1), p2[k], 1e-9);
+    }
+    // A parameter beyond an open snake's range fails: the list handed in
+    // stays as it was and the valid snake keeps no error.
+    kx::ScopedArray params(kx_ARRAY_REAL);
+    kx_Redim(params.get(), 1, 0, 2);
+    kx::A1(params.get(), 0) = 0.1;
+    kx::A1(params.get(), 1) = 0.5;
+    kx::A1(params.get(), 2) = 1.2;
+    SDAofTMLocn out{0, nullptr};
+    kx_OBJ host = nullptr;
+    EXPECT_EQ(kx_TMSnake(s, params.get(), 0, 0, &host, &out, nullptr), 0);
+    EXPECT_EQ(out.count, 0);
+    EXPECT_EQ(kx_GetObjectError(s), 0);
+    EXPECT_EQ(kx_GetTMSnakeLocns(s, nullptr, nullptr, nullptr), 11);
+    kx::A1(params.get(), 2) = 1.0;
+    ASSERT_EQ(kx_TMSnake(s, params.get(), 0, 0, &host, &out, nullptr), 1);
+    ASSERT_EQ(out.count, 3);
+    EXPECT_EQ(host, mesh);
+    kx_FreeSDAofTMLocn(&out);
+    // Arc distance is signed.
+    double d1 = 0, d2 = 0;
+    ASSERT_EQ(kx_TMSnakeArcDistance(s, 0.1, 0.3, &d1), 1);
+    ASSERT_EQ(kx_TMSnakeArcDistance(s, 0.3, 0.1, &d2), 1);
+    EXPECT_GT(d1, 0);
+    EXPECT_EQ(d1, -d2);
+    // A ring at t = 0 sits on the first magnet; t = 1.2 is refused.
+    kx_OBJ r = build(model, "R", "TMAbsRing", {s, 0.0});
+    ASSERT_NE(r, nullptr);
+    const auto rp = pos(r);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(rp[k], p0[k], 1e-9);
+    TMLocn tl{};
+    EXPECT_EQ(kx_TMSnakePt(s, 1.2, 0, nullptr, &tl), 0);
+}
+
+TEST_F(MeshPoints, EdgeSnakeRunsAlongTheBoundaryLoop) {
+    MeshLists l = kxtest::flatGrid(4, 4, 4.0, 4.0);
+    kx_OBJ mesh = ltMesh(model, "M", l);
+    // Facet 1 = (1, 2, 7): weight 1 at node 1, the square's corner (0, 0).
+    kx_OBJ g0 = build(model, "G0", "TMAbsMagnet", {mesh, 1.0, 0.0}, {1});
+    kx_OBJ same = build(model, "S", "TMEdgeSnake", {kx_DEFAULTOBJECT, g0, g0}, {16, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(same), 1) << kx_GetObjectError(same);
+    EXPECT_EQ(kx_GetTMSnakePeriodic(same), 1);
+    int n = 0;
+    s_Array *t = kx_GetCurveTable(same, &n);
+    ASSERT_EQ(n, 16);
+    // Once round the 16-unit boundary in 16 steps: every step is 1 long and
+    // every point lies on the square's outline.
+    for (int i = 0; i <= n; ++i) {
+        const double x = kx::A3(t, i, 0, 1), y = kx::A3(t, i, 0, 2);
+        EXPECT_NEAR(std::fmin(std::fmin(x, 4 - x), std::fmin(y, 4 - y)), 0.0, 1e-12) << i;
+    }
+    double len = 0;
+    kx_TMSnakeArcDistance(same, 0, 1, &len);
+    EXPECT_NEAR(len, 16.0, 1e-9);
+    // A magnet inside the mesh is off the boundary.
+    kx_OBJ in = build(model, "G1", "TMAbsMagnet", {mesh, 0.3, 0.3}, {10});
+    kx_OBJ bad = build(model, "B", "TMEdgeSnake", {kx_DEFAULTOBJECT, g0, in}, {16, 1, 0});
+    kx_ForceValidTable(bad);
+    EXPECT_EQ(kx_GetObjectError(in), 0);
+    EXPECT_EQ(kx_GetObjectError(bad), KX_ERR_TMEDGESNAKE_OR_BOTH_MAGNETS_OFF);
+}
+
+TEST(MeshContours, SphereLevelsAreNearCircles) {
+    const double R = 2.0;
+    TestMesh t(kxtest::sphereMesh(R, 40, 48));
+    ASSERT_EQ(t.fill(), 0);
+    kx::ScopedArray values(kx_ARRAY_REAL);
+    kx_Redim(values.get(), 1, 1, t.m.nnodes);
+    for (int i = 1; i <= t.m.nnodes; ++i)
+        kx::A1(values.get(), i) = t.node(i)[2];
+    for (double z : {0.6, -1.3, 0.05}) {
+        SDAofSDAofTMLocn chains{0, nullptr};
+        SDAI closed{0, nullptr};
+        ASSERT_EQ(kx_TriMeshContourAtLevel(&t.m, values.get(), z, 1e-9, &chains, &closed), 1) << z;
+        EXPECT_EQ(closed.data[0], 1);
+        const SDAofTMLocn *c = chains.data[0];
+        EXPECT_EQ(c->count, 96); // two facets a band cell
+        for (int i = 0; i < c->count; ++i) {
+            double p[3];
+            kx_TriMeshDataPoint(&t.m, c->data[i], p);
+            EXPECT_NEAR(p[2], z, 1e-12);
+            EXPECT_NEAR(std::hypot(p[0], p[1]), std::sqrt(R * R - z * z), 0.01 * R);
+        }
+        kx_FreeSDAofSDAofTMLocn(&chains);
+        kx_RedimSDAI(&closed, 0);
+    }
+    // Outside the range of values: nothing. Through the north pole only:
+    // the facets touch the level at one node and make no segment.
+    for (double z : {2.5, R}) {
+        SDAofSDAofTMLocn chains{0, nullptr};
+        SDAI closed{0, nullptr};
+        EXPECT_EQ(kx_TriMeshContourAtLevel(&t.m, values.get(), z, 1e-9, &chains, &closed), 0) << z;
+        kx_FreeSDAofSDAofTMLocn(&chains);
+        kx_RedimSDAI(&closed, 0);
+    }
+}
+
+TEST(MeshContours, FlatLevelRunsBoundaryToBoundaryWithLowSideOnTheLeft) {
+    TestMesh t(kxtest::flatGrid(4, 3, 1.0, 1.0));
+    ASSERT_EQ(t.fill(), 0);
+    kx::ScopedArray values(kx_ARRAY_REAL);
+    kx_Redim(values.get(), 1, 1, t.m.nnodes);
+    for (int i = 1; i <= t.m.nnodes; ++i)
+        kx::A1(values.get(), i) = t.node(i)[0];
+    SDAofSDAofTMLocn chains{0, nullptr};
+    SDAI closed{0, nullptr};
+    ASSERT_EQ(kx_TriMeshContourAtLevel(&t.m, values.get(), 0.6, 1e-9, &chains, &closed), 1);
+    EXPECT_EQ(closed.data[0], 0);
+    const SDAofTMLocn *c = chains.data[0];
+    double first[3], last[3];
+    kx_TriMeshDataPoint(&t.m, c->data[0], first);
+    kx_TriMeshDataPoint(&t.m, c->data[c->count - 1], last);
+    EXPECT_NEAR(first[0], 0.6, 1e-12);
+    EXPECT_NEAR(last[0], 0.6, 1e-12);
+    // Facets face +z; x < 0.6 on the left means the chain runs toward +y.
+    EXPECT_LT(first[1], last[1]);
+    kx_FreeSDAofSDAofTMLocn(&chains);
+    kx_RedimSDAI(&closed, 0);
+}
+
+namespace {
+
+double meshArea(const TriMeshData *d) {
+    double sum = 0;
+    for (int f = 1; f <= d->ntris; ++f) {
+        double a = 0;
+        kx_TMDTriAreaCentroidNormal(d, f, &a, nullptr, nullptr);
+        sum += a;
+    }
+    return sum;
+}
+
+} // namespace
+
+TEST_F(MeshPoints, TrimmedMeshesAreComplementaryPiecesEndingOnTheSnake) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::flatGrid(4, 4, 4.0, 4.0));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const TriMeshData *d = kx_GetTriMeshData(mesh);
+    // A straight geodesic from (0, 1.3) to (4, 2.7) across the square.
+    auto magnetAt = [&](const char *name, double x, double y) {
+        const double p[3] = {x, y, 0};
+        TMLocn l{};
+        kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+        return build(model, name, "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]}, {l.facet});
+    };
+    kx_OBJ e0 = magnetAt("E0", 0, 1.3), e1 = magnetAt("E1", 4, 2.7);
+    kx_OBJ cut = build(model, "Cut", "TMBSnake", {kx_DEFAULTOBJECT, e0, e1}, {16, 1, 1, 0}, {2});
+    ASSERT_EQ(kx_ForceValidTable(cut), 1) << kx_GetObjectError(cut);
+    kx_OBJ below = magnetAt("Lo", 3.5, 0.5), above = magnetAt("Hi", 0.5, 3.5);
+    kx_OBJ a = build(model, "A", "TMTrim1", {cut, below}, {0, 0, 0}, {1, 1});
+    kx_OBJ b = build(model, "B", "TMTrim1", {cut, above}, {0, 0, 0}, {1, 1});
+    ASSERT_EQ(kx_ForceValidTable(a), 1) << kx_GetObjectError(a);
+    ASSERT_EQ(kx_ForceValidTable(b), 1) << kx_GetObjectError(b);
+    // Below the line y = 1.3 + 0.35 x: area 4 x (1.3 + 2.7) / 2 = 8.
+    EXPECT_NEAR(meshArea(kx_GetTriMeshData(a)), 8.0, 1e-3);
+    EXPECT_NEAR(meshArea(kx_GetTriMeshData(b)), 8.0, 1e-3);
+    // A magnet on a facet the snake crosses keeps nothing.
+    kx_OBJ on = magnetAt("On", 1.1, 1.72);
+    kx_OBJ c = build(model, "C", "TMTrim1", {cut, on}, {0, 0, 0}, {1, 1});
+    kx_ForceValidTable(c);
+    EXPECT_NE(kx_GetObjectError(c), 0);
+}
+
+TEST_F(MeshPoints, IntSnakeOnASphereIsAClosedLevelCircle) {
+    const double R = 2.0;
+    kx_OBJ mesh = ltMesh(model, "S", kxtest::sphereMesh(R, 24, 32));
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    const TriMeshData *d = kx_GetTriMeshData(mesh);
+    const double p[3] = {R, 0.1, 0.6};
+    TMLocn l{};
+    kx_TriMeshClosestPoint(d, p, nullptr, nullptr, &l, nullptr);
+    kx_OBJ g = build(model, "G", "TMAbsMagnet", {mesh, l.weights[0], l.weights[1]}, {l.facet});
+    kx_OBJ lvl = kxtest::point(model, "L", 5, 5, 0.6);
+    double firstStepY[2] = {0, 0};
+    for (int type : {0, 1}) {
+        kx_OBJ s = build(model, ("I" + std::to_string(type)).c_str(), "TMIntSnake",
+                         {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), lvl}, {20, 1, type});
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+        EXPECT_EQ(kx_GetTMSnakePeriodic(s), 1);
+        int n = 0;
+        s_Array *t = kx_GetCurveTable(s, &n);
+        ASSERT_EQ(n, 20);
+        for (int i = 0; i <= n; ++i) {
+            EXPECT_NEAR(kx::A3(t, i, 0, 3), 0.6, 1e-9) << i;
+            EXPECT_NEAR(std::hypot(kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2)), std::sqrt(R * R - 0.36),
+                        0.02 * R);
+        }
+        // It starts at the contour location nearest the magnet, and ends there.
+        EXPECT_NEAR(kx::A3(t, 0, 0, 1), kx::A3(t, n, 0, 1), 1e-9);
+        EXPECT_GT(kx::A3(t, 0, 0, 1), 1.8);
+        firstStepY[type] = kx::A3(t, 1, 0, 2) - kx::A3(t, 0, 0, 2);
+    }
+    // Type 0 and Type 1 run round the circle in opposite directions.
+    EXPECT_LT(firstStepY[0] * firstStepY[1], 0);
+    // A level above the sphere crosses nothing.
+    kx_OBJ high = kxtest::point(model, "H", 0, 0, 3);
+    kx_OBJ none = build(model, "N", "TMIntSnake",
+                        {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), high}, {20, 1, 0});
+    kx_ForceValidTable(none);
+    EXPECT_EQ(kx_GetObjectError(none), KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND);
+}
+
+TEST_F(MeshPoints, SubSnakesBetweenRingsAndProjectedCurves) {
+    MeshLists l = kxtest::flatGrid(6, 6, 3.0, 3.0);
+    kx_OBJ mesh = ltMesh(model, "M", l);
+    kx_OBJ g0 = build(model, "G0", "TMAbsMagnet", {mesh, 0.2, 0.3}, {1});
+    kx_OBJ g1 = build(model, "G1", "TMAbsMagnet", {mesh, 0.5, 0.2}, {70});
+    kx_OBJ s = build(model, "S", "TMBSnake", {kx_DEFAULTOBJECT, g0, g1}, {10, 1, 1, 0}, {2});
+    kx_OBJ r0 = build(model, "R0", "TMAbsRing", {s, 0.2}), r1 = build(model, "R1", "TMAbsRing", {s, 0.8});
+    kx_OBJ sub = build(model, "Sub", "TMBSubSnake", {kx_DEFAULTOBJECT, r0, r1}, {8, 1, 1, 0}, {2});
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(sub), 1) << kx_GetObjectError(sub);
+    int n = 0;
+    s_Array *t = kx_GetCurveTable(sub, &n);
+    const auto p0 = pos(r0), p1 = pos(r1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(kx::A3(t, 0, 0, k + 1), p0[k], 1e-9);
+        EXPECT_NEAR(kx::A3(t, n, 0, k + 1), p1[k], 1e-9);
+    }
+    // A single ring is refused.
+    kx_OBJ one = build(model, "One", "TMBSubSnake", {kx_DEFAULTOBJECT, r0}, {8, 1, 1, 0}, {1});
+    kx_ForceValidTable(one);
+    EXPECT_EQ(kx_GetObjectError(one), KX_ERR_BSUBSNAKE_MINIMUM_2_BEAD_OR_RING);
+    // A line above the mesh projected straight down along the plane's normal.
+    kx_OBJ a = kxtest::point(model, "A", 0.2, 0.4, 2), b = kxtest::point(model, "B", 2.9, 2.1, 5);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    kx_OBJ proj = build(model, "P", "TMProjSnake",
+                        {kx_DEFAULTOBJECT, line, mesh, kx_GetObjectFromName(model, "*Z=0"), 0.0}, {8, 1});
+    ASSERT_NE(proj, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(proj), 1) << kx_GetObjectError(proj);
+    t = kx_GetCurveTable(proj, &n);
+    ASSERT_EQ(n, 8);
+    for (int i = 0; i <= n; ++i) {
+        EXPECT_NEAR(kx::A3(t, i, 0, 1), 0.2 + 2.7 * i / 8.0, 1e-9);
+        EXPECT_NEAR(kx::A3(t, i, 0, 2), 0.4 + 1.7 * i / 8.0, 1e-9);
+        EXPECT_NEAR(kx::A3(t, i, 0, 3), 0.0, 1e-12);
+    }
+}
+
+TEST_F(MeshPoints, CornerCuttingSnakesOpenAndPeriodic) {
+    kx_OBJ mesh = ltMesh(model, "M", kxtest::gridMesh(8, 8, 4.0, 4.0, [](double x, double y) {
+                             return 0.2 * std::sin(x) * std::cos(y);
+                         }));
+    const int facets[4] = {20, 30, 100, 90};
+    std::vector<kxtest::Arg> g{kx_DEFAULTOBJECT};
+    for (int i = 0; i < 4; ++i)
+        g.emplace_back(
+            build(model, ("G" + std::to_string(i)).c_str(), "TMAbsMagnet", {mesh, 0.3, 0.3}, {facets[i]}));
+    kx_OBJ s2 = build(model, "S2", "TMBSnake", g, {12, 1, 2, 1}, {4});
+    kx_OBJ s3 = build(model, "S3", "TMBSnake", g, {12, 1, 3, 1}, {4});
+    kx_OBJ open = build(model, "SO", "TMBSnake", g, {12, 1, 2, 0}, {4});
+    for (kx_OBJ s : {s2, s3, open})
+        ASSERT_EQ(kx_ForceValidTable(s), 1) << kx_GetObjectError(s);
+    int n = 0;
+    s_Array *t2 = kx_GetCurveTable(s2, &n);
+    s_Array *t3 = kx_GetCurveTable(s3, &n);
+    ASSERT_EQ(n, 12);
+    EXPECT_EQ(kx_GetTMSnakePeriodic(s2), 1);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_NEAR(kx::A3(t2, 0, 0, k), kx::A3(t2, n, 0, k), 1e-12); // closed
+        for (int i = 0; i <= n; ++i)
+            EXPECT_EQ(kx::A3(t2, i, 0, k), kx::A3(t3, i, 0, k)); // Type 2 = Type 3
+    }
+    // The open snake starts and ends at its end magnets, and every point
+    // lies on the mesh, within its height range.
+    s_Array *to = kx_GetCurveTable(open, &n);
+    const auto p0 = pos(kx_GetObjectFromName(model, "G0")), p3 = pos(kx_GetObjectFromName(model, "G3"));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(kx::A3(to, 0, 0, k + 1), p0[k], 1e-9);
+        EXPECT_NEAR(kx::A3(to, n, 0, k + 1), p3[k], 1e-9);
+    }
+    for (int i = 0; i <= n; ++i)
+        EXPECT_LE(std::fabs(kx::A3(to, i, 0, 3)), 0.2 + 1e-9);
+}

@@ -1,0 +1,596 @@
+// Composite surfaces: the box of six planes oriented as a shell (exact
+// volume, normals in or out), the orientation codes, and the merged
+// tessellation, watertight by our own count and by admesh.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kxkernel/brep.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/trimmed.h"
+#include "support/kernel_fixture.h"
+#include "support/roundtrip.h"
+#include "support/surface_builders.h"
+
+using namespace kxtest;
+
+namespace {
+
+using P3 = std::array<double, 3>;
+
+class CompSurfTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<SurfaceBuilder>(model);
+    }
+    void TearDown() override {
+        kx_FreeBRep(&brep);
+        KernelTest::TearDown();
+    }
+    kx_OBJ quad(P3 a, P3 b, P3 c, P3 d) {
+        kx_OBJ s = sb->bsurf({{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}},
+                             2, 1, 1);
+        EXPECT_TRUE(kx_ForceValidTable(s));
+        return s;
+    }
+    // The box [0,a] x [0,b] x [0,c] (moved by o) as six patches of mixed parameter senses.
+    std::vector<kx_OBJ> box(double a = 1, double b = 1, double c = 1, P3 o = {0, 0, 0}) {
+        auto q = [&](P3 p, P3 r, P3 s, P3 t) {
+            for (P3 *v : {&p, &r, &s, &t})
+                for (int k = 0; k < 3; ++k)
+                    (*v)[k] += o[k];
+            return quad(p, r, s, t);
+        };
+        return {q({0, 0, 0}, {0, b, 0}, {a, 0, 0}, {a, b, 0}), q({0, 0, c}, {a, 0, c}, {0, b, c}, {a, b, c}),
+                q({0, 0, 0}, {a, 0, 0}, {0, 0, c}, {a, 0, c}), q({0, b, 0}, {0, b, c}, {a, b, 0}, {a, b, c}),
+                q({0, 0, 0}, {0, 0, c}, {0, b, 0}, {0, b, c}), q({a, 0, 0}, {a, b, 0}, {a, 0, c}, {a, b, c})};
+    }
+    kx_OBJ compSurf(const std::vector<kx_OBJ> &faces, int ntri = 200) {
+        std::vector<Arg> args = {-6.0};
+        for (kx_OBJ f : faces)
+            args.emplace_back(f);
+        return build(model, sb->name("CS").c_str(), "CompSurf", args, {1, 0, ntri}, {int32_t(faces.size())});
+    }
+    std::unique_ptr<SurfaceBuilder> sb;
+    BRep brep{nullptr, 0, 0};
+};
+
+TEST_F(CompSurfTest, BoxShellEnclosesItsVolumeWithNormalsOutOrIn) {
+    const double a = 2, b = 1.5, c = 0.5;
+    const std::vector<kx_OBJ> faces = box(a, b, c);
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    ASSERT_EQ(kx_OrientShell(&brep, 0), 0);
+    double area = 0, volume = 0;
+    ASSERT_EQ(kx_BRepAreaAndVolume(&brep, 20, &area, &volume), 0);
+    EXPECT_NEAR(volume, a * b * c, 1e-12);
+    EXPECT_NEAR(area, 2 * (a * b + b * c + a * c), 1e-12);
+    double props[13];
+    ASSERT_EQ(kx_IntegralPropertiesOfBRep(&brep, props), 1);
+    EXPECT_NEAR(props[0], 2 * (a * b + b * c + a * c), 1e-12);
+    EXPECT_NEAR(props[10], a / 2, 1e-12);
+    EXPECT_NEAR(props[11], b / 2, 1e-12);
+    EXPECT_NEAR(props[12], c / 2, 1e-12);
+    ASSERT_EQ(kx_IntegralPropertiesOfShell(&brep, props), 1);
+    EXPECT_NEAR(props[0], a * b * c, 1e-12); // normals outwards here
+    // Every face's normal points away from the centre.
+    for (BRepFace *f = brep.firstFace; f; f = f->next) {
+        const double uv[2] = {0.5, 0.5};
+        double p[3], n[3];
+        ASSERT_EQ(kx_SurfaceNormal(f->surface, uv, p, n), 0);
+        const double s = (f->properties & 1) ? -1 : 1;
+        const double out = s * (n[0] * (p[0] - a / 2) + n[1] * (p[1] - b / 2) + n[2] * (p[2] - c / 2));
+        EXPECT_GT(out, 0.0) << f->index;
+    }
+    // The composite-surface object orients its shell inward.
+    kx_OBJ cs = compSurf(faces);
+    BRep *own = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs, &own), 1) << kx_GetObjectError(cs);
+    ASSERT_EQ(kx_BRepAreaAndVolume(own, 20, &area, &volume), 0);
+    EXPECT_NEAR(volume, -a * b * c, 1e-12);
+    EXPECT_EQ(kx_OrientShell(own, 0), 0); // answered from the cache
+    ASSERT_EQ(kx_IntegralPropertiesOfCompSurf(cs, 1, props), 1);
+    EXPECT_NEAR(props[0], -a * b * c, 1e-12); // normals into the enclosed material
+    EXPECT_NEAR(props[10], a / 2, 1e-12);
+    ASSERT_EQ(kx_IntegralPropertiesOfCompSurf(cs, 0, props), 1);
+    EXPECT_NEAR(props[0], 2 * (a * b + b * c + a * c), 1e-12);
+    int cls = 0;
+    const double inside[3] = {a / 3, b / 3, c / 3}, outside[3] = {a + 1, b / 2, c / 3};
+    ASSERT_EQ(kx_ClassifyPointWrtClosedCompSurf(cs, inside, &cls), 1);
+    EXPECT_EQ(cls, 1);
+    ASSERT_EQ(kx_ClassifyPointWrtClosedCompSurf(cs, outside, &cls), 1);
+    EXPECT_EQ(cls, 2);
+    BRepPointClass rec;
+    ASSERT_EQ(kx_ProjectPointOnCompSurf(cs, outside, &rec), 1);
+    EXPECT_EQ(rec.cls, 12);
+    EXPECT_NEAR(rec.point[0], a, 1e-9);
+    EXPECT_NEAR(rec.point[2], c / 3, 1e-9);
+    const double nearCorner[3] = {a + 1, b + 1, c + 1};
+    ASSERT_EQ(kx_ProjectPointOnCompSurf(cs, nearCorner, &rec), 1);
+    EXPECT_EQ(rec.cls, 60);
+    BBox box;
+    ASSERT_TRUE(kx_GetObjectBBox(cs, &box));
+    EXPECT_NEAR(box.max[0], a, 1e-12);
+    EXPECT_NEAR(box.max[2], c, 1e-12);
+}
+
+TEST_F(CompSurfTest, ClearanceAndProjectionOnABox) {
+    const std::vector<kx_OBJ> faces = box(2, 1.5, 0.5);
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    struct Case {
+        P3 p;
+        int records;
+        double distance;
+    } clear[] = {{{1, 0.75, 2}, 1, 1.5}, {{1, 0.75, 0.25}, 2, 0.25}, {{1, 0.2, 0.25}, 1, 0.2}};
+    for (const Case &c : clear) {
+        BRepClearance *r = nullptr;
+        int n = 0;
+        ASSERT_EQ(kx_ClearancePointBRep(c.p.data(), &brep, &r, &n), 1);
+        EXPECT_EQ(n, c.records) << c.p[0] << " " << c.p[1] << " " << c.p[2];
+        if (n > 0) {
+            EXPECT_NEAR(r[0].distance, c.distance, 1e-6);
+        }
+        std::free(r);
+    }
+    struct Where {
+        P3 p;
+        int cls;
+        P3 foot;
+    } where[] = {{{1, 0.75, 3}, 12, {1, 0.75, 0.5}},
+                 {{3, 3, 0.25}, 28, {2, 1.5, 0.25}},
+                 {{3, 3, 3}, 60, {2, 1.5, 0.5}}};
+    for (const Where &w : where) {
+        BRepPointClass rec;
+        ASSERT_EQ(kx_ProjectPointOnBRep(&brep, w.p.data(), &rec), 1);
+        EXPECT_EQ(rec.cls, w.cls) << w.p[0] << " " << w.p[1] << " " << w.p[2];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(rec.point[k], w.foot[k], 1e-6);
+        if (w.cls != 12) {
+            EXPECT_NE(rec.edge, nullptr);
+        }
+    }
+}
+
+TEST_F(CompSurfTest, SegmentsCrossFacesAndShareGroupsAtEdges) {
+    const std::vector<kx_OBJ> faces = box(2, 1.5, 0.5);
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    struct Case {
+        P3 a, b;
+        int hits, groups;
+    } cases[] = {
+        {{1, 0.75, 0.25}, {5, 4, 3}, 1, 1},        // from inside: one crossing
+        {{1, 0.75, 0.25}, {3, 0.75, 0.75}, 2, 1},  // through the edge x = 2, z = 0.5
+        {{-1, 0.75, 0.25}, {3, 0.75, 0.25}, 2, 2}, // straight through
+        {{5, 5, 5}, {6, 6, 6}, 0, 0},              // apart
+    };
+    for (const Case &c : cases) {
+        BRepGroupedHit *h = nullptr;
+        int n = 0;
+        ASSERT_EQ(kx_LineSegXBRep(c.a.data(), c.b.data(), &brep, &h, &n), 1);
+        EXPECT_EQ(n, c.hits) << c.b[0];
+        int groups = 0;
+        for (int k = 0; k < n; ++k)
+            groups = std::max(groups, h[k].group + 1);
+        EXPECT_EQ(groups, c.groups) << c.b[0];
+        std::free(h);
+    }
+    // A curved surface: the quarter cylinder of radius 2 crossed along x = y.
+    kx_OBJ cyl = sb->cylinderQuarter(2, 1);
+    ASSERT_TRUE(kx_ForceValidTable(cyl));
+    const double a[3] = {0, 0, 0.5}, b[3] = {3, 3, 0.5};
+    BRepSegmentHit *h = nullptr;
+    int n = 0;
+    ASSERT_EQ(kx_LineSegXSurface(a, b, cyl, 1e-7, &h, &n), 1);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(h[0].point[0], std::sqrt(2.0), 1e-4);
+    EXPECT_NEAR(h[0].t, std::sqrt(2.0) / 3, 1e-4);
+    std::free(h);
+}
+
+TEST_F(CompSurfTest, OrientationAndCompositeCodes) {
+    const kx_OBJ p = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+    const kx_OBJ q = quad({1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0}); // shares a side, opposite sense
+    const kx_OBJ corner = quad({1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {2, 2, 0});
+    const kx_OBJ far = quad({5, 5, 5}, {6, 5, 5}, {5, 6, 5}, {6, 6, 5});
+    const kx_OBJ third = quad({1, 0, 0}, {1, 0, 1}, {1, 1, 0}, {1, 1, 1});
+    // Two faces sharing a side orient from the first: the second turns.
+    {
+        const kx_OBJ two[2] = {p, q};
+        ASSERT_EQ(kx_GetBRepOfSurfaces(two, 2, 1e-6, &brep), 0);
+        EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), 0);
+        EXPECT_EQ(brep.firstFace->properties & 1, 0);
+        EXPECT_EQ(brep.firstFace->next->properties & 1, 1);
+        EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), 0);
+        kx_FreeBRep(&brep);
+    }
+    // Touching only at a corner: one component, never reached through a stretch.
+    {
+        const kx_OBJ two[2] = {p, corner};
+        ASSERT_EQ(kx_GetBRepOfSurfaces(two, 2, 1e-6, &brep), 0);
+        EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE);
+        kx_FreeBRep(&brep);
+    }
+    // A failed composite-surface test keeps failing when asked again.
+    {
+        const kx_OBJ two[2] = {p, far};
+        ASSERT_EQ(kx_GetBRepOfSurfaces(two, 2, 1e-6, &brep), 0);
+        EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), KX_ERR_SUPPORT_SURFACES_NOT_ALL_CONNECTED);
+        EXPECT_NE(kx_OrientCompSurf(&brep, brep.firstFace, 0), 0);
+        EXPECT_EQ(kx_OrientShell(&brep, 1), KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED_AND);
+    }
+    struct Case {
+        const char *what;
+        std::vector<kx_OBJ> faces;
+        int error;
+    } cases[] = {
+        {"apart", {p, far}, KX_ERR_SUPPORT_SURFACES_NOT_ALL_CONNECTED},
+        {"three on one side", {p, q, third}, KX_ERR_COMPSURF_BREPSOLID_BOUNDARY},
+        {"corner only", {p, corner}, KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ cs = compSurf(c.faces);
+        EXPECT_FALSE(kx_ForceValidTable(cs));
+        EXPECT_EQ(kx_GetObjectError(cs), c.error);
+        EXPECT_EQ(kx_GetCompSurfTriangulation(cs), nullptr);
+    }
+}
+
+TEST_F(CompSurfTest, TessellationOfAClosedBoxIsWatertight) {
+    kx_OBJ cs = compSurf(box(2, 1.5, 0.5), 600);
+    TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
+    EXPECT_EQ(kx_GetCompSurfTriangulation(cs), t);
+    const int nv = t->vertices.count / 8, nt = t->triangles.count / 3;
+    std::map<std::pair<int, int>, int> directed;
+    double volume = 0;
+    for (int i = 0; i < nt; ++i) {
+        const int *c = t->triangles.data + 3 * i;
+        for (int k = 0; k < 3; ++k)
+            ++directed[{c[k], c[(k + 1) % 3]}];
+        const double *p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = t->vertices.data + 8 * (c[k] - 1) + 2;
+        volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+                   p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+                   p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
+                  6;
+    }
+    int unmatched = 0, doubled = 0;
+    for (auto &[e, n] : directed) {
+        if (n > 1) ++doubled;
+        if (!directed.count({e.second, e.first})) ++unmatched;
+    }
+    EXPECT_EQ(unmatched, 0);
+    EXPECT_EQ(doubled, 0);
+    EXPECT_EQ(nv - int(directed.size()) / 2 + nt, 2);
+    EXPECT_NEAR(std::fabs(volume), 1.5, 1e-9);
+
+    // admesh reads it as one closed part needing no repair.
+    char dir[] = "/tmp/kxcsXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/box.stl";
+    FILE *f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "solid box\n");
+    for (int i = 0; i < nt; ++i) {
+        const int *c = t->triangles.data + 3 * i;
+        std::fprintf(f, " facet normal 0 0 0\n  outer loop\n");
+        for (int k = 0; k < 3; ++k) {
+            const double *p = t->vertices.data + 8 * (c[k] - 1) + 2;
+            std::fprintf(f, "   vertex %.17g %.17g %.17g\n", p[0], p[1], p[2]);
+        }
+        std::fprintf(f, "  endloop\n endfacet\n");
+    }
+    std::fprintf(f, "endsolid box\n");
+    std::fclose(f);
+    std::string out;
+    FILE *p = popen(("admesh '" + path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    std::remove(path.c_str());
+    rmdir(dir);
+    ASSERT_NE(out.find("Results produced by ADMesh"), std::string::npos) << "admesh did not run:\n" << out;
+    auto field = [&](const char *label) {
+        std::smatch m;
+        const std::regex re(std::string(label) + R"(\s*:\s*([-+0-9.eE]+))");
+        return std::regex_search(out, m, re) ? std::stod(m[1].str()) : -1.0;
+    };
+    EXPECT_EQ(field("Number of parts"), 1) << out;
+    EXPECT_EQ(field("Edges fixed"), 0) << out;
+    EXPECT_EQ(field("Facets added"), 0) << out;
+    EXPECT_EQ(field("Backwards edges"), 0) << out;
+    EXPECT_NEAR(std::fabs(field("Volume")), 1.5, 1e-4) << out;
+}
+
+TEST_F(CompSurfTest, CopiesCompareEqualAndKeepTheirTwins) {
+    const std::vector<kx_OBJ> faces = box();
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    BRep copy{nullptr, 0, 0};
+    ASSERT_EQ(kx_CopyBRep(&copy, &brep), 0);
+    EXPECT_EQ(kx_AreBRepsEqual(&copy, &brep), 1);
+    for (BRepFace *f = copy.firstFace; f; f = f->next)
+        for (BRepEdge *e = f->outer.firstEdge; e; e = e->next) {
+            EXPECT_EQ(e->face, f);
+            for (int k = 0; k < e->adjacencies.count; ++k) {
+                const BRepAdjacency *a = e->adjacencies.data[k];
+                EXPECT_EQ(a->twin->twin, a);
+                EXPECT_TRUE(a->edge1 == e || a->edge2 == e);
+            }
+        }
+    kx_OrientShell(&copy, 0);
+    EXPECT_EQ(kx_AreBRepsEqual(&copy, &brep), 0);
+    kx_FreeBRep(&copy);
+}
+
+TEST_F(CompSurfTest, RebuiltBRepKeepsItsIds) {
+    std::vector<kx_OBJ> faces = box();
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    // A rebuild from the faces in another order hands out other ids.
+    std::reverse(faces.begin(), faces.end());
+    BRep again{nullptr, 0, 0};
+    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &again), 0);
+    std::map<kx_OBJ, const BRepFace *> before;
+    for (const BRepFace *f = brep.firstFace; f; f = f->next)
+        before[f->surface] = f;
+    int moved = 0;
+    for (const BRepFace *f = again.firstFace; f; f = f->next)
+        moved += f->id != before[f->surface]->id;
+    EXPECT_GT(moved, 0);
+    ASSERT_EQ(kx_MaintainIdentityInBRep(&brep, &again), 0);
+    for (const BRepFace *f = again.firstFace; f; f = f->next) {
+        const BRepFace *o = before[f->surface];
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(f->id, o->id);
+        EXPECT_EQ(f->outer.id, o->outer.id);
+        const BRepEdge *e = f->outer.firstEdge, *g = o->outer.firstEdge;
+        for (; e && g; e = e->next, g = g->next) {
+            EXPECT_EQ(e->id, g->id);
+            std::set<int> ids, oldIds, vx, oldVx;
+            for (int k = 0; k < e->adjacencies.count; ++k) {
+                ids.insert(e->adjacencies.data[k]->id);
+                if (e->adjacencies.data[k]->overlap.kind == kx_CvOvrlapVERTEX)
+                    vx.insert(e->adjacencies.data[k]->overlap.u.vx.vertexId);
+            }
+            for (int k = 0; k < g->adjacencies.count; ++k) {
+                oldIds.insert(g->adjacencies.data[k]->id);
+                if (g->adjacencies.data[k]->overlap.kind == kx_CvOvrlapVERTEX)
+                    oldVx.insert(g->adjacencies.data[k]->overlap.u.vx.vertexId);
+            }
+            EXPECT_EQ(ids, oldIds);
+            EXPECT_EQ(vx, oldVx);
+        }
+    }
+    kx_FreeBRep(&again);
+}
+
+TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
+    std::vector<kx_OBJ> outer = box(4, 4, 4), inner = box(1, 1, 1, {1, 1, 1});
+    std::vector<kx_OBJ> all = outer;
+    all.insert(all.end(), inner.begin(), inner.end());
+    // The void first in the list: the outer shell is still found.
+    std::vector<kx_OBJ> shuffled = inner;
+    shuffled.insert(shuffled.end(), outer.begin(), outer.end());
+    for (const auto *list : {&all, &shuffled}) {
+        kx_FreeBRep(&brep);
+        ASSERT_EQ(kx_GetBRepOfSurfaces(list->data(), int(list->size()), 1e-6, &brep), 0);
+        BRepSolid solid{};
+        ASSERT_EQ(kx_GetBRepSolid(&brep, &solid), 0);
+        ASSERT_EQ(solid.nVoids, 1);
+        EXPECT_EQ(kx_NFacesOfBRep(&solid.outer), 6);
+        ASSERT_EQ(kx_OrientSolid(&solid), 0);
+        double a0, v0, a1, v1;
+        kx_BRepAreaAndVolume(&solid.outer, 10, &a0, &v0);
+        kx_BRepAreaAndVolume(&solid.voids[0], 10, &a1, &v1);
+        EXPECT_NEAR(v0, -64, 1e-9); // normals into the material
+        EXPECT_NEAR(v1, 1, 1e-9);
+        BRepSolid copy{};
+        ASSERT_EQ(kx_CopyBRepSolid(&copy, &solid), 0);
+        ASSERT_EQ(copy.nVoids, 1);
+        EXPECT_EQ(kx_AreBRepsEqual(&copy.outer, &solid.outer), 1);
+        EXPECT_EQ(kx_AreBRepsEqual(&copy.voids[0], &solid.voids[0]), 1);
+        kx_FreeBRepSolid(&copy);
+        kx_FreeBRepSolid(&solid);
+        EXPECT_EQ(solid.voids, nullptr);
+    }
+    // A second void overlapping the first, a box outside, an open set.
+    std::vector<kx_OBJ> overlapping = all, outside = outer, open = outer;
+    for (kx_OBJ f : box(1, 1, 1, {1.5, 1.5, 1.5}))
+        overlapping.push_back(f);
+    for (kx_OBJ f : box(1, 1, 1, {6, 6, 6}))
+        outside.push_back(f);
+    open.pop_back();
+    for (const auto *list : {&overlapping, &outside, &open}) {
+        kx_FreeBRep(&brep);
+        ASSERT_EQ(kx_GetBRepOfSurfaces(list->data(), int(list->size()), 1e-6, &brep), 0);
+        BRepSolid solid{};
+        EXPECT_EQ(kx_GetBRepSolid(&brep, &solid), KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
+        kx_FreeBRepSolid(&solid);
+    }
+    // The solid object from a composite surface and the void's surfaces.
+    kx_OBJ cs = compSurf(outer);
+    std::vector<Arg> args = {-6.0, cs};
+    for (kx_OBJ f : inner)
+        args.emplace_back(f);
+    kx_OBJ so = build(model, "SO", "BRepSolid", args, {1, 0}, {7});
+    BRepSolid *s = nullptr;
+    ASSERT_EQ(kx_EvalBRepSolid(so, &s), 1) << kx_GetObjectError(so);
+    EXPECT_EQ(s->nVoids, 1);
+    // Mass properties: the outer cube less the void, exact for planar faces.
+    double props[13];
+    ASSERT_EQ(kx_IntegralPropertiesOfSolid(s, props), 1);
+    const double expect[13] = {63,     126.5,  126.5,  126.5,      678,        678,       678,
+                               253.75, 253.75, 253.75, 126.5 / 63, 126.5 / 63, 126.5 / 63};
+    for (int k = 0; k < 13; ++k)
+        EXPECT_NEAR(props[k], expect[k], 1e-9) << k;
+    BBox sb;
+    ASSERT_EQ(kx_GetBBoxOfBRep(&s->outer, &sb), 1);
+    EXPECT_EQ(sb.max[0], 4.0);
+    // Points against the outer shell.
+    int cls = 0;
+    const double in[3] = {3, 3, 3}, out[3] = {5, 1, 1};
+    ASSERT_EQ(kx_ClassifyPointWrtShell(&s->outer, in, &cls), 0);
+    EXPECT_EQ(cls, 1);
+    ASSERT_EQ(kx_ClassifyPointWrtShell(&s->outer, out, &cls), 0);
+    EXPECT_EQ(cls, 2);
+}
+
+TEST_F(CompSurfTest, TrimmedFaceJoinsItsNeighbourAlongASide) {
+    kx_OBJ base = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+    kx_OBJ next = quad({1, 0, 0}, {2, 0, 0}, {1, 1, 0}, {2, 1, 0});
+    auto mag = [&](double u, double v) {
+        return build(model, sb->name("M").c_str(), "AbsMagnet", {base, u, v});
+    };
+    auto line = [&](double u0, double v0, double u1, double v1) {
+        return build(model, sb->name("L").c_str(), "LineSnake", {kx_DEFAULTOBJECT, mag(u0, v0), mag(u1, v1)},
+                     {8, 1});
+    };
+    auto arc = [&](double s) {
+        return build(
+            model, sb->name("A").c_str(), "ArcSnake",
+            {kx_DEFAULTOBJECT, mag(0.5 + 0.2 * s, 0.5), mag(0.5, 0.5 + 0.2 * s), mag(0.5 - 0.2 * s, 0.5)},
+            {16, 1, 1});
+    };
+    kx_OBJ ts =
+        build(model, "TS", "TrimSurf",
+              {base, line(0, 0, 1, 0), line(1, 0, 1, 1), line(1, 1, 0, 1), line(0, 1, 0, 0), arc(1), arc(-1)},
+              {8, 1, 8, 1, 0, 1, 200}, {6});
+    ASSERT_TRUE(kx_ForceValidTable(ts)) << kx_GetObjectError(ts);
+    kx_OBJ cs = compSurf({ts, next}, 400);
+    BRep *b = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs, &b), 1) << kx_GetObjectError(cs);
+    // The trimmed face: four outer edges on the sides, one hole of two arcs.
+    const BRepFace *tf = b->firstFace;
+    std::vector<int> types;
+    for (const BRepEdge *e = tf->outer.firstEdge; e; e = e->next)
+        types.push_back(e->type);
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<int>{0, 1, 2, 3}));
+    ASSERT_NE(tf->outer.next, nullptr);
+    EXPECT_EQ(tf->outer.next->type, 0);
+    int F, E, V, G;
+    kx_GetBRepBoundaryInfo(b, &F, &E, &V, &G);
+    EXPECT_EQ(F, 2);
+    EXPECT_EQ(E, 1);
+    const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t, nullptr);
+    // Interior sides are shared by two triangles; the seam at x = 1 too.
+    std::map<std::pair<int, int>, int> sides;
+    double area = 0;
+    for (int i = 0; i < t->triangles.count / 3; ++i) {
+        const int *c = t->triangles.data + 3 * i;
+        for (int k = 0; k < 3; ++k)
+            ++sides[{std::min(c[k], c[(k + 1) % 3]), std::max(c[k], c[(k + 1) % 3])}];
+        const double *p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = t->vertices.data + 8 * (c[k] - 1) + 2;
+        area += 0.5 * std::fabs((p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) -
+                                (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]));
+    }
+    int onSeam = 0, seamShared = 0;
+    for (auto &[e, n] : sides) {
+        const double *a = t->vertices.data + 8 * (e.first - 1) + 2,
+                     *c = t->vertices.data + 8 * (e.second - 1) + 2;
+        if (std::fabs(a[0] - 1) < 1e-9 && std::fabs(c[0] - 1) < 1e-9) {
+            ++onSeam;
+            seamShared += n == 2;
+        }
+        EXPECT_LE(n, 2);
+    }
+    EXPECT_GT(onSeam, 0);
+    EXPECT_EQ(seamShared, onSeam);
+    EXPECT_NEAR(area, 2 - M_PI * 0.04, 0.01);
+}
+
+TEST_F(CompSurfTest, HalfCylinderOfTwoQuartersFollowsItsCurvedEdges) {
+    const double r = 2, h = 1, w = std::sqrt(0.5);
+    kx_OBJ q1 = sb->cylinderQuarter(r, h);
+    // The next quarter turn (x <= 0), sharing the line x = 0, y = r.
+    Net pts;
+    std::vector<double> ws;
+    for (double z : {0.0, h}) {
+        pts.push_back({0, r, z});
+        pts.push_back({-r, r, z});
+        pts.push_back({-r, 0, z});
+        ws.insert(ws.end(), {1.0, w, 1.0});
+    }
+    kx_OBJ q2 = sb->nurbsurf(pts, ws, 3, 2, 1);
+    ASSERT_TRUE(kx_ForceValidTable(q1) && kx_ForceValidTable(q2));
+    kx_OBJ cs = compSurf({q1, q2}, 200);
+    const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
+    std::map<std::pair<int, int>, int> directed;
+    double area = 0, worst = 0;
+    for (int i = 0; i < t->triangles.count / 3; ++i) {
+        const int *c = t->triangles.data + 3 * i;
+        const double *p[3];
+        for (int k = 0; k < 3; ++k) {
+            ++directed[{c[k], c[(k + 1) % 3]}];
+            p[k] = t->vertices.data + 8 * (c[k] - 1) + 2;
+            worst = std::max(worst, std::fabs(std::hypot(p[k][0], p[k][1]) - r));
+        }
+        const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const double f[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        area +=
+            0.5 * std::hypot(e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]);
+    }
+    EXPECT_LT(worst, 1e-4); // on the cylinder, to the accuracy of the surface point service
+    // Oriented consistently across the seam: no side twice the same way.
+    for (auto &[e, n] : directed)
+        EXPECT_EQ(n, 1);
+    // The chords of the curved edges stay within the chord tolerance of the arcs.
+    const double exact = M_PI * r * h, chord = 0.00125 * kx_GetObjectSize(cs);
+    EXPECT_LT(area, exact);
+    EXPECT_GT(area, exact * (1 - 4 * chord / r));
+}
+
+TEST_F(CompSurfTest, ModelRoundTripRebuildsTheSameShell) {
+    kx_OBJ cs = compSurf(box(2, 1, 1), 300);
+    kx_SetObjectFormatted(cs, 1);
+    const std::string name = kx_GetObjectName(cs);
+    BRep *before = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs, &before), 1);
+    int F0, E0, V0, G0;
+    kx_GetBRepBoundaryInfo(before, &F0, &E0, &V0, &G0);
+    const TrimSurfTriangulation *t0 = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t0, nullptr);
+    kx_MODEL back = nullptr;
+    SaveAndReadBack(model, "comp.vz2", &back);
+    kx_OBJ cs2 = ObjectsByName(back)[name];
+    ASSERT_NE(cs2, nullptr);
+    BRep *after = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs2, &after), 1) << kx_GetObjectError(cs2);
+    int F1, E1, V1, G1;
+    kx_GetBRepBoundaryInfo(after, &F1, &E1, &V1, &G1);
+    EXPECT_EQ(F1, F0);
+    EXPECT_EQ(E1, E0);
+    EXPECT_EQ(V1, V0);
+    EXPECT_EQ(G1, G0);
+    double a0, v0, a1, v1;
+    kx_BRepAreaAndVolume(before, 10, &a0, &v0);
+    kx_BRepAreaAndVolume(after, 10, &a1, &v1);
+    EXPECT_NEAR(v1, v0, 1e-12);
+    const TrimSurfTriangulation *t1 = kx_GetCompSurfTriangulation(cs2);
+    ASSERT_NE(t1, nullptr);
+    ASSERT_EQ(t1->vertices.count, t0->vertices.count);
+    ASSERT_EQ(t1->triangles.count, t0->triangles.count);
+    for (int i = 0; i < t0->vertices.count; ++i)
+        EXPECT_NEAR(t1->vertices.data[i], t0->vertices.data[i], 1e-12);
+}
+
+} // namespace

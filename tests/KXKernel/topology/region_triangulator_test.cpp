@@ -1,0 +1,206 @@
+// The planar region triangulator against analytic regions on a flat
+// surface: exact areas, orientation, Euler characteristic, watertight
+// interiors, no triangle outside the region; the triangulation record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/trimmed.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+#include "topology/trim_fixture.h"
+
+using namespace kxtest;
+
+namespace {
+
+class RegionTriangulatorTest : public KernelTest {
+protected:
+    kx_OBJ plane() { return SurfaceBuilder(model).plane(0, 0, 1, 1, 0); }
+
+    // Triangulates the loops on the unit plane; the record is freed by the test.
+    TrimSurfTriangulation *run(const std::vector<Loop> &loops, int n, int orient = 0, double L = 0) {
+        BoundaryArrays b(loops);
+        double area = 0;
+        for (const Loop &l : loops)
+            area += loopArea(l);
+        if (L <= 0) L = std::sqrt(area / 0.433 / n);
+        TrimSurfTriangulation *t = kx_NewTrimSurfTriangulation();
+        ok = kx_TriangulatePlanarRegion(surface ? surface : (surface = plane()), &b.uv, &b.starts, n, L,
+                                        orient, t);
+        return t;
+    }
+    kx_OBJ surface = nullptr;
+    int ok = 0;
+};
+
+TEST_F(RegionTriangulatorTest, SquareWithSquareHoleIsExactAndWatertight) {
+    const double a = 0.2;
+    const std::vector<Loop> loops = {polygonLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 10),
+                                     polygonLoop({{0.4, 0.4}, {0.4, 0.6}, {0.6, 0.6}, {0.6, 0.4}}, 2)};
+    for (int n : {30, 200, 2000}) {
+        SCOPED_TRACE(n);
+        TrimSurfTriangulation *t = run(loops, n);
+        ASSERT_EQ(ok, 1);
+        const MeshFacts f = meshFacts(*t, loops);
+        EXPECT_NEAR(f.area, 1 - a * a, 1e-12);
+        EXPECT_GT(f.minArea, 0.0); // counter-clockwise with orientation flag 0
+        EXPECT_EQ(f.euler(), 0);   // one hole: V - E + F = 1 - 1
+        EXPECT_EQ(f.doubledSides, 0);
+        EXPECT_EQ(f.outside, 0);
+        EXPECT_EQ(f.unusedVertices, 0);
+        // Only the boundary sides are unmatched: 40 outer plus 8 inner.
+        EXPECT_EQ(f.unmatchedSides, 48);
+        // Boundary points come first, each loop's first negated.
+        ASSERT_EQ(t->boundary.count, 48);
+        EXPECT_EQ(t->boundary.data[0], -1);
+        EXPECT_EQ(t->boundary.data[40], -41);
+        EXPECT_GT(f.nt, n / 3);
+        EXPECT_LT(f.nt, 3 * n + 100);
+        // The flat surface gives x = u, y = v and the normal +z.
+        for (int k = 0; k < f.nv; ++k) {
+            const double *r = t->vertices.data + 8 * k;
+            EXPECT_NEAR(r[2], r[0], 1e-9);
+            EXPECT_NEAR(r[3], r[1], 1e-9);
+            EXPECT_NEAR(std::fabs(r[7]), 1.0, 1e-9);
+        }
+        kx_FreeTrimSurfTriangulation(&t);
+        EXPECT_EQ(t, nullptr);
+    }
+}
+
+TEST_F(RegionTriangulatorTest, OrientationFlagTurnsTrianglesAndNormals) {
+    const std::vector<Loop> loops = {polygonLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 6)};
+    TrimSurfTriangulation *t0 = run(loops, 100, 0);
+    ASSERT_EQ(ok, 1);
+    TrimSurfTriangulation *t1 = run(loops, 100, 1);
+    ASSERT_EQ(ok, 1);
+    const MeshFacts f0 = meshFacts(*t0, loops), f1 = meshFacts(*t1, loops);
+    EXPECT_NEAR(f0.area, 1.0, 1e-12);
+    EXPECT_NEAR(f1.area, -1.0, 1e-12);
+    EXPECT_GT(f0.minArea, 0.0);
+    EXPECT_LT(f1.maxArea, 0.0);
+    EXPECT_EQ(f0.euler(), 1);
+    EXPECT_NEAR(t0->vertices.data[7], -t1->vertices.data[7], 1e-12);
+    kx_FreeTrimSurfTriangulation(&t0);
+    kx_FreeTrimSurfTriangulation(&t1);
+}
+
+TEST_F(RegionTriangulatorTest, RegionsWithoutLatticeAndThinRegions) {
+    struct Case {
+        const char *what;
+        std::vector<Loop> loops;
+        int n;
+    } cases[] = {
+        {"triangle from its boundary alone", {polygonLoop({{0.1, 0.1}, {0.3, 0.1}, {0.2, 0.25}}, 1)}, 1},
+        {"pentagon with no room for lattice",
+         {polygonLoop({{0.5, 0}, {1, 0.4}, {0.8, 1}, {0.2, 1}, {0, 0.4}}, 1)},
+         2},
+        {"long thin strip", {polygonLoop({{0, 0.5}, {1, 0.5}, {1, 0.51}, {0, 0.51}}, 20)}, 400},
+        {"L shape", {polygonLoop({{0, 0}, {1, 0}, {1, 0.5}, {0.5, 0.5}, {0.5, 1}, {0, 1}}, 8)}, 300},
+        {"circle with circular hole",
+         {circleLoop(0.5, 0.5, 0.45, 80, false), circleLoop(0.5, 0.5, 0.2, 40, true)},
+         500},
+        {"two holes",
+         {polygonLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 8), circleLoop(0.3, 0.3, 0.1, 16, true),
+          circleLoop(0.7, 0.6, 0.15, 20, true)},
+         400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TrimSurfTriangulation *t = run(c.loops, c.n);
+        ASSERT_EQ(ok, 1);
+        const MeshFacts f = meshFacts(*t, c.loops);
+        double area = 0;
+        for (const Loop &l : c.loops)
+            area += loopArea(l);
+        EXPECT_NEAR(f.area, area, 1e-12);
+        EXPECT_GT(f.minArea, 0.0);
+        EXPECT_EQ(f.euler(), 2 - int(c.loops.size()));
+        EXPECT_EQ(f.doubledSides, 0);
+        EXPECT_EQ(f.outside, 0);
+        kx_FreeTrimSurfTriangulation(&t);
+    }
+}
+
+TEST_F(RegionTriangulatorTest, MoreThanSixtyFiveThousandVertices) {
+    // Vertex numbers above 65535 must keep their pairs apart.
+    const std::vector<Loop> loops = {polygonLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 50)};
+    TrimSurfTriangulation *t = run(loops, 150000);
+    ASSERT_EQ(ok, 1);
+    const MeshFacts f = meshFacts(*t, loops);
+    EXPECT_GT(f.nv, 65536);
+    EXPECT_NEAR(f.area, 1.0, 1e-9);
+    EXPECT_EQ(f.euler(), 1);
+    EXPECT_EQ(f.doubledSides, 0);
+    kx_FreeTrimSurfTriangulation(&t);
+}
+
+TEST_F(RegionTriangulatorTest, FailuresAreReported) {
+    const std::vector<Loop> loops = {polygonLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 4)};
+    BoundaryArrays b(loops);
+    TrimSurfTriangulation *t = kx_NewTrimSurfTriangulation();
+    EXPECT_EQ(kx_TriangulatePlanarRegion(nullptr, &b.uv, &b.starts, 10, 0.3, 0, t), 0);
+    EXPECT_EQ(kx_TriangulatePlanarRegion(plane(), &b.uv, &b.starts, 10, 0.0, 0, t), 0);
+    kx_FreeTrimSurfTriangulation(&t);
+}
+
+TEST_F(RegionTriangulatorTest, AspectRatioOfBoundaries) {
+    kx_OBJ s = plane();
+    struct Case {
+        Loop loop;
+        double a;
+    } cases[] = {
+        {polygonLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1), 1.0},
+        {polygonLoop({{0, 0}, {1, 0}, {1, 0.25}, {0, 0.25}}, 1), 0.25},
+        {polygonLoop({{0, 0}, {1e-5, 0}, {1e-5, 1}, {0, 1}}, 1), 100.0},
+        {polygonLoop({{0, 0}, {1, 0}, {1, 1e-5}, {0, 1e-5}}, 1), 0.01},
+    };
+    for (const Case &c : cases) {
+        BoundaryArrays b({c.loop});
+        EXPECT_NEAR(kx_BoundaryAspectRatio(s, &b.uv, &b.starts), c.a, 1e-12);
+    }
+    BoundaryArrays b({cases[1].loop});
+    EXPECT_EQ(kx_BoundaryAspectRatio(point(model, "P"), &b.uv, &b.starts), 1.0);
+}
+
+TEST(TriangulationRecord, LinksListEachSharedSideOnce) {
+    SDAI tris{0, nullptr}, links{0, nullptr};
+    for (int v : {1, 2, 3, 3, 2, 4})
+        kx_AppendToSDAI(&tris, v);
+    kx_TrianglesToLinks(&tris, &links);
+    ASSERT_EQ(links.count, 10); // five sides, (2,3) once
+    EXPECT_EQ(links.data[2], 2);
+    EXPECT_EQ(links.data[3], 3);
+    kx_RedimSDAI(&tris, 0);
+    kx_RedimSDAI(&links, 0);
+}
+
+TEST(TriangulationRecord, CopiesAreFreshAndFreeClearsThePointer) {
+    TrimSurfTriangulation *a = kx_NewTrimSurfTriangulation();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->vertices.count + a->triangles.count + a->boundary.count + a->corners.count, 0);
+    TrimSurfTriangulation empty;
+    kx_InitTrimSurfTriangulation(&empty);
+    EXPECT_EQ(kx_CopyTrimSurfTriangulation(&empty, a), 1);
+    EXPECT_EQ(empty.vertices.data, nullptr);
+    for (int i = 0; i < 8; ++i)
+        kx_AppendToSDAF(&a->vertices, i);
+    for (int v : {1, 1, 1})
+        kx_AppendToSDAI(&a->triangles, v);
+    kx_AppendToSDAI(&a->boundary, -1);
+    kx_AppendToSDAI(&a->corners, 1);
+    TrimSurfTriangulation *b = kx_NewTrimSurfTriangulation();
+    ASSERT_EQ(kx_CopyTrimSurfTriangulation(b, a), 1);
+    EXPECT_NE(b->vertices.data, a->vertices.data);
+    kx_FreeTrimSurfTriangulation(&a);
+    EXPECT_EQ(a, nullptr);
+    ASSERT_EQ(b->vertices.count, 8);
+    EXPECT_EQ(b->vertices.data[7], 7.0);
+    EXPECT_EQ(b->boundary.data[0], -1);
+    EXPECT_EQ(b->corners.data[0], 1);
+    kx_FreeTrimSurfTriangulation(&b);
+}
+
+} // namespace

@@ -1,0 +1,394 @@
+// Trimmed surfaces built from snakes and magnets on a base surface: loop
+// joining and orientation, every validation code, point queries against the
+// closed form, triangulated areas against exact ones, the check report, the
+// bounding box and the model-file round trip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "kxkernel/error_codes.h"
+#include "kxkernel/kxkernel.h"
+#include "kxkernel/trimmed.h"
+#include "support/kernel_fixture.h"
+#include "support/roundtrip.h"
+#include "support/surface_builders.h"
+#include "topology/trim_fixture.h"
+
+using namespace kxtest;
+
+namespace {
+
+class TrimSurfTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<SurfaceBuilder>(model);
+        base = sb->plane(0, 0, 1, 1, 0);
+    }
+    kx_OBJ mag(double u, double v, kx_OBJ on = nullptr) {
+        return build(model, sb->name("M").c_str(), "AbsMagnet", {on ? on : base, u, v});
+    }
+    kx_OBJ line(double u0, double v0, double u1, double v1, kx_OBJ on = nullptr) {
+        return build(model, sb->name("L").c_str(), "LineSnake",
+                     {kx_DEFAULTOBJECT, mag(u0, v0, on), mag(u1, v1, on)}, {8, 1});
+    }
+    // The polygon through the corners as line snakes, in order.
+    std::vector<Arg> polygon(const std::vector<UV> &c) {
+        std::vector<Arg> out;
+        for (size_t k = 0; k < c.size(); ++k)
+            out.emplace_back(
+                line(c[k].first, c[k].second, c[(k + 1) % c.size()].first, c[(k + 1) % c.size()].second));
+        return out;
+    }
+    // A circle as two half arcs.
+    std::vector<Arg> circle(double cu, double cv, double r) {
+        auto arc = [&](double s) {
+            return build(model, sb->name("A").c_str(), "ArcSnake",
+                         {kx_DEFAULTOBJECT, mag(cu + s * r, cv), mag(cu, cv + s * r), mag(cu - s * r, cv)},
+                         {16, 1, 1});
+        };
+        return {arc(1), arc(-1)};
+    }
+    kx_OBJ trim(std::vector<Arg> loops, int mode = 1, int ntri = 400, int orient = 0, kx_OBJ on = nullptr) {
+        loops.insert(loops.begin(), Arg(on ? on : base));
+        const int32_t pieces = int32_t(loops.size()) - 1;
+        return build(model, sb->name("TS").c_str(), "TrimSurf", loops, {8, 1, 8, 1, orient, mode, ntri},
+                     {pieces});
+    }
+    static std::vector<Arg> join(std::vector<Arg> a, const std::vector<Arg> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+    // The tabulated loops of a boundary, closing rows left out.
+    static std::vector<Loop> loopsOf(const TrimBoundary *b) {
+        const s_Array *uv = nullptr;
+        const SDAI *starts = nullptr;
+        kx_GetTrimBoundaryTables(b, &uv, nullptr, &starts, nullptr);
+        std::vector<Loop> loops;
+        const int M = kx_UBound(uv, 1);
+        for (int k = 0; k < starts->count; ++k) {
+            const int end = (k + 1 < starts->count ? starts->data[k + 1] : M + 1) - 1;
+            Loop l;
+            for (int r = starts->data[k]; r < end; ++r)
+                l.emplace_back(kx::A2(uv, r, 1), kx::A2(uv, r, 2));
+            loops.push_back(l);
+        }
+        return loops;
+    }
+    static double area3D(const TrimSurfTriangulation &t) {
+        double a = 0;
+        for (int i = 0; i < t.triangles.count / 3; ++i) {
+            const double *p[3];
+            for (int k = 0; k < 3; ++k)
+                p[k] = t.vertices.data + 8 * (t.triangles.data[3 * i + k] - 1) + 2;
+            const double e[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+            const double f[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+            a += 0.5 *
+                 std::hypot(e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]);
+        }
+        return a;
+    }
+    std::unique_ptr<SurfaceBuilder> sb;
+    kx_OBJ base = nullptr;
+};
+
+TEST_F(TrimSurfTest, SquareWithCircularHoleTriangulatesToItsArea) {
+    const double side = 0.8, r = 0.2;
+    kx_OBJ ts = trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}), circle(0.5, 0.5, r)));
+    ASSERT_TRUE(kx_ForceValidTable(ts)) << kx_GetObjectError(ts) << " " << kx_GetObjectErrorDetails(ts);
+    const TrimBoundary *b = kx_GetTrimSurfBoundary(ts);
+    ASSERT_NE(b, nullptr);
+    const std::vector<Loop> loops = loopsOf(b);
+    ASSERT_EQ(loops.size(), 2u);
+    // The loops are the square (counter-clockwise) and the circle (clockwise).
+    EXPECT_NEAR(loopArea(loops[0]), side * side, 1e-12);
+    EXPECT_LT(loopArea(loops[1]), 0.0);
+    for (const UV &p : loops[1])
+        EXPECT_NEAR(std::hypot(p.first - 0.5, p.second - 0.5), r, 1e-5);
+    TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(ts);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(kx_GetTrimSurfTriangulation(ts), t); // cached
+    const MeshFacts f = meshFacts(*t, loops);
+    // Exactly the tabulated polygon's area, and the closed form within the chord error.
+    EXPECT_NEAR(f.area, loopArea(loops[0]) + loopArea(loops[1]), 1e-12);
+    const double L = kx_TrimSurfEdgeLength(b, 400);
+    const double chordError = 2 * M_PI * r * (L * L / (8 * r));
+    EXPECT_NEAR(area3D(*t), side * side - M_PI * r * r, chordError);
+    EXPECT_GT(f.minArea, 0.0);
+    EXPECT_EQ(f.euler(), 0);
+    EXPECT_EQ(f.outside, 0);
+    // Corners: the four square corners and the two arc joins.
+    EXPECT_EQ(t->corners.count, 6);
+    // The check report of a correct triangulation finds nothing.
+    FILE *log = std::tmpfile();
+    EXPECT_EQ(kx_CheckTrimSurfTriangles(ts, log), 0);
+    std::rewind(log);
+    char line[200];
+    ASSERT_NE(std::fgets(line, sizeof line, log), nullptr);
+    ASSERT_NE(std::fgets(line, sizeof line, log), nullptr);
+    EXPECT_EQ(std::string(line).rfind("Checking triangulation of ", 0), 0u);
+    std::fclose(log);
+}
+
+TEST_F(TrimSurfTest, PointQueriesAgreeWithTheClosedForm) {
+    kx_OBJ ts = trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}), circle(0.5, 0.5, 0.2)));
+    const TrimBoundary *b = kx_GetTrimSurfBoundary(ts);
+    ASSERT_NE(b, nullptr);
+    const std::vector<Loop> loops = loopsOf(b);
+    int checked = 0;
+    for (int i = 0; i <= 40; ++i)
+        for (int j = 0; j <= 40; ++j) {
+            const double uv[2] = {i / 40.0 + 0.001, j / 40.0 + 0.0007};
+            const double rr = std::hypot(uv[0] - 0.5, uv[1] - 0.5);
+            const bool inSquare = uv[0] > 0.1 && uv[0] < 0.9 && uv[1] > 0.1 && uv[1] < 0.9;
+            // Away from the tabulated circle's chords, the closed form decides.
+            if (std::fabs(rr - 0.2) < 0.01) {
+                EXPECT_EQ(kx_ClassifyPtWrtBoundary(b, uv, nullptr),
+                          insideEvenOdd(loops, uv[0], uv[1]) ? 1 : 2);
+                continue;
+            }
+            EXPECT_EQ(kx_ClassifyPtWrtBoundary(b, uv, nullptr), inSquare && rr > 0.2 ? 1 : 2)
+                << uv[0] << " " << uv[1];
+            ++checked;
+        }
+    EXPECT_GT(checked, 1000);
+    // On the boundary: a square corner, a square edge, a point of the circle.
+    struct OnCase {
+        double u, v;
+    } on[] = {{0.1, 0.1}, {0.5, 0.1}, {0.9, 0.37}, {0.7, 0.5}, {0.3, 0.5}};
+    for (const OnCase &c : on) {
+        const double uv[2] = {c.u, c.v};
+        TrimSegment *seg = nullptr;
+        EXPECT_EQ(kx_ClassifyPtWrtBoundary(b, uv, &seg), 3) << c.u << " " << c.v;
+        ASSERT_NE(seg, nullptr);
+        const bool onCircle = std::fabs(std::hypot(c.u - 0.5, c.v - 0.5) - 0.2) < 1e-9;
+        EXPECT_EQ(std::string(kx_GetTypeName(kx_GetObjectType(kx_GetTrimSegmentObject(seg)))),
+                  onCircle ? "ArcSnake" : "LineSnake");
+    }
+    // With a 3-D tolerance a point near the boundary is on it; just outside
+    // the loop's box it stays outside.
+    const double near[2] = {0.1 + 1e-7, 0.1 + 1e-7};
+    EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, near, 1e-3, nullptr), 3);
+    EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, near, 0, nullptr), 1);
+    const double beyond[2] = {0.5, 0.1 - 1e-7};
+    EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, beyond, 1e-3, nullptr), 2);
+    // Distances: from the centre of the hole, and from a point in the band.
+    const double centre[2] = {0.5, 0.5};
+    // (the circle is tabulated by 16 chords a half, so the nearest chord is r cos(pi/32) away)
+    EXPECT_NEAR(kx_Get2DDistFromBoundary(b, centre), 0.2 * std::cos(M_PI / 32), 1e-5);
+    const double band[2] = {0.2, 0.5};
+    EXPECT_NEAR(kx_Get2DDistFromBoundary(b, band), 0.1, 1e-12);
+}
+
+TEST_F(TrimSurfTest, SegmentCrossingsOfTheBoundary) {
+    kx_OBJ ts = trim(polygon({{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}}));
+    // Upwards through the bottom edge (the loop's first) and out through the top.
+    const double a[2] = {0.5, 0}, bb[2] = {0.5, 1};
+    double frac = -1, uv[2], p[3];
+    EXPECT_EQ(kx_IntersectSegmentWithTrimBoundary(ts, a, bb, 0, &frac, uv, p), 2);
+    EXPECT_NEAR(frac, 0.25, 1e-12);
+    EXPECT_NEAR(p[1], 0.25, 1e-9);
+    EXPECT_EQ(kx_IntersectSegmentWithTrimBoundary(ts, a, bb, 2, &frac, uv, p), 2);
+    EXPECT_NEAR(uv[1], 0.75, 1e-12);
+    frac = -1;
+    EXPECT_EQ(kx_IntersectSegmentWithTrimBoundary(ts, a, bb, 3, &frac, uv, p), 2);
+    EXPECT_NEAR(frac, 0.75, 1e-12);
+    const double c[2] = {0.4, 0.4}, d[2] = {0.6, 0.6};
+    EXPECT_EQ(kx_IntersectSegmentWithTrimBoundary(ts, c, d, 0, &frac, uv, p), 0);
+}
+
+TEST_F(TrimSurfTest, LoopsJoinInAnyDirectionAndTakeTheirOrientation) {
+    // Clockwise outer loop drawn with one snake reversed, a magnet between
+    // two snakes, and a hole drawn counter-clockwise.
+    std::vector<Arg> outer = {line(0.1, 0.1, 0.1, 0.9), line(0.9, 0.9, 0.1, 0.9), mag(0.9, 0.9),
+                              line(0.9, 0.9, 0.9, 0.1), line(0.9, 0.1, 0.1, 0.1)};
+    kx_OBJ ts = trim(join(outer, polygon({{0.4, 0.4}, {0.6, 0.4}, {0.6, 0.6}, {0.4, 0.6}})));
+    ASSERT_TRUE(kx_ForceValidTable(ts)) << kx_GetObjectError(ts) << " " << kx_GetObjectErrorDetails(ts);
+    const std::vector<Loop> loops = loopsOf(kx_GetTrimSurfBoundary(ts));
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_NEAR(loopArea(loops[0]), 0.64, 1e-12);
+    EXPECT_NEAR(loopArea(loops[1]), -0.04, 1e-12);
+    const double hole[2] = {0.5, 0.5}, kept[2] = {0.2, 0.2};
+    EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, hole, 0, nullptr), 2);
+    EXPECT_EQ(kx_ClassifyPtWrtTrimSurf(ts, kept, 0, nullptr), 1);
+
+    // Three loops where the second is the largest: it becomes the outer one.
+    kx_OBJ ts3 = trim(join(join(polygon({{0.2, 0.2}, {0.3, 0.2}, {0.3, 0.3}, {0.2, 0.3}}),
+                                polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}})),
+                           polygon({{0.6, 0.6}, {0.7, 0.6}, {0.7, 0.7}, {0.6, 0.7}})));
+    ASSERT_TRUE(kx_ForceValidTable(ts3));
+    const std::vector<Loop> l3 = loopsOf(kx_GetTrimSurfBoundary(ts3));
+    ASSERT_EQ(l3.size(), 3u);
+    EXPECT_NEAR(loopArea(l3[0]), 0.64, 1e-12);
+    EXPECT_NEAR(l3[1][0].first, 0.2, 1e-12);
+    EXPECT_NEAR(l3[2][0].first, 0.6, 1e-12);
+}
+
+TEST_F(TrimSurfTest, EveryValidationCodeHasItsCase) {
+    kx_OBJ other = sb->plane(0, 0, 2, 2, 1);
+    kx_OBJ firstTrim = trim(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}));
+    struct Case {
+        const char *what;
+        kx_OBJ ts;
+        int code;
+        const char *details;
+    } cases[] = {
+        {"gap between snakes",
+         trim({line(0.1, 0.1, 0.9, 0.1), line(0.9, 0.1002, 0.5, 0.9), line(0.5, 0.9, 0.1, 0.1)}),
+         KX_ERR_TRIMSURF_SNAKES_DON_T_CONNECT_UP_END, "8 1 2 u,v 0.000200 0.000100"},
+        {"loop that does not close",
+         trim({line(0.1, 0.1, 0.9, 0.1), line(0.9, 0.1, 0.5, 0.9), line(0.5, 0.9, 0.1, 0.2)}),
+         KX_ERR_TRIMSURF_SNAKES_DON_T_CONNECT_UP_END, "8 3 1 u,v 0.100000 0.000100"},
+        {"self-crossing outer loop", trim(polygon({{0.1, 0.1}, {0.9, 0.9}, {0.9, 0.1}, {0.1, 0.9}})),
+         KX_ERR_TRIMSURF_BOUNDARY_LOOP_CROSSES, "9 0"},
+        {"crossing loops",
+         trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}),
+                   polygon({{0.5, 0.5}, {0.95, 0.5}, {0.95, 0.6}, {0.5, 0.6}}))),
+         KX_ERR_TRIMSURF_TWO_OR_MORE_BOUNDARY_LOOPS, "10 1 0"},
+        {"hole outside the outer loop",
+         trim(join(polygon({{0.1, 0.1}, {0.6, 0.1}, {0.6, 0.6}, {0.1, 0.6}}),
+                   polygon({{0.7, 0.7}, {0.8, 0.7}, {0.8, 0.8}, {0.7, 0.8}}))),
+         KX_ERR_TRIMSURF_TRIMMING_LOOP_OUTSIDE_OUTER, "11 0 1"},
+        {"hole inside a hole",
+         trim(join(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}),
+                        polygon({{0.2, 0.2}, {0.7, 0.2}, {0.7, 0.7}, {0.2, 0.7}})),
+                   polygon({{0.3, 0.3}, {0.4, 0.3}, {0.4, 0.4}, {0.3, 0.4}}))),
+         KX_ERR_TRIMSURF_TRIMMING_LOOP_INSIDE_INNER, "11 2 1"},
+        {"loop of points only", trim({mag(0.5, 0.5), mag(0.5, 0.5)}),
+         KX_ERR_TRIMSURF_OUTER_TRIMMING_LOOP_ZERO, nullptr},
+        {"snake on another surface", trim({line(0.1, 0.1, 0.9, 0.1, other)}),
+         KX_ERR_TRIMSURF_OR_MORE_SNAKES_DIFFERENT, nullptr},
+        {"trimmed base", trim(polygon({{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}}), 1, 100, 0, firstTrim),
+         KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.ts, nullptr);
+        EXPECT_FALSE(kx_ForceValidTable(c.ts));
+        EXPECT_EQ(kx_GetObjectError(c.ts), c.code);
+        if (c.details) {
+            EXPECT_STREQ(kx_GetObjectErrorDetails(c.ts), c.details);
+        }
+        EXPECT_EQ(kx_GetTrimSurfBoundary(c.ts), nullptr);
+        EXPECT_EQ(kx_GetTrimSurfTriangulation(c.ts), nullptr);
+    }
+}
+
+TEST_F(TrimSurfTest, ModesCountsAndTheUntrimmedEvaluation) {
+    const auto square = [&] { return polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}); };
+    // Mode 0: evaluates, but no triangulation.
+    kx_OBJ none = trim(square(), 0);
+    EXPECT_TRUE(kx_ForceValidTable(none));
+    EXPECT_EQ(kx_GetTrimSurfTriangulation(none), nullptr);
+    EXPECT_EQ(kx_GetTrimSurfTriangulation(none), nullptr);
+    // A base point outside the trim still evaluates as the base.
+    double p[3];
+    const double corner[2] = {0.02, 0.03};
+    ASSERT_TRUE(kx_SurfacePt(none, corner, p));
+    EXPECT_NEAR(p[0], 0.02, 1e-9);
+    EXPECT_NEAR(p[1], 0.03, 1e-9);
+    // Integer 6 of 0 counts as 1; a division multiplier of 2 wants four times as many.
+    kx_OBJ one = trim(square(), 3, 0);
+    kx_OBJ many = trim(square(), 2, 100);
+    ASSERT_NE(kx_GetTrimSurfTriangulation(one), nullptr);
+    TrimSurfTriangulation *t1 = kx_GetTrimSurfTriangulation(many);
+    ASSERT_NE(t1, nullptr);
+    const int n1 = t1->triangles.count / 3;
+    kx_SetModelDivMult(model, 2);
+    kx_InvalidateObjectAndDependencies(many);
+    TrimSurfTriangulation *t2 = kx_GetTrimSurfTriangulation(many);
+    ASSERT_NE(t2, nullptr);
+    EXPECT_GT(t2->triangles.count / 3, 3 * n1);
+    // Both orientations pass the check report.
+    for (int orient : {0, 1}) {
+        kx_OBJ ts = trim(join(square(), circle(0.5, 0.5, 0.2)), 1, 300, orient);
+        FILE *log = std::tmpfile();
+        EXPECT_EQ(kx_CheckTrimSurfTriangles(ts, log), 0) << orient;
+        std::fclose(log);
+    }
+    FILE *log = std::tmpfile();
+    EXPECT_EQ(kx_CheckTrimSurfTriangles(none, log), -1);
+    std::fclose(log);
+}
+
+TEST_F(TrimSurfTest, BoundingBoxCoversTheKeptPart) {
+    kx_OBJ ts = trim(polygon({{0, 0}, {0.5, 0}, {0.5, 1}, {0, 1}}));
+    ASSERT_TRUE(kx_ForceValidTable(ts));
+    BBox box;
+    kx_GetObjectBBox(ts, &box);
+    EXPECT_NEAR(box.min[0], 0.0, 1e-12);
+    EXPECT_NEAR(box.max[0], 0.5, 1e-12);
+    EXPECT_NEAR(box.max[1], 1.0, 1e-12);
+}
+
+TEST_F(TrimSurfTest, DisplayChainHoldsClippedIsoLinesAndTheBoundary) {
+    std::vector<Arg> args = {base};
+    for (const Arg &a : polygon({{0.25, 0.1}, {0.75, 0.1}, {0.75, 0.9}, {0.25, 0.9}}))
+        args.push_back(a);
+    kx_OBJ ts = build(model, "TD", "TrimSurf", args, {4, 1, 4, 1, 0, 1, 50}, {4});
+    ASSERT_TRUE(kx_ForceValidTable(ts));
+    int nodes = 0, lastPoints = 0;
+    for (const TableChain *n = kx_GetObjectTableChain(ts); n; n = n->next, ++nodes) {
+        ASSERT_EQ(n->rows, 1);
+        lastPoints = n->columns;
+        for (int i = 0; i < n->columns; ++i) {
+            EXPECT_GE(n->points[3 * i], 0.25 - 1e-12);
+            EXPECT_LE(n->points[3 * i], 0.75 + 1e-12);
+            EXPECT_GE(n->points[3 * i + 1], 0.1 - 1e-12);
+            EXPECT_LE(n->points[3 * i + 1], 0.9 + 1e-12);
+        }
+    }
+    // The u lines at 0.5 and 0.75 (the one at 0.25 has no boundary point
+    // below it, so it has no crossings), the v lines at 0.25, 0.5 and 0.75,
+    // and the boundary loop closed by its first point.
+    EXPECT_EQ(nodes, 6);
+    const s_Array *uv = nullptr;
+    kx_GetTrimBoundaryTables(kx_GetTrimSurfBoundary(ts), &uv, nullptr, nullptr, nullptr);
+    EXPECT_EQ(lastPoints, kx_UBound(uv, 1));
+}
+
+TEST_F(TrimSurfTest, TrimmedCylinderAreaMatchesTheClosedForm) {
+    const double r = 2, h = 3;
+    kx_OBJ cyl = sb->cylinderQuarter(r, h);
+    kx_OBJ ts = build(model, "TC", "TrimSurf",
+                      {cyl, line(0, 0.2, 1, 0.2, cyl), line(1, 0.2, 1, 0.8, cyl), line(1, 0.8, 0, 0.8, cyl),
+                       line(0, 0.8, 0, 0.2, cyl)},
+                      {8, 1, 8, 1, 0, 1, 2000}, {4});
+    TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(ts);
+    ASSERT_NE(t, nullptr) << kx_GetObjectError(ts);
+    // A quarter turn of radius r over 0.6 of the height; the polygon of
+    // chords falls short by at most the chord error.
+    const double exact = M_PI / 2 * r * 0.6 * h;
+    EXPECT_NEAR(area3D(*t), exact, 0.01 * exact);
+    EXPECT_LT(area3D(*t), exact);
+    // Normals point away from the axis (radially, as r_u x r_v).
+    for (int k = 0; k < t->vertices.count / 8; ++k) {
+        const double *v = t->vertices.data + 8 * k;
+        const double radial = (v[2] * v[5] + v[3] * v[6]) / std::hypot(v[2], v[3]);
+        EXPECT_NEAR(std::fabs(radial), 1.0, 1e-6);
+    }
+}
+
+TEST_F(TrimSurfTest, ModelRoundTripKeepsTheTriangulation) {
+    kx_OBJ ts = trim(join(polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}), circle(0.5, 0.5, 0.2)));
+    TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(ts);
+    ASSERT_NE(t, nullptr);
+    const std::string name = kx_GetObjectName(ts);
+    kx_SetObjectFormatted(ts, 1);
+    kx_MODEL back = nullptr;
+    SaveAndReadBack(model, "trim.vz2", &back);
+    kx_OBJ ts2 = ObjectsByName(back)[name];
+    ASSERT_NE(ts2, nullptr);
+    TrimSurfTriangulation *t2 = kx_GetTrimSurfTriangulation(ts2);
+    ASSERT_NE(t2, nullptr);
+    ASSERT_EQ(t2->vertices.count, t->vertices.count);
+    ASSERT_EQ(t2->triangles.count, t->triangles.count);
+    for (int i = 0; i < t->vertices.count; ++i)
+        EXPECT_NEAR(t2->vertices.data[i], t->vertices.data[i], 1e-9);
+    for (int i = 0; i < t->triangles.count; ++i)
+        EXPECT_EQ(t2->triangles.data[i], t->triangles.data[i]);
+}
+
+} // namespace

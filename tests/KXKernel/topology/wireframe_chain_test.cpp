@@ -1,0 +1,99 @@
+// WireFrame objects read their polylines from a point file placed in a
+// frame; files that are not regular (a FIFO) are refused at once, and every
+// reader failure has its error.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "kxkernel/error_codes.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+using namespace kxtest;
+
+namespace {
+
+class WireFrameTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        char t[] = "/tmp/kxwfXXXXXX";
+        ASSERT_NE(mkdtemp(t), nullptr);
+        dir = t;
+    }
+    void TearDown() override {
+        std::system(("rm -rf '" + dir + "'").c_str());
+        KernelTest::TearDown();
+    }
+    std::string file(const char *name, const char *text) {
+        const std::string path = dir + "/" + name;
+        FILE *f = std::fopen(path.c_str(), "w");
+        std::fputs(text, f);
+        std::fclose(f);
+        return path;
+    }
+    kx_OBJ wireFrame(const std::string &path) {
+        const kx_OBJ frame = kx_DEFAULTOBJECT;
+        const std::string name = "WF" + std::to_string(++count);
+        kx_OBJ wf = build(model, name.c_str(), "WireFrame", {frame});
+        EXPECT_NE(wf, nullptr);
+        if (!wf) return nullptr;
+        EXPECT_EQ(kx_SetObjectStr(wf, 0, path.c_str()), 0);
+        kx_InvalidateObjectAndDependencies(wf);
+        return wf;
+    }
+    std::string dir;
+    int count = 0;
+};
+
+TEST_F(WireFrameTest, MovesStartPolylinesAndDrawsContinueThem) {
+    // A move, two draws, a point mark, a move and one draw.
+    kx_OBJ wf = wireFrame(file("hull.3da", " 0 0 0 0\n 3 1 0 0\n 3 1 1 0\n -1 5 5 5\n 0 2 2 2\n 4 2 3 2\n"));
+    ASSERT_TRUE(kx_ForceValidTable(wf)) << kx_GetObjectError(wf);
+    const TableChain *n = kx_GetObjectTableChain(wf);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->columns, 3);
+    EXPECT_EQ(n->points[3], 1.0);
+    EXPECT_EQ(n->points[7], 1.0);
+    ASSERT_NE(n->next, nullptr);
+    EXPECT_EQ(n->next->columns, 2);
+    EXPECT_EQ(n->next->next, nullptr);
+    BBox box;
+    ASSERT_TRUE(kx_GetObjectBBox(wf, &box));
+    EXPECT_EQ(box.max[1], 3.0); // the point mark is left out
+    // The default extension.
+    kx_OBJ again = wireFrame(dir + "/hull");
+    ASSERT_TRUE(kx_ForceValidTable(again)) << kx_GetObjectError(again);
+    EXPECT_EQ(kx_GetObjectTableChain(again)->columns, 3);
+}
+
+TEST_F(WireFrameTest, ReaderFailuresAndFilesThatAreNotRegular) {
+    const std::string fifo = dir + "/pipe.3da";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char *what;
+        std::string path;
+        int error;
+    } cases[] = {
+        {"missing", dir + "/none.3da", KX_ERR_TABLE_FILE_OPEN},
+        {"a FIFO", fifo, KX_ERR_TABLE_FILE_OPEN},
+        {"a folder", dir + "/.", KX_ERR_TABLE_FILE_OPEN},
+        {"empty", file("empty.3da", ""), KX_ERR_TABLE_FILE_EMPTY},
+        {"bad line", file("bad.3da", " 0 1 2 3\n 1 x 2 3\n"), KX_ERR_TABLE_FILE_READ},
+        {"blank lines only", file("blank.3da", "\n\n"), KX_ERR_TABLE_FILE_READ},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ wf = wireFrame(c.path);
+        ASSERT_NE(wf, nullptr);
+        EXPECT_FALSE(kx_ForceValidTable(wf));
+        EXPECT_EQ(kx_GetObjectError(wf), c.error);
+        EXPECT_EQ(kx_GetObjectTableChain(wf), nullptr);
+        kx_ObjectDestroy(wf);
+    }
+}
+
+} // namespace
