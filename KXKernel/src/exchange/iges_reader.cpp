@@ -99,6 +99,9 @@ struct Entity {
     bool hasParent = false;
     int result = 0;
     std::vector<kx_OBJ> results;
+    // A B-spline surface's parameter box in the file (first and last u
+    // knot, first and last v knot), which maps onto the model's 0..1.
+    double box[4] = {0, 1, 0, 1};
     int subordinate() const { return (status / 10000) % 100; }
     int useFlag() const { return (status / 100) % 100; }
     int blank() const { return status / 1000000; }
@@ -311,6 +314,8 @@ private:
     int revolution(Entity &e);
     int tabulatedCylinder(Entity &e, const Matrix &m);
     int offsetSurface(Entity &e);
+    int trimmedSurface(Entity &e);
+    int trimSnakes(Entity &curve, const Entity &base, kx_OBJ host, std::vector<kx_OBJ> &out, int depth);
     int curveOf(Entity &parent, size_t i, kx_OBJ *out);
     bool real(const Entity &e, size_t i, double *v) const {
         return i < e.params.size() && !e.params[i].isString && parseReal(e.params[i].text, v);
@@ -753,6 +758,10 @@ int Reader::nurbSurface(Entity &e, const Matrix &m) {
     };
     if (!clamped(ku, size_t(M1)) || !clamped(kv, size_t(M2)))
         return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    e.box[0] = ku.front();
+    e.box[1] = ku.back();
+    e.box[2] = kv.front();
+    e.box[3] = kv.back();
     NURBSurface s;
     kx_InitializeNURBSurface(&s);
     struct Free {
@@ -983,6 +992,162 @@ int Reader::offsetSurface(Entity &e) {
     return c;
 }
 
+// The snakes on host of a curve given in the parameter space of the
+// B-spline surface entity base: a B-spline curve (126) or a line (110)
+// each make one snake, a composite curve (102) one per component. Its
+// (u, v) are mapped from the surface's knot box onto the model's 0..1.
+int Reader::trimSnakes(Entity &c, const Entity &base, kx_OBJ host, std::vector<kx_OBJ> &out, int depth) {
+    if (depth > 8) return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+    c.hasParent = true;
+    const double du = base.box[1] - base.box[0], dv = base.box[3] - base.box[2];
+    NURBCurve n;
+    kx_InitializeNURBCurve(&n);
+    struct Free {
+        NURBCurve *n;
+        ~Free() { kx_DeallocateNURBCurve(n); }
+    } guard{&n};
+    std::vector<double> knots, w, pts;
+    if (c.type == 102) {
+        long count = 0;
+        if (!integer(c, 0, &count) || count < 0 || size_t(count) > c.params.size())
+            return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        for (long i = 0; i < count; ++i) {
+            long ptr = 0;
+            Entity *k = nullptr;
+            if (!integer(c, size_t(1 + i), &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+            if (const int r = entityAt(ptr, &k)) return r;
+            if (k == &c) return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+            if (const int r = trimSnakes(*k, base, host, out, depth + 1)) return r;
+        }
+        return 0;
+    }
+    int p = 1;
+    if (c.type == 110) {
+        double v[6];
+        for (int i = 0; i < 6; ++i)
+            if (!real(c, size_t(i), &v[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        knots = {0, 0, 1, 1};
+        w = {1, 1};
+        pts = {v[0], v[1], v[3], v[4]};
+    } else if (c.type == 126) {
+        long K = 0, M = 0;
+        if (!integer(c, 0, &K) || !integer(c, 1, &M)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        if (K <= 0 || M <= 0 || size_t(K) > c.params.size() || size_t(M) > c.params.size())
+            return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+        const size_t nk = size_t(K + M + 2), np = size_t(K + 1);
+        if (6 + nk + 4 * np > c.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+        knots.resize(nk);
+        w.resize(np);
+        for (size_t i = 0; i < nk; ++i)
+            if (!real(c, 6 + i, &knots[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        for (size_t i = 0; i < np; ++i)
+            if (!real(c, 6 + nk + i, &w[i]) || !(w[i] > 0)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        for (size_t i = 0; i < np; ++i) {
+            double x = 0, y = 0;
+            if (!real(c, 6 + nk + np + 3 * i, &x) || !real(c, 6 + nk + np + 3 * i + 1, &y))
+                return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+            pts.push_back(x);
+            pts.push_back(y);
+        }
+        p = int(M);
+        for (size_t i = 1; i < nk; ++i)
+            if (knots[i] < knots[i - 1]) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+        for (size_t i = 1; i <= size_t(p); ++i)
+            if (knots[i] != knots[0] || knots[nk - 1 - i] != knots[nk - 1])
+                return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+        if (!(knots[nk - 1] > knots[0])) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    } else {
+        // Arcs and other curves in parameter space are not turned into
+        // snakes.
+        return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    }
+    const int np = int(w.size());
+    kx_InitNURBCurve(&n, p + 1, np, 2);
+    const double k0 = knots.front(), k1 = knots.back();
+    for (size_t i = 0; i < knots.size(); ++i)
+        kx::A1(&n.knots, int(i + 1)) = (knots[i] - k0) / (k1 - k0);
+    bool unit = true;
+    for (int i = 0; i < np; ++i) {
+        kx::A2(&n.ctrlPts, i + 1, 1) = (pts[size_t(2 * i)] - base.box[0]) / du;
+        kx::A2(&n.ctrlPts, i + 1, 2) = (pts[size_t(2 * i + 1)] - base.box[2]) / dv;
+        kx::A1(&n.weights, i + 1) = w[size_t(i)];
+        if (w[size_t(i)] != 1.0) unit = false;
+    }
+    n.unif_wts = unit ? 1 : 0;
+    kx_OBJ o = kx_NURBCurveAddToModel(model_, &n, nullptr, host);
+    if (!o) return KX_ERR_OUT_MEMORY;
+    if (opt_) kx_SetObjectLayer(o, opt_->layers[1]);
+    out.push_back(o);
+    return 0;
+}
+
+int Reader::trimmedSurface(Entity &e) {
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY, e.sequence, e.type);
+    long pts = 0, n2 = 0, pto = 0;
+    if (!integer(e, 0, &pts) || !integer(e, 2, &n2) || !integer(e, 3, &pto))
+        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (n2 < 0 || size_t(n2) > e.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    Entity *b = nullptr;
+    if (const int r = entityAt(pts, &b)) return r;
+    // Parameter-space trims are mapped through a B-spline surface's knot
+    // box; other bases (planes among them) are reported and skipped.
+    if (b == &e || b->type != 128) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
+    b->hasParent = true;
+    if (const int r = translate(*b)) return r;
+    if (b->results.size() != 1) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
+    kx_OBJ base = b->results[0];
+    std::vector<long> bounds;
+    if (pto) bounds.push_back(pto);
+    for (long i = 0; i < n2; ++i) {
+        long ptr = 0;
+        if (!integer(e, size_t(4 + i), &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        bounds.push_back(ptr);
+    }
+    // Without boundaries the trimmed surface is its base.
+    if (bounds.empty()) {
+        e.results.push_back(base);
+        return 0;
+    }
+    std::vector<kx_OBJ> snakes;
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        Entity *c = nullptr;
+        if (const int r = entityAt(bounds[i], &c)) return r;
+        if (c->type != 142)
+            return i == 0 && pto ? KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_3
+                                 : KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_4;
+        c->hasParent = true;
+        // The parameter-space curve of the curve on the surface, whatever
+        // its preference flag and its curve's use flag.
+        long bptr = 0;
+        Entity *uv = nullptr;
+        if (!integer(*c, 2, &bptr) || bptr == 0) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+        if (const int r = entityAt(bptr, &uv)) return r;
+        if (const int r = trimSnakes(*uv, *b, base, snakes, 0)) return r;
+    }
+    std::string list;
+    for (kx_OBJ s : snakes) {
+        list += ' ';
+        list += kx_GetObjectName(s);
+    }
+    int32_t div[4] = {8, 4, 8, 4};
+    int count = 0;
+    kx_GetObjectDivisions(base, div, &count);
+    if (div[0] * div[1] < 32) div[0] = 8, div[1] = 4;
+    if (div[2] * div[3] < 32) div[2] = 8, div[3] = 4;
+    kx_OBJ o = nullptr;
+    const int r =
+        create("TrimSurf " + name("Ts") + " 1 3 " + std::to_string(div[0]) + "x" + std::to_string(div[1]) +
+                   " " + std::to_string(div[2]) + "x" + std::to_string(div[3]) + " 0 / 1 300 " +
+                   kx_GetObjectName(base) + " {" + list + " } ;",
+               &o);
+    if (o) {
+        e.results.push_back(o);
+        // The base is kept out of sight on the layer for hidden supports.
+        if (opt_) kx_SetObjectLayer(base, opt_->layers[1]);
+    }
+    return r;
+}
+
 int Reader::composite(Entity &e) {
     long n = 0;
     if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size())
@@ -1113,6 +1278,8 @@ int Reader::translateEntity(Entity &e) {
         return tabulatedCylinder(e, m);
     case 140:
         return offsetSurface(e);
+    case 144:
+        return trimmedSurface(e);
     default:
         return 0;
     }
@@ -1140,7 +1307,7 @@ int Reader::translate(Entity &e) {
 
 bool translatable(int type) {
     return type == 100 || type == 102 || type == 110 || type == 116 || type == 126 || type == 128 ||
-           type == 118 || type == 120 || type == 122 || type == 108 || type == 140;
+           type == 118 || type == 120 || type == 122 || type == 108 || type == 140 || type == 144;
 }
 
 int Reader::process() {

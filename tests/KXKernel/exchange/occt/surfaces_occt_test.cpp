@@ -5,6 +5,7 @@
 // same points.
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineSurface.hxx>
@@ -234,6 +235,61 @@ TEST_F(SurfacesOcct, SurfacesOcctWritesImportWithTheSamePoints) {
     const gp_Vec d(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
     // OpenCASCADE writes the plane coefficients to eight digits.
     EXPECT_LT(d.Crossed(gp_Vec(n)).Magnitude() / d.Magnitude(), 1e-8);
+}
+
+// A face of a B-spline surface cut to a sub-rectangle of its parameters
+// is written by OpenCASCADE as a trimmed surface (144) whose boundary is a
+// curve on the surface (142); it imports as a trimmed surface whose
+// triangulation covers that sub-rectangle and lies on the surface.
+TEST_F(SurfacesOcct, TrimmedFacesOcctWritesImportOnTheirSurfaces) {
+    TColgp_Array2OfPnt poles(1, 4, 1, 4);
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+            poles(i, j) = gp_Pnt(3.0 * i, 2.0 * j, std::cos(i * 0.8 + j));
+    TColStd_Array1OfReal k(1, 2);
+    TColStd_Array1OfInteger m(1, 2);
+    k(1) = 0, k(2) = 1;
+    m(1) = 4, m(2) = 4;
+    Handle(Geom_BSplineSurface) s = new Geom_BSplineSurface(poles, k, k, m, m, 3, 3);
+    const double u0 = 0.2, u1 = 0.7, v0 = 0.1, v1 = 0.9;
+    IGESControl_Controller::Init();
+    IGESControl_Writer writer("MM", 0);
+    writer.AddShape(BRepBuilderAPI_MakeFace(s, u0, u1, v0, v1, 1e-7).Face());
+    writer.ComputeModel();
+    const std::string path = dir.file("occt_trimmed.igs");
+    ASSERT_TRUE(writer.Write(path.c_str()));
+
+    kx_MODEL in = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelUnits(in, 7);
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    opt.layers[1] = 253;
+    ASSERT_EQ(kx_ReadIges(path.c_str(), in, &opt), 0);
+    kx_OBJ trim = nullptr;
+    for (kx_OBJ o : kxtest::objectsOfClass(in, KX_CLASS_SURFACE))
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trim = o;
+    ASSERT_NE(trim, nullptr);
+    // The base surface is kept on the layer of hidden supports.
+    EXPECT_EQ(kx_GetObjectLayer(kx_GetTrimSurfBaseSurf(trim)), 253);
+    TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(trim);
+    ASSERT_NE(t, nullptr);
+    ASSERT_GT(t->vertices.count, 0);
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i + 7 < t->vertices.count; i += 8) {
+        const double *v = t->vertices.data + i;
+        GeomAPI_ProjectPointOnSurf proj(gp_Pnt(v[2], v[3], v[4]), s);
+        ASSERT_GT(proj.NbPoints(), 0);
+        EXPECT_LT(proj.LowerDistance(), 1e-9 * 10);
+        double u, w;
+        proj.LowerDistanceParameters(u, w);
+        lo[0] = std::min(lo[0], u), hi[0] = std::max(hi[0], u);
+        lo[1] = std::min(lo[1], w), hi[1] = std::max(hi[1], w);
+    }
+    EXPECT_NEAR(lo[0], u0, 1e-6);
+    EXPECT_NEAR(hi[0], u1, 1e-6);
+    EXPECT_NEAR(lo[1], v0, 1e-6);
+    EXPECT_NEAR(hi[1], v1, 1e-6);
 }
 
 } // namespace
