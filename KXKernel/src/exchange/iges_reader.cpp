@@ -1203,6 +1203,12 @@ void Reader::applyName(Entity &e) {
         at = 6 + size_t(K + M + 2) + 4 * size_t(K + 1) + 5;
         break;
     }
+    case 144: {
+        long n2 = 0;
+        if (!integer(e, 2, &n2) || n2 < 0) return;
+        at = 4 + size_t(n2);
+        break;
+    }
     case 128: {
         long K1 = 0, K2 = 0, M1 = 0, M2 = 0;
         if (!integer(e, 0, &K1) || !integer(e, 1, &K2) || !integer(e, 2, &M1) || !integer(e, 3, &M2)) return;
@@ -1415,8 +1421,10 @@ int Reader::process() {
             return false;
         }
         if (!translatable(e.type)) {
-            // Types whose objects the kernel cannot build yet.
-            if (std::strchr(row->ops, 'T')) report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
+            // Types whose objects the kernel cannot build yet; curves on a
+            // surface are read through the trimmed surfaces that use them.
+            if (std::strchr(row->ops, 'T') && (e.type != 142 || !e.hasParent))
+                report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
             return false;
         }
         return true;

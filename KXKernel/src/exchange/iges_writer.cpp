@@ -10,13 +10,14 @@
 // the user's name.
 //
 // Surfaces are written as entity 128 from their exact NURB forms, or from
-// a fit within the tolerance. Trimmed surfaces need their trim boundaries,
-// which the kernel does not give yet: they are not written and make the
-// export's result 0.
+// a fit within the tolerance; trimmed surfaces as entity 144 on their base
+// surface's 128, one curve on the surface (142) per boundary loop with its
+// curves in parameter and in model space.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -46,7 +47,9 @@
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
 #include "kxkernel/surfaces.h"
+#include "kxkernel/trimmed.h"
 #include "kxkernel/vecmath.h"
+#include "topology/trim_internal.h"
 
 namespace kxi {
 
@@ -191,6 +194,9 @@ struct Writer {
     kx_MODEL model = nullptr;
     // Directory number of the entity written for an object in this image.
     std::vector<std::pair<kx_OBJ, long>> written;
+    // The knot box (u first, u last, v first, v last) of each surface
+    // written in this image, the parameter space of its trim curves.
+    std::vector<std::pair<kx_OBJ, std::array<double, 4>>> boxes;
 
     long nextDirNumber() const { return D.count + 1; }
 
@@ -615,10 +621,13 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
                 w.realTok(x);
         }
     w.P.flush();
-    w.realTok(kx::A1(&s.uKnots, ulo + M1));
-    w.realTok(kx::A1(&s.uKnots, ulo + K1 + 1));
-    w.realTok(kx::A1(&s.vKnots, vlo + M2));
-    w.P.token(igesReal(kx::A1(&s.vKnots, vlo + K2 + 1)));
+    const std::array<double, 4> box = {kx::A1(&s.uKnots, ulo + M1), kx::A1(&s.uKnots, ulo + K1 + 1),
+                                       kx::A1(&s.vKnots, vlo + M2), kx::A1(&s.vKnots, vlo + K2 + 1)};
+    w.boxes.emplace_back(o, box);
+    w.realTok(box[0]);
+    w.realTok(box[1]);
+    w.realTok(box[2]);
+    w.P.token(igesReal(box[3]));
     w.endRecord(prop);
     kx_DeallocateNURBSurface(&s);
     DirEntry e;
@@ -634,6 +643,155 @@ bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *nu
     return true;
 }
 
+// The curve of a trim segment's snake: in the base's parameter space
+// (mapped onto its knot box) or in model space (through the image), read
+// in the direction the loop runs. The whole snake is written.
+bool trimCurve(Writer &w, const TrimSegment &seg, const std::array<double, 4> *box, const Image &im,
+               long *number) {
+    kx_OBJ sn = seg.obj;
+    if (!sn) return false;
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    struct Free {
+        NURBCurve *c;
+        ~Free() { kx_DeallocateNURBCurve(c); }
+    } guard{&c};
+    bool ok;
+    if (box) {
+        ok = kx_IsSnakeNURBExact(sn, 0, -1.0, &c) != 0;
+        if (!ok) {
+            kx_DeallocateNURBCurve(&c);
+            kx_InitializeNURBCurve(&c);
+            double rms = 0, dev[2] = {0, 0};
+            const int r = kx_MakeCurveNURBApprox(sn, 1e-7, 1, &c, &rms, dev);
+            ok = (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && c.nv > 0;
+        }
+        if (!ok || c.dim < 2) return false;
+        for (int i = 1; i <= c.nv; ++i) {
+            double &u = kx::A2(&c.ctrlPts, i, 1), &v = kx::A2(&c.ctrlPts, i, 2);
+            u = (*box)[0] + u * ((*box)[1] - (*box)[0]);
+            v = (*box)[2] + v * ((*box)[3] - (*box)[2]);
+        }
+        c.dim = 2;
+    } else {
+        ok = kx_IsCurveNURBExact(sn, 0, -1.0, &c) != 0;
+        if (!ok) {
+            kx_DeallocateNURBCurve(&c);
+            kx_InitializeNURBCurve(&c);
+            double rms = 0, dev[2] = {0, 0};
+            const double size = kx_GetObjectSize(sn);
+            const int r = kx_MakeCurveNURBApprox(sn, 0.001 * (size > 0 ? size : 1.0), 0, &c, &rms, dev);
+            ok = (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && c.nv > 0;
+        }
+        if (!ok || c.dim != 3) return false;
+        for (int i = 1; i <= c.nv; ++i) {
+            double p[3] = {kx::A2(&c.ctrlPts, i, 1), kx::A2(&c.ctrlPts, i, 2), kx::A2(&c.ctrlPts, i, 3)},
+                   q[3];
+            im.apply(p, q);
+            for (int d = 0; d < 3; ++d)
+                kx::A2(&c.ctrlPts, i, d + 1) = q[d];
+        }
+    }
+    if (c.order < 2) kx_RaiseToOrder2(&c);
+    if (seg.t1 < seg.t0) kx_ReverseNURBCurve(&c);
+    *number = writeNURBCurve(w, sn, c, true);
+    return *number != 0;
+}
+
+// The 102 of several curves, or the one curve itself.
+long joinCurves(Writer &w, const std::vector<long> &parts, bool uv) {
+    if (parts.size() == 1) return parts[0];
+    const long pd = w.beginParams();
+    w.intTok(102);
+    w.intTok(long(parts.size()));
+    for (size_t i = 0; i < parts.size(); ++i)
+        w.intTok(parts[i], i + 1 == parts.size() ? ';' : ',');
+    DirEntry e;
+    e.type = 102;
+    e.status[0] = 1;
+    e.status[1] = 1;
+    e.status[2] = uv ? 5 : 0;
+    return w.endParams(e, pd);
+}
+
+// The 142 of one loop of a trimmed surface on the written base SPTR.
+long writeTrimLoop(Writer &w, const TrimLoop &loop, long sptr, const std::array<double, 4> &box,
+                   const Image &im) {
+    std::vector<long> uv, xyz;
+    for (const TrimSegment *seg : loop.segs) {
+        long n = 0;
+        if (!seg || !trimCurve(w, *seg, &box, im, &n)) return 0;
+        uv.push_back(n);
+    }
+    const long bptr = joinCurves(w, uv, true);
+    for (const TrimSegment *seg : loop.segs) {
+        long n = 0;
+        if (!trimCurve(w, *seg, nullptr, im, &n)) return 0;
+        xyz.push_back(n);
+    }
+    const long cptr = joinCurves(w, xyz, false);
+    if (!bptr || !cptr) return 0;
+    const long pd = w.beginParams();
+    w.intTok(142);
+    w.intTok(0);
+    w.intTok(sptr);
+    w.intTok(bptr);
+    w.intTok(cptr);
+    // 1: the parameter-space curve is the preferred one.
+    w.intTok(1, ';');
+    DirEntry e;
+    e.type = 142;
+    e.status[1] = 1;
+    return w.endParams(e, pd);
+}
+
+// The 144 of a trimmed surface: its base (dependent), one 142 per loop.
+bool writeTrimmedSurface(Writer &w, kx_OBJ o, const Image &im, long *number) {
+    for (const auto &p : w.written)
+        if (p.first == o) {
+            *number = p.second;
+            return true;
+        }
+    const TrimBoundary *b = kx_GetTrimSurfBoundary(o);
+    kx_OBJ base = kx_GetTrimSurfBaseSurf(o);
+    if (!b || !base || b->outer.segs.empty()) return false;
+    long pts = 0;
+    if (!writeSurface(w, base, im, true, &pts)) return false;
+    const std::array<double, 4> *box = nullptr;
+    for (const auto &p : w.boxes)
+        if (p.first == base) box = &p.second;
+    if (!box) return false;
+    const std::array<double, 4> baseBox = *box;
+    const long pto = writeTrimLoop(w, b->outer, pts, baseBox, im);
+    if (!pto) return false;
+    std::vector<long> inner;
+    for (const TrimLoop *l : b->inner) {
+        const long n = l ? writeTrimLoop(w, *l, pts, baseBox, im) : 0;
+        if (!n) return false;
+        inner.push_back(n);
+    }
+    const long prop = w.nameProperty(o);
+    const long pd = w.beginParams();
+    w.intTok(144);
+    w.intTok(pts);
+    w.intTok(1);
+    w.intTok(long(inner.size()));
+    std::string last = std::to_string(pto);
+    for (long n : inner) {
+        w.P.token(last + ",");
+        last = std::to_string(n);
+    }
+    w.P.token(last);
+    w.endRecord(prop);
+    DirEntry e;
+    e.type = 144;
+    e.colour = igesColourOf(o);
+    e.label = labelOf(o);
+    *number = w.endParams(e, pd);
+    w.written.emplace_back(o, *number);
+    return true;
+}
+
 bool writeObject(Writer &w, kx_OBJ o, const Image &im) {
     long n = 0;
     switch (kx_GetObjectClass(o)) {
@@ -642,9 +800,7 @@ bool writeObject(Writer &w, kx_OBJ o, const Image &im) {
     case KX_CLASS_CURVE:
         return writeCurve(w, o, im, &n) && n != 0;
     case KX_CLASS_SURFACE:
-        // Trimmed surfaces need their trim boundaries, which the kernel
-        // does not give yet: they are not written.
-        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) return false;
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) return writeTrimmedSurface(w, o, im, &n) && n != 0;
         return writeSurface(w, o, im, false, &n) && n != 0;
     default:
         return true;
@@ -738,6 +894,7 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text) {
             if (!writeObject(w, o, im)) result = false;
         }
         w.written.clear();
+        w.boxes.clear();
     }
     char term[128];
     std::snprintf(term, sizeof term, "S%7.7ldG%7.7ldD%7.7ldP%7.7ld", S.count, G.count, w.D.count, w.P.count);

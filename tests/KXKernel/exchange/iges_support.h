@@ -234,6 +234,24 @@ inline const std::vector<const char *> &igesSurfaceModel() {
         "AbsPoint d1 1 1 / 0 0 -3 ;",
         "Line dir 1 1 1x1 / * d0 d1 ;",
         "TranSurf ts 1 1 8x4 8x4 0 / dir rail ;",
+        // The middle of the B-spline surface with a square hole.
+        "AbsMagnet m1 1 1 / bs 0.1 0.1 ;",
+        "AbsMagnet m2 1 1 / bs 0.9 0.1 ;",
+        "AbsMagnet m3 1 1 / bs 0.9 0.9 ;",
+        "AbsMagnet m4 1 1 / bs 0.1 0.9 ;",
+        "LineSnake e1 1 1 8x1 / * m1 m2 ;",
+        "LineSnake e2 1 1 8x1 / * m2 m3 ;",
+        "LineSnake e3 1 1 8x1 / * m3 m4 ;",
+        "LineSnake e4 1 1 8x1 / * m4 m1 ;",
+        "AbsMagnet h1 1 1 / bs 0.4 0.4 ;",
+        "AbsMagnet h2 1 1 / bs 0.4 0.6 ;",
+        "AbsMagnet h3 1 1 / bs 0.6 0.6 ;",
+        "AbsMagnet h4 1 1 / bs 0.6 0.4 ;",
+        "LineSnake i1 1 1 8x1 / * h1 h2 ;",
+        "LineSnake i2 1 1 8x1 / * h2 h3 ;",
+        "LineSnake i3 1 1 8x1 / * h3 h4 ;",
+        "LineSnake i4 1 1 8x1 / * h4 h1 ;",
+        "TrimSurf tsq 1 3 8x1 8x1 0 / 1 300 bs { e1 e2 e3 e4 i1 i2 i3 i4 } ;",
     };
     return records;
 }

@@ -4,6 +4,7 @@
 // entities reported and skipped.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -90,6 +91,60 @@ TEST_F(IgesSurfaces, RoundTripOfEverySurfaceTypeEvaluatesToTheSamePoints) {
             EXPECT_LT(worst, exact ? (lt ? 1e-6 : 1e-9) * size : 2 * 0.0005) << names[i];
         }
     }
+}
+
+// The (u, v) box of each loop of a trimmed surface's boundary.
+std::vector<std::array<double, 4>> loopBoxes(kx_OBJ trim) {
+    std::vector<std::array<double, 4>> out;
+    const TrimBoundary *b = kx_GetTrimSurfBoundary(trim);
+    const s_Array *uv = nullptr;
+    const SDAI *starts = nullptr;
+    if (!b || kx_GetTrimBoundaryTables(b, &uv, nullptr, &starts, nullptr) < 0) return out;
+    const int M = kx_UBound(uv, 1);
+    for (int k = 0; k < starts->count; ++k) {
+        const int end = k + 1 < starts->count ? starts->data[k + 1] : M + 1;
+        std::array<double, 4> box = {HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+        for (int r = starts->data[k]; r < end; ++r) {
+            box[0] = std::min(box[0], kx::A2(uv, r, 1));
+            box[1] = std::max(box[1], kx::A2(uv, r, 1));
+            box[2] = std::min(box[2], kx::A2(uv, r, 2));
+            box[3] = std::max(box[3], kx::A2(uv, r, 2));
+        }
+        out.push_back(box);
+    }
+    return out;
+}
+
+// A trimmed surface with a hole travels as a 144 on its base's 128 with
+// one 142 per loop, and comes back with the same loops.
+TEST_F(IgesSurfaces, TrimmedSurfaceRoundTripKeepsItsLoops) {
+    for (const char *r : kxtest::igesSurfaceModel())
+        make(r);
+    kx_OBJ tsq = kx_GetObjectFromName(model, "tsq");
+    const auto want = loopBoxes(tsq);
+    ASSERT_EQ(want.size(), 2u);
+    const std::string path = dir.file("trimmed.igs");
+    ASSERT_EQ(kxtest::writeIges(model, {"tsq"}, path), 1);
+    const std::string t = kxtest::readAll(path);
+    EXPECT_NE(t.find("144,"), std::string::npos);
+    kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_EQ(readPath(path, back), 0);
+    for (const auto &r : reports.items)
+        EXPECT_EQ(r[0], IGESMSG_GLOBAL) << "no entity fails: " << r[1] << " " << r[2] << " " << r[3];
+    kx_OBJ in = kx_GetObjectFromName(back, "tsq");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(kx_GetObjectType(in), KX_TYPE_TRIMSURF);
+    const auto got = loopBoxes(in);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t l = 0; l < got.size(); ++l)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[l][size_t(k)], want[l][size_t(k)], 1e-9) << l << " " << k;
+    // The base surface evaluates as before.
+    const auto a = kxtest::surfacePoints(kx_GetTrimSurfBaseSurf(tsq), 8);
+    const auto b = kxtest::surfacePoints(kx_GetTrimSurfBaseSurf(in), 8);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t k = 0; k < a.size(); ++k)
+        EXPECT_NEAR(a[k], b[k], 1e-9 * 10);
 }
 
 // The Directory entries of the 128s: their form numbers by surface type,
