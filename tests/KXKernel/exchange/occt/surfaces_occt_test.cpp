@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineSurface.hxx>
@@ -22,6 +23,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Wire.hxx>
 #include <Transfer_TransientProcess.hxx>
 #include <XSControl_TransferReader.hxx>
 #include <XSControl_WorkSession.hxx>
@@ -235,6 +237,42 @@ TEST_F(SurfacesOcct, SurfacesOcctWritesImportWithTheSamePoints) {
     const gp_Vec d(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
     // OpenCASCADE writes the plane coefficients to eight digits.
     EXPECT_LT(d.Crossed(gp_Vec(n)).Magnitude() / d.Magnitude(), 1e-8);
+}
+
+// Our trimmed surface with a square hole reads as one face with two wires
+// on the B-spline surface, bounded where our outer loop runs.
+TEST_F(SurfacesOcct, ReadsTheTrimmedSurfaceWeWrite) {
+    const std::string path = dir.file("trimmed.igs");
+    ASSERT_EQ(kxtest::writeIges(model, {"tsq"}, path, 1, 0), 1);
+    IGESControl_Reader reader;
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) FAIL();
+    Interface_CheckIterator mc = reader.WS()->ModelCheckList();
+    reader.TransferRoots();
+    Interface_CheckIterator tr = reader.WS()->TransferReader()->TransientProcess()->CheckList(Standard_False);
+    EXPECT_TRUE(mc.IsEmpty(Standard_False) && tr.IsEmpty(Standard_False));
+    std::vector<TopoDS_Face> faces;
+    for (int i = 1; i <= reader.NbShapes(); ++i)
+        for (TopExp_Explorer e(reader.Shape(i), TopAbs_FACE); e.More(); e.Next())
+            faces.push_back(TopoDS::Face(e.Current()));
+    ASSERT_EQ(faces.size(), 1u);
+    int wires = 0;
+    for (TopExp_Explorer e(faces[0], TopAbs_WIRE); e.More(); e.Next())
+        ++wires;
+    EXPECT_EQ(wires, 2);
+    // The outer loop runs at 0.1 and 0.9 of the base's parameters; the
+    // base's points agree with ours.
+    Standard_Real u0, u1, v0, v1;
+    BRepTools::UVBounds(faces[0], u0, u1, v0, v1);
+    Handle(Geom_Surface) s = BRep_Tool::Surface(faces[0]);
+    double a, b, c, d;
+    s->Bounds(a, b, c, d);
+    EXPECT_NEAR((u0 - a) / (b - a), 0.1, 1e-7);
+    EXPECT_NEAR((u1 - a) / (b - a), 0.9, 1e-7);
+    EXPECT_NEAR((v0 - c) / (d - c), 0.1, 1e-7);
+    EXPECT_NEAR((v1 - c) / (d - c), 0.9, 1e-7);
+    const auto pts = kxtest::surfacePoints(kx_GetObjectFromName(model, "bs"), 8);
+    for (size_t k = 0; k < pts.size(); k += 3)
+        EXPECT_LT(distanceTo(s, &pts[k]), 1e-9 * 10);
 }
 
 // A face of a B-spline surface cut to a sub-rectangle of its parameters
