@@ -3,7 +3,8 @@
 // making the objects in a fresh model), and OcctReadTransfer (OpenCASCADE's
 // IGES reader and its transfer to shapes, on the same file). Compare the
 // times of ReadIGES and OcctReadTransfer. The same three on 2,000 bicubic
-// B-spline patches (the ...Surfaces cases), and WriteSTEPHull: the STEP
+// B-spline patches (the ...Surfaces cases) and on 200 trimmed surfaces (the
+// ...Trimmed cases), and WriteSTEPHull: the STEP
 // export of the surfaces of the example hull.
 #include <benchmark/benchmark.h>
 
@@ -213,6 +214,93 @@ void OcctReadTransferSurfaces(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kCurves);
 }
 BENCHMARK(OcctReadTransferSurfaces)->Unit(benchmark::kMillisecond);
+
+// 200 trimmed surfaces: the first 200 patches, each cut to the square from
+// 0.1 to 0.9 of its parameters by four line snakes.
+struct TrimmedFixture {
+    std::vector<kx_OBJ> trims;
+    std::string path;
+    TrimmedFixture() {
+        SurfaceFixture &f = surfaceFixture();
+        for (int c = 0; c < 200; ++c) {
+            const std::string base = kx_GetObjectName(f.surfaces[size_t(c)]);
+            const std::string p = "t" + std::to_string(c) + "_";
+            auto make = [&](const std::string &text) {
+                kx_CreateObjectFromSyntax(f.model, text.c_str(), nullptr);
+            };
+            const double corner[4][2] = {{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}};
+            std::string loops;
+            for (int k = 0; k < 4; ++k) {
+                char rec[160];
+                std::snprintf(rec, sizeof rec, "AbsMagnet %sm%d 1 1 / %s %.2f %.2f ;", p.c_str(), k,
+                              base.c_str(), corner[k][0], corner[k][1]);
+                make(rec);
+            }
+            for (int k = 0; k < 4; ++k) {
+                const std::string e = p + "e" + std::to_string(k);
+                make("LineSnake " + e + " 1 1 8x1 / * " + p + "m" + std::to_string(k) + " " + p + "m" +
+                     std::to_string((k + 1) % 4) + " ;");
+                loops += e + " ";
+            }
+            const std::string ts = p + "ts";
+            make("TrimSurf " + ts + " 1 3 8x1 8x1 0 / 1 300 " + base + " { " + loops + "} ;");
+            trims.push_back(kx_GetObjectFromName(f.model, ts.c_str()));
+        }
+        path = f.dir + "/trimmed.igs";
+        write();
+    }
+    int write() {
+        IGESOutputParameters p;
+        kx_InitIGESOutputParameters(&p);
+        p.model = surfaceFixture().model;
+        p.objects = SDAH{int32_t(trims.size()), trims.data()};
+        p.fileName = path.c_str();
+        p.nameProperties = 1;
+        p.tolerance = 0.001;
+        return kx_WriteIGES(&p);
+    }
+};
+
+TrimmedFixture &trimmedFixture() {
+    static TrimmedFixture f;
+    return f;
+}
+
+void WriteIGESTrimmed(benchmark::State &state) {
+    TrimmedFixture &f = trimmedFixture();
+    for (auto _ : state)
+        if (f.write() != 1) state.SkipWithError("write failed");
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(WriteIGESTrimmed)->Unit(benchmark::kMillisecond);
+
+void ReadIGESTrimmed(benchmark::State &state) {
+    TrimmedFixture &f = trimmedFixture();
+    for (auto _ : state) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        if (kx_ReadIges(f.path.c_str(), m, nullptr) != 0) state.SkipWithError("read failed");
+        state.PauseTiming();
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(ReadIGESTrimmed)->Unit(benchmark::kMillisecond);
+
+void OcctReadTransferTrimmed(benchmark::State &state) {
+    TrimmedFixture &f = trimmedFixture();
+    IGESControl_Controller::Init();
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+    for (auto _ : state) {
+        IGESControl_Reader reader;
+        if (reader.ReadFile(f.path.c_str()) != IFSelect_RetDone) state.SkipWithError("read failed");
+        reader.TransferRoots();
+        benchmark::DoNotOptimize(reader.NbShapes());
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(OcctReadTransferTrimmed)->Unit(benchmark::kMillisecond);
 
 void WriteSTEPHull(benchmark::State &state) {
     kx_SetCallbacksEnabled(1);
