@@ -315,7 +315,14 @@ private:
     int tabulatedCylinder(Entity &e, const Matrix &m);
     int offsetSurface(Entity &e);
     int trimmedSurface(Entity &e);
-    int trimSnakes(Entity &curve, const Entity &base, kx_OBJ host, std::vector<kx_OBJ> &out, int depth);
+    struct Piece {
+        int p = 1;
+        std::vector<double> knots, w, pts; // pts: x, y, z per control point
+    };
+    int nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth);
+    template <class Map> int pieceSnake(const Piece &pc, kx_OBJ host, Map map, std::vector<kx_OBJ> &out);
+    int planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OBJ *patch,
+                   std::vector<kx_OBJ> &snakes);
     int curveOf(Entity &parent, size_t i, kx_OBJ *out);
     bool real(const Entity &e, size_t i, double *v) const {
         return i < e.params.size() && !e.params[i].isString && parseReal(e.params[i].text, v);
@@ -992,21 +999,13 @@ int Reader::offsetSurface(Entity &e) {
     return c;
 }
 
-// The snakes on host of a curve given in the parameter space of the
-// B-spline surface entity base: a B-spline curve (126) or a line (110)
-// each make one snake, a composite curve (102) one per component. Its
-// (u, v) are mapped from the surface's knot box onto the model's 0..1.
-int Reader::trimSnakes(Entity &c, const Entity &base, kx_OBJ host, std::vector<kx_OBJ> &out, int depth) {
+// The NURB pieces of a curve entity: a B-spline curve (126) or a line
+// (110) give one each, a composite curve (102) one per component. With
+// space set, the points are taken through the entities' matrices and the
+// unit factor; else they are parameter-space (u, v) as written.
+int Reader::nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth) {
     if (depth > 8) return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
     c.hasParent = true;
-    const double du = base.box[1] - base.box[0], dv = base.box[3] - base.box[2];
-    NURBCurve n;
-    kx_InitializeNURBCurve(&n);
-    struct Free {
-        NURBCurve *n;
-        ~Free() { kx_DeallocateNURBCurve(n); }
-    } guard{&n};
-    std::vector<double> knots, w, pts;
     if (c.type == 102) {
         long count = 0;
         if (!integer(c, 0, &count) || count < 0 || size_t(count) > c.params.size())
@@ -1017,18 +1016,18 @@ int Reader::trimSnakes(Entity &c, const Entity &base, kx_OBJ host, std::vector<k
             if (!integer(c, size_t(1 + i), &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
             if (const int r = entityAt(ptr, &k)) return r;
             if (k == &c) return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
-            if (const int r = trimSnakes(*k, base, host, out, depth + 1)) return r;
+            if (const int r = nurbPieces(*k, space, out, depth + 1)) return r;
         }
         return 0;
     }
-    int p = 1;
+    Piece pc;
     if (c.type == 110) {
         double v[6];
         for (int i = 0; i < 6; ++i)
             if (!real(c, size_t(i), &v[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
-        knots = {0, 0, 1, 1};
-        w = {1, 1};
-        pts = {v[0], v[1], v[3], v[4]};
+        pc.knots = {0, 0, 1, 1};
+        pc.w = {1, 1};
+        pc.pts.assign(v, v + 6);
     } else if (c.type == 126) {
         long K = 0, M = 0;
         if (!integer(c, 0, &K) || !integer(c, 1, &M)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
@@ -1036,48 +1035,148 @@ int Reader::trimSnakes(Entity &c, const Entity &base, kx_OBJ host, std::vector<k
             return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
         const size_t nk = size_t(K + M + 2), np = size_t(K + 1);
         if (6 + nk + 4 * np > c.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
-        knots.resize(nk);
-        w.resize(np);
+        pc.knots.resize(nk);
+        pc.w.resize(np);
+        pc.pts.resize(3 * np);
         for (size_t i = 0; i < nk; ++i)
-            if (!real(c, 6 + i, &knots[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+            if (!real(c, 6 + i, &pc.knots[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
         for (size_t i = 0; i < np; ++i)
-            if (!real(c, 6 + nk + i, &w[i]) || !(w[i] > 0)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
-        for (size_t i = 0; i < np; ++i) {
-            double x = 0, y = 0;
-            if (!real(c, 6 + nk + np + 3 * i, &x) || !real(c, 6 + nk + np + 3 * i + 1, &y))
-                return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
-            pts.push_back(x);
-            pts.push_back(y);
-        }
-        p = int(M);
+            if (!real(c, 6 + nk + i, &pc.w[i]) || !(pc.w[i] > 0)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        for (size_t i = 0; i < 3 * np; ++i)
+            if (!real(c, 6 + nk + np + i, &pc.pts[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        pc.p = int(M);
+        const std::vector<double> &kn = pc.knots;
         for (size_t i = 1; i < nk; ++i)
-            if (knots[i] < knots[i - 1]) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
-        for (size_t i = 1; i <= size_t(p); ++i)
-            if (knots[i] != knots[0] || knots[nk - 1 - i] != knots[nk - 1])
+            if (kn[i] < kn[i - 1]) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+        for (size_t i = 1; i <= size_t(pc.p); ++i)
+            if (kn[i] != kn[0] || kn[nk - 1 - i] != kn[nk - 1])
                 return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
-        if (!(knots[nk - 1] > knots[0])) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+        if (!(kn[nk - 1] > kn[0])) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
     } else {
-        // Arcs and other curves in parameter space are not turned into
-        // snakes.
+        // Arcs and other curves of trims are not turned into snakes.
         return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
     }
-    const int np = int(w.size());
-    kx_InitNURBCurve(&n, p + 1, np, 2);
-    const double k0 = knots.front(), k1 = knots.back();
-    for (size_t i = 0; i < knots.size(); ++i)
-        kx::A1(&n.knots, int(i + 1)) = (knots[i] - k0) / (k1 - k0);
+    if (space) {
+        Matrix m;
+        if (const int r = matrixOf(c, &m, 0)) return r;
+        for (size_t i = 0; i + 2 < pc.pts.size(); i += 3) {
+            double a[3] = {pc.pts[i] * g_.unitFactor, pc.pts[i + 1] * g_.unitFactor,
+                           pc.pts[i + 2] * g_.unitFactor};
+            m.apply(a, &pc.pts[i]);
+        }
+    }
+    out.push_back(std::move(pc));
+    return 0;
+}
+
+// A snake on host from a piece whose points are mapped to the host's
+// (u, v) by map.
+template <class Map> int Reader::pieceSnake(const Piece &pc, kx_OBJ host, Map map, std::vector<kx_OBJ> &out) {
+    NURBCurve n;
+    kx_InitializeNURBCurve(&n);
+    struct Free {
+        NURBCurve *n;
+        ~Free() { kx_DeallocateNURBCurve(n); }
+    } guard{&n};
+    const int np = int(pc.w.size());
+    kx_InitNURBCurve(&n, pc.p + 1, np, 2);
+    const double k0 = pc.knots.front(), k1 = pc.knots.back();
+    for (size_t i = 0; i < pc.knots.size(); ++i)
+        kx::A1(&n.knots, int(i + 1)) = (pc.knots[i] - k0) / (k1 - k0);
     bool unit = true;
     for (int i = 0; i < np; ++i) {
-        kx::A2(&n.ctrlPts, i + 1, 1) = (pts[size_t(2 * i)] - base.box[0]) / du;
-        kx::A2(&n.ctrlPts, i + 1, 2) = (pts[size_t(2 * i + 1)] - base.box[2]) / dv;
-        kx::A1(&n.weights, i + 1) = w[size_t(i)];
-        if (w[size_t(i)] != 1.0) unit = false;
+        double uv[2];
+        map(&pc.pts[size_t(3 * i)], uv);
+        kx::A2(&n.ctrlPts, i + 1, 1) = uv[0];
+        kx::A2(&n.ctrlPts, i + 1, 2) = uv[1];
+        kx::A1(&n.weights, i + 1) = pc.w[size_t(i)];
+        if (pc.w[size_t(i)] != 1.0) unit = false;
     }
     n.unif_wts = unit ? 1 : 0;
     kx_OBJ o = kx_NURBCurveAddToModel(model_, &n, nullptr, host);
     if (!o) return KX_ERR_OUT_MEMORY;
     if (opt_) kx_SetObjectLayer(o, opt_->layers[1]);
     out.push_back(o);
+    return 0;
+}
+
+// The bounded plane under the model-space trim curves of a trimmed
+// surface on a Plane (108), and their snakes on it: the plane has no
+// parameters of its own, so a bilinear NURB patch is laid over the box of
+// the curves (widened on every side) and each curve's control points are
+// mapped onto it, which keeps planar curves exact.
+int Reader::planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OBJ *patch,
+                       std::vector<kx_OBJ> &snakes) {
+    double c[4];
+    for (int i = 0; i < 4; ++i)
+        if (!real(plane, size_t(i), &c[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    Matrix pm;
+    if (const int r = matrixOf(plane, &pm, 0)) return r;
+    double n[3];
+    for (int i = 0; i < 3; ++i)
+        n[i] = pm.r[i][0] * c[0] + pm.r[i][1] * c[1] + pm.r[i][2] * c[2];
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(len > 0)) return KX_ERR_EQUATION_AX_CZ_D_INVALID;
+    for (double &x : n)
+        x /= len;
+    std::vector<Piece> pieces;
+    for (Entity *e : curves)
+        if (const int r = nurbPieces(*e, true, pieces, 0)) return r;
+    if (pieces.empty()) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    double u[3] = {1, 0, 0};
+    if (n[0] != 0) {
+        u[0] = (-n[1] - n[2]) / n[0], u[1] = 1, u[2] = 1;
+        const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        for (double &x : u)
+            x /= l;
+    }
+    const double w[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+    const double *o = pieces[0].pts.data();
+    auto dot = [](const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const Piece &pc : pieces)
+        for (size_t i = 0; i + 2 < pc.pts.size(); i += 3) {
+            const double d[3] = {pc.pts[i] - o[0], pc.pts[i + 1] - o[1], pc.pts[i + 2] - o[2]};
+            const double a = dot(d, u), b = dot(d, w);
+            lo[0] = std::min(lo[0], a), hi[0] = std::max(hi[0], a);
+            lo[1] = std::min(lo[1], b), hi[1] = std::max(hi[1], b);
+        }
+    const double grow = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    if (!(grow > 0)) return KX_ERR_EQUATION_AX_CZ_D_INVALID;
+    for (int k = 0; k < 2; ++k)
+        lo[k] -= grow, hi[k] += grow;
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    struct Free {
+        NURBSurface *s;
+        ~Free() { kx_DeallocateNURBSurface(s); }
+    } guard{&s};
+    s.uOrder = s.vOrder = 2;
+    s.nvu = s.nvv = 2;
+    s.unif_wts = 1;
+    if (kx_Redim(&s.uKnots, 1, 1, 4) != 0 || kx_Redim(&s.vKnots, 1, 1, 4) != 0 ||
+        kx_Redim(&s.ctrlNet, 3, 1, 2, 1, 2, 0, 3) != 0)
+        return KX_ERR_OUT_MEMORY;
+    for (int i = 1; i <= 4; ++i)
+        kx::A1(&s.uKnots, i) = kx::A1(&s.vKnots, i) = i <= 2 ? 0.0 : 1.0;
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 2; ++j) {
+            const double a = i == 1 ? lo[0] : hi[0], b = j == 1 ? lo[1] : hi[1];
+            kx::A3(&s.ctrlNet, i, j, 0) = 1;
+            for (int k = 0; k < 3; ++k)
+                kx::A3(&s.ctrlNet, i, j, k + 1) = o[k] + a * u[k] + b * w[k];
+        }
+    *patch = kx_NURBSurfAddToModel(model_, &s, 0, name("Bp").c_str());
+    if (!*patch) return KX_ERR_OUT_MEMORY;
+    const double su = hi[0] - lo[0], sw = hi[1] - lo[1];
+    const double origin[3] = {o[0], o[1], o[2]};
+    auto map = [&](const double *p, double *uv) {
+        const double d[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
+        uv[0] = (dot(d, u) - lo[0]) / su;
+        uv[1] = (dot(d, w) - lo[1]) / sw;
+    };
+    for (const Piece &pc : pieces)
+        if (const int r = pieceSnake(pc, *patch, map, snakes)) return r;
     return 0;
 }
 
@@ -1089,13 +1188,6 @@ int Reader::trimmedSurface(Entity &e) {
     if (n2 < 0 || size_t(n2) > e.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
     Entity *b = nullptr;
     if (const int r = entityAt(pts, &b)) return r;
-    // Parameter-space trims are mapped through a B-spline surface's knot
-    // box; other bases (planes among them) are reported and skipped.
-    if (b == &e || b->type != 128) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
-    b->hasParent = true;
-    if (const int r = translate(*b)) return r;
-    if (b->results.size() != 1) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
-    kx_OBJ base = b->results[0];
     std::vector<long> bounds;
     if (pto) bounds.push_back(pto);
     for (long i = 0; i < n2; ++i) {
@@ -1103,12 +1195,7 @@ int Reader::trimmedSurface(Entity &e) {
         if (!integer(e, size_t(4 + i), &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
         bounds.push_back(ptr);
     }
-    // Without boundaries the trimmed surface is its base.
-    if (bounds.empty()) {
-        e.results.push_back(base);
-        return 0;
-    }
-    std::vector<kx_OBJ> snakes;
+    std::vector<Entity *> ons;
     for (size_t i = 0; i < bounds.size(); ++i) {
         Entity *c = nullptr;
         if (const int r = entityAt(bounds[i], &c)) return r;
@@ -1116,13 +1203,54 @@ int Reader::trimmedSurface(Entity &e) {
             return i == 0 && pto ? KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_3
                                  : KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_4;
         c->hasParent = true;
-        // The parameter-space curve of the curve on the surface, whatever
-        // its preference flag and its curve's use flag.
-        long bptr = 0;
-        Entity *uv = nullptr;
-        if (!integer(*c, 2, &bptr) || bptr == 0) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
-        if (const int r = entityAt(bptr, &uv)) return r;
-        if (const int r = trimSnakes(*uv, *b, base, snakes, 0)) return r;
+        ons.push_back(c);
+    }
+    kx_OBJ base = nullptr;
+    std::vector<kx_OBJ> snakes;
+    if (b != &e && b->type == 108 && !ons.empty()) {
+        // Other systems write every planar face on a Plane: the model-space
+        // curves bound a plane patch made for them.
+        std::vector<Entity *> curves;
+        for (Entity *c : ons) {
+            long cptr = 0;
+            Entity *xyz = nullptr;
+            if (!integer(*c, 3, &cptr) || cptr == 0) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+            if (const int r = entityAt(cptr, &xyz)) return r;
+            curves.push_back(xyz);
+        }
+        b->hasParent = true;
+        if (const int r = planeTrims(*b, curves, &base, snakes)) return r;
+    } else {
+        // Parameter-space trims are mapped through a B-spline surface's knot
+        // box; other bases are reported and skipped.
+        if (b == &e || b->type != 128) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
+        b->hasParent = true;
+        if (const int r = translate(*b)) return r;
+        if (b->results.size() != 1) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
+        base = b->results[0];
+        // Without boundaries the trimmed surface is its base.
+        if (ons.empty()) {
+            e.results.push_back(base);
+            return 0;
+        }
+        const double du = b->box[1] - b->box[0], dv = b->box[3] - b->box[2];
+        const double b0 = b->box[0], b2 = b->box[2];
+        auto map = [&](const double *p, double *uv) {
+            uv[0] = (p[0] - b0) / du;
+            uv[1] = (p[1] - b2) / dv;
+        };
+        for (Entity *c : ons) {
+            // The parameter-space curve of the curve on the surface,
+            // whatever its preference flag and its curve's use flag.
+            long bptr = 0;
+            Entity *uv = nullptr;
+            if (!integer(*c, 2, &bptr) || bptr == 0) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+            if (const int r = entityAt(bptr, &uv)) return r;
+            std::vector<Piece> pieces;
+            if (const int r = nurbPieces(*uv, false, pieces, 0)) return r;
+            for (const Piece &pc : pieces)
+                if (const int r = pieceSnake(pc, base, map, snakes)) return r;
+        }
     }
     std::string list;
     for (kx_OBJ s : snakes) {

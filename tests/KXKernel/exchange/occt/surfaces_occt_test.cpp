@@ -28,6 +28,7 @@
 #include <XSControl_TransferReader.hxx>
 #include <XSControl_WorkSession.hxx>
 #include <gp_Ax3.hxx>
+#include <gp_Pln.hxx>
 #include <gp_Pnt.hxx>
 
 #include <cmath>
@@ -328,6 +329,45 @@ TEST_F(SurfacesOcct, TrimmedFacesOcctWritesImportOnTheirSurfaces) {
     EXPECT_NEAR(hi[0], u1, 1e-6);
     EXPECT_NEAR(lo[1], v0, 1e-6);
     EXPECT_NEAR(hi[1], v1, 1e-6);
+}
+
+// A planar face, which OpenCASCADE writes as a trimmed surface (144) on a
+// Plane (108) bounded by model-space lines only, imports as a trimmed
+// surface on a plane patch: the whole face, flat on the plane, of its area.
+TEST_F(SurfacesOcct, PlanarFacesOcctWritesImportAsTrimmedPlanes) {
+    const gp_Pln plane(gp_Pnt(1, 2, 3), gp_Dir(0, 1, 1));
+    IGESControl_Controller::Init();
+    IGESControl_Writer writer("MM", 0);
+    writer.AddShape(BRepBuilderAPI_MakeFace(plane, -1, 2, 0, 3).Face());
+    writer.ComputeModel();
+    const std::string path = dir.file("occt_plane.igs");
+    ASSERT_TRUE(writer.Write(path.c_str()));
+    ASSERT_NE(kxtest::readAll(path).find("108,"), std::string::npos);
+
+    kx_MODEL in = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelUnits(in, 7);
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    ASSERT_EQ(kx_ReadIges(path.c_str(), in, &opt), 0);
+    kx_OBJ trim = nullptr;
+    for (kx_OBJ o : kxtest::objectsOfClass(in, KX_CLASS_SURFACE))
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trim = o;
+    ASSERT_NE(trim, nullptr);
+    TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(trim);
+    ASSERT_NE(t, nullptr);
+    const Handle(Geom_Surface) s = new Geom_Plane(plane);
+    for (int i = 0; i + 7 < t->vertices.count; i += 8)
+        EXPECT_LT(distanceTo(s, t->vertices.data + i + 2), 1e-9 * 10);
+    double area = 0;
+    for (int k = 0; k + 2 < t->triangles.count; k += 3) {
+        const double *a = t->vertices.data + 8 * (t->triangles.data[k] - 1) + 2;
+        const double *b = t->vertices.data + 8 * (t->triangles.data[k + 1] - 1) + 2;
+        const double *c = t->vertices.data + 8 * (t->triangles.data[k + 2] - 1) + 2;
+        const gp_Vec ab(b[0] - a[0], b[1] - a[1], b[2] - a[2]), ac(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
+        area += 0.5 * ab.Crossed(ac).Magnitude();
+    }
+    EXPECT_NEAR(area, 9.0, 1e-9 * 100);
 }
 
 } // namespace
