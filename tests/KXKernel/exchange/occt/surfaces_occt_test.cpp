@@ -166,6 +166,46 @@ TEST_F(SurfacesOcct, ReadsTheStepFacesWeWriteInEveryImage) {
     kx_RedimSDAH(&list, 0);
 }
 
+// The example hull, with its symmetry: both halves read as faces whose
+// points lie on our hull and on its mirror image.
+TEST_F(SurfacesOcct, StepOfTheExampleHullReadsBothHalves) {
+    kx_MODEL hull = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2", nullptr, &hull), 0);
+    std::vector<kx_OBJ> surfaces;
+    for (kx_OBJ o = kx_GetModelFirstObj(hull); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) surfaces.push_back(o);
+    ASSERT_FALSE(surfaces.empty());
+    const SDAH list{int32_t(surfaces.size()), surfaces.data()};
+    const std::string path = dir.file("hull.stp");
+    const double size = kx_GetModelSize(hull);
+    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 1, 0.0005 * size, 0), 0);
+    STEPControl_Reader reader;
+    const OcctFaces r = occtFaces(reader, path);
+    EXPECT_TRUE(r.clean);
+    ASSERT_EQ(r.surfaces.size(), 2 * surfaces.size());
+    // The hull's units in millimetres.
+    const int units = kx_GetModelUnits(hull);
+    const double scale = units == 1 || units == 3 || units == 4 ? 304.8
+                         : units == 2 || units == 5             ? 1000.0
+                         : units == 6                           ? 25.4
+                         : units == 8                           ? 10.0
+                                                                : 1.0;
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        const auto pts = kxtest::surfacePoints(surfaces[i], 10);
+        ASSERT_FALSE(pts.empty());
+        NURBSurface f;
+        kx_InitializeNURBSurface(&f);
+        const bool exact = kx_IsSurfNURBExact(surfaces[i], 0, -1.0, &f);
+        kx_DeallocateNURBSurface(&f);
+        const double allowed = exact ? 1e-9 * size : 2 * 0.0005 * size;
+        for (size_t k = 0; k < pts.size(); k += 3) {
+            EXPECT_LT(distanceTo(r.surfaces[2 * i], &pts[k], scale), allowed);
+            const double m[3] = {pts[k], -pts[k + 1], pts[k + 2]};
+            EXPECT_LT(distanceTo(r.surfaces[2 * i + 1], m, scale), allowed);
+        }
+    }
+}
+
 TEST_F(SurfacesOcct, StepOfAModelInFeetReadsAtItsTrueSize) {
     kx_SetModelUnits(model, 1);
     SDAH list = listOf(model, names);
