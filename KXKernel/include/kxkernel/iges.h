@@ -3,13 +3,16 @@
  * STEP AP203 writer of surfaces.
  *
  * The writer writes points as entity 116, every curve as entity 126
- * (rational B-spline curve) and every surface but a trimmed one as entity
- * 128 (rational B-spline surface) from its exact NURB form, or from a fit
- * within the tolerance. The reader translates points (116), lines (110),
- * circular arcs (100), composite curves (102), rational B-spline curves
- * (126) and surfaces (128), unbounded planes (108), ruled surfaces (118),
- * surfaces of revolution (120) and tabulated cylinders (122); other
- * entities are reported and skipped. */
+ * (rational B-spline curve) and every surface as entity 128 (rational
+ * B-spline surface) from its exact NURB form, or from a fit within the
+ * tolerance; a trimmed surface as entity 144 on its base's 128 with one
+ * curve on the surface (142) per boundary loop. The reader translates
+ * points (116), lines (110), circular arcs (100), composite curves (102),
+ * rational B-spline curves (126) and surfaces (128), unbounded planes
+ * (108), ruled surfaces (118), surfaces of revolution (120), tabulated
+ * cylinders (122), offset surfaces (140) and trimmed surfaces (144) on
+ * B-spline surfaces or on planes; other entities are reported and
+ * skipped. */
 #ifndef KXKERNEL_IGES_H
 #define KXKERNEL_IGES_H
 
