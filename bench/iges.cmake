@@ -1,4 +1,5 @@
-# IGES exchange of 2,000 B-spline curves: our writer, our reader into a
+# IGES exchange of 2,000 B-spline curves and of 2,000 bicubic B-spline
+# patches, and the STEP export of the example hull: our writer, our reader into a
 # model, and OpenCASCADE's reader and transfer to shapes on the same file in
 # the same run. Built only when OpenCASCADE is installed.
 find_path(VESMAR_BENCH_OCCT_INCLUDE IGESControl_Reader.hxx PATH_SUFFIXES opencascade)
@@ -12,4 +13,5 @@ if(VESMAR_BENCH_OCCT_INCLUDE AND VESMAR_BENCH_OCCT_TKIGES)
   target_include_directories(iges_bench SYSTEM PRIVATE ${VESMAR_BENCH_OCCT_INCLUDE})
   target_link_libraries(iges_bench PRIVATE kxkernel benchmark::benchmark benchmark::benchmark_main
                         ${VESMAR_BENCH_OCCT_LIBS})
+  target_compile_definitions(iges_bench PRIVATE VESMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()

@@ -2,7 +2,10 @@
 // WriteIGES (the whole export to a file), ReadIGES (reading the file and
 // making the objects in a fresh model), and OcctReadTransfer (OpenCASCADE's
 // IGES reader and its transfer to shapes, on the same file). Compare the
-// times of ReadIGES and OcctReadTransfer.
+// times of ReadIGES and OcctReadTransfer. The same three on 2,000 bicubic
+// B-spline patches (the ...Surfaces cases) and on 200 trimmed surfaces (the
+// ...Trimmed cases), and WriteSTEPHull: the STEP
+// export of the surfaces of the example hull.
 #include <benchmark/benchmark.h>
 
 #include <IGESControl_Controller.hxx>
@@ -12,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -112,5 +116,221 @@ void OcctReadTransfer(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kCurves);
 }
 BENCHMARK(OcctReadTransfer)->Unit(benchmark::kMillisecond);
+
+// 2,000 bicubic B-spline patches of 4 x 4 control points in a 40 x 50
+// quilt of bumps, written as IGES once.
+struct SurfaceFixture {
+    kx_MODEL model = nullptr;
+    std::vector<kx_OBJ> surfaces;
+    std::string dir, path;
+    SurfaceFixture() {
+        kx_SetCallbacksEnabled(1);
+        kx_AccessInit(nullptr);
+        model = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(model, 7);
+        for (int c = 0; c < kCurves; ++c) {
+            NURBSurface s;
+            kx_InitializeNURBSurface(&s);
+            s.uOrder = s.vOrder = 4;
+            s.nvu = s.nvv = 4;
+            s.unif_wts = 1;
+            kx_Redim(&s.uKnots, 1, 1, 8);
+            kx_Redim(&s.vKnots, 1, 1, 8);
+            for (int i = 1; i <= 8; ++i)
+                kx::A1(&s.uKnots, i) = kx::A1(&s.vKnots, i) = i <= 4 ? 0.0 : 1.0;
+            kx_Redim(&s.ctrlNet, 3, 1, 4, 1, 4, 0, 3);
+            const double x0 = (c % 40) * 3.0, y0 = (c / 40) * 3.0;
+            for (int i = 1; i <= 4; ++i)
+                for (int j = 1; j <= 4; ++j) {
+                    kx::A3(&s.ctrlNet, i, j, 0) = 1;
+                    kx::A3(&s.ctrlNet, i, j, 1) = x0 + i - 1;
+                    kx::A3(&s.ctrlNet, i, j, 2) = y0 + j - 1;
+                    kx::A3(&s.ctrlNet, i, j, 3) = std::sin(0.1 * c + i * j);
+                }
+            const std::string name = "sf" + std::to_string(c);
+            surfaces.push_back(kx_NURBSurfAddToModel(model, &s, 0, name.c_str()));
+            kx_DeallocateNURBSurface(&s);
+        }
+        std::string t = (std::filesystem::temp_directory_path() / "kxigesbenchXXXXXX").string();
+        std::vector<char> b(t.begin(), t.end());
+        b.push_back('\0');
+        if (mkdtemp(b.data())) dir = b.data();
+        path = dir + "/surfaces.igs";
+        write();
+    }
+    ~SurfaceFixture() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    int write() {
+        IGESOutputParameters p;
+        kx_InitIGESOutputParameters(&p);
+        p.model = model;
+        p.objects = SDAH{int32_t(surfaces.size()), surfaces.data()};
+        p.fileName = path.c_str();
+        p.nameProperties = 1;
+        p.tolerance = 0.001;
+        return kx_WriteIGES(&p);
+    }
+};
+
+SurfaceFixture &surfaceFixture() {
+    static SurfaceFixture f;
+    return f;
+}
+
+void WriteIGESSurfaces(benchmark::State &state) {
+    SurfaceFixture &f = surfaceFixture();
+    for (auto _ : state)
+        if (f.write() != 1) state.SkipWithError("write failed");
+    state.SetItemsProcessed(state.iterations() * kCurves);
+}
+BENCHMARK(WriteIGESSurfaces)->Unit(benchmark::kMillisecond);
+
+void ReadIGESSurfaces(benchmark::State &state) {
+    SurfaceFixture &f = surfaceFixture();
+    for (auto _ : state) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        if (kx_ReadIges(f.path.c_str(), m, nullptr) != 0) state.SkipWithError("read failed");
+        state.PauseTiming();
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kCurves);
+}
+BENCHMARK(ReadIGESSurfaces)->Unit(benchmark::kMillisecond);
+
+void OcctReadTransferSurfaces(benchmark::State &state) {
+    SurfaceFixture &f = surfaceFixture();
+    IGESControl_Controller::Init();
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+    for (auto _ : state) {
+        IGESControl_Reader reader;
+        if (reader.ReadFile(f.path.c_str()) != IFSelect_RetDone) state.SkipWithError("read failed");
+        reader.TransferRoots();
+        benchmark::DoNotOptimize(reader.NbShapes());
+    }
+    state.SetItemsProcessed(state.iterations() * kCurves);
+}
+BENCHMARK(OcctReadTransferSurfaces)->Unit(benchmark::kMillisecond);
+
+// 200 trimmed surfaces: the first 200 patches, each cut to the square from
+// 0.1 to 0.9 of its parameters by four line snakes.
+struct TrimmedFixture {
+    std::vector<kx_OBJ> trims;
+    std::string path;
+    TrimmedFixture() {
+        SurfaceFixture &f = surfaceFixture();
+        for (int c = 0; c < 200; ++c) {
+            const std::string base = kx_GetObjectName(f.surfaces[size_t(c)]);
+            const std::string p = "t" + std::to_string(c) + "_";
+            auto make = [&](const std::string &text) {
+                kx_CreateObjectFromSyntax(f.model, text.c_str(), nullptr);
+            };
+            const double corner[4][2] = {{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}};
+            std::string loops;
+            for (int k = 0; k < 4; ++k) {
+                char rec[160];
+                std::snprintf(rec, sizeof rec, "AbsMagnet %sm%d 1 1 / %s %.2f %.2f ;", p.c_str(), k,
+                              base.c_str(), corner[k][0], corner[k][1]);
+                make(rec);
+            }
+            for (int k = 0; k < 4; ++k) {
+                const std::string e = p + "e" + std::to_string(k);
+                make("LineSnake " + e + " 1 1 8x1 / * " + p + "m" + std::to_string(k) + " " + p + "m" +
+                     std::to_string((k + 1) % 4) + " ;");
+                loops += e + " ";
+            }
+            const std::string ts = p + "ts";
+            make("TrimSurf " + ts + " 1 3 8x1 8x1 0 / 1 300 " + base + " { " + loops + "} ;");
+            trims.push_back(kx_GetObjectFromName(f.model, ts.c_str()));
+        }
+        path = f.dir + "/trimmed.igs";
+        write();
+    }
+    int write() {
+        IGESOutputParameters p;
+        kx_InitIGESOutputParameters(&p);
+        p.model = surfaceFixture().model;
+        p.objects = SDAH{int32_t(trims.size()), trims.data()};
+        p.fileName = path.c_str();
+        p.nameProperties = 1;
+        p.tolerance = 0.001;
+        return kx_WriteIGES(&p);
+    }
+};
+
+TrimmedFixture &trimmedFixture() {
+    static TrimmedFixture f;
+    return f;
+}
+
+void WriteIGESTrimmed(benchmark::State &state) {
+    TrimmedFixture &f = trimmedFixture();
+    for (auto _ : state)
+        if (f.write() != 1) state.SkipWithError("write failed");
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(WriteIGESTrimmed)->Unit(benchmark::kMillisecond);
+
+void ReadIGESTrimmed(benchmark::State &state) {
+    TrimmedFixture &f = trimmedFixture();
+    for (auto _ : state) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(m, 7);
+        if (kx_ReadIges(f.path.c_str(), m, nullptr) != 0) state.SkipWithError("read failed");
+        state.PauseTiming();
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(ReadIGESTrimmed)->Unit(benchmark::kMillisecond);
+
+void OcctReadTransferTrimmed(benchmark::State &state) {
+    TrimmedFixture &f = trimmedFixture();
+    IGESControl_Controller::Init();
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+    for (auto _ : state) {
+        IGESControl_Reader reader;
+        if (reader.ReadFile(f.path.c_str()) != IFSelect_RetDone) state.SkipWithError("read failed");
+        reader.TransferRoots();
+        benchmark::DoNotOptimize(reader.NbShapes());
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(OcctReadTransferTrimmed)->Unit(benchmark::kMillisecond);
+
+void WriteSTEPHull(benchmark::State &state) {
+    kx_SetCallbacksEnabled(1);
+    kx_AccessInit(nullptr);
+    kx_MODEL m = nullptr;
+    if (kx_LoadModelFromFile(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2", nullptr, &m) != 0 || !m) {
+        state.SkipWithError("example hull not read");
+        return;
+    }
+    std::vector<kx_OBJ> surfaces;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) surfaces.push_back(o);
+    const SDAH list{int32_t(surfaces.size()), surfaces.data()};
+    const std::string path = (std::filesystem::temp_directory_path() / "kxstepbench_hull.stp").string();
+    for (auto _ : state)
+        if (kx_WriteSTEP(path.c_str(), &list, 1, 0.0005 * kx_GetModelSize(m), 0) != 0)
+            state.SkipWithError("write failed");
+    state.counters["surfaces"] = double(surfaces.size());
+    // Faces written: one per surface and symmetry image.
+    int faces = 0;
+    if (FILE *f = std::fopen(path.c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strstr(line, "ADVANCED_FACE(")) ++faces;
+        std::fclose(f);
+    }
+    state.counters["faces"] = faces;
+    std::remove(path.c_str());
+    kx_DestroyModel(m);
+}
+BENCHMARK(WriteSTEPHull)->Unit(benchmark::kMillisecond);
 
 } // namespace

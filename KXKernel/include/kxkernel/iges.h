@@ -1,10 +1,17 @@
 /* IGES exchange: the IGES 5.2 writer (fixed 80-column ASCII form) and the
- * IGES reader that imports points and curves into a model.
+ * IGES reader that imports points, curves and surfaces into a model; the
+ * STEP AP203 writer of surfaces.
  *
- * The writer writes points as entity 116 and every curve as entity 126
- * (rational B-spline curve) from its NURB form. The reader translates
- * points (116), lines (110), circular arcs (100), composite curves (102)
- * and rational B-spline curves (126); other entities are reported and
+ * The writer writes points as entity 116, every curve as entity 126
+ * (rational B-spline curve) and every surface as entity 128 (rational
+ * B-spline surface) from its exact NURB form, or from a fit within the
+ * tolerance; a trimmed surface as entity 144 on its base's 128 with one
+ * curve on the surface (142) per boundary loop. The reader translates
+ * points (116), lines (110), circular arcs (100), composite curves (102),
+ * rational B-spline curves (126) and surfaces (128), unbounded planes
+ * (108), ruled surfaces (118), surfaces of revolution (120), tabulated
+ * cylinders (122), offset surfaces (140) and trimmed surfaces (144) on
+ * B-spline surfaces or on planes; other entities are reported and
  * skipped. */
 #ifndef KXKERNEL_IGES_H
 #define KXKERNEL_IGES_H
@@ -45,12 +52,16 @@ KXAPI int kx_WriteIGES(IGESOutputParameters *p);
 
 /* ---- STEP AP203 writer ---- */
 
-/* Writes the objects as one STEP AP203 file: header, a manifold solid
- * B-rep whose closed shell holds one face per surface, units and context,
- * and the product structure. 0, or 8 when the file could not be written
- * (the file is written beside the path and renamed over it). Surfaces need
- * NURB surface forms, which are not available yet: they are left out of
- * the shell. */
+/* Writes the surfaces among the objects as one STEP AP203 file: header, a
+ * shell-based surface model with one advanced face per surface (and per
+ * symmetry image when symmetric is set), each face a rational B-spline
+ * surface bounded by its four boundary curves in an open shell of its own,
+ * units and context, and the product structure. Coordinates are written in
+ * millimetres. Surfaces come from their exact NURB forms or from fits
+ * within the tolerance, their edges fixed up by fixupFlags; trimmed
+ * surfaces and surfaces whose fit fails are left out. 0, or 8 when the file
+ * could not be written (it is written beside the path and renamed over
+ * it). */
 KXAPI int kx_WriteSTEP(const char *path, const SDAH *objects, int symmetric, double tolerance,
                        int fixupFlags);
 

@@ -35,7 +35,6 @@ void setNURB(NURBCurve *c, int k, const std::vector<double> &knots, const std::v
     c->unif_wts = equal ? 1 : 0;
 }
 
-
 // The exact NURB form of the B-spline-type curves and NURB curves.
 bool exactNURB(kx_OBJ o, NURBCurve *c) {
     const int t = kx_GetObjectType(o);

@@ -222,9 +222,6 @@ void splineEntity(FILE *f, kx_OBJ obj, const NURBCurve &c, const char *layer, in
     }
 }
 
-
-
-
 // The arc record of an evenly parametrised circular arc object.
 bool logicalArc(kx_OBJ o, ArcRecord &arc) {
     const int t = kx_GetObjectType(o);

@@ -21,14 +21,44 @@
 #include <string>
 #include <vector>
 
+#include "exchange/iges_writer.h"
 #include "kxkernel/access.h"
+#include "kxkernel/array.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/iges.h"
 #include "kxkernel/model.h"
 #include "kxkernel/model_reader.h"
+#include "kxkernel/nurb_forms.h"
+#include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
 
 namespace kxi {
+
+// Millimetres per unit of a model units code; 0 when the model has none.
+double modelUnitInMillimetres(int units) {
+    switch (units) {
+    case 1:
+    case 3:
+    case 4:
+        return 304.8;
+    case 2:
+    case 5:
+        return 1000;
+    case 6:
+        return 25.4;
+    case 7:
+        return 1;
+    case 8:
+        return 10;
+    default:
+        return 0;
+    }
+}
+
 namespace {
 
 struct TypeRow {
@@ -69,6 +99,9 @@ struct Entity {
     bool hasParent = false;
     int result = 0;
     std::vector<kx_OBJ> results;
+    // A B-spline surface's parameter box in the file (first and last u
+    // knot, first and last v knot), which maps onto the model's 0..1.
+    double box[4] = {0, 1, 0, 1};
     int subordinate() const { return (status / 10000) % 100; }
     int useFlag() const { return (status / 100) % 100; }
     int blank() const { return status / 1000000; }
@@ -209,26 +242,6 @@ double toMillimetres(int flag) {
     return flag >= 0 && flag <= 11 ? k[flag] : 1;
 }
 
-double modelUnitInMillimetres(int units) {
-    switch (units) {
-    case 1:
-    case 3:
-    case 4:
-        return 304.8;
-    case 2:
-    case 5:
-        return 1000;
-    case 6:
-        return 25.4;
-    case 7:
-        return 1;
-    case 8:
-        return 10;
-    default:
-        return 0;
-    }
-}
-
 // Number text for object records: an integral value as " %d", else 15
 // digits after the point with an exponent, made without the locale.
 std::string formatReal(double v) {
@@ -295,6 +308,22 @@ private:
     int arc(Entity &e, const Matrix &m);
     int composite(Entity &e);
     int bspline(Entity &e, const Matrix &m);
+    int nurbSurface(Entity &e, const Matrix &m);
+    int plane(Entity &e, const Matrix &m);
+    int ruledSurface(Entity &e);
+    int revolution(Entity &e);
+    int tabulatedCylinder(Entity &e, const Matrix &m);
+    int offsetSurface(Entity &e);
+    int trimmedSurface(Entity &e);
+    struct Piece {
+        int p = 1;
+        std::vector<double> knots, w, pts; // pts: x, y, z per control point
+    };
+    int nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth);
+    template <class Map> int pieceSnake(const Piece &pc, kx_OBJ host, Map map, std::vector<kx_OBJ> &out);
+    int planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OBJ *patch,
+                   std::vector<kx_OBJ> &snakes);
+    int curveOf(Entity &parent, size_t i, kx_OBJ *out);
     bool real(const Entity &e, size_t i, double *v) const {
         return i < e.params.size() && !e.params[i].isString && parseReal(e.params[i].text, v);
     }
@@ -690,6 +719,563 @@ int Reader::bspline(Entity &e, const Matrix &m) {
     return r;
 }
 
+int Reader::nurbSurface(Entity &e, const Matrix &m) {
+    long K1 = 0, K2 = 0, M1 = 0, M2 = 0;
+    if (!integer(e, 0, &K1) || !integer(e, 1, &K2) || !integer(e, 2, &M1) || !integer(e, 3, &M2))
+        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (e.form < 0 || e.form > 9)
+        report(IGESMSG_ENTITY, KX_ERR_RATIONAL_B_SPLINE_SURFACE_ENTITY_120, e.sequence, e.type);
+    if (K1 <= 0) return KX_ERR_UPPER_INDEX_FIRST_SUM_RATIONAL_B;
+    if (K2 <= 0) return KX_ERR_UPPER_INDEX_SECOND_SUM_RATIONAL_B;
+    if (M1 <= 0) return KX_ERR_DEGREE_FIRST_SET_BASIS_FUNCTIONS;
+    if (M2 <= 0) return KX_ERR_DEGREE_SECOND_SET_BASIS_FUNCTIONS;
+    // Every count is checked against the parameters the entity holds before
+    // anything is sized by it.
+    const size_t have = e.params.size();
+    if (size_t(K1) > have || size_t(K2) > have || size_t(M1) > have || size_t(M2) > have)
+        return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    const size_t nku = size_t(K1 + M1 + 2), nkv = size_t(K2 + M2 + 2);
+    const size_t nu = size_t(K1 + 1), nv = size_t(K2 + 1);
+    if (nu * nv > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    const size_t np = nu * nv;
+    const size_t at = 9, need = at + nku + nkv + 4 * np + 4;
+    if (need > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    std::vector<double> ku(nku), kv(nkv), w(np), pts(3 * np), range(4);
+    size_t k = at;
+    for (double &x : ku)
+        if (!real(e, k++, &x)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    for (double &x : kv)
+        if (!real(e, k++, &x)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    for (double &x : w)
+        if (!real(e, k++, &x) || !(x > 0)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    for (double &x : pts)
+        if (!real(e, k++, &x)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    for (double &x : range)
+        if (!real(e, k++, &x)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    if (range[0] == range[1] || range[2] == range[3]) return KX_ERR_INVALID_KNOT_SEQUENCE_RATIONAL_B;
+    // The model's NURB surfaces are clamped: the end knots repeat degree + 1
+    // times, and knots never decrease.
+    auto clamped = [](const std::vector<double> &kn, size_t p) {
+        for (size_t i = 1; i < kn.size(); ++i)
+            if (kn[i] < kn[i - 1]) return false;
+        if (!(kn.back() > kn.front())) return false;
+        for (size_t i = 1; i <= p; ++i)
+            if (kn[i] != kn.front() || kn[kn.size() - 1 - i] != kn.back()) return false;
+        return true;
+    };
+    if (!clamped(ku, size_t(M1)) || !clamped(kv, size_t(M2)))
+        return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    e.box[0] = ku.front();
+    e.box[1] = ku.back();
+    e.box[2] = kv.front();
+    e.box[3] = kv.back();
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    struct Free {
+        NURBSurface *s;
+        ~Free() { kx_DeallocateNURBSurface(s); }
+    } guard{&s};
+    s.uOrder = int(M1 + 1);
+    s.vOrder = int(M2 + 1);
+    s.nvu = int(nu);
+    s.nvv = int(nv);
+    if (kx_Redim(&s.uKnots, 1, 1, int(nku)) != 0 || kx_Redim(&s.vKnots, 1, 1, int(nkv)) != 0 ||
+        kx_Redim(&s.ctrlNet, 3, 1, int(nu), 1, int(nv), 0, 3) != 0)
+        return KX_ERR_OUT_MEMORY;
+    // Knots normalised to 0..1, as the model's parameters run.
+    for (size_t i = 0; i < nku; ++i)
+        kx::A1(&s.uKnots, int(i + 1)) = (ku[i] - ku.front()) / (ku.back() - ku.front());
+    for (size_t i = 0; i < nkv; ++i)
+        kx::A1(&s.vKnots, int(i + 1)) = (kv[i] - kv.front()) / (kv.back() - kv.front());
+    bool unit = true;
+    for (size_t j = 0; j < nv; ++j)
+        for (size_t i = 0; i < nu; ++i) {
+            const size_t n = j * nu + i;
+            double a[3], q[3];
+            for (int c = 0; c < 3; ++c)
+                a[c] = pts[3 * n + size_t(c)] * g_.unitFactor;
+            m.apply(a, q);
+            kx::A3(&s.ctrlNet, int(i + 1), int(j + 1), 0) = w[n];
+            for (int c = 0; c < 3; ++c)
+                kx::A3(&s.ctrlNet, int(i + 1), int(j + 1), c + 1) = q[c];
+            if (w[n] != 1.0) unit = false;
+        }
+    s.unif_wts = unit ? 1 : 0;
+    const bool lt = opt_ && opt_->lightweightNurbs;
+    kx_OBJ o = kx_NURBSurfAddToModel(model_, &s, lt ? 1 : 0, name(lt ? "LtNs" : "Ns").c_str());
+    if (!o) return KX_ERR_OUT_MEMORY;
+    const int err = kx_GetObjectError(o);
+    e.results.push_back(o);
+    return err;
+}
+
+// The single curve object of the curve entity named by parameter i, which
+// is translated first; its parent is marked.
+int Reader::curveOf(Entity &parent, size_t i, kx_OBJ *out) {
+    *out = nullptr;
+    long ptr = 0;
+    if (!integer(parent, i, &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    Entity *c = nullptr;
+    if (const int r = entityAt(ptr, &c)) return r;
+    const int t = c->type;
+    if (c == &parent ||
+        !(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130))
+        return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+    c->hasParent = true;
+    if (const int r = translate(*c)) return r;
+    if (c->results.size() != 1 || kx_GetObjectClass(c->results[0]) != KX_CLASS_CURVE)
+        return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+    *out = c->results[0];
+    return 0;
+}
+
+int Reader::plane(Entity &e, const Matrix &m) {
+    if (e.form < -1 || e.form > 1) return KX_ERR_PLANE_ENTITY_108_ONLY_FORM_1_PLANE;
+    double c[4];
+    for (int i = 0; i < 4; ++i)
+        if (!real(e, size_t(i), &c[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    long ptr = 0;
+    if (!integer(e, 4, &ptr)) ptr = 0;
+    // A bounded plane is a trimmed surface, which the kernel cannot build
+    // from an IGES file yet.
+    if (ptr != 0) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    if (e.form != 0 && (flags() & IGESF_PLANE_FORM_CHECK)) return KX_ERR_FORM_NUMBER_UNBOUNDED_PLANE_NOT_0;
+    const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
+    for (double &x : c)
+        if (std::fabs(x) < res && &x != &c[3]) x = 0;
+    double p[3] = {0, 0, 0};
+    if (c[2] != 0)
+        p[2] = c[3] / c[2];
+    else if (c[1] != 0)
+        p[1] = c[3] / c[1];
+    else if (c[0] != 0)
+        p[0] = c[3] / c[0];
+    else
+        return KX_ERR_EQUATION_AX_CZ_D_INVALID;
+    // The point and the point one normal further, both in the entity's
+    // frame; the normal is not normalised.
+    const double q[3] = {p[0] + c[0] / g_.unitFactor, p[1] + c[1] / g_.unitFactor,
+                         p[2] + c[2] / g_.unitFactor};
+    kx_OBJ a = nullptr, b = nullptr, o = nullptr;
+    int r = makePoint(p, m, true, &a);
+    if (!r) r = makePoint(q, m, true, &b);
+    if (!r)
+        r = create(
+            "Plane2 " + name("Pl") + " 1 1 / " + kx_GetObjectName(a) + " " + kx_GetObjectName(b) + " ;", &o);
+    if (o) e.results.push_back(o);
+    return r;
+}
+
+int Reader::ruledSurface(Entity &e) {
+    if (e.form != 0 && e.form != 1)
+        report(IGESMSG_ENTITY, KX_ERR_RULED_SURFACE_ENTITY_118_ONLY_FORM_0, e.sequence, e.type);
+    long dir = 0, dev = 0;
+    if (!integer(e, 2, &dir) || !integer(e, 3, &dev)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    kx_OBJ a = nullptr, b = nullptr;
+    if (const int r = curveOf(e, 0, &a))
+        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_RULED_SURFACE_ENTITY_118_ENTITY : r;
+    if (const int r = curveOf(e, 1, &b))
+        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_RULED_SURFACE_ENTITY_118_ENTITY : r;
+    if (dir != 0 && dir != 1)
+        report(IGESMSG_ENTITY, KX_ERR_DIRECTION_FLAG_RULED_SURFACE_120, e.sequence, e.type);
+    if (dev > 1) report(IGESMSG_ENTITY, KX_ERR_DEVELOPABILITY_FLAG_RULED_SURFACE, e.sequence, e.type);
+    // A reversed second rail: the curve's NURB form read backwards, made a
+    // curve of its own on the support layer.
+    if (dir != 0) {
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
+        kx_OBJ rv = nullptr;
+        if (kx_IsCurveNURBExact(b, 0, -1.0, &c)) {
+            kx_ReverseNURBCurve(&c);
+            rv = kx_NURBCurveAddToModel(model_, &c, name("Rc").c_str(), nullptr);
+        }
+        kx_DeallocateNURBCurve(&c);
+        if (!rv) return KX_ERR_TWO_ENTITIES_DEFINING_RULED_SURFACE;
+        if (opt_) kx_SetObjectLayer(rv, opt_->layers[1]);
+        b = rv;
+    }
+    kx_OBJ o = nullptr;
+    const int r =
+        create(std::string(dev == 0 ? "RuledSurf " : "DevSurf ") + name("Ds") + " 1 3 8x4 8x4 0 / " +
+                   (dev == 0 ? "* " : "") + kx_GetObjectName(a) + " " + kx_GetObjectName(b) + " ;",
+               &o);
+    if (o) e.results.push_back(o);
+    return r;
+}
+
+int Reader::revolution(Entity &e) {
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ONLY, e.sequence, e.type);
+    double sa = 0, ta = 0;
+    if (!real(e, 2, &sa) || !real(e, 3, &ta)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    if (!(ta - sa > -1e-6) || ta - sa > 2 * M_PI + 1e-6) return KX_ERR_SURFACE_REVOLUTION_ENTITY_120_SWEEP;
+    long lp = 0;
+    Entity *le = nullptr;
+    if (!integer(e, 0, &lp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (const int r = entityAt(lp, &le)) return r;
+    if (le->type != 110) return KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY;
+    kx_OBJ axis = nullptr, gen = nullptr;
+    if (const int r = curveOf(e, 0, &axis)) return r;
+    if (kx_GetObjectType(axis) != KX_TYPE_LINE) return KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY;
+    if (const int r = curveOf(e, 1, &gen))
+        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY_2
+                                                               : r;
+    kx_OBJ o = nullptr;
+    const int r =
+        create("RevSurf " + name("Rs") + " 1 3 8x4 8x4 0 / * " + kx_GetObjectName(gen) + " " +
+                   kx_GetObjectName(axis) + formatReal(sa * 180 / M_PI) + formatReal(ta * 180 / M_PI) + " ;",
+               &o);
+    if (o) e.results.push_back(o);
+    return r;
+}
+
+int Reader::tabulatedCylinder(Entity &e, const Matrix &m) {
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_TABULATED_CYLINDER_ENTITY_122_ONLY, e.sequence, e.type);
+    double l[3];
+    for (int i = 0; i < 3; ++i)
+        if (!real(e, size_t(1 + i), &l[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    kx_OBJ dir = nullptr;
+    if (const int r = curveOf(e, 0, &dir))
+        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_TABULATED_CYLINDER_ENTITY_122_ENTITY
+                                                               : r;
+    // The generatrix runs from the directrix's start to the given point.
+    double p0[3];
+    if (kx_CurvePt(dir, 0.0, p0) != 1) return KX_ERR_SUPPORT_IN_ERROR;
+    kx_OBJ a = nullptr, b = nullptr, line = nullptr, o = nullptr;
+    const std::string layer = std::to_string(opt_ ? opt_->layers[1] : 0);
+    int r = create("AbsPoint " + name("Pt") + " 1 1 L:" + layer + " /" + formatReal(p0[0]) +
+                       formatReal(p0[1]) + formatReal(p0[2]) + " ;",
+                   &a);
+    if (!r) r = makePoint(l, m, true, &b);
+    if (!r)
+        r = create("Line " + name("DirX") + " 1 1 1x1 L:" + layer + " / * " + kx_GetObjectName(a) + " " +
+                       kx_GetObjectName(b) + " ;",
+                   &line);
+    if (!r)
+        r = create("TranSurf " + name("Tr") + " 1 3 8x4 8x4 0 / " + kx_GetObjectName(line) + " " +
+                       kx_GetObjectName(dir) + " ;",
+                   &o);
+    if (o) e.results.push_back(o);
+    return r;
+}
+
+int Reader::offsetSurface(Entity &e) {
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_OFFSET_SURFACE_ENTITY_140_ONLY_FORM, e.sequence, e.type);
+    double n[3], d = 0;
+    for (int i = 0; i < 3; ++i)
+        if (!real(e, size_t(i), &n[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    if (!real(e, 3, &d)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    long ptr = 0;
+    Entity *b = nullptr;
+    if (!integer(e, 4, &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (const int r = entityAt(ptr, &b)) return r;
+    const int t = b->type;
+    if (b == &e || !(t == 114 || t == 118 || t == 120 || t == 122 || t == 128 || t == 140))
+        return KX_ERR_OFFSET_SURFACE_ENTITY_140_ENTITY;
+    if (d == 0) return KX_ERR_OFFSET_SURFACE_ENTITY_140_ZERO;
+    b->hasParent = true;
+    if (const int r = translate(*b)) return r;
+    if (b->results.size() != 1 || kx_GetObjectClass(b->results[0]) != KX_CLASS_SURFACE)
+        return KX_ERR_OFFSET_SURFACE_ENTITY_140_ENTITY;
+    kx_OBJ base = b->results[0];
+    // The indicator says on which side the offset lies: the distance takes
+    // the sign of its agreement with the base's normal at the centre.
+    const double uv[2] = {0.5, 0.5};
+    double p[3], nb[3];
+    const int r = kx_SurfaceNormal(base, uv, p, nb);
+    if (r == 1) return KX_ERR_SUPPORT_IN_ERROR;
+    if (r == 2) return KX_ERR_OFFSET_AT_SINGULARITY;
+    if (nb[0] * n[0] + nb[1] * n[1] + nb[2] * n[2] < 0) d = -d;
+    int32_t div[4] = {8, 4, 8, 4}, orient = 0;
+    int count = 0;
+    kx_GetObjectDivisions(base, div, &count);
+    kx_GetObjectOrient(base, &orient);
+    kx_OBJ o = nullptr;
+    const int c = create("OffsetSurf " + name("Os") + " 1 3 " + std::to_string(div[0]) + "x" +
+                             std::to_string(div[1]) + " " + std::to_string(div[2]) + "x" +
+                             std::to_string(div[3]) + " " + std::to_string(orient) + " / " +
+                             kx_GetObjectName(base) + " {" + formatReal(d * g_.unitFactor) + " } ;",
+                         &o);
+    if (o) e.results.push_back(o);
+    return c;
+}
+
+// The NURB pieces of a curve entity: a B-spline curve (126) or a line
+// (110) give one each, a composite curve (102) one per component. With
+// space set, the points are taken through the entities' matrices and the
+// unit factor; else they are parameter-space (u, v) as written.
+int Reader::nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth) {
+    if (depth > 8) return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+    c.hasParent = true;
+    if (c.type == 102) {
+        long count = 0;
+        if (!integer(c, 0, &count) || count < 0 || size_t(count) > c.params.size())
+            return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        for (long i = 0; i < count; ++i) {
+            long ptr = 0;
+            Entity *k = nullptr;
+            if (!integer(c, size_t(1 + i), &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+            if (const int r = entityAt(ptr, &k)) return r;
+            if (k == &c) return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+            if (const int r = nurbPieces(*k, space, out, depth + 1)) return r;
+        }
+        return 0;
+    }
+    Piece pc;
+    if (c.type == 110) {
+        double v[6];
+        for (int i = 0; i < 6; ++i)
+            if (!real(c, size_t(i), &v[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        pc.knots = {0, 0, 1, 1};
+        pc.w = {1, 1};
+        pc.pts.assign(v, v + 6);
+    } else if (c.type == 126) {
+        long K = 0, M = 0;
+        if (!integer(c, 0, &K) || !integer(c, 1, &M)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        if (K <= 0 || M <= 0 || size_t(K) > c.params.size() || size_t(M) > c.params.size())
+            return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+        const size_t nk = size_t(K + M + 2), np = size_t(K + 1);
+        if (6 + nk + 4 * np > c.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+        pc.knots.resize(nk);
+        pc.w.resize(np);
+        pc.pts.resize(3 * np);
+        for (size_t i = 0; i < nk; ++i)
+            if (!real(c, 6 + i, &pc.knots[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        for (size_t i = 0; i < np; ++i)
+            if (!real(c, 6 + nk + i, &pc.w[i]) || !(pc.w[i] > 0)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        for (size_t i = 0; i < 3 * np; ++i)
+            if (!real(c, 6 + nk + np + i, &pc.pts[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        pc.p = int(M);
+        const std::vector<double> &kn = pc.knots;
+        for (size_t i = 1; i < nk; ++i)
+            if (kn[i] < kn[i - 1]) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+        for (size_t i = 1; i <= size_t(pc.p); ++i)
+            if (kn[i] != kn[0] || kn[nk - 1 - i] != kn[nk - 1])
+                return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+        if (!(kn[nk - 1] > kn[0])) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    } else {
+        // Arcs and other curves of trims are not turned into snakes.
+        return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    }
+    if (space) {
+        Matrix m;
+        if (const int r = matrixOf(c, &m, 0)) return r;
+        for (size_t i = 0; i + 2 < pc.pts.size(); i += 3) {
+            double a[3] = {pc.pts[i] * g_.unitFactor, pc.pts[i + 1] * g_.unitFactor,
+                           pc.pts[i + 2] * g_.unitFactor};
+            m.apply(a, &pc.pts[i]);
+        }
+    }
+    out.push_back(std::move(pc));
+    return 0;
+}
+
+// A snake on host from a piece whose points are mapped to the host's
+// (u, v) by map.
+template <class Map> int Reader::pieceSnake(const Piece &pc, kx_OBJ host, Map map, std::vector<kx_OBJ> &out) {
+    NURBCurve n;
+    kx_InitializeNURBCurve(&n);
+    struct Free {
+        NURBCurve *n;
+        ~Free() { kx_DeallocateNURBCurve(n); }
+    } guard{&n};
+    const int np = int(pc.w.size());
+    kx_InitNURBCurve(&n, pc.p + 1, np, 2);
+    const double k0 = pc.knots.front(), k1 = pc.knots.back();
+    for (size_t i = 0; i < pc.knots.size(); ++i)
+        kx::A1(&n.knots, int(i + 1)) = (pc.knots[i] - k0) / (k1 - k0);
+    bool unit = true;
+    for (int i = 0; i < np; ++i) {
+        double uv[2];
+        map(&pc.pts[size_t(3 * i)], uv);
+        kx::A2(&n.ctrlPts, i + 1, 1) = uv[0];
+        kx::A2(&n.ctrlPts, i + 1, 2) = uv[1];
+        kx::A1(&n.weights, i + 1) = pc.w[size_t(i)];
+        if (pc.w[size_t(i)] != 1.0) unit = false;
+    }
+    n.unif_wts = unit ? 1 : 0;
+    kx_OBJ o = kx_NURBCurveAddToModel(model_, &n, nullptr, host);
+    if (!o) return KX_ERR_OUT_MEMORY;
+    if (opt_) kx_SetObjectLayer(o, opt_->layers[1]);
+    out.push_back(o);
+    return 0;
+}
+
+// The bounded plane under the model-space trim curves of a trimmed
+// surface on a Plane (108), and their snakes on it: the plane has no
+// parameters of its own, so a bilinear NURB patch is laid over the box of
+// the curves (widened on every side) and each curve's control points are
+// mapped onto it, which keeps planar curves exact.
+int Reader::planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OBJ *patch,
+                       std::vector<kx_OBJ> &snakes) {
+    double c[4];
+    for (int i = 0; i < 4; ++i)
+        if (!real(plane, size_t(i), &c[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    Matrix pm;
+    if (const int r = matrixOf(plane, &pm, 0)) return r;
+    double n[3];
+    for (int i = 0; i < 3; ++i)
+        n[i] = pm.r[i][0] * c[0] + pm.r[i][1] * c[1] + pm.r[i][2] * c[2];
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(len > 0)) return KX_ERR_EQUATION_AX_CZ_D_INVALID;
+    for (double &x : n)
+        x /= len;
+    std::vector<Piece> pieces;
+    for (Entity *e : curves)
+        if (const int r = nurbPieces(*e, true, pieces, 0)) return r;
+    if (pieces.empty()) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    double u[3] = {1, 0, 0};
+    if (n[0] != 0) {
+        u[0] = (-n[1] - n[2]) / n[0], u[1] = 1, u[2] = 1;
+        const double l = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        for (double &x : u)
+            x /= l;
+    }
+    const double w[3] = {n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2], n[0] * u[1] - n[1] * u[0]};
+    const double *o = pieces[0].pts.data();
+    auto dot = [](const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const Piece &pc : pieces)
+        for (size_t i = 0; i + 2 < pc.pts.size(); i += 3) {
+            const double d[3] = {pc.pts[i] - o[0], pc.pts[i + 1] - o[1], pc.pts[i + 2] - o[2]};
+            const double a = dot(d, u), b = dot(d, w);
+            lo[0] = std::min(lo[0], a), hi[0] = std::max(hi[0], a);
+            lo[1] = std::min(lo[1], b), hi[1] = std::max(hi[1], b);
+        }
+    const double grow = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    if (!(grow > 0)) return KX_ERR_EQUATION_AX_CZ_D_INVALID;
+    for (int k = 0; k < 2; ++k)
+        lo[k] -= grow, hi[k] += grow;
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    struct Free {
+        NURBSurface *s;
+        ~Free() { kx_DeallocateNURBSurface(s); }
+    } guard{&s};
+    s.uOrder = s.vOrder = 2;
+    s.nvu = s.nvv = 2;
+    s.unif_wts = 1;
+    if (kx_Redim(&s.uKnots, 1, 1, 4) != 0 || kx_Redim(&s.vKnots, 1, 1, 4) != 0 ||
+        kx_Redim(&s.ctrlNet, 3, 1, 2, 1, 2, 0, 3) != 0)
+        return KX_ERR_OUT_MEMORY;
+    for (int i = 1; i <= 4; ++i)
+        kx::A1(&s.uKnots, i) = kx::A1(&s.vKnots, i) = i <= 2 ? 0.0 : 1.0;
+    for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 2; ++j) {
+            const double a = i == 1 ? lo[0] : hi[0], b = j == 1 ? lo[1] : hi[1];
+            kx::A3(&s.ctrlNet, i, j, 0) = 1;
+            for (int k = 0; k < 3; ++k)
+                kx::A3(&s.ctrlNet, i, j, k + 1) = o[k] + a * u[k] + b * w[k];
+        }
+    *patch = kx_NURBSurfAddToModel(model_, &s, 0, name("Bp").c_str());
+    if (!*patch) return KX_ERR_OUT_MEMORY;
+    const double su = hi[0] - lo[0], sw = hi[1] - lo[1];
+    const double origin[3] = {o[0], o[1], o[2]};
+    auto map = [&](const double *p, double *uv) {
+        const double d[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
+        uv[0] = (dot(d, u) - lo[0]) / su;
+        uv[1] = (dot(d, w) - lo[1]) / sw;
+    };
+    for (const Piece &pc : pieces)
+        if (const int r = pieceSnake(pc, *patch, map, snakes)) return r;
+    return 0;
+}
+
+int Reader::trimmedSurface(Entity &e) {
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY, e.sequence, e.type);
+    long pts = 0, n2 = 0, pto = 0;
+    if (!integer(e, 0, &pts) || !integer(e, 2, &n2) || !integer(e, 3, &pto))
+        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (n2 < 0 || size_t(n2) > e.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    Entity *b = nullptr;
+    if (const int r = entityAt(pts, &b)) return r;
+    std::vector<long> bounds;
+    if (pto) bounds.push_back(pto);
+    for (long i = 0; i < n2; ++i) {
+        long ptr = 0;
+        if (!integer(e, size_t(4 + i), &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        bounds.push_back(ptr);
+    }
+    std::vector<Entity *> ons;
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        Entity *c = nullptr;
+        if (const int r = entityAt(bounds[i], &c)) return r;
+        if (c->type != 142)
+            return i == 0 && pto ? KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_3
+                                 : KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_4;
+        c->hasParent = true;
+        ons.push_back(c);
+    }
+    kx_OBJ base = nullptr;
+    std::vector<kx_OBJ> snakes;
+    if (b != &e && b->type == 108 && !ons.empty()) {
+        // Other systems write every planar face on a Plane: the model-space
+        // curves bound a plane patch made for them.
+        std::vector<Entity *> curves;
+        for (Entity *c : ons) {
+            long cptr = 0;
+            Entity *xyz = nullptr;
+            if (!integer(*c, 3, &cptr) || cptr == 0) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+            if (const int r = entityAt(cptr, &xyz)) return r;
+            curves.push_back(xyz);
+        }
+        b->hasParent = true;
+        if (const int r = planeTrims(*b, curves, &base, snakes)) return r;
+    } else {
+        // Parameter-space trims are mapped through a B-spline surface's knot
+        // box; other bases are reported and skipped.
+        if (b == &e || b->type != 128) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
+        b->hasParent = true;
+        if (const int r = translate(*b)) return r;
+        if (b->results.size() != 1) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
+        base = b->results[0];
+        // Without boundaries the trimmed surface is its base.
+        if (ons.empty()) {
+            e.results.push_back(base);
+            return 0;
+        }
+        const double du = b->box[1] - b->box[0], dv = b->box[3] - b->box[2];
+        const double b0 = b->box[0], b2 = b->box[2];
+        auto map = [&](const double *p, double *uv) {
+            uv[0] = (p[0] - b0) / du;
+            uv[1] = (p[1] - b2) / dv;
+        };
+        for (Entity *c : ons) {
+            // The parameter-space curve of the curve on the surface,
+            // whatever its preference flag and its curve's use flag.
+            long bptr = 0;
+            Entity *uv = nullptr;
+            if (!integer(*c, 2, &bptr) || bptr == 0) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+            if (const int r = entityAt(bptr, &uv)) return r;
+            std::vector<Piece> pieces;
+            if (const int r = nurbPieces(*uv, false, pieces, 0)) return r;
+            for (const Piece &pc : pieces)
+                if (const int r = pieceSnake(pc, base, map, snakes)) return r;
+        }
+    }
+    std::string list;
+    for (kx_OBJ s : snakes) {
+        list += ' ';
+        list += kx_GetObjectName(s);
+    }
+    int32_t div[4] = {8, 4, 8, 4};
+    int count = 0;
+    kx_GetObjectDivisions(base, div, &count);
+    if (div[0] * div[1] < 32) div[0] = 8, div[1] = 4;
+    if (div[2] * div[3] < 32) div[2] = 8, div[3] = 4;
+    kx_OBJ o = nullptr;
+    const int r =
+        create("TrimSurf " + name("Ts") + " 1 3 " + std::to_string(div[0]) + "x" + std::to_string(div[1]) +
+                   " " + std::to_string(div[2]) + "x" + std::to_string(div[3]) + " 0 / 1 300 " +
+                   kx_GetObjectName(base) + " {" + list + " } ;",
+               &o);
+    if (o) {
+        e.results.push_back(o);
+        // The base is kept out of sight on the layer for hidden supports.
+        if (opt_) kx_SetObjectLayer(base, opt_->layers[1]);
+    }
+    return r;
+}
+
 int Reader::composite(Entity &e) {
     long n = 0;
     if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size())
@@ -743,6 +1329,18 @@ void Reader::applyName(Entity &e) {
         long K = 0, M = 0;
         if (!integer(e, 0, &K) || !integer(e, 1, &M)) return;
         at = 6 + size_t(K + M + 2) + 4 * size_t(K + 1) + 5;
+        break;
+    }
+    case 144: {
+        long n2 = 0;
+        if (!integer(e, 2, &n2) || n2 < 0) return;
+        at = 4 + size_t(n2);
+        break;
+    }
+    case 128: {
+        long K1 = 0, K2 = 0, M1 = 0, M2 = 0;
+        if (!integer(e, 0, &K1) || !integer(e, 1, &K2) || !integer(e, 2, &M1) || !integer(e, 3, &M2)) return;
+        at = 9 + size_t(K1 + M1 + 2) + size_t(K2 + M2 + 2) + 4 * size_t(K1 + 1) * size_t(K2 + 1) + 4;
         break;
     }
     default:
@@ -802,6 +1400,20 @@ int Reader::translateEntity(Entity &e) {
         return bspline(e, m);
     case 102:
         return composite(e);
+    case 128:
+        return nurbSurface(e, m);
+    case 108:
+        return plane(e, m);
+    case 118:
+        return ruledSurface(e);
+    case 120:
+        return revolution(e);
+    case 122:
+        return tabulatedCylinder(e, m);
+    case 140:
+        return offsetSurface(e);
+    case 144:
+        return trimmedSurface(e);
     default:
         return 0;
     }
@@ -828,7 +1440,8 @@ int Reader::translate(Entity &e) {
 }
 
 bool translatable(int type) {
-    return type == 100 || type == 102 || type == 110 || type == 116 || type == 126;
+    return type == 100 || type == 102 || type == 110 || type == 116 || type == 126 || type == 128 ||
+           type == 118 || type == 120 || type == 122 || type == 108 || type == 140 || type == 144;
 }
 
 int Reader::process() {
@@ -905,6 +1518,9 @@ int Reader::process() {
         case 122:
             mark(e, 0);
             break;
+        case 140:
+            mark(e, 4);
+            break;
         case 142:
             mark(e, 1);
             mark(e, 2);
@@ -933,8 +1549,10 @@ int Reader::process() {
             return false;
         }
         if (!translatable(e.type)) {
-            // Types whose objects the kernel cannot build yet.
-            if (std::strchr(row->ops, 'T')) report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
+            // Types whose objects the kernel cannot build yet; curves on a
+            // surface are read through the trimmed surfaces that use them.
+            if (std::strchr(row->ops, 'T') && (e.type != 142 || !e.hasParent))
+                report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
             return false;
         }
         return true;

@@ -9,13 +9,15 @@
 // write succeeded, so a failed export never leaves a truncated file under
 // the user's name.
 //
-// Surfaces and trimmed surfaces need the NURB forms and approximations of
-// surfaces, and the trim boundaries, which the kernel does not have yet:
-// their objects are not written and make the export's result 0.
+// Surfaces are written as entity 128 from their exact NURB forms, or from
+// a fit within the tolerance; trimmed surfaces as entity 144 on their base
+// surface's 128, one curve on the surface (142) per boundary loop with its
+// curves in parameter and in model space.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -39,11 +41,15 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/iges.h"
 #include "kxkernel/model.h"
+#include "kxkernel/nurb_forms.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
+#include "kxkernel/surfaces.h"
+#include "kxkernel/trimmed.h"
 #include "kxkernel/vecmath.h"
+#include "topology/trim_internal.h"
 
 namespace kxi {
 
@@ -64,6 +70,46 @@ std::string igesReal(double v) {
         return s.substr(0, at) + '.' + s.substr(at);
     }
     return s;
+}
+
+void Image::apply(const double *in, double *out) const {
+    double v[3] = {neg[0] ? -in[0] : in[0], neg[1] ? -in[1] : in[1], neg[2] ? -in[2] : in[2]};
+    if (rotate) {
+        const double va = v[a], vb = v[b];
+        v[a] = va * c + vb * s;
+        v[b] = vb * c - va * s;
+    }
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+}
+
+std::vector<Image> imagesOf(kx_MODEL m, bool symmetric) {
+    std::vector<Image> out;
+    const int32_t *r = m ? kx_GetModelSymmetry(m) : nullptr;
+    if (!symmetric || !r) {
+        out.push_back(Image{});
+        return out;
+    }
+    const int axis = r[4];
+    const int n = (axis >= 1 && axis <= 3 && r[5] > 0) ? r[5] : 0;
+    for (int i = 0; i <= (r[1] ? 1 : 0); ++i)
+        for (int j = 0; j <= (r[2] ? 1 : 0); ++j)
+            for (int k = 0; k <= (r[3] ? 1 : 0); ++k)
+                for (int l = 0; l <= n; ++l) {
+                    Image im;
+                    im.neg[0] = i == 1;
+                    im.neg[1] = j == 1;
+                    im.neg[2] = k == 1;
+                    im.rotate = l > 0;
+                    im.a = axis % 3;
+                    im.b = (axis % 3 + 1) % 3;
+                    const double th = l * 2 * M_PI / (n + 1);
+                    im.c = std::cos(th);
+                    im.s = std::sin(th);
+                    out.push_back(im);
+                }
+    return out;
 }
 
 namespace {
@@ -138,33 +184,19 @@ struct DirEntry {
     int subscript = 0;
 };
 
-struct Image {
-    bool neg[3] = {false, false, false};
-    bool rotate = false;
-    int a = 0, b = 1;
-    double c = 1, s = 0;
-    void apply(const double *in, double *out) const {
-        double v[3] = {neg[0] ? -in[0] : in[0], neg[1] ? -in[1] : in[1], neg[2] ? -in[2] : in[2]};
-        if (rotate) {
-            const double va = v[a], vb = v[b];
-            v[a] = va * c + vb * s;
-            v[b] = vb * c - va * s;
-        }
-        out[0] = v[0];
-        out[1] = v[1];
-        out[2] = v[2];
-    }
-};
-
 struct Writer {
     std::string dir, par;
     Section D{'D', 72, &dir};
     Section P{'P', 64, &par};
     bool names = false;
+    bool nubs = false;
     double tolerance = -1;
     kx_MODEL model = nullptr;
     // Directory number of the entity written for an object in this image.
     std::vector<std::pair<kx_OBJ, long>> written;
+    // The knot box (u first, u last, v first, v last) of each surface
+    // written in this image, the parameter space of its trim curves.
+    std::vector<std::pair<kx_OBJ, std::array<double, 4>>> boxes;
 
     long nextDirNumber() const { return D.count + 1; }
 
@@ -241,34 +273,6 @@ int igesColourOf(kx_OBJ o) {
 std::string labelOf(kx_OBJ o) {
     const char *n = kx_GetObjectName(o);
     return n ? std::string(n).substr(0, 8) : std::string();
-}
-
-std::vector<Image> imagesOf(kx_MODEL m, bool symmetric) {
-    std::vector<Image> out;
-    const int32_t *r = m ? kx_GetModelSymmetry(m) : nullptr;
-    if (!symmetric || !r) {
-        out.push_back(Image{});
-        return out;
-    }
-    const int axis = r[4];
-    const int n = (axis >= 1 && axis <= 3 && r[5] > 0) ? r[5] : 0;
-    for (int i = 0; i <= (r[1] ? 1 : 0); ++i)
-        for (int j = 0; j <= (r[2] ? 1 : 0); ++j)
-            for (int k = 0; k <= (r[3] ? 1 : 0); ++k)
-                for (int l = 0; l <= n; ++l) {
-                    Image im;
-                    im.neg[0] = i == 1;
-                    im.neg[1] = j == 1;
-                    im.neg[2] = k == 1;
-                    im.rotate = l > 0;
-                    im.a = axis % 3;
-                    im.b = (axis % 3 + 1) % 3;
-                    const double th = l * 2 * M_PI / (n + 1);
-                    im.c = std::cos(th);
-                    im.s = std::sin(th);
-                    out.push_back(im);
-                }
-    return out;
 }
 
 // IGES units flag and name of the model's units code.
@@ -378,9 +382,6 @@ long writeNURBCurve(Writer &w, kx_OBJ o, const NURBCurve &c, bool dependent) {
     e.label = labelOf(o);
     return w.endParams(e, pd);
 }
-
-
-
 
 // A straight line evenly parametrised from a to b: degree 1, two points.
 bool lineNURB(kx_OBJ o, NURBCurve *c) {
@@ -514,7 +515,6 @@ bool arcNURB(kx_OBJ o, NURBCurve *c) {
     return true;
 }
 
-
 bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
     for (const auto &p : w.written)
         if (p.first == o) {
@@ -552,6 +552,246 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
     return ok;
 }
 
+// The NURB form of a surface: its exact form when its type has one, else
+// the non-rational Hermite interpolant of its table (NUBS switch) or a fit
+// within the tolerance. False when neither can be made.
+bool surfaceNURB(kx_OBJ o, double tolerance, bool nubs, NURBSurface *s) {
+    if (kx_IsSurfNURBExact(o, 0, 0.0, s)) return true;
+    kx_DeallocateNURBSurface(s);
+    kx_InitializeNURBSurface(s);
+    if (nubs) return kx_MakeSurfNUBSApprox(o, s) == 1;
+    double dev = 0, rn = 0, rt = 0, largest[3] = {0, 0, 0};
+    const double tol = tolerance > 0 ? tolerance : 0.0005 * modelSizeOf(o);
+    const int r = kx_MakeSurfNURBApprox(o, 1, tol, -4, -4, 128, 128, 0, s, &dev, &rn, &rt, largest);
+    return (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && s->nvu > 0 && s->nvv > 0;
+}
+
+// The 128 of a surface. Control points go through the image; knots and
+// weights never do. The parameter ranges are the surface's own knot ranges.
+bool writeSurface(Writer &w, kx_OBJ o, const Image &im, bool dependent, long *number) {
+    for (const auto &p : w.written)
+        if (p.first == o) {
+            *number = p.second;
+            return true;
+        }
+    if (!kx_ForceValidTable(o)) return false;
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    if (!surfaceNURB(o, w.tolerance, w.nubs, &s)) {
+        kx_DeallocateNURBSurface(&s);
+        return false;
+    }
+    const long prop = w.nameProperty(o);
+    const int K1 = s.nvu - 1, K2 = s.nvv - 1, M1 = s.uOrder - 1, M2 = s.vOrder - 1;
+    const int ulo = kx_LBound(&s.uKnots, 1), vlo = kx_LBound(&s.vKnots, 1);
+    auto weight = [&](int i, int j) { return s.unif_wts ? 1.0 : kx::A3(&s.ctrlNet, i, j, 0); };
+    bool unitWeights = true;
+    for (int j = 1; j <= s.nvv; ++j)
+        for (int i = 1; i <= s.nvu; ++i)
+            if (weight(i, j) != 1.0) unitWeights = false;
+    const long pd = w.beginParams();
+    w.intTok(128);
+    w.intTok(K1);
+    w.intTok(K2);
+    w.intTok(M1);
+    w.intTok(M2);
+    w.intTok(0);
+    w.intTok(0);
+    w.intTok(unitWeights ? 1 : 0);
+    w.intTok(0);
+    w.intTok(0);
+    w.P.flush();
+    for (int i = 0; i < K1 + M1 + 2; ++i)
+        w.realTok(kx::A1(&s.uKnots, ulo + i));
+    w.P.flush();
+    for (int i = 0; i < K2 + M2 + 2; ++i)
+        w.realTok(kx::A1(&s.vKnots, vlo + i));
+    w.P.flush();
+    for (int j = 1; j <= s.nvv; ++j)
+        for (int i = 1; i <= s.nvu; ++i)
+            w.realTok(weight(i, j));
+    w.P.flush();
+    for (int j = 1; j <= s.nvv; ++j)
+        for (int i = 1; i <= s.nvu; ++i) {
+            const double p[3] = {kx::A3(&s.ctrlNet, i, j, 1), kx::A3(&s.ctrlNet, i, j, 2),
+                                 kx::A3(&s.ctrlNet, i, j, 3)};
+            double q[3];
+            im.apply(p, q);
+            for (double x : q)
+                w.realTok(x);
+        }
+    w.P.flush();
+    const std::array<double, 4> box = {kx::A1(&s.uKnots, ulo + M1), kx::A1(&s.uKnots, ulo + K1 + 1),
+                                       kx::A1(&s.vKnots, vlo + M2), kx::A1(&s.vKnots, vlo + K2 + 1)};
+    w.boxes.emplace_back(o, box);
+    w.realTok(box[0]);
+    w.realTok(box[1]);
+    w.realTok(box[2]);
+    w.P.token(igesReal(box[3]));
+    w.endRecord(prop);
+    kx_DeallocateNURBSurface(&s);
+    DirEntry e;
+    e.type = 128;
+    const int t = kx_GetObjectType(o);
+    e.form = t == KX_TYPE_REVSURF ? 6 : t == KX_TYPE_RULEDSURF ? 8 : 0;
+    e.colour = igesColourOf(o);
+    e.status[0] = kx_GetObjectVis(o) < 0 ? 1 : 0;
+    e.status[1] = dependent ? 1 : 0;
+    e.label = labelOf(o);
+    *number = w.endParams(e, pd);
+    w.written.emplace_back(o, *number);
+    return true;
+}
+
+// The curve of a trim segment's snake: in the base's parameter space
+// (mapped onto its knot box) or in model space (through the image), read
+// in the direction the loop runs. The whole snake is written.
+bool trimCurve(Writer &w, const TrimSegment &seg, const std::array<double, 4> *box, const Image &im,
+               long *number) {
+    kx_OBJ sn = seg.obj;
+    if (!sn) return false;
+    NURBCurve c;
+    kx_InitializeNURBCurve(&c);
+    struct Free {
+        NURBCurve *c;
+        ~Free() { kx_DeallocateNURBCurve(c); }
+    } guard{&c};
+    bool ok;
+    if (box) {
+        ok = kx_IsSnakeNURBExact(sn, 0, -1.0, &c) != 0;
+        if (!ok) {
+            kx_DeallocateNURBCurve(&c);
+            kx_InitializeNURBCurve(&c);
+            double rms = 0, dev[2] = {0, 0};
+            const int r = kx_MakeCurveNURBApprox(sn, 1e-7, 1, &c, &rms, dev);
+            ok = (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && c.nv > 0;
+        }
+        if (!ok || c.dim < 2) return false;
+        for (int i = 1; i <= c.nv; ++i) {
+            double &u = kx::A2(&c.ctrlPts, i, 1), &v = kx::A2(&c.ctrlPts, i, 2);
+            u = (*box)[0] + u * ((*box)[1] - (*box)[0]);
+            v = (*box)[2] + v * ((*box)[3] - (*box)[2]);
+        }
+        c.dim = 2;
+    } else {
+        ok = kx_IsCurveNURBExact(sn, 0, -1.0, &c) != 0;
+        if (!ok) {
+            kx_DeallocateNURBCurve(&c);
+            kx_InitializeNURBCurve(&c);
+            double rms = 0, dev[2] = {0, 0};
+            const double size = kx_GetObjectSize(sn);
+            const int r = kx_MakeCurveNURBApprox(sn, 0.001 * (size > 0 ? size : 1.0), 0, &c, &rms, dev);
+            ok = (r == 0 || r == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) && c.nv > 0;
+        }
+        if (!ok || c.dim != 3) return false;
+        for (int i = 1; i <= c.nv; ++i) {
+            double p[3] = {kx::A2(&c.ctrlPts, i, 1), kx::A2(&c.ctrlPts, i, 2), kx::A2(&c.ctrlPts, i, 3)},
+                   q[3];
+            im.apply(p, q);
+            for (int d = 0; d < 3; ++d)
+                kx::A2(&c.ctrlPts, i, d + 1) = q[d];
+        }
+    }
+    if (c.order < 2) kx_RaiseToOrder2(&c);
+    if (seg.t1 < seg.t0) kx_ReverseNURBCurve(&c);
+    *number = writeNURBCurve(w, sn, c, true);
+    return *number != 0;
+}
+
+// The 102 of several curves, or the one curve itself.
+long joinCurves(Writer &w, const std::vector<long> &parts, bool uv) {
+    if (parts.size() == 1) return parts[0];
+    const long pd = w.beginParams();
+    w.intTok(102);
+    w.intTok(long(parts.size()));
+    for (size_t i = 0; i < parts.size(); ++i)
+        w.intTok(parts[i], i + 1 == parts.size() ? ';' : ',');
+    DirEntry e;
+    e.type = 102;
+    e.status[0] = 1;
+    e.status[1] = 1;
+    e.status[2] = uv ? 5 : 0;
+    return w.endParams(e, pd);
+}
+
+// The 142 of one loop of a trimmed surface on the written base SPTR.
+long writeTrimLoop(Writer &w, const TrimLoop &loop, long sptr, const std::array<double, 4> &box,
+                   const Image &im) {
+    std::vector<long> uv, xyz;
+    for (const TrimSegment *seg : loop.segs) {
+        long n = 0;
+        if (!seg || !trimCurve(w, *seg, &box, im, &n)) return 0;
+        uv.push_back(n);
+    }
+    const long bptr = joinCurves(w, uv, true);
+    for (const TrimSegment *seg : loop.segs) {
+        long n = 0;
+        if (!trimCurve(w, *seg, nullptr, im, &n)) return 0;
+        xyz.push_back(n);
+    }
+    const long cptr = joinCurves(w, xyz, false);
+    if (!bptr || !cptr) return 0;
+    const long pd = w.beginParams();
+    w.intTok(142);
+    w.intTok(0);
+    w.intTok(sptr);
+    w.intTok(bptr);
+    w.intTok(cptr);
+    // 1: the parameter-space curve is the preferred one.
+    w.intTok(1, ';');
+    DirEntry e;
+    e.type = 142;
+    e.status[1] = 1;
+    return w.endParams(e, pd);
+}
+
+// The 144 of a trimmed surface: its base (dependent), one 142 per loop.
+bool writeTrimmedSurface(Writer &w, kx_OBJ o, const Image &im, long *number) {
+    for (const auto &p : w.written)
+        if (p.first == o) {
+            *number = p.second;
+            return true;
+        }
+    const TrimBoundary *b = kx_GetTrimSurfBoundary(o);
+    kx_OBJ base = kx_GetTrimSurfBaseSurf(o);
+    if (!b || !base || b->outer.segs.empty()) return false;
+    long pts = 0;
+    if (!writeSurface(w, base, im, true, &pts)) return false;
+    const std::array<double, 4> *box = nullptr;
+    for (const auto &p : w.boxes)
+        if (p.first == base) box = &p.second;
+    if (!box) return false;
+    const std::array<double, 4> baseBox = *box;
+    const long pto = writeTrimLoop(w, b->outer, pts, baseBox, im);
+    if (!pto) return false;
+    std::vector<long> inner;
+    for (const TrimLoop *l : b->inner) {
+        const long n = l ? writeTrimLoop(w, *l, pts, baseBox, im) : 0;
+        if (!n) return false;
+        inner.push_back(n);
+    }
+    const long prop = w.nameProperty(o);
+    const long pd = w.beginParams();
+    w.intTok(144);
+    w.intTok(pts);
+    w.intTok(1);
+    w.intTok(long(inner.size()));
+    std::string last = std::to_string(pto);
+    for (long n : inner) {
+        w.P.token(last + ",");
+        last = std::to_string(n);
+    }
+    w.P.token(last);
+    w.endRecord(prop);
+    DirEntry e;
+    e.type = 144;
+    e.colour = igesColourOf(o);
+    e.label = labelOf(o);
+    *number = w.endParams(e, pd);
+    w.written.emplace_back(o, *number);
+    return true;
+}
+
 bool writeObject(Writer &w, kx_OBJ o, const Image &im) {
     long n = 0;
     switch (kx_GetObjectClass(o)) {
@@ -560,9 +800,8 @@ bool writeObject(Writer &w, kx_OBJ o, const Image &im) {
     case KX_CLASS_CURVE:
         return writeCurve(w, o, im, &n) && n != 0;
     case KX_CLASS_SURFACE:
-        // Surface NURB forms, approximations and trim boundaries are not
-        // available: the surface is not written.
-        return false;
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) return writeTrimmedSurface(w, o, im, &n) && n != 0;
+        return writeSurface(w, o, im, false, &n) && n != 0;
     default:
         return true;
     }
@@ -641,6 +880,7 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text) {
 
     Writer w;
     w.names = p.nameProperties != 0;
+    w.nubs = p.useNUBS != 0;
     w.tolerance = p.tolerance;
     w.model = p.model;
     for (const Image &im : imagesOf(p.model, p.symmetric != 0)) {
@@ -654,6 +894,7 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text) {
             if (!writeObject(w, o, im)) result = false;
         }
         w.written.clear();
+        w.boxes.clear();
     }
     char term[128];
     std::snprintf(term, sizeof term, "S%7.7ldG%7.7ldD%7.7ldP%7.7ld", S.count, G.count, w.D.count, w.P.count);

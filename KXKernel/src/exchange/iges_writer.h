@@ -4,10 +4,27 @@
 #define KXKERNEL_EXCHANGE_IGES_WRITER_H
 
 #include <string>
+#include <vector>
 
 #include "kxkernel/iges.h"
 
 namespace kxi {
+
+// One symmetry image of a model: mirror flags for x, y and z, then a
+// rotation by the angle whose cosine and sine are c and s in the plane of
+// the coordinates a and b.
+struct Image {
+    bool neg[3] = {false, false, false};
+    bool rotate = false;
+    int a = 0, b = 1;
+    double c = 1, s = 0;
+    void apply(const double *in, double *out) const;
+};
+// The images of a model: one identity image unless symmetric is set and
+// the model has symmetry.
+std::vector<Image> imagesOf(kx_MODEL m, bool symmetric);
+// Millimetres per unit of a model units code; 0 when the model has none.
+double modelUnitInMillimetres(int units);
 
 // A real as IGES writes it: the shortest text that reads back exactly, with
 // a decimal point and an "E" exponent, independent of the locale.
@@ -20,7 +37,10 @@ bool igesFileText(const IGESOutputParameters &p, std::string &text);
 bool igesWriteFileAtomic(const char *path, const std::string &text);
 
 // The whole text of a STEP AP203 export.
-std::string stepFileText(const char *path, const SDAH *objects);
+// The whole text of a STEP AP203 export; false in *complete when a surface
+// could not be converted.
+std::string stepFileText(const char *path, const SDAH *objects, int symmetric, double tolerance,
+                         int fixupFlags, bool *complete);
 
 } // namespace kxi
 

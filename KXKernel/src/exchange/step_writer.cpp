@@ -1,14 +1,17 @@
 // STEP AP203 writer (ISO 10303-21, schema CONFIG_CONTROL_DESIGN): the
-// header, the shape (one closed shell of advanced faces in a manifold solid
-// B-rep, with its units and context) and the fixed product, approval, date,
+// header, the shape (advanced faces, each in an open shell of a shell-based
+// surface model, with its units and context) and the fixed product, approval, date,
 // person and security structure.
 //
-// Faces are made from the NURB forms of surfaces, which the kernel cannot
-// build yet: surfaces are left out of the shell, as the objects whose
-// approximation fails are, and the file is complete without them.
+// Each surface becomes one advanced face: its exact NURB form (or a fit
+// within the tolerance) as a rational B-spline surface bounded by its four
+// boundary curves, once per symmetry image when asked. The boundary curves
+// carry the surface's weights where it is rational, so they lie on it, and
+// the loop runs round the face in the sense of the surface's normal.
 //
-// The length unit of the file is the millimetre. The date carries the real
-// offset of local time from UTC.
+// The length unit of the file is the millimetre: coordinates are converted
+// from the model's units. Reals are written in full precision. The date
+// carries the real offset of local time from UTC.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,10 +20,16 @@
 #include <vector>
 
 #include "exchange/iges_writer.h"
+#include "kxkernel/array.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/iges.h"
 #include "kxkernel/model.h"
+#include "kxkernel/nurb_forms.h"
+#include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
 
 namespace kxi {
 namespace {
@@ -63,10 +72,176 @@ std::string stepString(const std::string &s) {
     return out;
 }
 
-int writeShape(StepOut &o) {
+// A real as STEP writes it: the shortest text that reads back exactly,
+// with a decimal point and an "E" exponent.
+std::string stepReal(double v) { return igesReal(v); }
+
+// Distinct knot values and their multiplicities, as two lists.
+void knotRuns(const s_Array *k, int first, int last, std::string *mult, std::string *values) {
+    int run = 0;
+    for (int i = first; i <= last; ++i) {
+        ++run;
+        if (i == last || kx::A1(k, i + 1) > kx::A1(k, i)) {
+            if (!values->empty()) {
+                *values += ',';
+                *mult += ',';
+            }
+            *values += stepReal(kx::A1(k, i));
+            *mult += std::to_string(run);
+            run = 0;
+        }
+    }
+}
+
+struct Surface {
+    NURBSurface s;
+    std::string name;
+    Surface() { kx_InitializeNURBSurface(&s); }
+    ~Surface() { kx_DeallocateNURBSurface(&s); }
+    Surface(const Surface &) = delete;
+    Surface &operator=(const Surface &) = delete;
+    double w(int i, int j) const { return s.unif_wts ? 1.0 : kx::A3(&s.ctrlNet, i, j, 0); }
+};
+
+// The NURB form of a surface object for a face; false for objects that
+// give none (other classes, trimmed surfaces, failed fits).
+bool faceSurface(kx_OBJ o, double tolerance, int fixup, Surface *f) {
+    if (!kx_ForceValidTable(o)) return false;
+    if (kx_GetObjectClass(o) != KX_CLASS_SURFACE || kx_GetObjectType(o) == KX_TYPE_TRIMSURF) return false;
+    if (!kx_IsSurfNURBExact(o, 0, tolerance, &f->s)) {
+        kx_DeallocateNURBSurface(&f->s);
+        kx_InitializeNURBSurface(&f->s);
+        double dev = 0, rn = 0, rt = 0, largest[3] = {0, 0, 0};
+        const int r =
+            kx_MakeSurfNURBApprox(o, 1, tolerance, 3, 3, 128, 128, 0, &f->s, &dev, &rn, &rt, largest);
+        if (r != 0 && r != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) return false;
+    }
+    if (f->s.nvu < 2 || f->s.nvv < 2) return false;
+    kx_NURBSurfFixupEdges(&f->s, kx_GetObjectSize(o), fixup);
+    const char *n = kx_GetObjectName(o);
+    f->name = n ? n : "";
+    return true;
+}
+
+// One face of a surface in one image; the number of its ADVANCED_FACE.
+int writeFace(StepOut &o, const Surface &f, const Image &im, double scale) {
+    const NURBSurface &s = f.s;
+    const int nu = s.nvu, nv = s.nvv;
+    std::vector<int> pt(size_t(nu * nv));
+    auto at = [&](int i, int j) { return pt[size_t((i - 1) * nv + (j - 1))]; };
+    for (int i = 1; i <= nu; ++i)
+        for (int j = 1; j <= nv; ++j) {
+            double p[3] = {kx::A3(&s.ctrlNet, i, j, 1) * scale, kx::A3(&s.ctrlNet, i, j, 2) * scale,
+                           kx::A3(&s.ctrlNet, i, j, 3) * scale},
+                   q[3];
+            im.apply(p, q);
+            const int n = o.counter;
+            pt[size_t((i - 1) * nv + (j - 1))] =
+                o.add("CARTESIAN_POINT('PT" + std::to_string(n) + "',(" + stepReal(q[0]) + "," +
+                      stepReal(q[1]) + "," + stepReal(q[2]) + "));");
+        }
+    std::string um, uv, vm, vv;
+    knotRuns(&s.uKnots, 1, s.uOrder + nu, &um, &uv);
+    knotRuns(&s.vKnots, 1, s.vOrder + nv, &vm, &vv);
+    std::string t = "(\n   BOUNDED_SURFACE()\n   B_SPLINE_SURFACE(" + std::to_string(s.uOrder - 1) + ", " +
+                    std::to_string(s.vOrder - 1) + ", (";
+    std::string wt;
+    for (int i = 1; i <= nu; ++i) {
+        t += i > 1 ? "),(" : "(";
+        wt += i > 1 ? "),(" : "(";
+        for (int j = 1; j <= nv; ++j) {
+            if (j > 1) t += ',';
+            t += ref(at(i, j));
+            if (j > 1) wt += ',';
+            wt += stepReal(f.w(i, j));
+        }
+    }
+    t += ")), .UNSPECIFIED., .F., .F., .F.)\n   B_SPLINE_SURFACE_WITH_KNOTS((" + um + "),(" + vm + "),(" +
+         uv + "),(" + vv +
+         "),.UNSPECIFIED.)\n   GEOMETRIC_REPRESENTATION_ITEM()\n   RATIONAL_B_SPLINE_SURFACE((" + wt +
+         ")))\n   REPRESENTATION_ITEM('" + stepString(f.name) + "')\n   SURFACE());";
+    const int surface = o.add(t);
+    // A boundary curve through net points (i0, j0) + k (di, dj): the row or
+    // column of the net, with its weights when they are not all 1.
+    auto boundary = [&](int i0, int j0, int di, int dj) {
+        const bool alongV = dj != 0;
+        const int n = alongV ? nv : nu, k = alongV ? s.vOrder : s.uOrder;
+        const s_Array *kn = alongV ? &s.vKnots : &s.uKnots;
+        std::string pts, ws, m, v;
+        bool unit = true;
+        for (int c = 0; c < n; ++c) {
+            const int i = i0 + c * di, j = j0 + c * dj;
+            if (c) pts += ',';
+            pts += ref(at(i, j));
+            if (c) ws += ',';
+            ws += stepReal(f.w(i, j));
+            if (f.w(i, j) != 1.0) unit = false;
+        }
+        knotRuns(kn, 1, k + n, &m, &v);
+        const std::string deg = std::to_string(k - 1);
+        if (unit)
+            return o.add("B_SPLINE_CURVE_WITH_KNOTS ( 'NONE', " + deg + ",\n   (" + pts +
+                         "), .UNSPECIFIED., .F., .F.,\n   (" + m + "),(" + v + "),.UNSPECIFIED.);");
+        return o.add(
+            "(\n   BOUNDED_CURVE()\n   B_SPLINE_CURVE(" + deg + ", (" + pts +
+            "), .UNSPECIFIED., .F., .F.)\n   B_SPLINE_CURVE_WITH_KNOTS((" + m + "),(" + v +
+            "),.UNSPECIFIED.)\n   CURVE()\n   GEOMETRIC_REPRESENTATION_ITEM()\n   RATIONAL_B_SPLINE_CURVE((" +
+            ws + "))\n   REPRESENTATION_ITEM('NONE'));");
+    };
+    const int c1 = boundary(1, 1, 0, 1);  // row u = 1, from V1 to V2
+    const int c2 = boundary(1, nv, 1, 0); // column v = nv, from V2 to V3
+    const int c3 = boundary(nu, 1, 0, 1); // row u = nu, from V4 to V3
+    const int c4 = boundary(1, 1, 1, 0);  // column v = 1, from V1 to V4
+    const int v1 = o.add("VERTEX_POINT('NONE', " + ref(at(1, 1)) + ");");
+    const int v2 = o.add("VERTEX_POINT('NONE', " + ref(at(1, nv)) + ");");
+    const int v3 = o.add("VERTEX_POINT('NONE', " + ref(at(nu, nv)) + ");");
+    const int v4 = o.add("VERTEX_POINT('NONE', " + ref(at(nu, 1)) + ");");
+    // Each edge runs from its start vertex to its end vertex along its
+    // curve; the oriented edge's sense says whether the loop, which runs
+    // V1, V4, V3, V2 (counter-clockwise in u, v, so round the normal), goes
+    // the same way.
+    auto edge = [&](int a, int b, int c, bool sense) {
+        const int e = o.add("EDGE_CURVE('NONE', " + ref(a) + ", " + ref(b) + ", " + ref(c) + ", .T.);");
+        return o.add("ORIENTED_EDGE('NONE',*,*," + ref(e) + (sense ? ",.T.);" : ",.F.);"));
+    };
+    const int e1 = edge(v1, v2, c1, false);
+    const int e2 = edge(v2, v3, c2, false);
+    const int e3 = edge(v4, v3, c3, true);
+    const int e4 = edge(v1, v4, c4, true);
+    const int loop =
+        o.add("EDGE_LOOP('NONE', (" + ref(e4) + ", " + ref(e3) + ", " + ref(e2) + ", " + ref(e1) + "));");
+    const int bound = o.add("FACE_OUTER_BOUND('NONE', " + ref(loop) + ", .T.);");
+    return o.add("ADVANCED_FACE('NONE', (" + ref(bound) + "), " + ref(surface) + ", .T.);");
+}
+
+int writeShape(StepOut &o, const SDAH *objects, int symmetric, double tolerance, int fixup, bool *complete) {
     o.text += "\nDATA;\n";
-    const int shell = o.add("CLOSED_SHELL('NONE',());");
-    const int solid = o.add("MANIFOLD_SOLID_BREP('NONE', " + ref(shell) + ");");
+    std::vector<int> faces;
+    for (int k = 0; objects && k < objects->count; ++k) {
+        kx_OBJ obj = objects->data[k];
+        if (!obj || kx_GetObjectClass(obj) != KX_CLASS_SURFACE) continue;
+        Surface f;
+        if (!faceSurface(obj, tolerance, fixup, &f)) {
+            *complete = false;
+            continue;
+        }
+        kx_MODEL m = kx_GetObjectModel(obj);
+        const double mm = modelUnitInMillimetres(m ? kx_GetModelUnits(m) : 0);
+        const double scale = mm > 0 ? mm : 1.0;
+        for (const Image &im : imagesOf(m, symmetric != 0))
+            faces.push_back(writeFace(o, f, im, scale));
+    }
+    // Separate surfaces share no edges, so they make no closed shell and
+    // no solid: each face is an open shell of its own in one shell-based
+    // surface model.
+    std::string list;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const int sh = o.add("OPEN_SHELL('NONE',(" + ref(faces[i]) + "));");
+        if (i) list += ',';
+        list += ref(sh);
+    }
+    // Without faces the representation holds no item at all.
+    const int model = faces.empty() ? 0 : o.add("SHELL_BASED_SURFACE_MODEL('NONE',(" + list + "));");
     const int u1 = o.add("(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));");
     const int u2 =
         o.add("PLANE_ANGLE_MEASURE_WITH_UNIT(PLANE_ANGLE_MEASURE(0.01745329252)," + ref(u1) + ");");
@@ -82,7 +257,8 @@ int writeShape(StepOut &o) {
         o.add("(\n   GEOMETRIC_REPRESENTATION_CONTEXT(3)\n   GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((" +
               ref(u7) + "))\n   GLOBAL_UNIT_ASSIGNED_CONTEXT((" + ref(u6) + "," + ref(u4) + "," + ref(u5) +
               "))\n   REPRESENTATION_CONTEXT( 'NONE', 'NONE'));");
-    return o.add("SHAPE_REPRESENTATION( 'NONE', (" + ref(solid) + "), " + ref(u8) + " );");
+    if (!model) return o.add("SHAPE_REPRESENTATION( 'NONE', (), " + ref(u8) + " );");
+    return o.add("MANIFOLD_SURFACE_SHAPE_REPRESENTATION( 'NONE', (" + ref(model) + "), " + ref(u8) + " );");
 }
 
 void writeProduct(StepOut &o, const std::tm &lt, int shapeRep) {
@@ -149,8 +325,9 @@ void writeProduct(StepOut &o, const std::tm &lt, int shapeRep) {
 
 } // namespace
 
-std::string stepFileText(const char *path, const SDAH *objects) {
-    (void)objects; // no object class yields a face yet, see above
+std::string stepFileText(const char *path, const SDAH *objects, int symmetric, double tolerance,
+                         int fixupFlags, bool *complete) {
+    *complete = true;
     StepOut o;
     const std::time_t now = std::time(nullptr);
     std::tm lt;
@@ -161,7 +338,7 @@ std::string stepFileText(const char *path, const SDAH *objects) {
     o.text = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION (( 'STEP AP203'), '1');\n";
     o.text += "FILE_NAME ('" + stepString(fileNameOf(path)) + "','" + stamp + "',";
     o.text += "(''), (''), 'NONE', 'NONE', '');\nFILE_SCHEMA(('CONFIG_CONTROL_DESIGN'));\nENDSEC;\n";
-    const int rep = writeShape(o);
+    const int rep = writeShape(o, objects, symmetric, tolerance, fixupFlags, complete);
     writeProduct(o, lt, rep);
     o.text += "\nENDSEC;\nEND-ISO-10303-21;\n";
     return o.text;
@@ -172,12 +349,12 @@ std::string stepFileText(const char *path, const SDAH *objects) {
 extern "C" {
 
 int kx_WriteSTEP(const char *path, const SDAH *objects, int symmetric, double tolerance, int fixupFlags) {
-    (void)symmetric;
-    (void)tolerance;
-    (void)fixupFlags;
     if (!path || !*path) return KX_ERR_OPEN_FILE;
     try {
-        return kxi::igesWriteFileAtomic(path, kxi::stepFileText(path, objects)) ? 0 : KX_ERR_OPEN_FILE;
+        bool complete = true;
+        const std::string text =
+            kxi::stepFileText(path, objects, symmetric, tolerance, fixupFlags, &complete);
+        return kxi::igesWriteFileAtomic(path, text) ? 0 : KX_ERR_OPEN_FILE;
     } catch (...) {
         return KX_ERR_OPEN_FILE;
     }

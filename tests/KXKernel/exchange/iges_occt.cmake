@@ -18,11 +18,13 @@ if(NOT VESMAR_OCCT_INCLUDE OR NOT VESMAR_OCCT_TKIGES)
   return()
 endif()
 add_executable(iges_occt_test ${CMAKE_CURRENT_LIST_DIR}/occt/iges_occt_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/occt/step_occt_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/occt/step_occt_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/occt/surfaces_occt_test.cpp)
 target_include_directories(iges_occt_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_include_directories(iges_occt_test SYSTEM PRIVATE ${VESMAR_OCCT_INCLUDE})
 target_link_libraries(iges_occt_test PRIVATE kxkernel GTest::gtest GTest::gtest_main ${VESMAR_OCCT_LIBS})
 target_compile_options(iges_occt_test PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+target_compile_definitions(iges_occt_test PRIVATE VESMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(iges_occt_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   PROPERTIES LABELS kernel

@@ -190,6 +190,148 @@ inline std::vector<double> nurbCurvePoints(kx_OBJ o, int n) {
     return out;
 }
 
+// Surfaces of every exportable kind: a bicubic B-spline surface, a
+// rational NURB surface (a quarter cylinder), a surface of revolution, a
+// ruled surface and a translation surface.
+inline const std::vector<const char *> &igesSurfaceModel() {
+    static const std::vector<const char *> records = {
+        "AbsPoint s00 1 1 / 0 0 0 ;",
+        "AbsPoint s10 1 1 / 1 0 0.5 ;",
+        "AbsPoint s20 1 1 / 2 0 0.2 ;",
+        "AbsPoint s30 1 1 / 3 0 0 ;",
+        "AbsPoint s01 1 1 / 0 1 0.3 ;",
+        "AbsPoint s11 1 1 / 1 1 1 ;",
+        "AbsPoint s21 1 1 / 2 1 1.2 ;",
+        "AbsPoint s31 1 1 / 3 1 0.1 ;",
+        "AbsPoint s02 1 1 / 0 2 0 ;",
+        "AbsPoint s12 1 1 / 1 2 0.8 ;",
+        "AbsPoint s22 1 1 / 2 2 0.4 ;",
+        "AbsPoint s32 1 1 / 3 2.2 0 ;",
+        "AbsPoint s03 1 1 / 0 3 0 ;",
+        "AbsPoint s13 1 1 / 1 3 0.2 ;",
+        "AbsPoint s23 1 1 / 2 3 0.1 ;",
+        "AbsPoint s33 1 1 / 3 3 0 ;",
+        "BSurf bs 1 1 8x4 8x4 0 / 3 3 4 { s00 s10 s20 s30 s01 s11 s21 s31 s02 s12 s22 s32 s03 s13 s23 s33 } "
+        ";",
+        "AbsPoint q0 1 1 / 4 0 0 ;",
+        "AbsPoint q1 1 1 / 5 0 2 ;",
+        "AbsPoint q2 1 1 / 4.5 0 4 ;",
+        "AbsPoint q3 1 1 / 6 0 6 ;",
+        "BCurve gen 1 1 8x4 / * 3 { q0 q1 q2 q3 } ;",
+        "AbsPoint ax0 1 1 / 0 0 0 ;",
+        "AbsPoint ax1 1 1 / 0 0 1 ;",
+        "Line axis 1 1 1x1 / * ax0 ax1 ;",
+        "RevSurf rs 1 1 8x4 8x4 0 / * gen axis 0 270 ;",
+        "AbsPoint r0 1 1 / 0 5 0 ;",
+        "AbsPoint r1 1 1 / 2 6 1 ;",
+        "AbsPoint r2 1 1 / 4 5 0 ;",
+        "BCurve rail 1 1 8x4 / * 2 { r0 r1 r2 } ;",
+        "AbsPoint l0 1 1 / 0 8 1 ;",
+        "AbsPoint l1 1 1 / 4 8 2 ;",
+        "Line rail2 1 1 1x1 / * l0 l1 ;",
+        "RuledSurf ru 1 1 8x4 8x4 0 / * rail rail2 ;",
+        "AbsPoint d0 1 1 / 0 0 0 ;",
+        "AbsPoint d1 1 1 / 0 0 -3 ;",
+        "Line dir 1 1 1x1 / * d0 d1 ;",
+        "TranSurf ts 1 1 8x4 8x4 0 / dir rail ;",
+        // The middle of the B-spline surface with a square hole.
+        "AbsMagnet m1 1 1 / bs 0.1 0.1 ;",
+        "AbsMagnet m2 1 1 / bs 0.9 0.1 ;",
+        "AbsMagnet m3 1 1 / bs 0.9 0.9 ;",
+        "AbsMagnet m4 1 1 / bs 0.1 0.9 ;",
+        "LineSnake e1 1 1 8x1 / * m1 m2 ;",
+        "LineSnake e2 1 1 8x1 / * m2 m3 ;",
+        "LineSnake e3 1 1 8x1 / * m3 m4 ;",
+        "LineSnake e4 1 1 8x1 / * m4 m1 ;",
+        "AbsMagnet h1 1 1 / bs 0.4 0.4 ;",
+        "AbsMagnet h2 1 1 / bs 0.4 0.6 ;",
+        "AbsMagnet h3 1 1 / bs 0.6 0.6 ;",
+        "AbsMagnet h4 1 1 / bs 0.6 0.4 ;",
+        "LineSnake i1 1 1 8x1 / * h1 h2 ;",
+        "LineSnake i2 1 1 8x1 / * h2 h3 ;",
+        "LineSnake i3 1 1 8x1 / * h3 h4 ;",
+        "LineSnake i4 1 1 8x1 / * h4 h1 ;",
+        "TrimSurf tsq 1 3 8x1 8x1 0 / 1 300 bs { e1 e2 e3 e4 i1 i2 i3 i4 } ;",
+    };
+    return records;
+}
+
+// A rational NURB surface "cyl": a quarter of a cylinder of radius 2 and
+// length 3 about the line x = 10, y = 0.
+inline kx_OBJ addQuarterCylinder(kx_MODEL model) {
+    NURBSurface q;
+    kx_InitializeNURBSurface(&q);
+    q.uOrder = 3;
+    q.vOrder = 2;
+    q.nvu = 3;
+    q.nvv = 2;
+    kx_Redim(&q.uKnots, 1, 1, 6);
+    kx_Redim(&q.vKnots, 1, 1, 4);
+    const double uk[6] = {0, 0, 0, 1, 1, 1}, vk[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 6; ++i)
+        kx::A1(&q.uKnots, i + 1) = uk[i];
+    for (int i = 0; i < 4; ++i)
+        kx::A1(&q.vKnots, i + 1) = vk[i];
+    kx_Redim(&q.ctrlNet, 3, 1, 3, 1, 2, 0, 3);
+    const double net[3][2] = {{2, 0}, {2, 2}, {0, 2}};
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 2; ++j) {
+            kx::A3(&q.ctrlNet, i, j, 0) = i == 2 ? std::sqrt(0.5) : 1.0;
+            kx::A3(&q.ctrlNet, i, j, 1) = net[i - 1][0] + 10;
+            kx::A3(&q.ctrlNet, i, j, 2) = net[i - 1][1];
+            kx::A3(&q.ctrlNet, i, j, 3) = j == 1 ? 0.0 : 3.0;
+        }
+    q.unif_wts = 0;
+    kx_OBJ o = kx_NURBSurfAddToModel(model, &q, 0, "cyl");
+    kx_DeallocateNURBSurface(&q);
+    return o;
+}
+
+inline const std::vector<const char *> &igesSurfaceNames() {
+    static const std::vector<const char *> names = {"bs", "rs", "ru", "ts"};
+    return names;
+}
+
+// Points of a surface at an (n + 1) x (n + 1) grid of parameters from its
+// exact NURB form (flattened x y z, u outer), or from the model's own
+// evaluation when it has none.
+inline std::vector<double> surfacePoints(kx_OBJ o, int n) {
+    std::vector<double> out;
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    if (kx_IsSurfNURBExact(o, 0, -1.0, &s)) {
+        s_Array U, V, R;
+        for (s_Array *a : {&U, &V, &R})
+            kx_InitializeArray(a, kx_ARRAY_REAL);
+        kx_Redim(&U, 1, 0, n);
+        kx_Redim(&V, 1, 0, n);
+        const double ua = kx::A1(&s.uKnots, s.uOrder), ub = kx::A1(&s.uKnots, s.nvu + 1);
+        const double va = kx::A1(&s.vKnots, s.vOrder), vb = kx::A1(&s.vKnots, s.nvv + 1);
+        for (int i = 0; i <= n; ++i) {
+            kx::A1(&U, i) = ua + (ub - ua) * i / n;
+            kx::A1(&V, i) = va + (vb - va) * i / n;
+        }
+        kx_Redim(&R, 3, 0, n, 0, n, 1, 3);
+        if (kx_NURBSurfEval(&s, &U, &V, 0, &R, nullptr, nullptr) == 0)
+            for (int i = 0; i <= n; ++i)
+                for (int j = 0; j <= n; ++j)
+                    for (int d = 1; d <= 3; ++d)
+                        out.push_back(kx::A3(&R, i, j, d));
+        for (s_Array *a : {&U, &V, &R})
+            kx_Redim(a, 0);
+    } else {
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const double uv[2] = {double(i) / n, double(j) / n};
+                double p[3];
+                if (!kx_SurfacePt(o, uv, p)) return {};
+                out.insert(out.end(), p, p + 3);
+            }
+    }
+    kx_DeallocateNURBSurface(&s);
+    return out;
+}
+
 } // namespace kxtest
 
 #endif

@@ -1,0 +1,315 @@
+// IGES surfaces: round trip of every exportable surface type through
+// entity 128, the surface entities written by other systems (plane, ruled
+// surface, surface of revolution, tabulated cylinder) and bad surface
+// entities reported and skipped.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "exchange/dxf_support.h"
+#include "exchange/iges_support.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+struct Reports {
+    std::vector<std::vector<intptr_t>> items;
+    static void take(const tagKX_IGES_MESSAGE *m) {
+        auto *self = static_cast<Reports *>(m->user);
+        self->items.push_back({m->kind, m->words[0], m->words[1], m->words[2]});
+    }
+    bool has(int kind, intptr_t code) const {
+        for (const auto &i : items)
+            if (i[0] == kind && i[1] == code) return true;
+        return false;
+    }
+};
+
+class IgesSurfaces : public kxtest::KernelTest {
+protected:
+    void make(const char *r) { ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r; }
+    int read(const std::string &text, kx_MODEL into = nullptr) {
+        return readPath(dir.write("in.igs", text), into);
+    }
+    int readPath(const std::string &path, kx_MODEL into = nullptr) {
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        rep.callback = &Reports::take;
+        rep.user = &reports;
+        opt.report = &rep;
+        opt.layers[1] = 253;
+        opt.lightweightNurbs = lightweight;
+        return kx_ReadIges(path.c_str(), into ? into : model, &opt);
+    }
+    kxtest::ScratchDir dir;
+    Reports reports;
+    tagKX_IGES_REPORT rep;
+    int lightweight = 0;
+};
+
+TEST_F(IgesSurfaces, RoundTripOfEverySurfaceTypeEvaluatesToTheSamePoints) {
+    for (const char *r : kxtest::igesSurfaceModel())
+        make(r);
+    ASSERT_NE(kxtest::addQuarterCylinder(model), nullptr);
+
+    std::vector<const char *> names = kxtest::igesSurfaceNames();
+    names.push_back("cyl");
+    const std::string path = dir.file("surfaces.igs");
+    ASSERT_EQ(kxtest::writeIges(model, names, path), 1);
+    for (int lt = 0; lt <= 1; ++lt) {
+        lightweight = lt;
+        kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        ASSERT_EQ(readPath(path, back), 0);
+        for (const auto &r : reports.items)
+            EXPECT_EQ(r[0], IGESMSG_GLOBAL) << "no entity fails: " << r[1] << " " << r[2] << " " << r[3];
+        const auto in = kxtest::objectsOfClass(back, KX_CLASS_SURFACE);
+        ASSERT_EQ(in.size(), names.size());
+        const double size = 10;
+        for (size_t i = 0; i < in.size(); ++i) {
+            kx_OBJ orig = kx_GetObjectFromName(model, names[i]);
+            EXPECT_STREQ(kx_GetObjectName(in[i]), names[i]) << "names travel as name properties";
+            EXPECT_EQ(kx_GetObjectType(in[i]), lt ? KX_TYPE_LTNURBSURF : KX_TYPE_NURBSURF);
+            const auto a = kxtest::surfacePoints(orig, 12), b = kxtest::surfacePoints(in[i], 12);
+            ASSERT_EQ(a.size(), b.size()) << names[i];
+            ASSERT_FALSE(a.empty());
+            double worst = 0;
+            for (size_t k = 0; k < a.size(); ++k)
+                worst = std::max(worst, std::fabs(a[k] - b[k]));
+            // Exact forms travel exactly (the lightweight record keeps its
+            // knots to eight decimals); the others are fits within the
+            // export tolerance.
+            NURBSurface f;
+            kx_InitializeNURBSurface(&f);
+            const bool exact = kx_IsSurfNURBExact(orig, 0, -1.0, &f);
+            kx_DeallocateNURBSurface(&f);
+            EXPECT_LT(worst, exact ? (lt ? 1e-6 : 1e-9) * size : 2 * 0.0005) << names[i];
+        }
+    }
+}
+
+// The (u, v) box of each loop of a trimmed surface's boundary.
+std::vector<std::array<double, 4>> loopBoxes(kx_OBJ trim) {
+    std::vector<std::array<double, 4>> out;
+    const TrimBoundary *b = kx_GetTrimSurfBoundary(trim);
+    const s_Array *uv = nullptr;
+    const SDAI *starts = nullptr;
+    if (!b || kx_GetTrimBoundaryTables(b, &uv, nullptr, &starts, nullptr) < 0) return out;
+    const int M = kx_UBound(uv, 1);
+    for (int k = 0; k < starts->count; ++k) {
+        const int end = k + 1 < starts->count ? starts->data[k + 1] : M + 1;
+        std::array<double, 4> box = {HUGE_VAL, -HUGE_VAL, HUGE_VAL, -HUGE_VAL};
+        for (int r = starts->data[k]; r < end; ++r) {
+            box[0] = std::min(box[0], kx::A2(uv, r, 1));
+            box[1] = std::max(box[1], kx::A2(uv, r, 1));
+            box[2] = std::min(box[2], kx::A2(uv, r, 2));
+            box[3] = std::max(box[3], kx::A2(uv, r, 2));
+        }
+        out.push_back(box);
+    }
+    return out;
+}
+
+// A trimmed surface with a hole travels as a 144 on its base's 128 with
+// one 142 per loop, and comes back with the same loops.
+TEST_F(IgesSurfaces, TrimmedSurfaceRoundTripKeepsItsLoops) {
+    for (const char *r : kxtest::igesSurfaceModel())
+        make(r);
+    kx_OBJ tsq = kx_GetObjectFromName(model, "tsq");
+    const auto want = loopBoxes(tsq);
+    ASSERT_EQ(want.size(), 2u);
+    const std::string path = dir.file("trimmed.igs");
+    ASSERT_EQ(kxtest::writeIges(model, {"tsq"}, path), 1);
+    const std::string t = kxtest::readAll(path);
+    EXPECT_NE(t.find("144,"), std::string::npos);
+    kx_MODEL back = kx_CreateModel("Vesmar", nullptr);
+    ASSERT_EQ(readPath(path, back), 0);
+    for (const auto &r : reports.items)
+        EXPECT_EQ(r[0], IGESMSG_GLOBAL) << "no entity fails: " << r[1] << " " << r[2] << " " << r[3];
+    kx_OBJ in = kx_GetObjectFromName(back, "tsq");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(kx_GetObjectType(in), KX_TYPE_TRIMSURF);
+    const auto got = loopBoxes(in);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t l = 0; l < got.size(); ++l)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[l][size_t(k)], want[l][size_t(k)], 1e-9) << l << " " << k;
+    // The base surface evaluates as before.
+    const auto a = kxtest::surfacePoints(kx_GetTrimSurfBaseSurf(tsq), 8);
+    const auto b = kxtest::surfacePoints(kx_GetTrimSurfBaseSurf(in), 8);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t k = 0; k < a.size(); ++k)
+        EXPECT_NEAR(a[k], b[k], 1e-9 * 10);
+}
+
+// The Directory entries of the 128s: their form numbers by surface type,
+// and PROP3 (polynomial) by whether any weight differs from 1.
+TEST_F(IgesSurfaces, WrittenSurfacesCarryTheirFormsAndRationalFlag) {
+    for (const char *r : kxtest::igesSurfaceModel())
+        make(r);
+    ASSERT_NE(kxtest::addQuarterCylinder(model), nullptr);
+    const std::string path = dir.file("forms.igs");
+    ASSERT_EQ(kxtest::writeIges(model, {"bs", "rs", "ru", "cyl", "bs"}, path, 0), 1);
+    const std::string t = kxtest::readAll(path);
+    std::vector<int> forms;
+    std::vector<std::string> params;
+    for (size_t at = 0; at < t.size(); at = t.find('\n', at) + 1) {
+        const std::string line = t.substr(at, 80);
+        if (line.size() < 80) break;
+        if (line[72] == 'D' && line.compare(0, 8, "     128") == 0 && std::stoi(line.substr(73)) % 2 == 0)
+            forms.push_back(std::stoi(line.substr(32, 8)));
+        if (line[72] == 'P' && line.compare(0, 4, "128,") == 0) params.push_back(line.substr(0, 64));
+    }
+    // The surface listed twice is written once.
+    ASSERT_EQ(forms.size(), 4u);
+    EXPECT_EQ(forms, (std::vector<int>{0, 6, 8, 0}));
+    ASSERT_EQ(params.size(), 4u);
+    EXPECT_EQ(params[0].rfind("128,3,3,3,3,0,0,1,0,0,", 0), 0u) << params[0];
+    EXPECT_EQ(params[3].rfind("128,2,1,2,1,0,0,0,0,0,", 0), 0u) << params[3];
+}
+
+// Each surface entity of a hand-made file becomes a surface whose points
+// satisfy the shape's equation at a grid of parameters.
+TEST_F(IgesSurfaces, SurfaceEntitiesOfOtherSystemsBecomeTheirSurfaces) {
+    using kxtest::IgesEnt;
+    const std::string sub = "00010000";
+    struct Case {
+        const char *what;
+        std::vector<IgesEnt> ents;
+        int type;
+        double (*residual)(const double *p);
+    };
+    const std::vector<Case> cases = {
+        {"ruled surface between two lines",
+         {{110, "110,0.,0.,0.,1.,0.,0.;", sub}, {110, "110,0.,1.,1.,1.,1.,1.;", sub}, {118, "118,1,3,0,0;"}},
+         KX_TYPE_RULEDSURF,
+         [](const double *p) { return p[2] - p[1]; }},
+        {"ruled surface with the second rail reversed",
+         {{110, "110,0.,0.,0.,1.,0.,0.;", sub}, {110, "110,1.,1.,1.,0.,1.,0.;", sub}, {118, "118,1,3,1,0;"}},
+         KX_TYPE_RULEDSURF,
+         // Reversed back, the second rail runs from (0, 1, 0) to (1, 1, 1):
+         // the rulings join (t, 0, 0) to (t, 1, t), so z = x y.
+         [](const double *p) { return p[2] - p[0] * p[1]; }},
+        {"half turn of a line about the z axis",
+         {{110, "110,0.,0.,0.,0.,0.,1.;", sub},
+          {110, "110,1.,0.,0.,1.,0.,1.;", sub},
+          {120, "120,1,3,0.,3.141592653589793;"}},
+         KX_TYPE_REVSURF,
+         [](const double *p) { return p[0] * p[0] + p[1] * p[1] - 1 + (p[1] < -1e-12 ? 1 : 0); }},
+        {"tabulated cylinder of a line",
+         {{110, "110,0.,0.,0.,1.,0.,0.;", sub}, {122, "122,1,0.,0.,2.;"}},
+         KX_TYPE_TRANSURF,
+         [](const double *p) { return std::fabs(p[1]) + (p[2] < -1e-12 || p[2] > 2 + 1e-12 ? 1 : 0); }},
+    };
+    for (const Case &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        ASSERT_EQ(read(kxtest::igesFile(c.ents), m), 0) << c.what;
+        for (const auto &r : reports.items)
+            EXPECT_EQ(r[0], IGESMSG_GLOBAL) << c.what << ": " << r[1] << " " << r[2] << " " << r[3];
+        const auto s = kxtest::objectsOfClass(m, KX_CLASS_SURFACE);
+        ASSERT_EQ(s.size(), 1u) << c.what;
+        EXPECT_EQ(kx_GetObjectType(s[0]), c.type) << c.what;
+        // The rails and axes are used by the surface and stay curves of
+        // their own, not surfaces.
+        for (int i = 0; i <= 4; ++i)
+            for (int j = 0; j <= 4; ++j) {
+                const double uv[2] = {i / 4.0, j / 4.0};
+                double p[3];
+                ASSERT_TRUE(kx_SurfacePt(s[0], uv, p)) << c.what;
+                EXPECT_NEAR(c.residual(p), 0, 1e-9) << c.what << " at " << uv[0] << " " << uv[1];
+            }
+    }
+}
+
+TEST_F(IgesSurfaces, UnboundedPlaneIsAPlaneThroughItsPoint) {
+    ASSERT_EQ(read(kxtest::igesFile({{108, "108,0.,0.,2.,4.,0,0.,0.,0.,0.;"}})), 0);
+    const auto planes = kxtest::objectsOfClass(model, KX_CLASS_PLANE);
+    ASSERT_EQ(planes.size(), 1u);
+    EXPECT_EQ(kx_GetObjectType(planes[0]), KX_TYPE_PLANE2);
+    kx_OBJ a = nullptr, b = nullptr;
+    ASSERT_EQ(kx_GetObjectUnrealSup(planes[0], 0, &a), 0);
+    ASSERT_EQ(kx_GetObjectUnrealSup(planes[0], 1, &b), 0);
+    double p[3], q[3];
+    ASSERT_TRUE(kx_EvalPoint(a, p) && kx_EvalPoint(b, q));
+    EXPECT_DOUBLE_EQ(p[2], 2);
+    EXPECT_DOUBLE_EQ(q[2], 4);
+    EXPECT_DOUBLE_EQ(p[0] + p[1] + q[0] + q[1], 0);
+}
+
+// An offset surface lies on the side its indicator points to, whichever
+// way the base surface's normal runs.
+TEST_F(IgesSurfaces, OffsetSurfaceLiesOnTheIndicatedSide) {
+    const std::string flat = "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,"
+                             "0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,0.,1.,0.,1.;";
+    for (const double side : {1.0, -1.0}) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        const std::string off = "140,0.,0.," + std::string(side > 0 ? "1." : "-1.") + ",2.,1;";
+        ASSERT_EQ(read(kxtest::igesFile({{128, flat, "00010000"}, {140, off}}), m), 0);
+        EXPECT_TRUE(reports.items.size() == 1 && reports.items[0][0] == IGESMSG_GLOBAL);
+        kx_OBJ o = nullptr;
+        for (kx_OBJ s : kxtest::objectsOfClass(m, KX_CLASS_SURFACE))
+            if (kx_GetObjectType(s) == KX_TYPE_OFFSETSURF) o = s;
+        ASSERT_NE(o, nullptr);
+        for (const double t : {0.0, 0.3, 1.0}) {
+            const double uv[2] = {t, 1 - t};
+            double p[3];
+            ASSERT_TRUE(kx_SurfacePt(o, uv, p));
+            EXPECT_NEAR(p[2], 2 * side, 1e-9) << side;
+        }
+    }
+}
+
+// Bad surface entities are reported with their codes and skipped; the
+// good entity after them still imports.
+TEST_F(IgesSurfaces, BadSurfaceEntitiesAreReportedAndSkipped) {
+    using kxtest::IgesEnt;
+    const std::string knots = "0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,";
+    const std::string net = "0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,";
+    const struct {
+        const char *what;
+        IgesEnt bad;
+        int code;
+    } cases[] = {
+        {"no control points in u",
+         {128, "128,0,1,1,1,0,0,1,0,0," + knots + net + "0.,1.,0.,1.;"},
+         KX_ERR_UPPER_INDEX_FIRST_SUM_RATIONAL_B},
+        {"empty parameter range",
+         {128, "128,1,1,1,1,0,0,1,0,0," + knots + net + "0.,0.,0.,1.;"},
+         KX_ERR_INVALID_KNOT_SEQUENCE_RATIONAL_B},
+        {"counts beyond the file",
+         {128, "128,999999,999999,3,3,0,0,1,0,0,0.,1.;"},
+         KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY},
+        {"plane without a normal", {108, "108,0.,0.,0.,4.,0,0.,0.,0.,0.;"}, KX_ERR_EQUATION_AX_CZ_D_INVALID},
+        {"revolution about a point", {120, "120,5,5,0.,1.;"}, KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY},
+        {"ruled surface on a missing rail", {118, "118,99,99,0,0;"}, KX_ERR_POINTER_DIRECTORY_ENTRY_INVALID},
+        {"offset by nothing", {140, "140,0.,0.,1.,0.,3;"}, KX_ERR_OFFSET_SURFACE_ENTITY_140_ZERO},
+        {"offset of a point", {140, "140,0.,0.,1.,1.,5;"}, KX_ERR_OFFSET_SURFACE_ENTITY_140_ENTITY},
+        {"revolution beyond a full turn",
+         {120, "120,7,5,0.,6.2831873;"},
+         KX_ERR_SURFACE_REVOLUTION_ENTITY_120_SWEEP},
+    };
+    for (const auto &c : cases) {
+        kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+        reports.items.clear();
+        const std::vector<IgesEnt> ents = {
+            c.bad,
+            {128, "128,1,1,1,1,0,0,1,0,0," + knots + net + "0.,1.,0.,1.;"},
+            {116, "116,0.,0.,0.,0;", "00010000"},
+            {110, "110,0.,0.,0.,0.,0.,1.;", "00010000"},
+        };
+        ASSERT_EQ(read(kxtest::igesFile(ents), m), 0) << c.what;
+        EXPECT_TRUE(reports.has(IGESMSG_ENTITY, c.code)) << c.what;
+        const auto s = kxtest::objectsOfClass(m, KX_CLASS_SURFACE);
+        ASSERT_EQ(s.size(), 1u) << c.what;
+        EXPECT_EQ(kx_GetObjectType(s[0]), KX_TYPE_NURBSURF);
+    }
+}
+
+} // namespace

@@ -1,0 +1,413 @@
+// Surfaces exchanged with OpenCASCADE: the IGES and STEP files we write
+// read and transfer without a fail or warning, with one face per surface
+// (and image) whose points agree with our surfaces; and B-spline surfaces
+// and planes that OpenCASCADE writes as IGES import into surfaces with the
+// same points.
+#include <gtest/gtest.h>
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_Surface.hxx>
+#include <IGESControl_Controller.hxx>
+#include <IGESControl_Reader.hxx>
+#include <IGESControl_Writer.hxx>
+#include <Interface_CheckIterator.hxx>
+#include <STEPControl_Reader.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Wire.hxx>
+#include <Transfer_TransientProcess.hxx>
+#include <XSControl_TransferReader.hxx>
+#include <XSControl_WorkSession.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Pln.hxx>
+#include <gp_Pnt.hxx>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "exchange/dxf_support.h"
+#include "exchange/iges_support.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+struct OcctFaces {
+    std::vector<Handle(Geom_Surface)> surfaces;
+    bool clean = false;
+};
+
+// The faces of the transferred shapes, and whether the model check and the
+// transfer check hold no fail and no warning.
+template <class Reader> OcctFaces occtFaces(Reader &reader, const std::string &path) {
+    OcctFaces out;
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) return out;
+    Interface_CheckIterator model = reader.WS()->ModelCheckList();
+    reader.TransferRoots();
+    Interface_CheckIterator tr = reader.WS()->TransferReader()->TransientProcess()->CheckList(Standard_False);
+    out.clean = model.IsEmpty(Standard_False) && tr.IsEmpty(Standard_False);
+    if (!out.clean) {
+        model.Print(std::cout, reader.WS()->Model(), Standard_False);
+        tr.Print(std::cout, reader.WS()->Model(), Standard_False);
+    }
+    for (int i = 1; i <= reader.NbShapes(); ++i)
+        for (TopExp_Explorer e(reader.Shape(i), TopAbs_FACE); e.More(); e.Next())
+            out.surfaces.push_back(BRep_Tool::Surface(TopoDS::Face(e.Current())));
+    return out;
+}
+
+double distanceTo(const Handle(Geom_Surface) & s, const double *p, double scale = 1) {
+    GeomAPI_ProjectPointOnSurf proj(gp_Pnt(p[0] * scale, p[1] * scale, p[2] * scale), s);
+    return proj.NbPoints() ? proj.LowerDistance() / scale : HUGE_VAL;
+}
+
+class SurfacesOcct : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        for (const char *r : kxtest::igesSurfaceModel())
+            ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+        ASSERT_NE(kxtest::addQuarterCylinder(model), nullptr);
+        names = kxtest::igesSurfaceNames();
+        names.push_back("cyl");
+        // Millimetres: OpenCASCADE reads a file without a unit as inches.
+        kx_SetModelUnits(model, 7);
+    }
+    // Our points of surface i; for a surface written as a fit, the allowed
+    // distance is the export tolerance, else 1e-9 of the model size.
+    double allowed(kx_OBJ o) const {
+        NURBSurface f;
+        kx_InitializeNURBSurface(&f);
+        const bool exact = kx_IsSurfNURBExact(o, 0, -1.0, &f);
+        kx_DeallocateNURBSurface(&f);
+        // A fit may miss the tolerance by a little (the writers then keep
+        // the best fit they found).
+        return exact ? 1e-9 * 10 : 2 * 0.0005;
+    }
+    // Every face of the file lies on its surface: face i (image k) holds
+    // the points of surface i, mirrored in y for the second image.
+    void expectSamePoints(const OcctFaces &r, size_t images, double scale) {
+        ASSERT_EQ(r.surfaces.size(), names.size() * images);
+        for (size_t i = 0; i < names.size(); ++i) {
+            kx_OBJ o = kx_GetObjectFromName(model, names[i]);
+            const auto pts = kxtest::surfacePoints(o, 10);
+            ASSERT_FALSE(pts.empty());
+            for (size_t img = 0; img < images; ++img) {
+                const size_t face = images == 1 ? i : i * images + img;
+                double worst = 0;
+                for (size_t k = 0; k < pts.size(); k += 3) {
+                    const double p[3] = {pts[k], img ? -pts[k + 1] : pts[k + 1], pts[k + 2]};
+                    worst = std::max(worst, distanceTo(r.surfaces[face], p, scale));
+                }
+                EXPECT_LT(worst, allowed(o)) << names[i] << " image " << img;
+            }
+        }
+    }
+    kxtest::ScratchDir dir;
+    std::vector<const char *> names;
+};
+
+TEST_F(SurfacesOcct, ReadsTheIgesSurfacesWeWrite) {
+    for (int symmetric = 0; symmetric <= 1; ++symmetric) {
+        kx_SetModelSymmetry(model, symmetric, 0, symmetric, 0, 0, 0);
+        const std::string path = dir.file("surfaces.igs");
+        ASSERT_EQ(kxtest::writeIges(model, names, path, 1, symmetric), 1);
+        IGESControl_Reader reader;
+        const OcctFaces r = occtFaces(reader, path);
+        EXPECT_TRUE(r.clean);
+        // IGES images follow one another: every surface, then every mirror.
+        ASSERT_EQ(r.surfaces.size(), names.size() * (symmetric ? 2 : 1));
+        OcctFaces first;
+        first.surfaces.assign(r.surfaces.begin(), r.surfaces.begin() + long(names.size()));
+        expectSamePoints(first, 1, 1);
+        if (symmetric) {
+            OcctFaces second;
+            second.surfaces.assign(r.surfaces.begin() + long(names.size()), r.surfaces.end());
+            for (size_t i = 0; i < names.size(); ++i) {
+                kx_OBJ o = kx_GetObjectFromName(model, names[i]);
+                const auto pts = kxtest::surfacePoints(o, 10);
+                for (size_t k = 0; k < pts.size(); k += 3) {
+                    const double p[3] = {pts[k], -pts[k + 1], pts[k + 2]};
+                    EXPECT_LT(distanceTo(second.surfaces[i], p), allowed(o)) << names[i];
+                }
+            }
+        }
+    }
+}
+
+SDAH listOf(kx_MODEL model, const std::vector<const char *> &names) {
+    SDAH list{0, nullptr};
+    for (const char *n : names)
+        kx_AppendToSDAH(&list, kx_GetObjectFromName(model, n));
+    return list;
+}
+
+TEST_F(SurfacesOcct, ReadsTheStepFacesWeWriteInEveryImage) {
+    SDAH list = listOf(model, names);
+    for (int symmetric = 0; symmetric <= 1; ++symmetric) {
+        kx_SetModelSymmetry(model, symmetric, 0, symmetric, 0, 0, 0);
+        const std::string path = dir.file("surfaces.stp");
+        ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, symmetric, 0.0005, 0), 0);
+        STEPControl_Reader reader;
+        const OcctFaces r = occtFaces(reader, path);
+        EXPECT_TRUE(r.clean);
+        expectSamePoints(r, symmetric ? 2 : 1, 1);
+    }
+    kx_RedimSDAH(&list, 0);
+}
+
+// The example hull, with its symmetry: both halves read as faces whose
+// points lie on our hull and on its mirror image.
+TEST_F(SurfacesOcct, StepOfTheExampleHullReadsBothHalves) {
+    kx_MODEL hull = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2", nullptr, &hull), 0);
+    std::vector<kx_OBJ> surfaces;
+    for (kx_OBJ o = kx_GetModelFirstObj(hull); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) surfaces.push_back(o);
+    ASSERT_FALSE(surfaces.empty());
+    const SDAH list{int32_t(surfaces.size()), surfaces.data()};
+    const std::string path = dir.file("hull.stp");
+    const double size = kx_GetModelSize(hull);
+    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 1, 0.0005 * size, 0), 0);
+    STEPControl_Reader reader;
+    const OcctFaces r = occtFaces(reader, path);
+    EXPECT_TRUE(r.clean);
+    ASSERT_EQ(r.surfaces.size(), 2 * surfaces.size());
+    // The hull's units in millimetres.
+    const int units = kx_GetModelUnits(hull);
+    const double scale = units == 1 || units == 3 || units == 4 ? 304.8
+                         : units == 2 || units == 5             ? 1000.0
+                         : units == 6                           ? 25.4
+                         : units == 8                           ? 10.0
+                                                                : 1.0;
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        const auto pts = kxtest::surfacePoints(surfaces[i], 10);
+        ASSERT_FALSE(pts.empty());
+        NURBSurface f;
+        kx_InitializeNURBSurface(&f);
+        const bool exact = kx_IsSurfNURBExact(surfaces[i], 0, -1.0, &f);
+        kx_DeallocateNURBSurface(&f);
+        const double allowed = exact ? 1e-9 * size : 2 * 0.0005 * size;
+        for (size_t k = 0; k < pts.size(); k += 3) {
+            EXPECT_LT(distanceTo(r.surfaces[2 * i], &pts[k], scale), allowed);
+            const double m[3] = {pts[k], -pts[k + 1], pts[k + 2]};
+            EXPECT_LT(distanceTo(r.surfaces[2 * i + 1], m, scale), allowed);
+        }
+    }
+}
+
+TEST_F(SurfacesOcct, StepOfAModelInFeetReadsAtItsTrueSize) {
+    kx_SetModelUnits(model, 1);
+    SDAH list = listOf(model, names);
+    const std::string path = dir.file("feet.stp");
+    ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 0, 0.0005, 0), 0);
+    kx_RedimSDAH(&list, 0);
+    STEPControl_Reader reader;
+    const OcctFaces r = occtFaces(reader, path);
+    EXPECT_TRUE(r.clean);
+    // OpenCASCADE works in millimetres: one foot is 304.8 of them.
+    expectSamePoints(r, 1, 304.8);
+}
+
+TEST_F(SurfacesOcct, SurfacesOcctWritesImportWithTheSamePoints) {
+    std::vector<Handle(Geom_Surface)> surfaces;
+    {
+        TColgp_Array2OfPnt poles(1, 5, 1, 4);
+        for (int i = 1; i <= 5; ++i)
+            for (int j = 1; j <= 4; ++j)
+                poles(i, j) = gp_Pnt(2.0 * i, 1.5 * j, std::sin(i + 0.7 * j));
+        TColStd_Array1OfReal uk(1, 3), vk(1, 2);
+        TColStd_Array1OfInteger um(1, 3), vm(1, 2);
+        uk(1) = 0, uk(2) = 0.3, uk(3) = 2;
+        um(1) = 4, um(2) = 1, um(3) = 4;
+        vk(1) = -1, vk(2) = 1;
+        vm(1) = 4, vm(2) = 4;
+        surfaces.push_back(new Geom_BSplineSurface(poles, uk, vk, um, vm, 3, 3));
+    }
+    surfaces.push_back(new Geom_Plane(gp_Ax3(gp_Pnt(1, 2, 3), gp_Dir(1, 1, 2))));
+    IGESControl_Controller::Init();
+    IGESControl_Writer writer("MM", 0);
+    for (const auto &s : surfaces)
+        writer.AddGeom(s);
+    writer.ComputeModel();
+    const std::string path = dir.file("occt_surfaces.igs");
+    ASSERT_TRUE(writer.Write(path.c_str()));
+
+    kx_MODEL in = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelUnits(in, 7);
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    ASSERT_EQ(kx_ReadIges(path.c_str(), in, &opt), 0);
+    const auto ours = kxtest::objectsOfClass(in, KX_CLASS_SURFACE);
+    ASSERT_EQ(ours.size(), 1u);
+    // The B-spline surface point by point at the same parameters.
+    EXPECT_EQ(kx_GetObjectType(ours[0]), KX_TYPE_NURBSURF);
+    const auto pts = kxtest::surfacePoints(ours[0], 10);
+    ASSERT_EQ(pts.size(), 11u * 11u * 3u);
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j) {
+            const gp_Pnt q = surfaces[0]->Value(0 + 2.0 * i / 10, -1 + 2.0 * j / 10);
+            const size_t k = size_t(i * 11 + j) * 3;
+            EXPECT_NEAR(pts[k], q.X(), 1e-9 * 10);
+            EXPECT_NEAR(pts[k + 1], q.Y(), 1e-9 * 10);
+            EXPECT_NEAR(pts[k + 2], q.Z(), 1e-9 * 10);
+        }
+    // The plane: a plane object through a point of OpenCASCADE's plane,
+    // its second point one normal further.
+    const auto planes = kxtest::objectsOfClass(in, KX_CLASS_PLANE);
+    ASSERT_EQ(planes.size(), 1u);
+    EXPECT_EQ(kx_GetObjectType(planes[0]), KX_TYPE_PLANE2);
+    kx_OBJ a = nullptr, b = nullptr;
+    ASSERT_EQ(kx_GetObjectUnrealSup(planes[0], 0, &a), 0);
+    ASSERT_EQ(kx_GetObjectUnrealSup(planes[0], 1, &b), 0);
+    double p[3], q[3];
+    ASSERT_TRUE(kx_EvalPoint(a, p) && kx_EvalPoint(b, q));
+    EXPECT_LT(distanceTo(surfaces[1], p), 1e-9 * 10);
+    const gp_Dir n = Handle(Geom_Plane)::DownCast(surfaces[1])->Axis().Direction();
+    const gp_Vec d(q[0] - p[0], q[1] - p[1], q[2] - p[2]);
+    // OpenCASCADE writes the plane coefficients to eight digits.
+    EXPECT_LT(d.Crossed(gp_Vec(n)).Magnitude() / d.Magnitude(), 1e-8);
+}
+
+// Our trimmed surface with a square hole reads as one face with two wires
+// on the B-spline surface, bounded where our outer loop runs.
+TEST_F(SurfacesOcct, ReadsTheTrimmedSurfaceWeWrite) {
+    const std::string path = dir.file("trimmed.igs");
+    ASSERT_EQ(kxtest::writeIges(model, {"tsq"}, path, 1, 0), 1);
+    IGESControl_Reader reader;
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) FAIL();
+    Interface_CheckIterator mc = reader.WS()->ModelCheckList();
+    reader.TransferRoots();
+    Interface_CheckIterator tr = reader.WS()->TransferReader()->TransientProcess()->CheckList(Standard_False);
+    EXPECT_TRUE(mc.IsEmpty(Standard_False) && tr.IsEmpty(Standard_False));
+    std::vector<TopoDS_Face> faces;
+    for (int i = 1; i <= reader.NbShapes(); ++i)
+        for (TopExp_Explorer e(reader.Shape(i), TopAbs_FACE); e.More(); e.Next())
+            faces.push_back(TopoDS::Face(e.Current()));
+    ASSERT_EQ(faces.size(), 1u);
+    int wires = 0;
+    for (TopExp_Explorer e(faces[0], TopAbs_WIRE); e.More(); e.Next())
+        ++wires;
+    EXPECT_EQ(wires, 2);
+    // The outer loop runs at 0.1 and 0.9 of the base's parameters; the
+    // base's points agree with ours.
+    Standard_Real u0, u1, v0, v1;
+    BRepTools::UVBounds(faces[0], u0, u1, v0, v1);
+    Handle(Geom_Surface) s = BRep_Tool::Surface(faces[0]);
+    double a, b, c, d;
+    s->Bounds(a, b, c, d);
+    EXPECT_NEAR((u0 - a) / (b - a), 0.1, 1e-7);
+    EXPECT_NEAR((u1 - a) / (b - a), 0.9, 1e-7);
+    EXPECT_NEAR((v0 - c) / (d - c), 0.1, 1e-7);
+    EXPECT_NEAR((v1 - c) / (d - c), 0.9, 1e-7);
+    const auto pts = kxtest::surfacePoints(kx_GetObjectFromName(model, "bs"), 8);
+    for (size_t k = 0; k < pts.size(); k += 3)
+        EXPECT_LT(distanceTo(s, &pts[k]), 1e-9 * 10);
+}
+
+// A face of a B-spline surface cut to a sub-rectangle of its parameters
+// is written by OpenCASCADE as a trimmed surface (144) whose boundary is a
+// curve on the surface (142); it imports as a trimmed surface whose
+// triangulation covers that sub-rectangle and lies on the surface.
+TEST_F(SurfacesOcct, TrimmedFacesOcctWritesImportOnTheirSurfaces) {
+    TColgp_Array2OfPnt poles(1, 4, 1, 4);
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+            poles(i, j) = gp_Pnt(3.0 * i, 2.0 * j, std::cos(i * 0.8 + j));
+    TColStd_Array1OfReal k(1, 2);
+    TColStd_Array1OfInteger m(1, 2);
+    k(1) = 0, k(2) = 1;
+    m(1) = 4, m(2) = 4;
+    Handle(Geom_BSplineSurface) s = new Geom_BSplineSurface(poles, k, k, m, m, 3, 3);
+    const double u0 = 0.2, u1 = 0.7, v0 = 0.1, v1 = 0.9;
+    IGESControl_Controller::Init();
+    IGESControl_Writer writer("MM", 0);
+    writer.AddShape(BRepBuilderAPI_MakeFace(s, u0, u1, v0, v1, 1e-7).Face());
+    writer.ComputeModel();
+    const std::string path = dir.file("occt_trimmed.igs");
+    ASSERT_TRUE(writer.Write(path.c_str()));
+
+    kx_MODEL in = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelUnits(in, 7);
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    opt.layers[1] = 253;
+    ASSERT_EQ(kx_ReadIges(path.c_str(), in, &opt), 0);
+    kx_OBJ trim = nullptr;
+    for (kx_OBJ o : kxtest::objectsOfClass(in, KX_CLASS_SURFACE))
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trim = o;
+    ASSERT_NE(trim, nullptr);
+    // The base surface is kept on the layer of hidden supports.
+    EXPECT_EQ(kx_GetObjectLayer(kx_GetTrimSurfBaseSurf(trim)), 253);
+    TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(trim);
+    ASSERT_NE(t, nullptr);
+    ASSERT_GT(t->vertices.count, 0);
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i + 7 < t->vertices.count; i += 8) {
+        const double *v = t->vertices.data + i;
+        GeomAPI_ProjectPointOnSurf proj(gp_Pnt(v[2], v[3], v[4]), s);
+        ASSERT_GT(proj.NbPoints(), 0);
+        EXPECT_LT(proj.LowerDistance(), 1e-9 * 10);
+        double u, w;
+        proj.LowerDistanceParameters(u, w);
+        lo[0] = std::min(lo[0], u), hi[0] = std::max(hi[0], u);
+        lo[1] = std::min(lo[1], w), hi[1] = std::max(hi[1], w);
+    }
+    EXPECT_NEAR(lo[0], u0, 1e-6);
+    EXPECT_NEAR(hi[0], u1, 1e-6);
+    EXPECT_NEAR(lo[1], v0, 1e-6);
+    EXPECT_NEAR(hi[1], v1, 1e-6);
+}
+
+// A planar face, which OpenCASCADE writes as a trimmed surface (144) on a
+// Plane (108) bounded by model-space lines only, imports as a trimmed
+// surface on a plane patch: the whole face, flat on the plane, of its area.
+TEST_F(SurfacesOcct, PlanarFacesOcctWritesImportAsTrimmedPlanes) {
+    const gp_Pln plane(gp_Pnt(1, 2, 3), gp_Dir(0, 1, 1));
+    IGESControl_Controller::Init();
+    IGESControl_Writer writer("MM", 0);
+    writer.AddShape(BRepBuilderAPI_MakeFace(plane, -1, 2, 0, 3).Face());
+    writer.ComputeModel();
+    const std::string path = dir.file("occt_plane.igs");
+    ASSERT_TRUE(writer.Write(path.c_str()));
+    ASSERT_NE(kxtest::readAll(path).find("108,"), std::string::npos);
+
+    kx_MODEL in = kx_CreateModel("Vesmar", nullptr);
+    kx_SetModelUnits(in, 7);
+    tagKX_IGES_IMPORT opt;
+    std::memset(&opt, 0, sizeof opt);
+    opt.typeMask = 0xFFFFFFFFu;
+    ASSERT_EQ(kx_ReadIges(path.c_str(), in, &opt), 0);
+    kx_OBJ trim = nullptr;
+    for (kx_OBJ o : kxtest::objectsOfClass(in, KX_CLASS_SURFACE))
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trim = o;
+    ASSERT_NE(trim, nullptr);
+    TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(trim);
+    ASSERT_NE(t, nullptr);
+    const Handle(Geom_Surface) s = new Geom_Plane(plane);
+    for (int i = 0; i + 7 < t->vertices.count; i += 8)
+        EXPECT_LT(distanceTo(s, t->vertices.data + i + 2), 1e-9 * 10);
+    double area = 0;
+    for (int k = 0; k + 2 < t->triangles.count; k += 3) {
+        const double *a = t->vertices.data + 8 * (t->triangles.data[k] - 1) + 2;
+        const double *b = t->vertices.data + 8 * (t->triangles.data[k + 1] - 1) + 2;
+        const double *c = t->vertices.data + 8 * (t->triangles.data[k + 2] - 1) + 2;
+        const gp_Vec ab(b[0] - a[0], b[1] - a[1], b[2] - a[2]), ac(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
+        area += 0.5 * ab.Crossed(ac).Magnitude();
+    }
+    EXPECT_NEAR(area, 9.0, 1e-9 * 100);
+}
+
+} // namespace
