@@ -59,7 +59,9 @@ struct CharTable {
 };
 constexpr CharTable kChars;
 
-inline bool hasClass(int c, uint8_t cls) { return (kChars.bits[c + 1] & cls) != 0; }
+// A character read from a string as plain (signed) char is below -1 when
+// its byte is 0x80 or above: it belongs to no class, as before the table.
+inline bool hasClass(int c, uint8_t cls) { return c >= -1 && c <= 255 && (kChars.bits[c + 1] & cls) != 0; }
 inline bool isLetter(int c) { return hasClass(c, C_LETTER); }
 inline bool isDigit(int c) { return hasClass(c, C_DIGIT); }
 inline bool isBlank(int c) { return hasClass(c, C_BLANK); }

@@ -176,6 +176,15 @@ TEST_F(ReaderTest, BadRecordsReportCodeLineAndTexts) {
     }
 }
 
+// Bytes of 0x80 and above in names and numbers (a file the fuzzer made):
+// read with errors, never outside the lexer's tables.
+TEST_F(ReaderTest, HighBytesAreReadAsOrdinaryText) {
+    kx_MODEL m = nullptr;
+    kx_LoadModelFromFile((std::string(KX_TEST_DATA_DIR) + "/models/seeds/high_bytes_in_names.vz2").c_str(), nullptr,
+                         &m);
+    if (m) kx_DestroyModel(m);
+}
+
 // Every seed model, errors included, reads back from its own written text
 // into the same text.
 TEST_F(ReaderTest, SeedModelsRewriteStably) {
