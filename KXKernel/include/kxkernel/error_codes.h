@@ -336,6 +336,7 @@ enum kx_ErrorCode {
     KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED_AND = 333, /* The composite surface is not closed and hence does not make a shell. */
     KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE = 334, /* The support surfaces are not connected so as to make a solid, that is an outer shell (closed composite surface) possibly strictly containing zero or more disjoints void shells. */
     KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE = 335, /* The composite surface is not orientable. */
+    KX_ERR_SHELL_FOUND_NOT_ORIENTABLE = 336, /* The shell was found not orientable before. */
     KX_ERR_SOLID_CANNOT_ORIENTED_BECAUSE_EITHER = 337, /* Solid cannot be oriented because either its outer shell or one of its inner shells is not orientable. */
     KX_ERR_INTSNAKE_FAILED_CONVERGE = 338, /* IntSnake: failed to converge. */
     KX_ERR_INTSNAKE_SINGULAR_EQUATIONS = 339, /* IntSnake: singular equations. */

@@ -421,7 +421,7 @@ int kx_OrientSolid(BRepSolid *s) {
     auto map = [](int rc) {
         if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED_AND)
             return int(KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
-        if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE)
+        if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE || rc == KX_ERR_SHELL_FOUND_NOT_ORIENTABLE)
             return int(KX_ERR_SOLID_CANNOT_ORIENTED_BECAUSE_EITHER);
         return int(KX_ERR_SUPPORT_IN_ERROR);
     };

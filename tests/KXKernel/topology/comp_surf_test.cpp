@@ -607,6 +607,8 @@ TEST_F(CompSurfTest, SolidWhoseShellCannotBeOrientedFails) {
     EXPECT_EQ(kx_IsBRepACompSurf(&brep, &error), 1);
     EXPECT_EQ(kx_IsBRepClosed(&brep), 1);
     EXPECT_EQ(kx_OrientShell(&brep, 1), KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE);
+    // Asked again, the shell answers from what it found: 336.
+    EXPECT_EQ(kx_OrientShell(&brep, 1), KX_ERR_SHELL_FOUND_NOT_ORIENTABLE);
     BRepSolid solid{};
     ASSERT_EQ(kx_GetBRepSolid(&brep, &solid), 0);
     EXPECT_EQ(kx_OrientSolid(&solid), KX_ERR_SOLID_CANNOT_ORIENTED_BECAUSE_EITHER);
