@@ -270,8 +270,30 @@ KXAPI int kx_ThinClosedPolylinePoints(double tol, s_Array *points, SDAI *keep);
  * them and the given end objects). */
 KXAPI void kx_MakeTMMagnetsFromLocns(kx_MODEL model, kx_OBJ trimesh, kx_OBJ first_end, kx_OBJ last_end,
                                      int count, const TMLocn *locns, int make_curve);
+/* Smoothed outline of the boundary, taken as one closed loop: split at the
+ * boundary break points when the mesh has break lines, else where the
+ * outline turns in x, y by more than tol radians; each piece from a corner
+ * to the next is fitted open (three passes, factor 0.1) and stored without
+ * its last point, its 1-based first row appended to starts; with no corner
+ * the whole loop is fitted closed and starts is left alone. points becomes
+ * [1..m][0..2] doubles. 0, or 1 for missing arguments, a points array that
+ * is not of doubles, or memory running out. */
+KXAPI int kx_SmoothTriMeshBoundary(const TriMeshData *m, double tol, s_Array *points, SDAI *starts);
 /* 0, 1 when not a disc, 2 when some z is not 0. */
 KXAPI int kx_ExtractTriMeshBoundaryShape(const TriMeshData *m, SDAP *pieces);
+
+/* ---- Polyline smoothing ----
+ * Four-point interpolating subdivision of the polyline in the rows of points
+ * (three coordinates from its lower column bound): each of levels passes
+ * keeps the points and puts a new one into every interval, (1 + w')M - w'N
+ * from the interval's mid-point M and its neighbours' mid-point N, w' being
+ * w limited to keep the point within a quarter chord of M; an open
+ * polyline's end intervals use a three-point end estimate. n points become
+ * 2n - 1 (open) or 2n (closed) per pass; two points stay as they are. out
+ * becomes [1..m][0..2] doubles (it may be points itself). 0, or 1 with out
+ * untouched when levels < 1 or the input is not a 2-D double array of at
+ * least three columns. */
+KXAPI int kx_SubdivisionCurveFit(const s_Array *points, int levels, double w, int closed, s_Array *out);
 
 /* ---- STL files ----
  * The binary form: an 80-byte header, a 32-bit facet count n and n records

@@ -1,12 +1,15 @@
 // Queries on the derived tables of a filled mesh: boundary loops and their
 // links, boundary nodes, neighbour nodes, the facets of each link, break
-// points and break lines, and the outline of a flat disc.
+// points and break lines, the outline of a flat disc, and a smoothed outline
+// split at its corners.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "kxkernel/mesh.h"
+#include "kxkernel/vecmath.h"
 #include "mesh/mesh_internal.h"
 
 using namespace kxmesh;
@@ -182,5 +185,86 @@ KXAPI int kx_ExtractTriMeshBoundaryShape(const TriMeshData *m, SDAP *pieces) {
         }
         kx_AppendToSDAP(pieces, a);
     }
+    return 0;
+}
+
+namespace {
+// Passes and tension of the boundary smoothing fit.
+constexpr int kSmoothPasses = 3;
+constexpr double kSmoothFactor = 0.1;
+
+// Fits the boundary nodes at the given 1-based positions and appends the fit
+// to out, without its last point when dropLast is set.
+bool appendFit(const TriMeshData *m, const std::vector<int> &positions, bool closed, bool dropLast,
+               std::vector<std::array<double, 3>> &out) {
+    kx::ScopedArray in, fit;
+    if (kx_Redim(in.get(), 2, 1, (int)positions.size(), 0, 2)) return false;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const double *P = node(m, std::abs(I1(&m->boundary, positions[i])));
+        for (int k = 0; k < 3; ++k)
+            kx::A2(in.get(), (int)i + 1, k) = P[k];
+    }
+    if (kx_SubdivisionCurveFit(in.get(), kSmoothPasses, kSmoothFactor, closed ? 1 : 0, fit.get()))
+        return false;
+    const int r = rows(fit.get()) - (dropLast ? 1 : 0);
+    for (int i = 1; i <= r; ++i)
+        out.push_back({kx::A2(fit.get(), i, 0), kx::A2(fit.get(), i, 1), kx::A2(fit.get(), i, 2)});
+    return true;
+}
+} // namespace
+
+KXAPI int kx_SmoothTriMeshBoundary(const TriMeshData *m, double tol, s_Array *points, SDAI *starts) {
+    if (!m || !points || !starts) return 1;
+    if (points->kind != kx_ARRAY_DOUBLE) {
+        if (points->nDim != 0) return 1;
+        points->kind = kx_ARRAY_DOUBLE;
+    }
+    const int nb = rows(&m->boundary) < m->nbdry ? rows(&m->boundary) : m->nbdry;
+    if (nb < 1) {
+        kx_Redim(points, 0);
+        return 0;
+    }
+    auto nodeAt = [&](int pos) { return std::abs(I1(&m->boundary, pos)); };
+    std::vector<int> corners;
+    for (int i = 1; i <= nb; ++i) {
+        if (m->nbreaks > 0) {
+            if (kx_IsTMNodeABoundaryBreakPoint(m, nodeAt(i))) corners.push_back(i);
+            continue;
+        }
+        const double *prev = node(m, nodeAt(i == 1 ? nb : i - 1));
+        const double *here = node(m, nodeAt(i));
+        const double *next = node(m, nodeAt(i == nb ? 1 : i + 1));
+        const double in[2] = {here[0] - prev[0], here[1] - prev[1]};
+        const double outv[2] = {next[0] - here[0], next[1] - here[1]};
+        double angle = 0.0;
+        if (kx_AngleVectorToVector2(in, outv, &angle) == 0 && std::fabs(angle) > tol) corners.push_back(i);
+    }
+    std::vector<std::array<double, 3>> fitted;
+    std::vector<int> pieceStarts;
+    if (corners.empty()) {
+        std::vector<int> all;
+        for (int i = 1; i <= nb; ++i)
+            all.push_back(i);
+        if (!appendFit(m, all, true, false, fitted)) return 1;
+    } else {
+        // Each piece runs from a corner to the next one, the last back round
+        // to the first; with a single corner that is the whole loop.
+        const size_t c = corners.size();
+        for (size_t j = 0; j < c; ++j) {
+            const int from = corners[j], to = corners[(j + 1) % c];
+            const int len = (to > from ? to - from : to + nb - from) + 1;
+            std::vector<int> piece;
+            for (int i = 0; i < len; ++i)
+                piece.push_back(1 + (from - 1 + i) % nb);
+            pieceStarts.push_back((int)fitted.size() + 1);
+            if (!appendFit(m, piece, false, true, fitted)) return 1;
+        }
+    }
+    if (kx_Redim(points, 2, 1, (int)fitted.size(), 0, 2)) return 1;
+    for (size_t i = 0; i < fitted.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            kx::A2(points, (int)i + 1, k) = fitted[i][k];
+    for (int s : pieceStarts)
+        kx_AppendToSDAI(starts, s);
     return 0;
 }
