@@ -100,16 +100,21 @@ void Lexer::startStream(const KXStreamReader *reader) {
 
 void Lexer::startString(const char *text) {
     release();
-    buf_ = text ? text : "";
+    // A string is scanned where it lies: the caller keeps it until the
+    // lexer is released.
+    data_ = text ? text : "";
+    size_ = std::strlen(data_);
     eof_ = true;
     // The line and the record are parts of the text: one allocation each.
-    lineText.reserve(buf_.size());
-    recordText.reserve(buf_.size() + 1);
+    lineText.reserve(size_);
+    recordText.reserve(size_ + 1);
 }
 
 void Lexer::release() {
     reader_ = nullptr;
     std::string().swap(buf_);
+    data_ = buf_.data();
+    size_ = 0;
     pos_ = 0;
     eof_ = false;
     readFailed = false;
@@ -129,9 +134,11 @@ void Lexer::release() {
 }
 
 bool Lexer::fill(size_t need) {
-    while (buf_.size() - pos_ < need && !eof_) {
+    while (size_ - pos_ < need && !eof_) {
         if (pos_ >= kCompactAt) {
             buf_.erase(0, pos_);
+            data_ = buf_.data();
+            size_ = buf_.size();
             base_ += pos_;
             pos_ = 0;
         }
@@ -143,20 +150,22 @@ bool Lexer::fill(size_t need) {
             break;
         }
         buf_.append(block, size_t(n));
+        data_ = buf_.data();
+        size_ = buf_.size();
     }
-    return buf_.size() - pos_ >= need;
+    return size_ - pos_ >= need;
 }
 
 int Lexer::peekSlow(size_t ahead) {
     if (!fill(ahead + 1)) return -1;
-    return static_cast<unsigned char>(buf_[pos_ + ahead]);
+    return static_cast<unsigned char>(data_[pos_ + ahead]);
 }
 
 void Lexer::advance(size_t n, bool record) {
-    if (buf_.size() - pos_ < n) fill(n);
-    n = std::min(n, buf_.size() - pos_);
-    lineText.append(buf_, pos_, n);
-    if (record) recordText.append(buf_, pos_, n);
+    if (size_ - pos_ < n) fill(n);
+    n = std::min(n, size_ - pos_);
+    lineText.append(data_ + pos_, n);
+    if (record) recordText.append(data_ + pos_, n);
     pos_ += n;
 }
 
@@ -196,8 +205,8 @@ size_t Lexer::runLength(unsigned stops, size_t from) {
     for (;;) {
         // Scan what is in the buffer without a call per character; a NUL
         // byte is no stop.
-        const size_t end = buf_.size();
-        const unsigned char *b = reinterpret_cast<const unsigned char *>(buf_.data());
+        const size_t end = size_;
+        const unsigned char *b = reinterpret_cast<const unsigned char *>(data_);
         size_t i = pos_ + n;
         while (i < end && !(kChars.bits[b[i] + 1] & stops))
             ++i;
@@ -304,7 +313,7 @@ void Lexer::scanRaw(Token &t) {
     if (atLineStart_ && c == '/' && peek(1) == '/') {
         const size_t n = runLength(C_LINEEND);
         t.raw = R_COMMENT;
-        t.text.assign(buf_, pos_, n);
+        t.text.assign(data_ + pos_, n);
         advance(n);
         atLineStart_ = false;
         tokensOnLine += 1;
@@ -341,7 +350,7 @@ void Lexer::scanRaw(Token &t) {
             if (d < 0 || hasClass(d, C_BLANK | C_LINEEND)) {
                 t.raw = fast;
                 t.rawTok = fastTok;
-                t.text.assign(buf_, pos_, len);
+                t.text.assign(data_ + pos_, len);
                 advance(len);
                 tokensOnLine += 1;
                 tokenText = t.text;
@@ -386,7 +395,7 @@ void Lexer::scanRaw(Token &t) {
             const size_t run = runLength(C_BLANK | C_LINEEND);
             // runLength has brought the whole run into the buffer; only its
             // dots can start an ending.
-            const char *b = buf_.data() + pos_;
+            const char *b = data_ + pos_;
             size_t last = 0;
             for (const char *d = run >= 4 ? static_cast<const char *>(std::memchr(b, '.', run - 3)) : nullptr; d;
                  d = static_cast<const char *>(std::memchr(d + 1, '.', size_t(b + run - 3 - (d + 1))))) {
@@ -462,7 +471,7 @@ void Lexer::scanRaw(Token &t) {
     }
     t.raw = raw;
     t.rawTok = rawTok;
-    t.text.assign(buf_, pos_, best);
+    t.text.assign(data_ + pos_, best);
     advance(best);
     if (mark) t.text.push_back('?');
     if (raw == R_BAD) {

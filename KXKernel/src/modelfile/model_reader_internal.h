@@ -112,6 +112,10 @@ struct Token {
 // expectation. Reads a stream in blocks or scans a string.
 class Lexer {
 public:
+    Lexer() = default;
+    // data_ may point into buf_: a copy would scan the other's blocks.
+    Lexer(const Lexer &) = delete;
+    Lexer &operator=(const Lexer &) = delete;
     void startStream(const KXStreamReader *reader);
     void startString(const char *text);
     void release();
@@ -141,7 +145,7 @@ public:
 private:
     // The character `ahead` places on, or -1 past the end of the input.
     int peek(size_t ahead = 0) {
-        if (pos_ + ahead < buf_.size()) return static_cast<unsigned char>(buf_[pos_ + ahead]);
+        if (pos_ + ahead < size_) return static_cast<unsigned char>(data_[pos_ + ahead]);
         return peekSlow(ahead);
     }
     int peekSlow(size_t ahead);
@@ -156,7 +160,10 @@ private:
     size_t runLength(unsigned stops, size_t from = 0);
 
     const KXStreamReader *reader_ = nullptr;
-    std::string buf_;
+    std::string buf_; // the blocks read of a stream
+    // The text scanned: buf_, or the caller's string.
+    const char *data_ = "";
+    size_t size_ = 0;
     size_t pos_ = 0;
     bool eof_ = false;
     bool atLineStart_ = true;
