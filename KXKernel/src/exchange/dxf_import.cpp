@@ -108,6 +108,10 @@ std::string letters(long k) {
 // Cells are hashed into a flat array of bucket heads; each bucket lists its
 // points newest first (cells that share a bucket are told apart by the
 // distance test, which every candidate passes through anyway).
+// The grid is shifted by a little over half a cell: round coordinates (0,
+// 0.5, 0.3 and the like fall on the cell lattice or on its halves, quarters
+// and eighths) then lie well inside a cell rather than on its side, where
+// every search would have to read the neighbour too.
 class PointIndex {
 public:
     explicit PointIndex(double tol) : tol_(tol), width_(tol > 0 ? 32 * tol : 0) {}
@@ -119,7 +123,7 @@ public:
         if (tol_ == 0) return scan(bucketOf(exactKey(p)), p, t2, best);
         int64_t lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
-            const double q = p[a] / width_;
+            const double q = p[a] / width_ + kShift;
             const double f = std::floor(q);
             lo[a] = hi[a] = clampCell(f);
             if (!(std::fabs(q) < 1e12)) {
@@ -154,6 +158,9 @@ public:
     kx_OBJ object(long i) const { return entries_[size_t(i)].obj; }
 
 private:
+    // Eighths of a cell land at least 0.047 cell from a side: beyond the
+    // reach of a search (1/32 cell).
+    static constexpr double kShift = 0.578125;
     struct Cell {
         int64_t i, j, k;
     };
@@ -176,8 +183,8 @@ private:
         const double *p = entries_[size_t(e)].p;
         Cell c = exactKey(p);
         if (tol_ > 0)
-            c = Cell{clampCell(std::floor(p[0] / width_)), clampCell(std::floor(p[1] / width_)),
-                     clampCell(std::floor(p[2] / width_))};
+            c = Cell{clampCell(std::floor(p[0] / width_ + kShift)), clampCell(std::floor(p[1] / width_ + kShift)),
+                     clampCell(std::floor(p[2] / width_ + kShift))};
         int32_t &h = heads_[bucketOf(c)];
         entries_[size_t(e)].next = h;
         h = e;
