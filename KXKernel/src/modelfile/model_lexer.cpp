@@ -106,7 +106,6 @@ void Lexer::startString(const char *text) {
     size_ = std::strlen(data_);
     eof_ = true;
     // The line and the record are parts of the text: one allocation each.
-    lineText.reserve(size_);
     recordText.reserve(size_ + 1);
 }
 
@@ -125,6 +124,8 @@ void Lexer::release() {
     expected = T_NONE;
     mode = 0;
     lineText.clear();
+    lineSaved_.clear();
+    lineSeg_ = lineMark_ = 0;
     tokenText.clear();
     recordText.clear();
     prevRecordText.clear();
@@ -133,9 +134,23 @@ void Lexer::release() {
     column = 0;
 }
 
+void Lexer::saveLineSegment() {
+    lineSaved_.append(data_ + lineSeg_, lineMark_ - lineSeg_);
+    lineSeg_ = lineMark_;
+}
+
+const std::string &Lexer::currentLine() {
+    lineText.assign(lineSaved_);
+    lineText.append(data_ + lineSeg_, lineMark_ - lineSeg_);
+    return lineText;
+}
+
 bool Lexer::fill(size_t need) {
     while (size_ - pos_ < need && !eof_) {
         if (pos_ >= kCompactAt) {
+            // The part of the line read so far is kept before its text goes.
+            saveLineSegment();
+            lineSeg_ = lineMark_ = 0;
             buf_.erase(0, pos_);
             data_ = buf_.data();
             size_ = buf_.size();
@@ -164,7 +179,13 @@ int Lexer::peekSlow(size_t ahead) {
 void Lexer::advance(size_t n, bool record) {
     if (size_ - pos_ < n) fill(n);
     n = std::min(n, size_ - pos_);
-    lineText.append(data_ + pos_, n);
+    if (pos_ != lineMark_) {
+        // The input moved on without this line's text (a post line read):
+        // what was marked so far stays, and a new stretch starts here.
+        saveLineSegment();
+        lineSeg_ = pos_;
+    }
+    lineMark_ = pos_ + n;
     if (record) recordText.append(data_ + pos_, n);
     pos_ += n;
 }
@@ -195,7 +216,8 @@ void Lexer::finishLine() {
         recordText.push_back('\n');
     line += 1;
     tokensOnLine = 0;
-    lineText.clear();
+    lineSaved_.clear();
+    lineSeg_ = lineMark_ = pos_;
     tokenText.clear();
     atLineStart_ = true;
 }
@@ -306,7 +328,7 @@ void Lexer::scanRaw(Token &t) {
         }
         break;
     }
-    column = int(lineText.size());
+    column = int(lineSaved_.size() + (lineMark_ - lineSeg_));
     const int c = peek();
 
     // Comment: two slashes at the start of a line.

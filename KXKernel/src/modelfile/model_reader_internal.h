@@ -134,7 +134,8 @@ public:
     bool headerLine = false;
     bool readFailed = false;
 
-    std::string lineText;
+    // The text of the current line read so far (for reports).
+    const std::string &currentLine();
     std::string tokenText;
     std::string recordText;
     std::string prevRecordText;
@@ -160,6 +161,14 @@ private:
     size_t runLength(unsigned stops, size_t from = 0);
 
     const KXStreamReader *reader_ = nullptr;
+    void saveLineSegment();
+
+    // The current line's text is marked, not copied, as tokens are read: the
+    // stretch data_[lineSeg_, lineMark_) after lineSaved_ (the part kept
+    // when the input moved on or its blocks were compacted).
+    std::string lineText; // filled by currentLine()
+    std::string lineSaved_;
+    size_t lineSeg_ = 0, lineMark_ = 0;
     std::string buf_; // the blocks read of a stream
     // The text scanned: buf_, or the caller's string.
     const char *data_ = "";
