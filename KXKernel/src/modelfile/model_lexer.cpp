@@ -7,6 +7,7 @@
 
 #include "kxkernel/entity_types.h"
 #include "kxkernel/object.h"
+#include "modelfile/decimal_text.h"
 #include "modelfile/model_reader_internal.h"
 
 namespace kxr {
@@ -85,6 +86,7 @@ bool parseInt(const std::string &s, int32_t &out) {
 // Reads a double; false with the number of characters used when text is left.
 bool parseReal(const std::string &s, double &out) {
     const char *b = s.data(), *e = s.data() + s.size();
+    if (const char *end = kxi::readPlainDecimal(b, e, out)) return end == e;
     auto r = std::from_chars(b, e, out, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) return false;
     return r.ec == std::errc() && r.ptr == e;
