@@ -136,8 +136,11 @@ namespace {
 // Object records come from slabs of 2 MiB aligned on their size: no heap
 // header and no heap search per record, and the records of one model lie
 // together. A freed record goes back to its own slab, which is found from
-// the record's address; a slab whose records are all free is returned to
-// the system unless it is the only one with room. (Huge pages were tried:
+// the record's address. Slabs whose records are all free are kept for the
+// next records up to 128 MiB (a model read again after it was closed then
+// takes no page faults for them, as a heap keeps its freed blocks); beyond
+// that such a slab is returned to the system unless it is the only one with
+// room. (Huge pages were tried:
 // the compaction they cause costs more than the page faults they save.)
 // The address sanitizer build keeps one heap block per record, so that it
 // still sees every misuse.
@@ -161,6 +164,8 @@ constexpr size_t kFirstRecord = (sizeof(Slab) + 63) & ~size_t(63);
 std::mutex slabLock;
 Slab *roomy = nullptr; // slabs with a free record, the newest first
 size_t roomyCount = 0;
+size_t emptyCount = 0; // slabs with no record in use
+constexpr size_t kEmptyKept = 64;
 
 bool hasRoom(const Slab *s) { return s->free || s->bump + kRecordBytes <= kSlabBytes; }
 
@@ -194,6 +199,7 @@ Slab *newSlab() {
     s->free = nullptr;
     s->bump = kFirstRecord;
     s->live = 0;
+    ++emptyCount;
     listSlab(s);
     return s;
 }
@@ -211,7 +217,7 @@ void *takeRecord() {
         p = reinterpret_cast<char *>(s) + s->bump; // fresh pages are zero
         s->bump += kRecordBytes;
     }
-    s->live += 1;
+    if (s->live++ == 0) --emptyCount;
     if (!hasRoom(s)) unlistSlab(s);
     return p;
 }
@@ -224,9 +230,13 @@ void giveRecord(void *p) {
     s->free = f;
     s->live -= 1;
     if (!s->listed) listSlab(s);
-    if (s->live == 0 && roomyCount > 1) {
-        unlistSlab(s);
-        ::munmap(s, kSlabBytes);
+    if (s->live == 0) {
+        if (emptyCount >= kEmptyKept && roomyCount > 1) {
+            unlistSlab(s);
+            ::munmap(s, kSlabBytes);
+        } else {
+            ++emptyCount;
+        }
     }
 }
 #else
