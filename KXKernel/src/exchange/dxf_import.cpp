@@ -107,7 +107,14 @@ std::string letters(long k) {
 // lies within the tolerance of that side, so most searches read one cell.
 // Cells are hashed into a flat array of bucket heads; each bucket lists its
 // points newest first (cells that share a bucket are told apart by the
-// distance test, which every candidate passes through anyway).
+// distance test, which every candidate passes through anyway). A bucket also
+// keeps one bit for each cell it holds (a few cells share a bit): a search
+// reads a bucket's points only when its cell's bit is set, so a bucket that
+// holds only other cells costs no look at the points.
+// The grid is shifted by a little over half a cell: round coordinates (0,
+// 0.5, 0.3 and the like fall on the cell lattice or on its halves, quarters
+// and eighths) then lie well inside a cell rather than on its side, where
+// every search would have to read the neighbour too.
 class PointIndex {
 public:
     explicit PointIndex(double tol) : tol_(tol), width_(tol > 0 ? 32 * tol : 0) {}
@@ -116,10 +123,10 @@ public:
         if (tol_ < 0 || entries_.empty()) return -1;
         const double t2 = tol_ * tol_;
         long best = -1;
-        if (tol_ == 0) return scan(bucketOf(exactKey(p)), p, t2, best);
+        if (tol_ == 0) return scan(hashOf(exactKey(p)), p, t2, best);
         int64_t lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
-            const double q = p[a] / width_;
+            const double q = p[a] / width_ + kShift;
             const double f = std::floor(q);
             lo[a] = hi[a] = clampCell(f);
             if (!(std::fabs(q) < 1e12)) {
@@ -137,14 +144,14 @@ public:
         for (int64_t i = lo[0]; i <= hi[0]; ++i)
             for (int64_t j = lo[1]; j <= hi[1]; ++j)
                 for (int64_t k = lo[2]; k <= hi[2]; ++k)
-                    best = scan(bucketOf(Cell{i, j, k}), p, t2, best);
+                    best = scan(hashOf(Cell{i, j, k}), p, t2, best);
         return best;
     }
     void add(const double *p, kx_OBJ obj) {
         entries_.push_back({{p[0], p[1], p[2]}, obj, -1});
         if (tol_ < 0) return;
         if (entries_.size() * 2 > heads_.size()) {
-            heads_.assign(heads_.empty() ? 1024 : heads_.size() * 4, -1);
+            heads_.assign(heads_.empty() ? 1024 : heads_.size() * 4, Head{});
             for (size_t e = 0; e < entries_.size(); ++e)
                 link(int32_t(e));
         } else {
@@ -154,8 +161,15 @@ public:
     kx_OBJ object(long i) const { return entries_[size_t(i)].obj; }
 
 private:
+    // Eighths of a cell land at least 0.047 cell from a side: beyond the
+    // reach of a search (1/32 cell).
+    static constexpr double kShift = 0.578125;
     struct Cell {
         int64_t i, j, k;
+    };
+    struct Head {
+        int32_t first = -1; // the newest point of the bucket
+        uint32_t cells = 0; // a bit for each cell whose points the bucket holds
     };
     struct Entry {
         double p[3];
@@ -163,8 +177,11 @@ private:
         int32_t next; // the next older point of the same bucket
     };
     // The newest point of the bucket within the tolerance if newer than best.
-    long scan(size_t bucket, const double *p, double t2, long best) const {
-        for (int32_t e = heads_[bucket]; e > best; e = entries_[size_t(e)].next) {
+    long scan(uint64_t h, const double *p, double t2, long best) const {
+        const Head &b = heads_[size_t(h) & (heads_.size() - 1)];
+        // No point of this cell in the bucket: its points are not read.
+        if (!(b.cells & cellBit(h))) return best;
+        for (int32_t e = b.first; e > best; e = entries_[size_t(e)].next) {
             const double *q = entries_[size_t(e)].p;
             const double d =
                 (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]);
@@ -176,11 +193,13 @@ private:
         const double *p = entries_[size_t(e)].p;
         Cell c = exactKey(p);
         if (tol_ > 0)
-            c = Cell{clampCell(std::floor(p[0] / width_)), clampCell(std::floor(p[1] / width_)),
-                     clampCell(std::floor(p[2] / width_))};
-        int32_t &h = heads_[bucketOf(c)];
-        entries_[size_t(e)].next = h;
-        h = e;
+            c = Cell{clampCell(std::floor(p[0] / width_ + kShift)), clampCell(std::floor(p[1] / width_ + kShift)),
+                     clampCell(std::floor(p[2] / width_ + kShift))};
+        const uint64_t h = hashOf(c);
+        Head &b = heads_[size_t(h) & (heads_.size() - 1)];
+        entries_[size_t(e)].next = b.first;
+        b.first = e;
+        b.cells |= cellBit(h);
     }
     static uint64_t mix(uint64_t x) {
         x += 0x9E3779B97F4A7C15ull;
@@ -188,8 +207,10 @@ private:
         x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
         return x ^ (x >> 31);
     }
-    size_t bucketOf(const Cell &c) const {
-        return size_t(mix(uint64_t(c.i) ^ mix(uint64_t(c.j) ^ mix(uint64_t(c.k))))) & (heads_.size() - 1);
+    // The low bits of a cell's hash choose its bucket, the top five its bit
+    // in the bucket's summary of the cells it holds.
+    static uint64_t hashOf(const Cell &c) { return mix(uint64_t(c.i) ^ mix(uint64_t(c.j) ^ mix(uint64_t(c.k)))); }
+    static uint32_t cellBit(uint64_t h) { return uint32_t(1) << (h >> 59);
     }
     static int64_t clampCell(double c) {
         if (!(c > -4e18)) c = -4e18; // also catches NaN
@@ -208,7 +229,7 @@ private:
     }
     double tol_, width_;
     std::vector<Entry> entries_;
-    std::vector<int32_t> heads_;
+    std::vector<Head> heads_;
 };
 
 struct Vertex {

@@ -2,6 +2,7 @@
 // entity record with its per-type defaults, colour matching and the reading
 // of the file itself.
 #include "exchange/dxf_reader.h"
+#include "modelfile/decimal_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,6 +48,7 @@ bool scanReal(const char *s, size_t n, double &v) {
     while (i < n && isBlank(s[i]))
         ++i;
     if (i < n && s[i] == '+') ++i;
+    if (kxi::readPlainDecimal(s + i, s + n, v)) return true;
     auto r = std::from_chars(s + i, s + n, v, std::chars_format::general);
     if (r.ec != std::errc() || !std::isfinite(v)) return false;
     return true;

@@ -7,6 +7,7 @@
 
 #include "kxkernel/entity_types.h"
 #include "kxkernel/object.h"
+#include "modelfile/decimal_text.h"
 #include "modelfile/model_reader_internal.h"
 
 namespace kxr {
@@ -87,6 +88,7 @@ bool parseInt(const std::string &s, int32_t &out) {
 // Reads a double; false with the number of characters used when text is left.
 bool parseReal(const std::string &s, double &out) {
     const char *b = s.data(), *e = s.data() + s.size();
+    if (const char *end = kxi::readPlainDecimal(b, e, out)) return end == e;
     auto r = std::from_chars(b, e, out, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) return false;
     return r.ec == std::errc() && r.ptr == e;
@@ -102,16 +104,20 @@ void Lexer::startStream(const KXStreamReader *reader) {
 
 void Lexer::startString(const char *text) {
     release();
-    buf_ = text ? text : "";
+    // A string is scanned where it lies: the caller keeps it until the
+    // lexer is released.
+    data_ = text ? text : "";
+    size_ = std::strlen(data_);
     eof_ = true;
     // The line and the record are parts of the text: one allocation each.
-    lineText.reserve(buf_.size());
-    recordText.reserve(buf_.size() + 1);
+    recordText.reserve(size_ + 1);
 }
 
 void Lexer::release() {
     reader_ = nullptr;
     std::string().swap(buf_);
+    data_ = buf_.data();
+    size_ = 0;
     pos_ = 0;
     eof_ = false;
     readFailed = false;
@@ -122,6 +128,8 @@ void Lexer::release() {
     expected = T_NONE;
     mode = 0;
     lineText.clear();
+    lineSaved_.clear();
+    lineSeg_ = lineMark_ = 0;
     tokenText.clear();
     recordText.clear();
     prevRecordText.clear();
@@ -130,10 +138,26 @@ void Lexer::release() {
     column = 0;
 }
 
+void Lexer::saveLineSegment() {
+    lineSaved_.append(data_ + lineSeg_, lineMark_ - lineSeg_);
+    lineSeg_ = lineMark_;
+}
+
+const std::string &Lexer::currentLine() {
+    lineText.assign(lineSaved_);
+    lineText.append(data_ + lineSeg_, lineMark_ - lineSeg_);
+    return lineText;
+}
+
 bool Lexer::fill(size_t need) {
-    while (buf_.size() - pos_ < need && !eof_) {
+    while (size_ - pos_ < need && !eof_) {
         if (pos_ >= kCompactAt) {
+            // The part of the line read so far is kept before its text goes.
+            saveLineSegment();
+            lineSeg_ = lineMark_ = 0;
             buf_.erase(0, pos_);
+            data_ = buf_.data();
+            size_ = buf_.size();
             base_ += pos_;
             pos_ = 0;
         }
@@ -145,20 +169,28 @@ bool Lexer::fill(size_t need) {
             break;
         }
         buf_.append(block, size_t(n));
+        data_ = buf_.data();
+        size_ = buf_.size();
     }
-    return buf_.size() - pos_ >= need;
+    return size_ - pos_ >= need;
 }
 
 int Lexer::peekSlow(size_t ahead) {
     if (!fill(ahead + 1)) return -1;
-    return static_cast<unsigned char>(buf_[pos_ + ahead]);
+    return static_cast<unsigned char>(data_[pos_ + ahead]);
 }
 
 void Lexer::advance(size_t n, bool record) {
-    if (buf_.size() - pos_ < n) fill(n);
-    n = std::min(n, buf_.size() - pos_);
-    lineText.append(buf_, pos_, n);
-    if (record) recordText.append(buf_, pos_, n);
+    if (size_ - pos_ < n) fill(n);
+    n = std::min(n, size_ - pos_);
+    if (pos_ != lineMark_) {
+        // The input moved on without this line's text (a post line read):
+        // what was marked so far stays, and a new stretch starts here.
+        saveLineSegment();
+        lineSeg_ = pos_;
+    }
+    lineMark_ = pos_ + n;
+    if (record) recordText.append(data_ + pos_, n);
     pos_ += n;
 }
 
@@ -188,7 +220,8 @@ void Lexer::finishLine() {
         recordText.push_back('\n');
     line += 1;
     tokensOnLine = 0;
-    lineText.clear();
+    lineSaved_.clear();
+    lineSeg_ = lineMark_ = pos_;
     tokenText.clear();
     atLineStart_ = true;
 }
@@ -198,8 +231,8 @@ size_t Lexer::runLength(unsigned stops, size_t from) {
     for (;;) {
         // Scan what is in the buffer without a call per character; a NUL
         // byte is no stop.
-        const size_t end = buf_.size();
-        const unsigned char *b = reinterpret_cast<const unsigned char *>(buf_.data());
+        const size_t end = size_;
+        const unsigned char *b = reinterpret_cast<const unsigned char *>(data_);
         size_t i = pos_ + n;
         while (i < end && !(kChars.bits[b[i] + 1] & stops))
             ++i;
@@ -299,14 +332,14 @@ void Lexer::scanRaw(Token &t) {
         }
         break;
     }
-    column = int(lineText.size());
+    column = int(lineSaved_.size() + (lineMark_ - lineSeg_));
     const int c = peek();
 
     // Comment: two slashes at the start of a line.
     if (atLineStart_ && c == '/' && peek(1) == '/') {
         const size_t n = runLength(C_LINEEND);
         t.raw = R_COMMENT;
-        t.text.assign(buf_, pos_, n);
+        t.text.assign(data_ + pos_, n);
         advance(n);
         atLineStart_ = false;
         tokensOnLine += 1;
@@ -343,7 +376,7 @@ void Lexer::scanRaw(Token &t) {
             if (d < 0 || hasClass(d, C_BLANK | C_LINEEND)) {
                 t.raw = fast;
                 t.rawTok = fastTok;
-                t.text.assign(buf_, pos_, len);
+                t.text.assign(data_ + pos_, len);
                 advance(len);
                 tokensOnLine += 1;
                 tokenText = t.text;
@@ -388,7 +421,7 @@ void Lexer::scanRaw(Token &t) {
             const size_t run = runLength(C_BLANK | C_LINEEND);
             // runLength has brought the whole run into the buffer; only its
             // dots can start an ending.
-            const char *b = buf_.data() + pos_;
+            const char *b = data_ + pos_;
             size_t last = 0;
             for (const char *d = run >= 4 ? static_cast<const char *>(std::memchr(b, '.', run - 3)) : nullptr; d;
                  d = static_cast<const char *>(std::memchr(d + 1, '.', size_t(b + run - 3 - (d + 1))))) {
@@ -464,7 +497,7 @@ void Lexer::scanRaw(Token &t) {
     }
     t.raw = raw;
     t.rawTok = rawTok;
-    t.text.assign(buf_, pos_, best);
+    t.text.assign(data_ + pos_, best);
     advance(best);
     if (mark) t.text.push_back('?');
     if (raw == R_BAD) {

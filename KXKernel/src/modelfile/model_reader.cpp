@@ -26,7 +26,7 @@ void Reader::report(int kind, int code, int line, const char *t1, const char *t2
     rep.text1 = t1;
     rep.text2 = t2;
     rep.text3 = t3;
-    rep.lineText = lex.lineText.c_str();
+    rep.lineText = lex.currentLine().c_str();
     rep.tokens = tokens == -2 ? lex.tokensOnLine : tokens;
     kxi::invokeCallback(KXCB_READ_REPORT, &rep);
 }

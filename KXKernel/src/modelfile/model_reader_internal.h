@@ -112,6 +112,10 @@ struct Token {
 // expectation. Reads a stream in blocks or scans a string.
 class Lexer {
 public:
+    Lexer() = default;
+    // data_ may point into buf_: a copy would scan the other's blocks.
+    Lexer(const Lexer &) = delete;
+    Lexer &operator=(const Lexer &) = delete;
     void startStream(const KXStreamReader *reader);
     void startString(const char *text);
     void release();
@@ -130,7 +134,8 @@ public:
     bool headerLine = false;
     bool readFailed = false;
 
-    std::string lineText;
+    // The text of the current line read so far (for reports).
+    const std::string &currentLine();
     std::string tokenText;
     std::string recordText;
     std::string prevRecordText;
@@ -141,7 +146,7 @@ public:
 private:
     // The character `ahead` places on, or -1 past the end of the input.
     int peek(size_t ahead = 0) {
-        if (pos_ + ahead < buf_.size()) return static_cast<unsigned char>(buf_[pos_ + ahead]);
+        if (pos_ + ahead < size_) return static_cast<unsigned char>(data_[pos_ + ahead]);
         return peekSlow(ahead);
     }
     int peekSlow(size_t ahead);
@@ -156,7 +161,18 @@ private:
     size_t runLength(unsigned stops, size_t from = 0);
 
     const KXStreamReader *reader_ = nullptr;
-    std::string buf_;
+    void saveLineSegment();
+
+    // The current line's text is marked, not copied, as tokens are read: the
+    // stretch data_[lineSeg_, lineMark_) after lineSaved_ (the part kept
+    // when the input moved on or its blocks were compacted).
+    std::string lineText; // filled by currentLine()
+    std::string lineSaved_;
+    size_t lineSeg_ = 0, lineMark_ = 0;
+    std::string buf_; // the blocks read of a stream
+    // The text scanned: buf_, or the caller's string.
+    const char *data_ = "";
+    size_t size_ = 0;
     size_t pos_ = 0;
     bool eof_ = false;
     bool atLineStart_ = true;

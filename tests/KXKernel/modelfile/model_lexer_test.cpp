@@ -3,7 +3,11 @@
 // limits on the length of every value.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "kxkernel/formula.h"
 #include "kxkernel/kxkernel.h"
@@ -41,6 +45,35 @@ TEST_F(LexerTest, NumberForms) {
     EXPECT_DOUBLE_EQ(real(q, 0), 1500.0);
     EXPECT_DOUBLE_EQ(real(q, 1), -2.0); // an integer argument keeps its sign
     EXPECT_DOUBLE_EQ(real(q, 2), 0.1);
+}
+
+// Every real is the correctly rounded value of its text (strtod in the C
+// locale is the oracle): plain decimals, those just past the exact integer
+// range, long ones, and many random ones of up to 17 digits.
+TEST_F(LexerTest, RealsAreCorrectlyRounded) {
+    std::vector<std::string> texts = {"0.1", "-0.000250", "0.30000000000000004", "9007199254740993",
+                                      "9007199254740992.5", "123456789012.3456", "1.7976931348623157",
+                                      "0.0000000000000000000001", "0.00000000000000000000001", "-0.0",
+                                      "5.", ".5", "-.5", "00012.50", "4503599627370497.5"};
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 3000; ++i) {
+        const int digits = 1 + int(rng() % 17);
+        std::string t = (rng() % 2) ? "-" : "";
+        std::string d;
+        for (int k = 0; k < digits; ++k)
+            d += char('0' + rng() % 10);
+        d.insert(rng() % (d.size() + 1), ".");
+        if (d == ".") d = "0.";
+        texts.push_back(t + d);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string &t = texts[i];
+        kx_OBJ p = record("AbsPoint r" + std::to_string(i) + " 1 1 / " + t + " 0 0 ;");
+        ASSERT_NE(p, nullptr) << t;
+        const double want = std::strtod(t.c_str(), nullptr);
+        const double got = real(p, 0);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t;
+    }
 }
 
 TEST_F(LexerTest, MinusInAFormulaIsAnOperator) {
