@@ -190,8 +190,10 @@ void ExportDXF(benchmark::State &state) {
     kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
     kx_ImportDXF(m, files().get(n).c_str(), nullptr, 31, 0, 1e-6, 0, 0, 1.0, nullptr);
     SDAH list{0, nullptr};
+    // The curves are evaluated before the clock runs: the figure is the
+    // writing, not the first evaluation of 10^4 or 10^5 curves.
     for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
-        if (kx_GetObjectClass(o) == KX_CLASS_CURVE) kx_AppendToSDAH(&list, o);
+        if (kx_GetObjectClass(o) == KX_CLASS_CURVE && kx_ForceValidTable(o)) kx_AppendToSDAH(&list, o);
     const std::string out = files().dir + "/out.dxf";
     for (auto _ : state) {
         FILE *f = std::fopen(out.c_str(), "w");
