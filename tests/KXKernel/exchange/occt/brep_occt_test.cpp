@@ -1,0 +1,146 @@
+// Solids that OpenCASCADE writes as IGES boundary representations (186
+// with its shells, faces, loops, edges and vertices) import into a B-rep
+// solid whose faces lie on the written faces and whose volume is exact.
+#include <gtest/gtest.h>
+
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_Surface.hxx>
+#include <IGESControl_Controller.hxx>
+#include <IGESControl_Writer.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <gp_Trsf.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "exchange/dxf_support.h"
+#include "exchange/iges_support.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+class BRepOcct : public kxtest::KernelTest {
+protected:
+    // Writes the shape as B-rep entities and reads the file into a new
+    // model in millimetres.
+    kx_MODEL import(const TopoDS_Shape &shape, const char *file, std::vector<int> *errors = nullptr) {
+        IGESControl_Controller::Init();
+        IGESControl_Writer writer("MM", 1);
+        writer.AddShape(shape);
+        writer.ComputeModel();
+        const std::string path = dir.file(file);
+        EXPECT_TRUE(writer.Write(path.c_str()));
+        EXPECT_NE(kxtest::readAll(path).find("186,"), std::string::npos);
+        kx_MODEL in = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(in, 7);
+        tagKX_IGES_REPORT rep;
+        std::memset(&rep, 0, sizeof rep);
+        rep.user = errors;
+        rep.callback = [](const tagKX_IGES_MESSAGE *m) {
+            if (m->kind == IGESMSG_ENTITY && m->user)
+                static_cast<std::vector<int> *>(m->user)->push_back(int(m->words[0]));
+        };
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        opt.report = &rep;
+        EXPECT_EQ(kx_ReadIges(path.c_str(), in, &opt), 0);
+        models.push_back(in);
+        return in;
+    }
+    void TearDown() override {
+        for (kx_MODEL m : models)
+            kx_DestroyModel(m);
+        KernelTest::TearDown();
+    }
+    kxtest::ScratchDir dir;
+    std::vector<kx_MODEL> models;
+};
+
+double distanceTo(const Handle(Geom_Surface) & s, const double *p) {
+    GeomAPI_ProjectPointOnSurf proj(gp_Pnt(p[0], p[1], p[2]), s);
+    return proj.NbPoints() ? proj.LowerDistance() : HUGE_VAL;
+}
+
+TEST_F(BRepOcct, ABoxImportsAsASolidWithItsFacesAndVolume) {
+    gp_Trsf move;
+    move.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(1, 2, 3)), 0.7);
+    move.SetTranslationPart(gp_Vec(5, -3, 2));
+    const double a = 10, b = 20, c = 30;
+    const TopoDS_Shape box =
+        BRepBuilderAPI_Transform(BRepPrimAPI_MakeBox(gp_Pnt(1, 2, 3), a, b, c).Shape(), move).Shape();
+    kx_MODEL in = import(box, "box.igs");
+    std::vector<Handle(Geom_Surface)> planes;
+    for (TopExp_Explorer f(box, TopAbs_FACE); f.More(); f.Next())
+        planes.push_back(BRep_Tool::Surface(TopoDS::Face(f.Current())));
+    ASSERT_EQ(planes.size(), 6u);
+
+    kx_OBJ solid = nullptr;
+    std::vector<kx_OBJ> faces;
+    for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o)) {
+        if (kx_GetObjectType(o) == KX_TYPE_BREPSOLID) solid = o;
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) faces.push_back(o);
+    }
+    ASSERT_NE(solid, nullptr);
+    ASSERT_EQ(faces.size(), 6u);
+    // Every face lies on one written face, each written face is met once,
+    // and the areas add up to the box's.
+    std::vector<int> used(planes.size(), 0);
+    double area = 0;
+    for (kx_OBJ f : faces) {
+        TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(f);
+        ASSERT_NE(t, nullptr) << kx_GetObjectName(f);
+        ASSERT_GT(t->triangles.count, 0);
+        size_t which = planes.size();
+        for (size_t j = 0; j < planes.size() && which == planes.size(); ++j) {
+            double worst = 0;
+            for (int i = 0; i + 7 < t->vertices.count; i += 8)
+                worst = std::max(worst, distanceTo(planes[j], t->vertices.data + i + 2));
+            if (worst < 1e-9 * 30) which = j;
+        }
+        ASSERT_LT(which, planes.size()) << kx_GetObjectName(f);
+        ++used[which];
+        for (int k = 0; k + 2 < t->triangles.count; k += 3) {
+            const double *p = t->vertices.data + 8 * (t->triangles.data[k] - 1) + 2;
+            const double *q = t->vertices.data + 8 * (t->triangles.data[k + 1] - 1) + 2;
+            const double *r = t->vertices.data + 8 * (t->triangles.data[k + 2] - 1) + 2;
+            const gp_Vec pq(q[0] - p[0], q[1] - p[1], q[2] - p[2]), pr(r[0] - p[0], r[1] - p[1], r[2] - p[2]);
+            area += 0.5 * pq.Crossed(pr).Magnitude();
+        }
+    }
+    for (int u : used)
+        EXPECT_EQ(u, 1);
+    EXPECT_NEAR(area, 2 * (a * b + b * c + c * a), 1e-9 * 2200);
+    // The volume and the centre of the solid.
+    double props[13];
+    ASSERT_EQ(kx_IntegralPropertiesOfBRepSolid(solid, props), 1) << kx_GetObjectError(solid);
+    EXPECT_NEAR(std::fabs(props[0]), a * b * c, 1e-9 * a * b * c);
+    const gp_Pnt centre = gp_Pnt(1 + a / 2, 2 + b / 2, 3 + c / 2).Transformed(move);
+    EXPECT_NEAR(props[10], centre.X(), 1e-9 * 30);
+    EXPECT_NEAR(props[11], centre.Y(), 1e-9 * 30);
+    EXPECT_NEAR(props[12], centre.Z(), 1e-9 * 30);
+}
+
+TEST_F(BRepOcct, FacesOnACylinderAreReportedAndTheImportGoesOn) {
+    std::vector<int> errors;
+    kx_MODEL in = import(BRepPrimAPI_MakeCylinder(5, 10).Shape(), "cyl.igs", &errors);
+    // The cylindrical face is not built: the shell and the solid are
+    // reported, no solid and no stray point or line is made.
+    EXPECT_NE(std::find(errors.begin(), errors.end(), KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION),
+              errors.end());
+    for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o)) {
+        EXPECT_NE(kx_GetObjectType(o), KX_TYPE_BREPSOLID);
+        EXPECT_NE(kx_GetObjectType(o), KX_TYPE_LINE);
+    }
+}
+
+} // namespace
