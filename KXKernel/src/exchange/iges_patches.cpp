@@ -22,7 +22,7 @@ int Reader::splineSurface(Entity &e, const Matrix &m) {
     if (size_t(M) > have || size_t(N) > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
     const size_t m1 = size_t(M), n1 = size_t(N);
     const size_t at = 4 + m1 + 1 + n1 + 1;
-    if (at + 48 * ((m1 - 1) * (n1 + 1) + n1) > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    if (at > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
     std::vector<double> tu(m1 + 1), tv(n1 + 1);
     for (size_t i = 0; i <= m1; ++i)
         if (!real(e, 4 + i, &tu[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
@@ -32,6 +32,7 @@ int Reader::splineSurface(Entity &e, const Matrix &m) {
         if (!(tu[i] > tu[i - 1])) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
     for (size_t j = 1; j <= n1; ++j)
         if (!(tv[j] > tv[j - 1])) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    if (at + 48 * ((m1 - 1) * (n1 + 1) + n1) > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
     // Letter L (A = 0 .. P = 15) of coordinate c multiplies s^(L % 4)
     // t^(L / 4); the converter wants the term s^a t^b at a * 4 + b.
     std::vector<double> coefs(16 * 3 * m1 * n1);

@@ -54,16 +54,9 @@ protected:
         opt.typeMask = 0xFFFFFFFFu;
         opt.report = &rep;
         EXPECT_EQ(kx_ReadIges(path.c_str(), in, &opt), 0);
-        models.push_back(in);
         return in;
     }
-    void TearDown() override {
-        for (kx_MODEL m : models)
-            kx_DestroyModel(m);
-        KernelTest::TearDown();
-    }
     kxtest::ScratchDir dir;
-    std::vector<kx_MODEL> models;
 };
 
 double distanceTo(const Handle(Geom_Surface) & s, const double *p) {
