@@ -296,8 +296,11 @@ int Reader::brepSolid(Entity &e) {
         shells.push_back(s);
     }
     std::vector<kx_OBJ> faces;
-    for (Entity *s : shells)
-        if (const int r = shellFaces(*s, faces)) return r;
+    for (Entity *s : shells) {
+        s->hasParent = true;
+        if (const int r = translate(*s)) return r;
+        faces.insert(faces.end(), s->results.begin(), s->results.end());
+    }
     std::string list;
     for (kx_OBJ f : faces) {
         list += ' ';

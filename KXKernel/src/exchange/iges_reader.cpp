@@ -1199,6 +1199,7 @@ int Reader::composite(Entity &e) {
 }
 
 void Reader::applyAttributes(Entity &e) {
+    if (e.type == 514) return; // a shell's objects are its faces', with their own attributes
     for (kx_OBJ o : e.results) {
         const int layer = e.level >= 0 ? e.level % 255 : 0;
         if (e.type != 102) kx_SetObjectLayer(o, layer);
@@ -1322,6 +1323,8 @@ int Reader::translateEntity(Entity &e) {
         return brepSolid(e);
     case 510:
         return face(e);
+    case 514:
+        return shellFaces(e, e.results);
     default:
         return 0;
     }
@@ -1334,8 +1337,9 @@ int Reader::translate(Entity &e) {
     const int r = translateEntity(e);
     if (r) {
         report(IGESMSG_ENTITY, r, e.sequence, e.type);
-        // A failed entity keeps no objects of its own.
-        if (e.type != 102)
+        // A failed entity keeps no objects of its own; those of a composite
+        // curve and of a shell belong to their components and faces.
+        if (e.type != 102 && e.type != 514)
             for (kx_OBJ o : e.results)
                 kx_ObjectDestroy(o);
         e.results.clear();
@@ -1350,7 +1354,7 @@ int Reader::translate(Entity &e) {
 bool translatable(int type) {
     return type == 100 || type == 102 || type == 110 || type == 116 || type == 126 || type == 128 ||
            type == 118 || type == 120 || type == 122 || type == 108 || type == 140 || type == 144 ||
-           type == 186 || type == 114 || type == 143;
+           type == 186 || type == 114 || type == 143 || type == 510 || type == 514;
 }
 
 int Reader::process() {

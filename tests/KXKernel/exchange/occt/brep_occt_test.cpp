@@ -3,16 +3,24 @@
 // solid whose faces lie on the written faces and whose volume is exact.
 #include <gtest/gtest.h>
 
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BSplineSurface.hxx>
 #include <Geom_Surface.hxx>
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Writer.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
 #include <gp_Trsf.hxx>
 
 #include <algorithm>
@@ -39,7 +47,6 @@ protected:
         writer.ComputeModel();
         const std::string path = dir.file(file);
         EXPECT_TRUE(writer.Write(path.c_str()));
-        EXPECT_NE(kxtest::readAll(path).find("186,"), std::string::npos);
         kx_MODEL in = kx_CreateModel("Vesmar", nullptr);
         kx_SetModelUnits(in, 7);
         tagKX_IGES_REPORT rep;
@@ -72,6 +79,7 @@ TEST_F(BRepOcct, ABoxImportsAsASolidWithItsFacesAndVolume) {
     const TopoDS_Shape box =
         BRepBuilderAPI_Transform(BRepPrimAPI_MakeBox(gp_Pnt(1, 2, 3), a, b, c).Shape(), move).Shape();
     kx_MODEL in = import(box, "box.igs");
+    EXPECT_NE(kxtest::readAll(dir.file("box.igs")).find("186,"), std::string::npos);
     std::vector<Handle(Geom_Surface)> planes;
     for (TopExp_Explorer f(box, TopAbs_FACE); f.More(); f.Next())
         planes.push_back(BRep_Tool::Surface(TopoDS::Face(f.Current())));
@@ -134,6 +142,47 @@ TEST_F(BRepOcct, FacesOnACylinderAreReportedAndTheImportGoesOn) {
         EXPECT_NE(kx_GetObjectType(o), KX_TYPE_BREPSOLID);
         EXPECT_NE(kx_GetObjectType(o), KX_TYPE_LINE);
     }
+}
+
+// A face on a B-spline surface, written on its own (510) with the
+// parameter-space curves of its edges: our trimmed surface lies on the
+// written surface and has the face's area.
+TEST_F(BRepOcct, AFaceOnABSplineSurfaceImportsTrimmedByItsParameterCurves) {
+    TColgp_Array2OfPnt p(1, 4, 1, 4);
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+            p(i, j) = gp_Pnt(i * 2.0, j * 1.5, 0.3 * i * j + 0.1 * i * i);
+    TColStd_Array1OfReal k(1, 2);
+    k(1) = 0, k(2) = 1;
+    TColStd_Array1OfInteger m(1, 2);
+    m(1) = m(2) = 4;
+    Handle(Geom_BSplineSurface) s = new Geom_BSplineSurface(p, k, k, m, m, 3, 3);
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(s, 0.1, 0.9, 0.2, 0.7, 1e-7).Face();
+    std::vector<int> errors;
+    kx_MODEL in = import(face, "face.igs", &errors);
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    EXPECT_NE(kxtest::readAll(dir.file("face.igs")).find("510,"), std::string::npos);
+    std::vector<kx_OBJ> trims;
+    for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trims.push_back(o);
+    ASSERT_EQ(trims.size(), 1u);
+    TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(trims[0]);
+    ASSERT_NE(t, nullptr);
+    double worst = 0, area = 0;
+    for (int i = 0; i + 7 < t->vertices.count; i += 8)
+        worst = std::max(worst, distanceTo(s, t->vertices.data + i + 2));
+    EXPECT_LT(worst, 1e-9 * 10);
+    for (int q = 0; q + 2 < t->triangles.count; q += 3) {
+        const double *a = t->vertices.data + 8 * (t->triangles.data[q] - 1) + 2;
+        const double *b = t->vertices.data + 8 * (t->triangles.data[q + 1] - 1) + 2;
+        const double *c = t->vertices.data + 8 * (t->triangles.data[q + 2] - 1) + 2;
+        const gp_Vec ab(b[0] - a[0], b[1] - a[1], b[2] - a[2]), ac(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
+        area += 0.5 * ab.Crossed(ac).Magnitude();
+    }
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(face, props);
+    // The triangulation of the curved face is a little short of its area.
+    EXPECT_NEAR(area, props.Mass(), 1e-3 * props.Mass());
 }
 
 } // namespace
