@@ -115,7 +115,7 @@ int Reader::directionOf(long pointer, const Matrix &outer, double *d) {
 // curves are taken whole, as the senders write them for their edges.
 int Reader::edgePieces(Entity &list, long index, std::vector<Piece> &out) {
     long n = 0;
-    if (!integer(list, 0, &n) || n < 0 || size_t(5 * n) >= list.params.size() + 1)
+    if (!integer(list, 0, &n) || n < 0 || size_t(n) > list.params.size() / 5)
         return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
     if (index < 1 || index > n) return KX_ERR_INDEX_EDGE_EDGE_LIST_ENTITY_504_OUT;
     const size_t at = size_t(1 + 5 * (index - 1));
@@ -264,7 +264,7 @@ int Reader::shellFaces(Entity &shell, std::vector<kx_OBJ> &faces) {
     if (shell.form != 1)
         report(IGESMSG_ENTITY, KX_ERR_SHELL_ENTITY_514_ONLY_FORM_1, shell.sequence, shell.type);
     long n = 0;
-    if (!integer(shell, 0, &n) || n < 0 || size_t(2 * n) > shell.params.size())
+    if (!integer(shell, 0, &n) || n < 0 || size_t(n) > shell.params.size() / 2)
         return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
     for (long i = 0; i < n; ++i) {
         long fp = 0;
@@ -285,7 +285,7 @@ int Reader::brepSolid(Entity &e) {
     if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_MANIFOLD_SOLID_BOUNDARY_OBJECT, e.sequence, e.type);
     long shell = 0, n = 0;
     if (!integer(e, 0, &shell) || !integer(e, 2, &n)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-    if (n < 0 || size_t(2 * n) > e.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    if (n < 0 || size_t(n) > e.params.size() / 2) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
     std::vector<Entity *> shells;
     for (long i = -1; i < n; ++i) {
         long sp = shell;

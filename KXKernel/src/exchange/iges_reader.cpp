@@ -1441,7 +1441,7 @@ int Reader::process() {
             break;
         case 186:
             mark(e, 0);
-            if (!integer(e, 2, &n) || n < 0 || size_t(2 * n) >= e.params.size()) break;
+            if (!integer(e, 2, &n) || n < 0 || size_t(n) > e.params.size() / 2) break;
             for (long i = 0; i < n; ++i)
                 mark(e, size_t(3 + 2 * i));
             break;
@@ -1479,7 +1479,7 @@ int Reader::process() {
             mark(e, 3);
             break;
         case 514:
-            if (!integer(e, 0, &n) || n < 0 || size_t(2 * n) >= e.params.size()) break;
+            if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size() / 2) break;
             for (long i = 0; i < n; ++i)
                 mark(e, size_t(1 + 2 * i));
             break;
@@ -1490,7 +1490,7 @@ int Reader::process() {
                 mark(e, size_t(3 + i));
             break;
         case 504:
-            if (!integer(e, 0, &n) || n < 0 || size_t(5 * n) >= e.params.size()) break;
+            if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size() / 5) break;
             for (long i = 0; i < n; ++i)
                 for (size_t k : {0, 1, 3})
                     mark(e, size_t(1 + 5 * i) + k);
