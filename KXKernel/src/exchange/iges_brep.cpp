@@ -266,17 +266,21 @@ int Reader::shellFaces(Entity &shell, std::vector<kx_OBJ> &faces) {
     long n = 0;
     if (!integer(shell, 0, &n) || n < 0 || size_t(n) > shell.params.size() / 2)
         return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    int first = 0;
     for (long i = 0; i < n; ++i) {
         long fp = 0;
         Entity *f = nullptr;
         if (!integer(shell, size_t(1 + 2 * i), &fp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
         if (entityAt(fp, &f) || f->type != 510) return KX_ERR_SHELL_ENTITY_514_ENTITY_WRONG_TYPE;
         f->hasParent = true;
-        if (const int r = translate(*f)) return r;
-        if (f->results.size() != 1) return KX_ERR_SHELL_ENTITY_514_ENTITY_WRONG_TYPE;
-        faces.push_back(f->results[0]);
+        // A face that fails is reported on its own; the shell's other faces
+        // are still built, so that none of them is lost, and the shell then
+        // fails with the first error.
+        const int r = translate(*f);
+        if (!first) first = r ? r : f->results.size() != 1 ? KX_ERR_SHELL_ENTITY_514_ENTITY_WRONG_TYPE : 0;
+        if (!r && f->results.size() == 1) faces.push_back(f->results[0]);
     }
-    return 0;
+    return first;
 }
 
 // A manifold solid: the faces of its outer shell and then of its void

@@ -134,14 +134,37 @@ TEST_F(BRepOcct, ABoxImportsAsASolidWithItsFacesAndVolume) {
 TEST_F(BRepOcct, FacesOnACylinderAreReportedAndTheImportGoesOn) {
     std::vector<int> errors;
     kx_MODEL in = import(BRepPrimAPI_MakeCylinder(5, 10).Shape(), "cyl.igs", &errors);
-    // The cylindrical face is not built: the shell and the solid are
-    // reported, no solid and no stray point or line is made.
+    // The cylindrical face is not built: it, the shell and the solid are
+    // reported; the two discs bounded by circles are built all the same,
+    // and no stray point or line is made.
     EXPECT_NE(std::find(errors.begin(), errors.end(), KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION),
               errors.end());
+    int discs = 0;
     for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o)) {
         EXPECT_NE(kx_GetObjectType(o), KX_TYPE_BREPSOLID);
         EXPECT_NE(kx_GetObjectType(o), KX_TYPE_LINE);
+        if (kx_GetObjectType(o) != KX_TYPE_TRIMSURF) continue;
+        ++discs;
+        TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(o);
+        ASSERT_NE(t, nullptr);
+        double area = 0, zmin = HUGE_VAL, zmax = -HUGE_VAL;
+        for (int i = 0; i + 7 < t->vertices.count; i += 8) {
+            zmin = std::min(zmin, t->vertices.data[i + 4]);
+            zmax = std::max(zmax, t->vertices.data[i + 4]);
+        }
+        for (int q = 0; q + 2 < t->triangles.count; q += 3) {
+            const double *a = t->vertices.data + 8 * (t->triangles.data[q] - 1) + 2;
+            const double *b = t->vertices.data + 8 * (t->triangles.data[q + 1] - 1) + 2;
+            const double *c = t->vertices.data + 8 * (t->triangles.data[q + 2] - 1) + 2;
+            const gp_Vec ab(b[0] - a[0], b[1] - a[1], b[2] - a[2]), ac(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
+            area += 0.5 * ab.Crossed(ac).Magnitude();
+        }
+        EXPECT_LT(zmax - zmin, 1e-9);
+        EXPECT_TRUE(std::fabs(zmin) < 1e-9 || std::fabs(zmin - 10) < 1e-9) << zmin;
+        // Chords of the triangulation cut the circle a little short.
+        EXPECT_NEAR(area, M_PI * 25, 0.03 * M_PI * 25);
     }
+    EXPECT_EQ(discs, 2);
 }
 
 // A face on a B-spline surface, written on its own (510) with the
