@@ -136,6 +136,7 @@ private:
     int brepSolid(Entity &e);
     int shellFaces(Entity &shell, std::vector<kx_OBJ> &faces);
     int face(Entity &e);
+    int cylinderFace(Entity &s, const std::vector<Piece> &space, kx_OBJ *base, std::vector<kx_OBJ> &snakes);
     int loopPieces(Entity &loop, std::vector<Piece> &space, std::vector<Piece> &uv, bool *allUv);
     int edgePieces(Entity &list, long index, std::vector<Piece> &out);
     int vertexOf(long pointer, long index, double *p);

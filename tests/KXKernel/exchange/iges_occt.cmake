@@ -9,7 +9,7 @@ endif()
 # package name TBB libraries that need not be installed.
 find_path(VESMAR_OCCT_INCLUDE IGESControl_Reader.hxx PATH_SUFFIXES opencascade)
 set(VESMAR_OCCT_LIBS)
-foreach(lib TKernel TKMath TKG2d TKG3d TKGeomBase TKBRep TKGeomAlgo TKTopAlgo TKPrim TKShHealing TKXSBase TKIGES TKSTEPBase TKSTEPAttr TKSTEP209 TKSTEP)
+foreach(lib TKernel TKMath TKG2d TKG3d TKGeomBase TKBRep TKGeomAlgo TKTopAlgo TKPrim TKBO TKShHealing TKXSBase TKIGES TKSTEPBase TKSTEPAttr TKSTEP209 TKSTEP)
   find_library(VESMAR_OCCT_${lib} ${lib})
   list(APPEND VESMAR_OCCT_LIBS ${VESMAR_OCCT_${lib}})
 endforeach()

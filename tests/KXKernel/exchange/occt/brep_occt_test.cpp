@@ -3,6 +3,7 @@
 // solid whose faces lie on the written faces and whose volume is exact.
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepGProp.hxx>
@@ -60,6 +61,7 @@ protected:
         std::memset(&opt, 0, sizeof opt);
         opt.typeMask = 0xFFFFFFFFu;
         opt.report = &rep;
+        opt.layers[1] = 253;
         EXPECT_EQ(kx_ReadIges(path.c_str(), in, &opt), 0);
         return in;
     }
@@ -131,40 +133,47 @@ TEST_F(BRepOcct, ABoxImportsAsASolidWithItsFacesAndVolume) {
     EXPECT_NEAR(props[12], centre.Z(), 1e-9 * 30);
 }
 
-TEST_F(BRepOcct, FacesOnACylinderAreReportedAndTheImportGoesOn) {
-    std::vector<int> errors;
-    kx_MODEL in = import(BRepPrimAPI_MakeCylinder(5, 10).Shape(), "cyl.igs", &errors);
-    // The cylindrical face is not built: it, the shell and the solid are
-    // reported; the two discs bounded by circles are built all the same,
-    // and no stray point or line is made.
-    EXPECT_NE(std::find(errors.begin(), errors.end(), KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION),
-              errors.end());
-    int discs = 0;
-    for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o)) {
-        EXPECT_NE(kx_GetObjectType(o), KX_TYPE_BREPSOLID);
-        EXPECT_NE(kx_GetObjectType(o), KX_TYPE_LINE);
-        if (kx_GetObjectType(o) != KX_TYPE_TRIMSURF) continue;
-        ++discs;
-        TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(o);
-        ASSERT_NE(t, nullptr);
-        double area = 0, zmin = HUGE_VAL, zmax = -HUGE_VAL;
-        for (int i = 0; i + 7 < t->vertices.count; i += 8) {
-            zmin = std::min(zmin, t->vertices.data[i + 4]);
-            zmax = std::max(zmax, t->vertices.data[i + 4]);
+// A cylinder: its side on the cylinder surface, its two discs bounded by
+// circles, and a solid over them; and a box with a round hole through it.
+TEST_F(BRepOcct, CylindricalFacesImportOnTheirCylinder) {
+    struct Case {
+        TopoDS_Shape shape;
+        int faces;
+    };
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+    const TopoDS_Shape hole =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 2, 12).Shape();
+    const Case cases[] = {{BRepPrimAPI_MakeCylinder(5, 10).Shape(), 3},
+                          {BRepAlgoAPI_Cut(box, hole).Shape(), 7}};
+    for (const Case &c : cases) {
+        std::vector<int> errors;
+        kx_MODEL in = import(c.shape, "cyl.igs", &errors);
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        kx_OBJ solid = nullptr;
+        int faces = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o)) {
+            // Lines only as hidden supports of the cylinders.
+            if (kx_GetObjectType(o) == KX_TYPE_LINE) {
+                EXPECT_EQ(kx_GetObjectLayer(o), 253);
+            }
+            if (kx_GetObjectType(o) == KX_TYPE_BREPSOLID) solid = o;
+            if (kx_GetObjectType(o) != KX_TYPE_TRIMSURF) continue;
+            ++faces;
+            // Every face lies on a face of the shape (a cylinder's surface
+            // is evaluated through its table, to about 1e-7 of its radius).
+            TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(o);
+            ASSERT_NE(t, nullptr);
+            for (int i = 0; i + 7 < t->vertices.count; i += 8) {
+                const double *p = t->vertices.data + i + 2;
+                double best = HUGE_VAL;
+                for (TopExp_Explorer f(c.shape, TopAbs_FACE); f.More(); f.Next())
+                    best = std::min(best, distanceTo(BRep_Tool::Surface(TopoDS::Face(f.Current())), p));
+                EXPECT_LT(best, 1e-6 * 10) << kx_GetObjectName(o);
+            }
         }
-        for (int q = 0; q + 2 < t->triangles.count; q += 3) {
-            const double *a = t->vertices.data + 8 * (t->triangles.data[q] - 1) + 2;
-            const double *b = t->vertices.data + 8 * (t->triangles.data[q + 1] - 1) + 2;
-            const double *c = t->vertices.data + 8 * (t->triangles.data[q + 2] - 1) + 2;
-            const gp_Vec ab(b[0] - a[0], b[1] - a[1], b[2] - a[2]), ac(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
-            area += 0.5 * ab.Crossed(ac).Magnitude();
-        }
-        EXPECT_LT(zmax - zmin, 1e-9);
-        EXPECT_TRUE(std::fabs(zmin) < 1e-9 || std::fabs(zmin - 10) < 1e-9) << zmin;
-        // Chords of the triangulation cut the circle a little short.
-        EXPECT_NEAR(area, M_PI * 25, 0.03 * M_PI * 25);
+        EXPECT_EQ(faces, c.faces);
+        EXPECT_NE(solid, nullptr);
     }
-    EXPECT_EQ(discs, 2);
 }
 
 // A face on a B-spline surface, written on its own (510) with the
