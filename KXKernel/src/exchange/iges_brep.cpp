@@ -5,8 +5,10 @@
 //
 // Edges are taken as NURB pieces: model-space pieces for faces on a plane
 // (190), which lie on a bilinear patch laid over them, and the loops'
-// parameter-space curves for faces on a B-spline surface (128). Every
-// pointer, count and index from the file is checked before it is used.
+// parameter-space curves for faces on a B-spline surface (128); faces on a
+// right circular cylinder (192) get a cylinder over the height of their
+// edges. Every pointer, count and index from the file is checked before
+// it is used.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -204,11 +206,11 @@ int Reader::loopPieces(Entity &loop, std::vector<Piece> &space, std::vector<Piec
     return 0;
 }
 
-// A face on a right circular cylinder (192): a surface of revolution of a
-// generator line over the height of the face's edges, whose parameters
-// run along the axis and linearly with the angle from the reference
-// direction; the lines along the axis and the circular arcs of the edges
-// are straight lines in those parameters, so their snakes are exact.
+// A face on a right circular cylinder (192): the translation surface of a
+// circle (a full arc from the reference direction) along a generator line
+// over the height of the face's edges. Its parameters run along the axis
+// and with the angle, so the lines along the axis and the circular arcs of
+// the edges are straight lines in them and their snakes are exact.
 int Reader::cylinderFace(Entity &s, const std::vector<Piece> &space, kx_OBJ *base,
                          std::vector<kx_OBJ> &snakes) {
     if (s.form != 0 && s.form != 1) return KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE;
