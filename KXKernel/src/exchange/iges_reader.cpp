@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/iges_reader.h"
 #include "exchange/iges_writer.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
@@ -81,43 +82,7 @@ const TypeRow *findType(int type) {
     return nullptr;
 }
 
-// One parameter: a number's text or a string's characters.
-struct Param {
-    bool isString = false;
-    std::string text;
-};
-
-struct Entity {
-    int type = 0, paramData = 0, structure = 0, lineFont = 0, level = 0, view = 0, matrix = 0,
-        labelDisplay = 0;
-    int status = 0, lineWeight = 0, color = 0, paramLineCount = 0, form = 0, subscript = 0;
-    int sequence = 0;
-    std::string data; // the entity's Parameter data, columns 1-64 joined
-    std::vector<Param> params;
-    bool complete = false;
-    bool translated = false;
-    bool hasParent = false;
-    int result = 0;
-    std::vector<kx_OBJ> results;
-    // A B-spline surface's parameter box in the file (first and last u
-    // knot, first and last v knot), which maps onto the model's 0..1.
-    double box[4] = {0, 1, 0, 1};
-    int subordinate() const { return (status / 10000) % 100; }
-    int useFlag() const { return (status / 100) % 100; }
-    int blank() const { return status / 1000000; }
-};
-
-struct Global {
-    char pdelim = ',', rdelim = ';';
-    std::vector<Param> params; // from parameter 3 on
-    int unitFlag = 0;
-    std::string unitName;
-    double minResolution = 0.1;
-    double unitFactor = 1.0;
-    std::string str(size_t i) const {
-        return i < params.size() && params[i].isString ? params[i].text : std::string();
-    }
-};
+} // namespace
 
 bool parseInt(const std::string &s, long *out) {
     size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
@@ -265,105 +230,6 @@ std::string base36(unsigned long n) {
     } while (n);
     return s;
 }
-
-struct Matrix {
-    double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    double t[3] = {0, 0, 0};
-    void apply(const double *in, double *out) const {
-        for (int i = 0; i < 3; ++i)
-            out[i] = r[i][0] * in[0] + r[i][1] * in[1] + r[i][2] * in[2] + t[i];
-    }
-    Matrix after(const Matrix &inner) const { // this ∘ inner
-        Matrix m;
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j)
-                m.r[i][j] = r[i][0] * inner.r[0][j] + r[i][1] * inner.r[1][j] + r[i][2] * inner.r[2][j];
-            m.t[i] = r[i][0] * inner.t[0] + r[i][1] * inner.t[1] + r[i][2] * inner.t[2] + t[i];
-        }
-        return m;
-    }
-};
-
-class Reader {
-public:
-    Reader(kx_MODEL model, const tagKX_IGES_IMPORT *opt) : model_(model), opt_(opt) {}
-    int load(const std::string &bytes);
-
-private:
-    int readLines(const std::string &bytes);
-    int readGlobal(const std::string &g);
-    int readDirectoryPair(const std::string &l1, const std::string &l2, int sequence);
-    int process();
-    int translate(Entity &e);
-    int translateEntity(Entity &e);
-    int entityAt(long pointer, Entity **out);
-    int matrixOf(const Entity &e, Matrix *m, int depth);
-    int makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *out);
-    int create(const std::string &text, kx_OBJ *out);
-    std::string name(const char *prefix);
-    void applyAttributes(Entity &e);
-    void applyName(Entity &e);
-    int point(Entity &e, const Matrix &m);
-    int line(Entity &e, const Matrix &m);
-    int arc(Entity &e, const Matrix &m);
-    int composite(Entity &e);
-    int bspline(Entity &e, const Matrix &m);
-    int nurbSurface(Entity &e, const Matrix &m);
-    int plane(Entity &e, const Matrix &m);
-    int ruledSurface(Entity &e);
-    int revolution(Entity &e);
-    int tabulatedCylinder(Entity &e, const Matrix &m);
-    int offsetSurface(Entity &e);
-    int trimmedSurface(Entity &e);
-    struct Piece {
-        int p = 1;
-        std::vector<double> knots, w, pts; // pts: x, y, z per control point
-    };
-    int nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth);
-    template <class Map> int pieceSnake(const Piece &pc, kx_OBJ host, Map map, std::vector<kx_OBJ> &out);
-    int planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OBJ *patch,
-                   std::vector<kx_OBJ> &snakes);
-    int curveOf(Entity &parent, size_t i, kx_OBJ *out);
-    bool real(const Entity &e, size_t i, double *v) const {
-        return i < e.params.size() && !e.params[i].isString && parseReal(e.params[i].text, v);
-    }
-    bool integer(const Entity &e, size_t i, long *v) const {
-        if (i >= e.params.size() || e.params[i].isString) return false;
-        if (e.params[i].text.find_first_not_of(' ') == std::string::npos) {
-            *v = 0;
-            return true;
-        }
-        return parseInt(e.params[i].text, v);
-    }
-    void report(int kind, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0, intptr_t d = 0) {
-        if (!opt_ || !opt_->report || !opt_->report->callback) return;
-        tagKX_IGES_MESSAGE m;
-        std::memset(&m, 0, sizeof m);
-        m.kind = kind;
-        m.words[0] = a;
-        m.words[1] = b;
-        m.words[2] = c;
-        m.words[3] = d;
-        m.user = opt_->report->user;
-        opt_->report->callback(&m);
-    }
-    int progress(int kind, int number) {
-        if (!opt_ || !opt_->progress || !opt_->progress->callback) return 0;
-        return opt_->progress->callback(kind, number, opt_->progress->user);
-    }
-    uint32_t flags() const { return opt_ ? opt_->flags : 0; }
-
-    kx_MODEL model_;
-    const tagKX_IGES_IMPORT *opt_;
-    std::vector<std::string> start_;
-    std::string globalText_;
-    Global g_;
-    std::vector<Entity> ents_;
-    bool sawT_ = false, sawP_ = false;
-    unsigned long counter_ = 0;
-    bool checkNames_ = false;
-    bool stop_ = false;
-};
 
 int Reader::entityAt(long pointer, Entity **out) {
     *out = nullptr;
@@ -765,6 +631,18 @@ int Reader::nurbSurface(Entity &e, const Matrix &m) {
     };
     if (!clamped(ku, size_t(M1)) || !clamped(kv, size_t(M2)))
         return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    return addNurbSurface(e, m, int(M1), int(M2), ku, kv, pts, w);
+}
+
+// A NURB surface object of degrees pu and pv from knots in the file's
+// parameters (kept in the entity's box, the model's run 0..1), control
+// points with u varying fastest and weights, taken through m and the unit
+// factor.
+int Reader::addNurbSurface(Entity &e, const Matrix &m, int pu, int pv, const std::vector<double> &ku,
+                           const std::vector<double> &kv, const std::vector<double> &pts,
+                           const std::vector<double> &w) {
+    const size_t nku = ku.size(), nkv = kv.size();
+    const size_t nu = nku - size_t(pu) - 1, nv = nkv - size_t(pv) - 1;
     e.box[0] = ku.front();
     e.box[1] = ku.back();
     e.box[2] = kv.front();
@@ -775,8 +653,8 @@ int Reader::nurbSurface(Entity &e, const Matrix &m) {
         NURBSurface *s;
         ~Free() { kx_DeallocateNURBSurface(s); }
     } guard{&s};
-    s.uOrder = int(M1 + 1);
-    s.vOrder = int(M2 + 1);
+    s.uOrder = pu + 1;
+    s.vOrder = pv + 1;
     s.nvu = int(nu);
     s.nvv = int(nv);
     if (kx_Redim(&s.uKnots, 1, 1, int(nku)) != 0 || kx_Redim(&s.vKnots, 1, 1, int(nkv)) != 0 ||
@@ -836,9 +714,7 @@ int Reader::plane(Entity &e, const Matrix &m) {
         if (!real(e, size_t(i), &c[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
     long ptr = 0;
     if (!integer(e, 4, &ptr)) ptr = 0;
-    // A bounded plane is a trimmed surface, which the kernel cannot build
-    // from an IGES file yet.
-    if (ptr != 0) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    if (ptr != 0) return boundedPlane(e, ptr);
     if (e.form != 0 && (flags() & IGESF_PLANE_FORM_CHECK)) return KX_ERR_FORM_NUMBER_UNBOUNDED_PLANE_NOT_0;
     const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
     for (double &x : c)
@@ -1052,8 +928,10 @@ int Reader::nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth
             if (kn[i] != kn[0] || kn[nk - 1 - i] != kn[nk - 1])
                 return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
         if (!(kn[nk - 1] > kn[0])) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    } else if (c.type == 100) {
+        if (const int r = arcPiece(c, pc)) return r;
     } else {
-        // Arcs and other curves of trims are not turned into snakes.
+        // Other curves of trims are not turned into snakes.
         return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
     }
     if (space) {
@@ -1123,6 +1001,15 @@ int Reader::planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OB
     for (Entity *e : curves)
         if (const int r = nurbPieces(*e, true, pieces, 0)) return r;
     if (pieces.empty()) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    return planePatch(n, pieces, patch, snakes);
+}
+
+// A bilinear NURB patch in the plane normal to the unit vector n over
+// the box of the pieces (widened on every side by its size), and the
+// pieces mapped onto it as snakes.
+int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ *patch,
+                       std::vector<kx_OBJ> &snakes) {
+    if (pieces.empty()) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
     double u[3] = {1, 0, 0};
     if (n[0] != 0) {
         u[0] = (-n[1] - n[2]) / n[0], u[1] = 1, u[2] = 1;
@@ -1180,6 +1067,21 @@ int Reader::planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OB
     return 0;
 }
 
+// Snakes on base from parameter-space pieces of a B-spline surface
+// entity, whose knot box maps onto the model's 0..1.
+int Reader::knotBoxSnakes(const Entity &surface, kx_OBJ base, const std::vector<Piece> &pieces,
+                          std::vector<kx_OBJ> &snakes) {
+    const double du = surface.box[1] - surface.box[0], dv = surface.box[3] - surface.box[2];
+    const double b0 = surface.box[0], b2 = surface.box[2];
+    auto map = [&](const double *q, double *out) {
+        out[0] = (q[0] - b0) / du;
+        out[1] = (q[1] - b2) / dv;
+    };
+    for (const Piece &pc : pieces)
+        if (const int r = pieceSnake(pc, base, map, snakes)) return r;
+    return 0;
+}
+
 int Reader::trimmedSurface(Entity &e) {
     if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY, e.sequence, e.type);
     long pts = 0, n2 = 0, pto = 0;
@@ -1223,7 +1125,7 @@ int Reader::trimmedSurface(Entity &e) {
     } else {
         // Parameter-space trims are mapped through a B-spline surface's knot
         // box; other bases are reported and skipped.
-        if (b == &e || b->type != 128) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
+        if (b == &e || (b->type != 128 && b->type != 114)) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
         b->hasParent = true;
         if (const int r = translate(*b)) return r;
         if (b->results.size() != 1) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
@@ -1233,12 +1135,6 @@ int Reader::trimmedSurface(Entity &e) {
             e.results.push_back(base);
             return 0;
         }
-        const double du = b->box[1] - b->box[0], dv = b->box[3] - b->box[2];
-        const double b0 = b->box[0], b2 = b->box[2];
-        auto map = [&](const double *p, double *uv) {
-            uv[0] = (p[0] - b0) / du;
-            uv[1] = (p[1] - b2) / dv;
-        };
         for (Entity *c : ons) {
             // The parameter-space curve of the curve on the surface,
             // whatever its preference flag and its curve's use flag.
@@ -1248,10 +1144,22 @@ int Reader::trimmedSurface(Entity &e) {
             if (const int r = entityAt(bptr, &uv)) return r;
             std::vector<Piece> pieces;
             if (const int r = nurbPieces(*uv, false, pieces, 0)) return r;
-            for (const Piece &pc : pieces)
-                if (const int r = pieceSnake(pc, base, map, snakes)) return r;
+            if (const int r = knotBoxSnakes(*b, base, pieces, snakes)) return r;
         }
     }
+    kx_OBJ o = nullptr;
+    const int r = makeTrimSurf(base, snakes, "Ts", &o);
+    if (o) {
+        e.results.push_back(o);
+        // The base is kept out of sight on the layer for hidden supports.
+        if (opt_) kx_SetObjectLayer(base, opt_->layers[1]);
+    }
+    return r;
+}
+
+// A trimmed surface on base bounded by the snakes, with the base's
+// divisions (8x4 where a pair has fewer than 32).
+int Reader::makeTrimSurf(kx_OBJ base, const std::vector<kx_OBJ> &snakes, const char *prefix, kx_OBJ *out) {
     std::string list;
     for (kx_OBJ s : snakes) {
         list += ' ';
@@ -1262,18 +1170,10 @@ int Reader::trimmedSurface(Entity &e) {
     kx_GetObjectDivisions(base, div, &count);
     if (div[0] * div[1] < 32) div[0] = 8, div[1] = 4;
     if (div[2] * div[3] < 32) div[2] = 8, div[3] = 4;
-    kx_OBJ o = nullptr;
-    const int r =
-        create("TrimSurf " + name("Ts") + " 1 3 " + std::to_string(div[0]) + "x" + std::to_string(div[1]) +
-                   " " + std::to_string(div[2]) + "x" + std::to_string(div[3]) + " 0 / 1 300 " +
-                   kx_GetObjectName(base) + " {" + list + " } ;",
-               &o);
-    if (o) {
-        e.results.push_back(o);
-        // The base is kept out of sight on the layer for hidden supports.
-        if (opt_) kx_SetObjectLayer(base, opt_->layers[1]);
-    }
-    return r;
+    return create("TrimSurf " + name(prefix) + " 1 3 " + std::to_string(div[0]) + "x" +
+                      std::to_string(div[1]) + " " + std::to_string(div[2]) + "x" + std::to_string(div[3]) +
+                      " 0 / 1 300 " + kx_GetObjectName(base) + " {" + list + " } ;",
+                  out);
 }
 
 int Reader::composite(Entity &e) {
@@ -1299,6 +1199,7 @@ int Reader::composite(Entity &e) {
 }
 
 void Reader::applyAttributes(Entity &e) {
+    if (e.type == 514) return; // a shell's objects are its faces', with their own attributes
     for (kx_OBJ o : e.results) {
         const int layer = e.level >= 0 ? e.level % 255 : 0;
         if (e.type != 102) kx_SetObjectLayer(o, layer);
@@ -1402,6 +1303,10 @@ int Reader::translateEntity(Entity &e) {
         return composite(e);
     case 128:
         return nurbSurface(e, m);
+    case 114:
+        return splineSurface(e, m);
+    case 143:
+        return boundedSurface(e);
     case 108:
         return plane(e, m);
     case 118:
@@ -1414,6 +1319,12 @@ int Reader::translateEntity(Entity &e) {
         return offsetSurface(e);
     case 144:
         return trimmedSurface(e);
+    case 186:
+        return brepSolid(e);
+    case 510:
+        return face(e);
+    case 514:
+        return shellFaces(e, e.results);
     default:
         return 0;
     }
@@ -1426,8 +1337,9 @@ int Reader::translate(Entity &e) {
     const int r = translateEntity(e);
     if (r) {
         report(IGESMSG_ENTITY, r, e.sequence, e.type);
-        // A failed entity keeps no objects of its own.
-        if (e.type != 102)
+        // A failed entity keeps no objects of its own; those of a composite
+        // curve and of a shell belong to their components and faces.
+        if (e.type != 102 && e.type != 514)
             for (kx_OBJ o : e.results)
                 kx_ObjectDestroy(o);
         e.results.clear();
@@ -1441,7 +1353,8 @@ int Reader::translate(Entity &e) {
 
 bool translatable(int type) {
     return type == 100 || type == 102 || type == 110 || type == 116 || type == 126 || type == 128 ||
-           type == 118 || type == 120 || type == 122 || type == 108 || type == 140 || type == 144;
+           type == 118 || type == 120 || type == 122 || type == 108 || type == 140 || type == 144 ||
+           type == 186 || type == 114 || type == 143 || type == 510 || type == 514;
 }
 
 int Reader::process() {
@@ -1526,6 +1439,77 @@ int Reader::process() {
             mark(e, 2);
             mark(e, 3);
             break;
+        case 186:
+            mark(e, 0);
+            if (!integer(e, 2, &n) || n < 0 || size_t(n) > e.params.size() / 2) break;
+            for (long i = 0; i < n; ++i)
+                mark(e, size_t(3 + 2 * i));
+            break;
+        case 143:
+            mark(e, 1);
+            if (!integer(e, 2, &n) || n < 0 || size_t(n) >= e.params.size()) break;
+            for (long i = 0; i < n; ++i)
+                mark(e, size_t(3 + i));
+            break;
+        case 141: {
+            mark(e, 2);
+            if (!integer(e, 3, &n) || n < 0 || size_t(n) >= e.params.size()) break;
+            size_t at = 4;
+            for (long i = 0; i < n; ++i) {
+                long k = 0;
+                if (!integer(e, at + 2, &k) || k < 0 || size_t(k) > e.params.size()) break;
+                mark(e, at);
+                for (long j = 0; j < k; ++j)
+                    mark(e, at + 3 + size_t(j));
+                at += size_t(3 + k);
+            }
+            break;
+        }
+        case 190:
+        case 192:
+        case 194:
+        case 198:
+            mark(e, 0);
+            mark(e, 1);
+            mark(e, e.type == 190 ? 2 : e.type == 192 ? 3 : 4);
+            break;
+        case 196:
+            mark(e, 0);
+            mark(e, 2);
+            mark(e, 3);
+            break;
+        case 514:
+            if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size() / 2) break;
+            for (long i = 0; i < n; ++i)
+                mark(e, size_t(1 + 2 * i));
+            break;
+        case 510:
+            mark(e, 0);
+            if (!integer(e, 1, &n) || n < 0 || size_t(n) >= e.params.size()) break;
+            for (long i = 0; i < n; ++i)
+                mark(e, size_t(3 + i));
+            break;
+        case 504:
+            if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size() / 5) break;
+            for (long i = 0; i < n; ++i)
+                for (size_t k : {0, 1, 3})
+                    mark(e, size_t(1 + 5 * i) + k);
+            break;
+        case 508: {
+            // Edge tuples of variable length: their lists and the
+            // parameter-space curves that follow each of them.
+            if (!integer(e, 0, &n) || n < 0 || size_t(n) >= e.params.size()) break;
+            size_t at = 1;
+            for (long i = 0; i < n; ++i) {
+                long k = 0;
+                if (!integer(e, at + 4, &k) || k < 0 || size_t(k) > e.params.size()) break;
+                mark(e, at + 1);
+                for (long j = 0; j < k; ++j)
+                    mark(e, at + 6 + size_t(2 * j));
+                at += size_t(5 + 2 * k);
+            }
+            break;
+        }
         case 144:
             mark(e, 0);
             mark(e, 3);
@@ -1576,7 +1560,6 @@ int Reader::load(const std::string &bytes) {
     return process();
 }
 
-} // namespace
 } // namespace kxi
 
 extern "C" {

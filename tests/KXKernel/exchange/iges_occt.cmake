@@ -9,7 +9,7 @@ endif()
 # package name TBB libraries that need not be installed.
 find_path(VESMAR_OCCT_INCLUDE IGESControl_Reader.hxx PATH_SUFFIXES opencascade)
 set(VESMAR_OCCT_LIBS)
-foreach(lib TKernel TKMath TKG2d TKG3d TKGeomBase TKBRep TKGeomAlgo TKTopAlgo TKShHealing TKXSBase TKIGES TKSTEPBase TKSTEPAttr TKSTEP209 TKSTEP)
+foreach(lib TKernel TKMath TKG2d TKG3d TKGeomBase TKBRep TKGeomAlgo TKTopAlgo TKPrim TKBO TKShHealing TKXSBase TKIGES TKSTEPBase TKSTEPAttr TKSTEP209 TKSTEP)
   find_library(VESMAR_OCCT_${lib} ${lib})
   list(APPEND VESMAR_OCCT_LIBS ${VESMAR_OCCT_${lib}})
 endforeach()
@@ -19,7 +19,8 @@ if(NOT VESMAR_OCCT_INCLUDE OR NOT VESMAR_OCCT_TKIGES)
 endif()
 add_executable(iges_occt_test ${CMAKE_CURRENT_LIST_DIR}/occt/iges_occt_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/occt/step_occt_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/occt/surfaces_occt_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/occt/surfaces_occt_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/occt/brep_occt_test.cpp)
 target_include_directories(iges_occt_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_include_directories(iges_occt_test SYSTEM PRIVATE ${VESMAR_OCCT_INCLUDE})
 target_link_libraries(iges_occt_test PRIVATE kxkernel GTest::gtest GTest::gtest_main ${VESMAR_OCCT_LIBS})

@@ -1,0 +1,190 @@
+// IGES reader internals shared by the files of the reader: the entities
+// as read from the file, the Global parameters, transformation matrices
+// and the reader that translates entities into model objects.
+#ifndef KXKERNEL_EXCHANGE_IGES_READER_H
+#define KXKERNEL_EXCHANGE_IGES_READER_H
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kxkernel/iges.h"
+#include "kxkernel/object.h"
+
+namespace kxi {
+
+bool parseInt(const std::string &s, long *out);
+bool parseReal(const std::string &s, double *out);
+std::string formatReal(double v);
+std::string base36(unsigned long n);
+
+// One parameter: a number's text or a string's characters.
+struct Param {
+    bool isString = false;
+    std::string text;
+};
+
+struct Entity {
+    int type = 0, paramData = 0, structure = 0, lineFont = 0, level = 0, view = 0, matrix = 0,
+        labelDisplay = 0;
+    int status = 0, lineWeight = 0, color = 0, paramLineCount = 0, form = 0, subscript = 0;
+    int sequence = 0;
+    std::string data; // the entity's Parameter data, columns 1-64 joined
+    std::vector<Param> params;
+    bool complete = false;
+    bool translated = false;
+    bool hasParent = false;
+    int result = 0;
+    std::vector<kx_OBJ> results;
+    // A B-spline surface's parameter box in the file (first and last u
+    // knot, first and last v knot), which maps onto the model's 0..1.
+    double box[4] = {0, 1, 0, 1};
+    int subordinate() const { return (status / 10000) % 100; }
+    int useFlag() const { return (status / 100) % 100; }
+    int blank() const { return status / 1000000; }
+};
+
+struct Global {
+    char pdelim = ',', rdelim = ';';
+    std::vector<Param> params; // from parameter 3 on
+    int unitFlag = 0;
+    std::string unitName;
+    double minResolution = 0.1;
+    double unitFactor = 1.0;
+    std::string str(size_t i) const {
+        return i < params.size() && params[i].isString ? params[i].text : std::string();
+    }
+};
+struct Matrix {
+    double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double t[3] = {0, 0, 0};
+    void apply(const double *in, double *out) const {
+        for (int i = 0; i < 3; ++i)
+            out[i] = r[i][0] * in[0] + r[i][1] * in[1] + r[i][2] * in[2] + t[i];
+    }
+    Matrix after(const Matrix &inner) const { // this ∘ inner
+        Matrix m;
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                m.r[i][j] = r[i][0] * inner.r[0][j] + r[i][1] * inner.r[1][j] + r[i][2] * inner.r[2][j];
+            m.t[i] = r[i][0] * inner.t[0] + r[i][1] * inner.t[1] + r[i][2] * inner.t[2] + t[i];
+        }
+        return m;
+    }
+};
+
+class Reader {
+public:
+    Reader(kx_MODEL model, const tagKX_IGES_IMPORT *opt) : model_(model), opt_(opt) {}
+    int load(const std::string &bytes);
+
+private:
+    int readLines(const std::string &bytes);
+    int readGlobal(const std::string &g);
+    int readDirectoryPair(const std::string &l1, const std::string &l2, int sequence);
+    int process();
+    int translate(Entity &e);
+    int translateEntity(Entity &e);
+    int entityAt(long pointer, Entity **out);
+    int matrixOf(const Entity &e, Matrix *m, int depth);
+    int makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *out);
+    int create(const std::string &text, kx_OBJ *out);
+    std::string name(const char *prefix);
+    void applyAttributes(Entity &e);
+    void applyName(Entity &e);
+    int point(Entity &e, const Matrix &m);
+    int line(Entity &e, const Matrix &m);
+    int arc(Entity &e, const Matrix &m);
+    int composite(Entity &e);
+    int bspline(Entity &e, const Matrix &m);
+    int nurbSurface(Entity &e, const Matrix &m);
+    int addNurbSurface(Entity &e, const Matrix &m, int pu, int pv, const std::vector<double> &ku,
+                       const std::vector<double> &kv, const std::vector<double> &pts,
+                       const std::vector<double> &w);
+    int splineSurface(Entity &e, const Matrix &m);
+    int boundedSurface(Entity &e);
+    int boundedPlane(Entity &e, long ptr);
+    int boundaryTrims(Entity &boundary, Entity &base, kx_OBJ *baseObj, std::vector<kx_OBJ> &snakes);
+    int plane(Entity &e, const Matrix &m);
+    int ruledSurface(Entity &e);
+    int revolution(Entity &e);
+    int tabulatedCylinder(Entity &e, const Matrix &m);
+    int offsetSurface(Entity &e);
+    int trimmedSurface(Entity &e);
+
+public:
+    // A NURB curve as read: degree, knots, weights and x, y, z per point.
+    struct Piece {
+        int p = 1;
+        std::vector<double> knots, w, pts; // pts: x, y, z per control point
+    };
+
+private:
+    int nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth);
+    template <class Map> int pieceSnake(const Piece &pc, kx_OBJ host, Map map, std::vector<kx_OBJ> &out);
+    int planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OBJ *patch,
+                   std::vector<kx_OBJ> &snakes);
+    int curveOf(Entity &parent, size_t i, kx_OBJ *out);
+    int arcPiece(Entity &c, Piece &pc);
+    int knotBoxSnakes(const Entity &surface, kx_OBJ base, const std::vector<Piece> &pieces,
+                      std::vector<kx_OBJ> &snakes);
+    int planePatch(const double *normal, const std::vector<Piece> &pieces, kx_OBJ *patch,
+                   std::vector<kx_OBJ> &snakes);
+    int makeTrimSurf(kx_OBJ base, const std::vector<kx_OBJ> &snakes, const char *prefix, kx_OBJ *out);
+    // Boundary representations: solids, shells, faces, loops and edges.
+    int brepSolid(Entity &e);
+    int shellFaces(Entity &shell, std::vector<kx_OBJ> &faces);
+    int face(Entity &e);
+    int cylinderFace(Entity &s, const std::vector<Piece> &space, kx_OBJ *base, std::vector<kx_OBJ> &snakes);
+    int loopPieces(Entity &loop, std::vector<Piece> &space, std::vector<Piece> &uv, bool *allUv);
+    int edgePieces(Entity &list, long index, std::vector<Piece> &out);
+    int vertexOf(long pointer, long index, double *p);
+    int directionOf(long pointer, const Matrix &outer, double *d);
+    bool real(const Entity &e, size_t i, double *v) const {
+        return i < e.params.size() && !e.params[i].isString && parseReal(e.params[i].text, v);
+    }
+    bool integer(const Entity &e, size_t i, long *v) const {
+        if (i >= e.params.size() || e.params[i].isString) return false;
+        if (e.params[i].text.find_first_not_of(' ') == std::string::npos) {
+            *v = 0;
+            return true;
+        }
+        return parseInt(e.params[i].text, v);
+    }
+    void report(int kind, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0, intptr_t d = 0) {
+        if (!opt_ || !opt_->report || !opt_->report->callback) return;
+        tagKX_IGES_MESSAGE m;
+        std::memset(&m, 0, sizeof m);
+        m.kind = kind;
+        m.words[0] = a;
+        m.words[1] = b;
+        m.words[2] = c;
+        m.words[3] = d;
+        m.user = opt_->report->user;
+        opt_->report->callback(&m);
+    }
+    int progress(int kind, int number) {
+        if (!opt_ || !opt_->progress || !opt_->progress->callback) return 0;
+        return opt_->progress->callback(kind, number, opt_->progress->user);
+    }
+    uint32_t flags() const { return opt_ ? opt_->flags : 0; }
+
+    kx_MODEL model_;
+    const tagKX_IGES_IMPORT *opt_;
+    std::vector<std::string> start_;
+    std::string globalText_;
+    Global g_;
+    std::vector<Entity> ents_;
+    bool sawT_ = false, sawP_ = false;
+    unsigned long counter_ = 0;
+    bool checkNames_ = false;
+    bool stop_ = false;
+};
+
+// Turns a piece to run the other way, over the same knot range.
+void reversePiece(Reader::Piece &pc);
+
+} // namespace kxi
+
+#endif

@@ -1,0 +1,220 @@
+// Solids that OpenCASCADE writes as IGES boundary representations (186
+// with its shells, faces, loops, edges and vertices) import into a B-rep
+// solid whose faces lie on the written faces and whose volume is exact.
+#include <gtest/gtest.h>
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_Surface.hxx>
+#include <IGESControl_Controller.hxx>
+#include <IGESControl_Writer.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <gp_Trsf.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "exchange/dxf_support.h"
+#include "exchange/iges_support.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+class BRepOcct : public kxtest::KernelTest {
+protected:
+    // Writes the shape as B-rep entities and reads the file into a new
+    // model in millimetres.
+    kx_MODEL import(const TopoDS_Shape &shape, const char *file, std::vector<int> *errors = nullptr) {
+        IGESControl_Controller::Init();
+        IGESControl_Writer writer("MM", 1);
+        writer.AddShape(shape);
+        writer.ComputeModel();
+        const std::string path = dir.file(file);
+        EXPECT_TRUE(writer.Write(path.c_str()));
+        kx_MODEL in = kx_CreateModel("Vesmar", nullptr);
+        kx_SetModelUnits(in, 7);
+        tagKX_IGES_REPORT rep;
+        std::memset(&rep, 0, sizeof rep);
+        rep.user = errors;
+        rep.callback = [](const tagKX_IGES_MESSAGE *m) {
+            if (m->kind == IGESMSG_ENTITY && m->user)
+                static_cast<std::vector<int> *>(m->user)->push_back(int(m->words[0]));
+        };
+        tagKX_IGES_IMPORT opt;
+        std::memset(&opt, 0, sizeof opt);
+        opt.typeMask = 0xFFFFFFFFu;
+        opt.report = &rep;
+        opt.layers[1] = 253;
+        EXPECT_EQ(kx_ReadIges(path.c_str(), in, &opt), 0);
+        return in;
+    }
+    kxtest::ScratchDir dir;
+};
+
+double distanceTo(const Handle(Geom_Surface) & s, const double *p) {
+    GeomAPI_ProjectPointOnSurf proj(gp_Pnt(p[0], p[1], p[2]), s);
+    return proj.NbPoints() ? proj.LowerDistance() : HUGE_VAL;
+}
+
+TEST_F(BRepOcct, ABoxImportsAsASolidWithItsFacesAndVolume) {
+    gp_Trsf move;
+    move.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(1, 2, 3)), 0.7);
+    move.SetTranslationPart(gp_Vec(5, -3, 2));
+    const double a = 10, b = 20, c = 30;
+    const TopoDS_Shape box =
+        BRepBuilderAPI_Transform(BRepPrimAPI_MakeBox(gp_Pnt(1, 2, 3), a, b, c).Shape(), move).Shape();
+    kx_MODEL in = import(box, "box.igs");
+    EXPECT_NE(kxtest::readAll(dir.file("box.igs")).find("186,"), std::string::npos);
+    std::vector<Handle(Geom_Surface)> planes;
+    for (TopExp_Explorer f(box, TopAbs_FACE); f.More(); f.Next())
+        planes.push_back(BRep_Tool::Surface(TopoDS::Face(f.Current())));
+    ASSERT_EQ(planes.size(), 6u);
+
+    kx_OBJ solid = nullptr;
+    std::vector<kx_OBJ> faces;
+    for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o)) {
+        if (kx_GetObjectType(o) == KX_TYPE_BREPSOLID) solid = o;
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) faces.push_back(o);
+    }
+    ASSERT_NE(solid, nullptr);
+    ASSERT_EQ(faces.size(), 6u);
+    // Every face lies on one written face, each written face is met once,
+    // and the areas add up to the box's.
+    std::vector<int> used(planes.size(), 0);
+    double area = 0;
+    for (kx_OBJ f : faces) {
+        TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(f);
+        ASSERT_NE(t, nullptr) << kx_GetObjectName(f);
+        ASSERT_GT(t->triangles.count, 0);
+        size_t which = planes.size();
+        for (size_t j = 0; j < planes.size() && which == planes.size(); ++j) {
+            double worst = 0;
+            for (int i = 0; i + 7 < t->vertices.count; i += 8)
+                worst = std::max(worst, distanceTo(planes[j], t->vertices.data + i + 2));
+            if (worst < 1e-9 * 30) which = j;
+        }
+        ASSERT_LT(which, planes.size()) << kx_GetObjectName(f);
+        ++used[which];
+        for (int k = 0; k + 2 < t->triangles.count; k += 3) {
+            const double *p = t->vertices.data + 8 * (t->triangles.data[k] - 1) + 2;
+            const double *q = t->vertices.data + 8 * (t->triangles.data[k + 1] - 1) + 2;
+            const double *r = t->vertices.data + 8 * (t->triangles.data[k + 2] - 1) + 2;
+            const gp_Vec pq(q[0] - p[0], q[1] - p[1], q[2] - p[2]), pr(r[0] - p[0], r[1] - p[1], r[2] - p[2]);
+            area += 0.5 * pq.Crossed(pr).Magnitude();
+        }
+    }
+    for (int u : used)
+        EXPECT_EQ(u, 1);
+    EXPECT_NEAR(area, 2 * (a * b + b * c + c * a), 1e-9 * 2200);
+    // The volume and the centre of the solid.
+    double props[13];
+    ASSERT_EQ(kx_IntegralPropertiesOfBRepSolid(solid, props), 1) << kx_GetObjectError(solid);
+    EXPECT_NEAR(std::fabs(props[0]), a * b * c, 1e-9 * a * b * c);
+    const gp_Pnt centre = gp_Pnt(1 + a / 2, 2 + b / 2, 3 + c / 2).Transformed(move);
+    EXPECT_NEAR(props[10], centre.X(), 1e-9 * 30);
+    EXPECT_NEAR(props[11], centre.Y(), 1e-9 * 30);
+    EXPECT_NEAR(props[12], centre.Z(), 1e-9 * 30);
+}
+
+// A cylinder: its side on the cylinder surface, its two discs bounded by
+// circles, and a solid over them; and a box with a round hole through it.
+TEST_F(BRepOcct, CylindricalFacesImportOnTheirCylinder) {
+    struct Case {
+        TopoDS_Shape shape;
+        int faces;
+    };
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+    const TopoDS_Shape hole =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 2, 12).Shape();
+    const Case cases[] = {{BRepPrimAPI_MakeCylinder(5, 10).Shape(), 3},
+                          {BRepAlgoAPI_Cut(box, hole).Shape(), 7}};
+    for (const Case &c : cases) {
+        std::vector<int> errors;
+        kx_MODEL in = import(c.shape, "cyl.igs", &errors);
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        kx_OBJ solid = nullptr;
+        int faces = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o)) {
+            // Lines only as hidden supports of the cylinders.
+            if (kx_GetObjectType(o) == KX_TYPE_LINE) {
+                EXPECT_EQ(kx_GetObjectLayer(o), 253);
+            }
+            if (kx_GetObjectType(o) == KX_TYPE_BREPSOLID) solid = o;
+            if (kx_GetObjectType(o) != KX_TYPE_TRIMSURF) continue;
+            ++faces;
+            // Every face lies on a face of the shape (a cylinder's surface
+            // is evaluated through its table, to about 1e-7 of its radius).
+            TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(o);
+            ASSERT_NE(t, nullptr);
+            for (int i = 0; i + 7 < t->vertices.count; i += 8) {
+                const double *p = t->vertices.data + i + 2;
+                double best = HUGE_VAL;
+                for (TopExp_Explorer f(c.shape, TopAbs_FACE); f.More(); f.Next())
+                    best = std::min(best, distanceTo(BRep_Tool::Surface(TopoDS::Face(f.Current())), p));
+                EXPECT_LT(best, 1e-6 * 10) << kx_GetObjectName(o);
+            }
+        }
+        EXPECT_EQ(faces, c.faces);
+        EXPECT_NE(solid, nullptr);
+    }
+}
+
+// A face on a B-spline surface, written on its own (510) with the
+// parameter-space curves of its edges: our trimmed surface lies on the
+// written surface and has the face's area.
+TEST_F(BRepOcct, AFaceOnABSplineSurfaceImportsTrimmedByItsParameterCurves) {
+    TColgp_Array2OfPnt p(1, 4, 1, 4);
+    for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j <= 4; ++j)
+            p(i, j) = gp_Pnt(i * 2.0, j * 1.5, 0.3 * i * j + 0.1 * i * i);
+    TColStd_Array1OfReal k(1, 2);
+    k(1) = 0, k(2) = 1;
+    TColStd_Array1OfInteger m(1, 2);
+    m(1) = m(2) = 4;
+    Handle(Geom_BSplineSurface) s = new Geom_BSplineSurface(p, k, k, m, m, 3, 3);
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(s, 0.1, 0.9, 0.2, 0.7, 1e-7).Face();
+    std::vector<int> errors;
+    kx_MODEL in = import(face, "face.igs", &errors);
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    EXPECT_NE(kxtest::readAll(dir.file("face.igs")).find("510,"), std::string::npos);
+    std::vector<kx_OBJ> trims;
+    for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o))
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trims.push_back(o);
+    ASSERT_EQ(trims.size(), 1u);
+    TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(trims[0]);
+    ASSERT_NE(t, nullptr);
+    double worst = 0, area = 0;
+    for (int i = 0; i + 7 < t->vertices.count; i += 8)
+        worst = std::max(worst, distanceTo(s, t->vertices.data + i + 2));
+    EXPECT_LT(worst, 1e-9 * 10);
+    for (int q = 0; q + 2 < t->triangles.count; q += 3) {
+        const double *a = t->vertices.data + 8 * (t->triangles.data[q] - 1) + 2;
+        const double *b = t->vertices.data + 8 * (t->triangles.data[q + 1] - 1) + 2;
+        const double *c = t->vertices.data + 8 * (t->triangles.data[q + 2] - 1) + 2;
+        const gp_Vec ab(b[0] - a[0], b[1] - a[1], b[2] - a[2]), ac(c[0] - a[0], c[1] - a[1], c[2] - a[2]);
+        area += 0.5 * ab.Crossed(ac).Magnitude();
+    }
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(face, props);
+    // The triangulation of the curved face is a little short of its area.
+    EXPECT_NEAR(area, props.Mass(), 1e-3 * props.Mass());
+}
+
+} // namespace
