@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
@@ -95,9 +96,10 @@ int buildForm(kx_OBJ o, NURBSurface *form) {
     form->vOrder = kv;
     form->nvu = ncu;
     form->nvv = ncv;
-    if (!kx_CopyArray(&form->uKnots, &uk) || !kx_CopyArray(&form->vKnots, &vk) ||
-        !kx_CopyArray(&form->ctrlNet, &net))
-        return KX_ERR_TOO_MANY_SUBDIVISIONS;
+    // The form takes the knot and net arrays over (all real arrays).
+    std::swap(form->uKnots, uk.a);
+    std::swap(form->vKnots, vk.a);
+    std::swap(form->ctrlNet, net.a);
     form->unif_wts = unitWeights ? 1 : 0;
     form->unif_knots = uniform;
     return 0;
