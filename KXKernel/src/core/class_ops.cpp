@@ -3,11 +3,15 @@
 // Hermite data, table chains) around the per-type evaluators.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/class_records.h"
 #include "core/evaluators.h"
@@ -98,11 +102,35 @@ void curveChain(kx_OBJ o, const s_Array *table) {
             node->points[3 * i + c - 1] = kx::A3(table, i, 0, c);
 }
 
+// The net node of the last surface cleared on this thread, kept for the
+// next surface net of the same shape: at 321 x 321 nodes the net holds
+// 2.5 MB, and a fresh zero-filled block on every tabulation costs a pass
+// over memory and page faults, while every point is written anyway.
+struct SpareChain {
+    TableChain *node = nullptr;
+    ~SpareChain() { kx_FreeTableChain(node); }
+};
+thread_local SpareChain spareChain;
+
+void keepSpareChain(kx_OBJ o) {
+    TableChain *c = o->chain;
+    if (!c || c->next || c->extras != 0 || c->extra) return;
+    kx_FreeTableChain(spareChain.node);
+    spareChain.node = c;
+    o->chain = nullptr;
+}
+
 // The surface net: one node with rows 0..nu and columns 0..nv.
 void surfaceChain(kx_OBJ o, const s_Array *table, int nu, int nv) {
     kx_FreeTableChain(o->chain);
     o->chain = nullptr;
-    TableChain *node = kx_NewTableChainNode(&o->chain, (nu + 1) * (nv + 1), 0, nv + 1);
+    TableChain *node = spareChain.node;
+    if (node && node->columns == nv + 1 && node->rows == nu + 1) {
+        spareChain.node = nullptr;
+        o->chain = node;
+    } else {
+        node = kx_NewTableChainNode(&o->chain, (nu + 1) * (nv + 1), 0, nv + 1);
+    }
     if (!node) return;
     // The table [-1..nu+1][-1..nv+1][1..3] is dense: rows 0..nu, columns
     // 0..nv are runs of 3 (nv + 1) doubles.
@@ -514,6 +542,7 @@ void surfaceFree(kx_OBJ o) {
 }
 
 void surfaceClear(kx_OBJ o) {
+    keepSpareChain(o);
     visibleClear(o);
     if (SurfaceExt *s = surfExt(o)) {
         freeBreakList(&s->uBreaks);
@@ -675,6 +704,48 @@ s_Array *hermiteScratch(int rows, int mv) {
     return kx_Redim(R, 4, 0, rows - 1, 0, mv, 0, 5, 1, 3) == 0 ? R : nullptr;
 }
 
+// One node of the Hermite table (S, Su, Sv, Suv) from one node of the
+// second-order evaluation (S, Su, Sv, Suu, Suv, Svv). The Hermite table is
+// written once and read much later: on aligned storage the node goes out
+// with streaming stores, which spare reading the old contents into cache
+// (for tables well beyond the core's cache; small ones stay cached).
+constexpr size_t kStreamedBytes = size_t(4) << 20;
+
+bool canStream(const double *h, size_t bytes) {
+#ifdef __SSE2__
+    return bytes >= kStreamedBytes && (reinterpret_cast<std::uintptr_t>(h) & 15) == 0;
+#else
+    (void)h;
+    (void)bytes;
+    return false;
+#endif
+}
+
+inline void copyHermiteNode(const double *r, double *h, bool streamed) {
+#ifdef __SSE2__
+    if (streamed) {
+        _mm_stream_pd(h, _mm_loadu_pd(r));
+        _mm_stream_pd(h + 2, _mm_loadu_pd(r + 2));
+        _mm_stream_pd(h + 4, _mm_loadu_pd(r + 4));
+        _mm_stream_pd(h + 6, _mm_loadu_pd(r + 6));
+        _mm_stream_pd(h + 8, _mm_set_pd(r[12], r[8]));
+        _mm_stream_pd(h + 10, _mm_loadu_pd(r + 13));
+        return;
+    }
+#endif
+    (void)streamed;
+    std::memcpy(h, r, 9 * sizeof(double));
+    h[9] = r[12];
+    h[10] = r[13];
+    h[11] = r[14];
+}
+
+void streamFence() {
+#ifdef __SSE2__
+    _mm_sfence();
+#endif
+}
+
 // The Hermite table and the derivative tables from the exact form: a
 // second-order grid evaluation over the Hermite lists, whose nodes are
 // copied (S, Su, Sv, Suv of S, Su, Sv, Suu, Suv, Svv) into the Hermite table
@@ -711,6 +782,7 @@ bool hermiteFromNurb(SurfaceExt *s, int nu, int nv) {
     double *du = static_cast<double *>(s->uDer.data), *dv = static_cast<double *>(s->vDer.data),
            *duv = static_cast<double *>(s->uvDer.data);
     const size_t derRow = size_t(nv + 1) * 3;
+    const bool streamed = canStream(h, size_t(mu + 1) * size_t(mv + 1) * 12 * sizeof(double));
     bool ok = true;
     for (int a0 = 0; a0 <= mu && ok; a0 += rows) {
         const int count = std::min(rows, mu + 1 - a0);
@@ -723,10 +795,7 @@ bool hermiteFromNurb(SurfaceExt *s, int nu, int nv) {
         for (int a = a0; a < a0 + count; ++a) {
             const int gi = fused ? rowOf[size_t(a)] : -1;
             for (int b = 0; b <= mv; ++b, r += 18, h += 12) {
-                std::memcpy(h, r, 9 * sizeof(double));
-                h[9] = r[12];
-                h[10] = r[13];
-                h[11] = r[14];
+                copyHermiteNode(r, h, streamed);
                 const int gj = gi >= 0 ? colOf[size_t(b)] : -1;
                 if (gj < 0) continue;
                 const size_t at = size_t(gi) * derRow + size_t(gj) * 3;
@@ -738,6 +807,7 @@ bool hermiteFromNurb(SurfaceExt *s, int nu, int nv) {
             }
         }
     }
+    if (streamed) streamFence();
     if (size_t(rows) * rowBytes > kKeptScratchBytes) kx_Redim(R, 0);
     if (ok && !fused) derivativeTables(s, nu, nv);
     return ok;
