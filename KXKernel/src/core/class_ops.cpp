@@ -698,8 +698,8 @@ constexpr size_t kKeptScratchBytes = size_t(16) << 20;
 s_Array *hermiteScratch(int rows, int mv) {
     thread_local kx::ScopedArray scratch(kx_ARRAY_REAL);
     s_Array *R = scratch.get();
-    if (R->nDim == 4 && R->lower[0] == 0 && R->upper[0] == rows - 1 && R->lower[1] == 0 && R->upper[1] == mv &&
-        R->lower[2] == 0 && R->upper[2] == 5 && R->lower[3] == 1 && R->upper[3] == 3)
+    if (R->nDim == 4 && R->lower[0] == 0 && R->upper[0] == rows - 1 && R->lower[1] == 0 &&
+        R->upper[1] == mv && R->lower[2] == 0 && R->upper[2] == 5 && R->lower[3] == 1 && R->upper[3] == 3)
         return R;
     return kx_Redim(R, 4, 0, rows - 1, 0, mv, 0, 5, 1, 3) == 0 ? R : nullptr;
 }
@@ -854,9 +854,10 @@ int surfaceEvaluate(kx_OBJ o) {
         // Both Hermite paths write every node: a table of the same shape is
         // reused as it stands.
         const s_Array *H = &s->hermite;
-        ok = (H->nDim == 4 && H->lower[0] == 0 && H->upper[0] == mu && H->lower[1] == 0 && H->upper[1] == mv &&
-              H->lower[2] == 0 && H->upper[2] == 3 && H->lower[3] == 1 && H->upper[3] == 3) ||
-             kx_Redim(&s->hermite, 4, 0, mu, 0, mv, 0, 3, 1, 3) == 0;
+        ok =
+            (H->nDim == 4 && H->lower[0] == 0 && H->upper[0] == mu && H->lower[1] == 0 && H->upper[1] == mv &&
+             H->lower[2] == 0 && H->upper[2] == 3 && H->lower[3] == 1 && H->upper[3] == 3) ||
+            kx_Redim(&s->hermite, 4, 0, mu, 0, mv, 0, 3, 1, 3) == 0;
         if (s->rep.valid) {
             ok = hermiteFromNurb(s, nu, nv);
         } else {

@@ -15,10 +15,10 @@
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/error_codes.h"
+#include "kxkernel/nurb_forms.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
-#include "kxkernel/nurb_forms.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 
