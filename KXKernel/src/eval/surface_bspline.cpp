@@ -5,6 +5,7 @@
 // evaluator and the exact-form query both use it.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,22 @@ namespace {
 int listSize(kx_OBJ o, int list) {
     int32_t n = 0;
     return kx_GetObjectVLListSize(o, list, &n) == 0 ? n : -1;
+}
+
+// The position of a support that is a valid point itself (no list
+// selection, no error, not being evaluated), read as the point evaluation
+// would read it without its round of checks: a net is read on every
+// tabulation, hundreds of points at a time. False sends the caller to the
+// full evaluation.
+bool validPointPosition(kx_OBJ sup, double x[3]) {
+    if (!sup || kx_IsSystemObject(sup) || sup->type == KX_TYPE_LSOBJECT || sup->error != 0 ||
+        !(sup->flags & KXOF_VALID) || (sup->flags & KXOF_EVALUATING) ||
+        kx_GetObjectClass(sup) != KX_CLASS_POINT)
+        return false;
+    const PointExt *p = pointExt(sup);
+    if (!p) return false;
+    std::memcpy(x, p->pos, 3 * sizeof(double));
+    return true;
 }
 
 // Sizes of an LtNURBSurf: 0 or 133/134.
@@ -157,7 +174,8 @@ int kx_GetSurfaceControlNet(kx_OBJ o, int *ncu, int *ncv, int *rational, s_Array
                 const s_RealSupItem *item = direct ? kx_GetObjectSupportItem(o, at) : nullptr;
                 kx_OBJ support = item ? item->value.obj : supportOf(o, lead + p - 1);
                 double x[3];
-                if (const int rc = pointOfSupport(o, support, x)) return rc;
+                if (!validPointPosition(support, x))
+                    if (const int rc = pointOfSupport(o, support, x)) return rc;
                 kx::A3(net, i, j, 0) = w;
                 for (int c = 0; c < 3; ++c)
                     kx::A3(net, i, j, c + 1) = x[c];
