@@ -120,8 +120,43 @@ void keepSpareChain(kx_OBJ o) {
     o->chain = nullptr;
 }
 
-// The surface net: one node with rows 0..nu and columns 0..nv.
-void surfaceChain(kx_OBJ o, const s_Array *table, int nu, int nv) {
+// The box of runs of points, two points per step in separate lanes (lane k
+// holds coordinate k mod 3): the comparisons of one lane do not wait on
+// each other.
+struct BoxLanes {
+    double lo[6], hi[6];
+    explicit BoxLanes(kx_OBJ o) {
+        for (int k = 0; k < 6; ++k) {
+            lo[k] = o->box.min[k % 3];
+            hi[k] = o->box.max[k % 3];
+        }
+    }
+    void add(const double *p, int points) {
+        int j = 0;
+        for (; j + 1 < points; j += 2, p += 6)
+            for (int k = 0; k < 6; ++k) {
+                lo[k] = p[k] < lo[k] ? p[k] : lo[k];
+                hi[k] = p[k] > hi[k] ? p[k] : hi[k];
+            }
+        for (; j < points; ++j, p += 3)
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = p[c] < lo[c] ? p[c] : lo[c];
+                hi[c] = p[c] > hi[c] ? p[c] : hi[c];
+            }
+    }
+    void store(kx_OBJ o) const {
+        for (int c = 0; c < 3; ++c) {
+            o->box.min[c] = lo[c + 3] < lo[c] ? lo[c + 3] : lo[c];
+            o->box.max[c] = hi[c + 3] > hi[c] ? hi[c + 3] : hi[c];
+        }
+        o->box.valid = 1;
+    }
+};
+
+// The surface net: one node with rows 0..nu and columns 0..nv; the box of
+// its points goes into `box` as each row is copied (the row is still in
+// the core's cache then).
+void surfaceChain(kx_OBJ o, const s_Array *table, int nu, int nv, BoxLanes &box) {
     kx_FreeTableChain(o->chain);
     o->chain = nullptr;
     TableChain *node = spareChain.node;
@@ -131,14 +166,20 @@ void surfaceChain(kx_OBJ o, const s_Array *table, int nu, int nv) {
     } else {
         node = kx_NewTableChainNode(&o->chain, (nu + 1) * (nv + 1), 0, nv + 1);
     }
-    if (!node) return;
     // The table [-1..nu+1][-1..nv+1][1..3] is dense: rows 0..nu, columns
     // 0..nv are runs of 3 (nv + 1) doubles.
     const double *t = static_cast<const double *>(table->data);
     const size_t row = size_t(nv + 3) * 3;
-    for (int i = 0; i <= nu; ++i)
-        std::memcpy(node->points + size_t(3) * size_t(i) * size_t(nv + 1), t + size_t(i + 1) * row + 3,
-                    sizeof(double) * 3 * size_t(nv + 1));
+    for (int i = 0; i <= nu; ++i) {
+        const double *from = t + size_t(i + 1) * row + 3;
+        if (!node) {
+            box.add(from, nv + 1);
+            continue;
+        }
+        double *to = node->points + size_t(3) * size_t(i) * size_t(nv + 1);
+        std::memcpy(to, from, sizeof(double) * 3 * size_t(nv + 1));
+        box.add(to, nv + 1);
+    }
 }
 
 // ---- Graph (record 3) ----
@@ -868,43 +909,11 @@ int surfaceEvaluate(kx_OBJ o) {
     if (!ok) return 0;
     o->flags |= KXOF_VALID;
     o->flags &= ~uint32_t(KXOF_EVALUATING);
-    surfaceChain(o, &s->table, nu, nv);
     resetBox(o);
     {
-        // Rows 0..nu, columns 0..nv of the dense table [-1..nu+1][-1..nv+1][1..3].
-        const double *t = static_cast<const double *>(s->table.data);
-        const size_t row = size_t(nv + 3) * 3;
-        double lo[3], hi[3];
-        for (int c = 0; c < 3; ++c) {
-            lo[c] = o->box.min[c];
-            hi[c] = o->box.max[c];
-        }
-        // Two points per step in separate lanes (lane k holds coordinate
-        // k mod 3): the comparisons of one lane no longer wait on each other.
-        double lo6[6], hi6[6];
-        for (int k = 0; k < 6; ++k) {
-            lo6[k] = lo[k % 3];
-            hi6[k] = hi[k % 3];
-        }
-        for (int i = 0; i <= nu; ++i) {
-            const double *p = t + size_t(i + 1) * row + 3;
-            int j = 0;
-            for (; j + 1 <= nv; j += 2, p += 6)
-                for (int k = 0; k < 6; ++k) {
-                    lo6[k] = p[k] < lo6[k] ? p[k] : lo6[k];
-                    hi6[k] = p[k] > hi6[k] ? p[k] : hi6[k];
-                }
-            for (; j <= nv; ++j, p += 3)
-                for (int c = 0; c < 3; ++c) {
-                    lo6[c] = p[c] < lo6[c] ? p[c] : lo6[c];
-                    hi6[c] = p[c] > hi6[c] ? p[c] : hi6[c];
-                }
-        }
-        for (int c = 0; c < 3; ++c) {
-            o->box.min[c] = lo6[c + 3] < lo6[c] ? lo6[c + 3] : lo6[c];
-            o->box.max[c] = hi6[c + 3] > hi6[c] ? hi6[c + 3] : hi6[c];
-        }
-        o->box.valid = 1;
+        BoxLanes lanes(o);
+        surfaceChain(o, &s->table, nu, nv, lanes);
+        lanes.store(o);
     }
     s->closure = uint8_t(closureOf(&s->table, nu, nv, 1e-8 * kx_GetObjectSize(o)));
     if (ev.finishSurface && !ev.finishSurface(o)) {
