@@ -733,7 +733,7 @@ void derivativeTables(SurfaceExt *s, int nu, int nv) {
 // copies out of it then cost no pass over main memory, and the only repeated
 // work is the v basis once per block. The array is kept per thread from one
 // tabulation to the next (no allocation, no zero fill, no page faults).
-constexpr size_t kBlockBytes = size_t(2) << 20;
+constexpr size_t kBlockBytes = size_t(1) << 20;
 constexpr size_t kKeptScratchBytes = size_t(16) << 20;
 
 s_Array *hermiteScratch(int rows, int mv) {
