@@ -1,12 +1,17 @@
 // Class operations of records 3 to 28: initialise, free and clear the class
 // extension, and the class's common evaluation work (tables, breaks, boxes,
 // Hermite data, table chains) around the per-type evaluators.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/class_records.h"
 #include "core/evaluators.h"
@@ -97,19 +102,84 @@ void curveChain(kx_OBJ o, const s_Array *table) {
             node->points[3 * i + c - 1] = kx::A3(table, i, 0, c);
 }
 
-// The surface net: one node with rows 0..nu and columns 0..nv.
-void surfaceChain(kx_OBJ o, const s_Array *table, int nu, int nv) {
+// The net node of the last surface cleared on this thread, kept for the
+// next surface net of the same shape: at 321 x 321 nodes the net holds
+// 2.5 MB, and a fresh zero-filled block on every tabulation costs a pass
+// over memory and page faults, while every point is written anyway.
+struct SpareChain {
+    TableChain *node = nullptr;
+    ~SpareChain() { kx_FreeTableChain(node); }
+};
+thread_local SpareChain spareChain;
+
+void keepSpareChain(kx_OBJ o) {
+    TableChain *c = o->chain;
+    if (!c || c->next || c->extras != 0 || c->extra) return;
+    kx_FreeTableChain(spareChain.node);
+    spareChain.node = c;
+    o->chain = nullptr;
+}
+
+// The box of runs of points, two points per step in separate lanes (lane k
+// holds coordinate k mod 3): the comparisons of one lane do not wait on
+// each other.
+struct BoxLanes {
+    double lo[6], hi[6];
+    explicit BoxLanes(kx_OBJ o) {
+        for (int k = 0; k < 6; ++k) {
+            lo[k] = o->box.min[k % 3];
+            hi[k] = o->box.max[k % 3];
+        }
+    }
+    void add(const double *p, int points) {
+        int j = 0;
+        for (; j + 1 < points; j += 2, p += 6)
+            for (int k = 0; k < 6; ++k) {
+                lo[k] = p[k] < lo[k] ? p[k] : lo[k];
+                hi[k] = p[k] > hi[k] ? p[k] : hi[k];
+            }
+        for (; j < points; ++j, p += 3)
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = p[c] < lo[c] ? p[c] : lo[c];
+                hi[c] = p[c] > hi[c] ? p[c] : hi[c];
+            }
+    }
+    void store(kx_OBJ o) const {
+        for (int c = 0; c < 3; ++c) {
+            o->box.min[c] = lo[c + 3] < lo[c] ? lo[c + 3] : lo[c];
+            o->box.max[c] = hi[c + 3] > hi[c] ? hi[c + 3] : hi[c];
+        }
+        o->box.valid = 1;
+    }
+};
+
+// The surface net: one node with rows 0..nu and columns 0..nv; the box of
+// its points goes into `box` as each row is copied (the row is still in
+// the core's cache then).
+void surfaceChain(kx_OBJ o, const s_Array *table, int nu, int nv, BoxLanes &box) {
     kx_FreeTableChain(o->chain);
     o->chain = nullptr;
-    TableChain *node = kx_NewTableChainNode(&o->chain, (nu + 1) * (nv + 1), 0, nv + 1);
-    if (!node) return;
+    TableChain *node = spareChain.node;
+    if (node && node->columns == nv + 1 && node->rows == nu + 1) {
+        spareChain.node = nullptr;
+        o->chain = node;
+    } else {
+        node = kx_NewTableChainNode(&o->chain, (nu + 1) * (nv + 1), 0, nv + 1);
+    }
     // The table [-1..nu+1][-1..nv+1][1..3] is dense: rows 0..nu, columns
     // 0..nv are runs of 3 (nv + 1) doubles.
     const double *t = static_cast<const double *>(table->data);
     const size_t row = size_t(nv + 3) * 3;
-    for (int i = 0; i <= nu; ++i)
-        std::memcpy(node->points + size_t(3) * size_t(i) * size_t(nv + 1), t + size_t(i + 1) * row + 3,
-                    sizeof(double) * 3 * size_t(nv + 1));
+    for (int i = 0; i <= nu; ++i) {
+        const double *from = t + size_t(i + 1) * row + 3;
+        if (!node) {
+            box.add(from, nv + 1);
+            continue;
+        }
+        double *to = node->points + size_t(3) * size_t(i) * size_t(nv + 1);
+        std::memcpy(to, from, sizeof(double) * 3 * size_t(nv + 1));
+        box.add(to, nv + 1);
+    }
 }
 
 // ---- Graph (record 3) ----
@@ -513,6 +583,7 @@ void surfaceFree(kx_OBJ o) {
 }
 
 void surfaceClear(kx_OBJ o) {
+    keepSpareChain(o);
     visibleClear(o);
     if (SurfaceExt *s = surfExt(o)) {
         freeBreakList(&s->uBreaks);
@@ -623,47 +694,21 @@ bool hermiteByDifferences(kx_OBJ o, SurfaceExt *s) {
     return ok;
 }
 
-bool hermiteFromNurb(SurfaceExt *s) {
-    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), R(kx_ARRAY_REAL);
-    kx_CopyArray(&U, &s->uList);
-    kx_CopyArray(&V, &s->vList);
-    // Each side of a break is evaluated on its own side.
-    for (s_Array *L : {&U, &V})
-        for (int i = L->lower[0] + 1; i <= L->upper[0]; ++i)
-            if (kx::A1(L, i) == kx::A1(L, i - 1)) {
-                kx::A1(L, i - 1) -= 1e-12;
-                kx::A1(L, i) += 1e-12;
-            }
-    const int mu = U.a.upper[0], mv = V.a.upper[0];
-    int ok = kx_Redim(&R, 4, 0, mu, 0, mv, 0, 5, 1, 3) == 0 &&
-             kx_NURBSurfEval(&s->rep.nurb, &U, &V, 2, &R, nullptr, nullptr) == 0;
-    if (ok) {
-        // Per node R holds the kinds S, Su, Sv, Suu, Suv, Svv and the table
-        // S, Su, Sv, Suv, three coordinates each; both are dense.
-        const double *r = static_cast<const double *>(R.a.data);
-        double *h = static_cast<double *>(s->hermite.data);
-        const size_t nodes = size_t(mu + 1) * size_t(mv + 1);
-        for (size_t n = 0; n < nodes; ++n, r += 18, h += 12) {
-            std::memcpy(h, r, 9 * sizeof(double));
-            h[9] = r[12];
-            h[10] = r[13];
-            h[11] = r[14];
-        }
-    }
-    return ok;
+// For each grid node 0..n of one direction, its entry in the Hermite list
+// (at a doubled entry the left side is taken); a node the list misses keeps
+// entry 0.
+std::vector<int> gridEntries(const s_Array *list, int n, bool *complete) {
+    std::vector<int> idx(size_t(n) + 1, 0);
+    int j = 0;
+    for (int i = list->lower[0]; i <= list->upper[0] && j <= n; ++i)
+        if (std::fabs(kx::A1(list, i) - double(j) / n) <= 1e-9) idx[size_t(j++)] = i;
+    if (complete) *complete = j == n + 1;
+    return idx;
 }
 
-// Derivative tables at the grid nodes, from the Hermite table (each grid
-// node is a list entry; at a doubled entry the left side is taken).
+// Derivative tables at the grid nodes, from the Hermite table.
 void derivativeTables(SurfaceExt *s, int nu, int nv) {
-    auto index = [](const s_Array *list, int n) {
-        std::vector<int> idx(size_t(n) + 1, 0);
-        int j = 0;
-        for (int i = list->lower[0]; i <= list->upper[0] && j <= n; ++i)
-            if (std::fabs(kx::A1(list, i) - double(j) / n) <= 1e-9) idx[size_t(j++)] = i;
-        return idx;
-    };
-    const std::vector<int> iu = index(&s->uList, nu), iv = index(&s->vList, nv);
+    const std::vector<int> iu = gridEntries(&s->uList, nu, nullptr), iv = gridEntries(&s->vList, nv, nullptr);
     // The Hermite table [0..mu][0..mv][0..3][1..3] and the derivative tables
     // [0..nu][0..nv][1..3] are dense.
     const double *H = static_cast<const double *>(s->hermite.data);
@@ -681,6 +726,132 @@ void derivativeTables(SurfaceExt *s, int nu, int nv) {
             }
         }
     }
+}
+
+// The second-order grid evaluation runs over blocks of Hermite rows whose
+// work array [0..rows-1][0..mv][0..5][1..3] stays in the core's cache: the
+// copies out of it then cost no pass over main memory, and the only repeated
+// work is the v basis once per block. The array is kept per thread from one
+// tabulation to the next (no allocation, no zero fill, no page faults).
+constexpr size_t kBlockBytes = size_t(1) << 20;
+constexpr size_t kKeptScratchBytes = size_t(16) << 20;
+
+s_Array *hermiteScratch(int rows, int mv) {
+    thread_local kx::ScopedArray scratch(kx_ARRAY_REAL);
+    s_Array *R = scratch.get();
+    if (R->nDim == 4 && R->lower[0] == 0 && R->upper[0] == rows - 1 && R->lower[1] == 0 &&
+        R->upper[1] == mv && R->lower[2] == 0 && R->upper[2] == 5 && R->lower[3] == 1 && R->upper[3] == 3)
+        return R;
+    return kx_Redim(R, 4, 0, rows - 1, 0, mv, 0, 5, 1, 3) == 0 ? R : nullptr;
+}
+
+// One node of the Hermite table (S, Su, Sv, Suv) from one node of the
+// second-order evaluation (S, Su, Sv, Suu, Suv, Svv). The Hermite table is
+// written once and read much later: on aligned storage the node goes out
+// with streaming stores, which spare reading the old contents into cache
+// (for tables well beyond the core's cache; small ones stay cached).
+constexpr size_t kStreamedBytes = size_t(4) << 20;
+
+bool canStream(const double *h, size_t bytes) {
+#ifdef __SSE2__
+    return bytes >= kStreamedBytes && (reinterpret_cast<std::uintptr_t>(h) & 15) == 0;
+#else
+    (void)h;
+    (void)bytes;
+    return false;
+#endif
+}
+
+inline void copyHermiteNode(const double *r, double *h, bool streamed) {
+#ifdef __SSE2__
+    if (streamed) {
+        _mm_stream_pd(h, _mm_loadu_pd(r));
+        _mm_stream_pd(h + 2, _mm_loadu_pd(r + 2));
+        _mm_stream_pd(h + 4, _mm_loadu_pd(r + 4));
+        _mm_stream_pd(h + 6, _mm_loadu_pd(r + 6));
+        _mm_stream_pd(h + 8, _mm_set_pd(r[12], r[8]));
+        _mm_stream_pd(h + 10, _mm_loadu_pd(r + 13));
+        return;
+    }
+#endif
+    (void)streamed;
+    std::memcpy(h, r, 9 * sizeof(double));
+    h[9] = r[12];
+    h[10] = r[13];
+    h[11] = r[14];
+}
+
+void streamFence() {
+#ifdef __SSE2__
+    _mm_sfence();
+#endif
+}
+
+// The Hermite table and the derivative tables from the exact form: a
+// second-order grid evaluation over the Hermite lists, whose nodes are
+// copied (S, Su, Sv, Suv of S, Su, Sv, Suu, Suv, Svv) into the Hermite table
+// and, at the grid nodes, into the derivative tables in the same pass.
+bool hermiteFromNurb(SurfaceExt *s, int nu, int nv) {
+    kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), Ub(kx_ARRAY_REAL);
+    kx_CopyArray(&U, &s->uList);
+    kx_CopyArray(&V, &s->vList);
+    // Each side of a break is evaluated on its own side.
+    for (s_Array *L : {&U, &V})
+        for (int i = L->lower[0] + 1; i <= L->upper[0]; ++i)
+            if (kx::A1(L, i) == kx::A1(L, i - 1)) {
+                kx::A1(L, i - 1) -= 1e-12;
+                kx::A1(L, i) += 1e-12;
+            }
+    const int mu = U.a.upper[0], mv = V.a.upper[0];
+    const size_t rowBytes = size_t(mv + 1) * 18 * sizeof(double);
+    const int rows = int(std::max<size_t>(1, std::min<size_t>(size_t(mu) + 1, kBlockBytes / rowBytes)));
+    s_Array *R = hermiteScratch(rows, mv);
+    if (!R) return false;
+    bool completeU = false, completeV = false;
+    const std::vector<int> iu = gridEntries(&s->uList, nu, &completeU),
+                           iv = gridEntries(&s->vList, nv, &completeV);
+    // The grid node of each list entry, -1 for the entries no node takes.
+    std::vector<int> rowOf(size_t(mu) + 1, -1), colOf(size_t(mv) + 1, -1);
+    for (int i = 0; i <= nu; ++i)
+        rowOf[size_t(iu[size_t(i)])] = i;
+    for (int j = 0; j <= nv; ++j)
+        colOf[size_t(iv[size_t(j)])] = j;
+    const bool fused = completeU && completeV;
+    // Per node R holds the kinds S, Su, Sv, Suu, Suv, Svv and the table
+    // S, Su, Sv, Suv, three coordinates each; all tables are dense.
+    double *h = static_cast<double *>(s->hermite.data);
+    double *du = static_cast<double *>(s->uDer.data), *dv = static_cast<double *>(s->vDer.data),
+           *duv = static_cast<double *>(s->uvDer.data);
+    const size_t derRow = size_t(nv + 1) * 3;
+    const bool streamed = canStream(h, size_t(mu + 1) * size_t(mv + 1) * 12 * sizeof(double));
+    bool ok = true;
+    for (int a0 = 0; a0 <= mu && ok; a0 += rows) {
+        const int count = std::min(rows, mu + 1 - a0);
+        ok = kx_Redim(&Ub, 1, 0, count - 1) == 0;
+        if (!ok) break;
+        std::memcpy(Ub.a.data, static_cast<const double *>(U.a.data) + a0, size_t(count) * sizeof(double));
+        ok = kx_NURBSurfEval(&s->rep.nurb, &Ub, &V, 2, R, nullptr, nullptr) == 0;
+        if (!ok) break;
+        const double *r = static_cast<const double *>(R->data);
+        for (int a = a0; a < a0 + count; ++a) {
+            const int gi = fused ? rowOf[size_t(a)] : -1;
+            for (int b = 0; b <= mv; ++b, r += 18, h += 12) {
+                copyHermiteNode(r, h, streamed);
+                const int gj = gi >= 0 ? colOf[size_t(b)] : -1;
+                if (gj < 0) continue;
+                const size_t at = size_t(gi) * derRow + size_t(gj) * 3;
+                for (int c = 0; c < 3; ++c) {
+                    du[at + size_t(c)] = r[3 + c];
+                    dv[at + size_t(c)] = r[6 + c];
+                    duv[at + size_t(c)] = r[12 + c];
+                }
+            }
+        }
+    }
+    if (streamed) streamFence();
+    if (size_t(rows) * rowBytes > kKeptScratchBytes) kx_Redim(R, 0);
+    if (ok && !fused) derivativeTables(s, nu, nv);
+    return ok;
 }
 
 int closureOf(const s_Array *t, int nu, int nv, double tol) {
@@ -721,37 +892,28 @@ int surfaceEvaluate(kx_OBJ o) {
         hermiteList(nu, &s->uBreaks, &s->uList);
         hermiteList(nv, &s->vBreaks, &s->vList);
         const int mu = s->uList.upper[0], mv = s->vList.upper[0];
-        ok = kx_Redim(&s->hermite, 4, 0, mu, 0, mv, 0, 3, 1, 3) == 0;
-        if (ok) ok = s->rep.valid ? hermiteFromNurb(s) : hermiteByDifferences(o, s);
-        if (ok) derivativeTables(s, nu, nv);
+        // Both Hermite paths write every node: a table of the same shape is
+        // reused as it stands.
+        const s_Array *H = &s->hermite;
+        ok =
+            (H->nDim == 4 && H->lower[0] == 0 && H->upper[0] == mu && H->lower[1] == 0 && H->upper[1] == mv &&
+             H->lower[2] == 0 && H->upper[2] == 3 && H->lower[3] == 1 && H->upper[3] == 3) ||
+            kx_Redim(&s->hermite, 4, 0, mu, 0, mv, 0, 3, 1, 3) == 0;
+        if (s->rep.valid) {
+            ok = hermiteFromNurb(s, nu, nv);
+        } else {
+            ok = hermiteByDifferences(o, s);
+            if (ok) derivativeTables(s, nu, nv);
+        }
     }
     if (!ok) return 0;
     o->flags |= KXOF_VALID;
     o->flags &= ~uint32_t(KXOF_EVALUATING);
-    surfaceChain(o, &s->table, nu, nv);
     resetBox(o);
     {
-        // Rows 0..nu, columns 0..nv of the dense table [-1..nu+1][-1..nv+1][1..3].
-        const double *t = static_cast<const double *>(s->table.data);
-        const size_t row = size_t(nv + 3) * 3;
-        double lo[3], hi[3];
-        for (int c = 0; c < 3; ++c) {
-            lo[c] = o->box.min[c];
-            hi[c] = o->box.max[c];
-        }
-        for (int i = 0; i <= nu; ++i) {
-            const double *p = t + size_t(i + 1) * row + 3;
-            for (int j = 0; j <= nv; ++j, p += 3)
-                for (int c = 0; c < 3; ++c) {
-                    if (p[c] < lo[c]) lo[c] = p[c];
-                    if (p[c] > hi[c]) hi[c] = p[c];
-                }
-        }
-        for (int c = 0; c < 3; ++c) {
-            o->box.min[c] = lo[c];
-            o->box.max[c] = hi[c];
-        }
-        o->box.valid = 1;
+        BoxLanes lanes(o);
+        surfaceChain(o, &s->table, nu, nv, lanes);
+        lanes.store(o);
     }
     s->closure = uint8_t(closureOf(&s->table, nu, nv, 1e-8 * kx_GetObjectSize(o)));
     if (ev.finishSurface && !ev.finishSurface(o)) {

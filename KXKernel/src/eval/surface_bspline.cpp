@@ -5,8 +5,10 @@
 // evaluator and the exact-form query both use it.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "eval/surface_evaluators.h"
 #include "kxkernel/access.h"
@@ -14,10 +16,10 @@
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/error_codes.h"
+#include "kxkernel/nurb_forms.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
-#include "kxkernel/nurb_forms.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/vecmath.h"
 
@@ -28,6 +30,22 @@ namespace {
 int listSize(kx_OBJ o, int list) {
     int32_t n = 0;
     return kx_GetObjectVLListSize(o, list, &n) == 0 ? n : -1;
+}
+
+// The position of a support that is a valid point itself (no list
+// selection, no error, not being evaluated), read as the point evaluation
+// would read it without its round of checks: a net is read on every
+// tabulation, hundreds of points at a time. False sends the caller to the
+// full evaluation.
+bool validPointPosition(kx_OBJ sup, double x[3]) {
+    if (!sup || kx_IsSystemObject(sup) || sup->type == KX_TYPE_LSOBJECT || sup->error != 0 ||
+        !(sup->flags & KXOF_VALID) || (sup->flags & KXOF_EVALUATING) ||
+        kx_GetObjectClass(sup) != KX_CLASS_POINT)
+        return false;
+    const PointExt *p = pointExt(sup);
+    if (!p) return false;
+    std::memcpy(x, p->pos, 3 * sizeof(double));
+    return true;
 }
 
 // Sizes of an LtNURBSurf: 0 or 133/134.
@@ -95,9 +113,10 @@ int buildForm(kx_OBJ o, NURBSurface *form) {
     form->vOrder = kv;
     form->nvu = ncu;
     form->nvv = ncv;
-    if (!kx_CopyArray(&form->uKnots, &uk) || !kx_CopyArray(&form->vKnots, &vk) ||
-        !kx_CopyArray(&form->ctrlNet, &net))
-        return KX_ERR_TOO_MANY_SUBDIVISIONS;
+    // The form takes the knot and net arrays over (all real arrays).
+    std::swap(form->uKnots, uk.a);
+    std::swap(form->vKnots, vk.a);
+    std::swap(form->ctrlNet, net.a);
     form->unif_wts = unitWeights ? 1 : 0;
     form->unif_knots = uniform;
     return 0;
@@ -155,7 +174,8 @@ int kx_GetSurfaceControlNet(kx_OBJ o, int *ncu, int *ncv, int *rational, s_Array
                 const s_RealSupItem *item = direct ? kx_GetObjectSupportItem(o, at) : nullptr;
                 kx_OBJ support = item ? item->value.obj : supportOf(o, lead + p - 1);
                 double x[3];
-                if (const int rc = pointOfSupport(o, support, x)) return rc;
+                if (!validPointPosition(support, x))
+                    if (const int rc = pointOfSupport(o, support, x)) return rc;
                 kx::A3(net, i, j, 0) = w;
                 for (int c = 0; c < 3; ++c)
                     kx::A3(net, i, j, c + 1) = x[c];
