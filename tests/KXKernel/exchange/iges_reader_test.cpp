@@ -16,18 +16,7 @@
 
 namespace {
 
-struct Reports {
-    std::vector<std::vector<intptr_t>> items;
-    static void take(const tagKX_IGES_MESSAGE *m) {
-        auto *self = static_cast<Reports *>(m->user);
-        self->items.push_back({m->kind, m->words[0], m->words[1], m->words[2]});
-    }
-    bool has(int kind, intptr_t code) const {
-        for (const auto &i : items)
-            if (i[0] == kind && i[1] == code) return true;
-        return false;
-    }
-};
+using Reports = kxtest::IgesReports;
 
 class IgesReader : public kxtest::KernelTest {
 protected:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,20 @@
 #include "kxkernel/kxkernel.h"
 
 namespace kxtest {
+
+// The reader's messages as the tests see them: kind and the three words.
+struct IgesReports {
+    std::vector<std::vector<intptr_t>> items;
+    static void take(const tagKX_IGES_MESSAGE *m) {
+        auto *self = static_cast<IgesReports *>(m->user);
+        self->items.push_back({m->kind, m->words[0], m->words[1], m->words[2]});
+    }
+    bool has(int kind, intptr_t code) const {
+        for (const auto &i : items)
+            if (i[0] == kind && i[1] == code) return true;
+        return false;
+    }
+};
 
 // Points, a line, an arc, a full circle, a B-spline curve, a rational NURB
 // curve and a cubic C-spline.
