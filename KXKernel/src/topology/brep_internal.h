@@ -20,6 +20,13 @@ double arcLength(kx_OBJ c, double t0, double t1);
 bool boxesMeet(const BBox &a, const BBox &b, double tol);
 // The path of the composite-surface trace file; empty when tracing is off.
 const char *traceFilePath();
+// Area of a surface (a trimmed one's from its triangulation); false when it
+// cannot be evaluated.
+bool surfaceArea(kx_OBJ surface, double *area);
+// The merged triangle mesh of an evaluated composite surface's B-rep, its
+// faces sharing their vertices along their edges; null when a face cannot
+// be triangulated.
+struct TrimSurfTriangulation *tessellateCompSurf(kx_OBJ object, const BRep &brep);
 
 } // namespace kxtopo
 
