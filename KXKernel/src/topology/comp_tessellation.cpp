@@ -129,11 +129,24 @@ public:
             if (!ok) return false;
         } else {
             switch (e_->type) {
-            case 0: uv[0] = t; uv[1] = 0; break;
-            case 1: uv[0] = 1; uv[1] = t; break;
-            case 2: uv[0] = t; uv[1] = 1; break;
-            case 3: uv[0] = 0; uv[1] = t; break;
-            default: return false;
+            case 0:
+                uv[0] = t;
+                uv[1] = 0;
+                break;
+            case 1:
+                uv[0] = 1;
+                uv[1] = t;
+                break;
+            case 2:
+                uv[0] = t;
+                uv[1] = 1;
+                break;
+            case 3:
+                uv[0] = 0;
+                uv[1] = t;
+                break;
+            default:
+                return false;
             }
         }
         p.u = uv[0];
@@ -166,13 +179,16 @@ private:
     int divisions_ = 1;
 };
 
-bool sameUV(const TessPoint &a, const TessPoint &b) { return std::fabs(a.u - b.u) + std::fabs(a.v - b.v) <= 1e-12; }
+bool sameUV(const TessPoint &a, const TessPoint &b) {
+    return std::fabs(a.u - b.u) + std::fabs(a.v - b.v) <= 1e-12;
+}
 
 // Appends the incoming points to a list. The first incoming point joins
 // the list's last point when they share a tag (the next piece starts where
 // the last ended); every other point is copied. With consume set, tags
 // present on both sides of a join are removed from the joined point.
-void appendJoined(std::vector<TessPoint> &to, const std::vector<TessPoint> &from, bool reversed, bool consume) {
+void appendJoined(std::vector<TessPoint> &to, const std::vector<TessPoint> &from, bool reversed,
+                  bool consume) {
     const size_t n = from.size();
     for (size_t k = 0; k < n; ++k) {
         const TessPoint &p = from[reversed ? n - 1 - k : k];
@@ -309,8 +325,8 @@ std::vector<Contact> Tessellator::sortedContacts(const BRepEdge *e, const EdgeCu
 bool Tessellator::ordinary(Interval &iv, const EdgeCurve &c, bool sameContact) {
     const Contact &A = *iv.start, &B = *iv.end;
     const bool twins = sameContact || A.rec->id == B.rec->id;
-    const bool spans = twins && (A.rec->overlap.kind == kx_CvOvrlapRANGE ||
-                                 A.rec->overlap.kind == kx_CvOvrlapDEGEN12VX);
+    const bool spans =
+        twins && (A.rec->overlap.kind == kx_CvOvrlapRANGE || A.rec->overlap.kind == kx_CvOvrlapDEGEN12VX);
     const double t0 = spans ? A.lo : (A.range ? A.hi : A.lo);
     const double t1 = spans ? A.hi : (B.range ? B.lo : B.hi);
     const double len = std::fabs(c.length(t0, t1));
@@ -589,9 +605,10 @@ bool Tessellator::face(const BRepFace *f, double area, double baseArea) {
             appendJoined(lp, ep, (e->properties & kx_EDGE_REVERSED) != 0, true);
         }
         if (lp.size() > 1 && lp.back().sharesTagWith(lp.front())) {
-            std::vector<TessPoint> last{lp.back()};
+            const TessPoint last = lp.back();
             lp.pop_back();
-            lp.front().tags.insert(lp.front().tags.end(), last[0].tags.begin(), last[0].tags.end());
+            for (const Tag &g : last.tags)
+                if (!lp.front().has(g)) lp.front().tags.push_back(g);
         }
         // Neighbours at the same (u, v) (a join the tags did not make, such
         // as the corner of a closed surface met from its other side) are one
@@ -669,7 +686,8 @@ bool Tessellator::face(const BRepFace *f, double area, double baseArea) {
         }
         for (int i = 0; i < t->boundary.count; ++i) {
             const int v = std::abs(t->boundary.data[i]);
-            if (v >= 1 && v <= fv) t->boundary.data[i] = t->boundary.data[i] < 0 ? -to[size_t(v)] : to[size_t(v)];
+            if (v >= 1 && v <= fv)
+                t->boundary.data[i] = t->boundary.data[i] < 0 ? -to[size_t(v)] : to[size_t(v)];
         }
     }
     ok = ok && mergeFace(boundary, *t);
@@ -715,8 +733,9 @@ bool surfaceArea(kx_OBJ s, double *area) {
         for (int i = 0; i + 2 < t->triangles.count; i += 3) {
             const int *c = t->triangles.data + i;
             if (c[0] < 1 || c[1] < 1 || c[2] < 1 || c[0] > nv || c[1] > nv || c[2] > nv) return false;
-            *area += triangleArea(t->vertices.data + 8 * (c[0] - 1) + 2, t->vertices.data + 8 * (c[1] - 1) + 2,
-                                  t->vertices.data + 8 * (c[2] - 1) + 2);
+            *area +=
+                triangleArea(t->vertices.data + 8 * (c[0] - 1) + 2, t->vertices.data + 8 * (c[1] - 1) + 2,
+                             t->vertices.data + 8 * (c[2] - 1) + 2);
         }
         return true;
     }

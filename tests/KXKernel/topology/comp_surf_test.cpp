@@ -29,6 +29,88 @@ namespace {
 
 using P3 = std::array<double, 3>;
 
+// Facts of a merged mesh: sides used twice the same way, sides with no
+// opposite, distinct vertices at one point, and the enclosed volume.
+struct MeshFacts {
+    int nv = 0, nt = 0, sides = 0, unmatched = 0, doubled = 0, coincident = 0;
+    double volume = 0;
+    std::map<std::pair<int, int>, int> directed;
+};
+
+const double *xyzOf(const TrimSurfTriangulation *t, int v) { return t->vertices.data + 8 * (v - 1) + 2; }
+
+MeshFacts meshFacts(const TrimSurfTriangulation *t) {
+    MeshFacts m;
+    m.nv = t->vertices.count / 8;
+    m.nt = t->triangles.count / 3;
+    for (int i = 0; i < m.nt; ++i) {
+        const int *c = t->triangles.data + 3 * i;
+        for (int k = 0; k < 3; ++k)
+            ++m.directed[{c[k], c[(k + 1) % 3]}];
+        const double *p[3] = {xyzOf(t, c[0]), xyzOf(t, c[1]), xyzOf(t, c[2])};
+        m.volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
+                     p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
+                     p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
+                    6;
+    }
+    std::set<std::pair<int, int>> undirected;
+    for (auto &[e, n] : m.directed) {
+        if (n > 1) ++m.doubled;
+        if (!m.directed.count({e.second, e.first})) ++m.unmatched;
+        undirected.insert({std::min(e.first, e.second), std::max(e.first, e.second)});
+    }
+    m.sides = int(undirected.size());
+    std::map<std::array<long long, 3>, int> at;
+    for (int v = 1; v <= m.nv; ++v) {
+        const double *p = xyzOf(t, v);
+        if (at[{std::llround(p[0] * 1e7), std::llround(p[1] * 1e7), std::llround(p[2] * 1e7)}]++)
+            ++m.coincident;
+    }
+    return m;
+}
+
+// admesh reads the mesh as one closed part needing no repair, enclosing the volume.
+void expectAdmeshClosed(const TrimSurfTriangulation *t, double volume) {
+    char dir[] = "/tmp/kxcsXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/mesh.stl";
+    FILE *f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "solid mesh\n");
+    for (int i = 0; i < t->triangles.count / 3; ++i) {
+        const int *c = t->triangles.data + 3 * i;
+        std::fprintf(f, " facet normal 0 0 0\n  outer loop\n");
+        for (int k = 0; k < 3; ++k) {
+            const double *p = xyzOf(t, c[k]);
+            std::fprintf(f, "   vertex %.17g %.17g %.17g\n", p[0], p[1], p[2]);
+        }
+        std::fprintf(f, "  endloop\n endfacet\n");
+    }
+    std::fprintf(f, "endsolid mesh\n");
+    ASSERT_EQ(std::fclose(f), 0);
+    std::string out;
+    FILE *p = popen(("admesh '" + path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    std::remove(path.c_str());
+    rmdir(dir);
+    ASSERT_NE(out.find("Results produced by ADMesh"), std::string::npos) << "admesh did not run:\n" << out;
+    auto field = [&](const char *label) {
+        std::smatch m;
+        const std::regex re(std::string(label) + R"(\s*:\s*([-+0-9.eE]+))");
+        return std::regex_search(out, m, re) ? std::stod(m[1].str()) : -1.0;
+    };
+    EXPECT_EQ(field("Number of parts"), 1) << out;
+    EXPECT_EQ(field("Edges fixed"), 0) << out;
+    EXPECT_EQ(field("Facets added"), 0) << out;
+    EXPECT_EQ(field("Backwards edges"), 0) << out;
+    EXPECT_NEAR(std::fabs(field("Volume")), volume, 1e-4) << out;
+}
+
 class CompSurfTest : public KernelTest {
 protected:
     void SetUp() override {
@@ -252,70 +334,259 @@ TEST_F(CompSurfTest, TessellationOfAClosedBoxIsWatertight) {
     TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
     ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
     EXPECT_EQ(kx_GetCompSurfTriangulation(cs), t);
-    const int nv = t->vertices.count / 8, nt = t->triangles.count / 3;
-    std::map<std::pair<int, int>, int> directed;
-    double volume = 0;
-    for (int i = 0; i < nt; ++i) {
-        const int *c = t->triangles.data + 3 * i;
-        for (int k = 0; k < 3; ++k)
-            ++directed[{c[k], c[(k + 1) % 3]}];
-        const double *p[3];
-        for (int k = 0; k < 3; ++k)
-            p[k] = t->vertices.data + 8 * (c[k] - 1) + 2;
-        volume += (p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) -
-                   p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
-                   p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0])) /
-                  6;
-    }
-    int unmatched = 0, doubled = 0;
-    for (auto &[e, n] : directed) {
-        if (n > 1) ++doubled;
-        if (!directed.count({e.second, e.first})) ++unmatched;
-    }
-    EXPECT_EQ(unmatched, 0);
-    EXPECT_EQ(doubled, 0);
-    EXPECT_EQ(nv - int(directed.size()) / 2 + nt, 2);
-    EXPECT_NEAR(std::fabs(volume), 1.5, 1e-9);
+    const MeshFacts m = meshFacts(t);
+    EXPECT_EQ(m.unmatched, 0);
+    EXPECT_EQ(m.doubled, 0);
+    EXPECT_EQ(m.coincident, 0);
+    EXPECT_EQ(m.nv - m.sides + m.nt, 2);
+    EXPECT_NEAR(std::fabs(m.volume), 1.5, 1e-9);
+    expectAdmeshClosed(t, 1.5);
+}
 
-    // admesh reads it as one closed part needing no repair.
-    char dir[] = "/tmp/kxcsXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/box.stl";
-    FILE *f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "solid box\n");
-    for (int i = 0; i < nt; ++i) {
-        const int *c = t->triangles.data + 3 * i;
-        std::fprintf(f, " facet normal 0 0 0\n  outer loop\n");
-        for (int k = 0; k < 3; ++k) {
-            const double *p = t->vertices.data + 8 * (c[k] - 1) + 2;
-            std::fprintf(f, "   vertex %.17g %.17g %.17g\n", p[0], p[1], p[2]);
+// Total length of the sides that only one triangle uses (the mesh's free boundary).
+double freeLength(const TrimSurfTriangulation *t, const MeshFacts &m) {
+    double len = 0;
+    for (auto &[e, n] : m.directed)
+        if (!m.directed.count({e.second, e.first})) {
+            const double *a = xyzOf(t, e.first), *b = xyzOf(t, e.second);
+            len += std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
         }
-        std::fprintf(f, "  endloop\n endfacet\n");
-    }
-    std::fprintf(f, "endsolid box\n");
-    std::fclose(f);
-    std::string out;
-    FILE *p = popen(("admesh '" + path + "' 2>&1").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    std::remove(path.c_str());
-    rmdir(dir);
-    ASSERT_NE(out.find("Results produced by ADMesh"), std::string::npos) << "admesh did not run:\n" << out;
-    auto field = [&](const char *label) {
-        std::smatch m;
-        const std::regex re(std::string(label) + R"(\s*:\s*([-+0-9.eE]+))");
-        return std::regex_search(out, m, re) ? std::stod(m[1].str()) : -1.0;
+    return len;
+}
+
+// Two plates sharing a whole side, in the same and in opposite senses and
+// with different divisions: the seam's points are vertices once, used by
+// the triangles of both faces, and the only free sides are the outline.
+TEST_F(CompSurfTest, SharedSideIsOneRowOfVertices) {
+    struct Case {
+        const char *what;
+        P3 b0, b1, b2, b3;
+        int div;
+    } cases[] = {
+        {"same sense", {1, 0, 0}, {2, 0, 0}, {1, 1, 0}, {2, 1, 0}, 8},
+        {"opposite sense", {1, 1, 0}, {2, 1, 0}, {1, 0, 0}, {2, 0, 0}, 8},
+        {"turned, other divisions", {2, 0, 0}, {2, 1, 0}, {1, 0, 0}, {1, 1, 0}, 3},
     };
-    EXPECT_EQ(field("Number of parts"), 1) << out;
-    EXPECT_EQ(field("Edges fixed"), 0) << out;
-    EXPECT_EQ(field("Facets added"), 0) << out;
-    EXPECT_EQ(field("Backwards edges"), 0) << out;
-    EXPECT_NEAR(std::fabs(field("Volume")), 1.5, 1e-4) << out;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_OBJ a = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+        kx_OBJ b = sb->bsurf({{c.b0[0], c.b0[1], c.b0[2]},
+                              {c.b1[0], c.b1[1], c.b1[2]},
+                              {c.b2[0], c.b2[1], c.b2[2]},
+                              {c.b3[0], c.b3[1], c.b3[2]}},
+                             2, 1, 1, c.div);
+        ASSERT_TRUE(kx_ForceValidTable(b));
+        kx_OBJ cs = compSurf({a, b}, 300);
+        const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+        ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
+        const MeshFacts m = meshFacts(t);
+        EXPECT_EQ(m.coincident, 0);
+        EXPECT_EQ(m.doubled, 0);
+        EXPECT_NEAR(freeLength(t, m), 6, 1e-9);
+        // Every vertex on the seam x = 1 belongs to triangles of both faces.
+        std::map<int, std::set<int>> sidesOf;
+        for (int i = 0; i < m.nt; ++i) {
+            const int *v = t->triangles.data + 3 * i;
+            const double cx = (xyzOf(t, v[0])[0] + xyzOf(t, v[1])[0] + xyzOf(t, v[2])[0]) / 3;
+            for (int k = 0; k < 3; ++k)
+                sidesOf[v[k]].insert(cx < 1 ? 0 : 1);
+        }
+        int seam = 0;
+        for (int v = 1; v <= m.nv; ++v)
+            if (std::fabs(xyzOf(t, v)[0] - 1) < 1e-12) {
+                ++seam;
+                EXPECT_EQ(sidesOf[v].size(), 2u) << v;
+            }
+        EXPECT_GE(seam, 3);
+    }
+}
+
+// A 2 x 1 plate with a 1 x 1 plate on half of its long side: the seam is a
+// stretch of the long side only. The small plate's parameter runs unevenly
+// along the seam (a quadratic with its middle point off centre), so only
+// points copied from the long side and moved onto the small plate's edge
+// match. The points are shared, the corner of the small plate in the
+// middle of the long side is one vertex, and no crack opens along the seam.
+TEST_F(CompSurfTest, PartialSeamSharesItsPoints) {
+    kx_OBJ a = quad({0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0});
+    kx_OBJ b = sb->bsurf({{0, 1, 0}, {0.8, 1, 0}, {1, 1, 0}, {0, 2, 0}, {0.8, 2, 0}, {1, 2, 0}}, 3, 2, 1);
+    ASSERT_TRUE(kx_ForceValidTable(b));
+    kx_OBJ cs = compSurf({a, b}, 300);
+    BRep *br = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs, &br), 1) << kx_GetObjectError(cs);
+    // The contact is a stretch of half of the long side.
+    bool partial = false;
+    for (const BRepEdge *e = br->firstFace->outer.firstEdge; e; e = e->next)
+        for (int k = 0; k < e->adjacencies.count; ++k) {
+            const BRepAdjacency *r = e->adjacencies.data[k];
+            if (r->overlap.kind != kx_CvOvrlapRANGE) continue;
+            const int c = r->edge1 == e ? 0 : 1;
+            partial |= std::fabs(std::fabs(r->overlap.u.parmRange[c][1] - r->overlap.u.parmRange[c][0]) -
+                                 0.5) < 1e-9;
+        }
+    EXPECT_TRUE(partial);
+    const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t, nullptr);
+    const MeshFacts m = meshFacts(t);
+    EXPECT_EQ(m.coincident, 0);
+    EXPECT_EQ(m.doubled, 0);
+    EXPECT_NEAR(freeLength(t, m), 8, 1e-9); // the outline of the L only
+    int middle = 0;
+    for (int v = 1; v <= m.nv; ++v)
+        middle += std::hypot(xyzOf(t, v)[0] - 1, xyzOf(t, v)[1] - 1) < 1e-12;
+    EXPECT_EQ(middle, 1);
+}
+
+// A closed box of eight faces whose top is split across x and whose bottom
+// is split along y: every side and end face meets two faces along parts of
+// one edge. The mesh is closed for our count and for admesh.
+TEST_F(CompSurfTest, BoxWithSplitFacesIsWatertight) {
+    const std::vector<kx_OBJ> faces = {quad({0, 0, 0}, {0, 0.5, 0}, {2, 0, 0}, {2, 0.5, 0}),
+                                       quad({0, 0.5, 0}, {0, 1, 0}, {2, 0.5, 0}, {2, 1, 0}),
+                                       quad({0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}),
+                                       quad({1, 0, 1}, {2, 0, 1}, {1, 1, 1}, {2, 1, 1}),
+                                       quad({0, 0, 0}, {2, 0, 0}, {0, 0, 1}, {2, 0, 1}),
+                                       quad({0, 1, 0}, {0, 1, 1}, {2, 1, 0}, {2, 1, 1}),
+                                       quad({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}),
+                                       quad({2, 0, 0}, {2, 1, 0}, {2, 0, 1}, {2, 1, 1})};
+    kx_OBJ cs = compSurf(faces, 500);
+    const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
+    const MeshFacts m = meshFacts(t);
+    EXPECT_EQ(m.unmatched, 0);
+    EXPECT_EQ(m.doubled, 0);
+    EXPECT_EQ(m.coincident, 0);
+    EXPECT_EQ(m.nv - m.sides + m.nt, 2);
+    EXPECT_NEAR(std::fabs(m.volume), 2, 1e-9);
+    expectAdmeshClosed(t, 2);
+}
+
+// A hexagonal tube, closed in its first parameter: the closed edges' end
+// points are one vertex and the tube's own seam is welded, so the only
+// free sides are the two hexagons.
+TEST_F(CompSurfTest, ClosedEdgeEndsAreOneVertex) {
+    Net pts;
+    const double r = 1.5;
+    for (double z : {0.0, 2.0})
+        for (int k = 0; k <= 6; ++k)
+            pts.push_back({r * std::cos(M_PI * (k % 6) / 3), r * std::sin(M_PI * (k % 6) / 3), z});
+    kx_OBJ tube = sb->bsurf(pts, 7, 1, 1);
+    ASSERT_TRUE(kx_ForceValidTable(tube));
+    kx_OBJ cs = compSurf({tube}, 200);
+    BRep *br = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs, &br), 1) << kx_GetObjectError(cs);
+    int closed = 0;
+    for (const BRepEdge *e = br->firstFace->outer.firstEdge; e; e = e->next)
+        closed += (e->properties & kx_EDGE_CLOSED) != 0;
+    EXPECT_EQ(closed, 2);
+    const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t, nullptr);
+    const MeshFacts m = meshFacts(t);
+    EXPECT_EQ(m.coincident, 0);
+    EXPECT_EQ(m.doubled, 0);
+    // The hexagons' corners are cut within the chord tolerance.
+    EXPECT_NEAR(freeLength(t, m), 2 * 6 * r, 0.05);
+    for (auto &[e, n] : m.directed)
+        if (!m.directed.count({e.second, e.first})) {
+            const double za = xyzOf(t, e.first)[2], zb = xyzOf(t, e.second)[2];
+            EXPECT_NEAR(za, zb, 1e-12);
+            EXPECT_NEAR(std::fabs(za - 1), 1, 1e-12) << za;
+        }
+    for (double z : {0.0, 2.0}) {
+        int atStart = 0;
+        for (int v = 1; v <= m.nv; ++v)
+            atStart += std::hypot(xyzOf(t, v)[0] - r, xyzOf(t, v)[1], xyzOf(t, v)[2] - z) < 1e-9;
+        EXPECT_EQ(atStart, 1) << z;
+    }
+    // A cylinder (open band, Euler characteristic 0).
+    EXPECT_EQ(m.nv - m.sides + m.nt, 0);
+}
+
+// The second plate runs against the first and is reversed by the
+// orientation: its triangles turn against its own surface normal, agree
+// with their vertex normals and with the first plate's triangles, and the
+// vertices it adds still follow its boundary in loop order.
+TEST_F(CompSurfTest, ReversedFaceFlipsItsTriangles) {
+    kx_OBJ a = quad({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
+    kx_OBJ b = quad({1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 1, 0});
+    kx_OBJ cs = compSurf({a, b}, 200);
+    BRep *br = nullptr;
+    ASSERT_EQ(kx_EvalCompSurf(cs, &br), 1) << kx_GetObjectError(cs);
+    ASSERT_EQ(br->firstFace->properties & 1, 0);
+    ASSERT_EQ(br->firstFace->next->properties & 1, 1);
+    const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t, nullptr);
+    const MeshFacts m = meshFacts(t);
+    EXPECT_EQ(m.doubled, 0);
+    EXPECT_EQ(m.coincident, 0);
+    // The mesh faces one way (which way follows the object's orientation flag).
+    const int *v0 = t->triangles.data;
+    const double side =
+        (xyzOf(t, v0[1])[0] - xyzOf(t, v0[0])[0]) * (xyzOf(t, v0[2])[1] - xyzOf(t, v0[0])[1]) -
+        (xyzOf(t, v0[1])[1] - xyzOf(t, v0[0])[1]) * (xyzOf(t, v0[2])[0] - xyzOf(t, v0[0])[0]);
+    int firstOfB = m.nv + 1, agreeA = 0, agreeB = 0, nA = 0, nB = 0;
+    for (int i = 0; i < m.nt; ++i) {
+        const int *v = t->triangles.data + 3 * i;
+        const double *p[3] = {xyzOf(t, v[0]), xyzOf(t, v[1]), xyzOf(t, v[2])};
+        const double nz =
+            (p[1][0] - p[0][0]) * (p[2][1] - p[0][1]) - (p[1][1] - p[0][1]) * (p[2][0] - p[0][0]);
+        const bool inB = (p[0][0] + p[1][0] + p[2][0]) / 3 > 1;
+        const double uv[2] = {0.5, 0.5};
+        double q[3], own[3];
+        ASSERT_EQ(kx_SurfaceNormal(inB ? b : a, uv, q, own), 0);
+        EXPECT_GT(nz * side, 0) << i;                                 // both plates face one way
+        EXPECT_GT(t->vertices.data[8 * (v[0] - 1) + 7] * nz, 0) << i; // vertex normals agree
+        (inB ? nB : nA)++;
+        (inB ? agreeB : agreeA) += nz * own[2] > 0;
+        if (inB)
+            for (int k = 0; k < 3; ++k)
+                if (p[k][0] > 1 + 1e-12) firstOfB = std::min(firstOfB, v[k]);
+    }
+    // Each plate's triangles all agree or all disagree with their surface's
+    // own normal, and the reversed plate does the opposite of the other.
+    ASSERT_GT(nA, 0);
+    ASSERT_GT(nB, 0);
+    EXPECT_TRUE(agreeA == 0 || agreeA == nA);
+    EXPECT_TRUE(agreeB == 0 || agreeB == nB);
+    EXPECT_NE(agreeA == nA, agreeB == nB);
+    // The vertices b adds (in number order) run round b as its loop does:
+    // counter-clockwise about +z, the normal of the oriented faces.
+    double twiceArea = 0;
+    std::vector<const double *> ring;
+    for (int v = firstOfB; v <= m.nv; ++v)
+        if (std::fabs(xyzOf(t, v)[0] - 1) < 1e-12 || std::fabs(xyzOf(t, v)[0] - 2) < 1e-12 ||
+            std::fabs(xyzOf(t, v)[1]) < 1e-12 || std::fabs(xyzOf(t, v)[1] - 1) < 1e-12)
+            ring.push_back(xyzOf(t, v));
+    ASSERT_GE(ring.size(), 3u);
+    for (size_t k = 0; k < ring.size(); ++k) {
+        const double *p = ring[k], *q = ring[(k + 1) % ring.size()];
+        twiceArea += p[0] * q[1] - q[0] * p[1];
+    }
+    EXPECT_GT(twiceArea, 0);
+}
+
+// No triangles wanted: the target length is infinite, edges are divided
+// only by the chord tolerance, and every face still gets triangles.
+TEST_F(CompSurfTest, NoTrianglesWantedStillCoversEveryFace) {
+    kx_OBJ cs = compSurf(box(2, 1.5, 0.5), 0);
+    const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
+    const MeshFacts m = meshFacts(t);
+    EXPECT_EQ(m.unmatched, 0);
+    EXPECT_EQ(m.doubled, 0);
+    EXPECT_EQ(m.coincident, 0);
+    EXPECT_NEAR(std::fabs(m.volume), 1.5, 1e-9);
+    const double size[3] = {2, 1.5, 0.5};
+    int perFace[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < m.nt; ++i) {
+        const int *v = t->triangles.data + 3 * i;
+        for (int c = 0; c < 3; ++c) {
+            const double x0 = xyzOf(t, v[0])[c], x1 = xyzOf(t, v[1])[c], x2 = xyzOf(t, v[2])[c];
+            if (x0 == x1 && x1 == x2) ++perFace[2 * c + (x0 == size[c])];
+        }
+    }
+    for (int f = 0; f < 6; ++f)
+        EXPECT_GE(perFace[f], 1) << f;
 }
 
 TEST_F(CompSurfTest, CopiesCompareEqualAndKeepTheirTwins) {
