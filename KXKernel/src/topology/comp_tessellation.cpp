@@ -92,10 +92,6 @@ struct Settings {
     double totalArea = 0;
 };
 
-double dist2(const double a[3], const double b[3]) {
-    return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
-}
-
 kx_OBJ baseOf(kx_OBJ s) { return kx_GetObjectType(s) == KX_TYPE_TRIMSURF ? kx_GetTrimSurfBaseSurf(s) : s; }
 
 int divisionProduct(kx_OBJ o, int pair) {
@@ -167,7 +163,7 @@ public:
         if (!at(t0, a)) return 0;
         for (int k = 1; k <= n; ++k) {
             if (!at(t0 + (t1 - t0) * k / n, b)) return len;
-            len += std::sqrt(dist2(a.point, b.point));
+            len += kx_Distance3(a.point, b.point);
             a = b;
         }
         return len;
@@ -396,7 +392,7 @@ double Tessellator::correct(const EdgeCurve &c, double t, const double target[3]
     auto f = [&](double s, bool *ok) {
         TessPoint p;
         *ok = c.at(s, p);
-        return *ok ? dist2(p.point, target) : 0.0;
+        return *ok ? kx_DistPtPt2(p.point, target) : 0.0;
     };
     const double tol2 = set_.merge * set_.merge;
     bool ok = false;
@@ -715,8 +711,8 @@ TrimSurfTriangulation *Tessellator::run() {
 double triangleArea(const double *a, const double *b, const double *c) {
     const double e[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     const double f[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const double n[3] = {e[1] * f[2] - e[2] * f[1], e[2] * f[0] - e[0] * f[2], e[0] * f[1] - e[1] * f[0]};
-    return 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    double n[3];
+    return 0.5 * kx_Length3(kx_CrossProd(3, e, f, n));
 }
 
 } // namespace

@@ -565,6 +565,40 @@ TEST_F(CompSurfTest, ReversedFaceFlipsItsTriangles) {
     EXPECT_GT(twiceArea, 0);
 }
 
+// A sphere of eight exact octants: each octant has one side shrunk to a
+// pole, whose contacts are degenerate. The mesh closes over the poles and
+// encloses the sphere's volume to within the chord tolerance.
+TEST_F(CompSurfTest, SphereOfOctantsClosesOverItsPoles) {
+    const double r = 2, h = std::sqrt(0.5);
+    const double mr[3] = {r, r, 0}, mz[3] = {0, r, r}, mw[3] = {1, h, 1};
+    const double rc[3] = {1, 1, 0}, rs[3] = {0, 1, 1}, rw[3] = {1, h, 1};
+    std::vector<kx_OBJ> faces;
+    for (int o = 0; o < 8; ++o) {
+        const double sx = (o & 1) ? -1 : 1, sy = (o & 2) ? -1 : 1, sz = (o & 4) ? -1 : 1;
+        Net pts;
+        std::vector<double> w;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                pts.push_back({sx * mr[j] * rc[i], sy * mr[j] * rs[i], sz * mz[j]});
+                w.push_back(mw[j] * rw[i]);
+            }
+        faces.push_back(sb->nurbsurf(pts, w, 3, 2, 2));
+        ASSERT_TRUE(kx_ForceValidTable(faces.back()));
+    }
+    kx_OBJ cs = compSurf(faces, 800);
+    const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
+    ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
+    const MeshFacts m = meshFacts(t);
+    EXPECT_EQ(m.unmatched, 0);
+    EXPECT_EQ(m.doubled, 0);
+    EXPECT_EQ(m.coincident, 0);
+    EXPECT_EQ(m.nv - m.sides + m.nt, 2);
+    const double exact = 4 * M_PI * r * r * r / 3;
+    EXPECT_LT(std::fabs(m.volume), exact);
+    EXPECT_GT(std::fabs(m.volume), 0.97 * exact);
+    expectAdmeshClosed(t, std::fabs(m.volume));
+}
+
 // No triangles wanted: the target length is infinite, edges are divided
 // only by the chord tolerance, and every face still gets triangles.
 TEST_F(CompSurfTest, NoTrianglesWantedStillCoversEveryFace) {
