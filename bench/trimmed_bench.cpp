@@ -157,9 +157,13 @@ void BRepOfPatchGrid(benchmark::State &state) {
     kx_DestroyModel(m);
     kx_AccessDone();
 }
+// Argument 1 of 0 only rebuilds the B-rep of the composite surface (its
+// evaluation and orientation), so the difference of the two rows is the
+// tessellation alone.
 void TessellateCompSurf(benchmark::State &state) {
     kx_AccessInit(nullptr);
     const int k = 6, ntri = int(state.range(0));
+    const bool tessellate = state.range(1) != 0;
     kx_MODEL m = loadText(gridText(k, ntri));
     kx_OBJ cs = m ? kx_GetModelLastObjOfType(m, kx_GetTypeNo("CompSurf")) : nullptr;
     if (!cs || !kx_ForceValidTable(cs)) {
@@ -170,6 +174,10 @@ void TessellateCompSurf(benchmark::State &state) {
     for (auto _ : state) {
         // Each round rebuilds the B-rep and its tessellation.
         kx_InvalidateObjectAndDependencies(cs);
+        if (!tessellate) {
+            if (!kx_ForceValidTable(cs)) state.SkipWithError("the composite surface does not evaluate");
+            continue;
+        }
         const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
         if (!t)
             state.SkipWithError("tessellation failed");
@@ -222,7 +230,11 @@ void StationsOnTrimmedPatch(benchmark::State &state) {
 }
 BENCHMARK(StationsOnTrimmedPatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(TessellateCompSurf)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TessellateCompSurf)
+    ->Args({2000, 1})
+    ->Args({20000, 1})
+    ->Args({2000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BRepOfPatchGrid)->Arg(10)->Arg(32)->Unit(benchmark::kMillisecond);
 

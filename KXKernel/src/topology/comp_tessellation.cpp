@@ -183,6 +183,10 @@ bool sameUV(const TessPoint &a, const TessPoint &b) {
 // the list's last point when they share a tag (the next piece starts where
 // the last ended); every other point is copied. With consume set, tags
 // present on both sides of a join are removed from the joined point.
+// Pieces are joined only at their ends: on a closed surface a point inside
+// a piece may carry the tag of a point met earlier (the two ends of a
+// closed edge, the two sides of a seam), and merging it there would drop a
+// corner of the face's parameter polygon.
 void appendJoined(std::vector<TessPoint> &to, const std::vector<TessPoint> &from, bool reversed,
                   bool consume) {
     const size_t n = from.size();
@@ -209,7 +213,7 @@ public:
     TrimSurfTriangulation *run();
 
 private:
-    bool settings();
+    void settings();
     double loopChord(const BRepLoop *l) const;
     bool divideEdge(const BRepEdge *e, std::vector<TessPoint> &out);
     std::vector<Contact> sortedContacts(const BRepEdge *e, const EdgeCurve &c) const;
@@ -236,7 +240,7 @@ private:
     std::vector<int32_t> triangles_;
 };
 
-bool Tessellator::settings() {
+void Tessellator::settings() {
     // Total area of the faces (faces whose area fails are left out).
     set_.totalArea = 0;
     for (const BRepFace *f = brep_.firstFace; f; f = f->next) {
@@ -262,7 +266,6 @@ bool Tessellator::settings() {
     // interval starts with one step and only the chord tolerance divides it.
     const double q = set_.wanted > 0 ? set_.totalArea / double(set_.wanted) / 0.433 : 0.0;
     set_.h = set_.wanted == 0 ? std::numeric_limits<double>::infinity() : q > 0 ? std::sqrt(q) : 0.0;
-    return true;
 }
 
 // The sagitta of a circle with the loop's perimeter divided into c chords
@@ -692,7 +695,7 @@ bool Tessellator::face(const BRepFace *f, double area, double baseArea) {
 }
 
 TrimSurfTriangulation *Tessellator::run() {
-    if (!settings()) return nullptr;
+    settings();
     size_t i = 0;
     for (const BRepFace *f = brep_.firstFace; f; f = f->next, ++i)
         if (!face(f, areas_[i].first, areas_[i].second)) return nullptr;
