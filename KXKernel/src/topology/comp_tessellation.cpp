@@ -15,16 +15,16 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
-#include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
 #include "kxkernel/array.h"
 #include "kxkernel/brep.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
-#include "kxkernel/points.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/trimmed.h"
 #include "kxkernel/vecmath.h"
@@ -754,8 +754,13 @@ bool surfaceArea(kx_OBJ s, double *area) {
 }
 
 TrimSurfTriangulation *tessellateCompSurf(kx_OBJ object, const BRep &brep) {
-    Tessellator t(object, brep);
-    return t.run();
+    // Running out of memory in the working records is a failed tessellation.
+    try {
+        Tessellator t(object, brep);
+        return t.run();
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
 }
 
 } // namespace kxtopo
