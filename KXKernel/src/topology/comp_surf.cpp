@@ -3,9 +3,7 @@
 // mesh cached (made by comp_tessellation.cpp), and the queries on it.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,13 +11,11 @@
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
-#include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
 #include "kxkernel/brep.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
-#include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/offsets.h"
 #include "kxkernel/points.h"
@@ -27,7 +23,6 @@
 #include "kxkernel/trimmed.h"
 #include "topology/brep_internal.h"
 #include "topology/topology_install.h"
-#include "topology/trim_internal.h"
 
 using namespace kxi;
 
