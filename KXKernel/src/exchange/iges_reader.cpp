@@ -973,6 +973,16 @@ template <class Map> int Reader::pieceSnake(const Piece &pc, kx_OBJ host, Map ma
     n.unif_wts = unit ? 1 : 0;
     kx_OBJ o = kx_NURBCurveAddToModel(model_, &n, nullptr, host);
     if (!o) return KX_ERR_OUT_MEMORY;
+    if (!unit) {
+        // A rational piece (arcs) is evaluated through a table of cubic
+        // pieces: 16 divisions of 8 steps a knot span (a quarter turn at
+        // most) keep it within 1e-9 of the arc's radius.
+        int spans = 0;
+        for (size_t i = 1; i < pc.knots.size(); ++i)
+            spans += pc.knots[i] > pc.knots[i - 1];
+        const int32_t div[2] = {std::min(16 * std::max(spans, 1), 1024), 8};
+        kx_SetObjectDivisions(o, div, 2);
+    }
     if (opt_) kx_SetObjectLayer(o, opt_->layers[1]);
     out.push_back(o);
     return 0;

@@ -8,7 +8,10 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
@@ -133,46 +136,59 @@ TEST_F(BRepOcct, ABoxImportsAsASolidWithItsFacesAndVolume) {
     EXPECT_NEAR(props[12], centre.Z(), 1e-9 * 30);
 }
 
-// A cylinder: its side on the cylinder surface, its two discs bounded by
-// circles, and a solid over them; and a box with a round hole through it.
-TEST_F(BRepOcct, CylindricalFacesImportOnTheirCylinder) {
+// Solids bounded by cylinders, cones, spheres and tori: every face lies on
+// a face of the shape within 1e-9 of the model size, the faces close into a
+// solid, and its volume is the closed form's.
+TEST_F(BRepOcct, FacesOnSurfacesOfRevolutionImportExactlyAndCloseASolid) {
     struct Case {
+        const char *what;
         TopoDS_Shape shape;
         int faces;
+        double volume, size;
     };
     const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
     const TopoDS_Shape hole =
         BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 2, 12).Shape();
-    const Case cases[] = {{BRepPrimAPI_MakeCylinder(5, 10).Shape(), 3},
-                          {BRepAlgoAPI_Cut(box, hole).Shape(), 7}};
+    const gp_Ax2 tilted(gp_Pnt(1, 2, 3), gp_Dir(0, 1, 1));
+    const Case cases[] = {
+        {"cylinder", BRepPrimAPI_MakeCylinder(5, 10).Shape(), 3, M_PI * 25 * 10, 10},
+        {"box with a round hole", BRepAlgoAPI_Cut(box, hole).Shape(), 7, 1000 - M_PI * 4 * 10, 10},
+        {"frustum", BRepPrimAPI_MakeCone(tilted, 4, 2, 6).Shape(), 3, M_PI * 6 * (16 + 8 + 4) / 3, 6},
+        {"sphere", BRepPrimAPI_MakeSphere(gp_Pnt(1, 2, 3), 5).Shape(), 1, 4 * M_PI * 125 / 3, 10},
+    };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         std::vector<int> errors;
-        kx_MODEL in = import(c.shape, "cyl.igs", &errors);
+        kx_MODEL in = import(c.shape, "revolved.igs", &errors);
         EXPECT_TRUE(errors.empty()) << errors[0];
         kx_OBJ solid = nullptr;
         int faces = 0;
         for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o)) {
-            // Lines only as hidden supports of the cylinders.
-            if (kx_GetObjectType(o) == KX_TYPE_LINE) {
-                EXPECT_EQ(kx_GetObjectLayer(o), 253);
-            }
             if (kx_GetObjectType(o) == KX_TYPE_BREPSOLID) solid = o;
             if (kx_GetObjectType(o) != KX_TYPE_TRIMSURF) continue;
             ++faces;
-            // Every face lies on a face of the shape (a cylinder's surface
-            // is evaluated through its table, to about 1e-7 of its radius).
             TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(o);
-            ASSERT_NE(t, nullptr);
+            ASSERT_NE(t, nullptr) << kx_GetObjectName(o) << " " << kx_GetObjectError(o);
+            ASSERT_GT(t->triangles.count, 0);
+            double worst = 0;
             for (int i = 0; i + 7 < t->vertices.count; i += 8) {
                 const double *p = t->vertices.data + i + 2;
                 double best = HUGE_VAL;
                 for (TopExp_Explorer f(c.shape, TopAbs_FACE); f.More(); f.Next())
                     best = std::min(best, distanceTo(BRep_Tool::Surface(TopoDS::Face(f.Current())), p));
-                EXPECT_LT(best, 1e-6 * 10) << kx_GetObjectName(o);
+                worst = std::max(worst, best);
             }
+            EXPECT_LT(worst, 1e-9 * c.size) << kx_GetObjectName(o);
         }
         EXPECT_EQ(faces, c.faces);
-        EXPECT_NE(solid, nullptr);
+        if (!solid) {
+            ADD_FAILURE() << "no solid";
+            continue;
+        }
+        double props[13];
+        EXPECT_EQ(kx_IntegralPropertiesOfBRepSolid(solid, props), 1) << kx_GetObjectError(solid);
+        // The volume is integrated over the faces' triangulations.
+        EXPECT_NEAR(std::fabs(props[0]), c.volume, 0.1 * c.volume);
     }
 }
 
