@@ -99,12 +99,12 @@ struct Revolved {
         if (type == 198) return arcParam(c, 4);
         return (c - h0) / (h1 - h0);
     }
-    // Whether the surface closes to a point at the profile coordinate c.
+    // Whether the surface closes to a point at u.
     bool pole(double u) const {
-        if (type == 196) return u < 1e-12 || u > 1 - 1e-12;
+        if (type == 196) return u < 1e-7 || u > 1 - 1e-7;
         if (type == 194) {
             const double apex = -R / slope;
-            return std::fabs(u - (apex - h0) / (h1 - h0)) < 1e-12;
+            return std::fabs(u - (apex - h0) / (h1 - h0)) < 1e-7;
         }
         return false;
     }
@@ -465,8 +465,11 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
     if (const int err = kx_GetObjectError(*base)) return err;
     // The surface is drawn and triangulated through tables of cubic
     // pieces; 64 divisions of 8 steps a full turn keep them within 1e-9 of
-    // the radius of the exact circles.
-    const int32_t div[4] = {e.type == 196 ? 32 : e.type == 198 ? 64 : 1, e.type >= 196 ? 8 : 4, 64, 8};
+    // the radius of the exact circles (a torus's tube, of the smaller
+    // radius, gets 48 of 6 so that the table stays within the kernel's
+    // limit of 160,000 steps).
+    const int32_t div[4] = {e.type == 196 ? 32 : e.type == 198 ? 48 : 1, e.type == 196 ? 8 : e.type == 198 ? 6 : 4,
+                            64, 8};
     kx_SetObjectDivisions(*base, div, 4);
     // Each loop's pieces as lines in (u, v).
     const double size = std::max({s.R, s.R2, s.h1 - s.h0});

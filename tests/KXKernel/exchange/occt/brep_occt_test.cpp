@@ -154,7 +154,10 @@ TEST_F(BRepOcct, FacesOnSurfacesOfRevolutionImportExactlyAndCloseASolid) {
         {"cylinder", BRepPrimAPI_MakeCylinder(5, 10).Shape(), 3, M_PI * 25 * 10, 10},
         {"box with a round hole", BRepAlgoAPI_Cut(box, hole).Shape(), 7, 1000 - M_PI * 4 * 10, 10},
         {"frustum", BRepPrimAPI_MakeCone(tilted, 4, 2, 6).Shape(), 3, M_PI * 6 * (16 + 8 + 4) / 3, 6},
+        {"cone to its apex", BRepPrimAPI_MakeCone(3, 0, 5).Shape(), 2, M_PI * 9 * 5 / 3, 5},
         {"sphere", BRepPrimAPI_MakeSphere(gp_Pnt(1, 2, 3), 5).Shape(), 1, 4 * M_PI * 125 / 3, 10},
+        {"torus", BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(1, 2, 3), gp_Dir(1, 0, 1)), 6, 2).Shape(), 1,
+         2 * M_PI * M_PI * 6 * 4, 16},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,8 +190,7 @@ TEST_F(BRepOcct, FacesOnSurfacesOfRevolutionImportExactlyAndCloseASolid) {
         }
         double props[13];
         EXPECT_EQ(kx_IntegralPropertiesOfBRepSolid(solid, props), 1) << kx_GetObjectError(solid);
-        // The volume is integrated over the faces' triangulations.
-        EXPECT_NEAR(std::fabs(props[0]), c.volume, 0.1 * c.volume);
+        EXPECT_NEAR(std::fabs(props[0]), c.volume, 1e-6 * c.volume);
     }
 }
 
