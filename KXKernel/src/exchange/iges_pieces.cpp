@@ -140,7 +140,9 @@ struct At {
     double t = 0;
 };
 
-At locate(const std::vector<Piece> &chain, const double *x) {
+// The closest place to x on the chain; a place within tol of a piece's
+// end (in space) is put at that end, the nearer one in parameter.
+At locate(const std::vector<Piece> &chain, const double *x, double tol) {
     At at;
     double best = HUGE_VAL;
     for (size_t i = 0; i < chain.size(); ++i) {
@@ -148,27 +150,28 @@ At locate(const std::vector<Piece> &chain, const double *x) {
         const double t = closestParam(chain[i], x, &d);
         if (d < best) best = d, at = {i, t};
     }
+    const Piece &pc = chain[at.i];
+    const double k0 = pc.knots.front(), k1 = pc.knots.back();
+    double p[3], s[3], e[3];
+    pointAt(pc, at.t, p);
+    pointAt(pc, k0, s);
+    pointAt(pc, k1, e);
+    const bool nearS = dist(p, s) <= tol, nearE = dist(p, e) <= tol;
+    if (nearS && (!nearE || at.t - k0 <= k1 - at.t)) at.t = k0;
+    else if (nearE) at.t = k1;
     return at;
 }
 
 // The pieces of the chain from one place to a later one, each piece cut
-// where a place lies inside it by more than tol.
-void subChain(const std::vector<Piece> &chain, At from, At to, double tol, std::vector<Piece> &out) {
+// where a place lies inside it.
+void subChain(const std::vector<Piece> &chain, At from, At to, std::vector<Piece> &out) {
     for (size_t i = from.i; i <= to.i; ++i) {
         Piece pc = chain[i];
-        double s[3], e[3], x[3];
-        pointAt(pc, pc.knots.front(), s);
-        pointAt(pc, pc.knots.back(), e);
-        if (i == from.i) {
-            pointAt(pc, from.t, x);
-            if (dist(x, e) <= tol) continue; // the place is the piece's end
-            if (dist(x, s) > tol) pc = cutAt(pc, from.t, true);
-        }
-        if (i == to.i) {
-            pointAt(pc, to.t, x);
-            if (dist(x, s) <= tol && i != from.i) continue;
-            if (dist(x, e) > tol) pc = cutAt(pc, to.t, false);
-        }
+        const double k0 = pc.knots.front(), k1 = pc.knots.back();
+        const double lo = i == from.i ? from.t : k0, hi = i == to.i ? to.t : k1;
+        if (!(hi > lo)) continue; // nothing of this piece
+        if (lo > k0) pc = cutAt(pc, lo, true);
+        if (hi < k1) pc = cutAt(pc, hi, false);
         out.push_back(std::move(pc));
     }
 }
@@ -193,20 +196,20 @@ void trimChain(std::vector<Piece> &chain, const double *a, const double *b, doub
         // A closed edge that starts elsewhere than the curve: run it from a
         // round to a.
         if (!closed) return;
-        const At x = locate(chain, a);
-        subChain(chain, x, last, tol, out);
-        subChain(chain, first, x, tol, out);
+        const At x = locate(chain, a, tol);
+        subChain(chain, x, last, out);
+        subChain(chain, first, x, out);
     } else {
-        const At x = locate(chain, a), y = locate(chain, b);
+        const At x = locate(chain, a, tol), y = locate(chain, b, tol);
         const bool ahead = x.i < y.i || (x.i == y.i && x.t < y.t);
         if (ahead) {
-            subChain(chain, x, y, tol, out);
+            subChain(chain, x, y, out);
         } else if (closed) {
-            subChain(chain, x, last, tol, out);
-            subChain(chain, first, y, tol, out);
+            subChain(chain, x, last, out);
+            subChain(chain, first, y, out);
         } else {
             // The edge runs against its curve.
-            subChain(chain, y, x, tol, out);
+            subChain(chain, y, x, out);
             for (Piece &pc : out)
                 reversePiece(pc);
             std::reverse(out.begin(), out.end());

@@ -71,6 +71,7 @@ struct Revolved {
     double L[3], a[3], r[3], w[3];
     double R = 0, R2 = 0, slope = 0; // radius (major for a torus), minor radius, cone's dr/dz
     double h0 = 0, h1 = 1;           // a cylinder's or cone's height range
+    double tube = 0;                 // a torus's profile angle at u = 0
     // Profile: (rho, z) points, weights, knots, degree.
     std::vector<double> prof, pw, pk;
     int pp = 1;
@@ -89,8 +90,12 @@ struct Revolved {
     double profileCoord(double z, double rho) const {
         if (type == 196) return std::atan2(z, rho) + M_PI / 2;
         if (type == 198) {
-            double f = std::atan2(z, rho - R);
-            return f < 0 ? f + 2 * M_PI : f;
+            double f = std::atan2(z, rho - R) - tube;
+            while (f < 0)
+                f += 2 * M_PI;
+            while (f >= 2 * M_PI)
+                f -= 2 * M_PI;
+            return f;
         }
         return z;
     }
@@ -284,6 +289,50 @@ bool layLoop(const Revolved &s, const std::vector<UvPiece> &loop, std::vector<Uv
     return found;
 }
 
+// Where to put the seam of a full turn: the angles that parallels cover
+// (unwrapped runs) and the angles of meridians. On a meridian that the
+// face uses twice (an edge on the seam the sender chose); else in the
+// middle of the largest gap when there is one, so that the face does not
+// cross the seam; else on a meridian, or at 0.
+double seamAngle(const std::vector<std::pair<double, double>> &runs, const std::vector<double> &at) {
+    const double T = 2 * M_PI;
+    auto norm = [T](double x) {
+        x = std::fmod(x, T);
+        return x < 0 ? x + T : x;
+    };
+    for (size_t i = 0; i < at.size(); ++i)
+        for (size_t j = i + 1; j < at.size(); ++j) {
+            const double d = std::fabs(norm(at[i]) - norm(at[j]));
+            if (d < 1e-9 || d > T - 1e-9) return norm(at[i]);
+        }
+    std::vector<std::pair<double, double>> arcs;
+    for (const auto &[a, b] : runs) {
+        const double lo = std::min(a, b), hi = std::max(a, b);
+        if (hi - lo >= T - 1e-9) return at.empty() ? 0 : norm(at[0]);
+        const double s0 = norm(lo);
+        arcs.push_back({s0, s0 + hi - lo});
+    }
+    for (double x : at)
+        arcs.push_back({norm(x), norm(x)});
+    if (arcs.empty()) return 0;
+    std::sort(arcs.begin(), arcs.end());
+    // Merged coverage, then the gaps between its pieces round the turn.
+    std::vector<std::pair<double, double>> cover;
+    for (const auto &x : arcs)
+        if (!cover.empty() && x.first <= cover.back().second)
+            cover.back().second = std::max(cover.back().second, x.second);
+        else
+            cover.push_back(x);
+    double best = 0, mid = 0;
+    for (size_t i = 0; i < cover.size(); ++i) {
+        const double from = cover[i].second;
+        const double to = i + 1 < cover.size() ? cover[i + 1].first : cover[0].first + T;
+        if (to - from > best) best = to - from, mid = from + (to - from) / 2;
+    }
+    if (best <= 1e-9) return at.empty() ? 0 : norm(at[0]);
+    return norm(mid);
+}
+
 } // namespace
 
 // The point of the Point entity at pointer, through its own matrix and
@@ -390,6 +439,51 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
         s.R2 *= g_.unitFactor;
         if (!(s.R2 < s.R)) return KX_ERR_MAJOR_RADIUS_TOROIDAL_SURFACE_ENTITY_2;
     }
+    // The seams round the axis (and round a torus's tube) away from the
+    // face: the reference direction turned about the axis, the profile
+    // started at an angle.
+    {
+        std::vector<std::pair<double, double>> runs, tubeRuns;
+        std::vector<double> at, tubeAt;
+        const double tol = std::max(g_.minResolution, 1e-9 * s.R);
+        for (const auto &l : loops)
+            for (const Piece &pc : l) {
+                const size_t n = pc.w.size();
+                std::vector<double> th, ph;
+                double zmin = HUGE_VAL, zmax = -HUGE_VAL;
+                for (size_t i = 0; i < n; ++i) {
+                    double z = 0, rho = 0, t = 0;
+                    s.cyl(&pc.pts[3 * i], &z, &rho, &t);
+                    if (rho > tol) th.push_back(t);
+                    ph.push_back(std::atan2(z, rho - s.R));
+                    zmin = std::min(zmin, z), zmax = std::max(zmax, z);
+                }
+                unwrap(th);
+                unwrap(ph);
+                if (th.empty()) continue;
+                const auto [t0, t1] = std::minmax_element(th.begin(), th.end());
+                if (*t1 - *t0 < 1e-9) {
+                    at.push_back(*t0);
+                    if (n > 1) tubeRuns.push_back({*std::min_element(ph.begin(), ph.end()),
+                                                   *std::max_element(ph.begin(), ph.end())});
+                } else {
+                    // A closed parallel turns a full turn.
+                    const double *p0 = &pc.pts[0], *p1 = &pc.pts[3 * (n - 1)];
+                    const bool closed = std::hypot(std::hypot(p0[0] - p1[0], p0[1] - p1[1]), p0[2] - p1[2]) < tol;
+                    runs.push_back({*t0, closed ? *t0 + 2 * M_PI : *t1});
+                    if (zmax - zmin < tol) tubeAt.push_back(ph[0]);
+                }
+            }
+        const double alpha = seamAngle(runs, at);
+        double r2[3], w2[3];
+        for (int k = 0; k < 3; ++k) {
+            r2[k] = std::cos(alpha) * s.r[k] + std::sin(alpha) * s.w[k];
+            w2[k] = std::cos(alpha) * s.w[k] - std::sin(alpha) * s.r[k];
+        }
+        std::copy(r2, r2 + 3, s.r);
+        std::copy(w2, w2 + 3, s.w);
+        if (e.type == 198) s.tube = seamAngle(tubeRuns, tubeAt);
+    }
     // The height range of a cylinder's or cone's face: that of its edges.
     size_t count = 0;
     for (const auto &l : loops)
@@ -425,7 +519,7 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
         s.pk = quarterKnots(2);
         s.pp = 2;
     } else {
-        quarterArcs(s.R, 0, s.R2, 0, 4, s.prof, s.pw);
+        quarterArcs(s.R, 0, s.R2, s.tube, 4, s.prof, s.pw);
         s.pk = quarterKnots(4);
         s.pp = 2;
     }
