@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exchange/iges_reader.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/surfaces.h"
 
@@ -210,6 +211,27 @@ int Reader::loopPieces(Entity &loop, std::vector<Piece> &space, std::vector<Piec
     return 0;
 }
 
+// The pieces as curves in space projected onto the surface base.
+int Reader::projectedSnakes(kx_OBJ base, const std::vector<Piece> &space, std::vector<kx_OBJ> &snakes) {
+    const int layer = opt_ ? opt_->layers[1] : 0;
+    for (const Piece &pc : space) {
+        kx_OBJ curve = nullptr;
+        if (const int r = pieceCurve(pc, &curve)) return r;
+        int32_t div[4] = {8, 4, 0, 0};
+        int count = 0;
+        kx_GetObjectDivisions(curve, div, &count);
+        kx_OBJ o = nullptr;
+        if (const int r = create("ProjSnake " + name("Pk") + " 1 1 " + std::to_string(div[0]) + "x" +
+                                     std::to_string(div[1]) + " L:" + std::to_string(layer) + " / * " +
+                                     kx_GetObjectName(curve) + " " + kx_GetObjectName(base) + " " +
+                                     kx_GetObjectName(base) + " ;",
+                                 &o))
+            return r;
+        snakes.push_back(o);
+    }
+    return 0;
+}
+
 // A face: its surface trimmed by the pieces of its loops.
 int Reader::face(Entity &e) {
     if (e.form != 1) report(IGESMSG_ENTITY, KX_ERR_FACE_ENTITY_510_ONLY_FORM_1, e.sequence, e.type);
@@ -257,9 +279,13 @@ int Reader::face(Entity &e) {
     } else if (st >= 192 && st <= 198) {
         if (const int r = revolvedFace(*s, loops, &base, snakes)) return r;
     } else {
-        // Faces on parametric surfaces without parameter-space curves
-        // that map through a knot box are not built yet.
-        return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+        // Other parametric surfaces: the edges are projected onto the
+        // surface's object.
+        if (const int r = translate(*s)) return r;
+        if (s->results.size() != 1 || kx_GetObjectClass(s->results[0]) != KX_CLASS_SURFACE)
+            return KX_ERR_FACE_ENTITY_510_ENTITY_WRONG_TYPE_2;
+        base = s->results[0];
+        if (const int r = projectedSnakes(base, space, snakes)) return r;
     }
     kx_OBJ o = nullptr;
     const int r = makeTrimSurf(base, snakes, "Face", &o);

@@ -139,6 +139,8 @@ private:
     int revolvedFace(Entity &s, const std::vector<std::vector<Piece>> &loops, kx_OBJ *base,
                      std::vector<kx_OBJ> &snakes);
     int locationOf(long pointer, const Matrix &outer, double *out);
+    int projectedSnakes(kx_OBJ base, const std::vector<Piece> &space, std::vector<kx_OBJ> &snakes);
+    int pieceCurve(const Piece &pc, kx_OBJ *out);
     int loopPieces(Entity &loop, std::vector<Piece> &space, std::vector<Piece> &uv, bool *allUv);
     int edgePieces(Entity &list, long index, std::vector<Piece> &out);
     int vertexOf(long pointer, long index, double *p);

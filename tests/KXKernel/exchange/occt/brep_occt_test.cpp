@@ -9,7 +9,13 @@
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+#include <GeomAPI_PointsToBSpline.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRep_Tool.hxx>
@@ -233,6 +239,59 @@ TEST_F(BRepOcct, AFaceOnABSplineSurfaceImportsTrimmedByItsParameterCurves) {
     BRepGProp::SurfaceProperties(face, props);
     // The triangulation of the curved face is a little short of its area.
     EXPECT_NEAR(area, props.Mass(), 1e-3 * props.Mass());
+}
+
+// Faces on a tabulated cylinder (122) and a surface of revolution (120),
+// the sweeps of a B-spline curve: their edges projected onto the surface
+// bound a trimmed surface on it with the face's area.
+TEST_F(BRepOcct, FacesOnSweptSurfacesImportWithTheirEdgesProjected) {
+    TColgp_Array1OfPnt p(1, 4), q(1, 4);
+    p(1) = gp_Pnt(0, 0, 0), p(2) = gp_Pnt(2, 1, 0), p(3) = gp_Pnt(4, -1, 0), p(4) = gp_Pnt(6, 0, 0);
+    q(1) = gp_Pnt(1, 0, 0), q(2) = gp_Pnt(2, 0, 1), q(3) = gp_Pnt(1.5, 0, 2), q(4) = gp_Pnt(2, 0, 3);
+    const Handle(Geom_Curve) c(GeomAPI_PointsToBSpline(p).Curve()), d(GeomAPI_PointsToBSpline(q).Curve());
+    // (The surface of revolution is evaluated through its table, a little
+    // coarser than the face's other surfaces.)
+    struct Case {
+        const char *what, *entity;
+        TopoDS_Shape shape;
+        double off;
+    };
+    const Case cases[] = {
+        {"prism", "122,", BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeEdge(c).Edge(), gp_Vec(0, 0, 3)).Shape(),
+         1e-9 * 6},
+        {"revolution", "120,",
+         BRepPrimAPI_MakeRevol(BRepBuilderAPI_MakeEdge(d).Edge(), gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 1.5)
+             .Shape(),
+         1e-6 * 3},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<int> errors;
+        kx_MODEL in = import(k.shape, "swept.igs", &errors);
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        EXPECT_NE(kxtest::readAll(dir.file("swept.igs")).find(k.entity), std::string::npos);
+        std::vector<kx_OBJ> trims;
+        for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trims.push_back(o);
+        ASSERT_EQ(trims.size(), 1u);
+        TopExp_Explorer f(k.shape, TopAbs_FACE);
+        const TopoDS_Face face = TopoDS::Face(f.Current());
+        const Handle(Geom_Surface) s = BRep_Tool::Surface(face);
+        TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(trims[0]);
+        ASSERT_NE(t, nullptr);
+        double worst = 0;
+        for (int i = 0; i + 7 < t->vertices.count; i += 8)
+            worst = std::max(worst, distanceTo(s, t->vertices.data + i + 2));
+        EXPECT_LT(worst, k.off);
+        BRep b;
+        ASSERT_EQ(kx_GetBRepOfSurfaces(&trims[0], 1, 1e-7, &b), 0);
+        double props[13];
+        EXPECT_EQ(kx_IntegralPropertiesOfBRep(&b, props), 1);
+        kx_FreeBRep(&b);
+        GProp_GProps g;
+        BRepGProp::SurfaceProperties(face, g);
+        EXPECT_NEAR(props[0], g.Mass(), 1e-6 * g.Mass());
+    }
 }
 
 } // namespace
