@@ -7,8 +7,10 @@
 // pieces for faces on a plane (190), which lie on a bilinear patch laid
 // over them, and on a cylinder, cone, sphere or torus (192 to 198), which
 // get the exact NURB form of their surface; the loops' parameter-space
-// curves for faces on a B-spline surface (128, 114). Every pointer, count
-// and index from the file is checked before it is used.
+// curves for faces on a B-spline surface (128, 114); on the other
+// parametric surfaces (and B-spline surfaces without those curves) the
+// model-space pieces projected onto the surface. Every pointer, count and
+// index from the file is checked before it is used.
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -35,6 +35,8 @@ double dot3(const double *x, const double *y) { return x[0] * y[0] + x[1] * y[1]
 // tan(b / 2) = tan(pi / 8) (2 t - 1) with b the angle from its middle.
 double arcParam(double psi, int n) {
     const double q = M_PI / 2;
+    if (!(psi > 0)) psi = 0; // and not a number
+    psi = std::min(psi, n * q);
     int k = int(std::floor(psi / q));
     k = std::clamp(k, 0, n - 1);
     const double b = psi - k * q - q / 2;
@@ -251,7 +253,7 @@ bool layLoop(const Revolved &s, const std::vector<UvPiece> &loop, std::vector<Uv
     std::vector<size_t> seams;
     for (size_t i = 0; i < loop.size(); ++i)
         if (loop[i].seamU || loop[i].seamV) seams.push_back(i);
-    if (seams.size() > 12) seams.clear();
+    if (seams.size() > 8) seams.clear();
     auto close = [](double x, double y) { return std::fabs(x - y) < 1e-7; };
     bool found = false;
     double best = -1;

@@ -308,7 +308,11 @@ template <class F> bool integrate(const BRep *b, int nWanted, F &&f) {
                                            (uv[2][0] - uv[0][0]) * (uv[1][1] - uv[0][1]));
             const double uvArea = std::fabs(uvSigned);
             at.clear();
-            const bool exact = uvArea > 0 && refine(face->surface, uv, uvSigned < 0 ? -1 : 1,
+            // A triangle whose vertices' normals are its own lies flat.
+            bool flat = len > 0;
+            for (int k = 0; k < 3 && flat; ++k)
+                flat = std::fabs(p[k][3] * n[0] + p[k][4] * n[1] + p[k][5] * n[2]) > 1 - 1e-14;
+            const bool exact = !flat && uvArea > 0 && refine(face->surface, uv, uvSigned < 0 ? -1 : 1,
                                                     {1, 0, 0, 0, 1, 0, 0, 0, 1}, uvArea, 0, 0, at);
             if (!(len > 0) && !exact) continue;
             // Where the surface is flat over the triangle the triangle
