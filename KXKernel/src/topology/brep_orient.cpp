@@ -249,21 +249,21 @@ bool rulePoints(kx_OBJ surface, const double *const uv[3], double sign, const st
 }
 
 // The rule over the part, on its quarters, and on theirs again where the
-// quarters' sum differs from the part's by more than tol (1e-8 of the whole
-// triangle's, down to 7 levels).
+// quarters' sum differs from the part's by more than tol (1e-7 of the whole
+// triangle's, down to 6 levels).
 bool refine(kx_OBJ surface, const double *const uv[3], double sign, const std::array<double, 9> &part,
             double area, int depth, double tol, std::vector<double> &at) {
     std::vector<double> whole, parts;
     double s1 = 0, s4 = 0;
     if (!rulePoints(surface, uv, sign, part, area, whole, &s1)) return false;
-    if (depth == 0) tol = 1e-8 * std::fabs(s1);
+    if (depth == 0) tol = 1e-7 * std::fabs(s1);
     const auto q = quarters(part);
     for (const auto &x : q) {
         double s = 0;
         if (!rulePoints(surface, uv, sign, x, area / 4, parts, &s)) return false;
         s4 += s;
     }
-    if (depth >= 7 || std::fabs(s4 - s1) <= tol) {
+    if (depth >= 6 || std::fabs(s4 - s1) <= tol) {
         at.insert(at.end(), parts.begin(), parts.end());
         return true;
     }
