@@ -178,6 +178,8 @@ void subChain(const std::vector<Piece> &chain, At from, At to, std::vector<Piece
 
 } // namespace
 
+void piecePoint(const Piece &pc, double t, double *out) { pointAt(pc, t, out); }
+
 void trimChain(std::vector<Piece> &chain, const double *a, const double *b, double tol) {
     if (chain.empty()) return;
     for (const Piece &pc : chain)

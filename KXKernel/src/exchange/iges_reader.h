@@ -188,6 +188,8 @@ private:
 
 // Turns a piece to run the other way, over the same knot range.
 void reversePiece(Reader::Piece &pc);
+// The point of a piece at t (within its knots).
+void piecePoint(const Reader::Piece &pc, double t, double *out);
 // Cuts the chain of pieces of an edge's curve to run from the vertex a to
 // the vertex b (points within tol of each other or of a piece's end are
 // taken as the same); a closed chain may be run across its start.

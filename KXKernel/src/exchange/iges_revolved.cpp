@@ -8,10 +8,12 @@
 // quarter arcs. Its u runs along the profile, its v a full turn from the
 // reference direction towards axis x reference. The edges of such faces
 // are meridians and parallels, straight lines in (u, v), so their snakes
-// lie exactly on the surface. A line on a seam may lie at either end of the
-// parameter range, and a pole of a sphere or the apex of a cone meets a
-// loop at any v: each loop is laid out so that its pieces join, and pieces
-// that meet at a pole are joined by a line along it.
+// lie exactly on the surface (other edges are mapped into (u, v) point by
+// point and joined by cubic pieces). A line
+// on a seam may lie at either end of the parameter range, and a pole of a
+// sphere or the apex of a cone meets a loop at any v: each loop is laid
+// out so that its pieces join, and pieces that meet at a pole are joined
+// by a line along it.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -117,9 +119,11 @@ struct Revolved {
     }
 };
 
-// A straight line in (u, v).
+// A straight line in (u, v), or the ends of a curve in (u, v) (number
+// curve of the face's list).
 struct UvLine {
     double u0, v0, u1, v1;
+    int curve = -1;
 };
 
 // A piece of a loop as lines in (u, v); seam tells that the whole piece
@@ -175,10 +179,134 @@ void unwrap(std::vector<double> &t) {
     }
 }
 
+// The parameter of a periodic angle (any number of turns) on four quarter
+// arcs a turn: whole turns added to the parameter of the rest.
+double turnParam(double a) {
+    const double k = std::floor(a / (2 * M_PI));
+    return k + arcParam(a - 2 * M_PI * k, 4);
+}
+
+// Another edge on the surface (a plane cutting it aslant): its points
+// mapped into (u, v) and joined by cubic pieces with the mapped tangents,
+// 256 of them and more where the curve crosses a knot line of the surface
+// (where the map's second derivative jumps), as a curve whose ends the
+// loop's layout sees. The curve must stay within one turn of the seams.
+int curvePiece(const Revolved &s, const Reader::Piece &pc, double tol, std::vector<Reader::Piece> &curves,
+               UvPiece *out) {
+    const int n = 256;
+    const double t0 = pc.knots.front(), t1 = pc.knots.back(), h = 1e-5 * (t1 - t0);
+    // Angles round the axis and round the profile (latitude on a sphere,
+    // round the tube on a torus); poles and the axis are left out.
+    auto angles = [&](double t, double *a) {
+        double p[3], z = 0, rho = 0;
+        piecePoint(pc, t, p);
+        s.cyl(p, &z, &rho, &a[0]);
+        a[1] = s.type == 196 ? std::atan2(z, rho) : std::atan2(z, rho - s.R) - s.tube;
+        a[2] = z;
+        a[3] = rho;
+        return rho > tol;
+    };
+    auto near = [](double x, double ref) { return ref + std::remainder(x - ref, 2 * M_PI); };
+    struct Sample {
+        double t, a[4];
+    };
+    std::vector<Sample> smp;
+    for (int i = 0; i <= n; ++i) {
+        Sample x;
+        x.t = t0 + (t1 - t0) * i / n;
+        if (!angles(x.t, x.a)) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+        if (i) x.a[0] = near(x.a[0], smp.back().a[0]), x.a[1] = near(x.a[1], smp.back().a[1]);
+        smp.push_back(x);
+    }
+    // Samples where an angle crosses a quarter turn (the knot lines).
+    const bool curvedProfile = s.type == 196 || s.type == 198;
+    std::vector<Sample> all;
+    for (size_t i = 0; i < smp.size(); ++i) {
+        all.push_back(smp[i]);
+        if (i + 1 == smp.size()) break;
+        for (int c = 0; c < (curvedProfile ? 2 : 1); ++c) {
+            const double q = M_PI / 2, x0 = smp[i].a[c], x1 = smp[i + 1].a[c];
+            const double k0 = std::floor(x0 / q), k1 = std::floor(x1 / q);
+            if (k0 == k1) continue;
+            const double b = (x1 > x0 ? k1 : k0) * q; // the line crossed
+            double lo = smp[i].t, hi = smp[i + 1].t;
+            Sample m = smp[i];
+            for (int it = 0; it < 60; ++it) {
+                m.t = (lo + hi) / 2;
+                if (!angles(m.t, m.a)) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+                m.a[0] = near(m.a[0], smp[i].a[0]), m.a[1] = near(m.a[1], smp[i].a[1]);
+                if ((m.a[c] < b) == (x0 < b)) lo = m.t;
+                else hi = m.t;
+            }
+            if (m.t > all.back().t && m.t < smp[i + 1].t) all.push_back(m);
+        }
+    }
+    std::sort(all.begin(), all.end(), [](const Sample &x, const Sample &y) { return x.t < y.t; });
+    // Whole turns that bring the angles into 0 .. 2 pi.
+    auto shift = [&](int c, double *k) {
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (const Sample &x : all)
+            lo = std::min(lo, x.a[c]), hi = std::max(hi, x.a[c]);
+        if (hi - lo > 2 * M_PI + 1e-9) return false;
+        *k = -std::floor((lo + 1e-9) / (2 * M_PI));
+        for (Sample &x : all)
+            x.a[c] += 2 * M_PI * *k;
+        return true;
+    };
+    double kth = 0, kph = 0;
+    if (!shift(0, &kth)) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+    if (s.periodicU() && !shift(1, &kph)) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+    auto uv = [&](const double *a, double *u, double *v) {
+        *v = turnParam(a[0]);
+        *u = s.periodicU() ? turnParam(a[1]) : s.uOf(s.profileCoord(a[2], a[3]));
+    };
+    // Values and derivatives in t (one-sided at the ends).
+    const size_t m = all.size();
+    std::vector<double> U(m), V(m), dU(m), dV(m);
+    for (size_t k = 0; k < m; ++k) {
+        uv(all[k].a, &U[k], &V[k]);
+        const double ta = std::max(t0, all[k].t - h), tb = std::min(t1, all[k].t + h);
+        double a[4], b[4], ua, va, ub, vb;
+        if (!angles(ta, a) || !angles(tb, b)) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+        for (double *x : {a, b}) {
+            x[0] = near(x[0] + 2 * M_PI * kth, all[k].a[0]);
+            x[1] = near(x[1] + 2 * M_PI * kph, all[k].a[1]);
+        }
+        uv(a, &ua, &va);
+        uv(b, &ub, &vb);
+        dU[k] = (ub - ua) / (tb - ta);
+        dV[k] = (vb - va) / (tb - ta);
+    }
+    // One cubic piece a step, over the steps of the edge's own parameter,
+    // so that the pieces join with their tangents.
+    Reader::Piece c;
+    c.p = 3;
+    c.knots.assign(4, all.front().t);
+    for (size_t i = 1; i + 1 < m; ++i)
+        c.knots.insert(c.knots.end(), 3, all[i].t);
+    c.knots.insert(c.knots.end(), 4, all.back().t);
+    for (size_t k = 0; k < m; ++k) {
+        if (k) {
+            const double d = (all[k].t - all[k - 1].t) / 3;
+            c.pts.insert(c.pts.end(), {U[k] - dU[k] * d, V[k] - dV[k] * d, 0});
+        }
+        c.pts.insert(c.pts.end(), {U[k], V[k], 0});
+        if (k + 1 < m) {
+            const double d = (all[k + 1].t - all[k].t) / 3;
+            c.pts.insert(c.pts.end(), {U[k] + dU[k] * d, V[k] + dV[k] * d, 0});
+        }
+    }
+    c.w.assign(c.pts.size() / 3, 1.0);
+    out->lines.push_back({U.front(), V.front(), U.back(), V.back(), int(curves.size())});
+    curves.push_back(std::move(c));
+    return 0;
+}
+
 // A piece of an edge as lines in (u, v): a parallel (every control point at
 // one height) runs in v at the u of its ends, a meridian (every control
 // point off the axis at one angle) runs in u at the v of its points.
-int uvPieceOf(const Revolved &s, const Reader::Piece &pc, double tol, UvPiece *out) {
+int uvPieceOf(const Revolved &s, const Reader::Piece &pc, double tol, std::vector<Reader::Piece> &curves,
+              UvPiece *out) {
     const size_t n = pc.w.size();
     if (n < 2) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
     std::vector<double> z(n), rho(n), th(n);
@@ -218,7 +346,7 @@ int uvPieceOf(const Revolved &s, const Reader::Piece &pc, double tol, UvPiece *o
                 l.u0 = l.u1 = 0;
         return 0;
     }
-    if (!meridian) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+    if (!meridian) return curvePiece(s, pc, tol, curves, out);
     double a0 = ang[0];
     while (a0 < 0)
         a0 += T;
@@ -570,18 +698,26 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
     // Each loop's pieces as lines in (u, v).
     const double size = std::max({s.R, s.R2, s.h1 - s.h0});
     const double tol = std::max(g_.minResolution, 1e-9 * size);
-    std::vector<Piece> uvs;
+    std::vector<std::vector<UvPiece>> laid;
+    std::vector<Piece> curves;
     for (const auto &l : loops) {
-        std::vector<UvPiece> loop;
+        laid.emplace_back();
         for (const Piece &pc : l) {
             UvPiece up;
-            if (const int r = uvPieceOf(s, pc, tol, &up)) return r;
-            loop.push_back(std::move(up));
+            if (const int r = uvPieceOf(s, pc, tol, curves, &up)) return r;
+            laid.back().push_back(std::move(up));
         }
+    }
+    std::vector<Piece> uvs;
+    for (auto &loop : laid) {
         if (loop.empty()) continue;
         std::vector<UvLine> lines;
         if (!layLoop(s, loop, lines)) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
         for (const UvLine &x : lines) {
+            if (x.curve >= 0) {
+                uvs.push_back(curves[size_t(x.curve)]);
+                continue;
+            }
             Piece u;
             u.p = 1;
             u.knots = {0, 0, 1, 1};
@@ -598,9 +734,13 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
     const double profileTurns = e.type == 196 ? 0.5 : e.type == 198 ? 1 : 0;
     for (size_t i = first; i < snakes.size(); ++i) {
         const Piece &u = uvs[i - first];
-        const double turns =
-            std::max(std::fabs(u.pts[4] - u.pts[1]), profileTurns * std::fabs(u.pts[3] - u.pts[0]));
-        const int32_t div[2] = {std::max(4, int(std::ceil(64 * turns))), 8};
+        double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+        for (size_t k = 0; k + 2 < u.pts.size(); k += 3)
+            for (int c = 0; c < 2; ++c)
+                lo[c] = std::min(lo[c], u.pts[k + size_t(c)]), hi[c] = std::max(hi[c], u.pts[k + size_t(c)]);
+        // (Curves that are not lines in (u, v) get twice as many.)
+        const double turns = std::max(hi[1] - lo[1], profileTurns * (hi[0] - lo[0])) * (u.p > 1 ? 2 : 1);
+        const int32_t div[2] = {std::min(1024, std::max(4, int(std::ceil(64 * turns)))), 8};
         kx_SetObjectDivisions(snakes[i], div, 2);
     }
     return 0;

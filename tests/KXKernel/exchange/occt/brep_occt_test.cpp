@@ -241,6 +241,47 @@ TEST_F(BRepOcct, AFaceOnABSplineSurfaceImportsTrimmedByItsParameterCurves) {
     EXPECT_NEAR(area, props.Mass(), 1e-3 * props.Mass());
 }
 
+// A sphere cut aslant: the circle of the cut is neither a meridian nor a
+// parallel of the sphere, and is mapped into the sphere's parameters point
+// by point; the faces join into a solid of about the closed form's volume
+// (the curved edge of the sphere's face is straight between the points of
+// its triangulation in the parameter plane, which the volume feels).
+TEST_F(BRepOcct, ASphereCutAslantImportsAsASolid) {
+    gp_Trsf tilt;
+    tilt.SetRotation(gp_Ax1(gp_Pnt(0, 0, 2), gp_Dir(1, 0, 0)), 0.3);
+    const TopoDS_Shape cutter =
+        BRepBuilderAPI_Transform(BRepPrimAPI_MakeBox(gp_Pnt(-10, -10, 2), 20, 20, 10).Shape(), tilt).Shape();
+    const TopoDS_Shape shape = BRepAlgoAPI_Cut(BRepPrimAPI_MakeSphere(5).Shape(), cutter).Shape();
+    std::vector<int> errors;
+    kx_MODEL in = import(shape, "cap.igs", &errors);
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    kx_OBJ solid = nullptr;
+    int faces = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o)) {
+        if (kx_GetObjectType(o) == KX_TYPE_BREPSOLID) solid = o;
+        if (kx_GetObjectType(o) != KX_TYPE_TRIMSURF) continue;
+        ++faces;
+        TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(o);
+        ASSERT_NE(t, nullptr) << kx_GetObjectError(o);
+        double worst = 0;
+        for (int i = 0; i + 7 < t->vertices.count; i += 8) {
+            const double *p = t->vertices.data + i + 2;
+            double best = HUGE_VAL;
+            for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+                best = std::min(best, distanceTo(BRep_Tool::Surface(TopoDS::Face(f.Current())), p));
+            worst = std::max(worst, best);
+        }
+        EXPECT_LT(worst, 1e-9 * 10);
+    }
+    EXPECT_EQ(faces, 2);
+    ASSERT_NE(solid, nullptr);
+    double props[13];
+    ASSERT_EQ(kx_IntegralPropertiesOfBRepSolid(solid, props), 1) << kx_GetObjectError(solid);
+    const double d = 2 * std::cos(0.3), h = 5 - d;
+    const double volume = 4 * M_PI * 125 / 3 - M_PI * h * h * (15 - h) / 3;
+    EXPECT_NEAR(std::fabs(props[0]), volume, 1e-3 * volume);
+}
+
 // Faces on a tabulated cylinder (122) and a surface of revolution (120),
 // the sweeps of a B-spline curve: their edges projected onto the surface
 // bound a trimmed surface on it with the face's area.
