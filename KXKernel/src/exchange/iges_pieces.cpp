@@ -49,7 +49,8 @@ void pointAt(const Piece &pc, double t, double *out) {
 }
 
 double dist(const double *a, const double *b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // Inserts the knot t (inside the knot range) once.
@@ -157,8 +158,10 @@ At locate(const std::vector<Piece> &chain, const double *x, double tol) {
     pointAt(pc, k0, s);
     pointAt(pc, k1, e);
     const bool nearS = dist(p, s) <= tol, nearE = dist(p, e) <= tol;
-    if (nearS && (!nearE || at.t - k0 <= k1 - at.t)) at.t = k0;
-    else if (nearE) at.t = k1;
+    if (nearS && (!nearE || at.t - k0 <= k1 - at.t))
+        at.t = k0;
+    else if (nearE)
+        at.t = k1;
     return at;
 }
 

@@ -996,7 +996,8 @@ template <class Map> int Reader::pieceSnake(const Piece &pc, kx_OBJ host, Map ma
 // A piece as a NURB curve in space.
 int Reader::pieceCurve(const Piece &pc, kx_OBJ *out) {
     std::vector<kx_OBJ> o;
-    const int r = pieceSnake(pc, nullptr, [](const double *, double *) {}, o);
+    auto unused = [](const double *, double *) {};
+    const int r = pieceSnake(pc, nullptr, unused, o);
     *out = o.empty() ? nullptr : o[0];
     return r;
 }

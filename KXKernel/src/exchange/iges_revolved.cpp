@@ -235,8 +235,10 @@ int curvePiece(const Revolved &s, const Reader::Piece &pc, double tol, std::vect
                 m.t = (lo + hi) / 2;
                 if (!angles(m.t, m.a)) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
                 m.a[0] = near(m.a[0], smp[i].a[0]), m.a[1] = near(m.a[1], smp[i].a[1]);
-                if ((m.a[c] < b) == (x0 < b)) lo = m.t;
-                else hi = m.t;
+                if ((m.a[c] < b) == (x0 < b))
+                    lo = m.t;
+                else
+                    hi = m.t;
             }
             if (m.t > all.back().t && m.t < smp[i + 1].t) all.push_back(m);
         }
@@ -334,8 +336,7 @@ int uvPieceOf(const Revolved &s, const Reader::Piece &pc, double tol, std::vecto
         // A closed parallel turns a full turn.
         double d = sweep;
         const double *p0 = &pc.pts[0], *p1 = &pc.pts[3 * (n - 1)];
-        if (std::hypot(std::hypot(p0[0] - p1[0], p0[1] - p1[1]), p0[2] - p1[2]) < tol)
-            d = sweep > 0 ? T : -T;
+        if (std::hypot(std::hypot(p0[0] - p1[0], p0[1] - p1[1]), p0[2] - p1[2]) < tol) d = sweep > 0 ? T : -T;
         for (const auto &[a0, a1] : periodicRuns(ang.front(), d))
             out->lines.push_back({u, arcParam(a0, 4), u, arcParam(a1, 4)});
         // A torus's parallel on the seam of the tube.
@@ -495,15 +496,15 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
         int eForm, ePoint, eAxis, eRef, eRadius;
     };
     static const Row rows[] = {
-        {192, 0, 1, 2, 3, KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE, KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_2,
-         KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_3, KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_4,
-         KX_ERR_RADIUS_RIGHT_CIRCULAR_CYLINDRICAL},
+        {192, 0, 1, 2, 3, KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE,
+         KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_2, KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_3,
+         KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_4, KX_ERR_RADIUS_RIGHT_CIRCULAR_CYLINDRICAL},
         {194, 0, 1, 2, 4, KX_ERR_RIGHT_CIRCULAR_CONICAL_SURFACE, KX_ERR_RIGHT_CIRCULAR_CONICAL_SURFACE_2,
          KX_ERR_RIGHT_CIRCULAR_CONICAL_SURFACE_3, KX_ERR_RIGHT_CIRCULAR_CONICAL_SURFACE_4,
          KX_ERR_RADIUS_RIGHT_CIRCULAR_CONICAL},
-        {196, 0, 2, 1, 3, KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ONLY, KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ENTITY,
-         KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ENTITY_2, KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ENTITY_3,
-         KX_ERR_RADIUS_SPHERICAL_SURFACE_ENTITY_196},
+        {196, 0, 2, 1, 3, KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ONLY,
+         KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ENTITY, KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ENTITY_2,
+         KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ENTITY_3, KX_ERR_RADIUS_SPHERICAL_SURFACE_ENTITY_196},
         {198, 0, 1, 2, 4, KX_ERR_TOROIDAL_SURFACE_ENTITY_198_ONLY, KX_ERR_TOROIDAL_SURFACE_ENTITY_198_ENTITY,
          KX_ERR_TOROIDAL_SURFACE_ENTITY_198_ENTITY_2, KX_ERR_TOROIDAL_SURFACE_ENTITY_198_ENTITY_3,
          KX_ERR_MAJOR_RADIUS_TOROIDAL_SURFACE_ENTITY},
@@ -594,12 +595,14 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
                 const auto [t0, t1] = std::minmax_element(th.begin(), th.end());
                 if (*t1 - *t0 < 1e-9) {
                     at.push_back(*t0);
-                    if (n > 1) tubeRuns.push_back({*std::min_element(ph.begin(), ph.end()),
-                                                   *std::max_element(ph.begin(), ph.end())});
+                    if (n > 1)
+                        tubeRuns.push_back({*std::min_element(ph.begin(), ph.end()),
+                                            *std::max_element(ph.begin(), ph.end())});
                 } else {
                     // A closed parallel turns a full turn.
                     const double *p0 = &pc.pts[0], *p1 = &pc.pts[3 * (n - 1)];
-                    const bool closed = std::hypot(std::hypot(p0[0] - p1[0], p0[1] - p1[1]), p0[2] - p1[2]) < tol;
+                    const bool closed =
+                        std::hypot(std::hypot(p0[0] - p1[0], p0[1] - p1[1]), p0[2] - p1[2]) < tol;
                     runs.push_back({*t0, closed ? *t0 + 2 * M_PI : *t1});
                     if (zmax - zmin < tol) tubeAt.push_back(ph[0]);
                 }
@@ -668,8 +671,8 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
     ns.nvu = nu;
     ns.nvv = nv;
     ns.unif_wts = 0;
-    if (kx_Redim(&ns.uKnots, 1, 1, int(s.pk.size())) != 0 || kx_Redim(&ns.vKnots, 1, 1, int(ck.size())) != 0 ||
-        kx_Redim(&ns.ctrlNet, 3, 1, nu, 1, nv, 0, 3) != 0)
+    if (kx_Redim(&ns.uKnots, 1, 1, int(s.pk.size())) != 0 ||
+        kx_Redim(&ns.vKnots, 1, 1, int(ck.size())) != 0 || kx_Redim(&ns.ctrlNet, 3, 1, nu, 1, nv, 0, 3) != 0)
         return KX_ERR_OUT_MEMORY;
     for (size_t i = 0; i < s.pk.size(); ++i)
         kx::A1(&ns.uKnots, int(i + 1)) = s.pk[i];
@@ -681,7 +684,8 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
             const double cx = circ[size_t(2 * j)], cy = circ[size_t(2 * j + 1)];
             kx::A3(&ns.ctrlNet, i + 1, j + 1, 0) = s.pw[size_t(i)] * cw[size_t(j)];
             for (int k = 0; k < 3; ++k)
-                kx::A3(&ns.ctrlNet, i + 1, j + 1, k + 1) = s.L[k] + z * s.a[k] + rho * (cx * s.r[k] + cy * s.w[k]);
+                kx::A3(&ns.ctrlNet, i + 1, j + 1, k + 1) =
+                    s.L[k] + z * s.a[k] + rho * (cx * s.r[k] + cy * s.w[k]);
         }
     const char *prefix = e.type == 192 ? "CirCyl" : e.type == 194 ? "CirCone" : "Rs";
     *base = kx_NURBSurfAddToModel(model_, &ns, 0, name(prefix).c_str());
@@ -692,7 +696,12 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
     // the radius of the exact circles (a torus's tube, of the smaller
     // radius, gets 48 of 6 so that the table stays within the kernel's
     // limit of 160,000 steps).
-    const int32_t div[4] = {e.type == 196 ? 32 : e.type == 198 ? 48 : 1, e.type == 196 ? 8 : e.type == 198 ? 6 : 4,
+    const int32_t div[4] = {e.type == 196   ? 32
+                            : e.type == 198 ? 48
+                                            : 1,
+                            e.type == 196   ? 8
+                            : e.type == 198 ? 6
+                                            : 4,
                             64, 8};
     kx_SetObjectDivisions(*base, div, 4);
     // Each loop's pieces as lines in (u, v).

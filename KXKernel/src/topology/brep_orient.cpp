@@ -184,7 +184,6 @@ int kx_BRepAreaAndVolume(const BRep *b, int nWanted, double *area, double *volum
 
 namespace {
 
-
 // The seven-point degree-5 rule on a triangle: barycentric points and
 // weights summing to 1.
 struct TriRule {
@@ -217,9 +216,11 @@ std::array<std::array<double, 9>, 4> quarters(const std::array<double, 9> &tri) 
     auto make = [](const std::array<double, 9> &x, int i, const std::array<double, 9> &y, int j,
                    const std::array<double, 9> &z, int k) {
         const size_t a = size_t(3 * i), b = size_t(3 * j), c = size_t(3 * k);
-        return std::array<double, 9>{x[a], x[a + 1], x[a + 2], y[b], y[b + 1], y[b + 2], z[c], z[c + 1], z[c + 2]};
+        return std::array<double, 9>{x[a],     x[a + 1], x[a + 2], y[b],    y[b + 1],
+                                     y[b + 2], z[c],     z[c + 1], z[c + 2]};
     };
-    return {make(tri, 0, m, 0, m, 2), make(m, 0, tri, 1, m, 1), make(m, 2, m, 1, tri, 2), make(m, 0, m, 1, m, 2)};
+    return {make(tri, 0, m, 0, m, 2), make(m, 0, tri, 1, m, 1), make(m, 2, m, 1, tri, 2),
+            make(m, 0, m, 1, m, 2)};
 }
 
 // The rule's points on the surface over the part (barycentric corners) of
@@ -312,8 +313,9 @@ template <class F> bool integrate(const BRep *b, int nWanted, F &&f) {
             bool flat = len > 0;
             for (int k = 0; k < 3 && flat; ++k)
                 flat = std::fabs(p[k][3] * n[0] + p[k][4] * n[1] + p[k][5] * n[2]) > 1 - 1e-14;
-            const bool exact = !flat && uvArea > 0 && refine(face->surface, uv, uvSigned < 0 ? -1 : 1,
-                                                    {1, 0, 0, 0, 1, 0, 0, 0, 1}, uvArea, 0, 0, at);
+            const bool exact = !flat && uvArea > 0 &&
+                               refine(face->surface, uv, uvSigned < 0 ? -1 : 1, {1, 0, 0, 0, 1, 0, 0, 0, 1},
+                                      uvArea, 0, 0, at);
             if (!(len > 0) && !exact) continue;
             // Where the surface is flat over the triangle the triangle
             // itself is exact (and free of the evaluation's rounding).

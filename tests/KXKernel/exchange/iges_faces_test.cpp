@@ -32,8 +32,8 @@ struct Edge {
 // The entities of a face on the surface (type, form, parameters after the
 // type, with LOC for the location point's pointer and AX for the axis's)
 // bounded by the edges between the vertices.
-std::vector<IgesEnt> faceFile(int type, int form, const std::string &surface, const std::vector<double> &vertices,
-                              const std::vector<Edge> &edges) {
+std::vector<IgesEnt> faceFile(int type, int form, const std::string &surface,
+                              const std::vector<double> &vertices, const std::vector<Edge> &edges) {
     auto de = [](size_t i) { return std::to_string(2 * i + 1); };
     const size_t kCurves = 9;
     std::string s = surface;
@@ -43,8 +43,8 @@ std::vector<IgesEnt> faceFile(int type, int form, const std::string &surface, co
     std::string loop = "508," + std::to_string(edges.size()), list = "504," + std::to_string(edges.size());
     for (size_t i = 0; i < edges.size(); ++i) {
         loop += ",0," + de(5) + "," + std::to_string(i + 1) + "," + std::to_string(edges[i].of) + ",0";
-        list += "," + de(kCurves + i) + "," + de(6) + "," + std::to_string(edges[i].start) + "," + de(6) + "," +
-                std::to_string(edges[i].end);
+        list += "," + de(kCurves + i) + "," + de(6) + "," + std::to_string(edges[i].start) + "," + de(6) +
+                "," + std::to_string(edges[i].end);
     }
     std::string vx = "502," + std::to_string(vertices.size() / 3);
     for (double v : vertices) {
@@ -78,7 +78,8 @@ protected:
         std::memset(&opt, 0, sizeof opt);
         opt.typeMask = 0xFFFFFFFFu;
         rep.callback = [](const tagKX_IGES_MESSAGE *m) {
-            if (m->kind == IGESMSG_ENTITY) static_cast<std::vector<int> *>(m->user)->push_back(int(m->words[0]));
+            if (m->kind == IGESMSG_ENTITY)
+                static_cast<std::vector<int> *>(m->user)->push_back(int(m->words[0]));
         };
         rep.user = &errors;
         opt.report = &rep;
@@ -139,9 +140,9 @@ TEST_F(IgesFaces, AFaceOnACylinderLiesOnItAndHasItsArea) {
         kx_OBJ f = theFace();
         ASSERT_NE(f, nullptr);
         double worst = 0;
-        const double area =
-            check(f, [](const double *p) { return std::fabs(std::hypot(p[0], p[1]) - 2) + std::max(-p[1], 0.0); },
-                  &worst);
+        const double area = check(
+            f, [](const double *p) { return std::fabs(std::hypot(p[0], p[1]) - 2) + std::max(-p[1], 0.0); },
+            &worst);
         EXPECT_LT(worst, 1e-9 * 3);
         EXPECT_NEAR(area, M_PI * 2 * 3, 1e-7 * area);
     }
@@ -171,7 +172,9 @@ TEST_F(IgesFaces, FacesOnConesSpheresAndToriLieOnThemAndHaveTheirAreas) {
           {110, "-2.,0.,0.,-3.,0.,2.", 0, 2, 4, 1},
           {100, "2.,0.,0.,3.,0.,-3.,0.", 0, 3, 4, 0},
           {110, "2.,0.,0.,3.,0.,2.", 0, 1, 3, 0}},
-         [](const double *p) { return std::fabs(std::hypot(p[0], p[1]) - 2 - p[2] / 2) * std::cos(std::atan(0.5)); },
+         [](const double *p) {
+             return std::fabs(std::hypot(p[0], p[1]) - 2 - p[2] / 2) * std::cos(std::atan(0.5));
+         },
          M_PI * 5 * std::sqrt(5.0) / 2},
         {"sphere octant",
          196,
@@ -224,7 +227,8 @@ TEST_F(IgesFaces, AConeFromAutoCadTakesItsAngleInRadians) {
     kx_OBJ f = theFace();
     ASSERT_NE(f, nullptr);
     double worst = 0;
-    check(f, [](const double *p) { return std::fabs(std::hypot(p[0], p[1]) - 2 - p[2] / 2); }, &worst);
+    check(
+        f, [](const double *p) { return std::fabs(std::hypot(p[0], p[1]) - 2 - p[2] / 2); }, &worst);
     EXPECT_LT(worst, 1e-9 * 4);
 }
 
