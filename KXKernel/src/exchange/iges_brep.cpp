@@ -3,18 +3,21 @@
 // of edges (504) between vertices (502). Each face becomes a trimmed
 // surface and the solid one B-rep solid over the faces of its shells.
 //
-// Edges are taken as NURB pieces: model-space pieces for faces on a plane
-// (190), which lie on a bilinear patch laid over them, and the loops'
-// parameter-space curves for faces on a B-spline surface (128); faces on a
-// right circular cylinder (192) get a cylinder over the height of their
-// edges. Every pointer, count and index from the file is checked before
-// it is used.
+// Edges are taken as NURB pieces between their vertices: model-space
+// pieces for faces on a plane (190), which lie on a bilinear patch laid
+// over them, and on a cylinder, cone, sphere or torus (192 to 198), which
+// get the exact NURB form of their surface; the loops' parameter-space
+// curves for faces on a B-spline surface (128, 114); on the other
+// parametric surfaces (and B-spline surfaces without those curves) the
+// model-space pieces projected onto the surface. Every pointer, count and
+// index from the file is checked before it is used.
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "exchange/iges_reader.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/surfaces.h"
 
@@ -113,9 +116,8 @@ int Reader::directionOf(long pointer, const Matrix &outer, double *d) {
     return 0;
 }
 
-// The model-space pieces of edge number index (from 1) of an Edge List. A
-// line edge runs from its start vertex to its terminate vertex; other
-// curves are taken whole, as the senders write them for their edges.
+// The model-space pieces of edge number index (from 1) of an Edge List,
+// from its start vertex to its terminate vertex.
 int Reader::edgePieces(Entity &list, long index, std::vector<Piece> &out) {
     long n = 0;
     if (!integer(list, 0, &n) || n < 0 || size_t(n) > list.params.size() / 5)
@@ -143,7 +145,12 @@ int Reader::edgePieces(Entity &list, long index, std::vector<Piece> &out) {
         out.push_back(std::move(pc));
         return 0;
     }
-    return nurbPieces(*c, true, out, 0);
+    // Other curves are cut at the vertices' places on them.
+    std::vector<Piece> chain;
+    if (const int r = nurbPieces(*c, true, chain, 0)) return r;
+    trimChain(chain, a, b, g_.minResolution);
+    out.insert(out.end(), chain.begin(), chain.end());
+    return 0;
 }
 
 // The pieces of a loop's edges in loop order, each turned to run the way
@@ -206,160 +213,25 @@ int Reader::loopPieces(Entity &loop, std::vector<Piece> &space, std::vector<Piec
     return 0;
 }
 
-// A face on a right circular cylinder (192): the translation surface of a
-// circle (a full arc from the reference direction) along a generator line
-// over the height of the face's edges. Its parameters run along the axis
-// and with the angle, so the lines along the axis and the circular arcs of
-// the edges are straight lines in them and their snakes are exact.
-int Reader::cylinderFace(Entity &s, const std::vector<Piece> &space, kx_OBJ *base,
-                         std::vector<kx_OBJ> &snakes) {
-    if (s.form != 0 && s.form != 1) return KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE;
-    long loc = 0, ax = 0, ref = 0;
-    double R = 0;
-    if (!integer(s, 0, &loc) || !integer(s, 1, &ax) || !real(s, 2, &R))
-        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-    if (!(R > 0)) return KX_ERR_RADIUS_RIGHT_CIRCULAR_CYLINDRICAL;
-    R *= g_.unitFactor;
-    Matrix m;
-    if (const int r = matrixOf(s, &m, 0)) return r;
-    Entity *p = nullptr;
-    if (entityAt(loc, &p) || p->type != 116) return KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_2;
-    p->hasParent = true;
-    double L[3], q[3];
-    for (int k = 0; k < 3; ++k) {
-        if (!real(*p, size_t(k), &q[k])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
-        q[k] *= g_.unitFactor;
-    }
-    Matrix pm;
-    if (const int r = matrixOf(*p, &pm, 0)) return r;
-    double q2[3];
-    pm.apply(q, q2);
-    m.apply(q2, L);
-    double a[3], r[3];
-    if (directionOf(ax, m, a)) return KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_3;
-    auto dot = [](const double *x, const double *y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
-    if (s.form == 1 && integer(s, 3, &ref) && ref != 0) {
-        if (directionOf(ref, m, r)) return KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_4;
-    } else {
-        const double t[3] = {std::fabs(a[0]) < 0.9 ? 1.0 : 0.0, std::fabs(a[0]) < 0.9 ? 0.0 : 1.0, 0};
-        const double d = dot(t, a);
-        for (int k = 0; k < 3; ++k)
-            r[k] = t[k] - d * a[k];
-    }
-    // The reference direction made normal to the axis.
-    const double ra = dot(r, a);
-    for (int k = 0; k < 3; ++k)
-        r[k] -= ra * a[k];
-    const double rl = std::sqrt(dot(r, r));
-    if (!(rl > 0)) return KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_4;
-    for (double &x : r)
-        x /= rl;
-    double w[3] = {a[1] * r[2] - a[2] * r[1], a[2] * r[0] - a[0] * r[2], a[0] * r[1] - a[1] * r[0]};
-    if (space.empty()) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
-    double h0 = HUGE_VAL, h1 = -HUGE_VAL;
-    for (const Piece &pc : space)
-        for (size_t i = 0; i + 2 < pc.pts.size(); i += 3) {
-            const double d[3] = {pc.pts[i] - L[0], pc.pts[i + 1] - L[1], pc.pts[i + 2] - L[2]};
-            h0 = std::min(h0, dot(d, a)), h1 = std::max(h1, dot(d, a));
-        }
-    if (!(h1 - h0 > g_.minResolution)) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
-    // The circle at the foot of the generator, from the reference direction
-    // a quarter turn towards axis x reference first, and the generator.
-    auto at = [&](double h, double rad, const double *dir, kx_OBJ *out) {
-        double x[3];
-        for (int k = 0; k < 3; ++k)
-            x[k] = L[k] + h * a[k] + rad * dir[k];
-        const int layer = opt_ ? opt_->layers[1] : 0;
-        return create("AbsPoint " + name("Pt") + " 1 1 L:" + std::to_string(layer) + " /" + formatReal(x[0]) +
-                          formatReal(x[1]) + formatReal(x[2]) + " ;",
-                      out);
-    };
-    kx_OBJ g0 = nullptr, g1 = nullptr, c0 = nullptr, q0 = nullptr, gen = nullptr, circ = nullptr;
-    int rc = at(h0, R, r, &g0);
-    if (!rc) rc = at(h1, R, r, &g1);
-    if (!rc) rc = at(h0, 0, r, &c0);
-    if (!rc) rc = at(h0, R, w, &q0);
-    if (!rc)
-        rc = create("Line " + name("DirX") + " 1 1 1x1 / * " + kx_GetObjectName(g0) + " " +
-                        kx_GetObjectName(g1) + " ;",
-                    &gen);
-    if (!rc)
-        rc = create("Arc " + name("Circ") + " 1 1 64x4 / * 3 " + kx_GetObjectName(g0) + " " +
-                        kx_GetObjectName(c0) + " " + kx_GetObjectName(q0) + " ;",
-                    &circ);
-    if (!rc)
-        rc = create("TranSurf " + name("CirCyl") + " 1 3 1x1 64x4 0 / " + kx_GetObjectName(gen) + " " +
-                        kx_GetObjectName(circ) + " ;",
-                    base);
-    if (rc) return rc;
-    for (kx_OBJ o : {g0, g1, c0, q0, gen, circ})
-        if (opt_) kx_SetObjectLayer(o, opt_->layers[1]);
-    // The sense in which the angle runs: the point a quarter turn on.
-    const double uv[2] = {0, 0.25};
-    double x[3];
-    if (kx_SurfacePt(*base, uv, x) != 1) return KX_ERR_SUPPORT_IN_ERROR;
-    double e[3] = {x[0] - L[0] - h0 * a[0], x[1] - L[1] - h0 * a[1], x[2] - L[2] - h0 * a[2]};
-    if (dot(e, w) < 0)
-        for (double &c : w)
-            c = -c;
-    // Each piece as a straight line in (height, angle): its ends and the
-    // angles of its control points, unwrapped so that an arc's sense shows.
-    const double tol = std::max(g_.minResolution, 1e-9 * (h1 - h0 + R));
-    std::vector<Piece> uvs;
+// The pieces as curves in space projected onto the surface base.
+int Reader::projectedSnakes(kx_OBJ base, const std::vector<Piece> &space, std::vector<kx_OBJ> &snakes) {
+    const int layer = opt_ ? opt_->layers[1] : 0;
     for (const Piece &pc : space) {
-        const size_t n = pc.w.size();
-        std::vector<double> th(n), hh(n);
-        for (size_t i = 0; i < n; ++i) {
-            const double d[3] = {pc.pts[3 * i] - L[0], pc.pts[3 * i + 1] - L[1], pc.pts[3 * i + 2] - L[2]};
-            hh[i] = dot(d, a);
-            th[i] = std::atan2(dot(d, w), dot(d, r));
-            if (i) {
-                while (th[i] - th[i - 1] > M_PI)
-                    th[i] -= 2 * M_PI;
-                while (th[i] - th[i - 1] <= -M_PI)
-                    th[i] += 2 * M_PI;
-            }
-        }
-        const bool alongAxis = std::fabs(th[n - 1] - th[0]) < 1e-12 && n == 2;
-        bool level = true;
-        for (size_t i = 1; i < n; ++i)
-            level = level && std::fabs(hh[i] - hh[0]) < tol;
-        if (!alongAxis && !level) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
-        double t0 = th[0], t1 = th[n - 1];
-        const double eps = 1e-9;
-        if (level) {
-            // Start angle in [0, 2 pi) for an arc that turns forward, in
-            // (0, 2 pi] for one that turns back.
-            const bool forward = t1 > t0;
-            while (forward ? t0 < -eps : t0 <= eps)
-                t0 += 2 * M_PI, t1 += 2 * M_PI;
-            while (forward ? t0 >= 2 * M_PI - eps : t0 > 2 * M_PI + eps)
-                t0 -= 2 * M_PI, t1 -= 2 * M_PI;
-        } else {
-            while (t0 < -eps)
-                t0 += 2 * M_PI;
-            while (t0 >= 2 * M_PI - eps)
-                t0 -= 2 * M_PI;
-            t1 = t0;
-        }
-        Piece u;
-        u.p = 1;
-        u.knots = {0, 0, 1, 1};
-        u.w = {1, 1};
-        u.pts = {(hh[0] - h0) / (h1 - h0),     t0 / (2 * M_PI), 0,
-                 (hh[n - 1] - h0) / (h1 - h0), t1 / (2 * M_PI), 0};
-        uvs.push_back(std::move(u));
+        kx_OBJ curve = nullptr;
+        if (const int r = pieceCurve(pc, &curve)) return r;
+        int32_t div[4] = {8, 4, 0, 0};
+        int count = 0;
+        kx_GetObjectDivisions(curve, div, &count);
+        kx_OBJ o = nullptr;
+        if (const int r = create("ProjSnake " + name("Pk") + " 1 1 " + std::to_string(div[0]) + "x" +
+                                     std::to_string(div[1]) + " L:" + std::to_string(layer) + " / * " +
+                                     kx_GetObjectName(curve) + " " + kx_GetObjectName(base) + " " +
+                                     kx_GetObjectName(base) + " ;",
+                                 &o))
+            return r;
+        snakes.push_back(o);
     }
-    // A line on the seam lies at angle 0 or at a full turn: the one that
-    // joins the pieces before or after it.
-    for (size_t i = 0; i < uvs.size(); ++i) {
-        Piece &u = uvs[i];
-        if (u.pts[1] != u.pts[4] || std::fabs(u.pts[1]) > 1e-9) continue;
-        const Piece &prev = uvs[(i + uvs.size() - 1) % uvs.size()], &next = uvs[(i + 1) % uvs.size()];
-        if (std::fabs(prev.pts[4] - 1) < 1e-9 || std::fabs(next.pts[1] - 1) < 1e-9) u.pts[1] = u.pts[4] = 1;
-    }
-    Entity unit;
-    return knotBoxSnakes(unit, *base, uvs, snakes);
+    return 0;
 }
 
 // A face: its surface trimmed by the pieces of its loops.
@@ -375,6 +247,7 @@ int Reader::face(Entity &e) {
           (st >= 190 && st <= 198 && st % 2 == 0)))
         return KX_ERR_FACE_ENTITY_510_ENTITY_WRONG_TYPE_2;
     s->hasParent = true;
+    std::vector<std::vector<Piece>> loops;
     std::vector<Piece> space, uv;
     bool allUv = true;
     for (long i = 0; i < n; ++i) {
@@ -382,7 +255,9 @@ int Reader::face(Entity &e) {
         Entity *l = nullptr;
         if (!integer(e, size_t(3 + i), &lp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
         if (entityAt(lp, &l) || l->type != 508) return KX_ERR_FACE_ENTITY_510_ENTITY_WRONG_TYPE;
-        if (const int r = loopPieces(*l, space, uv, &allUv)) return r;
+        loops.emplace_back();
+        if (const int r = loopPieces(*l, loops.back(), uv, &allUv)) return r;
+        space.insert(space.end(), loops.back().begin(), loops.back().end());
     }
     kx_OBJ base = nullptr;
     std::vector<kx_OBJ> snakes;
@@ -403,12 +278,16 @@ int Reader::face(Entity &e) {
         if (s->results.size() != 1) return KX_ERR_FACE_ENTITY_510_ENTITY_WRONG_TYPE_2;
         base = s->results[0];
         if (const int r = knotBoxSnakes(*s, base, uv, snakes)) return r;
-    } else if (st == 192) {
-        if (const int r = cylinderFace(*s, space, &base, snakes)) return r;
+    } else if (st >= 192 && st <= 198) {
+        if (const int r = revolvedFace(*s, loops, &base, snakes)) return r;
     } else {
-        // Faces on the other analytic surfaces and on parametric
-        // surfaces without parameter-space curves are not built yet.
-        return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+        // Other parametric surfaces: the edges are projected onto the
+        // surface's object.
+        if (const int r = translate(*s)) return r;
+        if (s->results.size() != 1 || kx_GetObjectClass(s->results[0]) != KX_CLASS_SURFACE)
+            return KX_ERR_FACE_ENTITY_510_ENTITY_WRONG_TYPE_2;
+        base = s->results[0];
+        if (const int r = projectedSnakes(base, space, snakes)) return r;
     }
     kx_OBJ o = nullptr;
     const int r = makeTrimSurf(base, snakes, "Face", &o);

@@ -948,7 +948,7 @@ int Reader::nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth
 }
 
 // A snake on host from a piece whose points are mapped to the host's
-// (u, v) by map.
+// (u, v) by map; without a host, the piece as a curve in space.
 template <class Map> int Reader::pieceSnake(const Piece &pc, kx_OBJ host, Map map, std::vector<kx_OBJ> &out) {
     NURBCurve n;
     kx_InitializeNURBCurve(&n);
@@ -957,25 +957,49 @@ template <class Map> int Reader::pieceSnake(const Piece &pc, kx_OBJ host, Map ma
         ~Free() { kx_DeallocateNURBCurve(n); }
     } guard{&n};
     const int np = int(pc.w.size());
-    kx_InitNURBCurve(&n, pc.p + 1, np, 2);
+    kx_InitNURBCurve(&n, pc.p + 1, np, host ? 2 : 3);
     const double k0 = pc.knots.front(), k1 = pc.knots.back();
     for (size_t i = 0; i < pc.knots.size(); ++i)
         kx::A1(&n.knots, int(i + 1)) = (pc.knots[i] - k0) / (k1 - k0);
     bool unit = true;
     for (int i = 0; i < np; ++i) {
-        double uv[2];
-        map(&pc.pts[size_t(3 * i)], uv);
-        kx::A2(&n.ctrlPts, i + 1, 1) = uv[0];
-        kx::A2(&n.ctrlPts, i + 1, 2) = uv[1];
+        if (host) {
+            double uv[2];
+            map(&pc.pts[size_t(3 * i)], uv);
+            kx::A2(&n.ctrlPts, i + 1, 1) = uv[0];
+            kx::A2(&n.ctrlPts, i + 1, 2) = uv[1];
+        } else {
+            for (int c = 0; c < 3; ++c)
+                kx::A2(&n.ctrlPts, i + 1, c + 1) = pc.pts[size_t(3 * i + c)];
+        }
         kx::A1(&n.weights, i + 1) = pc.w[size_t(i)];
         if (pc.w[size_t(i)] != 1.0) unit = false;
     }
     n.unif_wts = unit ? 1 : 0;
     kx_OBJ o = kx_NURBCurveAddToModel(model_, &n, nullptr, host);
     if (!o) return KX_ERR_OUT_MEMORY;
+    if (!unit) {
+        // A rational piece (arcs) is evaluated through a table of cubic
+        // pieces: 16 divisions of 8 steps a knot span (a quarter turn at
+        // most) keep it within 1e-9 of the arc's radius.
+        int spans = 0;
+        for (size_t i = 1; i < pc.knots.size(); ++i)
+            spans += pc.knots[i] > pc.knots[i - 1];
+        const int32_t div[2] = {std::min(16 * std::max(spans, 1), 1024), 8};
+        kx_SetObjectDivisions(o, div, 2);
+    }
     if (opt_) kx_SetObjectLayer(o, opt_->layers[1]);
     out.push_back(o);
     return 0;
+}
+
+// A piece as a NURB curve in space.
+int Reader::pieceCurve(const Piece &pc, kx_OBJ *out) {
+    std::vector<kx_OBJ> o;
+    auto unused = [](const double *, double *) {};
+    const int r = pieceSnake(pc, nullptr, unused, o);
+    *out = o.empty() ? nullptr : o[0];
+    return r;
 }
 
 // The bounded plane under the model-space trim curves of a trimmed

@@ -136,7 +136,11 @@ private:
     int brepSolid(Entity &e);
     int shellFaces(Entity &shell, std::vector<kx_OBJ> &faces);
     int face(Entity &e);
-    int cylinderFace(Entity &s, const std::vector<Piece> &space, kx_OBJ *base, std::vector<kx_OBJ> &snakes);
+    int revolvedFace(Entity &s, const std::vector<std::vector<Piece>> &loops, kx_OBJ *base,
+                     std::vector<kx_OBJ> &snakes);
+    int locationOf(long pointer, const Matrix &outer, double *out);
+    int projectedSnakes(kx_OBJ base, const std::vector<Piece> &space, std::vector<kx_OBJ> &snakes);
+    int pieceCurve(const Piece &pc, kx_OBJ *out);
     int loopPieces(Entity &loop, std::vector<Piece> &space, std::vector<Piece> &uv, bool *allUv);
     int edgePieces(Entity &list, long index, std::vector<Piece> &out);
     int vertexOf(long pointer, long index, double *p);
@@ -184,6 +188,12 @@ private:
 
 // Turns a piece to run the other way, over the same knot range.
 void reversePiece(Reader::Piece &pc);
+// The point of a piece at t (within its knots).
+void piecePoint(const Reader::Piece &pc, double t, double *out);
+// Cuts the chain of pieces of an edge's curve to run from the vertex a to
+// the vertex b (points within tol of each other or of a piece's end are
+// taken as the same); a closed chain may be run across its start.
+void trimChain(std::vector<Reader::Piece> &chain, const double *a, const double *b, double tol);
 
 } // namespace kxi
 

@@ -1,6 +1,7 @@
 // Orientation of composite surfaces and closed shells, and the area and
 // enclosed volume of a B-rep from triangulations of its faces.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/trimmed.h"
 #include "topology/brep_internal.h"
 #include "topology/trim_internal.h"
@@ -202,9 +204,79 @@ struct TriRule {
 };
 const TriRule kTriRule;
 
+// The four triangles of barycentric corners tri split at its sides'
+// midpoints.
+std::array<std::array<double, 9>, 4> quarters(const std::array<double, 9> &tri) {
+    std::array<double, 9> m;
+    for (size_t c = 0; c < 3; ++c) {
+        m[c] = 0.5 * (tri[c] + tri[3 + c]);
+        m[3 + c] = 0.5 * (tri[3 + c] + tri[6 + c]);
+        m[6 + c] = 0.5 * (tri[6 + c] + tri[c]);
+    }
+    auto make = [](const std::array<double, 9> &x, int i, const std::array<double, 9> &y, int j,
+                   const std::array<double, 9> &z, int k) {
+        const size_t a = size_t(3 * i), b = size_t(3 * j), c = size_t(3 * k);
+        return std::array<double, 9>{x[a],     x[a + 1], x[a + 2], y[b],    y[b + 1],
+                                     y[b + 2], z[c],     z[c + 1], z[c + 2]};
+    };
+    return {make(tri, 0, m, 0, m, 2), make(m, 0, tri, 1, m, 1), make(m, 2, m, 1, tri, 2),
+            make(m, 0, m, 1, m, 2)};
+}
+
+// The rule's points on the surface over the part (barycentric corners) of
+// the (u, v) triangle uv whose (u, v) area is area: weight, point and unit
+// normal (times sign, the sense in which the triangle turns in (u, v))
+// appended to at; their weights summed in sum. False when the surface
+// cannot be evaluated.
+bool rulePoints(kx_OBJ surface, const double *const uv[3], double sign, const std::array<double, 9> &part,
+                double area, std::vector<double> &at, double *sum) {
+    *sum = 0;
+    for (const auto &r : kTriRule.r) {
+        double b[3], w[2], q[3], du[3], dv[3];
+        for (size_t c = 0; c < 3; ++c)
+            b[c] = r[0] * part[c] + r[1] * part[3 + c] + r[2] * part[6 + c];
+        for (int c = 0; c < 2; ++c)
+            w[c] = b[0] * uv[0][c] + b[1] * uv[1][c] + b[2] * uv[2][c];
+        if (!kx_SurfacePtLevel1(surface, w, q, du, dv)) return false;
+        const double m[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2],
+                             du[0] * dv[1] - du[1] * dv[0]};
+        const double ml = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+        if (!(ml > 0)) continue; // a pole: no area
+        const double wt = area * ml * r[3];
+        *sum += wt;
+        at.insert(at.end(), {wt, q[0], q[1], q[2], sign * m[0] / ml, sign * m[1] / ml, sign * m[2] / ml});
+    }
+    return true;
+}
+
+// The rule over the part, on its quarters, and on theirs again where the
+// quarters' sum differs from the part's by more than tol (1e-7 of the whole
+// triangle's, down to 6 levels).
+bool refine(kx_OBJ surface, const double *const uv[3], double sign, const std::array<double, 9> &part,
+            double area, int depth, double tol, std::vector<double> &at) {
+    std::vector<double> whole, parts;
+    double s1 = 0, s4 = 0;
+    if (!rulePoints(surface, uv, sign, part, area, whole, &s1)) return false;
+    if (depth == 0) tol = 1e-7 * std::fabs(s1);
+    const auto q = quarters(part);
+    for (const auto &x : q) {
+        double s = 0;
+        if (!rulePoints(surface, uv, sign, x, area / 4, parts, &s)) return false;
+        s4 += s;
+    }
+    if (depth >= 6 || std::fabs(s4 - s1) <= tol) {
+        at.insert(at.end(), parts.begin(), parts.end());
+        return true;
+    }
+    for (const auto &x : q)
+        if (!refine(surface, uv, sign, x, area / 4, depth + 1, tol, at)) return false;
+    return true;
+}
+
 // Calls f(weight, point, unit normal) at the quadrature points of every
 // triangle of every face, normals by the faces' orientation.
 template <class F> bool integrate(const BRep *b, int nWanted, F &&f) {
+    std::vector<double> at; // weight, point, normal per quadrature point
     for (BRepFace *face = b->firstFace; face; face = face->next) {
         TrimSurfTriangulation *t = kx_NewTrimSurfTriangulation();
         if (!kxtopo::triangulateFace(face, nWanted, t)) {
@@ -219,10 +291,42 @@ template <class F> bool integrate(const BRep *b, int nWanted, F &&f) {
             const double g[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
             double n[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2], e[0] * g[1] - e[1] * g[0]};
             const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            if (!(len > 0)) continue;
-            for (double &c : n)
-                c /= len;
+            // (A triangle with a side on a pole is flat in space, not on
+            // the surface, which still has area there.)
+            if (len > 0)
+                for (double &c : n)
+                    c /= len;
             const double area = 0.5 * len;
+            // On the face's own surface where it can be evaluated: the
+            // triangle's (u, v) map through the surface, so curved faces
+            // are integrated without the chords' error. The rule is refined
+            // where it changes, which it does where a knot line (a kink of
+            // the parametrisation) crosses the triangle.
+            const double *uv[3];
+            for (int k = 0; k < 3; ++k)
+                uv[k] = p[k] - 2;
+            const double uvSigned = 0.5 * ((uv[1][0] - uv[0][0]) * (uv[2][1] - uv[0][1]) -
+                                           (uv[2][0] - uv[0][0]) * (uv[1][1] - uv[0][1]));
+            const double uvArea = std::fabs(uvSigned);
+            at.clear();
+            // A triangle whose vertices' normals are its own lies flat.
+            bool flat = len > 0;
+            for (int k = 0; k < 3 && flat; ++k)
+                flat = std::fabs(p[k][3] * n[0] + p[k][4] * n[1] + p[k][5] * n[2]) > 1 - 1e-14;
+            const bool exact = !flat && uvArea > 0 &&
+                               refine(face->surface, uv, uvSigned < 0 ? -1 : 1, {1, 0, 0, 0, 1, 0, 0, 0, 1},
+                                      uvArea, 0, 0, at);
+            if (!(len > 0) && !exact) continue;
+            // Where the surface is flat over the triangle the triangle
+            // itself is exact (and free of the evaluation's rounding).
+            double sum = 0;
+            for (size_t k = 0; exact && k < at.size(); k += 7)
+                sum += at[k];
+            if (exact && (len == 0 || std::fabs(sum - area) > 1e-9 * area)) {
+                for (size_t k = 0; k < at.size(); k += 7)
+                    f(at[k], &at[k + 1], &at[k + 4]);
+                continue;
+            }
             for (const auto &r : kTriRule.r) {
                 double q[3];
                 for (int c = 0; c < 3; ++c)

@@ -4,20 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
+#include <GeomAPI_PointsToBSpline.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Surface.hxx>
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Writer.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -133,46 +142,61 @@ TEST_F(BRepOcct, ABoxImportsAsASolidWithItsFacesAndVolume) {
     EXPECT_NEAR(props[12], centre.Z(), 1e-9 * 30);
 }
 
-// A cylinder: its side on the cylinder surface, its two discs bounded by
-// circles, and a solid over them; and a box with a round hole through it.
-TEST_F(BRepOcct, CylindricalFacesImportOnTheirCylinder) {
+// Solids bounded by cylinders, cones, spheres and tori: every face lies on
+// a face of the shape within 1e-9 of the model size, the faces close into a
+// solid, and its volume is the closed form's.
+TEST_F(BRepOcct, FacesOnSurfacesOfRevolutionImportExactlyAndCloseASolid) {
     struct Case {
+        const char *what;
         TopoDS_Shape shape;
         int faces;
+        double volume, size;
     };
     const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
     const TopoDS_Shape hole =
         BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 2, 12).Shape();
-    const Case cases[] = {{BRepPrimAPI_MakeCylinder(5, 10).Shape(), 3},
-                          {BRepAlgoAPI_Cut(box, hole).Shape(), 7}};
+    const gp_Ax2 tilted(gp_Pnt(1, 2, 3), gp_Dir(0, 1, 1));
+    const Case cases[] = {
+        {"cylinder", BRepPrimAPI_MakeCylinder(5, 10).Shape(), 3, M_PI * 25 * 10, 10},
+        {"box with a round hole", BRepAlgoAPI_Cut(box, hole).Shape(), 7, 1000 - M_PI * 4 * 10, 10},
+        {"frustum", BRepPrimAPI_MakeCone(tilted, 4, 2, 6).Shape(), 3, M_PI * 6 * (16 + 8 + 4) / 3, 6},
+        {"cone to its apex", BRepPrimAPI_MakeCone(3, 0, 5).Shape(), 2, M_PI * 9 * 5 / 3, 5},
+        {"sphere", BRepPrimAPI_MakeSphere(gp_Pnt(1, 2, 3), 5).Shape(), 1, 4 * M_PI * 125 / 3, 10},
+        {"torus", BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(1, 2, 3), gp_Dir(1, 0, 1)), 6, 2).Shape(), 1,
+         2 * M_PI * M_PI * 6 * 4, 16},
+    };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         std::vector<int> errors;
-        kx_MODEL in = import(c.shape, "cyl.igs", &errors);
+        kx_MODEL in = import(c.shape, "revolved.igs", &errors);
         EXPECT_TRUE(errors.empty()) << errors[0];
         kx_OBJ solid = nullptr;
         int faces = 0;
         for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o)) {
-            // Lines only as hidden supports of the cylinders.
-            if (kx_GetObjectType(o) == KX_TYPE_LINE) {
-                EXPECT_EQ(kx_GetObjectLayer(o), 253);
-            }
             if (kx_GetObjectType(o) == KX_TYPE_BREPSOLID) solid = o;
             if (kx_GetObjectType(o) != KX_TYPE_TRIMSURF) continue;
             ++faces;
-            // Every face lies on a face of the shape (a cylinder's surface
-            // is evaluated through its table, to about 1e-7 of its radius).
             TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(o);
-            ASSERT_NE(t, nullptr);
+            ASSERT_NE(t, nullptr) << kx_GetObjectName(o) << " " << kx_GetObjectError(o);
+            ASSERT_GT(t->triangles.count, 0);
+            double worst = 0;
             for (int i = 0; i + 7 < t->vertices.count; i += 8) {
                 const double *p = t->vertices.data + i + 2;
                 double best = HUGE_VAL;
                 for (TopExp_Explorer f(c.shape, TopAbs_FACE); f.More(); f.Next())
                     best = std::min(best, distanceTo(BRep_Tool::Surface(TopoDS::Face(f.Current())), p));
-                EXPECT_LT(best, 1e-6 * 10) << kx_GetObjectName(o);
+                worst = std::max(worst, best);
             }
+            EXPECT_LT(worst, 1e-9 * c.size) << kx_GetObjectName(o);
         }
         EXPECT_EQ(faces, c.faces);
-        EXPECT_NE(solid, nullptr);
+        if (!solid) {
+            ADD_FAILURE() << "no solid";
+            continue;
+        }
+        double props[13];
+        EXPECT_EQ(kx_IntegralPropertiesOfBRepSolid(solid, props), 1) << kx_GetObjectError(solid);
+        EXPECT_NEAR(std::fabs(props[0]), c.volume, 1e-6 * c.volume);
     }
 }
 
@@ -215,6 +239,101 @@ TEST_F(BRepOcct, AFaceOnABSplineSurfaceImportsTrimmedByItsParameterCurves) {
     BRepGProp::SurfaceProperties(face, props);
     // The triangulation of the curved face is a little short of its area.
     EXPECT_NEAR(area, props.Mass(), 1e-3 * props.Mass());
+}
+
+// A sphere cut aslant: the circle of the cut is neither a meridian nor a
+// parallel of the sphere, and is mapped into the sphere's parameters point
+// by point; the faces join into a solid of about the closed form's volume
+// (the curved edge of the sphere's face is straight between the points of
+// its triangulation in the parameter plane, which the volume feels).
+TEST_F(BRepOcct, ASphereCutAslantImportsAsASolid) {
+    gp_Trsf tilt;
+    tilt.SetRotation(gp_Ax1(gp_Pnt(0, 0, 2), gp_Dir(1, 0, 0)), 0.3);
+    const TopoDS_Shape cutter =
+        BRepBuilderAPI_Transform(BRepPrimAPI_MakeBox(gp_Pnt(-10, -10, 2), 20, 20, 10).Shape(), tilt).Shape();
+    const TopoDS_Shape shape = BRepAlgoAPI_Cut(BRepPrimAPI_MakeSphere(5).Shape(), cutter).Shape();
+    std::vector<int> errors;
+    kx_MODEL in = import(shape, "cap.igs", &errors);
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    kx_OBJ solid = nullptr;
+    int faces = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o)) {
+        if (kx_GetObjectType(o) == KX_TYPE_BREPSOLID) solid = o;
+        if (kx_GetObjectType(o) != KX_TYPE_TRIMSURF) continue;
+        ++faces;
+        TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(o);
+        ASSERT_NE(t, nullptr) << kx_GetObjectError(o);
+        double worst = 0;
+        for (int i = 0; i + 7 < t->vertices.count; i += 8) {
+            const double *p = t->vertices.data + i + 2;
+            double best = HUGE_VAL;
+            for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+                best = std::min(best, distanceTo(BRep_Tool::Surface(TopoDS::Face(f.Current())), p));
+            worst = std::max(worst, best);
+        }
+        EXPECT_LT(worst, 1e-9 * 10);
+    }
+    EXPECT_EQ(faces, 2);
+    ASSERT_NE(solid, nullptr);
+    double props[13];
+    ASSERT_EQ(kx_IntegralPropertiesOfBRepSolid(solid, props), 1) << kx_GetObjectError(solid);
+    const double d = 2 * std::cos(0.3), h = 5 - d;
+    const double volume = 4 * M_PI * 125 / 3 - M_PI * h * h * (15 - h) / 3;
+    EXPECT_NEAR(std::fabs(props[0]), volume, 1e-3 * volume);
+}
+
+// Faces on a tabulated cylinder (122) and a surface of revolution (120),
+// the sweeps of a B-spline curve: their edges projected onto the surface
+// bound a trimmed surface on it with the face's area.
+TEST_F(BRepOcct, FacesOnSweptSurfacesImportWithTheirEdgesProjected) {
+    TColgp_Array1OfPnt p(1, 4), q(1, 4);
+    p(1) = gp_Pnt(0, 0, 0), p(2) = gp_Pnt(2, 1, 0), p(3) = gp_Pnt(4, -1, 0), p(4) = gp_Pnt(6, 0, 0);
+    q(1) = gp_Pnt(1, 0, 0), q(2) = gp_Pnt(2, 0, 1), q(3) = gp_Pnt(1.5, 0, 2), q(4) = gp_Pnt(2, 0, 3);
+    const Handle(Geom_Curve) c(GeomAPI_PointsToBSpline(p).Curve()), d(GeomAPI_PointsToBSpline(q).Curve());
+    // (The surface of revolution is evaluated through its table, a little
+    // coarser than the face's other surfaces.)
+    struct Case {
+        const char *what, *entity;
+        TopoDS_Shape shape;
+        double off;
+    };
+    const Case cases[] = {
+        {"prism", "122,", BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeEdge(c).Edge(), gp_Vec(0, 0, 3)).Shape(),
+         1e-9 * 6},
+        {"revolution", "120,",
+         BRepPrimAPI_MakeRevol(BRepBuilderAPI_MakeEdge(d).Edge(), gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)),
+                               1.5)
+             .Shape(),
+         1e-6 * 3},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<int> errors;
+        kx_MODEL in = import(k.shape, "swept.igs", &errors);
+        EXPECT_TRUE(errors.empty()) << errors[0];
+        EXPECT_NE(kxtest::readAll(dir.file("swept.igs")).find(k.entity), std::string::npos);
+        std::vector<kx_OBJ> trims;
+        for (kx_OBJ o = kx_GetModelFirstObj(in); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) trims.push_back(o);
+        ASSERT_EQ(trims.size(), 1u);
+        TopExp_Explorer f(k.shape, TopAbs_FACE);
+        const TopoDS_Face face = TopoDS::Face(f.Current());
+        const Handle(Geom_Surface) s = BRep_Tool::Surface(face);
+        TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(trims[0]);
+        ASSERT_NE(t, nullptr);
+        double worst = 0;
+        for (int i = 0; i + 7 < t->vertices.count; i += 8)
+            worst = std::max(worst, distanceTo(s, t->vertices.data + i + 2));
+        EXPECT_LT(worst, k.off);
+        BRep b;
+        ASSERT_EQ(kx_GetBRepOfSurfaces(&trims[0], 1, 1e-7, &b), 0);
+        double props[13];
+        EXPECT_EQ(kx_IntegralPropertiesOfBRep(&b, props), 1);
+        kx_FreeBRep(&b);
+        GProp_GProps g;
+        BRepGProp::SurfaceProperties(face, g);
+        EXPECT_NEAR(props[0], g.Mass(), 1e-6 * g.Mass());
+    }
 }
 
 } // namespace
