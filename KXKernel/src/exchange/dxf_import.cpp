@@ -115,20 +115,27 @@ std::string letters(long k) {
 // 0.5, 0.3 and the like fall on the cell lattice or on its halves, quarters
 // and eighths) then lie well inside a cell rather than on its side, where
 // every search would have to read the neighbour too.
+// Each point keeps the hash of its own cell, which its search has worked
+// out already: adding it, and moving it when the bucket array grows, need
+// no cell arithmetic.
 class PointIndex {
 public:
     explicit PointIndex(double tol) : tol_(tol), width_(tol > 0 ? 32 * tol : 0) {}
-    // Index of the newest point within the tolerance, or -1.
-    long find(const double *p) const {
-        if (tol_ < 0 || entries_.empty()) return -1;
+    // Index of the newest point within the tolerance, or -1; key is set to
+    // the hash of the point's own cell, for add.
+    long find(const double *p, uint64_t &key) const {
+        if (tol_ < 0) return -1;
         const double t2 = tol_ * tol_;
         long best = -1;
-        if (tol_ == 0) return scan(hashOf(exactKey(p)), p, t2, best);
-        int64_t lo[3], hi[3];
+        if (tol_ == 0) {
+            key = hashOf(exactKey(p));
+            return entries_.empty() ? -1 : scan(key, p, t2, best);
+        }
+        int64_t own[3], lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
             const double q = p[a] / width_ + kShift;
             const double f = std::floor(q);
-            lo[a] = hi[a] = clampCell(f);
+            own[a] = lo[a] = hi[a] = clampCell(f);
             if (!(std::fabs(q) < 1e12)) {
                 // Far from the origin the cell arithmetic is too coarse to
                 // trust near a side: both neighbours.
@@ -141,14 +148,17 @@ public:
             if (q - f <= reach) lo[a] = clampCell(f - 1);
             if (f + 1 - q <= reach) hi[a] = clampCell(f + 1);
         }
+        key = hashOf(Cell{own[0], own[1], own[2]});
+        if (entries_.empty()) return -1;
         for (int64_t i = lo[0]; i <= hi[0]; ++i)
             for (int64_t j = lo[1]; j <= hi[1]; ++j)
                 for (int64_t k = lo[2]; k <= hi[2]; ++k)
                     best = scan(hashOf(Cell{i, j, k}), p, t2, best);
         return best;
     }
-    void add(const double *p, kx_OBJ obj) {
-        entries_.push_back({{p[0], p[1], p[2]}, obj, -1});
+    // Adds a point; key is the one find gave for it.
+    void add(const double *p, kx_OBJ obj, uint64_t key) {
+        entries_.push_back({{p[0], p[1], p[2]}, obj, key, -1});
         if (tol_ < 0) return;
         if (entries_.size() * 2 > heads_.size()) {
             heads_.assign(heads_.empty() ? 1024 : heads_.size() * 4, Head{});
@@ -174,6 +184,7 @@ private:
     struct Entry {
         double p[3];
         kx_OBJ obj;
+        uint64_t key; // the hash of the point's cell
         int32_t next; // the next older point of the same bucket
     };
     // The newest point of the bucket within the tolerance if newer than best.
@@ -190,12 +201,7 @@ private:
         return best;
     }
     void link(int32_t e) {
-        const double *p = entries_[size_t(e)].p;
-        Cell c = exactKey(p);
-        if (tol_ > 0)
-            c = Cell{clampCell(std::floor(p[0] / width_ + kShift)), clampCell(std::floor(p[1] / width_ + kShift)),
-                     clampCell(std::floor(p[2] / width_ + kShift))};
-        const uint64_t h = hashOf(c);
+        const uint64_t h = entries_[size_t(e)].key;
         Head &b = heads_[size_t(h) & (heads_.size() - 1)];
         entries_[size_t(e)].next = b.first;
         b.first = e;
@@ -334,7 +340,8 @@ kx_OBJ Importer::makePoint(const double *xyz, const std::string &name, int point
         for (int a = 0; a < 3; ++a)
             p[a] = origin[a] + s * (xyz[0] * axes[0][a] + xyz[1] * axes[1][a] + xyz[2] * axes[2][a]);
     }
-    const long hit = points_.find(p);
+    uint64_t key = 0;
+    const long hit = points_.find(p, key);
     if (hit >= 0) return points_.object(hit);
     if (name.empty()) return nullptr;
     // The record is built in a buffer kept from point to point.
@@ -356,7 +363,7 @@ kx_OBJ Importer::makePoint(const double *xyz, const std::string &name, int point
     kx_OBJ o = create(text);
     // A point the model refused is not kept: the objects that would name it
     // are not made either.
-    if (o) points_.add(p, o);
+    if (o) points_.add(p, o, key);
     return o;
 }
 

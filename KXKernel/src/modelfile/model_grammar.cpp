@@ -1233,6 +1233,26 @@ Parser::Operand Parser::call() {
     return res;
 }
 
+// Type number of a type word (kx_GetTypeNo), remembered for the words read
+// last: records of one type come in runs, and the table search is the
+// dearest step of a short record's head.
+int plainTypeNo(const char *word, size_t n) {
+    struct Memo {
+        char word[17] = {0};
+        int type = -1;
+    };
+    thread_local Memo memo[8];
+    Memo &m = memo[(n * 7 + size_t(static_cast<unsigned char>(word[0])) + size_t(static_cast<unsigned char>(word[n - 1]))) & 7];
+    if (m.word[n] == 0 && std::memcmp(m.word, word, n) == 0 && m.word[0]) return m.type;
+    char w[17];
+    std::memcpy(w, word, n);
+    w[n] = 0;
+    const int type = kx_GetTypeNo(w);
+    std::memcpy(m.word, w, n + 1);
+    m.type = type;
+    return type;
+}
+
 // A plain record (every token one that plainToken cuts, all on one line) is
 // read without the general lexer: its tokens are cut once and their values
 // made as the lexer makes them, then the record's actions run with the
@@ -1256,7 +1276,7 @@ bool Parser::plainSingle(const char *text, kx_OBJ &out) {
     if (!next() || t.kind != PT_IDENT || t.end - t.start > 16) return false;
     Record rec;
     rec.typeName.assign(text + t.start, t.end - t.start);
-    const int type = kx_GetTypeNo(rec.typeName.c_str());
+    const int type = plainTypeNo(text + t.start, t.end - t.start);
     if (type < 0 || !kx_IsSupportedType(type)) return false;
     const int cls = typeTokenClass(type);
     if (cls == T_TFORMULA || cls == T_TVARIABLE) return false;
@@ -1333,6 +1353,7 @@ bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vec
                 if (depth >= 8) return false;
                 Value inner;
                 inner.kind = K_LIST;
+                inner.list.reserve(16);
                 if (depth == 0) {
                     inner.line = lex_.line;
                     inner.tokenPos = tokens;

@@ -855,7 +855,8 @@ bool plainToken(const char *text, size_t &pos, PlainToken &t) {
             return true;
         }
         if (!blank(j)) return false;
-        if (std::strncmp(text + i, "BeginModel", 10) == 0 || std::strncmp(text + i, "EndModel", 8) == 0)
+        if ((c == 'B' && std::strncmp(text + i, "BeginModel", 10) == 0) ||
+            (c == 'E' && std::strncmp(text + i, "EndModel", 8) == 0))
             return false;
         t.kind = PT_IDENT;
         t.end = pos = j;
