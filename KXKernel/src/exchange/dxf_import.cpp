@@ -160,8 +160,8 @@ public:
     void add(const double *p, kx_OBJ obj, uint64_t key) {
         entries_.push_back({{p[0], p[1], p[2]}, obj, key, -1});
         if (tol_ < 0) return;
-        if (entries_.size() * 2 > heads_.size()) {
-            heads_.assign(heads_.empty() ? 1024 : heads_.size() * 4, Head{});
+        if (entries_.size() > heads_.size()) {
+            heads_.assign(heads_.empty() ? 1024 : heads_.size() * 2, Head{});
             for (size_t e = 0; e < entries_.size(); ++e)
                 link(int32_t(e));
         } else {
