@@ -273,6 +273,9 @@ struct Record {
     std::string typeName;
     std::string name;
     int nameError = 0;
+    // The name was free when read, with this many placeholders (plus one)
+    // in the read; 0 when not known free.
+    size_t nameFreeAt = 0;
     kx_OBJ claimed = nullptr; // placeholder this record defines
     int colour = 0;
     int vis = 1;

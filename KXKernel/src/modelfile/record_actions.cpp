@@ -266,7 +266,10 @@ void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError,
         return;
     }
     kx_OBJ o = kx_GetObjectFromName(r.model, name.c_str());
-    if (!o) return;
+    if (!o) {
+        rec.nameFreeAt = r.placeholders.size() + 1;
+        return;
+    }
     if (!(o->flags & KXOF_PLACEHOLDER)) {
         rec.nameError = 10;
         recordError(r, rec, KX_ERR_NAME_IN_USE, line, "name");
@@ -589,8 +592,10 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
             mt.run(pattern, p0);
         }
     }
-    // A record that names itself has made a placeholder of its own name.
-    if (!rec.claimed && !rec.nameError && !rec.name.empty()) {
+    // A record that names itself has made a placeholder of its own name
+    // (which a name still free after the last placeholder made cannot be).
+    const bool stillFree = rec.nameFreeAt && r.placeholders.size() + 1 == rec.nameFreeAt;
+    if (!rec.claimed && !rec.nameError && !rec.name.empty() && !stillFree) {
         kx_OBJ o = kx_GetObjectFromName(m, rec.name.c_str());
         if (o && (o->flags & KXOF_PLACEHOLDER) && known) rec.claimed = o;
     }
