@@ -1378,6 +1378,7 @@ bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vec
 kx_OBJ Parser::parseSingle() {
     kx_OBJ plain = nullptr;
     if (r_.singleText && plainSingle(r_.singleText, plain)) return plain;
+    lex_.reserveRecord();
     lex_.mode = 1;
     get(T_NONE);
     kx_OBJ o = nullptr;

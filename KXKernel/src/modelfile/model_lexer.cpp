@@ -109,7 +109,10 @@ void Lexer::startString(const char *text) {
     data_ = text ? text : "";
     size_ = std::strlen(data_);
     eof_ = true;
-    // The line and the record are parts of the text: one allocation each.
+}
+
+void Lexer::reserveRecord() {
+    // The record is a part of the text: one allocation.
     recordText.reserve(size_ + 1);
 }
 

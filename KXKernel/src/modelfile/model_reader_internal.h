@@ -118,6 +118,8 @@ public:
     Lexer &operator=(const Lexer &) = delete;
     void startStream(const KXStreamReader *reader);
     void startString(const char *text);
+    // Makes room for the record text of a whole string at once.
+    void reserveRecord();
     void release();
 
     // Next converted token under the current expectation and mode.
