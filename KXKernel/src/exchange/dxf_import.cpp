@@ -242,6 +242,33 @@ struct Vertex {
     double p[3];
 };
 
+// The text of a record, built by appends in a buffer kept from record to
+// record.
+class RecordText {
+public:
+    RecordText &start() {
+        text_.clear();
+        return *this;
+    }
+    RecordText &operator<<(const char *s) {
+        text_ += s;
+        return *this;
+    }
+    RecordText &operator<<(const std::string &s) {
+        text_ += s;
+        return *this;
+    }
+    RecordText &operator<<(int v) {
+        char b[16];
+        text_.append(b, size_t(std::to_chars(b, b + sizeof b, v).ptr - b));
+        return *this;
+    }
+    const std::string &str() const { return text_; }
+
+private:
+    std::string text_;
+};
+
 class Importer {
 public:
     Importer(kx_MODEL model, double tol) : model_(model), points_(tol) {}
@@ -275,6 +302,7 @@ private:
         if (o) ++made;
         return o;
     }
+    kx_OBJ create(const RecordText &text) { return create(text.str()); }
     std::string uniqueName(const std::string &base);
     std::string uniqueNameSet(int last);
     std::string unique2DNameSet(int m, int n);
@@ -285,6 +313,7 @@ private:
     kx_MODEL model_;
     PointIndex points_;
     std::string pointText_;
+    RecordText record_, items_;
     std::map<std::string, long> nameMemo_;
     std::map<std::tuple<int, int>, long> setMemo_;
     // POLYLINE in progress.
@@ -380,8 +409,8 @@ void Importer::line(const DxfEntity &e) {
     kx_OBJ p1 = makePoint(a, base + "1", gDefaultColours[0]);
     kx_OBJ p2 = makePoint(b, base + "2", gDefaultColours[0]);
     if (!p1 || !p2 || p1 == p2) return;
-    create("Line " + base + " " + std::to_string(colour) + " 1 1x1 " + layerField + " / * " +
-           kx_GetObjectName(p1) + " " + kx_GetObjectName(p2) + " ;");
+    create(record_.start() << "Line " << base << " " << colour << " 1 1x1 " << layerField << " / * "
+                           << kx_GetObjectName(p1) << " " << kx_GetObjectName(p2) << " ;");
 }
 
 void Importer::circle(const DxfEntity &e) {
@@ -528,13 +557,11 @@ void Importer::polylineCurve(std::vector<kx_OBJ> &pts) {
     if (base.empty()) return;
     for (int i = 0; i < n; ++i)
         kx_SetObjectName(pts[size_t(i)], (base + std::to_string(i + 1)).c_str());
-    std::string text = "BCurve " + base + " " + std::to_string(colour) + " 1 " + std::to_string(divisions) +
-                       "x" + std::to_string(sub) + " " + layerField + " / * " + std::to_string(degree) +
-                       "  { ";
+    RecordText &text = record_.start() << "BCurve " << base << " " << colour << " 1 " << divisions << "x" << sub
+                                       << " " << layerField << " / * " << degree << "  { ";
     for (kx_OBJ o : pts)
-        text += std::string(" ") + kx_GetObjectName(o);
-    text += " }  ;";
-    create(text);
+        text << " " << kx_GetObjectName(o);
+    create(text << " }  ;");
 }
 
 void Importer::polygonMesh(const std::vector<kx_OBJ> &pts) {
@@ -611,17 +638,16 @@ void Importer::spline(const DxfEntity &e) {
     const std::string kl = uniqueName("kl_");
     if (kl.empty()) return;
     const double t0 = e.knots[size_t(p)], t1 = e.knots[size_t(n)];
-    std::string text = "KnotList " + kl + " " + layerField + " / { 0. ";
+    RecordText &text = record_.start() << "KnotList " << kl << " " << layerField << " / { 0. ";
     for (int i = p + 1; i <= n - 1; ++i) {
         char buf[64];
         formatFixed(buf, sizeof buf, (e.knots[size_t(i)] - t0) / (t1 - t0), 6);
-        text += std::string(" ") + buf;
+        text << " " << buf;
     }
-    text += " 1. } ;";
-    if (!create(text)) return;
+    if (!create(text << " 1. } ;")) return;
     const std::string base = uniqueNameSet(n);
     if (base.empty()) return;
-    std::string items;
+    RecordText &items = items_.start();
     kx_OBJ first = nullptr;
     for (int i = 1; i <= n; ++i) {
         kx_OBJ o;
@@ -634,13 +660,15 @@ void Importer::spline(const DxfEntity &e) {
             if (!o) return;
             if (i == 1) first = o;
         }
-        items += kx_GetObjectName(o);
-        items += rational ? " " + fmt6(e.weights[size_t(i - 1)]) + " " : std::string(" 1. ");
+        items << kx_GetObjectName(o);
+        if (rational)
+            items << " " << fmt6(e.weights[size_t(i - 1)]) << " ";
+        else
+            items << " 1. ";
     }
     const int div = p == 1 ? n - 1 : 8, sub = p == 1 ? 1 : 4;
-    create("NURBCurve " + base + " " + std::to_string(colour) + " 1 " + std::to_string(div) + "x" +
-           std::to_string(sub) + " " + layerField + " / * " + std::to_string(p) + " " + kl + " { " + items +
-           " } ;");
+    create(record_.start() << "NURBCurve " << base << " " << colour << " 1 " << div << "x" << sub << " "
+                           << layerField << " / * " << p << " " << kl << " { " << items.str() << " } ;");
 }
 
 void Importer::lwPolyline(const DxfEntity &e) {
@@ -662,7 +690,7 @@ void Importer::lwPolyline(const DxfEntity &e) {
             out[r] = m[r * 4] * v[0] + m[r * 4 + 1] * v[1] + m[r * 4 + 2] * v[2];
     };
     int divisions = n - 1;
-    std::string names;
+    RecordText &names = items_.start();
     kx_OBJ first = nullptr;
     for (int i = 0; i < n; ++i) {
         const bool last = i == n - 1;
@@ -673,12 +701,12 @@ void Importer::lwPolyline(const DxfEntity &e) {
         kx_OBJ o = makePoint(w, base + std::to_string(i), gDefaultColours[0]);
         if (!o) return;
         if (i == 0) first = o;
-        names += std::string(kx_GetObjectName(o)) + " ";
+        names << kx_GetObjectName(o) << " ";
     }
-    if (closed && first) names += std::string(kx_GetObjectName(first)) + " ";
+    if (closed && first) names << kx_GetObjectName(first) << " ";
     if (divisions < 1) return;
-    create("BCurve " + base + " " + std::to_string(colour) + " 1 " + std::to_string(divisions) + "x1 " +
-           layerField + " / * 1 { " + names + " } ;");
+    create(record_.start() << "BCurve " << base << " " << colour << " 1 " << divisions << "x1 " << layerField
+                           << " / * 1 { " << names.str() << " } ;");
 }
 
 // Units of a DXF $INSUNITS code per foot; 0 for an unknown code.
