@@ -557,8 +557,8 @@ void Importer::polylineCurve(std::vector<kx_OBJ> &pts) {
     if (base.empty()) return;
     for (int i = 0; i < n; ++i)
         kx_SetObjectName(pts[size_t(i)], (base + std::to_string(i + 1)).c_str());
-    RecordText &text = record_.start() << "BCurve " << base << " " << colour << " 1 " << divisions << "x" << sub
-                                       << " " << layerField << " / * " << degree << "  { ";
+    RecordText &text = record_.start() << "BCurve " << base << " " << colour << " 1 " << divisions << "x"
+                                       << sub << " " << layerField << " / * " << degree << "  { ";
     for (kx_OBJ o : pts)
         text << " " << kx_GetObjectName(o);
     create(text << " }  ;");

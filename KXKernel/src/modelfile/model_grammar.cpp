@@ -1242,7 +1242,8 @@ int plainTypeNo(const char *word, size_t n) {
         int type = -1;
     };
     thread_local Memo memo[8];
-    Memo &m = memo[(n * 7 + size_t(static_cast<unsigned char>(word[0])) + size_t(static_cast<unsigned char>(word[n - 1]))) & 7];
+    const size_t first = static_cast<unsigned char>(word[0]), last = static_cast<unsigned char>(word[n - 1]);
+    Memo &m = memo[(n * 7 + first + last) & 7];
     if (m.word[n] == 0 && std::memcmp(m.word, word, n) == 0 && m.word[0]) return m.type;
     char w[17];
     std::memcpy(w, word, n);
@@ -1366,12 +1367,13 @@ bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vec
         default:
             return false;
         }
-        Value v;
+        // Made in place: the token text is copied once.
+        Value &v = list.emplace_back();
+        v.text.assign(text + t.start, t.end - t.start);
         int error = 0;
-        if (!argumentValue(raw, std::string(text + t.start, t.end - t.start), v, error)) return false;
+        if (!argumentValue(raw, v.text, v, error)) return false;
         v.line = lex_.line;
         v.tokenPos = tokens;
-        list.push_back(std::move(v));
     }
 }
 

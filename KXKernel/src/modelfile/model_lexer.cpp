@@ -245,19 +245,23 @@ size_t Lexer::runLength(unsigned stops, size_t from) {
     }
 }
 
-// Length of a number at the current position (0 when none).
-size_t Lexer::matchNumber(size_t at, bool &isReal) {
+namespace {
+
+// End of the number rule's match from `at` (at itself when none): an
+// optional minus sign, digits, a point with digits on either side, an
+// exponent. at(i) is the character i, or -1 past the end.
+template <class CharAt> size_t numberEnd(CharAt charAt, size_t at, bool minus, bool &isReal) {
     size_t n = at;
     isReal = false;
-    if (peek(n) == '-' && mode != 2) ++n;
+    if (minus && charAt(n) == '-') ++n;
     const size_t digitsStart = n;
-    while (isDigit(peek(n)))
+    while (isDigit(charAt(n)))
         ++n;
     const size_t intDigits = n - digitsStart;
-    size_t end = intDigits ? n : 0;
-    if (peek(n) == '.') {
+    size_t end = intDigits ? n : at;
+    if (charAt(n) == '.') {
         size_t m = n + 1;
-        while (isDigit(peek(m)))
+        while (isDigit(charAt(m)))
             ++m;
         const size_t fracDigits = m - n - 1;
         if (intDigits || fracDigits) {
@@ -266,18 +270,25 @@ size_t Lexer::matchNumber(size_t at, bool &isReal) {
             isReal = true;
         }
     }
-    if (end && (peek(end) == 'e' || peek(end) == 'E')) {
+    if (end > at && (charAt(end) == 'e' || charAt(end) == 'E')) {
         size_t m = end + 1;
-        if (peek(m) == '+' || peek(m) == '-') ++m;
+        if (charAt(m) == '+' || charAt(m) == '-') ++m;
         const size_t expStart = m;
-        while (isDigit(peek(m)))
+        while (isDigit(charAt(m)))
             ++m;
         if (m > expStart) {
             end = m;
             isReal = true;
         }
     }
-    return end ? end - at : 0;
+    return end;
+}
+
+} // namespace
+
+// Length of a number at the current position (0 when none).
+size_t Lexer::matchNumber(size_t at, bool &isReal) {
+    return numberEnd([this](size_t i) { return peek(i); }, at, mode != 2, isReal) - at;
 }
 
 // Makes the token as new while keeping the storage of its strings and lists,
@@ -772,7 +783,7 @@ void Lexer::convert(Token &t) {
 }
 
 bool argumentValue(Raw raw, const std::string &s, Value &v, int &error) {
-    v.text = s;
+    if (&s != &v.text) v.text = s;
     switch (raw) {
     case R_INT:
         if (!parseInt(s, v.integer)) {
@@ -866,35 +877,11 @@ bool plainToken(const char *text, size_t &pos, PlainToken &t) {
         return true;
     }
     if (digit(i) || c == '.' || c == '-') {
-        // The number rule of the lexer (mode 1: a minus sign may lead).
-        size_t j = i + (c == '-');
-        const size_t digitsStart = j;
-        while (digit(j))
-            ++j;
-        const size_t intDigits = j - digitsStart;
-        size_t end = intDigits ? j : 0;
+        // The number rule of the lexer (mode 1: a minus sign may lead); the
+        // text's NUL ends it like the end of the input.
         bool isReal = false;
-        if (s[j] == '.') {
-            size_t m = j + 1;
-            while (digit(m))
-                ++m;
-            if (intDigits || m > j + 1) {
-                end = m;
-                isReal = true;
-            }
-        }
-        if (end && (s[end] == 'e' || s[end] == 'E')) {
-            size_t m = end + 1;
-            if (s[m] == '+' || s[m] == '-') ++m;
-            const size_t expStart = m;
-            while (digit(m))
-                ++m;
-            if (m > expStart) {
-                end = m;
-                isReal = true;
-            }
-        }
-        if (!end) return false;
+        const size_t end = numberEnd([s](size_t k) { return s[k] ? int(s[k]) : -1; }, i, true, isReal);
+        if (end == i) return false;
         if (blank(end)) {
             t.kind = isReal ? PT_REAL : PT_INT;
             t.end = pos = end;

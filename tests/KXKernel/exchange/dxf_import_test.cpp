@@ -360,8 +360,8 @@ TEST_F(DxfImport, BinaryCircleWithoutElevationIsNotLiftedByTheEntityBefore) {
 // 70 to 32; an LWPOLYLINE after either, with no group 70 or 38, is open and
 // at elevation 0, and a LINE after a SPLINE has no degree left in slot 71.
 TEST_F(DxfImport, TypeDefaultsDoNotOutliveTheirEntity) {
-    const Groups lw = {{0, "LWPOLYLINE"}, {90, "3"}, {10, "0"}, {20, "0"}, {10, "1"},
-                       {20, "0"},         {10, "1"}, {20, "1"}};
+    const Groups lw = {{0, "LWPOLYLINE"}, {90, "3"}, {10, "0"}, {20, "0"},
+                       {10, "1"},         {20, "0"}, {10, "1"}, {20, "1"}};
     for (const char *before : {"INSERT", "VERTEX", "TEXT"}) {
         SCOPED_TRACE(before);
         restart(nullptr);
