@@ -24,6 +24,7 @@ struct s_HashTable {
     int (*compare)(const void *, const void *);
     uint32_t (*hash)(const void *);
     int32_t size;
+    uint64_t sizeInverse; // for bucketOf
     int32_t nodeBlockCount;
     HashNode **buckets;
     int32_t count;
@@ -32,6 +33,15 @@ struct s_HashTable {
 };
 
 namespace {
+
+// The bucket of a hash: its remainder by the (prime) bucket count, worked
+// out by two multiplications with the count's inverse rather than a
+// division (exact for every 32-bit hash and count).
+uint64_t inverseOf(int32_t size) { return UINT64_C(0xFFFFFFFFFFFFFFFF) / uint32_t(size) + 1; }
+uint32_t remainder(uint32_t h, uint64_t inverse, int32_t size) {
+    return uint32_t((static_cast<unsigned __int128>(inverse * h) * uint32_t(size)) >> 64);
+}
+uint32_t bucketOf(const s_HashTable *t, uint32_t h) { return remainder(h, t->sizeInverse, t->size); }
 
 const int32_t primes[] = {503,  1009, 1511, 2003, 2503, 3001, 3511, 4001, 4507, 5003,
                           5501, 6007, 6521, 7001, 7507, 8009, 8501, 9001, 9511, 10007};
@@ -97,10 +107,11 @@ HashNode *takeNode(s_HashTable *t) {
 void rehash(s_HashTable *t, int32_t newSize) {
     auto **nb = static_cast<HashNode **>(std::calloc(size_t(newSize), sizeof(HashNode *)));
     if (!nb) return;
+    const uint64_t inverse = inverseOf(newSize);
     for (int32_t b = 0; b < t->size; ++b)
         for (HashNode *n = t->buckets[b]; n;) {
             HashNode *next = n->next;
-            const uint32_t k = n->hash % uint32_t(newSize);
+            const uint32_t k = remainder(n->hash, inverse, newSize);
             n->next = nb[k];
             nb[k] = n;
             n = next;
@@ -108,6 +119,7 @@ void rehash(s_HashTable *t, int32_t newSize) {
     std::free(t->buckets);
     t->buckets = nb;
     t->size = newSize;
+    t->sizeInverse = inverse;
 }
 
 } // namespace
@@ -126,6 +138,7 @@ s_HashTable *kx_ConstructHashTable(const s_HashTableDesc *desc) {
     t->compare = desc->compare;
     t->hash = desc->hash;
     t->size = bucketCount(desc->requestedSize);
+    t->sizeInverse = inverseOf(t->size);
     t->nodeBlockCount = desc->nodeBlockCount;
     t->buckets = static_cast<HashNode **>(std::calloc(size_t(t->size), sizeof(HashNode *)));
     if (!t->buckets) {
@@ -144,7 +157,7 @@ int kx_InsertInHashTable(s_HashTable *t, void *item) {
     if (!t) return KX_ERR_OUT_OF_MEMORY;
     const void *key = t->key(item);
     const uint32_t h = t->hash(key);
-    const uint32_t b = h % uint32_t(t->size);
+    const uint32_t b = bucketOf(t, h);
     for (HashNode *n = t->buckets[b]; n; n = n->next)
         if (n->hash == h && t->compare(key, t->key(n->item)) == 0) return KX_ERR_DUPLICATE_KEY;
     HashNode *n = takeNode(t);
@@ -163,7 +176,7 @@ int kx_InsertInHashTable(s_HashTable *t, void *item) {
 void *kx_FindInHashTable(const s_HashTable *t, const void *key) {
     if (!t || !key) return nullptr;
     const uint32_t h = t->hash(key);
-    const uint32_t b = h % uint32_t(t->size);
+    const uint32_t b = bucketOf(t, h);
     for (HashNode *n = t->buckets[b]; n; n = n->next)
         if (n->hash == h && t->compare(key, t->key(n->item)) == 0) return n->item;
     return nullptr;
@@ -171,7 +184,7 @@ void *kx_FindInHashTable(const s_HashTable *t, const void *key) {
 
 int kx_RemoveFromHashTable(s_HashTable *t, void *item) {
     if (!t || !t->buckets) return 0;
-    const uint32_t b = t->hash(t->key(item)) % uint32_t(t->size);
+    const uint32_t b = bucketOf(t, t->hash(t->key(item)));
     for (HashNode **pn = &t->buckets[b]; *pn; pn = &(*pn)->next) {
         if ((*pn)->item == item) {
             HashNode *n = *pn;

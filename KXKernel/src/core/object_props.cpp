@@ -1,6 +1,7 @@
 // Accessors of one object: name, display properties, layer, weight, marks,
 // remark, error state, integers, strings, dependents, divisions, orientation,
 // relabel support and the variable-length lists of its pattern.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -589,8 +590,14 @@ int kx_VLListSanityCheck(kx_OBJ o) {
 int kx_ValidForObjectName(const char *name) {
     if (!name || !name[0]) return KX_ERR_NAME_MISSING;
     if (std::strlen(name) > kx_OBJNAME_LEN) return KX_ERR_NAME_TOO_LONG;
+    static const auto bad = [] {
+        std::array<bool, 256> t{};
+        for (const char *c = ".,;:/*?(){}+-^\" "; *c; ++c)
+            t[static_cast<unsigned char>(*c)] = true;
+        return t;
+    }();
     for (const char *p = name; *p; ++p)
-        if (std::strchr(".,;:/*?(){}+-^\" ", *p)) return KX_ERR_NAME_BAD_CHARACTER;
+        if (bad[static_cast<unsigned char>(*p)]) return KX_ERR_NAME_BAD_CHARACTER;
     return 0;
 }
 

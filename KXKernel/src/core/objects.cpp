@@ -195,6 +195,11 @@ Slab *newSlab() {
     if (aligned > start) ::munmap(raw, aligned - start);
     const uintptr_t tail = aligned + kSlabBytes, end = start + 2 * kSlabBytes;
     if (end > tail) ::munmap(reinterpret_cast<void *>(tail), end - tail);
+#ifdef MADV_POPULATE_WRITE
+    // The slab's pages in one call rather than one fault each as records
+    // are handed out (a kernel without the call leaves them to the faults).
+    ::madvise(reinterpret_cast<void *>(aligned), kSlabBytes, MADV_POPULATE_WRITE);
+#endif
     auto *s = reinterpret_cast<Slab *>(aligned);
     s->free = nullptr;
     s->bump = kFirstRecord;

@@ -115,20 +115,27 @@ std::string letters(long k) {
 // 0.5, 0.3 and the like fall on the cell lattice or on its halves, quarters
 // and eighths) then lie well inside a cell rather than on its side, where
 // every search would have to read the neighbour too.
+// Each point keeps the hash of its own cell, which its search has worked
+// out already: adding it, and moving it when the bucket array grows, need
+// no cell arithmetic.
 class PointIndex {
 public:
     explicit PointIndex(double tol) : tol_(tol), width_(tol > 0 ? 32 * tol : 0) {}
-    // Index of the newest point within the tolerance, or -1.
-    long find(const double *p) const {
-        if (tol_ < 0 || entries_.empty()) return -1;
+    // Index of the newest point within the tolerance, or -1; key is set to
+    // the hash of the point's own cell, for add.
+    long find(const double *p, uint64_t &key) const {
+        if (tol_ < 0) return -1;
         const double t2 = tol_ * tol_;
         long best = -1;
-        if (tol_ == 0) return scan(hashOf(exactKey(p)), p, t2, best);
-        int64_t lo[3], hi[3];
+        if (tol_ == 0) {
+            key = hashOf(exactKey(p));
+            return entries_.empty() ? -1 : scan(key, p, t2, best);
+        }
+        int64_t own[3], lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
             const double q = p[a] / width_ + kShift;
             const double f = std::floor(q);
-            lo[a] = hi[a] = clampCell(f);
+            own[a] = lo[a] = hi[a] = clampCell(f);
             if (!(std::fabs(q) < 1e12)) {
                 // Far from the origin the cell arithmetic is too coarse to
                 // trust near a side: both neighbours.
@@ -141,17 +148,20 @@ public:
             if (q - f <= reach) lo[a] = clampCell(f - 1);
             if (f + 1 - q <= reach) hi[a] = clampCell(f + 1);
         }
+        key = hashOf(Cell{own[0], own[1], own[2]});
+        if (entries_.empty()) return -1;
         for (int64_t i = lo[0]; i <= hi[0]; ++i)
             for (int64_t j = lo[1]; j <= hi[1]; ++j)
                 for (int64_t k = lo[2]; k <= hi[2]; ++k)
                     best = scan(hashOf(Cell{i, j, k}), p, t2, best);
         return best;
     }
-    void add(const double *p, kx_OBJ obj) {
-        entries_.push_back({{p[0], p[1], p[2]}, obj, -1});
+    // Adds a point; key is the one find gave for it.
+    void add(const double *p, kx_OBJ obj, uint64_t key) {
+        entries_.push_back({{p[0], p[1], p[2]}, obj, key, -1});
         if (tol_ < 0) return;
-        if (entries_.size() * 2 > heads_.size()) {
-            heads_.assign(heads_.empty() ? 1024 : heads_.size() * 4, Head{});
+        if (entries_.size() > heads_.size()) {
+            heads_.assign(heads_.empty() ? 1024 : heads_.size() * 2, Head{});
             for (size_t e = 0; e < entries_.size(); ++e)
                 link(int32_t(e));
         } else {
@@ -174,6 +184,7 @@ private:
     struct Entry {
         double p[3];
         kx_OBJ obj;
+        uint64_t key; // the hash of the point's cell
         int32_t next; // the next older point of the same bucket
     };
     // The newest point of the bucket within the tolerance if newer than best.
@@ -190,12 +201,7 @@ private:
         return best;
     }
     void link(int32_t e) {
-        const double *p = entries_[size_t(e)].p;
-        Cell c = exactKey(p);
-        if (tol_ > 0)
-            c = Cell{clampCell(std::floor(p[0] / width_ + kShift)), clampCell(std::floor(p[1] / width_ + kShift)),
-                     clampCell(std::floor(p[2] / width_ + kShift))};
-        const uint64_t h = hashOf(c);
+        const uint64_t h = entries_[size_t(e)].key;
         Head &b = heads_[size_t(h) & (heads_.size() - 1)];
         entries_[size_t(e)].next = b.first;
         b.first = e;
@@ -236,6 +242,33 @@ struct Vertex {
     double p[3];
 };
 
+// The text of a record, built by appends in a buffer kept from record to
+// record.
+class RecordText {
+public:
+    RecordText &start() {
+        text_.clear();
+        return *this;
+    }
+    RecordText &operator<<(const char *s) {
+        text_ += s;
+        return *this;
+    }
+    RecordText &operator<<(const std::string &s) {
+        text_ += s;
+        return *this;
+    }
+    RecordText &operator<<(int v) {
+        char b[16];
+        text_.append(b, size_t(std::to_chars(b, b + sizeof b, v).ptr - b));
+        return *this;
+    }
+    const std::string &str() const { return text_; }
+
+private:
+    std::string text_;
+};
+
 class Importer {
 public:
     Importer(kx_MODEL model, double tol) : model_(model), points_(tol) {}
@@ -269,6 +302,7 @@ private:
         if (o) ++made;
         return o;
     }
+    kx_OBJ create(const RecordText &text) { return create(text.str()); }
     std::string uniqueName(const std::string &base);
     std::string uniqueNameSet(int last);
     std::string unique2DNameSet(int m, int n);
@@ -279,6 +313,7 @@ private:
     kx_MODEL model_;
     PointIndex points_;
     std::string pointText_;
+    RecordText record_, items_;
     std::map<std::string, long> nameMemo_;
     std::map<std::tuple<int, int>, long> setMemo_;
     // POLYLINE in progress.
@@ -334,7 +369,8 @@ kx_OBJ Importer::makePoint(const double *xyz, const std::string &name, int point
         for (int a = 0; a < 3; ++a)
             p[a] = origin[a] + s * (xyz[0] * axes[0][a] + xyz[1] * axes[1][a] + xyz[2] * axes[2][a]);
     }
-    const long hit = points_.find(p);
+    uint64_t key = 0;
+    const long hit = points_.find(p, key);
     if (hit >= 0) return points_.object(hit);
     if (name.empty()) return nullptr;
     // The record is built in a buffer kept from point to point.
@@ -356,7 +392,7 @@ kx_OBJ Importer::makePoint(const double *xyz, const std::string &name, int point
     kx_OBJ o = create(text);
     // A point the model refused is not kept: the objects that would name it
     // are not made either.
-    if (o) points_.add(p, o);
+    if (o) points_.add(p, o, key);
     return o;
 }
 
@@ -373,8 +409,8 @@ void Importer::line(const DxfEntity &e) {
     kx_OBJ p1 = makePoint(a, base + "1", gDefaultColours[0]);
     kx_OBJ p2 = makePoint(b, base + "2", gDefaultColours[0]);
     if (!p1 || !p2 || p1 == p2) return;
-    create("Line " + base + " " + std::to_string(colour) + " 1 1x1 " + layerField + " / * " +
-           kx_GetObjectName(p1) + " " + kx_GetObjectName(p2) + " ;");
+    create(record_.start() << "Line " << base << " " << colour << " 1 1x1 " << layerField << " / * "
+                           << kx_GetObjectName(p1) << " " << kx_GetObjectName(p2) << " ;");
 }
 
 void Importer::circle(const DxfEntity &e) {
@@ -521,13 +557,11 @@ void Importer::polylineCurve(std::vector<kx_OBJ> &pts) {
     if (base.empty()) return;
     for (int i = 0; i < n; ++i)
         kx_SetObjectName(pts[size_t(i)], (base + std::to_string(i + 1)).c_str());
-    std::string text = "BCurve " + base + " " + std::to_string(colour) + " 1 " + std::to_string(divisions) +
-                       "x" + std::to_string(sub) + " " + layerField + " / * " + std::to_string(degree) +
-                       "  { ";
+    RecordText &text = record_.start() << "BCurve " << base << " " << colour << " 1 " << divisions << "x"
+                                       << sub << " " << layerField << " / * " << degree << "  { ";
     for (kx_OBJ o : pts)
-        text += std::string(" ") + kx_GetObjectName(o);
-    text += " }  ;";
-    create(text);
+        text << " " << kx_GetObjectName(o);
+    create(text << " }  ;");
 }
 
 void Importer::polygonMesh(const std::vector<kx_OBJ> &pts) {
@@ -604,17 +638,16 @@ void Importer::spline(const DxfEntity &e) {
     const std::string kl = uniqueName("kl_");
     if (kl.empty()) return;
     const double t0 = e.knots[size_t(p)], t1 = e.knots[size_t(n)];
-    std::string text = "KnotList " + kl + " " + layerField + " / { 0. ";
+    RecordText &text = record_.start() << "KnotList " << kl << " " << layerField << " / { 0. ";
     for (int i = p + 1; i <= n - 1; ++i) {
         char buf[64];
         formatFixed(buf, sizeof buf, (e.knots[size_t(i)] - t0) / (t1 - t0), 6);
-        text += std::string(" ") + buf;
+        text << " " << buf;
     }
-    text += " 1. } ;";
-    if (!create(text)) return;
+    if (!create(text << " 1. } ;")) return;
     const std::string base = uniqueNameSet(n);
     if (base.empty()) return;
-    std::string items;
+    RecordText &items = items_.start();
     kx_OBJ first = nullptr;
     for (int i = 1; i <= n; ++i) {
         kx_OBJ o;
@@ -627,13 +660,15 @@ void Importer::spline(const DxfEntity &e) {
             if (!o) return;
             if (i == 1) first = o;
         }
-        items += kx_GetObjectName(o);
-        items += rational ? " " + fmt6(e.weights[size_t(i - 1)]) + " " : std::string(" 1. ");
+        items << kx_GetObjectName(o);
+        if (rational)
+            items << " " << fmt6(e.weights[size_t(i - 1)]) << " ";
+        else
+            items << " 1. ";
     }
     const int div = p == 1 ? n - 1 : 8, sub = p == 1 ? 1 : 4;
-    create("NURBCurve " + base + " " + std::to_string(colour) + " 1 " + std::to_string(div) + "x" +
-           std::to_string(sub) + " " + layerField + " / * " + std::to_string(p) + " " + kl + " { " + items +
-           " } ;");
+    create(record_.start() << "NURBCurve " << base << " " << colour << " 1 " << div << "x" << sub << " "
+                           << layerField << " / * " << p << " " << kl << " { " << items.str() << " } ;");
 }
 
 void Importer::lwPolyline(const DxfEntity &e) {
@@ -655,7 +690,7 @@ void Importer::lwPolyline(const DxfEntity &e) {
             out[r] = m[r * 4] * v[0] + m[r * 4 + 1] * v[1] + m[r * 4 + 2] * v[2];
     };
     int divisions = n - 1;
-    std::string names;
+    RecordText &names = items_.start();
     kx_OBJ first = nullptr;
     for (int i = 0; i < n; ++i) {
         const bool last = i == n - 1;
@@ -666,12 +701,12 @@ void Importer::lwPolyline(const DxfEntity &e) {
         kx_OBJ o = makePoint(w, base + std::to_string(i), gDefaultColours[0]);
         if (!o) return;
         if (i == 0) first = o;
-        names += std::string(kx_GetObjectName(o)) + " ";
+        names << kx_GetObjectName(o) << " ";
     }
-    if (closed && first) names += std::string(kx_GetObjectName(first)) + " ";
+    if (closed && first) names << kx_GetObjectName(first) << " ";
     if (divisions < 1) return;
-    create("BCurve " + base + " " + std::to_string(colour) + " 1 " + std::to_string(divisions) + "x1 " +
-           layerField + " / * 1 { " + names + " } ;");
+    create(record_.start() << "BCurve " << base << " " << colour << " 1 " << divisions << "x1 " << layerField
+                           << " / * 1 { " << names.str() << " } ;");
 }
 
 // Units of a DXF $INSUNITS code per foot; 0 for an unknown code.

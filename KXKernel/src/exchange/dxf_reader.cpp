@@ -160,7 +160,17 @@ int DxfInput::readAscii(DxfGroup &g, int &error) {
     int code = 0;
     const char *v;
     size_t vn;
-    if (!scanInt(s, n, code) || code < 0 || !nextLine(v, vn)) {
+    // Most codes are a few digits, perhaps after blanks.
+    size_t i = 0;
+    while (i < n && isBlank(s[i]))
+        ++i;
+    bool plain = i < n && n - i <= 9;
+    for (size_t k = i; plain && k < n; ++k) {
+        plain = s[k] >= '0' && s[k] <= '9';
+        code = code * 10 + (s[k] - '0');
+    }
+    if (!plain && !scanInt(s, n, code)) code = -1;
+    if (code < 0 || !nextLine(v, vn)) {
         error = 1;
         return 0;
     }
@@ -283,31 +293,48 @@ int readDxfEntity(DxfInput &in, DxfGroup &g, DxfEntity &e, int &error, DxfReadSt
     if (g.text == "ENDSEC") return 0;
     e.type = g.text;
     // Every slot starts from the DXF default, so that a group left out takes
-    // its default, never the value of the entity before.
-    std::fill(std::begin(e.real), std::end(e.real), 0.0);
-    std::fill(std::begin(e.integer), std::end(e.integer), 0);
+    // its default, never the value of the entity before: the slots the
+    // entity before set go back to zero, then the type's defaults are set.
+    for (uint64_t m = e.realSet; m; m &= m - 1)
+        e.real[__builtin_ctzll(m)] = 0.0;
+    for (int w = 0; w < 2; ++w)
+        for (uint64_t m = e.integerSet[w]; m; m &= m - 1)
+            e.integer[w * 64 + __builtin_ctzll(m)] = 0;
+    e.realSet = 0;
+    e.integerSet[0] = e.integerSet[1] = 0;
+    auto setReal = [&e](int c, double v) {
+        e.real[c] = v;
+        e.realSet |= uint64_t(1) << c;
+    };
+    auto setInteger = [&e](int c, int v) {
+        e.integer[c] = v;
+        e.integerSet[c >> 6] |= uint64_t(1) << (c & 63);
+    };
     e.extrusion[0] = e.extrusion[1] = e.extrusion[2] = 0.0;
     for (auto &t : e.text)
         t.clear();
     bool listMode = false, lwMode = false;
     const std::string &t = e.type;
     if (t == "TEXT") {
-        e.real[41] = 1;
+        setReal(41, 1);
     } else if (t == "SHAPE") {
-        e.real[40] = 1;
+        setReal(40, 1);
     } else if (t == "INSERT") {
-        e.real[41] = e.real[42] = e.real[43] = 1;
-        e.integer[70] = e.integer[71] = 1;
+        setReal(41, 1);
+        setReal(42, 1);
+        setReal(43, 1);
+        setInteger(70, 1);
+        setInteger(71, 1);
     } else if (t == "ATTDEF" || t == "ATTRIB") {
-        e.real[41] = 1;
+        setReal(41, 1);
     } else if (t == "POLYLINE") {
-        e.integer[70] = 8;
+        setInteger(70, 8);
     } else if (t == "VERTEX") {
-        e.real[40] = st.polyWidth[0];
-        e.real[41] = st.polyWidth[1];
-        e.integer[70] = 32;
+        setReal(40, st.polyWidth[0]);
+        setReal(41, st.polyWidth[1]);
+        setInteger(70, 32);
     } else if (t == "SPLINE") {
-        e.integer[71] = 3;
+        setInteger(71, 3);
         listMode = true;
     } else if (t == "LWPOLYLINE") {
         lwMode = true;
@@ -331,7 +358,7 @@ int readDxfEntity(DxfInput &in, DxfGroup &g, DxfEntity &e, int &error, DxfReadSt
         if (c >= 1 && c <= 9) {
             e.text[c] = g.text.substr(0, 80);
         } else if (c >= 10 && c <= 59) {
-            e.real[c] = g.rval;
+            setReal(c, g.rval);
             if (listMode) {
                 switch (c) {
                 case 10:
@@ -359,7 +386,7 @@ int readDxfEntity(DxfInput &in, DxfGroup &g, DxfEntity &e, int &error, DxfReadSt
         } else if (c >= 210 && c <= 239) {
             e.extrusion[(c - 210) / 10] = g.rval;
         } else if (c >= 60 && c <= 99) {
-            e.integer[c] = g.ival;
+            setInteger(c, g.ival);
             if (c == 62) st.colour = dxfColourToModelColour(g.ival);
         }
     }

@@ -45,10 +45,14 @@ private:
 struct DxfEntity {
     std::string type;
     std::string text[10];
-    double real[60];
-    int integer[100];
-    double extrusion[3];
+    double real[60] = {};
+    int integer[100] = {};
+    double extrusion[3] = {};
     std::vector<double> knots, weights, x, y, z;
+    // The slots of real and integer the entity set: only those go back to
+    // zero for the next entity.
+    uint64_t realSet = 0;
+    uint64_t integerSet[2] = {0, 0};
 };
 
 // Reader state of one file that outlives an entity.

@@ -3,6 +3,7 @@
 // token classes. Each syntax error is reported with the code of the token or
 // place where the text could not be accepted; a record in error is skipped to
 // its ";" and still built from what was read.
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,10 @@ private:
     void stmtAttribute();
     double headerNumber(int expected, bool *lineEnded);
     void stmtError(int code);
+
+    // Plain single records.
+    bool plainSingle(const char *text, kx_OBJ &out);
+    bool plainArguments(const char *text, size_t &pos, int &tokens, std::vector<Value> &list, int depth);
 
     // Records.
     void recordList();
@@ -1228,7 +1233,154 @@ Parser::Operand Parser::call() {
     return res;
 }
 
+// Type number of a type word (kx_GetTypeNo), remembered for the words read
+// last: records of one type come in runs, and the table search is the
+// dearest step of a short record's head.
+int plainTypeNo(const char *word, size_t n) {
+    struct Memo {
+        char word[17] = {0};
+        int type = -1;
+    };
+    thread_local Memo memo[8];
+    const size_t first = static_cast<unsigned char>(word[0]), last = static_cast<unsigned char>(word[n - 1]);
+    Memo &m = memo[(n * 7 + first + last) & 7];
+    if (m.word[n] == 0 && std::memcmp(m.word, word, n) == 0 && m.word[0]) return m.type;
+    char w[17];
+    std::memcpy(w, word, n);
+    w[n] = 0;
+    const int type = kx_GetTypeNo(w);
+    std::memcpy(m.word, w, n + 1);
+    m.type = type;
+    return type;
+}
+
+// A plain record (every token one that plainToken cuts, all on one line) is
+// read without the general lexer: its tokens are cut once and their values
+// made as the lexer makes them, then the record's actions run with the
+// lexer marked where they would run, so that the object and every report
+// are the same. A record with anything else in it, or one that the head
+// checks would fault, goes the general way, which finds and reports its
+// errors as always. Nothing is done before the whole text is known plain.
+bool Parser::plainSingle(const char *text, kx_OBJ &out) {
+    PlainToken t;
+    size_t pos = 0;
+    int tokens = 0;
+    auto next = [&]() {
+        if (!plainToken(text, pos, t)) return false;
+        ++tokens;
+        return true;
+    };
+    auto integer = [&](int32_t &v) {
+        const auto r = std::from_chars(text + t.start, text + t.end, v);
+        return t.kind == PT_INT && r.ec == std::errc() && r.ptr == text + t.end;
+    };
+    if (!next() || t.kind != PT_IDENT || t.end - t.start > 16) return false;
+    Record rec;
+    rec.typeName.assign(text + t.start, t.end - t.start);
+    const int type = plainTypeNo(text + t.start, t.end - t.start);
+    if (type < 0 || !kx_IsSupportedType(type)) return false;
+    const int cls = typeTokenClass(type);
+    if (cls == T_TFORMULA || cls == T_TVARIABLE) return false;
+    const size_t typeEnd = pos;
+    if (!next() || t.kind != PT_IDENT || t.end - t.start > KX_TEXTVALUE_MAX) return false;
+    const std::string name(text + t.start, t.end - t.start);
+    const size_t nameEnd = pos;
+    if (cls >= T_TPOINT && cls <= T_TSOLID) {
+        int32_t v = 0;
+        if (!next() || !integer(v) || v < 0 || v >= 256) return false;
+        rec.colour = v;
+        if (!next() || !integer(v) || v == 0 || !kx_IsValidVisibility(type, v)) return false;
+        rec.vis = v;
+        const int pairs = cls == T_TCURVE ? 1 : cls == T_TSURF ? 2 : cls == T_TSOLID ? 3 : 0;
+        double product = 1.0;
+        for (int k = 0; k < pairs; ++k) {
+            if (!next() || t.kind != PT_DIVS || t.d1 == 0 || t.d2 == 0) return false;
+            rec.displayInts.push_back(t.d1);
+            rec.displayInts.push_back(t.d2);
+            product *= double(t.d1) * double(t.d2);
+        }
+        if (product > 160000.0) return false;
+        if (cls == T_TSURF || cls == T_TSOLID) {
+            if (!next() || !integer(v) || (v != 0 && v != 1)) return false;
+            rec.displayInts.push_back(v);
+        }
+    }
+    if (cls == T_TPOINT && displayIntCount(type) == 1) return false;
+    for (;;) {
+        if (!next()) return false;
+        if (t.kind == PT_CHAR && t.c == '/') break;
+        int32_t v = 0;
+        if (t.kind != PT_TAG_L || !next() || !integer(v) || v < 0 || v > 255) return false;
+        rec.layer = v;
+    }
+    rec.args.reserve(8);
+    if (!plainArguments(text, pos, tokens, rec.args, 0)) return false;
+    const size_t end = pos;
+
+    rec.typeTok = cls;
+    rec.type = type;
+    lex_.markRead(typeEnd, 1);
+    typeAction(r_, rec, lex_.line);
+    lex_.markRead(nameEnd, 2);
+    nameAction(r_, rec, name, 0, lex_.line);
+    lex_.markRead(end, tokens);
+    out = buildRecord(r_, rec, std::string(text, end));
+    return true;
+}
+
+// The arguments of a plain record up to its ";" (depth 0) or a list up to
+// its "}"; false at any token the general reader must see.
+bool Parser::plainArguments(const char *text, size_t &pos, int &tokens, std::vector<Value> &list, int depth) {
+    PlainToken t;
+    for (;;) {
+        if (!plainToken(text, pos, t)) return false;
+        ++tokens;
+        Raw raw;
+        switch (t.kind) {
+        case PT_INT:
+            raw = R_INT;
+            break;
+        case PT_REAL:
+            raw = R_REAL;
+            break;
+        case PT_IDENT:
+            raw = R_IDENT;
+            break;
+        case PT_STAR:
+            raw = R_SYSNAME;
+            break;
+        case PT_CHAR:
+            if (t.c == '{') {
+                if (depth >= 8) return false;
+                Value inner;
+                inner.kind = K_LIST;
+                inner.list.reserve(16);
+                if (depth == 0) {
+                    inner.line = lex_.line;
+                    inner.tokenPos = tokens;
+                }
+                if (!plainArguments(text, pos, tokens, inner.list, depth + 1)) return false;
+                list.push_back(std::move(inner));
+                continue;
+            }
+            return (t.c == '}' && depth > 0) || (t.c == ';' && depth == 0);
+        default:
+            return false;
+        }
+        // Made in place: the token text is copied once.
+        Value &v = list.emplace_back();
+        v.text.assign(text + t.start, t.end - t.start);
+        int error = 0;
+        if (!argumentValue(raw, v.text, v, error)) return false;
+        v.line = lex_.line;
+        v.tokenPos = tokens;
+    }
+}
+
 kx_OBJ Parser::parseSingle() {
+    kx_OBJ plain = nullptr;
+    if (r_.singleText && plainSingle(r_.singleText, plain)) return plain;
+    lex_.reserveRecord();
     lex_.mode = 1;
     get(T_NONE);
     kx_OBJ o = nullptr;

@@ -109,7 +109,10 @@ void Lexer::startString(const char *text) {
     data_ = text ? text : "";
     size_ = std::strlen(data_);
     eof_ = true;
-    // The line and the record are parts of the text: one allocation each.
+}
+
+void Lexer::reserveRecord() {
+    // The record is a part of the text: one allocation.
     recordText.reserve(size_ + 1);
 }
 
@@ -242,19 +245,23 @@ size_t Lexer::runLength(unsigned stops, size_t from) {
     }
 }
 
-// Length of a number at the current position (0 when none).
-size_t Lexer::matchNumber(size_t at, bool &isReal) {
+namespace {
+
+// End of the number rule's match from `at` (at itself when none): an
+// optional minus sign, digits, a point with digits on either side, an
+// exponent. at(i) is the character i, or -1 past the end.
+template <class CharAt> size_t numberEnd(CharAt charAt, size_t at, bool minus, bool &isReal) {
     size_t n = at;
     isReal = false;
-    if (peek(n) == '-' && mode != 2) ++n;
+    if (minus && charAt(n) == '-') ++n;
     const size_t digitsStart = n;
-    while (isDigit(peek(n)))
+    while (isDigit(charAt(n)))
         ++n;
     const size_t intDigits = n - digitsStart;
-    size_t end = intDigits ? n : 0;
-    if (peek(n) == '.') {
+    size_t end = intDigits ? n : at;
+    if (charAt(n) == '.') {
         size_t m = n + 1;
-        while (isDigit(peek(m)))
+        while (isDigit(charAt(m)))
             ++m;
         const size_t fracDigits = m - n - 1;
         if (intDigits || fracDigits) {
@@ -263,18 +270,25 @@ size_t Lexer::matchNumber(size_t at, bool &isReal) {
             isReal = true;
         }
     }
-    if (end && (peek(end) == 'e' || peek(end) == 'E')) {
+    if (end > at && (charAt(end) == 'e' || charAt(end) == 'E')) {
         size_t m = end + 1;
-        if (peek(m) == '+' || peek(m) == '-') ++m;
+        if (charAt(m) == '+' || charAt(m) == '-') ++m;
         const size_t expStart = m;
-        while (isDigit(peek(m)))
+        while (isDigit(charAt(m)))
             ++m;
         if (m > expStart) {
             end = m;
             isReal = true;
         }
     }
-    return end ? end - at : 0;
+    return end;
+}
+
+} // namespace
+
+// Length of a number at the current position (0 when none).
+size_t Lexer::matchNumber(size_t at, bool &isReal) {
+    return numberEnd([this](size_t i) { return peek(i); }, at, mode != 2, isReal) - at;
 }
 
 // Makes the token as new while keeping the storage of its strings and lists,
@@ -685,34 +699,7 @@ void Lexer::convert(Token &t) {
                 t.error = KX_ERR_UNKNOWN_ENTITY;
                 return;
             }
-            if (type == KX_TYPE_FORMULA)
-                t.cls = T_TFORMULA;
-            else if (type == KX_TYPE_VARIABLE)
-                t.cls = T_TVARIABLE;
-            else {
-                switch (kx_GetTypeClass(type)) {
-                case KX_CLASS_POINT:
-                case KX_CLASS_CONTOURS:
-                case KX_CLASS_PLANE:
-                case KX_CLASS_FRAME:
-                case KX_CLASS_COMPOSITE:
-                case KX_CLASS_TRIMESH:
-                    t.cls = T_TPOINT;
-                    break;
-                case KX_CLASS_CURVE:
-                    t.cls = T_TCURVE;
-                    break;
-                case KX_CLASS_SURFACE:
-                    t.cls = T_TSURF;
-                    break;
-                case KX_CLASS_SOLID:
-                    t.cls = T_TSOLID;
-                    break;
-                default:
-                    t.cls = (type == KX_TYPE_LSOBJECT || type == KX_TYPE_WIREFRAME) ? T_TPOINT : T_TOTHER;
-                    break;
-                }
-            }
+            t.cls = typeTokenClass(type);
             return;
         }
         if (mode == 3) {
@@ -786,45 +773,155 @@ void Lexer::convert(Token &t) {
     }
     case T_ARG: {
         t.cls = T_ARG;
-        t.v.text = s;
-        switch (t.raw) {
-        case R_INT:
-            if (!parseInt(s, t.v.integer)) {
-                // An integer beyond 32 bits is kept as a real.
-                if (!parseReal(s, t.v.real)) return bad(KX_ERR_INVALID_INPUT);
-                t.v.kind = K_REAL;
-            } else {
-                t.v.real = t.v.integer;
-                t.v.kind = K_INT | K_REAL;
-            }
-            if (validNameText(s)) t.v.kind |= K_NAME | K_TEXT;
-            return;
-        case R_REAL:
-            if (!parseReal(s, t.v.real)) return bad(KX_ERR_INVALID_INPUT);
-            t.v.kind = K_REAL;
-            if (validNameText(s)) t.v.kind |= K_NAME | K_TEXT;
-            return;
-        case R_IDENT:
-        case R_WORD:
-        case R_SYSNAME:
-            if (s.size() > KX_TEXTVALUE_MAX) return bad(KX_ERR_NAME_TOO_LONG);
-            t.v.kind = K_NAME | K_TEXT;
-            return;
-        case R_STRING:
-            if (s.size() > KX_TEXTVALUE_MAX) return bad(KX_ERR_EXPECTED_STRING);
-            t.v.kind = K_TEXT | K_QUOTED;
-            return;
-        case R_PFILE:
-            if (s.size() > KX_FILENAME_MAX) return bad(KX_ERR_EXPECTED_FILENAME);
-            t.v.kind = K_TEXT;
-            return;
-        default:
-            return bad(KX_ERR_INVALID_INPUT);
-        }
+        int code = 0;
+        if (!argumentValue(t.raw, s, t.v, code)) return bad(code);
+        return;
     }
     default:
         return bad(KX_ERR_INVALID_INPUT);
     }
+}
+
+bool argumentValue(Raw raw, const std::string &s, Value &v, int &error) {
+    if (&s != &v.text) v.text = s;
+    switch (raw) {
+    case R_INT:
+        if (!parseInt(s, v.integer)) {
+            // An integer beyond 32 bits is kept as a real.
+            if (!parseReal(s, v.real)) return error = KX_ERR_INVALID_INPUT, false;
+            v.kind = K_REAL;
+        } else {
+            v.real = v.integer;
+            v.kind = K_INT | K_REAL;
+        }
+        if (validNameText(s)) v.kind |= K_NAME | K_TEXT;
+        return true;
+    case R_REAL:
+        if (!parseReal(s, v.real)) return error = KX_ERR_INVALID_INPUT, false;
+        v.kind = K_REAL;
+        if (validNameText(s)) v.kind |= K_NAME | K_TEXT;
+        return true;
+    case R_IDENT:
+    case R_WORD:
+    case R_SYSNAME:
+        if (s.size() > KX_TEXTVALUE_MAX) return error = KX_ERR_NAME_TOO_LONG, false;
+        v.kind = K_NAME | K_TEXT;
+        return true;
+    case R_STRING:
+        if (s.size() > KX_TEXTVALUE_MAX) return error = KX_ERR_EXPECTED_STRING, false;
+        v.kind = K_TEXT | K_QUOTED;
+        return true;
+    case R_PFILE:
+        if (s.size() > KX_FILENAME_MAX) return error = KX_ERR_EXPECTED_FILENAME, false;
+        v.kind = K_TEXT;
+        return true;
+    default:
+        return error = KX_ERR_INVALID_INPUT, false;
+    }
+}
+
+int typeTokenClass(int type) {
+    if (type == KX_TYPE_FORMULA) return T_TFORMULA;
+    if (type == KX_TYPE_VARIABLE) return T_TVARIABLE;
+    switch (kx_GetTypeClass(type)) {
+    case KX_CLASS_POINT:
+    case KX_CLASS_CONTOURS:
+    case KX_CLASS_PLANE:
+    case KX_CLASS_FRAME:
+    case KX_CLASS_COMPOSITE:
+    case KX_CLASS_TRIMESH:
+        return T_TPOINT;
+    case KX_CLASS_CURVE:
+        return T_TCURVE;
+    case KX_CLASS_SURFACE:
+        return T_TSURF;
+    case KX_CLASS_SOLID:
+        return T_TSOLID;
+    default:
+        return (type == KX_TYPE_LSOBJECT || type == KX_TYPE_WIREFRAME) ? T_TPOINT : T_TOTHER;
+    }
+}
+
+// A plain token is one the general rules read the same way whatever the
+// lexer expects, because it stands alone between blanks: an identifier (not
+// a keyword, tag or point-file name), a number, "*", one of "; / { }", a
+// divisions pair such as "8x4", or the layer tag "L:" before its number.
+// Whatever else the text holds is left to the general lexer.
+bool plainToken(const char *text, size_t &pos, PlainToken &t) {
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(text);
+    size_t i = pos;
+    while (s[i] == ' ' || s[i] == '\t')
+        ++i;
+    const size_t start = i;
+    const unsigned char c = s[i];
+    auto blank = [&](size_t j) { return s[j] == ' ' || s[j] == '\t'; };
+    auto digit = [&](size_t j) { return s[j] >= '0' && s[j] <= '9'; };
+    t.start = start;
+    if (kChars.bits[c + 1] & C_LETTER) {
+        size_t j = i + 1;
+        while (kChars.bits[s[j] + 1] & (C_LETTER | C_DIGIT))
+            ++j;
+        if (s[j] == ':') {
+            // The layer tag, its number right after it or past blanks.
+            if (j != i + 1 || (c != 'L' && c != 'l')) return false;
+            t.kind = PT_TAG_L;
+            t.end = pos = j + 1;
+            return true;
+        }
+        if (!blank(j)) return false;
+        if ((c == 'B' && std::strncmp(text + i, "BeginModel", 10) == 0) ||
+            (c == 'E' && std::strncmp(text + i, "EndModel", 8) == 0))
+            return false;
+        t.kind = PT_IDENT;
+        t.end = pos = j;
+        return true;
+    }
+    if (digit(i) || c == '.' || c == '-') {
+        // The number rule of the lexer (mode 1: a minus sign may lead); the
+        // text's NUL ends it like the end of the input.
+        bool isReal = false;
+        const size_t end = numberEnd([s](size_t k) { return s[k] ? int(s[k]) : -1; }, i, true, isReal);
+        if (end == i) return false;
+        if (blank(end)) {
+            t.kind = isReal ? PT_REAL : PT_INT;
+            t.end = pos = end;
+            return true;
+        }
+        // A divisions pair: digits, "x", digits (a word to the lexer).
+        if (c == '-' || isReal || s[end] != 'x' || !digit(end + 1)) return false;
+        size_t m = end + 1;
+        while (digit(m))
+            ++m;
+        if (!blank(m) || end - i > 9 || m - end - 1 > 9) return false;
+        std::from_chars(text + i, text + end, t.d1);
+        std::from_chars(text + end + 1, text + m, t.d2);
+        t.kind = PT_DIVS;
+        t.end = pos = m;
+        return true;
+    }
+    if (c == '*' || c == '/' || c == '{' || c == '}') {
+        if (!blank(i + 1)) return false;
+        t.kind = c == '*' ? PT_STAR : PT_CHAR;
+        t.c = c;
+        t.end = pos = i + 1;
+        return true;
+    }
+    if (c == ';') {
+        for (size_t j = i + 1; s[j]; ++j)
+            if (!blank(j) && s[j] != '\r' && s[j] != '\n') return false;
+        t.kind = PT_CHAR;
+        t.c = c;
+        t.end = pos = i + 1;
+        return true;
+    }
+    return false;
+}
+
+void Lexer::markRead(size_t end, int tokens) {
+    lineSaved_.clear();
+    lineSeg_ = 0;
+    lineMark_ = pos_ = std::min(end, size_);
+    tokensOnLine = tokens;
 }
 
 void Lexer::skipRestOfLine() {

@@ -226,6 +226,7 @@ kx_OBJ kx_CreateObjectFromSyntax(kx_MODEL m, const char *text, SDAH *placeholder
     kxr::Reader r;
     r.model = m;
     r.lex.startString(text);
+    r.singleText = text;
     kx_OBJ o = nullptr;
     try {
         o = kxr::parseSingleRecord(r);

@@ -118,10 +118,17 @@ public:
     Lexer &operator=(const Lexer &) = delete;
     void startStream(const KXStreamReader *reader);
     void startString(const char *text);
+    // Makes room for the record text of a whole string at once.
+    void reserveRecord();
     void release();
 
     // Next converted token under the current expectation and mode.
     void next(Token &t);
+
+    // Marks the first `end` characters of a string being scanned as read,
+    // as `tokens` tokens of its first line: the position a plain record's
+    // actions report from (see parsePlainRecord).
+    void markRead(size_t end, int tokens);
 
     // Skips the rest of the current line (header first line).
     void skipRestOfLine();
@@ -182,6 +189,30 @@ private:
     uint64_t runPfile_ = 0; // end of its last point-file ending, 0 none
 };
 
+// Argument value of a raw token (R_INT, R_REAL, R_IDENT, R_WORD, R_SYSNAME,
+// R_STRING or R_PFILE) with text s; false (error code set) when the token
+// cannot be an argument.
+bool argumentValue(Raw raw, const std::string &s, Value &v, int &error);
+
+// Token class (T_TPOINT ... T_TOTHER, T_TFORMULA, T_TVARIABLE) of a record of
+// the type.
+int typeTokenClass(int type);
+
+// Tokens of a plain record: a single-line record whose every token stands
+// alone between blanks (see plainToken).
+enum PlainKind { PT_IDENT, PT_INT, PT_REAL, PT_STAR, PT_CHAR, PT_DIVS, PT_TAG_L };
+struct PlainToken {
+    PlainKind kind = PT_CHAR;
+    size_t start = 0, end = 0; // the token's text
+    int c = 0;                 // the character of PT_CHAR
+    int32_t d1 = 0, d2 = 0;    // the numbers of PT_DIVS
+};
+// Cuts the token after pos (blanks skipped) and moves pos past it. False when
+// what follows is not such a token: then only the general lexer can tell how
+// the text reads. A ";" is taken only when nothing but blanks and line ends
+// follow it.
+bool plainToken(const char *text, size_t &pos, PlainToken &t);
+
 // One use of a placeholder: where, for which pattern letter, by which object.
 struct PlaceholderUse {
     int line = 0;
@@ -206,6 +237,8 @@ inline void must(int storeResult) {
 struct Reader {
     kx_MODEL model = nullptr;
     Lexer lex;
+    // The text of a single record read from a string, else null.
+    const char *singleText = nullptr;
     // Placeholders created by this read, in creation order (destroyed ones
     // are dropped from `live`), and the uses recorded during this read.
     std::vector<kx_OBJ> placeholders;
@@ -242,6 +275,9 @@ struct Record {
     std::string typeName;
     std::string name;
     int nameError = 0;
+    // The name was free when read, with this many placeholders (plus one)
+    // in the read; 0 when not known free.
+    size_t nameFreeAt = 0;
     kx_OBJ claimed = nullptr; // placeholder this record defines
     int colour = 0;
     int vis = 1;

@@ -66,33 +66,46 @@ kx_OBJ createPlaceholder(Reader &r, const std::string &name) {
     return ph;
 }
 
+// A system name for a pattern letter: true with the object, or with null
+// and *err set when it cannot serve; false when the name is no system name.
+bool systemSupport(const Record &rec, const std::string &name, char letter, kx_OBJ &out, int *err) {
+    out = nullptr;
+    if (name == kx_DEFAULTOBJECT_NAME) {
+        if (std::strchr("pcjJvkhFB", letter))
+            out = kx_DEFAULTOBJECT;
+        else
+            *err = KX_ERR_DEFAULT_NAME_MISUSED;
+    } else if (name == kx_INVALIDOBJECT_NAME) {
+        out = kx_INVALIDOBJECT;
+    } else if (name == kx_BEAD0_NAME || name == kx_BEAD1_NAME) {
+        if (std::strchr("erW", letter) && beadAllowed(rec.type, letter))
+            out = name == kx_BEAD0_NAME ? kx_BEAD0OBJECT : kx_BEAD1OBJECT;
+        else
+            *err = KX_ERR_SYSTEM_BEAD_MISUSED;
+    } else if (name == kx_PLANEX0_NAME || name == kx_PLANEY0_NAME || name == kx_PLANEZ0_NAME) {
+        if (std::strchr("AJOQaj", letter))
+            out = kx_SystemObject(name.c_str());
+        else
+            *err = KX_ERR_SYSTEM_PLANE_MISUSED;
+    } else if (name == kx_UNIFORM_NAME) {
+        if (letter == 'k')
+            out = kx_UNIFORM_OBJECT;
+        else
+            *err = KX_ERR_UNIFORM_USED_SUPPORT_OTHER_THAN;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Resolves a support name for a pattern letter; null with *err set when the
 // name cannot serve.
 kx_OBJ resolveSupport(Reader &r, Record &rec, const std::string &name, char letter, int line, int tokenPos,
                       int *err) {
     *err = 0;
-    if (name == kx_DEFAULTOBJECT_NAME) {
-        if (std::strchr("pcjJvkhFB", letter)) return kx_DEFAULTOBJECT;
-        *err = KX_ERR_DEFAULT_NAME_MISUSED;
-        return nullptr;
-    }
-    if (name == kx_INVALIDOBJECT_NAME) return kx_INVALIDOBJECT;
-    if (name == kx_BEAD0_NAME || name == kx_BEAD1_NAME) {
-        if (std::strchr("erW", letter) && beadAllowed(rec.type, letter))
-            return name == kx_BEAD0_NAME ? kx_BEAD0OBJECT : kx_BEAD1OBJECT;
-        *err = KX_ERR_SYSTEM_BEAD_MISUSED;
-        return nullptr;
-    }
-    if (name == kx_PLANEX0_NAME || name == kx_PLANEY0_NAME || name == kx_PLANEZ0_NAME) {
-        if (std::strchr("AJOQaj", letter)) return kx_SystemObject(name.c_str());
-        *err = KX_ERR_SYSTEM_PLANE_MISUSED;
-        return nullptr;
-    }
-    if (name == kx_UNIFORM_NAME) {
-        if (letter == 'k') return kx_UNIFORM_OBJECT;
-        *err = KX_ERR_UNIFORM_USED_SUPPORT_OTHER_THAN;
-        return nullptr;
-    }
+    // Every system name starts with "*": other names skip their tests.
+    kx_OBJ system = nullptr;
+    if (!name.empty() && name[0] == '*' && systemSupport(rec, name, letter, system, err)) return system;
     if (kx_ValidForObjectName(name.c_str()) != 0) {
         *err = KX_ERR_NAME_BAD_CHARACTER;
         return nullptr;
@@ -266,7 +279,10 @@ void nameAction(Reader &r, Record &rec, const std::string &name, int tokenError,
         return;
     }
     kx_OBJ o = kx_GetObjectFromName(r.model, name.c_str());
-    if (!o) return;
+    if (!o) {
+        rec.nameFreeAt = r.placeholders.size() + 1;
+        return;
+    }
     if (!(o->flags & KXOF_PLACEHOLDER)) {
         rec.nameError = 10;
         recordError(r, rec, KX_ERR_NAME_IN_USE, line, "name");
@@ -589,8 +605,10 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
             mt.run(pattern, p0);
         }
     }
-    // A record that names itself has made a placeholder of its own name.
-    if (!rec.claimed && !rec.nameError && !rec.name.empty()) {
+    // A record that names itself has made a placeholder of its own name
+    // (which a name still free after the last placeholder made cannot be).
+    const bool stillFree = rec.nameFreeAt && r.placeholders.size() + 1 == rec.nameFreeAt;
+    if (!rec.claimed && !rec.nameError && !rec.name.empty() && !stillFree) {
         kx_OBJ o = kx_GetObjectFromName(m, rec.name.c_str());
         if (o && (o->flags & KXOF_PLACEHOLDER) && known) rec.claimed = o;
     }

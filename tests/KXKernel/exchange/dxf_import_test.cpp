@@ -355,6 +355,29 @@ TEST_F(DxfImport, BinaryCircleWithoutElevationIsNotLiftedByTheEntityBefore) {
     EXPECT_EQ(kx_GetObjectColor(c), 0);
 }
 
+// The defaults of one entity type are no defaults of the next: an INSERT
+// sets its flags 70 and 71 and its scales 41 to 43 to 1, a VERTEX its flag
+// 70 to 32; an LWPOLYLINE after either, with no group 70 or 38, is open and
+// at elevation 0, and a LINE after a SPLINE has no degree left in slot 71.
+TEST_F(DxfImport, TypeDefaultsDoNotOutliveTheirEntity) {
+    const Groups lw = {{0, "LWPOLYLINE"}, {90, "3"}, {10, "0"}, {20, "0"},
+                       {10, "1"},         {20, "0"}, {10, "1"}, {20, "1"}};
+    for (const char *before : {"INSERT", "VERTEX", "TEXT"}) {
+        SCOPED_TRACE(before);
+        restart(nullptr);
+        ASSERT_EQ(import(entitiesFile(Groups{{0, before}, {8, "0"}} + lw)), 0);
+        kx_OBJ c = onlyCurve();
+        ASSERT_NE(c, nullptr);
+        // Not closed: the curve ends at the last vertex, all at z 0.
+        auto pts = kxtest::sampleCurve(c, 4);
+        ASSERT_EQ(pts.size(), 15u);
+        EXPECT_NEAR(pts[12], 1.0, 1e-12);
+        EXPECT_NEAR(pts[13], 1.0, 1e-12);
+        for (size_t i = 2; i < pts.size(); i += 3)
+            EXPECT_EQ(pts[i], 0.0);
+    }
+}
+
 TEST_F(DxfImport, FilesThatAreNotReadable) {
     EXPECT_EQ(import("this is not a DXF file\n"), 2);
     EXPECT_EQ(import(""), 2);

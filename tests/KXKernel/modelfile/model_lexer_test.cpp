@@ -212,3 +212,86 @@ TEST_F(LexerTest, DeepNestingEndsTheParse) {
     EXPECT_EQ(record(formula + " 1 } ;"), nullptr);
     EXPECT_FALSE(ReportLog::all().empty());
 }
+
+// A record made on its own from a string reads exactly as the same line of a
+// model file: the same object, the same error and the same reports (tokens,
+// texts and line text), whether its tokens all stand alone between blanks
+// or not. The file's reader is the oracle; only the line number differs.
+TEST_F(LexerTest, SingleRecordsReadAsModelFileLines) {
+    const std::string setup = "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 1 1 0 ;\n"
+                              "KnotList k / { 0. 0.5 1. } ;\nLine ln 1 1 1x1 / * a b ;\nVariable v / 2 ;\n";
+    const char *const cases[] = {
+        "AbsPoint p 1 1 / 1e5 -.5 1. ;",
+        "AbsPoint p 14 1 L:3 / 1.25 -3 0 ;",
+        "AbsPoint a 1 1 / 0 0 0 ;",
+        "AbsPoint p 1 1 / 0 0 ;",
+        "AbsPoint p 1 1 / 0 0 0 0 ;",
+        "AbsPoint p 1 1 / v 0 0 ;",
+        "AbsPoint p 300 1 / 0 0 0 ;",
+        "AbsPoint p 1 0 / 0 0 0 ;",
+        "AbsPoint p -1 1 / 0 0 0 ;",
+        "Line l 1 1 1x1 / * a b ;",
+        "Line l 1 1 0x1 / * a b ;",
+        "Line l 1 1 1x1 / * a ln ;",
+        "Line l 1 1 1x1 L:300 / * a b ;",
+        "Line l 1 1 400x401 / * a b ;",
+        "Line l 1 1 1x1 / a a b ;",
+        "Line l 1 1 1x1 /* a b ;",
+        "Line l 1 1 1x1 / * a b;",
+        "Line xyzxyzxyzxyzxyzxyz 1 1 1x1 / * a b ;",
+        "BCurve bc 6 1 2x1 / * 1 { a b c } ;",
+        "BCurve bc 6 1 2x1 / * 1 { a b { c } } ;",
+        "NURBCurve nc 11 1 8x4 / * 2 k { a 1. b 0.5 c 1. } ;",
+        "NURBCurve nc 11 1 8x4 / * 2 k { a 1. b 0.5 c } ;",
+        "KnotList kk / { 0.  0.333333 1. } ;",
+        "absPOINT p 1 1 / 00012 2147483648 -2147483649 ;",
+        "AbsPoint p 1 1 / 1e400 0 0 ;",
+        "AbsPoint p 1 1 / * 0 0 ;",
+        "AbsPoint p 1 1 L:3 l:4 / 0 0 0 ;",
+        "FrameAbsPt fp 1 1 / ln 1 2 3 ;",
+        "BLoftSurf s 2 3 2x1 2x1 0 / * 1 { ln ln } ;",
+        "BLoftSurf s 2 3 2x1 2x1 2 / * 1 { ln ln } ;",
+        "AbsPoint p 1 1 / 1 2 3 ;  ",
+    };
+    auto syntax = [](kx_OBJ o) {
+        const int n = kx_GetObjectSyntax(o, -1, nullptr);
+        std::string s(size_t(n > 0 ? n : 1), '\0');
+        if (n > 0) kx_GetObjectSyntax(o, -1, s.data());
+        s.resize(std::strlen(s.c_str()));
+        // A record refused its name gets a made-up one.
+        const std::string name = kx_GetObjectName(o);
+        if (!name.empty() && name[0] == '@' && s.find(name) != std::string::npos)
+            s.replace(s.find(name), name.size(), "@");
+        return s;
+    };
+    auto reports = [](size_t from) {
+        std::string s;
+        for (size_t i = from; i < ReportLog::all().size(); ++i) {
+            const ReportCopy &r = ReportLog::all()[i];
+            s += std::to_string(r.error) + " tokens " + std::to_string(r.tokens) + " [" + r.t1 + "|" + r.t2 +
+                 "|" + r.t3 + "] '" + r.lineText + "'\n";
+        }
+        return s;
+    };
+    for (const char *text : cases) {
+        SCOPED_TRACE(text);
+        ReportLog::all().clear();
+        kx_MODEL file = readText(kHead + setup + text + "\nEndModel;\n");
+        ASSERT_NE(file, nullptr);
+        const std::string fileReports = reports(0);
+        kx_MODEL single = readText(kHead + setup + "EndModel;\n");
+        ASSERT_NE(single, nullptr);
+        const size_t before = ReportLog::all().size();
+        kx_OBJ o = kx_CreateObjectFromSyntax(single, text, nullptr);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(reports(before), fileReports);
+        EXPECT_EQ(kx_NObjects(single), kx_NObjects(file));
+        kx_OBJ last = kx_GetModelFirstObj(file);
+        while (kx_GetObjectNextObj(last))
+            last = kx_GetObjectNextObj(last);
+        EXPECT_EQ(kx_GetObjectError(o), kx_GetObjectError(last));
+        EXPECT_EQ(syntax(o), syntax(last));
+        kx_DestroyModel(file);
+        kx_DestroyModel(single);
+    }
+}
