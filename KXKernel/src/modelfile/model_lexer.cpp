@@ -440,8 +440,11 @@ void Lexer::scanRaw(Token &t) {
             for (const char *d = run >= 4 ? static_cast<const char *>(std::memchr(b, '.', run - 3)) : nullptr; d;
                  d = static_cast<const char *>(std::memchr(d + 1, '.', size_t(b + run - 3 - (d + 1))))) {
                 const size_t i = size_t(d - b) + 4;
-                const char ext[4] = {char(d[1] & ~0x20), char(d[2] & ~0x20), char(d[3] & ~0x20), 0};
-                if ((std::strcmp(ext, "3DA") == 0 && d[1] == '3') || std::strcmp(ext, "PAT") == 0) last = i;
+                // Letters compared in upper case; the digit of ".3DA" as it stands
+                // (clearing its case bit would make it a control character).
+                const char ext[4] = {d[1] == '3' ? '3' : char(d[1] & ~0x20), char(d[2] & ~0x20),
+                                     char(d[3] & ~0x20), 0};
+                if (std::strcmp(ext, "3DA") == 0 || std::strcmp(ext, "PAT") == 0) last = i;
                 if (d + 1 >= b + run - 3) break;
             }
             runEnd_ = here + std::max<size_t>(run, 1);

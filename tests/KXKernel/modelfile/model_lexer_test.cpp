@@ -108,6 +108,13 @@ TEST_F(LexerTest, WordsNamesAndPointFiles) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(kx_GetObjectError(t), 0) << ReportLog::dump();
     EXPECT_STREQ(kx_GetObjectStr(t, 0), "abc.pat");
+    // Both endings in either case; the digit of ".3DA" is not a letter.
+    for (const char *name : {"hull.3da", "HULL.3DA", "deck.PaT"}) {
+        kx_OBJ w = record(std::string("TabPoint w 1 1 / ") + name + " 1 * ;");
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_STREQ(kx_GetObjectStr(w, 0), name);
+        kx_ObjectDestroy(w);
+    }
     kx_OBJ u = record("TabPoint u 1 1 / abc.2DA 1 * ;");
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(kx_GetObjectError(u), 70); // a word and a bad token
