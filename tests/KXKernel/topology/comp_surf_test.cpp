@@ -69,6 +69,15 @@ MeshFacts meshFacts(const TrimSurfTriangulation *t) {
     return m;
 }
 
+// Every side shared by two triangles running opposite ways, no vertex twice
+// at one point, and the Euler characteristic of a sphere.
+void expectClosedSphere(const MeshFacts &m) {
+    EXPECT_EQ(m.unmatched, 0);
+    EXPECT_EQ(m.doubled, 0);
+    EXPECT_EQ(m.coincident, 0);
+    EXPECT_EQ(m.nv - m.sides + m.nt, 2);
+}
+
 // admesh reads the mesh as one closed part needing no repair, enclosing the volume.
 void expectAdmeshClosed(const TrimSurfTriangulation *t, double volume) {
     char dir[] = "/tmp/kxcsXXXXXX";
@@ -335,10 +344,7 @@ TEST_F(CompSurfTest, TessellationOfAClosedBoxIsWatertight) {
     ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
     EXPECT_EQ(kx_GetCompSurfTriangulation(cs), t);
     const MeshFacts m = meshFacts(t);
-    EXPECT_EQ(m.unmatched, 0);
-    EXPECT_EQ(m.doubled, 0);
-    EXPECT_EQ(m.coincident, 0);
-    EXPECT_EQ(m.nv - m.sides + m.nt, 2);
+    expectClosedSphere(m);
     EXPECT_NEAR(std::fabs(m.volume), 1.5, 1e-9);
     expectAdmeshClosed(t, 1.5);
 }
@@ -453,10 +459,7 @@ TEST_F(CompSurfTest, BoxWithSplitFacesIsWatertight) {
     const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
     ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
     const MeshFacts m = meshFacts(t);
-    EXPECT_EQ(m.unmatched, 0);
-    EXPECT_EQ(m.doubled, 0);
-    EXPECT_EQ(m.coincident, 0);
-    EXPECT_EQ(m.nv - m.sides + m.nt, 2);
+    expectClosedSphere(m);
     EXPECT_NEAR(std::fabs(m.volume), 2, 1e-9);
     expectAdmeshClosed(t, 2);
 }
@@ -589,10 +592,7 @@ TEST_F(CompSurfTest, SphereOfOctantsClosesOverItsPoles) {
     const TrimSurfTriangulation *t = kx_GetCompSurfTriangulation(cs);
     ASSERT_NE(t, nullptr) << kx_GetObjectError(cs);
     const MeshFacts m = meshFacts(t);
-    EXPECT_EQ(m.unmatched, 0);
-    EXPECT_EQ(m.doubled, 0);
-    EXPECT_EQ(m.coincident, 0);
-    EXPECT_EQ(m.nv - m.sides + m.nt, 2);
+    expectClosedSphere(m);
     const double exact = 4 * M_PI * r * r * r / 3;
     EXPECT_LT(std::fabs(m.volume), exact);
     EXPECT_GT(std::fabs(m.volume), 0.97 * exact);
