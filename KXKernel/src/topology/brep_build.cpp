@@ -44,16 +44,18 @@ bool at(kx_OBJ c, double t, double p[3]) { return kx_CurvePt(c, t, p) != 0; }
 
 } // namespace
 
-// Arc length from t0 to t1 by 64 chords (negative when t1 < t0).
+// Arc length from t0 to t1 by 64 chords (negative when t1 < t0). The 65
+// points are evaluated in one call: one point at a time, the evaluation's
+// set-up cost most of the B-rep build.
 double arcLength(kx_OBJ c, double t0, double t1) {
-    double len = 0, prev[3];
-    if (!at(c, t0, prev)) return 0;
-    for (int k = 1; k <= 64; ++k) {
-        double p[3];
-        if (!at(c, t0 + (t1 - t0) * k / 64, p)) return 0;
-        len += std::sqrt(dist2(p, prev));
-        std::copy(p, p + 3, prev);
-    }
+    constexpr int kChords = 64;
+    double ts[kChords + 1], p[3 * (kChords + 1)];
+    for (int k = 0; k <= kChords; ++k)
+        ts[k] = t0 + (t1 - t0) * k / kChords;
+    if (!kx_EvalCurve(c, ts, kChords + 1, 0, 0, p)) return 0;
+    double len = 0;
+    for (int k = 1; k <= kChords; ++k)
+        len += std::sqrt(dist2(p + 3 * k, p + 3 * (k - 1)));
     return t1 < t0 ? -len : len;
 }
 
@@ -103,22 +105,48 @@ bool projectOnCurve(kx_OBJ c, const double p[3], double *t, double *d, double fa
         return at(c, s, q) ? dist2(p, q) : 1e300;
     };
     double x1 = b - g * (b - a), x2 = a + g * (b - a), f1 = f(x1), f2 = f(x2);
-    for (int k = 0; k < 60 && b - a > 1e-13; ++k) {
-        if (f1 < f2) {
-            b = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = b - g * (b - a);
-            f1 = f(x1);
-        } else {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = a + g * (b - a);
-            f2 = f(x2);
+    int steps = 0;
+    auto golden = [&](double width) {
+        for (; steps < 60 && b - a > width; ++steps) {
+            if (f1 < f2) {
+                b = x2;
+                x2 = x1;
+                f2 = f1;
+                x1 = b - g * (b - a);
+                f1 = f(x1);
+            } else {
+                a = x1;
+                x1 = x2;
+                f1 = f2;
+                x2 = a + g * (b - a);
+                f2 = f(x2);
+            }
         }
+    };
+    // Golden section brackets the foot to 1e-6; Newton steps on the squared
+    // distance (foot where (C - p).C' = 0) then end it in a few evaluations
+    // where the section would take some thirty more. Where they do not
+    // settle inside the bracket (a kink of the curve at the foot) the
+    // section goes on to the end.
+    golden(1e-6);
+    double s = 0.5 * (a + b), fs = 1e300;
+    bool settled = false;
+    for (int k = 0; k < 6 && !settled; ++k) {
+        double q[3], dq[3];
+        if (!kx_CurvePtLevel1(c, s, q, dq)) break;
+        const double w[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+        fs = dist2(p, q);
+        const double gg = dq[0] * dq[0] + dq[1] * dq[1] + dq[2] * dq[2];
+        if (!(gg > 0)) break;
+        const double next = std::clamp(s - (w[0] * dq[0] + w[1] * dq[1] + w[2] * dq[2]) / gg, a, b);
+        settled = std::fabs(next - s) <= 1e-14;
+        if (!settled) s = next;
     }
-    double s = 0.5 * (a + b), fs = f(s);
+    if (!settled) {
+        golden(1e-13);
+        s = 0.5 * (a + b);
+        fs = f(s);
+    }
     // The ends themselves, which the search only approaches.
     for (double e : {0.0, 1.0})
         if (std::fabs(e - s) < 2.0 / n && f(e) <= fs) {

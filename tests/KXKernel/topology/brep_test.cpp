@@ -200,6 +200,27 @@ TEST_F(BRepTest, CurveOverlapKinds) {
     EXPECT_NEAR(o.u.parmRange[1][0], 0.4, 1e-9);
     EXPECT_NEAR(o.u.parmRange[1][1], 1.0, 1e-9);
     EXPECT_EQ(o.sameDirection, 0);
+    // A line starting on an arc, radially (and one starting at the arc's
+    // far side): the contact's parameter on the arc is the foot of the
+    // line's start, (C - p).C' = 0, as the arc evaluates.
+    for (double deg : {60.0, 100.0, 130.0}) {
+        SCOPED_TRACE(deg);
+        const double a = deg * M_PI / 180;
+        kx_OBJ onArc = arc(0.1, 0.5, 0.5, 0.7, 0.9, 0.5); // centre (0.5, 0.2), radius 0.5
+        kx_OBJ radial = line(0.5 + 0.5 * std::cos(a), 0.2 + 0.5 * std::sin(a), 0.5 + 0.6 * std::cos(a),
+                             0.2 + 0.6 * std::sin(a));
+        CurveOverlap f;
+        ASSERT_EQ(kx_DoCurvesOverlap(radial, onArc, 1e-6, &f), 1);
+        ASSERT_EQ(f.kind, kx_CvOvrlapVERTEX);
+        EXPECT_EQ(f.u.vx.contact, VxEnd0OfCv1);
+        double p[3], q[3], dq[3];
+        ASSERT_TRUE(kx_CurvePt(radial, 0, p));
+        ASSERT_TRUE(kx_CurvePtLevel1(onArc, f.u.vx.parm2, q, dq));
+        const double w[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+        EXPECT_LT(std::hypot(w[0], w[1], w[2]), 1e-6);
+        EXPECT_LT(std::fabs(w[0] * dq[0] + w[1] * dq[1] + w[2] * dq[2]) / std::hypot(dq[0], dq[1], dq[2]),
+                  1e-12);
+    }
 }
 
 } // namespace
