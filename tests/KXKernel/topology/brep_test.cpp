@@ -17,30 +17,14 @@
 #include "kxkernel/kxkernel.h"
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
+#include "trim_fixture.h"
 
 using namespace kxtest;
 
 namespace {
 
-using P3 = std::array<double, 3>;
-
-class BRepTest : public KernelTest {
+class BRepTest : public SurfaceSetTest {
 protected:
-    void SetUp() override {
-        KernelTest::SetUp();
-        sb = std::make_unique<SurfaceBuilder>(model);
-    }
-    void TearDown() override {
-        kx_FreeBRep(&brep);
-        KernelTest::TearDown();
-    }
-    // A bilinear patch through four corners (u along a→b, v along a→c).
-    kx_OBJ quad(P3 a, P3 b, P3 c, P3 d) {
-        kx_OBJ s = sb->bsurf({{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}},
-                             2, 1, 1);
-        EXPECT_TRUE(kx_ForceValidTable(s));
-        return s;
-    }
     std::vector<kx_OBJ> box() {
         return {quad({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}),
                 quad({0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}),
@@ -52,8 +36,6 @@ protected:
     int build(const std::vector<kx_OBJ> &faces) {
         return kx_GetBRepOfSurfaces(faces.data(), int(faces.size()), 1e-6, &brep);
     }
-    std::unique_ptr<SurfaceBuilder> sb;
-    BRep brep{nullptr, 0, 0};
 };
 
 TEST_F(BRepTest, BoxOfSixPlanesIsAClosedCompositeSurface) {

@@ -22,12 +22,12 @@
 #include "support/kernel_fixture.h"
 #include "support/roundtrip.h"
 #include "support/surface_builders.h"
+#include "trim_fixture.h"
 
 using namespace kxtest;
 
 namespace {
 
-using P3 = std::array<double, 3>;
 
 // Facts of a merged mesh: sides used twice the same way, sides with no
 // opposite, distinct vertices at one point, and the enclosed volume.
@@ -120,22 +120,8 @@ void expectAdmeshClosed(const TrimSurfTriangulation *t, double volume) {
     EXPECT_NEAR(std::fabs(field("Volume")), volume, 1e-4) << out;
 }
 
-class CompSurfTest : public KernelTest {
+class CompSurfTest : public SurfaceSetTest {
 protected:
-    void SetUp() override {
-        KernelTest::SetUp();
-        sb = std::make_unique<SurfaceBuilder>(model);
-    }
-    void TearDown() override {
-        kx_FreeBRep(&brep);
-        KernelTest::TearDown();
-    }
-    kx_OBJ quad(P3 a, P3 b, P3 c, P3 d) {
-        kx_OBJ s = sb->bsurf({{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}},
-                             2, 1, 1);
-        EXPECT_TRUE(kx_ForceValidTable(s));
-        return s;
-    }
     // The box [0,a] x [0,b] x [0,c] (moved by o) as six patches of mixed parameter senses.
     std::vector<kx_OBJ> box(double a = 1, double b = 1, double c = 1, P3 o = {0, 0, 0}) {
         auto q = [&](P3 p, P3 r, P3 s, P3 t) {
@@ -154,8 +140,6 @@ protected:
             args.emplace_back(f);
         return build(model, sb->name("CS").c_str(), "CompSurf", args, {1, 0, ntri}, {int32_t(faces.size())});
     }
-    std::unique_ptr<SurfaceBuilder> sb;
-    BRep brep{nullptr, 0, 0};
 };
 
 TEST_F(CompSurfTest, BoxShellEnclosesItsVolumeWithNormalsOutOrIn) {

@@ -6,18 +6,46 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "kxkernel/array.h"
+#include "kxkernel/brep.h"
 #include "kxkernel/sda.h"
 #include "kxkernel/trimmed.h"
+#include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
 
 namespace kxtest {
+
+using P3 = std::array<double, 3>;
+
+// A model with a surface builder and a B-rep record freed after each test.
+class SurfaceSetTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<SurfaceBuilder>(model);
+    }
+    void TearDown() override {
+        kx_FreeBRep(&brep);
+        KernelTest::TearDown();
+    }
+    // A bilinear patch through four corners (u along a->b, v along a->c).
+    kx_OBJ quad(P3 a, P3 b, P3 c, P3 d) {
+        kx_OBJ s = sb->bsurf({{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, {d[0], d[1], d[2]}},
+                             2, 1, 1);
+        EXPECT_TRUE(kx_ForceValidTable(s));
+        return s;
+    }
+    std::unique_ptr<SurfaceBuilder> sb;
+    BRep brep{nullptr, 0, 0};
+};
 
 using UV = std::pair<double, double>;
 using Loop = std::vector<UV>;
