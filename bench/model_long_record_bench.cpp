@@ -1,6 +1,12 @@
 // Reading one long record (an ObjectList, a KnotList or a Formula) of 100 KB,
-// 1 MB and 10 MB. Reading must stay linear in the record's length: the
-// bytes_per_second of the three sizes must agree within noise.
+// 1 MB and 10 MB: the time of what the reader tests check by counting work.
+// Reading must stay linear in the record's length: the bytes_per_second of
+// the sizes agree once their memory is equally new to the process. A record
+// whose values fit in memory the allocator keeps from the last iteration
+// reads faster than one whose values need pages the system must hand out
+// afresh on every iteration; where page faults are dear (a virtual machine
+// under load), compare runs of --benchmark_min_time=0.000001 (one iteration,
+// a fresh process each) as well.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

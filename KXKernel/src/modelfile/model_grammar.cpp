@@ -356,11 +356,11 @@ void Parser::stmtAttribute() {
                     get(T_HEX);
                     if (tok_.cls == ')') break;
                     if (tok_.cls != T_HEX) syntaxError(P_ELSEWHERE);
-                    if (value.bytes.size() + tok_.v.bytes.size() > KX_BYTEVALUE_MAX) {
+                    if (value.text.size() + tok_.v.text.size() > KX_BYTEVALUE_MAX) {
                         if (!err) err = KX_ERR_HEX_TOO_LONG;
                         continue;
                     }
-                    value.bytes.insert(value.bytes.end(), tok_.v.bytes.begin(), tok_.v.bytes.end());
+                    value.text += tok_.v.text;
                 }
             } else if (tok_.cls == T_ARG) {
                 value = tok_.v;
@@ -799,11 +799,11 @@ void Parser::attributeTag() {
             get(T_HEX);
             if (tok_.cls == ')') break;
             if (tok_.cls != T_HEX) syntaxError(P_HEAD);
-            if (a.value.bytes.size() + tok_.v.bytes.size() > KX_BYTEVALUE_MAX) {
+            if (a.value.text.size() + tok_.v.text.size() > KX_BYTEVALUE_MAX) {
                 recordError(r_, rec, KX_ERR_HEX_TOO_LONG, lex_.line, lex_.tokenText.c_str());
                 continue;
             }
-            a.value.bytes.insert(a.value.bytes.end(), tok_.v.bytes.begin(), tok_.v.bytes.end());
+            a.value.text += tok_.v.text;
         }
     } else if (tok_.cls == T_ARG) {
         a.value = tok_.v;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/work_counts.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/object.h"
 #include "modelfile/decimal_text.h"
@@ -147,8 +148,24 @@ void Lexer::saveLineSegment() {
 }
 
 const std::string &Lexer::currentLine() {
-    lineText.assign(lineSaved_);
-    lineText.append(data_ + lineSeg_, lineMark_ - lineSeg_);
+    // The line only grows until it ends, and lineSaved_ followed by the
+    // marked stretch is always the line so far: only what was marked since
+    // the last call is appended, so a long line reporting at every token
+    // costs its length once, not once a report.
+    const size_t saved = lineSaved_.size();
+    const size_t total = saved + (lineMark_ - lineSeg_);
+    size_t have = lineText.size();
+    if (have > total) {
+        lineText.clear();
+        have = 0;
+    }
+    if (have < saved) {
+        lineText.append(lineSaved_, have, saved - have);
+        kxi::countWork(KXW_LINE_BYTES_COPIED, saved - have);
+        have = saved;
+    }
+    lineText.append(data_ + lineSeg_ + (have - saved), total - have);
+    kxi::countWork(KXW_LINE_BYTES_COPIED, total - have);
     return lineText;
 }
 
@@ -224,6 +241,7 @@ void Lexer::finishLine() {
     line += 1;
     tokensOnLine = 0;
     lineSaved_.clear();
+    lineText.clear();
     lineSeg_ = lineMark_ = pos_;
     tokenText.clear();
     atLineStart_ = true;
@@ -306,21 +324,20 @@ void resetToken(Token &t) {
     v.real = 0.0;
     v.integer = 0;
     v.list.clear();
-    v.bytes.clear();
     v.d1 = v.d2 = 0;
     v.builtin = -1;
     v.line = v.tokenPos = 0;
 }
 } // namespace
 
-void Lexer::scanRaw(Token &t) {
-    resetToken(t);
-    if (pendingLine_) finishLine();
+// Skips blanks and line ends before a token. True when the input ended or
+// a header line ended, with t set to that token.
+bool Lexer::skipToToken(Token &t) {
     for (;;) {
         const int c = peek();
         if (c < 0) {
             t.raw = R_EOF;
-            return;
+            return true;
         }
         if (isBlank(c)) {
             // The whole run of blanks in one step.
@@ -339,70 +356,93 @@ void Lexer::scanRaw(Token &t) {
                 if (c == '\r' && peek() == '\n') pos_ += 1;
                 pendingLine_ = true;
                 t.raw = R_EOL;
-                return;
+                return true;
             }
             lineEnd();
             continue;
         }
-        break;
+        return false;
     }
-    column = int(lineSaved_.size() + (lineMark_ - lineSeg_));
-    const int c = peek();
+}
 
-    // Comment: two slashes at the start of a line.
-    if (atLineStart_ && c == '/' && peek(1) == '/') {
-        const size_t n = runLength(C_LINEEND);
-        t.raw = R_COMMENT;
-        t.text.assign(data_ + pos_, n);
-        advance(n);
-        atLineStart_ = false;
-        tokensOnLine += 1;
-        tokenText = t.text;
-        return;
+// Comment: two slashes at the start of a line, read to the line's end.
+bool Lexer::scanComment(Token &t, int c) {
+    if (!atLineStart_ || c != '/' || peek(1) != '/') return false;
+    const size_t n = runLength(C_LINEEND);
+    t.raw = R_COMMENT;
+    t.text.assign(data_ + pos_, n);
+    advance(n);
+    return true;
+}
+
+// The commonest tokens at once: a number, an identifier or a one-character
+// token standing alone before a blank, a line end or the end of the input.
+// Then no other rule can match as long (no keyword: those that begin with B
+// or E are left to the rules; no tag, point-file name or longer word), and
+// nothing is marked.
+bool Lexer::scanStandalone(Token &t, int c) {
+    size_t len = 0;
+    Raw fast = R_BAD;
+    int fastTok = 0;
+    if (isDigit(c) || c == '.' || (c == '-' && mode != 2)) {
+        bool isReal = false;
+        len = matchNumber(0, isReal);
+        fast = isReal ? R_REAL : R_INT;
+    } else if (isLetter(c) && c != 'B' && c != 'E') {
+        len = 1;
+        while (hasClass(peek(len), C_LETTER | C_DIGIT))
+            ++len;
+        fast = R_IDENT;
+    } else if (c == ';' || c == '/' || c == '{' || c == '}' || c == '(' || c == ')' || c == ',' || c == '^') {
+        len = 1;
+        fast = R_CHAR;
+        fastTok = c;
     }
-    atLineStart_ = false;
+    if (len == 0) return false;
+    const int d = peek(len);
+    if (d >= 0 && !hasClass(d, C_BLANK | C_LINEEND)) return false;
+    t.raw = fast;
+    t.rawTok = fastTok;
+    t.text.assign(data_ + pos_, len);
+    advance(len);
+    return true;
+}
 
-    // The commonest tokens at once: a number, an identifier or a one-character
-    // token standing alone before a blank, a line end or the end of the
-    // input. Then no other rule can match as long (no keyword: those that
-    // begin with B or E are left to the rules; no tag, point-file name or
-    // longer word), and nothing is marked.
-    {
-        size_t len = 0;
-        Raw fast = R_BAD;
-        int fastTok = 0;
-        if (isDigit(c) || c == '.' || (c == '-' && mode != 2)) {
-            bool isReal = false;
-            len = matchNumber(0, isReal);
-            fast = isReal ? R_REAL : R_INT;
-        } else if (isLetter(c) && c != 'B' && c != 'E') {
-            len = 1;
-            while (hasClass(peek(len), C_LETTER | C_DIGIT))
-                ++len;
-            fast = R_IDENT;
-        } else if (c == ';' || c == '/' || c == '{' || c == '}' || c == '(' || c == ')' || c == ',' || c == '^') {
-            len = 1;
-            fast = R_CHAR;
-            fastTok = c;
+// End of the last point-file ending (".3DA" or ".PAT") of the non-blank run
+// at the current position, as a length from here; 0 when none. The run and
+// its ending are found once per run, so that a long run of short tokens is
+// not scanned again for each of them.
+size_t Lexer::pointFileEnd() {
+    const uint64_t here = base_ + pos_;
+    if (here >= runEnd_) {
+        const size_t run = runLength(C_BLANK | C_LINEEND);
+        // runLength has brought the whole run into the buffer; only its
+        // dots can start an ending.
+        const char *b = data_ + pos_;
+        size_t last = 0;
+        for (const char *d = run >= 4 ? static_cast<const char *>(std::memchr(b, '.', run - 3)) : nullptr; d;
+             d = static_cast<const char *>(std::memchr(d + 1, '.', size_t(b + run - 3 - (d + 1))))) {
+            const size_t i = size_t(d - b) + 4;
+            // Letters compared in upper case; the digit of ".3DA" as it stands
+            // (clearing its case bit would make it a control character).
+            const char ext[4] = {d[1] == '3' ? '3' : char(d[1] & ~0x20), char(d[2] & ~0x20), char(d[3] & ~0x20),
+                                 0};
+            if (std::strcmp(ext, "3DA") == 0 || std::strcmp(ext, "PAT") == 0) last = i;
+            if (d + 1 >= b + run - 3) break;
         }
-        if (len > 0) {
-            const int d = peek(len);
-            if (d < 0 || hasClass(d, C_BLANK | C_LINEEND)) {
-                t.raw = fast;
-                t.rawTok = fastTok;
-                t.text.assign(data_ + pos_, len);
-                advance(len);
-                tokensOnLine += 1;
-                tokenText = t.text;
-                return;
-            }
-        }
+        runEnd_ = here + std::max<size_t>(run, 1);
+        runPfile_ = last ? here + last : 0;
     }
+    return runPfile_ >= here + 4 ? size_t(runPfile_ - here) : 0;
+}
 
-    // Longest match over the rules; the earlier rule wins a tie.
+// Longest match over the pattern rules at the current position, whose first
+// character is c; the earlier rule wins a tie. The match's length, with its
+// raw class and token.
+size_t Lexer::longestMatch(int c, Raw &raw, int &rawTok) {
     size_t best = 0;
-    Raw raw = R_BAD;
-    int rawTok = 0;
+    raw = R_BAD;
+    rawTok = 0;
     auto offer = [&](size_t len, Raw r, int tok) {
         if (len > best) {
             best = len;
@@ -425,33 +465,7 @@ void Lexer::scanRaw(Token &t) {
             ++ident;
         if (peek(ident) == ':') offer(ident + 1, R_TAG, 0);
     }
-    {
-        // Point-file name: the longest prefix of a non-blank run ending in
-        // ".3DA" or ".PAT".
-        // The run and its last such ending are found once per run, so that a
-        // long run of short tokens is not scanned again for each of them.
-        const uint64_t here = base_ + pos_;
-        if (here >= runEnd_) {
-            const size_t run = runLength(C_BLANK | C_LINEEND);
-            // runLength has brought the whole run into the buffer; only its
-            // dots can start an ending.
-            const char *b = data_ + pos_;
-            size_t last = 0;
-            for (const char *d = run >= 4 ? static_cast<const char *>(std::memchr(b, '.', run - 3)) : nullptr; d;
-                 d = static_cast<const char *>(std::memchr(d + 1, '.', size_t(b + run - 3 - (d + 1))))) {
-                const size_t i = size_t(d - b) + 4;
-                // Letters compared in upper case; the digit of ".3DA" as it stands
-                // (clearing its case bit would make it a control character).
-                const char ext[4] = {d[1] == '3' ? '3' : char(d[1] & ~0x20), char(d[2] & ~0x20),
-                                     char(d[3] & ~0x20), 0};
-                if (std::strcmp(ext, "3DA") == 0 || std::strcmp(ext, "PAT") == 0) last = i;
-                if (d + 1 >= b + run - 3) break;
-            }
-            runEnd_ = here + std::max<size_t>(run, 1);
-            runPfile_ = last ? here + last : 0;
-        }
-        offer(runPfile_ >= here + 4 ? size_t(runPfile_ - here) : 0, R_PFILE, 0);
-    }
+    offer(pointFileEnd(), R_PFILE, 0);
     if (c == '+' || c == '-') offer(1, R_CHAR, c);
     bool isReal = false;
     const size_t num = matchNumber(0, isReal);
@@ -495,14 +509,18 @@ void Lexer::scanRaw(Token &t) {
             ++n;
         offer(n, R_WORD, 0);
     }
+    return best;
+}
 
-    // A real run into letters (abc.2DA) is one bad token.
+// A token the rules matched: runs into other characters are widened to the
+// next blank (a real run into letters, as abc.2DA, is one bad token; where a
+// name is expected, a word so widened is marked for the converter to
+// refuse), then the token is taken from the input.
+void Lexer::takeMatch(Token &t, size_t best, Raw raw, int rawTok) {
     if ((raw == R_REAL && (isLetter(peek(best)))) || best == 0) {
         raw = R_BAD;
         best = std::max<size_t>(runLength(C_BLANK | C_LINEEND), 1);
     }
-    // Where a name is expected, a word that runs on into other characters
-    // is read to the next blank and marked so the converter refuses it.
     bool mark = false;
     if (expected == T_NAME && (raw == R_WORD || raw == R_IDENT || raw == R_INT || raw == R_REAL)) {
         const int d = peek(best);
@@ -522,6 +540,22 @@ void Lexer::scanRaw(Token &t) {
     }
     if (raw == R_STRING) t.text = t.text.substr(1, t.text.size() - 2);
     if (raw == R_KEYWORD && rawTok >= T_UNITS && rawTok <= T_ATTRIBUTE && mode == 0) headerLine = true;
+}
+
+void Lexer::scanRaw(Token &t) {
+    resetToken(t);
+    if (pendingLine_) finishLine();
+    if (skipToToken(t)) return;
+    column = int(lineSaved_.size() + (lineMark_ - lineSeg_));
+    const int c = peek();
+    const bool comment = scanComment(t, c);
+    atLineStart_ = false;
+    if (!comment && !scanStandalone(t, c)) {
+        Raw raw = R_BAD;
+        int rawTok = 0;
+        const size_t best = longestMatch(c, raw, rawTok);
+        takeMatch(t, best, raw, rawTok);
+    }
     tokensOnLine += 1;
     tokenText = t.text;
 }
@@ -537,22 +571,21 @@ void Lexer::next(Token &t) {
     }
 }
 
-void Lexer::convert(Token &t) {
-    t.v.line = line;
-    t.v.tokenPos = tokensOnLine;
+// Tokens whose class does not depend on what the parser expects: the end,
+// header line ends, keywords, single characters, bad tokens and comments.
+// False for the others.
+bool Lexer::convertFixed(Token &t) {
     switch (t.raw) {
     case R_EOF:
         t.cls = T_EOF;
-        return;
+        return true;
     case R_EOL:
         t.cls = T_EOL;
-        return;
+        return true;
     case R_KEYWORD:
-        t.cls = t.rawTok;
-        return;
     case R_CHAR:
         t.cls = t.rawTok;
-        return;
+        return true;
     case R_BAD:
         t.cls = T_BAD;
         if (!t.error) t.error = KX_ERR_INVALID_INPUT;
@@ -562,7 +595,7 @@ void Lexer::convert(Token &t) {
             else if (t.text.find(':') != std::string::npos)
                 t.error = KX_ERR_UNDEFINED_TAG;
         }
-        return;
+        return true;
     case R_COMMENT: {
         std::string s = t.text.substr(2);
         if (!s.empty() && s[0] == ' ') s.erase(0, 1);
@@ -575,45 +608,197 @@ void Lexer::convert(Token &t) {
         }
         t.v.text = s;
         t.v.kind = K_TEXT;
-        return;
+        return true;
     }
     default:
-        break;
+        return false;
     }
+}
 
-    int e = expected;
-    if (e == T_NONE ||
-        (mode == 4 && e == T_REAL && (t.raw == R_IDENT || t.raw == R_WORD || t.raw == R_SYSNAME))) {
-        switch (t.raw) {
-        case R_TAG:
-            e = T_TAG;
-            break;
-        case R_PFILE:
-            e = T_PFILE;
-            break;
-        case R_INT:
-            e = e == T_REAL ? T_REAL : T_INT;
-            break;
-        case R_REAL:
-            e = T_REAL;
-            break;
-        case R_IDENT:
-            e = mode == 2 ? T_NAME : (mode == 4 ? T_NAME : T_WORD);
-            break;
-        case R_STRING:
-            e = T_STRING;
-            break;
+// The class the token is read as: what the parser expects, or, where it
+// expects nothing in particular (or a real that a Variable may also name),
+// the class the token's raw form suggests.
+int Lexer::targetClass(const Token &t) const {
+    const int e = expected;
+    if (e != T_NONE && !(mode == 4 && e == T_REAL && (t.raw == R_IDENT || t.raw == R_WORD || t.raw == R_SYSNAME)))
+        return e;
+    switch (t.raw) {
+    case R_TAG:
+        return T_TAG;
+    case R_PFILE:
+        return T_PFILE;
+    case R_INT:
+        return e == T_REAL ? T_REAL : T_INT;
+    case R_REAL:
+        return T_REAL;
+    case R_IDENT:
+        return mode == 2 ? T_NAME : (mode == 4 ? T_NAME : T_WORD);
+    case R_STRING:
+        return T_STRING;
+    default:
+        return T_NAME;
+    }
+}
+
+namespace {
+
+void refuse(Token &t, int code) {
+    t.cls = T_BAD;
+    t.error = code;
+}
+
+// Eight hex digits, the low word first as the layers statement writes them.
+void convertLayer(Token &t) {
+    const std::string &s = t.text;
+    if (s.size() != 8) return refuse(t, KX_ERR_BAD_LAYERS_SPECIFICATION);
+    for (char ch : s)
+        if (!isHex(static_cast<unsigned char>(ch))) return refuse(t, KX_ERR_BAD_LAYERS_SPECIFICATION);
+    uint32_t hi = 0, lo = 0;
+    for (int i = 0; i < 4; ++i)
+        hi = hi * 16 + uint32_t(hexVal(s[size_t(7 - i)]));
+    for (int i = 4; i < 8; ++i)
+        lo = lo * 16 + uint32_t(hexVal(s[size_t(7 - i)]));
+    t.cls = T_LAYER;
+    t.v.integer = int32_t((hi << 16) | lo);
+}
+
+// Pairs of hex digits, kept as bytes in the value's text.
+void convertHex(Token &t) {
+    const std::string &s = t.text;
+    if (t.raw != R_INT && t.raw != R_IDENT && t.raw != R_WORD) return refuse(t, KX_ERR_BAD_HEX_CHARACTER);
+    if (s.size() % 2) return refuse(t, KX_ERR_ODD_HEX_LENGTH);
+    if (s.size() / 2 > KX_BYTEVALUE_MAX) return refuse(t, KX_ERR_HEX_TOO_LONG);
+    for (char ch : s)
+        if (!isHex(static_cast<unsigned char>(ch))) return refuse(t, KX_ERR_BAD_HEX_CHARACTER);
+    t.v.text.clear();
+    for (size_t i = 0; i < s.size(); i += 2)
+        t.v.text.push_back(char(hexVal(s[i]) * 16 + hexVal(s[i + 1])));
+    t.cls = T_HEX;
+    t.v.kind = K_BYTES;
+}
+
+// A tag: the four known one-letter tags have classes of their own.
+void convertTag(Token &t) {
+    const std::string &s = t.text;
+    t.cls = T_TAG;
+    if (t.raw != R_TAG) return refuse(t, KX_ERR_INVALID_INPUT);
+    if (s.size() == 2) {
+        switch (s[0] | 0x20) {
+        case 'a':
+            t.cls = T_TAG_A;
+            return;
+        case 'l':
+            t.cls = T_TAG_L;
+            return;
+        case 'r':
+            t.cls = T_TAG_R;
+            return;
+        case 'w':
+            t.cls = T_TAG_W;
+            return;
         default:
-            e = T_NAME;
             break;
         }
     }
+    t.error = KX_ERR_UNDEFINED_TAG;
+}
+
+// A divisions pair such as "8x4", with the error that tells what else the
+// token was taken for.
+void convertDivisions(Token &t) {
     const std::string &s = t.text;
-    auto bad = [&](int code) {
-        t.cls = T_BAD;
-        t.error = code;
-    };
-    switch (e) {
+    int32_t a = 0, b = 0;
+    const size_t x = s.find('x');
+    if (t.raw == R_WORD && x != std::string::npos && x > 0 && x + 1 < s.size() && parseInt(s.substr(0, x), a) &&
+        parseInt(s.substr(x + 1), b) && isDigit(s[x + 1]) && (isDigit(s[0]))) {
+        t.cls = T_DIVS;
+        t.v.d1 = a;
+        t.v.d2 = b;
+        return;
+    }
+    if (t.raw == R_TAG || s.find(':') != std::string::npos) return refuse(t, KX_ERR_UNDEFINED_TAG);
+    if (s.size() == 1 && std::strchr("ALRW", s[0])) return refuse(t, KX_ERR_SUPPOSED_TAGGED_ITEM_TOKEN_LACKS);
+    return refuse(t, KX_ERR_DIVISIONS_ERROR_DIVISIONS_X);
+}
+
+} // namespace
+
+// A name: in a formula an identifier may be a built-in function; a name too
+// long is cut and refused, one with characters no name may hold is kept and
+// refused.
+void Lexer::convertName(Token &t) {
+    const std::string &s = t.text;
+    if (mode == 2 && t.raw == R_IDENT) {
+        const s_FormulaFuncDef *b = kx_FindFormulaFunc(s.c_str());
+        if (b) {
+            t.cls = T_BUILTIN;
+            t.v.text = s;
+            t.v.builtin = int16_t(b->code);
+            return;
+        }
+    }
+    t.cls = T_NAME;
+    t.v.kind = K_NAME | K_TEXT;
+    if (s.size() > KX_TEXTVALUE_MAX) {
+        t.v.text = s.substr(0, KX_TEXTVALUE_MAX);
+        t.error = KX_ERR_NAME_TOO_LONG;
+        return;
+    }
+    t.v.text = s;
+    if (((t.raw == R_INT || t.raw == R_REAL) && s.find_first_of("-.") != std::string::npos) ||
+        (!s.empty() && s.back() == '?') || t.raw == R_STRING || t.raw == R_PFILE)
+        t.error = KX_ERR_NAME_BAD_CHARACTER;
+}
+
+// A word: an entity type at the start of a record (mode 1), a fundamental
+// unit in dimensions (mode 3), else a plain word.
+void Lexer::convertWord(Token &t) {
+    const std::string &s = t.text;
+    if (t.raw != R_IDENT) return refuse(t, KX_ERR_NOT_AN_IDENTIFIER);
+    if (s.size() > 16) {
+        t.cls = T_WORD;
+        t.v.text = s.substr(0, 16);
+        t.error = KX_ERR_NAME_TOO_LONG;
+        if (mode == 1) t.cls = T_TUNKNOWN;
+        return;
+    }
+    t.v.text = s;
+    t.v.kind = K_NAME | K_TEXT;
+    if (mode == 1) {
+        const int type = kx_GetTypeNo(s.c_str());
+        t.v.integer = type;
+        if (type < 0) {
+            t.cls = T_TUNKNOWN;
+            t.error = KX_ERR_UNKNOWN_ENTITY;
+            return;
+        }
+        t.cls = typeTokenClass(type);
+        return;
+    }
+    if (mode == 3) {
+        if (s == "L")
+            t.cls = T_DIM_L;
+        else if (s == "M")
+            t.cls = T_DIM_M;
+        else if (s == "T")
+            t.cls = T_DIM_T;
+        else if (s == "I")
+            t.cls = T_DIM_I;
+        else {
+            t.cls = T_DIM_BAD;
+            t.error = KX_ERR_INVALID_FUNDAMENTAL_UNIT_SPECIFIED;
+        }
+        return;
+    }
+    t.cls = T_WORD;
+}
+
+void Lexer::convert(Token &t) {
+    t.v.line = line;
+    t.v.tokenPos = tokensOnLine;
+    if (convertFixed(t)) return;
+    const std::string &s = t.text;
+    switch (targetClass(t)) {
     case T_APPNAME:
         t.cls = T_APPNAME;
         t.v.text = s.substr(0, 63);
@@ -624,164 +809,49 @@ void Lexer::convert(Token &t) {
             t.cls = T_INT;
             t.v.kind = K_INT;
         } else {
-            bad(KX_ERR_BAD_INTEGER);
+            refuse(t, KX_ERR_BAD_INTEGER);
         }
         return;
-    case T_LAYER: {
-        if (s.size() != 8) return bad(KX_ERR_BAD_LAYERS_SPECIFICATION);
-        for (char ch : s)
-            if (!isHex(static_cast<unsigned char>(ch))) return bad(KX_ERR_BAD_LAYERS_SPECIFICATION);
-        uint32_t hi = 0, lo = 0;
-        for (int i = 0; i < 4; ++i)
-            hi = hi * 16 + uint32_t(hexVal(s[size_t(7 - i)]));
-        for (int i = 4; i < 8; ++i)
-            lo = lo * 16 + uint32_t(hexVal(s[size_t(7 - i)]));
-        t.cls = T_LAYER;
-        t.v.integer = int32_t((hi << 16) | lo);
-        return;
-    }
+    case T_LAYER:
+        return convertLayer(t);
     case T_REAL:
         if ((t.raw == R_REAL || t.raw == R_INT) && parseReal(s, t.v.real)) {
             t.cls = T_REAL;
             t.v.kind = K_REAL;
         } else {
-            bad(KX_ERR_BAD_REAL_NUMBER);
+            refuse(t, KX_ERR_BAD_REAL_NUMBER);
         }
         return;
-    case T_HEX: {
-        if (t.raw != R_INT && t.raw != R_IDENT && t.raw != R_WORD) return bad(KX_ERR_BAD_HEX_CHARACTER);
-        if (s.size() % 2) return bad(KX_ERR_ODD_HEX_LENGTH);
-        if (s.size() / 2 > KX_BYTEVALUE_MAX) return bad(KX_ERR_HEX_TOO_LONG);
-        for (char ch : s)
-            if (!isHex(static_cast<unsigned char>(ch))) return bad(KX_ERR_BAD_HEX_CHARACTER);
-        t.v.bytes.clear();
-        for (size_t i = 0; i < s.size(); i += 2)
-            t.v.bytes.push_back(uint8_t(hexVal(s[i]) * 16 + hexVal(s[i + 1])));
-        t.cls = T_HEX;
-        t.v.kind = K_BYTES;
-        return;
-    }
+    case T_HEX:
+        return convertHex(t);
     case T_NAME:
-        if (mode == 2 && t.raw == R_IDENT) {
-            const s_FormulaFuncDef *b = kx_FindFormulaFunc(s.c_str());
-            if (b) {
-                t.cls = T_BUILTIN;
-                t.v.text = s;
-                t.v.builtin = b->code;
-                return;
-            }
-        }
-        t.cls = T_NAME;
-        t.v.kind = K_NAME | K_TEXT;
-        if (s.size() > KX_TEXTVALUE_MAX) {
-            t.v.text = s.substr(0, KX_TEXTVALUE_MAX);
-            t.error = KX_ERR_NAME_TOO_LONG;
-            return;
-        }
-        t.v.text = s;
-        if (((t.raw == R_INT || t.raw == R_REAL) && s.find_first_of("-.") != std::string::npos) ||
-            (!s.empty() && s.back() == '?') || t.raw == R_STRING || t.raw == R_PFILE)
-            t.error = KX_ERR_NAME_BAD_CHARACTER;
-        return;
+        return convertName(t);
     case T_WORD:
-        if (t.raw != R_IDENT) return bad(KX_ERR_NOT_AN_IDENTIFIER);
-        if (s.size() > 16) {
-            t.cls = T_WORD;
-            t.v.text = s.substr(0, 16);
-            t.error = KX_ERR_NAME_TOO_LONG;
-            if (mode == 1) t.cls = T_TUNKNOWN;
-            return;
-        }
-        t.v.text = s;
-        t.v.kind = K_NAME | K_TEXT;
-        if (mode == 1) {
-            const int type = kx_GetTypeNo(s.c_str());
-            t.v.integer = type;
-            if (type < 0) {
-                t.cls = T_TUNKNOWN;
-                t.error = KX_ERR_UNKNOWN_ENTITY;
-                return;
-            }
-            t.cls = typeTokenClass(type);
-            return;
-        }
-        if (mode == 3) {
-            if (s == "L")
-                t.cls = T_DIM_L;
-            else if (s == "M")
-                t.cls = T_DIM_M;
-            else if (s == "T")
-                t.cls = T_DIM_T;
-            else if (s == "I")
-                t.cls = T_DIM_I;
-            else {
-                t.cls = T_DIM_BAD;
-                t.error = KX_ERR_INVALID_FUNDAMENTAL_UNIT_SPECIFIED;
-            }
-            return;
-        }
-        t.cls = T_WORD;
-        return;
+        return convertWord(t);
     case T_STRING:
-        if (t.raw != R_STRING) return bad(KX_ERR_EXPECTED_STRING);
-        if (s.size() > KX_TEXTVALUE_MAX) return bad(KX_ERR_EXPECTED_STRING);
+        if (t.raw != R_STRING || s.size() > KX_TEXTVALUE_MAX) return refuse(t, KX_ERR_EXPECTED_STRING);
         t.cls = T_STRING;
         t.v.text = s;
         t.v.kind = K_TEXT | K_QUOTED;
         return;
     case T_PFILE:
-        if (t.raw != R_PFILE || s.size() > KX_FILENAME_MAX) return bad(KX_ERR_EXPECTED_FILENAME);
+        if (t.raw != R_PFILE || s.size() > KX_FILENAME_MAX) return refuse(t, KX_ERR_EXPECTED_FILENAME);
         t.cls = T_PFILE;
         t.v.text = s;
         t.v.kind = K_TEXT;
         return;
-    case T_TAG: {
-        t.cls = T_TAG;
-        if (t.raw != R_TAG) return bad(KX_ERR_INVALID_INPUT);
-        if (s.size() == 2) {
-            switch (s[0] | 0x20) {
-            case 'a':
-                t.cls = T_TAG_A;
-                return;
-            case 'l':
-                t.cls = T_TAG_L;
-                return;
-            case 'r':
-                t.cls = T_TAG_R;
-                return;
-            case 'w':
-                t.cls = T_TAG_W;
-                return;
-            default:
-                break;
-            }
-        }
-        t.error = KX_ERR_UNDEFINED_TAG;
-        return;
-    }
-    case T_DIVS: {
-        int32_t a = 0, b = 0;
-        const size_t x = s.find('x');
-        if (t.raw == R_WORD && x != std::string::npos && x > 0 && x + 1 < s.size() &&
-            parseInt(s.substr(0, x), a) && parseInt(s.substr(x + 1), b) && isDigit(s[x + 1]) &&
-            (isDigit(s[0]))) {
-            t.cls = T_DIVS;
-            t.v.d1 = a;
-            t.v.d2 = b;
-            return;
-        }
-        if (t.raw == R_TAG || s.find(':') != std::string::npos) return bad(KX_ERR_UNDEFINED_TAG);
-        if (s.size() == 1 && std::strchr("ALRW", s[0])) return bad(KX_ERR_SUPPOSED_TAGGED_ITEM_TOKEN_LACKS);
-        return bad(KX_ERR_DIVISIONS_ERROR_DIVISIONS_X);
-    }
+    case T_TAG:
+        return convertTag(t);
+    case T_DIVS:
+        return convertDivisions(t);
     case T_ARG: {
         t.cls = T_ARG;
         int code = 0;
-        if (!argumentValue(t.raw, s, t.v, code)) return bad(code);
+        if (!argumentValue(t.raw, s, t.v, code)) return refuse(t, code);
         return;
     }
     default:
-        return bad(KX_ERR_INVALID_INPUT);
+        return refuse(t, KX_ERR_INVALID_INPUT);
     }
 }
 
@@ -922,6 +992,7 @@ bool plainToken(const char *text, size_t &pos, PlainToken &t) {
 
 void Lexer::markRead(size_t end, int tokens) {
     lineSaved_.clear();
+    lineText.clear();
     lineSeg_ = 0;
     lineMark_ = pos_ = std::min(end, size_);
     tokensOnLine = tokens;

@@ -87,16 +87,16 @@ enum Raw {
 // Kind bits of argument values.
 enum { K_NAME = 1, K_INT = 2, K_REAL = 4, K_LIST = 8, K_TEXT = 16, K_BYTES = 32, K_QUOTED = 64 };
 
+// A value read: a long list holds one a token, so the fields are packed.
 struct Value {
-    int kind = 0;
-    std::string text;
-    double real = 0.0;
+    uint16_t kind = 0;
+    int16_t builtin = -1; // index of a built-in function
     int32_t integer = 0;
+    double real = 0.0;
+    std::string text; // the text, or the bytes of a K_BYTES value
     std::vector<Value> list;
-    std::vector<uint8_t> bytes;
-    int d1 = 0, d2 = 0;         // divisions pair
-    int builtin = -1;           // index of a built-in function
-    int line = 0, tokenPos = 0; // where the value was read
+    int32_t d1 = 0, d2 = 0;         // divisions pair
+    int32_t line = 0, tokenPos = 0; // where the value was read
 };
 
 struct Token {
@@ -161,8 +161,21 @@ private:
     bool fill(size_t need);
     void lineEnd();
     void finishLine();
+    // Cutting a raw token: blanks and line ends skipped, then a comment, a
+    // token standing alone, or the longest match of the rules.
     void scanRaw(Token &t);
+    bool skipToToken(Token &t);
+    bool scanComment(Token &t, int c);
+    bool scanStandalone(Token &t, int c);
+    size_t pointFileEnd();
+    size_t longestMatch(int c, Raw &raw, int &rawTok);
+    void takeMatch(Token &t, size_t best, Raw raw, int rawTok);
+    // Converting it into the class the parser expects.
     void convert(Token &t);
+    bool convertFixed(Token &t);
+    int targetClass(const Token &t) const;
+    void convertName(Token &t);
+    void convertWord(Token &t);
     size_t matchNumber(size_t at, bool &isReal);
     // Length of the run up to the first character of the classes `stops`.
     size_t runLength(unsigned stops, size_t from = 0);

@@ -163,7 +163,7 @@ void replacePlaceholder(Reader &r, kx_OBJ ph, kx_OBJ obj) {
     obj->flags |= KXOF_CHANGED;
 }
 
-int setBytesAs(kx_OBJ owner, s_AttributeDef *def, int kind, const std::vector<uint8_t> &b) {
+int setBytesAs(kx_OBJ owner, s_AttributeDef *def, int kind, const std::string &b) {
     if (kind == KX_ATTR_INTEGER) {
         if (b.size() != 4) return KX_ERR_ATTR_KIND_MISMATCH;
         int32_t v;
@@ -369,7 +369,7 @@ int setAttributeValue(kx_OBJ owner, s_AttributeDef *def, const Value &v) {
     const char *name = nullptr;
     int kind = 0, props = 0;
     if (kx_GetAttributeData(def, &name, &kind, &props) != 0) return KX_ERR_ATTR_NO_DEFINITION;
-    if (v.kind & K_BYTES) return setBytesAs(owner, def, kind, v.bytes);
+    if (v.kind & K_BYTES) return setBytesAs(owner, def, kind, v.text);
     switch (kind) {
     case KX_ATTR_STRING:
         if (!(v.kind & K_QUOTED)) return KX_ERR_ATTR_KIND_MISMATCH;

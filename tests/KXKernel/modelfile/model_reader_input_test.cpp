@@ -1,7 +1,7 @@
 // The model readers and the save under careless or hostile input: long
-// records read in linear time, allocation failures reported, special files
-// refused at once, NUL bytes never lost silently, long file names, and the
-// leftovers of a save that was killed.
+// records read at a cost in proportion to their length, allocation failures
+// reported, special files refused at once, NUL bytes never lost silently,
+// long file names, and the leftovers of a save that was killed.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,7 +10,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/model_reader.h"
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "support/kernel_fixture.h"
 #include "support/read_report_fixture.h"
 
@@ -72,22 +72,6 @@ std::string modelWith(const std::string &records) {
     return std::string(kHeader) + "AbsPoint a 1 1 / 0 0 0 ;\n" + records + "EndModel;\n";
 }
 
-// Processor time of this thread, so that other work on the machine does not
-// stretch one read against the other.
-double threadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
-}
-
-double secondsToRead(const std::string &text) {
-    const double t0 = threadSeconds();
-    kx_MODEL m = readText(text);
-    const double s = threadSeconds() - t0;
-    if (m) kx_DestroyModel(m);
-    return s;
-}
-
 class ModelInput : public ReadReportTest {
 protected:
     void SetUp() override {
@@ -113,26 +97,46 @@ protected:
 
 } // namespace
 
-// Ten times the record takes about ten times as long (a list rebuilt on
-// every append takes a hundred times). Both reads are timed in processor
-// time at their best of several, so that a slow moment of the machine does
-// not set the scale.
-TEST_F(ModelInput, LongRecordsReadInLinearTime) {
-    for (const char *kind : {"ObjectList", "KnotList", "Formula"}) {
-        SCOPED_TRACE(kind);
-        const std::string small = modelWith(longRecord(kind, 100000));
-        const std::string large = modelWith(longRecord(kind, 1000000));
-        double tSmall = 1e9;
-        for (int i = 0; i < 3; ++i)
-            tSmall = std::min(tSmall, secondsToRead(small));
-        double tLarge = 1e9;
-        for (int i = 0; i < 2; ++i)
-            tLarge = std::min(tLarge, secondsToRead(large));
-        EXPECT_LT(tLarge, 30 * tSmall + 0.05) << "100 KB " << tSmall << " s, 1 MB " << tLarge << " s";
+// Work counted, not timed (the time is in bench/model_long_record_bench):
+// a one-line record that reports at every item hands each report the line
+// read so far, and copies each character of the line for that once in all
+// (a copy a report grows with the square of the line); a long list is read
+// whole; a long formula is refused with the code-length error only once.
+TEST_F(ModelInput, LongRecordsCostTheirLengthOnce) {
+    static int reports = 0;
+    static size_t longestLine = 0;
+    kx_SetCallback(KXCB_READ_REPORT, [](void *arg) {
+        ++reports;
+        longestLine = std::max(longestLine, std::strlen(static_cast<KXReadReport *>(arg)->lineText));
+    });
+    for (int items : {3000, 30000}) {
+        SCOPED_TRACE(items);
+        std::string record = "ObjectList big / {";
+        for (int i = 0; i < items; ++i)
+            record += " a [";
+        record += " } ;\n";
+        reports = 0;
+        longestLine = 0;
+        kxw_ResetWorkCounts();
+        kx_MODEL m = readText(modelWith(record));
+        ASSERT_NE(m, nullptr);
+        EXPECT_GE(reports, items) << "one report an item";
+        EXPECT_GE(longestLine, record.size() - 8) << "the last reports carry the whole line";
+        EXPECT_LE(kxw_GetWorkCount(KXW_LINE_BYTES_COPIED), 2 * record.size());
+        kx_DestroyModel(m);
     }
-    // The long formula is refused with the code-length error, and only once.
+    std::string list = "ObjectList big / {";
+    for (int i = 0; i < 100000; ++i)
+        list += " a";
+    kx_MODEL m = readText(modelWith(list + " } ;\n"));
+    ASSERT_NE(m, nullptr);
+    kx_OBJ big = kx_GetObjectFromName(m, "big");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(kx_NSupports(big), 100000);
+    kx_DestroyModel(m);
+
     ReportLog::install();
-    kx_MODEL m = readText(modelWith(longRecord("Formula", 100000)));
+    m = readText(modelWith(longRecord("Formula", 100000)));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(ReportLog::codes(), std::vector<int>{93}) << ReportLog::dump();
     kx_DestroyModel(m);

@@ -1,0 +1,34 @@
+/* Counts of the work done by the kernel's loops whose cost must stay in
+ * proportion to their input: the characters of a line copied for read
+ * reports, the entries of dependents lists scanned or shifted when
+ * dependents leave a support, the objects visited by invalidation walks.
+ * Tests read them to check how work grows with input without timing
+ * anything. The counts belong to the calling thread. */
+#ifndef KXKERNEL_WORK_COUNTS_H
+#define KXKERNEL_WORK_COUNTS_H
+
+#include <stdint.h>
+
+#include "kxkernel/kxbase.h"
+
+enum {
+    KXW_LINE_BYTES_COPIED = 0, /* characters of the current line copied for read reports */
+    KXW_DEPENDENT_ENTRIES = 1, /* dependents-list entries scanned or moved on removals */
+    KXW_INVALIDATE_VISITS = 2, /* objects visited by invalidation walks */
+    KXW_NCOUNTS = 3
+};
+
+KX_BEGIN_DECLS
+/* The count `which` since the last reset; 0 for an unknown count. */
+KXAPI uint64_t kxw_GetWorkCount(int which);
+KXAPI void kxw_ResetWorkCounts(void);
+KX_END_DECLS
+
+#ifdef __cplusplus
+namespace kxi {
+extern thread_local uint64_t workCounts[KXW_NCOUNTS];
+inline void countWork(int which, uint64_t n) { workCounts[which] += n; }
+} // namespace kxi
+#endif
+
+#endif
