@@ -1,6 +1,7 @@
 // Reading generated models of 10^4 and 10^5 objects: points, Variables,
 // Formulas, curves and records with lists, in defining order and with every
-// support named before it is defined. The time per byte must not grow with
+// support named before it is defined; many points on one support defined
+// last; chains of forward references, open and closed into a cycle. The time per byte must not grow with
 // the model: compare the bytes_per_second of the two sizes.
 #include <benchmark/benchmark.h>
 
@@ -108,6 +109,45 @@ void BM_ReadModelSharedSupport(benchmark::State &state) {
     kx_AccessDone();
 }
 
+// n RelPoints each on the next one, defined before it: every record
+// settles the placeholder its predecessor made. With cycle set, the last
+// one rests on the first, closing a support cycle through all of them.
+std::string forwardChain(int n, bool cycle) {
+    std::string s = "Vesmar 1.34 \nBeginModel;\n";
+    char buf[128];
+    for (int i = 0; i < n; ++i) {
+        if (i + 1 < n)
+            std::snprintf(buf, sizeof buf, "RelPoint r%d 1 1 / r%d 1 0 0 ;\n", i, i + 1);
+        else
+            std::snprintf(buf, sizeof buf, "RelPoint r%d 1 1 / %s 1 0 0 ;\n", i, cycle ? "r0" : "base");
+        s += buf;
+    }
+    s += "AbsPoint base 1 1 / 0 0 0 ;\nEndModel;\n\n";
+    return s;
+}
+
+void readText(benchmark::State &state, const std::string &text) {
+    kx_AccessInit(nullptr);
+    kx_SetCallback(KXCB_READ_REPORT, ignore);
+    int objects = 0;
+    for (auto _ : state) {
+        Source src{&text, 0};
+        KXStreamReader reader{&src, Source::read};
+        kx_MODEL m = nullptr;
+        kx_ReadModel(&reader, nullptr, &m);
+        state.PauseTiming();
+        objects = kx_NObjects(m);
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["objects"] = objects;
+    kx_AccessDone();
+}
+
+void BM_ReadModelForwardChain(benchmark::State &state) { readText(state, forwardChain(int(state.range(0)), false)); }
+void BM_ReadModelSupportCycle(benchmark::State &state) { readText(state, forwardChain(int(state.range(0)), true)); }
+
 void BM_ReadModel(benchmark::State &state) { readModel(state, false); }
 void BM_ReadModelForwardReferences(benchmark::State &state) { readModel(state, true); }
 
@@ -116,3 +156,5 @@ void BM_ReadModelForwardReferences(benchmark::State &state) { readModel(state, t
 BENCHMARK(BM_ReadModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelForwardReferences)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelSharedSupport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadModelForwardChain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadModelSupportCycle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 
 #include "core/class_records.h"
 #include "core/evaluators.h"
+#include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
@@ -67,12 +68,14 @@ bool rtreeEnter(kx_OBJ o) {
     return true;
 }
 
-int visitInvalidate(kx_OBJ root) {
-    // Depth first over dependents. Each walk has its own number, stored in
-    // the objects it reaches, so its cost grows with the objects downstream
-    // and not with the model. An object is marked when its visit begins, so
-    // cycles among supports cannot loop, and outside cycles dependents are
-    // cleared before the objects they depend on.
+int visitInvalidate(const kx_OBJ *roots, size_t nRoots) {
+    // Depth first over dependents, from each root in turn. Each walk has its
+    // own number (one for all its roots), stored in the objects it reaches,
+    // so its cost grows with the objects downstream and not with the model,
+    // and an object reached from several roots is cleared once. An object
+    // is marked when its visit begins, so cycles among supports cannot
+    // loop, and outside cycles dependents are cleared before the objects
+    // they depend on.
     struct Frame {
         kx_OBJ obj;
         int next;
@@ -89,42 +92,50 @@ int visitInvalidate(kx_OBJ root) {
         o->walkEpoch = walk;
         st.push_back({o, 0, false, {}});
     };
-    push(root);
     int n = 0;
-    while (!st.empty()) {
-        Frame &f = st.back();
-        kx_OBJ o = f.obj;
-        if (f.next < o->deps.count) {
-            kx_OBJ d = o->deps.data[f.next++];
-            push(d);
-            continue;
-        }
-        if (!f.freeDone) {
-            f.freeDone = true;
-            if (o->type == KX_TYPE_SOLVESET) {
-                // A SolveSet clears the objects it varies with it.
-                const int nf = nFreeObjects(o);
-                for (int k = 0; k < nf && k < o->sups.supports; ++k) {
-                    kx_OBJ s = nullptr;
-                    kx_GetObjectSup(o, k, &s);
-                    if (s && !kx_IsSystemObject(s) && !seen(s)) f.frees.push_back(s);
+    for (size_t r = 0; r < nRoots; ++r) {
+        if (!roots[r] || kx_IsSystemObject(roots[r])) continue;
+        push(roots[r]);
+        while (!st.empty()) {
+            Frame &f = st.back();
+            kx_OBJ o = f.obj;
+            if (f.next < o->deps.count) {
+                kx_OBJ d = o->deps.data[f.next++];
+                push(d);
+                continue;
+            }
+            if (!f.freeDone) {
+                f.freeDone = true;
+                if (o->type == KX_TYPE_SOLVESET) {
+                    // A SolveSet clears the objects it varies with it.
+                    const int nf = nFreeObjects(o);
+                    for (int k = 0; k < nf && k < o->sups.supports; ++k) {
+                        kx_OBJ s = nullptr;
+                        kx_GetObjectSup(o, k, &s);
+                        if (s && !kx_IsSystemObject(s) && !seen(s)) f.frees.push_back(s);
+                    }
                 }
             }
+            if (!f.frees.empty()) {
+                kx_OBJ s = f.frees.back();
+                f.frees.pop_back();
+                push(s);
+                continue;
+            }
+            kx_InvalidateObject(o);
+            ++n;
+            st.pop_back();
         }
-        if (!f.frees.empty()) {
-            kx_OBJ s = f.frees.back();
-            f.frees.pop_back();
-            push(s);
-            continue;
-        }
-        kx_InvalidateObject(o);
-        ++n;
-        st.pop_back();
     }
+    countWork(KXW_INVALIDATE_VISITS, uint64_t(n));
     return n;
 }
 
 } // namespace
+
+void invalidateObjectsAndDependencies(const kx_OBJ *objects, size_t count) {
+    if (objects && count) visitInvalidate(objects, count);
+}
 
 TypeEvaluators &evaluatorsOf(int type) {
     static TypeEvaluators none;
@@ -294,7 +305,7 @@ void kx_InvalidateObjects(const SDAH *list) {
 
 void kx_InvalidateObjectAndDependencies(kx_OBJ obj) {
     if (!obj || kx_IsSystemObject(obj)) return;
-    visitInvalidate(obj);
+    visitInvalidate(&obj, 1);
 }
 
 void kx_InvalidateAllObjects(kx_MODEL m) {

@@ -5,6 +5,7 @@
 #define KXKERNEL_KX_INTERNAL_H
 
 #include <string>
+#include <vector>
 
 #include "kxkernel/array.h"
 #include "kxkernel/entity_ids.h"
@@ -163,6 +164,25 @@ int evalReal(kx_OBJ o, double *value, int32_t *dims);
 
 // Clears an object's computed state (the invalidation of one object).
 void invalidateObject(kx_OBJ o);
+// Invalidates the objects and everything that depends on them in one walk:
+// an object reached from several of them is cleared once (evaluation.cpp).
+void invalidateObjectsAndDependencies(const kx_OBJ *objects, size_t count);
+
+// Dependents lists (object_props.cpp). Removes `count` entries of dep from
+// the dependents of o: one entry is searched from both ends of the list at
+// once, so that a dependent near either end leaves without a scan of the
+// list; several leave in one pass. For a dependent leaving o altogether,
+// which of its entries goes first does not matter. Answers the number
+// removed.
+int removeDependentEntries(kx_OBJ o, kx_OBJ dep, int count);
+// Removes from the dependents of o, in one pass, the first take[d] entries
+// of each dependent d listed in take; the others keep their order.
+void removeDependentsInOnePass(kx_OBJ o, const kx_OBJ *deps, const int *take, size_t n);
+
+// kx_ReplaceObject (replace.cpp). With `changed`, the dependents whose
+// supports moved are appended there, for the caller to invalidate in one
+// walk after many replacements; without, they are invalidated at once.
+int replaceObject(kx_OBJ oldObj, kx_OBJ newObj, int flags, std::vector<kx_OBJ> *changed);
 
 // Pattern helpers.
 bool isValueLetter(char c);   // d t f K

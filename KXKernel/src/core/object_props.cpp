@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/kx_internal.h"
+#include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/hashtable.h"
@@ -75,6 +77,64 @@ namespace kxi {
 
 void invalidateObject(kx_OBJ o) {
     if (o && o->ops && o->ops->clear) o->ops->clear(o);
+}
+
+int removeDependentEntries(kx_OBJ o, kx_OBJ dep, int count) {
+    if (!o || count <= 0 || kx_IsSystemObject(o)) return 0;
+    SDAH &d = o->deps;
+    if (count > 1) {
+        // Several entries: one pass over the list.
+        const int before = d.count;
+        removeDependentsInOnePass(o, &dep, &count, 1);
+        return before - d.count;
+    }
+    int removed = 0;
+    bool logged = false;
+    while (removed < count && d.count > 0) {
+        // Nearest entry from either end.
+        int at = -1;
+        for (int lo = 0, hi = d.count - 1; lo <= hi && at < 0; ++lo, --hi) {
+            if (d.data[lo] == dep)
+                at = lo;
+            else if (d.data[hi] == dep)
+                at = hi;
+            countWork(KXW_DEPENDENT_ENTRIES, 2);
+        }
+        if (at < 0) break;
+        if (!logged) {
+            undoLogObjectChange(o, 14);
+            logged = true;
+        }
+        countWork(KXW_DEPENDENT_ENTRIES, uint64_t(d.count - at - 1));
+        std::memmove(d.data + at, d.data + at + 1, sizeof(kx_OBJ) * size_t(d.count - at - 1));
+        d.count -= 1;
+        ++removed;
+    }
+    if (d.count == 0) kx_RedimSDAH(&d, 0);
+    return removed;
+}
+
+void removeDependentsInOnePass(kx_OBJ o, const kx_OBJ *deps, const int *take, size_t n) {
+    if (!o || n == 0 || kx_IsSystemObject(o)) return;
+    std::unordered_map<kx_OBJ, int> left;
+    left.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i)
+        if (take[i] > 0) left[deps[i]] += take[i];
+    if (left.empty()) return;
+    undoLogObjectChange(o, 14);
+    SDAH &d = o->deps;
+    int w = 0;
+    for (int r = 0; r < d.count; ++r) {
+        auto it = left.find(d.data[r]);
+        if (it != left.end() && it->second > 0) {
+            --it->second;
+            continue;
+        }
+        d.data[w++] = d.data[r];
+    }
+    countWork(KXW_DEPENDENT_ENTRIES, uint64_t(d.count));
+    d.count = w;
+    if (w == 0) kx_RedimSDAH(&d, 0);
 }
 
 } // namespace kxi
@@ -299,9 +359,15 @@ int kx_AddDependent(kx_OBJ o, kx_OBJ dep) {
 }
 
 int kx_RemoveDependent(kx_OBJ o, kx_OBJ dep) {
-    if (kx_LookUpSDAH(dep, &o->deps) < 0) return 0;
+    // The first entry of dep, as before; one scan finds and removes it.
+    SDAH &d = o->deps;
+    int at = -1;
+    for (int i = 0; i < d.count && at < 0; ++i)
+        if (d.data[i] == dep) at = i;
+    kxi::countWork(KXW_DEPENDENT_ENTRIES, uint64_t(d.count)); // scanned to it, shifted after it
+    if (at < 0) return 0;
     kxi::undoLogObjectChange(o, 14);
-    return kx_RemoveFromSDAH(&o->deps, dep, 0);
+    return kx_RemoveAtSDAH(&d, at);
 }
 
 int kx_GetObjectFullName(kx_OBJ o, char *buf) {

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/evaluators.h"
 #include "formula/formula_engine.h"
@@ -387,10 +390,23 @@ void kx_ObjectDestroy(kx_OBJ o) {
             if (slot == o) slot = nullptr;
         if (o->flags & KXOF_IN_MODEL) kxi::leaveCaches(o);
     }
+    // The object leaves each support's dependents with all its entries at
+    // once: one entry is found from either end of the list (dependents made
+    // or destroyed in order sit near one end), several in one pass.
+    // Supports in the order of their first slot, with their slot counts.
+    std::vector<std::pair<kx_OBJ, int>> sups;
+    std::unordered_map<kx_OBJ, size_t> at;
     for (int i = 0; i < o->sups.reals + o->sups.supports; ++i) {
         const s_RealSupItem &it = o->sups.items[i];
-        if ((it.kind & 1) && it.value.obj) kx_RemoveDependent(it.value.obj, o);
+        if (!(it.kind & 1) || !it.value.obj) continue;
+        auto [pos, fresh] = at.try_emplace(it.value.obj, sups.size());
+        if (fresh)
+            sups.emplace_back(it.value.obj, 1);
+        else
+            sups[pos->second].second += 1;
     }
+    for (const auto &[s, slots] : sups)
+        kxi::removeDependentEntries(s, o, slots);
     if (!kxi::isTransient(o)) kxi::undoLogDestruction(o);
     if (m && (o->flags & KXOF_IN_MODEL)) {
         if (o->prev) o->prev->next = o->next;

@@ -2,6 +2,7 @@
 // by another in every dependent, retyping within one class-operations record,
 // the checked replacement of the modelling tools, the topological sort of a
 // handle list and the non-point ancestors of an object.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/kx_internal.h"
+#include "core/work_counts.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/dependency.h"
@@ -75,6 +77,61 @@ bool slotAccepts(char patternLetter, char subclass) {
 
 } // namespace
 
+namespace kxi {
+
+int replaceObject(kx_OBJ oldObj, kx_OBJ newObj, int flags, std::vector<kx_OBJ> *changed) {
+    if (!oldObj || !newObj || oldObj == newObj) return 0;
+    // Each dependent entry stands for one slot; the list is copied because
+    // the moves below change it. The entries of the slots moved leave the
+    // old object's list in one pass at the end, so that many dependents
+    // leave a shared support at the cost of one pass over its list.
+    std::vector<kx_OBJ> deps(oldObj->deps.data, oldObj->deps.data + oldObj->deps.count);
+    std::unordered_set<kx_OBJ> done;
+    std::vector<kx_OBJ> movedFrom;
+    std::vector<int> movedSlots;
+    std::vector<kx_OBJ> touched;
+    for (kx_OBJ d : deps) {
+        if (!done.insert(d).second) continue;
+        int moved = 0;
+        const int n = itemCount(d->sups);
+        for (int k = 0; k < n; ++k) {
+            s_RealSupItem &it = d->sups.items[k];
+            if (!(it.kind & 1) || it.value.obj != oldObj) continue;
+            if (!moved) kxi::undoLogObjectChange(d, kxi::kUndoSupports);
+            it.value.obj = newObj;
+            kx_AddDependent(newObj, d);
+            ++moved;
+        }
+        if (!moved) continue;
+        movedFrom.push_back(d);
+        movedSlots.push_back(moved);
+        touched.push_back(d);
+    }
+    kxi::removeDependentsInOnePass(oldObj, movedFrom.data(), movedSlots.data(), movedFrom.size());
+    if (changed)
+        changed->insert(changed->end(), touched.begin(), touched.end());
+    else
+        kxi::invalidateObjectsAndDependencies(touched.data(), touched.size());
+    kx_CopyObjectAttribs(newObj, oldObj, 1);
+    if ((flags & KX_REPLACE_SWAP_PLACE) && oldObj->model && oldObj->model == newObj->model &&
+        (oldObj->flags & KXOF_IN_MODEL) && (newObj->flags & KXOF_IN_MODEL))
+        swapPlaces(oldObj->model, oldObj, newObj);
+    newObj->flags &= ~uint32_t(KXOF_CHANGED);
+    if (!(flags & KX_REPLACE_NO_CALLBACK)) {
+        KXReplacedNote note{oldObj, newObj};
+        kxi::invokeCallback(KXCB_OBJECT_REPLACED, &note);
+    }
+    const int wasEnabled = kx_SetCallbacksEnabled(0);
+    const std::string oldName = oldObj->name;
+    kx_ObjectDestroy(oldObj);
+    int result = 1;
+    if (flags & KX_REPLACE_TAKE_NAME) result = kx_SetObjectName(newObj, oldName.c_str()) == 0 ? 1 : 0;
+    kx_SetCallbacksEnabled(wasEnabled);
+    return result;
+}
+
+} // namespace kxi
+
 extern "C" {
 
 kx_OBJ kx_CopyObject(kx_OBJ obj, const char *name) {
@@ -112,44 +169,7 @@ kx_OBJ kx_CopyObject(kx_OBJ obj, const char *name) {
 }
 
 int kx_ReplaceObject(kx_OBJ oldObj, kx_OBJ newObj, int flags) {
-    if (!oldObj || !newObj || oldObj == newObj) return 0;
-    // Each dependent entry stands for one slot; the list is copied because
-    // the moves below change it.
-    std::vector<kx_OBJ> deps(oldObj->deps.data, oldObj->deps.data + oldObj->deps.count);
-    std::unordered_set<kx_OBJ> done;
-    for (kx_OBJ d : deps) {
-        if (!done.insert(d).second) continue;
-        bool journalled = false;
-        const int n = itemCount(d->sups);
-        for (int k = 0; k < n; ++k) {
-            s_RealSupItem &it = d->sups.items[k];
-            if (!(it.kind & 1) || it.value.obj != oldObj) continue;
-            if (!journalled) {
-                kxi::undoLogObjectChange(d, kxi::kUndoSupports);
-                journalled = true;
-            }
-            it.value.obj = newObj;
-            kx_AddDependent(newObj, d);
-            kx_RemoveDependent(oldObj, d);
-        }
-        if (journalled) kx_InvalidateObjectAndDependencies(d);
-    }
-    kx_CopyObjectAttribs(newObj, oldObj, 1);
-    if ((flags & KX_REPLACE_SWAP_PLACE) && oldObj->model && oldObj->model == newObj->model &&
-        (oldObj->flags & KXOF_IN_MODEL) && (newObj->flags & KXOF_IN_MODEL))
-        swapPlaces(oldObj->model, oldObj, newObj);
-    newObj->flags &= ~uint32_t(KXOF_CHANGED);
-    if (!(flags & KX_REPLACE_NO_CALLBACK)) {
-        KXReplacedNote note{oldObj, newObj};
-        kxi::invokeCallback(KXCB_OBJECT_REPLACED, &note);
-    }
-    const int wasEnabled = kx_SetCallbacksEnabled(0);
-    const std::string oldName = oldObj->name;
-    kx_ObjectDestroy(oldObj);
-    int result = 1;
-    if (flags & KX_REPLACE_TAKE_NAME) result = kx_SetObjectName(newObj, oldName.c_str()) == 0 ? 1 : 0;
-    kx_SetCallbacksEnabled(wasEnabled);
-    return result;
+    return kxi::replaceObject(oldObj, newObj, flags, nullptr);
 }
 
 int kx_SetObjectType(kx_OBJ obj, int type) {
@@ -235,13 +255,16 @@ int kx_ReplaceObject2(kx_OBJ replacee, kx_OBJ replacer, int *canDelete) {
     }
     std::unordered_set<kx_OBJ> prot;
     if (!*canDelete) prot = protectedSet(replacer);
+    // Each entry stands for one slot: every entry not protected moves one
+    // slot to the replacer. The entries that stay are kept in order and the
+    // list is rewritten once, not shifted for every entry that leaves.
     int result = 0;
+    std::vector<kx_OBJ> kept, moved;
     const int n = replacee->deps.count;
-    int e = 0;
-    for (int step = 0; step < n && e < replacee->deps.count; ++step) {
+    for (int e = 0; e < n; ++e) {
         kx_OBJ d = replacee->deps.data[e];
         if (!*canDelete && prot.count(d)) {
-            ++e;
+            kept.push_back(d);
             continue;
         }
         kxi::undoLogObjectChange(d, kxi::kUndoSupports);
@@ -254,9 +277,16 @@ int kx_ReplaceObject2(kx_OBJ replacee, kx_OBJ replacer, int *canDelete) {
             }
         }
         kx_AddDependent(replacer, d);
-        kx_RemoveDependent(replacee, d);
-        kx_InvalidateObjectAndDependencies(d);
+        moved.push_back(d);
         result = 1;
+    }
+    if (!moved.empty()) {
+        kxi::undoLogObjectChange(replacee, 14);
+        std::copy(kept.begin(), kept.end(), replacee->deps.data);
+        replacee->deps.count = int(kept.size());
+        if (kept.empty()) kx_RedimSDAH(&replacee->deps, 0);
+        kxi::countWork(KXW_DEPENDENT_ENTRIES, uint64_t(n));
+        kxi::invalidateObjectsAndDependencies(moved.data(), moved.size());
     }
     if (*canDelete && replacee->deps.count != 0)
         kx_Assert("0 == kx_NDependents( replacee) || !*can_delete", "kxreplace", __LINE__);

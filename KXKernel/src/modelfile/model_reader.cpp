@@ -79,6 +79,15 @@ void settlePlaceholders(Reader &r) {
     r.uses.clear();
 }
 
+// Every object that took a placeholder's object in place of the placeholder,
+// with what depends on it, invalidated once: one walk for the whole read,
+// not one a placeholder (which grows with the square of a chain of forward
+// references).
+void invalidateChanged(Reader &r) {
+    kxi::invalidateObjectsAndDependencies(r.changed.data(), r.changed.size());
+    r.changed.clear();
+}
+
 void checkCycles(Reader &r) {
     kx_MODEL m = r.model;
     for (kx_OBJ o = m->first; o; o = o->next)
@@ -176,6 +185,7 @@ int kx_ReadModel(const KXStreamReader *reader, void *hostRef, kx_MODEL *out) {
     const bool complete = r.sawEnd && !r.lex.readFailed && !r.readFailed;
     r.lex.release();
     kxr::settlePlaceholders(r);
+    kxr::invalidateChanged(r);
     kxr::checkCycles(r);
     kxr::takeTolerance(m);
     kxi::undoRestore(m, wasSuspended);
@@ -235,6 +245,7 @@ kx_OBJ kx_CreateObjectFromSyntax(kx_MODEL m, const char *text, SDAH *placeholder
         o = nullptr;
     }
     r.lex.release();
+    kxr::invalidateChanged(r);
     // Placeholders stay in the model; their uses are kept in them so that a
     // later record can check and report them.
     r.storeUses();

@@ -257,6 +257,9 @@ struct Reader {
     std::vector<kx_OBJ> placeholders;
     std::unordered_set<kx_OBJ> live;
     std::unordered_map<kx_OBJ, std::vector<PlaceholderUse>> uses;
+    // Objects whose supports moved from a placeholder to its object: they
+    // are invalidated with their dependents in one walk after the read.
+    std::vector<kx_OBJ> changed;
     bool sawEnd = false;     // "EndModel ;" was read
     bool hitEof = false;     // the input ended inside the model part or header
     bool stop = false;       // bad version or stack overflow

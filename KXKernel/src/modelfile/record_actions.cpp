@@ -159,7 +159,7 @@ void failObject(Reader &r, kx_OBJ o, int code) {
 void replacePlaceholder(Reader &r, kx_OBJ ph, kx_OBJ obj) {
     r.live.erase(ph);
     r.uses.erase(ph);
-    kx_ReplaceObject(ph, obj, KX_REPLACE_TAKE_NAME | KX_REPLACE_NO_CALLBACK);
+    kxi::replaceObject(ph, obj, KX_REPLACE_TAKE_NAME | KX_REPLACE_NO_CALLBACK, &r.changed);
     obj->flags |= KXOF_CHANGED;
 }
 

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "kxkernel/points.h"
 #include "kxkernel/replace.h"
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
 
@@ -238,3 +240,74 @@ TEST_F(Graph, TopologicalSortRefusesACycle) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<kx_OBJ> depsOf(kx_OBJ o) {
+    std::vector<kx_OBJ> v;
+    for (int i = 0; i < kx_NDependents(o); ++i) {
+        kx_OBJ d = nullptr;
+        kx_GetObjectDep(o, i, &d);
+        v.push_back(d);
+    }
+    return v;
+}
+
+// n RelPoints on one support: dependents made in order.
+std::vector<kx_OBJ> fan(kx_MODEL m, kx_OBJ base, int n) {
+    std::vector<kx_OBJ> v;
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "R" + std::to_string(i);
+        v.push_back(kxtest::build(m, name.c_str(), "RelPoint", {base, double(i), 0.0, 0.0}));
+    }
+    return v;
+}
+
+} // namespace
+
+// Many dependents leaving one support cost work in proportion to their
+// number (dependents-list entries scanned or moved, counted by the kernel),
+// not to its square: all of them moved by a replacement, the checked
+// replacement, and deletions newest first (as undo makes them). Those that
+// stay keep their order.
+TEST_F(KernelTest, DependentsLeaveASharedSupportInLinearWork) {
+    const int n = 3000;
+    kx_OBJ base = kxtest::point(model, "Base", 0, 0, 0);
+    kx_OBJ other = kxtest::point(model, "Other", 1, 0, 0);
+    kx_OBJ third = kxtest::point(model, "Third", 2, 0, 0);
+    const std::vector<kx_OBJ> users = fan(model, base, n);
+    ASSERT_EQ(int(depsOf(base).size()), n);
+
+    kxw_ResetWorkCounts();
+    ASSERT_EQ(kx_ReplaceObject(base, other, KX_REPLACE_NO_CALLBACK), 1);
+    EXPECT_LE(kxw_GetWorkCount(KXW_DEPENDENT_ENTRIES), uint64_t(4 * n));
+    EXPECT_EQ(depsOf(other), users) << "moved in their order";
+    EXPECT_EQ(supsOf(users[17])[0], other);
+
+    int canDelete = 0;
+    kxw_ResetWorkCounts();
+    ASSERT_EQ(kx_ReplaceObject2(other, third, &canDelete), 1);
+    EXPECT_LE(kxw_GetWorkCount(KXW_DEPENDENT_ENTRIES), uint64_t(4 * n));
+    EXPECT_EQ(kx_NDependents(other), 0);
+    EXPECT_EQ(depsOf(third), users);
+
+    // One from the middle: the others keep their order.
+    kx_ObjectDestroy(users[1234]);
+    std::vector<kx_OBJ> rest = users;
+    rest.erase(rest.begin() + 1234);
+    EXPECT_EQ(depsOf(third), rest);
+
+    kxw_ResetWorkCounts();
+    for (auto it = rest.rbegin(); it != rest.rend(); ++it)
+        kx_ObjectDestroy(*it);
+    EXPECT_LE(kxw_GetWorkCount(KXW_DEPENDENT_ENTRIES), uint64_t(4 * n));
+    EXPECT_EQ(kx_NDependents(third), 0);
+}
+
+// A dependent on one support through several slots leaves it whole.
+TEST_F(Graph, DestroyRemovesEveryEntryOfTheDependent) {
+    ASSERT_EQ(kx_NDependents(a), 3); // L twice, K once
+    kx_ObjectDestroy(s);
+    kx_ObjectDestroy(l);
+    EXPECT_EQ(depsOf(a), std::vector<kx_OBJ>{k});
+}

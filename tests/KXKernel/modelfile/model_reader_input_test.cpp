@@ -21,6 +21,7 @@
 #include "kxkernel/kxkernel.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/model_reader.h"
+#include "kxkernel/points.h"
 #include "../../../KXKernel/src/core/work_counts.h"
 #include "support/kernel_fixture.h"
 #include "support/read_report_fixture.h"
@@ -139,6 +140,57 @@ TEST_F(ModelInput, LongRecordsCostTheirLengthOnce) {
     m = readText(modelWith(longRecord("Formula", 100000)));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(ReportLog::codes(), std::vector<int>{93}) << ReportLog::dump();
+    kx_DestroyModel(m);
+}
+
+// Records naming supports defined after them settle at a cost in
+// proportion to the model: a chain of records each on the next one, open or
+// closed into a support cycle, and many records on one support defined last.
+// Counted: objects visited by invalidation, dependents-list entries moved
+// (settling each placeholder with an invalidation walk of its own visits a
+// chain once per link, the square of its length).
+TEST_F(ModelInput, ForwardReferencesSettleInLinearWork) {
+    kx_SetCallback(KXCB_READ_REPORT, [](void *) {});
+    const int n = 4000;
+    for (bool cycle : {false, true}) {
+        SCOPED_TRACE(cycle ? "cycle" : "chain");
+        std::string text = "Vesmar 1.34 \nBeginModel;\n";
+        for (int i = 0; i < n; ++i) {
+            const std::string next = i + 1 < n ? "r" + std::to_string(i + 1) : (cycle ? "r0" : "base");
+            text += "RelPoint r" + std::to_string(i) + " 1 1 / " + next + " 1 0 0 ;\n";
+        }
+        text += "AbsPoint base 1 1 / 0 0 0 ;\nEndModel;\n";
+        kxw_ResetWorkCounts();
+        kx_MODEL m = readText(text);
+        ASSERT_NE(m, nullptr);
+        EXPECT_LE(kxw_GetWorkCount(KXW_INVALIDATE_VISITS), uint64_t(2 * n));
+        EXPECT_LE(kxw_GetWorkCount(KXW_DEPENDENT_ENTRIES), uint64_t(4 * n));
+        EXPECT_EQ(kx_NObjects(m), n + 1);
+        kx_OBJ r0 = kx_GetObjectFromName(m, "r0"), r1 = kx_GetObjectFromName(m, "r1");
+        ASSERT_TRUE(r0 && r1);
+        kx_OBJ sup = nullptr;
+        kx_GetObjectSup(r0, 0, &sup);
+        EXPECT_EQ(sup, r1);
+        if (cycle) {
+            kx_OBJ where = nullptr;
+            EXPECT_EQ(kx_CycleExists(m, &where), 1);
+            EXPECT_EQ(kx_GetObjectError(r0), KX_ERR_CYCLIC_DEPENDENCY);
+        } else {
+            double p[3] = {0, 0, 0};
+            EXPECT_EQ(kx_EvalPoint(r0, p), 1);
+            EXPECT_DOUBLE_EQ(p[0], n);
+        }
+        kx_DestroyModel(m);
+    }
+    std::string text = "Vesmar 1.34 \nBeginModel;\n";
+    for (int i = 0; i < n; ++i)
+        text += "RelPoint r" + std::to_string(i) + " 1 1 / base " + std::to_string(i) + " 0 0 ;\n";
+    text += "AbsPoint base 1 1 / 0 0 0 ;\nEndModel;\n";
+    kxw_ResetWorkCounts();
+    kx_MODEL m = readText(text);
+    ASSERT_NE(m, nullptr);
+    EXPECT_LE(kxw_GetWorkCount(KXW_DEPENDENT_ENTRIES), uint64_t(4 * n));
+    EXPECT_EQ(kx_NDependents(kx_GetObjectFromName(m, "base")), n);
     kx_DestroyModel(m);
 }
 
