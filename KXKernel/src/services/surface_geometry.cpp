@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/kx_internal.h"
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
@@ -134,10 +135,17 @@ int surfacePtLevel2FromTable(kx_OBJ surface, const s_Array *grid, const double u
         return 1;
     }
     // Accurate evaluation of the surface and its curve and surface supports.
+    // The supports are read off the surface's list of items in one pass (its
+    // plain support items are its object supports, in order): looking each
+    // up by number maps the number through the type's pattern again, a
+    // cost in the square of the supports on every step.
     SDAH acc{0, nullptr};
     kx_AppendToSDAH(&acc, s);
-    for (int k = 0; k < kx_NUnrealSupports(s); ++k) {
-        kx_OBJ sup = supportOf(s, k);
+    const int nItems = s->sups.reals + s->sups.supports;
+    for (int k = 0; k < nItems; ++k) {
+        const s_RealSupItem &it = s->sups.items[k];
+        if (it.kind != KXRS_SUPPORT) continue;
+        kx_OBJ sup = it.value.obj;
         if (sup && !kx_IsSystemObject(sup) &&
             (kx_GetObjectClass(sup) == KX_CLASS_CURVE || kx_GetObjectClass(sup) == KX_CLASS_SURFACE))
             kx_AppendToSDAH(&acc, sup);
