@@ -1,6 +1,10 @@
 // Chord-height tuning: division counts of curves and surfaces moved by
 // factors of two (up to 32, down to no fewer than 8) until the drawn
-// polyline or grid deviates from the shape by about 1/800 of its size.
+// polyline or grid deviates from the shape by about 1/800 of its size. Where
+// 32 divisions still leave the table coarser than that, or a surface's
+// triangles (two a table cell, whose diagonals bend with both directions at
+// once) deviate more than its rows and columns do, the sub-divisions are
+// doubled until they meet it.
 #include <algorithm>
 #include <cmath>
 
@@ -52,9 +56,33 @@ int surfaceChordHeight(kx_OBJ o, int alongV, double *h) {
     return 1;
 }
 
+// The same estimate along both diagonals of the table's cells: the chord
+// height of a cell's triangles, which bend along u and v together.
+int surfaceDiagonalChordHeight(kx_OBJ o, double *h) {
+    int nu = 0, nv = 0;
+    const s_Array *t = kx_GetSurfaceTable(o, &nu, &nv);
+    if (!t) return 0;
+    double worst = 0;
+    for (int i = 2; i <= nu; ++i)
+        for (int j = 2; j <= nv; ++j)
+            for (int anti = 0; anti < 2; ++anti) {
+                double p[3][3];
+                for (int r = 0; r < 3; ++r)
+                    for (int c = 0; c < 3; ++c)
+                        p[r][c] = kx::A3(t, i - 2 + r, anti ? j - r : j - 2 + r, c + 1);
+                worst = std::max(worst, kx_DistPt2LineSqr1(p[1], p[0], p[2]));
+            }
+    *h = std::sqrt(worst) / 4;
+    return 1;
+}
+
 int estimate(kx_OBJ o, int axis, double *h) {
     return axis == 0 ? curveChordHeight(o, h) : surfaceChordHeight(o, axis == 2, h);
 }
+
+// Largest table a refinement of the sub-divisions may reach, in intervals
+// along one direction.
+constexpr int kMaxIntervals = 1024;
 
 void setCount(kx_OBJ o, int index, int k) {
     int32_t d[4] = {0, 0, 0, 0};
@@ -102,6 +130,53 @@ KXAPI void kx_TuneDivisions(int axis, kx_OBJ o) {
         }
     }
 }
+
+namespace {
+
+// Doubles the sub-divisions of the pair at `index` once, when the table stays
+// within kMaxIntervals; false when it may not.
+bool refineSubdivisions(kx_OBJ o, int index) {
+    int32_t d[4] = {0, 0, 0, 0};
+    int n = 0;
+    if (!kx_GetObjectDivisions(o, d, &n) || n <= index + 1) return false;
+    const int k = std::max(1, int(d[index])), s = std::max(1, int(d[index + 1]));
+    if (2 * s * k > kMaxIntervals) return false;
+    d[index + 1] = 2 * s;
+    kx_SetObjectDivisions(o, d, n);
+    kx_InvalidateObjectAndDependencies(o);
+    return kx_ForceValidTable(o) != 0;
+}
+
+// Refines one axis by its sub-divisions while its estimate stays above tol.
+void refineAxisSubdivisions(kx_OBJ o, int axis, double tol) {
+    const int index = axis == 2 ? 2 : 0;
+    double h = 0;
+    while (estimate(o, axis, &h) && h > tol)
+        if (!refineSubdivisions(o, index)) return;
+}
+
+// A surface's triangles within tol: while the diagonal estimate is above it,
+// the direction that bends more is refined (its divisions up to 32, then its
+// sub-divisions).
+void refineTriangles(kx_OBJ o, double tol) {
+    for (int guard = 0; guard < 32; ++guard) {
+        double hd = 0, hu = 0, hv = 0;
+        if (!surfaceDiagonalChordHeight(o, &hd) || hd <= tol) return;
+        if (!estimate(o, 1, &hu) || !estimate(o, 2, &hv)) return;
+        const int index = hu >= hv ? 0 : 2;
+        int32_t d[4] = {0, 0, 0, 0};
+        int n = 0;
+        if (!kx_GetObjectDivisions(o, d, &n) || n < 4) return;
+        if (2 * d[index] <= 32) {
+            setCount(o, index, 2 * d[index]);
+        } else if (!refineSubdivisions(o, index)) {
+            // The other direction may still have room.
+            if (!refineSubdivisions(o, 2 - index)) return;
+        }
+    }
+}
+
+} // namespace
 
 KXAPI void kx_TuneTrimSurfTriangles(kx_OBJ o) {
     if (!o || kx_GetObjectType(o) != KX_TYPE_TRIMSURF) return;
@@ -154,6 +229,7 @@ KXAPI int kx_FineTuneChordHeight(kx_OBJ o) {
             return kx_ForceValidTable(o);
         }
         kx_TuneDivisions(0, o);
+        refineAxisSubdivisions(o, 0, 0.00125 * kx_GetObjectSize(o));
         return 0;
     }
     if (cls == 3) {
@@ -163,6 +239,12 @@ KXAPI int kx_FineTuneChordHeight(kx_OBJ o) {
         }
         kx_TuneDivisions(1, o);
         kx_TuneDivisions(2, o);
+        const double tol = 0.00125 * kx_GetObjectSize(o);
+        if (tol > 0) {
+            refineAxisSubdivisions(o, 1, tol);
+            refineAxisSubdivisions(o, 2, tol);
+            refineTriangles(o, tol);
+        }
         return 0;
     }
     return cls - 3;

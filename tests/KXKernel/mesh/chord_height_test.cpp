@@ -1,7 +1,14 @@
 // Chord-height tuning: lines drop to one division, a circle arc refines by
-// doubling until its sagitta is within 1/800 of its size (never above 32),
-// a flat surface coarsens to 8, and other classes are left alone.
+// doubling until its sagitta is within 1/800 of its size (never above 32
+// divisions; the sub-divisions take it further), a flat surface coarsens to
+// 8, a sphere's and a cylinder's triangles end within 1/800 of their size of
+// the true surface, and other classes are left alone.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 #include "support/kernel_fixture.h"
 #include "support/surface_builders.h"
@@ -79,5 +86,64 @@ TEST_F(ChordHeight, TrimmedSurfaceTrianglesFollowItsTrimmedArea) {
         EXPECT_EQ(kx_FineTuneChordHeight(ts), 0);
         EXPECT_EQ(wanted(ts), c.want);
         EXPECT_EQ(kx_ForceValidTable(ts), 1);
+    }
+}
+
+// The triangles of the tuned table (each cell split along either diagonal)
+// against the true surface, by the closed-form distance of a sphere about
+// the origin and of a cylinder about the z axis: at every vertex, edge
+// midpoint and centroid, within 0.00125 x the object's size.
+TEST_F(ChordHeight, TrianglesOfSphereAndCylinderMeetTheTolerance) {
+    kxtest::SurfaceBuilder sb(model);
+    struct Case {
+        const char *what;
+        kx_OBJ surface;
+        std::function<double(const double *)> distance;
+    };
+    const double r = 3.0;
+    auto sphere = [r](const double *p) { return std::fabs(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) - r); };
+    auto cylinder = [r](const double *p) { return std::fabs(std::hypot(p[0], p[1]) - r); };
+    std::vector<Case> cases;
+    // Starting counts that doubling carries to just within the tolerance
+    // along the rows and columns (where the diagonals of the sphere do not).
+    for (int start : {2, 3, 5, 7, 9}) {
+        cases.push_back({"sphere", sb.sphereOctant(r, start), sphere});
+        cases.push_back({"cylinder", sb.cylinderQuarter(r, 5.0, start), cylinder});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.surface, nullptr);
+        ASSERT_EQ(kx_FineTuneChordHeight(c.surface), 0);
+        const double tol = 0.00125 * kx_GetObjectSize(c.surface);
+        int nu = 0, nv = 0;
+        const s_Array *t = kx_GetSurfaceTable(c.surface, &nu, &nv);
+        ASSERT_NE(t, nullptr);
+        auto at = [&](int i, int j, double *p) {
+            for (int k = 0; k < 3; ++k)
+                p[k] = kx::A3(t, i, j, k + 1);
+        };
+        double worst = 0;
+        for (int i = 0; i < nu; ++i)
+            for (int j = 0; j < nv; ++j) {
+                double q[4][3];
+                at(i, j, q[0]);
+                at(i + 1, j, q[1]);
+                at(i + 1, j + 1, q[2]);
+                at(i, j + 1, q[3]);
+                // Triangles (0 1 2) (0 2 3) and (0 1 3) (1 2 3).
+                const int tris[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 1, 3}, {1, 2, 3}};
+                for (const auto &tr : tris) {
+                    const double w[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {.5, .5, 0},
+                                            {0, .5, .5}, {.5, 0, .5}, {1 / 3., 1 / 3., 1 / 3.}};
+                    for (const auto &b : w) {
+                        double p[3];
+                        for (int k = 0; k < 3; ++k)
+                            p[k] = b[0] * q[tr[0]][k] + b[1] * q[tr[1]][k] + b[2] * q[tr[2]][k];
+                        worst = std::max(worst, c.distance(p));
+                    }
+                }
+            }
+        EXPECT_LE(worst, tol) << nu << " x " << nv << " intervals";
+        EXPECT_GT(worst, tol / 16) << "not refined far past the tolerance";
     }
 }
