@@ -1,6 +1,7 @@
 // STL speed: writing a closed mesh of 10^5 and 10^6 facets as binary STL,
 // checking it, and repairing the same mesh with its corners moved a little,
-// with admesh checking and repairing the same files in the same run.
+// with admesh checking (-c: read, size and volume) and repairing (-n: edge
+// matching, no other repair) the same files in the same run.
 // Growth must be linear: compare the items_per_second of the two sizes.
 // Compare CheckSTL/N with AdmeshCheck/N and RepairSTL/N with AdmeshRepair/N.
 #include <benchmark/benchmark.h>
@@ -155,13 +156,17 @@ void timeCommand(benchmark::State &state, const std::string &cmd, int facets) {
     state.SetItemsProcessed(state.iterations() * facets);
 }
 
-// admesh's default run: exact edge matching, volume and statistics.
+// admesh reading the file and working out its size, area and volume with no
+// check or repair (-c): the work of CheckSTL. (admesh's default run adds
+// every repair it has, which the check does not do.)
 void AdmeshCheck(benchmark::State &state) {
     const Files &f = files((int)state.range(0));
-    timeCommand(state, "admesh '" + f.closed + "' > /dev/null", f.facets);
+    timeCommand(state, "admesh -c '" + f.closed + "' > /dev/null", f.facets);
 }
 
-// admesh's repair of the moved corners: nearby matching, written out.
+// admesh's repair of the moved corners, the repairs RepairSTL makes and no
+// others: exact then nearby edge matching (-n moves the corners of the
+// matched edges together), written out as binary STL.
 void AdmeshRepair(benchmark::State &state) {
     const Files &f = files((int)state.range(0));
     timeCommand(state, "admesh -n -b '" + f.dir + "/admesh_repaired.stl' '" + f.jittered + "' > /dev/null",
