@@ -4,7 +4,9 @@
 // last; chains of forward references, open and closed into a cycle. The time per byte must not grow with
 // the model: compare the bytes_per_second of the two sizes.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -149,6 +151,47 @@ void BM_ReadModelForwardChain(benchmark::State &state) { readText(state, forward
 void BM_ReadModelSupportCycle(benchmark::State &state) { readText(state, forwardChain(int(state.range(0)), true)); }
 
 void BM_ReadModel(benchmark::State &state) { readModel(state, false); }
+
+// Resident memory of the process, in bytes.
+double residentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// A large model read once, and read and then evaluated whole (every object
+// made valid), as a program opening it and drawing it all does; run each in
+// a fresh process of its own (--benchmark_filter) for the first load's
+// figure. Counter "bytes_per_object": resident memory the model added.
+void BM_ReadLargeModel(benchmark::State &state) {
+    const bool evaluate = state.range(1) != 0;
+    kx_AccessInit(nullptr);
+    kx_SetCallback(KXCB_READ_REPORT, ignore);
+    const std::string text = generate(int(state.range(0)), false);
+    int objects = 0;
+    double added = 0;
+    for (auto _ : state) {
+        const double before = residentBytes();
+        Source src{&text, 0};
+        KXStreamReader reader{&src, Source::read};
+        kx_MODEL m = nullptr;
+        kx_ReadModel(&reader, nullptr, &m);
+        if (evaluate)
+            for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+                kx_ForceValidTable(o);
+        state.PauseTiming();
+        added = residentBytes() - before;
+        objects = kx_NObjects(m);
+        kx_DestroyModel(m);
+        state.ResumeTiming();
+    }
+    state.counters["objects"] = objects;
+    state.counters["bytes_per_object"] = objects ? added / objects : 0;
+    kx_AccessDone();
+}
 void BM_ReadModelForwardReferences(benchmark::State &state) { readModel(state, true); }
 
 } // namespace
@@ -156,5 +199,6 @@ void BM_ReadModelForwardReferences(benchmark::State &state) { readModel(state, t
 BENCHMARK(BM_ReadModel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelForwardReferences)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelSharedSupport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLargeModel)->Args({200000, 0})->Args({1000000, 0})->Args({1000000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelForwardChain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadModelSupportCycle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -6,13 +6,14 @@
 #define KXKERNEL_CLASS_RECORDS_H
 
 #include "core/kx_internal.h"
+#include "core/slab_pool.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/ppspline.h"
 
 namespace kxi {
 
 // Records 1 (Variable, LSLength, LSReal) and 2 (Formula).
-struct RealExt {
+struct RealExt : SlabAllocated<RealExt> {
     double value = 0.0;
     int32_t dims = 0;        // four signed bytes: L, M, T, I exponents
     int32_t statedDims = 0;  // Formula: the dimensions it was read or created with
@@ -24,12 +25,12 @@ struct RealExt {
 inline RealExt *realExt(kx_OBJ o) { return static_cast<RealExt *>(o->ext); }
 
 // Record 3: graphs.
-struct GraphExt {
+struct GraphExt : SlabAllocated<GraphExt> {
     SDAP breaks{0, nullptr}; // s_Break records, dimension 1
 };
 
 // Record 5: frames.
-struct FrameExt {
+struct FrameExt : SlabAllocated<FrameExt> {
     double origin[3] = {0, 0, 0};
     double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 };
@@ -37,7 +38,7 @@ struct FrameExt {
 // Records 6 to 10, 26 and 28: point-like objects. Each record uses the
 // fields its class needs (bead: t and curve; magnet: uv and surface; ring:
 // t, uv, snake and surface; seed: uvw and solid; mesh points: mesh host).
-struct PointExt {
+struct PointExt : SlabAllocated<PointExt> {
     double pos[3] = {0, 0, 0};
     double t = 0;
     double uv[2] = {0, 0};
@@ -48,7 +49,7 @@ struct PointExt {
 };
 
 // Records 11, 12 and 18 to 23: curves and snakes.
-struct CurveExt {
+struct CurveExt : SlabAllocated<CurveExt> {
     s_Array table;   // [-1..n+1][0..1][1..3]
     SDAP breaks{0, nullptr};
     s_Array bezier;
@@ -73,7 +74,7 @@ struct CurveExt {
 };
 
 // Records 13, 14 and 24: surfaces.
-struct SurfaceExt {
+struct SurfaceExt : SlabAllocated<SurfaceExt> {
     s_Array table;  // [-1..nu+1][-1..nv+1][1..3]
     s_Array uDer;   // [0..nu][0..nv][1..3]
     s_Array vDer;
@@ -96,12 +97,12 @@ struct SurfaceExt {
 };
 
 // Record 15: solids.
-struct SolidExt {
+struct SolidExt : SlabAllocated<SolidExt> {
     s_Array table; // [-1..a+1][-1..b+1][-1..c+1][1..3]
 };
 
 // Records 16, 17, 25 and 27: mesh and topology data, owned by that code.
-struct MeshExt {
+struct MeshExt : SlabAllocated<MeshExt> {
     void *data = nullptr;
     void (*freeData)(void *) = nullptr;
     kx_OBJ host = nullptr;

@@ -1,11 +1,9 @@
 // Object records: allocation through the class-operations records, the flag
 // word, construction into a model and destruction.
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "core/evaluators.h"
 #include "formula/formula_engine.h"
 #include "core/kx_internal.h"
+#include "core/slab_pool.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/entity_types.h"
@@ -124,133 +123,11 @@ const s_ClassOps *classOpsOf(int typeNo) {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KX_RECORD_SLABS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KX_RECORD_SLABS 0
-#endif
-#endif
-#ifndef KX_RECORD_SLABS
-#define KX_RECORD_SLABS 1
-#endif
-
-#if KX_RECORD_SLABS
-// Object records come from slabs of 2 MiB aligned on their size: no heap
+// Object records come from the slabs of their size (slab_pool.h): no heap
 // header and no heap search per record, and the records of one model lie
-// together. A freed record goes back to its own slab, which is found from
-// the record's address. Slabs whose records are all free are kept for the
-// next records up to 128 MiB (a model read again after it was closed then
-// takes no page faults for them, as a heap keeps its freed blocks); beyond
-// that such a slab is returned to the system unless it is the only one with
-// room. (Huge pages were tried:
-// the compaction they cause costs more than the page faults they save.)
-// The address sanitizer build keeps one heap block per record, so that it
-// still sees every misuse.
-constexpr size_t kSlabBytes = size_t(2) << 20;
-
-struct FreeRecord {
-    FreeRecord *next;
-};
-
-struct Slab {
-    Slab *prev, *next; // the slabs with a free record
-    FreeRecord *free;  // records freed back
-    size_t bump;       // offset of the first record never handed out
-    size_t live;       // records in use
-    bool listed;
-};
-
-constexpr size_t kRecordBytes = (sizeof(tagKX_OBJ) + 15) & ~size_t(15);
-constexpr size_t kFirstRecord = (sizeof(Slab) + 63) & ~size_t(63);
-
-std::mutex slabLock;
-Slab *roomy = nullptr; // slabs with a free record, the newest first
-size_t roomyCount = 0;
-size_t emptyCount = 0; // slabs with no record in use
-constexpr size_t kEmptyKept = 64;
-
-bool hasRoom(const Slab *s) { return s->free || s->bump + kRecordBytes <= kSlabBytes; }
-
-void listSlab(Slab *s) {
-    s->prev = nullptr;
-    s->next = roomy;
-    if (roomy) roomy->prev = s;
-    roomy = s;
-    s->listed = true;
-    ++roomyCount;
-}
-
-void unlistSlab(Slab *s) {
-    if (s->prev) s->prev->next = s->next;
-    else roomy = s->next;
-    if (s->next) s->next->prev = s->prev;
-    s->listed = false;
-    --roomyCount;
-}
-
-Slab *newSlab() {
-    // Twice the size, then the aligned middle is kept.
-    void *raw = ::mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kSlabBytes - 1) & ~uintptr_t(kSlabBytes - 1);
-    if (aligned > start) ::munmap(raw, aligned - start);
-    const uintptr_t tail = aligned + kSlabBytes, end = start + 2 * kSlabBytes;
-    if (end > tail) ::munmap(reinterpret_cast<void *>(tail), end - tail);
-#ifdef MADV_POPULATE_WRITE
-    // The slab's pages in one call rather than one fault each as records
-    // are handed out (a kernel without the call leaves them to the faults).
-    ::madvise(reinterpret_cast<void *>(aligned), kSlabBytes, MADV_POPULATE_WRITE);
-#endif
-    auto *s = reinterpret_cast<Slab *>(aligned);
-    s->free = nullptr;
-    s->bump = kFirstRecord;
-    s->live = 0;
-    ++emptyCount;
-    listSlab(s);
-    return s;
-}
-
-void *takeRecord() {
-    std::lock_guard<std::mutex> lock(slabLock);
-    Slab *s = roomy ? roomy : newSlab();
-    if (!s) return nullptr;
-    void *p;
-    if (s->free) {
-        p = s->free;
-        s->free = s->free->next;
-        std::memset(p, 0, kRecordBytes);
-    } else {
-        p = reinterpret_cast<char *>(s) + s->bump; // fresh pages are zero
-        s->bump += kRecordBytes;
-    }
-    if (s->live++ == 0) --emptyCount;
-    if (!hasRoom(s)) unlistSlab(s);
-    return p;
-}
-
-void giveRecord(void *p) {
-    std::lock_guard<std::mutex> lock(slabLock);
-    auto *s = reinterpret_cast<Slab *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kSlabBytes - 1));
-    auto *f = static_cast<FreeRecord *>(p);
-    f->next = s->free;
-    s->free = f;
-    s->live -= 1;
-    if (!s->listed) listSlab(s);
-    if (s->live == 0) {
-        if (emptyCount >= kEmptyKept && roomyCount > 1) {
-            unlistSlab(s);
-            ::munmap(s, kSlabBytes);
-        } else {
-            ++emptyCount;
-        }
-    }
-}
-#else
-void *takeRecord() { return std::calloc(1, sizeof(tagKX_OBJ)); }
-void giveRecord(void *p) { std::free(p); }
-#endif
+// together.
+void *takeRecord() { return slabAlloc(sizeof(tagKX_OBJ)); }
+void giveRecord(void *p) { slabFree(p, sizeof(tagKX_OBJ)); }
 
 } // namespace
 

@@ -1,0 +1,169 @@
+// Fixed-size blocks from slabs of 2 MiB aligned on their size: one pool a
+// block size (rounded to 16 bytes), no heap header and no heap search per
+// block. A freed block goes back to its own slab, found from the block's
+// address. Slabs whose blocks are all free are kept for the next blocks up to
+// 64 of them (a model read again after it was closed then takes no page
+// faults for them, as a heap keeps its freed blocks); beyond that such a
+// slab is returned to the system unless it is the only one of its pool with
+// room. (Huge pages were tried: the compaction they cause costs more than
+// the page faults they save.) The address sanitizer build takes one heap
+// block a request, so that it still sees every misuse.
+#include "core/slab_pool.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KX_SLABS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KX_SLABS 0
+#endif
+#endif
+#ifndef KX_SLABS
+#define KX_SLABS 1
+#endif
+
+namespace kxi {
+
+namespace {
+
+size_t roundedSize(size_t bytes) { return (std::max<size_t>(bytes, 16) + 15) & ~size_t(15); }
+
+} // namespace
+
+#if KX_SLABS
+
+namespace {
+
+constexpr size_t kSlabBytes = size_t(2) << 20;
+constexpr size_t kEmptyKept = 64;
+
+struct FreeBlock {
+    FreeBlock *next;
+};
+
+struct Pool;
+
+struct Slab {
+    Slab *prev, *next; // the slabs of its pool with a free block
+    Pool *pool;
+    FreeBlock *free;   // blocks freed back
+    size_t bump;       // offset of the first block never handed out
+    size_t live;       // blocks in use
+    bool listed;
+};
+
+constexpr size_t kFirstBlock = (sizeof(Slab) + 63) & ~size_t(63);
+
+struct Pool {
+    size_t blockBytes = 0;
+    Slab *roomy = nullptr; // slabs with a free block, the newest first
+    size_t roomyCount = 0;
+};
+
+std::mutex slabLock;
+Pool pools[kSlabBlockMax / 16 + 1];
+size_t emptyCount = 0; // slabs of every pool with no block in use
+
+bool hasRoom(const Slab *s) { return s->free || s->bump + s->pool->blockBytes <= kSlabBytes; }
+
+void listSlab(Slab *s) {
+    Pool &p = *s->pool;
+    s->prev = nullptr;
+    s->next = p.roomy;
+    if (p.roomy) p.roomy->prev = s;
+    p.roomy = s;
+    s->listed = true;
+    ++p.roomyCount;
+}
+
+void unlistSlab(Slab *s) {
+    Pool &p = *s->pool;
+    if (s->prev) s->prev->next = s->next;
+    else p.roomy = s->next;
+    if (s->next) s->next->prev = s->prev;
+    s->listed = false;
+    --p.roomyCount;
+}
+
+Slab *newSlab(Pool &pool) {
+    // Twice the size, then the aligned middle is kept.
+    void *raw = ::mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kSlabBytes - 1) & ~uintptr_t(kSlabBytes - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const uintptr_t tail = aligned + kSlabBytes, end = start + 2 * kSlabBytes;
+    if (end > tail) ::munmap(reinterpret_cast<void *>(tail), end - tail);
+#ifdef MADV_POPULATE_WRITE
+    // The slab's pages in one call rather than one fault each as blocks
+    // are handed out (a kernel without the call leaves them to the faults).
+    ::madvise(reinterpret_cast<void *>(aligned), kSlabBytes, MADV_POPULATE_WRITE);
+#endif
+    auto *s = reinterpret_cast<Slab *>(aligned);
+    s->pool = &pool;
+    s->free = nullptr;
+    s->bump = kFirstBlock;
+    s->live = 0;
+    ++emptyCount;
+    listSlab(s);
+    return s;
+}
+
+} // namespace
+
+void *slabAlloc(size_t bytes) {
+    if (bytes > kSlabBlockMax) return nullptr;
+    const size_t size = roundedSize(bytes);
+    std::lock_guard<std::mutex> lock(slabLock);
+    Pool &pool = pools[size / 16];
+    pool.blockBytes = size;
+    Slab *s = pool.roomy ? pool.roomy : newSlab(pool);
+    if (!s) return nullptr;
+    void *p;
+    if (s->free) {
+        p = s->free;
+        s->free = s->free->next;
+        std::memset(p, 0, size);
+    } else {
+        p = reinterpret_cast<char *>(s) + s->bump; // fresh pages are zero
+        s->bump += size;
+    }
+    if (s->live++ == 0) --emptyCount;
+    if (!hasRoom(s)) unlistSlab(s);
+    return p;
+}
+
+void slabFree(void *p, size_t) {
+    if (!p) return;
+    std::lock_guard<std::mutex> lock(slabLock);
+    auto *s = reinterpret_cast<Slab *>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kSlabBytes - 1));
+    auto *f = static_cast<FreeBlock *>(p);
+    f->next = s->free;
+    s->free = f;
+    s->live -= 1;
+    if (!s->listed) listSlab(s);
+    if (s->live == 0) {
+        if (emptyCount >= kEmptyKept && s->pool->roomyCount > 1) {
+            unlistSlab(s);
+            ::munmap(s, kSlabBytes);
+        } else {
+            ++emptyCount;
+        }
+    }
+}
+
+#else
+
+void *slabAlloc(size_t bytes) { return bytes > kSlabBlockMax ? nullptr : std::calloc(1, roundedSize(bytes)); }
+void slabFree(void *p, size_t) { std::free(p); }
+
+#endif
+
+} // namespace kxi

@@ -1,0 +1,34 @@
+// Fixed-size blocks from slabs: object records and the class extensions of
+// objects, allocated by the size their type needs. A model of 10^6 objects
+// makes 10^6 records and as many extensions; from slabs they take no heap
+// header and no heap search each, and the blocks of one size lie together.
+#ifndef KXKERNEL_SLAB_POOL_H
+#define KXKERNEL_SLAB_POOL_H
+
+#include <cstddef>
+#include <new>
+
+namespace kxi {
+
+// A zero-filled block of `bytes` bytes (at most kSlabBlockMax), 16-byte
+// aligned; null when memory is short. Released with slabFree, given the
+// same size.
+void *slabAlloc(size_t bytes);
+void slabFree(void *p, size_t bytes);
+constexpr size_t kSlabBlockMax = 4096;
+
+// Base of a class extension allocated from slabs: `new (std::nothrow) Ext`
+// and `delete ext` take and give back slab blocks.
+template <class Ext> struct SlabAllocated {
+    static void *operator new(size_t bytes, const std::nothrow_t &) noexcept { return slabAlloc(bytes); }
+    static void *operator new(size_t bytes) {
+        if (void *p = slabAlloc(bytes)) return p;
+        throw std::bad_alloc();
+    }
+    static void operator delete(void *p, size_t bytes) noexcept { slabFree(p, bytes); }
+    static void operator delete(void *p, const std::nothrow_t &) noexcept { slabFree(p, sizeof(Ext)); }
+};
+
+} // namespace kxi
+
+#endif
