@@ -3,7 +3,8 @@
 // and the design waterline are evaluated again, as the views ask for them
 // after every mouse move. Time per move (target under 16 ms). Also the same
 // drag with the hull inside a model of about 10^4 objects (2,500 groups of
-// three points and a B-spline curve through them, none on the hull): the
+// three points and a B-spline curve through them inside the hull's box, none
+// on the hull): the
 // kernel's part alone (the hull's objects evaluated again), and with every
 // object of the model asked for its table as a redraw of all views asks
 // for it. The drawing itself is the modelling program's and is not timed.
@@ -33,8 +34,10 @@ bool addObjects(kx_MODEL m, int objects) {
     char rec[256];
     for (int g = 0; kx_NObjects(m) < objects; ++g) {
         for (int k = 0; k < 3; ++k) {
-            std::snprintf(rec, sizeof rec, "AbsPoint x%d_%d 1 1 / %d.5 %d.25 %d ;", g, k, 50 + g % 100, k,
-                          g / 100);
+            // Inside the hull's box, so that the model's size (which sets
+            // the contours' extent) stays the hull's.
+            std::snprintf(rec, sizeof rec, "AbsPoint x%d_%d 1 1 / %.2f %.2f %.2f ;", g, k, 0.5 + 0.5 * (g % 38),
+                          0.2 + 0.6 * k, 0.1 * (1 + (g / 38) % 29));
             if (!kx_CreateObjectFromSyntax(m, rec, nullptr)) return false;
         }
         std::snprintf(rec, sizeof rec, "BCurve xc%d 1 1 8x1 / * 2 { x%d_0 x%d_1 x%d_2 } ;", g, g, g, g);
