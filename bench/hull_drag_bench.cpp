@@ -36,8 +36,8 @@ bool addObjects(kx_MODEL m, int objects) {
         for (int k = 0; k < 3; ++k) {
             // Inside the hull's box, so that the model's size (which sets
             // the contours' extent) stays the hull's.
-            std::snprintf(rec, sizeof rec, "AbsPoint x%d_%d 1 1 / %.2f %.2f %.2f ;", g, k, 0.5 + 0.5 * (g % 38),
-                          0.2 + 0.6 * k, 0.1 * (1 + (g / 38) % 29));
+            std::snprintf(rec, sizeof rec, "AbsPoint x%d_%d 1 1 / %.2f %.2f %.2f ;", g, k,
+                          0.5 + 0.5 * (g % 38), 0.2 + 0.6 * k, 0.1 * (1 + (g / 38) % 29));
             if (!kx_CreateObjectFromSyntax(m, rec, nullptr)) return false;
         }
         std::snprintf(rec, sizeof rec, "BCurve xc%d 1 1 8x1 / * 2 { x%d_0 x%d_1 x%d_2 } ;", g, g, g, g);

@@ -77,7 +77,8 @@ Scene &scene(int offset) {
             std::snprintf(name, sizeof name, "P%d_%d", i, j);
             kx_AppendSuppToSDARS(&sr, benchobj::point(s.model, name, i, j, zOf(i, j)));
         }
-    s.surface = benchobj::constructFrom(s.model, "S", "BSurf", {32, 1, 32, 1, 0, 3, 3, kNet}, sr, {kNet * kNet});
+    s.surface =
+        benchobj::constructFrom(s.model, "S", "BSurf", {32, 1, 32, 1, 0, 3, 3, kNet}, sr, {kNet * kNet});
     NURBSurface form;
     kx_InitializeNURBSurface(&form);
     if (!s.surface || !kx_ForceValidTable(s.surface) || !kx_IsSurfNURBExact(s.surface, 0, -1.0, &form)) {
@@ -117,7 +118,8 @@ Scene &scene(int offset) {
         N.Normalize();
         const gp_Pnt p = S.Translated(0.01 * offset * N);
         s.pts.insert(s.pts.end(), {p.X(), p.Y(), p.Z()});
-        const double su = u > 0.5 ? u - kStartOff : u + kStartOff, sv = v > 0.5 ? v - kStartOff : v + kStartOff;
+        const double su = u > 0.5 ? u - kStartOff : u + kStartOff,
+                     sv = v > 0.5 ? v - kStartOff : v + kStartOff;
         s.starts.insert(s.starts.end(), {su, sv});
     }
     return s;
@@ -129,8 +131,8 @@ double distance(const double *a, const gp_Pnt &b) {
 }
 
 void perProjection(benchmark::State &state) {
-    state.counters["per_projection"] =
-        benchmark::Counter(kPoints, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_projection"] = benchmark::Counter(
+        kPoints, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The foot OpenCASCADE finds from the same start.
@@ -161,7 +163,7 @@ void BM_ProjectKernel(benchmark::State &state) {
     for (int k = 0; k < kPoints; ++k) {
         const gp_Pnt theirs = occtFoot(s, ad, k);
         const gp_Pnt ours = s.occ->Value(s.k0 + uv[2 * size_t(k)] * (s.k1 - s.k0),
-                                        s.l0 + uv[2 * size_t(k) + 1] * (s.l1 - s.l0));
+                                         s.l0 + uv[2 * size_t(k) + 1] * (s.l1 - s.l0));
         const double xyz[3] = {ours.X(), ours.Y(), ours.Z()};
         const double d = distance(xyz, theirs);
         worst = std::max(worst, d);

@@ -53,9 +53,9 @@ struct Pool;
 struct Slab {
     Slab *prev, *next; // the slabs of its pool with a free block
     Pool *pool;
-    FreeBlock *free;   // blocks freed back
-    size_t bump;       // offset of the first block never handed out
-    size_t live;       // blocks in use
+    FreeBlock *free; // blocks freed back
+    size_t bump;     // offset of the first block never handed out
+    size_t live;     // blocks in use
     bool listed;
 };
 
@@ -85,8 +85,10 @@ void listSlab(Slab *s) {
 
 void unlistSlab(Slab *s) {
     Pool &p = *s->pool;
-    if (s->prev) s->prev->next = s->next;
-    else p.roomy = s->next;
+    if (s->prev)
+        s->prev->next = s->next;
+    else
+        p.roomy = s->next;
     if (s->next) s->next->prev = s->prev;
     s->listed = false;
     --p.roomyCount;
