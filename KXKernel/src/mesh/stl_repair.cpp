@@ -46,25 +46,21 @@ class EdgeTree {
 public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    EdgeTree(const std::vector<float> &v, size_t n) : v_(v), alive_(3 * n, 1), leafOf_(3 * n, 0) {
-        ids_.resize(3 * n);
-        for (size_t e = 0; e < ids_.size(); ++e)
-            ids_[e] = uint32_t(e);
-        nodes_.reserve(ids_.size() / 2 + 1);
-        if (ids_.empty()) return;
-        nodes_.push_back(Node{});
-        build(0, 0, ids_.size(), -1);
+    EdgeTree(const std::vector<float> &v, size_t n) : v_(v), alive_(3 * n, 1), leafOf_(3 * n, 0), live_(3 * n) {
+        rebuild();
     }
 
     // Takes an edge out of the candidates.
     void remove(uint32_t id) {
         if (!alive_[id]) return;
         alive_[id] = 0;
+        --live_;
+        liveAt_[posOf_[id]] = 0;
         int32_t k = int32_t(leafOf_[id]);
         Node &leaf = nodes_[size_t(k)];
         uint32_t low = kNone;
         for (uint32_t i = leaf.begin; i < leaf.end; ++i)
-            if (alive_[ids_[i]]) low = std::min(low, ids_[i]);
+            if (liveAt_[i]) low = std::min(low, ids_[i]);
         if (low == leaf.minId) return;
         leaf.minId = low;
         for (k = leaf.parent; k >= 0; k = nodes_[size_t(k)].parent) {
@@ -78,16 +74,20 @@ public:
     // The candidate of least cost for an edge from c to a, the lowest
     // number among equal costs; kNone when no edge is left.
     uint32_t nearest(const float *a, const float *c, double &best) {
+        // Once half the edges are gone the boxes are rebuilt around those
+        // left, so that they stay tight: all rebuilds together cost about
+        // as much as the first build.
+        if (live_ < built_ / 2) rebuild();
         best = INFINITY;
         uint32_t bestId = kNone;
         if (!nodes_.empty()) search(0, lowerBound(nodes_[0], a, c), a, c, best, bestId);
         return bestId;
     }
 
-    // The cost of candidate id for an edge from c to a: the edge runs the
-    // other way, from near a to near c.
-    double cost(const float *a, const float *c, uint32_t id) const {
-        const float *b = start(id), *d = end(id);
+    // The cost of the candidate at position pos of the tree for an edge
+    // from c to a: the edge runs the other way, from near a to near c.
+    double cost(const float *a, const float *c, size_t pos) const {
+        const float *b = &pts_[6 * pos], *d = b + 3;
         double s1 = 0, s2 = 0;
         for (int x = 0; x < 3; ++x) {
             s1 += ((double)a[x] - b[x]) * ((double)a[x] - b[x]);
@@ -108,6 +108,28 @@ private:
     const float *start(uint32_t id) const { return &v_[3 * size_t(id)]; }
     const float *end(uint32_t id) const { return &v_[9 * size_t(id / 3) + 3 * size_t((id % 3 + 1) % 3)]; }
     float coord(uint32_t id, int axis) const { return axis < 3 ? start(id)[axis] : end(id)[axis - 3]; }
+
+    void rebuild() {
+        ids_.clear();
+        for (size_t e = 0; e < alive_.size(); ++e)
+            if (alive_[e]) ids_.push_back(uint32_t(e));
+        built_ = ids_.size();
+        nodes_.clear();
+        nodes_.reserve(ids_.size() / 2 + 1);
+        if (ids_.empty()) return;
+        nodes_.push_back(Node{});
+        build(0, 0, ids_.size(), -1);
+        // The ends of the edges in tree order, so that a leaf's candidates
+        // are read in one run.
+        pts_.resize(6 * ids_.size());
+        liveAt_.assign(ids_.size(), 1);
+        posOf_.resize(alive_.size());
+        for (size_t i = 0; i < ids_.size(); ++i) {
+            posOf_[ids_[i]] = uint32_t(i);
+            for (int x = 0; x < 6; ++x)
+                pts_[6 * i + size_t(x)] = coord(ids_[i], x);
+        }
+    }
 
     // Fills node slot k with the edges ids_[b, e) and builds its subtree.
     void build(int32_t k, size_t b, size_t e, int32_t parent) {
@@ -174,10 +196,10 @@ private:
         if (nd.minId == kNone || lb > best || (lb == best && nd.minId >= bestId)) return;
         if (nd.left < 0) {
             for (uint32_t i = nd.begin; i < nd.end; ++i) {
+                if (!liveAt_[i]) continue;
                 const uint32_t id = ids_[i];
-                if (!alive_[id]) continue;
                 ++g_repairWork;
-                const double q = cost(a, c, id);
+                const double q = cost(a, c, i);
                 if (q < best || (q == best && id < bestId)) best = q, bestId = id;
             }
             return;
@@ -199,6 +221,10 @@ private:
     std::vector<uint32_t> leafOf_;
     std::vector<uint32_t> ids_;
     std::vector<Node> nodes_;
+    std::vector<float> pts_;      // 6 a position of ids_: start, end
+    std::vector<char> liveAt_;    // a position of ids_ still a candidate
+    std::vector<uint32_t> posOf_; // an edge's position in ids_
+    size_t live_ = 0, built_ = 0; // edges left, and in the tree when it was built
 };
 
 } // namespace
