@@ -4,6 +4,9 @@
 // matching, no other repair) the same files in the same run.
 // Growth must be linear: compare the items_per_second of the two sizes.
 // Compare CheckSTL/N with AdmeshCheck/N and RepairSTL/N with AdmeshRepair/N.
+// RepairSTLCoincident repairs facets whose corners coincide (all on one
+// point, or on the nodes of a 21^3 grid): its items_per_second too must
+// hold as the size grows tenfold.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -147,6 +150,47 @@ void RepairSTL(benchmark::State &state) {
     state.counters["repaired"] = repaired;
 }
 
+// Facets whose corners lie on the nodes of a side^3 grid, picked by a fixed
+// sequence (side 1: every corner on one point), written once a size.
+std::string gridFile(int facets, unsigned side) {
+    static std::map<std::pair<int, unsigned>, std::string> made;
+    std::string &path = made[{facets, side}];
+    if (!path.empty()) return path;
+    static const std::string dir = [] {
+        std::string t = (std::filesystem::temp_directory_path() / "kxstlbenchXXXXXX").string();
+        return std::string(mkdtemp(t.data()));
+    }();
+    path = dir + "/grid" + std::to_string(side) + "_" + std::to_string(facets) + ".stl";
+    std::string bytes(80, ' ');
+    const uint32_t n = (uint32_t)facets;
+    bytes.append(reinterpret_cast<const char *>(&n), 4);
+    unsigned seed = 99;
+    for (int f = 0; f < facets; ++f) {
+        float rec[12] = {0, 0, 0};
+        for (int i = 3; i < 12; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            rec[i] = (float)((seed >> 8) % side) * 0.25f;
+        }
+        bytes.append(reinterpret_cast<const char *>(rec), sizeof rec);
+        bytes.append(2, '\0');
+    }
+    FILE *out = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    return path;
+}
+
+// Repair of coincident corners: arg 0 the facets, arg 1 the grid's side.
+void RepairSTLCoincident(benchmark::State &state) {
+    const int facets = (int)state.range(0);
+    const std::string in = gridFile(facets, (unsigned)state.range(1));
+    const std::string out = in + ".repaired";
+    int total = 0, repaired = 0;
+    for (auto _ : state)
+        if (kx_RepairSTLFile(in.c_str(), out.c_str(), &total, &repaired) != 0) state.SkipWithError("repair failed");
+    state.SetItemsProcessed(state.iterations() * facets);
+}
+
 void timeCommand(benchmark::State &state, const std::string &cmd, int facets) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -184,6 +228,13 @@ BENCHMARK(AdmeshCheck)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RepairSTL)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RepairSTLCoincident)
+    ->Args({24000, 1})
+    ->Args({240000, 1})
+    ->Args({100000, 21})
+    ->Args({1000000, 21})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(AdmeshRepair)
     ->Arg(100000)
     ->Arg(1000000)

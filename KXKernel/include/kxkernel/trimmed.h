@@ -38,6 +38,16 @@ KXAPI int kx_CopyTrimSurfTriangulation(TrimSurfTriangulation *dst, const TrimSur
 /* (place of the record pointer): frees the lists and the record and sets the pointer to null */
 KXAPI void kx_FreeTrimSurfTriangulation(TrimSurfTriangulation **t);
 
+/* Progress of long triangulations (the progress record of minimise.h).
+ * While a record is installed, the planar triangulator calls its function
+ * after about every 4096 units of work (lattice points, triangles, vertices
+ * evaluated) with (work before, work now, the record's user data, 1, the
+ * record); a nonzero answer stops the triangulation, which then fails (a
+ * TrimSurf takes error 244). Null removes the record. Returns the record
+ * installed before. */
+struct s_SolveControl;
+KXAPI struct s_SolveControl *kx_SetTriangulationProgress(struct s_SolveControl *control);
+
 /* Planar region triangulation.
  * (surface or TrimSurf, boundary (u,v) points [1..M][1..2] (each loop closed by a repeat of its first row),
  *  loop starts (1-based rows, outer loop first), triangles wanted, target edge length in scaled (u,v),

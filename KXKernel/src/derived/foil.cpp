@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "base/regular_file.h"
 #include "derived/derived_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
@@ -87,23 +89,17 @@ struct Scanner {
 
 // Reads the section table of a foil file: 0, 195 or 196.
 int readFoilFile(const std::string &path, Section &s) {
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return KX_ERR_FOIL_COULD_NOT_OPEN_FILE_TYPEXXX_FOI;
+    // A foil table is small; a huge file is not one. Regular files only: a
+    // FIFO or a device named by the model is refused unread.
     std::string text;
-    char buf[65536];
-    size_t got;
-    bool failed = false;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        text.append(buf, got);
-        // A foil table is small; a huge file is not one.
-        if (text.size() > (size_t(64) << 20)) {
-            failed = true;
-            break;
-        }
+    switch (kxb::readRegularFile(path.c_str(), uint64_t(64) << 20, text)) {
+    case kxb::FileRead::ok:
+        break;
+    case kxb::FileRead::cannotOpen:
+        return KX_ERR_FOIL_COULD_NOT_OPEN_FILE_TYPEXXX_FOI;
+    default:
+        return KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI;
     }
-    if (std::ferror(f)) failed = true;
-    std::fclose(f);
-    if (failed) return KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI;
     const size_t lf = text.find('\n');
     if (lf == std::string::npos) return KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI;
     Scanner sc{text.data() + lf + 1, text.data() + text.size()};
@@ -115,9 +111,13 @@ int readFoilFile(const std::string &path, Section &s) {
     if (k < 2 || n < k || n > remaining / 6 + 1) return KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI;
     s.n = int(n);
     s.k = int(k);
-    s.x.assign(size_t(n) + 1, 0.0);
-    s.y.assign(size_t(n) + 1, 0.0);
-    s.z.assign(size_t(n) + 1, 0.0);
+    try {
+        s.x.assign(size_t(n) + 1, 0.0);
+        s.y.assign(size_t(n) + 1, 0.0);
+        s.z.assign(size_t(n) + 1, 0.0);
+    } catch (const std::bad_alloc &) {
+        return KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI;
+    }
     for (long long i = 1; i <= n; ++i) {
         double v[3];
         for (double &c : v) {

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "base/regular_file.h"
 #include "core/kx_internal.h"
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
@@ -25,6 +27,8 @@ using namespace kxi;
 namespace {
 
 constexpr size_t kLineLimit = 127; // characters of a line that are read
+// The largest point file read: a few million points.
+constexpr uint64_t kPointFileMax = uint64_t(128) << 20;
 
 // One line scanned as " %d %lf %lf %lf": the number of values it yields
 // (0 when it does not begin with an integer), the pen and the coordinates.
@@ -77,6 +81,55 @@ bool append(s_3DNodeLink **list, const s_3DNode &n) {
     *list = node;
     return true;
 }
+
+// The lines of a point file, read one at a time: at most kLineLimit
+// characters of each are kept, lines that yield no value are passed over,
+// and at most kPointFileMax bytes are read.
+class LineSource {
+public:
+    explicit LineSource(FILE *f) : f_(f) {}
+    // The next line that yields values; false at the end of the file or
+    // after a failure.
+    bool next(Line &l) {
+        while (!failed_) {
+            char text[kLineLimit + 2];
+            size_t len = 0, total = 0;
+            bool any = false;
+            int c;
+            while ((c = getc_unlocked(f_)) != EOF) {
+                any = true;
+                if (++read_ > kPointFileMax) {
+                    failed_ = true;
+                    return false;
+                }
+                if (c == '\n') break;
+                ++total;
+                if (len < kLineLimit + 1) text[len++] = char(c);
+            }
+            if (c == EOF) {
+                if (std::ferror(f_)) failed_ = true;
+                if (!any || failed_) return false;
+            }
+            // A carriage return before the line end belongs to the end.
+            if (len > 0 && len == total && text[len - 1] == '\r') --len;
+            if (len > kLineLimit) len = kLineLimit;
+            anyLine_ = true;
+            lastBlank_ = skipBlanks(text, text + len) == text + len;
+            l = scanLine(text, text + len);
+            if (l.values > 0) return true;
+        }
+        return false;
+    }
+    bool failed() const { return failed_; }
+    bool anyLine() const { return anyLine_; }
+    // Whether the last line read was blank.
+    bool lastBlank() const { return lastBlank_; }
+
+private:
+    FILE *f_;
+    uint64_t read_ = 0;
+    bool failed_ = false, anyLine_ = false, lastBlank_ = false;
+};
 
 // Owns a record list until it is handed on.
 struct NodeList {
@@ -209,38 +262,18 @@ int kx_Read3DA(const char *path, int useOverride, int overridePen, const double 
                s_3DNodeLink **list, int *count) {
     if (count) *count = 0;
     if (!path || !list) return 1;
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return 1;
-    std::string text;
-    char buf[8192];
-    size_t got = 0;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return 1;
-
-    // Split into lines (at most 127 characters of each are read).
-    std::vector<Line> lines;
-    bool lastBlank = false, anyLine = false;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        size_t stop = end;
-        if (stop > pos && text[stop - 1] == '\r') --stop;
-        if (stop - pos > kLineLimit) stop = pos + kLineLimit;
-        const char *b = text.data() + pos, *e = text.data() + stop;
-        anyLine = true;
-        lastBlank = skipBlanks(b, e) == e;
-        const Line l = scanLine(b, e);
-        if (l.values > 0) lines.push_back(l);
-        pos = end + 1;
-    }
+    uint64_t size = 0;
+    std::unique_ptr<FILE, int (*)(FILE *)> file(kxb::openRegularFile(path, &size), &std::fclose);
+    if (!file) return 1;
+    // A file too large to be a point file is refused unread.
+    if (size > kPointFileMax) return 3;
+    LineSource src(file.get());
 
     static const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     const double *A = axes ? axes : identity;
     int result = 0, appended = 0;
     uint8_t prevPen = 0;
+    bool full = false; // no memory for another record
     auto add = [&](uint8_t kind, uint8_t pen, const Line &l) {
         s_3DNode n{};
         n.kind = kind;
@@ -250,39 +283,48 @@ int kx_Read3DA(const char *path, int useOverride, int overridePen, const double 
         n.x = w[0];
         n.y = w[1];
         n.z = w[2];
-        if (!append(list, n)) return false;
+        if (!append(list, n)) {
+            full = true;
+            return false;
+        }
         prevPen = n.pen;
         ++appended;
         return true;
     };
     // The first data line fixes the number of values; fewer than a pen and
-    // two coordinates is no point line.
-    const int values = lines.empty() ? 0 : lines[0].values;
-    if (!lines.empty() && values < 3) result = 3;
-    for (size_t i = 0; i < lines.size() && result == 0; ++i) {
-        const Line &l = lines[i];
-        if (l.values != values) {
+    // two coordinates is no point line. A move takes the code of the line
+    // that follows it, so one line is read ahead.
+    Line cur;
+    bool have = src.next(cur);
+    const int values = have ? cur.values : 0;
+    if (have && values < 3) result = 3;
+    while (have && result == 0) {
+        if (cur.values != values) {
             result = 3;
             break;
         }
-        if (l.pen != 0) {
-            if (!add(l.pen < 0 ? 2 : 1, penCode(l.pen), l)) return 1;
+        if (cur.pen != 0) {
+            if (!add(cur.pen < 0 ? 2 : 1, penCode(cur.pen), cur)) break;
+            have = src.next(cur);
             continue;
         }
-        // A move takes the code of the line that follows it.
-        if (i + 1 >= lines.size()) {
-            if (!add(0, prevPen, l)) return 1;
+        Line ahead;
+        if (!src.next(ahead)) {
+            add(0, prevPen, cur);
             break;
         }
-        if (lines[i + 1].values != values) {
-            if (!add(0, prevPen, l)) return 1;
-            result = 3;
+        if (ahead.values != values) {
+            if (add(0, prevPen, cur)) result = 3;
             break;
         }
-        if (!add(0, penCode(lines[i + 1].pen), l)) return 1;
+        if (!add(0, penCode(ahead.pen), cur)) break;
+        cur = ahead;
     }
     if (count) *count = appended;
-    if (appended == 0 && result == 0) result = (!anyLine || !lastBlank) ? 2 : 0;
+    // A read error, a file that grew past the bound, or no memory for the
+    // records: the records so far stay, as after a bad line.
+    if (full || src.failed()) return 3;
+    if (appended == 0 && result == 0) result = (!src.anyLine() || !src.lastBlank()) ? 2 : 0;
     return result;
 }
 

@@ -4,6 +4,7 @@
 #ifndef KXKERNEL_OFFSETS_INTERNAL_H
 #define KXKERNEL_OFFSETS_INTERNAL_H
 
+#include <cstdint>
 #include <vector>
 
 namespace kxi::offsets {
@@ -20,6 +21,10 @@ using Piece = std::vector<int>; // node indices
 // boundary of every separate region. The outlines (nodes in walking order,
 // the first not repeated) replace the pieces; returns their number.
 int traceStationOutlines(double gap, std::vector<Node> &nodes, std::vector<Piece> &pieces);
+
+// The names looked up by the last OFE import while it made names for its
+// points and curves (for the tests of its growth).
+__attribute__((visibility("default"))) uint64_t ofeNameLookups();
 
 } // namespace kxi::offsets
 

@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "base/regular_file.h"
+#include "exchange/offsets_internal.h"
 #include "kxkernel/access.h"
+#include "kxkernel/dependency.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
@@ -41,6 +45,38 @@ bool readLine(FILE *f, std::string &line) {
     return any;
 }
 
+// The same over a text read whole, from pos on.
+bool readLine(const std::string &text, size_t &pos, std::string &line) {
+    line.clear();
+    if (pos >= text.size()) return false;
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    line.assign(text, pos, end - pos);
+    pos = end;
+    if (pos < text.size() && text[pos++] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    return true;
+}
+
+// The largest station or offsets file read.
+constexpr uint64_t kStationFileMax = uint64_t(64) << 20;
+
+// Reads a station or offsets file whole: regular files only, opened
+// without blocking, at most kStationFileMax bytes. 1 when the file cannot
+// be opened, KX_ERR_SYNTAX when it is too large or cannot be read,
+// KX_ERR_OUT_OF_MEMORY.
+int readStationText(const char *path, std::string &text) {
+    switch (kxb::readRegularFile(path, kStationFileMax, text)) {
+    case kxb::FileRead::ok:
+        return 0;
+    case kxb::FileRead::cannotOpen:
+        return 1;
+    case kxb::FileRead::outOfMemory:
+        return KX_ERR_OUT_OF_MEMORY;
+    default:
+        return KX_ERR_SYNTAX;
+    }
+}
+
 // The blank-separated fields of a line (kx_AParse).
 std::vector<std::string> splitBlanks(const std::string &s) {
     SDAS fields{0, nullptr};
@@ -61,6 +97,41 @@ bool toDouble(const std::string &s, double &v) {
 
 struct Pt {
     double y, z;
+};
+
+uint64_t g_nameLookups = 0;
+
+// Generated names of one base: the base and a letter suffix (A, B, ... AA,
+// ...), the first one not in use, as kx_MakeUniqueName gives them. The
+// search goes on from the last name given out instead of from "A", so a run
+// of names costs one look-up each: every earlier suffix is taken, by this
+// run or before it, as long as no object is destroyed in between.
+class NameRun {
+public:
+    NameRun(kx_MODEL model, const char *base) : model_(model), base_(base) {}
+    // False when no name of the base fits.
+    bool next(char *name) {
+        // Suffixes of one to four letters.
+        constexpr unsigned kSuffixes = 26u + 676u + 17576u + 456976u;
+        for (; suffix_ < kSuffixes; ++suffix_) {
+            char code[16];
+            kx_NameString(suffix_, code);
+            const std::string cand = base_ + code;
+            if (cand.size() > kx_OBJNAME_LEN) return false;
+            ++g_nameLookups;
+            if (kx_IsNameUnique(model_, cand.c_str(), nullptr)) {
+                std::memcpy(name, cand.c_str(), cand.size() + 1);
+                ++suffix_;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    kx_MODEL model_;
+    std::string base_;
+    unsigned suffix_ = 0;
 };
 
 // Writes the text to the path through a temporary file beside it.
@@ -157,8 +228,8 @@ int kx_WFObjectToFlotanWF(kx_OBJ obj, FILE *out, SDAI *ends) {
 }
 
 int kx_Qualify3DAforOffsets(const char *path, SDAI *ends) {
-    FILE *f = path ? std::fopen(path, "r") : nullptr;
-    if (!f) return 0;
+    std::string text;
+    if (readStationText(path, text) != 0) return 0;
     struct Line {
         bool start;
         double x, y, z;
@@ -166,7 +237,8 @@ int kx_Qualify3DAforOffsets(const char *path, SDAI *ends) {
     std::vector<Line> lines;
     std::string s;
     bool ok = true;
-    while (ok && readLine(f, s)) {
+    size_t pos = 0;
+    while (ok && readLine(text, pos, s)) {
         const std::vector<std::string> w = splitBlanks(s);
         double pen = 0;
         Line l{};
@@ -175,7 +247,6 @@ int kx_Qualify3DAforOffsets(const char *path, SDAI *ends) {
         l.start = ok && w[0] == "0";
         lines.push_back(l);
     }
-    std::fclose(f);
     // The first line must start a polyline; a file without one does not qualify.
     if (!ok || lines.empty() || !lines[0].start) return 0;
     std::vector<int> starts;
@@ -206,12 +277,10 @@ int kx_Qualify3DAforOffsets(const char *path, SDAI *ends) {
 }
 
 int kx_FlotanWFtoOFE(const char *stationFile, SDAI *ends, const char *ofePath) {
-    FILE *in = stationFile ? std::fopen(stationFile, "r") : nullptr;
-    if (!in) return 1;
-    if (!ofePath || !*ofePath || !ends) {
-        std::fclose(in);
-        return 2;
-    }
+    std::string in;
+    if (const int rc = readStationText(stationFile, in)) return rc;
+    if (!ofePath || !*ofePath || !ends) return 2;
+    size_t at = 0;
     const int ns = kx_GetSizeSDAI(ends);
     long total = 0;
     for (int i = 0, prev = 0; i < ns; ++i) {
@@ -235,7 +304,7 @@ int kx_FlotanWFtoOFE(const char *stationFile, SDAI *ends, const char *ofePath) {
         for (int k = 0; k < c; ++k) {
             std::string s;
             double pen, x, y, z;
-            const std::vector<std::string> w = readLine(in, s) ? splitBlanks(s) : std::vector<std::string>{};
+            const std::vector<std::string> w = readLine(in, at, s) ? splitBlanks(s) : std::vector<std::string>{};
             // A short or unreadable station file is refused rather than
             // padded with repeats of its last line.
             if (w.size() < 4 || !toDouble(w[0], pen) || !toDouble(w[1], x) || !toDouble(w[2], y) ||
@@ -253,54 +322,60 @@ int kx_FlotanWFtoOFE(const char *stationFile, SDAI *ends, const char *ofePath) {
             }
         }
     }
-    std::fclose(in);
     if (!readOk) return KX_ERR_SYNTAX;
     return writeReplacing(ofePath, text) ? 0 : 2;
 }
 
 int kx_ImportOFE(kx_MODEL model, const char *path, void *, void *, int layer) {
-    FILE *f = path ? std::fopen(path, "r") : nullptr;
-    if (!f) return 1;
-    if (!model) {
-        std::fclose(f);
-        return 1;
-    }
+    g_nameLookups = 0;
+    std::string text;
+    if (const int rc = readStationText(path, text)) return rc;
+    if (!model) return 1;
     // Line 1 is not read; every later line gives its leading numbers.
-    std::string s;
-    readLine(f, s);
     std::vector<std::vector<double>> rows;
-    while (readLine(f, s)) {
-        std::vector<double> r;
-        for (const std::string &w : splitBlanks(s)) {
-            double v;
-            if (!toDouble(w, v)) break;
-            r.push_back(v);
+    try {
+        std::string s;
+        size_t pos = 0;
+        readLine(text, pos, s);
+        while (readLine(text, pos, s)) {
+            std::vector<double> r;
+            for (const std::string &w : splitBlanks(s)) {
+                double v;
+                if (!toDouble(w, v)) break;
+                r.push_back(v);
+            }
+            rows.push_back(std::move(r));
         }
-        rows.push_back(std::move(r));
+    } catch (const std::bad_alloc &) {
+        return KX_ERR_OUT_OF_MEMORY;
     }
-    std::fclose(f);
+    std::string().swap(text);
     size_t at = 0;
+    // Values that are not finite (a "nan" or "inf" field) are refused like
+    // any other bad field: a count would reach an integer conversion, and
+    // a coordinate would make a point nowhere.
     auto next = [&](double &a, double &b) {
         if (at >= rows.size() || rows[at].size() < 2) return false;
         a = rows[at][0];
         b = rows[at][1];
         ++at;
-        return true;
+        return std::isfinite(a) && std::isfinite(b);
     };
     if (at >= rows.size() || rows[at].empty()) return KX_ERR_SYNTAX;
     const double count = rows[at++][0];
-    if (count < 0 || count > double(rows.size())) return KX_ERR_SYNTAX;
+    if (!(count >= 0 && count <= double(rows.size()))) return KX_ERR_SYNTAX;
     const int pointType = kx_GetTypeNo("FramePoint"), curveType = kx_GetTypeNo("BCurve");
+    NameRun pointNames(model, "P"), curveNames(model, "C");
     for (int st = 0; st < int(count); ++st) {
         double x = 0, nd = 0;
-        if (!next(x, nd) || nd < 1 || nd > double(rows.size())) return KX_ERR_SYNTAX;
+        if (!next(x, nd) || !(nd >= 1 && nd <= double(rows.size()))) return KX_ERR_SYNTAX;
         const int n = int(nd);
         std::vector<kx_OBJ> pts;
         for (int k = 0; k < n; ++k) {
             double h = 0, hb = 0;
             if (!next(h, hb)) return KX_ERR_SYNTAX;
             char name[32];
-            if (!kx_MakeUniqueName(model, "P", name)) return KX_ERR_NAME_IN_USE;
+            if (!pointNames.next(name)) return KX_ERR_NAME_IN_USE;
             SDAI ints{0, nullptr};
             kx_AppendToSDAI(&ints, (k == 0 || k == n - 1) ? 3 : 1);
             SDARS sr{0, 0, 0, nullptr};
@@ -316,7 +391,7 @@ int kx_ImportOFE(kx_MODEL model, const char *path, void *, void *, int layer) {
             pts.push_back(p);
         }
         char name[32];
-        if (!kx_MakeUniqueName(model, "C", name)) return KX_ERR_NAME_IN_USE;
+        if (!curveNames.next(name)) return KX_ERR_NAME_IN_USE;
         SDAI ints{0, nullptr};
         for (int v : {std::max(n - 1, 1), 1, 1})
             kx_AppendToSDAI(&ints, v);
@@ -336,3 +411,5 @@ int kx_ImportOFE(kx_MODEL model, const char *path, void *, void *, int layer) {
 }
 
 } // extern "C"
+
+uint64_t kxi::offsets::ofeNameLookups() { return g_nameLookups; }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -264,10 +265,16 @@ int repairBuffer(const std::vector<unsigned char> &buf, std::string &out, int *t
     int rc = parseBinarySTL(buf.data(), buf.size(), s, false);
     if (rc) return rc;
     RepairReport report;
-    repairFacets(s, report);
+    try {
+        repairFacets(s, report);
+        out = repairedFile(s);
+    } catch (const std::bad_alloc &) {
+        std::printf("REPAIRSTL: Unable to allocate memory for %d facets!", int(s.count()));
+        std::fflush(stdout);
+        return KX_ERR_OUT_OF_MEMORY;
+    }
     if (total) *total = report.totalVertices;
     if (repaired) *repaired = report.repairedVertices;
-    out = repairedFile(s);
     return 0;
 }
 

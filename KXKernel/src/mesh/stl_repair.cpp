@@ -4,21 +4,23 @@
 //
 // The pairing takes, for edge j of facet i, the first unmatched edge of a
 // later facet with the least cost (the mean squared distance of the two
-// end pairs). Candidates are looked up in a grid of cells keyed by their
-// start vertex: a candidate outside the cells searched costs more than half
-// the square of the searched radius, so a best cost below that is the least
-// over all candidates and ties keep the same (facet, edge) order as a
-// comparison with every later edge. When no such cost turns up near the
-// edge, every later edge is compared.
+// end pairs). That cost is half the squared distance between two points of
+// six coordinates (an edge's start and end), so the candidates are kept in
+// a k-d tree over those points: each node knows the box of its edges and
+// the lowest number among those still unmatched, and a search leaves out
+// every node whose box costs more than the best so far, or as much with no
+// lower number. Edges leave the tree when matched and when the facets
+// before the one searched for are passed, so the result is the same as a
+// comparison with every later edge, ties included, while the work per edge
+// stays near logarithmic: also when many corners coincide, since equal
+// costs are settled by the lowest numbers kept in the nodes.
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "mesh/stl_internal.h"
@@ -37,62 +39,192 @@ void say(const std::string &s) {
     std::fflush(stdout);
 }
 
-class EdgeGrid {
+// Work of the last repair: nodes visited and edges compared.
+uint64_t g_repairWork = 0;
+
+class EdgeTree {
 public:
-    EdgeGrid(const std::vector<float> &v, size_t n, double cell) : v_(v) {
-        for (int a = 0; a < 3; ++a) {
-            lo_[a] = INFINITY;
-            double hi = -INFINITY;
-            for (size_t i = 0; i < 3 * n; ++i)
-                lo_[a] = std::min(lo_[a], (double)v[3 * i + a]), hi = std::max(hi, (double)v[3 * i + a]);
-            if (n == 0) lo_[a] = hi = 0;
-            // At most 2^20 cells an axis, so that keys never clamp.
-            cell = std::max(cell, (hi - lo_[a]) / double(1 << 20));
-        }
-        h_ = cell > 0 ? cell : 1.0;
-        std::vector<std::pair<uint64_t, uint32_t>> keyed(3 * n);
-        for (size_t e = 0; e < 3 * n; ++e)
-            keyed[e] = {key(cellOf(&v[3 * e])), (uint32_t)e};
-        std::sort(keyed.begin(), keyed.end());
-        ids_.resize(keyed.size());
-        for (size_t i = 0; i < keyed.size(); ++i) {
-            ids_[i] = keyed[i].second;
-            if (i == 0 || keyed[i].first != keyed[i - 1].first) start_[keyed[i].first] = (uint32_t)i;
-        }
-        keys_.reserve(keyed.size());
-        for (const auto &k : keyed)
-            keys_.push_back(k.first);
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    EdgeTree(const std::vector<float> &v, size_t n) : v_(v), alive_(3 * n, 1), leafOf_(3 * n, 0), live_(3 * n) {
+        rebuild();
     }
-    double cell() const { return h_; }
-    // The cell of a point and, per axis, the neighbour (-1 or +1) on the
-    // side of the cell's half the point lies in.
-    std::array<int64_t, 3> cellOf(const float *p, std::array<int64_t, 3> *side = nullptr) const {
-        std::array<int64_t, 3> c;
-        for (int a = 0; a < 3; ++a) {
-            const double q = (p[a] - lo_[a]) / h_;
-            c[a] = (int64_t)std::floor(q);
-            if (side) (*side)[a] = q - (double)c[a] < 0.5 ? -1 : 1;
+
+    // Takes an edge out of the candidates.
+    void remove(uint32_t id) {
+        if (!alive_[id]) return;
+        alive_[id] = 0;
+        --live_;
+        liveAt_[posOf_[id]] = 0;
+        int32_t k = int32_t(leafOf_[id]);
+        Node &leaf = nodes_[size_t(k)];
+        uint32_t low = kNone;
+        for (uint32_t i = leaf.begin; i < leaf.end; ++i)
+            if (liveAt_[i]) low = std::min(low, ids_[i]);
+        if (low == leaf.minId) return;
+        leaf.minId = low;
+        for (k = leaf.parent; k >= 0; k = nodes_[size_t(k)].parent) {
+            Node &nd = nodes_[size_t(k)];
+            const uint32_t m = std::min(nodes_[size_t(nd.left)].minId, nodes_[size_t(nd.left + 1)].minId);
+            if (m == nd.minId) return;
+            nd.minId = m;
         }
-        return c;
     }
-    template <class F> void forCell(int64_t x, int64_t y, int64_t z, F &&f) const {
-        if (x < 0 || y < 0 || z < 0 || x > (1 << 21) || y > (1 << 21) || z > (1 << 21)) return;
-        const uint64_t k = key({x, y, z});
-        const auto it = start_.find(k);
-        if (it == start_.end()) return;
-        for (size_t i = it->second; i < keys_.size() && keys_[i] == k; ++i)
-            f(ids_[i]);
+
+    // The candidate of least cost for an edge from c to a, the lowest
+    // number among equal costs; kNone when no edge is left.
+    uint32_t nearest(const float *a, const float *c, double &best) {
+        // Once half the edges are gone the boxes are rebuilt around those
+        // left, so that they stay tight: all rebuilds together cost about
+        // as much as the first build.
+        if (live_ < built_ / 2) rebuild();
+        best = INFINITY;
+        uint32_t bestId = kNone;
+        if (!nodes_.empty()) search(0, lowerBound(nodes_[0], a, c), a, c, best, bestId);
+        return bestId;
+    }
+
+    // The cost of the candidate at position pos of the tree for an edge
+    // from c to a: the edge runs the other way, from near a to near c.
+    double cost(const float *a, const float *c, size_t pos) const {
+        const float *b = &pts_[6 * pos], *d = b + 3;
+        double s1 = 0, s2 = 0;
+        for (int x = 0; x < 3; ++x) {
+            s1 += ((double)a[x] - b[x]) * ((double)a[x] - b[x]);
+            s2 += ((double)c[x] - d[x]) * ((double)c[x] - d[x]);
+        }
+        return (s1 + s2) / 2;
     }
 
 private:
-    static uint64_t key(const std::array<int64_t, 3> &c) {
-        return (uint64_t)c[0] << 42 | (uint64_t)c[1] << 21 | (uint64_t)c[2];
+    struct Node {
+        float lo[6], hi[6];
+        uint32_t begin, end; // the node's edges in ids_
+        uint32_t minId;      // the lowest number of its edges left, kNone when none
+        int32_t parent, left; // left child; the right one follows it, -1 for a leaf
+    };
+    static constexpr uint32_t kLeafSize = 8;
+
+    const float *start(uint32_t id) const { return &v_[3 * size_t(id)]; }
+    const float *end(uint32_t id) const { return &v_[9 * size_t(id / 3) + 3 * size_t((id % 3 + 1) % 3)]; }
+    float coord(uint32_t id, int axis) const { return axis < 3 ? start(id)[axis] : end(id)[axis - 3]; }
+
+    void rebuild() {
+        ids_.clear();
+        for (size_t e = 0; e < alive_.size(); ++e)
+            if (alive_[e]) ids_.push_back(uint32_t(e));
+        built_ = ids_.size();
+        nodes_.clear();
+        nodes_.reserve(ids_.size() / 2 + 1);
+        if (ids_.empty()) return;
+        nodes_.push_back(Node{});
+        build(0, 0, ids_.size(), -1);
+        // The ends of the edges in tree order, so that a leaf's candidates
+        // are read in one run.
+        pts_.resize(6 * ids_.size());
+        liveAt_.assign(ids_.size(), 1);
+        posOf_.resize(alive_.size());
+        for (size_t i = 0; i < ids_.size(); ++i) {
+            posOf_[ids_[i]] = uint32_t(i);
+            for (int x = 0; x < 6; ++x)
+                pts_[6 * i + size_t(x)] = coord(ids_[i], x);
+        }
     }
+
+    // Fills node slot k with the edges ids_[b, e) and builds its subtree.
+    void build(int32_t k, size_t b, size_t e, int32_t parent) {
+        Node nd{};
+        nd.begin = uint32_t(b);
+        nd.end = uint32_t(e);
+        nd.parent = parent;
+        nd.left = -1;
+        nd.minId = kNone;
+        for (int x = 0; x < 6; ++x) {
+            nd.lo[x] = INFINITY;
+            nd.hi[x] = -INFINITY;
+        }
+        for (size_t i = b; i < e; ++i) {
+            nd.minId = std::min(nd.minId, ids_[i]);
+            for (int x = 0; x < 6; ++x) {
+                const float q = coord(ids_[i], x);
+                nd.lo[x] = std::min(nd.lo[x], q);
+                nd.hi[x] = std::max(nd.hi[x], q);
+            }
+        }
+        if (e - b <= kLeafSize) {
+            for (size_t i = b; i < e; ++i)
+                leafOf_[ids_[i]] = uint32_t(k);
+            nodes_[size_t(k)] = nd;
+            return;
+        }
+        // Split at the median of the widest coordinate; the children lie
+        // side by side, the right one at left + 1.
+        int axis = 0;
+        for (int x = 1; x < 6; ++x)
+            if (nd.hi[x] - nd.lo[x] > nd.hi[axis] - nd.lo[axis]) axis = x;
+        const size_t mid = b + (e - b) / 2;
+        std::nth_element(ids_.begin() + long(b), ids_.begin() + long(mid), ids_.begin() + long(e),
+                         [&](uint32_t p, uint32_t q) { return coord(p, axis) < coord(q, axis); });
+        nd.left = int32_t(nodes_.size());
+        nodes_[size_t(k)] = nd;
+        nodes_.push_back(Node{});
+        nodes_.push_back(Node{});
+        build(nd.left, b, mid, k);
+        build(nd.left + 1, mid, e, k);
+    }
+
+    // No edge of the node costs less: the same sums as cost() over the
+    // nearest point of the box.
+    static double lowerBound(const Node &nd, const float *a, const float *c) {
+        double s1 = 0, s2 = 0;
+        for (int x = 0; x < 3; ++x) {
+            const double d1 = a[x] < nd.lo[x]   ? (double)a[x] - nd.lo[x]
+                              : a[x] > nd.hi[x] ? (double)a[x] - nd.hi[x]
+                                                : 0.0;
+            const double d2 = c[x] < nd.lo[3 + x]   ? (double)c[x] - nd.lo[3 + x]
+                              : c[x] > nd.hi[3 + x] ? (double)c[x] - nd.hi[3 + x]
+                                                    : 0.0;
+            s1 += d1 * d1;
+            s2 += d2 * d2;
+        }
+        return (s1 + s2) / 2;
+    }
+
+    void search(int32_t k, double lb, const float *a, const float *c, double &best, uint32_t &bestId) {
+        const Node &nd = nodes_[size_t(k)];
+        ++g_repairWork;
+        if (nd.minId == kNone || lb > best || (lb == best && nd.minId >= bestId)) return;
+        if (nd.left < 0) {
+            for (uint32_t i = nd.begin; i < nd.end; ++i) {
+                if (!liveAt_[i]) continue;
+                const uint32_t id = ids_[i];
+                ++g_repairWork;
+                const double q = cost(a, c, i);
+                if (q < best || (q == best && id < bestId)) best = q, bestId = id;
+            }
+            return;
+        }
+        const Node &l = nodes_[size_t(nd.left)], &r = nodes_[size_t(nd.left) + 1];
+        const double ll = lowerBound(l, a, c), lr = lowerBound(r, a, c);
+        const bool leftFirst = ll < lr || (ll == lr && l.minId <= r.minId);
+        if (leftFirst) {
+            search(nd.left, ll, a, c, best, bestId);
+            search(nd.left + 1, lr, a, c, best, bestId);
+        } else {
+            search(nd.left + 1, lr, a, c, best, bestId);
+            search(nd.left, ll, a, c, best, bestId);
+        }
+    }
+
     const std::vector<float> &v_;
-    double lo_[3], h_;
-    std::unordered_map<uint64_t, uint32_t> start_;
-    std::vector<uint64_t> keys_;
+    std::vector<char> alive_;
+    std::vector<uint32_t> leafOf_;
     std::vector<uint32_t> ids_;
+    std::vector<Node> nodes_;
+    std::vector<float> pts_;      // 6 a position of ids_: start, end
+    std::vector<char> liveAt_;    // a position of ids_ still a candidate
+    std::vector<uint32_t> posOf_; // an edge's position in ids_
+    size_t live_ = 0, built_ = 0; // edges left, and in the tree when it was built
 };
 
 } // namespace
@@ -113,59 +245,27 @@ void repairFacets(StlFacets &s, RepairReport &r) {
 
     const std::clock_t t0 = std::clock();
     std::vector<int64_t> match(3 * n, -1);
-    const EdgeGrid grid(V, n, n ? std::sqrt((double)minSq) : 1.0);
-    const double h = grid.cell();
-    auto cost = [&](size_t i, int j, size_t k, int e) {
-        const float *a = vert(i, j + 1), *b = vert(k, e), *c = vert(i, j), *d = vert(k, e + 1);
-        double s1 = 0, s2 = 0;
-        for (int x = 0; x < 3; ++x) {
-            s1 += ((double)a[x] - b[x]) * ((double)a[x] - b[x]);
-            s2 += ((double)c[x] - d[x]) * ((double)c[x] - d[x]);
-        }
-        return (s1 + s2) / 2;
-    };
+    g_repairWork = 0;
+    EdgeTree tree(V, n);
     double maxCost = 0, sumCost = 0;
     int matches = 0;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
+        // Only edges of later facets are candidates.
+        for (int j = 0; j < 3; ++j)
+            tree.remove(uint32_t(3 * i + size_t(j)));
         for (int j = 0; j < 3; ++j) {
             if (match[3 * i + j] >= 0) continue;
             double best = INFINITY;
-            int64_t bestId = -1;
-            auto consider = [&](uint32_t id) {
-                const size_t k = id / 3;
-                if (k <= i || match[id] >= 0) return;
-                const double c = cost(i, j, k, (int)(id % 3));
-                if (c < best || (c == best && (int64_t)id < bestId)) best = c, bestId = id;
-            };
-            std::array<int64_t, 3> side;
-            const auto c0 = grid.cellOf(vert(i, j + 1), &side);
-            // First the 2 x 2 x 2 cells around the point: anything outside
-            // them lies at least half a cell away.
-            for (int x = 0; x < 2; ++x)
-                for (int y = 0; y < 2; ++y)
-                    for (int z = 0; z < 2; ++z)
-                        grid.forCell(c0[0] + x * side[0], c0[1] + y * side[1], c0[2] + z * side[2], consider);
-            bool settled = best <= 0.49 * (0.5 * h) * (0.5 * h);
-            for (int64_t ring = 1; ring <= 3 && !settled; ++ring) {
-                for (int64_t x = -ring; x <= ring; ++x)
-                    for (int64_t y = -ring; y <= ring; ++y)
-                        for (int64_t z = -ring; z <= ring; ++z)
-                            if (std::max({std::llabs(x), std::llabs(y), std::llabs(z)}) == ring || ring == 1)
-                                grid.forCell(c0[0] + x, c0[1] + y, c0[2] + z, consider);
-                // Outside the cells searched a start vertex lies more than
-                // ring * h away (less a margin for the rounding of the keys).
-                settled = best <= 0.49 * (ring * h) * (ring * h);
-            }
-            if (!settled)
-                for (size_t id = 3 * (i + 1); id < 3 * n; ++id)
-                    consider((uint32_t)id);
-            if (bestId < 0) continue;
-            match[3 * i + j] = bestId;
-            match[bestId] = (int64_t)(3 * i + j);
+            const uint32_t id = tree.nearest(vert(i, j + 1), vert(i, j), best);
+            if (id == EdgeTree::kNone) continue;
+            tree.remove(id);
+            match[3 * i + j] = id;
+            match[id] = (int64_t)(3 * i + j);
             maxCost = std::max(maxCost, best);
             sumCost += best;
             ++matches;
         }
+    }
     const double minutes = double(std::clock() - t0) / CLOCKS_PER_SEC / 60.0;
     say("REPAIRSTL: Took " + fixed(minutes) + "m to compute " + std::to_string(matches) + " adjacencies!\n");
     say("REPAIRSTL: Max adjacency dist = " + fixed(std::sqrt(maxCost)) +
@@ -244,5 +344,7 @@ void repairFacets(StlFacets &s, RepairReport &r) {
     r.avgAdjacency = matches ? std::sqrt(sumCost / matches) : 0.0;
     r.maxAdjustment = maxAdjust;
 }
+
+uint64_t stlRepairWork() { return g_repairWork; }
 
 } // namespace kxmesh

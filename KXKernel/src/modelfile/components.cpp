@@ -32,6 +32,7 @@
 #include "kxkernel/points.h"
 #include "kxkernel/replace.h"
 #include "kxkernel/units.h"
+#include "modelfile/file_access.h"
 
 namespace {
 
@@ -247,7 +248,9 @@ FILE *openComponent(kx_MODEL m, const std::string &path) {
         report(m, KX_ERR_OPEN_FILE, path, "component file is not a regular file");
         return nullptr;
     }
-    FILE *f = std::fopen(path.c_str(), "rb");
+    // Opened without blocking: a FIFO put in the file's place since the
+    // check above is refused, not waited on.
+    FILE *f = kxr::openRegularFile(path.c_str());
     struct stat fs {};
     if (!f || ::fstat(::fileno(f), &fs) != 0 || !S_ISREG(fs.st_mode)) {
         if (f) std::fclose(f);

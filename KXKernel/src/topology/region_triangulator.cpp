@@ -14,11 +14,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/minimise.h"
 #include "kxkernel/object.h"
 #include "kxkernel/rtree.h"
 #include "kxkernel/surfaces.h"
@@ -32,8 +34,36 @@ constexpr double kPi = 3.14159265358979323846;
 // single-precision factors of the target edge length.
 constexpr double kRowFactor = double(0.866f);
 constexpr double kClearFactor = double(0.65f);
+// The most numbers a list of the triangulation record holds.
+constexpr int kMaxListed = 2147483647;
 
 uint64_t pairKey(int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
+
+// The progress record installed for long triangulations, or null.
+s_SolveControl *g_progress = nullptr;
+
+// Counts the work of one triangulation and asks the installed progress
+// record, every kStride units, whether to go on.
+class WorkMeter {
+public:
+    explicit WorkMeter(s_SolveControl *c) : c_(c && c->progress ? c : nullptr) {}
+    // Adds units of work; true when the triangulation is to stop.
+    bool add(size_t units = 1) {
+        done_ += units;
+        if (!c_ || done_ < next_) return stopped_;
+        next_ = done_ + kStride;
+        if (!stopped_ && c_->progress(double(told_), double(done_), c_->user, 1, c_) != 0) stopped_ = true;
+        told_ = done_;
+        return stopped_;
+    }
+    bool stopped() const { return stopped_; }
+
+private:
+    static constexpr size_t kStride = 4096;
+    s_SolveControl *c_;
+    size_t done_ = 0, told_ = 0, next_ = kStride;
+    bool stopped_ = false;
+};
 
 double wrapAngle(double a) {
     while (a > kPi)
@@ -320,7 +350,7 @@ public:
 
     // Repeats steps from the end of the front until none succeeds; false
     // when the triangle table fills.
-    bool runFront(std::vector<int> &tris, size_t maxTris) {
+    bool runFront(std::vector<int> &tris, size_t maxTris, WorkMeter &work) {
         for (;;) {
             bool stepped = false;
             for (size_t k = order_.size(); k-- > 0;) {
@@ -333,6 +363,7 @@ public:
             }
             if (tris.size() / 3 >= maxTris) return false;
             if (!stepped) return true;
+            if (work.add()) return false;
         }
     }
 
@@ -467,8 +498,12 @@ void kx_TrianglesToLinks(const SDAI *triangles, SDAI *links) {
         }
 }
 
-int kx_TriangulatePlanarRegion(kx_OBJ surface, const s_Array *uv, const SDAI *loopStarts, int nWanted,
-                               double L, int orient, TrimSurfTriangulation *out) {
+} // extern "C"
+
+namespace {
+
+int triangulateRegion(kx_OBJ surface, const s_Array *uv, const SDAI *loopStarts, int nWanted, double L,
+                      int orient, TrimSurfTriangulation *out) {
     if (!surface || !uv || !loopStarts || loopStarts->count < 1 || !out || !(L > 0) || kx_NDims(uv) != 2)
         return 0;
     if (kx_GetObjectType(surface) == KX_TYPE_TRIMSURF) surface = kx_GetTrimSurfBaseSurf(surface);
@@ -495,6 +530,10 @@ int kx_TriangulatePlanarRegion(kx_OBJ surface, const s_Array *uv, const SDAI *lo
     }
     const size_t V = size_t(nb) + size_t(N) + 10;
     const size_t T = size_t(nb) + 2 * size_t(std::max(N, 10));
+    // The record's lists count their numbers in 32 bits: eight a vertex,
+    // three a triangle.
+    if (int64_t(N) > kxi::maxTrianglesWanted(nb)) return 0;
+    WorkMeter work(g_progress);
 
     Mesher m(a, L);
     m.setUpGrids(u0, v0, u1, v1);
@@ -538,6 +577,7 @@ int kx_TriangulatePlanarRegion(kx_OBJ surface, const s_Array *uv, const SDAI *lo
         for (int t = 0; t <= nx; ++t) {
             const double uu = u0 + (u1 - u0) * t / nx;
             const double h = (t % 2) ? 0.5 : 0.0;
+            if (work.add(size_t(ny) + 1)) return 0;
             for (int k = 0; k <= ny; ++k) {
                 const double vv = v0 + (k + h) * (v1 - v0) / ny;
                 if (vv > v1) continue;
@@ -600,13 +640,15 @@ int kx_TriangulatePlanarRegion(kx_OBJ surface, const s_Array *uv, const SDAI *lo
             if (grid[g] && !used[g]) m.addEdge(grid[g], grid[g]);
     }
 
-    if (!m.runFront(tris, T)) return 0;
+    if (!m.runFront(tris, T, work)) return 0;
     if (!m.frontClosed()) return 0;
 
     // Output: vertices with surface point and normal, triangles reordered.
     const int nv = m.nVertices();
+    if (nv > kMaxListed / 8 || tris.size() > size_t(kMaxListed)) return 0;
     if (kx_RedimSDAF(&out->vertices, 8 * nv) != 0) return 0;
     for (int k = 1; k <= nv; ++k) {
+        if (work.add()) return 0;
         double *rec = out->vertices.data + 8 * size_t(k - 1);
         rec[0] = m.u(k);
         rec[1] = m.v(k);
@@ -630,6 +672,35 @@ int kx_TriangulatePlanarRegion(kx_OBJ surface, const s_Array *uv, const SDAI *lo
     if (kx_RedimSDAI(&out->boundary, int(bverts.size())) != 0) return 0;
     std::copy(bverts.begin(), bverts.end(), out->boundary.data);
     return 1;
+}
+
+} // namespace
+
+namespace kxi {
+
+int64_t maxTrianglesWanted(int boundaryVertices) {
+    return std::max<int64_t>(0, int64_t(kMaxListed / 8) - 10 - std::max(boundaryVertices, 0));
+}
+
+} // namespace kxi
+
+extern "C" {
+
+s_SolveControl *kx_SetTriangulationProgress(s_SolveControl *control) {
+    s_SolveControl *before = g_progress;
+    g_progress = control;
+    return before;
+}
+
+int kx_TriangulatePlanarRegion(kx_OBJ surface, const s_Array *uv, const SDAI *loopStarts, int nWanted,
+                               double L, int orient, TrimSurfTriangulation *out) {
+    // No memory for the working tables of a large triangulation is a
+    // failure like any other.
+    try {
+        return triangulateRegion(surface, uv, loopStarts, nWanted, L, orient, out);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
 }
 
 } // extern "C"

@@ -3,6 +3,7 @@
 #ifndef KXKERNEL_TOPOLOGY_TRIM_INTERNAL_H
 #define KXKERNEL_TOPOLOGY_TRIM_INTERNAL_H
 
+#include <cstdint>
 #include <vector>
 
 #include "kxkernel/array.h"
@@ -90,5 +91,14 @@ int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b);
 int checkTrimSurfSupports(kx_OBJ o, kx_OBJ *base);
 
 } // namespace kxtopo
+
+namespace kxi {
+
+// The most triangles a planar-region triangulation may be asked for, with
+// the given number of boundary vertices: its vertex and triangle lists must
+// stay countable in 32 bits.
+int64_t maxTrianglesWanted(int boundaryVertices);
+
+} // namespace kxi
 
 #endif

@@ -231,7 +231,19 @@ TrimSurfTriangulation *kx_GetTrimSurfTriangulation(kx_OBJ o) {
         return nullptr;
     }
     const int m = o->model ? std::max(kx_GetModelDivMult(o->model), 1) : 1;
-    const int N = m * m * std::max(kxi::intOf(o, 6), 1);
+    // The count comes from the model text: one that no triangulation record
+    // can hold is refused before anything is built.
+    const double wanted = double(m) * double(m) * double(std::max(kxi::intOf(o, 6), 1));
+    const int64_t most = kxi::maxTrianglesWanted(kx_UBound(&b->uv, 1));
+    if (wanted > double(most)) {
+        char words[160];
+        std::snprintf(words, sizeof words, "%.0f triangles wanted; a triangulation holds at most %lld", wanted,
+                      static_cast<long long>(most));
+        kx_SetObjectErrorDetails(o, words);
+        kx_SetObjectError(o, KX_ERR_TRIMSURF_TRIANGULATION_FAILED);
+        return nullptr;
+    }
+    const int N = int(wanted);
     const double L = kx_TrimSurfEdgeLength(b, N);
     TrimSurfTriangulation *t = kx_NewTrimSurfTriangulation();
     if (!t) return nullptr;

@@ -5,15 +5,16 @@
 //
 // Only regular files are read: a model can name any path, and a FIFO or a
 // device would block the program or feed it endless data.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "base/regular_file.h"
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
@@ -55,20 +56,26 @@ const char *skipBlanks(const char *p, const char *end) {
     return p;
 }
 
-// 0 read, 1 cannot open (or not a regular file), 2 empty, 3 a bad line.
+// The largest point file read: a few million points.
+constexpr uint64_t kPointFileMax = uint64_t(128) << 20;
+
+// 0 read, 1 cannot open (or not a regular file), 2 empty, 3 a bad line, a
+// read error, a file too large, or no memory for its points.
 int readPointFile(const std::string &path, std::vector<PenPoint> &out) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 1;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return 1;
-    if (st.st_size == 0) {
-        std::fclose(f);
-        return 2;
-    }
+    uint64_t size = 0;
+    std::unique_ptr<FILE, int (*)(FILE *)> file(kxb::openRegularFile(path.c_str(), &size), &std::fclose);
+    if (!file) return 1;
+    if (size == 0) return 2;
+    if (size > kPointFileMax) return 3;
+    FILE *f = file.get();
     char line[512];
-    int rc = 0;
+    uint64_t read = 0;
     while (std::fgets(line, sizeof line, f)) {
-        const char *end = line + std::strlen(line);
+        const size_t len = std::strlen(line);
+        // The file may have grown since it was opened.
+        read += len;
+        if (read > kPointFileMax) return 3;
+        const char *end = line + len;
         while (end > line && (end[-1] == '\n' || end[-1] == '\r'))
             --end;
         const char *p = skipBlanks(line, end);
@@ -83,15 +90,14 @@ int readPointFile(const std::string &path, std::vector<PenPoint> &out) {
             ok = q.ec == std::errc();
             p = q.ptr;
         }
-        if (!ok) {
-            rc = 3;
-            break;
+        if (!ok) return 3;
+        try {
+            out.push_back(pt);
+        } catch (const std::bad_alloc &) {
+            return 3;
         }
-        out.push_back(pt);
     }
-    if (!rc && std::ferror(f)) rc = 3;
-    std::fclose(f);
-    return rc;
+    return std::ferror(f) ? 3 : 0;
 }
 
 void appendPolyline(kx_OBJ o, const std::vector<double> &xyz) {
@@ -101,7 +107,7 @@ void appendPolyline(kx_OBJ o, const std::vector<double> &xyz) {
     if (node) std::copy(xyz.begin(), xyz.end(), node->points);
 }
 
-int wireFrameChain(kx_OBJ o) {
+int buildWireFrameChain(kx_OBJ o) {
     kx_FreeTableChain(o->chain);
     o->chain = nullptr;
     kx_OBJ frame = nullptr;
@@ -161,6 +167,19 @@ int wireFrameChain(kx_OBJ o) {
     }
     appendPolyline(o, line);
     return 1;
+}
+
+// No memory for the polylines of a large file: the object is in error, as
+// when the file cannot be read, and nothing escapes the evaluator.
+int wireFrameChain(kx_OBJ o) {
+    try {
+        return buildWireFrameChain(o);
+    } catch (const std::bad_alloc &) {
+        kx_FreeTableChain(o->chain);
+        o->chain = nullptr;
+        kx_SetObjectError(o, KX_ERR_TABLE_FILE_READ);
+        return 0;
+    }
 }
 
 } // namespace

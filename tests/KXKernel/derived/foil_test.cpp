@@ -2,6 +2,7 @@
 // built-in tables, breaks, NACA 4-digit ordinates read from a foil file
 // beside the model, the file's format errors and the count error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "derived/derived_support.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -185,6 +187,28 @@ TEST_F(FoilTest, FileAndCountErrors) {
         writeFoil(k.text);
         EXPECT_EQ(dtest::tableError(foil(k.name, 101, {a, b, c})), k.error) << k.name;
     }
+    // A FIFO or a link to a device in the foil file's place is refused
+    // unread (in a child, so that a blocking open fails the test); a file
+    // too large for a foil table is not read.
+    const std::string path = dir + "/TYPE101.FOI";
+    std::remove(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(kxtest::runInChild([&] {
+                  return dtest::tableError(foil("Fifo", 101, {a, b, c})) ==
+                         KX_ERR_FOIL_COULD_NOT_OPEN_FILE_TYPEXXX_FOI;
+              }),
+              "");
+    std::remove(path.c_str());
+    ASSERT_EQ(symlink("/dev/./zero", path.c_str()), 0);
+    EXPECT_EQ(kxtest::runInChild([&] {
+                  return dtest::tableError(foil("Device", 101, {a, b, c})) ==
+                         KX_ERR_FOIL_COULD_NOT_OPEN_FILE_TYPEXXX_FOI;
+              }),
+              "");
+    std::remove(path.c_str());
+    writeFoil("title\n3 2\n");
+    ASSERT_EQ(truncate(path.c_str(), (off_t(64) << 20) + 1), 0);
+    EXPECT_EQ(dtest::tableError(foil("Huge", 101, {a, b, c})), KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI);
     // Count of control points.
     EXPECT_EQ(dtest::tableError(foil("Two", 1, {a, b})), KX_ERR_FOIL_CONTROL_POINTS);
     EXPECT_EQ(dtest::tableError(foil("Six", 1, {a, b, c, a, b, c})), KX_ERR_FOIL_CONTROL_POINTS);

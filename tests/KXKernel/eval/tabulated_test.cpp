@@ -3,6 +3,9 @@
 // against the polylines and patches they select, and every file error.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
+#include "support/child_process.h"
 #include "support/kernel_fixture.h"
 
 namespace {
@@ -267,6 +271,52 @@ TEST_F(Tabulated, FileNamesBesideTheModel) {
     kx_OBJ few = create("TabPoint tr 1 1 / \"pts\" 3 * ;");
     EXPECT_EQ(kx_EvalPoint(few, p), 0);
     EXPECT_EQ(kx_GetObjectError(few), 182);
+}
+
+// A FIFO, a device or a file too large to be a point file, named by a
+// model: refused with the file codes at once, nothing read and nothing
+// thrown. Run in a child process, so a call that blocks fails the test.
+TEST_F(Tabulated, SpecialAndHugeFilesNamedByAModel) {
+    const std::string fifo = (dir / "pipe.3DA").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A sparse file one byte longer than the largest point file read.
+    const std::string huge = (dir / "huge.3DA").string();
+    {
+        FILE *f = std::fopen(huge.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), (off_t(128) << 20) + 1), 0);
+        std::fclose(f);
+    }
+    struct Case {
+        std::string path;
+        int read, error;
+    } cases[] = {{fifo, 1, 193}, {"/dev/./zero", 1, 193}, {dir.string(), 1, 193}, {huge, 3, 194}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string failure = kxtest::runInChild([&] {
+            s_3DNodeLink *list = nullptr;
+            int count = -1;
+            const int rc = kx_Read3DA(c.path.c_str(), 0, 0, nullptr, nullptr, &list, &count);
+            kx_Free3DNodes(list);
+            if (rc != c.read || count != 0 || list) return false;
+            // Every tabulated type takes the file's error.
+            const std::string q = "\"" + c.path + "\"";
+            const std::string records[] = {
+                "TabPoint a 1 1 / " + q + " 1 * ;",
+                "TabCurve b 1 1 2x1 / * " + q + " 1 * ;",
+                "TabSurf c 1 1 2x1 2x1 0 / " + q + " 1 * ;",
+            };
+            for (const std::string &r : records) {
+                kx_OBJ o = kx_CreateObjectFromSyntax(model, r.c_str(), nullptr);
+                if (!o || kx_ForceValidTable(o) || kx_GetObjectError(o) != c.error) {
+                    std::fprintf(stderr, "%s: error %d\n", r.c_str(), o ? kx_GetObjectError(o) : -1);
+                    return false;
+                }
+            }
+            return true;
+        });
+        EXPECT_EQ(failure, "");
+    }
 }
 
 } // namespace

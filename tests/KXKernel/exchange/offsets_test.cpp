@@ -3,6 +3,7 @@
 // wireframe match their golden text; failures are reported, never written
 // as a table; a station without outline is left out and the rest follow.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cmath>
@@ -14,7 +15,12 @@
 #include "derived/derived_support.h"
 #include "kxkernel/contours.h"
 #include "kxkernel/offsets.h"
+#include "support/child_process.h"
 #include "support/surface_builders.h"
+
+namespace kxi::offsets {
+uint64_t ofeNameLookups();
+} // namespace kxi::offsets
 
 namespace {
 
@@ -455,6 +461,77 @@ TEST_F(OffsetsTest, OfeConversionRefusesShortStationFiles) {
     EXPECT_EQ(readText(ofe), "<missing>");
     EXPECT_EQ(kx_FlotanWFtoOFE(scratchPath("none.3da").c_str(), &seven.a, ofe.c_str()), 1);
     EXPECT_EQ(kx_ImportOFE(model, scratchPath("none.ofe").c_str(), nullptr, nullptr, 0), 1);
+}
+
+// Counts and coordinates that are not finite are refused as a negative
+// count is, before anything is made of them.
+TEST_F(OffsetsTest, OfeImportRefusesCountsAndValuesThatAreNotFinite) {
+    struct Case {
+        const char *text;
+        bool nothingMade; // refused before the station's first point
+    } cases[] = {
+        {"t\nnan 0\n100 1\n0 0\n", true}, // station count
+        {"t\n-1 0\n", true},                // (a negative one, for comparison)
+        {"t\n1 0\n100 nan\n0 0\n", true}, // point count
+        {"t\n1 0\n100 inf\n0 0\n", true},
+        {"t\n1 0\nnan 2\n0 0\n1 1\n", true},    // station position
+        {"t\n1 0\n100 2\n0 0\n-inf 1\n", false}, // a height
+    };
+    const std::string p = scratchPath("bad.ofe");
+    for (const Case &c : cases) {
+        writeText(p, c.text);
+        const int before = kx_NObjects(model);
+        EXPECT_EQ(kx_ImportOFE(model, p.c_str(), nullptr, nullptr, 0), KX_ERR_SYNTAX) << c.text;
+        EXPECT_EQ(kx_NObjects(model), before + (c.nothingMade ? 0 : 1)) << c.text;
+    }
+}
+
+// Names are made in one pass: each import looks up about one name an
+// object, however many it makes, and the names are those that
+// kx_MakeUniqueName gives (the first free suffix, names in use skipped).
+TEST_F(OffsetsTest, OfeImportMakesNamesInOnePass) {
+    kxtest::point(model, "PB", 0, 0, 0);
+    kxtest::point(model, "CA", 0, 0, 0);
+    auto ofe = [](int stations) {
+        std::string t = "x test\n" + std::to_string(stations) + " 0\n";
+        for (int s = 0; s < stations; ++s)
+            t += std::to_string(100 * s) + " 2\n0 0\n100 50\n";
+        return t;
+    };
+    const std::string p = scratchPath("many.ofe");
+    writeText(p, ofe(2));
+    ASSERT_EQ(kx_ImportOFE(model, p.c_str(), nullptr, nullptr, 0), 0);
+    for (const char *name : {"PA", "PC", "PD", "PE", "CB", "CC"})
+        EXPECT_NE(kx_GetObjectFromName(model, name), nullptr) << name;
+    EXPECT_EQ(kx_GetObjectFromName(model, "PF"), nullptr);
+    // A second import goes on after the names of the first.
+    for (int stations : {1000, 4000}) {
+        writeText(p, ofe(stations));
+        const int before = kx_NObjects(model);
+        ASSERT_EQ(kx_ImportOFE(model, p.c_str(), nullptr, nullptr, 0), 0);
+        const int made = kx_NObjects(model) - before;
+        EXPECT_EQ(made, 3 * stations);
+        // Names in use from the earlier imports are passed once per base.
+        EXPECT_LE(kxi::offsets::ofeNameLookups(), uint64_t(made) + uint64_t(before) + 2) << stations;
+    }
+}
+
+// Files that are not regular are refused at once (in a child process, so
+// that a call that blocks fails the test).
+TEST_F(OffsetsTest, StationAndOffsetsFilesMustBeRegular) {
+    const std::string fifo = scratchPath("pipe.ofe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {fifo, std::string("/dev/./zero")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(kxtest::runInChild([&] {
+                      Sdai seven{7};
+                      return kx_ImportOFE(model, path.c_str(), nullptr, nullptr, 0) == 1 &&
+                             kx_Qualify3DAforOffsets(path.c_str(), nullptr) == 0 &&
+                             kx_FlotanWFtoOFE(path.c_str(), &seven.a, scratchPath("o.ofe").c_str()) == 1;
+                  }),
+                  "");
+    }
+    std::remove(fifo.c_str());
 }
 
 } // namespace

@@ -377,3 +377,53 @@ TEST(STLRepair, EqualsThePairwiseRuleAndClosesAJitteredMesh) {
     EXPECT_LT(leak, 1e-6);
     EXPECT_NEAR(vol[0], 1.0, 1e-5);
 }
+
+namespace kxmesh {
+uint64_t stlRepairWork();
+} // namespace kxmesh
+
+namespace {
+
+// Facets whose corners all lie on the nodes of a side^3 grid, picked by a
+// fixed sequence (side 1: every corner on one point).
+std::vector<float> gridFacets(size_t n, unsigned side) {
+    std::vector<float> v;
+    unsigned seed = 99;
+    for (size_t i = 0; i < 9 * n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        v.push_back(float((seed >> 8) % side) * 0.25f);
+    }
+    return v;
+}
+
+} // namespace
+
+// Many coincident corners make many equal costs: the pairing still picks
+// what a comparison with every later edge picks, and its work per edge
+// stays bounded as the number of facets grows.
+TEST(STLRepair, CoincidentCornersPairAsThePairwiseRuleInNearLinearWork) {
+    TempDir dir;
+    auto repair = [&](const std::vector<float> &v, std::vector<float> *out) {
+        spit(dir.file("in.stl"), binaryFile(v, (uint32_t)(v.size() / 9)));
+        EXPECT_EQ(kx_RepairSTLFile(dir.file("in.stl").c_str(), dir.file("out.stl").c_str(), nullptr, nullptr),
+                  0);
+        if (out) *out = verticesOf(slurp(dir.file("out.stl")));
+        return kxmesh::stlRepairWork();
+    };
+    for (unsigned side : {1u, 2u, 4u}) {
+        SCOPED_TRACE(side);
+        const std::vector<float> v = gridFacets(300, side);
+        std::vector<float> out;
+        repair(v, &out);
+        EXPECT_EQ(out, pairwiseRepair(v));
+    }
+    // Four times the facets, about four times the work (a quadratic
+    // search does sixteen times); a few dozen steps an edge at most.
+    for (unsigned side : {1u, 21u}) {
+        SCOPED_TRACE(side);
+        const uint64_t small = repair(gridFacets(3000, side), nullptr);
+        const uint64_t large = repair(gridFacets(12000, side), nullptr);
+        EXPECT_LT(large, 6 * small);
+        EXPECT_LT(large, uint64_t(3 * 12000) * 200);
+    }
+}

@@ -11,6 +11,7 @@
 #include "kxkernel/contours.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/kxkernel.h"
+#include "kxkernel/minimise.h"
 #include "kxkernel/trimmed.h"
 #include "support/kernel_fixture.h"
 #include "support/roundtrip.h"
@@ -292,6 +293,60 @@ TEST_F(TrimSurfTest, ModesCountsAndTheUntrimmedEvaluation) {
     FILE *log = std::tmpfile();
     EXPECT_EQ(kx_CheckTrimSurfTriangles(none, log), -1);
     std::fclose(log);
+}
+
+// A triangle count from the model text that no triangulation record can
+// hold is refused at once with the reason in words; a long triangulation is
+// stopped by the installed progress record and fails like any other.
+TEST_F(TrimSurfTest, HugeTriangleCountsAreRefusedAndLongRunsStop) {
+    const auto square = [&] { return polygon({{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}}); };
+    struct Case {
+        int ntri, divMult;
+    } cases[] = {{2147483647, 1}, {300000000, 1}, {3000000, 10}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ntri);
+        kx_SetModelDivMult(model, c.divMult);
+        kx_OBJ ts = trim(square(), 1, c.ntri);
+        EXPECT_EQ(kx_GetTrimSurfTriangulation(ts), nullptr);
+        EXPECT_EQ(kx_GetObjectError(ts), KX_ERR_TRIMSURF_TRIANGULATION_FAILED);
+        const char *why = kx_GetObjectErrorDetails(ts);
+        ASSERT_NE(why, nullptr);
+        EXPECT_NE(std::string(why).find("triangles wanted"), std::string::npos) << why;
+    }
+    kx_SetModelDivMult(model, 1);
+
+    struct Stopper {
+        int calls = 0;
+        double last = 0;
+        static int answer(double, double now, void *user, int mayCancel, s_SolveControl *) {
+            auto *s = static_cast<Stopper *>(user);
+            ++s->calls;
+            s->last = now;
+            return mayCancel; // stop at the first report
+        }
+    } stopper;
+    s_SolveControl control{&Stopper::answer, 0, &stopper};
+    EXPECT_EQ(kx_SetTriangulationProgress(&control), nullptr);
+    kx_OBJ big = trim(square(), 1, 2000000);
+    EXPECT_EQ(kx_GetTrimSurfTriangulation(big), nullptr);
+    EXPECT_EQ(kx_GetObjectError(big), KX_ERR_TRIMSURF_TRIANGULATION_FAILED);
+    EXPECT_EQ(stopper.calls, 1);
+    EXPECT_LT(stopper.last, 10000.0); // stopped near the first report, not at the end
+    // A run that goes on when asked: reports, and the triangulation is made.
+    struct Counter {
+        int calls = 0;
+        static int answer(double before, double now, void *user, int, s_SolveControl *) {
+            EXPECT_LT(before, now);
+            ++static_cast<Counter *>(user)->calls;
+            return 0;
+        }
+    } counter;
+    s_SolveControl goOn{&Counter::answer, 0, &counter};
+    EXPECT_EQ(kx_SetTriangulationProgress(&goOn), &control);
+    kx_OBJ fine = trim(square(), 1, 20000);
+    ASSERT_NE(kx_GetTrimSurfTriangulation(fine), nullptr);
+    EXPECT_GT(counter.calls, 0);
+    EXPECT_EQ(kx_SetTriangulationProgress(nullptr), &goOn);
 }
 
 TEST_F(TrimSurfTest, BoundingBoxCoversTheKeptPart) {

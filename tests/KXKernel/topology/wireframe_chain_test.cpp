@@ -73,6 +73,14 @@ TEST_F(WireFrameTest, MovesStartPolylinesAndDrawsContinueThem) {
 TEST_F(WireFrameTest, ReaderFailuresAndFilesThatAreNotRegular) {
     const std::string fifo = dir + "/pipe.3da";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A sparse file one byte longer than the largest point file read.
+    const std::string huge = dir + "/huge.3da";
+    {
+        FILE *f = std::fopen(huge.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(ftruncate(fileno(f), (off_t(128) << 20) + 1), 0);
+        std::fclose(f);
+    }
     struct Case {
         const char *what;
         std::string path;
@@ -81,6 +89,8 @@ TEST_F(WireFrameTest, ReaderFailuresAndFilesThatAreNotRegular) {
         {"missing", dir + "/none.3da", KX_ERR_TABLE_FILE_OPEN},
         {"a FIFO", fifo, KX_ERR_TABLE_FILE_OPEN},
         {"a folder", dir + "/.", KX_ERR_TABLE_FILE_OPEN},
+        {"a device", "/dev/./zero", KX_ERR_TABLE_FILE_OPEN},
+        {"too large", huge, KX_ERR_TABLE_FILE_READ},
         {"empty", file("empty.3da", ""), KX_ERR_TABLE_FILE_EMPTY},
         {"bad line", file("bad.3da", " 0 1 2 3\n 1 x 2 3\n"), KX_ERR_TABLE_FILE_READ},
         {"blank lines only", file("blank.3da", "\n\n"), KX_ERR_TABLE_FILE_READ},
