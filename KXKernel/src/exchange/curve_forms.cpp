@@ -15,6 +15,7 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/surfaces.h"
 
 namespace kxi {
 
@@ -116,5 +117,7 @@ bool hermiteNURB(kx_OBJ o, NURBCurve *c) {
     kx_Redim(&values, 0);
     return ok;
 }
+
+bool exactSurfaceNURB(kx_OBJ o, NURBSurface *s) { return kx_IsSurfNURBExact(o, 0, 0.0, s) != 0; }
 
 } // namespace kxi

@@ -23,6 +23,10 @@ bool exactNURB(kx_OBJ o, NURBCurve *c);
 // exact form. False when the curve has no table.
 bool hermiteNURB(kx_OBJ o, NURBCurve *c);
 
+// The exact NURB form of a surface whose type has one (s initialised by the
+// caller); false for other types.
+bool exactSurfaceNURB(kx_OBJ o, NURBSurface *s);
+
 } // namespace kxi
 
 #endif
