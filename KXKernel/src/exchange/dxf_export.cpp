@@ -305,7 +305,8 @@ struct SurfaceForm {
 
 // Edge e (1 v = 0, 2 u = 1, 3 v = 1, 4 u = 0; negative reversed) of a
 // surface: a two-point polyline when straight and evenly parametrised, all
-// its points with the polyline flag, else a SPLINE.
+// its points with the polyline flag or in R12 (which has no SPLINE entity),
+// else a SPLINE.
 void writeSurfaceEdge(FILE *f, kx_OBJ surf, SurfaceForm &form, int edge, int colour, const char *layer,
                       kx_OBJ named, int polyline, int *handle) {
     kx::ScopedArray params, table;
@@ -316,7 +317,7 @@ void writeSurfaceEdge(FILE *f, kx_OBJ surf, SurfaceForm &form, int edge, int col
         polyline3D(f, named, {a[0], a[1], a[2], b[0], b[1], b[2]}, layer, handle, true, colour);
         return;
     }
-    if (!polyline) {
+    if (!polyline && r2000()) {
         NURBCurve c;
         kx_InitializeNURBCurve(&c);
         bool ok = false;
@@ -360,7 +361,7 @@ void writeIsoLine(FILE *f, kx_OBJ surf, SurfaceForm &form, int dir, int e, int N
             return;
         }
     }
-    if (!polyline) {
+    if (!polyline && r2000()) {
         NURBCurve c;
         kx_InitializeNURBCurve(&c);
         bool made = false;
@@ -522,7 +523,7 @@ void writeContours(FILE *f, kx_OBJ o, const char *layer, int perLevel, int polyl
     if (!kx_ForceValidTable(o)) return;
     const TableChain *chain = kx_GetObjectTableChain(o);
     if (!chain) return;
-    const bool splines = !polyline && isPlanarCut(o);
+    const bool splines = !polyline && r2000() && isPlanarCut(o);
     double r0 = 0, r1 = 0;
     kx_GetObjectReal(o, 0, &r0);
     kx_GetObjectReal(o, 1, &r1);

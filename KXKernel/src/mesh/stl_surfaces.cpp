@@ -261,7 +261,12 @@ public:
                 im.apply(flip ? v2 : v1, v + 3);
                 im.apply(flip ? v1 : v2, v + 6);
                 im.apply(n, nn);
+                // No negative zeros: a mirrored 0 must be the same bits as
+                // the 0 it meets, or readers that match vertices exactly see
+                // an open seam.
                 for (double &x : nn)
+                    x += 0.0;
+                for (double &x : v)
                     x += 0.0;
                 ascii ? kxmesh::appendAsciiFacet(*out, nn, v) : kxmesh::appendBinaryFacet(*out, nn, v);
             }
