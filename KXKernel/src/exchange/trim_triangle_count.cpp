@@ -30,7 +30,8 @@ int kx_GuessNbOfTriangles(kx_OBJ o) {
     if (!o || kx_IsSystemObject(o) || kx_GetObjectType(o) != KX_TYPE_TRIMSURF) return KX_ERR_INVALID_INPUT;
     // The failed tries are not the host's business: its error callback stays
     // quiet until the count is settled.
-    const kx_CallbackFn saved = kx_SetCallback(KXCB_OBJECT_ERROR, nullptr);
+    const kx_CallbackFn saved = kx_GetCallback(KXCB_OBJECT_ERROR);
+    kx_SetCallback(KXCB_OBJECT_ERROR, nullptr);
     int32_t first = 0;
     kx_GetObjectInt(o, kCountIndex, &first);
     int result = triangulate(o);

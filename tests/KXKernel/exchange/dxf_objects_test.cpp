@@ -22,27 +22,29 @@ namespace {
 // then the entity's points (polyline vertices, or a dense spline).
 const char *kEntities = R"PY(
 import sys, ezdxf
-doc = ezdxf.readfile(sys.argv[1])
-print("AUDIT", len(doc.audit().errors))
-for e in doc.modelspace():
-    t = e.dxftype()
-    pts = []
-    if t == "POLYLINE":
-        mode = e.get_mode()
-        vs = list(e.vertices)
-        if mode == "AcDbPolygonMesh":
-            t += " mesh %d %d %d" % (e.dxf.m_count, e.dxf.n_count, len(vs))
-        elif mode == "AcDbPolyFaceMesh":
-            t += " face %d %d" % (sum(1 for v in vs if v.dxf.flags == 192), sum(1 for v in vs if v.dxf.flags == 128))
-            vs = [v for v in vs if v.dxf.flags == 192]
-        else:
-            t += " 3d %d" % len(vs)
-        pts = [v.dxf.location for v in vs]
-    elif t == "SPLINE":
-        pts = list(e.construction_tool().approximate(200))
-    print("ENT", e.dxf.layer, t)
-    print("PTS", len(pts))
-    for p in pts: print(repr(p[0]), repr(p[1]), repr(p[2]))
+for path in sys.argv[1:]:
+  print("FILE", path)
+  doc = ezdxf.readfile(path)
+  print("AUDIT", len(doc.audit().errors))
+  for e in doc.modelspace():
+      t = e.dxftype()
+      pts = []
+      if t == "POLYLINE":
+          mode = e.get_mode()
+          vs = list(e.vertices)
+          if mode == "AcDbPolygonMesh":
+              t += " mesh %d %d %d" % (e.dxf.m_count, e.dxf.n_count, len(vs))
+          elif mode == "AcDbPolyFaceMesh":
+              t += " face %d %d" % (sum(1 for v in vs if v.dxf.flags == 192), sum(1 for v in vs if v.dxf.flags == 128))
+              vs = [v for v in vs if v.dxf.flags == 192]
+          else:
+              t += " 3d %d" % len(vs)
+          pts = [v.dxf.location for v in vs]
+      elif t == "SPLINE":
+          pts = list(e.construction_tool().approximate(200))
+      print("ENT", e.dxf.layer, t)
+      print("PTS", len(pts))
+      for p in pts: print(repr(p[0]), repr(p[1]), repr(p[2]))
 )PY";
 
 struct Entity {
@@ -68,37 +70,47 @@ struct ReadBack {
     }
 };
 
-ReadBack readBack(const std::string &path) {
-    ReadBack r;
-    auto out = refnum::run("import sys\nsys.argv = ['x', '" + path + "']\n" + kEntities);
-    if (!out) return r;
-    r.ok = true;
+// Reads every file in one run of the reader.
+std::vector<ReadBack> readBack(const std::vector<std::string> &paths) {
+    std::vector<ReadBack> all;
+    std::string argv = "import sys\nsys.argv = ['x'";
+    for (const auto &p : paths)
+        argv += ", '" + p + "'";
+    auto out = refnum::run(argv + "]\n" + kEntities);
+    if (!out) return std::vector<ReadBack>(paths.size());
     std::istringstream in(*out);
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream ls(line);
         std::string tag;
         ls >> tag;
-        if (tag == "AUDIT") {
-            ls >> r.auditErrors;
+        if (tag == "FILE") {
+            all.emplace_back();
+            all.back().ok = true;
+        } else if (all.empty()) {
+            continue;
+        } else if (tag == "AUDIT") {
+            ls >> all.back().auditErrors;
         } else if (tag == "ENT") {
             Entity e;
             ls >> e.layer;
             std::getline(ls, e.form);
             e.form.erase(0, e.form.find_first_not_of(' '));
-            r.entities.push_back(e);
-        } else if (tag == "PTS" && !r.entities.empty()) {
+            all.back().entities.push_back(e);
+        } else if (tag == "PTS" && !all.back().entities.empty()) {
             int n = 0;
             ls >> n;
+            auto &pts = all.back().entities.back().pts;
             for (int i = 0; i < n && std::getline(in, line); ++i) {
                 std::istringstream ps(line);
                 double x, y, z;
                 ps >> x >> y >> z;
-                r.entities.back().pts.insert(r.entities.back().pts.end(), {x, y, z});
+                pts.insert(pts.end(), {x, y, z});
             }
         }
     }
-    return r;
+    all.resize(paths.size());
+    return all;
 }
 
 class DxfObjects : public kxtest::KernelTest {
@@ -127,22 +139,32 @@ protected:
         for (kx_OBJ o : {bs, tsq, xc, es, box, mesh})
             ASSERT_TRUE(kx_ForceValidTable(o)) << kx_GetObjectName(o) << " " << kx_GetObjectError(o);
     }
-    ReadBack write(const std::vector<kx_OBJ> &objs, int version, int meshFlag, int polyline, int layerOption = 2) {
+    // Writes a file; its path.
+    std::string write(const std::vector<kx_OBJ> &objs, int version, int meshFlag, int polyline,
+                      int layerOption = 2) {
         SDAH list{0, nullptr};
         for (kx_OBJ o : objs)
             kx_AppendToSDAH(&list, o);
-        const std::string path = dir.file("objects.dxf");
+        const std::string path = dir.file("objects" + std::to_string(++files) + ".dxf");
         FILE *f = std::fopen(path.c_str(), "w");
         EXPECT_NE(f, nullptr);
-        if (!f) return {};
-        EXPECT_EQ(kx_WriteDXFofList(f, &list, 65535, layerOption, meshFlag, 0, version, polyline), 0);
-        EXPECT_EQ(std::fclose(f), 0);
+        if (f) {
+            EXPECT_EQ(kx_WriteDXFofList(f, &list, 65535, layerOption, meshFlag, 0, version, polyline), 0);
+            EXPECT_EQ(std::fclose(f), 0);
+        }
         kx_RedimSDAH(&list, 0);
-        ReadBack r = readBack(path);
-        EXPECT_TRUE(r.ok) << "ezdxf could not read " << path;
-        EXPECT_EQ(r.auditErrors, 0) << path;
+        return path;
+    }
+    // Reads the files back; each must read and audit clean.
+    std::vector<ReadBack> read(const std::vector<std::string> &paths) {
+        std::vector<ReadBack> r = readBack(paths);
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_TRUE(r[i].ok) << "ezdxf could not read " << paths[i];
+            EXPECT_EQ(r[i].auditErrors, 0) << paths[i];
+        }
         return r;
     }
+    int files = 0;
     kx_OBJ bs = nullptr, tsq = nullptr, xc = nullptr, es = nullptr, box = nullptr, mesh = nullptr;
     kxtest::ScratchDir dir;
 };
@@ -156,10 +178,15 @@ TEST_F(DxfObjects, EveryObjectClassIsWrittenWithTheCountsOfItsDisplayFlags) {
     ASSERT_TRUE(kx_SurfDivn(bs, 1, &ud, &us, &vd, &vs, &fifth));
     const int tsqNodes = kx_GetTableChainNumNodes(tsq);
     ASSERT_GT(tsqNodes, 2);
+    std::vector<std::string> paths;
+    for (int version : {0, 3})
+        for (int polyline : {0, 1})
+            paths.push_back(write({bs, tsq, xc, box, mesh, es}, version, 0, polyline));
+    const std::vector<ReadBack> all = read(paths);
     for (int version : {0, 3})
         for (int polyline : {0, 1}) {
             SCOPED_TRACE("version " + std::to_string(version) + " polyline " + std::to_string(polyline));
-            const ReadBack r = write({bs, tsq, xc, box, mesh, es}, version, 0, polyline);
+            const ReadBack &r = all[size_t(version ? 2 : 0) + size_t(polyline)];
             const bool splines = version == 3 && !polyline;
             // The u-lines (edges 4 and 2 among them), then edges 1 and 3;
             // interior lines and curved edges are splines in spline mode.
@@ -196,7 +223,7 @@ TEST_F(DxfObjects, MeshFlagWritesOnePolygonMeshOfTheTable) {
     ASSERT_EQ(kx_SetObjectVis(bs, 1 | 2 | 8), 0);
     int nu = 0, nv = 0;
     ASSERT_NE(kx_GetSurfaceTable(bs, &nu, &nv), nullptr);
-    const ReadBack r = write({bs}, 3, 1, 0);
+    const ReadBack r = read({write({bs}, 3, 1, 0)})[0];
     const std::string want = "POLYLINE mesh " + std::to_string(nu + 1) + " " + std::to_string(nv + 1) + " " +
                              std::to_string((nu + 1) * (nv + 1));
     EXPECT_EQ(r.count("BSurf_bs", want), 1);
@@ -218,11 +245,16 @@ TEST_F(DxfObjects, TrimmedSurfaceFlagsChooseItsLinesAndPerLevelLayersNameTheCuts
     struct Case {
         int flags, lines;
     } cases[] = {{1, 8}, {2, 8}, {8, 2}, {1 | 8, 10}};
+    std::vector<std::string> paths;
     for (const Case &c : cases) {
-        ASSERT_EQ(kx_SetObjectVis(tsq, c.flags), 0);
-        EXPECT_EQ(write({tsq}, 0, 0, 1).count("TrimSurf_tsq", "POLYLINE 3d"), c.lines) << c.flags;
+        EXPECT_EQ(kx_SetObjectVis(tsq, c.flags), 0);
+        paths.push_back(write({tsq}, 0, 0, 1));
     }
-    const ReadBack r = write({xc}, 3, 0, 0, 3);
+    paths.push_back(write({xc}, 3, 0, 0, 3));
+    const std::vector<ReadBack> all = read(paths);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(all[i].count("TrimSurf_tsq", "POLYLINE 3d"), cases[i].lines) << cases[i].flags;
+    const ReadBack &r = all.back();
     EXPECT_EQ(r.count("XContours_xc_1_1.000", "SPLINE"), 1);
     EXPECT_EQ(r.count("XContours_xc_2_2.000", "SPLINE"), 1);
     for (const std::string layer : {"XContours_xc_1_1.000", "XContours_xc_2_2.000"})

@@ -173,7 +173,9 @@ TEST_F(SurfacesOcct, MixedListReadsBackWithTheEdgeSnakeAsACurve) {
                     {0, 0, 0, 1, 2, 3, 0}, {3, 1, 1}),
               nullptr);
     const std::string path = dir.file("mixed.igs");
-    ASSERT_EQ(kxtest::writeIges(model, {"bs", "tsq", "xc", "box", "tm", "es"}, path), 1);
+    // The surface of revolution stands alone; the B-spline surface is the
+    // trimmed surface's base and carries the EdgeSnake.
+    ASSERT_EQ(kxtest::writeIges(model, {"rs", "tsq", "xc", "box", "tm", "es"}, path), 1);
     IGESControl_Reader reader;
     const OcctFaces r = occtFaces(reader, path);
     EXPECT_TRUE(r.clean);
