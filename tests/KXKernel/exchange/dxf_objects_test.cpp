@@ -4,6 +4,7 @@
 // display flags ask for. Fails, not skips, when python3 or ezdxf is missing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -260,6 +261,36 @@ TEST_F(DxfObjects, TrimmedSurfaceFlagsChooseItsLinesAndPerLevelLayersNameTheCuts
     for (const std::string layer : {"XContours_xc_1_1.000", "XContours_xc_2_2.000"})
         for (size_t k = 0; k < r.points(layer).size(); k += 3)
             EXPECT_NEAR(r.points(layer)[k], layer[13] - '0', 1e-6) << layer;
+}
+
+// A WireFrame is written whatever the class mask, one 3-D polyline a
+// polyline of its file.
+TEST_F(DxfObjects, WireFrameIsWrittenWhateverTheClassMask) {
+    const std::string path = dir.write("hull.3da", " 0 0 0 0\n 3 1 0 0\n 3 1 1 0\n 0 2 2 2\n 4 2 3 2\n");
+    kx_OBJ wf = kxtest::build(model, "wf", "WireFrame", {kx_DEFAULTOBJECT});
+    ASSERT_NE(wf, nullptr);
+    ASSERT_EQ(kx_SetObjectStr(wf, 0, path.c_str()), 0);
+    kx_InvalidateObjectAndDependencies(wf);
+    ASSERT_TRUE(kx_ForceValidTable(wf)) << kx_GetObjectError(wf);
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, wf);
+    char *buf = nullptr;
+    size_t size = 0;
+    FILE *f = open_memstream(&buf, &size);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(kx_WriteDXFofList(f, &list, 1, 2, 0, 0, 0, 1), 0); // points only
+    std::fclose(f);
+    const std::string t(buf, size);
+    std::free(buf);
+    kx_RedimSDAH(&list, 0);
+    int polylines = 0, vertices = 0;
+    for (size_t p = t.find("\nPOLYLINE\n"); p != std::string::npos; p = t.find("\nPOLYLINE\n", p + 1))
+        ++polylines;
+    for (size_t p = t.find("\nVERTEX\n"); p != std::string::npos; p = t.find("\nVERTEX\n", p + 1))
+        ++vertices;
+    EXPECT_EQ(polylines, 2);
+    EXPECT_EQ(vertices, 5);
+    EXPECT_NE(t.find("  8\nWireFrame_wf\n"), std::string::npos);
 }
 
 } // namespace

@@ -164,6 +164,33 @@ TEST_F(StlSurfaces, UnmatchedDivisionsAreReportedAndTheFileIsStillWritten) {
     EXPECT_EQ(runCommand("tail -c 9 '" + path + "'"), "endsolid\n");
 }
 
+// A trimmed surface goes out as its triangulation: every triangle once,
+// oriented alike.
+TEST_F(StlSurfaces, TrimmedSurfaceIsWrittenFromItsTriangulation) {
+    for (const char *r : {"AbsPoint c0 1 1 / 0 0 0 ;", "AbsPoint c1 1 1 / 2 0 0 ;", "AbsPoint c2 1 1 / 0 2 0 ;",
+                          "AbsPoint c3 1 1 / 2 2 0.5 ;", "BSurf base 1 1 4x1 4x1 0 / 1 1 2 { c0 c1 c2 c3 } ;",
+                          "AbsMagnet m1 1 1 / base 0.1 0.1 ;", "AbsMagnet m2 1 1 / base 0.9 0.1 ;",
+                          "AbsMagnet m3 1 1 / base 0.5 0.9 ;", "LineSnake e1 1 1 8x1 / * m1 m2 ;",
+                          "LineSnake e2 1 1 8x1 / * m2 m3 ;", "LineSnake e3 1 1 8x1 / * m3 m1 ;",
+                          "TrimSurf tri 1 3 8x1 8x1 0 / 1 100 base { e1 e2 e3 } ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    kx_OBJ tri = kx_GetObjectFromName(model, "tri");
+    const TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(tri);
+    ASSERT_NE(t, nullptr);
+    std::string report;
+    const std::string path = dir + "/trim.stl";
+    EXPECT_EQ(write({tri}, path, 0, 0, &report), t->triangles.count / 3);
+    // The loop's closing point meets its first: always one merged group.
+    EXPECT_NE(report.find("WRITESTL: Fixed edges = "), std::string::npos);
+    const std::string out = runCommand("admesh '" + path + "' 2>&1");
+    EXPECT_EQ(field(out, "Number of facets"), t->triangles.count / 3) << out;
+    EXPECT_EQ(field(out, "Number of parts"), 1) << out;
+    // admesh closes the open surface with facets of its own; the facets
+    // read keep one orientation across every shared edge.
+    for (const char *zero : {"Degenerate facets", "Backwards edges"})
+        EXPECT_EQ(field(out, zero), 0) << zero << out;
+}
+
 TEST(StlSurfacesErrors, NullListOrStreamIsRefused) {
     SDAH none{0, nullptr};
     EXPECT_EQ(kx_WriteSTL(&none, nullptr, nullptr, 0, 0), -1);
