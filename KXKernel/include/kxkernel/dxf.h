@@ -58,6 +58,23 @@ KXAPI int kx_DXFSetColor(int colour);
 /* $INSUNITS code of the model's units. */
 KXAPI int kx_DXFUnits(kx_MODEL model);
 
+/* ---- Microsoft Binary Format singles ---- */
+
+/* Four bytes in memory order: byte 3 the exponent (0 means zero, value
+ * +-1.fraction * 2^(exponent - 129)), bit 7 of byte 2 the sign, the other 23
+ * bits the fraction as in an IEEE single. */
+typedef struct MBF {
+    unsigned char bytes[4];
+} MBF;
+
+/* MBF to IEEE: exponents 0, 1 and 2 give +0.0; every other value converts
+ * exactly. Returns 0. */
+KXAPI int fmsbtoieee(const MBF *source, float *target);
+/* IEEE to MBF: 0, or 1 when the value is too large for MBF (2^127 and above,
+ * infinities, NaNs), which writes the largest MBF magnitude with the
+ * source's sign. Zero and denormal values give four zero bytes. */
+KXAPI int fieeetomsb(const float *source, MBF *target);
+
 /* ---- 2-D drawing files ---- */
 
 /* Converts a 2-D drawing (open for binary reading) to DXF R12; 0, or 1 on a
@@ -65,8 +82,11 @@ KXAPI int kx_DXFUnits(kx_MODEL model);
 KXAPI int kx_Twodd2dxf(FILE *drawing, FILE *dxf, kx_MODEL model, int withUnits);
 /* 2DA point text; the result of closing the output stream. */
 KXAPI int kx_TwoDD22DA(FILE *drawing, FILE *out, int decimals);
-/* Polyline-arc text. Needs the arc fitting of the analysis tools, which is
- * not available yet: closes the output and returns 1 without writing. */
+/* Polyline-arc text: per polyline of the drawing (coinciding points removed,
+ * arcs fitted within the tolerance) the line "rows colour layer", then one
+ * line "x y angle" per fitted row. Closes the output stream; the drawing
+ * stream stays open. 0, or 1 on a read error of the drawing (what was read
+ * before is written) or a write error of the output. */
 KXAPI int kx_TwoDD22PA(FILE *drawing, FILE *out, int decimals, double tolerance);
 
 typedef struct Wire {
@@ -112,8 +132,11 @@ KXAPI int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int lay
                             int symmetryFlag, int version, int polylineFlag);
 /* One curve or snake; layer is written as group 8 unless empty. */
 KXAPI void kx_DXFWriteCurve(FILE *f, kx_OBJ curve, const char *layer, int polylineFlag, int *handle);
-/* Lines and arcs of a 2-D drawing. Needs the arc fitting of the analysis
- * tools, which is not available yet: writes nothing and returns 1. */
+/* LINE and ARC entities of the polylines of a 2-D drawing (open for binary
+ * reading) after removing coinciding points and fitting arcs within the
+ * tolerance; layers are named from the model's layer names. Writes entities
+ * only (the caller writes header and tail); both streams stay open. 0, or 1
+ * on a read error of the drawing (what was read before is written). */
 KXAPI int kx_WritePolyArcDXF(FILE *drawing, FILE *dxf, kx_MODEL model, double tolerance);
 
 KX_END_DECLS

@@ -138,6 +138,16 @@ KXAPI int kx_LoadIges(FILE *file, kx_MODEL model, const tagKX_IGES_IMPORT *optio
 KXAPI int kx_IgesEntityTypeCount(void);
 KXAPI int kx_IgesEntityTypeRow(int i, int *type, uint32_t *maskBit, const char **operations);
 
+/* ---- Trimmed surfaces read from exchange files ---- */
+
+/* (TrimSurf): triangulates the surface, raising its triangle count (integer
+ * 6) by 100 while the triangulation fails with 244 and the count is at most
+ * 10000; when it still fails the first count is restored and the surface
+ * invalidated. The host's object-error callback is switched off meanwhile.
+ * 0 when the surface triangulates, else its error (244 when it cannot be
+ * triangulated), or 70 for an object that is not a TrimSurf. */
+KXAPI int kx_GuessNbOfTriangles(kx_OBJ obj);
+
 KX_END_DECLS
 
 #endif

@@ -300,6 +300,17 @@ KXAPI int kx_SubdivisionCurveFit(const s_Array *points, int levels, double w, in
  * of 50 bytes; a file is binary exactly when its size is 84 + 50n. */
 #define KX_STL_HEADER_TEXT "solid StereoLithographic Output File written by KXKernel, Norvane Inc."
 
+/* STL of a list of surfaces (each handle once, the first kept; objects of
+ * other classes and surfaces that cannot be evaluated are left out), binary
+ * or ASCII, with every symmetry image of the model when symmetric is set.
+ * The boundary points of all surfaces and images that lie within half the
+ * shortest segment of their edge of each other are merged first; the edge
+ * tolerances, the points left unmatched and the number of merged groups go
+ * to the report stream (may be null) as "WRITESTL:" lines. A TrimSurf is
+ * written from its triangulation. Facets follow the right-hand rule about
+ * their normals (also in mirrored images). Returns the number of facets
+ * written, or -1 when the list or the stream is null or a write fails. */
+KXAPI int kx_WriteSTL(const SDAH *list, FILE *stl, FILE *report, int ascii, int symmetric);
 /* Writes the facets of a filled mesh (oriented by its orient flags) as
  * binary or ASCII STL to an open stream; degenerate facets (cross product
  * shorter than tol) are dropped. Sets *written to the facets written.

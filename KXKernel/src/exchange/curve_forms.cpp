@@ -15,6 +15,9 @@
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
+#include "kxkernel/surfaces.h"
+#include "kxkernel/mesh.h"
+#include "kxkernel/nurbs.h"
 
 namespace kxi {
 
@@ -115,6 +118,38 @@ bool hermiteNURB(kx_OBJ o, NURBCurve *c) {
     kx_Redim(&params, 0);
     kx_Redim(&values, 0);
     return ok;
+}
+
+bool exactSurfaceNURB(kx_OBJ o, NURBSurface *s) { return kx_IsSurfNURBExact(o, 0, 0.0, s) != 0; }
+
+bool edgeSnakeNURB(kx_OBJ o, NURBCurve *c) {
+    if (kx_GetObjectType(o) != KX_TYPE_EDGESNAKE || !kx_ForceValidTable(o)) return false;
+    kx_OBJ host = kx_GetObjectHost1(o, 2);
+    int32_t edge = 0;
+    kx_GetObjectInt(o, 2, &edge);
+    const int ae = edge < 0 ? -edge : edge;
+    if (!host || ae < 1 || ae > 4) return false;
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    bool ok = false;
+    if (exactSurfaceNURB(host, &s) && s.nvu > 0 && s.nvv > 0) {
+        // The edge's parameter at the start or the end of the knot range.
+        const bool alongU = ae % 2 == 1; // edges 1 and 3 run along u
+        const s_Array &K = alongU ? s.vKnots : s.uKnots;
+        const int order = alongU ? s.vOrder : s.uOrder, n = alongU ? s.nvv : s.nvu;
+        const int lo = kx_LBound(&K, 1);
+        const double t = (ae == 2 || ae == 3) ? kx::A1(&K, lo + n) : kx::A1(&K, lo + order - 1);
+        ok = (alongU ? kx_NURBSurfVConst(&s, t, c) : kx_NURBSurfUConst(&s, t, c)) != 0 && c->nv > 0;
+        if (ok && edge < 0) kx_ReverseNURBCurve(c);
+    }
+    kx_DeallocateNURBSurface(&s);
+    if (ok) return true;
+    kx_DeallocateNURBCurve(c);
+    kx_InitializeNURBCurve(c);
+    kx::ScopedArray params, table, bez;
+    if (kx_SurfaceEdgeHermiteSpline(host, edge, &params, &table) < 1) return false;
+    kx_CurvePtsToBezierPts(&params, &table, &bez);
+    return kx_BezierPtsToNURBCurve(&bez, c) == 0 && c->nv > 0;
 }
 
 } // namespace kxi

@@ -23,6 +23,16 @@ bool exactNURB(kx_OBJ o, NURBCurve *c);
 // exact form. False when the curve has no table.
 bool hermiteNURB(kx_OBJ o, NURBCurve *c);
 
+// The exact NURB form of a surface whose type has one (s initialised by the
+// caller); false for other types.
+bool exactSurfaceNURB(kx_OBJ o, NURBSurface *s);
+
+// An EdgeSnake as a NURB curve along its host surface's edge (integer 2:
+// 1 v = 0, 2 u = 1, 3 v = 1, 4 u = 0; negative reversed): the iso-curve of
+// the surface's exact form, or the edge's Hermite spline as cubic Bezier
+// pieces. False for other types or when the edge cannot be evaluated.
+bool edgeSnakeNURB(kx_OBJ o, NURBCurve *c);
+
 } // namespace kxi
 
 #endif

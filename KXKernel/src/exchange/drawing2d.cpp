@@ -1,14 +1,16 @@
 // Conversions of 2-D drawing files (a 45-byte title, 36 filler bytes, then
 // 9-byte records of a command byte and two Microsoft Binary Format singles,
-// ending with the byte 26) into DXF R12 and 2DA point text, and the kernel's
+// ending with the byte 26) into DXF R12, 2DA point text and polyline-arc text, and the kernel's
 // 2-D drawing containers.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "exchange/dxf_writer.h"
+#include "exchange/poly_arc.h"
 #include "kxkernel/array.h"
 #include "kxkernel/dxf.h"
 
@@ -24,13 +26,10 @@ constexpr int kHeaderBytes = 81;
 constexpr int kEndMark = 26;
 
 float msbfToFloat(const unsigned char *b) {
-    if (b[3] < 3) return 0.0f; // zero, or too small for a normal single
-    const uint32_t sign = b[2] & 0x80u;
-    const uint32_t exp = uint32_t(b[3]) - 2u;
-    const uint32_t bits =
-        (sign << 24) | (exp << 23) | (uint32_t(b[2] & 0x7f) << 16) | (uint32_t(b[1]) << 8) | b[0];
-    float f;
-    std::memcpy(&f, &bits, 4);
+    MBF m;
+    std::memcpy(m.bytes, b, 4);
+    float f = 0;
+    fmsbtoieee(&m, &f);
     return f;
 }
 
@@ -240,11 +239,33 @@ int kx_TwoDD22DA(FILE *drawing, FILE *out, int decimals) {
     return std::fclose(out);
 }
 
-int kx_TwoDD22PA(FILE * /*drawing*/, FILE *out, int /*decimals*/, double /*tolerance*/) {
-    // The polyline-arc text needs duplicate removal and arc fitting of the
-    // analysis tools, which the kernel does not have yet.
-    if (out) std::fclose(out);
-    return 1;
+int kx_TwoDD22PA(FILE *drawing, FILE *out, int decimals, double tolerance) {
+    if (!out) return 1;
+    int result = 0;
+    try {
+        // The polylines are read from the drawing's start whatever the
+        // stream's position; every polyline starts at pen colour 7 and layer
+        // 0 unless records before it in the file set them.
+        if (drawing) std::rewind(drawing);
+        std::vector<kxi::DrawingPolyline> lines;
+        if (!drawing || !kxi::readDrawingPolylines(drawing, lines)) result = 1;
+        for (kxi::DrawingPolyline &pl : lines) {
+            kxi::removeDuplicatePoints(pl.pts, tolerance);
+            const auto rows = kxi::polyArcApprox(pl.pts, tolerance);
+            if (rows.empty()) continue;
+            char head[64];
+            std::snprintf(head, sizeof head, "%d %d %d\n", int(rows.size()) - 1, pl.colour, pl.layer);
+            std::string text = head;
+            for (const auto &r : rows)
+                text += kxi::fixedField(r[0], decimals, 7) + " " + kxi::fixedField(r[1], decimals, 7) + " " +
+                        kxi::fixedField(r[2], 5, 8) + "\n";
+            if (std::fputs(text.c_str(), out) == EOF) result = 1;
+        }
+    } catch (...) {
+        result = 1;
+    }
+    if (std::fclose(out) != 0) result = 1;
+    return result;
 }
 
 s_Array *kx_InitializeWire(Wire *w) {

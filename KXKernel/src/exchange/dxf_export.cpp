@@ -1,8 +1,8 @@
 // DXF export of objects: the file frame (header, R2000 tables, blocks and
 // objects), layers, the entity head, symmetry images, points and curves.
-// Surfaces, trimmed surfaces, contours, solids, triangle meshes, wireframes
-// and surface edges need evaluators that the kernel does not have yet; their
-// objects are skipped.
+// Surfaces (polygon meshes, or iso-lines and edges), trimmed surfaces,
+// contours, wireframes and solids (3-D polylines or splines), triangle
+// meshes (polyface meshes), and the LINE and ARC entities of 2-D drawings.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "eval/eval_toolkit.h"
 #include "exchange/curve_forms.h"
 #include "exchange/dxf_writer.h"
+#include "exchange/poly_arc.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/bbox.h"
@@ -29,6 +30,13 @@
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
 #include "kxkernel/vecmath.h"
+#include "kxkernel/contours.h"
+#include "kxkernel/error_codes.h"
+#include "kxkernel/mesh.h"
+#include "kxkernel/nurb_forms.h"
+#include "kxkernel/surfaces.h"
+#include "kxkernel/trimmed.h"
+#include "mesh/mesh_internal.h"
 
 namespace kxi {
 
@@ -126,8 +134,8 @@ void point3(FILE *f, int code, const double *p) {
 
 // A 3-D polyline through the points, once per image.
 void polyline3D(FILE *f, kx_OBJ obj, const std::vector<double> &pts, const char *layer, int *handle,
-                bool comment) {
-    const int colour = dxfColourOf(obj);
+                bool comment, int colour = -1) {
+    if (colour < 0) colour = dxfColourOf(obj);
     const int n = int(pts.size() / 3);
     for (const Image &im : images()) {
         head(f, "POLYLINE", obj, comment, colour, layer, "AcDb3dPolyline", handle);
@@ -197,12 +205,13 @@ void arcEntity(FILE *f, kx_OBJ obj, const ArcRecord &arc, const char *layer, int
 }
 
 // SPLINE entities of a NURB curve, once per image.
-void splineEntity(FILE *f, kx_OBJ obj, const NURBCurve &c, const char *layer, int *handle) {
-    const int colour = dxfColourOf(obj);
+void splineEntity(FILE *f, kx_OBJ obj, const NURBCurve &c, const char *layer, int *handle, bool comment = true,
+                  int colour = -1) {
+    if (colour < 0) colour = dxfColourOf(obj);
     const int k = c.order, n = c.nv;
     const int lo = kx_LBound(&c.knots, 1);
     for (const Image &im : images()) {
-        head(f, "SPLINE", obj, true, colour, layer, "AcDbSpline", handle);
+        head(f, "SPLINE", obj, comment, colour, layer, "AcDbSpline", handle);
         kx_DXFCodeInt(f, 70, 0);
         kx_DXFCodeInt(f, 71, k - 1);
         kx_DXFCodeInt(f, 72, k + n);
@@ -261,10 +270,411 @@ bool tablePoints(kx_OBJ o, std::vector<double> &pts) {
     return true;
 }
 
+// ---- Surfaces, trimmed surfaces, contours, wireframes, solids, meshes ----
+
+std::vector<double> hermitePoints(const s_Array &table, int lo, int hi) {
+    std::vector<double> pts;
+    for (int r = lo; r <= hi; ++r)
+        for (int d = 1; d <= 3; ++d)
+            pts.push_back(kx::A3(&table, r, 0, d));
+    return pts;
+}
+
+// The exact NURB form of a surface, built once for all its lines.
+struct SurfaceForm {
+    NURBSurface s;
+    int state = 0; // 0 not tried, 1 exact, -1 none
+    kx_OBJ surface;
+    explicit SurfaceForm(kx_OBJ o) : surface(o) { kx_InitializeNURBSurface(&s); }
+    ~SurfaceForm() { kx_DeallocateNURBSurface(&s); }
+    SurfaceForm(const SurfaceForm &) = delete;
+    SurfaceForm &operator=(const SurfaceForm &) = delete;
+    bool exact() {
+        if (state == 0) state = exactSurfaceNURB(surface, &s) && s.nvu > 0 && s.nvv > 0 ? 1 : -1;
+        return state == 1;
+    }
+    // The knot-domain value of the surface parameter t (0..1) in u or v.
+    double knotParam(int dir, double t) const {
+        const s_Array &K = dir == 0 ? s.uKnots : s.vKnots;
+        const int order = dir == 0 ? s.uOrder : s.vOrder, n = dir == 0 ? s.nvu : s.nvv;
+        const int lo = kx_LBound(&K, 1);
+        const double a = kx::A1(&K, lo + order - 1), b = kx::A1(&K, lo + n);
+        return a + t * (b - a);
+    }
+};
+
+// Edge e (1 v = 0, 2 u = 1, 3 v = 1, 4 u = 0; negative reversed) of a
+// surface: a two-point polyline when straight and evenly parametrised, all
+// its points with the polyline flag or in R12 (which has no SPLINE entity),
+// else a SPLINE.
+void writeSurfaceEdge(FILE *f, kx_OBJ surf, SurfaceForm &form, int edge, int colour, const char *layer,
+                      kx_OBJ named, int polyline, int *handle) {
+    kx::ScopedArray params, table;
+    const int m = kx_SurfaceEdgeHermiteSpline(surf, edge, &params, &table);
+    if (m < 1) return;
+    double a[3], b[3];
+    if (kx_IsHermiteSplineUniformLine(&params, &table, 1e-12, a, b)) {
+        polyline3D(f, named, {a[0], a[1], a[2], b[0], b[1], b[2]}, layer, handle, true, colour);
+        return;
+    }
+    if (!polyline && r2000()) {
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
+        bool ok = false;
+        const int ae = std::abs(edge);
+        if (form.exact()) {
+            const double t = (ae == 2 || ae == 3) ? 1.0 : 0.0;
+            ok = ae % 2 == 1 ? kx_NURBSurfVConst(&form.s, form.knotParam(1, t), &c) != 0
+                             : kx_NURBSurfUConst(&form.s, form.knotParam(0, t), &c) != 0;
+            if (ok && edge < 0) kx_ReverseNURBCurve(&c);
+        }
+        if (!ok) {
+            kx_DeallocateNURBCurve(&c);
+            kx_InitializeNURBCurve(&c);
+            kx::ScopedArray bez;
+            kx_CurvePtsToBezierPts(&params, &table, &bez);
+            ok = kx_BezierPtsToNURBCurve(&bez, &c) == 0 && c.nv > 0;
+        }
+        if (ok) splineEntity(f, named, c, layer, handle, true, colour);
+        kx_DeallocateNURBCurve(&c);
+        if (ok) return;
+    }
+    polyline3D(f, named, hermitePoints(*table.get(), 0, m), layer, handle, true, colour);
+}
+
+// The interior iso-line of table row (dir 0) or column (dir 1) e of NE.
+void writeIsoLine(FILE *f, kx_OBJ surf, SurfaceForm &form, int dir, int e, int NE, const s_Array *grid, int nu,
+                  int nv, int colour, const char *layer, int polyline, int *handle) {
+    const double t = double(e) / NE;
+    kx::ScopedArray herm;
+    const int ok = dir == 0 ? kx_GetHermiteTableUConst(surf, t, &herm) : kx_GetHermiteTableVConst(surf, t, &herm);
+    const s_Array *list = dir == 0 ? kx_GetSurfaceVList(surf) : kx_GetSurfaceUList(surf);
+    std::vector<double> pts;
+    const int last = dir == 0 ? nv : nu;
+    for (int k = 0; k <= last; ++k)
+        for (int d = 1; d <= 3; ++d)
+            pts.push_back(dir == 0 ? kx::A3(grid, e, k, d) : kx::A3(grid, k, e, d));
+    if (ok && list) {
+        double a[3], b[3];
+        if (kx_IsHermiteSplineUniformLine(list, &herm, 1e-12, a, b)) {
+            polyline3D(f, surf, {a[0], a[1], a[2], b[0], b[1], b[2]}, layer, handle, false, colour);
+            return;
+        }
+    }
+    if (!polyline && r2000()) {
+        NURBCurve c;
+        kx_InitializeNURBCurve(&c);
+        bool made = false;
+        if (form.exact())
+            made = dir == 0 ? kx_NURBSurfUConst(&form.s, form.knotParam(0, t), &c) != 0
+                            : kx_NURBSurfVConst(&form.s, form.knotParam(1, t), &c) != 0;
+        if (!made) {
+            kx_DeallocateNURBCurve(&c);
+            kx_InitializeNURBCurve(&c);
+            const s_Array *own = dir == 0 ? kx_GetSurfaceUList(surf) : kx_GetSurfaceVList(surf);
+            double diff = 0;
+            const int idx = own ? kx_FindIn1FArray(own, t, &diff) : -1;
+            if (own && idx >= kx_LBound(own, 1) && std::fabs(diff) < 1e-12)
+                made = (dir == 0 ? kx_GetSurfUConstAsNURB(surf, idx, &c) : kx_GetSurfVConstAsNURB(surf, idx, &c)) != 0;
+        }
+        if (made) splineEntity(f, surf, c, layer, handle, false, colour);
+        kx_DeallocateNURBCurve(&c);
+        if (made) return;
+    }
+    polyline3D(f, surf, pts, layer, handle, false, colour);
+}
+
+void writeSurface(FILE *f, kx_OBJ o, const char *layer, int meshFlag, int polyline, int *handle) {
+    if (!kx_ForceValidTable(o)) return;
+    kx::ScopedArray grid;
+    int nu = 0, nv = 0;
+    if (!kx_GetFromTable(o, &nu, &nv, 0, 3, &grid) || nu < 1 || nv < 1) return;
+    const int colour = dxfColourOf(o);
+    if (meshFlag) {
+        for (const Image &im : images()) {
+            head(f, "POLYLINE", o, true, colour, layer, "AcDbPolygonMesh", handle);
+            const double zero[3] = {0, 0, 0};
+            point3(f, 10, zero);
+            kx_DXFCodeInt(f, 70, 16);
+            kx_DXFCodeInt(f, 71, nu + 1);
+            kx_DXFCodeInt(f, 72, nv + 1);
+            kx_DXFCodeInt(f, 66, 1);
+            for (int i = 0; i <= nu; ++i)
+                for (int j = 0; j <= nv; ++j) {
+                    const double p[3] = {kx::A3(&grid, i, j, 1), kx::A3(&grid, i, j, 2), kx::A3(&grid, i, j, 3)};
+                    double q[3];
+                    im.apply(p, q);
+                    dxfVertexRecord(f, colour, layer, q, nullptr, 1, handle);
+                }
+            seqEnd(f, layer, handle);
+        }
+        return;
+    }
+    int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
+    if (!kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth) || us < 1 || vs < 1) return;
+    const int flags = std::abs(kx_GetObjectVis(o));
+    SurfaceForm form(o);
+    auto edge = [&](int e) { writeSurfaceEdge(f, o, form, e, colour, layer, o, polyline, handle); };
+    if (flags & 1)
+        for (int e = 0; e <= nu; e += us) {
+            if (e == 0)
+                edge(4);
+            else if (e == nu)
+                edge(2);
+            else
+                writeIsoLine(f, o, form, 0, e, nu, &grid, nu, nv, colour, layer, polyline, handle);
+        }
+    if (flags & 2)
+        for (int e = 0; e <= nv; e += vs) {
+            if (e == 0)
+                edge(1);
+            else if (e == nv)
+                edge(3);
+            else
+                writeIsoLine(f, o, form, 1, e, nv, &grid, nu, nv, colour, layer, polyline, handle);
+        }
+    if (flags & 8) {
+        if (!(flags & 1)) edge(4), edge(2);
+        if (!(flags & 2)) edge(1), edge(3);
+    }
+}
+
+// One 3-D polyline (per image) for each row of a drawing-chain node.
+void writeChainNode(FILE *f, kx_OBJ o, const char *layer, const TableChain *node, int colour, int *handle) {
+    if (!node->points || node->columns < 1) return;
+    for (int r = 0; r < node->rows; ++r) {
+        const double *p = node->points + size_t(3) * size_t(node->columns) * size_t(r);
+        polyline3D(f, o, std::vector<double>(p, p + size_t(3) * size_t(node->columns)), layer, handle, true,
+                   colour);
+    }
+}
+
+// The number of pieces the trimmed display gives the iso-lines of one
+// direction: crossings of the tabulated boundary with each line of the
+// divisions, taken in pairs; pieces shorter than 1e-6 are dropped.
+int trimIsoPieces(const s_Array *uv, const SDAI *starts, int dir, int div) {
+    const int along = 1 - dir, M = kx_UBound(uv, 1);
+    int pieces = 0;
+    for (int k = 0; k <= div; ++k) {
+        const double a = double(k) / div;
+        std::vector<double> xs;
+        for (int l = 0; l < starts->count; ++l) {
+            const int first = starts->data[l];
+            const int last = (l + 1 < starts->count ? starts->data[l + 1] : M + 1) - 1;
+            for (int i = first; i < last; ++i) {
+                const double p0 = kx::A2(uv, i, dir + 1), p1 = kx::A2(uv, i + 1, dir + 1);
+                if ((p0 < a) == (p1 < a)) continue;
+                const double q0 = kx::A2(uv, i, along + 1), q1 = kx::A2(uv, i + 1, along + 1);
+                xs.push_back(q0 + (a - p0) * (q1 - q0) / (p1 - p0));
+            }
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 0; i + 1 < xs.size(); i += 2)
+            if (!(xs[i + 1] - xs[i] < 1e-6)) ++pieces;
+    }
+    return pieces;
+}
+
+// A TrimSurf's display chain holds its clipped u-lines, then its v-lines,
+// then one node per boundary loop: display flag 1 writes the u-lines, 2 the
+// v-lines, 8 the boundary.
+void writeTrimmedSurface(FILE *f, kx_OBJ o, const char *layer, int *handle) {
+    if (!kx_ForceValidTable(o)) return;
+    const TableChain *chain = kx_GetObjectTableChain(o);
+    const TrimBoundary *b = kx_GetTrimSurfBoundary(o);
+    if (!chain || !b) return;
+    const s_Array *uv = nullptr;
+    const SDAI *starts = nullptr;
+    kx_GetTrimBoundaryTables(b, &uv, nullptr, &starts, nullptr);
+    int nodes = 0;
+    for (const TableChain *n = chain; n; n = n->next)
+        ++nodes;
+    int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
+    kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, &fifth);
+    const int loops = starts ? starts->count : 0;
+    int uLines = uv && starts && ud > 0 ? trimIsoPieces(uv, starts, 0, ud) : 0;
+    int vLines = uv && starts && vd > 0 ? trimIsoPieces(uv, starts, 1, vd) : 0;
+    if (uLines + vLines + loops != nodes) {
+        // A chain cut short: whatever precedes the loops counts as u-lines.
+        uLines = std::max(0, nodes - loops);
+        vLines = 0;
+    }
+    const int flags = std::abs(kx_GetObjectVis(o));
+    const int colour = dxfColourOf(o);
+    int k = 0;
+    for (const TableChain *n = chain; n; n = n->next, ++k) {
+        const int kind = k < uLines ? 1 : k < uLines + vLines ? 2 : 8;
+        if (flags & kind) writeChainNode(f, o, layer, n, colour, handle);
+    }
+}
+
+bool isPlanarCut(kx_OBJ o) {
+    const int t = kx_GetObjectType(o);
+    if (t == KX_TYPE_XCONTOURS || t == KX_TYPE_YCONTOURS || t == KX_TYPE_ZCONTOURS || t == KX_TYPE_CVCONTOURS)
+        return true;
+    if (t != KX_TYPE_CONTOURS) return false;
+    kx_OBJ cut = nullptr;
+    return kx_GetObjectUnrealSup(o, 0, &cut) == KX_ERR_NONE && cut && kx_GetObjectClass(cut) == KX_CLASS_PLANE;
+}
+
+// Contour lines: one chain node a line, its level (cut index) in the node's
+// header. Planar cuts go out as SPLINEs unless the polyline flag is set.
+void writeContours(FILE *f, kx_OBJ o, const char *layer, int perLevel, int polyline, int *handle) {
+    if (!kx_ForceValidTable(o)) return;
+    const TableChain *chain = kx_GetObjectTableChain(o);
+    if (!chain) return;
+    const bool splines = !polyline && r2000() && isPlanarCut(o);
+    double r0 = 0, r1 = 0;
+    kx_GetObjectReal(o, 0, &r0);
+    kx_GetObjectReal(o, 1, &r1);
+    const int colour = dxfColourOf(o);
+    for (const TableChain *n = chain; n; n = n->next) {
+        if (n->columns < 1 || !n->points) continue;
+        const int level = n->extras >= KX_CONTOUR_HEADER ? int(n->extra[0]) : 0;
+        std::string lay = layer;
+        if (perLevel && !lay.empty()) {
+            char buf[512];
+            char pos[64];
+            formatFixed(pos, sizeof pos, level * r1 + r0, 3);
+            std::snprintf(buf, sizeof buf, "%s_%d_%s", layer, level, pos);
+            lay = buf;
+        }
+        const int count = n->columns;
+        const bool records = n->extras >= KX_CONTOUR_HEADER + count * KX_CONTOUR_STRIDE;
+        if (splines && records && count >= 2) {
+            kx::ScopedArray list, table, bez;
+            kx_Redim(&list, 1, 0, count - 1);
+            kx_Redim(&table, 3, 0, count - 1, 0, 1, 1, 3);
+            for (int i = 0; i < count; ++i) {
+                const double *rec = n->extra + KX_CONTOUR_HEADER + size_t(i) * KX_CONTOUR_STRIDE;
+                kx::A1(&list, i) = rec[5];
+                for (int d = 0; d < 3; ++d) {
+                    kx::A3(&table, i, 0, d + 1) = rec[d];
+                    kx::A3(&table, i, 1, d + 1) = rec[6 + d];
+                }
+            }
+            kx_CurvePtsToBezierPts(&list, &table, &bez);
+            NURBCurve c;
+            kx_InitializeNURBCurve(&c);
+            const bool ok = kx_BezierPtsToNURBCurve(&bez, &c) == 0 && c.nv > 0;
+            if (ok) splineEntity(f, o, c, lay.c_str(), handle, true, colour);
+            kx_DeallocateNURBCurve(&c);
+            if (ok) continue;
+        }
+        writeChainNode(f, o, lay.c_str(), n, colour, handle);
+    }
+}
+
+void writeWireFrame(FILE *f, kx_OBJ o, const char *layer, int *handle) {
+    if (!kx_ForceValidTable(o)) return;
+    const int colour = dxfColourOf(o);
+    for (const TableChain *n = kx_GetObjectTableChain(o); n; n = n->next)
+        writeChainNode(f, o, layer, n, colour, handle);
+}
+
+// Grid line of a solid along index `along` (0, 1, 2) at the two others.
+void writeSolidLine(FILE *f, kx_OBJ o, const s_Array *t, const int N[3], int along, int a, int b, int colour,
+                    const char *layer, int *handle) {
+    std::vector<double> pts;
+    int idx[3];
+    const int o1 = along == 0 ? 1 : 0, o2 = along == 2 ? 1 : 2;
+    idx[o1] = a;
+    idx[o2] = b;
+    for (int i = 0; i <= N[along]; ++i) {
+        idx[along] = i;
+        for (int c = 1; c <= 3; ++c)
+            pts.push_back(kx::A4(t, idx[0], idx[1], idx[2], c));
+    }
+    polyline3D(f, o, pts, layer, handle, true, colour);
+}
+
+void writeSolid(FILE *f, kx_OBJ o, const char *layer, int *handle) {
+    if (!kx_ForceValidTable(o)) return;
+    int N[3] = {0, 0, 0};
+    const s_Array *t = kx_GetSolidTable(o, &N[0], &N[1], &N[2]);
+    int d[7] = {0, 0, 0, 0, 0, 0, 0};
+    if (!t || !kx_SolidDivn(o, 1, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6])) return;
+    const int s[3] = {std::max(1, d[1]), std::max(1, d[3]), std::max(1, d[5])};
+    const int flags = std::abs(kx_GetObjectVis(o));
+    const int colour = dxfColourOf(o);
+    auto line = [&](int along, int a, int b) { writeSolidLine(f, o, t, N, along, a, b, colour, layer, handle); };
+    // Lines along `along` at every step-th index of the two others, the
+    // lower-numbered other index in the outer loop.
+    auto family = [&](int along, int stepA, int stepB) {
+        const int A = along == 0 ? 1 : 0, B = along == 2 ? 1 : 2;
+        for (int a = 0; a <= N[A]; a += stepA)
+            for (int b = 0; b <= N[B]; b += stepB)
+                line(along, a, b);
+    };
+    if (flags & 1) family(0, s[1], s[2]);
+    if (flags & 2) family(1, s[0], s[2]);
+    if (flags & 4) family(2, s[0], s[1]);
+    if (flags & 8) {
+        if (!(flags & (1 | 64 | 128))) family(0, std::max(1, N[1]), std::max(1, N[2]));
+        if (!(flags & (2 | 32 | 128))) family(1, std::max(1, N[0]), std::max(1, N[2]));
+        if (!(flags & (4 | 32 | 64))) family(2, std::max(1, N[0]), std::max(1, N[1]));
+    }
+    // End faces of index `fixed`: on each, the lines along the two other
+    // indices unless their own family flag already drew them.
+    auto faces = [&](int fixed, int flagAlongFirst, int flagAlongSecond) {
+        const int P = fixed == 0 ? 1 : 0, Q = fixed == 2 ? 1 : 2;
+        for (int e : {0, N[fixed]}) {
+            if (!(flags & flagAlongFirst))
+                for (int q = 0; q <= N[Q]; ++q)
+                    fixed < Q ? line(P, e, q) : line(P, q, e);
+            if (!(flags & flagAlongSecond))
+                for (int p = 0; p <= N[P]; ++p)
+                    fixed < P ? line(Q, e, p) : line(Q, p, e);
+            if (N[fixed] == 0) break;
+        }
+    };
+    if (flags & 32) faces(0, 2, 4);
+    if (flags & 64) faces(1, 1, 4);
+    if (flags & 128) faces(2, 1, 2);
+}
+
+void writeTriMesh(FILE *f, kx_OBJ o, const char *layer, int *handle) {
+    if (!kx_ForceValidTable(o)) return;
+    const TriMeshData *m = kx_GetTriMeshData(o);
+    if (!m) return;
+    const int nn = kxmesh::rows(&m->xyz), nt = kxmesh::rows(&m->tri);
+    if (nn < 1 || nt < 1) return;
+    const int colour = dxfColourOf(o);
+    for (const Image &im : images()) {
+        head(f, "POLYLINE", o, true, colour, layer, "AcDbPolyFaceMesh", handle);
+        const double zero[3] = {0, 0, 0};
+        point3(f, 10, zero);
+        kx_DXFCodeInt(f, 70, 64);
+        kx_DXFCodeInt(f, 71, nn);
+        kx_DXFCodeInt(f, 72, nt);
+        kx_DXFCodeInt(f, 66, 1);
+        for (int i = 1; i <= nn; ++i) {
+            double q[3];
+            im.apply(kxmesh::node(m, m->xyz.lower[0] + i - 1), q);
+            dxfVertexRecord(f, colour, layer, q, nullptr, 2, handle);
+        }
+        for (int t = 1; t <= nt; ++t) {
+            const int row = m->tri.lower[0] + t - 1;
+            const int face[3] = {kxmesh::corner(m, row, 0), kxmesh::corner(m, row, 1), kxmesh::corner(m, row, 2)};
+            dxfVertexRecord(f, colour, layer, zero, face, 3, handle);
+        }
+        seqEnd(f, layer, handle);
+    }
+}
+
 void writeCurve(FILE *f, kx_OBJ o, const char *layer, int polyline, int *handle) {
     if (!kx_ForceValidTable(o)) return;
-    // Edges of surfaces need the surface-edge writer, which is not built.
-    if (kx_GetObjectType(o) == KX_TYPE_EDGESNAKE) return;
+    if (kx_GetObjectType(o) == KX_TYPE_EDGESNAKE) {
+        // An EdgeSnake is its host surface's edge: integer 2 holds the edge
+        // (1 v = 0, 2 u = 1, 3 v = 1, 4 u = 0; negative reversed).
+        kx_OBJ host = kx_GetObjectHost1(o, 2);
+        int32_t edge = 0;
+        kx_GetObjectInt(o, 2, &edge);
+        if (!host || edge == 0 || std::abs(edge) > 4) return;
+        SurfaceForm form(host);
+        writeSurfaceEdge(f, host, form, edge, dxfColourOf(o), layer, o, polyline, handle);
+        return;
+    }
     std::vector<double> pts;
     if (!polyline) {
         int n = 0;
@@ -459,6 +869,38 @@ void standardTables(FILE *f, const BBox &box) {
     kx_DXFEndTable(f);
 }
 
+// LINE and ARC entities of one drawing polyline after duplicate removal and
+// arc fitting, on the layer named from the model and in its pen colour.
+void writePolyArc(FILE *f, DrawingPolyline &pl, kx_MODEL model, double tol) {
+    removeDuplicatePoints(pl.pts, tol);
+    const auto rows = polyArcApprox(pl.pts, tol);
+    if (rows.size() < 2) return;
+    char name[kx_LAYERNAME_SIZE + 1] = {0};
+    if (model && pl.layer >= 0 && pl.layer <= 255) kx_GetLayerName(model, pl.layer, name);
+    if (!name[0]) std::snprintf(name, sizeof name, "%d", pl.layer);
+    kx_DXFSetLayer(name);
+    kx_DXFSetColor(pl.colour);
+    for (size_t r = 1; r < rows.size(); ++r) {
+        const double px = rows[r - 1][0], py = rows[r - 1][1], qx = rows[r][0], qy = rows[r][1];
+        const double a = rows[r][2];
+        const double c = std::hypot(qx - px, qy - py);
+        if (c == 0) continue;
+        if (std::fabs(a) < 1e-6 || std::fabs(std::fabs(a) - 2 * M_PI) < 1e-6) {
+            dxfLine(f, float(px), float(py), 0.0f, float(qx), float(qy), 0.0f);
+            continue;
+        }
+        const double k = 1.0 / (2 * std::tan(a / 2));
+        const double cx = (px + qx) / 2 - (qy - py) * k, cy = (py + qy) / 2 + (qx - px) * k;
+        const double radius = std::hypot(px - cx, py - cy);
+        double a0 = std::atan2(py - cy, px - cx) * 57.29577951308232;
+        double a1 = std::atan2(qy - cy, qx - cx) * 57.29577951308232;
+        if (a0 < 0) a0 += 360;
+        if (a1 < 0) a1 += 360;
+        if (a < 0) std::swap(a0, a1);
+        dxfArc(f, float(cx), float(cy), 0.0f, float(radius), float(a0), float(a1));
+    }
+}
+
 } // namespace
 
 } // namespace kxi
@@ -476,7 +918,7 @@ void kx_DXFWriteCurve(FILE *f, kx_OBJ curve, const char *layer, int polylineFlag
     }
 }
 
-int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOption, int /*meshFlag*/,
+int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOption, int meshFlag,
                       int symmetryFlag, int version, int polylineFlag) {
     if (!objects || objects->count <= 0 || !objects->data[0]) return 0;
     try {
@@ -507,13 +949,27 @@ int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOpti
             const int cls = kx_GetObjectClass(o);
             const unsigned bit =
                 cls == KX_CLASS_MISC ? (1u << 31) : (cls >= 1 && cls <= 31 ? 1u << (cls - 1) : 0u);
-            if (!(unsigned(classMask) & bit)) continue; // a WireFrame would be written from its chain
+            if (!(unsigned(classMask) & bit)) {
+                // A WireFrame is written whatever the mask.
+                if (kx_GetObjectType(o) == KX_TYPE_WIREFRAME) writeWireFrame(mem, o, layer, &handle);
+                continue;
+            }
             if (cls == KX_CLASS_POINT)
                 writePoint(mem, o, layer, &handle);
             else if (cls == KX_CLASS_CURVE)
                 writeCurve(mem, o, layer, polylineFlag, &handle);
-            // Surfaces, contours, solids, triangle meshes and wireframes:
-            // their writers need evaluators that are not built yet.
+            else if (cls == KX_CLASS_SURFACE && kx_GetObjectType(o) == KX_TYPE_TRIMSURF)
+                writeTrimmedSurface(mem, o, layer, &handle);
+            else if (cls == KX_CLASS_SURFACE)
+                writeSurface(mem, o, layer, meshFlag, polylineFlag, &handle);
+            else if (cls == KX_CLASS_CONTOURS)
+                writeContours(mem, o, layer, layerOption == 3, polylineFlag, &handle);
+            else if (cls == KX_CLASS_SOLID)
+                writeSolid(mem, o, layer, &handle);
+            else if (cls == KX_CLASS_TRIMESH)
+                writeTriMesh(mem, o, layer, &handle);
+            else if (kx_GetObjectType(o) == KX_TYPE_WIREFRAME)
+                writeWireFrame(mem, o, layer, &handle);
         }
         if (mem) std::fclose(mem);
         std::string entities(buf ? buf : "", bufSize);
@@ -569,10 +1025,18 @@ int kx_WriteDXFofList(FILE *f, const SDAH *objects, int classMask, int layerOpti
     return 0;
 }
 
-int kx_WritePolyArcDXF(FILE * /*drawing*/, FILE * /*dxf*/, kx_MODEL /*model*/, double /*tolerance*/) {
-    // Lines and arcs of a drawing need duplicate removal and arc fitting of
-    // the analysis tools, which the kernel does not have yet.
-    return 1;
+int kx_WritePolyArcDXF(FILE *drawing, FILE *dxf, kx_MODEL model, double tolerance) {
+    if (!drawing) return 1;
+    try {
+        std::rewind(drawing);
+        std::vector<DrawingPolyline> lines;
+        const bool read = readDrawingPolylines(drawing, lines);
+        for (DrawingPolyline &pl : lines)
+            writePolyArc(dxf, pl, model, tolerance);
+        return read ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
 }
 
 } // extern "C"

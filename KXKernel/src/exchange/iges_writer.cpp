@@ -522,9 +522,6 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
             return true;
         }
     if (!kx_ForceValidTable(o)) return false;
-    // Edges of surfaces and snakes need surface evaluation in the writer,
-    // which is not built.
-    if (kx_GetObjectType(o) == KX_TYPE_EDGESNAKE) return false;
     NURBCurve c;
     kx_InitializeNURBCurve(&c);
     if (writeArcEntity(w, o, im, number)) {
@@ -536,7 +533,7 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
         kx_InitializeNURBCurve(&c);
         return f(o, &c);
     };
-    bool ok = exactNURB(o, &c) || retry(lineNURB) || retry(arcNURB) || retry(hermiteNURB);
+    bool ok = exactNURB(o, &c) || retry(edgeSnakeNURB) || retry(lineNURB) || retry(arcNURB) || retry(hermiteNURB);
     if (ok) {
         for (int i = 1; i <= c.nv; ++i) {
             double p[3] = {kx::A2(&c.ctrlPts, i, 1), kx::A2(&c.ctrlPts, i, 2), kx::A2(&c.ctrlPts, i, 3)},
@@ -556,7 +553,7 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
 // the non-rational Hermite interpolant of its table (NUBS switch) or a fit
 // within the tolerance. False when neither can be made.
 bool surfaceNURB(kx_OBJ o, double tolerance, bool nubs, NURBSurface *s) {
-    if (kx_IsSurfNURBExact(o, 0, 0.0, s)) return true;
+    if (exactSurfaceNURB(o, s)) return true;
     kx_DeallocateNURBSurface(s);
     kx_InitializeNURBSurface(s);
     if (nubs) return kx_MakeSurfNUBSApprox(o, s) == 1;

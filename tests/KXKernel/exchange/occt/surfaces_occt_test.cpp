@@ -8,7 +8,9 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_Curve.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_Surface.hxx>
@@ -22,6 +24,7 @@
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Wire.hxx>
 #include <Transfer_TransientProcess.hxx>
@@ -150,6 +153,51 @@ SDAH listOf(kx_MODEL model, const std::vector<const char *> &names) {
     for (const char *n : names)
         kx_AppendToSDAH(&list, kx_GetObjectFromName(model, n));
     return list;
+}
+
+// A list that mixes a surface, a trimmed surface, contours, a solid, a
+// triangle mesh and an EdgeSnake: the classes without an IGES form are
+// passed over, the rest read back clean: two faces, and the EdgeSnake as a
+// free curve on the surface's edge.
+TEST_F(SurfacesOcct, MixedListReadsBackWithTheEdgeSnakeAsACurve) {
+    for (const char *r : {"XContours xc 1 1 / 1 2 0.0 1.0 { bs } ;", "EdgeSnake es 1 1 8x4 / * 2 bs ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    using kxtest::build;
+    using kxtest::point;
+    const kx_OBJ d = kx_DEFAULTOBJECT;
+    ASSERT_NE(build(model, "box", "BlockSolid", {d, d, d, d, point(model, "b0"), point(model, "b1", 1, 2, 3)},
+                    {3, 1, 3, 1, 3, 1, 0}),
+              nullptr);
+    ASSERT_NE(build(model, "tm", "TriMesh",
+                    {point(model, "t1", 10, 0, 0), point(model, "t2", 11, 0, 0), point(model, "t3", 11, 1, 0)},
+                    {0, 0, 0, 1, 2, 3, 0}, {3, 1, 1}),
+              nullptr);
+    const std::string path = dir.file("mixed.igs");
+    // The surface of revolution stands alone; the B-spline surface is the
+    // trimmed surface's base and carries the EdgeSnake.
+    ASSERT_EQ(kxtest::writeIges(model, {"rs", "tsq", "xc", "box", "tm", "es"}, path), 1);
+    IGESControl_Reader reader;
+    const OcctFaces r = occtFaces(reader, path);
+    EXPECT_TRUE(r.clean);
+    EXPECT_EQ(r.surfaces.size(), 2u);
+    // The free edges: those of shapes without faces.
+    std::vector<Handle(Geom_Curve)> curves;
+    for (int i = 1; i <= reader.NbShapes(); ++i) {
+        if (TopExp_Explorer(reader.Shape(i), TopAbs_FACE).More()) continue;
+        for (TopExp_Explorer e(reader.Shape(i), TopAbs_EDGE); e.More(); e.Next()) {
+            double a, b;
+            Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(e.Current()), a, b);
+            if (!c.IsNull()) curves.push_back(c);
+        }
+    }
+    ASSERT_EQ(curves.size(), 1u);
+    const auto pts = kxtest::sampleCurve(kx_GetObjectFromName(model, "es"), 20);
+    ASSERT_FALSE(pts.empty());
+    for (size_t k = 0; k < pts.size(); k += 3) {
+        GeomAPI_ProjectPointOnCurve proj(gp_Pnt(pts[k], pts[k + 1], pts[k + 2]), curves[0]);
+        ASSERT_GT(proj.NbPoints(), 0);
+        EXPECT_LT(proj.LowerDistance(), 2 * 0.0005);
+    }
 }
 
 TEST_F(SurfacesOcct, ReadsTheStepFacesWeWriteInEveryImage) {

@@ -1,0 +1,200 @@
+// STL of surface lists: a closed box of six surfaces, and half a box closed
+// by its mirror image, are read by admesh as one closed, consistently
+// oriented part of the right volume; the boundary points of neighbouring
+// surfaces are merged, and unmatched ones are reported as free vertices.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+std::string runCommand(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+double field(const std::string &text, const std::string &label) {
+    const std::regex re(label + R"(\s*:\s*([-+0-9.eE]+))");
+    std::smatch m;
+    return std::regex_search(text, m, re) ? std::stod(m[1].str()) : NAN;
+}
+
+struct Face {
+    const char *name;
+    double p[4][3]; // corners (u, v) = (0, 0), (1, 0), (0, 1), (1, 1)
+};
+
+// The unit cube's faces, each with Su x Sv pointing out of the cube.
+const Face kCube[6] = {
+    {"bottom", {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}},
+    {"top", {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}}},
+    {"front", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}}},
+    {"back", {{0, 1, 0}, {0, 1, 1}, {1, 1, 0}, {1, 1, 1}}},
+    {"left", {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}}},
+    {"right", {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {1, 1, 1}}},
+};
+
+class StlSurfaces : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        char t[] = "/tmp/kxstlsXXXXXX";
+        ASSERT_NE(mkdtemp(t), nullptr);
+        dir = t;
+    }
+    void TearDown() override {
+        std::system(("rm -rf '" + dir + "'").c_str());
+        KernelTest::TearDown();
+    }
+    // A bilinear surface through the face's corners with div x div cells.
+    kx_OBJ surface(const Face &f, int udiv, int vdiv) {
+        std::string r;
+        for (int k = 0; k < 4; ++k) {
+            r = std::string("AbsPoint ") + f.name + std::to_string(k) + " 1 1 / " + std::to_string(f.p[k][0]) + " " +
+                std::to_string(f.p[k][1]) + " " + std::to_string(f.p[k][2]) + " ;";
+            EXPECT_NE(kx_CreateObjectFromSyntax(model, r.c_str(), nullptr), nullptr) << r;
+        }
+        r = std::string("BSurf ") + f.name + " 1 1 " + std::to_string(udiv) + "x1 " + std::to_string(vdiv) +
+            "x1 0 / 1 1 2 { " + f.name + "0 " + f.name + "1 " + f.name + "2 " + f.name + "3 } ;";
+        kx_OBJ o = kx_CreateObjectFromSyntax(model, r.c_str(), nullptr);
+        EXPECT_NE(o, nullptr) << r;
+        return o;
+    }
+    // Writes the list; the report's text in *report.
+    int write(const std::vector<kx_OBJ> &objs, const std::string &path, int ascii, int symmetric,
+              std::string *report) {
+        SDAH list{0, nullptr};
+        for (kx_OBJ o : objs)
+            kx_AppendToSDAH(&list, o);
+        FILE *f = std::fopen(path.c_str(), ascii ? "w" : "wb");
+        FILE *r = std::fopen((path + ".txt").c_str(), "w");
+        EXPECT_TRUE(f && r);
+        const int n = kx_WriteSTL(&list, f, r, ascii, symmetric);
+        std::fclose(f);
+        std::fclose(r);
+        kx_RedimSDAH(&list, 0);
+        std::ifstream in(path + ".txt");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        *report = ss.str();
+        return n;
+    }
+    // admesh's statistics of a file: one closed part, nothing to mend.
+    void expectClosed(const std::string &path, int facets, double volume, double area) {
+        const std::string out = runCommand("admesh '" + path + "' 2>&1");
+        ASSERT_NE(out.find("Results produced by ADMesh"), std::string::npos) << out;
+        SCOPED_TRACE(out);
+        EXPECT_EQ(field(out, "Number of facets"), facets);
+        EXPECT_NEAR(field(out, "Volume"), volume, 1e-5);
+        EXPECT_EQ(field(out, "Number of parts"), 1);
+        for (const char *zero : {"Degenerate facets", "Edges fixed", "Facets removed", "Facets added",
+                                 "Facets reversed", "Backwards edges", "Normals fixed"})
+            EXPECT_EQ(field(out, zero), 0) << zero;
+        FILE *f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        double vol[3], got = 0;
+        EXPECT_NEAR(kx_CheckSTL(f, vol, &got), 0, 1e-6);
+        std::fclose(f);
+        EXPECT_NEAR(got, area, 1e-5);
+        for (double v : vol)
+            EXPECT_NEAR(v, volume, 1e-5);
+    }
+    std::string dir;
+};
+
+TEST_F(StlSurfaces, ClosedBoxOfSixSurfacesBinaryAndAscii) {
+    std::vector<kx_OBJ> faces;
+    for (const Face &f : kCube)
+        faces.push_back(surface(f, 4, 4));
+    faces.push_back(faces[0]); // a repeated handle is written once
+    for (int ascii : {0, 1}) {
+        SCOPED_TRACE(ascii ? "ASCII" : "binary");
+        const std::string path = dir + (ascii ? "/a.stl" : "/b.stl");
+        std::string report;
+        EXPECT_EQ(write(faces, path, ascii, 0, &report), 6 * 2 * 16);
+        EXPECT_EQ(report.find("Free vertex"), std::string::npos) << report;
+        EXPECT_NE(report.find("WRITESTL: Surface          Tol      Edge\n"), std::string::npos) << report;
+        EXPECT_NE(report.find("WRITESTL: Fixed edges = "), std::string::npos);
+        const std::string out = runCommand("admesh '" + path + "' 2>&1");
+        EXPECT_NE(out.find(ascii ? "ASCII STL file" : "Binary STL file"), std::string::npos) << out;
+        if (!ascii) expectClosed(path, 192, 1.0, 6.0);
+    }
+}
+
+TEST_F(StlSurfaces, HalfBoxClosesWithItsMirrorImage) {
+    std::vector<kx_OBJ> faces;
+    for (const Face &f : kCube)
+        if (std::string(f.name) != "front") faces.push_back(surface(f, 3, 3));
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    std::string report;
+    const std::string path = dir + "/half.stl";
+    EXPECT_EQ(write(faces, path, 0, 1, &report), 2 * 5 * 18);
+    EXPECT_EQ(report.find("Free vertex"), std::string::npos) << report;
+    expectClosed(path, 180, 2.0, 10.0);
+}
+
+TEST_F(StlSurfaces, UnmatchedDivisionsAreReportedAndTheFileIsStillWritten) {
+    // Two faces meeting along x = 1, y = 0 .. 1: 3 against 4 divisions.
+    kx_OBJ a = surface(kCube[0], 3, 3);
+    kx_OBJ b = surface(kCube[5], 4, 2);
+    std::string report;
+    const std::string path = dir + "/open.stl";
+    EXPECT_EQ(write({a, b}, path, 1, 0, &report), 2 * 9 + 2 * 8);
+    EXPECT_NE(report.find("WRITESTL: Free vertex on           bottom at edge "), std::string::npos) << report;
+    EXPECT_NE(report.find(" free vertices.  STL file creation will continue.\nWRITESTL: Please coordinate"),
+              std::string::npos);
+    EXPECT_EQ(runCommand("tail -c 9 '" + path + "'"), "endsolid\n");
+}
+
+// A trimmed surface goes out as its triangulation: every triangle once,
+// oriented alike.
+TEST_F(StlSurfaces, TrimmedSurfaceIsWrittenFromItsTriangulation) {
+    for (const char *r : {"AbsPoint c0 1 1 / 0 0 0 ;", "AbsPoint c1 1 1 / 2 0 0 ;", "AbsPoint c2 1 1 / 0 2 0 ;",
+                          "AbsPoint c3 1 1 / 2 2 0.5 ;", "BSurf base 1 1 4x1 4x1 0 / 1 1 2 { c0 c1 c2 c3 } ;",
+                          "AbsMagnet m1 1 1 / base 0.1 0.1 ;", "AbsMagnet m2 1 1 / base 0.9 0.1 ;",
+                          "AbsMagnet m3 1 1 / base 0.5 0.9 ;", "LineSnake e1 1 1 8x1 / * m1 m2 ;",
+                          "LineSnake e2 1 1 8x1 / * m2 m3 ;", "LineSnake e3 1 1 8x1 / * m3 m1 ;",
+                          "TrimSurf tri 1 3 8x1 8x1 0 / 1 100 base { e1 e2 e3 } ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    kx_OBJ tri = kx_GetObjectFromName(model, "tri");
+    const TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(tri);
+    ASSERT_NE(t, nullptr);
+    std::string report;
+    const std::string path = dir + "/trim.stl";
+    EXPECT_EQ(write({tri}, path, 0, 0, &report), t->triangles.count / 3);
+    // The loop's closing point meets its first: always one merged group.
+    EXPECT_NE(report.find("WRITESTL: Fixed edges = "), std::string::npos);
+    const std::string out = runCommand("admesh '" + path + "' 2>&1");
+    EXPECT_EQ(field(out, "Number of facets"), t->triangles.count / 3) << out;
+    EXPECT_EQ(field(out, "Number of parts"), 1) << out;
+    // admesh closes the open surface with facets of its own; the facets
+    // read keep one orientation across every shared edge.
+    for (const char *zero : {"Degenerate facets", "Backwards edges"})
+        EXPECT_EQ(field(out, zero), 0) << zero << out;
+}
+
+TEST(StlSurfacesErrors, NullListOrStreamIsRefused) {
+    SDAH none{0, nullptr};
+    EXPECT_EQ(kx_WriteSTL(&none, nullptr, nullptr, 0, 0), -1);
+    EXPECT_EQ(kx_WriteSTL(nullptr, stdout, nullptr, 0, 0), -1);
+}
+
+} // namespace
