@@ -129,8 +129,8 @@ protected:
                     {3, 1, 3, 1, 3, 1, 0});
         ASSERT_NE(box, nullptr);
         mesh = build(model, "tm", "TriMesh",
-                     {point(model, "t1", 10, 0, 0), point(model, "t2", 11, 0, 0), point(model, "t3", 11, 1, 0),
-                      point(model, "t4", 10, 1, 1)},
+                     {point(model, "t1", 10, 0, 0), point(model, "t2", 11, 0, 0),
+                      point(model, "t3", 11, 1, 0), point(model, "t4", 10, 1, 1)},
                      {0, 0, 0, 1, 2, 3, 1, 3, 4, 0}, {4, 2, 1});
         ASSERT_NE(mesh, nullptr);
         bs = kx_GetObjectFromName(model, "bs");
