@@ -12,12 +12,12 @@
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
+#include "kxkernel/mesh.h"
 #include "kxkernel/model.h"
+#include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/surfaces.h"
-#include "kxkernel/mesh.h"
-#include "kxkernel/nurbs.h"
 
 namespace kxi {
 

@@ -19,23 +19,23 @@
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/bbox.h"
+#include "kxkernel/contours.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/dxf.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
+#include "kxkernel/mesh.h"
 #include "kxkernel/model.h"
+#include "kxkernel/nurb_forms.h"
 #include "kxkernel/nurbs.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
-#include "kxkernel/vecmath.h"
-#include "kxkernel/contours.h"
-#include "kxkernel/error_codes.h"
-#include "kxkernel/mesh.h"
-#include "kxkernel/nurb_forms.h"
 #include "kxkernel/surfaces.h"
 #include "kxkernel/trimmed.h"
+#include "kxkernel/vecmath.h"
 #include "mesh/mesh_internal.h"
 
 namespace kxi {
@@ -205,8 +205,8 @@ void arcEntity(FILE *f, kx_OBJ obj, const ArcRecord &arc, const char *layer, int
 }
 
 // SPLINE entities of a NURB curve, once per image.
-void splineEntity(FILE *f, kx_OBJ obj, const NURBCurve &c, const char *layer, int *handle, bool comment = true,
-                  int colour = -1) {
+void splineEntity(FILE *f, kx_OBJ obj, const NURBCurve &c, const char *layer, int *handle,
+                  bool comment = true, int colour = -1) {
     if (colour < 0) colour = dxfColourOf(obj);
     const int k = c.order, n = c.nv;
     const int lo = kx_LBound(&c.knots, 1);
@@ -343,11 +343,12 @@ void writeSurfaceEdge(FILE *f, kx_OBJ surf, SurfaceForm &form, int edge, int col
 }
 
 // The interior iso-line of table row (dir 0) or column (dir 1) e of NE.
-void writeIsoLine(FILE *f, kx_OBJ surf, SurfaceForm &form, int dir, int e, int NE, const s_Array *grid, int nu,
-                  int nv, int colour, const char *layer, int polyline, int *handle) {
+void writeIsoLine(FILE *f, kx_OBJ surf, SurfaceForm &form, int dir, int e, int NE, const s_Array *grid,
+                  int nu, int nv, int colour, const char *layer, int polyline, int *handle) {
     const double t = double(e) / NE;
     kx::ScopedArray herm;
-    const int ok = dir == 0 ? kx_GetHermiteTableUConst(surf, t, &herm) : kx_GetHermiteTableVConst(surf, t, &herm);
+    const int ok =
+        dir == 0 ? kx_GetHermiteTableUConst(surf, t, &herm) : kx_GetHermiteTableVConst(surf, t, &herm);
     const s_Array *list = dir == 0 ? kx_GetSurfaceVList(surf) : kx_GetSurfaceUList(surf);
     std::vector<double> pts;
     const int last = dir == 0 ? nv : nu;
@@ -375,7 +376,8 @@ void writeIsoLine(FILE *f, kx_OBJ surf, SurfaceForm &form, int dir, int e, int N
             double diff = 0;
             const int idx = own ? kx_FindIn1FArray(own, t, &diff) : -1;
             if (own && idx >= kx_LBound(own, 1) && std::fabs(diff) < 1e-12)
-                made = (dir == 0 ? kx_GetSurfUConstAsNURB(surf, idx, &c) : kx_GetSurfVConstAsNURB(surf, idx, &c)) != 0;
+                made = (dir == 0 ? kx_GetSurfUConstAsNURB(surf, idx, &c)
+                                 : kx_GetSurfVConstAsNURB(surf, idx, &c)) != 0;
         }
         if (made) splineEntity(f, surf, c, layer, handle, false, colour);
         kx_DeallocateNURBCurve(&c);
@@ -401,7 +403,8 @@ void writeSurface(FILE *f, kx_OBJ o, const char *layer, int meshFlag, int polyli
             kx_DXFCodeInt(f, 66, 1);
             for (int i = 0; i <= nu; ++i)
                 for (int j = 0; j <= nv; ++j) {
-                    const double p[3] = {kx::A3(&grid, i, j, 1), kx::A3(&grid, i, j, 2), kx::A3(&grid, i, j, 3)};
+                    const double p[3] = {kx::A3(&grid, i, j, 1), kx::A3(&grid, i, j, 2),
+                                         kx::A3(&grid, i, j, 3)};
                     double q[3];
                     im.apply(p, q);
                     dxfVertexRecord(f, colour, layer, q, nullptr, 1, handle);
@@ -514,7 +517,8 @@ bool isPlanarCut(kx_OBJ o) {
         return true;
     if (t != KX_TYPE_CONTOURS) return false;
     kx_OBJ cut = nullptr;
-    return kx_GetObjectUnrealSup(o, 0, &cut) == KX_ERR_NONE && cut && kx_GetObjectClass(cut) == KX_CLASS_PLANE;
+    return kx_GetObjectUnrealSup(o, 0, &cut) == KX_ERR_NONE && cut &&
+           kx_GetObjectClass(cut) == KX_CLASS_PLANE;
 }
 
 // Contour lines: one chain node a line, its level (cut index) in the node's
@@ -597,7 +601,9 @@ void writeSolid(FILE *f, kx_OBJ o, const char *layer, int *handle) {
     const int s[3] = {std::max(1, d[1]), std::max(1, d[3]), std::max(1, d[5])};
     const int flags = std::abs(kx_GetObjectVis(o));
     const int colour = dxfColourOf(o);
-    auto line = [&](int along, int a, int b) { writeSolidLine(f, o, t, N, along, a, b, colour, layer, handle); };
+    auto line = [&](int along, int a, int b) {
+        writeSolidLine(f, o, t, N, along, a, b, colour, layer, handle);
+    };
     // Lines along `along` at every step-th index of the two others, the
     // lower-numbered other index in the outer loop.
     auto family = [&](int along, int stepA, int stepB) {
@@ -655,7 +661,8 @@ void writeTriMesh(FILE *f, kx_OBJ o, const char *layer, int *handle) {
         }
         for (int t = 1; t <= nt; ++t) {
             const int row = m->tri.lower[0] + t - 1;
-            const int face[3] = {kxmesh::corner(m, row, 0), kxmesh::corner(m, row, 1), kxmesh::corner(m, row, 2)};
+            const int face[3] = {kxmesh::corner(m, row, 0), kxmesh::corner(m, row, 1),
+                                 kxmesh::corner(m, row, 2)};
             dxfVertexRecord(f, colour, layer, zero, face, 3, handle);
         }
         seqEnd(f, layer, handle);

@@ -533,7 +533,8 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
         kx_InitializeNURBCurve(&c);
         return f(o, &c);
     };
-    bool ok = exactNURB(o, &c) || retry(edgeSnakeNURB) || retry(lineNURB) || retry(arcNURB) || retry(hermiteNURB);
+    bool ok =
+        exactNURB(o, &c) || retry(edgeSnakeNURB) || retry(lineNURB) || retry(arcNURB) || retry(hermiteNURB);
     if (ok) {
         for (int i = 1; i <= c.nv; ++i) {
             double p[3] = {kx::A2(&c.ctrlPts, i, 1), kx::A2(&c.ctrlPts, i, 2), kx::A2(&c.ctrlPts, i, 3)},

@@ -31,7 +31,8 @@ int fieeetomsb(const float *source, MBF *target) {
     uint32_t bits;
     std::memcpy(&bits, source, 4);
     const unsigned char s[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                                static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+                                static_cast<unsigned char>(bits >> 16),
+                                static_cast<unsigned char>(bits >> 24)};
     unsigned char *t = target->bytes;
     const unsigned e = (bits >> 23) & 0xFFu;
     const unsigned char sign = s[3] & 0x80;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kCountIndex = 6;   // integer 6: the triangles wanted
+constexpr int kCountIndex = 6; // integer 6: the triangles wanted
 constexpr int kCountLimit = 10000;
 constexpr int kCountStep = 100;
 

@@ -111,10 +111,16 @@ std::string fixed6(double v) {
     return std::string(buf, r.ptr);
 }
 
-std::string padLeft(const std::string &s, size_t w) { return s.size() < w ? std::string(w - s.size(), ' ') + s : s; }
-std::string padRight(const std::string &s, size_t w) { return s.size() < w ? s + std::string(w - s.size(), ' ') : s; }
+std::string padLeft(const std::string &s, size_t w) {
+    return s.size() < w ? std::string(w - s.size(), ' ') + s : s;
+}
+std::string padRight(const std::string &s, size_t w) {
+    return s.size() < w ? s + std::string(w - s.size(), ' ') : s;
+}
 
-const double *triVertex(const TrimSurfTriangulation *t, int v) { return t->vertices.data + size_t(v - 1) * 8 + 2; }
+const double *triVertex(const TrimSurfTriangulation *t, int v) {
+    return t->vertices.data + size_t(v - 1) * 8 + 2;
+}
 
 bool loadSurface(Surface &s) {
     if (!kx_ForceValidTable(s.object)) return false;
@@ -226,20 +232,22 @@ public:
             if (p.merged) continue;
             ++free;
             const EdgeEntry &e = entries_[size_t(p.entry)];
-            say("WRITESTL: Free vertex on " + padLeft(nameOf(e.object), 16) + " at edge " + std::to_string(e.edge) +
-                "; tol = " + fixed6(std::sqrt(e.tol2)) + "; location = ( " + fixed6(p.xyz[0]) + ", " +
-                fixed6(p.xyz[1]) + ", " + fixed6(p.xyz[2]) + " )\n");
+            say("WRITESTL: Free vertex on " + padLeft(nameOf(e.object), 16) + " at edge " +
+                std::to_string(e.edge) + "; tol = " + fixed6(std::sqrt(e.tol2)) + "; location = ( " +
+                fixed6(p.xyz[0]) + ", " + fixed6(p.xyz[1]) + ", " + fixed6(p.xyz[2]) + " )\n");
         }
         if (free > 0)
             say("WRITESTL: " + std::to_string(free) +
-                " free vertices.  STL file creation will continue.\nWRITESTL: Please coordinate surface divisions "
+                " free vertices.  STL file creation will continue.\nWRITESTL: Please coordinate surface "
+                "divisions "
                 "or repair STL file.\n");
         say("WRITESTL: Fixed edges = " + std::to_string(groups) + "\n");
     }
 
     // The facets of one surface, in its own space (boundary points are the
     // merged ones of its identity image); each goes out through every image.
-    int facets(const Surface &s, const std::vector<Image> &ims, double tol, bool ascii, std::string *out) const {
+    int facets(const Surface &s, const std::vector<Image> &ims, double tol, bool ascii,
+               std::string *out) const {
         int count = 0;
         auto emit = [&](const double *v0, const double *v1, const double *v2) {
             const double a[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
@@ -345,7 +353,9 @@ private:
     std::vector<int> order_;
 };
 
-bool writeAll(FILE *f, const std::string &s) { return s.empty() || std::fwrite(s.data(), 1, s.size(), f) == s.size(); }
+bool writeAll(FILE *f, const std::string &s) {
+    return s.empty() || std::fwrite(s.data(), 1, s.size(), f) == s.size();
+}
 
 } // namespace
 
@@ -376,7 +386,8 @@ int kx_WriteSTL(const SDAH *list, FILE *stl, FILE *report, int ascii, int symmet
         int count = 0;
         std::string body;
         for (const Surface &s : surfs) {
-            const double tol = 1e-12 * (kx_GetObjectModel(s.object) ? kx_GetModelSize(kx_GetObjectModel(s.object)) : 0);
+            const double tol =
+                1e-12 * (kx_GetObjectModel(s.object) ? kx_GetModelSize(kx_GetObjectModel(s.object)) : 0);
             count += w.facets(s, ims, tol, ascii != 0, &body);
         }
         std::string head;

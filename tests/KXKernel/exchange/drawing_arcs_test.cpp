@@ -195,7 +195,8 @@ TEST(DrawingArcs, PolylineArcText) {
     EXPECT_NEAR(x, -1, 1e-3);
     EXPECT_NEAR(a, M_PI, 1e-4);
     // Two polylines: two heads, each with its own colour.
-    const std::string two = paText(d, {{'A', 0, 0}, {'a', 1, 0}, {1, 3, 0}, {'B', 5, 5}, {'b', 6, 5}}, 0, 1e-3);
+    const std::string two =
+        paText(d, {{'A', 0, 0}, {'a', 1, 0}, {1, 3, 0}, {'B', 5, 5}, {'b', 6, 5}}, 0, 1e-3);
     EXPECT_EQ(two, "1 7 0\n      0       0  0.00000\n      1       0  0.00000\n"
                    "1 3 0\n      5       5  0.00000\n      6       5  0.00000\n");
     // Without a drawing stream the output is closed and 1 returned.
@@ -249,10 +250,14 @@ TEST_F(DrawingDxf, ArcsAndLinesOfEachPolyline) {
     };
     std::vector<Ent> ents;
     for (const auto &[code, value] : g) {
-        if (code == 0) ents.push_back({value, "", {}});
-        else if (ents.empty()) continue;
-        else if (code == 8) ents.back().layer = value;
-        else if (code >= 10 && code <= 51) ents.back().v[code] = std::stod(value);
+        if (code == 0)
+            ents.push_back({value, "", {}});
+        else if (ents.empty())
+            continue;
+        else if (code == 8)
+            ents.back().layer = value;
+        else if (code >= 10 && code <= 51)
+            ents.back().v[code] = std::stod(value);
     }
     ASSERT_EQ(ents.size(), 3u);
     EXPECT_EQ(ents[0].type, "ARC");

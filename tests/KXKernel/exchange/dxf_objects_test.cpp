@@ -129,8 +129,8 @@ protected:
                     {3, 1, 3, 1, 3, 1, 0});
         ASSERT_NE(box, nullptr);
         mesh = build(model, "tm", "TriMesh",
-                     {point(model, "t1", 10, 0, 0), point(model, "t2", 11, 0, 0), point(model, "t3", 11, 1, 0),
-                      point(model, "t4", 10, 1, 1)},
+                     {point(model, "t1", 10, 0, 0), point(model, "t2", 11, 0, 0),
+                      point(model, "t3", 11, 1, 0), point(model, "t4", 10, 1, 1)},
                      {0, 0, 0, 1, 2, 3, 1, 3, 4, 0}, {4, 2, 1});
         ASSERT_NE(mesh, nullptr);
         bs = kx_GetObjectFromName(model, "bs");
@@ -291,6 +291,41 @@ TEST_F(DxfObjects, WireFrameIsWrittenWhateverTheClassMask) {
     EXPECT_EQ(polylines, 2);
     EXPECT_EQ(vertices, 5);
     EXPECT_NE(t.find("  8\nWireFrame_wf\n"), std::string::npos);
+}
+
+// A flat, evenly parametrised surface in spline mode: its straight lines
+// and edges stay two-vertex polylines; each has its mirror image.
+TEST_F(DxfObjects, StraightLinesStayPolylinesAndImagesFollowEachLine) {
+    for (const char *r :
+         {"AbsPoint f0 1 1 / 0 0 0 ;", "AbsPoint f1 1 1 / 2 0 0 ;", "AbsPoint f2 1 1 / 0 1 0 ;",
+          "AbsPoint f3 1 1 / 2 1 0 ;", "BSurf flat 1 1 2x2 3x1 0 / 1 1 2 { f0 f1 f2 f3 } ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
+    kx_OBJ flat = kx_GetObjectFromName(model, "flat");
+    ASSERT_EQ(kx_SetObjectVis(flat, 1 | 2), 0);
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, flat);
+    char *buf = nullptr;
+    size_t size = 0;
+    FILE *f = open_memstream(&buf, &size);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(kx_WriteDXFofList(f, &list, 65535, 2, 0, 1, 3, 0), 0);
+    std::fclose(f);
+    const std::string t(buf, size);
+    std::free(buf);
+    kx_RedimSDAH(&list, 0);
+    auto count = [&](const std::string &what) {
+        int n = 0;
+        for (size_t p = t.find(what); p != std::string::npos; p = t.find(what, p + 1))
+            ++n;
+        return n;
+    };
+    // u-lines at rows 0, 2, 4 and v-lines at columns 0 .. 3, twice each.
+    EXPECT_EQ(count("\nPOLYLINE\n"), 2 * (3 + 4));
+    EXPECT_EQ(count("\nVERTEX\n"), 2 * 2 * (3 + 4));
+    EXPECT_EQ(count("\nSPLINE\n"), 0);
+    // The image of the line that follows it lies at -y.
+    EXPECT_NE(t.find(" 20\n-1.0"), std::string::npos);
 }
 
 } // namespace

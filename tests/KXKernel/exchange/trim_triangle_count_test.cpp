@@ -42,8 +42,8 @@ TEST_F(TrimTriangleCount, ATrimmedSurfaceThatTriangulatesKeepsItsCount) {
 
 TEST_F(TrimTriangleCount, FailuresReturnTheirCodesAndRestoreTheCount) {
     // Triangulation mode 0 has no triangulation at any count.
-    kx_OBJ t0 = kx_CreateObjectFromSyntax(
-        model, "TrimSurf t0 1 3 8x1 8x1 0 / 1 300 bs { e1 e2 e3 e4 } ;", nullptr);
+    kx_OBJ t0 =
+        kx_CreateObjectFromSyntax(model, "TrimSurf t0 1 3 8x1 8x1 0 / 1 300 bs { e1 e2 e3 e4 } ;", nullptr);
     ASSERT_NE(t0, nullptr);
     ASSERT_EQ(kx_SetObjectInt(t0, 5, 0), 0);
     kx_InvalidateObject(t0);

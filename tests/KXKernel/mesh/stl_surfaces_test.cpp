@@ -68,8 +68,9 @@ protected:
     kx_OBJ surface(const Face &f, int udiv, int vdiv) {
         std::string r;
         for (int k = 0; k < 4; ++k) {
-            r = std::string("AbsPoint ") + f.name + std::to_string(k) + " 1 1 / " + std::to_string(f.p[k][0]) + " " +
-                std::to_string(f.p[k][1]) + " " + std::to_string(f.p[k][2]) + " ;";
+            r = std::string("AbsPoint ") + f.name + std::to_string(k) + " 1 1 / " +
+                std::to_string(f.p[k][0]) + " " + std::to_string(f.p[k][1]) + " " +
+                std::to_string(f.p[k][2]) + " ;";
             EXPECT_NE(kx_CreateObjectFromSyntax(model, r.c_str(), nullptr), nullptr) << r;
         }
         r = std::string("BSurf ") + f.name + " 1 1 " + std::to_string(udiv) + "x1 " + std::to_string(vdiv) +
@@ -167,12 +168,13 @@ TEST_F(StlSurfaces, UnmatchedDivisionsAreReportedAndTheFileIsStillWritten) {
 // A trimmed surface goes out as its triangulation: every triangle once,
 // oriented alike.
 TEST_F(StlSurfaces, TrimmedSurfaceIsWrittenFromItsTriangulation) {
-    for (const char *r : {"AbsPoint c0 1 1 / 0 0 0 ;", "AbsPoint c1 1 1 / 2 0 0 ;", "AbsPoint c2 1 1 / 0 2 0 ;",
-                          "AbsPoint c3 1 1 / 2 2 0.5 ;", "BSurf base 1 1 4x1 4x1 0 / 1 1 2 { c0 c1 c2 c3 } ;",
-                          "AbsMagnet m1 1 1 / base 0.1 0.1 ;", "AbsMagnet m2 1 1 / base 0.9 0.1 ;",
-                          "AbsMagnet m3 1 1 / base 0.5 0.9 ;", "LineSnake e1 1 1 8x1 / * m1 m2 ;",
-                          "LineSnake e2 1 1 8x1 / * m2 m3 ;", "LineSnake e3 1 1 8x1 / * m3 m1 ;",
-                          "TrimSurf tri 1 3 8x1 8x1 0 / 1 100 base { e1 e2 e3 } ;"})
+    for (const char *r :
+         {"AbsPoint c0 1 1 / 0 0 0 ;", "AbsPoint c1 1 1 / 2 0 0 ;", "AbsPoint c2 1 1 / 0 2 0 ;",
+          "AbsPoint c3 1 1 / 2 2 0.5 ;", "BSurf base 1 1 4x1 4x1 0 / 1 1 2 { c0 c1 c2 c3 } ;",
+          "AbsMagnet m1 1 1 / base 0.1 0.1 ;", "AbsMagnet m2 1 1 / base 0.9 0.1 ;",
+          "AbsMagnet m3 1 1 / base 0.5 0.9 ;", "LineSnake e1 1 1 8x1 / * m1 m2 ;",
+          "LineSnake e2 1 1 8x1 / * m2 m3 ;", "LineSnake e3 1 1 8x1 / * m3 m1 ;",
+          "TrimSurf tri 1 3 8x1 8x1 0 / 1 100 base { e1 e2 e3 } ;"})
         ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
     kx_OBJ tri = kx_GetObjectFromName(model, "tri");
     const TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(tri);

@@ -10,8 +10,8 @@
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
-#include <Geom_Curve.hxx>
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_Curve.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_Surface.hxx>
 #include <IGESControl_Controller.hxx>
@@ -168,10 +168,11 @@ TEST_F(SurfacesOcct, MixedListReadsBackWithTheEdgeSnakeAsACurve) {
     ASSERT_NE(build(model, "box", "BlockSolid", {d, d, d, d, point(model, "b0"), point(model, "b1", 1, 2, 3)},
                     {3, 1, 3, 1, 3, 1, 0}),
               nullptr);
-    ASSERT_NE(build(model, "tm", "TriMesh",
-                    {point(model, "t1", 10, 0, 0), point(model, "t2", 11, 0, 0), point(model, "t3", 11, 1, 0)},
-                    {0, 0, 0, 1, 2, 3, 0}, {3, 1, 1}),
-              nullptr);
+    ASSERT_NE(
+        build(model, "tm", "TriMesh",
+              {point(model, "t1", 10, 0, 0), point(model, "t2", 11, 0, 0), point(model, "t3", 11, 1, 0)},
+              {0, 0, 0, 1, 2, 3, 0}, {3, 1, 1}),
+        nullptr);
     const std::string path = dir.file("mixed.igs");
     // The surface of revolution stands alone; the B-spline surface is the
     // trimmed surface's base and carries the EdgeSnake.
