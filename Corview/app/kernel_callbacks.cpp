@@ -3,7 +3,7 @@
 #include "app/kernel_callbacks.h"
 
 #include "app/corview_app.h"
-#include "dialogs/message_box.h"
+#include <platform/message_box.h>
 #include "document/vzf_doc.h"
 
 #include <kxkernel/access.h>
@@ -82,9 +82,9 @@ void KernelObjectReplacedCallback(void *arg) {
 void KernelAssertionCallback(void *arg) {
     const auto *note = static_cast<const KXAssertNote *>(arg);
     const int answer =
-        plat::MessageBox(AssertionText(note->file, note->line), QStringLiteral("Assertion failed"),
-                         plat::MB_YESNO | plat::MB_ICONERROR);
-    if (answer == plat::IDNO) std::_Exit(3);
+        platform::MessageBox(AssertionText(note->file, note->line), QStringLiteral("Assertion failed"),
+                         platform::MB_YESNO | platform::MB_ICONERROR);
+    if (answer == platform::IDNO) std::_Exit(3);
 }
 
 } // namespace

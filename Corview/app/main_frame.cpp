@@ -1,10 +1,11 @@
 #include "app/main_frame.h"
 
 #include "app/corview_app.h"
-#include "dialogs/message_box.h"
+#include <platform/message_box.h>
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
-#include "profile/profile.h"
+#include <platform/profile.h>
+#include "dialogs/offsets_options_dlg.h"
 #include "views/offsets_view.h"
 #include "views/wire_view.h"
 
@@ -162,7 +163,7 @@ void CMainFrame::BuildMenus() {
     });
     QAction *statusItem = view->addAction(QStringLiteral("&Status Bar"), this, [this] {
         const bool show = !statusBar()->isVisible();
-        plat::Profile &p = m_app->Profile();
+        platform::Profile &p = m_app->Profile();
         if (p.getYes(QStringLiteral("StatusBar"), QStringLiteral("Visible"), QStringLiteral("yes")) != show)
             p.writeYesNo(QStringLiteral("StatusBar"), QStringLiteral("Visible"), show);
         statusBar()->setVisible(show);
@@ -195,7 +196,7 @@ void CMainFrame::BuildMenus() {
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(QStringLiteral("&About Vesmar..."), this, [] {
-        plat::MessageBox(QStringLiteral("Program Version 5.0.3\nKernel Version ") +
+        platform::MessageBox(QStringLiteral("Program Version 5.0.3\nKernel Version ") +
                              QString::fromLatin1(kx_KernelVersion()) + QStringLiteral("\nBuild #172 "),
                          QStringLiteral("About Vesmar"));
     });
@@ -333,4 +334,25 @@ void CMainFrame::closeEvent(QCloseEvent *e) {
     for (CVzfDoc *doc : m_app->Documents())
         CloseDocument(doc);
     e->accept();
+}
+
+// ---------------------------------------------------------------- offsets view
+
+COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc) {
+    if (!frame || !doc) return nullptr;
+    if (PrepareOffsetsView(doc) != 0) return nullptr;
+    auto *view = new COffsetsView;
+    doc->AddView(view);
+    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Offsets "));
+    frame->MdiArea()->addSubWindow(child);
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    child->setGeometry(0, 0, area.width(), static_cast<int>(area.height() * 0.96));
+    frame->RenumberFrames(doc);
+    child->show();
+    frame->MdiArea()->setActiveSubWindow(child);
+    QPointer<COffsetsView> guard(view);
+    view->OnInitialUpdate();
+    if (!guard || view->Closed()) return nullptr;
+    frame->UpdateCommandUINow();
+    return view;
 }

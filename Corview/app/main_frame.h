@@ -64,3 +64,9 @@ private:
     QAction *m_save = nullptr, *m_saveAs = nullptr, *m_close = nullptr;
     QAction *m_undo = nullptr, *m_redo = nullptr, *m_wireframe = nullptr, *m_annotate = nullptr;
 };
+
+class COffsetsView;
+// View/Offsets on a document: the check and options, then a new child frame
+// with the offsets view; the view, or null when it did not open (or closed
+// itself at once).
+COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc);

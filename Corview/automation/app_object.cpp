@@ -199,9 +199,9 @@ QVariant CModelsAuto::Call(int number, bool, const QVariantList &args) {
     case MS_COUNT:
         return static_cast<qint32>(host.App().GetDocumentCount());
     case MS_ADD: {
-        host.App().m_automationCreation = true;
+        host.App().SetAutomationCreation(true);
         host.App().OnFileNew();
-        host.App().m_automationCreation = false;
+        host.App().SetAutomationCreation(false);
         const std::vector<CVzfDoc *> docs = host.App().Documents();
         return docs.empty() ? Nothing() : host.ModelPath(docs.back());
     }

@@ -6,7 +6,7 @@
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
-#include "dialogs/message_box.h"
+#include <platform/message_box.h>
 #include "document/vzf_doc.h"
 
 #include <QDBusConnectionInterface>
@@ -325,7 +325,7 @@ AutomationHost::AutomationHost(CCorviewApp &app, QObject *parent)
 
 AutomationHost::~AutomationHost() {
     Stop();
-    if (m_hookInstalled) plat::SetMessageBoxHook({});
+    if (m_hookInstalled) platform::SetMessageBoxHook({});
 }
 
 bool AutomationHost::Start(QString *why) {
@@ -474,28 +474,28 @@ void AutomationHost::OnCallerGone(const QString &name) {
 
 void AutomationHost::UpdateMessageHook() {
     const bool want = NonInteractive();
-    if (want && !m_hookInstalled && !plat::HasMessageBoxHook()) {
+    if (want && !m_hookInstalled && !platform::HasMessageBoxHook()) {
         // A box would wait for a user who cannot reach the program: its text
         // goes to the caller of the call being served (or to the error
         // stream between calls) and the box takes its safest answer.
-        plat::SetMessageBoxHook([this](const plat::MessageRecord &m) {
+        platform::SetMessageBoxHook([this](const platform::MessageRecord &m) {
             if (m_inCall)
                 m_callMessages.push_back(m.text);
             else
                 std::fprintf(stderr, "vezrawin: %s\n", m.text.toLocal8Bit().constData());
             switch (m.flags & 0xF) {
-            case plat::MB_OKCANCEL:
-            case plat::MB_YESNOCANCEL:
-                return int(plat::IDCANCEL);
-            case plat::MB_YESNO:
-                return int(plat::IDNO);
+            case platform::MB_OKCANCEL:
+            case platform::MB_YESNOCANCEL:
+                return int(platform::IDCANCEL);
+            case platform::MB_YESNO:
+                return int(platform::IDNO);
             default:
-                return int(plat::IDOK);
+                return int(platform::IDOK);
             }
         });
         m_hookInstalled = true;
     } else if (!want && m_hookInstalled) {
-        plat::SetMessageBoxHook({});
+        platform::SetMessageBoxHook({});
         m_hookInstalled = false;
     }
 }

@@ -1,6 +1,6 @@
 #include "dialogs/offsets_options_dlg.h"
 
-#include "dialogs/message_box.h"
+#include <platform/message_box.h>
 #include "document/vzf_doc.h"
 
 #include <kxkernel/contours.h>
@@ -33,84 +33,14 @@ template <class Dialog> QDialogButtonBox *OkCancelButtons(Dialog *dialog) {
 
 } // namespace
 
-// ---------------------------------------------------------------- state
-
-OffsetsState &OffsetsStateOf(CVzfDoc *doc) {
-    auto *holder = doc->findChild<COffsetsStateHolder *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!holder) holder = new COffsetsStateHolder(doc);
-    return holder->state;
-}
-
-QString OfferedOffsetsGap(double modelSize, int places) {
-    return QString::asprintf("%.*f", 2 * std::max(places, 0), 0.001 * modelSize);
-}
-
-double LeadingReal(const QString &text) {
-    const QByteArray bytes = text.trimmed().toLatin1();
-    const char *b = bytes.constData(), *e = b + bytes.size();
-    if (b != e && *b == '+') ++b;
-    double v = 0.0;
-    const auto r = std::from_chars(b, e, v);
-    return r.ec == std::errc() ? v : 0.0;
-}
-
-bool ParseStrictReal(const QString &text, double &value) {
-    const QByteArray bytes = text.trimmed().toLatin1();
-    const char *b = bytes.constData(), *e = b + bytes.size();
-    if (b != e && *b == '+') ++b;
-    if (b == e) return false;
-    const auto r = std::from_chars(b, e, value);
-    return r.ec == std::errc() && r.ptr == e;
-}
-
 // ---------------------------------------------------------------- the check
 
 int PrepareOffsetsView(CVzfDoc *doc) {
+    QString name;
+    if (PrepareOffsetsStations(doc, name) != 0) return 1;
     OffsetsState &st = OffsetsStateOf(doc);
+    if (st.automation) return 0;
     kx_MODEL model = doc->Model();
-    // Transverse contours that are visible on a layer that is on, and
-    // whether any of them cuts a surface (has lines).
-    SDAH list{0, nullptr};
-    const int count = model ? kx_ContoursQualifyingForOffsets(model, &list) : 0;
-    bool cuts = false;
-    for (int i = 0; i < count && !cuts; ++i)
-        cuts = kx_GetTableChainNumNodes(kx_GetAtSDAH(&list, i)) > 0;
-    kx_RedimSDAH(&list, 0);
-    auto refuse = [&](int code, const QString &text) {
-        if (st.automation)
-            st.result = code;
-        else
-            plat::MessageBox(text + QLatin1String(kOffsetsNotOpened));
-        return 1;
-    };
-    if (count == 0)
-        return refuse(1, QStringLiteral("There are no visible X-contours, transverse CvContours\n"
-                                        "or tranverse Contours in the model."));
-    if (!cuts)
-        return refuse(2, QStringLiteral("The X-contours, transverse CvContours\n"
-                                        "or tranverse Contours in the model\n do not cut any surfaces."));
-
-    // The view's station file: a new name of our own in the temporary
-    // folder, made exclusively so that nobody else's file is taken over.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/~VZFXXXXXX.3DA"));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        const QString text = QStringLiteral("Can't open file %1 for output.\n Creation of offsets aborted.")
-                                 .arg(file.fileTemplate());
-        if (st.automation)
-            st.result = KX_ERR_OPEN_FILE;
-        else
-            plat::MessageBox(text);
-        return 1;
-    }
-    const QString name = file.fileName();
-    file.close();
-
-    if (st.automation) {
-        st.fileName = name;
-        st.chosen = true;
-        return 0;
-    }
     COffsetsDlg dlg;
     dlg.m_gap = OfferedOffsetsGap(model ? kx_GetModelSize(model) : 0.0, model ? kx_GetModelPlaces(model) : 0);
     dlg.m_addBottom = st.addBottom;
@@ -163,7 +93,7 @@ bool COffsetsDlg::DoDataExchange(bool save) {
     }
     double value = 0.0;
     if (!ParseStrictReal(m_gapEdit->text(), value)) {
-        plat::MessageBox(QStringLiteral("Please enter a number."), {}, plat::MB_ICONWARNING, this);
+        platform::MessageBox(QStringLiteral("Please enter a number."), {}, platform::MB_ICONWARNING, this);
         m_gapEdit->setFocus();
         return false;
     }
@@ -177,8 +107,8 @@ bool COffsetsDlg::DoDataExchange(bool save) {
 
 void COffsetsDlg::OnOK() {
     if (LeadingReal(m_gapEdit->text().left(7)) < 0.0) {
-        plat::MessageBox(QStringLiteral("Tolerance must be greater than or equal to zero."), {},
-                         plat::MB_ICONWARNING, this);
+        platform::MessageBox(QStringLiteral("Tolerance must be greater than or equal to zero."), {},
+                         platform::MB_ICONWARNING, this);
         return;
     }
     if (DoDataExchange(true)) QDialog::accept();
@@ -246,16 +176,16 @@ bool CShipLinesDlg::DoDataExchange(bool save) {
     double factor = 0, division = 0, colour = 0;
     if (!ParseStrictReal(m_factorEdit->text(), factor) ||
         !ParseStrictReal(m_divisionEdit->text(), division)) {
-        plat::MessageBox(QStringLiteral("Please enter a number."), {}, plat::MB_ICONWARNING, this);
+        platform::MessageBox(QStringLiteral("Please enter a number."), {}, platform::MB_ICONWARNING, this);
         return false;
     }
     if (!ParseStrictReal(m_colorEdit->text(), colour) || colour != static_cast<int>(colour)) {
-        plat::MessageBox(QStringLiteral("Please enter an integer."), {}, plat::MB_ICONWARNING, this);
+        platform::MessageBox(QStringLiteral("Please enter an integer."), {}, platform::MB_ICONWARNING, this);
         return false;
     }
     if (colour < 0 || colour > 15) {
-        plat::MessageBox(QStringLiteral("Please enter an integer between 0 and 15."), {},
-                         plat::MB_ICONWARNING, this);
+        platform::MessageBox(QStringLiteral("Please enter an integer between 0 and 15."), {},
+                         platform::MB_ICONWARNING, this);
         return false;
     }
     m_bodyFactor = static_cast<float>(factor);

@@ -1,6 +1,7 @@
 #include "views/wire_view.h"
 
-#include "app/corview_app.h"
+#include "app/program_settings.h"
+#include "views/view_host.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
 
@@ -16,8 +17,8 @@
 
 namespace {
 const ProgramSettings *Settings() {
-    CCorviewApp *app = CCorviewApp::Instance();
-    return app ? &app->m_settings : nullptr;
+    ViewHost *app = ViewHost::Current();
+    return app ? &app->Settings() : nullptr;
 }
 } // namespace
 
@@ -297,7 +298,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
     case HINT_ABOUT_TO_RELOAD:
         // The model is about to go: let go of the object iterator.
         m_next = nullptr;
-        if (CCorviewApp *app = CCorviewApp::Instance()) app->RemoveFromRedrawQueue(this);
+        if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
         break;
     case HINT_SETTINGS:
         RebuildPalette();

@@ -1,9 +1,9 @@
-#include "dialogs/file_dialog.h"
+#include <platform/file_dialog.h>
 
 #include <QFileDialog>
 #include <QFileInfo>
 
-namespace plat {
+namespace platform {
 
 namespace {
 std::function<QString(const QString &, const QString &)> &Hook() {
@@ -57,4 +57,4 @@ QString GetSaveFileName(QWidget *parent, const QString &title, const QString &su
     return dlg->selectedFiles().first();
 }
 
-} // namespace plat
+} // namespace platform

@@ -3,7 +3,7 @@
 // self-closing of the view; its warning text; the Offsets Options and
 // ShipLines Parameters dialogs; the offsets files it saves.
 #include "app/main_frame.h"
-#include "dialogs/file_dialog.h"
+#include <platform/file_dialog.h>
 #include "dialogs/offsets_options_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
@@ -160,7 +160,7 @@ TEST_F(OffsetsViewTest, SuspectStationsShowRedAndDisplayOffsetsPointsAddsThePoin
     ASSERT_TRUE(WaitDrawn(view));
     EXPECT_TRUE(view->PendingWarning().isEmpty());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].flags, plat::MB_ICONWARNING);
+    EXPECT_EQ(messages[0].flags, platform::MB_ICONWARNING);
     EXPECT_TRUE(messages[0].text.endsWith(QLatin1String("Stations displayed in RED COLOR are suspect.")));
     const QImage red = view->grabFramebuffer();
     red.save(QStringLiteral("/tmp/offsets_view_suspect.png"));
@@ -345,7 +345,7 @@ TEST_F(OffsetsViewTest, SaveOffsetsWritesWhatTheKernelWriterWrites) {
     OffsetsStateOf(doc).gap = 0;
     const QString saved = Path(QStringLiteral("hull_view.OFE"));
     QString suggested;
-    plat::SetFileDialogHook([&](const QString &, const QString &s) {
+    platform::SetFileDialogHook([&](const QString &, const QString &s) {
         suggested = s;
         return saved;
     });
@@ -384,12 +384,12 @@ TEST_F(OffsetsViewTest, SaveOffsetsWritesWhatTheKernelWriterWrites) {
     // A file that cannot be written is reported, never "saved", and the
     // file that was there stays.
     messages.clear();
-    plat::SetFileDialogHook(
+    platform::SetFileDialogHook(
         [&](const QString &, const QString &) { return Path(QStringLiteral("no/such/x.OFE")); });
     OnFileSaveOffsets(view, 1);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[1].text.startsWith(QLatin1String("Error occurred while saving offset file")));
-    plat::SetFileDialogHook({});
+    platform::SetFileDialogHook({});
     kx_SetDateTimeStamp(nullptr);
 }
 

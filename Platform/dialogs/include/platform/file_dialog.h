@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace plat {
+namespace platform {
 
 using FileFilter = std::pair<QString, QString>;
 
@@ -22,4 +22,4 @@ QString GetSaveFileName(QWidget *parent, const QString &title, const QString &su
 // Lets a test answer the prompts (title in, path or empty out).
 void SetFileDialogHook(std::function<QString(const QString &title, const QString &suggested)> hook);
 
-} // namespace plat
+} // namespace platform
