@@ -36,6 +36,8 @@ void SetFileDialogHook(std::function<QString(const QString &, const QString &)> 
     Hook() = std::move(hook);
 }
 
+bool HasFileDialogHook() { return static_cast<bool>(Hook()); }
+
 QString GetOpenFileName(QWidget *parent, const QString &title, const std::vector<FileFilter> &filters,
                         const QString &defaultExt) {
     if (Hook()) return Hook()(title, QString());
