@@ -10,7 +10,8 @@ namespace {
 // (from_chars does not take it).
 QByteArray Digits(const QString &text) {
     QByteArray bytes = text.trimmed().toLatin1();
-    if (!bytes.isEmpty() && bytes.front() == '+') bytes.remove(0, 1);
+    // One sign only: "+-1" stays as it is and is refused.
+    if (bytes.size() > 1 && bytes.front() == '+' && bytes[1] != '-' && bytes[1] != '+') bytes.remove(0, 1);
     return bytes;
 }
 
