@@ -42,19 +42,20 @@ int PrepareOffsetsView(CVzfDoc *doc) {
     if (st.automation) return 0;
     kx_MODEL model = doc->Model();
     COffsetsDlg dlg;
-    dlg.m_gap = OfferedOffsetsGap(model ? kx_GetModelSize(model) : 0.0, model ? kx_GetModelPlaces(model) : 0);
-    dlg.m_addBottom = st.addBottom;
-    dlg.m_addDeck = st.addDeck;
-    dlg.m_displayPoints = st.displayPoints;
+    OffsetsOptionsFields &f = dlg.m_fields;
+    f.gap = OfferedOffsetsGap(model ? kx_GetModelSize(model) : 0.0, model ? kx_GetModelPlaces(model) : 0);
+    f.addBottom = st.addBottom;
+    f.addDeck = st.addDeck;
+    f.displayPoints = st.displayPoints;
     if (dlg.exec() != QDialog::Accepted) {
         QFile::remove(name);
         return 1;
     }
     st.fileName = name;
-    st.addBottom = dlg.m_addBottom;
-    st.addDeck = dlg.m_addDeck;
-    st.gap = static_cast<float>(dlg.m_gapValue);
-    st.displayPoints = dlg.m_displayPoints;
+    st.addBottom = f.addBottom;
+    st.addDeck = f.addDeck;
+    st.gap = static_cast<float>(f.gapValue);
+    st.displayPoints = f.displayPoints;
     st.chosen = true;
     return 0;
 }
@@ -76,6 +77,11 @@ COffsetsDlg::COffsetsDlg(QWidget *parent) : QDialog(parent) {
     layout->addWidget(m_pointsBox);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // The gap is checked first: a refused gap leaves every field alone.
+    m_binders.RealText(m_gapEdit, m_fields.gap, m_fields.gapValue);
+    m_binders.Check(m_bottomBox, m_fields.addBottom);
+    m_binders.Check(m_deckBox, m_fields.addDeck);
+    m_binders.Check(m_pointsBox, m_fields.displayPoints);
 }
 
 int COffsetsDlg::exec() {
@@ -85,24 +91,10 @@ int COffsetsDlg::exec() {
 
 bool COffsetsDlg::DoDataExchange(bool save) {
     if (!save) {
-        m_bottomBox->setChecked(m_addBottom);
-        m_deckBox->setChecked(m_addDeck);
-        m_pointsBox->setChecked(m_displayPoints);
-        m_gapEdit->setText(m_gap);
+        m_binders.ToWidgets();
         return true;
     }
-    double value = 0.0;
-    if (!ParseStrictReal(m_gapEdit->text(), value)) {
-        platform::MessageBox(QStringLiteral("Please enter a number."), {}, platform::MB_ICONWARNING, this);
-        m_gapEdit->setFocus();
-        return false;
-    }
-    m_addBottom = m_bottomBox->isChecked();
-    m_addDeck = m_deckBox->isChecked();
-    m_displayPoints = m_pointsBox->isChecked();
-    m_gap = m_gapEdit->text();
-    m_gapValue = value;
-    return true;
+    return m_binders.FromWidgets(this);
 }
 
 void COffsetsDlg::OnOK() {
@@ -147,6 +139,10 @@ CShipLinesDlg::CShipLinesDlg(QWidget *parent) : QDialog(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    m_binders.Float(m_factorEdit, m_fields.bodyFactor);
+    m_binders.Float(m_divisionEdit, m_fields.bodyDivision);
+    m_binders.Integer(m_colorEdit, m_fields.color, 0, 15);
+    m_binders.Choice({m_wireColours, m_monochrome}, m_fields.colorChoice);
 }
 
 int CShipLinesDlg::exec() {
@@ -156,43 +152,17 @@ int CShipLinesDlg::exec() {
 
 void CShipLinesDlg::OnInitDialog() {
     DoDataExchange(false);
-    m_styleBox->setCurrentIndex(std::clamp(m_style - 1, 0, int(ShipLinesStyles().size()) - 1));
+    m_styleBox->setCurrentIndex(std::clamp(m_fields.style - 1, 0, int(ShipLinesStyles().size()) - 1));
     OnStyleChanged();
 }
 
 bool CShipLinesDlg::DoDataExchange(bool save) {
     if (!save) {
-        m_factorEdit->setText(QString::number(m_bodyFactor));
-        m_divisionEdit->setText(QString::number(m_bodyDivision));
-        m_colorEdit->setText(QString::number(m_color));
-        m_wireColours->setAutoExclusive(false);
-        m_monochrome->setAutoExclusive(false);
-        m_wireColours->setChecked(m_colorChoice == 0);
-        m_monochrome->setChecked(m_colorChoice == 1);
-        m_wireColours->setAutoExclusive(true);
-        m_monochrome->setAutoExclusive(true);
+        m_binders.ToWidgets();
         return true;
     }
-    double factor = 0, division = 0, colour = 0;
-    if (!ParseStrictReal(m_factorEdit->text(), factor) ||
-        !ParseStrictReal(m_divisionEdit->text(), division)) {
-        platform::MessageBox(QStringLiteral("Please enter a number."), {}, platform::MB_ICONWARNING, this);
-        return false;
-    }
-    if (!ParseStrictReal(m_colorEdit->text(), colour) || colour != static_cast<int>(colour)) {
-        platform::MessageBox(QStringLiteral("Please enter an integer."), {}, platform::MB_ICONWARNING, this);
-        return false;
-    }
-    if (colour < 0 || colour > 15) {
-        platform::MessageBox(QStringLiteral("Please enter an integer between 0 and 15."), {},
-                         platform::MB_ICONWARNING, this);
-        return false;
-    }
-    m_bodyFactor = static_cast<float>(factor);
-    m_bodyDivision = static_cast<float>(division);
-    m_color = static_cast<int>(colour);
-    m_colorChoice = m_wireColours->isChecked() ? 0 : m_monochrome->isChecked() ? 1 : -1;
-    m_styleText = m_styleBox->currentText().left(80);
+    if (!m_binders.FromWidgets(this)) return false;
+    m_fields.styleText = m_styleBox->currentText().left(80);
     return true;
 }
 
@@ -206,5 +176,5 @@ void CShipLinesDlg::OnOK() {
     if (!DoDataExchange(true)) return;
     QDialog::accept();
     // The style number is the number before the first "." of the text.
-    m_style = m_styleText.section(QLatin1Char('.'), 0, 0).toInt();
+    m_fields.style = m_fields.styleText.section(QLatin1Char('.'), 0, 0).toInt();
 }

@@ -2,7 +2,7 @@
 // ShipLines Parameters dialog.
 #pragma once
 
-#include "document/number_fields.h"
+#include "dialogs/field_binders.h"
 #include "document/offsets.h"
 
 #include <QDialog>
@@ -20,17 +20,22 @@ class QRadioButton;
 // (none in automation mode): 0 when the view may open, 1 when not.
 int PrepareOffsetsView(CVzfDoc *doc);
 
+// The fields of Offsets Options.
+struct OffsetsOptionsFields {
+    bool addBottom = false;
+    bool addDeck = false;
+    bool displayPoints = false;
+    QString gap;
+    double gapValue = 0.0;
+};
+
 // Offsets Options: the caller sets the fields, runs exec() and reads them
 // after OK.
 class COffsetsDlg : public QDialog {
     Q_OBJECT
 public:
     explicit COffsetsDlg(QWidget *parent = nullptr);
-    bool m_addBottom = false;
-    bool m_addDeck = false;
-    bool m_displayPoints = false;
-    QString m_gap;
-    double m_gapValue = 0.0;
+    OffsetsOptionsFields m_fields;
 
     int exec() override;
     // save false fills the controls from the fields; true reads them back
@@ -44,7 +49,18 @@ public:
     QLineEdit *m_gapEdit = nullptr;
 
 protected:
+    FieldBinders m_binders;
     void accept() override { OnOK(); }
+};
+
+// The fields of ShipLines Parameters.
+struct ShipLinesFields {
+    float bodyFactor = 0.0f;
+    float bodyDivision = 0.0f;
+    int color = 0;
+    int colorChoice = -1; // 0 wireframe colours, 1 monochrome
+    int style = 1;
+    QString styleText;
 };
 
 // ShipLines Parameters.
@@ -52,12 +68,7 @@ class CShipLinesDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CShipLinesDlg(QWidget *parent = nullptr);
-    float m_bodyFactor = 0.0f;
-    float m_bodyDivision = 0.0f;
-    int m_color = 0;
-    int m_colorChoice = -1; // 0 wireframe colours, 1 monochrome
-    int m_style = 1;
-    QString m_styleText;
+    ShipLinesFields m_fields;
 
     int exec() override;
     bool DoDataExchange(bool save);
@@ -73,6 +84,7 @@ public:
     QComboBox *m_styleBox = nullptr;
 
 protected:
+    FieldBinders m_binders;
     void accept() override { OnOK(); }
 };
 

@@ -1,10 +1,10 @@
 #include "views/model_view.h"
 
 #include "app/program_settings.h"
-#include "views/view_host.h"
 #include "dialogs/set_view_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
+#include "views/view_host.h"
 
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>

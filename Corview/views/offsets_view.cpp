@@ -1,13 +1,11 @@
 #include "views/offsets_view.h"
 
 #include "app/program_settings.h"
-#include "views/view_host.h"
-#include <platform/file_dialog.h>
-#include <platform/message_box.h>
-#include "dialogs/offsets_options_dlg.h"
-#include "document/atomic_file.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
+#include "views/view_host.h"
+
+#include <platform/message_box.h>
 
 #include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>

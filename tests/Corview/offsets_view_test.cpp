@@ -417,8 +417,8 @@ TEST_F(OffsetsViewTest, OffsetsOptionsRefuseANegativeOrNonNumericGap) {
     for (const Case &c : cases) {
         messages.clear();
         COffsetsDlg dlg;
-        dlg.m_gap = QStringLiteral("1");
-        dlg.m_addDeck = true;
+        dlg.m_fields.gap = QStringLiteral("1");
+        dlg.m_fields.addDeck = true;
         dlg.DoDataExchange(false);
         EXPECT_TRUE(dlg.m_deckBox->isChecked());
         dlg.show();
@@ -429,18 +429,18 @@ TEST_F(OffsetsViewTest, OffsetsOptionsRefuseANegativeOrNonNumericGap) {
         EXPECT_EQ(dlg.isVisible(), !c.accepted) << c.gap;
         EXPECT_EQ(MessageTexts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.gap;
         if (c.accepted) {
-            EXPECT_DOUBLE_EQ(dlg.m_gapValue, 0.25);
-            EXPECT_TRUE(dlg.m_addBottom);
-            EXPECT_TRUE(dlg.m_addDeck);
+            EXPECT_DOUBLE_EQ(dlg.m_fields.gapValue, 0.25);
+            EXPECT_TRUE(dlg.m_fields.addBottom);
+            EXPECT_TRUE(dlg.m_fields.addDeck);
         } else {
-            EXPECT_FALSE(dlg.m_addBottom) << c.gap; // nothing taken from a refused dialog
+            EXPECT_FALSE(dlg.m_fields.addBottom) << c.gap; // nothing taken from a refused dialog
         }
     }
 }
 
 TEST_F(OffsetsViewTest, ShipLinesStyleEnablesTheBodyPlanFields) {
     CShipLinesDlg dlg;
-    dlg.m_style = 5;
+    dlg.m_fields.style = 5;
     dlg.OnInitDialog();
     EXPECT_EQ(dlg.m_styleBox->currentText(), QStringLiteral("5. Buttock lifts on separate layers"));
     EXPECT_FALSE(dlg.m_factorEdit->isEnabled());
@@ -466,7 +466,7 @@ TEST_F(OffsetsViewTest, ShipLinesStyleEnablesTheBodyPlanFields) {
     dlg.m_monochrome->setChecked(true);
     dlg.OnOK();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(dlg.m_style, 5);
-    EXPECT_EQ(dlg.m_color, 7);
-    EXPECT_EQ(dlg.m_colorChoice, 1);
+    EXPECT_EQ(dlg.m_fields.style, 5);
+    EXPECT_EQ(dlg.m_fields.color, 7);
+    EXPECT_EQ(dlg.m_fields.colorChoice, 1);
 }
