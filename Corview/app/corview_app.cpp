@@ -5,15 +5,15 @@
 #include "app/kernel_callbacks.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
-#include <platform/file_dialog.h>
-#include <platform/message_box.h>
 #include "dialogs/system_options_dlg.h"
 #include "document/doc_template.h"
 #include "document/error_texts.h"
 #include "document/vzf_doc.h"
-#include <platform/profile.h>
 #include "views/buffered_view.h"
 #include "views/polar_view.h"
+#include <platform/file_dialog.h>
+#include <platform/message_box.h>
+#include <platform/profile.h>
 
 #include <kxkernel/access.h>
 #include <kxkernel/model.h>
@@ -76,8 +76,8 @@ void CWindowDocHost::CommandStateChanged() { m_app.UpdateBarsNow(); }
 
 CCorviewApp::CCorviewApp(const QString &profilePath) {
     g_app = this;
-    m_profile =
-        std::make_unique<platform::Profile>(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), profilePath);
+    m_profile = std::make_unique<platform::Profile>(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"),
+                                                    profilePath);
     m_modelTemplate = std::make_unique<CVzfDocTemplate>();
     m_modelTemplate->Env().host = &m_docHost;
     ViewHost::SetCurrent(this);

@@ -16,7 +16,7 @@ void KernelAssertionCallback(void *arg) {
     const auto *note = static_cast<const KXAssertNote *>(arg);
     const int answer =
         platform::MessageBox(AssertionText(note->file, note->line), QStringLiteral("Assertion failed"),
-                         platform::MB_YESNO | platform::MB_ICONERROR);
+                             platform::MB_YESNO | platform::MB_ICONERROR);
     if (answer == platform::IDNO) std::_Exit(3);
 }
 

@@ -2,13 +2,13 @@
 
 #include "app/corview_app.h"
 #include "commands/command_table.h"
-#include <platform/message_box.h>
+#include "dialogs/offsets_options_dlg.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
-#include <platform/profile.h>
-#include "dialogs/offsets_options_dlg.h"
 #include "views/offsets_view.h"
 #include "views/wire_view.h"
+#include <platform/message_box.h>
+#include <platform/profile.h>
 
 #include <kxkernel/access.h>
 

@@ -38,7 +38,17 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     // When a menu item is enabled (and, for the status-bar item, checked).
-    enum class MenuRule { Always, Document, CanUndo, CanRedo, History, OffsetsView, Spinning, NotSpinning, StatusBarCheck };
+    enum class MenuRule {
+        Always,
+        Document,
+        CanUndo,
+        CanRedo,
+        History,
+        OffsetsView,
+        Spinning,
+        NotSpinning,
+        StatusBarCheck
+    };
 
     explicit CMainFrame(CCorviewApp *app);
     ~CMainFrame() override;

@@ -8,8 +8,8 @@
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
-#include <platform/message_box.h>
 #include "document/vzf_doc.h"
+#include <platform/message_box.h>
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -18,10 +18,10 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 #include <QTimer>
-#include <platform/file_dialog.h>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <platform/file_dialog.h>
 #include <unistd.h>
 
 namespace corview::automation {
@@ -279,8 +279,10 @@ public:
         const bool ownBoxHook = !platform::HasMessageBoxHook();
         const bool ownPromptHook = !platform::HasFileDialogHook();
         if (ownBoxHook)
-            platform::SetMessageBoxHook([this](const platform::MessageRecord &m) { return m_host.CollectBox(m); });
-        if (ownPromptHook) platform::SetFileDialogHook([](const QString &, const QString &) { return QString(); });
+            platform::SetMessageBoxHook(
+                [this](const platform::MessageRecord &m) { return m_host.CollectBox(m); });
+        if (ownPromptHook)
+            platform::SetFileDialogHook([](const QString &, const QString &) { return QString(); });
         const bool ok =
             target->Invoke(in[0].toString().toLower(), static_cast<pa::CallKind>(kind), args, result, error);
         if (ownBoxHook) platform::SetMessageBoxHook({});

@@ -166,13 +166,13 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
     }
     case MD_EXPORTTOLERANCE:
         if (!put) return 0.0005 * kx_GetModelSize(model);
-    {
-        // A tolerance is a finite distance, zero or more.
-        const double tolerance = ToR8(value);
-        if (!std::isfinite(tolerance) || tolerance < 0) Raise(kErrTypeMismatch);
-        m_exportTolerance = tolerance;
-        return {};
-    }
+        {
+            // A tolerance is a finite distance, zero or more.
+            const double tolerance = ToR8(value);
+            if (!std::isfinite(tolerance) || tolerance < 0) Raise(kErrTypeMismatch);
+            m_exportTolerance = tolerance;
+            return {};
+        }
     case MD_KXOBJECTS:
         RaiseNotAvailable("KXObjects");
     case MD_SELECTIONSET:

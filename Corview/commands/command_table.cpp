@@ -14,7 +14,8 @@ std::vector<CommandRow> ProgramRows() {
 
 } // namespace
 
-CommandTable::CommandTable(std::vector<CommandRow> rows) : m_rows(std::move(rows)), m_handlers(m_rows.size()) {}
+CommandTable::CommandTable(std::vector<CommandRow> rows)
+    : m_rows(std::move(rows)), m_handlers(m_rows.size()) {}
 
 CommandTable &CommandTable::Program() {
     static CommandTable table = [] {
@@ -60,8 +61,8 @@ bool CommandTable::Run(const CommandRow &row, CommandCall &call) const {
     } else if ((row.flags & kNeedsSelection) && (!call.doc || call.doc->Selection().empty())) {
         call.Fail(kCommandNeedsSelection);
     } else if (!handler) {
-        call.Fail(kCommandNoHandler,
-                  QStringLiteral("%1 is not available in this version of the program.").arg(QLatin1String(row.name)));
+        call.Fail(kCommandNoHandler, QStringLiteral("%1 is not available in this version of the program.")
+                                         .arg(QLatin1String(row.name)));
     } else {
         handler(call);
     }
@@ -71,7 +72,8 @@ bool CommandTable::Run(const CommandRow &row, CommandCall &call) const {
 bool CommandTable::Run(const QString &name, CommandCall &call) const {
     const CommandRow *row = Find(name);
     if (!row) {
-        call.Fail(kCommandNoHandler, QStringLiteral("%1 is not available in this version of the program.").arg(name));
+        call.Fail(kCommandNoHandler,
+                  QStringLiteral("%1 is not available in this version of the program.").arg(name));
         return false;
     }
     return Run(*row, call);

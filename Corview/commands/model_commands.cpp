@@ -30,8 +30,7 @@ void FileSave(CommandCall &call) {
     }
     // A caller that cannot answer a file prompt needs a model with a name.
     if (doc->GetPathName().isEmpty()) return Refuse(call, 11000);
-    if (!doc->DoSave(doc->GetPathName(), true))
-        call.Fail(11001, CommandErrorText(11001, doc->GetPathName()));
+    if (!doc->DoSave(doc->GetPathName(), true)) call.Fail(11001, CommandErrorText(11001, doc->GetPathName()));
 }
 
 void FileSaveAs(CommandCall &call) {
@@ -88,16 +87,14 @@ void SetSymmetry(CommandCall &call) {
     for (int i = 0; i < 6; ++i)
         s[i] = v[i].toInt();
     const bool anyOn = s[1] || s[2] || s[3] || s[4];
-    const bool ok = (s[1] == 0 || s[1] == 1) && (s[2] == 0 || s[2] == 1) && (s[3] == 0 || s[3] == 1) && s[4] >= 0 &&
-                    s[4] <= 3 && (s[4] == 0 ? s[5] == 0 : s[5] >= 0) && s[0] == (anyOn ? 1 : 0);
+    const bool ok = (s[1] == 0 || s[1] == 1) && (s[2] == 0 || s[2] == 1) && (s[3] == 0 || s[3] == 1) &&
+                    s[4] >= 0 && s[4] <= 3 && (s[4] == 0 ? s[5] == 0 : s[5] >= 0) && s[0] == (anyOn ? 1 : 0);
     if (!ok) return Refuse(call, 11006);
-    EditTransaction change(*call.doc, ChangeLine("Symmetry", QStringLiteral("%1 %2 %3 %4 %5 %6")
-                                                                .arg(s[0])
-                                                                .arg(s[1])
-                                                                .arg(s[2])
-                                                                .arg(s[3])
-                                                                .arg(s[4])
-                                                                .arg(s[5])));
+    EditTransaction change(
+        *call.doc,
+        ChangeLine(
+            "Symmetry",
+            QStringLiteral("%1 %2 %3 %4 %5 %6").arg(s[0]).arg(s[1]).arg(s[2]).arg(s[3]).arg(s[4]).arg(s[5])));
     change.SetUndoable(call.registerChanges);
     kx_SetModelSymmetry(change.Model(), s[0], s[1], s[2], s[3], s[4], s[5]);
     change.Commit();
@@ -128,9 +125,9 @@ void SetLayerState(CommandCall &call) {
     int layer = 0;
     if (!LayerWord(call, layer)) return;
     const bool on = call.words[1].toBool();
-    EditTransaction change(*call.doc,
-                           ChangeLine("LayerState", QStringLiteral("%1 %2").arg(layer).arg(on ? "on" : "off")),
-                           HINT_LAYERS);
+    EditTransaction change(
+        *call.doc, ChangeLine("LayerState", QStringLiteral("%1 %2").arg(layer).arg(on ? "on" : "off")),
+        HINT_LAYERS);
     change.SetUndoable(call.registerChanges);
     kx_SetLayerState(change.Model(), layer, on ? 1 : 0);
     change.Commit();
@@ -160,8 +157,8 @@ void ExportOffsetFile(CommandCall &call) {
     // The OFE layout, every station; the file is replaced through a
     // temporary file beside it. No redraw and no history line.
     const QString name = call.words[0].metaType().id() == QMetaType::QString ? call.Text(0) : QString();
-    if (name.isEmpty() ||
-        SaveOffsetsFile(call.doc, name, static_cast<double>(OffsetsStateOf(call.doc).gap), 1, false, nullptr) != 0)
+    if (name.isEmpty() || SaveOffsetsFile(call.doc, name, static_cast<double>(OffsetsStateOf(call.doc).gap),
+                                          1, false, nullptr) != 0)
         call.Fail(11013, CommandErrorText(11013, name));
 }
 

@@ -25,13 +25,15 @@ void FieldBinders::AddTextReal(QLineEdit *edit, std::function<void(double, const
                          }});
 }
 
-void FieldBinders::Real(QLineEdit *edit, double &field, double low, double high, const QString &rangeMessage) {
+void FieldBinders::Real(QLineEdit *edit, double &field, double low, double high,
+                        const QString &rangeMessage) {
     AddTextReal(
         edit, [&field](double v, const QString &) { field = v; }, [&field] { return ShownReal(field); }, low,
         high, rangeMessage);
 }
 
-void FieldBinders::Float(QLineEdit *edit, float &field, double low, double high, const QString &rangeMessage) {
+void FieldBinders::Float(QLineEdit *edit, float &field, double low, double high,
+                         const QString &rangeMessage) {
     AddTextReal(
         edit, [&field](double v, const QString &) { field = static_cast<float>(v); },
         [&field] { return QString::number(field); }, low, high, rangeMessage);
@@ -90,7 +92,8 @@ void FieldBinders::Unit(QComboBox *box, int &field) {
     m_binders.push_back({box, [box, &field] { box->setCurrentIndex(field); },
                          [box, &field](std::function<void()> &commit) {
                              const int index = box->currentIndex();
-                             if (index < 0) return FieldCheck::Bad(QStringLiteral("Please choose the units."));
+                             if (index < 0)
+                                 return FieldCheck::Bad(QStringLiteral("Please choose the units."));
                              commit = [&field, index] { field = index; };
                              return FieldCheck::Good();
                          }});

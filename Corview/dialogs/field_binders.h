@@ -29,8 +29,8 @@ public:
     void Real(QLineEdit *edit, double &field, double low = -HUGE_VAL, double high = HUGE_VAL,
               const QString &rangeMessage = {});
     // A real whose text is kept as typed beside its value.
-    void RealText(QLineEdit *edit, QString &text, double &value, double low = -HUGE_VAL, double high = HUGE_VAL,
-                  const QString &rangeMessage = {});
+    void RealText(QLineEdit *edit, QString &text, double &value, double low = -HUGE_VAL,
+                  double high = HUGE_VAL, const QString &rangeMessage = {});
     void Float(QLineEdit *edit, float &field, double low = -HUGE_VAL, double high = HUGE_VAL,
                const QString &rangeMessage = {});
     // A whole number within [low, high].

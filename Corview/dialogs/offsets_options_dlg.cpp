@@ -1,7 +1,7 @@
 #include "dialogs/offsets_options_dlg.h"
 
-#include <platform/message_box.h>
 #include "document/vzf_doc.h"
+#include <platform/message_box.h>
 
 #include <kxkernel/contours.h>
 #include <kxkernel/error_codes.h>
@@ -100,7 +100,7 @@ bool COffsetsDlg::DoDataExchange(bool save) {
 void COffsetsDlg::OnOK() {
     if (LeadingReal(m_gapEdit->text().left(7)) < 0.0) {
         platform::MessageBox(QStringLiteral("Tolerance must be greater than or equal to zero."), {},
-                         platform::MB_ICONWARNING, this);
+                             platform::MB_ICONWARNING, this);
         return;
     }
     if (DoDataExchange(true)) QDialog::accept();

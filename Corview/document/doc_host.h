@@ -84,7 +84,7 @@ public:
 
     QStringList told;
     QStringList statuses;
-    QStringList chosen; // answers of the file prompts, taken in order
+    QStringList chosen;       // answers of the file prompts, taken in order
     std::vector<int> answers; // answers of the questions, taken in order
     int beeps = 0;
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 const char *CVzfDocTemplate::DocString() {
     return "\nModel\nPlaceholder\nVesmar Models (*.vz2)\n.vz2\nVesmarModel\nVesmar 3D Model";
 }

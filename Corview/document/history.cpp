@@ -35,8 +35,7 @@ void CVzfDoc::WriteHistory(const QString &text) {
     std::tm local{};
     localtime_r(&now, &local);
     const QByteArray line = HistoryLine(local.tm_hour, local.tm_min, local.tm_sec, text).toLocal8Bit();
-    if (f.write(line) != line.size() || !f.flush())
-        Host().Ask(QStringLiteral("Can't write History file."));
+    if (f.write(line) != line.size() || !f.flush()) Host().Ask(QStringLiteral("Can't write History file."));
     f.close();
 }
 

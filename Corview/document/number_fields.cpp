@@ -46,14 +46,15 @@ bool ParseStrictInteger(const QString &text, long long &value) {
     return true;
 }
 
-FieldCheck ReadReal(const QString &text, double low, double high, double &value, const QString &rangeMessage) {
+FieldCheck ReadReal(const QString &text, double low, double high, double &value,
+                    const QString &rangeMessage) {
     double v = 0.0;
     if (!ParseStrictReal(text, v)) return FieldCheck::Bad(QStringLiteral("Please enter a number."));
     if (v < low || v > high)
-        return FieldCheck::Bad(!rangeMessage.isEmpty() ? rangeMessage
-                                                       : QStringLiteral("Please enter a number between %1 and %2.")
-                                                             .arg(low)
-                                                             .arg(high));
+        return FieldCheck::Bad(
+            !rangeMessage.isEmpty()
+                ? rangeMessage
+                : QStringLiteral("Please enter a number between %1 and %2.").arg(low).arg(high));
     value = v;
     return FieldCheck::Good();
 }
@@ -69,9 +70,10 @@ FieldCheck ReadInteger(const QString &text, long long low, long long high, long 
         v = static_cast<long long>(d);
     }
     if (v < low || v > high)
-        return FieldCheck::Bad(!rangeMessage.isEmpty()
-                                   ? rangeMessage
-                                   : QStringLiteral("Please enter an integer between %1 and %2.").arg(low).arg(high));
+        return FieldCheck::Bad(
+            !rangeMessage.isEmpty()
+                ? rangeMessage
+                : QStringLiteral("Please enter an integer between %1 and %2.").arg(low).arg(high));
     value = v;
     return FieldCheck::Good();
 }

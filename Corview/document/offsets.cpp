@@ -184,7 +184,6 @@ int SaveOffsetsFile(CVzfDoc *doc, const QString &fileName, double gap, int layou
     return rc;
 }
 
-
 int SaveOffsetsFromStations(CVzfDoc *doc, const OffsetsStations &stations, int layout) {
     if (!doc || !doc->Model() || layout < 1 || layout > 3) return 1;
     DocHost &host = doc->Host();
@@ -205,8 +204,11 @@ int SaveOffsetsFromStations(CVzfDoc *doc, const OffsetsStations &stations, int l
     if (!suggested.isEmpty())
         suggested = QFileInfo(suggested).path() + QLatin1Char('/') + QFileInfo(suggested).completeBaseName() +
                     QLatin1Char('.') + ext;
-    const QString path = host.ChooseFile(
-        {true, QStringLiteral("Save As"), suggested, {{QLatin1String(filters[layout - 1]), QStringLiteral("*.") + ext}}, ext});
+    const QString path = host.ChooseFile({true,
+                                          QStringLiteral("Save As"),
+                                          suggested,
+                                          {{QLatin1String(filters[layout - 1]), QStringLiteral("*.") + ext}},
+                                          ext});
     if (path.isEmpty()) return 1;
 
     kx_MODEL model = doc->Model();
@@ -219,8 +221,8 @@ int SaveOffsetsFromStations(CVzfDoc *doc, const OffsetsStations &stations, int l
          bad = ToKernel(stations.badStations);
     int count = 0, maxPoints = 0, total = 0, ratioFlag = 0;
     double ratioPlace[3] = {0, 0, 0}; // the writer gives a whole point
-    const int rc = WriteOffsetsTable(model, wireframe, ends, knuckles, leaveOut ? &bad : nullptr, path, layout,
-                                     count, maxPoints, total, ratioFlag, ratioPlace);
+    const int rc = WriteOffsetsTable(model, wireframe, ends, knuckles, leaveOut ? &bad : nullptr, path,
+                                     layout, count, maxPoints, total, ratioFlag, ratioPlace);
     std::fclose(wireframe);
     kx_RedimSDAI(&ends, 0);
     kx_RedimSDAI(&knuckles, 0);

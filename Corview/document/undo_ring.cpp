@@ -12,7 +12,6 @@
 #include <QFile>
 #include <algorithm>
 
-
 QString CVzfDoc::UndoSlotPath(int slot) { return MakeModelSiblingPath(QStringLiteral(".AS%1").arg(slot)); }
 
 void CVzfDoc::DeleteUndoFiles() {

@@ -3,10 +3,10 @@
 // history log are in their own files.
 #include "document/vzf_doc.h"
 
-#include "document/error_texts.h"
 #include "document/atomic_file.h"
 #include "document/doc_template.h"
 #include "document/doc_view.h"
+#include "document/error_texts.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/attributes.h>
@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-
 
 namespace {
 
@@ -68,9 +67,7 @@ CVzfDoc::CVzfDoc(CVzfDocTemplate *tmpl) : m_template(tmpl) {
     if (m_template) m_template->AddDocument(this);
 }
 
-DocEnvironment &CVzfDoc::Env() const {
-    return m_template ? m_template->Env() : DocEnvironment::Default();
-}
+DocEnvironment &CVzfDoc::Env() const { return m_template ? m_template->Env() : DocEnvironment::Default(); }
 
 DocHost &CVzfDoc::Host() const { return Env().Host(); }
 
@@ -399,8 +396,11 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
                                           "Please select a new filename, or choose to overwrite.")
                                .arg(path, name));
                 const QString chosen =
-                    Host().ChooseFile({true, QStringLiteral("Save As"), name,
-                                       {{QStringLiteral("Models"), QStringLiteral("*.VZ2")}}, QStringLiteral("VZ2")});
+                    Host().ChooseFile({true,
+                                       QStringLiteral("Save As"),
+                                       name,
+                                       {{QStringLiteral("Models"), QStringLiteral("*.VZ2")}},
+                                       QStringLiteral("VZ2")});
                 if (chosen.isEmpty()) return false;
                 SetPathName(chosen);
                 name = chosen;
@@ -543,8 +543,10 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
                     QString(), kAskOkCancel | kAskWarning) == kAnswerCancel)
                 return false;
         }
-        newName = Host().ChooseFile({true, replace ? QStringLiteral("Save As") : QStringLiteral("Save Copy As"),
-                                     newName, {{QStringLiteral("Vesmar Models"), QStringLiteral("*.vz2")}},
+        newName = Host().ChooseFile({true,
+                                     replace ? QStringLiteral("Save As") : QStringLiteral("Save Copy As"),
+                                     newName,
+                                     {{QStringLiteral("Vesmar Models"), QStringLiteral("*.vz2")}},
                                      QStringLiteral("vz2")});
         if (newName.isEmpty()) return false;
         if (m_template) {

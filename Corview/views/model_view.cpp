@@ -117,8 +117,7 @@ void CVZGLView::OnUpdate(CDocView *, int hint, kx_OBJ) {
 }
 
 void CVZGLView::AfterRefresh() {
-    if (ViewHost *app = ViewHost::Current())
-        app->UpdateCommandUI();
+    if (ViewHost *app = ViewHost::Current()) app->UpdateCommandUI();
 }
 
 void CVZGLView::DrawCameraDragExtras() {

@@ -299,6 +299,6 @@ void COffsetsView::ShowWarningLater() {
 void OnFileSaveOffsets(COffsetsView *view, int layout) {
     CVzfDoc *doc = view ? view->GetDocument() : nullptr;
     if (!doc) return;
-    SaveOffsetsFromStations(doc, {view->FileName(), view->StationEnds(), view->Knuckles(), view->BadStations()},
-                            layout);
+    SaveOffsetsFromStations(
+        doc, {view->FileName(), view->StationEnds(), view->Knuckles(), view->BadStations()}, layout);
 }

@@ -72,7 +72,6 @@ private:
     bool m_closed = false;
 };
 
-
 // File/Save Offsets of the offsets view in one layout (1 OFE, 2 OF4, 3
 // ASCPIAS), with its questions and messages.
 void OnFileSaveOffsets(COffsetsView *view, int layout);

@@ -18,9 +18,9 @@
 #include <QThread>
 #include <cmath>
 #include <csignal>
-#include <limits>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace pa = platform::automation;
 
@@ -547,10 +547,17 @@ TEST_F(AutomationTest, EveryModelChangeIsOneUndoImageAndOneHistoryLine) {
         {"Units", [&](pa::Error &e) { return model.Put(QStringLiteral("Units"), 1, e); }},
         {"DivMult", [&](pa::Error &e) { return model.Put(QStringLiteral("DivMult"), 2, e); }},
         {"Symmetry",
-         [&](pa::Error &e) { return model.Put(QStringLiteral("Symmetry"), QVariantList{1, 0, 1, 0, 0, 0}, e); }},
+         [&](pa::Error &e) {
+             return model.Put(QStringLiteral("Symmetry"), QVariantList{1, 0, 1, 0, 0, 0}, e);
+         }},
         {"LayerName",
-         [&](pa::Error &e) { return PutIndexed(model, QStringLiteral("LayerName"), {4, QStringLiteral("Deck")}, e); }},
-        {"LayerState", [&](pa::Error &e) { return PutIndexed(model, QStringLiteral("LayerState"), {4, false}, e); }},
+         [&](pa::Error &e) {
+             return PutIndexed(model, QStringLiteral("LayerName"), {4, QStringLiteral("Deck")}, e);
+         }},
+        {"LayerState",
+         [&](pa::Error &e) {
+             return PutIndexed(model, QStringLiteral("LayerState"), {4, false}, e);
+         }},
         {"RegisterModelChange",
          [&](pa::Error &e) {
              model.Call(QStringLiteral("RegisterModelChange"), {}, e);
@@ -608,7 +615,8 @@ TEST_F(AutomationTest, RefusesNonNumbersAndAnswersFailuresWithoutABox) {
     EXPECT_EQ(e.Number, 11001);
     EXPECT_TRUE(e.Description.startsWith(QStringLiteral("Error occurred trying to save file as ") + nowhere))
         << e.Description.toStdString();
-    EXPECT_TRUE(e.Description.contains(QStringLiteral("Can't open the file for Save"))) << e.Description.toStdString();
+    EXPECT_TRUE(e.Description.contains(QStringLiteral("Can't open the file for Save")))
+        << e.Description.toStdString();
     // The program answers the next call: no box is left waiting.
     EXPECT_EQ(Get(Obj(app, QStringLiteral("Models")), QStringLiteral("Count")).toInt(), 1);
 }

@@ -2,9 +2,9 @@
 // undo image, save through a temporary file (a failed write keeps the file
 // and the modified mark), the undo ring's ages and levels, and the history
 // log's lines.
-#include <platform/file_dialog.h>
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
+#include <platform/file_dialog.h>
 
 #include "support/fixture.h"
 

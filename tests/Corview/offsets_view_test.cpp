@@ -3,11 +3,11 @@
 // self-closing of the view; its warning text; the Offsets Options and
 // ShipLines Parameters dialogs; the offsets files it saves.
 #include "app/main_frame.h"
-#include <platform/file_dialog.h>
 #include "dialogs/offsets_options_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
 #include "views/offsets_view.h"
+#include <platform/file_dialog.h>
 
 #include "support/fixture.h"
 

@@ -40,14 +40,41 @@ const std::pair<int, const char *> kMenuCommands[] = {
 };
 
 // The members of the Model automation object, in their dispatch order.
-const char *const kModelMembers[] = {
-    "ExportSymmetric", "RegisterChanges", "Application",     "Visible",         "ExportGap",
-    "IsSymmetric",     "ExportTolerance", "KXObjects",       "SelectionSet",    "FullName",
-    "Name",            "Path",            "CurrentLayer",    "Comment",         "Units",
-    "Views",           "DivMult",         "Symmetry",        "IsUpdating",      "ExportOffsetFile",
-    "ExportPATFile",   "Export3DAFile",   "Activate",        "SaveAs",          "Save",
-    "ExportNBSFile",   "CloseX",          "ExportRULFile",   "ExportPLXFile",   "Hydrostatics",
-    "RegisterModelChange", "CGData",      "LayerName",       "LayerState",      "Export3DDXFFile"};
+const char *const kModelMembers[] = {"ExportSymmetric",
+                                     "RegisterChanges",
+                                     "Application",
+                                     "Visible",
+                                     "ExportGap",
+                                     "IsSymmetric",
+                                     "ExportTolerance",
+                                     "KXObjects",
+                                     "SelectionSet",
+                                     "FullName",
+                                     "Name",
+                                     "Path",
+                                     "CurrentLayer",
+                                     "Comment",
+                                     "Units",
+                                     "Views",
+                                     "DivMult",
+                                     "Symmetry",
+                                     "IsUpdating",
+                                     "ExportOffsetFile",
+                                     "ExportPATFile",
+                                     "Export3DAFile",
+                                     "Activate",
+                                     "SaveAs",
+                                     "Save",
+                                     "ExportNBSFile",
+                                     "CloseX",
+                                     "ExportRULFile",
+                                     "ExportPLXFile",
+                                     "Hydrostatics",
+                                     "RegisterModelChange",
+                                     "CGData",
+                                     "LayerName",
+                                     "LayerState",
+                                     "Export3DDXFFile"};
 
 TEST(CommandTable, RowsMatchTheProgramsCommandsAndMembers) {
     const CommandTable &t = CommandTable::Program();
@@ -121,7 +148,8 @@ TEST_F(CommandRefusals, WordsModelHandlerAndQuietCallers) {
     EXPECT_EQ(call.error, 11001);
     EXPECT_EQ(call.errorText, QStringLiteral("Error occurred trying to save file as %1.").arg(nowhere));
     ASSERT_EQ(host.told.size(), 1);
-    EXPECT_TRUE(host.told[0].startsWith(QStringLiteral("Can't open the file for Save:"))) << host.told[0].toStdString();
+    EXPECT_TRUE(host.told[0].startsWith(QStringLiteral("Can't open the file for Save:")))
+        << host.told[0].toStdString();
 }
 
 } // namespace

@@ -16,11 +16,11 @@ TEST(NumberFields, StrictRealsAndIntegers) {
         bool integer;
     };
     const Case cases[] = {
-        {"1.5", true, 1.5, false},     {" +2 ", true, 2.0, true},   {"-3e2", true, -300.0, false},
-        {"1.5x", false, 0, false},     {"", false, 0, false},       {"  ", false, 0, false},
-        {"nan", false, 0, false},      {"inf", false, 0, false},    {"-infinity", false, 0, false},
-        {"1e999", false, 0, false},    {"1,5", false, 0, false},    {"12", true, 12.0, true},
-        {"+-1", false, 0, false},      {"0x10", false, 0, false},   {"9999999999", true, 9999999999.0, true},
+        {"1.5", true, 1.5, false},  {" +2 ", true, 2.0, true}, {"-3e2", true, -300.0, false},
+        {"1.5x", false, 0, false},  {"", false, 0, false},     {"  ", false, 0, false},
+        {"nan", false, 0, false},   {"inf", false, 0, false},  {"-infinity", false, 0, false},
+        {"1e999", false, 0, false}, {"1,5", false, 0, false},  {"12", true, 12.0, true},
+        {"+-1", false, 0, false},   {"0x10", false, 0, false}, {"9999999999", true, 9999999999.0, true},
     };
     for (const Case &c : cases) {
         double d = -7;
@@ -50,14 +50,17 @@ TEST(NumberFields, IndependentOfTheLocale) {
 TEST(NumberFields, RangeChecksAndTheirMessages) {
     double d = 0;
     EXPECT_EQ(ReadReal(QStringLiteral("x"), 0, 1, d).message, QStringLiteral("Please enter a number."));
-    EXPECT_EQ(ReadReal(QStringLiteral("2"), 0, 1, d).message, QStringLiteral("Please enter a number between 0 and 1."));
-    EXPECT_EQ(ReadReal(QStringLiteral("-1"), 0, 1, d, QStringLiteral("Tolerance must be greater than or equal to zero."))
+    EXPECT_EQ(ReadReal(QStringLiteral("2"), 0, 1, d).message,
+              QStringLiteral("Please enter a number between 0 and 1."));
+    EXPECT_EQ(ReadReal(QStringLiteral("-1"), 0, 1, d,
+                       QStringLiteral("Tolerance must be greater than or equal to zero."))
                   .message,
               QStringLiteral("Tolerance must be greater than or equal to zero."));
     EXPECT_TRUE(ReadReal(QStringLiteral("1"), 0, 1, d).ok); // bounds are inside
     EXPECT_EQ(d, 1.0);
     long long n = 0;
-    EXPECT_EQ(ReadInteger(QStringLiteral("2.5"), 0, 15, n).message, QStringLiteral("Please enter an integer."));
+    EXPECT_EQ(ReadInteger(QStringLiteral("2.5"), 0, 15, n).message,
+              QStringLiteral("Please enter an integer."));
     EXPECT_EQ(ReadInteger(QStringLiteral("16"), 0, 15, n).message,
               QStringLiteral("Please enter an integer between 0 and 15."));
     EXPECT_TRUE(ReadInteger(QStringLiteral("3.0"), 0, 15, n).ok);
