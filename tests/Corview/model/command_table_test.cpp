@@ -2,7 +2,7 @@
 // names of the program's menus and the members of the Model automation
 // object, the model side's handlers bound without the window side, and the
 // refusals every caller of the table shares.
-#include "model_fixture.h"
+#include "support/model_fixture.h"
 
 #include "commands/command_table.h"
 

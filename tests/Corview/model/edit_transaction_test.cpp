@@ -2,7 +2,7 @@
 // commit is one invalidation of what depends on the change, one refresh
 // hint, one undo image and one history line; a scope left without commit
 // registers nothing.
-#include "model_fixture.h"
+#include "support/model_fixture.h"
 
 #include "commands/command_table.h"
 #include "document/edit_transaction.h"
