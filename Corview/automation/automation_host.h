@@ -198,7 +198,7 @@ void RunCommand(const QString &name, CVzfDoc *doc, const QVariantList &words, bo
 // running Application object is offered.
 bool StartedForAutomation(const QStringList &arguments);
 
-// Argument helpers: the n-th argument as a type, with the Parts' type rules.
+// Argument helpers: the n-th argument as a type, with automation's type rules.
 int ArgCount(const QVariantList &args, int needed);
 qint16 ToI2(const QVariant &v);
 qint32 ToI4(const QVariant &v);
