@@ -21,7 +21,7 @@
 #include <cmath>
 #include <memory>
 
-#include <printing/printer.h>
+#include <platform/printer.h>
 
 #include "graph_windows.h"
 #include "main_form.h"

@@ -5,7 +5,7 @@
 // process memory with the model open, and the CPU used over 10 s of idle.
 #include "app/corview_app.h"
 #include "app/main_frame.h"
-#include "dialogs/message_box.h"
+#include <platform/message_box.h>
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
 
@@ -92,9 +92,9 @@ int main(int argc, char **argv) {
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
-    plat::SetMessageBoxHook([](const plat::MessageRecord &r) {
+    platform::SetMessageBoxHook([](const platform::MessageRecord &r) {
         std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
-        return plat::IDOK;
+        return platform::IDOK;
     });
 
     QTemporaryDir dir;

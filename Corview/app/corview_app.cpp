@@ -5,14 +5,15 @@
 #include "app/kernel_callbacks.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
-#include "dialogs/file_dialog.h"
-#include "dialogs/message_box.h"
 #include "dialogs/system_options_dlg.h"
 #include "document/doc_template.h"
+#include "document/error_texts.h"
 #include "document/vzf_doc.h"
-#include "profile/profile.h"
 #include "views/buffered_view.h"
 #include "views/polar_view.h"
+#include <platform/file_dialog.h>
+#include <platform/message_box.h>
+#include <platform/profile.h>
 
 #include <kxkernel/access.h>
 #include <kxkernel/model.h>
@@ -23,11 +24,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStandardPaths>
 #include <algorithm>
 
-using namespace plat;
+using namespace platform;
 
 namespace {
 CCorviewApp *g_app = nullptr;
@@ -37,11 +40,47 @@ QString IdlePrompt() { return QStringLiteral("For Help, press F1"); }
 
 CCorviewApp *CCorviewApp::Instance() { return g_app; }
 
+// ---------------------------------------------------------------- document host
+
+int CWindowDocHost::DoAsk(const QString &text, const QString &caption, int flags) {
+    return MessageBox(text, caption, flags, m_app.MainFrame());
+}
+
+bool CWindowDocHost::AskText(const QString &title, QString &text) {
+    bool ok = false;
+    const QString typed =
+        QInputDialog::getText(m_app.MainFrame(), title, QString(), QLineEdit::Normal, text, &ok);
+    if (ok) text = typed;
+    return ok;
+}
+
+QString CWindowDocHost::ChooseFile(const FileChoice &c) {
+    std::vector<FileFilter> filters(c.filters.begin(), c.filters.end());
+    return c.save ? GetSaveFileName(nullptr, c.title, c.suggested, filters, c.defaultExt)
+                  : GetOpenFileName(m_app.MainFrame(), c.title, filters, c.defaultExt);
+}
+
+void CWindowDocHost::Status(const QString &text) { m_app.ShowTimedStatusMessage(text); }
+
+void CWindowDocHost::Beep(int kind) { platform::Beep(kind); }
+
+void CWindowDocHost::Busy(bool on) {
+    // Nested busy scopes show one wait cursor.
+    if (on && m_busy++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!on && m_busy > 0 && --m_busy == 0) QApplication::restoreOverrideCursor();
+}
+
+void CWindowDocHost::CommandStateChanged() { m_app.UpdateBarsNow(); }
+
+// ---------------------------------------------------------------- application
+
 CCorviewApp::CCorviewApp(const QString &profilePath) {
     g_app = this;
-    m_profile =
-        std::make_unique<plat::Profile>(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), profilePath);
+    m_profile = std::make_unique<platform::Profile>(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"),
+                                                    profilePath);
     m_modelTemplate = std::make_unique<CVzfDocTemplate>();
+    m_modelTemplate->Env().host = &m_docHost;
+    ViewHost::SetCurrent(this);
     m_idleTimer.setInterval(0);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
         if (!OnIdle(m_idleCount++)) {
@@ -57,17 +96,34 @@ CCorviewApp::CCorviewApp(const QString &profilePath) {
 CCorviewApp::~CCorviewApp() {
     m_idleTimer.stop();
     if (g_app == this) g_app = nullptr;
+    if (ViewHost::Current() == this) ViewHost::SetCurrent(nullptr);
 }
 
 void CCorviewApp::ReadSettings() {
     ReadProgramSettings(*m_profile, m_settings,
                         [](const QString &text, int icon) { MessageBox(text, QString(), icon); });
+    SyncDocSettings();
+}
+
+void CCorviewApp::SyncDocSettings() {
+    DocSettings &d = m_modelTemplate->Env().settings;
+    d.history = m_settings.history;
+    d.disableUndo = m_settings.disableUndo;
+    d.beepOnError = m_settings.beepOnError;
+    d.saveDialogs = m_settings.saveDialogs;
+    d.startedEmbedded = m_startedEmbedded;
+}
+
+void CCorviewApp::SetAutomationCreation(bool on) { m_modelTemplate->Env().settings.automationCreation = on; }
+
+void CCorviewApp::UpdateCommandUI() {
+    if (m_mainFrame) m_mainFrame->UpdateCommandUINow();
 }
 
 bool CCorviewApp::InitCore() {
     m_persistentText.clear();
     m_statusOwner = nullptr;
-    m_automationCreation = false;
+    SetAutomationCreation(false);
     ReadSettings();
     kx_AccessInit(nullptr);
     m_kernelStarted = true;
@@ -248,7 +304,10 @@ void CCorviewApp::OnProgramSettings() {
     CSystemOptionsDlg dlg(m_mainFrame);
     dlg.m_options = OptionsFromSettings(m_settings);
     if (dlg.exec() != QDialog::Accepted) return;
-    if (ApplyProgramOptions(m_settings, *m_profile, dlg.m_options)) RefreshAllDocuments(HINT_SETTINGS);
+    if (ApplyProgramOptions(m_settings, *m_profile, dlg.m_options)) {
+        SyncDocSettings();
+        RefreshAllDocuments(HINT_SETTINGS);
+    }
 }
 
 void CCorviewApp::SetOrientationMarks(int mode) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/program_settings.h"
+#include "document/doc_host.h"
+#include "views/view_host.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class Profile;
 }
 class CDIBBufferedView;
@@ -22,7 +24,27 @@ class CVzfDocTemplate;
 class CPolarGLView;
 class CSingleInstance;
 
-class CCorviewApp : public QObject {
+// The host of the documents on the window side: message boxes, file
+// prompts, the wait cursor and the status line.
+class CWindowDocHost : public DocHost {
+public:
+    explicit CWindowDocHost(class CCorviewApp &app) : m_app(app) {}
+    bool AskText(const QString &title, QString &text) override;
+    QString ChooseFile(const FileChoice &choice) override;
+    void Status(const QString &text) override;
+    void Beep(int kind) override;
+    void Busy(bool on) override;
+    void CommandStateChanged() override;
+
+protected:
+    int DoAsk(const QString &text, const QString &caption, int flags) override;
+
+private:
+    CCorviewApp &m_app;
+    int m_busy = 0;
+};
+
+class CCorviewApp : public QObject, public ViewHost {
     Q_OBJECT
 public:
     // profilePath empty: the per-user profile "Vesmar/Vezrawin".
@@ -40,9 +62,15 @@ public:
     CMainFrame *CreateMainFrame();
 
     ProgramSettings m_settings;
-    plat::Profile &Profile() { return *m_profile; }
+    // Copies the settings documents read into the documents' environment;
+    // called after every change of m_settings.
+    void SyncDocSettings();
+    DocHost &DocumentHost() { return m_docHost; }
+    platform::Profile &Profile() { return *m_profile; }
     const int m_undoRingLength = 10;
-    bool m_automationCreation = false;
+    // A new model is being made for automation / the program serves an
+    // embedding container (both handed to the documents as settings).
+    void SetAutomationCreation(bool on);
     bool m_startedEmbedded = false;
     int m_nurbsFixup = 3;
 
@@ -62,14 +90,17 @@ public:
     // Refreshes the views of every open model.
     void RefreshAllDocuments(int hint);
 
+    // The views' host.
+    const ProgramSettings &Settings() const override { return m_settings; }
+    void UpdateCommandUI() override;
     // Redraw queue (the buffered views' callback).
-    void AddToRedrawQueue(CDIBBufferedView *view);
-    void RemoveFromRedrawQueue(CDIBBufferedView *view);
+    void AddToRedrawQueue(CDIBBufferedView *view) override;
+    void RemoveFromRedrawQueue(CDIBBufferedView *view) override;
     bool InRedrawQueue(const CDIBBufferedView *view) const;
     std::size_t RedrawQueueLength() const { return m_redrawQueue.size(); }
     // Spin list.
-    void AddToSpinList(CPolarGLView *view);
-    void RemoveFromSpinList(CPolarGLView *view);
+    void AddToSpinList(CPolarGLView *view) override;
+    void RemoveFromSpinList(CPolarGLView *view) override;
 
     // Idle work: one call of the idle handler; true asks for more.
     bool OnIdle(int count);
@@ -105,7 +136,8 @@ private:
     void ProcessCommandLine(const QStringList &arguments);
     void CheckCrashMarker();
 
-    std::unique_ptr<plat::Profile> m_profile;
+    std::unique_ptr<platform::Profile> m_profile;
+    CWindowDocHost m_docHost{*this};
     std::unique_ptr<CVzfDocTemplate> m_modelTemplate;
     CMainFrame *m_mainFrame = nullptr;
     std::unique_ptr<CSingleInstance> m_instance;

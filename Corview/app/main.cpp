@@ -4,7 +4,7 @@
 #include "app/corview_app.h"
 #include "app/main_frame.h"
 #include "automation/automation_host.h"
-#include "dialogs/message_box.h"
+#include <platform/message_box.h>
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -36,7 +36,7 @@ void Fatal(const QString &first) {
     else
         text += QStringLiteral(" An emergency copy of each changed model was written beside it:\n") +
                 saved.join(QLatin1Char('\n'));
-    plat::MessageBox(text, QString(), plat::MB_ICONERROR);
+    platform::MessageBox(text, QString(), platform::MB_ICONERROR);
     std::_Exit(-1);
 }
 

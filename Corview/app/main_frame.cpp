@@ -1,12 +1,14 @@
 #include "app/main_frame.h"
 
 #include "app/corview_app.h"
-#include "dialogs/message_box.h"
+#include "commands/command_table.h"
+#include "dialogs/offsets_options_dlg.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
-#include "profile/profile.h"
 #include "views/offsets_view.h"
 #include "views/wire_view.h"
+#include <platform/message_box.h>
+#include <platform/profile.h>
 
 #include <kxkernel/access.h>
 
@@ -19,6 +21,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <map>
 
 // ---------------------------------------------------------------- child frame
 
@@ -69,6 +72,7 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     setObjectName(QStringLiteral("MainFrame"));
     setCentralWidget(m_mdi);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
+    BindCommands();
     BuildMenus();
     BuildStatusBar();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUINow(); });
@@ -79,6 +83,11 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
 }
 
 CMainFrame::~CMainFrame() {
+    // Views that go with the frame's children refresh their documents: the
+    // menus and panes are not brought up to date any more.
+    m_closing = true;
+    m_items.clear();
+    UnbindCommands();
     // The MDI area outlives this part of the frame while the base class
     // destroys it: its signals must not reach us any more.
     disconnect(m_mdi, nullptr, this, nullptr);
@@ -87,118 +96,118 @@ CMainFrame::~CMainFrame() {
         CloseDocumentFrames(doc);
 }
 
+// ---------------------------------------------------------------- menus
+
+namespace {
+
+struct MenuRow {
+    const char *path;
+    const char *label;
+    const char *accelerator;
+    int command;
+    CMainFrame::MenuRule rule;
+};
+
+constexpr CMainFrame::MenuRule kRuleAlways = CMainFrame::MenuRule::Always;
+constexpr CMainFrame::MenuRule kRuleDocument = CMainFrame::MenuRule::Document;
+constexpr CMainFrame::MenuRule kRuleCanUndo = CMainFrame::MenuRule::CanUndo;
+constexpr CMainFrame::MenuRule kRuleCanRedo = CMainFrame::MenuRule::CanRedo;
+constexpr CMainFrame::MenuRule kRuleHistory = CMainFrame::MenuRule::History;
+constexpr CMainFrame::MenuRule kRuleOffsetsView = CMainFrame::MenuRule::OffsetsView;
+constexpr CMainFrame::MenuRule kRuleSpinning = CMainFrame::MenuRule::Spinning;
+constexpr CMainFrame::MenuRule kRuleNotSpinning = CMainFrame::MenuRule::NotSpinning;
+constexpr CMainFrame::MenuRule kRuleStatusBarCheck = CMainFrame::MenuRule::StatusBarCheck;
+
+const MenuRow kMenuRows[] = {
+#define MENU(path, label, accelerator, command, rule) {path, label, accelerator, command, rule},
+#include "app/menu_rows.inc"
+#undef MENU
+};
+
+} // namespace
+
+std::vector<std::pair<QString, int>> CMainFrame::MenuItems() {
+    std::vector<std::pair<QString, int>> items;
+    for (const MenuRow &r : kMenuRows)
+        items.emplace_back(QLatin1String(r.path) + QLatin1Char('/') + QLatin1String(r.label), r.command);
+    return items;
+}
+
 void CMainFrame::BuildMenus() {
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("&New"), QKeySequence::New, this, [this] { m_app->OnFileNew(); });
-    file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, [this] { m_app->OnFileOpen(); });
-    m_close = file->addAction(QStringLiteral("&Close"), this, [this] {
-        if (QMdiSubWindow *w = m_mdi->activeSubWindow()) w->close();
-    });
-    m_save = file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this, [this] {
-        if (CVzfDoc *d = ActiveDocument()) d->OnFileSave();
-    });
-    m_saveAs = file->addAction(QStringLiteral("Save &As..."), this, [this] {
-        if (CVzfDoc *d = ActiveDocument()) d->OnFileSaveAs();
-    });
-    QMenu *saveOffsets = file->addMenu(QStringLiteral("Save Offsets"));
-    const std::pair<const char *, int> offsetsLayouts[3] = {
-        {"OF&4...", 2}, {"OF&E...", 1}, {"&ASCPIAS...", 3}};
-    for (const auto &[text, layout] : offsetsLayouts)
-        saveOffsets->addAction(QLatin1String(text), this, [this, layout = layout] {
-            QMdiSubWindow *w = m_mdi->activeSubWindow();
-            if (auto *v = w ? qobject_cast<COffsetsView *>(w->widget()) : nullptr)
-                OnFileSaveOffsets(v, layout);
-        });
-    connect(saveOffsets, &QMenu::aboutToShow, this, [this, saveOffsets] {
-        QMdiSubWindow *w = m_mdi->activeSubWindow();
-        const bool on = w && qobject_cast<COffsetsView *>(w->widget());
-        for (QAction *a : saveOffsets->actions())
-            a->setEnabled(on);
-    });
-    file->addSeparator();
-    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    // Every item is a row of the menu table; what it does is its command's
+    // row in the command table, and when it is enabled is its rule.
+    std::map<QString, QMenu *> menus;
+    auto menuOf = [&](const QString &path) {
+        QMenu *parent = nullptr;
+        QString sofar;
+        for (const QString &part : path.split(QLatin1Char('/'))) {
+            sofar += (sofar.isEmpty() ? QString() : QStringLiteral("/")) + part;
+            QMenu *&m = menus[sofar];
+            if (!m) {
+                m = parent ? parent->addMenu(part) : menuBar()->addMenu(part);
+                connect(m, &QMenu::aboutToShow, this, [this] { UpdateMenuItems(); });
+            }
+            parent = m;
+        }
+        return parent;
+    };
+    for (const MenuRow &r : kMenuRows) {
+        QMenu *menu = menuOf(QLatin1String(r.path));
+        if (QLatin1String(r.label) == QLatin1String("-")) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = menu->addAction(QLatin1String(r.label));
+        if (*r.accelerator) action->setShortcut(QKeySequence(QLatin1String(r.accelerator)));
+        if (r.rule == MenuRule::StatusBarCheck) action->setCheckable(true);
+        const int command = r.command;
+        connect(action, &QAction::triggered, this, [this, command] { RunMenuCommand(command); });
+        m_items.push_back({action, r.rule});
+    }
+}
 
-    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    m_undo = edit->addAction(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), this, [this] {
-        if (CVzfDoc *d = ActiveDocument()) d->OnEditUndo();
-        UpdateCommandUINow();
-    });
-    m_redo = edit->addAction(QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y), this, [this] {
-        if (CVzfDoc *d = ActiveDocument()) d->OnEditRedo();
-        UpdateCommandUINow();
-    });
+void CMainFrame::RunMenuCommand(int command) {
+    CommandCall call;
+    call.doc = ActiveDocument();
+    CommandTable::Program().Run(command, call);
+    UpdateCommandUINow();
+}
 
-    edit->addSeparator();
-    m_annotate = edit->addAction(QStringLiteral("Annotate &History..."), this, [this] {
-        CVzfDoc *d = ActiveDocument();
-        if (!d || d->GetHistoryFileName().isEmpty()) return;
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("Annotate History"), QString(),
-                                                   QLineEdit::Normal, QString(), &ok);
-        if (ok) d->AnnotateHistory(text);
-    });
-
-    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
-    m_wireframe = view->addAction(QStringLiteral("&Wireframe"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
-                                  &CMainFrame::OnViewWireframe);
-    view->addAction(QStringLiteral("&Offsets"), this, [this] {
-        if (CVzfDoc *d = ActiveDocument()) OpenOffsetsView(this, d);
-    });
-    view->addAction(QStringLiteral("&Axes"), this, [this] {
-        if (CWireView *v = ActiveWireView()) v->ToggleAxes();
-    });
-    QMenu *setView = view->addMenu(QStringLiteral("Set &View"));
-    setView->addAction(QStringLiteral("&Parameters..."), this, [this] {
-        if (CWireView *v = ActiveWireView()) v->OnSetView();
-    });
-    view->addAction(QStringLiteral("&Grid"), this, [this] {
-        if (CWireView *v = ActiveWireView()) v->ToggleGrid();
-    });
-    view->addAction(QStringLiteral("&Zoom All"), QKeySequence(Qt::Key_F9), this, [this] {
-        if (CWireView *v = ActiveWireView()) v->ZoomAll();
-    });
-    view->addAction(QStringLiteral("&Force Redraw"), this, [this] {
-        if (CWireView *v = ActiveWireView()) v->RestartDrawing();
-    });
-    QAction *statusItem = view->addAction(QStringLiteral("&Status Bar"), this, [this] {
-        const bool show = !statusBar()->isVisible();
-        plat::Profile &p = m_app->Profile();
-        if (p.getYes(QStringLiteral("StatusBar"), QStringLiteral("Visible"), QStringLiteral("yes")) != show)
-            p.writeYesNo(QStringLiteral("StatusBar"), QStringLiteral("Visible"), show);
-        statusBar()->setVisible(show);
-    });
-    statusItem->setCheckable(true);
-    connect(view, &QMenu::aboutToShow, this,
-            [this, statusItem] { statusItem->setChecked(statusBar()->isVisible()); });
-
-    QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    QMenu *spin = tools->addMenu(QStringLiteral("&Spin"));
-    QAction *go = spin->addAction(QStringLiteral("&Go"), this, [this] {
-        if (CWireView *v = ActiveWireView()) v->StartSpin(m_app->m_settings.spinPeriod);
-    });
-    QAction *stop = spin->addAction(QStringLiteral("&Stop"), this, [this] {
-        if (CWireView *v = ActiveWireView()) v->SetSpin(false);
-    });
-    connect(spin, &QMenu::aboutToShow, this, [this, go, stop] {
+bool CMainFrame::RuleHolds(MenuRule rule) const {
+    CVzfDoc *doc = ActiveDocument();
+    switch (rule) {
+    case MenuRule::Always:
+    case MenuRule::StatusBarCheck:
+        return true;
+    case MenuRule::Document:
+        return doc != nullptr;
+    case MenuRule::CanUndo:
+        return doc && doc->CanUndo();
+    case MenuRule::CanRedo:
+        return doc && doc->CanRedo();
+    case MenuRule::History:
+        return doc && !doc->GetHistoryFileName().isEmpty();
+    case MenuRule::OffsetsView:
+        return ActiveOffsetsView() != nullptr;
+    case MenuRule::Spinning:
+    case MenuRule::NotSpinning: {
         CWireView *v = ActiveWireView();
-        go->setEnabled(v && !v->Spinning());
-        stop->setEnabled(v && v->Spinning());
-    });
+        return v && v->Spinning() == (rule == MenuRule::Spinning);
+    }
+    }
+    return true;
+}
 
-    QMenu *settings = menuBar()->addMenu(QStringLiteral("&Settings"));
-    QMenu *prefs = settings->addMenu(QStringLiteral("&Preferences"));
-    prefs->addAction(QStringLiteral("&Program..."), this, [this] { m_app->OnProgramSettings(); });
+void CMainFrame::UpdateMenuItems() {
+    for (const MenuItem &item : m_items) {
+        item.action->setEnabled(RuleHolds(item.rule));
+        if (item.rule == MenuRule::StatusBarCheck) item.action->setChecked(statusBar()->isVisible());
+    }
+}
 
-    QMenu *window = menuBar()->addMenu(QStringLiteral("&Window"));
-    window->addAction(QStringLiteral("&Cascade"), m_mdi, &QMdiArea::cascadeSubWindows);
-    window->addAction(QStringLiteral("&Tile"), m_mdi, &QMdiArea::tileSubWindows);
-
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("&About Vesmar..."), this, [] {
-        plat::MessageBox(QStringLiteral("Program Version 5.0.3\nKernel Version ") +
-                             QString::fromLatin1(kx_KernelVersion()) + QStringLiteral("\nBuild #172 "),
-                         QStringLiteral("About Vesmar"));
-    });
+COffsetsView *CMainFrame::ActiveOffsetsView() const {
+    QMdiSubWindow *w = m_mdi->activeSubWindow();
+    return w ? qobject_cast<COffsetsView *>(w->widget()) : nullptr;
 }
 
 void CMainFrame::BuildStatusBar() {
@@ -305,6 +314,7 @@ void CMainFrame::OnViewWireframe() {
 }
 
 void CMainFrame::UpdateCommandUINow() {
+    if (m_closing) return;
     CVzfDoc *doc = ActiveDocument();
     CWireView *view = ActiveWireView();
     m_panes[0]->setText(doc ? QStringLiteral("L:%1").arg(doc->CurrentLayer()) : QString());
@@ -312,15 +322,7 @@ void CMainFrame::UpdateCommandUINow() {
     m_panes[2]->setText(view ? view->LatText() : QString());
     m_panes[3]->setText(view ? view->LonText() : QString());
     m_panes[4]->setText(view ? view->RadiusText() : QString());
-    if (m_undo) {
-        m_undo->setEnabled(doc && doc->CanUndo());
-        m_redo->setEnabled(doc && doc->CanRedo());
-        m_save->setEnabled(doc != nullptr);
-        m_saveAs->setEnabled(doc != nullptr);
-        m_close->setEnabled(doc != nullptr);
-        m_wireframe->setEnabled(doc != nullptr);
-        m_annotate->setEnabled(doc && !doc->GetHistoryFileName().isEmpty());
-    }
+    UpdateMenuItems();
 }
 
 void CMainFrame::closeEvent(QCloseEvent *e) {
@@ -333,4 +335,25 @@ void CMainFrame::closeEvent(QCloseEvent *e) {
     for (CVzfDoc *doc : m_app->Documents())
         CloseDocument(doc);
     e->accept();
+}
+
+// ---------------------------------------------------------------- offsets view
+
+COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc) {
+    if (!frame || !doc) return nullptr;
+    if (PrepareOffsetsView(doc) != 0) return nullptr;
+    auto *view = new COffsetsView;
+    doc->AddView(view);
+    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Offsets "));
+    frame->MdiArea()->addSubWindow(child);
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    child->setGeometry(0, 0, area.width(), static_cast<int>(area.height() * 0.96));
+    frame->RenumberFrames(doc);
+    child->show();
+    frame->MdiArea()->setActiveSubWindow(child);
+    QPointer<COffsetsView> guard(view);
+    view->OnInitialUpdate();
+    if (!guard || view->Closed()) return nullptr;
+    frame->UpdateCommandUINow();
+    return view;
 }

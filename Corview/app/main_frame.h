@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -30,9 +32,24 @@ private:
     QString m_prefix;
 };
 
+class COffsetsView;
+
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
+    // When a menu item is enabled (and, for the status-bar item, checked).
+    enum class MenuRule {
+        Always,
+        Document,
+        CanUndo,
+        CanRedo,
+        History,
+        OffsetsView,
+        Spinning,
+        NotSpinning,
+        StatusBarCheck
+    };
+
     explicit CMainFrame(CCorviewApp *app);
     ~CMainFrame() override;
 
@@ -41,6 +58,12 @@ public:
     void ActivateDocument(CVzfDoc *doc);
     CVzfDoc *ActiveDocument() const;
     CWireView *ActiveWireView() const;
+    COffsetsView *ActiveOffsetsView() const;
+    // Runs a command of the command table on the active document.
+    void RunMenuCommand(int command);
+    // The menu items as "menu path/label" with their command identifiers,
+    // in the order of the menu table.
+    static std::vector<std::pair<QString, int>> MenuItems();
     QMdiArea *MdiArea() const { return m_mdi; }
     // Brings the panes and the command states up to date at once.
     void UpdateCommandUINow();
@@ -55,12 +78,26 @@ protected:
 private:
     void BuildMenus();
     void BuildStatusBar();
+    void BindCommands();
+    void UnbindCommands();
+    bool RuleHolds(MenuRule rule) const;
+    void UpdateMenuItems();
     void OnViewWireframe();
 
     CCorviewApp *m_app;
     QMdiArea *m_mdi;
     QLabel *m_message = nullptr;
     QLabel *m_panes[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    QAction *m_save = nullptr, *m_saveAs = nullptr, *m_close = nullptr;
-    QAction *m_undo = nullptr, *m_redo = nullptr, *m_wireframe = nullptr, *m_annotate = nullptr;
+    struct MenuItem {
+        QAction *action;
+        MenuRule rule;
+    };
+    std::vector<MenuItem> m_items;
+    bool m_closing = false;
 };
+
+class COffsetsView;
+// View/Offsets on a document: the check and options, then a new child frame
+// with the offsets view; the view, or null when it did not open (or closed
+// itself at once).
+COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc);

@@ -1,7 +1,7 @@
 #include "app/program_settings.h"
 
-#include "dialogs/message_box.h"
-#include "profile/profile.h"
+#include <platform/message_box.h>
+#include <platform/profile.h>
 
 #include <cstdlib>
 
@@ -9,7 +9,7 @@ namespace {
 const QString kSettings = QStringLiteral("Settings");
 
 struct Reader {
-    const plat::Profile &p;
+    const platform::Profile &p;
     bool yes(const QString &sec, const char *key, const char *def) const {
         return p.getYes(sec, QLatin1String(key), QLatin1String(def));
     }
@@ -57,7 +57,7 @@ double ProfileReal(const QString &text) {
     return ok ? v : 0.0;
 }
 
-void ReadProgramSettings(const plat::Profile &profile, ProgramSettings &s,
+void ReadProgramSettings(const platform::Profile &profile, ProgramSettings &s,
                          const std::function<void(const QString &, int)> &warn) {
     const Reader r{profile};
     const QString disp = DisplaySection();
@@ -66,7 +66,7 @@ void ReadProgramSettings(const plat::Profile &profile, ProgramSettings &s,
     if (s.degreeIncrement == 0.0f) {
         warn(QStringLiteral("Could not parse DegreeIncrement in Application Settings (.INI) "
                             "file.\nUsing default (10.0 degrees)."),
-             plat::MB_ICONWARNING);
+             platform::MB_ICONWARNING);
         s.degreeIncrement = 10.0f;
     }
     s.hourglassOnPick = r.yes(kSettings, "HourglassOnPick", "yes");
@@ -122,7 +122,7 @@ void ReadProgramSettings(const plat::Profile &profile, ProgramSettings &s,
             *inc = 0.01;
             warn(QStringLiteral("Application Settings (.INI) File\nCould not parse snap increment, "
                                 "or entry was 0.\nUsing default of 0.01."),
-                 plat::MB_ICONWARNING);
+                 platform::MB_ICONWARNING);
         }
     }
 
@@ -163,7 +163,7 @@ void ReadProgramSettings(const plat::Profile &profile, ProgramSettings &s,
     s.shininess = static_cast<float>(r.real(disp, "Shininess", "75.0"));
     if (!(s.shininess > 0.0f && s.shininess < 128.0f)) {
         warn(QStringLiteral("Shininess is limited to greater than 0 and less than 128. Using default of 75."),
-             plat::MB_ICONWARNING);
+             platform::MB_ICONWARNING);
         s.shininess = 75.0f;
     }
     s.renderMonochrome = r.yes(disp, "RenderMonochrome", "no");
@@ -239,7 +239,7 @@ ProgramOptions OptionsFromSettings(const ProgramSettings &s) {
     return o;
 }
 
-bool ApplyProgramOptions(ProgramSettings &s, plat::Profile &p, const ProgramOptions &o) {
+bool ApplyProgramOptions(ProgramSettings &s, platform::Profile &p, const ProgramOptions &o) {
     const QString disp = DisplaySection();
     bool written = false;
     auto yesNo = [&](bool &member, bool value, const QString &section, const char *key) {

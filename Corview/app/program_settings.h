@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-namespace plat {
+namespace platform {
 class Profile;
 }
 
@@ -85,7 +85,7 @@ QString DisplaySection();
 
 // Reads every key in the documented order and applies the start-up checks;
 // each check that replaces a value calls warn(text, icon flags).
-void ReadProgramSettings(const plat::Profile &profile, ProgramSettings &s,
+void ReadProgramSettings(const platform::Profile &profile, ProgramSettings &s,
                          const std::function<void(const QString &, int)> &warn);
 
 // Text conversion of a real kept in the profile: atof in the C locale.
@@ -108,4 +108,4 @@ struct ProgramOptions {
 ProgramOptions OptionsFromSettings(const ProgramSettings &s);
 // Stores and writes each value that differs from the settings, in the
 // documented order; true when anything was written.
-bool ApplyProgramOptions(ProgramSettings &s, plat::Profile &profile, const ProgramOptions &o);
+bool ApplyProgramOptions(ProgramSettings &s, platform::Profile &profile, const ProgramOptions &o);

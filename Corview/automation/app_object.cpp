@@ -3,6 +3,7 @@
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
+#include "commands/command_table.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
 
@@ -11,9 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace corview::automation {
 
@@ -172,22 +170,15 @@ QVariant CModelsAuto::Model(const QVariant &v) {
 }
 
 QVariant CModelsAuto::OpenX(const QVariantList &args) {
-    if (!IsString(args[0])) return Nothing();
-    const QString path = args[0].toString();
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        // The file missing in a folder that exists, and a folder that does
-        // not exist, are told apart as the caller expects (2 and 3).
-        const QFileInfo info(path);
-        if (err == ENOENT && !QFileInfo(info.absolutePath()).isDir()) Raise(3, ErrorText(10503));
-        if (err == ENOENT) Raise(2, ErrorText(10502));
-        if (err == ENOTDIR || err == ENAMETOOLONG) Raise(static_cast<qint16>(err), ErrorText(10503));
-        Raise(static_cast<qint16>(err), ErrorText(10501));
-    }
-    ::close(fd);
-    CVzfDoc *doc = Host().App().OpenDocumentFile(QFileInfo(path).absoluteFilePath());
+    // Only a file name opens a model: anything else (a number) names no
+    // model that could be opened.
+    if (!IsString(args[0])) Raise(10500);
+    CommandCall call;
+    call.words = {args[0].toString()};
+    call.quiet = true;
+    if (!CommandTable::Program().Run(QStringLiteral("File/Open"), call))
+        Raise(call.error, call.errorText.isEmpty() ? ErrorText(call.error) : call.errorText);
+    auto *doc = static_cast<CVzfDoc *>(call.result.value<void *>());
     return doc ? Host().ModelPath(doc) : Nothing();
 }
 
@@ -199,9 +190,11 @@ QVariant CModelsAuto::Call(int number, bool, const QVariantList &args) {
     case MS_COUNT:
         return static_cast<qint32>(host.App().GetDocumentCount());
     case MS_ADD: {
-        host.App().m_automationCreation = true;
-        host.App().OnFileNew();
-        host.App().m_automationCreation = false;
+        host.App().SetAutomationCreation(true);
+        CommandCall call;
+        call.quiet = true;
+        CommandTable::Program().Run(QStringLiteral("File/New"), call);
+        host.App().SetAutomationCreation(false);
         const std::vector<CVzfDoc *> docs = host.App().Documents();
         return docs.empty() ? Nothing() : host.ModelPath(docs.back());
     }

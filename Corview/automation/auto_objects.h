@@ -122,7 +122,8 @@ protected:
 
 private:
     QString FullName();
-    void SaveUndoIfRegistering();
+    // Runs a command of the table on this model for the caller.
+    void RunModelCommand(const char *name, const QVariantList &words);
     QPointer<CVzfDoc> m_doc;
     CModelViewsAuto *m_views;
 };

@@ -3,11 +3,13 @@
 // and the message boxes of calls made while it is non-interactive.
 #include "automation/automation_host.h"
 #include "automation/auto_objects.h"
+#include "commands/command_errors.h"
+#include "commands/command_table.h"
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
-#include "dialogs/message_box.h"
 #include "document/vzf_doc.h"
+#include <platform/message_box.h>
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -15,7 +17,11 @@
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
+#include <QTimer>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <platform/file_dialog.h>
 #include <unistd.h>
 
 namespace corview::automation {
@@ -23,52 +29,8 @@ namespace corview::automation {
 // ---- Errors ------------------------------------------------------------------
 
 QString ErrorText(int number) {
-    switch (number) {
-    case kErrTypeMismatch:
-        return QStringLiteral("Type mismatch");
-    case 10000:
-        return QStringLiteral("There is no active model.");
-    case 10500:
-        return QStringLiteral("Model cannot be found.");
-    case 10501:
-        return QStringLiteral("Unspecified file error occurred.");
-    case 10502:
-        return QStringLiteral("The file could not be located or does not exist.");
-    case 10503:
-        return QStringLiteral("All or part of the file path is invalid.");
-    case 10821:
-        return QStringLiteral("Opening this type of view is not yet supported.");
-    case 11000:
-        return QStringLiteral("Invalid file name.");
-    case 11001:
-        return QStringLiteral("Error occurred trying to save file as %s.");
-    case 11004:
-        return QStringLiteral("Invalid units value. Units not changed.");
-    case 11005:
-        return QStringLiteral("Invalid divisions multiplier. Divisions multiplier not changed.");
-    case 11006:
-        return QStringLiteral("Invalid value(s) for model symmetry. Symmetry not changed.");
-    case 11007:
-        return QStringLiteral("Bad Layer number. Must be between 0 and 255.");
-    case 11008:
-        return QStringLiteral("Layer %d is turned off. Cannot set as current layer.");
-    case 11009:
-        return QStringLiteral("Index out of range. Must be between 0 and 3.");
-    case 11010:
-        return QStringLiteral("Offsets view must be active to do hydrostatics.");
-    case 11013:
-        return QStringLiteral("Error occurred while saving offset file %s. File not saved.");
-    case 11019:
-        return QStringLiteral("A layer has already been given that name.");
-    case 13000:
-        return QStringLiteral("View not found.");
-    case 13001:
-        return QStringLiteral("Incorrect view type specified.");
-    case 13002:
-        return QStringLiteral("One object must be selected to open the Dependency view");
-    default:
-        return pa::StandardDescription(number);
-    }
+    const QString text = CommandErrorText(number);
+    return text.isEmpty() ? pa::StandardDescription(number) : text;
 }
 
 void Raise(int number, const QString &text) { throw AutoError{number, text}; }
@@ -147,6 +109,22 @@ qint32 ToI4(const QVariant &v) {
     return static_cast<qint32>(r);
 }
 double ToR8(const QVariant &v) { return ToNumber(v); }
+
+float ToR4(const QVariant &v) {
+    const double d = ToNumber(v);
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) Raise(kErrTypeMismatch);
+    return static_cast<float>(d);
+}
+
+void RunCommand(const QString &name, CVzfDoc *doc, const QVariantList &words, bool registerChanges) {
+    CommandCall call;
+    call.doc = doc;
+    call.words = words;
+    call.quiet = true;
+    call.registerChanges = registerChanges;
+    if (!CommandTable::Program().Run(name, call))
+        Raise(call.error, call.errorText.isEmpty() ? ErrorText(call.error) : call.errorText);
+}
 bool ToBool(const QVariant &v) {
     if (IsString(v)) {
         const QString s = v.toString().trimmed();
@@ -295,9 +273,27 @@ public:
         QStringList outerMessages;
         outerMessages.swap(m_host.m_callMessages);
         m_host.BeginCall(message.service());
+        // While a call from the bus runs, no box and no file prompt waits
+        // for the user: a box's text goes to the caller with the box's
+        // safest answer, a prompt is cancelled.
+        const bool ownBoxHook = !platform::HasMessageBoxHook();
+        const bool ownPromptHook = !platform::HasFileDialogHook();
+        if (ownBoxHook)
+            platform::SetMessageBoxHook(
+                [this](const platform::MessageRecord &m) { return m_host.CollectBox(m); });
+        if (ownPromptHook)
+            platform::SetFileDialogHook([](const QString &, const QString &) { return QString(); });
         const bool ok =
             target->Invoke(in[0].toString().toLower(), static_cast<pa::CallKind>(kind), args, result, error);
-        const QStringList boxes = m_host.EndCall();
+        if (ownBoxHook) platform::SetMessageBoxHook({});
+        if (ownPromptHook) platform::SetFileDialogHook({});
+        QStringList boxes = m_host.EndCall();
+        // The program belongs to the user: the texts of a call that went
+        // well are shown once the caller has its answer.
+        if (ok && !m_host.NonInteractive() && !boxes.isEmpty()) {
+            m_host.ShowLater(boxes);
+            boxes.clear();
+        }
         m_host.m_caller = outerCaller;
         m_host.m_inCall = outerInCall;
         m_host.m_callMessages.swap(outerMessages);
@@ -325,7 +321,7 @@ AutomationHost::AutomationHost(CCorviewApp &app, QObject *parent)
 
 AutomationHost::~AutomationHost() {
     Stop();
-    if (m_hookInstalled) plat::SetMessageBoxHook({});
+    if (m_hookInstalled) platform::SetMessageBoxHook({});
 }
 
 bool AutomationHost::Start(QString *why) {
@@ -474,30 +470,39 @@ void AutomationHost::OnCallerGone(const QString &name) {
 
 void AutomationHost::UpdateMessageHook() {
     const bool want = NonInteractive();
-    if (want && !m_hookInstalled && !plat::HasMessageBoxHook()) {
+    if (want && !m_hookInstalled && !platform::HasMessageBoxHook()) {
         // A box would wait for a user who cannot reach the program: its text
         // goes to the caller of the call being served (or to the error
         // stream between calls) and the box takes its safest answer.
-        plat::SetMessageBoxHook([this](const plat::MessageRecord &m) {
-            if (m_inCall)
-                m_callMessages.push_back(m.text);
-            else
-                std::fprintf(stderr, "vezrawin: %s\n", m.text.toLocal8Bit().constData());
-            switch (m.flags & 0xF) {
-            case plat::MB_OKCANCEL:
-            case plat::MB_YESNOCANCEL:
-                return int(plat::IDCANCEL);
-            case plat::MB_YESNO:
-                return int(plat::IDNO);
-            default:
-                return int(plat::IDOK);
-            }
-        });
+        platform::SetMessageBoxHook([this](const platform::MessageRecord &m) { return CollectBox(m); });
         m_hookInstalled = true;
     } else if (!want && m_hookInstalled) {
-        plat::SetMessageBoxHook({});
+        platform::SetMessageBoxHook({});
         m_hookInstalled = false;
     }
+}
+
+int AutomationHost::CollectBox(const platform::MessageRecord &m) {
+    if (m_inCall)
+        m_callMessages.push_back(m.text);
+    else
+        std::fprintf(stderr, "vezrawin: %s\n", m.text.toLocal8Bit().constData());
+    switch (m.flags & 0xF) {
+    case platform::MB_OKCANCEL:
+    case platform::MB_YESNOCANCEL:
+        return int(platform::IDCANCEL);
+    case platform::MB_YESNO:
+        return int(platform::IDNO);
+    default:
+        return int(platform::IDOK);
+    }
+}
+
+void AutomationHost::ShowLater(const QStringList &texts) {
+    QTimer::singleShot(0, this, [texts] {
+        for (const QString &t : texts)
+            platform::MessageBox(t);
+    });
 }
 
 void AutomationHost::BeginCall(const QString &caller) {

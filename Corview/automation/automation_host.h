@@ -21,6 +21,7 @@
 #pragma once
 
 #include <platform/automation.h>
+#include <platform/message_box.h>
 
 #include <QObject>
 #include <QPointer>
@@ -148,6 +149,11 @@ public:
     // non-interactively: collected here and answered at once.
     void BeginCall(const QString &caller);
     QStringList EndCall();
+    // A box met while serving: its text is kept for the caller (or written
+    // to the error stream between calls) and its safest answer returned.
+    int CollectBox(const platform::MessageRecord &m);
+    // Shows texts to the user once the current call has been answered.
+    void ShowLater(const QStringList &texts);
 
     // The error-while-suppressed flag and the saved callback of the views
     // collections, which the kernel's callback table makes process-wide.
@@ -182,16 +188,24 @@ private:
     friend class Router;
 };
 
+// Runs a command of the program's command table for the caller of the
+// current call (no questions, no prompts); a refusal or failure raises its
+// error number and text.
+void RunCommand(const QString &name, CVzfDoc *doc, const QVariantList &words, bool registerChanges = true);
+
 // True when the command line starts the program for automation or
 // embedding ("/Automation", "/Embedding" and their "-" forms): then no
 // running Application object is offered.
 bool StartedForAutomation(const QStringList &arguments);
 
-// Argument helpers: the n-th argument as a type, with the Parts' type rules.
+// Argument helpers: the n-th argument as a type, with automation's type rules.
 int ArgCount(const QVariantList &args, int needed);
 qint16 ToI2(const QVariant &v);
 qint32 ToI4(const QVariant &v);
 double ToR8(const QVariant &v);
+// A single-precision real: a number that is not finite or lies beyond the
+// single-precision range is refused with the type-mismatch error.
+float ToR4(const QVariant &v);
 bool ToBool(const QVariant &v);
 bool IsString(const QVariant &v);
 QVariant Nothing();

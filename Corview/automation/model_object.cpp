@@ -12,8 +12,8 @@
 #include <QByteArray>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace corview::automation {
 
@@ -57,8 +57,7 @@ enum ModelMember {
     MD_EXPORT3DDXFFILE
 };
 
-// Texts to and from the kernel's 8-bit strings.
-QByteArray ToKernel(const QString &s) { return s.toLocal8Bit(); }
+// Texts from the kernel's 8-bit strings.
 QString FromKernel(const char *s) { return QString::fromLocal8Bit(s ? s : ""); }
 
 int LastSeparator(const QString &s) {
@@ -134,8 +133,8 @@ QString CModelAuto::FullName() {
     return FromKernel(buf);
 }
 
-void CModelAuto::SaveUndoIfRegistering() {
-    if (m_registerChanges) Doc()->SaveUndoImage();
+void CModelAuto::RunModelCommand(const char *name, const QVariantList &words) {
+    RunCommand(QLatin1String(name), Doc(), words, m_registerChanges);
 }
 
 QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
@@ -159,7 +158,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         return {};
     case MD_EXPORTGAP:
         if (!put) return static_cast<double>(OffsetsStateOf(doc).gap);
-        OffsetsStateOf(doc).gap = static_cast<float>(ToR8(value));
+        OffsetsStateOf(doc).gap = ToR4(value);
         return {};
     case MD_ISSYMMETRIC: {
         const int32_t *sym = kx_GetModelSymmetry(model);
@@ -167,8 +166,13 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
     }
     case MD_EXPORTTOLERANCE:
         if (!put) return 0.0005 * kx_GetModelSize(model);
-        m_exportTolerance = ToR8(value);
-        return {};
+        {
+            // A tolerance is a finite distance, zero or more.
+            const double tolerance = ToR8(value);
+            if (!std::isfinite(tolerance) || tolerance < 0) Raise(kErrTypeMismatch);
+            m_exportTolerance = tolerance;
+            return {};
+        }
     case MD_KXOBJECTS:
         RaiseNotAvailable("KXObjects");
     case MD_SELECTIONSET:
@@ -202,30 +206,19 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
             return lines.join(QStringLiteral("\r\n"));
         }
         if (!IsString(value)) Raise(kErrTypeMismatch);
-        const QStringList pieces =
-            value.toString().split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
-        for (const QString &piece : pieces)
-            kx_AddModelComment(model, ToKernel(piece.left(73)).constData());
+        RunModelCommand("Model.Comment", {value});
         return {};
     }
     case MD_UNITS: {
         if (!put) return QVariant::fromValue<qint16>(static_cast<qint16>(kx_GetModelUnits(model)));
-        const qint16 units = ToI2(value);
-        if (units < 0 || units > 6) Raise(11004);
-        kx_SetModelUnits(model, units);
-        SaveUndoIfRegistering();
+        RunModelCommand("Model.Units", {int(ToI2(value))});
         return {};
     }
     case MD_VIEWS:
         return ObjectPath(m_views->Path());
     case MD_DIVMULT: {
         if (!put) return QVariant::fromValue<qint16>(static_cast<qint16>(kx_GetModelDivMult(model)));
-        const qint16 mult = ToI2(value);
-        if (mult < 0 || mult > 10) Raise(11005);
-        kx_SetModelDivMult(model, mult); // refuses 0 and keeps the old value
-        kx_InvalidateAllObjects(model);
-        doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
-        SaveUndoIfRegistering();
+        RunModelCommand("Model.DivMult", {int(ToI2(value))});
         return {};
     }
     case MD_SYMMETRY: {
@@ -246,14 +239,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         } catch (const AutoError &) {
             Raise(11006);
         }
-        const bool anyOn = s[1] || s[2] || s[3] || s[4];
-        const bool ok = (s[1] == 0 || s[1] == 1) && (s[2] == 0 || s[2] == 1) && (s[3] == 0 || s[3] == 1) &&
-                        s[4] >= 0 && s[4] <= 3 && (s[4] == 0 ? s[5] == 0 : s[5] >= 0) &&
-                        s[0] == (anyOn ? 1 : 0);
-        if (!ok) Raise(11006);
-        kx_SetModelSymmetry(model, s[0], s[1], s[2], s[3], s[4], s[5]);
-        doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
-        SaveUndoIfRegistering();
+        RunModelCommand("Model.Symmetry", {QVariant(QVariantList{s[0], s[1], s[2], s[3], s[4], s[5]})});
         return {};
     }
     case MD_ISUPDATING:
@@ -264,10 +250,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         // The OFE layout, every station; the file is replaced through a
         // temporary file beside it, and any failure is the caller's error.
         ArgCount(args, 1);
-        const QString name = IsString(args[0]) ? args[0].toString() : QString();
-        if (name.isEmpty() ||
-            SaveOffsetsFile(doc, name, static_cast<double>(OffsetsStateOf(doc).gap), 1, false, nullptr) != 0)
-            Raise(11013, ErrorText(11013).replace(QLatin1String("%s"), name));
+        RunModelCommand("Model.ExportOffsetFile", {args[0]});
         return {};
     }
     case MD_EXPORTPATFILE:
@@ -300,17 +283,13 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
     }
     case MD_SAVEAS: {
         ArgCount(args, 1);
-        if (!IsString(args[0])) Raise(11000);
-        const QString name = args[0].toString();
-        if (name.isEmpty() || !doc->DoSave(name, true))
-            Raise(11001, ErrorText(11001).replace(QLatin1String("%s"), name));
+        RunModelCommand("File/Save As", {args[0]});
         return {};
     }
     case MD_SAVE:
         // A model without a file name would ask for one in a dialog that
         // the caller cannot answer.
-        if (doc->GetPathName().isEmpty()) Raise(11000);
-        doc->DoSave(doc->GetPathName(), true);
+        RunModelCommand("File/Save", {});
         return {};
     case MD_CLOSEX: {
         const QVariant save = args.size() > 0 ? args[0] : QVariant();
@@ -330,7 +309,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         return {};
     }
     case MD_REGISTERMODELCHANGE:
-        doc->SaveUndoImage();
+        RunModelCommand("Model.RegisterModelChange", {});
         return {};
     case MD_CGDATA: {
         ArgCount(args, 1);
@@ -348,9 +327,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         }
         ArgCount(args, 2);
         if (!IsString(value)) Raise(kErrTypeMismatch);
-        if (!kx_SetLayerName(model, layer, ToKernel(value.toString()).constData())) Raise(11019);
-        doc->RefreshAllViews(nullptr, HINT_LAYERS, nullptr);
-        SaveUndoIfRegistering();
+        RunModelCommand("Model.LayerName", {int(layer), value});
         return {};
     }
     case MD_LAYERSTATE: {
@@ -358,9 +335,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         const qint16 layer = LayerArg(args);
         if (!put) return kx_GetLayerState(model, layer) != 0;
         ArgCount(args, 2);
-        kx_SetLayerState(model, layer, ToBool(value) ? 1 : 0);
-        doc->RefreshAllViews(nullptr, HINT_LAYERS, nullptr);
-        SaveUndoIfRegistering();
+        RunModelCommand("Model.LayerState", {int(layer), ToBool(value)});
         return {};
     }
     default:

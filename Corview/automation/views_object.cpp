@@ -226,7 +226,7 @@ QVariant CModelViewsAuto::Call(int number, bool put, const QVariantList &args) {
         return {};
     case VS_GAP:
         if (!put) return static_cast<double>(OffsetsStateOf(m_model.Doc()).gap);
-        OffsetsStateOf(m_model.Doc()).gap = static_cast<float>(ToR8(value));
+        OffsetsStateOf(m_model.Doc()).gap = ToR4(value);
         return {};
     // Settings of views this program keeps for clients: read as fixed
     // values, assignments accepted and ignored.

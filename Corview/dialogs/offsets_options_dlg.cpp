@@ -1,7 +1,7 @@
 #include "dialogs/offsets_options_dlg.h"
 
-#include "dialogs/message_box.h"
 #include "document/vzf_doc.h"
+#include <platform/message_box.h>
 
 #include <kxkernel/contours.h>
 #include <kxkernel/error_codes.h>
@@ -33,98 +33,29 @@ template <class Dialog> QDialogButtonBox *OkCancelButtons(Dialog *dialog) {
 
 } // namespace
 
-// ---------------------------------------------------------------- state
-
-OffsetsState &OffsetsStateOf(CVzfDoc *doc) {
-    auto *holder = doc->findChild<COffsetsStateHolder *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!holder) holder = new COffsetsStateHolder(doc);
-    return holder->state;
-}
-
-QString OfferedOffsetsGap(double modelSize, int places) {
-    return QString::asprintf("%.*f", 2 * std::max(places, 0), 0.001 * modelSize);
-}
-
-double LeadingReal(const QString &text) {
-    const QByteArray bytes = text.trimmed().toLatin1();
-    const char *b = bytes.constData(), *e = b + bytes.size();
-    if (b != e && *b == '+') ++b;
-    double v = 0.0;
-    const auto r = std::from_chars(b, e, v);
-    return r.ec == std::errc() ? v : 0.0;
-}
-
-bool ParseStrictReal(const QString &text, double &value) {
-    const QByteArray bytes = text.trimmed().toLatin1();
-    const char *b = bytes.constData(), *e = b + bytes.size();
-    if (b != e && *b == '+') ++b;
-    if (b == e) return false;
-    const auto r = std::from_chars(b, e, value);
-    return r.ec == std::errc() && r.ptr == e;
-}
-
 // ---------------------------------------------------------------- the check
 
 int PrepareOffsetsView(CVzfDoc *doc) {
+    QString name;
+    if (PrepareOffsetsStations(doc, name) != 0) return 1;
     OffsetsState &st = OffsetsStateOf(doc);
+    if (st.automation) return 0;
     kx_MODEL model = doc->Model();
-    // Transverse contours that are visible on a layer that is on, and
-    // whether any of them cuts a surface (has lines).
-    SDAH list{0, nullptr};
-    const int count = model ? kx_ContoursQualifyingForOffsets(model, &list) : 0;
-    bool cuts = false;
-    for (int i = 0; i < count && !cuts; ++i)
-        cuts = kx_GetTableChainNumNodes(kx_GetAtSDAH(&list, i)) > 0;
-    kx_RedimSDAH(&list, 0);
-    auto refuse = [&](int code, const QString &text) {
-        if (st.automation)
-            st.result = code;
-        else
-            plat::MessageBox(text + QLatin1String(kOffsetsNotOpened));
-        return 1;
-    };
-    if (count == 0)
-        return refuse(1, QStringLiteral("There are no visible X-contours, transverse CvContours\n"
-                                        "or tranverse Contours in the model."));
-    if (!cuts)
-        return refuse(2, QStringLiteral("The X-contours, transverse CvContours\n"
-                                        "or tranverse Contours in the model\n do not cut any surfaces."));
-
-    // The view's station file: a new name of our own in the temporary
-    // folder, made exclusively so that nobody else's file is taken over.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/~VZFXXXXXX.3DA"));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        const QString text = QStringLiteral("Can't open file %1 for output.\n Creation of offsets aborted.")
-                                 .arg(file.fileTemplate());
-        if (st.automation)
-            st.result = KX_ERR_OPEN_FILE;
-        else
-            plat::MessageBox(text);
-        return 1;
-    }
-    const QString name = file.fileName();
-    file.close();
-
-    if (st.automation) {
-        st.fileName = name;
-        st.chosen = true;
-        return 0;
-    }
     COffsetsDlg dlg;
-    dlg.m_gap = OfferedOffsetsGap(model ? kx_GetModelSize(model) : 0.0, model ? kx_GetModelPlaces(model) : 0);
-    dlg.m_addBottom = st.addBottom;
-    dlg.m_addDeck = st.addDeck;
-    dlg.m_displayPoints = st.displayPoints;
+    OffsetsOptionsFields &f = dlg.m_fields;
+    f.gap = OfferedOffsetsGap(model ? kx_GetModelSize(model) : 0.0, model ? kx_GetModelPlaces(model) : 0);
+    f.addBottom = st.addBottom;
+    f.addDeck = st.addDeck;
+    f.displayPoints = st.displayPoints;
     if (dlg.exec() != QDialog::Accepted) {
         QFile::remove(name);
         return 1;
     }
     st.fileName = name;
-    st.addBottom = dlg.m_addBottom;
-    st.addDeck = dlg.m_addDeck;
-    st.gap = static_cast<float>(dlg.m_gapValue);
-    st.displayPoints = dlg.m_displayPoints;
+    st.addBottom = f.addBottom;
+    st.addDeck = f.addDeck;
+    st.gap = static_cast<float>(f.gapValue);
+    st.displayPoints = f.displayPoints;
     st.chosen = true;
     return 0;
 }
@@ -146,6 +77,11 @@ COffsetsDlg::COffsetsDlg(QWidget *parent) : QDialog(parent) {
     layout->addWidget(m_pointsBox);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // The gap is checked first: a refused gap leaves every field alone.
+    m_binders.RealText(m_gapEdit, m_fields.gap, m_fields.gapValue);
+    m_binders.Check(m_bottomBox, m_fields.addBottom);
+    m_binders.Check(m_deckBox, m_fields.addDeck);
+    m_binders.Check(m_pointsBox, m_fields.displayPoints);
 }
 
 int COffsetsDlg::exec() {
@@ -155,30 +91,16 @@ int COffsetsDlg::exec() {
 
 bool COffsetsDlg::DoDataExchange(bool save) {
     if (!save) {
-        m_bottomBox->setChecked(m_addBottom);
-        m_deckBox->setChecked(m_addDeck);
-        m_pointsBox->setChecked(m_displayPoints);
-        m_gapEdit->setText(m_gap);
+        m_binders.ToWidgets();
         return true;
     }
-    double value = 0.0;
-    if (!ParseStrictReal(m_gapEdit->text(), value)) {
-        plat::MessageBox(QStringLiteral("Please enter a number."), {}, plat::MB_ICONWARNING, this);
-        m_gapEdit->setFocus();
-        return false;
-    }
-    m_addBottom = m_bottomBox->isChecked();
-    m_addDeck = m_deckBox->isChecked();
-    m_displayPoints = m_pointsBox->isChecked();
-    m_gap = m_gapEdit->text();
-    m_gapValue = value;
-    return true;
+    return m_binders.FromWidgets(this);
 }
 
 void COffsetsDlg::OnOK() {
     if (LeadingReal(m_gapEdit->text().left(7)) < 0.0) {
-        plat::MessageBox(QStringLiteral("Tolerance must be greater than or equal to zero."), {},
-                         plat::MB_ICONWARNING, this);
+        platform::MessageBox(QStringLiteral("Tolerance must be greater than or equal to zero."), {},
+                             platform::MB_ICONWARNING, this);
         return;
     }
     if (DoDataExchange(true)) QDialog::accept();
@@ -217,6 +139,10 @@ CShipLinesDlg::CShipLinesDlg(QWidget *parent) : QDialog(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    m_binders.Float(m_factorEdit, m_fields.bodyFactor);
+    m_binders.Float(m_divisionEdit, m_fields.bodyDivision);
+    m_binders.Integer(m_colorEdit, m_fields.color, 0, 15);
+    m_binders.Choice({m_wireColours, m_monochrome}, m_fields.colorChoice);
 }
 
 int CShipLinesDlg::exec() {
@@ -226,43 +152,17 @@ int CShipLinesDlg::exec() {
 
 void CShipLinesDlg::OnInitDialog() {
     DoDataExchange(false);
-    m_styleBox->setCurrentIndex(std::clamp(m_style - 1, 0, int(ShipLinesStyles().size()) - 1));
+    m_styleBox->setCurrentIndex(std::clamp(m_fields.style - 1, 0, int(ShipLinesStyles().size()) - 1));
     OnStyleChanged();
 }
 
 bool CShipLinesDlg::DoDataExchange(bool save) {
     if (!save) {
-        m_factorEdit->setText(QString::number(m_bodyFactor));
-        m_divisionEdit->setText(QString::number(m_bodyDivision));
-        m_colorEdit->setText(QString::number(m_color));
-        m_wireColours->setAutoExclusive(false);
-        m_monochrome->setAutoExclusive(false);
-        m_wireColours->setChecked(m_colorChoice == 0);
-        m_monochrome->setChecked(m_colorChoice == 1);
-        m_wireColours->setAutoExclusive(true);
-        m_monochrome->setAutoExclusive(true);
+        m_binders.ToWidgets();
         return true;
     }
-    double factor = 0, division = 0, colour = 0;
-    if (!ParseStrictReal(m_factorEdit->text(), factor) ||
-        !ParseStrictReal(m_divisionEdit->text(), division)) {
-        plat::MessageBox(QStringLiteral("Please enter a number."), {}, plat::MB_ICONWARNING, this);
-        return false;
-    }
-    if (!ParseStrictReal(m_colorEdit->text(), colour) || colour != static_cast<int>(colour)) {
-        plat::MessageBox(QStringLiteral("Please enter an integer."), {}, plat::MB_ICONWARNING, this);
-        return false;
-    }
-    if (colour < 0 || colour > 15) {
-        plat::MessageBox(QStringLiteral("Please enter an integer between 0 and 15."), {},
-                         plat::MB_ICONWARNING, this);
-        return false;
-    }
-    m_bodyFactor = static_cast<float>(factor);
-    m_bodyDivision = static_cast<float>(division);
-    m_color = static_cast<int>(colour);
-    m_colorChoice = m_wireColours->isChecked() ? 0 : m_monochrome->isChecked() ? 1 : -1;
-    m_styleText = m_styleBox->currentText().left(80);
+    if (!m_binders.FromWidgets(this)) return false;
+    m_fields.styleText = m_styleBox->currentText().left(80);
     return true;
 }
 
@@ -276,5 +176,5 @@ void CShipLinesDlg::OnOK() {
     if (!DoDataExchange(true)) return;
     QDialog::accept();
     // The style number is the number before the first "." of the text.
-    m_style = m_styleText.section(QLatin1Char('.'), 0, 0).toInt();
+    m_fields.style = m_fields.styleText.section(QLatin1Char('.'), 0, 0).toInt();
 }

@@ -1,6 +1,6 @@
 #include "dialogs/system_options_dlg.h"
 
-#include "dialogs/message_box.h"
+#include <platform/message_box.h>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -104,7 +104,7 @@ int CSystemOptionsDlg::exec() {
 
 void CSystemOptionsDlg::accept() {
     if (m_w->spin->value() == 0) {
-        plat::MessageBox(QStringLiteral("Spin period must be a non-zero number."));
+        platform::MessageBox(QStringLiteral("Spin period must be a non-zero number."));
         return;
     }
     ProgramOptions &o = m_options;

@@ -1,11 +1,8 @@
 #include "document/doc_template.h"
 
-#include "dialogs/message_box.h"
 #include "document/vzf_doc.h"
 
 #include <algorithm>
-
-using namespace plat;
 
 const char *CVzfDocTemplate::DocString() {
     return "\nModel\nPlaceholder\nVesmar Models (*.vz2)\n.vz2\nVesmarModel\nVesmar 3D Model";
@@ -31,10 +28,10 @@ CVzfDocTemplate::Confidence CVzfDocTemplate::MatchDocType(const QString &path, C
         const int d = docPath.lastIndexOf(QLatin1Char('.'));
         const QString docBase = d < 0 ? QString() : docPath.left(d);
         if (docBase.compare(base, Qt::CaseInsensitive) == 0) {
-            MessageBox(
+            Host().Ask(
                 QStringLiteral("Cannot simultaneously open two files from the same directory that differ "
                                "only by extension."),
-                QString(), MB_ICONINFORMATION);
+                QString(), kAskInformation);
             return noAttempt;
         }
     }
@@ -42,9 +39,9 @@ CVzfDocTemplate::Confidence CVzfDocTemplate::MatchDocType(const QString &path, C
     if (ext.compare(QLatin1String("VZF"), Qt::CaseInsensitive) != 0 &&
         ext.compare(QLatin1String("VZ2"), Qt::CaseInsensitive) != 0 &&
         ext.compare(QLatin1String("VC2"), Qt::CaseInsensitive) != 0) {
-        Beep(MB_ICONINFORMATION);
-        MessageBox(QStringLiteral("Cannot open files with extensions\n other than .VZF,.VZ2 or .VC2"),
-                   QString(), MB_ICONINFORMATION);
+        Host().Beep(kAskInformation);
+        Host().Ask(QStringLiteral("Cannot open files with extensions\n other than .VZF,.VZ2 or .VC2"),
+                   QString(), kAskInformation);
         return noAttempt;
     }
     return yesNative;
@@ -58,7 +55,7 @@ CVzfDoc *CVzfDocTemplate::OpenDocumentFile(const QString &path, bool) {
             return nullptr;
         }
     } else {
-        WaitCursor wait;
+        BusyScope wait(Host());
         if (!doc->OnOpenDocument(path)) {
             if (destroyFrames) destroyFrames(doc);
             delete doc;
@@ -66,7 +63,7 @@ CVzfDoc *CVzfDocTemplate::OpenDocumentFile(const QString &path, bool) {
         }
     }
     if (createFrame && !createFrame(doc)) {
-        MessageBox(QStringLiteral("Failed to create empty document."));
+        Host().Ask(QStringLiteral("Failed to create empty document."));
         doc->DeleteContents();
         delete doc;
         return nullptr;

@@ -3,6 +3,8 @@
 // document with its first view.
 #pragma once
 
+#include "document/doc_host.h"
+
 #include <QString>
 #include <functional>
 #include <vector>
@@ -24,6 +26,8 @@ public:
     void AddDocument(CVzfDoc *doc);
     void RemoveDocument(CVzfDoc *doc);
     const std::vector<CVzfDoc *> &Documents() const { return m_docs; }
+    DocEnvironment &Env() { return m_env; }
+    DocHost &Host() const { return m_env.Host(); }
 
     // Creates the first view and its frame for a document; set by the main
     // frame. Without it documents open with no view (tests of the document).
@@ -33,4 +37,5 @@ public:
 
 private:
     std::vector<CVzfDoc *> m_docs;
+    mutable DocEnvironment m_env;
 };

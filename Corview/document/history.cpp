@@ -1,7 +1,5 @@
 // The history log: one line a call, each stamped with the local time, the
 // file opened for appending and closed again so that it is always complete.
-#include "app/corview_app.h"
-#include "dialogs/message_box.h"
 #include "document/vzf_doc.h"
 
 #include <QFile>
@@ -26,20 +24,18 @@ QString HistoryLine(int hour, int minute, int second, const QString &text) {
 }
 
 void CVzfDoc::WriteHistory(const QString &text) {
-    CCorviewApp *app = CCorviewApp::Instance();
-    if (app && !app->m_settings.history) return;
+    if (!Env().settings.history) return;
     if (m_historyFile.isEmpty()) return;
     QFile f(m_historyFile);
     if (!f.open(QIODevice::Append | QIODevice::Text)) {
-        plat::MessageBox(QStringLiteral("Can't open History file."));
+        Host().Ask(QStringLiteral("Can't open History file."));
         return;
     }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     const QByteArray line = HistoryLine(local.tm_hour, local.tm_min, local.tm_sec, text).toLocal8Bit();
-    if (f.write(line) != line.size() || !f.flush())
-        plat::MessageBox(QStringLiteral("Can't write History file."));
+    if (f.write(line) != line.size() || !f.flush()) Host().Ask(QStringLiteral("Can't write History file."));
     f.close();
 }
 

@@ -1,8 +1,6 @@
 // The undo ring of whole-model images: ten slot files beside the model,
 // each with an age (10 the newest) and the current layer when written.
-#include "app/corview_app.h"
-#include "app/error_texts.h"
-#include "dialogs/message_box.h"
+#include "document/error_texts.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/access.h>
@@ -13,8 +11,6 @@
 
 #include <QFile>
 #include <algorithm>
-
-using namespace plat;
 
 QString CVzfDoc::UndoSlotPath(int slot) { return MakeModelSiblingPath(QStringLiteral(".AS%1").arg(slot)); }
 
@@ -81,7 +77,7 @@ int CVzfDoc::SaveUndoImage() {
         QFile::remove(name);
         m_undoAge[chosen] = -1;
         m_undoLayer[chosen] = 0;
-        MessageBox(
+        Host().Ask(
             rc == 8 ? QStringLiteral("Can't open the file for Undo Save")
                     : QStringLiteral("Can't write the file for Undo Save:\n%1\nThis change cannot be undone "
                                      "to; earlier changes can.")
@@ -114,7 +110,7 @@ void CVzfDoc::ReadUndoImage(int step) {
     for (int i = 0; i < kUndoSlots; ++i)
         if (m_undoAge[i] != -1 && m_undoAge[i] == current_level + step) slot = i;
     if (slot < 0 || !m_model) return;
-    WaitCursor wait;
+    BusyScope wait(Host());
     const int tableMode = kx_GetUseEvalTable(m_model, 0);
     char fileName[260] = {0};
     kx_GetModelFilename(m_model, fileName);
@@ -133,7 +129,7 @@ void CVzfDoc::ReadUndoImage(int step) {
         if (fresh) kx_DestroyModel(fresh);
         m_headerErrors = savedHeaderErrors;
         wait.restore();
-        MessageBox(
+        Host().Ask(
             QStringLiteral("Failed to read undo file, error #%1.\nPlease save this model and the AS0-AS9 "
                            "files, and contact Norvane for assistance.\n")
                 .arg(rc) +

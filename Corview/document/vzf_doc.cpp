@@ -3,13 +3,10 @@
 // history log are in their own files.
 #include "document/vzf_doc.h"
 
-#include "app/corview_app.h"
-#include "app/error_texts.h"
-#include "dialogs/file_dialog.h"
-#include "dialogs/message_box.h"
 #include "document/atomic_file.h"
 #include "document/doc_template.h"
 #include "document/doc_view.h"
+#include "document/error_texts.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/attributes.h>
@@ -26,8 +23,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-
-using namespace plat;
 
 namespace {
 
@@ -46,10 +41,6 @@ QString StemOf(const QString &path) {
 int SaveWrite(void *context, const void *bytes, size_t count) {
     return static_cast<AtomicFile *>(context)->write(bytes, count) ? 1 : 0;
 }
-
-CCorviewApp *App() { return CCorviewApp::Instance(); }
-
-bool HistoryOn() { return App() == nullptr || App()->m_settings.history; }
 
 } // namespace
 
@@ -71,10 +62,14 @@ bool CopyFileOver(const QString &src, const QString &dst) {
 CVzfDoc::CVzfDoc(CVzfDocTemplate *tmpl) : m_template(tmpl) {
     m_undoAge.fill(-1);
     m_undoLayer.fill(0);
-    m_undoEnabled = (App() != nullptr && App()->m_settings.disableUndo) ? 0 : 1;
+    m_undoEnabled = Env().settings.disableUndo ? 0 : 1;
     m_currentObject = kx_DEFAULTOBJECT;
     if (m_template) m_template->AddDocument(this);
 }
+
+DocEnvironment &CVzfDoc::Env() const { return m_template ? m_template->Env() : DocEnvironment::Default(); }
+
+DocHost &CVzfDoc::Host() const { return Env().Host(); }
 
 CVzfDoc::~CVzfDoc() {
     m_selection.clear();
@@ -139,7 +134,7 @@ void CVzfDoc::UpdateViewsAndItems(CDocView *sender, int hint, kx_OBJ object) {
 int CVzfDoc::RefreshAllViews(CDocView *sender, int hint, kx_OBJ object) {
     m_updating = 1;
     UpdateViewsAndItems(sender, hint, object);
-    if (App()) App()->UpdateBarsNow();
+    Host().CommandStateChanged();
     m_updating = 0;
     return 0;
 }
@@ -154,9 +149,9 @@ void CVzfDoc::ReadHomeTwist() {
 }
 
 void CVzfDoc::DisableUndoWithMessage(const QString &image) {
-    MessageBox(QStringLiteral("Couldn't make autosave file\n") + image +
+    Host().Ask(QStringLiteral("Couldn't make autosave file\n") + image +
                    QStringLiteral("\nDisabling Undo..."),
-               QString(), MB_ICONWARNING);
+               QString(), kAskWarning);
     m_undoEnabled = 0;
 }
 
@@ -190,7 +185,7 @@ bool CVzfDoc::StartUndoRingFromFile(const QString &file) {
 bool CVzfDoc::OnNewDocument() {
     m_changeCounter = 0;
     if (m_title.isEmpty()) m_title = PickUntitledTitle();
-    if (App() && App()->m_startedEmbedded) return true;
+    if (Env().settings.startedEmbedded) return true;
     m_model = kx_CreateModel("Vesmar", this);
     if (!m_model) return false;
     kx_SetModelLat(m_model, -30);
@@ -199,12 +194,12 @@ bool CVzfDoc::OnNewDocument() {
     kx_SetAllLayers(m_model, 1);
     // The model-options dialog is not available yet: a new model keeps the
     // kernel's defaults, as one made through automation does.
-    if (App() && App()->m_automationCreation) m_undoEnabled = 0;
+    if (Env().settings.automationCreation) m_undoEnabled = 0;
     kx_SetUseEvalTable(m_model, 63);
     if (m_undoEnabled) StartUndoRingFromModel();
     ReadHomeTwist();
     const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
-    StartHistory(hist, HistoryOn());
+    StartHistory(hist, Env().settings.history);
     WriteHistory(QString(55, QLatin1Char('=')));
     WriteHistory(KernelDateTime().left(11) + QStringLiteral(" new model ") + m_title);
     return true;
@@ -261,7 +256,7 @@ void CVzfDoc::OnObjectError(kx_OBJ object) {
     if (!m_loading) RefreshAllViews(nullptr, HINT_SHOW_ERROR, object);
     // Error 109 only says that this build has no evaluator for the type yet
     // (surfaces, solids): recorded in the history, but no beep for each.
-    if (App() && App()->m_settings.beepOnError && kx_GetObjectError(object) != 109) Beep(MB_ICONWARNING);
+    if (Env().settings.beepOnError && kx_GetObjectError(object) != 109) Host().Beep(kAskWarning);
 }
 
 void CVzfDoc::AddHeaderError(int code) { m_headerErrors.push_back(code); }
@@ -279,7 +274,7 @@ int CVzfDoc::ReportHeaderErrors() {
     QString text = QStringLiteral("%1 error%2 detected in model file header:\n").arg(n).arg(n > 1 ? "s" : "");
     for (int code : m_headerErrors)
         text += QString::asprintf("%3d. ", code) + GetKernelErrorText(code) + QLatin1Char('\n');
-    MessageBox(text, QString(), MB_ICONWARNING);
+    Host().Ask(text, QString(), kAskWarning);
     return n;
 }
 
@@ -311,7 +306,7 @@ int CVzfDoc::SetCurrentLayer(int layer) {
 
 bool CVzfDoc::OnOpenDocument(const QString &path) {
     if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) {
-        MessageBox(QStringLiteral("Illegal filename:\n%1").arg(path));
+        Host().Ask(QStringLiteral("Illegal filename:\n%1").arg(path));
         return false;
     }
     const QString stem = StemOf(path);
@@ -321,7 +316,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
 
     for (int d = 0; d <= 9; ++d) {
         if (QFile::exists(stem + QStringLiteral(".AS%1").arg(d))) {
-            Beep(MB_ICONWARNING);
+            Host().Beep(kAskWarning);
             const QString text =
                 path + QStringLiteral("\nWARNING: One or more Autosave files with this\n"
                                       "filename are present. This indicates that Vesmar\n"
@@ -331,7 +326,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
                                       "If you proceed with opening this file its associated\n"
                                       "Autosave files will be deleted and lost!\n\n"
                                       "For help, see 'Assertions' under Program Operation.");
-            if (MessageBox(text, QString(), MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL) return false;
+            if (Host().Ask(text, QString(), kAskOkCancel | kAskWarning) == kAnswerCancel) return false;
             break;
         }
     }
@@ -343,23 +338,23 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
     if (ext.compare(QLatin1String("VZF"), Qt::CaseInsensitive) == 0)
         name = stem + QStringLiteral(".VZ2");
     else if (ext.compare(QLatin1String("VC2"), Qt::CaseInsensitive) == 0)
-        MessageBox(QStringLiteral("The file you are opening is a Component. File/Save will be disabled. "
+        Host().Ask(QStringLiteral("The file you are opening is a Component. File/Save will be disabled. "
                                   "File/SaveAs will only let you save as a model file (.VZ2), which is "
                                   "different from a Component file.To save as a Component file (.VC2), use "
                                   "File/Component/Save."),
-                   QString(), MB_ICONWARNING);
+                   QString(), kAskWarning);
     SetPathName(name);
 
     {
         QFile probe(path);
         if (!probe.open(QIODevice::ReadOnly)) {
-            MessageBox(QStringLiteral("Error opening file ") + path + QStringLiteral("."), QString(),
-                       MB_ICONWARNING);
+            Host().Ask(QStringLiteral("Error opening file ") + path + QStringLiteral("."), QString(),
+                       kAskWarning);
             return false;
         }
     }
     DeleteContents();
-    WaitCursor wait;
+    BusyScope wait(Host());
 
     const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
     {
@@ -368,9 +363,9 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
             f.close();
             m_historyFile = hist;
         } else {
-            MessageBox(QStringLiteral("Couldn't make History file\n") + hist +
+            Host().Ask(QStringLiteral("Couldn't make History file\n") + hist +
                            QStringLiteral("\nDisabling History..."),
-                       QString(), MB_ICONWARNING);
+                       QString(), kAskWarning);
         }
     }
     WriteHistory(QString(55, QLatin1Char('=')));
@@ -389,7 +384,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         m_model = model;
         if (rc != 0) {
             wait.restore();
-            MessageBox(
+            Host().Ask(
                 QStringLiteral("Failed to load file.\nError %1: %2").arg(rc).arg(GetKernelErrorText(rc)));
             return false;
         }
@@ -397,40 +392,43 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
         kx_SetModelFilename(m_model, cpath.constData());
         if (name.compare(path, Qt::CaseInsensitive) != 0) {
             if (QFile::exists(name)) {
-                MessageBox(QStringLiteral("Filename %1 changed on load to %2, which already exists.\n"
+                Host().Ask(QStringLiteral("Filename %1 changed on load to %2, which already exists.\n"
                                           "Please select a new filename, or choose to overwrite.")
                                .arg(path, name));
-                const QString chosen = GetSaveFileName(nullptr, QStringLiteral("Save As"), name,
-                                                       {{QStringLiteral("Models"), QStringLiteral("*.VZ2")}},
-                                                       QStringLiteral("VZ2"));
+                const QString chosen =
+                    Host().ChooseFile({true,
+                                       QStringLiteral("Save As"),
+                                       name,
+                                       {{QStringLiteral("Models"), QStringLiteral("*.VZ2")}},
+                                       QStringLiteral("VZ2")});
                 if (chosen.isEmpty()) return false;
                 SetPathName(chosen);
                 name = chosen;
             } else {
-                MessageBox(QStringLiteral("Filename %1 changed on load to %2.").arg(path, name));
+                Host().Ask(QStringLiteral("Filename %1 changed on load to %2.").arg(path, name));
             }
         }
         kx_SetAllLayers(m_model, 1);
         const QByteArray cname = QFile::encodeName(name);
         if (kx_SaveModelToFile(cname.constData(), m_model, 1, 0) != 0) {
-            MessageBox(QStringLiteral("Couldn't make .VZ2 file:\n") + name +
+            Host().Ask(QStringLiteral("Couldn't make .VZ2 file:\n") + name +
                            QStringLiteral("\nAborting File/Open."),
-                       QString(), MB_ICONWARNING);
+                       QString(), kAskWarning);
             return false;
         }
         kx_SetModelFilename(m_model, cname.constData());
         if (m_undoEnabled) StartUndoRingFromModel();
     } else {
         if (!kx_IsFileKXK(cpath.constData(), 1, &version)) {
-            MessageBox(QStringLiteral("Not a valid model file."));
+            Host().Ask(QStringLiteral("Not a valid model file."));
             return false;
         }
         m_headerErrors.clear();
         if (std::lround(version * 100.0) > 134)
-            MessageBox(QString::asprintf("WARNING: File language version (%.2f) is later\nthan program "
+            Host().Ask(QString::asprintf("WARNING: File language version (%.2f) is later\nthan program "
                                          "language version (%.2f).\nIncompatibilities may be present.",
                                          version, 1.34),
-                       QString(), MB_ICONWARNING);
+                       QString(), kAskWarning);
         m_errorDuringLoad = 0;
         m_loading = 1;
         kx_MODEL model = nullptr;
@@ -440,8 +438,8 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
             // A model read only in part must not stand for the file.
             if (model) kx_DestroyModel(model);
             wait.restore();
-            Beep(MB_ICONWARNING);
-            MessageBox(QStringLiteral("Failed to load file; error %1").arg(rc));
+            Host().Beep(kAskWarning);
+            Host().Ask(QStringLiteral("Failed to load file; error %1").arg(rc));
             m_headerErrors.clear();
             return false;
         }
@@ -458,9 +456,9 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
 
     const QFileInfo info(m_pathName);
     if (info.exists() && !info.isWritable()) {
-        if (MessageBox(QStringLiteral("This file is read-only.\nMake writable?\n(This will allow you to save "
+        if (Host().Ask(QStringLiteral("This file is read-only.\nMake writable?\n(This will allow you to save "
                                       "changes and keep the same filename)."),
-                       QString(), MB_YESNO) == IDYES)
+                       QString(), kAskYesNo) == kAnswerYes)
             QFile::setPermissions(m_pathName, QFile::permissions(m_pathName) | QFileDevice::WriteOwner);
     }
     wait.restore();
@@ -473,10 +471,10 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
     const QString ext = Extension(path);
     if (ext.compare(QLatin1String("VC2"), Qt::CaseInsensitive) == 0) return DoSave(QString(), true);
     if (ext.compare(QLatin1String("VZ2"), Qt::CaseInsensitive) != 0) {
-        MessageBox(QStringLiteral("Can't save with extension other than VZ2."));
+        Host().Ask(QStringLiteral("Can't save with extension other than VZ2."));
         return false;
     }
-    WaitCursor wait;
+    BusyScope wait(Host());
     DestroyTempObjects();
     // The model goes to a temporary file beside the target, which is flushed
     // to disk and then renamed over it: a failed save leaves the old file.
@@ -484,7 +482,7 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
     if (!file.open()) {
         const bool denied = file.error() == EACCES || file.error() == EPERM || file.error() == EROFS;
         wait.restore();
-        MessageBox(QStringLiteral("Can't open the file for Save:\n%1").arg(path) +
+        Host().Ask(QStringLiteral("Can't open the file for Save:\n%1").arg(path) +
                    (denied ? QStringLiteral("\n\nFile is write-protected.") : QString()));
         return false;
     }
@@ -494,11 +492,11 @@ bool CVzfDoc::OnSaveDocument(const QString &path) {
         const QString reason = file.errorString();
         file.cancel();
         wait.restore();
-        MessageBox(
+        Host().Ask(
             QStringLiteral("Can't write the file for Save:\n%1\n\n%2\nThe model was not saved; the file "
                            "on disk is as it was.")
                 .arg(path, reason),
-            QString(), MB_ICONERROR);
+            QString(), kAskError);
         return false;
     }
     m_changeCounter = 0;
@@ -538,32 +536,34 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
                 newName += QStringLiteral(".vz2");
             }
             if (fromComponent &&
-                MessageBox(
+                Host().Ask(
                     QStringLiteral("This model was opened from a Component file (.VC2). SaveAs will save it "
                                    "in model file (.VZ2) format, which does not make a Component. If you "
                                    "wish to save it as a Component (.VC2) file, use File/Component/Save."),
-                    QString(), MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
+                    QString(), kAskOkCancel | kAskWarning) == kAnswerCancel)
                 return false;
         }
-        newName = GetSaveFileName(
-            nullptr, replace ? QStringLiteral("Save As") : QStringLiteral("Save Copy As"), newName,
-            {{QStringLiteral("Vesmar Models"), QStringLiteral("*.vz2")}}, QStringLiteral("vz2"));
+        newName = Host().ChooseFile({true,
+                                     replace ? QStringLiteral("Save As") : QStringLiteral("Save Copy As"),
+                                     newName,
+                                     {{QStringLiteral("Vesmar Models"), QStringLiteral("*.vz2")}},
+                                     QStringLiteral("vz2")});
         if (newName.isEmpty()) return false;
-        if (App()) {
-            for (CVzfDoc *other : App()->Documents()) {
+        if (m_template) {
+            for (CVzfDoc *other : m_template->Documents()) {
                 if (other == this) continue;
                 const QString otherName = other->m_pathName.isEmpty()
                                               ? other->MakeModelSiblingPath(QStringLiteral(".vz2"))
                                               : other->m_pathName;
                 if (otherName.compare(newName, Qt::CaseInsensitive) == 0) {
-                    MessageBox(QStringLiteral("Vesmar cannot replace a model\nwhile it is open."), QString(),
-                               MB_ICONWARNING);
+                    Host().Ask(QStringLiteral("Vesmar cannot replace a model\nwhile it is open."), QString(),
+                               kAskWarning);
                     return false;
                 }
             }
         }
     }
-    WaitCursor wait;
+    BusyScope wait(Host());
     if (!OnSaveDocument(newName)) return false;
     if (replace && m_undoEnabled && newName != m_pathName) {
         DeleteUndoFiles();
@@ -597,16 +597,16 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
 
 bool CVzfDoc::SaveModified() {
     if (!m_modified) return true;
-    const int answer = MessageBox(QStringLiteral("Save changes to %1?").arg(m_title), QString(),
-                                  MB_YESNOCANCEL | MB_ICONWARNING);
-    if (answer == IDCANCEL) return false;
-    if (answer == IDNO) return true;
+    const int answer = Host().Ask(QStringLiteral("Save changes to %1?").arg(m_title), QString(),
+                                  kAskYesNoCancel | kAskWarning);
+    if (answer == kAnswerCancel) return false;
+    if (answer == kAnswerNo) return true;
     return OnFileSave();
 }
 
 void CVzfDoc::OnCloseDocument() {
     if (!m_pathName.isEmpty()) {
-        WaitCursor wait;
+        BusyScope wait(Host());
         const QString stem = StemOf(m_pathName);
         if (!m_savedSinceOpen) CopyFileOver(stem + QStringLiteral(".BK2"), stem + QStringLiteral(".BK1"));
         QFile::remove(stem + QStringLiteral(".BK2"));

@@ -2,6 +2,8 @@
 // history log and the views on it.
 #pragma once
 
+#include "document/doc_host.h"
+
 #include <kxkernel/kxbase.h>
 
 #include <QObject>
@@ -118,6 +120,9 @@ public:
     bool ShowErrors() const { return m_showErrors != 0; }
     HandleList &Selection() { return m_selection; }
     CVzfDocTemplate *Template() const { return m_template; }
+    // The settings and the host of the program around the document.
+    DocEnvironment &Env() const;
+    DocHost &Host() const;
     // The text that names an object in messages and history lines.
     static QString ObjectTypeAndName(kx_OBJ object);
 

@@ -1,6 +1,7 @@
 #include "views/buffered_view.h"
 
-#include "app/corview_app.h"
+#include "app/program_settings.h"
+#include "views/view_host.h"
 
 #include <GL/gl.h>
 #include <QOpenGLFramebufferObject>
@@ -9,7 +10,7 @@
 CDIBBufferedView::CDIBBufferedView(QWidget *parent) : QOpenGLWidget(parent) { setMinimumSize(16, 16); }
 
 CDIBBufferedView::~CDIBBufferedView() {
-    if (CCorviewApp *app = CCorviewApp::Instance()) app->RemoveFromRedrawQueue(this);
+    if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
     if (m_picture) {
         makeCurrent();
         m_picture.reset();
@@ -56,7 +57,7 @@ void CDIBBufferedView::RestartDrawing() {
     // Only a view with a picture can draw; one without gets here again when
     // its first size arrives.
     if (m_picture)
-        if (CCorviewApp *app = CCorviewApp::Instance()) app->AddToRedrawQueue(this);
+        if (ViewHost *app = ViewHost::Current()) app->AddToRedrawQueue(this);
     update();
 }
 

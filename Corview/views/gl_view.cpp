@@ -1,7 +1,7 @@
 #include "views/gl_view.h"
 
-#include "dialogs/message_box.h"
 #include "views/kx_gl_draw.h"
+#include <platform/message_box.h>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -61,7 +61,7 @@ bool CGLView::CheckGLError(const char *what) {
                 .arg(QString::fromLatin1(what))
                 .arg(code)
                 .arg(QString::fromLatin1(reinterpret_cast<const char *>(gluErrorString(code))));
-        QTimer::singleShot(0, this, [text] { plat::MessageBox(text); });
+        QTimer::singleShot(0, this, [text] { platform::MessageBox(text); });
     }
     return false;
 }
@@ -119,9 +119,10 @@ void CGLView::RecreateDIB() {
     if (!HasPicture()) {
         if (!m_failed) {
             m_failed = 1;
-            plat::MessageBox(QStringLiteral("The program has insufficient resources to open the window you "
-                                            "requested. Please contact Norvane if this problem persists."),
-                             QString(), plat::MB_ICONWARNING);
+            platform::MessageBox(
+                QStringLiteral("The program has insufficient resources to open the window you "
+                               "requested. Please contact Norvane if this problem persists."),
+                QString(), platform::MB_ICONWARNING);
             if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
                 QTimer::singleShot(0, frame, &QWidget::close);
         }

@@ -1,10 +1,10 @@
 #include "views/model_view.h"
 
-#include "app/corview_app.h"
-#include "app/main_frame.h"
+#include "app/program_settings.h"
 #include "dialogs/set_view_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
+#include "views/view_host.h"
 
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
@@ -14,9 +14,9 @@
 #include <cmath>
 
 CVZGLView::CVZGLView(QWidget *parent) : CPolarGLView(parent) {
-    if (CCorviewApp *app = CCorviewApp::Instance()) {
-        m_degreeIncrement = app->m_settings.degreeIncrement;
-        m_beep = app->m_settings.beepOnError;
+    if (ViewHost *app = ViewHost::Current()) {
+        m_degreeIncrement = app->Settings().degreeIncrement;
+        m_beep = app->Settings().beepOnError;
     }
 }
 
@@ -107,9 +107,9 @@ bool CVZGLView::IsShownInView(kx_OBJ object) const {
 
 void CVZGLView::OnUpdate(CDocView *, int hint, kx_OBJ) {
     if (hint == HINT_SETTINGS) {
-        if (CCorviewApp *app = CCorviewApp::Instance()) {
-            m_degreeIncrement = app->m_settings.degreeIncrement;
-            m_beep = app->m_settings.beepOnError;
+        if (ViewHost *app = ViewHost::Current()) {
+            m_degreeIncrement = app->Settings().degreeIncrement;
+            m_beep = app->Settings().beepOnError;
         }
     } else {
         ComputeSceneSize();
@@ -117,8 +117,7 @@ void CVZGLView::OnUpdate(CDocView *, int hint, kx_OBJ) {
 }
 
 void CVZGLView::AfterRefresh() {
-    if (CCorviewApp *app = CCorviewApp::Instance())
-        if (app->MainFrame()) app->MainFrame()->UpdateCommandUINow();
+    if (ViewHost *app = ViewHost::Current()) app->UpdateCommandUI();
 }
 
 void CVZGLView::DrawCameraDragExtras() {

@@ -1,13 +1,11 @@
 #include "views/offsets_view.h"
 
-#include "app/corview_app.h"
-#include "app/main_frame.h"
-#include "dialogs/file_dialog.h"
-#include "dialogs/message_box.h"
-#include "dialogs/offsets_options_dlg.h"
-#include "document/atomic_file.h"
+#include "app/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
+#include "views/view_host.h"
+
+#include <platform/message_box.h>
 
 #include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
@@ -18,7 +16,7 @@
 #include <GL/gl.h>
 #include <QFile>
 #include <QFileInfo>
-#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -39,72 +37,12 @@ std::vector<float> Copy(const SDAF &a) {
     return out;
 }
 
-SDAI ToKernel(const std::vector<int> &v) {
-    SDAI a{0, nullptr};
-    for (int x : v)
-        kx_AppendToSDAI(&a, x);
-    return a;
-}
-
-// The text a file stream writes into memory, for writers that take a FILE.
-class MemoryStream {
-public:
-    MemoryStream() : m_file(open_memstream(&m_data, &m_size)) {}
-    ~MemoryStream() {
-        if (m_file) std::fclose(m_file);
-        std::free(m_data);
-    }
-    MemoryStream(const MemoryStream &) = delete;
-    MemoryStream &operator=(const MemoryStream &) = delete;
-    FILE *file() const { return m_file; }
-    // Closes the stream; false when its text could not be kept.
-    bool finish() {
-        const bool ok = m_file && std::fclose(m_file) == 0;
-        m_file = nullptr;
-        return ok;
-    }
-    const char *data() const { return m_data; }
-    std::size_t size() const { return m_size; }
-
-private:
-    char *m_data = nullptr;
-    std::size_t m_size = 0;
-    FILE *m_file;
-};
-
-// Writes the offsets table of a station file to the target through a
-// temporary file beside it. The kernel's code, KX_ERR_DISK_WRITE when the
-// target cannot be replaced.
-int WriteOffsetsTable(kx_MODEL model, FILE *wireframe, const SDAI &ends, const SDAI &knuckles,
-                      const SDAI *omit, const QString &target, int layout, int &stations, int &maxPoints,
-                      int &total, int &ratioFlag, double *ratioPlace) {
-    MemoryStream text;
-    if (!text.file()) return KX_ERR_DISK_WRITE;
-    char title[300] = {0};
-    kx_GetModelTitle(model, title);
-    std::rewind(wireframe);
-    const int rc =
-        kx_SaveOffsets(model, wireframe, &ends, &knuckles, omit, text.file(), kx_GetModelPlaces(model), title,
-                       layout, &stations, &maxPoints, &total, &ratioFlag, ratioPlace);
-    if (!text.finish()) return KX_ERR_DISK_WRITE;
-    if (rc != 0) return rc;
-    AtomicFile out(target);
-    if (!out.open() || !out.write(text.data(), text.size()) || !out.commit()) return KX_ERR_DISK_WRITE;
-    return 0;
-}
-
-QString RatioWarning(double x) {
-    return QString::asprintf("WARNING: The X-intervals fail the 4:1 ratio rule\nfor PIAS offsets. "
-                             "The problem is around X = %.3f",
-                             x);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- view
 
 COffsetsView::COffsetsView(QWidget *parent) : CKXWireView(parent) {
-    if (CCorviewApp *app = CCorviewApp::Instance()) m_blitInterval = app->m_settings.wfRepaint;
+    if (ViewHost *app = ViewHost::Current()) m_blitInterval = app->Settings().wfRepaint;
     m_savedBlitInterval = m_blitInterval;
 }
 
@@ -202,7 +140,7 @@ bool COffsetsView::Rebuild() {
     // view closes.
     if (FILE *f =
             m_fileName.isEmpty() ? nullptr : std::fopen(QFile::encodeName(m_fileName).constData(), "w")) {
-        plat::WaitCursor wait;
+        platform::WaitCursor wait;
         rc = kx_Make3DAofOffsets(model, gap, st.addDeck ? 1 : 0, st.addBottom ? 1 : 0, f, &ends, &bits, &bad,
                                  &badX, &knuckles);
         if (std::fclose(f) != 0 && rc == 0) rc = KX_ERR_DISK_WRITE;
@@ -224,7 +162,7 @@ bool COffsetsView::Rebuild() {
         if (st.automation)
             st.result = rc;
         else
-            plat::MessageBox(FailureText(rc, st.hydrostaticsDepends, m_fileName));
+            platform::MessageBox(FailureText(rc, st.hydrostaticsDepends, m_fileName));
         m_warning.clear();
         CloseSelf();
         return false;
@@ -274,7 +212,7 @@ void COffsetsView::CloseSelf() {
     m_closed = true;
     CVzfDoc *doc = m_doc.data();
     if (doc) OffsetsStateOf(doc).viewOpen = false;
-    if (CCorviewApp *app = CCorviewApp::Instance()) app->RemoveFromRedrawQueue(this);
+    if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
     QWidget *frame = parentWidget();
     while (frame && !qobject_cast<QMdiSubWindow *>(frame))
         frame = frame->parentWidget();
@@ -303,7 +241,7 @@ void COffsetsView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         RebuildPalette();
         break;
     case HINT_ABOUT_TO_RELOAD:
-        if (CCorviewApp *app = CCorviewApp::Instance()) app->RemoveFromRedrawQueue(this);
+        if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
         break;
     default:
         break;
@@ -351,130 +289,16 @@ void COffsetsView::ShowWarningLater() {
         if (self) {
             QWidget *grabber = QWidget::mouseGrabber();
             if (grabber) grabber->releaseMouse();
-            plat::MessageBox(text, {}, plat::MB_ICONWARNING, self);
+            platform::MessageBox(text, {}, platform::MB_ICONWARNING, self);
         }
     });
 }
 
-// ---------------------------------------------------------------- opening
-
-COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc) {
-    if (!frame || !doc) return nullptr;
-    if (PrepareOffsetsView(doc) != 0) return nullptr;
-    auto *view = new COffsetsView;
-    doc->AddView(view);
-    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Offsets "));
-    frame->MdiArea()->addSubWindow(child);
-    const QRect area = frame->MdiArea()->viewport()->rect();
-    child->setGeometry(0, 0, area.width(), static_cast<int>(area.height() * 0.96));
-    frame->RenumberFrames(doc);
-    child->show();
-    frame->MdiArea()->setActiveSubWindow(child);
-    QPointer<COffsetsView> guard(view);
-    view->OnInitialUpdate();
-    if (!guard || view->Closed()) return nullptr;
-    frame->UpdateCommandUINow();
-    return view;
-}
-
 // ---------------------------------------------------------------- offsets files
-
-QString OffsetsLimitsText(int stations, int maxPoints, int total) {
-    if (stations <= 60 && maxPoints <= 60 && total <= 2999) return {};
-    QString text =
-        QStringLiteral("The offsets file exceeds the OFE limits of older hydrostatics programs:\n");
-    if (stations > 60) text += QString::asprintf(" %d stations (limit 60)\n", stations);
-    if (maxPoints > 60) text += QString::asprintf(" %d points per station (limit 60)\n", maxPoints);
-    if (total > 2999) text += QString::asprintf(" %d total points + stations (limit 2999)\n", total);
-    return text;
-}
-
-int SaveOffsetsFile(CVzfDoc *doc, const QString &fileName, double gap, int layout, bool leaveOutBad,
-                    QString *warning) {
-    if (warning) warning->clear();
-    if (!doc || !doc->Model() || fileName.isEmpty()) return KX_ERR_OPEN_FILE;
-    kx_MODEL model = doc->Model();
-    const OffsetsState &st = OffsetsStateOf(doc);
-    if (!(gap > 0)) gap = 0.001 * kx_GetModelSize(model);
-    // The station file is private to this call (an anonymous temporary
-    // file), so that no caller reaches another's file through its name.
-    FILE *wireframe = std::tmpfile();
-    if (!wireframe) return KX_ERR_OPEN_FILE;
-    SDAI ends{0, nullptr}, bad{0, nullptr}, knuckles{0, nullptr};
-    SDAF badX{0, nullptr};
-    int bits = 0;
-    int rc = kx_Make3DAofOffsets(model, gap, st.addDeck ? 1 : 0, st.addBottom ? 1 : 0, wireframe, &ends,
-                                 &bits, &bad, &badX, &knuckles);
-    if (rc == 0) {
-        int stations = 0, maxPoints = 0, total = 0, ratioFlag = 0;
-        double ratioPlace[3] = {0, 0, 0}; // the writer gives a whole point
-        rc = WriteOffsetsTable(model, wireframe, ends, knuckles, leaveOutBad ? &bad : nullptr, fileName,
-                               layout, stations, maxPoints, total, ratioFlag, ratioPlace);
-        if (rc == 0 && warning && ratioFlag == 1) *warning = RatioWarning(ratioPlace[0]);
-    }
-    std::fclose(wireframe);
-    kx_RedimSDAI(&ends, 0);
-    kx_RedimSDAI(&bad, 0);
-    kx_RedimSDAI(&knuckles, 0);
-    kx_RedimSDAF(&badX, 0);
-    return rc;
-}
 
 void OnFileSaveOffsets(COffsetsView *view, int layout) {
     CVzfDoc *doc = view ? view->GetDocument() : nullptr;
-    if (!doc || !doc->Model() || layout < 1 || layout > 3) return;
-    static const char *exts[3] = {"OFE", "OF4", "TXT"};
-    static const char *filters[3] = {"Norvane OFE (*.OFE)", "Norvane OF4 (*.OF4)", "SARC ASCPIAS  (*.TXT)"};
-    static const char *labels[3] = {"OFE: ", "OF4: ", "ASCPIAS: "};
-    const QString ext = QLatin1String(exts[layout - 1]);
-
-    bool leaveOut = false;
-    const int badCount = static_cast<int>(view->BadStations().size());
-    if (badCount > 0) {
-        const QString q = QString::asprintf("There %s %d bad station%s in the offsets. Do you\n"
-                                            "want to exclude bad stations from the exported file?\n",
-                                            badCount == 1 ? "is" : "are", badCount, badCount == 1 ? "" : "s");
-        leaveOut = plat::MessageBox(q, {}, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
-    }
-    QString suggested = doc->GetPathName();
-    if (!suggested.isEmpty())
-        suggested = QFileInfo(suggested).path() + QLatin1Char('/') + QFileInfo(suggested).completeBaseName() +
-                    QLatin1Char('.') + ext;
-    const QString path =
-        plat::GetSaveFileName(view, QStringLiteral("Save As"), suggested,
-                              {{QLatin1String(filters[layout - 1]), QStringLiteral("*.") + ext}}, ext);
-    if (path.isEmpty()) return;
-
-    kx_MODEL model = doc->Model();
-    FILE *wireframe = std::fopen(QFile::encodeName(view->FileName()).constData(), "r");
-    if (!wireframe) {
-        plat::MessageBox(QStringLiteral("Cannot open file %1 for reading.").arg(view->FileName()));
-        return;
-    }
-    SDAI ends = ToKernel(view->StationEnds()), knuckles = ToKernel(view->Knuckles()),
-         bad = ToKernel(view->BadStations());
-    int stations = 0, maxPoints = 0, total = 0, ratioFlag = 0;
-    double ratioPlace[3] = {0, 0, 0}; // the writer gives a whole point
-    const int rc = WriteOffsetsTable(model, wireframe, ends, knuckles, leaveOut ? &bad : nullptr, path,
-                                     layout, stations, maxPoints, total, ratioFlag, ratioPlace);
-    std::fclose(wireframe);
-    kx_RedimSDAI(&ends, 0);
-    kx_RedimSDAI(&knuckles, 0);
-    kx_RedimSDAI(&bad, 0);
-    if (rc != 0) {
-        // Nothing was written: say so, never "saved".
-        plat::MessageBox(
-            QStringLiteral("Error occurred while saving offset file %1. File not saved.").arg(path), {},
-            plat::MB_ICONERROR);
-        return;
-    }
-    const QString limits = OffsetsLimitsText(stations, maxPoints, total);
-    if (!limits.isEmpty()) plat::MessageBox(limits);
-    if (ratioFlag == 1) {
-        plat::Beep(plat::MB_ICONWARNING);
-        plat::MessageBox(RatioWarning(ratioPlace[0]), {}, plat::MB_ICONWARNING);
-    }
-    doc->WriteHistory(QStringLiteral("Files/Save Offsets/Save ") + QLatin1String(labels[layout - 1]) + path);
-    CCorviewApp *app = CCorviewApp::Instance();
-    if (app && app->m_settings.saveDialogs) plat::MessageBox(QStringLiteral("File saved: ") + path);
+    if (!doc) return;
+    SaveOffsetsFromStations(
+        doc, {view->FileName(), view->StationEnds(), view->Knuckles(), view->BadStations()}, layout);
 }

@@ -5,13 +5,13 @@
 // quality checks of the station set in one warning after drawing.
 #pragma once
 
+#include "document/offsets.h"
 #include "views/wire_view.h"
 
 #include <QPointer>
 #include <QString>
 #include <vector>
 
-class CMainFrame;
 class CVzfDoc;
 struct TableChain;
 
@@ -72,23 +72,6 @@ private:
     bool m_closed = false;
 };
 
-// View/Offsets on a document: the check and options, then a new child frame
-// with the offsets view; the view, or null when it did not open (or closed
-// itself at once).
-COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc);
-
-// The offsets file of a model computed afresh and written through a
-// temporary file beside the target: layout 1 OFE, 2 OF4, 3 ASCPIAS. A gap
-// not above 0 is 0.001 times the model size. 0 on success; otherwise the
-// kernel's code (nothing written to the file name). The warning, when
-// given, receives the 4:1 interval warning of the PIAS layout.
-int SaveOffsetsFile(CVzfDoc *doc, const QString &fileName, double gap, int layout, bool leaveOutBad,
-                    QString *warning);
-
 // File/Save Offsets of the offsets view in one layout (1 OFE, 2 OF4, 3
 // ASCPIAS), with its questions and messages.
 void OnFileSaveOffsets(COffsetsView *view, int layout);
-
-// The message that reports offsets beyond the limits of the older
-// hydrostatics programs; empty when all are within them.
-QString OffsetsLimitsText(int stations, int maxPoints, int total);

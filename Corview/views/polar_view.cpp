@@ -1,7 +1,8 @@
 #include "views/polar_view.h"
 
-#include "app/corview_app.h"
-#include "dialogs/message_box.h"
+#include "app/program_settings.h"
+#include "views/view_host.h"
+#include <platform/message_box.h>
 
 #include <GL/gl.h>
 #include <QDateTime>
@@ -141,7 +142,7 @@ double CurrentTimeSeconds() { return QDateTime::currentMSecsSinceEpoch() / 1000.
 CPolarGLView::CPolarGLView(QWidget *parent) : CGLView(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 CPolarGLView::~CPolarGLView() {
-    if (CCorviewApp *app = CCorviewApp::Instance()) app->RemoveFromSpinList(this);
+    if (ViewHost *app = ViewHost::Current()) app->RemoveFromSpinList(this);
 }
 
 void CPolarGLView::RememberCamera(int flag) {
@@ -379,7 +380,7 @@ void CPolarGLView::DrawAxes(const double *boxMin, const double *boxMax) {
 }
 
 void CPolarGLView::SetSpin(bool on) {
-    CCorviewApp *app = CCorviewApp::Instance();
+    ViewHost *app = ViewHost::Current();
     if (on) {
         m_spinning = 1;
         m_spinStart = CurrentTimeSeconds();
@@ -415,13 +416,13 @@ bool CPolarGLView::CameraCommand(int key, Qt::KeyboardModifiers mods) {
         } else {
             const double limit = key == Qt::Key_Up ? 90 : -90;
             if (m_cam.lat == limit) {
-                if (m_beep) plat::Beep(plat::MB_ICONINFORMATION);
+                if (m_beep) platform::Beep(platform::MB_ICONINFORMATION);
                 return true;
             }
             double v = m_cam.lat + (key == Qt::Key_Up ? inc : -inc);
             if ((key == Qt::Key_Up && v >= 90) || (key == Qt::Key_Down && v <= -90)) {
                 v = limit;
-                if (m_beep) plat::Beep(plat::MB_ICONINFORMATION);
+                if (m_beep) platform::Beep(platform::MB_ICONINFORMATION);
             }
             m_cam.lat = v;
         }
@@ -673,7 +674,7 @@ void CPolarGLView::mouseReleaseEvent(QMouseEvent *e) {
     }
     if (m_cameraDrag && (e->button() == Qt::RightButton || !(e->buttons() & Qt::RightButton))) {
         m_cameraDrag = 0;
-        if (CCorviewApp *app = CCorviewApp::Instance(); app && app->m_settings.drawBezier) RestartDrawing();
+        if (ViewHost *app = ViewHost::Current(); app && app->Settings().drawBezier) RestartDrawing();
         return;
     }
     CGLView::mouseReleaseEvent(e);

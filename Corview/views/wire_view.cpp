@@ -1,9 +1,11 @@
 #include "views/wire_view.h"
 
-#include "app/corview_app.h"
+#include "app/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
+#include "views/view_host.h"
 
+#include <kxkernel/entity_ids.h>
 #include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
@@ -16,8 +18,8 @@
 
 namespace {
 const ProgramSettings *Settings() {
-    CCorviewApp *app = CCorviewApp::Instance();
-    return app ? &app->m_settings : nullptr;
+    ViewHost *app = ViewHost::Current();
+    return app ? &app->Settings() : nullptr;
 }
 } // namespace
 
@@ -202,7 +204,7 @@ int CKXWireView::DrawObject(kx_OBJ object) {
     const int v = kx_GetObjectVis(object);
     const int32_t *sym = doc && doc->Model() ? kx_GetModelSymmetry(doc->Model()) : nullptr;
     const int cls = kx_GetTypeClass(kx_GetObjectType(object));
-    if (cls == 1) {
+    if (cls == KX_CLASS_POINT) {
         if (highlighted) glPointSize(5);
         kx_gl_DrawPoint(object, m_erase, sym);
         if (highlighted) glPointSize(3);
@@ -218,24 +220,24 @@ int CKXWireView::DrawObject(kx_OBJ object) {
         }
     }
     switch (cls) {
-    case 2:
+    case KX_CLASS_CURVE:
         kx_gl_DrawCurve(object, m_erase, v, sym);
         break;
-    case 3:
+    case KX_CLASS_SURFACE:
         kx_gl_DrawSurface(object, m_erase, kx_GetObjectColor(object), v, 0, sym);
         break;
-    case 4:
+    case KX_CLASS_CONTOURS:
         kx_gl_DrawContours(object, m_erase, sym);
         break;
-    case 5:
-    case 6:
+    case KX_CLASS_PLANE:
+    case KX_CLASS_FRAME:
         kx_gl_DrawObjectTable(object, m_erase, v, sym, 1);
         break;
-    case 7:
+    case KX_CLASS_SOLID:
         kx_gl_DrawSolid(object, m_erase, kx_GetObjectColor(object), v, sym);
         break;
     default:
-        if (kx_GetObjectType(object) == 3) kx_gl_DrawObjectTable(object, m_erase, v, sym, 0);
+        if (kx_GetObjectType(object) == KX_TYPE_WIREFRAME) kx_gl_DrawObjectTable(object, m_erase, v, sym, 0);
         break;
     }
     if (highlighted) {
@@ -297,7 +299,7 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
     case HINT_ABOUT_TO_RELOAD:
         // The model is about to go: let go of the object iterator.
         m_next = nullptr;
-        if (CCorviewApp *app = CCorviewApp::Instance()) app->RemoveFromRedrawQueue(this);
+        if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
         break;
     case HINT_SETTINGS:
         RebuildPalette();

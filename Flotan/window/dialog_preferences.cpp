@@ -12,7 +12,7 @@
 #include <charconv>
 
 #include "dialog_forms.h"
-#include "dialogs/message_box.h"
+#include <platform/message_box.h>
 #include "main_form.h"
 
 namespace flotan {
@@ -154,7 +154,7 @@ void PreferencesDialog::CheckWidth(DialogBox *box) {
     const long v = WidthNumber(box->text());
     if (v >= 1 && v <= 20) return;
     checking_ = true;
-    DialogMessage(this, "Width must be between 1 and 20.", plat::MB_OK | plat::MB_ICONWARNING,
+    DialogMessage(this, "Width must be between 1 and 20.", platform::MB_OK | platform::MB_ICONWARNING,
                   "Invalid width");
     box->setText(v > 20 ? "20" : "1");
     box->setFocus(Qt::OtherFocusReason);

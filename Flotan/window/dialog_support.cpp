@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "dialogs/message_box.h"
+#include <platform/message_box.h>
 #include "flotan/number_text.h"
 
 namespace flotan {
@@ -139,7 +139,7 @@ bool ChooseColor(QWidget *parent, uint32_t &rgb) {
 // ---- Messages and numbers -----------------------------------------------------------------
 
 void DialogMessage(QWidget *parent, const QString &text, int flags, const QString &title) {
-    plat::MessageBox(text, title.isEmpty() ? QStringLiteral("Flotan") : title, flags, parent);
+    platform::MessageBox(text, title.isEmpty() ? QStringLiteral("Flotan") : title, flags, parent);
 }
 
 QString MaskedText(float value, const char *mask) {

@@ -102,7 +102,7 @@ uint32_t FromQColor(const QColor &c);
 bool ChooseColor(QWidget *parent, uint32_t &rgb);
 
 // A plain message box titled "Flotan" (or the given title) with an OK
-// button; flags are those of plat::MessageBox.
+// button; flags are those of platform::MessageBox.
 void DialogMessage(QWidget *parent, const QString &text, int flags = 0, const QString &title = {});
 
 // A value in a number mask without the padding ("####0.000" gives 1.500).

@@ -17,7 +17,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <printing/printer.h>
+#include <platform/printer.h>
 
 #include "main_form.h"
 #include "report_commands.h"

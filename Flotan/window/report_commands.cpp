@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include <printing/printer.h>
+#include <platform/printer.h>
 
 #include "graph_windows.h"
 #include "main_form.h"

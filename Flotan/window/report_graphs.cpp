@@ -2,7 +2,7 @@
 // centred, the heading lines centred above it.
 #include "report_graphs.h"
 
-#include <printing/printer.h>
+#include <platform/printer.h>
 
 #include "report_tables.h"
 

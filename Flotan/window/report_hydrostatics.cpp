@@ -6,7 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
-#include <printing/printer.h>
+#include <platform/printer.h>
 
 #include "main_form.h"
 

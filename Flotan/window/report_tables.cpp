@@ -3,7 +3,7 @@
 // in 32 bits, so long series print over as many pages as they need.
 #include "report_tables.h"
 
-#include <printing/printer.h>
+#include <platform/printer.h>
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "main_form.h"
-#include "platform/automation.h"
+#include <platform/automation.h>
 
 namespace flotan {
 

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "platform/automation.h"
+#include <platform/automation.h>
 
 namespace platform::automation {
 

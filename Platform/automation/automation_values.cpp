@@ -4,7 +4,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
-#include "platform/automation.h"
+#include <platform/automation.h>
 
 namespace platform::automation {
 

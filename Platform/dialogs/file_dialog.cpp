@@ -1,9 +1,9 @@
-#include "dialogs/file_dialog.h"
+#include <platform/file_dialog.h>
 
 #include <QFileDialog>
 #include <QFileInfo>
 
-namespace plat {
+namespace platform {
 
 namespace {
 std::function<QString(const QString &, const QString &)> &Hook() {
@@ -36,6 +36,8 @@ void SetFileDialogHook(std::function<QString(const QString &, const QString &)> 
     Hook() = std::move(hook);
 }
 
+bool HasFileDialogHook() { return static_cast<bool>(Hook()); }
+
 QString GetOpenFileName(QWidget *parent, const QString &title, const std::vector<FileFilter> &filters,
                         const QString &defaultExt) {
     if (Hook()) return Hook()(title, QString());
@@ -57,4 +59,4 @@ QString GetSaveFileName(QWidget *parent, const QString &title, const QString &su
     return dlg->selectedFiles().first();
 }
 
-} // namespace plat
+} // namespace platform

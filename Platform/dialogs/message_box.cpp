@@ -1,9 +1,9 @@
-#include "dialogs/message_box.h"
+#include <platform/message_box.h>
 
 #include <QApplication>
 #include <QMessageBox>
 
-namespace plat {
+namespace platform {
 
 namespace {
 std::function<int(const MessageRecord &)> &Hook() {
@@ -93,4 +93,4 @@ void WaitCursor::restore() {
     }
 }
 
-} // namespace plat
+} // namespace platform

@@ -1,5 +1,5 @@
 // The printer object over QPrinter and QPainter.
-#include "printing/printer.h"
+#include <platform/printer.h>
 
 #include <QCoreApplication>
 #include <QDateTime>

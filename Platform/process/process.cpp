@@ -1,10 +1,10 @@
-#include "process/process.h"
+#include <platform/process.h>
 
 #include <QDesktopServices>
 #include <QProcess>
 #include <QUrl>
 
-namespace plat {
+namespace platform {
 
 bool StartProgram(const QString &program, const QStringList &arguments) {
     return QProcess::startDetached(program, arguments);
@@ -12,4 +12,4 @@ bool StartProgram(const QString &program, const QStringList &arguments) {
 
 bool OpenWithDesktop(const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
-} // namespace plat
+} // namespace platform

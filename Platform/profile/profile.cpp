@@ -1,9 +1,9 @@
-#include "profile/profile.h"
+#include <platform/profile.h>
 
 #include <QSettings>
 #include <cstdlib>
 
-namespace plat {
+namespace platform {
 
 namespace {
 QString Key(const QString &section, const QString &key) { return section + QLatin1Char('/') + key; }
@@ -63,4 +63,4 @@ bool Profile::sync() {
     return m_settings->status() == QSettings::NoError;
 }
 
-} // namespace plat
+} // namespace platform

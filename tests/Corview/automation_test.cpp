@@ -16,9 +16,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace pa = platform::automation;
 
@@ -365,9 +367,9 @@ TEST_F(AutomationTest, ModelsOpenFindAndEnumerate) {
     EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QStringLiteral("BOAT")}).Path(), opened.Path());
     EXPECT_EQ(Obj(app, QStringLiteral("ActiveModel")).Path(), opened.Path());
     pa::Error e;
-    EXPECT_TRUE(models.Call(QStringLiteral("OpenX"), {5}, e).value<QDBusObjectPath>().path() ==
-                QLatin1String("/"));
-    EXPECT_FALSE(e.IsSet());
+    // A number names no file: the call fails instead of answering Nothing.
+    models.Call(QStringLiteral("OpenX"), {12}, e);
+    EXPECT_EQ(e.Number, 10500);
 
     const pa::Object it = Obj(models, QStringLiteral("_NewEnum"));
     auto paths = [](const QVariant &v) {
@@ -516,3 +518,105 @@ TEST(AutomationHolder, HoldsTheProgram) {
 }
 
 } // namespace
+
+namespace {
+
+int LineCount(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return static_cast<int>(f.readAll().count('\n'));
+}
+
+int UndoImages(const QString &folder) {
+    return static_cast<int>(QDir(folder).entryList({QStringLiteral("workboat.AS?")}, QDir::Files).size());
+}
+
+} // namespace
+
+// Every change a client makes is one step of the model's history: one line
+// in its log and one undo image (none with RegisterChanges off, which still
+// logs the change).
+TEST_F(AutomationTest, EveryModelChangeIsOneUndoImageAndOneHistoryLine) {
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    const QString history = dir.filePath(QStringLiteral("workboat.HST"));
+    struct Change {
+        const char *what;
+        std::function<bool(pa::Error &)> put;
+    };
+    const std::vector<Change> changes = {
+        {"Units", [&](pa::Error &e) { return model.Put(QStringLiteral("Units"), 1, e); }},
+        {"DivMult", [&](pa::Error &e) { return model.Put(QStringLiteral("DivMult"), 2, e); }},
+        {"Symmetry",
+         [&](pa::Error &e) {
+             return model.Put(QStringLiteral("Symmetry"), QVariantList{1, 0, 1, 0, 0, 0}, e);
+         }},
+        {"LayerName",
+         [&](pa::Error &e) {
+             return PutIndexed(model, QStringLiteral("LayerName"), {4, QStringLiteral("Deck")}, e);
+         }},
+        {"LayerState",
+         [&](pa::Error &e) {
+             return PutIndexed(model, QStringLiteral("LayerState"), {4, false}, e);
+         }},
+        {"RegisterModelChange",
+         [&](pa::Error &e) {
+             model.Call(QStringLiteral("RegisterModelChange"), {}, e);
+             return !e.IsSet();
+         }},
+    };
+    for (const Change &c : changes) {
+        const int lines = LineCount(history), images = UndoImages(dir.path());
+        pa::Error e;
+        ASSERT_TRUE(c.put(e)) << c.what << ": " << e.Text().toStdString();
+        EXPECT_EQ(LineCount(history), lines + 1) << c.what;
+        EXPECT_EQ(UndoImages(dir.path()), images + 1) << c.what;
+    }
+    // The units change is read again by what depends on it: a second change
+    // of units still makes exactly one step.
+    pa::Error e;
+    ASSERT_TRUE(model.Put(QStringLiteral("RegisterChanges"), false, e));
+    const int lines = LineCount(history), images = UndoImages(dir.path());
+    ASSERT_TRUE(model.Put(QStringLiteral("Units"), 2, e));
+    EXPECT_EQ(LineCount(history), lines + 1);
+    EXPECT_EQ(UndoImages(dir.path()), images);
+    // A refused change leaves no trace.
+    EXPECT_FALSE(model.Put(QStringLiteral("Units"), 7, e));
+    EXPECT_EQ(e.Number, 11004);
+    EXPECT_EQ(LineCount(history), lines + 1);
+}
+
+// Values that are no numbers of the member's kind are refused; a call that
+// fails while the program is interactive answers the caller with its error
+// at once instead of waiting in a message box.
+TEST_F(AutomationTest, RefusesNonNumbersAndAnswersFailuresWithoutABox) {
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    const pa::Object views = Obj(model, QStringLiteral("Views"));
+    pa::Error e;
+    ASSERT_TRUE(model.Put(QStringLiteral("ExportGap"), 0.25, e));
+    struct Bad {
+        const pa::Object *to;
+        const char *member;
+        double value;
+    };
+    const Bad bad[] = {{&model, "ExportGap", std::nan("")},
+                       {&model, "ExportGap", 1e39},
+                       {&views, "GapForOffsets", -std::numeric_limits<double>::infinity()},
+                       {&model, "ExportTolerance", -1e308},
+                       {&model, "ExportTolerance", std::nan("")}};
+    for (const Bad &b : bad) {
+        EXPECT_FALSE(b.to->Put(QString::fromLatin1(b.member), b.value, e)) << b.member << " " << b.value;
+        EXPECT_EQ(e.Number, 13) << b.member << " " << b.value;
+    }
+    EXPECT_EQ(Get(model, QStringLiteral("ExportGap")).toDouble(), 0.25);
+
+    EXPECT_TRUE(Get(app, QStringLiteral("Interactive")).toBool());
+    const QString nowhere = dir.filePath(QStringLiteral("no/such/folder/copy.vz2"));
+    model.Call(QStringLiteral("SaveAs"), {nowhere}, e);
+    EXPECT_EQ(e.Number, 11001);
+    EXPECT_TRUE(e.Description.startsWith(QStringLiteral("Error occurred trying to save file as ") + nowhere))
+        << e.Description.toStdString();
+    EXPECT_TRUE(e.Description.contains(QStringLiteral("Can't open the file for Save")))
+        << e.Description.toStdString();
+    // The program answers the next call: no box is left waiting.
+    EXPECT_EQ(Get(Obj(app, QStringLiteral("Models")), QStringLiteral("Count")).toInt(), 1);
+}

@@ -2,9 +2,9 @@
 // undo image, save through a temporary file (a failed write keeps the file
 // and the modified mark), the undo ring's ages and levels, and the history
 // log's lines.
-#include "dialogs/file_dialog.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
+#include <platform/file_dialog.h>
 
 #include "support/fixture.h"
 
@@ -234,6 +234,7 @@ TEST_F(DocumentTest, UndoImageFailuresNeverLoseTheModel) {
 
 TEST_F(DocumentTest, DisableUndoKeepsNoImages) {
     app->m_settings.disableUndo = true;
+    app->SyncDocSettings();
     CVzfDoc *doc = Open(model);
     ASSERT_NE(doc, nullptr);
     MoveA(doc, 1);
@@ -366,9 +367,9 @@ TEST_F(DocumentTest, OlderFormatIsConvertedBesideTheFile) {
     // Opened again while the converted file exists: the user picks the name;
     // Cancel opens nothing.
     messages.clear();
-    plat::SetFileDialogHook([](const QString &, const QString &) { return QString(); });
+    platform::SetFileDialogHook([](const QString &, const QString &) { return QString(); });
     EXPECT_EQ(Open(old), nullptr);
-    plat::SetFileDialogHook({});
+    platform::SetFileDialogHook({});
     ASSERT_FALSE(messages.empty());
     EXPECT_TRUE(
         messages[0].text.endsWith(QLatin1String(", which already exists.\nPlease select a new filename, or "
@@ -377,13 +378,13 @@ TEST_F(DocumentTest, OlderFormatIsConvertedBesideTheFile) {
 
 TEST_F(DocumentTest, LeftoverUndoImagesAreAnnouncedBeforeTheyAreDeleted) {
     ASSERT_TRUE(WriteAll(Path(QStringLiteral("hull.AS3")), "left by a crashed run"));
-    answer = plat::IDCANCEL;
+    answer = platform::IDCANCEL;
     EXPECT_EQ(Open(model), nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].text.startsWith(
         model + QStringLiteral("\nWARNING: One or more Autosave files with this\n")));
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("hull.AS3"))));
-    answer = plat::IDOK;
+    answer = platform::IDOK;
     CVzfDoc *doc = Open(model);
     ASSERT_NE(doc, nullptr);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("hull.AS3"))));

@@ -1,6 +1,6 @@
 // The kernel error text table: its size, its duplicates, sample rows and
 // the text of a code it lacks.
-#include "app/error_texts.h"
+#include "document/error_texts.h"
 
 #include <gtest/gtest.h>
 #include <set>

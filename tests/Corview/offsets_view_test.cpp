@@ -3,11 +3,11 @@
 // self-closing of the view; its warning text; the Offsets Options and
 // ShipLines Parameters dialogs; the offsets files it saves.
 #include "app/main_frame.h"
-#include "dialogs/file_dialog.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
 #include "views/offsets_view.h"
+#include <platform/file_dialog.h>
 
 #include "support/fixture.h"
 
@@ -160,7 +160,7 @@ TEST_F(OffsetsViewTest, SuspectStationsShowRedAndDisplayOffsetsPointsAddsThePoin
     ASSERT_TRUE(WaitDrawn(view));
     EXPECT_TRUE(view->PendingWarning().isEmpty());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].flags, plat::MB_ICONWARNING);
+    EXPECT_EQ(messages[0].flags, platform::MB_ICONWARNING);
     EXPECT_TRUE(messages[0].text.endsWith(QLatin1String("Stations displayed in RED COLOR are suspect.")));
     const QImage red = view->grabFramebuffer();
     red.save(QStringLiteral("/tmp/offsets_view_suspect.png"));
@@ -345,7 +345,7 @@ TEST_F(OffsetsViewTest, SaveOffsetsWritesWhatTheKernelWriterWrites) {
     OffsetsStateOf(doc).gap = 0;
     const QString saved = Path(QStringLiteral("hull_view.OFE"));
     QString suggested;
-    plat::SetFileDialogHook([&](const QString &, const QString &s) {
+    platform::SetFileDialogHook([&](const QString &, const QString &s) {
         suggested = s;
         return saved;
     });
@@ -384,12 +384,12 @@ TEST_F(OffsetsViewTest, SaveOffsetsWritesWhatTheKernelWriterWrites) {
     // A file that cannot be written is reported, never "saved", and the
     // file that was there stays.
     messages.clear();
-    plat::SetFileDialogHook(
+    platform::SetFileDialogHook(
         [&](const QString &, const QString &) { return Path(QStringLiteral("no/such/x.OFE")); });
     OnFileSaveOffsets(view, 1);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[1].text.startsWith(QLatin1String("Error occurred while saving offset file")));
-    plat::SetFileDialogHook({});
+    platform::SetFileDialogHook({});
     kx_SetDateTimeStamp(nullptr);
 }
 
@@ -417,8 +417,8 @@ TEST_F(OffsetsViewTest, OffsetsOptionsRefuseANegativeOrNonNumericGap) {
     for (const Case &c : cases) {
         messages.clear();
         COffsetsDlg dlg;
-        dlg.m_gap = QStringLiteral("1");
-        dlg.m_addDeck = true;
+        dlg.m_fields.gap = QStringLiteral("1");
+        dlg.m_fields.addDeck = true;
         dlg.DoDataExchange(false);
         EXPECT_TRUE(dlg.m_deckBox->isChecked());
         dlg.show();
@@ -429,18 +429,18 @@ TEST_F(OffsetsViewTest, OffsetsOptionsRefuseANegativeOrNonNumericGap) {
         EXPECT_EQ(dlg.isVisible(), !c.accepted) << c.gap;
         EXPECT_EQ(MessageTexts(), c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.gap;
         if (c.accepted) {
-            EXPECT_DOUBLE_EQ(dlg.m_gapValue, 0.25);
-            EXPECT_TRUE(dlg.m_addBottom);
-            EXPECT_TRUE(dlg.m_addDeck);
+            EXPECT_DOUBLE_EQ(dlg.m_fields.gapValue, 0.25);
+            EXPECT_TRUE(dlg.m_fields.addBottom);
+            EXPECT_TRUE(dlg.m_fields.addDeck);
         } else {
-            EXPECT_FALSE(dlg.m_addBottom) << c.gap; // nothing taken from a refused dialog
+            EXPECT_FALSE(dlg.m_fields.addBottom) << c.gap; // nothing taken from a refused dialog
         }
     }
 }
 
 TEST_F(OffsetsViewTest, ShipLinesStyleEnablesTheBodyPlanFields) {
     CShipLinesDlg dlg;
-    dlg.m_style = 5;
+    dlg.m_fields.style = 5;
     dlg.OnInitDialog();
     EXPECT_EQ(dlg.m_styleBox->currentText(), QStringLiteral("5. Buttock lifts on separate layers"));
     EXPECT_FALSE(dlg.m_factorEdit->isEnabled());
@@ -466,7 +466,7 @@ TEST_F(OffsetsViewTest, ShipLinesStyleEnablesTheBodyPlanFields) {
     dlg.m_monochrome->setChecked(true);
     dlg.OnOK();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(dlg.m_style, 5);
-    EXPECT_EQ(dlg.m_color, 7);
-    EXPECT_EQ(dlg.m_colorChoice, 1);
+    EXPECT_EQ(dlg.m_fields.style, 5);
+    EXPECT_EQ(dlg.m_fields.color, 7);
+    EXPECT_EQ(dlg.m_fields.colorChoice, 1);
 }

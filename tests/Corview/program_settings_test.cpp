@@ -2,7 +2,7 @@
 // the start-up checks with their messages, the yes/no rules, and the file
 // the profile writes.
 #include "app/program_settings.h"
-#include "profile/profile.h"
+#include <platform/profile.h>
 
 #include "support/fixture.h"
 
@@ -24,7 +24,7 @@ Read ReadIni(const QTemporaryDir &dir, const QByteArray &ini) {
     f.open(QIODevice::WriteOnly);
     f.write(ini);
     f.close();
-    plat::Profile profile(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+    platform::Profile profile(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
     Read r;
     ReadProgramSettings(profile, r.s, [&](const QString &t, int) { r.warnings << t; });
     return r;
@@ -112,7 +112,7 @@ TEST(ProgramSettings, ProfileWritesSectionsAndYesNo) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("w.ini"));
     {
-        plat::Profile p(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+        platform::Profile p(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
         EXPECT_TRUE(p.writeYesNo(QStringLiteral("Settings"), QStringLiteral("History"), false));
         EXPECT_TRUE(p.writeString(QStringLiteral("Display"), QStringLiteral("BackgroundRed"),
                                   QStringLiteral("0.500")));
@@ -127,7 +127,7 @@ TEST(ProgramSettings, ProfileWritesSectionsAndYesNo) {
     EXPECT_TRUE(text.contains(QLatin1String("BackgroundRed=0.500")));
     EXPECT_TRUE(text.contains(QLatin1String("WFRepaint=12")));
 
-    plat::Profile back(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+    platform::Profile back(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
     ProgramSettings s;
     ReadProgramSettings(back, s, [](const QString &, int) {});
     EXPECT_FALSE(s.history);
@@ -145,7 +145,7 @@ TEST(ProgramSettings, RealsAreReadInTheCLocaleWhateverTheProcessLocale) {
 TEST(ProgramSettings, OptionsWriteOnlyWhatChanged) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("o.ini"));
-    plat::Profile p(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
+    platform::Profile p(QStringLiteral("Vesmar"), QStringLiteral("Vezrawin"), path);
     ProgramSettings s;
     ProgramOptions o = OptionsFromSettings(s);
     EXPECT_FALSE(ApplyProgramOptions(s, p, o));

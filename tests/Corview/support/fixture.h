@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/corview_app.h"
-#include "dialogs/message_box.h"
+#include <platform/message_box.h>
 
 #include <QFile>
 #include <QString>
@@ -24,7 +24,7 @@ class CorviewFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        plat::SetMessageBoxHook([this](const plat::MessageRecord &r) {
+        platform::SetMessageBoxHook([this](const platform::MessageRecord &r) {
             messages.push_back(r);
             return answer;
         });
@@ -34,7 +34,7 @@ protected:
             app->ExitInstance();
             app.reset();
         }
-        plat::SetMessageBoxHook({});
+        platform::SetMessageBoxHook({});
     }
     // Writes the profile text and starts the application core on it.
     void StartApp(const QString &ini = {}) {
@@ -62,8 +62,8 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<CCorviewApp> app;
-    std::vector<plat::MessageRecord> messages;
-    int answer = plat::IDOK;
+    std::vector<platform::MessageRecord> messages;
+    int answer = platform::IDOK;
 };
 
 // The text of a small valid model of points and curves.

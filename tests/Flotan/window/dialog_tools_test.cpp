@@ -5,7 +5,7 @@
 // accept-data question, and adding and removing a weight.
 #include "dialog_fixture.h"
 
-#include "dialogs/message_box.h"
+#include <platform/message_box.h>
 
 using namespace flotan;
 using namespace flotan::testing;

@@ -12,7 +12,7 @@
 #include <map>
 #include <set>
 
-#include <printing/printer.h>
+#include <platform/printer.h>
 
 #include "flotan/module1.h"
 #include "flotan_test_support.h"

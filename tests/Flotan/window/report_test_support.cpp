@@ -7,7 +7,7 @@
 #include <QPrinter>
 #include <QProcess>
 
-#include <printing/printer.h>
+#include <platform/printer.h>
 
 namespace flotan::testing {
 

@@ -22,7 +22,7 @@
 #include <cmath>
 #include <deque>
 
-#include <printing/printer.h>
+#include <platform/printer.h>
 
 #include "graph_windows.h"
 #include "main_form.h"

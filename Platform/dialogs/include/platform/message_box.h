@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace plat {
+namespace platform {
 
 enum MbFlags {
     MB_OK = 0x0,
@@ -57,4 +57,4 @@ private:
     bool m_on = false;
 };
 
-} // namespace plat
+} // namespace platform

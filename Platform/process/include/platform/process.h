@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace plat {
+namespace platform {
 
 // Starts a program detached with the given arguments (no shell); false
 // when it cannot be started.
@@ -12,4 +12,4 @@ bool StartProgram(const QString &program, const QStringList &arguments);
 // Opens a file (a text report, a help file) with the desktop's handler.
 bool OpenWithDesktop(const QString &path);
 
-} // namespace plat
+} // namespace platform

@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace plat {
+namespace platform {
 
 using FileFilter = std::pair<QString, QString>;
 
@@ -21,5 +21,7 @@ QString GetSaveFileName(QWidget *parent, const QString &title, const QString &su
                         const std::vector<FileFilter> &filters, const QString &defaultExt);
 // Lets a test answer the prompts (title in, path or empty out).
 void SetFileDialogHook(std::function<QString(const QString &title, const QString &suggested)> hook);
+// True while a hook answers the prompts.
+bool HasFileDialogHook();
 
-} // namespace plat
+} // namespace platform

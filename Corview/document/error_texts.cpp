@@ -1,4 +1,4 @@
-#include "app/error_texts.h"
+#include "document/error_texts.h"
 
 #include <kxkernel/object.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 const KernelErrorText kTable[] = {
-#include "app/kernel_error_texts.inc"
+#include "document/kernel_error_texts.inc"
 };
 
 // Sorted once, on first use, by code; the stored table is left as it is.

@@ -8,7 +8,7 @@
 
 class QSettings;
 
-namespace plat {
+namespace platform {
 
 class Profile {
 public:
@@ -38,4 +38,4 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
-} // namespace plat
+} // namespace platform

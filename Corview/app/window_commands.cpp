@@ -1,0 +1,123 @@
+// The handlers of the commands the window side carries out: files and
+// windows, the views' camera and display commands, the program options and
+// the about box. Each is bound to its row of the command table while the
+// main frame lives.
+#include "app/corview_app.h"
+#include "app/main_frame.h"
+#include "commands/command_errors.h"
+#include "commands/command_table.h"
+#include "document/vzf_doc.h"
+#include "views/offsets_view.h"
+#include "views/wire_view.h"
+
+#include <kxkernel/access.h>
+
+#include <platform/message_box.h>
+#include <platform/profile.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QStatusBar>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// File/Open with a file name: the file is probed first, and a caller that
+// cannot read a message gets the reason as the error (the operating
+// system's number; the text tells a missing file from a missing folder).
+bool ProbeFile(CommandCall &call, const QString &path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    const int err = errno;
+    const QFileInfo info(path);
+    if (err == ENOENT && !QFileInfo(info.absolutePath()).isDir())
+        call.Fail(3, CommandErrorText(10503));
+    else if (err == ENOENT)
+        call.Fail(2, CommandErrorText(10502));
+    else if (err == ENOTDIR || err == ENAMETOOLONG)
+        call.Fail(static_cast<qint16>(err), CommandErrorText(10503));
+    else
+        call.Fail(static_cast<qint16>(err), CommandErrorText(10501));
+    return false;
+}
+
+QVariant DocResult(CVzfDoc *doc) { return doc ? QVariant::fromValue(static_cast<void *>(doc)) : QVariant(); }
+
+} // namespace
+
+void CMainFrame::BindCommands() {
+    CommandTable &t = CommandTable::Program();
+    auto bind = [&t](const char *name, CommandHandler h) { t.Bind(QLatin1String(name), std::move(h)); };
+    CCorviewApp *app = m_app;
+    bind("File/New", [app](CommandCall &call) { call.result = DocResult(app->OnFileNew()); });
+    bind("File/Open", [app](CommandCall &call) {
+        if (call.words.isEmpty()) {
+            app->OnFileOpen();
+            return;
+        }
+        const QString path = call.Text(0);
+        if (!ProbeFile(call, path)) return;
+        call.result = DocResult(app->OpenDocumentFile(QFileInfo(path).absoluteFilePath()));
+    });
+    bind("File/Close", [this](CommandCall &) {
+        if (QMdiSubWindow *w = m_mdi->activeSubWindow()) w->close();
+    });
+    const std::pair<const char *, int> offsets[3] = {
+        {"File/Save Offsets/OFE", 1}, {"File/Save Offsets/OF4", 2}, {"File/Save Offsets/ASCPIAS", 3}};
+    for (const auto &[name, layout] : offsets)
+        bind(name, [this, layout = layout](CommandCall &call) {
+            if (COffsetsView *v = ActiveOffsetsView())
+                OnFileSaveOffsets(v, layout);
+            else
+                call.Fail(kCommandNeedsModel);
+        });
+    bind("File/Exit", [this](CommandCall &) { close(); });
+    bind("View/Wireframe", [this](CommandCall &) { OnViewWireframe(); });
+    bind("View/Offsets", [this](CommandCall &) {
+        if (CVzfDoc *d = ActiveDocument()) OpenOffsetsView(this, d);
+    });
+    auto onWire = [this](void (CWireView::*f)()) {
+        return [this, f](CommandCall &) {
+            if (CWireView *v = ActiveWireView()) (v->*f)();
+        };
+    };
+    bind("View/Axes", onWire(&CWireView::ToggleAxes));
+    bind("View/Set View/Parameters", onWire(&CWireView::OnSetView));
+    bind("View/Grid", onWire(&CWireView::ToggleGrid));
+    bind("View/Zoom All", onWire(&CWireView::ZoomAll));
+    bind("View/Force Redraw", onWire(&CWireView::RestartDrawing));
+    bind("View/Status Bar", [this](CommandCall &) {
+        const bool show = !statusBar()->isVisible();
+        platform::Profile &p = m_app->Profile();
+        if (p.getYes(QStringLiteral("StatusBar"), QStringLiteral("Visible"), QStringLiteral("yes")) != show)
+            p.writeYesNo(QStringLiteral("StatusBar"), QStringLiteral("Visible"), show);
+        statusBar()->setVisible(show);
+    });
+    bind("Tools/Spin/Go", [this](CommandCall &) {
+        if (CWireView *v = ActiveWireView()) v->StartSpin(m_app->m_settings.spinPeriod);
+    });
+    bind("Tools/Spin/Stop", [this](CommandCall &) {
+        if (CWireView *v = ActiveWireView()) v->SetSpin(false);
+    });
+    bind("Settings/Preferences/Program", [app](CommandCall &) { app->OnProgramSettings(); });
+    bind("Window/Cascade", [this](CommandCall &) { m_mdi->cascadeSubWindows(); });
+    bind("Window/Tile Horizontal", [this](CommandCall &) { m_mdi->tileSubWindows(); });
+    bind("Help/About", [](CommandCall &) {
+        platform::MessageBox(QStringLiteral("Program Version 5.0.3\nKernel Version ") +
+                                 QString::fromLatin1(kx_KernelVersion()) + QStringLiteral("\nBuild #172 "),
+                             QStringLiteral("About Vesmar"));
+    });
+}
+
+void CMainFrame::UnbindCommands() {
+    CommandTable &t = CommandTable::Program();
+    for (const CommandRow &row : t.Rows())
+        if (row.flags & kWindowSide) t.Bind(QLatin1String(row.name), {});
+}

@@ -1,0 +1,89 @@
+#include "commands/command_table.h"
+
+#include "document/vzf_doc.h"
+
+namespace {
+
+std::vector<CommandRow> ProgramRows() {
+    return {
+#define CMD(id, name, minWords, maxWords, flags, help) {id, name, minWords, maxWords, flags, help},
+#include "commands/command_rows.inc"
+#undef CMD
+    };
+}
+
+} // namespace
+
+CommandTable::CommandTable(std::vector<CommandRow> rows)
+    : m_rows(std::move(rows)), m_handlers(m_rows.size()) {}
+
+CommandTable &CommandTable::Program() {
+    static CommandTable table = [] {
+        CommandTable t(ProgramRows());
+        BindModelCommands(t);
+        return t;
+    }();
+    return table;
+}
+
+const CommandRow *CommandTable::Find(int id) const {
+    if (id == 0) return nullptr;
+    for (const CommandRow &r : m_rows)
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+const CommandRow *CommandTable::Find(const QString &name) const {
+    for (const CommandRow &r : m_rows)
+        if (name.compare(QLatin1String(r.name), Qt::CaseInsensitive) == 0) return &r;
+    return nullptr;
+}
+
+void CommandTable::Bind(const QString &name, CommandHandler handler) {
+    const CommandRow *row = Find(name);
+    if (!row) return;
+    m_handlers[static_cast<std::size_t>(row - m_rows.data())] = std::move(handler);
+}
+
+bool CommandTable::Bound(const CommandRow &row) const {
+    return static_cast<bool>(m_handlers[static_cast<std::size_t>(&row - m_rows.data())]);
+}
+
+bool CommandTable::Run(const CommandRow &row, CommandCall &call) const {
+    call.error = 0;
+    call.errorText.clear();
+    const CommandHandler &handler = m_handlers[static_cast<std::size_t>(&row - m_rows.data())];
+    const int words = static_cast<int>(call.words.size());
+    if (words < row.minWords || (row.maxWords >= 0 && words > row.maxWords)) {
+        call.Fail(kCommandWrongWords);
+    } else if ((row.flags & kNeedsModel) && (!call.doc || !call.doc->Model())) {
+        call.Fail(kCommandNeedsModel);
+    } else if ((row.flags & kNeedsSelection) && (!call.doc || call.doc->Selection().empty())) {
+        call.Fail(kCommandNeedsSelection);
+    } else if (!handler) {
+        call.Fail(kCommandNoHandler, QStringLiteral("%1 is not available in this version of the program.")
+                                         .arg(QLatin1String(row.name)));
+    } else {
+        handler(call);
+    }
+    return !call.Failed();
+}
+
+bool CommandTable::Run(const QString &name, CommandCall &call) const {
+    const CommandRow *row = Find(name);
+    if (!row) {
+        call.Fail(kCommandNoHandler,
+                  QStringLiteral("%1 is not available in this version of the program.").arg(name));
+        return false;
+    }
+    return Run(*row, call);
+}
+
+bool CommandTable::Run(int id, CommandCall &call) const {
+    const CommandRow *row = Find(id);
+    if (!row) {
+        call.Fail(kCommandNoHandler);
+        return false;
+    }
+    return Run(*row, call);
+}

@@ -1,0 +1,118 @@
+// What the model side needs of the program around it: the settings that
+// change how documents behave (given as values), and a small host through
+// which documents and commands talk to the user: ask, tell, choose a file,
+// status. The window side implements the host with message boxes and file
+// prompts; tests and batch runs implement it with recorded answers.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+// Button sets, icons and answers of a question; the numbers are those of
+// the message boxes the window side shows.
+enum AskFlags {
+    kAskOk = 0x0,
+    kAskOkCancel = 0x1,
+    kAskYesNoCancel = 0x3,
+    kAskYesNo = 0x4,
+    kAskError = 0x10,
+    kAskQuestion = 0x20,
+    kAskWarning = 0x30,
+    kAskInformation = 0x40
+};
+enum AskAnswer { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
+
+// The settings documents read, copied from the program settings.
+struct DocSettings {
+    bool history = true;
+    bool disableUndo = false;
+    bool beepOnError = true;
+    bool saveDialogs = true;
+    // The program started to serve an embedding container: new documents
+    // make no model.
+    bool startedEmbedded = false;
+    // A new model made for automation (no undo ring, no options dialog).
+    bool automationCreation = false;
+};
+
+// A file prompt: title, proposed name, filters (description, patterns
+// separated by ";") and the default extension.
+struct FileChoice {
+    bool save = true;
+    QString title;
+    QString suggested;
+    std::vector<std::pair<QString, QString>> filters;
+    QString defaultExt;
+};
+
+class DocHost {
+public:
+    virtual ~DocHost() = default;
+    // A question or a message (flags: AskFlags); the answer pressed.
+    int Ask(const QString &text, const QString &caption = {}, int flags = kAskOk) {
+        return DoAsk(text, caption, flags);
+    }
+    // A message with an OK button.
+    void Tell(const QString &text, int icon = kAskOk) { DoAsk(text, QString(), icon); }
+    // A line of text typed by the user; false on Cancel.
+    virtual bool AskText(const QString &title, QString &text) = 0;
+    // The chosen path, empty on Cancel.
+    virtual QString ChooseFile(const FileChoice &choice) = 0;
+    // A text on the status line.
+    virtual void Status(const QString &text) = 0;
+    virtual void Beep(int kind) = 0;
+    // The program is busy (wait cursor) while on.
+    virtual void Busy(bool on) = 0;
+    // The states of the commands changed (menus and bars catch up).
+    virtual void CommandStateChanged() {}
+
+protected:
+    virtual int DoAsk(const QString &text, const QString &caption, int flags) = 0;
+};
+
+// A host that answers every question with its safest answer and records
+// what it was told (batch runs, and the model side's tests).
+class QuietHost : public DocHost {
+public:
+    bool AskText(const QString &, QString &) override { return false; }
+    QString ChooseFile(const FileChoice &choice) override;
+    void Status(const QString &text) override { statuses << text; }
+    void Beep(int) override { ++beeps; }
+    void Busy(bool) override {}
+
+    QStringList told;
+    QStringList statuses;
+    QStringList chosen;       // answers of the file prompts, taken in order
+    std::vector<int> answers; // answers of the questions, taken in order
+    int beeps = 0;
+
+protected:
+    int DoAsk(const QString &text, const QString &caption, int flags) override;
+};
+
+// Where documents find their settings and host.
+struct DocEnvironment {
+    DocSettings settings;
+    DocHost *host = nullptr;
+    DocHost &Host();
+    // The environment of documents made without a template.
+    static DocEnvironment &Default();
+};
+
+// Busy for the length of a scope.
+class BusyScope {
+public:
+    explicit BusyScope(DocHost &host) : m_host(&host) { m_host->Busy(true); }
+    ~BusyScope() { restore(); }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+    void restore() {
+        if (m_host) m_host->Busy(false);
+        m_host = nullptr;
+    }
+
+private:
+    DocHost *m_host;
+};

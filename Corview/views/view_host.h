@@ -1,0 +1,25 @@
+// What the views need of the application: the program settings, the redraw
+// queue of the progressive drawing, the spin list, and a way to bring the
+// command states up to date. The application implements it; views never
+// reach the application object itself.
+#pragma once
+
+struct ProgramSettings;
+class CDIBBufferedView;
+class CPolarGLView;
+
+class ViewHost {
+public:
+    virtual ~ViewHost() = default;
+    virtual const ProgramSettings &Settings() const = 0;
+    virtual void AddToRedrawQueue(CDIBBufferedView *view) = 0;
+    virtual void RemoveFromRedrawQueue(CDIBBufferedView *view) = 0;
+    virtual void AddToSpinList(CPolarGLView *view) = 0;
+    virtual void RemoveFromSpinList(CPolarGLView *view) = 0;
+    // Menus, bars and panes catch up with a change of the view.
+    virtual void UpdateCommandUI() = 0;
+
+    // The host of the views of this process (null: views stand alone).
+    static ViewHost *Current();
+    static void SetCurrent(ViewHost *host);
+};
