@@ -12,7 +12,9 @@
 #include <QLineSeries>
 #include <QPageSize>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -370,6 +372,37 @@ TEST_F(ReportWindows, HydrostaticsReportPrintsTheTabAfterApplyingATypedValue) {
         EXPECT_NEAR(form->Result("LblVolume")->text().simplified().section(' ', 0, 0).toDouble(),
                     120.0 * draft, 0.01);
         EXPECT_TRUE(t.contains(form->Result("LblWLBeam")->text().simplified()));
+    }
+}
+
+// The printed report reads only the Hydrostatics tab: the Preferences
+// dialog, once opened, owns frames and labels of the same names. Captions
+// and values stand apart, and numbers carry no float noise.
+TEST_F(ReportWindows, HydrostaticsReportAfterPreferencesKeepsItsOwnFrames) {
+    driver->Then([](QWidget *w) {
+        auto *cancel = w->findChild<QPushButton *>("CmdCancel");
+        ASSERT_NE(cancel, nullptr) << w->objectName().toStdString();
+        cancel->click();
+    });
+    form->MnuEditPreferences->trigger();
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    for (bool landscape : {false, true}) {
+        PdfPrinting paper(landscape);
+        form->MnuFilePrint->trigger();
+        const QStringList pages = PdfPages(paper.LastFile());
+        ASSERT_EQ(pages.size(), 1);
+        const QString t = pages[0];
+        for (const char *s : {"Position", "Specific Weight", "Center of Gravity"})
+            EXPECT_TRUE(t.contains(s)) << s << "\n" << t.toStdString();
+        for (const char *s : {"Colors", "Printer Line Widths"})
+            EXPECT_FALSE(t.contains(s)) << s << "\n" << t.toStdString();
+        // "Waterplane: 1.000", never "Waterplane:1.000".
+        const QRegularExpression joined("[A-Za-z/)]:?-?[0-9]");
+        for (const QString &line : t.split('\n'))
+            EXPECT_FALSE(joined.match(line).hasMatch()) << line.toStdString();
+        EXPECT_FALSE(t.contains("1026.500000")) << t.toStdString();
+        if (!landscape) QProcess::execute("pdftoppm", {"-png", "-r", "60", "-singlefile", paper.LastFile(),
+                                                       "/tmp/freports_hydrostatics"});
     }
 }
 
