@@ -317,9 +317,7 @@ void UnitsDialog::Ok() {
         form_.SetupViewProjection();
         float zero = 0.0f, zeroTrim = 0.0f, zeroHeel = 0.0f;
         Module1::TransformOffsets(h, zero, zeroTrim, zeroHeel);
-        h.FirstSink = h.ZMax;
-        h.LastSink = h.ZMin;
-        h.SinkIncrement = (h.ZMax - h.ZMin) / 10.0f;
+        Module1::SetDefaultSinkRange(h);
         form_.SetSliderRanges();
         Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
         float p[3] = {h.CG[0][0], h.CG[1][0], h.CG[2][0]};

@@ -112,9 +112,7 @@ bool MainForm::OpenInputFile(const QString &path, int kind) {
 
     float zero = 0.0f, zeroTrim = 0.0f, zeroHeel = 0.0f;
     Module1::TransformOffsets(h, zero, zeroTrim, zeroHeel);
-    h.FirstSink = h.ZMax;
-    h.LastSink = h.ZMin;
-    h.SinkIncrement = (h.ZMax - h.ZMin) / 10.0f;
+    Module1::SetDefaultSinkRange(h);
     h.FirstHeel = 0.0f;
     h.LastHeel = 180.0f;
     h.HeelIncrement = 5.0f;
