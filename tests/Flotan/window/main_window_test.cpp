@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTabWidget>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -390,6 +391,41 @@ TEST_F(MainWindowTest, SaveSettingsAndOpenThemAgain) {
     ASSERT_TRUE(form->OpenInputFile(fls, 1));
     EXPECT_FLOAT_EQ(form->hull.Sink, 2.25f);
     EXPECT_NEAR(Number(Label("LblVolume")), kL * kB * 2.25, 0.01);
+}
+
+// The heel slider in hundredths of a degree: a drag by the mouse stores
+// the thumb's position / 100, and a heel typed afterwards is kept and saved
+// as typed (after a free-heel solve that left a bisection step behind).
+TEST_F(MainWindowTest, HeelFromSliderDragAndTypedHeelAreStoredAsGiven) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    QSlider *heel = Slider(Input::Heel);
+    const QPoint c = heel->rect().center();
+    QTest::mousePress(heel, Qt::LeftButton, {}, c);
+    QTest::mouseMove(heel, c + QPoint(100, 0));
+    QTest::mouseRelease(heel, Qt::LeftButton, {}, c + QPoint(100, 0));
+    ASSERT_GT(heel->value(), 0);
+    EXPECT_EQ(form->hull.Heel, static_cast<float>(heel->value() / 100.0));
+    EXPECT_EQ(Box(Input::Heel)->text(), QString::number(heel->value() / 100.0, 'f', 3));
+
+    for (const char *typed : {"0", "-12.5"}) {
+        TypeEnter(Box(Input::Heel), typed);
+        EXPECT_EQ(form->hull.Heel, QString(typed).toFloat());
+        const QString fls = dir.filePath(QString("heel%1.fls").arg(typed));
+        ModalDriver driver;
+        driver.Then([&](QWidget *w) {
+            auto *dlg = qobject_cast<QFileDialog *>(w);
+            ASSERT_NE(dlg, nullptr);
+            dlg->selectFile(fls);
+            static_cast<QDialog *>(dlg)->accept();
+        });
+        ASSERT_TRUE(form->SaveSettingsAs());
+        QFile f(fls);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(f.readAll());
+        EXPECT_TRUE(text.contains(QRegularExpression(QString("\nHeel=%1\r?\n").arg(typed))))
+            << text.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, SaveQuestionGoesOnOnlyAfterASave) {
