@@ -104,7 +104,7 @@ bool SolveEquilibrium(Hull& h, FlotanHost& host)
         // the beam) balances the hull at its present heel: a search would
         // only end a bisection step beside it (5 / 2^14 = 0.000305 deg).
         const float noise = 1e-6f * std::max(1.0f, h.YMax - h.YMin);
-        if (std::fabs(f0) > noise) {
+        if (!(std::fabs(f0) <= noise)) {
             h.Heel = h0 + 1.0f;
             Transform(h);
             if (step() != 0) return Fail(h, host), false;
