@@ -199,7 +199,6 @@ private:
     void Recompute(Input input);
     void RefreshTab(int tab);
     void SetSliderPosition(QSlider *s, double value);
-    void NotAvailable();
     void FillSectionRows();
     bool SaveQuestion();
 

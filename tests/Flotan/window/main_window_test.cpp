@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "hull_view.h"
+#include "help_topics.h"
 #include "main_form.h"
 #include "window_test_support.h"
 
@@ -426,6 +427,34 @@ TEST_F(MainWindowTest, HeelFromSliderDragAndTypedHeelAreStoredAsGiven) {
         EXPECT_TRUE(text.contains(QRegularExpression(QString("\nHeel=%1\r?\n").arg(typed))))
             << text.toStdString();
     }
+}
+
+// F1 opens the program's own help page with the desktop's handler; a
+// missing page is reported, not opened.
+TEST_F(MainWindowTest, HelpTopicsOpensTheHelpPageBesideTheProgram) {
+    std::vector<QUrl> opened;
+    SetHelpOpener([&](const QUrl &url) {
+        opened.push_back(url);
+        return true;
+    });
+    SetHelpFolder(FLOTAN_HELP_DIR);
+    form->activateWindow();
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    ASSERT_EQ(opened.size(), 1u);
+    QFile page(opened[0].toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << opened[0].toString().toStdString();
+    const QString html = QString::fromUtf8(page.readAll());
+    for (const char *s : {"<title>Flotan Help</title>", "Fixed Position Mode", "Curves of form", "Ctrl+O"})
+        EXPECT_TRUE(html.contains(s, Qt::CaseInsensitive)) << s;
+
+    SetHelpFolder(dir.filePath("nowhere"));
+    ModalDriver driver;
+    form->findChild<QAction *>("MnuHelpTopics")->trigger();
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.contains("was not found")) << driver.messages[0].text.toStdString();
+    SetHelpFolder({});
+    SetHelpOpener({});
 }
 
 TEST_F(MainWindowTest, SaveQuestionGoesOnOnlyAfterASave) {
