@@ -1,3 +1,4 @@
+#include "flotan/position.h"
 #include "dialog_commands.h"
 
 #include <QAction>

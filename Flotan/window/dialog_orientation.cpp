@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "flotan/integration.h"
+#include "flotan/position.h"
 #include "dialog_forms.h"
 #include "main_form.h"
 

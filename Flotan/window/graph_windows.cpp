@@ -1,4 +1,5 @@
 // The result windows: curves of form, stability curve, section-area curve.
+#include "flotan/series.h"
 #include "graph_windows.h"
 
 #include <QApplication>

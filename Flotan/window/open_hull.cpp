@@ -12,6 +12,13 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "flotan/equilibrium.h"
+#include "flotan/integration.h"
+#include "flotan/offsets.h"
+#include "flotan/position.h"
+#include "flotan/series.h"
+#include "flotan/settings.h"
+#include "flotan/tools.h"
 #include "hull_view.h"
 #include "main_form.h"
 
@@ -183,7 +190,7 @@ bool MainForm::OpenInputFile(const QString &path, int kind) {
     BtnStarbd->setChecked(true);
     BtnTop->setChecked(true);
     BtnBow->setChecked(true);
-    h.ViewFromPort = h.ViewFromBottom = h.ViewFromStern = false;
+    ViewFromPort = ViewFromBottom = ViewFromStern = false;
 
     UnitLabels[size_t(Input::Sink)]->setText(QString::fromStdString(h.LengthUnit));
     UnitLabels[size_t(Input::XCG)]->setText(QString::fromStdString(h.LengthUnit));

@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+#include "flotan/derived_values.h"
+#include "flotan/number_text.h"
+#include "flotan/position.h"
 #include "hull_view.h"
 #include "main_form.h"
 

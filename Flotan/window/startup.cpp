@@ -185,13 +185,13 @@ StartResult StartUp(const QStringList &args, std::unique_ptr<MainForm> &form) {
     form = std::make_unique<MainForm>();
     Hull &h = form->hull;
     form->DefaultPath = prefs::LoadDefaultPath(QCoreApplication::applicationDirPath());
-    h.FirstResize = true;
+    form->FirstResize = true;
     h.ModelCGKnown = false;
     h.ModelUnits = 0;
     h.ModelComment.clear();
     // Numbers are shown and read with "." whatever the user's locale, as
     // in the files the program writes.
-    h.DecimalSeparator = std::string(1, '.');
+    form->DecimalSeparator = std::string(1, '.');
 
     const bool macro = IsMacroCommandLine(args);
     if (macro) {

@@ -21,6 +21,11 @@
 
 #include <cmath>
 
+#include "flotan/derived_values.h"
+#include "flotan/integration.h"
+#include "flotan/number_text.h"
+#include "flotan/offsets.h"
+#include "flotan/position.h"
 #include "hull_view.h"
 #include "help_topics.h"
 #include "main_form.h"

@@ -27,6 +27,8 @@
 
 #include <printing/printer.h>
 
+#include "flotan/integration.h"
+#include "flotan/position.h"
 #include "graph_windows.h"
 #include "main_form.h"
 #include "report_commands.h"
@@ -358,7 +360,7 @@ TEST_F(ReportWindows, FormCurvesDialogChecks) {
         {"1", "1", "0", "Increment is too small. Please enter a value greater than 1E-08."},
         {"0", "4", "0.00001", "Increment is too small. Please enter a value greater than 0.0001220778."},
     };
-    FormCurvesDlg dlg(form->hull);
+    FormCurvesDlg dlg(form->hull, form->DecimalSeparator);
     for (const Case &c : cases) {
         ModalDriver messages; // answers this case's message
         dlg.ClearTag();
@@ -400,7 +402,7 @@ TEST_F(ReportWindows, StabilityDialogChecks) {
          "TxtIncrement"},
         {"0", "0", "10", "5", setup_texts::DisplacementNotPositive, "TxtDispl"},
     };
-    StabCurveDlg dlg(form->hull);
+    StabCurveDlg dlg(form->hull, form->DecimalSeparator);
     dlg.show();
     for (const Case &c : cases) {
         ModalDriver messages;
