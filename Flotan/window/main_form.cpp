@@ -342,7 +342,11 @@ void MainForm::BuildToolbar() {
     IDMsg = new QLineEdit;
     IDMsg->setObjectName("IDMsg");
     IDMsg->setToolTip("Identifying message");
-    IDMsg->setFixedWidth(320);
+    // The box takes the toolbar's free width (at most 320 pixels), so that
+    // every button still fits at the window's smallest size.
+    IDMsg->setMinimumWidth(160);
+    IDMsg->setMaximumWidth(320);
+    IDMsg->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bar->addWidget(IDMsg);
     bar->addSeparator();
     button({"Print", "Print", "Print data", MnuFilePrint});

@@ -4,6 +4,7 @@
 #include "startup.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -184,7 +185,9 @@ bool IsMacroCommandLine(const QStringList &args) {
 StartResult StartUp(const QStringList &args, std::unique_ptr<MainForm> &form) {
     form = std::make_unique<MainForm>();
     Hull &h = form->hull;
-    form->DefaultPath = prefs::LoadDefaultPath(QCoreApplication::applicationDirPath());
+    // Before any file was opened the Open dialog offers the folder the
+    // program was started in, not the folder the program was built into.
+    form->DefaultPath = prefs::LoadDefaultPath(QDir::currentPath());
     form->FirstResize = true;
     h.ModelCGKnown = false;
     h.ModelUnits = 0;

@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QRegularExpression>
+#include <QToolBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -460,6 +461,26 @@ TEST_F(MainWindowTest, HelpTopicsOpensTheHelpPageBesideTheProgram) {
     EXPECT_TRUE(driver.messages[0].text.contains("was not found")) << driver.messages[0].text.toStdString();
     SetHelpFolder({});
     SetHelpOpener({});
+}
+
+// At the window's own size every toolbar button is on the bar, none in
+// the overflow menu.
+TEST_F(MainWindowTest, ToolbarFitsAtTheDefaultSize) {
+    MainForm fresh;
+    fresh.SetStartState();
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    auto *bar = fresh.findChild<QToolBar *>("Toolbar1");
+    ASSERT_NE(bar, nullptr);
+    auto *more = bar->findChild<QToolButton *>("qt_toolbar_ext_button");
+    EXPECT_TRUE(!more || !more->isVisible());
+    for (const auto &[key, action] : fresh.ToolbarButtons) {
+        QWidget *w = bar->widgetForAction(action);
+        ASSERT_NE(w, nullptr) << key.toStdString();
+        EXPECT_TRUE(w->isVisible()) << key.toStdString();
+        EXPECT_LE(w->geometry().right(), bar->width()) << key.toStdString();
+    }
+    fresh.grab().save("/tmp/fmain_default_size.png");
 }
 
 TEST_F(MainWindowTest, SaveQuestionGoesOnOnlyAfterASave) {
