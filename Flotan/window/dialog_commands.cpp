@@ -1,5 +1,5 @@
-#include "flotan/position.h"
 #include "dialog_commands.h"
+#include "flotan/position.h"
 
 #include <QAction>
 

@@ -10,9 +10,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "dialog_forms.h"
 #include "flotan/integration.h"
 #include "flotan/position.h"
-#include "dialog_forms.h"
 #include "main_form.h"
 
 namespace flotan {

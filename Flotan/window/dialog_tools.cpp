@@ -9,11 +9,11 @@
 
 #include <cmath>
 
+#include "dialog_forms.h"
 #include "flotan/derived_values.h"
 #include "flotan/integration.h"
 #include "flotan/position.h"
 #include "flotan/tools.h"
-#include "dialog_forms.h"
 #include "main_form.h"
 
 namespace flotan {

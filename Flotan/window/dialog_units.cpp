@@ -10,12 +10,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "dialog_forms.h"
 #include "flotan/integration.h"
 #include "flotan/number_text.h"
 #include "flotan/offsets.h"
 #include "flotan/position.h"
 #include "flotan/series.h"
-#include "dialog_forms.h"
 #include "main_form.h"
 
 namespace flotan {

@@ -1,10 +1,10 @@
 // The report commands of the main window and the engine host that fills
 // the result windows.
+#include "report_commands.h"
 #include "flotan/integration.h"
 #include "flotan/number_text.h"
 #include "flotan/position.h"
 #include "flotan/series.h"
-#include "report_commands.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The set-up dialogs of the curves of form and the stability curve.
+#include "setup_dialogs.h"
 #include "flotan/number_text.h"
 #include "flotan/series.h"
-#include "setup_dialogs.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>

@@ -3,10 +3,10 @@
 // freeboards (the displaced volume of a wall-sided box is B x L x the mean
 // draft, its centre at the centroid of the draft trapezoid), the
 // accept-data question, and adding and removing a weight.
+#include "dialog_fixture.h"
 #include "flotan/integration.h"
 #include "flotan/position.h"
 #include "flotan/tools.h"
-#include "dialog_fixture.h"
 
 #include "dialogs/message_box.h"
 

@@ -12,11 +12,11 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
-#include <QRegularExpression>
-#include <QToolBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -27,8 +27,8 @@
 #include "flotan/number_text.h"
 #include "flotan/offsets.h"
 #include "flotan/position.h"
-#include "hull_view.h"
 #include "help_topics.h"
+#include "hull_view.h"
 #include "main_form.h"
 #include "window_test_support.h"
 

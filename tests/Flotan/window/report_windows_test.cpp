@@ -15,8 +15,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -29,10 +29,10 @@
 
 #include "flotan/integration.h"
 #include "flotan/position.h"
+#include "flotan_test_support.h"
 #include "graph_windows.h"
 #include "main_form.h"
 #include "report_commands.h"
-#include "flotan_test_support.h"
 #include "report_test_support.h"
 #include "setup_dialogs.h"
 #include "window_test_support.h"
@@ -491,8 +491,9 @@ TEST_F(ReportWindows, HydrostaticsReportAfterPreferencesKeepsItsOwnFrames) {
         for (const QString &line : t.split('\n'))
             EXPECT_FALSE(joined.match(line).hasMatch()) << line.toStdString();
         EXPECT_FALSE(t.contains("1026.500000")) << t.toStdString();
-        if (!landscape) QProcess::execute("pdftoppm", {"-png", "-r", "60", "-singlefile", paper.LastFile(),
-                                                       "/tmp/freports_hydrostatics"});
+        if (!landscape)
+            QProcess::execute("pdftoppm", {"-png", "-r", "60", "-singlefile", paper.LastFile(),
+                                           "/tmp/freports_hydrostatics"});
     }
 }
 

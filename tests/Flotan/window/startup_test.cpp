@@ -7,13 +7,13 @@
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTabWidget>
-#include <QFileInfo>
-#include <QDir>
 #include <QTest>
 
 #include "main_form.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 
-#include "flotan/hull.h"
 #include "flotan/host.h"
+#include "flotan/hull.h"
 #include "flotan/offsets.h"
 #include "flotan/position.h"
 #include "view_projection.h"
