@@ -23,6 +23,8 @@
 
 #include <platform/printer.h>
 
+#include "flotan/integration.h"
+#include "flotan/position.h"
 #include "graph_windows.h"
 #include "main_form.h"
 #include "report_commands.h"

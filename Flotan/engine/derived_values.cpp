@@ -81,11 +81,17 @@ void ComputeCentroids(Hull& h)
     h.RMT = delta * h.RAT;
     h.RAL = Div(h.TrimMoment, h.Volume);
     h.RML = h.TrimMoment * h.SpecWt;
-    h.WaterplaneCoeff = Div(h.WPArea, static_cast<double>(h.WLBeam) * h.WLLength);
+    // WLLength and the section areas are measured along the hull's axes,
+    // while WPArea lies in the (horizontal) waterplane and Draft is
+    // vertical: at a trim t the waterline is WLLength / cos t long and a
+    // section of depth Draft reaches Draft / cos t down its own plane. The
+    // coefficients compare like with like, so a box gives 1 at any trim.
+    const double cosTrim = std::cos(static_cast<double>(h.Trim) * kDegToRad);
+    h.WaterplaneCoeff = Div(h.WPArea * cosTrim, static_cast<double>(h.WLBeam) * h.WLLength);
     h.PrismaticCoeff = Div(h.Volume, static_cast<double>(h.MaxSectionArea) * h.WLLength);
     h.Draft = h.ZMin < 0.0f ? -h.ZMin : 0.0f;
     h.BlockCoeff = Div(h.Volume, static_cast<double>(h.WLBeam) * h.WLLength * h.Draft);
-    h.MidsectionCoeff = Div(h.MaxSectionArea, static_cast<double>(h.Draft) * h.WLBeam);
+    h.MidsectionCoeff = Div(h.MaxSectionArea * cosTrim, static_cast<double>(h.Draft) * h.WLBeam);
 
     // Displacement-length ratio: displacement in long tons over the cube of
     // a hundredth of the waterline length in feet, whatever the hull's units

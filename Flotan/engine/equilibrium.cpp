@@ -1,6 +1,7 @@
 // Free-floating equilibrium: Newton steps on sink and trim for the required
 // volume and longitudinal balance, and a search of the heel at which the
 // transverse righting arm vanishes.
+#include <algorithm>
 #include <cmath>
 
 #include "flotan/equilibrium.h"
@@ -99,8 +100,11 @@ bool SolveEquilibrium(Hull& h, FlotanHost& host)
     if (h.HeelFree) {
         const float h0 = h.Heel;
         const float f0 = TransverseArm(h);
-        // f0 exactly 0: the hull is balanced at its present heel.
-        if (f0 != 0.0f) {
+        // An arm within the rounding of the section sums (a millionth of
+        // the beam) balances the hull at its present heel: a search would
+        // only end a bisection step beside it (5 / 2^14 = 0.000305 deg).
+        const float noise = 1e-6f * std::max(1.0f, h.YMax - h.YMin);
+        if (!(std::fabs(f0) <= noise)) {
             h.Heel = h0 + 1.0f;
             Transform(h);
             if (step() != 0) return Fail(h, host), false;

@@ -40,21 +40,37 @@ void BuildGraph(FormCurvesResult& res)
     const int n = res.Steps;
     GraphData& g = res.Graph;
     g = GraphData{};
-    const double d1 = TextToNumber(CleanNumberText(t.Cell(1, FcDraft)));
-    const double dn = TextToNumber(CleanNumberText(t.Cell(n, FcDraft)));
+    // The vertical range spans the drafts of the rows drawn.
+    double d1 = 0, dn = 0;
+    bool anyValid = false;
+    for (int p = 1; p <= n; ++p) {
+        if (!res.RowValid[static_cast<size_t>(p - 1)]) continue;
+        const double d = TextToNumber(CleanNumberText(t.Cell(p, FcDraft)));
+        if (!anyValid) d1 = dn = d;
+        d1 = std::min(d1, d);
+        dn = std::max(dn, d);
+        anyValid = true;
+    }
+    // Axis titles: the drafts up the side; along the bottom each curve in
+    // units of its own scale (the labels under the graph give them).
+    g.LeftTitle = "Draft (" + res.LengthUnit + ")";
+    g.BottomTitle = "Units of each curve's scale";
     g.FixedYRange = true;
-    g.YMin = std::min(d1, dn);
-    g.YMax = std::max(d1, dn);
+    g.YMin = d1;
+    g.YMax = dn;
     g.YTicks = n <= 16 ? n : ((n % 2 == 0 && n <= 32) ? n / 2 : 10);
 
     for (int c = 2; c <= 13; ++c) {
         std::vector<double> vals(static_cast<size_t>(n));
         double a = 0, b = 0;
+        bool first = true;
         for (int p = 1; p <= n; ++p) {
             const double v = TextToNumber(CleanNumberText(t.Cell(p, c)));
             vals[static_cast<size_t>(p - 1)] = v;
-            if (p == 1 || v > a) a = v;
-            if (p == 1 || v < b) b = v;
+            if (!res.RowValid[static_cast<size_t>(p - 1)]) continue;
+            if (first || v > a) a = v;
+            if (first || v < b) b = v;
+            first = false;
         }
         const int sa = a > 0 ? 1 : (a < 0 ? -1 : 0);
         const int sb = b > 0 ? 1 : (b < 0 ? -1 : 0);
@@ -97,6 +113,7 @@ void BuildGraph(FormCurvesResult& res)
         GraphSet set;
         set.Legend = kShort[c - 2];
         for (int p = 1; p <= n; ++p) {
+            if (!res.RowValid[static_cast<size_t>(p - 1)]) continue;
             const double draft = TextToNumber(CleanNumberText(t.Cell(p, FcDraft)));
             set.Points.push_back({vals[static_cast<size_t>(p - 1)] / U + O, draft});
         }
@@ -123,7 +140,39 @@ void BuildGraph(FormCurvesResult& res)
     }
 }
 
+// True when every station of two or more points has a point at or above
+// the waterplane: a waterline above a station's top cuts the waterplane
+// short there and the values of that sink do not describe the hull.
+bool EveryStationReachesAbove(const Hull& h)
+{
+    for (int s = 1; s <= h.StationCount; ++s) {
+        const int n = h.StationPointCount[static_cast<size_t>(s)];
+        if (n < 2) continue;
+        float top = h.TransformedZ(s, 1);
+        for (int j = 2; j <= 2 * n - 1; ++j) top = std::max(top, h.TransformedZ(s, j));
+        if (top < -1e-5f * std::max(1.0f, h.ZMax - h.ZMin)) return false;
+    }
+    return true;
+}
+
 } // namespace
+
+void SetDefaultSinkRange(Hull& h)
+{
+    float lowestTop = h.ZMax;
+    bool any = false;
+    for (int s = 1; s <= h.StationCount; ++s) {
+        const int n = h.StationPointCount[static_cast<size_t>(s)];
+        if (n < 2) continue;
+        float top = h.TransformedZ(s, 1);
+        for (int j = 2; j <= 2 * n - 1; ++j) top = std::max(top, h.TransformedZ(s, j));
+        lowestTop = any ? std::min(lowestTop, top) : top;
+        any = true;
+    }
+    h.FirstSink = lowestTop;
+    h.LastSink = h.ZMin;
+    h.SinkIncrement = (lowestTop - h.ZMin) / 10.0f;
+}
 
 bool ComputeFormCurves(Hull& h, FlotanHost& host, FormCurvesResult* out)
 {
@@ -148,6 +197,7 @@ bool ComputeFormCurves(Hull& h, FlotanHost& host, FormCurvesResult* out)
         res.Rows.push_back({h.Sink, h.Draft, h.Displ, h.CB[0][0], h.CB[2][0], h.WSArea, h.WPArea, h.CF[0], h.GMT,
                             h.GML, h.WaterplaneCoeff, h.PrismaticCoeff, h.BlockCoeff, h.MidsectionCoeff});
         res.SectionAreas.emplace_back(h.SectionArea.begin() + 1, h.SectionArea.end());
+        res.RowValid.push_back(h.Volume > 0.0f && h.WPArea > 0.0f && EveryStationReachesAbove(h));
     }
     host.HideProgress();
 
@@ -193,6 +243,7 @@ bool ComputeFormCurves(Hull& h, FlotanHost& host, FormCurvesResult* out)
             ft.Cell(k, c) = FormatPadded(res.Rows[static_cast<size_t>(k - 1)][static_cast<size_t>(c)], isWide ? wide : narrow);
     }
 
+    res.LengthUnit = L;
     BuildGraph(res);
     host.ShowFormCurves(res);
     return true;

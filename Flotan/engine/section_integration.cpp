@@ -139,6 +139,10 @@ void ComputeHydrostatics(Hull& hull)
     hull.SectionGirth.assign(size, 0.0f);
     hull.SectionWidth.assign(size, 0.0f);
     for (float& v : hull.Integrals) v = 0.0f;
+    // The sums over the stations are kept in double precision and stored
+    // once: a float sum of a box's equal sections drifts by several units
+    // in the last place (a displacement of 443448.062 for 443448).
+    double sum[14] = {};
 
     const float a = hull.Trim * kDegToRad;
     const float b = hull.Heel * kDegToRad;
@@ -207,17 +211,17 @@ void ComputeHydrostatics(Hull& hull)
             }
             if (s > 1) {
                 const float dx = X - hull.StationX[s - 1];
-                for (int k = 0; k < 12; ++k) hull.Integrals[k] += (prev[side][k] + rec[k]) * dx / 2.0f;
+                for (int k = 0; k < 12; ++k)
+                    sum[k] += (static_cast<double>(prev[side][k]) + rec[k]) * dx / 2.0;
                 // Waterplane moments, exact for a width varying linearly
                 // between the stations.
                 const double b0 = prevB[side];
                 const double db = static_cast<double>(rec[4]) - b0;
                 const double X0 = hull.StationX[s - 1];
                 const double Dx = dx;
-                hull.Integrals[12] += static_cast<float>(Dx * (X0 * b0 + X0 * db / 2.0 + b0 * Dx / 2.0 + db * Dx / 3.0));
-                hull.Integrals[13] += static_cast<float>(
-                    Dx * (X0 * X0 * b0 + X0 * X0 * db / 2.0 + X0 * b0 * Dx + 2.0 * X0 * db * Dx / 3.0 +
-                          b0 * Dx * Dx / 3.0 + db * Dx * Dx / 4.0));
+                sum[12] += Dx * (X0 * b0 + X0 * db / 2.0 + b0 * Dx / 2.0 + db * Dx / 3.0);
+                sum[13] += Dx * (X0 * X0 * b0 + X0 * X0 * db / 2.0 + X0 * b0 * Dx + 2.0 * X0 * db * Dx / 3.0 +
+                                 b0 * Dx * Dx / 3.0 + db * Dx * Dx / 4.0);
             }
             for (int k = 0; k < 12; ++k) prev[side][k] = rec[k];
             recB[side] = rec[4];
@@ -240,15 +244,14 @@ void ComputeHydrostatics(Hull& hull)
 
     float* I = hull.Integrals;
     if (std::fabs(ct) > 1e-8f) {
-        I[4] /= ct;
-        I[5] /= ct;
-        I[6] /= ct;
-        I[7] /= ct;
-        I[12] /= ct * ct;
-        I[13] /= ct * ct * ct;
+        const double c = ct;
+        for (int k : {4, 5, 6, 7}) sum[k] /= c;
+        sum[12] /= c * c;
+        sum[13] /= c * c * c;
     } else {
-        I[4] = I[5] = I[6] = I[7] = I[12] = I[13] = 0.0f;
+        for (int k : {4, 5, 6, 7, 12, 13}) sum[k] = 0.0;
     }
+    for (int k = 0; k < 14; ++k) I[k] = static_cast<float>(sum[k]);
 
     hull.Volume = I[0];
     hull.Displ = hull.SpecWt * hull.Volume;

@@ -143,7 +143,7 @@ void MainForm::SetStartState() {
     SSTab1->setCurrentIndex(TabOffsetsView);
     CmdCopy->setEnabled(false);
     hull.HullOpen = false;
-    hull.ViewFromPort = hull.ViewFromBottom = hull.ViewFromStern = false;
+    ViewFromPort = ViewFromBottom = ViewFromStern = false;
 
     QSlider *trim = Sliders[size_t(Input::Trim)];
     trim->setMaximum(10000);

@@ -1,4 +1,5 @@
 #include "dialog_commands.h"
+#include "flotan/position.h"
 
 #include <QAction>
 

@@ -13,7 +13,7 @@ namespace flotan {
 
 CriticalPointsDialog::CriticalPointsDialog(MainForm &form)
     : FixedDialog(&form, "CritPtsDlg", "Critical Points", 7380, 3030), form_(form) {
-    const std::string *sep = &form.hull.DecimalSeparator;
+    const std::string *sep = &form.DecimalSeparator;
     auto *table = new QFrame;
     table->setFrameShape(QFrame::Box);
     auto *g = new QGridLayout(table);

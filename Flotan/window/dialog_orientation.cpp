@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "dialog_forms.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
 #include "main_form.h"
 
 namespace flotan {

@@ -82,7 +82,7 @@ PreferencesDialog::PreferencesDialog(MainForm &form)
     auto *Frame2 = new QGroupBox("Printer Line Widths");
     Frame2->setObjectName("Frame2");
     auto *w = new QGridLayout(Frame2);
-    const std::string *sep = &form.hull.DecimalSeparator;
+    const std::string *sep = &form.DecimalSeparator;
     auto widthRow = [&](int r, const char *labelName, const char *label, const char *boxName,
                         const char *text) {
         auto *l = new QLabel(label);

@@ -10,6 +10,10 @@
 #include <cmath>
 
 #include "dialog_forms.h"
+#include "flotan/derived_values.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
+#include "flotan/tools.h"
 #include "main_form.h"
 
 namespace flotan {
@@ -79,7 +83,7 @@ bool AcceptDataDialog::Ask(const QString &caption, const QString &prompt, const 
 RmpdDialog::RmpdDialog(MainForm &form, AcceptDataDialog &accept)
     : FixedDialog(&form, "RMPDDlg", "ZCG from RMPD", 3255, 1410), form_(form), accept_(accept) {
     Label1 = NamedLabel("Label1", "Enter RMPD");
-    Text1 = new DialogBox(BoxKeys::SignedDecimal, &form.hull.DecimalSeparator);
+    Text1 = new DialogBox(BoxKeys::SignedDecimal, &form.DecimalSeparator);
     Text1->setObjectName("Text1");
     MakeOkCancel(this, CmdOk, CmdCancel);
     connect(CmdOk, &QPushButton::clicked, this, [this] { Ok(); });
@@ -96,7 +100,7 @@ void RmpdDialog::showEvent(QShowEvent *e) {
     FixedDialog::showEvent(e);
     // Every opening shows the righting moment per degree of the moment.
     Module1::ComputeCentroids(form_.hull);
-    Text1->setText(GeneralNumber(form_.hull.RMPDT, form_.hull.DecimalSeparator));
+    Text1->setText(GeneralNumber(form_.hull.RMPDT, form_.DecimalSeparator));
     Text1->setFocus(Qt::OtherFocusReason);
     Text1->selectAll();
 }
@@ -131,7 +135,7 @@ void RmpdDialog::Ok() {
 DraftsFreeboardsDialog::DraftsFreeboardsDialog(MainForm &form, AcceptDataDialog &accept)
     : FixedDialog(&form, "DraftsAndFBsDlg", "Sink & Trim from Freeboards", 4500, 2790), form_(form),
       accept_(accept) {
-    const std::string *sep = &form.hull.DecimalSeparator;
+    const std::string *sep = &form.DecimalSeparator;
     auto *g = new QGridLayout;
     struct Row {
         QLabel *&label;
@@ -239,7 +243,7 @@ void DraftsFreeboardsDialog::Ok() {
 
 AddWeightDialog::AddWeightDialog(MainForm &form)
     : FixedDialog(&form, "AddWtDlg", "Add Weight", 3240, 2625), form_(form) {
-    const std::string *sep = &form.hull.DecimalSeparator;
+    const std::string *sep = &form.DecimalSeparator;
     auto *g = new QGridLayout;
     struct Row {
         const char *labelName, *label;

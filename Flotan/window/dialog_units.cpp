@@ -11,6 +11,11 @@
 #include <QVBoxLayout>
 
 #include "dialog_forms.h"
+#include "flotan/integration.h"
+#include "flotan/number_text.h"
+#include "flotan/offsets.h"
+#include "flotan/position.h"
+#include "flotan/series.h"
 #include "main_form.h"
 
 namespace flotan {
@@ -60,7 +65,7 @@ float LengthFactor(const std::string &oldUnit, const std::string &newUnit) {
 }
 
 UnitsDialog::UnitsDialog(MainForm &form) : FixedDialog(&form, "UnitsDlg", "Units", 6165, 4440), form_(form) {
-    const std::string *sep = &form.hull.DecimalSeparator;
+    const std::string *sep = &form.DecimalSeparator;
     SSTab1 = new QTabWidget;
     SSTab1->setObjectName("SSTab1");
 
@@ -196,7 +201,7 @@ void UnitsDialog::Fill() {
         Option2Clicked(chosen);
         if (chosen == 16) {
             TxtSpecWt->setEnabled(true);
-            TxtSpecWt->setText(GeneralNumber(h.SpecWt, h.DecimalSeparator).trimmed());
+            TxtSpecWt->setText(GeneralNumber(h.SpecWt, form_.DecimalSeparator).trimmed());
         }
     } else {
         for (QWidget *w : {static_cast<QWidget *>(LblLengthUnit), static_cast<QWidget *>(LblWeightUnit),
@@ -207,7 +212,7 @@ void UnitsDialog::Fill() {
         Option1Clicked(8);
         TxtLengthUnit->setText(QString::fromStdString(h.LengthUnit));
         TxtWeightUnit->setText(QString::fromStdString(h.WeightUnit));
-        TxtSpecWt->setText(GeneralNumber(h.SpecWt, h.DecimalSeparator).trimmed());
+        TxtSpecWt->setText(GeneralNumber(h.SpecWt, form_.DecimalSeparator).trimmed());
     }
 }
 
@@ -317,9 +322,7 @@ void UnitsDialog::Ok() {
         form_.SetupViewProjection();
         float zero = 0.0f, zeroTrim = 0.0f, zeroHeel = 0.0f;
         Module1::TransformOffsets(h, zero, zeroTrim, zeroHeel);
-        h.FirstSink = h.ZMax;
-        h.LastSink = h.ZMin;
-        h.SinkIncrement = (h.ZMax - h.ZMin) / 10.0f;
+        Module1::SetDefaultSinkRange(h);
         form_.SetSliderRanges();
         Module1::TransformOffsets(h, h.Sink, h.Trim, h.Heel);
         float p[3] = {h.CG[0][0], h.CG[1][0], h.CG[2][0]};

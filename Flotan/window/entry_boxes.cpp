@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+#include "flotan/equilibrium.h"
+#include "flotan/integration.h"
+#include "flotan/number_text.h"
+#include "flotan/position.h"
 #include "main_form.h"
 
 namespace flotan {
@@ -39,7 +43,7 @@ void NumberBox::keyPressEvent(QKeyEvent *e) {
         return;
     }
     const QChar c = text.at(0);
-    const std::string &sep = form_.hull.DecimalSeparator;
+    const std::string &sep = form_.DecimalSeparator;
     const bool pass = c == QChar(8) || c == QLatin1Char('-') ||
                       (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
                       (!sep.empty() && c == QLatin1Char(sep[0])) ||

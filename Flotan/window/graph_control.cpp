@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QLegend>
 #include <QLineSeries>
+#include <QPen>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -75,18 +76,27 @@ void GraphControl::SetData(const GraphData &data) {
 void GraphControl::Redraw() {
     QChart *c = chart();
     c->removeAllSeries();
-    for (QAbstractAxis *a : c->axes()) {
-        c->removeAxis(a);
-        delete a;
+    // One pair of axes for the life of the graph: each run sets their
+    // ranges and titles. Axes removed and made again while the window is
+    // hidden leave the old ones' labels drawn under the new.
+    if (!ax_) {
+        ax_ = new QValueAxis;
+        ay_ = new QValueAxis;
+        c->addAxis(ax_, Qt::AlignBottom);
+        c->addAxis(ay_, Qt::AlignLeft);
     }
-    auto *ax = new QValueAxis;
-    auto *ay = new QValueAxis;
-    c->addAxis(ax, Qt::AlignBottom);
-    c->addAxis(ay, Qt::AlignLeft);
+    QValueAxis *ax = ax_;
+    QValueAxis *ay = ay_;
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     bool any = false;
+    // Twelve colours that differ from each other and from the white and
+    // black backgrounds, so no two curves of one graph share a colour.
+    static const QRgb kSetColours[12] = {0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd, 0x8c564b,
+                                         0xe377c2, 0x7f7f7f, 0xbcbd22, 0x17becf, 0x000080, 0x808000};
+    int setIndex = 0;
     for (const GraphSet &set : data_.Sets) {
         auto *s = new QLineSeries;
+        s->setPen(QPen(QColor(kSetColours[setIndex++ % 12]), 2));
         s->setName(QString::fromStdString(set.Legend));
         for (const GraphPoint &p : set.Points) {
             if (!std::isfinite(p.X) || !std::isfinite(p.Y)) continue;
@@ -129,6 +139,8 @@ void GraphControl::Redraw() {
         ay->setTickAnchor(0.0);
         ay->setTickInterval(NiceStep(ymax - ymin));
     }
+    ax->setTickType(QValueAxis::TicksFixed);
+    ax->setTickCount(5); // a new axis's count: nice numbers start from it
     ax->setRange(xmin, xmax);
     ax->applyNiceNumbers();
     const QString bottom =

@@ -6,6 +6,7 @@
 
 #include <QChartView>
 #include <QImage>
+#include <QValueAxis>
 
 #include <functional>
 
@@ -41,6 +42,8 @@ public:
 private:
     GraphData data_;
     QString bottomTitle_;
+    QValueAxis *ax_ = nullptr;
+    QValueAxis *ay_ = nullptr;
     int lineStyle_ = 4;
     int background_ = 15;
 };

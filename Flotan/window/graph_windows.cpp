@@ -1,5 +1,6 @@
 // The result windows: curves of form, stability curve, section-area curve.
 #include "graph_windows.h"
+#include "flotan/series.h"
 
 #include <QApplication>
 #include <QCheckBox>

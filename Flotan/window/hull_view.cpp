@@ -110,7 +110,7 @@ void HullView::paintGL() {
     float s = 1.0f;
     switch (code_) {
     case ViewCode::Profile:
-        if (h.BowAtLowerX == !h.ViewFromPort) {
+        if (h.BowAtLowerX == !form_.ViewFromPort) {
             glTranslatef(0.0f, h.Sink, 0.0f);
         } else {
             glTranslatef(h.XMin + h.XMax, h.Sink, 0.0f);
@@ -119,7 +119,7 @@ void HullView::paintGL() {
         }
         break;
     case ViewCode::Plan:
-        if (!h.ViewFromBottom) {
+        if (!form_.ViewFromBottom) {
             glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
         } else {
             glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
@@ -129,7 +129,7 @@ void HullView::paintGL() {
         break;
     case ViewCode::Body:
         glTranslatef(0.0f, h.Sink, 0.0f);
-        if (h.BowAtLowerX == h.ViewFromStern) {
+        if (h.BowAtLowerX == form_.ViewFromStern) {
             glRotatef(-90.0f, 0.0f, 1.0f, 0.0f);
         } else {
             glRotatef(90.0f, 0.0f, 1.0f, 0.0f);

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "flotan/number_text.h"
+#include "flotan/settings.h"
 #include "hull_view.h"
 #include "main_form.h"
 
@@ -269,17 +271,17 @@ void MainForm::TabSwitched(int tab) {
 void MainForm::ViewButtonPressed(QToolButton *b) {
     if (!hull.HullOpen) return;
     if (b == BtnTop)
-        hull.ViewFromBottom = false, Views[1]->update();
+        ViewFromBottom = false, Views[1]->update();
     else if (b == BtnBottom)
-        hull.ViewFromBottom = true, Views[1]->update();
+        ViewFromBottom = true, Views[1]->update();
     else if (b == BtnStarbd)
-        hull.ViewFromPort = false, Views[0]->update();
+        ViewFromPort = false, Views[0]->update();
     else if (b == BtnPort)
-        hull.ViewFromPort = true, Views[0]->update();
+        ViewFromPort = true, Views[0]->update();
     else if (b == BtnBow)
-        hull.ViewFromStern = false, Views[2]->update();
+        ViewFromStern = false, Views[2]->update();
     else if (b == BtnStern)
-        hull.ViewFromStern = true, Views[2]->update();
+        ViewFromStern = true, Views[2]->update();
 }
 
 void MainForm::FixedPositionClicked() {

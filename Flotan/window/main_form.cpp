@@ -1,6 +1,7 @@
 // Construction of the main window: menus, toolbar, mode check boxes, the
 // three tabs and their controls, and the host interface the engine calls.
 #include "main_form.h"
+#include "help_topics.h"
 
 #include "dialog_background_color.h"
 #include "graph_control.h"
@@ -302,19 +303,13 @@ void MainForm::BuildMenus() {
     connect(MnuFileSaveAs, &QAction::triggered, this, [this] { SaveSettingsAs(); });
     connect(MnuFileExit, &QAction::triggered, this, [this] { ExitFlotan(); });
     ConnectDialogCommands(*this);
-    // Help topics are not part of this program.
-    connect(topics, &QAction::triggered, this, [this] { NotAvailable(); });
+    connect(topics, &QAction::triggered, this, [this] { ShowHelpTopics(this); });
     ConnectReportCommands(*this);
     // The result windows' background colour comes from the one chooser.
     SetBackgroundChooser([](QWidget *owner) {
         int16_t index = 15;
         return ChooseGraphBackground(owner, index) ? int(index) : -1;
     });
-}
-
-void MainForm::NotAvailable() {
-    ShowFlotanMessage(this, "This command is not available in this version of Flotan.",
-                      QMessageBox::Information);
 }
 
 void MainForm::BuildToolbar() {
@@ -347,7 +342,11 @@ void MainForm::BuildToolbar() {
     IDMsg = new QLineEdit;
     IDMsg->setObjectName("IDMsg");
     IDMsg->setToolTip("Identifying message");
-    IDMsg->setFixedWidth(320);
+    // The box takes the toolbar's free width (at most 320 pixels), so that
+    // every button still fits at the window's smallest size.
+    IDMsg->setMinimumWidth(160);
+    IDMsg->setMaximumWidth(320);
+    IDMsg->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bar->addWidget(IDMsg);
     bar->addSeparator();
     button({"Print", "Print", "Print data", MnuFilePrint});

@@ -13,7 +13,8 @@
 #include <map>
 #include <memory>
 
-#include "flotan/module1.h"
+#include "flotan/host.h"
+#include "flotan/hull.h"
 #include "preferences.h"
 #include "station_mesh.h"
 #include "view_projection.h"
@@ -101,6 +102,14 @@ public:
     HullBox hullBox;
     float SliderScale = 1.0f;
     QString DefaultPath;
+    // The decimal separator that boxes let through and numbers are shown
+    // with ("." whatever the locale, set at start-up).
+    std::string DecimalSeparator = ".";
+    // True until the window's first resize has laid it out.
+    bool FirstResize = true;
+    // Which side each hull view looks from: port (profile), bottom (plan),
+    // stern (body); false is starboard, top and bow.
+    bool ViewFromPort = false, ViewFromBottom = false, ViewFromStern = false;
     FlotanHost &Host() { return *host_; }
 
     // ---- Start state and opening (start-up, the open workflow) -----------
@@ -199,7 +208,6 @@ private:
     void Recompute(Input input);
     void RefreshTab(int tab);
     void SetSliderPosition(QSlider *s, double value);
-    void NotAvailable();
     void FillSectionRows();
     bool SaveQuestion();
 

@@ -12,6 +12,13 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "flotan/equilibrium.h"
+#include "flotan/integration.h"
+#include "flotan/offsets.h"
+#include "flotan/position.h"
+#include "flotan/series.h"
+#include "flotan/settings.h"
+#include "flotan/tools.h"
 #include "hull_view.h"
 #include "main_form.h"
 
@@ -112,9 +119,7 @@ bool MainForm::OpenInputFile(const QString &path, int kind) {
 
     float zero = 0.0f, zeroTrim = 0.0f, zeroHeel = 0.0f;
     Module1::TransformOffsets(h, zero, zeroTrim, zeroHeel);
-    h.FirstSink = h.ZMax;
-    h.LastSink = h.ZMin;
-    h.SinkIncrement = (h.ZMax - h.ZMin) / 10.0f;
+    Module1::SetDefaultSinkRange(h);
     h.FirstHeel = 0.0f;
     h.LastHeel = 180.0f;
     h.HeelIncrement = 5.0f;
@@ -185,7 +190,7 @@ bool MainForm::OpenInputFile(const QString &path, int kind) {
     BtnStarbd->setChecked(true);
     BtnTop->setChecked(true);
     BtnBow->setChecked(true);
-    h.ViewFromPort = h.ViewFromBottom = h.ViewFromStern = false;
+    ViewFromPort = ViewFromBottom = ViewFromStern = false;
 
     UnitLabels[size_t(Input::Sink)]->setText(QString::fromStdString(h.LengthUnit));
     UnitLabels[size_t(Input::XCG)]->setText(QString::fromStdString(h.LengthUnit));

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flotan/module1.h"
+#include "flotan/hull.h"
+#include "flotan/number_text.h"
 
 namespace flotan::prefs {
 

@@ -1,6 +1,10 @@
 // The report commands of the main window and the engine host that fills
 // the result windows.
 #include "report_commands.h"
+#include "flotan/integration.h"
+#include "flotan/number_text.h"
+#include "flotan/position.h"
+#include "flotan/series.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,7 +75,7 @@ template <class W> W *Window(MainForm &form, const char *name) {
 
 template <class D> D *Dialog(MainForm &form, const char *name) {
     if (auto *d = dynamic_cast<D *>(form.findChild<QDialog *>(name))) return d;
-    auto *d = new D(form.hull);
+    auto *d = new D(form.hull, form.DecimalSeparator);
     d->setParent(&form, d->windowFlags());
     return d;
 }

@@ -19,13 +19,15 @@ bool PrintFormCurvesGraph(platform::PrintJob &job, const FormGraphPrintout &p) {
     const double Y0 = (V - Ph) / 2;
     job.PaintPicture(p.Picture, X0, Y0, Pw, Ph);
     job.SetFontName(p.FontName);
+    // The title block ends a quarter inch above the picture, so that the
+    // date line stays clear of the graph's frame.
     job.SetFontSize(18);
-    job.PrintCentred("Curves of Form", Y0 - 1);
+    job.PrintCentred("Curves of Form", Y0 - 1.25);
     job.SetFontSize(14);
-    job.PrintCentred(p.Id, Y0 - 0.5);
+    job.PrintCentred(p.Id, Y0 - 0.75);
     job.SetFontSize(12);
-    job.PrintCentred("Trim = " + Masked(-p.Trim, "##0.000") + " deg.", Y0 - 0.25);
-    job.PrintCentred(platform::PrintDateLine(), Y0);
+    job.PrintCentred("Trim = " + Masked(-p.Trim, "##0.000") + " deg.", Y0 - 0.5);
+    job.PrintCentred(platform::PrintDateLine(), Y0 - 0.25);
     job.SetFontSize(p.LabelSize);
     double x = X0 + 345 * k, y = Y0 + Ph;
     for (int i = 0; i < 12; ++i) {

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTabWidget>
+
+#include <algorithm>
 
 #include <platform/printer.h>
 
@@ -230,8 +233,12 @@ bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &
         for (const LabelRow &r : rows) {
             const QString label =
                 rep.Text.count(r.label) ? rep.T(r.label) : QString::fromLatin1(r.labelDesign);
-            text(land ? r.lx1 : r.px1, land ? r.ly : r.py, label + ":");
-            text(land ? r.lx2 : r.px2, land ? r.ly : r.py, join(r.value));
+            const int x1 = land ? r.lx1 : r.px1;
+            text(x1, land ? r.ly : r.py, label + ":");
+            // The value column moves right when a caption in the report's
+            // font would reach it, so that caption and value stay apart.
+            const double x2 = std::max<double>(land ? r.lx2 : r.px2, x1 + job.TextWidth(label + ":  "));
+            text(x2, land ? r.ly : r.py, join(r.value));
         }
     };
     labelRows(kCoefficientRows);
@@ -290,17 +297,20 @@ bool PrintHydrostaticsReport(platform::PrintJob &job, const HydrostaticsReport &
 HydrostaticsReport CollectHydrostaticsReport(MainForm &form) {
     HydrostaticsReport r;
     const Hull &h = form.hull;
-    r.FontName = form.findChild<QGroupBox *>("Frame1")
-                     ? form.findChild<QGroupBox *>("Frame1")->font().family()
-                     : QApplication::font().family();
+    // Only the Hydrostatics tab's own widgets are read: dialogs owned by the
+    // window (Preferences, Units, ...) have frames and labels of the same
+    // names.
+    const QWidget *page = form.SSTab1->widget(TabHydrostatics);
+    const auto *frame1 = page->findChild<QGroupBox *>("Frame1");
+    r.FontName = frame1 ? frame1->font().family() : QApplication::font().family();
     r.FileTitle =
         QString::fromStdString(h.SettingsFileTitle.empty() ? h.OffsetFileTitle : h.SettingsFileTitle);
     r.Id = form.IDMsg ? form.IDMsg->text() : QString();
-    for (QGroupBox *g : form.findChildren<QGroupBox *>())
+    for (QGroupBox *g : page->findChildren<QGroupBox *>())
         if (g->objectName().startsWith("Frame")) r.Text[g->objectName()] = g->title();
-    for (QLabel *l : form.findChildren<QLabel *>())
+    for (QLabel *l : page->findChildren<QLabel *>())
         if (!l->objectName().isEmpty()) r.Text[l->objectName()] = l->text().trimmed();
-    for (QLineEdit *e : form.findChildren<QLineEdit *>())
+    for (QLineEdit *e : page->findChildren<QLineEdit *>())
         if (!e->objectName().isEmpty()) r.Text[e->objectName()] = e->text();
     // The unit labels show the units of the hull.
     const QString L = QString::fromStdString(h.LengthUnit);

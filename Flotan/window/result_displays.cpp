@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+#include "flotan/derived_values.h"
+#include "flotan/number_text.h"
+#include "flotan/position.h"
 #include "hull_view.h"
 #include "main_form.h"
 
@@ -60,7 +63,7 @@ void MainForm::ShowHydrostatics() {
     const char *C = "########0.00";
     const char *D = "#######0.000";
     const char *E = "########0.000";
-    const char *F = "#####0.000000";
+    const char *F = "#####0.000###";
 
     Boxes2[size_t(Input::Sink)]->setText(Plain(h.Sink, A));
     Boxes2[size_t(Input::Trim)]->setText(Plain(-h.Trim, A));
@@ -97,6 +100,8 @@ void MainForm::ShowHydrostatics() {
     set("LblGMT", Padded(h.GMT, D) + " " + L);
     set("LblRMPDL", Padded(h.RMPDL, C) + " " + M);
     set("LblRMPDT", Padded(h.RMPDT, B) + " " + M);
+    // Six decimals for a specific weight such as 0.031214 LT/ft^3; the
+    // places beyond the third that are zero are left off (1026.500 kg/m^3).
     set("LblSpecWt", Padded(h.SpecWt, F) + " " + W + "/" + L + "^3");
     set("LblWaterplaneCoeff", Padded(h.WaterplaneCoeff, A));
     set("LblPrismaticCoeff", Padded(h.PrismaticCoeff, A));

@@ -1,5 +1,7 @@
 // The set-up dialogs of the curves of form and the stability curve.
 #include "setup_dialogs.h"
+#include "flotan/number_text.h"
+#include "flotan/series.h"
 
 #include <QCheckBox>
 #include <QFocusEvent>
@@ -125,8 +127,8 @@ bool RefusedIncrement(float first, float last, float inc, QString &text) {
 
 // ---- Curves of form -------------------------------------------------------------
 
-FormCurvesDlg::FormCurvesDlg(Hull &hull) : SetupDialog(hull, "FormCurvesDlg", "Curves of Form Setup") {
-    const std::string &sep = hull.DecimalSeparator;
+FormCurvesDlg::FormCurvesDlg(Hull &hull, const std::string &sep)
+    : SetupDialog(hull, "FormCurvesDlg", "Curves of Form Setup") {
     TxtTrim = new DialogNumberBox("TxtTrim", true, false, sep);
     TxtFirstSink = new DialogNumberBox("TxtFirstSink", true, true, sep);
     TxtLastSink = new DialogNumberBox("TxtLastSink", true, true, sep);
@@ -176,8 +178,8 @@ void FormCurvesDlg::Ok() {
 
 // ---- Stability curve ----------------------------------------------------------------
 
-StabCurveDlg::StabCurveDlg(Hull &hull) : SetupDialog(hull, "StabCurveDlg", "Stability Curves Setup") {
-    const std::string &sep = hull.DecimalSeparator;
+StabCurveDlg::StabCurveDlg(Hull &hull, const std::string &sep)
+    : SetupDialog(hull, "StabCurveDlg", "Stability Curves Setup") {
     TxtDispl = new DialogNumberBox("TxtDispl", true, true, sep);
     TxtXCG = new DialogNumberBox("TxtXCG", true, true, sep);
     TxtYCG = new DialogNumberBox("TxtYCG", true, true, sep);

@@ -54,7 +54,8 @@ protected:
 
 class FormCurvesDlg : public SetupDialog {
 public:
-    explicit FormCurvesDlg(Hull &hull);
+    // sep: the decimal separator the boxes let through.
+    FormCurvesDlg(Hull &hull, const std::string &sep);
     // Fills the boxes from the hull's sink series and units.
     void FillFromHull();
     void Ok();
@@ -64,7 +65,7 @@ public:
 
 class StabCurveDlg : public SetupDialog {
 public:
-    explicit StabCurveDlg(Hull &hull);
+    StabCurveDlg(Hull &hull, const std::string &sep);
     void FillFromHull();
     void Ok();
     DialogNumberBox *TxtDispl, *TxtXCG, *TxtYCG, *TxtZCG, *TxtFirstHeel, *TxtLastHeel, *TxtIncrement;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -184,14 +185,16 @@ bool IsMacroCommandLine(const QStringList &args) {
 StartResult StartUp(const QStringList &args, std::unique_ptr<MainForm> &form) {
     form = std::make_unique<MainForm>();
     Hull &h = form->hull;
-    form->DefaultPath = prefs::LoadDefaultPath(QCoreApplication::applicationDirPath());
-    h.FirstResize = true;
+    // Before any file was opened the Open dialog offers the folder the
+    // program was started in, not the folder the program was built into.
+    form->DefaultPath = prefs::LoadDefaultPath(QDir::currentPath());
+    form->FirstResize = true;
     h.ModelCGKnown = false;
     h.ModelUnits = 0;
     h.ModelComment.clear();
     // Numbers are shown and read with "." whatever the user's locale, as
     // in the files the program writes.
-    h.DecimalSeparator = std::string(1, '.');
+    form->DecimalSeparator = std::string(1, '.');
 
     const bool macro = IsMacroCommandLine(args);
     if (macro) {

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "flotan/module1.h"
+#include "flotan/hull.h"
 
 namespace flotan {
 

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flotan/module1.h"
+#include "flotan/hull.h"
+#include "flotan/position.h"
 
 namespace flotan {
 

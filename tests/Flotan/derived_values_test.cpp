@@ -129,3 +129,27 @@ TEST(DerivedValues, WigleyHull)
     EXPECT_FLOAT_EQ(h.Draft, static_cast<float>(T));
     EXPECT_NEAR(h.CB[0][0], 0, 1e-4);
 }
+
+// The box barge of the examples (20 x 6 x 4) trimmed, both ends in the
+// water: the waterplane lies in the horizontal plane and the draft is
+// vertical, so every form coefficient of a box stays 1 at any trim, and a
+// displacement whose volume is exact carries no rounding of the sums.
+TEST(DerivedValues, TrimmedBoxCoefficientsStayOne)
+{
+    ScratchDir dir;
+    Hull h = LoadBox(dir, 20, 6, 4, 11);
+    h.CG[0][0] = 10;
+    h.SpecWt = 1026.5f;
+    for (float trim : {0.0f, -2.862f, 2.862f, 4.0f}) {
+        PlaceAt(h, 2.5f, trim, 0);
+        EXPECT_NEAR(h.WaterplaneCoeff, 1, 4 * kRel) << trim;
+        EXPECT_NEAR(h.MidsectionCoeff, 1, 4 * kRel) << trim;
+        EXPECT_LE(h.PrismaticCoeff, 1 + kRel) << trim;
+        EXPECT_LE(h.BlockCoeff, 1 + kRel) << trim;
+        EXPECT_NEAR(h.WPArea, 120 / std::cos(trim * M_PI / 180), 1e-3) << trim;
+    }
+    PlaceAt(h, 3.6f, 0, 0);
+    // Within a unit in the last place of the exact values.
+    EXPECT_NEAR(h.Volume, 432.0f, 432 * 1.2e-7);
+    EXPECT_NEAR(h.Displ, 443448.0f, 443448 * 1.2e-7);
+}

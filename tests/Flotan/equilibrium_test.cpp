@@ -212,3 +212,23 @@ TEST(Equilibrium, NewtonStepsAreLimited)
     EXPECT_EQ(EquilibriumStep(h), 0);
     EXPECT_NEAR(h.Sink, 10, 1e-3);
 }
+
+// A symmetric box with its centre of gravity on the centre line floats
+// upright: the heel search leaves the heel at exactly 0 instead of a
+// bisection step beside it (-0.0003051758, written to settings files).
+TEST(Equilibrium, HeelFreeUprightStaysExactlyUpright)
+{
+    ScratchDir dir;
+    Hull h = FloatingBox(dir, 20, 6, 4);
+    h.Displ = static_cast<float>(20 * 6 * 1.5);
+    h.CG[0][0] = 10;
+    h.CG[1][0] = 0;
+    h.CG[2][0] = 1;
+    h.TrimFree = true;
+    h.HeelFree = true;
+    RecordingHost host;
+    Solve(h, host);
+    ASSERT_TRUE(host.messages.empty());
+    EXPECT_EQ(h.Heel, 0.0f);
+    EXPECT_EQ(h.EquilibriumHeel, 0.0f);
+}

@@ -189,7 +189,7 @@ TEST_F(OrientationTest, OkTurnsTheViewsOnlyWhenTheChoiceChanged) {
     EXPECT_FALSE(form->hull.BowAtLowerX);
     EXPECT_TRUE(form->BtnPort->isChecked());
     EXPECT_TRUE(form->BtnStern->isChecked());
-    EXPECT_TRUE(form->hull.ViewFromPort);
+    EXPECT_TRUE(form->ViewFromPort);
     // A box is the same either way round: same volume and draft.
     EXPECT_NEAR(form->hull.Volume, 180, 1e-3);
 

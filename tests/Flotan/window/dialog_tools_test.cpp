@@ -4,6 +4,9 @@
 // draft, its centre at the centroid of the draft trapezoid), the
 // accept-data question, and adding and removing a weight.
 #include "dialog_fixture.h"
+#include "flotan/integration.h"
+#include "flotan/position.h"
+#include "flotan/tools.h"
 
 #include <platform/message_box.h>
 

@@ -12,14 +12,22 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <cmath>
 
+#include "flotan/derived_values.h"
+#include "flotan/integration.h"
+#include "flotan/number_text.h"
+#include "flotan/offsets.h"
+#include "flotan/position.h"
+#include "help_topics.h"
 #include "hull_view.h"
 #include "main_form.h"
 #include "window_test_support.h"
@@ -390,6 +398,89 @@ TEST_F(MainWindowTest, SaveSettingsAndOpenThemAgain) {
     ASSERT_TRUE(form->OpenInputFile(fls, 1));
     EXPECT_FLOAT_EQ(form->hull.Sink, 2.25f);
     EXPECT_NEAR(Number(Label("LblVolume")), kL * kB * 2.25, 0.01);
+}
+
+// The heel slider in hundredths of a degree: a drag by the mouse stores
+// the thumb's position / 100, and a heel typed afterwards is kept and saved
+// as typed (after a free-heel solve that left a bisection step behind).
+TEST_F(MainWindowTest, HeelFromSliderDragAndTypedHeelAreStoredAsGiven) {
+    Open(box);
+    TypeEnter(Box(Input::Sink), "2");
+    QSlider *heel = Slider(Input::Heel);
+    const QPoint c = heel->rect().center();
+    QTest::mousePress(heel, Qt::LeftButton, {}, c);
+    QTest::mouseMove(heel, c + QPoint(100, 0));
+    QTest::mouseRelease(heel, Qt::LeftButton, {}, c + QPoint(100, 0));
+    ASSERT_GT(heel->value(), 0);
+    EXPECT_EQ(form->hull.Heel, static_cast<float>(heel->value() / 100.0));
+    EXPECT_EQ(Box(Input::Heel)->text(), QString::number(heel->value() / 100.0, 'f', 3));
+
+    for (const char *typed : {"0", "-12.5"}) {
+        TypeEnter(Box(Input::Heel), typed);
+        EXPECT_EQ(form->hull.Heel, QString(typed).toFloat());
+        const QString fls = dir.filePath(QString("heel%1.fls").arg(typed));
+        ModalDriver driver;
+        driver.Then([&](QWidget *w) {
+            auto *dlg = qobject_cast<QFileDialog *>(w);
+            ASSERT_NE(dlg, nullptr);
+            dlg->selectFile(fls);
+            static_cast<QDialog *>(dlg)->accept();
+        });
+        ASSERT_TRUE(form->SaveSettingsAs());
+        QFile f(fls);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(f.readAll());
+        EXPECT_TRUE(text.contains(QRegularExpression(QString("\nHeel=%1\r?\n").arg(typed))))
+            << text.toStdString();
+    }
+}
+
+// F1 opens the program's own help page with the desktop's handler; a
+// missing page is reported, not opened.
+TEST_F(MainWindowTest, HelpTopicsOpensTheHelpPageBesideTheProgram) {
+    std::vector<QUrl> opened;
+    SetHelpOpener([&](const QUrl &url) {
+        opened.push_back(url);
+        return true;
+    });
+    SetHelpFolder(FLOTAN_HELP_DIR);
+    form->activateWindow();
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    ASSERT_EQ(opened.size(), 1u);
+    QFile page(opened[0].toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << opened[0].toString().toStdString();
+    const QString html = QString::fromUtf8(page.readAll());
+    for (const char *s : {"<title>Flotan Help</title>", "Fixed Position Mode", "Curves of form", "Ctrl+O"})
+        EXPECT_TRUE(html.contains(s, Qt::CaseInsensitive)) << s;
+
+    SetHelpFolder(dir.filePath("nowhere"));
+    ModalDriver driver;
+    form->findChild<QAction *>("MnuHelpTopics")->trigger();
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].text.contains("was not found")) << driver.messages[0].text.toStdString();
+    SetHelpFolder({});
+    SetHelpOpener({});
+}
+
+// At the window's own size every toolbar button is on the bar, none in
+// the overflow menu.
+TEST_F(MainWindowTest, ToolbarFitsAtTheDefaultSize) {
+    MainForm fresh;
+    fresh.SetStartState();
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    auto *bar = fresh.findChild<QToolBar *>("Toolbar1");
+    ASSERT_NE(bar, nullptr);
+    auto *more = bar->findChild<QToolButton *>("qt_toolbar_ext_button");
+    EXPECT_TRUE(!more || !more->isVisible());
+    for (const auto &[key, action] : fresh.ToolbarButtons) {
+        QWidget *w = bar->widgetForAction(action);
+        ASSERT_NE(w, nullptr) << key.toStdString();
+        EXPECT_TRUE(w->isVisible()) << key.toStdString();
+        EXPECT_LE(w->geometry().right(), bar->width()) << key.toStdString();
+    }
+    fresh.grab().save("/tmp/fmain_default_size.png");
 }
 
 TEST_F(MainWindowTest, SaveQuestionGoesOnOnlyAfterASave) {

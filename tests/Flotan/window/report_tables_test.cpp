@@ -14,7 +14,8 @@
 
 #include <platform/printer.h>
 
-#include "flotan/module1.h"
+#include "flotan/hull.h"
+#include "flotan/series.h"
 #include "flotan_test_support.h"
 #include "report_tables.h"
 #include "report_test_support.h"

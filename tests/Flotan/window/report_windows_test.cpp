@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPageSize>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -24,6 +27,9 @@
 
 #include <platform/printer.h>
 
+#include "flotan/integration.h"
+#include "flotan/position.h"
+#include "flotan_test_support.h"
 #include "graph_windows.h"
 #include "main_form.h"
 #include "report_commands.h"
@@ -166,6 +172,92 @@ TEST_F(ReportWindows, CurvesOfFormWindowHoldsTheEngineSeries) {
     EXPECT_FLOAT_EQ(h.Heel, 0.0f);
 }
 
+// A box 20 x 6 whose sides end at different heights (a sheer that dips to
+// 2.5 amidships): the default series stays below the lowest side, the keel
+// row is left out of the graph, and a second run replaces the first run's
+// axes instead of drawing over them.
+TEST_F(ReportWindows, CurvesOfFormRunsTwiceOnAHullWithSheer) {
+    ScratchDir dir;
+    std::vector<TestStation> stations;
+    const double tops[5] = {4, 3, 2.5, 3, 4};
+    for (int i = 0; i < 5; ++i)
+        stations.push_back({5.0 * i, {{0, 0}, {3, 0}, {3, tops[i]}, {0, tops[i]}}});
+    const std::string path = WriteOffsetFile(dir.File("sheer.ofe"), stations);
+    ASSERT_TRUE(form->OpenChosenFile(QString::fromStdString(path)));
+    Hull &h = form->hull;
+    EXPECT_FLOAT_EQ(h.FirstSink, 2.5f);
+    EXPECT_FLOAT_EQ(h.LastSink, 0.0f);
+
+    for (int run = 0; run < 2; ++run) {
+        steps.push_back([](QDialog &d) { dynamic_cast<FormCurvesDlg &>(d).CmdOk->click(); });
+        steps.push_back([&, run](QDialog &d) {
+            auto &w = dynamic_cast<CurvesWindow &>(d);
+            ASSERT_EQ(w.MSFlexGrid1->rowCount(), 11);
+            // Two axes, whatever ran before.
+            EXPECT_EQ(w.Graph1->chart()->axes().size(), 2);
+            // Ten rows in the water; the keel row (draft 0) is not drawn.
+            const auto cwp = Points(w.Graph1, 8);
+            ASSERT_EQ(cwp.size(), 10);
+            for (const QPointF &p : cwp)
+                EXPECT_GT(p.y(), 0.0);
+            // Every coefficient of a box is 1 where it is drawn.
+            for (int r = 0; r < 10; ++r)
+                EXPECT_NEAR(Cell(w.MSFlexGrid1, r, 10), 1.0, 1e-3) << r;
+            EXPECT_NEAR(w.Graph1->YAxisMax(), 2.5, 1e-6);
+            EXPECT_NEAR(w.Graph1->YAxisMin(), 0.25, 1e-6);
+            EXPECT_EQ(w.Graph1->chart()->axes(Qt::Vertical).first()->titleText(), "Draft (m)");
+            EXPECT_FALSE(w.Graph1->chart()->axes(Qt::Horizontal).first()->titleText().isEmpty());
+            // Twelve curves, twelve colours.
+            QSet<QRgb> colours;
+            for (QAbstractSeries *a : w.Graph1->chart()->series())
+                colours.insert(qobject_cast<QLineSeries *>(a)->pen().color().rgb());
+            EXPECT_EQ(colours.size(), 12);
+            w.resize(900, 640);
+            w.Graph1->Picture().save(QString("/tmp/freports_curves_run%1.png").arg(run + 1));
+            if (run == 1) {
+                w.CmdPrintGraph->click();
+                QProcess::execute("pdftoppm", {"-png", "-r", "60", "-singlefile", pdf.LastFile(),
+                                               "/tmp/freports_curves_printed"});
+            }
+            w.CmdOk->click();
+        });
+        form->MnuCurvesForm->trigger();
+    }
+}
+
+// Two stability runs, the second on other heels: one set of axes, the
+// range of the second run.
+TEST_F(ReportWindows, StabilityRunTwiceReplacesTheAxes) {
+    Float(2, 1.5f);
+    for (int last : {60, 30}) {
+        steps.push_back([last](QDialog &d) {
+            auto &dlg = dynamic_cast<StabCurveDlg &>(d);
+            dlg.TxtFirstHeel->setText("0");
+            dlg.TxtLastHeel->setText(QString::number(last));
+            dlg.TxtIncrement->setText("5");
+            dlg.CmdOk->click();
+        });
+        steps.push_back([last](QDialog &d) {
+            auto &w = dynamic_cast<StabCurveWindow &>(d);
+            EXPECT_EQ(w.Graph1->chart()->axes().size(), 2);
+            EXPECT_NEAR(w.Graph1->XAxisMax(), last, 1e-6);
+            w.resize(900, 640);
+            QApplication::processEvents();
+            // No label of the first run's axis (60.0) is left on the scene.
+            if (last == 30) {
+                int stale = 0;
+                for (QGraphicsItem *item : w.Graph1->scene()->items())
+                    if (auto *t = dynamic_cast<QGraphicsTextItem *>(item))
+                        if (t->isVisible() && t->toPlainText() == "60.0") ++stale;
+                EXPECT_EQ(stale, 0);
+            }
+            w.Graph1->Picture().save(QString("/tmp/freports_stability_to%1.png").arg(last));
+            w.CmdOk->click();
+        });
+        form->MnuCurvesStability->trigger();
+    }
+}
+
 TEST_F(ReportWindows, StabilityWindowHoldsTheWallSidedArmsAndRestoresTheHull) {
     Hull &h = form->hull;
     Float(2, 1.5f);
@@ -268,7 +360,7 @@ TEST_F(ReportWindows, FormCurvesDialogChecks) {
         {"1", "1", "0", "Increment is too small. Please enter a value greater than 1E-08."},
         {"0", "4", "0.00001", "Increment is too small. Please enter a value greater than 0.0001220778."},
     };
-    FormCurvesDlg dlg(form->hull);
+    FormCurvesDlg dlg(form->hull, form->DecimalSeparator);
     for (const Case &c : cases) {
         ModalDriver messages; // answers this case's message
         dlg.ClearTag();
@@ -310,7 +402,7 @@ TEST_F(ReportWindows, StabilityDialogChecks) {
          "TxtIncrement"},
         {"0", "0", "10", "5", setup_texts::DisplacementNotPositive, "TxtDispl"},
     };
-    StabCurveDlg dlg(form->hull);
+    StabCurveDlg dlg(form->hull, form->DecimalSeparator);
     dlg.show();
     for (const Case &c : cases) {
         ModalDriver messages;
@@ -370,6 +462,38 @@ TEST_F(ReportWindows, HydrostaticsReportPrintsTheTabAfterApplyingATypedValue) {
         EXPECT_NEAR(form->Result("LblVolume")->text().simplified().section(' ', 0, 0).toDouble(),
                     120.0 * draft, 0.01);
         EXPECT_TRUE(t.contains(form->Result("LblWLBeam")->text().simplified()));
+    }
+}
+
+// The printed report reads only the Hydrostatics tab: the Preferences
+// dialog, once opened, owns frames and labels of the same names. Captions
+// and values stand apart, and numbers carry no float noise.
+TEST_F(ReportWindows, HydrostaticsReportAfterPreferencesKeepsItsOwnFrames) {
+    driver->Then([](QWidget *w) {
+        auto *cancel = w->findChild<QPushButton *>("CmdCancel");
+        ASSERT_NE(cancel, nullptr) << w->objectName().toStdString();
+        cancel->click();
+    });
+    form->MnuEditPreferences->trigger();
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    for (bool landscape : {false, true}) {
+        PdfPrinting paper(landscape);
+        form->MnuFilePrint->trigger();
+        const QStringList pages = PdfPages(paper.LastFile());
+        ASSERT_EQ(pages.size(), 1);
+        const QString t = pages[0];
+        for (const char *s : {"Position", "Specific Weight", "Center of Gravity"})
+            EXPECT_TRUE(t.contains(s)) << s << "\n" << t.toStdString();
+        for (const char *s : {"Colors", "Printer Line Widths"})
+            EXPECT_FALSE(t.contains(s)) << s << "\n" << t.toStdString();
+        // "Waterplane: 1.000", never "Waterplane:1.000".
+        const QRegularExpression joined("[A-Za-z/)]:?-?[0-9]");
+        for (const QString &line : t.split('\n'))
+            EXPECT_FALSE(joined.match(line).hasMatch()) << line.toStdString();
+        EXPECT_FALSE(t.contains("1026.500000")) << t.toStdString();
+        if (!landscape)
+            QProcess::execute("pdftoppm", {"-png", "-r", "60", "-singlefile", paper.LastFile(),
+                                           "/tmp/freports_hydrostatics"});
     }
 }
 

@@ -7,8 +7,10 @@
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTabWidget>
@@ -98,6 +100,26 @@ TEST_F(StartUpTest, OrdinaryStartShowsTheEmptyWindow) {
     EXPECT_FALSE(form->MnuFileSave->isEnabled());
     EXPECT_TRUE(form->MnuFileOpen->isEnabled());
     EXPECT_TRUE(Calls().isEmpty()); // the ordinary start only looks for the program
+}
+
+// With no folder stored yet, File, Open starts in the folder the program
+// was started in (scripts/run starts it in examples/).
+TEST_F(StartUpTest, OpenDialogStartsInTheStartingFolder) {
+    StartStandin({});
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    ModalDriver driver;
+    ASSERT_EQ(StartUp({}, form), StartResult::Running);
+    QDir::setCurrent(before);
+    QString shown;
+    driver.Then([&](QWidget *w) {
+        auto *dlg = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dlg, nullptr);
+        shown = dlg->directory().absolutePath();
+        dlg->reject();
+    });
+    form->MnuFileOpen->trigger();
+    EXPECT_EQ(QFileInfo(shown).canonicalFilePath(), QFileInfo(dir.path()).canonicalFilePath());
 }
 
 TEST_F(StartUpTest, MacroStartNeedsTheOffsetsView) {

@@ -8,7 +8,10 @@
 #include <cmath>
 #include <limits>
 
-#include "flotan/module1.h"
+#include "flotan/host.h"
+#include "flotan/hull.h"
+#include "flotan/offsets.h"
+#include "flotan/position.h"
 #include "view_projection.h"
 #include "window_test_support.h"
 

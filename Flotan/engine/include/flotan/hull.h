@@ -53,7 +53,7 @@ private:
 };
 
 struct Hull {
-    // ---- Offsets (filled by ReadOffsetFile, scaled by Module1::ScaleOffsets)
+    // ---- Offsets (filled by ReadOffsetFile, scaled by ScaleOffsets)
     int32_t StationCount = 0;
     std::vector<float> StationX;            // 1..StationCount
     std::vector<int16_t> StationPointCount; // 1..StationCount
@@ -107,9 +107,6 @@ struct Hull {
     float ScaleFactor = 1.0f;
     std::string OffsetFilePath, OffsetFileTitle;
     std::string SettingsFilePath, SettingsFileTitle;
-    std::string LastFolder;
-    std::string DecimalSeparator = ".";
-    bool FirstResize = true;
     bool ModelCGKnown = false;
     float ModelWeight = 0.0f;
     int16_t ModelUnits = 0;
@@ -123,25 +120,10 @@ struct Hull {
     float FirstHeel = 0.0f, LastHeel = 180.0f, HeelIncrement = 5.0f;
     std::array<std::string, 6> CritPtName;
     float CritPtPos[6][3] = {};
-    bool ViewFromPort = false, ViewFromBottom = false, ViewFromStern = false;
 
     // The point dimension of the offset arrays: the largest point count of
     // any station in the file.
     int MaxPoints() const { return HalfBreadth.Cols(); }
-
-    // Names under which the window side knows some of the same state.
-    bool& HullLoaded() { return HullOpen; }
-    float& TransformedXMin() { return XMin; }
-    float& TransformedXMax() { return XMax; }
-    float& TransformedYMin() { return YMin; }
-    float& TransformedYMax() { return YMax; }
-    float& TransformedZMin() { return ZMin; }
-    float& TransformedZMax() { return ZMax; }
-    std::string& OffsetFile() { return OffsetFilePath; }
-    std::string& SettingsFile() { return SettingsFilePath; }
-    bool& ModelCGValid() { return ModelCGKnown; }
-    bool& ViewFromBelow() { return ViewFromBottom; }
-    float (&TransformedCritPtPos())[6][3] { return CritPtMoved; }
 };
 
 } // namespace flotan

@@ -20,11 +20,16 @@ enum FormColumn {
 struct FormCurvesResult {
     int Steps = 0;
     std::vector<std::array<float, FcColumnCount>> Rows; // one per sink
+    // Per sink: true when the hull floats in the waterplane with every
+    // station reaching above it (some volume and waterplane, no station's
+    // top under water). Only these rows are drawn in the graph.
+    std::vector<bool> RowValid;
     std::vector<std::vector<float>> SectionAreas;         // per sink, stations 1..StationCount at [0..]
     ResultTable Bonjean;    // sink, draft and one column per station
     ResultTable FormTable;  // the 14 columns
     GraphData Graph;
     std::array<std::string, 12> GraphLabel;
+    std::string LengthUnit;
 };
 
 struct StabilityRow {
@@ -46,6 +51,12 @@ namespace Module1 {
 // Number of steps of a series, or -1 when the increment is not positive or
 // the series would need more steps than a 16-bit count holds.
 int SeriesSteps(float first, float last, float increment);
+
+// The default sink series of the curves of form, at the upright position
+// the hull is in: from the lowest station top (the waterline highest above
+// the keel that still meets every station's side) down to the keel, in ten
+// steps.
+void SetDefaultSinkRange(Hull& hull);
 
 // Curves of form over FirstSink..LastSink by SinkIncrement at the current
 // trim and heel. False (after a message) when the series is refused.
