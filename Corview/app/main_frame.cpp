@@ -142,7 +142,9 @@ void CMainFrame::BuildMenus() {
     m_wireframe = view->addAction(QStringLiteral("&Wireframe"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
                                   &CMainFrame::OnViewWireframe);
     view->addAction(QStringLiteral("&Offsets"), this, [this] {
-        if (CVzfDoc *d = ActiveDocument()) OpenOffsetsView(this, d);
+        // An open offsets view of the document is brought up as it is.
+        if (CVzfDoc *d = ActiveDocument(); d && !ActivateViewOfClass(d, COffsetsView::staticMetaObject))
+            OpenOffsetsView(this, d);
     });
     view->addAction(QStringLiteral("&Axes"), this, [this] {
         if (CWireView *v = ActiveWireView()) v->ToggleAxes();
@@ -275,6 +277,20 @@ void CMainFrame::ActivateDocument(CVzfDoc *doc) {
             m_mdi->setActiveSubWindow(c);
             return;
         }
+}
+
+bool CMainFrame::ActivateViewOfClass(CVzfDoc *doc, const QMetaObject &viewClass) {
+    for (CDocView *v : doc->Views()) {
+        auto *w = dynamic_cast<QWidget *>(v);
+        if (!w || w->metaObject() != &viewClass) continue;
+        for (QMdiSubWindow *c : m_mdi->subWindowList())
+            if (c->widget() == w) {
+                if (c->isMinimized()) c->showNormal();
+                m_mdi->setActiveSubWindow(c);
+                return true;
+            }
+    }
+    return false;
 }
 
 CVzfDoc *CMainFrame::ActiveDocument() const {

@@ -39,6 +39,10 @@ public:
     bool CreateModelFrame(CVzfDoc *doc);
     void CloseDocumentFrames(CVzfDoc *doc);
     void ActivateDocument(CVzfDoc *doc);
+    // Brings up the frame of the document's first view whose class is
+    // exactly the given one (restored when minimised); false when the
+    // document has no such view.
+    bool ActivateViewOfClass(CVzfDoc *doc, const QMetaObject &viewClass);
     CVzfDoc *ActiveDocument() const;
     CWireView *ActiveWireView() const;
     QMdiArea *MdiArea() const { return m_mdi; }

@@ -26,6 +26,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -152,4 +154,94 @@ TEST_F(MainFrameTest, ContoursShowInTheirOwnColours) {
         // Other lines cross the contours here and there.
         EXPECT_GE(hits, checked * 3 / 4) << name << ": " << hits << " of " << checked;
     }
+}
+
+namespace {
+
+struct Outline {
+    double x = 0;
+    std::vector<QPointF> pts; // (y, z)
+};
+
+std::vector<Outline> ReadStationFile(const QString &path) {
+    std::vector<Outline> r;
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "r");
+    if (!f) return r;
+    int pen = 0;
+    double x, y, z;
+    while (std::fscanf(f, "%d %lf %lf %lf", &pen, &x, &y, &z) == 4) {
+        if (pen == 0 || r.empty()) r.push_back({x, {}});
+        r.back().pts.push_back({y, z});
+    }
+    std::fclose(f);
+    return r;
+}
+
+double Area(const std::vector<QPointF> &p) {
+    double a = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const QPointF &u = p[i], &v = p[(i + 1) % p.size()];
+        a += u.x() * v.y() - v.x() * u.y();
+    }
+    return a / 2;
+}
+
+} // namespace
+
+// View/Offsets with the options as they come gives every station of the
+// example hull as one closed outline (no suspect station, no warning); each
+// outline encloses the hull's own section at that X, mirrored. Choosing
+// View/Offsets again brings up the same view.
+TEST_F(MainFrameTest, OffsetsOfTheWorkBoatAreValidWithTheDefaultOptions) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    ChooseOffsets();
+    COffsetsView *view = Active<COffsetsView>();
+    ASSERT_NE(view, nullptr);
+    const OffsetsState &st = OffsetsStateOf(doc);
+    EXPECT_FALSE(st.addDeck);
+    EXPECT_FALSE(st.addBottom);
+    EXPECT_TRUE(st.badStations.empty());
+    EXPECT_EQ(view->SuspectPolylineCount(), 0);
+    EXPECT_FALSE(view->PendingWarning().contains(QLatin1String("zero enclosed area")))
+        << view->PendingWarning().toStdString();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    const QImage img = view->grabFramebuffer();
+    Shoot(img, "offsets_workboat.png");
+    EXPECT_EQ(img.pixelColor(2, 2), QColor(0, 0, 0));
+
+    // The hull's half sections, as the stations contours cut them.
+    kx_OBJ stations = kx_GetObjectFromName(doc->Model(), "stations");
+    ASSERT_EQ(kx_ForceValidTable(stations), 1);
+    std::map<int, std::vector<QPointF>> halves; // by X in millimetres
+    for (const TableChain *n = kx_GetObjectTableChain(stations); n; n = n->next) {
+        if (n->extras < KX_CONTOUR_HEADER || int(n->extra[2]) != 0) continue;
+        std::vector<QPointF> &h = halves[int(std::lround(n->points[0] * 1000))];
+        for (int i = 0; i < n->columns; ++i)
+            h.push_back({n->points[3 * i + 1], n->points[3 * i + 2]});
+    }
+    const std::vector<Outline> outlines = ReadStationFile(view->FileName());
+    ASSERT_EQ(outlines.size(), 21u);
+    ASSERT_EQ(halves.size(), 21u);
+    for (const Outline &o : outlines) {
+        ASSERT_TRUE(halves.count(int(std::lround(o.x * 1000)))) << o.x;
+        std::vector<QPointF> half = halves[int(std::lround(o.x * 1000))];
+        if (half.front().y() > half.back().y()) std::reverse(half.begin(), half.end());
+        // Closed over the centre plane at the sheer and at the keel.
+        half.push_back({0, half.back().y()});
+        half.push_back({0, half.front().y()});
+        const double want = 2 * std::fabs(Area(half));
+        EXPECT_GT(want, 0.5) << o.x;
+        EXPECT_NEAR(Area(o.pts), want, 0.01 * want) << o.x;
+    }
+
+    // Again: no second window, the same view comes to the front.
+    QMdiSubWindow *first = frame->MdiArea()->activeSubWindow();
+    const QString title = first->windowTitle();
+    frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().first());
+    ChooseOffsets();
+    EXPECT_EQ(Count<COffsetsView>(), 1);
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), first);
+    EXPECT_EQ(first->windowTitle(), title);
 }
