@@ -317,7 +317,9 @@ void CMainFrame::OnViewWireframe() {
         kx_Assert("pMDIActive != NULL", "mainfrm", __LINE__);
         return;
     }
-    ActivateDocument(doc);
+    // The document's wireframe view comes to the front; when it has none
+    // (it was closed while another view stayed), a new one opens.
+    if (!ActivateViewOfClass(doc, CWireView::staticMetaObject)) CreateModelFrame(doc);
 }
 
 void CMainFrame::UpdateCommandUINow() {

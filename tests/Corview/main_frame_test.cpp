@@ -245,3 +245,28 @@ TEST_F(MainFrameTest, OffsetsOfTheWorkBoatAreValidWithTheDefaultOptions) {
     EXPECT_EQ(frame->MdiArea()->activeSubWindow(), first);
     EXPECT_EQ(first->windowTitle(), title);
 }
+
+// View/Wireframe brings up the wireframe view, and opens a new one when
+// the only one was closed while the offsets view stayed.
+TEST_F(MainFrameTest, ViewWireframeReopensAClosedWireframeView) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    ChooseOffsets();
+    ASSERT_NE(Active<COffsetsView>(), nullptr);
+    Choose(QStringLiteral("View"), QStringLiteral("Wireframe"));
+    ASSERT_NE(Active<CWireView>(), nullptr);
+    EXPECT_EQ(Count<CWireView>(), 1);
+
+    ASSERT_TRUE(frame->MdiArea()->activeSubWindow()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Count<CWireView>(), 0);
+    ASSERT_NE(Active<COffsetsView>(), nullptr);
+    Choose(QStringLiteral("View"), QStringLiteral("Wireframe"));
+    CWireView *view = Active<CWireView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Count<CWireView>(), 1);
+    EXPECT_EQ(view->GetDocument(), doc);
+    EXPECT_TRUE(WaitDrawn(view));
+    EXPECT_GT(view->DrawnCount(), 0);
+}
