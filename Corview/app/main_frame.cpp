@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 
 // ---------------------------------------------------------------- child frame
@@ -26,8 +27,21 @@ CMDIChildWndT::CMDIChildWndT(CVzfDoc *doc, QWidget *view, const QString &prefix)
     : m_doc(doc), m_prefix(prefix) {
     setWidget(view);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The frame's own Close item answers Ctrl+F4: Ctrl+W is View/Wireframe,
+    // and two owners of one key would leave it doing nothing.
+    if (QMenu *m = systemMenu())
+        for (QAction *a : m->actions())
+            if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+                a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     OnUpdateFrameTitle();
     connect(doc, &CVzfDoc::titleChanged, this, &CMDIChildWndT::OnUpdateFrameTitle);
+}
+
+QSize CMDIChildWndT::sizeHint() const {
+    // A view has no natural size of its own: Window/Cascade gives every
+    // frame three quarters of the MDI area.
+    if (QMdiArea *area = mdiArea()) return area->viewport()->size() * 3 / 4;
+    return QMdiSubWindow::sizeHint();
 }
 
 void CMDIChildWndT::OnUpdateFrameTitle() {
@@ -146,16 +160,18 @@ void CMainFrame::BuildMenus() {
         if (CVzfDoc *d = ActiveDocument(); d && !ActivateViewOfClass(d, COffsetsView::staticMetaObject))
             OpenOffsetsView(this, d);
     });
-    view->addAction(QStringLiteral("&Axes"), this, [this] {
+    QAction *axesItem = view->addAction(QStringLiteral("&Axes"), this, [this] {
         if (CWireView *v = ActiveWireView()) v->ToggleAxes();
     });
+    axesItem->setCheckable(true);
     QMenu *setView = view->addMenu(QStringLiteral("Set &View"));
     setView->addAction(QStringLiteral("&Parameters..."), this, [this] {
         if (CWireView *v = ActiveWireView()) v->OnSetView();
     });
-    view->addAction(QStringLiteral("&Grid"), this, [this] {
+    QAction *gridItem = view->addAction(QStringLiteral("&Grid"), this, [this] {
         if (CWireView *v = ActiveWireView()) v->ToggleGrid();
     });
+    gridItem->setCheckable(true);
     view->addAction(QStringLiteral("&Zoom All"), QKeySequence(Qt::Key_F9), this, [this] {
         if (CWireView *v = ActiveWireView()) v->ZoomAll();
     });
@@ -170,8 +186,13 @@ void CMainFrame::BuildMenus() {
         statusBar()->setVisible(show);
     });
     statusItem->setCheckable(true);
-    connect(view, &QMenu::aboutToShow, this,
-            [this, statusItem] { statusItem->setChecked(statusBar()->isVisible()); });
+    connect(view, &QMenu::aboutToShow, this, [this, statusItem, axesItem, gridItem] {
+        statusItem->setChecked(statusBar()->isVisible());
+        // Axes and Grid are checked while the active view shows them.
+        const CWireView *v = ActiveWireView();
+        axesItem->setChecked(v && v->m_axesShown);
+        gridItem->setChecked(v && v->m_gridSwitch);
+    });
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     QMenu *spin = tools->addMenu(QStringLiteral("&Spin"));
@@ -194,6 +215,7 @@ void CMainFrame::BuildMenus() {
     QMenu *window = menuBar()->addMenu(QStringLiteral("&Window"));
     window->addAction(QStringLiteral("&Cascade"), m_mdi, &QMdiArea::cascadeSubWindows);
     window->addAction(QStringLiteral("&Tile"), m_mdi, &QMdiArea::tileSubWindows);
+    connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(window); });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(QStringLiteral("&About Vesmar..."), this, [] {
@@ -201,6 +223,36 @@ void CMainFrame::BuildMenus() {
                              QString::fromLatin1(kx_KernelVersion()) + QStringLiteral("\nBuild #172 "),
                          QStringLiteral("About Vesmar"));
     });
+}
+
+void CMainFrame::ListWindows(QMenu *window) {
+    // The items of the last listing go; each open window gets a numbered
+    // item, the active one checked.
+    for (QAction *a : window->actions())
+        if (a->property("windowListItem").toBool()) {
+            window->removeAction(a);
+            a->deleteLater();
+        }
+    const auto frames = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    int n = 0;
+    for (QMdiSubWindow *w : frames) {
+        if (!w->isVisible() && !w->isMinimized()) continue;
+        if (n == 0) window->addSeparator()->setProperty("windowListItem", true);
+        ++n;
+        QString text = w->windowTitle();
+        text.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction *a = window->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(text)
+                                              : QStringLiteral("%1 %2").arg(n).arg(text));
+        a->setProperty("windowListItem", true);
+        a->setCheckable(true);
+        a->setChecked(w == m_mdi->activeSubWindow());
+        QPointer<QMdiSubWindow> target(w);
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (!target) return;
+            if (target->isMinimized()) target->showNormal();
+            m_mdi->setActiveSubWindow(target);
+        });
+    }
 }
 
 void CMainFrame::BuildStatusBar() {

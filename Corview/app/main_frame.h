@@ -7,6 +7,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QMdiArea;
 class CCorviewApp;
 class CVzfDoc;
@@ -20,6 +21,7 @@ public:
     CMDIChildWndT(CVzfDoc *doc, QWidget *view, const QString &prefix);
     CVzfDoc *Document() const { return m_doc; }
     void OnUpdateFrameTitle();
+    QSize sizeHint() const override;
     int m_windowNumber = 0;
 
 protected:
@@ -60,6 +62,8 @@ private:
     void BuildMenus();
     void BuildStatusBar();
     void OnViewWireframe();
+    // Fills the Window menu's list of open windows.
+    void ListWindows(QMenu *window);
 
     CCorviewApp *m_app;
     QMdiArea *m_mdi;

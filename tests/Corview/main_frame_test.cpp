@@ -73,6 +73,11 @@ protected:
         a->trigger();
         QCoreApplication::processEvents();
     }
+    QMenu *Menu(const QString &menu) const {
+        for (QAction *m : frame->menuBar()->actions())
+            if (Plain(m->text()) == menu && m->menu()) return m->menu();
+        return nullptr;
+    }
     void ShowMenu(const QString &menu) {
         for (QAction *m : frame->menuBar()->actions())
             if (Plain(m->text()) == menu && m->menu()) emit m->menu()->aboutToShow();
@@ -269,4 +274,69 @@ TEST_F(MainFrameTest, ViewWireframeReopensAClosedWireframeView) {
     EXPECT_EQ(view->GetDocument(), doc);
     EXPECT_TRUE(WaitDrawn(view));
     EXPECT_GT(view->DrawnCount(), 0);
+}
+
+// The Window menu: Cascade keeps the views at a usable size, the open
+// windows are listed with the active one checked and chosen from there;
+// Ctrl+W is View/Wireframe (not the frames' own close); Axes and Grid
+// carry check marks while the active view shows them.
+TEST_F(MainFrameTest, WindowMenuKeysAndViewToggles) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    ChooseOffsets();
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 2);
+
+    Choose(QStringLiteral("Window"), QStringLiteral("Cascade"));
+    const QSize area = frame->MdiArea()->viewport()->size();
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList()) {
+        EXPECT_GE(w->width(), area.width() / 2) << w->windowTitle().toStdString();
+        EXPECT_GE(w->height(), area.height() / 2) << w->windowTitle().toStdString();
+    }
+
+    ShowMenu(QStringLiteral("Window"));
+    QStringList listed;
+    QAction *wireItem = nullptr;
+    for (QAction *a : Menu(QStringLiteral("Window"))->actions())
+        if (a->text().startsWith(QLatin1Char('&')) && a->text().at(1).isDigit()) {
+            listed << Plain(a->text());
+            EXPECT_EQ(a->isChecked(), a->text().contains(QLatin1String("Offsets"))) << a->text().toStdString();
+            if (a->text().contains(QLatin1String("Wireframe"))) wireItem = a;
+        }
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("1 Wireframe workboat.vz2:1"),
+                                   QStringLiteral("2 Offsets workboat.vz2:2")}));
+    ASSERT_NE(wireItem, nullptr);
+    wireItem->trigger();
+    EXPECT_NE(Active<CWireView>(), nullptr);
+
+    // Ctrl+W from the offsets view brings up the wireframe view; nothing closes.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().last());
+    ASSERT_NE(Active<COffsetsView>(), nullptr);
+    QTest::keyClick(Active<COffsetsView>(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(Active<CWireView>(), nullptr);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 2);
+
+    // The toggles follow the active view.
+    CWireView *view = Active<CWireView>();
+    ASSERT_NE(view, nullptr);
+    QAction *axes = Item(QStringLiteral("View"), QStringLiteral("Axes"));
+    QAction *grid = Item(QStringLiteral("View"), QStringLiteral("Grid"));
+    ASSERT_TRUE(axes && grid);
+    EXPECT_TRUE(axes->isCheckable());
+    ShowMenu(QStringLiteral("View"));
+    EXPECT_FALSE(axes->isChecked());
+    EXPECT_FALSE(grid->isChecked());
+    Choose(QStringLiteral("View"), QStringLiteral("Axes"));
+    Choose(QStringLiteral("View"), QStringLiteral("Grid"));
+    EXPECT_TRUE(view->m_axesShown);
+    EXPECT_TRUE(view->m_gridSwitch);
+    ShowMenu(QStringLiteral("View"));
+    EXPECT_TRUE(axes->isChecked());
+    EXPECT_TRUE(grid->isChecked());
+    Choose(QStringLiteral("View"), QStringLiteral("Axes"));
+    ShowMenu(QStringLiteral("View"));
+    EXPECT_FALSE(axes->isChecked());
+    EXPECT_TRUE(grid->isChecked());
 }
