@@ -264,7 +264,23 @@ void CVzfDoc::OnObjectError(kx_OBJ object) {
     if (App() && App()->m_settings.beepOnError && kx_GetObjectError(object) != 109) Beep(MB_ICONWARNING);
 }
 
-void CVzfDoc::AddHeaderError(int code) { m_headerErrors.push_back(code); }
+void CVzfDoc::AddHeaderError(int code, int line) {
+    m_headerErrors.push_back(code);
+    m_readReports.emplace_back(code, line);
+}
+
+QString CVzfDoc::LoadFailureText(int rc, const std::vector<std::pair<int, int>> &reports) {
+    QString text = QStringLiteral("Failed to load file; error %1: %2").arg(rc).arg(GetKernelErrorText(rc));
+    // The reader's own reports say where the text went wrong; a long list
+    // is cut after its first ten.
+    const size_t shown = std::min<size_t>(reports.size(), 10);
+    for (size_t i = 0; i < shown; ++i) {
+        const auto &[code, line] = reports[i];
+        text += QStringLiteral("\nLine %1: error %2: %3").arg(line).arg(code).arg(GetKernelErrorText(code));
+    }
+    if (shown < reports.size()) text += QStringLiteral("\n...");
+    return text;
+}
 
 void CVzfDoc::AddReadErrorLine(int code, const char *typeName, const char *objectName) {
     WriteHistory(QStringLiteral(" Read error %1 %2 %3")
@@ -432,6 +448,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
                                          version, 1.34),
                        QString(), MB_ICONWARNING);
         m_errorDuringLoad = 0;
+        m_readReports.clear();
         m_loading = 1;
         kx_MODEL model = nullptr;
         const int rc = kx_LoadModelFromFile(cpath.constData(), this, &model);
@@ -441,7 +458,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
             if (model) kx_DestroyModel(model);
             wait.restore();
             Beep(MB_ICONWARNING);
-            MessageBox(QStringLiteral("Failed to load file; error %1").arg(rc));
+            MessageBox(LoadFailureText(rc, m_readReports));
             m_headerErrors.clear();
             return false;
         }

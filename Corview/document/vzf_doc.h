@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <utility>
 #include <vector>
 
 class CDocView;
@@ -96,8 +97,12 @@ public:
 
     // Kernel events reaching the document.
     void OnObjectError(kx_OBJ object);
-    void AddHeaderError(int code);
+    // A syntax report of the model reader: its code and the line it names.
+    void AddHeaderError(int code, int line = 0);
     int ReportHeaderErrors();
+    // The message of a failed read: the result code with the kernel's text,
+    // then each report of the read with its line and text.
+    static QString LoadFailureText(int rc, const std::vector<std::pair<int, int>> &reports);
     void OnObjectDestroyed(kx_OBJ object);
     void OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject);
     void OnObjectCreated(kx_OBJ object);
@@ -142,6 +147,7 @@ private:
     int m_changeCounter = 0;
     std::array<int, kUndoSlots> m_undoAge;
     std::vector<int> m_headerErrors;
+    std::vector<std::pair<int, int>> m_readReports; // code and line, of the last read
     std::array<int, kUndoSlots> m_undoLayer;
     int current_level = -1;
     int m_dragInProgress = 0;

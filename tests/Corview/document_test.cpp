@@ -432,3 +432,24 @@ TEST_F(DocumentTest, SampleModelOfTheExamplesOpensAndEvaluates) {
     EXPECT_EQ(surfaces, 5);
     Close(doc);
 }
+
+// A model file cut short (in the middle of a record, or before
+// "EndModel;") is refused with the kernel's text for the code and the line
+// the reader reports, not a bare number.
+TEST_F(DocumentTest, TruncatedModelNamesTheErrorAndItsLine) {
+    const QByteArray whole = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    const QList<QByteArray> lines = whole.split('\n');
+    for (int keep : {40, 93}) {
+        messages.clear();
+        const QString path = Path(QStringLiteral("cut%1.vz2").arg(keep));
+        ASSERT_TRUE(WriteAll(path, lines.mid(0, keep).join('\n') + '\n'));
+        EXPECT_EQ(Open(path), nullptr);
+        ASSERT_EQ(messages.size(), 1u) << MessageTexts().join(QLatin1Char('|')).toStdString();
+        const QString text = messages[0].text;
+        EXPECT_TRUE(text.startsWith(QLatin1String("Failed to load file; error 21: Unexpected end of file.")))
+            << text.toStdString();
+        // The reader stands on the empty line after the last line end.
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\nLine %1: error 21: Unexpected end of file.").arg(keep + 1)))
+            << text.toStdString();
+    }
+}
