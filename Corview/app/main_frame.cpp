@@ -145,7 +145,7 @@ void CMainFrame::BuildMenus() {
     edit->addSeparator();
     m_annotate = edit->addAction(QStringLiteral("Annotate &History..."), this, [this] {
         CVzfDoc *d = ActiveDocument();
-        if (!d || d->GetHistoryFileName().isEmpty()) return;
+        if (!d || !d->HasHistory()) return;
         bool ok = false;
         const QString text = QInputDialog::getText(this, QStringLiteral("Annotate History"), QString(),
                                                    QLineEdit::Normal, QString(), &ok);
@@ -389,7 +389,7 @@ void CMainFrame::UpdateCommandUINow() {
         m_saveAs->setEnabled(doc != nullptr);
         m_close->setEnabled(doc != nullptr);
         m_wireframe->setEnabled(doc != nullptr);
-        m_annotate->setEnabled(doc && !doc->GetHistoryFileName().isEmpty());
+        m_annotate->setEnabled(doc && doc->HasHistory());
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -162,7 +163,7 @@ void CVzfDoc::DisableUndoWithMessage(const QString &image) {
 
 bool CVzfDoc::StartUndoRingFromModel() {
     DeleteUndoFiles();
-    const QString name = MakeModelSiblingPath(QStringLiteral(".AS0"));
+    const QString name = UndoSlotPath(0);
     if (kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 1, 0) != 0) {
         DisableUndoWithMessage(name);
         return false;
@@ -175,7 +176,7 @@ bool CVzfDoc::StartUndoRingFromModel() {
 
 bool CVzfDoc::StartUndoRingFromFile(const QString &file) {
     DeleteUndoFiles();
-    const QString name = MakeModelSiblingPath(QStringLiteral(".AS0"));
+    const QString name = UndoSlotPath(0);
     if (!CopyFileOver(file, name)) {
         DisableUndoWithMessage(name);
         return false;
@@ -203,8 +204,11 @@ bool CVzfDoc::OnNewDocument() {
     kx_SetUseEvalTable(m_model, 63);
     if (m_undoEnabled) StartUndoRingFromModel();
     ReadHomeTwist();
-    const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
-    StartHistory(hist, HistoryOn());
+    // No file is made for the history of an untitled model: its lines wait
+    // in memory for the first save, which writes them beside the model.
+    m_historyFile.clear();
+    m_historyInMemory = HistoryOn();
+    m_pendingHistory.clear();
     WriteHistory(QString(55, QLatin1Char('=')));
     WriteHistory(KernelDateTime().left(11) + QStringLiteral(" new model ") + m_title);
     return true;
@@ -601,6 +605,7 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
         if (hist != m_historyFile) {
             QFile::remove(hist);
             m_historyFile = hist;
+            WritePendingHistory();
             WriteHistory(QString(55, QLatin1Char('=')));
             WriteHistory(KernelDateTime().left(11) + QLatin1Char(' ') + m_title +
                          QStringLiteral(" created by File/Save As"));

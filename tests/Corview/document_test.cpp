@@ -453,3 +453,30 @@ TEST_F(DocumentTest, TruncatedModelNamesTheErrorAndItsLine) {
             << text.toStdString();
     }
 }
+
+// File/New leaves the current folder alone: the history of the untitled
+// model is kept in memory, and its lines open the history file that the
+// first save makes beside the model.
+TEST_F(DocumentTest, NewModelWritesNothingUntilSaved) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    CVzfDoc *doc = app->OnFileNew();
+    ASSERT_NE(doc, nullptr);
+    doc->AnnotateHistory(QStringLiteral("first note"));
+    const QStringList left = QDir(work.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QDir::setCurrent(before);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+
+    const QString saved = Path(QStringLiteral("boat.vz2"));
+    ASSERT_TRUE(doc->DoSave(saved, true));
+    const QByteArray history = ReadAll(Path(QStringLiteral("boat.HST")));
+    const int made = history.indexOf("new model "), note = history.indexOf("first note"),
+              saveAs = history.indexOf("created by File/Save As");
+    EXPECT_GE(made, 0) << history.toStdString();
+    EXPECT_GT(note, made);
+    EXPECT_GT(saveAs, note);
+    EXPECT_TRUE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+    Close(doc);
+}
