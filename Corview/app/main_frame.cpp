@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 
 #include "app/corview_app.h"
+#include "app/program_help.h"
 #include "dialogs/message_box.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
@@ -218,6 +219,8 @@ void CMainFrame::BuildMenus() {
     connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(window); });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("&Help Topics"), QKeySequence(Qt::Key_F1), this, [] { ShowProgramHelp(); });
+    help->addSeparator();
     help->addAction(QStringLiteral("&About Vesmar..."), this, [] {
         plat::MessageBox(QStringLiteral("Program Version 5.0.3\nKernel Version ") +
                              QString::fromLatin1(kx_KernelVersion()) + QStringLiteral("\nBuild #172 "),

@@ -17,6 +17,9 @@
 #include <kxkernel/object.h>
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QWheelEvent>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMdiArea>
@@ -340,3 +343,41 @@ TEST_F(MainFrameTest, WindowMenuKeysAndViewToggles) {
     EXPECT_FALSE(axes->isChecked());
     EXPECT_TRUE(grid->isChecked());
 }
+
+namespace {
+
+// Stands in for the desktop's handler of local files while a test runs.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
+
+// F1 (and Help/Help Topics) opens the program's own help page with the
+// desktop's handler; the page names the mouse gestures and keys.
+TEST_F(MainFrameTest, F1OpensTheHelpPage) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    UrlCatcher catcher;
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame->ActiveWireView(), Qt::Key_F1);
+    ASSERT_EQ(catcher.urls.size(), 1);
+    const QString page = catcher.urls[0].toLocalFile();
+    EXPECT_TRUE(page.endsWith(QLatin1String("/help/vezrawin.html"))) << page.toStdString();
+    const QString text = QString::fromUtf8(ReadFileBytes(page));
+    for (const char *words : {"right-drag", "<kbd>Ctrl</kbd> + right-drag", "<kbd>Alt</kbd> + right-drag",
+                              "<kbd>Alt</kbd> + left-drag", "the wheel is not used", "View &gt; Offsets"})
+        EXPECT_TRUE(text.contains(QLatin1String(words))) << words;
+    Choose(QStringLiteral("Help"), QStringLiteral("Help Topics"));
+    EXPECT_EQ(catcher.urls.size(), 2);
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+}
+
+#include "main_frame_test.moc"
