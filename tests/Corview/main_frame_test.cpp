@@ -380,4 +380,34 @@ TEST_F(MainFrameTest, F1OpensTheHelpPage) {
     EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
 }
 
+// The camera keeps its gestures: the wheel and a plain left click leave it
+// as it is and name the gestures in the status bar; a right-drag orbits.
+TEST_F(MainFrameTest, WheelAndLeftClickNameTheMouseGestures) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QString radius = view->RadiusText(), lon = view->LonText();
+    const QPoint mid(view->width() / 2, view->height() / 2);
+    QWheelEvent wheel(mid, view->mapToGlobal(mid), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &wheel);
+    EXPECT_EQ(view->RadiusText(), radius);
+    EXPECT_EQ(frame->StatusMessage(), CPolarGLView::MouseBindingsText());
+    EXPECT_TRUE(frame->StatusMessage().contains(QLatin1String("Right-drag: rotate")));
+
+    app->ClearStatusText(nullptr);
+    EXPECT_NE(frame->StatusMessage(), CPolarGLView::MouseBindingsText());
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, mid);
+    EXPECT_EQ(frame->StatusMessage(), CPolarGLView::MouseBindingsText());
+    EXPECT_EQ(view->LonText(), lon);
+
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, mid);
+    QMouseEvent move(QEvent::MouseMove, QPointF(mid + QPoint(40, 0)), view->mapToGlobal(QPointF(mid + QPoint(40, 0))),
+                     Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, mid + QPoint(40, 0));
+    EXPECT_NE(view->LonText(), lon);
+}
+
 #include "main_frame_test.moc"
