@@ -114,7 +114,7 @@ public:
     // Status texts.
     void SetStatusText(const void *owner, const QString &text, bool cancelTimed);
     void ClearStatusText(const void *owner);
-    void ShowTimedStatusMessage(const QString &text);
+    void ShowTimedStatusMessage(const QString &text) override;
     void ShowStatusText();
     QString CurrentStatusText() const;
     void UpdateBarsNow();

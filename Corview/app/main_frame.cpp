@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 
 #include "app/corview_app.h"
+#include "app/program_help.h"
 #include "commands/command_table.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/doc_template.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <map>
 
@@ -29,8 +31,21 @@ CMDIChildWndT::CMDIChildWndT(CVzfDoc *doc, QWidget *view, const QString &prefix)
     : m_doc(doc), m_prefix(prefix) {
     setWidget(view);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The frame's own Close item answers Ctrl+F4: Ctrl+W is View/Wireframe,
+    // and two owners of one key would leave it doing nothing.
+    if (QMenu *m = systemMenu())
+        for (QAction *a : m->actions())
+            if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+                a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
     OnUpdateFrameTitle();
     connect(doc, &CVzfDoc::titleChanged, this, &CMDIChildWndT::OnUpdateFrameTitle);
+}
+
+QSize CMDIChildWndT::sizeHint() const {
+    // A view has no natural size of its own: Window/Cascade gives every
+    // frame three quarters of the MDI area.
+    if (QMdiArea *area = mdiArea()) return area->viewport()->size() * 3 / 4;
+    return QMdiSubWindow::sizeHint();
 }
 
 void CMDIChildWndT::OnUpdateFrameTitle() {
@@ -117,6 +132,8 @@ constexpr CMainFrame::MenuRule kRuleOffsetsView = CMainFrame::MenuRule::OffsetsV
 constexpr CMainFrame::MenuRule kRuleSpinning = CMainFrame::MenuRule::Spinning;
 constexpr CMainFrame::MenuRule kRuleNotSpinning = CMainFrame::MenuRule::NotSpinning;
 constexpr CMainFrame::MenuRule kRuleStatusBarCheck = CMainFrame::MenuRule::StatusBarCheck;
+constexpr CMainFrame::MenuRule kRuleAxesCheck = CMainFrame::MenuRule::AxesCheck;
+constexpr CMainFrame::MenuRule kRuleGridCheck = CMainFrame::MenuRule::GridCheck;
 
 const MenuRow kMenuRows[] = {
 #define MENU(path, label, accelerator, command, rule) {path, label, accelerator, command, rule},
@@ -159,11 +176,16 @@ void CMainFrame::BuildMenus() {
         }
         QAction *action = menu->addAction(QLatin1String(r.label));
         if (*r.accelerator) action->setShortcut(QKeySequence(QLatin1String(r.accelerator)));
-        if (r.rule == MenuRule::StatusBarCheck) action->setCheckable(true);
+        if (r.rule == MenuRule::StatusBarCheck || r.rule == MenuRule::AxesCheck ||
+            r.rule == MenuRule::GridCheck)
+            action->setCheckable(true);
         const int command = r.command;
         connect(action, &QAction::triggered, this, [this, command] { RunMenuCommand(command); });
         m_items.push_back({action, r.rule});
     }
+    // The Window menu ends with the list of the open windows.
+    if (QMenu *window = menus[QStringLiteral("&Window")])
+        connect(window, &QMenu::aboutToShow, this, [this, window] { ListWindows(window); });
 }
 
 void CMainFrame::RunMenuCommand(int command) {
@@ -178,6 +200,8 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
     switch (rule) {
     case MenuRule::Always:
     case MenuRule::StatusBarCheck:
+    case MenuRule::AxesCheck:
+    case MenuRule::GridCheck:
         return true;
     case MenuRule::Document:
         return doc != nullptr;
@@ -186,7 +210,7 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
     case MenuRule::CanRedo:
         return doc && doc->CanRedo();
     case MenuRule::History:
-        return doc && !doc->GetHistoryFileName().isEmpty();
+        return doc && doc->HasHistory();
     case MenuRule::OffsetsView:
         return ActiveOffsetsView() != nullptr;
     case MenuRule::Spinning:
@@ -201,13 +225,59 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
 void CMainFrame::UpdateMenuItems() {
     for (const MenuItem &item : m_items) {
         item.action->setEnabled(RuleHolds(item.rule));
-        if (item.rule == MenuRule::StatusBarCheck) item.action->setChecked(statusBar()->isVisible());
+        // Axes and Grid are checked while the active view shows them.
+        const CWireView *v = nullptr;
+        switch (item.rule) {
+        case MenuRule::StatusBarCheck:
+            item.action->setChecked(statusBar()->isVisible());
+            break;
+        case MenuRule::AxesCheck:
+            v = ActiveWireView();
+            item.action->setChecked(v && v->m_axesShown);
+            break;
+        case MenuRule::GridCheck:
+            v = ActiveWireView();
+            item.action->setChecked(v && v->m_gridSwitch);
+            break;
+        default:
+            break;
+        }
     }
 }
 
 COffsetsView *CMainFrame::ActiveOffsetsView() const {
     QMdiSubWindow *w = m_mdi->activeSubWindow();
     return w ? qobject_cast<COffsetsView *>(w->widget()) : nullptr;
+}
+
+void CMainFrame::ListWindows(QMenu *window) {
+    // The items of the last listing go; each open window gets a numbered
+    // item, the active one checked.
+    for (QAction *a : window->actions())
+        if (a->property("windowListItem").toBool()) {
+            window->removeAction(a);
+            a->deleteLater();
+        }
+    const auto frames = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    int n = 0;
+    for (QMdiSubWindow *w : frames) {
+        if (!w->isVisible() && !w->isMinimized()) continue;
+        if (n == 0) window->addSeparator()->setProperty("windowListItem", true);
+        ++n;
+        QString text = w->windowTitle();
+        text.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction *a = window->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(text)
+                                              : QStringLiteral("%1 %2").arg(n).arg(text));
+        a->setProperty("windowListItem", true);
+        a->setCheckable(true);
+        a->setChecked(w == m_mdi->activeSubWindow());
+        QPointer<QMdiSubWindow> target(w);
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (!target) return;
+            if (target->isMinimized()) target->showNormal();
+            m_mdi->setActiveSubWindow(target);
+        });
+    }
 }
 
 void CMainFrame::BuildStatusBar() {
@@ -286,6 +356,20 @@ void CMainFrame::ActivateDocument(CVzfDoc *doc) {
         }
 }
 
+bool CMainFrame::ActivateViewOfClass(CVzfDoc *doc, const QMetaObject &viewClass) {
+    for (CDocView *v : doc->Views()) {
+        auto *w = dynamic_cast<QWidget *>(v);
+        if (!w || w->metaObject() != &viewClass) continue;
+        for (QMdiSubWindow *c : m_mdi->subWindowList())
+            if (c->widget() == w) {
+                if (c->isMinimized()) c->showNormal();
+                m_mdi->setActiveSubWindow(c);
+                return true;
+            }
+    }
+    return false;
+}
+
 CVzfDoc *CMainFrame::ActiveDocument() const {
     auto *c = qobject_cast<CMDIChildWndT *>(m_mdi->activeSubWindow());
     if (!c) {
@@ -310,7 +394,9 @@ void CMainFrame::OnViewWireframe() {
         kx_Assert("pMDIActive != NULL", "mainfrm", __LINE__);
         return;
     }
-    ActivateDocument(doc);
+    // The document's wireframe view comes to the front; when it has none
+    // (it was closed while another view stayed), a new one opens.
+    if (!ActivateViewOfClass(doc, CWireView::staticMetaObject)) CreateModelFrame(doc);
 }
 
 void CMainFrame::UpdateCommandUINow() {

@@ -9,6 +9,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QMdiArea;
 class CCorviewApp;
 class CVzfDoc;
@@ -22,6 +23,7 @@ public:
     CMDIChildWndT(CVzfDoc *doc, QWidget *view, const QString &prefix);
     CVzfDoc *Document() const { return m_doc; }
     void OnUpdateFrameTitle();
+    QSize sizeHint() const override;
     int m_windowNumber = 0;
 
 protected:
@@ -47,7 +49,9 @@ public:
         OffsetsView,
         Spinning,
         NotSpinning,
-        StatusBarCheck
+        StatusBarCheck,
+        AxesCheck,
+        GridCheck
     };
 
     explicit CMainFrame(CCorviewApp *app);
@@ -56,6 +60,10 @@ public:
     bool CreateModelFrame(CVzfDoc *doc);
     void CloseDocumentFrames(CVzfDoc *doc);
     void ActivateDocument(CVzfDoc *doc);
+    // Brings up the frame of the document's first view whose class is
+    // exactly the given one (restored when minimised); false when the
+    // document has no such view.
+    bool ActivateViewOfClass(CVzfDoc *doc, const QMetaObject &viewClass);
     CVzfDoc *ActiveDocument() const;
     CWireView *ActiveWireView() const;
     COffsetsView *ActiveOffsetsView() const;
@@ -83,6 +91,8 @@ private:
     bool RuleHolds(MenuRule rule) const;
     void UpdateMenuItems();
     void OnViewWireframe();
+    // Fills the Window menu's list of open windows.
+    void ListWindows(QMenu *window);
 
     CCorviewApp *m_app;
     QMdiArea *m_mdi;

@@ -4,6 +4,7 @@
 // main frame lives.
 #include "app/corview_app.h"
 #include "app/main_frame.h"
+#include "app/program_help.h"
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
 #include "document/vzf_doc.h"
@@ -81,7 +82,9 @@ void CMainFrame::BindCommands() {
     bind("File/Exit", [this](CommandCall &) { close(); });
     bind("View/Wireframe", [this](CommandCall &) { OnViewWireframe(); });
     bind("View/Offsets", [this](CommandCall &) {
-        if (CVzfDoc *d = ActiveDocument()) OpenOffsetsView(this, d);
+        // An open offsets view of the document is brought up as it is.
+        if (CVzfDoc *d = ActiveDocument(); d && !ActivateViewOfClass(d, COffsetsView::staticMetaObject))
+            OpenOffsetsView(this, d);
     });
     auto onWire = [this](void (CWireView::*f)()) {
         return [this, f](CommandCall &) {
@@ -109,6 +112,9 @@ void CMainFrame::BindCommands() {
     bind("Settings/Preferences/Program", [app](CommandCall &) { app->OnProgramSettings(); });
     bind("Window/Cascade", [this](CommandCall &) { m_mdi->cascadeSubWindows(); });
     bind("Window/Tile Horizontal", [this](CommandCall &) { m_mdi->tileSubWindows(); });
+    bind("Help/Help Topics", [](CommandCall &call) {
+        if (!ShowProgramHelp()) call.Fail(1);
+    });
     bind("Help/About", [](CommandCall &) {
         platform::MessageBox(QStringLiteral("Program Version 5.0.3\nKernel Version ") +
                                  QString::fromLatin1(kx_KernelVersion()) + QStringLiteral("\nBuild #172 "),

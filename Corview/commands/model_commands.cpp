@@ -47,7 +47,7 @@ void FileSaveAs(CommandCall &call) {
 
 void AnnotateHistory(CommandCall &call) {
     CVzfDoc *doc = call.doc;
-    if (doc->GetHistoryFileName().isEmpty()) return;
+    if (!doc->HasHistory()) return;
     QStringList words;
     for (const QVariant &w : call.words)
         words << w.toString();

@@ -25,7 +25,15 @@ QString HistoryLine(int hour, int minute, int second, const QString &text) {
 
 void CVzfDoc::WriteHistory(const QString &text) {
     if (!Env().settings.history) return;
-    if (m_historyFile.isEmpty()) return;
+    if (m_historyFile.isEmpty()) {
+        if (m_historyInMemory) {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            m_pendingHistory += HistoryLine(local.tm_hour, local.tm_min, local.tm_sec, text).toLocal8Bit();
+        }
+        return;
+    }
     QFile f(m_historyFile);
     if (!f.open(QIODevice::Append | QIODevice::Text)) {
         Host().Ask(QStringLiteral("Can't open History file."));
@@ -50,4 +58,15 @@ void CVzfDoc::AnnotateHistory(const QString &text) {
     while (!t.isEmpty() && blank(t.back()))
         t.chop(1);
     if (!t.isEmpty()) WriteHistory(t);
+}
+
+void CVzfDoc::WritePendingHistory() {
+    // The lines kept for the untitled model go first into its new file.
+    m_historyInMemory = false;
+    if (m_pendingHistory.isEmpty() || m_historyFile.isEmpty()) return;
+    QFile f(m_historyFile);
+    if (!f.open(QIODevice::Append | QIODevice::Text) ||
+        f.write(m_pendingHistory) != m_pendingHistory.size() || !f.flush())
+        Host().Ask(QStringLiteral("Can't write History file."));
+    m_pendingHistory.clear();
 }

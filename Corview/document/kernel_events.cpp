@@ -28,7 +28,7 @@ void KernelReadReportCallback(void *arg) {
     CVzfDoc *doc = DocOfModel(r->model);
     if (!doc) return;
     if (r->kind != 0)
-        doc->AddHeaderError(r->error);
+        doc->AddHeaderError(r->error, r->line);
     else
         doc->AddReadErrorLine(r->error, r->text2, r->text1);
 }

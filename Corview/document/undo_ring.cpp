@@ -10,9 +10,18 @@
 #include <kxkernel/object.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 
-QString CVzfDoc::UndoSlotPath(int slot) { return MakeModelSiblingPath(QStringLiteral(".AS%1").arg(slot)); }
+QString CVzfDoc::UndoSlotPath(int slot) {
+    const QString ext = QStringLiteral(".AS%1").arg(slot);
+    if (!m_pathName.isEmpty()) return MakeModelSiblingPath(ext);
+    // An untitled model keeps its images in a private folder of its own,
+    // not in whatever folder the program was started from.
+    if (!m_privateFolder) m_privateFolder = std::make_unique<QTemporaryDir>();
+    if (!m_privateFolder->isValid()) return MakeModelSiblingPath(ext);
+    return m_privateFolder->filePath(QStringLiteral("untitled") + ext);
+}
 
 void CVzfDoc::DeleteUndoFiles() {
     for (int i = 0; i < kUndoSlots; ++i) {

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -157,7 +158,7 @@ void CVzfDoc::DisableUndoWithMessage(const QString &image) {
 
 bool CVzfDoc::StartUndoRingFromModel() {
     DeleteUndoFiles();
-    const QString name = MakeModelSiblingPath(QStringLiteral(".AS0"));
+    const QString name = UndoSlotPath(0);
     if (kx_SaveModelToFile(QFile::encodeName(name).constData(), m_model, 1, 0) != 0) {
         DisableUndoWithMessage(name);
         return false;
@@ -170,7 +171,7 @@ bool CVzfDoc::StartUndoRingFromModel() {
 
 bool CVzfDoc::StartUndoRingFromFile(const QString &file) {
     DeleteUndoFiles();
-    const QString name = MakeModelSiblingPath(QStringLiteral(".AS0"));
+    const QString name = UndoSlotPath(0);
     if (!CopyFileOver(file, name)) {
         DisableUndoWithMessage(name);
         return false;
@@ -198,8 +199,11 @@ bool CVzfDoc::OnNewDocument() {
     kx_SetUseEvalTable(m_model, 63);
     if (m_undoEnabled) StartUndoRingFromModel();
     ReadHomeTwist();
-    const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
-    StartHistory(hist, Env().settings.history);
+    // No file is made for the history of an untitled model: its lines wait
+    // in memory for the first save, which writes them beside the model.
+    m_historyFile.clear();
+    m_historyInMemory = Env().settings.history;
+    m_pendingHistory.clear();
     WriteHistory(QString(55, QLatin1Char('=')));
     WriteHistory(KernelDateTime().left(11) + QStringLiteral(" new model ") + m_title);
     return true;
@@ -259,7 +263,23 @@ void CVzfDoc::OnObjectError(kx_OBJ object) {
     if (Env().settings.beepOnError && kx_GetObjectError(object) != 109) Host().Beep(kAskWarning);
 }
 
-void CVzfDoc::AddHeaderError(int code) { m_headerErrors.push_back(code); }
+void CVzfDoc::AddHeaderError(int code, int line) {
+    m_headerErrors.push_back(code);
+    m_readReports.emplace_back(code, line);
+}
+
+QString CVzfDoc::LoadFailureText(int rc, const std::vector<std::pair<int, int>> &reports) {
+    QString text = QStringLiteral("Failed to load file; error %1: %2").arg(rc).arg(GetKernelErrorText(rc));
+    // The reader's own reports say where the text went wrong; a long list
+    // is cut after its first ten.
+    const size_t shown = std::min<size_t>(reports.size(), 10);
+    for (size_t i = 0; i < shown; ++i) {
+        const auto &[code, line] = reports[i];
+        text += QStringLiteral("\nLine %1: error %2: %3").arg(line).arg(code).arg(GetKernelErrorText(code));
+    }
+    if (shown < reports.size()) text += QStringLiteral("\n...");
+    return text;
+}
 
 void CVzfDoc::AddReadErrorLine(int code, const char *typeName, const char *objectName) {
     WriteHistory(QStringLiteral(" Read error %1 %2 %3")
@@ -430,6 +450,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
                                          version, 1.34),
                        QString(), kAskWarning);
         m_errorDuringLoad = 0;
+        m_readReports.clear();
         m_loading = 1;
         kx_MODEL model = nullptr;
         const int rc = kx_LoadModelFromFile(cpath.constData(), this, &model);
@@ -439,7 +460,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
             if (model) kx_DestroyModel(model);
             wait.restore();
             Host().Beep(kAskWarning);
-            Host().Ask(QStringLiteral("Failed to load file; error %1").arg(rc));
+            Host().Ask(LoadFailureText(rc, m_readReports));
             m_headerErrors.clear();
             return false;
         }
@@ -584,6 +605,7 @@ bool CVzfDoc::DoSave(const QString &pathIn, bool replace) {
         if (hist != m_historyFile) {
             QFile::remove(hist);
             m_historyFile = hist;
+            WritePendingHistory();
             WriteHistory(QString(55, QLatin1Char('=')));
             WriteHistory(KernelDateTime().left(11) + QLatin1Char(' ') + m_title +
                          QStringLiteral(" created by File/Save As"));

@@ -10,9 +10,12 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class CDocView;
+class QTemporaryDir;
 class CVzfDocTemplate;
 
 using HandleList = std::vector<kx_OBJ>;
@@ -63,6 +66,9 @@ public:
     QString MakeModelSiblingPath(const QString &ext);
     int GetTitleBase(QString &out) const;
     QString GetHistoryFileName() const { return m_historyFile; }
+    // True while history lines are kept: in the history file, or in memory
+    // for a model that has not been saved yet.
+    bool HasHistory() const { return !m_historyFile.isEmpty() || m_historyInMemory; }
 
     // Modified state.
     bool IsModified() const { return m_modified; }
@@ -98,8 +104,12 @@ public:
 
     // Kernel events reaching the document.
     void OnObjectError(kx_OBJ object);
-    void AddHeaderError(int code);
+    // A syntax report of the model reader: its code and the line it names.
+    void AddHeaderError(int code, int line = 0);
     int ReportHeaderErrors();
+    // The message of a failed read: the result code with the kernel's text,
+    // then each report of the read with its line and text.
+    static QString LoadFailureText(int rc, const std::vector<std::pair<int, int>> &reports);
     void OnObjectDestroyed(kx_OBJ object);
     void OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject);
     void OnObjectCreated(kx_OBJ object);
@@ -147,6 +157,13 @@ private:
     int m_changeCounter = 0;
     std::array<int, kUndoSlots> m_undoAge;
     std::vector<int> m_headerErrors;
+    // The history of an untitled model until its first save writes it out.
+    bool m_historyInMemory = false;
+    QByteArray m_pendingHistory;
+    void WritePendingHistory();
+    // A private folder for the undo images of an untitled model.
+    std::unique_ptr<QTemporaryDir> m_privateFolder;
+    std::vector<std::pair<int, int>> m_readReports; // code and line, of the last read
     std::array<int, kUndoSlots> m_undoLayer;
     int current_level = -1;
     int m_dragInProgress = 0;

@@ -243,8 +243,11 @@ void kx_gl_DrawSurface(kx_OBJ object, int erase, int colour, int flags, int net,
 
 void kx_gl_DrawContours(kx_OBJ object, int erase, const int32_t *sym) {
     if (!kx_ForceValidTable(object)) return;
+    // The kernel's contour lines carry no pen of their own: every line of
+    // the object is drawn in the object's colour.
+    const int colour = kx_GetObjectColor(object);
     for (const TableChain *node = kx_GetObjectTableChain(object); node; node = node->next)
-        kx_gl_DrawTable(node, erase, 0, sym, -1);
+        kx_gl_DrawTable(node, erase, 0, sym, colour);
 }
 
 void kx_gl_DrawSolid(kx_OBJ object, int erase, int colour, int flags, const int32_t *sym) {

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <algorithm>
@@ -566,6 +567,18 @@ void CPolarGLView::ZoomToRectangle(QPoint a, QPoint b) {
     RefreshView();
 }
 
+QString CPolarGLView::MouseBindingsText() {
+    return QStringLiteral("Right-drag: rotate   Ctrl+right-drag: zoom   Alt+right-drag: pan   "
+                          "Alt+left-drag: zoom to box   PgUp/PgDn: zoom   F1: help");
+}
+
+// The camera has no wheel gesture: a turn of the wheel names the gestures
+// there are in the status bar.
+void CPolarGLView::wheelEvent(QWheelEvent *e) {
+    if (ViewHost *host = ViewHost::Current()) host->ShowTimedStatusMessage(MouseBindingsText());
+    e->accept();
+}
+
 void CPolarGLView::mousePressEvent(QMouseEvent *e) {
     if (e->button() == Qt::LeftButton && (e->modifiers() & Qt::AltModifier)) {
         m_boxZoom = 1;
@@ -584,6 +597,10 @@ void CPolarGLView::mousePressEvent(QMouseEvent *e) {
         }
         return;
     }
+    // A plain left click does nothing to the camera; the status bar says
+    // which buttons do.
+    if (e->button() == Qt::LeftButton)
+        if (ViewHost *host = ViewHost::Current()) host->ShowTimedStatusMessage(MouseBindingsText());
     CGLView::mousePressEvent(e);
 }
 

@@ -58,6 +58,8 @@ public:
     void ZoomToRectangle(QPoint a, QPoint b);
     // The camera commands by key.
     bool CameraCommand(int key, Qt::KeyboardModifiers mods);
+    // The status text that names the mouse gestures of the camera.
+    static QString MouseBindingsText();
 
 protected:
     void InitViewport() override;
@@ -66,6 +68,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
     void resizeGL(int w, int h) override;
     void DrawDragFrame();
     void PaintOverlays(QPainter &painter) override;

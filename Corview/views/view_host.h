@@ -4,6 +4,7 @@
 // reach the application object itself.
 #pragma once
 
+class QString;
 struct ProgramSettings;
 class CDIBBufferedView;
 class CPolarGLView;
@@ -18,6 +19,8 @@ public:
     virtual void RemoveFromSpinList(CPolarGLView *view) = 0;
     // Menus, bars and panes catch up with a change of the view.
     virtual void UpdateCommandUI() = 0;
+    // A message in the status bar for a few seconds.
+    virtual void ShowTimedStatusMessage(const QString &text) = 0;
 
     // The host of the views of this process (null: views stand alone).
     static ViewHost *Current();

@@ -433,3 +433,51 @@ TEST_F(DocumentTest, SampleModelOfTheExamplesOpensAndEvaluates) {
     EXPECT_EQ(surfaces, 5);
     Close(doc);
 }
+
+// A model file cut short (in the middle of a record, or before
+// "EndModel;") is refused with the kernel's text for the code and the line
+// the reader reports, not a bare number.
+TEST_F(DocumentTest, TruncatedModelNamesTheErrorAndItsLine) {
+    const QByteArray whole = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    const QList<QByteArray> lines = whole.split('\n');
+    for (int keep : {40, 93}) {
+        messages.clear();
+        const QString path = Path(QStringLiteral("cut%1.vz2").arg(keep));
+        ASSERT_TRUE(WriteAll(path, lines.mid(0, keep).join('\n') + '\n'));
+        EXPECT_EQ(Open(path), nullptr);
+        ASSERT_EQ(messages.size(), 1u) << MessageTexts().join(QLatin1Char('|')).toStdString();
+        const QString text = messages[0].text;
+        EXPECT_TRUE(text.startsWith(QLatin1String("Failed to load file; error 21: Unexpected end of file.")))
+            << text.toStdString();
+        // The reader stands on the empty line after the last line end.
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\nLine %1: error 21: Unexpected end of file.").arg(keep + 1)))
+            << text.toStdString();
+    }
+}
+
+// File/New leaves the current folder alone: the history of the untitled
+// model is kept in memory, and its lines open the history file that the
+// first save makes beside the model.
+TEST_F(DocumentTest, NewModelWritesNothingUntilSaved) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    CVzfDoc *doc = app->OnFileNew();
+    ASSERT_NE(doc, nullptr);
+    doc->AnnotateHistory(QStringLiteral("first note"));
+    const QStringList left = QDir(work.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    QDir::setCurrent(before);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+
+    const QString saved = Path(QStringLiteral("boat.vz2"));
+    ASSERT_TRUE(doc->DoSave(saved, true));
+    const QByteArray history = ReadAll(Path(QStringLiteral("boat.HST")));
+    const int made = history.indexOf("new model "), note = history.indexOf("first note"),
+              saveAs = history.indexOf("created by File/Save As");
+    EXPECT_GE(made, 0) << history.toStdString();
+    EXPECT_GT(note, made);
+    EXPECT_GT(saveAs, note);
+    EXPECT_TRUE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+    Close(doc);
+}

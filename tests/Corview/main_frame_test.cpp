@@ -1,19 +1,178 @@
-// The main frame's menus: built from the menu table, every item a command
-// of the command table whose window-side handler the frame binds while it
-// lives.
+// The main window as a user meets it on a real display (run under Xvfb):
+// its menus built from the menu table, every item a command of the command
+// table whose window-side handler the frame binds while it lives; the
+// example work boat opened, its views drawn and grabbed, the menus of the
+// frame triggered as clicks would, the window list and the check marks of
+// the view toggles, the help command and the mouse hints.
 #include "app/main_frame.h"
 #include "commands/command_table.h"
+#include "dialogs/offsets_options_dlg.h"
+#include "document/offsets.h"
+#include "document/vzf_doc.h"
+#include "views/kx_gl_draw.h"
+#include "views/offsets_view.h"
+#include "views/wire_view.h"
 
 #include "support/fixture.h"
 
+#include <kxkernel/contours.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+
 #include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
-class MainFrameTest : public CorviewFixture {};
+const char *const kShots = "/tmp/vesmar_shots";
+
+QColor Palette(int n) {
+    float r, g, b;
+    kx_gl_PaletteColor(n, &r, &g, &b);
+    return QColor(int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)));
+}
+
+QString Plain(QString text) { return text.remove(QLatin1Char('&')).remove(QStringLiteral("...")); }
+
+class MainFrameTest : public CorviewFixture {
+protected:
+    // The program's frame with the example work boat opened through it.
+    CMainFrame *OpenWorkBoat(const QString &ini = {}) {
+        StartApp(ini);
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 760);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("workboat.vz2"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"), path));
+        doc = app->OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        return frame;
+    }
+    // The item of a menu of the menu bar, by its text without "&" and "...".
+    QAction *Item(const QString &menu, const QString &item) const {
+        for (QAction *m : frame->menuBar()->actions())
+            if (Plain(m->text()) == menu && m->menu())
+                for (QAction *a : m->menu()->actions())
+                    if (Plain(a->text()) == item) return a;
+        return nullptr;
+    }
+    // Opens a menu as a click on its title does (its updates run), then
+    // triggers the item.
+    void Choose(const QString &menu, const QString &item) {
+        QAction *a = Item(menu, item);
+        ASSERT_NE(a, nullptr) << menu.toStdString() << "/" << item.toStdString();
+        ShowMenu(menu);
+        a->trigger();
+        QCoreApplication::processEvents();
+    }
+    QMenu *Menu(const QString &menu) const {
+        for (QAction *m : frame->menuBar()->actions())
+            if (Plain(m->text()) == menu && m->menu()) return m->menu();
+        return nullptr;
+    }
+    void ShowMenu(const QString &menu) {
+        for (QAction *m : frame->menuBar()->actions())
+            if (Plain(m->text()) == menu && m->menu()) emit m->menu()->aboutToShow();
+    }
+    // View/Offsets with the options dialog answered by OK as it comes up.
+    void ChooseOffsets() {
+        QTimer::singleShot(0, [] {
+            if (auto *dlg = qobject_cast<COffsetsDlg *>(QApplication::activeModalWidget())) dlg->OnOK();
+        });
+        Choose(QStringLiteral("View"), QStringLiteral("Offsets"));
+    }
+    template <class View> View *Active() const {
+        QMdiSubWindow *w = frame->MdiArea()->activeSubWindow();
+        return w ? qobject_cast<View *>(w->widget()) : nullptr;
+    }
+    template <class View> int Count() const {
+        int n = 0;
+        for (QMdiSubWindow *w : frame->MdiArea()->subWindowList())
+            n += qobject_cast<View *>(w->widget()) != nullptr;
+        return n;
+    }
+    bool WaitDrawn(CKXWireView *view) {
+        QElapsedTimer t;
+        t.start();
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        return view->IsComplete();
+    }
+    static void Shoot(const QImage &img, const char *name) {
+        QDir().mkpath(QLatin1String(kShots));
+        img.save(QLatin1String(kShots) + QLatin1Char('/') + QLatin1String(name));
+    }
+    // Where a model point lands in a grabbed picture of the view.
+    static QPoint ToImage(CKXWireView *view, const QImage &img, const double *p) {
+        double w[3];
+        EXPECT_TRUE(view->Project(p, w));
+        const double sx = double(img.width()) / view->PictureSize().width();
+        const double sy = double(img.height()) / view->PictureSize().height();
+        return QPoint(int(w[0] * sx), int(img.height() - 1 - w[1] * sy));
+    }
+    static bool NearColour(const QImage &img, QPoint q, QColor c, int r = 2) {
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                if (img.valid(q.x() + dx, q.y() + dy) && img.pixelColor(q.x() + dx, q.y() + dy) == c)
+                    return true;
+        return false;
+    }
+
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+};
+
+} // namespace
+
+// Contours are drawn in their own colours on the default black background:
+// the stations (colour 2) and the waterlines (colour 4) show where the
+// kernel's contour lines project.
+TEST_F(MainFrameTest, ContoursShowInTheirOwnColours) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage img = view->grabFramebuffer();
+    Shoot(img, "wireframe_contours.png");
+    EXPECT_EQ(img.pixelColor(2, 2), QColor(0, 0, 0));
+    for (const char *name : {"stations", "waterlines"}) {
+        kx_OBJ c = kx_GetObjectFromName(doc->Model(), name);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(c), 1);
+        const QColor want = Palette(kx_GetObjectColor(c));
+        int checked = 0, hits = 0;
+        for (const TableChain *n = kx_GetObjectTableChain(c); n; n = n->next)
+            for (int i = n->columns / 5; i < n->columns; i += std::max(1, n->columns / 5)) {
+                ++checked;
+                hits += NearColour(img, ToImage(view, img, n->points + 3 * i), want);
+            }
+        EXPECT_GT(checked, 20) << name;
+        // Other lines cross the contours here and there.
+        EXPECT_GE(hits, checked * 3 / 4) << name << ": " << hits << " of " << checked;
+    }
+}
+
+namespace {
 
 QList<QAction *> AllItems(QMenuBar *bar) {
     QList<QAction *> items;
@@ -80,3 +239,253 @@ TEST_F(MainFrameTest, MenusAreTheMenuTableAndRunTheCommandTable) {
 }
 
 } // namespace
+
+namespace {
+
+struct Outline {
+    double x = 0;
+    std::vector<QPointF> pts; // (y, z)
+};
+
+std::vector<Outline> ReadStationFile(const QString &path) {
+    std::vector<Outline> r;
+    FILE *f = std::fopen(QFile::encodeName(path).constData(), "r");
+    if (!f) return r;
+    int pen = 0;
+    double x, y, z;
+    while (std::fscanf(f, "%d %lf %lf %lf", &pen, &x, &y, &z) == 4) {
+        if (pen == 0 || r.empty()) r.push_back({x, {}});
+        r.back().pts.push_back({y, z});
+    }
+    std::fclose(f);
+    return r;
+}
+
+double Area(const std::vector<QPointF> &p) {
+    double a = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const QPointF &u = p[i], &v = p[(i + 1) % p.size()];
+        a += u.x() * v.y() - v.x() * u.y();
+    }
+    return a / 2;
+}
+
+} // namespace
+
+// View/Offsets with the options as they come gives every station of the
+// example hull as one closed outline (no suspect station, no warning); each
+// outline encloses the hull's own section at that X, mirrored. Choosing
+// View/Offsets again brings up the same view.
+TEST_F(MainFrameTest, OffsetsOfTheWorkBoatAreValidWithTheDefaultOptions) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    ChooseOffsets();
+    COffsetsView *view = Active<COffsetsView>();
+    ASSERT_NE(view, nullptr);
+    const OffsetsState &st = OffsetsStateOf(doc);
+    EXPECT_FALSE(st.addDeck);
+    EXPECT_FALSE(st.addBottom);
+    EXPECT_TRUE(st.badStations.empty());
+    EXPECT_EQ(view->SuspectPolylineCount(), 0);
+    EXPECT_FALSE(view->PendingWarning().contains(QLatin1String("zero enclosed area")))
+        << view->PendingWarning().toStdString();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    const QImage img = view->grabFramebuffer();
+    Shoot(img, "offsets_workboat.png");
+    EXPECT_EQ(img.pixelColor(2, 2), QColor(0, 0, 0));
+
+    // The hull's half sections, as the stations contours cut them.
+    kx_OBJ stations = kx_GetObjectFromName(doc->Model(), "stations");
+    ASSERT_EQ(kx_ForceValidTable(stations), 1);
+    std::map<int, std::vector<QPointF>> halves; // by X in millimetres
+    for (const TableChain *n = kx_GetObjectTableChain(stations); n; n = n->next) {
+        if (n->extras < KX_CONTOUR_HEADER || int(n->extra[2]) != 0) continue;
+        std::vector<QPointF> &h = halves[int(std::lround(n->points[0] * 1000))];
+        for (int i = 0; i < n->columns; ++i)
+            h.push_back({n->points[3 * i + 1], n->points[3 * i + 2]});
+    }
+    const std::vector<Outline> outlines = ReadStationFile(view->FileName());
+    ASSERT_EQ(outlines.size(), 21u);
+    ASSERT_EQ(halves.size(), 21u);
+    for (const Outline &o : outlines) {
+        ASSERT_TRUE(halves.count(int(std::lround(o.x * 1000)))) << o.x;
+        std::vector<QPointF> half = halves[int(std::lround(o.x * 1000))];
+        if (half.front().y() > half.back().y()) std::reverse(half.begin(), half.end());
+        // Closed over the centre plane at the sheer and at the keel.
+        half.push_back({0, half.back().y()});
+        half.push_back({0, half.front().y()});
+        const double want = 2 * std::fabs(Area(half));
+        EXPECT_GT(want, 0.5) << o.x;
+        EXPECT_NEAR(Area(o.pts), want, 0.01 * want) << o.x;
+    }
+
+    // Again: no second window, the same view comes to the front.
+    QMdiSubWindow *first = frame->MdiArea()->activeSubWindow();
+    const QString title = first->windowTitle();
+    frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().first());
+    ChooseOffsets();
+    EXPECT_EQ(Count<COffsetsView>(), 1);
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), first);
+    EXPECT_EQ(first->windowTitle(), title);
+}
+
+// View/Wireframe brings up the wireframe view, and opens a new one when
+// the only one was closed while the offsets view stayed.
+TEST_F(MainFrameTest, ViewWireframeReopensAClosedWireframeView) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    ChooseOffsets();
+    ASSERT_NE(Active<COffsetsView>(), nullptr);
+    Choose(QStringLiteral("View"), QStringLiteral("Wireframe"));
+    ASSERT_NE(Active<CWireView>(), nullptr);
+    EXPECT_EQ(Count<CWireView>(), 1);
+
+    ASSERT_TRUE(frame->MdiArea()->activeSubWindow()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Count<CWireView>(), 0);
+    ASSERT_NE(Active<COffsetsView>(), nullptr);
+    Choose(QStringLiteral("View"), QStringLiteral("Wireframe"));
+    CWireView *view = Active<CWireView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Count<CWireView>(), 1);
+    EXPECT_EQ(view->GetDocument(), doc);
+    EXPECT_TRUE(WaitDrawn(view));
+    EXPECT_GT(view->DrawnCount(), 0);
+}
+
+// The Window menu: Cascade keeps the views at a usable size, the open
+// windows are listed with the active one checked and chosen from there;
+// Ctrl+W is View/Wireframe (not the frames' own close); Axes and Grid
+// carry check marks while the active view shows them.
+TEST_F(MainFrameTest, WindowMenuKeysAndViewToggles) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    ChooseOffsets();
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 2);
+
+    Choose(QStringLiteral("Window"), QStringLiteral("Cascade"));
+    const QSize area = frame->MdiArea()->viewport()->size();
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList()) {
+        EXPECT_GE(w->width(), area.width() / 2) << w->windowTitle().toStdString();
+        EXPECT_GE(w->height(), area.height() / 2) << w->windowTitle().toStdString();
+    }
+
+    ShowMenu(QStringLiteral("Window"));
+    QStringList listed;
+    QAction *wireItem = nullptr;
+    for (QAction *a : Menu(QStringLiteral("Window"))->actions())
+        if (a->text().startsWith(QLatin1Char('&')) && a->text().at(1).isDigit()) {
+            listed << Plain(a->text());
+            EXPECT_EQ(a->isChecked(), a->text().contains(QLatin1String("Offsets")))
+                << a->text().toStdString();
+            if (a->text().contains(QLatin1String("Wireframe"))) wireItem = a;
+        }
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("1 Wireframe workboat.vz2:1"),
+                                   QStringLiteral("2 Offsets workboat.vz2:2")}));
+    ASSERT_NE(wireItem, nullptr);
+    wireItem->trigger();
+    EXPECT_NE(Active<CWireView>(), nullptr);
+
+    // Ctrl+W from the offsets view brings up the wireframe view; nothing closes.
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList().last());
+    ASSERT_NE(Active<COffsetsView>(), nullptr);
+    QTest::keyClick(Active<COffsetsView>(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(Active<CWireView>(), nullptr);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 2);
+
+    // The toggles follow the active view.
+    CWireView *view = Active<CWireView>();
+    ASSERT_NE(view, nullptr);
+    QAction *axes = Item(QStringLiteral("View"), QStringLiteral("Axes"));
+    QAction *grid = Item(QStringLiteral("View"), QStringLiteral("Grid"));
+    ASSERT_TRUE(axes && grid);
+    EXPECT_TRUE(axes->isCheckable());
+    ShowMenu(QStringLiteral("View"));
+    EXPECT_FALSE(axes->isChecked());
+    EXPECT_FALSE(grid->isChecked());
+    Choose(QStringLiteral("View"), QStringLiteral("Axes"));
+    Choose(QStringLiteral("View"), QStringLiteral("Grid"));
+    EXPECT_TRUE(view->m_axesShown);
+    EXPECT_TRUE(view->m_gridSwitch);
+    ShowMenu(QStringLiteral("View"));
+    EXPECT_TRUE(axes->isChecked());
+    EXPECT_TRUE(grid->isChecked());
+    Choose(QStringLiteral("View"), QStringLiteral("Axes"));
+    ShowMenu(QStringLiteral("View"));
+    EXPECT_FALSE(axes->isChecked());
+    EXPECT_TRUE(grid->isChecked());
+}
+
+namespace {
+
+// Stands in for the desktop's handler of local files while a test runs.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
+
+// F1 (and Help/Help Topics) opens the program's own help page with the
+// desktop's handler; the page names the mouse gestures and keys.
+TEST_F(MainFrameTest, F1OpensTheHelpPage) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    UrlCatcher catcher;
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame->ActiveWireView(), Qt::Key_F1);
+    ASSERT_EQ(catcher.urls.size(), 1);
+    const QString page = catcher.urls[0].toLocalFile();
+    EXPECT_TRUE(page.endsWith(QLatin1String("/help/vezrawin.html"))) << page.toStdString();
+    const QString text = QString::fromUtf8(ReadFileBytes(page));
+    for (const char *words : {"right-drag", "<kbd>Ctrl</kbd> + right-drag", "<kbd>Alt</kbd> + right-drag",
+                              "<kbd>Alt</kbd> + left-drag", "the wheel is not used", "View &gt; Offsets"})
+        EXPECT_TRUE(text.contains(QLatin1String(words))) << words;
+    Choose(QStringLiteral("Help"), QStringLiteral("Help Topics"));
+    EXPECT_EQ(catcher.urls.size(), 2);
+    EXPECT_TRUE(messages.empty()) << MessageTexts().join(QLatin1Char('|')).toStdString();
+}
+
+// The camera keeps its gestures: the wheel and a plain left click leave it
+// as it is and name the gestures in the status bar; a right-drag orbits.
+TEST_F(MainFrameTest, WheelAndLeftClickNameTheMouseGestures) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QString radius = view->RadiusText(), lon = view->LonText();
+    const QPoint mid(view->width() / 2, view->height() / 2);
+    QWheelEvent wheel(mid, view->mapToGlobal(mid), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &wheel);
+    EXPECT_EQ(view->RadiusText(), radius);
+    EXPECT_EQ(frame->StatusMessage(), CPolarGLView::MouseBindingsText());
+    EXPECT_TRUE(frame->StatusMessage().contains(QLatin1String("Right-drag: rotate")));
+
+    app->ClearStatusText(nullptr);
+    EXPECT_NE(frame->StatusMessage(), CPolarGLView::MouseBindingsText());
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, mid);
+    EXPECT_EQ(frame->StatusMessage(), CPolarGLView::MouseBindingsText());
+    EXPECT_EQ(view->LonText(), lon);
+
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, mid);
+    QMouseEvent move(QEvent::MouseMove, QPointF(mid + QPoint(40, 0)),
+                     view->mapToGlobal(QPointF(mid + QPoint(40, 0))), Qt::NoButton, Qt::RightButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, mid + QPoint(40, 0));
+    EXPECT_NE(view->LonText(), lon);
+}
+
+#include "main_frame_test.moc"

@@ -57,10 +57,12 @@ TEST_F(ProgramTest, OpensDrawsAndClosesOnSigterm) {
     QProcess p;
     Start(p, {model});
     ASSERT_TRUE(WaitUntil([&] { return History().contains(QLatin1String(" File/Open ")); }, 15000));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.AS0"))));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("boat.BK1"))));
+    // The history line comes before the undo image and the backup are
+    // written: wait for the files themselves.
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("boat.AS0"))); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("boat.BK1"))); }, 15000));
     const QString marker = dir.filePath(QStringLiteral("data/Vesmar/Vezrawin/~CRASH.TXT"));
-    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(marker); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return QFile::exists(marker); }, 15000));
 
     // The screen shows the curve's colour once the view has drawn.
     const QString shot = dir.filePath(QStringLiteral("screen.png"));
