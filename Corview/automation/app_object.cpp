@@ -170,9 +170,9 @@ QVariant CModelsAuto::Model(const QVariant &v) {
 }
 
 QVariant CModelsAuto::OpenX(const QVariantList &args) {
-    // Only a file name opens a model: anything else (a number) names no
-    // model that could be opened.
-    if (!IsString(args[0])) Raise(10500);
+    // Only a file name opens a model: anything else (a number) opens
+    // nothing and answers Nothing, without an error.
+    if (!IsString(args[0])) return Nothing();
     CommandCall call;
     call.words = {args[0].toString()};
     call.quiet = true;

@@ -367,9 +367,12 @@ TEST_F(AutomationTest, ModelsOpenFindAndEnumerate) {
     EXPECT_EQ(Obj(models, QStringLiteral("Model"), {QStringLiteral("BOAT")}).Path(), opened.Path());
     EXPECT_EQ(Obj(app, QStringLiteral("ActiveModel")).Path(), opened.Path());
     pa::Error e;
-    // A number names no file: the call fails instead of answering Nothing.
-    models.Call(QStringLiteral("OpenX"), {12}, e);
-    EXPECT_EQ(e.Number, 10500);
+    // A number names no file: the call answers Nothing without an error
+    // and opens nothing.
+    const QVariant none = models.Call(QStringLiteral("OpenX"), {12}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_EQ(none.value<QDBusObjectPath>().path(), QStringLiteral("/"));
+    EXPECT_EQ(Get(models, QStringLiteral("Count")).toInt(), 2);
 
     const pa::Object it = Obj(models, QStringLiteral("_NewEnum"));
     auto paths = [](const QVariant &v) {
