@@ -246,7 +246,7 @@ void CMainFrame::UpdateMenuItems() {
 }
 
 COffsetsView *CMainFrame::ActiveOffsetsView() const {
-    QMdiSubWindow *w = m_mdi->activeSubWindow();
+    QMdiSubWindow *w = m_mdi->currentSubWindow();
     return w ? qobject_cast<COffsetsView *>(w->widget()) : nullptr;
 }
 
@@ -270,7 +270,7 @@ void CMainFrame::ListWindows(QMenu *window) {
                                               : QStringLiteral("%1 %2").arg(n).arg(text));
         a->setProperty("windowListItem", true);
         a->setCheckable(true);
-        a->setChecked(w == m_mdi->activeSubWindow());
+        a->setChecked(w == m_mdi->currentSubWindow());
         QPointer<QMdiSubWindow> target(w);
         connect(a, &QAction::triggered, this, [this, target] {
             if (!target) return;
@@ -371,7 +371,7 @@ bool CMainFrame::ActivateViewOfClass(CVzfDoc *doc, const QMetaObject &viewClass)
 }
 
 CVzfDoc *CMainFrame::ActiveDocument() const {
-    auto *c = qobject_cast<CMDIChildWndT *>(m_mdi->activeSubWindow());
+    auto *c = qobject_cast<CMDIChildWndT *>(m_mdi->currentSubWindow());
     if (!c) {
         const auto list = m_mdi->subWindowList();
         if (list.size() == 1) c = qobject_cast<CMDIChildWndT *>(list.first());
@@ -380,7 +380,7 @@ CVzfDoc *CMainFrame::ActiveDocument() const {
 }
 
 CWireView *CMainFrame::ActiveWireView() const {
-    QMdiSubWindow *w = m_mdi->activeSubWindow();
+    QMdiSubWindow *w = m_mdi->currentSubWindow();
     if (!w) {
         const auto list = m_mdi->subWindowList();
         if (list.size() == 1) w = list.first();

@@ -7,6 +7,7 @@
 #include "app/program_help.h"
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
+#include "document/regular_file.h"
 #include "document/vzf_doc.h"
 #include "views/offsets_view.h"
 #include "views/wire_view.h"
@@ -30,8 +31,7 @@ namespace {
 // cannot read a message gets the reason as the error (the operating
 // system's number; the text tells a missing file from a missing folder).
 bool ProbeFile(CommandCall &call, const QString &path) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenRegularFileForRead(path);
     if (fd >= 0) {
         ::close(fd);
         return true;
@@ -68,7 +68,7 @@ void CMainFrame::BindCommands() {
         call.result = DocResult(app->OpenDocumentFile(QFileInfo(path).absoluteFilePath()));
     });
     bind("File/Close", [this](CommandCall &) {
-        if (QMdiSubWindow *w = m_mdi->activeSubWindow()) w->close();
+        if (QMdiSubWindow *w = m_mdi->currentSubWindow()) w->close();
     });
     const std::pair<const char *, int> offsets[3] = {
         {"File/Save Offsets/OFE", 1}, {"File/Save Offsets/OF4", 2}, {"File/Save Offsets/ASCPIAS", 3}};

@@ -269,7 +269,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         // Hydrostatics runs on the active offsets view (of whatever model);
         // the kernel's hydrostatics on it is not part of this program yet.
         CMainFrame *frame = Host().App().MainFrame();
-        QMdiSubWindow *w = frame ? frame->MdiArea()->activeSubWindow() : nullptr;
+        QMdiSubWindow *w = frame ? frame->MdiArea()->currentSubWindow() : nullptr;
         if (!w || !qobject_cast<COffsetsView *>(w->widget())) Raise(11010);
         RaiseNotAvailable("Hydrostatics");
     }

@@ -38,7 +38,7 @@ QMdiSubWindow *FrameOf(QObject *widget) {
 QObject *ActiveViewWidget(CCorviewApp &app) {
     CMainFrame *frame = app.MainFrame();
     if (!frame) return nullptr;
-    QMdiSubWindow *w = frame->MdiArea()->activeSubWindow();
+    QMdiSubWindow *w = frame->MdiArea()->currentSubWindow();
     if (!w) {
         const auto list = frame->MdiArea()->subWindowList();
         if (list.size() == 1) w = list.first();
