@@ -8,6 +8,7 @@
 #include "dialogs/system_options_dlg.h"
 #include "document/doc_template.h"
 #include "document/error_texts.h"
+#include "document/regular_file.h"
 #include "document/vzf_doc.h"
 #include "views/buffered_view.h"
 #include "views/polar_view.h"
@@ -193,9 +194,7 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
             file = word;
     }
     if (!file.isEmpty()) {
-        QFile probe(file);
-        if (probe.open(QIODevice::ReadOnly)) {
-            probe.close();
+        if (CanReadRegularFile(file)) {
             OpenDocumentFile(QFileInfo(file).absoluteFilePath());
         } else {
             MessageBox(QStringLiteral("Failed to open file:\n%1").arg(file));

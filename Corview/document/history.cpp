@@ -2,6 +2,8 @@
 // file opened for appending and closed again so that it is always complete.
 #include "document/vzf_doc.h"
 
+#include "document/regular_file.h"
+
 #include <QFile>
 #include <clocale>
 #include <ctime>
@@ -35,7 +37,7 @@ void CVzfDoc::WriteHistory(const QString &text) {
         return;
     }
     QFile f(m_historyFile);
-    if (!f.open(QIODevice::Append | QIODevice::Text)) {
+    if (!OpenRegularAppend(f)) {
         Host().Ask(QStringLiteral("Can't open History file."));
         return;
     }
@@ -65,7 +67,7 @@ void CVzfDoc::WritePendingHistory() {
     m_historyInMemory = false;
     if (m_pendingHistory.isEmpty() || m_historyFile.isEmpty()) return;
     QFile f(m_historyFile);
-    if (!f.open(QIODevice::Append | QIODevice::Text) ||
+    if (!OpenRegularAppend(f) ||
         f.write(m_pendingHistory) != m_pendingHistory.size() || !f.flush())
         Host().Ask(QStringLiteral("Can't write History file."));
     m_pendingHistory.clear();

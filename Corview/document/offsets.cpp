@@ -3,6 +3,7 @@
 #include "document/offsets.h"
 
 #include "document/atomic_file.h"
+#include "document/regular_file.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/contours.h>
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -212,7 +215,11 @@ int SaveOffsetsFromStations(CVzfDoc *doc, const OffsetsStations &stations, int l
     if (path.isEmpty()) return 1;
 
     kx_MODEL model = doc->Model();
-    FILE *wireframe = std::fopen(QFile::encodeName(stations.fileName).constData(), "r");
+    // Only a regular file is read: a FIFO or a device named here would
+    // block or never end.
+    const int fd = OpenRegularFileForRead(stations.fileName);
+    FILE *wireframe = fd < 0 ? nullptr : ::fdopen(fd, "r");
+    if (!wireframe && fd >= 0) ::close(fd);
     if (!wireframe) {
         host.Tell(QStringLiteral("Cannot open file %1 for reading.").arg(stations.fileName));
         return 1;

@@ -7,6 +7,7 @@
 #include "document/doc_template.h"
 #include "document/doc_view.h"
 #include "document/error_texts.h"
+#include "document/regular_file.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/attributes.h>
@@ -47,7 +48,7 @@ int SaveWrite(void *context, const void *bytes, size_t count) {
 
 bool CopyFileOver(const QString &src, const QString &dst) {
     QFile in(src);
-    if (!in.open(QIODevice::ReadOnly)) return false;
+    if (!OpenRegularRead(in)) return false;
     AtomicFile out(dst);
     if (!out.open()) return false;
     char buf[65536];
@@ -212,7 +213,7 @@ bool CVzfDoc::OnNewDocument() {
 void CVzfDoc::StartHistory(const QString &name, bool create) {
     if (create) {
         QFile f(name);
-        if (f.open(QIODevice::Append | QIODevice::Text)) f.close();
+        if (OpenRegularAppend(f)) f.close();
     }
     m_historyFile = name;
 }
@@ -365,13 +366,10 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
                    QString(), kAskWarning);
     SetPathName(name);
 
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::ReadOnly)) {
-            Host().Ask(QStringLiteral("Error opening file ") + path + QStringLiteral("."), QString(),
-                       kAskWarning);
-            return false;
-        }
+    // Only a regular file is read: a FIFO or a device would block or never end.
+    if (!CanReadRegularFile(path)) {
+        Host().Ask(QStringLiteral("Error opening file ") + path + QStringLiteral("."), QString(), kAskWarning);
+        return false;
     }
     DeleteContents();
     BusyScope wait(Host());
@@ -379,7 +377,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
     const QString hist = MakeModelSiblingPath(QStringLiteral(".HST"));
     {
         QFile f(hist);
-        if (f.open(QIODevice::Append | QIODevice::Text)) {
+        if (OpenRegularAppend(f)) {
             f.close();
             m_historyFile = hist;
         } else {

@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -314,6 +316,34 @@ TEST_F(DocumentTest, ReadErrorsAndHeaderErrorsReachTheDocument) {
     for (const QString &l : HistoryTexts())
         readError |= l.startsWith(QLatin1String(" Read error "));
     EXPECT_TRUE(readError);
+}
+
+// A name that is no regular file (a FIFO with no writer, a device that never
+// ends) is refused with the usual message instead of blocking or reading for
+// ever; a FIFO in place of the history log only turns the log off. The alarm
+// ends the run should an open ever block.
+TEST_F(DocumentTest, OnlyRegularFilesAreOpened) {
+    const QString fifo = Path(QStringLiteral("piped.vz2"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = Path(QStringLiteral("zero.vz2"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path(QStringLiteral("hull.HST"))).constData(), 0600), 0);
+    ::alarm(20);
+    for (const QString &bad : {fifo, zero}) {
+        messages.clear();
+        EXPECT_EQ(Open(bad), nullptr) << bad.toStdString();
+        EXPECT_TRUE(MessageTexts().contains(QStringLiteral("Error opening file ") + bad + QLatin1Char('.')))
+            << MessageTexts().join(QLatin1Char('|')).toStdString();
+    }
+    messages.clear();
+    CVzfDoc *doc = Open(model);
+    ASSERT_NE(doc, nullptr);
+    bool noHistory = false;
+    for (const QString &t : MessageTexts())
+        noHistory |= t.startsWith(QLatin1String("Couldn't make History file\n"));
+    EXPECT_TRUE(noHistory) << MessageTexts().join(QLatin1Char('|')).toStdString();
+    Close(doc);
+    ::alarm(0);
 }
 
 TEST_F(DocumentTest, TemplateMatchesOpenFilesAndRefusesOthers) {
