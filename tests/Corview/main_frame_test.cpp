@@ -421,6 +421,40 @@ TEST_F(MainFrameTest, WindowMenuKeysAndViewToggles) {
     EXPECT_TRUE(grid->isChecked());
 }
 
+// The active model and view stay those of the frame's current window while
+// another application window has the focus (a client calling in from outside
+// the program finds them there).
+TEST_F(MainFrameTest, ActiveModelAndViewDoNotDependOnFocus) {
+    OpenWorkBoat(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    ASSERT_NE(doc, nullptr);
+    ChooseOffsets();
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 2);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    // The program loses the focus to another application, as the desktop
+    // tells it.
+    auto setAppActive = [this](bool active) {
+        QEvent w(active ? QEvent::WindowActivate : QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(frame, &w);
+        QEvent a(active ? QEvent::ApplicationActivate : QEvent::ApplicationDeactivate);
+        QCoreApplication::sendEvent(qApp, &a);
+        QCoreApplication::processEvents();
+    };
+    for (const bool wireFirst : {true, false}) {
+        setAppActive(true);
+        const auto list = frame->MdiArea()->subWindowList();
+        frame->MdiArea()->setActiveSubWindow(wireFirst ? list.first() : list.last());
+        ASSERT_NE(frame->MdiArea()->activeSubWindow(), nullptr);
+        setAppActive(false);
+        // The area has no active window now; the program's answers stay.
+        EXPECT_EQ(frame->MdiArea()->activeSubWindow(), nullptr);
+        EXPECT_EQ(frame->ActiveDocument(), doc);
+        EXPECT_EQ(frame->ActiveWireView() != nullptr, wireFirst);
+        EXPECT_EQ(frame->ActiveOffsetsView() != nullptr, !wireFirst);
+    }
+    setAppActive(true);
+}
+
 namespace {
 
 // Stands in for the desktop's handler of local files while a test runs.
