@@ -23,6 +23,7 @@
 #include "kxkernel/components.h"
 #include "kxkernel/dependency.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/formula.h"
 #include "kxkernel/model.h"
 #include "kxkernel/model_file.h"
@@ -376,7 +377,7 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
             for (int k = 0; k < d->sups.reals + d->sups.supports; ++k)
                 if ((d->sups.items[k].kind & 1) && d->sups.items[k].value.obj == ph)
                     d->sups.items[k].value.obj = kx_INVALIDOBJECT;
-            kx_SetObjectError(d, 16);
+            kx_SetObjectError(d, KX_ERR_UNDEFINED_SUPPORT);
         }
         kx_RedimSDAH(&ph->deps, 0);
         kx_ObjectDestroy(ph);
@@ -391,7 +392,7 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
         kx_TouchSupports(o, &cycle);
         if (cycle) {
             kx_SetObjectRemark(o, recordOf(o, kx_GetModelPlaces(m)).c_str());
-            kx_SetObjectError(o, 42);
+            kx_SetObjectError(o, KX_ERR_CYCLIC_DEPENDENCY);
             if (result == KX_COMP_OK) result = KX_COMP_CYCLE;
         }
     }
