@@ -39,7 +39,9 @@ void trimBlanks(char *s) {
     if (k) std::memmove(s, s + k, n - k + 1);
 }
 
-int layerCount(kx_MODEL) { return 256; }
+constexpr int kLayers = 256; // layers 0 to 255
+
+int layerCount(kx_MODEL) { return kLayers; }
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/evaluators.h"
 #include "core/kx_internal.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
@@ -30,7 +31,6 @@
 #include "kxkernel/model_reader.h"
 #include "kxkernel/naming.h"
 #include "kxkernel/object.h"
-#include "kxkernel/points.h"
 #include "kxkernel/replace.h"
 #include "kxkernel/units.h"
 
@@ -269,7 +269,8 @@ s_AttributeDef *ensureAttr(kx_MODEL m, const char *name, int kind) {
 // of relative points, the common scale on other lengths, then the frame.
 void placeObjects(const std::vector<kx_OBJ> &objs, const double scales[3], kx_OBJ frame) {
     double origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const bool framed = frame && !kx_IsSystemObject(frame) && kx_EvalFrame(frame, origin, axes) == 1;
+    const bool framed =
+        frame && !kx_IsSystemObject(frame) && kxi::evalServices().evalFrame(frame, origin, axes) == 1;
     const bool uniform = scales[0] == scales[1] && scales[1] == scales[2];
     const double size = uniform ? scales[0] : std::cbrt(std::fabs(scales[0] * scales[1] * scales[2]));
     const int tAbs = kx_GetTypeNo("AbsPoint"), tRel = kx_GetTypeNo("RelPoint");
