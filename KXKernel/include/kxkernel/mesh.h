@@ -16,6 +16,27 @@
 
 KX_BEGIN_DECLS
 
+/* The triangle mesh of a surface region.
+ * vertices: 8 doubles a vertex (u, v, x, y, z, normal x, y, z);
+ * triangles: 3 vertex numbers a triangle;
+ * boundary: vertex numbers loop by loop, each loop's first negated;
+ * corners: vertex numbers of the boundary's corner points. */
+typedef struct TrimSurfTriangulation {
+    SDAF vertices;
+    SDAI triangles;
+    SDAI boundary;
+    SDAI corners;
+} TrimSurfTriangulation;
+
+/* (record): zeroes the four lists (no freeing) */
+KXAPI void kx_InitTrimSurfTriangulation(TrimSurfTriangulation *t);
+/* () → a new zeroed record, null when out of memory */
+KXAPI TrimSurfTriangulation *kx_NewTrimSurfTriangulation(void);
+/* (destination, source): copies the four lists into fresh blocks; 1, or 0 when out of memory */
+KXAPI int kx_CopyTrimSurfTriangulation(TrimSurfTriangulation *dst, const TrimSurfTriangulation *src);
+/* (place of the record pointer): frees the lists and the record and sets the pointer to null */
+KXAPI void kx_FreeTrimSurfTriangulation(TrimSurfTriangulation **t);
+
 typedef struct s_TriMeshData {
     s_Array xyz;          /* double [1..nnodes][0..2] */
     s_Array tri;          /* int [1..ntris][0..2] node numbers of the corners */

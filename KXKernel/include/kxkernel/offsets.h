@@ -9,15 +9,9 @@
 
 #include "kxkernel_core.h"
 #include "sda.h"
+#include "strutil.h" /* kx_DateTime */
 
 KX_BEGIN_DECLS
-
-/* (buffer size, buffer): the date and time "%d-%b-%Y  %H:%M:%S" with
- * English month names (21 characters); empty when the buffer is too small. */
-KXAPI void kx_DateTime(int size, char *buf);
-/* (text or null): a fixed stamp that kx_DateTime gives from now on (at most
- * 31 characters), for reproducible files; null returns to the clock. */
-KXAPI void kx_SetDateTimeStamp(const char *stamp);
 
 /* (model, list or null): the number of contours objects that take part in
  * the offsets (visible, on a layer that is on, cutting planes normal to x);

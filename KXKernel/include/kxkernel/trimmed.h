@@ -1,6 +1,7 @@
 /* Trimmed surfaces: the triangulation record handed out for surfaces, the
  * planar region triangulator, the trimmed-surface boundary with its point
- * queries, and the trimmed-surface triangulation and its check report.
+ * queries, and the trimmed-surface triangulation and its check report (the
+ * triangulation record itself is declared in mesh.h).
  *
  * (u,v) loops: the outer loop runs counter-clockwise and inner loops
  * clockwise, so the kept region lies to the left of every loop. Point
@@ -13,30 +14,10 @@
 
 #include "array.h"
 #include "kxkernel_core.h"
+#include "mesh.h" /* TrimSurfTriangulation */
 #include "sda.h"
 
 KX_BEGIN_DECLS
-
-/* The triangle mesh of a surface region.
- * vertices: 8 doubles a vertex (u, v, x, y, z, normal x, y, z);
- * triangles: 3 vertex numbers a triangle;
- * boundary: vertex numbers loop by loop, each loop's first negated;
- * corners: vertex numbers of the boundary's corner points. */
-typedef struct TrimSurfTriangulation {
-    SDAF vertices;
-    SDAI triangles;
-    SDAI boundary;
-    SDAI corners;
-} TrimSurfTriangulation;
-
-/* (record): zeroes the four lists (no freeing) */
-KXAPI void kx_InitTrimSurfTriangulation(TrimSurfTriangulation *t);
-/* () → a new zeroed record, null when out of memory */
-KXAPI TrimSurfTriangulation *kx_NewTrimSurfTriangulation(void);
-/* (destination, source): copies the four lists into fresh blocks; 1, or 0 when out of memory */
-KXAPI int kx_CopyTrimSurfTriangulation(TrimSurfTriangulation *dst, const TrimSurfTriangulation *src);
-/* (place of the record pointer): frees the lists and the record and sets the pointer to null */
-KXAPI void kx_FreeTrimSurfTriangulation(TrimSurfTriangulation **t);
 
 /* Progress of long triangulations (the progress record of minimise.h).
  * While a record is installed, the planar triangulator calls its function

@@ -6,8 +6,10 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 #include <string_view>
@@ -395,6 +397,36 @@ int kx_FindLastOfSet(const char *text, const char *set) {
     for (const char *c = set; *c; ++c)
         if (const char *p = std::strchr(text, *c)) found = int(p - text);
     return found;
+}
+
+namespace {
+
+char g_stamp[32] = {0};
+
+} // namespace
+
+void kx_SetDateTimeStamp(const char *stamp) {
+    if (!stamp)
+        g_stamp[0] = 0;
+    else
+        std::snprintf(g_stamp, sizeof g_stamp, "%s", stamp);
+}
+
+void kx_DateTime(int size, char *buf) {
+    if (!buf || size <= 0) return;
+    buf[0] = 0;
+    if (g_stamp[0]) {
+        std::snprintf(buf, size_t(size), "%s", g_stamp);
+        return;
+    }
+    static const char *months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    if (size < 22) return;
+    std::snprintf(buf, size_t(size), "%02d-%s-%04d  %02d:%02d:%02d", tm.tm_mday, months[tm.tm_mon % 12],
+                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 namespace kxi {

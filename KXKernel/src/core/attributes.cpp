@@ -53,18 +53,6 @@ enum {
     kErrWrite = KX_ERR_DISK_WRITE
 };
 
-// Undo record numbers of the attribute operations.
-enum {
-    kUndoObjValueAdded = 10,
-    kUndoObjValueChanged = 11,
-    kUndoObjValueDeleted = 12,
-    kUndoRegistered = 28,
-    kUndoUnregistered = 29,
-    kUndoModelValueAdded = 30,
-    kUndoModelValueChanged = 31,
-    kUndoModelValueDeleted = 32
-};
-
 // Upper bound on a stored list count that a read will size an array for; a
 // type pattern has at most 26 letters, so far fewer lists than this.
 constexpr int kMaxLists = 64;
@@ -161,9 +149,9 @@ int setValue(kx_OBJ owner, s_AttributeDef *def, int kind, const void *data, int 
             std::free(v);
             return kErrNoMemory;
         }
-        logValueChange(owner, def, kUndoObjValueAdded, kUndoModelValueAdded);
+        logValueChange(owner, def, kxi::kUndoAttrAdded, kxi::kUndoModelAttrAdded);
     }
-    logValueChange(owner, def, kUndoObjValueChanged, kUndoModelValueChanged);
+    logValueChange(owner, def, kxi::kUndoAttrChanged, kxi::kUndoModelAttrChanged);
 
     switch (kind) {
     case KX_ATTR_STRING:
@@ -385,7 +373,7 @@ int kx_RegisterAttribute(kx_MODEL model, const char *name, int kind, int propert
         return kErrNoMemory;
     }
     if (out) *out = def;
-    kxi::undoLogModelChange(model, kUndoRegistered, def);
+    kxi::undoLogModelChange(model, kxi::kUndoAttrRegistered, def);
     return 0;
 }
 
@@ -400,7 +388,7 @@ int kx_UnregisterAttribute(s_AttributeDef *def) {
     // value left there must not outlive its definition.
     for (kx_OBJ s : kxi::state().system)
         if (s) dropValue(s, def);
-    kxi::undoLogModelChange(m, kUndoUnregistered, def);
+    kxi::undoLogModelChange(m, kxi::kUndoAttrUnregistered, def);
     kx_RemoveFromSDAP(&m->attrDefs, def, 0);
     std::free(def);
     return 0;
@@ -537,7 +525,7 @@ int kx_DeleteAttribute(kx_OBJ owner, s_AttributeDef *def) {
     if (!def) return kErrNoValue;
     SDAP *list = valueList(owner, def);
     if (findValueIndex(list, def) < 0) return kErrNoValue;
-    logValueChange(owner, def, kUndoObjValueDeleted, kUndoModelValueDeleted);
+    logValueChange(owner, def, kxi::kUndoAttrDeleted, kxi::kUndoModelAttrDeleted);
     // Look again: the journal reads the value but must not have moved it.
     const int i = findValueIndex(list, def);
     if (i < 0) return 0;

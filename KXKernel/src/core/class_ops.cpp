@@ -16,12 +16,10 @@
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "kxkernel/access.h"
-#include "kxkernel/curves.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
-#include "kxkernel/surfaces.h"
 
 namespace kxi {
 
@@ -407,7 +405,7 @@ void boxFromCurveTable(kx_OBJ o, const s_Array *table, int n) {
 void relabelStep(kx_OBJ o) {
     kx_OBJ r = nullptr;
     kx_GetObjectRelabel(o, &r);
-    if (!r || kx_IsRelabelIdentity(r, 1e-6)) return;
+    if (!r || evalServices().isRelabelIdentity(r, 1e-6)) return;
     const bool snake = isSnakeRecord(opsIndexOf(o));
     CurveExt *c = curveExt(o);
     SDAP *list = snake ? &c->snakeBreaks : &c->breaks;
@@ -415,13 +413,13 @@ void relabelStep(kx_OBJ o) {
     kx_InitializePPSpline(&pp);
     bool spline = false;
     if (kx_GetObjectType(r) == 7) {
-        spline = kx_RelabelToPPSpline(r, &pp) != 0;
+        spline = evalServices().relabelToPPSpline(r, &pp) != 0;
         if (!spline) kx_Assert("success", "kxobject", __LINE__);
     }
     for (int i = 0; i < list->count; ++i) {
         s_Break *b = static_cast<s_Break *>(list->data[i]);
         double u = b->t, d = 1.0;
-        if (!kx_InverseRelabel(r, spline ? &pp : nullptr, b->t, &u, &d)) continue;
+        if (!evalServices().inverseRelabel(r, spline ? &pp : nullptr, b->t, &u, &d)) continue;
         b->t = u;
         for (int k = 0; k < 3; ++k) {
             b->left[k] *= d;
@@ -436,8 +434,8 @@ void relabelStep(kx_OBJ o) {
             kx::A1(&params, i) = double(i) / p;
         const int dim = snake ? 2 : 3;
         kx_Redim(&rows, 3, 1, p - 1, 0, 1, 1, dim);
-        const int ok =
-            snake ? kx_CurveFromHermiteTable(o, &params, 1, &rows) : kx_Curve(o, &params, 0, 1, &rows);
+        const int ok = snake ? evalServices().curveFromHermiteTable(o, &params, 1, &rows)
+                             : evalServices().curve(o, &params, 0, 1, &rows);
         for (int i = 1; ok && i < p; ++i) {
             s_Break b{};
             b.t = double(i) / p;
@@ -461,7 +459,7 @@ void keepExactCurveForm(kx_OBJ o, CurveExt *c) {
     if (c->rep.valid) return;
     NURBCurve form;
     kx_InitializeNURBCurve(&form);
-    if (kx_IsCurveNURBExact(o, 0, -1.0, &form)) {
+    if (evalServices().isCurveNURBExact(o, 0, -1.0, &form)) {
         kx_DeallocateNURBCurve(&c->rep.nurb);
         c->rep.nurb = form;
         c->rep.valid = c->rep.exact = 1;
@@ -518,7 +516,7 @@ int snakeEvaluate(kx_OBJ o) {
     if (!ok) return 0;
     // The 3-D image: surface points, and d/dt by the chain rule with the
     // surface's partial derivatives.
-    ok = kx_XYZFromUVList(o, c->surface, &c->uvTable, 1, &c->table);
+    ok = evalServices().xyzFromUVList(o, c->surface, &c->uvTable, 1, &c->table);
     if (!ok) {
         kx_SetObjectError(o, (c->surface && kx_GetObjectValid(c->surface)) ? KX_ERR_HOST_SURFACE_EVALUATION
                                                                            : KX_ERR_SUPPORT_IN_ERROR);
@@ -528,7 +526,7 @@ int snakeEvaluate(kx_OBJ o) {
     if (o->type != KX_TYPE_BFITSNAKE && o->type != KX_TYPE_NUBFITSNAKE) {
         NURBCurve form;
         kx_InitializeNURBCurve(&form);
-        if (kx_IsSnakeNURBExact(o, 0, -1.0, &form)) {
+        if (evalServices().isSnakeNURBExact(o, 0, -1.0, &form)) {
             kx_DeallocateNURBCurve(&c->uvRep.nurb);
             c->uvRep.nurb = form;
             c->uvRep.valid = c->uvRep.exact = 1;
@@ -1035,7 +1033,7 @@ void installClassOps() {
     set(KX_OPS_SOLID, solidInit, solidFree, visibleClear, solidEvaluate);
     for (int rec : {KX_OPS_COMPSURF, KX_OPS_BREPSOLID, KX_OPS_TRIMESH, KX_OPS_MESH_SNAKE})
         set(rec, meshInit, meshFree, visibleClear, chainEvaluate);
-    installTypeEvaluators();
+    runEvaluatorInstallers();
 }
 
 } // namespace kxi

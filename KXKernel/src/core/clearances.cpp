@@ -1,15 +1,15 @@
 // Clearances of a point from planes and surfaces.
 #include "core/clearances.h"
+#include "core/evaluators.h"
 
 #include "kxkernel/access.h"
-#include "kxkernel/points.h"
 
 namespace kxi {
 
 bool clearancePointPlane(const double p[3], kx_OBJ plane, double *distance) {
     double q[3], n[3];
     *distance = 0.0;
-    if (!kx_IsPlane(plane) || !kx_EvalPlane(plane, q, n)) return false;
+    if (!kx_IsPlane(plane) || !evalServices().evalPlane(plane, q, n)) return false;
     *distance = (p[0] - q[0]) * n[0] + (p[1] - q[1]) * n[1] + (p[2] - q[2]) * n[2];
     return true;
 }

@@ -1,6 +1,7 @@
 // Lazy evaluation: objects are evaluated on demand after their supports and
 // invalidated with everything downstream; division counts, table readers,
 // the model's extents and R-tree upkeep, NURB-form caches and table chains.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,6 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
-#include "kxkernel/points.h"
 #include "kxkernel/rtree.h"
 
 namespace kxi {
@@ -164,9 +164,45 @@ void fillParamList(int margin, double first, double last, s_Array *list) {
     }
 }
 
+EvalServices &evalServices() {
+    static EvalServices table;
+    return table;
+}
+
+TrimServices &trimServices() {
+    static TrimServices table;
+    return table;
+}
+
+namespace {
+
+struct Installer {
+    InstallerRank rank;
+    void (*install)();
+};
+
+std::vector<Installer> &installers() {
+    static std::vector<Installer> list;
+    return list;
+}
+
+} // namespace
+
+EvaluatorInstaller::EvaluatorInstaller(InstallerRank rank, void (*install)()) {
+    installers().push_back({rank, install});
+}
+
+void runEvaluatorInstallers() {
+    std::vector<Installer> list = installers();
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Installer &a, const Installer &b) { return a.rank < b.rank; });
+    for (const Installer &i : list)
+        i.install();
+}
+
 // Points are evaluated by the point evaluators' exported entry, which also
 // resolves list selections.
-int evalPoint(kx_OBJ o, double pos[3]) { return kx_EvalPoint(o, pos); }
+int evalPoint(kx_OBJ o, double pos[3]) { return evalServices().evalPoint(o, pos); }
 
 int evalCurve(kx_OBJ o, const s_Array *params, int d, s_Array *table) {
     TypeEvaluators &ev = evaluatorsOf(o ? o->type : -1);
@@ -267,7 +303,7 @@ int kx_ForceValidTable(kx_OBJ obj) {
         // level: a selected LSObject resolves further in its own
         // evaluation, and a cycle of them meets the being-evaluated flag).
         kx_OBJ item = nullptr;
-        if (kx_ResolveLSObjectStep(o, 0, &item) != 0 || !item) return 0;
+        if (kxi::evalServices().resolveListStep(o, 0, &item) != 0 || !item) return 0;
         o = item;
     }
     if (o == kx_INVALIDOBJECT || o->error != 0) return 0;

@@ -7,6 +7,10 @@
 
 #include "core/class_records.h"
 
+struct ContourPoint;
+struct TrimSegment;
+struct TrimSurfTriangulation;
+
 namespace kxi {
 
 struct TypeEvaluators {
@@ -54,14 +58,68 @@ int evalSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Array *w, s_
 int evalFrame(kx_OBJ o, double origin[3], double axes[3][3]);
 int evalGraph(kx_OBJ o, const s_Array *params, int d, s_Array *table);
 
+// Evaluations and services of the eval and services families that core,
+// formula and modelfile need. Those families sit above them, so they reach
+// these only through this table, which the basic evaluators' installer
+// fills when the kernel starts; the functions behave as the kx_ functions of
+// the same name.
+struct EvalServices {
+    int (*evalPoint)(kx_OBJ o, double *point) = nullptr;
+    int (*evalPlane)(kx_OBJ o, double *point, double *normal) = nullptr;
+    int (*evalFrame)(kx_OBJ o, double *origin, double *axes) = nullptr;
+    int (*evalBead)(kx_OBJ bead, kx_OBJ *host, double *t) = nullptr;
+    int (*resolveListStep)(kx_OBJ lsobject, char letter, kx_OBJ *item) = nullptr;
+    int (*isRelabelIdentity)(kx_OBJ relabel, double tol) = nullptr;
+    int (*relabelToPPSpline)(kx_OBJ relabel, PPSpline *pp) = nullptr;
+    int (*inverseRelabel)(kx_OBJ relabel, const PPSpline *pp, double s, double *t, double *d) = nullptr;
+    int (*curve)(kx_OBJ curve, const s_Array *params, int reversed, int nd, s_Array *out) = nullptr;
+    int (*curveFromHermiteTable)(kx_OBJ o, const s_Array *params, int nd, s_Array *out) = nullptr;
+    int (*xyzFromUVList)(kx_OBJ snake, kx_OBJ surface, const s_Array *uv, int nd, s_Array *out) = nullptr;
+    int (*isCurveNURBExact)(kx_OBJ curve, int fixup, double tolerance, NURBCurve *form) = nullptr;
+    int (*isSnakeNURBExact)(kx_OBJ snake, int fixup, double tolerance, NURBCurve *form) = nullptr;
+    double (*hermiteArcLengths)(const s_Array *knots, const s_Array *table, s_Array *lengths) = nullptr;
+};
+
+EvalServices &evalServices();
+
+// Trimmed-surface services that the derived and mesh families need (point
+// classes and crossings of a trimmed boundary, contour clipping, surface
+// triangulation): the topology family fills the table when it installs its
+// evaluators; the functions behave as the kx_ functions of the same name.
+struct TrimServices {
+    int (*classifyPoint)(kx_OBJ trimsurf, const double uv[2], double tol, TrimSegment **seg) = nullptr;
+    int (*intersectSegment)(kx_OBJ trimsurf, const double from[2], const double to[2], int which,
+                            double *fraction, double uv[2], double point[3]) = nullptr;
+    int (*clipContour)(kx_OBJ trimsurf, ContourPoint **list, int *count, SDAI *tags) = nullptr;
+    int (*triangulate)(kx_OBJ obj, int nu, int nv, int mode, TrimSurfTriangulation *out) = nullptr;
+};
+
+TrimServices &trimServices();
+
 // Fills a parameter list [lo..hi] evenly; with `margin` the first and last
 // values fall on the second and second-to-last entries.
 void fillParamList(int margin, double first, double last, s_Array *list);
 
-// Installs the class operations of records 3 to 28, then the per-type
-// evaluators (evaluator_registry.cpp).
+// Installs the class operations of records 3 to 28, then runs the
+// evaluator installers.
 void installClassOps();
-void installTypeEvaluators();
+
+// The families above core fill the evaluator and service tables through
+// installers that they add while the library loads (a static
+// EvaluatorInstaller in one of their sources), so that core never names
+// them. runEvaluatorInstallers calls them once, lowest rank first.
+enum InstallerRank : int {
+    kInstallBasic = 0,    // eval: the basic evaluators and the services table
+    kInstallMesh = 1,     // triangle meshes
+    kInstallTopology = 2, // trimmed surfaces, composite surfaces, B-reps
+    kInstallDerived = 3   // derived types last: they may take a basic type over
+};
+
+struct EvaluatorInstaller {
+    EvaluatorInstaller(InstallerRank rank, void (*install)());
+};
+
+void runEvaluatorInstallers();
 
 } // namespace kxi
 

@@ -39,14 +39,16 @@ void trimBlanks(char *s) {
     if (k) std::memmove(s, s + k, n - k + 1);
 }
 
-int layerCount(kx_MODEL) { return 256; }
+constexpr int kLayers = 256; // layers 0 to 255
+
+int layerCount(kx_MODEL) { return kLayers; }
 
 } // namespace
 
 namespace kxi {
 
 void setLayerWords(kx_MODEL m, const uint32_t words[8]) {
-    undoLogModelChange(m, 26);
+    undoLogModelChange(m, kxi::kUndoLayerWords);
     std::memcpy(m->layers, words, sizeof m->layers);
 }
 
@@ -168,7 +170,7 @@ const char *kx_GetModelApplication(kx_MODEL m) { return m->app; }
 
 int kx_SetModelApplication(kx_MODEL m, const char *text) {
     if (!text || std::strlen(text) >= 64) return KX_ERR_NAME_TOO_LONG;
-    kxi::undoLogModelChange(m, 16);
+    kxi::undoLogModelChange(m, kxi::kUndoAppName);
     std::strcpy(m->app, text);
     return 0;
 }
@@ -183,7 +185,7 @@ int kx_GetModelUnits(kx_MODEL m) { return m->units; }
 
 int kx_SetModelUnits(kx_MODEL m, int code) {
     if (code < 0 || code > 8) return KX_ERR_BAD_MODEL_UNITS;
-    kxi::undoLogModelChange(m, 19);
+    kxi::undoLogModelChange(m, kxi::kUndoUnits);
     m->units = code;
     return 0;
 }
@@ -192,7 +194,7 @@ int kx_GetModelPlaces(kx_MODEL m) { return m->places; }
 
 int kx_SetModelPlaces(kx_MODEL m, int places) {
     if (uint32_t(places) > 15u) return KX_ERR_DECIMAL_PLACES_TOO_HIGH;
-    kxi::undoLogModelChange(m, 20);
+    kxi::undoLogModelChange(m, kxi::kUndoPlaces);
     m->places = places;
     return 0;
 }
@@ -202,7 +204,7 @@ int kx_GetModelDivMult(kx_MODEL m) { return m->divMult; }
 int kx_SetModelDivMult(kx_MODEL m, int value) {
     if (value == 0) return KX_ERR_DIVISIONS_MULTIPLIER_TOO_LOW;
     if (uint32_t(value) > 10u) return KX_ERR_DIVISIONS_MULTIPLIER_TOO_HIGH;
-    kxi::undoLogModelChange(m, 27);
+    kxi::undoLogModelChange(m, kxi::kUndoDivMult);
     m->divMult = value;
     return 0;
 }
@@ -211,13 +213,13 @@ double kx_GetModelLat(kx_MODEL m) { return m->homeLat; }
 double kx_GetModelLon(kx_MODEL m) { return m->homeLon; }
 
 int kx_SetModelLat(kx_MODEL m, double angle) {
-    kxi::undoLogModelChange(m, 23);
+    kxi::undoLogModelChange(m, kxi::kUndoHomeLat);
     m->homeLat = angle;
     return 0;
 }
 
 int kx_SetModelLon(kx_MODEL m, double angle) {
-    kxi::undoLogModelChange(m, 24);
+    kxi::undoLogModelChange(m, kxi::kUndoHomeLon);
     m->homeLon = angle;
     return 0;
 }
@@ -225,7 +227,7 @@ int kx_SetModelLon(kx_MODEL m, double angle) {
 int kx_GetModelOrtho(kx_MODEL m) { return m->ortho; }
 
 int kx_SetModelOrtho(kx_MODEL m, int flag) {
-    kxi::undoLogModelChange(m, 25);
+    kxi::undoLogModelChange(m, kxi::kUndoOrtho);
     m->ortho = flag;
     return 0;
 }
@@ -249,7 +251,7 @@ int kx_SetModelHomeView(kx_MODEL m, double lat, double lon, int ortho) {
 const int32_t *kx_GetModelSymmetry(kx_MODEL m) { return m->symmetry; }
 
 int kx_SetModelSymmetry(kx_MODEL m, int any, int mx, int my, int mz, int axis, int copies) {
-    kxi::undoLogModelChange(m, 18);
+    kxi::undoLogModelChange(m, kxi::kUndoSymmetry);
     const int32_t v[6] = {any, mx, my, mz, axis, copies};
     std::memcpy(m->symmetry, v, sizeof v);
     return 0;
@@ -257,7 +259,7 @@ int kx_SetModelSymmetry(kx_MODEL m, int any, int mx, int my, int mz, int axis, i
 
 int kx_SetModelBBox(kx_MODEL m, const BBox *box) {
     if (!box) return 0;
-    kxi::undoLogModelChange(m, 17);
+    kxi::undoLogModelChange(m, kxi::kUndoExtents);
     m->extents = *box;
     return 0;
 }
@@ -271,7 +273,7 @@ static bool oneLine(const char *text) { return !text || !std::strpbrk(text, "\r\
 
 int kx_AddModelComment(kx_MODEL m, const char *text) {
     if (!oneLine(text)) return KX_ATTR_BADTEXT;
-    kxi::undoLogModelChange(m, 21);
+    kxi::undoLogModelChange(m, kxi::kUndoComments);
     if (!text) return kx_RedimSDAS(&m->comments, 0);
     return kx_AppendToSDAS(&m->comments, text) == 0 ? 0 : 2;
 }
@@ -281,14 +283,14 @@ const char *kx_GetModelPostLine(kx_MODEL m, int index) { return kx_GetAtSDASPtr(
 
 int kx_AddModelPostLine(kx_MODEL m, const char *text) {
     if (!oneLine(text)) return KX_ATTR_BADTEXT;
-    kxi::undoLogModelChange(m, 22);
+    kxi::undoLogModelChange(m, kxi::kUndoPostLines);
     if (!text) return kx_RedimSDAS(&m->postLines, 0);
     return kx_AppendToSDAS(&m->postLines, text) == 0 ? 0 : 2;
 }
 
 int kx_ClearModelPostLines(kx_MODEL m) {
     const int n = m->postLines.count;
-    kxi::undoLogModelChange(m, 22);
+    kxi::undoLogModelChange(m, kxi::kUndoPostLines);
     kx_RedimSDAS(&m->postLines, 0);
     return n;
 }
@@ -306,7 +308,7 @@ const char *kx_GetPostLine(kx_MODEL m, const char *prefix) {
 int kx_SetPostLine(kx_MODEL m, const char *prefix, const char *text) {
     if (!text || !prefix || !prefix[0]) return 0;
     if (!oneLine(text)) return KX_ATTR_BADTEXT;
-    kxi::undoLogModelChange(m, 22);
+    kxi::undoLogModelChange(m, kxi::kUndoPostLines);
     const size_t n = std::strlen(prefix);
     for (int i = 0; i < m->postLines.count; ++i) {
         const char *s = m->postLines.data[i];
@@ -402,14 +404,14 @@ int kx_GetLayerState(kx_MODEL m, int layer) {
 
 int kx_SetLayerState(kx_MODEL m, int layer, int on) {
     if (uint32_t(layer) >= 256u) return KX_ERR_BAD_LAYER;
-    kxi::undoLogModelChange(m, 26);
+    kxi::undoLogModelChange(m, kxi::kUndoLayerWords);
     if (on) m->layers[layer / 32] |= (1u << (layer % 32));
     else m->layers[layer / 32] &= ~(1u << (layer % 32));
     return 0;
 }
 
 int kx_SetAllLayers(kx_MODEL m, int on) {
-    kxi::undoLogModelChange(m, 26);
+    kxi::undoLogModelChange(m, kxi::kUndoLayerWords);
     for (auto &w : m->layers) w = on ? 0xFFFFFFFFu : 0u;
     return 0;
 }

@@ -102,7 +102,7 @@ int removeDependentEntries(kx_OBJ o, kx_OBJ dep, int count) {
         }
         if (at < 0) break;
         if (!logged) {
-            undoLogObjectChange(o, 14);
+            undoLogObjectChange(o, kxi::kUndoDependents);
             logged = true;
         }
         countWork(KXW_DEPENDENT_ENTRIES, uint64_t(d.count - at - 1));
@@ -121,7 +121,7 @@ void removeDependentsInOnePass(kx_OBJ o, const kx_OBJ *deps, const int *take, si
     for (size_t i = 0; i < n; ++i)
         if (take[i] > 0) left[deps[i]] += take[i];
     if (left.empty()) return;
-    undoLogObjectChange(o, 14);
+    undoLogObjectChange(o, kxi::kUndoDependents);
     SDAH &d = o->deps;
     int w = 0;
     for (int r = 0; r < d.count; ++r) {
@@ -221,7 +221,7 @@ int kx_SetObjectName(kx_OBJ o, const char *name) {
     if (rc) return rc;
     const bool raw = std::strcmp(o->name, kx_RAWOBJECT_NAME) == 0;
     if (!raw) {
-        kxi::undoLogObjectChange(o, 2, name);
+        kxi::undoLogObjectChange(o, kxi::kUndoName, name);
         if (m && (o->flags & KXOF_IN_MODEL)) kx_RemoveFromHashTable(m->names, o);
     }
     std::strcpy(o->name, name); // length checked by the validation above
@@ -233,39 +233,39 @@ int kx_SetObjectName(kx_OBJ o, const char *name) {
 }
 
 int kx_SetObjectColor(kx_OBJ o, int colour) {
-    kxi::undoLogObjectChange(o, 3);
+    kxi::undoLogObjectChange(o, kxi::kUndoColour);
     if (kx_IsVisibleType(o->type)) o->colour = colour;
     return 0;
 }
 
 int kx_SetObjectVis(kx_OBJ o, int vis) {
     if (!kx_IsValidVisibility(o->type, vis)) return KX_ERR_BAD_VISIBILITY;
-    kxi::undoLogObjectChange(o, 4);
+    kxi::undoLogObjectChange(o, kxi::kUndoVisibility);
     if (kx_IsVisibleType(o->type)) o->vis = vis;
     return 0;
 }
 
 int kx_SetObjectLayer(kx_OBJ o, int layer) {
     if (uint32_t(layer) >= 256u) return KX_ERR_BAD_LAYER;
-    kxi::undoLogObjectChange(o, 5);
+    kxi::undoLogObjectChange(o, kxi::kUndoLayer);
     o->layer = uint8_t(layer);
     return 0;
 }
 
 int kx_SetObjectUnitWt(kx_OBJ o, double weight) {
-    kxi::undoLogObjectChange(o, 9);
+    kxi::undoLogObjectChange(o, kxi::kUndoUnitWt);
     if (kx_IsWeightType(o->type)) o->unitWt = weight;
     return 0;
 }
 
 int kx_SetObjectLocked(kx_OBJ o, int on) {
-    kxi::undoLogObjectChange(o, 6);
+    kxi::undoLogObjectChange(o, kxi::kUndoLocked);
     kx_SetObjectFlag(o, KXOF_LOCKED, on);
     return 0;
 }
 
 int kx_SetObjectUIOwned(kx_OBJ o, int on) {
-    kxi::undoLogObjectChange(o, 7);
+    kxi::undoLogObjectChange(o, kxi::kUndoUIFlag);
     kx_SetObjectFlag(o, KXOF_UI_OWNED, on);
     return 0;
 }
@@ -279,7 +279,7 @@ int kx_SetObjectRemark(kx_OBJ o, const char *text) {
     // A remark is written between double quotes: one that could not be
     // read back is refused.
     if (!kxi::textWritable(text)) return KX_ATTR_BADTEXT;
-    kxi::undoLogObjectChange(o, 8);
+    kxi::undoLogObjectChange(o, kxi::kUndoRemark);
     std::free(o->remark);
     o->remark = nullptr;
     if (!text) return 0;
@@ -337,7 +337,7 @@ int kx_ReportSupportError(kx_OBJ o, kx_OBJ support) {
 
 int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
     if (index < 0) return KX_ERR_OUT_OF_RANGE;
-    kxi::undoLogObjectChange(o, 15);
+    kxi::undoLogObjectChange(o, kxi::kUndoContent);
     const int rc = growForStore(o, 0, index);
     if (rc) return rc;
     return kx_SetAtSDAI(&o->ints, index, value) == 0 ? 0 : KX_ERR_OUT_OF_MEMORY;
@@ -346,7 +346,7 @@ int kx_SetObjectInt(kx_OBJ o, int index, int32_t value) {
 int kx_SetObjectStr(kx_OBJ o, int index, const char *text) {
     if (index < 0) return KX_ERR_OUT_OF_RANGE;
     if (!kxi::textWritable(text)) return KX_ATTR_BADTEXT;
-    kxi::undoLogObjectChange(o, 15);
+    kxi::undoLogObjectChange(o, kxi::kUndoContent);
     const int rc = growForStore(o, 1, index);
     if (rc) return rc;
     return kx_SetAtSDAS(&o->strs, index, text ? text : "") == 0 ? 0 : KX_ERR_OUT_OF_MEMORY;
@@ -354,7 +354,7 @@ int kx_SetObjectStr(kx_OBJ o, int index, const char *text) {
 
 int kx_AddDependent(kx_OBJ o, kx_OBJ dep) {
     if (const int sys = kx_IsSystemObject(o)) return sys;
-    kxi::undoLogObjectChange(o, 14);
+    kxi::undoLogObjectChange(o, kxi::kUndoDependents);
     return kx_AppendToSDAH(&o->deps, dep);
 }
 
@@ -366,7 +366,7 @@ int kx_RemoveDependent(kx_OBJ o, kx_OBJ dep) {
         if (d.data[i] == dep) at = i;
     kxi::countWork(KXW_DEPENDENT_ENTRIES, uint64_t(d.count)); // scanned to it, shifted after it
     if (at < 0) return 0;
-    kxi::undoLogObjectChange(o, 14);
+    kxi::undoLogObjectChange(o, kxi::kUndoDependents);
     return kx_RemoveAtSDAH(&d, at);
 }
 
@@ -483,7 +483,7 @@ int kx_GetObjectVLListItem(kx_OBJ o, int list, int item, SDAVLListItemMembers *m
 }
 
 int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMembers *members) {
-    kxi::undoLogObjectChange(o, 13);
+    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     const Pattern p = kxi::parsePattern(o->type);
     if (list < 0 || list >= int(p.groups.size()) || item < 0) return KX_ERR_OUT_OF_RANGE;
     const std::string &g = p.groups[size_t(list)];
@@ -553,7 +553,7 @@ int kx_SetObjectVLListItem(kx_OBJ o, int list, int item, const SDAVLListItemMemb
 }
 
 int kx_RemoveObjectVLListItem(kx_OBJ o, int list, int item) {
-    kxi::undoLogObjectChange(o, 13);
+    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     const Pattern p = kxi::parsePattern(o->type);
     if (list < 0 || list >= int(p.groups.size()) || item < 0 || item >= kxi::listSize(o, list))
         return KX_ERR_OUT_OF_RANGE;

@@ -15,6 +15,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/hashtable.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
@@ -53,7 +54,7 @@ void baseFree(kx_OBJ o) {
 // state of objects, and computed state is rebuilt on demand.
 void baseClear(kx_OBJ o) {
     o->flags &= ~uint32_t(KXOF_VALID);
-    if (!(o->error >= 8 && o->error <= 106)) kx_SetObjectError(o, 0);
+    if (!(o->error >= KX_ERR_SYNTAX_FIRST && o->error <= KX_ERR_SYNTAX_LAST)) kx_SetObjectError(o, 0);
 }
 
 namespace {

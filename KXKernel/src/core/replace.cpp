@@ -281,7 +281,7 @@ int kx_ReplaceObject2(kx_OBJ replacee, kx_OBJ replacer, int *canDelete) {
         result = 1;
     }
     if (!moved.empty()) {
-        kxi::undoLogObjectChange(replacee, 14);
+        kxi::undoLogObjectChange(replacee, kxi::kUndoDependents);
         std::copy(kept.begin(), kept.end(), replacee->deps.data);
         replacee->deps.count = int(kept.size());
         if (kept.empty()) kx_RedimSDAH(&replacee->deps, 0);

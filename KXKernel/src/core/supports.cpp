@@ -365,7 +365,7 @@ int kx_GetObjectRealOrRealSupport(kx_OBJ o, int n, kx_OBJ *support, double *valu
 
 int kx_SetObjectItem(kx_OBJ o, int i, const s_RealSupItem *item) {
     if (i < 0 || !item) return KX_ERR_OUT_OF_RANGE;
-    kxi::undoLogObjectChange(o, 13);
+    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     const int c = itemCount(&o->sups);
     s_RealSupItem *items = o->sups.items;
     bool grown = false;
@@ -457,7 +457,7 @@ int kx_SetObjectUnreal(kx_OBJ o, int n, kx_OBJ support) {
 int kx_SetObjectUnrealSup(kx_OBJ o, int n, kx_OBJ support) {
     int index = 0;
     if (!mapArgument(o, true, n, &index, nullptr) || index >= itemCount(&o->sups)) return KX_ERR_OUT_OF_RANGE;
-    kxi::undoLogObjectChange(o, 13);
+    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     o->sups.items[index].value.obj = support;
     o->sups.items[index].kind = isRealClass(support) ? KXRS_REAL_SUPPORT : KXRS_SUPPORT;
     kxi::recountSdars(&o->sups, itemCount(&o->sups));
@@ -466,7 +466,7 @@ int kx_SetObjectUnrealSup(kx_OBJ o, int n, kx_OBJ support) {
 
 int kx_SetObjectSup(kx_OBJ o, int n, kx_OBJ support) {
     if (n >= 0 && n < o->sups.supports) {
-        kxi::undoLogObjectChange(o, 13);
+        kxi::undoLogObjectChange(o, kxi::kUndoSupports);
         int seen = 0;
         for (int i = 0; i < itemCount(&o->sups); ++i) {
             if (!(o->sups.items[i].kind & 1)) continue;
@@ -480,7 +480,7 @@ int kx_SetObjectSup(kx_OBJ o, int n, kx_OBJ support) {
     }
     // Appending: the support gains this object as a dependent, so supports
     // and dependents stay consistent; a refused append reports its code.
-    kxi::undoLogObjectChange(o, 13);
+    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     const s_RealSupItem it = supportItem(support);
     const int rc = growAppend(o, it);
     if (rc == 0) linkDependent(o, it);
@@ -492,7 +492,7 @@ int kx_AddSupport(kx_OBJ o, kx_OBJ support) {
         kx_Assert("!kx_IsSystemObject( hObj )", "kxobject", __LINE__);
         return KX_ERR_OUT_OF_RANGE;
     }
-    kxi::undoLogObjectChange(o, 13);
+    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     const s_RealSupItem it = supportItem(support);
     const int rc = growAppend(o, it);
     if (rc == 0) linkDependent(o, it);
@@ -510,7 +510,7 @@ void kx_RemoveSupport(kx_OBJ o, kx_OBJ support, int fromEnd) {
         }
     }
     if (at < 0) return;
-    kxi::undoLogObjectChange(o, 13);
+    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     const Pattern p = kxi::parsePattern(o->type);
     const auto letters = kxi::expandSdarsLetters(o, p);
     if (at < int(letters.size()) && letters[size_t(at)].list >= 0) {
@@ -530,7 +530,7 @@ void kx_RemoveSupport(kx_OBJ o, kx_OBJ support, int fromEnd) {
 }
 
 int kx_SetObjectReal(kx_OBJ o, int n, double value) {
-    kxi::undoLogObjectChange(o, 15);
+    kxi::undoLogObjectChange(o, kxi::kUndoContent);
     const int c = itemCount(&o->sups);
     if (n < c) {
         int seen = 0;
@@ -549,7 +549,7 @@ int kx_SetObjectReal(kx_OBJ o, int n, double value) {
 }
 
 int kx_AddReal(kx_OBJ o, double value) {
-    kxi::undoLogObjectChange(o, 15);
+    kxi::undoLogObjectChange(o, kxi::kUndoContent);
     return growAppend(o, literal(value));
 }
 
@@ -562,7 +562,7 @@ int kx_TrimSDARSToFixed(kx_OBJ o) {
         if (kxi::hasStore(p.groups[size_t(j)], 2)) kx_SetObjectVLListSize(o, j, 0);
     const int fixed = kxi::countStore(p.fixed, 2);
     if (fixed >= c) return c;
-    kxi::undoLogObjectChange(o, 13);
+    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     for (int i = fixed; i < c; ++i) unlinkDependent(o, o->sups.items[i]);
     if (fixed == 0) {
         std::free(o->sups.items);
@@ -578,7 +578,7 @@ int kx_ClearObjectSDARS(kx_OBJ o) {
     const Pattern p = kxi::parsePattern(o->type);
     for (const std::string &g : p.groups)
         if (kxi::hasStore(g, 2) && (kxi::hasStore(g, 0) || kxi::hasStore(g, 1))) return 1;
-    kxi::undoLogObjectChange(o, 13);
+    kxi::undoLogObjectChange(o, kxi::kUndoSupports);
     for (int j = 0; j < int(p.groups.size()); ++j)
         if (kxi::hasStore(p.groups[size_t(j)], 2)) kx_SetObjectVLListSize(o, j, 0);
     for (int i = 0; i < itemCount(&o->sups); ++i) unlinkDependent(o, o->sups.items[i]);

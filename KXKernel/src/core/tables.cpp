@@ -8,7 +8,6 @@
 #include "core/class_records.h"
 #include "core/evaluators.h"
 #include "kxkernel/access.h"
-#include "kxkernel/curves.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
@@ -233,7 +232,7 @@ int kx_CurveArcDistance(kx_OBJ curve, double t0, double t1, double *length) {
     kx::ScopedArray params(kx_ARRAY_REAL), table(kx_ARRAY_REAL);
     const bool back = t1 < t0;
     if (!kx_GetCurveSnakeHermiteTable(curve, back ? t1 : t0, back ? t0 : t1, 0, 1, &params, &table)) return 0;
-    const double L = kx_HermiteArcLengths(&params, &table, nullptr);
+    const double L = kxi::evalServices().hermiteArcLengths(&params, &table, nullptr);
     *length = back ? -L : L;
     return 1;
 }

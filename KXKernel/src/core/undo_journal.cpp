@@ -49,29 +49,29 @@ int32_t gNextId = 1;
 constexpr uint32_t kAllBits = 268402688u;
 uint32_t onceBits(int code) {
     switch (code) {
-    case 0:
+    case kxi::kUndoCreated:
         return 32768u;
-    case 2:
+    case kxi::kUndoName:
         return 131072u;
-    case 3:
+    case kxi::kUndoColour:
         return 262144u;
-    case 4:
+    case kxi::kUndoVisibility:
         return 524288u;
-    case 5:
+    case kxi::kUndoLayer:
         return 1048576u;
-    case 6:
+    case kxi::kUndoLocked:
         return 2097152u;
-    case 7:
+    case kxi::kUndoUIFlag:
         return 67108864u;
-    case 8:
+    case kxi::kUndoRemark:
         return 4194304u;
-    case 9:
+    case kxi::kUndoUnitWt:
         return 8388608u;
-    case 13:
+    case kxi::kUndoSupports:
         return 16777216u;
-    case 14:
+    case kxi::kUndoDependents:
         return 33554432u;
-    case 15:
+    case kxi::kUndoContent:
         return 268173312u;
     default:
         return 0;
@@ -363,7 +363,7 @@ int32_t beginRecord(Writer &w, Journal &j, int code, kx_OBJ o) {
     j.lastRecord = int32_t(j.pos);
     int32_t c = code;
     w.io.i32(c);
-    if (code >= 3 && code <= 15) w.io.objRef(o);
+    if (code >= kxi::kUndoColour && code <= kxi::kUndoContent) w.io.objRef(o);
     return prev;
 }
 
@@ -437,12 +437,12 @@ std::string attrName(const s_AttributeDef *def) {
 void writeObjectPayload(Writer &w, kx_OBJ o, int code, const void *extra) {
     StreamIO &io = w.io;
     switch (code) {
-    case 0: {
+    case kxi::kUndoCreated: {
         std::string name = o->name;
         io.text(name);
         break;
     }
-    case 1: {
+    case kxi::kUndoDestroyed: {
         kxi::writeObjectState(io, o, true);
         // The object before it, so that undoing the deletion puts it back in
         // its place (null for the first object).
@@ -450,65 +450,65 @@ void writeObjectPayload(Writer &w, kx_OBJ o, int code, const void *extra) {
         io.objRef(prev);
         break;
     }
-    case 2: {
+    case kxi::kUndoName: {
         std::string newName = extra ? static_cast<const char *>(extra) : "", oldName = o->name;
         io.text(newName) && io.text(oldName);
         break;
     }
-    case 3:
+    case kxi::kUndoColour:
         io.i32(o->colour);
         break;
-    case 4:
+    case kxi::kUndoVisibility:
         io.i32(o->vis);
         break;
-    case 5: {
+    case kxi::kUndoLayer: {
         int32_t v = o->layer;
         io.i32(v);
         break;
     }
-    case 6: {
+    case kxi::kUndoLocked: {
         int32_t v = (o->flags & KXOF_LOCKED) ? 1 : 0;
         io.i32(v);
         break;
     }
-    case 7: {
+    case kxi::kUndoUIFlag: {
         int32_t v = (o->flags & KXOF_UI_OWNED) ? 1 : 0;
         io.i32(v);
         break;
     }
-    case 8: {
+    case kxi::kUndoRemark: {
         std::string s = o->remark ? o->remark : "";
         bool isNull = !o->remark;
         io.text(s, isNull);
         break;
     }
-    case 9:
+    case kxi::kUndoUnitWt:
         io.f64(o->unitWt);
         break;
-    case 10:
-    case 11:
-    case 12: {
+    case kxi::kUndoAttrAdded:
+    case kxi::kUndoAttrChanged:
+    case kxi::kUndoAttrDeleted: {
         auto *def = static_cast<const s_AttributeDef *>(extra);
         std::string name = attrName(def);
         io.text(name);
-        if (code == 10) break;
+        if (code == kxi::kUndoAttrAdded) break;
         std::string bytes;
         kxi::attrRawValue(o, def, bytes);
         int32_t n = int32_t(bytes.size());
         io.i32(n) && io.raw(bytes.data(), n);
         break;
     }
-    case 13:
+    case kxi::kUndoSupports:
         writeSups(io, o);
         break;
-    case 14: {
+    case kxi::kUndoDependents: {
         int32_t n = o->deps.count;
         io.i32(n);
         for (int i = 0; i < n; ++i)
             io.objRef(o->deps.data[i]);
         break;
     }
-    case 15:
+    case kxi::kUndoContent:
         kxi::writeObjectState(io, o, false);
         break;
     default:
@@ -519,12 +519,12 @@ void writeObjectPayload(Writer &w, kx_OBJ o, int code, const void *extra) {
 void writeModelPayload(Writer &w, kx_MODEL m, int code, const s_AttributeDef *def) {
     StreamIO &io = w.io;
     switch (code) {
-    case 16: {
+    case kxi::kUndoAppName: {
         std::string s = m->app;
         io.text(s);
         break;
     }
-    case 17: {
+    case kxi::kUndoExtents: {
         // The box is journalled whether it is valid or not.
         int32_t len = 56, pad = 0, valid = m->extents.valid;
         io.i32(len);
@@ -535,22 +535,22 @@ void writeModelPayload(Writer &w, kx_MODEL m, int code, const s_AttributeDef *de
         io.i32(valid) && io.i32(pad);
         break;
     }
-    case 18: {
+    case kxi::kUndoSymmetry: {
         int32_t len = 24;
         io.i32(len);
         for (int i = 0; i < 6; ++i)
             io.i32(m->symmetry[i]);
         break;
     }
-    case 19:
+    case kxi::kUndoUnits:
         io.i32(m->units);
         break;
-    case 20:
+    case kxi::kUndoPlaces:
         io.i32(m->places);
         break;
-    case 21:
-    case 22: {
-        const SDAS &l = code == 21 ? m->comments : m->postLines;
+    case kxi::kUndoComments:
+    case kxi::kUndoPostLines: {
+        const SDAS &l = code == kxi::kUndoComments ? m->comments : m->postLines;
         int32_t n = l.count;
         io.i32(n);
         for (int i = 0; i < n; ++i) {
@@ -560,32 +560,32 @@ void writeModelPayload(Writer &w, kx_MODEL m, int code, const s_AttributeDef *de
         }
         break;
     }
-    case 23:
+    case kxi::kUndoHomeLat:
         io.f64(m->homeLat);
         break;
-    case 24:
+    case kxi::kUndoHomeLon:
         io.f64(m->homeLon);
         break;
-    case 25:
+    case kxi::kUndoOrtho:
         io.i32(m->ortho);
         break;
-    case 26: {
+    case kxi::kUndoLayerWords: {
         int32_t len = 32;
         io.i32(len);
         for (uint32_t &wd : m->layers)
             io.u32(wd);
         break;
     }
-    case 27:
+    case kxi::kUndoDivMult:
         io.i32(m->divMult);
         break;
-    case 28:
-    case 30: {
+    case kxi::kUndoAttrRegistered:
+    case kxi::kUndoModelAttrAdded: {
         std::string name = attrName(def);
         io.text(name);
         break;
     }
-    case 29: {
+    case kxi::kUndoAttrUnregistered: {
         const char *name = nullptr;
         int kind = 0, props = 0;
         kx_GetAttributeData(def, &name, &kind, &props);
@@ -596,8 +596,8 @@ void writeModelPayload(Writer &w, kx_MODEL m, int code, const s_AttributeDef *de
         io.text(nm) && io.i32(k) && io.i32(p) && io.i32(at);
         break;
     }
-    case 31:
-    case 32: {
+    case kxi::kUndoModelAttrChanged:
+    case kxi::kUndoModelAttrDeleted: {
         std::string name = attrName(def), bytes;
         kxi::attrRawValue(nullptr, def, bytes);
         int32_t n = int32_t(bytes.size());
@@ -664,8 +664,8 @@ bool logModel(kx_MODEL m, int code, const s_AttributeDef *def) {
         shutDown(m, 4);
         return false;
     }
-    if (code >= 16 && code <= 26) {
-        const uint32_t bit = 1u << (code - 16);
+    if (code >= kxi::kUndoAppName && code <= kxi::kUndoLayerWords) {
+        const uint32_t bit = 1u << (code - kxi::kUndoAppName);
         if (mj->mask & bit) return true;
         mj->mask |= bit;
     }
@@ -688,7 +688,7 @@ bool logObject(kx_OBJ o, int code, const void *extra) {
     if (!(o->flags & KXOF_IN_MODEL)) return true;
     const uint32_t bits = onceBits(code);
     if (bits) {
-        if ((o->flags & bits) == bits && code != 2 && code != 13 && code != 14) return true;
+        if ((o->flags & bits) == bits && code != kxi::kUndoName && code != kxi::kUndoSupports && code != kxi::kUndoDependents) return true;
         if (!(o->flags & kAllBits)) mj->logged.insert(o);
         o->flags |= bits;
     }
@@ -696,7 +696,7 @@ bool logObject(kx_OBJ o, int code, const void *extra) {
     const int32_t prev = beginRecord(w, *mj->cur, code, o);
     writeObjectPayload(w, o, code, extra);
     endRecord(w, prev);
-    if (code == 1) mj->logged.erase(o);
+    if (code == kxi::kUndoDestroyed) mj->logged.erase(o);
     return !mj->writeFailed;
 }
 
@@ -706,55 +706,55 @@ kx_OBJ byName(kx_MODEL m, const std::string &name) { return kx_GetObjectFromName
 
 bool restoreObjectRecord(kx_MODEL m, StreamIO &io, int code, kx_OBJ o) {
     switch (code) {
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7: {
+    case kxi::kUndoColour:
+    case kxi::kUndoVisibility:
+    case kxi::kUndoLayer:
+    case kxi::kUndoLocked:
+    case kxi::kUndoUIFlag: {
         int32_t v = 0;
         if (!io.i32(v)) return false;
-        if (code == 3) return kx_SetObjectColor(o, v) == 0;
-        if (code == 4) {
-            kxi::undoLogObjectChange(o, 4);
+        if (code == kxi::kUndoColour) return kx_SetObjectColor(o, v) == 0;
+        if (code == kxi::kUndoVisibility) {
+            kxi::undoLogObjectChange(o, kxi::kUndoVisibility);
             o->vis = v; // the value it had, whatever the rules say now
             return true;
         }
-        if (code == 5) return kx_SetObjectLayer(o, v) == 0;
-        if (code == 6) return kx_SetObjectLocked(o, v) == 0;
+        if (code == kxi::kUndoLayer) return kx_SetObjectLayer(o, v) == 0;
+        if (code == kxi::kUndoLocked) return kx_SetObjectLocked(o, v) == 0;
         return kx_SetObjectUIOwned(o, v) == 0;
     }
-    case 8: {
+    case kxi::kUndoRemark: {
         std::string s;
         bool isNull = false;
         if (!io.text(s, isNull)) return false;
-        kxi::undoLogObjectChange(o, 8);
+        kxi::undoLogObjectChange(o, kxi::kUndoRemark);
         std::free(o->remark);
         o->remark = isNull ? nullptr : kxi::dupString(s.c_str());
         return true;
     }
-    case 9: {
+    case kxi::kUndoUnitWt: {
         double v = 0;
         return io.f64(v) && kx_SetObjectUnitWt(o, v) == 0;
     }
-    case 10:
-    case 11:
-    case 12: {
+    case kxi::kUndoAttrAdded:
+    case kxi::kUndoAttrChanged:
+    case kxi::kUndoAttrDeleted: {
         std::string name, bytes;
         if (!io.text(name)) return false;
         s_AttributeDef *def = nullptr;
         if (kx_FindAttribute(m, name.c_str(), &def) != 0 || !def) return false;
-        if (code == 10) return kx_DeleteAttribute(o, def) == 0;
+        if (code == kxi::kUndoAttrAdded) return kx_DeleteAttribute(o, def) == 0;
         int32_t n = 0;
         if (!io.i32(n) || !io.fits(n)) return false;
         bytes.assign(size_t(n), '\0');
         return io.raw(bytes.data(), n) && kxi::attrSetRaw(o, def, bytes) == 0;
     }
-    case 13:
-        kxi::undoLogObjectChange(o, 13);
+    case kxi::kUndoSupports:
+        kxi::undoLogObjectChange(o, kxi::kUndoSupports);
         if (!readSups(io, o)) return false;
         kx_InvalidateObjectAndDependencies(o);
         return true;
-    case 14: {
+    case kxi::kUndoDependents: {
         int32_t n = 0;
         if (!io.i32(n) || n < 0 || !io.fits(n)) return false;
         std::vector<kx_OBJ> deps;
@@ -763,16 +763,16 @@ bool restoreObjectRecord(kx_MODEL m, StreamIO &io, int code, kx_OBJ o) {
             if (!io.objRef(d)) return false;
             if (d) deps.push_back(d);
         }
-        kxi::undoLogObjectChange(o, 14);
+        kxi::undoLogObjectChange(o, kxi::kUndoDependents);
         kx_RedimSDAH(&o->deps, 0);
         for (kx_OBJ d : deps)
             kx_AppendToSDAH(&o->deps, d);
         return true;
     }
-    case 15: {
+    case kxi::kUndoContent: {
         kx_OBJ scratch = kxi::readObjectState(io, false, nullptr);
         if (!scratch) return false;
-        kxi::undoLogObjectChange(o, 15);
+        kxi::undoLogObjectChange(o, kxi::kUndoContent);
         kxi::takeObjectState(o, scratch);
         kx_InvalidateObjectAndDependencies(o);
         return true;
@@ -784,11 +784,11 @@ bool restoreObjectRecord(kx_MODEL m, StreamIO &io, int code, kx_OBJ o) {
 
 bool restoreModelRecord(kx_MODEL m, StreamIO &io, int code) {
     switch (code) {
-    case 16: {
+    case kxi::kUndoAppName: {
         std::string s;
         return io.text(s) && kx_SetModelApplication(m, s.c_str()) == 0;
     }
-    case 17: {
+    case kxi::kUndoExtents: {
         int32_t len = 0;
         if (!io.i32(len)) return false;
         if (len != 56) return io.fits(len) && io.raw(std::string(size_t(len), '\0').data(), len);
@@ -802,7 +802,7 @@ bool restoreModelRecord(kx_MODEL m, StreamIO &io, int code) {
         b.valid = valid;
         return kx_SetModelBBox(m, &b) == 0;
     }
-    case 18: {
+    case kxi::kUndoSymmetry: {
         int32_t len = 0, v[6] = {0};
         if (!io.i32(len)) return false;
         if (len != 24) return io.fits(len) && io.raw(std::string(size_t(len), '\0').data(), len);
@@ -810,25 +810,25 @@ bool restoreModelRecord(kx_MODEL m, StreamIO &io, int code) {
             if (!io.i32(x)) return false;
         return kx_SetModelSymmetry(m, v[0], v[1], v[2], v[3], v[4], v[5]) == 0;
     }
-    case 19:
-    case 20:
-    case 25:
-    case 27: {
+    case kxi::kUndoUnits:
+    case kxi::kUndoPlaces:
+    case kxi::kUndoOrtho:
+    case kxi::kUndoDivMult: {
         int32_t v = 0;
         if (!io.i32(v)) return false;
-        if (code == 19) return kx_SetModelUnits(m, v) == 0;
-        if (code == 20) return kx_SetModelPlaces(m, v) == 0;
-        if (code == 25) return kx_SetModelOrtho(m, v) == 0;
+        if (code == kxi::kUndoUnits) return kx_SetModelUnits(m, v) == 0;
+        if (code == kxi::kUndoPlaces) return kx_SetModelPlaces(m, v) == 0;
+        if (code == kxi::kUndoOrtho) return kx_SetModelOrtho(m, v) == 0;
         return kx_SetModelDivMult(m, v) == 0;
     }
-    case 21:
-    case 22: {
+    case kxi::kUndoComments:
+    case kxi::kUndoPostLines: {
         int32_t n = 0;
         if (!io.i32(n) || n < 0 || !io.fits(n)) return false;
         std::vector<std::string> lines(static_cast<size_t>(n));
         for (auto &s : lines)
             if (!io.text(s)) return false;
-        if (code == 21) {
+        if (code == kxi::kUndoComments) {
             kx_AddModelComment(m, nullptr);
             for (auto &s : lines)
                 if (kx_AddModelComment(m, s.c_str()) != 0) return false;
@@ -839,13 +839,13 @@ bool restoreModelRecord(kx_MODEL m, StreamIO &io, int code) {
         }
         return true;
     }
-    case 23:
-    case 24: {
+    case kxi::kUndoHomeLat:
+    case kxi::kUndoHomeLon: {
         double v = 0;
         if (!io.f64(v)) return false;
-        return (code == 23 ? kx_SetModelLat(m, v) : kx_SetModelLon(m, v)) == 0;
+        return (code == kxi::kUndoHomeLat ? kx_SetModelLat(m, v) : kx_SetModelLon(m, v)) == 0;
     }
-    case 26: {
+    case kxi::kUndoLayerWords: {
         int32_t len = 0;
         if (!io.i32(len)) return false;
         if (len != 32) return io.fits(len) && io.raw(std::string(size_t(len), '\0').data(), len);
@@ -855,22 +855,22 @@ bool restoreModelRecord(kx_MODEL m, StreamIO &io, int code) {
         kxi::setLayerWords(m, words);
         return true;
     }
-    case 28:
-    case 30:
-    case 31:
-    case 32: {
+    case kxi::kUndoAttrRegistered:
+    case kxi::kUndoModelAttrAdded:
+    case kxi::kUndoModelAttrChanged:
+    case kxi::kUndoModelAttrDeleted: {
         std::string name;
         if (!io.text(name)) return false;
         s_AttributeDef *def = nullptr;
         if (kx_FindAttribute(m, name.c_str(), &def) != 0 || !def) return false;
-        if (code == 28) return kx_UnregisterAttribute(def) == 0;
-        if (code == 30) return kx_DeleteAttribute(nullptr, def) == 0;
+        if (code == kxi::kUndoAttrRegistered) return kx_UnregisterAttribute(def) == 0;
+        if (code == kxi::kUndoModelAttrAdded) return kx_DeleteAttribute(nullptr, def) == 0;
         int32_t n = 0;
         if (!io.i32(n) || !io.fits(n)) return false;
         std::string bytes(size_t(n), '\0');
         return io.raw(bytes.data(), n) && kxi::attrSetRaw(nullptr, def, bytes) == 0;
     }
-    case 29: {
+    case kxi::kUndoAttrUnregistered: {
         std::string name;
         int32_t kind = 0, props = 0, at = -1;
         if (!io.text(name) || !io.i32(kind) || !io.i32(props) || !io.i32(at)) return false;
@@ -882,7 +882,7 @@ bool restoreModelRecord(kx_MODEL m, StreamIO &io, int code) {
         }
         return rc == 0 || rc == 602;
     }
-    case 33: {
+    case kxi::kUndoForeign: {
         int32_t tag = 0;
         if (!io.i32(tag)) return false;
         KXForeignReader r{m, tag, frInt, frDouble, frBytes, frObject, frBytes, 0};
@@ -899,7 +899,7 @@ bool restoreModelRecord(kx_MODEL m, StreamIO &io, int code) {
 }
 
 bool restoreRecord(kx_MODEL m, StreamIO &io, int code) {
-    if (code == 0) {
+    if (code == kxi::kUndoCreated) {
         std::string name;
         if (!io.text(name)) return false;
         kx_OBJ o = byName(m, name);
@@ -907,7 +907,7 @@ bool restoreRecord(kx_MODEL m, StreamIO &io, int code) {
         kx_ObjectDestroy(o);
         return true;
     }
-    if (code == 1) {
+    if (code == kxi::kUndoDestroyed) {
         kxi::StreamedAttrs attrs;
         kx_OBJ o = kxi::readObjectState(io, true, &attrs);
         if (!o) return false;
@@ -922,13 +922,13 @@ bool restoreRecord(kx_MODEL m, StreamIO &io, int code) {
         if (!isNull) prev = byName(m, prevName);
         return kxi::linkStreamedObject(o, prev, !isNull && !prev, attrs);
     }
-    if (code == 2) {
+    if (code == kxi::kUndoName) {
         std::string newName, oldName;
         if (!io.text(newName) || !io.text(oldName)) return false;
         kx_OBJ o = byName(m, newName);
         return o && kx_SetObjectName(o, oldName.c_str()) == 0;
     }
-    if (code >= 3 && code <= 15) {
+    if (code >= kxi::kUndoColour && code <= kxi::kUndoContent) {
         kx_OBJ o = nullptr;
         if (!io.objRef(o) || !o) return false;
         return restoreObjectRecord(m, io, code, o);
@@ -1281,13 +1281,13 @@ int kx_Redo(kx_MODEL m) { return playback(m, true, false, false); }
 int kx_UndoLast(kx_MODEL m, int discard) { return playback(m, false, true, discard != 0); }
 
 int kx_UndoLogObjectChange(kx_OBJ obj, int code, const void *extra) {
-    if (code < 0 || code > 15) return 0;
-    if (code == 0) return logObject(obj, code, nullptr) ? 1 : 0;
+    if (code < kxi::kUndoCreated || code > kxi::kUndoContent) return 0;
+    if (code == kxi::kUndoCreated) return logObject(obj, code, nullptr) ? 1 : 0;
     return logObject(obj, code, extra) ? 1 : 0;
 }
 
 int kx_UndoLogModelChange(kx_MODEL m, int code) {
-    if (code < 16 || code > 27) return 0;
+    if (code < kxi::kUndoAppName || code > kxi::kUndoDivMult) return 0;
     return logModel(m, code, nullptr) ? 1 : 0;
 }
 

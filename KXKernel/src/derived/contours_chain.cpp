@@ -28,8 +28,8 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
-#include "kxkernel/offsets.h"
 #include "kxkernel/points.h"
+#include "kxkernel/strutil.h"
 #include "kxkernel/surfaces.h"
 
 namespace kxi::dv {
@@ -349,7 +349,7 @@ bool clipToTrimSurf(kx_OBJ s, std::vector<std::vector<CutPoint>> &lines) {
             list = n;
         }
     int count = 0;
-    if (!kx_ClipContourToTrimBoundary(s, &list, &count, nullptr)) return fail();
+    if (!kxi::trimServices().clipContour(s, &list, &count, nullptr)) return fail();
     lines.clear();
     ContourPoint p{};
     while (list) {
@@ -828,6 +828,61 @@ int kx_TableChainLineToHermite(kx_OBJ o, int node, int line, s_Array *list, s_Ar
             kx::A3(table, i, 1, k) = r[5 + k];
         }
     }
+    return 1;
+}
+
+// Contour point lists: circular, the handle pointing at the last node.
+
+ContourPoint *kx_GetContourNode(ContourPoint *list, ContourPoint *buffer) {
+    if (!list) {
+        kx_Assert("a != NULL", __FILE__, __LINE__);
+        return nullptr;
+    }
+    ContourPoint *first = list->next;
+    if (buffer) {
+        *buffer = *first;
+        buffer->next = nullptr;
+    }
+    if (first == list) {
+        std::free(first);
+        return nullptr;
+    }
+    list->next = first->next;
+    std::free(first);
+    return list;
+}
+
+ContourPoint *kx_AppendContourNode(ContourPoint *list, const ContourPoint *record) {
+    auto *n = static_cast<ContourPoint *>(std::malloc(sizeof(ContourPoint)));
+    if (!n || !record) {
+        std::free(n);
+        return nullptr;
+    }
+    *n = *record;
+    if (list) {
+        n->next = list->next;
+        list->next = n;
+    } else {
+        n->next = n;
+    }
+    return n;
+}
+
+void kx_FreeContourList(ContourPoint *list) {
+    if (!list) return;
+    ContourPoint *p = list->next;
+    list->next = nullptr;
+    while (p) {
+        ContourPoint *next = p->next;
+        std::free(p);
+        p = next;
+    }
+}
+
+int kx_GetBezierPtsForContour(kx_OBJ contours, int node, int line, s_Array *out) {
+    KArray list, table;
+    if (!kx_TableChainLineToHermite(contours, node, line, &list, &table)) return 0;
+    kx_CurvePtsToBezierPts(&list, &table, out);
     return 1;
 }
 

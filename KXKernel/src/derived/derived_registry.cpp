@@ -1,4 +1,5 @@
 // Installs the derived curve types in the evaluator table.
+#include "core/evaluators.h"
 #include "derived/contours_internal.h"
 #include "derived/derived_evaluators.h"
 #include "derived/surface_derived.h"
@@ -30,6 +31,10 @@ void installDerivedEvaluators() {
     sd::installSurfaceDerived();
     dv::installDerivedSurfacesAndSnakes();
 }
+
+namespace {
+const EvaluatorInstaller installer(kInstallDerived, installDerivedEvaluators);
+} // namespace
 
 namespace dv {
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/evaluators.h"
 #include "derived/contours_internal.h"
 #include "derived/int_snake.h"
 #include "kxkernel/access.h"
@@ -15,7 +16,6 @@
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
-#include "kxkernel/trimmed.h"
 
 namespace kxi::dv {
 
@@ -34,12 +34,12 @@ void clipToTrim(kx_OBJ host, double tol, Pieces &pieces) {
         std::vector<UV> run;
         bool prevIn = false;
         for (size_t k = 0; k < piece.size(); ++k) {
-            const int cls = kx_ClassifyPtWrtTrimSurf(host, piece[k].data(), tol, nullptr);
+            const int cls = kxi::trimServices().classifyPoint(host, piece[k].data(), tol, nullptr);
             const bool in = cls != 2; // inside, on the boundary, or no boundary to test
             if (k > 0 && in != prevIn) {
                 double f = 0, uv[2], P[3];
-                if (kx_IntersectSegmentWithTrimBoundary(host, piece[k - 1].data(), piece[k].data(), 0, &f, uv,
-                                                        P) > 0)
+                if (kxi::trimServices().intersectSegment(host, piece[k - 1].data(), piece[k].data(), 0, &f,
+                                                         uv, P) > 0)
                     run.push_back({uv[0], uv[1]});
             }
             if (in) {

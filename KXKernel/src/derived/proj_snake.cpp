@@ -108,7 +108,7 @@ int setUp(kx_OBJ o, Projection &p) {
         const int rc = readDimensionlessReal(o, 0, &deg);
         if (rc) return rc;
         p.draft = deg * 0.017453292519943295;
-        if (p.draft != 0 && p.kind != Target::Plane) return KX_ERR_PROJSNAKE2_NON_ZERO_DRAFT_ANGLE;
+        if (p.draft != 0 && p.kind != Target::Plane) return KX_ERR_PROJSNAKE2_DRAFT_NEEDS_PLANE_MIRROR;
         if (p.draft != 0 && kx_NumCurveBreaks(p.curve, 1) > 0) return KX_ERR_PROJSNAKE2_PROJECTED_CURVE;
     }
     // A start for the table, unless a magnet gave one.
@@ -144,7 +144,7 @@ int direction(const Projection &p, const double P[3], const double T[3], double 
             double a[3] = {P[0] + p.dir[0], P[1] + p.dir[1], P[2] + p.dir[2]},
                    b[3] = {P[0] + T[0], P[1] + T[1], P[2] + T[2]}, axes[9];
             if (kx_FrameBy3Pts(P, a, b, axes) != kx_FrameBy3Pts_Success)
-                return KX_ERR_PROJSNAKE2_NON_ZERO_DRAFT_ANGLE_2;
+                return KX_ERR_PROJSNAKE2_DRAFT_DIRECTION_FAILED;
             for (int c = 0; c < 3; ++c)
                 D[c] = std::cos(p.draft) * axes[c] + std::sin(p.draft) * axes[6 + c];
         }
@@ -340,7 +340,7 @@ int projectList(kx_OBJ o, const Projection &p, bool building, const s_Array *par
         double duv[2] = {0, 0};
         const int rc = projectOne(p, t, P, T, d > 0, uv, duv);
         if (rc == KX_ERR_SUPPORT_IN_ERROR || rc == KX_ERR_SUPPORT_EVALUATION ||
-            rc == KX_ERR_PROJSNAKE2_NON_ZERO_DRAFT_ANGLE_2)
+            rc == KX_ERR_PROJSNAKE2_DRAFT_DIRECTION_FAILED)
             return rc;
         if (rc) {
             fail[size_t(i - lo)] = rc;

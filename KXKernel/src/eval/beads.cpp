@@ -11,6 +11,7 @@
 #include "kxkernel/curves.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
 #include "kxkernel/model.h"
@@ -33,7 +34,7 @@ char subclassOf(kx_OBJ o) {
 }
 
 // A curve, line or snake that can host a bead.
-bool isHostCurve(kx_OBJ o) { return o && !kx_IsSystemObject(o) && kx_GetObjectClass(o) == 2; }
+bool isHostCurve(kx_OBJ o) { return o && !kx_IsSystemObject(o) && kx_GetObjectClass(o) == KX_CLASS_CURVE; }
 
 bool isBeadLike(kx_OBJ o) {
     const char s = subclassOf(o);
@@ -55,7 +56,7 @@ int hostFrom(kx_OBJ o, kx_OBJ sup, double start, kx_OBJ *host, double *t, bool *
         if (fromBead) *fromBead = true;
         return 0;
     }
-    return 109;
+    return KX_ERR_PROGRAM_MATH;
 }
 
 int mustEvaluate(kx_OBJ o, kx_OBJ sup) {
@@ -69,7 +70,7 @@ bool isPlaneTarget(kx_OBJ t) {
     if (kx_WhichSystemPlane(t)) return true;
     if (!t || kx_IsSystemObject(t)) return false;
     const int cls = kx_GetObjectClass(t);
-    return cls == 5 || cls == 6;
+    return cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME;
 }
 
 } // namespace
@@ -82,37 +83,37 @@ int makeImplicitSurface(kx_OBJ target, ImplicitSurface *s) {
         s->kind = -1;
         return 0;
     }
-    if (!target) return 109;
+    if (!target) return KX_ERR_PROGRAM_MATH;
     if (isPlaneTarget(target)) {
-        if (!kx_EvalPlane(target, s->origin, s->normal)) return 192;
+        if (!kx_EvalPlane(target, s->origin, s->normal)) return KX_ERR_SUPPORT_IN_ERROR;
         const int axis = kx_WhichSystemPlane(target);
         s->kind = axis ? axis : 0;
         return 0;
     }
-    if (kx_IsSystemObject(target)) return 109;
+    if (kx_IsSystemObject(target)) return KX_ERR_PROGRAM_MATH;
     const int cls = kx_GetObjectClass(target);
-    if (cls == 1) {
-        if (!kx_EvalPoint(target, s->origin)) return 192;
+    if (cls == KX_CLASS_POINT) {
+        if (!kx_EvalPoint(target, s->origin)) return KX_ERR_SUPPORT_IN_ERROR;
         s->kind = -1;
         return 0;
     }
-    if (cls == 2 && subclassOf(target) == 'l') {
+    if (cls == KX_CLASS_CURVE && subclassOf(target) == 'l') {
         double end[3];
         if (!curvePointAt(target, 0.0, s->origin, nullptr) || !curvePointAt(target, 1.0, end, nullptr))
-            return 192;
+            return KX_ERR_SUPPORT_IN_ERROR;
         kx_MakeVector3(s->origin, end, s->normal);
         double len = 0;
-        if (kx_Normalize3(s->normal, &len) != 0 || len < kTiny) return 128;
+        if (kx_Normalize3(s->normal, &len) != 0 || len < kTiny) return KX_ERR_PROJECTION_AXIS_ZERO;
         s->kind = -2;
         return 0;
     }
-    if (cls == 3) {
-        if (!kx_ForceValidTable(target)) return 192;
+    if (cls == KX_CLASS_SURFACE) {
+        if (!kx_ForceValidTable(target)) return KX_ERR_SUPPORT_IN_ERROR;
         s->kind = -3;
         s->surface = target;
         return 0;
     }
-    return 109;
+    return KX_ERR_PROGRAM_MATH;
 }
 
 // The implicit value of a point: 0, 1 when the cutting surface cannot be
@@ -200,9 +201,9 @@ int cutCode(kx_OBJ o, int rc, kx_OBJ failing) {
     case 0:
         return 0;
     case 1:
-        return 169;
+        return KX_ERR_INTBEAD_SINGULAR;
     case 2:
-        return 170;
+        return KX_ERR_INTBEAD_NO_CONVERGENCE;
     default:
         return kx_ReportSupportError(o, failing);
     }
@@ -217,12 +218,12 @@ int intBead(kx_OBJ o, kx_OBJ *host, double *t) {
     if (const int rc = hostFrom(o, s0, 0.5, host, t, &fromBead)) return rc;
     ImplicitSurface s;
     const int mk = makeImplicitSurface(target, &s);
-    if (mk == 192) return kx_ReportSupportError(o, target);
+    if (mk == KX_ERR_SUPPORT_IN_ERROR) return kx_ReportSupportError(o, target);
     if (mk) return mk;
     double level = 0;
     const int ev = implicitValue(&s, P, &level);
     if (ev == 1) return kx_ReportSupportError(o, target);
-    if (ev == 2) return 170;
+    if (ev == 2) return KX_ERR_INTBEAD_NO_CONVERGENCE;
     if (!fromBead && s.kind == -3) {
         double ts = *t, uv[2] = {0.5, 0.5};
         if (kx_CurveXSurfStart(*host, 1, 16, s.surface, 1, 10, 10, &ts, uv)) *t = ts;
@@ -236,7 +237,7 @@ int xyzBead(kx_OBJ o, kx_OBJ *host, double *t) {
     double v = 0;
     if (const int rc = readLengthReal(o, 0, &v)) return rc;
     const int axis = intOf(o, 0);
-    if (axis < 1 || axis > 3) return 109;
+    if (axis < 1 || axis > 3) return KX_ERR_PROGRAM_MATH;
     kx_OBJ s0 = supportOf(o, 0);
     if (const int rc = hostFrom(o, s0, 0.5, host, t, nullptr)) return rc;
     if (isHostCurve(s0))
@@ -276,7 +277,7 @@ int arcLenBead(kx_OBJ o, kx_OBJ *host, double *t) {
     const double size = modelSizeOf(o);
     double S = 0;
     if (exactArcLength(*host, &S)) {
-        if (S < size * 1e-12) return 231;
+        if (S < size * 1e-12) return KX_ERR_ARCLEN_ZERO_VELOCITY;
         *t = t0 + L / S;
         return 0;
     }
@@ -310,14 +311,14 @@ int arcLenBead(kx_OBJ o, kx_OBJ *host, double *t) {
         base = double(k) / n;
     }
     const double chord = C[size_t(k) + 1] - C[size_t(k)];
-    if (n * std::fabs(chord) < size * 1e-12) return 231;
+    if (n * std::fabs(chord) < size * 1e-12) return KX_ERR_ARCLEN_ZERO_VELOCITY;
     double x = base + (s - C[size_t(k)]) / (n * chord);
     for (int it = 1; it <= 30; ++it) {
         double d = 0, p[3], d1[3];
         if (!arcDistance(*host, t0, x, &d) || !curvePointAt(*host, x, p, d1))
             return kx_ReportSupportError(o, *host);
         const double speed = kx_Length3(d1);
-        if (speed * speed < 1e-12) return 231;
+        if (speed * speed < 1e-12) return KX_ERR_ARCLEN_ZERO_VELOCITY;
         const double step = -(d - L) / speed;
         x += step / std::sqrt(1.0 + step * step);
         if (std::fabs(step) < 1e-6) {
@@ -325,7 +326,7 @@ int arcLenBead(kx_OBJ o, kx_OBJ *host, double *t) {
             return 0;
         }
     }
-    return 232;
+    return KX_ERR_ARCLEN_NO_CONVERGENCE;
 }
 
 int lsBead(kx_OBJ o, kx_OBJ *host, double *t) {
@@ -340,14 +341,14 @@ int breakBead(kx_OBJ o, kx_OBJ *host, double *t) {
     *host = supportOf(o, 0);
     if (const int rc = mustEvaluate(o, *host)) return rc;
     const int level = intOf(o, 0), index = intOf(o, 1);
-    if (level < -1) return 373;
+    if (level < -1) return KX_ERR_BREAK_DEGREE_RANGE;
     const bool ring = isRingType(o->type);
     // Breaks are counted from 1, negative indices from the last.
     const int count = ring ? kx_NumSnakeBreaks(*host, level) : kx_NumCurveBreaks(*host, level);
-    if (index == 0 || std::abs(index) > count) return 374;
+    if (index == 0 || std::abs(index) > count) return KX_ERR_BREAK_INDEX_RANGE;
     const int i = index > 0 ? index : count + index + 1;
     const s_Break *b = ring ? kx_GetSnakeBreak(*host, level, i) : kx_GetCurveBreak(*host, level, i);
-    if (!b) return 374;
+    if (!b) return KX_ERR_BREAK_INDEX_RANGE;
     *t = b->t;
     return 0;
 }
@@ -388,7 +389,7 @@ int proxPointOnCurve(kx_OBJ curve, const ImplicitSurface *target, int startGiven
     std::vector<double> ts(101), pts;
     for (int i = 0; i <= 100; ++i)
         ts[size_t(i)] = i / 100.0;
-    if (!curvePoints(curve, ts, pts)) return 192;
+    if (!curvePoints(curve, ts, pts)) return KX_ERR_SUPPORT_IN_ERROR;
     double f0 = 0, f1 = 0;
     const bool have0 = implicitValue(target, &pts[0], &f0) == 0;
     const bool have1 = implicitValue(target, &pts[300], &f1) == 0;
@@ -405,7 +406,7 @@ int proxPointOnCurve(kx_OBJ curve, const ImplicitSurface *target, int startGiven
                 measured = true;
             }
         }
-        if (!measured) return 346;
+        if (!measured) return KX_ERR_PROX_NO_CONVERGENCE;
     }
     const double size = std::fmax(kx_GetObjectSize(curve), 1.0);
     const double penalty = measured ? 10.0 * (size + std::fabs(best)) : 10.0 * size;
@@ -419,7 +420,7 @@ int proxPointOnCurve(kx_OBJ curve, const ImplicitSurface *target, int startGiven
     double value = 0;
     const int rc = kx_Simplex(proxObjective, &scales.a, 1e-6, penalty, &x.a, &evals, &value, nullptr);
     prox = ProxState{};
-    if (rc != 0) return 346;
+    if (rc != 0) return KX_ERR_PROX_NO_CONVERGENCE;
     double tt = kx::A1(&x.a, 1);
     if (clamp) {
         tt = std::fmin(1.0, std::fmax(0.0, tt));
@@ -437,18 +438,18 @@ int proxPointOnCurve(kx_OBJ curve, const ImplicitSurface *target, int startGiven
 namespace {
 
 int proxBead(kx_OBJ o, kx_OBJ *host, double *t) {
-    if (o->type != KX_TYPE_PROXBEAD && o->type != KX_TYPE_PROXRING) return 109;
+    if (o->type != KX_TYPE_PROXBEAD && o->type != KX_TYPE_PROXRING) return KX_ERR_PROGRAM_MATH;
     kx_OBJ s0 = supportOf(o, 0), target = supportOf(o, 1);
     ImplicitSurface s;
     const int mk = makeImplicitSurface(target, &s);
-    if (mk == 192) return kx_ReportSupportError(o, target);
+    if (mk == KX_ERR_SUPPORT_IN_ERROR) return kx_ReportSupportError(o, target);
     if (mk) return mk;
     if (const int rc = mustEvaluate(o, s0)) return rc;
     const int maximise = intOf(o, 0), clamp = intOf(o, 1);
     bool fromBead = false;
     if (const int rc = hostFrom(o, s0, 0.5, host, t, &fromBead)) return rc;
     const int rc = proxPointOnCurve(*host, &s, fromBead ? 1 : 0, maximise, clamp, t, nullptr);
-    if (rc == 192) return kx_ReportSupportError(o, *host);
+    if (rc == KX_ERR_SUPPORT_IN_ERROR) return kx_ReportSupportError(o, *host);
     return rc;
 }
 
@@ -470,13 +471,13 @@ int intBead2(kx_OBJ o, kx_OBJ *host, double *t) {
         *t = t1;
         return 0;
     }
-    if (rc == 259) {
+    if (rc == KX_ERR_INTBEAD2_NO_INTERSECTION) {
         char text[64];
         std::snprintf(text, sizeof text, "%d %.2f %.2f", 16, dist > 0 ? std::log10(dist) : -99.0, r);
         kx_SetObjectErrorDetails(o, text);
-        return 259;
+        return KX_ERR_INTBEAD2_NO_INTERSECTION;
     }
-    if (rc == 192) return kx_ReportSupportError(o, failing);
+    if (rc == KX_ERR_SUPPORT_IN_ERROR) return kx_ReportSupportError(o, failing);
     return rc;
 }
 
@@ -514,7 +515,7 @@ int beadTypeEvaluator(kx_OBJ o, kx_OBJ *host, double *t) {
     case KX_TYPE_BREAKRING:
         return breakBead(o, host, t);
     default:
-        return 109;
+        return KX_ERR_PROGRAM_MATH;
     }
 }
 
@@ -540,7 +541,7 @@ int computeBead(kx_OBJ bead, kx_OBJ *host, double *t) {
         double uv[2];
         return computeRing(bead, host, t, &surface, uv);
     }
-    kx_SetObjectError(bead, 109);
+    kx_SetObjectError(bead, KX_ERR_PROGRAM_MATH);
     return 0;
 }
 
@@ -618,19 +619,19 @@ int kx_CurveCurveIntersect(kx_OBJ c1, kx_OBJ c2, int iterations, double tol, dou
             double p1[3], d1[3], p2[3], d2[3];
             if (!curvePointAt(c1, *t1, p1, d1)) {
                 if (failing) *failing = c1;
-                return 192;
+                return KX_ERR_SUPPORT_IN_ERROR;
             }
             if (!curvePointAt(c2, *t2, p2, d2)) {
                 if (failing) *failing = c2;
-                return 192;
+                return KX_ERR_SUPPORT_IN_ERROR;
             }
             double e[3];
             kx_MakeVector3(p2, p1, e);
             r2 = kx_DotProduct(0, 2, e, e);
             if (converged) {
                 if (distance) *distance = std::sqrt(r2);
-                if (tol > 0 && r2 > tol * tol) return 259;
-                if (c1 == c2 && std::fabs(*t2 - *t1) < 1e-6) return 221;
+                if (tol > 0 && r2 > tol * tol) return KX_ERR_INTBEAD2_NO_INTERSECTION;
+                if (c1 == c2 && std::fabs(*t2 - *t1) < 1e-6) return KX_ERR_NO_SELF_INTERSECTION;
                 return 0;
             }
             KArray A, X;
@@ -642,9 +643,9 @@ int kx_CurveCurveIntersect(kx_OBJ c1, kx_OBJ c2, int iterations, double tol, dou
             }
             kx_Redim(&X.a, 2, 1, 2, 1, 1);
             kx_ZeroArray(&X.a);
-            if (kx_SVDSolve(3, 2, 1, &A.a, 1e-6, &X.a) != 0) return 170;
+            if (kx_SVDSolve(3, 2, 1, &A.a, 1e-6, &X.a) != 0) return KX_ERR_INTBEAD_NO_CONVERGENCE;
             double D1 = kx::A2(&X.a, 1, 1), D2 = kx::A2(&X.a, 2, 1);
-            if (!std::isfinite(D1) || !std::isfinite(D2)) return 170;
+            if (!std::isfinite(D1) || !std::isfinite(D2)) return KX_ERR_INTBEAD_NO_CONVERGENCE;
             D1 /= std::sqrt(1.0 + D1 * D1);
             D2 /= std::sqrt(1.0 + D2 * D2);
             converged = std::fabs(D1) < 1e-12 && std::fabs(D2) < 1e-12;
@@ -656,26 +657,26 @@ int kx_CurveCurveIntersect(kx_OBJ c1, kx_OBJ c2, int iterations, double tol, dou
             double p1[3], p2[3];
             if (!curvePointAt(c1, *t1, p1, nullptr)) {
                 if (failing) *failing = c1;
-                return 192;
+                return KX_ERR_SUPPORT_IN_ERROR;
             }
             if (!curvePointAt(c2, *t2, p2, nullptr)) {
                 if (failing) *failing = c2;
-                return 192;
+                return KX_ERR_SUPPORT_IN_ERROR;
             }
             r2 = kx_DistPtPt2(p1, p2);
             if (distance) *distance = std::sqrt(r2);
-            if (tol > 0 && r2 > tol * tol) return 259;
-            if (c1 == c2 && std::fabs(*t2 - *t1) < 1e-6) return 221;
+            if (tol > 0 && r2 > tol * tol) return KX_ERR_INTBEAD2_NO_INTERSECTION;
+            if (c1 == c2 && std::fabs(*t2 - *t1) < 1e-6) return KX_ERR_NO_SELF_INTERSECTION;
             return 0;
         }
-        if (c1 == c2 || pass == 2) return 170;
+        if (c1 == c2 || pass == 2) return KX_ERR_INTBEAD_NO_CONVERGENCE;
     }
-    return 170;
+    return KX_ERR_INTBEAD_NO_CONVERGENCE;
 }
 
 int kx_ProxPointOnCurve(kx_OBJ curve, const ImplicitSurface *target, int startGiven, int maximise, int clamp,
                         double *t, double *value) {
-    if (!curve || !target || !t) return 346;
+    if (!curve || !target || !t) return KX_ERR_PROX_NO_CONVERGENCE;
     return proxPointOnCurve(curve, target, startGiven, maximise, clamp, t, value);
 }
 

@@ -7,6 +7,7 @@
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/solvers.h"
@@ -96,10 +97,10 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
         NURBSRepCurve *rep = snake ? kx_GetSnakeNURBSRep(o) : kx_GetCurveNURBSRep(o);
         if (!rep || !rep->valid) {
             kx_Assert("TRUE == pCvNurbRep->valid", "curve", __LINE__);
-            return 109;
+            return KX_ERR_PROGRAM_MATH;
         }
         const int m = rep->nurb.nv;
-        if (kx_Redim(P, 2, 1, m, 1, d) != 0) return 113;
+        if (kx_Redim(P, 2, 1, m, 1, d) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
         for (int i = 1; i <= m; ++i)
             for (int c = 1; c <= d; ++c)
                 kx::A2(P, i, c) = kx::A2(&rep->nurb.ctrlPts, i, c);
@@ -111,9 +112,9 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
     }
     const int lead = leadingSupports(type);
     const int m = kx_NUnrealSupports(o) - lead;
-    if (m < 0) return 109;
-    if (kx_Redim(P, 2, 1, m > 0 ? m : 1, 1, d) != 0) return 113;
-    if (W && kx_Redim(W, 1, 1, m > 0 ? m : 1) != 0) return 113;
+    if (m < 0) return KX_ERR_PROGRAM_MATH;
+    if (kx_Redim(P, 2, 1, m > 0 ? m : 1, 1, d) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
+    if (W && kx_Redim(W, 1, 1, m > 0 ? m : 1) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
     kx_OBJ host = nullptr;
     for (int i = 1; i <= m; ++i) {
         kx_OBJ s = nullptr;
@@ -138,8 +139,8 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
             if (i == 1)
                 host = pe->host2;
             else if (pe->host2 != host) {
-                kx_SetObjectError(o, 158);
-                return 158;
+                kx_SetObjectError(o, KX_ERR_SNAKE_MAGNETS_ON_DIFFERENT_SURFACES);
+                return KX_ERR_SNAKE_MAGNETS_ON_DIFFERENT_SURFACES;
             }
             kx::A2(P, i, 1) = pe->uv[0];
             kx::A2(P, i, 2) = pe->uv[1];
@@ -162,7 +163,7 @@ int kx_GetControlPoints(kx_OBJ o, int *n, s_Array *P, s_Array *W) {
 
 int kx_InterpolateBSpline(int k, int n, int c0, int c1, int nd, double tol, s_Array *knots, s_Array *table) {
     if (k > n) k = n;
-    if (kx_Redim(knots, 1, 1, n + k) != 0) return 119;
+    if (kx_Redim(knots, 1, 1, n + k) != 0) return KX_ERR_CSPLINE_SINGULAR;
     kx_KNOTS(k, n, knots);
     // Data as [1..n][c0..c1].
     KArray data;
@@ -180,7 +181,7 @@ int kx_InterpolateBSpline(int k, int n, int c0, int c1, int nd, double tol, s_Ar
                     kx::A3(table, i, r, c) = 0.0;
         return 0;
     }
-    if (n > 1 && shortest < 1e-12 * L) return 118;
+    if (n > 1 && shortest < 1e-12 * L) return KX_ERR_CSPLINE_COINCIDENT_POINTS;
     if (L >= 1e-12)
         for (int i = k + 1; i <= n; ++i) {
             double t;
@@ -208,7 +209,7 @@ int kx_InterpolateBSpline(int k, int n, int c0, int c1, int nd, double tol, s_Ar
                 r.push_back(kx::A2(&data, j, c));
             rhs.push_back(r);
         }
-        if (solveInterior(n, c0, c1, rows, rhs, &ctrl)) return 119;
+        if (solveInterior(n, c0, c1, rows, rhs, &ctrl)) return KX_ERR_CSPLINE_SINGULAR;
     }
     for (int i = 1; i <= n; ++i)
         for (int c = c0; c <= c1; ++c)
@@ -232,7 +233,7 @@ int kx_InterpolateBSpline(int k, int n, int c0, int c1, int nd, double tol, s_Ar
 int kx_InterpolateCubicRatioEnds(int m, int c0, int c1, double a, double b, double tol, s_Array *knots,
                                  const s_Array *data, s_Array *ctrl) {
     const int n = m - 2, k = 4, r0 = data->lower[0];
-    if (kx_Redim(knots, 1, 1, m + k) != 0 || kx_Redim(ctrl, 2, 1, m, c0, c1) != 0) return 119;
+    if (kx_Redim(knots, 1, 1, m + k) != 0 || kx_Redim(ctrl, 2, 1, m, c0, c1) != 0) return KX_ERR_CSPLINE_SINGULAR;
     kx_KNOTS(k, m, knots);
     if (n == 1 || m < 4) {
         for (int i = 1; i <= m; ++i)
@@ -243,7 +244,7 @@ int kx_InterpolateCubicRatioEnds(int m, int c0, int c1, double a, double b, doub
     double shortest = 0;
     const std::vector<double> u = chordParams(data, r0, n, c0, c1, &shortest);
     const double L = u[size_t(n)];
-    if (shortest < 1e-12 * L || L < tol) return 118;
+    if (shortest < 1e-12 * L || L < tol) return KX_ERR_CSPLINE_COINCIDENT_POINTS;
     for (int i = 5; i <= m; ++i)
         kx::A1(knots, i) = u[size_t(i - 3)] / L;
     for (int c = c0; c <= c1; ++c) {
@@ -274,20 +275,20 @@ int kx_InterpolateCubicRatioEnds(int m, int c0, int c1, double a, double b, doub
         rows.push_back(r0v);
         rhs.push_back(zero);
     }
-    return solveInterior(m, c0, c1, rows, rhs, ctrl) ? 119 : 0;
+    return solveInterior(m, c0, c1, rows, rhs, ctrl) ? KX_ERR_CSPLINE_SINGULAR : 0;
 }
 
 int kx_InterpolateCubicEnds(int axis, int m, int selector, s_Array *knots, const double ends[4],
                             const s_Array *data, s_Array *ctrl) {
     const int n = m - 2, k = 4, r0 = data->lower[0];
-    if (n < 2 || axis < 1 || axis > 3) return 117;
+    if (n < 2 || axis < 1 || axis > 3) return KX_ERR_XSPLINE_CONTROL_SEQUENCE;
     const double x1 = kx::A2(data, r0, axis), xn = kx::A2(data, r0 + n - 1, axis), span = xn - x1;
-    if (span == 0.0) return 117;
+    if (span == 0.0) return KX_ERR_XSPLINE_CONTROL_SEQUENCE;
     for (int i = 1; i < n; ++i) {
         const double step = kx::A2(data, r0 + i, axis) - kx::A2(data, r0 + i - 1, axis);
-        if (!(step * span > 0)) return 117;
+        if (!(step * span > 0)) return KX_ERR_XSPLINE_CONTROL_SEQUENCE;
     }
-    if (kx_Redim(knots, 1, 1, m + k) != 0 || kx_Redim(ctrl, 2, 1, m, 1, 3) != 0) return 117;
+    if (kx_Redim(knots, 1, 1, m + k) != 0 || kx_Redim(ctrl, 2, 1, m, 1, 3) != 0) return KX_ERR_XSPLINE_CONTROL_SEQUENCE;
     kx_KNOTS(k, m, knots);
     for (int i = 5; i <= m; ++i)
         kx::A1(knots, i) = (kx::A2(data, r0 + i - 4, axis) - x1) / span;
@@ -316,7 +317,7 @@ int kx_InterpolateCubicEnds(int axis, int m, int selector, s_Array *knots, const
             {kx::A2(data, r0 + j - 1, 1), kx::A2(data, r0 + j - 1, 2), kx::A2(data, r0 + j - 1, 3)});
     }
     endRow(1.0, selector & 2, ends + 2, rows, rhs);
-    return solveInterior(m, 1, 3, rows, rhs, ctrl) ? 117 : 0;
+    return solveInterior(m, 1, 3, rows, rhs, ctrl) ? KX_ERR_XSPLINE_CONTROL_SEQUENCE : 0;
 }
 
 int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
@@ -324,14 +325,14 @@ int kx_BuildCurveNURB(kx_OBJ o, NURBCurve *N) {
     if (type != KX_TYPE_BCURVE && type != KX_TYPE_CCURVE && type != KX_TYPE_MCURVE &&
         type != KX_TYPE_XCURVE) {
         kx_Assert("success", "curve", __LINE__);
-        errorIfEvaluating(o, 109);
+        errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     const int degree = (type == KX_TYPE_MCURVE || type == KX_TYPE_XCURVE) ? 3 : intOf(o, 2);
     int n = 0;
     KArray P;
     int code = kx_GetControlPoints(o, &n, &P, nullptr);
-    if (!code && n < 1) code = 109;
+    if (!code && n < 1) code = KX_ERR_PROGRAM_MATH;
     if (code) {
         errorIfEvaluating(o, code);
         return 0;
@@ -409,7 +410,7 @@ int kx_EvalSplineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     if (ok)
         ok = kx_PPSplineEval(&pp, params, nd, out);
     else
-        errorIfEvaluating(o, 109);
+        errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
     kx_DeallocatePPSpline(&pp);
     kx_DeallocateNURBCurve(&N);
     return ok;
@@ -433,7 +434,7 @@ int prepareSpline(kx_OBJ o) {
     const int ok = kx_NURBCurveToPPSpline(&N, &c->pp) == 0;
     kx_DeallocateNURBCurve(&N);
     if (!ok) {
-        errorIfEvaluating(o, 109);
+        errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     c->ppValid = 1;

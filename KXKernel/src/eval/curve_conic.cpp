@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "eval/curve_evaluators.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/object.h"
 
 using namespace kxi;
@@ -29,13 +30,13 @@ int kx_EvalConic(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
             bb += b[c] * b[c];
             ab += a[c] * b[c];
         }
-        if (aa < 1e-12 && bb > 1e-12) code = 135;
+        if (aa < 1e-12 && bb > 1e-12) code = KX_ERR_CONIC_AXIS_ZERO;
     }
     const int type = intOf(o, 2);
     double s0 = 0, s1 = 0;
     if (!code) code = readReal(o, 0, Unit::None, &s0);
     if (!code) code = readReal(o, 1, Unit::None, &s1);
-    if (!code && (type < 1 || type > 4)) code = 109;
+    if (!code && (type < 1 || type > 4)) code = KX_ERR_PROGRAM_MATH;
     if (code) {
         errorIfEvaluating(o, code);
         return 0;

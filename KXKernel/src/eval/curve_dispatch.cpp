@@ -15,6 +15,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/formula.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
@@ -147,7 +148,7 @@ int kx_EvalCurveByType(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     // Types served by other components' evaluators.
     TypeEvaluators &ev = evaluatorsOf(o->type);
     if (ev.curve && ev.curve != curveEntry) return ev.curve(o, params, nd, out);
-    kx_SetObjectError(o, 109);
+    kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
     return 0;
 }
 
@@ -205,7 +206,7 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
     if (relabelled) {
         if (nd > 2) {
             // Orders above 2 through a relabel are not produced.
-            errorIfEvaluating(o, 109);
+            errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
             return 0;
         }
         kx_Redim(&d1, 1, lo, hi);

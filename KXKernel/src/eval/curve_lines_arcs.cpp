@@ -9,6 +9,7 @@
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
@@ -92,7 +93,7 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
     sub(P3, P1, d13);
     sub(P3, P2, d23);
     const double l12 = len(d12), l13 = len(d13), l23 = len(d23);
-    if (kind < 1 || kind > 6) return finish(A, 109);
+    if (kind < 1 || kind > 6) return finish(A, KX_ERR_PROGRAM_MATH);
     if ((kind == 1 && l12 + l13 + l23 < tol) || ((kind == 2 || kind == 3 || kind == 6) && l12 < tol) ||
         ((kind == 4 || kind == 5) && l13 < tol)) {
         degenerate(A);
@@ -113,20 +114,20 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
             if (c == 1)
                 what = Straight;
             else if (c == 2) {
-                if (l12 >= tol) what = Error, code = 110;
+                if (l12 >= tol) what = Error, code = KX_ERR_ARC_COINCIDENT_POINTS;
             } else if (l12 >= tol || l23 >= tol) {
                 if (l12 >= l13 + tol || l23 >= l13 + tol)
-                    what = Error, code = 111;
+                    what = Error, code = KX_ERR_ARC_POINTS_OUT_OF_SEQUENCE;
                 else
                     what = Straight;
             }
             break;
         case 2:
-            if (c == 3 && dot(d12, d23) > tol) what = Error, code = 112;
+            if (c == 3 && dot(d12, d23) > tol) what = Error, code = KX_ERR_ARC_POINTS_ON_A_LINE;
             break;
         case 3:
         case 6:
-            if (c >= 2 && l12 >= tol) what = Error, code = 112;
+            if (c >= 2 && l12 >= tol) what = Error, code = KX_ERR_ARC_POINTS_ON_A_LINE;
             break;
         case 4:
         case 5:
@@ -134,7 +135,7 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
                 what = Straight;
             else if (c == 3) {
                 if (dot(d12, d13) <= -tol)
-                    what = Error, code = 181;
+                    what = Error, code = KX_ERR_ARC_POINTS_IN_312_SEQUENCE;
                 else
                     what = Straight;
             }
@@ -160,7 +161,7 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
         }
         R = (l13 / 2) / s;
         if (R == 0.0) {
-            if (l13 >= tol) return finish(A, 110);
+            if (l13 >= tol) return finish(A, KX_ERR_ARC_COINCIDENT_POINTS);
             degenerate(A);
             return finish(A, 0);
         }
@@ -170,7 +171,7 @@ int kx_ArcThrough3Pts(int kind, int, double tol, const double P1[3], const doubl
         break;
     }
     case 2:
-        if (l23 < tol) return finish(A, 110);
+        if (l23 < tol) return finish(A, KX_ERR_ARC_COINCIDENT_POINTS);
         R = l12;
         theta = std::atan2(y3, x2 - x3);
         setTK(A, X, Y, 0, 1, 1 / R, 0);
@@ -224,13 +225,13 @@ int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const d
     sub(P3, P1, d13);
     sub(P3, P2, d23);
     const double l12 = len(d12), l13 = len(d13), l23 = len(d23), ar = std::fabs(r);
-    if (kind < 1 || kind > 3) return finish(A, 109);
+    if (kind < 1 || kind > 3) return finish(A, KX_ERR_PROGRAM_MATH);
     const double D = kind == 3 ? ar : l13;
     if (D < tol) return finish(A, 0);
-    if (l12 < tol || l23 < tol) return finish(A, 124);
+    if (l12 < tol || l23 < tol) return finish(A, KX_ERR_RADIUSARC_COINCIDENT_CONTROL_POINTS);
     if (kind == 1 || kind == 2) {
-        if (kx_Are3PtsCollinear(P1, P2, P3, tol)) return finish(A, 257);
-        if (2 * ar <= l13) return finish(A, 258);
+        if (kx_Are3PtsCollinear(P1, P2, P3, tol)) return finish(A, KX_ERR_RADIUSARC_TYPE_1_OR_2_3_POINTS_LINE);
+        if (2 * ar <= l13) return finish(A, KX_ERR_RADIUSARC_TYPE_1_OR_2_POINTS_1_AND_3);
         const double alpha = std::atan((l13 / 2) / std::sqrt(r * r - l13 * l13 / 4));
         const double theta = kind == 1 ? 2 * alpha : 2 * M_PI - 2 * alpha;
         const double sigma = r < 0 ? -1.0 : 1.0;
@@ -253,7 +254,7 @@ int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const d
     if (kx_Are3PtsCollinear(P1, P2, P3, tol) || beta < 1e-12 || beta > M_PI - 1e-12) {
         // A corner folded back has no fillet; a straight corner has a
         // fillet of no length at P2.
-        if (dot(d12, d23) < 0 || beta < 1e-12) return finish(A, 127);
+        if (dot(d12, d23) < 0 || beta < 1e-12) return finish(A, KX_ERR_RADIUSARC_TYPE_3_ZERO_ANGLE_POINT_2);
         return finish(A, 0);
     }
     const double dist = ar / std::tan(beta / 2);
@@ -311,7 +312,7 @@ int kx_BuildArcData(kx_OBJ o, double tol, kx_ArcData *A) {
     }
     if (n != 3) {
         kx_Assert("nv == 3", "arc", __LINE__);
-        errorIfEvaluating(o, 109);
+        errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     double p[3][3];
@@ -350,7 +351,7 @@ int kx_EvalLineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     KArray P;
     const int code = kx_GetControlPoints(o, &n, &P, nullptr);
     if (code || n != 2) {
-        errorIfEvaluating(o, code ? code : 109);
+        errorIfEvaluating(o, code ? code : KX_ERR_PROGRAM_MATH);
         return 0;
     }
     for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
@@ -433,7 +434,7 @@ int prepareArc(kx_OBJ o) {
     c->arcFlag = 0;
     if (!c->arcData) c->arcData = std::malloc(sizeof(kx_ArcData));
     if (!c->arcData) {
-        kx_SetObjectError(o, 512);
+        kx_SetObjectError(o, KX_ERR_ARRAY_NO_MEMORY);
         return 0;
     }
     auto *A = static_cast<kx_ArcData *>(c->arcData);

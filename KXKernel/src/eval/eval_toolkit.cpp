@@ -4,6 +4,7 @@
 #include "eval/eval_toolkit.h"
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/formula.h"
 #include "kxkernel/model.h"
@@ -38,7 +39,7 @@ int readReal(kx_OBJ o, int n, Unit unit, double *value) {
     if (rc != 0) return rc;
     if (!literal) {
         const int power = unit == Unit::None ? 0 : unit == Unit::Length ? 1 : -1;
-        if (!kx_IsLengthPower(unpackDims(dims), power)) return 324;
+        if (!kx_IsLengthPower(unpackDims(dims), power)) return KX_ERR_SUPPORT_UNITS_WRONG;
     }
     *value = v;
     return 0;
@@ -52,7 +53,7 @@ int readRealItem(kx_OBJ o, int index, Unit unit, double *value) {
     if (rc != 0) return rc;
     if (!literal) {
         const int power = unit == Unit::None ? 0 : unit == Unit::Length ? 1 : -1;
-        if (!kx_IsLengthPower(unpackDims(dims), power)) return 324;
+        if (!kx_IsLengthPower(unpackDims(dims), power)) return KX_ERR_SUPPORT_UNITS_WRONG;
     }
     *value = v;
     return 0;

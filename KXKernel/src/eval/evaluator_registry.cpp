@@ -1,6 +1,6 @@
-// Installs the per-type evaluators of every component that provides them.
-// Each component offers one install function that fills its types' entries
-// of the evaluator table (evaluatorsOf); the list below calls them all once.
+// Installs the basic evaluators: each component of this family offers one
+// install function that fills its types' entries of the evaluator table
+// (evaluatorsOf); the families above add installers of their own.
 #include "core/evaluators.h"
 #include "eval/blend_common.h"
 #include "eval/curve_evaluators.h"
@@ -9,20 +9,39 @@
 #include "eval/seed_evaluators.h"
 #include "eval/snake_evaluators.h"
 #include "eval/surface_evaluators.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/points.h"
+#include "kxkernel/surfaces.h"
 
 namespace kxi {
 
-// Triangle meshes: defined by the mesh family, which comes after this one.
-void installMeshEvaluators();
-// Trimmed surfaces and boundary representations: the topology family.
-void installTopologyEvaluators();
-// Defined by the derived-curve family, which registers itself through
-// registerCurveEvaluator (the table is the only way down to it).
-void installDerivedEvaluators();
 // TabCurve, TabSnake and TabSurf (tabulated_objects.cpp).
 void installTabulatedEvaluators();
 
-void installTypeEvaluators() {
+namespace {
+
+// The evaluations and services that the families below this one reach
+// through the core's table.
+void installEvalServices() {
+    EvalServices &s = evalServices();
+    s.evalPoint = kx_EvalPoint;
+    s.evalPlane = kx_EvalPlane;
+    s.evalFrame = kx_EvalFrame;
+    s.evalBead = kx_EvalBead;
+    s.resolveListStep = kx_ResolveLSObjectStep;
+    s.isRelabelIdentity = kx_IsRelabelIdentity;
+    s.relabelToPPSpline = kx_RelabelToPPSpline;
+    s.inverseRelabel = kx_InverseRelabel;
+    s.curve = kx_Curve;
+    s.curveFromHermiteTable = kx_CurveFromHermiteTable;
+    s.xyzFromUVList = kx_XYZFromUVList;
+    s.isCurveNURBExact = kx_IsCurveNURBExact;
+    s.isSnakeNURBExact = kx_IsSnakeNURBExact;
+    s.hermiteArcLengths = kx_HermiteArcLengths;
+}
+
+void installBasicEvaluators() {
+    installEvalServices();
     installPointEvaluators();
     installCurveEvaluators();
     installSeedEvaluators();
@@ -34,12 +53,10 @@ void installTypeEvaluators() {
     installSolidPointEvaluators();
     // Curves, snakes and surfaces read from point files.
     installTabulatedEvaluators();
-
-    // Triangle meshes.
-    installMeshEvaluators();
-    installTopologyEvaluators();
-    // Derived curves after the basic ones: they may take a basic type over.
-    installDerivedEvaluators();
 }
+
+const EvaluatorInstaller basic(kInstallBasic, installBasicEvaluators);
+
+} // namespace
 
 } // namespace kxi

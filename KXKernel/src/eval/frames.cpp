@@ -8,6 +8,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
@@ -26,13 +27,13 @@ int threePointFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
     case 0:
         return 0;
     case 1:
-        return 189;
+        return KX_ERR_FRAME3_POINTS_1_2_COINCIDE;
     case 2:
-        return 190;
+        return KX_ERR_FRAME3_POINTS_1_3_COINCIDE;
     case 3:
-        return 191;
+        return KX_ERR_FRAME3_POINTS_ON_A_LINE;
     default:
-        return 109;
+        return KX_ERR_PROGRAM_MATH;
     }
 }
 
@@ -115,7 +116,7 @@ int computeFrame(kx_OBJ f, double origin[3], double axes[3][3]) {
     case KX_TYPE_RPYFRAME:
         return rpyFrame(f, origin, axes);
     default:
-        return 109;
+        return KX_ERR_PROGRAM_MATH;
     }
 }
 
@@ -144,7 +145,7 @@ int kx_EvalFrame(kx_OBJ obj, double *origin, double *axesOut) {
         }
         if (kx_IsSystemObject(o)) return 0;
         const int cls = kx_GetObjectClass(o);
-        if (cls == 1) {
+        if (cls == KX_CLASS_POINT) {
             double p[3];
             if (!kx_EvalPoint(o, p)) return 0;
             std::memcpy(origin, p, sizeof p);

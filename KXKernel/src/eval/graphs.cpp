@@ -8,6 +8,7 @@
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 
@@ -95,7 +96,7 @@ int kx_EvalBGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
     int k = 1;
     const int rc = bgraphValues(g, v, &k);
     if (rc || v.empty()) {
-        kx_SetObjectError(g, rc ? rc : 109);
+        kx_SetObjectError(g, rc ? rc : KX_ERR_PROGRAM_MATH);
         return 0;
     }
     const int m = int(v.size());
@@ -140,7 +141,7 @@ int kx_EvalPolyGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
     std::vector<double> T;
     int code = transitions(g, n, T);
     for (int k = 1; !code && k <= n; ++k)
-        if (T[size_t(k)] - T[size_t(k - 1)] < 1e-12) code = 245;
+        if (T[size_t(k)] - T[size_t(k - 1)] < 1e-12) code = KX_ERR_POLYGRAPH_LABELS;
     // Continuity of the components at their joins.
     double prevEnd = 0;
     KArray ends, endVals;
@@ -151,14 +152,14 @@ int kx_EvalPolyGraph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
     for (int k = 1; !code && k <= n; ++k) {
         kx_OBJ c = component(g, k);
         if (!c || c == kx_DEFAULTOBJECT) {
-            code = 263;
+            code = KX_ERR_DEFAULT_GRAPH_IN_POLYGRAPH;
             break;
         }
         if (!kx_Graph(c, &ends, 0, &endVals)) {
             code = kx_ReportSupportError(g, c);
             break;
         }
-        if (k > 1 && std::fabs(kx::A2(&endVals, 0, 0) - prevEnd) > 1e-12) code = 331;
+        if (k > 1 && std::fabs(kx::A2(&endVals, 0, 0) - prevEnd) > 1e-12) code = KX_ERR_POLYGRAPH_NOT_CONTINUOUS;
         prevEnd = kx::A2(&endVals, 1, 0);
     }
     const int lo = params->lower[0], hi = params->upper[0];
@@ -208,7 +209,7 @@ int kx_Graph(kx_OBJ g, const s_Array *params, int nd, s_Array *out) {
         TypeEvaluators &ev = evaluatorsOf(kx_GetObjectType(g));
         if (ev.graph && kx_GetObjectType(g) != KX_TYPE_BGRAPH && kx_GetObjectType(g) != KX_TYPE_POLYGRAPH)
             return ev.graph(g, params, nd, out);
-        kx_SetObjectError(g, 109);
+        kx_SetObjectError(g, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     }

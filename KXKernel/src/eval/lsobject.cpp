@@ -6,6 +6,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
@@ -46,7 +47,7 @@ extern "C" {
 int kx_ResolveLSObjectStep(kx_OBJ ls, char letter, kx_OBJ *item) {
     *item = ls;
     CycleGuard guard(ls, CycleChannel::ListSelection);
-    if (guard.cycle()) return 192;
+    if (guard.cycle()) return KX_ERR_SUPPORT_IN_ERROR;
     kx_OBJ list = supportOf(ls, 0);
     SDAH members{0, nullptr};
     if (!list || !kx_EvalObjectList(list, &members)) {
@@ -58,13 +59,13 @@ int kx_ResolveLSObjectStep(kx_OBJ ls, char letter, kx_OBJ *item) {
     if ((rc = readPlainReal(ls, 0, &index)) == 0) {
         const double k = std::floor(index + 0.5);
         if (!(k > 0.0))
-            rc = 145;
+            rc = KX_ERR_LIST_INDEX_NOT_POSITIVE;
         else if (k > double(members.count))
-            rc = 151;
+            rc = KX_ERR_LIST_INDEX_PAST_END;
         else {
             kx_OBJ it = members.data[int(k) - 1];
             if (letter && !isLSObject(it) && !kx_CanServeAs(it, letter, 0))
-                rc = 163;
+                rc = KX_ERR_LIST_SELECTION_WRONG_CLASS;
             else
                 *item = it;
         }
@@ -78,7 +79,7 @@ int kx_ResolveLSObject(kx_OBJ *obj, char letter) {
     // A chain longer than the model can only be a cycle of LSObjects.
     const int limit = (*obj)->model ? (*obj)->model->nObjects + 1 : 4096;
     for (int steps = 0; isLSObject(*obj); ++steps) {
-        if (steps > limit) return 192;
+        if (steps > limit) return KX_ERR_SUPPORT_IN_ERROR;
         kx_OBJ next = nullptr;
         const int rc = kx_ResolveLSObjectStep(*obj, letter, &next);
         *obj = next;

@@ -7,6 +7,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
@@ -99,14 +100,14 @@ int kx_EvalObjectList(kx_OBJ list, SDAH *members) {
             rc = kx_ResolveLSObjectStep(o, 'q', &selected);
             if (rc == 0) {
                 if (selected == o)
-                    rc = 109;
+                    rc = KX_ERR_PROGRAM_MATH;
                 else if (kx_EvalObjectList(selected, members))
                     return 1;
                 else
                     rc = kx_ReportSupportError(o, selected);
             }
         } else {
-            rc = 109;
+            rc = KX_ERR_PROGRAM_MATH;
         }
     }
     if (o->flags & KXOF_EVALUATING) kx_SetObjectError(o, rc);
@@ -121,7 +122,7 @@ int kx_ExpandObjectLists(SDAH *items, int repeat) {
     // expansion (a list that holds itself, directly or through others)
     // contributes nothing further, so the expansion ends.
     auto expand = [&](auto &self, kx_OBJ it, int depth) -> void {
-        const bool isList = it && !kx_IsSystemObject(it) && kx_GetObjectClass(it) == 10;
+        const bool isList = it && !kx_IsSystemObject(it) && kx_GetObjectClass(it) == KX_CLASS_LIST;
         if (!isList || (depth > 0 && !repeat)) {
             out.push_back(it);
             return;
@@ -171,7 +172,7 @@ int kx_Solid(kx_OBJ solid, const s_Array *u, const s_Array *v, const s_Array *w,
         if (!kx_SolidDivn(o, 1, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6])) return 0;
         if (!evaluatorsOf(o->type).solid) {
             // A solid type without an evaluator is not served.
-            if (o->flags & KXOF_EVALUATING) kx_SetObjectError(o, 109);
+            if (o->flags & KXOF_EVALUATING) kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
             return 0;
         }
         return evalSolid(o, u, v, w, out);

@@ -7,6 +7,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
 #include "kxkernel/model.h"
@@ -32,7 +33,7 @@ int planeByType(kx_OBJ o, double point[3], double normal[3]) {
         if (const int rc = pointOfSupport(o, supportOf(o, 1), q)) return rc;
         kx_MakeVector3(point, q, normal);
         double len = 0;
-        if (kx_Normalize3(normal, &len) != 0 || len < kTiny) return 125;
+        if (kx_Normalize3(normal, &len) != 0 || len < kTiny) return KX_ERR_PLANE2_COINCIDENT_POINTS;
         return 0;
     }
     case KX_TYPE_XPLANE:
@@ -55,7 +56,7 @@ int planeByType(kx_OBJ o, double point[3], double normal[3]) {
         kx_MakeVector3(point, p3, b);
         kx_CrossProd(3, a, b, normal);
         double len = 0;
-        if (kx_Normalize3(normal, &len) != 0 || len < kTiny) return 126;
+        if (kx_Normalize3(normal, &len) != 0 || len < kTiny) return KX_ERR_PLANE3_POINTS_ON_A_LINE;
         return 0;
     }
     case KX_TYPE_OFFSETPLANE: {
@@ -68,7 +69,7 @@ int planeByType(kx_OBJ o, double point[3], double normal[3]) {
         return 0;
     }
     default:
-        return 109;
+        return KX_ERR_PROGRAM_MATH;
     }
 }
 
@@ -164,7 +165,7 @@ int kx_EvalPlane(kx_OBJ obj, double *point, double *normal) {
     }
     if (kx_IsSystemObject(o)) return 0;
     const int cls = kx_GetObjectClass(o);
-    if (cls == 6) {
+    if (cls == KX_CLASS_FRAME) {
         double axes[9];
         if (!kx_EvalFrame(o, point, axes)) return 0;
         std::memcpy(normal, axes + 6, 3 * sizeof(double));
@@ -187,13 +188,13 @@ void kx_EvalPlaneRecord(kx_OBJ obj, double *plane) { kx_EvalPlane(obj, plane, pl
 
 int kx_CheckKnotVector(int k, int n, const s_Array *knots) {
     const int size = knots->upper[0] - knots->lower[0] + 1;
-    if (size < k + n) return 130;
-    if (size > k + n) return 131;
+    if (size < k + n) return KX_ERR_NURB_TOO_FEW_KNOTS;
+    if (size > k + n) return KX_ERR_NURB_TOO_MANY_KNOTS;
     const int lo = knots->lower[0];
     for (int i = lo + 1; i <= knots->upper[0]; ++i)
-        if (kx::A1(knots, i) < kx::A1(knots, i - 1)) return 144;
+        if (kx::A1(knots, i) < kx::A1(knots, i - 1)) return KX_ERR_KNOTS_DECREASING;
     for (int i = 1; i <= n; ++i)
-        if (kx::A1(knots, lo - 1 + i + k) - kx::A1(knots, lo - 1 + i) <= 0.0) return 142;
+        if (kx::A1(knots, lo - 1 + i + k) - kx::A1(knots, lo - 1 + i) <= 0.0) return KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS;
     return 0;
 }
 
@@ -202,7 +203,7 @@ int kx_EvalKnotList(kx_OBJ knots, int k, int n, s_Array *out, int *uniform) {
     if (const int rc = resolveOrReport(knots, 'k', &o)) return rc;
     if (o == kx_INVALIDOBJECT) kx_Assert("knot list is not the invalid object", "kxpoints", __LINE__);
     if (uniform) *uniform = 1;
-    if (k < 1 || n < k || kx_Redim(out, 1, 1, k + n) != 0) return 109;
+    if (k < 1 || n < k || kx_Redim(out, 1, 1, k + n) != 0) return KX_ERR_PROGRAM_MATH;
     if (o == kx_DEFAULTOBJECT || o == kx_UNIFORM_OBJECT || !o) {
         kx_KNOTS(k, n, out);
         return 0;
@@ -211,8 +212,8 @@ int kx_EvalKnotList(kx_OBJ knots, int k, int n, s_Array *out, int *uniform) {
     const int count = kx_NRealsAndRealSups(o);
     if (o->type == KX_TYPE_KNOTLIST) {
         const int want = n - k + 2;
-        if (count < want) return 130;
-        if (count > want) return 131;
+        if (count < want) return KX_ERR_NURB_TOO_FEW_KNOTS;
+        if (count > want) return KX_ERR_NURB_TOO_MANY_KNOTS;
         for (int i = 0; i < want && !rc; ++i)
             rc = readDimensionlessReal(o, i, &kx::A1(out, k + i));
         if (rc) return rc;
@@ -221,20 +222,20 @@ int kx_EvalKnotList(kx_OBJ knots, int k, int n, s_Array *out, int *uniform) {
         for (int i = n + 2; i <= n + k; ++i)
             kx::A1(out, i) = kx::A1(out, n + 1);
         const double first = kx::A1(out, k), last = kx::A1(out, n + 1);
-        if (last - first < 1e-12) return 142;
+        if (last - first < 1e-12) return KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS;
         for (int i = 1; i <= k + n; ++i)
             kx::A1(out, i) = (kx::A1(out, i) - first) / (last - first);
     } else if (o->type == KX_TYPE_KNOTLIST2) {
-        if (count < k + n) return 130;
-        if (count > k + n) return 131;
+        if (count < k + n) return KX_ERR_NURB_TOO_FEW_KNOTS;
+        if (count > k + n) return KX_ERR_NURB_TOO_MANY_KNOTS;
         for (int i = 0; i < k + n && !rc; ++i)
             rc = readDimensionlessReal(o, i, &kx::A1(out, 1 + i));
         if (rc) return rc;
     } else {
-        return 109;
+        return KX_ERR_PROGRAM_MATH;
     }
     rc = kx_CheckKnotVector(k, n, out);
-    if (rc == 144) kx_SetObjectError(o, 144);
+    if (rc == KX_ERR_KNOTS_DECREASING) kx_SetObjectError(o, KX_ERR_KNOTS_DECREASING);
     if (uniform) {
         KArray u;
         kx_Redim(&u.a, 1, 1, k + n);

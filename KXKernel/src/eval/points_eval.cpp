@@ -14,6 +14,7 @@
 #include "formula/formula_engine.h"
 #include "kxkernel/access.h"
 #include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
@@ -84,22 +85,22 @@ bool isPlaneLike(kx_OBJ t) {
     if (kx_WhichSystemPlane(t)) return true;
     if (kx_IsSystemObject(t)) return false;
     const int cls = kx_GetObjectClass(t);
-    return cls == 5 || cls == 6;
+    return cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME;
 }
 
 bool isLine(kx_OBJ t) {
-    return t && !kx_IsSystemObject(t) && kx_GetObjectClass(t) == 2 && kx_GetTypeSubClass(t->type) == 'l';
+    return t && !kx_IsSystemObject(t) && kx_GetObjectClass(t) == KX_CLASS_CURVE && kx_GetTypeSubClass(t->type) == 'l';
 }
 
 bool isPointLike(kx_OBJ t) {
-    return t == kx_DEFAULTOBJECT || (t && !kx_IsSystemObject(t) && kx_GetObjectClass(t) == 1);
+    return t == kx_DEFAULTOBJECT || (t && !kx_IsSystemObject(t) && kx_GetObjectClass(t) == KX_CLASS_POINT);
 }
 
 // The line's point at 0 and its unit direction: 0, 192 when the line
 // cannot be evaluated, or zeroCode for a line of zero length.
 int lineOf(kx_OBJ line, double origin[3], double dir[3], int zeroCode) {
     double end[3];
-    if (!curvePointAt(line, 0.0, origin, nullptr) || !curvePointAt(line, 1.0, end, nullptr)) return 192;
+    if (!curvePointAt(line, 0.0, origin, nullptr) || !curvePointAt(line, 1.0, end, nullptr)) return KX_ERR_SUPPORT_IN_ERROR;
     kx_MakeVector3(origin, end, dir);
     double len = 0;
     if (kx_Normalize3(dir, &len) != 0 || len < kTiny) return zeroCode;
@@ -112,7 +113,7 @@ int lineOf(kx_OBJ line, double origin[3], double dir[3], int zeroCode) {
 int targetMatrix(kx_OBJ target, bool mirror, double C[3], double M[9]) {
     if (isPlaneLike(target)) {
         double n[3];
-        if (!kx_EvalPlane(target, C, n)) return 192;
+        if (!kx_EvalPlane(target, C, n)) return KX_ERR_SUPPORT_IN_ERROR;
         if (mirror)
             kx_PlMirrMx(n, M);
         else
@@ -121,7 +122,7 @@ int targetMatrix(kx_OBJ target, bool mirror, double C[3], double M[9]) {
     }
     if (isLine(target)) {
         double d[3];
-        const int rc = lineOf(target, C, d, 128);
+        const int rc = lineOf(target, C, d, KX_ERR_PROJECTION_AXIS_ZERO);
         if (rc) return rc;
         if (mirror)
             kx_LnMirrMx(d, M);
@@ -130,13 +131,13 @@ int targetMatrix(kx_OBJ target, bool mirror, double C[3], double M[9]) {
         return 0;
     }
     if (isPointLike(target)) {
-        if (!kx_EvalPoint(target, C)) return 192;
+        if (!kx_EvalPoint(target, C)) return KX_ERR_SUPPORT_IN_ERROR;
         for (int i = 0; i < 9; ++i)
             M[i] = 0.0;
         if (mirror) M[0] = M[4] = M[8] = -1.0;
         return 0;
     }
-    return 109;
+    return KX_ERR_PROGRAM_MATH;
 }
 
 // ---- The nineteen evaluators of the free point types ----
@@ -232,7 +233,7 @@ int projOrMirrPoint(kx_OBJ o, double out[3], bool mirror) {
     if (const int rc = pointOfSupport(o, supportOf(o, 0), p)) return rc;
     kx_OBJ target = supportOf(o, 1);
     const int rc = targetMatrix(target, mirror, C, M);
-    if (rc == 192) return kx_ReportSupportError(o, target);
+    if (rc == KX_ERR_SUPPORT_IN_ERROR) return kx_ReportSupportError(o, target);
     if (rc) return rc;
     kx_TransformPt(p, M, C, out);
     return 0;
@@ -247,8 +248,8 @@ int rotatPoint(kx_OBJ o, double out[3]) {
     if (const int rc = readDimensionlessReal(o, 0, &angle)) return rc;
     kx_OBJ line = supportOf(o, 1);
     double C[3], d[3], M[9];
-    const int rc = isLine(line) ? lineOf(line, C, d, 129) : 192;
-    if (rc == 192) return kx_ReportSupportError(o, line);
+    const int rc = isLine(line) ? lineOf(line, C, d, KX_ERR_ROTATION_AXIS_ZERO) : KX_ERR_SUPPORT_IN_ERROR;
+    if (rc == KX_ERR_SUPPORT_IN_ERROR) return kx_ReportSupportError(o, line);
     if (rc) return rc;
     kx_RotMx(d, angle * kx_DEG2RAD, M);
     kx_TransformPt(p, M, C, out);
@@ -280,7 +281,7 @@ int tanPoint(kx_OBJ o, double out[3]) {
     double C[3], V[3];
     if (!curvePointAt(host, t, C, V)) return kx_ReportSupportError(o, host);
     double len = 0;
-    if (kx_Normalize3(V, &len) != 0 || len * len < kTiny) return 188;
+    if (kx_Normalize3(V, &len) != 0 || len * len < kTiny) return KX_ERR_TANPOINT_ZERO_VELOCITY;
     double d = 0;
     if (const int rc = readLengthReal(o, 0, &d)) return rc;
     for (int k = 0; k < 3; ++k)
@@ -315,7 +316,7 @@ int blendPoint(kx_OBJ o, double out[3]) {
         W += w;
     }
     if (kind == 2) {
-        if (std::fabs(W) < kTiny) return 222;
+        if (std::fabs(W) < kTiny) return KX_ERR_BLENDPOINT_WEIGHTS_ZERO;
         for (int k = 0; k < 3; ++k)
             out[k] /= W;
     }
@@ -366,7 +367,7 @@ int ctrlPoint(kx_OBJ o, double out[3]) {
     kx_OBJ s = supportOf(o, 0);
     if (!s || !kx_ForceValidTable(s)) return kx_ReportSupportError(o, s);
     const int cls = kx_GetObjectClass(s);
-    if (cls == 2) {
+    if (cls == KX_CLASS_CURVE) {
         // The cached exact form, or the one the B-spline-type curves build
         // from their definition.
         NURBCurve built;
@@ -379,29 +380,29 @@ int ctrlPoint(kx_OBJ o, double out[3]) {
             c = &built;
         int rc = 0, a = 0;
         if (!c)
-            rc = 370;
+            rc = KX_ERR_CTRLPOINT_NOT_NURBS_EXACT;
         else if (pickIndex(i, c->nv, &a))
-            rc = 371;
+            rc = KX_ERR_CTRLPOINT_FIRST_INDEX;
         else if (j != 0)
-            rc = 372;
+            rc = KX_ERR_CTRLPOINT_SECOND_INDEX;
         else
             for (int k = 0; k < 3; ++k)
                 out[k] = k < c->dim ? kx::A2(&c->ctrlPts, a, k + 1) : 0.0;
         kx_DeallocateNURBCurve(&built);
         return rc;
     }
-    if (cls == 3) {
+    if (cls == KX_CLASS_SURFACE) {
         NURBSRepSurface *rep = kx_GetSurfNURBSRep(s);
-        if (!rep || !rep->valid || !rep->exact) return 370;
+        if (!rep || !rep->valid || !rep->exact) return KX_ERR_CTRLPOINT_NOT_NURBS_EXACT;
         const NURBSurface &sf = rep->nurb;
         int a = 0, b = 0;
-        if (pickIndex(i, sf.nvu, &a)) return 371;
-        if (pickIndex(j, sf.nvv, &b)) return 372;
+        if (pickIndex(i, sf.nvu, &a)) return KX_ERR_CTRLPOINT_FIRST_INDEX;
+        if (pickIndex(j, sf.nvv, &b)) return KX_ERR_CTRLPOINT_SECOND_INDEX;
         for (int k = 0; k < 3; ++k)
             out[k] = kx::A3(&sf.ctrlNet, a, b, k + 1);
         return 0;
     }
-    return 370;
+    return KX_ERR_CTRLPOINT_NOT_NURBS_EXACT;
 }
 
 int centerPt(kx_OBJ o, double out[3]) {
@@ -410,10 +411,10 @@ int centerPt(kx_OBJ o, double out[3]) {
     kx_OBJ host = s;
     double t = 0.5;
     const int cls = kx_GetObjectClass(s);
-    if (cls == 1) {
+    if (cls == KX_CLASS_POINT) {
         if (!kx_EvalBead(s, &host, &t)) return kx_ReportSupportError(o, s);
     } else if (isLine(s)) {
-        return 255;
+        return KX_ERR_CENTERPOINT_STRAIGHT;
     }
     // A circular arc: the centre from its arc data, whatever t.
     const char *hostType = host ? kx_GetTypeName(host->type) : nullptr;
@@ -425,8 +426,8 @@ int centerPt(kx_OBJ o, double out[3]) {
         if (!std::strcmp(hostType, "RadiusArc")) {
             if (const int rc = readLengthReal(host, 0, &r)) return kx_ReportSupportError(o, host);
         } else {
-            if (std::fabs(A.length) < tol) return 256;
-            if (std::fabs(A.curvature) < kTiny) return 255;
+            if (std::fabs(A.length) < tol) return KX_ERR_CENTERPOINT_ZERO_VELOCITY;
+            if (std::fabs(A.curvature) < kTiny) return KX_ERR_CENTERPOINT_STRAIGHT;
             r = 1.0 / A.curvature;
         }
         for (int k = 0; k < 3; ++k)
@@ -443,7 +444,7 @@ int centerPt(kx_OBJ o, double out[3]) {
     for (int k = 0; k < 3; ++k)
         d2[k] = (db[k] - da[k]) / (2 * h);
     const double v2 = kx_DotProduct(0, 2, d1, d1);
-    if (v2 < kTiny) return 256;
+    if (v2 < kTiny) return KX_ERR_CENTERPOINT_ZERO_VELOCITY;
     double c[3];
     kx_CrossProd(3, d1, d2, c);
     const double cc = kx_DotProduct(0, 2, c, c);
@@ -451,13 +452,13 @@ int centerPt(kx_OBJ o, double out[3]) {
     // Straight there: a radius of curvature beyond a million model sizes
     // (the differences carry noise far below that).
     const double size = modelSizeOf(o);
-    if (cc * size * size < kTiny * v2 * v2 * v2) return 255;
+    if (cc * size * size < kTiny * v2 * v2 * v2) return KX_ERR_CENTERPOINT_STRAIGHT;
     const double a = kx_DotProduct(0, 2, d1, d2) / v2;
     double kv[3];
     for (int k = 0; k < 3; ++k)
         kv[k] = (d2[k] - a * d1[k]) / v2;
     const double k2 = kx_DotProduct(0, 2, kv, kv);
-    if (!(k2 > 0.0)) return 255;
+    if (!(k2 > 0.0)) return KX_ERR_CENTERPOINT_STRAIGHT;
     for (int k = 0; k < 3; ++k)
         out[k] = p[k] + kv[k] / k2;
     return 0;
@@ -471,43 +472,43 @@ using PointFn = int (*)(kx_OBJ, double *);
 
 PointFn pointFnOf(int type) {
     switch (type) {
-    case 16:
+    case KX_TYPE_ABSPOINT:
         return absPoint;
-    case 17:
+    case KX_TYPE_RELPOINT:
         return relPoint;
-    case 18:
+    case KX_TYPE_PROJPOINT:
         return projPoint;
-    case 19:
+    case KX_TYPE_MIRRPOINT:
         return mirrPoint;
-    case 20:
+    case KX_TYPE_ROTATPOINT:
         return rotatPoint;
-    case 21:
+    case KX_TYPE_OFFSETPT:
         return offsetPt;
-    case 22:
+    case KX_TYPE_TABPOINT:
         return tabPoint;
-    case 23:
+    case KX_TYPE_POLARRELPT:
         return polarRelPt;
-    case 24:
+    case KX_TYPE_TANPOINT:
         return tanPoint;
-    case 25:
+    case KX_TYPE_FRAMEABSPT:
         return frameAbsPt;
-    case 26:
+    case KX_TYPE_FRAMERELPT:
         return frameRelPt;
-    case 27:
+    case KX_TYPE_BLENDPOINT:
         return blendPoint;
-    case 28:
+    case KX_TYPE_CENTERPT:
         return centerPt;
-    case 29:
+    case KX_TYPE_FRAMEPOINT:
         return framePoint;
-    case 30:
+    case KX_TYPE_POLARPOINT:
         return polarPoint;
-    case 31:
+    case KX_TYPE_INTPOINT:
         return intPoint;
-    case 32:
+    case KX_TYPE_LSPOINT:
         return lsPoint;
-    case 33:
+    case KX_TYPE_COPYPOINT:
         return copyPoint;
-    case 34:
+    case KX_TYPE_CTRLPOINT:
         return ctrlPoint;
     default:
         return nullptr;
@@ -520,7 +521,7 @@ int freePointEvaluator(kx_OBJ o, PointExt *p) {
     if (guard.cycle()) return 0;
     PointFn fn = pointFnOf(o->type);
     if (!fn) {
-        kx_SetObjectError(o, 109);
+        kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     if (o->type == 16 || o->type == 21 || o->type == 24) kx_SolveFreeObjectSolveSet(o);
@@ -541,7 +542,7 @@ int beadEvaluator(kx_OBJ o, PointExt *p) {
     if (!computeBead(o, &host, &t)) return 0;
     double pos[3];
     if (!curvePointAt(host, t, pos, nullptr)) {
-        kx_SetObjectError(o, 239);
+        kx_SetObjectError(o, KX_ERR_HOST_CURVE_EVALUATION);
         return 0;
     }
     p->host1 = host;
@@ -560,7 +561,7 @@ int ringEvaluator(kx_OBJ o, PointExt *p) {
     double pos[3];
     if (!surfacePointAt(surface, uv[0], uv[1], pos, nullptr, nullptr)) {
         if (surface && kx_GetObjectValid(surface))
-            kx_SetObjectError(o, 235);
+            kx_SetObjectError(o, KX_ERR_HOST_SURFACE_EVALUATION);
         else
             kx_SetObjectError(o, kx_ReportSupportError(o, surface));
         return 0;
@@ -610,7 +611,7 @@ int kx_EvalPoint(kx_OBJ obj, double *point) {
     }
     TypeEvaluators &ev = evaluatorsOf(o->type);
     if (!ev.point) {
-        kx_SetObjectError(o, 109);
+        kx_SetObjectError(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     PointExt tmp = *pointExt(o);

@@ -7,6 +7,7 @@
 #include "eval/curve_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
 
@@ -19,15 +20,15 @@ bool isDefault(kx_OBJ r) { return !r || r == kx_DEFAULTOBJECT; }
 // Values of a Relabel: 0 or an error code (178, 342, a reading error).
 int relabelValues(kx_OBJ r, std::vector<double> &v, int *order) {
     const int m = kx_NRealsAndRealSups(r);
-    if (m < 2) return 178;
+    if (m < 2) return KX_ERR_RELABEL_TOO_FEW_ENTRIES;
     v.resize(size_t(m));
     for (int i = 0; i < m; ++i) {
         const int rc = readReal(r, i, Unit::None, &v[size_t(i)]);
         if (rc) return rc;
     }
-    if (v.front() != 0.0 || v.back() != 1.0) return 342;
+    if (v.front() != 0.0 || v.back() != 1.0) return KX_ERR_RELABEL_VALUES;
     for (double x : v)
-        if (x < 0.0 || x > 1.0) return 342;
+        if (x < 0.0 || x > 1.0) return KX_ERR_RELABEL_VALUES;
     int k = intOf(r, 0) + 1;
     if (k > m) k = m;
     if (k < 1) k = 1;
@@ -221,7 +222,7 @@ int kx_BuildRelabelNURB(kx_OBJ r, NURBCurve *N) {
     if (kx_GetObjectType(r) != KX_TYPE_RELABEL) return 0;
     const int m = kx_NRealsAndRealSups(r);
     if (m < 2) {
-        kx_SetObjectError(r, 178);
+        kx_SetObjectError(r, KX_ERR_RELABEL_TOO_FEW_ENTRIES);
         return 0;
     }
     std::vector<double> v(size_t(m), 0.0);

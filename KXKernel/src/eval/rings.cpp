@@ -8,6 +8,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
 #include "kxkernel/object.h"
@@ -20,7 +21,7 @@ namespace kxi {
 namespace {
 
 bool isSnake(kx_OBJ o) {
-    return o && !kx_IsSystemObject(o) && kx_GetObjectClass(o) == 2 && kx_GetTypeSubClass(o->type) == 'n';
+    return o && !kx_IsSystemObject(o) && kx_GetObjectClass(o) == KX_CLASS_CURVE && kx_GetTypeSubClass(o->type) == 'n';
 }
 
 bool isRing(kx_OBJ o) { return o && !kx_IsSystemObject(o) && kx_GetTypeSubClass(o->type) == 'r'; }
@@ -54,7 +55,7 @@ int intRing2(kx_OBJ o, kx_OBJ *snake, double *t) {
             if (!kx_EvalRing(sup, &s[k], &ts[k], &surface, uv)) return kx_ReportSupportError(o, sup);
             fromRing = true;
         } else {
-            return 109;
+            return KX_ERR_PROGRAM_MATH;
         }
     }
     if (!fromRing) kx_ClosestSnakeTablePoints(s[0], s[1], &ts[0], &ts[1], nullptr);
@@ -65,7 +66,7 @@ int intRing2(kx_OBJ o, kx_OBJ *snake, double *t) {
         *t = ts[0];
         return 0;
     }
-    if (rc == 192) return kx_ReportSupportError(o, failing);
+    if (rc == KX_ERR_SUPPORT_IN_ERROR) return kx_ReportSupportError(o, failing);
     return rc;
 }
 
@@ -76,7 +77,7 @@ int computeRing(kx_OBJ ring, kx_OBJ *snake, double *t, kx_OBJ *surface, double u
     CycleGuard guard(ring);
     if (guard.cycle()) return 0;
     if (ring->type < KX_TYPE_ABSRING || ring->type > KX_TYPE_BREAKRING) {
-        kx_SetObjectError(ring, 109);
+        kx_SetObjectError(ring, KX_ERR_PROGRAM_MATH);
         return 0;
     }
     if (ring->type == KX_TYPE_ABSRING) kx_SolveFreeObjectSolveSet(ring);
@@ -169,13 +170,13 @@ int kx_SnakeSnakeIntersect(kx_OBJ s1, kx_OBJ s2, int iterations, double tol, dou
             double uv1[2], d1[2], uv2[2], d2[2];
             if (!snakePointAt(s1, *t1, &f1, uv1, d1)) {
                 if (failing) *failing = s1;
-                return 192;
+                return KX_ERR_SUPPORT_IN_ERROR;
             }
             if (!snakePointAt(s2, *t2, &f2, uv2, d2)) {
                 if (failing) *failing = s2;
-                return 192;
+                return KX_ERR_SUPPORT_IN_ERROR;
             }
-            if (f1 != f2) return 200;
+            if (f1 != f2) return KX_ERR_INTRING2_DIFFERENT_SURFACES;
             const double e[2] = {uv1[0] - uv2[0], uv1[1] - uv2[1]};
             if (e[0] * e[0] + e[1] * e[1] < 1e-12) {
                 converged = true;
@@ -193,14 +194,14 @@ int kx_SnakeSnakeIntersect(kx_OBJ s1, kx_OBJ s2, int iterations, double tol, dou
             const double b[2] = {-e[0], -e[1]};
             double x[2] = {0, 0};
             if (!kx_Gauss2(M, b, x)) {
-                if (tol == 0.0) return 169;
+                if (tol == 0.0) return KX_ERR_INTBEAD_SINGULAR;
                 double q1[3], q2[3];
                 if (!surfacePointAt(f1, uv1[0], uv1[1], q1, nullptr, nullptr) ||
                     !surfacePointAt(f1, uv2[0], uv2[1], q2, nullptr, nullptr)) {
                     if (failing) *failing = f1;
-                    return 192;
+                    return KX_ERR_SUPPORT_IN_ERROR;
                 }
-                if (kx_DistPtPt2(q1, q2) > tol * tol) return 169;
+                if (kx_DistPtPt2(q1, q2) > tol * tol) return KX_ERR_INTBEAD_SINGULAR;
                 converged = true;
                 break;
             }
@@ -208,12 +209,12 @@ int kx_SnakeSnakeIntersect(kx_OBJ s1, kx_OBJ s2, int iterations, double tol, dou
             *t2 += x[1] / std::sqrt(1.0 + x[1] * x[1]);
         }
         if (converged) {
-            if (s1 == s2 && std::fabs(*t2 - *t1) < 1e-5) return 221;
+            if (s1 == s2 && std::fabs(*t2 - *t1) < 1e-5) return KX_ERR_NO_SELF_INTERSECTION;
             return 0;
         }
-        if (s1 == s2 || pass == 2) return 170;
+        if (s1 == s2 || pass == 2) return KX_ERR_INTBEAD_NO_CONVERGENCE;
     }
-    return 170;
+    return KX_ERR_INTBEAD_NO_CONVERGENCE;
 }
 
 } // extern "C"

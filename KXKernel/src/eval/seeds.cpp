@@ -10,6 +10,7 @@
 #include "kxkernel/access.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/minimise.h"
 #include "kxkernel/object.h"
@@ -44,7 +45,7 @@ int seedParameters(kx_OBJ s, kx_OBJ *host, double uvw[3]) {
         }
         return 0;
     }
-    return 109;
+    return KX_ERR_PROGRAM_MATH;
 }
 
 // The point of a seed: the host solid at the seed's (u, v, w).
@@ -66,7 +67,7 @@ int seedPoint(kx_OBJ s, PointExt *out) {
     for (s_Array *a : {&u, &v, &w, &p})
         kx_Redim(a, 0);
     if (!ok) {
-        kx_SetObjectError(s, 243);
+        kx_SetObjectError(s, KX_ERR_HOST_SOLID_EVALUATION);
         return 0;
     }
     out->host2 = host;

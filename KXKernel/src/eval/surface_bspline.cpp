@@ -65,10 +65,9 @@ int nurbSurfKnots(kx_OBJ o, int direction, int k, int n, s_Array *knots) {
     int uniform = 0;
     const int rc = kx_EvalKnotList(list, k, n, knots, &uniform);
     if (rc == KX_ERR_NURB_TOO_FEW_KNOTS)
-        return direction == 0 ? KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_U : KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_V;
+        return direction == 0 ? KX_ERR_NURBSURF_TOO_FEW_KNOTS_U : KX_ERR_NURBSURF_TOO_FEW_KNOTS_V;
     if (rc == KX_ERR_NURB_TOO_MANY_KNOTS)
-        return direction == 0 ? KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_U_2
-                              : KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_V_2;
+        return direction == 0 ? KX_ERR_NURBSURF_TOO_MANY_KNOTS_U : KX_ERR_NURBSURF_TOO_MANY_KNOTS_V;
     if (rc == 0 || rc == KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS) return rc;
     return kx_ReportSupportError(o, list);
 }
@@ -250,10 +249,9 @@ int kx_GetLtNURBSurfKnots(kx_OBJ o, int direction, s_Array *knots, int *uniform)
     const int k = direction == 0 ? ku : kv, n = direction == 0 ? ncu : ncv;
     const int have = direction == 0 ? nu0 : nv0, first = direction == 0 ? 3 : 3 + nu0;
     if (have < n + k)
-        return direction == 0 ? KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_U : KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_V;
+        return direction == 0 ? KX_ERR_NURBSURF_TOO_FEW_KNOTS_U : KX_ERR_NURBSURF_TOO_FEW_KNOTS_V;
     if (have > n + k)
-        return direction == 0 ? KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_U_2
-                              : KX_ERR_NURBSURF_KNOTLIST_SPECIFIED_V_2;
+        return direction == 0 ? KX_ERR_NURBSURF_TOO_MANY_KNOTS_U : KX_ERR_NURBSURF_TOO_MANY_KNOTS_V;
     if (kx_Redim(knots, 1, 1, n + k) != 0) return KX_ERR_TOO_MANY_SUBDIVISIONS;
     for (int i = 1; i <= n + k; ++i)
         if (const int rc = readRealItem(o, first + i, Unit::None, &kx::A1(knots, i))) return rc;

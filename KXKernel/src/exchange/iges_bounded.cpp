@@ -52,11 +52,11 @@ int Reader::boundedSurface(Entity &e) {
     if (type != 0 && type != 1) return KX_ERR_TYPE_BOUNDED_SURFACE_143_EITHER_0_OR;
     if (n < 0 || size_t(n) > e.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
     Entity *b = nullptr;
-    if (entityAt(surf, &b) || b == &e) return KX_ERR_BOUNDED_SURFACE_ENTITY_143_ENTITY;
+    if (entityAt(surf, &b) || b == &e) return KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BASE;
     const int st = b->type;
     if (!(st == 114 || st == 118 || st == 120 || st == 122 || st == 128 || st == 140 ||
           (st == 108 && type == 0)))
-        return KX_ERR_BOUNDED_SURFACE_ENTITY_143_ENTITY;
+        return KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BASE;
     b->hasParent = true;
     // The curves of the boundaries: model space (with their senses) and
     // parameter space.
@@ -66,7 +66,7 @@ int Reader::boundedSurface(Entity &e) {
         long bp = 0;
         Entity *bd = nullptr;
         if (!integer(e, size_t(3 + i), &bp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-        if (entityAt(bp, &bd) || bd->type != 141) return KX_ERR_BOUNDED_SURFACE_ENTITY_143_ENTITY_2;
+        if (entityAt(bp, &bd) || bd->type != 141) return KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BOUNDARY;
         bd->hasParent = true;
         long nc = 0;
         if (!integer(*bd, 3, &nc) || nc < 0 || size_t(nc) > bd->params.size())
@@ -104,12 +104,12 @@ int Reader::boundedSurface(Entity &e) {
         if (const int r = planeTrims(*b, space, &base, snakes)) return r;
     } else if ((st == 128 || st == 114) && type == 1) {
         if (const int r = translate(*b)) return r;
-        if (b->results.size() != 1) return KX_ERR_BOUNDED_SURFACE_ENTITY_143_ENTITY;
+        if (b->results.size() != 1) return KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BASE;
         base = b->results[0];
         if (const int r = knotBoxSnakes(*b, base, uv, snakes)) return r;
     } else {
         // Model-space boundaries on curved surfaces would need projecting.
-        return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+        return KX_ERR_UNSUPPORTED_ENTITY_IN_FILE;
     }
     kx_OBJ o = nullptr;
     const int r = makeTrimSurf(base, snakes, "Bs", &o);

@@ -78,7 +78,7 @@ int Reader::arcPiece(Entity &c, Piece &pc) {
 // model space.
 int Reader::vertexOf(long pointer, long index, double *p) {
     Entity *v = nullptr;
-    if (entityAt(pointer, &v) || v->type != 502) return KX_ERR_EDGE_LIST_ENTITY_504_ENTITY_WRONG;
+    if (entityAt(pointer, &v) || v->type != 502) return KX_ERR_IGES_EDGE_LIST_504_BAD_START_VERTEX;
     v->hasParent = true;
     long n = 0;
     if (!integer(*v, 0, &n) || n < 0 || size_t(n) > v->params.size())
@@ -99,7 +99,7 @@ int Reader::vertexOf(long pointer, long index, double *p) {
 // its own matrix and then by outer.
 int Reader::directionOf(long pointer, const Matrix &outer, double *d) {
     Entity *e = nullptr;
-    if (entityAt(pointer, &e) || e->type != 123) return KX_ERR_PLANE_SURFACE_ENTITY_190_ENTITY_2;
+    if (entityAt(pointer, &e) || e->type != 123) return KX_ERR_IGES_PLANE_SURFACE_190_BAD_NORMAL;
     e->hasParent = true;
     double a[3];
     for (int k = 0; k < 3; ++k)
@@ -110,7 +110,7 @@ int Reader::directionOf(long pointer, const Matrix &outer, double *d) {
     for (int i = 0; i < 3; ++i)
         d[i] = m.r[i][0] * a[0] + m.r[i][1] * a[1] + m.r[i][2] * a[2];
     const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (!(l > 0)) return KX_ERR_PLANE_SURFACE_ENTITY_190_ENTITY_2;
+    if (!(l > 0)) return KX_ERR_IGES_PLANE_SURFACE_190_BAD_NORMAL;
     for (int i = 0; i < 3; ++i)
         d[i] /= l;
     return 0;
@@ -136,7 +136,7 @@ int Reader::edgePieces(Entity &list, long index, std::vector<Piece> &out) {
     double a[3], b[3];
     if (const int r = vertexOf(svp, sv, a)) return r;
     if (const int r = vertexOf(tvp, tv, b))
-        return r == KX_ERR_EDGE_LIST_ENTITY_504_ENTITY_WRONG ? KX_ERR_EDGE_LIST_ENTITY_504_ENTITY_WRONG_2 : r;
+        return r == KX_ERR_IGES_EDGE_LIST_504_BAD_START_VERTEX ? KX_ERR_IGES_EDGE_LIST_504_BAD_END_VERTEX : r;
     if (t == 110) {
         Piece pc;
         pc.knots = {0, 0, 1, 1};
@@ -172,12 +172,12 @@ int Reader::loopPieces(Entity &loop, std::vector<Piece> &space, std::vector<Piec
         if (k < 0 || size_t(k) > loop.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
         Entity *list = nullptr;
         if (type == 1) {
-            if (entityAt(edge, &list) || list->type != 502) return KX_ERR_LOOP_ENTITY_508_ENTITY_WRONG_TYPE_2;
+            if (entityAt(edge, &list) || list->type != 502) return KX_ERR_IGES_LOOP_508_BAD_VERTEX_LIST;
             at += size_t(5 + 2 * k);
             continue; // a vertex tuple bounds nothing
         }
         if (type != 0) return KX_ERR_TYPE_EDGE_TUPLE_LOOP_ENTITY_508_ONLY;
-        if (entityAt(edge, &list) || list->type != 504) return KX_ERR_LOOP_ENTITY_508_ENTITY_WRONG_TYPE;
+        if (entityAt(edge, &list) || list->type != 504) return KX_ERR_IGES_LOOP_508_BAD_EDGE_LIST;
         list->hasParent = true;
         const size_t first = space.size();
         if (const int r = edgePieces(*list, ndx, space)) return r;
@@ -241,11 +241,11 @@ int Reader::face(Entity &e) {
     if (!integer(e, 0, &surf) || !integer(e, 1, &n)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
     if (n < 0 || size_t(n) > e.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
     Entity *s = nullptr;
-    if (entityAt(surf, &s) || s == &e) return KX_ERR_FACE_ENTITY_510_ENTITY_WRONG_TYPE_2;
+    if (entityAt(surf, &s) || s == &e) return KX_ERR_IGES_FACE_510_BAD_SURFACE;
     const int st = s->type;
     if (!(st == 114 || (st == 118 && s->form == 1) || st == 120 || st == 122 || st == 128 || st == 140 ||
           (st >= 190 && st <= 198 && st % 2 == 0)))
-        return KX_ERR_FACE_ENTITY_510_ENTITY_WRONG_TYPE_2;
+        return KX_ERR_IGES_FACE_510_BAD_SURFACE;
     s->hasParent = true;
     std::vector<std::vector<Piece>> loops;
     std::vector<Piece> space, uv;
@@ -254,7 +254,7 @@ int Reader::face(Entity &e) {
         long lp = 0;
         Entity *l = nullptr;
         if (!integer(e, size_t(3 + i), &lp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-        if (entityAt(lp, &l) || l->type != 508) return KX_ERR_FACE_ENTITY_510_ENTITY_WRONG_TYPE;
+        if (entityAt(lp, &l) || l->type != 508) return KX_ERR_IGES_FACE_510_BAD_LOOP;
         loops.emplace_back();
         if (const int r = loopPieces(*l, loops.back(), uv, &allUv)) return r;
         space.insert(space.end(), loops.back().begin(), loops.back().end());
@@ -266,7 +266,7 @@ int Reader::face(Entity &e) {
         long loc = 0, nrm = 0;
         if (!integer(*s, 0, &loc) || !integer(*s, 1, &nrm)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
         Entity *p = nullptr;
-        if (entityAt(loc, &p) || p->type != 116) return KX_ERR_PLANE_SURFACE_ENTITY_190_ENTITY;
+        if (entityAt(loc, &p) || p->type != 116) return KX_ERR_IGES_PLANE_SURFACE_190_BAD_POINT;
         p->hasParent = true;
         Matrix m;
         if (const int r = matrixOf(*s, &m, 0)) return r;
@@ -275,7 +275,7 @@ int Reader::face(Entity &e) {
         if (const int r = planePatch(normal, space, &base, snakes)) return r;
     } else if ((st == 128 || st == 114) && allUv && !uv.empty()) {
         if (const int r = translate(*s)) return r;
-        if (s->results.size() != 1) return KX_ERR_FACE_ENTITY_510_ENTITY_WRONG_TYPE_2;
+        if (s->results.size() != 1) return KX_ERR_IGES_FACE_510_BAD_SURFACE;
         base = s->results[0];
         if (const int r = knotBoxSnakes(*s, base, uv, snakes)) return r;
     } else if (st >= 192 && st <= 198) {
@@ -285,7 +285,7 @@ int Reader::face(Entity &e) {
         // surface's object.
         if (const int r = translate(*s)) return r;
         if (s->results.size() != 1 || kx_GetObjectClass(s->results[0]) != KX_CLASS_SURFACE)
-            return KX_ERR_FACE_ENTITY_510_ENTITY_WRONG_TYPE_2;
+            return KX_ERR_IGES_FACE_510_BAD_SURFACE;
         base = s->results[0];
         if (const int r = projectedSnakes(base, space, snakes)) return r;
     }
@@ -326,7 +326,7 @@ int Reader::shellFaces(Entity &shell, std::vector<kx_OBJ> &faces) {
 // A manifold solid: the faces of its outer shell and then of its void
 // shells, as one B-rep solid.
 int Reader::brepSolid(Entity &e) {
-    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_MANIFOLD_SOLID_BOUNDARY_OBJECT, e.sequence, e.type);
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_SOLID_186_FORM, e.sequence, e.type);
     long shell = 0, n = 0;
     if (!integer(e, 0, &shell) || !integer(e, 2, &n)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
     if (n < 0 || size_t(n) > e.params.size() / 2) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
@@ -336,7 +336,7 @@ int Reader::brepSolid(Entity &e) {
         if (i >= 0 && !integer(e, size_t(3 + 2 * i), &sp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
         Entity *s = nullptr;
         if (entityAt(sp, &s) || s->type != 514)
-            return i < 0 ? KX_ERR_MANIFOLD_SOLID_BOUNDARY_OBJECT_2 : KX_ERR_MANIFOLD_SOLID_BOUNDARY_OBJECT_3;
+            return i < 0 ? KX_ERR_IGES_SOLID_186_BAD_OUTER_SHELL : KX_ERR_IGES_SOLID_186_BAD_INNER_SHELL;
         shells.push_back(s);
     }
     std::vector<kx_OBJ> faces;

@@ -408,7 +408,7 @@ std::string Reader::name(const char *prefix) {
 
 int Reader::create(const std::string &text, kx_OBJ *out) {
     *out = kx_CreateObjectFromSyntax(model_, text.c_str(), nullptr);
-    if (!*out) return KX_ERR_OUT_MEMORY;
+    if (!*out) return KX_ERR_NO_MEMORY;
     const int err = kx_GetObjectError(*out);
     if (err) {
         kx_ObjectDestroy(*out);
@@ -659,7 +659,7 @@ int Reader::addNurbSurface(Entity &e, const Matrix &m, int pu, int pv, const std
     s.nvv = int(nv);
     if (kx_Redim(&s.uKnots, 1, 1, int(nku)) != 0 || kx_Redim(&s.vKnots, 1, 1, int(nkv)) != 0 ||
         kx_Redim(&s.ctrlNet, 3, 1, int(nu), 1, int(nv), 0, 3) != 0)
-        return KX_ERR_OUT_MEMORY;
+        return KX_ERR_NO_MEMORY;
     // Knots normalised to 0..1, as the model's parameters run.
     for (size_t i = 0; i < nku; ++i)
         kx::A1(&s.uKnots, int(i + 1)) = (ku[i] - ku.front()) / (ku.back() - ku.front());
@@ -681,7 +681,7 @@ int Reader::addNurbSurface(Entity &e, const Matrix &m, int pu, int pv, const std
     s.unif_wts = unit ? 1 : 0;
     const bool lt = opt_ && opt_->lightweightNurbs;
     kx_OBJ o = kx_NURBSurfAddToModel(model_, &s, lt ? 1 : 0, name(lt ? "LtNs" : "Ns").c_str());
-    if (!o) return KX_ERR_OUT_MEMORY;
+    if (!o) return KX_ERR_NO_MEMORY;
     const int err = kx_GetObjectError(o);
     e.results.push_back(o);
     return err;
@@ -788,12 +788,12 @@ int Reader::revolution(Entity &e) {
     Entity *le = nullptr;
     if (!integer(e, 0, &lp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
     if (const int r = entityAt(lp, &le)) return r;
-    if (le->type != 110) return KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY;
+    if (le->type != 110) return KX_ERR_IGES_REVOLUTION_120_BAD_AXIS;
     kx_OBJ axis = nullptr, gen = nullptr;
     if (const int r = curveOf(e, 0, &axis)) return r;
-    if (kx_GetObjectType(axis) != KX_TYPE_LINE) return KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY;
+    if (kx_GetObjectType(axis) != KX_TYPE_LINE) return KX_ERR_IGES_REVOLUTION_120_BAD_AXIS;
     if (const int r = curveOf(e, 1, &gen))
-        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY_2
+        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX
                                                                : r;
     kx_OBJ o = nullptr;
     const int r =
@@ -977,7 +977,7 @@ template <class Map> int Reader::pieceSnake(const Piece &pc, kx_OBJ host, Map ma
     }
     n.unif_wts = unit ? 1 : 0;
     kx_OBJ o = kx_NURBCurveAddToModel(model_, &n, nullptr, host);
-    if (!o) return KX_ERR_OUT_MEMORY;
+    if (!o) return KX_ERR_NO_MEMORY;
     if (!unit) {
         // A rational piece (arcs) is evaluated through a table of cubic
         // pieces: 16 divisions of 8 steps a knot span (a quarter turn at
@@ -1067,7 +1067,7 @@ int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ
     s.unif_wts = 1;
     if (kx_Redim(&s.uKnots, 1, 1, 4) != 0 || kx_Redim(&s.vKnots, 1, 1, 4) != 0 ||
         kx_Redim(&s.ctrlNet, 3, 1, 2, 1, 2, 0, 3) != 0)
-        return KX_ERR_OUT_MEMORY;
+        return KX_ERR_NO_MEMORY;
     for (int i = 1; i <= 4; ++i)
         kx::A1(&s.uKnots, i) = kx::A1(&s.vKnots, i) = i <= 2 ? 0.0 : 1.0;
     for (int i = 1; i <= 2; ++i)
@@ -1078,7 +1078,7 @@ int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ
                 kx::A3(&s.ctrlNet, i, j, k + 1) = o[k] + a * u[k] + b * w[k];
         }
     *patch = kx_NURBSurfAddToModel(model_, &s, 0, name("Bp").c_str());
-    if (!*patch) return KX_ERR_OUT_MEMORY;
+    if (!*patch) return KX_ERR_NO_MEMORY;
     const double su = hi[0] - lo[0], sw = hi[1] - lo[1];
     const double origin[3] = {o[0], o[1], o[2]};
     auto map = [&](const double *p, double *uv) {
@@ -1107,7 +1107,7 @@ int Reader::knotBoxSnakes(const Entity &surface, kx_OBJ base, const std::vector<
 }
 
 int Reader::trimmedSurface(Entity &e) {
-    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY, e.sequence, e.type);
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_TRIMMED_SURFACE_144_FORM, e.sequence, e.type);
     long pts = 0, n2 = 0, pto = 0;
     if (!integer(e, 0, &pts) || !integer(e, 2, &n2) || !integer(e, 3, &pto))
         return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
@@ -1126,8 +1126,8 @@ int Reader::trimmedSurface(Entity &e) {
         Entity *c = nullptr;
         if (const int r = entityAt(bounds[i], &c)) return r;
         if (c->type != 142)
-            return i == 0 && pto ? KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_3
-                                 : KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_4;
+            return i == 0 && pto ? KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_OUTER_CURVE
+                                 : KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_INNER_CURVE;
         c->hasParent = true;
         ons.push_back(c);
     }
@@ -1149,10 +1149,10 @@ int Reader::trimmedSurface(Entity &e) {
     } else {
         // Parameter-space trims are mapped through a B-spline surface's knot
         // box; other bases are reported and skipped.
-        if (b == &e || (b->type != 128 && b->type != 114)) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
+        if (b == &e || (b->type != 128 && b->type != 114)) return KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_SURFACE;
         b->hasParent = true;
         if (const int r = translate(*b)) return r;
-        if (b->results.size() != 1) return KX_ERR_TRIMMED_PARAMETRIC_SURFACE_ENTITY_2;
+        if (b->results.size() != 1) return KX_ERR_IGES_TRIMMED_SURFACE_144_BAD_SURFACE;
         base = b->results[0];
         // Without boundaries the trimmed surface is its base.
         if (ons.empty()) {
@@ -1382,7 +1382,17 @@ bool translatable(int type) {
 }
 
 int Reader::process() {
-    // Unit check and factor.
+    if (const int r = applyGlobalUnits()) return r;
+    scanAllParameters();
+    markUsedEntities();
+    translateAll();
+    return 0;
+}
+
+// The global section's unit flag and minimum resolution, scaled to the
+// model's units; the model takes the resolution as its tolerance when it is
+// empty.
+int Reader::applyGlobalUnits() {
     const int uf = g_.unitFlag;
     if (uf < 0 || uf > 11 || (uf == 0 && (!g_.unitName.empty() || (flags() & IGESF_REQUIRE_UNITS)))) {
         report(IGESMSG_GLOBAL_ERROR, KX_ERR_INVALID_UNIT_FLAGS_DIRECTORY_SECTION, uf,
@@ -1405,8 +1415,11 @@ int Reader::process() {
         kx_SetModelTolerance(model_, 0, g_.minResolution);
     else
         checkNames_ = true;
+    return 0;
+}
 
-    // Parameter data of every entity.
+// Parameter data of every entity.
+void Reader::scanAllParameters() {
     for (Entity &e : ents_) {
         if (e.data.empty()) continue;
         std::vector<Param> ps;
@@ -1424,17 +1437,23 @@ int Reader::process() {
         e.params = std::move(ps);
         e.complete = true;
     }
-    // Parents of the entities other entities use, so that a used entity is
-    // translated once, through its user, and never on its own in the
-    // second pass. The curves of a curve on a surface (142) are found
-    // through the 142 whatever their use flag: other systems mark their
-    // parameter-space curves 00, and such a curve taken on its own would
-    // become a false model curve at z = 0.
-    auto mark = [&](Entity &parent, size_t i) {
-        long ptr = 0;
-        Entity *c = nullptr;
-        if (integer(parent, i, &ptr) && ptr != 0 && !entityAt(ptr, &c) && c != &parent) c->hasParent = true;
-    };
+}
+
+// Marks the entity that parameter i of parent points to as used by a parent.
+void Reader::markChild(Entity &parent, size_t i) {
+    long ptr = 0;
+    Entity *c = nullptr;
+    if (integer(parent, i, &ptr) && ptr != 0 && !entityAt(ptr, &c) && c != &parent) c->hasParent = true;
+}
+
+// Parents of the entities other entities use, so that a used entity is
+// translated once, through its user, and never on its own in the
+// second pass. The curves of a curve on a surface (142) are found
+// through the 142 whatever their use flag: other systems mark their
+// parameter-space curves 00, and such a curve taken on its own would
+// become a false model curve at z = 0.
+void Reader::markUsedEntities() {
+    auto mark = [this](Entity &parent, size_t i) { markChild(parent, i); };
     for (Entity &e : ents_) {
         if (!e.complete) continue;
         long n = 0;
@@ -1545,38 +1564,45 @@ int Reader::process() {
             break;
         }
     }
-    const uint32_t mask = opt_ ? opt_->typeMask : 0xFFFFFFFFu;
-    auto wanted = [&](Entity &e) {
-        const TypeRow *row = (e.type == 406 && e.form != 15) ? nullptr : findType(e.type);
-        if (!row) {
+}
+
+// Whether an entity is read: a supported type the options ask for that the
+// kernel can build; the others are reported.
+bool Reader::wanted(Entity &e, uint32_t mask) {
+    const TypeRow *row = (e.type == 406 && e.form != 15) ? nullptr : findType(e.type);
+    if (!row) {
+        report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
+        return false;
+    }
+    if (row->mask && !(row->mask & mask)) {
+        report(IGESMSG_UNWANTED, e.sequence, e.type);
+        return false;
+    }
+    if (!translatable(e.type)) {
+        // Types whose objects the kernel cannot build yet; curves on a
+        // surface are read through the trimmed surfaces that use them.
+        if (std::strchr(row->ops, 'T') && (e.type != 142 || !e.hasParent))
             report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
-            return false;
-        }
-        if (row->mask && !(row->mask & mask)) {
-            report(IGESMSG_UNWANTED, e.sequence, e.type);
-            return false;
-        }
-        if (!translatable(e.type)) {
-            // Types whose objects the kernel cannot build yet; curves on a
-            // surface are read through the trimmed surfaces that use them.
-            if (std::strchr(row->ops, 'T') && (e.type != 142 || !e.hasParent))
-                report(IGESMSG_UNSUPPORTED, e.sequence, e.type, e.form);
-            return false;
-        }
-        return true;
-    };
+        return false;
+    }
+    return true;
+}
+
+// Every wanted entity: first the independent ones, then those that no
+// parent translated.
+void Reader::translateAll() {
+    const uint32_t mask = opt_ ? opt_->typeMask : 0xFFFFFFFFu;
     std::vector<char> ok(ents_.size(), 0);
     for (size_t i = 0; i < ents_.size() && !stop_; ++i) {
         Entity &e = ents_[i];
         if (!e.complete) continue;
-        ok[i] = wanted(e);
+        ok[i] = wanted(e, mask);
         if (ok[i] && e.subordinate() % 2 == 0) translate(e);
     }
     for (size_t i = 0; i < ents_.size() && !stop_; ++i) {
         Entity &e = ents_[i];
         if (ok[i] && !e.translated && !e.hasParent) translate(e);
     }
-    return 0;
 }
 
 int Reader::load(const std::string &bytes) {
@@ -1600,9 +1626,9 @@ int kx_LoadIges(FILE *file, kx_MODEL model, const tagKX_IGES_IMPORT *options) {
         kxi::Reader r(model, options);
         return r.load(bytes);
     } catch (const std::bad_alloc &) {
-        return KX_ERR_OUT_MEMORY;
+        return KX_ERR_NO_MEMORY;
     } catch (...) {
-        return KX_ERR_OUT_MEMORY;
+        return KX_ERR_NO_MEMORY;
     }
 }
 

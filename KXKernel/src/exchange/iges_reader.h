@@ -84,6 +84,12 @@ private:
     int readGlobal(const std::string &g);
     int readDirectoryPair(const std::string &l1, const std::string &l2, int sequence);
     int process();
+    int applyGlobalUnits();
+    void scanAllParameters();
+    void markChild(Entity &parent, size_t i);
+    void markUsedEntities();
+    bool wanted(Entity &e, uint32_t mask);
+    void translateAll();
     int translate(Entity &e);
     int translateEntity(Entity &e);
     int entityAt(long pointer, Entity **out);

@@ -214,7 +214,7 @@ int curvePiece(const Revolved &s, const Reader::Piece &pc, double tol, std::vect
     for (int i = 0; i <= n; ++i) {
         Sample x;
         x.t = t0 + (t1 - t0) * i / n;
-        if (!angles(x.t, x.a)) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+        if (!angles(x.t, x.a)) return KX_ERR_UNSUPPORTED_ENTITY_IN_FILE;
         if (i) x.a[0] = near(x.a[0], smp.back().a[0]), x.a[1] = near(x.a[1], smp.back().a[1]);
         smp.push_back(x);
     }
@@ -233,7 +233,7 @@ int curvePiece(const Revolved &s, const Reader::Piece &pc, double tol, std::vect
             Sample m = smp[i];
             for (int it = 0; it < 60; ++it) {
                 m.t = (lo + hi) / 2;
-                if (!angles(m.t, m.a)) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+                if (!angles(m.t, m.a)) return KX_ERR_UNSUPPORTED_ENTITY_IN_FILE;
                 m.a[0] = near(m.a[0], smp[i].a[0]), m.a[1] = near(m.a[1], smp[i].a[1]);
                 if ((m.a[c] < b) == (x0 < b))
                     lo = m.t;
@@ -256,8 +256,8 @@ int curvePiece(const Revolved &s, const Reader::Piece &pc, double tol, std::vect
         return true;
     };
     double kth = 0, kph = 0;
-    if (!shift(0, &kth)) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
-    if (s.periodicU() && !shift(1, &kph)) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+    if (!shift(0, &kth)) return KX_ERR_UNSUPPORTED_ENTITY_IN_FILE;
+    if (s.periodicU() && !shift(1, &kph)) return KX_ERR_UNSUPPORTED_ENTITY_IN_FILE;
     auto uv = [&](const double *a, double *u, double *v) {
         *v = turnParam(a[0]);
         *u = s.periodicU() ? turnParam(a[1]) : s.uOf(s.profileCoord(a[2], a[3]));
@@ -269,7 +269,7 @@ int curvePiece(const Revolved &s, const Reader::Piece &pc, double tol, std::vect
         uv(all[k].a, &U[k], &V[k]);
         const double ta = std::max(t0, all[k].t - h), tb = std::min(t1, all[k].t + h);
         double a[4], b[4], ua, va, ub, vb;
-        if (!angles(ta, a) || !angles(tb, b)) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
+        if (!angles(ta, a) || !angles(tb, b)) return KX_ERR_UNSUPPORTED_ENTITY_IN_FILE;
         for (double *x : {a, b}) {
             x[0] = near(x[0] + 2 * M_PI * kth, all[k].a[0]);
             x[1] = near(x[1] + 2 * M_PI * kph, all[k].a[1]);
@@ -464,6 +464,221 @@ double seamAngle(const std::vector<std::pair<double, double>> &runs, const std::
     return norm(mid);
 }
 
+using Loops = std::vector<std::vector<Reader::Piece>>;
+
+// The axis made a unit vector and the reference direction a unit normal of
+// it, with w completing the frame; eAxis or eRef when one of them vanishes.
+int orthonormalFrame(Revolved &s, int eAxis, int eRef) {
+    double al = std::sqrt(dot3(s.a, s.a));
+    if (!(al > 0)) return eAxis;
+    for (double &x : s.a)
+        x /= al;
+    const double ra = dot3(s.r, s.a);
+    for (int k = 0; k < 3; ++k)
+        s.r[k] -= ra * s.a[k];
+    const double rl = std::sqrt(dot3(s.r, s.r));
+    if (!(rl > 1e-12)) return eRef;
+    for (double &x : s.r)
+        x /= rl;
+    s.w[0] = s.a[1] * s.r[2] - s.a[2] * s.r[1];
+    s.w[1] = s.a[2] * s.r[0] - s.a[0] * s.r[2];
+    s.w[2] = s.a[0] * s.r[1] - s.a[1] * s.r[0];
+    return 0;
+}
+
+// The seams round the axis (and round a torus's tube) away from the face:
+// the reference direction turned about the axis, the profile started at an
+// angle.
+void placeSeams(Revolved &s, int type, const Loops &loops, double minResolution) {
+    std::vector<std::pair<double, double>> runs, tubeRuns;
+    std::vector<double> at, tubeAt;
+    const double tol = std::max(minResolution, 1e-9 * s.R);
+    for (const auto &l : loops)
+        for (const Reader::Piece &pc : l) {
+            const size_t n = pc.w.size();
+            std::vector<double> th, ph;
+            double zmin = HUGE_VAL, zmax = -HUGE_VAL;
+            for (size_t i = 0; i < n; ++i) {
+                double z = 0, rho = 0, t = 0;
+                s.cyl(&pc.pts[3 * i], &z, &rho, &t);
+                if (rho > tol) th.push_back(t);
+                ph.push_back(std::atan2(z, rho - s.R));
+                zmin = std::min(zmin, z), zmax = std::max(zmax, z);
+            }
+            unwrap(th);
+            unwrap(ph);
+            if (th.empty()) continue;
+            const auto [t0, t1] = std::minmax_element(th.begin(), th.end());
+            if (*t1 - *t0 < 1e-9) {
+                at.push_back(*t0);
+                if (n > 1)
+                    tubeRuns.push_back(
+                        {*std::min_element(ph.begin(), ph.end()), *std::max_element(ph.begin(), ph.end())});
+            } else {
+                // A closed parallel turns a full turn.
+                const double *p0 = &pc.pts[0], *p1 = &pc.pts[3 * (n - 1)];
+                const bool closed = std::hypot(std::hypot(p0[0] - p1[0], p0[1] - p1[1]), p0[2] - p1[2]) < tol;
+                runs.push_back({*t0, closed ? *t0 + 2 * M_PI : *t1});
+                if (zmax - zmin < tol) tubeAt.push_back(ph[0]);
+            }
+        }
+    const double alpha = seamAngle(runs, at);
+    double r2[3], w2[3];
+    for (int k = 0; k < 3; ++k) {
+        r2[k] = std::cos(alpha) * s.r[k] + std::sin(alpha) * s.w[k];
+        w2[k] = std::cos(alpha) * s.w[k] - std::sin(alpha) * s.r[k];
+    }
+    std::copy(r2, r2 + 3, s.r);
+    std::copy(w2, w2 + 3, s.w);
+    if (type == 198) s.tube = seamAngle(tubeRuns, tubeAt);
+}
+
+// The height range of a cylinder's or cone's face: that of its edges.
+int faceHeights(Revolved &s, int type, const Loops &loops, double minResolution) {
+    size_t count = 0;
+    for (const auto &l : loops)
+        count += l.size();
+    if (!count) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    if (type == 192 || type == 194) {
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (const auto &l : loops)
+            for (const Reader::Piece &pc : l)
+                for (size_t i = 0; i + 2 < pc.pts.size(); i += 3) {
+                    const double d[3] = {pc.pts[i] - s.L[0], pc.pts[i + 1] - s.L[1], pc.pts[i + 2] - s.L[2]};
+                    lo = std::min(lo, dot3(d, s.a)), hi = std::max(hi, dot3(d, s.a));
+                }
+        if (!(hi - lo > minResolution)) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+        s.h0 = lo, s.h1 = hi;
+        // A cone's face stays on one side of the apex.
+        if (type == 194) {
+            const double apex = -s.R / s.slope, eps = 1e-9 * (hi - lo);
+            if (lo < apex - eps && hi > apex + eps) return KX_ERR_UNSUPPORTED_ENTITY_IN_FILE;
+            if (std::fabs(lo - apex) <= eps) s.h0 = apex;
+            if (std::fabs(hi - apex) <= eps) s.h1 = apex;
+        }
+    }
+    return 0;
+}
+
+// The profile as (rho, z) points.
+void setProfile(Revolved &s, int type) {
+    if (type == 192 || type == 194) {
+        const double r0 = s.R + s.slope * s.h0, r1 = s.R + s.slope * s.h1;
+        s.prof = {r0, s.h0, r1, s.h1};
+        s.pw = {1, 1};
+        s.pk = {0, 0, 1, 1};
+        s.pp = 1;
+    } else if (type == 196) {
+        quarterArcs(0, 0, s.R, -M_PI / 2, 2, s.prof, s.pw);
+        s.pk = quarterKnots(2);
+        s.pp = 2;
+    } else {
+        quarterArcs(s.R, 0, s.R2, s.tube, 4, s.prof, s.pw);
+        s.pk = quarterKnots(4);
+        s.pp = 2;
+    }
+}
+
+// The exact NURB form of the surface: the profile turned round the axis by
+// a full circle of four quarter arcs.
+int fillSurface(const Revolved &s, NURBSurface *ns) {
+    std::vector<double> circ, cw;
+    quarterArcs(0, 0, 1, 0, 4, circ, cw);
+    const std::vector<double> ck = quarterKnots(4);
+    const int nu = int(s.pw.size()), nv = int(cw.size());
+    ns->uOrder = s.pp + 1;
+    ns->vOrder = 3;
+    ns->nvu = nu;
+    ns->nvv = nv;
+    ns->unif_wts = 0;
+    if (kx_Redim(&ns->uKnots, 1, 1, int(s.pk.size())) != 0 ||
+        kx_Redim(&ns->vKnots, 1, 1, int(ck.size())) != 0 ||
+        kx_Redim(&ns->ctrlNet, 3, 1, nu, 1, nv, 0, 3) != 0)
+        return KX_ERR_NO_MEMORY;
+    for (size_t i = 0; i < s.pk.size(); ++i)
+        kx::A1(&ns->uKnots, int(i + 1)) = s.pk[i];
+    for (size_t i = 0; i < ck.size(); ++i)
+        kx::A1(&ns->vKnots, int(i + 1)) = ck[i];
+    for (int i = 0; i < nu; ++i)
+        for (int j = 0; j < nv; ++j) {
+            const double rho = s.prof[size_t(2 * i)], z = s.prof[size_t(2 * i + 1)];
+            const double cx = circ[size_t(2 * j)], cy = circ[size_t(2 * j + 1)];
+            kx::A3(&ns->ctrlNet, i + 1, j + 1, 0) = s.pw[size_t(i)] * cw[size_t(j)];
+            for (int k = 0; k < 3; ++k)
+                kx::A3(&ns->ctrlNet, i + 1, j + 1, k + 1) =
+                    s.L[k] + z * s.a[k] + rho * (cx * s.r[k] + cy * s.w[k]);
+        }
+    return 0;
+}
+
+// Division counts of the surface. It is drawn and triangulated through
+// tables of cubic pieces; 64 divisions of 8 steps a full turn keep them
+// within 1e-9 of the radius of the exact circles (a torus's tube, of the
+// smaller radius, gets 48 of 6 so that the table stays within the kernel's
+// limit of 160,000 steps).
+void setSurfaceDivisions(int type, kx_OBJ base) {
+    const int32_t div[4] = {type == 196   ? 32
+                            : type == 198 ? 48
+                                          : 1,
+                            type == 196   ? 8
+                            : type == 198 ? 6
+                                          : 4,
+                            64, 8};
+    kx_SetObjectDivisions(base, div, 4);
+}
+
+// Each loop's pieces as lines in (u, v), in order round the loop.
+int uvLines(const Revolved &s, const Loops &loops, double minResolution, std::vector<Reader::Piece> &uvs) {
+    const double size = std::max({s.R, s.R2, s.h1 - s.h0});
+    const double tol = std::max(minResolution, 1e-9 * size);
+    std::vector<std::vector<UvPiece>> laid;
+    std::vector<Reader::Piece> curves;
+    for (const auto &l : loops) {
+        laid.emplace_back();
+        for (const Reader::Piece &pc : l) {
+            UvPiece up;
+            if (const int r = uvPieceOf(s, pc, tol, curves, &up)) return r;
+            laid.back().push_back(std::move(up));
+        }
+    }
+    for (auto &loop : laid) {
+        if (loop.empty()) continue;
+        std::vector<UvLine> lines;
+        if (!layLoop(s, loop, lines)) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+        for (const UvLine &x : lines) {
+            if (x.curve >= 0) {
+                uvs.push_back(curves[size_t(x.curve)]);
+                continue;
+            }
+            Reader::Piece u;
+            u.p = 1;
+            u.knots = {0, 0, 1, 1};
+            u.w = {1, 1};
+            u.pts = {x.u0, x.v0, 0, x.u1, x.v1, 0};
+            uvs.push_back(std::move(u));
+        }
+    }
+    return 0;
+}
+
+// Snakes are evaluated through tables of cubic pieces too: 64 divisions of
+// 8 steps a full turn round the axis or round the profile.
+void setSnakeDivisions(int type, const std::vector<Reader::Piece> &uvs, const std::vector<kx_OBJ> &snakes,
+                       size_t first) {
+    const double profileTurns = type == 196 ? 0.5 : type == 198 ? 1 : 0;
+    for (size_t i = first; i < snakes.size(); ++i) {
+        const Reader::Piece &u = uvs[i - first];
+        double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+        for (size_t k = 0; k + 2 < u.pts.size(); k += 3)
+            for (int c = 0; c < 2; ++c)
+                lo[c] = std::min(lo[c], u.pts[k + size_t(c)]), hi[c] = std::max(hi[c], u.pts[k + size_t(c)]);
+        // (Curves that are not lines in (u, v) get twice as many.)
+        const double turns = std::max(hi[1] - lo[1], profileTurns * (hi[0] - lo[0])) * (u.p > 1 ? 2 : 1);
+        const int32_t div[2] = {std::min(1024, std::max(4, int(std::ceil(64 * turns)))), 8};
+        kx_SetObjectDivisions(snakes[i], div, 2);
+    }
+}
+
 } // namespace
 
 // The point of the Point entity at pointer, through its own matrix and
@@ -496,23 +711,23 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
         int eForm, ePoint, eAxis, eRef, eRadius;
     };
     static const Row rows[] = {
-        {192, 0, 1, 2, 3, KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE,
-         KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_2, KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_3,
-         KX_ERR_RIGHT_CIRCULAR_CYLINDRICAL_SURFACE_4, KX_ERR_RADIUS_RIGHT_CIRCULAR_CYLINDRICAL},
-        {194, 0, 1, 2, 4, KX_ERR_RIGHT_CIRCULAR_CONICAL_SURFACE, KX_ERR_RIGHT_CIRCULAR_CONICAL_SURFACE_2,
-         KX_ERR_RIGHT_CIRCULAR_CONICAL_SURFACE_3, KX_ERR_RIGHT_CIRCULAR_CONICAL_SURFACE_4,
+        {192, 0, 1, 2, 3, KX_ERR_IGES_CYLINDER_192_FORM, KX_ERR_IGES_CYLINDER_192_BAD_POINT,
+         KX_ERR_IGES_CYLINDER_192_BAD_AXIS, KX_ERR_IGES_CYLINDER_192_BAD_REFERENCE,
+         KX_ERR_RADIUS_RIGHT_CIRCULAR_CYLINDRICAL},
+        {194, 0, 1, 2, 4, KX_ERR_IGES_CONE_194_FORM, KX_ERR_IGES_CONE_194_BAD_POINT,
+         KX_ERR_IGES_CONE_194_BAD_AXIS, KX_ERR_IGES_CONE_194_BAD_REFERENCE,
          KX_ERR_RADIUS_RIGHT_CIRCULAR_CONICAL},
-        {196, 0, 2, 1, 3, KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ONLY,
-         KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ENTITY, KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ENTITY_2,
-         KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ENTITY_3, KX_ERR_RADIUS_SPHERICAL_SURFACE_ENTITY_196},
-        {198, 0, 1, 2, 4, KX_ERR_TOROIDAL_SURFACE_ENTITY_198_ONLY, KX_ERR_TOROIDAL_SURFACE_ENTITY_198_ENTITY,
-         KX_ERR_TOROIDAL_SURFACE_ENTITY_198_ENTITY_2, KX_ERR_TOROIDAL_SURFACE_ENTITY_198_ENTITY_3,
-         KX_ERR_MAJOR_RADIUS_TOROIDAL_SURFACE_ENTITY},
+        {196, 0, 2, 1, 3, KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ONLY, KX_ERR_IGES_SPHERE_196_BAD_POINT,
+         KX_ERR_IGES_SPHERE_196_BAD_AXIS, KX_ERR_IGES_SPHERE_196_BAD_REFERENCE,
+         KX_ERR_RADIUS_SPHERICAL_SURFACE_ENTITY_196},
+        {198, 0, 1, 2, 4, KX_ERR_TOROIDAL_SURFACE_ENTITY_198_ONLY, KX_ERR_IGES_TORUS_198_BAD_POINT,
+         KX_ERR_IGES_TORUS_198_BAD_AXIS, KX_ERR_IGES_TORUS_198_BAD_REFERENCE,
+         KX_ERR_IGES_TORUS_198_MAJOR_RADIUS},
     };
     const Row *row = nullptr;
     for (const Row &x : rows)
         if (x.type == e.type) row = &x;
-    if (!row) return KX_ERR_FACE_ENTITY_510_ENTITY_WRONG_TYPE_2;
+    if (!row) return KX_ERR_IGES_FACE_510_BAD_SURFACE;
     if (e.form != 0 && e.form != 1) return row->eForm;
     Revolved s;
     s.type = e.type;
@@ -541,21 +756,7 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
                 s.r[k] = t[k];
         }
     }
-    // The reference direction made a unit normal of the axis.
-    double al = std::sqrt(dot3(s.a, s.a));
-    if (!(al > 0)) return row->eAxis;
-    for (double &x : s.a)
-        x /= al;
-    const double ra = dot3(s.r, s.a);
-    for (int k = 0; k < 3; ++k)
-        s.r[k] -= ra * s.a[k];
-    const double rl = std::sqrt(dot3(s.r, s.r));
-    if (!(rl > 1e-12)) return row->eRef;
-    for (double &x : s.r)
-        x /= rl;
-    s.w[0] = s.a[1] * s.r[2] - s.a[2] * s.r[1];
-    s.w[1] = s.a[2] * s.r[0] - s.a[0] * s.r[2];
-    s.w[2] = s.a[0] * s.r[1] - s.a[1] * s.r[0];
+    if (const int r = orthonormalFrame(s, row->eAxis, row->eRef)) return r;
     if (e.type == 194) {
         double sang = 0;
         if (!real(e, 3, &sang)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
@@ -566,192 +767,31 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
     }
     if (e.type == 198) {
         if (!real(e, 3, &s.R2)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
-        if (!(s.R2 > 0)) return KX_ERR_MINOR_RADIUS_TOROIDAL_SURFACE_ENTITY;
+        if (!(s.R2 > 0)) return KX_ERR_IGES_TORUS_198_MINOR_RADIUS;
         s.R2 *= g_.unitFactor;
-        if (!(s.R2 < s.R)) return KX_ERR_MAJOR_RADIUS_TOROIDAL_SURFACE_ENTITY_2;
+        if (!(s.R2 < s.R)) return KX_ERR_IGES_TORUS_198_MAJOR_BELOW_MINOR;
     }
-    // The seams round the axis (and round a torus's tube) away from the
-    // face: the reference direction turned about the axis, the profile
-    // started at an angle.
-    {
-        std::vector<std::pair<double, double>> runs, tubeRuns;
-        std::vector<double> at, tubeAt;
-        const double tol = std::max(g_.minResolution, 1e-9 * s.R);
-        for (const auto &l : loops)
-            for (const Piece &pc : l) {
-                const size_t n = pc.w.size();
-                std::vector<double> th, ph;
-                double zmin = HUGE_VAL, zmax = -HUGE_VAL;
-                for (size_t i = 0; i < n; ++i) {
-                    double z = 0, rho = 0, t = 0;
-                    s.cyl(&pc.pts[3 * i], &z, &rho, &t);
-                    if (rho > tol) th.push_back(t);
-                    ph.push_back(std::atan2(z, rho - s.R));
-                    zmin = std::min(zmin, z), zmax = std::max(zmax, z);
-                }
-                unwrap(th);
-                unwrap(ph);
-                if (th.empty()) continue;
-                const auto [t0, t1] = std::minmax_element(th.begin(), th.end());
-                if (*t1 - *t0 < 1e-9) {
-                    at.push_back(*t0);
-                    if (n > 1)
-                        tubeRuns.push_back({*std::min_element(ph.begin(), ph.end()),
-                                            *std::max_element(ph.begin(), ph.end())});
-                } else {
-                    // A closed parallel turns a full turn.
-                    const double *p0 = &pc.pts[0], *p1 = &pc.pts[3 * (n - 1)];
-                    const bool closed =
-                        std::hypot(std::hypot(p0[0] - p1[0], p0[1] - p1[1]), p0[2] - p1[2]) < tol;
-                    runs.push_back({*t0, closed ? *t0 + 2 * M_PI : *t1});
-                    if (zmax - zmin < tol) tubeAt.push_back(ph[0]);
-                }
-            }
-        const double alpha = seamAngle(runs, at);
-        double r2[3], w2[3];
-        for (int k = 0; k < 3; ++k) {
-            r2[k] = std::cos(alpha) * s.r[k] + std::sin(alpha) * s.w[k];
-            w2[k] = std::cos(alpha) * s.w[k] - std::sin(alpha) * s.r[k];
-        }
-        std::copy(r2, r2 + 3, s.r);
-        std::copy(w2, w2 + 3, s.w);
-        if (e.type == 198) s.tube = seamAngle(tubeRuns, tubeAt);
-    }
-    // The height range of a cylinder's or cone's face: that of its edges.
-    size_t count = 0;
-    for (const auto &l : loops)
-        count += l.size();
-    if (!count) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
-    if (e.type == 192 || e.type == 194) {
-        double lo = HUGE_VAL, hi = -HUGE_VAL;
-        for (const auto &l : loops)
-            for (const Piece &pc : l)
-                for (size_t i = 0; i + 2 < pc.pts.size(); i += 3) {
-                    const double d[3] = {pc.pts[i] - s.L[0], pc.pts[i + 1] - s.L[1], pc.pts[i + 2] - s.L[2]};
-                    lo = std::min(lo, dot3(d, s.a)), hi = std::max(hi, dot3(d, s.a));
-                }
-        if (!(hi - lo > g_.minResolution)) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
-        s.h0 = lo, s.h1 = hi;
-        // A cone's face stays on one side of the apex.
-        if (e.type == 194) {
-            const double apex = -s.R / s.slope, eps = 1e-9 * (hi - lo);
-            if (lo < apex - eps && hi > apex + eps) return KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION;
-            if (std::fabs(lo - apex) <= eps) s.h0 = apex;
-            if (std::fabs(hi - apex) <= eps) s.h1 = apex;
-        }
-    }
-    // The profile as (rho, z) points.
-    if (e.type == 192 || e.type == 194) {
-        const double r0 = s.R + s.slope * s.h0, r1 = s.R + s.slope * s.h1;
-        s.prof = {r0, s.h0, r1, s.h1};
-        s.pw = {1, 1};
-        s.pk = {0, 0, 1, 1};
-        s.pp = 1;
-    } else if (e.type == 196) {
-        quarterArcs(0, 0, s.R, -M_PI / 2, 2, s.prof, s.pw);
-        s.pk = quarterKnots(2);
-        s.pp = 2;
-    } else {
-        quarterArcs(s.R, 0, s.R2, s.tube, 4, s.prof, s.pw);
-        s.pk = quarterKnots(4);
-        s.pp = 2;
-    }
-    std::vector<double> circ, cw;
-    quarterArcs(0, 0, 1, 0, 4, circ, cw);
-    const std::vector<double> ck = quarterKnots(4);
+    placeSeams(s, e.type, loops, g_.minResolution);
+    if (const int r = faceHeights(s, e.type, loops, g_.minResolution)) return r;
+    setProfile(s, e.type);
     NURBSurface ns;
     kx_InitializeNURBSurface(&ns);
     struct Free {
         NURBSurface *s;
         ~Free() { kx_DeallocateNURBSurface(s); }
     } guard{&ns};
-    const int nu = int(s.pw.size()), nv = int(cw.size());
-    ns.uOrder = s.pp + 1;
-    ns.vOrder = 3;
-    ns.nvu = nu;
-    ns.nvv = nv;
-    ns.unif_wts = 0;
-    if (kx_Redim(&ns.uKnots, 1, 1, int(s.pk.size())) != 0 ||
-        kx_Redim(&ns.vKnots, 1, 1, int(ck.size())) != 0 || kx_Redim(&ns.ctrlNet, 3, 1, nu, 1, nv, 0, 3) != 0)
-        return KX_ERR_OUT_MEMORY;
-    for (size_t i = 0; i < s.pk.size(); ++i)
-        kx::A1(&ns.uKnots, int(i + 1)) = s.pk[i];
-    for (size_t i = 0; i < ck.size(); ++i)
-        kx::A1(&ns.vKnots, int(i + 1)) = ck[i];
-    for (int i = 0; i < nu; ++i)
-        for (int j = 0; j < nv; ++j) {
-            const double rho = s.prof[size_t(2 * i)], z = s.prof[size_t(2 * i + 1)];
-            const double cx = circ[size_t(2 * j)], cy = circ[size_t(2 * j + 1)];
-            kx::A3(&ns.ctrlNet, i + 1, j + 1, 0) = s.pw[size_t(i)] * cw[size_t(j)];
-            for (int k = 0; k < 3; ++k)
-                kx::A3(&ns.ctrlNet, i + 1, j + 1, k + 1) =
-                    s.L[k] + z * s.a[k] + rho * (cx * s.r[k] + cy * s.w[k]);
-        }
+    if (const int r = fillSurface(s, &ns)) return r;
     const char *prefix = e.type == 192 ? "CirCyl" : e.type == 194 ? "CirCone" : "Rs";
     *base = kx_NURBSurfAddToModel(model_, &ns, 0, name(prefix).c_str());
-    if (!*base) return KX_ERR_OUT_MEMORY;
+    if (!*base) return KX_ERR_NO_MEMORY;
     if (const int err = kx_GetObjectError(*base)) return err;
-    // The surface is drawn and triangulated through tables of cubic
-    // pieces; 64 divisions of 8 steps a full turn keep them within 1e-9 of
-    // the radius of the exact circles (a torus's tube, of the smaller
-    // radius, gets 48 of 6 so that the table stays within the kernel's
-    // limit of 160,000 steps).
-    const int32_t div[4] = {e.type == 196   ? 32
-                            : e.type == 198 ? 48
-                                            : 1,
-                            e.type == 196   ? 8
-                            : e.type == 198 ? 6
-                                            : 4,
-                            64, 8};
-    kx_SetObjectDivisions(*base, div, 4);
-    // Each loop's pieces as lines in (u, v).
-    const double size = std::max({s.R, s.R2, s.h1 - s.h0});
-    const double tol = std::max(g_.minResolution, 1e-9 * size);
-    std::vector<std::vector<UvPiece>> laid;
-    std::vector<Piece> curves;
-    for (const auto &l : loops) {
-        laid.emplace_back();
-        for (const Piece &pc : l) {
-            UvPiece up;
-            if (const int r = uvPieceOf(s, pc, tol, curves, &up)) return r;
-            laid.back().push_back(std::move(up));
-        }
-    }
+    setSurfaceDivisions(e.type, *base);
     std::vector<Piece> uvs;
-    for (auto &loop : laid) {
-        if (loop.empty()) continue;
-        std::vector<UvLine> lines;
-        if (!layLoop(s, loop, lines)) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
-        for (const UvLine &x : lines) {
-            if (x.curve >= 0) {
-                uvs.push_back(curves[size_t(x.curve)]);
-                continue;
-            }
-            Piece u;
-            u.p = 1;
-            u.knots = {0, 0, 1, 1};
-            u.w = {1, 1};
-            u.pts = {x.u0, x.v0, 0, x.u1, x.v1, 0};
-            uvs.push_back(std::move(u));
-        }
-    }
+    if (const int r = uvLines(s, loops, g_.minResolution, uvs)) return r;
     Entity unit;
     const size_t first = snakes.size();
     if (const int r = knotBoxSnakes(unit, *base, uvs, snakes)) return r;
-    // Snakes are evaluated through tables of cubic pieces too: 64 divisions
-    // of 8 steps a full turn round the axis or round the profile.
-    const double profileTurns = e.type == 196 ? 0.5 : e.type == 198 ? 1 : 0;
-    for (size_t i = first; i < snakes.size(); ++i) {
-        const Piece &u = uvs[i - first];
-        double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
-        for (size_t k = 0; k + 2 < u.pts.size(); k += 3)
-            for (int c = 0; c < 2; ++c)
-                lo[c] = std::min(lo[c], u.pts[k + size_t(c)]), hi[c] = std::max(hi[c], u.pts[k + size_t(c)]);
-        // (Curves that are not lines in (u, v) get twice as many.)
-        const double turns = std::max(hi[1] - lo[1], profileTurns * (hi[0] - lo[0])) * (u.p > 1 ? 2 : 1);
-        const int32_t div[2] = {std::min(1024, std::max(4, int(std::ceil(64 * turns)))), 8};
-        kx_SetObjectDivisions(snakes[i], div, 2);
-    }
+    setSnakeDivisions(e.type, uvs, snakes, first);
     return 0;
 }
 

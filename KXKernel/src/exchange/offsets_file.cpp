@@ -19,8 +19,6 @@
 
 namespace {
 
-char g_stamp[32] = {0};
-
 // printf into a std::string.
 template <class... A> void put(std::string &s, const char *fmt, A... a) {
     char buf[256];
@@ -82,30 +80,6 @@ void cleanPiece(const std::vector<WPoint> &in, std::vector<WPoint> &out, double 
 } // namespace
 
 extern "C" {
-
-void kx_SetDateTimeStamp(const char *stamp) {
-    if (!stamp)
-        g_stamp[0] = 0;
-    else
-        std::snprintf(g_stamp, sizeof g_stamp, "%s", stamp);
-}
-
-void kx_DateTime(int size, char *buf) {
-    if (!buf || size <= 0) return;
-    buf[0] = 0;
-    if (g_stamp[0]) {
-        std::snprintf(buf, size_t(size), "%s", g_stamp);
-        return;
-    }
-    static const char *months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    if (size < 22) return;
-    std::snprintf(buf, size_t(size), "%02d-%s-%04d  %02d:%02d:%02d", tm.tm_mday, months[tm.tm_mon % 12],
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-}
 
 int kx_SaveOffsets(kx_MODEL model, FILE *wf, const SDAI *ends, const SDAI *knuckles, const SDAI *omit,
                    FILE *out, int places, const char *title, int layout, int *stations, int *maxPoints,

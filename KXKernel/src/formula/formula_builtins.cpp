@@ -16,7 +16,6 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
-#include "kxkernel/points.h"
 #include "kxkernel/vecmath.h"
 
 namespace {
@@ -33,12 +32,12 @@ constexpr double kRad2Deg = 57.29577951308232;
 // tools, which the kernel does not have yet: until it does, they report that
 // the object cannot be measured.
 
-bool evalPoint(kx_OBJ o, double *p) { return kx_EvalPoint(o, p) != 0; }
+bool evalPoint(kx_OBJ o, double *p) { return kxi::evalServices().evalPoint(o, p) != 0; }
 
 // The curve parameter of a bead or ring.
 bool evalBeadParameter(kx_OBJ o, double *t) {
     kx_OBJ host = nullptr;
-    return kx_EvalBead(o, &host, t) != 0;
+    return kxi::evalServices().evalBead(o, &host, t) != 0;
 }
 
 // The (u, v) of a magnet or ring: the evaluated object's host fields.
@@ -90,7 +89,9 @@ bool evalGraph(kx_OBJ g, double x, double *y) {
     return ok;
 }
 
-bool evalFrame(kx_OBJ f, double *origin, double *axes) { return kx_EvalFrame(f, origin, axes) != 0; }
+bool evalFrame(kx_OBJ f, double *origin, double *axes) {
+    return kxi::evalServices().evalFrame(f, origin, axes) != 0;
+}
 
 bool surfaceArea(kx_OBJ, double *) { return false; }
 bool integralProps(kx_OBJ, double *) { return false; }

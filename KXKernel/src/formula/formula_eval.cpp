@@ -425,7 +425,7 @@ int kx_GetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions *dims) {
 int kx_SetRealUnitDimensions(kx_OBJ obj, s_UnitDimensions dims) {
     if (!kxi::isRealObject(obj) || (obj->type != KX_TYPE_VARIABLE && obj->type != KX_TYPE_FORMULA))
         return KX_ERR_LIST_SHAPE;
-    kxi::undoLogObjectChange(obj, 15);
+    kxi::undoLogObjectChange(obj, kxi::kUndoContent);
     if (obj->type == KX_TYPE_VARIABLE)
         kxi::realExt(obj)->dims = kxi::packDims(dims);
     else
@@ -457,7 +457,7 @@ int kx_SetFormulaCode(kx_OBJ formula, const uint8_t *code, int length, s_UnitDim
     auto *copy = static_cast<uint8_t *>(std::malloc(size_t(length)));
     if (!copy) return KX_ERR_ARRAY_NO_MEMORY;
     std::memcpy(copy, code, size_t(length));
-    kxi::undoLogObjectChange(formula, 15);
+    kxi::undoLogObjectChange(formula, kxi::kUndoContent);
     kxi::RealExt *x = kxi::realExt(formula);
     std::free(x->code);
     x->code = copy;

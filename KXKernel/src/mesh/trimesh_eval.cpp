@@ -19,7 +19,6 @@
 #include "kxkernel/mesh.h"
 #include "kxkernel/object.h"
 #include "kxkernel/points.h"
-#include "kxkernel/trimmed.h"
 #include "kxkernel/vecmath.h"
 #include "math/small_vectors.h"
 #include "mesh/mesh_evaluators.h"
@@ -104,7 +103,7 @@ int copyBreaks(const TriMeshData *src, TriMeshData *m) {
     for (int b = 0; b < src->breaks.count; ++b) {
         const SDAI *l = static_cast<const SDAI *>(src->breaks.data[b]);
         SDAI *c = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));
-        if (!c) return KX_ERR_OUT_MEMORY;
+        if (!c) return KX_ERR_NO_MEMORY;
         for (int i = 0; l && i < l->count; ++i)
             kx_AppendToSDAI(c, l->data[i]);
         kx_AppendToSDAP(&m->breaks, c);
@@ -138,7 +137,7 @@ int buildCopy(kx_OBJ o, TriMeshData *m) {
     const TriMeshData *d = supportMesh(o, src, &code);
     if (!d) return code;
     if (kx_Redim(&m->xyz, 2, 1, d->nnodes, 0, 2) || kx_Redim(&m->tri, 2, 1, d->ntris, 0, 2))
-        return KX_ERR_OUT_MEMORY;
+        return KX_ERR_NO_MEMORY;
     for (int i = 1; i <= d->nnodes; ++i) {
         double local[3];
         kx_WorldToFrame(node(d, i), a1, o1, local);
@@ -229,7 +228,7 @@ int buildPoly(kx_OBJ o, TriMeshData *m) {
     for (const TriMeshData *d : meshes)
         ntris += d->ntris;
     if (kx_Redim(&m->xyz, 2, 1, (int)pts.size(), 0, 2) || kx_Redim(&m->tri, 2, 1, ntris, 0, 2))
-        return KX_ERR_OUT_MEMORY;
+        return KX_ERR_NO_MEMORY;
     for (size_t i = 0; i < pts.size(); ++i)
         for (int k = 0; k < 3; ++k)
             static_cast<double *>(m->xyz.data)[3 * i + k] = pts[i][k];
@@ -251,13 +250,13 @@ int buildFromSurface(kx_OBJ o, TriMeshData *m) {
     kx_GetObjectUnrealSup(o, 0, &s);
     TrimSurfTriangulation t;
     kx_InitTrimSurfTriangulation(&t);
-    const int rc = s ? kx_GetObjectTriangulation(s, intAt(o, 3), intAt(o, 4), intAt(o, 5), &t) : 1;
+    const int rc = s ? kxi::trimServices().triangulate(s, intAt(o, 3), intAt(o, 4), intAt(o, 5), &t) : 1;
     // A support that is no surface at all cannot be triangulated either.
     int code = rc == 0 ? 0 : rc == 1 ? kx_ReportSupportError(o, s) : KX_ERR_TRIMSURF_TRIANGULATION_FAILED;
     const int nnodes = t.vertices.count / 8, ntris = t.triangles.count / 3;
     if (!code && (nnodes < 3 || ntris < 1)) code = KX_ERR_TRIMSURF_TRIANGULATION_FAILED;
     if (!code && (kx_Redim(&m->xyz, 2, 1, nnodes, 0, 2) || kx_Redim(&m->tri, 2, 1, ntris, 0, 2)))
-        code = KX_ERR_OUT_MEMORY;
+        code = KX_ERR_NO_MEMORY;
     for (int i = 1; !code && i <= nnodes; ++i)
         for (int k = 0; k < 3; ++k)
             static_cast<double *>(m->xyz.data)[3 * (i - 1) + k] = t.vertices.data[8 * (i - 1) + 2 + k];
@@ -277,7 +276,7 @@ int buildFromSurface(kx_OBJ o, TriMeshData *m) {
         if (!run || kx_AppendToSDAI(run, n) || kx_AppendToSDAP(&m->breaks, run)) {
             if (run) kx_RedimSDAI(run, 0);
             std::free(run);
-            code = KX_ERR_OUT_MEMORY;
+            code = KX_ERR_NO_MEMORY;
         }
     }
     if (!code) m->nbreaks = m->breaks.count;
@@ -313,7 +312,7 @@ int evalTriMesh(kx_OBJ o) {
     e->data = nullptr;
     auto *m = new (std::nothrow) TriMeshData;
     if (!m) {
-        kx_SetObjectError(o, KX_ERR_OUT_MEMORY);
+        kx_SetObjectError(o, KX_ERR_NO_MEMORY);
         return 0;
     }
     kx_InitializeTriMeshData(m);
@@ -332,7 +331,7 @@ int evalTriMesh(kx_OBJ o) {
         kx_CopyTriMeshData(&coarse, m);
         kx_FreeTriMeshData(m);
         kx_InitializeTriMeshData(m);
-        code = kx_SubdivideTriMeshData(&coarse, m) ? KX_ERR_OUT_MEMORY : 0;
+        code = kx_SubdivideTriMeshData(&coarse, m) ? KX_ERR_NO_MEMORY : 0;
         kx_FreeTriMeshData(&coarse);
         if (!code) code = kx_FillTriMeshData(orientation, m);
     }
@@ -403,6 +402,10 @@ void installMeshEvaluators() {
         evaluatorsOf(t).chain = evalTriMesh;
     kxmesh::installMeshPointEvaluators();
 }
+
+namespace {
+const EvaluatorInstaller installer(kInstallMesh, installMeshEvaluators);
+} // namespace
 } // namespace kxi
 
 KXAPI TableChain *kx_MakeTriMeshTableChain(kx_OBJ obj) {

@@ -124,19 +124,19 @@ KXAPI int kx_TriMeshAssemblyOrder(const s_Array *nabors, const TriMeshData *m, i
     return 1;
 }
 
-KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
-    if (!m) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
-    const int nn = rows(&m->xyz), nt = rows(&m->tri);
-    if (nn < 3 || nt < 1) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
-    m->nnodes = nn;
-    m->ntris = nt;
+namespace {
+
+// The facets' corners name existing nodes; the per-facet arrays are laid
+// out and the characteristic size is set.
+int checkCornersAndSize(TriMeshData *m) {
+    const int nn = m->nnodes, nt = m->ntris;
     for (int f = 1; f <= nt; ++f)
         for (int k = 0; k < 3; ++k)
             if (corner(m, f, k) < 1 || corner(m, f, k) > nn)
                 return KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT;
     if (dimInt(&m->tri_sides, nt, 3) || dimInt(&m->nabors, nt, 3) || dimInt(&m->assy, nt, 3) ||
         dimInt(&m->orient, nt, 0))
-        return KX_ERR_OUT_MEMORY;
+        return KX_ERR_NO_MEMORY;
 
     // Characteristic size: mean extent of the bounding box over 3.
     double lo[3], hi[3];
@@ -146,7 +146,13 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
         for (int k = 0; k < 3; ++k)
             lo[k] = std::min(lo[k], node(m, n)[k]), hi[k] = std::max(hi[k], node(m, n)[k]);
     m->size = ((hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2])) / 3.0 / 3.0;
+    return 0;
+}
 
+// Every node is a corner of some facet; every facet has an area and no
+// other facet has the same three corners.
+int checkFacets(TriMeshData *m) {
+    const int nn = m->nnodes, nt = m->ntris;
     std::vector<char> used(nn + 1, 0);
     for (int f = 1; f <= nt; ++f) {
         I1(&m->orient, f) = -1;
@@ -173,16 +179,20 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
         std::sort(t.begin(), t.end());
         if (!seen.insert(t).second) return KX_ERR_TRIMESH_TWO_OR_MORE_TRIANGLES;
     }
+    return 0;
+}
 
-    // Node lists and links, in order of first appearance.
-    if (kx_RedimSDAP(&m->node_tris, nn)) return KX_ERR_OUT_MEMORY;
+// Node lists (facet and corner of every facet at a node) and links, in
+// order of first appearance, with the link lengths; a link shared by more
+// than two facets fails.
+int buildLinks(TriMeshData *m, std::vector<LinkRec> &links, std::unordered_map<uint64_t, int> &linkOf) {
+    const int nn = m->nnodes, nt = m->ntris;
+    if (kx_RedimSDAP(&m->node_tris, nn)) return KX_ERR_NO_MEMORY;
     for (int n = 0; n < nn; ++n)
         m->node_tris.data[n] = nullptr;
     for (int n = 0; n < nn; ++n)
-        if (!(m->node_tris.data[n] = newList())) return KX_ERR_OUT_MEMORY;
-    std::vector<LinkRec> links;
+        if (!(m->node_tris.data[n] = newList())) return KX_ERR_NO_MEMORY;
     links.reserve(nt * 3 / 2 + 3);
-    std::unordered_map<uint64_t, int> linkOf;
     linkOf.reserve(nt * 2);
     for (int f = 1; f <= nt; ++f)
         for (int X = 0; X < 3; ++X) {
@@ -203,10 +213,10 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
         }
     const int nl = (int)links.size();
     m->nlinks = nl;
-    if (dimInt(&m->links, nl, 2)) return KX_ERR_OUT_MEMORY;
+    if (dimInt(&m->links, nl, 2)) return KX_ERR_NO_MEMORY;
     kx_Redim(&m->link_lengths, 0);
     kx_InitializeArray(&m->link_lengths, kx_ARRAY_DOUBLE);
-    if (kx_Redim(&m->link_lengths, 1, 1, nl)) return KX_ERR_OUT_MEMORY;
+    if (kx_Redim(&m->link_lengths, 1, 1, nl)) return KX_ERR_NO_MEMORY;
     int nb = 0;
     for (int l = 1; l <= nl; ++l) {
         I2(&m->links, l, 0) = links[l - 1].node0;
@@ -215,9 +225,14 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     }
     kx_TabulateLinkLengths(m, &m->link_lengths);
     m->nbdry = nb;
-    if (dimInt(&m->boundary, nb, 0)) return KX_ERR_OUT_MEMORY;
+    if (dimInt(&m->boundary, nb, 0)) return KX_ERR_NO_MEMORY;
+    return 0;
+}
 
-    // Boundary loops: each boundary link used once.
+// Boundary loops: each boundary link used once; loopStart receives the
+// position of each loop's first node in the boundary list.
+void traceBoundaryLoops(TriMeshData *m, const std::vector<LinkRec> &links, std::vector<int> &loopStart) {
+    const int nn = m->nnodes, nl = (int)links.size(), nb = m->nbdry;
     std::vector<std::vector<int>> bdryAt(nn + 1);
     int first = 0;
     for (int l = 1; l <= nl; ++l) {
@@ -231,7 +246,6 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
     std::vector<char> usedLink(nl + 1, 0);
     std::vector<size_t> nextAt(nn + 1, 0);
     int pos = 0, nloops = 0, scan = 1;
-    std::vector<int> loopStart;
     while (pos < nb) {
         int start = first;
         if (nloops) {
@@ -263,14 +277,22 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
         }
     }
     m->nloops = nloops;
+}
 
+// The facets on the two sides of every inner link are neighbours.
+void setNeighbours(TriMeshData *m, const std::vector<LinkRec> &links) {
     for (const LinkRec &L : links)
         if (L.facet1) {
             I2(&m->nabors, L.facet0, L.side0) = L.facet1;
             I2(&m->nabors, L.facet1, L.side1) = L.facet0;
         }
+}
 
-    // Breadth-first assembly order and orientation.
+// Breadth-first assembly order and orientation: the first facet takes the
+// requested orientation and every other one follows the facet it was
+// reached from; a mesh in more than one piece fails.
+int orientFacets(TriMeshData *m, int orientation) {
+    const int nt = m->ntris;
     int components = 0;
     kx_TriMeshAssemblyOrder(&m->nabors, m, 1, &m->assy, &components);
     if (components > 1) return KX_ERR_TRIMESH_DUAL_GRAPH_DISCONNECTED_TWO;
@@ -279,8 +301,13 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
         const int f = I2(&m->assy, i, 0), g = I2(&m->assy, i, 1), code = I2(&m->assy, i, 2);
         I1(&m->orient, f) = code < 0 ? 1 - I1(&m->orient, g) : I1(&m->orient, g);
     }
+    return 0;
+}
 
-    // Loop direction: the mesh on the left of every loop.
+// Loop direction: the mesh on the left of every loop.
+void directLoops(TriMeshData *m, int orientation, const std::vector<LinkRec> &links,
+                 const std::unordered_map<uint64_t, int> &linkOf, const std::vector<int> &loopStart) {
+    const int nloops = m->nloops, nb = m->nbdry;
     for (int L = 0; L < nloops; ++L) {
         const int s = loopStart[L];
         const int e = L + 1 < nloops ? loopStart[L + 1] - 1 : nb;
@@ -297,16 +324,20 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
             for (int a = s + 1, b = e; a < b; ++a, --b)
                 std::swap(I1(&m->boundary, a), I1(&m->boundary, b));
     }
+}
 
-    // Fans.
+// Fans: each node's facets in order around it (from the boundary for a node
+// on it) and the links from the node in the same order.
+int orderFans(TriMeshData *m) {
+    const int nn = m->nnodes, nb = m->nbdry;
     std::vector<char> onBoundary(nn + 1, 0);
     for (int i = 1; i <= nb; ++i)
         onBoundary[std::abs(I1(&m->boundary, i))] = 1;
-    if (kx_RedimSDAP(&m->node_links, nn)) return KX_ERR_OUT_MEMORY;
+    if (kx_RedimSDAP(&m->node_links, nn)) return KX_ERR_NO_MEMORY;
     for (int n = 0; n < nn; ++n)
         m->node_links.data[n] = nullptr;
     for (int n = 0; n < nn; ++n)
-        if (!(m->node_links.data[n] = newList())) return KX_ERR_OUT_MEMORY;
+        if (!(m->node_links.data[n] = newList())) return KX_ERR_NO_MEMORY;
     std::vector<int> lead, trail, fan;
     std::vector<char> done;
     for (int n = 1; n <= nn; ++n) {
@@ -364,11 +395,15 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
         if (onBoundary[n] && k)
             kx_AppendToSDAI(nlinks, sideTo(ordered[2 * k - 2], ordered[2 * k - 1], trail[fan[k - 1]]));
     }
+    return 0;
+}
 
-    // Break lines must run along links.
+// Break lines must run along links; breakLinks receives their links and
+// breakPoint marks the nodes that are break points of their own.
+int checkBreaks(TriMeshData *m, std::unordered_set<uint64_t> &breakLinks, std::vector<char> &breakPoint) {
+    const int nn = m->nnodes;
     m->nbreaks = m->breaks.count;
-    std::unordered_set<uint64_t> breakLinks;
-    std::vector<char> breakPoint(nn + 1, 0);
+    breakPoint.assign(nn + 1, 0);
     for (int b = 0; b < m->breaks.count; ++b) {
         const SDAI *l = list(&m->breaks, b);
         if (!l || l->count < 1) return KX_ERR_TRIMESH_BREAKS_DATA_BAD;
@@ -380,14 +415,19 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
             breakLinks.insert(pairKey(l->data[i], l->data[i + 1]));
         }
     }
+    return 0;
+}
 
-    // Corner normals, smoothed across links that are not break lines.
+// Corner normals, smoothed across links that are not break lines.
+int smoothNormals(TriMeshData *m, const std::unordered_set<uint64_t> &breakLinks,
+                  const std::vector<char> &breakPoint) {
+    const int nn = m->nnodes, nt = m->ntris;
     std::vector<double> fn(3 * (nt + 1), 0.0);
     for (int f = 1; f <= nt; ++f)
         kx_TMDTriAreaCentroidNormal(m, f, nullptr, nullptr, &fn[3 * f]);
     kx_Redim(&m->normals, 0);
     kx_InitializeArray(&m->normals, kx_ARRAY_DOUBLE);
-    if (kx_Redim(&m->normals, 3, 1, nt, 0, 2, 0, 2)) return KX_ERR_OUT_MEMORY;
+    if (kx_Redim(&m->normals, 3, 1, nt, 0, 2, 0, 2)) return KX_ERR_NO_MEMORY;
     kx_ZeroArray(&m->normals);
     std::vector<int> nbrs;
     std::vector<char> marked;
@@ -440,4 +480,29 @@ KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
         }
     }
     return 0;
+}
+
+} // namespace
+
+KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
+    if (!m) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    const int nn = rows(&m->xyz), nt = rows(&m->tri);
+    if (nn < 3 || nt < 1) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    m->nnodes = nn;
+    m->ntris = nt;
+    std::vector<LinkRec> links;
+    std::unordered_map<uint64_t, int> linkOf;
+    std::vector<int> loopStart;
+    std::unordered_set<uint64_t> breakLinks;
+    std::vector<char> breakPoint;
+    if (int rc = checkCornersAndSize(m)) return rc;
+    if (int rc = checkFacets(m)) return rc;
+    if (int rc = buildLinks(m, links, linkOf)) return rc;
+    traceBoundaryLoops(m, links, loopStart);
+    setNeighbours(m, links);
+    if (int rc = orientFacets(m, orientation)) return rc;
+    directLoops(m, orientation, links, linkOf, loopStart);
+    if (int rc = orderFans(m)) return rc;
+    if (int rc = checkBreaks(m, breakLinks, breakPoint)) return rc;
+    return smoothNormals(m, breakLinks, breakPoint);
 }

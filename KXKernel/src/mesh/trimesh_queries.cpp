@@ -13,11 +13,11 @@
 #include <limits>
 #include <vector>
 
+#include "core/evaluators.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/mesh.h"
 #include "kxkernel/object.h"
-#include "kxkernel/trimmed.h"
 #include "math/small_vectors.h"
 #include "mesh/mesh_internal.h"
 
@@ -516,9 +516,9 @@ KXAPI int kx_GetObjectTrimSurfTriangulation(kx_OBJ obj, TrimSurfTriangulation *o
     const int cls = kx_GetObjectClass(obj), type = kx_GetObjectType(obj);
     if ((cls == KX_CLASS_SURFACE && type == KX_TYPE_TRIMSURF) || type == KX_TYPE_COMPSURF ||
         cls == KX_CLASS_TRIMESH)
-        return kx_GetObjectTriangulation(obj, 1, 1, 0, out);
+        return kxi::trimServices().triangulate(obj, 1, 1, 0, out);
     if (cls != KX_CLASS_SURFACE) return 3;
     int uDiv = 0, uSub = 0, vDiv = 0, vSub = 0, fifth = 0;
     if (!kx_SurfDivn(obj, 1, &uDiv, &uSub, &vDiv, &vSub, &fifth)) return 1;
-    return kx_GetObjectTriangulation(obj, uDiv * uSub, vDiv * vSub, 0, out);
+    return kxi::trimServices().triangulate(obj, uDiv * uSub, vDiv * vSub, 0, out);
 }

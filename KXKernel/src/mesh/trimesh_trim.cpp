@@ -422,7 +422,7 @@ struct Trimmer {
         breakPoint.swap(keptBreak);
         if (kx_Redim(&out->xyz, 2, 1, (int)xyz.size(), 0, 2) ||
             kx_Redim(&out->tri, 2, 1, (int)tris.size(), 0, 2))
-            return KX_ERR_OUT_MEMORY;
+            return KX_ERR_NO_MEMORY;
         for (size_t i = 0; i < xyz.size(); ++i)
             for (int k = 0; k < 3; ++k)
                 static_cast<double *>(out->xyz.data)[3 * i + k] = xyz[i][k];
@@ -432,7 +432,7 @@ struct Trimmer {
         for (size_t i = 0; i < breakPoint.size(); ++i)
             if (breakPoint[i]) {
                 SDAI *b = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));
-                if (!b) return KX_ERR_OUT_MEMORY;
+                if (!b) return KX_ERR_NO_MEMORY;
                 kx_AppendToSDAI(b, (int)i + 1);
                 kx_AppendToSDAP(&out->breaks, b);
             }

@@ -17,19 +17,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/evaluators.h"
 #include "core/kx_internal.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/components.h"
 #include "kxkernel/dependency.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/formula.h"
 #include "kxkernel/model.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/model_reader.h"
 #include "kxkernel/naming.h"
 #include "kxkernel/object.h"
-#include "kxkernel/points.h"
 #include "kxkernel/replace.h"
 #include "kxkernel/units.h"
 #include "modelfile/file_access.h"
@@ -271,7 +272,8 @@ s_AttributeDef *ensureAttr(kx_MODEL m, const char *name, int kind) {
 // of relative points, the common scale on other lengths, then the frame.
 void placeObjects(const std::vector<kx_OBJ> &objs, const double scales[3], kx_OBJ frame) {
     double origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const bool framed = frame && !kx_IsSystemObject(frame) && kx_EvalFrame(frame, origin, axes) == 1;
+    const bool framed =
+        frame && !kx_IsSystemObject(frame) && kxi::evalServices().evalFrame(frame, origin, axes) == 1;
     const bool uniform = scales[0] == scales[1] && scales[1] == scales[2];
     const double size = uniform ? scales[0] : std::cbrt(std::fabs(scales[0] * scales[1] * scales[2]));
     const int tAbs = kx_GetTypeNo("AbsPoint"), tRel = kx_GetTypeNo("RelPoint");
@@ -379,7 +381,7 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
             for (int k = 0; k < d->sups.reals + d->sups.supports; ++k)
                 if ((d->sups.items[k].kind & 1) && d->sups.items[k].value.obj == ph)
                     d->sups.items[k].value.obj = kx_INVALIDOBJECT;
-            kx_SetObjectError(d, 16);
+            kx_SetObjectError(d, KX_ERR_UNDEFINED_SUPPORT);
         }
         kx_RedimSDAH(&ph->deps, 0);
         kx_ObjectDestroy(ph);
@@ -394,7 +396,7 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
         kx_TouchSupports(o, &cycle);
         if (cycle) {
             kx_SetObjectRemark(o, recordOf(o, kx_GetModelPlaces(m)).c_str());
-            kx_SetObjectError(o, 42);
+            kx_SetObjectError(o, KX_ERR_CYCLIC_DEPENDENCY);
             if (result == KX_COMP_OK) result = KX_COMP_CYCLE;
         }
     }

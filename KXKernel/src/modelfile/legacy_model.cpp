@@ -150,6 +150,31 @@ std::vector<std::string> recordTokens(const std::string &text) {
     return out;
 }
 
+// One record of an older model file as it is read: its tokens, the lists
+// the object is built from, and the first error met.
+struct LegacyRecord {
+    std::vector<std::string> tok;
+    std::string typeName, name;
+    int type = -1;
+    int err = 0, errToken = 0;
+    const char *detail = nullptr;
+    SDAI ints{0, nullptr};
+    SDARS sups{0, 0, 0, nullptr};
+    SDAS strs{0, nullptr};
+    std::vector<int32_t> sizes;
+    int colour = 0, vis = 1;
+    size_t at = 2; // the next token
+    int supportsRead = 0;
+
+    void fail(int code, int token, const char *t3) {
+        if (!err) {
+            err = code;
+            errToken = token;
+            detail = t3;
+        }
+    }
+};
+
 struct LegacyReader {
     kx_MODEL model = nullptr;
     int line = 0;
@@ -164,243 +189,283 @@ struct LegacyReader {
     }
 
     void record(const std::string &text);
+
+private:
+    void readHead(LegacyRecord &r, const std::string &text, size_t nul);
+    void readDisplay(LegacyRecord &r);
+    bool readField(LegacyRecord &r, char c, bool inList);
+    void readFields(LegacyRecord &r);
+    void build(LegacyRecord &r, const std::string &text, size_t nul);
 };
 
-void LegacyReader::record(const std::string &text) {
-    std::vector<std::string> tok = recordTokens(text);
-    if (!tok.empty() && tok.back() == ";") tok.pop_back();
-    const std::string typeName = tok.empty() ? std::string() : tok[0];
-    const std::string name = tok.size() > 1 ? tok[1] : std::string();
-    int type = kx_GetTypeNo(typeName.c_str());
-    int err = 0, errToken = 0;
-    const char *detail = nullptr;
-    auto fail = [&](int code, int at, const char *t3) {
-        if (!err) {
-            err = code;
-            errToken = at;
-            detail = t3;
-        }
-    };
-    // A NUL byte would cut the record's text: refused, and kept byte for
-    // byte for writing back.
-    const size_t nul = text.find('\0');
-    if (nul != std::string::npos) fail(KX_ERR_INVALID_INPUT, 0, nullptr);
-    if (type < 0 || !kx_IsSupportedType(type)) fail(KX_ERR_UNKNOWN_ENTITY, 0, nullptr);
-    if (name.empty()) fail(KX_ERR_NAME_MISSING, 1, nullptr);
-    const int nameRc = kx_ValidForObjectName(name.c_str());
+// The record's type and name; a NUL byte would cut the record's text, so it
+// is refused (and the record kept byte for byte for writing back).
+void LegacyReader::readHead(LegacyRecord &r, const std::string &text, size_t nul) {
+    r.tok = recordTokens(text);
+    if (!r.tok.empty() && r.tok.back() == ";") r.tok.pop_back();
+    r.typeName = r.tok.empty() ? std::string() : r.tok[0];
+    r.name = r.tok.size() > 1 ? r.tok[1] : std::string();
+    r.type = kx_GetTypeNo(r.typeName.c_str());
+    if (nul != std::string::npos) r.fail(KX_ERR_INVALID_INPUT, 0, nullptr);
+    if (r.type < 0 || !kx_IsSupportedType(r.type)) r.fail(KX_ERR_UNKNOWN_ENTITY, 0, nullptr);
+    if (r.name.empty()) r.fail(KX_ERR_NAME_MISSING, 1, nullptr);
+    const int nameRc = kx_ValidForObjectName(r.name.c_str());
     if (nameRc == KX_ERR_NAME_BAD_CHARACTER)
         badNames = true;
     else if (nameRc)
-        fail(nameRc, 1, "name");
+        r.fail(nameRc, 1, "name");
+}
 
-    SDAI ints{0, nullptr};
-    SDARS sups{0, 0, 0, nullptr};
-    SDAS strs{0, nullptr};
-    std::vector<int32_t> sizes;
-    int colour = 0, vis = 1;
-    size_t at = 2;
-    if (!err) {
-        if (typeIn(type, {KX_TYPE_BLENDSURF, KX_TYPE_BLENDCTR})) {
-            const size_t pos = type == KX_TYPE_BLENDSURF ? 9 : 11;
-            if (tok.size() > pos && tok[pos] == "{") tok.insert(tok.begin() + long(pos), 2, std::string("*"));
+// Colour and visibility of the types that are drawn; the blend surfaces'
+// two relabel supports, absent from older files, become defaults.
+void LegacyReader::readDisplay(LegacyRecord &r) {
+    std::vector<std::string> &tok = r.tok;
+    const int type = r.type;
+    if (typeIn(type, {KX_TYPE_BLENDSURF, KX_TYPE_BLENDCTR})) {
+        const size_t pos = type == KX_TYPE_BLENDSURF ? 9 : 11;
+        if (tok.size() > pos && tok[pos] == "{") tok.insert(tok.begin() + long(pos), 2, std::string("*"));
+    }
+    const bool display =
+        !typeIn(type, {KX_TYPE_OBJECTLIST, KX_TYPE_KNOTLIST, KX_TYPE_KNOTLIST2, KX_TYPE_SOLVESET,
+                       KX_TYPE_RELABEL, KX_TYPE_EXPRELABEL, KX_TYPE_BGRAPH, KX_TYPE_POLYGRAPH});
+    if (display) {
+        if (tok.size() < 4 || !parseInt(tok[2], r.colour))
+            r.fail(KX_ERR_INCOMPLETE_DATA, 2, nullptr);
+        else {
+            parseInt(tok[3], r.vis);
+            if (r.vis == 0)
+                r.vis = -1;
+            else if (!kx_IsValidVisibility(type, r.vis))
+                r.vis = 1;
         }
-        const bool display =
-            !typeIn(type, {KX_TYPE_OBJECTLIST, KX_TYPE_KNOTLIST, KX_TYPE_KNOTLIST2, KX_TYPE_SOLVESET,
-                           KX_TYPE_RELABEL, KX_TYPE_EXPRELABEL, KX_TYPE_BGRAPH, KX_TYPE_POLYGRAPH});
-        if (display) {
-            if (tok.size() < 4 || !parseInt(tok[2], colour))
-                fail(KX_ERR_INCOMPLETE_DATA, 2, nullptr);
-            else {
-                parseInt(tok[3], vis);
-                if (vis == 0)
-                    vis = -1;
-                else if (!kx_IsValidVisibility(type, vis))
-                    vis = 1;
-            }
-            at = 4;
-        }
-        char pat[32] = {0};
-        kx_GetTypePattern(type, pat);
-        std::string pattern = pat;
-        const int cls = kx_GetTypeClass(type);
-        const bool noRelabel = typeIn(type, {KX_TYPE_REVSURF, KX_TYPE_RULEDSURF, KX_TYPE_ALOFTSURF,
-                                             KX_TYPE_BLOFTSURF, KX_TYPE_CLOFTSURF, KX_TYPE_FLOFTSURF,
-                                             KX_TYPE_XLOFTSURF, KX_TYPE_BLISTER, KX_TYPE_FILLET});
-        const bool contours = cls == KX_CLASS_CONTOURS;
-        if (contours && pattern.size() >= 3 && pattern.compare(pattern.size() - 3, 3, "(s)") == 0)
-            pattern.resize(pattern.size() - 3);
-        const bool mayEndEarly = typeIn(type, {KX_TYPE_RELCURVE, KX_TYPE_OFFSETCURV, KX_TYPE_RELSNAKE});
-        int supportsRead = 0;
-        bool listSeen = false;
-        double product = 1.0;
+        r.at = 4;
+    }
+}
 
-        auto one = [&](char c, bool inList) -> bool {
-            if (at >= tok.size()) {
-                fail(KX_ERR_INCOMPLETE_DATA, int(at), nullptr);
+// One field of the type's pattern letter c: a real, an integer, a text or a
+// support named by its object.
+bool LegacyReader::readField(LegacyRecord &r, char c, bool inList) {
+    const std::vector<std::string> &tok = r.tok;
+    const int type = r.type;
+    size_t &at = r.at;
+    SDAI &ints = r.ints;
+    SDARS &sups = r.sups;
+    SDAS &strs = r.strs;
+    auto fail = [&r](int code, int token, const char *t3) { r.fail(code, token, t3); };
+    if (at >= tok.size()) {
+        fail(KX_ERR_INCOMPLETE_DATA, int(at), nullptr);
+        return false;
+    }
+    const std::string &t = tok[at];
+    if (!inList && t == "{") {
+        fail(KX_ERR_EXCESS_DATA, int(at), nullptr);
+        return false;
+    }
+    switch (c) {
+    case 'd':
+    case 'f':
+    case 't': {
+        double v = 0;
+        if (!parseDouble(t, v)) {
+            fail(KX_ERR_BAD_REAL_NUMBER, int(at), "real");
+            return false;
+        }
+        kxr::must(kx_AppendRealToSDARS(&sups, v));
+        break;
+    }
+    case 'T': {
+        int v = 0;
+        if (!parseInt(t, v) || !kx_IsValidKind(type, v)) {
+            fail(KX_ERR_SPECIFIED_TYPE_INDEX_INVALID_ENTITY, int(at), "kind");
+            return false;
+        }
+        kxr::must(kx_AppendToSDAI(&ints, v));
+        break;
+    }
+    case 'b': {
+        int v = 0;
+        if (!parseInt(t, v) || v < 0 || v > 255) {
+            fail(KX_ERR_VALUE_OUT_RANGE_0_255, int(at), "byte");
+            return false;
+        }
+        kxr::must(kx_AppendToSDAI(&ints, v));
+        break;
+    }
+    case 'i': {
+        int v = 0;
+        if (!parseInt(t, v)) {
+            fail(KX_ERR_BAD_INTEGER, int(at), "integer");
+            return false;
+        }
+        kxr::must(kx_AppendToSDAI(&ints, v));
+        break;
+    }
+    case 'g':
+        kxr::must(kx_AppendToSDAS(&strs, t.c_str()));
+        break;
+    default: {
+        kx_OBJ o = nullptr;
+        if (t == "*") {
+            if (!std::strchr("pcjJvkhFB", c)) {
+                fail(KX_ERR_DEFAULT_NAME_MISUSED, int(at), t.c_str());
                 return false;
             }
-            const std::string &t = tok[at];
-            if (!inList && t == "{") {
-                fail(KX_ERR_EXCESS_DATA, int(at), nullptr);
+            o = kx_DEFAULTOBJECT;
+        } else {
+            o = kx_GetObjectFromName(model, t.c_str());
+            if (!o) {
+                fail(KX_ERR_UNDEFINED_SUPPORT, int(at), t.c_str());
                 return false;
             }
-            switch (c) {
-            case 'd':
-            case 'f':
-            case 't': {
-                double v = 0;
-                if (!parseDouble(t, v)) {
-                    fail(KX_ERR_BAD_REAL_NUMBER, int(at), "real");
-                    return false;
-                }
-                kxr::must(kx_AppendRealToSDARS(&sups, v));
+            const char as = (c == 'j' || c == 'J') ? 'p' : c;
+            if (!kx_CanServeAs(o, as, 0)) {
+                fail(KX_ERR_WRONG_SUPPORT_CLASS, int(at), t.c_str());
+                return false;
+            }
+        }
+        kxr::must(kx_AppendSuppToSDARS(&sups, o));
+        ++r.supportsRead;
+        break;
+    }
+    }
+    ++at;
+    return true;
+}
+
+// The fields in the order of the type's pattern: division counts, fields,
+// at most one list in braces; then the contours' surfaces.
+void LegacyReader::readFields(LegacyRecord &r) {
+    const std::vector<std::string> &tok = r.tok;
+    const int type = r.type;
+    size_t &at = r.at;
+    const int &err = r.err;
+    SDAI &ints = r.ints;
+    SDARS &sups = r.sups;
+    std::vector<int32_t> &sizes = r.sizes;
+    const int &supportsRead = r.supportsRead;
+    auto fail = [&r](int code, int token, const char *t3) { r.fail(code, token, t3); };
+    auto one = [&](char c, bool inList) { return readField(r, c, inList); };
+    char pat[32] = {0};
+    kx_GetTypePattern(type, pat);
+    std::string pattern = pat;
+    const int cls = kx_GetTypeClass(type);
+    const bool noRelabel = typeIn(type, {KX_TYPE_REVSURF, KX_TYPE_RULEDSURF, KX_TYPE_ALOFTSURF,
+                                         KX_TYPE_BLOFTSURF, KX_TYPE_CLOFTSURF, KX_TYPE_FLOFTSURF,
+                                         KX_TYPE_XLOFTSURF, KX_TYPE_BLISTER, KX_TYPE_FILLET});
+    const bool contours = cls == KX_CLASS_CONTOURS;
+    if (contours && pattern.size() >= 3 && pattern.compare(pattern.size() - 3, 3, "(s)") == 0)
+        pattern.resize(pattern.size() - 3);
+    const bool mayEndEarly = typeIn(type, {KX_TYPE_RELCURVE, KX_TYPE_OFFSETCURV, KX_TYPE_RELSNAKE});
+    bool listSeen = false;
+    double product = 1.0;
+
+    for (size_t i = 0; i < pattern.size() && !err; ++i) {
+        const char c = pattern[i];
+        if (cls == 2 && i == 0) {
+            // One division count: the second division integer is 1.
+            int d = 0;
+            if (at >= tok.size() || !parseInt(tok[at], d)) {
+                fail(at >= tok.size() ? KX_ERR_INCOMPLETE_DATA : KX_ERR_BAD_INTEGER, int(at), "integer");
                 break;
             }
-            case 'T': {
-                int v = 0;
-                if (!parseInt(t, v) || !kx_IsValidKind(type, v)) {
-                    fail(KX_ERR_SPECIFIED_TYPE_INDEX_INVALID_ENTITY, int(at), "kind");
-                    return false;
-                }
-                kxr::must(kx_AppendToSDAI(&ints, v));
+            kxr::must(kx_AppendToSDAI(&ints, d));
+            kxr::must(kx_AppendToSDAI(&ints, 1));
+            ++at;
+            ++i;
+            continue;
+        }
+        if (cls == 3 && i < 4) {
+            int d = 0;
+            if (at >= tok.size() || !parseInt(tok[at], d)) {
+                fail(at >= tok.size() ? KX_ERR_INCOMPLETE_DATA : KX_ERR_BAD_INTEGER, int(at), "integer");
                 break;
             }
-            case 'b': {
-                int v = 0;
-                if (!parseInt(t, v) || v < 0 || v > 255) {
-                    fail(KX_ERR_VALUE_OUT_RANGE_0_255, int(at), "byte");
-                    return false;
-                }
-                kxr::must(kx_AppendToSDAI(&ints, v));
+            if (d == 0) fail(KX_ERR_DIVISIONS_ERROR_0_INVALID_DIVISIONS, int(at), "divisions");
+            product *= d;
+            if (i == 3 && product > 160000.0)
+                fail(KX_ERR_U_DIVS_X_U_SUBD_X_V_DIVS_X_V_SUBD, int(at), "divisions");
+            kxr::must(kx_AppendToSDAI(&ints, d));
+            ++at;
+            continue;
+        }
+        if (c == 'v' && noRelabel) {
+            kxr::must(kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT));
+            continue;
+        }
+        if (mayEndEarly && at >= tok.size() && supportsRead < 5) {
+            kxr::must(kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT));
+            break;
+        }
+        if (c == '(') {
+            const size_t close = pattern.find(')', i);
+            const std::string group =
+                pattern.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+            i = close == std::string::npos ? pattern.size() : close;
+            if (listSeen) continue; // at most one list in a record
+            listSeen = true;
+            if (at >= tok.size() || tok[at] != "{") {
+                fail(at >= tok.size() ? KX_ERR_INCOMPLETE_DATA : KX_ERR_EXPECTED_OPEN_BRACE_NOT_FOUND,
+                     int(at), nullptr);
                 break;
-            }
-            case 'i': {
-                int v = 0;
-                if (!parseInt(t, v)) {
-                    fail(KX_ERR_BAD_INTEGER, int(at), "integer");
-                    return false;
-                }
-                kxr::must(kx_AppendToSDAI(&ints, v));
-                break;
-            }
-            case 'g':
-                kxr::must(kx_AppendToSDAS(&strs, t.c_str()));
-                break;
-            default: {
-                kx_OBJ o = nullptr;
-                if (t == "*") {
-                    if (!std::strchr("pcjJvkhFB", c)) {
-                        fail(KX_ERR_DEFAULT_NAME_MISUSED, int(at), t.c_str());
-                        return false;
-                    }
-                    o = kx_DEFAULTOBJECT;
-                } else {
-                    o = kx_GetObjectFromName(model, t.c_str());
-                    if (!o) {
-                        fail(KX_ERR_UNDEFINED_SUPPORT, int(at), t.c_str());
-                        return false;
-                    }
-                    const char as = (c == 'j' || c == 'J') ? 'p' : c;
-                    if (!kx_CanServeAs(o, as, 0)) {
-                        fail(KX_ERR_WRONG_SUPPORT_CLASS, int(at), t.c_str());
-                        return false;
-                    }
-                }
-                kxr::must(kx_AppendSuppToSDARS(&sups, o));
-                ++supportsRead;
-                break;
-            }
             }
             ++at;
-            return true;
-        };
-
-        for (size_t i = 0; i < pattern.size() && !err; ++i) {
-            const char c = pattern[i];
-            if (cls == 2 && i == 0) {
-                // One division count: the second division integer is 1.
-                int d = 0;
-                if (at >= tok.size() || !parseInt(tok[at], d)) {
-                    fail(at >= tok.size() ? KX_ERR_INCOMPLETE_DATA : KX_ERR_BAD_INTEGER, int(at), "integer");
-                    break;
-                }
-                kxr::must(kx_AppendToSDAI(&ints, d));
-                kxr::must(kx_AppendToSDAI(&ints, 1));
-                ++at;
-                ++i;
-                continue;
+            int reps = 0;
+            while (!err && at < tok.size() && tok[at] != "}") {
+                for (char g : group)
+                    if (!err && !one(g, true)) break;
+                ++reps;
             }
-            if (cls == 3 && i < 4) {
-                int d = 0;
-                if (at >= tok.size() || !parseInt(tok[at], d)) {
-                    fail(at >= tok.size() ? KX_ERR_INCOMPLETE_DATA : KX_ERR_BAD_INTEGER, int(at), "integer");
-                    break;
-                }
-                if (d == 0) fail(KX_ERR_DIVISIONS_ERROR_0_INVALID_DIVISIONS, int(at), "divisions");
-                product *= d;
-                if (i == 3 && product > 160000.0)
-                    fail(KX_ERR_U_DIVS_X_U_SUBD_X_V_DIVS_X_V_SUBD, int(at), "divisions");
-                kxr::must(kx_AppendToSDAI(&ints, d));
-                ++at;
-                continue;
-            }
-            if (c == 'v' && noRelabel) {
-                kxr::must(kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT));
-                continue;
-            }
-            if (mayEndEarly && at >= tok.size() && supportsRead < 5) {
-                kxr::must(kx_AppendSuppToSDARS(&sups, kx_DEFAULTOBJECT));
+            if (err) break;
+            if (at >= tok.size()) {
+                fail(KX_ERR_INCOMPLETE_DATA, int(at), nullptr);
                 break;
             }
-            if (c == '(') {
-                const size_t close = pattern.find(')', i);
-                const std::string group =
-                    pattern.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
-                i = close == std::string::npos ? pattern.size() : close;
-                if (listSeen) continue; // at most one list in a record
-                listSeen = true;
-                if (at >= tok.size() || tok[at] != "{") {
-                    fail(at >= tok.size() ? KX_ERR_INCOMPLETE_DATA : KX_ERR_EXPECTED_OPEN_BRACE_NOT_FOUND,
-                         int(at), nullptr);
-                    break;
-                }
-                ++at;
-                int reps = 0;
-                while (!err && at < tok.size() && tok[at] != "}") {
-                    for (char g : group)
-                        if (!err && !one(g, true)) break;
-                    ++reps;
-                }
-                if (err) break;
-                if (at >= tok.size()) {
-                    fail(KX_ERR_INCOMPLETE_DATA, int(at), nullptr);
-                    break;
-                }
-                ++at; // "}"
-                if (reps == 0) {
-                    fail(KX_ERR_LEAST_ENTRY_REQUIRED_BRACES, int(at - 1), nullptr);
-                    break;
-                }
-                sizes.push_back(reps);
-                continue;
+            ++at; // "}"
+            if (reps == 0) {
+                fail(KX_ERR_LEAST_ENTRY_REQUIRED_BRACES, int(at - 1), nullptr);
+                break;
             }
-            if (!one(c, false)) break;
+            sizes.push_back(reps);
+            continue;
         }
-        if (!err && at < tok.size()) fail(KX_ERR_EXCESS_DATA, int(at), nullptr);
-        if (!err && contours) {
-            int n = 0;
-            for (kx_OBJ s : surfaces) {
-                kxr::must(kx_AppendSuppToSDARS(&sups, s));
-                ++n;
-            }
-            if (!n) {
-                kxr::must(kx_AppendSuppToSDARS(&sups, kx_INVALIDOBJECT));
-                n = 1;
-            }
-            sizes.push_back(n);
-        }
+        if (!one(c, false)) break;
     }
+    if (!err && at < tok.size()) fail(KX_ERR_EXCESS_DATA, int(at), nullptr);
+    if (!err && contours) {
+        int n = 0;
+        for (kx_OBJ s : surfaces) {
+            kxr::must(kx_AppendSuppToSDARS(&sups, s));
+            ++n;
+        }
+        if (!n) {
+            kxr::must(kx_AppendSuppToSDARS(&sups, kx_INVALIDOBJECT));
+            n = 1;
+        }
+        sizes.push_back(n);
+    }
+}
 
+void LegacyReader::record(const std::string &text) {
+    LegacyRecord r;
+    const size_t nul = text.find('\0');
+    readHead(r, text, nul);
+    if (!r.err) readDisplay(r);
+    if (!r.err) readFields(r);
+    build(r, text, nul);
+}
+
+// The object of the record: built from its lists, or, in error, an object
+// that keeps nothing but the record's text.
+void LegacyReader::build(LegacyRecord &r, const std::string &text, size_t nul) {
+    const int type = r.type;
+    const std::string &name = r.name;
+    int &err = r.err;
+    SDAI &ints = r.ints;
+    SDARS &sups = r.sups;
+    SDAS &strs = r.strs;
+    std::vector<int32_t> &sizes = r.sizes;
+    const int colour = r.colour, vis = r.vis;
+    auto fail = [&r](int code, int token, const char *t3) { r.fail(code, token, t3); };
     const int buildType = (type < 0 || !kx_IsSupportedType(type)) ? 0 : type;
     std::string objName = name;
     if (err || kx_ValidObjectName(model, name.c_str()) == KX_ERR_NAME_IN_USE || name.empty() ||
@@ -417,7 +482,7 @@ void LegacyReader::record(const std::string &text) {
         kx_FreeSDARS(&sups);
         kx_RedimSDAS(&strs, 0);
         sizes.clear();
-        report(err, name, typeName, detail, text, errToken);
+        report(err, name, r.typeName, r.detail, text, r.errToken);
     }
     const int nLists = err ? 0 : kx_NVLLists(buildType);
     int32_t *ls = nullptr;

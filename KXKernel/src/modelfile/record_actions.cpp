@@ -254,7 +254,7 @@ void recordError(Reader &r, Record &rec, int code, int line, const char *text3) 
 
 void typeAction(Reader &r, Record &rec, int line) {
     if (!kx_IsSupportedType(rec.type)) {
-        recordError(r, rec, KX_ERR_ENTITY_NOT_SUPPORTED_PROGRAM_VERSION, line, nullptr);
+        recordError(r, rec, KX_ERR_UNSUPPORTED_ENTITY_IN_FILE, line, nullptr);
         rec.type = -1;
     }
 }

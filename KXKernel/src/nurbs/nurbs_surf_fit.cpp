@@ -281,8 +281,7 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
                       const int limit[2], const int takeLast[2], const int uniform[2],
                       const s_Array *const knots[2], NURBSurface *result, double *rmsN, double *rmsT,
                       double *dev) {
-    const int kErr[2] = {KX_ERR_BFITSURF_INSUFFICIENT_DATA_SURFACE,
-                         KX_ERR_BFITSURF_INSUFFICIENT_DATA_SURFACE_2};
+    const int kErr[2] = {KX_ERR_BFITSURF_TOO_LITTLE_DATA_U, KX_ERR_BFITSURF_TOO_LITTLE_DATA_V};
     auto nKnots = [](const s_Array *k) { return k && k->nDim == 1 ? k->upper[0] - k->lower[0] + 1 : 0; };
     // Given knot vectors: u, then v.
     for (int dir = 0; dir < 2; ++dir)

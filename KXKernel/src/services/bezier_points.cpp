@@ -171,11 +171,4 @@ int kx_GetBezierPtsForVConst(kx_OBJ s, double v, s_Array *out) {
     return 0;
 }
 
-int kx_GetBezierPtsForContour(kx_OBJ contours, int node, int line, s_Array *out) {
-    KArray list, table;
-    if (!kx_TableChainLineToHermite(contours, node, line, &list, &table)) return 0;
-    kx_CurvePtsToBezierPts(&list, &table, out);
-    return 1;
-}
-
 } // extern "C"

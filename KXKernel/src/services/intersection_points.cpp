@@ -7,6 +7,7 @@
 #include "eval/point_evaluators.h"
 #include "kxkernel/access.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/error_codes.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
@@ -124,7 +125,7 @@ int intPoint(kx_OBJ o, double out[3]) {
     }
     const kx_OBJ key[3] = {planes > 0 ? s[0] : surf[0], planes > 1 ? s[1] : surf[1],
                            planes > 2 ? s[2] : surf[2]};
-    if (key[0] == key[1] || key[0] == key[2] || key[1] == key[2]) return 136;
+    if (key[0] == key[1] || key[0] == key[2] || key[1] == key[2]) return KX_ERR_INTPOINT_DUPLICATE_SUPPORTS;
     const double tol = modelSizeOf(o) * 1e-6;
     for (int k = planes; k < 3; ++k)
         if (s[k] != surf[k]) {
@@ -138,26 +139,26 @@ int intPoint(kx_OBJ o, double out[3]) {
     int rc = 0;
     switch (planes) {
     case 3:
-        if (kx_PlaneXPlaneXPlane(pl[0], pl[1], pl[2], d[0], d[1], d[2], out) != 0) return 137;
+        if (kx_PlaneXPlaneXPlane(pl[0], pl[1], pl[2], d[0], d[1], d[2], out) != 0) return KX_ERR_INTPOINT_SINGULAR;
         return 0;
     case 2:
         rc = kx_IntPointPlanePlaneSurf(pl[0], pl[1], surf[2], d, uv[2], tol, out);
-        if (rc == 1) return 137;
+        if (rc == 1) return KX_ERR_INTPOINT_SINGULAR;
         if (rc == 2) return kx_ReportSupportError(o, surf[2]);
-        if (rc) return 140;
+        if (rc) return KX_ERR_INTPOINT_NO_CONVERGENCE;
         return 0;
     case 1:
         rc = kx_IntPointPlaneSurfSurf(pl[0], surf[1], surf[2], d, tol, uv[1], uv[2], out);
         if (rc == 1) return kx_ReportSupportError(o, surf[1]);
         if (rc == 2) return kx_ReportSupportError(o, surf[2]);
-        if (rc == 3) return 140;
-        if (rc) return 137;
+        if (rc == 3) return KX_ERR_INTPOINT_NO_CONVERGENCE;
+        if (rc) return KX_ERR_INTPOINT_SINGULAR;
         return 0;
     default:
         rc = kx_IntPointSurfSurfSurf(surf[0], surf[1], surf[2], d, tol, uv[0], uv[1], uv[2], out);
         if (rc >= 1 && rc <= 3) return kx_ReportSupportError(o, surf[rc - 1]);
-        if (rc == 4) return 140;
-        if (rc) return 137;
+        if (rc == 4) return KX_ERR_INTPOINT_NO_CONVERGENCE;
+        if (rc) return KX_ERR_INTPOINT_SINGULAR;
         return 0;
     }
 }

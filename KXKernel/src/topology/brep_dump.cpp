@@ -6,7 +6,7 @@
 
 #include "kxkernel/brep.h"
 #include "kxkernel/object.h"
-#include "kxkernel/offsets.h"
+#include "kxkernel/strutil.h"
 
 namespace {
 

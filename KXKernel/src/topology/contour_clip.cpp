@@ -173,52 +173,6 @@ void clipPoints(kx_OBJ ts, const TrimBoundary *b, const std::vector<ContourPoint
 
 extern "C" {
 
-ContourPoint *kx_GetContourNode(ContourPoint *list, ContourPoint *buffer) {
-    if (!list) {
-        kx_Assert("a != NULL", __FILE__, __LINE__);
-        return nullptr;
-    }
-    ContourPoint *first = list->next;
-    if (buffer) {
-        *buffer = *first;
-        buffer->next = nullptr;
-    }
-    if (first == list) {
-        std::free(first);
-        return nullptr;
-    }
-    list->next = first->next;
-    std::free(first);
-    return list;
-}
-
-ContourPoint *kx_AppendContourNode(ContourPoint *list, const ContourPoint *record) {
-    auto *n = static_cast<ContourPoint *>(std::malloc(sizeof(ContourPoint)));
-    if (!n || !record) {
-        std::free(n);
-        return nullptr;
-    }
-    *n = *record;
-    if (list) {
-        n->next = list->next;
-        list->next = n;
-    } else {
-        n->next = n;
-    }
-    return n;
-}
-
-void kx_FreeContourList(ContourPoint *list) {
-    if (!list) return;
-    ContourPoint *p = list->next;
-    list->next = nullptr;
-    while (p) {
-        ContourPoint *next = p->next;
-        std::free(p);
-        p = next;
-    }
-}
-
 int kx_ClipContourToTrimBoundary(kx_OBJ ts, ContourPoint **list, int *count, SDAI *tags) {
     const TrimBoundary *b = ts ? kx_GetTrimSurfBoundary(ts) : nullptr;
     if (!b) {

@@ -166,7 +166,7 @@ TEST_F(ProjSnakeTest, Errors) {
         {"draft with a point target",
          "ProjSnake2",
          {kx_DEFAULTOBJECT, line, cyl, O, 5.0},
-         KX_ERR_PROJSNAKE2_NON_ZERO_DRAFT_ANGLE},
+         KX_ERR_PROJSNAKE2_DRAFT_NEEDS_PLANE_MIRROR},
         {"no draft with a point target", "ProjSnake2", {kx_DEFAULTOBJECT, line, cyl, O, 0.0}, 0},
         {"curve in error", "ProjSnake", {kx_DEFAULTOBJECT, broken, cyl, cyl}, KX_ERR_SUPPORT_IN_ERROR},
         {"host of the wrong kind", "ProjSnake", {kx_DEFAULTOBJECT, line, line, cyl}, KX_ERR_PROGRAM_MATH},

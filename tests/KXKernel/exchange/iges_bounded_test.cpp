@@ -205,7 +205,7 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
     } cases[] = {
         {good, "514,1,5,1;", 0},
         {"508,3,0,15,4,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_INDEX_EDGE_EDGE_LIST_ENTITY_504_OUT},
-        {"508,3,0,17,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_LOOP_ENTITY_508_ENTITY_WRONG_TYPE},
+        {"508,3,0,17,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_LOOP_508_BAD_EDGE_LIST},
         {"508,3,2,15,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;",
          KX_ERR_TYPE_EDGE_TUPLE_LOOP_ENTITY_508_ONLY},
         {"508,3,0,15,1,1,9999999,0,15,2,1,0;", "514,1,5,1;", KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY},

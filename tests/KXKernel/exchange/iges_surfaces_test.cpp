@@ -276,7 +276,7 @@ TEST_F(IgesSurfaces, BadSurfaceEntitiesAreReportedAndSkipped) {
          {128, "128,999999,999999,3,3,0,0,1,0,0,0.,1.;"},
          KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY},
         {"plane without a normal", {108, "108,0.,0.,0.,4.,0,0.,0.,0.,0.;"}, KX_ERR_EQUATION_AX_CZ_D_INVALID},
-        {"revolution about a point", {120, "120,5,5,0.,1.;"}, KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ENTITY},
+        {"revolution about a point", {120, "120,5,5,0.,1.;"}, KX_ERR_IGES_REVOLUTION_120_BAD_AXIS},
         {"ruled surface on a missing rail", {118, "118,99,99,0,0;"}, KX_ERR_POINTER_DIRECTORY_ENTRY_INVALID},
         {"offset by nothing", {140, "140,0.,0.,1.,0.,3;"}, KX_ERR_OFFSET_SURFACE_ENTITY_140_ZERO},
         {"offset of a point", {140, "140,0.,0.,1.,1.,5;"}, KX_ERR_OFFSET_SURFACE_ENTITY_140_ENTITY},

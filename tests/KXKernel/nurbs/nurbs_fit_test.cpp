@@ -404,7 +404,7 @@ TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
               KX_ERR_NURB_TOO_MANY_KNOTS);
     sampleGrid(&tiny, 2, 0, sphere); // 3 x 3 samples
     EXPECT_EQ(kx_SeekNUBSurfFit(tiny.get(), tol, order, count, count, zero, zero, nullptr, &s, &rn, &rt, dev),
-              KX_ERR_BFITSURF_INSUFFICIENT_DATA_SURFACE_2);
+              KX_ERR_BFITSURF_TOO_LITTLE_DATA_V);
     EXPECT_EQ(s.nvu, 0);
     // Order search on 3 x 3 samples stops at order 2.
     const int search[2] = {-4, -4}, two[2] = {2, 2}, lim[2] = {3, 3};

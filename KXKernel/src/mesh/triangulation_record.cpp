@@ -2,7 +2,7 @@
 // zeroed, copied into fresh blocks and freed together.
 #include <cstdlib>
 
-#include "kxkernel/trimmed.h"
+#include "kxkernel/mesh.h"
 
 extern "C" {
 
