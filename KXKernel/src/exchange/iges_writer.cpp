@@ -556,7 +556,7 @@ bool writeCurve(Writer &w, kx_OBJ o, const Image &im, long *number) {
 // the non-rational Hermite interpolant of its table (NUBS switch) or a fit
 // within the tolerance. False when neither can be made.
 bool surfaceNURB(kx_OBJ o, double tolerance, bool nubs, NURBSurface *s) {
-    if (kx_IsSurfNURBExact(o, 0, 0.0, s)) return true;
+    if (kx_IsSurfNURBExact(o, 0.0, s)) return true;
     kx_DeallocateNURBSurface(s);
     kx_InitializeNURBSurface(s);
     if (nubs) return kx_MakeSurfNUBSApprox(o, s) == 1;
@@ -658,7 +658,7 @@ bool trimCurve(Writer &w, const TrimSegment &seg, const std::array<double, 4> *b
     } guard{&c};
     bool ok;
     if (box) {
-        ok = kx_IsSnakeNURBExact(sn, 0, -1.0, &c) != 0;
+        ok = kx_IsSnakeNURBExact(sn, -1.0, &c) != 0;
         if (!ok) {
             kx_DeallocateNURBCurve(&c);
             kx_InitializeNURBCurve(&c);
@@ -674,7 +674,7 @@ bool trimCurve(Writer &w, const TrimSegment &seg, const std::array<double, 4> *b
         }
         c.dim = 2;
     } else {
-        ok = kx_IsCurveNURBExact(sn, 0, -1.0, &c) != 0;
+        ok = kx_IsCurveNURBExact(sn, -1.0, &c) != 0;
         if (!ok) {
             kx_DeallocateNURBCurve(&c);
             kx_InitializeNURBCurve(&c);
