@@ -81,7 +81,7 @@ Scene &scene(int offset) {
         benchobj::constructFrom(s.model, "S", "BSurf", {32, 1, 32, 1, 0, 3, 3, kNet}, sr, {kNet * kNet});
     NURBSurface form;
     kx_InitializeNURBSurface(&form);
-    if (!s.surface || !kx_ForceValidTable(s.surface) || !kx_IsSurfNURBExact(s.surface, 0, -1.0, &form)) {
+    if (!s.surface || !kx_ForceValidTable(s.surface) || !kx_IsSurfNURBExact(s.surface, -1.0, &form)) {
         s.surface = nullptr;
         return s;
     }

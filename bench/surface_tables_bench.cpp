@@ -84,7 +84,7 @@ void BM_LibraryGrid(benchmark::State &state) {
     Scene s = makeScene(rational, mult);
     NURBSurface form;
     kx_InitializeNURBSurface(&form);
-    if (!s.surface || !kx_IsSurfNURBExact(s.surface, 0, -1.0, &form)) {
+    if (!s.surface || !kx_IsSurfNURBExact(s.surface, -1.0, &form)) {
         state.SkipWithError("no exact form");
         done(s);
         return;

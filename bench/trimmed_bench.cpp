@@ -144,9 +144,10 @@ void BRepOfPatchGrid(benchmark::State &state) {
         return;
     }
     int edges = 0;
+    SDAH list{int(surfaces.size()), surfaces.data()};
     for (auto _ : state) {
         BRep b{nullptr, 0, 0};
-        if (kx_GetBRepOfSurfaces(surfaces.data(), int(surfaces.size()), 1e-6, &b) != 0)
+        if (kx_GetBRepOfSurfaces(&list, 1e-6, &b) != 0)
             state.SkipWithError("build failed");
         kx_GetBRepBoundaryInfo(&b, nullptr, &edges, nullptr, nullptr);
         kx_FreeBRep(&b);

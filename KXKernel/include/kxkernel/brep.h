@@ -131,8 +131,30 @@ typedef struct BRepSolid {
     int32_t nVoids;
 } BRepSolid;
 
-/* Surfaces: handles of valid surface objects, count n. */
-KXAPI int kx_GetBRepOfSurfaces(const kx_OBJ *surfaces, int n, double tolerance, BRep *brep);
+/* Point class bits: 1 inside, 2 outside, 4 on the shell, 8 on a face, 16 on an edge, 32 at a vertex. */
+enum {
+    kx_PT_INSIDE = 1,
+    kx_PT_OUTSIDE = 2,
+    kx_PT_ON_FACE = 12,  /* on the shell and on a face */
+    kx_PT_ON_EDGE = 28,  /* on a face and on one of its edges */
+    kx_PT_AT_VERTEX = 60 /* on an edge and at one of its vertices */
+};
+/* Where a point lies with respect to a B-rep: the class word; the face, edge and vertex (the vertex id field
+ * of the contact record at that point) or null; the point and its (u, v) on the face; the edge's parameter. */
+typedef struct BRepPointClass {
+    int32_t cls;
+    BRepFace *face;
+    BRepEdge *edge;
+    int32_t *vertex;
+    double point[3];
+    double u, v;
+    double edgeParm;
+} BRepPointClass;
+
+/* (surfaces: handles of valid surface objects, tolerance, brep out): one face a surface, their loops, edges and
+ * contacts within the tolerance; 0, 2 out of memory or 192 (a trim curve's magnet cannot be evaluated); on
+ * an error the faces made stay in brep for the caller to free. No surfaces give a B-rep without faces. */
+KXAPI int kx_GetBRepOfSurfaces(const SDAH *surfaces, double tolerance, BRep *brep);
 /* Frees every face, loop, edge and adjacency record; properties and tolerance stay. */
 KXAPI void kx_FreeBRep(BRep *brep);
 /* (title, B-rep or null, open text file): writes "BRep of <title> -- <date and time>", then each face
@@ -150,7 +172,14 @@ KXAPI int kx_IsBRepConnected(BRep *brep);
  * edge, previous record, next record, gap, user data). */
 typedef void (*kx_EdgeCoincidenceFn)(int cls, BRepEdge *edge, BRepAdjacency *prev, BRepAdjacency *next,
                                      double gap, void *user);
-KXAPI int kx_ClassifyEdgeCoincidence(BRep *brep, kx_EdgeCoincidenceFn fn, void *user);
+/* The callback record: the function and the user data it is handed. */
+typedef struct EdgeCoincidenceCallback {
+    kx_EdgeCoincidenceFn fn;
+    void *user;
+} EdgeCoincidenceCallback;
+/* (brep, callback record or null): calls the function for every edge with its class; bit 0 of the result set
+ * when some edge is open (classes 0, 3, 4), bit 1 when some edge is non-manifold */
+KXAPI int kx_ClassifyEdgeCoincidence(BRep *brep, const EdgeCoincidenceCallback *callback);
 /* (brep, file path): writes each non-manifold edge with its partners; 0, or 8 when the file cannot be opened
  */
 KXAPI int kx_PrintEdgeCoincidence(BRep *brep, const char *path);
@@ -167,8 +196,10 @@ KXAPI int kx_AreBRepsEqual(const BRep *a, const BRep *b);
 /* (brep, out array of component B-reps (kernel-allocated, may be null), count out): the source's face chain
  * is relinked component by component; 0 or 2 */
 KXAPI int kx_GetConnectedComponentsOfBRep(BRep *brep, BRep **out, int *count);
-/* (closed shell, point, class out): 1 inside, 2 outside, 3 on; 0 or 192 */
-KXAPI int kx_ClassifyPointWrtShell(const BRep *shell, const double point[3], int *cls);
+/* (closed shell, point, record out (cleared first)): class 1 inside, 2 outside, or on the shell 12 (a face),
+ * 28 (an edge) or 60 (a vertex) with the face, edge and vertex; 1, or 0 when the shell is not closed or a
+ * face cannot be evaluated */
+KXAPI int kx_ClassifyPointWrtShell(BRep *shell, const double point[3], BRepPointClass *record);
 /* (candidate, closed shell, class out): 0 inside, 1 crossing, 2 outside; 0, 333 or 192 */
 KXAPI int kx_ClassifyBRepWrtShell(BRep *candidate, BRep *shell, int *cls);
 /* (old, new): the new B-rep's faces, loops, edges, contacts and vertices take the ids of the old records
@@ -216,17 +247,13 @@ typedef struct BRepClearance {
     double u, v;
     double foot[3];
 } BRepClearance;
-/* Where a point lies on a B-rep: class 12 on a face, 28 on an edge, 60 at a corner. */
-typedef struct BRepPointClass {
-    int32_t cls;
-    BRepFace *face;
-    BRepEdge *edge;
-    double u, v;
-    double point[3];
-} BRepPointClass;
 /* (point, brep, records out (free with free()), count out): the nearest faces (those within the tolerance of
  * the nearest), feet inside the parameter square preferred; 1, or 0 when a face's foot cannot be found */
 KXAPI int kx_ClearancePointBRep(const double point[3], const BRep *brep, BRepClearance **records, int *count);
+/* (point, solid, records out (free with free()), count out): the records of the outer shell and of every
+ * void, sorted by distance; 1, or 0 when a face's foot cannot be found (nothing handed out) */
+KXAPI int kx_ClearancePointBRepSolid(const double point[3], const BRepSolid *solid, BRepClearance **records,
+                                     int *count);
 /* (brep, point, record out): the foot on the nearest face that takes it inside (else on its boundary); 1, or
  * 0 when no face takes the projection */
 KXAPI int kx_ProjectPointOnBRep(const BRep *brep, const double point[3], BRepPointClass *record);
@@ -268,8 +295,8 @@ KXAPI int kx_ClearancePointCompSurf(kx_OBJ point, const double p[3], kx_OBJ comp
 KXAPI int kx_IntegralPropertiesOfCompSurf(kx_OBJ compSurf, int closed, double props[13]);
 KXAPI int kx_IntegralPropertiesOfBRepSolid(kx_OBJ solid, double props[13]);
 KXAPI int kx_ProjectPointOnCompSurf(kx_OBJ compSurf, const double p[3], BRepPointClass *record);
-/* (closed CompSurf, point, class out 1 inside, 2 outside, 3 on): 1 or 0 */
-KXAPI int kx_ClassifyPointWrtClosedCompSurf(kx_OBJ compSurf, const double p[3], int *cls);
+/* (closed CompSurf, point, record out): kx_ClassifyPointWrtShell on its B-rep; 1 or 0 */
+KXAPI int kx_ClassifyPointWrtClosedCompSurf(kx_OBJ compSurf, const double p[3], BRepPointClass *record);
 
 KX_END_DECLS
 

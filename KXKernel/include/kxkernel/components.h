@@ -51,6 +51,17 @@ KXAPI int kx_MatchComponentSupports(kx_MODEL model, const char *letters, const S
  * or null): one of the results above. A relative file name is taken in the folder of the model's file */
 KXAPI int kx_LoadComponent(kx_MODEL model, const char *fileName, const SDAH *chosen, const char *prefix,
                            const double scales[3], kx_OBJ *objectList);
+/* (model, open component file, its path (kept by the tracking ObjectList), object count, support count,
+ * names (supports, then objects, as kx_ParseComponentText gives them), new names (in: the names of the objects
+ * matched to the supports; out: followed by the objects' prefixed names), prefix, an unused argument, record
+ * line counts, created objects out (appended, may be null), scales x y z, placing frame, ObjectList out or
+ * null): creates the objects from the records after "//Objects", renamed, and places them with the frame;
+ * with component tracking on, gathers them in a tracking ObjectList. 0, KX_COMP_UNDEFINED_NAMES or
+ * KX_COMP_CYCLE (the objects are made in error), KX_COMP_NOT_COMPONENT for missing or short inputs */
+KXAPI int kx_CreateComponentObjects(kx_MODEL model, FILE *file, const char *filePath, int objectCount,
+                                    int supportCount, const SDAS *names, SDAS *newNames, const char *prefix,
+                                    void *unused, const SDAI *lineCounts, SDAH *created,
+                                    const double scales[3], kx_OBJ frame, kx_OBJ *objectList);
 /* (ObjectList): removes the tracking values; the last removal's result */
 KXAPI int kx_FreezeComponent(kx_OBJ objectList);
 /* (ObjectList): 1 when the members were removed and the ObjectList alone stands for the component, 0 when

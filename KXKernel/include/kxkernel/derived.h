@@ -64,6 +64,19 @@ KXAPI int kx_EvalPolyCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *o
 /* Curve evaluator of ExpdCurve: the base curve laid out along a frame axis
  * at its arc length from the start parameter (Type 0 is refused with 3). */
 KXAPI int kx_EvalExpdCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
+/* (tmin, tmax, arc-length table [0..n], speed table [0..n] (both over n equal intervals of [tmin, tmax]),
+ * origin O, direction V, parameters, derivative count, out [lo..hi][0..nd][1..3]): the points O + s V of
+ * an expanded curve, s the arc length interpolated linearly at each parameter, and with nd > 0 the
+ * derivatives speed x V; 1, or 0 for tables of other shapes */
+KXAPI int kx_ExpdCurvePoints(double tmin, double tmax, const s_Array *arcLength, const s_Array *speed,
+                             const double origin[3], const double direction[3], const s_Array *params, int nd,
+                             s_Array *out);
+/* (object (unused), order, displacements [1..m][1..3], base curve, graph (default object: none), parameters,
+ * derivative count, out [lo..hi][0..nd][1..3], failed object out): the base curve's points plus the m
+ * displacements blended by the graph (m = 1: g; m = 2: 1 - g and g; without a graph t) or, for m >= 3, by
+ * the clamped uniform B-splines of the order; 1, or 0 with the failed object (graph or base curve) set */
+KXAPI int kx_BRelCurvePoints(kx_OBJ obj, int order, const s_Array *displacements, kx_OBJ base, kx_OBJ graph,
+                             const s_Array *params, int nd, s_Array *out, kx_OBJ *failed);
 /* Curve evaluator of BRelCurve: the base curve plus the control points'
  * displacements blended along it (267 for a graph with three or more
  * control points). */

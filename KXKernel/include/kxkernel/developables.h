@@ -49,6 +49,11 @@ KXAPI int kx_EvalExpdSurf(kx_OBJ obj, const s_Array *u, const s_Array *v, s_Arra
 KXAPI int kx_FlattenSurfCore(kx_OBJ surface, int n, int m, int constraint, s_Array *xy, s_Array *phi);
 /* kx_FlattenSurfCore with 1 for success and 0 for any failure. */
 KXAPI int kx_FlattenSurfX(kx_OBJ surface, int n, int m, int constraint, s_Array *xy, s_Array *phi);
+/* (metric [0..a][0..b][0..3] of det, E, F, G at the grid nodes (a, b >= 1), node i, j, out): the eight
+ * Christoffel symbols of the metric at the node (G111, G211, G112, G212, G121, G221, G122, G222, the middle
+ * pairs equal), its derivatives by central differences (one-sided on the first and last rows and columns)
+ * over the unit square; 1, or 0 when det is 0 at the node or the arguments are out of range */
+KXAPI int kx_ChristoffelSymbols(const s_Array *metric, int i, int j, double out[8]);
 /* (surface, difficulty out): the weighted mean of K^2 dA over an 11 x 11
  * grid, 0 for a plane. 1, or 0 when the surface cannot be evaluated. */
 KXAPI int kx_ExpansionDifficulty(kx_OBJ surface, double *difficulty);

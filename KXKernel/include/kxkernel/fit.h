@@ -126,11 +126,12 @@ KXAPI double kx_BCurveFitSVD(const s_Array *pts, int p, int n, int reverse, int 
  * local curvature (long segments are first cut so that no piece exceeds a
  * quarter of the mean knot span). C [1..n][1..d] is sized here; dev gets
  * {the largest distance of a point from the curve, the foot's parameter},
- * rms the root mean square distance (found by projection for k > 2, else
- * 0). Returns 0, or 215 when the arguments are out of range (d not 2 or 3,
- * k < 1, n < 2, k > n, fewer than two points) or the normal system is
- * singular; C, dev and rms are then not written. */
-KXAPI int kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, double *rms);
+ * and the result is the root mean square distance of the points from the
+ * curve (found by projection for k > 2, else 0). No fit is made, C and dev
+ * are not written and the result is -1.0 when the arguments are out of
+ * range (d not 2 or 3, k < 1, n < 2, k > n, fewer than two points, all
+ * points coincident) or the normal system is singular. */
+KXAPI double kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev);
 
 /* ---- Surfaces -------------------------------------------------------------- */
 
@@ -210,6 +211,20 @@ KXAPI int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const doub
  * shifts. maxChange (may be null) receives the largest change. Returns the
  * number of knots changed. */
 KXAPI int kx_FixKnotValues(int s, int e, int places, double *values, double *maxChange);
+
+/* Object-level knot fixing: the smallest gap kept between knots is 10^-places; maxChange (may be null)
+ * receives the largest change of the last list fixed. Each returns the number of knots changed, 0 for an
+ * object of another type or a support that is no knot list.
+ * (KnotList, order, places, maxChange): the list's first and last values never change */
+KXAPI int kx_KnotListFixKnots(kx_OBJ list, int order, int places, double *maxChange);
+/* (KnotList2, places, maxChange): the clamped vector's domain knots between its equal ends */
+KXAPI int kx_KnotList2FixKnots(kx_OBJ list, int places, double *maxChange);
+/* (NURBCurve or NURBSnake, places, maxChange): its knot-list support, order min(degree + 1, points) */
+KXAPI int kx_NURBCurveFixKnots(kx_OBJ curve, int places, double *maxChange);
+/* (NURBSurf, places, maxChange): the total over its u and v knot-list supports */
+KXAPI int kx_NURBSurfFixKnots(kx_OBJ surface, int places, double *maxChange);
+/* (LtNURBSurf, places, maxChange): the total over its directions whose knots are not uniform */
+KXAPI int kx_LtNURBSurfFixKnots(kx_OBJ surface, int places, double *maxChange);
 
 KX_END_DECLS
 

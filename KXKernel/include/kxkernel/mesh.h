@@ -78,6 +78,10 @@ KXAPI int kx_TabulateLinkLengths(const TriMeshData *m, s_Array *out);
 /* Forces evaluation and returns the object's record (null for an object
  * that is not a mesh); callers needing a valid mesh test kx_ForceValidTable. */
 KXAPI TriMeshData *kx_GetTriMeshData(kx_OBJ obj);
+/* (triangle-mesh object, record initialised by the caller (its old contents are freed)): builds the mesh by
+ * the object's type into the record, fills its adjacency and subdivides it by the object's degree; 1, or 0
+ * with the object's error set (the record left empty) */
+KXAPI int kx_EvalTriMesh(kx_OBJ obj, TriMeshData *record);
 KXAPI TriMeshData *kx_GetTriMeshDataXYZ(kx_OBJ obj);
 /* An LtTriMesh of the evaluated nodes in the world frame (name kept when
  * free, else made unique), and a TriMesh with one FramePoint per node named

@@ -97,8 +97,11 @@ KXAPI int kx_MakeSurfNUBSApprox(kx_OBJ surface, NURBSurface *result);
  * records: the caller frees each (kx_DeallocateNURBSurface, then free) and
  * the list. 0, 246, 109 when the object is not a surface, 192 when its
  * table cannot be made valid, or a code of the fit. */
-KXAPI int kx_SeekNUBSurfFitX(kx_OBJ surface, double tolerance, const int order[2], const int cap[2], int join,
-                             SDAP *results, int *done, double *deviation, double largest[3]);
+/* (surface, tolerance, orders u and v, unused, control-point caps u and v, unused, unused, join flag, results,
+ * done flag out or null, deviation out, largest deviation out (distance, u, v) or null) */
+KXAPI int kx_SeekNUBSurfFitX(kx_OBJ surface, double tolerance, const int order[2], const void *unused1,
+                             const int cap[2], const void *unused2, const void *unused3, int join, SDAP *results,
+                             int *done, double *deviation, double largest[3]);
 
 /* One line of a surface's Hermite table as a cubic NURB curve: the nodes
  * of u index i running along v (UConst), or of v index j running along u

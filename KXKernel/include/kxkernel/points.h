@@ -84,6 +84,12 @@ KXAPI int kx_ExpandObjectLists(SDAH *items, int repeat);
 /* Solid points over the grid of three parameter lists, out
  * [u][v][w][1..3]: 1 or 0. */
 KXAPI int kx_Solid(kx_OBJ solid, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *out);
+/* (solid, u, v, w lists, out [u][v][w][1..3]): the points interpolated in the solid's evaluated table (its
+ * table made valid first): 1, or 0 for no solid or no table */
+KXAPI int kx_InterpSolidTable(kx_OBJ solid, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *out);
+/* (BlockSolid, u, v, w lists, out [u][v][w][1..3]): the block's points evaluated directly: 1, or 0 with the
+ * support's error (0 for another type) */
+KXAPI int kx_EvalBlockSolid(kx_OBJ obj, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *out);
 /* The solid's point at (u, v, w): nonzero, or 0 (point untouched). */
 KXAPI int kx_SolidPt(kx_OBJ solid, double u, double v, double w, double point[3]);
 /* (u, v, w) of a world point by damped Newton steps from the nearest table

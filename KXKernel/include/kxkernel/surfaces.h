@@ -88,14 +88,14 @@ KXAPI int kx_GetSurfaceControlNet(kx_OBJ surface, int *ncu, int *ncv, int *ratio
  * [1..count + order]; *uniform 1 when they lie within 1e-5 of the clamped
  * uniform vector. 0 or an error code (133, 134, 142, 144, 226 to 229). */
 KXAPI int kx_GetLtNURBSurfKnots(kx_OBJ surface, int direction, s_Array *knots, int *uniform);
-/* The exact NURBS form of a surface whose type has one, into *form
- * (initialised by the caller, replaced here). The evaluators pass fixup 0
- * and tolerance -1.0; an exact form needs neither. 1 when found, else 0. */
-KXAPI int kx_IsSurfNURBExact(kx_OBJ surface, int fixup, double tolerance, NURBSurface *form);
+/* (surface, tolerance, form out): the exact NURBS form of a surface whose type has one, into *form
+ * (initialised by the caller, replaced here). The evaluators pass tolerance -1.0 (forms exact by
+ * construction only). 1 when found, else 0. */
+KXAPI int kx_IsSurfNURBExact(kx_OBJ surface, double tolerance, NURBSurface *form);
 /* Whether a curve has an exact NURBS form (spline curves and lines without
  * a relabel, or a cached exact form); it goes to *form (initialised by the
  * caller) when given. Arguments as kx_IsSurfNURBExact. 1 or 0. */
-KXAPI int kx_IsCurveNURBExact(kx_OBJ curve, int fixup, double tolerance, NURBCurve *form);
+KXAPI int kx_IsCurveNURBExact(kx_OBJ curve, double tolerance, NURBCurve *form);
 
 /* ---- Surface differential geometry -------------------------------------
  * Vectors are 0-based double[3]; forms and the grid normal are 1-based
@@ -221,7 +221,7 @@ KXAPI int kx_SnakePt(kx_OBJ snake, double t, kx_OBJ *host, double uv[2]);
 /* The exact (u, v) NURBS form (dimension 2) of a snake whose type has one
  * (a magnet gives a one-point form) into *form (initialised by the caller)
  * when given; arguments as kx_IsSurfNURBExact. 1 or 0. */
-KXAPI int kx_IsSnakeNURBExact(kx_OBJ snake, int fixup, double tolerance, NURBCurve *form);
+KXAPI int kx_IsSnakeNURBExact(kx_OBJ snake, double tolerance, NURBCurve *form);
 
 /* ---- Magnets ------------------------------------------------------------ */
 
@@ -236,13 +236,17 @@ KXAPI int kx_Magnet(kx_OBJ magnet, kx_OBJ *host, double *u, double *v);
 KXAPI int kx_ClosestPtOnSurf1(kx_OBJ surface, const double target[3], double tolerance, double uv[2],
                               double point[3], double *value);
 
-/* 1 when every point of the surface's table lies within tol of one plane
- * (a negative tolerance never passes), with a point of the plane and its
- * unit normal, oriented by the surface's orientation; else 0. */
+/* (surface, tol, point out or null, normal out or null): 1 when every node of the surface's table (the extra
+ * nodes beyond its ends included) lies within tol of the plane through the surface point at (0, 0) whose
+ * normal is the longest cross product of the derivatives over the Hermite table; point is table node (0, 0),
+ * normal the unit normal, reversed when the surface's orientation flag is 1. 0 otherwise (also for a
+ * negative tol or no table) */
 KXAPI int kx_IsSurfPlanar(kx_OBJ surface, double tol, double point[3], double normal[3]);
-/* 1 when the surface's table is the bilinear map of a flat parallelogram
- * within tol: corner at (0, 0), edge vectors along u and v; else 0. */
-KXAPI int kx_IsSurfParallelogram(kx_OBJ surface, double tol, double corner[3], double e1[3], double e2[3]);
+/* (surface, tol (negative counts as 0), frame out or null): 1 when the table is the bilinear map of a flat
+ * parallelogram within tol per coordinate; frame rows: the corner at (0, 0), the edge vectors along u and
+ * along v, the unit normal (u x v, reversed when the surface is oriented reversed). 0 for no table, a skew
+ * or degenerate (|u x v| below tol) quadrilateral or a node off the map */
+KXAPI int kx_IsSurfParallelogram(kx_OBJ surface, double tol, double frame[4][3]);
 
 KX_END_DECLS
 

@@ -44,6 +44,8 @@ KXAPI s_3DNodeLink *kx_Get3DNode(s_3DNodeLink *list, s_3DNode *record);
 
 /* Frees every node of a list. */
 KXAPI void kx_Free3DNodes(s_3DNodeLink *list);
+/* (last node of a circular point list, as kx_Read3DA leaves it): frees every node; null is allowed. */
+KXAPI void kx_FreePointNodeList(s_3DNodeLink *last);
 
 /* Reads the data of a tabulated object into table: kind 1 TabPoint (the
  * record numbered by integer 0, table [0][0][1..3]), 2 TabCurve or

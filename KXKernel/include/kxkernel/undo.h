@@ -95,6 +95,11 @@ typedef struct KXStreamContext {
  * reported with callback 3) and stores its handle at the place. 1, or 0 when a transfer fails or the stream
  * names an attribute that the model has not registered */
 KXAPI int kx_StreamObject(KXStreamContext *ctx, kx_MODEL model, kx_OBJ *place);
+/* (context, object): the common head of an object's stream, the first step of every class stream: the flag
+ * word (AND 0xF0007F7F), the 17 name bytes, the layer byte, the remark, the integers, the SDARS, the strings,
+ * the dependents, the error code and details, the id and the list sizes. Reading is refused for an object
+ * linked into a model (whole objects are read with kx_StreamObject). 1, or 0 when a transfer fails */
+KXAPI int kx_StreamObjectBase(KXStreamContext *ctx, kx_OBJ obj);
 
 KX_END_DECLS
 

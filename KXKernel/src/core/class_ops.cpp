@@ -459,7 +459,7 @@ void keepExactCurveForm(kx_OBJ o, CurveExt *c) {
     if (c->rep.valid) return;
     NURBCurve form;
     kx_InitializeNURBCurve(&form);
-    if (evalServices().isCurveNURBExact(o, 0, -1.0, &form)) {
+    if (evalServices().isCurveNURBExact(o, -1.0, &form)) {
         kx_DeallocateNURBCurve(&c->rep.nurb);
         c->rep.nurb = form;
         c->rep.valid = c->rep.exact = 1;
@@ -526,7 +526,7 @@ int snakeEvaluate(kx_OBJ o) {
     if (o->type != KX_TYPE_BFITSNAKE && o->type != KX_TYPE_NUBFITSNAKE) {
         NURBCurve form;
         kx_InitializeNURBCurve(&form);
-        if (evalServices().isSnakeNURBExact(o, 0, -1.0, &form)) {
+        if (evalServices().isSnakeNURBExact(o, -1.0, &form)) {
             kx_DeallocateNURBCurve(&c->uvRep.nurb);
             c->uvRep.nurb = form;
             c->uvRep.valid = c->uvRep.exact = 1;

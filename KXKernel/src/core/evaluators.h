@@ -75,8 +75,8 @@ struct EvalServices {
     int (*curve)(kx_OBJ curve, const s_Array *params, int reversed, int nd, s_Array *out) = nullptr;
     int (*curveFromHermiteTable)(kx_OBJ o, const s_Array *params, int nd, s_Array *out) = nullptr;
     int (*xyzFromUVList)(kx_OBJ snake, kx_OBJ surface, const s_Array *uv, int nd, s_Array *out) = nullptr;
-    int (*isCurveNURBExact)(kx_OBJ curve, int fixup, double tolerance, NURBCurve *form) = nullptr;
-    int (*isSnakeNURBExact)(kx_OBJ snake, int fixup, double tolerance, NURBCurve *form) = nullptr;
+    int (*isCurveNURBExact)(kx_OBJ curve, double tolerance, NURBCurve *form) = nullptr;
+    int (*isSnakeNURBExact)(kx_OBJ snake, double tolerance, NURBCurve *form) = nullptr;
     double (*hermiteArcLengths)(const s_Array *knots, const s_Array *table, s_Array *lengths) = nullptr;
 };
 

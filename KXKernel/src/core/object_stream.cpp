@@ -361,6 +361,20 @@ void takeObjectState(kx_OBJ to, kx_OBJ from) {
 
 extern "C" {
 
+int kx_StreamObjectBase(KXStreamContext *ctx, kx_OBJ obj) {
+    if (!ctx || !ctx->transfer || !obj || kx_IsSystemObject(obj)) return 0;
+    // Reading over an object linked into a model would replace its name and
+    // dependents behind the model's back: whole objects are read with
+    // kx_StreamObject.
+    if (ctx->direction != 0 && (obj->flags & KXOF_IN_MODEL)) return 0;
+    try {
+        kxi::StreamIO io{ctx, kx_GetObjectModel(obj)};
+        return kxi::streamBase(io, obj) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
 int kx_StreamObject(KXStreamContext *ctx, kx_MODEL model, kx_OBJ *place) {
     if (!ctx || !ctx->transfer || !place) return 0;
     try {

@@ -62,6 +62,13 @@ int readExpansion(kx_OBJ o, Expansion &e) {
     return 0;
 }
 
+// Linear interpolation of a table of n + 1 values over [tmin, tmax] at t.
+double interpTable(const double *tab, int n, double tmin, double tmax, double t) {
+    const double f = tmax > tmin ? n * (t - tmin) / (tmax - tmin) : 0.0;
+    const int j = std::clamp(int(std::floor(f)), 0, n - 1);
+    return (f - j) * tab[j + 1] + (1 - (f - j)) * tab[j];
+}
+
 int expandedPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     Expansion e;
     int rc = readExpansion(o, e);
@@ -85,23 +92,16 @@ int expandedPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
                                  kx::A3(&rows, i, 1, 3) * kx::A3(&rows, i, 1, 3));
     for (int i = 1; i <= kSamples; ++i)
         A[size_t(i)] = A[size_t(i - 1)] + (v[size_t(i)] + v[size_t(i - 1)]) * (tmax - tmin) * 0.5 / kSamples;
-    // Linear interpolation of a table at the fraction of the range.
-    auto interp = [&](const std::vector<double> &tab, double t) {
-        const double f = tmax > tmin ? kSamples * (t - tmin) / (tmax - tmin) : 0.0;
-        const int j = std::clamp(int(std::floor(f)), 0, kSamples - 1);
-        return (f - j) * tab[size_t(j + 1)] + (1 - (f - j)) * tab[size_t(j)];
-    };
-    const double s0 = interp(A, e.t0);
-    for (double &a : A)
-        a -= s0;
-    for (int i = lo; i <= hi; ++i) {
-        const double t = kx::A1(params, i), s = interp(A, t), sp = interp(v, t);
-        for (int c = 1; c <= 3; ++c) {
-            kx::A3(out, i, 0, c) = e.O[c - 1] + s * e.V[c - 1];
-            if (nd >= 1) kx::A3(out, i, 1, c) = sp * e.V[c - 1];
-        }
+    // Arc length measured from the start parameter.
+    const double s0 = interpTable(A.data(), kSamples, tmin, tmax, e.t0);
+    KArray at, sp;
+    kx_Redim(&at, 1, 0, kSamples);
+    kx_Redim(&sp, 1, 0, kSamples);
+    for (int i = 0; i <= kSamples; ++i) {
+        kx::A1(&at, i) = A[size_t(i)] - s0;
+        kx::A1(&sp, i) = v[size_t(i)];
     }
-    return 0;
+    return kx_ExpdCurvePoints(tmin, tmax, &at, &sp, e.O, e.V, params, nd, out) ? 0 : KX_ERR_PROGRAM_MATH;
 }
 
 // ---- B-spline relative curves ----
@@ -146,6 +146,20 @@ int relativePoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     Relative r;
     int rc = readRelative(o, r);
     if (rc) return rc;
+    KArray D;
+    kx_Redim(&D, 2, 1, r.m, 1, 3);
+    for (int i = 1; i <= r.m; ++i)
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(&D, i, c) = r.D[size_t(i - 1) * 3 + size_t(c - 1)];
+    kx_OBJ failed = nullptr;
+    if (kx_BRelCurvePoints(o, r.k, &D, r.base, r.graph, params, nd, out, &failed)) return 0;
+    return failed ? kx_ReportSupportError(o, failed) : KX_ERR_PROGRAM_MATH;
+}
+
+// The points of a relative curve: the base curve's points plus the
+// displacements blended by the graph (one or two) or by B-splines of order
+// k; 0, or 1 with *failed set to the graph or the base curve that failed.
+int relativeBlend(const Relative &r, const s_Array *params, int nd, s_Array *out, kx_OBJ *failed) {
     const int lo = params->lower[0], hi = params->upper[0], d = nd > 1 ? 1 : nd;
     // Blending coefficients [t][i][0..d].
     KArray coef;
@@ -154,7 +168,10 @@ int relativePoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
         KArray g;
         kx_Redim(&g, 2, lo, hi, 0, 1);
         if (isGiven(r.graph)) {
-            if (!kx_Graph(r.graph, params, 1, &g)) return kx_ReportSupportError(o, r.graph);
+            if (!kx_Graph(r.graph, params, 1, &g)) {
+                *failed = r.graph;
+                return 1;
+            }
         } else {
             for (int i = lo; i <= hi; ++i) {
                 kx::A2(&g, i, 0) = r.m == 1 ? 1.0 : kx::A1(params, i);
@@ -187,7 +204,10 @@ int relativePoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
                 kx::A3(&coef, i, j, 1) = dd ? kx::A3(&b, i, j, 1) : 0.0;
             }
     }
-    if (!kx_Curve(r.base, params, 0, nd, out)) return kx_ReportSupportError(o, r.base);
+    if (!kx_Curve(r.base, params, 0, nd, out)) {
+        *failed = r.base;
+        return 1;
+    }
     for (int i = lo; i <= hi; ++i)
         for (int j = 1; j <= r.m; ++j)
             for (int c = 1; c <= 3; ++c) {
@@ -201,6 +221,49 @@ int relativePoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 } // namespace
 
 extern "C" {
+
+int kx_ExpdCurvePoints(double tmin, double tmax, const s_Array *arcLength, const s_Array *speed,
+                       const double origin[3], const double direction[3], const s_Array *params, int nd,
+                       s_Array *out) {
+    if (!arcLength || !speed || !origin || !direction || !params || !out || arcLength->nDim != 1 ||
+        speed->nDim != 1 || arcLength->lower[0] != 0 || speed->lower[0] != 0 || arcLength->upper[0] < 1 ||
+        speed->upper[0] != arcLength->upper[0] || params->nDim != 1 || out->nDim != 3)
+        return 0;
+    const int n = arcLength->upper[0];
+    const double *A = static_cast<const double *>(arcLength->data), *v = static_cast<const double *>(speed->data);
+    for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
+        const double t = kx::A1(params, i), s = interpTable(A, n, tmin, tmax, t), sp = interpTable(v, n, tmin, tmax, t);
+        for (int c = 1; c <= 3; ++c) {
+            kx::A3(out, i, 0, c) = origin[c - 1] + s * direction[c - 1];
+            if (nd >= 1) kx::A3(out, i, 1, c) = sp * direction[c - 1];
+        }
+    }
+    return 1;
+}
+
+int kx_BRelCurvePoints(kx_OBJ o, int order, const s_Array *displacements, kx_OBJ base, kx_OBJ graph,
+                       const s_Array *params, int nd, s_Array *out, kx_OBJ *failed) {
+    if (failed) *failed = nullptr;
+    if (!displacements || displacements->nDim != 2 || displacements->lower[0] != 1 || displacements->upper[0] < 1 ||
+        displacements->lower[1] != 1 || displacements->upper[1] < 3 || !params || !out || !base)
+        return 0;
+    (void)o;
+    Relative r;
+    r.base = base;
+    r.graph = graph;
+    r.m = displacements->upper[0];
+    r.k = std::max(1, std::min(order, r.m));
+    r.D.assign(size_t(r.m) * 3, 0.0);
+    for (int i = 1; i <= r.m; ++i)
+        for (int c = 1; c <= 3; ++c)
+            r.D[size_t(i - 1) * 3 + size_t(c - 1)] = kx::A2(displacements, i, c);
+    kx_OBJ bad = nullptr;
+    if (relativeBlend(r, params, nd, out, &bad)) {
+        if (failed) *failed = bad;
+        return 0;
+    }
+    return 1;
+}
 
 int kx_EvalExpdCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     int rc = dv::withDifferenceRows(o, params, nd, out, expandedPoints);

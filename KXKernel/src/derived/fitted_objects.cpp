@@ -164,7 +164,7 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     NURBCurve exact;
     kx_InitializeNURBCurve(&exact);
     const int haveExact =
-        snake ? kx_IsSnakeNURBExact(base, 0, -1.0, &exact) : kx_IsCurveNURBExact(base, 0, -1.0, &exact);
+        snake ? kx_IsSnakeNURBExact(base, -1.0, &exact) : kx_IsCurveNURBExact(base, -1.0, &exact);
     const bool exactFits = haveExact && exact.order == k && exact.unif_wts &&
                            (!kc.uniform || exact.unif_knots) && (nc == 0 || exact.nv == nc) && !kc.given;
     const int limit = exactFits ? exact.nv : kCurveCountLimit;
@@ -301,7 +301,7 @@ int fitSurface(kx_OBJ o) {
     }
     NURBSurface exact;
     kx_InitializeNURBSurface(&exact);
-    const int haveExact = kx_IsSurfNURBExact(base, 0, -1.0, &exact);
+    const int haveExact = kx_IsSurfNURBExact(base, -1.0, &exact);
     bool exactFits = haveExact && exact.uOrder == k[0] && exact.vOrder == k[1] && exact.unif_wts &&
                      (nc[0] == 0 || exact.nvu == nc[0]) && (nc[1] == 0 || exact.nvv == nc[1]) &&
                      !kc[0].given && !kc[1].given && ((!kc[0].uniform && !kc[1].uniform) || exact.unif_knots);

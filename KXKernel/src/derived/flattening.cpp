@@ -716,4 +716,12 @@ int kx_EvalExpdSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) 
     return rc == 0;
 }
 
+int kx_ChristoffelSymbols(const s_Array *metric, int i, int j, double out[8]) {
+    if (!metric || !out || metric->nDim != 3 || metric->lower[0] != 0 || metric->lower[1] != 0 ||
+        metric->lower[2] > 0 || metric->upper[2] < 3 || metric->upper[0] < 1 || metric->upper[1] < 1 || i < 0 ||
+        j < 0 || i > metric->upper[0] || j > metric->upper[1])
+        return 0;
+    return christoffel(metric, i, j, out);
+}
+
 } // extern "C"

@@ -78,8 +78,9 @@ int setUp(kx_OBJ o, Projection &p) {
         u = w;
     }
     p.tolD = std::max(1e-6 * kx_GetBBoxSize(&u), 1e-12);
-    double corner[3], e1[3], e2[3];
-    if (kx_IsSurfParallelogram(p.host, p.tolD, corner, e1, e2)) {
+    double fr[4][3];
+    if (kx_IsSurfParallelogram(p.host, p.tolD, fr)) {
+        const double *corner = fr[0], *e1 = fr[1], *e2 = fr[2];
         const double a[3] = {corner[0] + e1[0], corner[1] + e1[1], corner[2] + e1[2]},
                      b[3] = {corner[0] + e2[0], corner[1] + e2[1], corner[2] + e2[2]};
         p.flat = kx_InitParallelogram(corner, a, b, p.rec) == 1;

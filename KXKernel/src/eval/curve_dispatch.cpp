@@ -19,6 +19,7 @@
 #include "kxkernel/formula.h"
 #include "kxkernel/model.h"
 #include "kxkernel/object.h"
+#include "kxkernel/surfaces.h"
 #include "kxkernel/points.h"
 #include "kxkernel/predicates.h"
 #include "kxkernel/vecmath.h"
@@ -184,6 +185,21 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
     }
     if (sub == 'N') return 0; // mesh snakes are served by the mesh evaluators
     if (sub == 'n' && !ev) {
+        if (nd > 1 || !kx_GetUseEvalTable(kx_GetObjectModel(o), 2) || kx_NeedsAccurateEval(o)) {
+            // Tables switched off or accurate evaluation asked for: the
+            // snake's (u, v) evaluated directly, carried to its surface.
+            const int d = nd > 1 ? 1 : nd;
+            KArray uv;
+            kx_Redim(&uv, 3, lo, hi, 0, d, 1, 2);
+            kx_OBJ host = nullptr;
+            if (!kx_Snake(o, params, reversed, d, &host, &uv) || !host) return 0;
+            if (!kx_XYZFromUVList(o, host, &uv, d, out)) return 0;
+            for (int i = lo; i <= hi; ++i)
+                for (int k = d + 1; k <= nd; ++k)
+                    for (int c = 1; c <= 3; ++c)
+                        kx::A3(out, i, k, c) = 0.0;
+            return 1;
+        }
         KArray p;
         kx_CopyArray(&p, params);
         if (reversed)

@@ -147,6 +147,11 @@ int kx_ExpandObjectLists(SDAH *items, int repeat) {
     return int(out.size());
 }
 
+int kx_InterpSolidTable(kx_OBJ solid, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *out) {
+    if (!solid || !u || !v || !w || !out || kx_GetObjectClass(solid) != KX_CLASS_SOLID) return 0;
+    return interpSolidTable(solid, u, v, w, out);
+}
+
 int kx_Solid(kx_OBJ solid, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *out) {
     kx_OBJ o = solid;
     if (!o || resolveSelection(solid, 'o', Report::Silent, &o) || kx_IsSystemObject(o)) return 0;

@@ -74,6 +74,12 @@ void installSolidPointEvaluators() { evaluatorsOf(KX_TYPE_BLOCKSOLID).solid = bl
 
 extern "C" {
 
+int kx_EvalBlockSolid(kx_OBJ obj, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *out) {
+    if (!obj || kx_IsSystemObject(obj) || kx_GetObjectType(obj) != KX_TYPE_BLOCKSOLID || !u || !v || !w || !out)
+        return 0;
+    return blockSolid(obj, u, v, w, out);
+}
+
 int kx_SolidPt(kx_OBJ solid, double u, double v, double w, double point[3]) {
     Buf U, V, W, R;
     kx_Redim(&U, 1, 0, 0);

@@ -293,8 +293,7 @@ int kx_EvalBSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
     return code == 0;
 }
 
-int kx_IsSurfNURBExact(kx_OBJ o, int fixup, double tolerance, NURBSurface *form) {
-    (void)fixup; // exact forms need neither an edge fix-up nor a tolerance
+int kx_IsSurfNURBExact(kx_OBJ o, double tolerance, NURBSurface *form) {
     if (!o || kx_IsSystemObject(o) || kx_GetObjectClass(o) != KX_CLASS_SURFACE || !form) return 0;
     if (const NURBSurface *cached = exactSurfaceForm(o)) return kx_CopyNURBSurface(form, cached);
     switch (o->type) {

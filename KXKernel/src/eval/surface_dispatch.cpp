@@ -43,7 +43,7 @@ int surfaceEntry(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *table) {
     if (s && !s->rep.valid) {
         NURBSurface form;
         kx_InitializeNURBSurface(&form);
-        if (kx_IsSurfNURBExact(o, 0, -1.0, &form)) {
+        if (kx_IsSurfNURBExact(o, -1.0, &form)) {
             kx_DeallocateNURBSurface(&s->rep.nurb);
             s->rep.nurb = form; // takes the arrays over
             s->rep.valid = 1;

@@ -245,6 +245,8 @@ void kx_Free3DNodes(s_3DNodeLink *list) {
     }
 }
 
+void kx_FreePointNodeList(s_3DNodeLink *last) { kx_Free3DNodes(last); }
+
 s_3DNodeLink *kx_Get3DNode(s_3DNodeLink *list, s_3DNode *record) {
     if (!list) return nullptr;
     s_3DNodeLink *first = list->next;

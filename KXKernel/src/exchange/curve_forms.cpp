@@ -120,7 +120,7 @@ bool hermiteNURB(kx_OBJ o, NURBCurve *c) {
     return ok;
 }
 
-bool exactSurfaceNURB(kx_OBJ o, NURBSurface *s) { return kx_IsSurfNURBExact(o, 0, 0.0, s) != 0; }
+bool exactSurfaceNURB(kx_OBJ o, NURBSurface *s) { return kx_IsSurfNURBExact(o, 0.0, s) != 0; }
 
 bool edgeSnakeNURB(kx_OBJ o, NURBCurve *c) {
     if (kx_GetObjectType(o) != KX_TYPE_EDGESNAKE || !kx_ForceValidTable(o)) return false;

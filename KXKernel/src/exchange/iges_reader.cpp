@@ -761,7 +761,7 @@ int Reader::ruledSurface(Entity &e) {
         NURBCurve c;
         kx_InitializeNURBCurve(&c);
         kx_OBJ rv = nullptr;
-        if (kx_IsCurveNURBExact(b, 0, -1.0, &c)) {
+        if (kx_IsCurveNURBExact(b, -1.0, &c)) {
             kx_ReverseNURBCurve(&c);
             rv = kx_NURBCurveAddToModel(model_, &c, name("Rc").c_str(), nullptr);
         }

@@ -656,7 +656,7 @@ bool trimCurve(Writer &w, const TrimSegment &seg, const std::array<double, 4> *b
     } guard{&c};
     bool ok;
     if (box) {
-        ok = kx_IsSnakeNURBExact(sn, 0, -1.0, &c) != 0;
+        ok = kx_IsSnakeNURBExact(sn, -1.0, &c) != 0;
         if (!ok) {
             kx_DeallocateNURBCurve(&c);
             kx_InitializeNURBCurve(&c);
@@ -672,7 +672,7 @@ bool trimCurve(Writer &w, const TrimSegment &seg, const std::array<double, 4> *b
         }
         c.dim = 2;
     } else {
-        ok = kx_IsCurveNURBExact(sn, 0, -1.0, &c) != 0;
+        ok = kx_IsCurveNURBExact(sn, -1.0, &c) != 0;
         if (!ok) {
             kx_DeallocateNURBCurve(&c);
             kx_InitializeNURBCurve(&c);

@@ -108,7 +108,7 @@ struct Surface {
 bool faceSurface(kx_OBJ o, double tolerance, int fixup, Surface *f) {
     if (!kx_ForceValidTable(o)) return false;
     if (kx_GetObjectClass(o) != KX_CLASS_SURFACE || kx_GetObjectType(o) == KX_TYPE_TRIMSURF) return false;
-    if (!kx_IsSurfNURBExact(o, 0, tolerance, &f->s)) {
+    if (!kx_IsSurfNURBExact(o, tolerance, &f->s)) {
         kx_DeallocateNURBSurface(&f->s);
         kx_InitializeNURBSurface(&f->s);
         double dev = 0, rn = 0, rt = 0, largest[3] = {0, 0, 0};

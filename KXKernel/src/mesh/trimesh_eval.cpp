@@ -305,19 +305,10 @@ int buildByType(kx_OBJ o, TriMeshData *m) {
     }
 }
 
-int evalTriMesh(kx_OBJ o) {
-    kxi::MeshExt *e = kxi::meshExt(o);
-    if (!e) return 0;
-    if (e->data && e->freeData) e->freeData(e->data);
-    e->data = nullptr;
-    auto *m = new (std::nothrow) TriMeshData;
-    if (!m) {
-        kx_SetObjectError(o, KX_ERR_NO_MEMORY);
-        return 0;
-    }
-    kx_InitializeTriMeshData(m);
-    e->data = m;
-    e->freeData = freeRecord;
+// Builds the mesh of the object by its type into m (initialised), fills its
+// adjacency and subdivides it by the object's degree; 0 or an error code
+// (m is then left empty).
+int buildMesh(kx_OBJ o, TriMeshData *m) {
     const int orientation = intAt(o, 0) ? 1 : 0;
     int code = buildByType(o, m);
     if (!code) code = kx_FillTriMeshData(orientation, m);
@@ -338,6 +329,24 @@ int evalTriMesh(kx_OBJ o) {
     if (code) {
         kx_FreeTriMeshData(m);
         kx_InitializeTriMeshData(m);
+    }
+    return code;
+}
+
+int evalTriMesh(kx_OBJ o) {
+    kxi::MeshExt *e = kxi::meshExt(o);
+    if (!e) return 0;
+    if (e->data && e->freeData) e->freeData(e->data);
+    e->data = nullptr;
+    auto *m = new (std::nothrow) TriMeshData;
+    if (!m) {
+        kx_SetObjectError(o, KX_ERR_NO_MEMORY);
+        return 0;
+    }
+    kx_InitializeTriMeshData(m);
+    e->data = m;
+    e->freeData = freeRecord;
+    if (const int code = buildMesh(o, m)) {
         kx_SetObjectError(o, code);
         return 0;
     }
@@ -437,6 +446,17 @@ KXAPI TableChain *kx_MakeTriMeshTableChain(kx_OBJ obj) {
     }
     kx_RedimSDAI(&ends, 0);
     return obj->chain;
+}
+
+KXAPI int kx_EvalTriMesh(kx_OBJ obj, TriMeshData *record) {
+    if (!obj || !record || !isTriMeshType(kx_GetObjectType(obj))) return 0;
+    kx_FreeTriMeshData(record);
+    kx_InitializeTriMeshData(record);
+    if (const int code = buildMesh(obj, record)) {
+        kx_SetObjectError(obj, code);
+        return 0;
+    }
+    return 1;
 }
 
 KXAPI TriMeshData *kx_GetTriMeshData(kx_OBJ obj) {

@@ -304,9 +304,18 @@ void placeObjects(const std::vector<kx_OBJ> &objs, const double scales[3], kx_OB
     }
 }
 
+std::string nameOf(kx_OBJ o) {
+    const char *nm = !o ? nullptr : kx_IsSystemObject(o) ? kx_SystemObjectName(o) : kx_GetObjectName(o);
+    return nm ? nm : kx_INVALIDOBJECT_NAME;
+}
+
+// Creates the component's objects from the records after "//Objects":
+// supports are renamed to `targets` (the names of the matched objects), the
+// component's own objects to the prefixed names.
 int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, int nSupports,
-                  const SDAS &names, const char *prefix, const SDAI &lineCounts, const SDAH &matched,
-                  const double scales[3], kx_OBJ frame, kx_OBJ *listOut) {
+                  const SDAS &names, const char *prefix, const SDAI &lineCounts,
+                  const std::vector<std::string> &targets, const double scales[3], kx_OBJ frame,
+                  SDAH *createdOut, kx_OBJ *listOut) {
     const bool tracking = kx_GetKernelSwitch(0) != 0;
     if (tracking) {
         ensureAttr(m, kAttrFile, KX_ATTR_STRING);
@@ -316,11 +325,8 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
         ensureAttr(m, kAttrPrefix, KX_ATTR_STRING);
     }
     std::unordered_map<std::string, std::string> map;
-    for (int i = 0; i < nSupports; ++i) {
-        kx_OBJ s = matched.data[i];
-        const char *nm = kx_IsSystemObject(s) ? kx_SystemObjectName(s) : kx_GetObjectName(s);
-        map[names.data[i]] = nm ? nm : kx_INVALIDOBJECT_NAME;
-    }
+    for (int i = 0; i < nSupports; ++i)
+        map[names.data[i]] = targets[size_t(i)];
     for (int i = 0; i < nObjects; ++i)
         map[names.data[nSupports + i]] = std::string(prefix) + names.data[nSupports + i];
 
@@ -367,7 +373,7 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
             std::string sup;
             for (int i = 0; i < nSupports; ++i)
                 sup += map[names.data[i]] + " ";
-            sup += kx_IsSystemObject(frame) ? kx_SystemObjectName(frame) : kx_GetObjectName(frame);
+            sup += nameOf(frame);
             kx_SetStringAttribute(list, ensureAttr(m, kAttrSupport, KX_ATTR_STRING), sup.c_str());
             kx_SetStringAttribute(list, ensureAttr(m, kAttrPrefix, KX_ATTR_STRING), prefix);
         }
@@ -403,6 +409,9 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
     kx_CleanSupports(&made);
     kx_RedimSDAH(&made, 0);
     placeObjects(created, scales, frame);
+    if (createdOut)
+        for (kx_OBJ o : created)
+            kx_AppendToSDAH(createdOut, o);
     if (listOut) *listOut = list;
     return result;
 }
@@ -717,9 +726,13 @@ int kx_LoadComponent(kx_MODEL model, const char *fileName, const SDAH *chosen, c
                 result = KX_COMP_NAME_USED;
                 break;
             }
-    if (!result)
-        result =
-            createObjects(model, f, path, n, nSup, names, prefix, counts, matched, scales, frame, objectList);
+    if (!result) {
+        std::vector<std::string> targets;
+        for (int i = 0; i < nSup; ++i)
+            targets.push_back(nameOf(matched.data[i]));
+        result = createObjects(model, f, path, n, nSup, names, prefix, counts, targets, scales, frame, nullptr,
+                               objectList);
+    }
     std::fclose(f);
     std::free(letters);
     kx_RedimSDAI(&counts, 0);
@@ -728,6 +741,30 @@ int kx_LoadComponent(kx_MODEL model, const char *fileName, const SDAH *chosen, c
     kx_RedimSDAH(&matched, 0);
     kx_RedimSDAH(&supChosen, 0);
     return result;
+}
+
+int kx_CreateComponentObjects(kx_MODEL model, FILE *file, const char *filePath, int objectCount,
+                              int supportCount, const SDAS *names, SDAS *newNames, const char *prefix,
+                              void *unused, const SDAI *lineCounts, SDAH *created, const double scales[3],
+                              kx_OBJ frame, kx_OBJ *objectList) {
+    (void)unused;
+    if (objectList) *objectList = nullptr;
+    if (!model || !file || !names || !newNames || !lineCounts || objectCount < 0 || supportCount < 0 ||
+        names->count < supportCount + objectCount || newNames->count < supportCount ||
+        lineCounts->count < objectCount)
+        return KX_COMP_NOT_COMPONENT;
+    const double one[3] = {1, 1, 1};
+    std::vector<std::string> targets;
+    for (int i = 0; i < supportCount; ++i)
+        targets.push_back(newNames->data[i] ? newNames->data[i] : kx_INVALIDOBJECT_NAME);
+    // The objects' new names follow the supports' in the list.
+    kx_RedimSDAS(newNames, supportCount);
+    const std::string pre = prefix ? prefix : "";
+    for (int i = 0; i < objectCount; ++i)
+        kx_AppendToSDAS(newNames, (pre + names->data[supportCount + i]).c_str());
+    return createObjects(model, file, filePath ? filePath : "", objectCount, supportCount, *names, pre.c_str(),
+                         *lineCounts, targets, scales ? scales : one, frame ? frame : kx_DEFAULTOBJECT,
+                         created, objectList);
 }
 
 int kx_FreezeComponent(kx_OBJ list) {

@@ -476,7 +476,11 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
     return code;
 }
 
-int kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, double *rms) {
+} // extern "C"
+
+namespace {
+
+int irregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, double *rms) {
     if (!pts || pts->nDim != 2 || pts->lower[0] != 0 || pts->lower[1] > 1)
         return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
     const int d = pts->upper[1], N = pts->upper[0];
@@ -620,6 +624,15 @@ int kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev,
     }
     if (rms) *rms = result;
     return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+double kx_IrregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev) {
+    double rms = -1.0;
+    return irregularBSFit(pts, k, n, C, dev, &rms) == 0 ? rms : -1.0;
 }
 
 int kx_FixKnotValues(int s, int e, int places, double *values, double *maxChange) {

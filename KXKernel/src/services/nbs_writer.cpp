@@ -140,7 +140,7 @@ std::string snakeSection(kx_OBJ surf, double tol) {
         if (sc == 'n') {
             CurveRec f;
             double rms = 0, dev[2];
-            if (!kx_IsSnakeNURBExact(o, 0, -1.0, &f.c)) {
+            if (!kx_IsSnakeNURBExact(o, -1.0, &f.c)) {
                 const int rc = kx_MakeCurveNURBApprox(o, tol, 1, &f.c, &rms, dev);
                 if (rc != 0 && rc != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) continue;
             }
@@ -209,7 +209,7 @@ int writeObject(std::FILE *fp, kx_OBJ o, int sym, double tol, int edgeFix, doubl
             if (!kx_EvalPoint(s, ends[e])) kx_Assert("FALSE", "kxnurbs", __LINE__);
         }
     } else if (kind == 'c') {
-        if (!kx_IsCurveNURBExact(o, 0, -1.0, &cv.c)) {
+        if (!kx_IsCurveNURBExact(o, -1.0, &cv.c)) {
             double rms = 0, dev[2];
             code = kx_MakeCurveNURBApprox(o, tol, 0, &cv.c, &rms, dev);
             if (code != 0 && code != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) return code;
@@ -217,7 +217,7 @@ int writeObject(std::FILE *fp, kx_OBJ o, int sym, double tol, int edgeFix, doubl
         }
     } else {
         kx_SurfDivn(o, 1, &divs[0], &divs[1], &divs[2], &divs[3], &divs[4]);
-        if (!kx_IsSurfNURBExact(o, 0, tol, &sf.s)) {
+        if (!kx_IsSurfNURBExact(o, tol, &sf.s)) {
             double dev = 0, dn, dt, big[3];
             code = kx_MakeSurfNURBApprox(o, 1, tol, -4, -4, 128, 128, 0, &sf.s, &dev, &dn, &dt, big);
             if (code != 0 && code != KX_ERR_SPECIFIED_TOLERANCE_NOT_MET) return code;

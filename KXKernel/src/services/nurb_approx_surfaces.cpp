@@ -292,8 +292,8 @@ int kx_MakeSurfNURBApprox(kx_OBJ o, int extra, double tol, int uOrder, int vOrde
     }
 }
 
-int kx_SeekNUBSurfFitX(kx_OBJ o, double tol, const int order[2], const int cap[2], int join, SDAP *results,
-                       int *done, double *deviation, double largest[3]) {
+int kx_SeekNUBSurfFitX(kx_OBJ o, double tol, const int order[2], const void *, const int cap[2], const void *,
+                       const void *, int join, SDAP *results, int *done, double *deviation, double largest[3]) {
     if (done) *done = 0;
     if (!o || kx_GetObjectClass(o) != KX_CLASS_SURFACE || !order || !cap || !results)
         return KX_ERR_PROGRAM_MATH;

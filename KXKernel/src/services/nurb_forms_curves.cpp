@@ -158,7 +158,7 @@ void blendEnds(NURBCurve *f, const double *d0, const double *d1) {
 // CopyCurve: the base curve's form carried from the source frame to the
 // target frame with the three axis scales.
 int copyCurveForm(kx_OBJ o, double tol, NURBCurve *f) {
-    if (!kx_IsCurveNURBExact(support(o, 1), 0, tol, f)) return 0;
+    if (!kx_IsCurveNURBExact(support(o, 1), tol, f)) return 0;
     double o1[3], a1[9], o2[3], a2[9], s[3];
     if (!kx_EvalFrame(support(o, 2), o1, a1) || !kx_EvalFrame(support(o, 3), o2, a2)) return 0;
     for (int k = 0; k < 3; ++k)
@@ -181,7 +181,7 @@ int copyCurveForm(kx_OBJ o, double tol, NURBCurve *f) {
 // RelCurve: the base curve's form with the displacements of its ends to
 // the two points blended in by the Greville abscissae.
 int relCurveForm(kx_OBJ o, double tol, NURBCurve *f) {
-    if (!kx_IsCurveNURBExact(support(o, 1), 0, tol, f)) return 0;
+    if (!kx_IsCurveNURBExact(support(o, 1), tol, f)) return 0;
     if (f->order == 1) kx_RaiseToOrder2(f);
     if (support(o, 4) != kx_DEFAULTOBJECT) return 0;
     double a[3], b[3];
@@ -202,9 +202,10 @@ int snakeOnParallelogramForm(kx_OBJ o, double tol, NURBCurve *f) {
     if (!realObject(host) || !kx_ForceValidTable(host)) return 0;
     Curve uv;
     const double t = tol >= 0 ? 1e-6 : tol;
-    if (!kx_IsSnakeNURBExact(o, 0, t, &uv.c)) return 0;
-    double Q[3], e1[3], e2[3];
-    if (!kx_IsSurfParallelogram(host, 1e-12 * kx_GetObjectSize(host), Q, e1, e2)) return 0;
+    if (!kx_IsSnakeNURBExact(o, t, &uv.c)) return 0;
+    double fr[4][3];
+    if (!kx_IsSurfParallelogram(host, 1e-12 * kx_GetObjectSize(host), fr)) return 0;
+    const double *Q = fr[0], *e1 = fr[1], *e2 = fr[2];
     kx_DeallocateNURBCurve(f);
     kx_InitNURBCurve(f, uv.c.order, uv.c.nv, 3);
     for (int i = 1; i <= uv.c.order + uv.c.nv; ++i)
@@ -230,7 +231,7 @@ int edgeOfSurfaceForm(kx_OBJ o, double tol, NURBCurve *f) {
     if (!realObject(s)) return 0;
     NURBSurface S;
     kx_InitializeNURBSurface(&S);
-    int ok = kx_IsSurfNURBExact(s, 0, tol, &S);
+    int ok = kx_IsSurfNURBExact(s, tol, &S);
     if (ok) {
         const bool alongU = ae == 1 || ae == 3;
         const int k = alongU ? S.uOrder : S.vOrder, n = alongU ? S.nvu : S.nvv;
@@ -307,7 +308,7 @@ int curveForm(kx_OBJ o, double tol, NURBCurve *f) {
     case KX_TYPE_ROTATCURVE: {
         const kxi::nf::TransformMapFn map = kxi::nf::transformMapOf(kx_GetObjectType(o));
         double origin[3], M[9];
-        if (!map || !kx_IsCurveNURBExact(support(o, 1), 0, tol, f) || map(o, origin, M) != 0) return 0;
+        if (!map || !kx_IsCurveNURBExact(support(o, 1), tol, f) || map(o, origin, M) != 0) return 0;
         kxi::nf::transformCurvePoints(f, origin, M);
         return 1;
     }
@@ -487,8 +488,7 @@ void kx_RaiseToOrder2(NURBCurve *f) {
     f->unif_knots = 1;
 }
 
-int kx_IsCurveNURBExact(kx_OBJ o, int fixup, double tolerance, NURBCurve *form) {
-    (void)fixup; // an exact form needs no edge fix-up
+int kx_IsCurveNURBExact(kx_OBJ o, double tolerance, NURBCurve *form) {
     if (!realObject(o)) return 0;
     try {
         Curve local;
@@ -501,8 +501,7 @@ int kx_IsCurveNURBExact(kx_OBJ o, int fixup, double tolerance, NURBCurve *form) 
     }
 }
 
-int kx_IsSnakeNURBExact(kx_OBJ o, int fixup, double tolerance, NURBCurve *form) {
-    (void)fixup; // an exact form needs no edge fix-up
+int kx_IsSnakeNURBExact(kx_OBJ o, double tolerance, NURBCurve *form) {
     if (!realObject(o)) return 0;
     try {
         Curve local;

@@ -57,7 +57,7 @@ int tranSurf(kx_OBJ o, double tol, NURBSurface *s) {
     kx_OBJ c1 = support(o, 0), c2 = support(o, 1);
     if (!c1 || !c2 || !relabelIsIdentity(c1) || !relabelIsIdentity(c2)) return 0;
     Curve a, b;
-    if (!kx_IsCurveNURBExact(c1, 0, tol, &a.c) || !kx_IsCurveNURBExact(c2, 0, tol, &b.c)) return 0;
+    if (!kx_IsCurveNURBExact(c1, tol, &a.c) || !kx_IsCurveNURBExact(c2, tol, &b.c)) return 0;
     if (a.c.order == 1) kx_RaiseToOrder2(&a.c);
     if (b.c.order == 1) kx_RaiseToOrder2(&b.c);
     const int nu = a.c.nv, nv = b.c.nv;
@@ -98,7 +98,7 @@ int makeCurveNURBsCompatible(const std::vector<kx_OBJ> &curves, double tol, cons
     for (size_t i = 0; i < curves.size(); ++i) {
         out.push_back(std::make_unique<Curve>());
         NURBCurve &c = out.back()->c;
-        if (!kx_IsCurveNURBExact(curves[i], 0, tol, &c)) return 0;
+        if (!kx_IsCurveNURBExact(curves[i], tol, &c)) return 0;
         if (int(i) < flags.count && flags.data[i]) kx_ReverseNURBCurve(&c);
         if (ref < 0 || c.nv > out[size_t(ref)]->c.nv) ref = int(i);
         if (c.nv == 2) ++twos;
@@ -209,7 +209,7 @@ int stackedCurves(kx_OBJ o, double tol, NURBSurface *s) {
 // RelSurf: the base surface's form with the corner displacements to its
 // one or four points blended in by the Greville abscissae.
 int relSurf(kx_OBJ o, double tol, NURBSurface *s) {
-    if (!kx_IsSurfNURBExact(support(o, 0), 0, tol, s)) return 0;
+    if (!kx_IsSurfNURBExact(support(o, 0), tol, s)) return 0;
     const int np = kx_NUnrealSupports(o) - 1;
     if (np != 1 && np != 4) return 0;
     double P[4][3];
@@ -245,7 +245,7 @@ int offsetSurf(kx_OBJ o, double tol, NURBSurface *s) {
     const int nr = kx_NReals(o);
     if (nr < 1) return 0;
     kx_OBJ base = support(o, 0);
-    if (!kx_IsSurfNURBExact(base, 0, tol, s)) return 0;
+    if (!kx_IsSurfNURBExact(base, tol, s)) return 0;
     double first = 0;
     for (int k = 0; k < nr; ++k) {
         double v = 0;
@@ -269,7 +269,7 @@ int offsetSurf(kx_OBJ o, double tol, NURBSurface *s) {
 // CopySurf: the base form carried from the source frame to the target
 // frame with the three axis scales.
 int copySurf(kx_OBJ o, double tol, NURBSurface *s) {
-    if (!kx_IsSurfNURBExact(support(o, 0), 0, tol, s)) return 0;
+    if (!kx_IsSurfNURBExact(support(o, 0), tol, s)) return 0;
     double o1[3], a1[9], o2[3], a2[9], scale[3];
     if (!kx_EvalFrame(support(o, 1), o1, a1) || !kx_EvalFrame(support(o, 2), o2, a2)) return 0;
     for (int k = 0; k < 3; ++k)
@@ -318,7 +318,7 @@ int fittedSurf(kx_OBJ o, NURBSurface *s) {
 int mappedSurf(kx_OBJ o, double tol, NURBSurface *s) {
     const kxi::nf::TransformMapFn map = kxi::nf::transformMapOf(kx_GetObjectType(o));
     double origin[3], M[9];
-    if (!map || !kx_IsSurfNURBExact(support(o, 0), 0, tol, s) || map(o, origin, M) != 0) return 0;
+    if (!map || !kx_IsSurfNURBExact(support(o, 0), tol, s) || map(o, origin, M) != 0) return 0;
     kxi::nf::transformNetPoints(s, origin, M);
     return 1;
 }

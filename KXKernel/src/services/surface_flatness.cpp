@@ -4,6 +4,7 @@
 // flat surfaces ask them.
 #include <cmath>
 
+#include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
@@ -28,82 +29,93 @@ int kx_IsSurfPlanar(kx_OBJ s, double tol, double point[3], double normal[3]) {
     if (tol < 0) return 0;
     int nu = 0, nv = 0;
     const s_Array *T = kx_GetSurfaceTable(s, &nu, &nv);
-    if (!T || nu < 1 || nv < 1) return 0;
-    // The area-weighted normal of the table's cells; the plane through the
-    // mean of the points.
-    double n[3] = {0, 0, 0};
-    for (int i = 0; i < nu; ++i)
-        for (int j = 0; j < nv; ++j) {
-            double a[3], b[3], c[3], d[3], e[3], f[3], x[3];
-            row(T, i, j, a);
-            row(T, i + 1, j + 1, b);
-            row(T, i + 1, j, c);
-            row(T, i, j + 1, d);
-            for (int k = 0; k < 3; ++k) {
-                e[k] = b[k] - a[k];
-                f[k] = d[k] - c[k];
+    if (!T || T->nDim != 3 || nu < 1 || nv < 1) return 0;
+    // The normal: the longest cross product of the u and v derivatives
+    // over the nodes of the Hermite table.
+    const s_Array *H = kx_GetSurfaceHermiteTable(s);
+    if (!H || H->nDim != 4) return 0;
+    double n[3] = {0, 0, 0}, best = 0;
+    for (int i = H->lower[0] < 0 ? 0 : H->lower[0]; i <= H->upper[0]; ++i)
+        for (int j = H->lower[1] < 0 ? 0 : H->lower[1]; j <= H->upper[1]; ++j) {
+            double du[3], dv[3], x[3];
+            for (int c = 0; c < 3; ++c) {
+                du[c] = kx::A4(H, i, j, 1, c + 1);
+                dv[c] = kx::A4(H, i, j, 2, c + 1);
             }
-            cross3(e, f, x);
-            for (int k = 0; k < 3; ++k)
-                n[k] += x[k];
+            cross3(du, dv, x);
+            const double len = std::sqrt(dot3(x, x));
+            if (len > best) {
+                best = len;
+                for (int c = 0; c < 3; ++c)
+                    n[c] = x[c] / len;
+            }
         }
-    const double len = std::sqrt(dot3(n, n));
-    if (!(len > 0) || !std::isfinite(len)) return 0;
-    for (double &x : n)
-        x /= len;
-    double mean[3] = {0, 0, 0};
-    const double count = double(nu + 1) * double(nv + 1);
-    for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j)
-            for (int k = 0; k < 3; ++k)
-                mean[k] += kx::A3(T, i, j, k + 1) / count;
-    for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j) {
+    if (!(best > 0)) return 0;
+    // Every table node, the extra rows beyond the ends included, within
+    // tol of the plane through the surface point at (0, 0).
+    const double uv0[2] = {0, 0};
+    double o[3];
+    if (!kx_SurfacePt(s, uv0, o)) return 0;
+    for (int i = T->lower[0]; i <= T->upper[0]; ++i)
+        for (int j = T->lower[1]; j <= T->upper[1]; ++j) {
             double p[3];
             row(T, i, j, p);
-            const double q[3] = {p[0] - mean[0], p[1] - mean[1], p[2] - mean[2]};
-            if (std::fabs(dot3(q, n)) > tol) return 0;
+            const double q[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+            if (!(std::fabs(dot3(q, n)) <= tol)) return 0;
         }
     int32_t orient = 0;
     kx_GetObjectOrient(s, &orient);
-    const double sign = orient < 0 ? -1.0 : 1.0;
+    const double sign = orient == 1 ? -1.0 : 1.0;
     for (int k = 0; k < 3; ++k) {
-        if (point) point[k] = mean[k];
+        if (point) point[k] = kx::A3(T, 0, 0, k + 1);
         if (normal) normal[k] = sign * n[k];
     }
     return 1;
 }
 
-int kx_IsSurfParallelogram(kx_OBJ s, double tol, double corner[3], double e1[3], double e2[3]) {
+int kx_IsSurfParallelogram(kx_OBJ s, double tol, double frame[4][3]) {
+    if (tol < 0) tol = 0;
     int nu = 0, nv = 0;
     const s_Array *T = kx_GetSurfaceTable(s, &nu, &nv);
-    if (!T || nu < 1 || nv < 1 || tol < 0) return 0;
-    double q[3], a[3], b[3];
+    if (!T || T->nDim != 3 || nu < 1 || nv < 1) return 0;
+    int ud = 0, us = 0, vd = 0, vs = 0, orient = 0;
+    if (kx_SurfDivn(s, 1, &ud, &us, &vd, &vs, &orient)) {
+        if (nu != ud * us) kx_Assert("nu == nud * nus", "surface", __LINE__);
+        if (nv != vd * vs) kx_Assert("nv == nvd * nvs", "surface", __LINE__);
+    }
+    double q[3], a[3], b[3], d[3];
     row(T, 0, 0, q);
     row(T, nu, 0, a);
     row(T, 0, nv, b);
-    double u[3], v[3];
+    row(T, nu, nv, d);
+    for (int k = 0; k < 3; ++k)
+        if (!(std::fabs(d[k] - b[k] - a[k] + q[k]) <= tol)) return 0;
+    double u[3], v[3], n[3];
     for (int k = 0; k < 3; ++k) {
         u[k] = a[k] - q[k];
         v[k] = b[k] - q[k];
     }
-    for (int i = 0; i <= nu; ++i)
-        for (int j = 0; j <= nv; ++j) {
+    cross3(u, v, n);
+    const double len = std::sqrt(dot3(n, n));
+    if (!(len >= tol) || !(len > 0)) return 0;
+    const double sign = orient ? -1.0 : 1.0;
+    for (int k = 0; k < 3; ++k)
+        n[k] *= sign / len;
+    if (frame)
+        for (int k = 0; k < 3; ++k) {
+            frame[0][k] = q[k];
+            frame[1][k] = u[k];
+            frame[2][k] = v[k];
+            frame[3][k] = n[k];
+        }
+    for (int i = T->lower[0]; i <= T->upper[0]; ++i)
+        for (int j = T->lower[1]; j <= T->upper[1]; ++j) {
             double p[3];
             row(T, i, j, p);
             const double s1 = double(i) / nu, s2 = double(j) / nv;
-            double dist2 = 0;
-            for (int k = 0; k < 3; ++k) {
-                const double r = p[k] - (q[k] + s1 * u[k] + s2 * v[k]);
-                dist2 += r * r;
-            }
-            if (!(std::sqrt(dist2) <= tol)) return 0;
+            for (int k = 0; k < 3; ++k)
+                if (!(std::fabs(p[k] - (q[k] + s1 * u[k] + s2 * v[k])) <= tol)) return 0;
         }
-    for (int k = 0; k < 3; ++k) {
-        if (corner) corner[k] = q[k];
-        if (e1) e1[k] = u[k];
-        if (e2) e2[k] = v[k];
-    }
     return 1;
 }
 

@@ -143,7 +143,7 @@ int kx_TabulateSurfHermite(kx_OBJ surface, int nu, int nv, const s_Array *P, s_A
     } else {
         NURBSurface form;
         kx_InitializeNURBSurface(&form);
-        if (kx_IsSurfNURBExact(s, 0, -1.0, &form)) {
+        if (kx_IsSurfNURBExact(s, -1.0, &form)) {
             KArray R;
             const int ok = kx_Redim(&R, 4, 0, nu, 0, nv, 0, 5, 1, 3) == 0 &&
                            kx_NURBSurfEval(&form, &U, &V, 2, &R, nullptr, nullptr) == 0;

@@ -622,7 +622,9 @@ int kx_DoCurvesOverlap(kx_OBJ c1, kx_OBJ c2, double tol, CurveOverlap *o) {
     return o->kind != kx_CvOvrlapNONE;
 }
 
-int kx_GetBRepOfSurfaces(const kx_OBJ *surfaces, int n, double tol, BRep *brep) {
+} // extern "C"
+
+int kxtopo::brepOfSurfaces(const kx_OBJ *surfaces, int n, double tol, BRep *brep) {
     if (!brep) return KX_ERR_OUT_OF_MEMORY;
     brep->firstFace = nullptr;
     brep->properties = kx_BREP_FRESH;
@@ -646,6 +648,12 @@ int kx_GetBRepOfSurfaces(const kx_OBJ *surfaces, int n, double tol, BRep *brep) 
         }
     }
     return 0;
+}
+
+extern "C" {
+
+int kx_GetBRepOfSurfaces(const SDAH *surfaces, double tol, BRep *brep) {
+    return kxtopo::brepOfSurfaces(surfaces ? surfaces->data : nullptr, surfaces ? surfaces->count : 0, tol, brep);
 }
 
 void kx_FreeBRep(BRep *brep) {

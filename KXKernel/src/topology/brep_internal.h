@@ -7,6 +7,9 @@
 
 namespace kxtopo {
 
+// The B-rep of n surfaces (kx_GetBRepOfSurfaces on a plain array).
+int brepOfSurfaces(const kx_OBJ *surfaces, int n, double tol, BRep *brep);
+
 // Closest point of a curve to p (parameter in [0, 1], distance); false when
 // the curve has no table. With farther > 0 a point clearly farther than
 // that from the curve gets the table's answer without refinement.

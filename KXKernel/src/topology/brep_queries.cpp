@@ -80,6 +80,69 @@ int classifyOnFace(const BRepFace *f, const double uv[2], TrimSegment **seg) {
     return (uv[0] == 0 || uv[0] == 1 || uv[1] == 0 || uv[1] == 1) ? 3 : 1;
 }
 
+// The boundary details of a foot on a face's boundary: its edge (class 28)
+// with the edge's parameter, and at a contact point of a VERTEX or DEGEN
+// record, that record's vertex (class 60).
+void onFaceDetails(BRepFace *face, double tol, BRepPointClass *rec) {
+    const double u = rec->u, v = rec->v;
+    if (kx_GetObjectType(face->surface) != KX_TYPE_TRIMSURF) {
+        // A side of an untrimmed face: its edge, and at a corner, both sides.
+        const int side = v == 0 ? 0 : u == 1 ? 1 : v == 1 ? 2 : 3;
+        for (BRepEdge *e = face->outer.firstEdge; e; e = e->next)
+            if (e->type == side) rec->edge = e;
+        rec->edgeParm = (side == 0 || side == 2) ? u : v;
+        rec->cls = ((u == 0 || u == 1) && (v == 0 || v == 1)) ? kx_PT_AT_VERTEX : kx_PT_ON_EDGE;
+    } else {
+        TrimSegment *seg = nullptr;
+        const double uv[2] = {u, v};
+        classifyOnFace(face, uv, &seg);
+        kx_OBJ snake = seg ? kx_GetTrimSegmentObject(seg) : nullptr;
+        for (BRepLoop *l = &face->outer; l && !rec->edge; l = l->next)
+            for (BRepEdge *e = l->firstEdge; e; e = e->next)
+                if (snake && e->snake == snake) rec->edge = e;
+        if (!rec->edge) return;
+        // The edge parameter: the snake's nearest point, by samples and a
+        // golden-section search around the best.
+        auto d2 = [&](double t) {
+            double x[3];
+            return kx_CurvePt(snake, t, x) ? (x[0] - rec->point[0]) * (x[0] - rec->point[0]) +
+                                                 (x[1] - rec->point[1]) * (x[1] - rec->point[1]) +
+                                                 (x[2] - rec->point[2]) * (x[2] - rec->point[2])
+                                           : 1e300;
+        };
+        const int n = 64;
+        int best = 0;
+        for (int i = 1; i <= n; ++i)
+            if (d2(double(i) / n) < d2(double(best) / n)) best = i;
+        double a = std::max(0.0, (best - 1.0) / n), c = std::min(1.0, (best + 1.0) / n);
+        const double g = 0.6180339887498949;
+        for (int it = 0; it < 80 && c - a > 1e-14; ++it) {
+            const double x1 = c - g * (c - a), x2 = a + g * (c - a);
+            if (d2(x1) < d2(x2))
+                c = x2;
+            else
+                a = x1;
+        }
+        rec->edgeParm = 0.5 * (a + c);
+        if (std::sqrt(d2(rec->edgeParm)) > tol) {
+            rec->edge = nullptr;
+            rec->edgeParm = 0;
+            return;
+        }
+        rec->cls = kx_PT_ON_EDGE;
+    }
+    if (!rec->edge) return;
+    for (int k = 0; k < rec->edge->adjacencies.count; ++k) {
+        BRepAdjacency *a = rec->edge->adjacencies.data[k];
+        if (a->overlap.kind < kx_CvOvrlapVERTEX || a->overlap.kind > kx_CvOvrlapDEGEN12VX) continue;
+        if (dist(a->overlap.u.vx.point, rec->point) <= tol) {
+            rec->vertex = &a->overlap.u.vx.vertexId;
+            rec->cls = kx_PT_AT_VERTEX;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -116,6 +179,29 @@ int kx_ClearancePointBRep(const double p[3], const BRep *b, BRepClearance **out,
     return 1;
 }
 
+int kx_ClearancePointBRepSolid(const double p[3], const BRepSolid *solid, BRepClearance **out, int *count) {
+    if (out) *out = nullptr;
+    if (count) *count = 0;
+    if (!p || !solid || !out || !count) return 0;
+    std::vector<BRepClearance> all;
+    for (int s = -1; s < solid->nVoids; ++s) {
+        BRepClearance *r = nullptr;
+        int n = 0;
+        if (!kx_ClearancePointBRep(p, s < 0 ? &solid->outer : &solid->voids[s], &r, &n)) return 0;
+        all.insert(all.end(), r, r + n);
+        std::free(r);
+    }
+    if (all.empty()) return 1;
+    std::stable_sort(all.begin(), all.end(),
+                     [](const BRepClearance &x, const BRepClearance &y) { return x.distance < y.distance; });
+    auto *arr = static_cast<BRepClearance *>(std::malloc(sizeof(BRepClearance) * all.size()));
+    if (!arr) return 0;
+    std::copy(all.begin(), all.end(), arr);
+    *out = arr;
+    *count = int(all.size());
+    return 1;
+}
+
 int kx_ProjectPointOnBRep(const BRep *b, const double p[3], BRepPointClass *rec) {
     if (!b || !p || !rec) return 0;
     *rec = BRepPointClass{};
@@ -149,22 +235,7 @@ int kx_ProjectPointOnBRep(const BRep *b, const double p[3], BRepPointClass *rec)
     rec->u = win->uv[0];
     rec->v = win->uv[1];
     std::copy(win->foot, win->foot + 3, rec->point);
-    if (where == 3 && kx_GetObjectType(win->face->surface) != KX_TYPE_TRIMSURF) {
-        // A side of an untrimmed face: its edge, and at a corner, both sides.
-        const double u = win->uv[0], v = win->uv[1];
-        const int side = v == 0 ? 0 : u == 1 ? 1 : v == 1 ? 2 : 3;
-        const bool corner = (u == 0 || u == 1) && (v == 0 || v == 1);
-        rec->cls = corner ? 60 : 28;
-        for (BRepEdge *e = win->face->outer.firstEdge; e; e = e->next)
-            if (e->type == side) rec->edge = e;
-    } else if (where == 3) {
-        TrimSegment *seg = nullptr;
-        classifyOnFace(win->face, win->uv, &seg);
-        for (BRepLoop *l = &win->face->outer; l && !rec->edge; l = l->next)
-            for (BRepEdge *e = l->firstEdge; e; e = e->next)
-                if (seg && e->snake == kx_GetTrimSegmentObject(seg)) rec->edge = e;
-        if (rec->edge) rec->cls = 28;
-    }
+    if (where == 3) onFaceDetails(win->face, b->tolerance, rec);
     return 1;
 }
 

@@ -302,12 +302,19 @@ int kx_GetConnectedComponentsOfBRep(BRep *b, BRep **out, int *count) {
     return 0;
 }
 
-int kx_ClassifyPointWrtShell(const BRep *shell, const double p[3], int *cls) {
-    if (!shell || !p || !cls) return KX_ERR_SUPPORT_IN_ERROR;
+int kx_ClassifyPointWrtShell(BRep *shell, const double p[3], BRepPointClass *rec) {
+    if (!shell || !p || !rec) return 0;
+    *rec = BRepPointClass{};
+    if (!kx_IsBRepClosed(shell)) return 0;
     const int r = classifyPointWrtShell(shell, p);
-    if (!r) return KX_ERR_SUPPORT_IN_ERROR;
-    *cls = r;
-    return 0;
+    if (!r) return 0;
+    if (r != 3) {
+        rec->cls = r;
+        return 1;
+    }
+    // On the shell: the face, edge or vertex the point lies on comes from
+    // its projection onto the nearest face.
+    return kx_ProjectPointOnBRep(shell, p, rec);
 }
 
 int kx_ClassifyBRepWrtShell(BRep *candidate, BRep *shell, int *cls) {
@@ -480,7 +487,7 @@ int evalBRepSolid(kx_OBJ o) {
     kx_GetObjectReal(o, 0, &e);
     BRep b{nullptr, 0, 0};
     auto *solid = new (std::nothrow) BRepSolid{};
-    int rc = solid ? kx_GetBRepOfSurfaces(surfaces.data(), int(surfaces.size()), std::pow(10.0, e), &b)
+    int rc = solid ? kxtopo::brepOfSurfaces(surfaces.data(), int(surfaces.size()), std::pow(10.0, e), &b)
                    : int(KX_ERR_OUT_OF_MEMORY);
     if (!rc) rc = kx_GetBRepSolid(&b, solid);
     kx_FreeBRep(&b);

@@ -89,8 +89,10 @@ int kx_IsBRepConnected(BRep *b) {
 // Classes: 0 free, 1 degenerate, 2 covered, 3 gapped, 4 non-manifold. The
 // result has bit 0 set when some edge is open (0, 3, 4) and bit 1 when some
 // edge is non-manifold.
-int kx_ClassifyEdgeCoincidence(BRep *b, kx_EdgeCoincidenceFn fn, void *user) {
+int kx_ClassifyEdgeCoincidence(BRep *b, const EdgeCoincidenceCallback *callback) {
     if (!b) return 0;
+    const kx_EdgeCoincidenceFn fn = callback ? callback->fn : nullptr;
+    void *const user = callback ? callback->user : nullptr;
     int state = 0;
     bool stop = false;
     forEachEdge(b, [&](BRepEdge *e) {
@@ -164,8 +166,7 @@ int kx_PrintEdgeCoincidence(BRep *b, const char *path) {
         FILE *f;
         decltype(describe) &d;
     } ctx{f, describe};
-    kx_ClassifyEdgeCoincidence(
-        b,
+    const EdgeCoincidenceCallback callback{
         [](int cls, BRepEdge *e, BRepAdjacency *prev, BRepAdjacency *next, double gap, void *user) {
             if (cls != 4) return;
             auto *c = static_cast<Ctx *>(user);
@@ -174,7 +175,8 @@ int kx_PrintEdgeCoincidence(BRep *b, const char *path) {
             for (const BRepAdjacency *a : {prev, next})
                 if (a) c->d(c->f, a->edge1 == e ? a->edge2 : a->edge1);
         },
-        &ctx);
+        &ctx};
+    kx_ClassifyEdgeCoincidence(b, &callback);
     std::fclose(f);
     return 0;
 }
@@ -188,7 +190,7 @@ int kx_IsBRepACompSurf(BRep *b, int *error) {
             if (error) *error = KX_ERR_SUPPORT_SURFACES_NOT_ALL_CONNECTED;
         } else {
             b->properties &= ~kx_BREP_DISCONNECTED_UNKNOWN;
-            const int state = kx_ClassifyEdgeCoincidence(b, nullptr, nullptr);
+            const int state = kx_ClassifyEdgeCoincidence(b, nullptr);
             if (state & 2) {
                 if (error) *error = KX_ERR_COMPSURF_BREPSOLID_BOUNDARY;
             } else {

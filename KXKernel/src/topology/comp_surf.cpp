@@ -99,7 +99,7 @@ int evalCompSurf(kx_OBJ o) {
         kx_SetObjectError(o, KX_ERR_OUT_OF_MEMORY);
         return 0;
     }
-    int rc = kx_GetBRepOfSurfaces(surfaces.data(), int(surfaces.size()), std::pow(10.0, e), &d->brep);
+    int rc = kxtopo::brepOfSurfaces(surfaces.data(), int(surfaces.size()), std::pow(10.0, e), &d->brep);
     if (!rc) trace.append([&](FILE *f) { kx_DumpBRep("BRep", &d->brep, f); });
     if (!rc) kx_IsBRepACompSurf(&d->brep, &rc);
     if (!rc)
@@ -191,10 +191,10 @@ int kx_ProjectPointOnCompSurf(kx_OBJ cs, const double p[3], BRepPointClass *reco
     return kx_ProjectPointOnBRep(b, p, record);
 }
 
-int kx_ClassifyPointWrtClosedCompSurf(kx_OBJ cs, const double p[3], int *cls) {
+int kx_ClassifyPointWrtClosedCompSurf(kx_OBJ cs, const double p[3], BRepPointClass *record) {
     BRep *b = nullptr;
     if (!kx_EvalCompSurf(cs, &b) || !kx_IsBRepClosed(b)) return 0;
-    return kx_ClassifyPointWrtShell(b, p, cls) == 0 ? 1 : 0;
+    return kx_ClassifyPointWrtShell(b, p, record);
 }
 
 } // extern "C"

@@ -71,7 +71,7 @@ TEST_F(SurfaceTables, DerivativeTablesTakeTheLeftSideOfABreakAndTheGridNodesOfTh
     EXPECT_EQ(vl->upper[0], nv + 2);
     NURBSurface form;
     kx_InitializeNURBSurface(&form);
-    ASSERT_TRUE(kx_IsSurfNURBExact(s, 0, -1.0, &form));
+    ASSERT_TRUE(kx_IsSurfNURBExact(s, -1.0, &form));
     const s_Array *du = kx_GetSurfaceUDerivs(s), *dv = kx_GetSurfaceVDerivs(s),
                   *duv = kx_GetSurfaceUVDerivs(s);
     kx::ScopedArray U(kx_ARRAY_REAL), V(kx_ARRAY_REAL), R(kx_ARRAY_REAL);

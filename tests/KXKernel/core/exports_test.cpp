@@ -69,4 +69,34 @@ TEST(Exports, EveryDeclaredFunctionIsExported) {
         EXPECT_TRUE(have.count(name)) << name;
 }
 
+// Every kernel name a header's comments give is declared in some header, and
+// every kernel function declaration carries the export mark, so that the test
+// above (declared means exported) sees it: a function documented but never
+// declared, or declared hidden, fails a host at link time.
+TEST(Exports, EveryNamedFunctionIsDeclaredAndExported) {
+    const std::regex blockComment(R"(/\*[\s\S]*?\*/)"), lineComment(R"(//[^\n]*)");
+    const std::regex named(R"(\b(kx_[A-Z]\w*)\b(?!\*))"), anyDecl(R"((^|[;}])\s*([^;{}#]*?)\b(kx_\w+)\s*\()");
+    std::set<std::string> mentioned, declared;
+    for (const auto &e : std::filesystem::directory_iterator(std::string(KX_SOURCE_DIR) + "/KXKernel/include/kxkernel")) {
+        std::ifstream in(e.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), named), end; it != end; ++it) mentioned.insert((*it)[1]);
+        std::string code = std::regex_replace(text, blockComment, " ");
+        code = std::regex_replace(code, lineComment, " ");
+        for (std::sregex_iterator it(code.begin(), code.end(), named), end; it != end; ++it) declared.insert((*it)[1]);
+        // A declaration of a kernel function always carries the export mark.
+        for (std::sregex_iterator it(code.begin(), code.end(), anyDecl), end; it != end; ++it) {
+            const std::string head = (*it)[2];
+            if (head.find("typedef") != std::string::npos || head.find('(') != std::string::npos) continue;
+            if (head.find("define") != std::string::npos || head.find("return") != std::string::npos) continue;
+            EXPECT_NE(head.find("KXAPI"), std::string::npos)
+                << (*it)[3] << " in " << e.path().filename() << " is declared without KXAPI";
+        }
+    }
+    ASSERT_GT(mentioned.size(), 100u);
+    for (const std::string &name : mentioned) {
+        EXPECT_TRUE(declared.count(name)) << name << " is named in a header but declared nowhere";
+    }
+}
+
 } // namespace

@@ -166,4 +166,39 @@ TEST_F(Streams, ShortStreamsAndUnknownAttributesFail) {
     EXPECT_NE(copy, nullptr);
 }
 
+// The head of an object's stream is the base stream: the whole-object
+// stream is the type number followed by it; the flag word keeps only the
+// streamed bits; the name follows in its 17 bytes.
+TEST_F(Streams, ObjectBaseIsTheHeadOfEveryObjectStream) {
+    kx_MODEL a = kxtest::readText(kModel);
+    ASSERT_NE(a, nullptr);
+    for (const char *name : {"p2", "bc", "kl", "rs"}) {
+        kx_OBJ o = kx_GetObjectFromName(a, name);
+        ASSERT_NE(o, nullptr) << name;
+        Buffer base, whole;
+        KXStreamContext cb{0, &base, Buffer::transfer}, cw{0, &whole, Buffer::transfer};
+        ASSERT_EQ(kx_StreamObjectBase(&cb, o), 1) << name;
+        ASSERT_EQ(kx_StreamObject(&cw, a, &o), 1) << name;
+        ASSERT_GT(whole.bytes.size(), base.bytes.size() + 4) << name;
+        EXPECT_EQ(whole.bytes.substr(4, base.bytes.size()), base.bytes) << name;
+        uint32_t flags = 0;
+        std::memcpy(&flags, base.bytes.data(), 4);
+        EXPECT_EQ(flags & ~0xF0007F7Fu, 0u) << name;
+        EXPECT_EQ(std::string(base.bytes.data() + 4), name);
+    }
+    // Refused: reading over a linked object, a failed transfer, no object.
+    kx_OBJ p1 = kx_GetObjectFromName(a, "p1");
+    Buffer b;
+    KXStreamContext rd{1, &b, Buffer::transfer}, wr{0, &b, Buffer::transfer};
+    ASSERT_EQ(kx_StreamObjectBase(&wr, p1), 1);
+    b.writing = false;
+    b.at = 0;
+    EXPECT_EQ(kx_StreamObjectBase(&rd, p1), 0);
+    Buffer f;
+    f.failAfter = 10;
+    KXStreamContext ff{0, &f, Buffer::transfer};
+    EXPECT_EQ(kx_StreamObjectBase(&ff, p1), 0);
+    EXPECT_EQ(kx_StreamObjectBase(&wr, nullptr), 0);
+}
+
 } // namespace

@@ -98,4 +98,51 @@ TEST_F(ExpandedRelativeTest, RelativeCurveDisplacements) {
     EXPECT_EQ(dtest::tableError(rel("R7", {bad})), KX_ERR_SUPPORT_IN_ERROR);
 }
 
+// The point functions on their own: a uniform arc-length table lays the
+// parameter out along the direction; two displacements without a graph
+// blend linearly along the base line; a base curve that fails is handed back.
+TEST_F(ExpandedRelativeTest, PointFunctionsThroughTheInterface) {
+    kx::ScopedArray A(kx_ARRAY_REAL), v(kx_ARRAY_REAL), t(kx_ARRAY_REAL), out(kx_ARRAY_REAL), D(kx_ARRAY_REAL);
+    kx_Redim(&A, 1, 0, 8);
+    kx_Redim(&v, 1, 0, 8);
+    for (int i = 0; i <= 8; ++i) {
+        kx::A1(&A, i) = 3.0 * i / 8 - 1.0; // arc length 3 over [0, 1], 0 at t = 1/3
+        kx::A1(&v, i) = 3.0;
+    }
+    kx_Redim(&t, 1, 0, 3);
+    const double ts[4] = {0, 0.25, 0.6, 1};
+    for (int i = 0; i <= 3; ++i)
+        kx::A1(&t, i) = ts[i];
+    kx_Redim(&out, 3, 0, 3, 0, 1, 1, 3);
+    const double O[3] = {1, 2, 3}, V[3] = {0, 0, 1};
+    ASSERT_EQ(kx_ExpdCurvePoints(0, 1, &A, &v, O, V, &t, 1, &out), 1);
+    for (int i = 0; i <= 3; ++i) {
+        EXPECT_NEAR(kx::A3(&out, i, 0, 3), 3 + 3 * ts[i] - 1, 1e-12) << i;
+        EXPECT_NEAR(kx::A3(&out, i, 1, 3), 3.0, 1e-12) << i;
+        EXPECT_EQ(kx::A3(&out, i, 0, 1), 1.0);
+    }
+    kx_Redim(&v, 1, 0, 4); // tables of different sizes
+    EXPECT_EQ(kx_ExpdCurvePoints(0, 1, &A, &v, O, V, &t, 1, &out), 0);
+
+    kx_OBJ a = point(model, "RA", 0, 0, 0), b = point(model, "RB", 1, 0, 0);
+    kx_OBJ line = build(model, "RL", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    ASSERT_NE(line, nullptr);
+    kx_Redim(&D, 2, 1, 2, 1, 3);
+    kx_ZeroArray(&D);
+    kx::A2(&D, 1, 2) = 1.0;
+    kx::A2(&D, 2, 2) = 2.0;
+    kx_OBJ failed = kx_INVALIDOBJECT;
+    // Two displacements without a graph blend linearly along the base line.
+    ASSERT_EQ(kx_BRelCurvePoints(nullptr, 2, &D, line, kx_DEFAULTOBJECT, &t, 1, &out, &failed), 1);
+    EXPECT_EQ(failed, nullptr);
+    for (int i = 0; i <= 3; ++i) {
+        EXPECT_NEAR(kx::A3(&out, i, 0, 1), ts[i], 1e-12);
+        EXPECT_NEAR(kx::A3(&out, i, 0, 2), 1 + ts[i], 1e-12);
+        EXPECT_NEAR(kx::A3(&out, i, 1, 2), 1.0, 1e-12);
+    }
+    EXPECT_EQ(kx_BRelCurvePoints(nullptr, 2, &D, kx_INVALIDOBJECT, kx_DEFAULTOBJECT, &t, 1, &out, &failed), 0);
+    EXPECT_EQ(failed, kx_INVALIDOBJECT);
+    EXPECT_EQ(kx_BRelCurvePoints(nullptr, 2, nullptr, line, kx_DEFAULTOBJECT, &t, 1, &out, &failed), 0);
+}
+
 } // namespace

@@ -202,4 +202,37 @@ TEST_F(Flattening, ExpandedSurfaces) {
     EXPECT_EQ(devtest::tableError(singular), KX_ERR_EXPDSURF_SINGULAR_EQUATIONS);
 }
 
+// Christoffel symbols of the metric E = G = 1 + u, F = 0 on a 4 x 4 grid:
+// linear, so the differences are exact, and the symbols are G111 = 1/2E,
+// G212 = G221 = 1/2G, G122 = -1/2E, the others 0.
+TEST(ChristoffelSymbols, LinearConformalMetricAndBadNodes) {
+    s_Array g;
+    kx_InitializeArray(&g, kx_ARRAY_DOUBLE);
+    ASSERT_EQ(kx_Redim(&g, 3, 0, 4, 0, 4, 0, 3), 0);
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 4; ++j) {
+            const double e = 1 + i / 4.0;
+            kx::A3(&g, i, j, 0) = e * e;
+            kx::A3(&g, i, j, 1) = e;
+            kx::A3(&g, i, j, 2) = 0;
+            kx::A3(&g, i, j, 3) = e;
+        }
+    for (int i : {0, 2, 4})
+        for (int j : {0, 3}) {
+            double out[8];
+            ASSERT_EQ(kx_ChristoffelSymbols(&g, i, j, out), 1);
+            const double e = 1 + i / 4.0;
+            const double want[8] = {0.5 / e, 0, 0, 0.5 / e, 0, 0.5 / e, -0.5 / e, 0};
+            for (int k = 0; k < 8; ++k)
+                EXPECT_NEAR(out[k], want[k], 1e-12) << i << " " << j << " symbol " << k;
+        }
+    double out[8];
+    kx::A3(&g, 1, 1, 0) = 0; // det 0 at the node
+    EXPECT_EQ(kx_ChristoffelSymbols(&g, 1, 1, out), 0);
+    EXPECT_EQ(kx_ChristoffelSymbols(&g, 5, 1, out), 0);
+    EXPECT_EQ(kx_ChristoffelSymbols(&g, -1, 1, out), 0);
+    EXPECT_EQ(kx_ChristoffelSymbols(nullptr, 1, 1, out), 0);
+    kx_Redim(&g, 0);
+}
+
 } // namespace

@@ -123,6 +123,34 @@ TEST_F(Snakes, SnakesOnTheSphereStayOnIt) {
     EXPECT_NEAR(ruv[1], suv[1], 1e-12);
 }
 
+// A snake's 3-D points with the model's tables switched off are its (u, v)
+// carried exactly to the surface; with tables on they are interpolated in
+// the snake's coarse table and leave the sphere between its nodes.
+TEST_F(Snakes, PointsWithTablesOffLieOnTheSurface) {
+    kx_OBJ bs = snake("BSnake", {mag(sphere, 0.1, 0.1), mag(sphere, 0.4, 0.3), mag(sphere, 0.9, 0.5)}, {2, 1, 2},
+                      {3});
+    ASSERT_EQ(kx_ForceValidTable(bs), 1);
+    const double t = 0.37;
+    double p[3], d[3];
+    ASSERT_EQ(kx_CurvePtLevel1(bs, t, p, d), 1);
+    EXPECT_GT(std::fabs(std::hypot(p[0], p[1], p[2]) - 1.5), 1e-6); // the table's answer
+    kx_SetUseEvalTable(model, 0);
+    for (int reversed : {0, 1}) {
+        double r[6];
+        ASSERT_EQ(kx_EvalCurve(bs, &t, 1, reversed, 1, r), 1);
+        // The independent answer: the snake's (u, v) and the surface's
+        // partial derivatives by the chain rule.
+        const std::vector<double> w = uv(bs, {t}, reversed);
+        double x[3], su[3], sv[3];
+        ASSERT_EQ(kx_SurfacePtLevel1(sphere, w.data(), x, su, sv), 1);
+        EXPECT_NEAR(std::hypot(r[0], r[1], r[2]), 1.5, 1e-12) << reversed;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(r[c], x[c], 1e-12) << reversed;
+            EXPECT_NEAR(r[3 + c], su[c] * w[2] + sv[c] * w[3], 1e-10) << reversed;
+        }
+    }
+}
+
 TEST_F(Snakes, EdgesMagnetsAndSubSnakes) {
     // EdgeSnake kinds 0 to 3 and their negatives trace the four edges.
     const double edges[4][4] = {{0, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 1, 1}, {0, 1, 1, 1}}; // start, end
@@ -229,7 +257,7 @@ TEST_F(Snakes, TheTwoFaces) {
     EXPECT_EQ(rep->valid, 1);
     NURBCurve form;
     kx_InitializeNURBCurve(&form);
-    ASSERT_EQ(kx_IsSnakeNURBExact(s, 0, -1.0, &form), 1);
+    ASSERT_EQ(kx_IsSnakeNURBExact(s, -1.0, &form), 1);
     const double t = 0.337;
     double got[4];
     ASSERT_EQ(kx_EvalSnake(s, &t, 1, 0, 1, &host, got), 1);

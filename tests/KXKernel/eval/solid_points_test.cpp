@@ -39,6 +39,36 @@ TEST_F(SolidPoints, PointsOfABox) {
     EXPECT_NEAR(p[1], 3.0, 1e-15);
 }
 
+// The block's own evaluator and the interpolation in its table agree with
+// the box (x, y, z) = (u, 2v, 3w): the table of a linear map is exact.
+TEST_F(SolidPoints, BlockEvaluatorAndTableInterpolation) {
+    kx_OBJ b = box("B", 1, 2, 3);
+    ASSERT_EQ(kx_ForceValidTable(b), 1);
+    kx::ScopedArray u(kx_ARRAY_REAL), v(kx_ARRAY_REAL), w(kx_ARRAY_REAL), out(kx_ARRAY_REAL);
+    kx_Redim(&u, 1, 0, 1);
+    kx_Redim(&v, 1, 0, 1);
+    kx_Redim(&w, 1, 0, 0);
+    kx::A1(&u, 0) = 0.1;
+    kx::A1(&u, 1) = 0.93;
+    kx::A1(&v, 0) = 0.5;
+    kx::A1(&v, 1) = 0.27;
+    kx::A1(&w, 0) = 0.6;
+    kx_Redim(&out, 4, 0, 1, 0, 1, 0, 0, 1, 3);
+    for (int way = 0; way < 2; ++way) {
+        ASSERT_EQ(way ? kx_InterpSolidTable(b, &u, &v, &w, &out) : kx_EvalBlockSolid(b, &u, &v, &w, &out), 1);
+        for (int i = 0; i <= 1; ++i)
+            for (int j = 0; j <= 1; ++j) {
+                const double want[3] = {kx::A1(&u, i), 2 * kx::A1(&v, j), 3 * 0.6};
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(kx::A4(&out, i, j, 0, c + 1), want[c], 1e-12) << way << " " << i << " " << j;
+            }
+    }
+    kx_OBJ p = point(model, "P", 0, 0, 0);
+    EXPECT_EQ(kx_EvalBlockSolid(p, &u, &v, &w, &out), 0);
+    EXPECT_EQ(kx_InterpSolidTable(p, &u, &v, &w, &out), 0);
+    EXPECT_EQ(kx_InterpSolidTable(kx_DEFAULTOBJECT, &u, &v, &w, &out), 0);
+}
+
 TEST_F(SolidPoints, WorldPointsMapBackToTheirParameters) {
     kx_OBJ b = box("B", 1, 2, 3);
     struct Case {

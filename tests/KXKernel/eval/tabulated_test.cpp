@@ -119,6 +119,20 @@ TEST_F(Tabulated, PointFileRecords) {
     EXPECT_EQ(rc, 1);
 }
 
+// A list read from a file that then fails (a line of another width) is
+// freed from its last node; an empty list is allowed.
+TEST_F(Tabulated, PointNodeListIsFreedFromItsLastNode) {
+    s_3DNodeLink *list = nullptr;
+    int count = 0;
+    ASSERT_EQ(kx_Read3DA(write("c.3DA", "0 0 0 0\n1 1 1 1\n1 1 1\n").c_str(), 0, 0, nullptr, nullptr, &list, &count),
+              3);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(list->next->next, list); // circular: the handle is the last node
+    kx_FreePointNodeList(list);
+    kx_FreePointNodeList(nullptr);
+}
+
 TEST_F(Tabulated, CurveFromTheSelectedPolyline) {
     // Polyline 2 has 15 points along a helix-like path; a TabCurve of 10
     // divisions takes its first 11.
@@ -201,7 +215,7 @@ TEST_F(Tabulated, SurfaceFromTheSelectedPatch) {
     EXPECT_NEAR(p[2], 0.75 * 0.5, 1e-12); // a node of the data grid
     NURBSurface f;
     kx_InitializeNURBSurface(&f);
-    EXPECT_EQ(kx_IsSurfNURBExact(s, 0, -1.0, &f), 1);
+    EXPECT_EQ(kx_IsSurfNURBExact(s, -1.0, &f), 1);
     EXPECT_EQ(f.nvu, 4);
     EXPECT_EQ(f.nvv, 3);
     kx_DeallocateNURBSurface(&f);

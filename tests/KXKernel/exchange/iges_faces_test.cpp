@@ -109,7 +109,7 @@ protected:
         for (int i = 0; i + 7 < t->vertices.count; i += 8)
             *worst = std::max(*worst, off(t->vertices.data + i + 2));
         BRep b;
-        EXPECT_EQ(kx_GetBRepOfSurfaces(&face, 1, 1e-7, &b), 0);
+        EXPECT_EQ(kxtest::brepOfSurfaces(&face, 1, 1e-7, &b), 0);
         double props[13];
         EXPECT_EQ(kx_IntegralPropertiesOfBRep(&b, props), 1);
         kx_FreeBRep(&b);

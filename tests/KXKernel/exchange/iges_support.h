@@ -314,7 +314,7 @@ inline std::vector<double> surfacePoints(kx_OBJ o, int n) {
     std::vector<double> out;
     NURBSurface s;
     kx_InitializeNURBSurface(&s);
-    if (kx_IsSurfNURBExact(o, 0, -1.0, &s)) {
+    if (kx_IsSurfNURBExact(o, -1.0, &s)) {
         s_Array U, V, R;
         for (s_Array *a : {&U, &V, &R})
             kx_InitializeArray(a, kx_ARRAY_REAL);

@@ -75,7 +75,7 @@ TEST_F(IgesSurfaces, RoundTripOfEverySurfaceTypeEvaluatesToTheSamePoints) {
             // export tolerance.
             NURBSurface f;
             kx_InitializeNURBSurface(&f);
-            const bool exact = kx_IsSurfNURBExact(orig, 0, -1.0, &f);
+            const bool exact = kx_IsSurfNURBExact(orig, -1.0, &f);
             kx_DeallocateNURBSurface(&f);
             EXPECT_LT(worst, exact ? (lt ? 1e-6 : 1e-9) * size : 2 * 0.0005) << names[i];
         }

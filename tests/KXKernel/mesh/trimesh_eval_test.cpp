@@ -3,6 +3,7 @@
 // the object's error instead of being used.
 #include <gtest/gtest.h>
 
+#include "mesh/mesh_support.h"
 #include "support/kernel_fixture.h"
 
 using kxtest::build;
@@ -14,6 +15,42 @@ namespace {
 int errorOf(kx_OBJ o) {
     kx_ForceValidTable(o);
     return kx_GetObjectError(o);
+}
+
+// The mesh of an object built into the caller's record: a closed sphere
+// mesh keeps Euler's V - E + F = 2, its subdivision has four times the
+// facets and a node on every link added.
+TEST_F(MeshObjects, EvalTriMeshBuildsIntoTheCallersRecord) {
+    const kxtest::MeshLists l = kxtest::sphereMesh(1.0, 4, 6);
+    ASSERT_EQ(l.nodes.size(), 20u);
+    ASSERT_EQ(l.facets.size(), 36u);
+    struct Case {
+        int degree, nodes, links, facets;
+    } cases[] = {{0, 20, 54, 36}, {1, 74, 216, 144}};
+    for (const Case &c : cases) {
+        kx_OBJ m = kxtest::ltMesh(model, ("S" + std::to_string(c.degree)).c_str(), l, c.degree);
+        TriMeshData rec;
+        kx_InitializeTriMeshData(&rec);
+        ASSERT_EQ(kx_EvalTriMesh(m, &rec), 1) << kx_GetObjectError(m);
+        EXPECT_EQ(rec.nnodes, c.nodes);
+        EXPECT_EQ(rec.nlinks, c.links);
+        EXPECT_EQ(rec.ntris, c.facets);
+        EXPECT_EQ(rec.nnodes - rec.nlinks + rec.ntris, 2);
+        kx_FreeTriMeshData(&rec);
+    }
+    // Not a mesh, or no record: 0.
+    TriMeshData rec;
+    kx_InitializeTriMeshData(&rec);
+    EXPECT_EQ(kx_EvalTriMesh(kxtest::point(model, "P", 0, 0, 0), &rec), 0);
+    EXPECT_EQ(kx_EvalTriMesh(kxtest::ltMesh(model, "S9", l), nullptr), 0);
+    // A facet naming a node that does not exist: the object's error.
+    kxtest::MeshLists bad = l;
+    bad.facets[0][1] = 99;
+    kx_OBJ b = kxtest::ltMesh(model, "SB", bad);
+    EXPECT_EQ(kx_EvalTriMesh(b, &rec), 0);
+    EXPECT_NE(kx_GetObjectError(b), 0);
+    EXPECT_EQ(rec.ntris, 0);
+    kx_FreeTriMeshData(&rec);
 }
 
 } // namespace

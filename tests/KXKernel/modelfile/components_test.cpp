@@ -116,6 +116,52 @@ TEST_F(Components, SaveWritesTheExpectedFile) {
     EXPECT_EQ(slurp(dir + "/part.vc2"), kComponent);
 }
 
+TEST_F(Components, CreateObjectsFromAParsedFile) {
+    saveComponent();
+    kx_MODEL m = kxtest::readText(kTarget);
+    ASSERT_NE(m, nullptr);
+    FILE *f = std::fopen((dir + "/part.vc2").c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    SDAI counts{0, nullptr}, dims{0, nullptr};
+    SDAS names{0, nullptr}, newNames{0, nullptr};
+    char *letters = nullptr;
+    const int n = kx_ParseComponentText(f, &counts, &names, &letters, &dims, nullptr, nullptr, nullptr);
+    ASSERT_EQ(n, 4);
+    // The component's X and Y take the target's Y and X: names swapped.
+    kx_AppendToSDAS(&newNames, "Y");
+    kx_AppendToSDAS(&newNames, "X");
+    SDAH created{0, nullptr};
+    const double scales[3] = {1, 1, 1};
+    kx_OBJ list = kx_INVALIDOBJECT;
+    ASSERT_EQ(kx_CreateComponentObjects(m, f, "part.vc2", n, 2, &names, &newNames, "d", nullptr, &counts,
+                                        &created, scales, kx_DEFAULTOBJECT, &list),
+              KX_COMP_OK);
+    EXPECT_EQ(list, nullptr); // tracking off: no ObjectList
+    ASSERT_EQ(created.count, 4);
+    ASSERT_EQ(newNames.count, 6);
+    const char *want[] = {"Y", "X", "dP", "dL", "dB", "dM"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(newNames.data[i], want[i]);
+    EXPECT_STREQ(kx_GetObjectName(created.data[1]), "dL");
+    const std::string text = objectLines(kxtest::writeText(m));
+    EXPECT_NE(text.find("Line dL 1 1 10x1 / * Y dP ;"), std::string::npos) << text;
+    EXPECT_NE(text.find("Line dM 1 1 10x1 \"X and Y stay in remarks\" / * dP X ;"), std::string::npos) << text;
+    // Missing inputs are refused before anything is read.
+    EXPECT_EQ(kx_CreateComponentObjects(m, f, "part.vc2", n, 2, &names, nullptr, "e", nullptr, &counts,
+                                        nullptr, scales, kx_DEFAULTOBJECT, nullptr),
+              KX_COMP_NOT_COMPONENT);
+    EXPECT_EQ(kx_CreateComponentObjects(m, f, "part.vc2", n + 5, 2, &names, &newNames, "e", nullptr, &counts,
+                                        nullptr, scales, kx_DEFAULTOBJECT, nullptr),
+              KX_COMP_NOT_COMPONENT);
+    std::fclose(f);
+    std::free(letters);
+    kx_RedimSDAI(&counts, 0);
+    kx_RedimSDAI(&dims, 0);
+    kx_RedimSDAS(&names, 0);
+    kx_RedimSDAS(&newNames, 0);
+    kx_RedimSDAH(&created, 0);
+}
+
 TEST_F(Components, InsertWithPrefixScaleContractAndExpand) {
     saveComponent();
     kx_MODEL m = kxtest::readText(kTarget);

@@ -229,8 +229,9 @@ TEST(NurbsFit, IrregularFitOfAnArcAndItsFailures) {
         kx::A2(&P, i, 1) = 2 * std::cos(a);
         kx::A2(&P, i, 2) = 2 * std::sin(a);
     }
-    double dev[2] = {-1, -1}, rms = -1;
-    ASSERT_EQ(kx_IrregularBSFit(P.get(), 4, 12, &C, dev, &rms), 0);
+    double dev[2] = {-1, -1};
+    const double rms = kx_IrregularBSFit(P.get(), 4, 12, &C, dev);
+    ASSERT_GE(rms, 0.0);
     EXPECT_EQ(kx::A2(C.get(), 1, 1), 2.0);
     EXPECT_EQ(kx::A2(C.get(), 12, 1), kx::A2(P.get(), 200, 1));
     EXPECT_LT(rms, 2e-4);
@@ -250,7 +251,7 @@ TEST(NurbsFit, IrregularFitOfAnArcAndItsFailures) {
     EXPECT_LT(worst, 5e-4);
     kx_DeallocateNURBCurve(&c);
 
-    // Arguments out of range and a singular system: 215, nothing written.
+    // Arguments out of range and a singular system: -1, nothing written.
     Arr wide, two, Cx;
     kx_Redim(&wide, 2, 0, 5, 1, 4);
     kx_ZeroArray(&wide);
@@ -265,16 +266,13 @@ TEST(NurbsFit, IrregularFitOfAnArcAndItsFailures) {
     const Case cases[] = {
         {wide.get(), 4, 5}, {P.get(), 4, 1}, {P.get(), 6, 5}, {P.get(), 0, 5}, {two.get(), 4, 40}};
     for (const Case &cs : cases) {
-        double d2[2] = {-1, -1}, r2 = -1;
-        EXPECT_EQ(kx_IrregularBSFit(cs.pts, cs.k, cs.n, &Cx, d2, &r2),
-                  KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE)
-            << cs.k << " " << cs.n;
+        double d2[2] = {-1, -1};
+        EXPECT_EQ(kx_IrregularBSFit(cs.pts, cs.k, cs.n, &Cx, d2), -1.0) << cs.k << " " << cs.n;
         EXPECT_EQ(Cx.get()->nDim, 0);
-        EXPECT_EQ(r2, -1.0);
+        EXPECT_EQ(d2[0], -1.0);
     }
     // Order 2: no projection, RMS and deviation 0.
-    ASSERT_EQ(kx_IrregularBSFit(P.get(), 2, 8, &C, dev, &rms), 0);
-    EXPECT_EQ(rms, 0.0);
+    EXPECT_EQ(kx_IrregularBSFit(P.get(), 2, 8, &C, dev), 0.0);
     EXPECT_EQ(dev[0], 0.0);
 }
 

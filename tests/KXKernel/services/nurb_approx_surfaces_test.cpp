@@ -83,7 +83,7 @@ TEST_F(NurbApproxSurfaces, ObjectsThatCannotBeApproximated) {
     EXPECT_EQ(dev, 0.0);
     const int order[2] = {4, 4}, cap[2] = {20, 20};
     SDAP list{0, nullptr};
-    EXPECT_EQ(kx_SeekNUBSurfFitX(p, 1e-3, order, cap, 1, &list, nullptr, &dev, big), 109);
+    EXPECT_EQ(kx_SeekNUBSurfFitX(p, 1e-3, order, nullptr, cap, nullptr, nullptr, 1, &list, nullptr, &dev, big), 109);
     EXPECT_EQ(list.count, 0);
 }
 
@@ -93,7 +93,7 @@ TEST_F(NurbApproxSurfaces, PatchFitOfACylinder) {
     SDAP list{0, nullptr};
     int done = 0;
     double dev = -1, big[3];
-    ASSERT_EQ(kx_SeekNUBSurfFitX(cyl, 1e-5, order, cap, 1, &list, &done, &dev, big), 0);
+    ASSERT_EQ(kx_SeekNUBSurfFitX(cyl, 1e-5, order, nullptr, cap, nullptr, nullptr, 1, &list, &done, &dev, big), 0);
     EXPECT_EQ(done, 1);
     ASSERT_EQ(list.count, 1);
     auto *s = static_cast<NURBSurface *>(list.data[0]);
@@ -121,7 +121,7 @@ TEST_F(NurbApproxSurfaces, HermiteTableAsBicubic) {
     ASSERT_NE(kx_GetSurfaceTable(patch, &mu, &mv), nullptr);
     EXPECT_EQ(f.s.nvu, 2 * mu + 2);
     EXPECT_EQ(f.s.nvv, 2 * mv + 2);
-    ASSERT_EQ(kx_IsSurfNURBExact(patch, 0, -1.0, &ref.s), 1);
+    ASSERT_EQ(kx_IsSurfNURBExact(patch, -1.0, &ref.s), 1);
     const std::vector<double> a = formGrid(f.s, 30), b = formGrid(ref.s, 30);
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_NEAR(a[i], b[i], 1e-12) << i;

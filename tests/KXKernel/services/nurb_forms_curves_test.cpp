@@ -157,12 +157,12 @@ TEST_F(NurbFormsCurves, EveryCurveTypeIsExactOrSaysSo) {
         ASSERT_NE(c.o, nullptr) << c.what;
         ASSERT_EQ(kx_ForceValidTable(c.o), 1) << c.what << " " << kx_GetObjectError(c.o);
         Form f;
-        ASSERT_EQ(kx_IsCurveNURBExact(c.o, 0, -1.0, &f.c), c.exact) << c.what;
+        ASSERT_EQ(kx_IsCurveNURBExact(c.o, -1.0, &f.c), c.exact) << c.what;
         if (c.exact) expectCurveMatches(c.o, f.c, c.what);
     }
     // A point object: a one-point form.
     Form f;
-    ASSERT_EQ(kx_IsCurveNURBExact(p, 0, -1.0, &f.c), 1);
+    ASSERT_EQ(kx_IsCurveNURBExact(p, -1.0, &f.c), 1);
     EXPECT_EQ(f.c.order, 1);
     EXPECT_EQ(f.c.nv, 1);
     EXPECT_DOUBLE_EQ(kx::A2(&f.c.ctrlPts, 1, 3), 3.0);
@@ -212,12 +212,12 @@ TEST_F(NurbFormsCurves, EverySnakeTypeIsExactInUVOrSaysSo) {
         ASSERT_NE(c.o, nullptr) << c.what;
         ASSERT_EQ(kx_ForceValidTable(c.o), 1) << c.what << " " << kx_GetObjectError(c.o);
         Form f;
-        ASSERT_EQ(kx_IsSnakeNURBExact(c.o, 0, -1.0, &f.c), c.exact) << c.what;
+        ASSERT_EQ(kx_IsSnakeNURBExact(c.o, -1.0, &f.c), c.exact) << c.what;
         if (c.exact) expectSnakeMatches(c.o, f.c, c.what);
     }
     // A magnet is a one-point form in (u, v).
     Form f;
-    ASSERT_EQ(kx_IsSnakeNURBExact(mag(sphere, 0.25, 0.5), 0, -1.0, &f.c), 1);
+    ASSERT_EQ(kx_IsSnakeNURBExact(mag(sphere, 0.25, 0.5), -1.0, &f.c), 1);
     EXPECT_EQ(f.c.dim, 2);
     EXPECT_DOUBLE_EQ(kx::A2(&f.c.ctrlPts, 1, 2), 0.5);
 }
@@ -229,7 +229,7 @@ TEST_F(NurbFormsCurves, EdgeSnakesOfAnExactSurfaceAreExactInSpace) {
         kx_OBJ es = snake("EdgeSnake", {sphere}, {16, 1, e});
         ASSERT_EQ(kx_ForceValidTable(es), 1);
         Form f;
-        ASSERT_EQ(kx_IsCurveNURBExact(es, 0, -1.0, &f.c), 1) << e;
+        ASSERT_EQ(kx_IsCurveNURBExact(es, -1.0, &f.c), 1) << e;
         EXPECT_EQ(f.c.order, 3);
         expectCurveMatches(es, f.c, "edge of the sphere");
     }
@@ -241,7 +241,7 @@ TEST_F(NurbFormsCurves, SnakesInSpaceOnFlatSurfacesOrStraightTables) {
     kx_OBJ flat = snake("LineSnake", {mag(plane, 0.1, 0.2), mag(plane, 0.9, 0.6)}, {8, 1});
     ASSERT_EQ(kx_ForceValidTable(flat), 1);
     Form a;
-    ASSERT_EQ(kx_IsCurveNURBExact(flat, 0, -1.0, &a.c), 1);
+    ASSERT_EQ(kx_IsCurveNURBExact(flat, -1.0, &a.c), 1);
     EXPECT_EQ(a.c.order, 2);
     expectCurveMatches(flat, a.c, "snake on a plane");
     // Along a cylinder's rulings a LineSnake is straight in space but not
@@ -251,8 +251,8 @@ TEST_F(NurbFormsCurves, SnakesInSpaceOnFlatSurfacesOrStraightTables) {
     kx_OBJ ruling = snake("LineSnake", {mag(cyl, 0.3, 0.1), mag(cyl, 0.3, 0.9)}, {8, 1});
     ASSERT_EQ(kx_ForceValidTable(ruling), 1);
     Form b, c;
-    EXPECT_EQ(kx_IsCurveNURBExact(ruling, 0, -1.0, &b.c), 0);
-    ASSERT_EQ(kx_IsCurveNURBExact(ruling, 0, 1e-6, &c.c), 1);
+    EXPECT_EQ(kx_IsCurveNURBExact(ruling, -1.0, &b.c), 0);
+    ASSERT_EQ(kx_IsCurveNURBExact(ruling, 1e-6, &c.c), 1);
     EXPECT_EQ(c.c.order, 2);
     EXPECT_EQ(c.c.nv, 2);
     expectCurveMatches(ruling, c.c, "straight snake");
@@ -269,7 +269,7 @@ TEST_F(NurbFormsCurves, WeightsEqualWithinTinyAreNonRational) {
                           {kx_DEFAULTOBJECT, kl, p, 2.0, q, 2.0, r, c.w, s, 2.0, t, 2.0}, {6, 2, 2}, {5});
         ASSERT_EQ(kx_ForceValidTable(nc), 1);
         Form f;
-        ASSERT_EQ(kx_IsCurveNURBExact(nc, 0, -1.0, &f.c), 1);
+        ASSERT_EQ(kx_IsCurveNURBExact(nc, -1.0, &f.c), 1);
         EXPECT_EQ(f.c.unif_wts, c.nonRational) << c.w;
         EXPECT_EQ(f.c.unif_knots, 0);
     }

@@ -115,19 +115,19 @@ TEST_F(NurbFormsSurfaces, EverySurfaceTypeIsExactOrSaysSo) {
     for (const Case &cs : cases) {
         ASSERT_NE(cs.o, nullptr) << cs.what;
         Form f;
-        ASSERT_EQ(kx_IsSurfNURBExact(cs.o, 0, -1.0, &f.s), cs.exact) << cs.what;
+        ASSERT_EQ(kx_IsSurfNURBExact(cs.o, -1.0, &f.s), cs.exact) << cs.what;
         if (!cs.exact) continue;
         ASSERT_EQ(kx_ForceValidTable(cs.o), 1) << cs.what;
         expectMatches(cs.o, f.s, cs.what);
         // After evaluation the cache answers, and gives the same form.
         Form g;
-        ASSERT_EQ(kx_IsSurfNURBExact(cs.o, 0, 1e-3, &g.s), 1) << cs.what;
+        ASSERT_EQ(kx_IsSurfNURBExact(cs.o, 1e-3, &g.s), 1) << cs.what;
         expectMatches(cs.o, g.s, cs.what);
     }
     // Not surfaces: not exact.
     Form f;
-    EXPECT_EQ(kx_IsSurfNURBExact(l1, 0, -1.0, &f.s), 0);
-    EXPECT_EQ(kx_IsSurfNURBExact(a, 0, 1.0, &f.s), 0);
+    EXPECT_EQ(kx_IsSurfNURBExact(l1, -1.0, &f.s), 0);
+    EXPECT_EQ(kx_IsSurfNURBExact(a, 1.0, &f.s), 0);
 }
 
 TEST_F(NurbFormsSurfaces, EqualWeightsAreNonRational) {
@@ -139,7 +139,7 @@ TEST_F(NurbFormsSurfaces, EqualWeightsAreNonRational) {
     for (const Case c : {Case{2.0, 1}, Case{2.0 + 2e-12, 0}}) {
         kx_OBJ s = sb->nurbsurf(net, {2.0, 2.0, c.w, 2.0}, 2, 1, 1);
         Form f;
-        ASSERT_EQ(kx_IsSurfNURBExact(s, 0, -1.0, &f.s), 1);
+        ASSERT_EQ(kx_IsSurfNURBExact(s, -1.0, &f.s), 1);
         EXPECT_EQ(f.s.unif_wts, c.nonRational) << c.w;
         expectMatches(s, f.s, "weights");
     }
@@ -149,7 +149,7 @@ TEST_F(NurbFormsSurfaces, EqualWeightsAreNonRational) {
 std::array<double, 3> curveAt(kx_OBJ c, double t) {
     NURBCurve f;
     kx_InitializeNURBCurve(&f);
-    EXPECT_EQ(kx_IsCurveNURBExact(c, 0, -1.0, &f), 1);
+    EXPECT_EQ(kx_IsCurveNURBExact(c, -1.0, &f), 1);
     kx::ScopedArray p(kx_ARRAY_REAL), r(kx_ARRAY_REAL);
     kx_Redim(&p, 1, 0, 0);
     kx::A1(&p, 0) = t;
@@ -169,7 +169,7 @@ TEST_F(NurbFormsSurfaces, SurfacesBuiltOnCurvesAndSurfaces) {
     // on the cubic's knots, v order 2, and the form is the straight blend.
     kx_OBJ ruled = build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, cubic, line}, {8, 1, 8, 1, 0});
     Form r;
-    ASSERT_EQ(kx_IsSurfNURBExact(ruled, 0, -1.0, &r.s), 1);
+    ASSERT_EQ(kx_IsSurfNURBExact(ruled, -1.0, &r.s), 1);
     EXPECT_EQ(r.s.vOrder, 2);
     EXPECT_EQ(r.s.nvu, 4);
     const std::vector<double> g = formGrid(r.s, 8);
@@ -186,7 +186,7 @@ TEST_F(NurbFormsSurfaces, SurfacesBuiltOnCurvesAndSurfaces) {
                             {8, 1, 3}, {4});
     kx_OBJ rr = build(model, "RR", "RuledSurf", {kx_DEFAULTOBJECT, rational, line}, {8, 1, 8, 1, 0});
     Form x;
-    EXPECT_EQ(kx_IsSurfNURBExact(rr, 0, -1.0, &x.s), 0);
+    EXPECT_EQ(kx_IsSurfNURBExact(rr, -1.0, &x.s), 0);
 
     // A loft of three cubics with v-type 3: v order 3, through the first
     // and last curve; with reversal off the flags are reset to 0.
@@ -202,7 +202,7 @@ TEST_F(NurbFormsSurfaces, SurfacesBuiltOnCurvesAndSurfaces) {
     ASSERT_NE(flags, nullptr);
     kx_AppendToSDAI(flags, 1);
     Form l;
-    ASSERT_EQ(kx_IsSurfNURBExact(loft, 0, -1.0, &l.s), 1);
+    ASSERT_EQ(kx_IsSurfNURBExact(loft, -1.0, &l.s), 1);
     kx_SetMCReversal(was);
     EXPECT_EQ(l.s.vOrder, 3);
     EXPECT_EQ(l.s.nvv, 3);
@@ -223,8 +223,8 @@ TEST_F(NurbFormsSurfaces, SurfacesBuiltOnCurvesAndSurfaces) {
     kx_OBJ moved = kxtest::point(model, "MV", 1, 2, 4);
     kx_OBJ rel = build(model, "RE", "RelSurf", {plane, moved}, {8, 1, 8, 1, 0}, {1});
     Form base, rf;
-    ASSERT_EQ(kx_IsSurfNURBExact(plane, 0, -1.0, &base.s), 1);
-    ASSERT_EQ(kx_IsSurfNURBExact(rel, 0, -1.0, &rf.s), 1);
+    ASSERT_EQ(kx_IsSurfNURBExact(plane, -1.0, &base.s), 1);
+    ASSERT_EQ(kx_IsSurfNURBExact(rel, -1.0, &rf.s), 1);
     const std::vector<double> bg = formGrid(base.s, 4), rg = formGrid(rf.s, 4);
     const double shift[3] = {1, 2, 3}; // the point less the corner (0, 0, 1)
     for (size_t k = 0; k < bg.size(); ++k)
@@ -243,7 +243,7 @@ TEST_F(NurbFormsSurfaces, SurfacesBuiltOnCurvesAndSurfaces) {
         kx_OBJ off = build(model, name.c_str(), "OffsetSurf", {plane, o.d}, {8, 1, 8, 1, 0}, {1});
         ASSERT_NE(off, nullptr);
         Form of;
-        ASSERT_EQ(kx_IsSurfNURBExact(off, 0, o.tol, &of.s), o.exact) << o.d;
+        ASSERT_EQ(kx_IsSurfNURBExact(off, o.tol, &of.s), o.exact) << o.d;
         if (!o.exact) continue;
         const std::vector<double> og = formGrid(of.s, 4);
         for (size_t k = 0; k < og.size(); ++k)
@@ -252,7 +252,7 @@ TEST_F(NurbFormsSurfaces, SurfacesBuiltOnCurvesAndSurfaces) {
     // Different offsets at the corners: not exact.
     kx_OBJ uneven = build(model, "UO", "OffsetSurf", {plane, 0.5, 0.5, 0.5, 0.25}, {8, 1, 8, 1, 0}, {4});
     Form uf;
-    EXPECT_EQ(kx_IsSurfNURBExact(uneven, 0, 1e-9, &uf.s), 0);
+    EXPECT_EQ(kx_IsSurfNURBExact(uneven, 1e-9, &uf.s), 0);
 
     // A copy from the world frame to a frame moved by (5, 0, 0).
     kx_OBJ o1 = kxtest::point(model, "O1", 5, 0, 0), o2 = kxtest::point(model, "O2", 6, 0, 0),
@@ -262,7 +262,7 @@ TEST_F(NurbFormsSurfaces, SurfacesBuiltOnCurvesAndSurfaces) {
         build(model, "CS", "CopySurf", {plane, kx_DEFAULTOBJECT, frame, 1.0, 1.0, 1.0}, {8, 1, 8, 1, 0});
     ASSERT_NE(copy, nullptr);
     Form cf;
-    ASSERT_EQ(kx_IsSurfNURBExact(copy, 0, -1.0, &cf.s), 1);
+    ASSERT_EQ(kx_IsSurfNURBExact(copy, -1.0, &cf.s), 1);
     const std::vector<double> cg = formGrid(cf.s, 4);
     for (size_t k = 0; k < cg.size(); ++k)
         EXPECT_NEAR(cg[k], bg[k] + (k % 3 == 0 ? 5.0 : 0.0), 1e-12);
@@ -270,19 +270,52 @@ TEST_F(NurbFormsSurfaces, SurfacesBuiltOnCurvesAndSurfaces) {
 
 TEST_F(NurbFormsSurfaces, FlatnessOfTables) {
     kx_OBJ plane = sb->plane(0, 0, 2, 3, 1.0);
+    kx_OBJ flipped = sb->plane(0, 0, 2, 3, 1.0);
+    kx_SetObjectOrient(flipped, 1);
+    int32_t orient = 0;
+    ASSERT_EQ(kx_GetObjectOrient(flipped, &orient), 1);
+    ASSERT_EQ(orient, 1);
     kx_OBJ sphere = sb->sphereOctant(1.0);
-    ASSERT_EQ(kx_ForceValidTable(plane), 1);
-    ASSERT_EQ(kx_ForceValidTable(sphere), 1);
-    double p[3], n[3], e1[3], e2[3];
-    ASSERT_EQ(kx_IsSurfPlanar(plane, 1e-9, p, n), 1);
-    EXPECT_NEAR(std::fabs(n[2]), 1.0, 1e-12);
-    EXPECT_NEAR(p[2], 1.0, 1e-12);
-    EXPECT_EQ(kx_IsSurfPlanar(plane, -1.0, p, n), 0);
-    EXPECT_EQ(kx_IsSurfPlanar(sphere, 1e-3, p, n), 0);
-    ASSERT_EQ(kx_IsSurfParallelogram(plane, 1e-9, p, e1, e2), 1);
-    EXPECT_NEAR(e1[0], 2.0, 1e-12);
-    EXPECT_NEAR(e2[1], 3.0, 1e-12);
-    EXPECT_EQ(kx_IsSurfParallelogram(sphere, 1e-3, p, e1, e2), 0);
+    // A flat but skew quadrilateral: planar, no parallelogram.
+    kx_OBJ kite = sb->bsurf({{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {3, 4, 0}}, 2, 1, 1, 8);
+    for (kx_OBJ s : {plane, flipped, sphere, kite})
+        ASSERT_EQ(kx_ForceValidTable(s), 1);
+    struct Case {
+        const char *what;
+        kx_OBJ s;
+        double tol;
+        int planar, parallelogram;
+        double nz; // the normal's z when planar
+    } cases[] = {{"plane", plane, 1e-9, 1, 1, 1.0},      {"reversed plane", flipped, 1e-9, 1, 1, -1.0},
+                 {"negative tol", plane, -1.0, 0, 1, 0}, {"sphere", sphere, 1e-3, 0, 0, 0},
+                 {"skew quad", kite, 1e-9, 1, 0, 1.0}};
+    for (const Case &c : cases) {
+        double p[3] = {9, 9, 9}, n[3] = {9, 9, 9}, fr[4][3];
+        ASSERT_EQ(kx_IsSurfPlanar(c.s, c.tol, p, n), c.planar) << c.what;
+        if (c.planar) {
+            EXPECT_NEAR(n[2], c.nz, 1e-12) << c.what;
+            for (int k = 0; k < 3; ++k) // the table node (0, 0)
+                EXPECT_NEAR(p[k], k == 2 ? (c.s == kite ? 0.0 : 1.0) : 0.0, 1e-12) << c.what;
+        }
+        ASSERT_EQ(kx_IsSurfParallelogram(c.s, c.tol, fr), c.parallelogram) << c.what;
+        if (c.parallelogram) {
+            const double want[4][3] = {{0, 0, 1}, {2, 0, 0}, {0, 3, 0}, {0, 0, c.s == flipped ? -1.0 : 1.0}};
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(fr[r][k], want[r][k], 1e-12) << c.what << " row " << r;
+        }
+    }
+    // The exact form of an offset of a planar surface follows the surface's
+    // normal as its evaluator does, reversed surface or not.
+    int named = 0;
+    for (kx_OBJ base : {plane, flipped}) {
+        const std::string name = "FO" + std::to_string(named++);
+        kx_OBJ off = build(model, name.c_str(), "OffsetSurf", {base, 0.5}, {8, 1, 8, 1, 0}, {1});
+        ASSERT_NE(off, nullptr);
+        Form of;
+        ASSERT_EQ(kx_IsSurfNURBExact(off, 1e-9, &of.s), 1) << name;
+        expectMatches(off, of.s, name.c_str());
+    }
 }
 
 } // namespace

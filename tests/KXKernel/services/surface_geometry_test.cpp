@@ -44,7 +44,7 @@ TEST_F(SurfaceGeometry, SphereCurvatures) {
     // From the exact form's derivatives: K = 1/R^2, |H| = 1/R to rounding.
     NURBSurface form;
     kx_InitializeNURBSurface(&form);
-    ASSERT_EQ(kx_IsSurfNURBExact(sphere, 0, -1.0, &form), 1);
+    ASSERT_EQ(kx_IsSurfNURBExact(sphere, -1.0, &form), 1);
     s_Array U, V, D;
     for (s_Array *a : {&U, &V, &D})
         kx_InitializeArray(a, 1);

@@ -34,6 +34,12 @@ inline int32_t *mallocSizes(const std::vector<int32_t> &sizes) {
 
 // Builds an object of the named type from supports-and-reals, integers and
 // list sizes; returns null when the kernel refuses it.
+// The B-rep of n surfaces through the kernel's list form.
+inline int brepOfSurfaces(const kx_OBJ *surfaces, int n, double tol, BRep *brep) {
+    SDAH list{n, const_cast<kx_OBJ *>(surfaces)};
+    return kx_GetBRepOfSurfaces(&list, tol, brep);
+}
+
 inline kx_OBJ build(kx_MODEL m, const char *name, const char *type, std::vector<Arg> args = {},
                     std::vector<int32_t> ints = {}, std::vector<int32_t> sizes = {}, bool transient = false) {
     SDAI si{0, nullptr};

@@ -34,7 +34,7 @@ protected:
                 quad({1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {1, 1, 1})};
     }
     int build(const std::vector<kx_OBJ> &faces) {
-        return kx_GetBRepOfSurfaces(faces.data(), int(faces.size()), 1e-6, &brep);
+        return kxtest::brepOfSurfaces(faces.data(), int(faces.size()), 1e-6, &brep);
     }
 };
 

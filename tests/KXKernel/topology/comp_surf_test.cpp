@@ -145,7 +145,7 @@ protected:
 TEST_F(CompSurfTest, BoxShellEnclosesItsVolumeWithNormalsOutOrIn) {
     const double a = 2, b = 1.5, c = 0.5;
     const std::vector<kx_OBJ> faces = box(a, b, c);
-    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
     ASSERT_EQ(kx_OrientShell(&brep, 0), 0);
     double area = 0, volume = 0;
     ASSERT_EQ(kx_BRepAreaAndVolume(&brep, 20, &area, &volume), 0);
@@ -180,13 +180,12 @@ TEST_F(CompSurfTest, BoxShellEnclosesItsVolumeWithNormalsOutOrIn) {
     EXPECT_NEAR(props[10], a / 2, 1e-12);
     ASSERT_EQ(kx_IntegralPropertiesOfCompSurf(cs, 0, props), 1);
     EXPECT_NEAR(props[0], 2 * (a * b + b * c + a * c), 1e-12);
-    int cls = 0;
-    const double inside[3] = {a / 3, b / 3, c / 3}, outside[3] = {a + 1, b / 2, c / 3};
-    ASSERT_EQ(kx_ClassifyPointWrtClosedCompSurf(cs, inside, &cls), 1);
-    EXPECT_EQ(cls, 1);
-    ASSERT_EQ(kx_ClassifyPointWrtClosedCompSurf(cs, outside, &cls), 1);
-    EXPECT_EQ(cls, 2);
     BRepPointClass rec;
+    const double inside[3] = {a / 3, b / 3, c / 3}, outside[3] = {a + 1, b / 2, c / 3};
+    ASSERT_EQ(kx_ClassifyPointWrtClosedCompSurf(cs, inside, &rec), 1);
+    EXPECT_EQ(rec.cls, kx_PT_INSIDE);
+    ASSERT_EQ(kx_ClassifyPointWrtClosedCompSurf(cs, outside, &rec), 1);
+    EXPECT_EQ(rec.cls, kx_PT_OUTSIDE);
     ASSERT_EQ(kx_ProjectPointOnCompSurf(cs, outside, &rec), 1);
     EXPECT_EQ(rec.cls, 12);
     EXPECT_NEAR(rec.point[0], a, 1e-9);
@@ -202,7 +201,7 @@ TEST_F(CompSurfTest, BoxShellEnclosesItsVolumeWithNormalsOutOrIn) {
 
 TEST_F(CompSurfTest, ClearanceAndProjectionOnABox) {
     const std::vector<kx_OBJ> faces = box(2, 1.5, 0.5);
-    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
     struct Case {
         P3 p;
         int records;
@@ -239,7 +238,7 @@ TEST_F(CompSurfTest, ClearanceAndProjectionOnABox) {
 
 TEST_F(CompSurfTest, SegmentsCrossFacesAndShareGroupsAtEdges) {
     const std::vector<kx_OBJ> faces = box(2, 1.5, 0.5);
-    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
     struct Case {
         P3 a, b;
         int hits, groups;
@@ -282,24 +281,51 @@ TEST_F(CompSurfTest, OrientationAndCompositeCodes) {
     // Two faces sharing a side orient from the first: the second turns.
     {
         const kx_OBJ two[2] = {p, q};
-        ASSERT_EQ(kx_GetBRepOfSurfaces(two, 2, 1e-6, &brep), 0);
+        ASSERT_EQ(kxtest::brepOfSurfaces(two, 2, 1e-6, &brep), 0);
         EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), 0);
         EXPECT_EQ(brep.firstFace->properties & 1, 0);
         EXPECT_EQ(brep.firstFace->next->properties & 1, 1);
         EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), 0);
         kx_FreeBRep(&brep);
     }
+    // The edges of two faces sharing a side, through the callback record:
+    // the shared pair covered (class 2), the six others free (class 0).
+    {
+        SDAH two{0, nullptr};
+        kx_AppendToSDAH(&two, p);
+        kx_AppendToSDAH(&two, q);
+        ASSERT_EQ(kx_GetBRepOfSurfaces(&two, 1e-6, &brep), 0);
+        EXPECT_EQ(kx_NFacesOfBRep(&brep), 2);
+        int counts[5] = {0, 0, 0, 0, 0};
+        const EdgeCoincidenceCallback cb{
+            [](int cls, BRepEdge *, BRepAdjacency *, BRepAdjacency *, double, void *user) {
+                if (cls >= 0 && cls < 5) ++static_cast<int *>(user)[cls];
+            },
+            counts};
+        EXPECT_EQ(kx_ClassifyEdgeCoincidence(&brep, &cb), 1); // open, manifold
+        EXPECT_EQ(counts[0], 6);
+        EXPECT_EQ(counts[2], 2);
+        EXPECT_EQ(counts[1] + counts[3] + counts[4], 0);
+        EXPECT_EQ(kx_ClassifyEdgeCoincidence(&brep, nullptr), 1);
+        EXPECT_EQ(kx_ClassifyEdgeCoincidence(nullptr, &cb), 0);
+        kx_FreeBRep(&brep);
+        SDAH none{0, nullptr};
+        ASSERT_EQ(kx_GetBRepOfSurfaces(&none, 1e-6, &brep), 0);
+        EXPECT_EQ(brep.firstFace, nullptr);
+        EXPECT_EQ(brep.properties, 1194);
+        kx_RedimSDAH(&two, 0);
+    }
     // Touching only at a corner: one component, never reached through a stretch.
     {
         const kx_OBJ two[2] = {p, corner};
-        ASSERT_EQ(kx_GetBRepOfSurfaces(two, 2, 1e-6, &brep), 0);
+        ASSERT_EQ(kxtest::brepOfSurfaces(two, 2, 1e-6, &brep), 0);
         EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE);
         kx_FreeBRep(&brep);
     }
     // A failed composite-surface test keeps failing when asked again.
     {
         const kx_OBJ two[2] = {p, far};
-        ASSERT_EQ(kx_GetBRepOfSurfaces(two, 2, 1e-6, &brep), 0);
+        ASSERT_EQ(kxtest::brepOfSurfaces(two, 2, 1e-6, &brep), 0);
         EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), KX_ERR_SUPPORT_SURFACES_NOT_ALL_CONNECTED);
         EXPECT_NE(kx_OrientCompSurf(&brep, brep.firstFace, 0), 0);
         EXPECT_EQ(kx_OrientShell(&brep, 1), KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED_AND);
@@ -609,7 +635,7 @@ TEST_F(CompSurfTest, NoTrianglesWantedStillCoversEveryFace) {
 
 TEST_F(CompSurfTest, CopiesCompareEqualAndKeepTheirTwins) {
     const std::vector<kx_OBJ> faces = box();
-    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
     BRep copy{nullptr, 0, 0};
     ASSERT_EQ(kx_CopyBRep(&copy, &brep), 0);
     EXPECT_EQ(kx_AreBRepsEqual(&copy, &brep), 1);
@@ -629,11 +655,11 @@ TEST_F(CompSurfTest, CopiesCompareEqualAndKeepTheirTwins) {
 
 TEST_F(CompSurfTest, RebuiltBRepKeepsItsIds) {
     std::vector<kx_OBJ> faces = box();
-    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
+    ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 6, 1e-6, &brep), 0);
     // A rebuild from the faces in another order hands out other ids.
     std::reverse(faces.begin(), faces.end());
     BRep again{nullptr, 0, 0};
-    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), 6, 1e-6, &again), 0);
+    ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), 6, 1e-6, &again), 0);
     std::map<kx_OBJ, const BRepFace *> before;
     for (const BRepFace *f = brep.firstFace; f; f = f->next)
         before[f->surface] = f;
@@ -677,7 +703,7 @@ TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
     shuffled.insert(shuffled.end(), outer.begin(), outer.end());
     for (const auto *list : {&all, &shuffled}) {
         kx_FreeBRep(&brep);
-        ASSERT_EQ(kx_GetBRepOfSurfaces(list->data(), int(list->size()), 1e-6, &brep), 0);
+        ASSERT_EQ(kxtest::brepOfSurfaces(list->data(), int(list->size()), 1e-6, &brep), 0);
         BRepSolid solid{};
         ASSERT_EQ(kx_GetBRepSolid(&brep, &solid), 0);
         ASSERT_EQ(solid.nVoids, 1);
@@ -706,7 +732,7 @@ TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
     open.pop_back();
     for (const auto *list : {&overlapping, &outside, &open}) {
         kx_FreeBRep(&brep);
-        ASSERT_EQ(kx_GetBRepOfSurfaces(list->data(), int(list->size()), 1e-6, &brep), 0);
+        ASSERT_EQ(kxtest::brepOfSurfaces(list->data(), int(list->size()), 1e-6, &brep), 0);
         BRepSolid solid{};
         EXPECT_EQ(kx_GetBRepSolid(&brep, &solid), KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
         kx_FreeBRepSolid(&solid);
@@ -731,12 +757,42 @@ TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
     ASSERT_EQ(kx_GetBBoxOfBRep(&s->outer, &sb), 1);
     EXPECT_EQ(sb.max[0], 4.0);
     // Points against the outer shell.
-    int cls = 0;
+    BRepPointClass rec;
     const double in[3] = {3, 3, 3}, out[3] = {5, 1, 1};
-    ASSERT_EQ(kx_ClassifyPointWrtShell(&s->outer, in, &cls), 0);
-    EXPECT_EQ(cls, 1);
-    ASSERT_EQ(kx_ClassifyPointWrtShell(&s->outer, out, &cls), 0);
-    EXPECT_EQ(cls, 2);
+    ASSERT_EQ(kx_ClassifyPointWrtShell(&s->outer, in, &rec), 1);
+    EXPECT_EQ(rec.cls, kx_PT_INSIDE);
+    ASSERT_EQ(kx_ClassifyPointWrtShell(&s->outer, out, &rec), 1);
+    EXPECT_EQ(rec.cls, kx_PT_OUTSIDE);
+    // On the shell: the class bits of a face, an edge and a corner.
+    const struct {
+        double p[3];
+        int cls;
+    } on[] = {{{4, 2, 3}, 12}, {{4, 4, 3}, 28}, {{4, 4, 4}, 60}, {{0, 1.5, 0}, 28}};
+    for (const auto &c : on) {
+        ASSERT_EQ(kx_ClassifyPointWrtShell(&s->outer, c.p, &rec), 1);
+        EXPECT_EQ(rec.cls, c.cls) << c.p[0] << " " << c.p[1] << " " << c.p[2];
+        ASSERT_NE(rec.face, nullptr);
+        EXPECT_NEAR(std::hypot(rec.point[0] - c.p[0], rec.point[1] - c.p[1], rec.point[2] - c.p[2]), 0, 1e-9);
+        EXPECT_EQ(rec.edge != nullptr, c.cls != 12);
+    }
+    BRep openShell{};
+    ASSERT_EQ(kxtest::brepOfSurfaces(outer.data(), 5, 1e-6, &openShell), 0);
+    EXPECT_EQ(kx_ClassifyPointWrtShell(&openShell, in, &rec), 0); // not closed
+    kx_FreeBRep(&openShell);
+    // Clearance to the solid: the void's nearest face before the outer
+    // shell's, sorted by distance.
+    const double near[3] = {1.5, 1.5, 1.2};
+    BRepClearance *r = nullptr;
+    int n = 0;
+    ASSERT_EQ(kx_ClearancePointBRepSolid(near, s, &r, &n), 1);
+    ASSERT_EQ(n, 2);
+    EXPECT_NEAR(r[0].distance, 0.2, 1e-9);
+    EXPECT_NEAR(r[0].foot[2], 1.0, 1e-9);
+    EXPECT_NEAR(r[1].distance, 1.2, 1e-9);
+    EXPECT_NEAR(r[1].foot[2], 0.0, 1e-9);
+    std::free(r);
+    EXPECT_EQ(kx_ClearancePointBRepSolid(near, nullptr, &r, &n), 0);
+    EXPECT_EQ(r, nullptr);
 }
 
 TEST_F(CompSurfTest, TrimmedFaceJoinsItsNeighbourAlongASide) {
@@ -891,7 +947,7 @@ TEST_F(CompSurfTest, SolidWhoseShellCannotBeOrientedFails) {
     const P3 X{1, 0, 0}, x{-1, 0, 0}, Y{0, 1, 0}, y{0, -1, 0}, Z{0, 0, 1}, z{0, 0, -1};
     const std::vector<kx_OBJ> faces = {quad(X, Y, Z, Z), quad(X, y, z, z), quad(x, Y, z, z), quad(x, y, Z, Z),
                                        quad(X, Y, y, x), quad(X, Z, z, x), quad(Y, Z, z, y)};
-    ASSERT_EQ(kx_GetBRepOfSurfaces(faces.data(), int(faces.size()), 1e-6, &brep), 0);
+    ASSERT_EQ(kxtest::brepOfSurfaces(faces.data(), int(faces.size()), 1e-6, &brep), 0);
     int error = -1;
     EXPECT_EQ(kx_IsBRepACompSurf(&brep, &error), 1);
     EXPECT_EQ(kx_IsBRepClosed(&brep), 1);

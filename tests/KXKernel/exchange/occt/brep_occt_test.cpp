@@ -326,7 +326,7 @@ TEST_F(BRepOcct, FacesOnSweptSurfacesImportWithTheirEdgesProjected) {
             worst = std::max(worst, distanceTo(s, t->vertices.data + i + 2));
         EXPECT_LT(worst, k.off);
         BRep b;
-        ASSERT_EQ(kx_GetBRepOfSurfaces(&trims[0], 1, 1e-7, &b), 0);
+        ASSERT_EQ(kxtest::brepOfSurfaces(&trims[0], 1, 1e-7, &b), 0);
         double props[13];
         EXPECT_EQ(kx_IntegralPropertiesOfBRep(&b, props), 1);
         kx_FreeBRep(&b);

@@ -91,7 +91,7 @@ protected:
     double allowed(kx_OBJ o) const {
         NURBSurface f;
         kx_InitializeNURBSurface(&f);
-        const bool exact = kx_IsSurfNURBExact(o, 0, -1.0, &f);
+        const bool exact = kx_IsSurfNURBExact(o, -1.0, &f);
         kx_DeallocateNURBSurface(&f);
         // A fit may miss the tolerance by a little (the writers then keep
         // the best fit they found).
@@ -244,7 +244,7 @@ TEST_F(SurfacesOcct, StepOfTheExampleHullReadsBothHalves) {
         ASSERT_FALSE(pts.empty());
         NURBSurface f;
         kx_InitializeNURBSurface(&f);
-        const bool exact = kx_IsSurfNURBExact(surfaces[i], 0, -1.0, &f);
+        const bool exact = kx_IsSurfNURBExact(surfaces[i], -1.0, &f);
         kx_DeallocateNURBSurface(&f);
         const double allowed = exact ? 1e-9 * size : 2 * 0.0005 * size;
         for (size_t k = 0; k < pts.size(); k += 3) {

@@ -1,0 +1,148 @@
+// Knot fixing of knot lists, NURB curves and surfaces and the light NURB
+// surface: close knots are spread to the smallest gap, moved knots rounded
+// to six decimals, the ends never move; objects of other types change
+// nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kxkernel/fit.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::Arg;
+using kxtest::build;
+
+std::vector<double> realsOf(kx_OBJ o) {
+    std::vector<double> v(size_t(kx_NRealsAndRealSups(o)));
+    for (size_t i = 0; i < v.size(); ++i)
+        kx_GetObjectReal(o, int(i), &v[i]);
+    return v;
+}
+
+class KnotFixing : public kxtest::KernelTest {
+protected:
+    kx_OBJ knots(const char *type, const std::vector<double> &k) {
+        std::vector<Arg> args(k.begin(), k.end());
+        return build(model, name(), type, args, {}, {int32_t(k.size())});
+    }
+    const char *name() {
+        names.push_back("Q" + std::to_string(names.size()));
+        return names.back().c_str();
+    }
+    std::vector<std::string> names;
+};
+
+TEST_F(KnotFixing, KnotListsAreSpreadTowardsTheWidestGap) {
+    struct Case {
+        const char *what;
+        const char *type;
+        std::vector<double> in;
+        int order, places, changed;
+        std::vector<double> out;
+        double change;
+    } cases[] = {
+        {"three equal knots, order 2", "KnotList", {0, 0.5, 0.5, 0.5, 1}, 2, 3, 1, {0, 0.499, 0.5, 0.5, 1}, 1e-3},
+        {"two equal knots, order 4", "KnotList", {0, 0.5, 0.5, 1}, 4, 3, 0, {0, 0.5, 0.5, 1}, 0},
+        {"already clean", "KnotList", {0, 0.25, 0.75, 1}, 2, 3, 0, {0, 0.25, 0.75, 1}, 0},
+        {"places above six still round to six", "KnotList", {0, 0.1234567, 1}, 2, 8, 1, {0, 0.123457, 1}, 3e-7},
+        {"knots crowding the end move away from it", "KnotList", {0, 0.5, 0.99995, 1}, 2, 3, 1, {0, 0.5, 0.999, 1},
+         9.5e-4},
+        {"clamped vector, four equal of order 3", "KnotList2", {0, 0, 0, 0.5, 0.5, 0.5, 0.5, 1, 1, 1}, 0, 3, 1,
+         {0, 0, 0, 0.499, 0.5, 0.5, 0.5, 1, 1, 1}, 1e-3},
+        {"clamped vector, three equal of order 3", "KnotList2", {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1}, 0, 3, 0,
+         {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1}, 0},
+    };
+    for (const Case &c : cases) {
+        kx_OBJ o = knots(c.type, c.in);
+        ASSERT_NE(o, nullptr) << c.what;
+        double change = -1;
+        const int n = std::string(c.type) == "KnotList" ? kx_KnotListFixKnots(o, c.order, c.places, &change)
+                                                        : kx_KnotList2FixKnots(o, c.places, &change);
+        EXPECT_EQ(n, c.changed) << c.what;
+        EXPECT_NEAR(change, c.change, 1e-9) << c.what;
+        const std::vector<double> got = realsOf(o);
+        ASSERT_EQ(got.size(), c.out.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.out[i], 1e-12) << c.what << " knot " << i;
+        // A second pass finds nothing left to do.
+        EXPECT_EQ(std::string(c.type) == "KnotList" ? kx_KnotListFixKnots(o, c.order, c.places, nullptr)
+                                                    : kx_KnotList2FixKnots(o, c.places, nullptr),
+                  0)
+            << c.what;
+    }
+    // The wrong type of object changes nothing.
+    kx_OBJ l2 = knots("KnotList2", {0, 0, 0.5, 0.5, 0.5, 1, 1});
+    EXPECT_EQ(kx_KnotListFixKnots(l2, 2, 3, nullptr), 0);
+    EXPECT_EQ(kx_KnotList2FixKnots(knots("KnotList", {0, 0.5, 0.5, 0.5, 1}), 3, nullptr), 0);
+    EXPECT_EQ(kx_KnotListFixKnots(nullptr, 2, 3, nullptr), 0);
+}
+
+TEST_F(KnotFixing, CurvesAndSurfacesFixTheirKnotSupports) {
+    std::vector<Arg> pts;
+    for (int i = 0; i < 5; ++i)
+        pts.emplace_back(kxtest::point(model, name(), i, i % 2, 0));
+    auto curve = [&](kx_OBJ list, int degree) {
+        std::vector<Arg> args = {kx_DEFAULTOBJECT, list};
+        for (const Arg &p : pts) {
+            args.push_back(p);
+            args.emplace_back(1.0);
+        }
+        return build(model, name(), "NURBCurve", args, {8, 1, degree}, {5});
+    };
+    // Degree 1: order 2 allows one knot at a place, so one of three moves;
+    // degree 6 over five points: the order is the point count, all stay.
+    kx_OBJ k1 = knots("KnotList", {0, 0.5, 0.5, 0.5, 1}), k2 = knots("KnotList", {0, 0.5, 0.5, 0.5, 1});
+    double change = 0;
+    EXPECT_EQ(kx_NURBCurveFixKnots(curve(k1, 1), 3, &change), 1);
+    EXPECT_NEAR(change, 1e-3, 1e-12);
+    EXPECT_NEAR(realsOf(k1)[1], 0.499, 1e-12);
+    EXPECT_EQ(kx_NURBCurveFixKnots(curve(k2, 6), 3, &change), 0);
+    EXPECT_EQ(kx_NURBCurveFixKnots(curve(kx_DEFAULTOBJECT, 1), 3, &change), 0);
+    EXPECT_EQ(kx_NURBCurveFixKnots(pts[0].obj, 3, &change), 0);
+
+    // NURBSurf: u order 3 over 4 points, v order 2 over 3 points; both lists
+    // have a knot too close to its neighbour.
+    kxtest::SurfaceBuilder sb(model);
+    kxtest::Net net;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i)
+            net.push_back({double(i), double(j), 0.1 * i * j});
+    kx_OBJ uk = sb.knotList({0, 0.0004, 1}), vk = sb.knotList({0, 0.9999, 1});
+    kx_OBJ ns = sb.nurbsurf(net, std::vector<double>(12, 1.0), 4, 2, 1, uk, vk);
+    ASSERT_NE(ns, nullptr);
+    EXPECT_EQ(kx_NURBSurfFixKnots(ns, 3, &change), 2);
+    EXPECT_NEAR(change, 1e-3 - 1e-4, 1e-12); // the v list's, fixed last
+    EXPECT_NEAR(realsOf(uk)[1], 0.001, 1e-12);
+    EXPECT_NEAR(realsOf(vk)[1], 0.999, 1e-12);
+    EXPECT_EQ(kx_NURBSurfFixKnots(ns, 3, &change), 0);
+    EXPECT_EQ(kx_NURBSurfFixKnots(k1, 3, &change), 0);
+}
+
+TEST_F(KnotFixing, LightSurfaceFixesOnlyItsNonUniformDirection) {
+    // Order 2 by 2 over 3 x 3 points: uniform u knots, a crowded v knot.
+    std::vector<Arg> args = {kx_DEFAULTOBJECT, 1.0, 1.0, 1.0, 0, 0, 0.5, 1, 1, 0, 0, 0.0004, 1, 1};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            for (double x : {double(i), double(j), 0.0, 1.0})
+                args.emplace_back(x);
+    kx_OBJ lt = build(model, "LT", "LtNURBSurf", args, {4, 1, 4, 1, 0, 1, 1, 3}, {5, 5, 9});
+    ASSERT_NE(lt, nullptr);
+    const std::vector<double> before = realsOf(lt);
+    double change = 0;
+    EXPECT_EQ(kx_LtNURBSurfFixKnots(lt, 3, &change), 1);
+    EXPECT_NEAR(change, 6e-4, 1e-12);
+    std::vector<double> after = realsOf(lt), want = before;
+    want[3 + 5 + 2] = 0.001; // v knot 3: after the scales and the five u knots
+    ASSERT_EQ(after.size(), want.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_NEAR(after[i], want[i], 1e-12) << "real " << i;
+    EXPECT_EQ(kx_LtNURBSurfFixKnots(lt, 3, &change), 0);
+    EXPECT_EQ(change, 0.0);
+    EXPECT_EQ(kx_LtNURBSurfFixKnots(nullptr, 3, &change), 0);
+}
+
+} // namespace
