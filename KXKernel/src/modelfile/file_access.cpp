@@ -1,6 +1,8 @@
 // Regular-file opens of the readers and the temporary files of the save.
 #include "modelfile/file_access.h"
 
+#include "base/regular_file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,30 +44,7 @@ constexpr size_t kRandomPart = 6;
 
 } // namespace
 
-FILE *openRegularFile(const char *path) {
-    if (!path) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        errno = e;
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE *f = ::fdopen(fd, "rb");
-    if (!f) {
-        const int e = errno;
-        ::close(fd);
-        errno = e;
-    }
-    return f;
-}
+FILE *openRegularFile(const char *path) { return kxb::openRegularFile(path); }
 
 TempBeside::TempBeside(const std::string &target) : target_(target) {
     std::string folder, name;
