@@ -59,26 +59,10 @@ struct Source {
 
 void ignore(void *) {}
 
+void readText(benchmark::State &state, const std::string &text);
+
 void readModel(benchmark::State &state, bool forward) {
-    kx_AccessInit(nullptr);
-    kx_SetCallback(KXCB_READ_REPORT, ignore);
-    const std::string text = generate(int(state.range(0)), forward);
-    int objects = 0;
-    for (auto _ : state) {
-        Source src{&text, 0};
-        KXStreamReader reader{&src, Source::read};
-        kx_MODEL m = nullptr;
-        kx_ReadModel(&reader, nullptr, &m);
-        state.PauseTiming();
-        objects = kx_NObjects(m);
-        kx_DestroyModel(m);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.SetItemsProcessed(int64_t(state.iterations()) * objects);
-    state.counters["objects"] = objects;
-    state.counters["bytes"] = double(text.size());
-    kx_AccessDone();
+    readText(state, generate(int(state.range(0)), forward));
 }
 
 // n RelPoints on one AbsPoint defined last: one placeholder with n users,
@@ -95,20 +79,7 @@ std::string sharedSupport(int n) {
 }
 
 void BM_ReadModelSharedSupport(benchmark::State &state) {
-    kx_AccessInit(nullptr);
-    kx_SetCallback(KXCB_READ_REPORT, ignore);
-    const std::string text = sharedSupport(int(state.range(0)));
-    for (auto _ : state) {
-        Source src{&text, 0};
-        KXStreamReader reader{&src, Source::read};
-        kx_MODEL m = nullptr;
-        kx_ReadModel(&reader, nullptr, &m);
-        state.PauseTiming();
-        kx_DestroyModel(m);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    kx_AccessDone();
+    readText(state, sharedSupport(int(state.range(0))));
 }
 
 // n RelPoints each on the next one, defined before it: every record
@@ -143,7 +114,9 @@ void readText(benchmark::State &state, const std::string &text) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.SetItemsProcessed(int64_t(state.iterations()) * objects);
     state.counters["objects"] = objects;
+    state.counters["bytes"] = double(text.size());
     kx_AccessDone();
 }
 

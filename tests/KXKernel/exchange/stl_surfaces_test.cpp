@@ -15,21 +15,10 @@
 #include <vector>
 
 #include "kxkernel/kxkernel.h"
+#include "support/refnum.h"
 #include "support/kernel_fixture.h"
 
 namespace {
-
-std::string runCommand(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 double field(const std::string &text, const std::string &label) {
     const std::regex re(label + R"(\s*:\s*([-+0-9.eE]+))");
@@ -100,7 +89,7 @@ protected:
     }
     // admesh's statistics of a file: one closed part, nothing to mend.
     void expectClosed(const std::string &path, int facets, double volume, double area) {
-        const std::string out = runCommand("admesh '" + path + "' 2>&1");
+        const std::string out = refnum::commandOutput("admesh '" + path + "' 2>&1");
         ASSERT_NE(out.find("Results produced by ADMesh"), std::string::npos) << out;
         SCOPED_TRACE(out);
         EXPECT_EQ(field(out, "Number of facets"), facets);
@@ -134,7 +123,7 @@ TEST_F(StlSurfaces, ClosedBoxOfSixSurfacesBinaryAndAscii) {
         EXPECT_EQ(report.find("Free vertex"), std::string::npos) << report;
         EXPECT_NE(report.find("WRITESTL: Surface          Tol      Edge\n"), std::string::npos) << report;
         EXPECT_NE(report.find("WRITESTL: Fixed edges = "), std::string::npos);
-        const std::string out = runCommand("admesh '" + path + "' 2>&1");
+        const std::string out = refnum::commandOutput("admesh '" + path + "' 2>&1");
         EXPECT_NE(out.find(ascii ? "ASCII STL file" : "Binary STL file"), std::string::npos) << out;
         if (!ascii) expectClosed(path, 192, 1.0, 6.0);
     }
@@ -162,7 +151,7 @@ TEST_F(StlSurfaces, UnmatchedDivisionsAreReportedAndTheFileIsStillWritten) {
     EXPECT_NE(report.find("WRITESTL: Free vertex on           bottom at edge "), std::string::npos) << report;
     EXPECT_NE(report.find(" free vertices.  STL file creation will continue.\nWRITESTL: Please coordinate"),
               std::string::npos);
-    EXPECT_EQ(runCommand("tail -c 9 '" + path + "'"), "endsolid\n");
+    EXPECT_EQ(refnum::commandOutput("tail -c 9 '" + path + "'"), "endsolid\n");
 }
 
 // A trimmed surface goes out as its triangulation: every triangle once,
@@ -184,7 +173,7 @@ TEST_F(StlSurfaces, TrimmedSurfaceIsWrittenFromItsTriangulation) {
     EXPECT_EQ(write({tri}, path, 0, 0, &report), t->triangles.count / 3);
     // The loop's closing point meets its first: always one merged group.
     EXPECT_NE(report.find("WRITESTL: Fixed edges = "), std::string::npos);
-    const std::string out = runCommand("admesh '" + path + "' 2>&1");
+    const std::string out = refnum::commandOutput("admesh '" + path + "' 2>&1");
     EXPECT_EQ(field(out, "Number of facets"), t->triangles.count / 3) << out;
     EXPECT_EQ(field(out, "Number of parts"), 1) << out;
     // admesh closes the open surface with facets of its own; the facets

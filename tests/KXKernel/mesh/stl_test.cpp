@@ -17,6 +17,7 @@
 #include <string>
 
 #include "mesh/mesh_support.h"
+#include "support/refnum.h"
 
 using kxtest::boxMesh;
 using kxtest::MeshLists;
@@ -44,18 +45,6 @@ std::string slurp(const std::string &path) {
 void spit(const std::string &path, const std::string &bytes) {
     std::ofstream f(path, std::ios::binary);
     f << bytes;
-}
-
-std::string run(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
 }
 
 double field(const std::string &text, const std::string &label, int which = 0) {
@@ -138,7 +127,7 @@ TEST(STLWriter, AdmeshReadsBinaryAndAsciiWithNoErrorsAndTheSameSolid) {
         int count = 0;
         writeMesh(t, path, ascii, &count);
         EXPECT_EQ(count, t.m.ntris);
-        const std::string out = run("admesh --write-off='" + dir.file("read.off") + "' '" + path + "' 2>&1");
+        const std::string out = refnum::commandOutput("admesh --write-off='" + dir.file("read.off") + "' '" + path + "' 2>&1");
         ASSERT_NE(out.find("Results produced by ADMesh"), std::string::npos) << "admesh did not run:\n"
                                                                              << out;
         EXPECT_NE(out.find(ascii ? "ASCII STL file" : "Binary STL file"), std::string::npos);

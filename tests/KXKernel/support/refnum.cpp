@@ -84,6 +84,17 @@ std::optional<std::string> run(const std::string &script) {
     return out;
 }
 
+std::string commandOutput(const std::string &cmd) {
+    std::string out;
+    FILE *p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
 std::vector<double> numbers(const std::string &text) {
     std::vector<double> v;
     const char *s = text.data(), *e = s + text.size();

@@ -16,6 +16,10 @@ bool havePython(const std::string &modules);
 // Runs the script; stdout when python exits with 0, else nothing.
 std::optional<std::string> run(const std::string &script);
 
+// Output of a shell command line (stdout, and stderr where the line says
+// 2>&1), whatever its exit status; empty when it cannot be started.
+std::string commandOutput(const std::string &cmd);
+
 // Every number of the text, in order ("nan" and "inf" included).
 std::vector<double> numbers(const std::string &text);
 
