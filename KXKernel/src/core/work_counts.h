@@ -1,7 +1,8 @@
 /* Counts of the work done by the kernel's loops whose cost must stay in
  * proportion to their input: the characters of a line copied for read
  * reports, the entries of dependents lists scanned or shifted when
- * dependents leave a support, the objects visited by invalidation walks.
+ * dependents leave a support, the objects visited by invalidation walks,
+ * the steps of STL edge pairing and the name lookups of OFE imports.
  * Tests read them to check how work grows with input without timing
  * anything. The counts belong to the calling thread. */
 #ifndef KXKERNEL_WORK_COUNTS_H
@@ -15,7 +16,9 @@ enum {
     KXW_LINE_BYTES_COPIED = 0, /* characters of the current line copied for read reports */
     KXW_DEPENDENT_ENTRIES = 1, /* dependents-list entries scanned or moved on removals */
     KXW_INVALIDATE_VISITS = 2, /* objects visited by invalidation walks */
-    KXW_NCOUNTS = 3
+    KXW_STL_REPAIR_STEPS = 3,  /* tree nodes visited and edges compared by STL edge pairing */
+    KXW_OFE_NAME_LOOKUPS = 4,  /* names looked up while an OFE import names its objects */
+    KXW_NCOUNTS = 5
 };
 
 KX_BEGIN_DECLS

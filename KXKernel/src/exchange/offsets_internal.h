@@ -22,10 +22,6 @@ using Piece = std::vector<int>; // node indices
 // the first not repeated) replace the pieces; returns their number.
 int traceStationOutlines(double gap, std::vector<Node> &nodes, std::vector<Piece> &pieces);
 
-// The names looked up by the last OFE import while it made names for its
-// points and curves (for the tests of its growth).
-__attribute__((visibility("default"))) uint64_t ofeNameLookups();
-
 } // namespace kxi::offsets
 
 #endif

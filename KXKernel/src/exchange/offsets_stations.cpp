@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/regular_file.h"
+#include "core/work_counts.h"
 #include "exchange/offsets_internal.h"
 #include "kxkernel/access.h"
 #include "kxkernel/dependency.h"
@@ -99,8 +100,6 @@ struct Pt {
     double y, z;
 };
 
-uint64_t g_nameLookups = 0;
-
 // Generated names of one base: the base and a letter suffix (A, B, ... AA,
 // ...), the first one not in use, as kx_MakeUniqueName gives them. The
 // search goes on from the last name given out instead of from "A", so a run
@@ -118,7 +117,7 @@ public:
             kx_NameString(suffix_, code);
             const std::string cand = base_ + code;
             if (cand.size() > kx_OBJNAME_LEN) return false;
-            ++g_nameLookups;
+            kxi::countWork(KXW_OFE_NAME_LOOKUPS, 1);
             if (kx_IsNameUnique(model_, cand.c_str(), nullptr)) {
                 std::memcpy(name, cand.c_str(), cand.size() + 1);
                 ++suffix_;
@@ -327,7 +326,6 @@ int kx_FlotanWFtoOFE(const char *stationFile, SDAI *ends, const char *ofePath) {
 }
 
 int kx_ImportOFE(kx_MODEL model, const char *path, void *, void *, int layer) {
-    g_nameLookups = 0;
     std::string text;
     if (const int rc = readStationText(path, text)) return rc;
     if (!model) return 1;
@@ -411,5 +409,3 @@ int kx_ImportOFE(kx_MODEL model, const char *path, void *, void *, int layer) {
 }
 
 } // extern "C"
-
-uint64_t kxi::offsets::ofeNameLookups() { return g_nameLookups; }

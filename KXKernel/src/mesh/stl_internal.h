@@ -30,9 +30,6 @@ int parseBinarySTL(const unsigned char *data, size_t size, StlFacets &out, bool 
 double checkFacets(const StlFacets &s, double volumes[3], double *area);
 // Pairs edges and averages shared corners in place; progress to stdout.
 void repairFacets(StlFacets &s, RepairReport &report);
-// The work of the last repair's edge pairing: tree nodes visited and edges
-// compared (for the tests of its growth).
-__attribute__((visibility("default"))) uint64_t stlRepairWork();
 std::string repairedFile(const StlFacets &s);
 std::string binaryHeader();
 void appendBinaryFacet(std::string &out, const double n[3], const double v[9]);

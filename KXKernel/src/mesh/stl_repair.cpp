@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/work_counts.h"
 #include "mesh/stl_internal.h"
 
 namespace kxmesh {
@@ -38,9 +39,6 @@ void say(const std::string &s) {
     std::fputs(s.c_str(), stdout);
     std::fflush(stdout);
 }
-
-// Work of the last repair: nodes visited and edges compared.
-uint64_t g_repairWork = 0;
 
 class EdgeTree {
 public:
@@ -192,13 +190,13 @@ private:
 
     void search(int32_t k, double lb, const float *a, const float *c, double &best, uint32_t &bestId) {
         const Node &nd = nodes_[size_t(k)];
-        ++g_repairWork;
+        kxi::countWork(KXW_STL_REPAIR_STEPS, 1);
         if (nd.minId == kNone || lb > best || (lb == best && nd.minId >= bestId)) return;
         if (nd.left < 0) {
             for (uint32_t i = nd.begin; i < nd.end; ++i) {
                 if (!liveAt_[i]) continue;
                 const uint32_t id = ids_[i];
-                ++g_repairWork;
+                kxi::countWork(KXW_STL_REPAIR_STEPS, 1);
                 const double q = cost(a, c, i);
                 if (q < best || (q == best && id < bestId)) best = q, bestId = id;
             }
@@ -245,7 +243,6 @@ void repairFacets(StlFacets &s, RepairReport &r) {
 
     const std::clock_t t0 = std::clock();
     std::vector<int64_t> match(3 * n, -1);
-    g_repairWork = 0;
     EdgeTree tree(V, n);
     double maxCost = 0, sumCost = 0;
     int matches = 0;
@@ -344,7 +341,5 @@ void repairFacets(StlFacets &s, RepairReport &r) {
     r.avgAdjacency = matches ? std::sqrt(sumCost / matches) : 0.0;
     r.maxAdjustment = maxAdjust;
 }
-
-uint64_t stlRepairWork() { return g_repairWork; }
 
 } // namespace kxmesh

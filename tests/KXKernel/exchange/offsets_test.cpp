@@ -12,15 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "derived/derived_support.h"
 #include "kxkernel/contours.h"
 #include "kxkernel/offsets.h"
 #include "support/child_process.h"
 #include "support/surface_builders.h"
-
-namespace kxi::offsets {
-uint64_t ofeNameLookups();
-} // namespace kxi::offsets
 
 namespace {
 
@@ -508,11 +505,12 @@ TEST_F(OffsetsTest, OfeImportMakesNamesInOnePass) {
     for (int stations : {1000, 4000}) {
         writeText(p, ofe(stations));
         const int before = kx_NObjects(model);
+        kxw_ResetWorkCounts();
         ASSERT_EQ(kx_ImportOFE(model, p.c_str(), nullptr, nullptr, 0), 0);
         const int made = kx_NObjects(model) - before;
         EXPECT_EQ(made, 3 * stations);
         // Names in use from the earlier imports are passed once per base.
-        EXPECT_LE(kxi::offsets::ofeNameLookups(), uint64_t(made) + uint64_t(before) + 2) << stations;
+        EXPECT_LE(kxw_GetWorkCount(KXW_OFE_NAME_LOOKUPS), uint64_t(made) + uint64_t(before) + 2) << stations;
     }
 }
 

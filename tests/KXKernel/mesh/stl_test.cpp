@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "../../../KXKernel/src/core/work_counts.h"
 #include "mesh/mesh_support.h"
 #include "support/refnum.h"
 
@@ -367,10 +368,6 @@ TEST(STLRepair, EqualsThePairwiseRuleAndClosesAJitteredMesh) {
     EXPECT_NEAR(vol[0], 1.0, 1e-5);
 }
 
-namespace kxmesh {
-uint64_t stlRepairWork();
-} // namespace kxmesh
-
 namespace {
 
 // Facets whose corners all lie on the nodes of a side^3 grid, picked by a
@@ -394,10 +391,11 @@ TEST(STLRepair, CoincidentCornersPairAsThePairwiseRuleInNearLinearWork) {
     TempDir dir;
     auto repair = [&](const std::vector<float> &v, std::vector<float> *out) {
         spit(dir.file("in.stl"), binaryFile(v, (uint32_t)(v.size() / 9)));
+        kxw_ResetWorkCounts();
         EXPECT_EQ(kx_RepairSTLFile(dir.file("in.stl").c_str(), dir.file("out.stl").c_str(), nullptr, nullptr),
                   0);
         if (out) *out = verticesOf(slurp(dir.file("out.stl")));
-        return kxmesh::stlRepairWork();
+        return kxw_GetWorkCount(KXW_STL_REPAIR_STEPS);
     };
     for (unsigned side : {1u, 2u, 4u}) {
         SCOPED_TRACE(side);
