@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -419,14 +420,11 @@ TEST_F(MainWindowTest, HeelFromSliderDragAndTypedHeelAreStoredAsGiven) {
         TypeEnter(Box(Input::Heel), typed);
         EXPECT_EQ(form->hull.Heel, QString(typed).toFloat());
         const QString fls = dir.filePath(QString("heel%1.fls").arg(typed));
-        ModalDriver driver;
-        driver.Then([&](QWidget *w) {
-            auto *dlg = qobject_cast<QFileDialog *>(w);
-            ASSERT_NE(dlg, nullptr);
-            dlg->selectFile(fls);
-            static_cast<QDialog *>(dlg)->accept();
-        });
-        ASSERT_TRUE(form->SaveSettingsAs());
+        // Saved to a named settings file (File > Save with a file in use):
+        // the file dialog's own handling is not what is checked here.
+        form->hull.SettingsFilePath = fls.toStdString();
+        form->hull.SettingsFileTitle = QFileInfo(fls).fileName().toStdString();
+        ASSERT_TRUE(form->SaveSettings());
         QFile f(fls);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromLatin1(f.readAll());
