@@ -399,6 +399,24 @@ TEST_F(MainWindowTest, SaveSettingsAndOpenThemAgain) {
     ASSERT_TRUE(form->OpenInputFile(fls, 1));
     EXPECT_FLOAT_EQ(form->hull.Sink, 2.25f);
     EXPECT_NEAR(Number(Label("LblVolume")), kL * kB * 2.25, 0.01);
+
+    // Save As over the existing file: accepting the dialog asks whether to
+    // replace it from inside the accept; the question is answered and the
+    // new sinkage written.
+    TypeEnter(Box(Input::Sink), "1.5");
+    ModalDriver again;
+    again.Then([](QWidget *w) {
+        auto *dlg = qobject_cast<QFileDialog *>(w);
+        ASSERT_NE(dlg, nullptr);
+        static_cast<QDialog *>(dlg)->accept();
+    });
+    again.ThenPress(QMessageBox::Yes);
+    EXPECT_TRUE(form->SaveSettingsAs());
+    ASSERT_EQ(again.messages.size(), 1u);
+    EXPECT_TRUE(again.messages[0].text.contains("already exists")) << again.messages[0].text.toStdString();
+    form->ClearModelData();
+    ASSERT_TRUE(form->OpenInputFile(fls, 1));
+    EXPECT_FLOAT_EQ(form->hull.Sink, 1.5f);
 }
 
 // The heel slider in hundredths of a degree: a drag by the mouse stores

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTextStream>
 #include <QTimer>
 
@@ -84,9 +85,16 @@ void ModalDriver::Poll() {
         }
         return;
     }
+    // The handler runs from its own zero-time timer, not from this poll: a
+    // handler that accepts a dialog may open a nested modal box (a file
+    // dialog's overwrite question), and the event dispatcher does not fire
+    // the poll timer again while its own activation is still running.
     Handler h = std::move(handlers_.front());
     handlers_.pop_front();
-    h(w);
+    QPointer<QWidget> target(w);
+    QTimer::singleShot(0, [h = std::move(h), target] {
+        if (target) h(target);
+    });
 }
 
 } // namespace flotan::testing
