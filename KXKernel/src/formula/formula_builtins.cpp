@@ -10,6 +10,7 @@
 #include "core/clearances.h"
 #include "core/evaluators.h"
 #include "formula/formula_engine.h"
+#include "formula/formula_measures.h"
 #include "kxkernel/access.h"
 #include "kxkernel/array.h"
 #include "kxkernel/entity_types.h"
@@ -29,8 +30,8 @@ constexpr double kRad2Deg = 57.29577951308232;
 // are installed; arc lengths come from the curve's Hermite table
 // (kx_CurveArcDistance). The other measures (clearances to curves, surfaces
 // and meshes, areas and integral properties) are services of the analysis
-// tools, which the kernel does not have yet: until it does, they report that
-// the object cannot be measured.
+// tools, which fill the table of formula measures; an empty slot reports
+// that the object cannot be measured.
 
 bool evalPoint(kx_OBJ o, double *p) { return kxi::evalServices().evalPoint(o, p) != 0; }
 
@@ -93,10 +94,27 @@ bool evalFrame(kx_OBJ f, double *origin, double *axes) {
     return kxi::evalServices().evalFrame(f, origin, axes) != 0;
 }
 
-bool surfaceArea(kx_OBJ, double *) { return false; }
-bool integralProps(kx_OBJ, double *) { return false; }
-bool clearancePointCurve(kx_OBJ, const double *, kx_OBJ, double *) { return false; }
-bool clearancePointTriMesh(const double *, kx_OBJ, double *) { return false; }
+bool surfaceArea(kx_OBJ o, double *area) {
+    const auto f = kxi::formulaMeasures().surfaceArea;
+    return f && f(o, area) != 0;
+}
+bool integralProps(kx_OBJ o, double *props) {
+    const auto f = kxi::formulaMeasures().integralProps;
+    return f && f(o, props) != 0;
+}
+bool clearancePointCurve(kx_OBJ p, const double *pt, kx_OBJ curve, double *d) {
+    const auto f = kxi::formulaMeasures().clearancePointCurve;
+    return f && f(p, pt, curve, d) != 0;
+}
+// 0 found, 1 no table or start, 2 no convergence.
+int clearancePointSurface(kx_OBJ p, const double *pt, kx_OBJ surface, double *d) {
+    const auto f = kxi::formulaMeasures().clearancePointSurface;
+    return f ? f(p, pt, surface, d) : kxi::clearancePointSurface(p, pt, surface, d);
+}
+bool clearancePointTriMesh(kx_OBJ p, const double *pt, kx_OBJ mesh, double *d) {
+    const auto f = kxi::formulaMeasures().clearancePointTriMesh;
+    return f && f(p, pt, mesh, d) == 0;
+}
 
 // Number of images of the model's symmetry: 2 for each mirror flag set,
 // times the rotational copies when a rotation axis is set.
@@ -263,10 +281,10 @@ int opClear(const s_FormulaOperand *a, s_UnitedReal *out) {
     } else if (cls == KX_CLASS_CURVE) {
         if (!clearancePointCurve(p, pt, o, &d)) return KX_ERR_SUPPORT_IN_ERROR;
     } else if (cls == KX_CLASS_SURFACE) {
-        const int rc = kxi::clearancePointSurface(p, pt, o, &d);
+        const int rc = clearancePointSurface(p, pt, o, &d);
         if (rc == 2) return KX_ERR_PROJECTION_NO_CONVERGENCE;
         if (rc != 0) return KX_ERR_SUPPORT_IN_ERROR;
-    } else if (!clearancePointTriMesh(pt, o, &d)) {
+    } else if (!clearancePointTriMesh(p, pt, o, &d)) {
         return KX_ERR_SUPPORT_IN_ERROR;
     }
     return setValue(out, d);
@@ -443,6 +461,11 @@ s_UnitDimensions lengthPower(int n) {
 }
 
 } // namespace
+
+kxi::FormulaMeasures &kxi::formulaMeasures() {
+    static FormulaMeasures measures;
+    return measures;
+}
 
 extern "C" {
 

@@ -1,0 +1,355 @@
+// Point-to-object clearance: the distance from a point to a curve (samples,
+// breaks, then a damped Newton refinement), a surface (start from the
+// table, then projection steps), a triangle mesh (closest location), a
+// plane, a point or the origin. Also fills the formula functions' measuring
+// services (clearances, areas, integral properties).
+#include <cmath>
+#include <new>
+
+#include "core/evaluators.h"
+#include "formula/formula_measures.h"
+#include "kxkernel/access.h"
+#include "kxkernel/clearance.h"
+#include "kxkernel/curves.h"
+#include "kxkernel/entity_ids.h"
+#include "kxkernel/evaluation.h"
+#include "kxkernel/mass_properties.h"
+#include "kxkernel/mesh.h"
+#include "kxkernel/model.h"
+#include "kxkernel/object.h"
+#include "kxkernel/points.h"
+#include "kxkernel/predicates.h"
+#include "kxkernel/surfaces.h"
+#include "kxkernel/vecmath.h"
+
+namespace {
+
+double dot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dist2(const double *a, const double *b) {
+    const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    return dot(d, d);
+}
+
+// The point, first derivative and (with three samples) second derivative
+// of a curve at t.
+bool curveAt(kx_OBJ curve, double t, double x[3], double d1[3]) {
+    kx::ScopedArray ts, out;
+    if (kx_Redim(ts.get(), 1, 0, 0) || kx_Redim(out.get(), 3, 0, 0, 0, 1, 1, 3)) return false;
+    kx::A1(ts.get(), 0) = t;
+    if (!kx_Curve(curve, ts.get(), 0, 1, out.get())) return false;
+    for (int c = 0; c < 3; ++c) {
+        x[c] = kx::A3(out.get(), 0, 0, c + 1);
+        d1[c] = kx::A3(out.get(), 0, 1, c + 1);
+    }
+    return true;
+}
+
+int clearanceCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *clearance, double *tOut) {
+    double s = kx_GetObjectSize(curve);
+    if (s == 0) s = 0.001 * kx_GetModelSize(kx_GetObjectModel(curve));
+    const double tol2 = (1e-6 * s) * (1e-6 * s);
+    if (pointObject) {
+        const char sub = kx_GetObjectSubClass(pointObject);
+        kx_OBJ host = nullptr;
+        double tb = 0;
+        if ((sub == 'W' || sub == 'e' || sub == 'r') && kx_GetObjectHost1(pointObject, 1) == curve &&
+            kx_EvalBead(pointObject, &host, &tb)) {
+            *clearance = 0;
+            *tOut = tb;
+            return 1;
+        }
+    }
+    const int cls = kx_GetObjectClass(curve);
+    if (cls == KX_CLASS_POINT) {
+        double p[3];
+        if (!kx_EvalPoint(curve, p)) return 0;
+        *clearance = std::sqrt(dist2(q, p));
+        *tOut = 0;
+        return 1;
+    }
+    if (cls != KX_CLASS_CURVE) return 0;
+    int n = 0;
+    if (!kx_CurvDivn(curve, 1, &n) || n < 1) n = n < 1 ? 1 : n;
+    kx::ScopedArray ts, pts, poly;
+    if (kx_Redim(ts.get(), 1, 0, n) || kx_Redim(pts.get(), 3, 0, n, 0, 0, 1, 3) || kx_Redim(poly.get(), 2, 0, n, 1, 3))
+        return 0;
+    kx_FillParamList(0, 0.0, 1.0, ts.get());
+    if (!kx_Curve(curve, ts.get(), 0, 0, pts.get())) return 0;
+    auto P = [&](int i, double *out) {
+        for (int c = 0; c < 3; ++c) out[c] = kx::A3(pts.get(), i, 0, c + 1);
+    };
+    for (int i = 0; i <= n; ++i)
+        for (int c = 1; c <= 3; ++c) kx::A2(poly.get(), i, c) = kx::A3(pts.get(), i, 0, c);
+
+    // A uniform straight line: the foot on the (extended) line.
+    double a4[4], b4[4];
+    if (kx_IsCurveUniformLine(pts.get(), 1e-6 * s, a4, b4)) {
+        const double A[3] = {a4[1], a4[2], a4[3]}, B[3] = {b4[1], b4[2], b4[3]};
+        const double ab[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]}, aq[3] = {q[0] - A[0], q[1] - A[1], q[2] - A[2]};
+        const double len2 = dot(ab, ab);
+        const double t = len2 > 0 ? dot(aq, ab) / len2 : 0.0;
+        const double foot[3] = {A[0] + t * ab[0], A[1] + t * ab[1], A[2] + t * ab[2]};
+        *clearance = std::sqrt(dist2(q, foot));
+        *tOut = t;
+        return 1;
+    }
+
+    double p0[3], pn[3];
+    P(0, p0);
+    P(n, pn);
+    double best2 = dist2(q, p0), t = 0;
+    if (const double d = dist2(q, pn); d < best2) {
+        best2 = d;
+        t = 1;
+    }
+    bool exact = false;
+    if (best2 >= tol2) {
+        const int nb = kx_NumCurveBreaks(curve, 1);
+        for (int k = 1; k <= nb; ++k) {
+            const s_Break *b = kx_GetCurveBreak(curve, 1, k);
+            if (!b) continue;
+            const double v[3] = {q[0] - b->value[0], q[1] - b->value[1], q[2] - b->value[2]};
+            const double d2 = dot(v, v);
+            if (d2 < tol2) {
+                best2 = d2;
+                t = b->t;
+                exact = true;
+                break;
+            }
+            if (dot(v, b->left) >= 0 && dot(v, b->right) <= 0 && d2 < best2) {
+                best2 = d2;
+                t = b->t;
+            }
+        }
+    }
+    if (!exact && best2 >= tol2) {
+        for (int i = 0; i <= n; ++i) {
+            double p[3];
+            P(i, p);
+            if (const double d = dist2(q, p); d < best2) {
+                best2 = d;
+                t = double(i) / n;
+            }
+        }
+    }
+    if (!exact && best2 >= tol2) {
+        double tc = 0;
+        kx_PolyLineProxPoint(n, 0, 3, poly.get(), q, &tc);
+        bool converged = false, stopped = false;
+        for (int it = 0; it < 30 && !converged && !stopped; ++it) {
+            double xm[3], dm[3], x[3], d1[3], xp[3], dp[3];
+            if (!curveAt(curve, tc - 0.001, xm, dm) || !curveAt(curve, tc, x, d1) || !curveAt(curve, tc + 0.001, xp, dp))
+                return 0;
+            const double d[3] = {q[0] - x[0], q[1] - x[1], q[2] - x[2]};
+            double x2[3];
+            for (int c = 0; c < 3; ++c) x2[c] = (xp[c] - 2 * x[c] + xm[c]) / 1e-6;
+            const double num = dot(d, d1), den = dot(d1, d1) - dot(d, x2);
+            if (std::fabs(den) < 1e-12) {
+                stopped = true;
+                break;
+            }
+            double step = num / den;
+            step = step / std::sqrt(1 + (n * step) * (n * step));
+            tc += step;
+            if (std::fabs(step) < 1e-6 || dot(d, d) < tol2) {
+                best2 = kx_DistPt2LineSqr2(q, x, dp);
+                t = tc;
+                converged = true;
+            }
+        }
+        if (!converged && !stopped) {
+            ImplicitSurface target{};
+            target.kind = -1;
+            for (int c = 0; c < 3; ++c) target.origin[c] = q[c];
+            double tf = tc, value = 0;
+            if (kx_ProxPointOnCurve(curve, &target, 1, 0, 1, &tf, &value) != 0) return 0;
+            double x[3], d1[3];
+            if (!curveAt(curve, tf, x, d1)) return 0;
+            if (const double d = dist2(q, x); d < best2) {
+                best2 = d;
+                t = tf;
+            }
+        }
+    }
+    *clearance = best2 > 0 ? std::sqrt(best2) : 0.0;
+    *tOut = t;
+    return 1;
+}
+
+int clearanceSurface(kx_OBJ pointObject, const double q[3], kx_OBJ surface, double *clearance, double uv[2],
+                     double *foot) {
+    *clearance = 0;
+    if (pointObject) {
+        const char sub = kx_GetObjectSubClass(pointObject);
+        kx_OBJ host = nullptr;
+        double m[2];
+        if ((sub == 'm' || sub == 'r') && kx_EvalMagnet(pointObject, &host, m) && host == surface) {
+            uv[0] = m[0];
+            uv[1] = m[1];
+            if (foot)
+                for (int c = 0; c < 3; ++c) foot[c] = q[c];
+            return 0;
+        }
+    }
+    int nu = 0, nv = 0;
+    const s_Array *grid = kx_GetSurfaceTable(surface, &nu, &nv);
+    if (!grid) return 1;
+    double w[2];
+    if (!kx_SurfClearStart(surface, q, w)) return 1;
+    const double tol = 1e-6 * kx_GetObjectSize(surface);
+    double S[3] = {0, 0, 0}, dn = 0, rt = 0, step = 0;
+    for (int it = 0; it < 30; ++it) {
+        const int r = kx_ProjectPtOnSurfStep(surface, grid, q, tol, w, S, &dn, &rt, &step);
+        *clearance = dn;
+        uv[0] = w[0];
+        uv[1] = w[1];
+        if (foot)
+            for (int c = 0; c < 3; ++c) foot[c] = S[c];
+        if (r == -1) return 0;
+        if (r != 0) return 2;
+    }
+    return 0;
+}
+
+int clearanceMesh(kx_OBJ pointObject, const double q[3], kx_OBJ mesh, double *clearance, TMLocn *loc,
+                  double *foot) {
+    TriMeshData *m = kx_GetTriMeshData(mesh);
+    if (!m || m->ntris < 1) return 1;
+    if (pointObject) {
+        const char sub = kx_GetObjectSubClass(pointObject);
+        kx_OBJ host = nullptr;
+        TMLocn l{};
+        if ((sub == 'G' || sub == 'W') && kx_GetObjectHost1(pointObject, 2) == mesh &&
+            kx_EvalTMMagnet(pointObject, 1, &host, &l)) {
+            *clearance = 0;
+            if (loc) *loc = l;
+            if (foot)
+                for (int c = 0; c < 3; ++c) foot[c] = q[c];
+            return 0;
+        }
+    }
+    TMLocn l{};
+    int kind = 0;
+    double d = 0;
+    if (!kx_TriMeshClosestPoint(m, q, nullptr, &kind, &l, &d)) return 1;
+    *clearance = d;
+    if (loc) *loc = l;
+    if (foot) kx_TriMeshDataPoint(m, &l, foot);
+    return 0;
+}
+
+// The services of the formula functions.
+int measureArea(kx_OBJ o, double *area) { return kx_SurfaceArea(o, area); }
+int measureProps(kx_OBJ o, double *props) {
+    s_IntegralProps p;
+    const int rc = kx_ObjectIntegralProps(o, &p);
+    for (int i = 0; i < 13; ++i) props[i] = p.v[i];
+    return rc;
+}
+int measureCurve(kx_OBJ point, const double *q, kx_OBJ curve, double *d) {
+    double t = 0;
+    return kx_ClearancePointCurve(point, q, curve, d, &t);
+}
+int measureSurface(kx_OBJ point, const double *q, kx_OBJ surface, double *d) {
+    double uv[2];
+    return kx_ClearancePointSurface(point, q, surface, d, uv, nullptr);
+}
+int measureMesh(kx_OBJ point, const double *q, kx_OBJ mesh, double *d) {
+    TMLocn l;
+    return kx_ClearancePointTriMesh(point, q, mesh, d, &l, nullptr);
+}
+
+void installMeasures() {
+    kxi::FormulaMeasures &m = kxi::formulaMeasures();
+    m.surfaceArea = measureArea;
+    m.integralProps = measureProps;
+    m.clearancePointCurve = measureCurve;
+    m.clearancePointSurface = measureSurface;
+    m.clearancePointTriMesh = measureMesh;
+}
+
+const kxi::EvaluatorInstaller installer(kxi::kInstallDerived, installMeasures);
+
+} // namespace
+
+int kx_ClearancePointCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *clearance, double *t) {
+    if (!q || !curve || !clearance || !t) return 0;
+    try {
+        return clearanceCurve(pointObject, q, curve, clearance, t);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+}
+
+int kx_ClearancePointSurface(kx_OBJ pointObject, const double q[3], kx_OBJ surface, double *clearance,
+                             double uv[2], double *foot) {
+    if (clearance) *clearance = 0;
+    if (!q || !surface || !clearance || !uv) return 1;
+    try {
+        return clearanceSurface(pointObject, q, surface, clearance, uv, foot);
+    } catch (const std::bad_alloc &) {
+        return 1;
+    }
+}
+
+int kx_ClearancePointTriMesh(kx_OBJ pointObject, const double q[3], kx_OBJ mesh, double *clearance,
+                             TMLocn *location, double *foot) {
+    if (!q || !mesh || !clearance) return 1;
+    return clearanceMesh(pointObject, q, mesh, clearance, location, foot);
+}
+
+int kx_ClearancePointPlane(const double q[3], kx_OBJ plane, double *d) {
+    if (d) *d = 0;
+    if (!q || !plane || !d || !kx_IsPlane(plane)) return 0;
+    double o[3], n[3];
+    if (!kx_EvalPlane(plane, o, n)) return 0;
+    const double v[3] = {q[0] - o[0], q[1] - o[1], q[2] - o[2]};
+    *d = dot(v, n);
+    return 1;
+}
+
+int kx_QualifiesForClearance(kx_OBJ object) {
+    if (!object) return 0;
+    if (object == kx_DEFAULTOBJECT || kx_WhichSystemPlane(object)) return 1;
+    switch (kx_GetObjectClass(object)) {
+    case KX_CLASS_POINT:
+    case KX_CLASS_CURVE:
+    case KX_CLASS_SURFACE:
+    case KX_CLASS_PLANE:
+    case KX_CLASS_FRAME:
+    case KX_CLASS_TRIMESH: return 1;
+    default: return 0;
+    }
+}
+
+int kx_ClearancePointObject(kx_OBJ pointObject, const double q[3], kx_OBJ target, double *clearance) {
+    if (!q || !target || !clearance) return 0;
+    if (kx_WhichSystemPlane(target)) return kx_ClearancePointPlane(q, target, clearance);
+    if (target == kx_DEFAULTOBJECT) {
+        *clearance = std::sqrt(dot(q, q));
+        return 1;
+    }
+    switch (kx_GetObjectClass(target)) {
+    case KX_CLASS_PLANE:
+    case KX_CLASS_FRAME: return kx_ClearancePointPlane(q, target, clearance);
+    case KX_CLASS_POINT: {
+        double p[3];
+        const int rc = kx_EvalPoint(target, p);
+        if (rc) *clearance = std::sqrt(dist2(q, p));
+        return rc;
+    }
+    case KX_CLASS_CURVE: {
+        double t;
+        return kx_ClearancePointCurve(pointObject, q, target, clearance, &t);
+    }
+    case KX_CLASS_SURFACE: {
+        double uv[2];
+        return kx_ClearancePointSurface(pointObject, q, target, clearance, uv, nullptr) == 0 ? 1 : 0;
+    }
+    case KX_CLASS_TRIMESH: {
+        TMLocn l;
+        return kx_ClearancePointTriMesh(pointObject, q, target, clearance, &l, nullptr) == 0 ? 1 : 0;
+    }
+    default: return 1;
+    }
+}
