@@ -1,0 +1,215 @@
+// Station-wireframe hydrostatics against closed forms: a box barge, a cube
+// and a cylinder half immersed, a Wigley hull; the waterplane moved by
+// sink, trim and heel; unreadable station files refused with every output
+// cleared; the specific weight of water per unit system.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/station_fixture.h"
+#include "kxkernel/hydrostatics.h"
+#include "kxkernel/kxkernel.h"
+
+namespace {
+
+using stest::StationFile;
+
+struct Calc {
+    int rc = -1, stations = -1, points = -1;
+    s_HydrostaticsResult r{};
+    double size = 0;
+};
+
+Calc calc(StationFile &f, const s_HydrostaticsInput &in, s_Array *table = nullptr) {
+    Calc run;
+    BBox box;
+    run.size = kx_FlotanExtents(f.file(), f.ends(), &box);
+    run.rc = kx_FlotanCalc(run.size, f.file(), f.ends(), &in, &run.stations, &run.points, table, &run.r);
+    return run;
+}
+
+// Box barge L x B, depth D, floating at draft T.
+TEST(StationHydrostatics, BoxBargeMatchesItsClosedForms) {
+    const double L = 10, B = 4, D = 3, T = 1.5, zcg = 2.0;
+    StationFile f;
+    for (double x : {0.0, 5.0, 10.0}) f.polyline(x, stest::box(B, D));
+    kx::ScopedArray table;
+    const Calc run = calc(f, stest::input(T, 0, 0, zcg, 1.025), table.get());
+    ASSERT_EQ(run.rc, 0);
+    EXPECT_EQ(run.stations, 3);
+    EXPECT_EQ(run.points, 21);
+    const double *s = run.r.slot;
+    const double V = L * B * T, kgw = zcg - T;
+    EXPECT_EQ(s[0], 0.0);
+    EXPECT_NEAR(s[KX_HYD_FWD_X], 0, 1e-9);
+    EXPECT_NEAR(s[KX_HYD_AFT_X], L, 1e-9);
+    EXPECT_NEAR(s[KX_HYD_LWL], L, 1e-9);
+    EXPECT_NEAR(s[KX_HYD_BWL], B, 1e-9);
+    EXPECT_NEAR(s[KX_HYD_DRAFT], T, 1e-6);
+    EXPECT_NEAR(s[KX_HYD_VOLUME], V, 1e-6);
+    EXPECT_NEAR(s[KX_HYD_LCB], L / 2, 1e-9);
+    EXPECT_NEAR(s[KX_HYD_LCB_PCT], 50, 1e-9);
+    EXPECT_NEAR(s[KX_HYD_DISPLACEMENT], 1.025f * V, 1e-4);
+    EXPECT_NEAR(s[KX_HYD_TCB], 0, 1e-12);
+    EXPECT_NEAR(s[KX_HYD_VCB], -T / 2, 1e-6);
+    EXPECT_NEAR(s[KX_HYD_WP_AREA], L * B, 1e-9);
+    EXPECT_NEAR(s[KX_HYD_LCF], L / 2, 1e-9);
+    EXPECT_NEAR(s[KX_HYD_WETTED], L * (B + 2 * T), 1e-6);
+    EXPECT_NEAR(s[KX_HYD_WS_Z], -T * (T + B) / (B + 2 * T), 1e-6);
+    EXPECT_NEAR(s[KX_HYD_GMT], B * B / (12 * T) - kgw - T / 2, 1e-6);
+    EXPECT_NEAR(s[KX_HYD_GML], L * L / (12 * T) - kgw - T / 2, 1e-6);
+    EXPECT_NEAR(s[KX_HYD_RMPD_T], s[KX_HYD_DISPLACEMENT] * s[KX_HYD_GMT] / 57.3, 1e-9);
+    for (int k : {KX_HYD_CWP, KX_HYD_CP, KX_HYD_CB, KX_HYD_CM}) EXPECT_NEAR(s[k], 1, 1e-6) << k;
+    EXPECT_NEAR(s[KX_HYD_DISP_LENGTH], V * 28571 / (L * L * L), 1e-3);
+    EXPECT_NEAR(s[KX_HYD_LP_AREA], L * T, 1e-6);
+    EXPECT_NEAR(s[KX_HYD_LP_X], L / 2, 1e-9);
+    EXPECT_NEAR(s[KX_HYD_LP_Z], -T / 2, 1e-6);
+    // One row a station: X, area, centres, girth, width.
+    ASSERT_EQ(kx_UBound(table.get(), 1), 3);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_NEAR(kx::A2(table.get(), i, 1), 5.0 * (i - 1), 1e-9);
+        EXPECT_NEAR(kx::A2(table.get(), i, 2), B * T, 1e-6);
+        EXPECT_NEAR(kx::A2(table.get(), i, 3), 0, 1e-12);
+        EXPECT_NEAR(kx::A2(table.get(), i, 4), -T / 2, 1e-6);
+        EXPECT_NEAR(kx::A2(table.get(), i, 5), B + 2 * T, 1e-6);
+        EXPECT_NEAR(kx::A2(table.get(), i, 6), B, 1e-9);
+    }
+}
+
+TEST(StationHydrostatics, HalfImmersedCubeAndCylinder) {
+    {
+        SCOPED_TRACE("cube");
+        const double s = 2;
+        StationFile f;
+        for (double x : {0.0, s}) f.polyline(x, stest::box(s, s));
+        const Calc run = calc(f, stest::input(s / 2));
+        ASSERT_EQ(run.rc, 0);
+        EXPECT_NEAR(run.r.slot[KX_HYD_VOLUME], s * s * s / 2, 1e-6);
+        EXPECT_NEAR(run.r.slot[KX_HYD_WP_AREA], s * s, 1e-6);
+    }
+    {
+        SCOPED_TRACE("cylinder");
+        const double R = 1.5, L = 6;
+        StationFile f;
+        for (double x : {0.0, 2.0, 4.0, 6.0}) f.polyline(x, stest::circle(R, R, 360));
+        const Calc run = calc(f, stest::input(R));
+        ASSERT_EQ(run.rc, 0);
+        const double *v = run.r.slot, V = M_PI * R * R * L / 2;
+        EXPECT_NEAR(v[KX_HYD_VOLUME] / V, 1, 1e-4);
+        EXPECT_NEAR(v[KX_HYD_VCB], -4 * R / (3 * M_PI), 1e-4);
+        EXPECT_NEAR(v[KX_HYD_BWL], 2 * R, 1e-9);
+        EXPECT_NEAR(v[KX_HYD_WP_AREA], 2 * R * L, 1e-9);
+        EXPECT_NEAR(v[KX_HYD_WETTED] / (M_PI * R * L), 1, 1e-4);
+        EXPECT_NEAR(v[KX_HYD_CM], M_PI / 4, 1e-4);
+        // Centre of gravity on the waterplane: GMt = BMt + KB = 4R/3pi - 4R/3pi.
+        const Calc g = calc(f, stest::input(R, 0, 0, R));
+        EXPECT_NEAR(g.r.slot[KX_HYD_GMT], 0, 1e-4);
+    }
+}
+
+// Wigley hull y = B/2 (1 - (2x/L - 1)^2)(1 - (z/T)^2), z from -T up: its
+// coefficients are 4/9 (block) and 2/3 (prismatic, midsection, waterplane),
+// its centre of buoyancy lies 3T/8 below the waterplane.
+TEST(StationHydrostatics, WigleyHullMatchesItsSeriesValues) {
+    const double L = 100, B = 10, T = 6.25;
+    const int nx = 81, nz = 60;
+    StationFile f;
+    for (int i = 0; i < nx; ++i) {
+        const double x = L * i / (nx - 1), xi = 2 * x / L - 1, h = B / 2 * (1 - xi * xi);
+        std::vector<stest::YZ> half{{0, 0}};
+        for (int k = 0; k <= nz; ++k) {
+            const double zeta = -1 + double(k) / nz; // -1 at the keel, 0 at the waterline
+            half.push_back({h * (1 - zeta * zeta), T * (1 + zeta)});
+        }
+        half.push_back({0, T + 1});
+        f.polyline(x, stest::mirrored(half));
+    }
+    const Calc run = calc(f, stest::input(T, 0, 0, T));
+    ASSERT_EQ(run.rc, 0);
+    const double *v = run.r.slot;
+    EXPECT_NEAR(v[KX_HYD_CB], 4.0 / 9, 2e-3);
+    EXPECT_NEAR(v[KX_HYD_CP], 2.0 / 3, 2e-3);
+    EXPECT_NEAR(v[KX_HYD_CM], 2.0 / 3, 2e-3);
+    EXPECT_NEAR(v[KX_HYD_CWP], 2.0 / 3, 2e-3);
+    EXPECT_NEAR(v[KX_HYD_VOLUME] / (4.0 / 9 * L * B * T), 1, 2e-3);
+    EXPECT_NEAR(v[KX_HYD_LCB], L / 2, 1e-6);
+    EXPECT_NEAR(v[KX_HYD_VCB] / (-3 * T / 8), 1, 2e-3);
+    // BMt = I / V with I = (2/3)(B/2)^3 (16/35) L; the centre of gravity on
+    // the waterplane makes GMt = BMt + VCB.
+    const double I = 2.0 / 3 * std::pow(B / 2, 3) * 16.0 / 35 * L;
+    EXPECT_NEAR((v[KX_HYD_GMT] - v[KX_HYD_VCB]) / (I / v[KX_HYD_VOLUME]), 1, 3e-3);
+}
+
+TEST(StationHydrostatics, SinkTrimAndHeelMoveTheWaterplane) {
+    const double L = 10, B = 4, D = 3;
+    StationFile f;
+    for (double x : {0.0, 5.0, 10.0}) f.polyline(x, stest::box(B, D));
+    // Trim by the angle whose sine lowers the aft end by 1: draft 1 forward, 2 aft.
+    const double trim = std::asin(0.1) * 57.29577951308232;
+    const Calc t = calc(f, stest::input(1.0, trim));
+    EXPECT_NEAR(t.r.slot[KX_HYD_VOLUME], B * L * 1.5, 1e-4);
+    EXPECT_GT(t.r.slot[KX_HYD_LCB], L / 2);
+    EXPECT_NEAR(t.r.slot[KX_HYD_DRAFT], 2.0, 1e-4);
+    // Heel turns the hull about its keel line: the positive-y side rises, the
+    // centre of buoyancy moves to -y, and the centre plane is immersed to
+    // sink / cos(heel).
+    const Calc h = calc(f, stest::input(1.5, 0, 5));
+    EXPECT_LT(h.r.slot[KX_HYD_TCB], -0.05);
+    EXPECT_NEAR(h.r.slot[KX_HYD_VOLUME], B * L * 1.5 / std::cos(5 / 57.29577951308232), 1e-4);
+    // Above the water: nothing immersed, a negative draft, no stability.
+    const Calc dry = calc(f, stest::input(-0.5, 0, 0, 1));
+    ASSERT_EQ(dry.rc, 0);
+    EXPECT_EQ(dry.r.slot[KX_HYD_VOLUME], 0);
+    EXPECT_EQ(dry.r.slot[KX_HYD_GMT], 0);
+    EXPECT_NEAR(dry.r.slot[KX_HYD_DRAFT], -0.5, 1e-6);
+}
+
+TEST(StationHydrostatics, UnreadableStationFilesAreRefusedWithClearedOutputs) {
+    struct Case {
+        const char *what, *text;
+        std::vector<int> ends;
+        int rc;
+    } cases[] = {
+        {"short file", "0 0 0 0\n1 0 1 0\n", {3}, KX_ERR_SYNTAX},
+        {"bad number", "0 0 0 0\n1 0 x 0\n1 0 1 1\n", {3}, KX_ERR_SYNTAX},
+        {"three fields", "0 0 0 0\n1 0 1\n1 0 1 1\n", {3}, KX_ERR_SYNTAX},
+        {"ends decrease", "0 0 0 0\n1 0 1 0\n1 0 1 1\n0 1 0 0\n", {3, 2}, KX_ERR_OUT_OF_RANGE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        StationFile f;
+        f.raw(c.text, 0);
+        for (int e : c.ends) f.end(e);
+        kx::ScopedArray table;
+        kx_Redim(table.get(), 2, 1, 1, 1, 6);
+        s_HydrostaticsInput in = stest::input(0.5);
+        s_HydrostaticsResult r;
+        for (double &v : r.slot) v = 12345.0;
+        int ns = 7, np = 7;
+        EXPECT_EQ(kx_FlotanCalc(1.0, f.file(), f.ends(), &in, &ns, &np, table.get(), &r), c.rc);
+        EXPECT_EQ(ns, 0);
+        EXPECT_EQ(np, 0);
+        EXPECT_EQ(kx_NDims(table.get()), 0);
+        for (double v : r.slot) EXPECT_EQ(v, 0.0);
+    }
+}
+
+TEST(StationHydrostatics, ExtentsAreTheMeanSideOfTheStationPoints) {
+    StationFile f;
+    for (double x : {0.0, 6.0}) f.polyline(x, stest::box(4, 2));
+    BBox box;
+    EXPECT_NEAR(kx_FlotanExtents(f.file(), f.ends(), &box), (6.0 + 4.0 + 2.0) / 3, 1e-12);
+    EXPECT_EQ(std::ftell(f.file()), 0);
+}
+
+TEST(StationHydrostatics, SpecificWeightOfWaterPerUnitSystem) {
+    struct Case {
+        int units;
+        float factor;
+    } cases[] = {{0, 62.4f}, {1, 62.4f}, {2, 1000.0f}, {3, 0.0312f}, {4, 0.02786f},
+                 {5, 1.0f}, {6, 0.03611f}, {7, 0.001f}, {8, 1.0f}, {42, 1.0f}};
+    for (const Case &c : cases)
+        EXPECT_EQ(kx_SpecificWeight(c.units, 1.025), double(float(double(c.factor) * 1.025))) << c.units;
+}
+
+} // namespace
