@@ -60,8 +60,8 @@ int kx_Hydrostatics(const char *modelFile, FILE *out, FILE *stations, SDAI *stat
     };
     title();
     w.text(" Sta.     X        Area      Y-ctr.    Z-ctr.   Girth     Width").endLine();
-    w.text("         ");
-    for (const std::string *u : {&L, &L2, &L, &L, &L, &L}) w.text(*u, -9).text(" ");
+    w.text("         ").text(L, -9);
+    for (const std::string *u : {&L2, &L, &L, &L, &L}) w.text(" ").text(*u, -9);
     w.endLine();
     bool symmetric = true;
     for (int i = 1; i <= nStations; ++i) {
