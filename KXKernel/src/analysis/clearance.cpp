@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "analysis/real_array.h"
 #include "core/evaluators.h"
 #include "formula/formula_measures.h"
 #include "kxkernel/access.h"
@@ -33,7 +34,7 @@ double dist2(const double *a, const double *b) {
 // The point, first derivative and (with three samples) second derivative
 // of a curve at t.
 bool curveAt(kx_OBJ curve, double t, double x[3], double d1[3]) {
-    kx::ScopedArray ts, out;
+    kxi::RealArray ts, out;
     if (kx_Redim(ts.get(), 1, 0, 0) || kx_Redim(out.get(), 3, 0, 0, 0, 1, 1, 3)) return false;
     kx::A1(ts.get(), 0) = t;
     if (!kx_Curve(curve, ts.get(), 0, 1, out.get())) return false;
@@ -70,7 +71,7 @@ int clearanceCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *
     if (cls != KX_CLASS_CURVE) return 0;
     int n = 0;
     if (!kx_CurvDivn(curve, 1, &n) || n < 1) n = n < 1 ? 1 : n;
-    kx::ScopedArray ts, pts, poly;
+    kxi::RealArray ts, pts, poly;
     if (kx_Redim(ts.get(), 1, 0, n) || kx_Redim(pts.get(), 3, 0, n, 0, 0, 1, 3) || kx_Redim(poly.get(), 2, 0, n, 1, 3))
         return 0;
     kx_FillParamList(0, 0.0, 1.0, ts.get());

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/real_array.h"
 #include "kxkernel/array.h"
 #include "kxkernel/error_codes.h"
 #include "kxkernel/hydrostatics.h"
@@ -46,7 +47,7 @@ int kx_FlotanBalance(FILE *stations, SDAI *stationEnds, double specificWeight, c
     const double step[3] = {0.0001 * size, 0.01, 0.01};
     const double limit[3] = {0.02 * size, 2.0, 2.0};
 
-    kx::ScopedArray system;
+    kxi::RealArray system;
     if (kx_Redim(system.get(), 2, 1, 3, 1, 4) != 0) return KX_ERR_OUT_OF_MEMORY;
     double s[3] = {state[0], state[1], state[2]};
     double r[3] = {0, 0, 0};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "analysis/real_array.h"
 #include "analysis/report_writer.h"
 #include "core/kx_internal.h"
 #include "kxkernel/array.h"
@@ -39,7 +40,7 @@ int kx_Hydrostatics(const char *modelFile, FILE *out, FILE *stations, SDAI *stat
     const double size = kx_FlotanExtents(stations, stationEnds, &box);
     const double tol = 0.001 * size;
 
-    kx::ScopedArray table;
+    kxi::RealArray table;
     s_HydrostaticsResult res;
     int nStations = 0, nPoints = 0;
     if (const int rc = kx_FlotanCalc(size, stations, stationEnds, in, &nStations, &nPoints, table.get(), &res))

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "analysis/real_array.h"
 #include "kxkernel/brep.h"
 #include "kxkernel/contours.h"
 #include "kxkernel/curves.h"
@@ -77,7 +78,7 @@ int integrateSurface(kx_OBJ surface, kx_SurfaceIntegrand f, void *user) {
         nu = std::max(1, int(nu / fct));
         nv = std::max(1, int(nv / fct));
     }
-    kx::ScopedArray us, vs, pts;
+    kxi::RealArray us, vs, pts;
     if (kx_Redim(us.get(), 1, 0, nu + 2) || kx_Redim(vs.get(), 1, 0, nv + 2) ||
         kx_Redim(pts.get(), 3, 0, nu + 2, 0, nv + 2, 1, 3))
         return 0;
@@ -129,7 +130,7 @@ bool curveProps(kx_OBJ o, s_IntegralProps *props) {
     int divs = 0;
     kx_CurvDivn(o, 1, &divs);
     const int n = std::max(divs, 32);
-    kx::ScopedArray ts, pts;
+    kxi::RealArray ts, pts;
     if (kx_Redim(ts.get(), 1, 0, n) || kx_Redim(pts.get(), 3, 0, n, 0, 0, 1, 3)) return false;
     kx_FillParamList(0, 0.0, 1.0, ts.get());
     if (!kx_Curve(o, ts.get(), 0, 0, pts.get())) return false;
@@ -168,7 +169,7 @@ bool solidProps(kx_OBJ o, s_IntegralProps *props) {
     int d[7];
     if (!kx_SolidDivn(o, 1, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6])) return false;
     const int nu = std::max(d[0] * d[1], 8), nv = std::max(d[2] * d[3], 8), nw = std::max(d[4] * d[5], 8);
-    kx::ScopedArray us, vs, ws, pts;
+    kxi::RealArray us, vs, ws, pts;
     if (kx_Redim(us.get(), 1, 0, nu) || kx_Redim(vs.get(), 1, 0, nv) || kx_Redim(ws.get(), 1, 0, nw) ||
         kx_Redim(pts.get(), 4, 0, nu, 0, nv, 0, nw, 1, 3))
         return false;

@@ -1,0 +1,127 @@
+// Integral properties against closed forms: a point, an arc measured with
+// at least 32 chords, a flat square and a sphere octant integrated over
+// their tables, a box solid by the cell-centre rule; the integrator stopped
+// by its callback; bilinear table lookup.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "kxkernel/mass_properties.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class IntegralProps : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+    }
+    s_IntegralProps props(kx_OBJ o, int expected = 1) {
+        s_IntegralProps p;
+        EXPECT_EQ(kx_ObjectIntegralProps(o, &p), expected);
+        return p;
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+TEST_F(IntegralProps, PointsAndCurves) {
+    const s_IntegralProps p = props(point(model, "P", 1, 2, 3));
+    EXPECT_EQ(p.v[0], 1);
+    EXPECT_EQ(p.v[10], 1);
+    EXPECT_EQ(p.v[11], 2);
+    EXPECT_EQ(p.v[12], 3);
+    EXPECT_EQ(p.v[4], 13); // y^2 + z^2
+    EXPECT_EQ(p.v[9], 2);  // x y
+    // A half circle of radius 1 with 8 divisions is still measured with 32 chords.
+    kx_OBJ arc = build(model, "ARC", "Arc",
+                       {kx_DEFAULTOBJECT, point(model, "A", 0, 0, 0), point(model, "B", 1, 1, 0),
+                        point(model, "C", 2, 0, 0)},
+                       {8, 1, 1});
+    const s_IntegralProps a = props(arc);
+    EXPECT_NEAR(a.v[0], 64 * std::sin(M_PI / 64), 1e-9);
+    EXPECT_NEAR(a.v[10], 1, 1e-9);
+    EXPECT_NEAR(a.v[11], 2 / M_PI, 2e-3);
+}
+
+TEST_F(IntegralProps, SurfacesOverTheirTables) {
+    // Unit square: 8 divisions give 16 x 16 cells before scaling, then 32 x 32.
+    const s_IntegralProps sq = props(sb->plane(0, 0, 1, 1, 0));
+    EXPECT_NEAR(sq.v[0], 1, 1e-12);
+    EXPECT_NEAR(sq.v[10], 0.5, 1e-12);
+    EXPECT_NEAR(sq.v[11], 0.5, 1e-12);
+    EXPECT_NEAR(sq.v[6], 2.0 / 3 - 2.0 / (12 * 32 * 32), 1e-12); // IZZ by the cell-centre rule
+    EXPECT_NEAR(sq.v[9], 0.25, 1e-12);
+    // Sphere octant of radius R: area pi R^2 / 2, centroid R/2 on each axis,
+    // IXX = (2/3) area R^2.
+    const double R = 2;
+    kx_OBJ oct = sb->sphereOctant(R, 32);
+    const s_IntegralProps s = props(oct);
+    const double A = M_PI * R * R / 2;
+    EXPECT_NEAR(s.v[0] / A, 1, 2e-3);
+    for (int k = 10; k <= 12; ++k) EXPECT_NEAR(s.v[k], R / 2, 2e-3 * R);
+    for (int k = 4; k <= 6; ++k) EXPECT_NEAR(s.v[k] / (2.0 / 3 * A * R * R), 1, 3e-3);
+    double area = 0;
+    EXPECT_EQ(kx_SurfaceArea(oct, &area), 1);
+    EXPECT_EQ(area, s.v[0]);
+    EXPECT_EQ(kx_SurfaceArea(point(model, "Q", 0, 0, 0), &area), 0);
+    EXPECT_EQ(area, 0);
+}
+
+TEST_F(IntegralProps, IntegrationStopsWhenTheCallbackSaysSo) {
+    kx_OBJ sq = sb->plane(0, 0, 1, 1, 0);
+    int calls = 0;
+    auto stopAtTen = [](double, const double *, const double *n, void *u) -> int {
+        EXPECT_NEAR(std::fabs(n[2]), 1, 1e-12);
+        return ++*static_cast<int *>(u) < 10;
+    };
+    EXPECT_EQ(kx_IntegrateOverSurface(sq, stopAtTen, &calls), 0);
+    EXPECT_EQ(calls, 10);
+    auto all = [](double, const double *, const double *, void *u) -> int { return ++*static_cast<int *>(u) > 0; };
+    calls = 0;
+    EXPECT_EQ(kx_IntegrateOverSurface(sq, all, &calls), 1);
+    EXPECT_EQ(calls, 32 * 32);
+}
+
+TEST_F(IntegralProps, BoxSolidByTheCellCentreRule) {
+    const double a = 1, b = 2, c = 3;
+    kx_OBJ s = build(model, "R", "RuledSolid", {kx_DEFAULTOBJECT, sb->plane(0, 0, a, b, 0), sb->plane(0, 0, a, b, c)},
+                     {4, 1, 4, 1, 4, 1, 0});
+    ASSERT_NE(s, nullptr);
+    const s_IntegralProps p = props(s);
+    const double V = a * b * c, n2 = 8 * 8; // 4 divisions are raised to 8 cells
+    EXPECT_NEAR(std::fabs(p.v[0]), V, 1e-9);
+    const double sgn = p.v[0] > 0 ? 1 : -1;
+    EXPECT_NEAR(p.v[10], a / 2, 1e-12);
+    EXPECT_NEAR(p.v[12], c / 2, 1e-12);
+    auto second = [&](double d) { return d * d / 3 - d * d / (12 * n2); };
+    EXPECT_NEAR(sgn * p.v[4], V * (second(b) + second(c)), 1e-9);
+    EXPECT_NEAR(sgn * p.v[9], V * a * b / 4, 1e-9);
+}
+
+TEST(InterpTable, BilinearInsideAndLinearOutside) {
+    kx::ScopedArray t;
+    // An affine table over a 4 x 2 grid extended by a row and a column at
+    // each end: node (i, j) at parameter ((i - 1) / 4, (j - 1) / 2).
+    kx_Redim(t.get(), 3, 0, 6, 0, 4, 1, 3);
+    for (int i = 0; i <= 6; ++i)
+        for (int j = 0; j <= 4; ++j) {
+            const double u = (i - 1) / 4.0, v = (j - 1) / 2.0;
+            kx::A3(t.get(), i, j, 1) = 2 * u + 1;
+            kx::A3(t.get(), i, j, 2) = 3 * v;
+            kx::A3(t.get(), i, j, 3) = u * v;
+        }
+    for (double u : {0.0, 0.3, 0.55, 1.0, 1.2, -0.1})
+        for (double v : {0.0, 0.25, 0.9, 1.0}) {
+            double out[3];
+            kx_InterpTableXYZ(1, 4, 2, t.get(), u, v, out);
+            EXPECT_NEAR(out[0], 2 * u + 1, 1e-12);
+            EXPECT_NEAR(out[1], 3 * v, 1e-12);
+        }
+}
+
+} // namespace
