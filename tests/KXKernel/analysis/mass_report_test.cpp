@@ -1,0 +1,183 @@
+// The Mass Properties and Weight Schedule reports: a sphere shell made of
+// one octant and the model's three mirrors (area 4 pi R^2, centre at the
+// origin, moments 2/3 m R^2 about it), symmetry images of a point weight,
+// the measure decimals, the moment field, objects in error and the empty
+// schedule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "kxkernel/mass_properties.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+std::string readAll(FILE *f) {
+    std::rewind(f);
+    std::string s;
+    int c;
+    while ((c = std::getc(f)) != EOF) s.push_back(char(c));
+    return s;
+}
+
+class MassReports : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        kx_SetDateTimeStamp("13-Dec-2026  09:30:00");
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+    }
+    void TearDown() override {
+        kx_SetDateTimeStamp(nullptr);
+        KernelTest::TearDown();
+    }
+    std::string schedule(int kind, void *list, int withMoments, float *w, float m[3], int *rc = nullptr) {
+        FILE *out = std::tmpfile(), *scratch = std::tmpfile();
+        const int r = kx_WeightSchedule(model, "hull.vz2", kind, list, out, scratch, withMoments, w, m);
+        if (rc) *rc = r;
+        std::string s = readAll(out);
+        std::fclose(out);
+        std::fclose(scratch);
+        return s;
+    }
+    std::string massProps() {
+        FILE *out = std::tmpfile(), *scratch = std::tmpfile();
+        EXPECT_EQ(kx_TabulateMassProps(model, "hull.vz2", out, scratch, 1), 2);
+        std::string s = readAll(out);
+        std::fclose(out);
+        std::fclose(scratch);
+        return s;
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+// The six numbers of the line after the heading that starts with `what`.
+std::vector<double> totalsAfter(const std::string &text, const std::string &heading) {
+    const size_t h = text.find(heading);
+    const size_t t = text.find("  Totals", h);
+    std::vector<double> v;
+    if (h == std::string::npos || t == std::string::npos) return v;
+    std::istringstream line(text.substr(t + 8, text.find('\n', t) - t - 8));
+    double x;
+    while (line >> x) v.push_back(x);
+    return v;
+}
+
+TEST_F(MassReports, SphereShellFromAnOctantAndTheModelMirrors) {
+    const double R = 2, u = 3;
+    kx_OBJ oct = sb->sphereOctant(R, 32);
+    kx_SetObjectUnitWt(oct, u);
+    kx_SetModelSymmetry(model, 1, 1, 1, 1, 0, 0);
+    EXPECT_EQ(kx_CountSymmetryImages(model), 8);
+    float W = 0, M[3] = {1, 1, 1};
+    const std::string text = schedule(0, nullptr, 1, &W, M);
+    const double m = u * 4 * M_PI * R * R;
+    EXPECT_NEAR(W / m, 1, 2e-3);
+    for (float x : M) EXPECT_NEAR(x, 0, 1e-3);
+    const std::vector<double> cg = totalsAfter(text, "Moments of inertia about C.G.");
+    ASSERT_EQ(cg.size(), 6u) << text;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(cg[i] / (2.0 / 3 * m * R * R), 1, 4e-3) << text;
+    for (int i = 3; i < 6; ++i) EXPECT_NEAR(cg[i], 0, 1e-3 * m * R * R);
+    // Every moment in a ten-character field with two exponent digits.
+    EXPECT_TRUE(std::regex_search(text, std::regex("  Totals {13}( [ -]\\d\\.\\d\\dE[+-]\\d\\d){6}\n")))
+        << text;
+}
+
+TEST_F(MassReports, SymmetryImagesOfAPointWeight) {
+    kx_OBJ p = point(model, "W", 1, 2, 3);
+    kx_SetObjectUnitWt(p, 5);
+    struct Case {
+        const char *what;
+        int mx, my, mz, axis, copies;
+        double weight, cg[3];
+    } cases[] = {
+        {"none", 0, 0, 0, 0, 0, 5, {1, 2, 3}},
+        {"mirror y", 0, 1, 0, 0, 0, 10, {1, 0, 3}},
+        {"three copies about x", 0, 0, 0, 1, 2, 15, {1, 0, 0}},
+        {"mirror x and two copies about z", 1, 0, 0, 3, 1, 20, {0, 0, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        kx_SetModelSymmetry(model, 1, c.mx, c.my, c.mz, c.axis, c.copies);
+        float W = 0, M[3];
+        schedule(0, nullptr, 0, &W, M);
+        EXPECT_NEAR(W, c.weight, 1e-5);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(M[i] / W, c.cg[i], 1e-5);
+    }
+}
+
+TEST_F(MassReports, ScheduleTextsForSelectionsErrorsAndNothing) {
+    float W = 0, M[3];
+    // Nothing weighted: the totals of zero and the probable cause.
+    std::string t = schedule(0, nullptr, 0, &W, M);
+    EXPECT_NE(t.find(std::string(14, ' ') + "Totals" + std::string(25, ' ') + "0.00    0.000   0.000   0.000 \n"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("\n  Probable cause of empty weight schedule:\n No objects in selection with non-zero unit weights.\n"),
+              std::string::npos)
+        << t;
+    // One selected object, and an arc in error that is counted as missing.
+    kx_OBJ p = point(model, "W", 1, 2, 3);
+    kx_SetObjectUnitWt(p, 5);
+    kx_OBJ bad = build(model, "BAD", "Arc",
+                       {kx_DEFAULTOBJECT, point(model, "A", 0, 0, 0), point(model, "B", 2, 0, 0),
+                        point(model, "C", 1, 0, 0)},
+                       {8, 1, 1});
+    ASSERT_NE(bad, nullptr);
+    kx_SetObjectUnitWt(bad, 1);
+    kx_OBJ one[1] = {p};
+    SDAH sel{1, one};
+    t = schedule(1, &sel, 0, &W, M);
+    EXPECT_NE(t.find("Model file: hull.vz2\n\n1 selected object\n\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("WARNING"), std::string::npos);
+    t = schedule(0, nullptr, 1, &W, M);
+    EXPECT_NE(t.find("  BAD                (error "), std::string::npos) << t;
+    EXPECT_NE(t.find("        WARNING: 1 otherwise eligible objects are in error. Their\n"), std::string::npos);
+    EXPECT_NEAR(W, 5, 1e-6);
+}
+
+TEST_F(MassReports, MassPropertiesMeasureDecimals) {
+    struct Case {
+        double length;
+        const char *text;
+    } cases[] = {{523, "    523  "}, {123, "  123.0  "}, {0.0123, "0.01230  "}, {1e-9, "0.000000  "}};
+    int k = 0;
+    for (const Case &c : cases) {
+        const std::string a = "A" + std::to_string(k), b = "B" + std::to_string(k), l = "L" + std::to_string(k);
+        build(model, l.c_str(), "Line",
+              {kx_DEFAULTOBJECT, point(model, a.c_str(), 0, 0, 0), point(model, b.c_str(), c.length, 0, 0)}, {4, 1});
+        ++k;
+    }
+    kx_SetAllLayers(model, 1);
+    const std::string t = massProps();
+    for (const Case &c : cases) EXPECT_NE(t.find(c.text), std::string::npos) << c.length << "\n" << t;
+    EXPECT_NE(t.find("\nMoments of inertia (about origin)\n"), std::string::npos);
+    EXPECT_NE(t.find("Points\n  Entity     Object Name                     X       Y       Z\n"), std::string::npos)
+        << t;
+    EXPECT_NE(t.find("Curves   ()\n  Object Name          IXX       IYY"), std::string::npos);
+}
+
+TEST(UnitWeightPlaces, ByUnitCode) {
+    kx_AccessInit(nullptr);
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    const int rows[9][4] = {{2, 2, 2, 2}, {2, 2, 2, 2}, {2, 2, 2, 2}, {5, 5, 5, 5}, {5, 5, 5, 5},
+                            {5, 5, 5, 5}, {2, 3, 4, 5}, {2, 3, 4, 5}, {2, 3, 4, 5}};
+    for (int code = 0; code <= 8; ++code) {
+        kx_SetModelUnits(m, code);
+        int p[4];
+        kx_UnitWtDecPlaces(m, p);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i], rows[code][i]) << code;
+    }
+    kx_DestroyModel(m);
+    kx_AccessDone();
+}
+
+} // namespace
