@@ -153,7 +153,9 @@ int clearanceCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *
             step = step / std::sqrt(1 + (n * step) * (n * step));
             tc += step;
             if (std::fabs(step) < 1e-6 || dot(d, d) < tol2) {
-                best2 = kx_DistPt2LineSqr2(q, x, dp);
+                // The distance to the tangent at the foot itself: the
+                // derivative of a neighbouring sample would tilt the line.
+                best2 = kx_DistPt2LineSqr2(q, x, d1);
                 t = tc;
                 converged = true;
             }
@@ -233,7 +235,9 @@ int clearanceMesh(kx_OBJ pointObject, const double q[3], kx_OBJ mesh, double *cl
     int kind = 0;
     double d = 0;
     if (!kx_TriMeshClosestPoint(m, q, nullptr, &kind, &l, &d)) return 1;
-    *clearance = d;
+    // The search gives the side of the facet as a sign; a clearance to a
+    // mesh is a distance.
+    *clearance = std::fabs(d);
     if (loc) *loc = l;
     if (foot) kx_TriMeshDataPoint(m, &l, foot);
     return 0;

@@ -1,0 +1,269 @@
+// Clearance against closed forms and brute force: a sphere |p - c| - R,
+// planes, a triangle mesh against the closest point over all its
+// triangles, a straight line and its extension, an arc, points lying on
+// their targets; the dispatcher by class; clearance lists of a wireframe;
+// the polyline helpers.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "kxkernel/clearance.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+struct V {
+    double x, y, z;
+};
+V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V operator+(V a, V b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V operator*(double s, V a) { return {s * a.x, s * a.y, s * a.z}; }
+double dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The closest point of triangle abc to p (by regions of the triangle).
+V closestOnTriangle(V p, V a, V b, V c) {
+    const V ab = b - a, ac = c - a, ap = p - a;
+    const double d1 = dot(ab, ap), d2 = dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const V bp = p - b;
+    const double d3 = dot(ab, bp), d4 = dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + (d1 / (d1 - d3)) * ab;
+    const V cp = p - c;
+    const double d5 = dot(ab, cp), d6 = dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + (d2 / (d2 - d6)) * ac;
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return b + ((d4 - d3) / ((d4 - d3) + (d5 - d6))) * (c - b);
+    const double den = 1 / (va + vb + vc);
+    return a + (vb * den) * ab + (vc * den) * ac;
+}
+
+class Clearance : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb = std::make_unique<kxtest::SurfaceBuilder>(model);
+    }
+    std::unique_ptr<kxtest::SurfaceBuilder> sb;
+};
+
+TEST_F(Clearance, SphereIsTheDistanceToTheCentreLessTheRadius) {
+    const double R = 2;
+    kx_OBJ oct = sb->sphereOctant(R, 16);
+    int32_t orient = 0;
+    kx_GetObjectOrient(oct, &orient);
+    for (double r : {1.0, 1.7, 2.5, 4.0}) {
+        const double dir[3] = {0.3, 0.5, 0.6}, n = std::sqrt(0.7);
+        const double q[3] = {r * dir[0] / n, r * dir[1] / n, r * dir[2] / n};
+        double d = 99, uv[2], foot[3];
+        ASSERT_EQ(kx_ClearancePointSurface(nullptr, q, oct, &d, uv, foot), 0) << r;
+        EXPECT_NEAR(std::fabs(d), std::fabs(r - R), 1e-5) << r;
+        EXPECT_NEAR(std::sqrt(foot[0] * foot[0] + foot[1] * foot[1] + foot[2] * foot[2]), R, 1e-5);
+        // The sign follows the normal, and the orientation flag reverses it.
+        kx_SetObjectOrient(oct, !orient);
+        kx_InvalidateObjectAndDependencies(oct);
+        double e = 0;
+        ASSERT_EQ(kx_ClearancePointSurface(nullptr, q, oct, &e, uv, nullptr), 0);
+        EXPECT_NEAR(e, -d, 1e-9);
+        kx_SetObjectOrient(oct, orient);
+        kx_InvalidateObjectAndDependencies(oct);
+    }
+    // A magnet on the surface: 0 at its own (u, v) without a search.
+    kx_OBJ mag = build(model, "M", "AbsMagnet", {oct, 0.3, 0.6});
+    ASSERT_NE(mag, nullptr);
+    const double far[3] = {10, 10, 10};
+    double d = 99, uv[2];
+    EXPECT_EQ(kx_ClearancePointSurface(mag, far, oct, &d, uv, nullptr), 0);
+    EXPECT_EQ(d, 0);
+    EXPECT_EQ(uv[0], 0.3);
+    EXPECT_EQ(uv[1], 0.6);
+}
+
+TEST_F(Clearance, PlanesAreSigned) {
+    kx_OBJ pl = build(model, "PL", "Plane3",
+                      {point(model, "A", 0, 0, 1), point(model, "B", 1, 0, 1), point(model, "C", 0, 1, 1)});
+    ASSERT_NE(pl, nullptr);
+    const double above[3] = {5, -3, 4}, below[3] = {2, 2, -1};
+    double a = 0, b = 0;
+    ASSERT_EQ(kx_ClearancePointPlane(above, pl, &a), 1);
+    ASSERT_EQ(kx_ClearancePointPlane(below, pl, &b), 1);
+    EXPECT_NEAR(std::fabs(a), 3, 1e-12);
+    EXPECT_NEAR(a, -1.5 * b, 1e-12);
+    double x = 0;
+    EXPECT_EQ(kx_ClearancePointObject(nullptr, above, kx_PLANEX0OBJECT, &x), 1);
+    EXPECT_NEAR(std::fabs(x), 5, 1e-12);
+    double none = 7;
+    EXPECT_EQ(kx_ClearancePointPlane(above, point(model, "P", 0, 0, 0), &none), 0);
+    EXPECT_EQ(none, 0);
+}
+
+TEST_F(Clearance, MeshAgainstBruteForceOverAllTriangles) {
+    // A 5 x 5 grid of nodes on a wavy sheet, two triangles a cell.
+    const int n = 5;
+    std::vector<kxtest::Arg> pts;
+    std::vector<V> nodes;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const V p{double(i), double(j), 0.4 * std::sin(1.3 * i) * std::cos(0.9 * j)};
+            nodes.push_back(p);
+            pts.emplace_back(point(model, ("N" + std::to_string(j * n + i)).c_str(), p.x, p.y, p.z));
+        }
+    std::vector<int32_t> ints = {0, 0, 0};
+    std::vector<std::array<int, 3>> tris;
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i + 1, b = a + 1, c = a + n, d = c + 1;
+            tris.push_back({a, b, d});
+            tris.push_back({a, d, c});
+        }
+    for (const auto &t : tris) ints.insert(ints.end(), t.begin(), t.end());
+    ints.push_back(0);
+    kx_OBJ mesh = build(model, "MESH", "TriMesh", pts, ints, {n * n, int32_t(tris.size()), 1});
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1) << kx_GetObjectError(mesh);
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> ux(-1, 5), uz(-2, 2);
+    for (int k = 0; k < 40; ++k) {
+        const V q{ux(rng), ux(rng), uz(rng)};
+        double best = 1e300;
+        for (const auto &t : tris) {
+            const V c = closestOnTriangle(q, nodes[t[0] - 1], nodes[t[1] - 1], nodes[t[2] - 1]);
+            best = std::min(best, std::sqrt(dot(q - c, q - c)));
+        }
+        const double qa[3] = {q.x, q.y, q.z};
+        double d = -1, foot[3];
+        TMLocn loc{};
+        ASSERT_EQ(kx_ClearancePointTriMesh(nullptr, qa, mesh, &d, &loc, foot), 0);
+        EXPECT_NEAR(d, best, 1e-9) << k;
+        const V f{foot[0], foot[1], foot[2]};
+        EXPECT_NEAR(std::sqrt(dot(q - f, q - f)), best, 1e-9);
+    }
+}
+
+TEST_F(Clearance, CurvesLinesAndPointsOnThem) {
+    kx_OBJ A = point(model, "A", 0, 0, 0), B = point(model, "B", 1, 1, 0), C = point(model, "C", 2, 0, 0);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, A, C}, {4, 1});
+    kx_OBJ arc = build(model, "ARC", "Arc", {kx_DEFAULTOBJECT, A, B, C}, {8, 1, 1});
+    ASSERT_TRUE(line && arc);
+    struct Case {
+        const char *what;
+        kx_OBJ curve;
+        double q[3], d, t;
+    } cases[] = {
+        {"beyond the end of a line", line, {3, 1, 0}, 1, 1.5},
+        {"beside a line", line, {0.5, 0, 2}, 2, 0.25},
+        {"above the arc", arc, {1, 3, 0}, 2, 0.5},
+        {"inside the arc", arc, {1 + 0.5 * std::cos(1.0), 0.5 * std::sin(1.0), 0}, 0.5, 1 - 1.0 / M_PI},
+        {"at an end of the arc", arc, {0, 0, 0}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        double d = -1, t = -1;
+        ASSERT_EQ(kx_ClearancePointCurve(nullptr, c.q, c.curve, &d, &t), 1);
+        EXPECT_NEAR(d, c.d, 1e-6);
+        EXPECT_NEAR(t, c.t, 1e-5);
+    }
+    // A bead on the arc: 0 at its own parameter.
+    kx_OBJ bead = build(model, "E", "AbsBead", {arc, 0.3});
+    ASSERT_NE(bead, nullptr);
+    const double far[3] = {9, 9, 9};
+    double d = -1, t = -1;
+    EXPECT_EQ(kx_ClearancePointCurve(bead, far, arc, &d, &t), 1);
+    EXPECT_EQ(d, 0);
+    EXPECT_EQ(t, 0.3);
+}
+
+TEST_F(Clearance, DispatchByTargetClass) {
+    const double q[3] = {3, 4, 0};
+    double d = -1;
+    EXPECT_EQ(kx_ClearancePointObject(nullptr, q, kx_DEFAULTOBJECT, &d), 1);
+    EXPECT_EQ(d, 5);
+    EXPECT_EQ(kx_ClearancePointObject(nullptr, q, point(model, "P", 3, 4, 2), &d), 1);
+    EXPECT_EQ(d, 2);
+    // A solid does not qualify: success, the clearance untouched.
+    kx_OBJ solid = build(model, "S", "RuledSolid", {kx_DEFAULTOBJECT, sb->plane(0, 0, 1, 1, 0), sb->plane(0, 0, 1, 1, 1)},
+                         {4, 1, 4, 1, 4, 1, 0});
+    d = 77;
+    EXPECT_EQ(kx_ClearancePointObject(nullptr, q, solid, &d), 1);
+    EXPECT_EQ(d, 77);
+    EXPECT_EQ(kx_QualifiesForClearance(solid), 0);
+    for (kx_OBJ o : {kx_DEFAULTOBJECT, kx_PLANEX0OBJECT, kx_PLANEZ0OBJECT, sb->plane(0, 0, 1, 1, 0)})
+        EXPECT_EQ(kx_QualifiesForClearance(o), 1);
+}
+
+TEST_F(Clearance, WireFrameListAgainstAPlane) {
+    char dir[] = "/tmp/kxclrXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/wf.3da";
+    const char *path = file.c_str();
+    FILE *pf = std::fopen(path, "w");
+    std::fputs(" 0 0 0 1\n 3 1 0 2\n 3 2 0 3\n 0 5 5 -1\n 3 6 5 -1\n", pf);
+    std::fclose(pf);
+    kx_OBJ wf = build(model, "WF", "WireFrame", {kx_DEFAULTOBJECT});
+    ASSERT_NE(wf, nullptr);
+    kx_SetObjectStr(wf, 0, path);
+    kx_InvalidateObjectAndDependencies(wf);
+    ASSERT_EQ(kx_ForceValidTable(wf), 1) << kx_GetObjectError(wf);
+    kx_SetModelPlaces(model, 3);
+    const int colour = kx_GetObjectColor(wf);
+    FILE *out = std::tmpfile();
+    const double rms = kx_WireFrameClearance(model, wf, kx_PLANEZ0OBJECT, out);
+    std::rewind(out);
+    std::string s;
+    for (int c; (c = std::getc(out)) != EOF;) s.push_back(char(c));
+    std::fclose(out);
+    std::remove(path);
+    rmdir(dir);
+    // z = 1, 2, 3, -1, -1 from the plane Z = 0.
+    EXPECT_NEAR(rms, std::sqrt((1 + 4 + 9 + 1 + 1) / 5.0), 1e-12);
+    char pen[8];
+    std::snprintf(pen, sizeof pen, "%3d\t", colour);
+    const std::string expected = std::string("5\n pen      X        Y        Z        d\n") +
+                                 "  0\t   0.000    0.000    1.000    1.000\n" + pen +
+                                 "   1.000    0.000    2.000    2.000\n" + pen +
+                                 "   2.000    0.000    3.000    3.000\n"
+                                 "  0\t   5.000    5.000   -1.000   -1.000\n" +
+                                 pen + "   6.000    5.000   -1.000   -1.000\n";
+    EXPECT_EQ(s.substr(0, expected.size()), expected) << s;
+    EXPECT_NE(s.find("\ncount: 5  mean: 8.00e-01  rms: 1.79e+00  log rms: 0.25\n"), std::string::npos) << s;
+    // Without a file nothing is written and the rms is the same.
+    EXPECT_EQ(kx_WireFrameClearance(model, wf, kx_PLANEZ0OBJECT, nullptr), rms);
+}
+
+TEST(PolyLine, EvaluationAndNearestPlace) {
+    kx::ScopedArray pts(kx_ARRAY_REAL);
+    // Rows -1 .. 11 of a straight line x = row, y = 0 with a kink after row 10.
+    kx_Redim(pts.get(), 2, -1, 11, 1, 2);
+    for (int i = -1; i <= 11; ++i) {
+        kx::A2(pts.get(), i, 1) = i <= 10 ? i : 10;
+        kx::A2(pts.get(), i, 2) = i <= 10 ? 0 : 1;
+    }
+    double out[2];
+    kx_PolyLineEval(10, 1, 2, pts.get(), 0.25, out);
+    EXPECT_NEAR(out[0], 2.5, 1e-12);
+    kx_PolyLineEval(10, 1, 2, pts.get(), 1.2, out);
+    EXPECT_NEAR(out[0], 10, 1e-12);
+    EXPECT_NEAR(out[1], 2, 1e-12);
+    double t = -1;
+    const double near4[2] = {4, 3};
+    EXPECT_NEAR(kx_PolyLineProxPoint(10, 0, 2, pts.get(), near4, &t), 3, 1e-12);
+    EXPECT_NEAR(t, 0.4, 1e-12);
+    // Before the start: the backward extension of the first segment.
+    const double before[2] = {-3, 1};
+    EXPECT_NEAR(kx_PolyLineProxPoint(10, 0, 2, pts.get(), before, &t), 1, 1e-12);
+    EXPECT_NEAR(t, -0.3, 1e-12);
+}
+
+} // namespace
