@@ -27,6 +27,9 @@ std::vector<kx_OBJ> candidates(kx_MODEL model, const SDAH *list) {
     return out;
 }
 
+// The box of an object, evaluated first so that its box is known.
+bool objectBox(kx_OBJ o, BBox *b) { return kx_ForceValidTable(o) && kx_GetObjectBBox(o, b); }
+
 bool shown(kx_OBJ o) { return kx_GetObjectVis(o) > 0 && kx_IsOnEnabledLayer(o); }
 
 int triangleCount(const TrimSurfTriangulation *t) { return t ? kx_GetSizeSDAI(&t->triangles) / 3 : 0; }
@@ -80,7 +83,7 @@ void kx_GetCombinedBBox(SDAH *list, BBox *box) {
     kx_InitBBox(box);
     for (int i = 0; list && i < list->count; ++i) {
         BBox b;
-        if (list->data[i] && kx_GetObjectBBox(list->data[i], &b)) {
+        if (list->data[i] && objectBox(list->data[i], &b)) {
             kx_UpdateBBoxFromPoint(box, b.min);
             kx_UpdateBBoxFromPoint(box, b.max);
         }
@@ -93,7 +96,7 @@ void kx_GetVisibleBBox(kx_MODEL model, BBox *box) {
     if (!model) return;
     for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
         BBox b;
-        if (shown(o) && kx_GetObjectBBox(o, &b)) {
+        if (shown(o) && objectBox(o, &b)) {
             kx_UpdateBBoxFromPoint(box, b.min);
             kx_UpdateBBoxFromPoint(box, b.max);
         }

@@ -1,0 +1,82 @@
+// Panel and cell counts with their symmetry images, and combined boxes.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "kxkernel/clearance.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class PanelCounts : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        kx_SetAllLayers(model, 1);
+    }
+    kx_OBJ bsurf(const char *name, double x0) {
+        std::vector<kxtest::Arg> pts;
+        int k = 0;
+        for (double y : {0.0, 1.0})
+            for (double x : {x0, x0 + 1})
+                pts.emplace_back(point(model, (std::string(name) + std::to_string(k++)).c_str(), x, y, 0));
+        return build(model, name, "BSurf", pts, {4, 2, 3, 2, 0, 1, 1, 2}, {4});
+    }
+};
+
+TEST_F(PanelCounts, VisibleSurfacesOnEnabledLayersWithTheirImages) {
+    kx_OBJ s = bsurf("S", 0);
+    ASSERT_NE(s, nullptr);
+    int objects = -1, images = -1;
+    EXPECT_EQ(kx_CountPanels(model, nullptr, &objects, &images), 48);
+    EXPECT_EQ(objects, 1);
+    EXPECT_EQ(images, 1);
+    kx_SetModelSymmetry(model, 1, 1, 0, 0, 3, 2);
+    kx_CountPanels(model, nullptr, &objects, &images);
+    EXPECT_EQ(images, 6);
+    // Hidden, or on a disabled layer: not counted, in a list or not.
+    kx_OBJ hidden = bsurf("H", 3);
+    kx_SetObjectVis(hidden, 0);
+    kx_OBJ off = bsurf("O", 6);
+    kx_SetObjectLayer(off, 7);
+    kx_SetLayerState(model, 7, 0);
+    EXPECT_EQ(kx_CountPanels(model, nullptr, &objects, &images), 48);
+    kx_OBJ listed[2] = {hidden, off};
+    SDAH list{2, listed};
+    EXPECT_EQ(kx_CountPanels(model, &list, &objects, &images), 0);
+    EXPECT_EQ(objects, 0);
+    // Curves only: no panels.
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, point(model, "A", 0, 0, 0), point(model, "B", 1, 0, 0)}, {4, 1});
+    SDAH curves{1, &line};
+    EXPECT_EQ(kx_CountPanels(model, &curves, &objects, &images), 0);
+    EXPECT_EQ(objects, 0);
+    EXPECT_EQ(kx_CountCells(model, nullptr, &objects, &images), 0);
+}
+
+TEST_F(PanelCounts, CombinedBoxes) {
+    kx_OBJ a = bsurf("S", 0), b = bsurf("T", 5);
+    kx_OBJ both[2] = {a, b};
+    SDAH list{2, both};
+    BBox box;
+    kx_GetCombinedBBox(&list, &box);
+    EXPECT_EQ(box.min[0], 0);
+    EXPECT_EQ(box.max[0], 6);
+    EXPECT_EQ(box.max[1], 1);
+    SDAH empty{0, nullptr};
+    kx_GetCombinedBBox(&empty, &box);
+    EXPECT_FALSE(box.valid);
+    // Hide the second surface and its corner points.
+    kx_SetObjectVis(b, 0);
+    for (int i = 0; i < kx_NSupports(b); ++i) {
+        kx_OBJ p = nullptr;
+        kx_GetObjectSup(b, i, &p);
+        kx_SetObjectVis(p, 0);
+    }
+    kx_GetVisibleBBox(model, &box);
+    EXPECT_EQ(box.max[0], 1);
+}
+
+} // namespace
