@@ -1,0 +1,130 @@
+// The bevels tabulation of a quarter cone about the x axis: its sections
+// are circle arcs of radius 1 + x/2 and its normal leans from every
+// transverse plane by the cone's half angle atan(1/2), so every bevel is
+// that angle; sections of two contours objects interleave by X; the point
+// spacing follows ds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kxkernel/bevels.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+struct Line {
+    int i;
+    double y, z, d0, d1, bevel;
+};
+
+class Bevels : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        kx_SetDateTimeStamp("13-Dec-2026  09:30:00");
+        kx_SetModelUnits(model, 2);
+        kx_SetModelPlaces(model, 4);
+        kx_OBJ gen = build(model, "G", "Line", {kx_DEFAULTOBJECT, point(model, "G0", 0, 1, 0), point(model, "G1", 4, 3, 0)},
+                           {8, 1});
+        kx_OBJ axis = build(model, "X", "Line", {kx_DEFAULTOBJECT, point(model, "X0", 0, 0, 0), point(model, "X1", 1, 0, 0)},
+                            {8, 1});
+        cone = build(model, "CONE", "RevSurf", {kx_DEFAULTOBJECT, gen, axis, 0.0, 90.0}, {16, 2, 16, 2, 0});
+        ASSERT_NE(cone, nullptr);
+        ASSERT_EQ(kx_ForceValidTable(cone), 1) << kx_GetObjectError(cone);
+    }
+    void TearDown() override {
+        kx_SetDateTimeStamp(nullptr);
+        KernelTest::TearDown();
+    }
+    kx_OBJ xcontours(const char *name, int q0, int q1, double offset, double spacing) {
+        return build(model, name, "XContours", {offset, spacing, cone}, {q0, q1}, {1});
+    }
+    std::string run(std::vector<kx_OBJ> objects, double ds, int *count) {
+        SDAH list{int32_t(objects.size()), objects.data()};
+        FILE *f = std::tmpfile();
+        *count = kx_PrintBevels(cone, &list, ds, f);
+        std::rewind(f);
+        std::string s;
+        for (int c; (c = std::getc(f)) != EOF;) s.push_back(char(c));
+        std::fclose(f);
+        return s;
+    }
+    // The data lines of each section, in order.
+    static std::vector<std::vector<Line>> sections(const std::string &text) {
+        std::vector<std::vector<Line>> out;
+        std::istringstream in(text);
+        std::string l;
+        while (std::getline(in, l)) {
+            if (l.find("Contour name:") != std::string::npos) out.emplace_back();
+            Line r;
+            if (!out.empty() && l.rfind("           ", 0) == 0 &&
+                std::sscanf(l.c_str(), "%d %lf %lf %lf %lf %lf", &r.i, &r.y, &r.z, &r.d0, &r.d1, &r.bevel) == 6)
+                out.back().push_back(r);
+        }
+        return out;
+    }
+    kx_OBJ cone = nullptr;
+};
+
+TEST_F(Bevels, QuarterConeSectionsHaveTheHalfAngleAsBevel) {
+    kx_OBJ a = xcontours("XA", 3, 1, 0.0, 1.0), b = xcontours("XB", 1, 2, 0.5, 1.0);
+    ASSERT_TRUE(a && b);
+    kx_OBJ notContours = point(model, "P", 0, 0, 0);
+    int count = 0;
+    const std::string text = run({a, notContours, b}, 0, &count);
+    EXPECT_EQ(count, 5);
+    // Ascending X, each named after its own object.
+    const char *names[] = {"XA (#1 of 3)    X =  1.0000", "XB (#1 of 2)    X =  1.5000", "XA (#2 of 3)    X =  2.0000",
+                           "XB (#2 of 2)    X =  2.5000", "XA (#3 of 3)    X =  3.0000"};
+    size_t at = 0;
+    for (const char *n : names) {
+        const size_t p = text.find(n, at);
+        ASSERT_NE(p, std::string::npos) << n << "\n" << text;
+        at = p;
+    }
+    EXPECT_NE(text.find("       Vesmar bevels tabulation      13-Dec-2026  09:30:00\n"), std::string::npos);
+    EXPECT_NE(text.find("         pt.#   Y ( m)   Z ( m)  d0 ( m)  d1 ( m)  Bevel(deg)\n"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), '\f');
+    const double half = std::atan(0.5) * 57.29577951308232;
+    const std::vector<std::vector<Line>> secs = sections(text);
+    ASSERT_EQ(secs.size(), 5u);
+    const double xs[] = {1, 1.5, 2, 2.5, 3};
+    for (size_t s = 0; s < secs.size(); ++s) {
+        const double r = 1 + xs[s] / 2, L = M_PI * r / 2;
+        ASSERT_EQ(secs[s].size(), 21u);
+        // From the outer end (Y = r) up to the top (Z = r).
+        EXPECT_NEAR(secs[s].front().y, r, 2e-3);
+        EXPECT_NEAR(secs[s].back().z, r, 2e-3);
+        for (const Line &l : secs[s]) {
+            EXPECT_NEAR(std::hypot(l.y, l.z), r, 2e-3) << s << " " << l.i;
+            EXPECT_NEAR(std::fabs(l.bevel), half, 0.15) << s << " " << l.i;
+            EXPECT_NEAR(l.d0 + l.d1, L, 2e-3 * L);
+        }
+    }
+}
+
+TEST_F(Bevels, PointSpacing) {
+    kx_OBJ a = xcontours("XA", 2, 2, 0.0, 1.0); // radius 2, length pi
+    int count = 0;
+    std::vector<std::vector<Line>> secs = sections(run({a}, 1.0, &count));
+    ASSERT_EQ(secs.size(), 1u);
+    // Length about 3.14 with ds 1: points at 0, 1, 2, 3 and the end.
+    ASSERT_EQ(secs[0].size(), 5u);
+    EXPECT_NEAR(secs[0][3].d0, 3, 1e-4);
+    EXPECT_NEAR(secs[0][4].d0, M_PI, 3e-3);
+    secs = sections(run({a}, 5.0, &count));
+    ASSERT_EQ(secs[0].size(), 3u); // shorter than ds: two halves
+    EXPECT_NEAR(secs[0][1].d0, secs[0][2].d0 / 2, 1e-4);
+    // No qualifying contours: nothing written.
+    EXPECT_EQ(run({point(model, "Q", 0, 0, 0)}, 0, &count), "");
+    EXPECT_EQ(count, 0);
+}
+
+} // namespace
