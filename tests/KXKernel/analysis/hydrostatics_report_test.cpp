@@ -4,6 +4,8 @@
 // unsymmetric hull.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include "analysis/station_fixture.h"
 #include "support/kernel_fixture.h"
 #include "kxkernel/hydrostatics.h"
+#include "kxkernel/kxkernel.h"
 
 namespace {
 
@@ -54,6 +57,37 @@ TEST_F(HydrostaticsReport, BoxBargeReportMatchesItsGoldenText) {
     const std::string text = report(f, stest::input(1.5, 0, 0, 2.0, kx_SpecificWeight(2, 1.025)), &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(text, golden("box_barge_hydrostatics.txt"));
+}
+
+// The example hull: its half hull cut at 21 stations, each cut closed into
+// a station loop over the centre plane, floating at 1 m in sea water.
+TEST_F(HydrostaticsReport, ExampleHullReportMatchesItsGoldenText) {
+    kx_MODEL hull = nullptr;
+    ASSERT_EQ(kx_LoadModelFromFile(KX_SOURCE_DIR "/examples/workboat.vz2", nullptr, &hull), 0);
+    kx_OBJ cuts = kx_CreateObjectFromSyntax(
+        hull, "XContours hs 2 1 A:KXKListCount(1) A:KXKListSize0(1) / 0 20 0.000 1.000 { hull } ;", nullptr);
+    ASSERT_NE(cuts, nullptr);
+    ASSERT_EQ(kx_GetTableChainNumNodes(cuts), 21);
+    StationFile f;
+    for (int c = 0; c < 21; ++c) {
+        int count = 0, stride = 0;
+        const double *r = kx_GetTableChainNodeLine(cuts, c, 0, &count, &stride);
+        ASSERT_NE(r, nullptr);
+        std::vector<stest::YZ> half;
+        for (int i = 0; i < count; ++i) half.push_back({r[stride * i + 1], r[stride * i + 2]});
+        if (half.back().z < half.front().z) std::reverse(half.begin(), half.end());
+        half.insert(half.begin(), {0, half.front().z});
+        half.push_back({0, half.back().z});
+        f.polyline(std::round(r[0] * 1000) / 1000, stest::mirrored(half));
+    }
+    const s_HydrostaticsInput in = stest::input(1.0, 0, 0, 1.5, kx_SpecificWeight(2, 1.025));
+    FILE *out = std::tmpfile();
+    EXPECT_EQ(kx_Hydrostatics("workboat.vz2", out, f.file(), f.ends(), &in, hull), 0);
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::getc(out)) != EOF;) text.push_back(char(c));
+    std::fclose(out);
+    EXPECT_EQ(text, golden("workboat_hydrostatics.txt"));
 }
 
 TEST_F(HydrostaticsReport, DecimalsFollowTheUnitsAndStabilityNeedsAnUprightSymmetricHull) {
