@@ -68,7 +68,11 @@ void BM_StationHydrostatics(benchmark::State &state) {
     kx_DestroyModel(m);
     kx_AccessDone();
 }
-BENCHMARK(BM_StationHydrostatics)->Arg(21)->Arg(201)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StationHydrostatics)
+    ->Arg(21)
+    ->Arg(201)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_MassPropertiesOfTheHull(benchmark::State &state) {
     kx_MODEL m = loadHull(state);
@@ -94,7 +98,8 @@ void BM_WeightSchedule(benchmark::State &state) {
     kx_SetModelSymmetry(m, 1, 0, 1, 0, 0, 0);
     char rec[128];
     for (int i = 0; i < objects; ++i) {
-        std::snprintf(rec, sizeof rec, "AbsPoint w%d 1 1 / %d.5 %d.25 %d.0 ;", i, i % 100, (i / 100) % 100, i % 7);
+        std::snprintf(rec, sizeof rec, "AbsPoint w%d 1 1 / %d.5 %d.25 %d.0 ;", i, i % 100, (i / 100) % 100,
+                      i % 7);
         if (kx_OBJ o = kx_CreateObjectFromSyntax(m, rec, nullptr)) kx_SetObjectUnitWt(o, 1.0 + i % 5);
     }
     FILE *out = std::tmpfile(), *scratch = std::tmpfile();

@@ -68,7 +68,8 @@ KXAPI void kx_PolyLineEval(int n, int ext, int dim, const s_Array *points, doubl
 /* (n, ext, dim, points, point, t out): the distance from point to the
  * polyline (extended backward beyond its first row) and the parameter of
  * the nearest place. */
-KXAPI double kx_PolyLineProxPoint(int n, int ext, int dim, const s_Array *points, const double *point, double *t);
+KXAPI double kx_PolyLineProxPoint(int n, int ext, int dim, const s_Array *points, const double *point,
+                                  double *t);
 
 /* (model, list or null/empty for the whole model, object count out, image
  * count out): the panels of the visible surfaces, meshes and CompSurfs on

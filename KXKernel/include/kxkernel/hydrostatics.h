@@ -116,7 +116,8 @@ KXAPI int kx_FlotanBalance(FILE *stations, SDAI *stationEnds, double specificWei
  * 3 a node or panel line is missing or short, or a panel names a node
  * outside the block's nodes (no slot written). */
 KXAPI int kx_UTPFlotanCalc(const char *path, const double origin[3], const double axes[3][3],
-                           double specificWeight, double unused1, double unused2, s_HydrostaticsResult *result);
+                           double specificWeight, double unused1, double unused2,
+                           s_HydrostaticsResult *result);
 
 KX_END_DECLS
 

@@ -4,8 +4,8 @@
 // clipped at the centre plane, resampled by arc length and tabulated with
 // the bevel angle asin(n_x) of the unit normal there.
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kRows = 20;      // the resampled piece has rows 0..20
+constexpr int kRows = 20;          // the resampled piece has rows 0..20
 constexpr int kMaxPoints = 100000; // points a piece at most, whatever the spacing
 
 // One row of a piece: chord distance, x, y, z, u, v (or two mesh weights).
@@ -55,7 +55,8 @@ std::vector<Piece> surfacePieces(kx_OBJ contours, int q, kx_OBJ surface, double 
     for (int c = 0; c < cuts; ++c) {
         int index = 0, lines = 0;
         kx_OBJ s = nullptr;
-        if (!kx_GetObjectTableChainNode(contours, c, &index, &lines, &s) || index != q || s != surface) continue;
+        if (!kx_GetObjectTableChainNode(contours, c, &index, &lines, &s) || index != q || s != surface)
+            continue;
         for (int l = 0; l < lines; ++l) {
             int count = 0, stride = 0;
             const double *r = kx_GetTableChainNodeLine(contours, c, l, &count, &stride);
@@ -115,21 +116,25 @@ void prepare(Piece &p) {
     const double total = p.back().c[0];
     if (p.front().c[2] + 0.1 * p.front().c[3] < p.back().c[2] + 0.1 * p.back().c[3]) {
         std::reverse(p.begin(), p.end());
-        for (Row &r : p) r.c[0] = total - r.c[0];
+        for (Row &r : p)
+            r.c[0] = total - r.c[0];
     }
     if (p.size() < 2 || !(p.front().c[2] < 0)) return;
     size_t i = 1;
-    while (i < p.size() && p[i].c[2] < 0) ++i;
+    while (i < p.size() && p[i].c[2] < 0)
+        ++i;
     if (i == p.size()) i = p.size() - 1; // no row reaches Y >= 0: the last pair is extrapolated
     const double y0 = p[i - 1].c[2], y1 = p[i].c[2];
     const double f = y1 != y0 ? -y0 / (y1 - y0) : 0.0;
     const double d = f * p[i].c[0] + (1 - f) * p[i - 1].c[0];
     Row cross = p[i];
-    for (int k = 1; k <= 5; ++k) cross.c[k] = f * p[i].c[k] + (1 - f) * p[i - 1].c[k];
+    for (int k = 1; k <= 5; ++k)
+        cross.c[k] = f * p[i].c[k] + (1 - f) * p[i - 1].c[k];
     const bool reached = p[i].c[2] >= 0;
     for (size_t k = 0; k < p.size(); ++k) {
         if (k < i && reached) {
-            for (int c = 1; c <= 5; ++c) p[k].c[c] = cross.c[c];
+            for (int c = 1; c <= 5; ++c)
+                p[k].c[c] = cross.c[c];
             p[k].c[0] = 0;
         } else {
             p[k].c[0] = std::max(0.0, p[k].c[0] - d);
@@ -143,11 +148,13 @@ void resample(const Piece &p, s_Array *out) {
     size_t j = 0;
     for (int r = 0; r <= kRows; ++r) {
         const double s = L * r / kRows;
-        while (j + 2 < p.size() && p[j + 1].c[0] < s) ++j;
+        while (j + 2 < p.size() && p[j + 1].c[0] < s)
+            ++j;
         const Row &a = p[j], &b = p[std::min(j + 1, p.size() - 1)];
         const double span = b.c[0] - a.c[0];
         const double f = span > 0 ? std::clamp((s - a.c[0]) / span, 0.0, 1.0) : 0.0;
-        for (int c = 1; c <= 5; ++c) kx::A2(out, r, c) = (1 - f) * a.c[c] + f * b.c[c];
+        for (int c = 1; c <= 5; ++c)
+            kx::A2(out, r, c) = (1 - f) * a.c[c] + f * b.c[c];
     }
 }
 
@@ -155,7 +162,8 @@ void resample(const Piece &p, s_Array *out) {
 void pointAt(const s_Array *rows, double t, double out[5]) {
     int i = std::clamp(int(kRows * t), 0, kRows - 1);
     const double f = kRows * t - i;
-    for (int c = 0; c < 5; ++c) out[c] = (1 - f) * kx::A2(rows, i, c + 1) + f * kx::A2(rows, i + 1, c + 1);
+    for (int c = 0; c < 5; ++c)
+        out[c] = (1 - f) * kx::A2(rows, i, c + 1) + f * kx::A2(rows, i + 1, c + 1);
 }
 
 int printBevels(kx_OBJ surface, SDAH *list, double ds, FILE *report) {
@@ -180,7 +188,8 @@ int printBevels(kx_OBJ surface, SDAH *list, double ds, FILE *report) {
         if (!kx_ForceValidTable(surface) || !(m = kx_GetTriMeshData(surface)) || m->nnodes < 1) return 0;
         tol = 1e-6 * kx_GetObjectSize(surface);
         if (kx_Redim(values.get(), 1, 1, m->nnodes)) return 0;
-        for (int i = 1; i <= m->nnodes; ++i) kx::A1(values.get(), i) = kx::A2(&m->xyz, i, 0);
+        for (int i = 1; i <= m->nnodes; ++i)
+            kx::A1(values.get(), i) = kx::A2(&m->xyz, i, 0);
     } else {
         int32_t orient = 0;
         kx_GetObjectOrient(surface, &orient);
@@ -196,12 +205,15 @@ int printBevels(kx_OBJ surface, SDAH *list, double ds, FILE *report) {
         if (i1 < i0) std::swap(i0, i1);
         for (int q = i0; q <= i1; ++q) {
             Section s{o, q, q - i0 + 1, i1 - i0 + 1, level(o, q), {}};
-            if (mesh) s.pieces = meshPieces(m, values.get(), s.x, tol);
-            else s.pieces = surfacePieces(o, q, surface, &s.x);
+            if (mesh)
+                s.pieces = meshPieces(m, values.get(), s.x, tol);
+            else
+                s.pieces = surfacePieces(o, q, surface, &s.x);
             sections.push_back(std::move(s));
         }
     }
-    std::stable_sort(sections.begin(), sections.end(), [](const Section &a, const Section &b) { return a.x < b.x; });
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const Section &a, const Section &b) { return a.x < b.x; });
 
     char title[300] = {0};
     if (model) kx_GetModelTitle(model, title);
@@ -212,8 +224,9 @@ int printBevels(kx_OBJ surface, SDAH *list, double ds, FILE *report) {
     if (kx_Redim(rows.get(), 2, 0, kRows, 1, 5)) return 0;
     int written = 0;
     for (Section &s : sections) {
-        s.pieces.erase(std::remove_if(s.pieces.begin(), s.pieces.end(), [](const Piece &p) { return p.empty(); }),
-                       s.pieces.end());
+        s.pieces.erase(
+            std::remove_if(s.pieces.begin(), s.pieces.end(), [](const Piece &p) { return p.empty(); }),
+            s.pieces.end());
         if (s.pieces.empty()) continue;
         w.endLine().endLine().endLine();
         w.text("       Vesmar bevels tabulation      ").text(stamp).endLine();
@@ -242,7 +255,8 @@ int printBevels(kx_OBJ surface, SDAH *list, double ds, FILE *report) {
                     n = 2;
                 }
             }
-            TMLocn previous{p.front().facet, {p.front().c[4], p.front().c[5], 1 - p.front().c[4] - p.front().c[5]}};
+            TMLocn previous{p.front().facet,
+                            {p.front().c[4], p.front().c[5], 1 - p.front().c[4] - p.front().c[5]}};
             for (int i = 0; i <= n; ++i) {
                 const double t = i == n ? 1.0 : (L > 0 ? std::min(1.0, i * step / L) : 0.0);
                 double pt[5];
@@ -258,8 +272,9 @@ int printBevels(kx_OBJ surface, SDAH *list, double ds, FILE *report) {
                     if (len > 0) {
                         const double line[6] = {pt[0], pt[1], pt[2], 0, ez / len, -ey / len};
                         SDAofTMLocn hits{0, nullptr};
-                        kx_LineXTriMesh(line, m, previous.facet >= 1 && previous.facet <= m->ntris ? previous.facet : 1,
-                                        &hits);
+                        kx_LineXTriMesh(
+                            line, m, previous.facet >= 1 && previous.facet <= m->ntris ? previous.facet : 1,
+                            &hits);
                         if (hits.count > 0) {
                             loc = *hits.data[0];
                             hit = true;
@@ -276,8 +291,14 @@ int printBevels(kx_OBJ surface, SDAH *list, double ds, FILE *report) {
                     const double uv[2] = {pt[3], pt[4]};
                     kx_InterpNormalTable(nu, nv, normals.get(), uv, normal);
                 }
-                const double bevel = normal[0] >= -1 && normal[0] <= 1 ? std::asin(normal[0]) * 57.29577951308232 : 0.0;
-                w.text("           ").integer(i, 2).text(" ").fixed(pt[1], coord, 7).text("  ").fixed(pt[2], coord, 7);
+                const double bevel =
+                    normal[0] >= -1 && normal[0] <= 1 ? std::asin(normal[0]) * 57.29577951308232 : 0.0;
+                w.text("           ")
+                    .integer(i, 2)
+                    .text(" ")
+                    .fixed(pt[1], coord, 7)
+                    .text("  ")
+                    .fixed(pt[2], coord, 7);
                 w.text("  ").fixed(t * L, coord, 7).text("  ").fixed((1 - t) * L, coord, 7).text("  ");
                 w.fixed(bevel, 1, 7).endLine();
             }

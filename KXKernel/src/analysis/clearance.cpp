@@ -72,21 +72,25 @@ int clearanceCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *
     int n = 0;
     if (!kx_CurvDivn(curve, 1, &n) || n < 1) n = n < 1 ? 1 : n;
     kxi::RealArray ts, pts, poly;
-    if (kx_Redim(ts.get(), 1, 0, n) || kx_Redim(pts.get(), 3, 0, n, 0, 0, 1, 3) || kx_Redim(poly.get(), 2, 0, n, 1, 3))
+    if (kx_Redim(ts.get(), 1, 0, n) || kx_Redim(pts.get(), 3, 0, n, 0, 0, 1, 3) ||
+        kx_Redim(poly.get(), 2, 0, n, 1, 3))
         return 0;
     kx_FillParamList(0, 0.0, 1.0, ts.get());
     if (!kx_Curve(curve, ts.get(), 0, 0, pts.get())) return 0;
     auto P = [&](int i, double *out) {
-        for (int c = 0; c < 3; ++c) out[c] = kx::A3(pts.get(), i, 0, c + 1);
+        for (int c = 0; c < 3; ++c)
+            out[c] = kx::A3(pts.get(), i, 0, c + 1);
     };
     for (int i = 0; i <= n; ++i)
-        for (int c = 1; c <= 3; ++c) kx::A2(poly.get(), i, c) = kx::A3(pts.get(), i, 0, c);
+        for (int c = 1; c <= 3; ++c)
+            kx::A2(poly.get(), i, c) = kx::A3(pts.get(), i, 0, c);
 
     // A uniform straight line: the foot on the (extended) line.
     double a4[4], b4[4];
     if (kx_IsCurveUniformLine(pts.get(), 1e-6 * s, a4, b4)) {
         const double A[3] = {a4[1], a4[2], a4[3]}, B[3] = {b4[1], b4[2], b4[3]};
-        const double ab[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]}, aq[3] = {q[0] - A[0], q[1] - A[1], q[2] - A[2]};
+        const double ab[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]},
+                     aq[3] = {q[0] - A[0], q[1] - A[1], q[2] - A[2]};
         const double len2 = dot(ab, ab);
         const double t = len2 > 0 ? dot(aq, ab) / len2 : 0.0;
         const double foot[3] = {A[0] + t * ab[0], A[1] + t * ab[1], A[2] + t * ab[2]};
@@ -139,11 +143,13 @@ int clearanceCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *
         bool converged = false, stopped = false;
         for (int it = 0; it < 30 && !converged && !stopped; ++it) {
             double xm[3], dm[3], x[3], d1[3], xp[3], dp[3];
-            if (!curveAt(curve, tc - 0.001, xm, dm) || !curveAt(curve, tc, x, d1) || !curveAt(curve, tc + 0.001, xp, dp))
+            if (!curveAt(curve, tc - 0.001, xm, dm) || !curveAt(curve, tc, x, d1) ||
+                !curveAt(curve, tc + 0.001, xp, dp))
                 return 0;
             const double d[3] = {q[0] - x[0], q[1] - x[1], q[2] - x[2]};
             double x2[3];
-            for (int c = 0; c < 3; ++c) x2[c] = (xp[c] - 2 * x[c] + xm[c]) / 1e-6;
+            for (int c = 0; c < 3; ++c)
+                x2[c] = (xp[c] - 2 * x[c] + xm[c]) / 1e-6;
             const double num = dot(d, d1), den = dot(d1, d1) - dot(d, x2);
             if (std::fabs(den) < 1e-12) {
                 stopped = true;
@@ -163,7 +169,8 @@ int clearanceCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *
         if (!converged && !stopped) {
             ImplicitSurface target{};
             target.kind = -1;
-            for (int c = 0; c < 3; ++c) target.origin[c] = q[c];
+            for (int c = 0; c < 3; ++c)
+                target.origin[c] = q[c];
             double tf = tc, value = 0;
             if (kx_ProxPointOnCurve(curve, &target, 1, 0, 1, &tf, &value) != 0) return 0;
             double x[3], d1[3];
@@ -190,7 +197,8 @@ int clearanceSurface(kx_OBJ pointObject, const double q[3], kx_OBJ surface, doub
             uv[0] = m[0];
             uv[1] = m[1];
             if (foot)
-                for (int c = 0; c < 3; ++c) foot[c] = q[c];
+                for (int c = 0; c < 3; ++c)
+                    foot[c] = q[c];
             return 0;
         }
     }
@@ -207,7 +215,8 @@ int clearanceSurface(kx_OBJ pointObject, const double q[3], kx_OBJ surface, doub
         uv[0] = w[0];
         uv[1] = w[1];
         if (foot)
-            for (int c = 0; c < 3; ++c) foot[c] = S[c];
+            for (int c = 0; c < 3; ++c)
+                foot[c] = S[c];
         if (r == -1) return 0;
         if (r != 0) return 2;
     }
@@ -227,7 +236,8 @@ int clearanceMesh(kx_OBJ pointObject, const double q[3], kx_OBJ mesh, double *cl
             *clearance = 0;
             if (loc) *loc = l;
             if (foot)
-                for (int c = 0; c < 3; ++c) foot[c] = q[c];
+                for (int c = 0; c < 3; ++c)
+                    foot[c] = q[c];
             return 0;
         }
     }
@@ -248,7 +258,8 @@ int measureArea(kx_OBJ o, double *area) { return kx_SurfaceArea(o, area); }
 int measureProps(kx_OBJ o, double *props) {
     s_IntegralProps p;
     const int rc = kx_ObjectIntegralProps(o, &p);
-    for (int i = 0; i < 13; ++i) props[i] = p.v[i];
+    for (int i = 0; i < 13; ++i)
+        props[i] = p.v[i];
     return rc;
 }
 int measureCurve(kx_OBJ point, const double *q, kx_OBJ curve, double *d) {
@@ -277,7 +288,8 @@ const kxi::EvaluatorInstaller installer(kxi::kInstallDerived, installMeasures);
 
 } // namespace
 
-int kx_ClearancePointCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *clearance, double *t) {
+int kx_ClearancePointCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *clearance,
+                           double *t) {
     if (!q || !curve || !clearance || !t) return 0;
     try {
         return clearanceCurve(pointObject, q, curve, clearance, t);
@@ -322,8 +334,10 @@ int kx_QualifiesForClearance(kx_OBJ object) {
     case KX_CLASS_SURFACE:
     case KX_CLASS_PLANE:
     case KX_CLASS_FRAME:
-    case KX_CLASS_TRIMESH: return 1;
-    default: return 0;
+    case KX_CLASS_TRIMESH:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -336,7 +350,8 @@ int kx_ClearancePointObject(kx_OBJ pointObject, const double q[3], kx_OBJ target
     }
     switch (kx_GetObjectClass(target)) {
     case KX_CLASS_PLANE:
-    case KX_CLASS_FRAME: return kx_ClearancePointPlane(q, target, clearance);
+    case KX_CLASS_FRAME:
+        return kx_ClearancePointPlane(q, target, clearance);
     case KX_CLASS_POINT: {
         double p[3];
         const int rc = kx_EvalPoint(target, p);
@@ -355,6 +370,7 @@ int kx_ClearancePointObject(kx_OBJ pointObject, const double q[3], kx_OBJ target
         TMLocn l;
         return kx_ClearancePointTriMesh(pointObject, q, target, clearance, &l, nullptr) == 0 ? 1 : 0;
     }
-    default: return 1;
+    default:
+        return 1;
     }
 }

@@ -58,18 +58,27 @@ void measureLine(kxi::ReportWriter *w, int cls, int pen, int places, kx_OBJ targ
                       (p[1] - targetPoint[1]) * (p[1] - targetPoint[1]) +
                       (p[2] - targetPoint[2]) * (p[2] - targetPoint[2]));
         break;
-    case KX_CLASS_CURVE: ok = kx_ClearancePointCurve(nullptr, p, target, &d, &extra[0]) != 0; break;
-    case KX_CLASS_SURFACE: ok = kx_ClearancePointSurface(nullptr, p, target, &d, extra, nullptr) == 0; break;
+    case KX_CLASS_CURVE:
+        ok = kx_ClearancePointCurve(nullptr, p, target, &d, &extra[0]) != 0;
+        break;
+    case KX_CLASS_SURFACE:
+        ok = kx_ClearancePointSurface(nullptr, p, target, &d, extra, nullptr) == 0;
+        break;
     case KX_CLASS_PLANE:
-    case KX_CLASS_FRAME: ok = kx_ClearancePointPlane(p, target, &d) != 0; break;
+    case KX_CLASS_FRAME:
+        ok = kx_ClearancePointPlane(p, target, &d) != 0;
+        break;
     case KX_CLASS_TRIMESH: {
         TMLocn l{};
         ok = kx_ClearancePointTriMesh(nullptr, p, target, &d, &l, nullptr) == 0;
         facet = l.facet;
-        for (int k = 0; k < 3; ++k) extra[k] = l.weights[k];
+        for (int k = 0; k < 3; ++k)
+            extra[k] = l.weights[k];
         break;
     }
-    default: ok = false; break;
+    default:
+        ok = false;
+        break;
     }
     if (!ok) d = 0;
     ++sums.n;
@@ -79,14 +88,16 @@ void measureLine(kxi::ReportWriter *w, int cls, int pen, int places, kx_OBJ targ
     w->integer(pen, 3).text("\t").fixed(p[0], 3, 8).text(" ").fixed(p[1], 3, 8).text(" ").fixed(p[2], 3, 8);
     const bool known = cls == KX_CLASS_POINT || cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME ||
                        cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE || cls == KX_CLASS_TRIMESH;
-    if (known && !ok) w->text("  (error)");
+    if (known && !ok)
+        w->text("  (error)");
     else if (known) {
         w->text(" ").fixed(d, places, 8);
         if (cls == KX_CLASS_CURVE) w->text(" ").fixed(extra[0], 3, 8);
         if (cls == KX_CLASS_SURFACE) w->text(" ").fixed(extra[0], 3, 8).text(" ").fixed(extra[1], 3, 8);
         if (cls == KX_CLASS_TRIMESH) {
             w->text(" ").integer(facet, 5);
-            for (int k = 0; k < 3; ++k) w->text(" ").fixed(extra[k], 3, 8);
+            for (int k = 0; k < 3; ++k)
+                w->text(" ").fixed(extra[k], 3, 8);
         }
     }
     w->endLine();
@@ -97,13 +108,20 @@ void header(kxi::ReportWriter &w, int cls) {
     switch (cls) {
     case KX_CLASS_POINT:
     case KX_CLASS_PLANE:
-    case KX_CLASS_FRAME: w.text(" pen      X        Y        Z        d").endLine(); break;
-    case KX_CLASS_CURVE: w.text(" pen      X        Y        Z        d        t").endLine(); break;
-    case KX_CLASS_SURFACE: w.text(" pen      X        Y        Z        d        u        v").endLine(); break;
+    case KX_CLASS_FRAME:
+        w.text(" pen      X        Y        Z        d").endLine();
+        break;
+    case KX_CLASS_CURVE:
+        w.text(" pen      X        Y        Z        d        t").endLine();
+        break;
+    case KX_CLASS_SURFACE:
+        w.text(" pen      X        Y        Z        d        u        v").endLine();
+        break;
     case KX_CLASS_TRIMESH:
         w.text(" pen      X        Y        Z        d       jtri     u        v        w").endLine();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -158,7 +176,13 @@ double kx_WireFrameClearance(kx_MODEL model, kx_OBJ object, kx_OBJ target, FILE 
     const double r = rms(sums);
     if (out) {
         const double mean = sums.n ? sums.sum / sums.n : 0.0;
-        w.endLine().text("count: ").integer(sums.n).text("  mean: ").text(shortExp(mean)).text("  rms: ").text(shortExp(r));
+        w.endLine()
+            .text("count: ")
+            .integer(sums.n)
+            .text("  mean: ")
+            .text(shortExp(mean))
+            .text("  rms: ")
+            .text(shortExp(r));
         if (r > 0) w.text("  log rms: ").fixed(std::log10(r), 2, 1);
         w.endLine();
         w.flush();

@@ -57,7 +57,8 @@ int kx_FlotanBalance(FILE *stations, SDAI *stationEnds, double specificWeight, c
             std::rewind(stations);
             return rc;
         }
-        for (int i = 0; i < 3; ++i) r[i] -= offset[i];
+        for (int i = 0; i < 3; ++i)
+            r[i] -= offset[i];
         bool done = true;
         for (int i = 0; i < 3; ++i)
             if (freeFlags[i] && std::fabs(r[i]) > tol[i]) done = false;
@@ -66,7 +67,8 @@ int kx_FlotanBalance(FILE *stations, SDAI *stationEnds, double specificWeight, c
             break;
         }
         kx_ZeroArray(system.get());
-        for (int i = 1; i <= 3; ++i) kx::A2(system.get(), i, i) = 1;
+        for (int i = 1; i <= 3; ++i)
+            kx::A2(system.get(), i, i) = 1;
         for (int j = 0; j < 3; ++j) {
             if (!freeFlags[j]) continue;
             double moved[3] = {s[0], s[1], s[2]}, rp[3];
@@ -78,7 +80,8 @@ int kx_FlotanBalance(FILE *stations, SDAI *stationEnds, double specificWeight, c
             for (int i = 0; i < 3; ++i)
                 if (freeFlags[i]) kx::A2(system.get(), i + 1, j + 1) = (rp[i] - offset[i] - r[i]) / step[j];
         }
-        for (int i = 0; i < 3; ++i) kx::A2(system.get(), i + 1, 4) = freeFlags[i] ? -r[i] : 0.0;
+        for (int i = 0; i < 3; ++i)
+            kx::A2(system.get(), i + 1, 4) = freeFlags[i] ? -r[i] : 0.0;
         if (kx_GAUSS1(3, 1, system.get()) == 0) {
             for (int j = 0; j < 3; ++j) {
                 const double dj = kx::A2(system.get(), j + 1, 4);
@@ -89,8 +92,10 @@ int kx_FlotanBalance(FILE *stations, SDAI *stationEnds, double specificWeight, c
         }
     }
     std::rewind(stations);
-    for (int i = 0; i < 3; ++i) state[i] = s[i];
+    for (int i = 0; i < 3; ++i)
+        state[i] = s[i];
     if (residualOut)
-        for (int i = 0; i < 3; ++i) residualOut[i] = r[i];
+        for (int i = 0; i < 3; ++i)
+            residualOut[i] = r[i];
     return result;
 }

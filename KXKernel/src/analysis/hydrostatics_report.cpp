@@ -43,7 +43,8 @@ int kx_Hydrostatics(const char *modelFile, FILE *out, FILE *stations, SDAI *stat
     kxi::RealArray table;
     s_HydrostaticsResult res;
     int nStations = 0, nPoints = 0;
-    if (const int rc = kx_FlotanCalc(size, stations, stationEnds, in, &nStations, &nPoints, table.get(), &res))
+    if (const int rc =
+            kx_FlotanCalc(size, stations, stationEnds, in, &nStations, &nPoints, table.get(), &res))
         return rc;
     const double *r = res.slot;
 
@@ -62,7 +63,8 @@ int kx_Hydrostatics(const char *modelFile, FILE *out, FILE *stations, SDAI *stat
     title();
     w.text(" Sta.     X        Area      Y-ctr.    Z-ctr.   Girth     Width").endLine();
     w.text("         ").text(L, -9);
-    for (const std::string *u : {&L2, &L, &L, &L, &L}) w.text(" ").text(*u, -9);
+    for (const std::string *u : {&L2, &L, &L, &L, &L})
+        w.text(" ").text(*u, -9);
     w.endLine();
     bool symmetric = true;
     for (int i = 1; i <= nStations; ++i) {
@@ -121,7 +123,8 @@ int kx_Hydrostatics(const char *modelFile, FILE *out, FILE *stations, SDAI *stat
     left("Ctr. L.P. Z  ", r[KX_HYD_LP_Z], d, L);
     w.endLine();
     if (symmetric && std::sin(double(in->heel) / 57.3) < 0.00001) {
-        const int rp = significantDecimals(std::fmax(std::fabs(r[KX_HYD_RMPD_T]), std::fabs(r[KX_HYD_RMPD_L])), 4);
+        const int rp =
+            significantDecimals(std::fmax(std::fabs(r[KX_HYD_RMPD_T]), std::fabs(r[KX_HYD_RMPD_L])), 4);
         w.text("      Initial Stability").endLine();
         left("Trans. GM    ", r[KX_HYD_GMT], d, L);
         right("      Trans.RMPD     ", r[KX_HYD_RMPD_T], rp, WL);

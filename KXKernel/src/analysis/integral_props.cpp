@@ -38,11 +38,13 @@ void accumulate(double w, const double p[3], s_IntegralProps *props) {
 
 void setCentroid(s_IntegralProps *props) {
     double *v = props->v;
-    for (int i = 0; i < 3; ++i) v[10 + i] = v[0] != 0 ? v[1 + i] / v[0] : 0.0;
+    for (int i = 0; i < 3; ++i)
+        v[10 + i] = v[0] != 0 ? v[1 + i] / v[0] : 0.0;
 }
 
 double dist(const double *a, const double *b) {
-    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 int integrateTriangles(const TrimSurfTriangulation *t, kx_SurfaceIntegrand f, void *user) {
@@ -51,10 +53,13 @@ int integrateTriangles(const TrimSurfTriangulation *t, kx_SurfaceIntegrand f, vo
     const double *vx = t->vertices.data;
     for (int k = 0; k < nt; ++k) {
         const int *tri = t->triangles.data + 3 * k;
-        if (tri[0] < 0 || tri[1] < 0 || tri[2] < 0 || tri[0] >= nvx || tri[1] >= nvx || tri[2] >= nvx) return 0;
+        if (tri[0] < 0 || tri[1] < 0 || tri[2] < 0 || tri[0] >= nvx || tri[1] >= nvx || tri[2] >= nvx)
+            return 0;
         const double *a = vx + 8 * tri[0] + 2, *b = vx + 8 * tri[1] + 2, *c = vx + 8 * tri[2] + 2;
-        const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const double e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                     e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                             e1[0] * e2[1] - e1[1] * e2[0]};
         const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         const double p[3] = {(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3};
         const double un[3] = {len > 0 ? n[0] / len : 0, len > 0 ? n[1] / len : 0, len > 0 ? n[2] / len : 0};
@@ -73,7 +78,8 @@ int integrateSurface(kx_OBJ surface, kx_SurfaceIntegrand f, void *user) {
     if (!kx_SurfDivn(surface, 1, &nu1, &nu2, &nv1, &nv2, &fifth)) return 0;
     int nu = std::max(nu1 * nu2, 16), nv = std::max(nv1 * nv2, 16);
     const double fct = std::sqrt(double(nu) * nv / 1024.0);
-    if (fct == 0) nu = nv = 32;
+    if (fct == 0)
+        nu = nv = 32;
     else {
         nu = std::max(1, int(nu / fct));
         nv = std::max(1, int(nv / fct));
@@ -112,10 +118,12 @@ int integrateSurface(kx_OBJ surface, kx_SurfaceIntegrand f, void *user) {
                 eu[c - 1] = (P(i + 1, j, c) - P(i, j, c)) * nu;
                 ev[c - 1] = (P(i, j + 1, c) - P(i, j, c)) * nv;
             }
-            double n[3] = {eu[1] * ev[2] - eu[2] * ev[1], eu[2] * ev[0] - eu[0] * ev[2], eu[0] * ev[1] - eu[1] * ev[0]};
+            double n[3] = {eu[1] * ev[2] - eu[2] * ev[1], eu[2] * ev[0] - eu[0] * ev[2],
+                           eu[0] * ev[1] - eu[1] * ev[0]};
             const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             if (len > 0)
-                for (double &c : n) c /= len;
+                for (double &c : n)
+                    c /= len;
             if (!f(w, p, n, user)) return 0;
         }
     return 1;
@@ -194,7 +202,8 @@ bool solidProps(kx_OBJ o, s_IntegralProps *props) {
                                 xv[q] += (b ? p : -p) / 4;
                                 xw[q] += (e ? p : -p) / 4;
                             }
-                const double vol = xu[0] * (xv[1] * xw[2] - xv[2] * xw[1]) + xu[1] * (xv[2] * xw[0] - xv[0] * xw[2]) +
+                const double vol = xu[0] * (xv[1] * xw[2] - xv[2] * xw[1]) +
+                                   xu[1] * (xv[2] * xw[0] - xv[0] * xw[2]) +
                                    xu[2] * (xv[0] * xw[1] - xv[1] * xw[0]);
                 accumulate(sign * vol, c, props);
             }
@@ -214,33 +223,45 @@ int kx_IntegrateOverSurface(kx_OBJ surface, kx_SurfaceIntegrand integrand, void 
 
 int kx_ObjectIntegralProps(kx_OBJ object, s_IntegralProps *props) {
     if (!props) return 0;
-    for (double &v : props->v) v = 0;
+    for (double &v : props->v)
+        v = 0;
     if (!object || !kx_ForceValidTable(object)) return 0;
     bool ok = true;
     try {
         switch (kx_GetObjectClass(object)) {
-        case 1: {
+        case KX_CLASS_POINT: {
             double p[3];
             ok = kx_EvalPoint(object, p) != 0;
             if (ok) accumulate(1.0, p, props);
             break;
         }
-        case 2: ok = curveProps(object, props); break;
-        case 3: ok = kx_IntegrateOverSurface(object, accumulateElement, props) != 0; break;
-        case 4: ok = contourProps(object, props); break;
-        case 7: ok = solidProps(object, props); break;
-        case 8:
-            if (kx_GetObjectType(object) == KX_TYPE_COMPSURF) ok = kx_IntegralPropertiesOfCompSurf(object, 0, props->v);
+        case KX_CLASS_CURVE:
+            ok = curveProps(object, props);
+            break;
+        case KX_CLASS_SURFACE:
+            ok = kx_IntegrateOverSurface(object, accumulateElement, props) != 0;
+            break;
+        case KX_CLASS_CONTOURS:
+            ok = contourProps(object, props);
+            break;
+        case KX_CLASS_SOLID:
+            ok = solidProps(object, props);
+            break;
+        case KX_CLASS_COMPOSITE:
+            if (kx_GetObjectType(object) == KX_TYPE_COMPSURF)
+                ok = kx_IntegralPropertiesOfCompSurf(object, 0, props->v);
             else if (kx_GetObjectType(object) == KX_TYPE_BREPSOLID)
                 ok = kx_IntegralPropertiesOfBRepSolid(object, props->v);
             break;
-        default: break;
+        default:
+            break;
         }
     } catch (const std::bad_alloc &) {
         ok = false;
     }
     if (!ok) {
-        for (double &v : props->v) v = 0;
+        for (double &v : props->v)
+            v = 0;
         return 0;
     }
     setCentroid(props);
@@ -251,14 +272,15 @@ int kx_SurfaceArea(kx_OBJ object, double *area) {
     if (area) *area = 0;
     if (!object || !area) return 0;
     kx_OBJ s = object;
-    if (kx_ResolveLSObject(&s, 's') != 0 || kx_GetObjectClass(s) != 3) return 0;
+    if (kx_ResolveLSObject(&s, 's') != 0 || kx_GetObjectClass(s) != KX_CLASS_SURFACE) return 0;
     s_IntegralProps p{};
     const int rc = kx_IntegrateOverSurface(s, accumulateElement, &p);
     *area = rc ? p.v[0] : 0.0;
     return rc;
 }
 
-void kx_InterpTableXYZ(int extended, int nu, int nv, const s_Array *table, double u, double v, double out[3]) {
+void kx_InterpTableXYZ(int extended, int nu, int nv, const s_Array *table, double u, double v,
+                       double out[3]) {
     const int e = extended ? 1 : 0;
     int i = int(std::floor(nu * u)) + e;
     i = std::clamp(i, 0, std::max(0, nu - 1 + 2 * e));
@@ -267,7 +289,8 @@ void kx_InterpTableXYZ(int extended, int nu, int nv, const s_Array *table, doubl
     const double fu = nu * u + e - i, fv = nv * v + e - j;
     for (int c = 1; c <= 3; ++c)
         out[c - 1] = fu * fv * kx::A3(table, i + 1, j + 1, c) + (1 - fu) * fv * kx::A3(table, i, j + 1, c) +
-                     fu * (1 - fv) * kx::A3(table, i + 1, j, c) + (1 - fu) * (1 - fv) * kx::A3(table, i, j, c);
+                     fu * (1 - fv) * kx::A3(table, i + 1, j, c) +
+                     (1 - fu) * (1 - fv) * kx::A3(table, i, j, c);
 }
 
 double kx_RealTime(void) { return double(std::clock()) / CLOCKS_PER_SEC; }

@@ -24,11 +24,11 @@ constexpr double kTwoPi = 6.283185307179586;
 // Report order of the classes and their titles.
 struct ClassRow {
     int cls;
-    const char *title;       // mass properties
-    const char *measure;     // mass properties measure column
-    int momentPower;         // length power of its moments
-    const char *line;        // weight schedule class line
-    int weightPower;         // what the unit weight is spread over (negated)
+    const char *title;   // mass properties
+    const char *measure; // mass properties measure column
+    int momentPower;     // length power of its moments
+    const char *line;    // weight schedule class line
+    int weightPower;     // what the unit weight is spread over (negated)
 };
 const ClassRow kClasses[] = {
     {KX_CLASS_POINT, "Points", "      ", 2, "Points  ", 0},
@@ -68,7 +68,8 @@ int measurePlaces(double m) {
 }
 
 void writeMoments(kxi::ReportWriter &w, const double m[6]) {
-    for (int i = 0; i < 6; ++i) w.moment(m[i]);
+    for (int i = 0; i < 6; ++i)
+        w.moment(m[i]);
 }
 
 // Weighted totals of one object over all symmetry images.
@@ -108,19 +109,25 @@ WeightRecord weighObject(kx_OBJ o, const int32_t *sym) {
                         double RT[3][3] = {}, out[3][3] = {};
                         for (int i = 0; i < 3; ++i)
                             for (int j = 0; j < 3; ++j)
-                                for (int l = 0; l < 3; ++l) RT[i][j] += R[i][l] * T[l][j];
+                                for (int l = 0; l < 3; ++l)
+                                    RT[i][j] += R[i][l] * T[l][j];
                         for (int i = 0; i < 3; ++i)
                             for (int j = 0; j < 3; ++j)
-                                for (int l = 0; l < 3; ++l) out[i][j] += RT[i][l] * R[j][l];
+                                for (int l = 0; l < 3; ++l)
+                                    out[i][j] += RT[i][l] * R[j][l];
                         for (int i = 0; i < 3; ++i)
-                            for (int j = 0; j < 3; ++j) T[i][j] = out[i][j];
+                            for (int j = 0; j < 3; ++j)
+                                T[i][j] = out[i][j];
                     }
                     r.weight += u * P.v[0];
-                    for (int i = 0; i < 3; ++i) r.first[i] += u * q[i];
+                    for (int i = 0; i < 3; ++i)
+                        r.first[i] += u * q[i];
                     const double add[6] = {T[0][0], T[1][1], T[2][2], -T[1][2], -T[2][0], -T[0][1]};
-                    for (int i = 0; i < 6; ++i) r.moments[i] += add[i];
+                    for (int i = 0; i < 6; ++i)
+                        r.moments[i] += add[i];
                 }
-    for (double &m : r.moments) m *= u;
+    for (double &m : r.moments)
+        m *= u;
     return r;
 }
 
@@ -135,7 +142,8 @@ void momentsAbout(const double G[3], double W, const double Wf[3], const double 
 }
 
 bool listedForMassProps(kx_OBJ o, int cls) {
-    return reportClass(o) == cls && kx_GetObjectVis(o) > 0 && kx_IsOnEnabledLayer(o) && !kx_GetObjectUIOwned(o);
+    return reportClass(o) == cls && kx_GetObjectVis(o) > 0 && kx_IsOnEnabledLayer(o) &&
+           !kx_GetObjectUIOwned(o);
 }
 
 } // namespace
@@ -145,7 +153,8 @@ void kx_UnitWtDecPlaces(kx_MODEL model, int places[4]) {
     const int code = model ? kx_GetModelUnits(model) : 0;
     static const int rows[3][4] = {{2, 2, 2, 2}, {5, 5, 5, 5}, {2, 3, 4, 5}};
     const int *row = code >= 3 && code <= 5 ? rows[1] : code >= 6 && code <= 8 ? rows[2] : rows[0];
-    for (int i = 0; i < 4; ++i) places[i] = row[i];
+    for (int i = 0; i < 4; ++i)
+        places[i] = row[i];
 }
 
 int kx_CountSymmetryImages(kx_MODEL model) {
@@ -185,10 +194,16 @@ int kx_TabulateMassProps(kx_MODEL model, const char *modelPath, FILE *report, FI
             const ClassRow &k = kClasses[c];
             if (pass == 0) {
                 w.text(k.title).endLine();
-                w.text("  Entity   ").text("  Object Name          ").text(k.measure).text("     X       Y       Z").endLine();
+                w.text("  Entity   ")
+                    .text("  Object Name          ")
+                    .text(k.measure)
+                    .text("     X       Y       Z")
+                    .endLine();
             } else {
                 w.text(k.title).text("   (").text(unitLabel(model, 0, k.momentPower)).text(")").endLine();
-                w.text("  Object Name          ").text("IXX       IYY       IZZ       IYZ       IZX       IXY").endLine();
+                w.text("  Object Name          ")
+                    .text("IXX       IYY       IZZ       IYZ       IZX       IXY")
+                    .endLine();
             }
             for (const Row &r : rows[c]) {
                 if (pass == 0)
@@ -197,7 +212,10 @@ int kx_TabulateMassProps(kx_MODEL model, const char *modelPath, FILE *report, FI
                     w.text("  ");
                 w.text(kx_GetObjectName(r.obj), -17).text("  ");
                 if (!r.ok) {
-                    w.text("   (error ").integer(kx_GetErrorNumber(kx_GetObjectError(r.obj))).text(")").endLine();
+                    w.text("   (error ")
+                        .integer(kx_GetErrorNumber(kx_GetObjectError(r.obj)))
+                        .text(")")
+                        .endLine();
                 } else if (pass == 0) {
                     w.fixed(r.p.v[0], measurePlaces(r.p.v[0]), 7).text("  ");
                     w.fixed(r.p.v[10], places, 7).text(" ").fixed(r.p.v[11], places, 7).text(" ");
@@ -242,12 +260,15 @@ int kx_WeightSchedule(kx_MODEL model, const char *modelPath, int kind, void *lis
                     ++errors;
                 } else {
                     T[0] += r.weight;
-                    for (int i = 0; i < 3; ++i) T[1 + i] += r.first[i];
-                    for (int i = 0; i < 6; ++i) TI[i] += r.moments[i];
+                    for (int i = 0; i < 3; ++i)
+                        T[1 + i] += r.first[i];
+                    for (int i = 0; i < 6; ++i)
+                        TI[i] += r.moments[i];
                 }
                 rows[c].push_back(r);
             }
-    const double G[3] = {T[0] != 0 ? T[1] / T[0] : 0.0, T[0] != 0 ? T[2] / T[0] : 0.0, T[0] != 0 ? T[3] / T[0] : 0.0};
+    const double G[3] = {T[0] != 0 ? T[1] / T[0] : 0.0, T[0] != 0 ? T[2] / T[0] : 0.0,
+                         T[0] != 0 ? T[3] / T[0] : 0.0};
 
     int dec[4];
     kx_UnitWtDecPlaces(model, dec);
@@ -259,7 +280,11 @@ int kx_WeightSchedule(kx_MODEL model, const char *modelPath, int kind, void *lis
         const int n = handles ? handles->count : 0;
         w.integer(n).text(" selected object").text(n == 1 ? "" : "s").endLine().endLine();
     } else if (kind == 2 && layers) {
-        w.integer(layers->count).text(" selected layer").text(layers->count == 1 ? "" : "s").text(":").endLine();
+        w.integer(layers->count)
+            .text(" selected layer")
+            .text(layers->count == 1 ? "" : "s")
+            .text(":")
+            .endLine();
         for (int i = 0; i < layers->count; ++i) {
             char name[kx_LAYERNAME_SIZE + 1] = {0};
             kx_GetLayerName(model, layers->data[i], name);
@@ -285,18 +310,25 @@ int kx_WeightSchedule(kx_MODEL model, const char *modelPath, int kind, void *lis
                     .endLine();
             }
             for (const WeightRecord &r : rows[c]) {
-                if (pass == 0) w.text("  ").text(kx_GetTypeName(kx_GetObjectType(r.obj)), -11).text(" ");
-                else w.text("  ");
+                if (pass == 0)
+                    w.text("  ").text(kx_GetTypeName(kx_GetObjectType(r.obj)), -11).text(" ");
+                else
+                    w.text("  ");
                 w.text(kx_GetObjectName(r.obj), -17).text("  ");
                 if (!r.ok) {
-                    w.text("(error ").integer(kx_GetErrorNumber(kx_GetObjectError(r.obj))).text(")").endLine();
+                    w.text("(error ")
+                        .integer(kx_GetErrorNumber(kx_GetObjectError(r.obj)))
+                        .text(")")
+                        .endLine();
                     continue;
                 }
                 if (pass == 0) {
                     const double cg[3] = {r.weight != 0 ? r.first[0] / r.weight : 0.0,
                                           r.weight != 0 ? r.first[1] / r.weight : 0.0,
                                           r.weight != 0 ? r.first[2] / r.weight : 0.0};
-                    w.fixed(kx_GetObjectUnitWt(r.obj), dec[k.weightPower], 7).text("  ").fixed(r.weight, 2, 7);
+                    w.fixed(kx_GetObjectUnitWt(r.obj), dec[k.weightPower], 7)
+                        .text("  ")
+                        .fixed(r.weight, 2, 7);
                     w.text("  ").fixed(cg[0], 3, 7).text(" ").fixed(cg[1], 3, 7).text(" ").fixed(cg[2], 3, 7);
                     w.text(" ").endLine();
                 } else if (pass == 1) {
@@ -313,10 +345,18 @@ int kx_WeightSchedule(kx_MODEL model, const char *modelPath, int kind, void *lis
         w.endLine();
         if (pass == 0) {
             w.text("  ").text(" ", -11).text(" ").text("Totals", -17).text("           ").fixed(T[0], 2, 7);
-            w.text("  ").fixed(G[0], 3, 7).text(" ").fixed(G[1], 3, 7).text(" ").fixed(G[2], 3, 7).text(" ").endLine();
+            w.text("  ")
+                .fixed(G[0], 3, 7)
+                .text(" ")
+                .fixed(G[1], 3, 7)
+                .text(" ")
+                .fixed(G[2], 3, 7)
+                .text(" ")
+                .endLine();
         } else {
             w.text("  ").text("Totals", -17).text("  ");
-            if (pass == 1) writeMoments(w, TI);
+            if (pass == 1)
+                writeMoments(w, TI);
             else {
                 double m[6];
                 momentsAbout(G, T[0], T + 1, TI, m);
@@ -325,7 +365,10 @@ int kx_WeightSchedule(kx_MODEL model, const char *modelPath, int kind, void *lis
             w.endLine();
         }
         if (errors > 0) {
-            w.text("        WARNING: ").integer(errors).text(" otherwise eligible objects are in error. Their").endLine();
+            w.text("        WARNING: ")
+                .integer(errors)
+                .text(" otherwise eligible objects are in error. Their")
+                .endLine();
             w.text("        weights could not be evaluated and are missing from the totals.").endLine();
         }
     }
@@ -337,6 +380,7 @@ int kx_WeightSchedule(kx_MODEL model, const char *modelPath, int kind, void *lis
     if (!w.flush()) return KX_ERR_DISK_WRITE;
     if (totalWeight) *totalWeight = float(T[0]);
     if (totalMoments)
-        for (int i = 0; i < 3; ++i) totalMoments[i] = float(T[1 + i]);
+        for (int i = 0; i < 3; ++i)
+            totalMoments[i] = float(T[1 + i]);
     return KX_ERR_NONE;
 }

@@ -22,7 +22,8 @@ std::vector<kx_OBJ> candidates(kx_MODEL model, const SDAH *list) {
         for (int i = 0; i < list->count; ++i)
             if (list->data[i]) out.push_back(list->data[i]);
     } else {
-        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) out.push_back(o);
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            out.push_back(o);
     }
     return out;
 }

@@ -65,7 +65,8 @@ P3 cut(const P3 &p, const P3 &q) {
 // Adds the part of the triangle below z = 0.
 void clipPanel(const P3 t[3], Accumulators &a) {
     int below = 0;
-    for (int k = 0; k < 3; ++k) below += t[k][2] < 0;
+    for (int k = 0; k < 3; ++k)
+        below += t[k][2] < 0;
     if (below == 0) return;
     if (below == 3) {
         addPanel(t[0], t[1], t[2], a);
@@ -73,13 +74,15 @@ void clipPanel(const P3 t[3], Accumulators &a) {
     }
     if (below == 1) {
         int b = 0;
-        while (!(t[b][2] < 0)) ++b;
+        while (!(t[b][2] < 0))
+            ++b;
         const int b1 = (b + 1) % 3, c = (b + 2) % 3;
         addPanel(t[b], cut(t[b], t[b1]), cut(t[c], t[b]), a);
         return;
     }
     int ab = 0;
-    while (t[ab][2] < 0) ++ab;
+    while (t[ab][2] < 0)
+        ++ab;
     const int b = (ab + 1) % 3, c = (ab + 2) % 3;
     const P3 q2 = cut(t[c], t[ab]), q1 = cut(t[ab], t[b]);
     addPanel(q2, q1, t[b], a);
@@ -91,9 +94,11 @@ std::vector<std::string> fields(const std::string &line) {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
         const size_t j = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+            ++i;
         if (i > j) out.push_back(line.substr(j, i - j));
     }
     return out;
@@ -186,7 +191,8 @@ int kx_UTPFlotanCalc(const char *path, const double origin[3], const double axes
     std::fclose(file);
     if (rc == kBadLine) return rc;
     double *r = result->slot;
-    for (int k = 0; k < 30; ++k) r[k] = 0;
+    for (int k = 0; k < 30; ++k)
+        r[k] = 0;
     const double V = a.volume, lwl = a.hi[0] - a.lo[0];
     const bool haveLength = std::isfinite(lwl) && lwl > 0;
     r[KX_HYD_FWD_X] = a.lo[0];

@@ -11,7 +11,8 @@ namespace kxi {
 namespace {
 
 const char *skipBlanks(const char *p, const char *end) {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\v' || *p == '\f')) ++p;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\v' || *p == '\f'))
+        ++p;
     return p;
 }
 
@@ -59,8 +60,10 @@ int readStations(std::FILE *file, const SDAI *ends, std::vector<Station> &statio
     const int n = kx_GetSizeSDAI(ends);
     int previous = 0;
     for (int i = 0; i < n; ++i)
-        if (const int e = kx_GetAtSDAI(ends, i); e < previous || e < 1) return KX_ERR_OUT_OF_RANGE;
-        else previous = e;
+        if (const int e = kx_GetAtSDAI(ends, i); e < previous || e < 1)
+            return KX_ERR_OUT_OF_RANGE;
+        else
+            previous = e;
     std::string text;
     previous = 0;
     for (int i = 0; i < n; ++i) {

@@ -19,7 +19,7 @@ namespace {
 constexpr double kDegree = 57.29577951308232;
 
 struct SectionValues {
-    double v[11] = {};   // values 1..10 (index 0 unused)
+    double v[11] = {}; // values 1..10 (index 0 unused)
     bool immersed = false;
     double minY = 0, maxY = 0;
 };
@@ -81,7 +81,8 @@ SectionValues integrateSection(const std::vector<kxi::StationLine> &pts, const s
         const double zhi = std::max(z0, z1), zlo = std::min(z0, z1);
         const int lo = std::max(0, int(std::floor(100 * zhi / zlow + 0.5)));
         const int hi = std::min(99, int(std::floor(100 * zlo / zlow + 0.5)) - 1);
-        for (int b = lo; b <= hi; ++b) bins[b] = true;
+        for (int b = lo; b <= hi; ++b)
+            bins[b] = true;
     }
     if (s.immersed && zlow < 0) {
         int c = 0;
@@ -119,7 +120,8 @@ void clearOutputs(int *stationCount, int *pointCount, s_Array *perStation, s_Hyd
     if (pointCount) *pointCount = 0;
     if (perStation) kx_Redim(perStation, 0);
     if (result)
-        for (double &v : result->slot) v = 0;
+        for (double &v : result->slot)
+            v = 0;
 }
 
 int flotanCalc(double size, FILE *file, SDAI *stationEnds, const s_HydrostaticsInput *in, int *stationCount,
@@ -174,7 +176,8 @@ int flotanCalc(double size, FILE *file, SDAI *stationEnds, const s_HydrostaticsI
     double fwdDraft = 0, fwdWidth = 0, aftDraft = 0, aftWidth = 0;
     for (int i = 1; i <= N; ++i)
         if (zmin[i] < 0) {
-            if (i == 1) fwdDraft = X[1];
+            if (i == 1)
+                fwdDraft = X[1];
             else {
                 const double f = zmin[i - 1] / (zmin[i - 1] - zmin[i]);
                 fwdDraft = f * X[i] + (1 - f) * X[i - 1];
@@ -183,17 +186,21 @@ int flotanCalc(double size, FILE *file, SDAI *stationEnds, const s_HydrostaticsI
         }
     for (int i = 1; i <= N; ++i)
         if (w[i] > 0) {
-            if (i == 1) fwdWidth = X[1];
-            else if (i == N) fwdWidth = (X[N] + X[N - 1]) / 2;
+            if (i == 1)
+                fwdWidth = X[1];
+            else if (i == N)
+                fwdWidth = (X[N] + X[N - 1]) / 2;
             else if (X[i] < X[i + 1] && w[i] < w[i + 1]) {
                 fwdWidth = X[i] - w[i] * (X[i + 1] - X[i]) / (w[i + 1] - w[i]);
                 if (fwdWidth < X[i - 1]) fwdWidth = X[i - 1];
-            } else fwdWidth = (X[i] + X[i - 1]) / 2;
+            } else
+                fwdWidth = (X[i] + X[i - 1]) / 2;
             break;
         }
     for (int i = N; i >= 1; --i)
         if (zmin[i] < 0) {
-            if (i == N) aftDraft = X[N];
+            if (i == N)
+                aftDraft = X[N];
             else {
                 const double f = zmin[i + 1] / (zmin[i + 1] - zmin[i]);
                 aftDraft = f * X[i] + (1 - f) * X[i + 1];
@@ -202,12 +209,15 @@ int flotanCalc(double size, FILE *file, SDAI *stationEnds, const s_HydrostaticsI
         }
     for (int i = N; i >= 1; --i)
         if (w[i] > 0) {
-            if (i == N) aftWidth = X[N];
-            else if (i == 1) aftWidth = (X[1] + X[2]) / 2;
+            if (i == N)
+                aftWidth = X[N];
+            else if (i == 1)
+                aftWidth = (X[1] + X[2]) / 2;
             else if (X[i - 1] < X[i] && w[i] < w[i - 1]) {
                 aftWidth = X[i] + w[i] * (X[i] - X[i - 1]) / (w[i - 1] - w[i]);
                 if (aftWidth > X[i + 1]) aftWidth = X[i + 1];
-            } else aftWidth = (X[i] + X[i + 1]) / 2;
+            } else
+                aftWidth = (X[i] + X[i + 1]) / 2;
             break;
         }
     const double fwd = std::max(fwdDraft, fwdWidth), aft = std::min(aftDraft, aftWidth);
@@ -234,7 +244,8 @@ int flotanCalc(double size, FILE *file, SDAI *stationEnds, const s_HydrostaticsI
     }
 
     double *r = result->slot;
-    for (int k = 0; k < 30; ++k) r[k] = 0;
+    for (int k = 0; k < 30; ++k)
+        r[k] = 0;
     const double V = S[0], sw = in->specificWeight;
     r[KX_HYD_FWD_X] = fwd;
     r[KX_HYD_AFT_X] = aft;
@@ -281,13 +292,27 @@ double kx_SpecificWeight(int units, double specificGravity) {
     float factor;
     switch (units) {
     case 0:
-    case 1: factor = 62.4f; break;
-    case 2: factor = 1000.0f; break;
-    case 3: factor = 0.0312f; break;
-    case 4: factor = 0.02786f; break;
-    case 6: factor = 0.03611f; break;
-    case 7: factor = 0.001f; break;
-    default: factor = 1.0f; break;
+    case 1:
+        factor = 62.4f;
+        break;
+    case 2:
+        factor = 1000.0f;
+        break;
+    case 3:
+        factor = 0.0312f;
+        break;
+    case 4:
+        factor = 0.02786f;
+        break;
+    case 6:
+        factor = 0.03611f;
+        break;
+    case 7:
+        factor = 0.001f;
+        break;
+    default:
+        factor = 1.0f;
+        break;
     }
     return double(float(double(factor) * specificGravity));
 }
@@ -310,8 +335,8 @@ double kx_FlotanExtents(FILE *file, SDAI *stationEnds, BBox *box) {
     return lines.empty() ? 0.0 : kx_GetBBoxSize(box);
 }
 
-int kx_FlotanCalc(double size, FILE *file, SDAI *stationEnds, const s_HydrostaticsInput *in, int *stationCount,
-                  int *pointCount, s_Array *perStation, s_HydrostaticsResult *result) {
+int kx_FlotanCalc(double size, FILE *file, SDAI *stationEnds, const s_HydrostaticsInput *in,
+                  int *stationCount, int *pointCount, s_Array *perStation, s_HydrostaticsResult *result) {
     if (!file || !stationEnds || !in || !result) {
         clearOutputs(stationCount, pointCount, perStation, result);
         return KX_ERR_OUT_OF_RANGE;

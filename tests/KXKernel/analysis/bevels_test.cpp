@@ -31,10 +31,12 @@ protected:
         kx_SetDateTimeStamp("13-Dec-2026  09:30:00");
         kx_SetModelUnits(model, 2);
         kx_SetModelPlaces(model, 4);
-        kx_OBJ gen = build(model, "G", "Line", {kx_DEFAULTOBJECT, point(model, "G0", 0, 1, 0), point(model, "G1", 4, 3, 0)},
-                           {8, 1});
-        kx_OBJ axis = build(model, "X", "Line", {kx_DEFAULTOBJECT, point(model, "X0", 0, 0, 0), point(model, "X1", 1, 0, 0)},
-                            {8, 1});
+        kx_OBJ gen =
+            build(model, "G", "Line",
+                  {kx_DEFAULTOBJECT, point(model, "G0", 0, 1, 0), point(model, "G1", 4, 3, 0)}, {8, 1});
+        kx_OBJ axis =
+            build(model, "X", "Line",
+                  {kx_DEFAULTOBJECT, point(model, "X0", 0, 0, 0), point(model, "X1", 1, 0, 0)}, {8, 1});
         cone = build(model, "CONE", "RevSurf", {kx_DEFAULTOBJECT, gen, axis, 0.0, 90.0}, {16, 2, 16, 2, 0});
         ASSERT_NE(cone, nullptr);
         ASSERT_EQ(kx_ForceValidTable(cone), 1) << kx_GetObjectError(cone);
@@ -52,7 +54,8 @@ protected:
         *count = kx_PrintBevels(cone, &list, ds, f);
         std::rewind(f);
         std::string s;
-        for (int c; (c = std::getc(f)) != EOF;) s.push_back(char(c));
+        for (int c; (c = std::getc(f)) != EOF;)
+            s.push_back(char(c));
         std::fclose(f);
         return s;
     }
@@ -65,7 +68,8 @@ protected:
             if (l.find("Contour name:") != std::string::npos) out.emplace_back();
             Line r;
             if (!out.empty() && l.rfind("           ", 0) == 0 &&
-                std::sscanf(l.c_str(), "%d %lf %lf %lf %lf %lf", &r.i, &r.y, &r.z, &r.d0, &r.d1, &r.bevel) == 6)
+                std::sscanf(l.c_str(), "%d %lf %lf %lf %lf %lf", &r.i, &r.y, &r.z, &r.d0, &r.d1, &r.bevel) ==
+                    6)
                 out.back().push_back(r);
         }
         return out;
@@ -81,8 +85,9 @@ TEST_F(Bevels, QuarterConeSectionsHaveTheHalfAngleAsBevel) {
     const std::string text = run({a, notContours, b}, 0, &count);
     EXPECT_EQ(count, 5);
     // Ascending X, each named after its own object.
-    const char *names[] = {"XA (#1 of 3)    X =  1.0000", "XB (#1 of 2)    X =  1.5000", "XA (#2 of 3)    X =  2.0000",
-                           "XB (#2 of 2)    X =  2.5000", "XA (#3 of 3)    X =  3.0000"};
+    const char *names[] = {"XA (#1 of 3)    X =  1.0000", "XB (#1 of 2)    X =  1.5000",
+                           "XA (#2 of 3)    X =  2.0000", "XB (#2 of 2)    X =  2.5000",
+                           "XA (#3 of 3)    X =  3.0000"};
     size_t at = 0;
     for (const char *n : names) {
         const size_t p = text.find(n, at);
@@ -90,7 +95,8 @@ TEST_F(Bevels, QuarterConeSectionsHaveTheHalfAngleAsBevel) {
         at = p;
     }
     EXPECT_NE(text.find("       Vesmar bevels tabulation      13-Dec-2026  09:30:00\n"), std::string::npos);
-    EXPECT_NE(text.find("         pt.#   Y ( m)   Z ( m)  d0 ( m)  d1 ( m)  Bevel(deg)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("         pt.#   Y ( m)   Z ( m)  d0 ( m)  d1 ( m)  Bevel(deg)\n"), std::string::npos)
+        << text;
     EXPECT_EQ(text.back(), '\f');
     const double half = std::atan(0.5) * 57.29577951308232;
     const std::vector<std::vector<Line>> secs = sections(text);

@@ -128,7 +128,8 @@ TEST_F(Clearance, MeshAgainstBruteForceOverAllTriangles) {
             tris.push_back({a, b, d});
             tris.push_back({a, d, c});
         }
-    for (const auto &t : tris) ints.insert(ints.end(), t.begin(), t.end());
+    for (const auto &t : tris)
+        ints.insert(ints.end(), t.begin(), t.end());
     ints.push_back(0);
     kx_OBJ mesh = build(model, "MESH", "TriMesh", pts, ints, {n * n, int32_t(tris.size()), 1});
     ASSERT_NE(mesh, nullptr);
@@ -193,8 +194,9 @@ TEST_F(Clearance, DispatchByTargetClass) {
     EXPECT_EQ(kx_ClearancePointObject(nullptr, q, point(model, "P", 3, 4, 2), &d), 1);
     EXPECT_EQ(d, 2);
     // A solid does not qualify: success, the clearance untouched.
-    kx_OBJ solid = build(model, "S", "RuledSolid", {kx_DEFAULTOBJECT, sb->plane(0, 0, 1, 1, 0), sb->plane(0, 0, 1, 1, 1)},
-                         {4, 1, 4, 1, 4, 1, 0});
+    kx_OBJ solid =
+        build(model, "S", "RuledSolid",
+              {kx_DEFAULTOBJECT, sb->plane(0, 0, 1, 1, 0), sb->plane(0, 0, 1, 1, 1)}, {4, 1, 4, 1, 4, 1, 0});
     d = 77;
     EXPECT_EQ(kx_ClearancePointObject(nullptr, q, solid, &d), 1);
     EXPECT_EQ(d, 77);
@@ -222,7 +224,8 @@ TEST_F(Clearance, WireFrameListAgainstAPlane) {
     const double rms = kx_WireFrameClearance(model, wf, kx_PLANEZ0OBJECT, out);
     std::rewind(out);
     std::string s;
-    for (int c; (c = std::getc(out)) != EOF;) s.push_back(char(c));
+    for (int c; (c = std::getc(out)) != EOF;)
+        s.push_back(char(c));
     std::fclose(out);
     std::remove(path);
     rmdir(dir);

@@ -38,8 +38,9 @@ TEST_F(FormulaMeasures, AreaVolumeAndCentroid) {
     kx_OBJ oct = sb->sphereOctant(1, 32);
     kx_SetModelSymmetry(model, 1, 1, 1, 1, 0, 0);
     EXPECT_NEAR(call("AREA", {obj(oct), lit(1)}) / (4 * M_PI), 1, 2e-3);
-    kx_OBJ box = build(model, "S", "RuledSolid",
-                       {kx_DEFAULTOBJECT, sb->plane(1, 0, 1, 2, 0), sb->plane(1, 0, 1, 2, 3)}, {4, 1, 4, 1, 4, 1, 0});
+    kx_OBJ box =
+        build(model, "S", "RuledSolid",
+              {kx_DEFAULTOBJECT, sb->plane(1, 0, 1, 2, 0), sb->plane(1, 0, 1, 2, 3)}, {4, 1, 4, 1, 4, 1, 0});
     EXPECT_NEAR(std::fabs(call("VOLUME", {obj(box), lit(0)})), 6, 1e-9);
     EXPECT_NEAR(call("CENTROID", {obj(box), lit(0), lit(1)}), 1.5, 1e-9);
 }
@@ -55,9 +56,10 @@ TEST_F(FormulaMeasures, ClearanceToCurvesSurfacesAndMeshes) {
     EXPECT_NEAR(std::fabs(call("CLEAR", {obj(q), obj(plate)})), 0, 1e-9);
     kx_OBJ above = point(model, "U", 2, 2, 1.5);
     EXPECT_NEAR(std::fabs(call("CLEAR", {obj(above), obj(plate)})), 1.5, 1e-9);
-    kx_OBJ mesh = build(model, "M", "TriMesh",
-                        {point(model, "N1", 0, 0, 0), point(model, "N2", 1, 0, 0), point(model, "N3", 0, 1, 0)},
-                        {0, 0, 0, 1, 2, 3, 0}, {3, 1, 1});
+    kx_OBJ mesh =
+        build(model, "M", "TriMesh",
+              {point(model, "N1", 0, 0, 0), point(model, "N2", 1, 0, 0), point(model, "N3", 0, 1, 0)},
+              {0, 0, 0, 1, 2, 3, 0}, {3, 1, 1});
     EXPECT_NEAR(call("CLEAR", {obj(point(model, "V", 0.2, 0.2, -2)), obj(mesh)}), 2, 1e-12);
 }
 

@@ -15,7 +15,8 @@ using stest::StationFile;
 struct Barge {
     StationFile f;
     Barge() {
-        for (double x : {0.0, 5.0, 10.0}) f.polyline(x, stest::box(4, 3));
+        for (double x : {0.0, 5.0, 10.0})
+            f.polyline(x, stest::box(4, 3));
     }
     // Displacement and LCB at a state.
     s_HydrostaticsResult at(const double state[3]) {
@@ -80,7 +81,8 @@ TEST(HydrostaticBalance, NothingFreeOrNoBalance) {
         bad.end(3);
         const int sink[3] = {1, 0, 0};
         double state[3] = {1, 0, 0};
-        EXPECT_EQ(kx_FlotanBalance(bad.file(), bad.ends(), 1.0, w, zero, sink, state, nullptr), KX_ERR_SYNTAX);
+        EXPECT_EQ(kx_FlotanBalance(bad.file(), bad.ends(), 1.0, w, zero, sink, state, nullptr),
+                  KX_ERR_SYNTAX);
         EXPECT_EQ(state[0], 1);
     }
 }

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "analysis/station_fixture.h"
-#include "support/kernel_fixture.h"
 #include "kxkernel/hydrostatics.h"
 #include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ protected:
         std::rewind(out);
         std::string s;
         int c;
-        while ((c = std::getc(out)) != EOF) s.push_back(char(c));
+        while ((c = std::getc(out)) != EOF)
+            s.push_back(char(c));
         std::fclose(out);
         return s;
     }
@@ -52,7 +53,8 @@ std::string golden(const char *name) {
 TEST_F(HydrostaticsReport, BoxBargeReportMatchesItsGoldenText) {
     kx_SetModelUnits(model, 2);
     StationFile f;
-    for (double x : {0.0, 5.0, 10.0}) f.polyline(x, stest::box(4, 3));
+    for (double x : {0.0, 5.0, 10.0})
+        f.polyline(x, stest::box(4, 3));
     int rc = -1;
     const std::string text = report(f, stest::input(1.5, 0, 0, 2.0, kx_SpecificWeight(2, 1.025)), &rc);
     EXPECT_EQ(rc, 0);
@@ -74,7 +76,8 @@ TEST_F(HydrostaticsReport, ExampleHullReportMatchesItsGoldenText) {
         const double *r = kx_GetTableChainNodeLine(cuts, c, 0, &count, &stride);
         ASSERT_NE(r, nullptr);
         std::vector<stest::YZ> half;
-        for (int i = 0; i < count; ++i) half.push_back({r[stride * i + 1], r[stride * i + 2]});
+        for (int i = 0; i < count; ++i)
+            half.push_back({r[stride * i + 1], r[stride * i + 2]});
         if (half.back().z < half.front().z) std::reverse(half.begin(), half.end());
         half.insert(half.begin(), {0, half.front().z});
         half.push_back({0, half.back().z});
@@ -85,14 +88,16 @@ TEST_F(HydrostaticsReport, ExampleHullReportMatchesItsGoldenText) {
     EXPECT_EQ(kx_Hydrostatics("workboat.vz2", out, f.file(), f.ends(), &in, hull), 0);
     std::rewind(out);
     std::string text;
-    for (int c; (c = std::getc(out)) != EOF;) text.push_back(char(c));
+    for (int c; (c = std::getc(out)) != EOF;)
+        text.push_back(char(c));
     std::fclose(out);
     EXPECT_EQ(text, golden("workboat_hydrostatics.txt"));
 }
 
 TEST_F(HydrostaticsReport, DecimalsFollowTheUnitsAndStabilityNeedsAnUprightSymmetricHull) {
     StationFile f;
-    for (double x : {0.0, 5.0, 10.0}) f.polyline(x, stest::box(4, 3));
+    for (double x : {0.0, 5.0, 10.0})
+        f.polyline(x, stest::box(4, 3));
     kx_SetModelUnits(model, 1);
     std::string t = report(f, stest::input(1.5));
     EXPECT_NE(t.find("W.L. Length     10.00 ft"), std::string::npos) << t;
@@ -103,7 +108,8 @@ TEST_F(HydrostaticsReport, DecimalsFollowTheUnitsAndStabilityNeedsAnUprightSymme
     EXPECT_EQ(report(f, stest::input(1.5, 0, 3)).find("Initial Stability"), std::string::npos);
     // Stations whose area centre lies off the centre plane.
     StationFile off;
-    for (double x : {0.0, 5.0, 10.0}) off.polyline(x, {{0, 0}, {2, 0}, {2, 3}, {0, 3}, {0, 0}});
+    for (double x : {0.0, 5.0, 10.0})
+        off.polyline(x, {{0, 0}, {2, 0}, {2, 3}, {0, 3}, {0, 0}});
     EXPECT_EQ(report(off, stest::input(1.5)).find("Initial Stability"), std::string::npos);
 }
 

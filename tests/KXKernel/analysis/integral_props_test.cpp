@@ -63,8 +63,10 @@ TEST_F(IntegralProps, SurfacesOverTheirTables) {
     const s_IntegralProps s = props(oct);
     const double A = M_PI * R * R / 2;
     EXPECT_NEAR(s.v[0] / A, 1, 2e-3);
-    for (int k = 10; k <= 12; ++k) EXPECT_NEAR(s.v[k], R / 2, 2e-3 * R);
-    for (int k = 4; k <= 6; ++k) EXPECT_NEAR(s.v[k] / (2.0 / 3 * A * R * R), 1, 3e-3);
+    for (int k = 10; k <= 12; ++k)
+        EXPECT_NEAR(s.v[k], R / 2, 2e-3 * R);
+    for (int k = 4; k <= 6; ++k)
+        EXPECT_NEAR(s.v[k] / (2.0 / 3 * A * R * R), 1, 3e-3);
     double area = 0;
     EXPECT_EQ(kx_SurfaceArea(oct, &area), 1);
     EXPECT_EQ(area, s.v[0]);
@@ -81,7 +83,9 @@ TEST_F(IntegralProps, IntegrationStopsWhenTheCallbackSaysSo) {
     };
     EXPECT_EQ(kx_IntegrateOverSurface(sq, stopAtTen, &calls), 0);
     EXPECT_EQ(calls, 10);
-    auto all = [](double, const double *, const double *, void *u) -> int { return ++*static_cast<int *>(u) > 0; };
+    auto all = [](double, const double *, const double *, void *u) -> int {
+        return ++*static_cast<int *>(u) > 0;
+    };
     calls = 0;
     EXPECT_EQ(kx_IntegrateOverSurface(sq, all, &calls), 1);
     EXPECT_EQ(calls, 32 * 32);
@@ -89,8 +93,9 @@ TEST_F(IntegralProps, IntegrationStopsWhenTheCallbackSaysSo) {
 
 TEST_F(IntegralProps, BoxSolidByTheCellCentreRule) {
     const double a = 1, b = 2, c = 3;
-    kx_OBJ s = build(model, "R", "RuledSolid", {kx_DEFAULTOBJECT, sb->plane(0, 0, a, b, 0), sb->plane(0, 0, a, b, c)},
-                     {4, 1, 4, 1, 4, 1, 0});
+    kx_OBJ s =
+        build(model, "R", "RuledSolid",
+              {kx_DEFAULTOBJECT, sb->plane(0, 0, a, b, 0), sb->plane(0, 0, a, b, c)}, {4, 1, 4, 1, 4, 1, 0});
     ASSERT_NE(s, nullptr);
     const s_IntegralProps p = props(s);
     const double V = a * b * c, n2 = 8 * 8; // 4 divisions are raised to 8 cells

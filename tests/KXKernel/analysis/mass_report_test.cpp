@@ -24,7 +24,8 @@ std::string readAll(FILE *f) {
     std::rewind(f);
     std::string s;
     int c;
-    while ((c = std::getc(f)) != EOF) s.push_back(char(c));
+    while ((c = std::getc(f)) != EOF)
+        s.push_back(char(c));
     return s;
 }
 
@@ -67,7 +68,8 @@ std::vector<double> totalsAfter(const std::string &text, const std::string &head
     if (h == std::string::npos || t == std::string::npos) return v;
     std::istringstream line(text.substr(t + 8, text.find('\n', t) - t - 8));
     double x;
-    while (line >> x) v.push_back(x);
+    while (line >> x)
+        v.push_back(x);
     return v;
 }
 
@@ -81,11 +83,14 @@ TEST_F(MassReports, SphereShellFromAnOctantAndTheModelMirrors) {
     const std::string text = schedule(0, nullptr, 1, &W, M);
     const double m = u * 4 * M_PI * R * R;
     EXPECT_NEAR(W / m, 1, 2e-3);
-    for (float x : M) EXPECT_NEAR(x, 0, 1e-3);
+    for (float x : M)
+        EXPECT_NEAR(x, 0, 1e-3);
     const std::vector<double> cg = totalsAfter(text, "Moments of inertia about C.G.");
     ASSERT_EQ(cg.size(), 6u) << text;
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(cg[i] / (2.0 / 3 * m * R * R), 1, 4e-3) << text;
-    for (int i = 3; i < 6; ++i) EXPECT_NEAR(cg[i], 0, 1e-3 * m * R * R);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(cg[i] / (2.0 / 3 * m * R * R), 1, 4e-3) << text;
+    for (int i = 3; i < 6; ++i)
+        EXPECT_NEAR(cg[i], 0, 1e-3 * m * R * R);
     // Every moment in a ten-character field with two exponent digits.
     EXPECT_TRUE(std::regex_search(text, std::regex("  Totals {13}( [ -]\\d\\.\\d\\dE[+-]\\d\\d){6}\n")))
         << text;
@@ -110,7 +115,8 @@ TEST_F(MassReports, SymmetryImagesOfAPointWeight) {
         float W = 0, M[3];
         schedule(0, nullptr, 0, &W, M);
         EXPECT_NEAR(W, c.weight, 1e-5);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(M[i] / W, c.cg[i], 1e-5);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(M[i] / W, c.cg[i], 1e-5);
     }
 }
 
@@ -118,10 +124,12 @@ TEST_F(MassReports, ScheduleTextsForSelectionsErrorsAndNothing) {
     float W = 0, M[3];
     // Nothing weighted: the totals of zero and the probable cause.
     std::string t = schedule(0, nullptr, 0, &W, M);
-    EXPECT_NE(t.find(std::string(14, ' ') + "Totals" + std::string(25, ' ') + "0.00    0.000   0.000   0.000 \n"),
-              std::string::npos)
+    EXPECT_NE(
+        t.find(std::string(14, ' ') + "Totals" + std::string(25, ' ') + "0.00    0.000   0.000   0.000 \n"),
+        std::string::npos)
         << t;
-    EXPECT_NE(t.find("\n  Probable cause of empty weight schedule:\n No objects in selection with non-zero unit weights.\n"),
+    EXPECT_NE(t.find("\n  Probable cause of empty weight schedule:\n No objects in selection with non-zero "
+                     "unit weights.\n"),
               std::string::npos)
         << t;
     // One selected object, and an arc in error that is counted as missing.
@@ -140,7 +148,8 @@ TEST_F(MassReports, ScheduleTextsForSelectionsErrorsAndNothing) {
     EXPECT_EQ(t.find("WARNING"), std::string::npos);
     t = schedule(0, nullptr, 1, &W, M);
     EXPECT_NE(t.find("  BAD                (error "), std::string::npos) << t;
-    EXPECT_NE(t.find("        WARNING: 1 otherwise eligible objects are in error. Their\n"), std::string::npos);
+    EXPECT_NE(t.find("        WARNING: 1 otherwise eligible objects are in error. Their\n"),
+              std::string::npos);
     EXPECT_NEAR(W, 5, 1e-6);
 }
 
@@ -151,16 +160,20 @@ TEST_F(MassReports, MassPropertiesMeasureDecimals) {
     } cases[] = {{523, "    523  "}, {123, "  123.0  "}, {0.0123, "0.01230  "}, {1e-9, "0.000000  "}};
     int k = 0;
     for (const Case &c : cases) {
-        const std::string a = "A" + std::to_string(k), b = "B" + std::to_string(k), l = "L" + std::to_string(k);
+        const std::string a = "A" + std::to_string(k), b = "B" + std::to_string(k),
+                          l = "L" + std::to_string(k);
         build(model, l.c_str(), "Line",
-              {kx_DEFAULTOBJECT, point(model, a.c_str(), 0, 0, 0), point(model, b.c_str(), c.length, 0, 0)}, {4, 1});
+              {kx_DEFAULTOBJECT, point(model, a.c_str(), 0, 0, 0), point(model, b.c_str(), c.length, 0, 0)},
+              {4, 1});
         ++k;
     }
     kx_SetAllLayers(model, 1);
     const std::string t = massProps();
-    for (const Case &c : cases) EXPECT_NE(t.find(c.text), std::string::npos) << c.length << "\n" << t;
+    for (const Case &c : cases)
+        EXPECT_NE(t.find(c.text), std::string::npos) << c.length << "\n" << t;
     EXPECT_NE(t.find("\nMoments of inertia (about origin)\n"), std::string::npos);
-    EXPECT_NE(t.find("Points\n  Entity     Object Name                     X       Y       Z\n"), std::string::npos)
+    EXPECT_NE(t.find("Points\n  Entity     Object Name                     X       Y       Z\n"),
+              std::string::npos)
         << t;
     EXPECT_NE(t.find("Curves   ()\n  Object Name          IXX       IYY"), std::string::npos);
 }
@@ -174,7 +187,8 @@ TEST(UnitWeightPlaces, ByUnitCode) {
         kx_SetModelUnits(m, code);
         int p[4];
         kx_UnitWtDecPlaces(m, p);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i], rows[code][i]) << code;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(p[i], rows[code][i]) << code;
     }
     kx_DestroyModel(m);
     kx_AccessDone();

@@ -49,7 +49,8 @@ TEST_F(PanelCounts, VisibleSurfacesOnEnabledLayersWithTheirImages) {
     EXPECT_EQ(kx_CountPanels(model, &list, &objects, &images), 0);
     EXPECT_EQ(objects, 0);
     // Curves only: no panels.
-    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, point(model, "A", 0, 0, 0), point(model, "B", 1, 0, 0)}, {4, 1});
+    kx_OBJ line = build(model, "L", "Line",
+                        {kx_DEFAULTOBJECT, point(model, "A", 0, 0, 0), point(model, "B", 1, 0, 0)}, {4, 1});
     SDAH curves{1, &line};
     EXPECT_EQ(kx_CountPanels(model, &curves, &objects, &images), 0);
     EXPECT_EQ(objects, 0);

@@ -35,7 +35,8 @@ private:
 
 // A box [0,a] x [y0,y1] x [0,c] with outward triangles; without the face at
 // y = y0 when open.
-std::string boxBlock(double a, double y0, double y1, double c, bool open = false, const char *mirror = "0 0 0") {
+std::string boxBlock(double a, double y0, double y1, double c, bool open = false,
+                     const char *mirror = "0 0 0") {
     const double n[8][3] = {{0, y0, 0}, {a, y0, 0}, {a, y1, 0}, {0, y1, 0},
                             {0, y0, c}, {a, y0, c}, {a, y1, c}, {0, y1, c}};
     const int front[2][3] = {{1, 2, 6}, {1, 6, 5}};
@@ -68,7 +69,8 @@ TEST(PanelHydrostatics, HalfImmersedCube) {
     TempFile f(boxBlock(s, 0, s, s));
     const double origin[3] = {0, 0, s / 2};
     s_HydrostaticsResult r;
-    for (double &v : r.slot) v = 99;
+    for (double &v : r.slot)
+        v = 99;
     ASSERT_EQ(kx_UTPFlotanCalc(f.path(), origin, kAxes, 1.025, 0, 0, &r), 0);
     const double *v = r.slot;
     EXPECT_EQ(v[0], 0);
@@ -117,7 +119,8 @@ TEST(PanelHydrostatics, FilesTheReaderRefuses) {
     EXPECT_EQ(kx_UTPFlotanCalc("/nonexistent/body.utp", origin, kAxes, 1, 0, 0, &r), 1);
     {
         TempFile f("title\n0 0\n");
-        for (double &v : r.slot) v = 99;
+        for (double &v : r.slot)
+            v = 99;
         EXPECT_EQ(kx_UTPFlotanCalc(f.path(), origin, kAxes, 1, 0, 0, &r), 2);
         EXPECT_EQ(r.slot[KX_HYD_VOLUME], 0);
     }
@@ -134,7 +137,8 @@ TEST(PanelHydrostatics, FilesTheReaderRefuses) {
     for (const Case &c : refused) {
         SCOPED_TRACE(c.what);
         TempFile f(c.text);
-        for (double &v : r.slot) v = 99;
+        for (double &v : r.slot)
+            v = 99;
         EXPECT_EQ(kx_UTPFlotanCalc(f.path(), origin, kAxes, 1, 0, 0, &r), 3);
         EXPECT_EQ(r.slot[KX_HYD_VOLUME], 99);
     }

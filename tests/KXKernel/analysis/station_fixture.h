@@ -54,7 +54,8 @@ public:
         std::rewind(file_);
         std::string s;
         int c;
-        while ((c = std::getc(file_)) != EOF) s.push_back(char(c));
+        while ((c = std::getc(file_)) != EOF)
+            s.push_back(char(c));
         std::rewind(file_);
         return s;
     }
@@ -69,14 +70,13 @@ private:
 // centre plane at the top (y >= 0) into the full counter-clockwise loop.
 inline std::vector<YZ> mirrored(const std::vector<YZ> &half) {
     std::vector<YZ> loop = half;
-    for (size_t i = half.size() - 1; i-- > 0;) loop.push_back({-half[i].y, half[i].z});
+    for (size_t i = half.size() - 1; i-- > 0;)
+        loop.push_back({-half[i].y, half[i].z});
     return loop;
 }
 
 // Rectangle section of beam b and depth d, keel at z = 0.
-inline std::vector<YZ> box(double b, double d) {
-    return mirrored({{0, 0}, {b / 2, 0}, {b / 2, d}, {0, d}});
-}
+inline std::vector<YZ> box(double b, double d) { return mirrored({{0, 0}, {b / 2, 0}, {b / 2, d}, {0, d}}); }
 
 // Circle of radius r centred at height zc, n points on each side.
 inline std::vector<YZ> circle(double r, double zc, int n) {
@@ -88,7 +88,8 @@ inline std::vector<YZ> circle(double r, double zc, int n) {
     return mirrored(half);
 }
 
-inline s_HydrostaticsInput input(double sink, double trim = 0, double heel = 0, double zcg = 0, double sw = 1) {
+inline s_HydrostaticsInput input(double sink, double trim = 0, double heel = 0, double zcg = 0,
+                                 double sw = 1) {
     s_HydrostaticsInput in{};
     in.specificWeight = float(sw);
     in.zcg = float(zcg);

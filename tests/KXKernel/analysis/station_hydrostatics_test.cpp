@@ -32,7 +32,8 @@ Calc calc(StationFile &f, const s_HydrostaticsInput &in, s_Array *table = nullpt
 TEST(StationHydrostatics, BoxBargeMatchesItsClosedForms) {
     const double L = 10, B = 4, D = 3, T = 1.5, zcg = 2.0;
     StationFile f;
-    for (double x : {0.0, 5.0, 10.0}) f.polyline(x, stest::box(B, D));
+    for (double x : {0.0, 5.0, 10.0})
+        f.polyline(x, stest::box(B, D));
     kx::ScopedArray table;
     const Calc run = calc(f, stest::input(T, 0, 0, zcg, 1.025), table.get());
     ASSERT_EQ(run.rc, 0);
@@ -59,7 +60,8 @@ TEST(StationHydrostatics, BoxBargeMatchesItsClosedForms) {
     EXPECT_NEAR(s[KX_HYD_GMT], B * B / (12 * T) - kgw - T / 2, 1e-6);
     EXPECT_NEAR(s[KX_HYD_GML], L * L / (12 * T) - kgw - T / 2, 1e-6);
     EXPECT_NEAR(s[KX_HYD_RMPD_T], s[KX_HYD_DISPLACEMENT] * s[KX_HYD_GMT] / 57.3, 1e-9);
-    for (int k : {KX_HYD_CWP, KX_HYD_CP, KX_HYD_CB, KX_HYD_CM}) EXPECT_NEAR(s[k], 1, 1e-6) << k;
+    for (int k : {KX_HYD_CWP, KX_HYD_CP, KX_HYD_CB, KX_HYD_CM})
+        EXPECT_NEAR(s[k], 1, 1e-6) << k;
     EXPECT_NEAR(s[KX_HYD_DISP_LENGTH], V * 28571 / (L * L * L), 1e-3);
     EXPECT_NEAR(s[KX_HYD_LP_AREA], L * T, 1e-6);
     EXPECT_NEAR(s[KX_HYD_LP_X], L / 2, 1e-9);
@@ -81,7 +83,8 @@ TEST(StationHydrostatics, HalfImmersedCubeAndCylinder) {
         SCOPED_TRACE("cube");
         const double s = 2;
         StationFile f;
-        for (double x : {0.0, s}) f.polyline(x, stest::box(s, s));
+        for (double x : {0.0, s})
+            f.polyline(x, stest::box(s, s));
         const Calc run = calc(f, stest::input(s / 2));
         ASSERT_EQ(run.rc, 0);
         EXPECT_NEAR(run.r.slot[KX_HYD_VOLUME], s * s * s / 2, 1e-6);
@@ -91,7 +94,8 @@ TEST(StationHydrostatics, HalfImmersedCubeAndCylinder) {
         SCOPED_TRACE("cylinder");
         const double R = 1.5, L = 6;
         StationFile f;
-        for (double x : {0.0, 2.0, 4.0, 6.0}) f.polyline(x, stest::circle(R, R, 360));
+        for (double x : {0.0, 2.0, 4.0, 6.0})
+            f.polyline(x, stest::circle(R, R, 360));
         const Calc run = calc(f, stest::input(R));
         ASSERT_EQ(run.rc, 0);
         const double *v = run.r.slot, V = M_PI * R * R * L / 2;
@@ -143,7 +147,8 @@ TEST(StationHydrostatics, WigleyHullMatchesItsSeriesValues) {
 TEST(StationHydrostatics, SinkTrimAndHeelMoveTheWaterplane) {
     const double L = 10, B = 4, D = 3;
     StationFile f;
-    for (double x : {0.0, 5.0, 10.0}) f.polyline(x, stest::box(B, D));
+    for (double x : {0.0, 5.0, 10.0})
+        f.polyline(x, stest::box(B, D));
     // Trim by the angle whose sine lowers the aft end by 1: draft 1 forward, 2 aft.
     const double trim = std::asin(0.1) * 57.29577951308232;
     const Calc t = calc(f, stest::input(1.0, trim));
@@ -179,24 +184,28 @@ TEST(StationHydrostatics, UnreadableStationFilesAreRefusedWithClearedOutputs) {
         SCOPED_TRACE(c.what);
         StationFile f;
         f.raw(c.text, 0);
-        for (int e : c.ends) f.end(e);
+        for (int e : c.ends)
+            f.end(e);
         kx::ScopedArray table;
         kx_Redim(table.get(), 2, 1, 1, 1, 6);
         s_HydrostaticsInput in = stest::input(0.5);
         s_HydrostaticsResult r;
-        for (double &v : r.slot) v = 12345.0;
+        for (double &v : r.slot)
+            v = 12345.0;
         int ns = 7, np = 7;
         EXPECT_EQ(kx_FlotanCalc(1.0, f.file(), f.ends(), &in, &ns, &np, table.get(), &r), c.rc);
         EXPECT_EQ(ns, 0);
         EXPECT_EQ(np, 0);
         EXPECT_EQ(kx_NDims(table.get()), 0);
-        for (double v : r.slot) EXPECT_EQ(v, 0.0);
+        for (double v : r.slot)
+            EXPECT_EQ(v, 0.0);
     }
 }
 
 TEST(StationHydrostatics, ExtentsAreTheMeanSideOfTheStationPoints) {
     StationFile f;
-    for (double x : {0.0, 6.0}) f.polyline(x, stest::box(4, 2));
+    for (double x : {0.0, 6.0})
+        f.polyline(x, stest::box(4, 2));
     BBox box;
     EXPECT_NEAR(kx_FlotanExtents(f.file(), f.ends(), &box), (6.0 + 4.0 + 2.0) / 3, 1e-12);
     EXPECT_EQ(std::ftell(f.file()), 0);
@@ -206,8 +215,8 @@ TEST(StationHydrostatics, SpecificWeightOfWaterPerUnitSystem) {
     struct Case {
         int units;
         float factor;
-    } cases[] = {{0, 62.4f}, {1, 62.4f}, {2, 1000.0f}, {3, 0.0312f}, {4, 0.02786f},
-                 {5, 1.0f}, {6, 0.03611f}, {7, 0.001f}, {8, 1.0f}, {42, 1.0f}};
+    } cases[] = {{0, 62.4f}, {1, 62.4f},    {2, 1000.0f}, {3, 0.0312f}, {4, 0.02786f},
+                 {5, 1.0f},  {6, 0.03611f}, {7, 0.001f},  {8, 1.0f},    {42, 1.0f}};
     for (const Case &c : cases)
         EXPECT_EQ(kx_SpecificWeight(c.units, 1.025), double(float(double(c.factor) * 1.025))) << c.units;
 }
