@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "kxkernel/hydrostatics.h"
@@ -141,6 +142,42 @@ TEST(PanelHydrostatics, FilesTheReaderRefuses) {
             v = 99;
         EXPECT_EQ(kx_UTPFlotanCalc(f.path(), origin, kAxes, 1, 0, 0, &r), 3);
         EXPECT_EQ(r.slot[KX_HYD_VOLUME], 99);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Damaged files (bytes changed, cut short, lines doubled) are read without
+// reaching outside what was read, and answer with one of the four results.
+TEST(PanelHydrostatics, DamagedFilesAnswerWithTheirCodes) {
+    const std::string good = boxBlock(2, 0, 2, 2) + boxBlock(1, 3, 4, 1, false, "1 0 1");
+    const double origin[3] = {0, 0, 1};
+    std::mt19937 rng(104);
+    const char alphabet[] = "0123456789 -+.e\n\tx";
+    for (int k = 0; k < 300; ++k) {
+        std::string text = good;
+        const int edits = 1 + int(rng() % 6);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng() % text.size();
+            switch (rng() % 3) {
+            case 0:
+                text[at] = alphabet[rng() % (sizeof alphabet - 1)];
+                break;
+            case 1:
+                text.erase(at, 1 + rng() % 20);
+                break;
+            default:
+                text.insert(at, text.substr(at, rng() % 30));
+                break;
+            }
+            if (text.empty()) text = "x";
+        }
+        TempFile f(text);
+        s_HydrostaticsResult r;
+        const int rc = kx_UTPFlotanCalc(f.path(), origin, kAxes, 1, 0, 0, &r);
+        EXPECT_TRUE(rc == 0 || rc == 2 || rc == 3) << rc << "\n" << text;
     }
 }
 

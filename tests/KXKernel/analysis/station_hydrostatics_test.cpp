@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "analysis/station_fixture.h"
 #include "kxkernel/hydrostatics.h"
@@ -219,6 +221,48 @@ TEST(StationHydrostatics, SpecificWeightOfWaterPerUnitSystem) {
                  {5, 1.0f},  {6, 0.03611f}, {7, 0.001f},  {8, 1.0f},    {42, 1.0f}};
     for (const Case &c : cases)
         EXPECT_EQ(kx_SpecificWeight(c.units, 1.025), double(float(double(c.factor) * 1.025))) << c.units;
+}
+
+} // namespace
+
+namespace {
+
+// Damaged station files: every read is checked, so a calculation either
+// succeeds or fails with every output cleared, never reading past the file.
+TEST(StationHydrostatics, DamagedStationFilesFailCleanly) {
+    StationFile good;
+    for (double x : {0.0, 5.0, 10.0})
+        good.polyline(x, stest::box(4, 3));
+    const std::string text = good.text();
+    std::mt19937 rng(101);
+    const char alphabet[] = "0123456789 -+.e\nx";
+    for (int k = 0; k < 300; ++k) {
+        std::string t = text;
+        for (int e = 0, n = 1 + int(rng() % 5); e < n; ++e) {
+            const size_t at = rng() % t.size();
+            if (rng() % 2)
+                t[at] = alphabet[rng() % (sizeof alphabet - 1)];
+            else
+                t.erase(at, 1 + rng() % 12);
+            if (t.empty()) t = "x";
+        }
+        StationFile f;
+        f.raw(t.c_str(), 0);
+        for (int e : {7, 14, 21})
+            f.end(e);
+        const s_HydrostaticsInput in = stest::input(1.5);
+        s_HydrostaticsResult r;
+        int ns = -1, np = -1;
+        const int rc = kx_FlotanCalc(5.0, f.file(), f.ends(), &in, &ns, &np, nullptr, &r);
+        if (rc != 0) {
+            EXPECT_EQ(rc, KX_ERR_SYNTAX);
+            EXPECT_EQ(ns, 0);
+            EXPECT_EQ(r.slot[KX_HYD_VOLUME], 0);
+        } else {
+            EXPECT_EQ(ns, 3);
+            EXPECT_EQ(np, 21);
+        }
+    }
 }
 
 } // namespace
