@@ -70,7 +70,7 @@ int clearanceCurve(kx_OBJ pointObject, const double q[3], kx_OBJ curve, double *
     }
     if (cls != KX_CLASS_CURVE) return 0;
     int n = 0;
-    if (!kx_CurvDivn(curve, 1, &n) || n < 1) n = n < 1 ? 1 : n;
+    if (!kx_CurvDivn(curve, 1, &n) || n < 1) return 0;
     kxi::RealArray ts, pts, poly;
     if (kx_Redim(ts.get(), 1, 0, n) || kx_Redim(pts.get(), 3, 0, n, 0, 0, 1, 3) ||
         kx_Redim(poly.get(), 2, 0, n, 1, 3))
