@@ -134,3 +134,51 @@ TEST_F(Bevels, PointSpacing) {
 }
 
 } // namespace
+
+namespace {
+
+// A triangle mesh of the plane z = x / 2: every section is a straight line
+// across at height X / 2, and the normal leans from the transverse plane by
+// atan(1/2) everywhere.
+TEST_F(Bevels, TriangleMeshSections) {
+    const int nx = 5, ny = 3;
+    std::vector<kxtest::Arg> pts;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
+            pts.emplace_back(point(model, ("N" + std::to_string(j * nx + i)).c_str(), i, j, i / 2.0));
+    std::vector<int32_t> ints = {0, 0, 0};
+    int tris = 0;
+    for (int j = 0; j + 1 < ny; ++j)
+        for (int i = 0; i + 1 < nx; ++i) {
+            const int a = j * nx + i + 1, b = a + 1, c = a + nx, d = c + 1;
+            ints.insert(ints.end(), {a, b, d, a, d, c});
+            tris += 2;
+        }
+    ints.push_back(0);
+    kx_OBJ mesh = build(model, "MESH", "TriMesh", pts, ints, {nx * ny, tris, 1});
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1);
+    kx_OBJ levels = xcontours("XM", 1, 3, 0.25, 1.0); // X = 1.25, 2.25, 3.25
+    SDAH list{1, &levels};
+    FILE *f = std::tmpfile();
+    EXPECT_EQ(kx_PrintBevels(mesh, &list, 0, f), 3);
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::getc(f)) != EOF;)
+        text.push_back(char(c));
+    std::fclose(f);
+    const std::vector<std::vector<Line>> secs = sections(text);
+    ASSERT_EQ(secs.size(), 3u) << text;
+    const double half = std::atan(0.5) * 57.29577951308232;
+    for (size_t s = 0; s < secs.size(); ++s) {
+        ASSERT_EQ(secs[s].size(), 21u);
+        EXPECT_NEAR(secs[s].front().y, 2, 1e-4); // from the outer end
+        for (const Line &l : secs[s]) {
+            EXPECT_NEAR(l.z, (1.25 + s) / 2, 1e-4);
+            EXPECT_NEAR(std::fabs(l.bevel), half, 0.05) << text;
+            EXPECT_NEAR(l.d0 + l.d1, 2, 1e-4);
+        }
+    }
+}
+
+} // namespace
