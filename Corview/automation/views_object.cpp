@@ -160,7 +160,8 @@ QVariant CModelViewsAuto::Open(const QVariantList &args) {
     // The command answers, for an offsets view, whether it opened and the
     // view's result code and problem bits (the view tells them to this
     // caller instead of in message boxes).
-    const QVariantList opened = RunCommand(QStringLiteral("Views.Open"), m_model.Doc(), {int(ToI2(args[0]))}).toList();
+    const QVariantList opened =
+        RunCommand(QStringLiteral("Views.Open"), m_model.Doc(), {int(ToI2(args[0]))}).toList();
     QVariant result = Nothing();
     if (opened.size() == 3) {
         m_offsetsResult = static_cast<int16_t>(opened[1].toInt());

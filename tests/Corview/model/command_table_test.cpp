@@ -158,7 +158,7 @@ TEST_F(CommandRefusals, WordsModelHandlerAndQuietCallers) {
         {"Model.Units", nullptr, {1}, kCommandNeedsModel},
         {"Model.LayerName", doc, {}, kCommandWrongWords},
         {"Model.Units", doc, {1, 2}, kCommandWrongWords},
-        {"Views.Open", doc, {2}, kCommandNoHandler},   // window side
+        {"Views.Open", doc, {2}, kCommandNoHandler},  // window side
         {"Model.CloseX", doc, {}, kCommandNoHandler}, // window side
         {"Model.CurrentLayer", doc, {256}, 11007},
         {"Model.LayerName", doc, {-1}, 11007},
