@@ -191,12 +191,12 @@ QVariant CModelViewsAuto::Call(int number, bool put, const QVariantList &args) {
         return {};
     }
     case VS_ADDBOTTOM:
-        if (!put) return OffsetsStateOf(m_model.Doc()).addBottom;
-        OffsetsStateOf(m_model.Doc()).addBottom = ToBool(value);
+        if (!put) return RunCommand(QStringLiteral("Views.AddBottomForOffsets"), m_model.Doc(), {});
+        RunCommand(QStringLiteral("Views.AddBottomForOffsets"), m_model.Doc(), {ToBool(value)});
         return {};
     case VS_ADDDECK:
-        if (!put) return OffsetsStateOf(m_model.Doc()).addDeck;
-        OffsetsStateOf(m_model.Doc()).addDeck = ToBool(value);
+        if (!put) return RunCommand(QStringLiteral("Views.AddDeckForOffsets"), m_model.Doc(), {});
+        RunCommand(QStringLiteral("Views.AddDeckForOffsets"), m_model.Doc(), {ToBool(value)});
         return {};
     case VS_GAP:
         // The model's export gap under another name.

@@ -101,6 +101,15 @@ void ExportGap(CommandCall &call) {
     st.gap = call.words[0].toFloat();
 }
 
+// A switch of the offsets options: read without a word, set with one.
+void OffsetsSwitch(CommandCall &call, bool OffsetsState::*which) {
+    OffsetsState &st = OffsetsStateOf(call.doc);
+    if (call.words.isEmpty())
+        call.result = st.*which;
+    else
+        st.*which = call.words[0].toBool();
+}
+
 void ReadExportTolerance(CommandCall &call) { call.result = 0.0005 * kx_GetModelSize(call.doc->Model()); }
 
 void CurrentLayer(CommandCall &call) {
@@ -271,6 +280,10 @@ void BindModelCommands(CommandTable &table) {
     table.Bind(QStringLiteral("Model.IsSymmetric"), ReadIsSymmetric);
     table.Bind(QStringLiteral("Model.ExportGap"), ExportGap);
     table.Bind(QStringLiteral("Model.ExportTolerance"), ReadExportTolerance);
+    table.Bind(QStringLiteral("Views.AddBottomForOffsets"),
+               [](CommandCall &call) { OffsetsSwitch(call, &OffsetsState::addBottom); });
+    table.Bind(QStringLiteral("Views.AddDeckForOffsets"),
+               [](CommandCall &call) { OffsetsSwitch(call, &OffsetsState::addDeck); });
     table.Bind(QStringLiteral("Model.CurrentLayer"), CurrentLayer);
     table.Bind(QStringLiteral("Model.Units"), SetUnits);
     table.Bind(QStringLiteral("Model.DivMult"), SetDivMult);

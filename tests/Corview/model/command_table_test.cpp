@@ -203,7 +203,8 @@ TEST_F(CommandRefusals, ReadsAnswerWithoutChangingTheModel) {
              {"Model.LayerName", {7, QStringLiteral("Deck")}},
              {"Model.LayerState", {7, false}},
              {"Model.Comment", {QStringLiteral("a\nb")}},
-             {"Model.ExportGap", {0.25f}}}) {
+             {"Model.ExportGap", {0.25f}},
+             {"Views.AddDeckForOffsets", {true}}}) {
         set.words = words;
         ASSERT_TRUE(t.Run(QString::fromLatin1(name), set)) << name << " " << set.error;
     }
@@ -225,6 +226,8 @@ TEST_F(CommandRefusals, ReadsAnswerWithoutChangingTheModel) {
         {"Model.LayerState", {0}, true},
         {"Model.Comment", {}, QStringLiteral("a\r\nb")},
         {"Model.ExportGap", {}, 0.25},
+        {"Views.AddDeckForOffsets", {}, true},
+        {"Views.AddBottomForOffsets", {}, false},
         {"Model.CurrentLayer", {}, doc->CurrentLayer()},
         {"Model.FullName", {}, file},
         {"Model.Name", {}, QStringLiteral("small.vz2")},
