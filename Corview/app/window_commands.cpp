@@ -7,6 +7,7 @@
 #include "app/program_help.h"
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
+#include "document/offsets.h"
 #include "document/regular_file.h"
 #include "document/vzf_doc.h"
 #include "views/offsets_view.h"
@@ -51,6 +52,29 @@ bool ProbeFile(CommandCall &call, const QString &path) {
 
 QVariant DocResult(CVzfDoc *doc) { return doc ? QVariant::fromValue(static_cast<void *>(doc)) : QVariant(); }
 
+// Saves a model before its windows close: under the given name, or, when
+// it has changes the caller did not give up, under its own name (a model
+// without one is refused rather than closed with its changes lost).
+bool SaveBeforeClose(CommandCall &call, const QVariant &name) {
+    CVzfDoc *doc = call.doc;
+    QString path;
+    if (name.metaType().id() == QMetaType::QString)
+        path = name.toString();
+    else if (doc->IsModified())
+        path = doc->GetPathName();
+    else
+        return true;
+    if (path.isEmpty()) {
+        call.Fail(11000, CommandErrorText(11000));
+        return false;
+    }
+    if (!doc->DoSave(path, true)) {
+        call.Fail(11001, CommandErrorText(11001, path));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void CMainFrame::BindCommands() {
@@ -80,6 +104,45 @@ void CMainFrame::BindCommands() {
                 call.Fail(kCommandNeedsModel);
         });
     bind("File/Exit", [this](CommandCall &) { close(); });
+    bind("Model.CloseX", [this](CommandCall &call) {
+        const QVariant save = call.words.size() > 0 ? call.words[0] : QVariant();
+        const QVariant name = call.words.size() > 1 ? call.words[1] : QVariant();
+        // The boolean FALSE gives the changes up.
+        if (save.metaType().id() == QMetaType::Bool && !save.toBool()) call.doc->SetModifiedFlag(false);
+        if (SaveBeforeClose(call, name)) CloseDocument(call.doc);
+    });
+    bind("Views.Open", [this](CommandCall &call) {
+        const int type = call.words[0].toInt();
+        if (type < 0 || type > 11) return call.Fail(13001, CommandErrorText(13001));
+        CVzfDoc *doc = call.doc;
+        switch (type) {
+        case 0:
+            // A new wireframe frame of the active model.
+            if (CVzfDoc *active = ActiveDocument()) CreateModelFrame(active);
+            return;
+        case 2: {
+            // Opened for this model without the options dialog; a quiet
+            // caller gets the view's result code and problem bits in
+            // place of its message boxes.
+            OffsetsState &st = OffsetsStateOf(doc);
+            st.automation = call.quiet;
+            st.result = 0;
+            st.problems = 0;
+            ActivateDocument(doc);
+            const COffsetsView *view = OpenOffsetsView(this, doc);
+            st.automation = false;
+            call.result = QVariantList{view != nullptr, st.result, st.problems};
+            return;
+        }
+        case 6:
+            if (doc->Selection().size() != 1) return call.Fail(13002, CommandErrorText(13002));
+            [[fallthrough]];
+        default:
+            // The render, curvature, ship-lines, report, selection-set,
+            // history and errors views are not part of this program yet.
+            call.Fail(10821, CommandErrorText(10821));
+        }
+    });
     bind("View/Wireframe", [this](CommandCall &) { OnViewWireframe(); });
     bind("View/Offsets", [this](CommandCall &) {
         // An open offsets view of the document is brought up as it is.

@@ -121,9 +121,9 @@ protected:
     void CheckAlive() override;
 
 private:
-    QString FullName();
-    // Runs a command of the table on this model for the caller.
-    void RunModelCommand(const char *name, const QVariantList &words);
+    // Runs a command of the table on this model for the caller; answers
+    // its result.
+    QVariant RunModelCommand(const char *name, const QVariantList &words = {});
     QPointer<CVzfDoc> m_doc;
     CModelViewsAuto *m_views;
 };

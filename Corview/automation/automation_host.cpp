@@ -116,7 +116,7 @@ float ToR4(const QVariant &v) {
     return static_cast<float>(d);
 }
 
-void RunCommand(const QString &name, CVzfDoc *doc, const QVariantList &words, bool registerChanges) {
+QVariant RunCommand(const QString &name, CVzfDoc *doc, const QVariantList &words, bool registerChanges) {
     CommandCall call;
     call.doc = doc;
     call.words = words;
@@ -124,6 +124,7 @@ void RunCommand(const QString &name, CVzfDoc *doc, const QVariantList &words, bo
     call.registerChanges = registerChanges;
     if (!CommandTable::Program().Run(name, call))
         Raise(call.error, call.errorText.isEmpty() ? ErrorText(call.error) : call.errorText);
+    return call.result;
 }
 bool ToBool(const QVariant &v) {
     if (IsString(v)) {

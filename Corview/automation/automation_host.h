@@ -190,8 +190,8 @@ private:
 
 // Runs a command of the program's command table for the caller of the
 // current call (no questions, no prompts); a refusal or failure raises its
-// error number and text.
-void RunCommand(const QString &name, CVzfDoc *doc, const QVariantList &words, bool registerChanges = true);
+// error number and text. Answers the command's result.
+QVariant RunCommand(const QString &name, CVzfDoc *doc, const QVariantList &words, bool registerChanges = true);
 
 // True when the command line starts the program for automation or
 // embedding ("/Automation", "/Embedding" and their "-" forms): then no

@@ -57,19 +57,14 @@ enum ModelMember {
     MD_EXPORT3DDXFFILE
 };
 
-// Texts from the kernel's 8-bit strings.
-QString FromKernel(const char *s) { return QString::fromLocal8Bit(s ? s : ""); }
-
-int LastSeparator(const QString &s) {
-    return std::max(s.lastIndexOf(QLatin1Char('\\')), s.lastIndexOf(QLatin1Char('/')));
-}
-
 qint16 LayerArg(const QVariantList &args) {
     ArgCount(args, 1);
     const qint32 layer = ToI4(args[0]);
     if (layer < 0 || layer > 255) Raise(11007);
     return static_cast<qint16>(layer);
 }
+
+QVariant I2(const QVariant &v) { return QVariant::fromValue<qint16>(static_cast<qint16>(v.toInt())); }
 
 } // namespace
 
@@ -127,19 +122,12 @@ CVzfDoc *CModelAuto::Doc() {
 
 void CModelAuto::CheckAlive() { Doc(); }
 
-QString CModelAuto::FullName() {
-    char buf[300] = {0};
-    kx_GetModelFilename(Doc()->Model(), buf);
-    return FromKernel(buf);
-}
-
-void CModelAuto::RunModelCommand(const char *name, const QVariantList &words) {
-    RunCommand(QLatin1String(name), Doc(), words, m_registerChanges);
+QVariant CModelAuto::RunModelCommand(const char *name, const QVariantList &words) {
+    return RunCommand(QLatin1String(name), Doc(), words, m_registerChanges);
 }
 
 QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
     CVzfDoc *doc = Doc();
-    kx_MODEL model = doc->Model();
     const QVariant value = put ? args.last() : QVariant();
     switch (number) {
     case MD_EXPORTSYMMETRIC:
@@ -157,15 +145,13 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         SetMainWindowVisible(Host(), ToBool(value));
         return {};
     case MD_EXPORTGAP:
-        if (!put) return static_cast<double>(OffsetsStateOf(doc).gap);
-        OffsetsStateOf(doc).gap = ToR4(value);
+        if (!put) return RunModelCommand("Model.ExportGap");
+        RunModelCommand("Model.ExportGap", {ToR4(value)});
         return {};
-    case MD_ISSYMMETRIC: {
-        const int32_t *sym = kx_GetModelSymmetry(model);
-        return sym && sym[0] != 0;
-    }
+    case MD_ISSYMMETRIC:
+        return RunModelCommand("Model.IsSymmetric");
     case MD_EXPORTTOLERANCE:
-        if (!put) return 0.0005 * kx_GetModelSize(model);
+        if (!put) return RunModelCommand("Model.ExportTolerance");
         {
             // A tolerance is a finite distance, zero or more.
             const double tolerance = ToR8(value);
@@ -178,55 +164,38 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
     case MD_SELECTIONSET:
         RaiseNotAvailable("SelectionSet");
     case MD_FULLNAME:
-        return FullName();
-    case MD_NAME: {
-        const QString full = FullName();
-        return full.mid(LastSeparator(full) + 1);
-    }
-    case MD_PATH: {
-        const QString full = FullName();
-        const int cut = LastSeparator(full);
-        return cut >= 0 ? full.left(cut) : QString();
-    }
-    case MD_CURRENTLAYER: {
-        if (!put) return QVariant::fromValue<qint16>(static_cast<qint16>(doc->CurrentLayer()));
-        const qint32 layer = ToI4(value);
-        if (layer < 0 || layer > 255) Raise(11007);
-        if (!kx_GetLayerState(model, layer))
-            Raise(11008, ErrorText(11008).replace(QLatin1String("%d"), QString::number(layer)));
-        doc->SetCurrentLayer(layer);
-        doc->UpdateViewsAndItems(nullptr, HINT_LAYERS, nullptr);
+        return RunModelCommand("Model.FullName");
+    case MD_NAME:
+        return RunModelCommand("Model.Name");
+    case MD_PATH:
+        return RunModelCommand("Model.Path");
+    case MD_CURRENTLAYER:
+        if (!put) return I2(RunModelCommand("Model.CurrentLayer"));
+        RunModelCommand("Model.CurrentLayer", {ToI4(value)});
         return {};
-    }
     case MD_COMMENT: {
-        if (!put) {
-            QStringList lines;
-            for (int i = 0, n = kx_NModelComments(model); i < n; ++i)
-                lines << FromKernel(kx_GetModelComment(model, i));
-            return lines.join(QStringLiteral("\r\n"));
-        }
+        if (!put) return RunModelCommand("Model.Comment");
         if (!IsString(value)) Raise(kErrTypeMismatch);
         RunModelCommand("Model.Comment", {value});
         return {};
     }
     case MD_UNITS: {
-        if (!put) return QVariant::fromValue<qint16>(static_cast<qint16>(kx_GetModelUnits(model)));
+        if (!put) return I2(RunModelCommand("Model.Units"));
         RunModelCommand("Model.Units", {int(ToI2(value))});
         return {};
     }
     case MD_VIEWS:
         return ObjectPath(m_views->Path());
     case MD_DIVMULT: {
-        if (!put) return QVariant::fromValue<qint16>(static_cast<qint16>(kx_GetModelDivMult(model)));
+        if (!put) return I2(RunModelCommand("Model.DivMult"));
         RunModelCommand("Model.DivMult", {int(ToI2(value))});
         return {};
     }
     case MD_SYMMETRY: {
         if (!put) {
-            const int32_t *sym = kx_GetModelSymmetry(model);
             QVariantList values;
-            for (int i = 0; i < 6; ++i)
-                values.push_back(QVariant::fromValue<qint16>(sym ? static_cast<qint16>(sym[i]) : 0));
+            for (const QVariant &v : RunModelCommand("Model.Symmetry").toList())
+                values.push_back(I2(v));
             return MakeArray("I2", 0, values);
         }
         int lower = 0;
@@ -291,23 +260,9 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         // the caller cannot answer.
         RunModelCommand("File/Save", {});
         return {};
-    case MD_CLOSEX: {
-        const QVariant save = args.size() > 0 ? args[0] : QVariant();
-        const QVariant name = args.size() > 1 ? args[1] : QVariant();
-        if (save.metaType().id() == QMetaType::Bool && !save.toBool()) doc->SetModifiedFlag(false);
-        if (IsString(name)) {
-            if (!doc->DoSave(name.toString(), true))
-                Raise(11001, ErrorText(11001).replace(QLatin1String("%s"), name.toString()));
-        } else if (doc->IsModified()) {
-            // Closing must not drop changes the caller did not give up:
-            // they are saved to the model's file first.
-            if (doc->GetPathName().isEmpty()) Raise(11000);
-            if (!doc->DoSave(doc->GetPathName(), true))
-                Raise(11001, ErrorText(11001).replace(QLatin1String("%s"), doc->GetPathName()));
-        }
-        if (CMainFrame *frame = Host().App().MainFrame()) frame->CloseDocument(doc);
+    case MD_CLOSEX:
+        RunModelCommand("Model.CloseX", args.mid(0, 2));
         return {};
-    }
     case MD_REGISTERMODELCHANGE:
         RunModelCommand("Model.RegisterModelChange", {});
         return {};
@@ -320,11 +275,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
     case MD_LAYERNAME: {
         if (put) ArgCount(args, 2);
         const qint16 layer = LayerArg(args);
-        if (!put) {
-            char buf[kx_LAYERNAME_SIZE + 1] = {0};
-            kx_GetLayerName(model, layer, buf);
-            return FromKernel(buf);
-        }
+        if (!put) return RunModelCommand("Model.LayerName", {int(layer)});
         ArgCount(args, 2);
         if (!IsString(value)) Raise(kErrTypeMismatch);
         RunModelCommand("Model.LayerName", {int(layer), value});
@@ -333,7 +284,7 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
     case MD_LAYERSTATE: {
         if (put) ArgCount(args, 2);
         const qint16 layer = LayerArg(args);
-        if (!put) return kx_GetLayerState(model, layer) != 0;
+        if (!put) return RunModelCommand("Model.LayerState", {int(layer)});
         ArgCount(args, 2);
         RunModelCommand("Model.LayerState", {int(layer), ToBool(value)});
         return {};

@@ -157,42 +157,16 @@ QVariant CModelViewsAuto::Open(const QVariantList &args) {
     ArgCount(args, 1);
     m_offsetsResult = 0;
     m_offsetsProblems = 0;
-    const qint16 type = ToI2(args[0]);
-    if (static_cast<quint16>(type) > 11) Raise(13001);
-    CVzfDoc *doc = m_model.Doc();
+    // The command answers, for an offsets view, whether it opened and the
+    // view's result code and problem bits (the view tells them to this
+    // caller instead of in message boxes).
+    const QVariantList opened =
+        RunCommand(QStringLiteral("Views.Open"), m_model.Doc(), {int(ToI2(args[0]))}).toList();
     QVariant result = Nothing();
-    switch (type) {
-    case 0: {
-        CMainFrame *frame = Host().App().MainFrame();
-        CVzfDoc *active = frame ? frame->ActiveDocument() : nullptr;
-        if (active) frame->CreateModelFrame(active);
-        break;
-    }
-    case 2: {
-        // Opened for this collection's model, without the options dialog;
-        // the view answers with its result code and problem bits instead
-        // of message boxes.
-        CMainFrame *frame = Host().App().MainFrame();
-        if (!frame) Raise(10000);
-        OffsetsState &st = OffsetsStateOf(doc);
-        st.automation = true;
-        st.result = 0;
-        st.problems = 0;
-        frame->ActivateDocument(doc);
-        COffsetsView *view = OpenOffsetsView(frame, doc);
-        st.automation = false;
-        m_offsetsResult = static_cast<int16_t>(st.result);
-        m_offsetsProblems = static_cast<int16_t>(st.problems);
-        if (view && m_offsetsResult == 0) result = ActiveView();
-        break;
-    }
-    case 6:
-        if (doc->Selection().size() != 1) Raise(13002);
-        Raise(10821);
-    default:
-        // The render, curvature, ship-lines, report, selection-set, history
-        // and errors views are not part of this program yet.
-        Raise(10821);
+    if (opened.size() == 3) {
+        m_offsetsResult = static_cast<int16_t>(opened[1].toInt());
+        m_offsetsProblems = static_cast<int16_t>(opened[2].toInt());
+        if (opened[0].toBool() && m_offsetsResult == 0) result = ActiveView();
     }
     return QVariantList{result, QVariant::fromValue(m_offsetsResult), QVariant::fromValue(m_offsetsProblems)};
 }
@@ -217,16 +191,17 @@ QVariant CModelViewsAuto::Call(int number, bool put, const QVariantList &args) {
         return {};
     }
     case VS_ADDBOTTOM:
-        if (!put) return OffsetsStateOf(m_model.Doc()).addBottom;
-        OffsetsStateOf(m_model.Doc()).addBottom = ToBool(value);
+        if (!put) return RunCommand(QStringLiteral("Views.AddBottomForOffsets"), m_model.Doc(), {});
+        RunCommand(QStringLiteral("Views.AddBottomForOffsets"), m_model.Doc(), {ToBool(value)});
         return {};
     case VS_ADDDECK:
-        if (!put) return OffsetsStateOf(m_model.Doc()).addDeck;
-        OffsetsStateOf(m_model.Doc()).addDeck = ToBool(value);
+        if (!put) return RunCommand(QStringLiteral("Views.AddDeckForOffsets"), m_model.Doc(), {});
+        RunCommand(QStringLiteral("Views.AddDeckForOffsets"), m_model.Doc(), {ToBool(value)});
         return {};
     case VS_GAP:
-        if (!put) return static_cast<double>(OffsetsStateOf(m_model.Doc()).gap);
-        OffsetsStateOf(m_model.Doc()).gap = ToR4(value);
+        // The model's export gap under another name.
+        if (!put) return RunCommand(QStringLiteral("Model.ExportGap"), m_model.Doc(), {});
+        RunCommand(QStringLiteral("Model.ExportGap"), m_model.Doc(), {ToR4(value)});
         return {};
     // Settings of views this program keeps for clients: read as fixed
     // values, assignments accepted and ignored.

@@ -1,6 +1,7 @@
 // The commands the model side carries out: saving, undo and redo, the
-// history annotation, and the model settings and exports that automation
-// offers. Every change of a model goes through one edit transaction.
+// history annotation, and the model settings, reads and exports that
+// automation offers. Every change of a model goes through one edit
+// transaction; a read answers through the call's result.
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
 
@@ -12,6 +13,7 @@
 #include <kxkernel/model.h>
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -58,7 +60,79 @@ void AnnotateHistory(CommandCall &call) {
     doc->AnnotateHistory(text);
 }
 
+// The kernel's 8-bit texts.
+QString FromKernel(const char *s) { return QString::fromLocal8Bit(s ? s : ""); }
+
+QString FullName(CommandCall &call) {
+    char buf[300] = {0};
+    kx_GetModelFilename(call.doc->Model(), buf);
+    return FromKernel(buf);
+}
+
+// Where the folder of a file name ends: its last separator, either kind.
+int LastSeparator(const QString &s) {
+    return std::max(s.lastIndexOf(QLatin1Char('\\')), s.lastIndexOf(QLatin1Char('/')));
+}
+
+void ReadFullName(CommandCall &call) { call.result = FullName(call); }
+
+void ReadName(CommandCall &call) {
+    const QString full = FullName(call);
+    call.result = full.mid(LastSeparator(full) + 1);
+}
+
+void ReadPath(CommandCall &call) {
+    const QString full = FullName(call);
+    const int cut = LastSeparator(full);
+    call.result = cut >= 0 ? full.left(cut) : QString();
+}
+
+void ReadIsSymmetric(CommandCall &call) {
+    const int32_t *sym = kx_GetModelSymmetry(call.doc->Model());
+    call.result = sym && sym[0] != 0;
+}
+
+void ExportGap(CommandCall &call) {
+    OffsetsState &st = OffsetsStateOf(call.doc);
+    if (call.words.isEmpty()) {
+        call.result = static_cast<double>(st.gap);
+        return;
+    }
+    st.gap = call.words[0].toFloat();
+}
+
+// A switch of the offsets options: read without a word, set with one.
+void OffsetsSwitch(CommandCall &call, bool OffsetsState::*which) {
+    OffsetsState &st = OffsetsStateOf(call.doc);
+    if (call.words.isEmpty())
+        call.result = st.*which;
+    else
+        st.*which = call.words[0].toBool();
+}
+
+void ReadExportTolerance(CommandCall &call) { call.result = 0.0005 * kx_GetModelSize(call.doc->Model()); }
+
+void CurrentLayer(CommandCall &call) {
+    CVzfDoc *doc = call.doc;
+    if (call.words.isEmpty()) {
+        call.result = doc->CurrentLayer();
+        return;
+    }
+    const int layer = call.words[0].toInt();
+    if (layer < 0 || layer > 255) return Refuse(call, 11007);
+    if (!kx_GetLayerState(doc->Model(), layer))
+        return call.Fail(11008, CommandErrorText(11008, QString::number(layer)));
+    // The current layer is the document's, not the model's: no undo image
+    // and no history line, only the views told.
+    doc->SetCurrentLayer(layer);
+    doc->UpdateViewsAndItems(nullptr, HINT_LAYERS, nullptr);
+}
+
 void SetUnits(CommandCall &call) {
+    if (call.words.isEmpty()) {
+        call.result = kx_GetModelUnits(call.doc->Model());
+        return;
+    }
     const int units = call.words[0].toInt();
     if (units < 0 || units > 6) return Refuse(call, 11004);
     EditTransaction change(*call.doc, ChangeLine("Units", QString::number(units)));
@@ -70,6 +144,10 @@ void SetUnits(CommandCall &call) {
 }
 
 void SetDivMult(CommandCall &call) {
+    if (call.words.isEmpty()) {
+        call.result = kx_GetModelDivMult(call.doc->Model());
+        return;
+    }
     const int mult = call.words[0].toInt();
     if (mult < 0 || mult > 10) return Refuse(call, 11005);
     EditTransaction change(*call.doc, QString());
@@ -81,6 +159,14 @@ void SetDivMult(CommandCall &call) {
 }
 
 void SetSymmetry(CommandCall &call) {
+    if (call.words.isEmpty()) {
+        const int32_t *sym = kx_GetModelSymmetry(call.doc->Model());
+        QVariantList values;
+        for (int i = 0; i < 6; ++i)
+            values.push_back(sym ? static_cast<int>(sym[i]) : 0);
+        call.result = values;
+        return;
+    }
     const QVariantList v = call.words[0].toList();
     if (v.size() != 6) return Refuse(call, 11006);
     int s[6];
@@ -112,6 +198,12 @@ bool LayerWord(CommandCall &call, int &layer) {
 void SetLayerName(CommandCall &call) {
     int layer = 0;
     if (!LayerWord(call, layer)) return;
+    if (call.words.size() == 1) {
+        char buf[kx_LAYERNAME_SIZE + 1] = {0};
+        kx_GetLayerName(call.doc->Model(), layer, buf);
+        call.result = FromKernel(buf);
+        return;
+    }
     if (call.words[1].metaType().id() != QMetaType::QString) return Refuse(call, 13);
     const QString name = call.Text(1);
     EditTransaction change(*call.doc, ChangeLine("LayerName", QStringLiteral("%1 %2").arg(layer).arg(name)),
@@ -124,6 +216,10 @@ void SetLayerName(CommandCall &call) {
 void SetLayerState(CommandCall &call) {
     int layer = 0;
     if (!LayerWord(call, layer)) return;
+    if (call.words.size() == 1) {
+        call.result = kx_GetLayerState(call.doc->Model(), layer) != 0;
+        return;
+    }
     const bool on = call.words[1].toBool();
     EditTransaction change(
         *call.doc, ChangeLine("LayerState", QStringLiteral("%1 %2").arg(layer).arg(on ? "on" : "off")),
@@ -134,6 +230,14 @@ void SetLayerState(CommandCall &call) {
 }
 
 void AddComment(CommandCall &call) {
+    if (call.words.isEmpty()) {
+        // The lines joined with CR LF, none after the last.
+        QStringList lines;
+        for (int i = 0, n = kx_NModelComments(call.doc->Model()); i < n; ++i)
+            lines << FromKernel(kx_GetModelComment(call.doc->Model(), i));
+        call.result = lines.join(QStringLiteral("\r\n"));
+        return;
+    }
     if (call.words[0].metaType().id() != QMetaType::QString) return Refuse(call, 13);
     const QStringList pieces =
         call.Text(0).split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
@@ -170,6 +274,17 @@ void BindModelCommands(CommandTable &table) {
     table.Bind(QStringLiteral("Edit/Undo"), [](CommandCall &call) { call.doc->OnEditUndo(); });
     table.Bind(QStringLiteral("Edit/Redo"), [](CommandCall &call) { call.doc->OnEditRedo(); });
     table.Bind(QStringLiteral("Edit/Annotate History"), AnnotateHistory);
+    table.Bind(QStringLiteral("Model.FullName"), ReadFullName);
+    table.Bind(QStringLiteral("Model.Name"), ReadName);
+    table.Bind(QStringLiteral("Model.Path"), ReadPath);
+    table.Bind(QStringLiteral("Model.IsSymmetric"), ReadIsSymmetric);
+    table.Bind(QStringLiteral("Model.ExportGap"), ExportGap);
+    table.Bind(QStringLiteral("Model.ExportTolerance"), ReadExportTolerance);
+    table.Bind(QStringLiteral("Views.AddBottomForOffsets"),
+               [](CommandCall &call) { OffsetsSwitch(call, &OffsetsState::addBottom); });
+    table.Bind(QStringLiteral("Views.AddDeckForOffsets"),
+               [](CommandCall &call) { OffsetsSwitch(call, &OffsetsState::addDeck); });
+    table.Bind(QStringLiteral("Model.CurrentLayer"), CurrentLayer);
     table.Bind(QStringLiteral("Model.Units"), SetUnits);
     table.Bind(QStringLiteral("Model.DivMult"), SetDivMult);
     table.Bind(QStringLiteral("Model.Symmetry"), SetSymmetry);

@@ -1,14 +1,35 @@
 // Number texts of the engine: masked result cells, the settings file's
 // number conversion and the reading of typed or stored numbers. Nothing here
 // depends on the process locale.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "flotan/number_text.h"
 
 namespace flotan::Module1 {
+
+namespace {
+
+// The significant decimal digits a single-precision value carries. The
+// engine computes in single precision, so digits past these are rounding
+// noise (a displacement of 443447.969 for 443448).
+constexpr int kFloatDigits = 7;
+
+// Decimals of v that are still significant: none once the integer part
+// uses all the digits, more for small values (0.000123 carries ten).
+int SignificantDecimals(double v)
+{
+    const double a = std::fabs(v);
+    if (a == 0.0) return std::numeric_limits<int>::max();
+    const int intDigits = static_cast<int>(std::floor(std::log10(a))) + 1;
+    return std::max(0, kFloatDigits - intDigits);
+}
+
+} // namespace
 
 std::string FormatPadded(float value, const std::string& mask)
 {
@@ -28,6 +49,13 @@ std::string FormatPadded(float value, const std::string& mask)
     }
 
     const double v = static_cast<double>(value);
+    // The mask's decimals, but none the value does not carry: those
+    // would show the single-precision rounding as digits.
+    if (std::isfinite(v)) {
+        const int carried = SignificantDecimals(v);
+        decMax = std::min(decMax, carried);
+        decRequired = std::min(decRequired, carried);
+    }
     std::string text;
     if (!std::isfinite(v)) {
         if (std::isnan(v))

@@ -1,6 +1,7 @@
 // Number texts: masked cells, cleaning and reading of typed or stored
 // numbers, and the settings file's number conversion.
 #include <clocale>
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -21,7 +22,14 @@ TEST(NumberText, FormatPaddedFollowsTheMask)
         {-12.25f, "#####0.000", "   -12.250"},
         {0.0f, "##0.000", "  0.000"},
         {180.0f, "##0.000", "180.000"},
-        {12345678.0f, "##0.000", "12345678.000"}, // longer than the mask: whole
+        {12345678.0f, "##0.000", "12345678"}, // longer than the mask: whole, no decimals it lacks
+        // Only the digits a single-precision value carries: the neighbours
+        // of 443448 print as 443448.0, 1026.5 with three decimals, not six.
+        {std::nextafter(443448.0f, 0.0f), "#######0.000", "    443448.0"},
+        {std::nextafter(443448.0f, 1e6f), "#######0.00", "   443448.0"},
+        {1026.5f, "#####0.000000", "     1026.500"},
+        {-9999999.0f, "0.0", "-9999999"},
+        {0.0001234567f, "0.##########", "0.0001234567"}, // small values keep their digits
         {2000.0f, "########0", "     2000"},
         {0.1f, "########0.######", "             0.1"},
         {6.0f, "#0", " 6"},

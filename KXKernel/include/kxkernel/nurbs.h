@@ -169,7 +169,7 @@ KXAPI void kx_ReverseNURBCurve(NURBCurve *c);
 /* ---- Iso-parametric curves and Bezier chains ---------------------------- */
 
 /* The exact curve of the surface at u, running in v. Returns 0, or
- * KX_ERR_NURBSURF_TOO_MANY_ZERO_WEIGHTS_ZERO when a weight sum vanishes (curve unchanged). */
+ * KX_ERR_NURBSURF_ZERO_WEIGHTS when a weight sum vanishes (curve unchanged). */
 KXAPI int kx_NURBSurfUConst(const NURBSurface *s, double u, NURBCurve *c);
 KXAPI int kx_NURBSurfVConst(const NURBSurface *s, double v, NURBCurve *c);
 /* Cubic NURB curve of a Bezier chain: points [0..3s][0..m], column 0 the

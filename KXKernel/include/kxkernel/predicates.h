@@ -21,7 +21,7 @@
 KX_BEGIN_DECLS
 
 /* Error code of a singular line-parallelogram system. */
-enum { kx_ERR_SINGULAR_EQUATIONS = KX_ERR_SINGULAR_EQUATIONS };
+enum { kx_ERR_SINGULAR_EQUATIONS = KX_ERR_PROJECTION_SINGULAR };
 
 /* (point table, tolerance (double)): 1 when the points lie on one straight line within the angular
  * tolerance, else 0 */

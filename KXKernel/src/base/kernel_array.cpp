@@ -139,7 +139,7 @@ int kx_Redim(s_Array *a, int n, ...) {
     int rc = 0;
     size_t count = 1;
     bool overflow = false;
-    if (!lob || !hib) rc = KX_ERR_ARRAY_NO_MEMORY;
+    if (!lob || !hib) rc = KX_ERR_ARRAY_OUT_OF_MEMORY;
     for (int j = 0; j < n && rc == 0; ++j) {
         lob[j] = va_arg(ap, int);
         hib[j] = va_arg(ap, int);
@@ -152,7 +152,7 @@ int kx_Redim(s_Array *a, int n, ...) {
         else count *= ext;
     }
     va_end(ap);
-    if (rc == 0 && (overflow || !allocBlock(a, n, count))) rc = KX_ERR_ARRAY_NO_MEMORY;
+    if (rc == 0 && (overflow || !allocBlock(a, n, count))) rc = KX_ERR_ARRAY_OUT_OF_MEMORY;
     if (rc == 0) {
         std::memcpy(a->lower, lob, sizeof(int32_t) * size_t(n));
         std::memcpy(a->upper, hib, sizeof(int32_t) * size_t(n));

@@ -205,7 +205,7 @@ struct Face {
 extern "C" {
 
 int kx_EvalBlendSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Array *w, s_Array *out) {
-    if (kx_NUnrealSupports(o) != 9) return failWith(o, KX_ERR_BLENDSOLID_WRONG_NUMBER_BOUNDING), 0;
+    if (kx_NUnrealSupports(o) != 9) return failWith(o, KX_ERR_BLENDSOLID_SURFACE_COUNT), 0;
     const s_Array *lists[3] = {u, v, w};
     // Blending parameters: the graphs' values at the lists (the values
     // themselves without a graph).

@@ -56,7 +56,7 @@ int assemble(kx_OBJ o, Assembly &as) {
     const int type = intOf(o, 2), index = intOf(o, 3);
     int first = intOf(contours, 0), last = intOf(contours, 1);
     if (first > last) std::swap(first, last);
-    if (index < first || index > last) return KX_ERR_CONTOURCURV_SPECIFIED_INDEX_OUTSIDE;
+    if (index < first || index > last) return KX_ERR_CONTOURCURV_INDEX_RANGE;
 
     ImplicitSurface imp{};
     kx_OBJ mirror = supportOf(o, 2);
@@ -81,7 +81,7 @@ int assemble(kx_OBJ o, Assembly &as) {
                 lines.push_back({c, l, cnt});
         }
     }
-    if (lines.empty()) return KX_ERR_CONTOUCURV_CUT_SPECIFIED_INDEX_NO;
+    if (lines.empty()) return KX_ERR_CONTOURCURV_NO_INTERSECTIONS;
     const int n = int(lines.size());
     KArray ends;
     kx_Redim(&ends, 2, 0, 2 * n - 1, 1, 3);
@@ -102,7 +102,7 @@ int assemble(kx_OBJ o, Assembly &as) {
     for (int k = 0; k < kx_GetSizeSDAI(&order); ++k)
         ord.push_back(kx_GetAtSDAI(&order, k));
     kx_RedimSDAI(&order, 0);
-    if (rc == KX_ERR_CONTOURCURV_SEPARATE_CONTOUR_CUTS_DO) {
+    if (rc == KX_ERR_CONTOURCURV_CUTS_NOT_JOINED) {
         const int places = std::clamp(kx_GetModelPlaces(kx_GetObjectModel(o)), 0, 15);
         std::snprintf(as.details, sizeof as.details, "%d %6.3f %6.3f %.*f %.*f %.*f", 19,
                       gap > 0 ? std::log10(gap) : 0.0, logTol, places, kx::A2(&ends, row, 1), places,
@@ -122,7 +122,7 @@ int assemble(kx_OBJ o, Assembly &as) {
     endOf(ord.front(), false, a);
     endOf(ord.back(), true, b);
     if (kx_EvalImplicitSurface(&imp, a, &fa) != 0 || kx_EvalImplicitSurface(&imp, b, &fb) != 0)
-        return KX_ERR_CONTOURCURV_ASSEMBLED_CURVE_COULD;
+        return KX_ERR_CONTOURCURV_NOT_ORIENTED;
     if ((type == 0 && fb < fa) || (type == 1 && fb > fa)) {
         std::reverse(ord.begin(), ord.end());
         for (int &v : ord)
@@ -219,7 +219,7 @@ int kx_ChainContourLines(const s_Array *ends, double tol, SDAI *order, double *g
     const int m = ends->upper[0] - ends->lower[0] + 1, n = m / 2, lo = ends->lower[0];
     if (gap) *gap = 0;
     if (row) *row = lo;
-    if (n < 1) return KX_ERR_CONTOURCURV_CONTOUR_CUTS_INDEX_COULD;
+    if (n < 1) return KX_ERR_CONTOURCURV_CUTS_NOT_ASSEMBLED;
     auto P = [&](int e, int c) { return kx::A2(ends, lo + e, c); };
     auto dist = [&](int i, int j) {
         const double a[3] = {P(i, 1), P(i, 2), P(i, 3)}, b[3] = {P(j, 1), P(j, 2), P(j, 3)};
@@ -245,7 +245,7 @@ int kx_ChainContourLines(const s_Array *ends, double tol, SDAI *order, double *g
                     bj = j;
                 }
             }
-        if (bi < 0) return KX_ERR_CONTOURCURV_CONTOUR_CUTS_INDEX_COULD;
+        if (bi < 0) return KX_ERR_CONTOURCURV_CUTS_NOT_ASSEMBLED;
         // End point e is line e/2 + 1: positive for its end, negative for its start.
         auto sign = [](int e) { return (e % 2 ? 1 : -1) * (e / 2 + 1); };
         kx::A2(&matches, k, 0) = sign(bi);
@@ -272,11 +272,11 @@ int kx_ChainContourLines(const s_Array *ends, double tol, SDAI *order, double *g
             for (int k = 0; k < n - 1; ++k)
                 for (int c = 0; c <= 1; ++c)
                     if (std::abs(int(kx::A2(&matches, k, c))) == v) ++count;
-            if (count < 1 || count > 2) return KX_ERR_CONTOURCURV_CONTOUR_CUTS_INDEX_COULD;
+            if (count < 1 || count > 2) return KX_ERR_CONTOURCURV_CUTS_NOT_ASSEMBLED;
             if (count == 1 && !start) start = v;
             if (count != 2) allTwo = 0;
         }
-        if (allTwo) return KX_ERR_CONTOURCURV_CONTOUR_SPECIFIED_INDEX;
+        if (allTwo) return KX_ERR_CONTOURCURV_CLOSED_CONTOUR;
         int r = 0, c = 0;
         if (!kx_FindMatchEntry(&matches, start, &r, &c)) kx_FindMatchEntry(&matches, -start, &r, &c);
         ord.push_back(int(kx::A2(&matches, r, c)));
@@ -284,7 +284,7 @@ int kx_ChainContourLines(const s_Array *ends, double tol, SDAI *order, double *g
         ord.push_back(-other);
         while (int(ord.size()) < n) {
             if (!kx_FindMatchEntry(&matches, -other, &r, &c))
-                return KX_ERR_CONTOURCURV_CONTOUR_CUTS_INDEX_COULD;
+                return KX_ERR_CONTOURCURV_CUTS_NOT_ASSEMBLED;
             other = int(kx::A2(&matches, r, 1 - c));
             ord.push_back(-other);
         }
@@ -294,8 +294,8 @@ int kx_ChainContourLines(const s_Array *ends, double tol, SDAI *order, double *g
     // A chain whose free ends meet is a closed loop: it has no start.
     const int f = std::abs(ord.front()) - 1, l = std::abs(ord.back()) - 1;
     const int fe = ord.front() > 0 ? 2 * f : 2 * f + 1, le = ord.back() > 0 ? 2 * l + 1 : 2 * l;
-    if (dist(fe, le) <= tol) return KX_ERR_CONTOURCURV_CONTOUR_SPECIFIED_INDEX;
-    if (lastGap > tol) return KX_ERR_CONTOURCURV_SEPARATE_CONTOUR_CUTS_DO;
+    if (dist(fe, le) <= tol) return KX_ERR_CONTOURCURV_CLOSED_CONTOUR;
+    if (lastGap > tol) return KX_ERR_CONTOURCURV_CUTS_NOT_JOINED;
     return 0;
 }
 

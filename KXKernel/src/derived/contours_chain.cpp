@@ -537,7 +537,7 @@ int levelField(kx_OBJ o, const Family &fam, kx_OBJ s, double w, Field &f) {
             return 0;
         }
         const double len = std::sqrt(pd[3] * pd[3] + pd[4] * pd[4] + pd[5] * pd[5]);
-        if (!(len > 0)) return KX_ERR_CVCONTOUR_CURVE_ZERO_TANGENT_PLANE;
+        if (!(len > 0)) return KX_ERR_CVCONTOUR_ZERO_TANGENT;
         f.imp.kind = 0;
         for (int k = 0; k < 3; ++k) {
             f.imp.origin[k] = pd[k];

@@ -442,7 +442,7 @@ int fromRulings(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
     int ud = 0, us = 0, vd = 0, vs = 0;
     if (!s || s->offsets.nDim != 1 || !kx_SurfDivn(o, 1, &ud, &us, &vd, &vs, nullptr) ||
         s->offsets.upper[0] != ud * us || ud * us < 16)
-        return KX_ERR_DEVSURF_MINIMUM_16_U_DIVISIONS_X_U;
+        return KX_ERR_DEVSURF_TOO_FEW_U_DIVISIONS;
     const int n = s->offsets.upper[0];
     kx_OBJ curve[2] = {nullptr, nullptr};
     double bead[2] = {0.5, 0.5};

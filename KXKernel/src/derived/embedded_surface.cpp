@@ -48,7 +48,7 @@ int embed(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     kx_OBJ base = unrealSupport(o, 0), block = unrealSupport(o, 1), target = unrealSupport(o, 2);
     if (!kx_Surface(base, U, V, 0, out)) return kx_ReportSupportError(o, base);
     if (!block || kx_IsSystemObject(block) || kx_GetObjectType(block) != KX_TYPE_BLOCKSOLID)
-        return KX_ERR_EMBEDSURF_FIRST_SOLID_SUPPORT;
+        return KX_ERR_EMBEDSURF_NOT_BLOCKSOLID;
     double probe[3];
     if (!kx_SolidPt(block, 0.5, 0.5, 0.5, probe)) return kx_ReportSupportError(o, block);
     kx_OBJ relabel[3] = {unrealSupport(block, 0), unrealSupport(block, 1), unrealSupport(block, 2)};
@@ -75,14 +75,14 @@ int embed(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
                 if (std::fabs(c[k]) <= 1e-12) {
                     w[k] = 0.0;
                 } else {
-                    if (std::fabs(D[k]) < 1e-12) return KX_ERR_EMBEDSURF_BLOCKSOLID_SUPPORT_OR_MORE;
+                    if (std::fabs(D[k]) < 1e-12) return KX_ERR_EMBEDSURF_ZERO_DIMENSION;
                     w[k] = c[k] / D[k];
                 }
                 if (!isDefault(relabel[k])) {
                     double t = 0;
                     if (!kx_InverseRelabel(relabel[k], splines.used[k] ? &splines.pp[k] : nullptr, w[k], &t,
                                            nullptr))
-                        return KX_ERR_EMBEDSURF_THREE_RELABELS_BLOCKSOLID;
+                        return KX_ERR_EMBEDSURF_RELABEL_NOT_INVERTIBLE;
                     w[k] = t;
                 }
             }

@@ -69,7 +69,7 @@ int readKnotList(kx_OBJ o, kx_OBJ list, int k, int n, KnotChoice &kc) {
         return 0;
     }
     if (list == kx_UNIFORM_OBJECT) return 0;
-    if (n == 0) return KX_ERR_NUBFITCURVE_SNAKE_SURF_WHEN_KNOTLIST;
+    if (n == 0) return KX_ERR_NUBFIT_ZERO_NC_WITH_KNOTLIST;
     int unif = 0;
     const int rc = kx_EvalKnotList(list, k, n, &kc.knots, &unif);
     if (rc == KX_ERR_NURB_TOO_FEW_KNOTS || rc == KX_ERR_NURB_TOO_MANY_KNOTS ||
@@ -99,7 +99,7 @@ bool curveReusable(const NURBSRepCurve *rep, int k, int nc, bool uniform, double
 int evalCurveRep(const NURBCurve &c, const s_Array *params, int nd, s_Array *out) {
     double failT = 0;
     if (kx_NURBCurveEval(&c, params, std::min(nd, 1), out, &failT) != 0)
-        return KX_ERR_NURBCURVE_NURBSNAKE_TOO_MANY_ZERO;
+        return KX_ERR_NURB_ZERO_WEIGHTS;
     for (int i = params->lower[0]; i <= params->upper[0]; ++i)
         for (int d = 2; d <= nd; ++d)
             for (int x = 1; x <= c.dim; ++x)
@@ -120,7 +120,7 @@ int storeKnotBreaks(kx_OBJ o, const NURBCurve &c) {
         char text[48];
         std::snprintf(text, sizeof text, "%d, %10.3e", 18, failT);
         if (evaluating(o)) kx_SetObjectErrorDetails(o, text);
-        return KX_ERR_NURBCURVE_NURBSNAKE_TOO_MANY_ZERO;
+        return KX_ERR_NURB_ZERO_WEIGHTS;
     }
     kx_StoreBreaksFromTable(o, &b.t, &b.level, &table);
     return 0;
@@ -135,7 +135,7 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     const bool snake = snakeFit(type);
     const bool nub = type == KX_TYPE_NUBFITCURVE || type == KX_TYPE_NUBFITSNAKE;
     const int degree = intOf(o, 2), nc = intOf(o, 3), k = degree + 1;
-    if (degree < 1 || degree > 5) return KX_ERR_SPECIFIED_TYPE_INDEX_INVALID_ENTITY;
+    if (degree < 1 || degree > 5) return KX_ERR_BAD_TYPE_INDEX;
     if (nc < 0 || (nc > 0 && nc < k)) return KX_ERR_BFITCURVE_TOO_FEW_CONTROL_POINTS;
     KnotChoice kc;
     if (nub)
@@ -145,7 +145,7 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     const double tol = std::pow(10.0, logTol);
     kx_OBJ base = unrealSupport(o, nub ? 2 : 1);
     if (isDefault(base) || !kx_ForceValidTable(base)) return kx_ReportSupportError(o, base);
-    if (kx_GetObjectClass(base) == 1) return KX_ERR_POINT_OBJECTS_NOT_ALLOWED_SUPPORTS;
+    if (kx_GetObjectClass(base) == 1) return KX_ERR_BFITCURVE_POINT_SUPPORT;
     if (snake) {
         double uv[2];
         if (!kx_SnakePt(base, 0.0, hostOut, uv)) return kx_ReportSupportError(o, base);
@@ -176,7 +176,7 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     int rc = 0;
     CurveRep fit;
     if (!T || n < 1) {
-        rc = KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+        rc = KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     } else {
         kx_Redim(&pts, 2, -1, n + 1, 1, dim);
         for (int i = -1; i <= n + 1; ++i)
@@ -214,7 +214,7 @@ int fitCurve(kx_OBJ o, kx_OBJ *hostOut) {
     fit.r.exact = 0;
     fit.r.tolerance = tol;
     store(o, &fit.r);
-    if (!met) return KX_ERR_BFITCURVE_FITTING_FAILED_MEET;
+    if (!met) return KX_ERR_BFITCURVE_TOLERANCE_NOT_MET;
     // A better fit than the base's own cache goes to the base too.
     if (!baseRep || !baseRep->valid || (!baseRep->exact && baseRep->rms > fit.r.rms)) store(base, &fit.r);
     return 0;
@@ -280,7 +280,7 @@ int fitSurface(kx_OBJ o) {
         const int degree = intOf(o, 5 + 2 * d);
         nc[d] = intOf(o, 6 + 2 * d);
         k[d] = degree + 1;
-        if (degree < 1 || degree > 5) return KX_ERR_SPECIFIED_TYPE_INDEX_INVALID_ENTITY;
+        if (degree < 1 || degree > 5) return KX_ERR_BAD_TYPE_INDEX;
         if (nc[d] < 0 || (nc[d] > 0 && nc[d] < k[d]))
             return d == 0 ? KX_ERR_BFITSURF_TOO_FEW_U_CONTROL_POINTS
                           : KX_ERR_BFITSURF_TOO_FEW_V_CONTROL_POINTS;
@@ -292,7 +292,7 @@ int fitSurface(kx_OBJ o) {
     const double tol = std::pow(10.0, logTol);
     kx_OBJ base = unrealSupport(o, nub ? 2 : 0);
     if (!isDefault(base) && kx_GetObjectType(base) == KX_TYPE_TRIMSURF)
-        return KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY;
+        return KX_ERR_TRIMSURF_AS_SUPPORT;
     if (isDefault(base) || !kx_ForceValidTable(base)) return kx_ReportSupportError(o, base);
     const NURBSRepSurface *baseRep = kx_GetSurfNURBSRep(base);
     if (surfReusable(baseRep, k, nc, kc, tol)) {
@@ -364,7 +364,7 @@ int fitSurface(kx_OBJ o) {
     for (int i = 0; i < 3; ++i)
         fit.r.maxDev[i] = dev[i];
     kx_SetSurfNURBSRep(o, &fit.r);
-    if (!met) return KX_ERR_BFITSURF_FITTING_FAILED_MEET;
+    if (!met) return KX_ERR_BFITSURF_TOLERANCE_NOT_MET;
     if (!baseRep || !baseRep->valid ||
         (!baseRep->exact && std::hypot(baseRep->rmsNormal, baseRep->rmsTangential) > std::hypot(rmsN, rmsT)))
         kx_SetSurfNURBSRep(base, &fit.r);
@@ -380,7 +380,7 @@ int fittedSurfacePoints(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *o
     double fu = 0, fv = 0;
     if (kx_NURBSurfGridEval(s.nvu, s.uOrder, s.nvv, s.vOrder, &s.uKnots, &s.vKnots, &s.ctrlNet, U, V, 0, out,
                             &fu, &fv) != 0)
-        return KX_ERR_NURBCURVE_NURBSNAKE_TOO_MANY_ZERO;
+        return KX_ERR_NURB_ZERO_WEIGHTS;
     return 0;
 }
 

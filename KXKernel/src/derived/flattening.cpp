@@ -548,9 +548,9 @@ int expandedGrid(kx_OBJ o, kx_OBJ s, int type, const double origin[3], const dou
         KArray xy, phi;
         const int rc = flatten(s, hu, hv, constraint, &xy, &phi);
         if (rc == kNoSurface) return supportFailure(o, s);
-        if (rc == 2) return KX_ERR_EXPDSURF_FLATTENING_ITERATION_FAILED;
-        if (rc == kSingular) return KX_ERR_EXPDSURF_SINGULAR_EQUATIONS;
-        if (rc == 4) return KX_ERR_EXPDSURF_SOLUTION_FAILED_COORDINATE;
+        if (rc == 2) return KX_ERR_EXPDSURF_NO_CONVERGENCE;
+        if (rc == kSingular) return KX_ERR_EXPDSURF_SINGULAR;
+        if (rc == 4) return KX_ERR_EXPDSURF_SINGULARITY;
         for (int i = 0; i <= 2 * hu; ++i)
             for (int j = 0; j <= 2 * hv; ++j) {
                 double c[3] = {0, 0, 0}, p[3];
@@ -579,7 +579,7 @@ int expandedGrid(kx_OBJ o, kx_OBJ s, int type, const double origin[3], const dou
     double centre[3], ru[3], rv[3], np[3], nrm[3];
     if (!kx_SurfacePtLevel1(s, mid, centre, ru, rv)) return supportFailure(o, s);
     const double len = std::sqrt(dot3(ru, ru));
-    if (len == 0) return KX_ERR_EXPDSURF_SOLUTION_FAILED_COORDINATE;
+    if (len == 0) return KX_ERR_EXPDSURF_SINGULARITY;
     if (kx_SurfaceNormal(s, mid, np, nrm) != 0) return supportFailure(o, s);
     double local[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, side[3];
     for (int k = 0; k < 3; ++k) {
@@ -606,7 +606,7 @@ int expandedGrid(kx_OBJ o, kx_OBJ s, int type, const double origin[3], const dou
 int expdSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
     kx_OBJ s = unrealSupport(o, 0), frame = unrealSupport(o, 1);
     if (s && s != kx_DEFAULTOBJECT && kx_GetObjectType(s) == KX_TYPE_TRIMSURF)
-        return KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY;
+        return KX_ERR_TRIMSURF_AS_SUPPORT;
     if (!s || !kx_ForceValidTable(s)) return supportFailure(o, s);
     double origin[3], axes[9];
     if (!kx_EvalFrame(frame, origin, axes)) return supportFailure(o, frame);

@@ -96,19 +96,19 @@ int readFoilFile(const std::string &path, Section &s) {
     case kxb::FileRead::ok:
         break;
     case kxb::FileRead::cannotOpen:
-        return KX_ERR_FOIL_COULD_NOT_OPEN_FILE_TYPEXXX_FOI;
+        return KX_ERR_FOIL_FILE_OPEN;
     default:
-        return KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI;
+        return KX_ERR_FOIL_FILE_FORMAT;
     }
     const size_t lf = text.find('\n');
-    if (lf == std::string::npos) return KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI;
+    if (lf == std::string::npos) return KX_ERR_FOIL_FILE_FORMAT;
     Scanner sc{text.data() + lf + 1, text.data() + text.size()};
     long long n = 0, k = 0;
-    if (!sc.readInt(&n) || !sc.readInt(&k)) return KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI;
+    if (!sc.readInt(&n) || !sc.readInt(&k)) return KX_ERR_FOIL_FILE_FORMAT;
     // Counts the file cannot hold, or that make no B-spline, are refused
     // before anything is allocated: every point takes at least six bytes.
     const long long remaining = sc.end - sc.p;
-    if (k < 2 || n < k || n > remaining / 6 + 1) return KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI;
+    if (k < 2 || n < k || n > remaining / 6 + 1) return KX_ERR_FOIL_FILE_FORMAT;
     s.n = int(n);
     s.k = int(k);
     try {
@@ -116,12 +116,12 @@ int readFoilFile(const std::string &path, Section &s) {
         s.y.assign(size_t(n) + 1, 0.0);
         s.z.assign(size_t(n) + 1, 0.0);
     } catch (const std::bad_alloc &) {
-        return KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI;
+        return KX_ERR_FOIL_FILE_FORMAT;
     }
     for (long long i = 1; i <= n; ++i) {
         double v[3];
         for (double &c : v) {
-            if (!sc.readReal(&c) || !std::isfinite(c)) return KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI;
+            if (!sc.readReal(&c) || !std::isfinite(c)) return KX_ERR_FOIL_FILE_FORMAT;
             c = double(float(c)); // single-precision values, widened
         }
         s.x[size_t(i)] = v[0];
@@ -153,7 +153,7 @@ int sectionTable(kx_MODEL model, int type, Section &s) {
         // Only beside the model: a file of the same name in whatever the
         // working folder happens to be is never taken instead.
         const std::string folder = modelFolder(model);
-        if (folder.empty()) return KX_ERR_FOIL_COULD_NOT_OPEN_FILE_TYPEXXX_FOI;
+        if (folder.empty()) return KX_ERR_FOIL_FILE_OPEN;
         char name[32];
         std::snprintf(name, sizeof name, "TYPE%03d.FOI", type);
         const int rc = readFoilFile(folder + name, s);

@@ -348,8 +348,8 @@ int kx_EvalGeoSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, s_Array *out)
     const int rc = kx_SnapGeodesic(h0, nu, nv, &normals, 0.0, &control, tol, K,
                                    graphed ? graph : kx_DEFAULTOBJECT, 1, n, &st, &length);
     if (rc == 1) return fail(kx_ReportSupportError(o, h0));
-    if (rc == 2) return fail(KX_ERR_GEOSNAKE_SINGULAR_EQUATIONS_NO);
-    if (rc) return fail(KX_ERR_GEOSNAKE_FAILED_CONVERGE);
+    if (rc == 2) return fail(KX_ERR_GEOSNAKE_SINGULAR);
+    if (rc) return fail(KX_ERR_GEOSNAKE_NO_CONVERGENCE);
     const int nd = out->upper[1];
     for (int i = lo; i <= hi; ++i) {
         const double x = n * kx::A1(params, i);

@@ -57,7 +57,7 @@ int kx_EvalHelixPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     }
     double frame[16];
     const int fr = kx_Frame3Pts(ends[0], ends[1], p, frame);
-    if (fr == 1) return KX_ERR_HELIX_AXIS_LINE_ZERO_LENGTH;
+    if (fr == 1) return KX_ERR_HELIX_AXIS_ZERO;
     const double e1[3] = {frame[5], frame[6], frame[7]};
     double e2[3] = {frame[9], frame[10], frame[11]}, e3[3] = {frame[13], frame[14], frame[15]};
     if (fr != kx_FrameBy3Pts_Success) {

@@ -120,16 +120,16 @@ int cutDirection(const IntCut &c, const double x[4], bool hostFirst, double ab[2
     double P[3], hn[3], cn[3], f = 0;
     const int hc = kx_SurfaceNormal(c.host, x, P, hn);
     if (hc == 1) return *code = kx_ReportSupportError(c.host, c.host), 1;
-    if (hc) return *code = KX_ERR_INTSNAKE_FAILED_PASS_THROUGH, 1;
+    if (hc) return *code = KX_ERR_INTSNAKE_SINGULARITY, 1;
     if (c.B) {
         double Q[3];
         const int bc = kx_SurfaceNormal(c.B, x + 2, Q, cn);
         if (bc == 1) return *code = kx_ReportSupportError(c.B, c.B), 1;
-        if (bc) return *code = KX_ERR_INTSNAKE_SINGULAR_EQUATIONS, 1;
+        if (bc) return *code = KX_ERR_INTSNAKE_SINGULAR, 1;
     } else {
         const int ic = implicitAt(c.imp, P, &f, cn);
         if (ic == 1) return *code = kx_ReportSupportError(c.cutter, c.cutter), 1;
-        if (ic) return *code = KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND, 1;
+        if (ic) return *code = KX_ERR_INTSNAKE_NO_INTERSECTION, 1;
     }
     double M[3], angle = 0;
     if (hostFirst)
@@ -137,7 +137,7 @@ int cutDirection(const IntCut &c, const double x[4], bool hostFirst, double ab[2
     else
         kxm::cross3(cn, hn, M);
     if (!unit(M) || !kx_UVDirectionOfVector(c.host, x, M, &angle, ab))
-        return *code = KX_ERR_INTSNAKE_SINGULAR_EQUATIONS, 1;
+        return *code = KX_ERR_INTSNAKE_SINGULAR, 1;
     return 0;
 }
 
@@ -149,11 +149,11 @@ int solveCode(const IntCut &c, int rc) {
     case 2:
         return kx_ReportSupportError(c.B ? c.B : c.cutter, c.B ? c.B : c.cutter);
     case 3:
-        return KX_ERR_INTSNAKE_FAILED_CONVERGE;
+        return KX_ERR_INTSNAKE_NO_CONVERGENCE;
     default:
         // 4 singular; 5 a degenerate normal of the cutting surface, which
         // is a singularity of the cut, not of the host.
-        return KX_ERR_INTSNAKE_SINGULAR_EQUATIONS;
+        return KX_ERR_INTSNAKE_SINGULAR;
     }
 }
 
@@ -189,7 +189,7 @@ int startPoint(const IntCut &c, double uvm[2], double x[4]) {
         const int rc = solveCut(c, abc, 0, s);
         if (rc == 1 || rc == 2) return solveCode(c, rc);
         if (rc) {
-            if (last) return KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND;
+            if (last) return KX_ERR_INTSNAKE_NO_INTERSECTION;
             continue;
         }
         if (inside(s[0]) && inside(s[1])) {
@@ -209,9 +209,9 @@ int startPoint(const IntCut &c, double uvm[2], double x[4]) {
                 std::copy(t, t + 4, x);
             }
         }
-        return best < 0 ? KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND : 0;
+        return best < 0 ? KX_ERR_INTSNAKE_NO_INTERSECTION : 0;
     }
-    return KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND;
+    return KX_ERR_INTSNAKE_NO_INTERSECTION;
 }
 
 using Pt = std::array<double, 4>;
@@ -318,7 +318,7 @@ int march(const IntCut &c, int dir, int n, const Breaklines &bl, Trace &tr, bool
                     if (l <= 0) {
                         fail.uv[0] = cur[0];
                         fail.uv[1] = cur[1];
-                        return KX_ERR_INTSNAKE_CUTTING_SURFACE;
+                        return KX_ERR_INTSNAKE_CUTTER_NOT_SMOOTH;
                     }
                 }
                 f = g;
@@ -352,7 +352,7 @@ int march(const IntCut &c, int dir, int n, const Breaklines &bl, Trace &tr, bool
         if (int(tr.pts.size()) >= 20 * n) {
             fail.uv[0] = nw[0];
             fail.uv[1] = nw[1];
-            return KX_ERR_INTSNAKE_FAILED_CONVERGE;
+            return KX_ERR_INTSNAKE_NO_CONVERGENCE;
         }
     }
 }
@@ -598,8 +598,8 @@ void recordError(kx_OBJ o, const Failure &f, const dv::IntTrace &trace) {
     if (!evaluating(o)) return;
     kx_SetObjectError(o, f.code);
     trace.put("Error %d\n", f.code);
-    if (f.code == KX_ERR_INTSNAKE_FAILED_CONVERGE || f.code == KX_ERR_INTSNAKE_SINGULAR_EQUATIONS ||
-        f.code == KX_ERR_INTSNAKE_FAILED_PASS_THROUGH) {
+    if (f.code == KX_ERR_INTSNAKE_NO_CONVERGENCE || f.code == KX_ERR_INTSNAKE_SINGULAR ||
+        f.code == KX_ERR_INTSNAKE_SINGULARITY) {
         char text[64];
         std::snprintf(text, sizeof text, "%d %8.3f %8.3f", 12, f.uv[0], f.uv[1]);
         kx_SetObjectErrorDetails(o, text);

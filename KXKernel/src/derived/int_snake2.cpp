@@ -117,7 +117,7 @@ int contourCut(kx_OBJ o, const IntCut &c, const double uvm[2], const s_Array *pa
             }
         }
     }
-    if (best < 0) return KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND;
+    if (best < 0) return KX_ERR_INTSNAKE_NO_INTERSECTION;
     tr.put("im = %d\n", best);
     std::vector<UV> piece = pieces[size_t(best)];
     const std::array<double, 2> &a = piece.front(), &b = piece.back();

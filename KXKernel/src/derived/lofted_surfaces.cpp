@@ -192,7 +192,7 @@ int kx_EvalLoftSurf(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
                     kx::A3(&table, i, 0, c) = master(i - 1, iu, c);
             if (kx_InterpolateBSpline(k, J, 1, 3, 0, tol, &knots, &table) != 0)
                 rc = crossed(u, KX_ERR_CLOFTSURF_CROSSED_MASTER_CURVES,
-                             KX_ERR_CLOFTSURF_CROSSED_MASTER_CURVES_U_0);
+                             KX_ERR_CLOFTSURF_CROSSED_MASTER_CURVES_OUTSIDE);
             else
                 kx_BSplineCurveEval(k, J, 1, 3, &knots, &table, &V, 0, &row);
             break;
@@ -215,7 +215,7 @@ int kx_EvalLoftSurf(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
                                     kx::A2(&G[3], iu, 0)};
             if (kx_InterpolateCubicEnds(s.code, J + 2, intOf(o, 6), &knots, ends, &data, &ctrl) != 0) {
                 rc = crossed(u, KX_ERR_XLOFTSURF_CROSSED_MASTER_CURVES,
-                             KX_ERR_XLOFTSURF_CROSSED_MASTER_CURVES_U_0);
+                             KX_ERR_XLOFTSURF_CROSSED_MASTER_CURVES_OUTSIDE);
             } else {
                 kx_Redim(&table, 3, 1, J + 2, 0, 0, 1, 3);
                 for (int i = 1; i <= J + 2; ++i)

@@ -63,7 +63,7 @@ int nurbsPointsAt(kx_OBJ o, const s_Array *params, int nd, s_Array *out, double 
     if (rc) return rc;
     *failT = 0;
     if (kx_RationalCurveEval(k, n, 1, 3, &knots, &coefs, params, d, out, failT) != 0)
-        return KX_ERR_NURBCURVE_NURBSNAKE_TOO_MANY_ZERO;
+        return KX_ERR_NURB_ZERO_WEIGHTS;
     return 0;
 }
 
@@ -114,7 +114,7 @@ int kx_EvalNURBCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     if (rc) {
         if (evaluating(o)) {
             kx_SetObjectError(o, rc);
-            if (rc == KX_ERR_NURBCURVE_NURBSNAKE_TOO_MANY_ZERO) {
+            if (rc == KX_ERR_NURB_ZERO_WEIGHTS) {
                 char text[64];
                 std::snprintf(text, sizeof text, "%d %10.3e", 18, gFailT);
                 kx_SetObjectErrorDetails(o, text);

@@ -33,7 +33,7 @@ int offsetBody(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     kx_OBJ base = sup(o, 0);
     if (base && base != kx_DEFAULTOBJECT && !kx_IsSystemObject(base) &&
         kx_GetObjectType(base) == KX_TYPE_TRIMSURF)
-        return KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY;
+        return KX_ERR_TRIMSURF_AS_SUPPORT;
     if (!base || !kx_ForceValidTable(base)) return supportFailure(o, base);
     double d[4];
     if (int rc = cornerOffsets(o, d)) return rc;
@@ -53,7 +53,7 @@ int offsetBody(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
             // Where no neighbouring node has a normal the point cannot be
             // moved: a non-zero offset there is refused rather than
             // silently left on the base.
-            if (none && dist != 0.0) return KX_ERR_OFFSETSURF_ATTEMPTING_EVALUATE;
+            if (none && dist != 0.0) return KX_ERR_OFFSETSURF_SINGULAR_NORMAL;
             for (int c = 1; c <= 3; ++c)
                 kx::A3(out, i, j, c) += dist * N[c - 1];
         }

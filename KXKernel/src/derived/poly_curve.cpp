@@ -209,7 +209,7 @@ int buildChain(kx_OBJ o, PolyChain &ch) {
         const double tol = ch.snake ? 0.001 : std::max(0.001 * kx_GetBBoxSize(&all), 1e-12);
         for (int k = 0; k < N; ++k) {
             if (!ok[size_t(k)]) return kx_ReportSupportError(o, ch.components[size_t(k)]);
-            if (ch.snake && hosts[size_t(k)] != ch.host) return KX_ERR_POLYSNAKE_COMPONENT_SNAKES_DIFFERENT;
+            if (ch.snake && hosts[size_t(k)] != ch.host) return KX_ERR_POLYSNAKE_DIFFERENT_SURFACES;
         }
         for (int k = 1; k < N; ++k) {
             const double *exit =
@@ -218,12 +218,12 @@ int buildChain(kx_OBJ o, PolyChain &ch) {
             const double gap = dist(exit, entry);
             if (gap > tol) {
                 if (evaluating(o)) {
-                    kx_SetObjectError(o, KX_ERR_COMPONENTS_POLYCURVE_OR_POLYSNAKE_DO);
+                    kx_SetObjectError(o, KX_ERR_POLY_COMPONENTS_NOT_JOINED);
                     char text[96];
                     std::snprintf(text, sizeof text, "%d %d %9.4f %9.4f", 7, k, gap, tol);
                     kx_SetObjectErrorDetails(o, text);
                 }
-                return KX_ERR_COMPONENTS_POLYCURVE_OR_POLYSNAKE_DO;
+                return KX_ERR_POLY_COMPONENTS_NOT_JOINED;
             }
         }
     } else if (!ok[0]) {
@@ -233,7 +233,7 @@ int buildChain(kx_OBJ o, PolyChain &ch) {
         int fail = 0;
         const int r = balanceBreaks(ch, &fail);
         if (r == 2) return kx_ReportSupportError(o, ch.components[size_t(fail)]);
-        if (r) return KX_ERR_POLYCURVE2_UNABLE_ASSIGN_TRANSITION;
+        if (r) return KX_ERR_POLYCURVE2_TRANSITIONS;
     }
     return 0;
 }

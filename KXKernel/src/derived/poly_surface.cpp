@@ -143,7 +143,7 @@ int orientFirst(kx_OBJ o, kx_OBJ c1, kx_OBJ c2, double tol, int *code, std::arra
 int orientNext(kx_OBJ o, kx_OBJ comp, int *code, std::array<P3, 3> *exit) {
     if (!evaluatesAtOrigin(comp)) return supportFailure(o, comp);
     Samples s;
-    if (!sample(comp, &s)) return KX_ERR_POLYSURF_SECOND_OR_LATER_PATCH;
+    if (!sample(comp, &s)) return KX_ERR_POLYSURF_LATER_PATCH_ORIENTATION;
     static const int table[8] = {0, 6, 3, 5, 4, 1, 7, 2};
     double best = -1;
     for (int c = 0; c < 4; ++c)
@@ -201,7 +201,7 @@ int checkJoints(kx_OBJ o, const std::vector<kx_OBJ> &comps, const std::vector<in
                       std::min(1.0, std::max(0.0, gapV)), gap, tol);
         kx_SetObjectErrorDetails(o, text);
     }
-    return KX_ERR_POLYSURF_DISCONTINUITIES_BETWEEN;
+    return KX_ERR_POLYSURF_DISCONTINUOUS;
 }
 
 int polySurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
@@ -213,7 +213,7 @@ int polySurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
     if (!evaluatesAtOrigin(comps[0])) return supportFailure(o, comps[0]);
     for (kx_OBJ c : comps)
         if (c && c != kx_DEFAULTOBJECT && kx_GetObjectType(c) == KX_TYPE_TRIMSURF)
-            return KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY;
+            return KX_ERR_TRIMSURF_AS_SUPPORT;
     if (N == 1) return kx_Surface(comps[0], u, v, 0, out) ? 0 : supportFailure(o, comps[0]);
 
     BBox box;

@@ -89,11 +89,11 @@ int readDriverList(kx_OBJ o, int first, Drivers &d) {
         const char sub = isDefault(e) ? 0 : kx_GetObjectSubClass(e);
         if (isDefault(e) || sub == 'h') {
             d.slots.push_back(isDefault(e) ? nullptr : e);
-            if (d.slots.size() > d.savedReals.size()) return KX_ERR_PROCEDURAL_OBJECT_MORE_GRAPH;
+            if (d.slots.size() > d.savedReals.size()) return KX_ERR_PROC_TOO_MANY_GRAPHS;
         } else if (sub == 'e' || sub == 'r') {
             const int type = kx_GetObjectType(e);
             if (type != KX_TYPE_ABSBEAD && type != KX_TYPE_ABSRING)
-                return KX_ERR_PROCCURVE_SNAKE_SURF_CONTROL_BEADS;
+                return KX_ERR_PROC_CONTROL_NOT_ABSOLUTE;
             kx_OBJ host = nullptr;
             double t = 0;
             if (!kx_EvalBead(e, &host, &t)) return kx_ReportSupportError(o, e);
@@ -255,7 +255,7 @@ int trace(kx_OBJ o, Drivers &d, const s_Array *params, int nd, int c, s_Array *o
             double v[3];
             if (!readMoving(d, c, v)) {
                 *current = t;
-                return KX_ERR_PROCCURVE_PROCSURF_CONSTRUCTION;
+                return KX_ERR_PROC_CONSTRUCTION_FAILED;
             }
             for (int k = 1; k <= c; ++k) {
                 if (pass == 0)
@@ -306,7 +306,7 @@ int procCurveCore(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array
     if (host) *host = snake ? d->host : nullptr;
     double current = 0;
     rc = trace(o, *d, params, nd, c, out, &current);
-    if (rc == KX_ERR_PROCCURVE_PROCSURF_CONSTRUCTION) {
+    if (rc == KX_ERR_PROC_CONSTRUCTION_FAILED) {
         char text[64];
         std::snprintf(text, sizeof text, "%d %8.3f", 2, current);
         formatDetails(o, text);
@@ -373,7 +373,7 @@ int kx_EvalProcCvSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
             char text[64];
             std::snprintf(text, sizeof text, "%d %8.3f", 3, u);
             formatDetails(o, text);
-            return fail(KX_ERR_PROCCURVE_PROCSURF_CONSTRUCTION);
+            return fail(KX_ERR_PROC_CONSTRUCTION_FAILED);
         }
         for (int j = vlo; j <= vhi; ++j)
             for (int c = 1; c <= 3; ++c)
@@ -393,7 +393,7 @@ int kx_EvalProcPtSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
     for (int k = 1; k < n; ++k) {
         kx_OBJ m = unrealSupport(o, k);
         if (isDefault(m) || kx_GetObjectType(m) != KX_TYPE_ABSMAGNET)
-            return fail(KX_ERR_PROCPTSURF_ALL_MAGNET_SUPPORTS);
+            return fail(KX_ERR_PROCPTSURF_MAGNET_NOT_ABSOLUTE);
         kx_OBJ host = nullptr;
         double uv[2];
         if (!kx_EvalMagnet(m, &host, uv)) return fail(kx_ReportSupportError(o, m));
@@ -418,7 +418,7 @@ int kx_EvalProcPtSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out
                 char text[80];
                 std::snprintf(text, sizeof text, "%d %8.3f %8.3f", 4, u, v);
                 formatDetails(o, text);
-                return fail(KX_ERR_PROCCURVE_PROCSURF_CONSTRUCTION);
+                return fail(KX_ERR_PROC_CONSTRUCTION_FAILED);
             }
             for (int c = 0; c < 3; ++c)
                 kx::A3(out, i, j, c + 1) = p[c];

@@ -99,7 +99,7 @@ int setUp(kx_OBJ o, Projection &p) {
         p.kind = Target::Line;
         if (kx_EvalLine(t, p.O, p.dir) != 0 || !unit(p.dir)) return kx_ReportSupportError(o, t);
     } else if (cls == KX_CLASS_SURFACE) {
-        if (t != p.host) return KX_ERR_PROJSNAKE_OR_PROJMAGNET_MIRROR;
+        if (t != p.host) return KX_ERR_PROJECTION_MIRROR_SURFACE;
         p.kind = Target::Host;
     } else {
         return KX_ERR_PROGRAM_MATH;
@@ -110,7 +110,7 @@ int setUp(kx_OBJ o, Projection &p) {
         if (rc) return rc;
         p.draft = deg * 0.017453292519943295;
         if (p.draft != 0 && p.kind != Target::Plane) return KX_ERR_PROJSNAKE2_DRAFT_NEEDS_PLANE_MIRROR;
-        if (p.draft != 0 && kx_NumCurveBreaks(p.curve, 1) > 0) return KX_ERR_PROJSNAKE2_PROJECTED_CURVE;
+        if (p.draft != 0 && kx_NumCurveBreaks(p.curve, 1) > 0) return KX_ERR_PROJSNAKE2_NOT_SMOOTH;
     }
     // A start for the table, unless a magnet gave one.
     if (p.kind == Target::Host && !p.flat && !kx_GetSurfaceTable(p.host, nullptr, nullptr))
@@ -199,7 +199,7 @@ int projectOne(const Projection &p, double t, const double P[3], const double T[
         double D[3] = {p.rec[9], p.rec[10], p.rec[11]};
         if (p.kind != Target::Host)
             if (const int rc = direction(p, P, T, D)) return rc;
-        if (kx_LineXParallelogram(P, D, p.rec, uv, S) != 0) return KX_ERR_SINGULAR_EQUATIONS;
+        if (kx_LineXParallelogram(P, D, p.rec, uv, S) != 0) return KX_ERR_PROJECTION_SINGULAR;
     } else if (p.kind == Target::Host) {
         const double start[2] = {uv[0], uv[1]};
         const int rc = kx_PrjPtOnSf(p.host, P, p.tolD, uv);
@@ -418,7 +418,7 @@ void recordError(kx_OBJ o, int rc, double failT) {
     if (!evaluating(o)) return;
     kx_SetObjectError(o, rc);
     if (rc != KX_ERR_PROGRAM_MATH && rc != KX_ERR_SUPPORT_IN_ERROR &&
-        rc != KX_ERR_PROJSNAKE2_PROJECTED_CURVE && rc != KX_ERR_SUPPORT_EVALUATION) {
+        rc != KX_ERR_PROJSNAKE2_NOT_SMOOTH && rc != KX_ERR_SUPPORT_EVALUATION) {
         char text[48];
         std::snprintf(text, sizeof text, "%d %8.3f", 1, failT);
         kx_SetObjectErrorDetails(o, text);

@@ -65,7 +65,7 @@ int relSurfBody(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     kx_OBJ base = sup(o, 0);
     if (base && base != kx_DEFAULTOBJECT && !kx_IsSystemObject(base) &&
         kx_GetObjectType(base) == KX_TYPE_TRIMSURF)
-        return KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY;
+        return KX_ERR_TRIMSURF_AS_SUPPORT;
     const int n = kx_NUnrealSupports(o) - 1;
     if (n != 1 && n != 4) return KX_ERR_RELSURF_POINT_COUNT;
     static const double corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};

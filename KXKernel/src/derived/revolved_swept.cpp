@@ -85,9 +85,9 @@ void centralDifference(const s_Array *r, double *T) {
 int frameCode(int rc) {
     switch (rc) {
     case 1:
-        return KX_ERR_SWEEPSURF_EVALUATING_ZERO_VELOCITY;
+        return KX_ERR_SWEEPSURF_ZERO_VELOCITY;
     case 2:
-        return KX_ERR_SWEEPSURF_GUIDE_POINT_LIES_TANGENT;
+        return KX_ERR_SWEEPSURF_GUIDE_ON_TANGENT;
     default:
         return KX_ERR_SWEEPSURF_FRAME_INDETERMINATE;
     }
@@ -113,9 +113,9 @@ int sweepBody(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
         double angle = 0;
         int code = 0;
         if (kx_AngleVectorToVector3(b->left, b->right, &angle) != 0)
-            code = KX_ERR_SWEEPSURF_EVALUATING_ZERO_VELOCITY;
+            code = KX_ERR_SWEEPSURF_ZERO_VELOCITY;
         else if (angle > 1e-4)
-            code = KX_ERR_SWEEPSURF_PATH_CURVE_TOO_HIGHLY;
+            code = KX_ERR_SWEEPSURF_PATH_TOO_CURVED;
         if (code) {
             detailAt(o, 6, b->t);
             return code;

@@ -110,11 +110,11 @@ int kx_EvalBSolid(kx_OBJ o, const s_Array *u, const s_Array *v, const s_Array *w
         if (!throughRelabel(o, d, mapped[d])) return 0;
     }
     const int ncu = intParam(o, 10), ncv = intParam(o, 11);
-    if (ncu < 2 || ncv < 2) return failWith(o, KX_ERR_BSOLID_NCU_NCV_NCW_EACH_2_OR_GREATER), 0;
+    if (ncu < 2 || ncv < 2) return failWith(o, KX_ERR_BSOLID_TOO_FEW_CONTROL_POINTS), 0;
     const int count = kx_NUnrealSupports(o) - 3;
-    if (count < 0 || count % (ncu * ncv) != 0) return failWith(o, KX_ERR_BSOLID_NUMBER_CONTROL_POINTS_NOT), 0;
+    if (count < 0 || count % (ncu * ncv) != 0) return failWith(o, KX_ERR_BSOLID_CONTROL_COUNT), 0;
     const int ncw = count / (ncu * ncv);
-    if (ncw < 2) return failWith(o, KX_ERR_BSOLID_NCU_NCV_NCW_EACH_2_OR_GREATER), 0;
+    if (ncw < 2) return failWith(o, KX_ERR_BSOLID_TOO_FEW_CONTROL_POINTS), 0;
     KArray Nu, Nv, Nw;
     basisAt(orderOf(intParam(o, 7), ncu), ncu, &U, &Nu);
     basisAt(orderOf(intParam(o, 8), ncv), ncv, &V, &Nv);

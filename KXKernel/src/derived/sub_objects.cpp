@@ -41,8 +41,8 @@ int subCurveEnds(kx_OBJ o, kx_OBJ *base, double *t1, double *t2) {
     kx_OBJ c1, c2;
     if (int rc = beadOf(o, sup(o, 1), &c1, t1)) return rc;
     if (int rc = beadOf(o, sup(o, 2), &c2, t2)) return rc;
-    if (!c1 && !c2) return KX_ERR_BSUBCURVE_SUBCURVE_LEAST_BEAD;
-    if (c1 && c2 && c1 != c2) return KX_ERR_SUBCURVE_SPECIFIED_BEADS_RINGS;
+    if (!c1 && !c2) return KX_ERR_SUBCURVE_NO_ACTUAL_CURVE;
+    if (c1 && c2 && c1 != c2) return KX_ERR_SUBCURVE_DIFFERENT_HOSTS;
     *base = c1 ? c1 : c2;
     return 0;
 }
@@ -92,7 +92,7 @@ int subCurveBody(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 int mapControls(kx_OBJ o, bool snake, kx_OBJ *base, int *k, s_Array *ctrl) {
     const int n = kx_NUnrealSupports(o) - 1;
     if (n < 2)
-        return snake ? KX_ERR_BSUBSNAKE_MINIMUM_2_BEAD_OR_RING : KX_ERR_BSUBCURVE_MINIMUM_TWO_BEAD_SUPPORTS;
+        return snake ? KX_ERR_BSUBSNAKE_TOO_FEW_SUPPORTS : KX_ERR_BSUBCURVE_TOO_FEW_BEADS;
     *k = intOf(o, 2) + 1;
     if (*k > n) *k = n;
     if (*k < 1) *k = 1;
@@ -107,13 +107,13 @@ int mapControls(kx_OBJ o, bool snake, kx_OBJ *base, int *k, s_Array *ctrl) {
         if (!*base) {
             *base = host;
             if (snake && kx_GetObjectClass(host) == 2 && kx_GetObjectSubClass(host) != 'n')
-                return KX_ERR_SUBSNAKE_HOST_SUPPORTING_BEADS_SNAKE;
+                return KX_ERR_SUBSNAKE_HOST_NOT_SNAKE;
         } else if (host != *base) {
-            return snake ? KX_ERR_SUBSNAKE_SPECIFIED_RINGS_DIFFERENT : KX_ERR_SUBCURVE_SPECIFIED_BEADS_RINGS;
+            return snake ? KX_ERR_SUBSNAKE_DIFFERENT_SNAKES : KX_ERR_SUBCURVE_DIFFERENT_HOSTS;
         }
     }
-    if (!*base) return KX_ERR_BSUBCURVE_SUBCURVE_LEAST_BEAD;
-    if (kx_IsBSplineMonotone(*k, ctrl) == 0) return KX_ERR_BSUBCURVE_OR_SNAKE_SUPPORTING_BEADS;
+    if (!*base) return KX_ERR_SUBCURVE_NO_ACTUAL_CURVE;
+    if (kx_IsBSplineMonotone(*k, ctrl) == 0) return KX_ERR_BSUBCURVE_BEADS_NOT_MONOTONE;
     return 0;
 }
 
@@ -235,7 +235,7 @@ int subSurfGrid(kx_OBJ o, const s_Array *U, const s_Array *V, kx_OBJ *hostOut, s
         if (i == 0)
             host = h;
         else if (h != host)
-            return KX_ERR_SUBSURF_SPECIFIED_SNAKES_DIFFERENT;
+            return KX_ERR_SUBSURF_DIFFERENT_SURFACES;
         for (int e = 0; e < 2; ++e)
             for (int c = 0; c < 2; ++c)
                 ends[i][e][c] = kx::A3(&uv, e, 0, c + 1);

@@ -18,15 +18,15 @@ int kx_SVDFitCurve(kx_OBJ curve, int type, int count, int reverse, double tol, d
     if (!T || n < 1) return KX_ERR_SUPPORT_IN_ERROR;
     KArray data, C;
     if (kx_Redim(&data, 2, 0, n, 1, 3) != 0 || count < 1 || kx_Redim(&C, 2, 1, count, 1, 3) != 0)
-        return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+        return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     for (int i = 0; i <= n; ++i)
         for (int c = 1; c <= 3; ++c)
             kx::A2(&data, i, c) = kx::A3(T, i, 0, c);
     const double rms = kx_BCurveFitSVD(&data, type, count, reverse, 3, tol, &C);
     // No fit at all (too few points for the count, a degree below 1) is a
     // failure, never a result.
-    if (rms < 0) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
-    if (!points || kx_CopyArray(points, &C) != 1) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+    if (rms < 0) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
+    if (!points || kx_CopyArray(points, &C) != 1) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     if (error) *error = rms;
     return 0;
 }

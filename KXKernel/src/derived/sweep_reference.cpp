@@ -60,7 +60,7 @@ int kx_SweepPathReference(kx_OBJ o, kx_OBJ path, const s_Array *params, int n, d
         return true;
     };
     double T0[3];
-    if (!tangent(0, T0)) return KX_ERR_SWEEPSURF_EVALUATING_ZERO_VELOCITY;
+    if (!tangent(0, T0)) return KX_ERR_SWEEPSURF_ZERO_VELOCITY;
     int j = 0;
     for (int c = 1; c < 3; ++c)
         if (std::fabs(T0[c]) < std::fabs(T0[j])) j = c;
@@ -69,16 +69,16 @@ int kx_SweepPathReference(kx_OBJ o, kx_OBJ path, const s_Array *params, int n, d
     for (int c = 1; c <= 3; ++c)
         R[c] = p0[c];
     R[j + 1] += r;
-    if (!place(0, R)) return KX_ERR_SWEEPSURF_EVALUATING_ZERO_VELOCITY;
+    if (!place(0, R)) return KX_ERR_SWEEPSURF_ZERO_VELOCITY;
     double Tprev[3] = {T0[0], T0[1], T0[2]};
     for (int k = 1; k <= n; ++k) {
         double Tk[3];
-        if (!tangent(k, Tk)) return KX_ERR_SWEEPSURF_EVALUATING_ZERO_VELOCITY;
+        if (!tangent(k, Tk)) return KX_ERR_SWEEPSURF_ZERO_VELOCITY;
         double M[3] = {Tprev[0] + Tk[0], Tprev[1] + Tk[1], Tprev[2] + Tk[2]};
         double mlen = 0;
-        if (kx_Normalize3(M, &mlen) != 0 || !(mlen > 0)) return KX_ERR_SWEEPSURF_PATH_CURVE_TOO_HIGHLY;
+        if (kx_Normalize3(M, &mlen) != 0 || !(mlen > 0)) return KX_ERR_SWEEPSURF_PATH_TOO_CURVED;
         const double q = kxm::dot3(M, Tk);
-        if (q == 0.0) return KX_ERR_SWEEPSURF_PATH_CURVE_TOO_HIGHLY;
+        if (q == 0.0) return KX_ERR_SWEEPSURF_PATH_TOO_CURVED;
         double pk[4], d[3], Wc[4] = {0, 0, 0, 0};
         P(k, pk);
         for (int c = 0; c < 3; ++c)
@@ -86,7 +86,7 @@ int kx_SweepPathReference(kx_OBJ o, kx_OBJ path, const s_Array *params, int n, d
         const double s = kxm::dot3(d, Tk) / q;
         for (int c = 0; c < 3; ++c)
             Wc[c + 1] = W[size_t(k - 1) * 3 + size_t(c)] + s * M[c];
-        if (!place(k, Wc)) return KX_ERR_SWEEPSURF_EVALUATING_ZERO_VELOCITY;
+        if (!place(k, Wc)) return KX_ERR_SWEEPSURF_ZERO_VELOCITY;
         for (int c = 0; c < 3; ++c)
             Tprev[c] = Tk[c];
         if (progress) *progress = double(k) / n;

@@ -178,7 +178,7 @@ int kx_EvalProjCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 int kx_EvalProjMirrRotatSurf(kx_OBJ o, const s_Array *U, const s_Array *V, s_Array *out) {
     kx_OBJ base = sup(o, 0), target = sup(o, 1);
     if (base && kx_GetObjectType(base) == KX_TYPE_TRIMSURF)
-        return finish(o, KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY);
+        return finish(o, KX_ERR_TRIMSURF_AS_SUPPORT);
     if (!kx_Surface(base, U, V, 0, out)) return finish(o, supportFailure(o, base));
     double O[3], M[9];
     if (int rc = mapOf(o, kx_GetObjectType(o), target, O, M)) return finish(o, rc);

@@ -186,14 +186,14 @@ int classifySide(kx_OBJ o, kx_OBJ sup, Side *side) {
         kx_Redim(&table, 3, 0, n, 0, 0, 1, 3);
         if (!kx_Curve(sup, &params, 0, 0, &table)) return supportFailure(o, sup);
         double point[4], normal[4];
-        if (!kx_IsCurvePlanar(&table, 1e-12, point, normal)) return KX_ERR_BLENDSURF2_SUPPORTING_OBJECT_DOES;
+        if (!kx_IsCurvePlanar(&table, 1e-12, point, normal)) return KX_ERR_BLENDSURF2_NO_TANGENCY;
         side->kind = SideKind::Plane;
         for (int c = 0; c < 3; ++c)
             side->planeNormal[c] = normal[c + 1];
         return 0;
     }
     case 'l':
-        return KX_ERR_BLENDSURF2_SUPPORTING_OBJECT_DOES;
+        return KX_ERR_BLENDSURF2_NO_TANGENCY;
     case 'm':
     case 'n':
     case 'r':
@@ -220,7 +220,7 @@ int sideSurfaceNormals(kx_OBJ o, kx_OBJ sup, const s_Array *list, bool flipped, 
     for (int i = lo; i <= hi; ++i) {
         const double at[2] = {kx::A3(&uv, i, 0, 1), kx::A3(&uv, i, 0, 2)};
         double p[3], n[3];
-        if (kx_SurfaceNormal(host, at, p, n) != 0) return KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD;
+        if (kx_SurfaceNormal(host, at, p, n) != 0) return KX_ERR_BLENDSURF2_NO_NORMAL;
         for (int c = 0; c < 3; ++c)
             kx::A2(N, i, c + 1) = n[c];
     }

@@ -176,13 +176,13 @@ int kx_EvalBlendSurf2(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
                 tableRow(&C[2], far ? u1 : u0, 1, db);
             }
             cross(da, db, fan);
-            if (!unit(fan)) return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
+            if (!unit(fan)) return failWith(o, KX_ERR_BLENDSURF2_NO_NORMAL), 0;
         }
         s_Array *D = uEdge ? &Du[far ? 1 : 0] : &Dv[far ? 1 : 0];
         for (int s = lo; s <= hi; ++s) {
             double N[3];
             if (!sideNormalAt(sd, &normals, &C[k - 1], s, fan, N))
-                return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
+                return failWith(o, KX_ERR_BLENDSURF2_NO_NORMAL), 0;
             const int i = uEdge ? s : (far ? u1 : u0), j = uEdge ? (far ? v1 : v0) : s;
             double P[3], Su[3], Sv[3], n[3];
             kx_BlendSurf2PointDerivs(i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n);

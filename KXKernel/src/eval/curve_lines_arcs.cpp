@@ -230,8 +230,8 @@ int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const d
     if (D < tol) return finish(A, 0);
     if (l12 < tol || l23 < tol) return finish(A, KX_ERR_RADIUSARC_COINCIDENT_CONTROL_POINTS);
     if (kind == 1 || kind == 2) {
-        if (kx_Are3PtsCollinear(P1, P2, P3, tol)) return finish(A, KX_ERR_RADIUSARC_TYPE_1_OR_2_3_POINTS_LINE);
-        if (2 * ar <= l13) return finish(A, KX_ERR_RADIUSARC_TYPE_1_OR_2_POINTS_1_AND_3);
+        if (kx_Are3PtsCollinear(P1, P2, P3, tol)) return finish(A, KX_ERR_RADIUSARC_POINTS_ON_A_LINE);
+        if (2 * ar <= l13) return finish(A, KX_ERR_RADIUSARC_POINTS_TOO_FAR_APART);
         const double alpha = std::atan((l13 / 2) / std::sqrt(r * r - l13 * l13 / 4));
         const double theta = kind == 1 ? 2 * alpha : 2 * M_PI - 2 * alpha;
         const double sigma = r < 0 ? -1.0 : 1.0;
@@ -254,7 +254,7 @@ int kx_RadiusArcData(double tol, double r, int kind, const double P1[3], const d
     if (kx_Are3PtsCollinear(P1, P2, P3, tol) || beta < 1e-12 || beta > M_PI - 1e-12) {
         // A corner folded back has no fillet; a straight corner has a
         // fillet of no length at P2.
-        if (dot(d12, d23) < 0 || beta < 1e-12) return finish(A, KX_ERR_RADIUSARC_TYPE_3_ZERO_ANGLE_POINT_2);
+        if (dot(d12, d23) < 0 || beta < 1e-12) return finish(A, KX_ERR_RADIUSARC_ZERO_ANGLE);
         return finish(A, 0);
     }
     const double dist = ar / std::tan(beta / 2);
@@ -434,7 +434,7 @@ int prepareArc(kx_OBJ o) {
     c->arcFlag = 0;
     if (!c->arcData) c->arcData = std::malloc(sizeof(kx_ArcData));
     if (!c->arcData) {
-        kx_SetObjectError(o, KX_ERR_ARRAY_NO_MEMORY);
+        kx_SetObjectError(o, KX_ERR_ARRAY_OUT_OF_MEMORY);
         return 0;
     }
     auto *A = static_cast<kx_ArcData *>(c->arcData);

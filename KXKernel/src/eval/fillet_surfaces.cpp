@@ -43,7 +43,7 @@ int kx_EvalFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out) 
     kx_OBJ snake[4] = {unrealSupport(o, 1), unrealSupport(o, 2), unrealSupport(o, 3), unrealSupport(o, 4)};
     const int type = intParam(o, 5);
     // Only the circular (1) and polynomial (2) profiles exist.
-    if (type != 1 && type != 2) return failWith(o, KX_ERR_SPECIFIED_TYPE_INDEX_INVALID_ENTITY), 0;
+    if (type != 1 && type != 2) return failWith(o, KX_ERR_BAD_TYPE_INDEX), 0;
     const int ulo = U->lower[0], uhi = U->upper[0], vlo = Vin->lower[0], vhi = Vin->upper[0];
     Buf V;
     kx_CopyArray(&V, Vin);
@@ -87,8 +87,8 @@ int kx_EvalFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out) 
         kx_Redim(&uv[k], 3, ulo, uhi, 0, 0, 1, 2);
         if (!kx_Snake(snake[k], U, flip[k], 0, &host[k], &uv[k]) || !host[k])
             return supportFailure(o, snake[k]), 0;
-        if (k == 1 && host[1] != host[0]) return failWith(o, KX_ERR_FILLET_SUPPORTING_SNAKES_1_AND_2), 0;
-        if (k == 3 && host[3] != host[2]) return failWith(o, KX_ERR_FILLET_SUPPORTING_SNAKES_3_AND_4), 0;
+        if (k == 1 && host[1] != host[0]) return failWith(o, KX_ERR_FILLET_SNAKES_1_2_DIFFERENT_SURFACES), 0;
+        if (k == 3 && host[3] != host[2]) return failWith(o, KX_ERR_FILLET_SNAKES_3_4_DIFFERENT_SURFACES), 0;
     }
     auto uvAt = [&](int k, int i, double p[2]) {
         p[0] = kx::A3(&uv[k], i, 0, 1);
@@ -220,7 +220,7 @@ int kx_EvalRBFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
         if (!b) continue;
         double angle = 0;
         if (kx_AngleVectorToVector3(b->left, b->right, &angle) != 0 || angle > 0.0001)
-            return filletFailure(o, KX_ERR_RBFILLET_CURVE_NOT_SUFFICIENTLY, b->t), 0;
+            return filletFailure(o, KX_ERR_RBFILLET_PATH_NOT_SMOOTH, b->t), 0;
     }
     const int ulo = U->lower[0], uhi = U->upper[0], vlo = Vin->lower[0], vhi = Vin->upper[0];
     Buf V, C, G;
@@ -245,7 +245,7 @@ int kx_EvalRBFillet(kx_OBJ o, const s_Array *U, const s_Array *Vin, s_Array *out
             P[c] = kx::A3(&C, i, 0, c + 1);
             T[c] = kx::A3(&C, i, 1, c + 1);
         }
-        if (!unit(T)) return filletFailure(o, KX_ERR_RBFILLET_ZERO_VELOCITY_POINT_CURVE, t), 0;
+        if (!unit(T)) return filletFailure(o, KX_ERR_RBFILLET_ZERO_VELOCITY, t), 0;
         if (i == ulo)
             for (int k = 0; k < 2; ++k)
                 if (!guess[k] && !kx_SurfClearStart(surf[k], P, uv[k])) return supportFailure(o, given[k]), 0;

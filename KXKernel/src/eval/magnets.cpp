@@ -81,7 +81,7 @@ bool flatParallelogram(kx_OBJ host, double tol, double rec[12]) {
 // coordinates.
 int lineXFlat(const double rec[12], const double P[3], const double D[3], double uv[2]) {
     double ab[2], hit[3];
-    if (kx_LineXParallelogram(P, D, rec, ab, hit) != 0) return KX_ERR_SINGULAR_EQUATIONS;
+    if (kx_LineXParallelogram(P, D, rec, ab, hit) != 0) return KX_ERR_PROJECTION_SINGULAR;
     uv[0] = ab[0];
     uv[1] = ab[1];
     return 0;
@@ -141,7 +141,7 @@ int projMagnet(kx_OBJ o, kx_OBJ *host, double uv[2]) {
         kx_Normalize3(D, &len);
         if (len < kTiny) return KX_ERR_PROJECTION_FAILED;
     } else if (J.kind == -3) {
-        if (J.surface != *host) return KX_ERR_PROJSNAKE_OR_PROJMAGNET_MIRROR;
+        if (J.surface != *host) return KX_ERR_PROJECTION_MIRROR_SURFACE;
         if (flat) return lineXFlat(rec, P, rec + 9, uv);
         if (bare && !kx_SurfClearStart(*host, P, uv)) return kx_ReportSupportError(o, target);
         const int rc = kx_PrjPtOnSf(*host, P, tol, uv);
@@ -213,7 +213,7 @@ int intMagnet(kx_OBJ o, kx_OBJ *host, double uv[2]) {
     double X[3];
     kx_OBJ failed = nullptr;
     const int cut = kx_CurveXCut(curve, &H, 0.0, &t0, X, &failed);
-    if (cut == 1) return KX_ERR_SINGULAR_EQUATIONS;
+    if (cut == 1) return KX_ERR_PROJECTION_SINGULAR;
     if (cut == 2) return KX_ERR_PROJECTION_NO_CONVERGENCE;
     if (cut == 3) return kx_ReportSupportError(o, failed);
     if (!kx_SurfClearStart(*host, X, uv)) return KX_ERR_HOST_SURFACE_EVALUATION;
@@ -382,7 +382,7 @@ int tanMagnet(kx_OBJ o, kx_OBJ *host, double uv[2]) {
     double dist = 0;
     if (const int rc = kx_GetObjectReal(o, 0, &dist)) return rc;
     const double len = std::sqrt(d[0] * d[0] + d[1] * d[1]);
-    if (len < kTiny) return KX_ERR_TANMAGNET_TANGENT_DIRECTION_COULD;
+    if (len < kTiny) return KX_ERR_TANMAGNET_NO_TANGENT;
     uv[0] += dist * d[0] / len;
     uv[1] += dist * d[1] / len;
     return 0;

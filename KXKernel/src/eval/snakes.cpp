@@ -194,7 +194,7 @@ int bSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) 
     PPSpline pp;
     kx_InitializePPSpline(&pp);
     if (!code && kx_NURBCurveToPPSpline(&N, &pp) != 0) {
-        code = o->type == KX_TYPE_NURBSNAKE ? KX_ERR_NURBCURVE_NURBSNAKE_TOO_MANY_ZERO : KX_ERR_PROGRAM_MATH;
+        code = o->type == KX_TYPE_NURBSNAKE ? KX_ERR_NURB_ZERO_WEIGHTS : KX_ERR_PROGRAM_MATH;
     } else if (!code) {
         KArray r;
         kx_Redim(&r, 3, params->lower[0], params->upper[0], 0, nd, 1, 2);
@@ -318,11 +318,11 @@ int subSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out
     double t[2] = {0, 0};
     for (int k = 0; k < 2; ++k)
         if (!kx_EvalBead(e[k], &h[k], &t[k])) return kx_ReportSupportError(o, e[k]);
-    if (!h[0] && !h[1]) return KX_ERR_SUBSNAKE_LEAST_RING_IDENTIFY_ACTUAL;
+    if (!h[0] && !h[1]) return KX_ERR_SUBSNAKE_NO_ACTUAL_SNAKE;
     if (!h[0]) h[0] = h[1];
     if (!h[1]) h[1] = h[0];
-    if (h[0] != h[1]) return KX_ERR_SUBSNAKE_SPECIFIED_RINGS_DIFFERENT;
-    if (!isSnake(h[0])) return KX_ERR_SUBSNAKE_HOST_SUPPORTING_BEADS_SNAKE;
+    if (h[0] != h[1]) return KX_ERR_SUBSNAKE_DIFFERENT_SNAKES;
+    if (!isSnake(h[0])) return KX_ERR_SUBSNAKE_HOST_NOT_SNAKE;
     const double t1 = t[0], t2 = t[1], span = t2 - t1;
     KArray s;
     kx_CopyArray(&s, params);

@@ -137,7 +137,7 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
     const Settings st = readSettings(o);
     const int nd = st.order;
     if (st.ncu < 2 || st.ncv < 2 || kx_NRealsAndRealSups(o) != (st.ncu - 2) * (st.ncv - 2))
-        return failWith(o, KX_ERR_SUPERBLEND_WRONG_NUMBER_CONTROL), 0;
+        return failWith(o, KX_ERR_SUPERBLEND_CONTROL_COUNT), 0;
     Boundary b;
     for (int k = 0; k < 4; ++k)
         b.curve[k] = unrealSupport(o, 2 + k);
@@ -193,14 +193,14 @@ int kx_EvalSuperBlend(kx_OBJ o, const s_Array *Uin, const s_Array *Vin, s_Array 
                 tableRow(&C[2], edgeRow, 1, db);
             }
             cross(da, db, fan);
-            if (!unit(fan)) return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
+            if (!unit(fan)) return failWith(o, KX_ERR_BLENDSURF2_NO_NORMAL), 0;
         }
         s_Array *D = uEdge ? &Du[far ? 1 : 0].a : &Dv[far ? 1 : 0].a;
         s_Array *Mc = uEdge ? &Mu[far ? 1 : 0].a : &Mv[far ? 1 : 0].a;
         for (int s = lo; s <= hi; ++s) {
             double N[3];
             if (!sideNormalAt(sd, &normals, &C[k - 1], s, fan, N))
-                return failWith(o, KX_ERR_BLENDSURF2_NORMAL_DIRECTION_COULD), 0;
+                return failWith(o, KX_ERR_BLENDSURF2_NO_NORMAL), 0;
             const int i = uEdge ? s : edgeRow, j = uEdge ? edgeRow : s;
             double P[3], Su[3], Sv[3], n[3], Suu[3] = {0, 0, 0}, Suv[3] = {0, 0, 0}, Svv[3] = {0, 0, 0};
             kx_SuperBlendPointDerivs(nd, i, j, &GU, &GV, b.K, &C[0], &C[1], &C[2], &C[3], P, Su, Sv, n, Suu,

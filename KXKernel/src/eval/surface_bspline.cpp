@@ -52,8 +52,8 @@ bool validPointPosition(kx_OBJ sup, double x[3]) {
 int ltSizes(kx_OBJ o, int *ncu, int *ncv) {
     const int n = listSize(o, 2);
     *ncu = intOf(o, 7);
-    if (*ncu < 1 || n < *ncu) return KX_ERR_NURBSURF_BSURF_INVALID_NCU_NUMBER;
-    if (n % *ncu) return KX_ERR_NURBSURF_BSURF_NC_NOT_EVENLY;
+    if (*ncu < 1 || n < *ncu) return KX_ERR_BAD_NCU;
+    if (n % *ncu) return KX_ERR_NC_NOT_MULTIPLE_OF_NCU;
     *ncv = n / *ncu;
     return 0;
 }
@@ -144,16 +144,16 @@ int kx_GetSurfaceControlNet(kx_OBJ o, int *ncu, int *ncv, int *rational, s_Array
     const int type = o->type;
     if (type == KX_TYPE_BSURF || type == KX_TYPE_NURBSURF) {
         const int cu = intOf(o, 7);
-        if (cu < 1) return KX_ERR_NURBSURF_BSURF_INVALID_NCU_NUMBER;
+        if (cu < 1) return KX_ERR_BAD_NCU;
         const int lead = type == KX_TYPE_NURBSURF ? 2 : 0;
         const int count = kx_NUnrealSupports(o) - lead;
-        if (count < 0 || count % cu) return KX_ERR_NURBSURF_BSURF_NC_NOT_EVENLY;
+        if (count < 0 || count % cu) return KX_ERR_NC_NOT_MULTIPLE_OF_NCU;
         *ncu = cu;
         *ncv = count / cu;
         if (!want) return 0;
         *rational = type == KX_TYPE_NURBSURF ? 1 : 0;
         if (*ncv < 1 || kx_Redim(net, 3, 1, *ncu, 1, *ncv, 0, 3) != 0)
-            return *ncv < 1 ? KX_ERR_NURBSURF_BSURF_NC_NOT_EVENLY : KX_ERR_TOO_MANY_SUBDIVISIONS;
+            return *ncv < 1 ? KX_ERR_NC_NOT_MULTIPLE_OF_NCU : KX_ERR_TOO_MANY_SUBDIVISIONS;
         // The items lie in pattern order (points, or point and weight
         // pairs after the knot lists): read them by position when the list
         // has exactly that layout, by the pattern otherwise.
@@ -280,10 +280,10 @@ int kx_EvalBSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
     double fu = 0, fv = 0;
     if (!code && kx_NURBSurfGridEval(form.nvu, form.uOrder, form.nvv, form.vOrder, &form.uKnots, &form.vKnots,
                                      &form.ctrlNet, u, v, 0, out, &fu, &fv) != 0)
-        code = KX_ERR_NURBSURF_TOO_MANY_ZERO_WEIGHTS_ZERO;
+        code = KX_ERR_NURBSURF_ZERO_WEIGHTS;
     kx_DeallocateNURBSurface(&form);
     if (code && evaluating(o)) {
-        if (code == KX_ERR_NURBSURF_TOO_MANY_ZERO_WEIGHTS_ZERO) {
+        if (code == KX_ERR_NURBSURF_ZERO_WEIGHTS) {
             char text[80];
             std::snprintf(text, sizeof text, "%d %10.3e %10.3e", 17, fu, fv);
             kx_SetObjectErrorDetails(o, text);

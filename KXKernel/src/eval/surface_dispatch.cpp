@@ -144,7 +144,7 @@ void zeroWeightError(kx_OBJ o, double u, double v) {
     char text[80];
     std::snprintf(text, sizeof text, "%d %10.3e %10.3e", 17, u, v);
     kx_SetObjectErrorDetails(o, text);
-    kx_SetObjectError(o, KX_ERR_NURBSURF_TOO_MANY_ZERO_WEIGHTS_ZERO);
+    kx_SetObjectError(o, KX_ERR_NURBSURF_ZERO_WEIGHTS);
 }
 
 int exactPath(kx_OBJ o, const NURBSurface *form, const s_Array *u, const s_Array *v, int nd, s_Array *out) {

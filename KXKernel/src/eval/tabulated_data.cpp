@@ -172,8 +172,8 @@ int selectPolyline(const std::vector<s_3DNode> &recs, int which, int n, int colu
             kx::A3(table, stored, 0, c) = v[c - 1];
         ++stored;
     }
-    if (line < which) return KX_ERR_TABCURVE_TABSNAKE_TOO_FEW_POLYLINES;
-    if (stored < n + 1) code = KX_ERR_TABCURVE_TABSNAKE_TOO_MANY_DIVISIONS;
+    if (line < which) return KX_ERR_TABCURVE_TOO_FEW_POLYLINES;
+    if (stored < n + 1) code = KX_ERR_TABCURVE_TOO_MANY_DIVISIONS;
     if (!code) kx_ExtrapolateTableEnds(n, columns, 1, table);
     return code;
 }
@@ -199,7 +199,7 @@ int selectPatch(const std::vector<s_3DNode> &recs, int which, int nu, int nv, s_
         if (patch != which) continue;
         if (move && count == 1) count = 0; // a lone move: the row starts again
         if ((count == 0) != move) {
-            code = KX_ERR_TABSURF_WRONG_NUMBER_POINTS_PATCH;
+            code = KX_ERR_TABSURF_PATCH_POINT_COUNT;
             continue;
         }
         w(count, 0) = r.x;
@@ -208,7 +208,7 @@ int selectPatch(const std::vector<s_3DNode> &recs, int which, int nu, int nv, s_
         if (++count < nu + 1) continue;
         count = 0;
         if (row > nv + 1) {
-            code = KX_ERR_TABSURF_WRONG_NUMBER_POINTS_PATCH;
+            code = KX_ERR_TABSURF_PATCH_POINT_COUNT;
             continue;
         }
         for (int c = 0; c < 3; ++c) {
@@ -221,7 +221,7 @@ int selectPatch(const std::vector<s_3DNode> &recs, int which, int nu, int nv, s_
         ++row;
     }
     if (patch < which) return KX_ERR_TABSURF_INSUFFICIENT_PATCHES;
-    if (row < nv + 1) return KX_ERR_TABSURF_WRONG_NUMBER_POINTS_PATCH;
+    if (row < nv + 1) return KX_ERR_TABSURF_PATCH_POINT_COUNT;
     for (int i = -1; i <= nu + 1; ++i)
         for (int c = 1; c <= 3; ++c) {
             kx::A3(table, i, -1, c) = 2 * kx::A3(table, i, 0, c) - kx::A3(table, i, 1, c);
@@ -408,7 +408,7 @@ int kx_ReadTabulatedData(kx_OBJ o, int kind, int n, int m, s_Array *table) {
         kx::A3(table, 0, 0, 3) = r.z;
         return 0;
     }
-    if (n < 1 || (kind == 3 && m < 1)) return KX_ERR_TABCURVE_TABSNAKE_TOO_MANY_DIVISIONS;
+    if (n < 1 || (kind == 3 && m < 1)) return KX_ERR_TABCURVE_TOO_MANY_DIVISIONS;
     if (kind == 2) return selectPolyline(recs, which, n, snake ? 2 : 3, table);
     return selectPatch(recs, which, n, m, table);
 }

@@ -57,7 +57,7 @@ int tabCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     int n = 0;
     kx_CurvDivn(o, 0, &n);
     KArray data;
-    int rc = n < 1 ? KX_ERR_TABCURVE_TABSNAKE_TOO_MANY_DIVISIONS : 0;
+    int rc = n < 1 ? KX_ERR_TABCURVE_TOO_MANY_DIVISIONS : 0;
     if (!rc && kx_Redim(&data, 3, -1, n + 1, 0, 1, 1, 3) != 0) rc = KX_ERR_PROGRAM_MATH;
     if (!rc) rc = kx_ReadTabulatedData(o, 2, n, 0, &data);
     if (rc) {
@@ -96,7 +96,7 @@ int tabSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out
     }
     if (host) *host = h;
     const int n = intOf(o, 0);
-    if (n < 1) return KX_ERR_TABCURVE_TABSNAKE_TOO_MANY_DIVISIONS;
+    if (n < 1) return KX_ERR_TABCURVE_TOO_MANY_DIVISIONS;
     KArray data;
     if (kx_Redim(&data, 3, -1, n + 1, 0, 1, 1, 2) != 0) return KX_ERR_PROGRAM_MATH;
     if (const int rc = kx_ReadTabulatedData(o, 2, n, 0, &data)) return rc;
@@ -154,7 +154,7 @@ int tabSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {
         if (!kx_SurfDivn(o, 0, &ud, &us, &vd, &vs, &fifth)) return 0;
         const int N = ud * us, M = vd * vs;
         KArray data;
-        int rc = (N < 1 || M < 1) ? KX_ERR_TABSURF_WRONG_NUMBER_POINTS_PATCH : 0;
+        int rc = (N < 1 || M < 1) ? KX_ERR_TABSURF_PATCH_POINT_COUNT : 0;
         if (!rc && kx_Redim(&data, 3, -1, N + 1, -1, M + 1, 1, 3) != 0) rc = KX_ERR_TOO_MANY_SUBDIVISIONS;
         if (!rc) rc = kx_ReadTabulatedData(o, 3, N, M, &data);
         if (rc) {

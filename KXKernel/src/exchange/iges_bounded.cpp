@@ -16,9 +16,9 @@ namespace kxi {
 // the curve; forms 0 and -1 make a hole of it in the plane patch.
 int Reader::boundedPlane(Entity &e, long ptr) {
     Entity *c = nullptr;
-    if (entityAt(ptr, &c) || c == &e) return KX_ERR_PLANE_ENTITY_108_ENTITY_WRONG_TYPE;
+    if (entityAt(ptr, &c) || c == &e) return KX_ERR_IGES_PLANE_108_BAD_CURVE;
     const int t = c->type;
-    if (!(t == 100 || t == 102 || t == 110 || t == 126)) return KX_ERR_PLANE_ENTITY_108_ENTITY_WRONG_TYPE;
+    if (!(t == 100 || t == 102 || t == 110 || t == 126)) return KX_ERR_IGES_PLANE_108_BAD_CURVE;
     kx_OBJ patch = nullptr;
     std::vector<kx_OBJ> snakes;
     if (const int r = planeTrims(e, {c}, &patch, snakes)) return r;
@@ -45,12 +45,12 @@ int Reader::boundedPlane(Entity &e, long ptr) {
 
 // A Bounded Surface: its base trimmed by the curves of its boundaries.
 int Reader::boundedSurface(Entity &e) {
-    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_BOUNDED_SURFACE_ENTITY_143_ONLY_FORM, e.sequence, e.type);
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_BOUNDED_SURFACE_143_FORM, e.sequence, e.type);
     long type = 0, surf = 0, n = 0;
     if (!integer(e, 0, &type) || !integer(e, 1, &surf) || !integer(e, 2, &n))
-        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-    if (type != 0 && type != 1) return KX_ERR_TYPE_BOUNDED_SURFACE_143_EITHER_0_OR;
-    if (n < 0 || size_t(n) > e.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+        return KX_ERR_IGES_BAD_INTEGER;
+    if (type != 0 && type != 1) return KX_ERR_IGES_BOUNDED_SURFACE_143_TYPE;
+    if (n < 0 || size_t(n) > e.params.size()) return KX_ERR_IGES_UNEXPECTED_END;
     Entity *b = nullptr;
     if (entityAt(surf, &b) || b == &e) return KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BASE;
     const int st = b->type;
@@ -65,27 +65,27 @@ int Reader::boundedSurface(Entity &e) {
     for (long i = 0; i < n; ++i) {
         long bp = 0;
         Entity *bd = nullptr;
-        if (!integer(e, size_t(3 + i), &bp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        if (!integer(e, size_t(3 + i), &bp)) return KX_ERR_IGES_BAD_INTEGER;
         if (entityAt(bp, &bd) || bd->type != 141) return KX_ERR_IGES_BOUNDED_SURFACE_143_BAD_BOUNDARY;
         bd->hasParent = true;
         long nc = 0;
         if (!integer(*bd, 3, &nc) || nc < 0 || size_t(nc) > bd->params.size())
-            return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+            return KX_ERR_IGES_BAD_INTEGER;
         size_t at = 4;
         for (long j = 0; j < nc; ++j) {
             long cp = 0, sense = 1, k = 0;
             if (!integer(*bd, at, &cp) || !integer(*bd, at + 1, &sense) || !integer(*bd, at + 2, &k))
-                return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-            if (k < 0 || size_t(k) > bd->params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+                return KX_ERR_IGES_BAD_INTEGER;
+            if (k < 0 || size_t(k) > bd->params.size()) return KX_ERR_IGES_UNEXPECTED_END;
             Entity *c = nullptr;
-            if (entityAt(cp, &c) || c == bd) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+            if (entityAt(cp, &c) || c == bd) return KX_ERR_IGES_BAD_INTEGER;
             c->hasParent = true;
             space.push_back(c);
             for (long q = 0; q < k && type == 1; ++q) {
                 long pp = 0;
                 Entity *pc = nullptr;
-                if (!integer(*bd, at + 3 + size_t(q), &pp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-                if (entityAt(pp, &pc) || pc == bd) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+                if (!integer(*bd, at + 3 + size_t(q), &pp)) return KX_ERR_IGES_BAD_INTEGER;
+                if (entityAt(pp, &pc) || pc == bd) return KX_ERR_IGES_BAD_INTEGER;
                 pc->hasParent = true;
                 const size_t f = uv.size();
                 if (const int r = nurbPieces(*pc, false, uv, 0)) return r;

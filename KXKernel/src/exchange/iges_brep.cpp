@@ -43,10 +43,10 @@ void reversePiece(Reader::Piece &pc) {
 int Reader::arcPiece(Entity &c, Piece &pc) {
     double v[7];
     for (int i = 0; i < 7; ++i)
-        if (!real(c, size_t(i), &v[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(c, size_t(i), &v[i])) return KX_ERR_IGES_BAD_REAL;
     const double zt = v[0], cx = v[1], cy = v[2];
     const double r = std::hypot(v[3] - cx, v[4] - cy);
-    if (!(r > 0)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    if (!(r > 0)) return KX_ERR_IGES_BAD_REAL;
     const double a0 = std::atan2(v[4] - cy, v[3] - cx);
     double sweep = std::atan2(v[6] - cy, v[5] - cx) - a0;
     const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
@@ -82,11 +82,11 @@ int Reader::vertexOf(long pointer, long index, double *p) {
     v->hasParent = true;
     long n = 0;
     if (!integer(*v, 0, &n) || n < 0 || size_t(n) > v->params.size())
-        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-    if (index < 1 || index > n) return KX_ERR_INDEX_VERTEX_VERTEX_LIST_ENTITY_502;
+        return KX_ERR_IGES_BAD_INTEGER;
+    if (index < 1 || index > n) return KX_ERR_IGES_VERTEX_LIST_502_INDEX;
     double q[3];
     for (int k = 0; k < 3; ++k) {
-        if (!real(*v, size_t(1 + 3 * (index - 1) + k), &q[k])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(*v, size_t(1 + 3 * (index - 1) + k), &q[k])) return KX_ERR_IGES_BAD_REAL;
         q[k] *= g_.unitFactor;
     }
     Matrix m;
@@ -103,7 +103,7 @@ int Reader::directionOf(long pointer, const Matrix &outer, double *d) {
     e->hasParent = true;
     double a[3];
     for (int k = 0; k < 3; ++k)
-        if (!real(*e, size_t(k), &a[k])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(*e, size_t(k), &a[k])) return KX_ERR_IGES_BAD_REAL;
     Matrix own;
     if (const int r = matrixOf(*e, &own, 0)) return r;
     const Matrix m = outer.after(own);
@@ -121,17 +121,17 @@ int Reader::directionOf(long pointer, const Matrix &outer, double *d) {
 int Reader::edgePieces(Entity &list, long index, std::vector<Piece> &out) {
     long n = 0;
     if (!integer(list, 0, &n) || n < 0 || size_t(n) > list.params.size() / 5)
-        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-    if (index < 1 || index > n) return KX_ERR_INDEX_EDGE_EDGE_LIST_ENTITY_504_OUT;
+        return KX_ERR_IGES_BAD_INTEGER;
+    if (index < 1 || index > n) return KX_ERR_IGES_EDGE_LIST_504_INDEX;
     const size_t at = size_t(1 + 5 * (index - 1));
     long cv = 0, svp = 0, sv = 0, tvp = 0, tv = 0;
     if (!integer(list, at, &cv) || !integer(list, at + 1, &svp) || !integer(list, at + 2, &sv) ||
         !integer(list, at + 3, &tvp) || !integer(list, at + 4, &tv))
-        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        return KX_ERR_IGES_BAD_INTEGER;
     Entity *c = nullptr;
-    if (entityAt(cv, &c) || c == &list) return KX_ERR_IGES_FILE_EDGE_LIST_ENTITY_504;
+    if (entityAt(cv, &c) || c == &list) return KX_ERR_IGES_EDGE_LIST_504_BAD_CURVE;
     const int t = c->type;
-    if (!(t == 100 || t == 102 || t == 110 || t == 126)) return KX_ERR_IGES_FILE_EDGE_LIST_ENTITY_504;
+    if (!(t == 100 || t == 102 || t == 110 || t == 126)) return KX_ERR_IGES_EDGE_LIST_504_BAD_CURVE;
     c->hasParent = true;
     double a[3], b[3];
     if (const int r = vertexOf(svp, sv, a)) return r;
@@ -159,24 +159,24 @@ int Reader::edgePieces(Entity &list, long index, std::vector<Piece> &out) {
 // has them.
 int Reader::loopPieces(Entity &loop, std::vector<Piece> &space, std::vector<Piece> &uv, bool *allUv) {
     loop.hasParent = true;
-    if (loop.form != 1) report(IGESMSG_ENTITY, KX_ERR_LOOP_ENTITY_508_ONLY_FORM_1, loop.sequence, loop.type);
+    if (loop.form != 1) report(IGESMSG_ENTITY, KX_ERR_IGES_LOOP_508_FORM, loop.sequence, loop.type);
     long n = 0;
     if (!integer(loop, 0, &n) || n < 0 || size_t(n) > loop.params.size())
-        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        return KX_ERR_IGES_BAD_INTEGER;
     size_t at = 1;
     for (long i = 0; i < n; ++i) {
         long type = 0, edge = 0, ndx = 0, of = 0, k = 0;
         if (!integer(loop, at, &type) || !integer(loop, at + 1, &edge) || !integer(loop, at + 2, &ndx) ||
             !integer(loop, at + 3, &of) || !integer(loop, at + 4, &k))
-            return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-        if (k < 0 || size_t(k) > loop.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+            return KX_ERR_IGES_BAD_INTEGER;
+        if (k < 0 || size_t(k) > loop.params.size()) return KX_ERR_IGES_UNEXPECTED_END;
         Entity *list = nullptr;
         if (type == 1) {
             if (entityAt(edge, &list) || list->type != 502) return KX_ERR_IGES_LOOP_508_BAD_VERTEX_LIST;
             at += size_t(5 + 2 * k);
             continue; // a vertex tuple bounds nothing
         }
-        if (type != 0) return KX_ERR_TYPE_EDGE_TUPLE_LOOP_ENTITY_508_ONLY;
+        if (type != 0) return KX_ERR_IGES_LOOP_508_TUPLE_TYPE;
         if (entityAt(edge, &list) || list->type != 504) return KX_ERR_IGES_LOOP_508_BAD_EDGE_LIST;
         list->hasParent = true;
         const size_t first = space.size();
@@ -190,7 +190,7 @@ int Reader::loopPieces(Entity &loop, std::vector<Piece> &space, std::vector<Piec
         for (long j = 0; j < k; ++j) {
             long cptr = 0;
             Entity *c = nullptr;
-            if (!integer(loop, at + 6 + size_t(2 * j), &cptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+            if (!integer(loop, at + 6 + size_t(2 * j), &cptr)) return KX_ERR_IGES_BAD_INTEGER;
             if (cptr == 0 || entityAt(cptr, &c) || c == &loop) {
                 *allUv = false;
                 continue;
@@ -236,10 +236,10 @@ int Reader::projectedSnakes(kx_OBJ base, const std::vector<Piece> &space, std::v
 
 // A face: its surface trimmed by the pieces of its loops.
 int Reader::face(Entity &e) {
-    if (e.form != 1) report(IGESMSG_ENTITY, KX_ERR_FACE_ENTITY_510_ONLY_FORM_1, e.sequence, e.type);
+    if (e.form != 1) report(IGESMSG_ENTITY, KX_ERR_IGES_FACE_510_FORM, e.sequence, e.type);
     long surf = 0, n = 0;
-    if (!integer(e, 0, &surf) || !integer(e, 1, &n)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-    if (n < 0 || size_t(n) > e.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    if (!integer(e, 0, &surf) || !integer(e, 1, &n)) return KX_ERR_IGES_BAD_INTEGER;
+    if (n < 0 || size_t(n) > e.params.size()) return KX_ERR_IGES_UNEXPECTED_END;
     Entity *s = nullptr;
     if (entityAt(surf, &s) || s == &e) return KX_ERR_IGES_FACE_510_BAD_SURFACE;
     const int st = s->type;
@@ -253,7 +253,7 @@ int Reader::face(Entity &e) {
     for (long i = 0; i < n; ++i) {
         long lp = 0;
         Entity *l = nullptr;
-        if (!integer(e, size_t(3 + i), &lp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        if (!integer(e, size_t(3 + i), &lp)) return KX_ERR_IGES_BAD_INTEGER;
         if (entityAt(lp, &l) || l->type != 508) return KX_ERR_IGES_FACE_510_BAD_LOOP;
         loops.emplace_back();
         if (const int r = loopPieces(*l, loops.back(), uv, &allUv)) return r;
@@ -262,9 +262,9 @@ int Reader::face(Entity &e) {
     kx_OBJ base = nullptr;
     std::vector<kx_OBJ> snakes;
     if (st == 190) {
-        if (s->form != 0 && s->form != 1) return KX_ERR_PLANE_SURFACE_ENTITY_190_ONLY_FORM_0;
+        if (s->form != 0 && s->form != 1) return KX_ERR_IGES_PLANE_SURFACE_190_FORM;
         long loc = 0, nrm = 0;
-        if (!integer(*s, 0, &loc) || !integer(*s, 1, &nrm)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        if (!integer(*s, 0, &loc) || !integer(*s, 1, &nrm)) return KX_ERR_IGES_BAD_INTEGER;
         Entity *p = nullptr;
         if (entityAt(loc, &p) || p->type != 116) return KX_ERR_IGES_PLANE_SURFACE_190_BAD_POINT;
         p->hasParent = true;
@@ -302,22 +302,22 @@ int Reader::face(Entity &e) {
 int Reader::shellFaces(Entity &shell, std::vector<kx_OBJ> &faces) {
     shell.hasParent = true;
     if (shell.form != 1)
-        report(IGESMSG_ENTITY, KX_ERR_SHELL_ENTITY_514_ONLY_FORM_1, shell.sequence, shell.type);
+        report(IGESMSG_ENTITY, KX_ERR_IGES_SHELL_514_FORM, shell.sequence, shell.type);
     long n = 0;
     if (!integer(shell, 0, &n) || n < 0 || size_t(n) > shell.params.size() / 2)
-        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        return KX_ERR_IGES_BAD_INTEGER;
     int first = 0;
     for (long i = 0; i < n; ++i) {
         long fp = 0;
         Entity *f = nullptr;
-        if (!integer(shell, size_t(1 + 2 * i), &fp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-        if (entityAt(fp, &f) || f->type != 510) return KX_ERR_SHELL_ENTITY_514_ENTITY_WRONG_TYPE;
+        if (!integer(shell, size_t(1 + 2 * i), &fp)) return KX_ERR_IGES_BAD_INTEGER;
+        if (entityAt(fp, &f) || f->type != 510) return KX_ERR_IGES_SHELL_514_BAD_FACE;
         f->hasParent = true;
         // A face that fails is reported on its own; the shell's other faces
         // are still built, so that none of them is lost, and the shell then
         // fails with the first error.
         const int r = translate(*f);
-        if (!first) first = r ? r : f->results.size() != 1 ? KX_ERR_SHELL_ENTITY_514_ENTITY_WRONG_TYPE : 0;
+        if (!first) first = r ? r : f->results.size() != 1 ? KX_ERR_IGES_SHELL_514_BAD_FACE : 0;
         if (!r && f->results.size() == 1) faces.push_back(f->results[0]);
     }
     return first;
@@ -328,12 +328,12 @@ int Reader::shellFaces(Entity &shell, std::vector<kx_OBJ> &faces) {
 int Reader::brepSolid(Entity &e) {
     if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_SOLID_186_FORM, e.sequence, e.type);
     long shell = 0, n = 0;
-    if (!integer(e, 0, &shell) || !integer(e, 2, &n)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-    if (n < 0 || size_t(n) > e.params.size() / 2) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    if (!integer(e, 0, &shell) || !integer(e, 2, &n)) return KX_ERR_IGES_BAD_INTEGER;
+    if (n < 0 || size_t(n) > e.params.size() / 2) return KX_ERR_IGES_UNEXPECTED_END;
     std::vector<Entity *> shells;
     for (long i = -1; i < n; ++i) {
         long sp = shell;
-        if (i >= 0 && !integer(e, size_t(3 + 2 * i), &sp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        if (i >= 0 && !integer(e, size_t(3 + 2 * i), &sp)) return KX_ERR_IGES_BAD_INTEGER;
         Entity *s = nullptr;
         if (entityAt(sp, &s) || s->type != 514)
             return i < 0 ? KX_ERR_IGES_SOLID_186_BAD_OUTER_SHELL : KX_ERR_IGES_SOLID_186_BAD_INNER_SHELL;

@@ -11,28 +11,28 @@
 namespace kxi {
 
 int Reader::splineSurface(Entity &e, const Matrix &m) {
-    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_PARAMETRIC_SPLINE_SURFACE_ENTITY_114, e.sequence, e.type);
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_SPLINE_SURFACE_114_FORM, e.sequence, e.type);
     long M = 0, N = 0;
-    if (!integer(e, 2, &M) || !integer(e, 3, &N)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-    if (M < 1 || N < 1) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    if (!integer(e, 2, &M) || !integer(e, 3, &N)) return KX_ERR_IGES_BAD_INTEGER;
+    if (M < 1 || N < 1) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
     // The counts are checked against the parameters the entity holds
     // before anything is sized by them: the breakpoints, then 48
     // coefficients for each patch (i, j), i < M, j < N, in rows of N + 1.
     const size_t have = e.params.size();
-    if (size_t(M) > have || size_t(N) > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    if (size_t(M) > have || size_t(N) > have) return KX_ERR_IGES_UNEXPECTED_END;
     const size_t m1 = size_t(M), n1 = size_t(N);
     const size_t at = 4 + m1 + 1 + n1 + 1;
-    if (at > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    if (at > have) return KX_ERR_IGES_UNEXPECTED_END;
     std::vector<double> tu(m1 + 1), tv(n1 + 1);
     for (size_t i = 0; i <= m1; ++i)
-        if (!real(e, 4 + i, &tu[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, 4 + i, &tu[i])) return KX_ERR_IGES_BAD_REAL;
     for (size_t j = 0; j <= n1; ++j)
-        if (!real(e, 5 + m1 + j, &tv[j])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, 5 + m1 + j, &tv[j])) return KX_ERR_IGES_BAD_REAL;
     for (size_t i = 1; i <= m1; ++i)
-        if (!(tu[i] > tu[i - 1])) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+        if (!(tu[i] > tu[i - 1])) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
     for (size_t j = 1; j <= n1; ++j)
-        if (!(tv[j] > tv[j - 1])) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
-    if (at + 48 * ((m1 - 1) * (n1 + 1) + n1) > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+        if (!(tv[j] > tv[j - 1])) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
+    if (at + 48 * ((m1 - 1) * (n1 + 1) + n1) > have) return KX_ERR_IGES_UNEXPECTED_END;
     // Letter L (A = 0 .. P = 15) of coordinate c multiplies s^(L % 4)
     // t^(L / 4); the converter wants the term s^a t^b at a * 4 + b.
     std::vector<double> coefs(16 * 3 * m1 * n1);
@@ -42,7 +42,7 @@ int Reader::splineSurface(Entity &e, const Matrix &m) {
             for (size_t c = 0; c < 3; ++c)
                 for (size_t l = 0; l < 16; ++l) {
                     double v = 0;
-                    if (!real(e, first + 16 * c + l, &v)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+                    if (!real(e, first + 16 * c + l, &v)) return KX_ERR_IGES_BAD_REAL;
                     const size_t term = (l % 4) * 4 + l / 4;
                     coefs[term * 3 * m1 * n1 + (i * n1 + j) * 3 + c] = v;
                 }

@@ -115,7 +115,7 @@ int scanParams(const std::string &d, char pdelim, char rdelim, bool noEmptyStrin
     for (;;) {
         while (i < n && d[i] == ' ')
             ++i;
-        if (i >= n) return KX_ERR_EXPECTED_END_RECORD_CHARACTER;
+        if (i >= n) return KX_ERR_IGES_EXPECTED_END_OF_RECORD;
         if (d[i] == rdelim) {
             if (endAt) *endAt = i + 1;
             return 0;
@@ -131,14 +131,14 @@ int scanParams(const std::string &d, char pdelim, char rdelim, bool noEmptyStrin
             ++j;
         if (j > i && j < n && d[j] == 'H') {
             long count = 0;
-            if (!parseInt(d.substr(i, j - i), &count)) return KX_ERR_STRING_CONSTANT_H_AFTER_CHARACTER;
+            if (!parseInt(d.substr(i, j - i), &count)) return KX_ERR_IGES_STRING_MISSING_H;
             // The count is checked against what remains before the text is taken.
-            if (count < 0 || size_t(count) > n - (j + 1)) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
-            if (count == 0 && noEmptyStrings) return KX_ERR_STRING_CONSTANT_CANNOT_ZERO_LENGTH;
+            if (count < 0 || size_t(count) > n - (j + 1)) return KX_ERR_IGES_UNEXPECTED_END;
+            if (count == 0 && noEmptyStrings) return KX_ERR_IGES_EMPTY_STRING;
             p.isString = true;
             p.text = d.substr(j + 1, size_t(count));
             for (unsigned char c : p.text)
-                if (c < 32 || c == 127) return KX_ERR_STRING_CONSTANT_CANNOT_CONTROL;
+                if (c < 32 || c == 127) return KX_ERR_IGES_STRING_CONTROL_CHARACTER;
             i = j + 1 + size_t(count);
         } else {
             size_t k = i;
@@ -150,12 +150,12 @@ int scanParams(const std::string &d, char pdelim, char rdelim, bool noEmptyStrin
         out.push_back(std::move(p));
         while (i < n && d[i] == ' ')
             ++i;
-        if (i >= n) return KX_ERR_EXPECTED_END_RECORD_CHARACTER;
+        if (i >= n) return KX_ERR_IGES_EXPECTED_END_OF_RECORD;
         if (d[i] == rdelim) {
             if (endAt) *endAt = i + 1;
             return 0;
         }
-        if (d[i] != pdelim) return KX_ERR_EXPECTED_END_PARAMETER_CHARACTER;
+        if (d[i] != pdelim) return KX_ERR_IGES_EXPECTED_END_OF_PARAMETER;
         ++i;
     }
 }
@@ -176,30 +176,30 @@ int detectDelimiters(const std::string &g, char *p, char *r) {
     }
     if (at(0) == '1' && at(1) == 'H') {
         *p = at(2);
-        if (!validDelimiter(*p)) return -KX_ERR_FIELD_DELIMITER_CANNOT_CTRL_SPACE;
-        if (at(3) != *p) return -KX_ERR_INVALID_SPECIFICATION_DELIMITERS;
+        if (!validDelimiter(*p)) return -KX_ERR_IGES_BAD_FIELD_DELIMITER;
+        if (at(3) != *p) return -KX_ERR_IGES_BAD_DELIMITERS;
         if (at(4) == '1' && at(5) == 'H') {
             *r = at(6);
-            if (at(7) != *p) return -KX_ERR_INVALID_SPECIFICATION_DELIMITERS;
-            if (!validDelimiter(*r)) return -KX_ERR_RECORD_DELIMITER_CANNOT_CTRL_SPACE;
-            if (*r == *p) return -KX_ERR_FIELD_DELIMITER_CANNOT_SAME_RECORD;
+            if (at(7) != *p) return -KX_ERR_IGES_BAD_DELIMITERS;
+            if (!validDelimiter(*r)) return -KX_ERR_IGES_BAD_RECORD_DELIMITER;
+            if (*r == *p) return -KX_ERR_IGES_SAME_DELIMITERS;
             return 8;
         }
         if (at(4) == *p) {
             *r = ';';
-            if (*r == *p) return -KX_ERR_FIELD_DELIMITER_CANNOT_SAME_RECORD;
+            if (*r == *p) return -KX_ERR_IGES_SAME_DELIMITERS;
             return 5;
         }
-        return -KX_ERR_INVALID_SPECIFICATION_DELIMITERS;
+        return -KX_ERR_IGES_BAD_DELIMITERS;
     }
     if (at(0) == ',' && at(1) == '1' && at(2) == 'H' && at(4) == ',') {
         *p = ',';
         *r = at(3);
-        if (!validDelimiter(*r)) return -KX_ERR_RECORD_DELIMITER_CANNOT_CTRL_SPACE;
-        if (*r == *p) return -KX_ERR_FIELD_DELIMITER_CANNOT_SAME_RECORD;
+        if (!validDelimiter(*r)) return -KX_ERR_IGES_BAD_RECORD_DELIMITER;
+        if (*r == *p) return -KX_ERR_IGES_SAME_DELIMITERS;
         return 5;
     }
-    return -KX_ERR_INVALID_SPECIFICATION_DELIMITERS;
+    return -KX_ERR_IGES_BAD_DELIMITERS;
 }
 
 double toMillimetres(int flag) {
@@ -233,9 +233,9 @@ std::string base36(unsigned long n) {
 
 int Reader::entityAt(long pointer, Entity **out) {
     *out = nullptr;
-    if (pointer < 0) return KX_ERR_POINTER_DIRECTORY_ENTRY_NEGATIVE;
+    if (pointer < 0) return KX_ERR_IGES_NEGATIVE_POINTER;
     const long i = (pointer - 1) / 2;
-    if (pointer == 0 || i >= long(ents_.size())) return KX_ERR_POINTER_DIRECTORY_ENTRY_INVALID;
+    if (pointer == 0 || i >= long(ents_.size())) return KX_ERR_IGES_BAD_POINTER;
     *out = &ents_[size_t(i)];
     return 0;
 }
@@ -263,41 +263,41 @@ int Reader::readLines(const std::string &bytes) {
             return code;
         };
         if (l.empty()) {
-            if (flags() & IGESF_NO_SHORT_LINES) return fail(KX_ERR_INCOMPLETE_LINE_IGES_INPUT_FILE);
+            if (flags() & IGESF_NO_SHORT_LINES) return fail(KX_ERR_IGES_INCOMPLETE_LINE);
             continue;
         }
         if (flags() & IGESF_ASCII_ONLY)
             for (unsigned char c : l)
-                if (c >= 128) return fail(KX_ERR_NON_ASCII_CHARACTER_ENCOUNTERED_IGES);
+                if (c >= 128) return fail(KX_ERR_IGES_NON_ASCII);
         if (l.size() < 80) {
             if (lastNoNewline && (sawT_ || sawP_)) break;
-            return fail(lastNoNewline ? KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY
-                                      : KX_ERR_INCOMPLETE_LINE_IGES_INPUT_FILE);
+            return fail(lastNoNewline ? KX_ERR_IGES_UNEXPECTED_END
+                                      : KX_ERR_IGES_INCOMPLETE_LINE);
         }
-        if (l.size() > 80) return fail(KX_ERR_IGES_INPUT_FILE_LINE_LARGER_THAN);
+        if (l.size() > 80) return fail(KX_ERR_IGES_LINE_TOO_LONG);
         const char letter = l[72];
         long seq = 0;
         if (!parseInt(l.substr(73, 7), &seq) || l[73] == ' ' || l[79] == ' ')
-            return fail(KX_ERR_INVALID_CHARACTER_IGES_SEQUENCE);
-        if (seq <= 0) return fail(KX_ERR_SEQUENCE_NUMBER_NOT_STRICTLY);
+            return fail(KX_ERR_IGES_BAD_SEQUENCE_CHARACTER);
+        if (seq <= 0) return fail(KX_ERR_IGES_SEQUENCE_NOT_POSITIVE);
         const char *where = std::strchr(sections, letter);
-        if (!where || letter == '\0') return fail(KX_ERR_ENCOUNTERED_SECTION_OTHER_THAN);
+        if (!where || letter == '\0') return fail(KX_ERR_IGES_UNKNOWN_SECTION);
         const int idx = int(where - sections);
         if (current < 0) {
-            if (letter != 'S') return fail(KX_ERR_START_SECTION_MISSING);
-            if (seq != 1) return fail(KX_ERR_FIRST_SECTION_NUMBER_NOT);
+            if (letter != 'S') return fail(KX_ERR_IGES_START_SECTION_MISSING);
+            if (seq != 1) return fail(KX_ERR_IGES_FIRST_SEQUENCE_NOT_ONE);
             current = idx;
         } else if (idx == current) {
-            if (seq != prevSeq + 1) return fail(KX_ERR_SECTION_NUMBER_NOT_PREVIOUS_PLUS_1);
+            if (seq != prevSeq + 1) return fail(KX_ERR_IGES_SEQUENCE_GAP);
         } else {
-            if (!(idx == current + 1 || letter == 'T')) return fail(KX_ERR_SECTION_NOT_APPEAR_HERE);
+            if (!(idx == current + 1 || letter == 'T')) return fail(KX_ERR_IGES_SECTION_OUT_OF_ORDER);
             if (sections[current] == 'G') {
                 const int r = readGlobal(globalText_);
                 if (r) return fail(r);
             }
             if (sections[current] == 'D' && !dirFirst.empty())
-                return fail(KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY);
-            if (seq != 1) return fail(KX_ERR_FIRST_SECTION_NUMBER_NOT);
+                return fail(KX_ERR_IGES_UNEXPECTED_END);
+            if (seq != 1) return fail(KX_ERR_IGES_FIRST_SEQUENCE_NOT_ONE);
             current = idx;
         }
         prevSeq = seq;
@@ -324,10 +324,10 @@ int Reader::readLines(const std::string &bytes) {
         case 'P': {
             sawP_ = true;
             long de = 0;
-            if (!parseInt(l.substr(65, 7), &de)) return fail(KX_ERR_DIRECTORY_LINE_COLUMNS_66_72);
+            if (!parseInt(l.substr(65, 7), &de)) return fail(KX_ERR_IGES_PARAMETER_BAD_BACK_POINTER);
             Entity *e = nullptr;
             if (entityAt(de, &e) || !e || e->sequence != de)
-                return fail(KX_ERR_LINE_NUMBER_DIRECTORY_SECTION);
+                return fail(KX_ERR_IGES_PARAMETER_NO_DIRECTORY_LINE);
             if (e->data.empty()) progress('P', int((de - 1) / 2));
             e->data += l.substr(0, 64);
             break;
@@ -344,8 +344,8 @@ int Reader::readLines(const std::string &bytes) {
         if (r) return r;
     }
     if (!sawT_) {
-        if (!sawP_) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
-        report(IGESMSG_LINE, KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY, lines, 0);
+        if (!sawP_) return KX_ERR_IGES_UNEXPECTED_END;
+        report(IGESMSG_LINE, KX_ERR_IGES_UNEXPECTED_END, lines, 0);
     }
     return 0;
 }
@@ -388,13 +388,13 @@ int Reader::readDirectoryPair(const std::string &a, const std::string &b, int se
     int *first[9] = {&e.type, &e.paramData, &e.structure,    &e.lineFont, &e.level,
                      &e.view, &e.matrix,    &e.labelDisplay, &e.status};
     for (int i = 0; i < 9; ++i)
-        if (!field(a, i, first[i])) return KX_ERR_DIRECTORY_FIELD_1_ENTITY_TYPE_NUMBER + i;
+        if (!field(a, i, first[i])) return KX_ERR_IGES_DIRECTORY_TYPE + i;
     int type2 = 0;
-    if (!field(b, 0, &type2) || type2 != e.type) return KX_ERR_DIRECTORY_FIELD_11_ENTITY_TYPE;
+    if (!field(b, 0, &type2) || type2 != e.type) return KX_ERR_IGES_DIRECTORY_SECOND_TYPE;
     int *second[4] = {&e.lineWeight, &e.color, &e.paramLineCount, &e.form};
     for (int i = 0; i < 4; ++i)
-        if (!field(b, i + 1, second[i])) return KX_ERR_DIRECTORY_FIELD_12_LINE_WEIGHT + i;
-    if (!field(b, 8, &e.subscript)) return KX_ERR_DIRECTORY_FIELD_19_ENTITY_SUBSCRIPT;
+        if (!field(b, i + 1, second[i])) return KX_ERR_IGES_DIRECTORY_LINE_WEIGHT + i;
+    if (!field(b, 8, &e.subscript)) return KX_ERR_IGES_DIRECTORY_SUBSCRIPT;
     ents_.push_back(std::move(e));
     return 0;
 }
@@ -408,7 +408,7 @@ std::string Reader::name(const char *prefix) {
 
 int Reader::create(const std::string &text, kx_OBJ *out) {
     *out = kx_CreateObjectFromSyntax(model_, text.c_str(), nullptr);
-    if (!*out) return KX_ERR_NO_MEMORY;
+    if (!*out) return KX_ERR_IGES_OUT_OF_MEMORY;
     const int err = kx_GetObjectError(*out);
     if (err) {
         kx_ObjectDestroy(*out);
@@ -432,15 +432,15 @@ int Reader::makePoint(const double *p, const Matrix &m, bool support, kx_OBJ *ou
 int Reader::matrixOf(const Entity &e, Matrix *m, int depth) {
     *m = Matrix();
     if (e.matrix == 0) return 0;
-    if (depth > 64) return KX_ERR_TRANSFORMATION_MATRIX_DEPENDS_UPON;
+    if (depth > 64) return KX_ERR_IGES_MATRIX_CYCLE;
     Entity *t = nullptr;
     if (const int r = entityAt(e.matrix, &t)) return r;
-    if (t->type != 124) return KX_ERR_POINTER_DIRECTORY_ENTRY_INVALID;
+    if (t->type != 124) return KX_ERR_IGES_BAD_POINTER;
     Matrix own;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
-            if (!real(*t, size_t(i * 4 + j), &own.r[i][j])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
-        if (!real(*t, size_t(i * 4 + 3), &own.t[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+            if (!real(*t, size_t(i * 4 + j), &own.r[i][j])) return KX_ERR_IGES_BAD_REAL;
+        if (!real(*t, size_t(i * 4 + 3), &own.t[i])) return KX_ERR_IGES_BAD_REAL;
         own.t[i] *= g_.unitFactor;
     }
     Matrix outer;
@@ -452,7 +452,7 @@ int Reader::matrixOf(const Entity &e, Matrix *m, int depth) {
 int Reader::point(Entity &e, const Matrix &m) {
     double p[3];
     for (int i = 0; i < 3; ++i)
-        if (!real(e, size_t(i), &p[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, size_t(i), &p[i])) return KX_ERR_IGES_BAD_REAL;
     kx_OBJ o = nullptr;
     const int r = makePoint(p, m, false, &o);
     if (o) e.results.push_back(o);
@@ -461,10 +461,10 @@ int Reader::point(Entity &e, const Matrix &m) {
 
 int Reader::line(Entity &e, const Matrix &m) {
     // Lines given in a surface's parameter space need the host surface.
-    if (e.useFlag() == 5) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    if (e.useFlag() == 5) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
     double p[6];
     for (int i = 0; i < 6; ++i)
-        if (!real(e, size_t(i), &p[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, size_t(i), &p[i])) return KX_ERR_IGES_BAD_REAL;
     kx_OBJ a = nullptr, b = nullptr, o = nullptr;
     int r = makePoint(p, m, true, &a);
     if (!r) r = makePoint(p + 3, m, true, &b);
@@ -477,13 +477,13 @@ int Reader::line(Entity &e, const Matrix &m) {
 }
 
 int Reader::arc(Entity &e, const Matrix &m) {
-    if (e.useFlag() == 5) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    if (e.useFlag() == 5) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
     double v[7];
     for (int i = 0; i < 7; ++i)
-        if (!real(e, size_t(i), &v[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, size_t(i), &v[i])) return KX_ERR_IGES_BAD_REAL;
     const double zt = v[0], cx = v[1], cy = v[2];
     const double qx = v[3] - cx, qy = v[4] - cy, ex = v[5] - cx, ey = v[6] - cy;
-    if (qx == 0 && qy == 0) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    if (qx == 0 && qy == 0) return KX_ERR_IGES_BAD_REAL;
     const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
     int kind;
     double p1[3] = {v[3], v[4], zt}, p2[3], p3[3];
@@ -520,34 +520,34 @@ int Reader::arc(Entity &e, const Matrix &m) {
 
 int Reader::bspline(Entity &e, const Matrix &m) {
     long K = 0, M = 0;
-    if (!integer(e, 0, &K) || !integer(e, 1, &M)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-    if (K <= 0) return KX_ERR_UPPER_INDEX_SUM_RATIONAL_B_SPLINE;
-    if (M <= 0) return KX_ERR_DEGREE_SET_BASIS_FUNCTIONS_RATIONAL;
+    if (!integer(e, 0, &K) || !integer(e, 1, &M)) return KX_ERR_IGES_BAD_INTEGER;
+    if (K <= 0) return KX_ERR_IGES_NURBS_126_NEGATIVE_UPPER_INDEX;
+    if (M <= 0) return KX_ERR_IGES_NURBS_126_NEGATIVE_DEGREE;
     // Every count is checked against the parameters the entity holds before
     // anything is sized by it.
     const size_t have = e.params.size();
-    if (size_t(K) > have || size_t(M) > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    if (size_t(K) > have || size_t(M) > have) return KX_ERR_IGES_UNEXPECTED_END;
     const size_t nk = size_t(K + M + 2), np = size_t(K + 1);
     const size_t need = 6 + nk + np + 3 * np + 2;
-    if (need > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
-    if (e.useFlag() == 5) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    if (need > have) return KX_ERR_IGES_UNEXPECTED_END;
+    if (e.useFlag() == 5) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
     std::vector<double> knots(nk), w(np), pts(3 * np);
     for (size_t i = 0; i < nk; ++i)
-        if (!real(e, 6 + i, &knots[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, 6 + i, &knots[i])) return KX_ERR_IGES_BAD_REAL;
     for (size_t i = 0; i < np; ++i)
-        if (!real(e, 6 + nk + i, &w[i]) || !(w[i] > 0)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, 6 + nk + i, &w[i]) || !(w[i] > 0)) return KX_ERR_IGES_BAD_REAL;
     for (size_t i = 0; i < 3 * np; ++i)
-        if (!real(e, 6 + nk + np + i, &pts[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, 6 + nk + np + i, &pts[i])) return KX_ERR_IGES_BAD_REAL;
     for (size_t i = 1; i < nk; ++i)
-        if (knots[i] < knots[i - 1]) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+        if (knots[i] < knots[i - 1]) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
     const double f = knots[0], l = knots[nk - 1];
-    if (!(l > f)) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+    if (!(l > f)) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
     const int p = int(M);
     // The model's NURB curves are clamped: their end knots repeat degree + 1
     // times.
     for (int i = 1; i <= p; ++i)
         if (knots[size_t(i)] != f || knots[nk - 1 - size_t(i)] != l)
-            return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+            return KX_ERR_IGES_SPLINE_BREAK_POINTS;
     bool unitWeights = true;
     for (double x : w)
         if (x != 1.0) unitWeights = false;
@@ -588,37 +588,37 @@ int Reader::bspline(Entity &e, const Matrix &m) {
 int Reader::nurbSurface(Entity &e, const Matrix &m) {
     long K1 = 0, K2 = 0, M1 = 0, M2 = 0;
     if (!integer(e, 0, &K1) || !integer(e, 1, &K2) || !integer(e, 2, &M1) || !integer(e, 3, &M2))
-        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        return KX_ERR_IGES_BAD_INTEGER;
     if (e.form < 0 || e.form > 9)
-        report(IGESMSG_ENTITY, KX_ERR_RATIONAL_B_SPLINE_SURFACE_ENTITY_120, e.sequence, e.type);
-    if (K1 <= 0) return KX_ERR_UPPER_INDEX_FIRST_SUM_RATIONAL_B;
-    if (K2 <= 0) return KX_ERR_UPPER_INDEX_SECOND_SUM_RATIONAL_B;
-    if (M1 <= 0) return KX_ERR_DEGREE_FIRST_SET_BASIS_FUNCTIONS;
-    if (M2 <= 0) return KX_ERR_DEGREE_SECOND_SET_BASIS_FUNCTIONS;
+        report(IGESMSG_ENTITY, KX_ERR_IGES_NURBS_SURFACE_FORM, e.sequence, e.type);
+    if (K1 <= 0) return KX_ERR_IGES_NURBS_128_NEGATIVE_FIRST_UPPER_INDEX;
+    if (K2 <= 0) return KX_ERR_IGES_NURBS_128_NEGATIVE_SECOND_UPPER_INDEX;
+    if (M1 <= 0) return KX_ERR_IGES_NURBS_128_NEGATIVE_FIRST_DEGREE;
+    if (M2 <= 0) return KX_ERR_IGES_NURBS_128_NEGATIVE_SECOND_DEGREE;
     // Every count is checked against the parameters the entity holds before
     // anything is sized by it.
     const size_t have = e.params.size();
     if (size_t(K1) > have || size_t(K2) > have || size_t(M1) > have || size_t(M2) > have)
-        return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+        return KX_ERR_IGES_UNEXPECTED_END;
     const size_t nku = size_t(K1 + M1 + 2), nkv = size_t(K2 + M2 + 2);
     const size_t nu = size_t(K1 + 1), nv = size_t(K2 + 1);
-    if (nu * nv > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    if (nu * nv > have) return KX_ERR_IGES_UNEXPECTED_END;
     const size_t np = nu * nv;
     const size_t at = 9, need = at + nku + nkv + 4 * np + 4;
-    if (need > have) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+    if (need > have) return KX_ERR_IGES_UNEXPECTED_END;
     std::vector<double> ku(nku), kv(nkv), w(np), pts(3 * np), range(4);
     size_t k = at;
     for (double &x : ku)
-        if (!real(e, k++, &x)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, k++, &x)) return KX_ERR_IGES_BAD_REAL;
     for (double &x : kv)
-        if (!real(e, k++, &x)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, k++, &x)) return KX_ERR_IGES_BAD_REAL;
     for (double &x : w)
-        if (!real(e, k++, &x) || !(x > 0)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, k++, &x) || !(x > 0)) return KX_ERR_IGES_BAD_REAL;
     for (double &x : pts)
-        if (!real(e, k++, &x)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, k++, &x)) return KX_ERR_IGES_BAD_REAL;
     for (double &x : range)
-        if (!real(e, k++, &x)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
-    if (range[0] == range[1] || range[2] == range[3]) return KX_ERR_INVALID_KNOT_SEQUENCE_RATIONAL_B;
+        if (!real(e, k++, &x)) return KX_ERR_IGES_BAD_REAL;
+    if (range[0] == range[1] || range[2] == range[3]) return KX_ERR_IGES_NURBS_BAD_KNOTS;
     // The model's NURB surfaces are clamped: the end knots repeat degree + 1
     // times, and knots never decrease.
     auto clamped = [](const std::vector<double> &kn, size_t p) {
@@ -630,7 +630,7 @@ int Reader::nurbSurface(Entity &e, const Matrix &m) {
         return true;
     };
     if (!clamped(ku, size_t(M1)) || !clamped(kv, size_t(M2)))
-        return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+        return KX_ERR_IGES_SPLINE_BREAK_POINTS;
     return addNurbSurface(e, m, int(M1), int(M2), ku, kv, pts, w);
 }
 
@@ -659,7 +659,7 @@ int Reader::addNurbSurface(Entity &e, const Matrix &m, int pu, int pv, const std
     s.nvv = int(nv);
     if (kx_Redim(&s.uKnots, 1, 1, int(nku)) != 0 || kx_Redim(&s.vKnots, 1, 1, int(nkv)) != 0 ||
         kx_Redim(&s.ctrlNet, 3, 1, int(nu), 1, int(nv), 0, 3) != 0)
-        return KX_ERR_NO_MEMORY;
+        return KX_ERR_IGES_OUT_OF_MEMORY;
     // Knots normalised to 0..1, as the model's parameters run.
     for (size_t i = 0; i < nku; ++i)
         kx::A1(&s.uKnots, int(i + 1)) = (ku[i] - ku.front()) / (ku.back() - ku.front());
@@ -681,7 +681,7 @@ int Reader::addNurbSurface(Entity &e, const Matrix &m, int pu, int pv, const std
     s.unif_wts = unit ? 1 : 0;
     const bool lt = opt_ && opt_->lightweightNurbs;
     kx_OBJ o = kx_NURBSurfAddToModel(model_, &s, lt ? 1 : 0, name(lt ? "LtNs" : "Ns").c_str());
-    if (!o) return KX_ERR_NO_MEMORY;
+    if (!o) return KX_ERR_IGES_OUT_OF_MEMORY;
     const int err = kx_GetObjectError(o);
     e.results.push_back(o);
     return err;
@@ -692,30 +692,30 @@ int Reader::addNurbSurface(Entity &e, const Matrix &m, int pu, int pv, const std
 int Reader::curveOf(Entity &parent, size_t i, kx_OBJ *out) {
     *out = nullptr;
     long ptr = 0;
-    if (!integer(parent, i, &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (!integer(parent, i, &ptr)) return KX_ERR_IGES_BAD_INTEGER;
     Entity *c = nullptr;
     if (const int r = entityAt(ptr, &c)) return r;
     const int t = c->type;
     if (c == &parent ||
         !(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130))
-        return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+        return KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
     c->hasParent = true;
     if (const int r = translate(*c)) return r;
     if (c->results.size() != 1 || kx_GetObjectClass(c->results[0]) != KX_CLASS_CURVE)
-        return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+        return KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
     *out = c->results[0];
     return 0;
 }
 
 int Reader::plane(Entity &e, const Matrix &m) {
-    if (e.form < -1 || e.form > 1) return KX_ERR_PLANE_ENTITY_108_ONLY_FORM_1_PLANE;
+    if (e.form < -1 || e.form > 1) return KX_ERR_IGES_PLANE_108_FORM;
     double c[4];
     for (int i = 0; i < 4; ++i)
-        if (!real(e, size_t(i), &c[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, size_t(i), &c[i])) return KX_ERR_IGES_BAD_REAL;
     long ptr = 0;
     if (!integer(e, 4, &ptr)) ptr = 0;
     if (ptr != 0) return boundedPlane(e, ptr);
-    if (e.form != 0 && (flags() & IGESF_PLANE_FORM_CHECK)) return KX_ERR_FORM_NUMBER_UNBOUNDED_PLANE_NOT_0;
+    if (e.form != 0 && (flags() & IGESF_PLANE_FORM_CHECK)) return KX_ERR_IGES_UNBOUNDED_PLANE_FORM;
     const double res = g_.minResolution / (g_.unitFactor > 0 ? g_.unitFactor : 1);
     for (double &x : c)
         if (std::fabs(x) < res && &x != &c[3]) x = 0;
@@ -727,7 +727,7 @@ int Reader::plane(Entity &e, const Matrix &m) {
     else if (c[0] != 0)
         p[0] = c[3] / c[0];
     else
-        return KX_ERR_EQUATION_AX_CZ_D_INVALID;
+        return KX_ERR_IGES_BAD_PLANE_EQUATION;
     // The point and the point one normal further, both in the entity's
     // frame; the normal is not normalised.
     const double q[3] = {p[0] + c[0] / g_.unitFactor, p[1] + c[1] / g_.unitFactor,
@@ -744,17 +744,17 @@ int Reader::plane(Entity &e, const Matrix &m) {
 
 int Reader::ruledSurface(Entity &e) {
     if (e.form != 0 && e.form != 1)
-        report(IGESMSG_ENTITY, KX_ERR_RULED_SURFACE_ENTITY_118_ONLY_FORM_0, e.sequence, e.type);
+        report(IGESMSG_ENTITY, KX_ERR_IGES_RULED_118_FORM, e.sequence, e.type);
     long dir = 0, dev = 0;
-    if (!integer(e, 2, &dir) || !integer(e, 3, &dev)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (!integer(e, 2, &dir) || !integer(e, 3, &dev)) return KX_ERR_IGES_BAD_INTEGER;
     kx_OBJ a = nullptr, b = nullptr;
     if (const int r = curveOf(e, 0, &a))
-        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_RULED_SURFACE_ENTITY_118_ENTITY : r;
+        return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_RULED_118_BAD_RAIL : r;
     if (const int r = curveOf(e, 1, &b))
-        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_RULED_SURFACE_ENTITY_118_ENTITY : r;
+        return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_RULED_118_BAD_RAIL : r;
     if (dir != 0 && dir != 1)
-        report(IGESMSG_ENTITY, KX_ERR_DIRECTION_FLAG_RULED_SURFACE_120, e.sequence, e.type);
-    if (dev > 1) report(IGESMSG_ENTITY, KX_ERR_DEVELOPABILITY_FLAG_RULED_SURFACE, e.sequence, e.type);
+        report(IGESMSG_ENTITY, KX_ERR_IGES_RULED_DIRECTION_FLAG, e.sequence, e.type);
+    if (dev > 1) report(IGESMSG_ENTITY, KX_ERR_IGES_RULED_DEVELOPABLE_FLAG, e.sequence, e.type);
     // A reversed second rail: the curve's NURB form read backwards, made a
     // curve of its own on the support layer.
     if (dir != 0) {
@@ -766,7 +766,7 @@ int Reader::ruledSurface(Entity &e) {
             rv = kx_NURBCurveAddToModel(model_, &c, name("Rc").c_str(), nullptr);
         }
         kx_DeallocateNURBCurve(&c);
-        if (!rv) return KX_ERR_TWO_ENTITIES_DEFINING_RULED_SURFACE;
+        if (!rv) return KX_ERR_IGES_RULED_118_RAIL_NOT_CURVE;
         if (opt_) kx_SetObjectLayer(rv, opt_->layers[1]);
         b = rv;
     }
@@ -780,20 +780,20 @@ int Reader::ruledSurface(Entity &e) {
 }
 
 int Reader::revolution(Entity &e) {
-    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_SURFACE_REVOLUTION_ENTITY_120_ONLY, e.sequence, e.type);
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_REVOLUTION_120_FORM, e.sequence, e.type);
     double sa = 0, ta = 0;
-    if (!real(e, 2, &sa) || !real(e, 3, &ta)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
-    if (!(ta - sa > -1e-6) || ta - sa > 2 * M_PI + 1e-6) return KX_ERR_SURFACE_REVOLUTION_ENTITY_120_SWEEP;
+    if (!real(e, 2, &sa) || !real(e, 3, &ta)) return KX_ERR_IGES_BAD_REAL;
+    if (!(ta - sa > -1e-6) || ta - sa > 2 * M_PI + 1e-6) return KX_ERR_IGES_REVOLUTION_120_SWEEP_ANGLE;
     long lp = 0;
     Entity *le = nullptr;
-    if (!integer(e, 0, &lp)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (!integer(e, 0, &lp)) return KX_ERR_IGES_BAD_INTEGER;
     if (const int r = entityAt(lp, &le)) return r;
     if (le->type != 110) return KX_ERR_IGES_REVOLUTION_120_BAD_AXIS;
     kx_OBJ axis = nullptr, gen = nullptr;
     if (const int r = curveOf(e, 0, &axis)) return r;
     if (kx_GetObjectType(axis) != KX_TYPE_LINE) return KX_ERR_IGES_REVOLUTION_120_BAD_AXIS;
     if (const int r = curveOf(e, 1, &gen))
-        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX
+        return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_REVOLUTION_120_BAD_GENERATRIX
                                                                : r;
     kx_OBJ o = nullptr;
     const int r =
@@ -805,13 +805,13 @@ int Reader::revolution(Entity &e) {
 }
 
 int Reader::tabulatedCylinder(Entity &e, const Matrix &m) {
-    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_TABULATED_CYLINDER_ENTITY_122_ONLY, e.sequence, e.type);
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_TABULATED_CYLINDER_122_FORM, e.sequence, e.type);
     double l[3];
     for (int i = 0; i < 3; ++i)
-        if (!real(e, size_t(1 + i), &l[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, size_t(1 + i), &l[i])) return KX_ERR_IGES_BAD_REAL;
     kx_OBJ dir = nullptr;
     if (const int r = curveOf(e, 0, &dir))
-        return r == KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE ? KX_ERR_TABULATED_CYLINDER_ENTITY_122_ENTITY
+        return r == KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE ? KX_ERR_IGES_TABULATED_CYLINDER_122_BAD_DIRECTRIX
                                                                : r;
     // The generatrix runs from the directrix's start to the given point.
     double p0[3];
@@ -835,23 +835,23 @@ int Reader::tabulatedCylinder(Entity &e, const Matrix &m) {
 }
 
 int Reader::offsetSurface(Entity &e) {
-    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_OFFSET_SURFACE_ENTITY_140_ONLY_FORM, e.sequence, e.type);
+    if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_OFFSET_SURFACE_140_FORM, e.sequence, e.type);
     double n[3], d = 0;
     for (int i = 0; i < 3; ++i)
-        if (!real(e, size_t(i), &n[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
-    if (!real(e, 3, &d)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, size_t(i), &n[i])) return KX_ERR_IGES_BAD_REAL;
+    if (!real(e, 3, &d)) return KX_ERR_IGES_BAD_REAL;
     long ptr = 0;
     Entity *b = nullptr;
-    if (!integer(e, 4, &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+    if (!integer(e, 4, &ptr)) return KX_ERR_IGES_BAD_INTEGER;
     if (const int r = entityAt(ptr, &b)) return r;
     const int t = b->type;
     if (b == &e || !(t == 114 || t == 118 || t == 120 || t == 122 || t == 128 || t == 140))
-        return KX_ERR_OFFSET_SURFACE_ENTITY_140_ENTITY;
-    if (d == 0) return KX_ERR_OFFSET_SURFACE_ENTITY_140_ZERO;
+        return KX_ERR_IGES_OFFSET_SURFACE_140_BAD_BASE;
+    if (d == 0) return KX_ERR_IGES_OFFSET_SURFACE_140_ZERO_DISTANCE;
     b->hasParent = true;
     if (const int r = translate(*b)) return r;
     if (b->results.size() != 1 || kx_GetObjectClass(b->results[0]) != KX_CLASS_SURFACE)
-        return KX_ERR_OFFSET_SURFACE_ENTITY_140_ENTITY;
+        return KX_ERR_IGES_OFFSET_SURFACE_140_BAD_BASE;
     kx_OBJ base = b->results[0];
     // The indicator says on which side the offset lies: the distance takes
     // the sign of its agreement with the base's normal at the centre.
@@ -880,18 +880,18 @@ int Reader::offsetSurface(Entity &e) {
 // space set, the points are taken through the entities' matrices and the
 // unit factor; else they are parameter-space (u, v) as written.
 int Reader::nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth) {
-    if (depth > 8) return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+    if (depth > 8) return KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
     c.hasParent = true;
     if (c.type == 102) {
         long count = 0;
         if (!integer(c, 0, &count) || count < 0 || size_t(count) > c.params.size())
-            return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+            return KX_ERR_IGES_BAD_INTEGER;
         for (long i = 0; i < count; ++i) {
             long ptr = 0;
             Entity *k = nullptr;
-            if (!integer(c, size_t(1 + i), &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+            if (!integer(c, size_t(1 + i), &ptr)) return KX_ERR_IGES_BAD_INTEGER;
             if (const int r = entityAt(ptr, &k)) return r;
-            if (k == &c) return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+            if (k == &c) return KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
             if (const int r = nurbPieces(*k, space, out, depth + 1)) return r;
         }
         return 0;
@@ -900,39 +900,39 @@ int Reader::nurbPieces(Entity &c, bool space, std::vector<Piece> &out, int depth
     if (c.type == 110) {
         double v[6];
         for (int i = 0; i < 6; ++i)
-            if (!real(c, size_t(i), &v[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+            if (!real(c, size_t(i), &v[i])) return KX_ERR_IGES_BAD_REAL;
         pc.knots = {0, 0, 1, 1};
         pc.w = {1, 1};
         pc.pts.assign(v, v + 6);
     } else if (c.type == 126) {
         long K = 0, M = 0;
-        if (!integer(c, 0, &K) || !integer(c, 1, &M)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        if (!integer(c, 0, &K) || !integer(c, 1, &M)) return KX_ERR_IGES_BAD_INTEGER;
         if (K <= 0 || M <= 0 || size_t(K) > c.params.size() || size_t(M) > c.params.size())
-            return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+            return KX_ERR_IGES_UNEXPECTED_END;
         const size_t nk = size_t(K + M + 2), np = size_t(K + 1);
-        if (6 + nk + 4 * np > c.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+        if (6 + nk + 4 * np > c.params.size()) return KX_ERR_IGES_UNEXPECTED_END;
         pc.knots.resize(nk);
         pc.w.resize(np);
         pc.pts.resize(3 * np);
         for (size_t i = 0; i < nk; ++i)
-            if (!real(c, 6 + i, &pc.knots[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+            if (!real(c, 6 + i, &pc.knots[i])) return KX_ERR_IGES_BAD_REAL;
         for (size_t i = 0; i < np; ++i)
-            if (!real(c, 6 + nk + i, &pc.w[i]) || !(pc.w[i] > 0)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+            if (!real(c, 6 + nk + i, &pc.w[i]) || !(pc.w[i] > 0)) return KX_ERR_IGES_BAD_REAL;
         for (size_t i = 0; i < 3 * np; ++i)
-            if (!real(c, 6 + nk + np + i, &pc.pts[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+            if (!real(c, 6 + nk + np + i, &pc.pts[i])) return KX_ERR_IGES_BAD_REAL;
         pc.p = int(M);
         const std::vector<double> &kn = pc.knots;
         for (size_t i = 1; i < nk; ++i)
-            if (kn[i] < kn[i - 1]) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+            if (kn[i] < kn[i - 1]) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
         for (size_t i = 1; i <= size_t(pc.p); ++i)
             if (kn[i] != kn[0] || kn[nk - 1 - i] != kn[nk - 1])
-                return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
-        if (!(kn[nk - 1] > kn[0])) return KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE;
+                return KX_ERR_IGES_SPLINE_BREAK_POINTS;
+        if (!(kn[nk - 1] > kn[0])) return KX_ERR_IGES_SPLINE_BREAK_POINTS;
     } else if (c.type == 100) {
         if (const int r = arcPiece(c, pc)) return r;
     } else {
         // Other curves of trims are not turned into snakes.
-        return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+        return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
     }
     if (space) {
         Matrix m;
@@ -977,7 +977,7 @@ template <class Map> int Reader::pieceSnake(const Piece &pc, kx_OBJ host, Map ma
     }
     n.unif_wts = unit ? 1 : 0;
     kx_OBJ o = kx_NURBCurveAddToModel(model_, &n, nullptr, host);
-    if (!o) return KX_ERR_NO_MEMORY;
+    if (!o) return KX_ERR_IGES_OUT_OF_MEMORY;
     if (!unit) {
         // A rational piece (arcs) is evaluated through a table of cubic
         // pieces: 16 divisions of 8 steps a knot span (a quarter turn at
@@ -1011,20 +1011,20 @@ int Reader::planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OB
                        std::vector<kx_OBJ> &snakes) {
     double c[4];
     for (int i = 0; i < 4; ++i)
-        if (!real(plane, size_t(i), &c[i])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(plane, size_t(i), &c[i])) return KX_ERR_IGES_BAD_REAL;
     Matrix pm;
     if (const int r = matrixOf(plane, &pm, 0)) return r;
     double n[3];
     for (int i = 0; i < 3; ++i)
         n[i] = pm.r[i][0] * c[0] + pm.r[i][1] * c[1] + pm.r[i][2] * c[2];
     const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (!(len > 0)) return KX_ERR_EQUATION_AX_CZ_D_INVALID;
+    if (!(len > 0)) return KX_ERR_IGES_BAD_PLANE_EQUATION;
     for (double &x : n)
         x /= len;
     std::vector<Piece> pieces;
     for (Entity *e : curves)
         if (const int r = nurbPieces(*e, true, pieces, 0)) return r;
-    if (pieces.empty()) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    if (pieces.empty()) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
     return planePatch(n, pieces, patch, snakes);
 }
 
@@ -1033,7 +1033,7 @@ int Reader::planeTrims(Entity &plane, const std::vector<Entity *> &curves, kx_OB
 // pieces mapped onto it as snakes.
 int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ *patch,
                        std::vector<kx_OBJ> &snakes) {
-    if (pieces.empty()) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    if (pieces.empty()) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
     double u[3] = {1, 0, 0};
     if (n[0] != 0) {
         u[0] = (-n[1] - n[2]) / n[0], u[1] = 1, u[2] = 1;
@@ -1053,7 +1053,7 @@ int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ
             lo[1] = std::min(lo[1], b), hi[1] = std::max(hi[1], b);
         }
     const double grow = std::max(hi[0] - lo[0], hi[1] - lo[1]);
-    if (!(grow > 0)) return KX_ERR_EQUATION_AX_CZ_D_INVALID;
+    if (!(grow > 0)) return KX_ERR_IGES_BAD_PLANE_EQUATION;
     for (int k = 0; k < 2; ++k)
         lo[k] -= grow, hi[k] += grow;
     NURBSurface s;
@@ -1067,7 +1067,7 @@ int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ
     s.unif_wts = 1;
     if (kx_Redim(&s.uKnots, 1, 1, 4) != 0 || kx_Redim(&s.vKnots, 1, 1, 4) != 0 ||
         kx_Redim(&s.ctrlNet, 3, 1, 2, 1, 2, 0, 3) != 0)
-        return KX_ERR_NO_MEMORY;
+        return KX_ERR_IGES_OUT_OF_MEMORY;
     for (int i = 1; i <= 4; ++i)
         kx::A1(&s.uKnots, i) = kx::A1(&s.vKnots, i) = i <= 2 ? 0.0 : 1.0;
     for (int i = 1; i <= 2; ++i)
@@ -1078,7 +1078,7 @@ int Reader::planePatch(const double *n, const std::vector<Piece> &pieces, kx_OBJ
                 kx::A3(&s.ctrlNet, i, j, k + 1) = o[k] + a * u[k] + b * w[k];
         }
     *patch = kx_NURBSurfAddToModel(model_, &s, 0, name("Bp").c_str());
-    if (!*patch) return KX_ERR_NO_MEMORY;
+    if (!*patch) return KX_ERR_IGES_OUT_OF_MEMORY;
     const double su = hi[0] - lo[0], sw = hi[1] - lo[1];
     const double origin[3] = {o[0], o[1], o[2]};
     auto map = [&](const double *p, double *uv) {
@@ -1110,15 +1110,15 @@ int Reader::trimmedSurface(Entity &e) {
     if (e.form != 0) report(IGESMSG_ENTITY, KX_ERR_IGES_TRIMMED_SURFACE_144_FORM, e.sequence, e.type);
     long pts = 0, n2 = 0, pto = 0;
     if (!integer(e, 0, &pts) || !integer(e, 2, &n2) || !integer(e, 3, &pto))
-        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-    if (n2 < 0 || size_t(n2) > e.params.size()) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+        return KX_ERR_IGES_BAD_INTEGER;
+    if (n2 < 0 || size_t(n2) > e.params.size()) return KX_ERR_IGES_UNEXPECTED_END;
     Entity *b = nullptr;
     if (const int r = entityAt(pts, &b)) return r;
     std::vector<long> bounds;
     if (pto) bounds.push_back(pto);
     for (long i = 0; i < n2; ++i) {
         long ptr = 0;
-        if (!integer(e, size_t(4 + i), &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        if (!integer(e, size_t(4 + i), &ptr)) return KX_ERR_IGES_BAD_INTEGER;
         bounds.push_back(ptr);
     }
     std::vector<Entity *> ons;
@@ -1140,7 +1140,7 @@ int Reader::trimmedSurface(Entity &e) {
         for (Entity *c : ons) {
             long cptr = 0;
             Entity *xyz = nullptr;
-            if (!integer(*c, 3, &cptr) || cptr == 0) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+            if (!integer(*c, 3, &cptr) || cptr == 0) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
             if (const int r = entityAt(cptr, &xyz)) return r;
             curves.push_back(xyz);
         }
@@ -1164,7 +1164,7 @@ int Reader::trimmedSurface(Entity &e) {
             // whatever its preference flag and its curve's use flag.
             long bptr = 0;
             Entity *uv = nullptr;
-            if (!integer(*c, 2, &bptr) || bptr == 0) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+            if (!integer(*c, 2, &bptr) || bptr == 0) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
             if (const int r = entityAt(bptr, &uv)) return r;
             std::vector<Piece> pieces;
             if (const int r = nurbPieces(*uv, false, pieces, 0)) return r;
@@ -1203,20 +1203,20 @@ int Reader::makeTrimSurf(kx_OBJ base, const std::vector<kx_OBJ> &snakes, const c
 int Reader::composite(Entity &e) {
     long n = 0;
     if (!integer(e, 0, &n) || n < 0 || size_t(n) > e.params.size())
-        return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        return KX_ERR_IGES_BAD_INTEGER;
     for (long i = 0; i < n; ++i) {
         long ptr = 0;
-        if (!integer(e, size_t(1 + i), &ptr)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        if (!integer(e, size_t(1 + i), &ptr)) return KX_ERR_IGES_BAD_INTEGER;
         Entity *c = nullptr;
         if (const int r = entityAt(ptr, &c)) return r;
-        if (c == &e) return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+        if (c == &e) return KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
         const int t = c->type;
         if (!(t == 100 || t == 102 || t == 104 || t == 106 || t == 110 || t == 112 || t == 126 || t == 130 ||
               t == 116))
-            return KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+            return KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
         c->hasParent = true;
         const int r = translate(*c);
-        if (r || c->results.size() != 1) return r ? r : KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE;
+        if (r || c->results.size() != 1) return r ? r : KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE;
         e.results.push_back(c->results[0]);
     }
     return 0;
@@ -1395,9 +1395,9 @@ int Reader::process() {
 int Reader::applyGlobalUnits() {
     const int uf = g_.unitFlag;
     if (uf < 0 || uf > 11 || (uf == 0 && (!g_.unitName.empty() || (flags() & IGESF_REQUIRE_UNITS)))) {
-        report(IGESMSG_GLOBAL_ERROR, KX_ERR_INVALID_UNIT_FLAGS_DIRECTORY_SECTION, uf,
+        report(IGESMSG_GLOBAL_ERROR, KX_ERR_IGES_BAD_UNIT_FLAG, uf,
                reinterpret_cast<intptr_t>(g_.unitName.c_str()));
-        return KX_ERR_INVALID_UNIT_FLAGS_DIRECTORY_SECTION;
+        return KX_ERR_IGES_BAD_UNIT_FLAG;
     }
     const double mm = modelUnitInMillimetres(kx_GetModelUnits(model_));
     g_.unitFactor = mm > 0 ? toMillimetres(uf) / mm : 1.0;
@@ -1407,8 +1407,8 @@ int Reader::applyGlobalUnits() {
                reinterpret_cast<intptr_t>(pre.c_str()), reinterpret_cast<intptr_t>(g_.unitName.c_str()));
     }
     if (g_.minResolution < 0) {
-        report(IGESMSG_GLOBAL_ERROR, KX_ERR_MINIMUM_RESOLUTION_SPECIFIED_IGES);
-        return KX_ERR_MINIMUM_RESOLUTION_SPECIFIED_IGES;
+        report(IGESMSG_GLOBAL_ERROR, KX_ERR_IGES_NEGATIVE_RESOLUTION);
+        return KX_ERR_IGES_NEGATIVE_RESOLUTION;
     }
     g_.minResolution *= g_.unitFactor;
     if (!kx_GetModelFirstObj(model_))
@@ -1430,7 +1430,7 @@ void Reader::scanAllParameters() {
         }
         long t = 0;
         if (ps.empty() || ps[0].isString || !parseInt(ps[0].text, &t) || t != e.type) {
-            report(IGESMSG_ENTITY, KX_ERR_TYPE_ELEMENT_PARAMETER_SECTION_DOES, e.sequence, e.type);
+            report(IGESMSG_ENTITY, KX_ERR_IGES_PARAMETER_TYPE_MISMATCH, e.sequence, e.type);
             continue;
         }
         ps.erase(ps.begin());
@@ -1615,38 +1615,38 @@ int Reader::load(const std::string &bytes) {
 extern "C" {
 
 int kx_LoadIges(FILE *file, kx_MODEL model, const tagKX_IGES_IMPORT *options) {
-    if (!file || !model) return KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE;
+    if (!file || !model) return KX_ERR_IGES_OPEN_FILE;
     try {
         std::string bytes;
         char buf[65536];
         size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
             bytes.append(buf, n);
-        if (std::ferror(file)) return KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY;
+        if (std::ferror(file)) return KX_ERR_IGES_UNEXPECTED_END;
         kxi::Reader r(model, options);
         return r.load(bytes);
     } catch (const std::bad_alloc &) {
-        return KX_ERR_NO_MEMORY;
+        return KX_ERR_IGES_OUT_OF_MEMORY;
     } catch (...) {
-        return KX_ERR_NO_MEMORY;
+        return KX_ERR_IGES_OUT_OF_MEMORY;
     }
 }
 
 int kx_ReadIges(const char *path, kx_MODEL model, const tagKX_IGES_IMPORT *options) {
-    if (!path) return KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE;
+    if (!path) return KX_ERR_IGES_OPEN_FILE;
     // Opened without blocking, so that a FIFO or device named by mistake
     // cannot hang the import; only regular files are read.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE;
+    if (fd < 0) return KX_ERR_IGES_OPEN_FILE;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE;
+        return KX_ERR_IGES_OPEN_FILE;
     }
     FILE *f = ::fdopen(fd, "rb");
     if (!f) {
         ::close(fd);
-        return KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE;
+        return KX_ERR_IGES_OPEN_FILE;
     }
     const int r = kx_LoadIges(f, model, options);
     std::fclose(f);

@@ -310,7 +310,7 @@ int curvePiece(const Revolved &s, const Reader::Piece &pc, double tol, std::vect
 int uvPieceOf(const Revolved &s, const Reader::Piece &pc, double tol, std::vector<Reader::Piece> &curves,
               UvPiece *out) {
     const size_t n = pc.w.size();
-    if (n < 2) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    if (n < 2) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
     std::vector<double> z(n), rho(n), th(n);
     for (size_t i = 0; i < n; ++i)
         s.cyl(&pc.pts[3 * i], &z[i], &rho[i], &th[i]);
@@ -328,11 +328,11 @@ int uvPieceOf(const Revolved &s, const Reader::Piece &pc, double tol, std::vecto
         meridian = meridian && std::fabs(ang[i] - ang[0]) * far[i] < tol;
     const double T = 2 * M_PI;
     if (level && !(meridian && s.type == 198)) {
-        if (ang.size() != n) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+        if (ang.size() != n) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
         const double c = s.profileCoord(z[0], rho[0]);
         const double u = s.uOf(c);
         const double sweep = ang.back() - ang.front();
-        if (std::fabs(sweep) < 1e-12) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+        if (std::fabs(sweep) < 1e-12) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
         // A closed parallel turns a full turn.
         double d = sweep;
         const double *p0 = &pc.pts[0], *p1 = &pc.pts[3 * (n - 1)];
@@ -367,7 +367,7 @@ int uvPieceOf(const Revolved &s, const Reader::Piece &pc, double tol, std::vecto
     double d = c.back() - c.front();
     const double *p0 = &pc.pts[0], *p1 = &pc.pts[3 * (n - 1)];
     if (std::hypot(std::hypot(p0[0] - p1[0], p0[1] - p1[1]), p0[2] - p1[2]) < tol) d = d > 0 ? T : -T;
-    if (std::fabs(d) < 1e-12) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    if (std::fabs(d) < 1e-12) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
     for (const auto &[c0, c1] : periodicRuns(c.front(), d))
         out->lines.push_back({arcParam(c0, 4), v, arcParam(c1, 4), v});
     return 0;
@@ -538,7 +538,7 @@ int faceHeights(Revolved &s, int type, const Loops &loops, double minResolution)
     size_t count = 0;
     for (const auto &l : loops)
         count += l.size();
-    if (!count) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+    if (!count) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
     if (type == 192 || type == 194) {
         double lo = HUGE_VAL, hi = -HUGE_VAL;
         for (const auto &l : loops)
@@ -547,7 +547,7 @@ int faceHeights(Revolved &s, int type, const Loops &loops, double minResolution)
                     const double d[3] = {pc.pts[i] - s.L[0], pc.pts[i + 1] - s.L[1], pc.pts[i + 2] - s.L[2]};
                     lo = std::min(lo, dot3(d, s.a)), hi = std::max(hi, dot3(d, s.a));
                 }
-        if (!(hi - lo > minResolution)) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+        if (!(hi - lo > minResolution)) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
         s.h0 = lo, s.h1 = hi;
         // A cone's face stays on one side of the apex.
         if (type == 194) {
@@ -594,7 +594,7 @@ int fillSurface(const Revolved &s, NURBSurface *ns) {
     if (kx_Redim(&ns->uKnots, 1, 1, int(s.pk.size())) != 0 ||
         kx_Redim(&ns->vKnots, 1, 1, int(ck.size())) != 0 ||
         kx_Redim(&ns->ctrlNet, 3, 1, nu, 1, nv, 0, 3) != 0)
-        return KX_ERR_NO_MEMORY;
+        return KX_ERR_IGES_OUT_OF_MEMORY;
     for (size_t i = 0; i < s.pk.size(); ++i)
         kx::A1(&ns->uKnots, int(i + 1)) = s.pk[i];
     for (size_t i = 0; i < ck.size(); ++i)
@@ -644,7 +644,7 @@ int uvLines(const Revolved &s, const Loops &loops, double minResolution, std::ve
     for (auto &loop : laid) {
         if (loop.empty()) continue;
         std::vector<UvLine> lines;
-        if (!layLoop(s, loop, lines)) return KX_ERR_CURVE_DEFINED_PARAMETRIC_SPACE;
+        if (!layLoop(s, loop, lines)) return KX_ERR_IGES_MISSING_PARAMETER_SURFACE;
         for (const UvLine &x : lines) {
             if (x.curve >= 0) {
                 uvs.push_back(curves[size_t(x.curve)]);
@@ -685,11 +685,11 @@ void setSnakeDivisions(int type, const std::vector<Reader::Piece> &uvs, const st
 // then through outer.
 int Reader::locationOf(long pointer, const Matrix &outer, double *out) {
     Entity *p = nullptr;
-    if (entityAt(pointer, &p) || p->type != 116) return KX_ERR_POINT_ENTITY_116_EXPECTED;
+    if (entityAt(pointer, &p) || p->type != 116) return KX_ERR_IGES_POINT_116_EXPECTED;
     p->hasParent = true;
     double q[3], q2[3];
     for (int k = 0; k < 3; ++k) {
-        if (!real(*p, size_t(k), &q[k])) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(*p, size_t(k), &q[k])) return KX_ERR_IGES_BAD_REAL;
         q[k] *= g_.unitFactor;
     }
     Matrix pm;
@@ -713,14 +713,14 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
     static const Row rows[] = {
         {192, 0, 1, 2, 3, KX_ERR_IGES_CYLINDER_192_FORM, KX_ERR_IGES_CYLINDER_192_BAD_POINT,
          KX_ERR_IGES_CYLINDER_192_BAD_AXIS, KX_ERR_IGES_CYLINDER_192_BAD_REFERENCE,
-         KX_ERR_RADIUS_RIGHT_CIRCULAR_CYLINDRICAL},
+         KX_ERR_IGES_CYLINDER_192_RADIUS},
         {194, 0, 1, 2, 4, KX_ERR_IGES_CONE_194_FORM, KX_ERR_IGES_CONE_194_BAD_POINT,
          KX_ERR_IGES_CONE_194_BAD_AXIS, KX_ERR_IGES_CONE_194_BAD_REFERENCE,
-         KX_ERR_RADIUS_RIGHT_CIRCULAR_CONICAL},
-        {196, 0, 2, 1, 3, KX_ERR_SPHERICAL_SURFACE_ENTITY_196_ONLY, KX_ERR_IGES_SPHERE_196_BAD_POINT,
+         KX_ERR_IGES_CONE_194_RADIUS},
+        {196, 0, 2, 1, 3, KX_ERR_IGES_SPHERE_196_FORM, KX_ERR_IGES_SPHERE_196_BAD_POINT,
          KX_ERR_IGES_SPHERE_196_BAD_AXIS, KX_ERR_IGES_SPHERE_196_BAD_REFERENCE,
-         KX_ERR_RADIUS_SPHERICAL_SURFACE_ENTITY_196},
-        {198, 0, 1, 2, 4, KX_ERR_TOROIDAL_SURFACE_ENTITY_198_ONLY, KX_ERR_IGES_TORUS_198_BAD_POINT,
+         KX_ERR_IGES_SPHERE_196_RADIUS},
+        {198, 0, 1, 2, 4, KX_ERR_IGES_TORUS_198_FORM, KX_ERR_IGES_TORUS_198_BAD_POINT,
          KX_ERR_IGES_TORUS_198_BAD_AXIS, KX_ERR_IGES_TORUS_198_BAD_REFERENCE,
          KX_ERR_IGES_TORUS_198_MAJOR_RADIUS},
     };
@@ -734,11 +734,11 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
     Matrix m;
     if (const int r = matrixOf(e, &m, 0)) return r;
     long loc = 0, ax = 0, ref = 0;
-    if (!integer(e, row->loc, &loc)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
-    if (!real(e, row->radius, &s.R)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+    if (!integer(e, row->loc, &loc)) return KX_ERR_IGES_BAD_INTEGER;
+    if (!real(e, row->radius, &s.R)) return KX_ERR_IGES_BAD_REAL;
     if (!(s.R > 0)) return row->eRadius;
     s.R *= g_.unitFactor;
-    if (const int r = locationOf(loc, m, s.L)) return r == KX_ERR_POINT_ENTITY_116_EXPECTED ? row->ePoint : r;
+    if (const int r = locationOf(loc, m, s.L)) return r == KX_ERR_IGES_POINT_116_EXPECTED ? row->ePoint : r;
     // The axis and the reference direction; a sphere of form 0 has the axis
     // z and the reference x, taken through its matrix.
     const bool sphere0 = e.type == 196 && e.form == 0;
@@ -746,7 +746,7 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
         for (int k = 0; k < 3; ++k)
             s.a[k] = m.r[k][2], s.r[k] = m.r[k][0];
     } else {
-        if (!integer(e, row->axis, &ax)) return KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT;
+        if (!integer(e, row->axis, &ax)) return KX_ERR_IGES_BAD_INTEGER;
         if (directionOf(ax, m, s.a)) return row->eAxis;
         if (e.form == 1 && integer(e, row->refdir, &ref) && ref != 0) {
             if (directionOf(ref, m, s.r)) return row->eRef;
@@ -759,14 +759,14 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
     if (const int r = orthonormalFrame(s, row->eAxis, row->eRef)) return r;
     if (e.type == 194) {
         double sang = 0;
-        if (!real(e, 3, &sang)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, 3, &sang)) return KX_ERR_IGES_BAD_REAL;
         const bool radians = g_.str(2).rfind("AutoCAD", 0) == 0;
         const double th = radians ? sang : sang * 0.017453292519943295;
-        if (!(th > 0 && th < M_PI / 2)) return KX_ERR_SEMI_ANGLE_RIGHT_CIRCULAR_CONICAL;
+        if (!(th > 0 && th < M_PI / 2)) return KX_ERR_IGES_CONE_194_SEMI_ANGLE;
         s.slope = std::tan(th);
     }
     if (e.type == 198) {
-        if (!real(e, 3, &s.R2)) return KX_ERR_INVALID_FORMAT_REAL_CONSTANT;
+        if (!real(e, 3, &s.R2)) return KX_ERR_IGES_BAD_REAL;
         if (!(s.R2 > 0)) return KX_ERR_IGES_TORUS_198_MINOR_RADIUS;
         s.R2 *= g_.unitFactor;
         if (!(s.R2 < s.R)) return KX_ERR_IGES_TORUS_198_MAJOR_BELOW_MINOR;
@@ -783,7 +783,7 @@ int Reader::revolvedFace(Entity &e, const std::vector<std::vector<Piece>> &loops
     if (const int r = fillSurface(s, &ns)) return r;
     const char *prefix = e.type == 192 ? "CirCyl" : e.type == 194 ? "CirCone" : "Rs";
     *base = kx_NURBSurfAddToModel(model_, &ns, 0, name(prefix).c_str());
-    if (!*base) return KX_ERR_NO_MEMORY;
+    if (!*base) return KX_ERR_IGES_OUT_OF_MEMORY;
     if (const int err = kx_GetObjectError(*base)) return err;
     setSurfaceDivisions(e.type, *base);
     std::vector<Piece> uvs;

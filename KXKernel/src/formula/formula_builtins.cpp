@@ -215,14 +215,14 @@ int opRound(const s_FormulaOperand *a, s_UnitedReal *out) {
 }
 
 int opTpos(const s_FormulaOperand *a, s_UnitedReal *out) {
-    if (!isBeadOrRing(a[0].object)) return KX_ERR_ARGUMENT_TPOS_BEAD_OR_RING;
+    if (!isBeadOrRing(a[0].object)) return KX_ERR_TPOS_ARGUMENT;
     double t = 0;
     if (!evalBeadParameter(a[0].object, &t)) return KX_ERR_SUPPORT_IN_ERROR;
     return setValue(out, t);
 }
 
 int surfaceParameter(const s_FormulaOperand *a, int which, s_UnitedReal *out) {
-    if (!isMagnetOrRing(a[0].object)) return KX_ERR_ARGUMENT_UPOS_OR_VPOS_MAGNET_OR_RING;
+    if (!isMagnetOrRing(a[0].object)) return KX_ERR_UPOS_VPOS_ARGUMENT;
     double uv[2] = {0, 0};
     if (!evalMagnetUV(a[0].object, uv)) return KX_ERR_SUPPORT_IN_ERROR;
     return setValue(out, uv[which]);
@@ -231,7 +231,7 @@ int opUpos(const s_FormulaOperand *a, s_UnitedReal *out) { return surfaceParamet
 int opVpos(const s_FormulaOperand *a, s_UnitedReal *out) { return surfaceParameter(a, 1, out); }
 
 int coordinate(const s_FormulaOperand *a, int which, s_UnitedReal *out) {
-    if (!isPointClass(a[0].object)) return KX_ERR_ARGUMENT_XPOS_YPOS_OR_ZPOS_POINT;
+    if (!isPointClass(a[0].object)) return KX_ERR_XYZPOS_ARGUMENT;
     double p[3] = {0, 0, 0};
     if (!evalPoint(a[0].object, p)) return KX_ERR_SUPPORT_IN_ERROR;
     return setValue(out, p[which]);
@@ -257,7 +257,7 @@ int opMax(const s_FormulaOperand *a, s_UnitedReal *out) {
 }
 
 int opDist(const s_FormulaOperand *a, s_UnitedReal *out) {
-    if (!isPointClass(a[0].object) || !isPointClass(a[1].object)) return KX_ERR_ARGUMENTS_DIST_POINTS;
+    if (!isPointClass(a[0].object) || !isPointClass(a[1].object)) return KX_ERR_DIST_ARGUMENTS;
     double d = 0;
     if (!eucDistance(a[0].object, a[1].object, &d)) return KX_ERR_SUPPORT_IN_ERROR;
     return setValue(out, d);
@@ -265,12 +265,12 @@ int opDist(const s_FormulaOperand *a, s_UnitedReal *out) {
 
 int opClear(const s_FormulaOperand *a, s_UnitedReal *out) {
     kx_OBJ p = a[0].object, o = a[1].object;
-    if (!isPointClass(p) || !o) return KX_ERR_ARGUMENTS_CLEAR_POINT_AND_GRAPHIC;
+    if (!isPointClass(p) || !o) return KX_ERR_CLEAR_ARGUMENTS;
     const int cls = kx_GetObjectClass(o);
     const bool plane = cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME || kx_WhichSystemPlane(o) != 0;
     if (!plane && cls != KX_CLASS_POINT && cls != KX_CLASS_CURVE && cls != KX_CLASS_SURFACE &&
         cls != KX_CLASS_TRIMESH)
-        return KX_ERR_ARGUMENTS_CLEAR_POINT_AND_GRAPHIC;
+        return KX_ERR_CLEAR_ARGUMENTS;
     double pt[3] = {0, 0, 0};
     if (!evalPoint(p, pt)) return KX_ERR_SUPPORT_IN_ERROR;
     double d = 0;
@@ -292,7 +292,7 @@ int opClear(const s_FormulaOperand *a, s_UnitedReal *out) {
 
 int opAngle(const s_FormulaOperand *a, s_UnitedReal *out) {
     if (!isPointClass(a[0].object) || !isPointClass(a[1].object) || !isPointClass(a[2].object))
-        return KX_ERR_ARGUMENTS_ANGLE_THREE_POINTS;
+        return KX_ERR_ANGLE_ARGUMENTS;
     double angle = 0;
     const int rc = threePointAngle(a[0].object, a[1].object, a[2].object, &angle);
     if (rc == 2) return KX_ERR_ANGLE_COINCIDENT_POINTS;

@@ -455,7 +455,7 @@ int kx_SetFormulaCode(kx_OBJ formula, const uint8_t *code, int length, s_UnitDim
     if (!kxi::isRealObject(formula) || formula->type != KX_TYPE_FORMULA) return KX_ERR_LIST_SHAPE;
     if (!code || length < 1 || length > KXFC_MAX_LENGTH) return KX_ERR_OUT_OF_RANGE;
     auto *copy = static_cast<uint8_t *>(std::malloc(size_t(length)));
-    if (!copy) return KX_ERR_ARRAY_NO_MEMORY;
+    if (!copy) return KX_ERR_ARRAY_OUT_OF_MEMORY;
     std::memcpy(copy, code, size_t(length));
     kxi::undoLogObjectChange(formula, kxi::kUndoContent);
     kxi::RealExt *x = kxi::realExt(formula);
@@ -477,7 +477,7 @@ int kx_EvalFormulaCode(const uint8_t *code, int length, kx_OBJ formula, s_United
     Entry *stack = small;
     if (length > 32) {
         large.reset(new (std::nothrow) Entry[size_t(length)]);
-        if (!large) return KX_ERR_ARRAY_NO_MEMORY;
+        if (!large) return KX_ERR_ARRAY_OUT_OF_MEMORY;
         stack = large.get();
     }
     int sp = 0;

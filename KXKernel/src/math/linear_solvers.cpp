@@ -478,10 +478,10 @@ void kx_SVBackSub(const s_Array *U, const s_Array *w, const s_Array *V, const s_
 int kx_SVDSolve(int m, int n, int k, const s_Array *A, double tol, s_Array *X) {
     if (m < 1 || n < 1) return 0;
     kx::ScopedArray u, w, v, b, x;
-    if (!copyBlock(A, m, n, u.get())) return KX_ERR_ARRAY_NO_MEMORY;
+    if (!copyBlock(A, m, n, u.get())) return KX_ERR_ARRAY_OUT_OF_MEMORY;
     if (!kxm::ensure1(w.get(), n) || !kxm::ensure2(v.get(), n, n) || !kxm::ensure1(b.get(), m) ||
         !kxm::ensure1(x.get(), n) || (k > 0 && !kxm::ensure2(X, n, k)))
-        return KX_ERR_ARRAY_NO_MEMORY;
+        return KX_ERR_ARRAY_OUT_OF_MEMORY;
     kx_SVDecomp(u.get(), w.get(), v.get());
     double wmax = 0.0;
     for (int j = 1; j <= n; ++j) wmax = std::max(wmax, A1(w.get(), j));
@@ -507,7 +507,7 @@ int kx_SVDSolveSquare(int n, int k, double tol, s_Array *A) {
 
 int kx_Solve2x2SVD(const double *M, const double *b, double *x) {
     kx::ScopedArray a;
-    if (kx_Redim(a.get(), 2, 1, 2, 1, 3) != 0) return KX_ERR_ARRAY_NO_MEMORY;
+    if (kx_Redim(a.get(), 2, 1, 2, 1, 3) != 0) return KX_ERR_ARRAY_OUT_OF_MEMORY;
     A2(a.get(), 1, 1) = M[0];
     A2(a.get(), 1, 2) = M[1];
     A2(a.get(), 2, 1) = M[2];

@@ -48,29 +48,29 @@ int intAt(kx_OBJ o, int i) {
 // Facets from integer 3 on, then the zero-terminated break runs.
 int readFacetsAndBreaks(kx_OBJ o, int nnodes, int ntris, TriMeshData *m) {
     const int nints = kx_NIntegers(o);
-    if (nints < 3 + 3 * ntris) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
-    if (ntris < 1 || kx_Redim(&m->tri, 2, 1, ntris, 0, 2)) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    if (nints < 3 + 3 * ntris) return KX_ERR_TRIMESH_BAD_DATA;
+    if (ntris < 1 || kx_Redim(&m->tri, 2, 1, ntris, 0, 2)) return KX_ERR_TRIMESH_BAD_DATA;
     for (int f = 1; f <= ntris; ++f)
         for (int k = 0; k < 3; ++k) {
             const int n = intAt(o, 3 + 3 * (f - 1) + k);
-            if (n < 1 || n > nnodes) return KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT;
+            if (n < 1 || n > nnodes) return KX_ERR_TRIMESH_TRIANGLE_NODE_RANGE;
             I2(&m->tri, f, k) = n;
         }
     const int first = 3 + 3 * ntris;
-    if (nints == first + 1) return intAt(o, first) == 0 ? 0 : KX_ERR_TRIMESH_BREAKS_DATA_BAD;
+    if (nints == first + 1) return intAt(o, first) == 0 ? 0 : KX_ERR_TRIMESH_BAD_BREAKS;
     int code = 0;
     SDAI *run = nullptr;
     for (int i = first; i < nints; ++i) {
         const int n = intAt(o, i);
         if (n == 0) {
             if (!run)
-                code = KX_ERR_TRIMESH_BREAKS_DATA_BAD;
+                code = KX_ERR_TRIMESH_BAD_BREAKS;
             else
                 kx_AppendToSDAP(&m->breaks, run);
             run = nullptr;
             continue;
         }
-        if (n < 1 || n > nnodes) code = KX_ERR_TRIMESH_BREAKS_DATA_USES_OUT_RANGE;
+        if (n < 1 || n > nnodes) code = KX_ERR_TRIMESH_BREAKS_NODE_RANGE;
         if (!run) run = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));
         if (run) kx_AppendToSDAI(run, n);
     }
@@ -103,7 +103,7 @@ int copyBreaks(const TriMeshData *src, TriMeshData *m) {
     for (int b = 0; b < src->breaks.count; ++b) {
         const SDAI *l = static_cast<const SDAI *>(src->breaks.data[b]);
         SDAI *c = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));
-        if (!c) return KX_ERR_NO_MEMORY;
+        if (!c) return KX_ERR_IGES_OUT_OF_MEMORY;
         for (int i = 0; l && i < l->count; ++i)
             kx_AppendToSDAI(c, l->data[i]);
         kx_AppendToSDAP(&m->breaks, c);
@@ -137,7 +137,7 @@ int buildCopy(kx_OBJ o, TriMeshData *m) {
     const TriMeshData *d = supportMesh(o, src, &code);
     if (!d) return code;
     if (kx_Redim(&m->xyz, 2, 1, d->nnodes, 0, 2) || kx_Redim(&m->tri, 2, 1, d->ntris, 0, 2))
-        return KX_ERR_NO_MEMORY;
+        return KX_ERR_IGES_OUT_OF_MEMORY;
     for (int i = 1; i <= d->nnodes; ++i) {
         double local[3];
         kx_WorldToFrame(node(d, i), a1, o1, local);
@@ -159,7 +159,7 @@ int buildPoly(kx_OBJ o, TriMeshData *m) {
     const double tol = std::pow(10.0, expo);
     int32_t count = 0;
     kx_GetObjectVLListSize(o, 0, &count);
-    if (count < 1) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    if (count < 1) return KX_ERR_TRIMESH_BAD_DATA;
     std::vector<const TriMeshData *> meshes;
     for (int i = 0; i < count; ++i) {
         kx_OBJ s = nullptr;
@@ -228,7 +228,7 @@ int buildPoly(kx_OBJ o, TriMeshData *m) {
     for (const TriMeshData *d : meshes)
         ntris += d->ntris;
     if (kx_Redim(&m->xyz, 2, 1, (int)pts.size(), 0, 2) || kx_Redim(&m->tri, 2, 1, ntris, 0, 2))
-        return KX_ERR_NO_MEMORY;
+        return KX_ERR_IGES_OUT_OF_MEMORY;
     for (size_t i = 0; i < pts.size(); ++i)
         for (int k = 0; k < 3; ++k)
             static_cast<double *>(m->xyz.data)[3 * i + k] = pts[i][k];
@@ -256,27 +256,27 @@ int buildFromSurface(kx_OBJ o, TriMeshData *m) {
     const int nnodes = t.vertices.count / 8, ntris = t.triangles.count / 3;
     if (!code && (nnodes < 3 || ntris < 1)) code = KX_ERR_TRIMSURF_TRIANGULATION_FAILED;
     if (!code && (kx_Redim(&m->xyz, 2, 1, nnodes, 0, 2) || kx_Redim(&m->tri, 2, 1, ntris, 0, 2)))
-        code = KX_ERR_NO_MEMORY;
+        code = KX_ERR_IGES_OUT_OF_MEMORY;
     for (int i = 1; !code && i <= nnodes; ++i)
         for (int k = 0; k < 3; ++k)
             static_cast<double *>(m->xyz.data)[3 * (i - 1) + k] = t.vertices.data[8 * (i - 1) + 2 + k];
     for (int f = 1; !code && f <= ntris; ++f)
         for (int k = 0; k < 3; ++k) {
             const int n = t.triangles.data[3 * (f - 1) + k];
-            if (n < 1 || n > nnodes) code = KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT;
+            if (n < 1 || n > nnodes) code = KX_ERR_TRIMESH_TRIANGLE_NODE_RANGE;
             I2(&m->tri, f, k) = n;
         }
     for (int c = 0; !code && c < t.corners.count; ++c) {
         const int n = t.corners.data[c];
         if (n < 1 || n > nnodes) {
-            code = KX_ERR_TRIMESH_BREAKS_DATA_USES_OUT_RANGE;
+            code = KX_ERR_TRIMESH_BREAKS_NODE_RANGE;
             break;
         }
         auto *run = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));
         if (!run || kx_AppendToSDAI(run, n) || kx_AppendToSDAP(&m->breaks, run)) {
             if (run) kx_RedimSDAI(run, 0);
             std::free(run);
-            code = KX_ERR_NO_MEMORY;
+            code = KX_ERR_IGES_OUT_OF_MEMORY;
         }
     }
     if (!code) m->nbreaks = m->breaks.count;
@@ -316,13 +316,13 @@ int buildMesh(kx_OBJ o, TriMeshData *m) {
     // A non-zero subdivision switch has no settled meaning: such a mesh
     // reports that it cannot be made rather than showing the coarse mesh
     // under a degree its locations would be mapped by.
-    if (!code && degree > 0 && intAt(o, 1) != 0) code = KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    if (!code && degree > 0 && intAt(o, 1) != 0) code = KX_ERR_TRIMESH_BAD_DATA;
     for (int round = 0; !code && round < degree; ++round) {
         TriMeshData coarse;
         kx_CopyTriMeshData(&coarse, m);
         kx_FreeTriMeshData(m);
         kx_InitializeTriMeshData(m);
-        code = kx_SubdivideTriMeshData(&coarse, m) ? KX_ERR_NO_MEMORY : 0;
+        code = kx_SubdivideTriMeshData(&coarse, m) ? KX_ERR_IGES_OUT_OF_MEMORY : 0;
         kx_FreeTriMeshData(&coarse);
         if (!code) code = kx_FillTriMeshData(orientation, m);
     }
@@ -340,7 +340,7 @@ int evalTriMesh(kx_OBJ o) {
     e->data = nullptr;
     auto *m = new (std::nothrow) TriMeshData;
     if (!m) {
-        kx_SetObjectError(o, KX_ERR_NO_MEMORY);
+        kx_SetObjectError(o, KX_ERR_IGES_OUT_OF_MEMORY);
         return 0;
     }
     kx_InitializeTriMeshData(m);
@@ -373,7 +373,7 @@ int definitionNodes(kx_OBJ o, s_Array *xyz, int *nnodes, bool report) {
     int32_t n = 0;
     kx_GetObjectVLListSize(o, 0, &n);
     *nnodes = n;
-    if (n < 3 || kx_Redim(xyz, 2, 1, n, 0, 2)) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    if (n < 3 || kx_Redim(xyz, 2, 1, n, 0, 2)) return KX_ERR_TRIMESH_BAD_DATA;
     double *out = static_cast<double *>(xyz->data);
     if (kx_GetObjectType(o) == KX_TYPE_LTTRIMESH) {
         kx_OBJ frame = nullptr;
@@ -387,7 +387,7 @@ int definitionNodes(kx_OBJ o, s_Array *xyz, int *nnodes, bool report) {
             double c[3];
             for (int k = 0; k < 3; ++k) {
                 double r = 0;
-                if (kx_GetObjectReal(o, 3 * i + k, &r)) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+                if (kx_GetObjectReal(o, 3 * i + k, &r)) return KX_ERR_TRIMESH_BAD_DATA;
                 c[k] = s[k] * r;
             }
             kx_FrameToWorld(c, axes, origin, out + 3 * (i - 1));

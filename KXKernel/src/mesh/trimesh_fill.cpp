@@ -133,10 +133,10 @@ int checkCornersAndSize(TriMeshData *m) {
     for (int f = 1; f <= nt; ++f)
         for (int k = 0; k < 3; ++k)
             if (corner(m, f, k) < 1 || corner(m, f, k) > nn)
-                return KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT;
+                return KX_ERR_TRIMESH_TRIANGLE_NODE_RANGE;
     if (dimInt(&m->tri_sides, nt, 3) || dimInt(&m->nabors, nt, 3) || dimInt(&m->assy, nt, 3) ||
         dimInt(&m->orient, nt, 0))
-        return KX_ERR_NO_MEMORY;
+        return KX_ERR_IGES_OUT_OF_MEMORY;
 
     // Characteristic size: mean extent of the bounding box over 3.
     double lo[3], hi[3];
@@ -160,7 +160,7 @@ int checkFacets(TriMeshData *m) {
             used[corner(m, f, k)] = 1;
     }
     for (int n = 1; n <= nn; ++n)
-        if (!used[n]) return KX_ERR_TRIMESH_LEAST_NODE_NOT_USED_TRIANGLE;
+        if (!used[n]) return KX_ERR_TRIMESH_UNUSED_NODE;
 
     std::unordered_set<std::array<int, 3>, TripleHash> seen;
     seen.reserve(nt * 2);
@@ -174,10 +174,10 @@ int checkFacets(TriMeshData *m) {
         if (std::sqrt(kxm::dot3(e1, e1)) * std::sqrt(kxm::dot3(e2, e2)) * 1e-12 >
                 std::sqrt(kxm::dot3(c, c)) ||
             kxm::dot3(c, c) == 0.0)
-            return KX_ERR_TRIMESH_OR_MORE_TRIANGLES_DEGENERATE;
+            return KX_ERR_TRIMESH_DEGENERATE_TRIANGLE;
         std::array<int, 3> t = {corner(m, f, 0), corner(m, f, 1), corner(m, f, 2)};
         std::sort(t.begin(), t.end());
-        if (!seen.insert(t).second) return KX_ERR_TRIMESH_TWO_OR_MORE_TRIANGLES;
+        if (!seen.insert(t).second) return KX_ERR_TRIMESH_DUPLICATE_TRIANGLES;
     }
     return 0;
 }
@@ -187,11 +187,11 @@ int checkFacets(TriMeshData *m) {
 // than two facets fails.
 int buildLinks(TriMeshData *m, std::vector<LinkRec> &links, std::unordered_map<uint64_t, int> &linkOf) {
     const int nn = m->nnodes, nt = m->ntris;
-    if (kx_RedimSDAP(&m->node_tris, nn)) return KX_ERR_NO_MEMORY;
+    if (kx_RedimSDAP(&m->node_tris, nn)) return KX_ERR_IGES_OUT_OF_MEMORY;
     for (int n = 0; n < nn; ++n)
         m->node_tris.data[n] = nullptr;
     for (int n = 0; n < nn; ++n)
-        if (!(m->node_tris.data[n] = newList())) return KX_ERR_NO_MEMORY;
+        if (!(m->node_tris.data[n] = newList())) return KX_ERR_IGES_OUT_OF_MEMORY;
     links.reserve(nt * 3 / 2 + 3);
     linkOf.reserve(nt * 2);
     for (int f = 1; f <= nt; ++f)
@@ -205,7 +205,7 @@ int buildLinks(TriMeshData *m, std::vector<LinkRec> &links, std::unordered_map<u
                 links.push_back({a, b, f, 0, X, 0});
             } else {
                 LinkRec &L = links[it->second - 1];
-                if (L.facet1) return KX_ERR_TRIMESH_NON_MANIFOLD_MORE_THAN_2;
+                if (L.facet1) return KX_ERR_TRIMESH_NON_MANIFOLD;
                 L.facet1 = f;
                 L.side1 = X;
             }
@@ -213,10 +213,10 @@ int buildLinks(TriMeshData *m, std::vector<LinkRec> &links, std::unordered_map<u
         }
     const int nl = (int)links.size();
     m->nlinks = nl;
-    if (dimInt(&m->links, nl, 2)) return KX_ERR_NO_MEMORY;
+    if (dimInt(&m->links, nl, 2)) return KX_ERR_IGES_OUT_OF_MEMORY;
     kx_Redim(&m->link_lengths, 0);
     kx_InitializeArray(&m->link_lengths, kx_ARRAY_DOUBLE);
-    if (kx_Redim(&m->link_lengths, 1, 1, nl)) return KX_ERR_NO_MEMORY;
+    if (kx_Redim(&m->link_lengths, 1, 1, nl)) return KX_ERR_IGES_OUT_OF_MEMORY;
     int nb = 0;
     for (int l = 1; l <= nl; ++l) {
         I2(&m->links, l, 0) = links[l - 1].node0;
@@ -225,7 +225,7 @@ int buildLinks(TriMeshData *m, std::vector<LinkRec> &links, std::unordered_map<u
     }
     kx_TabulateLinkLengths(m, &m->link_lengths);
     m->nbdry = nb;
-    if (dimInt(&m->boundary, nb, 0)) return KX_ERR_NO_MEMORY;
+    if (dimInt(&m->boundary, nb, 0)) return KX_ERR_IGES_OUT_OF_MEMORY;
     return 0;
 }
 
@@ -295,7 +295,7 @@ int orientFacets(TriMeshData *m, int orientation) {
     const int nt = m->ntris;
     int components = 0;
     kx_TriMeshAssemblyOrder(&m->nabors, m, 1, &m->assy, &components);
-    if (components > 1) return KX_ERR_TRIMESH_DUAL_GRAPH_DISCONNECTED_TWO;
+    if (components > 1) return KX_ERR_TRIMESH_DISCONNECTED;
     I1(&m->orient, I2(&m->assy, 1, 0)) = orientation ? 1 : 0;
     for (int i = 2; i <= nt; ++i) {
         const int f = I2(&m->assy, i, 0), g = I2(&m->assy, i, 1), code = I2(&m->assy, i, 2);
@@ -333,11 +333,11 @@ int orderFans(TriMeshData *m) {
     std::vector<char> onBoundary(nn + 1, 0);
     for (int i = 1; i <= nb; ++i)
         onBoundary[std::abs(I1(&m->boundary, i))] = 1;
-    if (kx_RedimSDAP(&m->node_links, nn)) return KX_ERR_NO_MEMORY;
+    if (kx_RedimSDAP(&m->node_links, nn)) return KX_ERR_IGES_OUT_OF_MEMORY;
     for (int n = 0; n < nn; ++n)
         m->node_links.data[n] = nullptr;
     for (int n = 0; n < nn; ++n)
-        if (!(m->node_links.data[n] = newList())) return KX_ERR_NO_MEMORY;
+        if (!(m->node_links.data[n] = newList())) return KX_ERR_IGES_OUT_OF_MEMORY;
     std::vector<int> lead, trail, fan;
     std::vector<char> done;
     for (int n = 1; n <= nn; ++n) {
@@ -406,12 +406,12 @@ int checkBreaks(TriMeshData *m, std::unordered_set<uint64_t> &breakLinks, std::v
     breakPoint.assign(nn + 1, 0);
     for (int b = 0; b < m->breaks.count; ++b) {
         const SDAI *l = list(&m->breaks, b);
-        if (!l || l->count < 1) return KX_ERR_TRIMESH_BREAKS_DATA_BAD;
+        if (!l || l->count < 1) return KX_ERR_TRIMESH_BAD_BREAKS;
         for (int i = 0; i < l->count; ++i)
-            if (l->data[i] < 1 || l->data[i] > nn) return KX_ERR_TRIMESH_BREAKS_DATA_USES_OUT_RANGE;
+            if (l->data[i] < 1 || l->data[i] > nn) return KX_ERR_TRIMESH_BREAKS_NODE_RANGE;
         if (l->count == 1) breakPoint[l->data[0]] = 1;
         for (int i = 0; i + 1 < l->count; ++i) {
-            if (!linkBetween(m, l->data[i], l->data[i + 1])) return KX_ERR_TRIMESH_BREAKS_DATA_BAD;
+            if (!linkBetween(m, l->data[i], l->data[i + 1])) return KX_ERR_TRIMESH_BAD_BREAKS;
             breakLinks.insert(pairKey(l->data[i], l->data[i + 1]));
         }
     }
@@ -427,7 +427,7 @@ int smoothNormals(TriMeshData *m, const std::unordered_set<uint64_t> &breakLinks
         kx_TMDTriAreaCentroidNormal(m, f, nullptr, nullptr, &fn[3 * f]);
     kx_Redim(&m->normals, 0);
     kx_InitializeArray(&m->normals, kx_ARRAY_DOUBLE);
-    if (kx_Redim(&m->normals, 3, 1, nt, 0, 2, 0, 2)) return KX_ERR_NO_MEMORY;
+    if (kx_Redim(&m->normals, 3, 1, nt, 0, 2, 0, 2)) return KX_ERR_IGES_OUT_OF_MEMORY;
     kx_ZeroArray(&m->normals);
     std::vector<int> nbrs;
     std::vector<char> marked;
@@ -485,9 +485,9 @@ int smoothNormals(TriMeshData *m, const std::unordered_set<uint64_t> &breakLinks
 } // namespace
 
 KXAPI int kx_FillTriMeshData(int orientation, TriMeshData *m) {
-    if (!m) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    if (!m) return KX_ERR_TRIMESH_BAD_DATA;
     const int nn = rows(&m->xyz), nt = rows(&m->tri);
-    if (nn < 3 || nt < 1) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    if (nn < 3 || nt < 1) return KX_ERR_TRIMESH_BAD_DATA;
     m->nnodes = nn;
     m->ntris = nt;
     std::vector<LinkRec> links;

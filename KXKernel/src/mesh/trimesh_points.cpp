@@ -141,7 +141,7 @@ int projMagnet(kx_OBJ o, kx_OBJ *host, TMLocn *l) {
     if (!target) return KX_ERR_PROGRAM_MATH;
     TMLocn hit{};
     if (isMeshType(target)) {
-        if (target != *host) return KX_ERR_PROJSNAKE_OR_PROJMAGNET_MIRROR;
+        if (target != *host) return KX_ERR_PROJECTION_MIRROR_SURFACE;
         kx_TriMeshClosestPoint(m, p, &start, nullptr, &hit, nullptr);
     } else {
         double dir[3];

@@ -121,7 +121,7 @@ int evalBSnake(kx_OBJ o, int n, kx_OBJ *host, Chain *out, int *periodic) {
     if (!d) return kx_ReportSupportError(o, *host);
     const int spans = *periodic ? m : m - 1;
     // A single magnet, or fewer table intervals than spans, gives no curve.
-    if (m < 2 || order < 2 || n < 1) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    if (m < 2 || order < 2 || n < 1) return KX_ERR_TRIMESH_BAD_DATA;
     auto magnet = [&](int k) { return mag[k % m]; };
     if (order == 2) {
         int e = n / spans;
@@ -162,7 +162,7 @@ int evalBSnake(kx_OBJ o, int n, kx_OBJ *host, Chain *out, int *periodic) {
         Chain s = geodesicSamples(d, magnet(k - 1), magnet(k), iv);
         chain.insert(chain.end(), s.begin() + (k == 1 ? 0 : 1), s.end());
     }
-    if ((int)chain.size() != f + 1) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    if ((int)chain.size() != f + 1) return KX_ERR_TRIMESH_BAD_DATA;
     int firstCut = f - h / 2; // periodic: the first cut's start
     for (int pass = 1, o2 = h / 2; pass < levels && o2 >= 1; ++pass, o2 /= 2) {
         const int corners = c << (pass - 1);
@@ -202,13 +202,13 @@ int evalEdgeSnake(kx_OBJ o, int n, kx_OBJ *host, Chain *out, int *periodic) {
     int loop0 = 0, loop1 = 0;
     double p0 = 0, p1 = 0;
     if (!kx_IsTMLocnOnBoundary(d, &mag[0], &loop0, &p0) || !kx_IsTMLocnOnBoundary(d, &mag[1], &loop1, &p1))
-        return KX_ERR_TMEDGESNAKE_OR_BOTH_MAGNETS_OFF;
-    if (loop0 != loop1) return KX_ERR_TMEDGESNAKE_TWO_MAGNETS_DIFFERENT;
+        return KX_ERR_TMEDGESNAKE_MAGNET_OFF_BOUNDARY;
+    if (loop0 != loop1) return KX_ERR_TMEDGESNAKE_DIFFERENT_LOOPS;
     SDAI links{0, nullptr};
     const int L = kx_GetTMBoundaryLinks(d, loop0, &links);
     if (L < 1) {
         kx_RedimSDAI(&links, 0);
-        return KX_ERR_TMEDGESNAKE_OR_BOTH_MAGNETS_OFF;
+        return KX_ERR_TMEDGESNAKE_MAGNET_OFF_BOUNDARY;
     }
     *periodic = p1 == p0 ? 1 : 0;
     const int type = kxi::intOf(o, 2);
@@ -255,11 +255,11 @@ int evalIntSnake(kx_OBJ o, int n, kx_OBJ *host, Chain *out, int *periodic) {
     kx_Redim(values.get(), 1, 1, d->nnodes);
     for (int i = 1; i <= d->nnodes; ++i)
         if (kx_EvalImplicitSurface(&is, node(d, i), &kx::A1(values.get(), i)))
-            return KX_ERR_INTSNAKE_FAILED_CONVERGE;
+            return KX_ERR_INTSNAKE_NO_CONVERGENCE;
     SDAofSDAofTMLocn chains{0, nullptr};
     SDAI closed{0, nullptr};
     const int nch = kx_TriMeshContourAtLevel(d, values.get(), level, tol > 0 ? tol : 1e-9, &chains, &closed);
-    int code = nch ? 0 : KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND;
+    int code = nch ? 0 : KX_ERR_INTSNAKE_NO_INTERSECTION;
     int best = -1, bestIdx = 0, lastEnd = 0;
     double bd = 0;
     for (int c = 0; c < nch; ++c) {
@@ -306,7 +306,7 @@ int evalIntSnake(kx_OBJ o, int n, kx_OBJ *host, Chain *out, int *periodic) {
 int evalBSubSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int *periodic) {
     int32_t r = 0;
     kx_GetObjectVLListSize(o, 0, &r);
-    if (r < 2) return KX_ERR_BSUBSNAKE_MINIMUM_2_BEAD_OR_RING;
+    if (r < 2) return KX_ERR_BSUBSNAKE_TOO_FEW_SUPPORTS;
     int order = kxi::intOf(o, 2) + 1;
     if (order >= r) order = r;
     const bool reversed = kxi::intOf(o, 3) != 0;
@@ -320,12 +320,12 @@ int evalBSubSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
         if (!ring || !(meshRing ? kx_EvalTMRing(ring, &h, &t, nullptr, nullptr) : kx_EvalBead(ring, &h, &t)))
             return kx_ReportSupportError(o, ring);
         if (h) {
-            if (snake && h != snake) return KX_ERR_SUBSNAKE_SPECIFIED_RINGS_DIFFERENT;
+            if (snake && h != snake) return KX_ERR_SUBSNAKE_DIFFERENT_SNAKES;
             snake = h;
         }
         kx::A2(ctrl.get(), j, 1) = t;
     }
-    if (!snake) return KX_ERR_BSUBCURVE_SUBCURVE_LEAST_BEAD;
+    if (!snake) return KX_ERR_SUBCURVE_NO_ACTUAL_CURVE;
     if (kx_GetTMSnakePeriodic(snake))
         for (int j = 2; j <= r; ++j) {
             double &c = kx::A2(ctrl.get(), j, 1);
@@ -337,7 +337,7 @@ int evalBSubSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
         bool constant = true;
         for (int j = 2; j <= r; ++j)
             constant = constant && kx::A2(ctrl.get(), j, 1) == kx::A2(ctrl.get(), 1, 1);
-        if (!constant) return KX_ERR_BSUBCURVE_OR_SNAKE_SUPPORTING_BEADS;
+        if (!constant) return KX_ERR_BSUBCURVE_BEADS_NOT_MONOTONE;
     }
     kx::ScopedArray hp(kx_ARRAY_REAL), res(kx_ARRAY_REAL);
     kx_UniformBSplineEval(order, ctrl.get(), params, 0, res.get());
@@ -397,7 +397,7 @@ int evalProjSnake(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int
     out->assign(np, TMLocn{});
     if (!dirObj) return KX_ERR_PROGRAM_MATH;
     if (kx_GetObjectClass(dirObj) == 14) {
-        if (dirObj != *host) return KX_ERR_PROJSNAKE_OR_PROJMAGNET_MIRROR;
+        if (dirObj != *host) return KX_ERR_PROJECTION_MIRROR_SURFACE;
         for (int i = 0; i < np; ++i) {
             kx_TriMeshClosestPoint(d, pts[i].data(), &hint, nullptr, &(*out)[i], nullptr);
             hint = (*out)[i];
@@ -461,7 +461,7 @@ int snakeByType(kx_OBJ o, const s_Array *params, kx_OBJ *host, Chain *out, int *
     if (type == KX_TYPE_TMBSUBSNAKE) return evalBSubSnake(o, params, host, out, periodic);
     if (type == KX_TYPE_TMPROJSNAKE) return evalProjSnake(o, params, host, out, periodic);
     const int n = paramCount(params) - 1;
-    if (n < 1) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+    if (n < 1) return KX_ERR_TRIMESH_BAD_DATA;
     if (type == KX_TYPE_TMBSNAKE) return evalBSnake(o, n, host, out, periodic);
     if (type == KX_TYPE_TMEDGESNAKE) return evalEdgeSnake(o, n, host, out, periodic);
     if (type == KX_TYPE_TMINTSNAKE) return evalIntSnake(o, n, host, out, periodic);
@@ -487,7 +487,7 @@ int evalMeshSnake(kx_OBJ o) {
     int periodic = 0;
     if (!kx_TMSnake(o, params.get(), 0, 0, &host, locs, &periodic) || locs->count != n + 1 || !meshOf(host)) {
         freeLocnList(locs);
-        if (!kx_GetObjectError(o)) kx_SetObjectError(o, KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA);
+        if (!kx_GetObjectError(o)) kx_SetObjectError(o, KX_ERR_TRIMESH_BAD_DATA);
         return 0;
     }
     e->data = locs;

@@ -106,8 +106,8 @@ struct Trimmer {
             const int f = facetAt(s, t);
             if (!f) return kx_ReportSupportError(o, s);
             ++steps;
-            if (f != cur && steps > 1000) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
-            if (steps > 1000000) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+            if (f != cur && steps > 1000) return KX_ERR_TRIMESH_BAD_DATA;
+            if (steps > 1000000) return KX_ERR_TRIMESH_BAD_DATA;
             if (f == cur) {
                 if (++same >= 4) {
                     step *= 2;
@@ -286,7 +286,7 @@ struct Trimmer {
         int32_t ns = 0, nm = 0;
         kx_GetObjectVLListSize(o, 0, &ns);
         kx_GetObjectVLListSize(o, 1, &nm);
-        if (ns < 1 || ns > 32) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+        if (ns < 1 || ns > 32) return KX_ERR_TRIMESH_BAD_DATA;
         for (int i = 0; i < ns; ++i)
             snakes.push_back(kxi::supportOf(o, i));
         for (int i = 0; i < nm; ++i)
@@ -299,7 +299,7 @@ struct Trimmer {
             if (!host)
                 host = h;
             else if (h != host)
-                return KX_ERR_TRIMSURF_OR_MORE_SNAKES_DIFFERENT;
+                return KX_ERR_TRIMSURF_DIFFERENT_SURFACES;
         }
         if (!host || !kx_ForceValidTable(host)) return kx_ReportSupportError(o, host);
         m = kx_GetTriMeshDataXYZ(host);
@@ -309,7 +309,7 @@ struct Trimmer {
             kx_OBJ h = nullptr;
             TMLocn l{};
             if (!g || !kx_EvalTMMagnet(g, 1, &h, &l)) return kx_ReportSupportError(o, g);
-            if (h != host) return KX_ERR_TRIMSURF_OR_MORE_SNAKES_DIFFERENT;
+            if (h != host) return KX_ERR_TRIMSURF_DIFFERENT_SURFACES;
             magnetAt.push_back(l);
         }
         ctx.m = m;
@@ -400,7 +400,7 @@ struct Trimmer {
                 break;
             }
         }
-        if (tris.empty() || xyz.size() < 3) return KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA;
+        if (tris.empty() || xyz.size() < 3) return KX_ERR_TRIMESH_BAD_DATA;
         // Cut points that ended up in no triangle (degenerate pieces) leave.
         std::vector<int> used(xyz.size() + 1, 0);
         for (const auto &t : tris)
@@ -422,7 +422,7 @@ struct Trimmer {
         breakPoint.swap(keptBreak);
         if (kx_Redim(&out->xyz, 2, 1, (int)xyz.size(), 0, 2) ||
             kx_Redim(&out->tri, 2, 1, (int)tris.size(), 0, 2))
-            return KX_ERR_NO_MEMORY;
+            return KX_ERR_IGES_OUT_OF_MEMORY;
         for (size_t i = 0; i < xyz.size(); ++i)
             for (int k = 0; k < 3; ++k)
                 static_cast<double *>(out->xyz.data)[3 * i + k] = xyz[i][k];
@@ -432,7 +432,7 @@ struct Trimmer {
         for (size_t i = 0; i < breakPoint.size(); ++i)
             if (breakPoint[i]) {
                 SDAI *b = static_cast<SDAI *>(std::calloc(1, sizeof(SDAI)));
-                if (!b) return KX_ERR_NO_MEMORY;
+                if (!b) return KX_ERR_IGES_OUT_OF_MEMORY;
                 kx_AppendToSDAI(b, (int)i + 1);
                 kx_AppendToSDAP(&out->breaks, b);
             }

@@ -276,7 +276,7 @@ bool LegacyReader::readField(LegacyRecord &r, char c, bool inList) {
     case 'T': {
         int v = 0;
         if (!parseInt(t, v) || !kx_IsValidKind(type, v)) {
-            fail(KX_ERR_SPECIFIED_TYPE_INDEX_INVALID_ENTITY, int(at), "kind");
+            fail(KX_ERR_BAD_TYPE_INDEX, int(at), "kind");
             return false;
         }
         kxr::must(kx_AppendToSDAI(&ints, v));
@@ -285,7 +285,7 @@ bool LegacyReader::readField(LegacyRecord &r, char c, bool inList) {
     case 'b': {
         int v = 0;
         if (!parseInt(t, v) || v < 0 || v > 255) {
-            fail(KX_ERR_VALUE_OUT_RANGE_0_255, int(at), "byte");
+            fail(KX_ERR_VALUE_NOT_0_TO_255, int(at), "byte");
             return false;
         }
         kxr::must(kx_AppendToSDAI(&ints, v));
@@ -380,10 +380,10 @@ void LegacyReader::readFields(LegacyRecord &r) {
                 fail(at >= tok.size() ? KX_ERR_INCOMPLETE_DATA : KX_ERR_BAD_INTEGER, int(at), "integer");
                 break;
             }
-            if (d == 0) fail(KX_ERR_DIVISIONS_ERROR_0_INVALID_DIVISIONS, int(at), "divisions");
+            if (d == 0) fail(KX_ERR_ZERO_DIVISIONS, int(at), "divisions");
             product *= d;
             if (i == 3 && product > 160000.0)
-                fail(KX_ERR_U_DIVS_X_U_SUBD_X_V_DIVS_X_V_SUBD, int(at), "divisions");
+                fail(KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT, int(at), "divisions");
             kxr::must(kx_AppendToSDAI(&ints, d));
             ++at;
             continue;
@@ -422,7 +422,7 @@ void LegacyReader::readFields(LegacyRecord &r) {
             }
             ++at; // "}"
             if (reps == 0) {
-                fail(KX_ERR_LEAST_ENTRY_REQUIRED_BRACES, int(at - 1), nullptr);
+                fail(KX_ERR_AT_LEAST_ONE_ENTRY_IN_BRACES, int(at - 1), nullptr);
                 break;
             }
             sizes.push_back(reps);
@@ -599,7 +599,7 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
     if (got <= 0)
         rc = KX_ERR_UNEXPECTED_END_OF_FILE;
     else if (tooLong)
-        rc = KX_ERR_FILE_LINE_LENGTH_EXCEEDED_PROGRAM;
+        rc = KX_ERR_LINE_TOO_LONG;
     else
         rc = checkHeader(line, false, nullptr);
     if (rc) {
@@ -622,7 +622,7 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
         }
         r.line = lr.count;
         if (tooLong) {
-            rc = KX_ERR_FILE_LINE_LENGTH_EXCEEDED_PROGRAM;
+            rc = KX_ERR_LINE_TOO_LONG;
             break;
         }
         for (char &c : line)
@@ -674,7 +674,7 @@ int readRep(kx_MODEL *out, const char *path, int *lineCount, void *hostRef) {
             }
         }
         if (over || (semi != std::string::npos && semi > kMaxRecord)) {
-            rc = KX_ERR_FILE_LINE_LENGTH_EXCEEDED_PROGRAM;
+            rc = KX_ERR_LINE_TOO_LONG;
             break;
         }
         if (semi == std::string::npos) {

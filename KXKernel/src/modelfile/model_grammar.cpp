@@ -154,7 +154,7 @@ int Parser::syntaxCode(Place place) {
     case P_ARGS:
         return KX_ERR_EXCESS_DATA;
     case P_HEAD:
-        return (tok_.raw == R_IDENT || tok_.raw == R_WORD) ? KX_ERR_SUPPOSED_TAGGED_ITEM_TOKEN_LACKS
+        return (tok_.raw == R_IDENT || tok_.raw == R_WORD) ? KX_ERR_TAG_COLON_MISSING
                                                            : KX_ERR_SLASH_MISSING;
     case P_FORMULA:
         return KX_ERR_NOT_AN_IDENTIFIER;
@@ -277,7 +277,7 @@ void Parser::stmtExtents() {
     if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
     for (int i = 0; i < 3; ++i)
         if (v[i] > v[i + 3]) {
-            stmtError(KX_ERR_SPECIFIED_MODEL_EXTENTS_IMPOSSIBLE);
+            stmtError(KX_ERR_EXTENTS_INVERTED);
             return;
         }
     BBox box;
@@ -302,8 +302,8 @@ void Parser::stmtView() {
         get(T_NONE);
     }
     if (tok_.cls != T_EOL) syntaxError(P_ELSEWHERE);
-    if (!(lat >= -90 && lat <= 90)) return stmtError(KX_ERR_MODEL_HOME_VIEW_LATITUDE_OUT_RANGE);
-    if (!(lon >= -360 && lon <= 360)) return stmtError(KX_ERR_MODEL_HOME_VIEW_LONGITUDE_OUT_RANGE);
+    if (!(lat >= -90 && lat <= 90)) return stmtError(KX_ERR_HOME_LATITUDE_OUT_OF_RANGE);
+    if (!(lon >= -360 && lon <= 360)) return stmtError(KX_ERR_HOME_LONGITUDE_OUT_OF_RANGE);
     kx_SetModelHomeView(r_.model, lat, lon, ortho);
 }
 
@@ -631,7 +631,7 @@ void Parser::recordHead() {
         if (tok_.cls == T_INT) {
             rec.colour = tok_.v.integer;
             if (rec.colour >= 256 || rec.colour < 0)
-                recordError(r_, rec, KX_ERR_COLOR_INDEX_OUT_RANGE_0_255, lex_.line, nullptr);
+                recordError(r_, rec, KX_ERR_BAD_COLOR_INDEX, lex_.line, nullptr);
         } else if (tok_.cls == T_BAD) {
             recordError(r_, rec, KX_ERR_LINE_ENDS_BEFORE_COLOR, lex_.line, lex_.tokenText.c_str());
         } else {
@@ -660,11 +660,11 @@ void Parser::recordHead() {
                 a = tok_.v.d1;
                 b = tok_.v.d2;
                 if (a < 0)
-                    recordError(r_, rec, KX_ERR_DIVISIONS_ERROR_DIVISIONS_OUT_RANGE, lex_.line, nullptr);
+                    recordError(r_, rec, KX_ERR_DIVISIONS_OUT_OF_RANGE, lex_.line, nullptr);
                 else if (b < 0)
-                    recordError(r_, rec, KX_ERR_DIVISIONS_ERROR_SUBDIVISIONS_OUT, lex_.line, nullptr);
+                    recordError(r_, rec, KX_ERR_SUBDIVISIONS_OUT_OF_RANGE, lex_.line, nullptr);
                 else if (a == 0 || b == 0)
-                    recordError(r_, rec, KX_ERR_DIVISIONS_ERROR_0_INVALID_DIVISIONS, lex_.line, nullptr);
+                    recordError(r_, rec, KX_ERR_ZERO_DIVISIONS, lex_.line, nullptr);
             } else if (tok_.cls == T_BAD) {
                 recordError(r_, rec, tok_.error, lex_.line, lex_.tokenText.c_str());
                 a = b = 1;
@@ -678,7 +678,7 @@ void Parser::recordHead() {
         if (pairs) {
             rec.lacks &= ~LACK_DIVS;
             if (product > 160000.0)
-                recordError(r_, rec, KX_ERR_U_DIVS_X_U_SUBD_X_V_DIVS_X_V_SUBD, lex_.line, nullptr);
+                recordError(r_, rec, KX_ERR_SURFACE_DIVISIONS_OVER_LIMIT, lex_.line, nullptr);
         }
         if (cls == T_TSURF || cls == T_TSOLID) {
             get(T_INT);
@@ -686,7 +686,7 @@ void Parser::recordHead() {
             if (tok_.cls == T_INT) {
                 o = tok_.v.integer;
                 if (o != 0 && o != 1)
-                    recordError(r_, rec, KX_ERR_ORIENTATION_DIFFERENT_FROM_0_OR_1, lex_.line, nullptr);
+                    recordError(r_, rec, KX_ERR_BAD_ORIENTATION, lex_.line, nullptr);
             } else if (tok_.cls == T_BAD) {
                 recordError(r_, rec, KX_ERR_ORIENTATION_MISSING, lex_.line, lex_.tokenText.c_str());
                 o = 1;
@@ -717,7 +717,7 @@ void Parser::tags(bool formulaTags) {
         if (tok_.cls == T_INT) {
             o = tok_.v.integer;
             if (o != 0 && o != 1)
-                recordError(r_, rec, KX_ERR_ORIENTATION_DIFFERENT_FROM_0_OR_1, lex_.line, nullptr);
+                recordError(r_, rec, KX_ERR_BAD_ORIENTATION, lex_.line, nullptr);
             get(T_NONE);
         }
         rec.displayInts.push_back(o);
@@ -890,7 +890,7 @@ void Parser::dimensions() {
             index = KXUD_I;
             break;
         case T_DIM_BAD:
-            recordError(r_, rec, KX_ERR_INVALID_FUNDAMENTAL_UNIT_SPECIFIED, lex_.line,
+            recordError(r_, rec, KX_ERR_BAD_FUNDAMENTAL_UNIT, lex_.line,
                         lex_.tokenText.c_str());
             break;
         default:
@@ -1192,7 +1192,7 @@ Parser::Operand Parser::call() {
                 if (!shared)
                     shared = &a.dims;
                 else if (!kx_SameUnitDimensions(*shared, a.dims)) {
-                    recordError(r_, rec, KX_ERR_FUNCTION_SUCH_MIN_WHERE_ALL, lex_.line, fname.c_str());
+                    recordError(r_, rec, KX_ERR_MIXED_ARGUMENT_UNITS, lex_.line, fname.c_str());
                     break;
                 }
             }

@@ -717,8 +717,8 @@ void convertDivisions(Token &t) {
         return;
     }
     if (t.raw == R_TAG || s.find(':') != std::string::npos) return refuse(t, KX_ERR_UNDEFINED_TAG);
-    if (s.size() == 1 && std::strchr("ALRW", s[0])) return refuse(t, KX_ERR_SUPPOSED_TAGGED_ITEM_TOKEN_LACKS);
-    return refuse(t, KX_ERR_DIVISIONS_ERROR_DIVISIONS_X);
+    if (s.size() == 1 && std::strchr("ALRW", s[0])) return refuse(t, KX_ERR_TAG_COLON_MISSING);
+    return refuse(t, KX_ERR_UNREADABLE_DIVISIONS);
 }
 
 } // namespace
@@ -786,7 +786,7 @@ void Lexer::convertWord(Token &t) {
             t.cls = T_DIM_I;
         else {
             t.cls = T_DIM_BAD;
-            t.error = KX_ERR_INVALID_FUNDAMENTAL_UNIT_SPECIFIED;
+            t.error = KX_ERR_BAD_FUNDAMENTAL_UNIT;
         }
         return;
     }

@@ -36,7 +36,7 @@ void Reader::outOfMemory() {
     readFailed = true;
     // What the failed allocation held is released by now; the report itself
     // needs no memory of its own.
-    report(0, KX_ERR_ARRAY_NO_MEMORY, lex.line, nullptr, nullptr, nullptr, -1);
+    report(0, KX_ERR_ARRAY_OUT_OF_MEMORY, lex.line, nullptr, nullptr, nullptr, -1);
 }
 
 namespace {
@@ -135,7 +135,7 @@ void readPostLines(Reader &r, bool firstIsRemainder) {
             first = false;
         }
         if (cut) {
-            r.report(1, KX_ERR_FILE_LINE_LENGTH_EXCEEDED_PROGRAM, r.lex.line - 1, nullptr, nullptr, nullptr,
+            r.report(1, KX_ERR_LINE_TOO_LONG, r.lex.line - 1, nullptr, nullptr, nullptr,
                      -1);
             continue;
         }

@@ -236,7 +236,7 @@ struct PlaceholderUse {
 
 // Allocation checks of the readers: a failed store throws std::bad_alloc,
 // which the entry point turns into the out-of-memory report
-// (KX_ERR_ARRAY_NO_MEMORY) of the line being read. Nothing is dropped
+// (KX_ERR_ARRAY_OUT_OF_MEMORY) of the line being read. Nothing is dropped
 // silently.
 template <class T> inline T *must(T *p) {
     if (!p) throw std::bad_alloc();

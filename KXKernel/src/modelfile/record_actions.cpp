@@ -91,7 +91,7 @@ bool systemSupport(const Record &rec, const std::string &name, char letter, kx_O
         if (letter == 'k')
             out = kx_UNIFORM_OBJECT;
         else
-            *err = KX_ERR_UNIFORM_USED_SUPPORT_OTHER_THAN;
+            *err = KX_ERR_UNIFORM_NOT_KNOTLIST;
     } else {
         return false;
     }
@@ -449,7 +449,7 @@ struct Matcher {
                 ok = kx_IsLengthPower(d, 1);
             else if (c == 'd' || (c == 't' && rec.type != KX_TYPE_XCURVE))
                 ok = kx_IsDimensionless(d);
-            if (!ok) return err(KX_ERR_OBJECT_VARIABLE_OR_FORMULA_SUPPORT, "real");
+            if (!ok) return err(KX_ERR_FORMULA_SUPPORT_UNITS, "real");
         }
         must(kx_AppendSuppToSDARS(&sups, o));
         setItemKind(&sups, KXRS_REAL_SUPPORT);
@@ -466,12 +466,12 @@ struct Matcher {
             return realLetter(c, v);
         case 'T':
             if (!(v.kind & K_INT) || !kx_IsValidKind(rec.type, v.integer))
-                return err(KX_ERR_SPECIFIED_TYPE_INDEX_INVALID_ENTITY, "kind");
+                return err(KX_ERR_BAD_TYPE_INDEX, "kind");
             must(kx_AppendToSDAI(&ints, v.integer));
             return true;
         case 'b':
             if (!(v.kind & K_INT) || v.integer < 0 || v.integer > 255)
-                return err(KX_ERR_VALUE_OUT_RANGE_0_255, "byte");
+                return err(KX_ERR_VALUE_NOT_0_TO_255, "byte");
             must(kx_AppendToSDAI(&ints, v.integer));
             return true;
         case 'i':
@@ -514,7 +514,7 @@ struct Matcher {
                     return;
                 }
                 if (lv.list.empty()) {
-                    err(KX_ERR_LEAST_ENTRY_REQUIRED_BRACES, nullptr);
+                    err(KX_ERR_AT_LEAST_ONE_ENTRY_IN_BRACES, nullptr);
                     return;
                 }
                 size_t k = 0;
@@ -570,12 +570,12 @@ void variableItems(Matcher &m) {
         }
         s_UnitDimensions d{};
         if (realDims(o, &d) && !kx_SameUnitDimensions(d, rec.dims))
-            m.err(KX_ERR_OBJECT_VARIABLE_OR_FORMULA_SUPPORT, "real");
+            m.err(KX_ERR_FORMULA_SUPPORT_UNITS, "real");
         must(kx_AppendSuppToSDARS(&m.sups, o));
         setItemKind(&m.sups, KXRS_REAL_SUPPORT);
     }
     if (literal[1] && literal[2] && lit[1] > lit[2])
-        m.err(KX_ERR_UPPER_BOUND_RANGE_VARIABLE_SMALLER, nullptr);
+        m.err(KX_ERR_VARIABLE_BOUNDS_INVERTED, nullptr);
 }
 
 } // namespace
@@ -597,7 +597,7 @@ kx_OBJ buildRecord(Reader &r, Record &rec, const std::string &text) {
             variableItems(mt);
         } else if (type == KX_TYPE_FORMULA) {
             if (rec.exprTakesPart && !kx_SameUnitDimensions(rec.exprDims, rec.dims))
-                recordError(r, rec, KX_ERR_UNITS_RESULTING_FROM_EVALUATION, mt.line, nullptr);
+                recordError(r, rec, KX_ERR_FORMULA_RESULT_UNITS, mt.line, nullptr);
             std::swap(mt.sups, rec.sups);
         } else {
             char pattern[32] = {0};

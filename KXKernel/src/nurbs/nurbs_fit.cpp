@@ -390,7 +390,7 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
     if (rms) *rms = 0.0;
     if (dev) dev[0] = dev[1] = 0.0;
     if (!pts || pts->nDim != 2 || (e != 0 && e != 1) || ko < 1 || nvstart < ko || nvlim < nvstart)
-        return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+        return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     if (knots) {
         const int nk = knotCount(knots);
         if (nk < ko + nvstart) return KX_ERR_NURB_TOO_FEW_KNOTS;
@@ -401,16 +401,16 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
     const int dim = pts->upper[1];
     const int R = ub - lb + 1;
     const int intervals = (ub - lb) - 2 * e;
-    if (R < nvstart || intervals < 1 || dim < 1 || dim > 3) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+    if (R < nvstart || intervals < 1 || dim < 1 || dim > 3) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     if (R < nvlim) nvlim = ko > 2 ? R : R - 1;
-    if (nvlim < nvstart) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+    if (nvlim < nvstart) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
 
     // The fit reads a row whose first index says whether it is extended.
     s_Array row;
     kx_InitializeArray(&row, kx_ARRAY_REAL);
     const s_Array *P = pts;
     if (lb != -e) {
-        if (kx_Redim(&row, 2, -e, ub - lb - e, 1, dim) != 0) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+        if (kx_Redim(&row, 2, -e, ub - lb - e, 1, dim) != 0) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
         for (int j = lb; j <= ub; ++j)
             for (int c = 1; c <= dim; ++c)
                 kx::A2(&row, j - lb - e, c) = kx::A2(pts, j, c);
@@ -421,7 +421,7 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
     kx_InitializeArray(&C, kx_ARRAY_REAL);
     NURBCurve fit;
     kx_InitializeNURBCurve(&fit);
-    int code = KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+    int code = KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     double lastRms = 0.0, lastDev[2] = {0.0, 0.0};
     bool any = false;
     for (int i = nvstart;; ++i) {
@@ -441,7 +441,7 @@ int kx_SeekNUBCurveFit(const s_Array *pts, int e, double tol, int ko, int nvstar
         double r = 0.0, dv[2];
         if (!kx_BCurveFit(P, i, ko, &kn, &C, &r, dv)) {
             // A singular later trial ends the search with the last fit made.
-            if (!any) code = KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+            if (!any) code = KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
             break;
         }
         fit.order = ko;
@@ -482,10 +482,10 @@ namespace {
 
 int irregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, double *rms) {
     if (!pts || pts->nDim != 2 || pts->lower[0] != 0 || pts->lower[1] > 1)
-        return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+        return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     const int d = pts->upper[1], N = pts->upper[0];
     if ((d != 2 && d != 3) || N < 1 || k < 1 || n < 2 || k > n)
-        return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+        return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     auto P = [&](int i, int c) { return kx::A2(pts, i, c); };
     // Chords and the spacing of the working points.
     std::vector<double> chord(size_t(N) + 1, 0.0);
@@ -497,7 +497,7 @@ int irregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, do
         chord[size_t(i)] = std::sqrt(s);
         L += chord[size_t(i)];
     }
-    if (!(L > 0.0)) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE; // coincident points
+    if (!(L > 0.0)) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA; // coincident points
     const double h = 0.25 * L / (n - k + 1);
     std::vector<double> Q; // working points, 3 coordinates each (0 for planar data)
     std::vector<double> arc;
@@ -550,7 +550,7 @@ int irregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, do
 
     s_Array knots;
     kx_InitializeArray(&knots, kx_ARRAY_REAL);
-    if (kx_Redim(&knots, 1, 1, k + n) != 0) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+    if (kx_Redim(&knots, 1, 1, k + n) != 0) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     kx_KNOTS(k, n, &knots);
     std::vector<double> ctrl(size_t(n) * d);
     for (int c = 0; c < d; ++c) {
@@ -566,7 +566,7 @@ int irregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, do
         EndFixedLSQ lsq;
         if (rows.size() < size_t(n - 2) || !lsq.factor(basis, rows)) {
             kx_Redim(&knots, 0);
-            return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+            return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
         }
         std::vector<double> x(size_t(n - 2));
         for (int c = 0; c < d; ++c) {
@@ -614,7 +614,7 @@ int irregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, do
         result = sum > 0.0 ? std::sqrt(sum / (M + 1)) : 0.0;
     }
     kx_Redim(&knots, 0);
-    if (kx_Redim(C, 2, 1, n, 1, d) != 0) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+    if (kx_Redim(C, 2, 1, n, 1, d) != 0) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     for (int i = 1; i <= n; ++i)
         for (int c = 1; c <= d; ++c)
             kx::A2(C, i, c) = ctrl[size_t(i - 1) * d + size_t(c - 1)];

@@ -18,7 +18,7 @@ int isoCurve(const NURBSurface *s, int dir, double x, NURBCurve *c) {
     const int nc = dir == 0 ? s->nvv : s->nvu;
     const s_Array *fk = dir == 0 ? &s->uKnots : &s->vKnots;
     const s_Array *ck = dir == 0 ? &s->vKnots : &s->uKnots;
-    if (kf < 1 || nf < 1 || nc < 1) return KX_ERR_NURBSURF_TOO_MANY_ZERO_WEIGHTS_ZERO;
+    if (kf < 1 || nf < 1 || nc < 1) return KX_ERR_NURBSURF_ZERO_WEIGHTS;
     const int k = std::min(kf, nf);
     const kx::nurbs::Vec1 t(fk);
     const int l = kx::nurbs::findSpan(t, k, nf, x);
@@ -42,7 +42,7 @@ int isoCurve(const NURBSurface *s, int dir, double x, NURBCurve *c) {
             for (int e = 0; e < 3; ++e) q[e] += fw * at(i, j, e + 1);
         }
         // The control point is the weighted mean; it needs a weight sum.
-        if (std::fabs(w) < 1e-12) return KX_ERR_NURBSURF_TOO_MANY_ZERO_WEIGHTS_ZERO;
+        if (std::fabs(w) < 1e-12) return KX_ERR_NURBSURF_ZERO_WEIGHTS;
         W[size_t(j - 1)] = w;
         for (int e = 0; e < 3; ++e) Q[size_t(j - 1) * 3 + size_t(e)] = q[e] / w;
     }

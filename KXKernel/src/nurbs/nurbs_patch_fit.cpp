@@ -367,7 +367,7 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
     if (nResults) *nResults = 0;
     if (!eval || !order || !cap || !results || !nResults || order[0] < 2 || order[1] < 2 || nuBreaks < 0 ||
         nvBreaks < 0)
-        return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+        return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     const Ctx cx{eval, user};
     State A;
     std::vector<double> queue[2];
@@ -412,7 +412,7 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
     for (int i = 0; i < A.d[0].P; ++i)
         refitStrip(A, 0, i);
     for (const Patch &p : A.fits)
-        if (p.nu == 0) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE; // a first fit failed
+        if (p.nu == 0) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA; // a first fit failed
     for (int pass = 0; pass < 99 && !(A.overall < tol); ++pass) {
         const bool growU = joinedCount(A.d[0]) < cap[0] + int(queue[0].size());
         const bool growV = joinedCount(A.d[1]) < cap[1] + int(queue[1].size());
@@ -464,7 +464,7 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
             r0 += A.d[0].count[size_t(i)] - 1;
         }
         NURBSurface *out = static_cast<NURBSurface *>(std::malloc(sizeof(NURBSurface)));
-        if (!out) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+        if (!out) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
         toSurface(ku, kv, Ju, Jv, tk[0], tk[1], net, out);
         // A breakline of break order g keeps order - g knots: the queued
         // removals.
@@ -502,7 +502,7 @@ int kx_SeekNUBSurfFitPatches(kx_SurfaceGridFn eval, void *user, const double *uB
         *nResults = 1;
     } else {
         NURBSurface *out = static_cast<NURBSurface *>(std::malloc(sizeof(NURBSurface) * size_t(np)));
-        if (!out) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+        if (!out) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
         for (int id = 0; id < np; ++id) {
             Patch p = A.fits[size_t(id)];
             // Knots mapped linearly onto [0, 1].

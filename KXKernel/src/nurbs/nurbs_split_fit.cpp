@@ -192,7 +192,7 @@ int kx_SeekNUBCurveFitPieces(kx_CurvePointsFn eval, void *user, const s_Array *t
     if (rms) *rms = 0.0;
     if (dev) dev[0] = dev[1] = 0.0;
     if (!eval || !table || table->nDim != 2 || table->lower[0] != -1 || ko < 2 || nBreaks < 0)
-        return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+        return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     const int N = table->upper[0] - 1, dim = table->upper[1];
     if (N < 1 || dim < 1 || dim > 3) return KX_ERR_SUPPORT_IN_ERROR;
     if (uniform || knots)

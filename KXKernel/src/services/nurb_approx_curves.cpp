@@ -98,7 +98,7 @@ extern "C" {
 
 int kx_MakeCurveNURBApprox(kx_OBJ o, double tol, int uv, NURBCurve *form, double *rms, double maxDev[2]) {
     if (rms) *rms = 0.0;
-    if (!o || !form) return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+    if (!o || !form) return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     try {
         if (!kx_ForceValidTable(o)) return KX_APPROX_CANNOT_EVALUATE;
         RArray pts;
@@ -122,7 +122,7 @@ int kx_MakeCurveNURBApprox(kx_OBJ o, double tol, int uv, NURBCurve *form, double
         }
         return code;
     } catch (...) {
-        return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+        return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     }
 }
 
@@ -155,7 +155,7 @@ int kx_SeekNUBCurveFitX(kx_OBJ o, int uvFlag, double tol, int ko, int nvstart, i
                                         bv.data(), tol, ko, nvstart, nvlim, goOn, uniform, knots, curve, rms,
                                         dev);
     } catch (...) {
-        return KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE;
+        return KX_ERR_BFITCURVE_TOO_LITTLE_DATA;
     }
 }
 

@@ -157,10 +157,10 @@ int kx_OrientCompSurf(BRep *b, BRepFace *start, int reversed) {
 }
 
 int kx_OrientShell(BRep *b, int inward) {
-    if (!b || !kx_IsBRepClosed(b)) return KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED_AND;
+    if (!b || !kx_IsBRepClosed(b)) return KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED;
     // A shell already found not orientable answers so at once.
     if (!(b->properties & kx_BREP_ORIENT_UNKNOWN))
-        return (b->properties & kx_BREP_ORIENTABLE) ? 0 : KX_ERR_SHELL_FOUND_NOT_ORIENTABLE;
+        return (b->properties & kx_BREP_ORIENTABLE) ? 0 : KX_ERR_SHELL_NOT_ORIENTABLE;
     if (const int rc = kx_OrientCompSurf(b, b->firstFace, 0)) return rc;
     // Consistent now; the sign of the enclosed volume says which way the
     // normals point (positive: outwards).

@@ -319,7 +319,7 @@ int kx_ClassifyPointWrtShell(BRep *shell, const double p[3], BRepPointClass *rec
 
 int kx_ClassifyBRepWrtShell(BRep *candidate, BRep *shell, int *cls) {
     if (!candidate || !shell || !cls) return KX_ERR_SUPPORT_IN_ERROR;
-    if (!kx_IsBRepClosed(shell)) return KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED_AND;
+    if (!kx_IsBRepClosed(shell)) return KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED;
     BBox bc, bs;
     if (!boxOfFaces(candidate, &bc) || !boxOfFaces(shell, &bs)) return KX_ERR_SUPPORT_IN_ERROR;
     if (!boxesMeet(bc, bs, shell->tolerance)) {
@@ -368,13 +368,13 @@ void kx_FreeBRepSolid(BRepSolid *s) {
 }
 
 int kx_GetBRepSolid(BRep *b, BRepSolid *solid) {
-    if (!b || !solid) return KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE;
+    if (!b || !solid) return KX_ERR_SURFACES_NOT_A_SOLID;
     *solid = BRepSolid{};
     kx_IsBRepACompSurf(b, nullptr);
     if (!(b->properties & (kx_BREP_CLOSED_TOO | kx_BREP_DISCONNECTED_UNKNOWN)))
-        return KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE;
+        return KX_ERR_SURFACES_NOT_A_SOLID;
     if (kx_IsBRepClosed(b)) return kx_CopyBRep(&solid->outer, b);
-    if (kx_IsBRepConnected(b)) return KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE;
+    if (kx_IsBRepConnected(b)) return KX_ERR_SURFACES_NOT_A_SOLID;
     BRep *parts = nullptr;
     int n = 0;
     if (const int rc = kx_GetConnectedComponentsOfBRep(b, &parts, &n)) return rc;
@@ -386,7 +386,7 @@ int kx_GetBRepSolid(BRep *b, BRepSolid *solid) {
     };
     std::vector<BBox> boxes(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        if (!kx_IsBRepClosed(&parts[i])) return fail(KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
+        if (!kx_IsBRepClosed(&parts[i])) return fail(KX_ERR_SURFACES_NOT_A_SOLID);
         if (!boxOfFaces(&parts[i], &boxes[size_t(i)])) return fail(KX_ERR_SUPPORT_IN_ERROR);
     }
     int outer = -1;
@@ -397,19 +397,19 @@ int kx_GetBRepSolid(BRep *b, BRepSolid *solid) {
         if (meets == n - 1 && (outer < 0 || boxVolume(boxes[size_t(i)]) > boxVolume(boxes[size_t(outer)])))
             outer = i;
     }
-    if (outer < 0) return fail(KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
+    if (outer < 0) return fail(KX_ERR_SURFACES_NOT_A_SOLID);
     for (int i = 0; i < n; ++i) {
         if (i == outer) continue;
         int cls = -1;
         if (const int rc = kx_ClassifyBRepWrtShell(&parts[i], &parts[outer], &cls)) return fail(rc);
-        if (cls != 0) return fail(KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
+        if (cls != 0) return fail(KX_ERR_SURFACES_NOT_A_SOLID);
     }
     std::swap(parts[0], parts[outer]);
     for (int i = 1; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
             int cls = -1;
             if (const int rc = kx_ClassifyBRepWrtShell(&parts[i], &parts[j], &cls)) return fail(rc);
-            if (cls != 2) return fail(KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
+            if (cls != 2) return fail(KX_ERR_SURFACES_NOT_A_SOLID);
         }
     solid->outer = parts[0];
     solid->nVoids = n - 1;
@@ -426,10 +426,10 @@ int kx_GetBRepSolid(BRep *b, BRepSolid *solid) {
 int kx_OrientSolid(BRepSolid *s) {
     if (!s) return KX_ERR_SUPPORT_IN_ERROR;
     auto map = [](int rc) {
-        if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED_AND)
-            return int(KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
-        if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE || rc == KX_ERR_SHELL_FOUND_NOT_ORIENTABLE)
-            return int(KX_ERR_SOLID_CANNOT_ORIENTED_BECAUSE_EITHER);
+        if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED)
+            return int(KX_ERR_SURFACES_NOT_A_SOLID);
+        if (rc == KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE || rc == KX_ERR_SHELL_NOT_ORIENTABLE)
+            return int(KX_ERR_SOLID_NOT_ORIENTABLE);
         return int(KX_ERR_SUPPORT_IN_ERROR);
     };
     if (const int rc = kx_OrientShell(&s->outer, 1)) return map(rc);

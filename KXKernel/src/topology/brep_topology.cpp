@@ -187,12 +187,12 @@ int kx_IsBRepACompSurf(BRep *b, int *error) {
     if (b->properties & kx_BREP_COMPSURF_UNKNOWN) {
         b->properties &= ~(kx_BREP_COMPSURF_UNKNOWN | kx_BREP_CLOSED_UNKNOWN);
         if (!kx_IsBRepConnected(b)) {
-            if (error) *error = KX_ERR_SUPPORT_SURFACES_NOT_ALL_CONNECTED;
+            if (error) *error = KX_ERR_SURFACES_NOT_CONNECTED;
         } else {
             b->properties &= ~kx_BREP_DISCONNECTED_UNKNOWN;
             const int state = kx_ClassifyEdgeCoincidence(b, nullptr);
             if (state & 2) {
-                if (error) *error = KX_ERR_COMPSURF_BREPSOLID_BOUNDARY;
+                if (error) *error = KX_ERR_BREP_NON_MANIFOLD;
             } else {
                 b->properties |= kx_BREP_COMPSURF;
                 if (!(state & 1)) b->properties |= kx_BREP_CLOSED | kx_BREP_CLOSED_TOO;

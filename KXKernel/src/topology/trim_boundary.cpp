@@ -254,21 +254,21 @@ int validateLoops(kx_OBJ o, TrimBoundary *b) {
     };
     if (selfCrosses(polys[0])) {
         std::snprintf(text, sizeof text, "%d %d", 9, 0);
-        done(KX_ERR_TRIMSURF_BOUNDARY_LOOP_CROSSES);
+        done(KX_ERR_TRIMSURF_LOOP_CROSSES_ITSELF);
     }
     for (size_t i = 0; !code && i < b->inner.size(); ++i)
         if (selfCrosses(polys[i + 1])) {
             std::snprintf(text, sizeof text, "%d %d", 9, int(i + 1));
-            done(KX_ERR_TRIMSURF_BOUNDARY_LOOP_CROSSES);
+            done(KX_ERR_TRIMSURF_LOOP_CROSSES_ITSELF);
         }
     for (size_t j = 0; !code && j < b->inner.size(); ++j) {
         bool inside = false;
         if (loopRelation(b->outer, polys[0], *b->inner[j], polys[j + 1], &inside)) {
             std::snprintf(text, sizeof text, "%d %d %d", 10, int(j + 1), 0);
-            done(KX_ERR_TRIMSURF_TWO_OR_MORE_BOUNDARY_LOOPS);
+            done(KX_ERR_TRIMSURF_LOOPS_CROSS);
         } else if (!inside) {
             std::snprintf(text, sizeof text, "%d %d %d", 11, 0, int(j + 1));
-            done(KX_ERR_TRIMSURF_TRIMMING_LOOP_OUTSIDE_OUTER);
+            done(KX_ERR_TRIMSURF_LOOP_OUTSIDE_OUTER);
         }
     }
     for (size_t p = 0; !code && p < b->inner.size(); ++p)
@@ -276,15 +276,15 @@ int validateLoops(kx_OBJ o, TrimBoundary *b) {
             bool qInP = false, pInQ = false;
             if (loopRelation(*b->inner[p], polys[p + 1], *b->inner[q], polys[q + 1], &qInP)) {
                 std::snprintf(text, sizeof text, "%d %d %d", 10, int(p + 1), int(q + 1));
-                done(KX_ERR_TRIMSURF_TWO_OR_MORE_BOUNDARY_LOOPS);
+                done(KX_ERR_TRIMSURF_LOOPS_CROSS);
             } else if (qInP) {
                 std::snprintf(text, sizeof text, "%d %d %d", 11, int(q + 1), int(p + 1));
-                done(KX_ERR_TRIMSURF_TRIMMING_LOOP_INSIDE_INNER);
+                done(KX_ERR_TRIMSURF_LOOP_INSIDE_INNER);
             } else {
                 loopRelation(*b->inner[q], polys[q + 1], *b->inner[p], polys[p + 1], &pInQ);
                 if (pInQ) {
                     std::snprintf(text, sizeof text, "%d %d %d", 11, int(p + 1), int(q + 1));
-                    done(KX_ERR_TRIMSURF_TRIMMING_LOOP_INSIDE_INNER);
+                    done(KX_ERR_TRIMSURF_LOOP_INSIDE_INNER);
                 }
             }
         }
@@ -511,13 +511,13 @@ int checkTrimSurfSupports(kx_OBJ o, kx_OBJ *baseOut) {
     kx_OBJ base = kx_GetTrimSurfBaseSurf(o);
     if (baseOut) *baseOut = base;
     if (!base) return kx_ReportSupportError(o, support(o, 0));
-    if (kx_GetObjectType(base) == KX_TYPE_TRIMSURF) return KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY;
+    if (kx_GetObjectType(base) == KX_TYPE_TRIMSURF) return KX_ERR_TRIMSURF_AS_SUPPORT;
     const int n = kx_NSupports(o);
     for (int i = 1; i < n; ++i) {
         kx_OBJ sup = support(o, i);
         kx_OBJ host = sup ? kx_GetObjectHost(sup, 2) : nullptr;
         if (!host) return kx_ReportSupportError(o, sup);
-        if (host != base) return KX_ERR_TRIMSURF_OR_MORE_SNAKES_DIFFERENT;
+        if (host != base) return KX_ERR_TRIMSURF_DIFFERENT_SURFACES;
     }
     return 0;
 }
@@ -526,7 +526,7 @@ int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b) {
     kx_OBJ base = nullptr;
     if (const int code = checkTrimSurfSupports(o, &base)) return fail(o, code);
     const int n = kx_NSupports(o);
-    if (n < 2) return fail(o, KX_ERR_TRIMSURF_OUTER_TRIMMING_LOOP_ZERO);
+    if (n < 2) return fail(o, KX_ERR_TRIMSURF_OUTER_LOOP_ZERO_AREA);
     std::vector<TrimSegment *> segs;
     struct Owner {
         std::vector<TrimSegment *> &s;
@@ -582,7 +582,7 @@ int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b) {
         }
         std::snprintf(text, sizeof text, "%d %d %d %s %.6f %.6f", 8, int(i), int(i + 1), "u,v",
                       std::min(ds, de), kJoinTol);
-        return fail(o, KX_ERR_TRIMSURF_SNAKES_DON_T_CONNECT_UP_END, text);
+        return fail(o, KX_ERR_TRIMSURF_LOOPS_NOT_CLOSED, text);
     }
     // Every loop must close.
     for (int l = 1; l <= nloops; ++l) {
@@ -596,7 +596,7 @@ int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b) {
         if (gap > kJoinTol) {
             std::snprintf(text, sizeof text, "%d %d %d %s %.6f %.6f", 8, int(last + 1), int(first + 1), "u,v",
                           gap, kJoinTol);
-            return fail(o, KX_ERR_TRIMSURF_SNAKES_DON_T_CONNECT_UP_END, text);
+            return fail(o, KX_ERR_TRIMSURF_LOOPS_NOT_CLOSED, text);
         }
     }
 
@@ -622,7 +622,7 @@ int buildTrimSurfBoundary(kx_OBJ o, TrimBoundary *b) {
             loop->segs.push_back(segs[i]);
             segs[i] = nullptr;
         }
-        if (loop->segs.empty()) return fail(o, KX_ERR_TRIMSURF_OUTER_TRIMMING_LOOP_ZERO);
+        if (loop->segs.empty()) return fail(o, KX_ERR_TRIMSURF_OUTER_LOOP_ZERO_AREA);
         double w = 0, cu = 0, cv = 0;
         for (TrimSegment *s : loop->segs) {
             w += s->length;

@@ -1,11 +1,13 @@
 // The command table: its rows checked against the command identifiers and
-// names of the program's menus and the members of the Model automation
-// object, the model side's handlers bound without the window side, and the
-// refusals every caller of the table shares.
+// names of the program's menus and the members of the Model and Views
+// automation objects, the model side's handlers bound without the window
+// side, the reads that answer without changing the model, and the refusals
+// every caller of the table shares.
 #include "support/model_fixture.h"
 
 #include "commands/command_table.h"
 
+#include <QFileInfo>
 #include <cstring>
 #include <set>
 
@@ -76,6 +78,31 @@ const char *const kModelMembers[] = {"ExportSymmetric",
                                      "LayerState",
                                      "Export3DDXFFile"};
 
+// The members of the Views automation object.
+const char *const kViewsMembers[] = {"Application",
+                                     "Count",
+                                     "Model",
+                                     "ActiveView",
+                                     "AddBottomForOffsets",
+                                     "AddDeckForOffsets",
+                                     "GapForOffsets",
+                                     "MonoColorForRender",
+                                     "MonochromeForRender",
+                                     "BGColorForRender",
+                                     "ShowContoursForRender",
+                                     "ShowSnakesForRender",
+                                     "ShowCurvesForRender",
+                                     "ShowMeshForRender",
+                                     "XBodyDivForShipLines",
+                                     "BodyFactorForShipLines",
+                                     "StyleForShipLines",
+                                     "MonochromeForShipLines",
+                                     "MonoColorForShipLines",
+                                     "ErrorWhileErrorViewSuppressed",
+                                     "SuppressErrorView",
+                                     "View",
+                                     "Open"};
+
 TEST(CommandTable, RowsMatchTheProgramsCommandsAndMembers) {
     const CommandTable &t = CommandTable::Program();
     for (const auto &[id, name] : kMenuCommands) {
@@ -85,6 +112,7 @@ TEST(CommandTable, RowsMatchTheProgramsCommandsAndMembers) {
         EXPECT_EQ(t.Find(QString::fromLatin1(name)), row) << name;
     }
     const std::set<std::string> members(std::begin(kModelMembers), std::end(kModelMembers));
+    const std::set<std::string> viewsMembers(std::begin(kViewsMembers), std::end(kViewsMembers));
     std::set<std::string> names;
     std::set<int> ids;
     for (const CommandRow &r : t.Rows()) {
@@ -96,6 +124,11 @@ TEST(CommandTable, RowsMatchTheProgramsCommandsAndMembers) {
         if (name.startsWith(QLatin1String("Model."))) {
             EXPECT_EQ(r.id, 0) << r.name;
             EXPECT_TRUE(members.count(name.mid(6).toStdString())) << r.name;
+        } else if (name.startsWith(QLatin1String("Views."))) {
+            EXPECT_EQ(r.id, 0) << r.name;
+            EXPECT_TRUE(viewsMembers.count(name.mid(6).toStdString())) << r.name;
+        } else {
+            EXPECT_NE(r.id, 0) << r.name;
         }
         EXPECT_FALSE(name.endsWith(QLatin1String("..."))) << r.name;
         EXPECT_TRUE(r.maxWords == -1 || r.maxWords >= r.minWords) << r.name;
@@ -123,8 +156,12 @@ TEST_F(CommandRefusals, WordsModelHandlerAndQuietCallers) {
     };
     const Case cases[] = {
         {"Model.Units", nullptr, {1}, kCommandNeedsModel},
-        {"Model.Units", doc, {}, kCommandWrongWords},
+        {"Model.LayerName", doc, {}, kCommandWrongWords},
         {"Model.Units", doc, {1, 2}, kCommandWrongWords},
+        {"Views.Open", doc, {2}, kCommandNoHandler},  // window side
+        {"Model.CloseX", doc, {}, kCommandNoHandler}, // window side
+        {"Model.CurrentLayer", doc, {256}, 11007},
+        {"Model.LayerName", doc, {-1}, 11007},
         {"View/Wireframe", doc, {}, kCommandNoHandler}, // window side, not bound here
         {"File/Save As", doc, {42}, 11000},             // a number is no file name
         {"Model.LayerState", doc, {256, true}, 11007},
@@ -150,6 +187,89 @@ TEST_F(CommandRefusals, WordsModelHandlerAndQuietCallers) {
     ASSERT_EQ(host.told.size(), 1);
     EXPECT_TRUE(host.told[0].startsWith(QStringLiteral("Can't open the file for Save:")))
         << host.told[0].toStdString();
+}
+
+// Reads answer the model's values through the call's result and leave no
+// undo image, history line or refresh behind.
+TEST_F(CommandRefusals, ReadsAnswerWithoutChangingTheModel) {
+    const CommandTable &t = CommandTable::Program();
+    CommandCall set;
+    set.doc = doc;
+    set.quiet = true;
+    for (const auto &[name, words] : std::vector<std::pair<const char *, QVariantList>>{
+             {"Model.Units", {2}},
+             {"Model.DivMult", {3}},
+             {"Model.Symmetry", {QVariant(QVariantList{1, 0, 1, 0, 0, 0})}},
+             {"Model.LayerName", {7, QStringLiteral("Deck")}},
+             {"Model.LayerState", {7, false}},
+             {"Model.Comment", {QStringLiteral("a\nb")}},
+             {"Model.ExportGap", {0.25f}},
+             {"Views.AddDeckForOffsets", {true}}}) {
+        set.words = words;
+        ASSERT_TRUE(t.Run(QString::fromLatin1(name), set)) << name << " " << set.error;
+    }
+    const int lines = HistoryLines(), images = UndoImages();
+    const size_t hints = view.hints.size();
+    const QString file = dir.filePath(QStringLiteral("small.vz2"));
+    struct Read {
+        const char *name;
+        QVariantList words;
+        QVariant expected;
+    };
+    const Read reads[] = {
+        {"Model.Units", {}, 2},
+        {"Model.DivMult", {}, 3},
+        {"Model.Symmetry", {}, QVariantList{1, 0, 1, 0, 0, 0}},
+        {"Model.IsSymmetric", {}, true},
+        {"Model.LayerName", {7}, QStringLiteral("Deck")},
+        {"Model.LayerState", {7}, false},
+        {"Model.LayerState", {0}, true},
+        {"Model.Comment", {}, QStringLiteral("a\r\nb")},
+        {"Model.ExportGap", {}, 0.25},
+        {"Views.AddDeckForOffsets", {}, true},
+        {"Views.AddBottomForOffsets", {}, false},
+        {"Model.CurrentLayer", {}, doc->CurrentLayer()},
+        {"Model.FullName", {}, file},
+        {"Model.Name", {}, QStringLiteral("small.vz2")},
+        {"Model.Path", {}, QFileInfo(file).path()},
+    };
+    for (const Read &r : reads) {
+        CommandCall call;
+        call.doc = doc;
+        call.quiet = true;
+        call.words = r.words;
+        ASSERT_TRUE(t.Run(QString::fromLatin1(r.name), call)) << r.name << " " << call.error;
+        EXPECT_EQ(call.result, r.expected) << r.name << " " << call.result.toString().toStdString();
+    }
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(UndoImages(), images);
+    EXPECT_EQ(view.hints.size(), hints);
+}
+
+// The current layer is the document's: a layer that is off is refused with
+// its number in the text; one that is on becomes current with one layers
+// hint, no undo image and no history line.
+TEST_F(CommandRefusals, CurrentLayerSetRefusesALayerThatIsOff) {
+    const CommandTable &t = CommandTable::Program();
+    CommandCall call;
+    call.doc = doc;
+    call.quiet = true;
+    call.words = {9, false};
+    ASSERT_TRUE(t.Run(QStringLiteral("Model.LayerState"), call));
+    const int lines = HistoryLines(), images = UndoImages();
+    const size_t hints = view.hints.size();
+    call.words = {9};
+    EXPECT_FALSE(t.Run(QStringLiteral("Model.CurrentLayer"), call));
+    EXPECT_EQ(call.error, 11008);
+    EXPECT_EQ(call.errorText, QStringLiteral("Layer 9 is turned off. Cannot set as current layer."));
+    EXPECT_NE(doc->CurrentLayer(), 9);
+    call.words = {4};
+    ASSERT_TRUE(t.Run(QStringLiteral("Model.CurrentLayer"), call));
+    EXPECT_EQ(doc->CurrentLayer(), 4);
+    ASSERT_EQ(view.hints.size(), hints + 1);
+    EXPECT_EQ(view.hints.back(), HINT_LAYERS);
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(UndoImages(), images);
 }
 
 } // namespace

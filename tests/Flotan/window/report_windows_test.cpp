@@ -497,6 +497,32 @@ TEST_F(ReportWindows, HydrostaticsReportAfterPreferencesKeepsItsOwnFrames) {
     }
 }
 
+// The box barge 20 x 6 m at 3.6 m in sea water of 1026.5 kg/m^3 displaces
+// 443448 kg. The engine's single-precision product lands a unit in the last
+// place beside it; the tab and the printed report show the digits the value
+// carries, 443448.0, and the specific weight as 1026.500.
+TEST_F(ReportWindows, WeightsShowOnlyTheDigitsTheEngineCarries) {
+    Hull &h = form->hull;
+    h.SpecWt = 1026.5f;
+    Float(3.6f, 2.0f);
+    // The sum itself is within a unit in the last place of 443448.
+    ASSERT_NEAR(h.Displ, 443448.0f, 443448 * 1.2e-7);
+    form->SSTab1->setCurrentIndex(TabHydrostatics);
+    form->ShowPosition();
+    form->ShowHydrostatics();
+    EXPECT_EQ(form->Boxes2[size_t(Input::Displ)]->text(), "443448.0");
+    PdfPrinting paper(false);
+    form->MnuFilePrint->trigger();
+    const QStringList pages = PdfPages(paper.LastFile());
+    ASSERT_EQ(pages.size(), 1);
+    const QString t = pages[0].simplified();
+    EXPECT_TRUE(t.contains("443448.0")) << t.toStdString();
+    EXPECT_TRUE(t.contains("1026.500")) << t.toStdString();
+    // No digit past those the value carries.
+    const QRegularExpression noise("44344[78]\\.\\d\\d|1026\\.5\\d*[1-9]|1026\\.5000");
+    EXPECT_FALSE(noise.match(t).hasMatch()) << noise.match(t).captured().toStdString();
+}
+
 TEST_F(ReportWindows, SectionDataAndPrintFailures) {
     form->SSTab1->setCurrentIndex(TabSectionData);
     form->MnuFilePrint->trigger();

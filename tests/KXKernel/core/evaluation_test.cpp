@@ -129,7 +129,7 @@ TEST_F(Evaluation, ObjectsInErrorAreNotEvaluatedAndUnservedTypesFailHonestly) {
     EXPECT_EQ(kx_GetObjectError(l), 0);
     kx_SetObjectError(l, 50);
     kx_InvalidateObject(l);
-    EXPECT_EQ(kx_GetObjectError(l), KX_ERR_SUPPOSED_TAGGED_ITEM_TOKEN_LACKS);
+    EXPECT_EQ(kx_GetObjectError(l), KX_ERR_TAG_COLON_MISSING);
 }
 
 TEST_F(Evaluation, InvalidationClearsDependentsBeforeTheirSupports) {

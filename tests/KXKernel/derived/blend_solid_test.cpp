@@ -99,7 +99,7 @@ TEST_F(BlendSolids, SixSurfacesRequired) {
     five.pop_back();
     kx_OBJ s = blend("B5", five);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(devtest::tableError(s), KX_ERR_BLENDSOLID_WRONG_NUMBER_BOUNDING);
+    EXPECT_EQ(devtest::tableError(s), KX_ERR_BLENDSOLID_SURFACE_COUNT);
 }
 
 } // namespace

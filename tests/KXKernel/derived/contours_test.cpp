@@ -215,11 +215,11 @@ TEST_F(ContoursTest, ContourCurveErrorCodes) {
         int index;
         int error;
     } cases[] = {
-        {xgap, 1, KX_ERR_CONTOURCURV_SEPARATE_CONTOUR_CUTS_DO},
-        {zs, 11, KX_ERR_CONTOURCURV_SPECIFIED_INDEX_OUTSIDE},
-        {zs, -1, KX_ERR_CONTOURCURV_SPECIFIED_INDEX_OUTSIDE},
-        {zs, 9, KX_ERR_CONTOUCURV_CUT_SPECIFIED_INDEX_NO},
-        {zb, 0, KX_ERR_CONTOURCURV_CONTOUR_SPECIFIED_INDEX},
+        {xgap, 1, KX_ERR_CONTOURCURV_CUTS_NOT_JOINED},
+        {zs, 11, KX_ERR_CONTOURCURV_INDEX_RANGE},
+        {zs, -1, KX_ERR_CONTOURCURV_INDEX_RANGE},
+        {zs, 9, KX_ERR_CONTOURCURV_NO_INTERSECTIONS},
+        {zb, 0, KX_ERR_CONTOURCURV_CLOSED_CONTOUR},
         {failing, 0, KX_ERR_SUPPORT_IN_ERROR},
     };
     for (const Case &c : cases) {
@@ -227,7 +227,7 @@ TEST_F(ContoursTest, ContourCurveErrorCodes) {
         EXPECT_EQ(dtest::tableError(cc), c.error) << c.index;
     }
     kx_OBJ cc = curve(xgap, 1);
-    ASSERT_EQ(dtest::tableError(cc), KX_ERR_CONTOURCURV_SEPARATE_CONTOUR_CUTS_DO);
+    ASSERT_EQ(dtest::tableError(cc), KX_ERR_CONTOURCURV_CUTS_NOT_JOINED);
     const char *details = kx_GetObjectErrorDetails(cc);
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(std::string(details).rfind("19 -2.000 -3.000 ", 0), 0u) << details;
@@ -291,7 +291,7 @@ TEST_F(ContoursTest, ContoursErrorCodes) {
         int error;
     } cases[] = {
         {contours("CvContours", {flatLine}, 0, 1, 0.0, 0.5, {cyl}), KX_ERR_PROJECTION_AXIS_ZERO},
-        {contours("CvContours", {stuck}, 0, 1, 0.0, 0.5, {cyl}), KX_ERR_CVCONTOUR_CURVE_ZERO_TANGENT_PLANE},
+        {contours("CvContours", {stuck}, 0, 1, 0.0, 0.5, {cyl}), KX_ERR_CVCONTOUR_ZERO_TANGENT},
         {contours("Contours", {badPlane}, 0, 1, 0.0, 0.5, {cyl}), KX_ERR_SUPPORT_IN_ERROR},
     };
     for (const Case &c : cases) {

@@ -101,7 +101,7 @@ TEST_F(DerivedRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
             if (name == kx_GetObjectName(x)) o = x;
         ASSERT_NE(o, nullptr) << name;
         before[name] = tableOf(o, &errors[name]);
-        EXPECT_EQ(errors[name], name == "Bad" ? KX_ERR_HELIX_AXIS_LINE_ZERO_LENGTH : 0) << name;
+        EXPECT_EQ(errors[name], name == "Bad" ? KX_ERR_HELIX_AXIS_ZERO : 0) << name;
     }
     // Every object is written in full.
     for (kx_OBJ x = kx_GetModelFirstObj(model); x; x = kx_GetObjectNextObj(x))

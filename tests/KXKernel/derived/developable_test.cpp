@@ -166,7 +166,7 @@ TEST_F(Developables, BeadsChooseTheStartingRuling) {
 TEST_F(Developables, DivisionMinimumAndLaterQueries) {
     kx_OBJ l1 = line("L1", {0, 0, 0}, {1, 0, 0}), l2 = line("L2", {0, 1, 0}, {1, 1, 1});
     kx_OBJ few = dev("F", l1, l2, 15);
-    EXPECT_EQ(devtest::tableError(few), KX_ERR_DEVSURF_MINIMUM_16_U_DIVISIONS_X_U);
+    EXPECT_EQ(devtest::tableError(few), KX_ERR_DEVSURF_TOO_FEW_U_DIVISIONS);
     kx_OBJ s = dev("D", l1, l2, 16);
     ASSERT_EQ(devtest::tableError(s), 0);
     // Outside table building another grid is answered from the table.

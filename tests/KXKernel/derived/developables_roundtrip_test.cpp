@@ -77,8 +77,8 @@ TEST(DevelopablesRoundTrip, WrittenAndReadBackEvaluatesTheSame) {
         ASSERT_TRUE(all.count(n)) << n;
         before[n] = tableOf(all.at(n));
     }
-    EXPECT_EQ(before["DEV15"].error, KX_ERR_DEVSURF_MINIMUM_16_U_DIVISIONS_X_U);
-    EXPECT_EQ(before["GAP"].error, KX_ERR_POLYSURF_DISCONTINUITIES_BETWEEN);
+    EXPECT_EQ(before["DEV15"].error, KX_ERR_DEVSURF_TOO_FEW_U_DIVISIONS);
+    EXPECT_EQ(before["GAP"].error, KX_ERR_POLYSURF_DISCONTINUOUS);
     for (const std::string &n : names)
         if (n != "DEV15" && n != "GAP") {
             EXPECT_EQ(before[n].error, 0) << n;

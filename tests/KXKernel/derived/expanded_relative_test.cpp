@@ -92,7 +92,7 @@ TEST_F(ExpandedRelativeTest, RelativeCurveDisplacements) {
         dtest::expectNear(linear.d1[i], V3{10, 0, 0} + V3{-8, -2, 5}, 1e-12);
     }
     kx_OBJ g = build(model, "G", "BGraph", {0.0, 0.5, 1.0}, {2}, {3});
-    EXPECT_EQ(dtest::tableError(rel("R5", {up, side, on}, g)), KX_ERR_BRELCURVE_3_OR_MORE_CONTROL_POINTS);
+    EXPECT_EQ(dtest::tableError(rel("R5", {up, side, on}, g)), KX_ERR_BRELCURVE_GRAPH_NOT_DEFAULT);
     EXPECT_EQ(dtest::tableError(rel("R6", {up, side, on})), 0);
     kx_OBJ bad = build(model, "Bad", "BlendPoint", {on, 1.0, on, -1.0}, {2}, {2});
     EXPECT_EQ(dtest::tableError(rel("R7", {bad})), KX_ERR_SUPPORT_IN_ERROR);

@@ -197,9 +197,9 @@ TEST_F(Flattening, ExpandedSurfaces) {
     kx_OBJ snake = build(model, "SN", "LineSnake", {kx_DEFAULTOBJECT, m1, m2}, {8, 1});
     kx_OBJ trim = build(model, "TRIM", "TrimSurf", {cyl, snake}, {8, 1, 8, 1, 0, 1, 100}, {1});
     ASSERT_NE(trim, nullptr);
-    EXPECT_EQ(devtest::tableError(expd("ET", trim, 1)), KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY);
+    EXPECT_EQ(devtest::tableError(expd("ET", trim, 1)), KX_ERR_TRIMSURF_AS_SUPPORT);
     kx_OBJ singular = expd("ES", collapsed(), 1);
-    EXPECT_EQ(devtest::tableError(singular), KX_ERR_EXPDSURF_SINGULAR_EQUATIONS);
+    EXPECT_EQ(devtest::tableError(singular), KX_ERR_EXPDSURF_SINGULAR);
 }
 
 // Christoffel symbols of the metric E = G = 1 + u, F = 0 on a 4 x 4 grid:

@@ -168,20 +168,20 @@ TEST_F(FoilTest, Naca0012OrdinatesFromAFoilFileBesideTheModel) {
 TEST_F(FoilTest, FileAndCountErrors) {
     modelFolder();
     const V3 a{1, 0, 0}, b{0.5, 1, 0}, c{0, 0, 0};
-    EXPECT_EQ(dtest::tableError(foil("NoFile", 101, {a, b, c})), KX_ERR_FOIL_COULD_NOT_OPEN_FILE_TYPEXXX_FOI);
+    EXPECT_EQ(dtest::tableError(foil("NoFile", 101, {a, b, c})), KX_ERR_FOIL_FILE_OPEN);
     struct Case {
         const char *name, *text;
         int error;
     } cases[] = {
         {"Good", "title\n3 2\n0 0 0\n0.5 0.1 0\n1 0 0\n", 0},
-        {"NoLineFeed", "title only", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
-        {"OneInteger", "title\n3\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
-        {"ShortPoint", "title\n3 2\n0 0 0\n0.5 0.1\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
-        {"HugeCount", "title\n2000000000 4\n0 0 0\n1 0 0\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
-        {"OrderOne", "title\n2 1\n0 0 0\n1 0 0\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
-        {"TooFewPoints", "title\n2 4\n0 0 0\n1 0 0\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
-        {"NegativeCount", "title\n-5 2\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
-        {"NotANumber", "title\n2 2\n0 0 0\n1 x 0\n", KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI},
+        {"NoLineFeed", "title only", KX_ERR_FOIL_FILE_FORMAT},
+        {"OneInteger", "title\n3\n", KX_ERR_FOIL_FILE_FORMAT},
+        {"ShortPoint", "title\n3 2\n0 0 0\n0.5 0.1\n", KX_ERR_FOIL_FILE_FORMAT},
+        {"HugeCount", "title\n2000000000 4\n0 0 0\n1 0 0\n", KX_ERR_FOIL_FILE_FORMAT},
+        {"OrderOne", "title\n2 1\n0 0 0\n1 0 0\n", KX_ERR_FOIL_FILE_FORMAT},
+        {"TooFewPoints", "title\n2 4\n0 0 0\n1 0 0\n", KX_ERR_FOIL_FILE_FORMAT},
+        {"NegativeCount", "title\n-5 2\n", KX_ERR_FOIL_FILE_FORMAT},
+        {"NotANumber", "title\n2 2\n0 0 0\n1 x 0\n", KX_ERR_FOIL_FILE_FORMAT},
     };
     for (const Case &k : cases) {
         writeFoil(k.text);
@@ -195,20 +195,20 @@ TEST_F(FoilTest, FileAndCountErrors) {
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     EXPECT_EQ(kxtest::runInChild([&] {
                   return dtest::tableError(foil("Fifo", 101, {a, b, c})) ==
-                         KX_ERR_FOIL_COULD_NOT_OPEN_FILE_TYPEXXX_FOI;
+                         KX_ERR_FOIL_FILE_OPEN;
               }),
               "");
     std::remove(path.c_str());
     ASSERT_EQ(symlink("/dev/./zero", path.c_str()), 0);
     EXPECT_EQ(kxtest::runInChild([&] {
                   return dtest::tableError(foil("Device", 101, {a, b, c})) ==
-                         KX_ERR_FOIL_COULD_NOT_OPEN_FILE_TYPEXXX_FOI;
+                         KX_ERR_FOIL_FILE_OPEN;
               }),
               "");
     std::remove(path.c_str());
     writeFoil("title\n3 2\n");
     ASSERT_EQ(truncate(path.c_str(), (off_t(64) << 20) + 1), 0);
-    EXPECT_EQ(dtest::tableError(foil("Huge", 101, {a, b, c})), KX_ERR_FOIL_ERROR_READING_FILE_TYPEXXX_FOI);
+    EXPECT_EQ(dtest::tableError(foil("Huge", 101, {a, b, c})), KX_ERR_FOIL_FILE_FORMAT);
     // Count of control points.
     EXPECT_EQ(dtest::tableError(foil("Two", 1, {a, b})), KX_ERR_FOIL_CONTROL_POINTS);
     EXPECT_EQ(dtest::tableError(foil("Six", 1, {a, b, c, a, b, c})), KX_ERR_FOIL_CONTROL_POINTS);
@@ -226,7 +226,7 @@ TEST_F(FoilTest, FileIsNeverTakenFromTheWorkingFolder) {
     const int err = dtest::tableError(foil("W", 101, {{1, 0, 0}, {0.5, 1, 0}, {0, 0, 0}}));
     kx_SetCallbacksEnabled(1);
     ASSERT_EQ(chdir(cwd), 0);
-    EXPECT_EQ(err, KX_ERR_FOIL_COULD_NOT_OPEN_FILE_TYPEXXX_FOI);
+    EXPECT_EQ(err, KX_ERR_FOIL_FILE_OPEN);
 }
 
 } // namespace

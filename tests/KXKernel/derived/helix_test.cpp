@@ -123,7 +123,7 @@ TEST_F(HelixTest, ErrorsOfTheHelices) {
         std::vector<kxtest::Arg> args;
         int error;
     } cases[] = {
-        {"H1", "Helix", {kx_DEFAULTOBJECT, P, zero, 0.0, 360.0}, KX_ERR_HELIX_AXIS_LINE_ZERO_LENGTH},
+        {"H1", "Helix", {kx_DEFAULTOBJECT, P, zero, 0.0, 360.0}, KX_ERR_HELIX_AXIS_ZERO},
         {"H2", "Helix", {kx_DEFAULTOBJECT, P, L, metres, 360.0}, KX_ERR_SUPPORT_UNITS_WRONG},
         {"H3", "Helix", {kx_DEFAULTOBJECT, P, L, 0.0, metres}, KX_ERR_SUPPORT_UNITS_WRONG},
         {"H4", "Helix2", {kx_DEFAULTOBJECT, P, L, kx_DEFAULTOBJECT, metres}, KX_ERR_SUPPORT_UNITS_WRONG},
@@ -132,7 +132,7 @@ TEST_F(HelixTest, ErrorsOfTheHelices) {
         {"H7",
          "Helix2",
          {kx_DEFAULTOBJECT, P, zero, kx_DEFAULTOBJECT, 360.0},
-         KX_ERR_HELIX_AXIS_LINE_ZERO_LENGTH},
+         KX_ERR_HELIX_AXIS_ZERO},
     };
     kx_OBJ h5 = nullptr;
     for (const Case &c : cases) {

@@ -362,7 +362,7 @@ TEST_F(IntSnakeTest, CreaseOfTheCuttingSurfaceIsABreakOnlyWithoutOffset) {
     // An offset cut cannot pass the crease.
     kx_OBJ off = build(model, "Off", "OffsetPt", {on, -0.2});
     kx_OBJ s2 = build(model, "S2", "IntSnake", {kx_DEFAULTOBJECT, mag, cutter, off}, {16, 1});
-    EXPECT_EQ(dtest::tableError(s2), KX_ERR_INTSNAKE_CUTTING_SURFACE);
+    EXPECT_EQ(dtest::tableError(s2), KX_ERR_INTSNAKE_CUTTER_NOT_SMOOTH);
 }
 
 TEST(IntSnakeTables, ReverseAndResample) {
@@ -420,21 +420,21 @@ TEST_F(IntSnakeTest, ErrorCodes) {
          mag,
          level("High", 10),
          point(model, "AtHigh", 0, 0, 10),
-         {KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND},
+         {KX_ERR_INTSNAKE_NO_INTERSECTION},
          {}},
         // Contouring finds no crossing where the plane touches everywhere.
         {"plane tangent to the host",
          onFlat,
          level("Deck", 1),
          point(model, "AtDeck", 0, 0, 1),
-         {KX_ERR_INTSNAKE_SINGULAR_EQUATIONS},
-         {KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND}},
+         {KX_ERR_INTSNAKE_SINGULAR},
+         {KX_ERR_INTSNAKE_NO_INTERSECTION}},
         // Contouring needs no host normal.
         {"host without a normal",
          onSliver,
          build(model, "X", "XPlane", {0.5}),
          a,
-         {KX_ERR_INTSNAKE_FAILED_PASS_THROUGH},
+         {KX_ERR_INTSNAKE_SINGULARITY},
          {0}},
         {"cutting line of zero length",
          mag,

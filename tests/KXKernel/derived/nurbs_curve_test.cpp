@@ -83,7 +83,7 @@ TEST_F(NurbsCurveTest, Errors) {
         {"ManyKnots", many, ones, 3, 6, {KX_ERR_NURB_TOO_MANY_KNOTS}},
         {"SameKnots", same, ones, 3, 6, {KX_ERR_NURB_TOO_MANY_IDENTICAL_KNOTS}},
         // (1 - t)^2 - 2t(1 - t) + t^2 = (1 - 2t)^2 vanishes at t = 0.5.
-        {"ZeroWeight", kx_DEFAULTOBJECT, {1, -1, 1}, 2, 3, {KX_ERR_NURBCURVE_NURBSNAKE_TOO_MANY_ZERO}},
+        {"ZeroWeight", kx_DEFAULTOBJECT, {1, -1, 1}, 2, 3, {KX_ERR_NURB_ZERO_WEIGHTS}},
         {"KnotUnits", unitKnots, ones, 3, 6, {KX_ERR_SUPPORT_IN_ERROR, KX_ERR_SUPPORT_EVALUATION}},
     };
     for (const Case &c : cases) {

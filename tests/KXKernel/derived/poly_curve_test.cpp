@@ -103,11 +103,11 @@ TEST_F(PolyCurveTest, Errors) {
     } cases[] = {
         {"falling end t-values", poly({a, 0.6, b, 0.5, c, 1.0}, 3), KX_ERR_POLYCURVE_LABELS},
         {"end t-value at 1", poly({a, 1.0, b, 1.0}, 2), KX_ERR_POLYCURVE_LABELS},
-        {"gap", poly({a, 0.5, far, 1.0}, 2), KX_ERR_COMPONENTS_POLYCURVE_OR_POLYSNAKE_DO},
+        {"gap", poly({a, 0.5, far, 1.0}, 2), KX_ERR_POLY_COMPONENTS_NOT_JOINED},
         {"component in error", poly({a, 0.5, broken, 1.0}, 2), KX_ERR_SUPPORT_IN_ERROR},
         {"end t-value of length units", poly({a, metres, b, 1.0}, 2), KX_ERR_SUPPORT_UNITS_WRONG},
         {"last end t-value unused", poly({a, 0.5, b, 0.2}, 2), 0},
-        {"balanced with a gap", poly({a, far}, 2, true), KX_ERR_COMPONENTS_POLYCURVE_OR_POLYSNAKE_DO},
+        {"balanced with a gap", poly({a, far}, 2, true), KX_ERR_POLY_COMPONENTS_NOT_JOINED},
     };
     for (const Case &c : cases)
         EXPECT_EQ(dtest::tableError(c.o), c.error) << c.what;

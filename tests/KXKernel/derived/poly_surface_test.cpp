@@ -119,10 +119,10 @@ TEST_F(PolySurfaces, ErrorsOfPolySurfaces) {
         int code;
     } cases[] = {
         {"trimmed component", poly("TRIMMED", {patch(0, 0), 0.5, trim, 1.0}, 2),
-         KX_ERR_TRIMSURF_CANNOT_SERVE_SUPPORT_ENTITY},
+         KX_ERR_TRIMSURF_AS_SUPPORT},
         {"end values not rising", poly("FALL", {patch(0, 0), 0.5, patch(1, 0), 0.5, patch(2, 0), 1.0}, 3),
          KX_ERR_POLYSURF_LABELS},
-        {"gap between the patches", gapped, KX_ERR_POLYSURF_DISCONTINUITIES_BETWEEN},
+        {"gap between the patches", gapped, KX_ERR_POLYSURF_DISCONTINUOUS},
         {"end value with units", poly("UNIT", {patch(0, 0), metres, patch(1, 0), 1.0}, 2),
          KX_ERR_SUPPORT_UNITS_WRONG},
         {"component in error",

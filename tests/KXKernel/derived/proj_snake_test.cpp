@@ -123,7 +123,7 @@ TEST_F(ProjSnakeTest, FlatHostProjectsExactly) {
     // A projection along the host's plane never meets it.
     kx_OBJ s = build(model, "Parallel", "ProjSnake",
                      {kx_DEFAULTOBJECT, src, flat, build(model, "X", "XPlane", {0.0})}, {8, 1});
-    EXPECT_EQ(dtest::tableError(s), KX_ERR_SINGULAR_EQUATIONS);
+    EXPECT_EQ(dtest::tableError(s), KX_ERR_PROJECTION_SINGULAR);
     ASSERT_NE(kx_GetObjectErrorDetails(s), nullptr);
     EXPECT_EQ(std::string(kx_GetObjectErrorDetails(s)).substr(0, 2), "1 ");
 }
@@ -162,7 +162,7 @@ TEST_F(ProjSnakeTest, Errors) {
         {"mirror surface not the host",
          "ProjSnake",
          {kx_DEFAULTOBJECT, line, cyl, other},
-         KX_ERR_PROJSNAKE_OR_PROJMAGNET_MIRROR},
+         KX_ERR_PROJECTION_MIRROR_SURFACE},
         {"draft with a point target",
          "ProjSnake2",
          {kx_DEFAULTOBJECT, line, cyl, O, 5.0},

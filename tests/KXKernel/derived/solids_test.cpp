@@ -136,9 +136,9 @@ TEST_F(Solids, ErrorsOfSolids) {
         kx_OBJ obj;
         int code;
     } cases[] = {
-        {"seven control points", bsolid("S7", 7, 2, 2), KX_ERR_BSOLID_NUMBER_CONTROL_POINTS_NOT},
-        {"four control points", bsolid("S4", 4, 2, 2), KX_ERR_BSOLID_NCU_NCV_NCW_EACH_2_OR_GREATER},
-        {"ncu of one", bsolid("S1", 8, 1, 2), KX_ERR_BSOLID_NCU_NCV_NCW_EACH_2_OR_GREATER},
+        {"seven control points", bsolid("S7", 7, 2, 2), KX_ERR_BSOLID_CONTROL_COUNT},
+        {"four control points", bsolid("S4", 4, 2, 2), KX_ERR_BSOLID_TOO_FEW_CONTROL_POINTS},
+        {"ncu of one", bsolid("S1", 8, 1, 2), KX_ERR_BSOLID_TOO_FEW_CONTROL_POINTS},
         {"ruled solid on a surface in error",
          build(model, "R", "RuledSolid", {kx_DEFAULTOBJECT, level(0), broken}, div), KX_ERR_SUPPORT_IN_ERROR},
     };

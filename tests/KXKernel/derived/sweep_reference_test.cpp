@@ -76,7 +76,7 @@ TEST_F(SweepReferenceTest, ZeroVelocityAndHalfTurn) {
                         {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, A, 1.0, A, 1.0, B, 1.0, C, 1.0}, {8, 1, 3}, {4});
     int rc = 0;
     refs(cusp, {0.0, 1.0}, 16, &rc);
-    EXPECT_EQ(rc, KX_ERR_SWEEPSURF_EVALUATING_ZERO_VELOCITY);
+    EXPECT_EQ(rc, KX_ERR_SWEEPSURF_ZERO_VELOCITY);
     // Out along x and straight back: the tangent turns by half a turn
     // between the stations at 0.25 and 0.5.
     kx_OBJ D = point(model, "D", 2, 0, 0), E = point(model, "E", 1, 0, 0);
@@ -85,7 +85,7 @@ TEST_F(SweepReferenceTest, ZeroVelocityAndHalfTurn) {
     kx_OBJ pc = build(model, "PC", "PolyCurve", {kx_DEFAULTOBJECT, out, 0.5, back, 1.0}, {8, 1}, {2});
     ASSERT_TRUE(kx_ForceValidTable(pc));
     refs(pc, {0.0, 1.0}, 4, &rc);
-    EXPECT_EQ(rc, KX_ERR_SWEEPSURF_PATH_CURVE_TOO_HIGHLY);
+    EXPECT_EQ(rc, KX_ERR_SWEEPSURF_PATH_TOO_CURVED);
 }
 
 } // namespace

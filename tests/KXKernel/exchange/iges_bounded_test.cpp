@@ -121,8 +121,8 @@ TEST_F(IgesBounded, SplineSurfacePatchesBecomeAnExactBSplineSurface) {
     // Decreasing breakpoints, and a patch count the entity does not hold.
     errors.clear();
     ASSERT_EQ(read({{114, "114,3,1,1,1,1.,0.,0.,1.;"}, {114, "114,3,1,400000,1,0.,1.,0.,1.;"}}), 0);
-    EXPECT_EQ(errors, (std::vector<int>{KX_ERR_ORDER_BREAK_POINTS_PARAMETRIC_SPLINE,
-                                        KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY}));
+    EXPECT_EQ(errors, (std::vector<int>{KX_ERR_IGES_SPLINE_BREAK_POINTS,
+                                        KX_ERR_IGES_UNEXPECTED_END}));
 }
 
 // A circle of radius 2 about (1, 1) at z = 3 bounds a plane: inside for
@@ -204,14 +204,14 @@ TEST_F(IgesBounded, BadBRepEntitiesAreReportedAndSkipped) {
         int code; // 0: a solid of one face (an open shell) is made
     } cases[] = {
         {good, "514,1,5,1;", 0},
-        {"508,3,0,15,4,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_INDEX_EDGE_EDGE_LIST_ENTITY_504_OUT},
+        {"508,3,0,15,4,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_EDGE_LIST_504_INDEX},
         {"508,3,0,17,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;", KX_ERR_IGES_LOOP_508_BAD_EDGE_LIST},
         {"508,3,2,15,1,1,0,0,15,2,1,0,0,15,3,1,0;", "514,1,5,1;",
-         KX_ERR_TYPE_EDGE_TUPLE_LOOP_ENTITY_508_ONLY},
-        {"508,3,0,15,1,1,9999999,0,15,2,1,0;", "514,1,5,1;", KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY},
-        {good, "514,1,7,1;", KX_ERR_SHELL_ENTITY_514_ENTITY_WRONG_TYPE},
-        {good, "514,2,5,1;", KX_ERR_INVALID_FORMAT_INTEGER_CONSTANT},
-        {good, "514,1,999,1;", KX_ERR_SHELL_ENTITY_514_ENTITY_WRONG_TYPE},
+         KX_ERR_IGES_LOOP_508_TUPLE_TYPE},
+        {"508,3,0,15,1,1,9999999,0,15,2,1,0;", "514,1,5,1;", KX_ERR_IGES_UNEXPECTED_END},
+        {good, "514,1,7,1;", KX_ERR_IGES_SHELL_514_BAD_FACE},
+        {good, "514,2,5,1;", KX_ERR_IGES_BAD_INTEGER},
+        {good, "514,1,999,1;", KX_ERR_IGES_SHELL_514_BAD_FACE},
     };
     for (const Case &c : cases) {
         kx_DestroyModel(model);

@@ -113,24 +113,24 @@ TEST_F(IgesReader, FileFaultsEndTheImportWithTheirCodes) {
         std::string text;
         int code;
     } cases[] = {
-        {"first line not S", good.substr(81), KX_ERR_START_SECTION_MISSING},
-        {"equal delimiters", kxtest::igesFile({}, "1H,,1H,,;"), KX_ERR_FIELD_DELIMITER_CANNOT_SAME_RECORD},
-        {"digit delimiter", kxtest::igesFile({}, "1H5,1H;,;"), KX_ERR_FIELD_DELIMITER_CANNOT_CTRL_SPACE},
+        {"first line not S", good.substr(81), KX_ERR_IGES_START_SECTION_MISSING},
+        {"equal delimiters", kxtest::igesFile({}, "1H,,1H,,;"), KX_ERR_IGES_SAME_DELIMITERS},
+        {"digit delimiter", kxtest::igesFile({}, "1H5,1H;,;"), KX_ERR_IGES_BAD_FIELD_DELIMITER},
         {"negative resolution",
          kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,2,2HMM,1,0.,,-1.,10.,,,10,0,;"),
-         KX_ERR_MINIMUM_RESOLUTION_SPECIFIED_IGES},
+         KX_ERR_IGES_NEGATIVE_RESOLUTION},
         {"unit flag 12", kxtest::igesFile({}, ",,,,,,32,38,6,308,15,,1.,12,2HMM,1,0.,,1.,10.,,,10,0,;"),
-         KX_ERR_INVALID_UNIT_FLAGS_DIRECTORY_SECTION},
-        {"short line", good.substr(0, 40) + "\n" + good.substr(81), KX_ERR_INCOMPLETE_LINE_IGES_INPUT_FILE},
-        {"long line", std::string(good).insert(5, "x"), KX_ERR_IGES_INPUT_FILE_LINE_LARGER_THAN},
+         KX_ERR_IGES_BAD_UNIT_FLAG},
+        {"short line", good.substr(0, 40) + "\n" + good.substr(81), KX_ERR_IGES_INCOMPLETE_LINE},
+        {"long line", std::string(good).insert(5, "x"), KX_ERR_IGES_LINE_TOO_LONG},
         {"sequence gap",
          [&] {
              std::string t = good;
              t.replace(t.find("D0000002"), 8, "D0000003");
              return t;
          }(),
-         KX_ERR_SECTION_NUMBER_NOT_PREVIOUS_PLUS_1},
-        {"section out of order", good.substr(0, 81) + good.substr(162), KX_ERR_SECTION_NOT_APPEAR_HERE},
+         KX_ERR_IGES_SEQUENCE_GAP},
+        {"section out of order", good.substr(0, 81) + good.substr(162), KX_ERR_IGES_SECTION_OUT_OF_ORDER},
     };
     for (const Case &c : cases) {
         kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
@@ -149,7 +149,7 @@ TEST_F(IgesReader, CrLfAndMissingTerminateStillRead) {
     std::string noT = kxtest::igesFile({{116, "116,4.,5.,6.,0;"}});
     noT.resize(noT.size() - 81);
     EXPECT_EQ(read(noT), 0);
-    EXPECT_TRUE(reports.has(IGESMSG_LINE, KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY));
+    EXPECT_TRUE(reports.has(IGESMSG_LINE, KX_ERR_IGES_UNEXPECTED_END));
     EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_POINT).size(), 2u);
 }
 
@@ -171,10 +171,10 @@ TEST_F(IgesReader, BadEntitiesAreReportedAndSkipped) {
         {116, "116,7.,8.,9.,0;"},
     };
     EXPECT_EQ(read(kxtest::igesFile(ents)), 0);
-    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_POINTER_DIRECTORY_ENTRY_INVALID));
-    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_COMPONENT_COMPOSITE_CURVE_NOT_CURVE));
-    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_INPUT_FILE_ENDS_PREMATURELY));
-    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_DEGREE_SET_BASIS_FUNCTIONS_RATIONAL));
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_BAD_POINTER));
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_COMPOSITE_COMPONENT_NOT_CURVE));
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_UNEXPECTED_END));
+    EXPECT_TRUE(reports.has(IGESMSG_ENTITY, KX_ERR_IGES_NURBS_126_NEGATIVE_DEGREE));
     EXPECT_EQ(curves(model).size(), 1u);
     EXPECT_EQ(kxtest::objectsOfClass(model, KX_CLASS_POINT).size(), 3u);
 }
@@ -215,9 +215,9 @@ TEST_F(IgesReader, CurvesOfACurveOnASurfaceAreNotTakenAlone) {
 TEST_F(IgesReader, OnlyRegularFilesAreRead) {
     const std::string fifo = dir.file("pipe.igs");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(readPath(fifo), KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE);
-    EXPECT_EQ(readPath(dir.path()), KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE);
-    EXPECT_EQ(readPath(dir.file("none.igs")), KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE);
+    EXPECT_EQ(readPath(fifo), KX_ERR_IGES_OPEN_FILE);
+    EXPECT_EQ(readPath(dir.path()), KX_ERR_IGES_OPEN_FILE);
+    EXPECT_EQ(readPath(dir.file("none.igs")), KX_ERR_IGES_OPEN_FILE);
 }
 
 TEST(IgesEntityTypes, TableHoldsTheFortyTypes) {

@@ -446,10 +446,10 @@ TEST_F(BuiltinTest, FormulaObjectsCallBuiltins) {
     // A function's error ends the formula with it.
     kx_OBJ f4 = formula("F4", {b}, {0, uint8_t(codeOf("SIN"))}, none);
     EXPECT_EQ(kx_EvalReal(f4, &r), 0);
-    EXPECT_EQ(kx_GetObjectError(f4), KX_ERR_ARGUMENT_SIN_OR_SIND_UNITLESS);
+    EXPECT_EQ(kx_GetObjectError(f4), KX_ERR_SIN_HAS_UNITS);
     kx_OBJ f5 = formula("F5", {point}, {0, uint8_t(codeOf("LOG"))}, none);
     EXPECT_EQ(kx_EvalReal(f5, &r), 0);
-    EXPECT_EQ(kx_GetObjectError(f5), KX_ERR_ARGUMENTOF_LOG_OR_LOG10_NUMERIC);
+    EXPECT_EQ(kx_GetObjectError(f5), KX_ERR_LOG_NOT_NUMERIC);
 }
 
 } // namespace

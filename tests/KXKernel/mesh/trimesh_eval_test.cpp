@@ -65,11 +65,11 @@ TEST_F(MeshObjects, TriMeshIntegersAreCheckedBeforeUse) {
     };
     const Case cases[] = {
         {"M1", {0, 0, 0, 1, 2, 3, 0}, 1, 0},
-        {"M2", {0, 0, 0, 1, 2, 3, 5}, 1, KX_ERR_TRIMESH_BREAKS_DATA_BAD},
-        {"M3", {0, 0, 0, 1, 2, 4}, 0, KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT},
-        {"M4", {0, 0, 0, 1, 2, -7}, 0, KX_ERR_TRIMESH_TRIANGLE_LIST_NODE_INDEX_OUT},
-        {"M5", {0, 0, 0, 1, 2, 3, 1, 9, 0}, 3, KX_ERR_TRIMESH_BREAKS_DATA_USES_OUT_RANGE},
-        {"M6", {0, 0, 0, 1, 2, 3, 0, 0}, 2, KX_ERR_TRIMESH_BREAKS_DATA_BAD},
+        {"M2", {0, 0, 0, 1, 2, 3, 5}, 1, KX_ERR_TRIMESH_BAD_BREAKS},
+        {"M3", {0, 0, 0, 1, 2, 4}, 0, KX_ERR_TRIMESH_TRIANGLE_NODE_RANGE},
+        {"M4", {0, 0, 0, 1, 2, -7}, 0, KX_ERR_TRIMESH_TRIANGLE_NODE_RANGE},
+        {"M5", {0, 0, 0, 1, 2, 3, 1, 9, 0}, 3, KX_ERR_TRIMESH_BREAKS_NODE_RANGE},
+        {"M6", {0, 0, 0, 1, 2, 3, 0, 0}, 2, KX_ERR_TRIMESH_BAD_BREAKS},
         {"M7", {0, 0, 0, 1, 2, 3, 1, 2, 0}, 3, 0},
     };
     for (const Case &k : cases) {

@@ -141,7 +141,7 @@ TEST_F(MeshPoints, EdgeSnakeRunsAlongTheBoundaryLoop) {
     kx_OBJ bad = build(model, "B", "TMEdgeSnake", {kx_DEFAULTOBJECT, g0, in}, {16, 1, 0});
     kx_ForceValidTable(bad);
     EXPECT_EQ(kx_GetObjectError(in), 0);
-    EXPECT_EQ(kx_GetObjectError(bad), KX_ERR_TMEDGESNAKE_OR_BOTH_MAGNETS_OFF);
+    EXPECT_EQ(kx_GetObjectError(bad), KX_ERR_TMEDGESNAKE_MAGNET_OFF_BOUNDARY);
 }
 
 TEST(MeshContours, SphereLevelsAreNearCircles) {
@@ -281,7 +281,7 @@ TEST_F(MeshPoints, IntSnakeOnASphereIsAClosedLevelCircle) {
     kx_OBJ none = build(model, "N", "TMIntSnake",
                         {kx_DEFAULTOBJECT, g, kx_GetObjectFromName(model, "*Z=0"), high}, {20, 1, 0});
     kx_ForceValidTable(none);
-    EXPECT_EQ(kx_GetObjectError(none), KX_ERR_INTSNAKE_NO_INTERSECTION_FOUND);
+    EXPECT_EQ(kx_GetObjectError(none), KX_ERR_INTSNAKE_NO_INTERSECTION);
 }
 
 TEST_F(MeshPoints, SubSnakesBetweenRingsAndProjectedCurves) {
@@ -304,7 +304,7 @@ TEST_F(MeshPoints, SubSnakesBetweenRingsAndProjectedCurves) {
     // A single ring is refused.
     kx_OBJ one = build(model, "One", "TMBSubSnake", {kx_DEFAULTOBJECT, r0}, {8, 1, 1, 0}, {1});
     kx_ForceValidTable(one);
-    EXPECT_EQ(kx_GetObjectError(one), KX_ERR_BSUBSNAKE_MINIMUM_2_BEAD_OR_RING);
+    EXPECT_EQ(kx_GetObjectError(one), KX_ERR_BSUBSNAKE_TOO_FEW_SUPPORTS);
     // A line above the mesh projected straight down along the plane's normal.
     kx_OBJ a = kxtest::point(model, "A", 0.2, 0.4, 2), b = kxtest::point(model, "B", 2.9, 2.1, 5);
     kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});

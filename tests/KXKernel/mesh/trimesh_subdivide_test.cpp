@@ -179,7 +179,7 @@ TEST_F(MeshObjects2, DegreeRoundsAndOtherNodeForms) {
     // A non-zero subdivision switch has no meaning: the mesh is refused.
     kx_OBJ sw = build(model, "W", "TriMesh", {a, b, c}, {0, 1, 1, 1, 2, 3, 0}, {3, 1, 1});
     kx_ForceValidTable(sw);
-    EXPECT_EQ(kx_GetObjectError(sw), KX_ERR_TRIMESH_COULD_NOT_MADE_FROM_DATA);
+    EXPECT_EQ(kx_GetObjectError(sw), KX_ERR_TRIMESH_BAD_DATA);
 }
 
 TEST(MeshAssemblyOrder, BreadthFirstFromAnyFacetWithRelationCodes) {

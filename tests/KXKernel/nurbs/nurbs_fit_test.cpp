@@ -200,9 +200,9 @@ TEST(NurbsFit, CountSearchRejectsBadArguments) {
         int code;
     };
     const Case cases[] = {
-        {4, 14, 20, nullptr, KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE}, // more control points than rows
-        {4, 3, 10, nullptr, KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE},  // nvstart < order
-        {4, 6, 5, nullptr, KX_ERR_BFITCURVE_INSUFFICIENT_DATA_CURVE},   // nvlim < nvstart
+        {4, 14, 20, nullptr, KX_ERR_BFITCURVE_TOO_LITTLE_DATA}, // more control points than rows
+        {4, 3, 10, nullptr, KX_ERR_BFITCURVE_TOO_LITTLE_DATA},  // nvstart < order
+        {4, 6, 5, nullptr, KX_ERR_BFITCURVE_TOO_LITTLE_DATA},   // nvlim < nvstart
         {4, 4, 4, shortK.get(), KX_ERR_NURB_TOO_FEW_KNOTS},
         {4, 4, 4, longK.get(), KX_ERR_NURB_TOO_MANY_KNOTS},
     };

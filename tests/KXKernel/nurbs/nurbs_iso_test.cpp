@@ -63,7 +63,7 @@ TEST(NurbsIso, ZeroWeightSumIsAnError) {
     NURBCurve c;
     kx_InitializeNURBCurve(&c);
     // At u = 0 the weight of column 2 is 0 alone.
-    EXPECT_EQ(kx_NURBSurfUConst(&s, 0.0, &c), KX_ERR_NURBSURF_TOO_MANY_ZERO_WEIGHTS_ZERO);
+    EXPECT_EQ(kx_NURBSurfUConst(&s, 0.0, &c), KX_ERR_NURBSURF_ZERO_WEIGHTS);
     EXPECT_EQ(c.nv, 0); // the curve is left as it was
     EXPECT_EQ(kx_NURBSurfUConst(&s, 0.5, &c), 0);
     kx_DeallocateNURBCurve(&c);

@@ -94,8 +94,8 @@ TEST_F(BRepTest, OpenNonManifoldAndDisconnectedSets) {
         int compSurf, closed, error, components;
     } cases[] = {
         {"two faces sharing a side", {a, b}, 1, 0, 0, 1},
-        {"three faces on one side", {a, b, c}, 0, 0, KX_ERR_COMPSURF_BREPSOLID_BOUNDARY, 1},
-        {"two faces apart", {a, far}, 0, 0, KX_ERR_SUPPORT_SURFACES_NOT_ALL_CONNECTED, 2},
+        {"three faces on one side", {a, b, c}, 0, 0, KX_ERR_BREP_NON_MANIFOLD, 1},
+        {"two faces apart", {a, far}, 0, 0, KX_ERR_SURFACES_NOT_CONNECTED, 2},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -120,7 +120,7 @@ TEST_F(BRepTest, OpenNonManifoldAndDisconnectedSets) {
         const bool any = f && std::fgets(line, sizeof line, f);
         if (f) std::fclose(f);
         std::remove(path);
-        EXPECT_EQ(any, k.error == KX_ERR_COMPSURF_BREPSOLID_BOUNDARY) << line;
+        EXPECT_EQ(any, k.error == KX_ERR_BREP_NON_MANIFOLD) << line;
         if (any) {
             EXPECT_EQ(std::string(line).rfind("NON-MANIFOLD gap ", 0), 0u);
         }

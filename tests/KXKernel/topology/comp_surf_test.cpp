@@ -326,17 +326,17 @@ TEST_F(CompSurfTest, OrientationAndCompositeCodes) {
     {
         const kx_OBJ two[2] = {p, far};
         ASSERT_EQ(kxtest::brepOfSurfaces(two, 2, 1e-6, &brep), 0);
-        EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), KX_ERR_SUPPORT_SURFACES_NOT_ALL_CONNECTED);
+        EXPECT_EQ(kx_OrientCompSurf(&brep, brep.firstFace, 0), KX_ERR_SURFACES_NOT_CONNECTED);
         EXPECT_NE(kx_OrientCompSurf(&brep, brep.firstFace, 0), 0);
-        EXPECT_EQ(kx_OrientShell(&brep, 1), KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED_AND);
+        EXPECT_EQ(kx_OrientShell(&brep, 1), KX_ERR_COMPOSITE_SURFACE_NOT_CLOSED);
     }
     struct Case {
         const char *what;
         std::vector<kx_OBJ> faces;
         int error;
     } cases[] = {
-        {"apart", {p, far}, KX_ERR_SUPPORT_SURFACES_NOT_ALL_CONNECTED},
-        {"three on one side", {p, q, third}, KX_ERR_COMPSURF_BREPSOLID_BOUNDARY},
+        {"apart", {p, far}, KX_ERR_SURFACES_NOT_CONNECTED},
+        {"three on one side", {p, q, third}, KX_ERR_BREP_NON_MANIFOLD},
         {"corner only", {p, corner}, KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE},
     };
     for (const Case &c : cases) {
@@ -734,7 +734,7 @@ TEST_F(CompSurfTest, SolidsOfAnOuterShellAndVoids) {
         kx_FreeBRep(&brep);
         ASSERT_EQ(kxtest::brepOfSurfaces(list->data(), int(list->size()), 1e-6, &brep), 0);
         BRepSolid solid{};
-        EXPECT_EQ(kx_GetBRepSolid(&brep, &solid), KX_ERR_SUPPORT_SURFACES_NOT_CONNECTED_MAKE);
+        EXPECT_EQ(kx_GetBRepSolid(&brep, &solid), KX_ERR_SURFACES_NOT_A_SOLID);
         kx_FreeBRepSolid(&solid);
     }
     // The solid object from a composite surface and the void's surfaces.
@@ -953,17 +953,17 @@ TEST_F(CompSurfTest, SolidWhoseShellCannotBeOrientedFails) {
     EXPECT_EQ(kx_IsBRepClosed(&brep), 1);
     EXPECT_EQ(kx_OrientShell(&brep, 1), KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE);
     // Asked again, the shell answers from what it found: 336.
-    EXPECT_EQ(kx_OrientShell(&brep, 1), KX_ERR_SHELL_FOUND_NOT_ORIENTABLE);
+    EXPECT_EQ(kx_OrientShell(&brep, 1), KX_ERR_SHELL_NOT_ORIENTABLE);
     BRepSolid solid{};
     ASSERT_EQ(kx_GetBRepSolid(&brep, &solid), 0);
-    EXPECT_EQ(kx_OrientSolid(&solid), KX_ERR_SOLID_CANNOT_ORIENTED_BECAUSE_EITHER);
+    EXPECT_EQ(kx_OrientSolid(&solid), KX_ERR_SOLID_NOT_ORIENTABLE);
     kx_FreeBRepSolid(&solid);
     std::vector<Arg> args = {-6.0};
     for (kx_OBJ f : faces)
         args.emplace_back(f);
     kx_OBJ so = build(model, "SO", "BRepSolid", args, {1, 0}, {int32_t(faces.size())});
     EXPECT_FALSE(kx_ForceValidTable(so));
-    EXPECT_EQ(kx_GetObjectError(so), KX_ERR_SOLID_CANNOT_ORIENTED_BECAUSE_EITHER);
+    EXPECT_EQ(kx_GetObjectError(so), KX_ERR_SOLID_NOT_ORIENTABLE);
     kx_OBJ cs = compSurf(faces);
     EXPECT_FALSE(kx_ForceValidTable(cs));
     EXPECT_EQ(kx_GetObjectError(cs), KX_ERR_COMPOSITE_SURFACE_NOT_ORIENTABLE);
