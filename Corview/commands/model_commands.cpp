@@ -3,6 +3,7 @@
 // offers. Every change of a model goes through one edit transaction.
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
+#include "document/object_edit.h"
 
 #include "document/edit_transaction.h"
 #include "document/offsets.h"
@@ -165,6 +166,7 @@ void ExportOffsetFile(CommandCall &call) {
 } // namespace
 
 void BindModelCommands(CommandTable &table) {
+    BindObjectCommands(table);
     table.Bind(QStringLiteral("File/Save"), FileSave);
     table.Bind(QStringLiteral("File/Save As"), FileSaveAs);
     table.Bind(QStringLiteral("Edit/Undo"), [](CommandCall &call) { call.doc->OnEditUndo(); });

@@ -172,5 +172,10 @@ private:
     std::vector<std::unique_ptr<PendingEdit>> m_pending;
 };
 
+class CommandTable;
+// Binds the handlers of the create, edit, pick, show, hide and delete
+// commands.
+void BindObjectCommands(CommandTable &table);
+
 // The template line of a field and the number of supports before it.
 int CountSupportsBefore(int type, int field);
