@@ -17,9 +17,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+#include <platform/message_box.h>
 
 namespace {
 
@@ -45,7 +46,10 @@ public:
         out.field = dlg.PickField();
         return out;
     }
-    int EditMultiple(CVzfDoc &, const std::vector<kx_OBJ> &, std::vector<int> &) override { return kEditOk; }
+    int EditMultiple(CVzfDoc &doc, const std::vector<kx_OBJ> &copies, std::vector<int> &levels) override {
+        CMultipleEditDlg dlg(doc, copies, levels);
+        return dlg.exec() == QDialog::Accepted ? kEditOk : kEditCancel;
+    }
 };
 
 } // namespace
@@ -315,7 +319,7 @@ void CGenericEditDlg::OnEditAttribute() {
         if (!Prompt()(this, l.label, text)) return;
         const QString refusal = EditLine(row, text);
         if (refusal.isEmpty()) return;
-        QMessageBox::warning(this, windowTitle(), refusal);
+        platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
     }
 }
 
@@ -331,4 +335,291 @@ void InstallObjectDialogs(std::function<bool()> interactive) {
     static ProgramObjectDialogs dialogs;
     dialogs.interactive = std::move(interactive);
     SetObjectEditUi(&dialogs);
+}
+
+// ---------------------------------------------------------------- several objects
+
+CMultipleEditDlg::CMultipleEditDlg(CVzfDoc &doc, const std::vector<kx_OBJ> &copies, std::vector<int> &levels,
+                                   QWidget *parent)
+    : QDialog(parent), m_doc(doc), m_copies(copies), m_levels(levels) {
+    setWindowTitle(QStringLiteral("Multiple Edit"));
+    setWindowModality(Qt::ApplicationModal);
+    m_list = new QListWidget;
+    m_list->setMinimumSize(260, 140);
+    m_edit = new QPushButton(QStringLiteral("&Edit Attribute"));
+    m_locked = new QCheckBox(QStringLiteral("&Locked"));
+    m_locked->setTristate(true);
+    m_count = new QLabel(QStringLiteral("( %1 objects selected)").arg(copies.size()));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical);
+    buttons->addButton(m_edit, QDialogButtonBox::ActionRole);
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_locked);
+    top->addWidget(m_count, 1);
+    auto *mid = new QHBoxLayout;
+    mid->addWidget(m_list, 1);
+    mid->addWidget(buttons);
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addLayout(mid);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_edit, &QPushButton::clicked, this, &CMultipleEditDlg::OnEditProperty);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] {
+        if (m_locked->checkState() != Qt::Unchecked) platform::Beep(platform::MB_ICONINFORMATION);
+        else OnEditProperty();
+    });
+    connect(m_locked, &QCheckBox::stateChanged, this, [this](int state) {
+        m_edit->setEnabled(state == Qt::Unchecked);
+        if (state != Qt::PartiallyChecked) m_changed[6] = true;
+    });
+
+    // The common values, from the objects that are not system objects.
+    bool first = true, firstVisible = true;
+    int lock = 0;
+    bool allClass[4] = {true, true, true, true};
+    const int classes[4] = {KX_CLASS_POINT, KX_CLASS_CURVE, KX_CLASS_SURFACE, KX_CLASS_SOLID};
+    for (kx_OBJ o : m_copies) {
+        if (!o || kx_IsSystemObject(o)) continue;
+        const int l = kx_GetObjectLocked(o);
+        if (first) {
+            lock = l;
+            m_layer = kx_GetObjectLayer(o);
+        } else {
+            if (l != lock && lock != 2) lock = 2;
+            if (kx_GetObjectLayer(o) != m_layer) m_layerVarious = true;
+        }
+        first = false;
+        if (kx_IsVisibleType(kx_GetObjectType(o))) {
+            m_anyVisible = true;
+            if (firstVisible) {
+                m_weight = kx_GetObjectUnitWt(o);
+                m_colour = kx_GetObjectColor(o);
+                m_vis = kx_GetObjectVis(o);
+                firstVisible = false;
+            } else {
+                m_weightVarious |= kx_GetObjectUnitWt(o) != m_weight;
+                m_colourVarious |= kx_GetObjectColor(o) != m_colour;
+                m_visVarious |= kx_GetObjectVis(o) != m_vis;
+            }
+        }
+        for (int c = 0; c < 4; ++c) allClass[c] = allClass[c] && kx_GetObjectClass(o) == classes[c];
+    }
+    for (int c = 0; c < 4; ++c)
+        if (allClass[c] && !first) m_classMix = classes[c];
+    // Divisions and orientation.
+    bool firstDiv = true;
+    for (kx_OBJ o : m_copies) {
+        if (m_classMix == KX_CLASS_CURVE) {
+            int32_t a = 0, b = 0;
+            kx_GetObjectInt(o, 0, &a);
+            kx_GetObjectInt(o, 1, &b);
+            if (firstDiv) {
+                m_div[0] = a;
+                m_div[1] = b;
+            } else if (a != m_div[0] || b != m_div[1]) {
+                m_divVarious = true;
+            }
+        } else if (m_classMix == KX_CLASS_SURFACE) {
+            int32_t d[5] = {0, 0, 0, 0, 0};
+            for (int i = 0; i < 5; ++i) kx_GetObjectInt(o, i, &d[i]);
+            if (firstDiv) {
+                std::copy(d, d + 4, m_div);
+                m_orient = d[4];
+            } else {
+                m_divVarious |= !std::equal(d, d + 4, m_div);
+                m_orientVarious |= d[4] != m_orient;
+            }
+        }
+        firstDiv = false;
+    }
+    m_locked->setCheckState(lock == 2 ? Qt::PartiallyChecked : lock ? Qt::Checked : Qt::Unchecked);
+    m_changed[6] = false;
+    m_edit->setEnabled(lock == 0);
+    Refresh();
+    m_list->setCurrentRow(0);
+}
+
+void CMultipleEditDlg::Refresh() {
+    const QString various = QStringLiteral("(various)");
+    const int row = m_list->currentRow();
+    m_list->clear();
+    char name[64] = {0};
+    if (m_doc.Model()) kx_GetLayerName(m_doc.Model(), m_layer, name);
+    m_list->addItem(m_layerVarious ? QStringLiteral("Layer = ") + various
+                                   : QStringLiteral("Layer = %1 %2").arg(m_layer).arg(QString::fromLatin1(name)));
+    if (m_anyVisible) {
+        m_list->addItem(m_weightVarious ? QStringLiteral("Weight = ") + various
+                                        : QString::asprintf("Weight = %.4f", m_weight));
+        m_list->addItem(m_colourVarious ? QStringLiteral("Color = ") + various : QStringLiteral("Color = %1").arg(m_colour));
+        if (m_classMix > 0)
+            m_list->addItem(m_visVarious ? QStringLiteral("Visibility = ") + various
+                                         : QStringLiteral("Visibility = %1").arg(m_vis));
+        if (m_classMix == KX_CLASS_CURVE)
+            m_list->addItem(m_divVarious ? QStringLiteral("Divisions = ") + various
+                                         : QStringLiteral("Divisions = %1x%2").arg(m_div[0]).arg(m_div[1]));
+        if (m_classMix == KX_CLASS_SURFACE) {
+            m_list->addItem(m_divVarious ? QStringLiteral("Divisions = ") + various
+                                         : QStringLiteral("Divisions = %1x%2 %3x%4")
+                                               .arg(m_div[0]).arg(m_div[1]).arg(m_div[2]).arg(m_div[3]));
+            m_list->addItem(m_orientVarious ? QStringLiteral("Orientation = ") + various
+                                            : QStringLiteral("Orientation = %1").arg(m_orient));
+        }
+    }
+    m_nLevel = m_list->count() - 1;
+    if (row >= 0 && row < m_list->count()) m_list->setCurrentRow(row);
+}
+
+QString CMultipleEditDlg::EditLine(int row, const QString &text) {
+    if (row < 0 || row > m_nLevel) return {};
+    long long v = 0;
+    switch (row) {
+    case 0: {
+        const FieldCheck c = ReadInteger(text, 0, 255, v,
+                                         QStringLiteral("Please enter an integer greater than or equal to 0 and less "
+                                                        "than or equal to 255."));
+        if (!c.ok) return c.message;
+        m_layer = int(v);
+        m_layerVarious = false;
+        m_changed[0] = true;
+        break;
+    }
+    case 1: {
+        double w = 0.0;
+        const FieldCheck c = ReadReal(text, -3.4028234663852886e38, 3.4028234663852886e38, w);
+        if (!c.ok) return c.message;
+        m_weight = w;
+        m_weightVarious = false;
+        m_changed[1] = true;
+        break;
+    }
+    case 2: {
+        const FieldCheck c = ReadInteger(text, 0, 255, v);
+        if (!c.ok) return c.message;
+        m_colour = int(v);
+        m_colourVarious = false;
+        m_changed[2] = true;
+        break;
+    }
+    case 3: {
+        const FieldCheck c = ReadInteger(text, -255, 255, v);
+        if (!c.ok) return c.message;
+        m_vis = v == 0 ? 1 : int(v);
+        m_visVarious = false;
+        m_changed[3] = true;
+        break;
+    }
+    case 4: {
+        const QStringList parts = text.simplified().split(QRegularExpression(QStringLiteral("[ x,]+")), Qt::SkipEmptyParts);
+        const int n = m_classMix == KX_CLASS_SURFACE ? 4 : 2;
+        if (parts.size() != n) return QStringLiteral("Please enter %1 integers.").arg(n);
+        int d[4] = {0, 0, 0, 0};
+        long long product = 1;
+        for (int i = 0; i < n; ++i) {
+            const FieldCheck c = ReadInteger(parts[i], 1, 1000000, v);
+            if (!c.ok) return c.message;
+            d[i] = int(v);
+            product *= v;
+        }
+        if (n == 2 && product > 1024)
+            platform::MessageBox(QStringLiteral("%1 x %2 = %3 total divisions.\nThat's a LOT of divisions.\nDo you really need so many?")
+                                     .arg(d[0]).arg(d[1]).arg(product),
+                                 windowTitle(), platform::MB_OK | platform::MB_ICONQUESTION, this);
+        if (n == 4 && product > 16384)
+            platform::MessageBox(QStringLiteral("%1 x %2 x %3 x %4 divisions.\nThat's a LOT of divisions.\nDo you really need so many?")
+                                     .arg(d[0]).arg(d[1]).arg(d[2]).arg(d[3]),
+                                 windowTitle(), platform::MB_OK | platform::MB_ICONQUESTION, this);
+        std::copy(d, d + 4, m_div);
+        m_divVarious = false;
+        m_changed[4] = true;
+        break;
+    }
+    case 5: {
+        const FieldCheck c = ReadInteger(text, 0, 1, v);
+        if (!c.ok) return c.message;
+        m_orient = int(v);
+        m_orientVarious = false;
+        m_changed[5] = true;
+        break;
+    }
+    default: return {};
+    }
+    Refresh();
+    return {};
+}
+
+void CMultipleEditDlg::OnEditProperty() {
+    const int row = m_list->currentRow();
+    if (row < 0 || row > m_nLevel) return;
+    QString text = m_list->item(row)->text().section(QStringLiteral(" = "), 1);
+    if (text == QLatin1String("(various)")) text.clear();
+    if (row == 0) text = text.section(QLatin1Char(' '), 0, 0);
+    const QString label = m_list->item(row)->text().section(QStringLiteral(" = "), 0, 0);
+    for (;;) {
+        if (!CGenericEditDlg::Prompt()(this, label, text)) return;
+        const QString refusal = EditLine(row, text);
+        if (refusal.isEmpty()) return;
+        platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+    }
+}
+
+void CMultipleEditDlg::accept() {
+    const int lock = m_locked->checkState() == Qt::PartiallyChecked ? 2 : m_locked->isChecked() ? 1 : 0;
+    for (size_t i = 0; i < m_copies.size(); ++i) {
+        kx_OBJ o = m_copies[i];
+        if (!o) continue;
+        auto raise = [this, i](int level) { m_levels[i] = std::max(m_levels[i], level); };
+        if (m_changed[0] && kx_GetObjectLayer(o) != m_layer) {
+            kx_SetObjectLayer(o, m_layer);
+            raise(kPropertiesChanged);
+        }
+        if (m_changed[6] && lock != 2 && kx_GetObjectLocked(o) != lock) {
+            kx_SetObjectLocked(o, lock);
+            raise(kPropertiesChanged);
+        }
+        const int type = kx_GetObjectType(o);
+        if (m_nLevel > 0 && kx_IsVisibleType(type)) {
+            if (m_changed[1] && kx_IsWeightType(type) && kx_GetObjectUnitWt(o) != m_weight) {
+                kx_SetObjectUnitWt(o, m_weight);
+                raise(kPropertiesChanged);
+            }
+            if (m_changed[2] && kx_GetObjectColor(o) != m_colour) {
+                kx_SetObjectColor(o, m_colour);
+                raise(kPropertiesChanged);
+            }
+            if (m_changed[3]) {
+                int mag = std::abs(m_vis);
+                for (int bit : {2, 4, 8, 16})
+                    if ((mag & bit) && !kx_IsValidVisibility(type, bit)) mag &= ~bit;
+                if (mag == 0) mag = 1;
+                const int v = m_vis < 0 ? -mag : mag;
+                if (v != kx_GetObjectVis(o)) {
+                    kx_SetObjectVis(o, v);
+                    raise(kPropertiesChanged);
+                }
+            }
+        }
+        if (m_classMix == KX_CLASS_CURVE && m_changed[4]) {
+            int32_t a = 0, b = 0;
+            kx_GetObjectInt(o, 0, &a);
+            kx_GetObjectInt(o, 1, &b);
+            if (a != m_div[0] || b != m_div[1]) {
+                kx_SetObjectInt(o, 0, m_div[0]);
+                kx_SetObjectInt(o, 1, m_div[1]);
+                raise(kDefinitionChanged);
+            }
+        }
+        if (m_classMix == KX_CLASS_SURFACE) {
+            int32_t d[5] = {0, 0, 0, 0, 0};
+            for (int k = 0; k < 5; ++k) kx_GetObjectInt(o, k, &d[k]);
+            if (m_changed[4] && !std::equal(d, d + 4, m_div)) {
+                for (int k = 0; k < 4; ++k) kx_SetObjectInt(o, k, m_div[k]);
+                raise(kDefinitionChanged);
+            }
+            if (m_changed[5] && d[4] != m_orient) {
+                kx_SetObjectInt(o, 4, m_orient);
+                raise(kDefinitionChanged);
+            }
+        }
+    }
+    QDialog::accept();
 }

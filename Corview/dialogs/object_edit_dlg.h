@@ -14,6 +14,7 @@
 class QCheckBox;
 class QListWidget;
 class QLabel;
+class QPushButton;
 
 class CGenericEditDlg : public QDialog {
     Q_OBJECT
@@ -60,3 +61,46 @@ private:
 
 // Installs the program's object dialogs for the documents' edits.
 void InstallObjectDialogs(std::function<bool()> interactive = {});
+
+// The dialog of several objects: the properties they share, each shown
+// with its common value or "(various)", set for all of them at once. Only
+// the working copies change; each copy's change level is recorded.
+class CMultipleEditDlg : public QDialog {
+    Q_OBJECT
+public:
+    CMultipleEditDlg(CVzfDoc &doc, const std::vector<kx_OBJ> &copies, std::vector<int> &levels,
+                     QWidget *parent = nullptr);
+    QListWidget *List() const { return m_list; }
+    // Sets the property of a line from a typed text; the refusal in words.
+    QString EditLine(int row, const QString &text);
+    int LastLine() const { return m_nLevel; }
+
+private:
+    void OnEditProperty();
+    void Refresh();
+    void accept() override;
+
+    CVzfDoc &m_doc;
+    std::vector<kx_OBJ> m_copies;
+    std::vector<int> &m_levels;
+    int m_nLevel = -1;
+    int m_classMix = 0;
+    bool m_anyVisible = false;
+    int m_layer = 0;
+    bool m_layerVarious = false;
+    double m_weight = 0.0; // kept in double precision
+    bool m_weightVarious = false;
+    int m_colour = 0;
+    bool m_colourVarious = false;
+    int m_vis = 1;
+    bool m_visVarious = false;
+    int m_div[4] = {0, 0, 0, 0};
+    bool m_divVarious = false;
+    int m_orient = 0;
+    bool m_orientVarious = false;
+    bool m_changed[7] = {false, false, false, false, false, false, false};
+    QListWidget *m_list;
+    QCheckBox *m_locked;
+    QLabel *m_count;
+    QPushButton *m_edit;
+};
