@@ -161,9 +161,16 @@ QString CGenericEditDlg::LineValue(int row) const {
     }
     case FieldKind::FileName: return QString::fromLatin1(kx_GetObjectStr(m_object, l.index));
     case FieldKind::Support: {
-        kx_OBJ s = nullptr;
-        kx_GetObjectUnrealSup(m_object, l.index, &s);
-        return NameOf(s);
+        // A list shows every member from its first on.
+        const bool list = l.field >= 0 && TemplateLines(kx_GetObjectType(m_object))[l.field].letters.startsWith(QLatin1Char('('));
+        QStringList names;
+        const int n = list ? kx_NUnrealSupports(m_object) : l.index + 1;
+        for (int i = l.index; i < n; ++i) {
+            kx_OBJ s = nullptr;
+            kx_GetObjectUnrealSup(m_object, i, &s);
+            names << NameOf(s);
+        }
+        return names.join(QLatin1Char(' '));
     }
     default: return {};
     }
