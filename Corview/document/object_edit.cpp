@@ -616,6 +616,10 @@ int ObjectEditor::EditObject(kx_OBJ object, bool creating) {
         m_doc.Host().Beep(kAskInformation);
         return kEditCancel;
     }
+    if (kx_GetObjectType(object) == KX_TYPE_FORMULA || kx_GetObjectType(object) == -1) {
+        kx_OBJ formula = object;
+        return EditFormulaObject(formula, creating);
+    }
     if (!creating) {
         const int type = kx_GetObjectType(object);
         kx_OBJ host = nullptr;
@@ -724,6 +728,39 @@ int ObjectEditor::Finish(kx_OBJ object, kx_OBJ working, bool creating, int level
     tx.Commit();
     m_doc.SetLastEdited(object);
     return kEditOk;
+}
+
+int ObjectEditor::EditFormulaObject(kx_OBJ &formula, bool creating) {
+    ObjectEditUi *ui = g_ui;
+    if (!ui || !ui->Interactive()) {
+        // Nothing to ask: a new Formula is kept as it was built.
+        return creating ? Finish(formula, formula, true, kDefinitionChanged) : kEditOk;
+    }
+    const FormulaFields before = [&] {
+        FormulaFields f = ReadFormulaFields(formula);
+        if (creating) f.expression.clear();
+        return f;
+    }();
+    FormulaFields fields = before;
+    for (;;) {
+        const OpenEdit saved = m_open;
+        m_open = {formula, nullptr, false};
+        const int r = ui->EditFormula(m_doc, formula, creating, fields);
+        const OpenEdit now = m_open;
+        m_open = saved;
+        if (now.gone) return kEditCancel;
+        if (r != kEditOk) {
+            if (creating) kx_ObjectDestroy(formula);
+            return kEditCancel;
+        }
+        const QString refusal = ApplyFormulaEdit(m_doc, formula, before, fields, creating);
+        if (refusal.isEmpty()) {
+            m_doc.SetLastEdited(formula);
+            return kEditOk;
+        }
+        // The old Formula is kept; the dialog comes back with the message.
+        m_doc.Host().Ask(refusal, QStringLiteral("Formula"), kAskWarning);
+    }
 }
 
 int ObjectEditor::EditAttributes() {

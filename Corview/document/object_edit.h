@@ -8,6 +8,7 @@
 // taken as it stands, as though OK were pressed without a change.
 #pragma once
 
+#include "document/formula_edit.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/kxbase.h>
@@ -65,6 +66,12 @@ public:
     // The dialog of several objects: edits the copies in place and sets a
     // level for each; returns kEditOk or kEditCancel.
     virtual int EditMultiple(CVzfDoc &doc, const std::vector<kx_OBJ> &copies, std::vector<int> &levels) = 0;
+    // The Formula dialog: edits the fields; kEditOk or kEditCancel. The
+    // dialog checks the expression before it closes with OK.
+    virtual int EditFormula(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFields &fields) {
+        (void)doc, (void)formula, (void)creating, (void)fields;
+        return kEditOk;
+    }
 };
 
 // The dialogs of the program (null: none, every edit is taken as it stands).
@@ -97,6 +104,9 @@ public:
     // Edit/Attributes: the selection's objects, one or several.
     int EditAttributes();
     int EditMultipleObjects(const std::vector<kx_OBJ> &objects);
+    // The edit of a Formula: its dialog, then the new Formula in the old
+    // one's place (the old one kept when the new one is in error).
+    int EditFormulaObject(kx_OBJ &formula, bool creating);
     kx_OBJ MakeWorkingCopy(kx_OBJ object);
     // After kDefinitionChanged the object is the former copy and the copy
     // handle is null.

@@ -11,7 +11,10 @@
 #include <kxkernel/access.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/entity_types.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/formula.h>
 #include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 
@@ -380,6 +383,96 @@ TEST_F(ObjectEditTest, DeleteRefusesWhatOthersNeedAndDeletesTheRestInOnePass) {
     EXPECT_EQ(Count(), before - 5);
     EXPECT_TRUE(doc->Selection().empty()); // the destroyed handler emptied it
     EXPECT_EQ(host.statuses.last(), QStringLiteral("Deleted 5 objects."));
+}
+
+// ---------------------------------------------------------------- formulas
+
+TEST(UnitDimensions, TextOfACode) {
+    auto code = [](int l, int m, int t, int i) {
+        return int32_t(uint8_t(l)) | int32_t(uint8_t(m)) << 8 | int32_t(uint8_t(t)) << 16 | int32_t(uint32_t(uint8_t(i)) << 24);
+    };
+    EXPECT_EQ(UnitDimensionsText(code(-3, 1, 0, 0)), QStringLiteral("ML^-3"));
+    EXPECT_EQ(UnitDimensionsText(code(2, 0, 0, 0)), QStringLiteral("L^2"));
+    EXPECT_EQ(UnitDimensionsText(code(0, 0, -1, 1)), QStringLiteral("T^-1I"));
+    EXPECT_EQ(UnitDimensionsText(0), QString());
+}
+
+class FormulaEditTest : public ObjectEditTest {
+protected:
+    void SetUp() override {
+        ObjectEditTest::SetUp();
+        ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "Variable len / 2.5 L ;", nullptr), nullptr);
+        ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "Formula f / { len * 2 } L ;", nullptr), nullptr);
+        ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "Formula g / { f + 1 } L ;", nullptr), nullptr);
+        ASSERT_TRUE(kx_ForceValidTable(Obj("g")));
+    }
+    double Value(const char *name) const {
+        double v = 0.0;
+        kx_ForceValidTable(Obj(name));
+        kx_GetRealValue(Obj(name), &v);
+        return v;
+    }
+};
+
+TEST_F(FormulaEditTest, RecordMarksInUserTextCannotBreakTheRecord) {
+    kx_OBJ f = Obj("f");
+    const FormulaFields before = ReadFormulaFields(f);
+    EXPECT_EQ(before.expression, QStringLiteral("len * 2"));
+    const int images = UndoImages(), count = Count();
+    for (const char *expr : {"len } L ; AbsPoint zz / 1 2 3 ; Formula q / { 1", "len * 2 ; 3", "len \" 2"}) {
+        FormulaFields after = before;
+        after.expression = QString::fromLatin1(expr);
+        kx_OBJ same = f;
+        EXPECT_EQ(ApplyFormulaEdit(*doc, same, before, after, false),
+                  QStringLiteral("The expression may not hold the characters { } ; or \"."));
+        EXPECT_EQ(same, f);
+    }
+    FormulaFields quoted = before;
+    quoted.userData = QStringLiteral("a \" b");
+    kx_OBJ same = f;
+    EXPECT_EQ(ApplyFormulaEdit(*doc, same, before, quoted, false),
+              QStringLiteral("Illegal user data; double quotes\nare not allowed in user data."));
+    EXPECT_EQ(Obj("zz"), nullptr);
+    EXPECT_EQ(Obj("f"), f);
+    EXPECT_EQ(Count(), count);
+    EXPECT_EQ(UndoImages(), images);
+}
+
+TEST_F(FormulaEditTest, AFormulaInErrorLeavesTheOldOne) {
+    kx_OBJ f = Obj("f");
+    const FormulaFields before = ReadFormulaFields(f);
+    FormulaFields after = before;
+    after.expression = QStringLiteral("len * nosuch");
+    const int count = Count();
+    kx_OBJ edited = f;
+    const QString message = ApplyFormulaEdit(*doc, edited, before, after, false);
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_FALSE(message.startsWith(QStringLiteral("Error number"))) << message.toStdString(); // words, not a number
+    EXPECT_EQ(edited, f);
+    EXPECT_EQ(Obj("f"), f);
+    EXPECT_EQ(ReadFormulaFields(f).expression, QStringLiteral("len * 2"));
+    EXPECT_EQ(Count(), count);
+    EXPECT_DOUBLE_EQ(Value("g"), 6.0);
+}
+
+TEST_F(FormulaEditTest, AGoodEditReplacesTheFormulaForItsDependents) {
+    kx_OBJ f = Obj("f");
+    const FormulaFields before = ReadFormulaFields(f);
+    FormulaFields after = before;
+    after.expression = QStringLiteral("len * 4");
+    after.userData = QStringLiteral("four times");
+    const int images = UndoImages();
+    kx_OBJ edited = f;
+    EXPECT_EQ(ApplyFormulaEdit(*doc, edited, before, after, false), QString());
+    EXPECT_NE(edited, f);
+    EXPECT_EQ(Obj("f"), edited);
+    EXPECT_STREQ(kx_GetObjectRemark(edited), "four times");
+    EXPECT_DOUBLE_EQ(Value("g"), 11.0);
+    EXPECT_EQ(UndoImages(), images + 1);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Edited Formula f"));
+    double v = 0.0;
+    EXPECT_EQ(TryFormula(doc->Model(), QStringLiteral("len + 1"), QStringLiteral("L"), &v), QString());
+    EXPECT_DOUBLE_EQ(v, 3.5);
 }
 
 } // namespace
