@@ -28,6 +28,46 @@ void DropPlaceholders(SDAH &placeholders) {
 
 } // namespace
 
+QString ExpressionErrorText(int code, const QString &expression) {
+    switch (code) {
+    case 15: return QStringLiteral("Invalid use of the default name '*'.");
+    case 17: return QStringLiteral("An object is the wrong class of entity to serve as a support");
+    case 19: return QStringLiteral("The object references itself as a support.");
+    case 32:
+        return expression.trimmed().isEmpty() ? QStringLiteral("Expression must be entered.")
+                                               : QStringLiteral("Expression is incomplete.");
+    case 35: return QStringLiteral("Unexpected open parenthesis.");
+    case 53: return QStringLiteral("*0 or *1 used for support other than bead or ring.");
+    case 56: return QStringLiteral("Predefined plane is not permitted in this position.");
+    case 88: return QStringLiteral("Function in formula has too few arguments.");
+    case 89: return QStringLiteral("Function in formula has too many arguments.");
+    case 90: return QStringLiteral("The first argument of function in formula does not have the correct type.");
+    case 91: return QStringLiteral("The second argument of function in formula does not have the correct type.");
+    case 92: return QStringLiteral("The third argument of function in formula does not have the correct type.");
+    case 93: return QStringLiteral("The formula is too long.");
+    case 94: return QStringLiteral("The units of the operands of a sum ('+') do not match.");
+    case 95: return QStringLiteral("A '*', '/' or '^' operation yields a unit power outside the range -127 to +127.");
+    case 96: return QStringLiteral("The units of the operands of a sum ('-') do not match.");
+    case 97:
+        return QStringLiteral("Invalid fundamental unit specified: must be a combination of powers of L (length), M "
+                              "(mass), T (time) or I (intensity of electric current).");
+    case 100:
+        return QStringLiteral("The units resulting from evaluation of a formula differ from the units specified in "
+                              "the formula definition.");
+    case 101: return QStringLiteral("This object has a variable or formula as a support, which is not of the right units.");
+    case 102:
+        return QStringLiteral("In a function (such as \"MIN\") where all arguments must have the same units, "
+                              "argument units were mixed.");
+    case 103: return QStringLiteral("Missing operator inside formula.");
+    case 104: return QStringLiteral("Missing '{' in formula.");
+    case 105: return QStringLiteral("Missing '}' in formula.");
+    case 106: return QStringLiteral("*UNIFORM used for support other than a knotlist.");
+    default:
+        // Every other error is an error too, told in the kernel's words.
+        return GetKernelErrorText(code);
+    }
+}
+
 QString UnitDimensionsText(int32_t code) {
     const int8_t length = int8_t(code & 0xFF), mass = int8_t((code >> 8) & 0xFF), time = int8_t((code >> 16) & 0xFF),
                  fourth = int8_t((code >> 24) & 0xFF);
@@ -107,7 +147,8 @@ QString TryFormula(kx_MODEL model, const QString &expression, const QString &uni
         message = QStringLiteral("The expression could not be read.");
     } else {
         kx_ForceValidTable(trial);
-        if (const int e = kx_GetObjectError(trial)) message = GetKernelErrorText(e);
+        if (const int e = kx_GetObjectError(trial)) message = ExpressionErrorText(e, expression);
+        else if (kx_GetSizeSDAH(&placeholders) > 0) message = QStringLiteral("Unrecognized object name in expression.");
         else if (value) kx_GetRealValue(trial, value);
         kx_ObjectDestroy(trial);
     }
@@ -140,17 +181,21 @@ QString ApplyFormulaEdit(CVzfDoc &doc, kx_OBJ &formula, const FormulaFields &bef
     SDAH placeholders{0, nullptr};
     kx_OBJ made = kx_CreateObjectFromSyntax(model, FormulaRecord(after).constData(), &placeholders);
     int error = made ? 0 : KX_ERR_OUT_OF_RANGE;
+    bool unresolved = false;
     if (made) {
         kx_ForceValidTable(made);
         error = kx_GetObjectError(made);
+        unresolved = kx_GetSizeSDAH(&placeholders) > 0;
     }
     kx_SetCallback(KXCB_OBJECT_ERROR, saved);
-    if (error != 0) {
+    if (error != 0 || unresolved) {
         // The new Formula is in error: it goes, and the old one stays.
         if (made) kx_ObjectDestroy(made);
         DropPlaceholders(placeholders);
         kx_SetObjectName(formula, oldName.constData());
-        return made ? GetKernelErrorText(error) : QStringLiteral("The Formula record could not be read.");
+        if (!made) return QStringLiteral("The Formula record could not be read.");
+        return error ? ExpressionErrorText(error, after.expression)
+                     : QStringLiteral("Unrecognized object name in expression.");
     }
     kx_RedimSDAH(&placeholders, 0);
     kx_SetObjectLocked(made, after.locked);

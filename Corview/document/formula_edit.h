@@ -37,6 +37,11 @@ QString TryFormula(kx_MODEL model, const QString &expression, const QString &uni
 QString ApplyFormulaEdit(CVzfDoc &doc, kx_OBJ &formula, const FormulaFields &before, const FormulaFields &after,
                          bool creating);
 
+// The message of an expression error code: the expression edit's own text
+// for the codes it names, the kernel's text for any other (every nonzero
+// code is an error).
+QString ExpressionErrorText(int code, const QString &expression);
+
 // The text of a unit-dimension code (mass bits 8..15, length 0..7, time
 // 16..23, fourth 24..31): "M", "L^-3" and so on, in the order M, L, T, I.
 QString UnitDimensionsText(int32_t code);

@@ -5,6 +5,7 @@
 // outlive their objects.
 #include "support/model_fixture.h"
 
+#include "document/error_texts.h"
 #include "document/field_templates.h"
 #include "document/object_edit.h"
 
@@ -446,8 +447,9 @@ TEST_F(FormulaEditTest, AFormulaInErrorLeavesTheOldOne) {
     const int count = Count();
     kx_OBJ edited = f;
     const QString message = ApplyFormulaEdit(*doc, edited, before, after, false);
+    // The refusal is told in words (the kernel's text), not as a number.
     EXPECT_FALSE(message.isEmpty());
-    EXPECT_FALSE(message.startsWith(QStringLiteral("Error number"))) << message.toStdString(); // words, not a number
+    EXPECT_FALSE(message.startsWith(QStringLiteral("Error number"))) << message.toStdString();
     EXPECT_EQ(edited, f);
     EXPECT_EQ(Obj("f"), f);
     EXPECT_EQ(ReadFormulaFields(f).expression, QStringLiteral("len * 2"));
@@ -473,6 +475,13 @@ TEST_F(FormulaEditTest, AGoodEditReplacesTheFormulaForItsDependents) {
     double v = 0.0;
     EXPECT_EQ(TryFormula(doc->Model(), QStringLiteral("len + 1"), QStringLiteral("L"), &v), QString());
     EXPECT_DOUBLE_EQ(v, 3.5);
+    // Errors in words: the listed ones by their text, others by the kernel's.
+    EXPECT_EQ(TryFormula(doc->Model(), QStringLiteral("len + 1"), QStringLiteral("M"), &v),
+              ExpressionErrorText(100, QString()));
+    EXPECT_EQ(TryFormula(doc->Model(), QStringLiteral("len +"), QStringLiteral("L"), &v),
+              QStringLiteral("Expression is incomplete."));
+    EXPECT_EQ(ExpressionErrorText(2, QString()), GetKernelErrorText(2));
+    EXPECT_FALSE(ExpressionErrorText(2, QString()).isEmpty());
 }
 
 } // namespace
