@@ -1,5 +1,6 @@
 #include "dialogs/object_edit_dlg.h"
 
+#include "dialogs/formula_dlg.h"
 #include "document/field_templates.h"
 #include "document/number_fields.h"
 
@@ -45,6 +46,10 @@ public:
         out.result = r == QDialog::Accepted ? kEditOk : r == kEditPickSupports ? kEditPickSupports : kEditCancel;
         out.field = dlg.PickField();
         return out;
+    }
+    int EditFormula(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFields &fields) override {
+        CFormulaDlg dlg(doc, formula, creating, fields);
+        return dlg.exec() == QDialog::Accepted ? kEditOk : kEditCancel;
     }
     int EditMultiple(CVzfDoc &doc, const std::vector<kx_OBJ> &copies, std::vector<int> &levels) override {
         CMultipleEditDlg dlg(doc, copies, levels);

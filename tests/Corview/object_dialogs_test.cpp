@@ -4,6 +4,7 @@
 // built from records; Edit/Attributes on one and on several objects; each
 // field kind of the generic dialog with a good and a bad value.
 #include "app/main_frame.h"
+#include "dialogs/formula_dlg.h"
 #include "dialogs/object_edit_dlg.h"
 #include "document/object_edit.h"
 #include "document/vzf_doc.h"
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -279,6 +282,84 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
         EXPECT_GT(dlg.ChangeLevel(), 0);
         kx_ObjectDestroy(working);
     }
+}
+
+TEST_F(ObjectDialogsTest, FormulaDialogGuardsTheRecordAndKeepsTheOldFormula) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\n"
+                             "AbsPoint b 12 1 / 3 4 0 ;\nVariable len / 2.5 L ;\nFormula f / { len * 2 } L ;\n"
+                             "Formula g / { f + 1 } L ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    kx_OBJ f = Obj("f");
+    doc->Selection() = HandleList{f};
+    QStringList shown;
+    QString insertedVar, insertedFunc;
+    bool objectsForDist = false;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CFormulaDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Expression()->text(), QStringLiteral("len * 2"));
+        // A "}" or ";" is refused before anything is built; the dialog stays.
+        for (const char *bad : {"len } L ; AbsPoint zz / 1 2 3", "len * 2 ; 1"}) {
+            dlg->Expression()->setText(QString::fromLatin1(bad));
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_TRUE(dlg->isVisible());
+        }
+        // An expression in error is told in words.
+        dlg->Expression()->setText(QStringLiteral("len +"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->CurrentValue()->text(), QStringLiteral("ERROR"));
+        // The pickers insert at the caret.
+        dlg->Expression()->setText(QStringLiteral("2 *  + 1"));
+        dlg->Expression()->setCursorPosition(4);
+        // The label "&&" shows one "&"; Plain drops both.
+        QTest::mouseClick(Button(dlg, QStringLiteral("Variables  Formulas")), Qt::LeftButton);
+        QListWidget *vars = dlg->VariablesList();
+        ASSERT_TRUE(vars->isVisible());
+        QList<QListWidgetItem *> len = vars->findItems(QStringLiteral("Variable len"), Qt::MatchExactly);
+        ASSERT_EQ(len.size(), 1);
+        EXPECT_TRUE(vars->findItems(QStringLiteral("Formula f"), Qt::MatchExactly).isEmpty()); // itself
+        EXPECT_TRUE(vars->findItems(QStringLiteral("Formula g"), Qt::MatchExactly).isEmpty()); // its dependent
+        vars->setCurrentItem(len.front());
+        QTest::keyClick(vars, Qt::Key_Return);
+        EXPECT_TRUE(dlg->isVisible()); // Enter in the list does not press OK
+        insertedVar = dlg->Expression()->text();
+        dlg->Expression()->setText(QStringLiteral("len + "));
+        dlg->Expression()->end(false);
+        QTest::mouseClick(Button(dlg, QStringLiteral("Functions")), Qt::LeftButton);
+        QList<QListWidgetItem *> dist = dlg->FunctionsList()->findItems(QStringLiteral("DIST"), Qt::MatchExactly);
+        ASSERT_EQ(dist.size(), 1);
+        dlg->FunctionsList()->setCurrentItem(dist.front());
+        QTest::keyClick(dlg->FunctionsList(), Qt::Key_Return);
+        insertedFunc = dlg->Expression()->text();
+        objectsForDist = dlg->ObjectsButton()->isEnabled() &&
+                         !dlg->ObjectsList()->findItems(QStringLiteral("AbsPoint a"), Qt::MatchExactly).isEmpty();
+        Shoot(dlg, "formula_dialog.png");
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_EQ(insertedVar, QStringLiteral("2 * len + 1"));
+    EXPECT_EQ(insertedFunc, QStringLiteral("len + DIST("));
+    EXPECT_TRUE(objectsForDist);
+    // Every refusal reached the user as a message; the Formula is the old one.
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("The expression may not hold the characters { } ; or \"."));
+    EXPECT_EQ(messages[2].text, QStringLiteral("Expression is incomplete."));
+    EXPECT_EQ(Obj("f"), f);
+    EXPECT_EQ(Obj("zz"), nullptr);
+    EXPECT_EQ(ReadFormulaFields(f).expression, QStringLiteral("len * 2"));
+
+    // A good expression replaces it for its dependents.
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CFormulaDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->Expression()->setText(QStringLiteral("DIST( a, b ) + len"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        if (dlg->isVisible()) dlg->reject(); // refused: the test fails below, without hanging
+    });
+    kx_OBJ f2 = Obj("f");
+    ASSERT_NE(f2, nullptr);
+    EXPECT_EQ(ReadFormulaFields(f2).expression.simplified(), QStringLiteral("DIST( a, b ) + len"));
+    EXPECT_NE(f2, f);
 }
 
 } // namespace
