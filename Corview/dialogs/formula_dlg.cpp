@@ -1,4 +1,5 @@
 #include "dialogs/formula_dlg.h"
+#include "dialogs/units_dlg.h"
 
 #include <kxkernel/access.h>
 #include <kxkernel/dependency.h>
@@ -58,7 +59,19 @@ CFormulaDlg::CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFie
     form->addRow(QStringLiteral("Name"), nameRow);
     form->addRow(QStringLiteral("User Data"), m_userData);
     form->addRow(QStringLiteral("Layer"), m_layer);
-    form->addRow(QStringLiteral("Dimensions"), m_units);
+    auto *unitsRow = new QHBoxLayout;
+    auto *other = new QPushButton(QStringLiteral("Other..."));
+    other->setAutoDefault(false);
+    unitsRow->addWidget(m_units, 1);
+    unitsRow->addWidget(other);
+    form->addRow(QStringLiteral("Dimensions"), unitsRow);
+    connect(other, &QPushButton::clicked, this, [this] {
+        CAdvDimsDlg dims(this);
+        std::array<int, 4> p{0, 0, 0, 0};
+        CAdvDimsDlg::ParseUnits(m_units->text(), p);
+        dims.SetPowers(p);
+        if (dims.exec() == QDialog::Accepted) m_units->setText(CAdvDimsDlg::UnitsText(dims.Powers()));
+    });
 
     // Pickers and their lists.
     auto *varButton = new QPushButton(QStringLiteral("Variables && Formulas"));

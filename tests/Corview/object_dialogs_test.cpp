@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "dialogs/formula_dlg.h"
 #include "dialogs/object_edit_dlg.h"
+#include "dialogs/units_dlg.h"
 #include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -360,6 +362,53 @@ TEST_F(ObjectDialogsTest, FormulaDialogGuardsTheRecordAndKeepsTheOldFormula) {
     ASSERT_NE(f2, nullptr);
     EXPECT_EQ(ReadFormulaFields(f2).expression.simplified(), QStringLiteral("DIST( a, b ) + len"));
     EXPECT_NE(f2, f);
+}
+
+TEST_F(ObjectDialogsTest, SupportLineSuspendsTheDialogUntilThePickIsAccepted) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    doc->Selection().clear();
+    // Edit Attribute on a support line closes the dialog and waits.
+    Choose(QStringLiteral("Create/Curve/Line"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Point1"), QString());
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    kx_OBJ line = doc->Editor().Current()->working;
+    // The view's pick delivers the objects; Accept reopens the dialog at
+    // the field, which shows the picked point.
+    EXPECT_TRUE(doc->Editor().DeliverPick(Obj("c")));
+    QString shown;
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Point1 = "))) shown = list->item(i)->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(shown, QStringLiteral("Point1 = c"));
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    EXPECT_TRUE(kx_GetObjectFormatted(line));
+}
+
+TEST_F(ObjectDialogsTest, DimensionPowersStayInTheirStoredRange) {
+    CAdvDimsDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QSpinBox *length = dlg.Edit(0);
+    length->selectAll();
+    QTest::keyClicks(length, QStringLiteral("200"));
+    EXPECT_LE(length->value(), 127);
+    length->setValue(-200);
+    EXPECT_EQ(length->value(), -128);
+    std::array<int, 4> p{};
+    ASSERT_TRUE(CAdvDimsDlg::ParseUnits(QStringLiteral("L^2 M T^-2"), p));
+    EXPECT_EQ(p, (std::array<int, 4>{2, 1, -2, 0}));
+    std::array<int, 4> back{};
+    ASSERT_TRUE(CAdvDimsDlg::ParseUnits(CAdvDimsDlg::UnitsText(p), back));
+    EXPECT_EQ(back, p);
+    EXPECT_FALSE(CAdvDimsDlg::ParseUnits(QStringLiteral("L^300"), p));
+    EXPECT_FALSE(CAdvDimsDlg::ParseUnits(QStringLiteral("X"), p));
+    Shoot(&dlg, "dimensions_dialog.png");
 }
 
 } // namespace
