@@ -1,6 +1,7 @@
 #include "dialogs/object_edit_dlg.h"
 
 #include "dialogs/formula_dlg.h"
+#include "dialogs/variable_dlg.h"
 #include "document/field_templates.h"
 #include "document/number_fields.h"
 
@@ -46,6 +47,10 @@ public:
         out.result = r == QDialog::Accepted ? kEditOk : r == kEditPickSupports ? kEditPickSupports : kEditCancel;
         out.field = dlg.PickField();
         return out;
+    }
+    int EditVariable(CVzfDoc &doc, kx_OBJ variable, bool creating, VariableFields &fields) override {
+        CVariableDlg dlg(doc, variable, creating, fields);
+        return dlg.exec() == QDialog::Accepted ? kEditOk : kEditCancel;
     }
     int EditFormula(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFields &fields) override {
         CFormulaDlg dlg(doc, formula, creating, fields);

@@ -616,6 +616,7 @@ int ObjectEditor::EditObject(kx_OBJ object, bool creating) {
         m_doc.Host().Beep(kAskInformation);
         return kEditCancel;
     }
+    if (kx_GetObjectType(object) == KX_TYPE_VARIABLE) return EditVariableObject(object, creating);
     if (kx_GetObjectType(object) == KX_TYPE_FORMULA || kx_GetObjectType(object) == -1) {
         kx_OBJ formula = object;
         return EditFormulaObject(formula, creating);
@@ -760,6 +761,28 @@ int ObjectEditor::EditFormulaObject(kx_OBJ &formula, bool creating) {
         }
         // The old Formula is kept; the dialog comes back with the message.
         m_doc.Host().Ask(refusal, QStringLiteral("Formula"), kAskWarning);
+    }
+}
+
+int ObjectEditor::EditVariableObject(kx_OBJ variable, bool creating) {
+    ObjectEditUi *ui = g_ui;
+    if (!ui || !ui->Interactive()) return creating ? Finish(variable, variable, true, kDefinitionChanged) : kEditOk;
+    const VariableFields before = ReadVariableFields(variable);
+    VariableFields fields = before;
+    for (;;) {
+        const OpenEdit saved = m_open;
+        m_open = {variable, nullptr, false};
+        const int r = ui->EditVariable(m_doc, variable, creating, fields);
+        const OpenEdit now = m_open;
+        m_open = saved;
+        if (now.gone) return kEditCancel;
+        if (r != kEditOk) {
+            if (creating) kx_ObjectDestroy(variable);
+            return kEditCancel;
+        }
+        const QString refusal = ApplyVariableEdit(m_doc, variable, before, fields, creating);
+        if (refusal.isEmpty()) return kEditOk;
+        m_doc.Host().Ask(refusal, QStringLiteral("Variable"), kAskWarning);
     }
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "document/formula_edit.h"
+#include "document/variable_edit.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/kxbase.h>
@@ -68,6 +69,11 @@ public:
     virtual int EditMultiple(CVzfDoc &doc, const std::vector<kx_OBJ> &copies, std::vector<int> &levels) = 0;
     // The Formula dialog: edits the fields; kEditOk or kEditCancel. The
     // dialog checks the expression before it closes with OK.
+    // The Variable dialog: edits the fields; kEditOk or kEditCancel.
+    virtual int EditVariable(CVzfDoc &doc, kx_OBJ variable, bool creating, VariableFields &fields) {
+        (void)doc, (void)variable, (void)creating, (void)fields;
+        return kEditOk;
+    }
     virtual int EditFormula(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFields &fields) {
         (void)doc, (void)formula, (void)creating, (void)fields;
         return kEditOk;
@@ -107,6 +113,7 @@ public:
     // The edit of a Formula: its dialog, then the new Formula in the old
     // one's place (the old one kept when the new one is in error).
     int EditFormulaObject(kx_OBJ &formula, bool creating);
+    int EditVariableObject(kx_OBJ variable, bool creating);
     kx_OBJ MakeWorkingCopy(kx_OBJ object);
     // After kDefinitionChanged the object is the former copy and the copy
     // handle is null.

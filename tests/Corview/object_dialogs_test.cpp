@@ -7,17 +7,20 @@
 #include "dialogs/formula_dlg.h"
 #include "dialogs/object_edit_dlg.h"
 #include "dialogs/units_dlg.h"
+#include "dialogs/variable_dlg.h"
 #include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
 
 #include <kxkernel/entity_ids.h>
+#include <kxkernel/formula.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -409,6 +412,40 @@ TEST_F(ObjectDialogsTest, DimensionPowersStayInTheirStoredRange) {
     EXPECT_FALSE(CAdvDimsDlg::ParseUnits(QStringLiteral("L^300"), p));
     EXPECT_FALSE(CAdvDimsDlg::ParseUnits(QStringLiteral("X"), p));
     Shoot(&dlg, "dimensions_dialog.png");
+}
+
+TEST_F(ObjectDialogsTest, VariableDialogRefusesAValueBelowItsLimitAndTakesAReference) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable len / 2.5 L ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection().clear();
+    Choose(QStringLiteral("Create/Variable"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CVariableDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->Value()->setEditText(QStringLiteral("5"));
+        dlg->Low()->setEditText(QStringLiteral("10"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        // Choosing the item puts the object's name in the edit.
+        dlg->Low()->setEditText(QString());
+        const int item = dlg->Value()->findData(QStringLiteral("len"));
+        ASSERT_GE(item, 0);
+        EXPECT_EQ(dlg->Value()->itemText(item), QStringLiteral("Variable len"));
+        dlg->Value()->setCurrentIndex(item);
+        emit dlg->Value()->activated(item);
+        EXPECT_EQ(dlg->Value()->currentText(), QStringLiteral("len"));
+        dlg->Units()->setText(QStringLiteral("L"));
+        Shoot(dlg, "variable_dialog.png");
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        if (dlg->isVisible()) dlg->reject();
+    });
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().text, QStringLiteral("Cannot set value of Variable below its lower limit."));
+    kx_OBJ v = doc->Selection().empty() ? nullptr : doc->Selection().front();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ReadVariableFields(v).value, QStringLiteral("len"));
+    double value = 0.0;
+    ASSERT_TRUE(kx_GetRealValue(v, &value));
+    EXPECT_DOUBLE_EQ(value, 2.5);
 }
 
 } // namespace

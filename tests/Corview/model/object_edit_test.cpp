@@ -484,4 +484,50 @@ TEST_F(FormulaEditTest, AGoodEditReplacesTheFormulaForItsDependents) {
     EXPECT_FALSE(ExpressionErrorText(2, QString()).isEmpty());
 }
 
+TEST_F(FormulaEditTest, VariableFieldsAreCheckedAgainstEachOtherAndTheUnits) {
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "Variable w / 1.5 ;", nullptr), nullptr);
+    kx_OBJ w = Obj("w");
+    const VariableFields base = ReadVariableFields(w);
+    EXPECT_EQ(base.value, QStringLiteral("1.500000")); // dimensionless: 6 decimals
+    EXPECT_TRUE(base.low.isEmpty());
+    EXPECT_TRUE(base.high.isEmpty());
+    // The sources never offer the Variable itself or what depends on it.
+    QStringList names;
+    VariableSources(Obj("len"), &names);
+    EXPECT_FALSE(names.contains(QStringLiteral("len")));
+    EXPECT_FALSE(names.contains(QStringLiteral("f")));
+    EXPECT_TRUE(names.contains(QStringLiteral("w")));
+    struct Case {
+        const char *value, *low, *high, *units, *message;
+    } cases[] = {
+        {"5", "10", "", "", "Cannot set value of Variable below its lower limit."},
+        {"5", "", "3", "", "Cannot set value of Variable above its upper limit."},
+        {"3", "", "3", "", ""}, // limits are inclusive
+        {"len", "", "", "", "The object chosen for the value has different units."},
+        {"len", "", "", "L", ""},
+        {"1", "", "abc", "", "Please enter a number, select a Variable or Formula object from the list or leave "
+                             "blank to indicate no limit."},
+        {"x1", "", "", "", "Please enter a number or select a Variable or Formula object from the list."},
+        {"1", "len", "", "", "The object chosen for the low limit has different units."},
+    };
+    for (const Case &c : cases) {
+        VariableFields f = base;
+        f.value = QString::fromLatin1(c.value);
+        f.low = QString::fromLatin1(c.low);
+        f.high = QString::fromLatin1(c.high);
+        f.units = QString::fromLatin1(c.units);
+        EXPECT_EQ(CheckVariableFields(w, f), QString::fromLatin1(c.message)) << c.value << " " << c.low << " " << c.high;
+    }
+    // A value that names another Variable follows it.
+    VariableFields f = base;
+    f.value = QStringLiteral("len");
+    f.units = QStringLiteral("L");
+    EXPECT_EQ(ApplyVariableEdit(*doc, w, base, f, false), QString());
+    double v = 0.0;
+    ASSERT_TRUE(kx_GetRealValue(w, &v));
+    EXPECT_DOUBLE_EQ(v, 2.5);
+    EXPECT_EQ(ReadVariableFields(w).value, QStringLiteral("len"));
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Edited Variable w  len"));
+}
+
 } // namespace
