@@ -1,8 +1,10 @@
 #include "dialogs/object_edit_dlg.h"
 
 #include "dialogs/formula_dlg.h"
+#include "dialogs/real_table_dlg.h"
 #include "dialogs/variable_dlg.h"
 #include "document/field_templates.h"
+#include "document/object_reals.h"
 #include "document/number_fields.h"
 
 #include <kxkernel/access.h>
@@ -139,6 +141,12 @@ CGenericEditDlg::CGenericEditDlg(CVzfDoc &doc, kx_OBJ working, bool creating, QW
     if (m_list->count()) m_list->setCurrentRow(0);
 }
 
+bool CGenericEditDlg::IsRealList(const Line &l) const {
+    if (l.field < 0 || KindOfLetters(QString(QLatin1Char(l.code))) != FieldKind::Real) return false;
+    const QString letters = TemplateLines(kx_GetObjectType(m_object))[l.field].letters;
+    return letters.startsWith(QLatin1Char('(')) && letters.endsWith(QLatin1Char(')')) && letters.size() == 3;
+}
+
 QString CGenericEditDlg::LineValue(int row) const {
     const Line &l = m_lines[row];
     switch (l.code) {
@@ -158,6 +166,11 @@ QString CGenericEditDlg::LineValue(int row) const {
     }
     switch (KindOfLetters(QString(QLatin1Char(l.code)))) {
     case FieldKind::Real: {
+        if (IsRealList(l)) {
+            QStringList texts;
+            for (const RealRow &r : ReadRealRows(m_object, l.index, -1, Decimals(l.code, m_places))) texts << r.text;
+            return texts.join(QLatin1Char(' '));
+        }
         double v = 0.0;
         kx_GetObjectReal(m_object, l.index, &v);
         return QString::asprintf("%.*f", Decimals(l.code, m_places), v);
@@ -310,6 +323,18 @@ void CGenericEditDlg::OnEditAttribute() {
     if (KindOfLetters(QString(QLatin1Char(l.code))) == FieldKind::Support && l.field >= 0) {
         m_pickField = l.field;
         done(kEditPickSupports);
+        return;
+    }
+    // A list of reals is edited as a table.
+    if (IsRealList(l)) {
+        CEditRealDlg table(m_object, l.label,
+                           ReadRealRows(m_object, l.index, -1, Decimals(l.code, m_places)), {}, this);
+        if (table.exec() != QDialog::Accepted) return;
+        const QString warning = WriteRealRows(m_object, l.index, table.Rows(), true);
+        if (!warning.isEmpty())
+            platform::MessageBox(warning, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+        m_level = std::max(m_level, int(kDefinitionChanged));
+        Rebuild();
         return;
     }
     QString text = LineValue(row);

@@ -43,6 +43,7 @@ private:
         QString label;
     };
     void Rebuild();
+    bool IsRealList(const Line &line) const;
     QString Text(const Line &line) const;
     void OnEditAttribute();
     void accept() override;

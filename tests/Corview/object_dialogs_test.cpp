@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "dialogs/formula_dlg.h"
 #include "dialogs/object_edit_dlg.h"
+#include "dialogs/real_table_dlg.h"
 #include "dialogs/units_dlg.h"
 #include "dialogs/variable_dlg.h"
 #include "document/object_edit.h"
@@ -31,6 +32,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -446,6 +448,47 @@ TEST_F(ObjectDialogsTest, VariableDialogRefusesAValueBelowItsLimitAndTakesARefer
     double value = 0.0;
     ASSERT_TRUE(kx_GetRealValue(v, &value));
     EXPECT_DOUBLE_EQ(value, 2.5);
+}
+
+TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {
+    CVzfDoc *doc = OpenModel(kEmptyModel);
+    ASSERT_NE(doc, nullptr);
+    doc->Selection().clear();
+    QString shownAfter;
+    Choose(QStringLiteral("Create/Knotlist/KnotList"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Knots = "))) list->setCurrentRow(i);
+        QTimer::singleShot(0, [&] {
+            auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(table, nullptr);
+            QTableWidget *grid = table->Grid();
+            EXPECT_EQ(grid->rowCount(), 2); // 0 and 1 from the creation
+            grid->setCurrentCell(1, 0);
+            table->InsertRow();
+            grid->item(1, 0)->setText(QStringLiteral("abc"));
+            QTest::mouseClick(table->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_TRUE(table->isVisible()); // refused
+            grid->item(1, 0)->setText(QStringLiteral("0.25"));
+            Shoot(table, "real_table_dialog.png");
+            QTest::mouseClick(table->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            if (table->isVisible()) table->reject();
+        });
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Knots = "))) shownAfter = list->item(i)->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().text,
+              QStringLiteral("Please enter a number or select a Variable or Formula object from the list."));
+    EXPECT_EQ(shownAfter, QStringLiteral("Knots = 0.000000 0.250000 1.000000"));
+    ASSERT_FALSE(doc->Selection().empty());
+    kx_OBJ kn = doc->Selection().front();
+    EXPECT_EQ(kx_NRealsAndRealSups(kn), 3);
+    double v = 0.0;
+    kx_GetObjectReal(kn, 1, &v);
+    EXPECT_DOUBLE_EQ(v, 0.25);
 }
 
 } // namespace
