@@ -9,6 +9,7 @@
 
 #include <kxkernel/access.h>
 #include <kxkernel/entity_ids.h>
+#include <kxkernel/error_codes.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/entity_types.h>
 #include <kxkernel/model.h>
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <platform/message_box.h>
+#include <cmath>
 
 namespace {
 
@@ -111,6 +113,7 @@ CGenericEditDlg::CGenericEditDlg(CVzfDoc &doc, kx_OBJ working, bool creating, QW
 
     // The dialog's own lines, then the template's.
     m_lines.push_back({'0', -1, 0, QStringLiteral("Name")});
+    m_lines.push_back({'U', -1, 0, QStringLiteral("User Data")});
     m_lines.push_back({'L', -1, 0, QStringLiteral("Layer")});
     const int type = kx_GetObjectType(working);
     if (kx_IsVisibleType(type)) {
@@ -151,6 +154,7 @@ QString CGenericEditDlg::LineValue(int row) const {
     const Line &l = m_lines[row];
     switch (l.code) {
     case '0': return m_creating ? NameOf(m_object) : ObjectEditor::GetObjectNick(m_object);
+    case 'U': return QString::fromLatin1(kx_GetObjectRemark(m_object) ? kx_GetObjectRemark(m_object) : "");
     case 'L': return QString::number(kx_GetObjectLayer(m_object));
     case 'C': return QString::number(kx_GetObjectColor(m_object));
     case 'V': return QString::number(kx_GetObjectVis(m_object));
@@ -228,17 +232,52 @@ QString CGenericEditDlg::EditLine(int row, const QString &text) {
     int level = kDefinitionChanged;
     switch (l.code) {
     case '0': {
-        const QByteArray name = text.trimmed().toLatin1();
-        if (name.isEmpty()) return QStringLiteral("Object name can't be blank.");
-        if (name.size() > 16) return QStringLiteral("Object name %1 is too long.\n (limit %2 characters)").arg(text.trimmed()).arg(16);
-        kx_OBJ other = kx_GetObjectFromName(m_doc.Model(), name.constData());
-        const QString current = m_creating ? NameOf(m_object) : ObjectEditor::GetObjectNick(m_object);
-        if (other && other != m_object && QString::fromLatin1(name) != current)
-            return QStringLiteral("Object name %1 is already in use.").arg(QString::fromLatin1(name));
-        if (const int code = kx_ValidForObjectName(name.constData()))
-            return QStringLiteral("Invalid object name: %1\n error %2").arg(QString::fromLatin1(name)).arg(kx_GetErrorNumber(code));
-        if (m_creating) kx_SetObjectName(m_object, name.constData());
-        else ObjectEditor::SetObjectNick(m_object, QString::fromLatin1(name));
+        if (m_doc.Editor().IsUsedByPendingEdit(m_object))
+            return QStringLiteral("Can't edit name of support during re-entrant edit.");
+        const QString old = m_creating ? NameOf(m_object) : ObjectEditor::GetObjectNick(m_object);
+        QString name = text;
+        name.replace(QLatin1Char(' '), QLatin1Char('_'));
+        // One "*" is numbered: the first free name with a number in its place.
+        if (name.count(QLatin1Char('*')) == 1) {
+            const int d = std::min(15 - int(name.size()), 6);
+            const long long last = d < 0 ? -1 : static_cast<long long>(std::floor(std::pow(10.0, d) - 0.5));
+            for (long long k = 0; k <= last; ++k) {
+                QString candidate = name;
+                candidate.replace(QLatin1Char('*'), QString::number(k));
+                if (m_doc.Editor().IsOutsideEditChain(candidate) &&
+                    !kx_GetObjectFromName(m_doc.Model(), candidate.toLatin1().constData())) {
+                    name = candidate;
+                    break;
+                }
+            }
+        }
+        const QByteArray bytes = name.toLatin1();
+        int code = kx_ValidObjectName(m_doc.Model(), bytes.constData());
+        if (!m_doc.Editor().IsOutsideEditChain(name)) code = KX_ERR_NAME_IN_USE;
+        if (code != 0 && name != old) {
+            switch (code) {
+            case KX_ERR_NAME_IN_USE: return QStringLiteral("Object name %1 is already in use.").arg(name);
+            case 29:
+                return QStringLiteral("Object name %1 contains 1 or more illegal\ncharacters. (Illegal set: %2 )")
+                    .arg(name, QStringLiteral(".,;:/*?(){}+-^\""));
+            case 30: return QStringLiteral("Object name can't be blank.");
+            case 44: return QStringLiteral("Object name %1 is too long.\n (limit %2 characters)").arg(name).arg(16);
+            default: return QStringLiteral("Invalid object name: %1\n error %2").arg(name).arg(code);
+            }
+        }
+        if (name == old) return {}; // unchanged: no change level
+        if (m_creating) kx_SetObjectName(m_object, bytes.constData());
+        else ObjectEditor::SetObjectNick(m_object, name);
+        level = kPropertiesChanged;
+        break;
+    }
+    case 'U': {
+        QStringList refusals;
+        if (text.contains(QLatin1Char('"')))
+            refusals << QStringLiteral("Illegal user data; double quotes\nare not allowed in user data.");
+        if (text.size() > 40) refusals << QStringLiteral("User data is too long (40 character limit).");
+        if (!refusals.isEmpty()) return refusals.join(QLatin1Char('\n'));
+        kx_SetObjectRemark(m_object, text.isEmpty() ? nullptr : text.toLatin1().constData());
         level = kPropertiesChanged;
         break;
     }
@@ -260,18 +299,52 @@ QString CGenericEditDlg::EditLine(int row, const QString &text) {
         break;
     }
     case 'D': {
-        const QStringList parts = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList parts = text.simplified().split(QRegularExpression(QStringLiteral("[ x,]+")), Qt::SkipEmptyParts);
         int32_t d[8];
         int n = 0;
         kx_GetObjectDivisions(m_object, d, &n);
         if (parts.size() != n) return QStringLiteral("Please enter %1 integers.").arg(n);
+        int32_t nd[8];
         for (int i = 0; i < n; ++i) {
             long long v = 0;
-            const FieldCheck c = ReadInteger(parts[i], 1, 255, v);
+            const FieldCheck c = ReadInteger(parts[i], 1, 1000000, v);
             if (!c.ok) return c.message;
-            d[i] = int32_t(v);
+            nd[i] = int32_t(v);
         }
-        kx_SetObjectDivisions(m_object, d, n);
+        auto ask = [this](const QString &question) {
+            return platform::MessageBox(question, windowTitle(), platform::MB_YESNO | platform::MB_ICONQUESTION, this) ==
+                   platform::IDYES;
+        };
+        bool keep = true;
+        if (n == 2) {
+            const long long total = 1LL * nd[0] * nd[1];
+            if (total > 1024)
+                keep = ask(QStringLiteral("%1 x %2 = %3 total divisions.\nThat's a LOT of divisions.\nDo you really need so many?")
+                               .arg(nd[0]).arg(nd[1]).arg(total));
+        } else if (n >= 4) {
+            const int dm = std::max(1, kx_GetModelDivMult(m_doc.Model()));
+            const bool solid = n >= 6;
+            double total = 1.0;
+            for (int i = 0; i < n; ++i) total *= (i % 2) ? double(dm) * nd[i] : double(nd[i]);
+            const double size = total * (solid ? 0.000022857142857142858 : 0.00018285714285714286);
+            QStringList values;
+            for (int i = 0; i < n; ++i) {
+                values << QString::number(nd[i]);
+                if (dm != 1 && (i % 2)) values << QString::number(dm);
+            }
+            QString counts = values.join(QStringLiteral(" x ")) + QStringLiteral(" subdivisions.\n");
+            if (dm != 1) counts += QStringLiteral("(Divisions Multiplier is set to %1.)\n").arg(dm);
+            const double limit = solid ? 1000000.0 : 160000.0, question = solid ? 125000.0 : 16384.0;
+            if (total > limit) {
+                platform::Beep(platform::MB_ICONWARNING);
+                return counts + QStringLiteral("This is over the limit ( %1 ).\n").arg(int(limit)) +
+                       QString::asprintf("(Tabulation would use about %.1f MB.)", size);
+            }
+            if (total > question)
+                keep = ask(counts + QStringLiteral("That's a LOT of subdivisions.\nDo you really need so many?\n") +
+                           QString::asprintf("(Tabulation will use about %.1f MB.)", size));
+        }
+        if (keep) kx_SetObjectDivisions(m_object, nd, n);
         break;
     }
     default:

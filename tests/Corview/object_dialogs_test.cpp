@@ -268,7 +268,13 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
          [](kx_OBJ o) { return kx_GetObjectColor(o) == 4; }},
         {"e", "Name", "e2", "a", "Object name a is already in use.",
          [](kx_OBJ o) { return ObjectEditor::GetObjectNick(o) == QLatin1String("e2"); }},
-        {"k", "Divisions", "6 2", "6 x", "Please enter an integer.",
+        {"e", "Name", "my bead", "a b*c*", "Object name a_b*c* contains 1 or more illegal\ncharacters. (Illegal set: .,;:/*?(){}+-^\" )",
+         [](kx_OBJ o) { return ObjectEditor::GetObjectNick(o) == QLatin1String("my_bead"); }},
+        {"e", "Name", "x*", "", "", // the first free number: x0 is free, x is taken
+         [](kx_OBJ o) { return ObjectEditor::GetObjectNick(o) == QLatin1String("x0"); }},
+        {"e", "User Data", "hull side", "say \"hi\"", "Illegal user data; double quotes\nare not allowed in user data.",
+         [](kx_OBJ o) { return QString::fromLatin1(kx_GetObjectRemark(o)) == QLatin1String("hull side"); }},
+        {"k", "Divisions", "6 2", "6 y", "Please enter an integer.",
          [](kx_OBJ o) { int32_t v = 0; kx_GetObjectInt(o, 0, &v); return v == 6; }},
         {"k", "Visibility", "2", "abc", "Please enter an integer.",
          [](kx_OBJ o) { return kx_GetObjectVis(o) == 2; }},
@@ -289,6 +295,28 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
         EXPECT_GT(dlg.ChangeLevel(), 0);
         kx_ObjectDestroy(working);
     }
+
+    // Many curve divisions ask first; No keeps the old ones.
+    kx_OBJ working = doc->Editor().MakeWorkingCopy(Obj("k"));
+    CGenericEditDlg dlg(*doc, working, false);
+    int row = -1;
+    for (int i = 0; i < dlg.List()->count(); ++i)
+        if (dlg.List()->item(i)->text().startsWith(QStringLiteral("Divisions = "))) row = i;
+    ASSERT_GE(row, 0);
+    int32_t d0 = 0;
+    for (int answerNo : {platform::IDNO, platform::IDYES}) {
+        answer = answerNo;
+        messages.clear();
+        EXPECT_EQ(dlg.EditLine(row, QStringLiteral("40 30")), QString());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("40 x 30 = 1200 total divisions.\nThat's a LOT")));
+        kx_GetObjectInt(working, 0, &d0);
+        EXPECT_EQ(d0, answerNo == platform::IDYES ? 40 : 8);
+    }
+    messages.clear();
+    EXPECT_EQ(dlg.EditLine(row, QStringLiteral("32 32")), QString()); // 1024 asks nothing
+    EXPECT_TRUE(messages.empty());
+    kx_ObjectDestroy(working);
 }
 
 TEST_F(ObjectDialogsTest, FormulaDialogGuardsTheRecordAndKeepsTheOldFormula) {
