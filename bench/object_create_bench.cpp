@@ -12,6 +12,7 @@
 #include <kxkernel/access.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/model.h>
+#include <kxkernel/object.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <clocale>
+#include <vector>
 
 namespace {
 
@@ -72,6 +74,46 @@ void CreateThousand(benchmark::State &state) {
     }
 }
 BENCHMARK(CreateThousand)->Arg(1)->Arg(0)->ArgName("undo")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Edit/Delete Selection Set's deletion of every object of a model of
+// points with a curve through every hundredth three, selected in model order:
+// one pass in reverse model order, so the time grows with the count.
+void DeleteAll(benchmark::State &state) {
+    const int n = int(state.range(0));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("del.vz2"));
+    QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < n; ++i)
+        t += "AbsPoint q" + QByteArray::number(i) + " 9 1 / " + QByteArray::number(i) + " 0 0 ;\n";
+    for (int i = 0; i + 3 < n; i += 100)
+        t += "BCurve c" + QByteArray::number(i) + " 10 1 8x2 / * 2 { q" + QByteArray::number(i) + " q" +
+             QByteArray::number(i + 1) + " q" + QByteArray::number(i + 2) + " } ;\n";
+    t += "EndModel;\n";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(t) < 0) return state.SkipWithError("cannot write");
+    f.close();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QuietHost host;
+        CVzfDocTemplate tmpl;
+        tmpl.Env().host = &host;
+        tmpl.Env().settings.history = false;
+        tmpl.Env().settings.disableUndo = true;
+        CVzfDoc *doc = tmpl.OpenDocumentFile(path);
+        if (!doc) return state.SkipWithError("cannot open");
+        // Supports first, as a selection in model order gives them.
+        std::vector<kx_OBJ> all;
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) all.push_back(o);
+        state.ResumeTiming();
+        const int deleted = doc->Editor().DeleteObjects(all);
+        state.PauseTiming();
+        state.counters["deleted"] = deleted;
+        doc->OnCloseDocument();
+        delete doc;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(DeleteAll)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
