@@ -3,6 +3,7 @@
 #include "app/corview_app.h"
 
 #include "app/kernel_callbacks.h"
+#include "dialogs/object_edit_dlg.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
 #include "dialogs/system_options_dlg.h"
@@ -129,6 +130,7 @@ bool CCorviewApp::InitCore() {
     kx_AccessInit(nullptr);
     m_kernelStarted = true;
     InstallKernelCallbacks();
+    InstallObjectDialogs();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // the C locale for numbers and times, the one place where exceptions that
 // escape an event handler are caught, and a clean close on SIGTERM.
 #include "app/corview_app.h"
+#include "dialogs/object_edit_dlg.h"
 #include "app/main_frame.h"
 #include "automation/automation_host.h"
 #include <platform/message_box.h>
@@ -102,7 +103,12 @@ int main(int argc, char **argv) {
     if (!corview::automation::StartedForAutomation(args) && !automation.Start(&why))
         std::fprintf(stderr, "vezrawin: %s\n", why.toLocal8Bit().constData());
 
+    // While automation holds the program non-interactive no object dialog
+    // opens: edits are taken as they stand and the caller gets the result.
+    InstallObjectDialogs([&automation] { return !automation.NonInteractive(); });
+
     QApplication::setQuitOnLastWindowClosed(true);
     qapp.exec();
+    InstallObjectDialogs();
     return app.ExitInstance();
 }

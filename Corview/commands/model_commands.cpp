@@ -4,6 +4,7 @@
 // transaction; a read answers through the call's result.
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
+#include "document/object_edit.h"
 
 #include "document/edit_transaction.h"
 #include "document/offsets.h"
@@ -269,6 +270,7 @@ void ExportOffsetFile(CommandCall &call) {
 } // namespace
 
 void BindModelCommands(CommandTable &table) {
+    BindObjectCommands(table);
     table.Bind(QStringLiteral("File/Save"), FileSave);
     table.Bind(QStringLiteral("File/Save As"), FileSaveAs);
     table.Bind(QStringLiteral("Edit/Undo"), [](CommandCall &call) { call.doc->OnEditUndo(); });

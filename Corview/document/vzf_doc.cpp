@@ -7,6 +7,7 @@
 #include "document/doc_template.h"
 #include "document/doc_view.h"
 #include "document/error_texts.h"
+#include "document/object_edit.h"
 #include "document/regular_file.h"
 
 #include <kxkernel/access.h>
@@ -72,6 +73,11 @@ CVzfDoc::CVzfDoc(CVzfDocTemplate *tmpl) : m_template(tmpl) {
 DocEnvironment &CVzfDoc::Env() const { return m_template ? m_template->Env() : DocEnvironment::Default(); }
 
 DocHost &CVzfDoc::Host() const { return Env().Host(); }
+
+ObjectEditor &CVzfDoc::Editor() {
+    if (!m_editor) m_editor = std::make_unique<ObjectEditor>(*this);
+    return *m_editor;
+}
 
 CVzfDoc::~CVzfDoc() {
     m_selection.clear();
@@ -306,6 +312,7 @@ void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
     if (m_lastEdited == object) m_lastEdited = nullptr;
     if (m_lastSelected == object) m_lastSelected = nullptr;
     if (m_currentObject == object) m_currentObject = nullptr;
+    if (m_editor) m_editor->OnObjectDestroyed(object);
     if (m_model) RefreshAllViews(nullptr, HINT_OBJECT_DESTROYED, object);
 }
 
@@ -314,6 +321,7 @@ void CVzfDoc::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
     if (m_lastEdited == oldObject) m_lastEdited = newObject;
     if (m_lastSelected == oldObject) m_lastSelected = newObject;
     if (m_currentObject == oldObject) m_currentObject = newObject;
+    if (m_editor) m_editor->OnObjectReplaced(oldObject, newObject);
     RefreshAllViews(nullptr, HINT_OBJECT_REPLACED, newObject);
 }
 

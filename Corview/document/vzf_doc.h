@@ -17,6 +17,7 @@
 class CDocView;
 class QTemporaryDir;
 class CVzfDocTemplate;
+class ObjectEditor;
 
 using HandleList = std::vector<kx_OBJ>;
 
@@ -133,6 +134,12 @@ public:
     // The settings and the host of the program around the document.
     DocEnvironment &Env() const;
     DocHost &Host() const;
+    // Creating and editing objects, support picks, Show, Hide and Delete.
+    ObjectEditor &Editor();
+    kx_OBJ LastEdited() const { return m_lastEdited; }
+    void SetLastEdited(kx_OBJ object) { m_lastEdited = object; }
+    kx_OBJ CurrentObject() const { return m_currentObject; }
+    void SetCurrentObject(kx_OBJ object) { m_currentObject = object; }
     // The text that names an object in messages and history lines.
     static QString ObjectTypeAndName(kx_OBJ object);
 
@@ -184,6 +191,7 @@ private:
     QString m_title;
     bool m_modified = false;
     std::vector<CDocView *> m_views;
+    std::unique_ptr<ObjectEditor> m_editor;
 };
 
 // The kernel's date-and-time text ("%d-%b-%Y  %H:%M:%S", C locale).

@@ -1,0 +1,301 @@
+#include "dialogs/formula_dlg.h"
+#include "dialogs/units_dlg.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/dependency.h>
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/entity_types.h>
+#include <kxkernel/formula.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/sda.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <platform/message_box.h>
+#include <unordered_set>
+
+namespace {
+
+QString Label(kx_OBJ o) {
+    return QStringLiteral("%1 %2").arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(o))),
+                                       QString::fromLatin1(kx_GetObjectName(o)));
+}
+
+} // namespace
+
+CFormulaDlg::CFormulaDlg(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFields &fields, QWidget *parent)
+    : QDialog(parent), m_doc(doc), m_formula(formula), m_fields(fields) {
+    setWindowTitle(QStringLiteral("%1 Formula %2")
+                       .arg(creating ? QStringLiteral("Creating") : QStringLiteral("Editing"), fields.name));
+    setWindowModality(Qt::ApplicationModal);
+    m_name = new QLineEdit(fields.name);
+    m_name->setMaxLength(16);
+    m_locked = new QCheckBox(QStringLiteral("Locked"));
+    m_locked->setChecked(fields.locked);
+    m_userData = new QLineEdit(fields.userData);
+    m_userData->setMaxLength(40);
+    m_layer = new QSpinBox;
+    m_layer->setRange(0, 255);
+    m_layer->setValue(fields.layer);
+    m_units = new QLineEdit(fields.units);
+    m_expression = new QLineEdit(fields.expression);
+    m_expression->setMinimumWidth(360);
+    auto *form = new QFormLayout;
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(m_name);
+    nameRow->addWidget(m_locked);
+    form->addRow(QStringLiteral("Name"), nameRow);
+    form->addRow(QStringLiteral("User Data"), m_userData);
+    form->addRow(QStringLiteral("Layer"), m_layer);
+    auto *unitsRow = new QHBoxLayout;
+    auto *other = new QPushButton(QStringLiteral("Other..."));
+    other->setAutoDefault(false);
+    unitsRow->addWidget(m_units, 1);
+    unitsRow->addWidget(other);
+    form->addRow(QStringLiteral("Dimensions"), unitsRow);
+    connect(other, &QPushButton::clicked, this, [this] {
+        CAdvDimsDlg dims(this);
+        std::array<int, 4> p{0, 0, 0, 0};
+        CAdvDimsDlg::ParseUnits(m_units->text(), p);
+        dims.SetPowers(p);
+        if (dims.exec() == QDialog::Accepted) m_units->setText(CAdvDimsDlg::UnitsText(dims.Powers()));
+    });
+
+    // Pickers and their lists.
+    auto *varButton = new QPushButton(QStringLiteral("Variables && Formulas"));
+    auto *funcButton = new QPushButton(QStringLiteral("Functions"));
+    m_objButton = new QPushButton(QStringLiteral("Objects"));
+    m_objButton->setEnabled(false);
+    m_varList = new QListWidget;
+    m_funcList = new QListWidget;
+    m_objList = new QListWidget;
+    for (QListWidget *l : {m_varList, m_funcList, m_objList}) {
+        l->setSortingEnabled(true);
+        l->hide();
+        l->installEventFilter(this);
+        connect(l, &QListWidget::itemDoubleClicked, this, [this, l](QListWidgetItem *item) {
+            InsertAtCaret(item->data(Qt::UserRole).toString());
+            l->hide();
+        });
+    }
+    // Variables and formulas: real-valued objects other than this Formula
+    // and what depends on it.
+    std::unordered_set<kx_OBJ> excluded{formula};
+    SDAH deps{0, nullptr};
+    kx_GetAllDependents(formula, &deps);
+    for (int i = 0; i < kx_GetSizeSDAH(&deps); ++i) excluded.insert(kx_GetAtSDAH(&deps, i));
+    kx_RedimSDAH(&deps, 0);
+    for (kx_OBJ o = kx_GetModelFirstObj(doc.Model()); o; o = kx_GetObjectNextObj(o)) {
+        if (excluded.count(o) || kx_GetObjectClass(o) != KX_CLASS_REAL) continue;
+        auto *item = new QListWidgetItem(Label(o));
+        item->setData(Qt::UserRole, QString::fromLatin1(kx_GetObjectName(o)));
+        m_varList->addItem(item);
+    }
+    for (int i = 0; i < kx_NFormulaFuncDefs(); ++i) {
+        s_FormulaFuncInfo info;
+        if (kx_GetFormulaFuncDef(unsigned(i), &info) != 0) continue;
+        auto *item = new QListWidgetItem(QString::fromLatin1(info.name));
+        item->setData(Qt::UserRole, QString::fromLatin1(info.name) + QLatin1Char('('));
+        m_funcList->addItem(item);
+    }
+    connect(varButton, &QPushButton::clicked, this, [this, varButton] { ShowList(m_varList, varButton); });
+    connect(funcButton, &QPushButton::clicked, this, [this, funcButton] { ShowList(m_funcList, funcButton); });
+    connect(m_objButton, &QPushButton::clicked, this, [this] { ShowList(m_objList, m_objButton); });
+    connect(m_expression, &QLineEdit::textChanged, this, &CFormulaDlg::UpdateArgumentContext);
+    connect(m_expression, &QLineEdit::cursorPositionChanged, this, &CFormulaDlg::UpdateArgumentContext);
+
+    auto *pickers = new QHBoxLayout;
+    pickers->addWidget(varButton);
+    pickers->addWidget(funcButton);
+    pickers->addWidget(m_objButton);
+    auto *lists = new QHBoxLayout;
+    lists->addWidget(m_varList);
+    lists->addWidget(m_funcList);
+    lists->addWidget(m_objList);
+
+    // The keypad: each key puts its character at the caret.
+    auto *keypad = new QGridLayout;
+    const char *keys[5][4] = {{"7", "8", "9", "/"}, {"4", "5", "6", "*"}, {"1", "2", "3", "-"},
+                              {"0", ".", ",", "+"}, {"^", "(", ")", nullptr}};
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 4; ++c) {
+            if (!keys[r][c]) continue;
+            auto *key = new QPushButton(QString::fromLatin1(keys[r][c]));
+            key->setAutoDefault(false);
+            key->setFixedWidth(36);
+            const QString text = QString::fromLatin1(keys[r][c]);
+            connect(key, &QPushButton::clicked, this, [this, text] { InsertAtCaret(text); });
+            keypad->addWidget(key, r, c);
+        }
+    for (QPushButton *b : {varButton, funcButton, m_objButton}) b->setAutoDefault(false);
+
+    m_initial = new QLabel;
+    m_current = new QLabel;
+    double v = 0.0;
+    if (!creating && kx_GetRealValue(formula, &v)) m_initial->setText(QString::asprintf("%.6f", v));
+    auto *values = new QFormLayout;
+    values->addRow(QStringLiteral("Initial Value"), m_initial);
+    values->addRow(QStringLiteral("Current Value"), m_current);
+
+    auto *exprBox = new QGroupBox(QStringLiteral("Expression"));
+    auto *exprLayout = new QVBoxLayout(exprBox);
+    exprLayout->addWidget(m_expression);
+    exprLayout->addLayout(pickers);
+    exprLayout->addLayout(lists);
+    auto *below = new QHBoxLayout;
+    below->addLayout(keypad);
+    below->addLayout(values, 1);
+    exprLayout->addLayout(below);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &CFormulaDlg::Validate);
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(form);
+    all->addWidget(exprBox);
+    all->addStretch(1);
+    all->addWidget(buttons);
+    connect(m_locked, &QCheckBox::toggled, this, [this, exprBox, buttons](bool on) {
+        for (QWidget *w : std::initializer_list<QWidget *>{m_name, m_userData, m_layer, m_units, exprBox,
+                                                           buttons->button(QDialogButtonBox::Apply)})
+            w->setEnabled(!on);
+    });
+    emit m_locked->toggled(m_locked->isChecked());
+}
+
+bool CFormulaDlg::eventFilter(QObject *watched, QEvent *event) {
+    // Enter in an open list inserts its entry; it does not press OK.
+    auto *list = qobject_cast<QListWidget *>(watched);
+    if (list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (QListWidgetItem *item = list->currentItem()) {
+                InsertAtCaret(item->data(Qt::UserRole).toString());
+                list->hide();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CFormulaDlg::ShowList(QListWidget *list, QPushButton *) {
+    for (QListWidget *l : {m_varList, m_funcList, m_objList}) l->setVisible(l == list);
+    if (list->count()) list->setCurrentRow(0);
+    list->setFocus();
+}
+
+void CFormulaDlg::InsertAtCaret(const QString &text) {
+    m_expression->insert(text); // replaces the selection at the caret
+    m_expression->setFocus();
+}
+
+void CFormulaDlg::UpdateArgumentContext() {
+    const QString text = m_expression->text();
+    const int caret = m_expression->hasSelectedText() ? m_expression->selectionStart() : m_expression->cursorPosition();
+    int depth = 0, arg = 1, i = caret - 1;
+    for (; i >= 0; --i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char(')')) --depth;
+        else if (c == QLatin1Char('(')) {
+            ++depth;
+            if (depth == 1) break;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            ++arg;
+        }
+    }
+    int kind = 0;
+    if (i >= 0) {
+        for (int f = 0; f < kx_NFormulaFuncDefs(); ++f) {
+            s_FormulaFuncInfo info;
+            if (kx_GetFormulaFuncDef(unsigned(f), &info) != 0) continue;
+            const QString name = QString::fromLatin1(info.name);
+            if (i >= name.size() && text.mid(i - name.size(), name.size()) == name) {
+                if (arg <= info.nArgs) kind = info.args[arg - 1].kindIndex;
+                break;
+            }
+        }
+    }
+    if (kind > 0) FillObjects(kind);
+    m_objButton->setEnabled(kind > 0);
+}
+
+void CFormulaDlg::FillObjects(int kind) {
+    m_objList->clear();
+    std::unordered_set<kx_OBJ> excluded{m_formula};
+    SDAH deps{0, nullptr};
+    kx_GetAllDependents(m_formula, &deps);
+    for (int i = 0; i < kx_GetSizeSDAH(&deps); ++i) excluded.insert(kx_GetAtSDAH(&deps, i));
+    kx_RedimSDAH(&deps, 0);
+    auto fits = [kind](kx_OBJ o) {
+        const int c = kx_GetObjectClass(o);
+        const char s = kx_GetObjectSubClass(o);
+        switch (kind) {
+        case 1: return c == 1 || c == 2 || c == 3 || c == 5 || c == 6 || c == 7;
+        case 2: return c == 1;
+        case 3: return s == 'e' || s == 'r';
+        case 4: return s == 'm' || s == 'r';
+        case 5: return s == 'r';
+        case 6: return c == 2;
+        case 7: return c == 13 || c == 6 || c == 1;
+        case 8: return c == 3;
+        case 9: return c == 7;
+        case 10: return c == 6 || c == 1;
+        default: return false;
+        }
+    };
+    for (kx_OBJ o = kx_GetModelFirstObj(m_doc.Model()); o; o = kx_GetObjectNextObj(o)) {
+        if (excluded.count(o) || !fits(o)) continue;
+        auto *item = new QListWidgetItem(Label(o));
+        item->setData(Qt::UserRole, QString::fromLatin1(kx_GetObjectName(o)));
+        m_objList->addItem(item);
+    }
+    if (kind == 1)
+        for (kx_OBJ p : {kx_PLANEX0OBJECT, kx_PLANEY0OBJECT, kx_PLANEZ0OBJECT}) {
+            const QString n = QString::fromLatin1(kx_SystemObjectName(p));
+            auto *item = new QListWidgetItem(n);
+            item->setData(Qt::UserRole, n);
+            m_objList->addItem(item);
+        }
+}
+
+void CFormulaDlg::ReadBack() {
+    m_fields.name = m_name->text().trimmed();
+    m_fields.locked = m_locked->isChecked();
+    m_fields.userData = m_userData->text();
+    m_fields.layer = m_layer->value();
+    m_fields.units = m_units->text().trimmed();
+    m_fields.expression = m_expression->text().trimmed();
+}
+
+bool CFormulaDlg::Validate() {
+    ReadBack();
+    QString message = CheckFormulaTexts(m_fields);
+    double value = 0.0;
+    if (message.isEmpty()) message = TryFormula(m_doc.Model(), m_fields.expression, m_fields.units, &value);
+    if (!message.isEmpty()) {
+        m_current->setText(QStringLiteral("ERROR"));
+        platform::MessageBox(message, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+        m_expression->setFocus();
+        return false;
+    }
+    m_current->setText(QString::asprintf("%.6f", value));
+    return true;
+}
+
+void CFormulaDlg::accept() {
+    if (Validate()) QDialog::accept();
+}

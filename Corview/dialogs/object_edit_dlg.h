@@ -1,0 +1,107 @@
+// The generic object dialog: the fields of one object as a list of lines
+// (name, layer, colour, visibility, then every line of the type's field
+// template), each edited by its kind through "&Edit Attribute" or a
+// double-click. Every accepted edit goes into the working object at once
+// and raises the change level; asking for a support closes the dialog with
+// kEditPickSupports so that the document can let the user pick it.
+#pragma once
+
+#include "document/object_edit.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QListWidget;
+class QLabel;
+class QPushButton;
+
+class CGenericEditDlg : public QDialog {
+    Q_OBJECT
+public:
+    CGenericEditDlg(CVzfDoc &doc, kx_OBJ working, bool creating, QWidget *parent = nullptr);
+
+    int ChangeLevel() const { return m_level; }
+    // The template line of the selected list line (-1 for a line of the
+    // dialog's own fields).
+    int PickField() const { return m_pickField; }
+    QListWidget *List() const { return m_list; }
+    // Edits the field of a list line with a typed text; the refusal in
+    // words, empty when the value was taken.
+    QString EditLine(int row, const QString &text);
+    // The text of a field as the prompt shows it first.
+    QString LineValue(int row) const;
+
+    // Prompts for a value; tests replace it.
+    static std::function<bool(QWidget *, const QString &label, QString &text)> &Prompt();
+
+private:
+    struct Line {
+        char code;     // '0' name, 'L' layer, 'C' colour, 'V' visibility, 'D' divisions, or the template letter
+        int field;     // template line, -1 for the dialog's own
+        int index;     // value index in its store (real, integer, support, string)
+        QString label;
+    };
+    void Rebuild();
+    bool IsRealList(const Line &line) const;
+    QString Text(const Line &line) const;
+    void OnEditAttribute();
+    void accept() override;
+
+    CVzfDoc &m_doc;
+    kx_OBJ m_object;
+    bool m_creating;
+    int m_places;
+    int m_level = kNoChange;
+    int m_pickField = -1;
+    std::vector<Line> m_lines;
+    QListWidget *m_list;
+    QCheckBox *m_locked;
+    QLabel *m_error;
+};
+
+// Installs the program's object dialogs for the documents' edits.
+void InstallObjectDialogs(std::function<bool()> interactive = {});
+
+// The dialog of several objects: the properties they share, each shown
+// with its common value or "(various)", set for all of them at once. Only
+// the working copies change; each copy's change level is recorded.
+class CMultipleEditDlg : public QDialog {
+    Q_OBJECT
+public:
+    CMultipleEditDlg(CVzfDoc &doc, const std::vector<kx_OBJ> &copies, std::vector<int> &levels,
+                     QWidget *parent = nullptr);
+    QListWidget *List() const { return m_list; }
+    // Sets the property of a line from a typed text; the refusal in words.
+    QString EditLine(int row, const QString &text);
+    int LastLine() const { return m_nLevel; }
+
+private:
+    void OnEditProperty();
+    void Refresh();
+    void accept() override;
+
+    CVzfDoc &m_doc;
+    std::vector<kx_OBJ> m_copies;
+    std::vector<int> &m_levels;
+    int m_nLevel = -1;
+    int m_classMix = 0;
+    bool m_anyVisible = false;
+    int m_layer = 0;
+    bool m_layerVarious = false;
+    double m_weight = 0.0; // kept in double precision
+    bool m_weightVarious = false;
+    int m_colour = 0;
+    bool m_colourVarious = false;
+    int m_vis = 1;
+    bool m_visVarious = false;
+    int m_div[4] = {0, 0, 0, 0};
+    bool m_divVarious = false;
+    int m_orient = 0;
+    bool m_orientVarious = false;
+    bool m_changed[7] = {false, false, false, false, false, false, false};
+    QListWidget *m_list;
+    QCheckBox *m_locked;
+    QLabel *m_count;
+    QPushButton *m_edit;
+};

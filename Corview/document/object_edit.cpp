@@ -1,0 +1,1187 @@
+#include "document/object_edit.h"
+
+#include "document/edit_transaction.h"
+#include "document/error_texts.h"
+#include "document/field_templates.h"
+#include "document/number_fields.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/attributes.h>
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/entity_types.h>
+#include <kxkernel/error_codes.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/minimise.h>
+#include <kxkernel/model.h>
+#include <kxkernel/naming.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+#include <kxkernel/replace.h>
+#include <kxkernel/sda.h>
+#include <kxkernel/surfaces.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+ObjectEditUi *g_ui = nullptr;
+
+bool InSet(char c, const char *set) { return c && std::strchr(set, c) != nullptr; }
+
+QString TypeName(int type) {
+    const char *n = kx_GetTypeName(type);
+    return QString::fromLatin1(n ? n : "");
+}
+
+QString NameOf(kx_OBJ o) {
+    const char *n = kx_GetObjectName(o);
+    return QString::fromLatin1(n ? n : "");
+}
+
+char SubClassOf(kx_OBJ o) { return kx_GetTypeSubClass(kx_GetObjectType(o)); }
+
+// The candidates of a creation: the selection in order, without system
+// objects and objects with a syntax error.
+std::vector<kx_OBJ> Candidates(const HandleList &selection) {
+    std::vector<kx_OBJ> out;
+    for (kx_OBJ o : selection)
+        if (o && !kx_IsSystemObject(o) && !kx_HasSyntaxError(o)) out.push_back(o);
+    return out;
+}
+
+// Releases the working arrays of a creation that the kernel did not take.
+struct CreationArrays {
+    SDAI ints{0, nullptr};
+    SDARS sups{0, 0, 0, nullptr};
+    SDAS strs{0, nullptr};
+    ~CreationArrays() {
+        kx_RedimSDAI(&ints, 0);
+        kx_FreeSDARS(&sups);
+        kx_RedimSDAS(&strs, 0);
+    }
+};
+
+} // namespace
+
+void SetObjectEditUi(ObjectEditUi *ui) { g_ui = ui; }
+ObjectEditUi *GetObjectEditUi() { return g_ui; }
+
+const std::vector<CreateCommand> &CreateCommands() {
+    static const std::vector<CreateCommand> table = [] {
+        std::vector<CreateCommand> t;
+        struct Row {
+            int id;
+            const char *name;
+        };
+        static const Row rows[] = {
+#define FIELD_TEMPLATE(type, name, id, text)
+#define CHOICE_LIST(type, index, lines)
+#define CREATE_COMMAND(id, name) {id, name},
+#include "document/field_templates.inc"
+#undef FIELD_TEMPLATE
+#undef CHOICE_LIST
+#undef CREATE_COMMAND
+        };
+        for (const Row &r : rows) t.push_back({r.id, kx_GetTypeNo(r.name)});
+        return t;
+    }();
+    return table;
+}
+
+int CreateCommandType(int id) {
+    for (const CreateCommand &c : CreateCommands())
+        if (c.id == id) return c.type;
+    return -1;
+}
+
+int CountSupportsBefore(int type, int field) {
+    const auto lines = TemplateLines(type);
+    int n = 0;
+    for (int i = 0; i < field && i < static_cast<int>(lines.size()); ++i)
+        if (KindOfLetters(lines[i].letters) == FieldKind::Support) ++n;
+    return n;
+}
+
+// ------------------------------------------------------------ nickname
+
+int ObjectEditor::SetObjectNick(kx_OBJ object, const QString &text) {
+    kx_MODEL model = kx_GetObjectModel(object);
+    if (!model) return KX_ERR_OUT_OF_RANGE;
+    s_AttributeDef *def = nullptr;
+    if (kx_FindAttribute(model, "__Nick", &def) != 0 || !def) {
+        const int rc = kx_RegisterAttribute(model, "__Nick", 0, 5, &def);
+        if (rc != 0 || !def) return rc ? rc : KX_ERR_OUT_OF_RANGE;
+    }
+    return kx_SetStringAttribute(object, def, text.toLatin1().constData());
+}
+
+QString ObjectEditor::GetObjectNick(kx_OBJ object) {
+    kx_MODEL model = kx_GetObjectModel(object);
+    s_AttributeDef *def = nullptr;
+    if (!model || kx_FindAttribute(model, "__Nick", &def) != 0 || !def) return {};
+    const char *t = kx_GetStringAttributePtr(object, def);
+    return t ? QString::fromLatin1(t) : QString();
+}
+
+// ------------------------------------------------------------ creation
+
+int ObjectEditor::OnCreateCommand(int id) {
+    const int type = CreateCommandType(id);
+    if (type <= 0) return 0;
+    CreateObject(type);
+    return 1;
+}
+
+kx_OBJ ObjectEditor::CreateObject(int type) {
+    QString reason;
+    kx_OBJ object = BuildObject(type, &reason);
+    if (!object) {
+        if (!reason.isEmpty()) m_doc.Host().Ask(reason, QString(), kAskWarning);
+        return nullptr;
+    }
+    const int result = EditObject(object, true);
+    if (result == kEditCancel) return nullptr;
+    return object;
+}
+
+kx_OBJ ObjectEditor::BuildObject(int type, QString *reason) {
+    kx_MODEL model = m_doc.Model();
+    if (!model) return nullptr;
+    const int cls = kx_GetTypeClass(type);
+    const char sub = kx_GetTypeSubClass(type);
+    if (type <= 0 || !kx_GetTypeName(type) || !kx_IsSupportedType(type)) {
+        m_doc.Host().Beep(kAskWarning);
+        if (reason)
+            *reason = QStringLiteral("%1 is not a supported entity\n in this program version").arg(TypeName(type));
+        return nullptr;
+    }
+    m_lastCreated = type;
+
+    std::vector<kx_OBJ> cand = Candidates(m_doc.Selection());
+    const int n = static_cast<int>(cand.size());
+
+    // The template object: the first candidate for the relative types,
+    // else the model's last object of the type.
+    kx_OBJ tmpl = nullptr;
+    const char *name = kx_GetTypeName(type);
+    auto is = [name](std::initializer_list<const char *> names) {
+        for (const char *x : names)
+            if (std::strcmp(name, x) == 0) return true;
+        return false;
+    };
+    int wantClass = 0;
+    if (is({"RelCurve", "BRelCurve", "ProjCurve", "MirrCurve", "RotatCurve", "CopyCurve", "OffsetCurv",
+            "RelSnake", "CopySnake"}))
+        wantClass = KX_CLASS_CURVE;
+    else if (is({"RelSurf", "OffsetSurf", "ProjSurf", "MirrSurf", "RotatSurf", "CopySurf", "EmbedSurf"}))
+        wantClass = KX_CLASS_SURFACE;
+    else if (is({"CopySolid"}))
+        wantClass = KX_CLASS_SOLID;
+    if (wantClass && n > 0 && kx_GetObjectClass(cand[0]) == wantClass) tmpl = cand[0];
+    if (!tmpl) tmpl = kx_GetModelLastObjOfType(model, type);
+    if (tmpl && kx_HasSyntaxError(tmpl)) tmpl = nullptr;
+    const bool sameSub = tmpl && SubClassOf(tmpl) == sub;
+
+    // Name.
+    char letter = sub;
+    if (type == KX_TYPE_LSOBJECT) letter = 'Q';
+    else if (type == KX_TYPE_SOLVESET) letter = 'S';
+    else if (type == KX_TYPE_XCONTOURS) letter = 'X';
+    else if (type == KX_TYPE_YCONTOURS) letter = 'Y';
+    else if (type == KX_TYPE_ZCONTOURS) letter = 'Z';
+    char newName[kx_OBJNAME_SIZE + 8] = {0};
+    const QByteArray prefix = m_prefix.toLatin1();
+    QByteArray wanted;
+    if (!prefix.isEmpty()) {
+        // With a prefix: the prefix and the letter, then a free code; a root
+        // too long for a name is kept as it is and refused below.
+        wanted = prefix + QByteArray(1, letter);
+        if (kx_MakeUniqueName(model, wanted.constData(), newName)) wanted = newName;
+    } else {
+        kx_NewNameBrief(model, sameSub ? kx_GetObjectName(tmpl) : nullptr, letter, newName);
+        wanted = newName;
+    }
+    if (const int code = kx_ValidObjectName(model, wanted.constData())) {
+        if (reason)
+            *reason = QStringLiteral("%1 could not be created:\n%2").arg(TypeName(type), GetKernelErrorText(code));
+        return nullptr;
+    }
+
+    // Visibility, layer, weight, colour.
+    int vis = 1;
+    if (tmpl) vis = std::abs(kx_GetObjectVis(tmpl));
+    else if (cls == KX_CLASS_SOLID) vis = 7;
+    else if (cls == KX_CLASS_SURFACE) vis = type == KX_TYPE_TRIMSURF ? 11 : 3;
+    const int layer = m_doc.CurrentLayer();
+    const double unitWt = tmpl ? kx_GetObjectUnitWt(tmpl) : 0.0;
+    int colour = 0;
+    if (sameSub) {
+        colour = kx_GetObjectColor(tmpl);
+    } else {
+        switch (sub) {
+        case 'F': colour = 15; break;
+        case 'G': case 'L': case 'm': case 'x': colour = 12; break;
+        case 'I': colour = 3; break;
+        case 'N': case 'S': case 'n': colour = 13; break;
+        case 'W': case 'r': colour = 9; break;
+        case 'c': colour = 11; break;
+        case 'e': colour = 10; break;
+        case 'l': colour = 6; break;
+        case 'o': colour = 7; break;
+        case 'a': colour = 14; break;
+        case 's': colour = 2; break;
+        case 'p':
+            colour = is({"ProjPoint", "MirrPoint", "RotatPoint", "TabPoint", "BlendPoint", "CenterPt", "IntPoint",
+                         "LSPoint", "CopyPoint", "CtrlPoint"})
+                         ? 11
+                         : 14;
+            break;
+        default: colour = type == KX_TYPE_LSOBJECT ? 15 : 0; break;
+        }
+    }
+
+    // Working values, positions from 1.
+    std::vector<int32_t> ints;
+    std::vector<kx_OBJ> sups;
+    std::vector<double> reals;
+    std::vector<QByteArray> strs;
+    std::vector<int32_t> listCounts;
+    auto setInt = [&ints](int pos, int32_t v) {
+        if (static_cast<int>(ints.size()) < pos) ints.resize(pos, 0);
+        ints[pos - 1] = v;
+    };
+    auto setListCount = [&listCounts](int list, int32_t v) {
+        if (static_cast<int>(listCounts.size()) < list) listCounts.resize(list, 0);
+        listCounts[list - 1] = v;
+    };
+    int nextInt = 1;
+    bool inList = false;
+    bool listOpened = false;
+    int ci = 0; // next candidate
+
+    // Leading integers and supports.
+    int32_t orient = 0;
+    if ((sub == 'F' && type == KX_TYPE_RPYFRAME) || sub == 'I' || sub == 'L' || sub == 'y') {
+        if (!tmpl || !kx_GetObjectOrient(tmpl, &orient)) orient = 0;
+        setInt(1, orient);
+        nextInt = 2;
+    } else if (sub == 'N' || sub == 'c' || sub == 'l' || sub == 'n') {
+        int32_t a = sub == 'l' ? 1 : 8, b = sub == 'l' ? 1 : 4;
+        if (tmpl && kx_NIntegers(tmpl) >= 2) {
+            kx_GetObjectInt(tmpl, 0, &a);
+            kx_GetObjectInt(tmpl, 1, &b);
+        }
+        setInt(1, a);
+        setInt(2, b);
+        nextInt = 3;
+        if (n > 0 && SubClassOf(cand[0]) == 'v') {
+            sups.push_back(cand[0]);
+            ci = 1;
+        } else {
+            sups.push_back(kx_DEFAULTOBJECT);
+        }
+    } else if (sub == 'o') {
+        int d[7] = {4, 4, 4, 4, 4, 4, 0};
+        if (tmpl) kx_SolidDivn(tmpl, 0, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]);
+        for (int i = 0; i < 7; ++i) setInt(i + 1, d[i]);
+        nextInt = 8;
+    } else if (sub == 's') {
+        int d[5] = {8, 4, 8, 4, 0};
+        if (type == KX_TYPE_RULEDSURF || type == KX_TYPE_DEVSURF) {
+            d[0] = 32; d[1] = 1; d[2] = 1; d[3] = 1; d[4] = 0;
+        }
+        if (tmpl) kx_SurfDivn(tmpl, 0, &d[0], &d[1], &d[2], &d[3], &d[4]);
+        for (int i = 0; i < 5; ++i) setInt(i + 1, d[i]);
+        nextInt = 6;
+    }
+
+    // The host rule of the six absolute types.
+    char hostLetter = 0;
+    int hostLevel = 0;
+    switch (type) {
+    case KX_TYPE_ABSBEAD: hostLetter = 'e'; hostLevel = 1; break;
+    case KX_TYPE_ABSRING: hostLetter = 'r'; hostLevel = 1; break;
+    case KX_TYPE_TMABSRING: hostLetter = 'W'; hostLevel = 1; break;
+    case KX_TYPE_ABSMAGNET: hostLetter = 'm'; hostLevel = 2; break;
+    case KX_TYPE_TMABSMAGNET: hostLetter = 'G'; hostLevel = 2; break;
+    case KX_TYPE_ABSSEED: hostLetter = 'S'; hostLevel = 3; break;
+    default: break;
+    }
+    int usedHostLevel = 0;
+
+    // Walk the template.
+    int tIndex = 0;
+    int k = 0; // element count of the list
+    bool badDefault = false;
+    for (const TemplateLine &line : TemplateLines(type)) {
+        QString letters = line.letters;
+        if (letters.startsWith(QLatin1Char('('))) {
+            inList = true;
+            listOpened = true;
+        }
+        const char c = KindLetter(letters);
+        switch (KindOfLetters(letters)) {
+        case FieldKind::Real: {
+            double v = 0.0;
+            if (!line.defaultText.isEmpty() && !ParseStrictReal(line.defaultText, v)) badDefault = true;
+            reals.push_back(v);
+            break;
+        }
+        case FieldKind::TypeIndex: {
+            ++tIndex;
+            long long v = 0;
+            int32_t tv = 0;
+            if (tmpl && kx_GetObjectInt(tmpl, nextInt - 1, &tv) == 0) {
+                v = tv;
+            } else if (!line.defaultText.isEmpty() && !ParseStrictInteger(line.defaultText, v)) {
+                badDefault = true;
+                v = 0;
+            }
+            setInt(nextInt++, static_cast<int32_t>(v));
+            break;
+        }
+        case FieldKind::Integer:
+        case FieldKind::Byte: {
+            long long v = 0;
+            if (!line.defaultText.isEmpty() && !ParseStrictInteger(line.defaultText, v)) {
+                badDefault = true;
+                v = 0;
+            }
+            setInt(nextInt++, static_cast<int32_t>(v));
+            break;
+        }
+        case FieldKind::FileName: strs.push_back(QByteArray("*EMPTY*")); break;
+        case FieldKind::Support: {
+            char narrow[64] = {0}, wide[64] = {0};
+            kx_PatternCharService(c, 1, narrow, nullptr);
+            kx_PatternCharService(c, 0, wide, nullptr);
+            kx_OBJ got = nullptr;
+            // a. host rule
+            if (hostLetter && n == 1 && kx_CanServeAs(cand[0], hostLetter, 0)) {
+                if (kx_OBJ host = kx_GetObjectHost(cand[0], hostLevel)) {
+                    got = host;
+                    usedHostLevel = hostLevel;
+                    ci = n;
+                }
+            }
+            // b. in a list: every remaining fitting candidate
+            if (!got && inList && ci < n) {
+                int taken = 0;
+                for (; ci < n; ++ci) {
+                    kx_OBJ o = cand[ci];
+                    if ((InSet(SubClassOf(o), wide) || kx_GetObjectType(o) == KX_TYPE_LSOBJECT) &&
+                        !kx_HasSyntaxError(o)) {
+                        sups.push_back(o);
+                        ++taken;
+                    }
+                }
+                if (taken > 0) {
+                    k = taken;
+                    setListCount(1, k);
+                    ++nextInt;
+                    break;
+                }
+            }
+            // c. single
+            if (!got && !inList && ci < n) {
+                kx_OBJ o = cand[ci];
+                if (InSet(SubClassOf(o), ci == 0 ? narrow : wide) && !kx_HasSyntaxError(o)) {
+                    got = o;
+                    ++ci;
+                }
+            }
+            // d. unique object of the model
+            if (!got && !InSet(c, "hkvjJOF")) {
+                kx_OBJ only = nullptr;
+                int count = 0;
+                for (kx_OBJ o = kx_GetModelFirstObj(model); o && count < 2; o = kx_GetObjectNextObj(o))
+                    if (InSet(SubClassOf(o), narrow)) {
+                        only = o;
+                        ++count;
+                    }
+                if (count == 1 && !kx_HasSyntaxError(only)) got = only;
+            }
+            // e.
+            if (!got && InSet(c, "vkh") && !listOpened) got = kx_DEFAULTOBJECT;
+            // f.
+            if (!got && InSet(c, "jJO") && m_lastPlane && kx_CanServeAs(m_lastPlane, c, 0)) got = m_lastPlane;
+            // g.
+            if (!got && c == 'F')
+                got = m_lastFrame && kx_CanServeAs(m_lastFrame, 'F', 0) ? m_lastFrame : kx_DEFAULTOBJECT;
+            // h.
+            if (!got) {
+                got = line.defaultText == QLatin1String("*") ? kx_DEFAULTOBJECT : kx_INVALIDOBJECT;
+                if (inList) {
+                    k = 1;
+                    ++nextInt;
+                }
+            }
+            sups.push_back(got);
+            break;
+        }
+        case FieldKind::Unknown: break;
+        }
+    }
+    if (badDefault) m_doc.Host().Ask(QStringLiteral("Bad default in VZWEDIT.RC2; trapped in CVzfDoc::CreateObject."));
+
+    // Type-specific values.
+    auto setReal = [&reals](int pos, double v) {
+        if (static_cast<int>(reals.size()) < pos) reals.resize(pos, 0.0);
+        reals[pos - 1] = v;
+    };
+    switch (type) {
+    case KX_TYPE_KNOTLIST: case KX_TYPE_KNOTLIST2: case KX_TYPE_RELABEL: case KX_TYPE_BGRAPH:
+        if (!reals.empty()) reals.back() = 0.0;
+        reals.push_back(1.0);
+        setListCount(1, 2);
+        break;
+    case KX_TYPE_POLYGRAPH: case KX_TYPE_POLYCURVE: case KX_TYPE_POLYSNAKE: case KX_TYPE_POLYSURF:
+        for (int i = 1; i <= k; ++i) setReal(i, double(i) / k);
+        setListCount(1, k);
+        break;
+    case KX_TYPE_VARIABLE:
+        setReal(1, 0.0);
+        setReal(2, -DBL_MAX);
+        setReal(3, DBL_MAX);
+        break;
+    case KX_TYPE_ABSPOINT: {
+        double p[3];
+        if (n == 1 && kx_GetObjectClass(cand[0]) == KX_CLASS_POINT && kx_EvalPoint(cand[0], p))
+            for (int i = 0; i < 3; ++i) setReal(i + 1, p[i]);
+        break;
+    }
+    case KX_TYPE_BLENDPOINT:
+        for (int i = 1; i <= k; ++i) setReal(i, 1.0 / k);
+        break;
+    case KX_TYPE_ABSBEAD: case KX_TYPE_ABSRING: case KX_TYPE_TMABSRING: {
+        kx_OBJ host = nullptr;
+        double t = 0.0;
+        if (usedHostLevel == 1 && kx_EvalBead(cand[0], &host, &t)) setReal(1, t);
+        break;
+    }
+    case KX_TYPE_ABSMAGNET: {
+        kx_OBJ host = nullptr;
+        double u = 0.0, v = 0.0;
+        if (usedHostLevel == 2 && kx_Magnet(cand[0], &host, &u, &v)) {
+            setReal(1, u);
+            setReal(2, v);
+        }
+        break;
+    }
+    case KX_TYPE_ABSSEED: {
+        kx_OBJ host = nullptr;
+        double uvw[3];
+        if (usedHostLevel == 3 && kx_EvalSeed(cand[0], &host, uvw))
+            for (int i = 0; i < 3; ++i) setReal(i + 1, uvw[i]);
+        break;
+    }
+    case KX_TYPE_NURBCURVE: case KX_TYPE_NURBSNAKE: case KX_TYPE_NURBSURF:
+        for (int i = 1; i <= k; ++i) setReal(i, 1.0);
+        setListCount(1, k);
+        break;
+    case KX_TYPE_OFFSETSURF:
+        if (!reals.empty()) reals.back() = 0.0;
+        break;
+    case KX_TYPE_LTTRIMESH: {
+        const double nodes[9] = {0, 0, 0, 1, 1, 0, 2, 0, 0};
+        for (int i = 0; i < 9; ++i) setReal(4 + i, nodes[i]);
+        for (int i = 0; i < 3; ++i) setInt(3 + i, i + 1);
+        setListCount(1, 9);
+        setListCount(2, 3);
+        break;
+    }
+    case KX_TYPE_LTNURBSURF: {
+        setInt(6, 1);
+        setInt(7, 1);
+        setInt(8, 2);
+        const double v[] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 1, 1, 0, 1};
+        for (int i = 0; i < 24; ++i) setReal(4 + i, v[i]);
+        setListCount(1, 4);
+        setListCount(2, 4);
+        setListCount(3, 4);
+        break;
+    }
+    default: break;
+    }
+
+    // The final walk over the pattern: supports and reals in pattern order.
+    char pattern[64] = {0};
+    kx_GetTypePattern(type, pattern);
+    int offset = 0;
+    switch (cls) {
+    case KX_CLASS_CURVE: offset = 3 - 1; break;
+    case KX_CLASS_SURFACE: offset = 5; break;
+    case KX_CLASS_SOLID: offset = 7; break;
+    case KX_CLASS_COMPOSITE: case KX_CLASS_TRIMESH: offset = 1; break;
+    default: offset = type == KX_TYPE_RPYFRAME ? 1 : 0; break;
+    }
+    CreationArrays arrays;
+    size_t si = 0, ri = 0;
+    int passes = 0, open = -1;
+    const int plen = static_cast<int>(std::strlen(pattern));
+    for (int i = offset; i < plen && (si < sups.size() || ri < reals.size()); ++i) {
+        const char p = pattern[i];
+        if (p == '(') {
+            open = i;
+            ++passes;
+        } else if (p == ')') {
+            if (open >= 0) i = open - 1;
+        } else if (InSet(p, "dtfK")) {
+            if (ri < reals.size()) kx_AppendRealToSDARS(&arrays.sups, reals[ri++]);
+        } else if (InSet(p, kx_PATTERN_CHARS_OBJECT)) {
+            if (si < sups.size()) kx_AppendSuppToSDARS(&arrays.sups, sups[si++]);
+        }
+    }
+    if (passes > 0 && type != KX_TYPE_LTTRIMESH && type != KX_TYPE_LTNURBSURF) setListCount(1, passes);
+    int32_t *sizes = nullptr;
+    if (listOpened || !listCounts.empty()) {
+        const int nl = std::max<int>(kx_NVLLists(type), static_cast<int>(listCounts.size()));
+        if (nl > 0) {
+            sizes = static_cast<int32_t *>(std::calloc(size_t(nl), sizeof(int32_t)));
+            for (int i = 0; i < nl && i < static_cast<int>(listCounts.size()); ++i) sizes[i] = listCounts[i];
+        }
+    }
+    for (int32_t v : ints) kx_AppendToSDAI(&arrays.ints, v);
+    for (const QByteArray &s : strs) kx_AppendToSDAS(&arrays.strs, s.constData());
+
+    kx_OBJ object = kx_ObjectConstruct(model, wanted.constData(), type, colour, vis, layer, unitWt, nullptr, 0, &arrays.ints,
+                                       &arrays.sups, &arrays.strs, sizes);
+    if (!object) {
+        // The construction refused: say why, in the kernel's words.
+        int code = kx_ValidObjectName(model, wanted.constData());
+        if (code == 0) code = KX_ERR_OUT_OF_MEMORY;
+        if (reason)
+            *reason = QStringLiteral("%1 could not be created:\n%2").arg(TypeName(type), GetKernelErrorText(code));
+        return nullptr;
+    }
+    return object;
+}
+
+// ------------------------------------------------------------ edits
+
+kx_OBJ ObjectEditor::MakeWorkingCopy(kx_OBJ object) {
+    kx_CallbackFn saved = kx_GetCallback(KXCB_OBJECT_ERROR);
+    kx_SetCallback(KXCB_OBJECT_ERROR, nullptr);
+    kx_OBJ copy = kx_CopyObject(object, kx_MakeTempName(kx_GetObjectModel(object)));
+    if (copy) {
+        kx_SetObjectFormatted(copy, 0);
+        SetObjectNick(copy, NameOf(object));
+    }
+    kx_SetCallback(KXCB_OBJECT_ERROR, saved);
+    return copy;
+}
+
+void ObjectEditor::ApplyWorkingCopy(kx_OBJ &object, kx_OBJ &copy, int level) {
+    kx_MODEL model = kx_GetObjectModel(object);
+    const int oldError = kx_GetObjectError(object);
+    const QByteArray nick = GetObjectNick(copy).toLatin1();
+    kx_SetObjectFormatted(copy, 1);
+    s_AttributeDef *def = nullptr;
+    if (kx_FindAttribute(model, "__Nick", &def) == 0 && def) kx_DeleteAttribute(copy, def);
+    if (level == kPropertiesChanged) {
+        if (nick != QByteArray(kx_GetObjectName(object))) kx_SetObjectName(object, nick.constData());
+        kx_SetObjectColor(object, kx_GetObjectColor(copy));
+        kx_SetObjectVis(object, kx_GetObjectVis(copy));
+        kx_SetObjectUnitWt(object, kx_GetObjectUnitWt(copy));
+        kx_SetObjectRemark(object, kx_GetObjectRemark(copy));
+        kx_SetObjectLocked(object, kx_GetObjectLocked(copy));
+        kx_SetObjectLayer(object, kx_GetObjectLayer(copy));
+        kx_ObjectDestroy(copy);
+        copy = nullptr;
+        kx_InvalidateObject(object);
+    } else if (level == kDefinitionChanged) {
+        kx_ReplaceObject(object, copy, KX_REPLACE_SWAP_PLACE);
+        object = copy;
+        copy = nullptr;
+        kx_SetObjectName(object, nick.constData());
+    }
+    if (oldError == KX_ERR_NAME_IN_USE && kx_ValidObjectName(model, nick.constData()) != 0) {
+        kx_ClearObjectError(object);
+        const QString remark = QString::fromLatin1(kx_GetObjectRemark(object) ? kx_GetObjectRemark(object) : "");
+        const QStringList pieces = remark.split(QLatin1Char('"'), Qt::SkipEmptyParts);
+        kx_SetObjectRemark(object, pieces.size() > 1 ? pieces[1].toLatin1().constData() : nullptr);
+    }
+}
+
+int ObjectEditor::EditObject(kx_OBJ object, bool creating) {
+    EditLocation location;
+    if (!object) return kEditCancel;
+    if (kx_IsSystemObject(object)) {
+        m_doc.Host().Beep(kAskInformation);
+        return kEditCancel;
+    }
+    if (kx_GetObjectType(object) == KX_TYPE_VARIABLE) return EditVariableObject(object, creating);
+    if (kx_GetObjectType(object) == KX_TYPE_FORMULA || kx_GetObjectType(object) == -1) {
+        kx_OBJ formula = object;
+        return EditFormulaObject(formula, creating);
+    }
+    if (!creating) {
+        const int type = kx_GetObjectType(object);
+        kx_OBJ host = nullptr;
+        double p[3];
+        if ((type == KX_TYPE_RELPOINT || type == KX_TYPE_POLARRELPT) && kx_EvalPoint(object, p)) {
+            location.kind = 3.0;
+            std::copy(p, p + 3, location.values);
+        } else if ((type == KX_TYPE_RELBEAD || type == KX_TYPE_RELRING) && kx_EvalBead(object, &host, &p[0])) {
+            location.kind = 1.0;
+            location.values[0] = p[0];
+        } else if (type == KX_TYPE_RELMAGNET && kx_Magnet(object, &host, &p[0], &p[1])) {
+            location.kind = 2.0;
+            location.values[0] = p[0];
+            location.values[1] = p[1];
+        } else if (type == KX_TYPE_RELSEED && kx_EvalSeed(object, &host, p)) {
+            location.kind = 3.0;
+            std::copy(p, p + 3, location.values);
+        }
+    }
+    return EditSingleObject(object, 0, nullptr, -1, creating, nullptr, location, kNoChange);
+}
+
+int ObjectEditor::EditSingleObject(kx_OBJ object, int mode, kx_OBJ working, int field, bool creating,
+                                   const HandleList *picked, EditLocation location, int level) {
+    if (mode == 0) {
+        if (!creating && kx_GetObjectClass(object) == KX_CLASS_POINT) kx_ForceValidTable(object);
+        working = creating ? object : MakeWorkingCopy(object);
+        if (!working) return kEditCancel;
+        level = kNoChange;
+        field = -1;
+    } else if (mode == 1 && picked) {
+        // The picked supports go into the field: one support, or the list
+        // from the field's first support on.
+        const PendingEdit *req = nullptr;
+        (void)req;
+        level = kDefinitionChanged;
+    }
+    (void)picked;
+
+    SingleEditOutcome outcome;
+    ObjectEditUi *ui = g_ui;
+    if (ui && ui->Interactive()) {
+        // The objects of the open dialog are followed: one destroyed while
+        // the dialog is open ends the edit when the dialog closes.
+        const OpenEdit saved = m_open;
+        m_open = {object, working, false};
+        outcome = ui->EditSingle(m_doc, working, creating, mode == 1 ? field : -1, location);
+        const OpenEdit now = m_open;
+        m_open = saved;
+        if (now.gone) {
+            if (now.working && now.working != now.object) kx_ObjectDestroy(now.working);
+            if (now.object && creating) kx_ObjectDestroy(now.object);
+            return kEditCancel;
+        }
+    } else {
+        outcome.result = kEditOk;
+    }
+
+    switch (outcome.result) {
+    case kEditOk:
+        return Finish(object, working, creating, std::max(level, outcome.level));
+    case kEditPickSupports:
+        PushRequest(object, working, outcome.field, creating, std::max(level, outcome.level), location);
+        return kEditPickSupports;
+    case kEditCancel:
+        kx_ObjectDestroy(working);
+        return kEditCancel;
+    default:
+        // Any other result changes nothing.
+        if (!creating) kx_ObjectDestroy(working);
+        return outcome.result;
+    }
+}
+
+int ObjectEditor::Finish(kx_OBJ object, kx_OBJ working, bool creating, int level) {
+    QString verb = QStringLiteral("Editing");
+    if (creating) {
+        level = kDefinitionChanged;
+        kx_SetObjectFormatted(object, 1);
+        verb = QStringLiteral("Creating");
+        if (m_pending.empty()) m_doc.Selection().clear();
+    } else if (level > kNoChange) {
+        ApplyWorkingCopy(object, working, level);
+    }
+    const QString history = QStringLiteral("%1 %2 %3 %4")
+                                .arg(verb, TypeName(kx_GetObjectType(object)), NameOf(object),
+                                     !creating && level == kNoChange ? QStringLiteral("(no change)") : QString());
+    if (level == kNoChange) {
+        m_doc.WriteHistory(history);
+        kx_ObjectDestroy(working);
+        return kEditOk;
+    }
+    bool selected = false;
+    if (creating) {
+        if (m_pending.empty()) {
+            m_doc.Selection().push_back(object);
+            selected = true;
+        } else {
+            selected = DeliverPick(object);
+        }
+    }
+    EditTransaction tx(m_doc, history, creating ? 12 : HINT_MODEL_CHANGED);
+    if (level == kPropertiesChanged) kx_InvalidateObject(object);
+    else tx.Touch(object);
+    if (selected) m_doc.RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    tx.Commit();
+    m_doc.SetLastEdited(object);
+    return kEditOk;
+}
+
+int ObjectEditor::EditFormulaObject(kx_OBJ &formula, bool creating) {
+    ObjectEditUi *ui = g_ui;
+    if (!ui || !ui->Interactive()) {
+        // Nothing to ask: a new Formula is kept as it was built.
+        return creating ? Finish(formula, formula, true, kDefinitionChanged) : kEditOk;
+    }
+    const FormulaFields before = [&] {
+        FormulaFields f = ReadFormulaFields(formula);
+        if (creating) f.expression.clear();
+        return f;
+    }();
+    FormulaFields fields = before;
+    for (;;) {
+        const OpenEdit saved = m_open;
+        m_open = {formula, nullptr, false};
+        const int r = ui->EditFormula(m_doc, formula, creating, fields);
+        const OpenEdit now = m_open;
+        m_open = saved;
+        if (now.gone) return kEditCancel;
+        if (r != kEditOk) {
+            if (creating) kx_ObjectDestroy(formula);
+            return kEditCancel;
+        }
+        const QString refusal = ApplyFormulaEdit(m_doc, formula, before, fields, creating);
+        if (refusal.isEmpty()) {
+            m_doc.SetLastEdited(formula);
+            return kEditOk;
+        }
+        // The old Formula is kept; the dialog comes back with the message.
+        m_doc.Host().Ask(refusal, QStringLiteral("Formula"), kAskWarning);
+    }
+}
+
+int ObjectEditor::EditVariableObject(kx_OBJ variable, bool creating) {
+    ObjectEditUi *ui = g_ui;
+    if (!ui || !ui->Interactive()) return creating ? Finish(variable, variable, true, kDefinitionChanged) : kEditOk;
+    const VariableFields before = ReadVariableFields(variable);
+    VariableFields fields = before;
+    for (;;) {
+        const OpenEdit saved = m_open;
+        m_open = {variable, nullptr, false};
+        const int r = ui->EditVariable(m_doc, variable, creating, fields);
+        const OpenEdit now = m_open;
+        m_open = saved;
+        if (now.gone) return kEditCancel;
+        if (r != kEditOk) {
+            if (creating) kx_ObjectDestroy(variable);
+            return kEditCancel;
+        }
+        const QString refusal = ApplyVariableEdit(m_doc, variable, before, fields, creating);
+        if (refusal.isEmpty()) return kEditOk;
+        m_doc.Host().Ask(refusal, QStringLiteral("Variable"), kAskWarning);
+    }
+}
+
+int ObjectEditor::EditAttributes() {
+    std::vector<kx_OBJ> objects;
+    for (kx_OBJ o : m_doc.Selection())
+        if (o && !kx_HasSyntaxError(o) && std::find(objects.begin(), objects.end(), o) == objects.end())
+            objects.push_back(o);
+    if (objects.empty()) return 0;
+    m_doc.UpdateViewsAndItems(nullptr, 17, nullptr);
+    const int r = objects.size() == 1 ? EditObject(objects[0], false) : EditMultipleObjects(objects);
+    m_doc.UpdateViewsAndItems(nullptr, 18, nullptr);
+    return r;
+}
+
+int ObjectEditor::EditMultipleObjects(const std::vector<kx_OBJ> &objects) {
+    std::vector<kx_OBJ> copies;
+    for (kx_OBJ o : objects) copies.push_back(MakeWorkingCopy(o));
+    std::vector<int> levels(objects.size(), kNoChange);
+    int result = kEditOk;
+    if (g_ui && g_ui->Interactive()) result = g_ui->EditMultiple(m_doc, copies, levels);
+    if (result != kEditOk) {
+        for (kx_OBJ c : copies) kx_ObjectDestroy(c);
+        return result;
+    }
+    BusyScope busy(m_doc.Host());
+    QString line = QStringLiteral("Multiple edit");
+    bool any = std::any_of(levels.begin(), levels.end(), [](int l) { return l > kNoChange; });
+    std::vector<kx_OBJ> touched;
+    if (any) line += QStringLiteral("; changing:");
+    int lineLength = static_cast<int>(line.size()) + 10;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        kx_OBJ o = objects[i], c = copies[i];
+        if (levels[i] > kNoChange && c) {
+            kx_SetObjectLayer(o, kx_GetObjectLayer(c));
+            kx_SetObjectUnitWt(o, kx_GetObjectUnitWt(c));
+            kx_SetObjectColor(o, kx_GetObjectColor(c));
+            kx_SetObjectVis(o, kx_GetObjectVis(c));
+            int32_t div[8];
+            int count = 0;
+            if (kx_GetObjectDivisions(c, div, &count)) kx_SetObjectDivisions(o, div, count);
+            int32_t orient = 0;
+            if (kx_GetObjectOrient(c, &orient)) kx_SetObjectOrient(o, orient);
+            kx_SetObjectLocked(o, kx_GetObjectLocked(c));
+            const QString entry = QStringLiteral(" %1 %2%3")
+                                      .arg(TypeName(kx_GetObjectType(o)), NameOf(o),
+                                           i + 1 < objects.size() ? QStringLiteral(",") : QString());
+            if (lineLength + entry.size() > 72) {
+                line += QStringLiteral("\n        ");
+                lineLength = 9;
+            }
+            line += entry;
+            lineLength += static_cast<int>(entry.size());
+        }
+        kx_ObjectDestroy(c);
+        if (levels[i] == kPropertiesChanged) kx_InvalidateObject(o);
+        else if (levels[i] == kDefinitionChanged) touched.push_back(o);
+        if (levels[i] > kNoChange) m_doc.SetLastEdited(o);
+    }
+    if (!any) {
+        m_doc.WriteHistory(line + QStringLiteral(" (no change)"));
+        return kEditOk;
+    }
+    EditTransaction tx(m_doc, line, HINT_MODEL_CHANGED);
+    for (kx_OBJ o : touched) tx.Touch(o);
+    tx.Commit();
+    return kEditOk;
+}
+
+// ------------------------------------------------------------ support picks
+
+void ObjectEditor::PushRequest(kx_OBJ object, kx_OBJ working, int field, bool creating, int level,
+                               const EditLocation &location) {
+    auto req = std::make_unique<PendingEdit>();
+    req->object = object;
+    req->working = working;
+    req->field = field;
+    req->creating = creating;
+    req->levelBefore = level;
+    req->location = location;
+    const int type = kx_GetObjectType(working);
+    const auto lines = TemplateLines(type);
+    bool earlierList = false;
+    for (int i = 0; i < field && i < static_cast<int>(lines.size()); ++i)
+        if (lines[i].letters.contains(QLatin1Char('('))) earlierList = !lines[i].letters.contains(QLatin1Char(')'));
+    const QString letters = field >= 0 && field < static_cast<int>(lines.size()) ? lines[field].letters : QString();
+    req->several = letters.startsWith(QLatin1Char('(')) || earlierList;
+    req->letter = KindLetter(letters);
+    // The field's first support: after the header supports of the class
+    // (a curve's relabel) and the supports of the lines before it.
+    const int header = kx_GetTypeClass(type) == KX_CLASS_CURVE ? 1 : 0;
+    req->supportPosition = header + CountSupportsBefore(type, field) + 1;
+    const int nsup = kx_NUnrealSupports(working);
+    for (int k = req->supportPosition; k <= nsup; ++k) {
+        kx_OBJ s = nullptr;
+        kx_GetObjectUnrealSup(working, k - 1, &s);
+        if (s) req->supports.push_back(s);
+        if (!req->several) break;
+    }
+    m_pending.push_back(std::move(req));
+    m_doc.RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+}
+
+bool ObjectEditor::DeliverPick(kx_OBJ object) {
+    PendingEdit *req = Current();
+    if (!req || !object || kx_HasSyntaxError(object)) return false;
+    if (req->letter && !kx_CanServeAs(object, req->letter, 0)) return false;
+    if (object == req->working || object == req->object) return false;
+    if (!req->several || (req->supports.size() == 1 && req->supports[0] == kx_INVALIDOBJECT)) req->supports.clear();
+    req->supports.push_back(object);
+    m_doc.RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    return true;
+}
+
+void ObjectEditor::ReleaseOrphans() {
+    std::vector<kx_OBJ> orphans;
+    orphans.swap(m_orphans);
+    for (kx_OBJ o : orphans) kx_ObjectDestroy(o);
+}
+
+std::unique_ptr<PendingEdit> ObjectEditor::PopRequest() {
+    ReleaseOrphans();
+    std::unique_ptr<PendingEdit> req = std::move(m_pending.back());
+    m_pending.pop_back();
+    return req;
+}
+
+int ObjectEditor::AcceptSupports() {
+    PendingEdit *cur = Current();
+    if (!cur) return 0;
+    if (cur->supports.empty()) {
+        m_doc.Host().Beep(kAskWarning);
+        return 0;
+    }
+    std::unique_ptr<PendingEdit> req = PopRequest();
+    kx_OBJ w = req->working;
+    // The picked supports replace the field's: one, or the field's list from
+    // its first support on.
+    const int nsup = kx_NUnrealSupports(w);
+    if (req->several) {
+        for (int k = nsup; k >= req->supportPosition; --k) {
+            kx_OBJ s = nullptr;
+            if (kx_GetObjectUnrealSup(w, k - 1, &s) == 0 && s) kx_RemoveSupport(w, s, 1);
+        }
+        for (kx_OBJ s : req->supports) kx_AddSupport(w, s);
+    } else {
+        kx_SetObjectUnreal(w, req->supportPosition - 1, req->supports.front());
+    }
+    kx_InvalidateObject(w);
+    HandleList picked = req->supports;
+    return EditSingleObject(req->object, 1, w, req->field, req->creating, &picked, req->location, kDefinitionChanged);
+}
+
+int ObjectEditor::CancelSupports() {
+    if (m_pending.empty()) return 0;
+    std::unique_ptr<PendingEdit> req = PopRequest();
+    HandleList picked;
+    return EditSingleObject(req->object, 2, req->working, -1, req->creating, &picked, req->location,
+                            req->levelBefore);
+}
+
+bool ObjectEditor::IsBeingEdited(kx_OBJ object) const {
+    for (const auto &r : m_pending)
+        if (r->object == object) return true;
+    return false;
+}
+
+bool ObjectEditor::IsUsedByPendingEdit(kx_OBJ object) const {
+    for (const auto &r : m_pending) {
+        if (std::find(r->supports.begin(), r->supports.end(), object) != r->supports.end()) return true;
+        const int n = kx_NSupports(r->working);
+        for (int i = 0; i < n; ++i) {
+            kx_OBJ s = nullptr;
+            if (kx_GetObjectSup(r->working, i, &s) == 0 && s == object) return true;
+        }
+    }
+    return false;
+}
+
+bool ObjectEditor::IsOutsideEditChain(const QString &name) const {
+    for (const auto &r : m_pending)
+        if (NameOf(r->creating ? r->object : r->working) == name ||
+            (!r->creating && NameOf(r->object) == name))
+            return false;
+    return true;
+}
+
+// ------------------------------------------------------------ kernel events
+
+void ObjectEditor::OnObjectDestroyed(kx_OBJ object) {
+    if (m_open.object == object || m_open.working == object) {
+        m_open.gone = true;
+        if (m_open.object == object) m_open.object = nullptr;
+        if (m_open.working == object) m_open.working = nullptr;
+    }
+    m_orphans.erase(std::remove(m_orphans.begin(), m_orphans.end(), object), m_orphans.end());
+    if (m_lastPlane == object) m_lastPlane = nullptr;
+    if (m_lastFrame == object) m_lastFrame = nullptr;
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        PendingEdit &r = **it;
+        r.supports.erase(std::remove(r.supports.begin(), r.supports.end(), object), r.supports.end());
+        // A request whose edited or working object is gone has nothing left
+        // to resume: it is dropped (its working copy, when it is not the one
+        // going, is destroyed by the caller of the edit's end).
+        if (r.object == object || r.working == object) {
+            // The handler may not destroy objects itself: the working copy
+            // left behind goes at the end of the next edit step.
+            if (!r.creating && r.working != object) m_orphans.push_back(r.working);
+            it = m_pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ObjectEditor::OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject) {
+    if (m_lastPlane == oldObject) m_lastPlane = newObject;
+    if (m_lastFrame == oldObject) m_lastFrame = newObject;
+    for (auto &r : m_pending)
+        std::replace(r->supports.begin(), r->supports.end(), oldObject, newObject);
+}
+
+// ------------------------------------------------------------ show, hide
+
+void ObjectEditor::SetObjectVisible(kx_OBJ object, bool show) {
+    if (!object || kx_IsSystemObject(object)) return;
+    const int v = std::abs(kx_GetObjectVis(object));
+    kx_SetObjectVis(object, show ? v : -v);
+}
+
+bool ObjectEditor::RunShowHide(int id) {
+    kx_MODEL model = m_doc.Model();
+    if (!model) return false;
+    struct Row {
+        int id;
+        bool show;
+        const char *history;
+    };
+    static const Row rows[] = {
+        {32933, true, "Edit/Show/Selection Set"}, {32932, false, "Edit/Hide/Selection Set"},
+        {33238, false, "Edit/Hide/Unselected"},   {33017, true, "Edit/Show/All"},
+        {33022, false, "Edit/Hide/All"},          {33018, true, "Edit/Show/Points"},
+        {33023, false, "Edit/Hide/Points"},       {33019, true, "Edit/Show/Contours"},
+        {33025, false, "Edit/Hide/Contours"},     {33020, true, "Edit/Show/Supports"},
+        {33024, false, "Edit/Hide/Supports"},     {33021, true, "Edit/Show/Dependents"},
+        {33026, false, "Edit/Hide/Dependents"},
+    };
+    const Row *row = nullptr;
+    for (const Row &r : rows)
+        if (r.id == id) row = &r;
+    if (!row) return false;
+    const HandleList &sel = m_doc.Selection();
+    std::vector<kx_OBJ> targets;
+    switch (id) {
+    case 32933:
+        if (sel.size() == 1 && sel[0] && kx_GetObjectError(sel[0]) != 0) {
+            m_doc.Host().Beep(kAskWarning);
+            m_doc.Host().Ask(QStringLiteral("%1 %2 is currently invalid.\n( Error no. %3 )")
+                                 .arg(TypeName(kx_GetObjectType(sel[0])), NameOf(sel[0]))
+                                 .arg(kx_GetErrorNumber(kx_GetObjectError(sel[0]))));
+            return true;
+        }
+        [[fallthrough]];
+    case 32932: targets.assign(sel.begin(), sel.end()); break;
+    case 33238: {
+        std::unordered_set<kx_OBJ> in(sel.begin(), sel.end());
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            if (!in.count(o) && kx_IsOnEnabledLayer(o) && kx_GetObjectVis(o) > 0) targets.push_back(o);
+        if (targets.empty()) return true;
+        break;
+    }
+    case 33017: case 33022: case 33018: case 33023: case 33019: case 33025:
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+            const int cls = kx_GetObjectClass(o);
+            if ((id == 33018 || id == 33023) && cls != KX_CLASS_POINT) continue;
+            if ((id == 33019 || id == 33025) && cls != KX_CLASS_CONTOURS) continue;
+            targets.push_back(o);
+        }
+        break;
+    case 33020: case 33024:
+        for (kx_OBJ o : sel)
+            for (int i = 0, n = kx_NSupports(o); i < n; ++i) {
+                kx_OBJ s = nullptr;
+                if (kx_GetObjectSup(o, i, &s) == 0) targets.push_back(s);
+            }
+        break;
+    case 33021: case 33026:
+        for (kx_OBJ o : sel)
+            for (int i = 0, n = kx_NDependents(o); i < n; ++i) {
+                kx_OBJ d = nullptr;
+                if (kx_GetObjectDep(o, i, &d) == 0) targets.push_back(d);
+            }
+        break;
+    default: break;
+    }
+    EditTransaction tx(m_doc, QString::fromLatin1(row->history), HINT_REDRAW_ALL);
+    for (kx_OBJ o : targets) SetObjectVisible(o, row->show);
+    tx.Commit();
+    return true;
+}
+
+// ------------------------------------------------------------ deletion
+
+int ObjectEditor::CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vector<int> &codes) const {
+    objects.assign(m_doc.Selection().begin(), m_doc.Selection().end());
+    codes.assign(objects.size(), 0);
+    std::unordered_set<kx_OBJ> seen;
+    for (kx_OBJ &o : objects)
+        if (!o || kx_IsSystemObject(o) || !seen.insert(o).second) o = nullptr;
+    bool editing = false, blocked = false;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        kx_OBJ o = objects[i];
+        if (!o) continue;
+        if (IsBeingEdited(o)) codes[i] += 1;
+        for (int d = 0, n = kx_NDependents(o); d < n; ++d) {
+            kx_OBJ dep = nullptr;
+            if (kx_GetObjectDep(o, d, &dep) == 0 && !seen.count(dep)) {
+                codes[i] += 2;
+                break;
+            }
+        }
+        if (IsUsedByPendingEdit(o)) codes[i] += 4;
+        editing = editing || (codes[i] & 1);
+        blocked = blocked || (codes[i] & 6);
+    }
+    return editing ? 1 : blocked ? 2 : 0;
+}
+
+void ObjectEditor::OnEditDelete() {
+    std::vector<kx_OBJ> objects;
+    std::vector<int> codes;
+    if (CheckSelectionForDelete(objects, codes) != 0) {
+        int a = 0;
+        QString list;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (!codes[i]) continue;
+            ++a;
+            if (list.size() > 28000) continue;
+            list += QStringLiteral("%1  %2  ").arg(TypeName(kx_GetObjectType(objects[i])), NameOf(objects[i]));
+            list += codes[i] & 1 ? QStringLiteral("is being edited.\n")
+                    : codes[i] & 2 ? QStringLiteral("has 1 or more dependents.\n")
+                                   : QStringLiteral("has dependents (in pending edit).\n");
+            if (list.size() > 28000) list += QStringLiteral("-- more --\n");
+        }
+        const QString text = QStringLiteral("%1 selected object%2 to qualify for deletion.\nNO objects were deleted.")
+                                 .arg(a)
+                                 .arg(a == 1 ? QStringLiteral(" fails") : QStringLiteral("s fail"));
+        m_doc.Host().Ask(text + QLatin1Char('\n') + list, QStringLiteral("Vesmar Delete Objects"), kAskOk);
+        return;
+    }
+    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    const int n = static_cast<int>(objects.size());
+    if (n == 0) return;
+    QString text = QStringLiteral("%1 object%2 will be deleted:\n").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+    for (int i = 0; i < n && i < 100; ++i)
+        text += QStringLiteral("%1  %2\n").arg(TypeName(kx_GetObjectType(objects[i])), NameOf(objects[i]));
+    if (n > 100) text += QStringLiteral("    -- more --");
+    if (m_doc.Host().Ask(text, QStringLiteral("Vesmar Delete Objects"), kAskOkCancel) != kAnswerOk) return;
+    BusyScope busy(m_doc.Host());
+    EditTransaction tx(m_doc, QString(), HINT_MODEL_CHANGED);
+    DeleteObjects(objects);
+    tx.Commit();
+}
+
+int ObjectEditor::DeleteObjects(std::vector<kx_OBJ> &objects) {
+    kx_MODEL model = m_doc.Model();
+    const int n = static_cast<int>(objects.size());
+    // One pass in reverse model order: the model keeps every object after
+    // its supports, so each object goes after all of its dependents that
+    // are deleted with it. Objects that keep a dependent outside the set
+    // stay.
+    std::unordered_map<kx_OBJ, int> position;
+    for (kx_OBJ o : objects)
+        if (o) position.emplace(o, -1);
+    int p = 0;
+    for (kx_OBJ o = model ? kx_GetModelFirstObj(model) : nullptr; o; o = kx_GetObjectNextObj(o), ++p) {
+        auto it = position.find(o);
+        if (it != position.end()) it->second = p;
+    }
+    std::vector<size_t> order;
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (objects[i]) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return position[objects[a]] > position[objects[b]]; });
+    int count = 0;
+    for (size_t i : order) {
+        kx_OBJ o = objects[i];
+        if (kx_NDependents(o) != 0) continue;
+        ++count;
+        m_doc.Host().Status(QStringLiteral("Deleting object %1 of %2").arg(count).arg(n));
+        objects[i] = nullptr;
+        DeleteObject(o);
+    }
+    m_doc.Host().Status(QStringLiteral("Deleted %1 object%2.").arg(n).arg(n > 1 ? QStringLiteral("s") : QString()));
+    return count;
+}
+
+void ObjectEditor::DeleteObject(kx_OBJ object) {
+    m_doc.WriteHistory(QStringLiteral("deleting %1 %2").arg(TypeName(kx_GetObjectType(object)), NameOf(object)));
+    if (m_doc.CurrentObject() == object) m_doc.SetCurrentObject(kx_DEFAULTOBJECT);
+    kx_ObjectDestroy(object);
+}

@@ -1,0 +1,198 @@
+// Creating and editing objects on the model side: a new object built from
+// the selection and its type's field template, the edit of one object
+// through a working copy applied at one of two depths, the edit of several
+// objects at once, the pending edits that wait for supports picked in the
+// views, and the Show, Hide and Delete commands. The dialogs are reached
+// through ObjectEditUi, which the window side installs; without one (batch
+// runs, command files, automation that is not interactive) every edit is
+// taken as it stands, as though OK were pressed without a change.
+#pragma once
+
+#include "document/formula_edit.h"
+#include "document/variable_edit.h"
+#include "document/vzf_doc.h"
+
+#include <kxkernel/kxbase.h>
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+// Results of an edit dialog.
+enum EditDialogResult { kEditOk = 1, kEditCancel = 2, kEditPickSupports = 1059 };
+
+// Change levels of an edit: nothing, properties only, the definition.
+enum ChangeLevel { kNoChange = 0, kPropertiesChanged = 1, kDefinitionChanged = 2 };
+
+// The initial location of the object being edited: kind 1 a parameter t,
+// 2 surface parameters u and v, 3 a point or a seed's three parameters.
+struct EditLocation {
+    double kind = 0.0;
+    double values[3] = {0.0, 0.0, 0.0};
+};
+
+// What the dialog of one object reports.
+struct SingleEditOutcome {
+    int result = kEditOk;
+    int level = kNoChange;
+    // With kEditPickSupports: the field (index into the template's lines)
+    // whose supports are to be picked.
+    int field = -1;
+};
+
+// One edit waiting for supports picked in the views.
+struct PendingEdit {
+    kx_OBJ object = nullptr;  // the edited object (the new one when creating)
+    kx_OBJ working = nullptr; // the object the dialog works on
+    int field = -1;
+    int supportPosition = 1; // position (from 1) of the field's first support
+    char letter = 0;
+    bool several = false;
+    bool creating = false;
+    int levelBefore = kNoChange;
+    HandleList supports; // the supports set of the pick, in pick order
+    EditLocation location;
+};
+
+class ObjectEditUi {
+public:
+    virtual ~ObjectEditUi() = default;
+    // False while automation drives the program: no dialog opens.
+    virtual bool Interactive() const { return true; }
+    // The dialog of one object. It edits `working` in place; `resumeField`
+    // is the field a pick resumed at (-1 at the start).
+    virtual SingleEditOutcome EditSingle(CVzfDoc &doc, kx_OBJ working, bool creating, int resumeField,
+                                         const EditLocation &location) = 0;
+    // The dialog of several objects: edits the copies in place and sets a
+    // level for each; returns kEditOk or kEditCancel.
+    virtual int EditMultiple(CVzfDoc &doc, const std::vector<kx_OBJ> &copies, std::vector<int> &levels) = 0;
+    // The Formula dialog: edits the fields; kEditOk or kEditCancel. The
+    // dialog checks the expression before it closes with OK.
+    // The Variable dialog: edits the fields; kEditOk or kEditCancel.
+    virtual int EditVariable(CVzfDoc &doc, kx_OBJ variable, bool creating, VariableFields &fields) {
+        (void)doc, (void)variable, (void)creating, (void)fields;
+        return kEditOk;
+    }
+    virtual int EditFormula(CVzfDoc &doc, kx_OBJ formula, bool creating, FormulaFields &fields) {
+        (void)doc, (void)formula, (void)creating, (void)fields;
+        return kEditOk;
+    }
+};
+
+// The dialogs of the program (null: none, every edit is taken as it stands).
+void SetObjectEditUi(ObjectEditUi *ui);
+ObjectEditUi *GetObjectEditUi();
+
+// The create command identifiers with their entity types.
+struct CreateCommand {
+    int id;
+    int type;
+};
+const std::vector<CreateCommand> &CreateCommands();
+int CreateCommandType(int id); // -1 when the identifier is no create command
+
+class ObjectEditor {
+public:
+    explicit ObjectEditor(CVzfDoc &doc) : m_doc(doc) {}
+
+    // Builds the object of a type from the selection and the template and
+    // opens its edit. The object when it was made and kept, else null.
+    kx_OBJ CreateObject(int type);
+    // The construction alone (no edit); null with the reason in words.
+    kx_OBJ BuildObject(int type, QString *reason = nullptr);
+    int OnCreateCommand(int id);
+    int LastCreated() const { return m_lastCreated; }
+
+    // The edit of one object; the dialog's result (kEditOk, kEditCancel,
+    // or kEditPickSupports while it waits for supports).
+    int EditObject(kx_OBJ object, bool creating);
+    // Edit/Attributes: the selection's objects, one or several.
+    int EditAttributes();
+    int EditMultipleObjects(const std::vector<kx_OBJ> &objects);
+    // The edit of a Formula: its dialog, then the new Formula in the old
+    // one's place (the old one kept when the new one is in error).
+    int EditFormulaObject(kx_OBJ &formula, bool creating);
+    int EditVariableObject(kx_OBJ variable, bool creating);
+    kx_OBJ MakeWorkingCopy(kx_OBJ object);
+    // After kDefinitionChanged the object is the former copy and the copy
+    // handle is null.
+    void ApplyWorkingCopy(kx_OBJ &object, kx_OBJ &copy, int level);
+
+    // Support picking: the pending edits, newest last.
+    const std::vector<std::unique_ptr<PendingEdit>> &Pending() const { return m_pending; }
+    PendingEdit *Current() { return m_pending.empty() ? nullptr : m_pending.back().get(); }
+    // A pick delivered by a view: added to the supports set of the newest
+    // request (replacing the pick of a one-support request); false when no
+    // request waits or the object may not serve.
+    bool DeliverPick(kx_OBJ object);
+    // Edit/Accept Supports Set and Edit/Cancel Supports Set: resume the edit.
+    int AcceptSupports();
+    int CancelSupports();
+    // Working copies left by requests whose object was destroyed.
+    void ReleaseLeftovers() { ReleaseOrphans(); }
+    int CountPendingEdits() const { return static_cast<int>(m_pending.size()); }
+    bool IsBeingEdited(kx_OBJ object) const;
+    bool IsUsedByPendingEdit(kx_OBJ object) const;
+    // False when an object of exactly that name waits for supports.
+    bool IsOutsideEditChain(const QString &name) const;
+
+    // Show and Hide.
+    static void SetObjectVisible(kx_OBJ object, bool show);
+    // Runs one of the Show/Hide commands by its identifier; false when it
+    // is none of them.
+    bool RunShowHide(int id);
+    // Deletion.
+    int CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vector<int> &codes) const;
+    void OnEditDelete();
+    // Deletes the non-null entries (nulls them as they go); the number deleted.
+    int DeleteObjects(std::vector<kx_OBJ> &objects);
+    void DeleteObject(kx_OBJ object);
+
+    // Remembered supports and the name prefix of new objects.
+    kx_OBJ LastPlaneSupport() const { return m_lastPlane; }
+    kx_OBJ LastFrameSupport() const { return m_lastFrame; }
+    void SetLastPlaneSupport(kx_OBJ o) { m_lastPlane = o; }
+    void SetLastFrameSupport(kx_OBJ o) { m_lastFrame = o; }
+    void SetNamePrefix(const QString &prefix) { m_prefix = prefix; }
+
+    // The document's handlers of the kernel's destroyed and replaced events.
+    void OnObjectDestroyed(kx_OBJ object);
+    void OnObjectReplaced(kx_OBJ oldObject, kx_OBJ newObject);
+
+    // The nickname a working copy carries (the edited object's name).
+    static int SetObjectNick(kx_OBJ object, const QString &text);
+    static QString GetObjectNick(kx_OBJ object);
+
+private:
+    int EditSingleObject(kx_OBJ object, int mode, kx_OBJ working, int field, bool creating,
+                         const HandleList *picked, EditLocation location, int level);
+    int Finish(kx_OBJ object, kx_OBJ working, bool creating, int level);
+    void PushRequest(kx_OBJ object, kx_OBJ working, int field, bool creating, int level,
+                     const EditLocation &location);
+    std::unique_ptr<PendingEdit> PopRequest();
+    void ReleaseOrphans();
+
+    struct OpenEdit {
+        kx_OBJ object = nullptr;
+        kx_OBJ working = nullptr;
+        bool gone = false;
+    };
+    OpenEdit m_open;
+    std::vector<kx_OBJ> m_orphans; // working copies of requests whose object went
+
+    CVzfDoc &m_doc;
+    int m_lastCreated = -1;
+    kx_OBJ m_lastPlane = nullptr;
+    kx_OBJ m_lastFrame = nullptr;
+    QString m_prefix;
+    std::vector<std::unique_ptr<PendingEdit>> m_pending;
+};
+
+class CommandTable;
+// Binds the handlers of the create, edit, pick, show, hide and delete
+// commands.
+void BindObjectCommands(CommandTable &table);
+
+// The template line of a field and the number of supports before it.
+int CountSupportsBefore(int type, int field);

@@ -1,0 +1,86 @@
+#include "document/object_reals.h"
+
+#include "document/error_texts.h"
+#include "document/number_fields.h"
+
+#include <kxkernel/dependency.h>
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/sda.h>
+#include <kxkernel/value_rules.h>
+
+std::vector<RealRow> ReadRealRows(kx_OBJ object, int first, int count, int decimals) {
+    std::vector<RealRow> rows;
+    const int n = kx_NRealsAndRealSups(object);
+    const int end = count < 0 ? n : std::min(n, first + count);
+    for (int i = first; i < end; ++i) {
+        kx_OBJ support = nullptr;
+        double value = 0.0;
+        kx_GetObjectRealOrRealSupport(object, i, &support, &value);
+        RealRow r;
+        r.constant = support == nullptr;
+        r.text = support ? QString::fromLatin1(kx_GetObjectName(support)) : QString::asprintf("%.*f", decimals, value);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+QString CheckRealRow(kx_OBJ object, const QString &text) {
+    double v = 0.0;
+    if (ParseStrictReal(text, v)) return {};
+    kx_OBJ named = kx_GetObjectFromName(kx_GetObjectModel(object), text.trimmed().toLatin1().constData());
+    bool fits = named && named != object && kx_GetObjectClass(named) == KX_CLASS_REAL;
+    if (fits) {
+        SDAH deps{0, nullptr};
+        kx_GetAllDependents(object, &deps);
+        fits = !kx_IsInSDAH(&deps, named);
+        kx_RedimSDAH(&deps, 0);
+    }
+    return fits ? QString() : QStringLiteral("Please enter a number or select a Variable or Formula object from the list.");
+}
+
+QString WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows, bool variable) {
+    if (variable) kx_TrimSDARSToFixed(object);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int n = first + int(i);
+        double v = 0.0;
+        if (ParseStrictReal(rows[i].text, v)) {
+            if (kx_SetObjectRealConstant(object, n, v) != 0) kx_SetObjectReal(object, n, v);
+        } else {
+            s_RealSupItem item{};
+            item.kind = KXRS_REAL_SUPPORT;
+            item.value.obj = kx_GetObjectFromName(kx_GetObjectModel(object), rows[i].text.trimmed().toLatin1().constData());
+            if (kx_SetObjectRealSupUsingPattern(object, n, &item) != 0) {
+                kx_SetObjectReal(object, n, 0.0);
+                kx_SetObjectRealSupUsingPattern(object, n, &item);
+            }
+        }
+    }
+    kx_InvalidateObject(object);
+    const int type = kx_GetObjectType(object);
+    const int count = int(rows.size());
+    if (variable) {
+        if (const int e = kx_IsLegalNumSupports(type, count))
+            return QStringLiteral("WARNING: You have specified %1 value%2.\nThis will cause geometry error %3:\n")
+                       .arg(count)
+                       .arg(count >= 2 ? QStringLiteral("s") : QString())
+                       .arg(kx_GetErrorNumber(e)) +
+                   GetKernelErrorText(e);
+    }
+    SDAF reals{0, nullptr};
+    for (const RealRow &r : rows) {
+        double v = 0.0;
+        ParseStrictReal(r.text, v);
+        kx_AppendToSDAF(&reals, v);
+    }
+    const int e = kx_QualifyFloats(type, &reals);
+    kx_RedimSDAF(&reals, 0);
+    if (e)
+        return QStringLiteral("WARNING: One or more of the %1 value(s) you have specified\nwill cause geometry error %2:\n")
+                   .arg(count)
+                   .arg(kx_GetErrorNumber(e)) +
+               GetKernelErrorText(e);
+    return {};
+}

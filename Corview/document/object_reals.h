@@ -1,0 +1,25 @@
+// The reals of an object as rows of text: each a number or the name of the
+// real-valued object that supplies it. Used by the table-of-reals dialog.
+#pragma once
+
+#include <kxkernel/kxbase.h>
+
+#include <QString>
+#include <vector>
+
+struct RealRow {
+    QString text;
+    bool constant = true;
+};
+
+// The real-valued arguments from index `first` (to the end when count < 0),
+// numbers with the given decimals.
+std::vector<RealRow> ReadRealRows(kx_OBJ object, int first, int count, int decimals);
+// A row's refusal in words: not a number and not a real-valued object that
+// may serve (the object itself and its dependents may not); empty when good.
+QString CheckRealRow(kx_OBJ object, const QString &text);
+// Writes the rows back from index `first`; with `variable` the object's
+// variable list of reals is cut back first, so that the rows become the
+// whole list. Returns the warning the kernel's checks give (the values
+// stay as entered), empty when none.
+QString WriteRealRows(kx_OBJ object, int first, const std::vector<RealRow> &rows, bool variable);

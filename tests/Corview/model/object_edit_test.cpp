@@ -1,0 +1,533 @@
+// Creating and editing objects on the model side, without widgets: the
+// field templates, creation from the selection, the edit of one object
+// through its working copy at each change level, support picks that
+// suspend an edit, Show/Hide and deletion, and handles that must not
+// outlive their objects.
+#include "support/model_fixture.h"
+
+#include "document/error_texts.h"
+#include "document/field_templates.h"
+#include "document/object_edit.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/entity_types.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/formula.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+
+#include <cfloat>
+#include <functional>
+
+namespace {
+
+// ---------------------------------------------------------------- templates
+
+TEST(FieldTemplates, EveryTypeHasATemplateWithKnownKinds) {
+    std::set<int> ids;
+    for (int type = 1; type <= 193; ++type) {
+        SCOPED_TRACE(kx_GetTypeName(type));
+        const int id = GetTypeDefaultsStringId(type);
+        EXPECT_GE(id, 40002);
+        EXPECT_LE(id, 40325);
+        ids.insert(id);
+        for (const TemplateLine &line : TemplateLines(type)) {
+            EXPECT_NE(KindOfLetters(line.letters), FieldKind::Unknown) << line.letters.toStdString();
+            EXPECT_FALSE(line.label.isEmpty());
+        }
+    }
+    EXPECT_EQ(ids.size(), 193u);
+    for (int type : {0, -1, 194}) EXPECT_EQ(GetTypeDefaultsStringId(type), 0);
+    EXPECT_EQ(GetTypeDefaultsStringId(KX_TYPE_ABSPOINT), 40002);
+    EXPECT_EQ(GetTypeDefaultsStringId(KX_TYPE_LSOBJECT), 40325);
+    EXPECT_TRUE(TemplateLines(KX_TYPE_FORMULA).empty());
+    // A stray ";" before a line reads like the line without it.
+    const auto copyMagnet = TemplateLines(KX_TYPE_COPYMAGNET);
+    ASSERT_EQ(copyMagnet.size(), 4u);
+    EXPECT_EQ(copyMagnet[3].letters, QStringLiteral("h"));
+    EXPECT_EQ(copyMagnet[3].label, QStringLiteral("v-graph"));
+    EXPECT_EQ(copyMagnet[3].defaultText, QStringLiteral("*"));
+}
+
+TEST(FieldTemplates, SupportLettersFollowTheKernelPattern) {
+    // The template's object letters appear in the kernel's pattern in the
+    // same order (the pattern adds header letters the template leaves out).
+    for (int type = 1; type <= 193; ++type) {
+        char pattern[64] = {0};
+        kx_GetTypePattern(type, pattern);
+        std::string objects;
+        for (const char *p = pattern; *p; ++p)
+            if (std::strchr(kx_PATTERN_CHARS_OBJECT, *p) && *p != 'v') objects += *p;
+        std::string fromTemplate;
+        for (const TemplateLine &line : TemplateLines(type))
+            if (KindOfLetters(line.letters) == FieldKind::Support && KindLetter(line.letters) != 'v')
+                fromTemplate += KindLetter(line.letters);
+        EXPECT_EQ(fromTemplate, objects) << kx_GetTypeName(type) << " pattern " << pattern;
+    }
+}
+
+TEST(FieldTemplates, AnnotationsAndChoices) {
+    struct Case {
+        int type, index, value;
+        const char *text;
+    } cases[] = {
+        {KX_TYPE_XYZMAGNET, 1, 3, "(X, Y)"}, {KX_TYPE_XYZMAGNET, 1, 1, "(Y, Z)"},
+        {KX_TYPE_XYZBEAD, 1, 2, "(Y)"},      {KX_TYPE_PROXBEAD, 2, 1, "(limited 0-1)"},
+        {KX_TYPE_FILLET, 1, 2, "(G2)"},      {KX_TYPE_TMXYZRING, 1, 1, ""},
+        {KX_TYPE_CONIC, 1, 9, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TypeValueAnnotation(c.type, c.index, c.value), QString::fromLatin1(c.text)) << c.type;
+    EXPECT_EQ(TypeValueChoices(KX_TYPE_TMXYZRING, 1).size(), 3);
+    EXPECT_EQ(TypeValueChoices(KX_TYPE_PROXRING, 2).front(), QStringLiteral("0. Unconstrained (can use extensions)"));
+    EXPECT_TRUE(TypeValueChoices(KX_TYPE_ABSPOINT, 1).isEmpty());
+    int v = 0;
+    EXPECT_TRUE(ChoiceLineValue(QStringLiteral("-3. z axis, negative orientation"), v));
+    EXPECT_EQ(v, -3);
+    EXPECT_EQ(CreateCommands().size(), 193u);
+    EXPECT_EQ(CreateCommandType(32839), KX_TYPE_BCURVE);
+    EXPECT_EQ(CreateCommandType(32777), -1);
+}
+
+// ---------------------------------------------------------------- edits
+
+// A dialog stand-in: each call runs the next scripted step.
+class ScriptedUi : public ObjectEditUi {
+public:
+    using Step = std::function<SingleEditOutcome(kx_OBJ working, int resumeField)>;
+    bool Interactive() const override { return interactive; }
+    SingleEditOutcome EditSingle(CVzfDoc &, kx_OBJ working, bool creating, int resumeField,
+                                 const EditLocation &) override {
+        ++calls;
+        lastCreating = creating;
+        if (steps.empty()) return {};
+        Step s = steps.front();
+        steps.erase(steps.begin());
+        return s(working, resumeField);
+    }
+    int EditMultiple(CVzfDoc &, const std::vector<kx_OBJ> &copies, std::vector<int> &levels) override {
+        for (size_t i = 0; i < copies.size(); ++i)
+            if (multiLayer >= 0 && kx_GetObjectLayer(copies[i]) != multiLayer) {
+                kx_SetObjectLayer(copies[i], multiLayer);
+                levels[i] = kPropertiesChanged;
+            }
+        return kEditOk;
+    }
+    std::vector<Step> steps;
+    bool interactive = true;
+    bool lastCreating = false;
+    int calls = 0;
+    int multiLayer = -1;
+};
+
+class ObjectEditTest : public ModelDocFixture {
+protected:
+    void SetUp() override {
+        ModelDocFixture::SetUp();
+        SetObjectEditUi(&ui);
+    }
+    void TearDown() override {
+        SetObjectEditUi(nullptr);
+        ModelDocFixture::TearDown();
+    }
+    kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(doc->Model(), name); }
+    int Count() const {
+        int n = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) ++n;
+        return n;
+    }
+    void Select(std::initializer_list<const char *> names) {
+        doc->Selection().clear();
+        for (const char *n : names) doc->Selection().push_back(Obj(n));
+    }
+    kx_OBJ Sup(kx_OBJ o, int i) const {
+        kx_OBJ s = nullptr;
+        kx_GetObjectSup(o, i, &s);
+        return s;
+    }
+    ScriptedUi ui;
+};
+
+SingleEditOutcome Ok(int level = kNoChange) { return {kEditOk, level, -1}; }
+
+TEST_F(ObjectEditTest, BCurveFromFourSelectedPoints) {
+    Select({"d", "c", "b", "a"});
+    const int images = UndoImages();
+    kx_OBJ k = Obj("k");
+    int32_t d0 = 0, d1 = 0;
+    kx_GetObjectInt(k, 0, &d0);
+    kx_GetObjectInt(k, 1, &d1);
+    kx_OBJ o = doc->Editor().CreateObject(KX_TYPE_BCURVE);
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(ui.lastCreating);
+    EXPECT_EQ(Sup(o, 0), kx_DEFAULTOBJECT);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Sup(o, i + 1), Obj(std::array{"d", "c", "b", "a"}[i]));
+    int32_t size = 0;
+    kx_GetObjectVLListSize(o, 0, &size);
+    EXPECT_EQ(size, 4);
+    int32_t v = 0;
+    kx_GetObjectInt(o, 0, &v);
+    EXPECT_EQ(v, d0);
+    kx_GetObjectInt(o, 1, &v);
+    EXPECT_EQ(v, d1);
+    EXPECT_TRUE(kx_GetObjectFormatted(o));
+    EXPECT_EQ(kx_GetObjectError(o), 0);
+    // Creating is one step: one undo image, one history line, selected alone.
+    EXPECT_EQ(UndoImages(), images + 1);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Creating BCurve %1").arg(kx_GetObjectName(o)));
+    EXPECT_EQ(doc->Selection(), HandleList{o});
+    EXPECT_EQ(doc->Editor().LastCreated(), KX_TYPE_BCURVE);
+}
+
+TEST_F(ObjectEditTest, CreationDefaultsFromTheSelection) {
+    // A point selected: a new AbsPoint sits on it.
+    Select({"c"});
+    kx_OBJ p = doc->Editor().CreateObject(KX_TYPE_ABSPOINT);
+    ASSERT_NE(p, nullptr);
+    double xyz[3];
+    ASSERT_TRUE(kx_EvalPoint(p, xyz));
+    EXPECT_DOUBLE_EQ(xyz[0], 10.0);
+    EXPECT_DOUBLE_EQ(xyz[1], 4.0);
+    // A Variable spans the whole real line.
+    doc->Selection().clear();
+    kx_OBJ var = doc->Editor().CreateObject(KX_TYPE_VARIABLE);
+    ASSERT_NE(var, nullptr);
+    double r = 1.0;
+    kx_GetObjectReal(var, 1, &r);
+    EXPECT_EQ(r, -DBL_MAX);
+    kx_GetObjectReal(var, 2, &r);
+    EXPECT_EQ(r, DBL_MAX);
+    // A fitting object that is not next in line is not taken: a curve first
+    // for a Line (two point letters) leaves both points empty.
+    Select({"k", "a"});
+    kx_OBJ line = doc->Editor().BuildObject(KX_TYPE_LINE);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(Sup(line, 1), kx_INVALIDOBJECT);
+    kx_ObjectDestroy(line);
+}
+
+TEST_F(ObjectEditTest, RefusedConstructionAddsNothingAndSaysWhy) {
+    doc->Editor().SetNamePrefix(QStringLiteral("AVeryLongPrefixOfNames"));
+    const int before = Count();
+    EXPECT_EQ(doc->Editor().CreateObject(KX_TYPE_ABSPOINT), nullptr);
+    EXPECT_EQ(Count(), before);
+    ASSERT_FALSE(host.told.isEmpty());
+    EXPECT_TRUE(host.told.last().startsWith(QStringLiteral("AbsPoint could not be created:\n")));
+    EXPECT_EQ(ui.calls, 0);
+}
+
+TEST_F(ObjectEditTest, CancelWhileCreatingLeavesTheModelAsItWas) {
+    const int before = Count(), lines = HistoryLines(), images = UndoImages();
+    ui.steps.push_back([](kx_OBJ, int) { return SingleEditOutcome{kEditCancel, 0, -1}; });
+    EXPECT_EQ(doc->Editor().CreateObject(KX_TYPE_ABSPOINT), nullptr);
+    EXPECT_EQ(Count(), before);
+    EXPECT_EQ(HistoryLines(), lines);
+    EXPECT_EQ(UndoImages(), images);
+}
+
+TEST_F(ObjectEditTest, EditLevels) {
+    kx_OBJ a = Obj("a"), k = Obj("k");
+    const int before = Count();
+    // No change: a history line, no image, the working copy gone.
+    int images = UndoImages();
+    EXPECT_EQ(doc->Editor().EditObject(a, false), kEditOk);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Editing AbsPoint a (no change)"));
+    EXPECT_EQ(UndoImages(), images);
+    EXPECT_EQ(Count(), before);
+    // Properties: the same object under a new name, dependents untouched.
+    ui.steps.push_back([](kx_OBJ w, int) {
+        ObjectEditor::SetObjectNick(w, QStringLiteral("a2"));
+        return Ok(kPropertiesChanged);
+    });
+    EXPECT_EQ(doc->Editor().EditObject(a, false), kEditOk);
+    EXPECT_EQ(Obj("a2"), a);
+    EXPECT_EQ(doc->LastEdited(), a);
+    EXPECT_EQ(UndoImages(), images + 1);
+    // Definition: the copy takes the object's place, name and dependents.
+    ui.steps.push_back([](kx_OBJ w, int) {
+        kx_SetObjectRealConstant(w, 0, 3.0);
+        return Ok(kDefinitionChanged);
+    });
+    EXPECT_EQ(doc->Editor().EditObject(a, false), kEditOk);
+    kx_OBJ a2 = Obj("a2");
+    EXPECT_NE(a2, a);
+    EXPECT_EQ(Sup(k, 1), a2);
+    double xyz[3];
+    ASSERT_TRUE(kx_EvalPoint(a2, xyz));
+    EXPECT_DOUBLE_EQ(xyz[0], 3.0);
+    EXPECT_EQ(Count(), before);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Editing AbsPoint a2")); // the line's last blank trimmed
+}
+
+TEST_F(ObjectEditTest, ObjectDestroyedWhileItsDialogIsOpen) {
+    kx_OBJ b = Obj("b");
+    const int before = Count();
+    ui.steps.push_back([b](kx_OBJ, int) {
+        kx_ObjectDestroy(b); // something else (automation) removes it meanwhile
+        return Ok(kDefinitionChanged);
+    });
+    // b has a dependent: take it away first so that b can go.
+    kx_ObjectDestroy(Obj("k"));
+    EXPECT_EQ(doc->Editor().EditObject(b, false), kEditCancel);
+    EXPECT_EQ(Count(), before - 2); // k and b gone, no working copy left
+    EXPECT_EQ(doc->LastEdited(), nullptr);
+}
+
+TEST_F(ObjectEditTest, SupportPickSuspendsAndResumesTheEdit) {
+    // The dialog of a new Line asks to pick its first point, then accepts.
+    Select({});
+    ui.steps.push_back([](kx_OBJ, int) { return SingleEditOutcome{kEditPickSupports, 0, 0}; });
+    kx_OBJ made = doc->Editor().CreateObject(KX_TYPE_LINE);
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    PendingEdit *req = doc->Editor().Current();
+    kx_OBJ line = req->working;
+    EXPECT_EQ(line, made);
+    EXPECT_FALSE(req->several);
+    EXPECT_FALSE(doc->Editor().IsOutsideEditChain(QString::fromLatin1(kx_GetObjectName(line))));
+    // Only what may serve is taken; a second pick replaces the first.
+    EXPECT_FALSE(doc->Editor().DeliverPick(Obj("k")));
+    EXPECT_TRUE(doc->Editor().DeliverPick(Obj("a")));
+    EXPECT_TRUE(doc->Editor().DeliverPick(Obj("c")));
+    EXPECT_EQ(req->supports, HandleList{Obj("c")});
+    int resumedAt = -2;
+    ui.steps.push_back([&resumedAt](kx_OBJ, int field) {
+        resumedAt = field;
+        return Ok();
+    });
+    EXPECT_EQ(doc->Editor().AcceptSupports(), kEditOk);
+    EXPECT_EQ(resumedAt, 0);
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    EXPECT_EQ(Sup(line, 0), kx_DEFAULTOBJECT); // the relabel
+    EXPECT_EQ(Sup(line, 1), Obj("c"));
+    EXPECT_TRUE(kx_GetObjectFormatted(line));
+}
+
+TEST_F(ObjectEditTest, PendingRequestForgetsDestroyedObjects) {
+    // An edit of k waits for its control points; a picked point and then
+    // the edited object itself are destroyed.
+    kx_OBJ k = Obj("k");
+    const int before = Count();
+    ui.steps.push_back([](kx_OBJ, int) { return SingleEditOutcome{kEditPickSupports, 0, 1}; });
+    EXPECT_EQ(doc->Editor().EditObject(k, false), kEditPickSupports);
+    PendingEdit *req = doc->Editor().Current();
+    ASSERT_NE(req, nullptr);
+    EXPECT_TRUE(req->several);
+    EXPECT_EQ(req->supports.size(), 4u); // the field's current supports
+    // Deleting a support of the pending edit is refused.
+    Select({"a"});
+    std::vector<kx_OBJ> objs;
+    std::vector<int> codes;
+    EXPECT_EQ(doc->Editor().CheckSelectionForDelete(objs, codes), 2);
+    EXPECT_EQ(codes[0], 2 + 4);
+    // The edited object goes: the request goes with it, and its working
+    // copy is released at the next step.
+    kx_ObjectDestroy(k);
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    doc->Editor().ReleaseLeftovers();
+    EXPECT_EQ(Count(), before - 1);
+}
+
+TEST_F(ObjectEditTest, NotInteractiveTakesTheEditAsItStands) {
+    ui.interactive = false;
+    kx_OBJ p = doc->Editor().CreateObject(KX_TYPE_ABSPOINT);
+    EXPECT_NE(p, nullptr);
+    EXPECT_EQ(ui.calls, 0);
+}
+
+TEST_F(ObjectEditTest, MultipleEditSetsTheLayerOfEach) {
+    Select({"a", "b", "c"});
+    kx_SetObjectLayer(Obj("c"), 7);
+    ui.multiLayer = 7;
+    const int images = UndoImages();
+    EXPECT_EQ(doc->Editor().EditAttributes(), kEditOk);
+    for (const char *n : {"a", "b", "c"}) EXPECT_EQ(kx_GetObjectLayer(Obj(n)), 7);
+    EXPECT_EQ(UndoImages(), images + 1);
+    // Only the first two changed: the line's last entry keeps its comma.
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Multiple edit; changing: AbsPoint a, AbsPoint b,"));
+}
+
+// ---------------------------------------------------------------- show, hide, delete
+
+TEST_F(ObjectEditTest, ShowAndHide) {
+    Select({"a", "a", "k"});
+    EXPECT_TRUE(doc->Editor().RunShowHide(32932));
+    EXPECT_LT(kx_GetObjectVis(Obj("a")), 0);
+    EXPECT_LT(kx_GetObjectVis(Obj("k")), 0);
+    EXPECT_GT(kx_GetObjectVis(Obj("b")), 0);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Edit/Hide/Selection Set"));
+    EXPECT_TRUE(doc->Editor().RunShowHide(33017));
+    EXPECT_GT(kx_GetObjectVis(Obj("a")), 0);
+    Select({"k"});
+    EXPECT_TRUE(doc->Editor().RunShowHide(33024)); // its supports
+    EXPECT_LT(kx_GetObjectVis(Obj("d")), 0);
+    EXPECT_GT(kx_GetObjectVis(Obj("k")), 0);
+    EXPECT_FALSE(doc->Editor().RunShowHide(12345));
+}
+
+TEST_F(ObjectEditTest, DeleteRefusesWhatOthersNeedAndDeletesTheRestInOnePass) {
+    // A point that the curve still needs: nothing goes, the reason is listed.
+    Select({"a"});
+    const int before = Count();
+    doc->Editor().OnEditDelete();
+    EXPECT_EQ(Count(), before);
+    ASSERT_FALSE(host.told.isEmpty());
+    EXPECT_EQ(host.told.last(),
+              QStringLiteral("1 selected object fails to qualify for deletion.\nNO objects were deleted.\n"
+                             "AbsPoint  a  has 1 or more dependents.\n"));
+    // Supports listed before their dependent all go.
+    Select({"a", "b", "c", "d", "k"});
+    std::vector<kx_OBJ> objs(doc->Selection().begin(), doc->Selection().end());
+    EXPECT_EQ(doc->Editor().DeleteObjects(objs), 5);
+    EXPECT_EQ(Count(), before - 5);
+    EXPECT_TRUE(doc->Selection().empty()); // the destroyed handler emptied it
+    EXPECT_EQ(host.statuses.last(), QStringLiteral("Deleted 5 objects."));
+}
+
+// ---------------------------------------------------------------- formulas
+
+TEST(UnitDimensions, TextOfACode) {
+    auto code = [](int l, int m, int t, int i) {
+        return int32_t(uint8_t(l)) | int32_t(uint8_t(m)) << 8 | int32_t(uint8_t(t)) << 16 | int32_t(uint32_t(uint8_t(i)) << 24);
+    };
+    EXPECT_EQ(UnitDimensionsText(code(-3, 1, 0, 0)), QStringLiteral("ML^-3"));
+    EXPECT_EQ(UnitDimensionsText(code(2, 0, 0, 0)), QStringLiteral("L^2"));
+    EXPECT_EQ(UnitDimensionsText(code(0, 0, -1, 1)), QStringLiteral("T^-1I"));
+    EXPECT_EQ(UnitDimensionsText(0), QString());
+}
+
+class FormulaEditTest : public ObjectEditTest {
+protected:
+    void SetUp() override {
+        ObjectEditTest::SetUp();
+        ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "Variable len / 2.5 L ;", nullptr), nullptr);
+        ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "Formula f / { len * 2 } L ;", nullptr), nullptr);
+        ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "Formula g / { f + 1 } L ;", nullptr), nullptr);
+        ASSERT_TRUE(kx_ForceValidTable(Obj("g")));
+    }
+    double Value(const char *name) const {
+        double v = 0.0;
+        kx_ForceValidTable(Obj(name));
+        kx_GetRealValue(Obj(name), &v);
+        return v;
+    }
+};
+
+TEST_F(FormulaEditTest, RecordMarksInUserTextCannotBreakTheRecord) {
+    kx_OBJ f = Obj("f");
+    const FormulaFields before = ReadFormulaFields(f);
+    EXPECT_EQ(before.expression, QStringLiteral("len * 2"));
+    const int images = UndoImages(), count = Count();
+    for (const char *expr : {"len } L ; AbsPoint zz / 1 2 3 ; Formula q / { 1", "len * 2 ; 3", "len \" 2"}) {
+        FormulaFields after = before;
+        after.expression = QString::fromLatin1(expr);
+        kx_OBJ same = f;
+        EXPECT_EQ(ApplyFormulaEdit(*doc, same, before, after, false),
+                  QStringLiteral("The expression may not hold the characters { } ; or \"."));
+        EXPECT_EQ(same, f);
+    }
+    FormulaFields quoted = before;
+    quoted.userData = QStringLiteral("a \" b");
+    kx_OBJ same = f;
+    EXPECT_EQ(ApplyFormulaEdit(*doc, same, before, quoted, false),
+              QStringLiteral("Illegal user data; double quotes\nare not allowed in user data."));
+    EXPECT_EQ(Obj("zz"), nullptr);
+    EXPECT_EQ(Obj("f"), f);
+    EXPECT_EQ(Count(), count);
+    EXPECT_EQ(UndoImages(), images);
+}
+
+TEST_F(FormulaEditTest, AFormulaInErrorLeavesTheOldOne) {
+    kx_OBJ f = Obj("f");
+    const FormulaFields before = ReadFormulaFields(f);
+    FormulaFields after = before;
+    after.expression = QStringLiteral("len * nosuch");
+    const int count = Count();
+    kx_OBJ edited = f;
+    const QString message = ApplyFormulaEdit(*doc, edited, before, after, false);
+    // The refusal is told in words (the kernel's text), not as a number.
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_FALSE(message.startsWith(QStringLiteral("Error number"))) << message.toStdString();
+    EXPECT_EQ(edited, f);
+    EXPECT_EQ(Obj("f"), f);
+    EXPECT_EQ(ReadFormulaFields(f).expression, QStringLiteral("len * 2"));
+    EXPECT_EQ(Count(), count);
+    EXPECT_DOUBLE_EQ(Value("g"), 6.0);
+}
+
+TEST_F(FormulaEditTest, AGoodEditReplacesTheFormulaForItsDependents) {
+    kx_OBJ f = Obj("f");
+    const FormulaFields before = ReadFormulaFields(f);
+    FormulaFields after = before;
+    after.expression = QStringLiteral("len * 4");
+    after.userData = QStringLiteral("four times");
+    const int images = UndoImages();
+    kx_OBJ edited = f;
+    EXPECT_EQ(ApplyFormulaEdit(*doc, edited, before, after, false), QString());
+    EXPECT_NE(edited, f);
+    EXPECT_EQ(Obj("f"), edited);
+    EXPECT_STREQ(kx_GetObjectRemark(edited), "four times");
+    EXPECT_DOUBLE_EQ(Value("g"), 11.0);
+    EXPECT_EQ(UndoImages(), images + 1);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Edited Formula f"));
+    double v = 0.0;
+    EXPECT_EQ(TryFormula(doc->Model(), QStringLiteral("len + 1"), QStringLiteral("L"), &v), QString());
+    EXPECT_DOUBLE_EQ(v, 3.5);
+    // Errors in words: the listed ones by their text, others by the kernel's.
+    EXPECT_EQ(TryFormula(doc->Model(), QStringLiteral("len + 1"), QStringLiteral("M"), &v),
+              ExpressionErrorText(100, QString()));
+    EXPECT_EQ(TryFormula(doc->Model(), QStringLiteral("len +"), QStringLiteral("L"), &v),
+              QStringLiteral("Expression is incomplete."));
+    EXPECT_EQ(ExpressionErrorText(2, QString()), GetKernelErrorText(2));
+    EXPECT_FALSE(ExpressionErrorText(2, QString()).isEmpty());
+}
+
+TEST_F(FormulaEditTest, VariableFieldsAreCheckedAgainstEachOtherAndTheUnits) {
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "Variable w / 1.5 ;", nullptr), nullptr);
+    kx_OBJ w = Obj("w");
+    const VariableFields base = ReadVariableFields(w);
+    EXPECT_EQ(base.value, QStringLiteral("1.500000")); // dimensionless: 6 decimals
+    EXPECT_TRUE(base.low.isEmpty());
+    EXPECT_TRUE(base.high.isEmpty());
+    // The sources never offer the Variable itself or what depends on it.
+    QStringList names;
+    VariableSources(Obj("len"), &names);
+    EXPECT_FALSE(names.contains(QStringLiteral("len")));
+    EXPECT_FALSE(names.contains(QStringLiteral("f")));
+    EXPECT_TRUE(names.contains(QStringLiteral("w")));
+    struct Case {
+        const char *value, *low, *high, *units, *message;
+    } cases[] = {
+        {"5", "10", "", "", "Cannot set value of Variable below its lower limit."},
+        {"5", "", "3", "", "Cannot set value of Variable above its upper limit."},
+        {"3", "", "3", "", ""}, // limits are inclusive
+        {"len", "", "", "", "The object chosen for the value has different units."},
+        {"len", "", "", "L", ""},
+        {"1", "", "abc", "", "Please enter a number, select a Variable or Formula object from the list or leave "
+                             "blank to indicate no limit."},
+        {"x1", "", "", "", "Please enter a number or select a Variable or Formula object from the list."},
+        {"1", "len", "", "", "The object chosen for the low limit has different units."},
+    };
+    for (const Case &c : cases) {
+        VariableFields f = base;
+        f.value = QString::fromLatin1(c.value);
+        f.low = QString::fromLatin1(c.low);
+        f.high = QString::fromLatin1(c.high);
+        f.units = QString::fromLatin1(c.units);
+        EXPECT_EQ(CheckVariableFields(w, f), QString::fromLatin1(c.message)) << c.value << " " << c.low << " " << c.high;
+    }
+    // A value that names another Variable follows it.
+    VariableFields f = base;
+    f.value = QStringLiteral("len");
+    f.units = QStringLiteral("L");
+    EXPECT_EQ(ApplyVariableEdit(*doc, w, base, f, false), QString());
+    double v = 0.0;
+    ASSERT_TRUE(kx_GetRealValue(w, &v));
+    EXPECT_DOUBLE_EQ(v, 2.5);
+    EXPECT_EQ(ReadVariableFields(w).value, QStringLiteral("len"));
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Edited Variable w  len"));
+}
+
+} // namespace

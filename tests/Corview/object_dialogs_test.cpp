@@ -1,0 +1,522 @@
+// Building a model through the Create menu and the object dialogs, as a
+// user does: menus chosen, dialogs answered with clicks and typed values,
+// the saved text compared with the kernel writer's text of the same model
+// built from records; Edit/Attributes on one and on several objects; each
+// field kind of the generic dialog with a good and a bad value.
+#include "app/main_frame.h"
+#include "dialogs/formula_dlg.h"
+#include "dialogs/object_edit_dlg.h"
+#include "dialogs/real_table_dlg.h"
+#include "dialogs/units_dlg.h"
+#include "dialogs/variable_dlg.h"
+#include "document/object_edit.h"
+#include "document/vzf_doc.h"
+#include "support/fixture.h"
+
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/formula.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
+#include <kxkernel/model_reader.h>
+#include <kxkernel/object.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+const char *const kShots = "/tmp/vesmar_shots";
+
+QString Plain(QString text) { return text.remove(QLatin1Char('&')).remove(QStringLiteral("...")); }
+
+class ObjectDialogsTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp();
+        frame = app->CreateMainFrame();
+        frame->resize(900, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        savedPrompt = CGenericEditDlg::Prompt();
+        CGenericEditDlg::Prompt() = [this](QWidget *, const QString &label, QString &text) {
+            prompts << label;
+            if (typed.empty()) return false;
+            text = typed.front();
+            typed.erase(typed.begin());
+            return true;
+        };
+    }
+    void TearDown() override {
+        CGenericEditDlg::Prompt() = savedPrompt;
+        CorviewFixture::TearDown();
+    }
+    CVzfDoc *OpenModel(const QByteArray &text) {
+        const QString path = Path(QStringLiteral("built.vz2"));
+        EXPECT_TRUE(WriteAll(path, text));
+        return app->OpenDocumentFile(path);
+    }
+    // The action of a menu path such as "Create/Curve/BCurve".
+    QAction *Item(const QString &path) const {
+        const QStringList parts = path.split(QLatin1Char('/'));
+        QList<QAction *> actions = frame->menuBar()->actions();
+        for (int i = 0; i < parts.size(); ++i) {
+            QAction *found = nullptr;
+            for (QAction *a : actions)
+                if (Plain(a->text()) == parts[i]) found = a;
+            if (!found) return nullptr;
+            if (i + 1 == parts.size()) return found;
+            if (!found->menu()) return nullptr;
+            emit found->menu()->aboutToShow();
+            actions = found->menu()->actions();
+        }
+        return nullptr;
+    }
+    // Chooses a menu item; the dialog it opens is handled by `inDialog`
+    // once it is up.
+    void Choose(const QString &path, std::function<void(QDialog *)> inDialog = {}) {
+        QAction *a = Item(path);
+        ASSERT_NE(a, nullptr) << path.toStdString();
+        if (inDialog)
+            QTimer::singleShot(0, [inDialog] {
+                auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(dlg, nullptr);
+                inDialog(dlg);
+            });
+        a->trigger();
+        QCoreApplication::processEvents();
+    }
+    static QPushButton *Button(QDialog *dlg, const QString &text) {
+        for (QPushButton *b : dlg->findChildren<QPushButton *>())
+            if (Plain(b->text()) == text) return b;
+        return nullptr;
+    }
+    static QPushButton *Standard(QDialog *dlg, QDialogButtonBox::StandardButton which) {
+        return dlg->findChild<QDialogButtonBox *>()->button(which);
+    }
+    // Selects the line that starts with the label and presses Edit Attribute.
+    void EditByLabel(QDialog *dlg, const QString &label, const QString &value) {
+        auto *list = dlg->findChild<QListWidget *>();
+        ASSERT_NE(list, nullptr);
+        int row = -1;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(label + QStringLiteral(" = "))) row = i;
+        ASSERT_GE(row, 0) << label.toStdString();
+        list->setCurrentRow(row);
+        typed.push_back(value);
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+    }
+    static void Shoot(QWidget *w, const char *name) {
+        QDir().mkpath(QLatin1String(kShots));
+        w->grab().save(QLatin1String(kShots) + QLatin1Char('/') + QLatin1String(name));
+    }
+    CVzfDoc *Doc() const { return app->Documents().empty() ? nullptr : app->Documents().front(); }
+    kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(Doc()->Model(), name); }
+
+    CMainFrame *frame = nullptr;
+    std::function<bool(QWidget *, const QString &, QString &)> savedPrompt;
+    std::vector<QString> typed;
+    QStringList prompts;
+};
+
+const QByteArray kEmptyModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nEndModel;\n";
+
+TEST_F(ObjectDialogsTest, BuildPointsCurvesAndARuledSurfaceThroughTheCreateMenu) {
+    CVzfDoc *doc = OpenModel(kEmptyModel);
+    ASSERT_NE(doc, nullptr);
+    const double pts[8][3] = {{0, 0, 0}, {4, 1, 0}, {8, 1, 0}, {12, 0, 0},
+                              {0, 0, 3}, {4, 2, 3}, {8, 2, 3}, {12, 0, 3}};
+    std::vector<kx_OBJ> points;
+    for (int i = 0; i < 8; ++i) {
+        doc->Selection().clear();
+        Choose(QStringLiteral("Create/Point/3-D Point/AbsPoint"), [&, i](QDialog *dlg) {
+            EditByLabel(dlg, QStringLiteral("X"), QString::number(pts[i][0]));
+            EditByLabel(dlg, QStringLiteral("Y"), QString::number(pts[i][1]));
+            EditByLabel(dlg, QStringLiteral("Z"), QString::number(pts[i][2]));
+            if (i == 0) Shoot(dlg, "abspoint_dialog.png");
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        ASSERT_EQ(doc->Selection().size(), 1u);
+        points.push_back(doc->Selection().front());
+    }
+    for (int c = 0; c < 2; ++c) {
+        doc->Selection().assign(points.begin() + 4 * c, points.begin() + 4 * c + 4);
+        Choose(QStringLiteral("Create/Curve/BCurve"), [&](QDialog *dlg) {
+            if (c == 0) Shoot(dlg, "bcurve_dialog.png");
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+    }
+    kx_OBJ c0 = Obj("c0"), c1 = Obj("c1");
+    ASSERT_TRUE(c0 && c1);
+    doc->Selection() = HandleList{c0, c1};
+    Choose(QStringLiteral("Create/Surface/RuledSurf"),
+           [](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton); });
+    ASSERT_NE(Obj("s0"), nullptr);
+    EXPECT_EQ(kx_GetObjectError(Obj("s0")), 0);
+
+    // The saved text is the kernel writer's text of the same model built
+    // from records.
+    const QString saved = Path(QStringLiteral("saved.vz2"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    kx_MODEL ref = kx_CreateModel("Vesmar", nullptr);
+    const char *records[] = {
+        "AbsPoint p0 14 1 / 0 0 0 ;",  "AbsPoint p1 14 1 / 4 1 0 ;",  "AbsPoint p2 14 1 / 8 1 0 ;",
+        "AbsPoint p3 14 1 / 12 0 0 ;", "AbsPoint p4 14 1 / 0 0 3 ;",  "AbsPoint p5 14 1 / 4 2 3 ;",
+        "AbsPoint p6 14 1 / 8 2 3 ;",  "AbsPoint p7 14 1 / 12 0 3 ;",
+        "BCurve c0 11 1 8x4 / * 2 { p0 p1 p2 p3 } ;", "BCurve c1 11 1 8x4 / * 2 { p4 p5 p6 p7 } ;",
+        "RuledSurf s0 2 3 32x1 1x1 0 / * c0 c1 ;"};
+    for (const char *r : records) ASSERT_NE(kx_CreateObjectFromSyntax(ref, r, nullptr), nullptr) << r;
+    const QString expected = Path(QStringLiteral("expected.vz2"));
+    ASSERT_EQ(kx_SaveModelToFile(QFile::encodeName(expected).constData(), ref, 1, 0), 0);
+    kx_DestroyModel(ref);
+    auto body = [](QByteArray text) { return text.mid(text.indexOf("BeginModel")); };
+    EXPECT_EQ(body(ReadAll(saved)).toStdString(), body(ReadAll(expected)).toStdString());
+
+    // Undo takes the last object away.
+    Choose(QStringLiteral("Edit/Undo"));
+    EXPECT_EQ(Obj("s0"), nullptr);
+    EXPECT_NE(Obj("c1"), nullptr);
+
+    // Cancel in a dialog leaves the saved text byte for byte as it was.
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    const QByteArray before = ReadAll(saved);
+    doc->Selection().clear();
+    Choose(QStringLiteral("Create/Point/3-D Point/AbsPoint"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("X"), QStringLiteral("5"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    EXPECT_EQ(ReadAll(saved), before);
+}
+
+TEST_F(ObjectDialogsTest, AttributesOfOneCurveAndOfFiveObjects) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    // One curve: divisions and colour through the generic dialog.
+    doc->Selection() = HandleList{Obj("k")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("12 3"));
+        EditByLabel(dlg, QStringLiteral("Colour"), QStringLiteral("5"));
+        Shoot(dlg, "generic_dialog_curve.png");
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    kx_OBJ k = Obj("k");
+    int32_t d0 = 0, d1 = 0;
+    kx_GetObjectInt(k, 0, &d0);
+    kx_GetObjectInt(k, 1, &d1);
+    EXPECT_EQ(d0, 12);
+    EXPECT_EQ(d1, 3);
+    EXPECT_EQ(kx_GetObjectColor(k), 5);
+
+    // Five objects on two layers: "(various)", then one layer for all.
+    kx_SetObjectLayer(Obj("d"), 4);
+    doc->Selection() = HandleList{Obj("a"), Obj("b"), Obj("c"), Obj("d"), Obj("k")};
+    QStringList shown;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+        EditByLabel(dlg, QStringLiteral("Layer"), QStringLiteral("9"));
+        Shoot(dlg, "multiple_edit_dialog.png");
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(shown.contains(QStringLiteral("Layer = (various)"))) << shown.join('|').toStdString();
+    for (const char *n : {"a", "b", "c", "d", "k"}) EXPECT_EQ(kx_GetObjectLayer(Obj(n)), 9) << n;
+}
+
+TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+        "BCurve k 10 1 8x2 / * 3\n    { a b } ;\nAbsBead e 10 1 / k .5 ;\n"
+        "XYZBead x 10 1 / 1 k * * 2 ;\nTabPoint t 12 1 / \"pts.txt\" 1 * ;\nXCurve xc 11 1 8x4 / * 1 0 0 0 0 0\n    { a b } ;\n"
+        "EndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        const char *object, *label, *good, *bad, *message;
+        std::function<bool(kx_OBJ)> check;
+    };
+    const Case cases[] = {
+        {"e", "Curve", "k", "zz", "zz not found", [](kx_OBJ) { return true; }},
+        {"x", "Type  1 to 3", "3", "7", "7 is invalid type for XYZBead",
+         [](kx_OBJ o) { int32_t v = 0; kx_GetObjectInt(o, 0, &v); return v == 3; }},
+        {"e", "t ", "0.25", "0,25", "Please enter a number.",
+         [](kx_OBJ o) { double v = 0; kx_GetObjectReal(o, 0, &v); return v == 0.25; }},
+        {"x", "Coord.", "2.5", "1e5e", "Please enter a number.",
+         [](kx_OBJ o) { double v = 0; kx_GetObjectReal(o, 0, &v); return v == 2.5; }},
+        {"xc", "End cond'n. code  0 to 3", "2", "300", "300 is out of range for byte (0-255)",
+         [](kx_OBJ o) { int32_t v = 0; kx_GetObjectInt(o, 3, &v); return v == 2; }},
+        {"t", "Point no.  1 to --", "2", "99999999999", "Please enter an integer.",
+         [](kx_OBJ o) { int32_t v = 0; kx_GetObjectInt(o, 0, &v); return v == 2; }},
+        {"t", "Filename", "other.txt", "", "",
+         [](kx_OBJ o) { return QString::fromLatin1(kx_GetObjectStr(o, 0)) == QLatin1String("other.txt"); }},
+        {"e", "Layer", "3", "256", "Please enter an integer between 0 and 255.",
+         [](kx_OBJ o) { return kx_GetObjectLayer(o) == 3; }},
+        {"e", "Colour", "4", "-1", "Please enter an integer between 0 and 255.",
+         [](kx_OBJ o) { return kx_GetObjectColor(o) == 4; }},
+        {"e", "Name", "e2", "a", "Object name a is already in use.",
+         [](kx_OBJ o) { return ObjectEditor::GetObjectNick(o) == QLatin1String("e2"); }},
+        {"e", "Name", "my bead", "a b*c*", "Object name a_b*c* contains 1 or more illegal\ncharacters. (Illegal set: .,;:/*?(){}+-^\" )",
+         [](kx_OBJ o) { return ObjectEditor::GetObjectNick(o) == QLatin1String("my_bead"); }},
+        {"e", "Name", "x*", "", "", // the first free number: x0 is free, x is taken
+         [](kx_OBJ o) { return ObjectEditor::GetObjectNick(o) == QLatin1String("x0"); }},
+        {"e", "User Data", "hull side", "say \"hi\"", "Illegal user data; double quotes\nare not allowed in user data.",
+         [](kx_OBJ o) { return QString::fromLatin1(kx_GetObjectRemark(o)) == QLatin1String("hull side"); }},
+        {"k", "Divisions", "6 2", "6 y", "Please enter an integer.",
+         [](kx_OBJ o) { int32_t v = 0; kx_GetObjectInt(o, 0, &v); return v == 6; }},
+        {"k", "Visibility", "2", "abc", "Please enter an integer.",
+         [](kx_OBJ o) { return kx_GetObjectVis(o) == 2; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " " + c.label);
+        kx_OBJ object = Obj(c.object);
+        ASSERT_NE(object, nullptr);
+        kx_OBJ working = doc->Editor().MakeWorkingCopy(object);
+        CGenericEditDlg dlg(*doc, working, false);
+        int row = -1;
+        for (int i = 0; i < dlg.List()->count(); ++i)
+            if (dlg.List()->item(i)->text().startsWith(QString::fromLatin1(c.label) + QStringLiteral(" = "))) row = i;
+        ASSERT_GE(row, 0) << dlg.List()->count();
+        if (*c.bad) EXPECT_EQ(dlg.EditLine(row, QString::fromLatin1(c.bad)), QString::fromLatin1(c.message));
+        EXPECT_EQ(dlg.EditLine(row, QString::fromLatin1(c.good)), QString());
+        EXPECT_TRUE(c.check(working));
+        EXPECT_GT(dlg.ChangeLevel(), 0);
+        kx_ObjectDestroy(working);
+    }
+
+    // Many curve divisions ask first; No keeps the old ones.
+    kx_OBJ working = doc->Editor().MakeWorkingCopy(Obj("k"));
+    CGenericEditDlg dlg(*doc, working, false);
+    int row = -1;
+    for (int i = 0; i < dlg.List()->count(); ++i)
+        if (dlg.List()->item(i)->text().startsWith(QStringLiteral("Divisions = "))) row = i;
+    ASSERT_GE(row, 0);
+    int32_t d0 = 0;
+    for (int answerNo : {platform::IDNO, platform::IDYES}) {
+        answer = answerNo;
+        messages.clear();
+        EXPECT_EQ(dlg.EditLine(row, QStringLiteral("40 30")), QString());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("40 x 30 = 1200 total divisions.\nThat's a LOT")));
+        kx_GetObjectInt(working, 0, &d0);
+        EXPECT_EQ(d0, answerNo == platform::IDYES ? 40 : 8);
+    }
+    messages.clear();
+    EXPECT_EQ(dlg.EditLine(row, QStringLiteral("32 32")), QString()); // 1024 asks nothing
+    EXPECT_TRUE(messages.empty());
+    kx_ObjectDestroy(working);
+}
+
+TEST_F(ObjectDialogsTest, FormulaDialogGuardsTheRecordAndKeepsTheOldFormula) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\n"
+                             "AbsPoint b 12 1 / 3 4 0 ;\nVariable len / 2.5 L ;\nFormula f / { len * 2 } L ;\n"
+                             "Formula g / { f + 1 } L ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    kx_OBJ f = Obj("f");
+    doc->Selection() = HandleList{f};
+    QStringList shown;
+    QString insertedVar, insertedFunc;
+    bool objectsForDist = false;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CFormulaDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Expression()->text(), QStringLiteral("len * 2"));
+        // A "}" or ";" is refused before anything is built; the dialog stays.
+        for (const char *bad : {"len } L ; AbsPoint zz / 1 2 3", "len * 2 ; 1"}) {
+            dlg->Expression()->setText(QString::fromLatin1(bad));
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_TRUE(dlg->isVisible());
+        }
+        // An expression in error is told in words.
+        dlg->Expression()->setText(QStringLiteral("len +"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->CurrentValue()->text(), QStringLiteral("ERROR"));
+        // The pickers insert at the caret.
+        dlg->Expression()->setText(QStringLiteral("2 *  + 1"));
+        dlg->Expression()->setCursorPosition(4);
+        // The label "&&" shows one "&"; Plain drops both.
+        QTest::mouseClick(Button(dlg, QStringLiteral("Variables  Formulas")), Qt::LeftButton);
+        QListWidget *vars = dlg->VariablesList();
+        ASSERT_TRUE(vars->isVisible());
+        QList<QListWidgetItem *> len = vars->findItems(QStringLiteral("Variable len"), Qt::MatchExactly);
+        ASSERT_EQ(len.size(), 1);
+        EXPECT_TRUE(vars->findItems(QStringLiteral("Formula f"), Qt::MatchExactly).isEmpty()); // itself
+        EXPECT_TRUE(vars->findItems(QStringLiteral("Formula g"), Qt::MatchExactly).isEmpty()); // its dependent
+        vars->setCurrentItem(len.front());
+        QTest::keyClick(vars, Qt::Key_Return);
+        EXPECT_TRUE(dlg->isVisible()); // Enter in the list does not press OK
+        insertedVar = dlg->Expression()->text();
+        dlg->Expression()->setText(QStringLiteral("len + "));
+        dlg->Expression()->end(false);
+        QTest::mouseClick(Button(dlg, QStringLiteral("Functions")), Qt::LeftButton);
+        QList<QListWidgetItem *> dist = dlg->FunctionsList()->findItems(QStringLiteral("DIST"), Qt::MatchExactly);
+        ASSERT_EQ(dist.size(), 1);
+        dlg->FunctionsList()->setCurrentItem(dist.front());
+        QTest::keyClick(dlg->FunctionsList(), Qt::Key_Return);
+        insertedFunc = dlg->Expression()->text();
+        objectsForDist = dlg->ObjectsButton()->isEnabled() &&
+                         !dlg->ObjectsList()->findItems(QStringLiteral("AbsPoint a"), Qt::MatchExactly).isEmpty();
+        Shoot(dlg, "formula_dialog.png");
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_EQ(insertedVar, QStringLiteral("2 * len + 1"));
+    EXPECT_EQ(insertedFunc, QStringLiteral("len + DIST("));
+    EXPECT_TRUE(objectsForDist);
+    // Every refusal reached the user as a message; the Formula is the old one.
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("The expression may not hold the characters { } ; or \"."));
+    EXPECT_EQ(messages[2].text, QStringLiteral("Expression is incomplete."));
+    EXPECT_EQ(Obj("f"), f);
+    EXPECT_EQ(Obj("zz"), nullptr);
+    EXPECT_EQ(ReadFormulaFields(f).expression, QStringLiteral("len * 2"));
+
+    // A good expression replaces it for its dependents.
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CFormulaDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->Expression()->setText(QStringLiteral("DIST( a, b ) + len"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        if (dlg->isVisible()) dlg->reject(); // refused: the test fails below, without hanging
+    });
+    kx_OBJ f2 = Obj("f");
+    ASSERT_NE(f2, nullptr);
+    EXPECT_EQ(ReadFormulaFields(f2).expression.simplified(), QStringLiteral("DIST( a, b ) + len"));
+    EXPECT_NE(f2, f);
+}
+
+TEST_F(ObjectDialogsTest, SupportLineSuspendsTheDialogUntilThePickIsAccepted) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    doc->Selection().clear();
+    // Edit Attribute on a support line closes the dialog and waits.
+    Choose(QStringLiteral("Create/Curve/Line"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Point1"), QString());
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    kx_OBJ line = doc->Editor().Current()->working;
+    // The view's pick delivers the objects; Accept reopens the dialog at
+    // the field, which shows the picked point.
+    EXPECT_TRUE(doc->Editor().DeliverPick(Obj("c")));
+    QString shown;
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Point1 = "))) shown = list->item(i)->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(shown, QStringLiteral("Point1 = c"));
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    EXPECT_TRUE(kx_GetObjectFormatted(line));
+}
+
+TEST_F(ObjectDialogsTest, DimensionPowersStayInTheirStoredRange) {
+    CAdvDimsDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QSpinBox *length = dlg.Edit(0);
+    length->selectAll();
+    QTest::keyClicks(length, QStringLiteral("200"));
+    EXPECT_LE(length->value(), 127);
+    length->setValue(-200);
+    EXPECT_EQ(length->value(), -128);
+    std::array<int, 4> p{};
+    ASSERT_TRUE(CAdvDimsDlg::ParseUnits(QStringLiteral("L^2 M T^-2"), p));
+    EXPECT_EQ(p, (std::array<int, 4>{2, 1, -2, 0}));
+    std::array<int, 4> back{};
+    ASSERT_TRUE(CAdvDimsDlg::ParseUnits(CAdvDimsDlg::UnitsText(p), back));
+    EXPECT_EQ(back, p);
+    EXPECT_FALSE(CAdvDimsDlg::ParseUnits(QStringLiteral("L^300"), p));
+    EXPECT_FALSE(CAdvDimsDlg::ParseUnits(QStringLiteral("X"), p));
+    Shoot(&dlg, "dimensions_dialog.png");
+}
+
+TEST_F(ObjectDialogsTest, VariableDialogRefusesAValueBelowItsLimitAndTakesAReference) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable len / 2.5 L ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Selection().clear();
+    Choose(QStringLiteral("Create/Variable"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CVariableDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        dlg->Value()->setEditText(QStringLiteral("5"));
+        dlg->Low()->setEditText(QStringLiteral("10"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        // Choosing the item puts the object's name in the edit.
+        dlg->Low()->setEditText(QString());
+        const int item = dlg->Value()->findData(QStringLiteral("len"));
+        ASSERT_GE(item, 0);
+        EXPECT_EQ(dlg->Value()->itemText(item), QStringLiteral("Variable len"));
+        dlg->Value()->setCurrentIndex(item);
+        emit dlg->Value()->activated(item);
+        EXPECT_EQ(dlg->Value()->currentText(), QStringLiteral("len"));
+        dlg->Units()->setText(QStringLiteral("L"));
+        Shoot(dlg, "variable_dialog.png");
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        if (dlg->isVisible()) dlg->reject();
+    });
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().text, QStringLiteral("Cannot set value of Variable below its lower limit."));
+    kx_OBJ v = doc->Selection().empty() ? nullptr : doc->Selection().front();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ReadVariableFields(v).value, QStringLiteral("len"));
+    double value = 0.0;
+    ASSERT_TRUE(kx_GetRealValue(v, &value));
+    EXPECT_DOUBLE_EQ(value, 2.5);
+}
+
+TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {
+    CVzfDoc *doc = OpenModel(kEmptyModel);
+    ASSERT_NE(doc, nullptr);
+    doc->Selection().clear();
+    QString shownAfter;
+    Choose(QStringLiteral("Create/Knotlist/KnotList"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Knots = "))) list->setCurrentRow(i);
+        QTimer::singleShot(0, [&] {
+            auto *table = qobject_cast<CEditRealDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(table, nullptr);
+            QTableWidget *grid = table->Grid();
+            EXPECT_EQ(grid->rowCount(), 2); // 0 and 1 from the creation
+            grid->setCurrentCell(1, 0);
+            table->InsertRow();
+            grid->item(1, 0)->setText(QStringLiteral("abc"));
+            QTest::mouseClick(table->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_TRUE(table->isVisible()); // refused
+            grid->item(1, 0)->setText(QStringLiteral("0.25"));
+            Shoot(table, "real_table_dialog.png");
+            QTest::mouseClick(table->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            if (table->isVisible()) table->reject();
+        });
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Knots = "))) shownAfter = list->item(i)->text();
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front().text,
+              QStringLiteral("Please enter a number or select a Variable or Formula object from the list."));
+    EXPECT_EQ(shownAfter, QStringLiteral("Knots = 0.000000 0.250000 1.000000"));
+    ASSERT_FALSE(doc->Selection().empty());
+    kx_OBJ kn = doc->Selection().front();
+    EXPECT_EQ(kx_NRealsAndRealSups(kn), 3);
+    double v = 0.0;
+    kx_GetObjectReal(kn, 1, &v);
+    EXPECT_DOUBLE_EQ(v, 0.25);
+}
+
+} // namespace
