@@ -29,7 +29,7 @@ KXAPI int kx_EvalProcCurve(kx_OBJ curve, const s_Array *params, int nd, kx_OBJ *
  * frees its lists (kx_RedimSDAH, kx_RedimSDAF with size 0). */
 typedef struct KXProcDrivers {
     kx_OBJ moving;   /* the moving point (ProcCurve) or magnet (ProcSnake) */
-    SDAH slots;      /* graph slots in order; the default object keeps the real */
+    SDAH graphSlots; /* graph slots in order; the default object keeps the real */
     SDAH beads;      /* the driving AbsBeads and AbsRings in order */
     SDAH between;    /* objects that depend on a bead and support the moving one */
     SDAF savedReals; /* the moving object's reals as they were */

@@ -815,9 +815,9 @@ const double *kx_GetTableChainNodeLine(kx_OBJ o, int cut, int line, int *count, 
 }
 
 int kx_AddHermiteContourData(struct TableChain *node) {
-    if (!node || !node->extra || node->rows < 1 || node->extras != KX_CONTOUR_HEADER + KX_CONTOUR_STRIDE * node->rows)
-        return 0;
-    kxi::dv::addHermiteData(node->extra + KX_CONTOUR_HEADER, node->rows);
+    const int n = node ? node->columns * node->rows : 0; // the line's points
+    if (!node || !node->extra || n < 1 || node->extras != KX_CONTOUR_HEADER + KX_CONTOUR_STRIDE * n) return 0;
+    kxi::dv::addHermiteData(node->extra + KX_CONTOUR_HEADER, n);
     return 1;
 }
 

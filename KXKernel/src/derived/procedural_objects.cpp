@@ -343,9 +343,9 @@ int procSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *ou
 // The driver record to and from its public form.
 void toRecord(const Drivers &d, KXProcDrivers *r) {
     r->moving = d.moving;
-    kx_RedimSDAH(&r->slots, 0);
+    kx_RedimSDAH(&r->graphSlots, 0);
     for (kx_OBJ g : d.slots)
-        kx_AppendToSDAH(&r->slots, g ? g : kx_DEFAULTOBJECT);
+        kx_AppendToSDAH(&r->graphSlots, g ? g : kx_DEFAULTOBJECT);
     kx_RedimSDAH(&r->beads, 0);
     for (kx_OBJ b : d.beads)
         kx_AppendToSDAH(&r->beads, b);
@@ -364,8 +364,8 @@ void toRecord(const Drivers &d, KXProcDrivers *r) {
 void fromRecord(const KXProcDrivers *r, Drivers &d) {
     d.moving = r->moving;
     d.slots.clear();
-    for (int i = 0; i < r->slots.count; ++i)
-        d.slots.push_back(isDefault(r->slots.data[i]) ? nullptr : r->slots.data[i]);
+    for (int i = 0; i < r->graphSlots.count; ++i)
+        d.slots.push_back(isDefault(r->graphSlots.data[i]) ? nullptr : r->graphSlots.data[i]);
     d.beads.assign(r->beads.data, r->beads.data + r->beads.count);
     kx_CopySDAH(&d.between, &r->between);
     d.savedReals.assign(r->savedReals.data, r->savedReals.data + r->savedReals.count);
@@ -396,7 +396,7 @@ int kx_TraceProcDrivers(kx_OBJ o, const KXProcDrivers *record, const s_Array *pa
     const int type = o ? kx_GetObjectType(o) : 0;
     if (!record || !params || !out || (type != KX_TYPE_PROCCURVE && type != KX_TYPE_PROCSNAKE) || !record->valid ||
         !record->moving || record->beads.count < 1 || record->savedT.count != record->beads.count ||
-        record->slots.count > record->savedReals.count)
+        record->graphSlots.count > record->savedReals.count)
         return KX_ERR_PROGRAM_MATH;
     const int c = type == KX_TYPE_PROCSNAKE ? 2 : 3;
     if (params->nDim != 1 || out->nDim != 3 || out->lower[0] > params->lower[0] ||

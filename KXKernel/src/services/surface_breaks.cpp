@@ -127,7 +127,7 @@ int addSupportSurfBreaks(kx_OBJ support, int dir, int L, Lists &out) {
     if (!kx_ForceValidTable(support)) return 0;
     const int n = kx_NumSurfBreaks(support, dir, L);
     int got = 0;
-    for (int i = 0; i < n; ++i)
+    for (int i = 1; i <= n; ++i) // numbered from 1
         if (const s_BreakLine *b = kx_GetSurfBreak(support, dir, L, i)) {
             out.add(b->t, b->order);
             ++got;
