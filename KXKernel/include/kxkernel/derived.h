@@ -60,8 +60,8 @@ KXAPI int kx_EvalBSplineOnKnotList(int k, int n, int dim, int d, kx_OBJ knotList
 KXAPI int kx_EvalPolyCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
 
 /* Chain record of a poly curve or poly snake. The caller zero-fills it and
- * frees its lists (kx_RedimSDAH, kx_RedimSDAI,
- * kx_RedimSDAF with size 0). Component numbers reported by the functions
+ * frees its lists (the SDA resize functions
+ * with size 0). Component numbers reported by the functions
  * below count from 1; 0 means none. */
 typedef struct KXPolyChain {
     SDAH components;    /* the N components in support order */

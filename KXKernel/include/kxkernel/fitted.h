@@ -26,7 +26,7 @@ KXAPI int kx_EvalBFitSurf(kx_OBJ surface, const s_Array *u, const s_Array *v, s_
  * may be null for curves). */
 KXAPI int kx_EvalProcCurve(kx_OBJ curve, const s_Array *params, int nd, kx_OBJ *host, s_Array *out);
 /* Driver record of a ProcCurve or ProcSnake. The caller zero-fills it and
- * frees its lists (kx_RedimSDAH, kx_RedimSDAF with size 0). */
+ * frees its lists (the SDA resize functions with size 0). */
 typedef struct KXProcDrivers {
     kx_OBJ moving;   /* the moving point (ProcCurve) or magnet (ProcSnake) */
     SDAH graphSlots; /* graph slots in order; the default object keeps the real */
