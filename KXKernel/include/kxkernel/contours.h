@@ -53,6 +53,14 @@ KXAPI const double *kx_GetTableChainNodeLine(kx_OBJ obj, int node, int line, int
  * the object has none), with the object's error set on a failure (the
  * lines cut before it stay). */
 KXAPI struct TableChain *kx_MakeContoursTableChain(kx_OBJ contours);
+/* (contours chain node, whose extra block is KX_CONTOUR_HEADER values and
+ * KX_CONTOUR_STRIDE a point for its rows): fills column 6 of its line with
+ * the cumulative chord length normalised to 0..1 (the last point exactly 1;
+ * evenly spaced for a line of no length; 0 for a single point, whose
+ * tangent becomes zero) and scales each unit tangent to the derivative by
+ * that parameter: the line's length, held to at most 3 times the local chord
+ * rate so a corner stays bounded. 1, or 0 for a node of another layout. */
+KXAPI int kx_AddHermiteContourData(struct TableChain *node);
 
 /* One point of a contour point list: pen 0 starts a line, 1 continues it.
  * Lists are circular and held by their last node, whose next is the first. */

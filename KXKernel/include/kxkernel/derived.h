@@ -59,6 +59,49 @@ KXAPI int kx_EvalBSplineOnKnotList(int k, int n, int dim, int d, kx_OBJ knotList
  * built. */
 KXAPI int kx_EvalPolyCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *out);
 
+/* Chain record of a poly curve or poly snake. The caller zero-fills it and
+ * frees its lists (the SDA resize functions
+ * with size 0). Component numbers reported by the functions
+ * below count from 1; 0 means none. */
+typedef struct KXPolyChain {
+    SDAH components;    /* the N components in support order */
+    SDAI reversed;      /* 1: the component runs from its t = 1 to t = 0 */
+    SDAI live;          /* 1: the component takes part */
+    SDAF breaks;        /* N + 1 chain parameters: 0, the joints, 1 */
+    kx_OBJ host;        /* snake types: the surface of every component */
+    int32_t snake;      /* 1: rows are (u, v), else (x, y, z) */
+    double totalLength; /* sum of the components' arc lengths */
+    int32_t error;      /* 0 or the code of the build */
+    int32_t valid;      /* 1 when the build succeeded */
+} KXPolyChain;
+
+/* Builds the chain of a PolyCurve, PolyCurve2, PolySnake or PolySnake2 into
+ * the record: 1, or 0 with the code in record->error (and on the object
+ * while it is being evaluated): 123, 161, 254, 326 or a support error. */
+KXAPI int kx_BuildPolyCurveChain(kx_OBJ obj, KXPolyChain *record);
+/* Reversal flags (resized to the component count) that join the components
+ * end to end: the first by its nearer end to the second, then each next by
+ * its nearer end to the exit of the one before. A component that cannot be
+ * evaluated stops the walk (its number in *failing). Returns 1. */
+KXAPI int kx_OrientPolyCurveComponents(int snake, const SDAH *components, SDAI *reversed, int *failing);
+/* From the end points ends [1..N][0..1][1..c] (t = 0 and t = 1 of each
+ * component), the distances from end e (0 start, 1 end) of component i to
+ * the start and the end of component i + 1, and reverseNext 1 when the end
+ * is strictly nearer; returns the smaller. Requires i < N (else the
+ * assertion "n < nc" and 0). */
+KXAPI double kx_PolyChainEndGap(const s_Array *ends, int i, int e, double *toStart, double *toEnd,
+                                int *reverseNext);
+/* Joint parameters balancing the parametric speeds on both sides of every
+ * joint between live components, into breaks (resized to N + 1): 0, 2 a
+ * component failed (its number in *failing), 3 singular, 4 a range under
+ * 1e-12. */
+KXAPI int kx_BalancePolyCurveBreaks(int snake, const SDAH *components, const SDAI *reversed, const SDAI *live,
+                                    SDAF *breaks, int *failing);
+/* Points (nd 0) and first derivatives (nd 1) of the chain at the parameter
+ * list, out [lo..hi][0..nd][1..c] (c 2 for snakes, else 3): 1, or 0 with
+ * the failing component's number. */
+KXAPI int kx_EvalPolyChain(const KXPolyChain *record, const s_Array *params, int nd, s_Array *out, int *failing);
+
 /* ---- Expanded and B-spline relative curves --------------------------------- */
 
 /* Curve evaluator of ExpdCurve: the base curve laid out along a frame axis
@@ -87,6 +130,29 @@ KXAPI int kx_EvalBRelCurve(kx_OBJ obj, const s_Array *params, int nd, s_Array *o
 /* Snake evaluator of ProjSnake and ProjSnake2 (object, parameter list,
  * derivative count, host out, output [lo..hi][0..d][1..2]). */
 KXAPI int kx_EvalProjSnake(kx_OBJ obj, const s_Array *params, int nd, kx_OBJ *host, s_Array *out);
+/* Projects the curve onto the host at every parameter of the list, point by
+ * point: (object for error reports, curve, target (a plane, frame or system
+ * plane, a point-like object or the default object, a line, or the host
+ * itself for the host's normal), host surface, tolerance tolD, draft angle
+ * in degrees (tilts a plane projection about the curve's tangent), the
+ * target's point, the line's direction, the plane's normal (each read only
+ * for its kind of target), the 12 values of kx_InitParallelogram of a flat
+ * host or null, table-building flag, parameter list [lo..hi], derivative
+ * count nd (0 or 1), out [lo..hi][0..nd][1..2] whose row 0 holds the start
+ * (u, v) of every parameter on entry (with the flag, only that of t = 0),
+ * failing parameter out). Each solution starts the next while the table is
+ * built; isolated failures are repaired from their neighbours. 0, or the
+ * code of the lowest failing point (its parameter in *failT), or an error
+ * that stopped the projection (a support error, 109, 171, 175, 235, 265). */
+KXAPI int kx_ProjSnakePoints(kx_OBJ obj, kx_OBJ curve, kx_OBJ target, kx_OBJ host, double tolD,
+                             double draftDegrees, const double targetPoint[3], const double lineDirection[3],
+                             const double normal[3], const double *parallelogram, int building,
+                             const s_Array *params, int nd, s_Array *out, double *failT);
+/* Start values out [lo..hi][0][1..2] for the parameters [lo..hi], by linear
+ * interpolation between the rows floor(n t) and floor(n t) + 1 (that row
+ * index held within -1..n) of a snake's uniform table [-1..n+1][0..][1..2].
+ * A table or list of another shape leaves out unchanged. */
+KXAPI void kx_SeedFromSnakeTable(const s_Array *table, const s_Array *params, s_Array *out);
 
 /* ---- Sweep path reference points ------------------------------------------ */
 

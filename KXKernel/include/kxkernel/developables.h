@@ -10,6 +10,8 @@
 #ifndef KXKERNEL_DEVELOPABLES_H
 #define KXKERNEL_DEVELOPABLES_H
 
+#include <stdio.h>
+
 #include "array.h"
 #include "kxkernel_core.h"
 
@@ -28,9 +30,56 @@ KXAPI int kx_EvalDevSurf(kx_OBJ obj, const s_Array *u, const s_Array *v, s_Array
  * kx_GetCurveSnakeHermiteTable gives them with d = 1. */
 KXAPI double kx_DevSurfResidual(const s_Array *list1, const s_Array *table1, const s_Array *list2,
                                 const s_Array *table2, double t1, double t2);
+/* The steps of the ruling march, on the same curve tables. */
+/* Both curves' points at t1 and t2 and, with derivs non-zero, their first
+ * derivatives (d1, d2 may be null without derivs). */
+KXAPI void kx_DevSurfEvalPair(const s_Array *list1, const s_Array *table1, const s_Array *list2,
+                              const s_Array *table2, double t1, double t2, int derivs, double p1[3], double d1[3],
+                              double p2[3], double d2[3]);
+/* The first ruling: (t1, t2) in/out moved along the pairs of the same mean
+ * to where the residual changes sign nearest the given pair ((0, 0) for a
+ * mean at or below 0, (1, 1) at or above 1). */
+KXAPI void kx_DevSurfStartRuling(const s_Array *list1, const s_Array *table1, const s_Array *list2,
+                                 const s_Array *table2, double *t1, double *t2);
+/* The ruling next to (t1p, t2p) whose mean is theirs + e/2 (ruling index of
+ * n; both kept for the caller's bookkeeping): the equal split when its
+ * residual is within 1e-5, else the one-sided step of the same sign with
+ * the smaller residual, else up to `bisections` halvings of the split; a
+ * parameter that leaves 0..1 is clamped keeping the mean. */
+KXAPI void kx_DevSurfNextRuling(const s_Array *list1, const s_Array *table1, const s_Array *list2,
+                                const s_Array *table2, int n, int bisections, double t1p, double t2p, double e,
+                                int index, double *t1, double *t2);
+/* Records ruling i: t1s[i] = t1, t2s[i] = t2 (arrays [-1..n+1]), the line
+ * "%3d %8.5f %8.5f" to the trace when given, and output row i:
+ * out[i][j] = (1 - v_j) p1 + v_j p2 for the v list. */
+KXAPI void kx_DevSurfStoreRuling(FILE *trace, int i, double t1, double t2, const s_Array *v, const double p1[3],
+                                 const double p2[3], s_Array *out, s_Array *t1s, s_Array *t2s);
+/* Cone end: varies t1 (kind 1) or t2 (kind 2) with the other fixed until
+ * the residual is within 1e-6 (steps 0.01 (-1.5)^k, then bisection). 1, or
+ * 0 when no sign change is found (t1, t2 unchanged). */
+KXAPI int kx_DevSurfRefineConeEnd(const s_Array *list1, const s_Array *table1, const s_Array *list2,
+                                  const s_Array *table2, int kind, double *t1, double *t2);
+/* Inserts (u, w) = ((t1 + t2)/2, (t1 - t2)/2) into the cone-end list
+ * [0..k-1][1..2] (an empty array to start), kept sorted by u; refuses a u
+ * in (1 - spacing, 1) or within spacing of a neighbour. 1 inserted, 0
+ * refused (the list unchanged). */
+KXAPI int kx_DevSurfAddConeEnd(s_Array *coneEnds, double t1, double t2, double spacing);
 
 /* PolySurf: component surfaces joined side by side in u. */
 KXAPI int kx_EvalPolySurf(kx_OBJ obj, const s_Array *u, const s_Array *v, s_Array *out);
+/* Orientation code of the first component from the edge it shares with the
+ * second (tolerance: a sum of three distances below it counts as 0): the
+ * code (bit 1 reverses u, bit 2 v, bit 4 exchanges them) puts the shared
+ * edge on the component's local u = 1 side, and exitPts gets that side's
+ * points from local v = 1 through the middle to v = 0. 1, or 0 when a
+ * component cannot be evaluated. */
+KXAPI int kx_PolySurfOrientFirst(kx_OBJ component1, kx_OBJ component2, double tolerance, int *code,
+                                 double exitPts[3][3]);
+/* Orientation code of a later component whose local u = 0 side meets the
+ * exit points of the one before (in), which are replaced by the
+ * component's own exit points (its local u = 1 side, v = 1 to v = 0). 1, or
+ * 0 when the component cannot be evaluated. */
+KXAPI int kx_PolySurfOrientNext(kx_OBJ component, int *code, double exitPts[3][3]);
 
 /* CopySurf: a surface carried from one frame to another and scaled along
  * the first frame's axes. */

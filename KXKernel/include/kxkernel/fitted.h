@@ -25,6 +25,31 @@ KXAPI int kx_EvalBFitSurf(kx_OBJ surface, const s_Array *u, const s_Array *v, s_
 /* ProcCurve and ProcSnake (host: the moving magnet's surface for snakes;
  * may be null for curves). */
 KXAPI int kx_EvalProcCurve(kx_OBJ curve, const s_Array *params, int nd, kx_OBJ *host, s_Array *out);
+/* Driver record of a ProcCurve or ProcSnake. The caller zero-fills it and
+ * frees its lists (the SDA resize functions with size 0). */
+typedef struct KXProcDrivers {
+    kx_OBJ moving;   /* the moving point (ProcCurve) or magnet (ProcSnake) */
+    SDAH graphSlots; /* graph slots in order; the default object keeps the real */
+    SDAH beads;      /* the driving AbsBeads and AbsRings in order */
+    SDAH between;    /* objects that depend on a bead and support the moving one */
+    SDAF savedReals; /* the moving object's reals as they were */
+    SDAF savedT;     /* each driving bead's parameter as it was */
+    kx_OBJ host;     /* ProcSnake: the moving magnet's surface */
+    int32_t error;   /* 0 or the code of the build */
+    int32_t valid;   /* 1 when the build succeeded */
+} KXProcDrivers;
+/* Builds the driver record of a ProcCurve or ProcSnake: 1, or 0 with the
+ * code in record->error (and on the object while it is being evaluated):
+ * 109, 207, 219 or a support error; 0 for another type. */
+KXAPI int kx_GetProcCurveDrivers(kx_OBJ obj, KXProcDrivers *record);
+/* Moves the drivers over the parameter list and reads the moving object,
+ * out [lo..hi][0..nd][1..c] (c 2 for ProcSnake, 3 for ProcCurve; row 1 by a
+ * forward step of 1e-6, higher rows 0), with the undo journal suspended;
+ * every driver and the moving object are put back afterwards. 0, 211 (the
+ * failing parameter in *current), a graph's support error, or 109 for a
+ * record that is not valid or arrays of the wrong shape. */
+KXAPI int kx_TraceProcDrivers(kx_OBJ obj, const KXProcDrivers *record, const s_Array *params, int nd, s_Array *out,
+                              double *current);
 /* ProcCvSurf (u drives, the moving curve gives v) and ProcPtSurf. */
 KXAPI int kx_EvalProcCvSurf(kx_OBJ surface, const s_Array *u, const s_Array *v, s_Array *out);
 KXAPI int kx_EvalProcPtSurf(kx_OBJ surface, const s_Array *u, const s_Array *v, s_Array *out);

@@ -58,6 +58,41 @@ KXAPI int kx_XYZFromUVList(kx_OBJ snake, kx_OBJ surface, const s_Array *uv, int 
  * supports by its type and stores them on the surface. 1 (0 for a null
  * handle). */
 KXAPI int kx_CollectSurfBreaks(kx_OBJ surface, int level);
+/* The gatherers of kx_CollectSurfBreaks. Each works on a direction's lists
+ * of parameters t and their levels (parallel, grown here; the caller frees
+ * them with kx_RedimSDAF and kx_RedimSDAI with size 0), gathers only source
+ * breaks of level at most `level`, and the Add functions return how many
+ * breaks they gathered. "Merged" breaks go through kx_MergeBreak. */
+/* Curve supports first..last (object supports counted from 0) with the
+ * surface's master-curve reversal flags counted from first, merged. */
+KXAPI int kx_AddCurveRangeBreaks(kx_OBJ surface, int first, int last, int level, SDAF *t, SDAI *levels);
+/* Appends p (1 - p when reversed) unless a collected value lies within
+ * 0.0001 of it; that one's level is then lowered to the break's when lower. */
+KXAPI void kx_MergeBreak(SDAF *t, SDAI *levels, double p, int breakLevel, int reversed);
+/* Every master curve (the supports after the fixed ones), merged. */
+KXAPI int kx_AddMasterCurveBreaks(kx_OBJ surface, int level, SDAF *t, SDAI *levels);
+/* Interior knots of a knot array [1..n+order] whose level order - r (r the
+ * multiplicity) is at most `level`. */
+KXAPI int kx_AddKnotBreaks(const s_Array *knots, int order, int level, SDAF *t, SDAI *levels);
+/* A surface support's own breaks in direction 1 (u) or 2 (v), after making
+ * it valid, unchanged. */
+KXAPI int kx_AddSupportSurfBreaks(kx_OBJ support, int direction, int level, SDAF *t, SDAI *levels);
+/* A graph's breaks (the default object gives none). */
+KXAPI int kx_AddGraphBreaks(kx_OBJ graph, int level, SDAF *t, SDAI *levels);
+/* A curve's breaks (1 - p when reversed) with level max(level + offset, 1);
+ * the default object and non-curves give none. */
+KXAPI int kx_AddCurveBreaks(kx_OBJ curve, int reversed, int level, int offset, SDAF *t, SDAI *levels);
+/* A snake's (u, v) breaks (1 - p when reversed) with their levels. */
+KXAPI int kx_AddSnakeBreaks(kx_OBJ snake, int reversed, int level, SDAF *t, SDAI *levels);
+/* Breaks of a DevSurf's side curve (1 or 2; a bead's host curve) mapped to
+ * u through its ruling table. */
+KXAPI int kx_AddRulingBreaks(kx_OBJ devSurf, int side, int level, SDAF *t, SDAI *levels);
+/* Maps every collected value through the inverse of the surface's relabel
+ * (none for the default object), then adds the piece joints i/m of a
+ * relabel of type Relabel whose Type is at most `level`, at level Type. */
+KXAPI void kx_AddRelabelBreaks(kx_OBJ surface, int level, SDAF *t, SDAI *levels);
+/* Sorts the lists by parameter (stable), levels moved with them. */
+KXAPI void kx_SortBreaks(SDAF *t, SDAI *levels);
 
 /* ---- Surface normal and Hermite tables ---------------------------------- */
 
@@ -137,6 +172,33 @@ KXAPI int kx_DerivsOfUnitNormal1(kx_OBJ surface, const double uv[2], double norm
  * -0.01..1.01, by an accurate 3 x 3 evaluation 0.01 apart outside. 1 or 0. */
 KXAPI int kx_SurfacePtLevel2(kx_OBJ surface, const double uv[2], double point[3], double ru[3], double rv[3],
                              double ruu[3], double ruv[3], double rvv[3]);
+
+/* Moves u and/or v (in/out) off an edge (0 -> 0.001, 1 -> 0.999) where
+ * r_u or r_v is shorter than threshold, or both when the tangents are
+ * parallel. */
+KXAPI void kx_NudgeOffDegenerateEdge(double threshold, const double ru[3], const double rv[3], double uv[2]);
+/* Point (may be null) and unit normal at (u, v) from the surface's Hermite
+ * table, reversed by its orientation flag: the result of kx_UnitNormal, 1
+ * without a table. */
+KXAPI int kx_SurfaceNormalFromHermiteTable(kx_OBJ surface, const double uv[2], double point[3],
+                                           double normal[3]);
+/* First and second forms from r_u, r_v, n, r_uu, r_uv, r_vv, all 1-based. */
+KXAPI void kx_FundamentalFormsFromDerivs(const double ru[4], const double rv[4], const double n[4],
+                                         const double ruu[4], const double ruv[4], const double rvv[4],
+                                         double first[4], double second[4]);
+/* Normal curvature at (u, v) (1-based pair: uv[1], uv[2]) of the point grid
+ * [-1..nu+1][-1..nv+1][1..3] in the direction d (1-based, in space), its sign
+ * following the reference vector: 1, or 0 when degenerate. */
+KXAPI int kx_NormalCurvatureInDirection(const s_Array *grid, const double uv[3], const double direction[4],
+                                        const double reference[4], double *curvature);
+/* Point, r_u, r_v, r_uu, r_uv, r_vv (1-based) at (u, v) (1-based pair) of
+ * the point grid [-1..nu+1][-1..nv+1][1..3]. */
+KXAPI void kx_GridPtLevel2(const s_Array *grid, const double uv[3], double point[4], double ru[4], double rv[4],
+                           double ruu[4], double ruv[4], double rvv[4]);
+/* As kx_GridPtLevel2 inside -0.01..1.01; outside by an accurate 3 x 3
+ * evaluation of the surface 0.01 apart. 1, or 0 when the surface fails. */
+KXAPI int kx_SurfacePtLevel2FromTable(kx_OBJ surface, const s_Array *grid, const double uv[3], double point[4],
+                                      double ru[4], double rv[4], double ruu[4], double ruv[4], double rvv[4]);
 
 /* ---- Projection of points onto surfaces --------------------------------- */
 

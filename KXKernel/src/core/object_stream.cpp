@@ -1,9 +1,11 @@
-// Object state streams. An object's defining state (the record head, its
-// supports and reals, the visible fields, the defining data of Real and
-// Formula objects, and its attribute values) travels field by field,
-// little-endian with explicit sizes. Computed state (tables, caches, NURBS
-// forms) is not part of the stream: an object read back starts unevaluated
-// and is evaluated again on demand, which gives the same tables.
+// Object state streams. An object's state (the record head, its supports
+// and reals, the visible fields with the table chain, the defining data of
+// Real and Formula objects, the position and hosts of points and the axes
+// of frames, and its attribute values) travels field by field,
+// little-endian with explicit sizes. The other computed state (curve and
+// surface tables, caches, NURBS forms) is not part of the stream: an object
+// read back starts unevaluated and is evaluated again on demand, which
+// gives the same tables.
 #include "core/object_stream.h"
 
 #include <cstdio>
@@ -13,7 +15,9 @@
 #include "core/class_records.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
+#include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
+#include "kxkernel/evaluation.h"
 #include "kxkernel/hashtable.h"
 #include "kxkernel/object.h"
 
@@ -183,6 +187,47 @@ bool streamBase(StreamIO &io, kx_OBJ o) {
     return true;
 }
 
+// The table chain: node count, then per node its columns, rows and extra
+// count, its points (rows x columns points of 3 doubles), its extra values,
+// an object reference and an integer (the chain's nodes carry neither:
+// null and 0). Reading appends the nodes to an empty chain.
+bool streamChain(StreamIO &io, kx_OBJ o) {
+    int32_t n = 0;
+    for (const TableChain *c = o->chain; c && !io.reading(); c = c->next)
+        ++n;
+    if (!io.i32(n) || n < 0 || n > (1 << 24)) return false;
+    if (io.reading() && o->chain) {
+        kx_FreeTableChain(o->chain);
+        o->chain = nullptr;
+    }
+    TableChain *c = io.reading() ? nullptr : o->chain;
+    for (int k = 0; k < n; ++k) {
+        int32_t columns = c ? c->columns : 0, rows = c ? c->rows : 0, extras = c ? c->extras : 0;
+        if (!io.i32(columns) || !io.i32(rows) || !io.i32(extras)) return false;
+        const int64_t points = int64_t(columns) * rows;
+        if (columns < 0 || rows < 0 || extras < 0 || points > (1 << 26) ||
+            (io.reading() && !io.fits(8 * (3 * points + extras))))
+            return false;
+        if (io.reading()) {
+            c = kx_NewTableChainNode(&o->chain, int(points), extras, columns);
+            if (!c) return false;
+            c->rows = rows;
+        }
+        for (int64_t i = 0; i < 3 * points; ++i)
+            if (!io.f64(c->points[i])) return false;
+        for (int i = 0; i < extras; ++i)
+            if (!io.f64(c->extra[i])) return false;
+        kx_OBJ ref = nullptr;
+        int32_t last = 0;
+        if (!io.objRef(ref) || !io.i32(last)) return false;
+        c = io.reading() ? nullptr : c->next;
+    }
+    return true;
+}
+
+// The visible fields: the box (six doubles, its valid flag and 4 bytes of
+// padding), the low byte of the colour, visibility, unit weight and the
+// table chain.
 bool streamVisible(StreamIO &io, kx_OBJ o) {
     for (int i = 0; i < 3; ++i)
         if (!io.f64(o->box.min[i])) return false;
@@ -191,7 +236,46 @@ bool streamVisible(StreamIO &io, kx_OBJ o) {
     int32_t valid = o->box.valid, pad = 0;
     if (!io.i32(valid) || !io.i32(pad)) return false;
     o->box.valid = valid;
-    return io.i32(o->colour) && io.i32(o->vis) && io.f64(o->unitWt);
+    uint8_t colour = uint8_t(o->colour & 0xFF);
+    if (!io.u8(colour)) return false;
+    if (io.reading()) o->colour = colour;
+    return io.i32(o->vis) && io.f64(o->unitWt) && streamChain(io, o);
+}
+
+bool streamDoubles(StreamIO &io, double *v, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!io.f64(v[i])) return false;
+    return true;
+}
+
+// Frames and the point-like classes after their visible fields: a frame's
+// origin and axes; a point's position, then a bead's t and host curve, a
+// magnet's (u, v) and host surface, a ring's t, (u, v), host snake and host
+// surface, a seed's (u, v, w) and host solid. Mesh points carry their
+// position.
+bool streamClassTail(StreamIO &io, kx_OBJ o, int rec) {
+    if (rec == KX_OPS_FRAME) {
+        FrameExt *f = static_cast<FrameExt *>(o->ext);
+        return !f || (streamDoubles(io, f->origin, 3) && streamDoubles(io, &f->axes[0][0], 9));
+    }
+    if (rec != KX_OPS_POINT && rec != KX_OPS_BEAD && rec != KX_OPS_MAGNET && rec != KX_OPS_RING &&
+        rec != KX_OPS_SEED && rec != KX_OPS_MESH_MAGNET && rec != KX_OPS_MESH_RING)
+        return true;
+    PointExt *p = pointExt(o);
+    if (!p) return true;
+    if (!streamDoubles(io, p->pos, 3)) return false;
+    switch (rec) {
+    case KX_OPS_BEAD:
+        return io.f64(p->t) && io.objRef(p->host1);
+    case KX_OPS_MAGNET:
+        return streamDoubles(io, p->uv, 2) && io.objRef(p->host2);
+    case KX_OPS_RING:
+        return io.f64(p->t) && streamDoubles(io, p->uv, 2) && io.objRef(p->host1) && io.objRef(p->host2);
+    case KX_OPS_SEED:
+        return streamDoubles(io, p->uvw, 3) && io.objRef(p->host2);
+    default:
+        return true;
+    }
 }
 
 bool streamReal(StreamIO &io, kx_OBJ o, int rec) {
@@ -216,7 +300,7 @@ bool streamState(StreamIO &io, kx_OBJ o) {
     if (o->type >= 0 && kx_IsVisibleType(o->type) && !streamVisible(io, o)) return false;
     const int rec = opsIndexOf(o);
     if (isRealRecord(rec) && !streamReal(io, o, rec)) return false;
-    return true;
+    return streamClassTail(io, o, rec);
 }
 
 } // namespace

@@ -814,6 +814,13 @@ const double *kx_GetTableChainNodeLine(kx_OBJ o, int cut, int line, int *count, 
     return n ? n->extra + KX_CONTOUR_HEADER : nullptr;
 }
 
+int kx_AddHermiteContourData(struct TableChain *node) {
+    const int n = node ? node->columns * node->rows : 0; // the line's points
+    if (!node || !node->extra || n < 1 || node->extras != KX_CONTOUR_HEADER + KX_CONTOUR_STRIDE * n) return 0;
+    kxi::dv::addHermiteData(node->extra + KX_CONTOUR_HEADER, n);
+    return 1;
+}
+
 int kx_TableChainLineToHermite(kx_OBJ o, int node, int line, s_Array *list, s_Array *table) {
     int c = 0, stride = 0;
     const double *rec = kx_GetTableChainNodeLine(o, node, line, &c, &stride);

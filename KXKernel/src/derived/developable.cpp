@@ -119,7 +119,8 @@ void startRuling(const Pair &c, double *t1, double *t2) {
 }
 
 // The ruling of mean (previous mean + e/2) next to (t1p, t2p).
-void nextRuling(const Pair &c, double t1p, double t2p, double e, double *t1, double *t2) {
+void nextRuling(const Pair &c, double t1p, double t2p, double e, double *t1, double *t2,
+                int bisections = kBisections) {
     auto split = [&](double lam, double *a, double *b) {
         *a = t1p + lam * e;
         *b = t2p + (1 - lam) * e;
@@ -134,7 +135,7 @@ void nextRuling(const Pair &c, double t1p, double t2p, double e, double *t1, dou
             // Bisect towards the end whose residual has the other sign.
             double l0 = 0.5, l1 = rB * rm <= rA * rm ? 1.0 : 0.0;
             double r0 = rm;
-            for (int it = 0; it < kBisections; ++it) {
+            for (int it = 0; it < bisections; ++it) {
                 const double mid = 0.5 * (l0 + l1);
                 split(mid, t1, t2);
                 const double r = c.residual(*t1, *t2);
@@ -193,14 +194,14 @@ bool refineConeEnd(const Pair &c, int kind, double *t1, double *t2) {
 // Cone ends sorted by u; refuses a u just below 1 or too near a neighbour.
 struct ConeEnds {
     std::vector<std::pair<double, double>> uw;
-    bool add(double t1, double t2) {
+    bool add(double t1, double t2, double spacing = 0.001) {
         const double u = 0.5 * (t1 + t2), w = 0.5 * (t1 - t2);
-        if (u > 1 - 0.001 && u < 1) return false;
+        if (u > 1 - spacing && u < 1) return false;
         size_t at = 0;
         while (at < uw.size() && uw[at].first < u)
             ++at;
-        if (at > 0 && u - uw[at - 1].first < 0.001) return false;
-        if (at < uw.size() && uw[at].first - u < 0.001) return false;
+        if (at > 0 && u - uw[at - 1].first < spacing) return false;
+        if (at < uw.size() && uw[at].first - u < spacing) return false;
         uw.insert(uw.begin() + long(at), {u, w});
         return true;
     }
@@ -500,6 +501,80 @@ double kx_DevSurfResidual(const s_Array *list1, const s_Array *table1, const s_A
         std::sqrt(kxm::dot3(r, r)) * std::sqrt(kxm::dot3(d1, d1)) * std::sqrt(kxm::dot3(d2, d2));
     if (den == 0) return 0;
     return kxm::dot3(r, x) / den;
+}
+
+namespace {
+
+// The public curve tables as the working pair; false when one is missing.
+bool pairOf(const s_Array *list1, const s_Array *table1, const s_Array *list2, const s_Array *table2, Pair *c) {
+    if (!list1 || !table1 || !list2 || !table2 || list1->nDim != 1 || list2->nDim != 1) return false;
+    kx_CopyArray(c->list[0].get(), list1);
+    kx_CopyArray(c->table[0].get(), table1);
+    kx_CopyArray(c->list[1].get(), list2);
+    kx_CopyArray(c->table[1].get(), table2);
+    return true;
+}
+
+} // namespace
+
+void kx_DevSurfEvalPair(const s_Array *list1, const s_Array *table1, const s_Array *list2, const s_Array *table2,
+                        double t1, double t2, int derivs, double p1[3], double d1[3], double p2[3], double d2[3]) {
+    double e1[3], e2[3];
+    kx_HermiteTablePoint(list1, table1, 0, t1, p1, derivs && d1 ? d1 : e1, nullptr);
+    kx_HermiteTablePoint(list2, table2, 0, t2, p2, derivs && d2 ? d2 : e2, nullptr);
+}
+
+void kx_DevSurfStartRuling(const s_Array *list1, const s_Array *table1, const s_Array *list2,
+                           const s_Array *table2, double *t1, double *t2) {
+    Pair c;
+    if (!t1 || !t2 || !pairOf(list1, table1, list2, table2, &c)) return;
+    startRuling(c, t1, t2);
+}
+
+void kx_DevSurfNextRuling(const s_Array *list1, const s_Array *table1, const s_Array *list2, const s_Array *table2,
+                          int n, int bisections, double t1p, double t2p, double e, int index, double *t1,
+                          double *t2) {
+    (void)n;
+    (void)index;
+    Pair c;
+    if (!t1 || !t2 || !pairOf(list1, table1, list2, table2, &c)) return;
+    nextRuling(c, t1p, t2p, e, t1, t2, std::max(bisections, 0));
+}
+
+void kx_DevSurfStoreRuling(FILE *trace, int i, double t1, double t2, const s_Array *v, const double p1[3],
+                           const double p2[3], s_Array *out, s_Array *t1s, s_Array *t2s) {
+    if (t1s && t1s->nDim == 1 && i >= t1s->lower[0] && i <= t1s->upper[0]) kx::A1(t1s, i) = t1;
+    if (t2s && t2s->nDim == 1 && i >= t2s->lower[0] && i <= t2s->upper[0]) kx::A1(t2s, i) = t2;
+    if (trace) std::fprintf(trace, "%3d %8.5f %8.5f\n", i, t1, t2);
+    if (v && out && p1 && p2 && out->nDim == 3 && i >= out->lower[0] && i <= out->upper[0] &&
+        out->lower[1] <= v->lower[0] && out->upper[1] >= v->upper[0] && out->lower[2] <= 1 && out->upper[2] >= 3)
+        storeRow(v, p1, p2, out, i);
+}
+
+int kx_DevSurfRefineConeEnd(const s_Array *list1, const s_Array *table1, const s_Array *list2,
+                            const s_Array *table2, int kind, double *t1, double *t2) {
+    Pair c;
+    if (!t1 || !t2 || (kind != 1 && kind != 2) || !pairOf(list1, table1, list2, table2, &c)) return 0;
+    return refineConeEnd(c, kind, t1, t2) ? 1 : 0;
+}
+
+int kx_DevSurfAddConeEnd(s_Array *coneEnds, double t1, double t2, double spacing) {
+    if (!coneEnds) return 0;
+    ConeEnds ends;
+    if (coneEnds->nDim == 2) {
+        if (coneEnds->lower[0] != 0 || coneEnds->lower[1] > 1 || coneEnds->upper[1] < 2) return 0;
+        for (int k = 0; k <= coneEnds->upper[0]; ++k)
+            ends.uw.emplace_back(kx::A2(coneEnds, k, 1), kx::A2(coneEnds, k, 2));
+    } else if (coneEnds->nDim != 0) {
+        return 0;
+    }
+    if (!ends.add(t1, t2, spacing)) return 0;
+    if (kx_Redim(coneEnds, 2, 0, int(ends.uw.size()) - 1, 1, 2) != 0) return 0;
+    for (size_t k = 0; k < ends.uw.size(); ++k) {
+        kx::A2(coneEnds, int(k), 1) = ends.uw[k].first;
+        kx::A2(coneEnds, int(k), 2) = ends.uw[k].second;
+    }
+    return 1;
 }
 
 int kx_EvalDevSurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) {

@@ -6,6 +6,7 @@
 // their host's (u, v): their rows carry a zero third coordinate inside this
 // file. The chain record is built by the type's own step before the table
 // and kept on the object until it is invalidated.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "derived/derived_evaluators.h"
 #include "eval/curve_evaluators.h"
 #include "eval/snake_evaluators.h"
+#include "kxkernel/access.h"
 #include "kxkernel/bbox.h"
 #include "kxkernel/curves.h"
 #include "kxkernel/derived.h"
@@ -142,6 +144,41 @@ int balanceBreaks(PolyChain &ch, int *fail) {
     return 0;
 }
 
+// End gap of component i (0-based) at end e (0 start, 1 end) to the next
+// component's start and end, from the end points ends[i] = (t = 0, t = 1)
+// three coordinates each; the smaller distance, reverseNext when the next
+// component's t = 1 end is strictly nearer.
+double endGap(const std::vector<std::vector<double>> &ends, int i, int e, double *toStart, double *toEnd,
+              int *reverseNext) {
+    const double *p = &ends[size_t(i)][size_t(3 * e)];
+    const double a = dist(p, &ends[size_t(i + 1)][0]), b = dist(p, &ends[size_t(i + 1)][3]);
+    if (toStart) *toStart = a;
+    if (toEnd) *toEnd = b;
+    if (reverseNext) *reverseNext = b < a ? 1 : 0;
+    return std::min(a, b);
+}
+
+// Orientation: the first component by its nearer end to the second, then
+// each next one by its nearer end to the exit of the one before. Stops at
+// the first component whose ends could not be evaluated (ok false) and
+// returns its index, else -1.
+int orientComponents(const std::vector<std::vector<double>> &ends, const std::vector<bool> &ok,
+                     std::vector<int> &reversed) {
+    const int N = int(ends.size());
+    reversed.assign(size_t(N), 0);
+    if (N < 2) return N == 1 && !ok[0] ? 0 : -1;
+    if (!ok[0]) return 0;
+    if (!ok[1]) return 1;
+    const double from1 = endGap(ends, 0, 1, nullptr, nullptr, nullptr),
+                 from0 = endGap(ends, 0, 0, nullptr, nullptr, nullptr);
+    reversed[0] = from1 - 1e-12 >= from0 ? 1 : 0;
+    for (int i = 0; i + 1 < N; ++i) {
+        if (!ok[size_t(i + 1)]) return i + 1;
+        endGap(ends, i, reversed[size_t(i)] ? 0 : 1, nullptr, nullptr, &reversed[size_t(i + 1)]);
+    }
+    return -1;
+}
+
 // Builds the chain record; 0 or the error code.
 int buildChain(kx_OBJ o, PolyChain &ch) {
     const int N = kx_NUnrealSupports(o) - 1;
@@ -181,19 +218,7 @@ int buildChain(kx_OBJ o, PolyChain &ch) {
                                     &hosts[size_t(i)]);
     if (ch.snake && ok[0]) ch.host = hosts[0];
     if (N > 1) {
-        // Orientation: the first by its nearer end to the second, then each
-        // next one by its nearer end to the exit of the one before.
-        if (ok[0] && ok[1]) {
-            const double *a0 = &ends[0][0], *a1 = &ends[0][3], *b0 = &ends[1][0], *b1 = &ends[1][3];
-            const double from1 = std::min(dist(a1, b0), dist(a1, b1)),
-                         from0 = std::min(dist(a0, b0), dist(a0, b1));
-            ch.reversed[0] = from1 - 1e-12 >= from0 ? 1 : 0;
-            for (int i = 0; i + 1 < N && ok[size_t(i)] && ok[size_t(i + 1)]; ++i) {
-                const double *exit = ch.reversed[size_t(i)] ? &ends[size_t(i)][0] : &ends[size_t(i)][3];
-                const double *n0 = &ends[size_t(i + 1)][0], *n1 = &ends[size_t(i + 1)][3];
-                ch.reversed[size_t(i + 1)] = dist(n1, exit) < dist(n0, exit) ? 1 : 0;
-            }
-        }
+        orientComponents(ends, ok, ch.reversed);
         // Joint check: 0.001 in (u, v) for snakes, else against a tolerance
         // of the combined box.
         BBox all;
@@ -269,8 +294,8 @@ void rangeOf(const PolyChain &ch, int i, int first, int last, double *lo, double
     *hi = i == last ? 1.0 : ch.breaks[size_t(i + 1)];
 }
 
-// Evaluates the chain: 0, or a support error of the failing component.
-int evalChain(kx_OBJ o, const PolyChain &ch, const s_Array *params, int nd, s_Array *out) {
+// Evaluates the chain: true, or false with the failing component's index.
+bool evalChainCore(const PolyChain &ch, const s_Array *params, int nd, s_Array *out, int *fail) {
     const int N = int(ch.components.size()), lo0 = params->lower[0], hi0 = params->upper[0];
     int first = -1, last = -1;
     for (int i = 0; i < N; ++i)
@@ -281,15 +306,17 @@ int evalChain(kx_OBJ o, const PolyChain &ch, const s_Array *params, int nd, s_Ar
     const int dim = ch.snake ? 2 : 3;
     if (first < 0) {
         std::vector<double> p;
-        if (!componentAt(ch.components[0], {0.0}, 0, p, ch.snake))
-            return kx_ReportSupportError(o, ch.components[0]);
+        if (!componentAt(ch.components[0], {0.0}, 0, p, ch.snake)) {
+            *fail = 0;
+            return false;
+        }
         for (int j = lo0; j <= hi0; ++j)
             for (int c = 1; c <= dim; ++c) {
                 kx::A3(out, j, 0, c) = p[size_t(c - 1)];
                 for (int d = 1; d <= nd; ++d)
                     kx::A3(out, j, d, c) = 0.0;
             }
-        return 0;
+        return true;
     }
     for (int i = first; i <= last; ++i) {
         if (!ch.live[size_t(i)]) continue;
@@ -306,8 +333,10 @@ int evalChain(kx_OBJ o, const PolyChain &ch, const s_Array *params, int nd, s_Ar
             }
         }
         std::vector<double> rows;
-        if (!componentAt(ch.components[size_t(i)], local, nd, rows, ch.snake))
-            return kx_ReportSupportError(o, ch.components[size_t(i)]);
+        if (!componentAt(ch.components[size_t(i)], local, nd, rows, ch.snake)) {
+            *fail = i;
+            return false;
+        }
         const double f = (ch.reversed[size_t(i)] ? -1.0 : 1.0) / (hi - lo);
         for (size_t k = 0; k < idx.size(); ++k)
             for (int d = 0; d <= nd; ++d)
@@ -315,7 +344,50 @@ int evalChain(kx_OBJ o, const PolyChain &ch, const s_Array *params, int nd, s_Ar
                     kx::A3(out, idx[k], d, c + 1) =
                         rows[(k * size_t(nd + 1) + size_t(d)) * 3 + size_t(c)] * std::pow(f, d);
     }
-    return 0;
+    return true;
+}
+
+// Evaluates the chain: 0, or a support error of the failing component.
+int evalChain(kx_OBJ o, const PolyChain &ch, const s_Array *params, int nd, s_Array *out) {
+    int fail = 0;
+    return evalChainCore(ch, params, nd, out, &fail) ? 0 : kx_ReportSupportError(o, ch.components[size_t(fail)]);
+}
+
+// The chain's lists from and to the public record.
+void toRecord(const PolyChain &ch, KXPolyChain *r) {
+    const int N = int(ch.components.size());
+    kx_RedimSDAH(&r->components, N);
+    kx_RedimSDAI(&r->reversed, N);
+    kx_RedimSDAI(&r->live, N);
+    kx_RedimSDAF(&r->breaks, int(ch.breaks.size()));
+    for (int i = 0; i < N && r->components.count == N && r->reversed.count == N && r->live.count == N; ++i) {
+        r->components.data[i] = ch.components[size_t(i)];
+        r->reversed.data[i] = i < int(ch.reversed.size()) ? ch.reversed[size_t(i)] : 0;
+        r->live.data[i] = i < int(ch.live.size()) ? ch.live[size_t(i)] : 0;
+    }
+    for (int i = 0; i < r->breaks.count && i < int(ch.breaks.size()); ++i)
+        r->breaks.data[i] = ch.breaks[size_t(i)];
+    r->host = ch.host;
+    r->snake = ch.snake ? 1 : 0;
+    r->totalLength = ch.totalLength;
+    r->error = ch.error;
+    r->valid = ch.valid;
+}
+
+// A chain from the record; false when its lists disagree in length.
+bool fromRecord(const KXPolyChain *r, PolyChain &ch) {
+    const int N = r->components.count;
+    if (N < 1 || r->reversed.count != N || r->live.count != N || r->breaks.count != N + 1) return false;
+    ch.components.assign(r->components.data, r->components.data + N);
+    ch.reversed.assign(r->reversed.data, r->reversed.data + N);
+    ch.live.assign(r->live.data, r->live.data + N);
+    ch.breaks.assign(r->breaks.data, r->breaks.data + N + 1);
+    ch.host = r->host;
+    ch.snake = r->snake != 0;
+    ch.totalLength = r->totalLength;
+    ch.error = r->error;
+    ch.valid = r->valid;
+    return true;
 }
 
 int polyPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
@@ -333,6 +405,85 @@ int polyPoints(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 } // namespace
 
 extern "C" {
+
+int kx_BuildPolyCurveChain(kx_OBJ o, KXPolyChain *record) {
+    if (!o || !record) return 0;
+    PolyChain ch;
+    const int rc = buildChain(o, ch);
+    ch.error = rc;
+    ch.valid = rc == 0;
+    if (rc && evaluating(o) && kx_GetObjectError(o) != rc) kx_SetObjectError(o, rc);
+    toRecord(ch, record);
+    return rc == 0;
+}
+
+int kx_OrientPolyCurveComponents(int snake, const SDAH *components, SDAI *reversed, int *failing) {
+    if (failing) *failing = 0;
+    if (!components || !reversed) return 1;
+    const int N = components->count;
+    std::vector<std::vector<double>> ends(static_cast<size_t>(N));
+    std::vector<bool> ok(static_cast<size_t>(N), false);
+    for (int i = 0; i < N; ++i)
+        ok[size_t(i)] = componentAt(components->data[i], {0.0, 1.0}, 0, ends[size_t(i)], snake != 0);
+    std::vector<int> rev;
+    const int bad = N > 1 ? orientComponents(ends, ok, rev) : -1;
+    rev.resize(size_t(N), 0);
+    kx_RedimSDAI(reversed, N);
+    for (int i = 0; i < N && reversed->count == N; ++i)
+        reversed->data[i] = rev[size_t(i)];
+    if (failing && bad >= 0) *failing = bad + 1;
+    return 1;
+}
+
+double kx_PolyChainEndGap(const s_Array *ends, int i, int e, double *toStart, double *toEnd, int *reverseNext) {
+    const int N = ends && ends->nDim == 3 ? ends->upper[0] : 0;
+    if (!(i < N)) {
+        kx_Assert("n < nc", __FILE__, __LINE__);
+        return 0.0;
+    }
+    if (ends->lower[0] > 1 || i < 1 || e < 0 || e > 1 || ends->lower[1] > 0 || ends->upper[1] < 1 ||
+        ends->lower[2] > 1 || ends->upper[2] < 2)
+        return 0.0;
+    const int c = std::min(ends->upper[2], 3);
+    std::vector<std::vector<double>> rows(2, std::vector<double>(6, 0.0));
+    for (int k = 0; k < 2; ++k)
+        for (int end = 0; end < 2; ++end)
+            for (int x = 1; x <= c; ++x)
+                rows[size_t(k)][size_t(3 * end + x - 1)] = kx::A3(ends, i + k, end, x);
+    return endGap(rows, 0, e, toStart, toEnd, reverseNext);
+}
+
+int kx_BalancePolyCurveBreaks(int snake, const SDAH *components, const SDAI *reversed, const SDAI *live,
+                              SDAF *breaks, int *failing) {
+    if (failing) *failing = 0;
+    if (!components || !reversed || !live || !breaks || components->count < 1 ||
+        reversed->count != components->count || live->count != components->count)
+        return 3;
+    PolyChain ch;
+    ch.snake = snake != 0;
+    ch.components.assign(components->data, components->data + components->count);
+    ch.reversed.assign(reversed->data, reversed->data + reversed->count);
+    ch.live.assign(live->data, live->data + live->count);
+    int fail = 0;
+    const int rc = balanceBreaks(ch, &fail);
+    if (rc == 2 && failing) *failing = fail + 1;
+    if (rc == 0) {
+        kx_RedimSDAF(breaks, int(ch.breaks.size()));
+        for (int i = 0; i < breaks->count; ++i)
+            breaks->data[i] = ch.breaks[size_t(i)];
+    }
+    return rc;
+}
+
+int kx_EvalPolyChain(const KXPolyChain *record, const s_Array *params, int nd, s_Array *out, int *failing) {
+    if (failing) *failing = 0;
+    PolyChain ch;
+    if (!record || !params || !out || nd < 0 || nd > 1 || !fromRecord(record, ch)) return 0;
+    int fail = 0;
+    if (evalChainCore(ch, params, nd, out, &fail)) return 1;
+    if (failing) *failing = fail + 1;
+    return 0;
+}
 
 int kx_EvalPolyCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
     int rc = polyPoints(o, params, nd, out);

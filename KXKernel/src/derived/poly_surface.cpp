@@ -281,4 +281,27 @@ int kx_EvalPolySurf(kx_OBJ o, const s_Array *u, const s_Array *v, s_Array *out) 
     return rc == 0;
 }
 
+int kx_PolySurfOrientFirst(kx_OBJ c1, kx_OBJ c2, double tolerance, int *code, double exitPts[3][3]) {
+    if (!c1 || !c2 || !code || !exitPts || !evaluatesAtOrigin(c1) || !evaluatesAtOrigin(c2)) return 0;
+    std::array<P3, 3> exit{};
+    if (orientFirst(nullptr, c1, c2, tolerance, code, &exit) != 0) return 0;
+    for (int k = 0; k < 3; ++k)
+        for (int x = 0; x < 3; ++x)
+            exitPts[k][x] = exit[size_t(k)][size_t(x)];
+    return 1;
+}
+
+int kx_PolySurfOrientNext(kx_OBJ comp, int *code, double exitPts[3][3]) {
+    if (!comp || !code || !exitPts || !evaluatesAtOrigin(comp)) return 0;
+    std::array<P3, 3> exit{};
+    for (int k = 0; k < 3; ++k)
+        for (int x = 0; x < 3; ++x)
+            exit[size_t(k)][size_t(x)] = exitPts[k][x];
+    if (orientNext(nullptr, comp, code, &exit) != 0) return 0;
+    for (int k = 0; k < 3; ++k)
+        for (int x = 0; x < 3; ++x)
+            exitPts[k][x] = exit[size_t(k)][size_t(x)];
+    return 1;
+}
+
 } // extern "C"

@@ -340,9 +340,76 @@ int procSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *ou
     return procCurveCore(o, params, nd, host, out);
 }
 
+// The driver record to and from its public form.
+void toRecord(const Drivers &d, KXProcDrivers *r) {
+    r->moving = d.moving;
+    kx_RedimSDAH(&r->graphSlots, 0);
+    for (kx_OBJ g : d.slots)
+        kx_AppendToSDAH(&r->graphSlots, g ? g : kx_DEFAULTOBJECT);
+    kx_RedimSDAH(&r->beads, 0);
+    for (kx_OBJ b : d.beads)
+        kx_AppendToSDAH(&r->beads, b);
+    kx_CopySDAH(&r->between, &d.between);
+    kx_RedimSDAF(&r->savedReals, 0);
+    for (double v : d.savedReals)
+        kx_AppendToSDAF(&r->savedReals, v);
+    kx_RedimSDAF(&r->savedT, 0);
+    for (double v : d.savedT)
+        kx_AppendToSDAF(&r->savedT, v);
+    r->host = d.host;
+    r->error = d.error;
+    r->valid = d.valid ? 1 : 0;
+}
+
+void fromRecord(const KXProcDrivers *r, Drivers &d) {
+    d.moving = r->moving;
+    d.slots.clear();
+    for (int i = 0; i < r->graphSlots.count; ++i)
+        d.slots.push_back(isDefault(r->graphSlots.data[i]) ? nullptr : r->graphSlots.data[i]);
+    d.beads.assign(r->beads.data, r->beads.data + r->beads.count);
+    kx_CopySDAH(&d.between, &r->between);
+    d.savedReals.assign(r->savedReals.data, r->savedReals.data + r->savedReals.count);
+    d.savedT.assign(r->savedT.data, r->savedT.data + r->savedT.count);
+    d.host = r->host;
+    d.error = r->error;
+    d.valid = r->valid != 0;
+}
+
 } // namespace
 
 extern "C" {
+
+int kx_GetProcCurveDrivers(kx_OBJ o, KXProcDrivers *record) {
+    const int type = o ? kx_GetObjectType(o) : 0;
+    if (!record || (type != KX_TYPE_PROCCURVE && type != KX_TYPE_PROCSNAKE)) return 0;
+    Drivers d;
+    d.error = buildDrivers(o, d);
+    d.valid = d.error == 0;
+    if (d.error) errorIfEvaluating(o, d.error);
+    toRecord(d, record);
+    return d.valid ? 1 : 0;
+}
+
+int kx_TraceProcDrivers(kx_OBJ o, const KXProcDrivers *record, const s_Array *params, int nd, s_Array *out,
+                        double *current) {
+    if (current) *current = 0.0;
+    const int type = o ? kx_GetObjectType(o) : 0;
+    if (!record || !params || !out || (type != KX_TYPE_PROCCURVE && type != KX_TYPE_PROCSNAKE) || !record->valid ||
+        !record->moving || record->beads.count < 1 || record->savedT.count != record->beads.count ||
+        record->graphSlots.count > record->savedReals.count)
+        return KX_ERR_PROGRAM_MATH;
+    const int c = type == KX_TYPE_PROCSNAKE ? 2 : 3;
+    if (params->nDim != 1 || out->nDim != 3 || out->lower[0] > params->lower[0] ||
+        out->upper[0] < params->upper[0] || out->lower[1] > 0 || out->upper[1] < nd || out->lower[2] > 1 ||
+        out->upper[2] < c)
+        return KX_ERR_PROGRAM_MATH;
+    Drivers d;
+    fromRecord(record, d);
+    double t = 0;
+    const int rc = trace(o, d, params, nd, c, out, &t);
+    if (current) *current = t;
+    return rc;
+}
 
 int kx_EvalProcCurve(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Array *out) {
     const int rc = procCurveCore(o, params, nd, host, out);

@@ -477,6 +477,64 @@ int kx_EvalProjSnake(kx_OBJ o, const s_Array *params, int nd, kx_OBJ *host, s_Ar
     return projSnake(o, params, nd, host, out) == 0;
 }
 
+int kx_ProjSnakePoints(kx_OBJ o, kx_OBJ curve, kx_OBJ target, kx_OBJ host, double tolD, double draftDegrees,
+                       const double targetPoint[3], const double lineDirection[3], const double normal[3],
+                       const double *parallelogram, int building, const s_Array *params, int nd, s_Array *out,
+                       double *failT) {
+    if (!o || !curve || !host || !params || !out || params->nDim != 1 || out->nDim != 3 ||
+        out->lower[0] > params->lower[0] || out->upper[0] < params->upper[0] || out->upper[1] < (nd > 0 ? 1 : 0) ||
+        out->lower[2] > 1 || out->upper[2] < 2)
+        return KX_ERR_PROGRAM_MATH;
+    Projection p;
+    p.curve = curve;
+    p.host = host;
+    p.target = target;
+    p.tolD = tolD;
+    p.draft = draftDegrees * 0.017453292519943295;
+    const int cls = target && target != kx_DEFAULTOBJECT ? kx_GetObjectClass(target) : KX_CLASS_POINT;
+    const double *v = nullptr;
+    if (target == host) {
+        p.kind = Target::Host;
+    } else if (cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME ||
+               (target && kx_IsSystemObject(target) && target != kx_DEFAULTOBJECT)) {
+        p.kind = Target::Plane;
+        v = normal;
+    } else if (cls == KX_CLASS_POINT) {
+        p.kind = Target::Point;
+    } else if (cls == KX_CLASS_CURVE && kx_GetObjectType(target) == KX_TYPE_LINE) {
+        p.kind = Target::Line;
+        v = lineDirection;
+    } else {
+        return cls == KX_CLASS_SURFACE ? KX_ERR_PROJSNAKE_OR_PROJMAGNET_MIRROR : KX_ERR_PROGRAM_MATH;
+    }
+    if (p.kind == Target::Point || p.kind == Target::Line) {
+        if (!targetPoint) return KX_ERR_PROGRAM_MATH;
+        std::copy(targetPoint, targetPoint + 3, p.O);
+    }
+    if (v) {
+        std::copy(v, v + 3, p.dir);
+        if (!unit(p.dir)) return KX_ERR_PROJECTION_FAILED;
+    }
+    if (parallelogram) {
+        p.flat = true;
+        std::copy(parallelogram, parallelogram + 12, p.rec);
+    }
+    if (p.kind == Target::Host && !p.flat && !kx_GetSurfaceTable(host, nullptr, nullptr))
+        return kx_ReportSupportError(o, host);
+    double t = 0;
+    const int rc = projectList(o, p, building != 0, params, nd, out, &t);
+    if (failT) *failT = rc ? t : 0.0;
+    return rc;
+}
+
+void kx_SeedFromSnakeTable(const s_Array *table, const s_Array *params, s_Array *out) {
+    if (!table || !params || !out || table->nDim != 3 || params->nDim != 1 || out->nDim != 3 ||
+        table->lower[0] != -1 || table->upper[0] < 1 || out->lower[0] > params->lower[0] ||
+        out->upper[0] < params->upper[0])
+        return;
+    seedFromTable(table, params, out);
+}
+
 } // extern "C"
 
 namespace kxi::dv {

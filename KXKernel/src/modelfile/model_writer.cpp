@@ -15,7 +15,9 @@
 #include <string_view>
 
 #include "core/kx_internal.h"
+#include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
+#include "kxkernel/components.h"
 #include "kxkernel/model.h"
 #include "kxkernel/model_file.h"
 #include "kxkernel/object.h"
@@ -314,9 +316,11 @@ int kx_WriteModelAttributes(const KXStreamWriter *writer, kx_MODEL model) {
 }
 
 int kx_WriteModel(const KXStreamWriter *writer, kx_MODEL model, int formatReals, int contractComponents) {
-    (void)contractComponents;
     if (!writer || !writer->write || !model) return 0;
     try {
+        // With component tracking on, each component is written as the
+        // ObjectList that names its file, supports and prefix.
+        if (contractComponents && kx_GetKernelSwitch(0)) kx_ContractModelComponents(model);
         return writeModel(Channel{writer}, model, formatReals) ? 1 : 0;
     } catch (...) {
         return 0;

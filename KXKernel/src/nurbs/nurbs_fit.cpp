@@ -600,7 +600,8 @@ int irregularBSFit(const s_Array *pts, int k, int n, s_Array *C, double *dev, do
                     const double r = q(j)[c] - v0;
                     E += r * r;
                     G += r * v1;
-                    H -= v1 * v1 + r * v2;
+                    // d/dt of (Q - C).C' is r.C'' - C'.C'.
+                    H -= v1 * v1 - r * v2;
                 }
                 if (std::fabs(H) > 1e-12) t -= G / H;
             }

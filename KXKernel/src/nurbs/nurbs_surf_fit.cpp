@@ -318,8 +318,11 @@ int kx_SeekNUBSurfFit(const s_Array *P, double tol, const int order[2], const in
 
     // v first (dir 1), then u (dir 0).
     for (int dir = 1; dir >= 0 && code == 0; --dir) {
-        const int samples = (dir == 0 ? G.nu : G.nv) + 1; // real samples
-        const int N = samples - 1;                        // sample intervals
+        // Every sample of the direction counts, the extra ones beyond the
+        // ends included: they take part in the interior least squares, so
+        // they carry as many control points as real samples do.
+        const int N = dir == 0 ? G.nu : G.nv; // sample intervals
+        const int samples = N + 1 + 2 * G.e;
         const int k0 = order[dir] < 0 ? 2 : order[dir];
         if (k0 < 1 || samples < k0) {
             code = kErr[dir];

@@ -23,6 +23,7 @@
 #include "kxkernel/evaluation.h"
 #include "kxkernel/fit.h"
 #include "kxkernel/kxkernel_core.h"
+#include "kxkernel/naming.h"
 #include "kxkernel/model.h"
 #include "kxkernel/model_reader.h"
 #include "kxkernel/nurb_forms.h"
@@ -94,14 +95,11 @@ std::string full(double v) {
 }
 
 // name, or name followed by the first free number, within 16 characters.
+// The model's unique-name rule: the base followed by the first letter
+// suffix (A, B, ... AA, ...) that names no object; empty when none fits.
 std::string uniqueName(kx_MODEL m, const std::string &name) {
-    if (!name.empty() && name.size() <= 16 && kx_IsNameUnique(m, name.c_str(), nullptr)) return name;
-    const std::string stem = name.empty() ? std::string("S") : name;
-    for (int i = 1; i < 100000; ++i) {
-        std::string c = stem.substr(0, 16 - std::to_string(i).size()) + std::to_string(i);
-        if (kx_IsNameUnique(m, c.c_str(), nullptr)) return c;
-    }
-    return {};
+    char made[kx_OBJNAME_SIZE] = "";
+    return kx_MakeUniqueName(m, name.c_str(), made) ? std::string(made) : std::string();
 }
 
 // One line of the Hermite table as a cubic B-spline (dir 1: u index `at`,
@@ -500,14 +498,10 @@ kx_OBJ kx_NURBSurfAddToModel(kx_MODEL m, const NURBSurface *s, int lt, const cha
         const std::string vk = uniqueName(m, vkText);
         if (uk.empty() || vk.empty() || uk == vk) return nullptr;
         // The point names run from index 0: the whole set 0..nu-1 x 0..nv-1
-        // must be free.
-        std::string base;
-        for (int k = 0; k < 1000 && base.empty(); ++k) {
-            std::string b = stem + "_pt_";
-            if (k) b.append(std::to_string(k)).append("_");
-            if (kx_Is2DNameSetUnique(m, b.c_str(), 0, nu - 1, nv - 1, nullptr, 4)) base = b;
-        }
-        if (base.empty()) return nullptr;
+        // must be free under the base with its letter suffix.
+        char made[kx_OBJNAME_SIZE] = "";
+        if (!kx_MakeUnique2DNameSet(m, (stem + "_pt_").c_str(), 0, nu - 1, nv - 1, nullptr, made)) return nullptr;
+        const std::string base = made;
         int dm = nu - 1, dn = nv - 1;
         while (16.0 * dm * dn > 160000.0) {
             dm = int(std::ceil(0.9 * dm));

@@ -210,6 +210,34 @@ using namespace kxi;
 
 extern "C" {
 
+void kx_NudgeOffDegenerateEdge(double threshold, const double ru[3], const double rv[3], double uv[2]) {
+    kxi::nudgeOffDegenerateEdge(threshold, ru, rv, uv);
+}
+
+int kx_SurfaceNormalFromHermiteTable(kx_OBJ surface, const double uv[2], double point[3], double normal[3]) {
+    return kxi::surfaceNormalFromHermiteTable(surface, uv, point, normal);
+}
+
+void kx_FundamentalFormsFromDerivs(const double ru[4], const double rv[4], const double n[4], const double ruu[4],
+                                   const double ruv[4], const double rvv[4], double first[4], double second[4]) {
+    kxi::fundamentalFormsFromDerivs(ru, rv, n, ruu, ruv, rvv, first, second);
+}
+
+int kx_NormalCurvatureInDirection(const s_Array *grid, const double uv[3], const double direction[4],
+                                  const double reference[4], double *curvature) {
+    return kxi::normalCurvatureInDirection(grid, uv, direction, reference, curvature);
+}
+
+void kx_GridPtLevel2(const s_Array *grid, const double uv[3], double point[4], double ru[4], double rv[4],
+                     double ruu[4], double ruv[4], double rvv[4]) {
+    kxi::gridPtLevel2(grid, uv, point, ru, rv, ruu, ruv, rvv);
+}
+
+int kx_SurfacePtLevel2FromTable(kx_OBJ surface, const s_Array *grid, const double uv[3], double point[4],
+                                double ru[4], double rv[4], double ruu[4], double ruv[4], double rvv[4]) {
+    return kxi::surfacePtLevel2FromTable(surface, grid, uv, point, ru, rv, ruu, ruv, rvv);
+}
+
 int kx_UnitNormal(const double uv[2], const double ru[3], const double rv[3], const double ruv[3],
                   int reverse, double normal[3]) {
     const double m = (len3(ru) + len3(rv)) / 2;

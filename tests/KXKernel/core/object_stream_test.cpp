@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "kxkernel/kxkernel.h"
 #include "kxkernel/undo.h"
 #include "support/consistency.h"
 #include "support/kernel_fixture.h"
@@ -199,6 +200,93 @@ TEST_F(Streams, ObjectBaseIsTheHeadOfEveryObjectStream) {
     KXStreamContext ff{0, &f, Buffer::transfer};
     EXPECT_EQ(kx_StreamObjectBase(&ff, p1), 0);
     EXPECT_EQ(kx_StreamObjectBase(&wr, nullptr), 0);
+}
+
+
+// Little-endian field writers for the expected stream.
+struct Golden {
+    std::string b;
+    void i32(int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(char(uint32_t(v) >> (8 * i) & 0xFF));
+    }
+    void f64(double v) {
+        uint64_t u = 0;
+        std::memcpy(&u, &v, 8);
+        for (int i = 0; i < 8; ++i)
+            b.push_back(char(u >> (8 * i) & 0xFF));
+    }
+    void text(const char *s) {
+        if (!s) return i32(0);
+        i32(int32_t(std::strlen(s) + 1));
+        b.append(s, std::strlen(s) + 1);
+    }
+};
+
+// The whole stream of a point, field by field as the layout gives it: the
+// head (flags, 17 name bytes, layer byte, remark, integers, supports and
+// reals, strings, dependents, error, details, id, list sizes), the visible
+// fields (the box in 56 bytes, the colour's low byte, visibility, unit
+// weight, an empty table chain), the position, then the error code and
+// the attributes.
+TEST_F(Streams, PointStreamHasTheLayoutsBytes) {
+    kx_MODEL a = kxtest::readText(kModel);
+    ASSERT_NE(a, nullptr);
+    // A point no other object uses: no dependents.
+    kx_OBJ p = kx_CreateObjectFromSyntax(a, "AbsPoint gq 2 -1 L:3 W:1.5 R:1 \"stern post\" / 1 2 3 ;", nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(p), 1);
+    ASSERT_STREQ(kx_GetObjectRemark(p), "stern post");
+    Buffer out;
+    KXStreamContext cw{0, &out, Buffer::transfer};
+    ASSERT_EQ(kx_StreamObject(&cw, a, &p), 1);
+    ASSERT_GE(out.bytes.size(), 8u);
+    Golden g;
+    g.i32(kx_GetObjectType(p));
+    g.b.append(out.bytes, 4, 4); // the flag word, checked by the test above
+    char name[17] = "gq";
+    g.b.append(name, 17);
+    g.b.push_back(char(kx_GetObjectLayer(p)));
+    g.text("stern post");
+    g.i32(kx_NIntegers(p));
+    for (int i = 0; i < kx_NIntegers(p); ++i) {
+        int32_t v = 0;
+        kx_GetObjectInt(p, i, &v);
+        g.i32(v);
+    }
+    g.i32(3); // three reals, each kind 6 and its value
+    for (double v : {1.0, 2.0, 3.0}) {
+        g.b.push_back(char(6));
+        g.f64(v);
+    }
+    g.i32(0); // strings
+    g.i32(0); // dependents
+    g.i32(0); // error
+    g.text(nullptr);
+    g.i32(kx_GetObjectId(p));
+    g.i32(0); // list sizes
+    BBox box{};
+    kx_GetObjectBBox(p, &box);
+    for (int i = 0; i < 3; ++i)
+        g.f64(box.min[i]);
+    for (int i = 0; i < 3; ++i)
+        g.f64(box.max[i]);
+    g.i32(box.valid);
+    g.i32(0);
+    g.b.push_back(char(kx_GetObjectColor(p) & 0xFF));
+    g.i32(kx_GetObjectVis(p));
+    g.f64(1.5);
+    g.i32(0); // no table chain nodes
+    for (double v : {1.0, 2.0, 3.0})
+        g.f64(v);
+    g.i32(0); // error
+    g.i32(0); // attributes
+    // The flag word and the name's tail come from the object itself; the
+    // name bytes after its end are compared as written.
+    ASSERT_EQ(out.bytes.size(), g.b.size());
+    for (size_t i = 11; i < 25; ++i)
+        g.b[i] = out.bytes[i];
+    EXPECT_EQ(out.bytes, g.b);
 }
 
 } // namespace

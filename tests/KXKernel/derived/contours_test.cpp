@@ -509,4 +509,40 @@ TEST_F(ContoursTest, ClippingAPointListFollowsTheLinesInAndOut) {
     EXPECT_EQ(kx_GetContourNode(nullptr, &got), nullptr);
 }
 
+
+// Hermite data of a contour node through the C interface: along a straight
+// line the parameter is the normalised chord length and every tangent
+// becomes the derivative by it (the line's length times the unit tangent);
+// a single point gets t = 0 and a zero tangent; a node of another layout
+// is refused.
+TEST(ContourHermite, ParameterAndDerivativesOfALine) {
+    struct Case {
+        std::vector<double> xs;
+        std::vector<double> t, speed;
+    } cases[] = {{{0, 1, 3}, {0, 1.0 / 3, 1}, {3, 3, 3}}, {{2}, {0}, {0}}, {{0, 0.5, 1, 4}, {0, 0.125, 0.25, 1}, {4, 4, 4, 4}}};
+    for (const Case &c : cases) {
+        const int n = int(c.xs.size());
+        TableChain *head = nullptr;
+        TableChain *node = kx_NewTableChainNode(&head, n, KX_CONTOUR_HEADER + KX_CONTOUR_STRIDE * n, n);
+        ASSERT_NE(node, nullptr);
+        for (int i = 0; i < n; ++i) {
+            double *r = node->extra + KX_CONTOUR_HEADER + KX_CONTOUR_STRIDE * i;
+            const double row[9] = {c.xs[size_t(i)], 2, 0, 0.1 * i, 0.5, 0, 1, 0, 0};
+            std::copy(row, row + 9, r);
+        }
+        ASSERT_EQ(kx_AddHermiteContourData(node), 1);
+        for (int i = 0; i < n; ++i) {
+            const double *r = node->extra + KX_CONTOUR_HEADER + KX_CONTOUR_STRIDE * i;
+            EXPECT_NEAR(r[5], c.t[size_t(i)], 1e-15) << n << " " << i;
+            EXPECT_NEAR(r[6], c.speed[size_t(i)], 1e-12) << n << " " << i;
+            EXPECT_EQ(r[7], 0.0);
+            EXPECT_EQ(r[0], c.xs[size_t(i)]); // the points are left alone
+        }
+        node->extras -= 1;
+        EXPECT_EQ(kx_AddHermiteContourData(node), 0);
+        kx_FreeTableChain(head);
+    }
+    EXPECT_EQ(kx_AddHermiteContourData(nullptr), 0);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 // division minimum.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -180,6 +181,100 @@ TEST_F(Developables, DivisionMinimumAndLaterQueries) {
     // A support in error: an arc whose middle point lies beyond its end.
     kx_OBJ bad = dev("BAD", l1, arc("BA", {0, 0, 0}, {3, 0, 0}, {2, 0, 0}));
     EXPECT_EQ(devtest::tableError(bad), KX_ERR_SUPPORT_IN_ERROR);
+}
+
+
+// The ruling steps through the C interface on the cone between two
+// concentric quarter circles (radius 2 at z = 0, radius 1 at z = 1), whose
+// rulings join equal parameters: the start and the next ruling find them,
+// a cone-end search with one parameter fixed finds the other, rulings are
+// stored into the output, the table arrays and the trace, and cone ends are
+// kept sorted and spaced.
+TEST_F(Developables, RulingStepsThroughTheInterface) {
+    const double r = std::sqrt(0.5);
+    kx_OBJ c1 = arc("A1", {2, 0, 0}, {2 * r, 2 * r, 0}, {0, 2, 0});
+    kx_OBJ c2 = arc("A2", {1, 0, 1}, {r, r, 1}, {0, 1, 1});
+    s_Array l1, t1, l2, t2;
+    for (s_Array *a : {&l1, &t1, &l2, &t2})
+        kx_InitializeArray(a, 1);
+    ASSERT_EQ(kx_GetCurveSnakeHermiteTable(c1, 0.0, 1.0, 0, 1, &l1, &t1), 1);
+    ASSERT_EQ(kx_GetCurveSnakeHermiteTable(c2, 0.0, 1.0, 0, 1, &l2, &t2), 1);
+    EXPECT_NEAR(kx_DevSurfResidual(&l1, &t1, &l2, &t2, 0.3, 0.3), 0.0, 1e-6);
+
+    double p1[3], d1[3], p2[3], d2[3], q[3];
+    kx_DevSurfEvalPair(&l1, &t1, &l2, &t2, 0.3, 0.6, 1, p1, d1, p2, d2);
+    ASSERT_EQ(kx_CurvePt(c1, 0.3, q), 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(p1[c], q[c], 1e-6);
+    ASSERT_EQ(kx_CurvePt(c2, 0.6, q), 1);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(p2[c], q[c], 1e-6);
+    EXPECT_NEAR(p1[0] * d1[0] + p1[1] * d1[1], 0.0, 1e-4); // tangent of a circle about z
+
+    // Start: the pair of mean 0.4 where the residual vanishes.
+    double a = 0.3, b = 0.5;
+    kx_DevSurfStartRuling(&l1, &t1, &l2, &t2, &a, &b);
+    EXPECT_DOUBLE_EQ(a + b, 0.8);
+    EXPECT_NEAR(a, 0.4, 1e-3);
+    a = -0.2, b = 0.1; // a mean below 0 starts at the corner
+    kx_DevSurfStartRuling(&l1, &t1, &l2, &t2, &a, &b);
+    EXPECT_EQ(a, 0.0);
+    EXPECT_EQ(b, 0.0);
+    // Next: from a pair off the cone the mean advances by e/2 exactly and
+    // the ruling comes back onto it.
+    kx_DevSurfNextRuling(&l1, &t1, &l2, &t2, 20, 10, 0.4, 0.42, 0.1, 9, &a, &b);
+    EXPECT_NEAR(a + b, 0.92, 1e-12);
+    EXPECT_NEAR(a, 0.46, 2e-3);
+    // Cone end: t2 fixed at 0.5, t1 varied from 0.45 to the ruling.
+    a = 0.45, b = 0.5;
+    ASSERT_EQ(kx_DevSurfRefineConeEnd(&l1, &t1, &l2, &t2, 1, &a, &b), 1);
+    EXPECT_NEAR(a, 0.5, 1e-3);
+    EXPECT_EQ(b, 0.5);
+    EXPECT_LT(std::fabs(kx_DevSurfResidual(&l1, &t1, &l2, &t2, a, b)), 1e-6);
+    EXPECT_EQ(kx_DevSurfRefineConeEnd(&l1, &t1, &l2, &t2, 3, &a, &b), 0); // no such kind
+
+    // Storing ruling 2 of a list over v = 0, 0.5, 1.
+    s_Array v, out, ta, tb;
+    for (s_Array *x : {&v, &out, &ta, &tb})
+        kx_InitializeArray(x, 1);
+    kx_Redim(&v, 1, 0, 2);
+    for (int j = 0; j <= 2; ++j)
+        kx::A1(&v, j) = 0.5 * j;
+    kx_Redim(&out, 3, -1, 5, 0, 2, 1, 3);
+    kx_Redim(&ta, 1, -1, 5);
+    kx_Redim(&tb, 1, -1, 5);
+    FILE *trace = std::tmpfile();
+    ASSERT_NE(trace, nullptr);
+    const double P1[3] = {2, 0, 0}, P2[3] = {1, 0, 1};
+    kx_DevSurfStoreRuling(trace, 2, 0.25, 0.125, &v, P1, P2, &out, &ta, &tb);
+    EXPECT_EQ(kx::A1(&ta, 2), 0.25);
+    EXPECT_EQ(kx::A1(&tb, 2), 0.125);
+    for (int c = 1; c <= 3; ++c)
+        EXPECT_DOUBLE_EQ(kx::A3(&out, 2, 1, c), 0.5 * (P1[c - 1] + P2[c - 1]));
+    EXPECT_DOUBLE_EQ(kx::A3(&out, 2, 2, 3), 1.0);
+    std::rewind(trace);
+    char line[64] = {0};
+    ASSERT_NE(std::fgets(line, sizeof line, trace), nullptr);
+    EXPECT_STREQ(line, "  2  0.25000  0.12500\n");
+    std::fclose(trace);
+
+    // Cone ends: sorted by u, refused near a neighbour or just below 1.
+    s_Array ends;
+    kx_InitializeArray(&ends, 1);
+    struct Add {
+        double t1, t2;
+        int ok;
+    } adds[] = {{0, 0, 1}, {1, 1, 1}, {0.5, 0.3, 1}, {0.4005, 0.4, 0}, {0.9996, 0.9996, 0}, {0.2, 0.2, 1}};
+    for (const Add &x : adds)
+        EXPECT_EQ(kx_DevSurfAddConeEnd(&ends, x.t1, x.t2, 0.001), x.ok) << x.t1 << " " << x.t2;
+    ASSERT_EQ(ends.upper[0], 3);
+    const double wantU[4] = {0, 0.2, 0.4, 1}, wantW[4] = {0, 0, 0.1, 0};
+    for (int k = 0; k <= 3; ++k) {
+        EXPECT_NEAR(kx::A2(&ends, k, 1), wantU[k], 1e-15);
+        EXPECT_NEAR(kx::A2(&ends, k, 2), wantW[k], 1e-15);
+    }
+    for (s_Array *x : {&l1, &t1, &l2, &t2, &v, &out, &ta, &tb, &ends})
+        kx_Redim(x, 0);
 }
 
 } // namespace

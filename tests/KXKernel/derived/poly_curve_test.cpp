@@ -116,4 +116,108 @@ TEST_F(PolyCurveTest, Errors) {
     EXPECT_EQ(std::string(details).rfind("7 1 ", 0), 0u) << details;
 }
 
+
+// The chain functions through the C interface: the chain of a PolyCurve
+// built into the public record and evaluated from it, the orientation and
+// balancing steps on their own (lines of lengths 10 and 30 joint at 0.25),
+// the end-gap measure, and the failures each reports.
+TEST_F(PolyCurveTest, ChainFunctionsThroughTheInterface) {
+    kx_OBJ a = line({0, 0, 0}, {10, 0, 0}), b = line({10, 30, 0}, {10, 0, 0});
+    kx_OBJ pc = poly({a, 0.4, b, 0.9}, 2);
+    KXPolyChain ch{};
+    ASSERT_EQ(kx_BuildPolyCurveChain(pc, &ch), 1);
+    EXPECT_EQ(ch.valid, 1);
+    EXPECT_EQ(ch.error, 0);
+    ASSERT_EQ(ch.components.count, 2);
+    EXPECT_EQ(ch.components.data[1], b);
+    EXPECT_EQ(ch.reversed.data[0], 0);
+    EXPECT_EQ(ch.reversed.data[1], 1);
+    ASSERT_EQ(ch.breaks.count, 3);
+    EXPECT_DOUBLE_EQ(ch.breaks.data[1], 0.4);
+    EXPECT_NEAR(ch.totalLength, 40, 1e-9);
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, 2);
+    kx::A1(&t, 0) = 0.2;
+    kx::A1(&t, 1) = 0.4; // a joint belongs to the later component
+    kx::A1(&t, 2) = 0.7;
+    kx_Redim(&out, 3, 0, 2, 0, 1, 1, 3);
+    int failing = -1;
+    ASSERT_EQ(kx_EvalPolyChain(&ch, &t, 1, &out, &failing), 1);
+    EXPECT_EQ(failing, 0);
+    const double want[3][2][3] = {{{5, 0, 0}, {25, 0, 0}}, {{10, 0, 0}, {0, 50, 0}}, {{10, 15, 0}, {0, 50, 0}}};
+    for (int i = 0; i <= 2; ++i)
+        for (int d = 0; d <= 1; ++d)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(kx::A3(&out, i, d, c + 1), want[i][d][c], 1e-9) << i << " " << d << " " << c;
+
+    // Orientation alone: the first forward, the second reversed.
+    SDAI rev{0, nullptr};
+    failing = -1;
+    EXPECT_EQ(kx_OrientPolyCurveComponents(0, &ch.components, &rev, &failing), 1);
+    ASSERT_EQ(rev.count, 2);
+    EXPECT_EQ(rev.data[0], 0);
+    EXPECT_EQ(rev.data[1], 1);
+    EXPECT_EQ(failing, 0);
+    // Balancing: speeds 10 and 30 give the joint at 0.25.
+    SDAI live{0, nullptr};
+    kx_RedimSDAI(&live, 2);
+    live.data[0] = live.data[1] = 1;
+    SDAF br{0, nullptr};
+    EXPECT_EQ(kx_BalancePolyCurveBreaks(0, &ch.components, &rev, &live, &br, &failing), 0);
+    ASSERT_EQ(br.count, 3);
+    EXPECT_NEAR(br.data[1], 0.25, 1e-12);
+    EXPECT_EQ(br.data[2], 1.0);
+
+    // End gaps from an end-point table [1..2][0..1][1..3].
+    s_Array ends;
+    kx_InitializeArray(&ends, 1);
+    kx_Redim(&ends, 3, 1, 2, 0, 1, 1, 3);
+    const double pts[2][2][3] = {{{0, 0, 0}, {10, 0, 0}}, {{10, 30, 0}, {10, 0.5, 0}}};
+    for (int i = 0; i < 2; ++i)
+        for (int e = 0; e < 2; ++e)
+            for (int c = 0; c < 3; ++c)
+                kx::A3(&ends, i + 1, e, c + 1) = pts[i][e][c];
+    double toStart = -1, toEnd = -1;
+    int revNext = -1;
+    EXPECT_DOUBLE_EQ(kx_PolyChainEndGap(&ends, 1, 1, &toStart, &toEnd, &revNext), 0.5);
+    EXPECT_DOUBLE_EQ(toStart, 30);
+    EXPECT_DOUBLE_EQ(toEnd, 0.5);
+    EXPECT_EQ(revNext, 1);
+    EXPECT_EQ(kx_PolyChainEndGap(&ends, 2, 1, &toStart, &toEnd, &revNext), 0.0); // no component after the last
+
+    // Failures: a component in error stops the orientation and the chain
+    // evaluation with its number; a zero-length live range is result 4.
+    kx_OBJ O = point(model, "O", 0, 0, 1.5);
+    kx_OBJ bad = build(model, "Bad", "BlendPoint", {O, 1.0, O, -1.0}, {2}, {2});
+    kx_OBJ broken = build(model, "Broken", "Line", {kx_DEFAULTOBJECT, bad, O}, {8, 1});
+    ch.components.data[1] = broken;
+    EXPECT_EQ(kx_EvalPolyChain(&ch, &t, 0, &out, &failing), 0);
+    EXPECT_EQ(failing, 2);
+    EXPECT_EQ(kx_OrientPolyCurveComponents(0, &ch.components, &rev, &failing), 1);
+    EXPECT_EQ(failing, 2);
+    EXPECT_EQ(kx_BalancePolyCurveBreaks(0, &ch.components, &rev, &live, &br, &failing), 2);
+    EXPECT_EQ(failing, 2);
+    kx_OBJ dot = line({10, 0, 0}, {10, 0, 0});
+    ch.components.data[1] = dot;
+    EXPECT_EQ(kx_BalancePolyCurveBreaks(0, &ch.components, &rev, &live, &br, &failing), 4);
+    // A chain whose joints do not meet: 326 in the record.
+    KXPolyChain gap{};
+    EXPECT_EQ(kx_BuildPolyCurveChain(poly({a, 0.4, line({20, 0, 0}, {30, 0, 0}), 0.9}, 2), &gap), 0);
+    EXPECT_EQ(gap.error, KX_ERR_COMPONENTS_POLYCURVE_OR_POLYSNAKE_DO);
+    EXPECT_EQ(gap.valid, 0);
+    for (KXPolyChain *c : {&ch, &gap}) {
+        kx_RedimSDAH(&c->components, 0);
+        kx_RedimSDAI(&c->reversed, 0);
+        kx_RedimSDAI(&c->live, 0);
+        kx_RedimSDAF(&c->breaks, 0);
+    }
+    kx_RedimSDAI(&rev, 0);
+    kx_RedimSDAI(&live, 0);
+    kx_RedimSDAF(&br, 0);
+    for (s_Array *x : {&t, &out, &ends})
+        kx_Redim(x, 0);
+}
+
 } // namespace

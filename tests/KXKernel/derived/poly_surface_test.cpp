@@ -146,4 +146,43 @@ TEST_F(PolySurfaces, ErrorsOfPolySurfaces) {
     EXPECT_LT(tol, gap);
 }
 
+
+// The orientation steps through the C interface: the first patch drawn the
+// usual way gets code 0 and passes on its u = 1 side (v = 1 to v = 0); the
+// second, drawn in each of the eight ways, gets the code of that drawing
+// and passes on its own far side; a component in error gives 0.
+TEST_F(PolySurfaces, OrientationStepsThroughTheInterface) {
+    const double firstExit[3][3] = {{1, 1, 0.2}, {1, 0.5, 0.1}, {1, 0, 0}};
+    const double nextExit[3][3] = {{2, 1, 0.4}, {2, 0.5, 0.2}, {2, 0, 0}};
+    for (int c = 0; c < 8; ++c) {
+        kx_OBJ a = patch(0, 0), b = patch(1, c);
+        int code = -1;
+        double exit[3][3];
+        ASSERT_EQ(kx_PolySurfOrientFirst(a, b, 1e-6, &code, exit), 1);
+        EXPECT_EQ(code, 0);
+        for (int k = 0; k < 3; ++k)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_NEAR(exit[k][x], firstExit[k][x], 1e-12) << c;
+        ASSERT_EQ(kx_PolySurfOrientNext(b, &code, exit), 1);
+        // The drawing reverses before it exchanges, the code after: one
+        // reversal with the exchange names the other parameter.
+        static const int sameDrawing[8] = {0, 1, 2, 3, 4, 6, 5, 7};
+        EXPECT_EQ(code, sameDrawing[c]);
+        for (int k = 0; k < 3; ++k)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_NEAR(exit[k][x], nextExit[k][x], 1e-12) << c;
+    }
+    // The first patch met along its v = 0 side (the second below it, drawn
+    // down y): code 5.
+    kx_OBJ below = sb->bsurf({{0, 0, 0}, {1, 0, 0}, {0, -1, 0}, {1, -1, 0}}, 2, 1, 1);
+    int code = -1;
+    double exit[3][3];
+    ASSERT_EQ(kx_PolySurfOrientFirst(patch(0, 0), below, 1e-6, &code, exit), 1);
+    EXPECT_EQ(code, 5);
+    kx_OBJ gap = poly("GAP", {patch(0, 0), 0.5, patch(1, 0, 0.5), 1.0}, 2);
+    ASSERT_NE(gap, nullptr);
+    EXPECT_EQ(kx_PolySurfOrientNext(gap, &code, exit), 0);
+    EXPECT_EQ(kx_PolySurfOrientFirst(gap, below, 1e-6, &code, exit), 0);
+}
+
 } // namespace

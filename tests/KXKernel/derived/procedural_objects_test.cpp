@@ -222,4 +222,61 @@ TEST_F(Procedural, JournalAndCallbacksComeBackOnEveryPath) {
     EXPECT_EQ(kx_EvalPoint(onArc, p), 1);
 }
 
+
+// The driver record and the trace through the C interface: two beads on a
+// line keep their offset, a graph drives the moving point's real 0, the
+// derivative row comes from the forward step, and the drivers are back
+// afterwards; a bead that is not an AbsBead is refused with 207.
+TEST_F(Procedural, DriversAndTraceThroughTheInterface) {
+    kx_OBJ l = line(), b1 = bead("B1", l, 0.2), b2 = bead("B2", l, 0.5);
+    kx_OBJ moving = build(model, "P", "RelPoint", {b2, 0.5, 0.0, 1.0});
+    kx_OBJ pc = proc("PC", moving, {b1, b2, kx_DEFAULTOBJECT});
+    KXProcDrivers d{};
+    ASSERT_EQ(kx_GetProcCurveDrivers(pc, &d), 1);
+    EXPECT_EQ(d.valid, 1);
+    EXPECT_EQ(d.moving, moving);
+    ASSERT_EQ(d.beads.count, 2);
+    EXPECT_EQ(d.beads.data[1], b2);
+    ASSERT_EQ(d.savedT.count, 2);
+    EXPECT_DOUBLE_EQ(d.savedT.data[1], 0.5);
+    ASSERT_EQ(d.graphSlots.count, 1);
+    EXPECT_EQ(d.graphSlots.data[0], kx_DEFAULTOBJECT);
+    EXPECT_DOUBLE_EQ(d.savedReals.data[0], 0.5);
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, 2);
+    const double ts[3] = {0.0, 0.1, 0.4};
+    for (int i = 0; i <= 2; ++i)
+        kx::A1(&t, i) = ts[i];
+    kx_Redim(&out, 3, 0, 2, 0, 1, 1, 3);
+    double current = -1;
+    ASSERT_EQ(kx_TraceProcDrivers(pc, &d, &t, 1, &out, &current), 0);
+    for (int i = 0; i <= 2; ++i) {
+        // The second bead rides 0.3 ahead of the first, which sits at t.
+        EXPECT_NEAR(kx::A3(&out, i, 0, 1), 10 * (ts[i] + 0.3) + 0.5, 1e-9) << i;
+        EXPECT_NEAR(kx::A3(&out, i, 0, 3), 1.0, 1e-12);
+        EXPECT_NEAR(kx::A3(&out, i, 1, 1), 10.0, 1e-5);
+        EXPECT_NEAR(kx::A3(&out, i, 1, 2), 0.0, 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(beadT(b1), 0.2);
+    EXPECT_DOUBLE_EQ(beadT(b2), 0.5);
+    // A record that is not valid, and the wrong kind of bead.
+    KXProcDrivers bad{};
+    EXPECT_EQ(kx_TraceProcDrivers(pc, &bad, &t, 0, &out, &current), KX_ERR_PROGRAM_MATH);
+    kx_OBJ rel = build(model, "RB", "RelBead", {b1, 0.1});
+    ASSERT_NE(rel, nullptr);
+    EXPECT_EQ(kx_GetProcCurveDrivers(proc("PC2", moving, {rel}), &bad), 0);
+    EXPECT_EQ(bad.error, KX_ERR_PROCCURVE_SNAKE_SURF_CONTROL_BEADS);
+    EXPECT_EQ(kx_GetProcCurveDrivers(l, &bad), 0); // not a procedural curve
+    for (KXProcDrivers *r : {&d, &bad}) {
+        for (SDAH *h : {&r->graphSlots, &r->beads, &r->between})
+            kx_RedimSDAH(h, 0);
+        kx_RedimSDAF(&r->savedReals, 0);
+        kx_RedimSDAF(&r->savedT, 0);
+    }
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
+}
+
 } // namespace

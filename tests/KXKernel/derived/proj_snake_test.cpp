@@ -4,6 +4,7 @@
 // form; errors, and a snake whose table cannot be made reports failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -185,6 +186,84 @@ TEST_F(ProjSnakeTest, Errors) {
         }
         EXPECT_EQ(dtest::tableError(s), c.error) << c.what;
     }
+}
+
+
+// The point-by-point projection and the seeding from a table through the C
+// interface: a plane target and a point target onto a flat host by Newton
+// steps (no parallelogram given), the derivative rows, a surface target
+// that is not the host, and linear seeding with the row index held within
+// -1..n.
+TEST_F(ProjSnakeTest, PointsAndSeedsThroughTheInterface) {
+    kx_OBJ flat = sb->plane(-1, -1, 4, 4, 0);
+    kx_OBJ a = point(model, "FA", 0, 0, 1), b = point(model, "FB", 2, 1, 2);
+    kx_OBJ src = build(model, "Src", "Line", {kx_DEFAULTOBJECT, a, b}, {8, 1});
+    kx_OBJ zp = build(model, "Z", "ZPlane", {5.0}), O = point(model, "FO", 0.5, 0.5, 3);
+    kx_OBJ s = build(model, "S", "ProjSnake", {kx_DEFAULTOBJECT, src, flat, zp}, {8, 1});
+    ASSERT_EQ(dtest::tableError(s), 0);
+    s_Array t, out;
+    kx_InitializeArray(&t, 1);
+    kx_InitializeArray(&out, 1);
+    kx_Redim(&t, 1, 0, 4);
+    for (int i = 0; i <= 4; ++i)
+        kx::A1(&t, i) = 0.1 + 0.2 * i;
+    const double up[3] = {0, 0, 1}, Opt[3] = {0.5, 0.5, 3};
+    struct Case {
+        kx_OBJ target;
+    } cases[] = {{zp}, {O}};
+    for (const Case &c : cases) {
+        kx_Redim(&out, 3, 0, 4, 0, 1, 1, 2);
+        for (int i = 0; i <= 4; ++i)
+            kx::A3(&out, i, 0, 1) = kx::A3(&out, i, 0, 2) = 0.5;
+        double failT = -1;
+        ASSERT_EQ(kx_ProjSnakePoints(s, src, c.target, flat, 1e-6, 0.0, Opt, nullptr, up, nullptr, 0, &t, 1, &out,
+                                     &failT),
+                  0);
+        EXPECT_EQ(failT, 0.0);
+        for (int i = 0; i <= 4; ++i) {
+            const double tt = kx::A1(&t, i);
+            double P[3] = {2 * tt, tt, 1 + tt}, dP[3] = {2, 1, 1};
+            if (c.target == O) {
+                const double f = 3 / (3 - P[2]), g = 3 / ((3 - P[2]) * (3 - P[2]));
+                for (int k = 0; k < 3; ++k) {
+                    dP[k] = f * dP[k] + g * (P[k] - Opt[k]);
+                    P[k] = Opt[k] + f * (P[k] - Opt[k]);
+                }
+            }
+            // Newton steps to the projection's tolerance (1e-6 of the extent).
+            EXPECT_NEAR(kx::A3(&out, i, 0, 1), (P[0] + 1) / 4, 1e-7) << i;
+            EXPECT_NEAR(kx::A3(&out, i, 0, 2), (P[1] + 1) / 4, 1e-7) << i;
+            EXPECT_NEAR(kx::A3(&out, i, 1, 1), dP[0] / 4, 1e-5) << i;
+            EXPECT_NEAR(kx::A3(&out, i, 1, 2), dP[1] / 4, 1e-5) << i;
+        }
+    }
+    double failT = 0;
+    EXPECT_EQ(kx_ProjSnakePoints(s, src, sb->plane(0, 0, 1, 1, 0), flat, 1e-6, 0.0, Opt, nullptr, up, nullptr, 0,
+                                 &t, 0, &out, &failT),
+              KX_ERR_PROJSNAKE_OR_PROJMAGNET_MIRROR);
+
+    int n = 0;
+    const s_Array *table = kx_GetSnakeTable(s, &n);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(n, 8);
+    const double ts[] = {0.3, 0.0, 1.2, -0.2};
+    kx_Redim(&t, 1, 0, 3);
+    for (int i = 0; i <= 3; ++i)
+        kx::A1(&t, i) = ts[i];
+    kx_Redim(&out, 3, 0, 3, 0, 0, 1, 2);
+    kx_SeedFromSnakeTable(table, &t, &out);
+    for (int i = 0; i <= 3; ++i) {
+        const int j = std::clamp(int(std::floor(n * ts[i])), -1, n);
+        const double f = n * ts[i] - j;
+        for (int c = 1; c <= 2; ++c)
+            EXPECT_NEAR(kx::A3(&out, i, 0, c),
+                        (1 - f) * kx::A3(table, j, 0, c) + f * kx::A3(table, j + 1, 0, c), 1e-15)
+                << ts[i];
+    }
+    // The table of a straight projection is linear: seeds at any t lie on it.
+    EXPECT_NEAR(kx::A3(&out, 2, 0, 1), (2 * 1.2 + 1) / 4, 1e-7);
+    kx_Redim(&t, 0);
+    kx_Redim(&out, 0);
 }
 
 } // namespace

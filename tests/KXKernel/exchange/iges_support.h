@@ -271,7 +271,8 @@ inline const std::vector<const char *> &igesSurfaceModel() {
     return records;
 }
 
-// A rational NURB surface "cyl": a quarter of a cylinder of radius 2 and
+// A rational NURB surface "cylA" (the base "cyl" with the first free
+// suffix of the unique-name rule): a quarter of a cylinder of radius 2 and
 // length 3 about the line x = 10, y = 0.
 inline kx_OBJ addQuarterCylinder(kx_MODEL model) {
     NURBSurface q;

@@ -47,7 +47,7 @@ TEST_F(IgesSurfaces, RoundTripOfEverySurfaceTypeEvaluatesToTheSamePoints) {
     ASSERT_NE(kxtest::addQuarterCylinder(model), nullptr);
 
     std::vector<const char *> names = kxtest::igesSurfaceNames();
-    names.push_back("cyl");
+    names.push_back("cylA");
     const std::string path = dir.file("surfaces.igs");
     ASSERT_EQ(kxtest::writeIges(model, names, path), 1);
     for (int lt = 0; lt <= 1; ++lt) {
@@ -143,7 +143,7 @@ TEST_F(IgesSurfaces, WrittenSurfacesCarryTheirFormsAndRationalFlag) {
         make(r);
     ASSERT_NE(kxtest::addQuarterCylinder(model), nullptr);
     const std::string path = dir.file("forms.igs");
-    ASSERT_EQ(kxtest::writeIges(model, {"bs", "rs", "ru", "cyl", "bs"}, path, 0), 1);
+    ASSERT_EQ(kxtest::writeIges(model, {"bs", "rs", "ru", "cylA", "bs"}, path, 0), 1);
     const std::string t = kxtest::readAll(path);
     std::vector<int> forms;
     std::vector<std::string> params;

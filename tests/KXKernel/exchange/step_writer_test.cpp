@@ -58,7 +58,7 @@ TEST_F(StepWriter, RationalSurfaceFaceHasRationalBoundsAndRealSenses) {
     // Metres: coordinates are written in millimetres.
     kx_SetModelUnits(model, 2);
     SDAH list{0, nullptr};
-    kx_AppendToSDAH(&list, kx_GetObjectFromName(model, "cyl"));
+    kx_AppendToSDAH(&list, kx_GetObjectFromName(model, "cylA"));
     const std::string path = dir.file("cyl.stp");
     ASSERT_EQ(kx_WriteSTEP(path.c_str(), &list, 0, 0.0005, 0), 0);
     kx_RedimSDAH(&list, 0);

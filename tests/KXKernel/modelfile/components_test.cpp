@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kxkernel/components.h"
+#include "kxkernel/model_file.h"
 #include "support/kernel_fixture.h"
 #include "support/model_text_support.h"
 
@@ -219,6 +220,42 @@ TEST_F(Components, InsertWithPrefixScaleContractAndExpand) {
     kx_RedimSDAH(&chosen, 0);
     kx_RedimSDAH(&expanded, 0);
     kx_RedimSDAI(&results, 0);
+}
+
+// The model writer's contract argument: with tracking on, a write asked to
+// contract lists the component as its ObjectList alone; without the
+// argument, or with tracking off, the members are written.
+TEST_F(Components, WritingWithContractionListsTheObjectListAlone) {
+    saveComponent();
+    kx_MODEL m = kxtest::readText(kTarget);
+    kx_SetKernelSwitch(0, 1);
+    SDAH chosen{0, nullptr};
+    ASSERT_EQ(kx_LoadComponent(m, (dir + "/part.vc2").c_str(), &chosen, "c", nullptr, nullptr), KX_COMP_OK);
+    auto write = [&](int contract) {
+        std::string text;
+        KXStreamWriter w{&text, [](void *ctx, const void *bytes, size_t n) {
+                             static_cast<std::string *>(ctx)->append(static_cast<const char *>(bytes), n);
+                             return 1;
+                         }};
+        EXPECT_EQ(kx_WriteModel(&w, m, 1, contract), 1);
+        return text;
+    };
+    struct Case {
+        int tracking, contract;
+        bool members;
+    } cases[] = {{1, 0, true}, {0, 1, true}, {1, 1, false}};
+    for (const Case &c : cases) {
+        kx_SetKernelSwitch(0, c.tracking);
+        const std::string text = write(c.contract);
+        EXPECT_EQ(text.find("AbsPoint cP") != std::string::npos, c.members) << c.tracking << c.contract;
+        EXPECT_NE(text.find("ObjectList cList"), std::string::npos) << c.tracking << c.contract;
+    }
+    EXPECT_EQ(kx_GetObjectFromName(m, "cL"), nullptr); // contracted in the model too
+    // A channel that fails: 0.
+    KXStreamWriter broken{nullptr, [](void *, const void *, size_t) { return 0; }};
+    EXPECT_EQ(kx_WriteModel(&broken, m, 1, 0), 0);
+    kx_SetKernelSwitch(0, 0);
+    kx_RedimSDAH(&chosen, 0);
 }
 
 TEST_F(Components, OutsideDependentsFreezeInsteadOfContracting) {

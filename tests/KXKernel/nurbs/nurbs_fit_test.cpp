@@ -323,6 +323,53 @@ double radialSurfError(const NURBSurface *s, double R, bool cyl) {
     return worst;
 }
 
+// A coarse fit of a wavy polygon, far enough from the data that the
+// curvature term of the projection matters, against the reference script
+// irregular_fit_ref.py (numpy least squares, scipy's minimiser for the
+// distances), in the plane and in space.
+TEST(NurbsFit, IrregularFitMatchesNumpyAndScipy) {
+    KX_REQUIRE_PYTHON("numpy scipy");
+    struct Case {
+        int k, n, d;
+        std::vector<double> pts;
+    };
+    const Case cases[] = {
+        {4, 6, 2, {0, 0, 0.5, 0.8, 1.2, 0.9, 1.5, 0.2, 2, -0.7, 2.2, -0.9, 3, -0.1, 3.1, 0.3}},
+        {3, 5, 3, {0, 0, 0, 1, 0.2, 0.5, 1.8, 1.1, 0.4, 2.1, 2.3, -0.2, 3, 2.2, -0.6, 3.9, 1.4, 0.1}},
+    };
+    for (const Case &cs : cases) {
+        const int N = int(cs.pts.size()) / cs.d - 1;
+        Arr P, C;
+        kx_Redim(&P, 2, 0, N, 1, cs.d);
+        std::string input = std::to_string(cs.k) + " " + std::to_string(cs.n) + " " + std::to_string(cs.d) + "\\n";
+        for (int i = 0; i <= N; ++i) {
+            for (int c = 1; c <= cs.d; ++c) {
+                kx::A2(&P, i, c) = cs.pts[size_t(i * cs.d + c - 1)];
+                input += refnum::pyList({kx::A2(&P, i, c)}).substr(1);
+                input.back() = ' ';
+            }
+            input += "\\n";
+        }
+        const std::string script = "import io, sys\nsys.stdin = io.StringIO('" + input + "')\nsys.argv = ['ref']\n"
+                                   "exec(open('" KX_SOURCE_DIR "/tests/KXKernel/nurbs/irregular_fit_ref.py').read())\n";
+        const std::vector<double> ref = refnum::runNumbers(script);
+        ASSERT_EQ(ref.size(), size_t(cs.n * cs.d + 3)) << "python failed";
+        double dev[2] = {-1, -1};
+        const double rms = kx_IrregularBSFit(P.get(), cs.k, cs.n, &C, dev);
+        for (int i = 1; i <= cs.n; ++i)
+            for (int c = 1; c <= cs.d; ++c)
+                EXPECT_NEAR(kx::A2(C.get(), i, c), ref[size_t((i - 1) * cs.d + c - 1)], 1e-9) << i << " " << c;
+        const double *r = &ref[size_t(cs.n * cs.d)];
+        EXPECT_GT(r[0], 0.01); // a fit far enough from its data to show the projection's faults
+        // The fit measures each distance at the parameter its third Newton
+        // step starts from: within 1e-5 of the true foot's distance here,
+        // where a wrong curvature term in the step is off by 2e-4.
+        EXPECT_NEAR(rms, r[0], 1e-5 * r[0]);
+        EXPECT_NEAR(dev[0], r[1], 1e-5 * r[1]);
+        EXPECT_NEAR(dev[1], r[2], 1e-6);
+    }
+}
+
 TEST(NurbsFit, GridFitOfACylinder) {
     Arr G, uk, vk, C;
     sampleGrid(&G, 30, 1, cylinder);
@@ -409,6 +456,47 @@ TEST(NurbsFit, SurfaceSearchFitsASpherePatch) {
     EXPECT_EQ(kx_SeekNUBSurfFit(tiny.get(), 10.0, search, two, lim, zero, zero, nullptr, &s, &rn, &rt, dev),
               0);
     EXPECT_EQ(s.uOrder, 2);
+    kx_DeallocateNURBSurface(&s);
+}
+
+// A grid with extra samples beyond its ends: 11 samples a direction carry up
+// to 10 control points, and the count search reaches them.
+TEST(NurbsFit, SurfaceCountSearchCountsTheExtraSamples) {
+    Arr G;
+    sampleGrid(&G, 8, 1, [](double u, double v, double *p) {
+        p[0] = u;
+        p[1] = v;
+        p[2] = 0.3 * std::sin(7 * u);
+        p[3] = p[4] = 0;
+        p[5] = 1;
+    });
+    const int order[2] = {4, 2}, one[2] = {1, 1}, zero[2] = {0, 0};
+    double rn, rt, dev[3];
+    auto fixedCount = [&](int n) {
+        const int count[2] = {n, 2};
+        NURBSurface s;
+        kx_InitializeNURBSurface(&s);
+        kx_SeekNUBSurfFit(G.get(), 1e-12, order, count, count, zero, one, nullptr, &s, &rn, &rt, dev);
+        kx_DeallocateNURBSurface(&s);
+        return std::hypot(rn, rt);
+    };
+    const double d8 = fixedCount(8), d9 = fixedCount(9), d10 = fixedCount(10);
+    ASSERT_LT(d10, std::min(d8, d9));
+    const double tol = (d10 + std::min(d8, d9)) / 2;
+    const int count[2] = {4, 2}, limit[2] = {20, 2};
+    NURBSurface s;
+    kx_InitializeNURBSurface(&s);
+    EXPECT_EQ(kx_SeekNUBSurfFit(G.get(), tol, order, count, limit, zero, one, nullptr, &s, &rn, &rt, dev), 0);
+    EXPECT_EQ(s.nvu, 10);
+    EXPECT_EQ(s.nvv, 2);
+    EXPECT_LE(std::hypot(rn, rt), tol);
+    kx_DeallocateNURBSurface(&s);
+    // The order search is capped by the same count: order -12 on 11 samples
+    // tries orders up to 10.
+    const int search[2] = {-12, 2}, many[2] = {10, 2};
+    kx_InitializeNURBSurface(&s);
+    kx_SeekNUBSurfFit(G.get(), 1e-12, search, many, many, zero, one, nullptr, &s, &rn, &rt, dev);
+    EXPECT_EQ(s.uOrder, 10);
     kx_DeallocateNURBSurface(&s);
 }
 

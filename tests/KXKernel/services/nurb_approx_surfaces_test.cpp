@@ -169,6 +169,15 @@ TEST_F(NurbApproxSurfaces, RecordsBecomeModelObjects) {
         for (size_t i = 0; i < a.size(); ++i)
             ASSERT_NEAR(a[i], b[i], tol) << lt << " " << i;
     }
+    // Every name follows the unique-name rule (base and the first free
+    // letter suffix): the first call made HullA and its knot lists and
+    // points, the second HullB alone.
+    for (const char *n : {"HullA", "HulluknotsA", "HullvknotsA", "Hull_pt_A0_0", "Hull_pt_A3_2", "HullB"})
+        EXPECT_NE(kx_GetObjectFromName(model, n), nullptr) << n;
+    for (const char *n : {"Hull", "Hulluknots", "Hull_pt_0_0"})
+        EXPECT_EQ(kx_GetObjectFromName(model, n), nullptr) << n;
+    // A name whose every suffixed form would pass 16 characters: nothing made.
+    EXPECT_EQ(kx_NURBSurfAddToModel(model, &f.s, 1, "SixteenCharsLong"), nullptr);
 }
 
 } // namespace

@@ -194,3 +194,88 @@ TEST_F(SurfaceGeometry, UnitNormalRules) {
 }
 
 } // namespace
+
+namespace {
+
+// The point-grid helpers through the C interface: second derivatives and
+// forms of the sphere (every normal curvature 1/R), Euler's normal
+// curvature of a cylinder, extrapolated derivatives of a plane outside its
+// square, table normals and the edge nudge.
+TEST_F(SurfaceGeometry, PointGridHelpers) {
+    int nu = 0, nv = 0;
+    const s_Array *g = kx_GetSurfaceTable(sphere, &nu, &nv);
+    ASSERT_NE(g, nullptr);
+    const double node[3] = {0, 8.0 / nu, 16.0 / nv};
+    double p[4], ru[4], rv[4], ruu[4], ruv[4], rvv[4], n[4] = {0, 0, 0, 0}, I[4], II[4];
+    kx_GridPtLevel2(g, node, p, ru, rv, ruu, ruv, rvv);
+    EXPECT_NEAR(std::hypot(p[1], p[2], p[3]), R, 1e-12); // a node of the table lies on the sphere
+    n[1] = ru[2] * rv[3] - ru[3] * rv[2];
+    n[2] = ru[3] * rv[1] - ru[1] * rv[3];
+    n[3] = ru[1] * rv[2] - ru[2] * rv[1];
+    const double len = std::hypot(n[1], n[2], n[3]);
+    for (int c = 1; c <= 3; ++c)
+        n[c] /= len;
+    kx_FundamentalFormsFromDerivs(ru, rv, n, ruu, ruv, rvv, I, II);
+    EXPECT_NEAR(I[1], ru[1] * ru[1] + ru[2] * ru[2] + ru[3] * ru[3], 1e-12);
+    // II = -I / R for the outward normal, to the differences' accuracy.
+    const double sign = (n[1] * p[1] + n[2] * p[2] + n[3] * p[3]) > 0 ? -1.0 : 1.0;
+    EXPECT_NEAR(sign * II[1] * R / I[1], 1.0, 2e-3);
+    EXPECT_NEAR(sign * II[3] * R / I[3], 1.0, 2e-3);
+    EXPECT_NEAR(II[2] * R, sign * I[2], 2e-3 * std::sqrt(I[1] * I[3]));
+
+    // Cylinder of radius R about z: kappa = sin^2(theta) / R for a direction
+    // at theta to the axis, positive towards the axis.
+    kx_OBJ cyl = sb->cylinderQuarter(R, 3, 16);
+    const s_Array *cg = kx_GetSurfaceTable(cyl, &nu, &nv);
+    ASSERT_NE(cg, nullptr);
+    const double at[3] = {0, 0.5, 0.5}; // the point (R, R, 3/2)/sqrt 2 in x, y
+    const double radial[3] = {std::sqrt(0.5), std::sqrt(0.5), 0}, around[3] = {-radial[1], radial[0], 0};
+    const double inward[4] = {0, -radial[0], -radial[1], 0};
+    for (double deg : {0.0, 30.0, 60.0, 90.0}) {
+        const double th = deg * M_PI / 180;
+        const double d[4] = {0, std::sin(th) * around[0], std::sin(th) * around[1], std::cos(th)};
+        double k = -1;
+        ASSERT_EQ(kx_NormalCurvatureInDirection(cg, at, d, inward, &k), 1) << deg;
+        // Central differences on a grid of 16 intervals: 0.3% of the curvature.
+        EXPECT_NEAR(k, std::sin(th) * std::sin(th) / R, 3e-3 / R) << deg;
+    }
+    const double nowhere[4] = {0, 0, 0, 0};
+    double k = 0;
+    EXPECT_EQ(kx_NormalCurvatureInDirection(cg, at, nowhere, inward, &k), 0); // no direction in the plane
+
+    // Outside its square the plane (0, 0, 0.5) + (2u, 3v, 0) is evaluated
+    // exactly: straight on, no second derivatives.
+    const s_Array *pg = kx_GetSurfaceTable(plane, &nu, &nv);
+    const double out[3] = {0, 1.2, -0.3};
+    ASSERT_EQ(kx_SurfacePtLevel2FromTable(plane, pg, out, p, ru, rv, ruu, ruv, rvv), 1);
+    const double want[5][3] = {{2.4, -0.9, 0.5}, {2, 0, 0}, {0, 3, 0}, {0, 0, 0}, {0, 0, 0}};
+    const double *got[5] = {p, ru, rv, ruu, rvv};
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[r][c + 1], want[r][c], 1e-6) << r << " " << c;
+
+    // Table normals of the sphere are radial; the point comes with them.
+    for (const auto &uv : kUV) {
+        double q[3], m[3];
+        ASSERT_EQ(kx_SurfaceNormalFromHermiteTable(sphere, uv, q, m), 0) << uv[0] << " " << uv[1];
+        EXPECT_NEAR(std::hypot(q[0], q[1], q[2]), R, 1e-5);
+        EXPECT_NEAR(std::fabs(m[0] * q[0] + m[1] * q[1] + m[2] * q[2]) / R, 1.0, 1e-5);
+    }
+
+    // The nudge: a short tangent moves its own parameter off 0 or 1;
+    // parallel tangents move both; a parameter inside stays.
+    struct Nudge {
+        double ru[3], rv[3], uv[2], want[2];
+    } cases[] = {
+        {{0, 0, 0}, {1, 0, 0}, {0, 0.5}, {0.001, 0.5}},  {{1, 0, 0}, {0, 0, 1e-9}, {0.3, 1}, {0.3, 0.999}},
+        {{1, 0, 0}, {2, 0, 0}, {1, 0}, {0.999, 0.001}},  {{0, 0, 0}, {0, 0, 0}, {0.5, 0}, {0.5, 0.001}},
+        {{1, 0, 0}, {1e-9, 0, 0}, {0.4, 0.6}, {0.4, 0.6}},
+    };
+    for (Nudge &c : cases) {
+        kx_NudgeOffDegenerateEdge(1e-6, c.ru, c.rv, c.uv);
+        EXPECT_DOUBLE_EQ(c.uv[0], c.want[0]);
+        EXPECT_DOUBLE_EQ(c.uv[1], c.want[1]);
+    }
+}
+
+} // namespace

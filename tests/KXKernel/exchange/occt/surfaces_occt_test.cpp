@@ -82,7 +82,7 @@ protected:
             ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr) << r;
         ASSERT_NE(kxtest::addQuarterCylinder(model), nullptr);
         names = kxtest::igesSurfaceNames();
-        names.push_back("cyl");
+        names.push_back("cylA");
         // Millimetres: OpenCASCADE reads a file without a unit as inches.
         kx_SetModelUnits(model, 7);
     }

@@ -1,0 +1,130 @@
+// Break lists of surfaces: the gatherers through the C interface (knot
+// levels, merging within 0.0001, reversal and level offsets of curve
+// breaks, sorting, a surface support's own breaks) and the rules of the
+// types that gather from their curve supports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "derived/derived_support.h"
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+struct BreakLists {
+    SDAF t{0, nullptr};
+    SDAI level{0, nullptr};
+    ~BreakLists() {
+        kx_RedimSDAF(&t, 0);
+        kx_RedimSDAI(&level, 0);
+    }
+    std::vector<std::pair<double, int>> pairs() const {
+        std::vector<std::pair<double, int>> out;
+        for (int i = 0; i < t.count; ++i)
+            out.emplace_back(t.data[i], level.data[i]);
+        return out;
+    }
+};
+
+void expectBreaks(const std::vector<std::pair<double, int>> &got, const std::vector<std::pair<double, int>> &want,
+                  const char *what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].first, want[i].first, 1e-12) << what << " " << i;
+        EXPECT_EQ(got[i].second, want[i].second) << what << " " << i;
+    }
+}
+
+std::vector<std::pair<double, int>> surfBreaks(kx_OBJ s, int dir) {
+    std::vector<std::pair<double, int>> out;
+    const int n = kx_NumSurfBreaks(s, dir, -1);
+    for (int i = 1; i <= n; ++i)
+        if (const s_BreakLine *b = kx_GetSurfBreak(s, dir, -1, i)) out.emplace_back(b->t, b->order);
+    return out;
+}
+
+class SurfaceBreaks : public kxtest::KernelTest {
+protected:
+    kx_OBJ line(double x0, double y0, double x1, double y1) {
+        const std::string n = "L" + std::to_string(counter++);
+        return build(model, n.c_str(), "Line",
+                     {kx_DEFAULTOBJECT, point(model, (n + "a").c_str(), x0, y0, 0),
+                      point(model, (n + "b").c_str(), x1, y1, 0)},
+                     {8, 1});
+    }
+    // A polyline with a corner at (x1, y1), reached at chain parameter tj.
+    kx_OBJ corner(double x0, double y0, double x1, double y1, double x2, double y2, double tj) {
+        const std::string n = "PC" + std::to_string(counter++);
+        return build(model, n.c_str(), "PolyCurve",
+                     {kx_DEFAULTOBJECT, line(x0, y0, x1, y1), tj, line(x1, y1, x2, y2), 1.0}, {16, 1}, {2});
+    }
+    int counter = 0;
+};
+
+TEST_F(SurfaceBreaks, GatherersThroughTheInterface) {
+    // Knots of order 4: a simple knot (level 3) is left out at L = 2, a
+    // double knot is level 2, a triple one level 1.
+    s_Array k;
+    kx_InitializeArray(&k, 1);
+    const std::vector<double> knots = {0, 0, 0, 0, 0.25, 0.5, 0.5, 0.75, 0.75, 0.75, 1, 1, 1, 1};
+    kx_Redim(&k, 1, 1, int(knots.size()));
+    for (size_t i = 0; i < knots.size(); ++i)
+        kx::A1(&k, int(i) + 1) = knots[i];
+    BreakLists kb;
+    EXPECT_EQ(kx_AddKnotBreaks(&k, 4, 2, &kb.t, &kb.level), 2);
+    expectBreaks(kb.pairs(), {{0.5, 2}, {0.75, 1}}, "knots");
+    kx_Redim(&k, 0);
+
+    // Merging: within 0.0001 only the lower level is kept; reversal maps p
+    // to 1 - p; then sorting.
+    BreakLists m;
+    struct Merge {
+        double p;
+        int level, reversed;
+    } merges[] = {{0.3, 2, 0}, {0.70005, 1, 1}, {0.6, 2, 0}, {0.6002, 2, 0}, {0.1, 1, 1}};
+    for (const Merge &x : merges)
+        kx_MergeBreak(&m.t, &m.level, x.p, x.level, x.reversed);
+    expectBreaks(m.pairs(), {{0.3, 1}, {0.6, 2}, {0.6002, 2}, {0.9, 1}}, "merged");
+    kx_MergeBreak(&m.t, &m.level, 0.05, 2, 0);
+    kx_SortBreaks(&m.t, &m.level);
+    expectBreaks(m.pairs(), {{0.05, 2}, {0.3, 1}, {0.6, 2}, {0.6002, 2}, {0.9, 1}}, "sorted");
+
+    // A corner of a curve at 0.4: reversed it lies at 0.6; a level offset of
+    // -1 never goes below 1; the default object and a point give nothing.
+    kx_OBJ c = corner(0, 0, 1, 0, 1, 1, 0.4);
+    ASSERT_EQ(dtest::tableError(c), 0);
+    BreakLists cb;
+    EXPECT_EQ(kx_AddCurveBreaks(c, 1, 2, -1, &cb.t, &cb.level), 1);
+    EXPECT_EQ(kx_AddCurveBreaks(kx_DEFAULTOBJECT, 0, 2, 0, &cb.t, &cb.level), 0);
+    EXPECT_EQ(kx_AddCurveBreaks(point(model, "Pt"), 0, 2, 0, &cb.t, &cb.level), 0);
+    EXPECT_EQ(kx_AddCurveBreaks(c, 0, 0, 0, &cb.t, &cb.level), 0); // its level 1 is above L = 0
+    expectBreaks(cb.pairs(), {{0.6, 1}}, "curve");
+    EXPECT_EQ(kx_AddGraphBreaks(kx_DEFAULTOBJECT, 2, &cb.t, &cb.level), 0);
+    EXPECT_EQ(kx_AddSnakeBreaks(c, 0, 2, &cb.t, &cb.level), 0); // not a snake
+
+    // A RuledSurf whose first curve has its corner at 0.3 and whose second,
+    // drawn the other way, at 0.7: one u break at 0.3, level 1; nothing in v.
+    const int was = kx_GetMCReversal();
+    kx_SetMCReversal(1);
+    kx_OBJ c1 = corner(0, 0, 3, 0, 3, 7, 0.3), c2 = corner(10, 7, 10, 3, 13, 3, 0.7);
+    kx_OBJ rs = build(model, "RS", "RuledSurf", {kx_DEFAULTOBJECT, c1, c2}, {8, 1, 8, 1, 0});
+    ASSERT_EQ(dtest::tableError(rs), 0) << kx_GetObjectError(rs);
+    expectBreaks(surfBreaks(rs, 1), {{0.3, 1}}, "ruled u");
+    EXPECT_TRUE(surfBreaks(rs, 2).empty());
+    // The same through the range gatherer, and a surface support's own list.
+    BreakLists rb;
+    EXPECT_EQ(kx_AddCurveRangeBreaks(rs, 1, 2, 2, &rb.t, &rb.level), 2);
+    expectBreaks(rb.pairs(), {{0.3, 1}}, "range");
+    BreakLists sb;
+    EXPECT_EQ(kx_AddSupportSurfBreaks(rs, 1, 2, &sb.t, &sb.level), 1);
+    expectBreaks(sb.pairs(), {{0.3, 1}}, "support");
+    kx_SetMCReversal(was);
+}
+
+} // namespace
