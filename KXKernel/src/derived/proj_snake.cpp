@@ -505,7 +505,7 @@ int kx_ProjSnakePoints(kx_OBJ o, kx_OBJ curve, kx_OBJ target, kx_OBJ host, doubl
         p.kind = Target::Line;
         v = lineDirection;
     } else {
-        return cls == KX_CLASS_SURFACE ? KX_ERR_PROJSNAKE_OR_PROJMAGNET_MIRROR : KX_ERR_PROGRAM_MATH;
+        return cls == KX_CLASS_SURFACE ? KX_ERR_PROJECTION_MIRROR_SURFACE : KX_ERR_PROGRAM_MATH;
     }
     if (p.kind == Target::Point || p.kind == Target::Line) {
         if (!targetPoint) return KX_ERR_PROGRAM_MATH;

@@ -205,7 +205,7 @@ TEST_F(PolyCurveTest, ChainFunctionsThroughTheInterface) {
     // A chain whose joints do not meet: 326 in the record.
     KXPolyChain gap{};
     EXPECT_EQ(kx_BuildPolyCurveChain(poly({a, 0.4, line({20, 0, 0}, {30, 0, 0}), 0.9}, 2), &gap), 0);
-    EXPECT_EQ(gap.error, KX_ERR_COMPONENTS_POLYCURVE_OR_POLYSNAKE_DO);
+    EXPECT_EQ(gap.error, KX_ERR_POLY_COMPONENTS_NOT_JOINED);
     EXPECT_EQ(gap.valid, 0);
     for (KXPolyChain *c : {&ch, &gap}) {
         kx_RedimSDAH(&c->components, 0);

@@ -267,7 +267,7 @@ TEST_F(Procedural, DriversAndTraceThroughTheInterface) {
     kx_OBJ rel = build(model, "RB", "RelBead", {b1, 0.1});
     ASSERT_NE(rel, nullptr);
     EXPECT_EQ(kx_GetProcCurveDrivers(proc("PC2", moving, {rel}), &bad), 0);
-    EXPECT_EQ(bad.error, KX_ERR_PROCCURVE_SNAKE_SURF_CONTROL_BEADS);
+    EXPECT_EQ(bad.error, KX_ERR_PROC_CONTROL_NOT_ABSOLUTE);
     EXPECT_EQ(kx_GetProcCurveDrivers(l, &bad), 0); // not a procedural curve
     for (KXProcDrivers *r : {&d, &bad}) {
         for (SDAH *h : {&r->graphSlots, &r->beads, &r->between})

@@ -240,7 +240,7 @@ TEST_F(ProjSnakeTest, PointsAndSeedsThroughTheInterface) {
     double failT = 0;
     EXPECT_EQ(kx_ProjSnakePoints(s, src, sb->plane(0, 0, 1, 1, 0), flat, 1e-6, 0.0, Opt, nullptr, up, nullptr, 0,
                                  &t, 0, &out, &failT),
-              KX_ERR_PROJSNAKE_OR_PROJMAGNET_MIRROR);
+              KX_ERR_PROJECTION_MIRROR_SURFACE);
 
     int n = 0;
     const s_Array *table = kx_GetSnakeTable(s, &n);
