@@ -1,5 +1,6 @@
 // The Model object: one model document as outside programs see it.
 #include "automation/auto_objects.h"
+#include "automation/kx_objects.h"
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
@@ -127,6 +128,16 @@ CVzfDoc *CModelAuto::Doc() {
 
 void CModelAuto::CheckAlive() { Doc(); }
 
+CKXObjectsAuto &CModelAuto::Objects() {
+    if (!m_objects) {
+        // The host keeps the collection and its path for the program's life.
+        auto objects = std::make_unique<CKXObjectsAuto>(Host(), *this);
+        m_objects = objects.get();
+        Host().Keep(std::move(objects), Path() + QStringLiteral("/KXObjects"));
+    }
+    return *m_objects;
+}
+
 QString CModelAuto::FullName() {
     char buf[300] = {0};
     kx_GetModelFilename(Doc()->Model(), buf);
@@ -174,9 +185,9 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
             return {};
         }
     case MD_KXOBJECTS:
-        RaiseNotAvailable("KXObjects");
+        return ObjectPath(Objects().Path());
     case MD_SELECTIONSET:
-        RaiseNotAvailable("SelectionSet");
+        return Host().Adopt(std::make_unique<CSelectionSetAuto>(Host(), *this), "SelectionSet");
     case MD_FULLNAME:
         return FullName();
     case MD_NAME: {
