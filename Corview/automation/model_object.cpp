@@ -1,12 +1,14 @@
 // The Model object: one model document as outside programs see it.
 #include "automation/auto_objects.h"
 #include "automation/kx_objects.h"
+#include "automation/model_picture.h"
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/offsets_view.h"
+#include "views/wire_view.h"
 
 #include <kxkernel/kxkernel.h>
 
@@ -55,7 +57,8 @@ enum ModelMember {
     MD_CGDATA,
     MD_LAYERNAME,
     MD_LAYERSTATE,
-    MD_EXPORT3DDXFFILE
+    MD_EXPORT3DDXFFILE,
+    MD_PICTURE
 };
 
 // Texts from the kernel's 8-bit strings.
@@ -109,7 +112,8 @@ CModelAuto::CModelAuto(AutomationHost &host, CVzfDoc *doc)
                         {"CGData", kGet},
                         {"LayerName", kGet | kPut},
                         {"LayerState", kGet | kPut},
-                        {"Export3DDXFFile", kMethod}}),
+                        {"Export3DDXFFile", kMethod},
+                        {"Picture", kMethod}}),
       m_doc(doc), m_views(new CModelViewsAuto(host, *this)) {}
 
 // The views collection belongs to the host, which keeps its path answering.
@@ -347,6 +351,24 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         if (!put) return kx_GetLayerState(model, layer) != 0;
         ArgCount(args, 2);
         RunModelCommand("Model.LayerState", {int(layer), ToBool(value)});
+        return {};
+    }
+    case MD_PICTURE: {
+        // A picture of the model for other programs: the first wireframe
+        // view as a PNG file, optionally scaled to a longest side.
+        ArgCount(args, 1);
+        if (!IsString(args[0]) || args[0].toString().isEmpty()) Raise(11000);
+        const int size = args.size() > 1 ? ToI4(args[1]) : 0;
+        if (size < 0 || size > 8192) Raise(pa::kErrWrongArguments);
+        if (doc->Views().empty()) Raise(13000);
+        QString why;
+        if (!WriteModelPicture(doc, args[0].toString(), size, &why)) {
+            bool hasWire = false;
+            for (CDocView *v : doc->Views())
+                hasWire = hasWire || dynamic_cast<CWireView *>(v);
+            if (!hasWire) Raise(13000);
+            RaiseObject(11014, args[0].toString());
+        }
         return {};
     }
     default:

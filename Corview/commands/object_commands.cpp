@@ -25,6 +25,7 @@
 // clang-format off
 QString ObjectErrorText(int number) {
     switch (number) {
+    case 11014: return QStringLiteral("Cannot open file %s for writing. File not saved.");
     case 11500: return QStringLiteral("Object cannot be found.");
     case 11501: return QStringLiteral("Argument is not a string. Cannot add object.");
     case 11502: return QStringLiteral("Syntax error in object's text representation.");

@@ -23,6 +23,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -506,6 +507,44 @@ TEST_F(ObjectsTest, ModelBuiltOverTheBusSavesAsTheKernelsRecords) {
         return all.mid(all.indexOf("BeginModel;"));
     };
     EXPECT_EQ(objectRecords(busFile), objectRecords(kernelFile));
+}
+
+// The model's picture for other programs: through the Model object, and
+// through the desktop's thumbnailer on the model file.
+TEST_F(ObjectsTest, PictureOfTheFirstWireframeView) {
+    auto drawn = [](const QImage &img) {
+        // Lines in colour over the black background, spread over the picture.
+        int lit = 0, left = img.width(), right = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) > 20) {
+                    ++lit;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return lit > img.width() && right - left > img.width() / 2;
+    };
+    const QString png = dir.filePath(QStringLiteral("model.png"));
+    Call(model, "Picture", {png, 300});
+    const QImage bus(png);
+    ASSERT_FALSE(bus.isNull());
+    EXPECT_EQ(std::max(bus.width(), bus.height()), 300);
+    EXPECT_TRUE(drawn(bus));
+    EXPECT_EQ(Try(model, pa::CallKind::Method, "Picture", {5}).Number, 11000);
+    const pa::Error e = Try(model, pa::CallKind::Method, "Picture", {dir.path()});
+    EXPECT_EQ(e.Number, 11014);
+
+    QProcess thumb;
+    thumb.setProcessEnvironment(corview_test::ProgramEnvironment(dir.filePath(QStringLiteral("thumb"))));
+    const QString out = dir.filePath(QStringLiteral("thumb.png"));
+    thumb.start(QStringLiteral(THUMBNAILER_PATH), {QStringLiteral("-s"), QStringLiteral("128"), modelFile, out});
+    ASSERT_TRUE(thumb.waitForFinished(30000));
+    EXPECT_EQ(thumb.exitCode(), 0);
+    const QImage small(out);
+    EXPECT_EQ(std::max(small.width(), small.height()), 128);
+    EXPECT_TRUE(drawn(small));
+    // Nothing was written beside the model.
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("workboat.TMP"))));
 }
 
 } // namespace
