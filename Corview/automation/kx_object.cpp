@@ -105,10 +105,12 @@ QVariant Doubles2(int rows, int columns, const std::vector<double> &byRow) {
 }
 
 // The elements of a one-dimensional array argument; a refusal in words
-// when the value is no such array.
-QVariantList OneDim(const QVariant &v, int refusal) {
+// when the value is no such array, or an array of another element type
+// than the one named (a list of variants is checked element by element).
+QVariantList OneDim(const QVariant &v, int refusal, const char *type = nullptr) {
     AutoArray a;
     if (!ReadAutoArray(v, a) || a.Dims() != 1) RaiseObject(refusal);
+    if (type && a.type != QLatin1String(type) && a.type != QLatin1String("VARIANT")) RaiseObject(refusal);
     return a.values;
 }
 
@@ -599,7 +601,7 @@ QVariant CKXObjectAuto::Defining(int number, bool put, const QVariantList &args)
     // The kernel objects of an array of KXObjects of this model.
     const auto objects = [&](const QVariant &v, int refusal) {
         QVariantList out;
-        for (const QVariant &e : OneDim(v, refusal)) {
+        for (const QVariant &e : OneDim(v, refusal, "DISPATCH")) {
             kx_OBJ s = m_owner.ObjectOfPath(e);
             if (!s) RaiseObject(refusal);
             out << QVariant::fromValue<void *>(s);
@@ -608,12 +610,15 @@ QVariant CKXObjectAuto::Defining(int number, bool put, const QVariantList &args)
     };
     const auto numbers = [&](const QVariant &v, int refusal, bool integers) {
         QVariantList out;
-        for (const QVariant &e : OneDim(v, refusal)) {
+        for (const QVariant &e : OneDim(v, refusal, integers ? "I2" : "R8")) {
+            if (IsString(e)) RaiseObject(refusal);
             try {
+                const double d = ToR8(e);
+                if (!std::isfinite(d) || (integers && d != std::nearbyint(d))) RaiseObject(refusal);
                 if (integers)
                     out << static_cast<int>(ToI2(e));
                 else
-                    out << ToR8(e);
+                    out << d;
             } catch (const AutoError &) {
                 RaiseObject(refusal);
             }
@@ -693,7 +698,7 @@ QVariant CKXObjectAuto::Defining(int number, bool put, const QVariantList &args)
             return MakeAutoArray("BSTR", {1}, {n}, v);
         }
         QVariantList v;
-        for (const QVariant &e : OneDim(value, 12028)) {
+        for (const QVariant &e : OneDim(value, 12028, "BSTR")) {
             if (!IsString(e)) RaiseObject(12028);
             v << e;
         }

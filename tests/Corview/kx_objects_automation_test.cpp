@@ -11,6 +11,7 @@
 #include <kxkernel/array.h>
 #include <kxkernel/contours.h>
 #include <kxkernel/curves.h>
+#include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
@@ -545,6 +546,53 @@ TEST_F(ObjectsTest, PictureOfTheFirstWireframeView) {
     EXPECT_TRUE(drawn(small));
     // Nothing was written beside the model.
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("workboat.TMP"))));
+}
+
+// The remaining setters and getters against the kernel doing the same on
+// its own copy of the model.
+TEST_F(ObjectsTest, SettersAgreeWithTheKernel) {
+    const pa::Object p = Named("s0p0"), hull = Named("hull"), transom = Named("transom");
+    Put(p, "Weight", 2.5);
+    kx_SetObjectUnitWt(K("s0p0"), 2.5);
+    EXPECT_EQ(Get(p, "Weight").toDouble(), kx_GetObjectUnitWt(K("s0p0")));
+    Put(p, "Visibility", I2(0));
+    EXPECT_EQ(Get(p, "Visibility").toInt(), 0);
+
+    // Integers: the orientation integer set through the whole list.
+    QVariantList ints = ReadArr(Get(hull, "Integers")).values;
+    ASSERT_GE(ints.size(), 5);
+    ints[4] = I2(1);
+    Put(hull, "Integers", MakeArr("I2", {1, int(ints.size())}, ints));
+    EXPECT_EQ(Get(hull, "Orientation").toInt(), 1);
+    // Fixed integers skip the divisions and the orientation.
+    const int fixedInts = kx_NFixedIntegers(kx_GetObjectType(K("hull"))) - 5;
+    if (fixedInts < 1)
+        EXPECT_EQ(Try(hull, pa::CallKind::PropertyGet, "FixedIntegers", {}).Number, 12033);
+    else
+        EXPECT_EQ(ReadArr(Get(hull, "FixedIntegers")).values.size(), fixedInts);
+    EXPECT_EQ(Try(hull, pa::CallKind::PropertyPut, "FixedIntegers", {Doubles({1.5})}).Number, 12034);
+
+    // Fixed supports: a refused third element leaves the first two as they
+    // were.
+    const QVariantList before = ReadArr(Get(transom, "FixedSupports")).values;
+    ASSERT_EQ(before.size(), kx_NFixedSupports(kx_GetObjectType(K("transom"))));
+    ASSERT_GE(before.size(), 3);
+    const pa::Error e = Try(transom, pa::CallKind::PropertyPut, "FixedSupports",
+                            {MakeArr("DISPATCH", {1, 3}, {before[0], before[2], Path(Named("cl"))})});
+    EXPECT_EQ(e.Number, 12008);
+    EXPECT_EQ(ReadArr(Get(transom, "FixedSupports")).values, before);
+    // The fixed reals of a point are its coordinates.
+    Put(p, "FixedFloats", Doubles({0.5, 0.0, 0.0}));
+    EXPECT_EQ(ReadArr(Get(p, "FixedFloats")).values.value(0).toDouble(), 0.5);
+    EXPECT_EQ(Try(p, pa::CallKind::PropertyPut, "FixedFloats", {Strings({"a"})}).Number, 12032);
+    EXPECT_EQ(Try(p, pa::CallKind::PropertyPut, "FixedStrings", {Doubles({1})}).Number, 12028);
+
+    // Lists of several kinds are not offered yet; the object and its model
+    // are reached from it.
+    EXPECT_EQ(Try(hull, pa::CallKind::PropertyGet, "VariableListItems", {I2(1)}).Number, 445);
+    EXPECT_EQ(Obj(hull, "Model").Path(), model.Path());
+    EXPECT_FALSE(Obj(hull, "Application").IsNull());
+    EXPECT_EQ(Obj(objects, "Model").Path(), model.Path());
 }
 
 } // namespace
