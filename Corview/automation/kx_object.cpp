@@ -522,15 +522,19 @@ QVariant CKXObjectAuto::Geometry(int number, const QVariantList &args) {
         AutoArray a;
         if (!ReadAutoArray(args[0], a) || a.Dims() != 1 || a.upper[0] != 3 || a.lower[0] != 1)
             RaiseObject(12017);
-        for (const QVariant &e : a.values)
+        double p[3];
+        for (int k = 0; k < 3; ++k) {
+            if (IsString(a.values[k])) RaiseObject(12017);
             try {
-                ToR8(e);
+                p[k] = ToR8(a.values[k]);
             } catch (const AutoError &) {
                 RaiseObject(12017);
             }
-        // The search for the nearest table node is a kernel service this
-        // program does not have yet.
-        RaiseObject(12018);
+        }
+        double uv[2] = {0, 0}, xyz[3] = {0, 0, 0};
+        if (!kx_ClosestPtInSurfTable(p, o, uv, xyz)) RaiseObject(12018);
+        // No result; u, v, x, y, z as the by-reference values.
+        return QVariantList{Nothing(), uv[0], uv[1], xyz[0], xyz[1], xyz[2]};
     }
     case OB_TRIMSURFTRIANGLES: {
         // The two by-reference results follow the count; without a

@@ -355,6 +355,22 @@ TEST_F(ObjectsTest, GeometryEqualsTheKernelsEvaluation) {
         ASSERT_EQ(r.size(), 3) << name;
         EXPECT_EQ(r[0].toBool(), kx_IsSurfPlanar(K(name), 1e-3, p, nrm) != 0) << name;
     }
+    // The nearest node of the surface's table to a point, and the surface
+    // point there.
+    const double q[3] = {6.0, 1.0, 0.5};
+    double quv[2], qxyz[3];
+    ASSERT_EQ(kx_ClosestPtInSurfTable(q, K("hull"), quv, qxyz), 1);
+    const QVariantList near = Call(hull, "ClosestPtInSurfTable", {Doubles({q[0], q[1], q[2]}), 0, 0, 0, 0, 0}).toList();
+    ASSERT_EQ(near.size(), 6);
+    EXPECT_EQ(near[1].toDouble(), quv[0]);
+    EXPECT_EQ(near[2].toDouble(), quv[1]);
+    EXPECT_EQ(near[3].toDouble(), qxyz[0]);
+    EXPECT_EQ(near[5].toDouble(), qxyz[2]);
+    double sp[3];
+    ASSERT_TRUE(kx_SurfacePt(K("hull"), quv, sp));
+    EXPECT_EQ(sp[1], qxyz[1]);
+    EXPECT_EQ(kx_ClosestPtInSurfTable(q, K("hull"), nullptr, sp), 1); // uv may be left out
+    EXPECT_EQ(kx_ClosestPtInSurfTable(q, K("st0"), quv, nullptr), 0); // not a surface
     const QVariantList line = Call(st0, "IsCurveLine", {1e-3}).toList();
     ASSERT_EQ(line.size(), 3);
     EXPECT_FALSE(line[0].toBool()); // a bent station
