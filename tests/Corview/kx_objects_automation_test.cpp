@@ -611,4 +611,26 @@ TEST_F(ObjectsTest, SettersAgreeWithTheKernel) {
     EXPECT_EQ(Obj(objects, "Model").Path(), model.Path());
 }
 
+// A client of another make (gdbus) reads the same objects: the values
+// travel as plain bus variants, and a refusal as the automation error.
+TEST_F(ObjectsTest, AnotherClientReadsTheObjects) {
+    auto gdbus = [&](const QString &path, const QString &member, int kind, const QString &args, QString *err) {
+        QProcess p;
+        p.start(QStringLiteral("gdbus"), {"call", "--session", "--dest", "Vesmar.Application", "--object-path", path,
+                                          "--method", "Vesmar.Automation.Invoke", member, QString::number(kind), args});
+        p.waitForFinished(20000);
+        if (err) *err = QString::fromUtf8(p.readAllStandardError());
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    const QString count = gdbus(objects.Path(), "Count", 2, "@av []", nullptr);
+    EXPECT_EQ(count, QStringLiteral("([<%1>],)").arg(8 + kx_NObjects(kernel)));
+    const QString hull = gdbus(objects.Path(), "KXObject", 2, "[<'hull'>]", nullptr);
+    EXPECT_EQ(hull, QStringLiteral("([<objectpath '%1'>],)").arg(Named("hull").Path()));
+    EXPECT_EQ(gdbus(Named("hull").Path(), "EntityClassName", 2, "@av []", nullptr),
+              QStringLiteral("([<'Surface'>],)"));
+    QString err;
+    gdbus(Named("hull").Path(), "EvalCurve", 1, "[<'t'>]", &err);
+    EXPECT_TRUE(err.contains(QStringLiteral("Vesmar.Automation.Error: 12024: Object is not a curve."))) << err.toStdString();
+}
+
 } // namespace
