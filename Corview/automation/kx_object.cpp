@@ -15,6 +15,8 @@
 #include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/geomtypes.h>
+#include <kxkernel/kxkernel_core.h>
+#include <kxkernel/sda.h>
 #include <kxkernel/mesh.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
@@ -753,10 +755,49 @@ QVariant CKXObjectAuto::Defining(int number, bool put, const QVariantList &args)
         run("KXObject.FixedIntegers", {QVariant(v), skip});
         return {};
     }
-    case OB_VARIABLELISTITEMS:
-        // Lists of items of several kinds come with the object editors of
-        // this program; they are not offered here yet.
-        RaiseNotAvailable("VariableListItems");
+    case OB_VARIABLELISTITEMS: {
+        ArgCount(args, put ? 2 : 1);
+        const int lists = kx_NVLLists(type);
+        if (lists == 0) RaiseObject(12035);
+        const qint16 list = ToI2(args[0]);
+        if (list < 1 || list > lists) RaiseObject(12036);
+        // Replacing the items of a list is not offered yet.
+        if (put) RaiseNotAvailable("VariableListItems (put)");
+        int32_t count = 0;
+        kx_GetObjectVLListSize(o, list - 1, &count);
+        const int size = kx_GetObjectVLListItemSize(o, list - 1);
+        char letters[256] = {0};
+        kx_GetObjectVLListItemStr(o, list - 1, letters);
+        std::vector<VLListItemMember> members(static_cast<std::size_t>(std::max(size, 1)));
+        std::vector<VLListItemMember *> pointers;
+        for (auto &m : members)
+            pointers.push_back(&m);
+        SDAVLListItemMembers item{size, pointers.data()};
+        // Elements by item, members in order; first index fastest.
+        std::vector<QVariant> cells(static_cast<std::size_t>(count) * std::max(size, 1));
+        for (int j = 0; j < count; ++j) {
+            if (kx_GetObjectVLListItem(o, list - 1, j, &item) != 0) continue;
+            for (int k = 0; k < size; ++k) {
+                const VLListItemMember &m = members[static_cast<std::size_t>(k)];
+                QVariant v;
+                if (m.kind == 0)
+                    v = I2(m.value.i);
+                else if (m.kind == 1)
+                    v = Latin(m.value.s);
+                else if (m.value.item.kind & 1)
+                    v = m_owner.PathOf(m.value.item.value.obj);
+                else
+                    v = m.value.item.value.real;
+                cells[static_cast<std::size_t>(j) + static_cast<std::size_t>(k) * count] = v;
+            }
+        }
+        QVariantList values(cells.begin(), cells.end());
+        if (size < 2) {
+            values = values.mid(0, count);
+            return MakeAutoArray("VARIANT", {1}, {count}, values);
+        }
+        return MakeAutoArray("VARIANT", {1, 1}, {count, size}, values);
+    }
     case OB_RELABEL: {
         if (!put) {
             kx_OBJ r = nullptr;

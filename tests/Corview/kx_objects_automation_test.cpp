@@ -603,9 +603,16 @@ TEST_F(ObjectsTest, SettersAgreeWithTheKernel) {
     EXPECT_EQ(Try(p, pa::CallKind::PropertyPut, "FixedFloats", {Strings({"a"})}).Number, 12032);
     EXPECT_EQ(Try(p, pa::CallKind::PropertyPut, "FixedStrings", {Doubles({1})}).Number, 12028);
 
-    // Lists of several kinds are not offered yet; the object and its model
-    // are reached from it.
-    EXPECT_EQ(Try(hull, pa::CallKind::PropertyGet, "VariableListItems", {I2(1)}).Number, 445);
+    // The items of a variable-length list: the stations of the loft.
+    const Arr items = ReadArr(Get(hull, "VariableListItems", {I2(1)}));
+    EXPECT_EQ(items.bounds, (QVariantList{1, 6}));
+    QStringList stations;
+    for (const QVariant &v : items.values)
+        stations << NameOf(v);
+    EXPECT_EQ(stations, (QStringList{"st0", "st1", "st2", "st3", "st4", "st5"}));
+    EXPECT_EQ(Try(hull, pa::CallKind::PropertyGet, "VariableListItems", {I2(2)}).Number, 12036);
+    EXPECT_EQ(Try(Named("cl"), pa::CallKind::PropertyGet, "VariableListItems", {I2(1)}).Number, 12035);
+    EXPECT_EQ(Try(hull, pa::CallKind::PropertyPut, "VariableListItems", {I2(1), items.values.value(0)}).Number, 445);
     EXPECT_EQ(Obj(hull, "Model").Path(), model.Path());
     EXPECT_FALSE(Obj(hull, "Application").IsNull());
     EXPECT_EQ(Obj(objects, "Model").Path(), model.Path());
