@@ -43,10 +43,13 @@ void BM_NamesAndColoursThroughTheEnumerator(benchmark::State &state) {
     }
     if (e.IsSet()) state.SkipWithError(e.Text().toStdString().c_str());
     state.counters["objects"] = static_cast<double>(objects) / static_cast<double>(state.iterations());
-    state.counters["per_object_us"] = benchmark::Counter(static_cast<double>(objects),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_object_us"] = benchmark::Counter(
+        static_cast<double>(objects), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_NamesAndColoursThroughTheEnumerator)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_NamesAndColoursThroughTheEnumerator)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 void BM_EvalCurveOfAThousandParameters(benchmark::State &state) {
     QVariantList ts;
@@ -82,7 +85,8 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     QCoreApplication qapp(argc, argv);
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "Run under dbus-run-session and an X server: dbus-run-session -- xvfb-run -a %s\n",
+        std::fprintf(stderr,
+                     "Run under dbus-run-session and an X server: dbus-run-session -- xvfb-run -a %s\n",
                      argv[0]);
         return 2;
     }
@@ -115,7 +119,9 @@ int main(int argc, char **argv) {
         QThread::msleep(50);
     }
     if (!e.IsSet()) g_objects = doc.ObjectFrom(doc.Get(QStringLiteral("KXObjects"), e), e);
-    if (!e.IsSet()) g_curve = g_objects.ObjectFrom(g_objects.Get(QStringLiteral("KXObject"), {QStringLiteral("c")}, e), e);
+    if (!e.IsSet())
+        g_curve =
+            g_objects.ObjectFrom(g_objects.Get(QStringLiteral("KXObject"), {QStringLiteral("c")}, e), e);
     int rc = 1;
     if (!e.IsSet()) {
         benchmark::RunSpecifiedBenchmarks();

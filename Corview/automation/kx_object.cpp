@@ -16,13 +16,13 @@
 #include <kxkernel/evaluation.h>
 #include <kxkernel/geomtypes.h>
 #include <kxkernel/kxkernel_core.h>
-#include <kxkernel/sda.h>
 #include <kxkernel/mesh.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 #include <kxkernel/predicates.h>
+#include <kxkernel/sda.h>
 #include <kxkernel/strutil.h>
 #include <kxkernel/surfaces.h>
 #include <kxkernel/trimmed.h>
@@ -81,9 +81,9 @@ enum ObjectMember {
     OB_TYPE
 };
 
-const char *const kClassWords[] = {"None",  "Point", "Curve",      "Surface",   "Contour",
-                                   "Plane", "Frame", "Solid",      "Shell",     "Real",
-                                   "Objectlist", "Knotlist", "Relabel", "Graph", "Trimesh"};
+const char *const kClassWords[] = {"None",       "Point",    "Curve",   "Surface", "Contour",
+                                   "Plane",      "Frame",    "Solid",   "Shell",   "Real",
+                                   "Objectlist", "Knotlist", "Relabel", "Graph",   "Trimesh"};
 
 QString Latin(const char *s) { return QString::fromLatin1(s ? s : ""); }
 
@@ -309,9 +309,7 @@ namespace {
 // The point of a point-like object, or false.
 bool PointOf(kx_OBJ o, double p[3]) { return kx_EvalPoint(o, p) != 0; }
 
-void ReturnPoint(QVariantList &out, const double p[3]) {
-    out << Doubles1({p[0], p[1], p[2]});
-}
+void ReturnPoint(QVariantList &out, const double p[3]) { out << Doubles1({p[0], p[1], p[2]}); }
 
 int ClassOf(kx_OBJ o) { return kx_GetTypeClass(kx_GetObjectType(o)); }
 
@@ -368,11 +366,12 @@ QVariant CKXObjectAuto::Geometry(int number, const QVariantList &args) {
                 if (s) {
                     const bool inside = i >= s->lower[0] && i <= s->upper[0];
                     for (int k = 0; k < 2; ++k)
-                        v.push_back(!inside ? 0.0
-                                    : s->nDim == 3
-                                        ? Element(s, i, s->lower[1], s->lower[2] + k)
-                                        : static_cast<const double *>(
-                                              s->data)[(i - s->lower[0]) * (s->upper[1] - s->lower[1] + 1) + k]);
+                        v.push_back(
+                            !inside ? 0.0
+                            : s->nDim == 3
+                                ? Element(s, i, s->lower[1], s->lower[2] + k)
+                                : static_cast<const double *>(
+                                      s->data)[(i - s->lower[0]) * (s->upper[1] - s->lower[1] + 1) + k]);
                 }
             }
         } else if (cls == KX_CLASS_SURFACE) {
@@ -447,8 +446,7 @@ QVariant CKXObjectAuto::Geometry(int number, const QVariantList &args) {
             const double uv[2] = {ToR8(a.At(a.lower[0] + r, a.lower[1])),
                                   ToR8(a.At(a.lower[0] + r, a.lower[1] + 1))};
             double p[3] = {0, 0, 0};
-            if (!std::isfinite(uv[0]) || !std::isfinite(uv[1]) || !kx_SurfacePt(o, uv, p))
-                RaiseObject(12002);
+            if (!std::isfinite(uv[0]) || !std::isfinite(uv[1]) || !kx_SurfacePt(o, uv, p)) RaiseObject(12002);
             rows.insert(rows.end(), {p[0], p[1], p[2]});
         }
         return Doubles2(n, 3, rows);
@@ -458,8 +456,9 @@ QVariant CKXObjectAuto::Geometry(int number, const QVariantList &args) {
         if (cls != KX_CLASS_CURVE) RaiseObject(12024);
         AutoArray a;
         if (!ReadAutoArray(args[0], a) || a.Dims() != 1)
-            Raise(kErrTypeMismatch,
-                  QStringLiteral("Type mismatch: the parameters must be a one-dimensional array of numbers."));
+            Raise(
+                kErrTypeMismatch,
+                QStringLiteral("Type mismatch: the parameters must be a one-dimensional array of numbers."));
         const bool snake = sub == 'n';
         const int columns = snake ? 5 : 3;
         const int n = a.Extent(0);
@@ -482,16 +481,16 @@ QVariant CKXObjectAuto::Geometry(int number, const QVariantList &args) {
     case OB_EVALPLANE: {
         double p[3], nrm[3];
         if (kx_EvalPlane(o, p, nrm)) return Doubles2(2, 3, {p[0], p[1], p[2], nrm[0], nrm[1], nrm[2]});
-        if (cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME || o == kx_PLANEX0OBJECT || o == kx_PLANEY0OBJECT ||
-            o == kx_PLANEZ0OBJECT)
+        if (cls == KX_CLASS_PLANE || cls == KX_CLASS_FRAME || o == kx_PLANEX0OBJECT ||
+            o == kx_PLANEY0OBJECT || o == kx_PLANEZ0OBJECT)
             RaiseObject(12023);
         RaiseObject(12022);
     }
     case OB_CLEARANCE: {
         ArgCount(args, 1);
         auto usable = [](int c) {
-            return c == KX_CLASS_POINT || c == KX_CLASS_CURVE || c == KX_CLASS_SURFACE || c == KX_CLASS_PLANE ||
-                   c == KX_CLASS_FRAME;
+            return c == KX_CLASS_POINT || c == KX_CLASS_CURVE || c == KX_CLASS_SURFACE ||
+                   c == KX_CLASS_PLANE || c == KX_CLASS_FRAME;
         };
         if (!usable(cls)) RaiseObject(12004);
         kx_OBJ other = m_owner.ObjectOfPath(args[0]);
@@ -642,7 +641,10 @@ QVariant CKXObjectAuto::Defining(int number, bool put, const QVariantList &args)
     };
     const int cls = ClassOf(o);
     int32_t orient = 0;
-    const int skip = (cls == KX_CLASS_CURVE ? 2 : cls == KX_CLASS_SURFACE ? 4 : cls == KX_CLASS_SOLID ? 6 : 0) +
+    const int skip = (cls == KX_CLASS_CURVE     ? 2
+                      : cls == KX_CLASS_SURFACE ? 4
+                      : cls == KX_CLASS_SOLID   ? 6
+                                                : 0) +
                      (kx_GetObjectOrient(o, &orient) ? 1 : 0);
     switch (number) {
     case OB_SUPPORTS:

@@ -8,11 +8,11 @@
 #include "document/vzf_doc.h"
 
 #include <kxkernel/access.h>
+#include <kxkernel/dependency.h>
 #include <kxkernel/kxkernel_core.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/naming.h>
-#include <kxkernel/dependency.h>
 #include <kxkernel/object.h>
 #include <kxkernel/sda.h>
 
@@ -221,13 +221,13 @@ void CKXObjectsAuto::RemoveObject(kx_OBJ object) {
     CKXObjectAuto *wrapper = it->second;
     m_index.erase(it);
     Host().Unregister(wrapper->Path());
-    const auto at = std::find_if(m_list.begin(), m_list.end(),
-                                 [wrapper](const std::unique_ptr<CKXObjectAuto> &w) { return w.get() == wrapper; });
+    const auto at =
+        std::find_if(m_list.begin(), m_list.end(),
+                     [wrapper](const std::unique_ptr<CKXObjectAuto> &w) { return w.get() == wrapper; });
     if (at == m_list.end()) return;
     // The wrapper may be the object whose member is running: it is deleted
     // once the call has returned.
-    if (m_gone.empty())
-        QTimer::singleShot(0, &Host(), [this] { m_gone.clear(); });
+    if (m_gone.empty()) QTimer::singleShot(0, &Host(), [this] { m_gone.clear(); });
     m_gone.push_back(std::move(*at));
     m_list.erase(at);
 }
@@ -308,7 +308,8 @@ CKXObjectAuto *CKXObjectsAuto::Find(const QVariant &v, bool indexAsDouble) {
     const int id = v.metaType().id();
     const bool integer = id == QMetaType::Short || id == QMetaType::Int || id == QMetaType::UShort ||
                          id == QMetaType::UChar || id == QMetaType::LongLong || id == QMetaType::UInt;
-    if (!integer && !(indexAsDouble && (id == QMetaType::Double || id == QMetaType::Float || id == QMetaType::Bool)))
+    if (!integer &&
+        !(indexAsDouble && (id == QMetaType::Double || id == QMetaType::Float || id == QMetaType::Bool)))
         return nullptr;
     qint16 index = 0;
     try {

@@ -88,7 +88,9 @@ QString ObjectErrorText(int number) {
 
 namespace {
 
-kx_OBJ ObjectWord(const CommandCall &call, int i = 0) { return static_cast<kx_OBJ>(call.words[i].value<void *>()); }
+kx_OBJ ObjectWord(const CommandCall &call, int i = 0) {
+    return static_cast<kx_OBJ>(call.words[i].value<void *>());
+}
 
 QString Filled(int number, const QString &fill) {
     QString text = ObjectErrorText(number);
@@ -307,8 +309,7 @@ void BindObjectCommands(CommandTable &table) {
     table.Bind(QStringLiteral("KXObject.Name"), [](CommandCall &call) {
         // The name is the kernel's to accept; a refused name keeps the old
         // one and is reported.
-        if (kx_SetObjectName(ObjectWord(call), call.Text(1).toLatin1().constData()) != 0)
-            Refuse(call, 12000);
+        if (kx_SetObjectName(ObjectWord(call), call.Text(1).toLatin1().constData()) != 0) Refuse(call, 12000);
     });
     table.Bind(QStringLiteral("KXObject.Color"), [](CommandCall &call) {
         DisplayChange(call, HINT_REDRAW_ALL, [&](kx_OBJ o) { kx_SetObjectColor(o, call.words[1].toInt()); });

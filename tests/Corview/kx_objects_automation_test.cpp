@@ -117,8 +117,8 @@ protected:
     }
     // One call of any kind with its arguments (a put's value last); its error.
     pa::Error Try(const pa::Object &on, pa::CallKind kind, const QString &member, const QVariantList &args) {
-        QDBusMessage msg = QDBusMessage::createMethodCall(on.Service(), on.Path(), QLatin1String(pa::kInterface),
-                                                          QLatin1String(pa::kInvoke));
+        QDBusMessage msg = QDBusMessage::createMethodCall(
+            on.Service(), on.Path(), QLatin1String(pa::kInterface), QLatin1String(pa::kInvoke));
         msg << member << static_cast<int>(kind) << QVariant::fromValue(args);
         const QDBusMessage reply = QDBusConnection::sessionBus().call(msg);
         pa::Error e;
@@ -173,18 +173,22 @@ TEST_F(ObjectsTest, CollectionListsSystemObjectsThenTheModelsObjects) {
     Call(objects, "Add", {QStringLiteral("AbsPoint CA 9 1 / 0 0 0 ;")});
     EXPECT_EQ(Call(objects, "UniqueName", {QStringLiteral("C"), QString()}).toString(), QStringLiteral("CB"));
     EXPECT_EQ(Call(objects, "UniqueName", {1, 2}).toString(), QStringLiteral("A"));
-    EXPECT_EQ(Call(objects, "UniqueName", {QStringLiteral("abcdefghijklmno"), QStringLiteral("_x")}).toString(),
-              QStringLiteral("abcdefghijklmnoA"));
+    EXPECT_EQ(
+        Call(objects, "UniqueName", {QStringLiteral("abcdefghijklmno"), QStringLiteral("_x")}).toString(),
+        QStringLiteral("abcdefghijklmnoA"));
     Call(objects, "Add", {QStringLiteral("AbsPoint abcdefghijklmnop 9 1 / 0 0 0 ;")});
-    EXPECT_EQ(Try(objects, pa::CallKind::Method, "UniqueName", {QStringLiteral("abcdefghijklmnop"), QString()}).Number,
-              5);
+    EXPECT_EQ(
+        Try(objects, pa::CallKind::Method, "UniqueName", {QStringLiteral("abcdefghijklmnop"), QString()})
+            .Number,
+        5);
 
     // Identity: the pairs agree, classes and subclasses by their words.
     const pa::Object hull = Named("hull"), ga = Named("ga"), st0 = Named("st0");
     EXPECT_EQ(Get(hull, "EntityClassName").toString(), QStringLiteral("Surface"));
     EXPECT_EQ(Get(hull, "EntityName").toString(), QStringLiteral("CLoftSurf"));
     EXPECT_EQ(Get(ga, "Subclass").toInt(), int('m'));
-    for (const auto &[a, b] : {std::pair{"EntityClass", "Class"}, {"EntitySubclass", "Subclass"}, {"EntityType", "Type"}})
+    for (const auto &[a, b] :
+         {std::pair{"EntityClass", "Class"}, {"EntitySubclass", "Subclass"}, {"EntityType", "Type"}})
         EXPECT_EQ(Get(st0, a).toInt(), Get(st0, b).toInt()) << a;
     EXPECT_EQ(Get(st0, "Type").toInt(), kx_GetObjectType(K("st0")));
     // The record of a curve spans several lines in the file; here one.
@@ -209,27 +213,64 @@ TEST_F(ObjectsTest, RefusalsCarryTheirNumbersAndTexts) {
         int number;
         QString text;
     };
-    const auto get = pa::CallKind::PropertyGet, put = pa::CallKind::PropertyPut, method = pa::CallKind::Method;
+    const auto get = pa::CallKind::PropertyGet, put = pa::CallKind::PropertyPut,
+               method = pa::CallKind::Method;
     const std::vector<Case> cases = {
-        {"name in another case", objects, get, "KXObject", {QStringLiteral("HULL")}, 11500, "Object cannot be found."},
+        {"name in another case",
+         objects,
+         get,
+         "KXObject",
+         {QStringLiteral("HULL")},
+         11500,
+         "Object cannot be found."},
         {"position past the end", objects, get, "KXObject", {I2(9999)}, 11500, "Object cannot be found."},
         {"remove by a double", objects, method, "Remove", {3.0}, 11500, "Object cannot be found."},
         {"add a number", objects, method, "Add", {5}, 11501, "Argument is not a string. Cannot add object."},
-        {"add bad text", objects, method, "Add", {QStringLiteral("AbsPoint ;;")}, 11502,
+        {"add bad text",
+         objects,
+         method,
+         "Add",
+         {QStringLiteral("AbsPoint ;;")},
+         11502,
          "Syntax error in object's text representation."},
-        {"add with an unknown support", objects, method, "Add",
+        {"add with an unknown support",
+         objects,
+         method,
+         "Add",
          {QStringLiteral("BCurve c9 10 1 8x2 A:KXKListCount(1) A:KXKListSize0(2) / * 3 { s0p0 nothere } ;")},
-         11503, "1 undefined object(s) in object being created. Object not created."},
-        {"remove a used curve", objects, method, "Remove", {QStringLiteral("st0")}, 11505,
+         11503,
+         "1 undefined object(s) in object being created. Object not created."},
+        {"remove a used curve",
+         objects,
+         method,
+         "Remove",
+         {QStringLiteral("st0")},
+         11505,
          "Cannot remove object which has dependents."},
         {"name in use", st0, put, "Name", {QStringLiteral("hull")}, 12000, "Invalid name for object."},
-        {"name not text", st0, put, "Name", {MakeArr("R8", {1, 1}, {1.0})}, 12000, "Invalid name for object."},
+        {"name not text",
+         st0,
+         put,
+         "Name",
+         {MakeArr("R8", {1, 1}, {1.0})},
+         12000,
+         "Invalid name for object."},
         {"layer 256", st0, put, "Layer", {256}, 11007, "Bad Layer number. Must be between 0 and 255."},
         {"layer -1", st0, put, "Layer", {-1}, 11007, "Bad Layer number. Must be between 0 and 255."},
         {"visibility", st0, put, "Visibility", {I2(0x4000)}, 12007, "Invalid visibility."},
-        {"user data 41", st0, put, "UserData", {QString(41, QLatin1Char('u'))}, 12025,
+        {"user data 41",
+         st0,
+         put,
+         "UserData",
+         {QString(41, QLatin1Char('u'))},
+         12025,
          "User data exceeded limit of 40 characters."},
-        {"user data quote", st0, put, "UserData", {QStringLiteral("a\"b")}, 12026,
+        {"user data quote",
+         st0,
+         put,
+         "UserData",
+         {QStringLiteral("a\"b")},
+         12026,
          "Double quotes cannot be used in an object's user data."},
     };
     const int count = Get(objects, "Count").toInt();
@@ -360,7 +401,8 @@ TEST_F(ObjectsTest, GeometryEqualsTheKernelsEvaluation) {
     const double q[3] = {6.0, 1.0, 0.5};
     double quv[2], qxyz[3];
     ASSERT_EQ(kx_ClosestPtInSurfTable(q, K("hull"), quv, qxyz), 1);
-    const QVariantList near = Call(hull, "ClosestPtInSurfTable", {Doubles({q[0], q[1], q[2]}), 0, 0, 0, 0, 0}).toList();
+    const QVariantList near =
+        Call(hull, "ClosestPtInSurfTable", {Doubles({q[0], q[1], q[2]}), 0, 0, 0, 0, 0}).toList();
     ASSERT_EQ(near.size(), 6);
     EXPECT_EQ(near[1].toDouble(), quv[0]);
     EXPECT_EQ(near[2].toDouble(), quv[1]);
@@ -393,7 +435,12 @@ TEST_F(ObjectsTest, GeometryRefusals) {
         {"clearance between curves", st0, get, "Clearance", {Path(Named("keel"))}, 12003},
         {"clearance of a contour", Named("stations"), get, "Clearance", {Path(ga)}, 12004},
         {"clearance to a number", ga, get, "Clearance", {3.0}, 12005},
-        {"eval surface of a curve", st0, method, "EvalSurface", {MakeArr("R8", {1, 1, 1, 2}, {0.0, 0.0})}, 12016},
+        {"eval surface of a curve",
+         st0,
+         method,
+         "EvalSurface",
+         {MakeArr("R8", {1, 1, 1, 2}, {0.0, 0.0})},
+         12016},
         {"closest point (0..2)", hull, method, "ClosestPtInSurfTable", {Doubles({1, 2, 3}, 0)}, 12017},
         {"closest point not an array", hull, method, "ClosestPtInSurfTable", {1.0}, 12017},
         {"contour lines of a curve", st0, get, "ContourLines", {}, 12019},
@@ -402,13 +449,18 @@ TEST_F(ObjectsTest, GeometryRefusals) {
         {"curve parameters not numbers", st0, method, "EvalCurve", {Strings({"a"})}, 13},
         {"curve parameters not an array", st0, method, "EvalCurve", {0.5}, 13},
         {"surface parameters one column", hull, method, "EvalSurface", {Doubles({0.5, 0.5})}, 13},
-        {"surface parameter not finite", hull, method, "EvalSurface",
-         {MakeArr("R8", {1, 1, 1, 2}, {std::nan(""), 0.0})}, 12002},
+        {"surface parameter not finite",
+         hull,
+         method,
+         "EvalSurface",
+         {MakeArr("R8", {1, 1, 1, 2}, {std::nan(""), 0.0})},
+         12002},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Try(c.on, c.kind, c.member, c.args).Number, c.number) << c.what;
     // Lower bounds -1 and 0 are read as given.
-    EXPECT_EQ(ReadArr(Call(st0, "EvalCurve", {Doubles({0.1, 0.2, 0.3}, -1)})).bounds, (QVariantList{1, 3, 1, 3}));
+    EXPECT_EQ(ReadArr(Call(st0, "EvalCurve", {Doubles({0.1, 0.2, 0.3}, -1)})).bounds,
+              (QVariantList{1, 3, 1, 3}));
 }
 
 // Defining data: reads, replaces, refusals in words, no cycle.
@@ -424,8 +476,8 @@ TEST_F(ObjectsTest, DefiningDataReadsAndReplaces) {
     // A support that depends on the object would make a cycle.
     const pa::Error cycle = Try(st0, pa::CallKind::PropertyPut, "Supports",
                                 {MakeArr("DISPATCH", {1, 5},
-                                         {ReadArr(Get(st0, "Supports")).values[0], Path(Named("s0p0")), Path(hull),
-                                          Path(Named("s0p2")), Path(Named("s0p3"))})});
+                                         {ReadArr(Get(st0, "Supports")).values[0], Path(Named("s0p0")),
+                                          Path(hull), Path(Named("s0p2")), Path(Named("s0p3"))})});
     EXPECT_EQ(cycle.Number, 12008);
     EXPECT_EQ(cycle.Description.toStdString(), "CLoftSurf hull cannot serve as a support for BCurve st0.");
     EXPECT_EQ(kx_CycleExists(kernel, nullptr), 0);
@@ -481,7 +533,8 @@ TEST_F(ObjectsTest, SelectionSetFollowsTheDocument) {
     Call(sel, "Clear");
     Call(sel, "Append", {Strings({"hull"})});
     const QString text = Call(sel, "SelectSupports", {I2(0)}).toString();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("6 objects will be added to Selection Set:"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("6 objects will be added to Selection Set:")))
+        << text.toStdString();
     EXPECT_EQ(selected(), (QStringList{"hull", "st0", "st1", "st2", "st3", "st4", "st5"}));
     Call(sel, "Clear");
     EXPECT_TRUE(selected().isEmpty());
@@ -496,7 +549,8 @@ TEST_F(ObjectsTest, ModelBuiltOverTheBusSavesAsTheKernelsRecords) {
     ASSERT_FALSE(fresh.IsNull());
     const pa::Object objs = Obj(fresh, "KXObjects");
     const QStringList records = {
-        "AbsPoint a 9 1 / 0.000 0.000 0.000 ;", "AbsPoint b 9 1 / 1.000 0.500 0.000 ;",
+        "AbsPoint a 9 1 / 0.000 0.000 0.000 ;",
+        "AbsPoint b 9 1 / 1.000 0.500 0.000 ;",
         "AbsPoint c 9 1 / 2.000 0.000 0.250 ;",
         "BCurve k 10 1 8x2 / * 2 { a b c } ;",
     };
@@ -510,9 +564,12 @@ TEST_F(ObjectsTest, ModelBuiltOverTheBusSavesAsTheKernelsRecords) {
 
     kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
     for (QString r : records) {
-        if (r.startsWith(QLatin1String("AbsPoint b"))) r = QStringLiteral("AbsPoint b 9 1 / 1.000 0.750 0.000 ;");
-        if (r.startsWith(QLatin1String("BCurve"))) r.replace(QLatin1String(" 10 1 "), QLatin1String(" 12 1 "));
-        ASSERT_NE(kx_CreateObjectFromSyntax(m, r.toLatin1().constData(), nullptr), nullptr) << r.toStdString();
+        if (r.startsWith(QLatin1String("AbsPoint b")))
+            r = QStringLiteral("AbsPoint b 9 1 / 1.000 0.750 0.000 ;");
+        if (r.startsWith(QLatin1String("BCurve")))
+            r.replace(QLatin1String(" 10 1 "), QLatin1String(" 12 1 "));
+        ASSERT_NE(kx_CreateObjectFromSyntax(m, r.toLatin1().constData(), nullptr), nullptr)
+            << r.toStdString();
     }
     const QString kernelFile = dir.filePath(QStringLiteral("kernel.vz2"));
     ASSERT_EQ(kx_SaveModelToFile(QFile::encodeName(kernelFile).constData(), m, 1, 0), 0);
@@ -554,7 +611,8 @@ TEST_F(ObjectsTest, PictureOfTheFirstWireframeView) {
     QProcess thumb;
     thumb.setProcessEnvironment(corview_test::ProgramEnvironment(dir.filePath(QStringLiteral("thumb"))));
     const QString out = dir.filePath(QStringLiteral("thumb.png"));
-    thumb.start(QStringLiteral(THUMBNAILER_PATH), {QStringLiteral("-s"), QStringLiteral("128"), modelFile, out});
+    thumb.start(QStringLiteral(THUMBNAILER_PATH),
+                {QStringLiteral("-s"), QStringLiteral("128"), modelFile, out});
     ASSERT_TRUE(thumb.waitForFinished(30000));
     EXPECT_EQ(thumb.exitCode(), 0);
     const QImage small(out);
@@ -612,7 +670,9 @@ TEST_F(ObjectsTest, SettersAgreeWithTheKernel) {
     EXPECT_EQ(stations, (QStringList{"st0", "st1", "st2", "st3", "st4", "st5"}));
     EXPECT_EQ(Try(hull, pa::CallKind::PropertyGet, "VariableListItems", {I2(2)}).Number, 12036);
     EXPECT_EQ(Try(Named("cl"), pa::CallKind::PropertyGet, "VariableListItems", {I2(1)}).Number, 12035);
-    EXPECT_EQ(Try(hull, pa::CallKind::PropertyPut, "VariableListItems", {I2(1), items.values.value(0)}).Number, 445);
+    EXPECT_EQ(
+        Try(hull, pa::CallKind::PropertyPut, "VariableListItems", {I2(1), items.values.value(0)}).Number,
+        445);
     EXPECT_EQ(Obj(hull, "Model").Path(), model.Path());
     EXPECT_FALSE(Obj(hull, "Application").IsNull());
     EXPECT_EQ(Obj(objects, "Model").Path(), model.Path());
@@ -621,10 +681,12 @@ TEST_F(ObjectsTest, SettersAgreeWithTheKernel) {
 // A client of another make (gdbus) reads the same objects: the values
 // travel as plain bus variants, and a refusal as the automation error.
 TEST_F(ObjectsTest, AnotherClientReadsTheObjects) {
-    auto gdbus = [&](const QString &path, const QString &member, int kind, const QString &args, QString *err) {
+    auto gdbus = [&](const QString &path, const QString &member, int kind, const QString &args,
+                     QString *err) {
         QProcess p;
-        p.start(QStringLiteral("gdbus"), {"call", "--session", "--dest", "Vesmar.Application", "--object-path", path,
-                                          "--method", "Vesmar.Automation.Invoke", member, QString::number(kind), args});
+        p.start(QStringLiteral("gdbus"),
+                {"call", "--session", "--dest", "Vesmar.Application", "--object-path", path, "--method",
+                 "Vesmar.Automation.Invoke", member, QString::number(kind), args});
         p.waitForFinished(20000);
         if (err) *err = QString::fromUtf8(p.readAllStandardError());
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
@@ -637,7 +699,8 @@ TEST_F(ObjectsTest, AnotherClientReadsTheObjects) {
               QStringLiteral("([<'Surface'>],)"));
     QString err;
     gdbus(Named("hull").Path(), "EvalCurve", 1, "[<'t'>]", &err);
-    EXPECT_TRUE(err.contains(QStringLiteral("Vesmar.Automation.Error: 12024: Object is not a curve."))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Vesmar.Automation.Error: 12024: Object is not a curve.")))
+        << err.toStdString();
 }
 
 } // namespace
