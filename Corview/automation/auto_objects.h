@@ -51,6 +51,7 @@ private:
 };
 
 class CModelViewAuto;
+class CKXObjectsAuto;
 
 // Views: the view windows of one model and its offsets options.
 class CModelViewsAuto : public AutoObject {
@@ -110,6 +111,8 @@ public:
     CVzfDoc *Doc();
     bool Open() const;
     CModelViewsAuto &Views() { return *m_views; }
+    // The model's KXObjects collection (made on first use).
+    CKXObjectsAuto &Objects();
 
     bool m_exportSymmetric = false;
     bool m_registerChanges = true;
@@ -126,6 +129,7 @@ private:
     QVariant RunModelCommand(const char *name, const QVariantList &words = {});
     QPointer<CVzfDoc> m_doc;
     CModelViewsAuto *m_views;
+    CKXObjectsAuto *m_objects = nullptr;
 };
 
 // The Application object member calls that Model shares (Visible).

@@ -137,6 +137,8 @@ public:
     void Keep(std::unique_ptr<AutoObject> object, const QString &path);
     // Registers an object owned elsewhere (until it is handed to Keep).
     void Register(AutoObject *object, const QString &path);
+    // The path of an object owned elsewhere stops answering.
+    void Unregister(const QString &path) { m_paths.erase(path); }
 
     // Interactive: the application object held the program non-interactive
     // for the current caller, or gave it back.

@@ -1,11 +1,14 @@
 // The Model object: one model document as outside programs see it.
 #include "automation/auto_objects.h"
+#include "automation/kx_objects.h"
+#include "automation/model_picture.h"
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/vzf_doc.h"
 #include "views/offsets_view.h"
+#include "views/wire_view.h"
 
 #include <kxkernel/kxkernel.h>
 
@@ -54,7 +57,8 @@ enum ModelMember {
     MD_CGDATA,
     MD_LAYERNAME,
     MD_LAYERSTATE,
-    MD_EXPORT3DDXFFILE
+    MD_EXPORT3DDXFFILE,
+    MD_PICTURE
 };
 
 qint16 LayerArg(const QVariantList &args) {
@@ -103,7 +107,8 @@ CModelAuto::CModelAuto(AutomationHost &host, CVzfDoc *doc)
                         {"CGData", kGet},
                         {"LayerName", kGet | kPut},
                         {"LayerState", kGet | kPut},
-                        {"Export3DDXFFile", kMethod}}),
+                        {"Export3DDXFFile", kMethod},
+                        {"Picture", kMethod}}),
       m_doc(doc), m_views(new CModelViewsAuto(host, *this)) {}
 
 // The views collection belongs to the host, which keeps its path answering.
@@ -121,6 +126,16 @@ CVzfDoc *CModelAuto::Doc() {
 }
 
 void CModelAuto::CheckAlive() { Doc(); }
+
+CKXObjectsAuto &CModelAuto::Objects() {
+    if (!m_objects) {
+        // The host keeps the collection and its path for the program's life.
+        auto objects = std::make_unique<CKXObjectsAuto>(Host(), *this);
+        m_objects = objects.get();
+        Host().Keep(std::move(objects), Path() + QStringLiteral("/KXObjects"));
+    }
+    return *m_objects;
+}
 
 QVariant CModelAuto::RunModelCommand(const char *name, const QVariantList &words) {
     return RunCommand(QLatin1String(name), Doc(), words, m_registerChanges);
@@ -160,9 +175,9 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
             return {};
         }
     case MD_KXOBJECTS:
-        RaiseNotAvailable("KXObjects");
+        return ObjectPath(Objects().Path());
     case MD_SELECTIONSET:
-        RaiseNotAvailable("SelectionSet");
+        return Host().Adopt(std::make_unique<CSelectionSetAuto>(Host(), *this), "SelectionSet");
     case MD_FULLNAME:
         return RunModelCommand("Model.FullName");
     case MD_NAME:
@@ -287,6 +302,24 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         if (!put) return RunModelCommand("Model.LayerState", {int(layer)});
         ArgCount(args, 2);
         RunModelCommand("Model.LayerState", {int(layer), ToBool(value)});
+        return {};
+    }
+    case MD_PICTURE: {
+        // A picture of the model for other programs: the first wireframe
+        // view as a PNG file, optionally scaled to a longest side.
+        ArgCount(args, 1);
+        if (!IsString(args[0]) || args[0].toString().isEmpty()) Raise(11000);
+        const int size = args.size() > 1 ? ToI4(args[1]) : 0;
+        if (size < 0 || size > 8192) Raise(pa::kErrWrongArguments);
+        if (doc->Views().empty()) Raise(13000);
+        QString why;
+        if (!WriteModelPicture(doc, args[0].toString(), size, &why)) {
+            bool hasWire = false;
+            for (CDocView *v : doc->Views())
+                hasWire = hasWire || dynamic_cast<CWireView *>(v);
+            if (!hasWire) Raise(13000);
+            RaiseObject(11014, args[0].toString());
+        }
         return {};
     }
     default:

@@ -1,4 +1,5 @@
 #include "commands/command_table.h"
+#include "commands/object_commands.h"
 
 #include "document/vzf_doc.h"
 
@@ -21,6 +22,7 @@ CommandTable &CommandTable::Program() {
     static CommandTable table = [] {
         CommandTable t(ProgramRows());
         BindModelCommands(t);
+        BindObjectCommands(t);
         return t;
     }();
     return table;

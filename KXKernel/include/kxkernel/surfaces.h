@@ -304,6 +304,10 @@ KXAPI int kx_ClosestPtOnSurf1(kx_OBJ surface, const double target[3], double tol
  * normal the unit normal, reversed when the surface's orientation flag is 1. 0 otherwise (also for a
  * negative tol or no table) */
 KXAPI int kx_IsSurfPlanar(kx_OBJ surface, double tol, double point[3], double normal[3]);
+/* (point, surface, uv out or null, xyz out or null): the (u, v) of the surface table node nearest to the point
+ * (kx_SurfClearStart) and, when xyz is given, the surface point there (kx_SurfacePt); 1, or 0 when the search
+ * or the evaluation fails */
+KXAPI int kx_ClosestPtInSurfTable(const double point[3], kx_OBJ surface, double uv[2], double xyz[3]);
 /* (surface, tol (negative counts as 0), frame out or null): 1 when the table is the bilinear map of a flat
  * parallelogram within tol per coordinate; frame rows: the corner at (0, 0), the edge vectors along u and
  * along v, the unit normal (u x v, reversed when the surface is oriented reversed). 0 for no table, a skew

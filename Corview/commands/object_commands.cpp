@@ -1,0 +1,344 @@
+// The commands through which the object members change a model: each
+// takes the kernel object first and values already checked by the member,
+// and makes its change through one edit transaction.
+#include "commands/object_commands.h"
+
+#include "commands/command_errors.h"
+#include "commands/command_table.h"
+#include "document/edit_transaction.h"
+#include "document/vzf_doc.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/array.h>
+#include <kxkernel/dependency.h>
+#include <kxkernel/entity_types.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model_reader.h>
+#include <kxkernel/object.h>
+#include <kxkernel/sda.h>
+#include <kxkernel/value_rules.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+// clang-format off
+QString ObjectErrorText(int number) {
+    switch (number) {
+    case 11014: return QStringLiteral("Cannot open file %s for writing. File not saved.");
+    case 11500: return QStringLiteral("Object cannot be found.");
+    case 11501: return QStringLiteral("Argument is not a string. Cannot add object.");
+    case 11502: return QStringLiteral("Syntax error in object's text representation.");
+    case 11503: return QStringLiteral("%d undefined object(s) in object being created. Object not created.");
+    case 11505: return QStringLiteral("Cannot remove object which has dependents.");
+    case 11007: return QStringLiteral("Bad Layer number. Must be between 0 and 255.");
+    case 12000: return QStringLiteral("Invalid name for object.");
+    case 12001: return QStringLiteral("Object does not have a table.");
+    case 12002: return QStringLiteral("Error in getting object's table.");
+    case 12003:
+        return QStringLiteral(
+            "Neither object is a point. At least one object must be a point to do clearance calculation.");
+    case 12004:
+        return QStringLiteral(
+            "This object is not a point, curve, surface or plane. Cannot perform clearance calculation.");
+    case 12005:
+        return QStringLiteral(
+            "Argument passed is not a point, curve, surface or plane. Cannot perform clearance calculation.");
+    case 12006: return QStringLiteral("Error occurred while performing clearance calculation.");
+    case 12007: return QStringLiteral("Invalid visibility.");
+    case 12008: return QStringLiteral("%s cannot serve as a support for %s.");
+    case 12009: return QStringLiteral("Too many supports.");
+    case 12010: return QStringLiteral("Object has no floating point values in its data.");
+    case 12011: return QStringLiteral("Object has no integer values in its data.");
+    case 12012: return QStringLiteral("Index out of range of object's strings.");
+    case 12013: return QStringLiteral("Invalid string for object.");
+    case 12014: return QStringLiteral("Unknown class type.");
+    case 12015: return QStringLiteral("Object's bounding box is not valid.");
+    case 12016: return QStringLiteral("Object is not a surface.");
+    case 12017: return QStringLiteral("Point argument must contain an array of three Doubles.");
+    case 12018: return QStringLiteral("Surface is in error. Cannot find closest point.");
+    case 12019: return QStringLiteral("Object is not a contour.");
+    case 12020: return QStringLiteral("Contour object is in error. Cannot get contour lines.");
+    case 12021: return QStringLiteral("Too many floats.");
+    case 12022: return QStringLiteral("Object is not a plane or cannot serve as a plane.");
+    case 12023: return QStringLiteral("Plane is in error.");
+    case 12024: return QStringLiteral("Object is not a curve.");
+    case 12025: return QStringLiteral("User data exceeded limit of 40 characters.");
+    case 12026: return QStringLiteral("Double quotes cannot be used in an object's user data.");
+    case 12027: return QStringLiteral("Object has no fixed strings.");
+    case 12028: return QStringLiteral("Property must be set to a one dimensional array of strings.");
+    case 12029: return QStringLiteral("Object has no fixed supports.");
+    case 12030: return QStringLiteral("Property must be set to a one dimensional array of objects.");
+    case 12031: return QStringLiteral("Object has no fixed floats.");
+    case 12032: return QStringLiteral("Property must be set to a one dimensional array of doubles.");
+    case 12033: return QStringLiteral("Object has no fixed integers.");
+    case 12034: return QStringLiteral("Property must be set to a one dimensional array of integers.");
+    case 12035: return QStringLiteral("Object has no variable length lists.");
+    case 12036: return QStringLiteral("There is no variable length list corresponding to the given index.");
+    case 12037: return QStringLiteral("Index of variable length list is invalid.");
+    case 12038: return QStringLiteral("Object is of a type that does not have a relabel.");
+    case 12039: return QStringLiteral("Object is not a Relabel.");
+    case 12040: return QStringLiteral("Object is of a type that does not have orientation.");
+    case 12500: return QStringLiteral("Error - %s does not exist.");
+    default: return CommandErrorText(number);
+    }
+}
+
+// clang-format on
+
+namespace {
+
+kx_OBJ ObjectWord(const CommandCall &call, int i = 0) {
+    return static_cast<kx_OBJ>(call.words[i].value<void *>());
+}
+
+QString Filled(int number, const QString &fill) {
+    QString text = ObjectErrorText(number);
+    const int at = std::max(text.indexOf(QLatin1String("%s")), text.indexOf(QLatin1String("%d")));
+    if (at >= 0) text.replace(at, 2, fill);
+    return text;
+}
+
+void Refuse(CommandCall &call, int number) { call.Fail(number, ObjectErrorText(number)); }
+
+// "%s cannot serve as a support for %s." with both objects' type names and
+// names.
+void RefuseSupport(CommandCall &call, kx_OBJ support, kx_OBJ object) {
+    QString text = ObjectErrorText(12008);
+    text.replace(text.indexOf(QLatin1String("%s")), 2, CVzfDoc::ObjectTypeAndName(support));
+    text.replace(text.indexOf(QLatin1String("%s")), 2, CVzfDoc::ObjectTypeAndName(object));
+    call.Fail(12008, text);
+}
+
+// A display change: no undo image; hint 0 redraws, kNoRefresh leaves the
+// views alone.
+void DisplayChange(CommandCall &call, int hint, const std::function<void(kx_OBJ)> &set) {
+    EditTransaction change(*call.doc, QString(), hint);
+    change.SetUndoable(false);
+    set(ObjectWord(call));
+    change.Commit();
+}
+
+// A change of defining data: the object and its dependents are
+// invalidated, the views redrawn, and an undo image saved when changes are
+// registered. A failure part way keeps what was set before it, redrawn,
+// without an undo image.
+void DataChange(CommandCall &call, const std::function<void(kx_OBJ, CommandCall &)> &set) {
+    EditTransaction change(*call.doc, QString(), HINT_MODEL_CHANGED);
+    kx_OBJ o = ObjectWord(call);
+    change.Touch(o);
+    set(o, call);
+    change.SetUndoable(call.registerChanges && !call.Failed());
+    change.Commit();
+}
+
+// A support that would make the object depend on itself.
+bool MakesCycle(kx_OBJ object, kx_OBJ support) {
+    return support == object || kx_IsDescendant(object, support);
+}
+
+void SetSupports(CommandCall &call) {
+    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+        const QVariantList list = call.words[1].toList();
+        const int n = static_cast<int>(list.size());
+        const int old = kx_NUnrealSupports(o);
+        if (n != old) kx_ClearObjectSDARS(o);
+        for (int i = 0; i < n; ++i) {
+            kx_OBJ s = static_cast<kx_OBJ>(list[i].value<void *>());
+            if (MakesCycle(o, s)) return RefuseSupport(call, s, o);
+            const int r = kx_SetObjectUnreal(o, i, s);
+            if (r == 3) return Refuse(call, 12009);
+            if (r == 5) return RefuseSupport(call, s, o);
+        }
+        const int type = kx_GetObjectType(o);
+        if (n != old && kx_HasAttachedReals(type)) {
+            s_Array reals;
+            kx_InitializeArray(&reals, kx_ARRAY_DOUBLE);
+            if (kx_DefaultAttachedReals(type, n, &reals) && reals.nDim == 1)
+                for (int i = 0; i < n && kx_LBound(&reals, 1) + i <= kx_UBound(&reals, 1); ++i)
+                    kx_SetObjectRealConstant(o, i, static_cast<const double *>(reals.data)[i]);
+            kx_Redim(&reals, 0);
+        }
+    });
+}
+
+void SetFloats(CommandCall &call) {
+    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+        const QVariantList list = call.words[1].toList();
+        const int n = static_cast<int>(list.size());
+        const int type = kx_GetObjectType(o);
+        char group[64] = {0};
+        int fs = 0, fr = 0;
+        if (n < kx_NRealsAndRealSups(o) && kx_HasVariableRealSups(type, &fs, &fr, group) &&
+            std::strlen(group) == 1 && std::strchr("dtfK", group[0]))
+            kx_TrimSDARSToFixed(o);
+        if (kx_NRealsAndRealSups(o) <= 0) return Refuse(call, 12010);
+        for (int i = 0; i < n; ++i)
+            if (kx_SetObjectRealConstant(o, i, list[i].toDouble()) == 3) return Refuse(call, 12021);
+    });
+}
+
+void SetIntegers(CommandCall &call) {
+    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+        const QVariantList list = call.words[1].toList();
+        if (kx_NIntegers(o) <= 0) return Refuse(call, 12011);
+        // Integers past the object's own are not stored.
+        const int n = std::min(static_cast<int>(list.size()), kx_NIntegers(o));
+        for (int i = 0; i < n; ++i)
+            kx_SetObjectInt(o, i, list[i].toInt());
+    });
+}
+
+void SetFixedStrings(CommandCall &call) {
+    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+        const QVariantList list = call.words[1].toList();
+        const int n = std::min(static_cast<int>(list.size()), kx_NFixedStrings(kx_GetObjectType(o)));
+        for (int i = 0; i < n; ++i)
+            kx_SetObjectStr(o, i, list[i].toString().toLatin1().constData());
+    });
+}
+
+void SetFixedSupports(CommandCall &call) {
+    kx_OBJ o = ObjectWord(call);
+    const QVariantList list = call.words[1].toList();
+    const int m = std::min(static_cast<int>(list.size()), kx_NFixedSupports(kx_GetObjectType(o)));
+    std::vector<kx_OBJ> saved(static_cast<std::size_t>(m), nullptr);
+    for (int i = 0; i < m; ++i)
+        kx_GetObjectUnrealSup(o, i, &saved[static_cast<std::size_t>(i)]);
+    for (int j = 0; j < m; ++j) {
+        kx_OBJ s = static_cast<kx_OBJ>(list[j].value<void *>());
+        const int r = MakesCycle(o, s) ? 5 : kx_SetObjectUnreal(o, j, s);
+        if (r == 3 || r == 5) {
+            // What was replaced is put back; nothing is redrawn.
+            for (int i = 0; i < j; ++i)
+                kx_SetObjectUnreal(o, i, saved[static_cast<std::size_t>(i)]);
+            return r == 3 ? Refuse(call, 12009) : RefuseSupport(call, s, o);
+        }
+        if (r != 0) return; // refused by the kernel for another reason: no change to commit
+    }
+    EditTransaction change(*call.doc, QString(), HINT_MODEL_CHANGED);
+    change.SetUndoable(call.registerChanges);
+    change.Touch(o);
+    change.Commit();
+}
+
+void SetFixedFloats(CommandCall &call) {
+    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+        const QVariantList list = call.words[1].toList();
+        const int n = std::min(static_cast<int>(list.size()), kx_NFixedReals(kx_GetObjectType(o)));
+        for (int i = 0; i < n; ++i)
+            kx_SetObjectRealConstant(o, i, list[i].toDouble());
+    });
+}
+
+void SetFixedIntegers(CommandCall &call) {
+    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+        const QVariantList list = call.words[1].toList();
+        const int skip = call.words[2].toInt();
+        const int m = std::min(static_cast<int>(list.size()), kx_NFixedIntegers(kx_GetObjectType(o)) - skip);
+        for (int i = 0; i < m; ++i)
+            kx_SetObjectInt(o, skip + i, list[i].toInt());
+    });
+}
+
+void SetRelabel(CommandCall &call) {
+    kx_OBJ o = ObjectWord(call);
+    kx_OBJ r = ObjectWord(call, 1);
+    if (MakesCycle(o, r)) return RefuseSupport(call, r, o);
+    EditTransaction change(*call.doc, QString(), HINT_MODEL_CHANGED);
+    if (!kx_SetObjectRelabel(o, r)) return Refuse(call, 12038);
+    change.SetUndoable(call.registerChanges);
+    change.Touch(o);
+    change.Commit();
+}
+
+void SetOrientation(CommandCall &call) {
+    kx_OBJ o = ObjectWord(call);
+    EditTransaction change(*call.doc, QString(), HINT_MODEL_CHANGED);
+    if (!kx_SetObjectOrient(o, call.words[1].toInt())) return Refuse(call, 12040);
+    change.SetUndoable(call.registerChanges);
+    change.Touch(o);
+    change.Commit();
+}
+
+void AddObject(CommandCall &call) {
+    kx_MODEL model = call.doc->Model();
+    SDAH undefined{0, nullptr};
+    kx_OBJ o = kx_CreateObjectFromSyntax(model, call.Text(0).toLatin1().constData(), &undefined);
+    const int missing = undefined.count;
+    // Placeholders made for names that do not exist go with the refused
+    // object.
+    auto dropPlaceholders = [&] {
+        for (int i = 0; i < undefined.count; ++i)
+            if (undefined.data[i] && undefined.data[i] != o && kx_NDependents(undefined.data[i]) == 0)
+                kx_ObjectDestroy(undefined.data[i]);
+    };
+    if (!o || kx_GetObjectError(o) != 0) {
+        if (o) kx_ObjectDestroy(o);
+        dropPlaceholders();
+        kx_RedimSDAH(&undefined, 0);
+        return Refuse(call, 11502);
+    }
+    if (missing > 0) {
+        kx_ObjectDestroy(o);
+        dropPlaceholders();
+        kx_RedimSDAH(&undefined, 0);
+        return call.Fail(11503, Filled(11503, QString::number(missing)));
+    }
+    kx_RedimSDAH(&undefined, 0);
+    EditTransaction change(*call.doc, QString(), HINT_MODEL_CHANGED);
+    change.SetUndoable(call.registerChanges);
+    change.Touch(o);
+    change.Commit();
+    call.result = QVariant::fromValue<void *>(o);
+}
+
+void RemoveObject(CommandCall &call) {
+    kx_OBJ o = ObjectWord(call);
+    if (kx_NDependents(o) > 0 || kx_IsSystemObject(o)) return Refuse(call, 11505);
+    EditTransaction change(*call.doc, QStringLiteral("deleting %1").arg(CVzfDoc::ObjectTypeAndName(o)),
+                           HINT_MODEL_CHANGED);
+    change.SetUndoable(call.registerChanges);
+    kx_ObjectDestroy(o);
+    change.Commit();
+}
+
+} // namespace
+
+void BindObjectCommands(CommandTable &table) {
+    table.Bind(QStringLiteral("KXObject.Name"), [](CommandCall &call) {
+        // The name is the kernel's to accept; a refused name keeps the old
+        // one and is reported.
+        if (kx_SetObjectName(ObjectWord(call), call.Text(1).toLatin1().constData()) != 0) Refuse(call, 12000);
+    });
+    table.Bind(QStringLiteral("KXObject.Color"), [](CommandCall &call) {
+        DisplayChange(call, HINT_REDRAW_ALL, [&](kx_OBJ o) { kx_SetObjectColor(o, call.words[1].toInt()); });
+    });
+    table.Bind(QStringLiteral("KXObject.Visibility"), [](CommandCall &call) {
+        DisplayChange(call, HINT_REDRAW_ALL, [&](kx_OBJ o) { kx_SetObjectVis(o, call.words[1].toInt()); });
+    });
+    table.Bind(QStringLiteral("KXObject.Layer"), [](CommandCall &call) {
+        DisplayChange(call, kNoRefresh, [&](kx_OBJ o) { kx_SetObjectLayer(o, call.words[1].toInt()); });
+    });
+    table.Bind(QStringLiteral("KXObject.Weight"), [](CommandCall &call) {
+        DisplayChange(call, kNoRefresh, [&](kx_OBJ o) { kx_SetObjectUnitWt(o, call.words[1].toDouble()); });
+    });
+    table.Bind(QStringLiteral("KXObject.UserData"), [](CommandCall &call) {
+        DisplayChange(call, kNoRefresh,
+                      [&](kx_OBJ o) { kx_SetObjectRemark(o, call.Text(1).toLatin1().constData()); });
+    });
+    table.Bind(QStringLiteral("KXObject.String"), [](CommandCall &call) {
+        kx_SetObjectStr(ObjectWord(call), call.words[1].toInt() - 1, call.Text(2).toLatin1().constData());
+    });
+    table.Bind(QStringLiteral("KXObject.Supports"), SetSupports);
+    table.Bind(QStringLiteral("KXObject.Floats"), SetFloats);
+    table.Bind(QStringLiteral("KXObject.Integers"), SetIntegers);
+    table.Bind(QStringLiteral("KXObject.FixedStrings"), SetFixedStrings);
+    table.Bind(QStringLiteral("KXObject.FixedSupports"), SetFixedSupports);
+    table.Bind(QStringLiteral("KXObject.FixedFloats"), SetFixedFloats);
+    table.Bind(QStringLiteral("KXObject.FixedIntegers"), SetFixedIntegers);
+    table.Bind(QStringLiteral("KXObject.Relabel"), SetRelabel);
+    table.Bind(QStringLiteral("KXObject.Orientation"), SetOrientation);
+    table.Bind(QStringLiteral("KXObjects.Add"), AddObject);
+    table.Bind(QStringLiteral("KXObjects.Remove"), RemoveObject);
+}
