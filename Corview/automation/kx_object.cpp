@@ -9,6 +9,7 @@
 
 #include <kxkernel/access.h>
 #include <kxkernel/array.h>
+#include <kxkernel/clearance.h>
 #include <kxkernel/contours.h>
 #include <kxkernel/curves.h>
 #include <kxkernel/entity_ids.h>
@@ -509,13 +510,18 @@ QVariant CKXObjectAuto::Geometry(int number, const QVariantList &args) {
         }
         if (tc == KX_CLASS_PLANE || tc == KX_CLASS_FRAME) {
             // The signed distance along the plane's unit normal.
-            double q[3], nrm[3];
-            if (!kx_EvalPlane(target, q, nrm)) RaiseObject(12006);
-            return (p[0] - q[0]) * nrm[0] + (p[1] - q[1]) * nrm[1] + (p[2] - q[2]) * nrm[2];
+            double d = 0;
+            if (!kx_ClearancePointPlane(p, target, &d)) RaiseObject(12006);
+            return d;
         }
-        // The clearance to a curve or a surface needs the kernel's
-        // clearance service, which this program does not have yet.
-        RaiseObject(12006);
+        if (tc == KX_CLASS_CURVE) {
+            double d = 0, t = 0;
+            if (!kx_ClearancePointCurve(point, p, target, &d, &t)) RaiseObject(12006);
+            return d;
+        }
+        double d = 0, uv[2] = {0, 0}, foot[3];
+        if (kx_ClearancePointSurface(point, p, target, &d, uv, foot) != 0) RaiseObject(12006);
+        return d;
     }
     case OB_CLOSESTPTINSURFTABLE: {
         ArgCount(args, 1);

@@ -7,6 +7,9 @@
 
 #include "support/running_program.h"
 
+#include <kxkernel/clearance.h>
+
+#include <cmath>
 #include <kxkernel/access.h>
 #include <kxkernel/array.h>
 #include <kxkernel/contours.h>
@@ -369,6 +372,14 @@ TEST_F(ObjectsTest, GeometryEqualsTheKernelsEvaluation) {
     EXPECT_DOUBLE_EQ(Get(ga, "Clearance", {Path(cl)}).toDouble(), signed_);
     EXPECT_DOUBLE_EQ(Get(cl, "Clearance", {Path(ga)}).toDouble(), signed_);
     EXPECT_EQ(Get(ga, "Clearance", {Path(ga)}).toDouble(), 0.0);
+    // To a curve and to a surface: the kernel's clearance services.
+    double toCurve = 0, t = 0, toSurf = 0, uv[2] = {0, 0}, foot[3];
+    ASSERT_EQ(kx_ClearancePointCurve(K("ga"), g, K("st0"), &toCurve, &t), 1);
+    ASSERT_EQ(kx_ClearancePointSurface(K("ga"), g, K("transom"), &toSurf, uv, foot), 0);
+    EXPECT_GT(std::fabs(toCurve), 1e-6);
+    EXPECT_DOUBLE_EQ(Get(ga, "Clearance", {Path(Named("st0"))}).toDouble(), toCurve);
+    EXPECT_DOUBLE_EQ(Get(Named("st0"), "Clearance", {Path(ga)}).toDouble(), toCurve);
+    EXPECT_DOUBLE_EQ(Get(ga, "Clearance", {Path(Named("transom"))}).toDouble(), toSurf);
 
     // Contour lines: three arrays a line, as the kernel's chain holds them.
     ASSERT_TRUE(kx_ForceValidTable(K("stations")));
