@@ -18,6 +18,7 @@
 #include "evaluation.h"
 #include "formula.h"
 #include "kxkernel_core.h"
+#include "nurbs.h"
 #include "object.h"
 #include "points.h"
 #include "sda.h"
@@ -198,12 +199,81 @@ KXAPI int kx_GetObjectDimensionlessReals(kx_OBJ obj, int n, double *values);
  * default object, 'a' planes and frames). */
 KXAPI char kx_GetTargetSubClass(kx_OBJ obj);
 
+/* ---- Implicit surfaces ------------------------------------------------- */
+
+/* (cutting surface, point, tol (0: the surface's size x 1e-6), foot (u, v)
+ * out or null, signed distance out): 0, 1 the surface has no table or
+ * cannot be projected on, 2 no reliable closest point near the surface. */
+KXAPI int kx_CuttingSurfaceDistance(kx_OBJ surface, const double p[3], double tol, double foot[2],
+                                    double *distance);
+/* (record, level, point in and out): moves the point onto the level set. */
+KXAPI void kx_ProjectPtToImplicitSurface(const ImplicitSurface *s, double level, double p[3]);
+/* (record, point, normal out): 1, or 0 where the direction is undefined. */
+KXAPI int kx_UnitNormalToImplicitSurface(const ImplicitSurface *s, const double p[3], double normal[3]);
+
+/* ---- Contours objects --------------------------------------------------- */
+
+/* (contours object): 1 when its cuts are planes. */
+KXAPI int kx_IsContourPlanarCut(kx_OBJ contours);
+/* (contours object, level index k, coordinate out): the axis 1..3 along
+ * which its cutting planes are normal, with the coordinate of level k, or
+ * 0. */
+KXAPI int kx_GetContourXYZ(kx_OBJ contours, int k, double *coordinate);
+
+/* ---- Model checks ------------------------------------------------------ */
+
+/* (model, location, layers or null, order of point subclass letters ("":
+ * "pmer"), tol per coordinate, host or null, objects out, letters out): the
+ * point-like objects at the location, by the order's preference; their
+ * number. */
+KXAPI int kx_GetPointsAtLocation(kx_MODEL model, const double location[3], const SDAI *layers, const char *order,
+                                 double tol, kx_OBJ host, SDAH *objects, SDAI *letters);
+/* (curve or surface, kind 1 linear / 2 the model's interpolation, rms out,
+ * record out: maximum error, its u, its v): 1 done, 0 not done. */
+KXAPI int kx_InterpError(kx_OBJ obj, int kind, double *rms, double record[3]);
+/* (point table [..nu+1][..nv+1][1..3], tol): bit 1 rows 0 and nu agree,
+ * bit 2 columns 0 and nv agree. */
+KXAPI int kx_TableClosure(const s_Array *table, double tol);
+/* (model, factor): every subdivision of curves, surfaces and solids scaled
+ * (at least 1); the number of objects changed. */
+KXAPI int kx_ScaleSubdivs(kx_MODEL model, double factor);
+/* (relabel, monotone out, first failing parameter out): the relabel
+ * evaluation's result (nonzero when evaluated). */
+KXAPI int kx_IsRelabelMonotone(kx_OBJ relabel, int *monotone, double *failing);
+
+/* ---- PAT, UTP and GR files --------------------------------------------- */
+
+/* (model, surface, symmetry images flag, running index of the surface in
+ * the file (1 first), normals flag, open file): appends the surface's point
+ * grid; the number of point lines written. */
+KXAPI int kx_WritePATForObject(kx_MODEL model, kx_OBJ surface, int withImages, int index, int withNormals,
+                               FILE *file);
+/* (surface, composite surface or triangle mesh, open file): appends its
+ * triangulation; 0, or the triangulation's error (3 other classes) with
+ * nothing written. */
+KXAPI int kx_WriteUTPForObject(kx_OBJ obj, FILE *file);
+/* (model, solid, symmetry images flag, unused, open file): appends the
+ * solid's point grid; the number of point lines written. */
+KXAPI int kx_WriteGRForObject(kx_MODEL model, kx_OBJ solid, int withImages, int reserved, FILE *file);
+
 /* ---- Developer tests ---------------------------------------------------- */
 
 /* (input, output): reads "n m" and n rows of n matrix values and m
  * right-hand sides, writes every stage of the band LU solution; the
  * decomposition's result (1, or 0 on a tiny pivot). */
 KXAPI int kx_TestBandLU(FILE *in, FILE *out);
+/* (four coefficients, roots out): the cubic solver's root count. */
+KXAPI int kx_TestCubicSolution(const double *coefficients, double *roots);
+/* (input, list): appends the input's lines up to an empty one, then reads
+ * an index line and a text line and inserts the text there: 1, or 0 when
+ * the input ends early or the index is outside the list. */
+KXAPI int kx_TestInsertAtSDAS(FILE *in, SDAS *list);
+/* (open file, NURB surface record): orders, knots, weighted control points
+ * and the uniformity flags; 1, or 0 when a write failed. */
+KXAPI int kx_DumpNURBSurface(FILE *file, const NURBSurface *surface);
+/* (curve, open file): the curve's table (a snake's (u, v) table first) at
+ * t = i/n for i = -1 .. n + 1; 1, or 0 when not an evaluable curve. */
+KXAPI int kx_PrintCurveTable(kx_OBJ curve, FILE *file);
 
 KX_END_DECLS
 

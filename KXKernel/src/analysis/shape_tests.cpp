@@ -73,7 +73,7 @@ int kx_GetUnitNormalAtMagnet(kx_OBJ magnet, double point[3], double normal[3]) {
     kx_OBJ surface = nullptr;
     double uv[2];
     if (!kx_EvalMagnet(magnet, &surface, uv)) return 0;
-    return kx_SurfaceNormal(surface, uv, point, normal) ? 1 : 0;
+    return kx_SurfaceNormal(surface, uv, point, normal) == 0 ? 1 : 0;
 }
 
 int kx_ClosestPtInSurfTable(const double point[3], kx_OBJ surface, double uv[2], double xyz[3]) {

@@ -1,0 +1,54 @@
+// Developer tools: inserting into a string list from a script and the
+// table dump of a curve.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class Diagnostics : public kxtest::KernelTest {};
+
+TEST_F(Diagnostics, InsertScriptAndCurveTable) {
+    FILE *in = std::tmpfile();
+    std::fputs("a\r\nb\n\n1\nX\n", in);
+    std::rewind(in);
+    SDAS list{0, nullptr};
+    ASSERT_EQ(kx_TestInsertAtSDAS(in, &list), 1);
+    ASSERT_EQ(list.count, 3);
+    EXPECT_STREQ(list.data[0], "a");
+    EXPECT_STREQ(list.data[1], "X");
+    EXPECT_STREQ(list.data[2], "b");
+    std::rewind(in);
+    std::fputs("a\n\n7\nY\n", in);
+    std::rewind(in);
+    EXPECT_EQ(kx_TestInsertAtSDAS(in, &list), 0) << "an index beyond the list";
+    std::fclose(in);
+    kx_RedimSDAS(&list, 0);
+
+    kx_SetDateTimeStamp("13-Dec-2026  06:00:00");
+    kx_OBJ l = build(model, "L", "Line", {kx_DEFAULTOBJECT, point(model, "a"), point(model, "b", 4, 0, 0)}, {4, 1});
+    FILE *f = std::tmpfile();
+    ASSERT_EQ(kx_PrintCurveTable(l, f), 1);
+    std::rewind(f);
+    std::vector<std::string> L;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f)) L.emplace_back(buf);
+    std::fclose(f);
+    ASSERT_EQ(L.size(), 3u + 7u);
+    EXPECT_EQ(L[0], "Table dump for Line L  13-Dec-2026  06:00:00\n");
+    // Rows from i = -1 (one step before the start) to n + 1.
+    EXPECT_EQ(L[3], " -1 -0.250  -1.000    0.000    0.000    4.000    0.000    0.000 \n");
+    EXPECT_EQ(L[9], "  5  1.250   5.000    0.000    0.000    4.000    0.000    0.000 \n");
+    kx_SetDateTimeStamp(nullptr);
+    EXPECT_EQ(kx_PrintCurveTable(point(model, "p"), f = std::tmpfile()), 0);
+    std::fclose(f);
+}
+
+} // namespace
