@@ -271,6 +271,10 @@ KXAPI int kx_TestInsertAtSDAS(FILE *in, SDAS *list);
 /* (open file, NURB surface record): orders, knots, weighted control points
  * and the uniformity flags; 1, or 0 when a write failed. */
 KXAPI int kx_DumpNURBSurface(FILE *file, const NURBSurface *surface);
+/* (model, path): writes every object's identity, state, error number,
+ * integers, supports and reals and dependents; 1, or 0 when the file cannot
+ * be opened or written. */
+KXAPI int kx_DumpObjects(kx_MODEL model, const char *path);
 /* (curve, open file): the curve's table (a snake's (u, v) table first) at
  * t = i/n for i = -1 .. n + 1; 1, or 0 when not an evaluable curve. */
 KXAPI int kx_PrintCurveTable(kx_OBJ curve, FILE *file);

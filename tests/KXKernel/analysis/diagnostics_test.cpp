@@ -2,7 +2,9 @@
 // table dump of a curve.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdio>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,41 @@ TEST_F(Diagnostics, InsertScriptAndCurveTable) {
     kx_SetDateTimeStamp(nullptr);
     EXPECT_EQ(kx_PrintCurveTable(point(model, "p"), f = std::tmpfile()), 0);
     std::fclose(f);
+}
+
+TEST_F(Diagnostics, ObjectDumpOfAModel) {
+    char tmpl[] = "/tmp/kxdumpXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string path = std::string(tmpl) + "/dump.txt";
+    auto read = [&] {
+        std::vector<std::string> out;
+        FILE *f = std::fopen(path.c_str(), "r");
+        char buf[512];
+        while (f && std::fgets(buf, sizeof buf, f)) out.emplace_back(buf);
+        if (f) std::fclose(f);
+        return out;
+    };
+    kx_SetDateTimeStamp("13-Dec-2026  06:00:00");
+    ASSERT_EQ(kx_DumpObjects(model, path.c_str()), 1);
+    std::vector<std::string> L = read();
+    ASSERT_EQ(L.size(), 2u) << "only the header for a model of system objects";
+    EXPECT_EQ(L[0], "13-Dec-2026  06:00:00\n");
+
+    kx_OBJ a = point(model, "A", 1.5, -DBL_MAX, 2.5e7);
+    build(model, "L", "Line", {kx_DEFAULTOBJECT, a, point(model, "B", 1)}, {4, 1});
+    ASSERT_EQ(kx_DumpObjects(model, path.c_str()), 1);
+    L = read();
+    std::string all;
+    for (const std::string &l : L) all += l;
+    EXPECT_NE(all.find("AbsPoint A    ID: "), std::string::npos) << all;
+    EXPECT_NE(all.find("  0      1.500000\n  1      -DBL_MAX\n  2  2.500000e+07\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("Line L    ID: "), std::string::npos);
+    EXPECT_NE(all.find("fltsup:\n  0  "), std::string::npos);
+    EXPECT_NE(all.find("dep:\n      0  "), std::string::npos);
+    kx_SetDateTimeStamp(nullptr);
+    EXPECT_EQ(kx_DumpObjects(model, (std::string(tmpl) + "/no/such/dump.txt").c_str()), 0);
+    std::remove(path.c_str());
+    rmdir(tmpl);
 }
 
 } // namespace
