@@ -275,6 +275,13 @@ KXAPI int kx_DumpNURBSurface(FILE *file, const NURBSurface *surface);
  * integers, supports and reals and dependents; 1, or 0 when the file cannot
  * be opened or written. */
 KXAPI int kx_DumpObjects(kx_MODEL model, const char *path);
+/* (surface, path): the surface's breaklines in u and in v; 0 written, the
+ * object's class for any other object, -1 when the file cannot be opened
+ * or written. */
+KXAPI int kx_PrintBreaklines(kx_OBJ surface, const char *path);
+/* (surface, open file): point, u and v derivatives and twist at every node
+ * of its Hermite table; 1, or 0 when not an evaluable surface. */
+KXAPI int kx_PrintSurfHermiteTable(kx_OBJ surface, FILE *file);
 /* (curve, open file): the curve's table (a snake's (u, v) table first) at
  * t = i/n for i = -1 .. n + 1; 1, or 0 when not an evaluable curve. */
 KXAPI int kx_PrintCurveTable(kx_OBJ curve, FILE *file);

@@ -107,3 +107,55 @@ int kx_PrintCurveTable(kx_OBJ curve, FILE *file) {
 }
 
 } // extern "C"
+
+extern "C" {
+
+int kx_PrintBreaklines(kx_OBJ surface, const char *path) {
+    if (!surface || kx_GetObjectClass(surface) != KX_CLASS_SURFACE) return surface ? kx_GetObjectClass(surface) : 0;
+    if (!kx_ForceValidTable(surface)) return KX_CLASS_SURFACE;
+    FILE *f = path ? std::fopen(path, "w") : nullptr;
+    if (!f) return -1;
+    char name[128], date[64];
+    kx_GetObjectFullName(surface, name);
+    kx_DateTime(22, date);
+    kxi::ReportWriter w(f);
+    w.text("Breaklines of ").text(name).text("   ").text(date).endLine().endLine();
+    for (int dir = 1; dir <= 2; ++dir) {
+        w.text(dir == 1 ? "u" : "v").text("=const").endLine();
+        const int n = kx_NumSurfBreaks(surface, dir, -1);
+        for (int i = 1; i <= n; ++i) {
+            const s_BreakLine *b = kx_GetSurfBreak(surface, dir, -1, i);
+            if (!b) break;
+            w.integer(i, 2).text(". ").fixed(b->t, 6, 10).text("  ").integer(b->order).endLine();
+        }
+    }
+    const bool ok = w.flush();
+    return std::fclose(f) == 0 && ok ? 0 : -1;
+}
+
+int kx_PrintSurfHermiteTable(kx_OBJ surface, FILE *file) {
+    if (!surface || !file || kx_GetObjectClass(surface) != KX_CLASS_SURFACE || !kx_ForceValidTable(surface))
+        return 0;
+    const s_Array *U = kx_GetSurfaceUList(surface), *V = kx_GetSurfaceVList(surface),
+                  *T = kx_GetSurfaceHermiteTable(surface);
+    if (!U || !V || !T || T->nDim != 4) return 0;
+    char name[128], date[64];
+    kx_GetObjectFullName(surface, name);
+    kx_DateTime(22, date);
+    kxi::ReportWriter w(file);
+    w.text("Table dump for ").text(name).text("  ").text(date).endLine();
+    static const char *const labels[4] = {"  X:", " Xu:", " Xv:", "Xuv:"};
+    for (int i = U->lower[0]; i <= U->upper[0]; ++i)
+        for (int j = V->lower[0]; j <= V->upper[0]; ++j) {
+            w.endLine().text("i: ").integer(i).text("  u: ").fixed(kx::A1(U, i), 5, 8).text("  j: ").integer(j);
+            w.text("  v: ").fixed(kx::A1(V, j), 5, 10).endLine();
+            for (int k = 0; k < 4; ++k) {
+                w.text(labels[k]);
+                for (int c = 1; c <= 3; ++c) w.text(" ").fixed(kx::A4(T, i, j, k, c), 5, 10);
+                w.endLine();
+            }
+        }
+    return w.flush() ? 1 : 0;
+}
+
+} // extern "C"

@@ -53,6 +53,29 @@ TEST_F(Diagnostics, InsertScriptAndCurveTable) {
     std::fclose(f);
 }
 
+TEST_F(Diagnostics, SurfaceTablesAndBreaklines) {
+    kx_SetDateTimeStamp("13-Dec-2026  06:00:00");
+    kx_OBJ s = build(model, "S", "BSurf",
+                     {point(model, "a"), point(model, "b", 2), point(model, "c", 0, 1), point(model, "d", 2, 1)},
+                     {1, 1, 1, 1, 0, 1, 1, 2}, {4});
+    FILE *f = std::tmpfile();
+    ASSERT_EQ(kx_PrintSurfHermiteTable(s, f), 1);
+    std::rewind(f);
+    std::string all;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, f)) all += buf;
+    std::fclose(f);
+    EXPECT_EQ(all.rfind("Table dump for BSurf S  13-Dec-2026  06:00:00\n", 0), 0u);
+    // The corner (1, 1): point (2, 1, 0), u derivative (2, 0, 0).
+    EXPECT_NE(all.find("  X:    2.00000    1.00000    0.00000\n Xu:    2.00000    0.00000    0.00000\n"),
+              std::string::npos)
+        << all;
+    kx_SetDateTimeStamp(nullptr);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, point(model, "e"), point(model, "g", 1)}, {4, 1});
+    EXPECT_EQ(kx_PrintBreaklines(line, "/nonexistent/x"), KX_CLASS_CURVE);
+    EXPECT_EQ(kx_PrintBreaklines(s, "/nonexistent/x"), -1);
+}
+
 TEST_F(Diagnostics, ObjectDumpOfAModel) {
     char tmpl[] = "/tmp/kxdumpXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
