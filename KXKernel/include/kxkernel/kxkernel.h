@@ -59,5 +59,6 @@
 #include "fitted.h"
 #include "trimmed.h"
 #include "brep.h"
+#include "analysis.h"
 
 #endif

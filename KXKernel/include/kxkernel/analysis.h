@@ -1,0 +1,291 @@
+/* Measuring and checking tools: error numbers and the error-code list,
+ * distances, arc lengths and angles between objects, curve distances and
+ * overlaps, closest points on surfaces, shape tests of curves and surfaces,
+ * solid checks and divergence-theorem volumes, object-list services and
+ * typed reals, and developer tests.
+ *
+ * Unless a line says otherwise a test answers 1 (holds) or 0; points are
+ * three doubles; curve parameters run from 0 to 1. */
+#ifndef KXKERNEL_ANALYSIS_H
+#define KXKERNEL_ANALYSIS_H
+
+#include <stdio.h>
+
+#include "array.h"
+#include "curves.h"
+#include "entity_ids.h"
+#include "error_codes.h"
+#include "evaluation.h"
+#include "formula.h"
+#include "kxkernel_core.h"
+#include "nurbs.h"
+#include "object.h"
+#include "points.h"
+#include "sda.h"
+#include "surfaces.h"
+#include "vecmath.h"
+
+KX_BEGIN_DECLS
+
+/* ---- Error numbers, the error-code list and the palette ---------------- */
+
+/* (number a user sees): the kernel's code; the inverse of kx_GetErrorNumber
+ * (numbers to 100 unchanged, 101..200 give 8..107, above 200 number - 92). */
+KXAPI int kx_GetErrorCodeFromNumber(int number);
+/* (folder): reads "KXERROR.H" there and writes the list "%kxkerrs.txt"
+ * beside it: 0 done, 1 the header cannot be opened, 2 the list cannot be
+ * created or written whole. */
+KXAPI int kx_ListErrorCodes(const char *folder);
+/* (open file): its size in bytes, 0 for a null file or no file status. */
+KXAPI int kx_GetFileSize(FILE *file);
+/* (colour index, rgb out): red, green and blue (0..255) of the palette
+ * entry named by the index's low four bits. */
+KXAPI void kx_KXColorToRGB(int index, int32_t rgb[3]);
+
+/* ---- Arc distances, point distances and angles ------------------------- */
+
+/* (curve or snake, n, a, b, snake flag, length out): the length of the
+ * polyline through n + 1 points at even parameters from a to b (in the
+ * (u, v) plane with the flag), negative when b < a; the evaluator's result,
+ * length 0 on failure. */
+KXAPI int kx_ArcDistance(kx_OBJ curve, unsigned n, double a, double b, int snake, double *length);
+/* (curve, line, snake or mesh snake, t1, t2, uv flag, length out): the arc
+ * length from t1 to t2, negative when t2 < t1; exact for uniform lines,
+ * circular arcs and helices. 1, or 0 with length 0. */
+KXAPI int kx_ArcDistance1(kx_OBJ obj, double t1, double t2, int uvLength, double *length);
+/* (a, b, distance out): the signed arc distance from a to b along a curve on
+ * which both lie (beads, rings, mesh rings) or at whose end one stands:
+ * 1, or 0 (distance untouched) when there is no common curve. */
+KXAPI int kx_ArcDist(kx_OBJ a, kx_OBJ b, double *distance);
+/* (point, curve, t out): 1 with t 0.0 or 1.0 when the point is at that end
+ * of the curve (within 1e-6 of the curve's size), else 0. */
+KXAPI int kx_PointAtCurveEnd(kx_OBJ point, kx_OBJ curve, double *t);
+/* (a, b, distance out): 1 and |b - a|; 0 and 0 when a point fails. */
+KXAPI int kx_EucDistance(kx_OBJ a, kx_OBJ b, double *distance);
+/* (a, b, v out, distance out): 1 with v = b - a; 0 and distance 0 (v left)
+ * when a point fails. */
+KXAPI int kx_Diff2Points(kx_OBJ a, kx_OBJ b, double v[3], double *distance);
+/* (a, b, latitude, longitude, length out): direction of b - a in degrees:
+ * 0, 1 a point fails, 2 the points coincide (outputs 0). */
+KXAPI int kx_2PtAngle(kx_OBJ a, kx_OBJ b, double *latitude, double *longitude, double *length);
+/* (line, ...): kx_2PtAngle of the line's two end points. */
+KXAPI int kx_LineAngle(kx_OBJ line, double *latitude, double *longitude, double *length);
+/* (a, vertex, c, degrees out, failed out): the angle at the vertex, 0..180:
+ * 0, 1 a point fails (failed names it), 2 degenerate. */
+KXAPI int kx_3PtAngle(kx_OBJ a, kx_OBJ vertex, kx_OBJ c, double *degrees, kx_OBJ *failed);
+/* (curve1, t1, curve2, t2, degrees out): the signed angle between the
+ * tangents seen along the line joining the two curve points, -180..180:
+ * 1, or 0 (degrees 0) when a curve fails. */
+KXAPI int kx_TwistAngle(kx_OBJ curve1, double t1, kx_OBJ curve2, double t2, double *degrees);
+
+/* ---- Curve distances, overlap and closest points ------------------------ */
+
+/* (mode, reverse, dim, ext, A, B, max out or null): the rms distance of
+ * polyline A (rows -ext..n+ext, columns 1..dim) from B: mode 1 pairs points
+ * by position, mode 0 takes each point's nearest place on B. A polyline of
+ * a single point is refused: -1 (max 0). */
+KXAPI double kx_DistanceBetweenPolyLines(int mode, int reverse, int dim, int ext, const s_Array *A,
+                                         const s_Array *B, double *maxDist);
+/* (same-mesh mode, reverse, subdivisions, two objects, two edge codes, rms
+ * out, max out): each object a point, curve, snake or surface edge (1 v=0,
+ * 2 u=1, 3 v=1, 4 u=0, negative reversed): 1, or 0 on a failure. */
+KXAPI int kx_DistanceBetweenCurves(int sameMesh, int reverse, int subdivs, const kx_OBJ objects[2],
+                                   const int edges[2], double *rms, double *maxDist);
+/* (two curves, samples nt, tol, overlap out: start and end on the first,
+ * then on the second): 1 when they coincide within tol along the stretch. */
+KXAPI int kx_FindCurveOverlap(const kx_OBJ curves[2], int nt, double tol, double overlap[4]);
+/* (surface, start table or null, q, tol, uv, foot, squared distance out;
+ * each may be null): 0, or 1 when the surface fails or has no start. */
+KXAPI int kx_ClosestPtOnSurf(kx_OBJ surface, const s_Array *table, const double q[3], double tol, double uv[2],
+                             double foot[3], double *dist2);
+/* (surfaces, q, surface out, uv out, foot out, distance out): the nearest
+ * point on a list of surfaces; 1 when a surface cannot be evaluated, else
+ * the last single-surface search's result. */
+KXAPI int kx_ClosestPoint(const SDAH *surfaces, const double q[3], kx_OBJ *found, double uv[2], double foot[3],
+                          double *dist);
+
+/* ---- Curve shape tests, circular arcs, exact arc lengths ---------------- */
+
+/* A circular arc: centre; axes (towards the arc's middle, in the plane
+ * towards its end, normal) by rows; radius; start and end angle (degrees,
+ * from the first axis towards the second). */
+typedef struct s_CircularArc {
+    double centre[3];
+    double axes[3][3];
+    double radius;
+    double startAngle;
+    double endAngle;
+} s_CircularArc;
+
+/* (point table [lo..hi][m..][1..k] or [lo..hi][1..k], tol, first out, last
+ * out): 1 when every row lies within tol of the line through the first and
+ * last rows; 0 also when the chord is shorter than 100 tol. */
+KXAPI int kx_IsCurveLine(const s_Array *table, double tol, double *first, double *last);
+/* (object, start out, end out): 1 when the object is, by construction, a
+ * uniformly parameterised straight line (or a point). */
+KXAPI int kx_IsCurveLogicalUniformLine(kx_OBJ obj, double *start, double *end);
+/* (object, arc out or null): 1 when the object is, by construction, a
+ * uniformly parameterised circular arc. */
+KXAPI int kx_IsCurveLogicalUniformArc(kx_OBJ obj, s_CircularArc *arc);
+/* (object, length out): 1 when the length is known exactly, else 0. */
+KXAPI int kx_ExactArcLength(kx_OBJ obj, double *length);
+KXAPI void kx_CopyCircularArc(s_CircularArc *dst, const s_CircularArc *src);
+/* (curve, t, centre out): 0, 192 the curve fails, 255 straight or an
+ * inflection, 256 zero velocity. */
+KXAPI int kx_CurvatureCenter(kx_OBJ curve, double t, double centre[3]);
+/* (object): 1 for the default object, points, and frames whose axes are the
+ * global ones within 1e-12. */
+KXAPI int kx_IsFrameParallelToGlobal(kx_OBJ obj);
+
+/* ---- Shape tests and local frames --------------------------------------- */
+
+/* (surface, tol): -1 not a surface; 2 for RuledSurf and DevSurf; 0 without a
+ * table; else 1 (lines of constant v straight) + 2 (lines of constant u). */
+KXAPI int kx_IsRuledSurface(kx_OBJ surface, double tol);
+/* (curve, tol, point out, normal out): 0 when the curve fails, else whether
+ * its table is planar. */
+KXAPI int kx_IsCurveObjectPlanar(kx_OBJ curve, double tol, double point[3], double normal[3]);
+KXAPI int kx_IsRotMxIdentity(const double m[3][3], double tol);
+/* (bead, point out, derivative out). */
+KXAPI int kx_GetTangentAtBead(kx_OBJ bead, double point[3], double tangent[3]);
+/* (magnet, point out, unit normal out). */
+KXAPI int kx_GetUnitNormalAtMagnet(kx_OBJ magnet, double point[3], double normal[3]);
+/* (point, surface, uv out or null, point out or null): the nearest node of
+ * the surface's table. */
+KXAPI int kx_ClosestPtInSurfTable(const double point[3], kx_OBJ surface, double uv[2], double xyz[3]);
+/* (graph, tol, range out): 1 when the graph is linear within tol; range its
+ * values at 0 and 1 (0 and 1 for the default object). */
+KXAPI int kx_IsGraphLinear(kx_OBJ graph, double tol, double range[2]);
+/* (surface, tol, corners (0,0), (1,0), (0,1), (1,1) out): 1 when the four
+ * corners are coplanar and the table is their bilinear blend within tol. */
+KXAPI int kx_IsSurfPlaneBilinear(kx_OBJ surface, double tol, double c00[3], double cu[3], double cv[3],
+                                 double cuv[3]);
+
+/* ---- Solid checks and divergence-theorem volumes ------------------------ */
+
+/* (solid, range out (min, max), min location, max location (u, v, w) or
+ * null): 1, or 0 when not a solid or not evaluable. */
+KXAPI int kx_MinMaxJacobian(kx_OBJ solid, double range[2], double minLocation[3], double maxLocation[3]);
+/* (surfaces, mirror flags x y z, z0, volumes out): the enclosed volume from
+ * the x, y and z parts of the divergence theorem: 0, 1 an entry is no
+ * surface, 2 a surface fails. */
+KXAPI int kx_GaussTheoremVolumes(const SDAH *surfaces, const int mirror[3], double z0, double volumes[3]);
+/* (BlockSolid, block out: origin, axes by rows, min and max corner in frame
+ * coordinates): 1, or 0 when the solid fails. */
+KXAPI int kx_GetBlockSolidBlock(kx_OBJ solid, double block[18]);
+/* (point, block): 1 inside, 2 on the boundary, 4 outside. */
+KXAPI int kx_ClassifyLocationWRTBlock(const double point[3], const double block[18]);
+
+/* ---- Object lists and typed reals --------------------------------------- */
+
+/* (objects, base, first number, clashes out): 0 renamed base + first ...,
+ * 1 the base holds a forbidden character, 2 names taken (holders listed),
+ * 3 a system object in the list. */
+KXAPI int kx_RenameObjects(SDAH *list, const char *base, int first, SDAH *clashes);
+/* (objects): keeps the first of each handle; the new count. */
+KXAPI int kx_RemoveDuplicateEntities(SDAH *list);
+/* (objects, support pattern, strict flag): 1 when each object can serve as
+ * its letter of the pattern (a parenthesised group repeats). */
+KXAPI int kx_QualifyObjectsWRTPattern(const SDAH *list, const char *pattern, int flag);
+/* (object, n, value out): 0, 324 a Real of the wrong units, or the access
+ * error (3, 192). Literal reals always pass. */
+KXAPI int kx_GetObjectLengthReal(kx_OBJ obj, int n, double *value);
+KXAPI int kx_GetObjectInverseLengthReal(kx_OBJ obj, int n, double *value);
+KXAPI int kx_GetObjectDimensionlessReal(kx_OBJ obj, int n, double *value);
+/* (object, n, values out): reals 0..n-1, stopping at the first error. */
+KXAPI int kx_GetObjectLengthReals(kx_OBJ obj, int n, double *values);
+KXAPI int kx_GetObjectDimensionlessReals(kx_OBJ obj, int n, double *values);
+/* (object): the subclass letter of a projection target ('p' points and the
+ * default object, 'a' planes and frames). */
+KXAPI char kx_GetTargetSubClass(kx_OBJ obj);
+
+/* ---- Implicit surfaces ------------------------------------------------- */
+
+/* (cutting surface, point, tol (0: the surface's size x 1e-6), foot (u, v)
+ * out or null, signed distance out): 0, 1 the surface has no table or
+ * cannot be projected on, 2 no reliable closest point near the surface. */
+KXAPI int kx_CuttingSurfaceDistance(kx_OBJ surface, const double p[3], double tol, double foot[2],
+                                    double *distance);
+/* (record, level, point in and out): moves the point onto the level set. */
+KXAPI void kx_ProjectPtToImplicitSurface(const ImplicitSurface *s, double level, double p[3]);
+/* (record, point, normal out): 1, or 0 where the direction is undefined. */
+KXAPI int kx_UnitNormalToImplicitSurface(const ImplicitSurface *s, const double p[3], double normal[3]);
+
+/* ---- Contours objects --------------------------------------------------- */
+
+/* (contours object): 1 when its cuts are planes. */
+KXAPI int kx_IsContourPlanarCut(kx_OBJ contours);
+/* (contours object, level index k, coordinate out): the axis 1..3 along
+ * which its cutting planes are normal, with the coordinate of level k, or
+ * 0. */
+KXAPI int kx_GetContourXYZ(kx_OBJ contours, int k, double *coordinate);
+
+/* ---- Model checks ------------------------------------------------------ */
+
+/* (model, location, layers or null, order of point subclass letters ("":
+ * "pmer"), tol per coordinate, host or null, objects out, letters out): the
+ * point-like objects at the location, by the order's preference; their
+ * number. */
+KXAPI int kx_GetPointsAtLocation(kx_MODEL model, const double location[3], const SDAI *layers, const char *order,
+                                 double tol, kx_OBJ host, SDAH *objects, SDAI *letters);
+/* (curve or surface, kind 1 linear / 2 the model's interpolation, rms out,
+ * record out: maximum error, its u, its v): 1 done, 0 not done. */
+KXAPI int kx_InterpError(kx_OBJ obj, int kind, double *rms, double record[3]);
+/* (point table [..nu+1][..nv+1][1..3], tol): bit 1 rows 0 and nu agree,
+ * bit 2 columns 0 and nv agree. */
+KXAPI int kx_TableClosure(const s_Array *table, double tol);
+/* (model, factor): every subdivision of curves, surfaces and solids scaled
+ * (at least 1); the number of objects changed. */
+KXAPI int kx_ScaleSubdivs(kx_MODEL model, double factor);
+/* (relabel, monotone out, first failing parameter out): the relabel
+ * evaluation's result (nonzero when evaluated). */
+KXAPI int kx_IsRelabelMonotone(kx_OBJ relabel, int *monotone, double *failing);
+
+/* ---- PAT, UTP and GR files --------------------------------------------- */
+
+/* (model, surface, symmetry images flag, running index of the surface in
+ * the file (1 first), normals flag, open file): appends the surface's point
+ * grid; the number of point lines written. */
+KXAPI int kx_WritePATForObject(kx_MODEL model, kx_OBJ surface, int withImages, int index, int withNormals,
+                               FILE *file);
+/* (surface, composite surface or triangle mesh, open file): appends its
+ * triangulation; 0, or the triangulation's error (3 other classes) with
+ * nothing written. */
+KXAPI int kx_WriteUTPForObject(kx_OBJ obj, FILE *file);
+/* (model, solid, symmetry images flag, unused, open file): appends the
+ * solid's point grid; the number of point lines written. */
+KXAPI int kx_WriteGRForObject(kx_MODEL model, kx_OBJ solid, int withImages, int reserved, FILE *file);
+
+/* ---- Developer tests ---------------------------------------------------- */
+
+/* (input, output): reads "n m" and n rows of n matrix values and m
+ * right-hand sides, writes every stage of the band LU solution; the
+ * decomposition's result (1, or 0 on a tiny pivot). */
+KXAPI int kx_TestBandLU(FILE *in, FILE *out);
+/* (four coefficients, roots out): the cubic solver's root count. */
+KXAPI int kx_TestCubicSolution(const double *coefficients, double *roots);
+/* (input, list): appends the input's lines up to an empty one, then reads
+ * an index line and a text line and inserts the text there: 1, or 0 when
+ * the input ends early or the index is outside the list. */
+KXAPI int kx_TestInsertAtSDAS(FILE *in, SDAS *list);
+/* (open file, NURB surface record): orders, knots, weighted control points
+ * and the uniformity flags; 1, or 0 when a write failed. */
+KXAPI int kx_DumpNURBSurface(FILE *file, const NURBSurface *surface);
+/* (model, path): writes every object's identity, state, error number,
+ * integers, supports and reals and dependents; 1, or 0 when the file cannot
+ * be opened or written. */
+KXAPI int kx_DumpObjects(kx_MODEL model, const char *path);
+/* (surface, path): the surface's breaklines in u and in v; 0 written, the
+ * object's class for any other object, -1 when the file cannot be opened
+ * or written. */
+KXAPI int kx_PrintBreaklines(kx_OBJ surface, const char *path);
+/* (surface, open file): point, u and v derivatives and twist at every node
+ * of its Hermite table; 1, or 0 when not an evaluable surface. */
+KXAPI int kx_PrintSurfHermiteTable(kx_OBJ surface, FILE *file);
+/* (curve, open file): the curve's table (a snake's (u, v) table first) at
+ * t = i/n for i = -1 .. n + 1; 1, or 0 when not an evaluable curve. */
+KXAPI int kx_PrintCurveTable(kx_OBJ curve, FILE *file);
+
+KX_END_DECLS
+
+#endif

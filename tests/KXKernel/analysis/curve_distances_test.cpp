@@ -1,0 +1,148 @@
+// Polyline and curve distances, the overlap of two arcs of one circle and
+// the closest points on a sphere, a cylinder and a list of surfaces.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+// A polyline [0..n][1..3] from rows of points.
+struct Poly {
+    explicit Poly(const std::vector<std::array<double, 3>> &rows) {
+        kx_InitializeArray(&a, kx_ARRAY_REAL);
+        kx_Redim(&a, 2, 0, int(rows.size()) - 1, 1, 3);
+        for (size_t i = 0; i < rows.size(); ++i)
+            for (int c = 0; c < 3; ++c) kx::A2(&a, int(i), c + 1) = rows[i][c];
+    }
+    ~Poly() { kx_Redim(&a, 0); }
+    s_Array a;
+};
+
+class CurveDistances : public kxtest::KernelTest {
+protected:
+    // An arc of the circle of radius 2 about the origin from angle a0 to a1.
+    kx_OBJ circleArc(const char *n, double a0, double a1) {
+        const std::string s(n);
+        auto at = [&](const char *suffix, double a) {
+            return point(model, (s + suffix).c_str(), 2 * std::cos(a), 2 * std::sin(a), 0);
+        };
+        return build(model, n, "Arc", {kx_DEFAULTOBJECT, at("a", a0), at("b", 0.5 * (a0 + a1)), at("c", a1)},
+                     {16, 2, 1});
+    }
+};
+
+TEST_F(CurveDistances, PolylinesPairedByPositionAndByNearestPlace) {
+    Poly A({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}), Arev({{2, 0, 0}, {1, 0, 0}, {0, 0, 0}});
+    double mx = -1;
+    EXPECT_EQ(kx_DistanceBetweenPolyLines(1, 0, 3, 0, &A.a, &A.a, &mx), 0.0);
+    EXPECT_EQ(mx, 0.0);
+    EXPECT_EQ(kx_DistanceBetweenPolyLines(1, 1, 3, 0, &A.a, &Arev.a, &mx), 0.0);
+    // A of 3 points against B of 5: rows 0, 1, 2 meet B at 0, 0.5, 1;
+    // B lifted by 1, 2, 3 there: rms = sqrt((0.5 + 4 + 0.5 * 9) / 2).
+    Poly B({{0, 1, 0}, {0.5, 9, 0}, {1, 2, 0}, {1.5, 9, 0}, {2, 3, 0}});
+    ASSERT_NEAR(kx_DistanceBetweenPolyLines(1, 0, 3, 0, &A.a, &B.a, &mx), std::sqrt(4.5), 1e-12);
+    EXPECT_NEAR(mx, 3, 1e-12);
+    // Nearest places: independent of reverse.
+    Poly C({{-1, 1, 0}, {3, 1, 0}});
+    EXPECT_NEAR(kx_DistanceBetweenPolyLines(0, 0, 3, 0, &A.a, &C.a, nullptr), 1.0, 1e-12);
+    EXPECT_NEAR(kx_DistanceBetweenPolyLines(0, 1, 3, 0, &A.a, &C.a, nullptr), 1.0, 1e-12);
+    // A single point has no length to average over.
+    Poly P({{0, 0, 0}});
+    EXPECT_LT(kx_DistanceBetweenPolyLines(1, 0, 3, 0, &P.a, &A.a, &mx), 0.0);
+    EXPECT_EQ(mx, 0.0);
+}
+
+TEST_F(CurveDistances, CurvesAndSurfaceEdges) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ lower = sb.plane(0, 0, 1, 1, 0, 4), upper = sb.plane(0, 0, 1, 1, 0.5, 4);
+    const kx_OBJ surfs[2] = {lower, upper};
+    double rms = -1, mx = -1;
+    // Edge u = 1 against the same edge lifted by 0.5, sampled and from the
+    // tables, and reversed against itself.
+    const int e2[2] = {2, 2}, e2r[2] = {2, -2};
+    ASSERT_EQ(kx_DistanceBetweenCurves(1, 0, 10, surfs, e2, &rms, &mx), 1);
+    EXPECT_NEAR(rms, 0.5, 1e-12);
+    EXPECT_NEAR(mx, 0.5, 1e-12);
+    const kx_OBJ same[2] = {lower, lower};
+    ASSERT_EQ(kx_DistanceBetweenCurves(1, 1, 0, same, e2r, &rms, &mx), 1);
+    EXPECT_NEAR(rms, 0.0, 1e-12);
+    ASSERT_EQ(kx_DistanceBetweenCurves(1, 0, 0, same, e2r, &rms, &mx), 1);
+    EXPECT_GT(rms, 0.3) << "unreversed pairing of an edge with its reversal";
+    // A curve against a circle arc: every point of the chord lies within the
+    // sagitta of the arc.
+    kx_OBJ arc = circleArc("Q", 0, M_PI / 2);
+    kx_OBJ chord = build(model, "CH", "Line", {kx_DEFAULTOBJECT, point(model, "c0", 2, 0, 0), point(model, "c1", 0, 2, 0)},
+                         {8, 1});
+    const kx_OBJ pair[2] = {chord, arc};
+    const int none[2] = {0, 0};
+    ASSERT_EQ(kx_DistanceBetweenCurves(0, 0, 20, pair, none, &rms, &mx), 1);
+    EXPECT_NEAR(mx, 2 - std::sqrt(2.0), 1e-3);
+}
+
+TEST_F(CurveDistances, OverlapOfTwoArcsOfOneCircle) {
+    kx_OBJ whole = circleArc("W", 0, M_PI), part = circleArc("P", M_PI / 4, 3 * M_PI / 4);
+    const kx_OBJ curves[2] = {whole, part};
+    double ov[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(kx_FindCurveOverlap(curves, 40, 1e-6, ov), 1);
+    EXPECT_NEAR(ov[0], 0.25, 1e-6);
+    EXPECT_NEAR(ov[1], 0.75, 1e-6);
+    EXPECT_NEAR(ov[2], 0.0, 1e-6);
+    EXPECT_NEAR(ov[3], 1.0, 1e-6);
+    // Two curves that only cross.
+    kx_OBJ across = build(model, "X", "Line",
+                          {kx_DEFAULTOBJECT, point(model, "x0", 0, 0, 0), point(model, "x1", 0, 4, 0)}, {8, 1});
+    const kx_OBJ crossing[2] = {whole, across};
+    EXPECT_EQ(kx_FindCurveOverlap(crossing, 40, 1e-6, ov), 0);
+}
+
+TEST_F(CurveDistances, ClosestPointsOnASphereACylinderAndAList) {
+    kxtest::SurfaceBuilder sb(model);
+    // The foot is found on the interpolation of the surfaces' point grids,
+    // which at 32 divisions stays within 1e-3 of these surfaces.
+    kx_OBJ sphere = sb.sphereOctant(2.0, 32), cyl = sb.cylinderQuarter(1.0, 3.0, 32);
+    // Off the sphere along a radius: the foot on the radius, at distance 1.
+    const double q[3] = {1.5, 2.0, 1.0};
+    const double r = std::sqrt(1.5 * 1.5 + 4 + 1);
+    double uv[2], foot[3], d2 = -1;
+    ASSERT_EQ(kx_ClosestPtOnSurf(sphere, nullptr, q, 1e-6, uv, foot, &d2), 0);
+    EXPECT_NEAR(std::sqrt(d2), r - 2, 1e-3);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(foot[c], q[c] * 2 / r, 1e-3);
+    // The cylinder: the foot at radius 1 at q's height; beyond the top edge
+    // the parameter clamps at that edge.
+    const double qc[3] = {2.0, 1.0, 1.2};
+    ASSERT_EQ(kx_ClosestPtOnSurf(cyl, nullptr, qc, 1e-6, uv, foot, &d2), 0);
+    EXPECT_NEAR(std::sqrt(d2), std::sqrt(5.0) - 1, 1e-3);
+    EXPECT_NEAR(foot[2], 1.2, 1e-6);
+    const double above[3] = {0.6, 0.8, 5.0};
+    ASSERT_EQ(kx_ClosestPtOnSurf(cyl, nullptr, above, 1e-6, uv, foot, &d2), 0);
+    EXPECT_NEAR(uv[1], 1.0, 1e-12);
+    EXPECT_NEAR(std::sqrt(d2), 2.0, 1e-3);
+    // A point on the surface: distance 0.
+    const double on[3] = {0.6, 0.8, 2.0};
+    ASSERT_EQ(kx_ClosestPtOnSurf(cyl, nullptr, on, 1e-6, nullptr, nullptr, &d2), 0);
+    EXPECT_NEAR(d2, 0.0, 1e-6);
+
+    // A list whose nearer box holds the farther surface: the plane x + y = 8
+    // whose box contains q2, and the sphere octant whose box is 0.2 away.
+    kx_OBJ tilted = sb.bsurf({{-1, 9, -5}, {9, -1, -5}, {-1, 9, 5}, {9, -1, 5}}, 2, 1, 1);
+    const double q2[3] = {1.2, 1.2, 2.2};
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, tilted);
+    kx_AppendToSDAH(&list, sphere);
+    kx_OBJ found = nullptr;
+    double dist = -1;
+    ASSERT_EQ(kx_ClosestPoint(&list, q2, &found, uv, foot, &dist), 0);
+    EXPECT_EQ(found, sphere);
+    EXPECT_NEAR(dist, std::sqrt(1.44 + 1.44 + 4.84) - 2, 1e-3);
+    kx_RedimSDAH(&list, 0);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// PAT, UTP and GR records: line layouts, pens, symmetry images with their
+// reversed rows and mirrored normals, and the refusals.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+std::vector<std::string> linesOf(FILE *f) {
+    std::rewind(f);
+    std::vector<std::string> out;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) out.emplace_back(buf);
+    return out;
+}
+
+class GridFiles : public kxtest::KernelTest {
+protected:
+    // A flat BSurf over [0,2] x [0,1] at z = 0 with u x v divisions.
+    kx_OBJ patch(const char *n, int du, int dv) {
+        const std::string s(n);
+        return build(model, n, "BSurf",
+                     {point(model, (s + "a").c_str(), 0, 0, 0), point(model, (s + "b").c_str(), 2, 0, 0),
+                      point(model, (s + "c").c_str(), 0, 1, 0), point(model, (s + "d").c_str(), 2, 1, 0)},
+                     {du, 1, dv, 1, 0, 1, 1, 2}, {4});
+    }
+};
+
+TEST_F(GridFiles, PatchRowsPensImagesAndNormals) {
+    kx_SetModelPlaces(model, 3);
+    kx_OBJ s = patch("S", 2, 1);
+    kx_SetObjectColor(s, 0); // colour 0 writes pen 16
+    FILE *f = std::tmpfile();
+    ASSERT_EQ(kx_WritePATForObject(model, s, 0, 1, 0, f), 6);
+    std::vector<std::string> L = linesOf(f);
+    ASSERT_EQ(L.size(), 6u);
+    EXPECT_EQ(L[0], " 0    0.00000    0.00000    0.00000\n");
+    EXPECT_EQ(L[1], "16    1.00000    0.00000    0.00000\n");
+    EXPECT_EQ(L[5], "16    2.00000    1.00000    0.00000\n");
+    // A second surface in the file starts with a separator line.
+    ASSERT_EQ(kx_WritePATForObject(model, s, 0, 2, 0, f), 6);
+    L = linesOf(f);
+    ASSERT_EQ(L.size(), 13u);
+    EXPECT_EQ(L[6], " 0    0.00000    0.00000    0.00000\n");
+    std::fclose(f);
+
+    // x symmetry with images: own rows, a separator, the mirror image with
+    // its rows reversed and its normals' x negated.
+    kx_SetModelSymmetry(model, 1, 1, 0, 0, 3, 0);
+    kx_OBJ tilted = build(model, "T", "BSurf",
+                          {point(model, "t0", 0, 0, 0), point(model, "t1", 1, 0, 1), point(model, "t2", 0, 1, 0),
+                           point(model, "t3", 1, 1, 1)},
+                          {1, 1, 1, 1, 0, 1, 1, 2}, {4});
+    f = std::tmpfile();
+    ASSERT_EQ(kx_WritePATForObject(model, tilted, 1, 1, 1, f), 8);
+    L = linesOf(f);
+    ASSERT_EQ(L.size(), 9u);
+    EXPECT_EQ(L[4].substr(0, 2), " 0");
+    double own[6], img[6];
+    std::istringstream(L[0].substr(2)) >> own[0] >> own[1] >> own[2] >> own[3] >> own[4] >> own[5];
+    // The image's first row is the mirror of the last row: (x, y) = (0, 1).
+    std::istringstream(L[5].substr(2)) >> img[0] >> img[1] >> img[2] >> img[3] >> img[4] >> img[5];
+    EXPECT_EQ(img[1], 1.0);
+    EXPECT_NEAR(img[3], -own[3], 1e-4);
+    EXPECT_NEAR(img[5], own[5], 1e-4);
+    EXPECT_NE(own[3], 0.0);
+    std::fclose(f);
+}
+
+TEST_F(GridFiles, PanelsAndSolidGrids) {
+    kx_OBJ s = patch("S", 1, 1);
+    FILE *f = std::tmpfile();
+    ASSERT_EQ(kx_WriteUTPForObject(s, f), 0);
+    std::vector<std::string> L = linesOf(f);
+    ASSERT_EQ(L.size(), 8u);
+    EXPECT_EQ(L[0], "BSurf S\n");
+    EXPECT_EQ(L[1], "    4     2     0     0     0\n");
+    EXPECT_EQ(L[2].size(), 28u);
+    EXPECT_EQ(L[7].size(), 16u);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, point(model, "a"), point(model, "b", 1)}, {4, 1});
+    EXPECT_EQ(kx_WriteUTPForObject(line, f), 3);
+    EXPECT_EQ(linesOf(f).size(), 8u) << "nothing written on a refusal";
+    std::fclose(f);
+
+    const kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ box = build(model, "BOX", "BlockSolid", {d, d, d, d, point(model, "b0"), point(model, "b1", 1, 2, 3)},
+                       {2, 1, 2, 1, 2, 1, 0});
+    f = std::tmpfile();
+    ASSERT_EQ(kx_WriteGRForObject(model, box, 0, 0, f), 27);
+    L = linesOf(f);
+    ASSERT_EQ(L.size(), 29u);
+    EXPECT_EQ(L[0], "BOX 0 0 0 0\n");
+    EXPECT_EQ(L[1].substr(0, 6), "2 2 2 ");
+    std::fclose(f);
+}
+
+} // namespace

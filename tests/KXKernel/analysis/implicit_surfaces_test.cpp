@@ -1,0 +1,91 @@
+// Implicit surfaces: projection onto level sets, unit normals and the signed
+// distance to a cutting surface.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::point;
+
+class ImplicitSurfaces : public kxtest::KernelTest {};
+
+TEST_F(ImplicitSurfaces, ProjectionsAndNormalsByKind) {
+    ImplicitSurface line{};
+    line.kind = -2;
+    line.normal[2] = 1; // the z axis through (1, 0, 0)
+    line.origin[0] = 1;
+    double p[3] = {2, 0, 5}, n[3] = {0, 0, 0};
+    kx_ProjectPtToImplicitSurface(&line, 2.0, p);
+    EXPECT_NEAR(p[0], 3, 1e-15);
+    EXPECT_NEAR(p[2], 5, 1e-15);
+    ASSERT_EQ(kx_UnitNormalToImplicitSurface(&line, p, n), 1);
+    EXPECT_NEAR(n[0], 1, 1e-15);
+    double on[3] = {1, 0, 7};
+    kx_ProjectPtToImplicitSurface(&line, 2.0, on);
+    EXPECT_EQ(on[0], 1.0) << "a point on the line stays";
+    n[0] = 9;
+    EXPECT_EQ(kx_UnitNormalToImplicitSurface(&line, on, n), 0);
+    EXPECT_EQ(n[0], 9.0) << "no normal: output untouched";
+
+    ImplicitSurface ball{};
+    ball.kind = -1;
+    double q[3] = {0, 3, 4};
+    kx_ProjectPtToImplicitSurface(&ball, 10.0, q);
+    EXPECT_NEAR(q[1], 6, 1e-14);
+    EXPECT_NEAR(q[2], 8, 1e-14);
+
+    ImplicitSurface ax{};
+    ax.kind = 2;
+    ax.origin[1] = 1;
+    double r[3] = {5, 5, 5}, m[3] = {0, 0, 0};
+    kx_ProjectPtToImplicitSurface(&ax, 0.5, r);
+    EXPECT_EQ(r[0], 5.0);
+    EXPECT_EQ(r[1], 1.5);
+    ASSERT_EQ(kx_UnitNormalToImplicitSurface(&ax, r, m), 1);
+    EXPECT_EQ(m[1], 1.0);
+
+    ImplicitSurface plane{};
+    plane.kind = 0;
+    plane.normal[0] = plane.normal[1] = std::sqrt(0.5);
+    double s[3] = {0, 0, 3};
+    kx_ProjectPtToImplicitSurface(&plane, 1.0, s);
+    EXPECT_NEAR(s[0], std::sqrt(0.5), 1e-15);
+    EXPECT_NEAR(s[1], std::sqrt(0.5), 1e-15);
+    EXPECT_EQ(s[2], 3.0);
+}
+
+TEST_F(ImplicitSurfaces, SignedDistanceToACuttingSphere) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ sphere = sb.sphereOctant(2.0, 32);
+    struct Case {
+        double x, y, z;
+    };
+    for (const Case &c : {Case{1.5, 2.0, 1.0}, Case{0.5, 0.6, 0.7}}) {
+        const double p[3] = {c.x, c.y, c.z};
+        double foot[2] = {-1, -1}, d = 0;
+        ASSERT_EQ(kx_CuttingSurfaceDistance(sphere, p, 0, foot, &d), 0);
+        EXPECT_NEAR(std::fabs(d), std::fabs(std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z) - 2), 1e-4);
+        EXPECT_GE(foot[0], 0);
+    }
+    // Inside and outside lie on opposite sides.
+    const double in[3] = {0.5, 0.6, 0.7}, out[3] = {1.5, 2.0, 1.0};
+    double di = 0, dout = 0;
+    kx_CuttingSurfaceDistance(sphere, in, 0, nullptr, &di);
+    kx_CuttingSurfaceDistance(sphere, out, 0, nullptr, &dout);
+    EXPECT_LT(di * dout, 0);
+    // The normal at a point outside the octant's sphere points along the radius.
+    ImplicitSurface cut{};
+    ASSERT_EQ(kx_MakeImplicitSurface(sphere, &cut), 0);
+    ASSERT_EQ(cut.kind, -3);
+    double n[3];
+    ASSERT_EQ(kx_UnitNormalToImplicitSurface(&cut, out, n), 1);
+    const double r = std::sqrt(1.5 * 1.5 + 4 + 1);
+    EXPECT_NEAR(std::fabs(n[0] * 1.5 + n[1] * 2 + n[2] * 1) / r, 1, 1e-4);
+    EXPECT_EQ(kx_CuttingSurfaceDistance(point(model, "P"), in, 0, nullptr, &di), 1);
+}
+
+} // namespace

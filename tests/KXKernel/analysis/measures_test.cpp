@@ -1,0 +1,157 @@
+// Arc lengths, arc distances, point distances and angles against closed
+// forms: a quarter circle, a helix, beads on one curve, directions of
+// vectors along the axes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class Measures : public kxtest::KernelTest {
+protected:
+    kx_OBJ line(const char *n, double x0, double y0, double z0, double x1, double y1, double z1) {
+        const std::string s(n);
+        return build(model, n, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (s + "a").c_str(), x0, y0, z0),
+                      point(model, (s + "b").c_str(), x1, y1, z1)},
+                     {8, 1});
+    }
+    // The quarter of the circle of radius 2 about the origin in z = 0.
+    kx_OBJ quarter() {
+        const double h = std::sqrt(2.0);
+        return build(model, "Q", "Arc",
+                     {kx_DEFAULTOBJECT, point(model, "Qa", 2, 0, 0), point(model, "Qb", h, h, 0),
+                      point(model, "Qc", 0, 2, 0)},
+                     {16, 2, 1});
+    }
+};
+
+TEST_F(Measures, ArcLengthsOfACircleAndAHelix) {
+    kx_OBJ q = quarter();
+    double L = 0;
+    ASSERT_EQ(kx_ArcDistance1(q, 0.0, 1.0, 0, &L), 1);
+    EXPECT_NEAR(L, M_PI, 1e-12);
+    ASSERT_EQ(kx_ArcDistance1(q, 0.75, 0.25, 0, &L), 1);
+    EXPECT_NEAR(L, -M_PI / 2, 1e-12);
+    EXPECT_EQ(kx_ArcDistance1(q, 0.3, 0.3, 0, &L), 1);
+    EXPECT_EQ(L, 0.0);
+    // The chord polyline approaches the arc from below and changes sign.
+    ASSERT_NE(kx_ArcDistance(q, 64, 0.0, 1.0, 0, &L), 0);
+    EXPECT_NEAR(L, 2 * 64 * 2 * std::sin(M_PI / 4 / 64), 1e-12);
+    ASSERT_NE(kx_ArcDistance(q, 64, 1.0, 0.0, 0, &L), 0);
+    EXPECT_LT(L, 0);
+    ASSERT_NE(kx_ArcDistance(q, 0, 0.0, 1.0, 0, &L), 0);
+    EXPECT_EQ(L, 0.0);
+
+    // Helix of radius 3 and rise 0.25 per radian over 540 degrees:
+    // length r sqrt(1 + a^2) theta.
+    kx_OBJ axis = line("A", 1, 2, 0, 1, 2, 10);
+    kx_OBJ H = build(model, "H", "Helix", {kx_DEFAULTOBJECT, point(model, "HP", 4, 2, 0.5), axis, 0.25, 540.0},
+                     {24, 2});
+    const double want = 3 * std::sqrt(1 + 0.25 * 0.25) * 3 * M_PI;
+    ASSERT_EQ(kx_ExactArcLength(H, &L), 1);
+    EXPECT_NEAR(L, want, 1e-12);
+    ASSERT_EQ(kx_ArcDistance1(H, 0.0, 1.0, 0, &L), 1);
+    EXPECT_NEAR(L, want, 1e-12);
+    // The Hermite spline of a curve without an exact length: a relabelled
+    // helix (its length does not change with the relabel).
+    ASSERT_EQ(kx_CurveArcDistance(H, 0.0, 1.0, &L), 1);
+    EXPECT_NEAR(L, want, 1e-5 * want);
+
+    // A uniform line: exactly (t2 - t1) L.
+    kx_OBJ l = line("L", 0, 0, 0, 3, 4, 0);
+    ASSERT_EQ(kx_ArcDistance1(l, 0.2, 0.7, 0, &L), 1);
+    EXPECT_DOUBLE_EQ(L, 2.5);
+}
+
+TEST_F(Measures, ArcDistanceBetweenObjectsOnOneCurve) {
+    kx_OBJ q = quarter();
+    kx_OBJ b1 = build(model, "B1", "AbsBead", {q, 0.2}), b2 = build(model, "B2", "AbsBead", {q, 0.7});
+    double d = 99;
+    ASSERT_EQ(kx_ArcDist(b1, b2, &d), 1);
+    EXPECT_NEAR(d, 0.5 * M_PI, 1e-12);
+    ASSERT_EQ(kx_ArcDist(b2, b1, &d), 1);
+    EXPECT_NEAR(d, -0.5 * M_PI, 1e-12);
+    // A plain point at the curve's end t = 1, and one elsewhere.
+    kx_OBJ end = point(model, "E", 0, 2, 0), off = point(model, "F", 5, 5, 5);
+    double t = -1;
+    ASSERT_EQ(kx_PointAtCurveEnd(end, q, &t), 1);
+    EXPECT_EQ(t, 1.0);
+    ASSERT_EQ(kx_ArcDist(b1, end, &d), 1);
+    EXPECT_NEAR(d, 0.8 * M_PI, 1e-12);
+    ASSERT_EQ(kx_ArcDist(end, b1, &d), 1);
+    EXPECT_NEAR(d, -0.8 * M_PI, 1e-12);
+    d = 42;
+    EXPECT_EQ(kx_ArcDist(b1, off, &d), 0);
+    EXPECT_EQ(d, 42);
+    EXPECT_EQ(kx_ArcDist(end, off, &d), 0);
+}
+
+TEST_F(Measures, PointDistancesDirectionsAndAngles) {
+    kx_OBJ O = point(model, "O");
+    struct Dir {
+        double x, y, z, lat, lon, len;
+    };
+    for (const Dir &c : {Dir{-1, 0, 0, 0, 0, 1}, Dir{0, 1, 0, 0, 90, 1}, Dir{0, 0, 2, 90, 0, 2}}) {
+        kx_OBJ B = point(model, kx_MakeTempName(model), c.x, c.y, c.z);
+        double lat = -1, lon = -1, len = -1;
+        ASSERT_EQ(kx_2PtAngle(O, B, &lat, &lon, &len), 0);
+        EXPECT_NEAR(lat, c.lat, 1e-12);
+        EXPECT_NEAR(lon, c.lon, 1e-12);
+        EXPECT_NEAR(len, c.len, 1e-12);
+    }
+    double lat, lon, len;
+    EXPECT_EQ(kx_2PtAngle(O, O, &lat, &lon, &len), 2);
+    EXPECT_EQ(len, 0.0);
+    kx_OBJ l = build(model, "L", "Line", {kx_DEFAULTOBJECT, O, point(model, "Y", 0, 3, 0)}, {8, 1});
+    ASSERT_EQ(kx_LineAngle(l, &lat, &lon, &len), 0);
+    EXPECT_NEAR(lon, 90, 1e-12);
+    EXPECT_NEAR(len, 3, 1e-12);
+
+    kx_OBJ A = point(model, "A", 3, 4, 0);
+    double v[3] = {0, 0, 0}, d = 0;
+    ASSERT_EQ(kx_Diff2Points(O, A, v, &d), 1);
+    EXPECT_EQ(v[1], 4.0);
+    EXPECT_EQ(d, 5.0);
+    ASSERT_EQ(kx_EucDistance(A, O, &d), 1);
+    EXPECT_EQ(d, 5.0);
+
+    kx_OBJ failed = O, X = point(model, "X", 1, 0, 0), Z = point(model, "Z", 0, 0, 1),
+           W = point(model, "W", -2, 0, 0), X2 = point(model, "X2", 2, 0, 0);
+    double deg = -1;
+    ASSERT_EQ(kx_3PtAngle(X, O, Z, &deg, &failed), 0);
+    EXPECT_NEAR(deg, 90, 1e-12);
+    EXPECT_EQ(failed, nullptr);
+    ASSERT_EQ(kx_3PtAngle(X, O, W, &deg, &failed), 0);
+    EXPECT_NEAR(deg, 180, 1e-12);
+    ASSERT_EQ(kx_3PtAngle(X, O, X2, &deg, &failed), 0);
+    EXPECT_NEAR(deg, 0, 1e-12);
+    EXPECT_EQ(kx_3PtAngle(O, O, X, &deg, &failed), 2);
+}
+
+TEST_F(Measures, TwistOfTangents) {
+    kx_OBJ a = line("A", 0, 0, 0, 1, 0, 0), b = line("B", 0, 1, 0, 1, 1, 0);
+    double deg = 7;
+    ASSERT_EQ(kx_TwistAngle(a, 0.5, b, 0.5, &deg), 1);
+    EXPECT_NEAR(deg, 0, 1e-12);
+    // Along d = +y, x turned to z is clockwise: -90 degrees; the order of
+    // the curves does not change the sign (d and the tangents both swap).
+    kx_OBJ c = line("C", 0, 1, 0, 0, 1, 1);
+    ASSERT_EQ(kx_TwistAngle(a, 0.0, c, 0.0, &deg), 1);
+    EXPECT_NEAR(deg, -90, 1e-12);
+    ASSERT_EQ(kx_TwistAngle(c, 0.0, a, 0.0, &deg), 1);
+    EXPECT_NEAR(deg, -90, 1e-12);
+    // Coinciding points: 0 for tangents the same way, 180 for opposite ones.
+    kx_OBJ back = line("R", 1, 0, 0, 0, 0, 0);
+    ASSERT_EQ(kx_TwistAngle(a, 0.0, a, 0.0, &deg), 1);
+    EXPECT_NEAR(deg, 0, 1e-12);
+    ASSERT_EQ(kx_TwistAngle(a, 0.5, back, 0.5, &deg), 1);
+    EXPECT_NEAR(deg, 180, 1e-12);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// Model checks: points at a location, interpolation errors against the
+// sagitta of an arc, table closure, subdivision scaling and monotone
+// relabels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class ModelChecks : public kxtest::KernelTest {};
+
+TEST_F(ModelChecks, PointsAtALocationByPreference) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ s = sb.plane(0, 0, 2, 2, 0);
+    kx_OBJ m = build(model, "M", "AbsMagnet", {s, 0.5, 0.5}); // at (1, 1, 0)
+    kx_OBJ p = point(model, "P", 1.25, 0.75, 0.25); // off by the tolerance in each coordinate
+    point(model, "FAR", 1, 1, 0.5);
+    const double at[3] = {1, 1, 0};
+    SDAH objs{0, nullptr};
+    SDAI letters{0, nullptr};
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, nullptr, "", 0.25, nullptr, &objs, &letters), 2);
+    EXPECT_EQ(objs.data[0], p);
+    EXPECT_EQ(objs.data[1], m);
+    EXPECT_EQ(letters.data[0], 'p');
+    EXPECT_EQ(letters.data[1], 'm');
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, nullptr, "mp", 0.25, nullptr, &objs, &letters), 2);
+    EXPECT_EQ(objs.data[0], m);
+    EXPECT_EQ(kx_GetPointsAtLocation(model, at, nullptr, "", 0.0, nullptr, &objs, &letters), 1);
+    ASSERT_EQ(kx_GetPointsAtLocation(model, at, nullptr, "", 0.25, s, &objs, &letters), 1);
+    EXPECT_EQ(objs.data[0], m);
+    kx_RedimSDAH(&objs, 0);
+    kx_RedimSDAI(&letters, 0);
+}
+
+TEST_F(ModelChecks, InterpolationErrorsAgainstTheSagitta) {
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ line = build(model, "L", "Line", {d, point(model, "a"), point(model, "b", 3, 1, 2)}, {7, 1});
+    double rms = -1, rec[3];
+    ASSERT_EQ(kx_InterpError(line, 1, &rms, rec), 1);
+    EXPECT_NEAR(rms, 0, 1e-15);
+    EXPECT_NEAR(rec[0], 0, 1e-15);
+    // A half circle of radius 2 in n = 8 tabulated steps: every midpoint of
+    // a chord over two half steps lies the sagitta R (1 - cos(pi / 16)) off.
+    const double R = 2;
+    kx_OBJ arc = build(model, "A", "Arc", {d, point(model, "p0", R, 0), point(model, "p1", 0, R), point(model, "p2", -R, 0)},
+                       {8, 1, 1});
+    ASSERT_EQ(kx_InterpError(arc, 1, &rms, rec), 1);
+    const double sag = R * (1 - std::cos(M_PI / 16));
+    EXPECT_NEAR(rec[0], sag, 1e-12);
+    EXPECT_NEAR(rms, sag * std::sqrt(8.0 / 15.0), 1e-12);
+    const double at16 = rec[1] * 16; // at a midpoint: an odd sixteenth
+    EXPECT_NEAR(at16, std::round(at16), 1e-12);
+    EXPECT_EQ(int(std::round(at16)) % 2, 1);
+    // The model's own interpolation is much closer than chords.
+    ASSERT_EQ(kx_InterpError(arc, 2, &rms, rec), 1);
+    EXPECT_LT(rec[0], sag / 50);
+    EXPECT_EQ(kx_InterpError(point(model, "q"), 1, &rms, rec), 0);
+}
+
+TEST_F(ModelChecks, ClosureScalingAndRelabels) {
+    kx::ScopedArray t(kx_ARRAY_REAL);
+    kx_Redim(&t, 3, -1, 3, -1, 3, 1, 3);
+    for (int i = -1; i <= 3; ++i)
+        for (int j = -1; j <= 3; ++j) {
+            const double a = 2 * M_PI * i / 2; // rows 0 and 2 meet: closed in u
+            kx::A3(&t, i, j, 1) = std::cos(a);
+            kx::A3(&t, i, j, 2) = std::sin(a);
+            kx::A3(&t, i, j, 3) = j;
+        }
+    EXPECT_EQ(kx_TableClosure(t.get(), 1e-12), 1);
+
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ l3 = build(model, "L3", "Line", {d, point(model, "a"), point(model, "b", 1)}, {4, 3});
+    kx_OBJ l1 = build(model, "L1", "Line", {d, point(model, "c"), point(model, "e", 1)}, {4, 1});
+    EXPECT_EQ(kx_ScaleSubdivs(model, 1.0), 0);
+    EXPECT_EQ(kx_ScaleSubdivs(model, 0.5), 1);
+    int32_t v[6];
+    int n = 0;
+    kx_GetObjectDivisions(l3, v, &n);
+    EXPECT_EQ(v[1], 1);
+    kx_GetObjectDivisions(l1, v, &n);
+    EXPECT_EQ(v[1], 1);
+
+    int mono = -1;
+    double at = -1;
+    kx_OBJ up = build(model, "R1", "Relabel", {0.0, 0.3, 1.0}, {2}, {3});
+    ASSERT_NE(kx_IsRelabelMonotone(up, &mono, &at), 0);
+    EXPECT_EQ(mono, 1);
+    // Values going back between u = 1/3 and 2/3 (piecewise linear).
+    kx_OBJ back = build(model, "R2", "Relabel", {0.0, 0.9, 0.8, 1.0}, {1}, {4});
+    ASSERT_NE(kx_IsRelabelMonotone(back, &mono, &at), 0);
+    EXPECT_EQ(mono, 0);
+    EXPECT_GT(at, 0.33);
+    EXPECT_LE(at, 0.67);
+}
+
+} // namespace

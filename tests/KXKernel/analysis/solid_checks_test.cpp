@@ -1,0 +1,122 @@
+// Jacobians of solids, divergence-theorem volumes of a closed box and a
+// sphere of surfaces, and blocks with their point classifier.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class SolidChecks : public kxtest::KernelTest {
+protected:
+    using V = std::vector<double>;
+    // A bilinear face through four corners, normal (b - a) x (c - a).
+    kx_OBJ face(const V &a, const V &b, const V &c, const V &d) { return sb.bsurf({a, b, c, d}, 2, 1, 1, 2); }
+    double volumes(const std::vector<kx_OBJ> &surfs, const int mirror[3], double z0, double out[3]) {
+        SDAH list{0, nullptr};
+        for (kx_OBJ s : surfs) kx_AppendToSDAH(&list, s);
+        const int rc = kx_GaussTheoremVolumes(&list, mirror, z0, out);
+        kx_RedimSDAH(&list, 0);
+        return rc;
+    }
+    kxtest::SurfaceBuilder sb{nullptr};
+    void SetUp() override {
+        KernelTest::SetUp();
+        sb.model = model;
+    }
+};
+
+TEST_F(SolidChecks, JacobianOfABoxAndOfAFoldedSolid) {
+    const kx_OBJ d = kx_DEFAULTOBJECT;
+    const std::vector<int32_t> div = {3, 1, 3, 1, 3, 1, 0};
+    kx_OBJ box = build(model, "BOX", "BlockSolid", {d, d, d, d, point(model, "b0"), point(model, "b1", 1, 2, 3)}, div);
+    double range[2], lo[3], hi[3];
+    ASSERT_EQ(kx_MinMaxJacobian(box, range, lo, hi), 1);
+    EXPECT_NEAR(range[0], 6, 1e-9);
+    EXPECT_NEAR(range[1], 6, 1e-9);
+    kx_SetObjectOrient(box, 1);
+    ASSERT_EQ(kx_MinMaxJacobian(box, range, nullptr, nullptr), 1);
+    EXPECT_NEAR(range[0], -6, 1e-9);
+    EXPECT_NEAR(range[1], -6, 1e-9);
+    // Ruled between z = 0 and a plane below it: the solid folds.
+    kx_OBJ z0 = sb.plane(0, 0, 1, 1, 0), below = sb.plane(0, 0, 1, 1, -1);
+    kx_OBJ folded = build(model, "F", "RuledSolid", {d, z0, below}, div);
+    ASSERT_EQ(kx_MinMaxJacobian(folded, range, lo, hi), 1);
+    EXPECT_LT(range[1], 0);
+    EXPECT_EQ(kx_MinMaxJacobian(z0, range, lo, hi), 0);
+
+    double block[18];
+    ASSERT_EQ(kx_GetBlockSolidBlock(box, block), 1);
+    struct Where {
+        double x, y, z;
+        int cls;
+    };
+    for (const Where &w : {Where{0.5, 1, 1.5, 1}, Where{1, 1, 1.5, 2}, Where{0, 0, 0, 2}, Where{1, 2, 3, 2},
+                           Where{1.01, 1, 1, 4}, Where{0.5, 1, -0.1, 4}}) {
+        const double p[3] = {w.x, w.y, w.z};
+        EXPECT_EQ(kx_ClassifyLocationWRTBlock(p, block), w.cls) << w.x << " " << w.y << " " << w.z;
+    }
+}
+
+TEST_F(SolidChecks, DivergenceVolumesOfABoxAndASphere) {
+    // The box [0,2] x [0,3] x [0,1] with outward normals.
+    std::vector<kx_OBJ> box = {
+        face({0, 0, 0}, {0, 3, 0}, {2, 0, 0}, {2, 3, 0}), face({0, 0, 1}, {2, 0, 1}, {0, 3, 1}, {2, 3, 1}),
+        face({0, 0, 0}, {2, 0, 0}, {0, 0, 1}, {2, 0, 1}), face({0, 3, 0}, {0, 3, 1}, {2, 3, 0}, {2, 3, 1}),
+        face({0, 0, 0}, {0, 0, 1}, {0, 3, 0}, {0, 3, 1}), face({2, 0, 0}, {2, 3, 0}, {2, 0, 1}, {2, 3, 1})};
+    const int none[3] = {0, 0, 0};
+    double v[3];
+    ASSERT_EQ(volumes(box, none, 0, v), 0);
+    for (double x : v) EXPECT_NEAR(x, 6, 1e-9);
+    // The half box y <= 1.5 mirrored in y = 0 ... here the lower half in z
+    // with the z mirror: the open face z = 0 contributes nothing.
+    const int mirrorZ[3] = {0, 0, 1};
+    std::vector<kx_OBJ> open = {box[1], box[2], box[3], box[4], box[5]};
+    ASSERT_EQ(volumes(open, mirrorZ, 0, v), 0);
+    for (double x : v) EXPECT_NEAR(x, 12, 1e-9);
+
+    // The sphere of radius 1 from eight exact octants, each oriented outward.
+    std::vector<kx_OBJ> sphere;
+    const double h = std::sqrt(0.5);
+    for (int s = 0; s < 8; ++s) {
+        const double sx = s & 1 ? -1 : 1, sy = s & 2 ? -1 : 1, sz = s & 4 ? -1 : 1;
+        const bool flip = sx * sy * sz < 0;
+        const double mr[3] = {1, 1, 0}, mz[3] = {0, 1, 1}, mw[3] = {1, h, 1};
+        const double rc[3] = {1, 1, 0}, rs[3] = {0, 1, 1}, rw[3] = {1, h, 1};
+        kxtest::Net pts;
+        std::vector<double> w;
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k) {
+                const int i = flip ? 2 - k : k;
+                pts.push_back({sx * mr[j] * rc[i], sy * mr[j] * rs[i], sz * mz[j]});
+                w.push_back(mw[j] * rw[i]);
+            }
+        sphere.push_back(sb.nurbsurf(pts, w, 3, 2, 2, nullptr, nullptr, 32));
+    }
+    ASSERT_EQ(volumes(sphere, none, 0, v), 0);
+    const double ball = 4 * M_PI / 3;
+    for (double x : v) EXPECT_NEAR(std::fabs(x), ball, 1e-6);
+    EXPECT_GT(v[0] * v[1], 0);
+    EXPECT_GT(v[1] * v[2], 0);
+    // The upper hemisphere open at z = 0: half the ball; z0 = 0.5 changes
+    // only the z part, by the disc's area times the shift.
+    std::vector<kx_OBJ> upper = {sphere[0], sphere[1], sphere[2], sphere[3]};
+    double u0[3], u1[3];
+    ASSERT_EQ(volumes(upper, none, 0, u0), 0);
+    for (double x : u0) EXPECT_NEAR(std::fabs(x), ball / 2, 1e-6);
+    ASSERT_EQ(volumes(upper, none, 0.5, u1), 0);
+    EXPECT_NEAR(u1[0], u0[0], 1e-12);
+    EXPECT_NEAR(std::fabs(u1[2] - u0[2]), 0.5 * M_PI, 1e-6);
+
+    // An entry that is no surface; volumes hold the sums so far.
+    std::vector<kx_OBJ> bad = {box[0], point(model, "p")};
+    EXPECT_EQ(volumes(bad, none, 0, v), 1);
+}
+
+} // namespace
