@@ -7,11 +7,9 @@
 
 #include "support/running_program.h"
 
-#include <kxkernel/clearance.h>
-
-#include <cmath>
 #include <kxkernel/access.h>
 #include <kxkernel/array.h>
+#include <kxkernel/clearance.h>
 #include <kxkernel/contours.h>
 #include <kxkernel/curves.h>
 #include <kxkernel/entity_types.h>
@@ -31,6 +29,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace pa = platform::automation;
 
