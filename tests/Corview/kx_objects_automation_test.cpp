@@ -373,8 +373,8 @@ TEST_F(ObjectsTest, GeometryEqualsTheKernelsEvaluation) {
     EXPECT_DOUBLE_EQ(Get(cl, "Clearance", {Path(ga)}).toDouble(), signed_);
     EXPECT_EQ(Get(ga, "Clearance", {Path(ga)}).toDouble(), 0.0);
     // To a curve and to a surface: the kernel's clearance services.
-    double toCurve = 0, t = 0, toSurf = 0, uv[2] = {0, 0}, foot[3];
-    ASSERT_EQ(kx_ClearancePointCurve(K("ga"), g, K("st0"), &toCurve, &t), 1);
+    double toCurve = 0, at = 0, toSurf = 0, uv[2] = {0, 0}, foot[3];
+    ASSERT_EQ(kx_ClearancePointCurve(K("ga"), g, K("st0"), &toCurve, &at), 1);
     ASSERT_EQ(kx_ClearancePointSurface(K("ga"), g, K("transom"), &toSurf, uv, foot), 0);
     EXPECT_GT(std::fabs(toCurve), 1e-6);
     EXPECT_DOUBLE_EQ(Get(ga, "Clearance", {Path(Named("st0"))}).toDouble(), toCurve);

@@ -150,9 +150,8 @@ KXAPI int kx_IsRotMxIdentity(const double m[3][3], double tol);
 KXAPI int kx_GetTangentAtBead(kx_OBJ bead, double point[3], double tangent[3]);
 /* (magnet, point out, unit normal out). */
 KXAPI int kx_GetUnitNormalAtMagnet(kx_OBJ magnet, double point[3], double normal[3]);
-/* (point, surface, uv out or null, point out or null): the nearest node of
- * the surface's table. */
-KXAPI int kx_ClosestPtInSurfTable(const double point[3], kx_OBJ surface, double uv[2], double xyz[3]);
+/* kx_ClosestPtInSurfTable, the nearest node of a surface's table, is
+ * declared in surfaces.h. */
 /* (graph, tol, range out): 1 when the graph is linear within tol; range its
  * values at 0 and 1 (0 and 1 for the default object). */
 KXAPI int kx_IsGraphLinear(kx_OBJ graph, double tol, double range[2]);

@@ -76,14 +76,6 @@ int kx_GetUnitNormalAtMagnet(kx_OBJ magnet, double point[3], double normal[3]) {
     return kx_SurfaceNormal(surface, uv, point, normal) == 0 ? 1 : 0;
 }
 
-int kx_ClosestPtInSurfTable(const double point[3], kx_OBJ surface, double uv[2], double xyz[3]) {
-    double w[2];
-    if (!kx_SurfClearStart(surface, point, w)) return 0;
-    if (uv) std::memcpy(uv, w, sizeof w);
-    if (xyz && !kx_SurfacePt(surface, w, xyz)) return 0;
-    return 1;
-}
-
 int kx_IsGraphLinear(kx_OBJ graph, double tol, double range[2]) {
     if (graph == kx_DEFAULTOBJECT) {
         range[0] = 0.0;
