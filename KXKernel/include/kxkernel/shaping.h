@@ -1,0 +1,71 @@
+/* The shaping tools: turning polylines into chains of circular arcs, dropping
+ * coincident points, and ordering scattered points into a short path.
+ *
+ * Arrays are the kernel's s_Array of doubles (array.h). A polyline is a 2-D
+ * array of rows 0 .. n, one point a row; a poly-arc is a 2-D array of rows
+ * 0 .. m and columns 1 .. 3: row 0 is the start point (x, y, 0), row k the
+ * end point (x, y) of arc k and, in column 3, its signed sweep in radians
+ * (positive anticlockwise, 0 for a straight segment).
+ *
+ * Return conventions are stated on each function's line. */
+#ifndef KXKERNEL_SHAPING_H
+#define KXKERNEL_SHAPING_H
+
+#include "array.h"
+#include "kxbase.h"
+#include "sda.h"
+
+KX_BEGIN_DECLS
+
+/* (array (2-D, rows 0 .. n), tol): drops the rows that lie within tol of the
+ * last row at the end of the polyline, then every row within tol of the
+ * previous kept row (distances over all columns; the first and the last row
+ * are always kept), rebuilding the array in place when a row went. Result:
+ * the new upper row index. An array whose upper row index is 2 or less is
+ * left as it is, and that index returned. */
+KXAPI int kx_RemoveDuplicatePoints(s_Array *array, double tol);
+
+/* (points (2-D, rows 0 .. n, x and y in columns 1 and 2), tol, poly-arc):
+ * re-dimensions the poly-arc and fills it with a chain of arcs through
+ * selected points of the polyline, each skipped point lying within tol of
+ * its arc; a closed outline (first and last point within tol) is cut into at
+ * least two arcs. A polyline of one point, or of two points within tol, gives
+ * the poly-arc of its start point alone (row 0); one without rows gives an
+ * array without dimensions. */
+KXAPI void kx_PolyArcApprox(const s_Array *points, double tol, s_Array *polyArc);
+
+/* ---- Fairing control points ----
+ * Movable points: AbsPoint, RelPoint, FrameAbsPt, FrameRelPt, FramePoint,
+ * PolarRelPt and PolarPoint; their reals are rewritten in place. */
+
+/* (curve in/out, point): 1 when exactly one CCurve or XCurve has the point
+ * as an inner control point (support index 2 .. count - 2), else 0. A given
+ * *curve (CCurve or XCurve) is the only curve counted; a null *curve
+ * receives the (last) qualifying curve. */
+KXAPI int kx_QualifyForRelax(kx_OBJ *curve, kx_OBJ point);
+/* (model, curve, point, factor, axis 0 none or 1..3 for x..z): moves the
+ * point by factor times its distance, in the plane normal to the curve's
+ * tangent (or to the axis), from the curve through the other control
+ * points; the axis coordinate stays. An XCurve uses its own axis. 0 moved;
+ * 1 the point cannot be moved or evaluated or the cut failed to evaluate; 2
+ * no tangent; 3 the point's nearest place on the curve was not found; 4 the
+ * cut found a flat crossing; 5 no crossing. */
+KXAPI int kx_RelaxControlPoint(kx_MODEL model, kx_OBJ curve, kx_OBJ point, double factor, int axis);
+/* (line, curve, points): slides each AbsPoint and RelPoint of the list along
+ * the line so that its fraction s of the line becomes the fraction of the
+ * curve's point at parameter s. 0 done; 1 not a Line; 2 the line has a
+ * relabel other than the identity; 3 an end fails or the line is shorter
+ * than 1e-12; 4 the curve fails; 5 no point was moved. The caller
+ * invalidates the moved points. */
+KXAPI int kx_NonuniformStretch(kx_OBJ line, kx_OBJ curve, const SDAH *points);
+/* (selection: the curve first, then candidate control points, ratio): moves
+ * each selected inner AbsPoint control point of a spline curve or snake by
+ * ratio / 2 of the way to the chord of its neighbours at the chord-length
+ * fraction, all targets from the points as they were; invalidates each moved
+ * point and its dependents. 0 done; 1 the curve cannot be smoothed; 2 the
+ * curve fails; 3 no selected AbsPoint is an inner control point. */
+KXAPI int kx_SmoothSplineCurve(const SDAH *selection, double ratio);
+
+KX_END_DECLS
+
+#endif
