@@ -66,6 +66,16 @@ KXAPI int kx_NonuniformStretch(kx_OBJ line, kx_OBJ curve, const SDAH *points);
  * curve fails; 3 no selected AbsPoint is an inner control point. */
 KXAPI int kx_SmoothSplineCurve(const SDAH *selection, double ratio);
 
+/* ---- Point ordering (the four-point subdivision fit is in mesh.h) ---- */
+
+/* (cooling factor, points [1 .. n][1 .. dim], order out, path length out or
+ * null): puts the points into an order with a short open path through them
+ * by annealing over exchanges of two points, then reverses runs of the path
+ * while that shortens it (the same points always give the same order). order
+ * is re-dimensioned to n entries, entry i the row of the point visited i-th.
+ * Result: the number of exchanges the annealing accepted. */
+KXAPI int kx_SpatialSortPoints(double cool, const s_Array *points, SDAI *order, double *pathLength);
+
 KX_END_DECLS
 
 #endif

@@ -18,15 +18,15 @@ KX_EXTERN_C KXAPI int kx_NonuniformStretch(kx_OBJ line, kx_OBJ curve, const SDAH
     if (!line || kx_GetObjectType(line) != KX_TYPE_LINE) return 1;
     kx_OBJ relabel = nullptr;
     kx_GetObjectRelabel(line, &relabel);
-    if (relabel && !kx_IsRelabelIdentity(relabel, 0.0))
-        return 2;
+    if (relabel && !kx_IsRelabelIdentity(relabel, 0.0)) return 2;
     kx_OBJ ea = kxi::unrealSupport(line, 1), eb = kxi::unrealSupport(line, 2);
     double A[3], B[3];
     if (!ea || !eb || !kx_EvalPoint(ea, A) || !kx_EvalPoint(eb, B)) return 3;
     double u[3] = {B[0] - A[0], B[1] - A[1], B[2] - A[2]};
     const double L = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     if (L < 1e-12) return 3;
-    for (double &c : u) c /= L;
+    for (double &c : u)
+        c /= L;
     if (!curve || !kx_ForceValidTable(curve)) return 4;
 
     struct Move {
@@ -46,7 +46,8 @@ KX_EXTERN_C KXAPI int kx_NonuniformStretch(kx_OBJ line, kx_OBJ curve, const SDAH
         if (!kx_CurvePt(curve, s, C)) continue;
         const double sc = (u[0] * (C[0] - A[0]) + u[1] * (C[1] - A[1]) + u[2] * (C[2] - A[2])) / L;
         Move m{p, {}};
-        for (int j = 0; j < 3; ++j) m.pos[j] = X[j] + (sc - s) * L * u[j];
+        for (int j = 0; j < 3; ++j)
+            m.pos[j] = X[j] + (sc - s) * L * u[j];
         moves.push_back(m);
     }
     if (moves.empty()) return 5;
@@ -62,20 +63,23 @@ KX_EXTERN_C KXAPI int kx_NonuniformStretch(kx_OBJ line, kx_OBJ curve, const SDAH
             bool found = false;
             for (const Move &o : moves)
                 if (o.obj == base) {
-                    for (int j = 0; j < 3; ++j) bp[j] = o.pos[j];
+                    for (int j = 0; j < 3; ++j)
+                        bp[j] = o.pos[j];
                     found = true;
                 }
             if (!found && base && base != kx_DEFAULTOBJECT && !kx_EvalPoint(base, bp)) {
                 reals.insert(reals.end(), {NAN, NAN, NAN});
                 continue;
             }
-            for (int j = 0; j < 3; ++j) r[j] -= bp[j];
+            for (int j = 0; j < 3; ++j)
+                r[j] -= bp[j];
         }
         reals.insert(reals.end(), r, r + 3);
     }
     for (size_t k = 0; k < moves.size(); ++k) {
         if (std::isnan(reals[3 * k])) continue;
-        for (int j = 0; j < 3; ++j) kx_SetObjectReal(moves[k].obj, j, reals[3 * k + static_cast<size_t>(j)]);
+        for (int j = 0; j < 3; ++j)
+            kx_SetObjectReal(moves[k].obj, j, reals[3 * k + static_cast<size_t>(j)]);
     }
     return 0;
 }

@@ -21,8 +21,10 @@ struct ArcFit {
 };
 
 double wrapPi(double a) {
-    if (a > M_PI) a -= 2.0 * M_PI;
-    else if (a < -M_PI) a += 2.0 * M_PI;
+    if (a > M_PI)
+        a -= 2.0 * M_PI;
+    else if (a < -M_PI)
+        a += 2.0 * M_PI;
     return a;
 }
 
@@ -89,21 +91,26 @@ KX_EXTERN_C KXAPI int kx_RemoveDuplicatePoints(s_Array *a, double tol) {
         return s;
     };
     std::vector<char> keep(static_cast<size_t>(n - lo + 1), 1);
-    for (int i = n - 1; i > lo && dist2(i, n) < tol2; --i) keep[static_cast<size_t>(i - lo)] = 0;
+    for (int i = n - 1; i > lo && dist2(i, n) < tol2; --i)
+        keep[static_cast<size_t>(i - lo)] = 0;
     int ref = lo;
     for (int i = lo + 1; i < n; ++i) {
         if (!keep[static_cast<size_t>(i - lo)]) continue;
-        if (dist2(i, ref) <= tol2) keep[static_cast<size_t>(i - lo)] = 0;
-        else ref = i;
+        if (dist2(i, ref) <= tol2)
+            keep[static_cast<size_t>(i - lo)] = 0;
+        else
+            ref = i;
     }
     int count = 0;
-    for (int i = lo + 1; i <= n; ++i) count += keep[static_cast<size_t>(i - lo)];
+    for (int i = lo + 1; i <= n; ++i)
+        count += keep[static_cast<size_t>(i - lo)];
     if (lo + count == n) return n;
     std::vector<double> rows;
     rows.reserve(static_cast<size_t>(count + 1) * static_cast<size_t>(c2 - c1 + 1));
     for (int i = lo; i <= n; ++i)
         if (keep[static_cast<size_t>(i - lo)])
-            for (int c = c1; c <= c2; ++c) rows.push_back(kx::A2(a, i, c));
+            for (int c = c1; c <= c2; ++c)
+                rows.push_back(kx::A2(a, i, c));
     // The kept rows are a prefix of the old block in the same order, so the
     // block is rewritten in place and only its row bound shrinks.
     std::copy(rows.begin(), rows.end(), static_cast<double *>(a->data));
@@ -120,7 +127,8 @@ KX_EXTERN_C KXAPI void kx_PolyArcApprox(const s_Array *points, double tol, s_Arr
     }
     const int lo = points->lower[0];
     std::vector<XY> pts;
-    for (int i = lo; i <= points->upper[0]; ++i) pts.push_back({kx::A2(points, i, 1), kx::A2(points, i, 2)});
+    for (int i = lo; i <= points->upper[0]; ++i)
+        pts.push_back({kx::A2(points, i, 1), kx::A2(points, i, 2)});
     const int n = int(pts.size()) - 1;
     const bool closed = n >= 1 && std::hypot(pts[n].x - pts[0].x, pts[n].y - pts[0].y) < tol;
 

@@ -68,7 +68,8 @@ KX_EXTERN_C KXAPI int kx_QualifyForRelax(kx_OBJ *curve, kx_OBJ point) {
     return found == 1 ? 1 : 0;
 }
 
-KX_EXTERN_C KXAPI int kx_RelaxControlPoint(kx_MODEL model, kx_OBJ curve, kx_OBJ point, double factor, int axis) {
+KX_EXTERN_C KXAPI int kx_RelaxControlPoint(kx_MODEL model, kx_OBJ curve, kx_OBJ point, double factor,
+                                           int axis) {
     if (!model || !point || !isRelaxableCurve(curve)) return 1;
     const int ptype = kx_GetObjectType(point);
     double P[3];
@@ -110,7 +111,8 @@ KX_EXTERN_C KXAPI int kx_RelaxControlPoint(kx_MODEL model, kx_OBJ curve, kx_OBJ 
     // without an axis, gives the cutting plane's normal.
     ImplicitSurface near{};
     near.kind = -1;
-    for (int j = 0; j < 3; ++j) near.origin[j] = P[j];
+    for (int j = 0; j < 3; ++j)
+        near.origin[j] = P[j];
     double t = 0.5;
     if (kx_ProxPointOnCurve(curve, &near, 0, 0, 0, &t, nullptr) != 0) {
         if (axis == 0) return 3;
@@ -121,7 +123,8 @@ KX_EXTERN_C KXAPI int kx_RelaxControlPoint(kx_MODEL model, kx_OBJ curve, kx_OBJ 
         if (!kx_CurvePtLevel1(curve, t, pt, d1)) return 2;
         const double len = std::sqrt(d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2]);
         if (!(len > 0.0)) return 2;
-        for (int j = 0; j < 3; ++j) N[j] = d1[j] / len;
+        for (int j = 0; j < 3; ++j)
+            N[j] = d1[j] / len;
     }
 
     ImplicitSurface cut{};
@@ -151,13 +154,14 @@ KX_EXTERN_C KXAPI int kx_RelaxControlPoint(kx_MODEL model, kx_OBJ curve, kx_OBJ 
     case KX_TYPE_FRAMEABSPT:
     case KX_TYPE_FRAMERELPT:
     case KX_TYPE_FRAMEPOINT: {
-        if (ptype == KX_TYPE_FRAMEPOINT && !s0) break;  // no frame: left alone
+        if (ptype == KX_TYPE_FRAMEPOINT && !s0) break; // no frame: left alone
         double d[3] = {factor * D[0], factor * D[1], factor * D[2]};
         if (!defaultFrame) {
             double origin[3], axes[9], df[3];
             if (!kx_EvalFrame(s0, origin, axes)) return 1;
             kx_WorldToFrame(d, axes, nullptr, df);
-            for (int j = 0; j < 3; ++j) d[j] = df[j];
+            for (int j = 0; j < 3; ++j)
+                d[j] = df[j];
         }
         if (!kxi::addToReals(point, d, 3)) return 1;
         break;
@@ -174,12 +178,15 @@ KX_EXTERN_C KXAPI int kx_RelaxControlPoint(kx_MODEL model, kx_OBJ curve, kx_OBJ 
             double origin[3], axes[9], tmp[3];
             if (!kx_EvalFrame(frame, origin, axes)) return 1;
             kx_WorldToFrame(X, axes, origin, tmp);
-            for (int j = 0; j < 3; ++j) X[j] = tmp[j];
+            for (int j = 0; j < 3; ++j)
+                X[j] = tmp[j];
             kx_WorldToFrame(Bp, axes, origin, tmp);
-            for (int j = 0; j < 3; ++j) Bp[j] = tmp[j];
+            for (int j = 0; j < 3; ++j)
+                Bp[j] = tmp[j];
         }
         if (hasBase)
-            for (int j = 0; j < 3; ++j) X[j] -= Bp[j];
+            for (int j = 0; j < 3; ++j)
+                X[j] -= Bp[j];
         double lat = 0, lon = 0, len = 0;
         kx_Cartesian2Polar(X, &lat, &lon, &len);
         if (kx_SetObjectReal(point, 0, lat) != 0 || kx_SetObjectReal(point, 1, lon) != 0 ||

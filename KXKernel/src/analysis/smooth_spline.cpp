@@ -43,7 +43,7 @@ KX_EXTERN_C KXAPI int kx_SmoothSplineCurve(const SDAH *selection, double ratio) 
 
     struct Candidate {
         kx_OBJ obj;
-        int k;  // control-point number, 1 for the first
+        int k; // control-point number, 1 for the first
     };
     std::vector<Candidate> cands;
     const int count = kx_NUnrealSupports(curve);
@@ -61,7 +61,8 @@ KX_EXTERN_C KXAPI int kx_SmoothSplineCurve(const SDAH *selection, double ratio) 
     auto at = [&](int i, int c) { return kx::A2(P.get(), i, c); };
     auto chord = [&](int i) {
         double s = 0.0;
-        for (int c = 1; c <= dims; ++c) s += (at(i + 1, c) - at(i, c)) * (at(i + 1, c) - at(i, c));
+        for (int c = 1; c <= dims; ++c)
+            s += (at(i + 1, c) - at(i, c)) * (at(i + 1, c) - at(i, c));
         return std::sqrt(s);
     };
     std::vector<std::vector<double>> targets;
@@ -81,7 +82,8 @@ KX_EXTERN_C KXAPI int kx_SmoothSplineCurve(const SDAH *selection, double ratio) 
     }
     for (size_t i = 0; i < cands.size(); ++i) {
         if (targets[i].empty()) continue;
-        for (int j = 0; j < dims; ++j) kx_SetObjectReal(cands[i].obj, j, targets[i][static_cast<size_t>(j)]);
+        for (int j = 0; j < dims; ++j)
+            kx_SetObjectReal(cands[i].obj, j, targets[i][static_cast<size_t>(j)]);
         kx_InvalidateObjectAndDependencies(cands[i].obj);
     }
     return 0;

@@ -25,12 +25,14 @@ protected:
     // An interpolating curve through the given points (support 0 the relabel).
     kx_OBJ ccurve(const char *name, std::vector<kx_OBJ> pts) {
         std::vector<Arg> args{Arg(kx_DEFAULTOBJECT)};
-        for (kx_OBJ p : pts) args.emplace_back(p);
+        for (kx_OBJ p : pts)
+            args.emplace_back(p);
         return build(model, name, "CCurve", args, {6, 2, 3}, {int32_t(pts.size())});
     }
     kx_OBJ bcurve(const char *name, std::vector<kx_OBJ> pts) {
         std::vector<Arg> args{Arg(kx_DEFAULTOBJECT)};
-        for (kx_OBJ p : pts) args.emplace_back(p);
+        for (kx_OBJ p : pts)
+            args.emplace_back(p);
         return build(model, name, "BCurve", args, {8, 1, 3}, {int32_t(pts.size())});
     }
 };
@@ -61,7 +63,7 @@ TEST_F(Fairing, RelaxMovesAPointOntoTheLineOfTheOtherControlPoints) {
     // the curve through the other four is that axis.
     struct Case {
         const char *what;
-        int along;  // the coordinate the control points advance in, 0..2
+        int along; // the coordinate the control points advance in, 0..2
         double factor;
         int axis;
         std::vector<double> middle;
@@ -83,7 +85,8 @@ TEST_F(Fairing, RelaxMovesAPointOntoTheLineOfTheOtherControlPoints) {
             double x[3] = {0, 0, 0};
             x[c.along] = i;
             if (i == 2)
-                for (int j = 0; j < 3; ++j) x[j] = c.middle[static_cast<size_t>(j)];
+                for (int j = 0; j < 3; ++j)
+                    x[j] = c.middle[static_cast<size_t>(j)];
             p[i] = point(model, names[i], x[0], x[1], x[2]);
         }
         kx_OBJ cv = ccurve("CURVE", {p[0], p[1], p[2], p[3], p[4]});
@@ -92,7 +95,8 @@ TEST_F(Fairing, RelaxMovesAPointOntoTheLineOfTheOtherControlPoints) {
         ASSERT_EQ(kx_RelaxControlPoint(model, cv, p[2], c.factor, c.axis), 0);
         EXPECT_EQ(kx_NObjects(model), nBefore) << "the temporary curve is gone";
         const auto x = at(p[2]);
-        for (int j = 0; j < 3; ++j) EXPECT_NEAR(x[static_cast<size_t>(j)], c.expected[static_cast<size_t>(j)], 1e-6);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(x[static_cast<size_t>(j)], c.expected[static_cast<size_t>(j)], 1e-6);
     }
 }
 
@@ -117,7 +121,8 @@ TEST_F(Fairing, RelaxRewritesRelativeAndPolarPoints) {
     const char *names[4] = {"h", "f", "g", "k"};
     const double dx[4] = {-2, -1, 1, 2};
     kx_OBJ q[4];
-    for (int i = 0; i < 4; ++i) q[i] = point(model, names[i], P[0] + dx[i], P[1] + 0.3, P[2]);
+    for (int i = 0; i < 4; ++i)
+        q[i] = point(model, names[i], P[0] + dx[i], P[1] + 0.3, P[2]);
     kx_OBJ cv2 = ccurve("CV2", {q[0], q[1], pol, q[2], q[3]});
     ASSERT_NE(cv2, nullptr);
     ASSERT_EQ(kx_RelaxControlPoint(model, cv2, pol, 1.0, 0), 0);
@@ -147,7 +152,8 @@ TEST_F(Fairing, StretchMapsFractionsAlongTheLine) {
 
     // The identity: a line from A to B as the control curve moves nothing.
     SDAH list{0, nullptr};
-    for (kx_OBJ o : {p, q}) kx_AppendToSDAH(&list, o);
+    for (kx_OBJ o : {p, q})
+        kx_AppendToSDAH(&list, o);
     EXPECT_EQ(kx_NonuniformStretch(line, line, &list), 0);
     EXPECT_NEAR(at(p)[0], 3.0, 1e-12);
 
@@ -174,18 +180,19 @@ TEST_F(Fairing, StretchMapsFractionsAlongTheLine) {
 TEST_F(Fairing, SmoothPutsAPointOnItsNeighboursChord) {
     struct Case {
         double ratio;
-        double y;  // of the middle point after smoothing
+        double y; // of the middle point after smoothing
     };
     for (const Case c : {Case{0.0, 1.0}, Case{1.0, 0.5}, Case{2.0, 0.0}}) {
         SCOPED_TRACE(c.ratio);
         restart(nullptr);
         // Neighbours 1 and 3 apart: the chord-length fraction is 1/(1 + sqrt(10)).
-        kx_OBJ a = point(model, "a", -1, 0, 0), b = point(model, "b", 0, 0, 0), m = point(model, "m", 0, 1, 0),
-               d = point(model, "d", 3, 0, 0), e = point(model, "e", 4, 0, 0);
+        kx_OBJ a = point(model, "a", -1, 0, 0), b = point(model, "b", 0, 0, 0),
+               m = point(model, "m", 0, 1, 0), d = point(model, "d", 3, 0, 0), e = point(model, "e", 4, 0, 0);
         kx_OBJ cv = bcurve("B", {a, b, m, d, e});
         ASSERT_NE(cv, nullptr);
         SDAH sel{0, nullptr};
-        for (kx_OBJ o : {cv, m, a}) kx_AppendToSDAH(&sel, o);
+        for (kx_OBJ o : {cv, m, a})
+            kx_AppendToSDAH(&sel, o);
         ASSERT_EQ(kx_SmoothSplineCurve(&sel, c.ratio), 0);
         const double w = 1.0 / (1.0 + std::sqrt(10.0));
         const auto x = at(m);
@@ -207,12 +214,14 @@ TEST_F(Fairing, SmoothingANoisyRowReducesItsSecondDifferencesEveryPass) {
     ASSERT_NE(cv, nullptr);
     SDAH sel{0, nullptr};
     kx_AppendToSDAH(&sel, cv);
-    for (kx_OBJ p : pts) kx_AppendToSDAH(&sel, p);
+    for (kx_OBJ p : pts)
+        kx_AppendToSDAH(&sel, p);
     auto roughness = [&] {
         double s = 0.0;
         for (size_t i = 1; i + 1 < pts.size(); ++i) {
             const auto a = at(pts[i - 1]), b = at(pts[i]), c = at(pts[i + 1]);
-            for (int j = 0; j < 3; ++j) s += std::pow(a[j] - 2 * b[j] + c[j], 2);
+            for (int j = 0; j < 3; ++j)
+                s += std::pow(a[j] - 2 * b[j] + c[j], 2);
         }
         return s;
     };

@@ -18,7 +18,8 @@ void rows0(Arr &a, const Mat &m) {
     const int cols = int(m[0].size());
     kx_Redim(a.p(), 2, 0, int(m.size()) - 1, 1, cols);
     for (int i = 0; i < int(m.size()); ++i)
-        for (int j = 1; j <= cols; ++j) a(i, j) = m[static_cast<size_t>(i)][static_cast<size_t>(j - 1)];
+        for (int j = 1; j <= cols; ++j)
+            a(i, j) = m[static_cast<size_t>(i)][static_cast<size_t>(j - 1)];
 }
 
 Mat arcPoints(double cx, double cy, double r, double a0, double a1, int n) {
@@ -43,9 +44,13 @@ TEST(RemoveDuplicatePoints, DropsRowsWithinTolAndKeepsTheEnds) {
          {{0, 0}, {1, 0}, {2.95, 0}, {2.97, 0}, {3, 0}},
          0.1,
          {{0, 0}, {1, 0}, {3, 0}}},
-        {"a run compared with the last kept row", {{0, 0}, {0.06, 0}, {0.12, 0}, {0.18, 0}, {1, 0}}, 0.1,
+        {"a run compared with the last kept row",
+         {{0, 0}, {0.06, 0}, {0.12, 0}, {0.18, 0}, {1, 0}},
+         0.1,
          {{0, 0}, {0.12, 0}, {1, 0}}},
-        {"all columns count", {{0, 0, 0}, {0, 0, 5}, {1, 0, 0}, {2, 0, 0}}, 0.1,
+        {"all columns count",
+         {{0, 0, 0}, {0, 0, 5}, {1, 0, 0}, {2, 0, 0}},
+         0.1,
          {{0, 0, 0}, {0, 0, 5}, {1, 0, 0}, {2, 0, 0}}},
         {"three rows are left alone", {{0, 0}, {0, 0}, {1, 0}}, 0.1, {{0, 0}, {0, 0}, {1, 0}}},
     };
@@ -63,7 +68,7 @@ TEST(RemoveDuplicatePoints, DropsRowsWithinTolAndKeepsTheEnds) {
 struct ArcCase {
     const char *what;
     Mat pts;
-    std::vector<int> ends;  // the rows where the arcs end, in order
+    std::vector<int> ends; // the rows where the arcs end, in order
     std::vector<double> sweeps;
 };
 
@@ -72,9 +77,10 @@ TEST(PolyArcApprox, ArcsOfKnownShapes) {
     Mat lineZigzag = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}};
     Mat closed = arcPoints(0, 0, 2, 0, 2 * pi, 8);
     closed[8] = closed[0];
-    Mat sCurve = arcPoints(0, 0, 1, pi, 0, 6);  // clockwise half circle
-    Mat left = arcPoints(2, 0, 1, pi, 2 * pi, 6);  // then anticlockwise
-    for (size_t i = 1; i < left.size(); ++i) sCurve.push_back(left[i]);
+    Mat sCurve = arcPoints(0, 0, 1, pi, 0, 6);    // clockwise half circle
+    Mat left = arcPoints(2, 0, 1, pi, 2 * pi, 6); // then anticlockwise
+    for (size_t i = 1; i < left.size(); ++i)
+        sCurve.push_back(left[i]);
     const std::vector<ArcCase> cases = {
         {"one anticlockwise arc", arcPoints(1, 2, 3, 0.2, 1.7, 12), {12}, {1.5}},
         {"one clockwise arc", arcPoints(0, 0, 5, 1.0, -0.5, 20), {20}, {-1.5}},
@@ -107,7 +113,8 @@ TEST(PolyArcApprox, SampledCircleGivesOneArcOfItsRadius) {
     // Points with a little noise, well within the tolerance: one arc whose
     // chord and sweep give back the circle's radius.
     Mat pts = arcPoints(4, -3, 7.5, -0.3, 2.2, 40);
-    for (size_t i = 1; i + 1 < pts.size(); ++i) pts[i][0] += (i % 2 ? 1 : -1) * 1e-5;
+    for (size_t i = 1; i + 1 < pts.size(); ++i)
+        pts[i][0] += (i % 2 ? 1 : -1) * 1e-5;
     Arr p, arc;
     rows0(p, pts);
     kx_PolyArcApprox(p.p(), 1e-3, arc.p());
@@ -122,7 +129,8 @@ TEST(PolyArcApprox, SampledCircleGivesOneArcOfItsRadius) {
     const int m = kx_UBound(arc.p(), 1);
     EXPECT_GT(m, 1);
     double total = 0.0;
-    for (int k = 1; k <= m; ++k) total += arc(k, 3);
+    for (int k = 1; k <= m; ++k)
+        total += arc(k, 3);
     EXPECT_NEAR(total, 2.5, 1e-2);
 }
 
