@@ -76,6 +76,24 @@ KXAPI int kx_SmoothSplineCurve(const SDAH *selection, double ratio);
  * Result: the number of exchanges the annealing accepted. */
 KXAPI int kx_SpatialSortPoints(double cool, const s_Array *points, SDAI *order, double *pathLength);
 
+/* ---- Relabels (the identity test, kx_IsRelabelIdentity, is in curves.h) ---- */
+
+/* (source or kx_DEFAULTOBJECT, dest, samples, order, control values, name
+ * root, fit error out): gives dest a new Relabel under which its length
+ * fraction follows the source's parameter speed profile (uniform arc length
+ * for the default object or a point-like source). samples, order and
+ * control values may be 0 to let the routine choose. 0 done; 1 the source
+ * cannot serve or fails; 2 dest is not a curve, line or snake or fails; 3
+ * dest has no length or the matching failed. On failure dest keeps the
+ * relabel it had. */
+KXAPI int kx_SimilarLabel(kx_OBJ source, kx_OBJ dest, int nSamples, int order, int nCtrl, const char *root,
+                          double *fitError);
+/* (relabel, largest change out): makes the relabel's literal values
+ * non-decreasing from 0 to 1, values given by Real objects staying; 1 done,
+ * 0 when those fixed values are themselves out of order or above 1 (nothing
+ * changed, change 0). */
+KXAPI int kx_RelabelForceMonotone(kx_OBJ relabel, double *maxChange);
+
 KX_END_DECLS
 
 #endif
