@@ -94,6 +94,27 @@ KXAPI int kx_SimilarLabel(kx_OBJ source, kx_OBJ dest, int nSamples, int order, i
  * changed, change 0). */
 KXAPI int kx_RelabelForceMonotone(kx_OBJ relabel, double *maxChange);
 
+/* ---- Objects from rows of coordinates ---- */
+
+/* (model, points [1 .. n][1 .. 3], type AbsPoint, BCurve or CCurve, degree,
+ * curve name, point-name prefix, host (unused), first point's name, last
+ * point's name, reverse, point colour, curve colour, curve visibility,
+ * divisions text such as "8x4", layer, records, used name out (17
+ * characters)): appends one AbsPoint record per row (rows named by the
+ * first and last names get none) and, for a curve type, the curve's record
+ * last. Names already taken are replaced by generated ones. 0, or 1 for
+ * another type. */
+KXAPI int kx_MakeCurveFromPointArray(kx_MODEL model, const s_Array *points, int type, int degree,
+                                     const char *curveName, const char *pointPrefix, const char *hostName,
+                                     const char *firstName, const char *lastName, int reverse, int pointColor,
+                                     int curveColor, int curveVis, const char *divisions, int layer,
+                                     SDAS *records, char *usedName);
+/* (model, records, created or null): creates an object from each record in
+ * order (created gets one handle per record, null for a record that made
+ * none). Flags: 1 some object has an error or was not made; 2 the records
+ * left unresolved supports. */
+KXAPI int kx_AddObjectsToModel(kx_MODEL model, SDAS *records, SDAH *created);
+
 KX_END_DECLS
 
 #endif
