@@ -115,6 +115,27 @@ KXAPI int kx_MakeCurveFromPointArray(kx_MODEL model, const s_Array *points, int 
  * left unresolved supports. */
 KXAPI int kx_AddObjectsToModel(kx_MODEL model, SDAS *records, SDAH *created);
 
+/* ---- Freezing fitted objects ----
+ * Records of the new objects go to the list (emptied once the checks have
+ * passed) in creation order; nothing in the model changes. A layer of 0 to
+ * 255 is written into every record. Results: 0 done; 1 wrong kind of
+ * object; 2 the object cannot be evaluated, is in error or has no NURBS
+ * form; 3 the names are not free; 4 (kx_CFreezeCurve) the samples cannot
+ * be evaluated or count is below 3. */
+
+/* (BFitCurve, NUBFitCurve, BFitSnake or NUBFitSnake, root (empty: made),
+ * first number, reuse points within tol, point colour, curve colour, layer,
+ * tol, records): points (or magnets) at the control points named root +
+ * first .. , a knot list when a non-uniform fit has none, and the BCurve,
+ * BSnake, NURBCurve or NURBSnake named root. */
+KXAPI int kx_FreezeBFitCurve(kx_OBJ obj, const char *root, int first, int useExisting, int pointColor,
+                             int curveColor, int layer, double tol, SDAS *records);
+/* (curve, line or snake, root (empty: made), layer, tol, sample count,
+ * records): count points (or magnets) sampled at the Greville abscissae of a
+ * uniform quadratic knot vector, existing plain points (magnets on the same
+ * host) within tol used in their place, and a CCurve (CSnake) through them. */
+KXAPI int kx_CFreezeCurve(kx_OBJ obj, const char *root, int layer, double tol, int count, SDAS *records);
+
 KX_END_DECLS
 
 #endif
