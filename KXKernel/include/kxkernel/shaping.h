@@ -136,6 +136,22 @@ KXAPI int kx_FreezeBFitCurve(kx_OBJ obj, const char *root, int first, int useExi
  * host) within tol used in their place, and a CCurve (CSnake) through them. */
 KXAPI int kx_CFreezeCurve(kx_OBJ obj, const char *root, int layer, double tol, int count, SDAS *records);
 
+/* ---- Layers (0 .. 255) ---- */
+
+/* (model, from, to, move the name, move the on/off state, moved out): puts
+ * every object of layer from on layer to; with moveName the name goes too
+ * (to's own is lost), with moveState to takes from's state and from is
+ * switched on. 1, or 0 when a number is 256 or more or they are equal
+ * (nothing changed, moved 0). */
+KXAPI int kx_MoveLayer(kx_MODEL model, unsigned from, unsigned to, int moveName, int moveState, int *moved);
+/* (model, start): the first layer from start on without objects, or -1. */
+KXAPI int kx_FirstEmptyLayer(kx_MODEL model, unsigned start);
+/* (model, start): the first layer from start on that is on, or -1. */
+KXAPI int kx_FirstEnabledLayer(kx_MODEL model, unsigned start);
+/* (model, counts out [256]): the objects on each layer; returns the number
+ * of layers holding at least one. */
+KXAPI int kx_LayerCensus(kx_MODEL model, int counts[256]);
+
 KX_END_DECLS
 
 #endif
