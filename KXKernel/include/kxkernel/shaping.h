@@ -152,6 +152,39 @@ KXAPI int kx_FirstEnabledLayer(kx_MODEL model, unsigned start);
  * of layers holding at least one. */
 KXAPI int kx_LayerCensus(kx_MODEL model, int counts[256]);
 
+/* ---- Two-dimensional shapes ----
+ * A shape is an SDAP of pieces, each a kernel array [0 .. m][0 .. 1] (x, y)
+ * allocated by the shape's maker and owned by the shape; the pieces follow
+ * one another end to start, the last returning to the first. */
+
+/* (shape): empties it without freeing; returns it. */
+KXAPI SDAP *kx_Initialize2DShape(SDAP *shape);
+/* (shape): frees every piece and empties the list; the list's resize result. */
+KXAPI int kx_Free2DShape(SDAP *shape);
+/* (shape): the mean of the x and y extents of all points; 0 without points. */
+KXAPI double kx_GetSizeOf2DShape(const SDAP *shape);
+/* (shape): the summed lengths of the pieces. */
+KXAPI double kx_Get2DShapePerimeter(const SDAP *shape);
+/* (shape, tol): 1 when each piece ends within tol, compared with the squared
+ * distance, of the next piece's start (the last of the first's), else 0. */
+KXAPI int kx_Qualify2DShape(const SDAP *shape, double tol);
+/* (A, B, weights per piece or null, alignment pieces, samples, blend, result
+ * out, A's aligned points out or null): aligns A to B (start of piece
+ * align[0], chord direction of piece align[1]) and gives the blend of the
+ * weighted rms distance of B's arc-length samples from A and the rms
+ * difference of the pieces' lengths. 0; 1 different piece counts; 2 B or 3 A
+ * does not chain. */
+KXAPI int kx_DistanceBetween2DShapes(const SDAP *A, const SDAP *B, const s_Array *weights, const int align[2],
+                                     int samples, double blend, double *result, s_Array *points);
+/* (frame, curves in chain order, shape): one piece per curve, in the frame's
+ * x and y. 0; 1 the frame fails; 2 a curve fails (later entries null); 3 the
+ * pieces do not chain. */
+KXAPI int kx_Make2DShapeFromCurves(kx_OBJ frame, const SDAH *curves, SDAP *shape);
+/* (shape, order, control-point counts or null, output point counts or null):
+ * replaces each piece with a count above 1 (and no more than its last row
+ * index) by points of a B-spline fitted to it. 0. */
+KXAPI int kx_Spline2DShape(SDAP *shape, int order, const SDAI *counts, const SDAI *points);
+
 KX_END_DECLS
 
 #endif
