@@ -130,6 +130,16 @@ KXAPI int kx_AddObjectsToModel(kx_MODEL model, SDAS *records, SDAH *created);
  * BSnake, NURBCurve or NURBSnake named root. */
 KXAPI int kx_FreezeBFitCurve(kx_OBJ obj, const char *root, int first, int useExisting, int pointColor,
                              int curveColor, int layer, double tol, SDAS *records);
+/* (BFitSurf or NUBFitSurf, mode, root (empty: made), first number, reuse
+ * points within tol, point, curve and surface colours, layer, tol, records):
+ * knot lists where needed, then mode 0: points root + u "_" v over the net
+ * and one BSurf (NURBSurf) named root; mode 1: one curve per v row along u
+ * (needs uniform v knots, else 4) lofted by a BLoftSurf; mode 2: the same
+ * along v (needs uniform u knots, else 5). Another mode writes the knot
+ * lists alone. */
+KXAPI int kx_FreezeBFitSurf(kx_OBJ obj, int mode, const char *root, int first, int useExisting,
+                            int pointColor, int curveColor, int surfColor, int layer, double tol,
+                            SDAS *records);
 /* (curve, line or snake, root (empty: made), layer, tol, sample count,
  * records): count points (or magnets) sampled at the Greville abscissae of a
  * uniform quadratic knot vector, existing plain points (magnets on the same

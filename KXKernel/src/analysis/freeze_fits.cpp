@@ -2,6 +2,7 @@
 // the records of new points (or existing points found at their places), a
 // knot list when one is needed and the curve or snake over them, in the
 // order the caller creates them. Nothing in the model changes here.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -211,5 +212,139 @@ KX_EXTERN_C KXAPI int kx_CFreezeCurve(kx_OBJ obj, const char *root, int layer, d
     const std::string rec = std::string(snake ? "CSnake " : "CCurve ") + base + " " + (snake ? "14" : "10") +
                             " 1 8x4 " + layerField(layer) + "/ * 3 { " + list + "} ;";
     kx_AppendToSDAS(records, rec.c_str());
+    return 0;
+}
+
+KX_EXTERN_C KXAPI int kx_FreezeBFitSurf(kx_OBJ obj, int mode, const char *root, int first, int useExisting,
+                                        int pointColor, int curveColor, int surfColor, int layer, double tol,
+                                        SDAS *records) {
+    const int type = obj ? kx_GetObjectType(obj) : -1;
+    const bool nub = type == KX_TYPE_NUBFITSURF;
+    if ((type != KX_TYPE_BFITSURF && !nub) || !records) return 1;
+    kx_OBJ fitKnots[2] = {nullptr, nullptr};
+    if (nub) {
+        kx_GetObjectUnrealSup(obj, 0, &fitKnots[0]);
+        kx_GetObjectUnrealSup(obj, 1, &fitKnots[1]);
+    }
+    if (!kx_ForceValidTable(obj) || kx_GetObjectError(obj) != 0) return 2;
+    const NURBSRepSurface *rep = kx_GetSurfNURBSRep(obj);
+    if (!rep || !rep->valid) return 2;
+    const NURBSurface &ns = rep->nurb;
+    const int ku = ns.uOrder, kv = ns.vOrder, nu = ns.nvu, nv = ns.nvv;
+    if (ku < 1 || kv < 1 || nu < 1 || nv < 1) return 2;
+    const bool uniform[2] = {nub ? kx_AreKnotsUniform(ku, nu, 1, 1e-6, &ns.uKnots) != 0 : ns.unif_knots != 0,
+                             nub ? kx_AreKnotsUniform(kv, nv, 1, 1e-6, &ns.vKnots) != 0 : ns.unif_knots != 0};
+    bool newList[2];
+    for (int d = 0; d < 2; ++d)
+        newList[d] = nub && !uniform[d] && fitKnots[d] == kx_DEFAULTOBJECT;
+    if (mode == 1 && !uniform[1]) return 4;
+    if (mode == 2 && !uniform[0]) return 5;
+
+    kx_MODEL model = kx_GetObjectModel(obj);
+    if (!model) return 2;
+    // The names tested are those written: the points root + u "_" v, and
+    // root + row for the curves of modes 1 (rows along v) and 2 (along u).
+    const int rows = mode == 1 ? nv : nu;
+    std::string base;
+    if (!root || !*root) {
+        const int span = std::max(nu, nv);
+        char made[64] = {0};
+        if (!kx_MakeUnique2DNameSet(model, "", first, first + span - 1, first + span - 1, nullptr, made))
+            return 3;
+        base = made;
+    } else {
+        if (!kx_Is2DNameSetUnique(model, root, first, first + nu - 1, first + nv - 1, nullptr, 5) ||
+            !kx_IsNameSetUnique(model, root, first, first + rows - 1, nullptr, 2))
+            return 3;
+        base = root;
+    }
+    kx_RedimSDAS(records, 0);
+
+    std::string knotName[2];
+    const s_Array *knots[2] = {&ns.uKnots, &ns.vKnots};
+    const int order[2] = {ku, kv}, count[2] = {nu, nv};
+    for (int d = 0; d < 2; ++d) {
+        if (newList[d]) {
+            knotName[d] = base + "_kl" + std::to_string(d + 1);
+            std::string rec = "KnotList " + knotName[d] + " " + layerField(layer) + "/ { ";
+            for (int j = order[d]; j <= count[d] + 1; ++j) {
+                rec += fixedText(kx::A1(knots[d], j), 6);
+                rec += ' ';
+            }
+            rec += "} ;";
+            kx_AppendToSDAS(records, rec.c_str());
+        } else if (uniform[d] || !nub) {
+            knotName[d] = "*UNIFORM";
+        } else {
+            const char *own = fitKnots[d] ? kx_GetObjectName(fitKnots[d]) : nullptr;
+            knotName[d] = own && *own ? own : kx_DEFAULTOBJECT_NAME;
+        }
+    }
+    if (mode < 0 || mode > 2) return 0;
+
+    // The control point (u, v), 1-based: reused when asked and found, else
+    // written; its name.
+    const int places = kx_GetModelPlaces(model);
+    auto pointName = [&](int u, int v) {
+        double p[3];
+        for (int c = 0; c < 3; ++c)
+            p[c] = kx::A3(&ns.ctrlNet, u, v, c + 1);
+        if (useExisting)
+            if (kx_OBJ o = pointAt(model, p, tol, "pmer", nullptr)) return std::string(kx_GetObjectName(o));
+        const std::string name = base + std::to_string(first + u - 1) + "_" + std::to_string(first + v - 1);
+        kx_AppendToSDAS(records, absPoint(name, pointColor, layer, p, places).c_str());
+        return name;
+    };
+    auto weight = [&](int u, int v) { return fixedText(kx::A3(&ns.ctrlNet, u, v, 0), 6) + " "; };
+
+    if (mode == 0) {
+        std::string list;
+        for (int v = 1; v <= nv; ++v) {
+            for (int u = 1; u <= nu; ++u) {
+                list += pointName(u, v) + " ";
+                if (nub) list += weight(u, v);
+            }
+            if (v < nv) list += "\n  ";
+        }
+        std::string rec;
+        if (nub)
+            rec = "NURBSurf " + base + " " + std::to_string(surfColor) + " 19 4x8 4x8 1 " +
+                  layerField(layer) + "/ " + std::to_string(ku - 1) + " " + std::to_string(kv - 1) + " " +
+                  knotName[0] + " " + knotName[1] + " " + std::to_string(nu) + "\n { ";
+        else
+            rec = "BSurf " + base + " " + std::to_string(surfColor) + " 19 4x8 4x8 1 " + layerField(layer) +
+                  "/ " + std::to_string(ku - 1) + " " + std::to_string(kv - 1) + " " + std::to_string(nu) +
+                  "\n { ";
+        rec += list + " } ;";
+        kx_AppendToSDAS(records, rec.c_str());
+        return 0;
+    }
+
+    // Modes 1 and 2: one curve per row along the curve direction d, lofted
+    // in the other direction.
+    const int d = mode == 1 ? 0 : 1;
+    const int nRows = count[1 - d], nAlong = count[d];
+    std::string curves;
+    for (int r = 1; r <= nRows; ++r) {
+        const std::string cname = base + std::to_string(first + r - 1);
+        std::string list;
+        for (int a = 1; a <= nAlong; ++a) {
+            const int u = d == 0 ? a : r, v = d == 0 ? r : a;
+            list += pointName(u, v) + " ";
+            if (!uniform[d]) list += weight(u, v);
+        }
+        std::string rec = !uniform[d] ? "NURBCurve " + cname + " " + std::to_string(curveColor) + " 5 8x4 " +
+                                            layerField(layer) + "/ * " + std::to_string(order[d] - 1) + " " +
+                                            knotName[d] + " { "
+                                      : "BCurve " + cname + " " + std::to_string(curveColor) + " 5 8x4 " +
+                                            layerField(layer) + "/ * " + std::to_string(order[d] - 1) + " { ";
+        rec += list + " } ;";
+        kx_AppendToSDAS(records, rec.c_str());
+        curves += cname + " ";
+    }
+    const std::string loft = "BLoftSurf " + base + " " + std::to_string(surfColor) + " 3 4x8 4x8 0 " +
+                             layerField(layer) + "/ * " + std::to_string(order[1 - d] - 1) + " { " + curves +
+                             " } ;";
+    kx_AppendToSDAS(records, loft.c_str());
     return 0;
 }

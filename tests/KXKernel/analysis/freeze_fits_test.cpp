@@ -7,6 +7,7 @@
 
 #include "kxkernel/shaping.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -113,6 +114,61 @@ TEST_F(Freeze, LongNameListsAreWhole) {
     EXPECT_GT(last.size(), 8192u);
     EXPECT_EQ(last.rfind("CCurve LONGROOTNAME 10 1 8x4 / * 3 { a LONGROOTNAME2 ", 0), 0u);
     EXPECT_NE(last.find(" LONGROOTNAME1499 b } ;"), std::string::npos);
+}
+
+TEST_F(Freeze, FittedSurfaceBecomesABSurfOrALoft) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ bic = sb.bsurf({{0, 0, 0},
+                           {1, 0, 0.2},
+                           {2, 0, 0},
+                           {3, 0, 0.1},
+                           {0, 1, 0.3},
+                           {1, 1, 0.8},
+                           {2, 1, 0.4},
+                           {3, 1, 0},
+                           {0, 2, 0},
+                           {1, 2, 0.5},
+                           {2, 2, 0.9},
+                           {3, 2, 0.2},
+                           {0, 3, 0.1},
+                           {1, 3, 0},
+                           {2, 3, 0.3},
+                           {3, 3, 0}},
+                          4, 3, 3, 8);
+    kx_OBJ fit = build(model, "FB", "BFitSurf", {-4.0, bic}, {8, 1, 8, 1, 0, 3, 0, 3, 0});
+    ASSERT_EQ(kx_ForceValidTable(fit), 1) << kx_GetObjectError(fit);
+
+    Records loft;
+    ASSERT_EQ(kx_FreezeBFitSurf(fit, 1, "T", 1, 0, 14, 11, 2, 0, 1e-6, &loft.s), 0);
+    const auto l = loft.v();
+    ASSERT_EQ(l.size(), 16u + 4u + 1u);
+    EXPECT_EQ(l[0].rfind("AbsPoint T1_1 14 1 L:0 / ", 0), 0u) << l[0];
+    EXPECT_EQ(l[4], "BCurve T1 11 5 8x4 L:0 / * 3 { T1_1 T2_1 T3_1 T4_1  } ;");
+    EXPECT_EQ(l[20], "BLoftSurf T 2 3 4x8 4x8 0 L:0 / * 3 { T1 T2 T3 T4  } ;");
+
+    Records r;
+    ASSERT_EQ(kx_FreezeBFitSurf(fit, 0, "S", 1, 0, 14, 11, 2, 0, 1e-6, &r.s), 0);
+    const auto v = r.v();
+    ASSERT_EQ(v.size(), 17u);
+    EXPECT_EQ(v[1].rfind("AbsPoint S2_1 14 1 L:0 / ", 0), 0u) << "u index first, rows in v";
+    EXPECT_EQ(v[16].rfind("BSurf S 2 19 4x8 4x8 1 L:0 / 3 3 4\n { S1_1 S2_1 S3_1 S4_1 \n  S1_2 ", 0), 0u)
+        << v[16];
+    SDAH made{0, nullptr};
+    EXPECT_EQ(kx_AddObjectsToModel(model, &r.s, &made), 0);
+    kx_OBJ frozen = made.data[made.count - 1];
+    kx_RedimSDAH(&made, 0);
+    ASSERT_NE(frozen, nullptr);
+    for (double u : {0.0, 0.3, 0.7, 1.0})
+        for (double w : {0.0, 0.45, 1.0}) {
+            const double uv[2] = {u, w};
+            double a[3], b[3];
+            ASSERT_TRUE(kx_SurfacePt(fit, uv, a));
+            ASSERT_TRUE(kx_SurfacePt(frozen, uv, b));
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(a[j], b[j], 1e-6);
+        }
+    EXPECT_EQ(kx_FreezeBFitSurf(fit, 0, "S", 1, 0, 14, 11, 2, 0, 1e-6, &r.s), 3) << "the names are taken now";
+    EXPECT_EQ(kx_FreezeBFitSurf(bic, 0, "Z", 1, 0, 14, 11, 2, 0, 1e-6, &r.s), 1);
 }
 
 } // namespace
