@@ -93,6 +93,11 @@ KXAPI int kx_SimilarLabel(kx_OBJ source, kx_OBJ dest, int nSamples, int order, i
  * 0 when those fixed values are themselves out of order or above 1 (nothing
  * changed, change 0). */
 KXAPI int kx_RelabelForceMonotone(kx_OBJ relabel, double *maxChange);
+/* (PolyCurve or PolySnake): sets the break reals so that adjacent components
+ * meet with equal parametric speed. 0 done (or one component); 1 another
+ * type; 2 a component fails at its ends; 3 the system cannot be solved; 4
+ * two breaks would differ by less than 1e-12. The reals change only on 0. */
+KXAPI int kx_BalancePolyCurve(kx_OBJ obj);
 
 /* ---- Objects from rows of coordinates ---- */
 

@@ -100,4 +100,37 @@ TEST_F(RelabelTools, SimilarLabelToArcLengthOfAnUnevenCurve) {
     EXPECT_EQ(kx_SimilarLabel(a, b, 0, 0, 0, "", &err), 2) << "a point is no destination";
 }
 
+TEST_F(RelabelTools, BalancePolyCurveMatchesSpeedsAtTheJoins) {
+    kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 1, 0, 0), c = point(model, "c", 1, 3, 0),
+           d = point(model, "d", 0, 3, 0);
+    kx_OBJ l1 = build(model, "L1", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
+    kx_OBJ l2 = build(model, "L2", "Line", {kx_DEFAULTOBJECT, b, c}, {4, 1});
+    kx_OBJ l3 = build(model, "L3", "Line", {kx_DEFAULTOBJECT, d, c}, {4, 1}); // runs backwards
+    struct Case {
+        std::vector<kx_OBJ> parts;
+        std::vector<double> breaks;
+    };
+    const std::vector<Case> cases = {
+        {{l1, l2}, {0.25, 1.0}},
+        {{l1, l2, l3}, {0.2, 0.8, 1.0}},
+        {{l2}, {1.0}},
+    };
+    const char *names[3] = {"PC1", "PC2", "PC3"};
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case &k = cases[n];
+        std::vector<Arg> args{Arg(kx_DEFAULTOBJECT)};
+        for (size_t i = 0; i < k.parts.size(); ++i) {
+            args.emplace_back(k.parts[i]);
+            args.emplace_back(double(i + 1) / double(k.parts.size()));
+        }
+        kx_OBJ pc = build(model, names[n], "PolyCurve", args, {8, 1}, {int32_t(k.parts.size())});
+        ASSERT_NE(pc, nullptr);
+        ASSERT_EQ(kx_BalancePolyCurve(pc), 0);
+        EXPECT_EQ(values(pc).size(), k.breaks.size());
+        for (size_t i = 0; i < k.breaks.size(); ++i)
+            EXPECT_NEAR(values(pc)[i], k.breaks[i], 1e-12);
+    }
+    EXPECT_EQ(kx_BalancePolyCurve(l1), 1);
+}
+
 } // namespace
