@@ -1,0 +1,252 @@
+// Relax, stretch and smooth: control points moved onto lines and chords whose
+// places are known in closed form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kxkernel/shaping.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::Arg;
+using kxtest::build;
+using kxtest::point;
+
+class Fairing : public kxtest::KernelTest {
+protected:
+    std::vector<double> at(kx_OBJ p) {
+        kx_InvalidateObjectAndDependencies(p);
+        double x[3] = {NAN, NAN, NAN};
+        EXPECT_TRUE(kx_EvalPoint(p, x));
+        return {x[0], x[1], x[2]};
+    }
+    // An interpolating curve through the given points (support 0 the relabel).
+    kx_OBJ ccurve(const char *name, std::vector<kx_OBJ> pts) {
+        std::vector<Arg> args{Arg(kx_DEFAULTOBJECT)};
+        for (kx_OBJ p : pts)
+            args.emplace_back(p);
+        return build(model, name, "CCurve", args, {6, 2, 3}, {int32_t(pts.size())});
+    }
+    kx_OBJ bcurve(const char *name, std::vector<kx_OBJ> pts) {
+        std::vector<Arg> args{Arg(kx_DEFAULTOBJECT)};
+        for (kx_OBJ p : pts)
+            args.emplace_back(p);
+        return build(model, name, "BCurve", args, {8, 1, 3}, {int32_t(pts.size())});
+    }
+};
+
+TEST_F(Fairing, QualifyForRelaxCountsInnerControlPointsOnce) {
+    kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 1, 0, 0), c = point(model, "c", 2, 1, 0),
+           d = point(model, "d", 3, 0, 0), e = point(model, "e", 4, 0, 0), f = point(model, "f", 2, 5, 0);
+    kx_OBJ c1 = ccurve("C1", {a, b, c, d, e});
+    ASSERT_NE(c1, nullptr);
+    kx_OBJ cv = nullptr;
+    EXPECT_EQ(kx_QualifyForRelax(&cv, c), 1);
+    EXPECT_EQ(cv, c1);
+    cv = nullptr;
+    EXPECT_EQ(kx_QualifyForRelax(&cv, a), 0) << "first control point";
+    EXPECT_EQ(kx_QualifyForRelax(&cv, e), 0) << "last control point";
+    kx_OBJ c2 = ccurve("C2", {f, b, c, e});
+    ASSERT_NE(c2, nullptr);
+    cv = nullptr;
+    EXPECT_EQ(kx_QualifyForRelax(&cv, c), 0) << "inner point of two curves";
+    cv = c2;
+    EXPECT_EQ(kx_QualifyForRelax(&cv, c), 1) << "the given curve alone counts";
+    cv = c1;
+    EXPECT_EQ(kx_QualifyForRelax(&cv, f), 0);
+}
+
+TEST_F(Fairing, RelaxMovesAPointOntoTheLineOfTheOtherControlPoints) {
+    // Five control points along a coordinate axis, the middle one set off it:
+    // the curve through the other four is that axis.
+    struct Case {
+        const char *what;
+        int along; // the coordinate the control points advance in, 0..2
+        double factor;
+        int axis;
+        std::vector<double> middle;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"full relax", 0, 1.0, 0, {2, 0.6, 0}, {2, 0, 0}},
+        {"half relax", 0, 0.5, 0, {2, 0.6, -0.4}, {2, 0.3, -0.2}},
+        {"on the line already", 0, 1.0, 0, {2, 0, 0}, {2, 0, 0}},
+        {"axis 3 keeps z", 2, 1.0, 3, {0.6, 0.2, 2.1}, {0, 0, 2.1}},
+        {"axis 1 keeps x", 0, 1.0, 1, {2.1, -0.3, 0.5}, {2.1, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        restart(nullptr);
+        kx_OBJ p[5];
+        const char *names[5] = {"a", "b", "c", "d", "e"};
+        for (int i = 0; i < 5; ++i) {
+            double x[3] = {0, 0, 0};
+            x[c.along] = i;
+            if (i == 2)
+                for (int j = 0; j < 3; ++j)
+                    x[j] = c.middle[static_cast<size_t>(j)];
+            p[i] = point(model, names[i], x[0], x[1], x[2]);
+        }
+        kx_OBJ cv = ccurve("CURVE", {p[0], p[1], p[2], p[3], p[4]});
+        ASSERT_NE(cv, nullptr);
+        const int nBefore = kx_NObjects(model);
+        ASSERT_EQ(kx_RelaxControlPoint(model, cv, p[2], c.factor, c.axis), 0);
+        EXPECT_EQ(kx_NObjects(model), nBefore) << "the temporary curve is gone";
+        const auto x = at(p[2]);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(x[static_cast<size_t>(j)], c.expected[static_cast<size_t>(j)], 1e-6);
+    }
+}
+
+TEST_F(Fairing, RelaxRewritesRelativeAndPolarPoints) {
+    kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 1, 0, 0), d = point(model, "d", 3, 0, 0),
+           e = point(model, "e", 4, 0, 0);
+    kx_OBJ base = point(model, "base", 2, -1, 0);
+    kx_OBJ rel = build(model, "r", "RelPoint", {Arg(base), 0.0, 1.5, 0.0});
+    kx_OBJ cv = ccurve("CURVE", {a, b, rel, d, e});
+    ASSERT_NE(cv, nullptr);
+    ASSERT_EQ(kx_RelaxControlPoint(model, cv, rel, 1.0, 0), 0);
+    double off = NAN;
+    kx_GetObjectReal(rel, 1, &off);
+    EXPECT_NEAR(off, 1.0, 1e-6) << "the offset from its base now reaches the line";
+
+    // A polar point relaxed onto a line 0.3 away from it: its latitude,
+    // longitude and length now give the foot on that line.
+    kx_OBJ pol = build(model, "q", "PolarRelPt", {Arg(base), 30.0, 40.0, 1.2});
+    ASSERT_NE(pol, nullptr);
+    double P[3];
+    ASSERT_TRUE(kx_EvalPoint(pol, P));
+    const char *names[4] = {"h", "f", "g", "k"};
+    const double dx[4] = {-2, -1, 1, 2};
+    kx_OBJ q[4];
+    for (int i = 0; i < 4; ++i)
+        q[i] = point(model, names[i], P[0] + dx[i], P[1] + 0.3, P[2]);
+    kx_OBJ cv2 = ccurve("CV2", {q[0], q[1], pol, q[2], q[3]});
+    ASSERT_NE(cv2, nullptr);
+    ASSERT_EQ(kx_RelaxControlPoint(model, cv2, pol, 1.0, 0), 0);
+    const auto x = at(pol);
+    EXPECT_NEAR(x[0], P[0], 1e-6);
+    EXPECT_NEAR(x[1], P[1] + 0.3, 1e-6);
+    EXPECT_NEAR(x[2], P[2], 1e-6);
+}
+
+TEST_F(Fairing, RelaxRefusesWhatCannotMove) {
+    kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 1, 0, 0), c = point(model, "c", 2, 1, 0),
+           d = point(model, "d", 3, 0, 0);
+    kx_OBJ cv = ccurve("CURVE", {a, b, c, d});
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, d}, {4, 1});
+    EXPECT_EQ(kx_RelaxControlPoint(model, cv, line, 1.0, 0), 1);
+    EXPECT_EQ(kx_RelaxControlPoint(model, line, c, 1.0, 0), 1);
+}
+
+TEST_F(Fairing, StretchMapsFractionsAlongTheLine) {
+    kx_OBJ A = point(model, "A", 0, 0, 0), B = point(model, "B", 10, 0, 0);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, A, B}, {4, 1});
+    kx_OBJ C1 = point(model, "C1", 0, 0, 0), C2 = point(model, "C2", 20, 5, 0);
+    kx_OBJ doubling = build(model, "M", "Line", {kx_DEFAULTOBJECT, C1, C2}, {4, 1});
+    kx_OBJ p = point(model, "p", 3, 2, 1);
+    kx_OBJ q = build(model, "q", "RelPoint", {Arg(p), 1.0, 0.0, 0.0});
+    kx_OBJ r = build(model, "r", "RelPoint", {Arg(A), 2.0, 0.0, 0.0});
+
+    // The identity: a line from A to B as the control curve moves nothing.
+    SDAH list{0, nullptr};
+    for (kx_OBJ o : {p, q})
+        kx_AppendToSDAH(&list, o);
+    EXPECT_EQ(kx_NonuniformStretch(line, line, &list), 0);
+    EXPECT_NEAR(at(p)[0], 3.0, 1e-12);
+
+    // x -> 2x; a RelPoint on a moved base follows the base's new place.
+    kx_AppendToSDAH(&list, r);
+    ASSERT_EQ(kx_NonuniformStretch(line, doubling, &list), 0);
+    EXPECT_EQ(at(p), (std::vector<double>{6, 2, 1}));
+    EXPECT_NEAR(at(q)[0], 8.0, 1e-9);
+    double dq = NAN;
+    kx_GetObjectReal(q, 0, &dq);
+    EXPECT_NEAR(dq, 2.0, 1e-9);
+    EXPECT_NEAR(at(r)[0], 4.0, 1e-9);
+
+    SDAH none{0, nullptr};
+    kx_AppendToSDAH(&none, line);
+    EXPECT_EQ(kx_NonuniformStretch(line, doubling, &none), 5);
+    EXPECT_EQ(kx_NonuniformStretch(p, doubling, &list), 1);
+    kx_OBJ dot = build(model, "DOT", "Line", {kx_DEFAULTOBJECT, A, A}, {4, 1});
+    EXPECT_EQ(kx_NonuniformStretch(dot, doubling, &list), 3);
+    kx_RedimSDAH(&list, 0);
+    kx_RedimSDAH(&none, 0);
+}
+
+TEST_F(Fairing, SmoothPutsAPointOnItsNeighboursChord) {
+    struct Case {
+        double ratio;
+        double y; // of the middle point after smoothing
+    };
+    for (const Case c : {Case{0.0, 1.0}, Case{1.0, 0.5}, Case{2.0, 0.0}}) {
+        SCOPED_TRACE(c.ratio);
+        restart(nullptr);
+        // Neighbours 1 and 3 apart: the chord-length fraction is 1/(1 + sqrt(10)).
+        kx_OBJ a = point(model, "a", -1, 0, 0), b = point(model, "b", 0, 0, 0),
+               m = point(model, "m", 0, 1, 0), d = point(model, "d", 3, 0, 0), e = point(model, "e", 4, 0, 0);
+        kx_OBJ cv = bcurve("B", {a, b, m, d, e});
+        ASSERT_NE(cv, nullptr);
+        SDAH sel{0, nullptr};
+        for (kx_OBJ o : {cv, m, a})
+            kx_AppendToSDAH(&sel, o);
+        ASSERT_EQ(kx_SmoothSplineCurve(&sel, c.ratio), 0);
+        const double w = 1.0 / (1.0 + std::sqrt(10.0));
+        const auto x = at(m);
+        EXPECT_NEAR(x[0], 0.5 * c.ratio * 3 * w, 1e-12);
+        EXPECT_NEAR(x[1], c.y, 1e-12);
+        EXPECT_EQ(at(a), (std::vector<double>{-1, 0, 0})) << "the first control point never moves";
+        kx_RedimSDAH(&sel, 0);
+    }
+}
+
+TEST_F(Fairing, SmoothingANoisyRowReducesItsSecondDifferencesEveryPass) {
+    std::vector<kx_OBJ> pts;
+    for (int i = 0; i < 12; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "p%d", i);
+        pts.push_back(point(model, name, i, ((i * 7) % 5 - 2) * 0.3, ((i * 3) % 4 - 1.5) * 0.2));
+    }
+    kx_OBJ cv = bcurve("ROW", pts);
+    ASSERT_NE(cv, nullptr);
+    SDAH sel{0, nullptr};
+    kx_AppendToSDAH(&sel, cv);
+    for (kx_OBJ p : pts)
+        kx_AppendToSDAH(&sel, p);
+    auto roughness = [&] {
+        double s = 0.0;
+        for (size_t i = 1; i + 1 < pts.size(); ++i) {
+            const auto a = at(pts[i - 1]), b = at(pts[i]), c = at(pts[i + 1]);
+            for (int j = 0; j < 3; ++j)
+                s += std::pow(a[j] - 2 * b[j] + c[j], 2);
+        }
+        return s;
+    };
+    double last = roughness();
+    for (int pass = 0; pass < 8; ++pass) {
+        ASSERT_EQ(kx_SmoothSplineCurve(&sel, 1.0), 0);
+        const double now = roughness();
+        EXPECT_LT(now, last) << "pass " << pass;
+        last = now;
+    }
+    kx_RedimSDAH(&sel, 0);
+}
+
+TEST_F(Fairing, SmoothRefusals) {
+    kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 1, 0, 0), d = point(model, "d", 3, 0, 0);
+    kx_OBJ r = build(model, "r", "RelPoint", {Arg(b), 1.0, 1.0, 0.0});
+    kx_OBJ cv = bcurve("B", {a, b, r, d});
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, d}, {4, 1});
+    SDAH sel{0, nullptr};
+    kx_AppendToSDAH(&sel, line);
+    EXPECT_EQ(kx_SmoothSplineCurve(&sel, 1.0), 1);
+    kx_SetAtSDAH(&sel, 0, cv);
+    kx_AppendToSDAH(&sel, r);
+    EXPECT_EQ(kx_SmoothSplineCurve(&sel, 1.0), 3) << "only RelPoints selected";
+    kx_RedimSDAH(&sel, 0);
+}
+
+} // namespace

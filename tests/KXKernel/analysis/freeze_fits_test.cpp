@@ -1,0 +1,174 @@
+// Freezing fitted curves: the records made, and the plain curve they build
+// tracing the fitted one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kxkernel/shaping.h"
+#include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
+
+namespace {
+
+using kxtest::Arg;
+using kxtest::build;
+using kxtest::point;
+
+struct Records {
+    SDAS s{0, nullptr};
+    ~Records() { kx_RedimSDAS(&s, 0); }
+    std::vector<std::string> v() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < s.count; ++i)
+            out.emplace_back(kx_GetAtSDASPtr(&s, i));
+        return out;
+    }
+};
+
+class Freeze : public kxtest::KernelTest {
+protected:
+    kx_OBJ base() {
+        return build(model, "Cub", "BCurve",
+                     {kx_DEFAULTOBJECT, point(model, "c1", 0, 0, 0), point(model, "c2", 1, 2, 0),
+                      point(model, "c3", 3, -1, 1), point(model, "c4", 4, 1, 2)},
+                     {16, 1, 3}, {4});
+    }
+    // The frozen objects are made and the last must trace the fitted curve.
+    void expectSameCurve(Records &r, kx_OBJ fitted) {
+        SDAH made{0, nullptr};
+        EXPECT_EQ(kx_AddObjectsToModel(model, &r.s, &made), 0);
+        ASSERT_EQ(made.count, r.s.count);
+        kx_OBJ frozen = made.data[made.count - 1];
+        kx_RedimSDAH(&made, 0);
+        ASSERT_NE(frozen, nullptr);
+        for (double t = 0; t <= 1.0; t += 0.125) {
+            double a[3], b[3];
+            ASSERT_TRUE(kx_CurvePt(fitted, t, a));
+            ASSERT_TRUE(kx_CurvePt(frozen, t, b));
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(a[j], b[j], 2e-6) << "t " << t;
+        }
+    }
+};
+
+TEST_F(Freeze, UniformFitBecomesABCurveOverNewPoints) {
+    kx_OBJ fit = build(model, "F", "BFitCurve", {kx_DEFAULTOBJECT, -6.0, base()}, {16, 1, 3, 6});
+    ASSERT_NE(fit, nullptr);
+    kx_SetModelPlaces(model, 8);
+    Records r;
+    ASSERT_EQ(kx_FreezeBFitCurve(fit, "C", 1, 0, 14, 11, 0, 1e-6, &r.s), 0);
+    const auto v = r.v();
+    ASSERT_EQ(v.size(), 7u);
+    EXPECT_EQ(v[0].rfind("AbsPoint C1 14 1 L:0 / 0.00000000 0.00000000 0.00000000 ;", 0), 0u) << v[0];
+    EXPECT_EQ(v[6], "BCurve C 11 5 8x4 L:0 / * 3 { C1 C2 C3 C4 C5 C6 } ;");
+    expectSameCurve(r, fit);
+
+    // The names are taken now; a point at the first control point is reused.
+    Records again;
+    EXPECT_EQ(kx_FreezeBFitCurve(fit, "C", 1, 0, 14, 11, 0, 1e-6, &again.s), 3);
+    ASSERT_EQ(kx_FreezeBFitCurve(fit, "D", 0, 1, 14, 11, -1, 1e-6, &again.s), 0);
+    const auto w = again.v();
+    ASSERT_EQ(w.size(), 1u) << "every control point is at an existing point";
+    EXPECT_EQ(w[0], "BCurve D 11 5 8x4 / * 3 { c1 C2 C3 C4 C5 c4 } ;")
+        << "the first point found at each place";
+}
+
+TEST_F(Freeze, NonUniformFitRefersToItsKnotList) {
+    kx_OBJ kl = build(model, "KL", "KnotList", {0.0, 0.2, 0.7, 1.0}, {}, {4});
+    kx_OBJ fit = build(model, "N", "NUBFitCurve", {kx_DEFAULTOBJECT, kl, -3.0, base()}, {16, 1, 3, 6});
+    ASSERT_NE(fit, nullptr);
+    ASSERT_EQ(kx_ForceValidTable(fit), 1) << kx_GetObjectError(fit);
+    Records r;
+    ASSERT_EQ(kx_FreezeBFitCurve(fit, "C", 0, 0, 14, 11, 0, 1e-6, &r.s), 0);
+    const auto v = r.v();
+    ASSERT_EQ(v.size(), 7u);
+    EXPECT_EQ(v[0].rfind("AbsPoint C0 14 1 L:0 / ", 0), 0u) << v[0];
+    EXPECT_EQ(v[6].rfind("NURBCurve C 11 5 8x4 L:0 / * 3 KL { C0 1.000000 C1 1.000000 ", 0), 0u) << v[6];
+    expectSameCurve(r, fit);
+}
+
+TEST_F(Freeze, CFreezeSamplesAtGrevilleAbscissae) {
+    kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 6, 0, 0);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
+    kx_SetModelPlaces(model, 4);
+    Records r;
+    ASSERT_EQ(kx_CFreezeCurve(line, "S", 0, 1e-6, 5, &r.s), 0);
+    EXPECT_EQ(r.v(), (std::vector<std::string>{"AbsPoint S2 14 1 L:0 / 1.0000 0.0000 0.0000 ;",
+                                               "AbsPoint S3 14 1 L:0 / 3.0000 0.0000 0.0000 ;",
+                                               "AbsPoint S4 14 1 L:0 / 5.0000 0.0000 0.0000 ;",
+                                               "CCurve S 10 1 8x4 L:0 / * 3 { a S2 S3 S4 b } ;"}))
+        << "the line's end points are reused";
+    EXPECT_EQ(kx_CFreezeCurve(line, "S", 0, 1e-6, 2, &r.s), 4);
+    EXPECT_EQ(kx_CFreezeCurve(a, "S", 0, 1e-6, 5, &r.s), 1);
+}
+
+TEST_F(Freeze, LongNameListsAreWhole) {
+    // More names than any fixed line buffer would hold.
+    kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 6, 1, 0);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
+    Records r;
+    ASSERT_EQ(kx_CFreezeCurve(line, "LONGROOTNAME", -1, 0.0, 1500, &r.s), 0);
+    ASSERT_EQ(r.s.count, 1499) << "1498 new points between the line's ends, and the curve";
+    const std::string last = kx_GetAtSDASPtr(&r.s, 1498);
+    EXPECT_GT(last.size(), 8192u);
+    EXPECT_EQ(last.rfind("CCurve LONGROOTNAME 10 1 8x4 / * 3 { a LONGROOTNAME2 ", 0), 0u);
+    EXPECT_NE(last.find(" LONGROOTNAME1499 b } ;"), std::string::npos);
+}
+
+TEST_F(Freeze, FittedSurfaceBecomesABSurfOrALoft) {
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ bic = sb.bsurf({{0, 0, 0},
+                           {1, 0, 0.2},
+                           {2, 0, 0},
+                           {3, 0, 0.1},
+                           {0, 1, 0.3},
+                           {1, 1, 0.8},
+                           {2, 1, 0.4},
+                           {3, 1, 0},
+                           {0, 2, 0},
+                           {1, 2, 0.5},
+                           {2, 2, 0.9},
+                           {3, 2, 0.2},
+                           {0, 3, 0.1},
+                           {1, 3, 0},
+                           {2, 3, 0.3},
+                           {3, 3, 0}},
+                          4, 3, 3, 8);
+    kx_OBJ fit = build(model, "FB", "BFitSurf", {-4.0, bic}, {8, 1, 8, 1, 0, 3, 0, 3, 0});
+    ASSERT_EQ(kx_ForceValidTable(fit), 1) << kx_GetObjectError(fit);
+
+    Records loft;
+    ASSERT_EQ(kx_FreezeBFitSurf(fit, 1, "T", 1, 0, 14, 11, 2, 0, 1e-6, &loft.s), 0);
+    const auto l = loft.v();
+    ASSERT_EQ(l.size(), 16u + 4u + 1u);
+    EXPECT_EQ(l[0].rfind("AbsPoint T1_1 14 1 L:0 / ", 0), 0u) << l[0];
+    EXPECT_EQ(l[4], "BCurve T1 11 5 8x4 L:0 / * 3 { T1_1 T2_1 T3_1 T4_1  } ;");
+    EXPECT_EQ(l[20], "BLoftSurf T 2 3 4x8 4x8 0 L:0 / * 3 { T1 T2 T3 T4  } ;");
+
+    Records r;
+    ASSERT_EQ(kx_FreezeBFitSurf(fit, 0, "S", 1, 0, 14, 11, 2, 0, 1e-6, &r.s), 0);
+    const auto v = r.v();
+    ASSERT_EQ(v.size(), 17u);
+    EXPECT_EQ(v[1].rfind("AbsPoint S2_1 14 1 L:0 / ", 0), 0u) << "u index first, rows in v";
+    EXPECT_EQ(v[16].rfind("BSurf S 2 19 4x8 4x8 1 L:0 / 3 3 4\n { S1_1 S2_1 S3_1 S4_1 \n  S1_2 ", 0), 0u)
+        << v[16];
+    SDAH made{0, nullptr};
+    EXPECT_EQ(kx_AddObjectsToModel(model, &r.s, &made), 0);
+    kx_OBJ frozen = made.data[made.count - 1];
+    kx_RedimSDAH(&made, 0);
+    ASSERT_NE(frozen, nullptr);
+    for (double u : {0.0, 0.3, 0.7, 1.0})
+        for (double w : {0.0, 0.45, 1.0}) {
+            const double uv[2] = {u, w};
+            double a[3], b[3];
+            ASSERT_TRUE(kx_SurfacePt(fit, uv, a));
+            ASSERT_TRUE(kx_SurfacePt(frozen, uv, b));
+            for (int j = 0; j < 3; ++j)
+                EXPECT_NEAR(a[j], b[j], 1e-6);
+        }
+    EXPECT_EQ(kx_FreezeBFitSurf(fit, 0, "S", 1, 0, 14, 11, 2, 0, 1e-6, &r.s), 3) << "the names are taken now";
+    EXPECT_EQ(kx_FreezeBFitSurf(bic, 0, "Z", 1, 0, 14, 11, 2, 0, 1e-6, &r.s), 1);
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+// Layer moves, the first empty and enabled layers, and the layer census.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kxkernel/shaping.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::point;
+
+using LayerTools = kxtest::KernelTest;
+
+std::string layerName(kx_MODEL m, int l) {
+    char buf[kx_LAYERNAME_SIZE] = {0};
+    kx_GetLayerName(m, l, buf);
+    return buf;
+}
+
+TEST_F(LayerTools, CensusAndFirstLayers) {
+    int counts[256];
+    EXPECT_EQ(kx_LayerCensus(model, counts), 0);
+    EXPECT_EQ(std::vector<int>(counts, counts + 256), std::vector<int>(256, 0));
+    kx_OBJ a = point(model, "a"), b = point(model, "b"), c = point(model, "c");
+    EXPECT_EQ(kx_FirstEmptyLayer(model, 0), 1) << "all on layer 0";
+    kx_SetObjectLayer(b, 1);
+    kx_SetObjectLayer(c, 255);
+    EXPECT_EQ(kx_LayerCensus(model, counts), 3);
+    EXPECT_EQ(counts[0], 1);
+    EXPECT_EQ(counts[1], 1);
+    EXPECT_EQ(counts[255], 1);
+    EXPECT_EQ(kx_FirstEmptyLayer(model, 0), 2);
+    EXPECT_EQ(kx_FirstEmptyLayer(model, 255), -1);
+    EXPECT_EQ(kx_FirstEmptyLayer(model, 256), -1);
+    (void)a;
+
+    kx_SetAllLayers(model, 0);
+    EXPECT_EQ(kx_FirstEnabledLayer(model, 0), -1);
+    kx_SetLayerState(model, 7, 1);
+    EXPECT_EQ(kx_FirstEnabledLayer(model, 0), 7);
+    EXPECT_EQ(kx_FirstEnabledLayer(model, 8), -1);
+}
+
+TEST_F(LayerTools, MoveLayer) {
+    kx_OBJ a = point(model, "a"), b = point(model, "b"), c = point(model, "c");
+    kx_SetObjectLayer(a, 3);
+    kx_SetObjectLayer(b, 3);
+    kx_SetLayerName(model, 3, "Frames");
+    kx_SetLayerName(model, 9, "Old");
+    kx_SetLayerState(model, 3, 0);
+    int moved = -1;
+    for (auto bad : {std::pair<unsigned, unsigned>{3, 3}, {3, 256}, {256, 3}}) {
+        EXPECT_EQ(kx_MoveLayer(model, bad.first, bad.second, 1, 1, &moved), 0);
+        EXPECT_EQ(moved, 0);
+    }
+    EXPECT_EQ(kx_GetObjectLayer(a), 3);
+
+    ASSERT_EQ(kx_MoveLayer(model, 3, 9, 1, 1, &moved), 1);
+    EXPECT_EQ(moved, 2);
+    EXPECT_EQ(kx_GetObjectLayer(a), 9);
+    EXPECT_EQ(kx_GetObjectLayer(b), 9);
+    EXPECT_EQ(kx_GetObjectLayer(c), 0);
+    EXPECT_EQ(layerName(model, 9), "Frames");
+    EXPECT_EQ(layerName(model, 3), "");
+    EXPECT_EQ(kx_GetLayerState(model, 9), 0);
+    EXPECT_EQ(kx_GetLayerState(model, 3), 1) << "the source is switched on";
+
+    // An empty layer moves its name and state all the same.
+    kx_SetLayerName(model, 20, "Empty");
+    kx_SetLayerState(model, 20, 0);
+    ASSERT_EQ(kx_MoveLayer(model, 20, 21, 1, 1, &moved), 1);
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(layerName(model, 21), "Empty");
+    EXPECT_EQ(kx_GetLayerState(model, 21), 0);
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+// Point ordering by annealing, on circles and lines whose shortest paths are
+// known.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "kxkernel/sda.h"
+#include "kxkernel/shaping.h"
+#include "support/kxarrays.h"
+
+namespace {
+
+using kxt::Arr;
+using kxt::Mat;
+
+struct Order {
+    SDAI s{0, nullptr};
+    ~Order() { kx_RedimSDAI(&s, 0); }
+    std::vector<int> v() const { return std::vector<int>(s.data, s.data + s.count); }
+};
+
+Mat shuffled(Mat pts, unsigned seed) {
+    std::mt19937 g(seed);
+    std::shuffle(pts.begin(), pts.end(), g);
+    return pts;
+}
+
+TEST(SpatialSortPoints, PointsOfACircleComeBackInCircularOrder) {
+    const double pi = std::acos(-1.0), R = 3.0;
+    for (const int n : {40, 100}) {
+        SCOPED_TRACE(n);
+        Mat pts;
+        for (int i = 0; i < n; ++i)
+            pts.push_back({R * std::cos(2 * pi * i / n), R * std::sin(2 * pi * i / n), 1.0});
+        Arr a;
+        kxt::fill(a, shuffled(pts, 7));
+        Order order;
+        double L = 0.0;
+        EXPECT_GT(kx_SpatialSortPoints(0.9, a.p(), &order.s, &L), 0);
+        ASSERT_EQ(order.s.count, n);
+        std::vector<int> sorted = order.v();
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int> ident(n);
+        std::iota(ident.begin(), ident.end(), 1);
+        EXPECT_EQ(sorted, ident) << "a permutation of 1 .. n";
+
+        // The best open path round the circle leaves out one chord.
+        const double best = 2 * pi * R * (n - 1) / n * std::sin(pi / n) / (pi / n);
+        EXPECT_NEAR(L, best, 0.01 * 2 * pi * R);
+        double walked = 0.0;
+        for (int i = 1; i < n; ++i) {
+            const int p = order.v()[i - 1], q = order.v()[i];
+            walked += std::hypot(a(p, 1) - a(q, 1), a(p, 2) - a(q, 2));
+        }
+        EXPECT_NEAR(walked, L, 1e-9) << "the path length is that of the order returned";
+
+        Order again;
+        double L2 = 0.0;
+        kx_SpatialSortPoints(0.9, a.p(), &again.s, &L2);
+        EXPECT_EQ(again.v(), order.v()) << "the same points give the same order";
+    }
+}
+
+TEST(SpatialSortPoints, ShuffledLineBecomesAStraightRunInUV) {
+    Mat pts;
+    for (int i = 0; i < 25; ++i)
+        pts.push_back({0.04 * i, 0.5});
+    Arr a;
+    kxt::fill(a, shuffled(pts, 3));
+    Order order;
+    double L = 0.0;
+    kx_SpatialSortPoints(0.9, a.p(), &order.s, &L);
+    EXPECT_NEAR(L, 0.96, 0.96 * 0.01);
+}
+
+TEST(SpatialSortPoints, OnePointIsItsOwnPath) {
+    // One point has nothing to exchange.
+    Arr one;
+    kxt::fill(one, {{1, 2, 3}});
+    Order order;
+    double L = -1.0;
+    EXPECT_EQ(kx_SpatialSortPoints(0.9, one.p(), &order.s, &L), 0);
+    EXPECT_EQ(order.v(), std::vector<int>{1});
+    EXPECT_EQ(L, 0.0);
+}
+
+} // namespace

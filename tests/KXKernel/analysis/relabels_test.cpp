@@ -1,0 +1,136 @@
+// Relabels made from speed profiles and repaired into order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kxkernel/shaping.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::Arg;
+using kxtest::build;
+using kxtest::point;
+
+using RelabelTools = kxtest::KernelTest;
+
+std::vector<double> values(kx_OBJ r) {
+    std::vector<double> v;
+    for (int j = 0; j < kx_NRealsAndRealSups(r); ++j) {
+        double x = NAN;
+        kx_GetObjectReal(r, j, &x);
+        v.push_back(x);
+    }
+    return v;
+}
+
+TEST_F(RelabelTools, ForceMonotone) {
+    struct Case {
+        std::vector<double> in;
+        std::vector<double> out;
+        double change;
+    };
+    const std::vector<Case> cases = {
+        {{0.1, 0.4, 0.3, 0.9}, {0, 0.35, 0.35, 1}, 0.1},
+        {{0, 0.5, 1.4, 0.8, 1}, {0, 0.5, 0.9, 0.9, 1}, 0.4},
+        {{0, 0.25, 0.5, 1}, {0, 0.25, 0.5, 1}, 0.0},
+    };
+    for (const Case &c : cases) {
+        restart(nullptr);
+        std::vector<Arg> args(c.in.begin(), c.in.end());
+        kx_OBJ r = build(model, "R", "Relabel", args, {2}, {int32_t(c.in.size())});
+        ASSERT_NE(r, nullptr);
+        double change = -1;
+        ASSERT_EQ(kx_RelabelForceMonotone(r, &change), 1);
+        const auto got = values(r);
+        ASSERT_EQ(got.size(), c.out.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.out[i], 1e-12) << i;
+        EXPECT_NEAR(change, c.change, 1e-12);
+    }
+}
+
+TEST_F(RelabelTools, SimilarLabelToArcLengthOfAnUnevenCurve) {
+    // A line of uniform speed needs no relabel: the values are the
+    // identity's.
+    kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 4, 0, 0);
+    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
+    double err = -1;
+    ASSERT_EQ(kx_SimilarLabel(kx_DEFAULTOBJECT, line, 0, 0, 0, "RL", &err), 0);
+    EXPECT_LT(err, 0.001);
+    kx_OBJ rl = nullptr;
+    kx_GetObjectRelabel(line, &rl);
+    ASSERT_NE(rl, kx_DEFAULTOBJECT);
+    EXPECT_EQ(kx_IsRelabelIdentity(rl, 1e-4), 1);
+
+    // A curve through unevenly spaced points: after relabelling, equal steps
+    // of t cover nearly equal lengths.
+    kx_OBJ p[5];
+    const double xs[5] = {0, 0.2, 0.5, 2.0, 4.0};
+    const char *names[5] = {"p0", "p1", "p2", "p3", "p4"};
+    for (int i = 0; i < 5; ++i)
+        p[i] = point(model, names[i], xs[i], 0.3 * xs[i] * xs[i] / 4, 0);
+    kx_OBJ cv =
+        build(model, "C", "CCurve", {Arg(kx_DEFAULTOBJECT), p[0], p[1], p[2], p[3], p[4]}, {6, 2, 3}, {5});
+    ASSERT_NE(cv, nullptr);
+    ASSERT_EQ(kx_SimilarLabel(kx_DEFAULTOBJECT, cv, 0, 0, 0, "", &err), 0);
+    const int n = 50;
+    std::vector<double> ts, out(static_cast<size_t>(n + 1) * 3);
+    for (int i = 0; i <= n; ++i)
+        ts.push_back(double(i) / n);
+    ASSERT_TRUE(kx_EvalCurve(cv, ts.data(), n + 1, 0, 0, out.data()));
+    std::vector<double> steps;
+    double total = 0;
+    for (int i = 1; i <= n; ++i) {
+        const double *q = &out[static_cast<size_t>(i) * 3], *r = &out[static_cast<size_t>(i - 1) * 3];
+        steps.push_back(std::hypot(q[0] - r[0], q[1] - r[1], q[2] - r[2]));
+        total += steps.back();
+    }
+    for (double s : steps)
+        EXPECT_NEAR(s, total / n, 0.05 * total / n);
+
+    // A destination of no length fails and keeps the relabel it had.
+    kx_OBJ dot = build(model, "DOT", "Line", {Arg(rl), a, a}, {4, 1});
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(kx_SimilarLabel(kx_DEFAULTOBJECT, dot, 0, 0, 0, "", &err), 3);
+    kx_OBJ kept = nullptr;
+    kx_GetObjectRelabel(dot, &kept);
+    EXPECT_EQ(kept, rl);
+    EXPECT_EQ(kx_SimilarLabel(a, b, 0, 0, 0, "", &err), 2) << "a point is no destination";
+}
+
+TEST_F(RelabelTools, BalancePolyCurveMatchesSpeedsAtTheJoins) {
+    kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 1, 0, 0), c = point(model, "c", 1, 3, 0),
+           d = point(model, "d", 0, 3, 0);
+    kx_OBJ l1 = build(model, "L1", "Line", {kx_DEFAULTOBJECT, a, b}, {4, 1});
+    kx_OBJ l2 = build(model, "L2", "Line", {kx_DEFAULTOBJECT, b, c}, {4, 1});
+    kx_OBJ l3 = build(model, "L3", "Line", {kx_DEFAULTOBJECT, d, c}, {4, 1}); // runs backwards
+    struct Case {
+        std::vector<kx_OBJ> parts;
+        std::vector<double> breaks;
+    };
+    const std::vector<Case> cases = {
+        {{l1, l2}, {0.25, 1.0}},
+        {{l1, l2, l3}, {0.2, 0.8, 1.0}},
+        {{l2}, {1.0}},
+    };
+    const char *names[3] = {"PC1", "PC2", "PC3"};
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case &k = cases[n];
+        std::vector<Arg> args{Arg(kx_DEFAULTOBJECT)};
+        for (size_t i = 0; i < k.parts.size(); ++i) {
+            args.emplace_back(k.parts[i]);
+            args.emplace_back(double(i + 1) / double(k.parts.size()));
+        }
+        kx_OBJ pc = build(model, names[n], "PolyCurve", args, {8, 1}, {int32_t(k.parts.size())});
+        ASSERT_NE(pc, nullptr);
+        ASSERT_EQ(kx_BalancePolyCurve(pc), 0);
+        EXPECT_EQ(values(pc).size(), k.breaks.size());
+        for (size_t i = 0; i < k.breaks.size(); ++i)
+            EXPECT_NEAR(values(pc)[i], k.breaks[i], 1e-12);
+    }
+    EXPECT_EQ(kx_BalancePolyCurve(l1), 1);
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// Two-dimensional shapes: perimeters, chain tests, aligned mismatch and the
+// shapes made from curves and smoothed by splines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "kxkernel/shaping.h"
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+using Pts = std::vector<std::vector<double>>;
+
+struct Shape {
+    SDAP s;
+    Shape() { kx_Initialize2DShape(&s); }
+    ~Shape() { kx_Free2DShape(&s); }
+    void add(const Pts &pts) {
+        auto *a = static_cast<s_Array *>(std::malloc(sizeof(s_Array)));
+        kx_InitializeArray(a, kx_ARRAY_DOUBLE);
+        kx_Redim(a, 2, 0, int(pts.size()) - 1, 0, 1);
+        for (size_t i = 0; i < pts.size(); ++i) {
+            kx::A2(a, int(i), 0) = pts[i][0];
+            kx::A2(a, int(i), 1) = pts[i][1];
+        }
+        kx_AppendToSDAP(&s, a);
+    }
+};
+
+// The outline of a w x h rectangle with a bulge on its top, as four pieces;
+// every point turned by theta about the origin and moved by (dx, dy).
+void outline(Shape &sh, double w, double h, double theta = 0, double dx = 0, double dy = 0) {
+    auto tr = [&](double x, double y) {
+        return std::vector<double>{x * std::cos(theta) - y * std::sin(theta) + dx,
+                                   x * std::sin(theta) + y * std::cos(theta) + dy};
+    };
+    Pts top;
+    for (int i = 0; i <= 8; ++i)
+        top.push_back(tr(w - w * i / 8.0, h + 0.3 * std::sin(M_PI * i / 8.0)));
+    sh.add({tr(0, 0), tr(w / 2, 0), tr(w, 0)});
+    sh.add({tr(w, 0), tr(w, h)});
+    sh.add(top);
+    sh.add({tr(0, h), tr(0, 0)});
+}
+
+TEST(Shapes2D, PerimeterSizeAndChain) {
+    Shape sq;
+    sq.add({{0, 0}, {1, 0}});
+    sq.add({{1, 0}, {1, 1}});
+    sq.add({{1, 1}, {0, 1}});
+    sq.add({{0, 1}, {0, 0}});
+    EXPECT_DOUBLE_EQ(kx_Get2DShapePerimeter(&sq.s), 4.0);
+    EXPECT_DOUBLE_EQ(kx_GetSizeOf2DShape(&sq.s), 1.0);
+    EXPECT_EQ(kx_Qualify2DShape(&sq.s, 1e-6), 1);
+    // A gap of 0.01: its squared distance 1e-4 is what the tolerance meets.
+    kx::A2(static_cast<s_Array *>(sq.s.data[3]), 1, 0) = 0.01;
+    EXPECT_EQ(kx_Qualify2DShape(&sq.s, 0.99e-4), 0);
+    EXPECT_EQ(kx_Qualify2DShape(&sq.s, 1.01e-4), 1);
+    Shape none;
+    EXPECT_EQ(kx_GetSizeOf2DShape(&none.s), 0.0);
+}
+
+TEST(Shapes2D, MismatchAfterAlignment) {
+    Shape a, same, moved, longer;
+    outline(a, 3, 2);
+    outline(same, 3, 2);
+    outline(moved, 3, 2, 0.5236, 4, -1); // turned 30 degrees and moved
+    outline(longer, 3.3, 2);
+    const int align[2] = {0, 0};
+    for (double blend : {0.0, 0.4, 1.0}) {
+        double r = -1;
+        ASSERT_EQ(kx_DistanceBetween2DShapes(&a.s, &same.s, nullptr, align, 50, blend, &r, nullptr), 0);
+        EXPECT_NEAR(r, 0.0, 1e-12);
+        ASSERT_EQ(kx_DistanceBetween2DShapes(&moved.s, &a.s, nullptr, align, 50, blend, &r, nullptr), 0);
+        EXPECT_NEAR(r, 0.0, 1e-9) << "the alignment undoes the motion";
+    }
+    // A wider shape: its bottom and top pieces are longer by 0.3 and more;
+    // blend 1 gives the rms length difference alone.
+    double r0 = -1, r1 = -1;
+    ASSERT_EQ(kx_DistanceBetween2DShapes(&longer.s, &a.s, nullptr, align, 50, 0.0, &r0, nullptr), 0);
+    ASSERT_EQ(kx_DistanceBetween2DShapes(&longer.s, &a.s, nullptr, align, 50, 1.0, &r1, nullptr), 0);
+    EXPECT_GT(r0, 0.01);
+    double sq = 0;
+    for (int k = 0; k < 4; ++k) {
+        double la = 0, lb = 0;
+        for (auto [sh, L] : {std::pair<Shape *, double *>{&longer, &la}, {&a, &lb}}) {
+            const auto *p = static_cast<const s_Array *>(sh->s.data[k]);
+            for (int i = 1; i <= p->upper[0]; ++i)
+                *L +=
+                    std::hypot(kx::A2(p, i, 0) - kx::A2(p, i - 1, 0), kx::A2(p, i, 1) - kx::A2(p, i - 1, 1));
+        }
+        sq += (la - lb) * (la - lb);
+    }
+    EXPECT_NEAR(r1, std::sqrt(sq / 4), 1e-12);
+
+    kx::ScopedArray pts;
+    double r = -1;
+    ASSERT_EQ(kx_DistanceBetween2DShapes(&moved.s, &a.s, nullptr, align, 50, 0, &r, pts.get()), 0);
+    EXPECT_EQ(kx_UBound(pts.get(), 1), 2 + 1 + 8 + 1);
+    EXPECT_NEAR(kx::A2(pts.get(), 0, 0), 0.0, 1e-12);
+    EXPECT_NEAR(kx::A2(pts.get(), 3, 1), 2.0, 1e-9) << "the second piece's end, back on the original";
+}
+
+TEST(Shapes2D, MismatchRefusals) {
+    Shape a, b, three;
+    outline(a, 3, 2);
+    outline(b, 3, 2);
+    three.add({{0, 0}, {1, 0}});
+    three.add({{1, 0}, {0, 1}});
+    three.add({{0, 1}, {0, 0}});
+    const int align[2] = {0, 1};
+    double r;
+    EXPECT_EQ(kx_DistanceBetween2DShapes(&a.s, &three.s, nullptr, align, 20, 0, &r, nullptr), 1);
+    kx::A2(static_cast<s_Array *>(b.s.data[1]), 1, 0) = 3.1; // a gap in B
+    EXPECT_EQ(kx_DistanceBetween2DShapes(&a.s, &b.s, nullptr, align, 20, 0, &r, nullptr), 2);
+    EXPECT_EQ(kx_DistanceBetween2DShapes(&b.s, &a.s, nullptr, align, 20, 0, &r, nullptr), 3);
+}
+
+TEST(Shapes2D, SplineKeepsThePiecesShape) {
+    Shape sh;
+    Pts par;
+    for (int i = 0; i <= 20; ++i)
+        par.push_back({i / 10.0, 0.5 * (i / 10.0) * (i / 10.0)});
+    sh.add(par);
+    sh.add({{2, 2}, {0, 0}});
+    EXPECT_EQ(kx_Spline2DShape(&sh.s, 4, nullptr, nullptr), 0);
+    EXPECT_EQ(static_cast<s_Array *>(sh.s.data[0])->upper[0], 20) << "no counts: unchanged";
+    SDAI counts{0, nullptr}, points{0, nullptr};
+    kx_AppendToSDAI(&counts, 5);
+    kx_AppendToSDAI(&counts, 5);
+    kx_AppendToSDAI(&points, 7);
+    ASSERT_EQ(kx_Spline2DShape(&sh.s, 4, &counts, &points), 0);
+    const auto *p = static_cast<const s_Array *>(sh.s.data[0]);
+    ASSERT_EQ(p->upper[0], 6);
+    // The fit's parameters follow chord length, not x: the points stay near
+    // the parabola, and the ends stay where they were.
+    for (int i = 0; i <= 6; ++i)
+        EXPECT_NEAR(kx::A2(p, i, 1), 0.5 * std::pow(kx::A2(p, i, 0), 2), 3e-3);
+    EXPECT_NEAR(kx::A2(p, 0, 0), 0.0, 1e-12);
+    EXPECT_NEAR(kx::A2(p, 6, 0), 2.0, 1e-12);
+    EXPECT_NEAR(kx::A2(p, 6, 1), 2.0, 1e-12);
+    EXPECT_EQ(static_cast<s_Array *>(sh.s.data[1])->upper[0], 1)
+        << "two rows cannot take five control points";
+    kx_RedimSDAI(&counts, 0);
+    kx_RedimSDAI(&points, 0);
+}
+
+using Shapes2DFromCurves = kxtest::KernelTest;
+
+TEST_F(Shapes2DFromCurves, ASquareOfLinesInAFrame) {
+    kx_OBJ p[4] = {point(model, "a", 0, 0, 5), point(model, "b", 2, 0, 5), point(model, "c", 2, 2, 5),
+                   point(model, "d", 0, 2, 5)};
+    SDAH lines{0, nullptr};
+    const char *names[4] = {"L1", "L2", "L3", "L4"};
+    for (int i = 0; i < 4; ++i)
+        kx_AppendToSDAH(&lines,
+                        build(model, names[i], "Line", {kx_DEFAULTOBJECT, p[i], p[(i + 1) % 4]}, {4, 1}));
+    Shape sh;
+    ASSERT_EQ(kx_Make2DShapeFromCurves(kx_DEFAULTOBJECT, &lines, &sh.s), 0);
+    ASSERT_EQ(sh.s.count, 4);
+    EXPECT_NEAR(kx_Get2DShapePerimeter(&sh.s), 8.0, 1e-12);
+    Shape gap;
+    kx_XchgInSDAH(&lines, 1, 2);
+    EXPECT_EQ(kx_Make2DShapeFromCurves(kx_DEFAULTOBJECT, &lines, &gap.s), 3);
+    EXPECT_EQ(gap.s.count, 4) << "the shape stays filled";
+    kx_RedimSDAH(&lines, 0);
+}
+
+} // namespace
