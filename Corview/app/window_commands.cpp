@@ -7,6 +7,7 @@
 #include "app/program_help.h"
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
+#include "dialogs/import_iges_dlg.h"
 #include "document/regular_file.h"
 #include "document/vzf_doc.h"
 #include "views/offsets_view.h"
@@ -79,6 +80,10 @@ void CMainFrame::BindCommands() {
             else
                 call.Fail(kCommandNeedsModel);
         });
+    bind("File/Import/IGES", [this](CommandCall &call) {
+        if (CVzfDoc *d = ActiveDocument()) OnFileImportIges(*d, this, m_app->Profile());
+        else call.Fail(kCommandNeedsModel);
+    });
     bind("File/Exit", [this](CommandCall &) { close(); });
     bind("View/Wireframe", [this](CommandCall &) { OnViewWireframe(); });
     bind("View/Offsets", [this](CommandCall &) {
