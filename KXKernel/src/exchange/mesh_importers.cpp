@@ -378,52 +378,70 @@ KXAPI int kx_ImportWRL(kx_MODEL model, const char *path, kx_OBJ frame, int numbe
     File file(path);
     if (!file.f || !model) return 1;
     const int N = std::max(number, 1);
-    const int maxNames = 300000;
-    char suffix[64] = "";
-    if (!kx_MakeUniqueNameSet(model, "", 1, maxNames, nullptr, suffix)) return 0;
-    const std::string frameName = frame ? kx_GetObjectName(frame) : "*";
-    const std::string layerTag = layer >= 1 && layer <= 255 ? "L:" + std::to_string(layer) : "";
+    const size_t maxPoints = 300000;
+    // The point lists with the colour of their shape, read whole first, so
+    // that the name suffix is sought for the points that will be made.
+    struct List {
+        int colour;
+        std::vector<double> pts;
+    };
+    std::vector<List> lists;
     LineReader in(file.f, 1023);
     std::string line;
-    int colour = 1, made = 0;
+    int colour = 1;
     bool inList = false;
-    std::vector<double> pts;
-    auto flush = [&]() {
-        const size_t n = pts.size() / 3;
-        for (size_t j = 1; j <= n && made < maxNames; ++j) {
-            const double *p = &pts[(j - 1) * 3];
-            int s = N;
-            if (j > 1) s = strideBy(p - 3, p, N);
-            if (j < n) s = std::min(s, strideBy(p, p + 3, N));
-            if (j % size_t(s) != 0) continue;
-            ++made;
-            const std::string text = "FramePoint " + std::string(suffix) + std::to_string(made) + " " +
-                                     std::to_string(colour) + " 1 " + layerTag + " / 0 " + frameName + " * " +
-                                     padded(kxx::fixedText(p[0], 1), 7) + " " + padded(kxx::fixedText(p[1], 1), 7) +
-                                     " " + padded(kxx::fixedText(p[2], 1), 7) + " ;";
-            kx_CreateObjectFromSyntax(model, text.c_str(), nullptr);
-        }
-        pts.clear();
-    };
     while (in.next(line)) {
         auto w = splitWords(line);
         if (w.empty()) continue;
         if (!inList) {
             for (size_t i = 0; i + 1 < w.size(); ++i) {
                 if (w[i] == "Shape" && w[i + 1] == "{") colour = colour >= 5 ? 2 : colour + 1;
-                if (w[i] == "point" && w[i + 1] == "[") inList = true;
+                if (w[i] == "point" && w[i + 1] == "[") {
+                    inList = true;
+                    lists.push_back({colour, {}});
+                }
             }
             continue;
         }
         const size_t close = line.find(']');
         double v[3];
+        std::vector<double> &pts = lists.back().pts;
         if (pts.size() < 3 * 10000 && kxx::scanReals(std::string_view(line).substr(0, close), v, 3) == 3)
             pts.insert(pts.end(), v, v + 3);
-        if (close != std::string::npos) {
-            flush();
-            inList = false;
+        if (close != std::string::npos) inList = false;
+    }
+    // Which points are kept: point j when j is a multiple of its stride.
+    std::vector<std::vector<size_t>> kept(lists.size());
+    size_t total = 0;
+    for (size_t l = 0; l < lists.size(); ++l) {
+        const std::vector<double> &pts = lists[l].pts;
+        const size_t n = pts.size() / 3;
+        for (size_t j = 1; j <= n && total < maxPoints; ++j) {
+            const double *p = &pts[(j - 1) * 3];
+            int s = N;
+            if (j > 1) s = strideBy(p - 3, p, N);
+            if (j < n) s = std::min(s, strideBy(p, p + 3, N));
+            if (j % size_t(s) != 0) continue;
+            kept[l].push_back(j);
+            ++total;
         }
     }
-    if (inList) flush();
+    if (total == 0) return 0;
+    char suffix[64] = "";
+    if (!kx_MakeUniqueNameSet(model, "", 1, int(total), nullptr, suffix)) return 0;
+    const std::string frameName = frame ? kx_GetObjectName(frame) : "*";
+    const std::string layerTag = layer >= 1 && layer <= 255 ? "L:" + std::to_string(layer) : "";
+    int made = 0;
+    for (size_t l = 0; l < lists.size(); ++l)
+        for (size_t j : kept[l]) {
+            const double *p = &lists[l].pts[(j - 1) * 3];
+            ++made;
+            std::string text = "FramePoint ";
+            text += suffix;
+            text += std::to_string(made) + " " + std::to_string(lists[l].colour) + " 1 " + layerTag + " / 0 " +
+                    frameName + " * " + padded(kxx::fixedText(p[0], 1), 7) + " " +
+                    padded(kxx::fixedText(p[1], 1), 7) + " " + padded(kxx::fixedText(p[2], 1), 7) + " ;";
+            kx_CreateObjectFromSyntax(model, text.c_str(), nullptr);
+        }
     return 0;
 }
