@@ -10,6 +10,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,13 @@ const File &stlFile(int n) {
         for (int k = 0; k < 3; ++k)
             for (int c = 0; c < 3; ++c)
                 rec[3 + 3 * k + c] = float(box.xyz[size_t(box.tri[t + size_t(k)] - 1) * 3 + size_t(c)]);
+        // The unit normal (admesh's check crawls over zero normals).
+        const float u[3] = {rec[6] - rec[3], rec[7] - rec[4], rec[8] - rec[5]};
+        const float w[3] = {rec[9] - rec[3], rec[10] - rec[4], rec[11] - rec[5]};
+        float nrm[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const float len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
+        for (int c = 0; c < 3; ++c)
+            rec[c] = len > 0 ? nrm[c] / len : 0;
         std::fwrite(rec, 4, 12, out);
         std::fwrite("\0\0", 1, 2, out);
     }

@@ -123,25 +123,33 @@ std::string fixedText(double v, int places) {
     return std::string(buf, r.ptr);
 }
 
-bool PointHash::key(const double *p, long long *c) const {
+bool PointHash::cellOf(double v, long long *c) const {
+    if (!std::isfinite(v)) return false;
+    if (cell_ > 0) {
+        const double q = std::floor(v / cell_);
+        if (!(std::fabs(q) < 4e18)) return false;
+        *c = (long long)q;
+    } else {
+        // Equal points share the bit pattern (with -0 taken as +0).
+        const double w = v == 0 ? 0.0 : v;
+        std::memcpy(c, &w, sizeof w);
+    }
+    return true;
+}
+
+bool PointHash::range(const double *p, long long *lo, long long *hi) const {
     for (int k = 0; k < 3; ++k) {
-        if (!std::isfinite(p[k])) return false;
-        if (cell_ > 0) {
-            const double q = std::floor(p[k] / cell_);
-            if (!(std::fabs(q) < 4e18)) return false;
-            c[k] = (long long)q;
-        } else {
-            // Equal points share the bit pattern (with -0 taken as +0).
-            double v = p[k] == 0 ? 0.0 : p[k];
-            std::memcpy(&c[k], &v, sizeof v);
-        }
+        if (!cellOf(p[k] - reach_, &lo[k]) || !cellOf(p[k] + reach_, &hi[k])) return false;
+        if (cell_ == 0) lo[k] = hi[k];
     }
     return true;
 }
 
 void PointHash::insert(int id, const double *p) {
     long long c[3];
-    if (key(p, c)) map_[Key{c[0], c[1], c[2]}].push_back(id);
+    for (int k = 0; k < 3; ++k)
+        if (!cellOf(p[k], &c[k])) return;
+    map_[Key{c[0], c[1], c[2]}].push_back(id);
 }
 
 kx_OBJ makeLtTriMesh(kx_MODEL model, const char *base, int colour, int visibility, int layer, kx_OBJ frame,

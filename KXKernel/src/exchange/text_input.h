@@ -49,23 +49,24 @@ int scanReals(std::string_view text, double *out, int max);
 std::string fixedText(double v, int places);
 
 // Points merged within a tolerance: find() gives the smallest id whose
-// point meets the query by the caller's test, among the points stored in
-// the neighbouring cells of a grid of the given cell size; a cell size of 0
-// merges equal points only.
+// point meets the query by the caller's test, among the stored points whose
+// every coordinate lies within reach of the query's. The grid's cells are
+// many times the reach, so a query looks into one cell unless it lies near
+// a cell's side. A reach of 0 merges equal points only.
 class PointHash {
 public:
-    explicit PointHash(double cell) : cell_(cell > 0 && cell < 1e300 ? cell : 0) {}
+    explicit PointHash(double reach)
+        : reach_(reach > 0 && reach < 1e300 ? reach : 0), cell_(reach_ * 32) {}
     void insert(int id, const double *p);
     // Calls accept(id) for each candidate and returns the smallest accepted id, or 0.
     template <class F> int find(const double *p, F accept) const {
         int best = 0;
-        long long c[3];
-        if (!key(p, c)) return 0;
-        const int r = cell_ > 0 ? 1 : 0;
-        for (int a = -r; a <= r; ++a)
-            for (int b = -r; b <= r; ++b)
-                for (int d = -r; d <= r; ++d) {
-                    auto it = map_.find(Key{c[0] + a, c[1] + b, c[2] + d});
+        long long lo[3], hi[3];
+        if (!range(p, lo, hi)) return 0;
+        for (long long a = lo[0]; a <= hi[0]; ++a)
+            for (long long b = lo[1]; b <= hi[1]; ++b)
+                for (long long d = lo[2]; d <= hi[2]; ++d) {
+                    auto it = map_.find(Key{a, b, d});
                     if (it == map_.end()) continue;
                     for (int id : it->second)
                         if ((best == 0 || id < best) && accept(id)) best = id;
@@ -86,8 +87,9 @@ private:
             return size_t(h);
         }
     };
-    bool key(const double *p, long long *c) const;
-    double cell_;
+    bool cellOf(double v, long long *c) const;
+    bool range(const double *p, long long *lo, long long *hi) const;
+    double reach_, cell_;
     std::unordered_map<Key, std::vector<int>, KeyHash> map_;
 };
 

@@ -158,6 +158,10 @@ TEST_F(MeshImport, StlCasesAndRefusals) {
          KX_STL_BAD_VERTEX, 0},
         {"no facet", "solid x\nendsolid x\n", KX_STL_NO_FACET, 0},
         {"empty", "", KX_STL_EMPTY, 0},
+        // 0.001 of the shortest edge (1) merges within 0.002 on every axis,
+        // also across x = 1.024, where the merge grid's cells meet.
+        {"vertices a thousandth apart merge",
+         binaryStl({{0, 0, 0, 1.0235f, 0, 0, 0, 1, 0}, {1.0245f, 0, 0, 1, 1, 0, 0, 1, 0}}, 2), 0, 4},
         {"binary", binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0, 0, 1, 0}}, 2), 0, 4},
         // A count that does not match the size makes the file ASCII: no facet word in it.
         {"binary with a huge count", binaryStl({{0, 0, 0, 1, 0, 0, 0, 1, 0}}, 0xFFFFFFFFu), KX_STL_NO_FACET, 0},
