@@ -67,9 +67,16 @@ KXAPI int kx_WriteOBJForObject(kx_OBJ obj, int nu, int nv, int mode, FILE *out);
 KXAPI int kx_ImportOBJ(kx_MODEL model, const char *path, kx_OBJ frame, int degree, int layer);
 
 /* ---- SLDCRV point files ----
- * (path, array out [1..n][1..3], count out, the caller's unit word "m",
- * "cm", "mm", "in" or "ft"): 0 or one of the kernel's codes 594 to 597
- * (cannot open, no points, a short line, an unknown unit). */
+ * (path, array out [1..n][1..3] doubles, count out, the caller's unit word
+ * "m", "cm", "mm", "in" or "ft"): 0 or one of the codes below. Values are
+ * converted from the file's unit (the letters of the first line's first
+ * word) to the caller's. */
+enum {
+    KX_SLDCRV_CANNOT_OPEN = 594,
+    KX_SLDCRV_NO_POINTS = 595,
+    KX_SLDCRV_SHORT_LINE = 596,  /* one or two words, or one or two numbers among three */
+    KX_SLDCRV_BAD_UNIT = 597     /* a unit that is not m, cm, mm, in or ft */
+};
 KXAPI int kx_ReadSLDCRV(const char *path, s_Array *points, int *count, const char *unit);
 
 /* ---- Finite-element resolution and panel writers ----

@@ -264,3 +264,47 @@ TEST_F(MeshImport, VrmlPointsAreThinnedByDirection) {
 }
 
 } // namespace
+
+namespace {
+
+// SLDCRV point files: unit suffixes converted to the caller's unit, and
+// the refusals.
+TEST(SldcrvFiles, UnitsAndRefusals) {
+    kxtest::TempFolder tmp;
+    struct Case {
+        const char *what, *text, *unit;
+        int code, count;
+        double first[3];
+    } cases[] = {
+        {"inches read in millimetres", "1.0in 2.0in 3.0in\n4in 5in 6in", "mm", 0, 2, {25.4, 50.8, 76.2}},
+        {"no suffix: values as they stand", "1 2 3\n", "ft", 0, 1, {1, 2, 3}},
+        {"the same unit", "1m 2m 3m\n", "m", 0, 1, {1, 2, 3}},
+        {"feet in metres", "1ft 0 0\n", "m", 0, 1, {0.3048, 0, 0}},
+        {"upper-case unit", "1IN 2IN 3IN\n", "mm", KX_SLDCRV_BAD_UNIT, 0, {}},
+        {"unknown caller unit", "1in 2in 3in\n", "yd", KX_SLDCRV_BAD_UNIT, 0, {}},
+        {"two words", "1 2\n", "m", KX_SLDCRV_SHORT_LINE, 0, {}},
+        {"one number among three words", "1 a b\n", "m", KX_SLDCRV_SHORT_LINE, 0, {}},
+        {"empty", "", "m", KX_SLDCRV_NO_POINTS, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s_Array a;
+        kx_InitializeArray(&a, kx_ARRAY_DOUBLE);
+        int n = -1;
+        EXPECT_EQ(kx_ReadSLDCRV(tmp.write("c.txt", c.text).c_str(), &a, &n, c.unit), c.code);
+        EXPECT_EQ(n, c.count);
+        if (!c.code) {
+            ASSERT_EQ(kx_UBound(&a, 1), c.count);
+            for (int k = 0; k < 3; ++k) {
+                double v;
+                kx_GetArray(&a, 1, k + 1, &v);
+                EXPECT_NEAR(v, c.first[k], 1e-12);
+            }
+        }
+        kx_Redim(&a, 0);
+    }
+    int n = 0;
+    EXPECT_EQ(kx_ReadSLDCRV(tmp.path("none").c_str(), nullptr, &n, "m"), KX_SLDCRV_CANNOT_OPEN);
+}
+
+} // namespace
