@@ -1,9 +1,9 @@
 # libFuzzer targets of the mesh and point importers, one a format (STL, OBJ,
-# UTP, RAW, VRML), each seeded with small files of its own folder under
+# UTP, RAW, VRML, Gambit neutral), each seeded with small files of its own folder under
 # tests/data/mesh_files. Building fuzz_mesh_files runs them for a bounded
 # time (15 s each); fuzz_all runs them with the others.
 add_custom_target(fuzz_mesh_files)
-set(_mesh_formats stl obj utp raw wrl)
+set(_mesh_formats stl obj utp raw wrl neu)
 set(_mesh_number 0)
 foreach(format ${_mesh_formats})
   math(EXPR _mesh_number "${_mesh_number} + 1")

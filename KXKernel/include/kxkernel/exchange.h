@@ -79,6 +79,18 @@ enum {
 };
 KXAPI int kx_ReadSLDCRV(const char *path, s_Array *points, int *count, const char *unit);
 
+/* ---- Gambit neutral files ----
+ * (model, path, frame or null, import cells): the nodes as FramePoints
+ * named n<id> in the frame (full precision) and, with import cells, each
+ * cell as a trilinear BSolid named e<id>. */
+enum {
+    KX_NEU_CANNOT_OPEN = 1,
+    KX_NEU_NAMES_IN_USE = 2,  /* the model has an object named n or e followed only by digits */
+    KX_NEU_BAD_LAYOUT = 3,    /* not the expected layout, a bad word, or the file ends early */
+    KX_NEU_UNKNOWN_NODE = 5   /* a cell names a node the file did not define */
+};
+KXAPI int kx_ImportNEU(kx_MODEL model, const char *path, kx_OBJ frame, int importCells);
+
 /* ---- Finite-element resolution and panel writers ----
  * (objects, use symmetry, triangulate, merge tolerance (negative: no
  * merging), accepted objects out, part count out, nodes out [1..n][0..2]
