@@ -8,6 +8,7 @@
 #include "commands/command_errors.h"
 #include "commands/command_table.h"
 #include "document/offsets.h"
+#include "dialogs/import_iges_dlg.h"
 #include "document/regular_file.h"
 #include "document/vzf_doc.h"
 #include "views/offsets_view.h"
@@ -103,6 +104,10 @@ void CMainFrame::BindCommands() {
             else
                 call.Fail(kCommandNeedsModel);
         });
+    bind("File/Import/IGES", [this](CommandCall &call) {
+        if (CVzfDoc *d = ActiveDocument()) OnFileImportIges(*d, this, m_app->Profile());
+        else call.Fail(kCommandNeedsModel);
+    });
     bind("File/Exit", [this](CommandCall &) { close(); });
     bind("Model.CloseX", [this](CommandCall &call) {
         const QVariant save = call.words.size() > 0 ? call.words[0] : QVariant();

@@ -47,6 +47,7 @@
 #include "nbs.h"
 #include "dxf.h"
 #include "iges.h"
+#include "exchange.h"
 #include "mesh.h"
 #include "derived.h"
 #include "tabulated.h"

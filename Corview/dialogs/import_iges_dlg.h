@@ -1,0 +1,125 @@
+// The IGES import: its options dialog (the entity types to keep), the
+// modeless progress dialog with its Stop button, and the command that reads
+// an IGES file into the open model under them.
+#pragma once
+
+#include <kxkernel/kxbase.h>
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class CVzfDoc;
+namespace platform {
+class Profile;
+}
+
+// The types offered: bit n of the mask stands for the n-th row.
+struct IgesTypeRow {
+    int id;
+    int bit;
+    const char *label;
+};
+extern const IgesTypeRow kIgesTypeRows[20];
+inline constexpr uint32_t kIgesCurveTypes = 0x3516F;
+inline constexpr uint32_t kIgesSurfaceTypes = 0xCAE90;
+inline constexpr int kIgesDefaultTypes = 12288;
+
+class CIGESOptDlg : public QDialog {
+    Q_OBJECT
+public:
+    // The mask starts from the profile ("Display", "IgesTypesToKeep"); OK
+    // writes it back.
+    CIGESOptDlg(platform::Profile &profile, QWidget *parent = nullptr);
+
+    int m_typesMask = kIgesDefaultTypes;
+    int m_useLightweight = 0;
+
+    void SelectAll() { SetMask(-1); }
+    void ClearAll() { SetMask(0); }
+    void SelectCurves() { SetMask(m_typesMask | int(kIgesCurveTypes)); }
+    void SelectSurfaces() { SetMask(m_typesMask | int(kIgesSurfaceTypes)); }
+    QCheckBox *TypeBox(int bit) const { return m_boxes[bit]; }
+    QCheckBox *LightweightBox() const { return m_lightweight; }
+
+    void accept() override;
+
+private:
+    void SetMask(int mask);
+    void UpdateChecks();
+    platform::Profile &m_profile;
+    QCheckBox *m_boxes[20] = {};
+    QCheckBox *m_lightweight = nullptr;
+};
+
+class CProgressDlg : public QDialog {
+    Q_OBJECT
+public:
+    // caption: the window title (a blank when empty).
+    explicit CProgressDlg(const QString &caption = QString());
+    ~CProgressDlg() override;
+
+    // Shows the dialog over the parent and disables the parent while it
+    // lives; false when it cannot be shown.
+    bool CreateModeless(QWidget *parent);
+    void SetStatusText(const QString &text);
+    void SetLineText(const QString &text);
+    // Handles the waiting events (the Stop button among them), steps the
+    // bar (wrapping at its upper bound) and shows the text, or the
+    // percentage when that is on; returns the bar's previous position.
+    int StepAndShow(const QString *text);
+    // Enables the owner again and closes.
+    void DestroyWindow();
+
+    int m_lower = 0, m_upper = 100, m_step = 10;
+    bool m_showPercent = false;
+    int m_stopRequest = 0;
+    // Asks whether to stop; the default asks "Are you sure you want to stop ?".
+    std::function<bool()> m_confirmStop;
+
+    QPushButton *StopButton() const { return m_stop; }
+    QProgressBar *Bar() const { return m_bar; }
+    QString LineText() const;
+    int Steps() const { return m_steps; }
+
+private:
+    void OnStop();
+    QProgressBar *m_bar;
+    QLabel *m_line, *m_status;
+    QPushButton *m_stop;
+    QWidget *m_owner = nullptr;
+    bool m_disabledOwner = false;
+    int m_steps = 0;
+};
+
+// The result of an IGES read into a document.
+struct IgesImportResult {
+    int code = 0;          // kx_ReadIges's result
+    bool stopped = false;  // the user stopped it
+    bool kept = false;     // the objects made stay (one undo step, one history line)
+    int made = 0;          // objects made (0 after a stop or a failure: they are removed)
+    bool errors = false;   // entity errors were logged
+    bool fatalShown = false; // the reader's fatal error was shown already
+    int unsupported = 0, unwanted = 0;
+    QString logPath;       // empty when no log could be written
+};
+
+// The log beside the IGES file: the file name's own suffix replaced by
+// "rpt" (".rpt" added to a name without one).
+QString IgesLogPath(const QString &igesPath);
+
+// Reads the file into the document's model under the progress dialog (may
+// be null). A stopped or failed read removes every object it made, so the
+// model is as before, and registers nothing; otherwise the objects are kept
+// as one change with the history line "IGES Import of file: <file>".
+IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask, int lightweight,
+                               CProgressDlg *progress, bool blackBackground);
+
+// File/Import/IGES: prompts for the file and the options, reads it, tells
+// the summary and offers the log (opened by the desktop's handler).
+void OnFileImportIges(CVzfDoc &doc, QWidget *mainWindow, platform::Profile &profile);

@@ -1,0 +1,200 @@
+// File/Import/IGES as users meet it: the options dialog's type boxes and
+// buttons, the log's name, and a file of 2,000 patches read under the
+// progress dialog. Stop ends the read at the reader's next report and
+// leaves the model, its undo ring and its history as they were; a full
+// read is one change with one history line; a failed read changes nothing.
+#include "dialogs/import_iges_dlg.h"
+#include "document/doc_template.h"
+#include "document/vzf_doc.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/iges.h>
+#include <platform/profile.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
+#include <kxkernel/object.h>
+
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+int CountObjects(kx_MODEL m) {
+    int n = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o))
+        ++n;
+    return n;
+}
+
+class IgesImport : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp();
+        const QString model = Path(QStringLiteral("hull.vz2"));
+        ASSERT_TRUE(WriteAll(model, SmallModelText()));
+        doc = app->ModelTemplate()->OpenDocumentFile(model);
+        ASSERT_NE(doc, nullptr);
+    }
+    void TearDown() override {
+        if (doc) {
+            doc->OnCloseDocument();
+            delete doc;
+        }
+        CorviewFixture::TearDown();
+    }
+    // An IGES file of rows x cols bilinear patches written by the kernel.
+    QString PatchFile(int rows, int cols) {
+        const QString path = Path(QStringLiteral("patches.igs"));
+        kx_MODEL m = kx_CreateModel("Patches", nullptr);
+        SDAH list{0, nullptr};
+        for (int i = 0; i <= rows; ++i)
+            for (int j = 0; j <= cols; ++j) {
+                const QByteArray r =
+                    QStringLiteral("AbsPoint p%1_%2 1 1 / %1 %2 %3 ;").arg(i).arg(j).arg((i * j) % 3).toLatin1();
+                kx_CreateObjectFromSyntax(m, r.constData(), nullptr);
+            }
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < cols; ++j) {
+                const QByteArray r = QStringLiteral("BSurf s%1_%2 2 1 1x1 1x1 0 / 1 1 2 { p%1_%2 p%3_%2 p%1_%4 p%3_%4 } ;")
+                                         .arg(i)
+                                         .arg(j)
+                                         .arg(i + 1)
+                                         .arg(j + 1)
+                                         .toLatin1();
+                kx_AppendToSDAH(&list, kx_CreateObjectFromSyntax(m, r.constData(), nullptr));
+            }
+        IGESOutputParameters out;
+        kx_InitIGESOutputParameters(&out);
+        out.model = m;
+        out.objects = list;
+        const QByteArray name = path.toLocal8Bit();
+        out.fileName = name.constData();
+        out.tolerance = 1e-4;
+        EXPECT_EQ(kx_WriteIGES(&out), 1);
+        kx_RedimSDAH(&list, 0);
+        kx_DestroyModel(m);
+        return path;
+    }
+    QByteArray History() const { return ReadAll(doc->GetHistoryFileName()); }
+    CVzfDoc *doc = nullptr;
+};
+
+TEST_F(IgesImport, OptionsDialogBoxesAndButtons) {
+    CIGESOptDlg dlg(app->Profile());
+    auto checked = [&dlg] {
+        QStringList on;
+        for (const IgesTypeRow &row : kIgesTypeRows)
+            if (dlg.TypeBox(row.bit)->isChecked()) on << QString::fromLatin1(row.label);
+        return on;
+    };
+    EXPECT_EQ(checked(), (QStringList{"126 - Rational B-Spline Curve", "128 - Rational B-Spline Surface"}));
+    QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("Clear All")), Qt::LeftButton);
+    QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("Select Curves")), Qt::LeftButton);
+    const QStringList curves = checked();
+    EXPECT_EQ(curves.size(), 11);
+    for (const char *t : {"116 - Point", "141 - Boundary", "142 - Curve On Parametric Surface"})
+        EXPECT_TRUE(curves.contains(QString::fromLatin1(t))) << t;
+    // A click on a box changes its bit; OK keeps the mask in the profile.
+    QTest::mouseClick(dlg.TypeBox(13), Qt::LeftButton);
+    EXPECT_EQ(dlg.m_typesMask, int(kIgesCurveTypes) | (1 << 13));
+    dlg.accept();
+    EXPECT_EQ(app->Profile().getInt(QStringLiteral("Display"), QStringLiteral("IgesTypesToKeep"), 0),
+              int(kIgesCurveTypes) | (1 << 13));
+}
+
+TEST_F(IgesImport, LogTakesTheFileNamesOwnSuffix) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"/data/hull.igs", "/data/hull.rpt"},
+        {"/data/v1.2/hull", "/data/v1.2/hull.rpt"},
+        {"hull", "hull.rpt"},
+        {"/data/hull.v2.IGS", "/data/hull.v2.rpt"},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(IgesLogPath(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+TEST_F(IgesImport, StopLeavesTheModelAsItWas) {
+    const QString file = PatchFile(40, 50);
+    const int objects = CountObjects(doc->Model());
+    const int changes = doc->ChangeCounter();
+    const QByteArray history = History();
+
+    QWidget owner;
+    owner.show();
+    CProgressDlg progress(QStringLiteral("Import IGES File"));
+    int asked = 0;
+    progress.m_confirmStop = [&asked] {
+        ++asked;
+        return true;
+    };
+    ASSERT_TRUE(progress.CreateModeless(&owner));
+    EXPECT_FALSE(owner.isEnabled());
+    // Stop is pressed once the reader has made its 200th element.
+    int stepsAtStop = -1;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (stepsAtStop < 0 && progress.LineText() == QStringLiteral("Creating element number 200.")) {
+            stepsAtStop = progress.Steps();
+            QTest::mouseClick(progress.StopButton(), Qt::LeftButton);
+        }
+    });
+    timer.start();
+    const IgesImportResult r = RunIgesImport(*doc, file, int(kIgesSurfaceTypes), 0, &progress, true);
+    timer.stop();
+    progress.DestroyWindow();
+    EXPECT_TRUE(owner.isEnabled());
+
+    ASSERT_GE(stepsAtStop, 0) << "the read ended before Stop";
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(r.stopped);
+    // The reader stops at its next report: at most one step after the click.
+    EXPECT_LE(progress.Steps() - stepsAtStop, 1);
+    EXPECT_EQ(r.made, 0);
+    EXPECT_FALSE(r.kept);
+    EXPECT_EQ(CountObjects(doc->Model()), objects);
+    EXPECT_EQ(doc->ChangeCounter(), changes);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(History(), history);
+    EXPECT_TRUE(kx_GetLayerState(doc->Model(), 254));
+    EXPECT_TRUE(ReadAll(r.logPath).contains("stopped by the user"));
+}
+
+TEST_F(IgesImport, FullReadIsOneChange) {
+    const QString file = PatchFile(4, 5);
+    const int objects = CountObjects(doc->Model());
+    const int changes = doc->ChangeCounter();
+    CProgressDlg progress;
+    ASSERT_TRUE(progress.CreateModeless(nullptr));
+    const IgesImportResult r = RunIgesImport(*doc, file, int(kIgesSurfaceTypes), 0, &progress, true);
+    progress.DestroyWindow();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.kept);
+    EXPECT_GE(r.made, 20);
+    EXPECT_EQ(CountObjects(doc->Model()), objects + r.made);
+    EXPECT_EQ(doc->ChangeCounter(), changes + 1);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(History().contains("IGES Import of file: " + file.toLocal8Bit()));
+    const QByteArray log = ReadAll(r.logPath);
+    EXPECT_TRUE(log.startsWith("Vesmar IGES 5.2 translator.\n\n* Translation started at ")) << log.constData();
+    EXPECT_TRUE(log.contains("* Translation ended at "));
+}
+
+TEST_F(IgesImport, FailedReadChangesNothing) {
+    const QString file = Path(QStringLiteral("broken.igs"));
+    ASSERT_TRUE(WriteAll(file, "this is not an IGES file\n"));
+    const int objects = CountObjects(doc->Model());
+    const QByteArray history = History();
+    const IgesImportResult r = RunIgesImport(*doc, file, -1, 0, nullptr, true);
+    EXPECT_NE(r.code, 0);
+    EXPECT_FALSE(r.kept);
+    EXPECT_EQ(CountObjects(doc->Model()), objects);
+    EXPECT_EQ(History(), history);
+}
+
+} // namespace

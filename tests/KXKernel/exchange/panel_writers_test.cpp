@@ -1,0 +1,232 @@
+// Finite-element resolution and the panel writers on a unit cube of six
+// bilinear surfaces: 6 quadrilaterals or 12 triangles on 8 shared nodes,
+// node sharing exact (and none with a negative tolerance), symmetry images
+// in reverse order, the PNL and Patran layouts, and the PAN file's
+// neighbours across every side.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+const double kCube[6][4][3] = {
+    {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}},
+    {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}}, {{0, 1, 0}, {0, 1, 1}, {1, 1, 0}, {1, 1, 1}},
+    {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}}, {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {1, 1, 1}},
+};
+
+std::vector<std::string> lines(const std::string &path) {
+    std::ifstream f(path);
+    std::vector<std::string> out;
+    std::string l;
+    while (std::getline(f, l))
+        out.push_back(l);
+    return out;
+}
+
+class PanelWriters : public kxtest::KernelTest {
+protected:
+    kxtest::TempFolder tmp;
+    SDAP list{0, nullptr};
+    void SetUp() override {
+        KernelTest::SetUp();
+        kx_SetDateTimeStamp("13-Dec-2026  05:00:00");
+        for (int i = 0; i < 6; ++i) {
+            const std::string n = "f" + std::to_string(i);
+            for (int k = 0; k < 4; ++k) {
+                const std::string r = "AbsPoint " + n + std::to_string(k) + " 1 1 / " + std::to_string(kCube[i][k][0]) +
+                                      " " + std::to_string(kCube[i][k][1]) + " " + std::to_string(kCube[i][k][2]) +
+                                      " ;";
+                ASSERT_NE(kx_CreateObjectFromSyntax(model, r.c_str(), nullptr), nullptr);
+            }
+            const std::string r =
+                "BSurf " + n + " 1 1 1x1 1x1 0 / 1 1 2 { " + n + "0 " + n + "1 " + n + "2 " + n + "3 } ;";
+            kx_OBJ o = kx_CreateObjectFromSyntax(model, r.c_str(), nullptr);
+            ASSERT_NE(o, nullptr);
+            kx_AppendToSDAP(&list, o);
+        }
+        // A curve is dropped and takes no part.
+        kx_AppendToSDAP(&list, kx_CreateObjectFromSyntax(model, "Line ln 1 1 1x1 / * f00 f01 ;", nullptr));
+    }
+    void TearDown() override {
+        kx_RedimSDAP(&list, 0);
+        kx_SetDateTimeStamp(nullptr);
+        KernelTest::TearDown();
+    }
+    struct Resolved {
+        int parts = 0, nodes = 0;
+        std::vector<std::vector<int>> elements;
+        std::vector<std::vector<double>> xyz; // xyz[n - 1] of node n
+    };
+    Resolved resolve(int symmetry, int triangulate, double tol) {
+        SDAP accepted{0, nullptr};
+        s_Array nodes, elements;
+        kx_InitializeArray(&nodes, kx_ARRAY_DOUBLE);
+        kx_InitializeArray(&elements, kx_ARRAY_INT);
+        Resolved r;
+        EXPECT_EQ(kx_ResolveFiniteElements(&list, symmetry, triangulate, tol, &accepted, &r.parts, &nodes, &elements),
+                  0);
+        EXPECT_EQ(accepted.count, 6);
+        r.nodes = nodes.nDim ? kx_UBound(&nodes, 1) : 0;
+        for (int n = 1; n <= r.nodes; ++n) {
+            std::vector<double> p(3);
+            for (int k = 0; k < 3; ++k)
+                kx_GetArray(&nodes, n, k, &p[size_t(k)]);
+            r.xyz.push_back(p);
+        }
+        for (int e = 1; elements.nDim && e <= kx_UBound(&elements, 1); ++e) {
+            std::vector<int> row;
+            for (int k = 0; k < 5; ++k) {
+                int32_t v;
+                kx_GetArray(&elements, e, k, &v);
+                row.push_back(v);
+            }
+            r.elements.push_back(row);
+        }
+        kx_RedimSDAP(&accepted, 0);
+        kx_Redim(&nodes, 0);
+        kx_Redim(&elements, 0);
+        return r;
+    }
+};
+
+TEST_F(PanelWriters, CubeResolvesToSharedNodes) {
+    struct Case {
+        int triangulate;
+        double tol;
+        int nodes, elements;
+    } cases[] = {{0, 1e-6, 8, 6}, {1, 1e-6, 8, 12}, {0, 0.0, 8, 6}, {0, -1.0, 24, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "triangulate " << c.triangulate << " tol " << c.tol);
+        const Resolved r = resolve(0, c.triangulate, c.tol);
+        EXPECT_EQ(r.parts, 6);
+        EXPECT_EQ(r.nodes, c.nodes);
+        ASSERT_EQ(int(r.elements.size()), c.elements);
+        // Closed and consistently oriented: every directed side is met once,
+        // and its reverse once, when the nodes are shared.
+        if (c.tol < 0) continue;
+        std::map<std::pair<int, int>, int> sides;
+        for (const auto &e : r.elements) {
+            const int n = e[4] ? 4 : 3;
+            for (int k = 0; k < n; ++k)
+                ++sides[{e[size_t(1 + k)], e[size_t(1 + (k + 1) % n)]}];
+        }
+        for (const auto &[s, count] : sides) {
+            EXPECT_EQ(count, 1);
+            EXPECT_EQ(sides.count({s.second, s.first}), 1u);
+        }
+    }
+}
+
+TEST_F(PanelWriters, MirrorImagesReverseTheirElements) {
+    kx_SetModelSymmetry(model, 1, 0, 1, 0, 0, 0);
+    const Resolved plain = resolve(0, 0, 1e-6);
+    const Resolved both = resolve(1, 0, 1e-6);
+    EXPECT_EQ(plain.parts, 6);
+    ASSERT_EQ(both.parts, 12);
+    // The mirror of the unit cube in y meets it on the face y = 0.
+    EXPECT_EQ(both.nodes, 12);
+    ASSERT_EQ(both.elements.size(), 12u);
+    for (size_t i = 0; i < 6; ++i) {
+        const auto &id = both.elements[2 * i], &im = both.elements[2 * i + 1];
+        EXPECT_EQ(id[0], int(2 * i + 1));
+        EXPECT_EQ(im[0], int(2 * i + 2));
+        // The image lists the mirrored corners of the cell backwards.
+        for (int k = 0; k < 4; ++k) {
+            const auto &a = both.xyz[size_t(id[size_t(1 + k)] - 1)], &b = both.xyz[size_t(im[size_t(4 - k)] - 1)];
+            EXPECT_EQ(a[0], b[0]);
+            EXPECT_EQ(a[1], -b[1]);
+            EXPECT_EQ(a[2], b[2]);
+        }
+    }
+}
+
+TEST_F(PanelWriters, PnlNtlAndPanFiles) {
+    const std::string pnl = tmp.path("c.pnl"), ntl = tmp.path("c.ntl"), pan = tmp.path("c.pan");
+    FILE *f = std::fopen(pnl.c_str(), "w");
+    ASSERT_EQ(kx_WritePNL(&list, 0, 1, 1e-6, "CUBE", f), 12);
+    std::fclose(f);
+    f = std::fopen(ntl.c_str(), "w");
+    ASSERT_EQ(kx_WriteNTL(&list, 0, 1, 1e-6, nullptr, f), 12);
+    std::fclose(f);
+    f = std::fopen(pan.c_str(), "w");
+    ASSERT_EQ(kx_WritePAN(&list, 0, 0, 1e-6, nullptr, f), 6);
+    std::fclose(f);
+
+    const auto p = lines(pnl);
+    ASSERT_GE(p.size(), 30u);
+    EXPECT_EQ(p[0], "PNL file written by KXKernel 13-Dec-2026  05:00:00");
+    EXPECT_EQ(p[1], "1");
+    EXPECT_EQ(p[2], "CUBE");
+    EXPECT_EQ(p[3], "6 patches");
+    EXPECT_EQ(p[4], "1 BSurf f0 1 0 0 0 0 0 \"\"");
+    EXPECT_EQ(p[10], "8 nodes");
+    const int places = kx_GetModelPlaces(model);
+    // Node 1 of the bottom face: width 1, then three fields of places + 7 with places + 2 decimals.
+    std::string zero = "0." + std::string(size_t(places + 2), '0');
+    zero = std::string(size_t(places + 7) - zero.size(), ' ') + zero;
+    EXPECT_EQ(p[11], "1 " + zero + " " + zero + " " + zero);
+    EXPECT_EQ(p[19], "12 panels");
+    EXPECT_EQ(p[20], "5 indices");
+    EXPECT_EQ(p[21].size(), std::string(" 1 1 1 2 3 0").size()) << p[21];
+    EXPECT_EQ(p[21].substr(p[21].size() - 2), " 0");
+
+    // Patran: 25 and 26, eight node packets, twelve triangle packets, 99.
+    const auto n = lines(ntl);
+    ASSERT_EQ(n.size(), 2u + 2u + 8u * 3u + 12u * 3u + 1u);
+    EXPECT_EQ(n[0], "25       0       0       1       0       0       0       0       0");
+    EXPECT_EQ(n[2], "26       0       0       1       8      12       0       0       0");
+    EXPECT_EQ(n[3], "13-Dec-2026 05:00:00         3.0");
+    EXPECT_EQ(n[5], "   0.0000000E+00   0.0000000E+00   0.0000000E+00");
+    EXPECT_EQ(n[28], " 2       1       3       2       0       0       0       0       0");
+    EXPECT_EQ(n[29].substr(0, 33), "       3       0       1       0 ");
+    EXPECT_EQ(n.back(), "99       0       0       1       0       0       0       0       0");
+    // The same nodes in both files.
+    for (int k = 0; k < 8; ++k) {
+        std::istringstream a(p[size_t(11 + k)]), b(n[size_t(5 + 3 * k)]);
+        int id;
+        double x[3], y[3];
+        a >> id >> x[0] >> x[1] >> x[2];
+        b >> y[0] >> y[1] >> y[2];
+        for (int c = 0; c < 3; ++c)
+            EXPECT_DOUBLE_EQ(x[c], y[c]);
+    }
+
+    // PAN: every side of every quad has exactly one neighbour on the closed cube.
+    const auto q = lines(pan);
+    ASSERT_EQ(q.size(), 1u + 1u + 8u + 1u + 6u);
+    EXPECT_EQ(q[1], "8 nodes");
+    EXPECT_EQ(q[10], "6 panels");
+    for (int e = 0; e < 6; ++e) {
+        std::istringstream in(q[size_t(11 + e)]);
+        int num, part, kind, nodes[4], nb[4][2];
+        in >> num >> part >> kind >> nodes[0] >> nodes[1] >> nodes[2] >> nodes[3];
+        for (auto &s : nb)
+            in >> s[0] >> s[1];
+        EXPECT_EQ(num, e + 1);
+        EXPECT_EQ(kind, 3);
+        for (auto &s : nb) {
+            EXPECT_GE(s[0], 1);
+            EXPECT_NE(s[0], e + 1);
+            EXPECT_GE(s[1], 1);
+        }
+    }
+    // Empty lists write nothing.
+    SDAP none{0, nullptr};
+    f = std::fopen(tmp.path("e.pnl").c_str(), "w");
+    EXPECT_EQ(kx_WritePNL(&none, 0, 0, 1e-6, nullptr, f), 0);
+    EXPECT_EQ(std::ftell(f), 0);
+    std::fclose(f);
+}
+
+} // namespace
