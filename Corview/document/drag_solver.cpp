@@ -386,6 +386,19 @@ int SolveBead(kx_OBJ o, int type, const ScreenMatrices &m, const double *target,
     const double dm = d[size_t(j)], d0 = d[size_t(j + 1)], dp = d[size_t(j + 2)];
     const double den = 2 * (dm - 2 * d0 + dp);
     if (den != 0) t += (dm - dp) / den / n;
+    // The table only places the cursor between samples: a few Gauss-Newton
+    // steps on the screen distance bring the host point under the cursor.
+    for (int step = 0; step < 4; ++step) {
+        const double h = 1e-4;
+        double p0[3], p1[3], w0[3], w1[3];
+        if (!kx_CurvePt(host, t, p0) || !kx_CurvePt(host, t + h, p1) || !m.Project(p0, w0) || !m.Project(p1, w1))
+            break;
+        const double gx = (w1[0] - w0[0]) / h, gy = (w1[1] - w0[1]) / h, g2 = gx * gx + gy * gy;
+        if (g2 <= 0) break;
+        const double dt = ((target[0] - w0[0]) * gx + (target[1] - w0[1]) * gy) / g2;
+        t += std::clamp(dt, -1.0 / n, 1.0 / n);
+        if (std::fabs(dt) * std::sqrt(g2) < 0.01) break;
+    }
     if (!uniformLine) t = std::clamp(t, -1.0, 2.0);
     if (meshSnake && !kx_GetTMSnakePeriodic(host)) t = std::clamp(t, 0.0, 1.0);
     Snap(t, snaps, SNAP_T);
