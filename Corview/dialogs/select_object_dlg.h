@@ -20,6 +20,7 @@ public:
     QString m_caption;
     QString m_choice;
     int exec() override;
+    void accept() override;
     QListWidget *List() const { return m_list; }
     // Where a dialog of the size goes for a click at (x, y) on the screen:
     // its list's right edge on x, below the click, moved inside the screen.
@@ -28,7 +29,6 @@ public:
     static kx_OBJ CandidateOfLine(const HandleList &candidates, const QString &line);
 
 private:
-    void accept() override;
     int m_x, m_y;
     QListWidget *m_list = nullptr;
 };

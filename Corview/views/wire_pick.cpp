@@ -450,6 +450,13 @@ void CWireView::mouseDoubleClickEvent(QMouseEvent *e) {
 
 void CWireView::OnEscape() {
     CVzfDoc *doc = GetDocument();
+    if (m_dragging) {
+        // A drag given up: the object's exact reals come back.
+        EndDragFeedback();
+        RestoreDraggedValues();
+        m_dragObject = nullptr;
+        return;
+    }
     if (m_nudgeObject) {
         EndDrag(0);
         RestartDrawing();
