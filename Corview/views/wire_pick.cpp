@@ -371,10 +371,14 @@ void CWireView::mousePressEvent(QMouseEvent *e) {
             doc->SelectObject(result, m_viewLayers.empty() ? 0 : 1);
         }
         doc->RefreshAllViews(nullptr, hint, nullptr);
-    } else if (windowSelect && !acad && hitCount == 0) {
-        m_windowSelecting = 1;
-        m_selStart = m_selCorner = p;
-        grabMouse();
+    } else if (hitCount == 0) {
+        // A click on empty space names the mouse gestures of the camera.
+        if (ViewHost *host = ViewHost::Current()) host->ShowTimedStatusMessage(MouseBindingsText());
+        if (windowSelect && !acad) {
+            m_windowSelecting = 1;
+            m_selStart = m_selCorner = p;
+            grabMouse();
+        }
     }
 }
 
