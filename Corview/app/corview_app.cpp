@@ -1,6 +1,7 @@
 // The application object: start-up and shut-down, idle work and the redraw
 // queue, status texts, File/New and File/Open.
 #include "app/corview_app.h"
+#include "document/selection_set.h"
 
 #include "app/kernel_callbacks.h"
 #include "dialogs/object_edit_dlg.h"
@@ -104,6 +105,7 @@ CCorviewApp::~CCorviewApp() {
 void CCorviewApp::ReadSettings() {
     ReadProgramSettings(*m_profile, m_settings,
                         [](const QString &text, int icon) { MessageBox(text, QString(), icon); });
+    SetDefaultSelectionFilter(m_settings.filters);
     SyncDocSettings();
 }
 

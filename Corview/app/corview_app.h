@@ -115,6 +115,8 @@ public:
     void SetStatusText(const void *owner, const QString &text, bool cancelTimed);
     void ClearStatusText(const void *owner);
     void ShowTimedStatusMessage(const QString &text) override;
+    void SetViewStatusText(const void *owner, const QString &text) override { SetStatusText(owner, text, true); }
+    void ClearViewStatusText(const void *owner) override { ClearStatusText(owner); }
     void ShowStatusText();
     QString CurrentStatusText() const;
     void UpdateBarsNow();

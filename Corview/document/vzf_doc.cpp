@@ -2,6 +2,7 @@
 // and refresh, object errors, open, save and close. The undo ring and the
 // history log are in their own files.
 #include "document/vzf_doc.h"
+#include "document/selection_set.h"
 
 #include "document/atomic_file.h"
 #include "document/doc_template.h"
@@ -67,6 +68,7 @@ CVzfDoc::CVzfDoc(CVzfDocTemplate *tmpl) : m_template(tmpl) {
     m_undoLayer.fill(0);
     m_undoEnabled = Env().settings.disableUndo ? 0 : 1;
     m_currentObject = kx_DEFAULTOBJECT;
+    m_generalFilter = DefaultSelectionFilter() & ~uint32_t(FILTER_LEGAL_SUPPORTS);
     if (m_template) m_template->AddDocument(this);
 }
 
@@ -80,6 +82,7 @@ ObjectEditor &CVzfDoc::Editor() {
 }
 
 CVzfDoc::~CVzfDoc() {
+    FreeSupportRequests();
     m_selection.clear();
     DestroyTempObjects();
     if (m_model) {
@@ -250,6 +253,7 @@ void CVzfDoc::DeleteContents() {
         kx_DestroyModel(model);
     }
     m_changeCounter = 0;
+    FreeSupportRequests();
     m_selection.clear();
     m_lastEdited = m_lastSelected = nullptr;
     DeleteUndoFiles();
@@ -259,6 +263,11 @@ void CVzfDoc::DeleteContents() {
 }
 
 void CVzfDoc::OnObjectError(kx_OBJ object) {
+    // During a drag the errors are caught and reported once at its end.
+    if (m_trapErrors) {
+        m_errorTrapped = true;
+        return;
+    }
     WriteHistory(QStringLiteral("Error %1 %2 %3")
                      .arg(kx_GetErrorNumber(kx_GetObjectError(object)))
                      .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(object))))
@@ -309,6 +318,11 @@ void CVzfDoc::OnObjectCreated(kx_OBJ) {}
 
 void CVzfDoc::OnObjectDestroyed(kx_OBJ object) {
     m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), object), m_selection.end());
+    for (SupportRequest *r = m_callbackChain; r; r = r->next)
+        if (r->picked) r->picked->erase(std::remove(r->picked->begin(), r->picked->end(), object), r->picked->end());
+    m_excludedSupports.erase(std::remove(m_excludedSupports.begin(), m_excludedSupports.end(), object),
+                             m_excludedSupports.end());
+    if (m_lastPicked == object) m_lastPicked = nullptr;
     if (m_lastEdited == object) m_lastEdited = nullptr;
     if (m_lastSelected == object) m_lastSelected = nullptr;
     if (m_currentObject == object) m_currentObject = nullptr;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@ class CDocView;
 class QTemporaryDir;
 class CVzfDocTemplate;
 class ObjectEditor;
+struct SupportRequest;
 
 using HandleList = std::vector<kx_OBJ>;
 
@@ -143,6 +145,88 @@ public:
     // The text that names an object in messages and history lines.
     static QString ObjectTypeAndName(kx_OBJ object);
 
+    // Selection sets and filters (general set, supports set of a pending
+    // support pick; the primitives work on the current one).
+    void SetCurrentSelectionSet(int which);
+    HandleList *GetCurrentSelectionSet() { return m_currentSet; }
+    int GetCurrentSelectionSetSize() const { return int(m_currentSet->size()); }
+    bool SupportsSetIsCurrent() const { return m_supportsSet && m_currentSet == m_supportsSet; }
+    HandleList *SupportsSet() { return m_supportsSet; }
+    void ClearSelection();
+    int AppendToSelection(kx_OBJ object);
+    int SelectObject(kx_OBJ object, int force);
+    int RemoveFromSelection(kx_OBJ object);
+    kx_OBJ GetSelectedObject(int index) const;
+    int IsSelected(kx_OBJ object) const;
+    int GetSelectionArray(HandleList &out, int leaveOutSyntaxErrors, int keepDuplicates) const;
+    int SetSelectionFromArray(const HandleList &list);
+    int AddArrayToSelection(const HandleList &list);
+    int GetSupportsSetArray(HandleList &out) const;
+    int PassesFilters(kx_OBJ object, int testLayers) const;
+    uint32_t CurrentFilterWord() const { return *m_currentFilter; }
+    uint32_t GeneralFilterWord() const { return m_generalFilter; }
+    void SetCurrentFilterWord(uint32_t word) { *m_currentFilter = word; }
+    kx_OBJ LastSelected() const { return m_lastSelected; }
+    kx_OBJ LastPicked() const { return m_lastPicked; }
+    void SetLastPicked(kx_OBJ object) { m_lastPicked = object; }
+    // Commands of the Select menu.
+    void OnSelectAll();
+    void OnClearSelection();
+    void OnInvertSelection();
+    void OnToggleFilter(uint32_t bit);
+    void OnResetFilters();
+    void OnUseGeneralSet();
+    void OnUseSupportSet();
+    // Objects whose names match a pattern with "?" and "*", in model order.
+    int FindObjectsByWildcard(const QString &pattern, int applyFilters, int enabledLayersOnly, HandleList &out) const;
+    // Select/By Name and Select/By Layer applied with the dialogs' values
+    // (option 0 replace, 1 add, 2 remove).
+    void ApplySelectByName(const QString &names, int option, bool ignoreFilters, bool ignoreLayers);
+    void ApplySelectByLayer(const QString &layers, int option, bool ignoreFilters);
+    const QStringList &RecentSelectNames() const { return m_recentNames; }
+    QString LayerSelectText() const { return m_layerSelectText; }
+    bool SelectNameIgnoreFilters() const { return m_nameIgnoreFilters; }
+    bool SelectNameIgnoreLayers() const { return m_nameIgnoreLayers; }
+    bool SelectLayerIgnoreFilters() const { return m_layerIgnoreFilters; }
+    // The locked points a model transform would move (0: go on).
+    int CheckLockedObjects(int transformCommand, int wholeModel);
+    // Support picks.
+    using SupportCallback = void (*)(CVzfDoc *doc, kx_OBJ object, int result, kx_OBJ working, int field,
+                                     int creating, HandleList *picked, const double *location);
+    void PushSupportRequest(SupportCallback callback, kx_OBJ object, kx_OBJ working, int field, char letter,
+                            int several, int creating, HandleList *list, const double *location,
+                            const QString &label);
+    int IsSupportPickPending() const { return m_callbackChain != nullptr; }
+    int CanAcceptSupports() const;
+    int IsIllegalSupportPick(kx_OBJ object) const;
+    int IsExcludedSupport(kx_OBJ object) const;
+    kx_OBJ PendingSupportObject() const;
+    void UpdateExcludedSupports();
+    void CollectExcludedSupports(kx_OBJ object);
+    void UpdatePickPrompt();
+    void ShowPickPrompt(int show);
+    QString PickPrompt() const { return m_pickPrompt; }
+    void ShowStatusMessage(const QString &text) { Host().Status(text); }
+    void OnAcceptSupportsSet();
+    void OnCancelSupportsSet();
+    // Dragging and nudging state, the nudge step of the model and the text
+    // of a change of parameters.
+    bool Dragging() const { return m_dragInProgress != 0; }
+    void SetDragging(bool on) { m_dragInProgress = on ? 1 : 0; }
+    bool Nudging() const { return m_nudging; }
+    void SetNudging(bool on) { m_nudging = on; }
+    void TrapObjectErrors(int on) {
+        m_trapErrors = on;
+        if (on) m_errorTrapped = false;
+    }
+    bool ObjectErrorTrapped() const { return m_errorTrapped; }
+    void SetNudgeStep(double step);
+    double GetNudgeStep() const;
+    static QString FormatParameterChange(const QString &subject, const QString &verb,
+                                         const QStringList &intNames, const std::vector<int> &ints,
+                                         const QStringList &realNames, const std::vector<double> &reals,
+                                         int places);
+
 signals:
     void titleChanged();
     void modelReplaced();
@@ -192,6 +276,23 @@ private:
     bool m_modified = false;
     std::vector<CDocView *> m_views;
     std::unique_ptr<ObjectEditor> m_editor;
+    // Selection sets, filter words and pending support picks.
+    void FreeSupportRequests();
+    HandleList *m_currentSet = &m_selection;
+    HandleList *m_supportsSet = nullptr;
+    uint32_t m_generalFilter = 0;
+    uint32_t m_supportsFilter = 0;
+    uint32_t *m_currentFilter = &m_generalFilter;
+    SupportRequest *m_callbackChain = nullptr;
+    HandleList m_excludedSupports;
+    QString m_pickPrompt;
+    kx_OBJ m_lastPicked = nullptr;
+    QStringList m_recentNames;
+    QString m_layerSelectText;
+    bool m_nameIgnoreFilters = false, m_nameIgnoreLayers = false, m_layerIgnoreFilters = false;
+    bool m_nudging = false;
+    int m_trapErrors = 0;
+    bool m_errorTrapped = false;
 };
 
 // The kernel's date-and-time text ("%d-%b-%Y  %H:%M:%S", C locale).

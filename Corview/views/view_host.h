@@ -21,6 +21,12 @@ public:
     virtual void UpdateCommandUI() = 0;
     // A message in the status bar for a few seconds.
     virtual void ShowTimedStatusMessage(const QString &text) = 0;
+    // A status text that stays until its owner clears it (a drag's line).
+    virtual void SetViewStatusText(const void *owner, const QString &text) {
+        (void)owner;
+        ShowTimedStatusMessage(text);
+    }
+    virtual void ClearViewStatusText(const void *owner) { (void)owner; }
 
     // The host of the views of this process (null: views stand alone).
     static ViewHost *Current();

@@ -192,13 +192,16 @@ void CKXWireView::DrawGrid() {
 int CKXWireView::DrawObject(kx_OBJ object) {
     CVzfDoc *doc = GetDocument();
     kx_gl_SetSymmetry(m_symmetryImages);
-    if (m_selecting) glLoadName(static_cast<GLuint>(reinterpret_cast<uintptr_t>(object) & 0xffffffffu));
+    if (m_selecting) {
+        // GL names are 32 bits: the name is a place in the id table.
+        m_pickIds.push_back(object);
+        glLoadName(static_cast<GLuint>(m_pickIds.size()));
+    }
     bool highlighted = false;
     if (m_highlightMode == 1)
         highlighted = true;
-    else if (m_highlightMode == 0 && doc)
-        highlighted =
-            std::find(doc->Selection().begin(), doc->Selection().end(), object) != doc->Selection().end();
+    else if (m_highlightMode == 0 && doc && !m_selecting)
+        highlighted = m_highlighted.count(object) != 0;
     if (!IsShownInView(object) || kx_GetObjectError(object) != 0 || !kx_GetObjectFormatted(object)) return 0;
     const ProgramSettings *s = Settings();
     const int v = kx_GetObjectVis(object);
@@ -249,8 +252,21 @@ int CKXWireView::DrawObject(kx_OBJ object) {
     return 1;
 }
 
+void CKXWireView::CollectHighlighted() {
+    m_highlighted.clear();
+    if (CVzfDoc *doc = GetDocument()) {
+        const HandleList *set = doc->GetCurrentSelectionSet();
+        if (set) m_highlighted.insert(set->begin(), set->end());
+    }
+}
+
 CWireView::CWireView(QWidget *parent) : CKXWireView(parent) {
-    if (const ProgramSettings *s = Settings()) m_blitInterval = s->wfRepaint;
+    if (const ProgramSettings *s = Settings()) {
+        m_blitInterval = s->wfRepaint;
+        m_snaps.on = {s->snapX, s->snapY, s->snapZ, s->snapT, s->snapU, s->snapV};
+        m_snaps.inc = {s->xInc, s->yInc, s->zInc, s->tInc, s->uInc, s->vInc};
+        m_ortho = s->orthoDrag ? 1 : 0;
+    }
     m_savedBlitInterval = m_blitInterval;
 }
 
@@ -263,6 +279,7 @@ void CWireView::PreScene() {
     CVzfDoc *doc = GetDocument();
     m_next = (doc && doc->Model()) ? kx_GetModelFirstObj(doc->Model()) : nullptr;
     m_drawn = 0;
+    CollectHighlighted();
     double mn[3], mx[3];
     if (m_axesShown && ModelBox(mn, mx)) {
         kx_gl_Index(17);
@@ -289,6 +306,7 @@ void CWireView::PostScene() {}
 void CWireView::DrawSceneAtOnce() {
     CVzfDoc *doc = GetDocument();
     if (!doc || !doc->Model()) return;
+    CollectHighlighted();
     for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
         DrawObject(o);
 }
@@ -313,10 +331,23 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
 }
 
 void CWireView::keyPressEvent(QKeyEvent *e) {
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (ctrl && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down || e->key() == Qt::Key_Left ||
+                 e->key() == Qt::Key_Right || e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
+        OnNudge(e->key(), e->modifiers() & Qt::ShiftModifier);
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        EndDrag(1);
         RestartDrawing();
+        return;
+    case Qt::Key_Escape:
+        OnEscape();
+        return;
+    case Qt::Key_F7:
+        m_ortho = !m_ortho;
         return;
     case Qt::Key_A:
         ToggleAxes();

@@ -509,7 +509,8 @@ TEST_F(MainFrameTest, WheelAndLeftClickNameTheMouseGestures) {
 
     app->ClearStatusText(nullptr);
     EXPECT_NE(frame->StatusMessage(), CPolarGLView::MouseBindingsText());
-    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, mid);
+    // A left click on empty space (a corner of the view) picks nothing.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
     EXPECT_EQ(frame->StatusMessage(), CPolarGLView::MouseBindingsText());
     EXPECT_EQ(view->LonText(), lon);
 

@@ -29,6 +29,12 @@ KXAPI int kx_IsSupportedType(int type);
 KXAPI int kx_IsVisibleType(int type);
 /* (type number): the flag (0 or 1); 0 for no type */
 KXAPI int kx_IsDraggableType(int type);
+/* (type number, reals count out, integers count out, location size out): the leading reals and integers
+ * of an object of the type that a drag rewrites, and how many of the location values x, y, z, t, u, v
+ * describe the dragged location (3 a point, 4 adds t, 5 adds u and v, 6 adds t, u and v). The integers count
+ * is set to 0 first. A type that cannot be dragged, or a point or magnet type outside the drag table, logs an
+ * assertion; a subclass outside the table leaves the reals count and the location size unchanged. */
+KXAPI void kx_GetDragDimensions(int type, int *reals, int *integers, int *sumOfDims);
 /* (type number): the flag (0 or 1); 0 for no type */
 KXAPI int kx_IsWeightType(int type);
 /* Copies the pattern into buf (at least 27 characters); returns its length. */

@@ -1,0 +1,72 @@
+#include "dialogs/select_object_dlg.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/entity_types.h>
+#include <kxkernel/object.h>
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QScreen>
+#include <QVBoxLayout>
+
+CSelectObjectDlg::CSelectObjectDlg(int x, int y, QWidget *parent) : QDialog(parent), m_x(x), m_y(y) {
+    auto *layout = new QVBoxLayout(this);
+    m_list = new QListWidget(this);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setMinimumSize(180, 90);
+    layout->addWidget(m_list);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CSelectObjectDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // A double click on a line works as OK.
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+}
+
+QPoint CSelectObjectDlg::Placement(int x, int y, QSize dialog, int listRight, const QRect &screen) {
+    int left = x - listRight;
+    if (left + dialog.width() > screen.right() + 1) left = screen.right() + 1 - dialog.width();
+    if (left < 0) left = 0;
+    int top = y + 5;
+    if (top + dialog.height() > screen.bottom() + 1) top = y - 5 - dialog.height();
+    return QPoint(left, top);
+}
+
+kx_OBJ CSelectObjectDlg::CandidateOfLine(const HandleList &candidates, const QString &line) {
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 2) return nullptr;
+    for (kx_OBJ o : candidates) {
+        const char *n = kx_GetObjectName(o);
+        if (n && words[1] == QLatin1String(n)) return o;
+    }
+    return nullptr;
+}
+
+int CSelectObjectDlg::exec() {
+    if (m_candidates.empty()) {
+        kx_Assert("m_Objects.count > 0", "seldlg", __LINE__);
+        return QDialog::Rejected;
+    }
+    m_list->clear();
+    for (kx_OBJ o : m_candidates) {
+        const char *type = kx_GetTypeName(kx_GetObjectType(o));
+        const char *name = kx_GetObjectName(o);
+        m_list->addItem(QString::fromLatin1(type ? type : "") + QLatin1Char(' ') + QString::fromLatin1(name ? name : ""));
+    }
+    m_list->setCurrentRow(0);
+    setWindowTitle(m_caption);
+    adjustSize();
+    QScreen *screen = QGuiApplication::screenAt(QPoint(m_x, m_y));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1600, 1200);
+    const int listRight = m_list->geometry().right() + 1;
+    move(Placement(m_x, m_y, size(), listRight, area));
+    return QDialog::exec();
+}
+
+void CSelectObjectDlg::accept() {
+    QListWidgetItem *item = m_list->currentItem();
+    m_choice = item ? item->text() : QString();
+    QDialog::accept();
+}

@@ -1,0 +1,513 @@
+// Picking and selection in the wireframe view: the selection pass in GL
+// selection mode (names are places in an id table, so 64-bit handles never
+// pass through 32-bit names), resolution of the hits through the
+// document's filters and the ranks, clicks, window and two-click box
+// selection, and the rubber band drawn over the stored picture.
+#include "app/program_settings.h"
+#include "dialogs/select_object_dlg.h"
+#include "document/pick_candidates.h"
+#include "document/selection_set.h"
+#include "views/view_host.h"
+#include "views/wire_view.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/entity_types.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/minimise.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+#include <kxkernel/surfaces.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const ProgramSettings *Settings() {
+    ViewHost *app = ViewHost::Current();
+    return app ? &app->Settings() : nullptr;
+}
+
+int ObjectCount(kx_MODEL model) {
+    int n = 0;
+    for (kx_OBJ o = model ? kx_GetModelFirstObj(model) : nullptr; o; o = kx_GetObjectNextObj(o))
+        ++n;
+    return n;
+}
+
+void Beep(CVzfDoc *doc, int kind) {
+    if (doc) doc->Host().Beep(kind);
+}
+} // namespace
+
+double CWireView::PixelScale() const { return devicePixelRatioF(); }
+
+double CWireView::WindowY(double clientY) const { return m_viewport[3] - clientY * PixelScale(); }
+
+ScreenMatrices CWireView::Matrices() const {
+    ScreenMatrices m;
+    m.modelView = m_modelView;
+    m.projection = m_projection;
+    m.viewport = m_viewport;
+    return m;
+}
+
+int CWireView::PickObjects(QPointF at, double w, double h, int maxHits, HandleList &hits, const HandleList *only) {
+    hits.clear();
+    CVzfDoc *doc = GetDocument();
+    if (!doc || !doc->Model() || !MakeCurrent()) return 0;
+    ComputeMatrices();
+    const double s = PixelScale();
+    std::vector<GLuint> buffer(size_t(std::max(1, maxHits)) * 4);
+    glSelectBuffer(GLsizei(buffer.size()), buffer.data());
+    glRenderMode(GL_SELECT);
+    glViewport(0, 0, m_viewport[2], m_viewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    GLint vp[4] = {m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]};
+    gluPickMatrix(at.x() * s, WindowY(at.y()), std::max(1.0, w * s), std::max(1.0, h * s), vp);
+    glMultMatrixd(m_projection.data());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(m_modelView.data());
+    glInitNames();
+    glPushName(0);
+    m_pickIds.clear();
+    m_selecting = 1;
+    if (only) {
+        for (kx_OBJ o : *only)
+            if (kx_GetObjectValid(o) && kx_GetTypeClass(kx_GetObjectType(o)) != KX_CLASS_POINT) DrawObject(o);
+    } else {
+        for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+            if (kx_GetObjectValid(o)) DrawObject(o);
+    }
+    m_selecting = 0;
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    const GLint count = glRenderMode(GL_RENDER);
+    DoneCurrent();
+    if (count < 0) {
+        m_pickIds.clear();
+        return -1;
+    }
+    // Each record is {name count (1), min depth, max depth, name}.
+    for (GLint i = 0; i < count; ++i) {
+        const GLuint name = buffer[size_t(i) * 4 + 3];
+        if (name >= 1 && name <= m_pickIds.size()) hits.push_back(m_pickIds[name - 1]);
+    }
+    m_pickIds.clear();
+    return count;
+}
+
+int CWireView::RemoveObjectsInWindow(HandleList &candidates, double x1, double x2, double y1, double y2) {
+    HandleList hits;
+    const int n = PickObjects(QPointF((x1 + x2) / 2, (y1 + y2) / 2), std::fabs(x2 - x1), std::fabs(y1 - y2),
+                              int(candidates.size()) + 1, hits, &candidates);
+    if (n > 0) {
+        const std::unordered_set<kx_OBJ> gone(hits.begin(), hits.end());
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                        [&](kx_OBJ o) { return gone.count(o) != 0; }),
+                         candidates.end());
+    }
+    return int(candidates.size());
+}
+
+int CWireView::RemoveObjectsCrossingRing(HandleList &candidates, double x, double y, double w, double h) {
+    RemoveObjectsInWindow(candidates, x - 1.5 * w, x + 1.5 * w, y + 0.5 * h, y + 1.5 * h);
+    RemoveObjectsInWindow(candidates, x - 1.5 * w, x - 0.5 * w, y - 0.5 * h, y + 0.5 * h);
+    RemoveObjectsInWindow(candidates, x + 0.5 * w, x + 1.5 * w, y - 0.5 * h, y + 0.5 * h);
+    return RemoveObjectsInWindow(candidates, x - 1.5 * w, x + 1.5 * w, y - 1.5 * h, y - 0.5 * h);
+}
+
+kx_OBJ CWireView::ResolvePick(QPoint screen, const HandleList &hits, int hitCount, bool deselect, bool noDialog) {
+    CVzfDoc *doc = GetDocument();
+    if (!doc) return nullptr;
+    if (hitCount == -1) {
+        doc->Host().Ask(QStringLiteral("Too many objects under the\ncursor to perform selection"), QString(),
+                        kAskWarning);
+        return nullptr;
+    }
+    if (hitCount == 0) return nullptr;
+    HandleList candidates = hits;
+    AddContainingLists(doc->Model(), candidates);
+    HandleList kept;
+    for (kx_OBJ o : candidates) {
+        if (deselect) {
+            if (doc->IsSelected(o)) kept.push_back(o);
+            continue;
+        }
+        bool keep = false;
+        if (kx_GetObjectFormatted(o)) {
+            if (!m_viewLayers.empty())
+                keep = std::find(m_viewLayers.begin(), m_viewLayers.end(), kx_GetObjectLayer(o)) !=
+                           m_viewLayers.end() &&
+                       doc->PassesFilters(o, 0);
+            else
+                keep = doc->PassesFilters(o, 1) != 0;
+        }
+        if (!keep && doc->SupportsSetIsCurrent() && doc->IsExcludedSupport(o)) keep = true;
+        if (keep) kept.push_back(o);
+    }
+    if (!deselect) RankPickCandidates(kept);
+    if (kept.empty()) {
+        const ProgramSettings *s = Settings();
+        if (!s || s->beepOnFailFilter) Beep(doc, kAskInformation);
+        return nullptr;
+    }
+    auto checked = [&](kx_OBJ o) -> kx_OBJ {
+        if (doc->SupportsSetIsCurrent() && doc->IsExcludedSupport(o)) {
+            kx_OBJ pending = doc->PendingSupportObject();
+            auto tn = [](kx_OBJ x) {
+                const char *t = kx_GetTypeName(kx_GetObjectType(x));
+                const char *n = kx_GetObjectName(x);
+                return std::make_pair(QString::fromLatin1(t ? t : ""), QString::fromLatin1(n ? n : ""));
+            };
+            const auto a = tn(o), b = tn(pending);
+            doc->Host().Ask(QStringLiteral("%1 '%2' cannot be used as a support\nfor %3 '%4' because it is a (direct "
+                                           "or\nindirect) dependent.")
+                                .arg(a.first, a.second, b.first, b.second));
+            return nullptr;
+        }
+        return o;
+    };
+    if (kept.size() == 1) return checked(kept[0]);
+    if (noDialog) return nullptr;
+    CSelectObjectDlg dlg(screen.x(), screen.y(), this);
+    dlg.m_candidates = kept;
+    dlg.m_caption = deselect ? QStringLiteral("Deselect Object") : QStringLiteral("Select Object");
+    if (dlg.exec() != QDialog::Accepted || dlg.m_choice.isEmpty()) return nullptr;
+    kx_OBJ chosen = CSelectObjectDlg::CandidateOfLine(kept, dlg.m_choice);
+    if (!chosen) {
+        kx_Assert("FALSE", "wireview", __LINE__);
+        return nullptr;
+    }
+    return checked(chosen);
+}
+
+QString CWireView::PickStatusText(kx_OBJ o, bool deselected, int places) {
+    const QString verb = deselected ? QStringLiteral("deselected") : QStringLiteral("selected");
+    const char *t = kx_GetTypeName(kx_GetObjectType(o));
+    const char *n = kx_GetObjectName(o);
+    const QByteArray v = verb.toLatin1();
+    const char sc = kx_GetTypeSubClass(kx_GetObjectType(o));
+    double p[3] = {0, 0, 0};
+    const bool point = kx_GetTypeClass(kx_GetObjectType(o)) == KX_CLASS_POINT && kx_EvalPoint(o, p);
+    if (!point)
+        return QString::asprintf("Object %s: %s  %s", v.constData(), t ? t : "", n ? n : "");
+    const int d = places;
+    switch (sc) {
+    case 'e': {
+        kx_OBJ host = nullptr;
+        double tt = 0;
+        kx_EvalBead(o, &host, &tt);
+        return QString::asprintf("Bead %s: %s  '%s' at (%.*f, %.*f, %.*f) t(%.*f)", v.constData(), t, n, d, p[0], d,
+                                 p[1], d, p[2], 3, tt);
+    }
+    case 'm': {
+        kx_OBJ host = nullptr;
+        double u = 0, w = 0;
+        kx_Magnet(o, &host, &u, &w);
+        return QString::asprintf("Magnet %s: %s  '%s' at (%.*f, %.*f, %.*f) uv(%.*f, %.*f)", v.constData(), t, n, d,
+                                 p[0], d, p[1], d, p[2], 3, u, 3, w);
+    }
+    case 'r': {
+        kx_OBJ snake = nullptr, surf = nullptr;
+        double tt = 0, u = 0, w = 0;
+        kx_Ring(o, &snake, &tt, &surf, &u, &w);
+        return QString::asprintf("Ring %s: %s  '%s' at (%.*f, %.*f, %.*f) t(%.*f) uv(%.*f, %.*f)", v.constData(), t, n,
+                                 d, p[0], d, p[1], d, p[2], 3, tt, 3, u, 3, w);
+    }
+    case 'S': {
+        kx_OBJ host = nullptr;
+        double uvw[3] = {0, 0, 0};
+        kx_EvalSeed(o, &host, uvw);
+        return QString::asprintf("Seed %s: %s  '%s' at (%.*f, %.*f, %.*f) uvw(%.*f, %.*f, %.*f)", v.constData(), t, n,
+                                 d, p[0], d, p[1], d, p[2], 3, uvw[0], 3, uvw[1], 3, uvw[2]);
+    }
+    default:
+        return QString::asprintf("Point %s: %s  '%s' at (%.*f, %.*f, %.*f)", v.constData(), t, n, d, p[0], d, p[1], d,
+                                 p[2]);
+    }
+}
+
+void CWireView::SelectInWindow(QPoint start, QPoint end, bool add, bool always) {
+    CVzfDoc *doc = GetDocument();
+    if (!doc || !doc->Model()) return;
+    const int w = std::abs(start.x() - end.x()), h = std::abs(start.y() - end.y());
+    if (!(w > 6 || h > 6)) return;
+    const int count = ObjectCount(doc->Model());
+    std::unique_ptr<BusyScope> busy;
+    if (count > 300) busy = std::make_unique<BusyScope>(doc->Host());
+    const double cx = (start.x() + end.x()) / 2.0, cy = (start.y() + end.y()) / 2.0;
+    HandleList hits, found;
+    if (PickObjects(QPointF(cx, cy), w, h, count + 1, hits) <= 0) return;
+    for (kx_OBJ o : hits)
+        if (doc->PassesFilters(o, 1) || (doc->SupportsSetIsCurrent() && doc->IsExcludedSupport(o))) found.push_back(o);
+    // Drawn to the right: only what lies wholly inside (and points); drawn
+    // to the left: everything it touches.
+    if (end.x() - start.x() >= 1) RemoveObjectsCrossingRing(found, cx, cy, w, h);
+    if (found.empty()) return;
+    if (add || always)
+        doc->AddArrayToSelection(found);
+    else
+        doc->SetSelectionFromArray(found);
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+}
+
+void CWireView::FinishBoxSelect(QPoint p) {
+    m_boxSelecting = 0;
+    releaseMouse();
+    update();
+    SelectInWindow(m_selStart, p, true, true);
+}
+
+void CWireView::mousePressEvent(QMouseEvent *e) {
+    CVzfDoc *doc = GetDocument();
+    if (e->button() != Qt::LeftButton || !doc || !doc->Model()) {
+        CKXWireView::mousePressEvent(e);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    if (m_cameraDrag) {
+        Beep(doc, kAskInformation);
+        return;
+    }
+    EndDrag(1);
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    if (mods & Qt::AltModifier) {
+        CKXWireView::mousePressEvent(e);
+        return;
+    }
+    const ProgramSettings *s = Settings();
+    const bool hourglass = !s || s->hourglassOnPick;
+    const bool acad = s && s->acadSelect, clickToClear = s && s->clickToClear, ssDrag = s && s->ssDrag;
+    const bool windowSelect = !s || s->windowSelect;
+    const bool ctrl = mods & Qt::ControlModifier, shift = mods & Qt::ShiftModifier;
+    const QPoint p = e->position().toPoint();
+    std::unique_ptr<BusyScope> busy;
+    if (hourglass) busy = std::make_unique<BusyScope>(doc->Host());
+    HandleList hits;
+    const int cap = std::min(ObjectCount(doc->Model()), 1000);
+    const int hitCount = PickObjects(QPointF(p), 7.0, 7.0, std::max(cap, 1), hits);
+    if (acad) {
+        if (m_boxSelecting) {
+            busy.reset();
+            FinishBoxSelect(p);
+            return;
+        }
+        if (hitCount == 0) {
+            m_boxSelecting = 1;
+            m_selStart = m_selCorner = p;
+            grabMouse();
+        }
+    }
+    if (clickToClear && hitCount == 0 && !ctrl) {
+        doc->ClearSelection();
+        doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+    } else if (ssDrag && hitCount > 0 && !ctrl && !shift && doc->GetCurrentSelectionSetSize() > 0) {
+        HandleList ranked = hits;
+        RankPickCandidates(ranked);
+        const bool onSelected =
+            std::any_of(ranked.begin(), ranked.end(), [&](kx_OBJ o) { return doc->IsSelected(o) != 0; });
+        if (onSelected) {
+            HandleList moved, deps;
+            CollectDragSet(*doc->GetCurrentSelectionSet(), moved, deps);
+            if (!moved.empty()) {
+                busy.reset();
+                BeginSetDrag(moved, deps, p);
+                return;
+            }
+        }
+    } else if (hitCount != -1 && !ctrl && !shift) {
+        const HandleList &sel = *doc->GetCurrentSelectionSet();
+        auto undraggable = [](kx_OBJ o) {
+            if (!o || kx_IsSystemObject(o) || !kx_IsDraggableType(kx_GetObjectType(o))) return true;
+            int32_t ti = 0;
+            return kx_GetObjectType(o) == KX_TYPE_FRAMEPOINT && kx_GetObjectInt(o, 0, &ti) == 0 && ti > 6;
+        };
+        const bool anyUndraggable = std::any_of(sel.begin(), sel.end(), undraggable);
+        const bool hitSelected = std::any_of(hits.begin(), hits.end(), [&](kx_OBJ o) { return doc->IsSelected(o) != 0; });
+        if (!anyUndraggable) {
+            if (hitSelected && !doc->IsSupportPickPending() && sel.size() == 1) {
+                if (kx_GetObjectLocked(sel[0])) {
+                    Beep(doc, kAskWarning);
+                } else {
+                    busy.reset();
+                    BeginDrag(sel[0], p);
+                    return;
+                }
+            }
+        } else if (sel.size() == 1 && !doc->IsSupportPickPending() &&
+                   kx_GetTypeClass(kx_GetObjectType(sel[0])) == KX_CLASS_POINT && hitSelected &&
+                   std::find(hits.begin(), hits.end(), sel[0]) != hits.end()) {
+            Beep(doc, kAskWarning);
+        }
+    }
+    busy.reset();
+    kx_OBJ result = ResolvePick(mapToGlobal(p), hits, hitCount, shift, false);
+    doc->SetLastPicked(result);
+    if (result) {
+        int hint = HINT_SELECTION_CLEARED;
+        bool deselect = false;
+        if (ctrl || shift || acad) {
+            hint = HINT_SELECTION;
+            deselect = shift;
+        } else {
+            doc->ClearSelection();
+        }
+        const QString text = PickStatusText(result, deselect, kx_GetModelPlaces(doc->Model()));
+        doc->ShowStatusMessage(text);
+        if (shift) {
+            if (!doc->RemoveFromSelection(result)) Beep(doc, kAskWarning);
+        } else {
+            doc->SelectObject(result, m_viewLayers.empty() ? 0 : 1);
+        }
+        doc->RefreshAllViews(nullptr, hint, nullptr);
+    } else if (hitCount == 0) {
+        // A click on empty space names the mouse gestures of the camera.
+        if (ViewHost *host = ViewHost::Current()) host->ShowTimedStatusMessage(MouseBindingsText());
+        if (windowSelect && !acad) {
+            m_windowSelecting = 1;
+            m_selStart = m_selCorner = p;
+            grabMouse();
+        }
+    }
+}
+
+void CWireView::mouseMoveEvent(QMouseEvent *e) {
+    const QPoint p = e->position().toPoint();
+    if (m_ssDrag) {
+        SetDragMove(p);
+        return;
+    }
+    if (m_windowSelecting) {
+        if (!(e->buttons() & Qt::LeftButton)) {
+            // The button went up outside the view: drop the rectangle.
+            m_windowSelecting = 0;
+            releaseMouse();
+            update();
+            return;
+        }
+        m_selCorner = p;
+        update();
+        return;
+    }
+    if (m_boxSelecting) {
+        m_selCorner = p;
+        update();
+        return;
+    }
+    if (m_dragging) {
+        if (!(e->buttons() & Qt::LeftButton)) {
+            EndDragFeedback();
+            RestoreDraggedValues();
+            m_dragObject = nullptr;
+            return;
+        }
+        DragMove(p);
+        return;
+    }
+    CKXWireView::mouseMoveEvent(e);
+}
+
+void CWireView::mouseReleaseEvent(QMouseEvent *e) {
+    CVzfDoc *doc = GetDocument();
+    if (e->button() == Qt::LeftButton && m_ssDrag) {
+        m_ssDrag = 0;
+        releaseMouse();
+        update();
+        if (doc) doc->SaveUndoImage();
+        return;
+    }
+    if (e->button() == Qt::LeftButton && m_windowSelecting) {
+        m_windowSelecting = 0;
+        releaseMouse();
+        update();
+        SelectInWindow(m_selStart, e->position().toPoint(), e->modifiers() & Qt::ControlModifier, false);
+        return;
+    }
+    if (e->button() == Qt::LeftButton && m_dragging) {
+        DragRelease();
+        return;
+    }
+    CKXWireView::mouseReleaseEvent(e);
+}
+
+void CWireView::mouseDoubleClickEvent(QMouseEvent *e) {
+    CVzfDoc *doc = GetDocument();
+    if (e->button() != Qt::LeftButton || !doc) return;
+    kx_OBJ o = doc->LastPicked();
+    if (!o || (e->modifiers() & Qt::AltModifier) || kx_IsDraggableType(kx_GetObjectType(o))) return;
+    // The object edit belongs to the document's edit dialogs; the views are
+    // told before and after it.
+    doc->UpdateViewsAndItems(nullptr, 17, o);
+    doc->UpdateViewsAndItems(nullptr, 18, o);
+}
+
+void CWireView::OnEscape() {
+    CVzfDoc *doc = GetDocument();
+    if (m_dragging) {
+        // A drag given up: the object's exact reals come back.
+        EndDragFeedback();
+        RestoreDraggedValues();
+        m_dragObject = nullptr;
+        return;
+    }
+    if (m_nudgeObject) {
+        EndDrag(0);
+        RestartDrawing();
+        return;
+    }
+    const ProgramSettings *s = Settings();
+    if (s && s->acadSelect) {
+        if (m_boxSelecting) {
+            m_boxSelecting = 0;
+            releaseMouse();
+            RestartDrawing();
+        } else if (doc) {
+            doc->ClearSelection();
+            doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+        }
+        return;
+    }
+    if (doc && doc->IsSupportPickPending()) doc->OnCancelSupportsSet();
+}
+
+void CWireView::PaintOverlays(QPainter &painter) {
+    CKXWireView::PaintOverlays(painter);
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QColor ink(m_foreground[0], m_foreground[1], m_foreground[2]);
+    if (m_windowSelecting || m_boxSelecting) {
+        // The rubber band is drawn over the stored picture; moving it
+        // repaints the picture, so nothing is ever erased by XOR.
+        painter.setPen(QPen(ink, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(m_selStart, m_selCorner).normalized());
+    }
+    if (m_crosshairShown) {
+        const double s = PixelScale();
+        const int x = int(m_crosshair.x() / s), y = int((m_viewport[3] - 1 - m_crosshair.y()) / s);
+        painter.setPen(QPen(ink, 1));
+        painter.drawLine(x, 0, x, height());
+        painter.drawLine(0, y, width(), y);
+    }
+    if (m_ssDrag) {
+        painter.setPen(QPen(ink, 1));
+        painter.drawLine(m_ssPress, m_ssCursor);
+    }
+}
+
+void CWireView::focusOutEvent(QFocusEvent *e) {
+    // Ctrl released outside the window still ends the nudge as one change.
+    if (m_nudgeObject && !(QApplication::queryKeyboardModifiers() & Qt::ControlModifier)) EndDrag(1);
+    CKXWireView::focusOutEvent(e);
+}

@@ -1,0 +1,355 @@
+// The drag solver on every kind of draggable object, seen through an
+// oblique perspective camera: the solved values put the object under the
+// target within a pixel, snaps give multiples of the increments, and the
+// object keeps its own values until the caller applies the result. Also
+// the labels of the dragged reals and the status line of a drag.
+#include "document/drag_solver.h"
+
+#include <kxkernel/kxkernel.h>
+
+#include <QByteArray>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A camera at eye looking at centre (z up) with a 40-degree lens on an
+// 800 x 600 viewport, as the views compute it.
+ScreenMatrices Camera(const double *eye, const double *centre) {
+    ScreenMatrices m;
+    double f[3], up[3] = {0, 0, 1}, s[3], u[3];
+    double n = 0;
+    for (int k = 0; k < 3; ++k) {
+        f[k] = centre[k] - eye[k];
+        n += f[k] * f[k];
+    }
+    n = std::sqrt(n);
+    for (double &c : f)
+        c /= n;
+    s[0] = f[1] * up[2] - f[2] * up[1];
+    s[1] = f[2] * up[0] - f[0] * up[2];
+    s[2] = f[0] * up[1] - f[1] * up[0];
+    n = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    for (double &c : s)
+        c /= n;
+    u[0] = s[1] * f[2] - s[2] * f[1];
+    u[1] = s[2] * f[0] - s[0] * f[2];
+    u[2] = s[0] * f[1] - s[1] * f[0];
+    auto &mv = m.modelView;
+    mv = {s[0], u[0], -f[0], 0, s[1], u[1], -f[1], 0, s[2], u[2], -f[2], 0, 0, 0, 0, 1};
+    for (int r = 0; r < 3; ++r)
+        mv[size_t(12 + r)] = -(mv[size_t(r)] * eye[0] + mv[size_t(4 + r)] * eye[1] + mv[size_t(8 + r)] * eye[2]);
+    const double aspect = 800.0 / 600.0, near = 0.5, far = 200, top = near * std::tan(20 * M_PI / 180);
+    m.projection = {near / (top * aspect), 0, 0, 0, 0, near / top, 0, 0, 0, 0, -(far + near) / (far - near), -1,
+                    0, 0, -2 * far * near / (far - near), 0};
+    m.viewport = {0, 0, 800, 600};
+    return m;
+}
+
+int32_t *MallocSizes(const std::vector<int32_t> &sizes) {
+    if (sizes.empty()) return nullptr;
+    auto *p = static_cast<int32_t *>(std::malloc(sizes.size() * sizeof(int32_t)));
+    for (size_t i = 0; i < sizes.size(); ++i)
+        p[i] = sizes[i];
+    return p;
+}
+
+class DragSolverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model = kx_CreateModel("Vesmar", nullptr);
+        ASSERT_NE(model, nullptr);
+        kx_SetModelPlaces(model, 3);
+        for (const char *rec : {
+                 "AbsPoint a 1 1 / 0 0 0 ;",
+                 "AbsPoint b 1 1 / 4 0 1 ;",
+                 "AbsPoint c 1 1 / 4 3 1 ;",
+                 "AbsPoint d 1 1 / 0 3 2 ;",
+                 "AbsPoint p 1 1 / 1 1 1 ;",
+                 "RelPoint rp 1 1 / a 2 1 0.5 ;",
+                 "PolarRelPt pr 1 1 / a 30 40 2 ;",
+                 "FrameAbsPt fa 1 1 / * 1 2 0.5 ;",
+                 "FrameRelPt fr 1 1 / * a 1 2 0.5 ;",
+                 "FramePoint fp0 1 1 / 0 * * 1 2 3 ;",
+                 "FramePoint fp4 1 1 / 4 * * 1 2 0.75 ;",
+                 "FramePoint fp3 1 1 / 3 * * 1 2 0.75 ;",
+                 "BCurve k 1 1 8x2 / * 3 { a b c d } ;",
+                 "AbsBead bd 1 1 / k 0.3 ;",
+                 "RelBead rb 1 1 / bd 0.1 ;",
+                 "XYZBead xb 1 1 / 2 k * * 1 ;",
+                 "BSurf pl 1 1 8x1 8x1 0 / 1 1 2 { a b d c } ;",
+                 "AbsMagnet m1 1 1 / pl 0.2 0.3 ;",
+                 "AbsMagnet m2 1 1 / pl 0.8 0.7 ;",
+                 "RelMagnet rm 1 1 / m1 0.1 0.1 ;",
+                 "OffsetPt op 1 1 / m1 0.5 ;",
+                 "LineSnake ls 1 1 8x1 / * m1 m2 ;",
+                 "AbsRing rg 1 1 / ls 0.4 ;",
+             }) {
+            kx_OBJ o = kx_CreateObjectFromSyntax(model, rec, nullptr);
+            ASSERT_NE(o, nullptr) << rec;
+            kx_SetObjectFormatted(o, 1);
+        }
+        // A flat triangle mesh over the square 0..4 by 0..3 at z = 0.5.
+        std::vector<double> reals{1.0, 1.0, 1.0};
+        std::vector<int32_t> ints{0, 0, 0};
+        const int nx = 4, ny = 3;
+        for (int j = 0; j <= ny; ++j)
+            for (int i = 0; i <= nx; ++i)
+                for (double v : {double(i), double(j), 0.5})
+                    reals.push_back(v);
+        auto at = [&](int i, int j) { return j * (nx + 1) + i + 1; };
+        int facets = 0;
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                for (int v : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
+                    ints.push_back(v);
+                facets += 2;
+            }
+        ints.push_back(0);
+        SDARS sr{0, 0, 0, nullptr};
+        kx_AppendSuppToSDARS(&sr, kx_DEFAULTOBJECT);
+        for (double v : reals)
+            kx_AppendRealToSDARS(&sr, v);
+        SDAI si{0, nullptr};
+        for (int32_t v : ints)
+            kx_AppendToSDAI(&si, v);
+        SDAS ss{0, nullptr};
+        mesh = kx_ObjectConstruct(model, "M", kx_GetTypeNo("LtTriMesh"), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss,
+                                  MallocSizes({(nx + 1) * (ny + 1), facets, 1}));
+        ASSERT_NE(mesh, nullptr);
+        SDARS gr{0, 0, 0, nullptr};
+        kx_AppendSuppToSDARS(&gr, mesh);
+        kx_AppendRealToSDARS(&gr, 0.3);
+        kx_AppendRealToSDARS(&gr, 0.3);
+        SDAI gi{0, nullptr};
+        kx_AppendToSDAI(&gi, 5);
+        SDAS gs{0, nullptr};
+        kx_ObjectConstruct(model, "G", kx_GetTypeNo("TMAbsMagnet"), 1, 1, 0, 0.0, nullptr, 0, &gi, &gr, &gs, nullptr);
+        const double eye[3] = {-6, -9, 8}, centre[3] = {2, 1.5, 0.8};
+        cam = Camera(eye, centre);
+    }
+    void TearDown() override { kx_DestroyModel(model); }
+
+    kx_OBJ Obj(const char *name) {
+        kx_OBJ o = kx_GetObjectFromName(model, name);
+        EXPECT_NE(o, nullptr) << name;
+        return o;
+    }
+    // Window location of the object as it is now.
+    bool Win(kx_OBJ o, double *w) {
+        double p[3];
+        kx_InvalidateObjectAndDependencies(o);
+        return kx_EvalPoint(o, p) && cam.Project(p, w);
+    }
+    std::vector<double> Reals(kx_OBJ o) {
+        std::vector<double> v(size_t(kx_NRealsAndRealSups(o)));
+        for (size_t i = 0; i < v.size(); ++i)
+            kx_GetObjectReal(o, int(i), &v[i]);
+        return v;
+    }
+    void Apply(kx_OBJ o, const DragSolution &s) {
+        for (int i = 0; i < s.nReals; ++i)
+            kx_SetObjectReal(o, i, s.reals[i]);
+        for (int i = 0; i < s.nInts; ++i)
+            kx_SetObjectInt(o, i, s.ints[i]);
+        kx_InvalidateObjectAndDependencies(o);
+    }
+
+    kx_MODEL model = nullptr;
+    kx_OBJ mesh = nullptr;
+    ScreenMatrices cam;
+};
+
+TEST_F(DragSolverTest, SolvedValuesPutEachKindUnderTheCursor) {
+    // Bound objects are sent to a point of their host so the target is
+    // reachable; free objects anywhere in the plane parallel to the screen.
+    struct Case {
+        const char *name;
+        double dx, dy; // pixels from the start, for objects that may go anywhere
+        double hostParam[2]; // for bound objects: a host location to aim at (-1: use dx, dy)
+    };
+    const Case cases[] = {
+        {"p", 37, -21, {-1, -1}},  {"rp", -15, 30, {-1, -1}}, {"pr", 22, 18, {-1, -1}},
+        {"fa", -40, -5, {-1, -1}}, {"fr", 12, 44, {-1, -1}},  {"fp0", 25, 25, {-1, -1}},
+        {"bd", 0, 0, {0.75, -1}},  {"rb", 0, 0, {0.2, -1}},   {"xb", 0, 0, {0.6, -1}},
+        {"m1", 0, 0, {0.65, 0.4}}, {"rm", 0, 0, {0.3, 0.8}},  {"rg", 0, 0, {0.7, -1}},
+        {"G", 0, 0, {2.6, 1.3}},
+    };
+    DragSnaps none;
+    none.on = {0, 0, 0, 0, 0, 0};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kx_OBJ o = Obj(c.name);
+        double start[3], target[3];
+        ASSERT_TRUE(Win(o, start));
+        if (c.hostParam[0] < 0) {
+            target[0] = start[0] + c.dx;
+            target[1] = start[1] + c.dy;
+        } else {
+            double q[3];
+            const std::string n = c.name;
+            if (n == "bd" || n == "rb" || n == "xb") {
+                ASSERT_TRUE(kx_CurvePt(Obj("k"), c.hostParam[0], q));
+            } else if (n == "rg") {
+                ASSERT_TRUE(kx_CurvePt(Obj("ls"), c.hostParam[0], q));
+            } else if (n == "G") {
+                q[0] = c.hostParam[0];
+                q[1] = c.hostParam[1];
+                q[2] = 0.5;
+            } else {
+                const double uv[2] = {c.hostParam[0], c.hostParam[1]};
+                ASSERT_TRUE(kx_SurfacePt(Obj("pl"), uv, q));
+            }
+            ASSERT_TRUE(cam.Project(q, target));
+        }
+        const std::vector<double> before = Reals(o);
+        DragSolution s;
+        ASSERT_EQ(SolveDragTarget(o, cam, target[0], target[1], start[2], none, s), 1);
+        EXPECT_EQ(Reals(o), before) << "the solver puts the object's own values back";
+        double located[3];
+        ASSERT_TRUE(cam.Project(s.location, located));
+        EXPECT_NEAR(located[0], target[0], 1.0);
+        EXPECT_NEAR(located[1], target[1], 1.0);
+        Apply(o, s);
+        double after[3];
+        ASSERT_TRUE(Win(o, after));
+        EXPECT_NEAR(after[0], target[0], 1.0);
+        EXPECT_NEAR(after[1], target[1], 1.0);
+    }
+}
+
+TEST_F(DragSolverTest, FramePointWithAFixedCoordinateMovesOnlyItsFreeReals) {
+    kx_OBJ o = Obj("fp4"); // z fixed
+    const double q[3] = {2.5, 0.5, 0.75};
+    double target[3], start[3];
+    ASSERT_TRUE(Win(o, start));
+    ASSERT_TRUE(cam.Project(q, target));
+    DragSolution s;
+    DragSnaps none;
+    none.on = {0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(SolveDragTarget(o, cam, target[0], target[1], start[2], none, s), 1);
+    EXPECT_NEAR(s.reals[0], 2.5, 0.01);
+    EXPECT_NEAR(s.reals[1], 0.5, 0.01);
+    EXPECT_DOUBLE_EQ(s.reals[2], 0.75);
+    // One free real (type 3: only z is free) reaches the nearest point of its line.
+    kx_OBJ one = Obj("fp3");
+    const double q1[3] = {1, 2, 1.6};
+    ASSERT_TRUE(Win(one, start));
+    ASSERT_TRUE(cam.Project(q1, target));
+    ASSERT_EQ(SolveDragTarget(one, cam, target[0], target[1], start[2], none, s), 1);
+    EXPECT_DOUBLE_EQ(s.reals[0], 1);
+    EXPECT_DOUBLE_EQ(s.reals[1], 2);
+    EXPECT_NEAR(s.reals[2], 1.6, 0.01);
+}
+
+TEST_F(DragSolverTest, SnapsGiveMultiplesOfTheIncrements) {
+    DragSnaps snaps;
+    snaps.on = {1, 1, 1, 1, 1, 1};
+    snaps.inc = {0.25, 0.5, 0.125, 0.05, 0.1, 0.2};
+    double start[3];
+    DragSolution s;
+    kx_OBJ p = Obj("p");
+    ASSERT_TRUE(Win(p, start));
+    ASSERT_EQ(SolveDragTarget(p, cam, start[0] + 31, start[1] - 17, start[2], snaps, s), 1);
+    for (int k = 0; k < 3; ++k) {
+        const double q = s.reals[k] / snaps.inc[size_t(k)];
+        EXPECT_NEAR(q, std::round(q), 1e-9) << k;
+    }
+    kx_OBJ bead = Obj("bd");
+    ASSERT_TRUE(Win(bead, start));
+    ASSERT_EQ(SolveDragTarget(bead, cam, start[0] + 40, start[1] + 10, start[2], snaps, s), 1);
+    EXPECT_NEAR(s.reals[0] / 0.05, std::round(s.reals[0] / 0.05), 1e-9);
+    kx_OBJ magnet = Obj("m1");
+    ASSERT_TRUE(Win(magnet, start));
+    ASSERT_EQ(SolveDragTarget(magnet, cam, start[0] + 40, start[1] + 30, start[2], snaps, s), 1);
+    EXPECT_NEAR(s.reals[0] / 0.1, std::round(s.reals[0] / 0.1), 1e-9);
+    EXPECT_NEAR(s.reals[1] / 0.2, std::round(s.reals[1] / 0.2), 1e-9);
+    EXPECT_DOUBLE_EQ(RoundToMultiple(-0.26, 0.25), -0.25);
+    EXPECT_DOUBLE_EQ(RoundToMultiple(0.375, 0.25), 0.5);
+}
+
+TEST_F(DragSolverTest, OffsetPointAndFailures) {
+    // A point offset from a magnet along the normal follows the cursor along that normal.
+    kx_OBJ op = Obj("op");
+    double start[3], p[3], w[3];
+    ASSERT_TRUE(Win(op, start));
+    ASSERT_TRUE(kx_EvalPoint(op, p));
+    DragSnaps none;
+    none.on = {0, 0, 0, 0, 0, 0};
+    // Aim at the point one unit further along the same normal.
+    kx_OBJ m1 = Obj("m1");
+    double mp[3];
+    ASSERT_TRUE(kx_EvalPoint(m1, mp));
+    const double q[3] = {mp[0] + 3 * (p[0] - mp[0]), mp[1] + 3 * (p[1] - mp[1]), mp[2] + 3 * (p[2] - mp[2])};
+    ASSERT_TRUE(cam.Project(q, w));
+    DragSolution s;
+    ASSERT_EQ(SolveDragTarget(op, cam, w[0], w[1], start[2], none, s), 1);
+    EXPECT_NEAR(s.reals[0], 1.5, 0.01);
+    // A bead whose curve is less than a pixel on screen cannot be dragged.
+    ScreenMatrices far = cam;
+    far.viewport = {0, 0, 1, 1};
+    kx_OBJ bead = Obj("bd");
+    const std::vector<double> before = Reals(bead);
+    EXPECT_EQ(SolveDragTarget(bead, far, 0.5, 0.5, 0.5, none, s), 0);
+    EXPECT_EQ(Reals(bead), before);
+}
+
+TEST(DragLabels, FromTemplatesAndAxes) {
+    struct Row {
+        const char *type;
+        std::vector<const char *> labels;
+    };
+    const Row rows[] = {{"AbsPoint", {"X", "Y", "Z"}},
+                        {"PolarRelPt", {"Lat ", "Lon ", "Radius"}},
+                        {"AbsBead", {"t "}},
+                        {"TMAbsMagnet", {"u ", "v "}},
+                        {"FramePoint", {"dx", "dy", "dz"}},
+                        {"RelMagnet", {"du ", "dv "}}};
+    for (const Row &r : rows) {
+        int n = 0;
+        const QStringList got = GetDragParamLabels(kx_GetTypeNo(r.type), &n);
+        QStringList want;
+        for (const char *l : r.labels)
+            want << QString::fromLatin1(l);
+        EXPECT_EQ(got, want) << r.type;
+        EXPECT_EQ(n, int(r.labels.size())) << r.type;
+    }
+    kx_MODEL m = kx_CreateModel("Vesmar", nullptr);
+    for (const char *rec : {"AbsPoint a 1 1 / 0 0 0 ;", "AbsPoint b 1 1 / 4 0 1 ;", "AbsPoint away 1 1 / 5 5 5 ;",
+                            "BSurf pl 1 1 8x1 8x1 0 / 1 1 2 { a b a b } ;", "Line ln 1 1 8x1 / * a b ;",
+                            "XYZMagnet xm 1 1 / 3 pl * * 0.5 0.5 ;", "XYZBead xb 1 1 / 2 ln * away 0.5 ;",
+                            "RPYFrame rf 1 1 / 7 a * 10 20 30 ;", "XYZBead xr 1 1 / 3 ln rf away 0.5 ;"}) {
+        kx_OBJ o = kx_CreateObjectFromSyntax(m, rec, nullptr);
+        EXPECT_NE(o, nullptr) << rec;
+    }
+    QStringList labels;
+    ASSERT_TRUE(MakeAxisDragLabels(kx_GetObjectFromName(m, "xm"), labels));
+    EXPECT_EQ(labels, QStringList({QStringLiteral(" X"), QStringLiteral(" Y")}));
+    ASSERT_TRUE(MakeAxisDragLabels(kx_GetObjectFromName(m, "xb"), labels));
+    EXPECT_EQ(labels, QStringList({QStringLiteral("dY")}));
+    ASSERT_TRUE(MakeAxisDragLabels(kx_GetObjectFromName(m, "xr"), labels));
+    EXPECT_EQ(labels, QStringList({QStringLiteral("dz")}));
+    EXPECT_FALSE(MakeAxisDragLabels(kx_GetObjectFromName(m, "a"), labels));
+    kx_DestroyModel(m);
+}
+
+TEST(DragStatus, LineByLocationSize) {
+    DragSolution s;
+    s.nReals = 1;
+    s.sumOfDims = 6;
+    s.reals[0] = 0.25;
+    s.location[0] = 1;
+    s.location[3] = 0.5;
+    s.location[4] = 0.125;
+    s.location[5] = 0.75;
+    EXPECT_EQ(DragStatusText(QStringLiteral("RelRing r"), kx_GetTypeNo("RelRing"), s, {QStringLiteral("dt")}),
+              QStringLiteral("RelRing r   at (1.000, 0.000, 0.000) t = 0.50000 u,v = (0.12500, 0.75000)   dt = 0.250"));
+    s.sumOfDims = 3;
+    s.nReals = 3;
+    EXPECT_EQ(DragStatusText(QStringLiteral("AbsPoint p"), kx_GetTypeNo("AbsPoint"), s, {}),
+              QStringLiteral("AbsPoint p   at (1.000, 0.000, 0.000) "));
+}
+
+} // namespace

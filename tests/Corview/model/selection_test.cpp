@@ -1,0 +1,283 @@
+// The document's selection sets and filters, the ranks of pick candidates,
+// the drag set of a selection, pending support picks, Select by Name and
+// Layer, the locked-object check, the nudge step and the change texts.
+#include "document/pick_candidates.h"
+#include "document/selection_set.h"
+
+#include "support/model_fixture.h"
+
+#include <kxkernel/kxkernel.h>
+
+namespace {
+
+class SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        tmpl.Env().host = &host;
+        const QString path = dir.filePath(QStringLiteral("sel.vz2"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
+                "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+                "AbsPoint d 12 1 / 0 4 2 ;\n"
+                "RelPoint r 12 1 / a 1 1 1 ;\n"
+                "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+                "Line ln 10 1 8x1 / * a b ;\n"
+                "BCurve dot 10 1 8x2 / * 3 { c c c } ;\n"
+                "AbsPoint h 12 -1 / 5 5 5 ;\n"
+                "AbsPoint L3 12 1 L:3 / 1 2 3 ;\n"
+                "AbsPoint L9 12 1 L:9 / 1 2 3 ;\n"
+                "ObjectList ol / { a ln } ;\n"
+                "// a comment\n"
+                "EndModel;\n");
+        f.close();
+        doc = tmpl.OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        doc->AddView(&view);
+        model = doc->Model();
+    }
+    void TearDown() override {
+        if (doc) {
+            doc->RemoveView(&view);
+            doc->OnCloseDocument();
+            delete doc;
+        }
+    }
+    kx_OBJ O(const char *name) {
+        kx_OBJ o = kx_GetObjectFromName(model, name);
+        EXPECT_NE(o, nullptr) << name;
+        return o;
+    }
+    HandleList L(std::initializer_list<const char *> names) {
+        HandleList l;
+        for (const char *n : names)
+            l.push_back(O(n));
+        return l;
+    }
+
+    QTemporaryDir dir;
+    QuietHost host;
+    CVzfDocTemplate tmpl;
+    CVzfDoc *doc = nullptr;
+    kx_MODEL model = nullptr;
+    HintRecorder view;
+};
+
+TEST_F(SelectionTest, FilterWordDecidesByClassVisibilityLayerAndInversion) {
+    const uint32_t all = FILTER_ALL_CLASSES | FILTER_VISIBLE | FILTER_HIDDEN;
+    struct Case {
+        uint32_t word;
+        const char *name;
+        int layers;
+        int passes;
+    };
+    const Case cases[] = {
+        {all, "a", 1, 1},
+        {all & ~uint32_t(FILTER_POINTS), "a", 1, 0},
+        {all & ~uint32_t(FILTER_CURVES), "k", 1, 0},
+        {all & ~uint32_t(FILTER_POINTS), "k", 1, 1},
+        {all & ~uint32_t(FILTER_HIDDEN), "h", 1, 0}, // hidden needs the hidden bit
+        {all & ~uint32_t(FILTER_VISIBLE), "h", 1, 1},
+        {all & ~uint32_t(FILTER_VISIBLE), "a", 1, 0},
+        {all | FILTER_INVERT, "a", 1, 0},
+        {(all & ~uint32_t(FILTER_POINTS)) | FILTER_INVERT, "a", 1, 1},
+        {all | FILTER_CURRENT_LAYER, "L3", 1, 0}, // current layer is 0
+        {all | FILTER_CURRENT_LAYER, "L3", 0, 1}, // layers not tested
+        {all & ~uint32_t(FILTER_OBJECTLISTS), "ol", 1, 0},
+    };
+    for (const Case &c : cases) {
+        doc->SetCurrentFilterWord(c.word);
+        EXPECT_EQ(doc->PassesFilters(O(c.name), c.layers), c.passes) << c.name << " " << std::hex << c.word;
+    }
+    // A comment never passes, inverted or not.
+    kx_OBJ comment = kx_GetModelFirstObj(model);
+    while (comment && kx_GetObjectType(comment) != KX_TYPE_COMMENT)
+        comment = kx_GetObjectNextObj(comment);
+    ASSERT_NE(comment, nullptr);
+    doc->SetCurrentFilterWord(all | FILTER_INVERT);
+    EXPECT_EQ(doc->PassesFilters(comment, 1), 0);
+}
+
+TEST_F(SelectionTest, PrimitivesSelectAllAndInvert) {
+    doc->SetCurrentFilterWord(FILTER_ALL_CLASSES | FILTER_VISIBLE | FILTER_HIDDEN);
+    EXPECT_EQ(doc->SelectObject(O("a"), 0), 1);
+    EXPECT_EQ(doc->AppendToSelection(O("a")), 2); // duplicates allowed
+    HandleList out;
+    EXPECT_EQ(doc->GetSelectionArray(out, 0, 0), 1);
+    EXPECT_EQ(doc->GetSelectionArray(out, 0, 1), 2);
+    EXPECT_EQ(doc->RemoveFromSelection(O("a")), 1);
+    EXPECT_EQ(doc->GetSelectedObject(0), O("a"));
+    EXPECT_EQ(doc->GetSelectedObject(1), nullptr);
+    EXPECT_EQ(doc->GetSelectedObject(-1), nullptr);
+    // The existing selection access sees the general set.
+    EXPECT_EQ(doc->Selection().size(), 1u);
+    doc->OnSelectAll();
+    const int everything = doc->GetCurrentSelectionSetSize();
+    EXPECT_EQ(everything, 12); // every object but the comment
+    doc->ClearSelection();
+    doc->AppendToSelection(O("a"));
+    doc->AppendToSelection(O("k"));
+    doc->OnInvertSelection();
+    EXPECT_EQ(doc->GetCurrentSelectionSetSize(), everything - 2);
+    EXPECT_FALSE(doc->IsSelected(O("a")));
+    EXPECT_TRUE(doc->IsSelected(O("b")));
+    EXPECT_EQ(view.hints.back(), HINT_SELECTION);
+}
+
+TEST_F(SelectionTest, RanksChooseOnePointOrSortTies) {
+    // One point among curves wins; two points stay, sorted by full name.
+    HandleList l = L({"k", "b", "ln"});
+    EXPECT_EQ(RankPickCandidates(l), 1);
+    EXPECT_EQ(l, L({"b"}));
+    l = L({"k", "c", "ln", "b"});
+    EXPECT_EQ(RankPickCandidates(l), 4);
+    EXPECT_EQ(l, L({"b", "c", "k", "ln"}));
+    // A curve of no size competes with points (as drawn: evaluated).
+    ASSERT_TRUE(kx_ForceValidTable(O("dot")));
+    l = L({"k", "dot"});
+    EXPECT_EQ(RankPickCandidates(l), 1);
+    EXPECT_EQ(l, L({"dot"}));
+    // An object list holding a hit comes first in the list but never wins.
+    l = L({"ln", "k"});
+    AddContainingLists(model, l);
+    EXPECT_EQ(l, L({"ln", "k", "ol"}));
+    EXPECT_EQ(RankPickCandidates(l), 3);
+    EXPECT_EQ(l.front(), O("ol"));
+    l = L({"ln", "ol"});
+    EXPECT_EQ(RankPickCandidates(l), 1);
+    EXPECT_EQ(l, L({"ln"}));
+    l = L({"ol"});
+    EXPECT_EQ(RankPickCandidates(l), 1);
+}
+
+TEST_F(SelectionTest, DragSetOfACurveTakesItsUnlockedPoints) {
+    kx_SetObjectLocked(O("c"), 1);
+    HandleList moved, deps;
+    CollectDragSet(L({"k", "r"}), moved, deps);
+    // r depends on a, which is dragged: r moves with it and is not dragged itself.
+    EXPECT_EQ(moved, L({"a", "b", "d"}));
+    EXPECT_NE(std::find(deps.begin(), deps.end(), O("k")), deps.end());
+    EXPECT_NE(std::find(deps.begin(), deps.end(), O("r")), deps.end());
+}
+
+// What the edit's callback received: the result and the picked supports.
+std::vector<std::pair<int, HandleList>> g_calls;
+void Callback(CVzfDoc *, kx_OBJ, int result, kx_OBJ, int, int, HandleList *picked, const double *) {
+    g_calls.emplace_back(result, picked ? *picked : HandleList{});
+}
+
+TEST_F(SelectionTest, SupportPickTakesPicksInOrderAcceptAndCancel) {
+    g_calls.clear();
+    HandleList picked;
+    doc->PushSupportRequest(Callback, O("k"), O("k"), 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Points"));
+    EXPECT_TRUE(doc->IsSupportPickPending());
+    EXPECT_TRUE(doc->SupportsSetIsCurrent());
+    EXPECT_TRUE(doc->PickPrompt().startsWith(QStringLiteral("Editing BCurve 'k': Select ")));
+    EXPECT_TRUE(doc->PickPrompt().endsWith(QStringLiteral("s or press Esc to cancel")));
+    EXPECT_FALSE(doc->CanAcceptSupports());
+    // Accepting an empty set beeps and keeps the request.
+    const int beeps = host.beeps;
+    doc->OnAcceptSupportsSet();
+    EXPECT_EQ(host.beeps, beeps + 1);
+    EXPECT_TRUE(doc->IsSupportPickPending());
+    // Dependents of the edited object cannot be picked: r depends on a, not k,
+    // so it may; a curve is not a point.
+    EXPECT_EQ(doc->SelectObject(O("d"), 0), 1);
+    EXPECT_EQ(doc->SelectObject(O("b"), 0), 1);
+    EXPECT_EQ(doc->SelectObject(O("ln"), 0), 0);
+    EXPECT_TRUE(doc->CanAcceptSupports());
+    doc->OnAcceptSupportsSet();
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].first, 1);
+    EXPECT_EQ(g_calls[0].second, L({"d", "b"}));
+    EXPECT_FALSE(doc->IsSupportPickPending());
+    EXPECT_FALSE(doc->SupportsSetIsCurrent());
+    EXPECT_EQ(doc->GeneralFilterWord() & FILTER_LEGAL_SUPPORTS, 0u);
+
+    // A single-support request: each pick replaces the last; Cancel answers 2.
+    HandleList one;
+    doc->PushSupportRequest(Callback, O("r"), O("r"), 0, 'p', 0, 0, &one, nullptr, QStringLiteral("Point"));
+    EXPECT_TRUE(doc->IsIllegalSupportPick(O("r"))); // the object itself
+    doc->SelectObject(O("b"), 0);
+    doc->SelectObject(O("c"), 0);
+    EXPECT_EQ(one, L({"c"}));
+    doc->OnCancelSupportsSet();
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[1].first, 2);
+}
+
+TEST_F(SelectionTest, DependentsOfTheEditedObjectAreExcluded) {
+    HandleList picked;
+    doc->PushSupportRequest(Callback, O("a"), O("a"), 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Point"));
+    EXPECT_TRUE(doc->IsExcludedSupport(O("r")));
+    EXPECT_TRUE(doc->IsIllegalSupportPick(O("r")));
+    EXPECT_FALSE(doc->IsIllegalSupportPick(O("b")));
+    // Nested requests: the prompt names the older edit first; accepting the
+    // inner one brings back the outer set.
+    HandleList inner;
+    doc->PushSupportRequest(Callback, O("b"), O("b"), 0, 'p', 0, 1, &inner, nullptr, QStringLiteral("Point"));
+    EXPECT_TRUE(doc->PickPrompt().startsWith(QStringLiteral("Editing AbsPoint 'a'/ Creating AbsPoint 'b': Select  a ")));
+    doc->SelectObject(O("c"), 0);
+    doc->OnAcceptSupportsSet();
+    EXPECT_EQ(doc->SupportsSet(), &picked);
+    EXPECT_TRUE(doc->SupportsSetIsCurrent());
+    doc->OnCancelSupportsSet();
+}
+
+TEST_F(SelectionTest, SelectByNameAndLayer) {
+    doc->SetCurrentFilterWord(FILTER_ALL_CLASSES | FILTER_VISIBLE | FILTER_HIDDEN);
+    doc->ApplySelectByName(QStringLiteral("a  zz L*"), 1, false, false);
+    EXPECT_EQ(doc->Selection(), L({"a", "L3", "L9"}));
+    ASSERT_FALSE(host.told.isEmpty());
+    EXPECT_EQ(host.told.last(),
+              QStringLiteral("Following object(s) could not be added because they could not be found:\n\nzz\n"));
+    EXPECT_EQ(doc->RecentSelectNames().first(), QStringLiteral("a  zz L*"));
+    doc->ApplySelectByName(QStringLiteral("L3"), 2, false, false);
+    EXPECT_EQ(doc->Selection(), L({"a", "L9"}));
+    doc->ApplySelectByLayer(QStringLiteral("3-5,9"), 0, false);
+    EXPECT_EQ(doc->Selection(), L({"L3", "L9"}));
+    // A text without a layer leaves the selection alone.
+    doc->ApplySelectByLayer(QStringLiteral(""), 0, false);
+    EXPECT_EQ(doc->Selection(), L({"L3", "L9"}));
+    HandleList found;
+    EXPECT_EQ(doc->FindObjectsByWildcard(QStringLiteral("?"), 0, 0, found), 7);
+}
+
+TEST_F(SelectionTest, LockedPointsStopATransformUnlessTheUserGoesOn) {
+    kx_SetObjectLocked(O("b"), 1);
+    kx_SetObjectLocked(O("r"), 1);
+    doc->AppendToSelection(O("b"));
+    doc->AppendToSelection(O("r"));
+    host.answers = {kAnswerCancel};
+    EXPECT_EQ(doc->CheckLockedObjects(32980, 0), 1); // Shift: AbsPoint only
+    EXPECT_TRUE(host.told.last().endsWith(QStringLiteral("click OK.\nAbsPoint b")));
+    host.answers = {kAnswerCancel};
+    EXPECT_EQ(doc->CheckLockedObjects(32979, 0), 2); // Scale: every point
+    EXPECT_TRUE(host.told.last().endsWith(QStringLiteral("AbsPoint b\nRelPoint r")));
+    host.answers = {kAnswerOk};
+    EXPECT_EQ(doc->CheckLockedObjects(32979, 1), 0);
+}
+
+TEST_F(SelectionTest, NudgeStepReadChangesNothing) {
+    doc->SetModifiedFlag(false);
+    EXPECT_DOUBLE_EQ(doc->GetNudgeStep(), 0.1);
+    EXPECT_FALSE(doc->IsModified());
+    s_AttributeDef *def = nullptr;
+    EXPECT_NE(kx_FindAttribute(model, "__Nudge", &def), 0);
+    doc->SetNudgeStep(0.25);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_DOUBLE_EQ(doc->GetNudgeStep(), 0.25);
+}
+
+TEST(ChangeText, PlacesByParameterName) {
+    EXPECT_EQ(CVzfDoc::FormatParameterChange(QStringLiteral("AbsPoint P1"), QStringLiteral("dragged"), {}, {},
+                                             {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")},
+                                             {1.25, 0, 3.1}, 3),
+              QStringLiteral("AbsPoint P1 was dragged to X = 1.250 Y = 0.000 Z = 3.100 "));
+    EXPECT_EQ(CVzfDoc::FormatParameterChange(QStringLiteral("S"), QStringLiteral("dragged"), {QStringLiteral("tri")},
+                                             {7}, {QStringLiteral("t"), QStringLiteral("dz")}, {0.5, 0.25}, 2),
+              QStringLiteral("S was dragged to tri = 7 t = 0.500000 dz = 0.25 "));
+}
+
+} // namespace

@@ -1,0 +1,388 @@
+// Picking, selection and dragging in the wireframe view of the example work
+// boat, driven with mouse and key events on a real display (Xvfb): a click
+// selects the point under it, overlapping points open the choice, a box
+// selects what the kernel's projected tables put inside it, a drag moves a
+// station point under the cursor with its dependents following, and the
+// release, Undo, Esc, ortho and the keyboard nudge keep the model's history
+// and undo ring to one change each.
+#include "app/main_frame.h"
+#include "dialogs/select_object_dlg.h"
+#include "document/selection_set.h"
+#include "document/vzf_doc.h"
+#include "views/wire_view.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/kxkernel.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+class PickDragTest : public CorviewFixture {
+protected:
+    CWireView *Open(const QString &ini = QStringLiteral("[Settings]\nPromptAfterDrag=no\n[Display]\nWireframeAxes=no\n")) {
+        StartApp(ini);
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 760);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("workboat.vz2"));
+        EXPECT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"))));
+        doc = app->OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        CWireView *view = frame->ActiveWireView();
+        EXPECT_NE(view, nullptr);
+        if (!view) return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        EXPECT_TRUE(WaitDrawn(view));
+        return view;
+    }
+    bool WaitDrawn(CWireView *view) {
+        QElapsedTimer t;
+        t.start();
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view->IsComplete() && !app->IdleActive();
+    }
+    kx_OBJ O(const char *name) { return kx_GetObjectFromName(doc->Model(), name); }
+    // Client position (y down) of a model point, and its exact window position.
+    QPointF Client(CWireView *v, const double *p, double *win = nullptr) {
+        double w[3];
+        EXPECT_TRUE(v->Project(p, w));
+        if (win) std::copy(w, w + 3, win);
+        const double s = v->devicePixelRatioF();
+        return QPointF(w[0] / s, (v->PictureSize().height() - w[1]) / s);
+    }
+    QPoint ClientOf(CWireView *v, const char *name) {
+        double p[3];
+        EXPECT_TRUE(kx_EvalPoint(O(name), p)) << name;
+        return Client(v, p).toPoint();
+    }
+    int HistoryLines() const {
+        QFile f(doc->GetHistoryFileName());
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : -1;
+    }
+    QString LastHistoryLine() const {
+        QFile f(doc->GetHistoryFileName());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromLatin1(f.readAll().trimmed().split('\n').last()).mid(9);
+    }
+    std::vector<double> Reals(kx_OBJ o) {
+        std::vector<double> v(3);
+        for (int i = 0; i < 3; ++i)
+            kx_GetObjectReal(o, i, &v[size_t(i)]);
+        return v;
+    }
+    void Click(CWireView *v, QPoint p, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(v, Qt::LeftButton, mods, p);
+        QCoreApplication::processEvents();
+    }
+
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+};
+
+TEST_F(PickDragTest, ClickSelectsThePointUnderTheCursorAndNamesIt) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    const QPoint at = ClientOf(view, "s2p2");
+    Click(view, at);
+    ASSERT_EQ(doc->Selection(), HandleList{O("s2p2")});
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("Point selected: AbsPoint  's2p2' at (8.000, 2.375, 1.200)"));
+    // A click on a curve away from any point selects the curve.
+    int n = 0;
+    const s_Array *t = kx_GetCurveTable(O("keel"), &n);
+    ASSERT_NE(t, nullptr);
+    const double mid[3] = {kx::A3(t, n / 2 + 1, 0, 1), kx::A3(t, n / 2 + 1, 0, 2), kx::A3(t, n / 2 + 1, 0, 3)};
+    Click(view, Client(view, mid).toPoint(), Qt::ControlModifier);
+    EXPECT_EQ(doc->Selection(), (HandleList{O("s2p2"), O("keel")}));
+    EXPECT_TRUE(frame->StatusMessage().startsWith(QStringLiteral("Object selected: BCurve  keel")));
+    // Shift deselects; a Shift-click on an unselected object leaves the set as it was.
+    Click(view, at, Qt::ShiftModifier);
+    EXPECT_EQ(doc->Selection(), HandleList{O("keel")});
+    // The selection is drawn highlighted: its point 5 pixels wide instead of 3.
+    auto lit = [&](const QImage &img) {
+        const double sc = img.width() / double(view->width());
+        const QColor bg = img.pixelColor(3, 3);
+        int n = 0;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx)
+                n += img.pixelColor(int(at.x() * sc) + dx, int(at.y() * sc) + dy) != bg;
+        return n;
+    };
+    const int plain = lit(view->grabFramebuffer());
+    Click(view, at);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_GE(lit(view->grabFramebuffer()), plain + 10);
+    // Empty space with a plain click clears nothing (ClickToClear is off).
+    Click(view, QPoint(5, 5));
+    EXPECT_EQ(doc->Selection(), HandleList{O("s2p2")});
+}
+
+TEST_F(PickDragTest, OverlappingPointsOpenTheChoiceSortedByName) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    // Looking along x, stations 1 and 3 have their points on the same spot.
+    view->Cam().lon = 0;
+    view->Cam().lat = 0;
+    view->Cam().ortho = 1;
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    const QPoint at = ClientOf(view, "s1p1");
+    ASSERT_LE((at - ClientOf(view, "s3p1")).manhattanLength(), 1);
+    QStringList lines;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CSelectObjectDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Select Object"));
+        for (int i = 0; i < dlg->List()->count(); ++i)
+            lines << dlg->List()->item(i)->text();
+        dlg->List()->setCurrentRow(int(lines.indexOf(QStringLiteral("AbsPoint s3p1"))));
+        dlg->accept();
+    });
+    Click(view, at);
+    // Every candidate is a point (one rank), so the list is sorted by name.
+    EXPECT_TRUE(lines.contains(QStringLiteral("AbsPoint s1p1")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("AbsPoint s3p1")));
+    QStringList sorted = lines;
+    sorted.sort();
+    EXPECT_EQ(lines, sorted);
+    EXPECT_EQ(doc->Selection(), HandleList{O("s3p1")});
+}
+
+TEST_F(PickDragTest, BoxSelectsWhatLiesInsideIt) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    // Contours and planes are left out of the filters, so the kernel's
+    // point, curve and surface tables decide what lies inside.
+    doc->SetCurrentFilterWord(doc->CurrentFilterWord() & ~uint32_t(FILTER_CONTOURS | FILTER_PLANES));
+    // The box around the stern station and its points, with a margin.
+    QRect around;
+    for (const char *name : {"s0p0", "s0p1", "s0p2", "s0p3"})
+        around |= QRect(ClientOf(view, name), QSize(1, 1));
+    int stn = 0;
+    const s_Array *st = kx_GetCurveTable(O("st0"), &stn);
+    ASSERT_NE(st, nullptr);
+    for (int i = 0; i <= stn; ++i) {
+        const double q[3] = {kx::A3(st, i, 0, 1), kx::A3(st, i, 0, 2), kx::A3(st, i, 0, 3)};
+        around |= QRect(Client(view, q).toPoint(), QSize(1, 1));
+    }
+    const QRect box = around.adjusted(-12, -12, 12, 12);
+    auto inside = [&](kx_OBJ o, int margin) {
+        std::vector<std::array<double, 3>> pts;
+        const int cls = kx_GetTypeClass(kx_GetObjectType(o));
+        int n = 0, nu = 0, nv = 0;
+        if (cls == KX_CLASS_POINT) {
+            double p[3];
+            if (!kx_EvalPoint(o, p)) return false;
+            pts.push_back({p[0], p[1], p[2]});
+        } else if (cls == KX_CLASS_CURVE) {
+            const s_Array *t = kx_GetCurveTable(o, &n);
+            if (!t) return false;
+            for (int i = 0; i <= n; ++i)
+                pts.push_back({kx::A3(t, i, 0, 1), kx::A3(t, i, 0, 2), kx::A3(t, i, 0, 3)});
+        } else if (cls == KX_CLASS_SURFACE) {
+            const s_Array *t = kx_GetSurfaceTable(o, &nu, &nv);
+            if (!t) return false;
+            for (int i = 0; i <= nu; ++i)
+                for (int j = 0; j <= nv; ++j)
+                    pts.push_back({kx::A3(t, i, j, 1), kx::A3(t, i, j, 2), kx::A3(t, i, j, 3)});
+        } else {
+            return false;
+        }
+        const QRect r = box.adjusted(-margin, -margin, margin, margin);
+        for (const auto &p : pts)
+            if (!r.contains(Client(view, p.data()).toPoint())) return false;
+        return true;
+    };
+    QTest::mousePress(view, Qt::LeftButton, {}, box.topLeft());
+    QTest::mouseMove(view, box.center());
+    QTest::mouseMove(view, box.bottomRight());
+    EXPECT_TRUE(view->IsWindowSelecting());
+    // The rubber band is drawn over the picture in the contrast colour.
+    const QImage band = view->grabFramebuffer();
+    const double s = band.width() / double(view->width());
+    EXPECT_EQ(band.pixelColor(int(box.center().x() * s), int(box.top() * s)), view->IndexColour(17));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, box.bottomRight());
+    EXPECT_FALSE(view->IsWindowSelecting());
+    const HandleList selected = doc->Selection();
+    ASSERT_FALSE(selected.empty());
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o)) {
+        if (!kx_GetObjectFormatted(o) || !doc->PassesFilters(o, 1)) continue;
+        const bool isSelected = std::find(selected.begin(), selected.end(), o) != selected.end();
+        const char *name = kx_GetObjectName(o);
+        if (inside(o, -2)) {
+            EXPECT_TRUE(isSelected) << name;
+        }
+        if (!inside(o, 2)) {
+            EXPECT_FALSE(isSelected) << name;
+        }
+    }
+    // The station points and the station curve of the stern are inside.
+    for (const char *name : {"s0p0", "s0p1", "s0p2", "s0p3", "st0"})
+        EXPECT_NE(std::find(selected.begin(), selected.end(), O(name)), selected.end()) << name;
+    // A box of 6 pixels or less selects nothing.
+    doc->ClearSelection();
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(view, QPoint(10, 11));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(10, 11));
+    EXPECT_TRUE(doc->Selection().empty());
+}
+
+TEST_F(PickDragTest, DragMovesAStationPointUnderTheCursorAsOneChange) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    const QPoint at = ClientOf(view, "s2p2");
+    Click(view, at);
+    ASSERT_EQ(doc->Selection(), HandleList{O("s2p2")});
+    kx_OBJ hull = O("hull");
+    int nu = 0, nv = 0;
+    const s_Array *table = kx_GetSurfaceTable(hull, &nu, &nv);
+    ASSERT_NE(table, nullptr);
+    const double hullBefore = kx::A3(table, nu / 2, nv / 2, 2);
+    const int lines = HistoryLines();
+
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(view->IsDragging());
+    const QPoint to = at + QPoint(23, -17);
+    QTest::mouseMove(view, at + QPoint(8, -3));
+    QTest::mouseMove(view, at + QPoint(15, -9));
+    QTest::mouseMove(view, to);
+    ASSERT_TRUE(view->IsDragging());
+    // The dependents followed at once: the hull is evaluated again.
+    table = kx_GetSurfaceTable(hull, &nu, &nv);
+    ASSERT_NE(table, nullptr);
+    EXPECT_NE(kx::A3(table, nu / 2, nv / 2, 2), hullBefore);
+    // The crosshair is drawn through the dragged point.
+    const QImage img = view->grabFramebuffer();
+    const double s = img.width() / double(view->width());
+    bool line = false;
+    for (int dx = -2; dx <= 2; ++dx)
+        line = line || img.pixelColor(int(to.x() * s) + dx, 3) == view->IndexColour(17);
+    EXPECT_TRUE(line) << "crosshair through the dragged point";
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    EXPECT_FALSE(view->IsDragging());
+
+    double p[3], w[3];
+    ASSERT_TRUE(kx_EvalPoint(O("s2p2"), p));
+    const QPointF landed = Client(view, p, w);
+    EXPECT_NEAR(landed.x(), to.x(), 1.0);
+    EXPECT_NEAR(landed.y(), to.y(), 1.0);
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_TRUE(LastHistoryLine().startsWith(QStringLiteral("AbsPoint s2p2 was dragged to X = ")))
+        << LastHistoryLine().toStdString();
+    // Snaps are on by default: the reals are multiples of 0.01.
+    for (double r : Reals(O("s2p2")))
+        EXPECT_NEAR(r * 100, std::round(r * 100), 1e-6);
+    // One undo image for the whole drag: one Undo gives back the exact reals.
+    doc->OnEditUndo();
+    EXPECT_EQ(Reals(O("s2p2")), (std::vector<double>{8.0, 2.375, 1.2}));
+}
+
+TEST_F(PickDragTest, EscapeRestoresExactRealsAndOrthoKeepsOneAxis) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    const QPoint at = ClientOf(view, "s3p1");
+    Click(view, at);
+    const int lines = HistoryLines();
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    QTest::mouseMove(view, at + QPoint(30, 12));
+    ASSERT_NE(Reals(O("s3p1")), (std::vector<double>{12.0, 1.44, 0.15}));
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->IsDragging());
+    EXPECT_EQ(Reals(O("s3p1")), (std::vector<double>{12.0, 1.44, 0.15}));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(30, 12));
+    EXPECT_EQ(HistoryLines(), lines);
+
+    // Ortho: a move of 30 across and 29 down drags across only (a tie
+    // stays horizontal as well).
+    view->m_ortho = 1;
+    view->m_snaps.on = {0, 0, 0, 0, 0, 0};
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    QTest::mouseMove(view, at + QPoint(30, 29));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(30, 29));
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(O("s3p1"), p));
+    const QPointF landed = Client(view, p);
+    EXPECT_NEAR(landed.x(), at.x() + 30, 1.0);
+    EXPECT_NEAR(landed.y(), at.y(), 1.0);
+}
+
+TEST_F(PickDragTest, CtrlNudgesFormOneChangeAndLockedPointsStay) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    Click(view, ClientOf(view, "s4p2"));
+    const int lines = HistoryLines();
+    const std::vector<double> before = Reals(O("s4p2"));
+    const auto snaps = view->m_snaps.on;
+    // Ctrl stays down over the three steps; the arrows go down and up.
+    auto key = [&](QEvent::Type type, int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(type, k, mods);
+        QApplication::sendEvent(view, &e);
+    };
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    for (int k : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Up}) {
+        key(QEvent::KeyPress, k, Qt::ControlModifier);
+        key(QEvent::KeyRelease, k, Qt::ControlModifier);
+    }
+    EXPECT_EQ(view->NudgedObject(), O("s4p2"));
+    EXPECT_NE(Reals(O("s4p2")), before);
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+    EXPECT_NE(Reals(O("s4p2")), before);
+    EXPECT_EQ(HistoryLines(), lines + 1);
+    EXPECT_TRUE(LastHistoryLine().startsWith(QStringLiteral("AbsPoint s4p2 was dragged to X = ")));
+    EXPECT_EQ(view->m_snaps.on, snaps);
+    doc->OnEditUndo();
+    EXPECT_EQ(Reals(O("s4p2")), before);
+    // A locked point is neither nudged nor dragged.
+    Click(view, ClientOf(view, "s4p2"));
+    kx_SetObjectLocked(O("s4p2"), 1);
+    const std::vector<double> locked = Reals(O("s4p2"));
+    key(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(view->NudgedObject(), nullptr);
+    const QPoint at = ClientOf(view, "s4p2");
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(view->IsDragging());
+    QTest::mouseMove(view, at + QPoint(20, 20));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at + QPoint(20, 20));
+    EXPECT_EQ(Reals(O("s4p2")), locked);
+}
+
+// The edit waiting for supports, as the object edit pushes it.
+std::vector<std::pair<int, HandleList>> g_picks;
+void TakePicks(CVzfDoc *, kx_OBJ, int result, kx_OBJ, int, int, HandleList *picked, const double *) {
+    g_picks.emplace_back(result, *picked);
+}
+
+TEST_F(PickDragTest, SupportPickTakesClickedObjectsInOrder) {
+    CWireView *view = Open();
+    ASSERT_NE(view, nullptr);
+    g_picks.clear();
+    HandleList picked;
+    doc->PushSupportRequest(TakePicks, O("keel"), O("keel"), 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Points"));
+    Click(view, ClientOf(view, "s3p0"));
+    Click(view, ClientOf(view, "s1p2"), Qt::ControlModifier);
+    EXPECT_EQ(picked, (HandleList{O("s3p0"), O("s1p2")}));
+    EXPECT_TRUE(doc->Selection().empty()) << "the general set is not touched";
+    doc->OnAcceptSupportsSet();
+    ASSERT_EQ(g_picks.size(), 1u);
+    EXPECT_EQ(g_picks[0].first, 1);
+    EXPECT_EQ(g_picks[0].second, (HandleList{O("s3p0"), O("s1p2")}));
+    // Esc in the view cancels a pending pick.
+    HandleList again;
+    doc->PushSupportRequest(TakePicks, O("keel"), O("keel"), 0, 'p', 1, 0, &again, nullptr, QStringLiteral("Points"));
+    QTest::keyClick(view, Qt::Key_Escape);
+    ASSERT_EQ(g_picks.size(), 2u);
+    EXPECT_EQ(g_picks[1].first, 2);
+    EXPECT_FALSE(doc->IsSupportPickPending());
+}
+
+} // namespace
