@@ -306,7 +306,7 @@ IgesImportResult RunIgesImport(CVzfDoc &doc, const QString &path, int typesMask,
     IgesImportResult result;
     kx_MODEL model = doc.Model();
     if (!model) {
-        result.code = KX_ERR_CANNOT_OPEN_IGES_INPUT_FILE;
+        result.code = KX_ERR_IGES_OPEN_FILE;
         return result;
     }
     ImportRecord rec;

@@ -61,5 +61,10 @@
 #include "trimmed.h"
 #include "brep.h"
 #include "analysis.h"
+#include "hydrostatics.h"
+#include "mass_properties.h"
+#include "clearance.h"
+#include "bevels.h"
+#include "shaping.h"
 
 #endif
