@@ -22,7 +22,7 @@ CommandTable &CommandTable::Program() {
     static CommandTable table = [] {
         CommandTable t(ProgramRows());
         BindModelCommands(t);
-        BindObjectCommands(t);
+        BindAutomationObjectCommands(t);
         return t;
     }();
     return table;

@@ -305,7 +305,7 @@ void RemoveObject(CommandCall &call) {
 
 } // namespace
 
-void BindObjectCommands(CommandTable &table) {
+void BindAutomationObjectCommands(CommandTable &table) {
     table.Bind(QStringLiteral("KXObject.Name"), [](CommandCall &call) {
         // The name is the kernel's to accept; a refused name keeps the old
         // one and is reported.

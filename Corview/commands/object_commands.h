@@ -10,4 +10,4 @@ class CommandTable;
 // for the numbers they share).
 QString ObjectErrorText(int number);
 // Binds the object commands' handlers.
-void BindObjectCommands(CommandTable &table);
+void BindAutomationObjectCommands(CommandTable &table);

@@ -113,6 +113,12 @@ TEST(CommandTable, RowsMatchTheProgramsCommandsAndMembers) {
     }
     const std::set<std::string> members(std::begin(kModelMembers), std::end(kModelMembers));
     const std::set<std::string> viewsMembers(std::begin(kViewsMembers), std::end(kViewsMembers));
+    // The members of one object and of the objects collection that change a model.
+    const std::set<std::string> objectMembers = {"Name",          "Color",         "Visibility",  "Layer",
+                                                 "Weight",        "UserData",      "String",      "Supports",
+                                                 "Floats",        "Integers",      "FixedStrings", "FixedSupports",
+                                                 "FixedFloats",   "FixedIntegers", "Relabel",     "Orientation"};
+    const std::set<std::string> objectsMembers = {"Add", "Remove"};
     std::set<std::string> names;
     std::set<int> ids;
     for (const CommandRow &r : t.Rows()) {
@@ -127,6 +133,12 @@ TEST(CommandTable, RowsMatchTheProgramsCommandsAndMembers) {
         } else if (name.startsWith(QLatin1String("Views."))) {
             EXPECT_EQ(r.id, 0) << r.name;
             EXPECT_TRUE(viewsMembers.count(name.mid(6).toStdString())) << r.name;
+        } else if (name.startsWith(QLatin1String("KXObject."))) {
+            EXPECT_EQ(r.id, 0) << r.name;
+            EXPECT_TRUE(objectMembers.count(name.mid(9).toStdString())) << r.name;
+        } else if (name.startsWith(QLatin1String("KXObjects."))) {
+            EXPECT_EQ(r.id, 0) << r.name;
+            EXPECT_TRUE(objectsMembers.count(name.mid(10).toStdString())) << r.name;
         } else {
             EXPECT_NE(r.id, 0) << r.name;
         }
