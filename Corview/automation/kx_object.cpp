@@ -31,6 +31,7 @@
 
 #include <QDBusObjectPath>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace corview::automation {
@@ -769,8 +770,55 @@ QVariant CKXObjectAuto::Defining(int number, bool put, const QVariantList &args)
         if (lists == 0) RaiseObject(12035);
         const qint16 list = ToI2(args[0]);
         if (list < 1 || list > lists) RaiseObject(12036);
-        // Replacing the items of a list is not offered yet.
-        if (put) RaiseNotAvailable("VariableListItems (put)");
+        if (put) {
+            // Items 1..n from the array's first dimension; each member by its
+            // letter. A member the array does not hold, or whose value does
+            // not convert for its letter, is left as it was (a new item's
+            // member stays at its default).
+            AutoArray a;
+            if (!ReadAutoArray(value, a) || (a.Dims() != 1 && a.Dims() != 2)) RaiseObject(12037);
+            const int n = std::max(a.upper[0], 0);
+            const int size = std::max(kx_GetObjectVLListItemSize(o, list - 1), 0);
+            char letters[256] = {0};
+            kx_GetObjectVLListItemStr(o, list - 1, letters);
+            static const char kObjectLetters[] = "qhremGWSpFnNlLXyajCcZsAJRzEMBukvwXxoIDOQ";
+            QVariantList items;
+            for (int j = 1; j <= n; ++j) {
+                QVariantList members; // (kind, value): -1 unset, 0 integer, 1 string, 2 real, 3 object
+                for (int k = 1; k <= size; ++k) {
+                    QVariant e;
+                    if (j >= a.lower[0]) {
+                        if (a.Dims() == 1 && k == 1)
+                            e = a.At(j);
+                        else if (a.Dims() == 2 && k >= a.lower[1] && k <= a.upper[1])
+                            e = a.At(j, k);
+                    }
+                    const char c = k - 1 < int(sizeof letters) ? letters[k - 1] : '\0';
+                    QVariantList m{-1, QVariant()};
+                    try {
+                        if (!e.isValid()) {
+                        } else if (c == 'g') {
+                            if (IsString(e)) m = {1, e.toString()};
+                        } else if (c == 'i' || c == 'T' || c == 'b') {
+                            m = {0, int(ToI2(e))};
+                        } else if (c && std::strchr(kObjectLetters, c)) {
+                            if (kx_OBJ s = m_owner.ObjectOfPath(e)) m = {3, QVariant::fromValue<void *>(s)};
+                        } else if (kx_OBJ s = IsString(e) ? nullptr : m_owner.ObjectOfPath(e)) {
+                            m = {3, QVariant::fromValue<void *>(s)};
+                        } else {
+                            const double d = ToR8(e);
+                            if (std::isfinite(d)) m = {2, d};
+                        }
+                    } catch (const AutoError &) {
+                        m = {-1, QVariant()};
+                    }
+                    members << QVariant(m);
+                }
+                items << QVariant(members);
+            }
+            run("KXObject.VariableListItems", {list - 1, QVariant(items)});
+            return {};
+        }
         int32_t count = 0;
         kx_GetObjectVLListSize(o, list - 1, &count);
         const int size = kx_GetObjectVLListItemSize(o, list - 1);

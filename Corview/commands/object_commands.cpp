@@ -241,6 +241,96 @@ void SetFixedIntegers(CommandCall &call) {
     });
 }
 
+// Words: object, list (from 0), items, each a list of (kind, value)
+// members: -1 leaves the member as it was, 0 integer, 1 string, 2 literal
+// real, 3 object. Items past the new count are removed (the last given one
+// included, as it is stored again), then items 1..n are stored in order.
+void SetVariableListItems(CommandCall &call) {
+    DataChange(call, [](kx_OBJ o, CommandCall &call) {
+        const int list = call.words[1].toInt();
+        const QVariantList items = call.words[2].toList();
+        const int n = static_cast<int>(items.size());
+        int32_t count = 0;
+        kx_GetObjectVLListSize(o, list, &count);
+        if (count > n)
+            for (int j = count - 1; j >= std::max(n - 1, 0); --j)
+                kx_RemoveObjectVLListItem(o, list, j);
+        kx_GetObjectVLListSize(o, list, &count);
+        const int size = std::max(kx_GetObjectVLListItemSize(o, list), 0);
+        std::vector<VLListItemMember> members(static_cast<std::size_t>(size));
+        std::vector<VLListItemMember *> pointers;
+        for (auto &m : members)
+            pointers.push_back(&m);
+        std::vector<QByteArray> strings(static_cast<std::size_t>(size));
+        char letters[256] = {0};
+        kx_GetObjectVLListItemStr(o, list, letters);
+        static const char kSupportLetters[] = "qhremGWSpFnNlLXyajCcZsAJRzEMBukvwXxoIDOQ";
+        for (int j = 0; j < n && !call.Failed(); ++j) {
+            SDAVLListItemMembers item{size, pointers.data()};
+            // Start from the item as it is (or a new item's defaults).
+            for (auto &m : members)
+                m = VLListItemMember{};
+            if (j >= count || kx_GetObjectVLListItem(o, list, j, &item) != 0) {
+                for (int k = 0; k < size; ++k) {
+                    const char c = letters[k];
+                    VLListItemMember &m = members[static_cast<std::size_t>(k)];
+                    if (c == 'g') {
+                        m.kind = 1;
+                        m.value.s = const_cast<char *>("");
+                    } else if (c == 'i' || c == 'T' || c == 'b') {
+                        m.kind = 0;
+                    } else {
+                        m.kind = 2;
+                        m.value.item.kind = KXRS_LITERAL;
+                        m.value.item.value.real = 0.0;
+                    }
+                }
+            }
+            // String members point into the object's own store, which the
+            // store below replaces: hold copies.
+            for (int k = 0; k < size; ++k) {
+                VLListItemMember &m = members[static_cast<std::size_t>(k)];
+                if (m.kind != 1) continue;
+                strings[static_cast<std::size_t>(k)] = QByteArray(m.value.s ? m.value.s : "");
+                m.value.s = strings[static_cast<std::size_t>(k)].data();
+            }
+            const QVariantList given = items[j].toList();
+            for (int k = 0; k < size && k < given.size(); ++k) {
+                const QVariantList mv = given[k].toList();
+                VLListItemMember &m = members[static_cast<std::size_t>(k)];
+                switch (mv.value(0).toInt()) {
+                case 0:
+                    m.kind = 0;
+                    m.value.i = mv.value(1).toInt();
+                    break;
+                case 1:
+                    strings[static_cast<std::size_t>(k)] = mv.value(1).toString().toLatin1();
+                    m.kind = 1;
+                    m.value.s = strings[static_cast<std::size_t>(k)].data();
+                    break;
+                case 2:
+                    m.kind = 2;
+                    m.value.item.kind = KXRS_LITERAL;
+                    m.value.item.value.real = mv.value(1).toDouble();
+                    break;
+                case 3: {
+                    kx_OBJ s = static_cast<kx_OBJ>(mv.value(1).value<void *>());
+                    if (MakesCycle(o, s)) return RefuseSupport(call, s, o);
+                    m.kind = 2;
+                    // A support at a support letter, a Real object at a real's.
+                    m.value.item.kind = std::strchr(kSupportLetters, letters[k]) ? KXRS_SUPPORT : KXRS_REAL_SUPPORT;
+                    m.value.item.value.obj = s;
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+            if (kx_SetObjectVLListItem(o, list, j, &item) != 0) return Refuse(call, 12037);
+        }
+    });
+}
+
 void SetRelabel(CommandCall &call) {
     kx_OBJ o = ObjectWord(call);
     kx_OBJ r = ObjectWord(call, 1);
@@ -337,6 +427,7 @@ void BindAutomationObjectCommands(CommandTable &table) {
     table.Bind(QStringLiteral("KXObject.FixedSupports"), SetFixedSupports);
     table.Bind(QStringLiteral("KXObject.FixedFloats"), SetFixedFloats);
     table.Bind(QStringLiteral("KXObject.FixedIntegers"), SetFixedIntegers);
+    table.Bind(QStringLiteral("KXObject.VariableListItems"), SetVariableListItems);
     table.Bind(QStringLiteral("KXObject.Relabel"), SetRelabel);
     table.Bind(QStringLiteral("KXObject.Orientation"), SetOrientation);
     table.Bind(QStringLiteral("KXObjects.Add"), AddObject);

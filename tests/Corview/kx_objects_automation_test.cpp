@@ -681,9 +681,25 @@ TEST_F(ObjectsTest, SettersAgreeWithTheKernel) {
     EXPECT_EQ(stations, (QStringList{"st0", "st1", "st2", "st3", "st4", "st5"}));
     EXPECT_EQ(Try(hull, pa::CallKind::PropertyGet, "VariableListItems", {I2(2)}).Number, 12036);
     EXPECT_EQ(Try(Named("cl"), pa::CallKind::PropertyGet, "VariableListItems", {I2(1)}).Number, 12035);
-    EXPECT_EQ(
-        Try(hull, pa::CallKind::PropertyPut, "VariableListItems", {I2(1), items.values.value(0)}).Number,
-        445);
+    // Replacing the items: the first five stations in reverse order, the
+    // sixth item removed; the hull is lofted through them again.
+    QVariantList reversed;
+    for (int i = 4; i >= 0; --i)
+        reversed << items.values.value(i);
+    const pa::Error replaced = Try(hull, pa::CallKind::PropertyPut, "VariableListItems",
+                                   {I2(1), MakeArr("VARIANT", {1, 5}, reversed)});
+    EXPECT_FALSE(replaced.IsSet()) << replaced.Text().toStdString();
+    QStringList now;
+    for (const QVariant &v : ReadArr(Get(hull, "VariableListItems", {I2(1)})).values)
+        now << NameOf(v);
+    EXPECT_EQ(now, (QStringList{"st4", "st3", "st2", "st1", "st0"}));
+    EXPECT_EQ(ReadArr(Get(hull, "Table")).type.isEmpty(), false);
+    EXPECT_EQ(Try(hull, pa::CallKind::PropertyPut, "VariableListItems",
+                  {I2(1), MakeArr("VARIANT", {1, 1, 1, 1, 1, 1}, {reversed.value(0)})})
+                  .Number,
+              12037);
+    EXPECT_EQ(Try(hull, pa::CallKind::PropertyPut, "VariableListItems", {I2(2), QVariant(reversed)}).Number,
+              12036);
     EXPECT_EQ(Obj(hull, "Model").Path(), model.Path());
     EXPECT_FALSE(Obj(hull, "Application").IsNull());
     EXPECT_EQ(Obj(objects, "Model").Path(), model.Path());

@@ -117,7 +117,8 @@ TEST(CommandTable, RowsMatchTheProgramsCommandsAndMembers) {
     const std::set<std::string> objectMembers = {"Name",          "Color",         "Visibility",  "Layer",
                                                  "Weight",        "UserData",      "String",      "Supports",
                                                  "Floats",        "Integers",      "FixedStrings", "FixedSupports",
-                                                 "FixedFloats",   "FixedIntegers", "Relabel",     "Orientation"};
+                                                 "FixedFloats",   "FixedIntegers", "Relabel",     "Orientation",
+                                                 "VariableListItems"};
     const std::set<std::string> objectsMembers = {"Add", "Remove"};
     std::set<std::string> names;
     std::set<int> ids;
