@@ -3,12 +3,14 @@
 // and stored on the surface, u and v apart.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "core/class_records.h"
 #include "eval/eval_toolkit.h"
 #include "kxkernel/access.h"
+#include "kxkernel/bbox.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/evaluation.h"
 #include "kxkernel/object.h"
@@ -247,6 +249,47 @@ void addPolySurfBreaks(kx_OBJ s, int dir, int L, Lists &out) {
     }
 }
 
+// Blended surfaces: the graph of the direction, then the bounding curves of
+// the direction (1 and 3 in u, 2 and 4 in v) with their stored flags. The
+// flags tell how each curve runs around the boundary loop 1-2-3-4, so the
+// second curve of each pair runs against the surface's direction when its
+// flag is clear: its flag is inverted.
+void addBlendBreaks(kx_OBJ s, int dir, int L, int graphs, Lists &out) {
+    addGraphBreaks(supportOf(s, graphs + dir - 1), L, out);
+    for (int k = dir; k <= 4; k += 2)
+        addCurveBreaks(supportOf(s, graphs + 1 + k), reversalOf(s, k - 1) != (k > 2), L, 0, out, true);
+}
+
+// The host curve of a bead or ring support; null for anything else.
+kx_OBJ hostCurveOf(kx_OBJ p) {
+    if (!p || p == kx_DEFAULTOBJECT || kx_IsSystemObject(p)) return nullptr;
+    kx_OBJ host = nullptr, surf = nullptr;
+    double t = 0, uv[2] = {0, 0};
+    if (kx_GetObjectSubClass(p) == 'r') return kx_EvalRing(p, &host, &t, &surf, uv) ? host : nullptr;
+    return kx_EvalBead(p, &host, &t) ? host : nullptr;
+}
+
+// Whether an offset surface's levels drop by one: some offset non-zero,
+// and the offsets differ or the base is not planar.
+bool offsetLowersLevels(kx_OBJ s) {
+    const int n = kx_NRealsAndRealSups(s);
+    bool nonZero = false, equal = true;
+    double first = 0;
+    for (int k = 0; k < n; ++k) {
+        double d = 0;
+        if (readPlainReal(s, k, &d) != 0) return false;
+        if (k == 0) first = d;
+        nonZero = nonZero || d != 0.0;
+        equal = equal && d == first;
+    }
+    if (!nonZero) return false;
+    if (!equal) return true;
+    kx_OBJ base = supportOf(s, 0);
+    BBox box;
+    if (!kx_GetObjectBBox(base, &box)) return true;
+    return !kx_IsSurfPlanar(base, kx_NONDIM_TOL * kx_GetBBoxSize(&box), nullptr, nullptr);
+}
+
 void gather(kx_OBJ s, int dir, int L, Lists &out) {
     switch (s->type) {
     case KX_TYPE_BSURF:
@@ -352,9 +395,79 @@ void gather(kx_OBJ s, int dir, int L, Lists &out) {
             if (m && kx_EvalMagnet(m, &host, uv)) addSupportSurfBreaks(host, dir, L, out);
         }
         return;
+    case KX_TYPE_BLENDSURF:
+    case KX_TYPE_BLENDSURF2:
+        addBlendBreaks(s, dir, L, 0, out);
+        return;
+    case KX_TYPE_BLENDCTR:
+        addBlendBreaks(s, dir, L, 1, out);
+        return;
+    case KX_TYPE_SUPERBLEND: {
+        addBlendBreaks(s, dir, L, 0, out);
+        const int t = intOf(s, dir == 1 ? 9 : 11), n = intOf(s, dir == 1 ? 10 : 12);
+        const int e = std::min(t + 1, n) - 1;
+        if (n > 0 && e <= L)
+            for (int i = 1; i < n; ++i)
+                out.add(double(i) / n, e);
+        return;
+    }
+    case KX_TYPE_SWEEPSURF:
+        if (dir == 1) {
+            addCurveBreaks(hostCurveOf(supportOf(s, 0)), false, L, -1, out);
+            kx_OBJ guide = supportOf(s, 2);
+            if (guide != kx_DEFAULTOBJECT) addCurveBreaks(guide, false, L, 0, out);
+            for (int k = 3; k <= 5; ++k)
+                addGraphBreaks(supportOf(s, k), L, out);
+        } else {
+            addCurveBreaks(supportOf(s, 1), false, L, 0, out);
+        }
+        return;
+    case KX_TYPE_OFFSETSURF: {
+        const int got = addSupportSurfBreaks(supportOf(s, 0), dir, L, out);
+        if (got > 0 && offsetLowersLevels(s))
+            for (int &l : out.level)
+                if (l > 1) --l;
+        return;
+    }
+    case KX_TYPE_SUBSURF: {
+        const int n = kx_NUnrealSupports(s);
+        if (n == 2 && dir == 1) {
+            addSnakeBreaks(supportOf(s, 0), reversalOf(s, 0), L, out);
+            addSnakeBreaks(supportOf(s, 1), reversalOf(s, 1), L, out);
+        } else if (n == 4) {
+            addSnakeBreaks(supportOf(s, dir - 1), reversalOf(s, dir - 1), L, out);
+            addSnakeBreaks(supportOf(s, dir + 1), !reversalOf(s, dir + 1), L, out);
+        }
+        return;
+    }
+    case KX_TYPE_PROCCVSURF:
+        if (dir == 1) {
+            for (int k = 1; k < kx_NUnrealSupports(s); ++k) {
+                kx_OBJ d = supportOf(s, k);
+                if (d && d != kx_DEFAULTOBJECT && !kx_IsSystemObject(d) && kx_GetObjectClass(d) == KX_CLASS_GRAPH)
+                    addGraphBreaks(d, L, out);
+                else
+                    addCurveBreaks(hostCurveOf(d), false, L, 0, out);
+            }
+        } else {
+            addCurveBreaks(supportOf(s, 0), false, L, 0, out);
+        }
+        return;
+    case KX_TYPE_DEGENSURF: {
+        const int type = intOf(s, 5);
+        if (std::abs(type) == dir) addCurveBreaks(supportOf(s, 1), type < 0, L, 0, out);
+        addRelabelBreaks(s, L, out);
+        return;
+    }
+    case KX_TYPE_RBFILLET:
+        if (dir == 1) {
+            addCurveRangeBreaks(s, 1, 1, L, out);
+            addGraphBreaks(supportOf(s, 4), L, out);
+        } else {
+            addRelabelBreaks(s, L, out);
+        }
+        return;
     default:
-        // The blended, swept, offset, sub- and procedural curve surfaces
-        // keep the breaks their evaluators record.
         return;
     }
 }

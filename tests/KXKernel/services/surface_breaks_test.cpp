@@ -1,9 +1,10 @@
 // Break lists of surfaces: the gatherers through the C interface (knot
 // levels, merging within 0.0001, reversal and level offsets of curve
 // breaks, sorting, a surface support's own breaks) and the rules of the
-// types that gather from their curve supports.
+// types that gather from their curve, graph and surface supports.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,51 @@ TEST_F(SurfaceBreaks, GatherersThroughTheInterface) {
     EXPECT_EQ(kx_AddSupportSurfBreaks(rs, 1, 2, &sb.t, &sb.level), 1);
     expectBreaks(sb.pairs(), {{0.3, 1}}, "support");
     kx_SetMCReversal(was);
+}
+
+// Surfaces over supports with known corners: each stores its breaks where
+// its type's rule puts them. The blend's boundary loop runs curve 3 against
+// u and curve 2 against v, so their corners land at 1 - p; the offset of a
+// curved base loses one level, a zero offset keeps the base's.
+TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
+    using Breaks = std::vector<std::pair<double, int>>;
+    kxtest::SurfaceBuilder sb(model);
+    kxtest::Net net;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 6; ++i)
+            net.push_back({double(i), double(j) + 0.3 * i, std::sin(i + 2.0 * j)});
+    // Order 4 in u with a double knot at 0.5: a curvature break (level 2).
+    kx_OBJ base = sb.nurbsurf(net, std::vector<double>(net.size(), 1.0), 6, 3, 2, sb.knotList({0, 0.5, 0.5, 1}));
+    ASSERT_EQ(dtest::tableError(base), 0) << kx_GetObjectError(base);
+    kx_OBJ dc = corner(0, 0, 3, 1, 10, 0, 0.3);
+    struct Case {
+        const char *what;
+        kx_OBJ surface;
+        Breaks u, v;
+    } cases[] = {
+        {"blend",
+         build(model, "BL", "BlendSurf",
+               {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, corner(0, 0, 3, -1, 10, 0, 0.3),
+                corner(10, 10, 11, 3, 10, 0, 0.7), corner(10, 10, 4, 11, 0, 10, 0.4),
+                corner(0, 0, -1, 6, 0, 10, 0.6)},
+               {4, 2, 4, 2, 0}, {4}),
+         {{0.3, 1}, {0.6, 1}},
+         {{0.3, 1}, {0.6, 1}}},
+        {"degenerate in u", build(model, "D1", "DegenSurf", {kx_DEFAULTOBJECT, dc}, {4, 1, 4, 1, 0, 1}), {{0.3, 1}}, {}},
+        {"degenerate reversed", build(model, "D2", "DegenSurf", {kx_DEFAULTOBJECT, dc}, {4, 1, 4, 1, 0, -1}),
+         {{0.7, 1}},
+         {}},
+        {"degenerate in v", build(model, "D3", "DegenSurf", {kx_DEFAULTOBJECT, dc}, {4, 1, 4, 1, 0, 2}), {}, {{0.3, 1}}},
+        {"offset", build(model, "OF", "OffsetSurf", {base, 0.3}, {8, 1, 8, 1, 0}, {1}), {{0.5, 1}}, {}},
+        {"zero offset", build(model, "OZ", "OffsetSurf", {base, 0.0}, {8, 1, 8, 1, 0}, {1}), {{0.5, 2}}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.surface, nullptr);
+        ASSERT_EQ(dtest::tableError(c.surface), 0) << kx_GetObjectError(c.surface);
+        expectBreaks(surfBreaks(c.surface, 1), c.u, "u");
+        expectBreaks(surfBreaks(c.surface, 2), c.v, "v");
+    }
 }
 
 } // namespace
