@@ -143,6 +143,18 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
     kx_OBJ base = sb.nurbsurf(net, std::vector<double>(net.size(), 1.0), 6, 3, 2, sb.knotList({0, 0.5, 0.5, 1}));
     ASSERT_EQ(dtest::tableError(base), 0) << kx_GetObjectError(base);
     kx_OBJ dc = corner(0, 0, 3, 1, 10, 0, 0.3);
+    // A sweep along a straight path of a shape with its corner at 0.3.
+    kx_OBJ path = build(model, "PA", "Line",
+                        {kx_DEFAULTOBJECT, point(model, "PA0", 5, 0.5, -5), point(model, "PA1", 5, 0.5, 5)}, {8, 1});
+    kx_OBJ onPath = build(model, "BP", "AbsBead", {path, 0.5});
+    // A bent line from a fixed point to a bead sliding over a curve with its
+    // corner at 0.3: the bend is a v break, the host's corner a u break.
+    kx_OBJ slider = build(model, "BS", "AbsBead", {dc, 0.0}), bend = point(model, "M", 0, 0, 2);
+    kx_OBJ moving = build(model, "MV", "PolyCurve",
+                          {kx_DEFAULTOBJECT,
+                           build(model, "MA", "Line", {kx_DEFAULTOBJECT, point(model, "Top", 0, 0, 5), bend}, {8, 1}),
+                           0.4, build(model, "MB", "Line", {kx_DEFAULTOBJECT, bend, slider}, {8, 1}), 1.0},
+                          {16, 1}, {2});
     struct Case {
         const char *what;
         kx_OBJ surface;
@@ -161,6 +173,15 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
          {{0.7, 1}},
          {}},
         {"degenerate in v", build(model, "D3", "DegenSurf", {kx_DEFAULTOBJECT, dc}, {4, 1, 4, 1, 0, 2}), {}, {{0.3, 1}}},
+        {"sweep",
+         build(model, "SW", "SweepSurf",
+               {onPath, corner(4, 0, 5, 1, 6, 0, 0.3), kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT,
+                kx_DEFAULTOBJECT},
+               {8, 1, 8, 1, 0}),
+         {},
+         {{0.3, 1}}},
+        {"procedural curve", build(model, "PV", "ProcCvSurf", {moving, slider}, {4, 1, 4, 1, 0}, {1}), {{0.3, 1}},
+         {{0.4, 1}}},
         {"offset", build(model, "OF", "OffsetSurf", {base, 0.3}, {8, 1, 8, 1, 0}, {1}), {{0.5, 1}}, {}},
         {"zero offset", build(model, "OZ", "OffsetSurf", {base, 0.0}, {8, 1, 8, 1, 0}, {1}), {{0.5, 2}}, {}},
     };
