@@ -403,12 +403,15 @@ void gather(kx_OBJ s, int dir, int L, Lists &out) {
         addBlendBreaks(s, dir, L, 1, out);
         return;
     case KX_TYPE_SUPERBLEND: {
+        // The displacement is a B-spline of order k = min(type + 1, n) over
+        // n values on clamped uniform knots: its simple interior knots
+        // j / (n - k + 1) are breaks of level k - 1.
         addBlendBreaks(s, dir, L, 0, out);
         const int t = intOf(s, dir == 1 ? 9 : 11), n = intOf(s, dir == 1 ? 10 : 12);
-        const int e = std::min(t + 1, n) - 1;
-        if (n > 0 && e <= L)
-            for (int i = 1; i < n; ++i)
-                out.add(double(i) / n, e);
+        const int k = std::min(t + 1, n), e = k - 1;
+        if (k >= 1 && e <= L)
+            for (int j = 1; j <= n - k; ++j)
+                out.add(double(j) / (n - k + 1), e);
         return;
     }
     case KX_TYPE_SWEEPSURF:

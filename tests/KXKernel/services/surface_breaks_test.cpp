@@ -168,6 +168,15 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
                {4, 2, 4, 2, 0}, {4}),
          {{0.3, 1}, {0.6, 1}},
          {{0.3, 1}, {0.6, 1}}},
+        // Degree 1 over four values in u: knots at 1/3 and 2/3 (level 1);
+        // degree 2 over four values in v: a knot at 1/2 (level 2).
+        {"super blend",
+         build(model, "SB", "SuperBlend",
+               {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, corner(0, 0, 3, -1, 10, 0, 0.3), line(10, 10, 10, 0),
+                line(10, 10, 0, 10), line(0, 10, 0, 0), 0.0, 0.0, 0.0, 0.0},
+               {4, 2, 4, 2, 0, 0, 0, 0, 0, 1, 4, 2, 4}, {4}),
+         {{0.3, 1}, {1 / 3.0, 1}, {2 / 3.0, 1}},
+         {{0.5, 2}}},
         {"degenerate in u", build(model, "D1", "DegenSurf", {kx_DEFAULTOBJECT, dc}, {4, 1, 4, 1, 0, 1}), {{0.3, 1}}, {}},
         {"degenerate reversed", build(model, "D2", "DegenSurf", {kx_DEFAULTOBJECT, dc}, {4, 1, 4, 1, 0, -1}),
          {{0.7, 1}},
