@@ -143,6 +143,10 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
     kx_OBJ base = sb.nurbsurf(net, std::vector<double>(net.size(), 1.0), 6, 3, 2, sb.knotList({0, 0.5, 0.5, 1}));
     ASSERT_EQ(dtest::tableError(base), 0) << kx_GetObjectError(base);
     kx_OBJ dc = corner(0, 0, 3, 1, 10, 0, 0.3);
+    // A boundary loop drawn 1 forwards, 2 backwards (corner at 0.7), 3
+    // forwards (corner at 0.4, against u), 4 backwards (corner at 0.6).
+    kx_OBJ b1 = corner(0, 0, 3, -1, 10, 0, 0.3), b2 = corner(10, 10, 11, 3, 10, 0, 0.7),
+           b3 = corner(10, 10, 4, 11, 0, 10, 0.4), b4 = corner(0, 0, -1, 6, 0, 10, 0.6);
     // A sweep along a straight path of a shape with its corner at 0.3.
     kx_OBJ path = build(model, "PA", "Line",
                         {kx_DEFAULTOBJECT, point(model, "PA0", 5, 0.5, -5), point(model, "PA1", 5, 0.5, 5)}, {8, 1});
@@ -160,12 +164,13 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
         kx_OBJ surface;
         Breaks u, v;
     } cases[] = {
-        {"blend",
-         build(model, "BL", "BlendSurf",
-               {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, corner(0, 0, 3, -1, 10, 0, 0.3),
-                corner(10, 10, 11, 3, 10, 0, 0.7), corner(10, 10, 4, 11, 0, 10, 0.4),
-                corner(0, 0, -1, 6, 0, 10, 0.6)},
-               {4, 2, 4, 2, 0}, {4}),
+        {"blend", build(model, "BL", "BlendSurf", {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, b1, b2, b3, b4}, {4, 2, 4, 2, 0}, {4}),
+         {{0.3, 1}, {0.6, 1}},
+         {{0.3, 1}, {0.6, 1}}},
+        {"blend through a centre",
+         build(model, "BC", "BlendCtr",
+               {point(model, "Ctr", 5, 5, 1), kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, b1, b2, b3, b4},
+               {4, 2, 4, 2, 0, 1}, {4}),
          {{0.3, 1}, {0.6, 1}},
          {{0.3, 1}, {0.6, 1}}},
         // Degree 1 over four values in u: knots at 1/3 and 2/3 (level 1);
