@@ -143,6 +143,22 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
     kx_OBJ base = sb.nurbsurf(net, std::vector<double>(net.size(), 1.0), 6, 3, 2, sb.knotList({0, 0.5, 0.5, 1}));
     ASSERT_EQ(dtest::tableError(base), 0) << kx_GetObjectError(base);
     kx_OBJ dc = corner(0, 0, 3, 1, 10, 0, 0.3);
+    // Snakes over a surface bent at (um, vm), reached at tj.
+    kx_OBJ host = build(model, "HS", "RuledSurf",
+                        {kx_DEFAULTOBJECT, line(0, 0, 10, 0), line(0, 10, 10, 10)}, {8, 1, 8, 1, 0});
+    int snakes = 0;
+    auto straight = [&](double u0, double v0, double u1, double v1) {
+        const std::string n = "SN" + std::to_string(snakes++);
+        return build(model, n.c_str(), "LineSnake",
+                     {kx_DEFAULTOBJECT, build(model, (n + "a").c_str(), "AbsMagnet", {host, u0, v0}),
+                      build(model, (n + "b").c_str(), "AbsMagnet", {host, u1, v1})},
+                     {16, 1});
+    };
+    auto snake = [&](double u0, double v0, double um, double vm, double u1, double v1, double tj) {
+        const std::string n = "PS" + std::to_string(snakes++);
+        return build(model, n.c_str(), "PolySnake",
+                     {kx_DEFAULTOBJECT, straight(u0, v0, um, vm), tj, straight(um, vm, u1, v1), 1.0}, {16, 1}, {2});
+    };
     // A boundary loop drawn 1 forwards, 2 backwards (corner at 0.7), 3
     // forwards (corner at 0.4, against u), 4 backwards (corner at 0.6).
     kx_OBJ b1 = corner(0, 0, 3, -1, 10, 0, 0.3), b2 = corner(10, 10, 11, 3, 10, 0, 0.7),
@@ -196,6 +212,19 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
          {{0.3, 1}}},
         {"procedural curve", build(model, "PV", "ProcCvSurf", {moving, slider}, {4, 1, 4, 1, 0}, {1}), {{0.3, 1}},
          {{0.4, 1}}},
+        {"sub-surface of two snakes",
+         build(model, "SS", "SubSurf",
+               {snake(0, 0.2, 0.5, 0.1, 1, 0.2, 0.3), snake(0, 0.8, 0.5, 0.9, 1, 0.8, 0.3)}, {8, 1, 8, 1, 0}, {2}),
+         {{0.3, 1}},
+         {}},
+        // A loop drawn all forwards: curves 3 and 4 run against u and v.
+        {"sub-surface of four snakes",
+         build(model, "S4", "SubSurf",
+               {snake(0, 0.2, 0.5, 0.1, 1, 0.2, 0.3), snake(1, 0.2, 0.9, 0.5, 1, 0.8, 0.7),
+                snake(1, 0.8, 0.5, 0.9, 0, 0.8, 0.4), snake(0, 0.8, 0.1, 0.4, 0, 0.2, 0.25)},
+               {8, 1, 8, 1, 0}, {4}),
+         {{0.3, 1}, {0.6, 1}},
+         {{0.7, 1}, {0.75, 1}}},
         {"offset", build(model, "OF", "OffsetSurf", {base, 0.3}, {8, 1, 8, 1, 0}, {1}), {{0.5, 1}}, {}},
         {"zero offset", build(model, "OZ", "OffsetSurf", {base, 0.0}, {8, 1, 8, 1, 0}, {1}), {{0.5, 2}}, {}},
     };
