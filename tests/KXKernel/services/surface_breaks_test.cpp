@@ -175,6 +175,26 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
                            build(model, "MA", "Line", {kx_DEFAULTOBJECT, point(model, "Top", 0, 0, 5), bend}, {8, 1}),
                            0.4, build(model, "MB", "Line", {kx_DEFAULTOBJECT, bend, slider}, {8, 1}), 1.0},
                           {16, 1}, {2});
+    // A rolling-ball fillet between a wall and a floor meeting along a
+    // straight spine whose speed jumps at 0.3 (a level 2 break), with a
+    // graph whose linear pieces meet at 0.5.
+    auto seg = [&](const char *n, double x0, double y0, double z0, double x1, double y1, double z1) {
+        const std::string s(n);
+        return build(model, n, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (s + "a").c_str(), x0, y0, z0),
+                      point(model, (s + "b").c_str(), x1, y1, z1)},
+                     {8, 1});
+    };
+    kx_OBJ wall = build(model, "WA", "RuledSurf",
+                        {kx_DEFAULTOBJECT, seg("W1", 0, -0.5, -0.5, 0, 2.5, -0.5), seg("W2", 0, -0.5, 2, 0, 2.5, 2)},
+                        {8, 1, 8, 1, 0});
+    kx_OBJ floor = build(model, "FL", "RuledSurf",
+                         {kx_DEFAULTOBJECT, seg("F1", -0.5, -0.5, 0, 2, -0.5, 0), seg("F2", -0.5, 2.5, 0, 2, 2.5, 0)},
+                         {8, 1, 8, 1, 0});
+    kx_OBJ spine = build(model, "SP", "PolyCurve",
+                         {kx_DEFAULTOBJECT, seg("S1", 0, 0, 0, 0, 0.6, 0), 0.3, seg("S2", 0, 0.6, 0, 0, 2, 0), 1.0},
+                         {16, 1}, {2});
+    kx_OBJ radius = build(model, "GR", "BGraph", {0.0, 0.2, 1.0}, {1}, {3});
     struct Case {
         const char *what;
         kx_OBJ surface;
@@ -230,6 +250,10 @@ TEST_F(SurfaceBreaks, TypesGatherFromTheirSupports) {
                {8, 1, 8, 1, 0}, {4}),
          {{0.3, 1}, {0.6, 1}},
          {{0.7, 1}, {0.75, 1}}},
+        {"rolling-ball fillet",
+         build(model, "RB", "RBFillet", {kx_DEFAULTOBJECT, spine, wall, floor, 0.4, radius}, {8, 1, 4, 1, 0, 0}),
+         {{0.3, 2}, {0.5, 1}},
+         {}},
         {"offset", build(model, "OF", "OffsetSurf", {base, 0.3}, {8, 1, 8, 1, 0}, {1}), {{0.5, 1}}, {}},
         {"zero offset", build(model, "OZ", "OffsetSurf", {base, 0.0}, {8, 1, 8, 1, 0}, {1}), {{0.5, 2}}, {}},
     };
