@@ -128,9 +128,8 @@ QVariant CSelectionSetAuto::Call(int number, bool put, const QVariantList &args)
     case SS_APPLICATION:
         return Host().NewApplication();
     case SS_ISSUPPORTSET:
-        // Supports are picked for a new object only through the program's
-        // own dialogs, which automation never has open.
-        return false;
+        // True while an edit waits for supports picked in the views.
+        return doc->SupportsSetIsCurrent();
     case SS_CLEAR:
         selection.clear();
         doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);

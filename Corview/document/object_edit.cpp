@@ -882,8 +882,31 @@ void ObjectEditor::PushRequest(kx_OBJ object, kx_OBJ working, int field, bool cr
         if (s) req->supports.push_back(s);
         if (!req->several) break;
     }
+    // The document's request makes the supports set current, so a pick in
+    // a view lands in it, and shows the prompt in the status bar.
+    PendingEdit &r = *req;
     m_pending.push_back(std::move(req));
-    m_doc.RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    const double where[4] = {r.location.kind, r.location.values[0], r.location.values[1], r.location.values[2]};
+    r.linked = true;
+    m_doc.PushSupportRequest(
+        [](CVzfDoc *doc, kx_OBJ, int result, kx_OBJ, int, int, HandleList *, const double *) {
+            doc->Editor().OnSupportRequestEnded(result);
+        },
+        r.object, r.working, r.field, r.letter, r.several ? 1 : 0, r.creating ? 1 : 0, &r.supports, where, QString());
+}
+
+void ObjectEditor::DropLink(PendingEdit &req) {
+    if (!req.linked) return;
+    req.linked = false;
+    m_doc.DropSupportRequest(&req.supports);
+}
+
+int ObjectEditor::OnSupportRequestEnded(int result) {
+    PendingEdit *cur = Current();
+    if (!cur || !cur->linked) return 0;
+    cur->linked = false;
+    m_ended = result == 1 ? AcceptSupports() : CancelSupports();
+    return m_ended;
 }
 
 bool ObjectEditor::DeliverPick(kx_OBJ object) {
@@ -917,6 +940,12 @@ int ObjectEditor::AcceptSupports() {
         m_doc.Host().Beep(kAskWarning);
         return 0;
     }
+    if (cur->linked && m_doc.IsSupportPickPending()) {
+        // The document's request ends first and calls back here.
+        m_ended = 0;
+        m_doc.OnAcceptSupportsSet();
+        return m_ended;
+    }
     std::unique_ptr<PendingEdit> req = PopRequest();
     kx_OBJ w = req->working;
     // The picked supports replace the field's: one, or the field's list from
@@ -938,6 +967,11 @@ int ObjectEditor::AcceptSupports() {
 
 int ObjectEditor::CancelSupports() {
     if (m_pending.empty()) return 0;
+    if (Current()->linked && m_doc.IsSupportPickPending()) {
+        m_ended = 0;
+        m_doc.OnCancelSupportsSet();
+        return m_ended;
+    }
     std::unique_ptr<PendingEdit> req = PopRequest();
     HandleList picked;
     return EditSingleObject(req->object, 2, req->working, -1, req->creating, &picked, req->location,
@@ -991,6 +1025,7 @@ void ObjectEditor::OnObjectDestroyed(kx_OBJ object) {
             // The handler may not destroy objects itself: the working copy
             // left behind goes at the end of the next edit step.
             if (!r.creating && r.working != object) m_orphans.push_back(r.working);
+            DropLink(r);
             it = m_pending.erase(it);
         } else {
             ++it;

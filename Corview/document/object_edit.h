@@ -53,6 +53,10 @@ struct PendingEdit {
     int levelBefore = kNoChange;
     HandleList supports; // the supports set of the pick, in pick order
     EditLocation location;
+    // True while the document's support request for this edit is on its
+    // chain: the views' picks land in `supports` through it, and it ends
+    // the edit when accepted or cancelled there.
+    bool linked = false;
 };
 
 class ObjectEditUi {
@@ -129,6 +133,9 @@ public:
     // Edit/Accept Supports Set and Edit/Cancel Supports Set: resume the edit.
     int AcceptSupports();
     int CancelSupports();
+    // The document's support request of the newest edit ended (1 accepted,
+    // 2 cancelled): the edit resumes as with the commands above.
+    int OnSupportRequestEnded(int result);
     // Working copies left by requests whose object was destroyed.
     void ReleaseLeftovers() { ReleaseOrphans(); }
     int CountPendingEdits() const { return static_cast<int>(m_pending.size()); }
@@ -172,6 +179,7 @@ private:
                      const EditLocation &location);
     std::unique_ptr<PendingEdit> PopRequest();
     void ReleaseOrphans();
+    void DropLink(PendingEdit &req);
 
     struct OpenEdit {
         kx_OBJ object = nullptr;
@@ -187,6 +195,7 @@ private:
     kx_OBJ m_lastFrame = nullptr;
     QString m_prefix;
     std::vector<std::unique_ptr<PendingEdit>> m_pending;
+    int m_ended = 0; // what the edit resumed by the document's request returned
 };
 
 class CommandTable;

@@ -535,6 +535,25 @@ void CVzfDoc::OnCancelSupportsSet() {
     PopAndCall(this, m_callbackChain, m_supportsSet, m_supportsFilter, m_generalFilter, m_currentSet, 2);
 }
 
+void CVzfDoc::DropSupportRequest(const HandleList *list) {
+    SupportRequest *above = nullptr;
+    for (SupportRequest *r = m_callbackChain; r; above = r, r = r->next) {
+        if (r->picked != list) continue;
+        if (above) {
+            // The request above now restores what this one saved.
+            above->next = r->next;
+            above->savedSupportsSet = r->savedSupportsSet;
+            above->savedSupportsFilter = r->savedSupportsFilter;
+            delete r;
+            UpdatePickPrompt();
+        } else {
+            r->callback = nullptr;
+            PopAndCall(this, m_callbackChain, m_supportsSet, m_supportsFilter, m_generalFilter, m_currentSet, 2);
+        }
+        return;
+    }
+}
+
 void CVzfDoc::FreeSupportRequests() {
     while (m_callbackChain) {
         SupportRequest *r = m_callbackChain;

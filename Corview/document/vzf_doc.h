@@ -209,6 +209,9 @@ public:
     void ShowStatusMessage(const QString &text) { Host().Status(text); }
     void OnAcceptSupportsSet();
     void OnCancelSupportsSet();
+    // Takes the request whose supports set is `list` off the chain without
+    // calling it back (its edit went away).
+    void DropSupportRequest(const HandleList *list);
     // Dragging and nudging state, the nudge step of the model and the text
     // of a change of parameters.
     bool Dragging() const { return m_dragInProgress != 0; }

@@ -12,6 +12,7 @@
 #include "document/object_edit.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
+#include "views/wire_view.h"
 
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/formula.h>
@@ -19,12 +20,14 @@
 #include <kxkernel/model_file.h>
 #include <kxkernel/model_reader.h>
 #include <kxkernel/object.h>
+#include <kxkernel/points.h>
 
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -421,6 +424,75 @@ TEST_F(ObjectDialogsTest, SupportLineSuspendsTheDialogUntilThePickIsAccepted) {
     EXPECT_EQ(shown, QStringLiteral("Point1 = c"));
     EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
     EXPECT_TRUE(kx_GetObjectFormatted(line));
+}
+
+// Clicks in the wireframe view feed the edit that waits for supports: the
+// status bar prompts for them, Accept puts the clicked points in the curve,
+// Cancel leaves the curve as it was.
+TEST_F(ObjectDialogsTest, ViewClicksFeedTheEditWaitingForSupports) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    QElapsedTimer t;
+    t.start();
+    while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(view->IsComplete());
+    auto at = [&](const char *name) {
+        double p[3], w[3];
+        EXPECT_TRUE(kx_EvalPoint(Obj(name), p));
+        EXPECT_TRUE(view->Project(p, w));
+        const double s = view->devicePixelRatioF();
+        return QPointF(w[0] / s, (view->PictureSize().height() - w[1]) / s).toPoint();
+    };
+    // The points clicked lie apart on the screen, so each click is one pick.
+    for (const char *x : {"a", "b", "c", "d"})
+        for (const char *y : {"a", "b", "c", "d"})
+            if (x < y) ASSERT_GT((at(x) - at(y)).manhattanLength(), 12) << x << y;
+    auto supports = [&] {
+        HandleList s;
+        kx_OBJ k = Obj("k");
+        for (int i = 0; i < kx_NUnrealSupports(k); ++i) {
+            kx_OBJ o = nullptr;
+            kx_GetObjectUnrealSup(k, i, &o);
+            if (o) s.push_back(o);
+        }
+        return s;
+    };
+    auto waitForPick = [&] {
+        doc->Selection() = HandleList{Obj("k")};
+        Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+            EditByLabel(dlg, QStringLiteral("Control points"), QString());
+        });
+        ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+        EXPECT_EQ(frame->StatusMessage().toStdString(), "Editing BCurve 'k': Select points or press Esc to cancel");
+    };
+    auto closeWithOk = [&](QDialog *dlg) { QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton); };
+
+    const HandleList before = supports();
+    ASSERT_EQ(HandleList(before.end() - 4, before.end()), (HandleList{Obj("a"), Obj("b"), Obj("c"), Obj("d")}));
+    waitForPick();
+    QTest::mouseClick(view, Qt::LeftButton, {}, at("d"));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, at("c"));
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, at("a"));
+    EXPECT_EQ(doc->Editor().Current()->supports, (HandleList{Obj("d"), Obj("c"), Obj("a")}));
+    EXPECT_EQ(doc->Selection(), HandleList{Obj("k")}) << "the general set is not touched";
+    Choose(QStringLiteral("Edit/Objects/Accept Supports Set"), closeWithOk);
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    EXPECT_FALSE(doc->IsSupportPickPending());
+    HandleList after(before.begin(), before.end() - 4);
+    for (const char *n : {"d", "c", "a"}) after.push_back(Obj(n));
+    EXPECT_EQ(supports(), after);
+
+    waitForPick();
+    QTest::mouseClick(view, Qt::LeftButton, {}, at("b"));
+    EXPECT_EQ(doc->Editor().Current()->supports, HandleList{Obj("b")});
+    Choose(QStringLiteral("Edit/Objects/Cancel Supports Set"), closeWithOk);
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
+    EXPECT_FALSE(doc->IsSupportPickPending());
+    EXPECT_EQ(supports(), after);
 }
 
 TEST_F(ObjectDialogsTest, DimensionPowersStayInTheirStoredRange) {
