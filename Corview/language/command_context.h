@@ -1,0 +1,113 @@
+// The command language: what one command line works with, and the shape of
+// a verb's handler.
+//
+// The interpreter (command_interpreter.*) splits a line, looks its verb up
+// in the verb table (verb_table.*: numbers, stored names and usage texts)
+// and runs the handler that one of the verb groups below registers for that
+// number. Each group lives in its own source file and answers a list of
+// {verb number, handler} rows; the interpreter joins the lists once.
+#pragma once
+
+#include <kxkernel/kxkernel.h>
+
+#include <QString>
+
+#include <span>
+#include <string>
+#include <vector>
+
+class CMainFrame;
+class CVzfDoc;
+class CWireView;
+class CVZGLView;
+class QWidget;
+class CommandInterpreter;
+
+// A text with a scan position. Assigning a text puts the position back to 0.
+class CTokenString {
+public:
+    CTokenString() = default;
+    CTokenString(const QString &text) : m_text(text) {}
+    CTokenString &operator=(const QString &text)
+    {
+        m_text = text;
+        m_pos = 0;
+        return *this;
+    }
+    CTokenString &operator+=(const QString &more)
+    {
+        m_text += more;
+        return *this;
+    }
+    // Replaces the text by at most 511 characters formatted printf-style (C
+    // locale) and resets the position.
+    void Format(const char *format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    // Replaces every occurrence of one character by another.
+    void ReplaceChar(QChar from, QChar to);
+    const QString &Text() const { return m_text; }
+    int Position() const { return m_pos; }
+    void SetPosition(int pos) { m_pos = pos; }
+
+private:
+    QString m_text;
+    int m_pos = 0;
+};
+
+// What one call of the interpreter works with; built at the start of the
+// call and discarded at its end.
+struct CommandContext {
+    CommandInterpreter *interp = nullptr; // command path, symmetry, messages
+    QString line;                         // the line as given
+    bool quiet = false;                   // no message boxes (files, automation, queue)
+    std::vector<std::string> words;       // blank split; words[0] is the verb
+    int n = 0;                            // word count, the verb included
+    int verb = 0;                         // verb number 1..220
+    QString verbName;                     // stored name without "~"
+    CVzfDoc *doc = nullptr;               // active model document, or none
+    kx_MODEL model = nullptr;             // its model
+    int selectionAtEntry = 0;             // size of the current selection set at entry
+    CWireView *wireView = nullptr;        // active view when it is a wireframe view
+    CVZGLView *modelView = nullptr;       // active view when it is a model view
+    QWidget *curvatureView = nullptr;     // active view when it is a curvature view
+    std::vector<kx_OBJ> handles;          // objects collected by the verb
+    CTokenString message;                 // starts as the history text
+    int result = 0;                       // 0, 1 unknown verb, 2 no open model
+
+    // Word i as text, or "" past the end.
+    const std::string &Word(int i) const;
+    // Sets result 2 and answers false when no document is open.
+    bool NeedModel();
+};
+
+using VerbHandler = void (*)(CommandContext &);
+
+struct VerbHandlerRow {
+    int verb;            // verb number of the verb table
+    VerbHandler handler; // runs the verb
+};
+
+// The verb groups, one source file each. A group answers the handlers it
+// has; a verb of the table without a handler answers that it is not
+// available in this version.
+std::span<const VerbHandlerRow> PathFileSettingsVerbs();   // verbs_path.cpp
+std::span<const VerbHandlerRow> ViewDisplayVerbs();        // verbs_view.cpp
+std::span<const VerbHandlerRow> SelectionVerbs();          // verbs_select.cpp
+std::span<const VerbHandlerRow> ObjectLayerVerbs();        // verbs_object.cpp
+std::span<const VerbHandlerRow> ModelQueryVerbs();         // verbs_query.cpp
+std::span<const VerbHandlerRow> ExportVerbs();             // verbs_export.cpp
+std::span<const VerbHandlerRow> ImportVerbs();             // verbs_import.cpp
+std::span<const VerbHandlerRow> ReportVerbs();             // verbs_report.cpp (hydrostatics, weights, bevels, clearance)
+std::span<const VerbHandlerRow> FittingVerbs();            // verbs_fit.cpp
+std::span<const VerbHandlerRow> OffsetsIgesDxfVerbs();     // verbs_export_more.cpp
+std::span<const VerbHandlerRow> Drawing2DVerbs();          // verbs_2d.cpp
+std::span<const VerbHandlerRow> MeasurementVerbs();        // verbs_measure.cpp
+std::span<const VerbHandlerRow> CheckCountVerbs();         // verbs_check.cpp
+std::span<const VerbHandlerRow> FreezeKnotVerbs();         // verbs_freeze.cpp
+std::span<const VerbHandlerRow> ModellingToolVerbs();      // verbs_tools.cpp
+std::span<const VerbHandlerRow> TriMeshVerbs();            // verbs_trimesh.cpp
+std::span<const VerbHandlerRow> ConformingVerbs();         // verbs_conform.cpp
+std::span<const VerbHandlerRow> DiagnosticVerbs();         // verbs_diag.cpp
