@@ -1,0 +1,45 @@
+// The command interpreter: runs one line of the command language on the
+// active model document and view, and holds the state that lasts from
+// command to command (the command path and the symmetry switch).
+#pragma once
+
+#include "language/command_context.h"
+
+#include <QString>
+
+class CMainFrame;
+
+class CommandInterpreter {
+public:
+    explicit CommandInterpreter(CMainFrame *frame = nullptr) : m_frame(frame) {}
+
+    // Runs one line; answers 0, 1 (unknown verb) or 2 (no open model).
+    int ExecuteCommand(const QString &line, bool quiet);
+
+    QString CommandPath() const { return m_commandPath; }
+    void SetCommandPath(const QString &path) { m_commandPath = path; }
+    bool Symmetry() const { return m_symmetry; }
+    void SetSymmetry(bool on) { m_symmetry = on; }
+
+    // Writes the command-message file when the command path is set, then
+    // shows text in a message box unless quiet.
+    void WriteCommandMessage(bool quiet, const QString &title, const QString &text);
+    // Answers ok; when ok is false, reports "Parameter %d is invalid." for
+    // the parameter at wordIndex (counted from 1 after the verb).
+    bool CheckParameter(bool ok, int wordIndex, CommandContext &ctx);
+    // The command path (or, when it is empty, the folder of base), then
+    // name, then defaultExt when the file name itself has no full stop.
+    QString MakeCommandPath(const QString &base, const QString &name, const QString &defaultExt) const;
+    // Where a verb writes a fixed report file: the command path, or the
+    // current folder when it is empty (never the root folder).
+    QString CommandFilePath(const QString &fileName) const;
+    // Reports the context's message under its line.
+    void ReportMessage(CommandContext &ctx);
+
+    CMainFrame *Frame() const { return m_frame; }
+
+private:
+    CMainFrame *m_frame;
+    QString m_commandPath;
+    bool m_symmetry = false;
+};

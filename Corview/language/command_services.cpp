@@ -1,0 +1,70 @@
+#include "language/command_interpreter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+const char kCommandMessageFile[] = "%cmdmsg.txt";
+}
+
+void CommandInterpreter::WriteCommandMessage(bool quiet, const QString &title, const QString &text)
+{
+    if (!m_commandPath.isEmpty()) {
+        // Outside programs read this file; a file that cannot be written is
+        // skipped as the message box still tells the user.
+        QFile f(QDir(m_commandPath).filePath(QString::fromLatin1(kCommandMessageFile)));
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            const QByteArray bytes = title.toUtf8() + '\n' + text.toUtf8();
+            if (f.write(bytes) != bytes.size())
+                f.remove();
+            else
+                f.close();
+        }
+    }
+    if (!quiet && qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Command"), text);
+}
+
+bool CommandInterpreter::CheckParameter(bool ok, int wordIndex, CommandContext &ctx)
+{
+    if (ok)
+        return true;
+    const QString text = QStringLiteral("Parameter %1 is invalid.").arg(wordIndex - 1);
+    if (ctx.quiet)
+        ctx.message = text;
+    else
+        ctx.message = QStringLiteral("Command: ") + ctx.line + QLatin1Char('\n') + text;
+    ReportMessage(ctx);
+    return false;
+}
+
+QString CommandInterpreter::MakeCommandPath(const QString &base, const QString &name,
+                                            const QString &defaultExt) const
+{
+    QString path;
+    if (!m_commandPath.isEmpty()) {
+        path = QDir(m_commandPath).filePath(name);
+    } else {
+        const int slash = base.lastIndexOf(QLatin1Char('/'));
+        path = (slash >= 0 ? base.left(slash + 1) : QString()) + name;
+    }
+    // Only the last element of the path decides whether an extension is
+    // there: a full stop in a folder name is not one.
+    const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!last.contains(QLatin1Char('.')))
+        path += defaultExt;
+    return path;
+}
+
+QString CommandInterpreter::CommandFilePath(const QString &fileName) const
+{
+    return QDir(m_commandPath.isEmpty() ? QDir::currentPath() : m_commandPath).filePath(fileName);
+}
+
+void CommandInterpreter::ReportMessage(CommandContext &ctx)
+{
+    WriteCommandMessage(ctx.quiet, ctx.line, ctx.message.Text());
+}
