@@ -76,6 +76,9 @@ struct CommandContext {
     std::vector<kx_OBJ> handles;          // objects collected by the verb
     CTokenString message;                 // starts as the history text
     int result = 0;                       // 0, 1 unknown verb, 2 no open model
+    // Asked between the steps of a long verb (a fit): true when the user
+    // pressed Stop. None while no Stop dialog is shown.
+    bool (*stopRequested)() = nullptr;
 
     // Word i as text, or "" past the end.
     const std::string &Word(int i) const;

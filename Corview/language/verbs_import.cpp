@@ -1,6 +1,237 @@
+// The import verbs of the command language: the importers that share one
+// handler (tables, point files, meshes, offsets and the like), DXFin and
+// ~ImportSMS.
 #include "language/command_context.h"
+#include "language/command_interpreter.h"
+#include "language/verb_support_c_common.h"
+
+#include "document/doc_host.h"
+#include "document/vzf_doc.h"
+#include "views/model_view.h"
+
+#include <kxkernel/kxkernel.h>
+
+using namespace verbc;
+
+namespace {
+
+enum ImportVerb {
+    kVerbImportTable = 51,
+    kVerbImport3DA = 52,
+    kVerbDXFin = 136,
+    kVerbImportSMS = 148,
+    kVerbImportNEU = 158,
+    kVerbImportGDF = 170,
+    kVerbImportSAT = 171,
+    kVerbImportPLX = 176,
+    kVerbImportUTP = 181,
+    kVerbImportSTL = 182,
+    kVerbImportRAW = 183,
+    kVerbImportWRL = 186,
+    kVerbImportOBJ = 189,
+    kVerbImportOFE = 212
+};
+
+// The answers of the shared handler's importers as the verbs read them.
+enum ImportResult { kImportDone = 0, kImportCannotOpen = 1, kImportFrameFailed = 4 };
+// The DXF importer's answers that the verb words: not a DXF file, and a
+// file that cannot be opened or read.
+enum DxfImportResult { kDxfNotDxf = 2, kDxfCannotRead = 3 };
+
+using Importer = int (*)(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer);
+
+int ImportNeu(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int)
+{
+    const int rc = kx_ImportNEU(model, path, frame, kind);
+    return rc == KX_NEU_CANNOT_OPEN ? kImportCannotOpen : rc;
+}
+int ImportUtp(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
+{
+    const int rc = kx_ImportUTP(model, path, frame, kind, layer);
+    return rc == KX_UTP_CANNOT_OPEN ? kImportCannotOpen : rc;
+}
+int ImportStl(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
+{
+    const int rc = kx_ImportSTL(model, path, frame, kind, layer);
+    return rc == KX_STL_CANNOT_OPEN ? kImportCannotOpen : rc;
+}
+int ImportRaw(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
+{
+    const int rc = kx_ImportRAW(model, path, frame, kind, layer);
+    return rc == KX_RAW_CANNOT_OPEN ? kImportCannotOpen : rc;
+}
+int ImportWrl(kx_MODEL model, const char *path, kx_OBJ frame, int divisor, int layer)
+{
+    return kx_ImportWRL(model, path, frame, divisor, layer);
+}
+int ImportObj(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
+{
+    const int rc = kx_ImportOBJ(model, path, frame, kind, layer);
+    return rc == KX_OBJ_CANNOT_OPEN ? kImportCannotOpen : rc;
+}
+int ImportOfe(kx_MODEL model, const char *path, kx_OBJ, int, int layer)
+{
+    return kx_ImportOFE(model, path, nullptr, nullptr, layer);
+}
+
+struct ImportRow {
+    int verb;
+    const char *ext;
+    Importer importer; // null: the format's reader is not in this version
+    int defaultKind;
+    const char *format;
+};
+
+const ImportRow kImports[] = {
+    {kVerbImportTable, ".TXT", nullptr, 0, "The table import"},
+    {kVerbImport3DA, ".3DA", nullptr, 0, "The 3DA import"},
+    {kVerbImportNEU, ".NEU", ImportNeu, 1, nullptr},
+    {kVerbImportGDF, ".GDF", nullptr, 0, "The GDF import"},
+    {kVerbImportSAT, ".SAT", nullptr, 0, "The SAT import"},
+    {kVerbImportPLX, ".PLX", nullptr, 0, "The PLX import"},
+    {kVerbImportUTP, ".UTP", ImportUtp, 0, nullptr},
+    {kVerbImportSTL, ".STL", ImportStl, 0, nullptr},
+    {kVerbImportRAW, ".RAW", ImportRaw, 0, nullptr},
+    {kVerbImportWRL, ".WRL", ImportWrl, 1, nullptr},
+    {kVerbImportOBJ, ".OBJ", ImportObj, 0, nullptr},
+    {kVerbImportOFE, ".OFE", ImportOfe, 0, nullptr},
+};
+
+// The insert frame: the one selected object when it can serve as a frame,
+// else none (the importers then use the default frame).
+kx_OBJ InsertFrame(CommandContext &ctx)
+{
+    if (ctx.selectionAtEntry != 1)
+        return nullptr;
+    kx_OBJ o = ctx.doc->GetSelectedObject(0);
+    return o && kx_CanServeAs(o, 'F', 0) ? o : nullptr;
+}
+
+// Word 3 when it names a layer 0..255, else the current layer.
+int LayerWord(CommandContext &ctx, const std::vector<std::string> &w, size_t index)
+{
+    if (w.size() > index) {
+        const int layer = IntOf(w[index]);
+        if (layer >= 0 && layer <= 255)
+            return layer;
+    }
+    return CurrentLayer(ctx.doc);
+}
+
+// Zooms an active model view to the model once objects came in; an empty
+// box leaves the camera alone.
+void ZoomToModel(CommandContext &ctx)
+{
+    if (!ctx.modelView)
+        return;
+    BBox box;
+    kx_InitBBox(&box);
+    if (kx_GetModelBBox(ctx.doc->Model(), 1, &box) && kx_GetBBoxSize(&box) > 0.0) {
+        ctx.modelView->RememberCamera(1);
+        ctx.modelView->ZoomToBox(box.min, box.max);
+        ctx.modelView->RefreshView();
+    }
+}
+
+void ImportShared(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    const ImportRow *row = nullptr;
+    for (const ImportRow &r : kImports)
+        if (r.verb == ctx.verb)
+            row = &r;
+    if (!row)
+        return;
+    const auto w = QuoteWords(ctx.line);
+    if (w.size() < 2)
+        return;
+    if (!row->importer) {
+        ReportNotAvailable(ctx, QString::fromLatin1(row->format));
+        return;
+    }
+    kx_MODEL model = ctx.doc->Model();
+    const QString ext = QString::fromLatin1(row->ext);
+    kx_OBJ frame = InsertFrame(ctx);
+    const QString path = Interp(ctx).MakeCommandPath(QString(), FromNative(w[1]), ext);
+    const int kind = w.size() > 2 ? IntOf(w[2]) : row->defaultKind;
+    const int layer = LayerWord(ctx, w, 3);
+
+    BusyScope busy(ctx.doc->Host());
+    const int rc = row->importer(model, Native(path).c_str(), frame, kind, layer);
+    if (rc == kImportDone) {
+        RefreshAndRecord(ctx.doc);
+        kx_UpdateExtents(model);
+        ZoomToModel(ctx);
+        return;
+    }
+    if (rc == kImportCannotOpen)
+        ctx.message = QStringLiteral("Can't open file:\n") + path;
+    else if (rc == kImportFrameFailed)
+        ctx.message = QStringLiteral("Frame evaluation failed\n");
+    else
+        ctx.message.Format("Error %d while attempting to read file:\n %s", rc, path.toUtf8().constData());
+    busy.restore();
+    Interp(ctx).ReportMessage(ctx);
+}
+
+void DXFin(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    const auto w = QuoteWords(ctx.line);
+    if (w.size() < 2)
+        return;
+    kx_MODEL model = ctx.doc->Model();
+    kx_OBJ frame = InsertFrame(ctx);
+    const QString path = ModelBasedPath(ctx, w[1], QStringLiteral(".DXF"));
+    const int entities = w.size() > 2 ? IntOf(w[2]) : 63;
+    const int layer = LayerWord(ctx, w, 3);
+    const double tol = w.size() > 4 ? RealOf(w[4]) : 0.0;
+    const int ptType = w.size() > 5 && RealOf(w[5]) != 0.0 ? 1 : 0;
+    static const int kOptions[10] = {14, 6, 11, 2, 0, 0, 0, 0, 0, 0};
+
+    BusyScope busy(ctx.doc->Host());
+    const int rc = kx_ImportDXF(model, Native(path).c_str(), frame ? frame : kx_DEFAULTOBJECT, entities, layer,
+                                tol, ptType, 1, 1.0, kOptions);
+    if (rc == kDxfCannotRead)
+        ctx.message = QStringLiteral("Can't open file: ") + path;
+    else if (rc == kDxfNotDxf)
+        ctx.message.Format("Error %d while attempting to read file:\n %s", rc, path.toUtf8().constData());
+    // Objects read before a failure stay and can be undone.
+    kx_UpdateExtents(model);
+    RefreshAndRecord(ctx.doc);
+    ctx.doc->WriteHistory(QStringLiteral("Imported DXF file: ") + path);
+    if (ctx.modelView)
+        ctx.modelView->ZoomAllModel();
+    busy.restore();
+    if (!ctx.message.Text().isEmpty())
+        Interp(ctx).ReportMessage(ctx);
+}
+
+void ImportSMS(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    if (QuoteWords(ctx.line).size() < 2) {
+        ctx.message += QStringLiteral("\nFilename is required.");
+        Interp(ctx).ReportMessage(ctx);
+        return;
+    }
+    ReportNotAvailable(ctx, QStringLiteral("The SMS import"));
+}
+
+const VerbHandlerRow kRows[] = {
+    {kVerbImportTable, ImportShared}, {kVerbImport3DA, ImportShared}, {kVerbDXFin, DXFin},
+    {kVerbImportSMS, ImportSMS},      {kVerbImportNEU, ImportShared}, {kVerbImportGDF, ImportShared},
+    {kVerbImportSAT, ImportShared},   {kVerbImportPLX, ImportShared}, {kVerbImportUTP, ImportShared},
+    {kVerbImportSTL, ImportShared},   {kVerbImportRAW, ImportShared}, {kVerbImportWRL, ImportShared},
+    {kVerbImportOBJ, ImportShared},   {kVerbImportOFE, ImportShared},
+};
+
+} // namespace
 
 std::span<const VerbHandlerRow> ImportVerbs()
 {
-    return {};
+    return kRows;
 }

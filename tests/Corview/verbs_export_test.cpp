@@ -1,0 +1,199 @@
+// The export verbs of the command language, called directly: every verb
+// with good words and with bad ones, the result code and the message
+// against the texts the verbs must give, and the files read back by outside
+// readers where one is installed (OpenCASCADE for STEP, admesh for STL).
+#include "support/verb_call_c.h"
+
+#ifdef VERBS_C_HAVE_OCCT
+#include "support/occt_read_c.h"
+#endif
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+enum {
+    k3DA = 9, kPAT = 10, kNBS = 11, kPTN = 53, kUTP = 55, kGRA = 59, kPNL = 114, kSTEP = 118, kNEU = 157,
+    kSTL = 167, kOBJ = 190, kNTL = 214
+};
+
+class ExportVerbsTest : public VerbDocFixture {
+protected:
+    void SetUp() override { OpenCopy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")); }
+    VerbRun Run(int verb, const char *name, const QString &line)
+    {
+        return CallVerb(::ExportVerbs(), interp, doc, verb, QString::fromLatin1(name), line);
+    }
+    QString Saved(const QString &path) const
+    {
+        return QStringLiteral("File saved: %1\nSize: %2 bytes\n").arg(path).arg(QFileInfo(path).size());
+    }
+};
+
+struct FamilyCase {
+    int verb;
+    const char *name;
+    const char *words;
+    const char *file;
+};
+
+// Good words with nothing selected: the visible objects go to the file,
+// which is named from the words (or the model's title) in the command path
+// with the verb's extension when the name has none.
+TEST_F(ExportVerbsTest, WriteTheVisibleObjectsAndSayHowBigTheFileIs)
+{
+    const FamilyCase cases[] = {
+        {kPAT, "File.Export3D.PAT", "", "workboat.PAT"},
+        {kPAT, "File.Export3D.PAT", " \"my hull\"", "my hull.PAT"},
+        {kPAT, "File.Export3D.PAT", " part.x", "part.x"},
+        {kNBS, "File.Export3D.NBS", " a * 3", "a.NBS"},
+        {kPNL, "File.Export3D.PNL", " p 0.001 1", "p.PNL"},
+        {kNTL, "File.Export3D.NTL", " t * 0", "t.NTL"},
+        {kSTL, "File.Export3D.STL", " s", "s.STL"},
+        {kPTN, "File.Export3D.PTN", " n", "n.PTN"},
+    };
+    for (const FamilyCase &c : cases) {
+        const QString line = QString::fromLatin1(c.name) + QString::fromLatin1(c.words);
+        const VerbRun r = Run(c.verb, c.name, line);
+        const QString path = Path(c.file);
+        EXPECT_EQ(r.result, 0) << line.toStdString();
+        EXPECT_TRUE(QFileInfo(path).size() > 0) << line.toStdString();
+        EXPECT_EQ(r.message, Saved(path)) << line.toStdString();
+        EXPECT_TRUE(r.reported) << line.toStdString();
+        EXPECT_EQ(r.reportedText, r.message);
+    }
+    // The STL report lands in the current folder of the program.
+    QFile::remove(QDir::current().filePath(QStringLiteral("%STL-rpt.txt")));
+    Run(kSTL, "File.Export3D.STL", QStringLiteral("File.Export3D.STL s"));
+    EXPECT_TRUE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("%STL-rpt.txt"))));
+    QFile::remove(QDir::current().filePath(QStringLiteral("%STL-rpt.txt")));
+}
+
+TEST_F(ExportVerbsTest, EveryVerbNeedsAModel)
+{
+    for (int verb : {k3DA, kPAT, kNBS, kPTN, kUTP, kGRA, kPNL, kSTEP, kNEU, kSTL, kOBJ, kNTL}) {
+        const VerbRun r = CallVerb(::ExportVerbs(), interp, nullptr, verb, QStringLiteral("X"), QStringLiteral("X a"));
+        EXPECT_EQ(r.result, 2) << verb;
+        EXPECT_FALSE(r.reported) << verb;
+    }
+}
+
+// Failures are reported as failures, and a file of the same name that was
+// there before is neither reported as written nor removed.
+TEST_F(ExportVerbsTest, FailuresLeaveTheOldFileAndSaySoInWords)
+{
+    const QString keep = Path("keep.PAT");
+    {
+        QFile f(keep);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old contents\n");
+    }
+    Select({"keel"});
+    VerbRun r = Run(kPAT, "File.Export3D.PAT", QStringLiteral("File.Export3D.PAT keep"));
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.message, QStringLiteral("Error 52; no file was saved."));
+    QFile f(keep);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old contents\n"));
+
+    // The point-and-normal and grid exports report their failures (they
+    // used to say nothing).
+    r = Run(kPTN, "File.Export3D.PTN", QStringLiteral("File.Export3D.PTN n"));
+    EXPECT_EQ(r.message, QStringLiteral("Error 52; no file was saved."));
+    EXPECT_TRUE(r.reported);
+    doc->ClearSelection();
+    r = Run(kGRA, "File.Export3D.GRA", QStringLiteral("File.Export3D.GRA g"));
+    EXPECT_EQ(r.message, QStringLiteral("Error 59; no file was saved."));
+    EXPECT_TRUE(r.reported);
+    EXPECT_FALSE(QFileInfo::exists(Path("g.GRA")));
+
+    // A target that cannot be written (a folder of that name).
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("box.PAT")));
+    r = Run(kPAT, "File.Export3D.PAT", QStringLiteral("File.Export3D.PAT box.PAT"));
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Error 2; no file was saved.\n"))) << r.message.toStdString();
+
+    // OBJ needs a selected object.
+    r = Run(kOBJ, "File.Export3D.OBJ", QStringLiteral("File.Export3D.OBJ o"));
+    EXPECT_EQ(r.message, QStringLiteral("Error 1; no file was saved."));
+    EXPECT_FALSE(QFileInfo::exists(Path("o.OBJ")));
+}
+
+TEST_F(ExportVerbsTest, FormatsWithoutAWriterSaySo)
+{
+    const VerbRun a = Run(k3DA, "File.Export3D.3DA", QStringLiteral("File.Export3D.3DA w"));
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.message, QStringLiteral("The 3DA export is not available in this version of the program."));
+    EXPECT_FALSE(QFileInfo::exists(Path("w.3DA")));
+    const VerbRun n = Run(kNEU, "File.Export.NEU", QStringLiteral("File.Export.NEU w 2"));
+    EXPECT_EQ(n.message,
+              QStringLiteral("The Gambit neutral file export is not available in this version of the program."));
+    EXPECT_TRUE(n.reported);
+}
+
+TEST_F(ExportVerbsTest, ObjWritesTheFirstSelectedSurfaceWithItsMesh)
+{
+    Select({"transom"});
+    const VerbRun r = Run(kOBJ, "File.Export3D.OBJ", QStringLiteral("File.Export3D.OBJ o 12 8 1"));
+    EXPECT_EQ(r.message, Saved(Path("o.OBJ")));
+    QFile f(Path("o.OBJ"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_GT(text.count("\nv "), 10);
+    EXPECT_GT(text.count("\nf "), 10);
+}
+
+TEST_F(ExportVerbsTest, UtpSaysWhatItWroteOrWhyNot)
+{
+    VerbRun r = Run(kUTP, "File.Export3D.UTP", QStringLiteral("File.Export3D.UTP u"));
+    EXPECT_EQ(r.message, QStringLiteral("File saved:\n") + Path("u.UTP"));
+    EXPECT_GT(QFileInfo(Path("u.UTP")).size(), 0);
+    Select({"s0p0"});
+    r = Run(kUTP, "File.Export3D.UTP", QStringLiteral("File.Export3D.UTP u2"));
+    EXPECT_EQ(r.message, QStringLiteral("No surfaces were selected."));
+    EXPECT_FALSE(QFileInfo::exists(Path("u2.UTP")));
+}
+
+// admesh reads the binary STL; its facet count matches the size of the
+// file, and the symmetry switch doubles it (the model is mirrored in y).
+TEST_F(ExportVerbsTest, StlIsReadByAdmeshAndFollowsTheSymmetrySwitch)
+{
+    Select({"transom"});
+    VerbRun r = Run(kSTL, "File.Export3D.STL", QStringLiteral("File.Export3D.STL half 0"));
+    ASSERT_EQ(r.message, Saved(Path("half.STL")));
+    interp.SetSymmetry(true);
+    r = Run(kSTL, "File.Export3D.STL", QStringLiteral("File.Export3D.STL both 0"));
+    ASSERT_EQ(r.message, Saved(Path("both.STL")));
+    const qint64 half = (QFileInfo(Path("half.STL")).size() - 84) / 50;
+    const qint64 both = (QFileInfo(Path("both.STL")).size() - 84) / 50;
+    EXPECT_EQ((QFileInfo(Path("half.STL")).size() - 84) % 50, 0);
+    EXPECT_GT(half, 0);
+    EXPECT_EQ(both, 2 * half);
+    if (QStandardPaths::findExecutable(QStringLiteral("admesh")).isEmpty())
+        GTEST_SKIP() << "admesh is not installed";
+    QProcess p;
+    p.start(QStringLiteral("admesh"), {Path("half.STL")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Number of facets\\s*:\\s*(\\d+)")).match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_EQ(m.captured(1).toLongLong(), half);
+}
+
+TEST_F(ExportVerbsTest, StepOfTheSelectionIsReadByOpenCascade)
+{
+    Select({"transom", "deck"});
+    const VerbRun r = Run(kSTEP, "File.Export3D.STEP", QStringLiteral("File.Export3D.STEP st"));
+    ASSERT_EQ(r.message, Saved(Path("st.STP")));
+#ifdef VERBS_C_HAVE_OCCT
+    const OcctCounts c = OcctReadStep(Path("st.STP").toStdString());
+    EXPECT_TRUE(c.read);
+    EXPECT_EQ(c.faces, 2);
+#else
+    GTEST_SKIP() << "OpenCASCADE is not installed";
+#endif
+}
+
+} // namespace

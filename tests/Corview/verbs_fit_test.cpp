@@ -1,0 +1,193 @@
+// The curve and surface fitting verbs, called directly: the curves and
+// surfaces they make checked against their definition (straight lines at
+// the Greville abscissae, fits through the curve's own points), the words
+// that make them do nothing, the texts they report, and the stop request.
+#include "support/verb_call_c.h"
+
+#include <cmath>
+
+namespace {
+
+enum { kMakeCCurve = 7, kMakeBCurve = 45, kBCurveFit = 56, kWFCurveFit = 58, kIrrBFit = 82, kMakeBSurface = 85,
+       kTestApprox = 103, kNUBCurveFit = 134, kNUBSurfFit = 218 };
+
+class FitVerbsTest : public VerbDocFixture {
+protected:
+    void SetUp() override { OpenCopy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")); }
+    VerbRun Run(int verb, const char *name, const QString &line, bool (*stop)() = nullptr)
+    {
+        return CallVerb(FittingVerbs(), interp, doc, verb, QString::fromLatin1(name), line, stop);
+    }
+    std::array<double, 3> At(kx_OBJ o)
+    {
+        std::array<double, 3> p{0, 0, 0};
+        EXPECT_TRUE(kx_EvalPoint(o, p.data()));
+        return p;
+    }
+    // The last object of the selection (the verbs leave the new objects
+    // selected, the curve last).
+    kx_OBJ LastSelected() { return doc->GetSelectedObject(doc->GetCurrentSelectionSetSize() - 1); }
+};
+
+TEST_F(FitVerbsTest, EveryVerbNeedsAModel)
+{
+    for (int verb : {kMakeCCurve, kMakeBCurve, kBCurveFit, kWFCurveFit, kIrrBFit, kMakeBSurface, kTestApprox,
+                     kNUBCurveFit, kNUBSurfFit}) {
+        const VerbRun r = CallVerb(FittingVerbs(), interp, nullptr, verb, QStringLiteral("X"), QStringLiteral("X 4"));
+        EXPECT_EQ(r.result, 2) << verb;
+    }
+}
+
+// A cubic BCurve of four control points between two points: the ends are
+// the points themselves, the inner control points lie on the chord at the
+// Greville abscissae 1/3 and 2/3.
+TEST_F(FitVerbsTest, TwoPointCurvesLieOnTheChord)
+{
+    Select({"s0p0", "s5p3"});
+    const VerbRun r = Run(kMakeBCurve, "MakeBCurve", QStringLiteral("MakeBCurve 4"));
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.message, QStringLiteral("MakeBCurve: okay=1  rms= 0.00e+00"));
+    kx_OBJ curve = LastSelected();
+    ASSERT_EQ(kx_GetObjectType(curve), KX_TYPE_BCURVE);
+    ASSERT_EQ(doc->GetCurrentSelectionSetSize(), 3); // two new inner points and the curve
+    const auto a = At(Obj("s0p0")), b = At(Obj("s5p3"));
+    for (int i = 0; i < 2; ++i) {
+        const auto p = At(doc->GetSelectedObject(i));
+        const double g = (i + 1) / 3.0;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(p[c], (1 - g) * a[c] + g * b[c], 6e-4); // written at the model's 3 places
+    }
+
+    // Linear: divisions of nc - 1 by 1.
+    Select({"s0p0", "s5p3"});
+    Run(kMakeBCurve, "MakeBCurve", QStringLiteral("MakeBCurve 5 1 lin"));
+    kx_OBJ lin = Obj("lin");
+    ASSERT_NE(lin, nullptr);
+    int32_t div[4] = {0, 0, 0, 0};
+    int count = 4;
+    ASSERT_EQ(kx_GetObjectDivisions(lin, div, &count), 1);
+    EXPECT_EQ(div[0], 4);
+    EXPECT_EQ(div[1], 1);
+
+    // A CCurve of order at most 4.
+    Select({"s0p0", "s5p3"});
+    const VerbRun c = Run(kMakeCCurve, "MakeCCurve", QStringLiteral("MakeCCurve 6 5 cc"));
+    EXPECT_EQ(c.message, QStringLiteral("MakeCCurve: okay=1  rms= 0.00e+00"));
+    ASSERT_NE(Obj("cc"), nullptr);
+    EXPECT_EQ(kx_GetObjectType(Obj("cc")), KX_TYPE_CCURVE);
+    EXPECT_EQ(kx_GetObjectError(Obj("cc")), 0);
+}
+
+TEST_F(FitVerbsTest, WrongSelectionsDoNothingOrSayWhy)
+{
+    const int objects = kx_NObjects(model);
+    struct Case {
+        int verb;
+        const char *name;
+        std::initializer_list<const char *> selection;
+        const char *line;
+        const char *message; // null: nothing reported
+    } cases[] = {
+        {kMakeBCurve, "MakeBCurve", {"s0p0"}, "MakeBCurve 4", nullptr},
+        {kMakeBCurve, "MakeBCurve", {"s0p0", "s1p0"}, "MakeBCurve", nullptr},
+        {kMakeCCurve, "MakeCCurve", {"s0p0", "s1p0", "s2p0"}, "MakeCCurve 4", nullptr},
+        {kBCurveFit, "BCurveFit", {"s0p0"}, "BCurveFit 4",
+         "The object selected for BCurveFit/n must be a curve or snake."},
+        {kBCurveFit, "BCurveFit", {"keel"}, "BCurveFit 500", "Curve has insufficient subdivisions."},
+        {kIrrBFit, "IrrBFit", {"s0p0"}, "IrrBFit 6", nullptr},
+        {kIrrBFit, "IrrBFit", {"keel"}, "IrrBFit", nullptr},
+        {kMakeBSurface, "MakeBSurface", {"s0p0", "s5p0", "s0p3", "s5p3"}, "MakeBSurface * 0 3 3 4", nullptr},
+        {kMakeBSurface, "MakeBSurface", {"s0p0", "s5p0", "s0p3", "keel"}, "MakeBSurface * 0 3 3 4 4", nullptr},
+        {kNUBCurveFit, "NUBCurveFit", {"s0p0"}, "NUBCurveFit", "Requires curve or snake selected."},
+        {kNUBSurfFit, "NUBSurfFit", {"keel"}, "NUBSurfFit", "Requires 1 surface selected."},
+        {kTestApprox, "TestApprox", {"s0p0"}, "TestApprox", "No object to approximate."},
+        {kWFCurveFit, "WFCurveFit", {"keel"}, "WFCurveFit", nullptr},
+    };
+    for (const Case &c : cases) {
+        doc->ClearSelection();
+        for (const char *n : c.selection)
+            doc->AppendToSelection(Obj(n));
+        const VerbRun r = Run(c.verb, c.name, QString::fromLatin1(c.line));
+        EXPECT_EQ(r.result, 0) << c.line;
+        if (c.message) {
+            EXPECT_EQ(r.message, QString::fromLatin1(c.message)) << c.line;
+            EXPECT_TRUE(r.reported) << c.line;
+        } else {
+            EXPECT_FALSE(r.reported) << c.line << ": " << r.reportedText.toStdString();
+        }
+        EXPECT_EQ(kx_NObjects(model), objects) << c.line;
+    }
+    // Name conflict of MakeBSurface.
+    Select({"s0p0", "s5p0", "s0p3", "s5p3"});
+    const VerbRun r = Run(kMakeBSurface, "MakeBSurface", QStringLiteral("MakeBSurface hull 0 3 3 4 4"));
+    EXPECT_EQ(r.message, QStringLiteral("Command: MakeBSurface hull 0 3 3 4 4\nName conflict."));
+}
+
+// BCurveFit with nc below 4 fits 4 control points; the fit passes close to
+// the curve it fits.
+TEST_F(FitVerbsTest, CurveFitsFollowTheCurve)
+{
+    Select({"keel"});
+    VerbRun r = Run(kBCurveFit, "BCurveFit", QStringLiteral("BCurveFit 2 0 kfit"));
+    ASSERT_TRUE(r.message.startsWith(QStringLiteral("BCurveFit: okay=1  rms= "))) << r.message.toStdString();
+    kx_OBJ fit = Obj("kfit");
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 5); // four control points and the curve
+    EXPECT_EQ(LastSelected(), fit);
+    // Application.BCurveFit reaches the same handler by number.
+    EXPECT_EQ(FittingVerbs().size(), 9u);
+
+    Select({"keel"});
+    r = Run(kIrrBFit, "IrrBFit", QStringLiteral("IrrBFit 6 3 irr"));
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("irr\nnv=6 rmsn= "))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains(QStringLiteral("\nmax.dev. "))) << r.message.toStdString();
+    ASSERT_NE(Obj("irr"), nullptr);
+    // The keel is a cubic through six points in a plane: the fit of six
+    // vertices stays within millimetres of it.
+    const double rmsn = r.message.section(QStringLiteral("rmsn= "), 1).section(QLatin1Char('\n'), 0, 0).toDouble();
+    EXPECT_LT(rmsn, 0.01);
+
+    Select({"keel"});
+    r = Run(kNUBCurveFit, "NUBCurveFit", QStringLiteral("NUBCurveFit 0"));
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("err = 0  rms = "))) << r.message.toStdString();
+    EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_NURBCURVE), 1);
+
+    const int before = kx_NObjects(model);
+    Select({"keel"});
+    r = Run(kTestApprox, "TestApprox", QStringLiteral("TestApprox"));
+    EXPECT_FALSE(r.reported);
+    EXPECT_GT(kx_NObjects(model), before);
+}
+
+TEST_F(FitVerbsTest, SurfacesFromFourPointsAndFits)
+{
+    Select({"s0p0", "s5p0", "s0p3", "s5p3"});
+    VerbRun r = Run(kMakeBSurface, "MakeBSurface", QStringLiteral("MakeBSurface flat 0 3 3 4 4"));
+    EXPECT_FALSE(r.reported);
+    kx_OBJ flat = Obj("flat");
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(kx_GetObjectClass(flat), KX_CLASS_SURFACE);
+    EXPECT_EQ(doc->CurrentObject(), flat);
+
+    Select({"transom"});
+    const int surfaces = kx_NObjectsOfClass(model, KX_CLASS_SURFACE, 0);
+    r = Run(kNUBSurfFit, "NUBSurfFit", QStringLiteral("NUBSurfFit 3 8 3 8 0.001 1 1"));
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("err = 0  rms = "))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.endsWith(QLatin1Char(' ')));
+    EXPECT_EQ(kx_NObjectsOfClass(model, KX_CLASS_SURFACE, 0), surfaces + 1);
+}
+
+// A stop request between the steps of a fit leaves the model as it was.
+TEST_F(FitVerbsTest, StopLeavesTheModelUnchanged)
+{
+    const int before = kx_NObjects(model);
+    Select({"keel"});
+    const VerbRun r = Run(kBCurveFit, "BCurveFit", QStringLiteral("BCurveFit 6"), [] { return true; });
+    EXPECT_TRUE(r.message.endsWith(QStringLiteral("\nStopped; nothing was added to the model.")));
+    EXPECT_EQ(kx_NObjects(model), before);
+    Select({"transom"});
+    Run(kNUBSurfFit, "NUBSurfFit", QStringLiteral("NUBSurfFit"), [] { return true; });
+    EXPECT_EQ(kx_NObjects(model), before);
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// The import verbs of the command language, called directly: files written
+// by the export verbs (or the example offsets file) read back into the
+// model, the missing and unreadable files reported in the verbs' words, and
+// the formats without a reader in this version saying so.
+#include "support/verb_call_c.h"
+
+namespace {
+
+enum { kTable = 51, k3DA = 52, kDXFin = 136, kSMS = 148, kNEU = 158, kGDF = 170, kSAT = 171, kPLX = 176,
+       kUTP = 181, kSTL = 182, kRAW = 183, kWRL = 186, kOBJ = 189, kOFE = 212 };
+
+class ImportVerbsTest : public VerbDocFixture {
+protected:
+    void SetUp() override { OpenCopy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")); }
+    VerbRun Run(int verb, const char *name, const QString &line)
+    {
+        return CallVerb(ImportVerbs(), interp, doc, verb, QString::fromLatin1(name), line);
+    }
+    VerbRun Export(int verb, const char *name, const QString &line)
+    {
+        std::span<const VerbHandlerRow> rows = verb == 135 ? OffsetsIgesDxfVerbs() : ExportVerbs();
+        return CallVerb(rows, interp, doc, verb, QString::fromLatin1(name), line);
+    }
+    int Undos() const
+    {
+        int n = 0;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
+            n += doc->UndoAge(i) != -1;
+        return n;
+    }
+};
+
+TEST_F(ImportVerbsTest, EveryVerbNeedsAModel)
+{
+    for (int verb : {kTable, k3DA, kDXFin, kSMS, kNEU, kGDF, kSAT, kPLX, kUTP, kSTL, kRAW, kWRL, kOBJ, kOFE}) {
+        const VerbRun r = CallVerb(ImportVerbs(), interp, nullptr, verb, QStringLiteral("X"), QStringLiteral("X a"));
+        EXPECT_EQ(r.result, 2) << verb;
+    }
+}
+
+struct RoundTrip {
+    int exportVerb;
+    const char *exportName;
+    const char *exportLine;
+    int importVerb;
+    const char *importName;
+    const char *importLine;
+    int meshes; // triangle meshes the import adds
+};
+
+// Meshes written by the exports come back as triangle meshes on the layer
+// the words give (or the current one), with an undo image and no message.
+TEST_F(ImportVerbsTest, MeshesComeBackOnTheLayerAsked)
+{
+    Select({"transom"});
+    const RoundTrip cases[] = {
+        {167, "File.Export3D.STL", "File.Export3D.STL m", kSTL, "ImportSTL", "ImportSTL m 0 7", 1},
+        {167, "File.Export3D.STL", "File.Export3D.STL b 0", kSTL, "ImportSTL", "ImportSTL b.STL 0 300", 1},
+        {190, "File.Export3D.OBJ", "File.Export3D.OBJ o", kOBJ, "ImportOBJ", "ImportOBJ o 0 7", 1},
+        {55, "File.Export3D.UTP", "File.Export3D.UTP u", kUTP, "ImportUTP", "ImportUTP u 0 7", 1},
+    };
+    doc->SetCurrentLayer(3);
+    for (const RoundTrip &c : cases) {
+        const VerbRun e = Export(c.exportVerb, c.exportName, QString::fromLatin1(c.exportLine));
+        ASSERT_TRUE(e.message.startsWith(QStringLiteral("File saved"))) << e.message.toStdString();
+        const int before = kx_NObjectsOfClass(model, KX_CLASS_TRIMESH, 0);
+        const int undos = Undos();
+        const VerbRun r = Run(c.importVerb, c.importName, QString::fromLatin1(c.importLine));
+        EXPECT_EQ(r.result, 0) << c.importLine;
+        EXPECT_FALSE(r.reported) << c.importLine << ": " << r.reportedText.toStdString();
+        EXPECT_EQ(kx_NObjectsOfClass(model, KX_CLASS_TRIMESH, 0), before + c.meshes) << c.importLine;
+        EXPECT_GE(Undos(), std::min(undos + 1, int(CVzfDoc::kUndoSlots))) << c.importLine;
+        SDAH meshes{0, nullptr};
+        kx_ListObjectsOfClass(model, KX_CLASS_TRIMESH, 0, &meshes);
+        ASSERT_GT(meshes.count, 0);
+        const bool layerWord = QByteArray(c.importLine).endsWith(" 7");
+        EXPECT_EQ(kx_GetObjectLayer(meshes.data[meshes.count - 1]), layerWord ? 7 : 3) << c.importLine;
+        kx_RedimSDAH(&meshes, 0);
+    }
+}
+
+TEST_F(ImportVerbsTest, OffsetsFileBecomesStationCurves)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/box_barge.ofe"), Path("barge.OFE")));
+    const int before = kx_NObjectsOfType(model, KX_TYPE_BCURVE);
+    const VerbRun r = Run(kOFE, "ImportOFE", QStringLiteral("ImportOFE barge"));
+    EXPECT_FALSE(r.reported) << r.reportedText.toStdString();
+    EXPECT_GT(kx_NObjectsOfType(model, KX_TYPE_BCURVE), before);
+}
+
+TEST_F(ImportVerbsTest, MissingAndUnreadableFilesAreReported)
+{
+    const int before = kx_NObjects(model);
+    struct Case {
+        int verb;
+        const char *name;
+        const char *ext;
+    } cases[] = {{kSTL, "ImportSTL", ".STL"}, {kRAW, "ImportRAW", ".RAW"}, {kOBJ, "ImportOBJ", ".OBJ"},
+                 {kUTP, "ImportUTP", ".UTP"}, {kWRL, "ImportWRL", ".WRL"}, {kNEU, "File.Import.NEU", ".NEU"},
+                 {kOFE, "ImportOFE", ".OFE"}};
+    for (const Case &c : cases) {
+        const VerbRun r = Run(c.verb, c.name, QString::fromLatin1(c.name) + QStringLiteral(" nothere"));
+        EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(r.message, QStringLiteral("Can't open file:\n") + Path("nothere") + QString::fromLatin1(c.ext))
+            << c.name;
+        EXPECT_TRUE(r.reported);
+    }
+    // A file that is not what its extension says.
+    {
+        QFile f(Path("junk.OBJ"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is no mesh\n");
+    }
+    const VerbRun r = Run(kOBJ, "ImportOBJ", QStringLiteral("ImportOBJ junk"));
+    EXPECT_EQ(r.message, QStringLiteral("Error %1 while attempting to read file:\n %2")
+                             .arg(KX_OBJ_NO_MESH)
+                             .arg(Path("junk.OBJ")));
+    EXPECT_EQ(kx_NObjects(model), before);
+    // Without a file name nothing happens.
+    const VerbRun none = Run(kSTL, "ImportSTL", QStringLiteral("ImportSTL"));
+    EXPECT_EQ(none.result, 0);
+    EXPECT_FALSE(none.reported);
+}
+
+TEST_F(ImportVerbsTest, FormatsWithoutAReaderSaySo)
+{
+    const struct {
+        int verb;
+        const char *name;
+        const char *text;
+    } cases[] = {{kTable, "ImportTable", "The table import"}, {k3DA, "Import3DA", "The 3DA import"},
+                 {kGDF, "ImportGDF", "The GDF import"},       {kSAT, "ImportSAT", "The SAT import"},
+                 {kPLX, "ImportPLX", "The PLX import"}};
+    for (const auto &c : cases) {
+        VerbRun r = Run(c.verb, c.name, QString::fromLatin1(c.name) + QStringLiteral(" a 1 3"));
+        EXPECT_EQ(r.message,
+                  QString::fromLatin1(c.text) + QStringLiteral(" is not available in this version of the program."));
+        r = Run(c.verb, c.name, QString::fromLatin1(c.name));
+        EXPECT_FALSE(r.reported) << c.name;
+    }
+    VerbRun r = Run(kSMS, "ImportSMS", QStringLiteral("ImportSMS"));
+    EXPECT_EQ(r.message, QStringLiteral("Command: ImportSMS\nFilename is required."));
+    r = Run(kSMS, "ImportSMS", QStringLiteral("ImportSMS a 1"));
+    EXPECT_EQ(r.message, QStringLiteral("The SMS import is not available in this version of the program."));
+}
+
+TEST_F(ImportVerbsTest, DxfComesBackAndIsRecorded)
+{
+    Select({"keel", "chine"});
+    ASSERT_TRUE(Export(135, "DXFout", QStringLiteral("DXFout d")).message.startsWith(QStringLiteral("File saved")));
+    const int before = kx_NObjects(model);
+    VerbRun r = Run(kDXFin, "DXFin", QStringLiteral("DXFin d"));
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.reportedText, QStringLiteral("Command: DXFin d"));
+    EXPECT_GT(kx_NObjects(model), before);
+    QFile h(doc->GetHistoryFileName());
+    ASSERT_TRUE(h.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(h.readAll().contains(("Imported DXF file: " + Path("d.DXF")).toUtf8()));
+
+    r = Run(kDXFin, "DXFin", QStringLiteral("DXFin nothere"));
+    EXPECT_EQ(r.message, QStringLiteral("Can't open file: ") + Path("nothere.DXF"));
+    r = Run(kDXFin, "DXFin", QStringLiteral("DXFin"));
+    EXPECT_FALSE(r.reported);
+}
+
+} // namespace
