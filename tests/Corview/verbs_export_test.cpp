@@ -120,6 +120,50 @@ TEST_F(ExportVerbsTest, FailuresLeaveTheOldFileAndSaySoInWords)
     EXPECT_FALSE(QFileInfo::exists(Path("o.OBJ")));
 }
 
+// Every writer refuses a target it cannot replace (here a folder of that
+// name) in words, and says that no file was saved.
+TEST_F(ExportVerbsTest, UnwritableTargetsAreFailuresOfEveryWriter)
+{
+    const struct {
+        int verb;
+        const char *name;
+        const char *file;
+        int code;
+    } cases[] = {{kPAT, "File.Export3D.PAT", "x.PAT", 2}, {kNBS, "File.Export3D.NBS", "x.NBS", 2},
+                 {kPNL, "File.Export3D.PNL", "x.PNL", 2}, {kNTL, "File.Export3D.NTL", "x.NTL", 2},
+                 {kSTL, "File.Export3D.STL", "x.STL", 2}, {kOBJ, "File.Export3D.OBJ", "x.OBJ", 2},
+                 {kSTEP, "File.Export3D.STEP", "x.STP", KX_ERR_OPEN_FILE}, {kPTN, "File.Export3D.PTN", "x.PTN", 2}};
+    Select({"transom"});
+    for (const auto &c : cases) {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(c.file)));
+        const VerbRun r = Run(c.verb, c.name, QString::fromLatin1(c.name) + QStringLiteral(" ") + c.file);
+        EXPECT_EQ(r.result, 0);
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("Error %1; no file was saved.").arg(c.code)))
+            << c.name << ": " << r.message.toStdString();
+        EXPECT_TRUE(QFileInfo(Path(c.file)).isDir());
+    }
+    const VerbRun r = Run(kUTP, "File.Export3D.UTP", QStringLiteral("File.Export3D.UTP x.PAT"));
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Could not open file:\n") + Path("x.PAT")));
+}
+
+// A solid's grid goes to the GRA file under a heading with the title.
+TEST_F(ExportVerbsTest, GraWritesTheGridOfTheSolids)
+{
+    SDAH unresolved{0, nullptr};
+    kx_OBJ solid = kx_CreateObjectFromSyntax(model, "RuledSolid rs 3 1 4x1 4x1 2x1 0 / * transom deck ;", &unresolved);
+    kx_RedimSDAH(&unresolved, 0);
+    ASSERT_NE(solid, nullptr);
+    ASSERT_EQ(kx_GetObjectClass(solid), KX_CLASS_SOLID);
+    ASSERT_TRUE(kx_ForceValidTable(solid)) << kx_GetObjectError(solid);
+    const VerbRun r = Run(kGRA, "File.Export3D.GRA", QStringLiteral("File.Export3D.GRA g"));
+    EXPECT_EQ(r.message, Saved(Path("g.GRA")));
+    QFile f(Path("g.GRA"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readLine().startsWith("3-D grid made from workboat.vz2  "));
+    EXPECT_EQ(f.readLine(), QByteArray("\n"));
+    EXPECT_GT(f.readAll().count('\n'), 10);
+}
+
 TEST_F(ExportVerbsTest, FormatsWithoutAWriterSaySo)
 {
     const VerbRun a = Run(k3DA, "File.Export3D.3DA", QStringLiteral("File.Export3D.3DA w"));

@@ -88,6 +88,38 @@ TEST_F(ImportVerbsTest, OffsetsFileBecomesStationCurves)
     EXPECT_GT(kx_NObjectsOfType(model, KX_TYPE_BCURVE), before);
 }
 
+TEST_F(ImportVerbsTest, PointCloudsAndRawTrianglesComeIn)
+{
+    {
+        QFile f(Path("cloud.WRL"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#VRML V1.0 ascii\nSeparator {\n Shape {\n  Coordinate3 {\n   point [\n"
+                "    0 0 0,\n    1 0 0,\n    2 0 0,\n    3 0 0\n   ]\n  }\n }\n}\n");
+    }
+    const int points = kx_NObjectsOfClass(model, KX_CLASS_POINT, 0);
+    VerbRun r = Run(kWRL, "ImportWRL", QStringLiteral("ImportWRL cloud"));
+    EXPECT_FALSE(r.reported) << r.reportedText.toStdString();
+    EXPECT_GT(kx_NObjectsOfClass(model, KX_CLASS_POINT, 0), points);
+
+    {
+        QFile f(Path("tri.RAW"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0 0 0\n1 0 0\n0 1 0\n");
+        QFile g(Path("short.RAW"));
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        g.write("0 0 0\n1 0 0\n");
+    }
+    const int meshes = kx_NObjectsOfClass(model, KX_CLASS_TRIMESH, 0);
+    r = Run(kRAW, "ImportRAW", QStringLiteral("ImportRAW tri"));
+    EXPECT_FALSE(r.reported) << r.reportedText.toStdString();
+    EXPECT_EQ(kx_NObjectsOfClass(model, KX_CLASS_TRIMESH, 0), meshes + 1);
+    r = Run(kRAW, "ImportRAW", QStringLiteral("ImportRAW short"));
+    EXPECT_EQ(r.message, QStringLiteral("Error %1 while attempting to read file:\n %2")
+                             .arg(KX_RAW_SHORT_TRIANGLE)
+                             .arg(Path("short.RAW")));
+    EXPECT_EQ(kx_NObjectsOfClass(model, KX_CLASS_TRIMESH, 0), meshes + 1);
+}
+
 TEST_F(ImportVerbsTest, MissingAndUnreadableFilesAreReported)
 {
     const int before = kx_NObjects(model);
