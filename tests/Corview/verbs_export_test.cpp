@@ -9,6 +9,9 @@
 #endif
 
 #include <QProcess>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -162,6 +165,50 @@ TEST_F(ExportVerbsTest, GraWritesTheGridOfTheSolids)
     EXPECT_TRUE(f.readLine().startsWith("3-D grid made from workboat.vz2  "));
     EXPECT_EQ(f.readLine(), QByteArray("\n"));
     EXPECT_GT(f.readAll().count('\n'), 10);
+}
+
+// A disk that fills up during the write (a file-size limit stands in for
+// it): the export fails in words and the old file stays as it was.
+TEST_F(ExportVerbsTest, FullDiskFailsInWordsAndKeepsTheOldFile)
+{
+    const QString target = Path("full.PAT");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old\n");
+    }
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const VerbRun r = Run(kPAT, "File.Export3D.PAT", QStringLiteral("File.Export3D.PAT full"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("Error 2; no file was saved.\n"))) << r.message.toStdString();
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old\n"));
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("full.PAT.*")}, QDir::Files).size(), 0);
+}
+
+// Without a command path a name is taken relative to the model's folder;
+// a full stop in a folder's name is no extension.
+TEST_F(ExportVerbsTest, NamesAreRelativeToTheModelsFolder)
+{
+    doc->OnCloseDocument();
+    delete doc;
+    doc = nullptr;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("v1.2")));
+    const QString copy = dir.filePath(QStringLiteral("v1.2/boat.vz2"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    OpenCopyInPlace(copy);
+    interp.SetCommandPath(QString());
+    const VerbRun r = Run(kPAT, "File.Export3D.PAT", QStringLiteral("File.Export3D.PAT part"));
+    EXPECT_EQ(r.message, Saved(dir.filePath(QStringLiteral("v1.2/part.PAT"))));
 }
 
 TEST_F(ExportVerbsTest, FormatsWithoutAWriterSaySo)

@@ -79,6 +79,23 @@ TEST_F(ImportVerbsTest, MeshesComeBackOnTheLayerAsked)
     }
 }
 
+// Without a command path the shared importers take a name relative to the
+// program's current folder.
+TEST_F(ImportVerbsTest, NamesAreRelativeToTheCurrentFolder)
+{
+    Select({"transom"});
+    ASSERT_TRUE(Export(167, "File.Export3D.STL", QStringLiteral("File.Export3D.STL here"))
+                    .message.startsWith(QStringLiteral("File saved")));
+    interp.SetCommandPath(QString());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const int meshes = kx_NObjectsOfClass(model, KX_CLASS_TRIMESH, 0);
+    const VerbRun r = Run(kSTL, "ImportSTL", QStringLiteral("ImportSTL here"));
+    QDir::setCurrent(before);
+    EXPECT_EQ(r.message, QStringLiteral("Command: ImportSTL here"));
+    EXPECT_EQ(kx_NObjectsOfClass(model, KX_CLASS_TRIMESH, 0), meshes + 1);
+}
+
 TEST_F(ImportVerbsTest, OffsetsFileBecomesStationCurves)
 {
     ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/box_barge.ofe"), Path("barge.OFE")));
