@@ -182,13 +182,10 @@ int CurrentLayer(CVzfDoc *doc)
     return doc->CurrentLayer();
 }
 
-void RefreshAndRecord(CVzfDoc *doc, bool undoFirst)
+void RefreshAndRecord(CVzfDoc *doc)
 {
-    if (undoFirst)
-        doc->SaveUndoImage();
     doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
-    if (!undoFirst)
-        doc->SaveUndoImage();
+    doc->SaveUndoImage();
 }
 
 } // namespace verbc

@@ -101,8 +101,8 @@ DxfOptions &DxfOptionsOf(CVzfDoc *doc);
 
 // The current layer of the document.
 int CurrentLayer(CVzfDoc *doc);
-// Refreshes every view with a hint and adds an undo image.
-void RefreshAndRecord(CVzfDoc *doc, bool undoFirst = false);
+// Refreshes every view after a change of objects, then adds an undo image.
+void RefreshAndRecord(CVzfDoc *doc);
 
 // Polls the command's stop request (the Stop dialog sets it); false when
 // the command may go on.

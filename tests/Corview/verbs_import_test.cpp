@@ -70,6 +70,7 @@ TEST_F(ImportVerbsTest, MeshesComeBackOnTheLayerAsked)
         EXPECT_FALSE(r.reported) << c.importLine << ": " << r.reportedText.toStdString();
         EXPECT_EQ(kx_NObjectsOfClass(model, KX_CLASS_TRIMESH, 0), before + c.meshes) << c.importLine;
         EXPECT_GE(Undos(), std::min(undos + 1, int(CVzfDoc::kUndoSlots))) << c.importLine;
+        EXPECT_TRUE(doc->IsModified()) << c.importLine;
         SDAH meshes{0, nullptr};
         kx_ListObjectsOfClass(model, KX_CLASS_TRIMESH, 0, &meshes);
         ASSERT_GT(meshes.count, 0);
