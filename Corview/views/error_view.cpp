@@ -9,6 +9,7 @@
 
 #include <kxkernel/analysis.h>
 #include <kxkernel/object.h>
+#include <kxkernel/strutil.h>
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -137,7 +138,9 @@ bool CErrorView::OnSaveTextFile() {
                                                  {{QStringLiteral("TXT File"), QStringLiteral("*.TXT")}},
                                                  QStringLiteral("TXT")});
     if (path.isEmpty()) return false;
-    const QByteArray report = ErrorListReport(doc->Model(), m_showAll != 0, KernelDateTime());
+    char stamp[22] = {0};
+    kx_DateTime(int(sizeof stamp), stamp);
+    const QByteArray report = ErrorListReport(doc->Model(), m_showAll != 0, QString::fromLatin1(stamp));
     AtomicFile file(path);
     if (!file.open() || !file.write(report.constData(), std::size_t(report.size())) || !file.commit()) {
         const QString reason = file.errorString();

@@ -213,7 +213,9 @@ TEST_F(MainFrameTest, MenusAreTheMenuTableAndRunTheCommandTable) {
     for (QAction *a : items) {
         const CommandRow *row = table.Find(a->data().toInt());
         ASSERT_NE(row, nullptr) << a->text().toStdString();
-        if (!table.Bound(*row)) EXPECT_FALSE(a->isEnabled()) << row->name;
+        if (!table.Bound(*row)) {
+            EXPECT_FALSE(a->isEnabled()) << row->name;
+        }
     }
     for (QAction *a : items) {
         if (a->text() == QLatin1String("&Save") || a->text() == QLatin1String("&Undo")) {
