@@ -222,15 +222,15 @@ QIcon CommandIcon(int command) {
         DrawArrow(p, QLatin1String(pic.text), pic.glyph == Glyph::Pan);
         break;
     case Glyph::Filter:
-        // A funnel with the class's letter.
+        // The class's letter beside a small funnel.
         p.setPen(QPen(colour, 1));
-        p.setBrush(QColor(255, 240, 180));
-        p.drawPolygon(QPolygonF({QPointF(0.5, 0.5), QPointF(15.5, 0.5), QPointF(10, 7), QPointF(10, 14.5),
-                                 QPointF(6, 14.5), QPointF(6, 7)}));
+        p.setBrush(QColor(255, 225, 120));
+        p.drawPolygon(QPolygonF({QPointF(8.5, 3.5), QPointF(15.5, 3.5), QPointF(13, 8), QPointF(13, 13.5),
+                                 QPointF(11, 13.5), QPointF(11, 8)}));
         p.setPen(Qt::black);
-        font.setPixelSize(8);
+        font.setPixelSize(11);
         p.setFont(font);
-        p.drawText(QRect(0, 0, 16, 8), Qt::AlignCenter, QLatin1String(pic.text));
+        p.drawText(QRect(0, 0, 9, 15), Qt::AlignCenter, QLatin1String(pic.text));
         break;
     case Glyph::Show:
     case Glyph::Hide:

@@ -123,6 +123,8 @@ bool CMainFrame::CreateBars() {
     };
     m_createPalette->SetButtons(createIds);
     m_createPalette->RestoreLayout();
+    // A row of its own under the main toolbar.
+    addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, m_createPalette);
     m_createPalette->setVisible(
         profile.getYes(QStringLiteral("Create_Palette"), QStringLiteral("Visible"), QStringLiteral("yes")));
@@ -150,18 +152,27 @@ void CMainFrame::SaveBarLayouts() {
 }
 
 void CMainFrame::UpdateWorkspaceItems() {
+    // A button is enabled as its menu item is (the menus' rules), or by
+    // its command alone when it has no menu item.
+    std::map<int, bool> menuState;
+    for (const MenuItem &item : m_items)
+        menuState[item.action->data().toInt()] = item.action->isEnabled();
+    auto enabled = [&](int id) {
+        const auto it = menuState.find(id);
+        return it != menuState.end() ? it->second : CommandEnabled(id);
+    };
     for (CVZFToolBar *bar : {m_mainToolBar, m_createPalette}) {
         if (!bar) continue;
         for (QAction *a : bar->actions())
             if (!a->isSeparator()) {
                 const int id = a->data().toInt();
                 // The Create palette's buttons work while a model is active.
-                a->setEnabled(bar == m_createPalette ? ActiveDocument() != nullptr : CommandEnabled(id));
+                a->setEnabled(bar == m_createPalette ? ActiveDocument() != nullptr : enabled(id));
             }
     }
     if (m_cameraPalette)
         for (QAction *a : m_cameraPalette->Actions())
-            a->setEnabled(CommandEnabled(a->data().toInt()));
+            a->setEnabled(enabled(a->data().toInt()));
     // The bar toggles carry a check while their bar is shown.
     for (const MenuItem &item : m_items) {
         const int id = item.action->data().toInt();
