@@ -13,6 +13,7 @@
 #include "dialogs/type_vis_dlg.h"
 #include "document/error_list.h"
 #include "document/error_texts.h"
+#include "document/open_warnings.h"
 #include "document/vzf_doc.h"
 #include "support/fixture.h"
 #include "views/error_view.h"
@@ -380,6 +381,59 @@ TEST_F(WorkspaceTest, ModelSettingsConvertsUnitsOnYes) {
     EXPECT_EQ(kx_GetModelUnits(doc->Model()), 2);
     kx_EvalPoint(kx_GetObjectFromName(doc->Model(), "a"), p);
     EXPECT_NEAR(p[0], 3.2808, 1e-4);
+}
+
+TEST_F(WorkspaceTest, UnitsQuestionsByCodes) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        int from, to;
+        QStringList told; // the questions asked, in order (Yes, then OK)
+    } cases[] = {
+        {1, 3,
+         {QStringLiteral("Is this change of Units setting actually a Units Conversion?\n\n"
+                         "If you respond YES, all distances and weights in your model\n"
+                         "will be scaled by the appropriate conversion factors.\n\n"
+                         "If you respond NO, only the units setting will change.\n"),
+          QStringLiteral("(Length unit is unchanged.)\nWeight values in model will be multiplied by   0.0005")}},
+        {0, 7, {}},
+        {7, 0, {}},
+    };
+    for (const Case &c : cases) {
+        kx_SetModelUnits(doc->Model(), c.from);
+        messages.clear();
+        answers = {platform::IDYES, platform::IDOK};
+        Choose(QStringLiteral("Settings/Model"), [&c](QDialog *d) {
+            auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+            QTest::mouseClick(dlg->Units(c.to), Qt::LeftButton);
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_EQ(MessageTexts(), c.told) << c.from << " to " << c.to;
+        EXPECT_EQ(kx_GetModelUnits(doc->Model()), c.to);
+    }
+    // Cancel at the question keeps the old units but applies the rest.
+    kx_SetModelUnits(doc->Model(), 2);
+    answers = {platform::IDCANCEL};
+    Choose(QStringLiteral("Settings/Model"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+        QTest::mouseClick(dlg->Units(1), Qt::LeftButton);
+        Type(dlg->DivMult(), QStringLiteral("2"));
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(kx_GetModelUnits(doc->Model()), 2);
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 2);
+}
+
+TEST_F(WorkspaceTest, OpenWithoutWarningsLeavesNoReport) {
+    const QString report = Path(QStringLiteral("%vzfwarn.txt"));
+    ASSERT_TRUE(WriteAll(report, "an old report\n"));
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(QFile::exists(report));
+    QByteArray text;
+    EXPECT_EQ(WriteOpenWarnings(text, doc->Model(), QStringLiteral("boat.vz2"), QStringLiteral("13-Dec-2026  09:00:00"), true),
+              0);
+    EXPECT_EQ(text, QByteArray("13-Dec-2026  09:00:00 Warning conditions opening model file\nboat.vz2\n\n"));
 }
 
 TEST_F(WorkspaceTest, ModelOptionsMirrorAndRotationExcludeEachOther) {
