@@ -4,7 +4,14 @@
 #include <platform/profile.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QGridLayout>
+#include <QMainWindow>
 #include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
@@ -339,6 +346,105 @@ bool CVZFToolBar::RestoreLayout() {
         ids.push_back(piece.toInt());
     SetButtons(ids);
     return true;
+}
+
+void CVZFToolBar::contextMenuEvent(QContextMenuEvent *e) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Customize"), this, &CVZFToolBar::OnCustomize);
+    menu.exec(e->globalPos());
+}
+
+void CVZFToolBar::OnCustomize() {
+    SaveLayout();
+    CToolbarCustomizeDlg dlg(this, this);
+    dlg.exec();
+}
+
+CToolbarCustomizeDlg::CToolbarCustomizeDlg(CVZFToolBar *bar, QWidget *parent) : QDialog(parent), m_bar(bar) {
+    setObjectName(QStringLiteral("ToolbarCustomizeDlg"));
+    setWindowTitle(QStringLiteral("Customize Toolbar"));
+    m_available = new QListWidget;
+    m_available->setObjectName(QStringLiteral("AvailableButtons"));
+    m_current = new QListWidget;
+    m_current->setObjectName(QStringLiteral("ToolbarButtons"));
+    for (int id : bar->m_savedButtons) {
+        auto *item = new QListWidgetItem(CommandIcon(id), bar->textOf ? bar->textOf(id) : QString::number(id));
+        item->setData(Qt::UserRole, id);
+        m_available->addItem(item);
+    }
+    Fill(bar->Layout());
+    auto button = [this](const char *text, std::function<void()> fn) {
+        auto *b = new QPushButton(QLatin1String(text));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, fn] {
+            fn();
+            Apply();
+        });
+        return b;
+    };
+    auto *add = button("Add ->", [this] {
+        if (QListWidgetItem *item = m_available->currentItem()) {
+            const int row = m_current->currentRow() < 0 ? m_current->count() : m_current->currentRow() + 1;
+            auto *copy = item->clone();
+            m_current->insertItem(row, copy);
+            m_current->setCurrentRow(row);
+        }
+    });
+    auto *separator = button("Separator", [this] {
+        auto *item = new QListWidgetItem(QStringLiteral("-"));
+        item->setData(Qt::UserRole, 0);
+        const int row = m_current->currentRow() < 0 ? m_current->count() : m_current->currentRow() + 1;
+        m_current->insertItem(row, item);
+        m_current->setCurrentRow(row);
+    });
+    auto *remove = button("<- Remove", [this] {
+        if (m_current->currentRow() >= 0) delete m_current->takeItem(m_current->currentRow());
+    });
+    auto *up = button("Move Up", [this] {
+        const int r = m_current->currentRow();
+        if (r < 1) return;
+        m_current->insertItem(r - 1, m_current->takeItem(r));
+        m_current->setCurrentRow(r - 1);
+    });
+    auto *down = button("Move Down", [this] {
+        const int r = m_current->currentRow();
+        if (r < 0 || r + 1 >= m_current->count()) return;
+        m_current->insertItem(r + 1, m_current->takeItem(r));
+        m_current->setCurrentRow(r + 1);
+    });
+    auto *reset = button("Reset", [this] {
+        // Back to the layout the bar had when the dialog opened.
+        m_bar->RestoreLayout();
+        Fill(m_bar->Layout());
+    });
+    auto *close = new QPushButton(QStringLiteral("Close"));
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *b : {add, separator, remove, up, down, reset, close})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(m_available);
+    layout->addLayout(buttons);
+    layout->addWidget(m_current);
+}
+
+void CToolbarCustomizeDlg::Fill(const std::vector<int> &layout) {
+    m_current->clear();
+    for (int id : layout) {
+        auto *item = id ? new QListWidgetItem(CommandIcon(id), m_bar->textOf ? m_bar->textOf(id) : QString::number(id))
+                        : new QListWidgetItem(QStringLiteral("-"));
+        item->setData(Qt::UserRole, id);
+        m_current->addItem(item);
+    }
+}
+
+void CToolbarCustomizeDlg::Apply() {
+    std::vector<int> ids;
+    for (int i = 0; i < m_current->count(); ++i)
+        ids.push_back(m_current->item(i)->data(Qt::UserRole).toInt());
+    m_bar->SetButtons(ids);
+    if (auto *frame = qobject_cast<QMainWindow *>(m_bar->parentWidget())) frame->update();
 }
 
 CPaletteBar::CPaletteBar(QWidget *parent) : QWidget(parent, Qt::Tool) {

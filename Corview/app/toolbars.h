@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QDialog>
 #include <QToolBar>
 #include <QWidget>
 #include <functional>
@@ -13,6 +14,7 @@
 
 class QAction;
 class QGridLayout;
+class QListWidget;
 class QIcon;
 class QMenuBar;
 namespace platform {
@@ -53,9 +55,33 @@ public:
     QAction *ActionOf(int command) const;
     std::function<void(int)> onCommand;
     std::function<QString(int)> textOf;
+    // The buttons the customisation offers (as loaded), in order.
+    std::vector<int> m_savedButtons;
+    // The customisation dialog: the layout is saved when it opens, and its
+    // Reset goes back to that layout.
+    void OnCustomize();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
     QString m_name;
+};
+
+// The toolbar's customisation dialog: the buttons offered, the bar's
+// buttons in order, and Add, Remove, Move Up, Move Down, Separator, Reset.
+class CToolbarCustomizeDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CToolbarCustomizeDlg(CVZFToolBar *bar, QWidget *parent = nullptr);
+    QListWidget *Available() const { return m_available; }
+    QListWidget *Current() const { return m_current; }
+
+private:
+    void Apply();
+    void Fill(const std::vector<int> &layout);
+    CVZFToolBar *m_bar;
+    QListWidget *m_available, *m_current;
 };
 
 // The floating camera palette: a grid of buttons in a fixed number of

@@ -103,6 +103,7 @@ bool CMainFrame::CreateBars() {
     for (int r : rows)
         commands.push_back(ToolbarTable()[std::size_t(r)].command);
     m_mainToolBar->SetButtons(commands);
+    m_mainToolBar->m_savedButtons = MainToolbarCommands();
     m_mainToolBar->RestoreLayout();
     addToolBar(Qt::TopToolBarArea, m_mainToolBar);
     m_mainToolBar->setVisible(profile.getYes(QStringLiteral("Toolbar"), QStringLiteral("Visible"), QStringLiteral("yes")));
@@ -122,6 +123,7 @@ bool CMainFrame::CreateBars() {
         popup->popup(QCursor::pos());
     };
     m_createPalette->SetButtons(createIds);
+    m_createPalette->m_savedButtons = createIds;
     m_createPalette->RestoreLayout();
     // A row of its own under the main toolbar.
     addToolBarBreak(Qt::TopToolBarArea);
@@ -269,6 +271,9 @@ void CMainFrame::BindWorkspaceCommands() {
         QMdiSubWindow *w = m_mdi->currentSubWindow();
         return w && qobject_cast<CFixedEditView *>(w->widget()) != nullptr;
     };
+    bind("Settings/Preferences/Toolbar", [this](CommandCall &) {
+        if (m_mainToolBar) m_mainToolBar->OnCustomize();
+    });
     bind("View/Toolbar", [this, app](CommandCall &) {
         if (!m_mainToolBar) return;
         const bool show = !m_mainToolBar->isVisible();

@@ -46,6 +46,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -73,6 +75,15 @@ class WorkspaceTest : public CorviewFixture {
 protected:
     void SetUp() override {
         CorviewFixture::SetUp();
+        // The bars keep their layouts in the per-user registry: a folder of
+        // this run, emptied before each test.
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        {
+            QSettings registry(QStringLiteral("Norvane"), QStringLiteral("Vesmar"));
+            registry.remove(QStringLiteral("Main Tool Bar"));
+            registry.remove(QStringLiteral("Create Palette"));
+        }
         platform::SetMessageBoxHook([this](const platform::MessageRecord &r) {
             messages.push_back(r);
             if (answers.empty()) return int(platform::IDOK);
@@ -1050,4 +1061,38 @@ TEST_F(WorkspaceTest, ToolbarsAndPalettesCarryTheirButtons) {
     Shoot(create, "create_palette.png");
     Shoot(palette, "camera_palette.png");
     Shoot(frame, "frame_with_bars.png");
+}
+
+TEST_F(WorkspaceTest, ToolbarCustomisationChangesAndResetsTheLayout) {
+    CVZFToolBar *main = frame->MainToolBar();
+    ASSERT_NE(main, nullptr);
+    const std::vector<int> before = main->Layout();
+    ASSERT_EQ(before.front(), 57600);
+    Choose(QStringLiteral("Settings/Preferences/Toolbar"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CToolbarCustomizeDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Available()->count(), 72);
+        dlg->Current()->setCurrentRow(0);
+        Click(dlg, QStringLiteral("<- Remove"));
+        // The bar follows at once; its layout when the dialog opened is kept.
+        dlg->Current()->setCurrentRow(0);
+        dlg->Available()->setCurrentRow(71); // Help/About
+        Click(dlg, QStringLiteral("Add ->"));
+        Click(dlg, QStringLiteral("Close"));
+    });
+    std::vector<int> expected(before.begin() + 1, before.end());
+    expected.insert(expected.begin() + 1, 57664);
+    EXPECT_EQ(main->Layout(), expected);
+    // Closing the frame keeps the layout; a new frame shows it again.
+    frame->SaveBarLayouts();
+    EXPECT_TRUE(main->RestoreLayout());
+    EXPECT_EQ(main->Layout(), expected);
+    Choose(QStringLiteral("Settings/Preferences/Toolbar"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CToolbarCustomizeDlg *>(d);
+        dlg->Current()->setCurrentRow(0);
+        Click(dlg, QStringLiteral("<- Remove"));
+        Click(dlg, QStringLiteral("Reset"));
+        Click(dlg, QStringLiteral("Close"));
+    });
+    EXPECT_EQ(main->Layout(), expected);
 }
