@@ -24,6 +24,7 @@
 #include <platform/profile.h>
 
 #include <kxkernel/entity_ids.h>
+#include <kxkernel/error_codes.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
 #include <kxkernel/object.h>
@@ -700,6 +701,13 @@ TEST_F(WorkspaceTest, ErrorsViewListsSelectsAndSavesTheObjectsInError) {
     EXPECT_EQ(view->MessageText()->text(), GetKernelErrorText(kx_GetObjectError(bad)));
     EXPECT_FALSE(view->MessageText()->text().isEmpty());
     Shoot(frame, "errors_view.png");
+
+    // An object in error through its support is listed only with "Show 284's".
+    kx_SetObjectError(kx_GetObjectFromName(doc->Model(), "c"), KX_ERR_SUPPORT_IN_ERROR);
+    QTest::mouseClick(view->ShowAllBox(), Qt::LeftButton, {}, QPoint(6, view->ShowAllBox()->height() / 2));
+    EXPECT_EQ(view->List()->count(), 4);
+    QTest::mouseClick(view->ShowAllBox(), Qt::LeftButton, {}, QPoint(6, view->ShowAllBox()->height() / 2));
+    EXPECT_EQ(view->List()->count(), 3);
 
     // Select Object makes the line's object the selection.
     view->List()->setCurrentRow(1);
