@@ -10,9 +10,11 @@
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/surfaces.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 
 namespace {
 ReportFileViewer &ViewerSlot() {
@@ -39,6 +41,22 @@ QString DescribeOpenWarning(kx_OBJ object) {
         if (nu > 0 && nv > 0) text += QStringLiteral(", and ");
         if (nv > 0) text += part(nv, "v");
         return text + QLatin1Char('.');
+    }
+    if (type == KX_TYPE_INTSNAKE || type == KX_TYPE_INTSNAKE2) {
+        // The (u,v) ends of the snake against its magnet support.
+        double e0[2] = {0, 0}, e1[2] = {0, 0}, m[2] = {0, 0};
+        kx_OBJ host = nullptr, magnet = nullptr;
+        if (kx_SnakePt(object, 0.0, &host, e0) && kx_SnakePt(object, 1.0, &host, e1) &&
+            kx_GetObjectUnrealSup(object, 1, &magnet) == 0 && magnet && kx_EvalMagnet(magnet, &host, m)) {
+            const double e = std::hypot(e1[0] - e0[0], e1[1] - e0[1]);
+            const double a = std::hypot(e0[0] - m[0], e0[1] - m[1]);
+            const double b = std::hypot(e1[0] - m[0], e1[1] - m[1]);
+            if (0.2 * e > b - a)
+                return who + QString::asprintf(" has unstable orientation; u,v-distances of its 2 ends from Magnet "
+                                               "are %.3f, %.3f.",
+                                               a, b);
+        }
+        return {};
     }
     if (type == KX_TYPE_RELABEL) {
         int monotone = 1;
