@@ -39,7 +39,9 @@ bool WriteWhole(const QString &path, const QByteArray &data) {
 bool CVzfDoc::CanEditModelFile() const { return m_model && !m_callbackChain && !m_dragInProgress; }
 
 ModelEditResult CVzfDoc::OnEditModelFile(const ModelTextPrompt &prompt) {
-    if (!m_model || !prompt) return ModelEditResult::Failed;
+    // Not while an edit waits for supports or a drag runs: the model would
+    // go under them.
+    if (!CanEditModelFile() || !prompt) return ModelEditResult::Failed;
     BusyScope wait(Host());
     // A file of our own (mode 0600, a name no other process can take), gone
     // when this scope ends, whatever happens.
