@@ -1104,3 +1104,37 @@ TEST_F(WorkspaceTest, ToolbarCustomisationChangesAndResetsTheLayout) {
     });
     EXPECT_EQ(main->Layout(), expected);
 }
+
+TEST_F(WorkspaceTest, SelectionSetViewOffersTheSystemObjectsOfAPendingSupport) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    Choose(QStringLiteral("View/Selection Set"));
+    auto *view = ViewOf<CSelectionSetView>(doc);
+    ASSERT_NE(view, nullptr);
+    // A point waits for a point support ("p"): the default object is offered
+    // with the letter's description, and picking a point fills the supports set.
+    static int calls = 0;
+    HandleList picked;
+    doc->PushSupportRequest([](CVzfDoc *, kx_OBJ, int, kx_OBJ, int, int, HandleList *, const double *) { ++calls; },
+                            kx_GetObjectFromName(doc->Model(), "a"), nullptr, 0, 'p', 0, 0, &picked, nullptr,
+                            QStringLiteral("point"));
+    EXPECT_TRUE(doc->SupportsSetIsCurrent());
+    bool offered = false;
+    for (int i = 0; i < view->AvailableList()->count(); ++i)
+        if (view->AvailableList()->item(i)->text().startsWith(QLatin1String("* (default ")) &&
+            view->AvailableList()->item(i)->text().endsWith(QLatin1String(")")))
+            offered = true;
+    EXPECT_TRUE(offered);
+    EXPECT_FALSE(view->Button("AcceptSupports")->isEnabled());
+    EXPECT_TRUE(view->Button("CancelSupports")->isEnabled());
+    view->AvailableList()->clearSelection();
+    const auto found = view->AvailableList()->findItems(QStringLiteral("AbsPoint c"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    found.front()->setSelected(true);
+    QTest::mouseClick(view->Button("AddToSet"), Qt::LeftButton);
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_TRUE(view->Button("AcceptSupports")->isEnabled());
+    QTest::mouseClick(view->Button("CancelSupports"), Qt::LeftButton);
+    EXPECT_FALSE(doc->SupportsSetIsCurrent());
+    EXPECT_EQ(calls, 1);
+}
