@@ -93,7 +93,9 @@ CLayerFiltersDlg::CLayerFiltersDlg(kx_MODEL model, int currentLayer, QWidget *pa
     buttons->addWidget(m_makeCurrent);
     buttons->addWidget(m_move);
     auto *current = new QHBoxLayout;
-    current->addWidget(new QLabel(QStringLiteral("Current &Layer")));
+    auto *currentLabel = new QLabel(QStringLiteral("Current &Layer"));
+    currentLabel->setBuddy(m_currentEdit);
+    current->addWidget(currentLabel);
     current->addWidget(m_currentEdit);
     current->addWidget(m_currentName, 1);
     auto *heads = new QLabel(QStringLiteral("On  #   Name"));

@@ -238,6 +238,7 @@ TEST_F(WorkspaceTest, ModelFileEditRenamesAPointAndRefusesABrokenText) {
         text.replace(QLatin1String("AbsPoint b "), QLatin1String("AbsPoint bow "));
         text.replace(QLatin1String("{ a b c d }"), QLatin1String("{ a bow c d }"));
         dlg->TextBox()->setPlainText(text);
+        Shoot(dlg, "model_file_editor.png");
         QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
     });
     EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "b"), nullptr);
@@ -345,6 +346,7 @@ TEST_F(WorkspaceTest, ModelSettingsDefaultsRangesOkAndCancel) {
         EXPECT_TRUE(dlg->Mirror(0)->isEnabled());
         Type(dlg->Copies(), QStringLiteral("4"));
         Type(dlg->DivMult(), QStringLiteral("3"));
+        Shoot(dlg, "model_options.png");
         dlg->Comment()->setPlainText(QStringLiteral("first line\n\n") + QString(80, QLatin1Char('x')));
         QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
@@ -583,6 +585,7 @@ TEST_F(WorkspaceTest, LayerSettingsRefusalsAndOk) {
         dlg->List()->item(9)->setCheckState(Qt::Unchecked);
         Type(dlg->CurrentEdit(), QStringLiteral("3"));
         EXPECT_EQ(dlg->CurrentEdit()->text(), QStringLiteral("3"));
+        Shoot(dlg, "layer_settings.png");
         QTest::keyClick(dlg->CurrentEdit(), Qt::Key_9); // 39: fine
         QTest::keyClick(dlg->CurrentEdit(), Qt::Key_9); // 399: taken back
         EXPECT_EQ(dlg->CurrentEdit()->text(), QStringLiteral("39"));
