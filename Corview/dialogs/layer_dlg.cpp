@@ -73,6 +73,8 @@ CLayerFiltersDlg::CLayerFiltersDlg(kx_MODEL model, int currentLayer, QWidget *pa
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     for (QPushButton *b : {m_rename, m_insert, m_makeCurrent, m_move, setAll, clearAll, invert, ok, cancel})
         b->setAutoDefault(false);
+    // Enter is OK; in the name box it leads to Rename (see accept).
+    ok->setDefault(true);
     connect(setAll, &QPushButton::clicked, this, [this] { SetAllChecks(1); });
     connect(clearAll, &QPushButton::clicked, this, [this] { SetAllChecks(0); });
     connect(invert, &QPushButton::clicked, this, [this] { SetAllChecks(2); });
@@ -234,7 +236,7 @@ bool CLayerFiltersDlg::RenameLayer() {
 }
 
 void CLayerFiltersDlg::accept() {
-    if (m_nameBox->hasFocus()) {
+    if (focusWidget() == m_nameBox) {
         m_rename->setFocus();
         return;
     }

@@ -102,7 +102,7 @@ void CModelEditDlg::accept() {
 }
 
 void CModelEditDlg::OnOK() {
-    if (m_search->hasFocus()) OnSearchDown();
+    if (focusWidget() == m_search) OnSearchDown();
 }
 
 bool CModelEditDlg::eventFilter(QObject *watched, QEvent *event) {

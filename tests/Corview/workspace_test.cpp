@@ -581,6 +581,11 @@ TEST_F(WorkspaceTest, LayerSettingsRefusalsAndOk) {
         auto *dlg = qobject_cast<CLayerFiltersDlg *>(d);
         dlg->SelectLayer(5);
         Type(dlg->NameBox(), QStringLiteral("Deck"));
+        // Enter in the name box goes to Rename, and does not close.
+        dlg->NameBox()->setFocus();
+        QTest::keyClick(dlg->NameBox(), Qt::Key_Return);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->focusWidget(), dlg->RenameButton());
         Click(dlg, QStringLiteral("Rename"));
         dlg->List()->item(9)->setCheckState(Qt::Unchecked);
         Type(dlg->CurrentEdit(), QStringLiteral("3"));
