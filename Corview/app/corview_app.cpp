@@ -150,6 +150,9 @@ bool CCorviewApp::InitInstance(const QStringList &arguments) {
     }
     InitCore();
     CreateMainFrame();
+    // A bar whose button list cannot be read leaves the program without
+    // its main window.
+    if (!m_mainFrame->CreationSucceeded()) return false;
     connect(m_instance.get(), &CSingleInstance::commandLineReceived, this, [this](const QStringList &args) {
         if (m_mainFrame) {
             if (m_mainFrame->isMinimized()) m_mainFrame->showMaximized();

@@ -5,6 +5,8 @@
 #include "commands/command_table.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/doc_template.h"
+#include "document/model_settings.h"
+#include "document/open_warnings.h"
 #include "document/vzf_doc.h"
 #include "views/offsets_view.h"
 #include "views/wire_view.h"
@@ -88,7 +90,9 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     setCentralWidget(m_mdi);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     BindCommands();
+    BindWorkspaceCommands();
     BuildMenus();
+    m_barsMade = CreateBars();
     BuildStatusBar();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUINow(); });
     connect(app, &CCorviewApp::statusTextChanged, this, [this](const QString &t) {
@@ -103,6 +107,8 @@ CMainFrame::~CMainFrame() {
     m_closing = true;
     m_items.clear();
     UnbindCommands();
+    SetModelOptionsPrompt({});
+    SetOpenWarningsViewer({});
     // The MDI area outlives this part of the frame while the base class
     // destroys it: its signals must not reach us any more.
     disconnect(m_mdi, nullptr, this, nullptr);
@@ -180,6 +186,7 @@ void CMainFrame::BuildMenus() {
             r.rule == MenuRule::GridCheck)
             action->setCheckable(true);
         const int command = r.command;
+        action->setData(command);
         connect(action, &QAction::triggered, this, [this, command] { RunMenuCommand(command); });
         m_items.push_back({action, r.rule});
     }
@@ -224,7 +231,8 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
 
 void CMainFrame::UpdateMenuItems() {
     for (const MenuItem &item : m_items) {
-        item.action->setEnabled(RuleHolds(item.rule));
+        // A command whose behaviour is not in the program stays disabled.
+        item.action->setEnabled(RuleHolds(item.rule) && CommandEnabled(item.action->data().toInt()));
         // Axes and Grid are checked while the active view shows them.
         const CWireView *v = nullptr;
         switch (item.rule) {
@@ -309,6 +317,9 @@ bool CMainFrame::CreateModelFrame(CVzfDoc *doc) {
     view->OnInitialUpdate();
     m_mdi->setActiveSubWindow(frame);
     UpdateCommandUINow();
+    // An object error while loading shows the Errors view with the model.
+    HookDocument(doc);
+    if (doc->ShowErrors()) doc->ShowErrorView();
     return true;
 }
 
@@ -409,9 +420,12 @@ void CMainFrame::UpdateCommandUINow() {
     m_panes[3]->setText(view ? view->LonText() : QString());
     m_panes[4]->setText(view ? view->RadiusText() : QString());
     UpdateMenuItems();
+    UpdateWorkspaceItems();
 }
 
 void CMainFrame::closeEvent(QCloseEvent *e) {
+    // The bar layouts are kept whether or not the close goes on.
+    SaveBarLayouts();
     for (CVzfDoc *doc : m_app->Documents()) {
         if (!doc->SaveModified()) {
             e->ignore();

@@ -14,6 +14,10 @@ class QMdiArea;
 class CCorviewApp;
 class CVzfDoc;
 class CWireView;
+class CVZFToolBar;
+class CPaletteBar;
+#include <functional>
+#include <map>
 
 // The child frame of a view: its title is the view's prefix, the document's
 // title and, when the document has several such windows, ":" and a number.
@@ -80,10 +84,38 @@ public:
     void RenumberFrames(CVzfDoc *doc);
     QString StatusMessage() const;
 
+    // Toolbars, palettes and the workspace commands (toolbars.cpp,
+    // workspace_commands.cpp).
+    CVZFToolBar *MainToolBar() const { return m_mainToolBar; }
+    CVZFToolBar *CreatePalette() const { return m_createPalette; }
+    CPaletteBar *CameraPalette() const { return m_cameraPalette; }
+    // False when a bar could not be made (the frame is then not used).
+    bool CreationSucceeded() const { return m_barsMade; }
+    // The menu of a path such as "&Create/Surface" (null when none).
+    QMenu *FindMenu(const QString &path) const;
+    // The popup of a Create-palette button, shown at a point.
+    QMenu *CreatePalettePopup(int button);
+    void SaveBarLayouts();
+
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
+    bool CreateBars();
+    void BindWorkspaceCommands();
+    void UpdateWorkspaceItems();
+    bool CommandEnabled(int command) const;
+    void HookDocument(CVzfDoc *doc);
+    CVZFToolBar *m_mainToolBar = nullptr;
+    CVZFToolBar *m_createPalette = nullptr;
+    CPaletteBar *m_cameraPalette = nullptr;
+    bool m_barsMade = true;
+    // Extra enabling tests of commands, by identifier.
+    std::map<int, std::function<bool()>> m_enablers;
+    std::vector<int> m_paletteList0, m_paletteList1;
+
     void BuildMenus();
     void BuildStatusBar();
     void BindCommands();

@@ -2,6 +2,8 @@
 // and refresh, object errors, open, save and close. The undo ring and the
 // history log are in their own files.
 #include "document/vzf_doc.h"
+
+#include <kxkernel/hydrostatics.h>
 #include "document/selection_set.h"
 
 #include "document/atomic_file.h"
@@ -14,6 +16,7 @@
 #include <kxkernel/access.h>
 #include <kxkernel/attributes.h>
 #include <kxkernel/entity_types.h>
+#include <kxkernel/hydrostatics.h>
 #include <kxkernel/model.h>
 #include <kxkernel/model_file.h>
 #include <kxkernel/model_reader.h>
@@ -203,9 +206,14 @@ bool CVzfDoc::OnNewDocument() {
     kx_SetModelLon(m_model, 60);
     kx_SetModelFilename(m_model, "");
     kx_SetAllLayers(m_model, 1);
-    // The model-options dialog is not available yet: a new model keeps the
-    // kernel's defaults, as one made through automation does.
-    if (Env().settings.automationCreation) m_undoEnabled = 0;
+    // A model made for automation shows no dialog and keeps no undo ring;
+    // otherwise the user gives the model options, and Cancel makes no model.
+    if (Env().settings.automationCreation) {
+        m_undoEnabled = 0;
+    } else if (!AskNewModelOptions()) {
+        DeleteContents();
+        return false;
+    }
     kx_SetUseEvalTable(m_model, 63);
     if (m_undoEnabled) StartUndoRingFromModel();
     ReadHomeTwist();
@@ -273,10 +281,19 @@ void CVzfDoc::OnObjectError(kx_OBJ object) {
                      .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(object))))
                      .arg(QString::fromLatin1(kx_GetObjectName(object))));
     m_errorDuringLoad = 1;
-    if (!m_loading) RefreshAllViews(nullptr, HINT_SHOW_ERROR, object);
+    if (!m_loading) {
+        emit errorViewWanted();
+        RefreshAllViews(nullptr, HINT_SHOW_ERROR, object);
+    }
     // Error 109 only says that this build has no evaluator for the type yet
     // (surfaces, solids): recorded in the history, but no beep for each.
     if (Env().settings.beepOnError && kx_GetObjectError(object) != 109) Host().Beep(kAskWarning);
+}
+
+void CVzfDoc::ShowErrorView() {
+    m_showErrors = 0;
+    emit errorViewWanted();
+    RefreshAllViews(nullptr, HINT_SHOW_ERROR, nullptr);
 }
 
 void CVzfDoc::AddHeaderError(int code, int line) {
@@ -494,6 +511,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
     }
     kx_SetUseEvalTable(m_model, 63);
     ReadHomeTwist();
+    m_specificWeight = kx_SpecificWeight(kx_GetModelUnits(m_model), 1.025);
 
     const QFileInfo info(m_pathName);
     if (info.exists() && !info.isWritable()) {
@@ -502,6 +520,7 @@ bool CVzfDoc::OnOpenDocument(const QString &path) {
                        QString(), kAskYesNo) == kAnswerYes)
             QFile::setPermissions(m_pathName, QFile::permissions(m_pathName) | QFileDevice::WriteOwner);
     }
+    ReportOpenWarnings();
     wait.restore();
     return true;
 }

@@ -11,12 +11,17 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class CDocView;
 class QTemporaryDir;
+struct ModelOptions;
+struct LayerSettings;
+struct ModelTextEdit;
+enum class ModelEditResult;
 class CVzfDocTemplate;
 class ObjectEditor;
 struct SupportRequest;
@@ -230,9 +235,27 @@ public:
                                          const QStringList &realNames, const std::vector<double> &reals,
                                          int places);
 
+    // Edit/Model File, Settings/Model, Settings/Layers and the options of
+    // a new model (model_file_edit.cpp, model_settings.cpp).
+    bool CanEditModelFile() const;
+    ModelEditResult OnEditModelFile(const std::function<bool(ModelTextEdit &)> &prompt);
+    bool AskNewModelOptions();
+    void ApplyModelSettings(const ModelOptions &was, const ModelOptions &now);
+    void ApplyLayerSettings(const LayerSettings &settings);
+    double SpecificWeight() const { return m_specificWeight; }
+    QString EditorSearchText() const { return m_editSearch; }
+    QString EditorReplacementText() const { return m_editReplace; }
+    // Has the window side bring up the Errors view of this model.
+    void ShowErrorView();
+    // The warnings report after an open (open_warnings.cpp).
+    void ReportOpenWarnings();
+    // The pattern letter of the pending support request (0 when none).
+    int PendingSupportLetter() const;
+
 signals:
     void titleChanged();
     void modelReplaced();
+    void errorViewWanted();
 
 private:
     void ReadHomeTwist();
@@ -296,6 +319,7 @@ private:
     bool m_nudging = false;
     int m_trapErrors = 0;
     bool m_errorTrapped = false;
+    QString m_editSearch, m_editReplace;
 };
 
 // The kernel's date-and-time text ("%d-%b-%Y  %H:%M:%S", C locale).

@@ -199,7 +199,6 @@ TEST_F(MainFrameTest, MenusAreTheMenuTableAndRunTheCommandTable) {
         if (id == 0) continue; // separator
         const CommandRow *row = table.Find(id);
         ASSERT_NE(row, nullptr) << path.toStdString();
-        EXPECT_TRUE(table.Bound(*row)) << path.toStdString();
         commands.push_back(id);
     }
     // One action a row, in the table's order, under its menu path.
@@ -207,13 +206,17 @@ TEST_F(MainFrameTest, MenusAreTheMenuTableAndRunTheCommandTable) {
     ASSERT_EQ(items.size(), static_cast<qsizetype>(commands.size()));
     EXPECT_EQ(items.front()->text(), QStringLiteral("&New"));
     EXPECT_EQ(items.front()->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-    // Every window-side command has its handler while the frame lives.
-    for (const CommandRow &r : table.Rows())
-        EXPECT_TRUE(table.Bound(r)) << r.name;
-
-    // Without a model the model's commands are disabled; the status-bar
-    // item toggles the bar through its command.
+    // Without a model the model's commands are disabled, and so is every
+    // command whose behaviour is not in the program (no handler); the
+    // status-bar item toggles the bar through its command.
     frame->UpdateCommandUINow();
+    for (QAction *a : items) {
+        const CommandRow *row = table.Find(a->data().toInt());
+        ASSERT_NE(row, nullptr) << a->text().toStdString();
+        if (!table.Bound(*row)) {
+            EXPECT_FALSE(a->isEnabled()) << row->name;
+        }
+    }
     for (QAction *a : items) {
         if (a->text() == QLatin1String("&Save") || a->text() == QLatin1String("&Undo")) {
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();

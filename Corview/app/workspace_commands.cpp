@@ -1,0 +1,309 @@
+// The workspace commands of the main frame: Edit/Model File, Settings/Model,
+// Settings/Layers, the Errors, selection-set and history views, the
+// report's Save As Text, and the toolbars and palettes with their
+// visibility commands.
+#include "app/corview_app.h"
+#include "app/main_frame.h"
+#include "app/toolbars.h"
+#include "commands/command_table.h"
+#include "dialogs/layer_dlg.h"
+#include "dialogs/model_file_dlg.h"
+#include "dialogs/model_options_dlg.h"
+#include "document/model_file_edit.h"
+#include "document/model_settings.h"
+#include "document/open_warnings.h"
+#include "document/vzf_doc.h"
+#include "views/error_view.h"
+#include "views/report_view.h"
+#include "views/selection_set_view.h"
+
+#include <platform/message_box.h>
+#include <platform/profile.h>
+
+#include <QAction>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace {
+
+const char *kMainDefault = "1,2,3,0,63,64,65,0,27,28,0,6,0,37,0,4,5,0,8,13,0,52,53,54,55,56,0,62,60,61,0,38,39,40,41,42,43,"
+                           "44,45,46,0";
+const char *kPalette0Default = "23,29,24,32,26,31,22,30,25";
+const char *kPalette1Default = "23,33,24,36,26,35,22,34,25";
+
+QString CommandText(int command) {
+    for (const ToolbarRow &r : ToolbarTable())
+        if (r.command == command) return QLatin1String(r.text);
+    if (const CommandRow *row = CommandTable::Program().Find(command)) return QLatin1String(row->name);
+    for (const CreatePaletteButton &b : CreatePaletteButtons())
+        if (b.id == command) return QLatin1String(b.text);
+    return QString::number(command);
+}
+
+} // namespace
+
+bool CMainFrame::CommandEnabled(int command) const {
+    if (command == 0) return true;
+    const CommandTable &t = CommandTable::Program();
+    const CommandRow *row = t.Find(command);
+    if (!row || !t.Bound(*row)) return false;
+    if ((row->flags & kNeedsModel) && !ActiveDocument()) return false;
+    const auto it = m_enablers.find(command);
+    return it == m_enablers.end() || it->second();
+}
+
+QMenu *CMainFrame::FindMenu(const QString &path) const {
+    QList<QAction *> actions = menuBar()->actions();
+    QMenu *found = nullptr;
+    for (const QString &part : path.split(QLatin1Char('/'))) {
+        found = nullptr;
+        for (QAction *a : actions)
+            if (a->menu() && a->text() == part) {
+                found = a->menu();
+                break;
+            }
+        if (!found) return nullptr;
+        actions = found->actions();
+    }
+    return found;
+}
+
+QMenu *CMainFrame::CreatePalettePopup(int button) {
+    for (const CreatePaletteButton &b : CreatePaletteButtons()) {
+        if (b.id != button) continue;
+        QMenu *source = FindMenu(QLatin1String(b.menu));
+        if (!source) return nullptr;
+        auto *popup = new QMenu(this);
+        popup->setAttribute(Qt::WA_DeleteOnClose);
+        for (QAction *a : source->actions())
+            if (!(b.dropLoftedSubmenu && a->menu())) popup->addAction(a);
+        return popup;
+    }
+    return nullptr;
+}
+
+bool CMainFrame::CreateBars() {
+    platform::Profile &profile = m_app->Profile();
+    // Main toolbar.
+    std::vector<int> rows;
+    if (!ReadButtonList(profile, QStringLiteral("Standard_Toolbar_DefaultButtons"), QLatin1String(kMainDefault),
+                        QStringLiteral("Toolbar"), rows))
+        return false;
+    auto run = [this](int command) { RunMenuCommand(command); };
+    m_mainToolBar = new CVZFToolBar(QStringLiteral("Main Tool Bar"), QStringLiteral("Standard"), this);
+    m_mainToolBar->onCommand = run;
+    m_mainToolBar->textOf = CommandText;
+    std::vector<int> commands;
+    for (int r : rows)
+        commands.push_back(ToolbarTable()[std::size_t(r)].command);
+    m_mainToolBar->SetButtons(commands);
+    m_mainToolBar->m_savedButtons = MainToolbarCommands();
+    m_mainToolBar->RestoreLayout();
+    addToolBar(Qt::TopToolBarArea, m_mainToolBar);
+    m_mainToolBar->setVisible(profile.getYes(QStringLiteral("Toolbar"), QStringLiteral("Visible"), QStringLiteral("yes")));
+
+    // Create palette: each button pops up its submenu of the Create menu.
+    m_createPalette = new CVZFToolBar(QStringLiteral("Create Palette"), QStringLiteral("Create"), this);
+    m_createPalette->textOf = CommandText;
+    std::vector<int> createIds;
+    for (const CreatePaletteButton &b : CreatePaletteButtons())
+        createIds.push_back(b.id);
+    m_createPalette->onCommand = [this](int id) {
+        QMenu *popup = CreatePalettePopup(id);
+        if (!popup) {
+            platform::MessageBox(QStringLiteral("Problem loading a menu or submenu."));
+            return;
+        }
+        popup->popup(QCursor::pos());
+    };
+    m_createPalette->SetButtons(createIds);
+    m_createPalette->m_savedButtons = createIds;
+    m_createPalette->RestoreLayout();
+    // A row of its own under the main toolbar.
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, m_createPalette);
+    m_createPalette->setVisible(
+        profile.getYes(QStringLiteral("Create_Palette"), QStringLiteral("Visible"), QStringLiteral("yes")));
+
+    // Camera palette: both lists are read (the second is never shown).
+    if (!ReadButtonList(profile, QStringLiteral("Palette"), QLatin1String(kPalette0Default), QStringLiteral("Palette0"),
+                        m_paletteList0) ||
+        !ReadButtonList(profile, QStringLiteral("Palette"), QLatin1String(kPalette1Default), QStringLiteral("Palette1"),
+                        m_paletteList1))
+        return false;
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
+    const int left = profile.getInt(QStringLiteral("Palette"), QStringLiteral("Left"), screen.width() - 140);
+    const int top = profile.getInt(QStringLiteral("Palette"), QStringLiteral("Top"), int(float(screen.height()) * 0.04f));
+    m_cameraPalette = new CPaletteBar(this);
+    m_cameraPalette->onCommand = run;
+    m_cameraPalette->SetButtons(m_paletteList0, profile.getInt(QStringLiteral("Palette"), QStringLiteral("Columns"), 3));
+    m_cameraPalette->move(left, top);
+    m_cameraPalette->setVisible(false);
+    return true;
+}
+
+void CMainFrame::SaveBarLayouts() {
+    if (m_mainToolBar) m_mainToolBar->SaveLayout();
+    if (m_createPalette) m_createPalette->SaveLayout();
+}
+
+void CMainFrame::UpdateWorkspaceItems() {
+    // A button is enabled as its menu item is (the menus' rules), or by
+    // its command alone when it has no menu item.
+    std::map<int, bool> menuState;
+    for (const MenuItem &item : m_items)
+        menuState[item.action->data().toInt()] = item.action->isEnabled();
+    auto enabled = [&](int id) {
+        const auto it = menuState.find(id);
+        return it != menuState.end() ? it->second : CommandEnabled(id);
+    };
+    for (CVZFToolBar *bar : {m_mainToolBar, m_createPalette}) {
+        if (!bar) continue;
+        for (QAction *a : bar->actions())
+            if (!a->isSeparator()) {
+                const int id = a->data().toInt();
+                // The Create palette's buttons work while a model is active.
+                a->setEnabled(bar == m_createPalette ? ActiveDocument() != nullptr : enabled(id));
+            }
+    }
+    if (m_cameraPalette)
+        for (QAction *a : m_cameraPalette->Actions())
+            a->setEnabled(enabled(a->data().toInt()));
+    // The bar toggles carry a check while their bar is shown.
+    for (const MenuItem &item : m_items) {
+        const int id = item.action->data().toInt();
+        QWidget *bar = id == 59392 ? static_cast<QWidget *>(m_mainToolBar)
+                       : id == 33110 ? static_cast<QWidget *>(m_createPalette)
+                       : id == 33011 ? static_cast<QWidget *>(m_cameraPalette)
+                                     : nullptr;
+        if (!bar) continue;
+        item.action->setCheckable(true);
+        item.action->setChecked(bar->isVisible());
+    }
+}
+
+void CMainFrame::HookDocument(CVzfDoc *doc) {
+    if (doc->property("workspaceHooked").toBool()) return;
+    doc->setProperty("workspaceHooked", true);
+    connect(doc, &CVzfDoc::errorViewWanted, this, [this, doc] {
+        if (!m_closing) OpenErrorView(this, doc);
+    });
+}
+
+void CMainFrame::BindWorkspaceCommands() {
+    CommandTable &t = CommandTable::Program();
+    auto bind = [&t](const char *name, CommandHandler h) { t.Bind(QLatin1String(name), std::move(h)); };
+    CCorviewApp *app = m_app;
+
+    // The options of a new model are asked while the frame lives; the
+    // warnings report after an open is shown in a text view.
+    SetModelOptionsPrompt([this](ModelOptions &options) {
+        CModelOptionsDlg dlg(this);
+        dlg.m_options = options;
+        if (dlg.exec() != QDialog::Accepted) return false;
+        options = dlg.m_options;
+        return true;
+    });
+    SetOpenWarningsViewer([](CVzfDoc *doc, const QString &title, const QString &path) {
+        OpenReportView(doc, title, path, {}, false);
+    });
+
+    bind("Edit/Model File", [this](CommandCall &call) {
+        call.doc->OnEditModelFile([this](ModelTextEdit &edit) {
+            CModelEditDlg dlg(this);
+            dlg.m_modelText = edit.text;
+            dlg.m_searchText = edit.search;
+            dlg.m_replacementText = edit.replacement;
+            dlg.m_title = edit.title;
+            dlg.m_readOnly = edit.readOnly;
+            dlg.m_refusal = edit.refusal;
+            const bool ok = dlg.exec() == QDialog::Accepted;
+            edit.search = dlg.m_searchText;
+            edit.replacement = dlg.m_replacementText;
+            if (ok) edit.text = dlg.m_modelText;
+            return ok;
+        });
+    });
+    m_enablers[32975] = [this] {
+        CVzfDoc *d = ActiveDocument();
+        return d && d->CanEditModelFile();
+    };
+    bind("Settings/Model", [this](CommandCall &call) {
+        CVzfDoc *doc = call.doc;
+        CModelOptionsDlg dlg(this);
+        dlg.m_options = ReadModelOptions(doc->Model());
+        // The extents command of the document is not part of this program
+        // yet: the button stays disabled.
+        dlg.m_options.updateExtents = 1;
+        const ModelOptions was = dlg.m_options;
+        if (dlg.exec() != QDialog::Accepted) return;
+        doc->ApplyModelSettings(was, dlg.m_options);
+    });
+    bind("Settings/Layers", [this](CommandCall &call) {
+        CVzfDoc *doc = call.doc;
+        CLayerFiltersDlg dlg(doc->Model(), doc->CurrentLayer(), this);
+        if (dlg.exec() != QDialog::Accepted) return;
+        doc->ApplyLayerSettings(dlg.m_settings);
+        UpdateCommandUINow();
+    });
+    bind("View/Errors", [this](CommandCall &call) { OpenErrorView(this, call.doc); });
+    bind("View/Selection Set", [this](CommandCall &call) { OpenSelectionSetView(this, call.doc); });
+    bind("View/History", [](CommandCall &call) {
+        CVzfDoc *doc = call.doc;
+        if (doc->GetHistoryFileName().isEmpty()) return;
+        OpenReportView(doc, QStringLiteral("History"), doc->GetHistoryFileName(), {}, false);
+    });
+    m_enablers[33003] = [this] {
+        CVzfDoc *d = ActiveDocument();
+        return d && !d->GetHistoryFileName().isEmpty();
+    };
+    bind("File/Save As Text", [this](CommandCall &) {
+        QMdiSubWindow *w = m_mdi->currentSubWindow();
+        if (auto *v = w ? qobject_cast<CFixedEditView *>(w->widget()) : nullptr) v->OnSaveAsText();
+    });
+    m_enablers[33005] = [this] {
+        QMdiSubWindow *w = m_mdi->currentSubWindow();
+        return w && qobject_cast<CFixedEditView *>(w->widget()) != nullptr;
+    };
+    bind("Settings/Preferences/Toolbar", [this](CommandCall &) {
+        if (m_mainToolBar) m_mainToolBar->OnCustomize();
+    });
+    bind("View/Toolbar", [this, app](CommandCall &) {
+        if (!m_mainToolBar) return;
+        const bool show = !m_mainToolBar->isVisible();
+        if (app->Profile().getYes(QStringLiteral("Toolbar"), QStringLiteral("Visible"), QStringLiteral("yes")) != show)
+            app->Profile().writeYesNo(QStringLiteral("Toolbar"), QStringLiteral("Visible"), show);
+        m_mainToolBar->setVisible(show);
+    });
+    bind("View/Create Palette", [this, app](CommandCall &) {
+        if (!m_createPalette) return;
+        const bool show = !m_createPalette->isVisible();
+        app->Profile().writeYesNo(QStringLiteral("Create_Palette"), QStringLiteral("Visible"), show);
+        m_createPalette->setVisible(show);
+    });
+    bind("View/View Palette", [this, app](CommandCall &) {
+        if (!m_cameraPalette) return;
+        const bool show = !m_cameraPalette->isVisible();
+        m_cameraPalette->setVisible(show);
+        app->Profile().writeYesNo(QStringLiteral("Palette"), QStringLiteral("Visible"), show);
+    });
+}
+
+void CMainFrame::showEvent(QShowEvent *e) {
+    QMainWindow::showEvent(e);
+    // The floating camera palette goes with the frame.
+    if (m_cameraPalette)
+        m_cameraPalette->setVisible(
+            m_app->Profile().getYes(QStringLiteral("Palette"), QStringLiteral("Visible"), QStringLiteral("yes")));
+}
+
+void CMainFrame::hideEvent(QHideEvent *e) {
+    QMainWindow::hideEvent(e);
+    if (m_cameraPalette) m_cameraPalette->hide();
+}

@@ -1,0 +1,1148 @@
+// The workspace as a user meets it: Edit/Model File, Settings/Model,
+// Settings/Layers, the Errors view, the report text view, the
+// selection-set view, the colour, type and visibility dialogs, and the
+// toolbars and palettes, each driven through its command with clicks and
+// typed values. A dialog left with Cancel must leave the model's saved
+// text as it was, byte for byte.
+#include "app/main_frame.h"
+#include "app/toolbars.h"
+#include "dialogs/color_pick_dlg.h"
+#include "dialogs/layer_dlg.h"
+#include "dialogs/model_file_dlg.h"
+#include "dialogs/model_options_dlg.h"
+#include "dialogs/type_vis_dlg.h"
+#include "document/error_list.h"
+#include "document/error_texts.h"
+#include "document/open_warnings.h"
+#include "document/vzf_doc.h"
+#include "support/fixture.h"
+#include "views/error_view.h"
+#include "views/report_view.h"
+#include "views/selection_set_view.h"
+
+#include <platform/file_dialog.h>
+#include <platform/profile.h>
+
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/error_codes.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+#include <kxkernel/strutil.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <deque>
+#include <functional>
+
+// Readable failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const char *const kShots = "/tmp/vesmar_shots";
+
+QString Plain(QString text) { return text.remove(QLatin1Char('&')).remove(QStringLiteral("...")); }
+
+// A model of four points and a curve, in metres.
+QByteArray BoatText() {
+    return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+           "AbsPoint a 12 1 / 1 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+           "AbsPoint d 12 1 / 0 4 2 ;\n"
+           "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\nEndModel;\n";
+}
+
+class WorkspaceTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        // The bars keep their layouts in the per-user registry: a folder of
+        // this run, emptied before each test.
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        {
+            QSettings registry(QStringLiteral("Norvane"), QStringLiteral("Vesmar"));
+            registry.remove(QStringLiteral("Main Tool Bar"));
+            registry.remove(QStringLiteral("Create Palette"));
+        }
+        platform::SetMessageBoxHook([this](const platform::MessageRecord &r) {
+            messages.push_back(r);
+            if (answers.empty()) return int(platform::IDOK);
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+        StartApp();
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 750);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    }
+    CVzfDoc *OpenModel(const QByteArray &text, const QString &name = QStringLiteral("boat.vz2")) {
+        const QString path = Path(name);
+        EXPECT_TRUE(WriteAll(path, text));
+        return app->OpenDocumentFile(path);
+    }
+    // The model as the kernel writes it.
+    QByteArray SavedText(CVzfDoc *doc) {
+        const QString path = Path(QStringLiteral("compare.vz2"));
+        EXPECT_EQ(kx_SaveModelToFile(QFile::encodeName(path).constData(), doc->Model(), 1, 0), 0);
+        return ReadAll(path);
+    }
+    QAction *Item(const QString &path) const {
+        const QStringList parts = path.split(QLatin1Char('/'));
+        QList<QAction *> actions = frame->menuBar()->actions();
+        for (int i = 0; i < parts.size(); ++i) {
+            QAction *found = nullptr;
+            for (QAction *a : actions)
+                if (Plain(a->text()) == parts[i]) found = a;
+            if (!found) return nullptr;
+            if (i + 1 == parts.size()) return found;
+            if (!found->menu()) return nullptr;
+            emit found->menu()->aboutToShow();
+            actions = found->menu()->actions();
+        }
+        return nullptr;
+    }
+    // Runs `fn` on the next modal dialog not handled yet, once it is up (a
+    // dialog made again may reuse the address of the last one: each is
+    // marked when handled).
+    static void WhenDialog(std::function<void(QDialog *)> fn, QDialog * = nullptr, int tries = 300) {
+        QTimer::singleShot(10, [fn, tries] {
+            auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (dlg && dlg->isVisible() && !dlg->property("handledByTest").toBool()) {
+                dlg->setProperty("handledByTest", true);
+                fn(dlg);
+                return;
+            }
+            if (tries > 0) WhenDialog(fn, nullptr, tries - 1);
+        });
+    }
+    // Chooses a menu item; its dialog is handled by `inDialog`.
+    void Choose(const QString &path, std::function<void(QDialog *)> inDialog = {}) {
+        QAction *a = Item(path);
+        ASSERT_NE(a, nullptr) << path.toStdString();
+        ASSERT_TRUE(a->isEnabled()) << path.toStdString();
+        if (inDialog) WhenDialog(inDialog);
+        a->trigger();
+        QCoreApplication::processEvents();
+    }
+    static QPushButton *Button(QWidget *dlg, const QString &text) {
+        for (QPushButton *b : dlg->findChildren<QPushButton *>())
+            if (Plain(b->text()) == text) return b;
+        return nullptr;
+    }
+    static void Click(QWidget *dlg, const QString &text) {
+        QPushButton *b = Button(dlg, text);
+        ASSERT_NE(b, nullptr) << text.toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    static void Type(QLineEdit *edit, const QString &text) {
+        edit->selectAll();
+        edit->del();
+        QTest::keyClicks(edit, text);
+    }
+    static void Shoot(QWidget *w, const char *name) {
+        QDir().mkpath(QLatin1String(kShots));
+        w->grab().save(QLatin1String(kShots) + QLatin1Char('/') + QLatin1String(name));
+    }
+    QStringList History(CVzfDoc *doc) const {
+        return QString::fromLatin1(ReadAll(doc->GetHistoryFileName())).split(QLatin1Char('\n'));
+    }
+    bool HistoryHas(CVzfDoc *doc, const QString &text) const {
+        for (const QString &l : History(doc))
+            if (l.endsWith(text)) return true;
+        return false;
+    }
+    template <class View> View *ViewOf(CVzfDoc *doc) const {
+        for (CDocView *v : doc->Views())
+            if (auto *w = dynamic_cast<View *>(v)) return w;
+        return nullptr;
+    }
+
+    CMainFrame *frame = nullptr;
+    std::deque<int> answers;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- Edit/Model File
+
+TEST_F(WorkspaceTest, ModelFileEditRenamesAPointAndRefusesABrokenText) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    const QByteArray before = SavedText(doc);
+    QString temp;
+
+    // A text with a syntax error: the reader's report, the dialog again with
+    // the text as the user left it, and the model as it was after Cancel.
+    Choose(QStringLiteral("Edit/Model File"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CModelEditDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Editing Model File: BOAT.VZ2"));
+        EXPECT_TRUE(dlg->TextBox()->toPlainText().contains(QLatin1String("AbsPoint a ")));
+        QString broken = dlg->TextBox()->toPlainText();
+        broken.replace(QLatin1String("EndModel;"), QString());
+        dlg->TextBox()->setPlainText(broken);
+        // The temporary file is private to this run and named "~VZF...".
+        for (const QFileInfo &f : QDir(QDir::tempPath()).entryInfoList({QStringLiteral("~VZF*")}, QDir::Files))
+            if (f.lastModified().secsTo(QDateTime::currentDateTime()) < 30) temp = f.absoluteFilePath();
+        WhenDialog(
+            [broken](QDialog *again) {
+                auto *second = qobject_cast<CModelEditDlg *>(again);
+                ASSERT_NE(second, nullptr);
+                EXPECT_EQ(second->TextBox()->toPlainText(), broken);
+                auto *report = second->findChild<QLabel *>(QStringLiteral("ReaderReport"));
+                ASSERT_NE(report, nullptr);
+                EXPECT_TRUE(report->text().startsWith(QLatin1String("Error #")));
+                EXPECT_TRUE(report->text().contains(QLatin1String("Line "))) << report->text().toStdString();
+                second->reject();
+            },
+            dlg);
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    });
+    ASSERT_FALSE(messages.empty());
+    EXPECT_TRUE(messages.back().text.startsWith(
+        QLatin1String("Error #21 reading file. Please correct the error or cancel the edit.")))
+        << messages.back().text.toStdString();
+    EXPECT_EQ(SavedText(doc), before);
+    EXPECT_FALSE(temp.isEmpty());
+    EXPECT_FALSE(QFile::exists(temp)) << "the temporary file is removed";
+
+    // Renaming a point everywhere: the model has the new name, the edit is
+    // one undo step and one history line.
+    doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "b"));
+    Choose(QStringLiteral("Edit/Model File"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelEditDlg *>(d);
+        QString text = dlg->TextBox()->toPlainText();
+        text.replace(QLatin1String("AbsPoint b "), QLatin1String("AbsPoint bow "));
+        text.replace(QLatin1String("{ a b c d }"), QLatin1String("{ a bow c d }"));
+        dlg->TextBox()->setPlainText(text);
+        Shoot(dlg, "model_file_editor.png");
+        QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "b"), nullptr);
+    kx_OBJ bow = kx_GetObjectFromName(doc->Model(), "bow");
+    ASSERT_NE(bow, nullptr);
+    EXPECT_EQ(kx_GetObjectError(kx_GetObjectFromName(doc->Model(), "k")), 0);
+    // The selection survives by name: the renamed point is no longer selected.
+    EXPECT_TRUE(doc->Selection().empty());
+    EXPECT_TRUE(HistoryHas(doc, QStringLiteral("Edit/ Model File")));
+    EXPECT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    EXPECT_NE(kx_GetObjectFromName(doc->Model(), "b"), nullptr);
+}
+
+TEST_F(WorkspaceTest, ModelFileEditorSearchesAndReplaces) {
+    CModelEditDlg dlg;
+    dlg.m_modelText = QStringLiteral("alpha beta\ngamma beta\nend");
+    dlg.m_title = QStringLiteral("T");
+    WhenDialog([](QDialog *d) {
+        auto *e = qobject_cast<CModelEditDlg *>(d);
+        // Enter in the search box searches down instead of closing.
+        e->SearchBox()->setFocus();
+        QTest::keyClicks(e->SearchBox(), QStringLiteral("beta"));
+        QTest::keyClick(e->SearchBox(), Qt::Key_Return);
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_EQ(e->TextBox()->textCursor().selectionStart(), 6);
+        QTest::keyClick(e->SearchBox(), Qt::Key_Return);
+        EXPECT_EQ(e->TextBox()->textCursor().selectionStart(), 17);
+        // Past the last match the search goes on from the start.
+        QTest::keyClick(e->SearchBox(), Qt::Key_Return);
+        EXPECT_EQ(e->TextBox()->textCursor().selectionStart(), 6);
+        Type(e->ReplacementBox(), QStringLiteral("BETA"));
+        Click(e, QStringLiteral("Replace"));
+        e->SearchBox()->clear();
+        QTest::keyClicks(e->SearchBox(), QStringLiteral("zeta"));
+        e->OnSearchDown();
+        QTest::mouseClick(e->OkButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_modelText, QStringLiteral("alpha BETA\ngamma beta\nend"));
+    EXPECT_EQ(messages.back().text, QStringLiteral("Not found"));
+}
+
+// ---------------------------------------------------------------- Settings/Model
+
+TEST_F(WorkspaceTest, ModelSettingsDefaultsRangesOkAndCancel) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    kx_SetModelPlaces(doc->Model(), 4);
+    const QByteArray before = SavedText(doc);
+    // Each bad value keeps the dialog open with its message; Cancel then
+    // leaves the model as it was.
+    struct Case {
+        const char *edit;
+        const char *value;
+        const char *message;
+    } cases[] = {
+        {"Places", "16", "Please enter an integer between 0 and 15."},
+        {"Latitude", "91", "Please enter a number between -90 and 90."},
+        {"Longitude", "-181", "Please enter a number between -180 and 180."},
+        {"DivMult", "0", "Please enter an integer between 1 and 10."},
+        {"DivMult", "2.5", "Please enter an integer."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edit);
+        messages.clear();
+        Choose(QStringLiteral("Settings/Model"), [&c](QDialog *d) {
+            auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+            ASSERT_NE(dlg, nullptr);
+            // Defaults: the model's own settings.
+            EXPECT_TRUE(dlg->Units(2)->isChecked());
+            EXPECT_TRUE(dlg->Rotation(3)->isChecked());
+            EXPECT_EQ(dlg->Places()->text(), QStringLiteral("4"));
+            EXPECT_FALSE(dlg->Copies()->isEnabled());
+            Type(dlg->findChild<QLineEdit *>(QLatin1String(c.edit)), QLatin1String(c.value));
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_TRUE(dlg->isVisible());
+            dlg->reject();
+        });
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back().text, QLatin1String(c.message));
+        EXPECT_EQ(SavedText(doc), before);
+    }
+
+    // Lowering the decimal places asks first; No keeps the dialog open.
+    messages.clear();
+    answers = {platform::IDNO};
+    Choose(QStringLiteral("Settings/Model"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+        Type(dlg->Places(), QStringLiteral("3"));
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible());
+        dlg->reject();
+    });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("WARNING!\n\nYou have specified to use a lesser number")));
+    EXPECT_EQ(SavedText(doc), before);
+
+    // OK applies: symmetry, divisions multiplier, comment.
+    Choose(QStringLiteral("Settings/Model"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+        QTest::mouseClick(dlg->Rotation(0), Qt::LeftButton);
+        EXPECT_TRUE(dlg->Copies()->isEnabled());
+        EXPECT_FALSE(dlg->Mirror(1)->isEnabled());
+        EXPECT_TRUE(dlg->Mirror(0)->isEnabled());
+        Type(dlg->Copies(), QStringLiteral("4"));
+        Type(dlg->DivMult(), QStringLiteral("3"));
+        Shoot(dlg, "model_options.png");
+        dlg->Comment()->setPlainText(QStringLiteral("first line\n\n") + QString(80, QLatin1Char('x')));
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    const int32_t *sym = kx_GetModelSymmetry(doc->Model());
+    EXPECT_EQ(sym[0], 1);
+    EXPECT_EQ(sym[4], 1);
+    EXPECT_EQ(sym[5], 3);
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 3);
+    ASSERT_EQ(kx_NModelComments(doc->Model()), 2);
+    EXPECT_STREQ(kx_GetModelComment(doc->Model(), 0), "first line");
+    EXPECT_EQ(QByteArray(kx_GetModelComment(doc->Model(), 1)).size(), 73);
+    const QStringList h = History(doc);
+    const int div = int(h.indexOf(QRegularExpression(QStringLiteral(".*Divs. Multiplier -> 3$"))));
+    const int set = int(h.indexOf(QRegularExpression(QStringLiteral(".*Settings/Model$"))));
+    EXPECT_GE(div, 0);
+    EXPECT_GT(set, div);
+}
+
+TEST_F(WorkspaceTest, ModelSettingsConvertsUnitsOnYes) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    answers = {platform::IDYES, platform::IDOK};
+    Choose(QStringLiteral("Settings/Model"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+        QTest::mouseClick(dlg->Units(1), Qt::LeftButton); // ft-lb
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Is this change of Units setting actually a Units Conversion?")));
+    EXPECT_TRUE(messages[1].text.startsWith(QLatin1String("Distance values in model will be multiplied by    3.281\n")))
+        << messages[1].text.toStdString();
+    EXPECT_EQ(kx_GetModelUnits(doc->Model()), 1);
+    double p[3] = {0, 0, 0};
+    kx_EvalPoint(kx_GetObjectFromName(doc->Model(), "a"), p);
+    EXPECT_NEAR(p[0], 3.2808, 1e-4);
+
+    // No: only the code changes.
+    messages.clear();
+    answers = {platform::IDNO};
+    Choose(QStringLiteral("Settings/Model"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+        QTest::mouseClick(dlg->Units(2), Qt::LeftButton);
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(kx_GetModelUnits(doc->Model()), 2);
+    kx_EvalPoint(kx_GetObjectFromName(doc->Model(), "a"), p);
+    EXPECT_NEAR(p[0], 3.2808, 1e-4);
+}
+
+TEST_F(WorkspaceTest, UnitsQuestionsByCodes) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        int from, to;
+        QStringList told; // the questions asked, in order (Yes, then OK)
+    } cases[] = {
+        {1, 3,
+         {QStringLiteral("Is this change of Units setting actually a Units Conversion?\n\n"
+                         "If you respond YES, all distances and weights in your model\n"
+                         "will be scaled by the appropriate conversion factors.\n\n"
+                         "If you respond NO, only the units setting will change.\n"),
+          QStringLiteral("(Length unit is unchanged.)\nWeight values in model will be multiplied by   0.0005")}},
+        {0, 7, {}},
+        {7, 0, {}},
+    };
+    for (const Case &c : cases) {
+        kx_SetModelUnits(doc->Model(), c.from);
+        messages.clear();
+        answers = {platform::IDYES, platform::IDOK};
+        Choose(QStringLiteral("Settings/Model"), [&c](QDialog *d) {
+            auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+            QTest::mouseClick(dlg->Units(c.to), Qt::LeftButton);
+            QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_EQ(MessageTexts(), c.told) << c.from << " to " << c.to;
+        EXPECT_EQ(kx_GetModelUnits(doc->Model()), c.to);
+    }
+    // Cancel at the question keeps the old units but applies the rest.
+    kx_SetModelUnits(doc->Model(), 2);
+    answers = {platform::IDCANCEL};
+    Choose(QStringLiteral("Settings/Model"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+        QTest::mouseClick(dlg->Units(1), Qt::LeftButton);
+        Type(dlg->DivMult(), QStringLiteral("2"));
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(kx_GetModelUnits(doc->Model()), 2);
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 2);
+}
+
+TEST_F(WorkspaceTest, OpenWithoutWarningsLeavesNoReport) {
+    const QString report = Path(QStringLiteral("%vzfwarn.txt"));
+    ASSERT_TRUE(WriteAll(report, "an old report\n"));
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(QFile::exists(report));
+    QByteArray text;
+    EXPECT_EQ(WriteOpenWarnings(text, doc->Model(), QStringLiteral("boat.vz2"), QStringLiteral("13-Dec-2026  09:00:00"), true),
+              0);
+    EXPECT_EQ(text, QByteArray("13-Dec-2026  09:00:00 Warning conditions opening model file\nboat.vz2\n\n"));
+}
+
+TEST_F(WorkspaceTest, ModelOptionsMirrorAndRotationExcludeEachOther) {
+    CModelOptionsDlg dlg;
+    dlg.m_options.rotation = 0;
+    dlg.m_options.copies = 2;
+    dlg.m_options.units = 0;
+    WhenDialog([](QDialog *d) {
+        auto *o = qobject_cast<CModelOptionsDlg *>(d);
+        EXPECT_FALSE(o->Mirror(1)->isEnabled());
+        // Choosing the Z-axis clears and disables the X=0 and Y=0 planes.
+        QTest::mouseClick(o->Rotation(2), Qt::LeftButton);
+        EXPECT_FALSE(o->Mirror(0)->isEnabled());
+        EXPECT_FALSE(o->Mirror(1)->isEnabled());
+        EXPECT_TRUE(o->Mirror(2)->isEnabled());
+        QTest::mouseClick(o->Rotation(3), Qt::LeftButton);
+        // Y=0 with a rotation about X: the rotation goes to None, X and Z
+        // are offered no more.
+        QTest::mouseClick(o->Rotation(0), Qt::LeftButton);
+        o->Mirror(1)->setEnabled(true);
+        QTest::mouseClick(o->Mirror(1), Qt::LeftButton);
+        EXPECT_TRUE(o->Rotation(3)->isChecked());
+        EXPECT_FALSE(o->Rotation(0)->isEnabled());
+        EXPECT_FALSE(o->Rotation(2)->isEnabled());
+        EXPECT_TRUE(o->Rotation(1)->isEnabled());
+        QTest::mouseClick(o->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_options.rotation, 3);
+    EXPECT_EQ(dlg.m_options.mirrorY, 1);
+}
+
+TEST_F(WorkspaceTest, NewModelAsksForItsOptionsAndCancelMakesNone) {
+    WhenDialog([](QDialog *d) {
+        auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        d->reject();
+    });
+    Choose(QStringLiteral("File/New"));
+    EXPECT_EQ(app->GetDocumentCount(), 0);
+    WhenDialog([](QDialog *d) {
+        auto *dlg = qobject_cast<CModelOptionsDlg *>(d);
+        QTest::mouseClick(dlg->Units(7), Qt::LeftButton);
+        QTest::mouseClick(dlg->Mirror(1), Qt::LeftButton);
+        QTest::mouseClick(dlg->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    Choose(QStringLiteral("File/New"));
+    ASSERT_EQ(app->GetDocumentCount(), 1);
+    kx_MODEL m = app->Documents().front()->Model();
+    EXPECT_EQ(kx_GetModelUnits(m), 7);
+    EXPECT_EQ(kx_GetModelSymmetry(m)[0], 1);
+    EXPECT_EQ(kx_GetModelSymmetry(m)[2], 1);
+}
+
+TEST_F(WorkspaceTest, DivisionDialogsTakeWholeNumbersOfAtLeastOne) {
+    struct Case {
+        const char *text;
+        bool accepted;
+    } cases[] = {{"0", false}, {"2.5", false}, {"", false}, {"300", true}, {" 7 ", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        CDivisionsDlg dlg(2);
+        dlg.m_texts = {QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("2")};
+        messages.clear();
+        WhenDialog([&c](QDialog *d) {
+            auto *e = qobject_cast<CDivisionsDlg *>(d);
+            Type(e->Edit(2), QLatin1String(c.text));
+            QTest::mouseClick(e->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            if (e->isVisible()) e->reject();
+        });
+        EXPECT_EQ(dlg.exec() == QDialog::Accepted, c.accepted);
+        if (!c.accepted) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, QStringLiteral("Please enter an integer greater than or equal to 1."));
+        } else {
+            EXPECT_EQ(dlg.m_texts[2], QString::fromLatin1(c.text).trimmed());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- Settings/Layers
+
+TEST_F(WorkspaceTest, LayerSettingsRefusalsAndOk) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    kx_SetObjectLayer(kx_GetObjectFromName(doc->Model(), "c"), 3);
+    kx_SetLayerName(doc->Model(), 2, "deck");
+    const QByteArray before = SavedText(doc);
+    struct Case {
+        int layer;
+        QString name;
+        const char *message;
+    } cases[] = {
+        {5, QStringLiteral("deck"), "The layer name is already in use."},
+        {5, QString(32, QLatin1Char('n')), "Layer name length exceeds limit (31)."},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        Choose(QStringLiteral("Settings/Layers"), [&c](QDialog *d) {
+            auto *dlg = qobject_cast<CLayerFiltersDlg *>(d);
+            ASSERT_NE(dlg, nullptr);
+            // Populated layers carry " *"; empty unnamed layers two blanks.
+            EXPECT_EQ(dlg->List()->item(0)->text(), QStringLiteral(" * 0   "));
+            EXPECT_EQ(dlg->List()->item(3)->text(), QStringLiteral(" * 3   "));
+            EXPECT_EQ(dlg->List()->item(2)->text(), QStringLiteral("   2   deck"));
+            dlg->SelectLayer(c.layer);
+            Type(dlg->NameBox(), c.name);
+            Click(dlg, QStringLiteral("Rename"));
+            dlg->reject();
+        });
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, QLatin1String(c.message));
+        EXPECT_EQ(SavedText(doc), before);
+    }
+    // The current layer turned off: OK keeps the dialog open.
+    messages.clear();
+    Choose(QStringLiteral("Settings/Layers"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CLayerFiltersDlg *>(d);
+        dlg->List()->item(0)->setCheckState(Qt::Unchecked);
+        Click(dlg, QStringLiteral("OK"));
+        EXPECT_TRUE(dlg->isVisible());
+        dlg->reject();
+    });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Layer 0 cannot be turned off because it is the current layer."));
+    EXPECT_EQ(SavedText(doc), before);
+
+    // OK: a name differing only in case is taken, states and the current
+    // layer are applied, one history line and one undo step.
+    Choose(QStringLiteral("Settings/Layers"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CLayerFiltersDlg *>(d);
+        dlg->SelectLayer(5);
+        Type(dlg->NameBox(), QStringLiteral("Deck"));
+        // Enter in the name box goes to Rename, and does not close.
+        dlg->NameBox()->setFocus();
+        QTest::keyClick(dlg->NameBox(), Qt::Key_Return);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(dlg->focusWidget(), dlg->RenameButton());
+        Click(dlg, QStringLiteral("Rename"));
+        dlg->List()->item(9)->setCheckState(Qt::Unchecked);
+        Type(dlg->CurrentEdit(), QStringLiteral("3"));
+        EXPECT_EQ(dlg->CurrentEdit()->text(), QStringLiteral("3"));
+        Shoot(dlg, "layer_settings.png");
+        QTest::keyClick(dlg->CurrentEdit(), Qt::Key_9); // 39: fine
+        QTest::keyClick(dlg->CurrentEdit(), Qt::Key_9); // 399: taken back
+        EXPECT_EQ(dlg->CurrentEdit()->text(), QStringLiteral("39"));
+        QTest::keyClick(dlg->CurrentEdit(), Qt::Key_Backspace);
+        Click(dlg, QStringLiteral("OK"));
+    });
+    char name[32] = {0};
+    kx_GetLayerName(doc->Model(), 5, name);
+    EXPECT_STREQ(name, "Deck");
+    EXPECT_EQ(kx_GetLayerState(doc->Model(), 9), 0);
+    EXPECT_EQ(doc->CurrentLayer(), 3);
+    EXPECT_TRUE(HistoryHas(doc, QStringLiteral("Layer 5 was renamed Deck")));
+    EXPECT_TRUE(HistoryHas(doc, QStringLiteral("Settings/Layers")));
+}
+
+TEST_F(WorkspaceTest, LayerMovesAndInsertsAreStagedUntilOk) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    kx_SetObjectLayer(kx_GetObjectFromName(doc->Model(), "c"), 3);
+    kx_SetObjectLayer(kx_GetObjectFromName(doc->Model(), "d"), 5);
+    for (int l : {6, 7, 8, 9})
+        kx_SetLayerName(doc->Model(), l, QStringLiteral("n%1").arg(l).toLatin1().constData());
+    const QByteArray before = SavedText(doc);
+    const bool undoBefore = doc->CanUndo();
+
+    // Move Layer 3 -> 7 and Insert Layer at 5, then Cancel: the model is
+    // untouched and no undo step is left behind.
+    auto stage = [this](QDialog *d) {
+        auto *dlg = qobject_cast<CLayerFiltersDlg *>(d);
+        dlg->SelectLayer(3);
+        WhenDialog(
+            [](QDialog *m) {
+                auto *move = qobject_cast<CMoveLayerDlg *>(m);
+                ASSERT_NE(move, nullptr);
+                QTest::keyClicks(move->DestinationEdit(), QStringLiteral("7"));
+                Click(move, QStringLiteral("OK"));
+            },
+            dlg);
+        Click(dlg, QStringLiteral("Move Layer"));
+        EXPECT_EQ(dlg->List()->item(3)->text(), QStringLiteral("   3   "));
+        EXPECT_TRUE(dlg->List()->item(7)->text().startsWith(QLatin1String(" * 7")));
+        dlg->SelectLayer(5);
+        Click(dlg, QStringLiteral("Insert Layer"));
+        // 5 ... 9 moved up by one; 10 was the first free layer.
+        EXPECT_EQ(dlg->List()->item(5)->text(), QStringLiteral("   5   "));
+        EXPECT_EQ(dlg->List()->item(6)->text(), QStringLiteral(" * 6   "));
+        EXPECT_EQ(dlg->List()->item(10)->text(), QStringLiteral("   10  n9"));
+        // Layer 7 took the (empty) name of layer 3 and then moved up to 8.
+        EXPECT_EQ(dlg->List()->item(8)->text(), QStringLiteral(" * 8   "));
+    };
+    Choose(QStringLiteral("Settings/Layers"), [&](QDialog *d) {
+        stage(d);
+        d->reject();
+    });
+    ASSERT_GE(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("1 object was moved\n from layer 3 to layer 7"));
+    EXPECT_EQ(SavedText(doc), before);
+    EXPECT_EQ(doc->CanUndo(), undoBefore);
+
+    // The same with OK: the objects move in the model.
+    Choose(QStringLiteral("Settings/Layers"), [&](QDialog *d) {
+        stage(d);
+        Click(d, QStringLiteral("OK"));
+    });
+    EXPECT_EQ(kx_GetObjectLayer(kx_GetObjectFromName(doc->Model(), "c")), 8);
+    EXPECT_EQ(kx_GetObjectLayer(kx_GetObjectFromName(doc->Model(), "d")), 6);
+    char name[32] = {0};
+    kx_GetLayerName(doc->Model(), 10, name);
+    EXPECT_STREQ(name, "n9");
+    EXPECT_TRUE(HistoryHas(doc, QStringLiteral("1 object was moved from layer 3 to layer 7")));
+    EXPECT_TRUE(HistoryHas(doc, QStringLiteral("A layer was inserted at layer 5")));
+    EXPECT_TRUE(HistoryHas(doc, QStringLiteral("Settings/Layers")));
+}
+
+TEST_F(WorkspaceTest, MoveLayerGuardsTheCurrentLayersState) {
+    std::array<QString, 256> names;
+    CMoveLayerDlg dlg(names, 4, false, QStringLiteral("0"));
+    WhenDialog([](QDialog *d) {
+        auto *m = qobject_cast<CMoveLayerDlg *>(d);
+        Click(m, QStringLiteral("OK"));
+        EXPECT_TRUE(m->isVisible());
+        QTest::keyClicks(m->DestinationEdit(), QStringLiteral("0"));
+        EXPECT_FALSE(m->MoveStateBox()->isChecked());
+        EXPECT_FALSE(m->MoveStateBox()->isEnabled());
+        Click(m, QStringLiteral("OK"));
+    });
+    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(messages.front().text, QStringLiteral("Please enter the destination layer."));
+    EXPECT_EQ(dlg.m_destination, 0);
+    EXPECT_FALSE(dlg.m_moveState);
+}
+
+// ---------------------------------------------------------------- Errors view
+
+TEST_F(WorkspaceTest, ErrorsViewListsSelectsAndSavesTheObjectsInError) {
+    const QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+                            "RelPoint a 1 1 / b 1 0 0 ;\nRelPoint b 1 1 / a 1 0 0 ;\nAbsPoint c 1 1 / 0 0 0 ;\n"
+                            "Frobnicate zz 1 1 / c ;\nEndModel;\n";
+    CVzfDoc *doc = OpenModel(text, QStringLiteral("errs.vz2"));
+    ASSERT_NE(doc, nullptr);
+    // The load reported errors: the Errors view is up with the model.
+    auto *view = ViewOf<CErrorView>(doc);
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::processEvents();
+    const auto expected = CollectErrorLines(doc->Model(), false);
+    ASSERT_EQ(view->List()->count(), 3);
+    ASSERT_EQ(expected.size(), 3u);
+    kx_OBJ a = kx_GetObjectFromName(doc->Model(), "a");
+    EXPECT_EQ(view->List()->item(0)->text(),
+              QString::asprintf("%-11s %-16s %3i", "RelPoint", "a", kx_GetErrorNumber(kx_GetObjectError(a))));
+    EXPECT_TRUE(view->List()->item(2)->text().startsWith(QLatin1String("Frobnicate  zz ")))
+        << view->List()->item(2)->text().toStdString();
+    // The kernel's text in words for the chosen line.
+    view->List()->setCurrentRow(2);
+    kx_OBJ bad = expected[2].object;
+    EXPECT_EQ(view->MessageText()->text(), GetKernelErrorText(kx_GetObjectError(bad)));
+    EXPECT_FALSE(view->MessageText()->text().isEmpty());
+    Shoot(frame, "errors_view.png");
+
+    // An object in error through its support is listed only with "Show 284's".
+    kx_SetObjectError(kx_GetObjectFromName(doc->Model(), "c"), KX_ERR_SUPPORT_IN_ERROR);
+    QTest::mouseClick(view->ShowAllBox(), Qt::LeftButton, {}, QPoint(6, view->ShowAllBox()->height() / 2));
+    EXPECT_EQ(view->List()->count(), 4);
+    QTest::mouseClick(view->ShowAllBox(), Qt::LeftButton, {}, QPoint(6, view->ShowAllBox()->height() / 2));
+    EXPECT_EQ(view->List()->count(), 3);
+
+    // Select Object makes the line's object the selection.
+    view->List()->setCurrentRow(1);
+    QTest::mouseClick(view->SelectButton(), Qt::LeftButton);
+    ASSERT_EQ(doc->Selection().size(), 1u);
+    EXPECT_EQ(doc->Selection()[0], kx_GetObjectFromName(doc->Model(), "b"));
+
+    // The saved report in its format.
+    kx_SetDateTimeStamp("13-Dec-2026  09:30:00");
+    const QString saved = Path(QStringLiteral("errors.txt"));
+    auto *host = dynamic_cast<DocHost *>(&doc->Host());
+    ASSERT_NE(host, nullptr);
+    platform::SetFileDialogHook([saved](const QString &, const QString &suggested) {
+        EXPECT_TRUE(suggested.endsWith(QLatin1String("%errors.txt")));
+        return saved;
+    });
+    EXPECT_TRUE(view->OnSaveTextFile());
+    platform::SetFileDialogHook({});
+    kx_SetDateTimeStamp(nullptr);
+    const QStringList lines = QString::fromLatin1(ReadAll(saved)).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 10);
+    EXPECT_EQ(lines[0], QStringLiteral("List of objects in error (excluding 284's)"));
+    EXPECT_EQ(lines[1], QStringLiteral("Model: ERRS     13-Dec-2026  09:30:00"));
+    EXPECT_EQ(lines[2], QString(72, QLatin1Char('=')));
+    EXPECT_EQ(lines[3], QStringLiteral(" Object                    Error   Error details"));
+    EXPECT_EQ(lines[4], QString(72, QLatin1Char('-')));
+    EXPECT_TRUE(lines[5].startsWith(QString::asprintf("%-11s %-16s %3d ", "RelPoint", "a",
+                                                      kx_GetErrorNumber(kx_GetObjectError(a)))));
+    EXPECT_EQ(lines[8], QString(72, QLatin1Char('-')));
+    EXPECT_EQ(lines[9], QStringLiteral("3 errors"));
+    EXPECT_EQ(messages.back().text, QStringLiteral("File saved: ") + saved);
+
+    // A save that cannot be written says so.
+    platform::SetFileDialogHook([this](const QString &, const QString &) {
+        return Path(QStringLiteral("no such folder/errors.txt"));
+    });
+    messages.clear();
+    EXPECT_FALSE(view->OnSaveTextFile());
+    platform::SetFileDialogHook({});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Couldn't save the error list to the file:")));
+}
+
+TEST_F(WorkspaceTest, ErrorDetailsTemplatesInWords) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    kx_OBJ o = kx_GetObjectFromName(doc->Model(), "a");
+    ASSERT_NE(o, nullptr);
+    struct Case {
+        const char *details, *text;
+    } cases[] = {
+        {"9 0", " The outer trim loop intersects itself."},
+        {"9 2", "The 2nd inner trim loop intersects itself."},
+        {"10 0 2", "The 2nd inner loop intersects the outer loop."},
+        {"10 1 3", "The 1st and 3rd inner loops intersect."},
+        {"13 BCurve k 7", "BCurve k has error 7."},
+        {"7 3 0.5 0.01", "Discontinuity (0.5) between components 3 and 4, vs. tolerance of 0.01"},
+        {"15 0.25", "15 0.25"},
+        {"21 x", "21 x"},
+        {"plain words", "plain words"},
+    };
+    for (const Case &c : cases) {
+        kx_SetObjectErrorDetails(o, c.details);
+        EXPECT_EQ(GetErrorDetailsText(o), QLatin1String(c.text)) << c.details;
+    }
+}
+
+// ---------------------------------------------------------------- text views
+
+TEST_F(WorkspaceTest, ReportViewShowsSavesAndClosesWhenStale) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    CFixedEditView *view = OpenReportView(doc, QStringLiteral("Check"), QByteArray("line one\nline two\n"));
+    ASSERT_NE(view, nullptr);
+    const QString file = view->FileName();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("line one\nline two\n"));
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_EQ(frame->MdiArea()->currentSubWindow()->windowTitle(), QStringLiteral("Check: boat.vz2"));
+    // The same file again brings the same view.
+    EXPECT_EQ(OpenReportView(doc, QStringLiteral("Check"), file), view);
+
+    // Save As Text: a copy, then a copy that cannot be made says so.
+    const QString copy = Path(QStringLiteral("copy.txt"));
+    platform::SetFileDialogHook([copy](const QString &, const QString &) { return copy; });
+    Choose(QStringLiteral("File/Save As Text"));
+    EXPECT_EQ(ReadAll(copy), QByteArray("line one\nline two\n"));
+    platform::SetFileDialogHook([this](const QString &, const QString &) { return Path(QStringLiteral("nowhere/x.txt")); });
+    messages.clear();
+    EXPECT_FALSE(view->OnSaveAsText());
+    platform::SetFileDialogHook({});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Couldn't save the text to the file:")));
+
+    // A selection change leaves it; a change of the model closes it and
+    // its file goes.
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    EXPECT_FALSE(view->Stale());
+    QPointer<CFixedEditView> guard(view);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    for (int i = 0; i < 20 && guard; ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_FALSE(QFile::exists(file));
+
+    // A report with a writer follows the model instead.
+    int writes = 0;
+    const QString report = Path(QStringLiteral("report.txt"));
+    CFixedEditView *live = OpenReportView(doc, QStringLiteral("Live"), report, [&writes](CVzfDoc *, const QString &f) {
+        QFile out(f);
+        ++writes;
+        return out.open(QIODevice::WriteOnly) && out.write(QByteArray::number(writes)) > 0;
+    });
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->toPlainText(), QStringLiteral("1"));
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    EXPECT_EQ(live->toPlainText(), QStringLiteral("2"));
+    doc->RefreshAllViews(nullptr, HINT_ABOUT_TO_RELOAD, nullptr);
+    EXPECT_EQ(writes, 2);
+
+    // View/History shows the history file and never deletes it.
+    Choose(QStringLiteral("View/History"));
+    auto *history = qobject_cast<CFixedEditView *>(frame->MdiArea()->currentSubWindow()->widget());
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(history->toPlainText().contains(QLatin1String("File/Open")));
+    frame->MdiArea()->currentSubWindow()->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(doc->GetHistoryFileName()));
+}
+
+// ---------------------------------------------------------------- selection set
+
+TEST_F(WorkspaceTest, SelectionSetViewEditsTheOrderOfTheSet) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    Choose(QStringLiteral("View/Selection Set"));
+    auto *view = ViewOf<CSelectionSetView>(doc);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->SelectedCaption()->text(), QStringLiteral("Selected objects (0)"));
+    EXPECT_EQ(view->AvailableCaption()->text(), QStringLiteral("Available objects (5)"));
+    EXPECT_FALSE(view->Button("MoveUp")->isEnabled());
+    EXPECT_FALSE(view->Button("ReverseSet")->isEnabled());
+    EXPECT_FALSE(view->Button("EditCurrent")->isEnabled());
+
+    // Add a, b, c, d in that order through the available list.
+    for (const char *name : {"AbsPoint a", "AbsPoint b", "AbsPoint c", "AbsPoint d"}) {
+        view->AvailableList()->clearSelection();
+        const auto found = view->AvailableList()->findItems(QLatin1String(name), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name;
+        found.front()->setSelected(true);
+        QTest::mouseClick(view->Button("AddToSet"), Qt::LeftButton);
+    }
+    auto names = [doc] {
+        QString s;
+        for (kx_OBJ o : doc->Selection())
+            s += QLatin1String(kx_GetObjectName(o));
+        return s;
+    };
+    EXPECT_EQ(names(), QStringLiteral("abcd"));
+    EXPECT_EQ(view->SelectedCaption()->text(), QStringLiteral("Selected objects (4)"));
+    // Move Up on the third row swaps the second and third and keeps it chosen.
+    view->SelectedList()->setCurrentRow(2);
+    QTest::mouseClick(view->Button("MoveUp"), Qt::LeftButton);
+    EXPECT_EQ(names(), QStringLiteral("acbd"));
+    EXPECT_EQ(view->SelectedRow(), 1);
+    QTest::mouseClick(view->Button("ReverseSet"), Qt::LeftButton);
+    EXPECT_EQ(names(), QStringLiteral("dbca"));
+    // Removing the last row chooses the new last row.
+    view->SelectedList()->setCurrentRow(3);
+    QTest::mouseClick(view->Button("RemoveFromSet"), Qt::LeftButton);
+    EXPECT_EQ(names(), QStringLiteral("dbc"));
+    EXPECT_EQ(view->SelectedRow(), 2);
+    Shoot(frame, "selection_set_view.png");
+}
+
+// ---------------------------------------------------------------- small dialogs
+
+TEST_F(WorkspaceTest, ColourPickerChoosesBySwatchAndByCode) {
+    {
+        CColorPickDlg dlg;
+        dlg.m_color = 3;
+        WhenDialog([](QDialog *d) {
+            auto *c = qobject_cast<CColorPickDlg *>(d);
+            // Press on 5, move off, release elsewhere: nothing changes.
+            const QPoint five = CColorPickDlg::SwatchRect(5).center();
+            QTest::mousePress(c, Qt::LeftButton, {}, five);
+            QTest::mouseMove(c, QPoint(2, 2));
+            QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(2, 2));
+            EXPECT_EQ(c->m_color, 3);
+            EXPECT_EQ(c->PressedSwatch(), -1);
+            Shoot(c, "colour_picker.png");
+            // A double click chooses and accepts.
+            const QPoint nine = CColorPickDlg::SwatchRect(9).center();
+            QTest::mouseClick(c, Qt::LeftButton, {}, nine);
+            QTest::mouseDClick(c, Qt::LeftButton, {}, nine);
+        });
+        ASSERT_EQ(dlg.exec(), QDialog::Accepted);
+        EXPECT_EQ(dlg.m_color, 9);
+    }
+    struct Case {
+        const char *code;
+        bool accepted;
+    } cases[] = {{"200", true}, {"256", false}, {"-1", false}, {"x", false}};
+    for (const Case &c : cases) {
+        CColorPickDlg dlg;
+        dlg.m_color = 1;
+        messages.clear();
+        WhenDialog([&c](QDialog *d) {
+            auto *p = qobject_cast<CColorPickDlg *>(d);
+            Type(p->CodeEdit(), QLatin1String(c.code));
+            QTest::mouseClick(p->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            if (p->isVisible()) p->reject();
+        });
+        EXPECT_EQ(dlg.exec() == QDialog::Accepted, c.accepted) << c.code;
+        EXPECT_EQ(messages.empty(), c.accepted) << c.code;
+    }
+}
+
+TEST_F(WorkspaceTest, TypeAndVisibilityDialogs) {
+    EXPECT_EQ(EdgeTangencyText(5), QStringLiteral("1, 3"));
+    EXPECT_EQ(EdgeTangencyText(15), QStringLiteral("1, 2, 3, 4"));
+    EXPECT_EQ(EdgeTangencyText(0), QStringLiteral("NONE"));
+    CBlendSurfTypeDlg edges(5);
+    WhenDialog([](QDialog *d) {
+        auto *e = qobject_cast<CBlendSurfTypeDlg *>(d);
+        EXPECT_TRUE(e->EdgeBox(1)->isChecked());
+        EXPECT_FALSE(e->EdgeBox(2)->isChecked());
+        EXPECT_TRUE(e->EdgeBox(3)->isChecked());
+        QTest::mouseClick(e->EdgeBox(4), Qt::LeftButton);
+        QTest::mouseClick(e->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_EQ(edges.exec(), QDialog::Accepted);
+    EXPECT_EQ(edges.GetFlags(), 13);
+
+    CGenericTypeDlg type;
+    type.m_typeName = QStringLiteral("BCurve");
+    type.m_choices = QStringLiteral("1. first\n2. second\n12. third\n");
+    type.m_value = 12;
+    WhenDialog([](QDialog *d) {
+        auto *t = qobject_cast<CGenericTypeDlg *>(d);
+        EXPECT_EQ(t->windowTitle(), QStringLiteral("Select Type attribute for BCurve"));
+        EXPECT_EQ(t->List()->count(), 3);
+        EXPECT_EQ(t->List()->currentIndex(), 2);
+        t->List()->setCurrentIndex(1);
+        QTest::mouseClick(t->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_EQ(type.exec(), QDialog::Accepted);
+    EXPECT_EQ(type.m_chosen, QStringLiteral("2. second"));
+
+    // The trimmed surface's net is its triangles.
+    CVisibilityDlg vis(VisKind::Surface, KX_TYPE_TRIMSURF);
+    vis.SetBits(8 | 1, 0);
+    WhenDialog([](QDialog *d) {
+        auto *v = qobject_cast<CVisibilityDlg *>(d);
+        EXPECT_EQ(v->windowTitle(), QStringLiteral("Surface Visibility"));
+        EXPECT_EQ(v->BoxOfBit(16)->text(), QStringLiteral("triangles(16)"));
+        EXPECT_TRUE(v->BoxOfBit(8)->isChecked());
+        EXPECT_FALSE(v->BoxOfBit(2)->isChecked());
+        // Clicked on their boxes (a short label leaves the middle of the
+        // widget outside the click area).
+        for (int bit : {2, 0}) {
+            QCheckBox *box = v->BoxOfBit(bit);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        }
+        QTest::mouseClick(v->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_EQ(vis.exec(), QDialog::Accepted);
+    EXPECT_EQ(vis.Bits(), 8 | 2 | 1);
+    EXPECT_EQ(vis.Hidden(), 1);
+}
+
+// ---------------------------------------------------------------- bars
+
+TEST_F(WorkspaceTest, ButtonListsFromTheProfile) {
+    struct Case {
+        const char *entry;
+        std::vector<int> list;
+        QStringList messages;
+    } cases[] = {
+        {"1,2,,3", {1, 2, 3}, {}},
+        {"1,x,2", {1, 0, 2}, {}},
+        {"1 67 2", {1, 67, 2}, {}},
+        {"70",
+         {},
+         {QStringLiteral("Index out of range in Application Settings (.INI) File\nIgnoring entry."),
+          QStringLiteral("Couldn't load Toolbar-- Application Settings (.INI) File is corrupt.")}},
+    };
+    for (const Case &c : cases) {
+        const QString ini = Path(QStringLiteral("lists.ini"));
+        WriteAll(ini, QByteArray("[Standard_Toolbar_DefaultButtons]\nEntries=") + c.entry + "\n");
+        platform::Profile profile(QStringLiteral("x"), QStringLiteral("y"), ini);
+        messages.clear();
+        std::vector<int> list;
+        EXPECT_EQ(ReadButtonList(profile, QStringLiteral("Standard_Toolbar_DefaultButtons"), QStringLiteral("1"),
+                                 QStringLiteral("Toolbar"), list),
+                  !c.list.empty())
+            << c.entry;
+        EXPECT_EQ(list, c.list) << c.entry;
+        EXPECT_EQ(MessageTexts(), c.messages) << c.entry;
+    }
+    EXPECT_EQ(ToolbarTable().size(), 68u);
+    EXPECT_EQ(MainToolbarCommands().size(), 72u);
+}
+
+TEST_F(WorkspaceTest, ToolbarsAndPalettesCarryTheirButtons) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    CVZFToolBar *main = frame->MainToolBar();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    // The default list: 41 entries, 10 of them separators.
+    EXPECT_EQ(main->actions().size(), 41);
+    int separators = 0;
+    for (QAction *a : main->actions())
+        separators += a->isSeparator();
+    EXPECT_EQ(separators, 10);
+    EXPECT_EQ(main->Layout().front(), 57600);
+    ASSERT_NE(main->ActionOf(57601), nullptr);
+    EXPECT_EQ(main->ActionOf(57601)->toolTip(), QStringLiteral("File/Open"));
+    EXPECT_TRUE(main->ActionOf(57603)->isEnabled()); // Save with a model
+    EXPECT_FALSE(main->ActionOf(57643)->isEnabled()); // nothing to undo yet
+    // A button of a command the program does not carry out is disabled.
+    EXPECT_FALSE(main->ActionOf(32916)->isEnabled());
+
+    CVZFToolBar *create = frame->CreatePalette();
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->actions().size(), 11);
+    EXPECT_TRUE(create->ActionOf(33098)->isEnabled());
+    // The curve button pops up the Create/Curve submenu; the surface button
+    // leaves the Lofted Surface submenu out.
+    QMenu *curves = frame->CreatePalettePopup(33098);
+    ASSERT_NE(curves, nullptr);
+    EXPECT_EQ(curves->actions().size(), frame->FindMenu(QStringLiteral("&Create/Curve"))->actions().size());
+    QMenu *surfaces = frame->CreatePalettePopup(33101);
+    ASSERT_NE(surfaces, nullptr);
+    for (QAction *a : surfaces->actions())
+        EXPECT_EQ(a->menu(), nullptr);
+    EXPECT_EQ(surfaces->actions().size() + 1,
+              frame->FindMenu(QStringLiteral("&Create/Surface"))->actions().size());
+    delete curves;
+    delete surfaces;
+
+    CPaletteBar *palette = frame->CameraPalette();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->isVisible());
+    ASSERT_EQ(palette->Actions().size(), 9u);
+    EXPECT_EQ(palette->Actions()[0]->text(), QStringLiteral("Zoom to selection"));
+    EXPECT_EQ(palette->Actions()[6]->data().toInt(), 32940);
+
+    // View/Toolbar hides and shows the bar and keeps the choice.
+    Choose(QStringLiteral("View/Toolbar"));
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(app->Profile().getYes(QStringLiteral("Toolbar"), QStringLiteral("Visible"), QStringLiteral("yes")));
+    Choose(QStringLiteral("View/Toolbar"));
+    EXPECT_TRUE(main->isVisible());
+
+    QTest::qWait(50);
+    Shoot(main, "main_toolbar.png");
+    Shoot(create, "create_palette.png");
+    Shoot(palette, "camera_palette.png");
+    Shoot(frame, "frame_with_bars.png");
+}
+
+TEST_F(WorkspaceTest, ToolbarCustomisationChangesAndResetsTheLayout) {
+    CVZFToolBar *main = frame->MainToolBar();
+    ASSERT_NE(main, nullptr);
+    const std::vector<int> before = main->Layout();
+    ASSERT_EQ(before.front(), 57600);
+    Choose(QStringLiteral("Settings/Preferences/Toolbar"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CToolbarCustomizeDlg *>(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Available()->count(), 72);
+        dlg->Current()->setCurrentRow(0);
+        Click(dlg, QStringLiteral("<- Remove"));
+        // The bar follows at once; its layout when the dialog opened is kept.
+        dlg->Current()->setCurrentRow(0);
+        dlg->Available()->setCurrentRow(71); // Help/About
+        Click(dlg, QStringLiteral("Add ->"));
+        Click(dlg, QStringLiteral("Close"));
+    });
+    std::vector<int> expected(before.begin() + 1, before.end());
+    expected.insert(expected.begin() + 1, 57664);
+    EXPECT_EQ(main->Layout(), expected);
+    // Closing the frame keeps the layout; a new frame shows it again.
+    frame->SaveBarLayouts();
+    EXPECT_TRUE(main->RestoreLayout());
+    EXPECT_EQ(main->Layout(), expected);
+    Choose(QStringLiteral("Settings/Preferences/Toolbar"), [](QDialog *d) {
+        auto *dlg = qobject_cast<CToolbarCustomizeDlg *>(d);
+        dlg->Current()->setCurrentRow(0);
+        Click(dlg, QStringLiteral("<- Remove"));
+        Click(dlg, QStringLiteral("Reset"));
+        Click(dlg, QStringLiteral("Close"));
+    });
+    EXPECT_EQ(main->Layout(), expected);
+}
+
+TEST_F(WorkspaceTest, SelectionSetViewOffersTheSystemObjectsOfAPendingSupport) {
+    CVzfDoc *doc = OpenModel(BoatText());
+    ASSERT_NE(doc, nullptr);
+    Choose(QStringLiteral("View/Selection Set"));
+    auto *view = ViewOf<CSelectionSetView>(doc);
+    ASSERT_NE(view, nullptr);
+    // A point waits for a point support ("p"): the default object is offered
+    // with the letter's description, and picking a point fills the supports set.
+    static int calls = 0;
+    HandleList picked;
+    doc->PushSupportRequest([](CVzfDoc *, kx_OBJ, int, kx_OBJ, int, int, HandleList *, const double *) { ++calls; },
+                            kx_GetObjectFromName(doc->Model(), "a"), nullptr, 0, 'p', 0, 0, &picked, nullptr,
+                            QStringLiteral("point"));
+    EXPECT_TRUE(doc->SupportsSetIsCurrent());
+    bool offered = false;
+    for (int i = 0; i < view->AvailableList()->count(); ++i)
+        if (view->AvailableList()->item(i)->text().startsWith(QLatin1String("* (default ")) &&
+            view->AvailableList()->item(i)->text().endsWith(QLatin1String(")")))
+            offered = true;
+    EXPECT_TRUE(offered);
+    EXPECT_FALSE(view->Button("AcceptSupports")->isEnabled());
+    EXPECT_TRUE(view->Button("CancelSupports")->isEnabled());
+    view->AvailableList()->clearSelection();
+    const auto found = view->AvailableList()->findItems(QStringLiteral("AbsPoint c"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    found.front()->setSelected(true);
+    QTest::mouseClick(view->Button("AddToSet"), Qt::LeftButton);
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_TRUE(view->Button("AcceptSupports")->isEnabled());
+    QTest::mouseClick(view->Button("CancelSupports"), Qt::LeftButton);
+    EXPECT_FALSE(doc->SupportsSetIsCurrent());
+    EXPECT_EQ(calls, 1);
+}
