@@ -213,13 +213,19 @@ bool CSurfaceCurvature::ComputeValues() {
         kx_Redim(&v, 1, -1, nv + 1);
         kx_FillParamList(1, 0, 1, &u);
         kx_FillParamList(1, 0, 1, &v);
+        kx_Redim(m_ownTable, 0);
+        m_ownTable->kind = kx_ARRAY_DOUBLE;
         const bool ok = kx_Redim(m_ownTable, 3, -1, nu + 1, -1, nv + 1, 1, 3) == 0 &&
                         kx_Surface(m_surface, &u, &v, 0, m_ownTable);
         kx_Redim(&u, 0);
         kx_Redim(&v, 0);
         if (!ok) return false;
-    } else if (!kx_CopyArray(m_ownTable, table)) {
-        return false;
+    } else {
+        // The copy takes the table's kind (real and double elements are
+        // both doubles).
+        kx_Redim(m_ownTable, 0);
+        m_ownTable->kind = table->kind;
+        if (!kx_CopyArray(m_ownTable, table)) return false;
     }
     m_table = m_ownTable;
     m_nu = nu;
