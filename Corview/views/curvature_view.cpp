@@ -66,7 +66,9 @@ CSurfaceCurvature *CSurfaceCurvature::Create(CVzfDoc *doc, bool quiet, QWidget *
     const HandleList &sel = doc->Selection();
     const int nss = int(sel.size());
     if (!(nss == 1 || nss == 2)) {
-        kx_Assert("nss == 1 || nss == 2", "Surfcurv", __LINE__);
+        // The menu item is enabled only for such a selection: from there this
+        // is a fault of the program. A quiet caller is told in words.
+        if (!quiet) kx_Assert("nss == 1 || nss == 2", "Surfcurv", __LINE__);
         if (error)
             *error = QStringLiteral("One surface, or a surface and an object to measure clearance to, must be "
                                     "selected for the Surface Curvature view.");
@@ -381,7 +383,8 @@ double CSurfaceCurvature::RampParameter(double v) const {
 
 void CSurfaceCurvature::SetupGLState() {
     const ProgramSettings *s = Settings();
-    glClearColor(s ? s->backgroundRed : 0.f, s ? s->backgroundGreen : 0.f, s ? s->backgroundBlue : 0.f, 0);
+    // Opaque: the picture is composed over the window.
+    glClearColor(s ? s->backgroundRed : 0.f, s ? s->backgroundGreen : 0.f, s ? s->backgroundBlue : 0.f, 1);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_DEPTH_TEST);
     CheckGLError("glEnable(GL_DEPTH_TEST)");
@@ -400,6 +403,17 @@ void CSurfaceCurvature::PreScene() {
         DrawAxes(mn, mx);
     }
     CheckGLError("CSurfaceCurvature::PreScene");
+}
+
+int CSurfaceCurvature::RenderIntoDIB() {
+    // The window's painter shares the context and leaves its own state
+    // after every copy to the window: each step sets the view's again.
+    if (!m_failed && MakeCurrent()) {
+        SetupGLState();
+        InitViewport();
+        DoneCurrent();
+    }
+    return CVZGLView::RenderIntoDIB();
 }
 
 int CSurfaceCurvature::DrawOneElement() {

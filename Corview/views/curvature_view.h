@@ -63,6 +63,7 @@ protected:
     void SetupGLState() override;
     void PreScene() override;
     int DrawOneElement() override;
+    int RenderIntoDIB() override;
     void DrawCameraDragExtras() override;
     void DrawSceneAtOnce() override {}
 

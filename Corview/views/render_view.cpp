@@ -261,7 +261,8 @@ void CRenderView::SetupGLState() {
         CheckGLError("glLightModeli");
         glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
         CheckGLError("LOCAL_VIEWER");
-        glClearColor(m_background[0] / 255.f, m_background[1] / 255.f, m_background[2] / 255.f, 0);
+        // Opaque: the picture is composed over the window.
+        glClearColor(m_background[0] / 255.f, m_background[1] / 255.f, m_background[2] / 255.f, 1);
         CheckGLError("glClearColor");
         glEnable(GL_LIGHTING);
         glEnable(GL_LIGHT0);
@@ -278,7 +279,7 @@ void CRenderView::SetupGLState() {
         glLightfv(GL_LIGHT1, GL_SPECULAR, white);
         CheckGLError("glLightfv(GL_SPECULAR)");
     } else {
-        glClearColor(0, 0, 0, 0);
+        glClearColor(0, 0, 0, 1);
         CheckGLError("glClearColor");
         glDisable(GL_LIGHTING);
     }
@@ -336,6 +337,18 @@ int CRenderView::DrawOneElement() {
 }
 
 void CRenderView::PostScene() { unsetCursor(); }
+
+int CRenderView::RenderIntoDIB() {
+    // The window's painter shares the context and leaves its own state
+    // (depth test off, its matrices) after every copy to the window: each
+    // step sets the view's state again.
+    if (!m_failed && MakeCurrent()) {
+        SetupGLState();
+        InitViewport();
+        DoneCurrent();
+    }
+    return CVZGLView::RenderIntoDIB();
+}
 
 void CRenderView::DrawSceneAtOnce() {
     CVzfDoc *doc = GetDocument();

@@ -67,6 +67,7 @@ protected:
     void PreScene() override;
     int DrawOneElement() override;
     void PostScene() override;
+    int RenderIntoDIB() override;
     void DrawSceneAtOnce() override;
     void DrawCameraDragExtras() override;
     void keyPressEvent(QKeyEvent *e) override;

@@ -69,6 +69,9 @@ void CSurfLegend::InitViewport() {
 
 int CSurfLegend::DrawOneElement() {
     if (!m_view) return 0;
+    // The window's painter may have left its own matrices since the picture
+    // began.
+    InitViewport();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glShadeModel(GL_SMOOTH);

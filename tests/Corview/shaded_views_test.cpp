@@ -340,3 +340,59 @@ TEST_F(ShadedViewsTest, SymmetryImagesAreDrawnMirrored) {
     for (double y : {5.0, 0.0, -5.0})
         EXPECT_EQ(pixel(0, y, 0), bg) << y;
 }
+
+TEST_F(ShadedViewsTest, CurvatureViewNeedsOneSurfaceSelected) {
+    Open(ShapesModel());
+    QString error;
+    // Nothing selected: the assertion is reported and no view is made.
+    doc->ClearSelection();
+    EXPECT_EQ(OpenCurvatureView(frame, doc, true, &error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+    // A curve is not a surface.
+    doc->AppendToSelection(Obj("prof"));
+    EXPECT_EQ(OpenCurvatureView(frame, doc, true, &error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(ShadedViewsTest, ExampleHullShadedAndItsCurvatureWithLegend) {
+    QFile f(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    Open(f.readAll());
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    WaitIdle();
+    ASSERT_TRUE(view->IsComplete());
+    // Every shown surface is shaded: hull, its mirror, transom, deck and
+    // shell.
+    EXPECT_EQ(view->ShadedCount(), CRenderView::CountShadedObjects(doc));
+    EXPECT_EQ(view->ShadedCount(), 5);
+    const QImage shaded = view->grabFramebuffer();
+    Keep(shaded, "workboat_shaded");
+    // The hull covers the middle of the picture; the corners keep the
+    // background.
+    const QColor bg(view->Options().background[0], view->Options().background[1], view->Options().background[2]);
+    EXPECT_EQ(shaded.pixelColor(2, 2), bg);
+    int covered = 0;
+    for (int y = 0; y < shaded.height(); y += 8)
+        for (int x = 0; x < shaded.width(); x += 8)
+            covered += shaded.pixelColor(x, y) != bg;
+    EXPECT_GT(covered, (shaded.width() / 8) * (shaded.height() / 8) / 10);
+
+    doc->ClearSelection();
+    doc->AppendToSelection(Obj("hull"));
+    QString error;
+    CSurfaceCurvature *curv = OpenCurvatureView(frame, doc, true, &error);
+    ASSERT_NE(curv, nullptr) << error.toStdString();
+    ASSERT_TRUE(curv->SetCurvatureKind(2, 0));
+    WaitIdle();
+    auto *split = qobject_cast<CSplitFrame *>(frame->MdiArea()->currentSubWindow());
+    ASSERT_NE(split, nullptr);
+    ASSERT_TRUE(curv->IsComplete());
+    ASSERT_TRUE(split->Legend()->IsComplete());
+    Keep(split->grab().toImage(), "workboat_mean_curvature");
+    Keep(split->Legend()->grabFramebuffer(), "legend_only");
+    // Both ends of the ramp appear on the hull: the range is the field's.
+    EXPECT_LT(curv->Minimum(), curv->Maximum());
+    EXPECT_TRUE(curv->RangeSignificant());
+}
