@@ -14,7 +14,8 @@ CSplitFrame::CSplitFrame(CVzfDoc *doc, CSurfaceCurvature *view)
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
     m_legend->setMinimumWidth(77);
-    m_splitter->setSizes({77, 600});
+    // Wide enough for the labels of the legend ("-2.53e+00").
+    m_splitter->setSizes({96, 600});
     // The child frame writes its title without the view's description; the
     // description is put in front whenever it does.
     connect(this, &QWidget::windowTitleChanged, this, [this] { RefreshTitle(); });
