@@ -396,3 +396,54 @@ TEST_F(ShadedViewsTest, ExampleHullShadedAndItsCurvatureWithLegend) {
     EXPECT_LT(curv->Minimum(), curv->Maximum());
     EXPECT_TRUE(curv->RangeSignificant());
 }
+
+TEST_F(ShadedViewsTest, RenderColoursPaintTheSurfaceUnlitWhileTheyFit) {
+    Open(ShapesModel());
+    // A colour a cell of the sphere's 32 x 64 table: pure blue, one cell
+    // row (u = 16) pure yellow.
+    QByteArray file = "sph\n1 32 64\n";
+    for (int i = 1; i <= 32; ++i)
+        for (int j = 1; j <= 64; ++j)
+            file += i == 16 ? "0 0 255 255 0\n" : "0 0 0 0 255\n";
+    const QString path = Path(QStringLiteral("colours.txt"));
+    ASSERT_TRUE(WriteAll(path, file));
+    ASSERT_EQ(ReadRenderColors(doc, path), 1);
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    Camera &cam = view->Cam();
+    cam.lat = 0;
+    cam.lon = 0;
+    cam.ortho = 1;
+    for (double &t : cam.target)
+        t = 0;
+    cam.radius = 12;
+    view->RefreshView();
+    WaitIdle();
+    ASSERT_TRUE(view->IsComplete());
+    QImage img = view->grabFramebuffer();
+    Keep(img, "render_colours");
+    const double sx = double(img.width()) / view->PictureSize().width();
+    auto pixel = [&](double x, double y, double z) {
+        const double q[3] = {x, y, z};
+        double w[3];
+        EXPECT_TRUE(view->Project(q, w));
+        return img.pixelColor(int(w[0] * sx), int(img.height() - 1 - w[1] * sx));
+    };
+    // No lighting: the colours come as they are, on black.
+    EXPECT_EQ(img.pixelColor(2, 2), QColor(0, 0, 0));
+    const double camera[3] = {-1, 0, 0}; // the side the camera sees (longitude 0)
+    EXPECT_EQ(pixel(kR * camera[0], 0, 0.9), QColor(0, 0, 255));
+    // Cell row 16 of 32 runs from 60 degrees south: its middle lies at
+    // -60 + 120 * 15.5 / 32 degrees, just below the equator; it is yellow.
+    const double lat = (-60 + 120 * 15.5 / 32) * M_PI / 180;
+    EXPECT_EQ(pixel(kR * std::cos(lat) * camera[0], 0, kR * std::sin(lat)), QColor(255, 255, 0));
+    // Twice the divisions: the table no longer fits and the sphere is not
+    // drawn.
+    kx_SetModelDivMult(doc->Model(), 2);
+    kx_InvalidateAllObjects(doc->Model());
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    WaitIdle();
+    img = view->grabFramebuffer();
+    EXPECT_EQ(pixel(kR * camera[0], 0, 0.9), QColor(0, 0, 0));
+    kx_SetModelDivMult(doc->Model(), 1);
+}
