@@ -6,6 +6,8 @@
 // sphere brightest where its normal meets the light, symmetry images drawn
 // mirrored.
 #include "app/main_frame.h"
+#include "dialogs/render_options_dlg.h"
+#include "document/object_edit.h"
 #include "document/render_colors.h"
 #include "document/vzf_doc.h"
 #include "views/curvature_view.h"
@@ -20,7 +22,10 @@
 #include <kxkernel/object.h>
 #include <kxkernel/vecmath.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QImage>
 #include <QMdiArea>
 #include <QTest>
@@ -446,4 +451,68 @@ TEST_F(ShadedViewsTest, RenderColoursPaintTheSurfaceUnlitWhileTheyFit) {
     img = view->grabFramebuffer();
     EXPECT_EQ(pixel(kR * camera[0], 0, 0.9), QColor(0, 0, 0));
     kx_SetModelDivMult(doc->Model(), 1);
+}
+
+TEST_F(ShadedViewsTest, MenuRenderAsksWithoutSurfacesAndRunsTheOptionsDialog) {
+    Open(SmallModelText());
+    // Only curves: the question; Cancel abandons the view.
+    answer = platform::IDCANCEL;
+    frame->RunMenuCommand(32801);
+    EXPECT_TRUE(MessageTexts().contains(QStringLiteral("There are no visible surfaces or solids.")));
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    // OK opens the options dialog; its Cancel abandons the view too.
+    answer = platform::IDOK;
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<CRendOptDlg *>(QApplication::activeModalWidget())) d->reject();
+    });
+    frame->RunMenuCommand(32801);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    // Accepted: an empty render view (curves show only with Show curves).
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<CRendOptDlg *>(QApplication::activeModalWidget()))
+            QMetaObject::invokeMethod(d, "accept");
+    });
+    frame->RunMenuCommand(32801);
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 2);
+    auto *view = qobject_cast<CRenderView *>(frame->MdiArea()->currentSubWindow()->widget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Title(), QStringLiteral("Render"));
+    WaitIdle();
+    EXPECT_EQ(view->ShadedCount(), 0);
+    // With Show curves the curve is drawn (one object).
+    RenderOptions o = view->Options();
+    o.showCurves = true;
+    view->SetOptions(o);
+    WaitIdle();
+    EXPECT_EQ(view->ShadedCount(), 1);
+    // The menu command brings the same view up again.
+    frame->RunMenuCommand(32801);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 2);
+}
+
+TEST_F(ShadedViewsTest, CurvatureViewFollowsTheModelAndClosesWithItsSurface) {
+    Open(ShapesModel());
+    CSurfaceCurvature *v = Curvature("cyl", 2);
+    ASSERT_NE(v, nullptr);
+    WaitIdle();
+    // A range set by the user stays when the model changes; the values are
+    // computed again (a wider cylinder: smaller curvature).
+    v->m_legend->m_low = -5;
+    v->m_legend->m_high = 5;
+    kx_OBJ c0 = Obj("c0"), c1 = Obj("c1");
+    ASSERT_EQ(kx_SetObjectReal(c0, 0, 4.0), 0);
+    ASSERT_EQ(kx_SetObjectReal(c1, 0, 4.0), 0);
+    kx_InvalidateObjectAndDependencies(c0);
+    kx_InvalidateObjectAndDependencies(c1);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    EXPECT_NEAR(std::fabs(v->Value(5, 5)), 1 / 8.0, 0.02 / 8);
+    EXPECT_EQ(v->m_legend->m_low, -5);
+    EXPECT_EQ(v->m_legend->m_high, 5);
+    // Deleting the surface closes the view's frame.
+    QPointer<CSurfaceCurvature> guard(v);
+    doc->Editor().DeleteObject(Obj("cyl"));
+    WaitIdle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(guard.isNull() || guard->Closing());
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
 }
