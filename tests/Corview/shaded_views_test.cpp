@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QTest>
 #include <cmath>
@@ -515,4 +516,33 @@ TEST_F(ShadedViewsTest, CurvatureViewFollowsTheModelAndClosesWithItsSurface) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(guard.isNull() || guard->Closing());
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(ShadedViewsTest, CameraDragsRedrawTheShadedAndColouredPictures) {
+    Open(ShapesModel());
+    CRenderView *render = OpenRenderView(frame, doc, true);
+    ASSERT_NE(render, nullptr);
+    WaitIdle();
+    CSurfaceCurvature *curv = Curvature("sph", 2);
+    ASSERT_NE(curv, nullptr);
+    WaitIdle();
+    for (CPolarGLView *v : {static_cast<CPolarGLView *>(render), static_cast<CPolarGLView *>(curv)}) {
+        const double lon = v->Cam().lon;
+        const QPoint a(v->width() / 2, v->height() / 2), b = a + QPoint(40, 10);
+        QTest::mousePress(v, Qt::RightButton, Qt::NoModifier, a);
+        QMouseEvent move(QEvent::MouseMove, QPointF(b), v->mapToGlobal(QPointF(b)), Qt::NoButton, Qt::RightButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(v, &move);
+        QTest::mouseRelease(v, Qt::RightButton, Qt::NoModifier, b);
+        // The orbit turned the camera by half a degree a pixel.
+        const double expected = lon + 20 > 180 ? lon + 20 - 360 : lon + 20;
+        EXPECT_NEAR(v->Cam().lon, expected, 1e-9);
+        WaitIdle();
+        EXPECT_TRUE(v->IsComplete());
+        // The drag frame is a picture of the model, not of the background
+        // alone.
+        const QImage img = v->grabFramebuffer();
+        const QColor mid = img.pixelColor(img.width() / 2, img.height() / 2), corner = img.pixelColor(2, 2);
+        EXPECT_NE(mid, corner);
+    }
 }
