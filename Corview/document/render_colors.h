@@ -13,6 +13,9 @@
 struct s_Array;
 class CVzfDoc;
 
+// The command language's "~RenderColors" and "SetTransparency" set these;
+// the views show the change after the document's RefreshAllViews (hint 0).
+//
 // Reads a render colour file into the document's tables, replacing the
 // tables read before. The answer is the number of surfaces read; 0 when the
 // file cannot be opened (the old tables stay). A file whose counts do not

@@ -195,7 +195,8 @@ void CSurfaceCurvature::TablePoint(int i, int j, double *p) const {
 
 bool CSurfaceCurvature::ComputeValues() {
     m_table = nullptr;
-    if (!m_surface || !kx_ForceValidTable(m_surface)) return false;
+    CVzfDoc *doc = GetDocument();
+    if (!m_surface || !doc || !doc->Model() || !kx_ForceValidTable(m_surface)) return false;
     if (m_kind == 5 && m_objectCount < 2) return false;
     int32_t orient = 0;
     kx_GetObjectOrient(m_surface, &orient);
@@ -428,7 +429,10 @@ void CSurfaceCurvature::DrawCameraDragExtras() {
 }
 
 void CSurfaceCurvature::DrawColourMap() {
-    if (!m_table || m_closing || m_values.empty()) return;
+    // A model that went (its document closing) leaves the surface's handle
+    // behind: nothing is drawn from it.
+    CVzfDoc *doc = GetDocument();
+    if (!m_table || m_closing || m_values.empty() || !m_surface || !doc || !doc->Model()) return;
     const int nu = m_nu, nv = m_nv;
     auto colour = [&](int i, int j) {
         float r, g, b;

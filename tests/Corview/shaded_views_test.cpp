@@ -123,7 +123,9 @@ TEST_F(ShadedViewsTest, CurvatureFieldsOfSphereCylinderAndPlaneMatchTheirRadii) 
         // (within 2 % of the curvature: the forms come from differences of
         // the table).
         for (int kind : {1, 2}) {
-            if (kind == 2) ASSERT_TRUE(v->SetCurvatureKind(2, 0));
+            if (kind == 2) {
+                ASSERT_TRUE(v->SetCurvatureKind(2, 0));
+            }
             const double expected = kind == 1 ? c.gaussian : c.mean;
             const double tolerance = std::max(0.02 * expected, kind == 1 ? 1e-3 : 1e-6);
             double worst = 0;
