@@ -9,6 +9,10 @@
 #include "document/open_warnings.h"
 #include "document/vzf_doc.h"
 #include "views/offsets_view.h"
+#include "views/curvature_view.h"
+#include "views/render_view.h"
+#include "views/split_frame.h"
+#include "views/surf_legend.h"
 #include "views/wire_view.h"
 #include <platform/message_box.h>
 #include <platform/profile.h>
@@ -91,6 +95,7 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     BindCommands();
     BindWorkspaceCommands();
+    BindShadedViewCommands(this, app);
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();
@@ -456,4 +461,101 @@ COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc) {
     if (!guard || view->Closed()) return nullptr;
     frame->UpdateCommandUINow();
     return view;
+}
+
+// ---------------------------------------------------------------- render and curvature views
+
+namespace {
+
+// A new child frame of the document around a view, as the other view kinds
+// get theirs.
+void ShowViewFrame(CMainFrame *frame, CVzfDoc *doc, QMdiSubWindow *child) {
+    frame->MdiArea()->addSubWindow(child);
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    child->setGeometry(0, 0, area.width(), static_cast<int>(area.height() * 0.96));
+    frame->RenumberFrames(doc);
+    child->show();
+    frame->MdiArea()->setActiveSubWindow(child);
+}
+
+} // namespace
+
+CRenderView *OpenRenderView(CMainFrame *frame, CVzfDoc *doc, bool quiet) {
+    if (!frame || !doc) return nullptr;
+    platform::WaitCursor wait;
+    // An open render view of the document comes to the front.
+    for (CDocView *v : doc->Views())
+        if (auto *r = dynamic_cast<CRenderView *>(v))
+            for (QMdiSubWindow *c : frame->MdiArea()->subWindowList())
+                if (c->widget() == r) {
+                    if (c->isMinimized()) c->showNormal();
+                    frame->MdiArea()->setActiveSubWindow(c);
+                    return r;
+                }
+    wait.restore();
+    CCorviewApp *app = CCorviewApp::Instance();
+    CRenderView *view = CRenderView::Create(doc, quiet, frame, app ? &app->m_settings : nullptr,
+                                            app ? &app->Profile() : nullptr);
+    if (!view) return nullptr;
+    doc->AddView(view);
+    ShowViewFrame(frame, doc, new CMDIChildWndT(doc, view, QStringLiteral("Render ")));
+    view->OnInitialUpdate();
+    frame->UpdateCommandUINow();
+    return view;
+}
+
+CSurfaceCurvature *OpenCurvatureView(CMainFrame *frame, CVzfDoc *doc, bool quiet, QString *error) {
+    if (!frame || !doc) return nullptr;
+    CSurfaceCurvature *view = CSurfaceCurvature::Create(doc, quiet, frame, error);
+    if (!view) return nullptr;
+    doc->AddView(view);
+    auto *child = new CSplitFrame(doc, view);
+    ShowViewFrame(frame, doc, child);
+    view->OnInitialUpdate();
+    child->Legend()->OnInitialUpdate(view);
+    view->setFocus();
+    frame->UpdateCommandUINow();
+    return view;
+}
+
+void BindShadedViewCommands(CMainFrame *frame, CCorviewApp *app) {
+    (void)app;
+    CommandTable &t = CommandTable::Program();
+    auto active = [frame]() -> QWidget * {
+        QMdiSubWindow *w = frame->MdiArea()->currentSubWindow();
+        if (!w) {
+            const auto list = frame->MdiArea()->subWindowList();
+            if (list.size() == 1) w = list.first();
+        }
+        if (!w) return nullptr;
+        if (auto *split = qobject_cast<CSplitFrame *>(w)) return split->View();
+        return w->widget();
+    };
+    t.Bind(QStringLiteral("View/Render"), [frame](CommandCall &call) {
+        CVzfDoc *doc = call.doc;
+        if (!doc) return call.Fail(kCommandNeedsModel);
+        if (call.quiet) frame->ActivateDocument(doc);
+        OpenRenderView(frame, doc, call.quiet);
+    });
+    t.Bind(QStringLiteral("View/Set Render Options"), [active](CommandCall &) {
+        if (auto *v = qobject_cast<CRenderView *>(active())) v->OnSetRenderOptions();
+    });
+    t.Bind(QStringLiteral("Tools/Surface Curvatures"), [frame](CommandCall &call) {
+        CVzfDoc *doc = call.doc;
+        if (!doc) return call.Fail(kCommandNeedsModel);
+        if (call.quiet) frame->ActivateDocument(doc);
+        QString error;
+        if (!OpenCurvatureView(frame, doc, call.quiet, &error) && !error.isEmpty()) {
+            if (call.quiet)
+                call.Fail(kCommandNeedsSelection, error);
+            else if (error != QLatin1String("Object is in error!"))
+                platform::MessageBox(error, QString(), platform::MB_ICONWARNING, frame);
+        }
+    });
+    t.Bind(QStringLiteral("Tools/Change Surface Curvatures"), [active](CommandCall &) {
+        if (auto *v = qobject_cast<CSurfaceCurvature *>(active())) v->OnChangeSurfaceCurvatures();
+    });
+    t.Bind(QStringLiteral("Settings/Color Range"), [active](CommandCall &) {
+        if (auto *v = qobject_cast<CSurfaceCurvature *>(active())) v->OnColorRange();
+    });
 }

@@ -143,3 +143,14 @@ class COffsetsView;
 // with the offsets view; the view, or null when it did not open (or closed
 // itself at once).
 COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc);
+
+// The render and surface curvature views: View/Render brings the document's
+// render view to the front or opens one; Tools/Surface Curvatures opens a
+// curvature view of the selected surface in a split frame with its legend.
+// A quiet caller (automation) is asked nothing. The view, or null.
+class CRenderView;
+class CSurfaceCurvature;
+CRenderView *OpenRenderView(CMainFrame *frame, CVzfDoc *doc, bool quiet);
+CSurfaceCurvature *OpenCurvatureView(CMainFrame *frame, CVzfDoc *doc, bool quiet, QString *error);
+// Binds the commands of the render and curvature views.
+void BindShadedViewCommands(CMainFrame *frame, CCorviewApp *app);

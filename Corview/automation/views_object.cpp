@@ -3,10 +3,13 @@
 
 #include "app/corview_app.h"
 #include "app/main_frame.h"
+#include "commands/command_table.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/doc_view.h"
 #include "document/vzf_doc.h"
+#include "views/curvature_view.h"
 #include "views/offsets_view.h"
+#include "views/render_view.h"
 #include "views/wire_view.h"
 
 #include <kxkernel/access.h>
@@ -43,7 +46,14 @@ QObject *ActiveViewWidget(CCorviewApp &app) {
         const auto list = frame->MdiArea()->subWindowList();
         if (list.size() == 1) w = list.first();
     }
-    return w ? w->widget() : nullptr;
+    if (!w) return nullptr;
+    // A frame split into panes (the curvature view and its legend) answers
+    // with the pane that is the document's view.
+    QWidget *widget = w->widget();
+    if (widget && !dynamic_cast<CDocView *>(widget))
+        for (QWidget *pane : widget->findChildren<QWidget *>())
+            if (dynamic_cast<CDocView *>(pane)) return pane;
+    return widget;
 }
 
 enum ViewsMember {
@@ -157,6 +167,24 @@ QVariant CModelViewsAuto::Open(const QVariantList &args) {
     ArgCount(args, 1);
     m_offsetsResult = 0;
     m_offsetsProblems = 0;
+    // The render and curvature views open as their menu commands open them
+    // (asking nothing); the dependency view through its command when the
+    // program has it. Each answers an empty dispatch.
+    const int type = ToI2(args[0]);
+    const QVariantList none{Nothing(), QVariant::fromValue<qint16>(0), QVariant::fromValue<qint16>(0)};
+    if (type == 1 || type == 3) {
+        RunCommand(type == 1 ? QStringLiteral("View/Render") : QStringLiteral("Tools/Surface Curvatures"),
+                   m_model.Doc(), {});
+        return none;
+    }
+    if (type == 6) {
+        CommandTable &table = CommandTable::Program();
+        const CommandRow *row = table.Find(QStringLiteral("View/Dependency"));
+        if (m_model.Doc()->Selection().size() == 1 && row && table.Bound(*row)) {
+            RunCommand(QStringLiteral("View/Dependency"), m_model.Doc(), {});
+            return none;
+        }
+    }
     // The command answers, for an offsets view, whether it opened and the
     // view's result code and problem bits (the view tells them to this
     // caller instead of in message boxes).
@@ -292,7 +320,10 @@ void CModelViewAuto::CheckAlive() {
 
 int CModelViewAuto::Type() const {
     if (qobject_cast<CWireView *>(m_widget.data())) return 0;
+    if (qobject_cast<CRenderView *>(m_widget.data())) return 1;
     if (qobject_cast<COffsetsView *>(m_widget.data())) return 2;
+    if (qobject_cast<CSurfaceCurvature *>(m_widget.data())) return 3;
+    if (m_widget && m_widget->inherits("CDependencyView")) return 6;
     return -1;
 }
 

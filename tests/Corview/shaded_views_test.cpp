@@ -1,0 +1,550 @@
+// The render view and the surface curvature view with its legend, on a real
+// display (run under Xvfb). Analytic surfaces are the oracles: a sphere of
+// radius R has Gaussian curvature 1/R^2 and mean curvature 1/R everywhere, a
+// cylinder 0 and 1/(2R), a plane 0; the values the view colours by are
+// checked, then the pictures: the legend's ramp from blue to red, a lit
+// sphere brightest where its normal meets the light, symmetry images drawn
+// mirrored.
+#include "app/main_frame.h"
+#include "dialogs/render_options_dlg.h"
+#include "document/object_edit.h"
+#include "document/render_colors.h"
+#include "document/vzf_doc.h"
+#include "views/curvature_view.h"
+#include "views/render_view.h"
+#include "views/split_frame.h"
+#include "views/surf_legend.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/vecmath.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QMdiArea>
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+constexpr double kR = 2.0;
+
+// A sphere of radius kR (the zone from 60 degrees south to 60 degrees
+// north, so that no pole is in the table), a cylinder of radius kR and a
+// flat annulus, each a surface of revolution about the z axis; the
+// cylinder and the annulus lie away from the sphere.
+QByteArray ShapesModel(const char *extraHeader = "", double y = 0) {
+    const QByteArray Y = QByteArray::number(y);
+    const double c = kR * std::cos(M_PI / 3), s = kR * std::sin(M_PI / 3);
+    QByteArray t = "Vesmar 1.34 \nUnits: m kg\n";
+    t += extraHeader;
+    t += "BeginModel;\n";
+    t += "AbsPoint a0 1 -1 / " + QByteArray::number(c, 'g', 17) + " " + Y + " " + QByteArray::number(-s, 'g', 17) + " ;\n";
+    t += "AbsPoint a1 1 -1 / " + QByteArray::number(kR) + " " + Y + " 0 ;\n";
+    t += "AbsPoint a2 1 -1 / " + QByteArray::number(c, 'g', 17) + " " + Y + " " + QByteArray::number(s, 'g', 17) + " ;\n";
+    t += "Arc prof 1 -1 8x4 / * 1 a0 a1 a2 ;\n";
+    t += "AbsPoint z0 1 -1 / 0 " + Y + " -1 ;\nAbsPoint z1 1 -1 / 0 " + Y + " 1 ;\nLine ax 1 -1 10x1 / * z0 z1 ;\n";
+    t += "RevSurf sph 12 1 8x4 16x4 0 / * prof ax 0 360 ;\n";
+    t += "AbsPoint c0 1 -1 / 2 0 10 ;\nAbsPoint c1 1 -1 / 2 0 14 ;\nLine cl 1 -1 8x4 / * c0 c1 ;\n";
+    t += "RevSurf cyl 10 -1 8x4 16x4 0 / * cl ax 0 360 ;\n";
+    t += "AbsPoint p0 1 -1 / 1 0 -10 ;\nAbsPoint p1 1 -1 / 3 0 -10 ;\nLine pl 1 -1 8x4 / * p0 p1 ;\n";
+    t += "RevSurf flat 9 -1 8x4 16x4 0 / * pl ax 0 360 ;\n";
+    t += "EndModel;\n";
+    return t;
+}
+
+class ShadedViewsTest : public CorviewFixture {
+protected:
+    void Open(const QByteArray &text, const QString &ini = QStringLiteral("[Display]\nWireframeAxes=no\n")) {
+        StartApp(ini);
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 800);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("shapes.vz2"));
+        ASSERT_TRUE(WriteAll(path, text));
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        WaitIdle();
+    }
+    void WaitIdle() {
+        QElapsedTimer t;
+        t.start();
+        while (app->IdleActive() && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+    }
+    kx_OBJ Obj(const char *name) { return kx_GetObjectFromName(doc->Model(), name); }
+    CSurfaceCurvature *Curvature(const char *surface, int kind) {
+        doc->ClearSelection();
+        doc->AppendToSelection(Obj(surface));
+        QString error;
+        CSurfaceCurvature *v = OpenCurvatureView(frame, doc, true, &error);
+        EXPECT_NE(v, nullptr) << error.toStdString();
+        if (!v) return nullptr;
+        EXPECT_TRUE(v->SetCurvatureKind(kind, 0));
+        return v;
+    }
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+};
+
+// Keeps a grabbed picture when SHADED_VIEWS_SHOTS names a folder (to look
+// at the pictures by eye).
+void Keep(const QImage &img, const char *name) {
+    const QByteArray folder = qgetenv("SHADED_VIEWS_SHOTS");
+    if (!folder.isEmpty()) img.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png");
+}
+
+double Lum(QColor c) { return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue(); }
+
+} // namespace
+
+TEST_F(ShadedViewsTest, CurvatureFieldsOfSphereCylinderAndPlaneMatchTheirRadii) {
+    Open(ShapesModel());
+    struct Case {
+        const char *surface;
+        double gaussian, mean; // by magnitude (the sign follows the normal)
+    } cases[] = {{"sph", 1 / (kR * kR), 1 / kR}, {"cyl", 0.0, 1 / (2 * kR)}, {"flat", 0.0, 0.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.surface);
+        CSurfaceCurvature *v = Curvature(c.surface, 1);
+        ASSERT_NE(v, nullptr);
+        ASSERT_GE(v->Nu(), 32);
+        ASSERT_GE(v->Nv(), 32);
+        // Every table point, edges included, carries the analytic value
+        // (within 2 % of the curvature: the forms come from differences of
+        // the table).
+        for (int kind : {1, 2}) {
+            if (kind == 2) {
+                ASSERT_TRUE(v->SetCurvatureKind(2, 0));
+            }
+            const double expected = kind == 1 ? c.gaussian : c.mean;
+            const double tolerance = std::max(0.02 * expected, kind == 1 ? 1e-3 : 1e-6);
+            double worst = 0;
+            for (int i = 0; i <= v->Nu(); ++i)
+                for (int j = 0; j <= v->Nv(); ++j)
+                    worst = std::max(worst, std::fabs(std::fabs(v->Value(i, j)) - expected));
+            EXPECT_LT(worst, tolerance) << "kind " << kind;
+        }
+        if (c.gaussian == 0 && c.mean == 0) {
+            // A plane's field has no range: every point takes the middle of
+            // the ramp (green).
+            EXPECT_FALSE(v->RangeSignificant());
+            EXPECT_EQ(v->RampParameter(v->Value(3, 3)), 0.5);
+        }
+    }
+}
+
+TEST_F(ShadedViewsTest, NormalCurvatureOfTheCylinderFollowsTheDirection) {
+    Open(ShapesModel());
+    // Along the rulings the cylinder is straight; around it the normal
+    // curvature is 1/R.
+    CSurfaceCurvature *v = Curvature("cyl", 0);
+    ASSERT_NE(v, nullptr);
+    double along = v->Value(v->Nu() / 2, v->Nv() / 2);
+    ASSERT_TRUE(v->SetCurvatureKind(0, 90));
+    double around = v->Value(v->Nu() / 2, v->Nv() / 2);
+    // u runs along the profile line (the rulings), v around the axis.
+    EXPECT_NEAR(along, 0.0, 1e-3);
+    EXPECT_NEAR(std::fabs(around), 1 / kR, 0.02 / kR);
+    EXPECT_TRUE(v->Description().startsWith(QLatin1String("Normal Curvature,")));
+    // Kind 5 needs a second object.
+    EXPECT_FALSE(v->SetCurvatureKind(5, 0));
+}
+
+TEST_F(ShadedViewsTest, LegendRampRunsFromBlueAtTheBottomToRedAtTheTop) {
+    float r, g, b;
+    const struct {
+        double t;
+        float r, g, b;
+    } ramp[] = {{0, 0, 0, 1}, {0.25, 0, 1, 1}, {0.375, 0, 1, 0.5}, {0.5, 0, 1, 0}, {0.75, 1, 1, 0}, {1, 1, 0, 0}};
+    for (const auto &x : ramp) {
+        RampColour(x.t, &r, &g, &b);
+        EXPECT_NEAR(r, x.r, 1e-6) << x.t;
+        EXPECT_NEAR(g, x.g, 1e-6) << x.t;
+        EXPECT_NEAR(b, x.b, 1e-6) << x.t;
+    }
+
+    Open(ShapesModel());
+    CSurfaceCurvature *v = Curvature("sph", 2);
+    ASSERT_NE(v, nullptr);
+    auto *split = qobject_cast<CSplitFrame *>(frame->MdiArea()->currentSubWindow());
+    ASSERT_NE(split, nullptr);
+    CSurfLegend *legend = split->Legend();
+    EXPECT_EQ(legend->m_view, v);
+    EXPECT_TRUE(split->windowTitle().startsWith(QLatin1String("Mean Curvature:  ")));
+    // The legend shows the computed range.
+    EXPECT_FLOAT_EQ(legend->m_low, v->Minimum());
+    EXPECT_FLOAT_EQ(legend->m_high, v->Maximum());
+    legend->m_low = 0;
+    legend->m_high = 1;
+    EXPECT_EQ(legend->Label(0), QStringLiteral("0.00e+00"));
+    EXPECT_EQ(legend->Label(1), QStringLiteral("1.00e-01"));
+    EXPECT_EQ(legend->Label(10), QStringLiteral("1.00e+00"));
+    v->RestartDrawing();
+    WaitIdle();
+    ASSERT_TRUE(legend->IsComplete());
+    const QImage img = legend->grabFramebuffer();
+    ASSERT_FALSE(img.isNull());
+    const int x = img.width() - 4;
+    const QColor bottom = img.pixelColor(x, img.height() - 2), top = img.pixelColor(x, 1),
+                 middle = img.pixelColor(x, img.height() / 2);
+    EXPECT_GT(bottom.blue(), 240);
+    EXPECT_LT(bottom.red(), 15);
+    EXPECT_GT(top.red(), 240);
+    EXPECT_LT(top.blue(), 15);
+    EXPECT_GT(middle.green(), 240);
+    EXPECT_LT(middle.red(), 20);
+    EXPECT_LT(middle.blue(), 20);
+    // Hue climbs from blue to red up the bar: red never falls going up,
+    // blue never rises.
+    int lastRed = -1, lastBlue = 256;
+    for (int y = img.height() - 2; y >= 1; y -= 4) {
+        const QColor c = img.pixelColor(x, y);
+        EXPECT_GE(c.red(), lastRed - 2) << y;
+        EXPECT_LE(c.blue(), lastBlue + 2) << y;
+        lastRed = c.red();
+        lastBlue = c.blue();
+    }
+}
+
+TEST_F(ShadedViewsTest, CurvaturePictureColoursTheSurfaceByItsValues) {
+    Open(ShapesModel());
+    CSurfaceCurvature *v = Curvature("cyl", 0);
+    ASSERT_NE(v, nullptr);
+    // Set a range the field lies in the middle of: the field is 0 along
+    // u, so the whole cylinder is green.
+    v->m_legend->m_low = -1;
+    v->m_legend->m_high = 1;
+    v->RestartDrawing();
+    WaitIdle();
+    ASSERT_TRUE(v->IsComplete());
+    const QImage img = v->grabFramebuffer();
+    double p[3], w[3];
+    v->TablePoint(v->Nu() / 2, v->Nv() / 4, p);
+    ASSERT_TRUE(v->Project(p, w));
+    const double sx = double(img.width()) / v->PictureSize().width();
+    const QColor c = img.pixelColor(int(w[0] * sx), int(img.height() - 1 - w[1] * sx));
+    EXPECT_LT(c.red(), 40);
+    EXPECT_GT(c.green(), 200);
+    EXPECT_LT(c.blue(), 40);
+}
+
+TEST_F(ShadedViewsTest, SphereIsBrightestWhereItsNormalMeetsTheLight) {
+    Open(ShapesModel());
+    for (const char *name : {"cyl", "flat"})
+        kx_SetObjectVis(Obj(name), -1);
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    RenderOptions o = view->Options();
+    o.lightLat = 20;
+    o.lightLon = 40;
+    o.background[0] = o.background[1] = o.background[2] = 0;
+    view->SetOptions(o);
+    // Looking along the light from outside: the point whose normal is the
+    // light direction is the sphere's middle in the picture.
+    Camera &cam = view->Cam();
+    cam.lat = 20;
+    cam.lon = 40;
+    cam.ortho = 1;
+    for (double &t : cam.target)
+        t = 0;
+    cam.radius = 12;
+    view->RefreshView();
+    WaitIdle();
+    ASSERT_TRUE(view->IsComplete());
+    EXPECT_GE(view->ShadedCount(), 1);
+    const QImage img = view->grabFramebuffer();
+    Keep(img, "lit_sphere");
+    const double centre[3] = {0, 0, 0};
+    double w[3];
+    ASSERT_TRUE(view->Project(centre, w));
+    const double sx = double(img.width()) / view->PictureSize().width();
+    const QPoint mid(int(w[0] * sx), int(img.height() - 1 - w[1] * sx));
+    // The brightest pixels of the picture lie around the middle (their
+    // centre: the highlight may saturate over a patch).
+    double bestLum = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            bestLum = std::max(bestLum, Lum(img.pixelColor(x, y)));
+    double sumX = 0, sumY = 0, count = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (Lum(img.pixelColor(x, y)) >= bestLum - 1) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+    ASSERT_GT(count, 0);
+    const QPoint best(int(sumX / count), int(sumY / count));
+    // The sphere's radius on the picture.
+    const double rim[3] = {0, 0, kR};
+    double wr[3];
+    ASSERT_TRUE(view->Project(rim, wr));
+    const double radiusPx = std::hypot(wr[0] - w[0], wr[1] - w[1]) * sx;
+    EXPECT_LT(std::hypot(best.x() - mid.x(), best.y() - mid.y()), 0.15 * radiusPx);
+    // Towards the rim the shading darkens.
+    const QColor atMid = img.pixelColor(mid), nearRim = img.pixelColor(mid.x() + int(0.8 * radiusPx), mid.y());
+    EXPECT_GT(Lum(atMid), Lum(nearRim) + 20);
+    // The sphere is drawn in its colour (12: red dominant) away from the
+    // highlight.
+    EXPECT_GT(nearRim.red(), nearRim.blue() + 30);
+}
+
+TEST_F(ShadedViewsTest, SymmetryImagesAreDrawnMirrored) {
+    // Symmetry images: each image transforms points and normals; normals of
+    // images with one mirror are turned round.
+    const int32_t sym[6] = {1, 1, 1, 0, 2, 0};
+    const double p[3] = {1, 2, 3}, n[3] = {0, 0, 1};
+    const auto images = CRenderView::SymmetryImages(sym, true, p, n);
+    ASSERT_EQ(images.size(), 4u);
+    const double expectPoint[4][3] = {{1, 2, 3}, {1, -2, 3}, {-1, 2, 3}, {-1, -2, 3}};
+    const int expectSign[4] = {1, -1, -1, 1};
+    for (int k = 0; k < 4; ++k) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(images[size_t(k)].p[c], expectPoint[k][c]) << k;
+        EXPECT_EQ(images[size_t(k)].sign, expectSign[k]);
+        EXPECT_EQ(images[size_t(k)].n[2], expectSign[k]);
+    }
+    EXPECT_EQ(CRenderView::SymmetryImages(sym, false, p, n).size(), 1u);
+
+    // A model mirrored in y: a sphere at y = +5 shows at y = -5 too.
+    Open(ShapesModel("Symmetry:  y\n", 5));
+    for (const char *name : {"cyl", "flat"})
+        kx_SetObjectVis(Obj(name), -1);
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    Camera &cam = view->Cam();
+    cam.lat = 90;
+    cam.lon = 90;
+    cam.ortho = 1;
+    for (double &t : cam.target)
+        t = 0;
+    cam.radius = 30;
+    view->RefreshView();
+    WaitIdle();
+    ASSERT_TRUE(view->IsComplete());
+    const QImage img = view->grabFramebuffer();
+    Keep(img, "mirrored_spheres");
+    const double sx = double(img.width()) / view->PictureSize().width();
+    auto pixel = [&](double x, double y, double z) {
+        const double q[3] = {x, y, z};
+        double w[3];
+        EXPECT_TRUE(view->Project(q, w));
+        return img.pixelColor(int(w[0] * sx), int(img.height() - 1 - w[1] * sx));
+    };
+    const QColor bg(view->Options().background[0], view->Options().background[1], view->Options().background[2]);
+    // Seen from above each zone is a ring of radii 1 to 2 about its axis.
+    for (double y : {6.5, 3.5, -3.5, -6.5})
+        EXPECT_NE(pixel(0, y, 0), bg) << y;
+    for (double y : {5.0, 0.0, -5.0})
+        EXPECT_EQ(pixel(0, y, 0), bg) << y;
+}
+
+TEST_F(ShadedViewsTest, CurvatureViewNeedsOneSurfaceSelected) {
+    Open(ShapesModel());
+    QString error;
+    // Nothing selected: the assertion is reported and no view is made.
+    doc->ClearSelection();
+    EXPECT_EQ(OpenCurvatureView(frame, doc, true, &error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+    // A curve is not a surface.
+    doc->AppendToSelection(Obj("prof"));
+    EXPECT_EQ(OpenCurvatureView(frame, doc, true, &error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(ShadedViewsTest, ExampleHullShadedAndItsCurvatureWithLegend) {
+    QFile f(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    Open(f.readAll());
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    WaitIdle();
+    ASSERT_TRUE(view->IsComplete());
+    // Every shown surface is shaded: hull, its mirror, transom, deck and
+    // shell.
+    EXPECT_EQ(view->ShadedCount(), CRenderView::CountShadedObjects(doc));
+    EXPECT_EQ(view->ShadedCount(), 5);
+    const QImage shaded = view->grabFramebuffer();
+    Keep(shaded, "workboat_shaded");
+    // The hull covers the middle of the picture; the corners keep the
+    // background.
+    const QColor bg(view->Options().background[0], view->Options().background[1], view->Options().background[2]);
+    EXPECT_EQ(shaded.pixelColor(2, 2), bg);
+    int covered = 0;
+    for (int y = 0; y < shaded.height(); y += 8)
+        for (int x = 0; x < shaded.width(); x += 8)
+            covered += shaded.pixelColor(x, y) != bg;
+    EXPECT_GT(covered, (shaded.width() / 8) * (shaded.height() / 8) / 10);
+
+    doc->ClearSelection();
+    doc->AppendToSelection(Obj("hull"));
+    QString error;
+    CSurfaceCurvature *curv = OpenCurvatureView(frame, doc, true, &error);
+    ASSERT_NE(curv, nullptr) << error.toStdString();
+    ASSERT_TRUE(curv->SetCurvatureKind(2, 0));
+    WaitIdle();
+    auto *split = qobject_cast<CSplitFrame *>(frame->MdiArea()->currentSubWindow());
+    ASSERT_NE(split, nullptr);
+    ASSERT_TRUE(curv->IsComplete());
+    ASSERT_TRUE(split->Legend()->IsComplete());
+    Keep(split->grab().toImage(), "workboat_mean_curvature");
+    Keep(split->Legend()->grabFramebuffer(), "legend_only");
+    // Both ends of the ramp appear on the hull: the range is the field's.
+    EXPECT_LT(curv->Minimum(), curv->Maximum());
+    EXPECT_TRUE(curv->RangeSignificant());
+}
+
+TEST_F(ShadedViewsTest, RenderColoursPaintTheSurfaceUnlitWhileTheyFit) {
+    Open(ShapesModel());
+    // A colour a cell of the sphere's 32 x 64 table: pure blue, one cell
+    // row (u = 16) pure yellow.
+    QByteArray file = "sph\n1 32 64\n";
+    for (int i = 1; i <= 32; ++i)
+        for (int j = 1; j <= 64; ++j)
+            file += i == 16 ? "0 0 255 255 0\n" : "0 0 0 0 255\n";
+    const QString path = Path(QStringLiteral("colours.txt"));
+    ASSERT_TRUE(WriteAll(path, file));
+    ASSERT_EQ(ReadRenderColors(doc, path), 1);
+    CRenderView *view = OpenRenderView(frame, doc, true);
+    ASSERT_NE(view, nullptr);
+    Camera &cam = view->Cam();
+    cam.lat = 0;
+    cam.lon = 0;
+    cam.ortho = 1;
+    for (double &t : cam.target)
+        t = 0;
+    cam.radius = 12;
+    view->RefreshView();
+    WaitIdle();
+    ASSERT_TRUE(view->IsComplete());
+    QImage img = view->grabFramebuffer();
+    Keep(img, "render_colours");
+    const double sx = double(img.width()) / view->PictureSize().width();
+    auto pixel = [&](double x, double y, double z) {
+        const double q[3] = {x, y, z};
+        double w[3];
+        EXPECT_TRUE(view->Project(q, w));
+        return img.pixelColor(int(w[0] * sx), int(img.height() - 1 - w[1] * sx));
+    };
+    // No lighting: the colours come as they are, on black.
+    EXPECT_EQ(img.pixelColor(2, 2), QColor(0, 0, 0));
+    const double camera[3] = {-1, 0, 0}; // the side the camera sees (longitude 0)
+    EXPECT_EQ(pixel(kR * camera[0], 0, 0.9), QColor(0, 0, 255));
+    // Cell row 16 of 32 runs from 60 degrees south: its middle lies at
+    // -60 + 120 * 15.5 / 32 degrees, just below the equator; it is yellow.
+    const double lat = (-60 + 120 * 15.5 / 32) * M_PI / 180;
+    EXPECT_EQ(pixel(kR * std::cos(lat) * camera[0], 0, kR * std::sin(lat)), QColor(255, 255, 0));
+    // Twice the divisions: the table no longer fits and the sphere is not
+    // drawn.
+    kx_SetModelDivMult(doc->Model(), 2);
+    kx_InvalidateAllObjects(doc->Model());
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    WaitIdle();
+    img = view->grabFramebuffer();
+    EXPECT_EQ(pixel(kR * camera[0], 0, 0.9), QColor(0, 0, 0));
+    kx_SetModelDivMult(doc->Model(), 1);
+}
+
+TEST_F(ShadedViewsTest, MenuRenderAsksWithoutSurfacesAndRunsTheOptionsDialog) {
+    Open(SmallModelText());
+    // Only curves: the question; Cancel abandons the view.
+    answer = platform::IDCANCEL;
+    frame->RunMenuCommand(32801);
+    EXPECT_TRUE(MessageTexts().contains(QStringLiteral("There are no visible surfaces or solids.")));
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    // OK opens the options dialog; its Cancel abandons the view too.
+    answer = platform::IDOK;
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<CRendOptDlg *>(QApplication::activeModalWidget())) d->reject();
+    });
+    frame->RunMenuCommand(32801);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    // Accepted: an empty render view (curves show only with Show curves).
+    QTimer::singleShot(0, [] {
+        if (auto *d = qobject_cast<CRendOptDlg *>(QApplication::activeModalWidget()))
+            QMetaObject::invokeMethod(d, "accept");
+    });
+    frame->RunMenuCommand(32801);
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 2);
+    auto *view = qobject_cast<CRenderView *>(frame->MdiArea()->currentSubWindow()->widget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Title(), QStringLiteral("Render"));
+    WaitIdle();
+    EXPECT_EQ(view->ShadedCount(), 0);
+    // With Show curves the curve is drawn (one object).
+    RenderOptions o = view->Options();
+    o.showCurves = true;
+    view->SetOptions(o);
+    WaitIdle();
+    EXPECT_EQ(view->ShadedCount(), 1);
+    // The menu command brings the same view up again.
+    frame->RunMenuCommand(32801);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 2);
+}
+
+TEST_F(ShadedViewsTest, CurvatureViewFollowsTheModelAndClosesWithItsSurface) {
+    Open(ShapesModel());
+    CSurfaceCurvature *v = Curvature("cyl", 2);
+    ASSERT_NE(v, nullptr);
+    WaitIdle();
+    // A range set by the user stays when the model changes; the values are
+    // computed again (a wider cylinder: smaller curvature).
+    v->m_legend->m_low = -5;
+    v->m_legend->m_high = 5;
+    kx_OBJ c0 = Obj("c0"), c1 = Obj("c1");
+    ASSERT_EQ(kx_SetObjectReal(c0, 0, 4.0), 0);
+    ASSERT_EQ(kx_SetObjectReal(c1, 0, 4.0), 0);
+    kx_InvalidateObjectAndDependencies(c0);
+    kx_InvalidateObjectAndDependencies(c1);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    EXPECT_NEAR(std::fabs(v->Value(5, 5)), 1 / 8.0, 0.02 / 8);
+    EXPECT_EQ(v->m_legend->m_low, -5);
+    EXPECT_EQ(v->m_legend->m_high, 5);
+    // Deleting the surface closes the view's frame.
+    QPointer<CSurfaceCurvature> guard(v);
+    doc->Editor().DeleteObject(Obj("cyl"));
+    WaitIdle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(guard.isNull() || guard->Closing());
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(ShadedViewsTest, CameraDragsRedrawTheShadedAndColouredPictures) {
+    Open(ShapesModel());
+    CRenderView *render = OpenRenderView(frame, doc, true);
+    ASSERT_NE(render, nullptr);
+    WaitIdle();
+    CSurfaceCurvature *curv = Curvature("sph", 2);
+    ASSERT_NE(curv, nullptr);
+    WaitIdle();
+    for (CPolarGLView *v : {static_cast<CPolarGLView *>(render), static_cast<CPolarGLView *>(curv)}) {
+        const double lon = v->Cam().lon;
+        const QPoint a(v->width() / 2, v->height() / 2), b = a + QPoint(40, 10);
+        QTest::mousePress(v, Qt::RightButton, Qt::NoModifier, a);
+        QMouseEvent move(QEvent::MouseMove, QPointF(b), v->mapToGlobal(QPointF(b)), Qt::NoButton, Qt::RightButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(v, &move);
+        QTest::mouseRelease(v, Qt::RightButton, Qt::NoModifier, b);
+        // The orbit turned the camera by half a degree a pixel.
+        const double expected = lon + 20 > 180 ? lon + 20 - 360 : lon + 20;
+        EXPECT_NEAR(v->Cam().lon, expected, 1e-9);
+        WaitIdle();
+        EXPECT_TRUE(v->IsComplete());
+        // The drag frame is a picture of the model, not of the background
+        // alone.
+        const QImage img = v->grabFramebuffer();
+        const QColor mid = img.pixelColor(img.width() / 2, img.height() / 2), corner = img.pixelColor(2, 2);
+        EXPECT_NE(mid, corner);
+    }
+}
