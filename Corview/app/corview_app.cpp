@@ -3,7 +3,9 @@
 #include "app/corview_app.h"
 #include "document/selection_set.h"
 
+#include "app/command_files.h"
 #include "app/kernel_callbacks.h"
+#include "language/command_interpreter.h"
 #include "dialogs/object_edit_dlg.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
@@ -183,7 +185,10 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
         const QChar c = first[1].toLower();
         if (c == QLatin1Char('e')) return;
         if (c == QLatin1Char('m')) {
-            MessageBox(QStringLiteral("Command files are not available in this version of the program."));
+            // The command file runs whole, its report goes into the current
+            // folder, and the program then closes as if the user closed it.
+            RunCommandFile(ProgramInterpreter(), arguments, QDir::currentPath());
+            if (m_mainFrame) QMetaObject::invokeMethod(m_mainFrame, "close", Qt::QueuedConnection);
             return;
         }
     }

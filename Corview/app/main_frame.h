@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@ class QMdiArea;
 class CCorviewApp;
 class CVzfDoc;
 class CWireView;
+class CommandInterpreter;
 
 // The child frame of a view: its title is the view's prefix, the document's
 // title and, when the document has several such windows, ":" and a number.
@@ -51,7 +53,8 @@ public:
         NotSpinning,
         StatusBarCheck,
         AxesCheck,
-        GridCheck
+        GridCheck,
+        NoStopDialog
     };
 
     explicit CMainFrame(CCorviewApp *app);
@@ -80,6 +83,16 @@ public:
     void RenumberFrames(CVzfDoc *doc);
     QString StatusMessage() const;
 
+    // ---- the command language: the interpreter, Window/Command, macros
+    CommandInterpreter &Interpreter() { return *m_interp; }
+    // Window/Command: prompts for lines and runs them until one succeeds
+    // or the user cancels.
+    void OnWindowCommand();
+    // Puts a line at the top of the recent commands (and the profile).
+    void RememberCommand(const QString &line);
+    // Rebuilds the macro items after Tools/Macros...
+    void RebuildMacros();
+
 protected:
     void closeEvent(QCloseEvent *e) override;
 
@@ -104,6 +117,8 @@ private:
     };
     std::vector<MenuItem> m_items;
     bool m_closing = false;
+    std::unique_ptr<CommandInterpreter> m_interp;
+    void BindLanguageCommands();
 };
 
 class COffsetsView;

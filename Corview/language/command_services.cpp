@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <platform/message_box.h>
 
 namespace {
 const char kCommandMessageFile[] = "%cmdmsg.txt";
@@ -24,8 +24,9 @@ void CommandInterpreter::WriteCommandMessage(bool quiet, const QString &title, c
                 f.close();
         }
     }
+    // A quiet run (command files, the queue, automation) never opens a box.
     if (!quiet && qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Command"), text);
+        platform::MessageBox(text, QString(), platform::MB_OK, QApplication::activeWindow());
 }
 
 bool CommandInterpreter::CheckParameter(bool ok, int wordIndex, CommandContext &ctx)
