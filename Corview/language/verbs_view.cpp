@@ -12,6 +12,7 @@
 
 #include <kxkernel/bbox.h>
 #include <kxkernel/clearance.h>
+#include <kxkernel/entity_ids.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
@@ -130,7 +131,7 @@ void ZoomToObjects(CommandContext &ctx, bool visible) {
     // A box of no size: a single point becomes the look point.
     if (selected.empty()) return;
     double p[3];
-    if (kx_GetObjectClass(selected.front()) != 1 || kx_EvalPoint(selected.front(), p) != 0) return;
+    if (kx_GetObjectClass(selected.front()) != KX_CLASS_POINT || !kx_EvalPoint(selected.front(), p)) return;
     view->RememberCamera(1);
     for (int i = 0; i < 3; ++i)
         view->Cam().target[i] = p[i];
