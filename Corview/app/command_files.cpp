@@ -228,8 +228,16 @@ bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
         start = end + 1;
     }
     if (offset < 0) {
+        // This file is done: the next one, when a writer made one, is
+        // taken in the same step.
         QFile::remove(working);
-        return false;
+        static int depth = 0;
+        const QFileInfo next(m_queueFile);
+        if (depth > 0 || !next.exists() || !next.isFile()) return false;
+        ++depth;
+        const bool ran = ProcessQueueStep(interp);
+        --depth;
+        return ran;
     }
     // Marked done before it runs, so that a line that ends the program is
     // not run again.
