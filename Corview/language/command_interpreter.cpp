@@ -10,6 +10,9 @@
 #include "views/model_view.h"
 #include "views/wire_view.h"
 
+#include <platform/file_dialog.h>
+#include <platform/message_box.h>
+
 #include <kxkernel/sda.h>
 #include <kxkernel/strutil.h>
 
@@ -187,7 +190,42 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
         return 0;
     }
     if (VerbHandler handler = FindHandler(ctx.verb)) {
-        handler(ctx);
+        // A quiet run opens no box and no file prompt, wherever in the
+        // program they would come from: a box's text goes into the
+        // command's message with the box's safest answer (OK, No or
+        // Cancel), a prompt is cancelled.
+        QStringList boxes;
+        const bool ownBoxHook = quiet && !platform::HasMessageBoxHook();
+        const bool ownPromptHook = quiet && !platform::HasFileDialogHook();
+        if (ownBoxHook)
+            platform::SetMessageBoxHook([&boxes](const platform::MessageRecord &m) {
+                boxes << m.text;
+                switch (m.flags & 0xF) {
+                case platform::MB_YESNO:
+                    return int(platform::IDNO);
+                case platform::MB_OKCANCEL:
+                case platform::MB_YESNOCANCEL:
+                    return int(platform::IDCANCEL);
+                default:
+                    return int(platform::IDOK);
+                }
+            });
+        if (ownPromptHook) platform::SetFileDialogHook([](const QString &, const QString &) { return QString(); });
+        struct Unhook {
+            bool box, prompt;
+            ~Unhook() {
+                if (box) platform::SetMessageBoxHook({});
+                if (prompt) platform::SetFileDialogHook({});
+            }
+        };
+        {
+            Unhook unhook{ownBoxHook, ownPromptHook};
+            handler(ctx);
+        }
+        if (!boxes.isEmpty()) {
+            ctx.message += QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
+            ReportMessage(ctx);
+        }
     } else {
         ctx.message = QStringLiteral("%1 is not available in this version of the program.").arg(ctx.verbName);
         ReportMessage(ctx);

@@ -364,6 +364,19 @@ TEST_F(CommandLanguageTest, FileOpenAndClose) {
     EXPECT_EQ(Run(QStringLiteral("File.Close")), 2);
 }
 
+TEST_F(CommandLanguageTest, QuietRunsOpenNoBoxWhereverItComesFrom) {
+    // A model the reader refuses: the document says so in a box, which a
+    // quiet run turns into the command's message.
+    ASSERT_TRUE(WriteAll(out + QStringLiteral("/broken.vz2"), "Vesmar 1.34 \nBeginModel;\nAbsPoint a 12 1 / 0 0 ;\n"));
+    platform::SetMessageBoxHook({});
+    EXPECT_EQ(Run(QStringLiteral("File.Open broken.vz2")), 0);
+    EXPECT_FALSE(platform::HasMessageBoxHook());
+    EXPECT_EQ(app->GetDocumentCount(), 0);
+    const QString text = Message();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Command: File.Open broken.vz2\n"))) << text.toStdString();
+    EXPECT_GT(text.size(), QStringLiteral("Command: File.Open broken.vz2\n").size());
+}
+
 TEST_F(CommandLanguageTest, ModelSettingsVerbs) {
     CVzfDoc *doc = OpenSmallModel();
     ASSERT_NE(doc, nullptr);
