@@ -3,6 +3,7 @@
 // on a real wireframe view, the Stop dialog of long operations, and user
 // macros started from the Tools menu with their arguments as given.
 #include "app/macros.h"
+#include "app/menu_utils.h"
 #include "app/main_frame.h"
 #include "dialogs/command_dlgs.h"
 #include "dialogs/macro_dlg.h"
@@ -393,6 +394,33 @@ TEST_F(CommandWindowTest, MacroDialogAddsEditsMovesAndRemoves) {
     EXPECT_EQ(data.exec(), int(QDialog::Rejected));
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back().text, QStringLiteral("A command must be entered for the macro."));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandWindowTest, GraphicsViewsAndSliderVariables) {
+    Open();
+    EXPECT_TRUE(IsGraphicsView(view));
+    EXPECT_FALSE(IsGraphicsView(frame));
+    EXPECT_FALSE(IsGraphicsView(nullptr));
+    // Variables: literal value and limits, finite, low <= high.
+    const QString path = Path(QStringLiteral("vars.vz2"));
+    ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v1 / 1.5 L ( 0, 10 ) ;\n"
+                               "Variable v2 / v1 L ( 0, 20 ) ;\nVariable v3 / 2 L ( , 20 ) ;\n"
+                               "Variable v4 / 2 L ( 5, 1 ) ;\nEndModel;\n"));
+    CVzfDoc *vars = app->OpenDocumentFile(path);
+    ASSERT_NE(vars, nullptr);
+    const struct {
+        const char *name;
+        bool fits;
+    } cases[] = {{"v1", true}, {"v2", false}, {"v3", false}, {"v4", false}};
+    for (const auto &c : cases) {
+        kx_OBJ v = kx_GetObjectFromName(vars->Model(), c.name);
+        ASSERT_NE(v, nullptr) << c.name;
+        EXPECT_EQ(IsRealWithFiniteLimits(v), c.fits) << c.name;
+    }
 }
 
 } // namespace
