@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 
 namespace {
 
@@ -83,8 +84,9 @@ void HelpVerb(CommandContext &ctx) {
     for (int n = 1; n <= count; ++n) {
         std::string name;
         int documented = -1;
-        const std::string word = "#" + std::to_string(n);
-        if (LookupCommand(word.c_str(), &name, &documented) == 0) continue;
+        char word[16];
+        std::snprintf(word, sizeof word, "#%d", n);
+        if (LookupCommand(word, &name, &documented) == 0) continue;
         // The comment verb is not listed among the commands.
         if (!undocumented && n == kVerbComment) continue;
         if (documented == (undocumented ? 0 : 1)) names.push_back(name);
