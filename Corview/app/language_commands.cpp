@@ -11,6 +11,7 @@
 #include <platform/message_box.h>
 #include <platform/profile.h>
 
+#include <QEvent>
 #include <QMenuBar>
 #include <QPointer>
 
@@ -37,6 +38,11 @@ void CMainFrame::RebuildMacros() {
         else
             platform::MessageBox(QStringLiteral("Cannot run macro: "), QString(), platform::MB_ICONWARNING);
     });
+}
+
+void CMainFrame::changeEvent(QEvent *e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && !m_closing) RebuildMacros();
 }
 
 void CMainFrame::RememberCommand(const QString &line) {

@@ -95,6 +95,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    // Activation rebuilds the macro items (another copy may have changed
+    // the macros meanwhile).
+    void changeEvent(QEvent *e) override;
 
 private:
     void BuildMenus();

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -117,8 +118,16 @@ CStopDlg::CStopDlg(const QString &caption, QWidget *parent)
     connect(m_button, &QPushButton::clicked, this, &CStopDlg::reject);
     layout->addWidget(m_button);
     if (!g_current) g_current = this;
+    // The view's child frame and the main window tell when they move.
+    for (QWidget *w = m_view; w; w = w->parentWidget())
+        if (qobject_cast<QMdiSubWindow *>(w) || w->isWindow()) w->installEventFilter(this);
     show();
     FollowView();
+}
+
+bool CStopDlg::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize) FollowView();
+    return QDialog::eventFilter(watched, e);
 }
 
 CStopDlg::~CStopDlg() {

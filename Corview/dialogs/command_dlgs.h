@@ -75,6 +75,8 @@ public:
 
 protected:
     void reject() override; // Stop (the button or Esc)
+    // The frame of its view moved or changed size: follow it.
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     QPushButton *m_button;

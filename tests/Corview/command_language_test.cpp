@@ -334,6 +334,10 @@ TEST_F(CommandLanguageTest, SetPathTestsTheFolderWithoutTouchingIt) {
     ::chmod(QFile::encodeName(locked).constData(), 0755);
     EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("SetPath"), true), 0);
     EXPECT_TRUE(interp.CommandPath().isEmpty());
+    // Separators alone name the root folder: never a command path.
+    interp.SetCommandPath(spaced);
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("SetPath //"), true), 0);
+    EXPECT_TRUE(interp.CommandPath().isEmpty());
 }
 
 TEST_F(CommandLanguageTest, FileOpenAndClose) {
@@ -452,6 +456,14 @@ TEST_F(CommandLanguageTest, ProgramAndKernelSwitches) {
     EXPECT_EQ(Run(QStringLiteral("KernelSwitches %1").arg(switches + 4)), 0);
     EXPECT_EQ(kx_GetKernelSwitches(), switches + 4);
     kx_SetKernelSwitches(switches);
+
+    // Pause needs its argument; 0 seconds returns at once.
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(Run(QStringLiteral("Pause")), 0);
+    EXPECT_EQ(Run(QStringLiteral("Pause 0")), 0);
+    EXPECT_EQ(Run(QStringLiteral("Pause -5")), 0);
+    EXPECT_LT(t.elapsed(), 1000);
 
     EXPECT_EQ(Run(QStringLiteral("Animate")), 0);
     EXPECT_EQ(Message(), GetCommandHelp(QStringLiteral("Animate")));

@@ -249,6 +249,12 @@ TEST_F(CommandWindowTest, StopDialogStopsALongOperationWithinASecond) {
         for (QAction *m : frame->menuBar()->actions())
             if (m->menu() && m->menu()->actions().contains(item)) emit m->menu()->aboutToShow();
         EXPECT_FALSE(item->isEnabled());
+        // It sits on the view's corner and follows the view's frame.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CStopDlg::Current()->pos(), view->mapToGlobal(QPoint(0, 0)));
+        frame->MdiArea()->currentSubWindow()->move(40, 30);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CStopDlg::Current()->pos(), view->mapToGlobal(QPoint(0, 0)));
         // The whole screen: the dialog is a window of its own over the view.
         QTest::qWait(300);
         QDir().mkpath(QLatin1String(kShots));
