@@ -37,8 +37,9 @@ QByteArray ScriptLines(int n) {
                  QByteArray::number(i % 89) + " " + QByteArray::number(i % 83) + " ;\n";
             break;
         case 3:
-            t += "Create BCurve c" + QByteArray::number(i) + " 10 1 8x2 / * 2 { p" + QByteArray::number(i - 3) + " p" +
-                 QByteArray::number(i - 2) + " p" + QByteArray::number(i - 1) + " } ;\n";
+            t += "Create BCurve c" + QByteArray::number(i) + " 10 1 8x2 / * 2 { p" +
+                 QByteArray::number(i - 3) + " p" + QByteArray::number(i - 2) + " p" +
+                 QByteArray::number(i - 1) + " } ;\n";
             break;
         default:
             t += (i % 10 == 4) ? "Size\n" : "KernelVersion\n";

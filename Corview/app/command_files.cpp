@@ -43,7 +43,8 @@ bool AppendReport(const QString &path, const QByteArray &text) {
 
 // Cuts trailing blanks, tabs and line ends.
 QByteArray TrimEnd(QByteArray line) {
-    while (!line.isEmpty() && (line.endsWith(' ') || line.endsWith('\t') || line.endsWith('\n') || line.endsWith('\r')))
+    while (!line.isEmpty() &&
+           (line.endsWith(' ') || line.endsWith('\t') || line.endsWith('\n') || line.endsWith('\r')))
         line.chop(1);
     return line;
 }
@@ -184,9 +185,9 @@ bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
         const QFileInfo queue(m_queueFile);
         if (!queue.exists() || !queue.isFile()) return false;
         if (std::rename(QFile::encodeName(m_queueFile).constData(), workingName.constData()) != 0) {
-            AppendReport(QueueReportPath(),
-                         "Command file " + QFile::encodeName(m_queueFile) + " could not be taken: " +
-                             QByteArray(std::strerror(errno)) + "\n");
+            AppendReport(QueueReportPath(), "Command file " + QFile::encodeName(m_queueFile) +
+                                                " could not be taken: " + QByteArray(std::strerror(errno)) +
+                                                "\n");
             return false;
         }
         if (m_copy.isEmpty()) {
@@ -249,7 +250,8 @@ bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
         marked = marked && mark.error() == QFileDevice::NoError;
     }
     if (!marked) {
-        AppendReport(QueueReportPath(), line + "\n   The line could not be marked as run; the queue stops.\n");
+        AppendReport(QueueReportPath(),
+                     line + "\n   The line could not be marked as run; the queue stops.\n");
         QFile::remove(working);
         SetQueueFile(QString());
         return false;

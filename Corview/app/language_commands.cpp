@@ -23,7 +23,8 @@ void CMainFrame::BindLanguageCommands() {
     CommandTable &t = CommandTable::Program();
     t.Bind(QStringLiteral("Window/Command"), [this](CommandCall &) { OnWindowCommand(); });
     t.Bind(QStringLiteral("Tools/Macros"), [this](CommandCall &) {
-        CMacroDlg dlg(m_app->Profile(), [this] { RebuildMacros(); }, this);
+        CMacroDlg dlg(
+            m_app->Profile(), [this] { RebuildMacros(); }, this);
         dlg.exec();
     });
 }

@@ -20,7 +20,9 @@ namespace {
 
 const QString kSection = QStringLiteral("Macros");
 
-QString Key(int n, const char *suffix) { return QStringLiteral("Macro%1%2").arg(n).arg(QLatin1String(suffix)); }
+QString Key(int n, const char *suffix) {
+    return QStringLiteral("Macro%1%2").arg(n).arg(QLatin1String(suffix));
+}
 
 QStringList g_lastStart;
 
@@ -139,14 +141,19 @@ bool ConfirmMacroRun(const QString &command) {
     for (kx_OBJ o : selected)
         if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) ++trimmed;
     if (kx_GetModelDivMult(doc->Model()) <= 1 || trimmed == 0) return true;
-    const QString text = trimmed == 1
-        ? QStringLiteral("There is a Trimmed Surface in the selection set and\nthe model divisions multiplier is "
-                         "greater than 1.\nFlattening this surface could take a significant amount of time\nand/or "
-                         "yield a large number of mesh triangles.\nContinue?")
-        : QStringLiteral("There are Trimmed Surfaces in the selection set and\nthe model divisions multiplier is "
-                         "greater than 1.\nFlattening these surfaces could take a significant amount of time\nand/or "
-                         "yield a large number of mesh triangles.\nContinue?");
-    return platform::MessageBox(text, QString(), platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
+    const QString text =
+        trimmed == 1
+            ? QStringLiteral(
+                  "There is a Trimmed Surface in the selection set and\nthe model divisions multiplier is "
+                  "greater than 1.\nFlattening this surface could take a significant amount of time\nand/or "
+                  "yield a large number of mesh triangles.\nContinue?")
+            : QStringLiteral(
+                  "There are Trimmed Surfaces in the selection set and\nthe model divisions multiplier is "
+                  "greater than 1.\nFlattening these surfaces could take a significant amount of "
+                  "time\nand/or "
+                  "yield a large number of mesh triangles.\nContinue?");
+    return platform::MessageBox(text, QString(), platform::MB_YESNO | platform::MB_ICONQUESTION) ==
+           platform::IDYES;
 }
 
 bool StartMacro(platform::Profile &profile, int n, QWidget *parent) {
@@ -167,7 +174,8 @@ bool StartMacroProgram(const MacroRecord &m, const QString &arguments) {
     const QStringList args = MacroArgumentList(arguments);
     g_lastStart = QStringList{program} + args;
     if (program.isEmpty() || !QProcess::startDetached(program, args)) {
-        platform::MessageBox(QStringLiteral("Cannot run macro: ") + m.name, QString(), platform::MB_ICONWARNING);
+        platform::MessageBox(QStringLiteral("Cannot run macro: ") + m.name, QString(),
+                             platform::MB_ICONWARNING);
         return false;
     }
     return true;

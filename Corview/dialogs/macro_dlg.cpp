@@ -78,10 +78,10 @@ void CMacroDataDlg::TogglePrompt() {
 }
 
 void CMacroDataDlg::Browse() {
-    const QString path = platform::GetOpenFileName(
-        this, QStringLiteral("Browse"),
-        {{QStringLiteral("Executable"), QStringLiteral("*")}, {QStringLiteral("All Files"), QStringLiteral("*")}},
-        QString());
+    const QString path = platform::GetOpenFileName(this, QStringLiteral("Browse"),
+                                                   {{QStringLiteral("Executable"), QStringLiteral("*")},
+                                                    {QStringLiteral("All Files"), QStringLiteral("*")}},
+                                                   QString());
     if (path.isEmpty()) return;
     m_commandEdit->setText(path);
     if (m_nameEdit->text().trimmed().isEmpty()) m_nameEdit->setText(MacroFileTitle(path));
@@ -123,9 +123,12 @@ CMacroDlg::CMacroDlg(platform::Profile &profile, std::function<void()> rebuildMe
         const char *name, *text;
         void (CMacroDlg::*slot)();
     };
-    const B buttons[] = {{"close", "&Close", nullptr},           {"run", "&Run", &CMacroDlg::OnRun},
-                         {"add", "&Add...", &CMacroDlg::OnAdd},   {"edit", "&Edit...", &CMacroDlg::OnEdit},
-                         {"remove", "Re&move", &CMacroDlg::OnRemove}, {"up", "Move &Up", &CMacroDlg::OnMoveUp},
+    const B buttons[] = {{"close", "&Close", nullptr},
+                         {"run", "&Run", &CMacroDlg::OnRun},
+                         {"add", "&Add...", &CMacroDlg::OnAdd},
+                         {"edit", "&Edit...", &CMacroDlg::OnEdit},
+                         {"remove", "Re&move", &CMacroDlg::OnRemove},
+                         {"up", "Move &Up", &CMacroDlg::OnMoveUp},
                          {"down", "Move D&own", &CMacroDlg::OnMoveDown}};
     for (const B &b : buttons) {
         auto *p = new QPushButton(QLatin1String(b.text));
@@ -149,7 +152,9 @@ CMacroDlg::CMacroDlg(platform::Profile &profile, std::function<void()> rebuildMe
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { OnRun(); });
 }
 
-QPushButton *CMacroDlg::Button(const char *name) const { return findChild<QPushButton *>(QLatin1String(name)); }
+QPushButton *CMacroDlg::Button(const char *name) const {
+    return findChild<QPushButton *>(QLatin1String(name));
+}
 
 void CMacroDlg::SetItem(int index, const MacroRecord &m) {
     QListWidgetItem *item = m_list->item(index);

@@ -37,11 +37,11 @@ const std::array<VerbHandler, kVerbCount + 1> &JoinedHandlers() {
     static const std::array<VerbHandler, kVerbCount + 1> table = [] {
         std::array<VerbHandler, kVerbCount + 1> t{};
         const std::span<const VerbHandlerRow> groups[] = {
-            kInterpreterVerbs,    PathFileSettingsVerbs(), ViewDisplayVerbs(),  SelectionVerbs(),
-            ObjectLayerVerbs(),   ModelQueryVerbs(),       ExportVerbs(),       ImportVerbs(),
-            ReportVerbs(),        FittingVerbs(),          OffsetsIgesDxfVerbs(), Drawing2DVerbs(),
-            MeasurementVerbs(),   CheckCountVerbs(),       FreezeKnotVerbs(),   ModellingToolVerbs(),
-            TriMeshVerbs(),       ConformingVerbs(),       DiagnosticVerbs()};
+            kInterpreterVerbs,  PathFileSettingsVerbs(), ViewDisplayVerbs(),    SelectionVerbs(),
+            ObjectLayerVerbs(), ModelQueryVerbs(),       ExportVerbs(),         ImportVerbs(),
+            ReportVerbs(),      FittingVerbs(),          OffsetsIgesDxfVerbs(), Drawing2DVerbs(),
+            MeasurementVerbs(), CheckCountVerbs(),       FreezeKnotVerbs(),     ModellingToolVerbs(),
+            TriMeshVerbs(),     ConformingVerbs(),       DiagnosticVerbs()};
         for (const auto &group : groups)
             for (const VerbHandlerRow &row : group)
                 if (row.verb >= 1 && row.verb <= kVerbCount && row.handler && !t[row.verb])
@@ -212,7 +212,8 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
                     return int(platform::IDOK);
                 }
             });
-        if (ownPromptHook) platform::SetFileDialogHook([](const QString &, const QString &) { return QString(); });
+        if (ownPromptHook)
+            platform::SetFileDialogHook([](const QString &, const QString &) { return QString(); });
         struct Unhook {
             bool box, prompt;
             ~Unhook() {

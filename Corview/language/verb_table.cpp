@@ -69,6 +69,7 @@ QString GetCommandHelp(const QString &word) {
     if (number == 0 || bytes.isEmpty()) return text + word + QStringLiteral(": Unknown command");
     if (number == kVerbAnimate) return QString::fromLatin1(kAnimateDisabled);
     text += QString::fromStdString(name);
-    if (number == kVerbDynStr || number == kVerbCopyright) return text + QStringLiteral(": No help for this command");
+    if (number == kVerbDynStr || number == kVerbCopyright)
+        return text + QStringLiteral(": No help for this command");
     return text + QString::fromUtf8(VerbByNumber(number)->usage);
 }

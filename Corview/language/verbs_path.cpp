@@ -31,15 +31,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <unistd.h>
 
 namespace {
 
 QString Q(const std::string &s) { return QString::fromStdString(s); }
 
-bool IsOff(const std::string &w) { return QString::fromStdString(w).compare(QLatin1String("OFF"), Qt::CaseInsensitive) == 0; }
+bool IsOff(const std::string &w) {
+    return QString::fromStdString(w).compare(QLatin1String("OFF"), Qt::CaseInsensitive) == 0;
+}
 
 void Refresh(CommandContext &ctx, int hint) {
     if (ctx.doc) ctx.doc->RefreshAllViews(nullptr, hint, nullptr);
@@ -145,7 +147,8 @@ void SetAccurate(CommandContext &ctx) {
 
 void SetCommandFile(CommandContext &ctx) {
     const std::vector<std::string> q = SplitQuoted(ctx.line.toStdString());
-    if (CommandFiles *files = CommandFiles::Instance()) files->SetQueueFile(q.size() > 1 ? Q(q[1]) : QString());
+    if (CommandFiles *files = CommandFiles::Instance())
+        files->SetQueueFile(q.size() > 1 ? Q(q[1]) : QString());
 }
 
 void SetDivMult(CommandContext &ctx) {
@@ -330,9 +333,9 @@ struct ErrorCategory {
     const char *name;
     int first, last;
 };
-const ErrorCategory kErrorCategories[] = {{"GENERIC", 2, 5},         {"SYNTAX", 8, 106},    {"MATH", 109, 386},
-                                          {"READ IGES", 389, 591},   {"SLDCRV", 594, 597},  {"ATTRIBUTE", 600, 606},
-                                          {"HASH TABLE", 609, 609}};
+const ErrorCategory kErrorCategories[] = {
+    {"GENERIC", 2, 5},    {"SYNTAX", 8, 106},      {"MATH", 109, 386},      {"READ IGES", 389, 591},
+    {"SLDCRV", 594, 597}, {"ATTRIBUTE", 600, 606}, {"HASH TABLE", 609, 609}};
 
 // One entry's text in lines of at most width characters, each line ending
 // at the last blank within the width (a word longer than the width is cut
@@ -371,7 +374,8 @@ void ErrorCodes(CommandContext &ctx) {
     char stamp[32] = {0};
     kx_DateTime(22, stamp);
     const bool ok = WriteWhole(path, [&](FILE *f) {
-        bool good = std::fprintf(f, "Vesmar Error Codes -- version %s, build %s -- %s\n\n", "5.0.3", "172", stamp) > 0;
+        bool good = std::fprintf(f, "Vesmar Error Codes -- version %s, build %s -- %s\n\n", "5.0.3", "172",
+                                 stamp) > 0;
         for (const ErrorCategory &cat : kErrorCategories) {
             good = std::fprintf(f, "\n      %s ERRORS\n", cat.name) > 0 && good;
             good = std::fputs(" Code   No.   Description\n", f) >= 0 && good;
@@ -381,7 +385,8 @@ void ErrorCodes(CommandContext &ctx) {
                 if (width == 0)
                     good = std::fprintf(f, "%5d %5d %s\n", code, number, text.c_str()) > 0 && good;
                 else
-                    good = std::fprintf(f, "%5d %5d %s", code, number, WrapText(text, width).c_str()) > 0 && good;
+                    good = std::fprintf(f, "%5d %5d %s", code, number, WrapText(text, width).c_str()) > 0 &&
+                           good;
             }
         }
         return good;
@@ -390,7 +395,8 @@ void ErrorCodes(CommandContext &ctx) {
         ctx.message += QStringLiteral("\nFile saved: %1").arg(path);
     else
         ctx.message += QStringLiteral("\nCould not write file: %1").arg(path);
-    const QString folder = ctx.interp->CommandPath().isEmpty() ? QDir::currentPath() : ctx.interp->CommandPath();
+    const QString folder =
+        ctx.interp->CommandPath().isEmpty() ? QDir::currentPath() : ctx.interp->CommandPath();
     if (kx_ListErrorCodes(QFile::encodeName(folder).constData()) == 0)
         ctx.message += QStringLiteral("\nFile saved: %1").arg(QStringLiteral("%KXKERRS.txt"));
     ctx.interp->ReportMessage(ctx);
@@ -409,12 +415,28 @@ void DiagnosticPrint(CommandContext &ctx) {
 }
 
 const VerbHandlerRow kRows[] = {
-    {2, SetPath},         {3, FileOpen},         {4, FileClose},           {8, SetAccurate},
-    {15, SetCommandFile}, {37, SetDivMult},      {42, Pause},              {43, Message},
-    {44, RestoreCommandFile}, {61, Animate},     {76, StatusBarNames},     {84, ToggleExplorerDialog},
-    {101, KernelSwitches}, {105, KernelVersion}, {107, UseTable},          {122, ScaleSubdivs},
-    {125, Copyright},     {127, ListTypes},      {129, DistTol},           {160, SetPrefix},
-    {203, ErrorCodes},    {215, DiagnosticPrint},
+    {2, SetPath},
+    {3, FileOpen},
+    {4, FileClose},
+    {8, SetAccurate},
+    {15, SetCommandFile},
+    {37, SetDivMult},
+    {42, Pause},
+    {43, Message},
+    {44, RestoreCommandFile},
+    {61, Animate},
+    {76, StatusBarNames},
+    {84, ToggleExplorerDialog},
+    {101, KernelSwitches},
+    {105, KernelVersion},
+    {107, UseTable},
+    {122, ScaleSubdivs},
+    {125, Copyright},
+    {127, ListTypes},
+    {129, DistTol},
+    {160, SetPrefix},
+    {203, ErrorCodes},
+    {215, DiagnosticPrint},
 };
 
 } // namespace

@@ -177,7 +177,8 @@ void Toggle(CommandContext &ctx, const Switch &s) {
 }
 
 void ToggleBezierDraw(CommandContext &ctx) {
-    Toggle(ctx, {&ProgramSettings::drawBezier, "Settings", "DrawBezier", "Bezier Draw %1", "on", "off", true});
+    Toggle(ctx,
+           {&ProgramSettings::drawBezier, "Settings", "DrawBezier", "Bezier Draw %1", "on", "off", true});
 }
 void ToggleSSDrag(CommandContext &ctx) {
     Toggle(ctx, {&ProgramSettings::ssDrag, "Settings", "SSDrag", "Selection set dragging %1", "enabled",
@@ -188,8 +189,8 @@ void ToggleClickToClear(CommandContext &ctx) {
                  "Clearing of selection set by\nclicking in empty space %1", "enabled", "disabled", false});
 }
 void ToggleTrimSurfNormals(CommandContext &ctx) {
-    Toggle(ctx, {&ProgramSettings::displayTrimSurfNormals, "Dialogs", "DisplayTrimSurfNormals", nullptr, "", "",
-                 false});
+    Toggle(ctx, {&ProgramSettings::displayTrimSurfNormals, "Dialogs", "DisplayTrimSurfNormals", nullptr, "",
+                 "", false});
 }
 void ToggleBoldHighlight(CommandContext &ctx) {
     Toggle(ctx, {&ProgramSettings::boldHighlight, "Display", "BoldHighlight", "BoldHighlight %1", "on", "off",
@@ -212,10 +213,20 @@ void SetTransparency(CommandContext &ctx) {
 }
 
 const VerbHandlerRow kRows[] = {
-    {17, Spin},           {22, SetSymmetry},        {47, SetOrtho},           {48, SetLook},
-    {49, SetLatLonRad},   {79, Zoom},               {80, ZoomVisible},        {83, SetViewLayers},
-    {104, ToggleBezierDraw}, {112, ToggleSSDrag},   {113, ToggleClickToClear}, {130, ToggleTrimSurfNormals},
-    {152, SetTransparency}, {155, ToggleBoldHighlight},
+    {17, Spin},
+    {22, SetSymmetry},
+    {47, SetOrtho},
+    {48, SetLook},
+    {49, SetLatLonRad},
+    {79, Zoom},
+    {80, ZoomVisible},
+    {83, SetViewLayers},
+    {104, ToggleBezierDraw},
+    {112, ToggleSSDrag},
+    {113, ToggleClickToClear},
+    {130, ToggleTrimSurfNormals},
+    {152, SetTransparency},
+    {155, ToggleBoldHighlight},
 };
 
 } // namespace

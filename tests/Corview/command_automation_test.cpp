@@ -27,8 +27,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QFile f(dir.filePath(QStringLiteral("boat.vz2")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
-                "EndModel;\n");
+        f.write(
+            "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+            "EndModel;\n");
         f.close();
         pa::Error e;
         app = corview_test::StartAndAttach(program, dir.path(), dir.filePath(QStringLiteral("boat.vz2")), e);
@@ -107,8 +108,8 @@ TEST_F(CommandAutomationTest, BCurveFitFitsControlPointsToPoints) {
     EXPECT_EQ(none.value(2).toDouble(), -1.0);
     // A one-dimensional array is refused.
     app.Call(QStringLiteral("BCurveFit"),
-             {QVariantList{QStringLiteral("R8"), QVariantList{1, 3}, QVariantList{1.0, 2.0, 3.0}}, qint16(3), qint16(4),
-              false, qint16(1), 0.0, 0.0, 0.0},
+             {QVariantList{QStringLiteral("R8"), QVariantList{1, 3}, QVariantList{1.0, 2.0, 3.0}}, qint16(3),
+              qint16(4), false, qint16(1), 0.0, 0.0, 0.0},
              e);
     EXPECT_EQ(e.Number, 13);
 }

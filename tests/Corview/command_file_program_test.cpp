@@ -29,8 +29,9 @@ TEST(CommandFileProgram, RunsTheFileWritesTheReportAndExits) {
         f.write(SmallModelText());
     }
     const QString commands = dir.filePath(QStringLiteral("job.txt"));
-    const QByteArray lines = "SetPath " + QFile::encodeName(dir.filePath(QStringLiteral("out"))) +
-                             "\nFile.Open boat\nKernelVersion\nNoSuchVerb x\nHelp SetPath\nFile.Close\nSetDivMult 2\n";
+    const QByteArray lines =
+        "SetPath " + QFile::encodeName(dir.filePath(QStringLiteral("out"))) +
+        "\nFile.Open boat\nKernelVersion\nNoSuchVerb x\nHelp SetPath\nFile.Close\nSetDivMult 2\n";
     {
         QFile f(commands);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -48,8 +49,10 @@ TEST(CommandFileProgram, RunsTheFileWritesTheReportAndExits) {
     const QString report = QString::fromUtf8(ReadFileBytes(dir.filePath(QStringLiteral("%cmd_rpt.txt"))));
     const QString stamp = QStringLiteral("[0-9]{2}-[A-Z][a-z]{2}-[0-9]{4}  [0-9]{2}:[0-9]{2}:[0-9]{2}");
     QString body = QString::fromUtf8(lines);
-    body.replace(QStringLiteral("NoSuchVerb x\n"), QStringLiteral("NoSuchVerb x\n   Error 1: Unknown command.\n"));
-    body.replace(QStringLiteral("SetDivMult 2\n"), QStringLiteral("SetDivMult 2\n   Error 2: No open model.\n"));
+    body.replace(QStringLiteral("NoSuchVerb x\n"),
+                 QStringLiteral("NoSuchVerb x\n   Error 1: Unknown command.\n"));
+    body.replace(QStringLiteral("SetDivMult 2\n"),
+                 QStringLiteral("SetDivMult 2\n   Error 2: No open model.\n"));
     const QRegularExpression whole(
         QStringLiteral("^VEZRAWIN is executing a command file via the command-line /m option\\.\n%1\n"
                        "Command file: %2\n%3%1\nEnd of command file; exiting VEZRAWIN\\.\n$")

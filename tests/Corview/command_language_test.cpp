@@ -114,11 +114,20 @@ TEST(VerbTable, NumbersNamesAndLookupFollowTheVerbList) {
         const char *name;
         int documented;
     };
-    const Case cases[] = {{"select", 12, "Select", 1},   {"SELECT", 12, "Select", 1},   {"#12", 12, "Select", 1},
-                          {"wildcard", 25, "Wildcard", 0}, {"#25", 25, "Wildcard", 0}, {"~Wildcard", 0, "", -1},
-                          {"#6", 0, "", -1},             {"#16", 0, "", -1},            {"#21", 0, "", -1},
-                          {"#0", 0, "", -1},             {"#221", 0, "", -1},           {"//", 1, "//", 1},
-                          {"file.export3d.iges", 63, "File.Export3D.IGES", 1}, {"Selec", 0, "", -1}};
+    const Case cases[] = {{"select", 12, "Select", 1},
+                          {"SELECT", 12, "Select", 1},
+                          {"#12", 12, "Select", 1},
+                          {"wildcard", 25, "Wildcard", 0},
+                          {"#25", 25, "Wildcard", 0},
+                          {"~Wildcard", 0, "", -1},
+                          {"#6", 0, "", -1},
+                          {"#16", 0, "", -1},
+                          {"#21", 0, "", -1},
+                          {"#0", 0, "", -1},
+                          {"#221", 0, "", -1},
+                          {"//", 1, "//", 1},
+                          {"file.export3d.iges", 63, "File.Export3D.IGES", 1},
+                          {"Selec", 0, "", -1}};
     for (const Case &c : cases) {
         std::string name = "unset";
         int documented = -1;
@@ -155,20 +164,26 @@ TEST(VerbTable, HelpGivesEveryUsageTextAsDocumented) {
         if (VerbByNumber(n) && !covered.count(n)) rest.insert(n);
     EXPECT_EQ(rest, (std::set<int>{1, 61, 64, 70, 71, 125}));
 
-    EXPECT_EQ(GetCommandHelp(QStringLiteral("SetPath")),
-              QStringLiteral("COMMAND USAGE\nSetPath pathname\n Sets pathname for subsequent file commands."));
-    EXPECT_EQ(GetCommandHelp(QStringLiteral("Help")),
-              QStringLiteral("COMMAND USAGE\nHelp [ command]\nProvides help on command usage.\nIf no argument, "
-                             "lists all commands."));
+    EXPECT_EQ(
+        GetCommandHelp(QStringLiteral("SetPath")),
+        QStringLiteral("COMMAND USAGE\nSetPath pathname\n Sets pathname for subsequent file commands."));
+    EXPECT_EQ(
+        GetCommandHelp(QStringLiteral("Help")),
+        QStringLiteral("COMMAND USAGE\nHelp [ command]\nProvides help on command usage.\nIf no argument, "
+                       "lists all commands."));
     EXPECT_EQ(GetCommandHelp(QStringLiteral("#1")), QStringLiteral("COMMAND USAGE\n// comment"));
-    EXPECT_EQ(GetCommandHelp(QStringLiteral("wildcard")), QStringLiteral("COMMAND USAGE\nWildcard pattern test"));
-    EXPECT_EQ(GetCommandHelp(QStringLiteral("~Wildcard")), QStringLiteral("COMMAND USAGE\n~Wildcard: Unknown command"));
-    EXPECT_EQ(GetCommandHelp(QStringLiteral("Animate")),
-              QStringLiteral("The Animate command is currently disabled.\nAnimate can be run from the main menu "
-                             "(\\Tools\\Animation)."));
+    EXPECT_EQ(GetCommandHelp(QStringLiteral("wildcard")),
+              QStringLiteral("COMMAND USAGE\nWildcard pattern test"));
+    EXPECT_EQ(GetCommandHelp(QStringLiteral("~Wildcard")),
+              QStringLiteral("COMMAND USAGE\n~Wildcard: Unknown command"));
+    EXPECT_EQ(
+        GetCommandHelp(QStringLiteral("Animate")),
+        QStringLiteral("The Animate command is currently disabled.\nAnimate can be run from the main menu "
+                       "(\\Tools\\Animation)."));
     EXPECT_EQ(GetCommandHelp(QStringLiteral("Copyright")),
               QStringLiteral("COMMAND USAGE\nCopyright: No help for this command"));
-    EXPECT_EQ(GetCommandHelp(QStringLiteral("#124")), QStringLiteral("COMMAND USAGE\nDynStr: No help for this command"));
+    EXPECT_EQ(GetCommandHelp(QStringLiteral("#124")),
+              QStringLiteral("COMMAND USAGE\nDynStr: No help for this command"));
 }
 
 // ---------------------------------------------------------------- the interpreter
@@ -226,9 +241,17 @@ TEST_F(CommandLanguageTest, ResultCodesHistoryAndTheMessageFile) {
         const char *line;
         int result;
     };
-    const Case cases[] = {{"", 0},          {"    ", 0},       {"// any text at all", 0}, {"nosuchverb", 1},
-                          {"#0", 1},        {"#6 x", 1},       {"#16", 1},                {"#21", 1},
-                          {"#221", 1},      {"~Wildcard * x", 1}, {"SetDivMult\t2", 1}};
+    const Case cases[] = {{"", 0},
+                          {"    ", 0},
+                          {"// any text at all", 0},
+                          {"nosuchverb", 1},
+                          {"#0", 1},
+                          {"#6 x", 1},
+                          {"#16", 1},
+                          {"#21", 1},
+                          {"#221", 1},
+                          {"~Wildcard * x", 1},
+                          {"SetDivMult\t2", 1}};
     for (const Case &c : cases)
         EXPECT_EQ(Run(QString::fromLatin1(c.line)), c.result) << c.line;
     // Every line went to the history first, the empty one and the comment too.
@@ -270,7 +293,8 @@ TEST_F(CommandLanguageTest, HelpListsAndExplains) {
     // Byte order: the names sorted as bytes.
     QStringList names = hidden.mid(10).split(QStringLiteral("  "), Qt::SkipEmptyParts);
     QStringList sorted = names;
-    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.toLatin1() < b.toLatin1(); });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return a.toLatin1() < b.toLatin1(); });
     EXPECT_EQ(names, sorted);
     EXPECT_EQ(Run(QStringLiteral("help #12")), 0);
     EXPECT_EQ(Message(), GetCommandHelp(QStringLiteral("Select")));
@@ -283,8 +307,9 @@ TEST_F(CommandLanguageTest, VerbsWithoutHandlerSayTheyAreNotAvailable) {
     const VerbHandler handler = CommandInterpreter::FindHandler(192);
     if (handler) GTEST_SKIP() << "verb 192 has its handler";
     EXPECT_EQ(Run(QStringLiteral("TestNodeParameters 4 4")), 0);
-    EXPECT_EQ(MessageFile(), QStringLiteral("TestNodeParameters 4 4\nTestNodeParameters is not available in this "
-                                            "version of the program."));
+    EXPECT_EQ(MessageFile(),
+              QStringLiteral("TestNodeParameters 4 4\nTestNodeParameters is not available in this "
+                             "version of the program."));
 }
 
 TEST_F(CommandLanguageTest, DeveloperVerbsAreRefusedThroughAutomation) {
@@ -306,7 +331,8 @@ TEST_F(CommandLanguageTest, SetPathTestsTheFolderWithoutTouchingIt) {
     EXPECT_EQ(interp.CommandPath(), folder);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("%cmdmsg.txt")});
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/%cmdmsg.txt")),
-              ("SetPath " + folder + "\\\\//\nCommand: SetPath " + folder + "\\\\//\n\nCommand path set to: " + folder)
+              ("SetPath " + folder + "\\\\//\nCommand: SetPath " + folder +
+               "\\\\//\n\nCommand path set to: " + folder)
                   .toUtf8());
     // A folder with blanks is named between double quotes.
     const QString spaced = Path(QStringLiteral("two words"));
@@ -318,9 +344,10 @@ TEST_F(CommandLanguageTest, SetPathTestsTheFolderWithoutTouchingIt) {
     const QString missing = Path(QStringLiteral("missing"));
     EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("SetPath ") + missing, true), 0);
     EXPECT_EQ(interp.CommandPath(), spaced);
-    EXPECT_EQ(QString::fromUtf8(ReadAll(spaced + QStringLiteral("/%cmdmsg.txt"))).section(QLatin1Char('\n'), 1),
-              QStringLiteral("Command: SetPath %1\n\nUnable to locate folder: %1\nCommand path remains as: %2")
-                  .arg(missing, spaced));
+    EXPECT_EQ(
+        QString::fromUtf8(ReadAll(spaced + QStringLiteral("/%cmdmsg.txt"))).section(QLatin1Char('\n'), 1),
+        QStringLiteral("Command: SetPath %1\n\nUnable to locate folder: %1\nCommand path remains as: %2")
+            .arg(missing, spaced));
     EXPECT_FALSE(QFileInfo::exists(missing));
     // So does one that cannot be written to, and nothing is created there.
     const QString locked = Path(QStringLiteral("locked"));
@@ -350,7 +377,8 @@ TEST_F(CommandLanguageTest, FileOpenAndClose) {
     EXPECT_EQ(QFileInfo(app->Documents()[0]->GetPathName()).fileName(), QStringLiteral("boat.VZ2"));
     EXPECT_EQ(Run(QStringLiteral("File.Open nothere.vz2")), 0);
     EXPECT_EQ(app->GetDocumentCount(), 1);
-    EXPECT_EQ(Message(), QStringLiteral("Command: File.Open nothere.vz2\nUnable to open file: %1/nothere.vz2").arg(out));
+    EXPECT_EQ(Message(),
+              QStringLiteral("Command: File.Open nothere.vz2\nUnable to open file: %1/nothere.vz2").arg(out));
     EXPECT_TRUE(messages.empty());
 
     // A changed model is not closed by a quiet run (no one can answer the
@@ -359,7 +387,8 @@ TEST_F(CommandLanguageTest, FileOpenAndClose) {
     doc->SetModifiedFlag(true);
     EXPECT_EQ(Run(QStringLiteral("File.Close")), 0);
     EXPECT_EQ(app->GetDocumentCount(), 1);
-    EXPECT_EQ(Message(), QStringLiteral("Command: File.Close\nThe model has unsaved changes and was not closed."));
+    EXPECT_EQ(Message(),
+              QStringLiteral("Command: File.Close\nThe model has unsaved changes and was not closed."));
     // Interactively the question is asked: No closes without saving.
     answer = platform::IDNO;
     EXPECT_EQ(Run(QStringLiteral("File.Close"), false), 0);
@@ -371,7 +400,8 @@ TEST_F(CommandLanguageTest, FileOpenAndClose) {
 TEST_F(CommandLanguageTest, QuietRunsOpenNoBoxWhereverItComesFrom) {
     // A model the reader refuses: the document says so in a box, which a
     // quiet run turns into the command's message.
-    ASSERT_TRUE(WriteAll(out + QStringLiteral("/broken.vz2"), "Vesmar 1.34 \nBeginModel;\nAbsPoint a 12 1 / 0 0 ;\n"));
+    ASSERT_TRUE(WriteAll(out + QStringLiteral("/broken.vz2"),
+                         "Vesmar 1.34 \nBeginModel;\nAbsPoint a 12 1 / 0 0 ;\n"));
     platform::SetMessageBoxHook({});
     EXPECT_EQ(Run(QStringLiteral("File.Open broken.vz2")), 0);
     EXPECT_FALSE(platform::HasMessageBoxHook());
@@ -425,14 +455,18 @@ TEST_F(CommandLanguageTest, ModelSettingsVerbs) {
     messages.clear();
     EXPECT_EQ(Run(QStringLiteral("ScaleSubdivs 2"), false), 0);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Scale Subdivisions, fac =  2.00000\n   "))) << messages[0].text.toStdString();
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Scale Subdivisions, fac =  2.00000\n   ")))
+        << messages[0].text.toStdString();
     // SetPrefix: illegal characters, the length limit, empty.
     EXPECT_EQ(Run(QStringLiteral("SetPrefix hull.")), 0);
-    EXPECT_EQ(Message(), QStringLiteral("Command: SetPrefix hull.\nThe prefix supplied has one or more illegal characters."));
+    EXPECT_EQ(
+        Message(),
+        QStringLiteral("Command: SetPrefix hull.\nThe prefix supplied has one or more illegal characters."));
     EXPECT_EQ(Run(QStringLiteral("SetPrefix ABCDEFGHIJKLMNO")), 0);
     EXPECT_EQ(Message(), QStringLiteral("Prefix is limited to 14 characters."));
     EXPECT_EQ(Run(QStringLiteral("SetPrefix ABCDEFGHIJKLMN")), 0);
-    EXPECT_EQ(Message(), QStringLiteral("Command: SetPrefix ABCDEFGHIJKLMN\nPrefix is set to \"ABCDEFGHIJKLMN\"."));
+    EXPECT_EQ(Message(),
+              QStringLiteral("Command: SetPrefix ABCDEFGHIJKLMN\nPrefix is set to \"ABCDEFGHIJKLMN\"."));
     EXPECT_EQ(Run(QStringLiteral("SetPrefix")), 0);
     EXPECT_EQ(Message(), QStringLiteral("Command: SetPrefix\nPrefix is set to empty string."));
 }
@@ -441,7 +475,8 @@ TEST_F(CommandLanguageTest, ProgramAndKernelSwitches) {
     const bool explorer = app->m_settings.useExplorerFileOpen;
     EXPECT_EQ(Run(QStringLiteral("ToggleExplorerDialog")), 0);
     EXPECT_NE(app->m_settings.useExplorerFileOpen, explorer);
-    EXPECT_EQ(app->Profile().getYes(QStringLiteral("Dialogs"), QStringLiteral("UseExplorerFileOpen"), QStringLiteral("yes")),
+    EXPECT_EQ(app->Profile().getYes(QStringLiteral("Dialogs"), QStringLiteral("UseExplorerFileOpen"),
+                                    QStringLiteral("yes")),
               !explorer);
     EXPECT_EQ(Run(QStringLiteral("StatusBarNames")), 0);
     EXPECT_TRUE(app->m_settings.statusBarNames);
@@ -487,7 +522,9 @@ TEST_F(CommandLanguageTest, FileWritingVerbsNeverUseTheRootFolder) {
     for (const QString &line : codes.split(QLatin1Char('\n')))
         if (line.startsWith(QStringLiteral("            "))) EXPECT_LE(line.size(), 42) << line.toStdString();
     EXPECT_FALSE(QFile::exists(QStringLiteral("/VesmarErrorCodes.txt")) &&
-                 QFileInfo(QStringLiteral("/VesmarErrorCodes.txt")).lastModified().secsTo(QDateTime::currentDateTime()) < 60);
+                 QFileInfo(QStringLiteral("/VesmarErrorCodes.txt"))
+                         .lastModified()
+                         .secsTo(QDateTime::currentDateTime()) < 60);
     EXPECT_EQ(Run(QStringLiteral("ErrorCodes")), 0);
     EXPECT_TRUE(Message().contains(QStringLiteral("\nFile saved: %1/VesmarErrorCodes.txt").arg(out)));
     EXPECT_TRUE(ReadAll(out + QStringLiteral("/VesmarErrorCodes.txt")).contains("\n    2 "));
@@ -536,8 +573,9 @@ TEST_F(CommandLanguageTest, MessageWindowShowsAndCloses) {
     EXPECT_EQ(Run(QStringLiteral("Message 5 Hull faired, ready to export.")), 0);
     ASSERT_NE(files->MessageWindow(), nullptr);
     EXPECT_TRUE(files->MessageWindow()->isVisible());
-    EXPECT_EQ(files->MessageWindow()->findChild<QObject *>(QStringLiteral("1126"))->property("text").toString(),
-              QStringLiteral("Hull faired, ready to export."));
+    EXPECT_EQ(
+        files->MessageWindow()->findChild<QObject *>(QStringLiteral("1126"))->property("text").toString(),
+        QStringLiteral("Hull faired, ready to export."));
     EXPECT_EQ(Run(QStringLiteral("Message 0")), 0);
     EXPECT_EQ(files->MessageWindow(), nullptr);
     // A short-lived message closes itself.
@@ -559,12 +597,15 @@ TEST_F(CommandLanguageTest, CommandFileReportsEveryLine) {
     EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m"), file}, out), 4);
     EXPECT_EQ(ReadAll(out + QStringLiteral("/%cmd_rpt.txt")),
               "VEZRAWIN is executing a command file via the command-line /m option.\n13-Dec-2026  09:00:00\n"
-              "Command file: " + QFile::encodeName(file) +
+              "Command file: " +
+                  QFile::encodeName(file) +
                   "\nKernelVersion\nNoSuchVerb 1\n   Error 1: Unknown command.\nSetDivMult 2\n"
-                  "   Error 2: No open model.\n// done\n13-Dec-2026  09:00:00\nEnd of command file; exiting VEZRAWIN.\n");
+                  "   Error 2: No open model.\n// done\n13-Dec-2026  09:00:00\nEnd of command file; exiting "
+                  "VEZRAWIN.\n");
     // A missing file; no file name at all: the end line alone.
     EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m"), Path(QStringLiteral("none.txt"))}, out), 0);
-    EXPECT_TRUE(ReadAll(out + QStringLiteral("/%cmd_rpt.txt")).contains("none.txt\nThe command file could not be opened.\n"));
+    EXPECT_TRUE(ReadAll(out + QStringLiteral("/%cmd_rpt.txt"))
+                    .contains("none.txt\nThe command file could not be opened.\n"));
     QFile::remove(out + QStringLiteral("/%cmd_rpt.txt"));
     EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m")}, out), 0);
     EXPECT_EQ(ReadAll(out + QStringLiteral("/%cmd_rpt.txt")),

@@ -3,8 +3,8 @@
 // on a real wireframe view, the Stop dialog of long operations, and user
 // macros started from the Tools menu with their arguments as given.
 #include "app/macros.h"
-#include "app/menu_utils.h"
 #include "app/main_frame.h"
+#include "app/menu_utils.h"
 #include "dialogs/command_dlgs.h"
 #include "dialogs/macro_dlg.h"
 #include "document/vzf_doc.h"
@@ -18,17 +18,17 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -56,7 +56,9 @@ protected:
         ASSERT_NE(view, nullptr);
         QCoreApplication::processEvents();
     }
-    int Run(const QString &line, bool quiet = true) { return frame->Interpreter().ExecuteCommand(line, quiet); }
+    int Run(const QString &line, bool quiet = true) {
+        return frame->Interpreter().ExecuteCommand(line, quiet);
+    }
     QAction *Item(const QString &menu, const QString &label) const {
         for (QAction *m : frame->menuBar()->actions())
             if (m->text().remove(QLatin1Char('&')) == menu && m->menu())
@@ -118,22 +120,24 @@ TEST_F(CommandWindowTest, CommandWindowRunsLinesReportsErrorsAndRemembersThem) {
     EXPECT_DOUBLE_EQ(view->Cam().radius, 55.0);
     // Both lines are remembered, the newest first, also in the profile.
     const QStringList &recent = app->m_settings.recentCommands;
-    EXPECT_EQ(recent.mid(0, 3), (QStringList{QStringLiteral("SetLatLonRad 200 400 55"), QStringLiteral("nosuchverb 1"),
-                                             QString()}));
-    EXPECT_EQ(app->Profile().getString(QStringLiteral("RecentCommands"), QStringLiteral("Command1"), QString()),
-              QStringLiteral("nosuchverb 1"));
+    EXPECT_EQ(recent.mid(0, 3), (QStringList{QStringLiteral("SetLatLonRad 200 400 55"),
+                                             QStringLiteral("nosuchverb 1"), QString()}));
+    EXPECT_EQ(
+        app->Profile().getString(QStringLiteral("RecentCommands"), QStringLiteral("Command1"), QString()),
+        QStringLiteral("nosuchverb 1"));
 
     // A repeated line moves up from its place; a 33rd line drops the oldest.
     frame->RememberCommand(QStringLiteral("nosuchverb 1"));
-    EXPECT_EQ(recent.mid(0, 3), (QStringList{QStringLiteral("nosuchverb 1"), QStringLiteral("SetLatLonRad 200 400 55"),
-                                             QString()}));
+    EXPECT_EQ(recent.mid(0, 3), (QStringList{QStringLiteral("nosuchverb 1"),
+                                             QStringLiteral("SetLatLonRad 200 400 55"), QString()}));
     for (int i = 0; i < 32; ++i)
         frame->RememberCommand(QStringLiteral("// %1").arg(i));
     EXPECT_EQ(recent.size(), 32);
     EXPECT_EQ(recent.first(), QStringLiteral("// 31"));
     EXPECT_EQ(recent.last(), QStringLiteral("// 0"));
-    EXPECT_EQ(app->Profile().getString(QStringLiteral("RecentCommands"), QStringLiteral("Command31"), QString()),
-              QStringLiteral("// 0"));
+    EXPECT_EQ(
+        app->Profile().getString(QStringLiteral("RecentCommands"), QStringLiteral("Command31"), QString()),
+        QStringLiteral("// 0"));
 
     // "No open model." for a verb that needs one; Cancel ends the loop.
     doc->SetModifiedFlag(false);
@@ -203,7 +207,8 @@ TEST_F(CommandWindowTest, ViewVerbsMoveTheActiveViewsCamera) {
     frame->Interpreter().SetCommandPath(dir.path());
     EXPECT_EQ(Run(QStringLiteral("Spin 0")), 0);
     EXPECT_FALSE(view->Spinning());
-    EXPECT_TRUE(ReadAll(Path(QStringLiteral("%cmdmsg.txt"))).endsWith("Spin period must be a non-zero number."));
+    EXPECT_TRUE(
+        ReadAll(Path(QStringLiteral("%cmdmsg.txt"))).endsWith("Spin period must be a non-zero number."));
     EXPECT_EQ(Run(QStringLiteral("Spin 10")), 0);
     EXPECT_TRUE(view->Spinning());
     EXPECT_EQ(Run(QStringLiteral("Spin 0")), 0);
@@ -222,8 +227,11 @@ TEST_F(CommandWindowTest, ViewVerbsMoveTheActiveViewsCamera) {
     const bool bold = app->m_settings.boldHighlight;
     EXPECT_EQ(Run(QStringLiteral("ToggleBoldHighlight")), 0);
     EXPECT_EQ(app->m_settings.boldHighlight, !bold);
-    EXPECT_TRUE(ReadAll(Path(QStringLiteral("%cmdmsg.txt"))).endsWith(bold ? "BoldHighlight off" : "BoldHighlight on"));
-    EXPECT_EQ(app->Profile().getYes(QStringLiteral("Display"), QStringLiteral("BoldHighlight"), QStringLiteral("x")), !bold);
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("%cmdmsg.txt")))
+                    .endsWith(bold ? "BoldHighlight off" : "BoldHighlight on"));
+    EXPECT_EQ(app->Profile().getYes(QStringLiteral("Display"), QStringLiteral("BoldHighlight"),
+                                    QStringLiteral("x")),
+              !bold);
     const bool ss = app->m_settings.ssDrag;
     EXPECT_EQ(Run(QStringLiteral("ToggleSSDrag")), 0);
     EXPECT_TRUE(ReadAll(Path(QStringLiteral("%cmdmsg.txt")))
@@ -258,7 +266,8 @@ TEST_F(CommandWindowTest, StopDialogStopsALongOperationWithinASecond) {
         // The whole screen: the dialog is a window of its own over the view.
         QTest::qWait(300);
         QDir().mkpath(QLatin1String(kShots));
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QLatin1String(kShots) + QStringLiteral("/stop_dialog.png"));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QLatin1String(kShots) +
+                                                             QStringLiteral("/stop_dialog.png"));
         QTimer::singleShot(200, [&] {
             QTest::mouseClick(CStopDlg::Current()->Button(), Qt::LeftButton);
             clicked.start();
@@ -306,10 +315,15 @@ TEST_F(CommandWindowTest, MacrosStartTheirProgramWithTheArgumentsAsGiven) {
     Open();
     platform::Profile &p = app->Profile();
     MacroRecord hidden{QStringLiteral("Hidden"), QStringLiteral("/bin/true"), {}, {}, false, false};
-    MacroRecord args{QStringLiteral("Args"), QStringLiteral("python3"),
-                     QStringLiteral("\"%1\" \"%2\" \"a;b\" \"$(touch %3)\" `x` plain").arg(script, outFile, marker), {},
-                     false, true};
-    MacroRecord missing{QStringLiteral("Missing"), QStringLiteral("/nonexistent/program"), {}, {}, false, true};
+    MacroRecord args{
+        QStringLiteral("Args"),
+        QStringLiteral("python3"),
+        QStringLiteral("\"%1\" \"%2\" \"a;b\" \"$(touch %3)\" `x` plain").arg(script, outFile, marker),
+        {},
+        false,
+        true};
+    MacroRecord missing{
+        QStringLiteral("Missing"), QStringLiteral("/nonexistent/program"), {}, {}, false, true};
     WriteMacro(p, 1, hidden);
     WriteMacro(p, 2, args);
     WriteMacro(p, 3, missing);
@@ -349,7 +363,13 @@ TEST_F(CommandWindowTest, MacrosStartTheirProgramWithTheArgumentsAsGiven) {
 TEST_F(CommandWindowTest, MacroDialogAddsEditsMovesAndRemoves) {
     Open();
     int rebuilds = 0;
-    CMacroDlg dlg(app->Profile(), [&] { ++rebuilds; frame->RebuildMacros(); }, frame);
+    CMacroDlg dlg(
+        app->Profile(),
+        [&] {
+            ++rebuilds;
+            frame->RebuildMacros();
+        },
+        frame);
     EXPECT_EQ(dlg.List()->count(), 0);
     EXPECT_FALSE(dlg.Button("run")->isEnabled());
     auto answer = [&dlg](const QString &name, const QString &command, bool menu) {

@@ -24,7 +24,8 @@ QByteArray ReadAll(const QString &path) {
 
 TEST(HullScript, OpensSelectsExportsAndCloses) {
     for (int verb : {12, 23, 63})
-        if (!CommandInterpreter::FindHandler(verb)) GTEST_SKIP() << "verb " << verb << " is not in the program yet";
+        if (!CommandInterpreter::FindHandler(verb))
+            GTEST_SKIP() << "verb " << verb << " is not in the program yet";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -62,13 +63,15 @@ TEST(HullScript, OpensSelectsExportsAndCloses) {
     EXPECT_FALSE(report.contains("   Error")) << report.constData();
 
     IGESControl_Reader iges;
-    ASSERT_EQ(iges.ReadFile(QFile::encodeName(out + QStringLiteral("/hull.igs")).constData()), IFSelect_RetDone);
+    ASSERT_EQ(iges.ReadFile(QFile::encodeName(out + QStringLiteral("/hull.igs")).constData()),
+              IFSelect_RetDone);
     EXPECT_GT(iges.TransferRoots(), 0);
     EXPECT_FALSE(iges.OneShape().IsNull());
 
     flotan::Hull hull;
     flotan::FlotanHost host;
-    ASSERT_TRUE(flotan::ReadOffsetFile(hull, host, QFile::encodeName(out + QStringLiteral("/hull.ofe")).toStdString()));
+    ASSERT_TRUE(flotan::ReadOffsetFile(hull, host,
+                                       QFile::encodeName(out + QStringLiteral("/hull.ofe")).toStdString()));
     EXPECT_GT(hull.StationCount, 2);
 }
 
