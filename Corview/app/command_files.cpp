@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +58,31 @@ QString PrivateFolder() {
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return folder;
+}
+
+// A queue file is run only when it is the user's own: a regular file (not
+// a link) that the user owns and nobody else may write, in a folder where
+// nobody else can replace it (not writable by others, or sticky as the
+// shared temporary folder is). Anyone else's file there could slip
+// commands into the running program.
+bool OwnFile(const QString &path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool Exists(const QString &path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// shared: others may write into the folder.
+bool SafeFolder(const QString &folder, bool *shared) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const bool others = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (shared) *shared = others;
+    return (st.st_uid == ::geteuid() || st.st_uid == 0) && (!others || (st.st_mode & S_ISVTX));
 }
 
 // The longest queue or command file taken in; anything longer is not a
@@ -164,7 +190,23 @@ void CommandFiles::SetQueueFile(const QString &path) {
 QString CommandFiles::WorkingFile() const { return m_queueFile + QStringLiteral(".taken"); }
 
 QString CommandFiles::QueueReportPath() const {
-    return QFileInfo(m_queueFile).absoluteDir().filePath(QString::fromLatin1(kCommandReportFile));
+    // Beside the queue file, unless others may write into that folder: the
+    // report then goes to the program's private folder.
+    const QString folder = QFileInfo(m_queueFile).absolutePath();
+    bool shared = true;
+    SafeFolder(folder, &shared);
+    return QDir(shared ? PrivateFolder() : folder).filePath(QString::fromLatin1(kCommandReportFile));
+}
+
+bool CommandFiles::Trusted(const QString &path) {
+    if (SafeFolder(QFileInfo(m_queueFile).absolutePath(), nullptr) && OwnFile(path)) return true;
+    if (m_refused != path) {
+        m_refused = path;
+        AppendReport(QueueReportPath(),
+                     "Command file " + QFile::encodeName(path) +
+                         " is not the user's own file in a folder of the user's; it is not run.\n");
+    }
+    return false;
 }
 
 bool CommandFiles::RestoreQueueFile() {
@@ -179,11 +221,12 @@ bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
     if (!QueueOn()) return false;
     const QString working = WorkingFile();
     const QByteArray workingName = QFile::encodeName(working);
-    if (!QFileInfo::exists(working)) {
+    if (Exists(working)) {
+        if (!Trusted(working)) return false;
+    } else {
         // Take the queue file whole: once renamed, a writer that appends
         // makes a new queue file, which is taken when this one is done.
-        const QFileInfo queue(m_queueFile);
-        if (!queue.exists() || !queue.isFile()) return false;
+        if (!Exists(m_queueFile) || !Trusted(m_queueFile)) return false;
         if (std::rename(QFile::encodeName(m_queueFile).constData(), workingName.constData()) != 0) {
             AppendReport(QueueReportPath(), "Command file " + QFile::encodeName(m_queueFile) +
                                                 " could not be taken: " + QByteArray(std::strerror(errno)) +
@@ -233,8 +276,7 @@ bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
         // taken in the same step.
         QFile::remove(working);
         static int depth = 0;
-        const QFileInfo next(m_queueFile);
-        if (depth > 0 || !next.exists() || !next.isFile()) return false;
+        if (depth > 0 || !Exists(m_queueFile)) return false;
         ++depth;
         const bool ran = ProcessQueueStep(interp);
         --depth;

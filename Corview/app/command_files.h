@@ -50,7 +50,8 @@ public:
     // its first line not yet run. Answers true when a line ran.
     bool ProcessQueueStep(CommandInterpreter &interp);
     // The report of the queue's failures: "%cmd_rpt.txt" beside the queue
-    // file.
+    // file (in the program's private folder when others may write into the
+    // queue file's folder).
     QString QueueReportPath() const;
 
     // Message: shows text in the message window for the given seconds; 0
@@ -63,6 +64,10 @@ public:
 
 private:
     QString WorkingFile() const;
+    // The queue's file is the user's own in a folder of the user's; a
+    // refusal is reported once per file.
+    bool Trusted(const QString &path);
+    QString m_refused;
     QString m_queueFile;
     QString m_copy;
     QString m_privateFolder;

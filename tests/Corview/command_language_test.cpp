@@ -151,7 +151,9 @@ TEST(VerbTable, HelpGivesEveryUsageTextAsDocumented) {
         std::string name;
         const int number = LookupCommand(word.c_str(), &name, nullptr);
         ASSERT_NE(number, 0) << line;
-        if (m[1].matched) EXPECT_EQ(number, std::stoi(m[1].str())) << line;
+        if (m[1].matched) {
+            EXPECT_EQ(number, std::stoi(m[1].str())) << line;
+        }
         const QString expected = QStringLiteral("COMMAND USAGE\n") + QString::fromStdString(name) +
                                  QString::fromStdString(Unquote(m[3].str()));
         EXPECT_EQ(GetCommandHelp(QString::fromStdString(word)), expected) << line;
@@ -520,7 +522,9 @@ TEST_F(CommandLanguageTest, FileWritingVerbsNeverUseTheRootFolder) {
     EXPECT_TRUE(codes.contains(QStringLiteral("\n      HASH TABLE ERRORS\n")));
     // Width 10 is raised to 30: no line of an entry passes 12 + 30.
     for (const QString &line : codes.split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("            "))) EXPECT_LE(line.size(), 42) << line.toStdString();
+        if (line.startsWith(QStringLiteral("            "))) {
+            EXPECT_LE(line.size(), 42) << line.toStdString();
+        }
     EXPECT_FALSE(QFile::exists(QStringLiteral("/VesmarErrorCodes.txt")) &&
                  QFileInfo(QStringLiteral("/VesmarErrorCodes.txt"))
                          .lastModified()
@@ -650,6 +654,20 @@ TEST_F(CommandLanguageTest, QueueFileRunsALineAtATime) {
     EXPECT_EQ(ReadAll(queue), "SetDivMult 3\n\n  \nSetDivMult 5\nNoSuchVerb\n");
     EXPECT_TRUE(files->ProcessQueueStep(interp));
     EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 3);
+    // A file that others may write is not run (anyone could slip lines
+    // into it); it is reported once.
+    EXPECT_TRUE(files->ProcessQueueStep(interp));
+    EXPECT_TRUE(files->ProcessQueueStep(interp));
+    EXPECT_FALSE(files->ProcessQueueStep(interp));
+    ASSERT_TRUE(WriteAll(queue, "SetDivMult 9\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(queue).constData(), 0666), 0);
+    EXPECT_FALSE(files->ProcessQueueStep(interp));
+    EXPECT_FALSE(files->ProcessQueueStep(interp));
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 5);
+    EXPECT_EQ(ReadAll(files->QueueReportPath()).count("is not the user's own file"), 1);
+    ASSERT_EQ(::chmod(QFile::encodeName(queue).constData(), 0644), 0);
+    EXPECT_TRUE(files->ProcessQueueStep(interp));
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 9);
     // SetCommandFile alone turns the queue off.
     EXPECT_EQ(Run(QStringLiteral("SetCommandFile")), 0);
     EXPECT_FALSE(files->QueueOn());
