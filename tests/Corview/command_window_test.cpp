@@ -236,6 +236,28 @@ TEST_F(CommandWindowTest, ViewVerbsMoveTheActiveViewsCamera) {
     EXPECT_EQ(Run(QStringLiteral("ToggleSSDrag")), 0);
     EXPECT_TRUE(ReadAll(Path(QStringLiteral("%cmdmsg.txt")))
                     .endsWith(ss ? "Selection set dragging disabled" : "Selection set dragging enabled"));
+    // Each switch twice: on and off again, with its profile key.
+    const struct {
+        const char *line, *section, *key, *on, *off;
+        bool ProgramSettings::*value;
+    } switches[] = {{"ToggleBezierDraw", "Settings", "DrawBezier", "Bezier Draw on", "Bezier Draw off",
+                     &ProgramSettings::drawBezier},
+                    {"ToggleClickToClear", "Settings", "ClickToClear",
+                     "Clearing of selection set by\nclicking in empty space enabled",
+                     "Clearing of selection set by\nclicking in empty space disabled",
+                     &ProgramSettings::clickToClear}};
+    for (const auto &sw : switches)
+        for (int round = 0; round < 2; ++round) {
+            const bool before = app->m_settings.*sw.value;
+            EXPECT_EQ(Run(QLatin1String(sw.line)), 0);
+            EXPECT_EQ(app->m_settings.*sw.value, !before) << sw.line;
+            EXPECT_EQ(
+                app->Profile().getYes(QLatin1String(sw.section), QLatin1String(sw.key), QStringLiteral("x")),
+                !before)
+                << sw.line;
+            EXPECT_TRUE(ReadAll(Path(QStringLiteral("%cmdmsg.txt"))).endsWith(before ? sw.off : sw.on))
+                << sw.line;
+        }
     const bool normals = app->m_settings.displayTrimSurfNormals;
     EXPECT_EQ(Run(QStringLiteral("ToggleTrimSurfNormals")), 0);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("%cmdmsg.txt"))));
