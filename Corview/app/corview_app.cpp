@@ -39,6 +39,9 @@ using namespace platform;
 
 namespace {
 CCorviewApp *g_app = nullptr;
+// True while start-up runs its own command line (not one another start of
+// the program handed over).
+bool g_startingUp = false;
 }
 
 QString IdlePrompt() { return QStringLiteral("For Help, press F1"); }
@@ -171,7 +174,9 @@ bool CCorviewApp::InitInstance(const QStringList &arguments) {
     } else
         m_mainFrame->show();
     CheckCrashMarker();
+    g_startingUp = true;
     ProcessCommandLine(arguments);
+    g_startingUp = false;
     return true;
 }
 
@@ -187,8 +192,10 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
         if (c == QLatin1Char('m')) {
             // The command file runs whole, its report goes into the current
             // folder, and the program then closes as if the user closed it.
+            // A command file handed over by another start runs in this
+            // session, which goes on.
             RunCommandFile(ProgramInterpreter(), arguments, QDir::currentPath());
-            if (m_mainFrame) QMetaObject::invokeMethod(m_mainFrame, "close", Qt::QueuedConnection);
+            if (m_mainFrame && g_startingUp) QMetaObject::invokeMethod(m_mainFrame, "close", Qt::QueuedConnection);
             return;
         }
     }
