@@ -9,8 +9,9 @@ of that text that the help test reads.
 
 INC holds one row a verb: VERB(number, "stored name", "usage text"), the
 text as a C string literal exactly as the verb's documentation quotes it.
-EXTRACT holds, verbatim, the lines of the text that the rows come from: the
-verb list by number, and every line that quotes a usage text."""
+EXTRACT holds the lines of the text that the rows come from: the verb list
+by number ("verbs: " and a group's verbs), and, verbatim, every line that
+quotes a usage text."""
 import re
 import sys
 from pathlib import Path
@@ -23,7 +24,10 @@ ANIMATE = 61
 # The text that stands in for verb 61's usage (a string of the program).
 ANIMATE_TEXT = r'"The Animate command is currently disabled.\nAnimate can be run from the main menu (\\Tools\\Animation)."'
 
-LIST_LINE = re.compile(r"^- Part (\d+\.\d+): (.*)$")
+# A line of the verb list: a group's heading number, then its verbs.
+LIST_LINE = re.compile(r"^- \w+ [0-9.]+: (.*)$")
+FIRST = re.compile(r"\n# [^\n]*: Command interpreter\n")
+LAST = re.compile(r"\n# [^\n]*: Automation Application object\n")
 USAGE_LINE = re.compile(r'^- (?:(\d+) )?`?(~?[^\s:`(]+)`?(?: \([^)]*\))?: (".*)$')
 QUOTED = re.compile(r'"(?:[^"\\]|\\.)*"')
 INNER_QUOTES = " (the inner quotes are part of the text)"
@@ -56,7 +60,7 @@ def find_text(text_dir):
             text = path.read_text(encoding="utf-8")
         except (OSError, UnicodeDecodeError):
             continue
-        if "\n# Part 9.101: Command interpreter\n" in text:
+        if FIRST.search(text) and LAST.search(text):
             return text
     return None
 
@@ -70,8 +74,8 @@ def build(text_dir):
     text = find_text(text_dir)
     if text is None:
         return None
-    start = text.index("\n# Part 9.101: Command interpreter\n")
-    end = text.index("\n# Part 9.160:")
+    start = FIRST.search(text).start()
+    end = LAST.search(text).start()
     body = text[start:end].split("\n")
 
     names = {}
@@ -87,8 +91,8 @@ def build(text_dir):
                 if names:
                     break
                 continue
-            extract.append(line)
-            for item in m.group(2).split(", "):
+            extract.append("verbs: " + m.group(1))
+            for item in m.group(1).split(", "):
                 num, name = item.split(" ", 1)
                 num = int(num)
                 if num in names:

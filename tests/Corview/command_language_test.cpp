@@ -87,9 +87,9 @@ std::vector<std::string> ExtractLines() {
 TEST(VerbTable, NumbersNamesAndLookupFollowTheVerbList) {
     const std::vector<std::string> lines = ExtractLines();
     ASSERT_FALSE(lines.empty());
-    // "- Part x: 2 SetPath, 3 File.Open, ..." lines name every verb.
+    // "verbs: 2 SetPath, 3 File.Open, ..." lines name every verb.
     int listed = 0;
-    const std::regex list(R"(^- Part [0-9.]+: (.*)$)");
+    const std::regex list(R"(^verbs: (.*)$)");
     for (const std::string &line : lines) {
         std::smatch m;
         if (!std::regex_match(line, m, list)) continue;
