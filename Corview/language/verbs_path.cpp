@@ -96,7 +96,9 @@ void FileOpen(CommandContext &ctx) {
     if (q.size() < 2) return;
     QString path = Q(q[1]);
     if (!ctx.interp->CommandPath().isEmpty()) path = ctx.interp->CommandPath() + QLatin1Char('/') + path;
-    if (!path.contains(QLatin1Char('.'))) path += QStringLiteral(".VZ2");
+    // Only the file name decides whether an extension is there: a full
+    // stop in a folder name is not one.
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += QStringLiteral(".VZ2");
     CCorviewApp *app = App();
     if (!app) return;
     // The file is checked before the model reader sees it, so that a quiet

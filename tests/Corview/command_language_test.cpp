@@ -377,6 +377,18 @@ TEST_F(CommandLanguageTest, FileOpenAndClose) {
     EXPECT_EQ(Run(QStringLiteral("File.Open boat")), 0);
     ASSERT_EQ(app->GetDocumentCount(), 1);
     EXPECT_EQ(QFileInfo(app->Documents()[0]->GetPathName()).fileName(), QStringLiteral("boat.VZ2"));
+    // A full stop in the folder's name is no extension.
+    const QString dotted = Path(QStringLiteral("my.jobs"));
+    QDir().mkpath(dotted);
+    ASSERT_TRUE(WriteAll(dotted + QStringLiteral("/skiff.VZ2"), SmallModelText()));
+    interp.SetCommandPath(dotted);
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("File.Open skiff"), true), 0);
+    ASSERT_EQ(app->GetDocumentCount(), 2);
+    EXPECT_EQ(QFileInfo(app->Documents()[1]->GetPathName()).fileName(), QStringLiteral("skiff.VZ2"));
+    CVzfDoc *skiff = app->Documents()[1];
+    skiff->OnCloseDocument();
+    app->ModelTemplate()->RemoveDocument(skiff);
+    delete skiff;
     EXPECT_EQ(Run(QStringLiteral("File.Open nothere.vz2")), 0);
     EXPECT_EQ(app->GetDocumentCount(), 1);
     EXPECT_EQ(Message(),
