@@ -194,8 +194,33 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
             // folder, and the program then closes as if the user closed it.
             // A command file handed over by another start runs in this
             // session, which goes on.
-            RunCommandFile(ProgramInterpreter(), arguments, QDir::currentPath());
-            if (m_mainFrame && g_startingUp) QMetaObject::invokeMethod(m_mainFrame, "close", Qt::QueuedConnection);
+            const QString folder = QDir::currentPath();
+            RunCommandFile(ProgramInterpreter(), arguments, folder);
+            if (m_mainFrame && g_startingUp)
+                QMetaObject::invokeMethod(
+                    m_mainFrame,
+                    [this, folder] {
+                        // Nobody watches a command-file run: a model left
+                        // changed is not given up behind the user's back,
+                        // and no question waits for an answer. The program
+                        // then stays open with it, and the report says so.
+                        QStringList boxes;
+                        const bool own = !HasMessageBoxHook();
+                        if (own)
+                            SetMessageBoxHook([&boxes](const MessageRecord &m) {
+                                boxes << m.text;
+                                return (m.flags & 0xF) == MB_YESNO ? int(IDNO) : int(IDCANCEL);
+                            });
+                        m_mainFrame->close();
+                        if (own) SetMessageBoxHook({});
+                        if (!boxes.isEmpty()) {
+                            QFile report(QDir(folder).filePath(QString::fromLatin1(kCommandReportFile)));
+                            if (OpenRegularAppend(report))
+                                report.write(("The program stays open: " + boxes.join(QLatin1Char('\n')) + "\n")
+                                                 .toUtf8());
+                        }
+                    },
+                    Qt::QueuedConnection);
             return;
         }
     }

@@ -4,10 +4,24 @@
 #include "support/fixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace {
+
+QProcessEnvironment Environment(const QTemporaryDir &dir) {
+    QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return env;
+}
 
 TEST(CommandFileProgram, RunsTheFileWritesTheReportAndExits) {
     QTemporaryDir dir;
@@ -64,6 +78,43 @@ TEST(CommandFileProgram, RunsTheFileWritesTheReportAndExits) {
     EXPECT_TRUE(history.contains(QStringLiteral("Command: Help SetPath")));
     // The model closed unchanged: no save question held the program.
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out/%cmdmsg.txt"))));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CommandFileProgram, AChangedModelKeepsTheProgramOpenWithoutAQuestion) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        QFile f(dir.filePath(QStringLiteral("boat.vz2")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(SmallModelText());
+        QFile job(dir.filePath(QStringLiteral("job.txt")));
+        ASSERT_TRUE(job.open(QIODevice::WriteOnly));
+        job.write("File.Open boat.vz2\nSetDivMult 2\n");
+    }
+    QProcess p;
+    p.setProcessEnvironment(Environment(dir));
+    p.setWorkingDirectory(dir.path());
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral(VEZRAWIN_PATH), {QStringLiteral("/m"), QStringLiteral("job.txt")});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    // The report ends by saying why the program stays open; the changed
+    // model is neither saved nor dropped.
+    const QString report = dir.filePath(QStringLiteral("%cmd_rpt.txt"));
+    QElapsedTimer t;
+    t.start();
+    while (!ReadFileBytes(report).contains("stays open") && t.elapsed() < 20000)
+        QThread::msleep(50);
+    EXPECT_TRUE(ReadFileBytes(report).endsWith(
+        "exiting VEZRAWIN.\nThe program stays open: Save changes to boat.vz2?\n"))
+        << ReadFileBytes(report).constData();
+    EXPECT_EQ(p.state(), QProcess::Running);
+    EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("boat.vz2"))), SmallModelText());
+    p.kill();
+    p.waitForFinished(5000);
 }
 
 } // namespace
