@@ -171,6 +171,7 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
             if (QMdiSubWindow *w = frame->MdiArea()->currentSubWindow()) {
                 ctx.wireView = qobject_cast<CWireView *>(w->widget());
                 ctx.modelView = qobject_cast<CVZGLView *>(w->widget());
+                if (w->widget() && w->widget()->inherits("CSurfaceCurvature")) ctx.curvatureView = w->widget();
             }
     }
 
