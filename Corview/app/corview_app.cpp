@@ -3,7 +3,9 @@
 #include "app/corview_app.h"
 #include "document/selection_set.h"
 
+#include "app/command_files.h"
 #include "app/kernel_callbacks.h"
+#include "language/command_interpreter.h"
 #include "dialogs/object_edit_dlg.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
@@ -37,6 +39,9 @@ using namespace platform;
 
 namespace {
 CCorviewApp *g_app = nullptr;
+// True while start-up runs its own command line (not one another start of
+// the program handed over).
+bool g_startingUp = false;
 }
 
 QString IdlePrompt() { return QStringLiteral("For Help, press F1"); }
@@ -172,7 +177,9 @@ bool CCorviewApp::InitInstance(const QStringList &arguments) {
     } else
         m_mainFrame->show();
     CheckCrashMarker();
+    g_startingUp = true;
     ProcessCommandLine(arguments);
+    g_startingUp = false;
     return true;
 }
 
@@ -186,7 +193,37 @@ void CCorviewApp::ProcessCommandLine(const QStringList &arguments) {
         const QChar c = first[1].toLower();
         if (c == QLatin1Char('e')) return;
         if (c == QLatin1Char('m')) {
-            MessageBox(QStringLiteral("Command files are not available in this version of the program."));
+            // The command file runs whole, its report goes into the current
+            // folder, and the program then closes as if the user closed it.
+            // A command file handed over by another start runs in this
+            // session, which goes on.
+            const QString folder = QDir::currentPath();
+            RunCommandFile(ProgramInterpreter(), arguments, folder);
+            if (m_mainFrame && g_startingUp)
+                QMetaObject::invokeMethod(
+                    m_mainFrame,
+                    [this, folder] {
+                        // Nobody watches a command-file run: a model left
+                        // changed is not given up behind the user's back,
+                        // and no question waits for an answer. The program
+                        // then stays open with it, and the report says so.
+                        QStringList boxes;
+                        const bool own = !HasMessageBoxHook();
+                        if (own)
+                            SetMessageBoxHook([&boxes](const MessageRecord &m) {
+                                boxes << m.text;
+                                return (m.flags & 0xF) == MB_YESNO ? int(IDNO) : int(IDCANCEL);
+                            });
+                        m_mainFrame->close();
+                        if (own) SetMessageBoxHook({});
+                        if (!boxes.isEmpty()) {
+                            QFile report(QDir(folder).filePath(QString::fromLatin1(kCommandReportFile)));
+                            if (OpenRegularAppend(report))
+                                report.write(("The program stays open: " + boxes.join(QLatin1Char('\n')) + "\n")
+                                                 .toUtf8());
+                        }
+                    },
+                    Qt::QueuedConnection);
             return;
         }
     }

@@ -14,6 +14,8 @@
 #include "views/split_frame.h"
 #include "views/surf_legend.h"
 #include "views/wire_view.h"
+#include "dialogs/command_dlgs.h"
+#include "language/command_interpreter.h"
 #include <platform/message_box.h>
 #include <platform/profile.h>
 
@@ -93,12 +95,15 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     setObjectName(QStringLiteral("MainFrame"));
     setCentralWidget(m_mdi);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
+    m_interp = std::make_unique<CommandInterpreter>(this);
+    BindLanguageCommands();
     BindCommands();
     BindWorkspaceCommands();
     BindShadedViewCommands(this, app);
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();
+    RebuildMacros();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUINow(); });
     connect(app, &CCorviewApp::statusTextChanged, this, [this](const QString &t) {
         if (m_message) m_message->setText(t);
@@ -145,6 +150,7 @@ constexpr CMainFrame::MenuRule kRuleNotSpinning = CMainFrame::MenuRule::NotSpinn
 constexpr CMainFrame::MenuRule kRuleStatusBarCheck = CMainFrame::MenuRule::StatusBarCheck;
 constexpr CMainFrame::MenuRule kRuleAxesCheck = CMainFrame::MenuRule::AxesCheck;
 constexpr CMainFrame::MenuRule kRuleGridCheck = CMainFrame::MenuRule::GridCheck;
+constexpr CMainFrame::MenuRule kRuleNoStopDialog = CMainFrame::MenuRule::NoStopDialog;
 
 const MenuRow kMenuRows[] = {
 #define MENU(path, label, accelerator, command, rule) {path, label, accelerator, command, rule},
@@ -186,6 +192,7 @@ void CMainFrame::BuildMenus() {
             continue;
         }
         QAction *action = menu->addAction(QLatin1String(r.label));
+        action->setProperty("commandId", r.command);
         if (*r.accelerator) action->setShortcut(QKeySequence(QLatin1String(r.accelerator)));
         if (r.rule == MenuRule::StatusBarCheck || r.rule == MenuRule::AxesCheck ||
             r.rule == MenuRule::GridCheck)
@@ -225,6 +232,8 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
         return doc && doc->HasHistory();
     case MenuRule::OffsetsView:
         return ActiveOffsetsView() != nullptr;
+    case MenuRule::NoStopDialog:
+        return CStopDlg::Current() == nullptr;
     case MenuRule::Spinning:
     case MenuRule::NotSpinning: {
         CWireView *v = ActiveWireView();

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@ class CVZFToolBar;
 class CPaletteBar;
 #include <functional>
 #include <map>
+class CommandInterpreter;
 
 // The child frame of a view: its title is the view's prefix, the document's
 // title and, when the document has several such windows, ":" and a number.
@@ -55,7 +57,8 @@ public:
         NotSpinning,
         StatusBarCheck,
         AxesCheck,
-        GridCheck
+        GridCheck,
+        NoStopDialog
     };
 
     explicit CMainFrame(CCorviewApp *app);
@@ -97,10 +100,23 @@ public:
     QMenu *CreatePalettePopup(int button);
     void SaveBarLayouts();
 
+    // ---- the command language: the interpreter, Window/Command, macros
+    CommandInterpreter &Interpreter() { return *m_interp; }
+    // Window/Command: prompts for lines and runs them until one succeeds
+    // or the user cancels.
+    void OnWindowCommand();
+    // Puts a line at the top of the recent commands (and the profile).
+    void RememberCommand(const QString &line);
+    // Rebuilds the macro items after Tools/Macros...
+    void RebuildMacros();
+
 protected:
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void hideEvent(QHideEvent *e) override;
+    // Activation rebuilds the macro items (another copy may have changed
+    // the macros meanwhile).
+    void changeEvent(QEvent *e) override;
 
 private:
     bool CreateBars();
@@ -136,6 +152,8 @@ private:
     };
     std::vector<MenuItem> m_items;
     bool m_closing = false;
+    std::unique_ptr<CommandInterpreter> m_interp;
+    void BindLanguageCommands();
 };
 
 class COffsetsView;

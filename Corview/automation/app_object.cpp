@@ -6,6 +6,11 @@
 #include "commands/command_table.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
+#include "automation/kx_objects.h"
+#include "language/command_interpreter.h"
+
+#include <kxkernel/array.h>
+#include <kxkernel/fit.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,6 +54,46 @@ enum AppMember {
     APP_COMMAND,
     APP_PARENT = 13
 };
+} // namespace
+
+// BCurveFit(points, degree, control points, reverse, passes, tolerance,
+// control points out, fit out): a least-squares B-spline fit of the points
+// (an n x 3 array of doubles indexed from 1); answers Nothing, the control
+// points (1..nc, 1..3) and the fit error (-1 when no fit can be made).
+namespace {
+QVariant ApplicationBCurveFit(const QVariantList &args) {
+    ArgCount(args, 6);
+    AutoArray pts;
+    if (!ReadAutoArray(args[0], pts) || pts.Dims() != 2 || pts.lower[0] != 1 || pts.lower[1] != 1 ||
+        pts.upper[1] < 3 || (pts.type != QLatin1String("R8") && pts.type != QLatin1String("VARIANT")))
+        Raise(kErrTypeMismatch,
+              QStringLiteral("Type mismatch: the points must be a two-dimensional array of doubles indexed from 1, "
+                             "one point (x, y, z) a row."));
+    const int degree = ToI2(args[1]);
+    const int nc = ToI2(args[2]);
+    const int reverse = ToBool(args[3]) ? 1 : 0;
+    const int passes = ToI2(args[4]);
+    const double tol = ToR8(args[5]);
+    const int n = pts.upper[0];
+    kx::ScopedArray P, C;
+    double fit = -1.0;
+    if (n >= 1 && kx_Redim(P.get(), 2, 0, n - 1, 1, 3) == 0) {
+        for (int i = 1; i <= n; ++i)
+            for (int j = 1; j <= 3; ++j)
+                kx::A2(P.get(), i - 1, j) = ToR8(pts.At(i, j));
+        if (nc >= 1 && kx_Redim(C.get(), 2, 1, nc, 1, 3) == 0)
+            fit = kx_BCurveFitSVD(P.get(), degree, nc, reverse, passes, tol, C.get());
+    }
+    QVariant control = Nothing();
+    if (fit >= 0.0) {
+        QVariantList values;
+        for (int j = 1; j <= 3; ++j)
+            for (int i = 1; i <= nc; ++i)
+                values << kx::A2(C.get(), i, j);
+        control = MakeAutoArray("R8", {1, 1}, {nc, 3}, values);
+    }
+    return QVariantList{Nothing(), control, fit};
+}
 } // namespace
 
 CApplicationAuto::CApplicationAuto(AutomationHost &host)
@@ -105,9 +150,14 @@ QVariant CApplicationAuto::Call(int number, bool put, const QVariantList &args) 
             QTimer::singleShot(0, frame, [frame] { frame->close(); });
         return {};
     case APP_BCURVEFIT:
-        RaiseNotAvailable("BCurveFit");
-    case APP_COMMAND:
-        RaiseNotAvailable("Command");
+        return ApplicationBCurveFit(args);
+    case APP_COMMAND: {
+        ArgCount(args, 1);
+        // Only a string is a command line.
+        if (!IsString(args[0])) Raise(kErrTypeMismatch, QStringLiteral("Type mismatch: the command line must be a string."));
+        return static_cast<qint16>(
+            ProgramInterpreter().ExecuteCommand(args[0].toString(), true, CommandSource::Automation));
+    }
     default:
         Raise(pa::kErrNoSuchMember);
     }

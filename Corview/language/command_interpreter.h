@@ -9,12 +9,22 @@
 
 class CMainFrame;
 
+// Where a line comes from. Every caller but the Command window runs
+// quietly; lines from outside programs (automation) may not run the
+// developer verbs that could harm the session.
+enum class CommandSource { User, CommandFile, Queue, Automation };
+
 class CommandInterpreter {
 public:
     explicit CommandInterpreter(CMainFrame *frame = nullptr) : m_frame(frame) {}
 
     // Runs one line; answers 0, 1 (unknown verb) or 2 (no open model).
     int ExecuteCommand(const QString &line, bool quiet);
+    int ExecuteCommand(const QString &line, bool quiet, CommandSource source);
+    // The caller of the line being run.
+    CommandSource Source() const { return m_source; }
+    // True while a line runs (a line may not start inside another).
+    bool Busy() const { return m_depth > 0; }
 
     QString CommandPath() const { return m_commandPath; }
     void SetCommandPath(const QString &path) { m_commandPath = path; }
@@ -36,10 +46,25 @@ public:
     // Reports the context's message under its line.
     void ReportMessage(CommandContext &ctx);
 
-    CMainFrame *Frame() const { return m_frame; }
+    CMainFrame *Frame() const;
+
+    // The handler that a verb group registers for a verb number, or null.
+    static VerbHandler FindHandler(int verb);
 
 private:
     CMainFrame *m_frame;
     QString m_commandPath;
     bool m_symmetry = false;
+    CommandSource m_source = CommandSource::User;
+    int m_depth = 0;
 };
+
+// The interpreter of the running program: the main frame's, or one of its
+// own while the program has no main frame.
+CommandInterpreter &ProgramInterpreter();
+
+// Splits a line with the double-quote-aware rule of file-name verbs: a
+// double quote starts or ends a quoted run and ends the word in progress,
+// blanks inside a run belong to the word, the quotes are dropped and an
+// empty pair gives no word.
+std::vector<std::string> SplitQuoted(const std::string &line);

@@ -4,14 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
+#include <platform/message_box.h>
 
 namespace {
 const char kCommandMessageFile[] = "%cmdmsg.txt";
 }
 
-void CommandInterpreter::WriteCommandMessage(bool quiet, const QString &title, const QString &text)
-{
+void CommandInterpreter::WriteCommandMessage(bool quiet, const QString &title, const QString &text) {
     if (!m_commandPath.isEmpty()) {
         // Outside programs read this file; a file that cannot be written is
         // skipped as the message box still tells the user.
@@ -24,14 +23,13 @@ void CommandInterpreter::WriteCommandMessage(bool quiet, const QString &title, c
                 f.close();
         }
     }
+    // A quiet run (command files, the queue, automation) never opens a box.
     if (!quiet && qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Command"), text);
+        platform::MessageBox(text, QString(), platform::MB_OK, QApplication::activeWindow());
 }
 
-bool CommandInterpreter::CheckParameter(bool ok, int wordIndex, CommandContext &ctx)
-{
-    if (ok)
-        return true;
+bool CommandInterpreter::CheckParameter(bool ok, int wordIndex, CommandContext &ctx) {
+    if (ok) return true;
     const QString text = QStringLiteral("Parameter %1 is invalid.").arg(wordIndex - 1);
     if (ctx.quiet)
         ctx.message = text;
@@ -42,8 +40,7 @@ bool CommandInterpreter::CheckParameter(bool ok, int wordIndex, CommandContext &
 }
 
 QString CommandInterpreter::MakeCommandPath(const QString &base, const QString &name,
-                                            const QString &defaultExt) const
-{
+                                            const QString &defaultExt) const {
     QString path;
     if (!m_commandPath.isEmpty()) {
         path = QDir(m_commandPath).filePath(name);
@@ -54,17 +51,14 @@ QString CommandInterpreter::MakeCommandPath(const QString &base, const QString &
     // Only the last element of the path decides whether an extension is
     // there: a full stop in a folder name is not one.
     const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (!last.contains(QLatin1Char('.')))
-        path += defaultExt;
+    if (!last.contains(QLatin1Char('.'))) path += defaultExt;
     return path;
 }
 
-QString CommandInterpreter::CommandFilePath(const QString &fileName) const
-{
+QString CommandInterpreter::CommandFilePath(const QString &fileName) const {
     return QDir(m_commandPath.isEmpty() ? QDir::currentPath() : m_commandPath).filePath(fileName);
 }
 
-void CommandInterpreter::ReportMessage(CommandContext &ctx)
-{
+void CommandInterpreter::ReportMessage(CommandContext &ctx) {
     WriteCommandMessage(ctx.quiet, ctx.line, ctx.message.Text());
 }

@@ -1,6 +1,449 @@
+// The verbs of paths, files and settings: the command path, opening and
+// closing models, the command-queue file, pauses and timed messages, and
+// the switches of the program, the kernel and the model.
 #include "language/command_context.h"
 
-std::span<const VerbHandlerRow> PathFileSettingsVerbs()
-{
-    return {};
+#include "app/command_files.h"
+#include "app/corview_app.h"
+#include "app/main_frame.h"
+#include "document/doc_template.h"
+#include "document/error_texts.h"
+#include "document/object_edit.h"
+#include "document/regular_file.h"
+#include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
+#include <platform/message_box.h>
+#include <platform/profile.h>
+
+#include <kxkernel/access.h>
+#include <kxkernel/analysis.h>
+#include <kxkernel/entity_types.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/sda.h>
+#include <kxkernel/strutil.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+QString Q(const std::string &s) { return QString::fromStdString(s); }
+
+bool IsOff(const std::string &w) {
+    return QString::fromStdString(w).compare(QLatin1String("OFF"), Qt::CaseInsensitive) == 0;
 }
+
+void Refresh(CommandContext &ctx, int hint) {
+    if (ctx.doc) ctx.doc->RefreshAllViews(nullptr, hint, nullptr);
+}
+
+void RefreshAndUndo(CommandContext &ctx) {
+    Refresh(ctx, HINT_MODEL_CHANGED);
+    ctx.doc->SaveUndoImage();
+}
+
+CCorviewApp *App() { return CCorviewApp::Instance(); }
+
+// The folder exists and the program can write into it (what the probe
+// file of the old program tested, without touching any file there).
+bool FolderUsable(const QString &folder) {
+    const QByteArray f = QFile::encodeName(folder);
+    return QFileInfo(folder).isDir() && ::access(f.constData(), W_OK | X_OK) == 0;
+}
+
+// ---- verbs ---------------------------------------------------------------
+
+void SetPath(CommandContext &ctx) {
+    CommandInterpreter &in = *ctx.interp;
+    if (ctx.n < 2) {
+        in.SetCommandPath(QString());
+        return;
+    }
+    const std::vector<std::string> q = SplitQuoted(ctx.line.toStdString());
+    QString folder = q.size() > 1 ? Q(q[1]) : QString();
+    while (!folder.isEmpty() && (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/'))))
+        folder.chop(1);
+    if (folder.isEmpty()) {
+        // A path of separators alone names the root folder, which is
+        // never a place for command files.
+        in.SetCommandPath(QString());
+        return;
+    }
+    if (FolderUsable(folder)) {
+        in.SetCommandPath(folder);
+        ctx.message += QStringLiteral("\n\nCommand path set to: %1").arg(folder);
+    } else {
+        ctx.message += QStringLiteral("\n\nUnable to locate folder: %1\n").arg(folder);
+        if (!in.CommandPath().isEmpty())
+            ctx.message += QStringLiteral("Command path remains as: %1").arg(in.CommandPath());
+    }
+    in.ReportMessage(ctx);
+}
+
+void FileOpen(CommandContext &ctx) {
+    if (ctx.n < 2) return;
+    const std::vector<std::string> q = SplitQuoted(ctx.line.toStdString());
+    if (q.size() < 2) return;
+    QString path = Q(q[1]);
+    if (!ctx.interp->CommandPath().isEmpty()) path = ctx.interp->CommandPath() + QLatin1Char('/') + path;
+    // Only the file name decides whether an extension is there: a full
+    // stop in a folder name is not one.
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += QStringLiteral(".VZ2");
+    CCorviewApp *app = App();
+    if (!app) return;
+    // The file is checked before the model reader sees it, so that a quiet
+    // run reports a missing file in its message instead of a box.
+    if (!CanReadRegularFile(path)) {
+        ctx.message += QStringLiteral("\nUnable to open file: %1").arg(path);
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    app->OpenDocumentFile(QFileInfo(path).absoluteFilePath());
+}
+
+void FileClose(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    CVzfDoc *doc = ctx.doc;
+    // The close rules of the program: a changed model is offered for
+    // saving; a quiet caller cannot answer, so a changed model stays open
+    // and the message says why.
+    if (doc->IsModified()) {
+        if (ctx.quiet) {
+            ctx.message += QStringLiteral("\nThe model has unsaved changes and was not closed.");
+            ctx.interp->ReportMessage(ctx);
+            return;
+        }
+        if (!doc->SaveModified()) return;
+    }
+    if (CMainFrame *frame = ctx.interp->Frame())
+        frame->CloseDocument(doc);
+    else if (CCorviewApp *app = App()) {
+        doc->OnCloseDocument();
+        app->ModelTemplate()->RemoveDocument(doc);
+        doc->deleteLater();
+    }
+}
+
+void SetAccurate(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    const int mode = kx_GetUseEvalTable(ctx.model, 0);
+    int next;
+    if (IsOff(ctx.Word(1)))
+        next = 63;
+    else
+        next = mode == 1 ? 63 : 1;
+    if (next == mode) return;
+    kx_SetUseEvalTable(ctx.model, next);
+    Refresh(ctx, HINT_MODEL_CHANGED);
+}
+
+void SetCommandFile(CommandContext &ctx) {
+    const std::vector<std::string> q = SplitQuoted(ctx.line.toStdString());
+    if (CommandFiles *files = CommandFiles::Instance())
+        files->SetQueueFile(q.size() > 1 ? Q(q[1]) : QString());
+}
+
+void SetDivMult(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    const int value = ctx.n < 2 ? 1 : std::atoi(ctx.Word(1).c_str());
+    if (value < 1 || value > 10) return;
+    kx_SetModelDivMult(ctx.model, value);
+    kx_InvalidateAllObjects(ctx.model);
+    RefreshAndUndo(ctx);
+}
+
+void Pause(CommandContext &ctx) {
+    if (ctx.n < 2) return;
+    const int seconds = std::atoi(ctx.Word(1).c_str());
+    platform::WaitCursor wait;
+    const std::time_t end = std::time(nullptr) + seconds;
+    while (std::time(nullptr) < end)
+        QThread::msleep(50);
+}
+
+void Message(CommandContext &ctx) {
+    if (ctx.n < 2) return;
+    const std::string &w1 = ctx.Word(1);
+    const int seconds = std::atoi(w1.c_str());
+    const int from = 9 + static_cast<int>(w1.size());
+    const QString text = ctx.line.size() > from ? ctx.line.mid(from) : QString();
+    if (CommandFiles *files = CommandFiles::Instance()) files->ShowMessage(seconds, text);
+}
+
+void RestoreCommandFile(CommandContext &) {
+    if (CommandFiles *files = CommandFiles::Instance()) files->RestoreQueueFile();
+}
+
+const char kAnimateDisabled[] = "The Animate command is currently disabled.\n"
+                                "Animate can be run from the main menu (\\Tools\\Animation).";
+
+void Animate(CommandContext &ctx) {
+    ctx.message = QString::fromLatin1(kAnimateDisabled);
+    ctx.interp->ReportMessage(ctx);
+}
+
+void StatusBarNames(CommandContext &ctx) {
+    if (CCorviewApp *app = App()) app->m_settings.statusBarNames = !(ctx.n >= 2 && IsOff(ctx.Word(1)));
+}
+
+void ToggleExplorerDialog(CommandContext &) {
+    CCorviewApp *app = App();
+    if (!app) return;
+    bool &on = app->m_settings.useExplorerFileOpen;
+    on = !on;
+    app->Profile().writeYesNo(QStringLiteral("Dialogs"), QStringLiteral("UseExplorerFileOpen"), on);
+}
+
+void KernelSwitches(CommandContext &ctx) {
+    const int current = static_cast<int>(kx_GetKernelSwitches());
+    if (ctx.n < 2) {
+        ctx.message.Format("Kernel switches: %d", current);
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    const int n = std::atoi(ctx.Word(1).c_str());
+    if (n < 0 || n == current) return;
+    kx_SetKernelSwitches(static_cast<uint32_t>(n));
+    if (ctx.doc) {
+        kx_InvalidateAllObjects(ctx.model);
+        Refresh(ctx, HINT_MODEL_CHANGED);
+    }
+}
+
+void KernelVersion(CommandContext &ctx) {
+    ctx.message.Format("Kernel Version %s", kx_KernelVersion());
+    ctx.interp->ReportMessage(ctx);
+}
+
+void UseTable(CommandContext &ctx) {
+    if (!ctx.doc) return;
+    const int current = kx_GetUseEvalTable(ctx.model, 0);
+    if (ctx.n < 2) {
+        ctx.message.Format("UseTable: %d", current);
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    const int n = std::atoi(ctx.Word(1).c_str());
+    if (n < 0 || n == current) return;
+    kx_SetUseEvalTable(ctx.model, n);
+    kx_InvalidateAllObjects(ctx.model);
+    RefreshAndUndo(ctx);
+}
+
+void ScaleSubdivs(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    double factor = 1.0;
+    if (ctx.n >= 2) {
+        factor = std::atof(ctx.Word(1).c_str());
+        if (!ctx.interp->CheckParameter(factor > 0.0, 2, ctx)) return;
+    }
+    const int count = kx_ScaleSubdivs(ctx.model, factor);
+    if (!ctx.quiet) {
+        ctx.message.Format("Scale Subdivisions, fac = %8.5f\n   %d objects changed", factor, count);
+        ctx.interp->WriteCommandMessage(false, ctx.line, ctx.message.Text());
+    }
+    if (count > 0) RefreshAndUndo(ctx);
+}
+
+void Copyright(CommandContext &ctx) {
+    ctx.message = QString::fromLatin1(kx_GetCopyrightNotice());
+    ctx.interp->ReportMessage(ctx);
+}
+
+// Writes a text file through a temporary file beside it; false when any
+// step fails (the old file, if any, is then left as it was).
+bool WriteWhole(const QString &path, const std::function<bool(FILE *)> &write) {
+    const QString dir = QFileInfo(path).absolutePath();
+    QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.cmdXXXXXX"));
+    const int fd = mkstemp(tmpl.data());
+    if (fd < 0) return false;
+    FILE *f = fdopen(fd, "w");
+    if (!f) {
+        ::close(fd);
+        std::remove(tmpl.constData());
+        return false;
+    }
+    bool ok = write(f);
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (ok) ok = std::rename(tmpl.constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok) std::remove(tmpl.constData());
+    return ok;
+}
+
+void ListTypes(CommandContext &ctx) {
+    const QString name = QStringLiteral("%kxtypes.txt");
+    const QString path = QDir::current().filePath(name);
+    if (WriteWhole(path, [](FILE *f) { return kx_ListTypesToFile(f) >= 0 && !std::ferror(f); }))
+        ctx.message = QStringLiteral("File saved: %1").arg(name);
+    else
+        ctx.message = QStringLiteral("Could not write file: %1").arg(name);
+    ctx.interp->ReportMessage(ctx);
+}
+
+void DistTol(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    double tol = kx_GetModelTolerance(ctx.model, 0);
+    if (ctx.n >= 2) {
+        const double wanted = std::atof(ctx.Word(1).c_str());
+        if (wanted != tol) {
+            tol = wanted;
+            kx_SetModelTolerance(ctx.model, 0, tol);
+            platform::WaitCursor wait;
+            kx_InvalidateAllObjects(ctx.model);
+            RefreshAndUndo(ctx);
+        }
+    }
+    ctx.message.Format("Model distance tolerance\n%.5g", tol);
+    ctx.interp->ReportMessage(ctx);
+}
+
+void SetPrefix(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    const QString prefix = Q(ctx.Word(1));
+    static const QString kIllegal = QStringLiteral(".,;:/*?(){}+-^\" ");
+    for (QChar c : prefix)
+        if (kIllegal.contains(c)) {
+            ctx.message += QStringLiteral("\nThe prefix supplied has one or more illegal characters.");
+            ctx.interp->ReportMessage(ctx);
+            return;
+        }
+    if (prefix.size() > 14) {
+        ctx.message.Format("Prefix is limited to %d characters.", 14);
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    ctx.doc->Editor().SetNamePrefix(prefix);
+    if (prefix.isEmpty())
+        ctx.message += QStringLiteral("\nPrefix is set to empty string.");
+    else
+        ctx.message += QStringLiteral("\nPrefix is set to \"%1\".").arg(prefix);
+    ctx.interp->ReportMessage(ctx);
+}
+
+struct ErrorCategory {
+    const char *name;
+    int first, last;
+};
+const ErrorCategory kErrorCategories[] = {
+    {"GENERIC", 2, 5},    {"SYNTAX", 8, 106},      {"MATH", 109, 386},      {"READ IGES", 389, 591},
+    {"SLDCRV", 594, 597}, {"ATTRIBUTE", 600, 606}, {"HASH TABLE", 609, 609}};
+
+// One entry's text in lines of at most width characters, each line ending
+// at the last blank within the width (a word longer than the width is cut
+// at the width), every line after the first indented by twelve blanks.
+std::string WrapText(const std::string &text, int width) {
+    std::string out;
+    std::size_t pos = 0;
+    bool first = true;
+    while (pos < text.size() || first) {
+        if (!first) out += std::string(12, ' ');
+        std::size_t take = text.size() - pos;
+        std::size_t skip = 0;
+        if (take > static_cast<std::size_t>(width)) {
+            const std::size_t blank = text.rfind(' ', pos + static_cast<std::size_t>(width));
+            if (blank != std::string::npos && blank > pos) {
+                take = blank - pos;
+                skip = 1;
+            } else
+                take = static_cast<std::size_t>(width);
+        }
+        out += text.substr(pos, take) + "\n";
+        pos += take + skip;
+        first = false;
+    }
+    return out;
+}
+
+void ErrorCodes(CommandContext &ctx) {
+    int width = 0;
+    if (ctx.n >= 2) {
+        width = std::atoi(ctx.Word(1).c_str());
+        if (width <= 30) width = 30;
+    }
+    const QString name = QStringLiteral("VesmarErrorCodes.txt");
+    const QString path = ctx.interp->CommandFilePath(name);
+    char stamp[32] = {0};
+    kx_DateTime(22, stamp);
+    const bool ok = WriteWhole(path, [&](FILE *f) {
+        bool good = std::fprintf(f, "Vesmar Error Codes -- version %s, build %s -- %s\n\n", "5.0.3", "172",
+                                 stamp) > 0;
+        for (const ErrorCategory &cat : kErrorCategories) {
+            good = std::fprintf(f, "\n      %s ERRORS\n", cat.name) > 0 && good;
+            good = std::fputs(" Code   No.   Description\n", f) >= 0 && good;
+            for (int code = cat.first; code <= cat.last; ++code) {
+                const std::string text = GetKernelErrorText(code).toStdString();
+                const int number = kx_GetErrorNumber(code);
+                if (width == 0)
+                    good = std::fprintf(f, "%5d %5d %s\n", code, number, text.c_str()) > 0 && good;
+                else
+                    good = std::fprintf(f, "%5d %5d %s", code, number, WrapText(text, width).c_str()) > 0 &&
+                           good;
+            }
+        }
+        return good;
+    });
+    if (ok)
+        ctx.message += QStringLiteral("\nFile saved: %1").arg(path);
+    else
+        ctx.message += QStringLiteral("\nCould not write file: %1").arg(path);
+    const QString folder =
+        ctx.interp->CommandPath().isEmpty() ? QDir::currentPath() : ctx.interp->CommandPath();
+    if (kx_ListErrorCodes(QFile::encodeName(folder).constData()) == 0)
+        ctx.message += QStringLiteral("\nFile saved: %1").arg(QStringLiteral("%KXKERRS.txt"));
+    ctx.interp->ReportMessage(ctx);
+}
+
+void DiagnosticPrint(CommandContext &ctx) {
+    const std::vector<std::string> q = SplitQuoted(ctx.line.toStdString());
+    std::string folder = q.size() > 1 ? q[1] : std::string();
+    if (folder == "*") folder.clear();
+    SDAI codes{};
+    for (std::size_t i = 2; i < q.size() && i <= 11; ++i)
+        kx_AppendToSDAI(&codes, std::atoi(q[i].c_str()));
+    kx_SetDiagnosticPrint(folder.c_str(), &codes);
+    kx_RedimSDAI(&codes, 0);
+    ctx.interp->ReportMessage(ctx);
+}
+
+const VerbHandlerRow kRows[] = {
+    {2, SetPath},
+    {3, FileOpen},
+    {4, FileClose},
+    {8, SetAccurate},
+    {15, SetCommandFile},
+    {37, SetDivMult},
+    {42, Pause},
+    {43, Message},
+    {44, RestoreCommandFile},
+    {61, Animate},
+    {76, StatusBarNames},
+    {84, ToggleExplorerDialog},
+    {101, KernelSwitches},
+    {105, KernelVersion},
+    {107, UseTable},
+    {122, ScaleSubdivs},
+    {125, Copyright},
+    {127, ListTypes},
+    {129, DistTol},
+    {160, SetPrefix},
+    {203, ErrorCodes},
+    {215, DiagnosticPrint},
+};
+
+} // namespace
+
+std::span<const VerbHandlerRow> PathFileSettingsVerbs() { return kRows; }
+
+// The line breaking of ErrorCodes, for its tests.
+std::string WrapErrorText(const std::string &text, int width) { return WrapText(text, width); }

@@ -1,6 +1,236 @@
+// The verbs of views and display: the camera of the active model view, its
+// spin, zooms, symmetry images and orthographic projection, the view's own
+// layers, the render transparency and the display switches of the program.
 #include "language/command_context.h"
 
-std::span<const VerbHandlerRow> ViewDisplayVerbs()
-{
-    return {};
+#include "app/corview_app.h"
+#include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
+#include "views/model_view.h"
+#include "views/wire_view.h"
+#include <platform/profile.h>
+
+#include <kxkernel/bbox.h>
+#include <kxkernel/clearance.h>
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+#include <kxkernel/sda.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool IsOff(const std::string &w) {
+    return QString::fromStdString(w).compare(QLatin1String("OFF"), Qt::CaseInsensitive) == 0;
 }
+
+// The render transparency, kept while the program runs.
+double g_transparency = 0.0;
+
+void Spin(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    CVZGLView *view = ctx.modelView;
+    if (!view) return;
+    double period = 15.0;
+    bool cancel = false;
+    if (ctx.n >= 2) {
+        period = std::atof(ctx.Word(1).c_str());
+        if (period == 0.0) {
+            ctx.message = QStringLiteral("Spin period must be a non-zero number.");
+            ctx.interp->ReportMessage(ctx);
+            cancel = true;
+        }
+    }
+    if (view->Spinning()) {
+        ctx.message = QStringLiteral("Please stop the current spin before entering another Spin command.");
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    if (!cancel) view->StartSpin(period);
+}
+
+void SetSymmetry(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    const bool on = !IsOff(ctx.Word(1));
+    ctx.interp->SetSymmetry(on);
+    if (CWireView *v = ctx.wireView) {
+        v->m_symmetryImages = on ? 1 : 0;
+        v->RestartDrawing();
+    }
+}
+
+void SetOrtho(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    if (CWireView *v = ctx.wireView) v->SetOrtho(IsOff(ctx.Word(1)) ? 0 : 1);
+}
+
+void SetLook(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    CVZGLView *view = ctx.modelView;
+    if (!view) return;
+    double look[3];
+    if (ctx.n == 4) {
+        for (int i = 0; i < 3; ++i)
+            look[i] = std::atof(ctx.Word(i + 1).c_str());
+    } else if (ctx.n == 1 && ctx.selectionAtEntry == 1) {
+        BBox box{};
+        kx_GetObjectBBox(ctx.doc->GetSelectedObject(0), &box);
+        if (!box.valid) return;
+        for (int i = 0; i < 3; ++i)
+            look[i] = (box.min[i] + box.max[i]) * 0.5;
+    } else
+        return;
+    view->RememberCamera(1);
+    for (int i = 0; i < 3; ++i)
+        view->Cam().target[i] = look[i];
+    view->RefreshView();
+}
+
+// One step into -180..180: above 180 loses 360, then below -180 gains 360.
+double OneTurn(double a) {
+    if (a > 180) a -= 360;
+    if (a < -180) a += 360;
+    return a;
+}
+
+void SetLatLonRad(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    CVZGLView *view = ctx.modelView;
+    if (!view || ctx.n < 2) return;
+    view->RememberCamera(1);
+    view->Cam().lat = OneTurn(std::atof(ctx.Word(1).c_str()));
+    if (ctx.n >= 3) view->Cam().lon = OneTurn(std::atof(ctx.Word(2).c_str()));
+    if (ctx.n >= 4) view->Cam().radius = std::atof(ctx.Word(3).c_str());
+    view->RefreshView();
+}
+
+void ZoomToObjects(CommandContext &ctx, bool visible) {
+    if (!ctx.NeedModel()) return;
+    CVZGLView *view = ctx.modelView;
+    if (!view) return;
+    BBox box{};
+    HandleList selected;
+    if (visible) {
+        kx_GetVisibleBBox(ctx.model, &box);
+    } else {
+        if (ctx.selectionAtEntry == 0) return;
+        ctx.doc->GetSelectionArray(selected, 0, 1);
+        SDAH list{static_cast<int32_t>(selected.size()), selected.data()};
+        kx_GetCombinedBBox(&list, &box);
+    }
+    if (!box.valid) return;
+    if (kx_GetBBoxSize(&box) > 0) {
+        view->RememberCamera(1);
+        view->ZoomToBox(box.max, box.min);
+        view->RefreshView();
+        return;
+    }
+    // A box of no size: a single point becomes the look point.
+    if (selected.empty()) return;
+    double p[3];
+    if (kx_GetObjectClass(selected.front()) != KX_CLASS_POINT || !kx_EvalPoint(selected.front(), p)) return;
+    view->RememberCamera(1);
+    for (int i = 0; i < 3; ++i)
+        view->Cam().target[i] = p[i];
+    view->RefreshView();
+}
+
+void Zoom(CommandContext &ctx) { ZoomToObjects(ctx, false); }
+void ZoomVisible(CommandContext &ctx) { ZoomToObjects(ctx, true); }
+
+void SetViewLayers(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    CVZGLView *view = ctx.modelView;
+    if (!view) return;
+    view->m_viewLayers.clear();
+    for (int i = 1; i < ctx.n; ++i)
+        view->m_viewLayers.push_back(std::atoi(ctx.Word(i).c_str()));
+    view->RestartDrawing();
+}
+
+// The display switches: each flips a setting, writes it to the profile and
+// reports (or not) what it became.
+struct Switch {
+    bool ProgramSettings::*value;
+    const char *section;
+    const char *key;
+    const char *format; // null: nothing reported
+    const char *on;
+    const char *off;
+    bool refreshAll;
+};
+
+void Toggle(CommandContext &ctx, const Switch &s) {
+    CCorviewApp *app = CCorviewApp::Instance();
+    if (!app) return;
+    bool &value = app->m_settings.*s.value;
+    value = !value;
+    app->Profile().writeYesNo(QLatin1String(s.section), QLatin1String(s.key), value);
+    if (s.format) {
+        ctx.message = QString::fromLatin1(s.format).arg(QLatin1String(value ? s.on : s.off));
+        ctx.interp->ReportMessage(ctx);
+    }
+    if (s.refreshAll) app->RefreshAllDocuments(HINT_SETTINGS);
+}
+
+void ToggleBezierDraw(CommandContext &ctx) {
+    Toggle(ctx,
+           {&ProgramSettings::drawBezier, "Settings", "DrawBezier", "Bezier Draw %1", "on", "off", true});
+}
+void ToggleSSDrag(CommandContext &ctx) {
+    Toggle(ctx, {&ProgramSettings::ssDrag, "Settings", "SSDrag", "Selection set dragging %1", "enabled",
+                 "disabled", false});
+}
+void ToggleClickToClear(CommandContext &ctx) {
+    Toggle(ctx, {&ProgramSettings::clickToClear, "Settings", "ClickToClear",
+                 "Clearing of selection set by\nclicking in empty space %1", "enabled", "disabled", false});
+}
+void ToggleTrimSurfNormals(CommandContext &ctx) {
+    Toggle(ctx, {&ProgramSettings::displayTrimSurfNormals, "Dialogs", "DisplayTrimSurfNormals", nullptr, "",
+                 "", false});
+}
+void ToggleBoldHighlight(CommandContext &ctx) {
+    Toggle(ctx, {&ProgramSettings::boldHighlight, "Display", "BoldHighlight", "BoldHighlight %1", "on", "off",
+                 true});
+}
+
+void SetTransparency(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    if (ctx.n < 2) {
+        ctx.message.Format("Render transparency = %5.3f", g_transparency);
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    double value = std::atof(ctx.Word(1).c_str());
+    if (value >= 1.0) value = 1.0;
+    if (value <= 0.0) value = 0.0;
+    if (std::fabs(value - g_transparency) < 1e-6) return;
+    g_transparency = value;
+    if (ctx.modelView) ctx.modelView->RestartDrawing();
+}
+
+const VerbHandlerRow kRows[] = {
+    {17, Spin},
+    {22, SetSymmetry},
+    {47, SetOrtho},
+    {48, SetLook},
+    {49, SetLatLonRad},
+    {79, Zoom},
+    {80, ZoomVisible},
+    {83, SetViewLayers},
+    {104, ToggleBezierDraw},
+    {112, ToggleSSDrag},
+    {113, ToggleClickToClear},
+    {130, ToggleTrimSurfNormals},
+    {152, SetTransparency},
+    {155, ToggleBoldHighlight},
+};
+
+} // namespace
+
+std::span<const VerbHandlerRow> ViewDisplayVerbs() { return kRows; }
+
+double RenderTransparency() { return g_transparency; }

@@ -1,0 +1,325 @@
+#include "app/command_files.h"
+
+#include "app/corview_app.h"
+#include "dialogs/command_dlgs.h"
+#include "document/regular_file.h"
+#include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
+
+#include <kxkernel/strutil.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+CommandFiles *g_files = nullptr;
+
+QByteArray DateTimeText() {
+    char stamp[32] = {0};
+    kx_DateTime(static_cast<int>(sizeof stamp), stamp);
+    return QByteArray(stamp);
+}
+
+// Appends text to a report file, opening and closing it for every piece so
+// that the report is complete up to the line being run; false when the
+// file cannot be written.
+bool AppendReport(const QString &path, const QByteArray &text) {
+    QFile f(path);
+    if (!OpenRegularAppend(f)) return false;
+    const bool ok = f.write(text) == text.size();
+    f.close();
+    return ok && f.error() == QFileDevice::NoError;
+}
+
+// Cuts trailing blanks, tabs and line ends.
+QByteArray TrimEnd(QByteArray line) {
+    while (!line.isEmpty() &&
+           (line.endsWith(' ') || line.endsWith('\t') || line.endsWith('\n') || line.endsWith('\r')))
+        line.chop(1);
+    return line;
+}
+
+// The program's private folder for the queue's working copies.
+QString PrivateFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.local/share/Vesmar/Vezrawin");
+    folder += QStringLiteral("/queue");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
+}
+
+// A queue file is run only when it is the user's own: a regular file (not
+// a link) that the user owns and nobody else may write, in a folder where
+// nobody else can replace it (not writable by others, or sticky as the
+// shared temporary folder is). Anyone else's file there could slip
+// commands into the running program.
+bool OwnFile(const QString &path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool Exists(const QString &path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// shared: others may write into the folder.
+bool SafeFolder(const QString &folder, bool *shared) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const bool others = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (shared) *shared = others;
+    return (st.st_uid == ::geteuid() || st.st_uid == 0) && (!others || (st.st_mode & S_ISVTX));
+}
+
+// The longest queue or command file taken in; anything longer is not a
+// list of commands.
+constexpr qint64 kMaxQueueBytes = 16 * 1024 * 1024;
+
+} // namespace
+
+QString CommandResultText(int result) {
+    switch (result) {
+    case 0:
+        return {};
+    case 1:
+        return QStringLiteral("   Error 1: Unknown command.");
+    case 2:
+        return QStringLiteral("   Error 2: No open model.");
+    default:
+        return QStringLiteral("   Error %1.").arg(result);
+    }
+}
+
+int RunCommandFile(CommandInterpreter &interp, const QStringList &words, const QString &reportFolder) {
+    const QString report = QDir(reportFolder).filePath(QString::fromLatin1(kCommandReportFile));
+    int lines = 0;
+    if (words.size() >= 2) {
+        const QString name = words[1];
+        {
+            QFile f(report);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                f.write("VEZRAWIN is executing a command file via the command-line /m option.\n");
+                f.write(DateTimeText() + "\n");
+                f.write("Command file: " + QFile::encodeName(name) + "\n");
+                f.close();
+            }
+        }
+        const int fd = OpenRegularFileForRead(name);
+        FILE *in = fd >= 0 ? fdopen(fd, "r") : nullptr;
+        if (!in) {
+            if (fd >= 0) ::close(fd);
+            AppendReport(report, "The command file could not be opened.\n");
+        } else {
+            // Lines of at most 1023 characters; a longer one is read as
+            // several lines.
+            char buf[1024];
+            while (std::fgets(buf, sizeof buf, in)) {
+                QByteArray line(buf);
+                while (line.endsWith('\n') || line.endsWith('\r'))
+                    line.chop(1);
+                AppendReport(report, line + "\n");
+                const int result =
+                    interp.ExecuteCommand(QString::fromUtf8(line), true, CommandSource::CommandFile);
+                ++lines;
+                const QString error = CommandResultText(result);
+                if (!error.isEmpty()) AppendReport(report, error.toUtf8() + "\n");
+            }
+            std::fclose(in);
+        }
+    }
+    AppendReport(report, DateTimeText() + "\nEnd of command file; exiting VEZRAWIN.\n");
+    return lines;
+}
+
+// ---------------------------------------------------------------- queue
+
+CommandFiles::CommandFiles() {
+    g_files = this;
+    m_queueTimer.setInterval(kQueuePeriodMs);
+    connect(&m_queueTimer, &QTimer::timeout, this, [this] {
+        // Never inside another command (a message box of one runs its own
+        // event loop) and never under a modal dialog.
+        CommandInterpreter &interp = ProgramInterpreter();
+        if (interp.Busy() || QApplication::activeModalWidget()) return;
+        ProcessQueueStep(interp);
+    });
+    m_messageTimer.setSingleShot(true);
+    connect(&m_messageTimer, &QTimer::timeout, this, [this] { ShowMessage(0, QString()); });
+}
+
+CommandFiles::~CommandFiles() {
+    if (!m_copy.isEmpty()) QFile::remove(m_copy);
+    if (m_message) delete m_message.data();
+    if (g_files == this) g_files = nullptr;
+}
+
+CommandFiles *CommandFiles::Instance() {
+    if (!g_files) {
+        // Made on first use and owned by the application object, so that
+        // the saved copy goes with the program.
+        CCorviewApp *app = CCorviewApp::Instance();
+        if (!app) return nullptr;
+        auto *files = new CommandFiles;
+        files->setParent(app);
+    }
+    return g_files;
+}
+
+void CommandFiles::SetQueueFile(const QString &path) {
+    m_queueFile = path;
+    if (QueueOn())
+        m_queueTimer.start();
+    else
+        m_queueTimer.stop();
+}
+
+QString CommandFiles::WorkingFile() const { return m_queueFile + QStringLiteral(".taken"); }
+
+QString CommandFiles::QueueReportPath() const {
+    // Beside the queue file, unless others may write into that folder: the
+    // report then goes to the program's private folder.
+    const QString folder = QFileInfo(m_queueFile).absolutePath();
+    bool shared = true;
+    SafeFolder(folder, &shared);
+    return QDir(shared ? PrivateFolder() : folder).filePath(QString::fromLatin1(kCommandReportFile));
+}
+
+bool CommandFiles::Trusted(const QString &path) {
+    if (SafeFolder(QFileInfo(m_queueFile).absolutePath(), nullptr) && OwnFile(path)) return true;
+    if (m_refused != path) {
+        m_refused = path;
+        AppendReport(QueueReportPath(),
+                     "Command file " + QFile::encodeName(path) +
+                         " is not the user's own file in a folder of the user's; it is not run.\n");
+    }
+    return false;
+}
+
+bool CommandFiles::RestoreQueueFile() {
+    if (!QueueOn() || m_copy.isEmpty()) return false;
+    // The lines of a file taken but not yet run to its end would run
+    // before the replay: they belong to the run being replayed.
+    QFile::remove(WorkingFile());
+    return CopyFileOver(m_copy, m_queueFile);
+}
+
+bool CommandFiles::ProcessQueueStep(CommandInterpreter &interp) {
+    if (!QueueOn()) return false;
+    const QString working = WorkingFile();
+    const QByteArray workingName = QFile::encodeName(working);
+    if (Exists(working)) {
+        if (!Trusted(working)) return false;
+    } else {
+        // Take the queue file whole: once renamed, a writer that appends
+        // makes a new queue file, which is taken when this one is done.
+        if (!Exists(m_queueFile) || !Trusted(m_queueFile)) return false;
+        if (std::rename(QFile::encodeName(m_queueFile).constData(), workingName.constData()) != 0) {
+            AppendReport(QueueReportPath(), "Command file " + QFile::encodeName(m_queueFile) +
+                                                " could not be taken: " + QByteArray(std::strerror(errno)) +
+                                                "\n");
+            return false;
+        }
+        if (m_copy.isEmpty()) {
+            QByteArray tmpl = QFile::encodeName(PrivateFolder() + QStringLiteral("/VZFXXXXXX"));
+            const int fd = mkstemp(tmpl.data());
+            if (fd >= 0) {
+                ::close(fd);
+                const QString copy = QFile::decodeName(tmpl);
+                if (CopyFileOver(working, copy))
+                    m_copy = copy;
+                else
+                    QFile::remove(copy);
+            }
+        }
+    }
+    QFile f(working);
+    if (!OpenRegularRead(f)) return false;
+    if (f.size() > kMaxQueueBytes) {
+        f.close();
+        AppendReport(QueueReportPath(), "Command file " + QFile::encodeName(m_queueFile) + " is too long.\n");
+        QFile::remove(working);
+        return false;
+    }
+    const QByteArray text = f.readAll();
+    f.close();
+    // The first line not yet run that holds a command; blank lines are
+    // passed over.
+    qint64 offset = -1;
+    QByteArray line;
+    for (qint64 start = 0; start < text.size();) {
+        qint64 end = text.indexOf('\n', start);
+        if (end < 0) end = text.size();
+        const QByteArray candidate = TrimEnd(text.mid(start, end - start));
+        if (text[start] != '*' && !candidate.trimmed().isEmpty()) {
+            offset = start;
+            line = candidate;
+            break;
+        }
+        start = end + 1;
+    }
+    if (offset < 0) {
+        // This file is done: the next one, when a writer made one, is
+        // taken in the same step.
+        QFile::remove(working);
+        static int depth = 0;
+        if (depth > 0 || !Exists(m_queueFile)) return false;
+        ++depth;
+        const bool ran = ProcessQueueStep(interp);
+        --depth;
+        return ran;
+    }
+    // Marked done before it runs, so that a line that ends the program is
+    // not run again.
+    QFile mark(working);
+    bool marked = false;
+    if (mark.open(QIODevice::ReadWrite)) {
+        marked = mark.seek(offset) && mark.write("*", 1) == 1;
+        mark.close();
+        marked = marked && mark.error() == QFileDevice::NoError;
+    }
+    if (!marked) {
+        AppendReport(QueueReportPath(),
+                     line + "\n   The line could not be marked as run; the queue stops.\n");
+        QFile::remove(working);
+        SetQueueFile(QString());
+        return false;
+    }
+    const int result = interp.ExecuteCommand(QString::fromUtf8(line), true, CommandSource::Queue);
+    const QString error = CommandResultText(result);
+    if (!error.isEmpty()) AppendReport(QueueReportPath(), line + "\n" + error.toUtf8() + "\n");
+    return true;
+}
+
+// ---------------------------------------------------------------- message window
+
+QDialog *CommandFiles::MessageWindow() const { return m_message.data(); }
+
+void CommandFiles::ShowMessage(int seconds, const QString &text) {
+    if (seconds == 0) {
+        m_messageTimer.stop();
+        if (m_message) {
+            m_message->close();
+            m_message->deleteLater();
+        }
+        m_message = nullptr;
+        return;
+    }
+    if (!m_message) m_message = new CCommandMsgDlg(QApplication::activeWindow());
+    static_cast<CCommandMsgDlg *>(m_message.data())->SetText(text);
+    m_message->show();
+    m_messageTimer.start(seconds > 0 ? seconds * 1000 : 0);
+}

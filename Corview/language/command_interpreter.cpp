@@ -1,0 +1,240 @@
+// CommandInterpreter::ExecuteCommand: the steps every command shares, the
+// joined handler rows of the verb groups, and the verbs of the interpreter
+// itself (// and Help).
+#include "language/command_interpreter.h"
+
+#include "app/corview_app.h"
+#include "app/main_frame.h"
+#include "document/vzf_doc.h"
+#include "language/verb_table.h"
+#include "views/model_view.h"
+#include "views/wire_view.h"
+
+#include <platform/file_dialog.h>
+#include <platform/message_box.h>
+
+#include <kxkernel/sda.h>
+#include <kxkernel/strutil.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+void HelpVerb(CommandContext &ctx);
+
+const VerbHandlerRow kInterpreterVerbs[] = {{kVerbHelp, HelpVerb}};
+
+// Verb number -> handler, joined once from every group's rows.
+const std::array<VerbHandler, kVerbCount + 1> &JoinedHandlers() {
+    static const std::array<VerbHandler, kVerbCount + 1> table = [] {
+        std::array<VerbHandler, kVerbCount + 1> t{};
+        const std::span<const VerbHandlerRow> groups[] = {
+            kInterpreterVerbs,  PathFileSettingsVerbs(), ViewDisplayVerbs(),    SelectionVerbs(),
+            ObjectLayerVerbs(), ModelQueryVerbs(),       ExportVerbs(),         ImportVerbs(),
+            ReportVerbs(),      FittingVerbs(),          OffsetsIgesDxfVerbs(), Drawing2DVerbs(),
+            MeasurementVerbs(), CheckCountVerbs(),       FreezeKnotVerbs(),     ModellingToolVerbs(),
+            TriMeshVerbs(),     ConformingVerbs(),       DiagnosticVerbs()};
+        for (const auto &group : groups)
+            for (const VerbHandlerRow &row : group)
+                if (row.verb >= 1 && row.verb <= kVerbCount && row.handler && !t[row.verb])
+                    t[row.verb] = row.handler;
+        return t;
+    }();
+    return table;
+}
+
+// Developer verbs that an outside program may not run: a crash on purpose,
+// memory eaten and a loop that holds the program.
+bool RefusedFromOutside(int verb) { return verb == 19 || verb == 70 || verb == 71; }
+
+std::vector<std::string> SplitBlanks(const std::string &line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line) {
+        if (c == ' ') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else
+            word += c;
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+// Help: the usage text of one verb, or the sorted list of the documented
+// (or, after "~", the undocumented) verbs.
+void HelpVerb(CommandContext &ctx) {
+    const std::string &arg = ctx.Word(1);
+    const bool undocumented = arg == "~";
+    if (ctx.n >= 2 && !undocumented) {
+        ctx.message = GetCommandHelp(QString::fromStdString(arg));
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    std::vector<std::string> names;
+    const int count = LookupCommand("", nullptr, nullptr);
+    for (int n = 1; n <= count; ++n) {
+        std::string name;
+        int documented = -1;
+        char word[16];
+        std::snprintf(word, sizeof word, "#%d", n);
+        if (LookupCommand(word, &name, &documented) == 0) continue;
+        // The comment verb is not listed among the commands.
+        if (!undocumented && n == kVerbComment) continue;
+        if (documented == (undocumented ? 0 : 1)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    QString text = QStringLiteral("Commands: ");
+    for (const std::string &name : names)
+        text += QString::fromStdString(name) + QStringLiteral("  ");
+    ctx.message = text;
+    ctx.interp->ReportMessage(ctx);
+}
+
+} // namespace
+
+std::vector<std::string> SplitQuoted(const std::string &line) {
+    SDAS fields{};
+    int count = 0;
+    kx_DQParse(line.c_str(), ' ', &count, &fields);
+    std::vector<std::string> words;
+    for (int i = 0; i < kx_GetSizeSDAS(&fields); ++i) {
+        const char *w = kx_GetAtSDASPtr(&fields, i);
+        if (w && *w) words.emplace_back(w);
+    }
+    kx_RedimSDAS(&fields, 0);
+    return words;
+}
+
+VerbHandler CommandInterpreter::FindHandler(int verb) {
+    return verb >= 1 && verb <= kVerbCount ? JoinedHandlers()[verb] : nullptr;
+}
+
+CommandInterpreter &ProgramInterpreter() {
+    CCorviewApp *app = CCorviewApp::Instance();
+    if (app && app->MainFrame()) return app->MainFrame()->Interpreter();
+    static CommandInterpreter alone;
+    return alone;
+}
+
+CMainFrame *CommandInterpreter::Frame() const {
+    if (m_frame) return m_frame;
+    CCorviewApp *app = CCorviewApp::Instance();
+    return app ? app->MainFrame() : nullptr;
+}
+
+int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet) {
+    return ExecuteCommand(line, quiet, quiet ? CommandSource::CommandFile : CommandSource::User);
+}
+
+int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandSource source) {
+    struct Scope {
+        CommandSource &slot, saved;
+        int &depth;
+        ~Scope() {
+            slot = saved;
+            --depth;
+        }
+    } scope{m_source, m_source, m_depth};
+    ++m_depth;
+    m_source = source;
+
+    CommandContext ctx;
+    ctx.interp = this;
+    ctx.line = line;
+    ctx.quiet = quiet;
+    ctx.message = QStringLiteral("Command: ") + line;
+    if (!m_commandPath.isEmpty()) QFile::remove(QDir(m_commandPath).filePath(QStringLiteral("%cmdmsg.txt")));
+
+    // The active model document and the active view.
+    CCorviewApp *app = CCorviewApp::Instance();
+    CMainFrame *frame = Frame();
+    if (app && app->GetDocumentCount() > 0) {
+        if (frame)
+            ctx.doc = frame->ActiveDocument();
+        else if (app->Documents().size() == 1)
+            ctx.doc = app->Documents().front();
+    }
+    if (ctx.doc) {
+        ctx.model = ctx.doc->Model();
+        ctx.doc->WriteHistory(ctx.message.Text());
+        ctx.selectionAtEntry = ctx.doc->GetCurrentSelectionSetSize();
+        if (frame)
+            if (QMdiSubWindow *w = frame->MdiArea()->currentSubWindow()) {
+                ctx.wireView = qobject_cast<CWireView *>(w->widget());
+                ctx.modelView = qobject_cast<CVZGLView *>(w->widget());
+                if (w->widget() && w->widget()->inherits("CSurfaceCurvature")) ctx.curvatureView = w->widget();
+            }
+    }
+
+    ctx.words = SplitBlanks(line.toStdString());
+    ctx.n = static_cast<int>(ctx.words.size());
+    if (ctx.n == 0) return 0;
+    std::string verb = ctx.words[0];
+    for (char &c : verb)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string name;
+    ctx.verb = LookupCommand(verb.c_str(), &name, nullptr);
+    if (ctx.verb < 1 || ctx.verb > kVerbCount) return 1;
+    ctx.verbName = QString::fromStdString(name);
+    if (ctx.verb == kVerbComment) return 0;
+
+    if (source == CommandSource::Automation && RefusedFromOutside(ctx.verb)) {
+        ctx.message += QStringLiteral("\n%1 is not available through automation.").arg(ctx.verbName);
+        ReportMessage(ctx);
+        return 0;
+    }
+    if (VerbHandler handler = FindHandler(ctx.verb)) {
+        // A quiet run opens no box and no file prompt, wherever in the
+        // program they would come from: a box's text goes into the
+        // command's message with the box's safest answer (OK, No or
+        // Cancel), a prompt is cancelled.
+        QStringList boxes;
+        const bool ownBoxHook = quiet && !platform::HasMessageBoxHook();
+        const bool ownPromptHook = quiet && !platform::HasFileDialogHook();
+        if (ownBoxHook)
+            platform::SetMessageBoxHook([&boxes](const platform::MessageRecord &m) {
+                boxes << m.text;
+                switch (m.flags & 0xF) {
+                case platform::MB_YESNO:
+                    return int(platform::IDNO);
+                case platform::MB_OKCANCEL:
+                case platform::MB_YESNOCANCEL:
+                    return int(platform::IDCANCEL);
+                default:
+                    return int(platform::IDOK);
+                }
+            });
+        if (ownPromptHook)
+            platform::SetFileDialogHook([](const QString &, const QString &) { return QString(); });
+        struct Unhook {
+            bool box, prompt;
+            ~Unhook() {
+                if (box) platform::SetMessageBoxHook({});
+                if (prompt) platform::SetFileDialogHook({});
+            }
+        };
+        {
+            Unhook unhook{ownBoxHook, ownPromptHook};
+            handler(ctx);
+        }
+        if (!boxes.isEmpty()) {
+            ctx.message += QLatin1Char('\n') + boxes.join(QLatin1Char('\n'));
+            ReportMessage(ctx);
+        }
+    } else {
+        ctx.message = QStringLiteral("%1 is not available in this version of the program.").arg(ctx.verbName);
+        ReportMessage(ctx);
+    }
+    // Results other than the three of the language are a verb's own
+    // failures, which it reports in its message.
+    return ctx.result == 1 || ctx.result == 2 ? ctx.result : 0;
+}

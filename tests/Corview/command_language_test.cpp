@@ -1,0 +1,703 @@
+// The command language as scripts and outside programs meet it: the verb
+// table and Help against the usage texts as the verbs' documentation quotes
+// them (a checked-in extract of that text), the interpreter's steps and
+// result codes, the command-message file, the path, file, settings and view
+// verbs with good and bad words, the command file of "/m" with its report,
+// and the command-queue file.
+#include "app/command_files.h"
+#include "app/corview_app.h"
+#include "document/doc_template.h"
+#include "document/object_edit.h"
+#include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
+#include "language/verb_table.h"
+#include <platform/profile.h>
+
+#include "support/fixture.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/model.h>
+#include <kxkernel/strutil.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+#include <sys/stat.h>
+
+std::string WrapErrorText(const std::string &text, int width);
+
+namespace {
+
+// ---------------------------------------------------------------- the table and Help
+
+// The text of a quoted usage text as the documentation writes it: C
+// escapes for line breaks, backslashes and quotes; two quoted pieces joined
+// by "followed by"; or one whose inner quotes are part of the text.
+std::string Unquote(std::string rest) {
+    const std::string inner = " (the inner quotes are part of the text)";
+    std::string body;
+    if (rest.size() > inner.size() && rest.compare(rest.size() - inner.size(), inner.size(), inner) == 0) {
+        rest.resize(rest.size() - inner.size());
+        body = rest.substr(1, rest.size() - 2);
+    } else {
+        // One or more quoted pieces.
+        std::size_t pos = 0;
+        while ((pos = rest.find('"', pos)) != std::string::npos) {
+            std::size_t end = pos + 1;
+            while (end < rest.size() && rest[end] != '"')
+                end += rest[end] == '\\' ? 2 : 1;
+            body += rest.substr(pos + 1, end - pos - 1);
+            pos = end + 1;
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\\' && i + 1 < body.size()) {
+            const char c = body[i + 1];
+            if (c == 'n' || c == '\\' || c == '"') {
+                out += c == 'n' ? '\n' : c;
+                ++i;
+                continue;
+            }
+        }
+        out += body[i];
+    }
+    return out;
+}
+
+std::vector<std::string> ExtractLines() {
+    std::vector<std::string> lines;
+    QFile f(QStringLiteral(VESMAR_SOURCE_DIR "/tests/Corview/data/verb_usage_extract.txt"));
+    if (!f.open(QIODevice::ReadOnly)) return lines;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (!l.isEmpty()) lines.push_back(l.toStdString());
+    return lines;
+}
+
+TEST(VerbTable, NumbersNamesAndLookupFollowTheVerbList) {
+    const std::vector<std::string> lines = ExtractLines();
+    ASSERT_FALSE(lines.empty());
+    // "verbs: 2 SetPath, 3 File.Open, ..." lines name every verb.
+    int listed = 0;
+    const std::regex list(R"(^verbs: (.*)$)");
+    for (const std::string &line : lines) {
+        std::smatch m;
+        if (!std::regex_match(line, m, list)) continue;
+        std::string items = m[1].str() + ", ";
+        for (std::size_t pos = 0, next; (next = items.find(", ", pos)) != std::string::npos; pos = next + 2) {
+            const std::string item = items.substr(pos, next - pos);
+            const int number = std::stoi(item);
+            const std::string name = item.substr(item.find(' ') + 1);
+            const VerbRow *row = VerbByNumber(number);
+            ASSERT_NE(row, nullptr) << item;
+            EXPECT_EQ(std::string(row->name), name);
+            ++listed;
+        }
+    }
+    EXPECT_EQ(listed, 217);
+    for (int n : {6, 16, 21, 0, 221})
+        EXPECT_EQ(VerbByNumber(n), nullptr) << n;
+
+    struct Case {
+        const char *word;
+        int number;
+        const char *name;
+        int documented;
+    };
+    const Case cases[] = {{"select", 12, "Select", 1},
+                          {"SELECT", 12, "Select", 1},
+                          {"#12", 12, "Select", 1},
+                          {"wildcard", 25, "Wildcard", 0},
+                          {"#25", 25, "Wildcard", 0},
+                          {"~Wildcard", 0, "", -1},
+                          {"#6", 0, "", -1},
+                          {"#16", 0, "", -1},
+                          {"#21", 0, "", -1},
+                          {"#0", 0, "", -1},
+                          {"#221", 0, "", -1},
+                          {"//", 1, "//", 1},
+                          {"file.export3d.iges", 63, "File.Export3D.IGES", 1},
+                          {"Selec", 0, "", -1}};
+    for (const Case &c : cases) {
+        std::string name = "unset";
+        int documented = -1;
+        EXPECT_EQ(LookupCommand(c.word, &name, &documented), c.number) << c.word;
+        if (c.number) {
+            EXPECT_EQ(name, c.name) << c.word;
+            EXPECT_EQ(documented, c.documented) << c.word;
+        }
+    }
+    EXPECT_EQ(LookupCommand("", nullptr, nullptr), 220);
+}
+
+TEST(VerbTable, HelpGivesEveryUsageTextAsDocumented) {
+    const std::regex usage(R"(^- (?:([0-9]+) )?`?(~?[^\s:`(]+)`?(?: \([^)]*\))?: (".*)$)");
+    std::set<int> covered;
+    for (const std::string &line : ExtractLines()) {
+        std::smatch m;
+        if (!std::regex_match(line, m, usage)) continue;
+        std::string word = m[2].str();
+        if (word[0] == '~') word.erase(0, 1);
+        std::string name;
+        const int number = LookupCommand(word.c_str(), &name, nullptr);
+        ASSERT_NE(number, 0) << line;
+        if (m[1].matched) {
+            EXPECT_EQ(number, std::stoi(m[1].str())) << line;
+        }
+        const QString expected = QStringLiteral("COMMAND USAGE\n") + QString::fromStdString(name) +
+                                 QString::fromStdString(Unquote(m[3].str()));
+        EXPECT_EQ(GetCommandHelp(QString::fromStdString(word)), expected) << line;
+        EXPECT_EQ(GetCommandHelp(QStringLiteral("#%1").arg(number)), expected) << line;
+        covered.insert(number);
+    }
+    // Every verb but those described in running text has its line.
+    std::set<int> rest;
+    for (int n = 1; n <= 220; ++n)
+        if (VerbByNumber(n) && !covered.count(n)) rest.insert(n);
+    EXPECT_EQ(rest, (std::set<int>{1, 61, 64, 70, 71, 125}));
+
+    EXPECT_EQ(
+        GetCommandHelp(QStringLiteral("SetPath")),
+        QStringLiteral("COMMAND USAGE\nSetPath pathname\n Sets pathname for subsequent file commands."));
+    EXPECT_EQ(
+        GetCommandHelp(QStringLiteral("Help")),
+        QStringLiteral("COMMAND USAGE\nHelp [ command]\nProvides help on command usage.\nIf no argument, "
+                       "lists all commands."));
+    EXPECT_EQ(GetCommandHelp(QStringLiteral("#1")), QStringLiteral("COMMAND USAGE\n// comment"));
+    EXPECT_EQ(GetCommandHelp(QStringLiteral("wildcard")),
+              QStringLiteral("COMMAND USAGE\nWildcard pattern test"));
+    EXPECT_EQ(GetCommandHelp(QStringLiteral("~Wildcard")),
+              QStringLiteral("COMMAND USAGE\n~Wildcard: Unknown command"));
+    EXPECT_EQ(
+        GetCommandHelp(QStringLiteral("Animate")),
+        QStringLiteral("The Animate command is currently disabled.\nAnimate can be run from the main menu "
+                       "(\\Tools\\Animation)."));
+    EXPECT_EQ(GetCommandHelp(QStringLiteral("Copyright")),
+              QStringLiteral("COMMAND USAGE\nCopyright: No help for this command"));
+    EXPECT_EQ(GetCommandHelp(QStringLiteral("#124")),
+              QStringLiteral("COMMAND USAGE\nDynStr: No help for this command"));
+}
+
+// ---------------------------------------------------------------- the interpreter
+
+class CommandLanguageTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp();
+        cwd = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        out = Path(QStringLiteral("out"));
+        QDir().mkpath(out);
+    }
+    void TearDown() override {
+        QDir::setCurrent(cwd);
+        CorviewFixture::TearDown();
+    }
+    CVzfDoc *OpenSmallModel() {
+        const QString path = Path(QStringLiteral("hull.vz2"));
+        EXPECT_TRUE(WriteAll(path, SmallModelText()));
+        CVzfDoc *doc = app->OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        return doc;
+    }
+    // Runs a line with the command path set to the output folder; the
+    // command-message file's text ("" when none was written).
+    int Run(const QString &line, bool quiet = true) {
+        interp.SetCommandPath(out);
+        return interp.ExecuteCommand(line, quiet);
+    }
+    QString MessageFile() const { return QString::fromUtf8(ReadAll(out + QStringLiteral("/%cmdmsg.txt"))); }
+    // The message text after the line and its break.
+    QString Message() const {
+        const QString all = MessageFile();
+        const int br = all.indexOf(QLatin1Char('\n'));
+        return br < 0 ? QString() : all.mid(br + 1);
+    }
+
+    CommandInterpreter interp;
+    QString cwd, out;
+};
+
+TEST_F(CommandLanguageTest, ResultCodesHistoryAndTheMessageFile) {
+    // No model: verbs that need one answer 2, with or without arguments.
+    EXPECT_EQ(Run(QStringLiteral("SetDivMult")), 2);
+    EXPECT_EQ(Run(QStringLiteral("SetDivMult 3")), 2);
+    EXPECT_EQ(Run(QStringLiteral("Spin 10")), 2);
+    EXPECT_EQ(Run(QStringLiteral("KernelVersion")), 0);
+    EXPECT_EQ(Message(), QStringLiteral("Kernel Version %1").arg(QLatin1String(kx_KernelVersion())));
+
+    CVzfDoc *doc = OpenSmallModel();
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        const char *line;
+        int result;
+    };
+    const Case cases[] = {{"", 0},
+                          {"    ", 0},
+                          {"// any text at all", 0},
+                          {"nosuchverb", 1},
+                          {"#0", 1},
+                          {"#6 x", 1},
+                          {"#16", 1},
+                          {"#21", 1},
+                          {"#221", 1},
+                          {"~Wildcard * x", 1},
+                          {"SetDivMult\t2", 1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(Run(QString::fromLatin1(c.line)), c.result) << c.line;
+    // Every line went to the history first, the empty one and the comment too.
+    const QString history = QString::fromUtf8(ReadAll(doc->GetHistoryFileName()));
+    EXPECT_TRUE(history.contains(QStringLiteral("Command: \n"))) << history.toStdString();
+    EXPECT_TRUE(history.contains(QStringLiteral("Command: // any text at all")));
+    EXPECT_TRUE(history.contains(QStringLiteral("Command: nosuchverb")));
+
+    // A command that reports nothing leaves no message file behind; with
+    // the command path empty none is written anywhere.
+    EXPECT_EQ(Run(QStringLiteral("KernelVersion")), 0);
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/%cmdmsg.txt")));
+    EXPECT_EQ(Run(QStringLiteral("SetDivMult 2")), 0);
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("/%cmdmsg.txt")));
+    interp.SetCommandPath(QString());
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("KernelVersion"), true), 0);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("%cmdmsg.txt")));
+    // Quiet runs never open a box; the Command window's runs do.
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("KernelVersion"), false), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Kernel Version")));
+}
+
+TEST_F(CommandLanguageTest, HelpListsAndExplains) {
+    EXPECT_EQ(Run(QStringLiteral("Help")), 0);
+    const QString list = Message();
+    EXPECT_TRUE(list.startsWith(QStringLiteral("Commands: 2DMask  "))) << list.toStdString();
+    EXPECT_TRUE(list.contains(QStringLiteral("  SetPath  ")));
+    EXPECT_FALSE(list.contains(QStringLiteral("//")));
+    EXPECT_FALSE(list.contains(QStringLiteral(" Wildcard ")));
+    EXPECT_TRUE(list.endsWith(QStringLiteral("  ")));
+    EXPECT_EQ(Run(QStringLiteral("Help ~")), 0);
+    const QString hidden = Message();
+    for (const char *name : {" Animate ", " CheckDigraph ", " Wildcard ", " EatMemory "})
+        EXPECT_TRUE(hidden.contains(QLatin1String(name))) << name;
+    for (const char *name : {"SetPath", "2DMask", "~"})
+        EXPECT_FALSE(hidden.contains(QLatin1String(name))) << name;
+    // Byte order: the names sorted as bytes.
+    QStringList names = hidden.mid(10).split(QStringLiteral("  "), Qt::SkipEmptyParts);
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return a.toLatin1() < b.toLatin1(); });
+    EXPECT_EQ(names, sorted);
+    EXPECT_EQ(Run(QStringLiteral("help #12")), 0);
+    EXPECT_EQ(Message(), GetCommandHelp(QStringLiteral("Select")));
+    EXPECT_EQ(MessageFile().section(QLatin1Char('\n'), 0, 0), QStringLiteral("help #12"));
+}
+
+TEST_F(CommandLanguageTest, VerbsWithoutHandlerSayTheyAreNotAvailable) {
+    // A verb of another group before its handler is there: result 0 and
+    // a message, never a silent success.
+    const VerbHandler handler = CommandInterpreter::FindHandler(192);
+    if (handler) GTEST_SKIP() << "verb 192 has its handler";
+    EXPECT_EQ(Run(QStringLiteral("TestNodeParameters 4 4")), 0);
+    EXPECT_EQ(MessageFile(),
+              QStringLiteral("TestNodeParameters 4 4\nTestNodeParameters is not available in this "
+                             "version of the program."));
+}
+
+TEST_F(CommandLanguageTest, DeveloperVerbsAreRefusedThroughAutomation) {
+    for (const char *line : {"FailAssert", "EatMemory 4000", "InfiniteLoop 100000"}) {
+        EXPECT_EQ(interp.ExecuteCommand(QString::fromLatin1(line), true, CommandSource::Automation), 0);
+        // (the message file needs the command path)
+        interp.SetCommandPath(out);
+        EXPECT_EQ(interp.ExecuteCommand(QString::fromLatin1(line), true, CommandSource::Automation), 0);
+        EXPECT_TRUE(Message().endsWith(QStringLiteral("is not available through automation."))) << line;
+    }
+}
+
+// ---------------------------------------------------------------- path, file and settings verbs
+
+TEST_F(CommandLanguageTest, SetPathTestsTheFolderWithoutTouchingIt) {
+    const QString folder = Path(QStringLiteral("jobs"));
+    QDir().mkpath(folder);
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("SetPath ") + folder + QStringLiteral("\\\\//"), true), 0);
+    EXPECT_EQ(interp.CommandPath(), folder);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("%cmdmsg.txt")});
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/%cmdmsg.txt")),
+              ("SetPath " + folder + "\\\\//\nCommand: SetPath " + folder +
+               "\\\\//\n\nCommand path set to: " + folder)
+                  .toUtf8());
+    // A folder with blanks is named between double quotes.
+    const QString spaced = Path(QStringLiteral("two words"));
+    QDir().mkpath(spaced);
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("SetPath \"") + spaced + QStringLiteral("\""), true), 0);
+    EXPECT_EQ(interp.CommandPath(), spaced);
+
+    // A folder that is not there keeps the old path and says so.
+    const QString missing = Path(QStringLiteral("missing"));
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("SetPath ") + missing, true), 0);
+    EXPECT_EQ(interp.CommandPath(), spaced);
+    EXPECT_EQ(
+        QString::fromUtf8(ReadAll(spaced + QStringLiteral("/%cmdmsg.txt"))).section(QLatin1Char('\n'), 1),
+        QStringLiteral("Command: SetPath %1\n\nUnable to locate folder: %1\nCommand path remains as: %2")
+            .arg(missing, spaced));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    // So does one that cannot be written to, and nothing is created there.
+    const QString locked = Path(QStringLiteral("locked"));
+    QDir().mkpath(locked);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    if (::access(QFile::encodeName(locked).constData(), W_OK) != 0) {
+        EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("SetPath ") + locked, true), 0);
+        EXPECT_EQ(interp.CommandPath(), spaced);
+        EXPECT_TRUE(QDir(locked).entryList(QDir::Files).isEmpty());
+    }
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("SetPath"), true), 0);
+    EXPECT_TRUE(interp.CommandPath().isEmpty());
+    // Separators alone name the root folder: never a command path.
+    interp.SetCommandPath(spaced);
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("SetPath //"), true), 0);
+    EXPECT_TRUE(interp.CommandPath().isEmpty());
+}
+
+TEST_F(CommandLanguageTest, FileOpenAndClose) {
+    ASSERT_TRUE(WriteAll(out + QStringLiteral("/boat.VZ2"), SmallModelText()));
+    EXPECT_EQ(Run(QStringLiteral("File.Open")), 0);
+    EXPECT_EQ(app->GetDocumentCount(), 0);
+    // A bare name is looked for in the command path with ".VZ2" added.
+    EXPECT_EQ(Run(QStringLiteral("File.Open boat")), 0);
+    ASSERT_EQ(app->GetDocumentCount(), 1);
+    EXPECT_EQ(QFileInfo(app->Documents()[0]->GetPathName()).fileName(), QStringLiteral("boat.VZ2"));
+    // A full stop in the folder's name is no extension.
+    const QString dotted = Path(QStringLiteral("my.jobs"));
+    QDir().mkpath(dotted);
+    ASSERT_TRUE(WriteAll(dotted + QStringLiteral("/skiff.VZ2"), SmallModelText()));
+    interp.SetCommandPath(dotted);
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("File.Open skiff"), true), 0);
+    ASSERT_EQ(app->GetDocumentCount(), 2);
+    EXPECT_EQ(QFileInfo(app->Documents()[1]->GetPathName()).fileName(), QStringLiteral("skiff.VZ2"));
+    CVzfDoc *skiff = app->Documents()[1];
+    skiff->OnCloseDocument();
+    app->ModelTemplate()->RemoveDocument(skiff);
+    delete skiff;
+    EXPECT_EQ(Run(QStringLiteral("File.Open nothere.vz2")), 0);
+    EXPECT_EQ(app->GetDocumentCount(), 1);
+    EXPECT_EQ(Message(),
+              QStringLiteral("Command: File.Open nothere.vz2\nUnable to open file: %1/nothere.vz2").arg(out));
+    EXPECT_TRUE(messages.empty());
+
+    // A changed model is not closed by a quiet run (no one can answer the
+    // save question); a saved one is.
+    CVzfDoc *doc = app->Documents()[0];
+    doc->SetModifiedFlag(true);
+    EXPECT_EQ(Run(QStringLiteral("File.Close")), 0);
+    EXPECT_EQ(app->GetDocumentCount(), 1);
+    EXPECT_EQ(Message(),
+              QStringLiteral("Command: File.Close\nThe model has unsaved changes and was not closed."));
+    // Interactively the question is asked: No closes without saving.
+    answer = platform::IDNO;
+    EXPECT_EQ(Run(QStringLiteral("File.Close"), false), 0);
+    EXPECT_EQ(app->GetDocumentCount(), 0);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Run(QStringLiteral("File.Close")), 2);
+}
+
+TEST_F(CommandLanguageTest, QuietRunsOpenNoBoxWhereverItComesFrom) {
+    // A model the reader refuses: the document says so in a box, which a
+    // quiet run turns into the command's message.
+    ASSERT_TRUE(WriteAll(out + QStringLiteral("/broken.vz2"),
+                         "Vesmar 1.34 \nBeginModel;\nAbsPoint a 12 1 / 0 0 ;\n"));
+    platform::SetMessageBoxHook({});
+    EXPECT_EQ(Run(QStringLiteral("File.Open broken.vz2")), 0);
+    EXPECT_FALSE(platform::HasMessageBoxHook());
+    EXPECT_EQ(app->GetDocumentCount(), 0);
+    const QString text = Message();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Command: File.Open broken.vz2\n"))) << text.toStdString();
+    EXPECT_GT(text.size(), QStringLiteral("Command: File.Open broken.vz2\n").size());
+}
+
+TEST_F(CommandLanguageTest, ModelSettingsVerbs) {
+    CVzfDoc *doc = OpenSmallModel();
+    ASSERT_NE(doc, nullptr);
+    kx_MODEL m = doc->Model();
+    // SetDivMult: 1 to 10; alone sets 1.
+    EXPECT_EQ(Run(QStringLiteral("SetDivMult 4")), 0);
+    EXPECT_EQ(kx_GetModelDivMult(m), 4);
+    for (const char *bad : {"SetDivMult 11", "SetDivMult 0", "SetDivMult x"}) {
+        EXPECT_EQ(Run(QString::fromLatin1(bad)), 0);
+        EXPECT_EQ(kx_GetModelDivMult(m), 4) << bad;
+    }
+    EXPECT_EQ(Run(QStringLiteral("SetDivMult")), 0);
+    EXPECT_EQ(kx_GetModelDivMult(m), 1);
+    // SetAccurate: on goes to 1, again back to 63, OFF always 63.
+    const int start = kx_GetUseEvalTable(m, 0);
+    EXPECT_EQ(Run(QStringLiteral("SetAccurate")), 0);
+    EXPECT_EQ(kx_GetUseEvalTable(m, 0), start == 1 ? 63 : 1);
+    EXPECT_EQ(Run(QStringLiteral("SetAccurate on")), 0);
+    EXPECT_EQ(kx_GetUseEvalTable(m, 0), start == 1 ? 1 : 63);
+    EXPECT_EQ(Run(QStringLiteral("SetAccurate")), 0);
+    EXPECT_EQ(Run(QStringLiteral("setaccurate off")), 0);
+    EXPECT_EQ(kx_GetUseEvalTable(m, 0), 63);
+    // UseTable reports and sets.
+    EXPECT_EQ(Run(QStringLiteral("UseTable")), 0);
+    EXPECT_EQ(Message(), QStringLiteral("UseTable: 63"));
+    EXPECT_EQ(Run(QStringLiteral("UseTable -2")), 0);
+    EXPECT_EQ(kx_GetUseEvalTable(m, 0), 63);
+    EXPECT_EQ(Run(QStringLiteral("UseTable 1")), 0);
+    EXPECT_EQ(kx_GetUseEvalTable(m, 0), 1);
+    // DistTol reports what it set.
+    EXPECT_EQ(Run(QStringLiteral("DistTol 0.25")), 0);
+    EXPECT_EQ(Message(), QStringLiteral("Model distance tolerance\n0.25"));
+    EXPECT_DOUBLE_EQ(kx_GetModelTolerance(m, 0), 0.25);
+    EXPECT_EQ(Run(QStringLiteral("DistTol")), 0);
+    EXPECT_EQ(Message(), QStringLiteral("Model distance tolerance\n0.25"));
+    // ScaleSubdivs: a factor not above 0 is parameter 1's fault; quietly
+    // without the "Command: " line.
+    EXPECT_EQ(Run(QStringLiteral("ScaleSubdivs 0")), 0);
+    EXPECT_EQ(Message(), QStringLiteral("Parameter 1 is invalid."));
+    EXPECT_EQ(Run(QStringLiteral("ScaleSubdivs -2"), false), 0);
+    EXPECT_EQ(Message(), QStringLiteral("Command: ScaleSubdivs -2\nParameter 1 is invalid."));
+    messages.clear();
+    EXPECT_EQ(Run(QStringLiteral("ScaleSubdivs 2"), false), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("Scale Subdivisions, fac =  2.00000\n   ")))
+        << messages[0].text.toStdString();
+    // SetPrefix: illegal characters, the length limit, empty.
+    EXPECT_EQ(Run(QStringLiteral("SetPrefix hull.")), 0);
+    EXPECT_EQ(
+        Message(),
+        QStringLiteral("Command: SetPrefix hull.\nThe prefix supplied has one or more illegal characters."));
+    EXPECT_EQ(Run(QStringLiteral("SetPrefix ABCDEFGHIJKLMNO")), 0);
+    EXPECT_EQ(Message(), QStringLiteral("Prefix is limited to 14 characters."));
+    EXPECT_EQ(Run(QStringLiteral("SetPrefix ABCDEFGHIJKLMN")), 0);
+    EXPECT_EQ(Message(),
+              QStringLiteral("Command: SetPrefix ABCDEFGHIJKLMN\nPrefix is set to \"ABCDEFGHIJKLMN\"."));
+    EXPECT_EQ(Run(QStringLiteral("SetPrefix")), 0);
+    EXPECT_EQ(Message(), QStringLiteral("Command: SetPrefix\nPrefix is set to empty string."));
+}
+
+TEST_F(CommandLanguageTest, ProgramAndKernelSwitches) {
+    const bool explorer = app->m_settings.useExplorerFileOpen;
+    EXPECT_EQ(Run(QStringLiteral("ToggleExplorerDialog")), 0);
+    EXPECT_NE(app->m_settings.useExplorerFileOpen, explorer);
+    EXPECT_EQ(app->Profile().getYes(QStringLiteral("Dialogs"), QStringLiteral("UseExplorerFileOpen"),
+                                    QStringLiteral("yes")),
+              !explorer);
+    EXPECT_EQ(Run(QStringLiteral("StatusBarNames")), 0);
+    EXPECT_TRUE(app->m_settings.statusBarNames);
+    EXPECT_EQ(Run(QStringLiteral("StatusBarNames OFF")), 0);
+    EXPECT_FALSE(app->m_settings.statusBarNames);
+
+    const uint32_t switches = kx_GetKernelSwitches();
+    EXPECT_EQ(Run(QStringLiteral("KernelSwitches")), 0);
+    EXPECT_EQ(Message(), QStringLiteral("Kernel switches: %1").arg(switches));
+    EXPECT_EQ(Run(QStringLiteral("KernelSwitches -1")), 0);
+    EXPECT_EQ(kx_GetKernelSwitches(), switches);
+    EXPECT_EQ(Run(QStringLiteral("KernelSwitches %1").arg(switches + 4)), 0);
+    EXPECT_EQ(kx_GetKernelSwitches(), switches + 4);
+    kx_SetKernelSwitches(switches);
+
+    // Pause needs its argument; 0 seconds returns at once.
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(Run(QStringLiteral("Pause")), 0);
+    EXPECT_EQ(Run(QStringLiteral("Pause 0")), 0);
+    EXPECT_EQ(Run(QStringLiteral("Pause -5")), 0);
+    EXPECT_LT(t.elapsed(), 1000);
+
+    EXPECT_EQ(Run(QStringLiteral("Animate")), 0);
+    EXPECT_EQ(Message(), GetCommandHelp(QStringLiteral("Animate")));
+    EXPECT_EQ(Run(QStringLiteral("Copyright")), 0);
+    EXPECT_EQ(Message(), QString::fromLatin1(kx_GetCopyrightNotice()));
+    EXPECT_EQ(Run(QStringLiteral("DiagnosticPrint * 3 4")), 0);
+    EXPECT_EQ(Message(), QStringLiteral("Command: DiagnosticPrint * 3 4"));
+    kx_SetDiagnosticPrint("", nullptr);
+}
+
+TEST_F(CommandLanguageTest, FileWritingVerbsNeverUseTheRootFolder) {
+    // ErrorCodes and ListTypes write into the command path or the current
+    // folder.
+    interp.SetCommandPath(QString());
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("ErrorCodes 10"), true), 0);
+    const QString codes = QString::fromUtf8(ReadAll(Path(QStringLiteral("VesmarErrorCodes.txt"))));
+    EXPECT_TRUE(codes.startsWith(QStringLiteral("Vesmar Error Codes -- version 5.0.3, build 172 -- ")));
+    EXPECT_TRUE(codes.contains(QStringLiteral("\n      GENERIC ERRORS\n Code   No.   Description\n")));
+    EXPECT_TRUE(codes.contains(QStringLiteral("\n      HASH TABLE ERRORS\n")));
+    // Width 10 is raised to 30: no line of an entry passes 12 + 30.
+    for (const QString &line : codes.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("            "))) {
+            EXPECT_LE(line.size(), 42) << line.toStdString();
+        }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/VesmarErrorCodes.txt")) &&
+                 QFileInfo(QStringLiteral("/VesmarErrorCodes.txt"))
+                         .lastModified()
+                         .secsTo(QDateTime::currentDateTime()) < 60);
+    EXPECT_EQ(Run(QStringLiteral("ErrorCodes")), 0);
+    EXPECT_TRUE(Message().contains(QStringLiteral("\nFile saved: %1/VesmarErrorCodes.txt").arg(out)));
+    EXPECT_TRUE(ReadAll(out + QStringLiteral("/VesmarErrorCodes.txt")).contains("\n    2 "));
+
+    EXPECT_EQ(Run(QStringLiteral("ListTypes")), 0);
+    EXPECT_EQ(Message(), QStringLiteral("File saved: %kxtypes.txt"));
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("%kxtypes.txt"))).contains("TrimSurf"));
+    // A folder that cannot be written: the verb says so, not "File saved".
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+    if (::access(QFile::encodeName(dir.path()).constData(), W_OK) != 0) {
+        EXPECT_EQ(Run(QStringLiteral("ListTypes")), 0);
+        EXPECT_EQ(Message(), QStringLiteral("Could not write file: %kxtypes.txt"));
+    }
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+
+    // The line breaking of ErrorCodes: at the last blank within the width,
+    // a word longer than the width cut at it.
+    EXPECT_EQ(WrapErrorText("aaa bbb ccc", 7), "aaa bbb\n            ccc\n");
+    EXPECT_EQ(WrapErrorText("abcdefghij", 4), "abcd\n            efgh\n            ij\n");
+    EXPECT_EQ(WrapErrorText("", 30), "\n");
+}
+
+TEST_F(CommandLanguageTest, MakeCommandPathSplitsTheLastElementOnly) {
+    struct Case {
+        const char *folder, *base, *name, *ext, *want;
+    };
+    const Case cases[] = {{"/jobs", "", "hull", ".txt", "/jobs/hull.txt"},
+                          {"", "/models/boat.vz2", "out", ".txt", "/models/out.txt"},
+                          {"", "/my.models/boat", "out", ".txt", "/my.models/out.txt"},
+                          {"/my.jobs", "", "hull", ".TXT", "/my.jobs/hull.TXT"},
+                          {"/jobs", "", "hull.lst", ".TXT", "/jobs/hull.lst"},
+                          {"", "boat.vz2", "out", ".DXF", "out.DXF"}};
+    for (const Case &c : cases) {
+        interp.SetCommandPath(QLatin1String(c.folder));
+        EXPECT_EQ(interp.MakeCommandPath(QLatin1String(c.base), QLatin1String(c.name), QLatin1String(c.ext)),
+                  QLatin1String(c.want))
+            << c.name;
+    }
+}
+
+TEST_F(CommandLanguageTest, MessageWindowShowsAndCloses) {
+    EXPECT_EQ(Run(QStringLiteral("Message")), 0);
+    CommandFiles *files = CommandFiles::Instance();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->MessageWindow(), nullptr);
+    EXPECT_EQ(Run(QStringLiteral("Message 5 Hull faired, ready to export.")), 0);
+    ASSERT_NE(files->MessageWindow(), nullptr);
+    EXPECT_TRUE(files->MessageWindow()->isVisible());
+    EXPECT_EQ(
+        files->MessageWindow()->findChild<QObject *>(QStringLiteral("1126"))->property("text").toString(),
+        QStringLiteral("Hull faired, ready to export."));
+    EXPECT_EQ(Run(QStringLiteral("Message 0")), 0);
+    EXPECT_EQ(files->MessageWindow(), nullptr);
+    // A short-lived message closes itself.
+    EXPECT_EQ(Run(QStringLiteral("Message 1 x")), 0);
+    ASSERT_NE(files->MessageWindow(), nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (files->MessageWindow() && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(files->MessageWindow(), nullptr);
+}
+
+// ---------------------------------------------------------------- command files and the queue
+
+TEST_F(CommandLanguageTest, CommandFileReportsEveryLine) {
+    const QString file = Path(QStringLiteral("job.txt"));
+    ASSERT_TRUE(WriteAll(file, "KernelVersion\r\nNoSuchVerb 1\nSetDivMult 2\n// done"));
+    kx_SetDateTimeStamp("13-Dec-2026  09:00:00");
+    EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m"), file}, out), 4);
+    EXPECT_EQ(ReadAll(out + QStringLiteral("/%cmd_rpt.txt")),
+              "VEZRAWIN is executing a command file via the command-line /m option.\n13-Dec-2026  09:00:00\n"
+              "Command file: " +
+                  QFile::encodeName(file) +
+                  "\nKernelVersion\nNoSuchVerb 1\n   Error 1: Unknown command.\nSetDivMult 2\n"
+                  "   Error 2: No open model.\n// done\n13-Dec-2026  09:00:00\nEnd of command file; exiting "
+                  "VEZRAWIN.\n");
+    // A missing file; no file name at all: the end line alone.
+    EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m"), Path(QStringLiteral("none.txt"))}, out), 0);
+    EXPECT_TRUE(ReadAll(out + QStringLiteral("/%cmd_rpt.txt"))
+                    .contains("none.txt\nThe command file could not be opened.\n"));
+    QFile::remove(out + QStringLiteral("/%cmd_rpt.txt"));
+    EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m")}, out), 0);
+    EXPECT_EQ(ReadAll(out + QStringLiteral("/%cmd_rpt.txt")),
+              "13-Dec-2026  09:00:00\nEnd of command file; exiting VEZRAWIN.\n");
+    // A line longer than 1023 characters is read as several lines.
+    ASSERT_TRUE(WriteAll(file, "// " + QByteArray(1100, 'x') + "\n"));
+    EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m"), file}, out), 2);
+    kx_SetDateTimeStamp(nullptr);
+}
+
+TEST_F(CommandLanguageTest, QueueFileRunsALineAtATime) {
+    CVzfDoc *doc = OpenSmallModel();
+    ASSERT_NE(doc, nullptr);
+    CommandFiles *files = CommandFiles::Instance();
+    const QString queue = Path(QStringLiteral("queue.txt"));
+    EXPECT_EQ(Run(QStringLiteral("SetCommandFile \"") + queue + QStringLiteral("\"")), 0);
+    EXPECT_TRUE(files->QueueOn());
+    EXPECT_EQ(files->QueueFile(), queue);
+    ASSERT_TRUE(WriteAll(queue, "SetDivMult 3\n\n  \nSetDivMult 5\nNoSuchVerb\n"));
+
+    // The file is taken whole; the writer's name is free for new lines.
+    EXPECT_TRUE(files->ProcessQueueStep(interp));
+    EXPECT_FALSE(QFile::exists(queue));
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 3);
+    // Blank lines do not end the queue.
+    EXPECT_TRUE(files->ProcessQueueStep(interp));
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 5);
+    EXPECT_TRUE(files->ProcessQueueStep(interp));
+    EXPECT_FALSE(files->ProcessQueueStep(interp));
+    // The failure is reported beside the queue file.
+    EXPECT_EQ(ReadAll(files->QueueReportPath()), "NoSuchVerb\n   Error 1: Unknown command.\n");
+    EXPECT_FALSE(QFile::exists(queue + QStringLiteral(".taken")));
+    // Lines written after the first file was taken run next.
+    ASSERT_TRUE(WriteAll(queue, "SetDivMult 7"));
+    EXPECT_TRUE(files->ProcessQueueStep(interp));
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 7);
+    EXPECT_FALSE(files->ProcessQueueStep(interp));
+
+    // RestoreCommandFile puts the first file back: all its lines again.
+    EXPECT_TRUE(files->CopyMade());
+    EXPECT_EQ(Run(QStringLiteral("RestoreCommandFile")), 0);
+    EXPECT_EQ(ReadAll(queue), "SetDivMult 3\n\n  \nSetDivMult 5\nNoSuchVerb\n");
+    EXPECT_TRUE(files->ProcessQueueStep(interp));
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 3);
+    // A file that others may write is not run (anyone could slip lines
+    // into it); it is reported once.
+    EXPECT_TRUE(files->ProcessQueueStep(interp));
+    EXPECT_TRUE(files->ProcessQueueStep(interp));
+    EXPECT_FALSE(files->ProcessQueueStep(interp));
+    ASSERT_TRUE(WriteAll(queue, "SetDivMult 9\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(queue).constData(), 0666), 0);
+    EXPECT_FALSE(files->ProcessQueueStep(interp));
+    EXPECT_FALSE(files->ProcessQueueStep(interp));
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 5);
+    EXPECT_EQ(ReadAll(files->QueueReportPath()).count("is not the user's own file"), 1);
+    ASSERT_EQ(::chmod(QFile::encodeName(queue).constData(), 0644), 0);
+    EXPECT_TRUE(files->ProcessQueueStep(interp));
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 9);
+    // SetCommandFile alone turns the queue off.
+    EXPECT_EQ(Run(QStringLiteral("SetCommandFile")), 0);
+    EXPECT_FALSE(files->QueueOn());
+    EXPECT_FALSE(files->ProcessQueueStep(interp));
+}
+
+TEST_F(CommandLanguageTest, QueueRunsOnItsTimerWhileTheProgramIsIdle) {
+    CVzfDoc *doc = OpenSmallModel();
+    ASSERT_NE(doc, nullptr);
+    const QString queue = Path(QStringLiteral("timed.txt"));
+    ASSERT_TRUE(WriteAll(queue, "SetDivMult 6\n"));
+    EXPECT_EQ(ProgramInterpreter().ExecuteCommand(QStringLiteral("SetCommandFile ") + queue, true), 0);
+    QElapsedTimer t;
+    t.start();
+    while (kx_GetModelDivMult(doc->Model()) != 6 && t.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(kx_GetModelDivMult(doc->Model()), 6);
+    EXPECT_EQ(ProgramInterpreter().ExecuteCommand(QStringLiteral("SetCommandFile"), true), 0);
+}
+
+} // namespace

@@ -1,0 +1,474 @@
+// The command language in the running program's windows (under Xvfb): the
+// Command window with its recent commands and error boxes, the view verbs
+// on a real wireframe view, the Stop dialog of long operations, and user
+// macros started from the Tools menu with their arguments as given.
+#include "app/macros.h"
+#include "app/main_frame.h"
+#include "app/menu_utils.h"
+#include "dialogs/command_dlgs.h"
+#include "dialogs/macro_dlg.h"
+#include "document/vzf_doc.h"
+#include "language/command_interpreter.h"
+#include "views/wire_view.h"
+#include <platform/profile.h>
+
+#include "support/fixture.h"
+
+#include <kxkernel/object.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const char *const kShots = "/tmp/vesmar_shots";
+
+class CommandWindowTest : public CorviewFixture {
+protected:
+    void Open(const QString &ini = {}) {
+        StartApp(ini);
+        frame = app->CreateMainFrame();
+        frame->resize(900, 700);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("hull.vz2"));
+        ASSERT_TRUE(WriteAll(path, SmallModelText()));
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        view = qobject_cast<CWireView *>(frame->MdiArea()->currentSubWindow()->widget());
+        ASSERT_NE(view, nullptr);
+        QCoreApplication::processEvents();
+    }
+    int Run(const QString &line, bool quiet = true) {
+        return frame->Interpreter().ExecuteCommand(line, quiet);
+    }
+    QAction *Item(const QString &menu, const QString &label) const {
+        for (QAction *m : frame->menuBar()->actions())
+            if (m->text().remove(QLatin1Char('&')) == menu && m->menu())
+                for (QAction *a : m->menu()->actions())
+                    if (a->text().remove(QLatin1Char('&')).remove(QStringLiteral("...")) == label) return a;
+        return nullptr;
+    }
+    // Answers the next Command window that comes up: checks what it
+    // offers, types the line and presses OK (or Cancel for an empty line).
+    void AnswerCommandWindow(const QString &line, const std::function<void(CCommandDlg *)> &look = {}) {
+        QTimer::singleShot(0, [=] {
+            auto *dlg = qobject_cast<CCommandDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            if (look) look(dlg);
+            if (line.isEmpty()) {
+                dlg->reject();
+                return;
+            }
+            dlg->CommandBox()->setEditText(line);
+            dlg->accept();
+        });
+    }
+    static void Shoot(QWidget *w, const char *name) {
+        QDir().mkpath(QLatin1String(kShots));
+        w->grab().save(QLatin1String(kShots) + QLatin1Char('/') + QLatin1String(name));
+    }
+
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+    CWireView *view = nullptr;
+};
+
+TEST_F(CommandWindowTest, CommandWindowRunsLinesReportsErrorsAndRemembersThem) {
+    Open();
+    QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
+    ASSERT_NE(item, nullptr);
+    // A new installation offers "Help Help"; an unknown verb shows its
+    // error and the window opens again with the line; then a good line
+    // ends the loop.
+    QStringList offered;
+    AnswerCommandWindow(QStringLiteral("nosuchverb 1"), [&](CCommandDlg *dlg) {
+        for (int i = 0; i < dlg->CommandBox()->count(); ++i)
+            offered << dlg->CommandBox()->itemText(i);
+        Shoot(dlg, "command_window.png");
+    });
+    QString second;
+    QTimer::singleShot(50, [&] {
+        AnswerCommandWindow(QStringLiteral("SetLatLonRad 200 400 55"),
+                            [&](CCommandDlg *dlg) { second = dlg->CommandBox()->currentText(); });
+    });
+    item->trigger();
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Help Help")});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Command error 1\nUnknown command:\nnosuchverb 1"));
+    EXPECT_EQ(second, QStringLiteral("nosuchverb 1"));
+    // The line ran on the active wireframe view: one step into -180..180.
+    EXPECT_DOUBLE_EQ(view->Cam().lat, -160.0);
+    EXPECT_DOUBLE_EQ(view->Cam().lon, 40.0);
+    EXPECT_DOUBLE_EQ(view->Cam().radius, 55.0);
+    // Both lines are remembered, the newest first, also in the profile.
+    const QStringList &recent = app->m_settings.recentCommands;
+    EXPECT_EQ(recent.mid(0, 3), (QStringList{QStringLiteral("SetLatLonRad 200 400 55"),
+                                             QStringLiteral("nosuchverb 1"), QString()}));
+    EXPECT_EQ(
+        app->Profile().getString(QStringLiteral("RecentCommands"), QStringLiteral("Command1"), QString()),
+        QStringLiteral("nosuchverb 1"));
+
+    // A repeated line moves up from its place; a 33rd line drops the oldest.
+    frame->RememberCommand(QStringLiteral("nosuchverb 1"));
+    EXPECT_EQ(recent.mid(0, 3), (QStringList{QStringLiteral("nosuchverb 1"),
+                                             QStringLiteral("SetLatLonRad 200 400 55"), QString()}));
+    for (int i = 0; i < 32; ++i)
+        frame->RememberCommand(QStringLiteral("// %1").arg(i));
+    EXPECT_EQ(recent.size(), 32);
+    EXPECT_EQ(recent.first(), QStringLiteral("// 31"));
+    EXPECT_EQ(recent.last(), QStringLiteral("// 0"));
+    EXPECT_EQ(
+        app->Profile().getString(QStringLiteral("RecentCommands"), QStringLiteral("Command31"), QString()),
+        QStringLiteral("// 0"));
+
+    // "No open model." for a verb that needs one; Cancel ends the loop.
+    doc->SetModifiedFlag(false);
+    messages.clear();
+    AnswerCommandWindow(QStringLiteral("File.Close"));
+    item->trigger();
+    EXPECT_EQ(app->GetDocumentCount(), 0);
+    EXPECT_TRUE(messages.empty());
+    AnswerCommandWindow(QStringLiteral("SetDivMult 2"));
+    QTimer::singleShot(50, [&] { AnswerCommandWindow(QString()); });
+    item->trigger();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Command error 2\nNo open model."));
+}
+
+TEST_F(CommandWindowTest, ViewVerbsMoveTheActiveViewsCamera) {
+    Open();
+    const Camera start = view->Cam();
+    // Forms that do nothing.
+    for (const char *line : {"SetLook 1 2", "SetLatLonRad", "Zoom"}) {
+        EXPECT_EQ(Run(QString::fromLatin1(line)), 0) << line;
+        EXPECT_EQ(view->Cam().target[0], start.target[0]) << line;
+        EXPECT_EQ(view->Cam().lat, start.lat) << line;
+    }
+    EXPECT_EQ(Run(QStringLiteral("SetLook 1 2 3")), 0);
+    EXPECT_EQ(view->Cam().target[2], 3.0);
+    EXPECT_EQ(Run(QStringLiteral("SetLatLonRad -200")), 0);
+    EXPECT_EQ(view->Cam().lat, 160.0);
+    EXPECT_EQ(Run(QStringLiteral("SetLatLonRad 600 0")), 0);
+    EXPECT_EQ(view->Cam().lat, 240.0);
+
+    // Zoom on a single point makes it the look point, distance kept; on a
+    // curve it fits the curve's box.
+    kx_OBJ b = kx_GetObjectFromName(doc->Model(), "b");
+    kx_OBJ k = kx_GetObjectFromName(doc->Model(), "k");
+    ASSERT_TRUE(b && k);
+    doc->SelectObject(b, 1);
+    const double radius = view->Cam().radius;
+    EXPECT_EQ(Run(QStringLiteral("Zoom")), 0);
+    EXPECT_EQ(view->Cam().target[0], 10.0);
+    EXPECT_EQ(view->Cam().radius, radius);
+    // SetLook with one object selected: the centre of its box (the
+    // cubic from (0,0,0) to (0,4,2) reaches x = 7.5).
+    doc->ClearSelection();
+    doc->SelectObject(k, 1);
+    EXPECT_EQ(Run(QStringLiteral("SetLook")), 0);
+    EXPECT_NEAR(view->Cam().target[0], 3.75, 1e-9);
+    EXPECT_EQ(Run(QStringLiteral("Zoom")), 0);
+    EXPECT_NEAR(view->Cam().target[1], 2.0, 1e-9);
+    EXPECT_EQ(Run(QStringLiteral("ZoomVisible")), 0);
+
+    EXPECT_EQ(Run(QStringLiteral("SetOrtho")), 0);
+    EXPECT_EQ(view->Cam().ortho, 1);
+    EXPECT_EQ(Run(QStringLiteral("SetOrtho off")), 0);
+    EXPECT_EQ(view->Cam().ortho, 0);
+    EXPECT_EQ(Run(QStringLiteral("SetSymmetry")), 0);
+    EXPECT_TRUE(frame->Interpreter().Symmetry());
+    EXPECT_EQ(view->m_symmetryImages, 1);
+    EXPECT_EQ(Run(QStringLiteral("SetSymmetry OFF")), 0);
+    EXPECT_EQ(view->m_symmetryImages, 0);
+    EXPECT_EQ(Run(QStringLiteral("SetViewLayers 3 1")), 0);
+    EXPECT_EQ(view->m_viewLayers, (std::vector<int>{3, 1}));
+    EXPECT_EQ(Run(QStringLiteral("SetViewLayers")), 0);
+    EXPECT_TRUE(view->m_viewLayers.empty());
+
+    // Spin: 0 is refused; a second Spin while spinning is refused.
+    frame->Interpreter().SetCommandPath(dir.path());
+    EXPECT_EQ(Run(QStringLiteral("Spin 0")), 0);
+    EXPECT_FALSE(view->Spinning());
+    EXPECT_TRUE(
+        ReadAll(Path(QStringLiteral("%cmdmsg.txt"))).endsWith("Spin period must be a non-zero number."));
+    EXPECT_EQ(Run(QStringLiteral("Spin 10")), 0);
+    EXPECT_TRUE(view->Spinning());
+    EXPECT_EQ(Run(QStringLiteral("Spin 0")), 0);
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("%cmdmsg.txt")))
+                    .endsWith("Please stop the current spin before entering another Spin command."));
+    view->SetSpin(false);
+
+    EXPECT_EQ(Run(QStringLiteral("SetTransparency 2")), 0);
+    EXPECT_EQ(Run(QStringLiteral("SetTransparency")), 0);
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("%cmdmsg.txt"))).endsWith("Render transparency = 1.000"));
+    EXPECT_EQ(Run(QStringLiteral("SetTransparency -1")), 0);
+    EXPECT_EQ(Run(QStringLiteral("SetTransparency")), 0);
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("%cmdmsg.txt"))).endsWith("Render transparency = 0.000"));
+
+    // The switches flip, write the profile and say what they became.
+    const bool bold = app->m_settings.boldHighlight;
+    EXPECT_EQ(Run(QStringLiteral("ToggleBoldHighlight")), 0);
+    EXPECT_EQ(app->m_settings.boldHighlight, !bold);
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("%cmdmsg.txt")))
+                    .endsWith(bold ? "BoldHighlight off" : "BoldHighlight on"));
+    EXPECT_EQ(app->Profile().getYes(QStringLiteral("Display"), QStringLiteral("BoldHighlight"),
+                                    QStringLiteral("x")),
+              !bold);
+    const bool ss = app->m_settings.ssDrag;
+    EXPECT_EQ(Run(QStringLiteral("ToggleSSDrag")), 0);
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("%cmdmsg.txt")))
+                    .endsWith(ss ? "Selection set dragging disabled" : "Selection set dragging enabled"));
+    // Each switch twice: on and off again, with its profile key.
+    const struct {
+        const char *line, *section, *key, *on, *off;
+        bool ProgramSettings::*value;
+    } switches[] = {{"ToggleBezierDraw", "Settings", "DrawBezier", "Bezier Draw on", "Bezier Draw off",
+                     &ProgramSettings::drawBezier},
+                    {"ToggleClickToClear", "Settings", "ClickToClear",
+                     "Clearing of selection set by\nclicking in empty space enabled",
+                     "Clearing of selection set by\nclicking in empty space disabled",
+                     &ProgramSettings::clickToClear}};
+    for (const auto &sw : switches)
+        for (int round = 0; round < 2; ++round) {
+            const bool before = app->m_settings.*sw.value;
+            EXPECT_EQ(Run(QLatin1String(sw.line)), 0);
+            EXPECT_EQ(app->m_settings.*sw.value, !before) << sw.line;
+            EXPECT_EQ(
+                app->Profile().getYes(QLatin1String(sw.section), QLatin1String(sw.key), QStringLiteral("x")),
+                !before)
+                << sw.line;
+            EXPECT_TRUE(ReadAll(Path(QStringLiteral("%cmdmsg.txt"))).endsWith(before ? sw.off : sw.on))
+                << sw.line;
+        }
+    const bool normals = app->m_settings.displayTrimSurfNormals;
+    EXPECT_EQ(Run(QStringLiteral("ToggleTrimSurfNormals")), 0);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("%cmdmsg.txt"))));
+    EXPECT_EQ(app->m_settings.displayTrimSurfNormals, !normals);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CommandWindowTest, StopDialogStopsALongOperationWithinASecond) {
+    Open();
+    QAction *item = Item(QStringLiteral("Window"), QStringLiteral("Command"));
+    ASSERT_NE(item, nullptr);
+    QElapsedTimer clicked;
+    bool stopped = false;
+    {
+        StopButton stop;
+        ASSERT_NE(CStopDlg::Current(), nullptr);
+        // While it is up, Window/Command is not available.
+        frame->UpdateCommandUINow();
+        for (QAction *m : frame->menuBar()->actions())
+            if (m->menu() && m->menu()->actions().contains(item)) emit m->menu()->aboutToShow();
+        EXPECT_FALSE(item->isEnabled());
+        // It sits on the view's corner and follows the view's frame.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CStopDlg::Current()->pos(), view->mapToGlobal(QPoint(0, 0)));
+        frame->MdiArea()->currentSubWindow()->move(40, 30);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CStopDlg::Current()->pos(), view->mapToGlobal(QPoint(0, 0)));
+        // The whole screen: the dialog is a window of its own over the view.
+        QTest::qWait(300);
+        QDir().mkpath(QLatin1String(kShots));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QLatin1String(kShots) +
+                                                             QStringLiteral("/stop_dialog.png"));
+        QTimer::singleShot(200, [&] {
+            QTest::mouseClick(CStopDlg::Current()->Button(), Qt::LeftButton);
+            clicked.start();
+        });
+        // A long computation that looks at the button between its steps.
+        QElapsedTimer total;
+        total.start();
+        while (total.elapsed() < 10000) {
+            QThread::msleep(20);
+            if (stop.Stopped()) {
+                stopped = true;
+                break;
+            }
+        }
+        ASSERT_TRUE(stopped);
+        EXPECT_LT(clicked.elapsed(), 1000);
+    }
+    EXPECT_EQ(CStopDlg::Current(), nullptr);
+    for (QAction *m : frame->menuBar()->actions())
+        if (m->menu() && m->menu()->actions().contains(item)) emit m->menu()->aboutToShow();
+    EXPECT_TRUE(item->isEnabled());
+
+    // Stop on a spinning view ends the spin.
+    view->StartSpin(10);
+    auto *dlg = new CStopDlg;
+    CStopDlg::SetAnimatedView(view);
+    QTest::mouseClick(dlg->Button(), Qt::LeftButton);
+    EXPECT_FALSE(view->Spinning());
+    EXPECT_EQ(CStopDlg::Current(), nullptr);
+}
+
+// A small program that writes its arguments, one a line, into a file.
+QString ArgumentWriter(const QString &folder) {
+    const QString script = folder + QStringLiteral("/args.py");
+    QFile f(script);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("import sys\nopen(sys.argv[1], 'w').write('\\n'.join(sys.argv[2:]))\n");
+    return script;
+}
+
+TEST_F(CommandWindowTest, MacrosStartTheirProgramWithTheArgumentsAsGiven) {
+    const QString script = ArgumentWriter(dir.path());
+    const QString outFile = dir.filePath(QStringLiteral("args.txt"));
+    const QString marker = dir.filePath(QStringLiteral("touched"));
+    Open();
+    platform::Profile &p = app->Profile();
+    MacroRecord hidden{QStringLiteral("Hidden"), QStringLiteral("/bin/true"), {}, {}, false, false};
+    MacroRecord args{
+        QStringLiteral("Args"),
+        QStringLiteral("python3"),
+        QStringLiteral("\"%1\" \"%2\" \"a;b\" \"$(touch %3)\" `x` plain").arg(script, outFile, marker),
+        {},
+        false,
+        true};
+    MacroRecord missing{
+        QStringLiteral("Missing"), QStringLiteral("/nonexistent/program"), {}, {}, false, true};
+    WriteMacro(p, 1, hidden);
+    WriteMacro(p, 2, args);
+    WriteMacro(p, 3, missing);
+    frame->RebuildMacros();
+    // The Tools menu: a separator and the items of the macros shown on it.
+    QMenu *tools = nullptr;
+    for (QAction *m : frame->menuBar()->actions())
+        if (m->text().remove(QLatin1Char('&')) == QLatin1String("Tools")) tools = m->menu();
+    ASSERT_NE(tools, nullptr);
+    const QList<QAction *> items = tools->actions();
+    int at = -1;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i]->property("commandId").toInt() == kMacrosMenuId) at = i;
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(items.size(), at + 4);
+    EXPECT_TRUE(items[at + 1]->isSeparator());
+    EXPECT_EQ(items[at + 2]->text(), QStringLiteral("Args"));
+    EXPECT_EQ(items[at + 2]->property("commandId").toInt(), 33072);
+    EXPECT_EQ(items[at + 3]->property("commandId").toInt(), 33073);
+
+    items[at + 2]->trigger();
+    EXPECT_EQ(LastMacroStart().mid(0, 1), QStringList{QStringLiteral("python3")});
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(outFile) && t.elapsed() < 10000)
+        QThread::msleep(50);
+    QThread::msleep(100);
+    EXPECT_EQ(QString::fromUtf8(ReadAll(outFile)),
+              QStringLiteral("a;b\n$(touch %1)\n`x`\nplain").arg(marker));
+    EXPECT_FALSE(QFile::exists(marker));
+
+    items[at + 3]->trigger();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, QStringLiteral("Cannot run macro: Missing"));
+}
+
+TEST_F(CommandWindowTest, MacroDialogAddsEditsMovesAndRemoves) {
+    Open();
+    int rebuilds = 0;
+    CMacroDlg dlg(
+        app->Profile(),
+        [&] {
+            ++rebuilds;
+            frame->RebuildMacros();
+        },
+        frame);
+    EXPECT_EQ(dlg.List()->count(), 0);
+    EXPECT_FALSE(dlg.Button("run")->isEnabled());
+    auto answer = [&dlg](const QString &name, const QString &command, bool menu) {
+        dlg.runDataDialog = [=](CMacroDataDlg &d) {
+            d.m_name = name;
+            d.m_command = command;
+            d.m_onMenu = menu;
+            return int(QDialog::Accepted);
+        };
+    };
+    // Without a name a macro is named after its program's file title.
+    answer(QString(), QStringLiteral("/opt/tools/hull.old/run"), false);
+    dlg.OnAdd();
+    answer(QString(), QStringLiteral("  /opt/tools/mesh.exe"), true);
+    dlg.OnAdd();
+    answer(QStringLiteral("Third"), QStringLiteral("mesh.bat"), true);
+    dlg.OnAdd();
+    EXPECT_EQ(rebuilds, 3);
+    ASSERT_EQ(dlg.List()->count(), 3);
+    EXPECT_EQ(dlg.List()->item(0)->text(), QStringLiteral("run"));
+    EXPECT_EQ(dlg.List()->item(1)->text(), QStringLiteral("mesh"));
+    EXPECT_EQ(ReadMacro(app->Profile(), 2, false).command, QStringLiteral("/opt/tools/mesh.exe"));
+    EXPECT_EQ(dlg.List()->currentRow(), 2);
+    EXPECT_TRUE(dlg.Button("up")->isEnabled());
+    EXPECT_FALSE(dlg.Button("down")->isEnabled());
+    Shoot(&dlg, "macros_dialog.png");
+
+    dlg.OnMoveUp();
+    EXPECT_EQ(ReadMacro(app->Profile(), 2, false).name, QStringLiteral("Third"));
+    EXPECT_EQ(dlg.List()->currentRow(), 1);
+    // Removing the first leaves the others as macros 1 and 2.
+    dlg.List()->setCurrentRow(0);
+    dlg.OnRemove();
+    EXPECT_EQ(MacroCount(app->Profile()), 2);
+    EXPECT_EQ(ReadMacro(app->Profile(), 1, false).name, QStringLiteral("Third"));
+    EXPECT_EQ(ReadMacro(app->Profile(), 2, false).name, QStringLiteral("mesh"));
+    EXPECT_TRUE(ReadMacro(app->Profile(), 3, false).name.isEmpty());
+    EXPECT_EQ(MenuMacroNumber(app->Profile(), 2), 2);
+
+    // The properties dialog refuses an empty command.
+    CMacroDataDlg data(frame);
+    QTimer::singleShot(0, [&] {
+        data.Edit("command")->setText(QStringLiteral("   "));
+        data.accept();
+        EXPECT_TRUE(data.isVisible());
+        data.reject();
+    });
+    EXPECT_EQ(data.exec(), int(QDialog::Rejected));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, QStringLiteral("A command must be entered for the macro."));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandWindowTest, GraphicsViewsAndSliderVariables) {
+    Open();
+    EXPECT_TRUE(IsGraphicsView(view));
+    EXPECT_FALSE(IsGraphicsView(frame));
+    EXPECT_FALSE(IsGraphicsView(nullptr));
+    // Variables: literal value and limits, finite, low <= high.
+    const QString path = Path(QStringLiteral("vars.vz2"));
+    ASSERT_TRUE(WriteAll(path, "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nVariable v1 / 1.5 L ( 0, 10 ) ;\n"
+                               "Variable v2 / v1 L ( 0, 20 ) ;\nVariable v3 / 2 L ( , 20 ) ;\n"
+                               "Variable v4 / 2 L ( 5, 1 ) ;\nEndModel;\n"));
+    CVzfDoc *vars = app->OpenDocumentFile(path);
+    ASSERT_NE(vars, nullptr);
+    const struct {
+        const char *name;
+        bool fits;
+    } cases[] = {{"v1", true}, {"v2", false}, {"v3", false}, {"v4", false}};
+    for (const auto &c : cases) {
+        kx_OBJ v = kx_GetObjectFromName(vars->Model(), c.name);
+        ASSERT_NE(v, nullptr) << c.name;
+        EXPECT_EQ(IsRealWithFiniteLimits(v), c.fits) << c.name;
+    }
+}
+
+} // namespace
