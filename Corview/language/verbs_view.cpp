@@ -6,6 +6,7 @@
 #include "app/corview_app.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
+#include "document/render_colors.h"
 #include "views/model_view.h"
 #include "views/wire_view.h"
 #include <platform/profile.h>
@@ -27,8 +28,6 @@ bool IsOff(const std::string &w) {
     return QString::fromStdString(w).compare(QLatin1String("OFF"), Qt::CaseInsensitive) == 0;
 }
 
-// The render transparency, kept while the program runs.
-double g_transparency = 0.0;
 
 void Spin(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
@@ -200,16 +199,40 @@ void ToggleBoldHighlight(CommandContext &ctx) {
 void SetTransparency(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
     if (ctx.n < 2) {
-        ctx.message.Format("Render transparency = %5.3f", g_transparency);
+        ctx.message.Format("Render transparency = %5.3f", double(RenderTransparency()));
         ctx.interp->ReportMessage(ctx);
         return;
     }
     double value = std::atof(ctx.Word(1).c_str());
     if (value >= 1.0) value = 1.0;
     if (value <= 0.0) value = 0.0;
-    if (std::fabs(value - g_transparency) < 1e-6) return;
-    g_transparency = value;
+    if (std::fabs(value - double(RenderTransparency())) < 1e-6) return;
+    SetRenderTransparency(float(value));
     if (ctx.modelView) ctx.modelView->RestartDrawing();
+}
+
+// Colour tables for rendering from a file, or none.
+void RenderColors(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    const std::vector<std::string> words = SplitQuoted(ctx.line.toStdString());
+    if (words.size() >= 2) {
+        const QString path = ctx.interp->MakeCommandPath(QString(), QString::fromStdString(words[1]),
+                                                         QStringLiteral(".TXT"));
+        QString error;
+        const int count = ReadRenderColors(ctx.doc, path, &error);
+        if (count < 0) {
+            ctx.message += QStringLiteral("\n") + error;
+        } else {
+            ctx.message += QStringLiteral("\n");
+            ctx.message += QString::asprintf("Render colors were read for %d surface%s.", count,
+                                             count == 1 ? "" : "s");
+        }
+    } else {
+        ClearRenderColors(ctx.doc);
+        ctx.message += QStringLiteral("\nRender color assignments were cleared.");
+    }
+    ctx.doc->RefreshAllViews(nullptr, 0, nullptr);
+    ctx.interp->ReportMessage(ctx);
 }
 
 const VerbHandlerRow kRows[] = {
@@ -225,6 +248,7 @@ const VerbHandlerRow kRows[] = {
     {112, ToggleSSDrag},
     {113, ToggleClickToClear},
     {130, ToggleTrimSurfNormals},
+    {140, RenderColors},
     {152, SetTransparency},
     {155, ToggleBoldHighlight},
 };
@@ -233,4 +257,3 @@ const VerbHandlerRow kRows[] = {
 
 std::span<const VerbHandlerRow> ViewDisplayVerbs() { return kRows; }
 
-double RenderTransparency() { return g_transparency; }
