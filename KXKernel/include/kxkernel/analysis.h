@@ -278,6 +278,11 @@ KXAPI int kx_DumpObjects(kx_MODEL model, const char *path);
  * object's class for any other object, -1 when the file cannot be opened
  * or written. */
 KXAPI int kx_PrintBreaklines(kx_OBJ surface, const char *path);
+/* (graph, curve or snake, path): the breaks with their parameters, degrees,
+ * values and one-sided derivatives (a snake's parameter-space breaks too);
+ * 0 written, the object's class for any other object, -1 when the file
+ * cannot be opened or written. */
+KXAPI int kx_PrintBreakpoints(kx_OBJ obj, const char *path);
 /* (surface, open file): point, u and v derivatives and twist at every node
  * of its Hermite table; 1, or 0 when not an evaluable surface. */
 KXAPI int kx_PrintSurfHermiteTable(kx_OBJ surface, FILE *file);
