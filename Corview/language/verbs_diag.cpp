@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -299,8 +300,10 @@ void TestCubic(CommandContext &ctx)
     double roots[3] = {0.0, 0.0, 0.0};
     const int count = kx_TestCubicSolution(a, roots);
     Add(ctx, QStringLiteral("\n"));
+    // A cubic with every coefficient 0 has no roots to list.
     for (int i = 0; i < std::min(count, 3); ++i)
-        AddF(ctx, "  %8.3f", roots[i]);
+        if (std::isfinite(roots[i]))
+            AddF(ctx, "  %8.3f", roots[i]);
     Report(ctx);
 }
 
