@@ -546,7 +546,56 @@ void InfiniteLoop(CommandContext &ctx)
     Report(ctx);
 }
 
+// ~TestDerivative (5).
+void TestDerivative(CommandContext &ctx)
+{
+    if (!Start(ctx, true))
+        return;
+    kx_OBJ curve = ctx.selectionAtEntry == 1 ? ctx.doc->GetSelectedObject(0) : nullptr;
+    if (!curve || kx_GetObjectClass(curve) != KX_CLASS_CURVE)
+        return ReportText(ctx, QStringLiteral("You must have a curve or snake selected"));
+    const int nt = std::max(0, Int(ctx, 1, 0));
+    const int reverse = Int(ctx, 2, 0) != 0;
+    const int level = std::clamp(Int(ctx, 3, 1), 1, 2);
+    const double t0 = Real(ctx, 4, 0.0), t1 = Real(ctx, 5, 1.0);
+    const QString path = FixedFile(ctx, QStringLiteral("TestDerv.TXT"));
+    CFile file(path, "wt");
+    if (!file)
+        return ReportText(ctx, QStringLiteral("Could not open file: ") + path);
+    const int rc = kx_TestCurveDerivs(curve, nt, level, reverse, t0, t1, file.Get());
+    const bool ok = file.Close() && rc == 0;
+    ctx.message = (ok ? QStringLiteral("File saved: ") : QStringLiteral("Could not write file: ")) + path;
+    Report(ctx);
+}
+
+// ~TestSimplex (138): the problem's input is named; the trace goes to
+// "%simplex.txt" in the current folder.
+void TestSimplex(CommandContext &ctx)
+{
+    if (!Start(ctx, false))
+        return;
+    if (ctx.n < 2)
+        return;
+    const std::vector<std::string> w = SecondSplit(ctx);
+    if (w.size() < 2)
+        return;
+    const QString in = NamedFile(ctx, w[1], QString());
+    {
+        CFile probe(in, "r");
+        if (!probe)
+            return ReportText(ctx, QStringLiteral("Unable to open file: ") + in);
+    }
+    const QString out = QStringLiteral("%simplex.txt");
+    const int code = kx_TestLinProgSimplex(PathBytes(in).constData(), PathBytes(out).constData());
+    if (code == -2)
+        ctx.message = QStringLiteral("Could not write file: ") + out;
+    else
+        ctx.message = QStringLiteral("File saved: ") + out + QStringLiteral("\nerr = %1").arg(code);
+    Report(ctx);
+}
+
 const VerbHandlerRow kRows[] = {
+    {5, TestDerivative},  {138, TestSimplex},
     {19, FailAssert},     {41, DumpObjects},   {70, EatMemory},     {71, InfiniteLoop},
     {72, Memory},         {73, TestBSDerivs},  {90, TestEval},      {92, CheckDigraph},
     {93, SuperNormals},   {99, TestBandLU},    {106, TestCubic},    {111, TestAdjacency},

@@ -11,7 +11,7 @@ const char kModel[] = "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAb
                       "AbsPoint m 12 1 / 5 0 0 ;\nAbsPoint d 12 1 / 0 4 2 ;\nLine ln 10 1 8x1 / * a b ;\n"
                       "BSurf s 1 1 6x1 4x1 0 / 1 1 2 { a b d c } ;\n";
 
-const int kAllVerbs[] = {19, 41, 70, 71, 72, 73, 90, 92, 93, 99, 106, 111, 115, 124, 141, 145, 147, 175, 180};
+const int kAllVerbs[] = {5, 19, 41, 70, 71, 72, 73, 90, 92, 93, 99, 106, 111, 115, 124, 138, 141, 145, 147, 175, 180};
 
 class DiagVerbs : public VerbTest {
 protected:
@@ -52,7 +52,7 @@ TEST_F(DiagVerbs, AutomationIsRefusedEveryDeveloperVerb)
 
 TEST_F(DiagVerbs, ModelNeededExceptByTheFreeStandingTests)
 {
-    const std::vector<int> free = {19, 70, 71, 72, 73, 99, 106, 124};
+    const std::vector<int> free = {19, 70, 71, 72, 73, 99, 106, 124, 138};
     for (int verb : kAllVerbs) {
         const bool needs = std::find(free.begin(), free.end(), verb) == free.end();
         EXPECT_EQ(Run(DiagnosticVerbs(), verb, "~Verb 0", true, false).result, needs ? 2 : 0) << verb;
@@ -64,6 +64,7 @@ TEST_F(DiagVerbs, MessagesOfTheTests)
 {
     WriteCmdFile("sort.TXT", "3 1 2");
     WriteCmdFile("ins.txt", "a\r\nb\n\n1\nX\n");
+    WriteCmdFile("lp.txt", "two constraints\n\n2 2 2 0 0\n0 1 1\n4 -1 -2\n6 -3 -1\n");
     const std::string dir = cmdDir.path().toStdString();
     struct Case {
         int verb;
@@ -100,6 +101,12 @@ TEST_F(DiagVerbs, MessagesOfTheTests)
         {70, "", "~EatMemory 2", "2 Mb. allocated and freed."},
         {71, "", "~InfiniteLoop -5", "Busy for 0.0 sec."},
         {72, "", "~Memory", "Memory load ", true},
+        {5, "a", "~TestDerivative", "You must have a curve or snake selected"},
+        {5, "ln a", "~TestDerivative", "You must have a curve or snake selected"},
+        {5, "ln", "~TestDerivative 4 0 2", "File saved: " + dir + "/TestDerv.TXT"},
+        {138, "", "~TestSimplex none", "Unable to open file: " + dir + "/none"},
+        {138, "", "~TestSimplex \"lp.txt\"", "File saved: %simplex.txt\nerr = 0"},
+        {138, "", "~TestSimplex", "<none>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -111,6 +118,9 @@ TEST_F(DiagVerbs, MessagesOfTheTests)
             EXPECT_EQ(Reported(), c.reported);
     }
     EXPECT_FALSE(QFile::exists(QStringLiteral("%table.txt")));
+    EXPECT_NE(ReadFile(CmdFile("TestDerv.TXT")).find("Testing 2nd derivative of Line ln (forward)"), std::string::npos);
+    EXPECT_NE(ReadFile(QStringLiteral("%simplex.txt")).find("zopt =   2.8000"), std::string::npos)
+        << "written in the current folder";
     EXPECT_FALSE(QFile::exists(CmdFile("%BandLU.txt")));
     EXPECT_FALSE(QFile::exists(QStringLiteral("testbs.txt"))) << "too few arguments: nothing";
     Run(DiagnosticVerbs(), 73, "~TestBSDerivs 4 6 2");
