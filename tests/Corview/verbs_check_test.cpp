@@ -91,6 +91,19 @@ TEST_F(CheckVerbs, CountsInterpolationErrorAndBreakpoints)
     EXPECT_NE(file.find("Breaklines of BSurf s"), std::string::npos);
 }
 
+TEST_F(CheckVerbs, CellsOfTheVisibleSolids)
+{
+    const kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ lo = Build("b0", "AbsPoint", {0.0, 0.0, 0.0}), hi = Build("b1", "AbsPoint", {1.0, 2.0, 3.0});
+    Build("box", "BlockSolid", {d, d, d, d, lo, hi}, {3, 1, 3, 1, 3, 1, 0});
+    Select("");
+    Run(CheckCountVerbs(), 163, "CountCells");
+    EXPECT_EQ(Reported(), "1 block\n 27 cells x 1 images\n27 total");
+    Select("box box");
+    Run(CheckCountVerbs(), 163, "CountCells");
+    EXPECT_EQ(Reported(), "1 block\n 27 cells x 1 images\n27 total") << "each selected solid once";
+}
+
 TEST_F(CheckVerbs, InterpolationErrorClampsItsKind)
 {
     Select("pl");
