@@ -48,18 +48,21 @@ double Seconds(const QElapsedTimer &t)
     return static_cast<double>(t.nsecsElapsed()) * 1e-9;
 }
 
-// ~DumpObjects (41).
-void DumpObjects(CommandContext &ctx)
+// ~DumpObjects (41) and ~DumpAttributes (204).
+void DumpModel(CommandContext &ctx, const char *defaultFile, int (*dump)(kx_MODEL, const char *))
 {
     if (!Start(ctx, true))
         return;
     const QString path = Has(ctx, 1) ? NamedFile(ctx, ctx.Word(1), QStringLiteral(".TXT"))
-                                     : FixedFile(ctx, QStringLiteral("DUMPOBJS.TXT"));
+                                     : FixedFile(ctx, QString::fromLatin1(defaultFile));
     BusyScope busy(ctx.doc->Host());
-    const int rc = kx_DumpObjects(ctx.model, PathBytes(path).constData());
+    const int rc = dump(ctx.model, PathBytes(path).constData());
     ctx.message = (rc ? QStringLiteral("File saved: ") : QStringLiteral("Could not open file: ")) + path;
     Report(ctx);
 }
+
+void DumpObjects(CommandContext &ctx) { DumpModel(ctx, "DUMPOBJS.TXT", kx_DumpObjects); }
+void DumpAttributes(CommandContext &ctx) { DumpModel(ctx, "DUMPATTR.TXT", kx_DumpAttributes); }
 
 // ~DumpBRep (180).
 void DumpBRep(CommandContext &ctx)
@@ -600,7 +603,7 @@ const VerbHandlerRow kRows[] = {
     {72, Memory},         {73, TestBSDerivs},  {90, TestEval},      {92, CheckDigraph},
     {93, SuperNormals},   {99, TestBandLU},    {106, TestCubic},    {111, TestAdjacency},
     {115, TestSortSDAF},  {124, DynStrTest},   {141, TimeSurfEval}, {145, TestCollinear},
-    {147, PrintTable},    {175, TestInsertAtSDAS}, {180, DumpBRep},
+    {147, PrintTable},    {175, TestInsertAtSDAS}, {180, DumpBRep}, {204, DumpAttributes},
 };
 
 } // namespace

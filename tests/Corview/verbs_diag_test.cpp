@@ -11,7 +11,7 @@ const char kModel[] = "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAb
                       "AbsPoint m 12 1 / 5 0 0 ;\nAbsPoint d 12 1 / 0 4 2 ;\nLine ln 10 1 8x1 / * a b ;\n"
                       "BSurf s 1 1 6x1 4x1 0 / 1 1 2 { a b d c } ;\n";
 
-const int kAllVerbs[] = {5, 19, 41, 70, 71, 72, 73, 90, 92, 93, 99, 106, 111, 115, 124, 138, 141, 145, 147, 175, 180};
+const int kAllVerbs[] = {5, 19, 41, 70, 71, 72, 73, 90, 92, 93, 99, 106, 111, 115, 124, 138, 141, 145, 147, 175, 180, 204};
 
 class DiagVerbs : public VerbTest {
 protected:
@@ -145,6 +145,9 @@ TEST_F(DiagVerbs, DumpFilesAtTheCommandPathOrTheCurrentFolder)
         EXPECT_EQ(Reported(), "File saved: " + c.file);
         EXPECT_NE(ReadFile(QString::fromStdString(c.file)).find("AbsPoint a"), std::string::npos);
     }
+    Run(DiagnosticVerbs(), 204, "~DumpAttributes");
+    EXPECT_EQ(Reported(), "File saved: " + dir + "/DUMPATTR.TXT");
+    EXPECT_EQ(ReadFile(CmdFile("DUMPATTR.TXT")).rfind("Dump Attributes -- ", 0), 0u);
     // Without a command path the dump goes to the current folder, never to
     // the root folder.
     interp.SetCommandPath(QString());

@@ -298,6 +298,11 @@ KXAPI int kx_TestCurveDerivs(kx_OBJ curve, int n, int order, int reversed, doubl
  * code); -2 when a file cannot be opened or written, -3 for a problem that
  * cannot be read. */
 KXAPI int kx_TestLinProgSimplex(const char *inPath, const char *outPath);
+/* (model, path): "Dump Attributes -- " and the date, the model's title,
+ * its attribute definitions as the model file writes them, then each object
+ * that has attributes, its full name followed by its tags (72 columns,
+ * indent 4); 1, or 0 when the file cannot be opened or written. */
+KXAPI int kx_DumpAttributes(kx_MODEL model, const char *path);
 /* (surface, open file): point, u and v derivatives and twist at every node
  * of its Hermite table; 1, or 0 when not an evaluable surface. */
 KXAPI int kx_PrintSurfHermiteTable(kx_OBJ surface, FILE *file);

@@ -57,7 +57,7 @@ TEST_F(TestDrivers, StraightLineDerivativeMatchesItsDifferences) {
     EXPECT_NE(all.find("\n 5  1.250 "), std::string::npos) << all;
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 9);
 
-    EXPECT_EQ(kx_TestCurveDerivs(point(model, "p"), 4, 1, 0, 0.0, 1.0, f), KX_CLASS_POINT);
+    EXPECT_EQ(kx_TestCurveDerivs(point(model, "p"), 4, 1, 0, 0.0, 1.0, nullptr), KX_CLASS_POINT);
 }
 
 TEST_F(TestDrivers, LinearProgramFromAFile) {
