@@ -63,6 +63,7 @@ struct CommandContext {
     CommandInterpreter *interp = nullptr; // command path, symmetry, messages
     QString line;                         // the line as given
     bool quiet = false;                   // no message boxes (files, automation, queue)
+    bool fromAutomation = false;          // the line came from automation (developer verbs refused)
     std::vector<std::string> words;       // blank split; words[0] is the verb
     int n = 0;                            // word count, the verb included
     int verb = 0;                         // verb number 1..220

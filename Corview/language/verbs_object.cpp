@@ -1,6 +1,470 @@
+// Object and layer verbs: set values, create, delete, show, hide, replace,
+// sort, rename, load components, switch and move layers, and make copies.
+#include "document/object_edit.h"
 #include "language/command_context.h"
+#include "language/command_interpreter.h"
+#include "language/verb_support_b_common.h"
+
+#include <kxkernel/kxkernel.h>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace verbsb;
+
+namespace {
+
+// SetInteger (13) and SetFloat (14).
+void SetValue(CommandContext &ctx, bool real)
+{
+    if (!ctx.NeedModel())
+        return;
+    if (ctx.n < 4)
+        return;
+    kx_OBJ o = kx_GetObjectFromName(ctx.model, ctx.Word(1).c_str());
+    if (!o) {
+        if (real) {
+            ctx.message = QStringLiteral("SetFloat failed; no such object.");
+            Report(ctx);
+        }
+        return;
+    }
+    const int index = std::atoi(ctx.Word(2).c_str());
+    const int count = real ? kx_NRealsAndRealSups(o) : kx_NIntegers(o);
+    if (index < 1 || index > count)
+        return;
+    if (!real) {
+        kx_SetObjectInt(o, index - 1, std::atoi(ctx.Word(3).c_str()));
+    } else {
+        double v = 0.0;
+        int rc = 0;
+        if (std::sscanf(ctx.Word(3).c_str(), "%lf", &v) == 1) {
+            rc = kx_SetObjectRealConstant(o, index - 1, std::atof(ctx.Word(3).c_str()));
+        } else if (kx_OBJ r = kx_GetObjectFromName(ctx.model, ctx.Word(3).c_str());
+                   r && kx_GetObjectClass(r) == KX_CLASS_REAL) {
+            s_RealSupItem item{};
+            item.value.obj = r;
+            item.kind = KXRS_REAL_SUPPORT;
+            rc = kx_SetObjectRealSupUsingPattern(o, index - 1, &item);
+        }
+        if (rc != 0) {
+            ctx.message = QStringLiteral("SetFloat failed; index out of range.");
+            Report(ctx);
+            return;
+        }
+    }
+    const bool update = !(ctx.n == 5 && std::atoi(ctx.Word(4).c_str()) == 0);
+    kx_InvalidateObjectAndDependencies(o);
+    if (update)
+        RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+    else
+        ctx.doc->SetModifiedFlag(true); // changed without an undo image, still a change
+    ctx.doc->SetCurrentObject(o);
+}
+
+void SetInteger(CommandContext &ctx) { SetValue(ctx, false); }
+void SetFloat(CommandContext &ctx) { SetValue(ctx, true); }
+
+// The text of the line after its first word (the verb), blanks trimmed.
+std::string AfterVerb(const CommandContext &ctx)
+{
+    const std::string line = ctx.line.toLatin1().toStdString();
+    size_t p = line.find_first_not_of(' ');
+    if (p == std::string::npos)
+        return {};
+    p = line.find(' ', p);
+    if (p == std::string::npos)
+        return {};
+    const size_t b = line.find_first_not_of(' ', p);
+    if (b == std::string::npos)
+        return {};
+    const size_t e = line.find_last_not_of(' ');
+    return line.substr(b, e - b + 1);
+}
+
+// Create (29): the creation of the Create menu for a type alone, else an
+// object from its model-file text.
+void Create(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    if (ctx.n < 2)
+        return;
+    ctx.message = QString();
+    const int type = kx_GetTypeNo(ctx.Word(1).c_str());
+    if (type == -1) {
+        ctx.message.Format("'%s'\nis not a recognized entity name.", ctx.Word(1).c_str());
+    } else if (ctx.n == 2) {
+        ctx.doc->Editor().CreateObject(type);
+        return;
+    } else if (ctx.Word(2).size() > 16) {
+        ctx.message.Format("Object name:\n'%s'\n is too long.", ctx.Word(2).c_str());
+    } else if (kx_GetObjectFromName(ctx.model, ctx.Word(2).c_str())) {
+        ctx.message.Format("Object name:\n'%s'\n is already in use.", ctx.Word(2).c_str());
+    } else {
+        // The words after the verb, whichever way the verb was written.
+        std::string text = AfterVerb(ctx);
+        if (text.empty() || text.back() != ';')
+            text += " ;";
+        Handles missing;
+        kx_OBJ o = kx_CreateObjectFromSyntax(ctx.model, text.c_str(), &missing.a);
+        // Placeholders made for names that do not exist go with a refused
+        // object.
+        auto dropPlaceholders = [&] {
+            for (int i = 0; i < missing.Size(); ++i) {
+                kx_OBJ p = missing.At(i);
+                if (p && p != o && kx_NDependents(p) == 0)
+                    kx_ObjectDestroy(p);
+            }
+        };
+        if (!o) {
+            ctx.message.Format("'%s'\nis not a recognized entity name.", ctx.Word(1).c_str());
+        } else if (kx_GetObjectError(o) != 0) {
+            ctx.message.Format("Object had error %d.", kx_GetErrorNumber(kx_GetObjectError(o)));
+            // The object stays in the model, which has changed.
+            ctx.doc->SetModifiedFlag(true);
+        } else if (missing.Size() > 0) {
+            const int count = missing.Size();
+            kx_ObjectDestroy(o);
+            o = nullptr;
+            dropPlaceholders();
+            ctx.message.Format("Object referenced %d nonexistent support%s.\nCommand aborted", count,
+                               count > 1 ? "s" : "");
+        } else {
+            RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+            ctx.doc->SetCurrentObject(o);
+        }
+    }
+    if (!ctx.message.Text().isEmpty())
+        Report(ctx);
+}
+
+// Delete (30).
+void Delete(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    BusyScope busy(ctx.doc->Host());
+    std::vector<kx_OBJ> objects;
+    std::vector<int> codes;
+    double seconds = 0.0;
+    if (ctx.doc->Editor().CheckSelectionForDelete(objects, codes) == 0) {
+        QElapsedTimer timer;
+        timer.start();
+        ctx.doc->Editor().DeleteObjects(objects);
+        seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
+        RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+    }
+    AddF(ctx, "\n%d objects, %8.3f sec.", ctx.selectionAtEntry, seconds);
+    Report(ctx);
+}
+
+// Show (31) and Hide (32): the document's commands of the Edit menu.
+void ShowHide(CommandContext &ctx, bool show)
+{
+    if (!ctx.NeedModel())
+        return;
+    int id = 0;
+    if (ctx.n < 2)
+        id = show ? 32933 : 32932; // Edit/Show|Hide/Selection Set
+    else if (EqualNoCase(ctx.Word(1), "ALL"))
+        id = show ? 33017 : 33022; // Edit/Show|Hide/All
+    else
+        return;
+    ctx.doc->Editor().RunShowHide(id);
+}
+
+void Show(CommandContext &ctx) { ShowHide(ctx, true); }
+void Hide(CommandContext &ctx) { ShowHide(ctx, false); }
+
+// LayerOn (33) and LayerOff (34).
+void SetLayers(CommandContext &ctx, int state)
+{
+    if (!ctx.NeedModel())
+        return;
+    if (ctx.n < 2)
+        return;
+    BusyScope busy(ctx.doc->Host());
+    bool all = false;
+    std::string joined;
+    for (int i = 1; i < ctx.n; ++i) {
+        all = all || EqualNoCase(ctx.Word(i), "ALL");
+        joined += ctx.Word(i) + ' ';
+    }
+    if (all) {
+        kx_SetAllLayers(ctx.model, state);
+    } else {
+        Ints list;
+        kx_ParseIntList(joined.c_str(), 255, 0, &list.a);
+        for (int i = 0; i < list.Size(); ++i)
+            if (list.At(i) != ctx.doc->CurrentLayer())
+                kx_SetLayerState(ctx.model, list.At(i), state);
+    }
+    RefreshAndUndo(ctx, HINT_LAYERS);
+}
+
+void LayerOn(CommandContext &ctx) { SetLayers(ctx, 1); }
+void LayerOff(CommandContext &ctx) { SetLayers(ctx, 0); }
+
+QString NameOf(kx_OBJ o)
+{
+    const char *n = kx_GetObjectName(o);
+    return QString::fromLatin1(n ? n : "");
+}
+
+// Replace (60).
+void Replace(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    const std::vector<kx_OBJ> sel = Selected(ctx, false, true);
+    if (ctx.selectionAtEntry != 2 || sel.size() != 2) {
+        ctx.message = QStringLiteral(" 2 selected objects required to:\nReplace old with new");
+        return Report(ctx);
+    }
+    kx_OBJ oldObj = sel[0], newObj = sel[1];
+    const bool del = Int(ctx, 1, 0) == 1;
+    int canDelete = 0;
+    const int rc = kx_ReplaceObject2(oldObj, newObj, &canDelete);
+    if (rc == 0 && canDelete) {
+        if (!ctx.quiet)
+            ctx.doc->Host().Tell(QStringLiteral("'%1' has no dependents.").arg(NameOf(oldObj)));
+        if (del) {
+            ctx.doc->Editor().DeleteObject(oldObj);
+            ctx.doc->SaveUndoImage();
+            ctx.doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+        }
+    } else if (rc == 0) {
+        if (!ctx.quiet)
+            ctx.doc->Host().Tell(QStringLiteral("'%1' does not qualify as a replacement for '%2'")
+                                     .arg(NameOf(newObj), NameOf(oldObj)));
+    } else {
+        const QString oldName = NameOf(oldObj);
+        if (del && canDelete)
+            ctx.doc->Editor().DeleteObject(oldObj);
+        ctx.doc->SaveUndoImage();
+        ctx.doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+        if (del && !canDelete) {
+            ctx.message = QStringLiteral("Cannot delete %1,\nit still has dependents.").arg(oldName);
+            Report(ctx);
+        }
+    }
+}
+
+// TopoSort (74).
+void TopoSort(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    kx_TopoSortModel(ctx.model);
+    RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+}
+
+// CurrentLayer (88).
+void CurrentLayer(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    if (ctx.n != 2)
+        return;
+    const int layer = std::atoi(ctx.Word(1).c_str());
+    if (!ctx.doc->SetCurrentLayer(layer) && !ctx.quiet) {
+        ctx.message.Format("%d is out of range for layer number (0-255)", layer);
+        Report(ctx);
+    }
+}
+
+// RenameObjects (94).
+void RenameObjects(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    if (ctx.selectionAtEntry < 1)
+        return;
+    const std::string root = (!Has(ctx, 1) || ctx.Word(1) == "*") ? std::string() : ctx.Word(1);
+    const int base = Int(ctx, 2, 1);
+    int status = 4;
+    if (base >= 0) {
+        Handles list(Selected(ctx, false, true));
+        Handles clashes;
+        status = kx_RenameObjects(&list.a, root.c_str(), base, &clashes.a);
+    }
+    if (!ctx.quiet) {
+        static const char *const kTexts[] = {nullptr, "Illegal characters in root.",
+                                             "Name conflicts prevented renaming.",
+                                             "One or more system objects are selected.",
+                                             "'base' must be 0 or positive."};
+        if (status == 0) {
+            ctx.message.Format("%d selected objects were renamed.", ctx.selectionAtEntry);
+        } else {
+            ctx.message = QString::fromLatin1(status >= 1 && status <= 4 ? kTexts[status] : "");
+            ctx.message += QStringLiteral("\nNo objects were renamed.");
+        }
+        const bool quiet = ctx.quiet;
+        ctx.quiet = false;
+        Report(ctx);
+        ctx.quiet = quiet;
+    }
+    if (status == 0)
+        RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+}
+
+// A whole number of a scale word: the full word must be a number (a word
+// like "2x" or "abc" is refused, not read as 2 or 0).
+bool StrictReal(const std::string &w, double &out)
+{
+    if (w.empty())
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const double v = std::strtod(w.c_str(), &end);
+    if (end == w.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+// LoadComponent (126).
+void LoadComponent(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    if (ctx.n < 2)
+        return;
+    const std::vector<std::string> w = SecondSplit(ctx);
+    if (w.size() < 2)
+        return;
+    BusyScope busy(ctx.doc->Host());
+    const QString path = CommandPath(ctx, ModelSibling(ctx, QStringLiteral(".VC2")), w[1], QStringLiteral(".VC2"));
+    const std::string prefix = (w.size() < 3 || w[2] == "*") ? std::string() : w[2];
+    double scales[3] = {1.0, 1.0, 1.0};
+    for (int i = 0; i < 3; ++i) {
+        const size_t k = static_cast<size_t>(3 + i);
+        if (k >= w.size())
+            break;
+        // Each scale is a real read whole.
+        if (!StrictReal(w[k], scales[i])) {
+            if (ctx.interp)
+                ctx.interp->CheckParameter(false, static_cast<int>(k) + 1, ctx);
+            return;
+        }
+    }
+    Handles chosen(Selected(ctx, false, true));
+    kx_OBJ list = nullptr;
+    const int code = kx_LoadComponent(ctx.model, PathBytes(path).constData(), &chosen.a, prefix.c_str(), scales, &list);
+    if (code == KX_COMP_OK) {
+        RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+        return;
+    }
+    static const char *const kTexts[] = {nullptr,
+                                         "Wrong number of supports selected.",
+                                         "One or more selected supports fail service.",
+                                         "Name conflict.",
+                                         "Component file contains undefined objects.",
+                                         "Component file contains digraph cycles.",
+                                         "Specified prefix is too long.",
+                                         nullptr,
+                                         "File does not contain component data.",
+                                         "Illegal character(s) in prefix."};
+    if (code == KX_COMP_CANNOT_OPEN)
+        ctx.message = QStringLiteral("Can't open file: ") + path;
+    else if (code >= 1 && code <= 9)
+        ctx.message = QString::fromLatin1(kTexts[code]);
+    else
+        ctx.message.Format("LoadComponent error %d", code);
+    // Undefined objects or cycles leave objects made in error: a change.
+    if (code == KX_COMP_UNDEFINED_NAMES || code == KX_COMP_CYCLE)
+        RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+    Report(ctx);
+}
+
+// MoveLayer (131).
+void MoveLayer(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    if (ctx.n < 3)
+        return;
+    const int source = Int(ctx, 1, 0), dest = Int(ctx, 2, 0);
+    if (source > 255 || source < 0) {
+        ctx.message = QStringLiteral("Source layer out of range.");
+        return Report(ctx);
+    }
+    if (dest > 255 || dest < 0) {
+        ctx.message = QStringLiteral("Destination layer out of range.");
+        return Report(ctx);
+    }
+    int flags[2] = {1, 1};
+    for (int k = 0; k < 2; ++k) {
+        if (!Has(ctx, 3 + k))
+            continue;
+        const std::string &w = ctx.Word(3 + k);
+        const bool ok = w == "0" || w == "1";
+        if (ctx.interp && !ctx.interp->CheckParameter(ok, 4 + k, ctx))
+            return;
+        if (!ok)
+            return;
+        flags[k] = w == "1";
+    }
+    BusyScope busy(ctx.doc->Host());
+    int moved = 0;
+    kx_MoveLayer(ctx.model, static_cast<unsigned>(source), static_cast<unsigned>(dest), flags[0], flags[1], &moved);
+    RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+    ctx.message.Format("%d object%s moved\n from layer %d to layer %d", moved, moved == 1 ? " was" : "s were", source,
+                       dest);
+    Report(ctx);
+}
+
+// CreateCopies (144).
+void CreateCopies(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    char nameBase[kx_OBJNAME_SIZE + 8] = {0};
+    kx_MakeUniqueNameSet(ctx.model, "", 2, ctx.selectionAtEntry, nullptr, nameBase);
+    const int colorvis = Int(ctx, 1, 0) != 0;
+    const int supNo = Int(ctx, 2, 0);
+    Handles objects(Selected(ctx, true, false));
+    Handles created;
+    int made = 0;
+    const int rc = kx_CreateCopies(&objects.a, supNo, nameBase, 2, colorvis, &made, &created.a);
+    if (rc == KX_COPIES_DONE) {
+        ctx.doc->ClearSelection();
+        for (int i = 0; i < created.Size(); ++i)
+            ctx.doc->AppendToSelection(created.At(i));
+        RefreshAndUndo(ctx, HINT_MODEL_CHANGED);
+        AddF(ctx, "\n%d objects created", created.Size());
+    } else {
+        static const char *const kTexts[] = {nullptr,
+                                             "Fewer than 2 objects were selected.",
+                                             "Pattern object is in error.",
+                                             "No supports qualify for substitution.",
+                                             "Create would result in names that are too long.",
+                                             "Create would result in name conflict(s).",
+                                             "sup_no too large; there aren't that many supports."};
+        AddF(ctx, "\nError %d:\n", rc);
+        if (rc >= 1 && rc <= 6)
+            Add(ctx, QString::fromLatin1(kTexts[rc]));
+        Add(ctx, QStringLiteral("\n\nNo objects were created."));
+    }
+    Report(ctx);
+}
+
+const VerbHandlerRow kRows[] = {
+    {13, SetInteger}, {14, SetFloat},       {29, Create},          {30, Delete},         {31, Show},
+    {32, Hide},       {33, LayerOn},        {34, LayerOff},        {60, Replace},        {74, TopoSort},
+    {88, CurrentLayer}, {94, RenameObjects}, {126, LoadComponent}, {131, MoveLayer},     {144, CreateCopies},
+};
+
+} // namespace
 
 std::span<const VerbHandlerRow> ObjectLayerVerbs()
 {
-    return {};
+    return kRows;
 }

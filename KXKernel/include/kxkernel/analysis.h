@@ -278,6 +278,31 @@ KXAPI int kx_DumpObjects(kx_MODEL model, const char *path);
  * object's class for any other object, -1 when the file cannot be opened
  * or written. */
 KXAPI int kx_PrintBreaklines(kx_OBJ surface, const char *path);
+/* (graph, curve or snake, path): the breaks with their parameters, degrees,
+ * values and one-sided derivatives (a snake's parameter-space breaks too);
+ * 0 written, the object's class for any other object, -1 when the file
+ * cannot be opened or written. */
+KXAPI int kx_PrintBreakpoints(kx_OBJ obj, const char *path);
+/* (curve, divisions (0: the curve's own), derivative order 1 or 2, reversed
+ * flag, t0, t1 (order 2: always 0 to 1), open file): the analytic
+ * derivative beside central differences at n + 1 parameters, one step past
+ * each end over the whole curve, "*" where they differ by more than
+ * 2 size / n^2; 0 written, the object's class for any other object (nothing
+ * written), -1 when the curve fails or the file cannot be written. */
+KXAPI int kx_TestCurveDerivs(kx_OBJ curve, int n, int order, int reversed, double t0, double t1, FILE *file);
+/* (input path, output path): reads a linear program (a description up to
+ * the first empty line, then n m m1 m2 m3, then m + 1 rows of n + 1
+ * numbers), copies the input to the output and solves it with
+ * kx_LinProgSimplex, tracing every exchange and writing the final case,
+ * basis, tableau, solution and optimum. The solver's case (or its error
+ * code); -2 when a file cannot be opened or written, -3 for a problem that
+ * cannot be read. */
+KXAPI int kx_TestLinProgSimplex(const char *inPath, const char *outPath);
+/* (model, path): "Dump Attributes -- " and the date, the model's title,
+ * its attribute definitions as the model file writes them, then each object
+ * that has attributes, its full name followed by its tags (72 columns,
+ * indent 4); 1, or 0 when the file cannot be opened or written. */
+KXAPI int kx_DumpAttributes(kx_MODEL model, const char *path);
 /* (surface, open file): point, u and v derivatives and twist at every node
  * of its Hermite table; 1, or 0 when not an evaluable surface. */
 KXAPI int kx_PrintSurfHermiteTable(kx_OBJ surface, FILE *file);

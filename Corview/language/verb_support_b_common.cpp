@@ -1,0 +1,189 @@
+#include "language/verb_support_b_common.h"
+
+#include "language/command_interpreter.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace verbsb {
+
+Handles::Handles(const std::vector<kx_OBJ> &list)
+{
+    for (kx_OBJ o : list)
+        kx_AppendToSDAH(&a, o);
+}
+
+std::vector<kx_OBJ> Handles::ToVector() const
+{
+    std::vector<kx_OBJ> v;
+    v.reserve(static_cast<size_t>(a.count));
+    for (int i = 0; i < a.count; ++i)
+        v.push_back(kx_GetAtSDAH(&a, i));
+    return v;
+}
+
+bool CFile::Open(const QString &path, const char *mode)
+{
+    Close();
+    const QByteArray p = PathBytes(path);
+    const bool writing = std::strchr(mode, 'w') || std::strchr(mode, 'a');
+    // Only regular files are read or replaced: a name that is a folder, a
+    // device or a pipe is refused without blocking on it.
+    struct stat st {};
+    if (::stat(p.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    if (!writing && ::stat(p.constData(), &st) != 0)
+        return false;
+    m_f = std::fopen(p.constData(), mode);
+    return m_f != nullptr;
+}
+
+bool CFile::Close()
+{
+    if (!m_f)
+        return false;
+    const bool ok = std::ferror(m_f) == 0;
+    const bool closed = std::fclose(m_f) == 0;
+    m_f = nullptr;
+    return ok && closed;
+}
+
+void Add(CommandContext &ctx, const QString &text)
+{
+    ctx.message += text;
+}
+
+void AddF(CommandContext &ctx, const char *format, ...)
+{
+    char buf[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    ctx.message += QString::fromLatin1(buf);
+}
+
+void Report(CommandContext &ctx)
+{
+    if (ctx.interp)
+        ctx.interp->ReportMessage(ctx);
+}
+
+void ReportText(CommandContext &ctx, const QString &text)
+{
+    ctx.message = text;
+    Report(ctx);
+}
+
+int Int(const CommandContext &ctx, int i, int dflt)
+{
+    return Has(ctx, i) ? std::atoi(ctx.Word(i).c_str()) : dflt;
+}
+
+double Real(const CommandContext &ctx, int i, double dflt)
+{
+    return Has(ctx, i) ? std::atof(ctx.Word(i).c_str()) : dflt;
+}
+
+bool Has(const CommandContext &ctx, int i)
+{
+    return i >= 0 && i < ctx.n && i < static_cast<int>(ctx.words.size());
+}
+
+bool EqualNoCase(const std::string &a, const char *b)
+{
+    return ::strcasecmp(a.c_str(), b) == 0;
+}
+
+std::vector<std::string> SecondSplit(const CommandContext &ctx)
+{
+    Strings fields;
+    int count = 0;
+    const QByteArray line = ctx.line.toLatin1();
+    kx_DQParse(line.constData(), ' ', &count, &fields.a);
+    std::vector<std::string> out;
+    for (int i = 0; i < fields.Size(); ++i)
+        out.push_back(fields.At(i));
+    return out;
+}
+
+QString TypeName(kx_OBJ object)
+{
+    return CVzfDoc::ObjectTypeAndName(object);
+}
+
+QByteArray TypeNameBytes(kx_OBJ object)
+{
+    return TypeName(object).toLatin1();
+}
+
+std::vector<kx_OBJ> Selected(CommandContext &ctx, bool skipErrors, bool keepDuplicates)
+{
+    HandleList list;
+    if (ctx.doc)
+        ctx.doc->GetSelectionArray(list, skipErrors ? 1 : 0, keepDuplicates ? 1 : 0);
+    return list;
+}
+
+void RefreshAndUndo(CommandContext &ctx, int hint)
+{
+    ctx.doc->RefreshAllViews(nullptr, hint, nullptr);
+    ctx.doc->SaveUndoImage();
+}
+
+QString FixedFile(const CommandContext &ctx, const QString &name)
+{
+    if (ctx.interp)
+        return ctx.interp->CommandFilePath(name);
+    return QDir::current().filePath(name);
+}
+
+namespace {
+QString AddExtension(QString path, const QString &ext)
+{
+    const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!ext.isEmpty() && !last.contains(QLatin1Char('.')))
+        path += ext;
+    return path;
+}
+} // namespace
+
+QString NamedFile(const CommandContext &ctx, const std::string &word, const QString &ext)
+{
+    QString name = QString::fromLocal8Bit(word.c_str());
+    // Names written on Windows may carry backslashes as separators.
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString cmdPath = ctx.interp ? ctx.interp->CommandPath() : QString();
+    const QString path = cmdPath.isEmpty() ? name : QDir(cmdPath).filePath(name);
+    return AddExtension(path, ext);
+}
+
+QString ModelSibling(const CommandContext &ctx, const QString &ext)
+{
+    return ctx.doc ? ctx.doc->MakeModelSiblingPath(ext) : QDir::current().filePath(QStringLiteral("model") + ext);
+}
+
+QString CommandPath(const CommandContext &ctx, const QString &base, const std::string &word, const QString &ext)
+{
+    QString name = QString::fromLocal8Bit(word.c_str());
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (ctx.interp)
+        return ctx.interp->MakeCommandPath(base, name, ext);
+    CommandInterpreter none;
+    return none.MakeCommandPath(base, name, ext);
+}
+
+QByteArray PathBytes(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+} // namespace verbsb
