@@ -5,6 +5,7 @@
 // coordinates; drawing them again in the background colour erases them.
 #include "app/program_settings.h"
 #include "document/vzf_doc.h"
+#include "views/curve_samples.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
 
@@ -89,8 +90,7 @@ void CWireView::DrawSelectedOrientationMarks(kx_OBJ o, int colour) {
     case KX_CLASS_CURVE: {
         kx::ScopedArray t, out;
         FillList(&t, {0, 0.6, 0.61});
-        kx_Redim(&out, 3, 0, 2, 0, 0, 1, 3);
-        if (!kx_Curve(o, &t, 0, 0, &out)) return;
+        if (!kxview::CurveSamples(o, &t, 0, &out)) return;
         double p[3][3], w[3][3];
         bool ok[3];
         for (int i = 0; i < 3; ++i) {

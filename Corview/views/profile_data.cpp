@@ -3,6 +3,7 @@
 // values of a graph or relabel, the tangency angle between a snake's
 // surface and another surface, and the clearance between a curve and
 // another object.
+#include "views/curve_samples.h"
 #include "views/wire_view.h"
 
 #include <kxkernel/array.h>
@@ -121,7 +122,7 @@ int CWireView::ComputeProfile(kx_OBJ objects[2], int kind, int n, s_Array *table
     if (kx_IsCurveNURBExact(o, 0.001 * kx_GetObjectSize(o), &form))
         ok = kx_NURBCurveEval(&form, &params, 1, &pts, nullptr) == 0;
     kx_DeallocateNURBCurve(&form);
-    if (!ok && !kx_Curve(o, &params, 0, 1, &pts)) return 0;
+    if (!ok && !kxview::CurveSamples(o, &params, 1, &pts)) return 0;
     for (int j = -1; j <= n + 1; ++j) {
         const double p[3] = {kx::A3(&pts, j, 0, 1), kx::A3(&pts, j, 0, 2), kx::A3(&pts, j, 0, 3)};
         double w[3];

@@ -6,6 +6,7 @@
 #include "app/program_settings.h"
 #include "dialogs/name_tags_dlg.h"
 #include "document/vzf_doc.h"
+#include "views/curve_samples.h"
 #include "views/profile_bar.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
@@ -118,8 +119,7 @@ void CWireView::DrawNameTags() {
                 kx::ScopedArray t, out;
                 kx_Redim(&t, 1, 0, 32);
                 kx_FillParamList(0, 0.0, 1.0, &t);
-                kx_Redim(&out, 3, 0, 32, 0, 0, 1, 3);
-                if (!kx_Curve(o, &t, 0, 0, &out)) break;
+                if (!kxview::CurveSamples(o, &t, 0, &out)) break;
                 for (int i = 0; i <= 32; ++i) {
                     const double p[3] = {kx::A3(&out, i, 0, 1), kx::A3(&out, i, 0, 2), kx::A3(&out, i, 0, 3)};
                     pts.push_back(project(p));

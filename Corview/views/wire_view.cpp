@@ -491,7 +491,12 @@ void CWireView::OnSelectionChanged() {
         if (kx_IsSystemObject(o)) continue;
         if (!singleBefore && selected.count(o)) continue;
         draw(o, 1, 1);
-        if (HasOrientationMarks(o) && (mode == 2 || singleBefore)) DrawSelectedOrientationMarks(o, 16);
+        if (HasOrientationMarks(o) && (mode == 2 || singleBefore)) {
+            // Erased with the pen the marks were drawn with (highlighted).
+            m_highlightMode = 1;
+            DrawSelectedOrientationMarks(o, 16);
+            m_highlightMode = 0;
+        }
         m_highlighted.erase(o);
         draw(o, 2, 0);
     }
