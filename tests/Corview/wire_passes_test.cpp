@@ -18,6 +18,7 @@
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
+#include <kxkernel/surfaces.h>
 #include <kxkernel/value_rules.h>
 
 #include <GL/gl.h>
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
@@ -459,4 +461,47 @@ TEST_F(WirePassesTest, LensOfZeroOrLessIsRefused) {
     f.lens = 85;
     EXPECT_TRUE(view->ApplySetView(f));
     EXPECT_DOUBLE_EQ(view->Cam().lens, 85.0);
+}
+
+TEST_F(WirePassesTest, ExampleHullShowsMarksOfTheSelectionAndTagsOfItsCurvesAndSurfaces) {
+    const QByteArray hull = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    ASSERT_FALSE(hull.isEmpty());
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n", hull);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(messages.empty());
+    kx_OBJ surface = Obj("hull"), keel = Obj("keel");
+    ASSERT_TRUE(surface && keel);
+    doc->AppendToSelection(surface);
+    doc->AppendToSelection(keel);
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, keel);
+    view->SetNameTags(2 | 4);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage img = view->grabFramebuffer();
+    img.save(QStringLiteral("/tmp/h37a_hull_marks_tags.png"));
+    // The surface's "u" at its point (0.5, 0) and its start circle at (0, 0),
+    // in the surface's colour (3).
+    double p[3];
+    const double uv[2] = {0.5, 0.0};
+    ASSERT_TRUE(kx_SurfacePt(surface, uv, p));
+    const QPoint u = Projected(view, img, p);
+    EXPECT_GT(CountInk(img, QRect(u.x(), u.y(), 10, 16), Palette(3)), 2);
+    // The keel's start circle in its colour (12).
+    ASSERT_TRUE(kx_CurvePt(keel, 0.0, p));
+    const QPoint k0 = Projected(view, img, p);
+    EXPECT_GT(CountColour(img, QRect(k0.x() - 8, k0.y() - 8, 17, 17), Palette(12)), 10);
+
+    // The profile bar under a station curve, in the whole frame.
+    view->ShowProfile(Obj("st2"), nullptr, 0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_TRUE(view->Frame()->BarShown());
+    // The view's picture with the bar under it, as the frame shows them.
+    const QImage top = view->grabFramebuffer();
+    const QImage bottom = view->Frame()->Bar()->grab().toImage();
+    QImage both(top.width(), top.height() + bottom.height(), QImage::Format_RGB32);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, top);
+    painter.drawImage(0, top.height(), bottom);
+    painter.end();
+    both.save(QStringLiteral("/tmp/h37a_hull_profile_bar.png"));
 }
