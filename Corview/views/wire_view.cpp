@@ -474,7 +474,6 @@ void CWireView::OnSelectionChanged() {
     }
     ComputeMatrices();
     glDisable(GL_DEPTH_TEST);
-    const int mode = s ? s->orientationMarks : 2;
     const HandleList now = doc->GetCurrentSelectionSet() ? *doc->GetCurrentSelectionSet() : HandleList();
     const std::unordered_set<kx_OBJ> selected(now.begin(), now.end());
     auto draw = [&](kx_OBJ o, int highlightMode, int erase) {
@@ -484,38 +483,31 @@ void CWireView::OnSelectionChanged() {
         m_highlightMode = 0;
         m_erase = 0;
     };
-    // Objects that left the selection: highlight and marks overdrawn in the
-    // background colour, then drawn plain.
-    const bool singleBefore = mode == 1 && m_highlightList.size() == 1;
+    // Objects that left the selection: the highlight overdrawn in the
+    // background colour, then the object drawn plain.
     for (kx_OBJ o : m_highlightList) {
-        if (kx_IsSystemObject(o)) continue;
-        if (!singleBefore && selected.count(o)) continue;
+        if (kx_IsSystemObject(o) || selected.count(o)) continue;
         draw(o, 1, 1);
-        if (HasOrientationMarks(o) && (mode == 2 || singleBefore)) {
-            // Erased with the pen the marks were drawn with (highlighted).
-            m_highlightMode = 1;
-            DrawSelectedOrientationMarks(o, 16);
-            m_highlightMode = 0;
-        }
-        m_highlighted.erase(o);
         draw(o, 2, 0);
     }
-    // The new selection: plain in the background colour, then highlighted
-    // with its marks.
-    const bool singleNow = mode == 1 && now.size() == 1;
+    // The new selection: plain in the background colour, then highlighted.
     for (kx_OBJ o : now) {
         if (kx_IsSystemObject(o)) continue;
         draw(o, 2, 1);
         draw(o, 1, 0);
-        if (HasOrientationMarks(o) && (mode == 2 || singleNow) && MarksShown(o))
-            DrawSelectedOrientationMarks(o, kx_GetObjectColor(o) & 15);
     }
     glEnable(GL_DEPTH_TEST);
     m_highlightList = now;
     CollectHighlighted();
-    glFlush();
+    // The overlays are painted over the stored picture from their list, so
+    // marks leave by leaving the list (an overdraw in the background colour
+    // would only grow it): the list is made again for the new selection,
+    // with the grid's labels (its lines lie behind everything drawn).
+    ClearPostDraws();
     m_tags.clear();
+    DrawGrid();
     PostScene();
+    glFlush();
     DoneCurrent();
     BlitBuffer();
     if (s && s->hourglassOnRedrawSS) QApplication::restoreOverrideCursor();
