@@ -505,3 +505,38 @@ TEST_F(WirePassesTest, ExampleHullShowsMarksOfTheSelectionAndTagsOfItsCurvesAndS
     painter.end();
     both.save(QStringLiteral("/tmp/h37a_hull_profile_bar.png"));
 }
+
+TEST_F(WirePassesTest, BrokenPreconditionsAreReportedAndDrawNothing) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    const QImage before = view->grabFramebuffer();
+    // Marks of a point (which has none): reported, and nothing is added.
+    ASSERT_TRUE(view->MakeCurrent());
+    view->DrawSelectedOrientationMarks(Obj("a"), 12);
+    view->DoneCurrent();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Assertion failed"));
+    EXPECT_EQ(view->grabFramebuffer(), before);
+
+    // A 2-D mask: its pen-14 lines over the picture; a mask that is not
+    // 2-D is reported and not drawn.
+    view->m_2DMask.x = {0, 10, 10, 0};
+    view->m_2DMask.y = {0, 0, 5, 5};
+    view->m_2DMask.pen = {0, 14, 14, 14};
+    view->m_maskShown = 1;
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    QImage img = view->grabFramebuffer();
+    img.save(QStringLiteral("/tmp/h37a_mask.png"));
+    // Scaled to the picture's width (2 : 1 is wider than the picture) and
+    // centred: its long edges run across the picture, a width apart / 2.
+    const int w = img.width(), h = img.height();
+    for (int y : {h / 2 - w / 4, h / 2 + w / 4})
+        EXPECT_GT(CountColour(img, QRect(0, y - 3, w, 7), Palette(14)), w * 9 / 10) << y;
+    view->m_2DMask.nDim = 3;
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    img = view->grabFramebuffer();
+    EXPECT_EQ(CountColour(img, img.rect(), Palette(14)), 0);
+    EXPECT_EQ(messages.size(), 2u);
+}
