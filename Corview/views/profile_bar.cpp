@@ -1,6 +1,7 @@
 #include "views/profile_bar.h"
 
 #include "app/program_settings.h"
+#include "document/edit_transaction.h"
 #include "document/vzf_doc.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -61,6 +63,7 @@ bool SuitsKind(kx_OBJ a, kx_OBJ b, int kind) {
 
 CCurvProfile::CCurvProfile(QWidget *parent) : QWidget(parent) {
     setAutoFillBackground(true);
+    setFocusPolicy(Qt::ClickFocus);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(pal);
@@ -165,6 +168,8 @@ void CCurvProfile::paintEvent(QPaintEvent *) {
                 const int order = std::min(int(degree) + 1, m);
                 if (m >= 1 && order >= 1) {
                     kx::ScopedArray knots, g;
+                    kx_Redim(&knots, 1, 1, order + m);
+                    kx_Redim(&g, 1, 1, m);
                     kx_KNOTS(order, m, &knots);
                     kx_Greville(order, m, &knots, &g);
                     const int glo = kx_LBound(&g, 1);
@@ -242,6 +247,29 @@ void CCurvProfile::mousePressEvent(QMouseEvent *e) {
     }
 }
 
+void CCurvProfile::keyPressEvent(QKeyEvent *e) {
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    if (!(mods & Qt::ControlModifier)) return QWidget::keyPressEvent(e);
+    const bool shift = mods & Qt::ShiftModifier;
+    switch (e->key()) {
+    case Qt::Key_Down:
+        return EditProfileValue(shift ? 33122 : 33120);
+    case Qt::Key_Up:
+        return EditProfileValue(shift ? 33123 : 33121);
+    case Qt::Key_Left:
+        return EditProfileValue(33124);
+    case Qt::Key_Right:
+        return EditProfileValue(33126);
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void CCurvProfile::keyReleaseEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Control) EndProfileEdit();
+    QWidget::keyReleaseEvent(e);
+}
+
 void CCurvProfile::EditProfileValue(int command) {
     if (m_kind != 2 && m_kind != 3) return;
     CVzfDoc *doc = DocOf(this);
@@ -294,6 +322,7 @@ void CCurvProfile::ChangeValue(double delta) {
     if (kx_GetObjectReal(o, m_currentControl - 1, &v) != 0) return beep();
     if (relabel && (v + delta < 0 || v + delta > 1)) return beep();
     kx_SetObjectReal(o, m_currentControl - 1, v + delta);
+    m_changed = 1;
     doc->ShowStatusMessage(QString::asprintf("%s value %d = %3.4f", TypeAndName(o).toLatin1().constData(),
                                              m_currentControl, v + delta));
     kx_InvalidateObjectAndDependencies(o);
@@ -310,12 +339,17 @@ void CCurvProfile::EndProfileEdit() {
         kx_InvalidateObjectAndDependencies(m_objects[0]);
         doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, m_objects[0]);
     }
-    const bool edited = m_editing != 0;
+    // Only a value that moved makes a change (moving between controls
+    // alone leaves no undo step).
+    const bool edited = m_editing != 0 && m_changed != 0;
     m_editing = 0;
+    m_changed = 0;
     update();
     if (edited) {
-        doc->SaveUndoImage();
-        doc->WriteHistory(text);
+        // One change: one undo image and one history line.
+        EditTransaction edit(*doc, text, HINT_MODEL_CHANGED);
+        edit.Touch(m_objects[0]);
+        edit.Commit();
     }
 }
 

@@ -33,6 +33,7 @@ public:
     QByteArray m_names[2];
     int m_failed = 0;
     int m_editing = 0;
+    int m_changed = 0;
     int m_n = 200;
     kx::ScopedArray m_table, m_breakParams, m_breakCodes;
     double m_minimum = 0, m_maximum = 0;
@@ -60,6 +61,10 @@ signals:
 protected:
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    // After a click the bar has the nudge keys: Ctrl+arrows edit the
+    // current control value, releasing Ctrl ends the edit as one change.
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
 
 private:
     friend class CWireframeFrame;

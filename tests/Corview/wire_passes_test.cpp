@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
@@ -539,4 +540,52 @@ TEST_F(WirePassesTest, BrokenPreconditionsAreReportedAndDrawNothing) {
     img = view->grabFramebuffer();
     EXPECT_EQ(CountColour(img, img.rect(), Palette(14)), 0);
     EXPECT_EQ(messages.size(), 2u);
+}
+
+TEST_F(WirePassesTest, GraphProfileEditsAControlValueAsOneChange) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    kx_OBJ g = Obj("g");
+    ASSERT_NE(g, nullptr);
+    view->ShowProfile(g, nullptr, 2);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->PorcButton()->isVisible());
+    bar->grab(); // draws the controls
+    ASSERT_EQ(bar->m_controlPositions.size(), 6u);
+    // Click on the middle control, raise it twice by 0.1 and once by 0.01.
+    const QPoint c(bar->m_controlPositions[2], bar->m_controlPositions[3]);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, c);
+    EXPECT_EQ(bar->m_currentControl, 2);
+    // Keys as sent while Ctrl is held down.
+    auto key = [&](QEvent::Type type, int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(type, k, mods);
+        QApplication::sendEvent(bar, &e);
+    };
+    const QByteArray historyBefore = ReadAll(Path(QStringLiteral("m.HST")));
+    key(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier);
+    key(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier);
+    key(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    double v = 0;
+    ASSERT_EQ(kx_GetObjectReal(g, 1, &v), 0);
+    EXPECT_NEAR(v, 0.71, 1e-12);
+    // Ctrl released: one change with its history line.
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_EQ(bar->m_currentControl, 0);
+    const QByteArray history = ReadAll(Path(QStringLiteral("m.HST")));
+    EXPECT_EQ(history.count("Tools/Graph Profile editing BGraph g"),
+              historyBefore.count("Tools/Graph Profile editing BGraph g") + 1);
+    // Ctrl+Left from no control goes to the last one.
+    key(QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(bar->m_currentControl, 3);
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    // Undo takes the edit back whole; the bar finds its graph again.
+    ASSERT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    ASSERT_EQ(kx_GetObjectReal(Obj("g"), 1, &v), 0);
+    EXPECT_NEAR(v, 0.5, 1e-12);
+    EXPECT_EQ(bar->m_objects[0], Obj("g"));
 }
