@@ -12,11 +12,14 @@
 
 #include "support/fixture.h"
 
+#include <kxkernel/access.h>
 #include <kxkernel/array.h>
 #include <kxkernel/curves.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
+#include <kxkernel/entity_types.h>
 #include <kxkernel/object.h>
+#include <kxkernel/sda.h>
 #include <kxkernel/points.h>
 #include <kxkernel/surfaces.h>
 #include <kxkernel/value_rules.h>
@@ -588,4 +591,42 @@ TEST_F(WirePassesTest, GraphProfileEditsAControlValueAsOneChange) {
     ASSERT_EQ(kx_GetObjectReal(Obj("g"), 1, &v), 0);
     EXPECT_NEAR(v, 0.5, 1e-12);
     EXPECT_EQ(bar->m_objects[0], Obj("g"));
+}
+
+TEST_F(WirePassesTest, SolidLinesByTheirBits) {
+    Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    // A block solid from a to c, three divisions of one each way: table
+    // indexes 0..3 in every direction.
+    SDAI ints{0, nullptr};
+    for (int32_t v : {3, 1, 3, 1, 3, 1, 0})
+        kx_AppendToSDAI(&ints, v);
+    SDARS sups{0, 0, 0, nullptr};
+    for (kx_OBJ s : {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, Obj("a"), Obj("d")})
+        kx_AppendSuppToSDARS(&sups, s);
+    SDAS strs{0, nullptr};
+    kx_OBJ box = kx_ObjectConstruct(doc->Model(), "box", kx_GetTypeNo("BlockSolid"), 5, 1, 0, 0.0, nullptr, 0,
+                                    &ints, &sups, &strs, nullptr);
+    ASSERT_NE(box, nullptr);
+    int I = 0, J = 0, K = 0;
+    ASSERT_NE(kx_GetSolidTable(box, &I, &J, &K), nullptr);
+    ASSERT_EQ(I, 3);
+    kx_gl_SetVertexWriter(&Collect);
+    kx_gl_SetWriteToFile(1);
+    struct {
+        int flags, runs;
+    } cases[] = {
+        {1, 16},                   // along the first index at every j, k
+        {8, 12},                   // the twelve edges
+        {8 | 32, 4 + 2 * (4 + 4)}, // end faces at i = 0, I at full resolution, 4 edges along i
+        {16, 0},                   // a control net only for a B-spline solid
+    };
+    for (const auto &c : cases) {
+        g_written = {};
+        kx_gl_DrawSolid(box, 0, 5, c.flags, nullptr);
+        EXPECT_EQ(g_written.runs, c.runs) << c.flags;
+        EXPECT_EQ(g_written.vertices, c.runs * 4) << c.flags;
+    }
+    kx_gl_SetWriteToFile(0);
+    kx_gl_SetVertexWriter(nullptr);
 }
