@@ -5,6 +5,7 @@
 #include "views/kx_gl_draw.h"
 #include "views/profile_bar.h"
 #include "views/view_host.h"
+#include <platform/message_box.h>
 
 #include <kxkernel/access.h>
 #include <kxkernel/entity_ids.h>
@@ -566,6 +567,20 @@ void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
         if (m_nudgeObject && !IsInModel(m_nudgeObject)) EndDrag(0);
         if (m_frame) m_frame->ForgetMissingObjects();
         RestartDrawing();
+        break;
+    case 17:
+        // Before a modal edit: a running nudge is kept and the picture
+        // finished, so the dialog opens over a whole picture.
+        if (m_nudgeObject) {
+            EndDrag(1);
+            while (DrawNextStep()) {
+            }
+            if (ViewHost *app = ViewHost::Current()) {
+                app->RemoveFromRedrawQueue(this);
+                if (app->Settings().beepWhenDone)
+                    if (CVzfDoc *doc = GetDocument()) doc->Host().Beep(platform::MB_ICONWARNING);
+            }
+        }
         break;
     case 21:
         m_blitInterval = m_savedBlitInterval = 0;
