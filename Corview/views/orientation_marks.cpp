@@ -190,7 +190,7 @@ void CWireView::DrawSurfaceOrientationMark(kx_OBJ surface, int colour, int width
                                            const double *proj, const int *viewport) {
     const double uv[2] = {0.5, 0.5};
     double P[3], n[3];
-    if (!kx_SurfaceNormal(surface, uv, P, n)) return;
+    if (kx_SurfaceNormal(surface, uv, P, n) != 0) return;
     NormalArrow(this, surface, P, n, colour, width, flip, Projector{model, proj, viewport});
 }
 

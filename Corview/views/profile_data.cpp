@@ -187,7 +187,7 @@ int CWireView::ComputeProfile(kx_OBJ objects[2], int kind, int n, s_Array *table
             double p1[3], n1[3], p2[3], n2[3];
             const double tan[3] = {kx::A3(&pts, j, 1, 1), kx::A3(&pts, j, 1, 2), kx::A3(&pts, j, 1, 3)};
             const double len = std::sqrt(tan[0] * tan[0] + tan[1] * tan[1] + tan[2] * tan[2]);
-            if (kx_SurfaceNormal(host, hostUV, p1, n1) && kx_SurfaceNormal(other, foot, p2, n2) && len > 0) {
+            if (kx_SurfaceNormal(host, hostUV, p1, n1) == 0 && kx_SurfaceNormal(other, foot, p2, n2) == 0 && len > 0) {
                 const double u[3] = {tan[0] / len, tan[1] / len, tan[2] / len};
                 const double s = std::clamp(kx_TripleProd(n1, n2, u), -1.0, 1.0);
                 value(j, std::asin(s) * 180 / M_PI);

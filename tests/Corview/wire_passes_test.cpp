@@ -630,3 +630,83 @@ TEST_F(WirePassesTest, SolidLinesByTheirBits) {
     kx_gl_SetWriteToFile(0);
     kx_gl_SetVertexWriter(nullptr);
 }
+
+TEST_F(WirePassesTest, SurfaceNormalArrowTurnsWithTheOrientation) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 0 ;\n").arg(i).arg(j).arg(2 * i).arg(2 * j).toLatin1();
+    text += "BSurf s 11 3 4x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+            "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\nEndModel;\n";
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n", text);
+    ASSERT_NE(view, nullptr);
+    kx_OBJ s = Obj("s");
+    double P[3], n[3];
+    const double uv[2] = {0.5, 0.5};
+    auto arrowSide = [&]() {
+        // +1 when the arrow's line shows above the plane (z > 0), -1 below.
+        doc->ClearSelection();
+        doc->AppendToSelection(s);
+        doc->RefreshAllViews(nullptr, HINT_SELECTION, s);
+        const QImage img = view->grabFramebuffer();
+        const double L = kx_GetObjectSize(s) * 0.333;
+        int side = 0;
+        for (int sign : {1, -1}) {
+            const double q[3] = {P[0], P[1], P[2] + sign * 0.6 * L};
+            const QPoint at = Projected(view, img, q);
+            if (CountColour(img, QRect(at.x() - 2, at.y() - 2, 5, 5), Palette(11)) > 0) side += sign;
+        }
+        return side;
+    };
+    ASSERT_EQ(kx_SurfaceNormal(s, uv, P, n), 0);
+    const int first = arrowSide();
+    EXPECT_NE(first, 0);
+    EXPECT_NEAR(std::fabs(n[2]), 1.0, 1e-9);
+    EXPECT_EQ(first, n[2] > 0 ? 1 : -1);
+    // The orientation flag turns the normal and the arrow with it.
+    ASSERT_EQ(kx_SetObjectInt(s, 4, 1), 0);
+    kx_InvalidateObjectAndDependencies(s);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, s);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(arrowSide(), -first);
+}
+
+TEST_F(WirePassesTest, TangencyAndClearanceOfASnakeAlongItsSurfaceEdge) {
+    // s lies in z = 0, w in x = -1 across the snake, which runs along the
+    // edge x = 0 of s: at right angles to w and 1 away from it.
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 0 ;\n").arg(i).arg(j).arg(2 * i).arg(2 * j).toLatin1();
+            text += QStringLiteral("AbsPoint h%1%2 12 1 / -1 %3 %4 ;\n").arg(i).arg(j).arg(3 * i - 1).arg(3 * j - 1).toLatin1();
+        }
+    for (char c : {'s', 'w'}) {
+        const QByteArray p(1, c == 's' ? 'g' : 'h');
+        text += "BSurf " + QByteArray(1, c) + " 11 3 4x2 4x2 0 / 3 3 4\n    {";
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                text += " " + p + QByteArray::number(i) + QByteArray::number(j);
+        text += " } ;\n";
+    }
+    text += "EdgeSnake e 10 1 8x4 / * 1 s ;\nEndModel;\n";
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(Obj("e"), nullptr);
+    ASSERT_EQ(kx_GetObjectError(Obj("e")), 0);
+    const int n = 50;
+    kx::ScopedArray table, breaks, codes;
+    kx_Redim(&table, 2, -1, n + 1, 0, 3);
+    double mn = 0, mx = 0;
+    struct {
+        const char *other;
+        int kind;
+        double magnitude;
+    } cases[] = {{"s", 4, 0.0}, {"w", 4, 90.0}, {"s", 5, 0.0}, {"w", 5, 1.0}};
+    for (const auto &c : cases) {
+        kx_OBJ pair[2] = {Obj("e"), Obj(c.other)};
+        ASSERT_EQ(view->ComputeProfile(pair, c.kind, n, &table, &mn, &mx, &breaks, &codes), 1)
+            << c.other << c.kind;
+        for (int j = 0; j <= n; j += 5)
+            EXPECT_NEAR(std::fabs(kx::A2(&table, j, 3)), c.magnitude, 1e-6) << c.other << c.kind << " " << j;
+    }
+}
