@@ -168,10 +168,13 @@ int CWireView::ComputeProfile(kx_OBJ objects[2], int kind, int n, s_Array *table
         kx::ScopedArray t, uv;
         kx_Redim(&t, 1, 0, n);
         kx_FillParamList(0, 0.0, 1.0, &t);
-        kx_Redim(&uv, 3, 0, n, 0, 1, 1, 2);
+        kx_Redim(&uv, 3, 0, n, 0, 0, 1, 2);
         kx_OBJ host = nullptr;
-        if (!kx_Snake(o, &t, 0, 1, &host, &uv) || !host) return 0;
-        double foot[2] = {0, 0};
+        // Points only: the (u, v) is all the tangency needs.
+        if (!kx_Snake(o, &t, 0, 0, &host, &uv) || !host) return 0;
+        double foot[2] = {0, 0}, hostFoot[2] = {0, 0};
+        bool hostStarted = false;
+        const double hostTol = kx_GetObjectSize(host) * 1e-6;
         int produced = 0;
         for (int j = 0; j <= n; ++j) {
             kx::A2(table, j, 2) = double(j) / n;
@@ -183,7 +186,17 @@ int CWireView::ComputeProfile(kx_OBJ objects[2], int kind, int n, s_Array *table
             const double q[3] = {kx::A3(&pts, j, 0, 1), kx::A3(&pts, j, 0, 2), kx::A3(&pts, j, 0, 3)};
             if (j == 0 && !kx_SurfClearStart(other, q, foot)) return 0;
             kx_PrjPtOnSf(other, q, tol, foot);
-            const double hostUV[2] = {kx::A3(&uv, j, 0, 1), kx::A3(&uv, j, 0, 2)};
+            double hostUV[2] = {kx::A3(&uv, j, 0, 1), kx::A3(&uv, j, 0, 2)};
+            auto inSquare = [](double x) { return std::isfinite(x) && x >= -1e-9 && x <= 1 + 1e-9; };
+            if (!inSquare(hostUV[0]) || !inSquare(hostUV[1])) {
+                // The snake gave no usable (u, v) here: its point is put on
+                // the host by projection.
+                if (!hostStarted && !kx_SurfClearStart(host, q, hostFoot)) continue;
+                hostStarted = true;
+                kx_PrjPtOnSf(host, q, hostTol, hostFoot);
+                hostUV[0] = hostFoot[0];
+                hostUV[1] = hostFoot[1];
+            }
             double p1[3], n1[3], p2[3], n2[3];
             const double tan[3] = {kx::A3(&pts, j, 1, 1), kx::A3(&pts, j, 1, 2), kx::A3(&pts, j, 1, 3)};
             const double len = std::sqrt(tan[0] * tan[0] + tan[1] * tan[1] + tan[2] * tan[2]);
