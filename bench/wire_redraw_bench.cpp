@@ -31,7 +31,9 @@ namespace {
 // 10^4 objects over a field of 100 by 90 model units.
 QByteArray LargeModel() {
     QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
-    auto pt = [](int g, int k) { return QByteArray("p") + QByteArray::number(g) + "_" + QByteArray::number(k); };
+    auto pt = [](int g, int k) {
+        return QByteArray("p") + QByteArray::number(g) + "_" + QByteArray::number(k);
+    };
     for (int g = 0; g < 2250; ++g) {
         const double x = (g / 50) * 2.0, y = (g % 50) * 2.0;
         for (int k = 0; k < 3; ++k)
@@ -156,7 +158,8 @@ int main(int argc, char **argv) {
     const QString ini = dir.filePath(QStringLiteral("bench.ini"));
     {
         QFile f(ini);
-        if (!f.open(QIODevice::WriteOnly) || f.write("[Settings]\nHistory=no\n[Display]\nWireframeAxes=no\nHourglassOnRedrawSS=no\n") < 0)
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write("[Settings]\nHistory=no\n[Display]\nWireframeAxes=no\nHourglassOnRedrawSS=no\n") < 0)
             return 1;
     }
     g_largePath = dir.filePath(QStringLiteral("large.vz2"));

@@ -6,7 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-const char *const kNameTagKeys[7] = {"Points", "Curves", "Surfaces", "Solids", "Contours", "Frames", "Planes"};
+const char *const kNameTagKeys[7] = {"Points",   "Curves", "Surfaces", "Solids",
+                                     "Contours", "Frames", "Planes"};
 
 CNameTagsDlg::CNameTagsDlg(QWidget *parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Nametags"));
@@ -18,7 +19,8 @@ CNameTagsDlg::CNameTagsDlg(QWidget *parent) : QDialog(parent) {
     }
     layout->addLayout(grid);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QPushButton *makeDefault = buttons->addButton(QStringLiteral("Make &Default"), QDialogButtonBox::ActionRole);
+    QPushButton *makeDefault =
+        buttons->addButton(QStringLiteral("Make &Default"), QDialogButtonBox::ActionRole);
     connect(makeDefault, &QPushButton::clicked, this, &CNameTagsDlg::OnMakeDefault);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -62,8 +62,8 @@ bool ObjectBox(kx_OBJ object, double *box) {
 
 // The Bezier points of the line of constant u (dir 0) or v (dir 1) at the
 // Hermite-table parameter nearest x, drawn.
-void DrawHermiteLine(kx_OBJ surface, int dir, double x, const int32_t *sym, const double *model, const double *proj,
-                     const int *viewport) {
+void DrawHermiteLine(kx_OBJ surface, int dir, double x, const int32_t *sym, const double *model,
+                     const double *proj, const int *viewport) {
     const s_Array *list = dir == 0 ? kx_GetSurfaceUList(surface) : kx_GetSurfaceVList(surface);
     if (!list || list->nDim < 1) return;
     int brk = 0;
@@ -80,9 +80,8 @@ void DrawHermiteLine(kx_OBJ surface, int dir, double x, const int32_t *sym, cons
 } // namespace
 
 int kx_gl_BezierSteps(const double *xy) {
-    const double leg[3][2] = {{xy[2] - xy[0], xy[3] - xy[1]},
-                              {xy[4] - xy[2], xy[5] - xy[3]},
-                              {xy[6] - xy[4], xy[7] - xy[5]}};
+    const double leg[3][2] = {
+        {xy[2] - xy[0], xy[3] - xy[1]}, {xy[4] - xy[2], xy[5] - xy[3]}, {xy[6] - xy[4], xy[7] - xy[5]}};
     double L = 0;
     for (const auto &l : leg)
         L += std::hypot(l[0], l[1]);
@@ -117,7 +116,8 @@ int kx_gl_BezierSteps(const double *xy) {
     return std::max(1, n);
 }
 
-int kx_gl_DrawBezierSegment(const double *points, const double *model, const double *proj, const int *viewport) {
+int kx_gl_DrawBezierSegment(const double *points, const double *model, const double *proj,
+                            const int *viewport) {
     double xy[8];
     double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
     for (int r = 0; r < 4; ++r) {
@@ -158,8 +158,8 @@ int kx_gl_IsBoxVisible(const double *box, const double *model, const double *pro
     return hi[0] >= viewport[0] && lo[0] <= viewport[2] && hi[1] >= viewport[1] && lo[1] <= viewport[3];
 }
 
-int kx_gl_IsSymmetricBoxVisible(const double *box, const int32_t *sym, const double *model, const double *proj,
-                                const int *viewport) {
+int kx_gl_IsSymmetricBoxVisible(const double *box, const int32_t *sym, const double *model,
+                                const double *proj, const int *viewport) {
     const kxgl::Images im(sym, kx_gl_GetSymmetry());
     if (im.Count() == 1) return kx_gl_IsBoxVisible(box, model, proj, viewport);
     double all[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
@@ -200,8 +200,8 @@ void kx_gl_DrawHermiteSpline(const s_Array *list, const s_Array *table, int bezi
     });
 }
 
-void kx_gl_DrawSurfaceEdgeBezier(kx_OBJ surface, int edge, int, int bezier, const int32_t *sym, const double *model,
-                                 const double *proj, const int *viewport) {
+void kx_gl_DrawSurfaceEdgeBezier(kx_OBJ surface, int edge, int, int bezier, const int32_t *sym,
+                                 const double *model, const double *proj, const int *viewport) {
     kx::ScopedArray params, table;
     if (kx_SurfaceEdgeHermiteSpline(surface, edge, &params, &table) < 1) return;
     kx_gl_DrawHermiteSpline(&params.a, &table.a, bezier, sym, model, proj, viewport);
@@ -222,8 +222,8 @@ void kx_gl_DrawCurveBezier(kx_OBJ object, const int32_t *sym, const double *mode
     DrawBezierArray(kx_GetCvSnBezierPoints(object, 0), sym, model, proj, viewport);
 }
 
-void kx_gl_DrawSurfaceBezier(kx_OBJ object, int flags, const int32_t *sym, const double *model, const double *proj,
-                             const int *viewport) {
+void kx_gl_DrawSurfaceBezier(kx_OBJ object, int flags, const int32_t *sym, const double *model,
+                             const double *proj, const int *viewport) {
     if (flags < 0 || !kx_ForceValidTable(object)) return;
     double box[6];
     if (!ObjectBox(object, box) || !kx_gl_IsSymmetricBoxVisible(box, sym, model, proj, viewport)) return;
@@ -280,7 +280,8 @@ void kx_gl_DrawContoursBezier(kx_OBJ object, const int32_t *sym, const double *m
         if (!kx_GetObjectTableChainNode(object, n, nullptr, &lines, nullptr)) continue;
         for (int l = 0; l < lines; ++l) {
             kx::ScopedArray bez;
-            if (kx_GetBezierPtsForContour(object, n, l, &bez)) DrawBezierArray(&bez.a, sym, model, proj, viewport);
+            if (kx_GetBezierPtsForContour(object, n, l, &bez))
+                DrawBezierArray(&bez.a, sym, model, proj, viewport);
         }
     }
 }

@@ -33,7 +33,9 @@ int g_tableSize = 0;
 // trimmed faces take in place of their own (-1: their own).
 int g_colourOverride = -1;
 
-int ObjectColour(kx_OBJ object) { return g_colourOverride >= 0 ? g_colourOverride : kx_GetObjectColor(object); }
+int ObjectColour(kx_OBJ object) {
+    return g_colourOverride >= 0 ? g_colourOverride : kx_GetObjectColor(object);
+}
 
 // The colour index of a colour number: its remainder by 16 (with the sign
 // of the number: the table has no negative entries, so a negative number
@@ -447,15 +449,18 @@ void kx_gl_DrawContours(kx_OBJ object, int erase, const int32_t *sym) {
         DrawNode(node, erase, 0, sym, -1, colour, false);
 }
 
-void kx_gl_DrawSolidLineU(int i, int j, int k, int erase, int colour, const s_Array *table, const int32_t *sym) {
+void kx_gl_DrawSolidLineU(int i, int j, int k, int erase, int colour, const s_Array *table,
+                          const int32_t *sym) {
     SolidLine(0, i, j, k, erase, colour, table, sym);
 }
 
-void kx_gl_DrawSolidLineV(int i, int j, int k, int erase, int colour, const s_Array *table, const int32_t *sym) {
+void kx_gl_DrawSolidLineV(int i, int j, int k, int erase, int colour, const s_Array *table,
+                          const int32_t *sym) {
     SolidLine(1, i, j, k, erase, colour, table, sym);
 }
 
-void kx_gl_DrawSolidLineW(int i, int j, int k, int erase, int colour, const s_Array *table, const int32_t *sym) {
+void kx_gl_DrawSolidLineW(int i, int j, int k, int erase, int colour, const s_Array *table,
+                          const int32_t *sym) {
     SolidLine(2, i, j, k, erase, colour, table, sym);
 }
 
@@ -546,10 +551,13 @@ void kx_gl_DrawSolid(kx_OBJ object, int erase, int colour, int flags, const int3
         std::vector<double> net(size_t(n) * size_t(m) * size_t(p) * 3, 0.0);
         for (int idx = 0; idx < n * m * p; ++idx) {
             kx_OBJ s = nullptr;
-            if (kx_GetObjectUnrealSup(object, 3 + idx, &s) != 0 || !s || !kx_EvalPoint(s, &net[size_t(idx) * 3]))
+            if (kx_GetObjectUnrealSup(object, 3 + idx, &s) != 0 || !s ||
+                !kx_EvalPoint(s, &net[size_t(idx) * 3]))
                 return;
         }
-        auto at = [&](int i, int j, int k) { return &net[(size_t(k) * m * n + size_t(j) * n + size_t(i)) * 3]; };
+        auto at = [&](int i, int j, int k) {
+            return &net[(size_t(k) * m * n + size_t(j) * n + size_t(i)) * 3];
+        };
         kx::ScopedArray line;
         auto draw = [&](int count, auto point) {
             kx_Redim(&line, 2, 0, count - 1, 0, 2);

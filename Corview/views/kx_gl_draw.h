@@ -90,8 +90,8 @@ void kx_gl_DrawBRepFaces(const BRep *brep, int erase, int colour, int flags, con
 // segments wholly off the picture are skipped. The caller sets the colour.
 void kx_gl_DrawCurveBezier(kx_OBJ object, const int32_t *sym, const double *model, const double *proj,
                            const int *viewport);
-void kx_gl_DrawSurfaceBezier(kx_OBJ object, int flags, const int32_t *sym, const double *model, const double *proj,
-                             const int *viewport);
+void kx_gl_DrawSurfaceBezier(kx_OBJ object, int flags, const int32_t *sym, const double *model,
+                             const double *proj, const int *viewport);
 void kx_gl_DrawContoursBezier(kx_OBJ object, const int32_t *sym, const double *model, const double *proj,
                               const int *viewport);
 void kx_gl_DrawSurfaceEdgeBezier(kx_OBJ surface, int edge, int colour, int bezier, const int32_t *sym,
@@ -99,14 +99,16 @@ void kx_gl_DrawSurfaceEdgeBezier(kx_OBJ surface, int edge, int colour, int bezie
 // A Hermite spline (list [0..n], table [0..n][0..1][1..3]) as Bezier
 // segments, or as a line strip through its points with bezier 0.
 void kx_gl_DrawHermiteSpline(const struct s_Array *list, const struct s_Array *table, int bezier,
-                             const int32_t *sym, const double *model, const double *proj, const int *viewport);
+                             const int32_t *sym, const double *model, const double *proj,
+                             const int *viewport);
 // One cubic segment of four control points (12 doubles); the number of
 // steps it was drawn with, 0 when it lies off the picture.
-int kx_gl_DrawBezierSegment(const double *points, const double *model, const double *proj, const int *viewport);
+int kx_gl_DrawBezierSegment(const double *points, const double *model, const double *proj,
+                            const int *viewport);
 // The steps a segment of four projected control points (x, y pairs) asks
 // for.
 int kx_gl_BezierSteps(const double *xy);
 // 1 when the box (min x, y, z, max x, y, z) may show in the picture.
 int kx_gl_IsBoxVisible(const double *box, const double *model, const double *proj, const int *viewport);
-int kx_gl_IsSymmetricBoxVisible(const double *box, const int32_t *sym, const double *model, const double *proj,
-                                const int *viewport);
+int kx_gl_IsSymmetricBoxVisible(const double *box, const int32_t *sym, const double *model,
+                                const double *proj, const int *viewport);

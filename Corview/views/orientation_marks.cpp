@@ -115,7 +115,8 @@ void CWireView::DrawSelectedOrientationMarks(kx_OBJ o, int colour) {
             FillList(&zero, {0});
             for (int dir = 0; dir < 2; ++dir) {
                 kx_Redim(&out, 0);
-                const bool ok = dir == 0 ? kx_Surface(o, &s4, &zero, 0, &out) : kx_Surface(o, &zero, &s4, 0, &out);
+                const bool ok =
+                    dir == 0 ? kx_Surface(o, &s4, &zero, 0, &out) : kx_Surface(o, &zero, &s4, 0, &out);
                 if (!ok) continue;
                 double w[4][3];
                 bool in[4];
@@ -127,7 +128,8 @@ void CWireView::DrawSelectedOrientationMarks(kx_OBJ o, int colour) {
                 }
                 if (dir == 0 && in[0]) AddPostCircle(w[0][0], w[0][1], 6, colour, width);
                 if (in[1])
-                    AddPostText(int(w[1][0]), int(w[1][1]), QString::fromLatin1(dir == 0 ? "u" : "v"), colour);
+                    AddPostText(int(w[1][0]), int(w[1][1]), QString::fromLatin1(dir == 0 ? "u" : "v"),
+                                colour);
                 if (in[2] && in[3]) AddPostArrowHead(w[2][0], w[2][1], w[3][0], w[3][1], colour, width);
             }
         }
@@ -174,8 +176,8 @@ void CWireView::DrawSelectedOrientationMarks(kx_OBJ o, int colour) {
 namespace {
 // The arrow from P along n, a third of the object's size long (the other
 // way when flipped).
-void NormalArrow(CWireView *view, kx_OBJ object, const double *P, const double *n, int colour, int width, int flip,
-                 const Projector &project) {
+void NormalArrow(CWireView *view, kx_OBJ object, const double *P, const double *n, int colour, int width,
+                 int flip, const Projector &project) {
     double L = kx_GetObjectSize(object) * 0.333;
     if (flip) L = -L;
     const double T[3] = {P[0] + L * n[0], P[1] + L * n[1], P[2] + L * n[2]};
@@ -186,8 +188,8 @@ void NormalArrow(CWireView *view, kx_OBJ object, const double *P, const double *
 }
 } // namespace
 
-void CWireView::DrawSurfaceOrientationMark(kx_OBJ surface, int colour, int width, int flip, const double *model,
-                                           const double *proj, const int *viewport) {
+void CWireView::DrawSurfaceOrientationMark(kx_OBJ surface, int colour, int width, int flip,
+                                           const double *model, const double *proj, const int *viewport) {
     const double uv[2] = {0.5, 0.5};
     double P[3], n[3];
     if (kx_SurfaceNormal(surface, uv, P, n) != 0) return;
@@ -207,8 +209,8 @@ void CWireView::DrawTriMeshOrientationMarkDefault(kx_OBJ mesh, int colour, int w
     DrawTriMeshOrientationMark(mesh, colour, width, 0, model, proj, viewport);
 }
 
-void CWireView::DrawFaceListOrientationMarks(const BRep *faces, int colour, int width, int flip, const double *model,
-                                             const double *proj, const int *viewport) {
+void CWireView::DrawFaceListOrientationMarks(const BRep *faces, int colour, int width, int flip,
+                                             const double *model, const double *proj, const int *viewport) {
     if (!faces) return;
     for (const BRepFace *f = faces->firstFace; f; f = f->next) {
         if (!f->surface) continue;
@@ -229,7 +231,8 @@ void CWireView::DrawCompositeOrientationMarks(kx_OBJ o, int colour, int width, c
     const int type = kx_GetObjectType(o);
     if (type == KX_TYPE_COMPSURF) {
         BRep *b = nullptr;
-        if (kx_EvalCompSurf(o, &b) && b) DrawFaceListOrientationMarks(b, colour, width, r, model, proj, viewport);
+        if (kx_EvalCompSurf(o, &b) && b)
+            DrawFaceListOrientationMarks(b, colour, width, r, model, proj, viewport);
     } else if (type == KX_TYPE_BREPSOLID) {
         BRepSolid *s = nullptr;
         if (!kx_EvalBRepSolid(o, &s) || !s) return;

@@ -103,8 +103,8 @@ void CCurvProfile::Recompute() {
     m_recompute = 0;
     if (!m_objectsValid || !m_objects[0] || !m_view) return;
     kx_Redim(&m_table, 2, -1, m_n + 1, 0, 3);
-    m_failed = !m_view->ComputeProfile(m_objects, m_kind, m_n, &m_table, &m_minimum, &m_maximum, &m_breakParams,
-                                       &m_breakCodes);
+    m_failed = !m_view->ComputeProfile(m_objects, m_kind, m_n, &m_table, &m_minimum, &m_maximum,
+                                       &m_breakParams, &m_breakCodes);
     if (!m_failed) m_reversed = kx::A2(&m_table, 0, 0) > kx::A2(&m_table, m_n, 0);
 }
 
@@ -122,7 +122,8 @@ void CCurvProfile::paintEvent(QPaintEvent *) {
     const QString kindName = QString::fromLatin1(kinds[std::clamp(m_kind, 0, 5)]);
     if (m_failed) {
         p.setPen(black);
-        p.drawText(left + (right - left) / 3, top + (bottom - top) / 2, QStringLiteral("Object is in error!"));
+        p.drawText(left + (right - left) / 3, top + (bottom - top) / 2,
+                   QStringLiteral("Object is in error!"));
     } else {
         const double w = std::pow(2.0, m_zoom);
         const double lo = std::min(m_minimum, -0.0001 / w), hi = std::max(m_maximum, 0.0001 / w);
@@ -198,8 +199,8 @@ void CCurvProfile::paintEvent(QPaintEvent *) {
             }
             p.setPen(light);
             for (size_t i = 1; i < nc; ++i)
-                p.drawLine(m_controlPositions[2 * i - 2], m_controlPositions[2 * i - 1], m_controlPositions[2 * i],
-                           m_controlPositions[2 * i + 1]);
+                p.drawLine(m_controlPositions[2 * i - 2], m_controlPositions[2 * i - 1],
+                           m_controlPositions[2 * i], m_controlPositions[2 * i + 1]);
             p.setPen(grey2);
             for (int x : vertical)
                 p.drawLine(x, y1, x, y2);
@@ -237,8 +238,8 @@ void CCurvProfile::mousePressEvent(QMouseEvent *e) {
     const QPoint at = e->position().toPoint();
     int chosen = m_currentControl;
     for (size_t i = 0; i < nc; ++i)
-        if (std::abs(m_controlPositions[2 * i] - at.x()) <= 4 && std::abs(m_controlPositions[2 * i + 1] - at.y()) <= 4 &&
-            int(i + 1) != m_currentControl)
+        if (std::abs(m_controlPositions[2 * i] - at.x()) <= 4 &&
+            std::abs(m_controlPositions[2 * i + 1] - at.y()) <= 4 && int(i + 1) != m_currentControl)
             chosen = int(i + 1);
     if (chosen != m_currentControl) {
         m_currentControl = chosen;

@@ -59,8 +59,8 @@ void CurveBreaks(kx_OBJ o, int level, s_Array *params, s_Array *codes) {
 
 } // namespace
 
-int CWireView::ComputeProfile(kx_OBJ objects[2], int kind, int n, s_Array *table, double *minimum, double *maximum,
-                              s_Array *breakParams, s_Array *breakCodes) {
+int CWireView::ComputeProfile(kx_OBJ objects[2], int kind, int n, s_Array *table, double *minimum,
+                              double *maximum, s_Array *breakParams, s_Array *breakCodes) {
     *minimum = 0;
     *maximum = 0;
     kx_OBJ o = objects[0], other = objects[1];
@@ -132,12 +132,13 @@ int CWireView::ComputeProfile(kx_OBJ objects[2], int kind, int n, s_Array *table
         kx::A2(table, j, 3) = 0;
     }
     // Screen arc length from sample 0 (row -1: minus the first step).
-    kx::A2(table, -1, 2) = -std::hypot(kx::A2(table, 0, 0) - kx::A2(table, -1, 0),
-                                       kx::A2(table, 0, 1) - kx::A2(table, -1, 1));
+    kx::A2(table, -1, 2) =
+        -std::hypot(kx::A2(table, 0, 0) - kx::A2(table, -1, 0), kx::A2(table, 0, 1) - kx::A2(table, -1, 1));
     kx::A2(table, 0, 2) = 0;
     for (int j = 1; j <= n + 1; ++j)
-        kx::A2(table, j, 2) = kx::A2(table, j - 1, 2) + std::hypot(kx::A2(table, j, 0) - kx::A2(table, j - 1, 0),
-                                                                   kx::A2(table, j, 1) - kx::A2(table, j - 1, 1));
+        kx::A2(table, j, 2) =
+            kx::A2(table, j - 1, 2) + std::hypot(kx::A2(table, j, 0) - kx::A2(table, j - 1, 0),
+                                                 kx::A2(table, j, 1) - kx::A2(table, j - 1, 1));
     switch (kind) {
     case 0:
         for (int j = 0; j <= n; ++j) {
@@ -200,7 +201,8 @@ int CWireView::ComputeProfile(kx_OBJ objects[2], int kind, int n, s_Array *table
             double p1[3], n1[3], p2[3], n2[3];
             const double tan[3] = {kx::A3(&pts, j, 1, 1), kx::A3(&pts, j, 1, 2), kx::A3(&pts, j, 1, 3)};
             const double len = std::sqrt(tan[0] * tan[0] + tan[1] * tan[1] + tan[2] * tan[2]);
-            if (kx_SurfaceNormal(host, hostUV, p1, n1) == 0 && kx_SurfaceNormal(other, foot, p2, n2) == 0 && len > 0) {
+            if (kx_SurfaceNormal(host, hostUV, p1, n1) == 0 && kx_SurfaceNormal(other, foot, p2, n2) == 0 &&
+                len > 0) {
                 const double u[3] = {tan[0] / len, tan[1] / len, tan[2] / len};
                 const double s = std::clamp(kx_TripleProd(n1, n2, u), -1.0, 1.0);
                 value(j, std::asin(s) * 180 / M_PI);

@@ -2,7 +2,6 @@
 // porcupine along the profile object, the 2-D mask and the nudge
 // cross-hair; and the Nametags command.
 #include "app/corview_app.h"
-#include <platform/profile.h>
 #include "app/program_settings.h"
 #include "dialogs/name_tags_dlg.h"
 #include "document/vzf_doc.h"
@@ -10,6 +9,7 @@
 #include "views/profile_bar.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
+#include <platform/profile.h>
 
 #include <kxkernel/access.h>
 #include <kxkernel/array.h>
@@ -75,8 +75,8 @@ void CWireView::DrawNameTags() {
     };
     auto tag = [&](kx_OBJ o, const Win &at) {
         // GDI position (x, h - y): kept here as window x, y.
-        m_tags.push_back({int(at.x), int(at.y), kx_GetObjectColor(o) % 16,
-                          QString::fromLatin1(kx_GetObjectName(o))});
+        m_tags.push_back(
+            {int(at.x), int(at.y), kx_GetObjectColor(o) % 16, QString::fromLatin1(kx_GetObjectName(o))});
     };
     // The run rule: one tag at the middle of each run of inside points.
     auto runs = [&](kx_OBJ o, const std::vector<Win> &pts) {
@@ -208,7 +208,8 @@ void CWireView::DrawNameTags() {
             for (int i = 0; i <= I; i += s1)
                 for (int j = 0; j <= J; j += s2)
                     for (int k = 0; k <= K; k += s3) {
-                        const double p[3] = {kx::A4(t, i, j, k, 1), kx::A4(t, i, j, k, 2), kx::A4(t, i, j, k, 3)};
+                        const double p[3] = {kx::A4(t, i, j, k, 1), kx::A4(t, i, j, k, 2),
+                                             kx::A4(t, i, j, k, 3)};
                         const Win q = project(p);
                         if (!q.in) continue;
                         in.push_back(q);

@@ -305,7 +305,8 @@ int CKXWireView::DrawObject(kx_OBJ object) {
         if (!kx_ForceValidTable(object)) break;
         const TableChain *chain = kx_GetObjectTableChain(object);
         if (v & 1) kx_gl_DrawObjectTable(object, m_erase, v, sym, 0);
-        if ((v & 2) && chain && chain->next) kx_gl_DrawChainNode(chain->next, m_erase, 1, sym, colour, colour);
+        if ((v & 2) && chain && chain->next)
+            kx_gl_DrawChainNode(chain->next, m_erase, 1, sym, colour, colour);
         if ((v & 4) && chain && chain->next && chain->next->next)
             kx_gl_DrawChainNode(chain->next->next, m_erase, 1, sym, -1, kx_GetObjectColor(object));
         break;

@@ -15,27 +15,27 @@
 #include <kxkernel/access.h>
 #include <kxkernel/array.h>
 #include <kxkernel/curves.h>
+#include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
-#include <kxkernel/entity_types.h>
 #include <kxkernel/object.h>
-#include <kxkernel/sda.h>
 #include <kxkernel/points.h>
+#include <kxkernel/sda.h>
 #include <kxkernel/surfaces.h>
 #include <kxkernel/value_rules.h>
 
 #include <GL/gl.h>
 #include <QApplication>
 #include <QCheckBox>
-#include <QPushButton>
-#include <QTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -102,9 +102,10 @@ int CountColour(const QImage &img, QRect r, QColor c) {
 // x where the profile bar's graph starts.
 constexpr int kLeftOfBar() { return 80; }
 
-const char *kCircleModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
-                           "AbsPoint c0 12 1 / 0 0 0 ;\nAbsPoint c1 12 1 / 2 0 0 ;\nAbsPoint c2 12 1 / 0 1 0 ;\n"
-                           "Arc circ 10 1 16x4 / * 3 c1 c0 c2 ;\nEndModel;\n";
+const char *kCircleModel =
+    "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+    "AbsPoint c0 12 1 / 0 0 0 ;\nAbsPoint c1 12 1 / 2 0 0 ;\nAbsPoint c2 12 1 / 0 1 0 ;\n"
+    "Arc circ 10 1 16x4 / * 3 c1 c0 c2 ;\nEndModel;\n";
 
 class WirePassesTest : public CorviewFixture {
 protected:
@@ -254,8 +255,9 @@ TEST_F(WirePassesTest, MarksAndTagsShowOverThePictureAndLeaveWithTheSelection) {
         int n = 0;
         for (int a = 0; a < 16; ++a) {
             const double t = a * M_PI / 8;
-            n += CountColour(im, QRect(start.x() + int(std::lround(6 * std::cos(t))) - 1,
-                                       start.y() + int(std::lround(6 * std::sin(t))) - 1, 3, 3),
+            n += CountColour(im,
+                             QRect(start.x() + int(std::lround(6 * std::cos(t))) - 1,
+                                   start.y() + int(std::lround(6 * std::sin(t))) - 1, 3, 3),
                              Palette(10)) > 0;
         }
         return n;
@@ -391,9 +393,9 @@ TEST_F(WirePassesTest, BezierSegmentsTakeStepsByTheirScreenSizeAndSkipTheOffscre
         double xy[8];
         int steps;
     } cases[] = {
-        {{0, 0, 10, 0, 20, 0, 30, 0}, 1},     // straight
-        {{0, 0, 10, 10, 20, 10, 30, 0}, 4},   // bent 90 degrees: F = 1 / (2q), D from the length
-        {{0, 0, 10, 1, 20, 1, 30, 0}, 2},     // under 15 degrees: the largest offset from the chord
+        {{0, 0, 10, 0, 20, 0, 30, 0}, 1},   // straight
+        {{0, 0, 10, 10, 20, 10, 30, 0}, 4}, // bent 90 degrees: F = 1 / (2q), D from the length
+        {{0, 0, 10, 1, 20, 1, 30, 0}, 2},   // under 15 degrees: the largest offset from the chord
     };
     for (const auto &c : cases) {
         const int n = kx_gl_BezierSteps(c.xy);
@@ -602,7 +604,8 @@ TEST_F(WirePassesTest, SolidLinesByTheirBits) {
     for (int32_t v : {3, 1, 3, 1, 3, 1, 0})
         kx_AppendToSDAI(&ints, v);
     SDARS sups{0, 0, 0, nullptr};
-    for (kx_OBJ s : {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, Obj("a"), Obj("d")})
+    for (kx_OBJ s :
+         {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, Obj("a"), Obj("d")})
         kx_AppendSuppToSDARS(&sups, s);
     SDAS strs{0, nullptr};
     kx_OBJ box = kx_ObjectConstruct(doc->Model(), "box", kx_GetTypeNo("BlockSolid"), 5, 1, 0, 0.0, nullptr, 0,
@@ -635,7 +638,12 @@ TEST_F(WirePassesTest, SurfaceNormalArrowTurnsWithTheOrientation) {
     QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 0 ;\n").arg(i).arg(j).arg(2 * i).arg(2 * j).toLatin1();
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 0 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(2 * i)
+                        .arg(2 * j)
+                        .toLatin1();
     text += "BSurf s 11 3 4x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
             "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\nEndModel;\n";
     CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n", text);
@@ -677,8 +685,18 @@ TEST_F(WirePassesTest, TangencyAndClearanceOfASnakeAlongItsSurfaceEdge) {
     QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
-            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 0 ;\n").arg(i).arg(j).arg(2 * i).arg(2 * j).toLatin1();
-            text += QStringLiteral("AbsPoint h%1%2 12 1 / -1 %3 %4 ;\n").arg(i).arg(j).arg(3 * i - 1).arg(3 * j - 1).toLatin1();
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 0 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(2 * i)
+                        .arg(2 * j)
+                        .toLatin1();
+            text += QStringLiteral("AbsPoint h%1%2 12 1 / -1 %3 %4 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(3 * i - 1)
+                        .arg(3 * j - 1)
+                        .toLatin1();
         }
     for (char c : {'s', 'w'}) {
         const QByteArray p(1, c == 's' ? 'g' : 'h');
