@@ -326,15 +326,17 @@ void kx_gl_DrawSurfaceVLine(int column, int lastRow, int erase, int colour, cons
 
 void kx_gl_DrawSurface(kx_OBJ object, int erase, int colour, int flags, int net, const int32_t *sym) {
     if (flags < 0) return;
-    int nu = 0, nv = 0;
-    const s_Array *table = kx_GetSurfaceTable(object, &nu, &nv);
-    if (!table || table->nDim != 3) return;
     if (kx_GetObjectType(object) == KX_TYPE_TRIMSURF) {
+        // A trimmed surface draws its own chain (and mesh), not the table of
+        // its base.
         kx_gl_DrawTrimSurfTables(object, erase, flags, sym);
         kx_gl_Index(erase ? 16 : 7);
         if (flags & 16) kx_gl_DrawTrimSurfMesh(object, 0, nullptr, sym);
         return;
     }
+    int nu = 0, nv = 0;
+    const s_Array *table = kx_GetSurfaceTable(object, &nu, &nv);
+    if (!table || table->nDim != 3) return;
     int uDiv = 1, uSub = 1, vDiv = 1, vSub = 1, fifth = 0;
     kx_SurfDivn(object, 1, &uDiv, &uSub, &vDiv, &vSub, &fifth);
     const int su = uSub > 0 ? uSub : 1, sv = vSub > 0 ? vSub : 1;
