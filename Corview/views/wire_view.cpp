@@ -391,6 +391,11 @@ void CWireView::SetOrientationObject(kx_OBJ object) {
     RestartDrawing();
 }
 
+QCursor CWireView::GetViewCursor() const {
+    if (m_dragging) return QCursor(Qt::CrossCursor);
+    return QCursor(m_complete ? Qt::ArrowCursor : Qt::BusyCursor);
+}
+
 void CWireView::RefreshView() {
     CKXWireView::RefreshView();
     if (m_frame) m_frame->MarkProfileChanged();
@@ -414,6 +419,8 @@ void CWireView::PreScene() {
     m_highlightList.clear();
     if (doc)
         if (const HandleList *set = doc->GetCurrentSelectionSet()) m_highlightList = *set;
+    // The cursor shows at once that the picture is being drawn.
+    if (!m_dragging) setCursor(GetViewCursor());
 }
 
 int CWireView::DrawOneElement() {
@@ -451,6 +458,8 @@ void CWireView::PostScene() {
     DrawPorcupine();
     Draw2DMask();
     DrawNudgeCrossHair();
+    // The picture is complete once this pass ends.
+    if (!m_dragging) setCursor(QCursor(Qt::ArrowCursor));
 }
 
 void CWireView::DrawSceneAtOnce() {

@@ -7,6 +7,7 @@
 #include "document/vzf_doc.h"
 #include "views/model_view.h"
 
+#include <QCursor>
 #include <QPoint>
 #include <QString>
 #include <array>
@@ -169,6 +170,9 @@ public:
     // Shows the profile bar of the frame for the objects.
     void ShowProfile(kx_OBJ a, kx_OBJ b, int kind);
     void RefreshView() override;
+    // The cursor of the view's state: the drag's while a single object is
+    // dragged, busy while the picture is being drawn, else the plain one.
+    QCursor GetViewCursor() const;
     // The wireframe view's initial update: the base's, then the name-tag
     // bits and the frame's profile bar.
     void OnInitialUpdate();

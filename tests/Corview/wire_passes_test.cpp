@@ -452,6 +452,17 @@ TEST_F(WirePassesTest, MakeDefaultThenCancelChangesNewViewsOnly) {
     EXPECT_EQ(ini.value(QStringLiteral("NameTags/Planes")).toString(), QStringLiteral("yes"));
 }
 
+TEST_F(WirePassesTest, CursorShowsAPictureBeingDrawn) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+    view->RestartDrawing();
+    ASSERT_TRUE(view->DrawNextStep()); // the picture started
+    EXPECT_EQ(view->cursor().shape(), Qt::BusyCursor);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+}
+
 TEST_F(WirePassesTest, LensOfZeroOrLessIsRefused) {
     CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
     ASSERT_NE(view, nullptr);
