@@ -177,6 +177,7 @@ void CMainFrame::BindCommands() {
     bind("Tools/Spin/Stop", [this](CommandCall &) {
         if (CWireView *v = ActiveWireView()) v->SetSpin(false);
     });
+    bind("Tools/Nametags", onWire(&CWireView::OnNametags));
     bind("Settings/Preferences/Program", [app](CommandCall &) { app->OnProgramSettings(); });
     bind("Window/Cascade", [this](CommandCall &) { m_mdi->cascadeSubWindows(); });
     bind("Window/Tile Horizontal", [this](CommandCall &) { m_mdi->tileSubWindows(); });

@@ -1,62 +1,63 @@
 // Drawing of kernel objects from their evaluated tables. Every routine that
 // emits vertices repeats the emission for each symmetry image of the model
 // (mirrors first, then the rotational copies) while the symmetry switch is
-// on.
+// on, and in the write-to-file mode hands the vertices of its polylines to
+// the vertex writer instead of drawing them.
 #include "views/kx_gl_draw.h"
+#include "views/kx_gl_images.h"
 
 #include <kxkernel/array.h>
+#include <kxkernel/brep.h>
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
+#include <kxkernel/mesh.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
+#include <kxkernel/trimmed.h>
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace {
 
 int g_symmetry = 0;
+int g_writeToFile = 0;
+FILE *g_outFile = nullptr;
+kx_gl_VertexWriterFn g_writer = nullptr;
 const uint8_t (*g_table)[3] = nullptr;
 int g_tableSize = 0;
+// While a composite draws its faces, the colour that its loop curves and
+// trimmed faces take in place of their own (-1: their own).
+int g_colourOverride = -1;
 
-struct Images {
-    int mx = 0, my = 0, mz = 0, axis = 3, copies = 0;
-    explicit Images(const int32_t *sym) {
-        if (g_symmetry && sym) {
-            mx = sym[1] ? 1 : 0;
-            my = sym[2] ? 1 : 0;
-            mz = sym[3] ? 1 : 0;
-            axis = sym[4];
-            copies = sym[5] > 0 ? sym[5] : 0;
-        }
-    }
-    // Calls f(transform) once per image; transform maps a point.
-    template <class F> void forEach(F f) const {
-        for (int sx = 0; sx <= mx; ++sx)
-            for (int sy = 0; sy <= my; ++sy)
-                for (int sz = 0; sz <= mz; ++sz)
-                    for (int m = 0; m <= copies; ++m) {
-                        const double ang = m * 2.0 * M_PI / (copies + 1);
-                        const double c = std::cos(ang), s = std::sin(ang);
-                        const int a = ((axis % 3) + 3) % 3, b = (a + 1) % 3;
-                        auto tf = [=](const double *p, double *q) {
-                            q[0] = sx ? -p[0] : p[0];
-                            q[1] = sy ? -p[1] : p[1];
-                            q[2] = sz ? -p[2] : p[2];
-                            if (m > 0) {
-                                const double pa = q[a], pb = q[b];
-                                q[a] = pa * c + pb * s;
-                                q[b] = pb * c - pa * s;
-                            }
-                        };
-                        f(tf);
-                    }
-    }
-};
+int ObjectColour(kx_OBJ object) {
+    return g_colourOverride >= 0 ? g_colourOverride : kx_GetObjectColor(object);
+}
 
+// The colour index of a colour number: its remainder by 16 (with the sign
+// of the number: the table has no negative entries, so a negative number
+// leaves the colour as it was), or 16 when erasing.
 void ColourFor(int colour, int erase) { kx_gl_Index(erase ? 16 : colour % 16); }
 
-template <class Get> void Strip(const Images &im, int count, Get get) {
+// One polyline per image: a line strip in GL, or a run of vertices for the
+// writer (index 0 starts the run).
+template <class Get> void Strip(const kxgl::Images &im, int count, int colour, Get get) {
+    if (count < 1) return;
+    if (g_writeToFile) {
+        if (!g_writer) return;
+        im.forEach([&](auto tf) {
+            for (int i = 0; i < count; ++i) {
+                double p[3], q[3];
+                get(i, p);
+                tf(p, q);
+                g_writer(q, i, colour);
+            }
+        });
+        return;
+    }
     im.forEach([&](auto tf) {
         glPassThrough(KX_GL_POLYLINE);
         glBegin(GL_LINE_STRIP);
@@ -67,6 +68,119 @@ template <class Get> void Strip(const Images &im, int count, Get get) {
             glVertex3dv(q);
         }
         glEnd();
+    });
+}
+
+// Points are drawn as one group holding every image of every point; they
+// are never written.
+template <class Get> void Points(const kxgl::Images &im, int count, Get get) {
+    if (g_writeToFile || count < 1) return;
+    glPassThrough(KX_GL_POINT_CLOUD);
+    glBegin(GL_POINTS);
+    for (int i = 0; i < count; ++i) {
+        double p[3];
+        get(i, p);
+        im.forEach([&](auto tf) {
+            double q[3];
+            tf(p, q);
+            glVertex3dv(q);
+        });
+    }
+    glEnd();
+}
+
+// A line of a chain node: its first point, count and stride in doubles.
+struct NodeLine {
+    const double *first;
+    int count;
+    int stride;
+};
+
+// The lines of a chain node. Nodes hold rows of points, each row a line;
+// a node of one column is one line down its rows, and a frame's node keeps
+// its lines in the columns (two rows: the start and end points).
+std::vector<NodeLine> LinesOf(const TableChain *node, bool byColumns) {
+    std::vector<NodeLine> lines;
+    if (!node || !node->points || node->columns <= 0 || node->rows <= 0) return lines;
+    if (node->columns == 1) {
+        lines.push_back({node->points, node->rows, 3});
+    } else if (byColumns) {
+        for (int c = 0; c < node->columns; ++c)
+            lines.push_back({node->points + 3 * c, node->rows, 3 * node->columns});
+    } else {
+        for (int r = 0; r < node->rows; ++r)
+            lines.push_back({node->points + size_t(3) * size_t(r) * size_t(node->columns), node->columns, 3});
+    }
+    return lines;
+}
+
+void DrawNode(const TableChain *node, int erase, int flags, const int32_t *sym, int colour, int ownColour,
+              bool byColumns) {
+    const std::vector<NodeLine> lines = LinesOf(node, byColumns);
+    if (lines.empty()) return;
+    const kxgl::Images im(sym, g_symmetry);
+    // k is a line's colour + 1; the kernel's lines carry no code of their
+    // own, so "their own colour" is the owning object's.
+    const int k = (colour == -1 ? ownColour : colour) + 1;
+    const bool drawLines = flags > 0 ? (flags & 1) != 0 : k >= 0;
+    const bool drawPoints = flags > 0 ? (flags & 2) != 0 : k < 0;
+    for (const NodeLine &l : lines) {
+        auto get = [&](int i, double *p) {
+            const double *q = l.first + size_t(i) * size_t(l.stride);
+            p[0] = q[0];
+            p[1] = q[1];
+            p[2] = q[2];
+        };
+        if (drawLines) {
+            ColourFor(k - 1, erase);
+            Strip(im, l.count, k - 1, get);
+        }
+        if (drawPoints) {
+            ColourFor(std::abs(k) - 1, erase);
+            Points(im, l.count, get);
+        }
+    }
+}
+
+bool IsFrame(kx_OBJ object) { return kx_GetTypeClass(kx_GetObjectType(object)) == KX_CLASS_FRAME; }
+
+// Pieces of the iso-lines of one direction that the trimmed display draws:
+// the crossings of each division line with the tabulated boundary taken in
+// pairs, pieces shorter than 1e-6 left out (as the kernel builds them).
+int TrimIsoPieces(const s_Array *uv, const SDAI *starts, int dir, int div) {
+    const int along = 1 - dir, M = kx_UBound(uv, 1);
+    int pieces = 0;
+    std::vector<double> xs;
+    for (int k = 0; k <= div; ++k) {
+        const double a = double(k) / div;
+        xs.clear();
+        for (int l = 0; l < starts->count; ++l) {
+            const int first = starts->data[l];
+            const int last = (l + 1 < starts->count ? starts->data[l + 1] : M + 1) - 1;
+            for (int i = first; i < last; ++i) {
+                const double p0 = kx::A2(uv, i, dir + 1), p1 = kx::A2(uv, i + 1, dir + 1);
+                if ((p0 < a) == (p1 < a)) continue;
+                const double q0 = kx::A2(uv, i, along + 1), q1 = kx::A2(uv, i + 1, along + 1);
+                xs.push_back(q0 + (a - p0) * (q1 - q0) / (p1 - p0));
+            }
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 0; i + 1 < xs.size(); i += 2)
+            if (!(xs[i + 1] - xs[i] < 1e-6)) ++pieces;
+    }
+    return pieces;
+}
+
+void SolidLine(int along, int i, int j, int k, int erase, int colour, const s_Array *t, const int32_t *sym) {
+    if (!t || t->nDim != 4) return;
+    ColourFor(colour, erase);
+    int idx[3] = {i, j, k};
+    const int count = idx[along] + 1;
+    Strip(kxgl::Images(sym, g_symmetry), count, erase ? 16 : colour, [&](int n, double *p) {
+        int at[3] = {i, j, k};
+        at[along] = n;
+        for (int c = 0; c < 3; ++c)
+            p[c] = kx::A4(t, at[0], at[1], at[2], c + 1);
     });
 }
 
@@ -101,58 +215,39 @@ void kx_gl_SetSymmetry(int flag) { g_symmetry = flag; }
 
 int kx_gl_GetSymmetry() { return g_symmetry; }
 
+void kx_gl_SetWriteToFile(int on) { g_writeToFile = on; }
+
+int kx_gl_GetWriteToFile() { return g_writeToFile; }
+
+FILE *kx_gl_SetOutFile(FILE *file) {
+    g_outFile = file;
+    return file;
+}
+
+FILE *kx_gl_GetOutFile() { return g_outFile; }
+
+void kx_gl_SetVertexWriter(kx_gl_VertexWriterFn writer) { g_writer = writer; }
+
+void kx_gl_DrawChainNode(const TableChain *node, int erase, int flags, const int32_t *sym, int colour,
+                         int ownColour) {
+    DrawNode(node, erase, flags, sym, colour, ownColour, false);
+}
+
 void kx_gl_DrawTable(const TableChain *node, int erase, int flags, const int32_t *sym, int colour) {
-    // The kernel's chain node is a grid of rows, each a polyline of its
-    // columns' points.
-    if (!node || !node->points || node->columns <= 0) return;
-    const Images im(sym);
-    const bool lines = flags > 0 ? (flags & 1) != 0 : true;
-    const bool points = flags > 0 && (flags & 2) != 0;
-    const int c = colour < 0 ? 0 : colour;
-    for (int r = 0; r < node->rows; ++r) {
-        const double *row = node->points + static_cast<long>(r) * node->columns * 3;
-        if (lines) {
-            ColourFor(c, erase);
-            Strip(im, node->columns, [&](int i, double *p) {
-                p[0] = row[3 * i];
-                p[1] = row[3 * i + 1];
-                p[2] = row[3 * i + 2];
-            });
-        }
-        if (points) {
-            ColourFor(c, erase);
-            glPassThrough(KX_GL_POINT_CLOUD);
-            glBegin(GL_POINTS);
-            for (int i = 0; i < node->columns; ++i)
-                im.forEach([&](auto tf) {
-                    double q[3];
-                    tf(row + 3 * i, q);
-                    glVertex3dv(q);
-                });
-            glEnd();
-        }
-    }
+    DrawNode(node, erase, flags, sym, colour, 7, false);
 }
 
 void kx_gl_DrawObjectTable(kx_OBJ object, int erase, int flags, const int32_t *sym, int ownColour) {
     if (!kx_ForceValidTable(object)) return;
-    kx_gl_DrawTable(kx_GetObjectTableChain(object), erase, flags, sym,
-                    ownColour ? kx_GetObjectColor(object) : -1);
+    const int c = kx_GetObjectColor(object);
+    DrawNode(kx_GetObjectTableChain(object), erase, flags, sym, ownColour ? c : -1, c, IsFrame(object));
 }
 
 void kx_gl_DrawPoint(kx_OBJ object, int erase, const int32_t *sym) {
     double p[3];
-    if (!kx_EvalPoint(object, p)) return;
+    if (g_writeToFile || !kx_EvalPoint(object, p)) return;
     ColourFor(kx_GetObjectColor(object), erase);
-    const Images im(sym);
-    glPassThrough(KX_GL_POINT_CLOUD);
-    glBegin(GL_POINTS);
-    im.forEach([&](auto tf) {
-        double q[3];
-        tf(p, q);
-        glVertex3dv(q);
-    });
-    glEnd();
+    Points(kxgl::Images(sym, g_symmetry), 1, [&](int, double *q) { std::copy(p, p + 3, q); });
 }
 
 void kx_gl_DrawCurve(kx_OBJ object, int erase, int flags, const int32_t *sym) {
@@ -160,45 +255,61 @@ void kx_gl_DrawCurve(kx_OBJ object, int erase, int flags, const int32_t *sym) {
     int n = 0;
     const s_Array *table = kx_GetCurveTable(object, &n);
     if (!table || table->nDim != 3) return;
-    ColourFor(kx_GetObjectColor(object), erase);
-    const Images im(sym);
+    int divisions = 0;
+    if (kx_CurvDivn(object, 1, &divisions) && divisions > 0 && divisions <= n) n = divisions;
+    const int colour = ObjectColour(object);
+    const kxgl::Images im(sym, g_symmetry);
     if (flags & 1) {
-        auto get = [&](int i, double *p) {
-            for (int k = 0; k < 3; ++k)
-                p[k] = kx::A3(table, i, 0, k + 1);
-        };
-        Strip(im, n + 1, get);
-        // A curve whose points all coincide shows as a dot.
-        double first[3], p[3];
-        get(0, first);
-        bool same = true;
-        for (int i = 1; i <= n && same; ++i) {
-            get(i, p);
-            same = p[0] == first[0] && p[1] == first[1] && p[2] == first[2];
-        }
-        if (same) {
-            GLfloat size = 1.0f;
-            glGetFloatv(GL_POINT_SIZE, &size);
-            glPointSize(1.0f);
-            glBegin(GL_POINTS);
-            im.forEach([&](auto tf) {
-                double q[3];
-                tf(first, q);
-                glVertex3dv(q);
-            });
-            glEnd();
-            glPointSize(size);
+        if (kx_GetObjectType(object) == KX_TYPE_EDGESNAKE) {
+            // An edge snake is its host surface's edge.
+            int32_t edge = 0;
+            kx_OBJ host = kx_GetObjectHost1(object, 2);
+            if (host && kx_GetObjectInt(object, 2, &edge) == 0 && edge != 0)
+                kx_gl_DrawSurfaceEdge(host, edge, erase, colour, sym);
+        } else {
+            ColourFor(colour, erase);
+            auto get = [&](int i, double *p) {
+                for (int k = 0; k < 3; ++k)
+                    p[k] = kx::A3(table, i, 0, k + 1);
+            };
+            Strip(im, n + 1, colour, get);
+            // A curve whose points all coincide shows as a dot.
+            double first[3], p[3];
+            get(0, first);
+            bool same = true;
+            for (int i = 1; i <= n && same; ++i) {
+                get(i, p);
+                same = p[0] == first[0] && p[1] == first[1] && p[2] == first[2];
+            }
+            if (same && !g_writeToFile) {
+                GLfloat size = 1.0f;
+                glGetFloatv(GL_POINT_SIZE, &size);
+                glPointSize(1.0f);
+                Points(im, 1, [&](int, double *q) { std::copy(first, first + 3, q); });
+                glPointSize(size);
+            }
         }
     }
     const TableChain *chain = kx_GetObjectTableChain(object);
-    if ((flags & 2) && chain) kx_gl_DrawTable(chain, erase, 2, sym, kx_GetObjectColor(object));
-    if ((flags & 4) && chain && chain->next) kx_gl_DrawTable(chain->next, erase, 0, sym, -1);
+    if ((flags & 2) && chain) DrawNode(chain, erase, 2, sym, colour, colour, false);
+    if ((flags & 4) && chain && chain->next) DrawNode(chain->next, erase, 0, sym, -1, colour, false);
+}
+
+void kx_gl_DrawSurfaceEdge(kx_OBJ surface, int edge, int erase, int colour, const int32_t *sym) {
+    kx::ScopedArray params, table;
+    const int m = kx_SurfaceEdgeHermiteSpline(surface, edge, &params, &table);
+    if (m < 1) return;
+    ColourFor(colour, erase);
+    Strip(kxgl::Images(sym, g_symmetry), m + 1, erase ? 16 : colour, [&](int i, double *p) {
+        for (int k = 0; k < 3; ++k)
+            p[k] = kx::A3(&table, i, 0, k + 1);
+    });
 }
 
 void kx_gl_DrawSurfaceULine(int row, int lastColumn, int erase, int colour, const s_Array *table,
                             const int32_t *sym) {
     ColourFor(colour, erase);
-    Strip(Images(sym), lastColumn + 1, [&](int j, double *p) {
+    Strip(kxgl::Images(sym, g_symmetry), lastColumn + 1, erase ? 16 : colour, [&](int j, double *p) {
         for (int k = 0; k < 3; ++k)
             p[k] = kx::A3(table, row, j, k + 1);
     });
@@ -207,7 +318,7 @@ void kx_gl_DrawSurfaceULine(int row, int lastColumn, int erase, int colour, cons
 void kx_gl_DrawSurfaceVLine(int column, int lastRow, int erase, int colour, const s_Array *table,
                             const int32_t *sym) {
     ColourFor(colour, erase);
-    Strip(Images(sym), lastRow + 1, [&](int i, double *p) {
+    Strip(kxgl::Images(sym, g_symmetry), lastRow + 1, erase ? 16 : colour, [&](int i, double *p) {
         for (int k = 0; k < 3; ++k)
             p[k] = kx::A3(table, i, column, k + 1);
     });
@@ -215,47 +326,288 @@ void kx_gl_DrawSurfaceVLine(int column, int lastRow, int erase, int colour, cons
 
 void kx_gl_DrawSurface(kx_OBJ object, int erase, int colour, int flags, int net, const int32_t *sym) {
     if (flags < 0) return;
+    if (kx_GetObjectType(object) == KX_TYPE_TRIMSURF) {
+        // A trimmed surface draws its own chain (and mesh), not the table of
+        // its base.
+        kx_gl_DrawTrimSurfTables(object, erase, flags, sym);
+        kx_gl_Index(erase ? 16 : 7);
+        if (flags & 16) kx_gl_DrawTrimSurfMesh(object, 0, nullptr, sym);
+        return;
+    }
     int nu = 0, nv = 0;
     const s_Array *table = kx_GetSurfaceTable(object, &nu, &nv);
     if (!table || table->nDim != 3) return;
     int uDiv = 1, uSub = 1, vDiv = 1, vSub = 1, fifth = 0;
     kx_SurfDivn(object, 1, &uDiv, &uSub, &vDiv, &vSub, &fifth);
     const int su = uSub > 0 ? uSub : 1, sv = vSub > 0 ? vSub : 1;
-    // Edges are drawn as the table's border rows and columns.
     if (flags & 1)
-        for (int k = 0; k <= nu; k += su)
-            kx_gl_DrawSurfaceULine(k, nv, erase, colour, table, sym);
+        for (int k = 0; k <= nu; k += su) {
+            if (k == 0)
+                kx_gl_DrawSurfaceEdge(object, 4, erase, colour, sym);
+            else if (k == nu)
+                kx_gl_DrawSurfaceEdge(object, 2, erase, colour, sym);
+            else
+                kx_gl_DrawSurfaceULine(k, nv, erase, colour, table, sym);
+        }
     if (flags & 2)
-        for (int k = 0; k <= nv; k += sv)
-            kx_gl_DrawSurfaceVLine(k, nu, erase, colour, table, sym);
+        for (int k = 0; k <= nv; k += sv) {
+            if (k == 0)
+                kx_gl_DrawSurfaceEdge(object, 1, erase, colour, sym);
+            else if (k == nv)
+                kx_gl_DrawSurfaceEdge(object, 3, erase, colour, sym);
+            else
+                kx_gl_DrawSurfaceVLine(k, nu, erase, colour, table, sym);
+        }
     if (flags & 8) {
         if (!(flags & 1)) {
-            kx_gl_DrawSurfaceULine(0, nv, erase, colour, table, sym);
-            kx_gl_DrawSurfaceULine(nu, nv, erase, colour, table, sym);
+            kx_gl_DrawSurfaceEdge(object, 4, erase, colour, sym);
+            kx_gl_DrawSurfaceEdge(object, 2, erase, colour, sym);
         }
         if (!(flags & 2)) {
-            kx_gl_DrawSurfaceVLine(0, nu, erase, colour, table, sym);
-            kx_gl_DrawSurfaceVLine(nv, nu, erase, colour, table, sym);
+            kx_gl_DrawSurfaceEdge(object, 1, erase, colour, sym);
+            kx_gl_DrawSurfaceEdge(object, 3, erase, colour, sym);
         }
     }
-    if ((flags & 16) && net) kx_gl_DrawTable(kx_GetObjectTableChain(object), erase, 0, sym, -1);
+    if ((flags & 16) && net)
+        DrawNode(kx_GetObjectTableChain(object), erase, 0, sym, -1, kx_GetObjectColor(object), false);
+}
+
+void kx_gl_DrawTrimSurfTables(kx_OBJ object, int erase, int flags, const int32_t *sym) {
+    if (!kx_ForceValidTable(object)) return;
+    const TableChain *chain = kx_GetObjectTableChain(object);
+    const TrimBoundary *b = kx_GetTrimSurfBoundary(object);
+    if (!chain || !b) return;
+    // The chain holds the clipped u-lines, then the v-lines, then one node
+    // per boundary loop.
+    const s_Array *uv = nullptr;
+    const SDAI *starts = nullptr;
+    kx_GetTrimBoundaryTables(b, &uv, nullptr, &starts, nullptr);
+    int nodes = 0;
+    for (const TableChain *n = chain; n; n = n->next)
+        ++nodes;
+    int ud = 0, us = 0, vd = 0, vs = 0, fifth = 0;
+    kx_SurfDivn(object, 1, &ud, &us, &vd, &vs, &fifth);
+    const int loops = starts ? starts->count : 0;
+    int uLines = uv && starts && ud > 0 ? TrimIsoPieces(uv, starts, 0, ud) : 0;
+    int vLines = uv && starts && vd > 0 ? TrimIsoPieces(uv, starts, 1, vd) : 0;
+    if (uLines + vLines + loops != nodes) {
+        // A chain cut short: whatever precedes the loops counts as u-lines.
+        uLines = std::max(0, nodes - loops);
+        vLines = 0;
+    }
+    const int colour = ObjectColour(object);
+    int k = 0;
+    for (const TableChain *n = chain; n; n = n->next, ++k) {
+        const int kind = k < uLines ? 1 : k < uLines + vLines ? 2 : 8;
+        if (flags & kind) DrawNode(n, erase, 0, sym, colour, colour, false);
+    }
+}
+
+void kx_gl_DrawTrimSurfMesh(kx_OBJ object, int normals, const double *offset, const int32_t *sym) {
+    if (g_writeToFile) return;
+    const TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(object);
+    if (!t) return;
+    const int nv = t->vertices.count / 8;
+    auto vertex = [&](int v) { return t->vertices.data + size_t(v - 1) * 8 + 2; };
+    const kxgl::Images im(sym, sym ? g_symmetry : 0);
+    const double d[3] = {offset ? offset[0] : 0, offset ? offset[1] : 0, offset ? offset[2] : 0};
+    for (int i = 0; i + 2 < t->triangles.count; i += 3) {
+        const int tri[3] = {t->triangles.data[i], t->triangles.data[i + 1], t->triangles.data[i + 2]};
+        if (std::any_of(tri, tri + 3, [&](int v) { return v < 1 || v > nv; })) continue;
+        for (int e = 0; e < 3; ++e) {
+            const double *a = vertex(tri[e]), *b = vertex(tri[(e + 1) % 3]);
+            // The offset is added to both ends after the image is formed.
+            im.forEach([&](auto tf) {
+                double p[3], q[3];
+                tf(a, p);
+                tf(b, q);
+                glPassThrough(KX_GL_POLYLINE);
+                glBegin(GL_LINE_STRIP);
+                glVertex3d(p[0] + d[0], p[1] + d[1], p[2] + d[2]);
+                glVertex3d(q[0] + d[0], q[1] + d[1], q[2] + d[2]);
+                glEnd();
+            });
+        }
+    }
+    if (normals) {
+        const double len = 0.1 * kx_GetObjectSize(object);
+        for (int v = 1; v <= nv; ++v) {
+            const double *p = vertex(v), *n = p + 3;
+            glPassThrough(KX_GL_POLYLINE);
+            glBegin(GL_LINE_STRIP);
+            glVertex3d(p[0] + d[0], p[1] + d[1], p[2] + d[2]);
+            glVertex3d(p[0] + d[0] + len * n[0], p[1] + d[1] + len * n[1], p[2] + d[2] + len * n[2]);
+            glEnd();
+        }
+    }
 }
 
 void kx_gl_DrawContours(kx_OBJ object, int erase, const int32_t *sym) {
     if (!kx_ForceValidTable(object)) return;
-    // The kernel's contour lines carry no pen of their own: every line of
-    // the object is drawn in the object's colour.
+    // Contour lines carry no pen of their own: every line of the object is
+    // drawn in the object's colour.
     const int colour = kx_GetObjectColor(object);
     for (const TableChain *node = kx_GetObjectTableChain(object); node; node = node->next)
-        kx_gl_DrawTable(node, erase, 0, sym, colour);
+        DrawNode(node, erase, 0, sym, -1, colour, false);
+}
+
+void kx_gl_DrawSolidLineU(int i, int j, int k, int erase, int colour, const s_Array *table,
+                          const int32_t *sym) {
+    SolidLine(0, i, j, k, erase, colour, table, sym);
+}
+
+void kx_gl_DrawSolidLineV(int i, int j, int k, int erase, int colour, const s_Array *table,
+                          const int32_t *sym) {
+    SolidLine(1, i, j, k, erase, colour, table, sym);
+}
+
+void kx_gl_DrawSolidLineW(int i, int j, int k, int erase, int colour, const s_Array *table,
+                          const int32_t *sym) {
+    SolidLine(2, i, j, k, erase, colour, table, sym);
+}
+
+void kx_gl_DrawPolyline(const s_Array *points, int erase, int colour, const int32_t *sym) {
+    if (!points || points->nDim != 2) return;
+    const int lo = kx_LBound(points, 1), hi = kx_UBound(points, 1), c0 = kx_LBound(points, 2);
+    ColourFor(colour, erase);
+    Strip(kxgl::Images(sym, g_symmetry), hi - lo + 1, erase ? 16 : colour, [&](int i, double *p) {
+        for (int k = 0; k < 3; ++k)
+            p[k] = kx::A2(points, lo + i, c0 + k);
+    });
 }
 
 void kx_gl_DrawSolid(kx_OBJ object, int erase, int colour, int flags, const int32_t *sym) {
-    // Solid tables come with the solid evaluators; until then a solid has no
-    // table and draws nothing.
-    int a = 0, b = 0, c = 0;
-    if (flags < 0 || !kx_GetSolidTable(object, &a, &b, &c)) return;
-    (void)erase;
-    (void)colour;
-    (void)sym;
+    if (flags < 0) return;
+    int I = 0, J = 0, K = 0;
+    const s_Array *t = kx_GetSolidTable(object, &I, &J, &K);
+    if (!t || t->nDim != 4) return;
+    int d[7] = {0, 1, 0, 1, 0, 1, 0};
+    kx_SolidDivn(object, 1, &d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &d[6]);
+    const int s1 = std::max(1, d[1]), s2 = std::max(1, d[3]), s3 = std::max(1, d[5]);
+    auto U = [&](int j, int k) { kx_gl_DrawSolidLineU(I, j, k, erase, colour, t, sym); };
+    auto V = [&](int i, int k) { kx_gl_DrawSolidLineV(i, J, k, erase, colour, t, sym); };
+    auto W = [&](int i, int j) { kx_gl_DrawSolidLineW(i, j, K, erase, colour, t, sym); };
+    if (flags & 1)
+        for (int j = 0; j <= J; j += s2)
+            for (int k = 0; k <= K; k += s3)
+                U(j, k);
+    if (flags & 2)
+        for (int i = 0; i <= I; i += s1)
+            for (int k = 0; k <= K; k += s3)
+                V(i, k);
+    if (flags & 4)
+        for (int i = 0; i <= I; i += s1)
+            for (int j = 0; j <= J; j += s2)
+                W(i, j);
+    if (flags & 8) {
+        const int ends[2][3] = {{0, 0, 0}, {I, J, K}};
+        if (!(flags & (1 | 64 | 128)))
+            for (const auto &a : ends)
+                for (const auto &b : ends)
+                    U(a[1], b[2]);
+        if (!(flags & (2 | 32 | 128)))
+            for (const auto &a : ends)
+                for (const auto &b : ends)
+                    V(a[0], b[2]);
+        if (!(flags & (4 | 32 | 64)))
+            for (const auto &a : ends)
+                for (const auto &b : ends)
+                    W(a[0], b[1]);
+    }
+    if (flags & 32)
+        for (int i : {0, I}) {
+            if (!(flags & 2))
+                for (int k = 0; k <= K; ++k)
+                    V(i, k);
+            if (!(flags & 4))
+                for (int j = 0; j <= J; ++j)
+                    W(i, j);
+        }
+    if (flags & 64)
+        for (int j : {0, J}) {
+            if (!(flags & 4))
+                for (int i = 0; i <= I; ++i)
+                    W(i, j);
+            if (!(flags & 1))
+                for (int k = 0; k <= K; ++k)
+                    U(j, k);
+        }
+    if (flags & 128)
+        for (int k : {0, K}) {
+            if (!(flags & 1))
+                for (int j = 0; j <= J; ++j)
+                    U(j, k);
+            if (!(flags & 2))
+                for (int i = 0; i <= I; ++i)
+                    V(i, k);
+        }
+    if ((flags & 16) && kx_GetObjectType(object) == KX_TYPE_BSOLID) {
+        // The control net: supports from index 3 on, i fastest, then j, k.
+        int32_t n = 0, m = 0;
+        kx_GetObjectInt(object, 10, &n);
+        kx_GetObjectInt(object, 11, &m);
+        const int supports = kx_NUnrealSupports(object);
+        if (n < 1 || m < 1 || supports < 3) return;
+        const int p = (supports - 3) / n / m;
+        if (p < 1) return;
+        std::vector<double> net(size_t(n) * size_t(m) * size_t(p) * 3, 0.0);
+        for (int idx = 0; idx < n * m * p; ++idx) {
+            kx_OBJ s = nullptr;
+            if (kx_GetObjectUnrealSup(object, 3 + idx, &s) != 0 || !s ||
+                !kx_EvalPoint(s, &net[size_t(idx) * 3]))
+                return;
+        }
+        auto at = [&](int i, int j, int k) {
+            return &net[(size_t(k) * m * n + size_t(j) * n + size_t(i)) * 3];
+        };
+        kx::ScopedArray line;
+        auto draw = [&](int count, auto point) {
+            kx_Redim(&line, 2, 0, count - 1, 0, 2);
+            for (int q = 0; q < count; ++q)
+                for (int c = 0; c < 3; ++c)
+                    kx::A2(&line, q, c) = point(q)[c];
+            kx_gl_DrawPolyline(&line, erase, 7, sym);
+        };
+        for (int k = 0; k < p; ++k)
+            for (int j = 0; j < m; ++j)
+                draw(n, [&](int q) { return at(q, j, k); });
+        for (int k = 0; k < p; ++k)
+            for (int i = 0; i < n; ++i)
+                draw(m, [&](int q) { return at(i, q, k); });
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < m; ++j)
+                draw(p, [&](int q) { return at(i, j, q); });
+    }
+}
+
+void kx_gl_DrawBRepFaces(const BRep *brep, int erase, int colour, int flags, const int32_t *sym) {
+    if (!brep) return;
+    for (const BRepFace *f = brep->firstFace; f; f = f->next) {
+        if (!f->surface) continue;
+        // The face shows its surface's u lines, v lines and edges, and the
+        // curves of its loops, in the composite's colour (the objects keep
+        // their own colours: the model is not touched).
+        const int saved = g_colourOverride;
+        g_colourOverride = colour;
+        kx_gl_DrawSurface(f->surface, erase, colour, 11, 0, sym);
+        for (const BRepLoop *l = &f->outer; l; l = l->next)
+            for (const BRepEdge *e = l->firstEdge; e; e = e->next)
+                if (e->snake) kx_gl_DrawCurve(e->snake, erase, flags, sym);
+        g_colourOverride = saved;
+    }
+}
+
+void kx_gl_DrawComposite(kx_OBJ object, int erase, int colour, int flags, const int32_t *sym) {
+    if (flags <= 0) return;
+    const int type = kx_GetObjectType(object);
+    if (type == KX_TYPE_COMPSURF) {
+        BRep *b = nullptr;
+        if (kx_EvalCompSurf(object, &b) && b) kx_gl_DrawBRepFaces(b, erase, colour, flags, sym);
+    } else if (type == KX_TYPE_BREPSOLID) {
+        BRepSolid *s = nullptr;
+        if (!kx_EvalBRepSolid(object, &s) || !s) return;
+        kx_gl_DrawBRepFaces(&s->outer, erase, colour, flags, sym);
+        for (int i = 0; i < s->nVoids; ++i)
+            kx_gl_DrawBRepFaces(&s->voids[i], erase, colour, flags, sym);
+    }
 }

@@ -5,6 +5,7 @@
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
 #include "views/view_host.h"
+#include <platform/message_box.h>
 
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
@@ -195,10 +196,14 @@ CVZGLView::SetViewFields CVZGLView::SetViewFromCamera() const {
     return f;
 }
 
-void CVZGLView::ApplySetView(const SetViewFields &f) {
+bool CVZGLView::ApplySetView(const SetViewFields &f) {
     // A field left as it was shown keeps the camera's own (double) value, so
     // that OK on an unchanged dialog moves nothing.
     const SetViewFields shown = SetViewFromCamera();
+    // A lens of zero or less has no picture (the picture's half height is
+    // radius x 12 / lens): refused, the camera stays.
+    if (!(f.lens > 0) && f.lens != shown.lens) return false;
+    if (!(f.radius > 0) && f.radius != shown.radius) return false;
     auto pick = [](float field, float was, double current) { return field == was ? current : double(field); };
     double eyeNow[3];
     kx_Polar2Cartesian(m_cam.lat, m_cam.lon, m_cam.radius, eyeNow);
@@ -221,10 +226,13 @@ void CVZGLView::ApplySetView(const SetViewFields &f) {
     for (int k = 0; k < 3; ++k)
         m_cam.target[k] = cam[k] - eye[k];
     RefreshView();
+    return true;
 }
 
 void CVZGLView::OnSetView() {
     CSetViewDlg dlg(this);
     dlg.m_fields = SetViewFromCamera();
-    if (dlg.exec() == QDialog::Accepted) ApplySetView(dlg.m_fields);
+    if (dlg.exec() == QDialog::Accepted && !ApplySetView(dlg.m_fields))
+        platform::MessageBox(QStringLiteral("The lens and the radius must be greater than 0."), QString(),
+                             platform::MB_ICONWARNING);
 }

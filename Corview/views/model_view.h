@@ -38,7 +38,8 @@ public:
     };
     SetViewFields SetViewFromCamera() const;
     // Applies the dialog's fields: the camera goes where the user put it.
-    void ApplySetView(const SetViewFields &f);
+    // False (nothing changed) for a lens or radius of zero or less.
+    bool ApplySetView(const SetViewFields &f);
     void OnSetView();
 
     void ToggleAxes();

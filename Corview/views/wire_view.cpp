@@ -3,16 +3,23 @@
 #include "app/program_settings.h"
 #include "document/vzf_doc.h"
 #include "views/kx_gl_draw.h"
+#include "views/profile_bar.h"
 #include "views/view_host.h"
+#include <platform/message_box.h>
 
+#include <kxkernel/access.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/value_rules.h>
 
 #include <GL/gl.h>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
@@ -189,6 +196,12 @@ void CKXWireView::DrawGrid() {
     AfterRefresh();
 }
 
+bool CKXWireView::IsHighlighted(kx_OBJ object) const {
+    if (m_highlightMode == 1) return true;
+    if (m_highlightMode != 0 || m_selecting) return false;
+    return m_highlighted.count(object) != 0;
+}
+
 int CKXWireView::DrawObject(kx_OBJ object) {
     CVzfDoc *doc = GetDocument();
     kx_gl_SetSymmetry(m_symmetryImages);
@@ -197,16 +210,18 @@ int CKXWireView::DrawObject(kx_OBJ object) {
         m_pickIds.push_back(object);
         glLoadName(static_cast<GLuint>(m_pickIds.size()));
     }
-    bool highlighted = false;
-    if (m_highlightMode == 1)
-        highlighted = true;
-    else if (m_highlightMode == 0 && doc && !m_selecting)
-        highlighted = m_highlighted.count(object) != 0;
+    const bool highlighted = doc && IsHighlighted(object);
+    const int colour = m_erase ? 16 : kx_GetObjectColor(object);
     if (!IsShownInView(object) || kx_GetObjectError(object) != 0 || !kx_GetObjectFormatted(object)) return 0;
     const ProgramSettings *s = Settings();
+    if (s && s->statusBarNames && doc && !m_selecting)
+        doc->ShowStatusMessage(QStringLiteral("displaying %1 %2")
+                                   .arg(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(object))),
+                                        QString::fromLatin1(kx_GetObjectName(object))));
     const int v = kx_GetObjectVis(object);
     const int32_t *sym = doc && doc->Model() ? kx_GetModelSymmetry(doc->Model()) : nullptr;
-    const int cls = kx_GetTypeClass(kx_GetObjectType(object));
+    const int type = kx_GetObjectType(object);
+    const int cls = kx_GetTypeClass(type);
     if (cls == KX_CLASS_POINT) {
         if (highlighted) glPointSize(5);
         kx_gl_DrawPoint(object, m_erase, sym);
@@ -214,42 +229,115 @@ int CKXWireView::DrawObject(kx_OBJ object) {
         return 1;
     }
     const bool bold = s ? s->boldHighlight : true;
-    if (highlighted) {
+    auto setHighlight = [&](bool on) {
+        if (!highlighted) return;
         if (bold) {
-            glLineWidth(2);
-        } else {
+            glLineWidth(on ? 2 : 1);
+        } else if (on) {
             glLineStipple(1, 0x3333);
             glEnable(GL_LINE_STIPPLE);
+        } else {
+            glDisable(GL_LINE_STIPPLE);
         }
-    }
+    };
+    const bool bezier = s ? s->drawBezier : false;
+    // Bezier drawing culls by the picture: the matrices of the view.
+    const double *mv = m_modelView.data(), *pj = m_projection.data();
+    const int *vp = m_viewport.data();
+    auto bezierIndex = [&] { kx_gl_Index(m_erase ? 16 : (kx_GetObjectColor(object) & 15)); };
+    setHighlight(true);
     switch (cls) {
     case KX_CLASS_CURVE:
-        kx_gl_DrawCurve(object, m_erase, v, sym);
+        if (bezier && kx_GetTypeSubClass(type) != 'N') {
+            if (!kx_ForceValidTable(object)) break;
+            bezierIndex();
+            if (v & 1) kx_gl_DrawCurveBezier(object, sym, mv, pj, vp);
+            const TableChain *chain = kx_GetObjectTableChain(object);
+            if ((v & 2) && chain) kx_gl_DrawChainNode(chain, m_erase, 2, sym, colour, colour);
+            if ((v & 4) && chain && chain->next)
+                kx_gl_DrawChainNode(chain->next, m_erase, 0, sym, -1, kx_GetObjectColor(object));
+        } else {
+            kx_gl_DrawCurve(object, m_erase, v, sym);
+        }
         break;
-    case KX_CLASS_SURFACE:
-        kx_gl_DrawSurface(object, m_erase, kx_GetObjectColor(object), v, 0, sym);
+    case KX_CLASS_SURFACE: {
+        const int net = kx_IsValidVisibility(type, 16) ? 1 : 0;
+        if (bezier) {
+            if (type == KX_TYPE_TRIMSURF) {
+                kx_gl_DrawTrimSurfTables(object, m_erase, v, sym);
+                if (v & 16) {
+                    kx_gl_Index(m_erase ? 16 : 7);
+                    kx_gl_DrawTrimSurfMesh(object, s ? s->displayTrimSurfNormals : 0, nullptr,
+                                           m_symmetryImages ? sym : nullptr);
+                }
+            } else {
+                bezierIndex();
+                kx_gl_DrawSurfaceBezier(object, v, sym, mv, pj, vp);
+                const TableChain *chain = kx_GetObjectTableChain(object);
+                if ((v & 16) && net && chain)
+                    kx_gl_DrawChainNode(chain, m_erase, 0, sym, -1, kx_GetObjectColor(object));
+            }
+        } else {
+            kx_gl_DrawSurface(object, m_erase, colour, v, net, sym);
+        }
         break;
+    }
     case KX_CLASS_CONTOURS:
-        kx_gl_DrawContours(object, m_erase, sym);
+        if (bezier) {
+            if (!kx_ForceValidTable(object)) break;
+            bezierIndex();
+            kx_gl_DrawContoursBezier(object, sym, mv, pj, vp);
+        } else {
+            kx_gl_DrawContours(object, m_erase, sym);
+        }
         break;
     case KX_CLASS_PLANE:
     case KX_CLASS_FRAME:
         kx_gl_DrawObjectTable(object, m_erase, v, sym, 1);
         break;
     case KX_CLASS_SOLID:
-        kx_gl_DrawSolid(object, m_erase, kx_GetObjectColor(object), v, sym);
+        kx_gl_DrawSolid(object, m_erase, colour, v, sym);
         break;
+    case KX_CLASS_COMPOSITE:
+        kx_gl_DrawComposite(object, m_erase, colour, v, sym);
+        break;
+    case KX_CLASS_TRIMESH: {
+        if (!kx_ForceValidTable(object)) break;
+        const TableChain *chain = kx_GetObjectTableChain(object);
+        if (v & 1) kx_gl_DrawObjectTable(object, m_erase, v, sym, 0);
+        if ((v & 2) && chain && chain->next)
+            kx_gl_DrawChainNode(chain->next, m_erase, 1, sym, colour, colour);
+        if ((v & 4) && chain && chain->next && chain->next->next)
+            kx_gl_DrawChainNode(chain->next->next, m_erase, 1, sym, -1, kx_GetObjectColor(object));
+        break;
+    }
     default:
-        if (kx_GetObjectType(object) == KX_TYPE_WIREFRAME) kx_gl_DrawObjectTable(object, m_erase, v, sym, 0);
+        if (type == KX_TYPE_WIREFRAME) kx_gl_DrawObjectTable(object, m_erase, v, sym, 0);
         break;
     }
-    if (highlighted) {
-        if (bold)
-            glLineWidth(1);
-        else
-            glDisable(GL_LINE_STIPPLE);
-    }
+    setHighlight(false);
     return 1;
+}
+
+void CKXWireView::PaintOverlays(QPainter &painter) {
+    CVZGLView::PaintOverlays(painter);
+    if (!m_complete || m_tags.empty()) return;
+    // Tags are written over the picture in its pixels (as the other
+    // overlays), top-left corner at the tag's point.
+    painter.save();
+    const qreal dpr = devicePixelRatioF();
+    painter.resetTransform();
+    painter.scale(1.0 / dpr, 1.0 / dpr);
+    const QSize size = PictureSize();
+    const QFontMetrics fm(painter.font());
+    for (const NameTag &t : m_tags) {
+        const QPoint at(t.x, size.height() - t.y);
+        const QRect box = fm.boundingRect(t.text).translated(at.x(), at.y() + fm.ascent());
+        if (m_opaqueTags) painter.fillRect(box, ColourFromCode(16));
+        painter.setPen(ColourFromCode(t.colour));
+        painter.drawText(at.x(), at.y() + fm.ascent(), t.text);
+    }
+    painter.restore();
 }
 
 void CKXWireView::CollectHighlighted() {
@@ -268,9 +356,50 @@ CWireView::CWireView(QWidget *parent) : CKXWireView(parent) {
         m_ortho = s->orthoDrag ? 1 : 0;
     }
     m_savedBlitInterval = m_blitInterval;
+    m_orientationObject = kx_DEFAULTOBJECT;
 }
 
 CWireView::~CWireView() = default;
+
+void CWireView::OnInitialUpdate() {
+    if (const ProgramSettings *s = Settings()) {
+        m_lightBackground = s->backgroundRed > 0.5f && s->backgroundGreen > 0.5f && s->backgroundBlue > 0.5f;
+        m_blitInterval = m_savedBlitInterval = s->wfRepaint;
+    }
+    CKXWireView::OnInitialUpdate();
+    if (const ProgramSettings *s = Settings()) m_nameTags = int(s->nameTags & 0x7f);
+    AttachWireframeFrame(this);
+}
+
+bool CWireView::IsInModel(kx_OBJ object) const {
+    CVzfDoc *doc = GetDocument();
+    if (!object || !doc || !doc->Model()) return false;
+    for (kx_OBJ o = kx_GetModelFirstObj(doc->Model()); o; o = kx_GetObjectNextObj(o))
+        if (o == object) return true;
+    return false;
+}
+
+void CWireView::SetNameTags(int bits) {
+    bits &= 0x7f;
+    if (bits == m_nameTags) return;
+    m_nameTags = bits;
+    RestartDrawing();
+}
+
+void CWireView::SetOrientationObject(kx_OBJ object) {
+    m_orientationObject = object ? object : kx_DEFAULTOBJECT;
+    RestartDrawing();
+}
+
+QCursor CWireView::GetViewCursor() const {
+    if (m_dragging) return QCursor(Qt::CrossCursor);
+    return QCursor(m_complete ? Qt::ArrowCursor : Qt::BusyCursor);
+}
+
+void CWireView::RefreshView() {
+    CKXWireView::RefreshView();
+    if (m_frame) m_frame->MarkProfileChanged();
+}
 
 void CWireView::PreScene() {
     const auto &bg = m_colours[16];
@@ -279,13 +408,19 @@ void CWireView::PreScene() {
     CVzfDoc *doc = GetDocument();
     m_next = (doc && doc->Model()) ? kx_GetModelFirstObj(doc->Model()) : nullptr;
     m_drawn = 0;
+    m_tags.clear();
     CollectHighlighted();
+    DrawGrid();
     double mn[3], mx[3];
     if (m_axesShown && ModelBox(mn, mx)) {
         kx_gl_Index(17);
         DrawAxes(mn, mx);
     }
-    DrawGrid();
+    m_highlightList.clear();
+    if (doc)
+        if (const HandleList *set = doc->GetCurrentSelectionSet()) m_highlightList = *set;
+    // The cursor shows at once that the picture is being drawn.
+    if (!m_dragging) setCursor(GetViewCursor());
 }
 
 int CWireView::DrawOneElement() {
@@ -301,7 +436,31 @@ int CWireView::DrawOneElement() {
     return m_next != nullptr;
 }
 
-void CWireView::PostScene() {}
+namespace {
+// Shown for the overlays: a positive visibility on an enabled layer.
+bool MarksShown(kx_OBJ o) { return kx_GetObjectVis(o) > 0 && kx_IsOnEnabledLayer(o); }
+} // namespace
+
+void CWireView::PostScene() {
+    CVzfDoc *doc = GetDocument();
+    if (!doc || !doc->Model()) return;
+    ComputeMatrices();
+    if (m_orientationObject && m_orientationObject != kx_DEFAULTOBJECT && MarksShown(m_orientationObject))
+        DrawSelectedOrientationMarks(m_orientationObject, kx_GetObjectColor(m_orientationObject) & 15);
+    const int mode = Settings() ? Settings()->orientationMarks : 2;
+    const HandleList *set = doc->GetCurrentSelectionSet();
+    const int count = set ? int(set->size()) : 0;
+    if (set && ((mode == 1 && count == 1) || (mode == 2 && count >= 1)))
+        for (kx_OBJ o : *set)
+            if (o != m_orientationObject && !kx_IsSystemObject(o) && HasOrientationMarks(o) && MarksShown(o))
+                DrawSelectedOrientationMarks(o, kx_GetObjectColor(o) & 15);
+    if (m_nameTags & 0x7f) DrawNameTags();
+    DrawPorcupine();
+    Draw2DMask();
+    DrawNudgeCrossHair();
+    // The picture is complete once this pass ends.
+    if (!m_dragging) setCursor(QCursor(Qt::ArrowCursor));
+}
 
 void CWireView::DrawSceneAtOnce() {
     CVzfDoc *doc = GetDocument();
@@ -311,21 +470,138 @@ void CWireView::DrawSceneAtOnce() {
         DrawObject(o);
 }
 
+void CWireView::OnSelectionChanged() {
+    CVzfDoc *doc = GetDocument();
+    if (!doc || !doc->Model() || !m_complete) {
+        RestartDrawing();
+        return;
+    }
+    const ProgramSettings *s = Settings();
+    if (s && s->hourglassOnRedrawSS) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_nudgeObject) EndDrag(1);
+    if (!MakeCurrent()) {
+        if (s && s->hourglassOnRedrawSS) QApplication::restoreOverrideCursor();
+        return;
+    }
+    ComputeMatrices();
+    glDisable(GL_DEPTH_TEST);
+    const HandleList now = doc->GetCurrentSelectionSet() ? *doc->GetCurrentSelectionSet() : HandleList();
+    const std::unordered_set<kx_OBJ> selected(now.begin(), now.end());
+    auto draw = [&](kx_OBJ o, int highlightMode, int erase) {
+        m_highlightMode = highlightMode;
+        m_erase = erase;
+        DrawObject(o);
+        m_highlightMode = 0;
+        m_erase = 0;
+    };
+    // Objects that left the selection: the highlight overdrawn in the
+    // background colour, then the object drawn plain.
+    for (kx_OBJ o : m_highlightList) {
+        if (kx_IsSystemObject(o) || selected.count(o)) continue;
+        draw(o, 1, 1);
+        draw(o, 2, 0);
+    }
+    // The new selection: plain in the background colour, then highlighted.
+    for (kx_OBJ o : now) {
+        if (kx_IsSystemObject(o)) continue;
+        draw(o, 2, 1);
+        draw(o, 1, 0);
+    }
+    glEnable(GL_DEPTH_TEST);
+    m_highlightList = now;
+    CollectHighlighted();
+    // The overlays are painted over the stored picture from their list, so
+    // marks leave by leaving the list (an overdraw in the background colour
+    // would only grow it): the list is made again for the new selection,
+    // with the grid's labels (its lines lie behind everything drawn).
+    ClearPostDraws();
+    m_tags.clear();
+    DrawGrid();
+    PostScene();
+    glFlush();
+    DoneCurrent();
+    BlitBuffer();
+    if (s && s->hourglassOnRedrawSS) QApplication::restoreOverrideCursor();
+}
+
 void CWireView::OnUpdate(CDocView *sender, int hint, kx_OBJ object) {
     CKXWireView::OnUpdate(sender, hint, object);
     switch (hint) {
+    case HINT_SELECTION:
+    case HINT_SELECTION_CLEARED:
+    case 12:
+        OnSelectionChanged();
+        break;
+    case HINT_OBJECT_DESTROYED:
+        if (m_frame) m_frame->ForgetProfileObject(object, nullptr);
+        if (m_orientationObject == object) m_orientationObject = kx_DEFAULTOBJECT;
+        if (m_nudgeObject == object) EndDrag(0);
+        m_highlightList.erase(std::remove(m_highlightList.begin(), m_highlightList.end(), object),
+                              m_highlightList.end());
+        m_highlighted.erase(object);
+        break;
+    case HINT_RELOADED:
+    case 20:
+        m_orientationObject = kx_DEFAULTOBJECT;
+        m_highlightList.clear();
+        if (m_frame) m_frame->RestoreProfileObjects();
+        RestartDrawing();
+        break;
+    case 7:
+    case HINT_SHOW_ERROR:
+    case 9:
+    case 15:
+        break;
     case HINT_ABOUT_TO_RELOAD:
+    case 19:
         // The model is about to go: let go of the object iterator.
         m_next = nullptr;
         if (ViewHost *app = ViewHost::Current()) app->RemoveFromRedrawQueue(this);
+        if (m_frame) m_frame->SaveProfileObjects();
+        if (m_nudgeObject) EndDrag(0);
         break;
     case HINT_SETTINGS:
+        if (const ProgramSettings *s = Settings()) {
+            m_lightBackground =
+                s->backgroundRed > 0.5f && s->backgroundGreen > 0.5f && s->backgroundBlue > 0.5f;
+            m_blitInterval = m_savedBlitInterval = s->wfRepaint;
+            m_spinPeriod = s->spinPeriod;
+        }
         RebuildPalette();
         break;
-    case HINT_SHOW_ERROR:
+    case HINT_OBJECT_REPLACED:
+        // The hint carries the new object only: handles that left the model
+        // are let go.
+        if (m_orientationObject != kx_DEFAULTOBJECT && !IsInModel(m_orientationObject))
+            m_orientationObject = kx_DEFAULTOBJECT;
+        if (m_nudgeObject && !IsInModel(m_nudgeObject)) EndDrag(0);
+        if (m_frame) m_frame->ForgetMissingObjects();
+        RestartDrawing();
+        break;
+    case 17:
+        // Before a modal edit: a running nudge is kept and the picture
+        // finished, so the dialog opens over a whole picture.
+        if (m_nudgeObject) {
+            EndDrag(1);
+            while (DrawNextStep()) {
+            }
+            if (ViewHost *app = ViewHost::Current()) {
+                app->RemoveFromRedrawQueue(this);
+                if (app->Settings().beepWhenDone)
+                    if (CVzfDoc *doc = GetDocument()) doc->Host().Beep(platform::MB_ICONWARNING);
+            }
+        }
+        break;
+    case 21:
+        m_blitInterval = m_savedBlitInterval = 0;
+        break;
+    case 22:
+        if (const ProgramSettings *s = Settings()) m_blitInterval = s->wfRepaint;
+        m_savedBlitInterval = m_blitInterval;
         break;
     default:
         RestartDrawing();
+        if (m_frame) m_frame->MarkProfileChanged();
         break;
     }
 }

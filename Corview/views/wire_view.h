@@ -7,7 +7,9 @@
 #include "document/vzf_doc.h"
 #include "views/model_view.h"
 
+#include <QCursor>
 #include <QPoint>
+#include <QString>
 #include <array>
 #include <unordered_set>
 #include <vector>
@@ -40,13 +42,28 @@ public:
     static QString GridLabel(double spacing);
     QString GridText() const;
 
+    // Whether the object is drawn highlighted under the highlight mode.
+    bool IsHighlighted(kx_OBJ object) const;
+
 protected:
     void FillLogicalPalette() override;
     void SetupGLState() override;
+    void PaintOverlays(QPainter &painter) override;
     // The highlighted objects of the picture being drawn.
     void CollectHighlighted();
     std::unordered_set<kx_OBJ> m_highlighted;
+    // Name tags of the picture, written over it after the other overlays
+    // (GL window coordinates: x right, y up to the text's top).
+    struct NameTag {
+        int x, y;
+        int colour;
+        QString text;
+    };
+    std::vector<NameTag> m_tags;
+    bool m_opaqueTags = false;
 };
+
+class CWireframeFrame;
 
 class CWireView : public CKXWireView {
     Q_OBJECT
@@ -95,6 +112,71 @@ public:
     // The whole scene drawn now into the picture and copied to the window.
     void RedrawNow();
 
+    // Drawing passes and overlays.
+    // Name-tag bits: 1 points, 2 curves, 4 surfaces, 8 solids, 16
+    // contours, 32 frames, 64 planes.
+    int m_nameTags = 0;
+    // The object whose orientation marks are always drawn (the default
+    // object: none).
+    kx_OBJ m_orientationObject = nullptr;
+    // The curvature porcupine: scale (0 off) and quill count.
+    double m_porcupineScale = 0;
+    int m_quillCount = 100;
+    // A 2-D drawing shown over the picture: points with their pens (0
+    // moves, a positive pen draws in that colour code).
+    struct Mask2D {
+        int nDim = 2;
+        std::vector<double> x, y;
+        std::vector<int> pen;
+    };
+    Mask2D m_2DMask;
+    int m_maskShown = 0;
+    int m_lightBackground = 0;
+    static bool HasOrientationMarks(kx_OBJ object);
+    void DrawSelectedOrientationMarks(kx_OBJ object, int colour);
+    void DrawSurfaceOrientationMark(kx_OBJ surface, int colour, int width, int flip, const double *model,
+                                    const double *proj, const int *viewport);
+    void DrawFaceListOrientationMarks(const struct BRep *faces, int colour, int width, int flip,
+                                      const double *model, const double *proj, const int *viewport);
+    void DrawCompositeOrientationMarks(kx_OBJ object, int colour, int width, const double *model,
+                                       const double *proj, const int *viewport);
+    void DrawTriMeshOrientationMark(kx_OBJ mesh, int colour, int width, int flip, const double *model,
+                                    const double *proj, const int *viewport);
+    void DrawTriMeshOrientationMarkDefault(kx_OBJ mesh, int colour, int width, const double *model,
+                                           const double *proj, const int *viewport);
+    // An arrow head at (x1, y1) opening away from (x2, y2).
+    void AddPostArrowHead(double x1, double y1, double x2, double y2, int colour, int width);
+    // The name tags of the shown objects of the switched-on classes.
+    void DrawNameTags();
+    void DrawPorcupine();
+    void Draw2DMask();
+    void DrawNudgeCrossHair();
+    // The redraw of a selection change over the picture.
+    void OnSelectionChanged();
+    // The Nametags command.
+    void OnNametags();
+    void SetNameTags(int bits);
+    // The orientation object (Tools/Orientation); null or the default
+    // object: none.
+    void SetOrientationObject(kx_OBJ object);
+    // Samples a profile of the objects (kind 0 curvature, 1 velocity, 2
+    // graph, 3 relabel, 4 tangency, 5 clearance) at n + 1 samples into
+    // table [-1..n+1][0..3]; 1, or 0 on failure.
+    int ComputeProfile(kx_OBJ objects[2], int kind, int n, struct s_Array *table, double *minimum,
+                       double *maximum, struct s_Array *breakParams, struct s_Array *breakCodes);
+    // The frame's profile bar (null until the view is in a frame).
+    CWireframeFrame *Frame() const { return m_frame; }
+    void SetFrame(CWireframeFrame *frame) { m_frame = frame; }
+    // Shows the profile bar of the frame for the objects.
+    void ShowProfile(kx_OBJ a, kx_OBJ b, int kind);
+    void RefreshView() override;
+    // The cursor of the view's state: the drag's while a single object is
+    // dragged, busy while the picture is being drawn, else the plain one.
+    QCursor GetViewCursor() const;
+    // The wireframe view's initial update: the base's, then the name-tag
+    // bits and the frame's profile bar.
+    void OnInitialUpdate();
+
 protected:
     void PreScene() override;
     int DrawOneElement() override;
@@ -125,6 +207,10 @@ private:
 
     kx_OBJ m_next = nullptr;
     int m_drawn = 0;
+    CWireframeFrame *m_frame = nullptr;
+    HandleList m_highlightList;
+    int m_profileBusy[6] = {0, 0, 0, 0, 0, 0};
+    bool IsInModel(kx_OBJ object) const;
     // Window selection and the two-click box.
     int m_windowSelecting = 0;
     int m_boxSelecting = 0;

@@ -1,0 +1,741 @@
+// The wireframe view's passes on a real display (run under Xvfb): the
+// drawing routines' images, edges and colours, orientation marks and name
+// tags over the picture, the redraw of a selection change, the screen
+// curvature of a circle in the profile data, the profile bar and the
+// porcupine, Bezier segments, the Nametags defaults and the refused lens.
+#include "app/main_frame.h"
+#include "dialogs/name_tags_dlg.h"
+#include "document/vzf_doc.h"
+#include "views/kx_gl_draw.h"
+#include "views/profile_bar.h"
+#include "views/wire_view.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/array.h>
+#include <kxkernel/curves.h>
+#include <kxkernel/entity_types.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+#include <kxkernel/sda.h>
+#include <kxkernel/surfaces.h>
+#include <kxkernel/value_rules.h>
+
+#include <GL/gl.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+
+namespace {
+
+// Vertices handed to the writer of the write-to-file mode: one run per
+// polyline (index 0 starts a run), with its colour.
+struct Written {
+    int runs = 0;
+    int vertices = 0;
+    std::vector<int> colours;
+};
+Written g_written;
+void Collect(const double *, int index, int colour) {
+    if (index == 0) {
+        ++g_written.runs;
+        g_written.colours.push_back(colour);
+    }
+    ++g_written.vertices;
+}
+
+QColor Palette(int n) {
+    float r, g, b;
+    kx_gl_PaletteColor(n, &r, &g, &b);
+    return QColor(int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)));
+}
+
+bool Same(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2;
+}
+
+// Pixels of a text's colour in the rectangle: the text is smoothed, so
+// its strokes are matched by their dominant component.
+int CountInk(const QImage &img, QRect r, QColor c) {
+    // Both colours scaled to a brightest component of 255, then compared.
+    auto unit = [](QColor q, int k) {
+        const int m = std::max({1, q.red(), q.green(), q.blue()});
+        const int v[3] = {q.red(), q.green(), q.blue()};
+        return v[k] * 255 / m;
+    };
+    int n = 0;
+    r = r.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            bool same = std::max({p.red(), p.green(), p.blue()}) > 90;
+            for (int k = 0; k < 3 && same; ++k)
+                same = std::abs(unit(p, k) - unit(c, k)) < 90;
+            n += same;
+        }
+    return n;
+}
+
+// Pixels of the colour in the rectangle.
+int CountColour(const QImage &img, QRect r, QColor c) {
+    int n = 0;
+    r = r.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += Same(img.pixelColor(x, y), c);
+    return n;
+}
+
+// x where the profile bar's graph starts.
+constexpr int kLeftOfBar() { return 80; }
+
+const char *kCircleModel =
+    "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+    "AbsPoint c0 12 1 / 0 0 0 ;\nAbsPoint c1 12 1 / 2 0 0 ;\nAbsPoint c2 12 1 / 0 1 0 ;\n"
+    "Arc circ 10 1 16x4 / * 3 c1 c0 c2 ;\nEndModel;\n";
+
+class WirePassesTest : public CorviewFixture {
+protected:
+    CWireView *Open(const QString &ini, const QByteArray &text) {
+        StartApp(ini);
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 800);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("m.vz2"));
+        EXPECT_TRUE(WriteAll(path, text));
+        doc = app->OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        CWireView *view = frame->ActiveWireView();
+        if (!view) return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        EXPECT_TRUE(WaitDrawn(view));
+        return view;
+    }
+    bool WaitDrawn(CWireView *view) {
+        QElapsedTimer t;
+        t.start();
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view->IsComplete() && !app->IdleActive();
+    }
+    // Image pixel of a window point of the picture.
+    static QPoint ToImage(CWireView *view, const QImage &img, double wx, double wy) {
+        const double sx = double(img.width()) / view->PictureSize().width();
+        const double sy = double(img.height()) / view->PictureSize().height();
+        return QPoint(int(wx * sx), int(img.height() - 1 - wy * sy));
+    }
+    QPoint Projected(CWireView *view, const QImage &img, const double *p) {
+        double w[3];
+        EXPECT_TRUE(view->Project(p, w));
+        return ToImage(view, img, w[0], w[1]);
+    }
+    kx_OBJ Obj(const char *name) { return kx_GetObjectFromName(doc->Model(), name); }
+    // Looks straight down the z axis, orthographic.
+    void LookDownZ(CWireView *view) {
+        view->Cam().lat = 90;
+        view->Cam().lon = 0;
+        view->Cam().roll = 0;
+        view->Cam().ortho = 1;
+        view->Cam().target[0] = view->Cam().target[1] = view->Cam().target[2] = 0;
+        view->Cam().radius = 8;
+        view->RefreshView();
+        ASSERT_TRUE(WaitDrawn(view));
+    }
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+};
+
+} // namespace
+
+TEST_F(WirePassesTest, RoutinesRepeatEveryImageAndDrawTheTableLinesTheirDivisionsAsk) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BSurf s 9 1 4x5 4x5 1 / 3 3 4\n    { a b c d\n      a b c d\n      a b c d\n"
+                              "      a b c d } ;\nEndModel;");
+    Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(doc, nullptr);
+    kx_gl_SetVertexWriter(&Collect);
+    kx_gl_SetWriteToFile(1);
+    // Mirrors across x and y and two extra copies about z: 12 images, and
+    // one image while the switch is off.
+    const int32_t sym[6] = {1, 1, 1, 0, 3, 2};
+    struct {
+        int switchOn, runs;
+    } images[] = {{1, 12}, {0, 1}};
+    for (const auto &c : images) {
+        g_written = {};
+        kx_gl_SetSymmetry(c.switchOn);
+        kx_gl_DrawCurve(Obj("k"), 0, 1, sym);
+        EXPECT_EQ(g_written.runs, c.runs);
+        for (int colour : g_written.colours)
+            EXPECT_EQ(colour, 10);
+    }
+    kx_gl_SetSymmetry(0);
+    // 4 u divisions of 5 sub-divisions: u lines at rows 0 (edge 4), 5, 10,
+    // 15 and 20 (edge 2); bit 8 with bit 1 adds only edges 1 and 3.
+    struct {
+        int flags, runs;
+    } lines[] = {{1, 5}, {2, 5}, {9, 7}, {8, 4}, {3, 10}};
+    for (const auto &c : lines) {
+        g_written = {};
+        kx_gl_DrawSurface(Obj("s"), 0, 9, c.flags, 0, nullptr);
+        EXPECT_EQ(g_written.runs, c.runs) << c.flags;
+    }
+    // Points are never written.
+    g_written = {};
+    kx_gl_DrawPoint(Obj("a"), 0, nullptr);
+    EXPECT_EQ(g_written.vertices, 0);
+    kx_gl_SetWriteToFile(0);
+    kx_gl_SetVertexWriter(nullptr);
+}
+
+TEST_F(WirePassesTest, SurfaceNetTakesTheObjectColourNotBlack) {
+    // A net alone (visibility 16) was drawn in colour -1 and so black on
+    // the black background: its lines show in the object's colour.
+    QByteArray text = SmallModelText();
+    QByteArray grid;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            grid += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 %5 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(3 * i)
+                        .arg(2 * j)
+                        .arg((i == 1 || i == 2) && (j == 1 || j == 2) ? 1 : 0)
+                        .toLatin1();
+    grid += "BSurf s 11 16 4x5 4x5 1 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+            "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\nEndModel;";
+    text.replace("EndModel;", grid);
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n[Settings]\nDrawBezier=no\n", text);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(kx_IsValidVisibility(kx_GetObjectType(Obj("s")), 16));
+    const QImage img = view->grabFramebuffer();
+    img.save(QStringLiteral("/tmp/h37a_net.png"));
+    int nu = 0, nv = 0;
+    const s_Array *t = kx_GetSurfaceTable(Obj("s"), &nu, &nv);
+    ASSERT_NE(t, nullptr) << kx_GetObjectError(Obj("s"));
+    int hits = 0;
+    for (int i = 1; i < nu; i += 3) {
+        const double p[3] = {kx::A3(t, i, nv / 2, 1), kx::A3(t, i, nv / 2, 2), kx::A3(t, i, nv / 2, 3)};
+        const QPoint q = Projected(view, img, p);
+        hits += CountColour(img, QRect(q.x() - 2, q.y() - 2, 5, 5), Palette(11)) > 0;
+    }
+    EXPECT_GE(hits, 4);
+}
+
+TEST_F(WirePassesTest, MarksAndTagsShowOverThePictureAndLeaveWithTheSelection) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    kx_OBJ k = Obj("k");
+    doc->AppendToSelection(k);
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, k);
+    // The selection is drawn over the picture: no new picture is started.
+    EXPECT_TRUE(view->IsComplete());
+    EXPECT_FALSE(app->IdleActive());
+    QImage img = view->grabFramebuffer();
+    img.save(QStringLiteral("/tmp/h37a_marks.png"));
+    double p0[3];
+    ASSERT_TRUE(kx_CurvePt(k, 0.0, p0));
+    const QPoint start = Projected(view, img, p0);
+    // The start circle, radius 6, in the curve's colour (10).
+    auto ring = [&](const QImage &im) {
+        int n = 0;
+        for (int a = 0; a < 16; ++a) {
+            const double t = a * M_PI / 8;
+            n += CountColour(im,
+                             QRect(start.x() + int(std::lround(6 * std::cos(t))) - 1,
+                                   start.y() + int(std::lround(6 * std::sin(t))) - 1, 3, 3),
+                             Palette(10)) > 0;
+        }
+        return n;
+    };
+    EXPECT_GE(ring(img), 12);
+    // Deselected: the marks are erased and the curve is drawn plain.
+    doc->ClearSelection();
+    doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
+    img = view->grabFramebuffer();
+    EXPECT_LE(ring(img), 4);
+
+    // Name tags of curves and points: the curve's name sits at sample 16 of
+    // its 33 samples, written in its colour.
+    view->SetNameTags(1 | 2);
+    ASSERT_TRUE(WaitDrawn(view));
+    img = view->grabFramebuffer();
+    img.save(QStringLiteral("/tmp/h37a_tags.png"));
+    double mid[3];
+    ASSERT_TRUE(kx_CurvePt(k, 0.5, mid));
+    const QPoint m = Projected(view, img, mid);
+    EXPECT_GT(CountInk(img, QRect(m.x(), m.y() + 2, 12, 14), Palette(10)), 3);
+    double a[3];
+    ASSERT_TRUE(kx_EvalPoint(Obj("a"), a));
+    const QPoint pa = Projected(view, img, a);
+    EXPECT_GT(CountInk(img, QRect(pa.x() + 1, pa.y() + 3, 10, 14), Palette(12)), 3);
+    // Tags off: the place of the curve's tag is dark again.
+    view->SetNameTags(0);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(CountInk(view->grabFramebuffer(), QRect(m.x() + 2, m.y() + 4, 8, 10), Palette(10)), 0);
+}
+
+TEST_F(WirePassesTest, CircleSeenAlongItsAxisHasScreenCurvatureOneOverItsRadius) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", kCircleModel);
+    ASSERT_NE(view, nullptr);
+    LookDownZ(view);
+    kx_OBJ circ = Obj("circ");
+    double c[3] = {0, 0, 0}, w0[3], w1[3], p[3];
+    ASSERT_TRUE(kx_CurvePt(circ, 0.3, p));
+    ASSERT_NEAR(std::hypot(p[0], p[1]), 2.0, 1e-9);
+    ASSERT_TRUE(view->Project(c, w0));
+    ASSERT_TRUE(view->Project(p, w1));
+    const double radiusPixels = std::hypot(w1[0] - w0[0], w1[1] - w0[1]);
+    ASSERT_GT(radiusPixels, 50);
+    const int n = 200;
+    kx::ScopedArray table, breaks, codes;
+    kx_Redim(&table, 2, -1, n + 1, 0, 3);
+    double mn = 0, mx = 0;
+    kx_OBJ objects[2] = {circ, nullptr};
+    ASSERT_EQ(view->ComputeProfile(objects, 0, n, &table, &mn, &mx, &breaks, &codes), 1);
+    for (int j = 0; j <= n; j += 10)
+        EXPECT_NEAR(std::fabs(kx::A2(&table, j, 3)) * radiusPixels, 1.0, 0.01) << j;
+    // The range always holds 0; the break lists run from 0 to 1.
+    EXPECT_TRUE(mn <= 0 && mx >= 0);
+    EXPECT_DOUBLE_EQ(kx::A1(&breaks, kx_LBound(&breaks, 1)), 0.0);
+    EXPECT_DOUBLE_EQ(kx::A1(&breaks, kx_UBound(&breaks, 1)), 1.0);
+    // Velocity of a full circle of radius 2 over t in 0..1: 4 pi.
+    ASSERT_EQ(view->ComputeProfile(objects, 1, n, &table, &mn, &mx, &breaks, &codes), 1);
+    EXPECT_NEAR(kx::A2(&table, n / 3, 3), 4 * M_PI, 1e-3);
+    // A clearance of the circle to itself is 0 everywhere.
+    kx_OBJ pair[2] = {circ, circ};
+    ASSERT_EQ(view->ComputeProfile(pair, 5, n, &table, &mn, &mx, &breaks, &codes), 1);
+    EXPECT_EQ(mn, 0);
+    EXPECT_EQ(mx, 0);
+}
+
+TEST_F(WirePassesTest, ProfileBarUnderTheViewAndPorcupineQuillsOfEqualLength) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", kCircleModel);
+    ASSERT_NE(view, nullptr);
+    LookDownZ(view);
+    kx_OBJ circ = Obj("circ");
+    view->ShowProfile(circ, nullptr, 0);
+    ASSERT_NE(view->Frame(), nullptr);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitDrawn(view));
+    ASSERT_TRUE(bar->isVisible());
+    // Below the view, as wide as it.
+    const QRect vr = view->geometry(), br = bar->geometry();
+    EXPECT_GE(br.top(), vr.bottom());
+    EXPECT_EQ(br.width(), vr.width());
+    EXPECT_EQ(br.height(), 100);
+    // Constant curvature: the profile is a level black line.
+    const QImage barImg = bar->grab().toImage();
+    barImg.save(QStringLiteral("/tmp/h37a_bar.png"));
+    const int X = int(0.98 * bar->width());
+    int row = -1;
+    for (int y = 0; y < barImg.height() && row < 0; ++y)
+        if (CountColour(barImg, QRect(X - 60, y, 40, 1), QColor(0, 0, 0)) == 40) row = y;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(CountColour(barImg, QRect(kLeftOfBar(), row, X - 40 - kLeftOfBar(), 1), QColor(0, 0, 0)),
+              X - 40 - kLeftOfBar());
+
+    // The porcupine: every quill as long as the longest, scale x 100 pixels,
+    // perpendicular to the circle.
+    view->Frame()->OnPorcupine();
+    EXPECT_EQ(view->m_porcupineScale, 1);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage img = view->grabFramebuffer();
+    img.save(QStringLiteral("/tmp/h37a_porcupine.png"));
+    double c[3] = {0, 0, 0}, w0[3], w1[3], p[3];
+    ASSERT_TRUE(view->Project(c, w0));
+    // Quills at the samples (100 of them) away from the picture's top and
+    // bottom edges.
+    for (int a : {1, 2, 3, 5, 6, 7}) {
+        ASSERT_TRUE(kx_CurvePt(circ, a * 12 / 100.0, p));
+        ASSERT_TRUE(view->Project(p, w1));
+        const double r = std::hypot(w1[0] - w0[0], w1[1] - w0[1]);
+        int sides = 0;
+        // 50 pixels along the quill from the circle, inward or outward.
+        for (double s : {-50.0, 50.0}) {
+            const double f = (r + s) / r;
+            const QPoint q = ToImage(view, img, w0[0] + f * (w1[0] - w0[0]), w0[1] + f * (w1[1] - w0[1]));
+            sides += CountColour(img, QRect(q.x() - 2, q.y() - 2, 5, 5), Palette(7)) > 0;
+        }
+        EXPECT_EQ(sides, 1) << a;
+        // and no quill beyond its 100 pixels.
+        const double f = (r + 110) / r, g = (r - 110) / r;
+        const QPoint q1 = ToImage(view, img, w0[0] + f * (w1[0] - w0[0]), w0[1] + f * (w1[1] - w0[1]));
+        const QPoint q2 = ToImage(view, img, w0[0] + g * (w1[0] - w0[0]), w0[1] + g * (w1[1] - w0[1]));
+        EXPECT_EQ(CountColour(img, QRect(q1.x() - 2, q1.y() - 2, 5, 5), Palette(7)) +
+                      CountColour(img, QRect(q2.x() - 2, q2.y() - 2, 5, 5), Palette(7)),
+                  0)
+            << a;
+    }
+    // Close hides the bar and turns the porcupine off.
+    bar->CloseButton()->click();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(view->m_porcupineScale, 0);
+}
+
+TEST_F(WirePassesTest, BezierSegmentsTakeStepsByTheirScreenSizeAndSkipTheOffscreen) {
+    struct {
+        double xy[8];
+        int steps;
+    } cases[] = {
+        {{0, 0, 10, 0, 20, 0, 30, 0}, 1},   // straight
+        {{0, 0, 10, 10, 20, 10, 30, 0}, 4}, // bent 90 degrees: F = 1 / (2q), D from the length
+        {{0, 0, 10, 1, 20, 1, 30, 0}, 2},   // under 15 degrees: the largest offset from the chord
+    };
+    for (const auto &c : cases) {
+        const int n = kx_gl_BezierSteps(c.xy);
+        if (c.steps == 4)
+            EXPECT_GE(n, 4);
+        else
+            EXPECT_EQ(n, c.steps);
+    }
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->MakeCurrent());
+    view->ComputeMatrices();
+    GLdouble mv[16], pj[16];
+    GLint vp[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pj);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    // A segment whose control points all lie left of the picture.
+    double far[12];
+    for (int r = 0; r < 4; ++r) {
+        double win[3] = {-200.0 - 10 * r, 100.0 + r, 0.5};
+        ASSERT_TRUE(view->Unproject(win, far + 3 * r));
+    }
+    EXPECT_EQ(kx_gl_DrawBezierSegment(far, mv, pj, vp), 0);
+    double on[12];
+    for (int r = 0; r < 4; ++r) {
+        double win[3] = {100.0 + 30 * r, 100.0, 0.5};
+        ASSERT_TRUE(view->Unproject(win, on + 3 * r));
+    }
+    EXPECT_EQ(kx_gl_DrawBezierSegment(on, mv, pj, vp), 1);
+    view->DoneCurrent();
+}
+
+TEST_F(WirePassesTest, MakeDefaultThenCancelChangesNewViewsOnly) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n[NameTags]\nPoints=yes\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_nameTags, 1);
+    CNameTagsDlg *dlg = nullptr;
+    QTimer::singleShot(0, [&] {
+        dlg = qobject_cast<CNameTagsDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->Box(0)->setChecked(false);
+        dlg->Box(1)->setChecked(true);
+        dlg->Box(6)->setChecked(true);
+        dlg->OnMakeDefault();
+        dlg->reject();
+    });
+    view->OnNametags();
+    EXPECT_EQ(view->m_nameTags, 1);
+    EXPECT_EQ(app->m_settings.nameTags, 2u | 64u);
+    QSettings ini(Path(QStringLiteral("vezrawin.ini")), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("NameTags/Curves")).toString(), QStringLiteral("yes"));
+    EXPECT_EQ(ini.value(QStringLiteral("NameTags/Points")).toString(), QStringLiteral("no"));
+    EXPECT_EQ(ini.value(QStringLiteral("NameTags/Planes")).toString(), QStringLiteral("yes"));
+}
+
+TEST_F(WirePassesTest, CursorShowsAPictureBeingDrawn) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+    view->RestartDrawing();
+    ASSERT_TRUE(view->DrawNextStep()); // the picture started
+    EXPECT_EQ(view->cursor().shape(), Qt::BusyCursor);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(WirePassesTest, LensOfZeroOrLessIsRefused) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    const Camera before = view->Cam();
+    for (float lens : {0.0f, -5.0f}) {
+        CVZGLView::SetViewFields f = view->SetViewFromCamera();
+        f.lens = lens;
+        EXPECT_FALSE(view->ApplySetView(f));
+        EXPECT_EQ(view->Cam().lens, before.lens);
+        EXPECT_EQ(view->Cam().radius, before.radius);
+    }
+    CVZGLView::SetViewFields f = view->SetViewFromCamera();
+    f.lens = 85;
+    EXPECT_TRUE(view->ApplySetView(f));
+    EXPECT_DOUBLE_EQ(view->Cam().lens, 85.0);
+}
+
+TEST_F(WirePassesTest, ExampleHullShowsMarksOfTheSelectionAndTagsOfItsCurvesAndSurfaces) {
+    const QByteArray hull = ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    ASSERT_FALSE(hull.isEmpty());
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n", hull);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(messages.empty());
+    kx_OBJ surface = Obj("hull"), keel = Obj("keel");
+    ASSERT_TRUE(surface && keel);
+    doc->AppendToSelection(surface);
+    doc->AppendToSelection(keel);
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, keel);
+    view->SetNameTags(2 | 4);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage img = view->grabFramebuffer();
+    img.save(QStringLiteral("/tmp/h37a_hull_marks_tags.png"));
+    // The surface's "u" at its point (0.5, 0) and its start circle at (0, 0),
+    // in the surface's colour (3).
+    double p[3];
+    const double uv[2] = {0.5, 0.0};
+    ASSERT_TRUE(kx_SurfacePt(surface, uv, p));
+    const QPoint u = Projected(view, img, p);
+    EXPECT_GT(CountInk(img, QRect(u.x(), u.y(), 10, 16), Palette(3)), 2);
+    // The keel's start circle in its colour (12).
+    ASSERT_TRUE(kx_CurvePt(keel, 0.0, p));
+    const QPoint k0 = Projected(view, img, p);
+    EXPECT_GT(CountColour(img, QRect(k0.x() - 8, k0.y() - 8, 17, 17), Palette(12)), 10);
+
+    // The profile bar under a station curve, in the whole frame.
+    view->ShowProfile(Obj("st2"), nullptr, 0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_TRUE(view->Frame()->BarShown());
+    // The view's picture with the bar under it, as the frame shows them.
+    const QImage top = view->grabFramebuffer();
+    const QImage bottom = view->Frame()->Bar()->grab().toImage();
+    QImage both(top.width(), top.height() + bottom.height(), QImage::Format_RGB32);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, top);
+    painter.drawImage(0, top.height(), bottom);
+    painter.end();
+    both.save(QStringLiteral("/tmp/h37a_hull_profile_bar.png"));
+}
+
+TEST_F(WirePassesTest, BrokenPreconditionsAreReportedAndDrawNothing) {
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(view, nullptr);
+    const QImage before = view->grabFramebuffer();
+    // Marks of a point (which has none): reported, and nothing is added.
+    ASSERT_TRUE(view->MakeCurrent());
+    view->DrawSelectedOrientationMarks(Obj("a"), 12);
+    view->DoneCurrent();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, QStringLiteral("Assertion failed"));
+    EXPECT_EQ(view->grabFramebuffer(), before);
+
+    // A 2-D mask: its pen-14 lines over the picture; a mask that is not
+    // 2-D is reported and not drawn.
+    view->m_2DMask.x = {0, 10, 10, 0};
+    view->m_2DMask.y = {0, 0, 5, 5};
+    view->m_2DMask.pen = {0, 14, 14, 14};
+    view->m_maskShown = 1;
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    QImage img = view->grabFramebuffer();
+    img.save(QStringLiteral("/tmp/h37a_mask.png"));
+    // Scaled to the picture's width (2 : 1 is wider than the picture) and
+    // centred: its long edges run across the picture, a width apart / 2.
+    const int w = img.width(), h = img.height();
+    for (int y : {h / 2 - w / 4, h / 2 + w / 4})
+        EXPECT_GT(CountColour(img, QRect(0, y - 3, w, 7), Palette(14)), w * 9 / 10) << y;
+    view->m_2DMask.nDim = 3;
+    view->RestartDrawing();
+    ASSERT_TRUE(WaitDrawn(view));
+    img = view->grabFramebuffer();
+    EXPECT_EQ(CountColour(img, img.rect(), Palette(14)), 0);
+    EXPECT_EQ(messages.size(), 2u);
+}
+
+TEST_F(WirePassesTest, GraphProfileEditsAControlValueAsOneChange) {
+    QByteArray text = SmallModelText();
+    text.replace("EndModel;", "BGraph g / 1 { 0 0.5 1 } ;\nEndModel;");
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    kx_OBJ g = Obj("g");
+    ASSERT_NE(g, nullptr);
+    view->ShowProfile(g, nullptr, 2);
+    CCurvProfile *bar = view->Frame()->Bar();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->PorcButton()->isVisible());
+    bar->grab(); // draws the controls
+    ASSERT_EQ(bar->m_controlPositions.size(), 6u);
+    // Click on the middle control, raise it twice by 0.1 and once by 0.01.
+    const QPoint c(bar->m_controlPositions[2], bar->m_controlPositions[3]);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, c);
+    EXPECT_EQ(bar->m_currentControl, 2);
+    // Keys as sent while Ctrl is held down.
+    auto key = [&](QEvent::Type type, int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent e(type, k, mods);
+        QApplication::sendEvent(bar, &e);
+    };
+    const QByteArray historyBefore = ReadAll(Path(QStringLiteral("m.HST")));
+    key(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier);
+    key(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier);
+    key(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    double v = 0;
+    ASSERT_EQ(kx_GetObjectReal(g, 1, &v), 0);
+    EXPECT_NEAR(v, 0.71, 1e-12);
+    // Ctrl released: one change with its history line.
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_EQ(bar->m_currentControl, 0);
+    const QByteArray history = ReadAll(Path(QStringLiteral("m.HST")));
+    EXPECT_EQ(history.count("Tools/Graph Profile editing BGraph g"),
+              historyBefore.count("Tools/Graph Profile editing BGraph g") + 1);
+    // Ctrl+Left from no control goes to the last one.
+    key(QEvent::KeyPress, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(bar->m_currentControl, 3);
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    // Undo takes the edit back whole; the bar finds its graph again.
+    ASSERT_TRUE(doc->CanUndo());
+    doc->OnEditUndo();
+    ASSERT_EQ(kx_GetObjectReal(Obj("g"), 1, &v), 0);
+    EXPECT_NEAR(v, 0.5, 1e-12);
+    EXPECT_EQ(bar->m_objects[0], Obj("g"));
+}
+
+TEST_F(WirePassesTest, SolidLinesByTheirBits) {
+    Open("[Display]\nWireframeAxes=no\n", SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    // A block solid from a to c, three divisions of one each way: table
+    // indexes 0..3 in every direction.
+    SDAI ints{0, nullptr};
+    for (int32_t v : {3, 1, 3, 1, 3, 1, 0})
+        kx_AppendToSDAI(&ints, v);
+    SDARS sups{0, 0, 0, nullptr};
+    for (kx_OBJ s :
+         {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, Obj("a"), Obj("d")})
+        kx_AppendSuppToSDARS(&sups, s);
+    SDAS strs{0, nullptr};
+    kx_OBJ box = kx_ObjectConstruct(doc->Model(), "box", kx_GetTypeNo("BlockSolid"), 5, 1, 0, 0.0, nullptr, 0,
+                                    &ints, &sups, &strs, nullptr);
+    ASSERT_NE(box, nullptr);
+    int I = 0, J = 0, K = 0;
+    ASSERT_NE(kx_GetSolidTable(box, &I, &J, &K), nullptr);
+    ASSERT_EQ(I, 3);
+    kx_gl_SetVertexWriter(&Collect);
+    kx_gl_SetWriteToFile(1);
+    struct {
+        int flags, runs;
+    } cases[] = {
+        {1, 16},                   // along the first index at every j, k
+        {8, 12},                   // the twelve edges
+        {8 | 32, 4 + 2 * (4 + 4)}, // end faces at i = 0, I at full resolution, 4 edges along i
+        {16, 0},                   // a control net only for a B-spline solid
+    };
+    for (const auto &c : cases) {
+        g_written = {};
+        kx_gl_DrawSolid(box, 0, 5, c.flags, nullptr);
+        EXPECT_EQ(g_written.runs, c.runs) << c.flags;
+        EXPECT_EQ(g_written.vertices, c.runs * 4) << c.flags;
+    }
+    kx_gl_SetWriteToFile(0);
+    kx_gl_SetVertexWriter(nullptr);
+}
+
+TEST_F(WirePassesTest, SurfaceNormalArrowTurnsWithTheOrientation) {
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 0 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(2 * i)
+                        .arg(2 * j)
+                        .toLatin1();
+    text += "BSurf s 11 3 4x2 4x2 0 / 3 3 4\n    { g00 g01 g02 g03\n      g10 g11 g12 g13\n"
+            "      g20 g21 g22 g23\n      g30 g31 g32 g33 } ;\nEndModel;\n";
+    CWireView *view = Open("[Display]\nWireframeAxes=no\nOrientationMarks=2\n", text);
+    ASSERT_NE(view, nullptr);
+    kx_OBJ s = Obj("s");
+    double P[3], n[3];
+    const double uv[2] = {0.5, 0.5};
+    auto arrowSide = [&]() {
+        // +1 when the arrow's line shows above the plane (z > 0), -1 below.
+        doc->ClearSelection();
+        doc->AppendToSelection(s);
+        doc->RefreshAllViews(nullptr, HINT_SELECTION, s);
+        const QImage img = view->grabFramebuffer();
+        const double L = kx_GetObjectSize(s) * 0.333;
+        int side = 0;
+        for (int sign : {1, -1}) {
+            const double q[3] = {P[0], P[1], P[2] + sign * 0.6 * L};
+            const QPoint at = Projected(view, img, q);
+            if (CountColour(img, QRect(at.x() - 2, at.y() - 2, 5, 5), Palette(11)) > 0) side += sign;
+        }
+        return side;
+    };
+    ASSERT_EQ(kx_SurfaceNormal(s, uv, P, n), 0);
+    const int first = arrowSide();
+    EXPECT_NE(first, 0);
+    EXPECT_NEAR(std::fabs(n[2]), 1.0, 1e-9);
+    EXPECT_EQ(first, n[2] > 0 ? 1 : -1);
+    // The orientation flag turns the normal and the arrow with it.
+    ASSERT_EQ(kx_SetObjectInt(s, 4, 1), 0);
+    kx_InvalidateObjectAndDependencies(s);
+    doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, s);
+    ASSERT_TRUE(WaitDrawn(view));
+    EXPECT_EQ(arrowSide(), -first);
+}
+
+TEST_F(WirePassesTest, TangencyAndClearanceOfASnakeAlongItsSurfaceEdge) {
+    // s lies in z = 0, w in x = -1 across the snake, which runs along the
+    // edge x = 0 of s: at right angles to w and 1 away from it.
+    QByteArray text = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            text += QStringLiteral("AbsPoint g%1%2 12 1 / %3 %4 0 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(2 * i)
+                        .arg(2 * j)
+                        .toLatin1();
+            text += QStringLiteral("AbsPoint h%1%2 12 1 / -1 %3 %4 ;\n")
+                        .arg(i)
+                        .arg(j)
+                        .arg(3 * i - 1)
+                        .arg(3 * j - 1)
+                        .toLatin1();
+        }
+    for (char c : {'s', 'w'}) {
+        const QByteArray p(1, c == 's' ? 'g' : 'h');
+        text += "BSurf " + QByteArray(1, c) + " 11 3 4x2 4x2 0 / 3 3 4\n    {";
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                text += " " + p + QByteArray::number(i) + QByteArray::number(j);
+        text += " } ;\n";
+    }
+    text += "EdgeSnake e 10 1 8x4 / * 1 s ;\nEndModel;\n";
+    CWireView *view = Open("[Display]\nWireframeAxes=no\n", text);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(Obj("e"), nullptr);
+    ASSERT_EQ(kx_GetObjectError(Obj("e")), 0);
+    const int n = 50;
+    kx::ScopedArray table, breaks, codes;
+    kx_Redim(&table, 2, -1, n + 1, 0, 3);
+    double mn = 0, mx = 0;
+    struct {
+        const char *other;
+        int kind;
+        double magnitude;
+    } cases[] = {{"s", 4, 0.0}, {"w", 4, 90.0}, {"s", 5, 0.0}, {"w", 5, 1.0}};
+    for (const auto &c : cases) {
+        kx_OBJ pair[2] = {Obj("e"), Obj(c.other)};
+        ASSERT_EQ(view->ComputeProfile(pair, c.kind, n, &table, &mn, &mx, &breaks, &codes), 1)
+            << c.other << c.kind;
+        for (int j = 0; j <= n; j += 5)
+            EXPECT_NEAR(std::fabs(kx::A2(&table, j, 3)), c.magnitude, 1e-6) << c.other << c.kind << " " << j;
+    }
+}
