@@ -4,6 +4,8 @@
 // on.
 #include "views/kx_gl_draw.h"
 
+#include "views/write_to_file.h"
+
 #include <kxkernel/array.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/object.h>
@@ -54,9 +56,26 @@ struct Images {
     }
 };
 
-void ColourFor(int colour, int erase) { kx_gl_Index(erase ? 16 : colour % 16); }
+void ColourFor(int colour, int erase) {
+    kx_gl_SetWriteColour(colour);
+    kx_gl_Index(erase ? 16 : colour % 16);
+}
 
 template <class Get> void Strip(const Images &im, int count, Get get) {
+    if (kx_gl_GetWriteToFile()) {
+        // Write-to-file form: each image of the polyline becomes a run of 3DA
+        // lines starting with a move.
+        const int colour = kx_gl_GetWriteColour();
+        im.forEach([&](auto tf) {
+            for (int i = 0; i < count; ++i) {
+                double p[3], q[3];
+                get(i, p);
+                tf(p, q);
+                kx_gl_WriteVertex(q, i, colour);
+            }
+        });
+        return;
+    }
     im.forEach([&](auto tf) {
         glPassThrough(KX_GL_POLYLINE);
         glBegin(GL_LINE_STRIP);
