@@ -109,7 +109,9 @@ int kx_Write2DDView(const std::vector<Wire2DD> &wires, const std::vector<int> &m
                     int arrangement, double size, double ox, double oy, double f, double d, FILE *out,
                     int *counter) {
     const bool contour = arrangement >= 4 && arrangement <= 6;
-    const int c = arrangement - 3;
+    // The level coordinate: x for station lifts (4), y for buttocks (5), z
+    // for waterlines (6).
+    const int c = arrangement - 4;
     std::vector<double> levels;
     if (contour) levels = kx_ListContourLevels(wires, c, size * 1e-5);
     // The coordinate the view looks along: x for the body plan, y for the
