@@ -1,5 +1,7 @@
 #include "document/two_dd_drawing.h"
 
+#include "document/export_stream.h"
+
 #include <kxkernel/access.h>
 #include <kxkernel/dxf.h>
 #include <kxkernel/strutil.h>
@@ -343,5 +345,47 @@ int Read2DD(const char *path, std::string *title, std::vector<Record2DD> *record
         if (records) records->push_back(r);
     }
     std::fclose(in);
+    return 0;
+}
+
+int Convert2DDrawing(const char *drawingPath, const QString &target, Drawing2DFormat format, kx_MODEL model,
+                     int places, double tolerance, int withUnits, QString *error) {
+    FILE *drawing = std::fopen(drawingPath, "rb");
+    if (!drawing) return 1;
+    ExportStream out;
+    FILE *o = out.open();
+    if (!o) {
+        std::fclose(drawing);
+        if (error) *error = out.errorString();
+        return 2;
+    }
+    int rc = 0;
+    switch (format) {
+    case Drawing2DFormat::DXF:
+        rc = kx_Twodd2dxf(drawing, o, model, withUnits); // closes both
+        drawing = nullptr;
+        out.released();
+        break;
+    case Drawing2DFormat::TwoDA:
+        rc = kx_TwoDD22DA(drawing, o, places); // closes the output
+        out.released();
+        break;
+    case Drawing2DFormat::TwoPA:
+        rc = kx_TwoDD22PA(drawing, o, places, tolerance); // closes the output
+        out.released();
+        break;
+    case Drawing2DFormat::PolyArcDXF:
+        kx_DXFInit();
+        kx_DXFHeader(o);
+        rc = kx_WritePolyArcDXF(drawing, o, model, tolerance);
+        kx_DXFTail(o);
+        break;
+    }
+    if (drawing) std::fclose(drawing);
+    if (rc != 0) return 3;
+    if (!out.commit(target)) {
+        if (error) *error = out.errorString();
+        return 2;
+    }
     return 0;
 }

@@ -10,6 +10,9 @@
 // view 1 body plan, 2 profile, 3 plan, 4 sheet frame.
 #pragma once
 
+#include <kxkernel/kxbase.h>
+
+#include <QString>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -73,3 +76,12 @@ struct Record2DD {
 // not returned). 0; 1 when the file cannot be opened; 2 when it is shorter
 // than its header.
 int Read2DD(const char *path, std::string *title, std::vector<Record2DD> *records);
+
+// The conversions of a drawing file into the other 2-D formats.
+enum class Drawing2DFormat { DXF, TwoDA, TwoPA, PolyArcDXF };
+// Converts the drawing at drawingPath and puts the result at target
+// through a temporary file renamed into place: 0; 1 the drawing cannot be
+// read; 2 the target cannot be written (why in *error); 3 the conversion
+// failed.
+int Convert2DDrawing(const char *drawingPath, const QString &target, Drawing2DFormat format, kx_MODEL model,
+                     int places, double tolerance, int withUnits, QString *error);
