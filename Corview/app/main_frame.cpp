@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+#include "dialogs/export_commands.h"
 
 #include "app/corview_app.h"
 #include "app/program_help.h"
@@ -88,6 +89,8 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     setCentralWidget(m_mdi);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     BindCommands();
+    // File/Export 3D.
+    BindExport3DCommands(this);
     BuildMenus();
     BuildStatusBar();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUINow(); });

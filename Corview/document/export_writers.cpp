@@ -390,3 +390,75 @@ int CheckExportContent(CVzfDoc &doc, int scope, int kind) {
 }
 
 } // namespace DocExport
+
+namespace DocExport {
+
+int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, const QString &ext, QString *chosen) {
+    FileChoice choice;
+    choice.save = true;
+    choice.title = QStringLiteral("Save As");
+    choice.suggested = doc.MakeModelSiblingPath(ext);
+    const int open = filter.indexOf(QLatin1Char('('));
+    choice.filters.push_back({filter.left(open).trimmed(), filter.mid(open + 1).chopped(1)});
+    choice.defaultExt = ext.mid(1);
+    const QString name = doc.Host().ChooseFile(choice);
+    if (name.isEmpty()) return 53;
+    QString why;
+    if (!CopyFileAtomically(tempFile, name, &why)) {
+        g_lastError = why;
+        return 54;
+    }
+    if (chosen) *chosen = name;
+    return 0;
+}
+
+void ReportExportResult(CVzfDoc &doc, const QString &label, const QString &fileName, int code, bool saveDialogs) {
+    QString text;
+    switch (code) {
+    case 0:
+        if (!label.isEmpty()) doc.WriteHistory(QStringLiteral("Files/Export3D/") + label + fileName);
+        if (saveDialogs) doc.Host().Tell(QStringLiteral("File saved: ") + fileName);
+        return;
+    case 2:
+        text = QStringLiteral("Could not open file %1").arg(fileName);
+        break;
+    case 51:
+        text = QStringLiteral("No visible ruled surfaces; not saving file.");
+        break;
+    case 52:
+        text = QStringLiteral("No qualified surfaces selected; not saving file.");
+        break;
+    case 55:
+        text = QStringLiteral("No visible surfaces selected; not saving file.");
+        break;
+    case 57:
+        text = QStringLiteral("Error reading a point.");
+        break;
+    case 58:
+        text = QStringLiteral("Separator point should be 0 0 0.");
+        break;
+    case 61:
+        text = QStringLiteral("There are no visible curves or surfaces; not saving file.");
+        break;
+    case 63:
+        text = QStringLiteral("There are no curves or surfaces selected; not saving file.");
+        break;
+    case 64:
+        text = QStringLiteral("There are no visible curves, surfaces, contours, planes, frames, solids, or "
+                              "wireframes; not saving file.");
+        break;
+    case 65:
+        text = QStringLiteral("There are no curves, surfaces, contours, planes, frames, solids, or wireframes "
+                              "selected; not saving file.");
+        break;
+    case kExportNotAvailable:
+        text = QStringLiteral("This export is not available in this version of the program.");
+        break;
+    default:
+        text = QStringLiteral("General file error; export not successful.");
+        break;
+    }
+    doc.Host().Tell(text);
+}
+
+} // namespace DocExport

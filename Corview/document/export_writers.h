@@ -67,3 +67,17 @@ int CheckExportContent(CVzfDoc &doc, int scope, int kind);
 QString LastError();
 
 } // namespace DocExport
+
+namespace DocExport {
+
+// The save step of an export command: the save prompt (the proposed name is
+// the model's sibling with the extension), then the temporary file copied to
+// the chosen name through a file renamed into place. 0 saved (*chosen set),
+// 53 cancelled, 54 the copy failed.
+int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, const QString &ext,
+                 QString *chosen);
+// The outcome in words; code 0 writes the history line "Files/Export3D/" +
+// label + name (no label: no line) and, with saveDialogs, "File saved: ".
+void ReportExportResult(CVzfDoc &doc, const QString &label, const QString &fileName, int code, bool saveDialogs);
+
+} // namespace DocExport

@@ -1,0 +1,240 @@
+#include "dialogs/export_commands.h"
+
+#include "app/main_frame.h"
+#include "app/program_settings.h"
+#include "commands/command_table.h"
+#include "dialogs/export_options_dlg.h"
+#include "document/export_stream.h"
+#include "document/export_writers.h"
+#include "document/vzf_doc.h"
+#include "views/view_host.h"
+
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+namespace {
+
+struct ExportRow {
+    int id;
+    const char *name; // menu path of the command table
+    const char *ext;
+    const char *filter;
+    const char *label; // history label; empty: no history line
+};
+
+// The VRML export writes its own history text (not the DXF one).
+const ExportRow kRows[] = {
+    {kExport3DA, "File/Export 3D/3DA Wireframe", ".3DA", "Norvane 3D (*.3DA)", "3DA Wireframe: "},
+    {kExportDXF3D, "File/Export 3D/DXF", ".DXF", "AutoCAD DXF (*.DXF)", "DXF Wireframe: "},
+    {kExportNBS, "File/Export 3D/NBS Objects", ".NBS", "Norvane NURBS (*.NBS)", "NBS: "},
+    {kExportPAT, "File/Export 3D/PAT Meshes", ".PAT", "Norvane patch (*.PAT)", "PAT: "},
+    {kExportRUL, "File/Export 3D/RUL Surfaces", ".RUL", "Norvane ruling (*.RUL)", "RUL: "},
+    {kExportVRML, "File/Export 3D/VRML Surfaces", ".WRL", "VRML Surfaces (*.WRL)", "VRML Surfaces: "},
+    {kExportSTL, "File/Export 3D/STL Surfaces", ".STL", "STL Surfaces (*.STL)", ""},
+    {kExportPNL, "File/Export 3D/PNL Surfaces", ".PNL", "PNL Triangles (*.PNL)", ""},
+};
+
+// Choices kept for as long as the program runs.
+int g_scope = -1;
+bool g_symmetry = false;
+int g_binarySTL = -1;
+
+const ProgramSettings *Settings() {
+    ViewHost *host = ViewHost::Current();
+    return host ? &host->Settings() : nullptr;
+}
+
+bool IsSymmetric(kx_MODEL model) {
+    const int32_t *sym = kx_GetModelSymmetry(model);
+    return sym && sym[0] != 0;
+}
+
+// Switches the model's evaluation for the export and back.
+class ModeSwitch {
+public:
+    ModeSwitch(CVzfDoc &doc, int chosen, bool stay) : m_doc(doc), m_stay(stay) {
+        kx_MODEL m = doc.Model();
+        const int current = kx_GetUseEvalTable(m, 4) ? 0 : 1;
+        if (chosen < 0 || chosen == current) return;
+        m_mask = kx_GetUseEvalTable(m, 0);
+        if (chosen == 1 &&
+            doc.Host().Ask(QStringLiteral("Accurate evaluation can be a slow process.\nNo way is provided to "
+                                          "gracefully interrupt.\n Proceed with accurate evaluation?"),
+                           QString(), kAskYesNo | kAskQuestion) != kAnswerYes)
+            return;
+        Set(chosen == 0 ? 63 : 1);
+        m_switched = true;
+    }
+    ~ModeSwitch() {
+        if (m_switched && !m_stay) Set(m_mask);
+    }
+
+private:
+    void Set(int mask) {
+        kx_SetUseEvalTable(m_doc.Model(), mask);
+        kx_InvalidateAllObjects(m_doc.Model());
+        m_doc.RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    }
+    CVzfDoc &m_doc;
+    bool m_stay;
+    bool m_switched = false;
+    int m_mask = 0;
+};
+
+} // namespace
+
+int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
+    const ExportRow *row = nullptr;
+    for (const ExportRow &r : kRows)
+        if (r.id == commandId) row = &r;
+    kx_MODEL model = doc.Model();
+    if (!row || !model) return 2;
+    const ProgramSettings *settings = Settings();
+    if (g_scope < 0) g_scope = !settings || settings->wholeModelOutput ? 0 : 1;
+    const bool saveDialogs = !settings || settings->saveDialogs;
+    const int fastNow = kx_GetUseEvalTable(model, 4) ? 0 : 1;
+
+    // The options.
+    int saveMode = fastNow, scope = g_scope;
+    bool stay = false, symmetry = g_symmetry;
+    double tolerance = 0;
+    bool allTriangles = false, textForm = true;
+    int kinds = 0, layerMode = 1, surfaceFormat = 0;
+    auto fill = [&](CExportOptionsDlg &d, bool symmetryAllowed) {
+        d.m_saveMode = fastNow;
+        d.m_objectsToExport = g_scope;
+        d.m_symmetryImages = symmetryAllowed && g_symmetry;
+        d.m_symmetryAllowed = symmetryAllowed;
+    };
+    auto take = [&](CExportOptionsDlg &d) {
+        saveMode = d.m_saveMode;
+        scope = g_scope = d.m_objectsToExport;
+        stay = d.m_stayInMode;
+        symmetry = d.m_symmetryImages;
+        if (d.m_symmetryAllowed) g_symmetry = d.m_symmetryImages;
+    };
+    if (commandId == kExportNBS || commandId == kExportPNL) {
+        CExportNBSDlg d(parent);
+        fill(d, IsSymmetric(model));
+        if (commandId == kExportPNL) {
+            d.m_caption = QStringLiteral("PNL Export Options");
+            d.m_allTrianglesAllowed = true;
+        }
+        const int p = kx_GetModelPlaces(model);
+        d.m_tolerance = QString::asprintf("%.*f", 2 * p, kx_GetModelSize(model) * 5e-6);
+        if (d.exec() != QDialog::Accepted) return 53;
+        take(d);
+        tolerance = d.m_toleranceValue;
+        allTriangles = d.m_allTriangles;
+    } else if (commandId == kExportDXF3D) {
+        CExport3dDXFDlg d(model, parent);
+        fill(d, IsSymmetric(model));
+        if (d.exec() != QDialog::Accepted) return 53;
+        take(d);
+        kinds = d.Kinds();
+        layerMode = d.m_layerMode;
+        surfaceFormat = d.m_surfaceFormat;
+    } else if (commandId == kExportSTL) {
+        CSTLOptionsDlg d(parent);
+        fill(d, IsSymmetric(model));
+        if (g_binarySTL < 0) g_binarySTL = settings && settings->binarySTL ? 1 : 0;
+        d.m_fileType = g_binarySTL;
+        if (d.exec() != QDialog::Accepted) return 53;
+        take(d);
+        g_binarySTL = d.m_fileType;
+        textForm = d.m_fileType == 0;
+    } else {
+        CExportOptionsDlg d(parent);
+        fill(d, commandId != kExportRUL && IsSymmetric(model));
+        if (d.exec() != QDialog::Accepted) return 53;
+        take(d);
+    }
+
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
+    if (!temp.isValid()) return 2;
+    const QString file = temp.filePath(QStringLiteral("~VZ") + QLatin1String(row->ext));
+    BusyScope busy(doc.Host());
+    int code = 0;
+    {
+        ModeSwitch mode(doc, commandId == kExportPNL ? -1 : saveMode, stay);
+        switch (commandId) {
+        case kExport3DA:
+            code = DocExport::CheckExportContent(doc, scope, 3);
+            if (code == 0) code = DocExport::Export3DA(doc, file, scope, symmetry);
+            break;
+        case kExportDXF3D: {
+            std::vector<kx_OBJ> objects = DocExport::ScopeObjects(doc, scope);
+            bool any = false;
+            for (kx_OBJ o : objects) {
+                const int c = kx_GetObjectClass(o);
+                any = any || c == 1 || c == 2 || c == 3 || c == 4 || c == 7;
+            }
+            if (!any || kinds == 0) {
+                doc.Host().Tell(scope == 0 ? QStringLiteral("The visible model contains no \nobjects that qualify "
+                                                            "for DXF export.")
+                                           : QStringLiteral("The selection set contains no \nobjects that "
+                                                            "qualify for DXF export."));
+                return 0;
+            }
+            code = DocExport::ExportDXFList(file, objects, kinds, layerMode, surfaceFormat == 1, symmetry, 0, 1);
+            break;
+        }
+        case kExportNBS:
+            code = DocExport::CheckExportContent(doc, scope, 2);
+            if (code == 0) code = DocExport::ExportNBS(doc, file, scope, symmetry, tolerance, 0, 3);
+            break;
+        case kExportPAT:
+            code = DocExport::ExportPAT(doc, file, scope, symmetry, 0);
+            break;
+        case kExportRUL:
+            code = DocExport::ExportRUL(doc, file, scope, symmetry);
+            break;
+        case kExportVRML:
+            code = DocExport::ExportVRML(doc, file, scope, symmetry);
+            break;
+        case kExportSTL:
+            code = DocExport::ExportSTL(doc, file, temp.filePath(QStringLiteral("~VZF.rpt")), scope, symmetry,
+                                        textForm);
+            break;
+        case kExportPNL:
+            code = DocExport::ExportPNL(doc, file, scope, symmetry, allTriangles, tolerance);
+            break;
+        }
+    }
+    // Only a file that was written is offered for saving.
+    QString chosen;
+    const bool offer = code == 0 && QFile::exists(file);
+    if (offer) code = DocExport::SaveExportAs(doc, file, QString::fromLatin1(row->filter),
+                                              QString::fromLatin1(row->ext), &chosen);
+    if (code == 53) return code;
+    DocExport::ReportExportResult(doc, QString::fromLatin1(row->label), chosen, code, saveDialogs);
+    if (code == 0 && commandId == kExportSTL) {
+        const QString copy = QDir::current().filePath(QStringLiteral("%STL-rpt.txt"));
+        QString why;
+        if (CopyFileAtomically(temp.filePath(QStringLiteral("~VZF.rpt")), copy, &why)) {
+            CSTLReportDlg report(parent);
+            report.m_reportFile = copy;
+            report.exec();
+        }
+    }
+    return code;
+}
+
+void BindExport3DCommands(CMainFrame *frame) {
+    CommandTable &t = CommandTable::Program();
+    for (const ExportRow &r : kRows) {
+        const int id = r.id;
+        t.Bind(QLatin1String(r.name), [frame, id](CommandCall &call) {
+            if (CVzfDoc *d = frame->ActiveDocument())
+                OnFileExport3D(*d, id, frame);
+            else
+                call.Fail(kCommandNeedsModel);
+        });
+    }
+}

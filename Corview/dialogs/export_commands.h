@@ -1,0 +1,29 @@
+// The File/Export 3D commands of a model window: the options dialog, the
+// evaluation mode for the export, the writer into a private temporary file,
+// the save prompt, the copy into place, the history line and the report.
+#pragma once
+
+#include <QString>
+
+class CVzfDoc;
+class CMainFrame;
+class QWidget;
+
+// The command identifiers of File/Export 3D.
+enum Export3DCommand {
+    kExport3DA = 32967,
+    kExportDXF3D = 32968,
+    kExportNBS = 32970,
+    kExportPAT = 32974,
+    kExportRUL = 32987,
+    kExportVRML = 32989,
+    kExportSTL = 33226,
+    kExportPNL = 33231
+};
+
+// Runs one export command on doc; the final code (0 saved, 53 cancelled, or
+// the writer's code).
+int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent);
+
+// Binds the commands of File/Export 3D into the program's command table.
+void BindExport3DCommands(CMainFrame *frame);
