@@ -7,13 +7,18 @@
 #include "document/export_stream.h"
 #include "document/export_writers.h"
 #include "document/vzf_doc.h"
+#include "document/two_dd_drawing.h"
+#include "views/feedback_2d.h"
 #include "views/view_host.h"
+#include "views/wire_view.h"
 
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/vecmath.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
@@ -228,6 +233,23 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
 
 void BindExport3DCommands(CMainFrame *frame) {
     CommandTable &t = CommandTable::Program();
+    t.Bind(QStringLiteral("File/Export 3D/POV Triangles"), [frame](CommandCall &call) {
+        if (CWireView *v = frame->ActiveWireView())
+            OnExportPOV(v, frame);
+        else
+            call.Fail(kCommandNeedsModel);
+    });
+    const std::pair<const char *, int> twoD[4] = {{"File/Export 2D/2DD", 32972},
+                                                  {"File/Export 2D/DXF", 32973},
+                                                  {"File/Export 2D/2DA", 33069},
+                                                  {"File/Export 2D/DXF (PolyArcs)", 33225}};
+    for (const auto &[name, id] : twoD)
+        t.Bind(QLatin1String(name), [frame, id = id](CommandCall &call) {
+            if (CWireView *v = frame->ActiveWireView())
+                OnExport2D(v, id, frame);
+            else
+                call.Fail(kCommandNeedsModel);
+        });
     for (const ExportRow &r : kRows) {
         const int id = r.id;
         t.Bind(QLatin1String(r.name), [frame, id](CommandCall &call) {
@@ -237,4 +259,132 @@ void BindExport3DCommands(CMainFrame *frame) {
                 call.Fail(kCommandNeedsModel);
         });
     }
+}
+
+namespace {
+int g_povScope = -1;
+bool g_povSymmetry = false;
+int g_2dScope = -1, g_polyArcScope = -1;
+} // namespace
+
+int OnExportPOV(CVZGLView *view, QWidget *parent) {
+    CVzfDoc *doc = view ? view->GetDocument() : nullptr;
+    if (!doc || !doc->Model()) return 2;
+    kx_MODEL model = doc->Model();
+    const ProgramSettings *settings = Settings();
+    if (g_povScope < 0) g_povScope = !settings || settings->wholeModelOutput ? 0 : 1;
+    CExportOptionsDlg d(parent);
+    d.m_saveMode = kx_GetUseEvalTable(model, 4) ? 0 : 1;
+    d.m_objectsToExport = g_povScope;
+    d.m_symmetryAllowed = IsSymmetric(model);
+    d.m_symmetryImages = d.m_symmetryAllowed && g_povSymmetry;
+    if (d.exec() != QDialog::Accepted) return 53;
+    g_povScope = d.m_objectsToExport;
+    const int check = DocExport::CheckExportContent(*doc, g_povScope, 1);
+    if (check != 0) {
+        DocExport::ReportExportResult(*doc, QString(), QString(), check, false);
+        return check;
+    }
+    if (d.m_symmetryAllowed) g_povSymmetry = d.m_symmetryImages;
+    QString base = doc->GetPathName();
+    if (!base.isEmpty()) {
+        const int dot = base.lastIndexOf(QLatin1Char('.'));
+        if (dot > base.lastIndexOf(QLatin1Char('/'))) base = base.left(dot);
+    } else {
+        base = doc->GetTitle().left(8);
+        const int cut = base.indexOf(QRegularExpression(QStringLiteral("[ #%;/\\\\]")));
+        if (cut >= 0) base = base.left(cut);
+    }
+    FileChoice choice;
+    choice.title = QStringLiteral("Save As");
+    choice.suggested = base + QStringLiteral(".POV");
+    choice.filters.push_back({QStringLiteral("POV-Ray Files"), QStringLiteral("*.POV")});
+    choice.defaultExt = QStringLiteral("POV");
+    const QString path = doc->Host().ChooseFile(choice);
+    if (path.isEmpty()) return 53;
+    BusyScope busy(doc->Host());
+    ModeSwitch mode(*doc, d.m_saveMode, d.m_stayInMode);
+    const Camera &cam = view->Cam();
+    double offset[3];
+    kx_Polar2Cartesian(cam.lat, cam.lon, cam.radius, offset);
+    const double location[3] = {cam.target[0] + offset[0], cam.target[1] + offset[1], cam.target[2] + offset[2]};
+    if (DocExport::WritePOVFile(*doc, path, QStringLiteral("TESTING"), d.m_symmetryImages, g_povScope, location,
+                                cam.target) != 0) {
+        doc->Host().Tell(QStringLiteral("Failed to open ") + path + QStringLiteral("\nAborting save."));
+        return 2;
+    }
+    doc->WriteHistory(QStringLiteral("Files/Export3D/POV ") + path);
+    if (!settings || settings->saveDialogs) doc->Host().Tell(QStringLiteral("File saved: ") + path);
+    return 0;
+}
+
+int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
+    CVzfDoc *doc = view ? view->GetDocument() : nullptr;
+    if (!doc || !doc->Model()) return 2;
+    kx_MODEL model = doc->Model();
+    const ProgramSettings *settings = Settings();
+    const bool polyArcs = commandId == 33225;
+    int &remembered = polyArcs ? g_polyArcScope : g_2dScope;
+    if (remembered < 0) remembered = !settings || settings->wholeModelOutput ? 0 : 1;
+    C2DDOptionsDlg d(parent);
+    d.m_saveMode = kx_GetUseEvalTable(model, 4) ? 0 : 1;
+    d.m_objectsToExport = remembered;
+    d.m_pointSize = 1.0f;
+    d.m_toleranceMode = polyArcs;
+    d.m_tolerance = kx_GetModelSize(model) * 0.0001;
+    if (d.exec() != QDialog::Accepted) return 53;
+    remembered = d.m_objectsToExport;
+    const char *ext = commandId == 32972 ? ".2DD" : commandId == 33069 ? ".2DA" : ".DXF";
+    const char *filter = commandId == 32972   ? "Norvane 2D"
+                         : commandId == 33069 ? "Norvane 2D ASCII"
+                                              : "AutoCAD DXF";
+    FileChoice choice;
+    choice.title = QStringLiteral("Save As");
+    choice.suggested = doc->MakeModelSiblingPath(QLatin1String(ext));
+    choice.filters.push_back({QLatin1String(filter), QStringLiteral("*") + QLatin1String(ext)});
+    choice.defaultExt = QLatin1String(ext + 1);
+    const QString path = doc->Host().ChooseFile(choice);
+    if (path.isEmpty()) return 53;
+    BusyScope busy(doc->Host());
+    ModeSwitch mode(*doc, d.m_saveMode, d.m_stayInMode);
+    QStringList problems;
+    QString failure;
+    if (commandId == 32972) {
+        if (Export2DD(view, path, d.m_message, remembered, d.m_pointSize, &problems) != k2DExported)
+            failure = QStringLiteral("%1\nThis file could not be opened.\nIt may already be in use.\nSelect a new "
+                                     "name or close the file\nin use by another application.")
+                          .arg(path);
+    } else {
+        QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
+        const QString drawing = temp.filePath(QStringLiteral("~VZF.2DD"));
+        if (!temp.isValid() ||
+            Export2DD(view, drawing, d.m_message, remembered, d.m_pointSize, &problems) != k2DExported) {
+            failure = QStringLiteral("Internal error exporting 2D DXF  - please restart program and try again "
+                                     "(make sure that there is free space in your TEMP directory).");
+        } else {
+            const Drawing2DFormat format = commandId == 32973   ? Drawing2DFormat::DXF
+                                           : commandId == 33069 ? Drawing2DFormat::TwoDA
+                                                                : Drawing2DFormat::PolyArcDXF;
+            QString why;
+            const int rc = Convert2DDrawing(QFile::encodeName(drawing).constData(), path, format, model,
+                                            kx_GetModelPlaces(model), d.m_tolerance, view->Cam().ortho, &why);
+            if (rc != 0)
+                failure = QStringLiteral("Error opening file %1. Please make sure that there is room on the disk, "
+                                         "that the disk is not write protected, and that the file, if it exists, is "
+                                         "not write protected.")
+                              .arg(path);
+        }
+    }
+    for (const QString &p : problems)
+        if (p.startsWith(QLatin1String("Unable to export entity"))) doc->Host().Tell(p);
+    if (!failure.isEmpty()) {
+        doc->Host().Tell(failure, kAskWarning);
+        return 2;
+    }
+    const QString kind = commandId == 32972 ? QStringLiteral("2DD: ")
+                         : commandId == 33069 ? QString()
+                                              : QStringLiteral("DXF: ");
+    doc->WriteHistory(QStringLiteral("File/Export 2D/") + kind + path);
+    if (!settings || settings->saveDialogs) doc->Host().Tell(QStringLiteral("File saved: ") + path);
+    return 0;
 }

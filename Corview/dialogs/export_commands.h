@@ -25,5 +25,15 @@ enum Export3DCommand {
 // the writer's code).
 int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent);
 
+class CKXWireView;
+class CVZGLView;
+
+// File/Export 3D/POV Triangles of a model view: the options, the camera of
+// the view, the scene written through a file renamed into place.
+int OnExportPOV(CVZGLView *view, QWidget *parent);
+// File/Export 2D of a wireframe view: 32972 2DD, 32973 DXF, 33069 2DA,
+// 33225 DXF poly-arcs. The final code: 0 saved, 53 cancelled, else failed.
+int OnExport2D(CKXWireView *view, int commandId, QWidget *parent);
+
 // Binds the commands of File/Export 3D into the program's command table.
 void BindExport3DCommands(CMainFrame *frame);

@@ -198,3 +198,54 @@ void CSTLReportDlg::OnInitDialog() {
     // A report that cannot be read shows as an empty summary.
     m_text->setPlainText(f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.read(1 << 20)) : QString());
 }
+
+C2DDOptionsDlg::C2DDOptionsDlg(QWidget *parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("2D Export Options"));
+    auto *fast = new QRadioButton(QStringLiteral("Fast"));
+    auto *accurate = new QRadioButton(QStringLiteral("Accurate"));
+    auto *stay = new QCheckBox(QStringLiteral("Stay in mode after exit"));
+    auto *all = new QRadioButton(QStringLiteral("All Visible Objects"));
+    auto *selection = new QRadioButton(QStringLiteral("Selection Set Only"));
+    m_pointSizeEdit = new QLineEdit;
+    m_toleranceEdit = new QLineEdit;
+    m_messageEdit = new QLineEdit;
+    m_messageEdit->setMaxLength(45);
+    m_pointSizeLabel = new QLabel(QStringLiteral("Point size"));
+    m_toleranceLabel = new QLabel(QStringLiteral("Tolerance"));
+    auto *form = new QFormLayout;
+    form->addRow(m_pointSizeLabel, m_pointSizeEdit);
+    form->addRow(m_toleranceLabel, m_toleranceEdit);
+    form->addRow(QStringLiteral("Identifying Message"), m_messageEdit);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Group(QStringLiteral("Save Mode"), {fast, accurate, stay}));
+    layout->addWidget(Group(QStringLiteral("Objects to Export"), {all, selection}));
+    layout->addLayout(form);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    m_binders.Choice({fast, accurate}, m_saveMode);
+    m_binders.Check(stay, m_stayInMode);
+    m_binders.Choice({all, selection}, m_objectsToExport);
+    m_binders.Float(m_pointSizeEdit, m_pointSize);
+    m_binders.Real(m_toleranceEdit, m_tolerance);
+    m_binders.Name(m_messageEdit, m_message, 45);
+}
+
+int C2DDOptionsDlg::exec() {
+    OnInitDialog();
+    return QDialog::exec();
+}
+
+void C2DDOptionsDlg::OnInitDialog() {
+    m_binders.ToWidgets();
+    // The tolerance takes the place of the point size in tolerance mode.
+    m_pointSizeLabel->setVisible(!m_toleranceMode);
+    m_pointSizeEdit->setVisible(!m_toleranceMode);
+    m_toleranceLabel->setVisible(m_toleranceMode);
+    m_toleranceEdit->setVisible(m_toleranceMode);
+}
+
+void C2DDOptionsDlg::OnOK() {
+    if (m_binders.FromWidgets(this)) QDialog::accept();
+}

@@ -101,3 +101,29 @@ public:
     void OnInitDialog();
     QPlainTextEdit *m_text = nullptr;
 };
+
+// 2D Export Options: the save mode, the objects to export, the point size
+// (or, in tolerance mode, the tolerance) and an identifying message.
+class C2DDOptionsDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit C2DDOptionsDlg(QWidget *parent = nullptr);
+    int m_saveMode = -1;
+    bool m_stayInMode = false;
+    int m_objectsToExport = -1;
+    float m_pointSize = 1.0f;
+    double m_tolerance = 0;
+    QString m_message; // at most 45 characters
+    bool m_toleranceMode = false;
+
+    int exec() override;
+    void OnInitDialog();
+    void OnOK();
+
+    QLineEdit *m_pointSizeEdit = nullptr, *m_toleranceEdit = nullptr, *m_messageEdit = nullptr;
+    QLabel *m_pointSizeLabel = nullptr, *m_toleranceLabel = nullptr;
+
+protected:
+    void accept() override { OnOK(); }
+    FieldBinders m_binders;
+};

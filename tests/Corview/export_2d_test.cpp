@@ -4,6 +4,8 @@
 // polylines; a straight polyline of many points is one move and one draw, a
 // point with a point size an octagon, and bad words write nothing.
 #include "app/main_frame.h"
+#include "dialogs/export_commands.h"
+#include "dialogs/export_commands.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
 #include "language/command_context.h"
@@ -17,7 +19,15 @@
 #include <kxkernel/object.h>
 
 #include <GL/gl.h>
+#include <QApplication>
+#include <QDialog>
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QTimer>
+#include <platform/file_dialog.h>
+#include <QTimer>
+#include <platform/file_dialog.h>
 #include <QProcess>
 #include <QTest>
 #include <cmath>
@@ -162,6 +172,39 @@ TEST_F(Export2DTest, BadWordsAreReportedAndWriteNothing) {
     // No wireframe view: nothing written, nothing said.
     EXPECT_EQ(Run(nullptr, "File.Export2D.2DA " + Path("x.2da"), 96), QString());
     EXPECT_FALSE(QFile::exists(Path("x.2da")));
+}
+
+// The menu commands: the options dialog (OK pressed by the test), the save
+// prompt, the file, the history line and "File saved: ".
+TEST_F(Export2DTest, MenuCommandsWriteTheChosenFileAndTheirHistoryLines) {
+    CWireView *view = OpenText(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(view, nullptr);
+    QString target;
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    auto ok = [] {
+        QTimer::singleShot(0, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                QMetaObject::invokeMethod(d, "accept");
+        });
+    };
+    struct Case {
+        int id;
+        const char *file, *history;
+    };
+    for (const Case &c : {Case{32973, "menu.dxf", "File/Export 2D/DXF: "}, Case{32972, "menu.2dd", "File/Export 2D/2DD: "},
+                          Case{33069, "menu.2da", "File/Export 2D/"}, Case{33225, "arcs.dxf", "File/Export 2D/DXF: "}}) {
+        target = Path(QString::fromLatin1(c.file));
+        ok();
+        EXPECT_EQ(OnExport2D(view, c.id, nullptr), 0) << c.file;
+        EXPECT_GT(QFile(target).size(), 100) << c.file;
+        EXPECT_TRUE(ReadAll(doc->GetHistoryFileName()).contains((c.history + target).toLocal8Bit())) << c.file;
+    }
+    target = Path(QStringLiteral("boat.pov"));
+    ok();
+    EXPECT_EQ(OnExportPOV(view, nullptr), 0);
+    EXPECT_TRUE(ReadAll(target).contains("smooth_triangle"));
+    EXPECT_TRUE(ReadAll(doc->GetHistoryFileName()).contains(("Files/Export3D/POV " + target).toLocal8Bit()));
+    platform::SetFileDialogHook({});
 }
 
 // The feedback walk on a buffer made by hand: a pass-through code starts
