@@ -4,6 +4,8 @@
 #include "app/program_settings.h"
 #include "commands/command_table.h"
 #include "dialogs/export_options_dlg.h"
+#include "dialogs/offsets_options_dlg.h"
+#include "views/two_dd_view.h"
 #include "document/export_stream.h"
 #include "document/export_writers.h"
 #include "document/vzf_doc.h"
@@ -18,6 +20,8 @@
 #include <kxkernel/vecmath.h>
 
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
@@ -233,6 +237,12 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
 
 void BindExport3DCommands(CMainFrame *frame) {
     CommandTable &t = CommandTable::Program();
+    t.Bind(QStringLiteral("View/Ship Lines"), [frame](CommandCall &call) {
+        if (CVzfDoc *d = frame->ActiveDocument())
+            OpenShipLinesView(frame, d);
+        else
+            call.Fail(kCommandNeedsModel);
+    });
     t.Bind(QStringLiteral("File/Export 3D/POV Triangles"), [frame](CommandCall &call) {
         if (CWireView *v = frame->ActiveWireView())
             OnExportPOV(v, frame);
@@ -387,4 +397,43 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
     doc->WriteHistory(QStringLiteral("File/Export 2D/") + kind + path);
     if (!settings || settings->saveDialogs) doc->Host().Tell(QStringLiteral("File saved: ") + path);
     return 0;
+}
+
+CShipLinesView *OpenShipLinesView(CMainFrame *frame, CVzfDoc *doc) {
+    if (!frame || !doc) return nullptr;
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList()) {
+        auto *child = qobject_cast<CMDIChildWndT *>(w);
+        auto *view = child ? qobject_cast<CShipLinesView *>(w->widget()) : nullptr;
+        if (view && child->Document() == doc) {
+            frame->MdiArea()->setActiveSubWindow(w);
+            return view;
+        }
+    }
+    auto ask = [frame](ShipLinesParams &p) {
+        CShipLinesDlg dlg(frame);
+        dlg.m_fields.bodyFactor = float(p.bfac);
+        dlg.m_fields.bodyDivision = float(p.xbody);
+        dlg.m_fields.color = p.colour;
+        dlg.m_fields.colorChoice = p.monochrome ? 1 : 0;
+        dlg.m_fields.style = p.style;
+        if (dlg.exec() != QDialog::Accepted) return false;
+        p.bfac = dlg.m_fields.bodyFactor;
+        p.xbody = dlg.m_fields.bodyDivision;
+        p.colour = dlg.m_fields.color;
+        p.monochrome = dlg.m_fields.colorChoice == 1;
+        p.style = dlg.m_fields.style;
+        return true;
+    };
+    auto *view = new CShipLinesView;
+    if (!view->Create(doc, ask)) {
+        delete view;
+        return nullptr;
+    }
+    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Ship Lines "));
+    frame->MdiArea()->addSubWindow(child);
+    frame->RenumberFrames(doc);
+    child->show();
+    frame->MdiArea()->setActiveSubWindow(child);
+    frame->UpdateCommandUINow();
+    return view;
 }

@@ -35,5 +35,11 @@ int OnExportPOV(CVZGLView *view, QWidget *parent);
 // 33225 DXF poly-arcs. The final code: 0 saved, 53 cancelled, else failed.
 int OnExport2D(CKXWireView *view, int commandId, QWidget *parent);
 
+class CShipLinesView;
+// View/Ship Lines...: brings the model's ShipLines view forward, or prepares
+// the drawing with the parameters dialog and opens the view (null when the
+// user cancelled).
+CShipLinesView *OpenShipLinesView(CMainFrame *frame, CVzfDoc *doc);
+
 // Binds the commands of File/Export 3D into the program's command table.
 void BindExport3DCommands(CMainFrame *frame);

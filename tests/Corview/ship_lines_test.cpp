@@ -4,6 +4,8 @@
 // read back to the same segments; the post line's parameters, its mended
 // faults (a style outside 1 to 6, a missing "{") and the rebuild on a change
 // of the model.
+#include "app/main_frame.h"
+#include "dialogs/export_commands.h"
 #include "document/doc_template.h"
 #include "document/ship_lines.h"
 #include "document/two_dd_drawing.h"
@@ -16,7 +18,10 @@
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -129,6 +134,36 @@ TEST_F(ShipLinesTest, ExampleHullShowsItsLinesPlanAndExportsTheSameSegments) {
     EXPECT_FALSE(QFile::exists(drawing));
     view.reset();
     EXPECT_FALSE(QFile::exists(rebuilt));
+}
+
+// View/Ship Lines... from the main window: the parameters dialog, then the
+// view in a frame of its own; a second call brings the same view forward.
+TEST_F(ShipLinesTest, ViewShipLinesOpensOneViewPerModel) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QString path = Path(QStringLiteral("hull.vz2"));
+    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+    CVzfDoc *doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    auto ok = [](bool accept) {
+        QTimer::singleShot(0, [accept] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                accept ? (void)QMetaObject::invokeMethod(d, "accept") : d->reject();
+        });
+    };
+    ok(false);
+    EXPECT_EQ(OpenShipLinesView(frame, doc), nullptr);
+    ok(true);
+    CShipLinesView *view = OpenShipLinesView(frame, doc);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(OpenShipLinesView(frame, doc), view);
+    EXPECT_TRUE(QFile::exists(view->GetDrawingFileName()));
+    QTest::qWait(50);
+    const QImage shot = frame->grab().toImage();
+    if (qEnvironmentVariableIsSet("SHIPLINES_FRAME_SHOT")) shot.save(qEnvironmentVariable("SHIPLINES_FRAME_SHOT"));
 }
 
 TEST_F(ShipLinesTest, PostLineGivesTheParametersAndItsFaultsOnlyWarn) {
