@@ -47,7 +47,8 @@ CVzfDoc *Workboat() {
     return doc;
 }
 
-void Writer(benchmark::State &state, const char *ext, const std::function<int(CVzfDoc &, const QString &)> &write) {
+void Writer(benchmark::State &state, const char *ext,
+            const std::function<int(CVzfDoc &, const QString &)> &write) {
     CVzfDoc *doc = Workboat();
     const QString path = g_dir->filePath(QStringLiteral("boat.") + ext);
     for (auto _ : state)
@@ -55,11 +56,23 @@ void Writer(benchmark::State &state, const char *ext, const std::function<int(CV
     state.counters["bytes"] = double(QFileInfo(path).size());
 }
 
-void BM_3DA(benchmark::State &s) { Writer(s, "3da", [](CVzfDoc &d, const QString &p) { return DocExport::Export3DA(d, p, 0, 1); }); }
-void BM_PAT(benchmark::State &s) { Writer(s, "pat", [](CVzfDoc &d, const QString &p) { return DocExport::ExportPAT(d, p, 0, 1, 0); }); }
-void BM_NBS(benchmark::State &s) { Writer(s, "nbs", [](CVzfDoc &d, const QString &p) { return DocExport::ExportNBS(d, p, 0, 1, 0.001, 0, 3); }); }
-void BM_STL(benchmark::State &s) { Writer(s, "stl", [](CVzfDoc &d, const QString &p) { return DocExport::ExportSTL(d, p, QString(), 0, 1, 0); }); }
-void BM_VRML(benchmark::State &s) { Writer(s, "wrl", [](CVzfDoc &d, const QString &p) { return DocExport::ExportVRML(d, p, 0, 1); }); }
+void BM_3DA(benchmark::State &s) {
+    Writer(s, "3da", [](CVzfDoc &d, const QString &p) { return DocExport::Export3DA(d, p, 0, 1); });
+}
+void BM_PAT(benchmark::State &s) {
+    Writer(s, "pat", [](CVzfDoc &d, const QString &p) { return DocExport::ExportPAT(d, p, 0, 1, 0); });
+}
+void BM_NBS(benchmark::State &s) {
+    Writer(s, "nbs",
+           [](CVzfDoc &d, const QString &p) { return DocExport::ExportNBS(d, p, 0, 1, 0.001, 0, 3); });
+}
+void BM_STL(benchmark::State &s) {
+    Writer(s, "stl",
+           [](CVzfDoc &d, const QString &p) { return DocExport::ExportSTL(d, p, QString(), 0, 1, 0); });
+}
+void BM_VRML(benchmark::State &s) {
+    Writer(s, "wrl", [](CVzfDoc &d, const QString &p) { return DocExport::ExportVRML(d, p, 0, 1); });
+}
 void BM_POV(benchmark::State &s) {
     Writer(s, "pov", [](CVzfDoc &d, const QString &p) {
         const double loc[3] = {40, -50, 20}, at[3] = {10, 0, 1};
@@ -77,8 +90,8 @@ QByteArray LargeModel() {
     QByteArray t = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n";
     for (int i = 0; i < 5000; ++i) {
         const double x = (i / 100) * 2.0, y = (i % 100) * 2.0;
-        t += "AbsPoint p" + QByteArray::number(i) + " 9 1 / " + QByteArray::number(x) + " " + QByteArray::number(y) +
-             " 0 ;\n";
+        t += "AbsPoint p" + QByteArray::number(i) + " 9 1 / " + QByteArray::number(x) + " " +
+             QByteArray::number(y) + " 0 ;\n";
     }
     for (int i = 0; i < 5000; ++i)
         t += "Line l" + QByteArray::number(i) + " 10 1 8x1 / * p" + QByteArray::number(i) + " p" +
@@ -100,7 +113,8 @@ void BM_Export2D_10k(benchmark::State &state) {
     }();
     const QString out = g_dir->filePath(QStringLiteral("large.2dd"));
     for (auto _ : state)
-        if (Export2DD(view, out, QStringLiteral("bench"), 0, 1.0f) != k2DExported) state.SkipWithError("failed");
+        if (Export2DD(view, out, QStringLiteral("bench"), 0, 1.0f) != k2DExported)
+            state.SkipWithError("failed");
     state.counters["bytes"] = double(QFileInfo(out).size());
 }
 

@@ -5,12 +5,12 @@
 #include "commands/command_table.h"
 #include "dialogs/export_options_dlg.h"
 #include "dialogs/offsets_options_dlg.h"
-#include "views/two_dd_view.h"
 #include "document/export_stream.h"
 #include "document/export_writers.h"
-#include "document/vzf_doc.h"
 #include "document/two_dd_drawing.h"
+#include "document/vzf_doc.h"
 #include "views/feedback_2d.h"
+#include "views/two_dd_view.h"
 #include "views/view_host.h"
 #include "views/wire_view.h"
 
@@ -20,10 +20,10 @@
 #include <kxkernel/vecmath.h>
 
 #include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
-#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -185,13 +185,15 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
                 any = any || c == 1 || c == 2 || c == 3 || c == 4 || c == 7;
             }
             if (!any || kinds == 0) {
-                doc.Host().Tell(scope == 0 ? QStringLiteral("The visible model contains no \nobjects that qualify "
-                                                            "for DXF export.")
-                                           : QStringLiteral("The selection set contains no \nobjects that "
-                                                            "qualify for DXF export."));
+                doc.Host().Tell(scope == 0
+                                    ? QStringLiteral("The visible model contains no \nobjects that qualify "
+                                                     "for DXF export.")
+                                    : QStringLiteral("The selection set contains no \nobjects that "
+                                                     "qualify for DXF export."));
                 return 0;
             }
-            code = DocExport::ExportDXFList(file, objects, kinds, layerMode, surfaceFormat == 1, symmetry, 0, 1);
+            code =
+                DocExport::ExportDXFList(file, objects, kinds, layerMode, surfaceFormat == 1, symmetry, 0, 1);
             break;
         }
         case kExportNBS:
@@ -219,8 +221,9 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
     // Only a file that was written is offered for saving.
     QString chosen;
     const bool offer = code == 0 && QFile::exists(file);
-    if (offer) code = DocExport::SaveExportAs(doc, file, QString::fromLatin1(row->filter),
-                                              QString::fromLatin1(row->ext), &chosen);
+    if (offer)
+        code = DocExport::SaveExportAs(doc, file, QString::fromLatin1(row->filter),
+                                       QString::fromLatin1(row->ext), &chosen);
     if (code == 53) return code;
     DocExport::ReportExportResult(doc, QString::fromLatin1(row->label), chosen, code, saveDialogs);
     if (code == 0 && commandId == kExportSTL) {
@@ -317,9 +320,10 @@ int OnExportPOV(CVZGLView *view, QWidget *parent) {
     const Camera &cam = view->Cam();
     double offset[3];
     kx_Polar2Cartesian(cam.lat, cam.lon, cam.radius, offset);
-    const double location[3] = {cam.target[0] + offset[0], cam.target[1] + offset[1], cam.target[2] + offset[2]};
-    if (DocExport::WritePOVFile(*doc, path, QStringLiteral("TESTING"), d.m_symmetryImages, g_povScope, location,
-                                cam.target) != 0) {
+    const double location[3] = {cam.target[0] + offset[0], cam.target[1] + offset[1],
+                                cam.target[2] + offset[2]};
+    if (DocExport::WritePOVFile(*doc, path, QStringLiteral("TESTING"), d.m_symmetryImages, g_povScope,
+                                location, cam.target) != 0) {
         doc->Host().Tell(QStringLiteral("Failed to open ") + path + QStringLiteral("\nAborting save."));
         return 2;
     }
@@ -361,16 +365,18 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
     QString failure;
     if (commandId == 32972) {
         if (Export2DD(view, path, d.m_message, remembered, d.m_pointSize, &problems) != k2DExported)
-            failure = QStringLiteral("%1\nThis file could not be opened.\nIt may already be in use.\nSelect a new "
-                                     "name or close the file\nin use by another application.")
-                          .arg(path);
+            failure =
+                QStringLiteral("%1\nThis file could not be opened.\nIt may already be in use.\nSelect a new "
+                               "name or close the file\nin use by another application.")
+                    .arg(path);
     } else {
         QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
         const QString drawing = temp.filePath(QStringLiteral("~VZF.2DD"));
         if (!temp.isValid() ||
             Export2DD(view, drawing, d.m_message, remembered, d.m_pointSize, &problems) != k2DExported) {
-            failure = QStringLiteral("Internal error exporting 2D DXF  - please restart program and try again "
-                                     "(make sure that there is free space in your TEMP directory).");
+            failure =
+                QStringLiteral("Internal error exporting 2D DXF  - please restart program and try again "
+                               "(make sure that there is free space in your TEMP directory).");
         } else {
             const Drawing2DFormat format = commandId == 32973   ? Drawing2DFormat::DXF
                                            : commandId == 33069 ? Drawing2DFormat::TwoDA
@@ -379,9 +385,10 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
             const int rc = Convert2DDrawing(QFile::encodeName(drawing).constData(), path, format, model,
                                             kx_GetModelPlaces(model), d.m_tolerance, view->Cam().ortho, &why);
             if (rc != 0)
-                failure = QStringLiteral("Error opening file %1. Please make sure that there is room on the disk, "
-                                         "that the disk is not write protected, and that the file, if it exists, is "
-                                         "not write protected.")
+                failure = QStringLiteral(
+                              "Error opening file %1. Please make sure that there is room on the disk, "
+                              "that the disk is not write protected, and that the file, if it exists, is "
+                              "not write protected.")
                               .arg(path);
         }
     }
@@ -391,7 +398,7 @@ int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
         doc->Host().Tell(failure, kAskWarning);
         return 2;
     }
-    const QString kind = commandId == 32972 ? QStringLiteral("2DD: ")
+    const QString kind = commandId == 32972   ? QStringLiteral("2DD: ")
                          : commandId == 33069 ? QString()
                                               : QStringLiteral("DXF: ");
     doc->WriteHistory(QStringLiteral("File/Export 2D/") + kind + path);

@@ -30,7 +30,8 @@ QGroupBox *Group(const QString &title, std::initializer_list<QWidget *> widgets)
 } // namespace
 
 CExportOptionsDlg::CExportOptionsDlg(QWidget *parent, int dialogId) : QDialog(parent) {
-    setWindowTitle(dialogId == 217 ? QStringLiteral("STL Export Options") : QStringLiteral("3D Export Options"));
+    setWindowTitle(dialogId == 217 ? QStringLiteral("STL Export Options")
+                                   : QStringLiteral("3D Export Options"));
     m_fast = new QRadioButton(QStringLiteral("Fast"));
     m_accurate = new QRadioButton(QStringLiteral("Accurate"));
     m_stayBox = new QCheckBox(QStringLiteral("Stay in mode after exit"));
@@ -103,30 +104,33 @@ void CExportNBSDlg::OnOK() {
     CExportOptionsDlg::OnOK();
 }
 
-CExport3dDXFDlg::CExport3dDXFDlg(kx_MODEL model, QWidget *parent) : CExportOptionsDlg(parent, 233), m_model(model) {
+CExport3dDXFDlg::CExport3dDXFDlg(kx_MODEL model, QWidget *parent)
+    : CExportOptionsDlg(parent, 233), m_model(model) {
     setWindowTitle(QStringLiteral("Export 3D DXF"));
     m_pointsBox = new QCheckBox(QStringLiteral("Points"));
     m_curvesBox = new QCheckBox(QStringLiteral("Curves"));
     m_surfacesBox = new QCheckBox(QStringLiteral("Surfaces"));
     m_solidsBox = new QCheckBox(QStringLiteral("Solids"));
     m_contoursBox = new QCheckBox(QStringLiteral("Contours"));
-    const char *layers[4] = {"Export all objects to single layer", "Use model layers", "Objects on individual layers",
+    const char *layers[4] = {"Export all objects to single layer", "Use model layers",
+                             "Objects on individual layers",
                              "Objects and each contour cut on individual layers"};
     for (int i = 0; i < 4; ++i)
         m_layerButtons[i] = new QRadioButton(QString::fromLatin1(layers[i]));
     m_polylines = new QRadioButton(QStringLiteral("Export as polylines"));
     m_meshes = new QRadioButton(QStringLiteral("Export as polygon meshes"));
     m_layout->insertWidget(m_layout->count() - 1,
-                           Group(QStringLiteral("Objects"), {m_pointsBox, m_curvesBox, m_surfacesBox, m_solidsBox,
-                                                             m_contoursBox}));
+                           Group(QStringLiteral("Objects"),
+                                 {m_pointsBox, m_curvesBox, m_surfacesBox, m_solidsBox, m_contoursBox}));
     m_layout->insertWidget(m_layout->count() - 1,
-                           Group(QStringLiteral("Layers"), {m_layerButtons[0], m_layerButtons[1], m_layerButtons[2],
-                                                            m_layerButtons[3]}));
+                           Group(QStringLiteral("Layers"), {m_layerButtons[0], m_layerButtons[1],
+                                                            m_layerButtons[2], m_layerButtons[3]}));
     m_layout->insertWidget(m_layout->count() - 1, Group(QStringLiteral("Surfaces"), {m_polylines, m_meshes}));
     m_binders.Check(m_contoursBox, m_contours);
     m_binders.Check(m_curvesBox, m_curves);
     m_binders.Check(m_pointsBox, m_points);
-    m_binders.Choice({m_layerButtons[0], m_layerButtons[1], m_layerButtons[2], m_layerButtons[3]}, m_layerMode);
+    m_binders.Choice({m_layerButtons[0], m_layerButtons[1], m_layerButtons[2], m_layerButtons[3]},
+                     m_layerMode);
     m_binders.Check(m_solidsBox, m_solids);
     m_binders.Choice({m_polylines, m_meshes}, m_surfaceFormat);
     m_binders.Check(m_surfacesBox, m_surfaces);
@@ -167,7 +171,8 @@ void CExport3dDXFDlg::OnSurfaces() {
 }
 
 int CExport3dDXFDlg::Kinds() const {
-    return (m_points ? 1 : 0) + (m_curves ? 2 : 0) + (m_surfaces ? 4 : 0) + (m_contours ? 8 : 0) + (m_solids ? 64 : 0);
+    return (m_points ? 1 : 0) + (m_curves ? 2 : 0) + (m_surfaces ? 4 : 0) + (m_contours ? 8 : 0) +
+           (m_solids ? 64 : 0);
 }
 
 CSTLOptionsDlg::CSTLOptionsDlg(QWidget *parent) : CExportOptionsDlg(parent, 217) {

@@ -78,8 +78,8 @@ public:
     // contours 8, solids 64.
     int Kinds() const;
 
-    QCheckBox *m_pointsBox = nullptr, *m_curvesBox = nullptr, *m_surfacesBox = nullptr, *m_solidsBox = nullptr,
-              *m_contoursBox = nullptr;
+    QCheckBox *m_pointsBox = nullptr, *m_curvesBox = nullptr, *m_surfacesBox = nullptr,
+              *m_solidsBox = nullptr, *m_contoursBox = nullptr;
     QRadioButton *m_layerButtons[4] = {};
     QRadioButton *m_polylines = nullptr, *m_meshes = nullptr;
 };

@@ -192,11 +192,13 @@ static int ExportPanels(CVzfDoc &doc, const QString &path, int scope, int symmet
     return Commit(out, path) ? kExportOk : kExportCannotOpen;
 }
 
-int ExportPNL(CVzfDoc &doc, const QString &path, int scope, int symmetric, int allTriangles, double fuseTolerance) {
+int ExportPNL(CVzfDoc &doc, const QString &path, int scope, int symmetric, int allTriangles,
+              double fuseTolerance) {
     return ExportPanels(doc, path, scope, symmetric, allTriangles, fuseTolerance, false);
 }
 
-int ExportNTL(CVzfDoc &doc, const QString &path, int scope, int symmetric, int allTriangles, double fuseTolerance) {
+int ExportNTL(CVzfDoc &doc, const QString &path, int scope, int symmetric, int allTriangles,
+              double fuseTolerance) {
     return ExportPanels(doc, path, scope, symmetric, allTriangles, fuseTolerance, true);
 }
 
@@ -230,7 +232,8 @@ int ExportNBS(CVzfDoc &doc, const QString &path, int scope, int symmetric, doubl
     bool trimShown = false;
     for (kx_OBJ o : ScopeObjects(doc, scope)) {
         if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) {
-            if (!trimShown) doc.Host().Tell("Sorry, Vesmar does not currently write\n TrimSurfs to NBS files.");
+            if (!trimShown)
+                doc.Host().Tell("Sorry, Vesmar does not currently write\n TrimSurfs to NBS files.");
             trimShown = true;
             continue;
         }
@@ -239,14 +242,16 @@ int ExportNBS(CVzfDoc &doc, const QString &path, int scope, int symmetric, doubl
         const int rc = kx_WriteNBSForObject(file, o, symmetric, tolerance, nurbsFixup, &achieved);
         const QString who = CVzfDoc::ObjectTypeAndName(o);
         if (rc == 246) {
-            doc.Host().Tell(QString::asprintf("Failed to satisfy tolerance on %s\n\nrms(%8.6f) > tolerance(%8.6f)",
-                                              who.toLocal8Bit().constData(), achieved, tolerance));
+            doc.Host().Tell(
+                QString::asprintf("Failed to satisfy tolerance on %s\n\nrms(%8.6f) > tolerance(%8.6f)",
+                                  who.toLocal8Bit().constData(), achieved, tolerance));
         } else if (rc == 84) {
             // The stream could not take the records: the file is not written.
             g_lastError = QStringLiteral("the records could not be written");
             return kExportCannotOpen;
         } else if (rc != 0) {
-            doc.Host().Tell(QString::asprintf("Unable to export %s.\nIt is in error", who.toLocal8Bit().constData()));
+            doc.Host().Tell(
+                QString::asprintf("Unable to export %s.\nIt is in error", who.toLocal8Bit().constData()));
         }
     }
     return Commit(out, path) ? kExportOk : kExportCannotOpen;
@@ -279,15 +284,16 @@ int ExportSTL(CVzfDoc &doc, const QString &path, const QString &reportPath, int 
 
 int ExportRUL(CVzfDoc &, const QString &, int, int) { return kExportNotAvailable; }
 
-int ExportDXFList(const QString &path, const std::vector<kx_OBJ> &objects, int kinds, int layerOption, int meshes,
-                  int symmetric, int version, int polylines) {
+int ExportDXFList(const QString &path, const std::vector<kx_OBJ> &objects, int kinds, int layerOption,
+                  int meshes, int symmetric, int version, int polylines) {
     g_lastError.clear();
     ExportStream out;
     FILE *file = out.open();
     if (!file) return kExportCannotOpen;
     std::vector<kx_OBJ> copy = objects;
     Handles list(copy);
-    const int rc = kx_WriteDXFofList(file, &list.sdah, kinds, layerOption, meshes, symmetric, version, polylines);
+    const int rc =
+        kx_WriteDXFofList(file, &list.sdah, kinds, layerOption, meshes, symmetric, version, polylines);
     if (rc != 0) {
         g_lastError = QStringLiteral("the DXF writer failed");
         return kExportCannotOpen;
@@ -361,7 +367,7 @@ int ExportVRML(CVzfDoc &doc, const QString &path, int scope, int symmetric) {
 
 int CheckExportContent(CVzfDoc &doc, int scope, int kind) {
     if (scope == 1 && doc.GetCurrentSelectionSetSize() == 0)
-        return kind == 1 ? kExportNothingSelected
+        return kind == 1   ? kExportNothingSelected
                : kind == 2 ? kExportNoSelectedCurvesOrSurfaces
                            : kExportNothingSelectedToExport;
     int curves = 0, surfaces = 0, others = 0;
@@ -393,7 +399,8 @@ int CheckExportContent(CVzfDoc &doc, int scope, int kind) {
 
 namespace DocExport {
 
-int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, const QString &ext, QString *chosen) {
+int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, const QString &ext,
+                 QString *chosen) {
     FileChoice choice;
     choice.save = true;
     choice.title = QStringLiteral("Save As");
@@ -412,7 +419,8 @@ int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, c
     return 0;
 }
 
-void ReportExportResult(CVzfDoc &doc, const QString &label, const QString &fileName, int code, bool saveDialogs) {
+void ReportExportResult(CVzfDoc &doc, const QString &label, const QString &fileName, int code,
+                        bool saveDialogs) {
     QString text;
     switch (code) {
     case 0:
@@ -448,8 +456,9 @@ void ReportExportResult(CVzfDoc &doc, const QString &label, const QString &fileN
                               "wireframes; not saving file.");
         break;
     case 65:
-        text = QStringLiteral("There are no curves, surfaces, contours, planes, frames, solids, or wireframes "
-                              "selected; not saving file.");
+        text =
+            QStringLiteral("There are no curves, surfaces, contours, planes, frames, solids, or wireframes "
+                           "selected; not saving file.");
         break;
     case kExportNotAvailable:
         text = QStringLiteral("This export is not available in this version of the program.");

@@ -43,17 +43,20 @@ int Export3DA(CVzfDoc &doc, const QString &path, int scope, int symmetric);
 int ExportPAT(CVzfDoc &doc, const QString &path, int scope, int symmetric, int withNormals);
 int ExportUTP(CVzfDoc &doc, const QString &path, int scope);
 int ExportGRA(CVzfDoc &doc, const QString &path, int scope, int a, int b);
-int ExportPNL(CVzfDoc &doc, const QString &path, int scope, int symmetric, int allTriangles, double fuseTolerance);
-int ExportNTL(CVzfDoc &doc, const QString &path, int scope, int symmetric, int allTriangles, double fuseTolerance);
+int ExportPNL(CVzfDoc &doc, const QString &path, int scope, int symmetric, int allTriangles,
+              double fuseTolerance);
+int ExportNTL(CVzfDoc &doc, const QString &path, int scope, int symmetric, int allTriangles,
+              double fuseTolerance);
 int ExportNBS(CVzfDoc &doc, const QString &path, int scope, int symmetric, double tolerance, int surfacesOnly,
               int nurbsFixup);
-int ExportSTL(CVzfDoc &doc, const QString &path, const QString &reportPath, int scope, int symmetric, int textForm);
+int ExportSTL(CVzfDoc &doc, const QString &path, const QString &reportPath, int scope, int symmetric,
+              int textForm);
 // The binary ruling writer comes with the exchange writers; until then the
 // export answers kExportNotAvailable and writes nothing.
 int ExportRUL(CVzfDoc &doc, const QString &path, int scope, int symmetric);
 // 3-D DXF of a list through the kernel's list writer.
-int ExportDXFList(const QString &path, const std::vector<kx_OBJ> &objects, int kinds, int layerOption, int meshes,
-                  int symmetric, int version, int polylines);
+int ExportDXFList(const QString &path, const std::vector<kx_OBJ> &objects, int kinds, int layerOption,
+                  int meshes, int symmetric, int version, int polylines);
 void WritePOVScene(CVzfDoc &doc, kx_MODEL model, const QString &title, FILE *file, int option, int scope,
                    const double *location, const double *target);
 int WritePOVFile(CVzfDoc &doc, const QString &path, const QString &title, int option, int scope,
@@ -78,6 +81,7 @@ int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, c
                  QString *chosen);
 // The outcome in words; code 0 writes the history line "Files/Export3D/" +
 // label + name (no label: no line) and, with saveDialogs, "File saved: ".
-void ReportExportResult(CVzfDoc &doc, const QString &label, const QString &fileName, int code, bool saveDialogs);
+void ReportExportResult(CVzfDoc &doc, const QString &label, const QString &fileName, int code,
+                        bool saveDialogs);
 
 } // namespace DocExport

@@ -10,9 +10,9 @@
 #include <kxkernel/naming.h>
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
-#include <kxkernel/surfaces.h>
 #include <kxkernel/replace.h>
 #include <kxkernel/strutil.h>
+#include <kxkernel/surfaces.h>
 #include <kxkernel/vecmath.h>
 
 #include <algorithm>
@@ -28,11 +28,12 @@ const char kIllegal[] = "\".,;:/*?(){}+-^";
 const char kReplacements[] = "_~!@#$%&=<>";
 
 // The types the add-in takes.
-const int kSupported[] = {0,   1,   3,   7,   16,  17,  18,  19,  21,  23,  24,  25,  26,  29,  30,  35,  36,
-                          39,  41,  45,  46,  47,  48,  49,  51,  55,  56,  57,  66,  67,  70,  72,  73,  74,
-                          78,  80,  81,  83,  84,  85,  91,  95,  98,  99,  103, 104, 105, 108, 109, 110, 112,
-                          118, 119, 120, 121, 122, 123, 124, 127, 128, 129, 130, 134, 137, 138, 140, 143, 144,
-                          145, 146, 147, 148, 149, 160, 161, 162, 163, 164, 166, 167, 168, 169, 170, 172, 175};
+const int kSupported[] = {0,   1,   3,   7,   16,  17,  18,  19,  21,  23,  24,  25,  26,  29,  30,
+                          35,  36,  39,  41,  45,  46,  47,  48,  49,  51,  55,  56,  57,  66,  67,
+                          70,  72,  73,  74,  78,  80,  81,  83,  84,  85,  91,  95,  98,  99,  103,
+                          104, 105, 108, 109, 110, 112, 118, 119, 120, 121, 122, 123, 124, 127, 128,
+                          129, 130, 134, 137, 138, 140, 143, 144, 145, 146, 147, 148, 149, 160, 161,
+                          162, 163, 164, 166, 167, 168, 169, 170, 172, 175};
 
 bool Accepts(kx_MODEL model, const std::string &name) {
     return name.size() <= kMaxName && kx_ValidObjectName(model, name.c_str()) == 0;
@@ -197,8 +198,8 @@ int kx_TransmutePoint(kx_OBJ object, kx_OBJ support, int newType, kx_OBJ *newObj
     kx_OBJ host = nullptr;
     double t = 0, uv[2] = {0, 0}, p[3] = {0, 0, 0};
     bool ok = false;
-    const bool bead = newType == KX_TYPE_ABSBEAD || newType == KX_TYPE_RELBEAD || newType == KX_TYPE_ABSRING ||
-                      newType == KX_TYPE_RELRING;
+    const bool bead = newType == KX_TYPE_ABSBEAD || newType == KX_TYPE_RELBEAD ||
+                      newType == KX_TYPE_ABSRING || newType == KX_TYPE_RELRING;
     const bool magnet = newType == KX_TYPE_ABSMAGNET || newType == KX_TYPE_RELMAGNET;
     if (bead)
         ok = kx_EvalBead(object, &host, &t) != 0;

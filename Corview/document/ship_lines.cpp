@@ -8,8 +8,8 @@
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
 #include <map>
@@ -36,9 +36,8 @@ DocShipLines &StateOf(CVzfDoc &doc) {
     if (it == states.end()) {
         it = states.emplace(&doc, DocShipLines()).first;
         // The files go with the document.
-        QObject::connect(&doc, &QObject::destroyed, [key = static_cast<const CVzfDoc *>(&doc)] {
-            States().erase(key);
-        });
+        QObject::connect(&doc, &QObject::destroyed,
+                         [key = static_cast<const CVzfDoc *>(&doc)] { States().erase(key); });
     }
     return it->second;
 }
@@ -59,8 +58,8 @@ QString FindModelPostLine(kx_MODEL model, const QString &word) {
     }
 }
 
-void ApplyShipLinesPostLine(kx_MODEL model, const QString &line, ShipLinesParams &p, std::vector<kx_OBJ> &sections,
-                            QStringList *warnings) {
+void ApplyShipLinesPostLine(kx_MODEL model, const QString &line, ShipLinesParams &p,
+                            std::vector<kx_OBJ> &sections, QStringList *warnings) {
     const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     auto number = [&](int i) { return w.value(i).toLatin1().toDouble(); };
     if (w.size() > 1) {
@@ -129,7 +128,8 @@ bool MakeShipLines(CVzfDoc &doc, const ShipLinesAsk &ask) {
     state.sections = sections;
     if (!state.drawing.isEmpty()) QFile::remove(state.drawing);
     state.drawing.clear();
-    if (!state.dir) state.dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
+    if (!state.dir)
+        state.dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
     if (!state.dir->isValid()) {
         doc.Host().Tell(QStringLiteral("Could not create file SHIPLINS.3DA."));
         return true;
@@ -137,15 +137,15 @@ bool MakeShipLines(CVzfDoc &doc, const ShipLinesAsk &ask) {
     state.drawing = state.dir->filePath(QStringLiteral("VZF%1.2DD").arg(++state.serial));
     const QString lines = state.dir->filePath(QStringLiteral("shiplins.3da"));
     const QByteArray lines8 = QFile::encodeName(lines);
-    const int rc = kx_gl_Write3DAOfVisibleObjects(model, params.monochrome, params.colour, params.style, sections,
-                                                  lines8.constData());
+    const int rc = kx_gl_Write3DAOfVisibleObjects(model, params.monochrome, params.colour, params.style,
+                                                  sections, lines8.constData());
     if (rc == 1 || rc == 3) {
         doc.Host().Tell(QStringLiteral("Could not create file SHIPLINS.3DA."));
         return true;
     }
     if (rc == 2) {
-        doc.Host().Tell(QStringLiteral(
-            "SHIPLINS.3DA file is empty; ShipLines view will be too.\nLikely cause: No visible surfaces or contours."));
+        doc.Host().Tell(QStringLiteral("SHIPLINS.3DA file is empty; ShipLines view will be too.\nLikely "
+                                       "cause: No visible surfaces or contours."));
         return true;
     }
     FILE *out = std::fopen(QFile::encodeName(state.drawing).constData(), "wb");
@@ -160,7 +160,8 @@ bool MakeShipLines(CVzfDoc &doc, const ShipLinesAsk &ask) {
     if (made == 1 || made == 3)
         doc.Host().Tell(QStringLiteral("Could not read file SHIPLINS.3DA."));
     else if (made == 2)
-        doc.Host().Tell(QStringLiteral("ShipLines view is empty. Likely cause:\n No visible surfaces or contours."));
+        doc.Host().Tell(
+            QStringLiteral("ShipLines view is empty. Likely cause:\n No visible surfaces or contours."));
     else if (made != 0 || !closed)
         doc.Host().Tell(QStringLiteral("Could not open .2DD temp file for ShipLines."));
     return true;

@@ -14,9 +14,9 @@
 class CVzfDoc;
 
 struct ShipLinesParams {
-    double xbody = 0;      // body plan division
-    double bfac = 1.0;     // body plan factor
-    int style = 1;         // arrangement 1 to 6
+    double xbody = 0;  // body plan division
+    double bfac = 1.0; // body plan factor
+    int style = 1;     // arrangement 1 to 6
     bool monochrome = false;
     int colour = 7;
 };

@@ -120,7 +120,9 @@ int kx_Write2DDView(const std::vector<Wire2DD> &wires, const std::vector<int> &m
     // profile, z for the plan.
     const int along = view == 1 ? 0 : view == 2 ? 1 : 2;
     int bad = 0;
-    auto point = [&](int pen, const double *p) { bad |= kx_Write2DDViewPoint(view, ox, oy, s, f, pen, p, out, counter); };
+    auto point = [&](int pen, const double *p) {
+        bad |= kx_Write2DDViewPoint(view, ox, oy, s, f, pen, p, out, counter);
+    };
     for (size_t k = 0; k < wires.size(); ++k) {
         const Wire2DD &w = wires[k];
         bad |= kx_Write2DDRecord(out, '1', w.colour, 0, counter);
@@ -293,7 +295,7 @@ int kx_Make2DDDrawing(const char *path3da, double bfac, double division, int col
 
     const bool showBody = arrangement <= 4, showProfile = arrangement <= 3 || arrangement == 5,
                showPlan = arrangement <= 3 || arrangement == 6;
-    auto axes = [&](int view, double ox, double oy, const double (&a)[4][3]) {
+    auto axes = [&](int view, double ox, double oy, const double(&a)[4][3]) {
         bad |= kx_Write2DDRecord(out, '1', 7, 0, &counter);
         if (contour) bad |= kx_Write2DDRecord(out, '2', 0, 0, &counter);
         for (int i = 0; i < 4; ++i)
@@ -303,10 +305,8 @@ int kx_Make2DDDrawing(const char *path3da, double bfac, double division, int col
         const double from = arrangement == 4 ? 0 : YH;
         const double a[4][3] = {{0, from, 0}, {0, -YH, 0}, {0, 0, ZL}, {0, 0, ZH}};
         axes(1, bx, by, a);
-        if (x0 <= d)
-            bad |= kx_Write2DDView(wires, masks, 1, -1, arrangement, S, bx, by, f, d, out, &counter);
-        if (d < x1)
-            bad |= kx_Write2DDView(wires, masks, 1, 1, arrangement, S, bx, by, f, d, out, &counter);
+        if (x0 <= d) bad |= kx_Write2DDView(wires, masks, 1, -1, arrangement, S, bx, by, f, d, out, &counter);
+        if (d < x1) bad |= kx_Write2DDView(wires, masks, 1, 1, arrangement, S, bx, by, f, d, out, &counter);
     }
     if (showProfile) {
         const double a[4][3] = {{XL, 0, 0}, {XH, 0, 0}, {0, 0, ZL}, {0, 0, ZH}};

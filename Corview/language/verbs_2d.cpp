@@ -43,7 +43,7 @@ void Export2D(CommandContext &ctx) {
     const std::vector<std::string> words = QuotedWords(ctx.line);
     BusyScope busy(ctx.doc->Host());
     const int verb = ctx.verb;
-    const char *ext = verb == kVerb2DD                        ? ".2DD"
+    const char *ext = verb == kVerb2DD                         ? ".2DD"
                       : verb == kVerbDXF || verb == kVerbDXFPA ? ".DXF"
                       : verb == kVerb2DA                       ? ".2DA"
                                                                : ".2PA";
@@ -89,17 +89,20 @@ void Export2D(CommandContext &ctx) {
     } else {
         const int rc = Export2DD(view, drawing, title, scope, 1.0f, &problems);
         if (rc != k2DExported) {
-            failure = problems.isEmpty() ? QStringLiteral("Could not write %1.").arg(drawing) : problems.join('\n');
+            failure =
+                problems.isEmpty() ? QStringLiteral("Could not write %1.").arg(drawing) : problems.join('\n');
         } else if (verb != kVerb2DD) {
             const Drawing2DFormat format = verb == kVerbDXF   ? Drawing2DFormat::DXF
                                            : verb == kVerb2DA ? Drawing2DFormat::TwoDA
                                            : verb == kVerb2PA ? Drawing2DFormat::TwoPA
                                                               : Drawing2DFormat::PolyArcDXF;
             QString why;
-            const int conv = Convert2DDrawing(QFile::encodeName(drawing).constData(), path, format, ctx.model,
-                                              kx_GetModelPlaces(ctx.model), tolerance, view->Cam().ortho, &why);
+            const int conv =
+                Convert2DDrawing(QFile::encodeName(drawing).constData(), path, format, ctx.model,
+                                 kx_GetModelPlaces(ctx.model), tolerance, view->Cam().ortho, &why);
             if (conv != 0)
-                failure = QStringLiteral("Could not write %1.").arg(path) + (why.isEmpty() ? QString() : "\n" + why);
+                failure = QStringLiteral("Could not write %1.").arg(path) +
+                          (why.isEmpty() ? QString() : "\n" + why);
         }
     }
     if (failure.isEmpty()) {
@@ -111,12 +114,10 @@ void Export2D(CommandContext &ctx) {
 }
 
 const VerbHandlerRow kRows[] = {
-    {kVerb2DD, Export2D}, {kVerbDXF, Export2D}, {kVerb2DA, Export2D}, {kVerb2PA, Export2D}, {kVerbDXFPA, Export2D},
+    {kVerb2DD, Export2D}, {kVerbDXF, Export2D},   {kVerb2DA, Export2D},
+    {kVerb2PA, Export2D}, {kVerbDXFPA, Export2D},
 };
 
 } // namespace
 
-std::span<const VerbHandlerRow> Drawing2DVerbs()
-{
-    return kRows;
-}
+std::span<const VerbHandlerRow> Drawing2DVerbs() { return kRows; }

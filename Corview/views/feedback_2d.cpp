@@ -259,7 +259,8 @@ int Export2DD(CKXWireView *view, const QString &path, const QString &title, int 
             s.origin[0] = float(win[0]);
             s.origin[1] = float(win[1]);
             const double right[3] = {win[0] + 20, win[1], win[2]};
-            const double dist = view->Unproject(right, p) ? std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) : 0;
+            const double dist =
+                view->Unproject(right, p) ? std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) : 0;
             s.scale = float(0.05 * dist);
         } else {
             s.scale = 0;

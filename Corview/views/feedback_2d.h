@@ -21,17 +21,17 @@ struct Export2DState {
     float scale = 1.0f / 64;  // drawing units per window pixel
     FILE *out = nullptr;
     int counter = 0;
-    bool failed = false;      // a record could not be written
-    int skipped = 0;          // objects whose feedback never fitted
-    QStringList messages;     // what went wrong, in words
+    bool failed = false;  // a record could not be written
+    int skipped = 0;      // objects whose feedback never fitted
+    QStringList messages; // what went wrong, in words
 };
 
 // Results of Export2DD.
 enum Export2DResult {
     k2DExported = 1,
-    k2DCannotCreate = 0,    // the file cannot be created or written
-    k2DNoScale = -1,        // the view gives no scale (zero unprojection distance)
-    k2DNoContext = -2       // the view has no drawing context
+    k2DCannotCreate = 0, // the file cannot be created or written
+    k2DNoScale = -1,     // the view gives no scale (zero unprojection distance)
+    k2DNoContext = -2    // the view has no drawing context
 };
 
 // Writes what the view shows (scope 0 every visible object, 1 the

@@ -4,8 +4,8 @@
 #include "views/kx_gl_draw.h"
 
 #include <kxkernel/array.h>
-#include <kxkernel/entity_types.h>
 #include <kxkernel/entity_ids.h>
+#include <kxkernel/entity_types.h>
 #include <kxkernel/mesh.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
@@ -19,9 +19,9 @@
 
 namespace {
 
-const char *const kMaterialNames[16] = {"Black", "Blue",       "Green",       "Cyan",
-                                        "Red",   "Magenta",    "Brown",       "White",
-                                        "Gray",  "Light_Blue", "Light_Green", "Light_Cyan",
+const char *const kMaterialNames[16] = {"Black",     "Blue",          "Green",        "Cyan",
+                                        "Red",       "Magenta",       "Brown",        "White",
+                                        "Gray",      "Light_Blue",    "Light_Green",  "Light_Cyan",
                                         "Light_Red", "Light_Magenta", "Light_Yellow", "Bright_White"};
 
 // One symmetry image: mirrors in x, y, z, then a rotation of m copies.
@@ -97,13 +97,14 @@ void kx_gl_WritePOVObject(FILE *file, kx_MODEL model, kx_OBJ surface, int includ
         if (!kx_TabulateNormals(surface, orient ? 1 : 0, &nu, &nv, pts.get(), normals.get())) return;
         for (int i = 0; i <= nu; ++i)
             for (int j = 0; j <= nv; ++j)
-                verts.push_back({kx::A3(pts.get(), i, j, 1), kx::A3(pts.get(), i, j, 2), kx::A3(pts.get(), i, j, 3),
-                                 kx::A3(normals.get(), i, j, 1), kx::A3(normals.get(), i, j, 2),
-                                 kx::A3(normals.get(), i, j, 3)});
+                verts.push_back({kx::A3(pts.get(), i, j, 1), kx::A3(pts.get(), i, j, 2),
+                                 kx::A3(pts.get(), i, j, 3), kx::A3(normals.get(), i, j, 1),
+                                 kx::A3(normals.get(), i, j, 2), kx::A3(normals.get(), i, j, 3)});
         auto at = [&](int i, int j) { return i * (nv + 1) + j; };
         for (int i = 1; i <= nu; ++i)
             for (int j = 1; j <= nv; ++j) {
-                const int a[6] = {at(i - 1, j - 1), at(i, j - 1), at(i, j), at(i, j), at(i - 1, j), at(i - 1, j - 1)};
+                const int a[6] = {at(i - 1, j - 1), at(i, j - 1), at(i, j),
+                                  at(i, j),         at(i - 1, j), at(i - 1, j - 1)};
                 tris.insert(tris.end(), a, a + 6);
             }
     }
@@ -113,8 +114,8 @@ void kx_gl_WritePOVObject(FILE *file, kx_MODEL model, kx_OBJ surface, int includ
     const char *typeName = kx_GetTypeName(kx_GetObjectType(surface));
     const char *name = kx_GetObjectName(surface);
     for (const Image &im : ImagesOf(sym, includeSymmetry)) {
-        std::fprintf(file, "// %s %s %d %d %d %d\n", typeName ? typeName : "", name ? name : "", im.sx, im.sy, im.sz,
-                     im.m);
+        std::fprintf(file, "// %s %s %d %d %d %d\n", typeName ? typeName : "", name ? name : "", im.sx, im.sy,
+                     im.sz, im.m);
         std::fputs("object {\n  union {\n", file);
         for (size_t t = 0; t + 3 <= tris.size(); t += 3) {
             std::fputs("    smooth_triangle {\n", file);
@@ -151,7 +152,8 @@ void WriteVRMLFaces(FILE *out, int C, int R) {
     auto v = [&](int j, int i) { return j + i * (C + 1); };
     for (int i = 0; i < R; ++i)
         for (int j = 0; j < C; ++j) {
-            std::fprintf(out, "        %d, %d, %d, %d, %d", v(j, i), v(j + 1, i), v(j + 1, i + 1), v(j, i + 1), -1);
+            std::fprintf(out, "        %d, %d, %d, %d, %d", v(j, i), v(j + 1, i), v(j + 1, i + 1),
+                         v(j, i + 1), -1);
             const bool last = i == R - 1 && j == C - 1;
             std::fputs(last ? "\n" : ",\n", out);
         }

@@ -86,7 +86,8 @@ bool C2DDView::DrawInto(QImage &image) const {
         } else if (std::isupper(r.code)) {
             current = real ? QPointF(r.x / s, -r.y / s) : QPointF(std::trunc(r.x / s), std::trunc(-r.y / s));
         } else if (std::islower(r.code)) {
-            const QPointF next = real ? QPointF(r.x / s, -r.y / s) : QPointF(std::trunc(r.x / s), std::trunc(-r.y / s));
+            const QPointF next =
+                real ? QPointF(r.x / s, -r.y / s) : QPointF(std::trunc(r.x / s), std::trunc(-r.y / s));
             if (std::fabs(next.x()) <= 32767 && std::fabs(next.y()) <= 32767) p.drawLine(current, next);
             current = next;
         }
@@ -122,9 +123,10 @@ bool C2DDView::Export2DDTo(const QString &target, QString *message) const {
     QString why;
     if (!CopyFileAtomically(GetDrawingFileName(), target, &why)) {
         if (message)
-            *message = QStringLiteral("Error saving file %1. Please ensure that there is enough free space on the "
-                                      "drive and that the file is not open in another application.")
-                           .arg(target);
+            *message =
+                QStringLiteral("Error saving file %1. Please ensure that there is enough free space on the "
+                               "drive and that the file is not open in another application.")
+                    .arg(target);
         return false;
     }
     if (message) *message = QStringLiteral("File saved: ") + target;
@@ -155,9 +157,9 @@ bool C2DDView::ExportDXFTo(const QString &target, kx_MODEL model, QString *messa
 }
 
 void C2DDView::OnExport2DD() {
-    const QString target = platform::GetSaveFileName(this, QStringLiteral("Save As"), GetDrawingTitle() + QStringLiteral(".2DD"),
-                                                     {{QStringLiteral("Norvane 2D"), QStringLiteral("*.2DD")}},
-                                                     QStringLiteral("2DD"));
+    const QString target = platform::GetSaveFileName(
+        this, QStringLiteral("Save As"), GetDrawingTitle() + QStringLiteral(".2DD"),
+        {{QStringLiteral("Norvane 2D"), QStringLiteral("*.2DD")}}, QStringLiteral("2DD"));
     if (target.isEmpty()) return;
     QString message;
     const bool ok = Export2DDTo(target, &message);
@@ -168,9 +170,9 @@ void C2DDView::OnExport2DD() {
 }
 
 void C2DDView::OnExportDXF() {
-    const QString target = platform::GetSaveFileName(this, QStringLiteral("Save As"), GetDrawingTitle() + QStringLiteral(".DXF"),
-                                                     {{QStringLiteral("AutoCAD DXF"), QStringLiteral("*.DXF")}},
-                                                     QStringLiteral("DXF"));
+    const QString target = platform::GetSaveFileName(
+        this, QStringLiteral("Save As"), GetDrawingTitle() + QStringLiteral(".DXF"),
+        {{QStringLiteral("AutoCAD DXF"), QStringLiteral("*.DXF")}}, QStringLiteral("DXF"));
     if (target.isEmpty()) return;
     QString message;
     const bool ok = ExportDXFTo(target, DrawingModel(), &message);

@@ -65,8 +65,8 @@ int kx_gl_WriteVertex(const double *p, int index, int colour) {
     if (c == 0) c = 16;
     const int pen = index == 0 ? 0 : c;
     const int P = g_numPlaces[0];
-    if (std::fprintf(g_outFile, "%2i %*.*f %*.*f %*.*f\n", pen, P + g_numPlaces[1], P, p[0], P + g_numPlaces[2], P,
-                     p[1], P + g_numPlaces[3], P, p[2]) < 0) {
+    if (std::fprintf(g_outFile, "%2i %*.*f %*.*f %*.*f\n", pen, P + g_numPlaces[1], P, p[0],
+                     P + g_numPlaces[2], P, p[1], P + g_numPlaces[3], P, p[2]) < 0) {
         g_failed = 1;
         return 1;
     }

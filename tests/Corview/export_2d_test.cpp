@@ -5,7 +5,6 @@
 // point with a point size an octagon, and bad words write nothing.
 #include "app/main_frame.h"
 #include "dialogs/export_commands.h"
-#include "dialogs/export_commands.h"
 #include "document/two_dd_drawing.h"
 #include "document/vzf_doc.h"
 #include "language/command_context.h"
@@ -21,16 +20,12 @@
 #include <GL/gl.h>
 #include <QApplication>
 #include <QDialog>
-#include <QApplication>
-#include <QDialog>
 #include <QElapsedTimer>
-#include <QTimer>
-#include <platform/file_dialog.h>
-#include <QTimer>
-#include <platform/file_dialog.h>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
+#include <platform/file_dialog.h>
 
 namespace {
 
@@ -85,8 +80,9 @@ protected:
     QString lastTitle;
 };
 
-const QByteArray kHeader = "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nLayers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF "
-                           "FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\nBeginModel;\n";
+const QByteArray kHeader =
+    "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nLayers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF "
+    "FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\nBeginModel;\n";
 
 TEST_F(Export2DTest, StraightLineIsOneMoveAndOneDrawAndAPointAnOctagon) {
     CWireView *view = OpenText(kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
@@ -102,7 +98,8 @@ TEST_F(Export2DTest, StraightLineIsOneMoveAndOneDrawAndAPointAnOctagon) {
     std::string codes;
     for (const Record2DD &c : r)
         codes += char(c.code);
-    EXPECT_EQ(codes, "21Aa" "21Aaaaaaaaaa");
+    EXPECT_EQ(codes, "21Aa"
+                     "21Aaaaaaaaaa");
     // Coordinates are model units from the model origin: the line's end
     // lies where the view projects it, at the view's scale.
     double o[3] = {0, 0, 0}, b[3] = {10, 4, 2}, wo[3], wb[3], right[3], p[3];
@@ -139,11 +136,12 @@ TEST_F(Export2DTest, ExampleHullDxfReadsBackToTheSameSegments) {
     if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
     QProcess py;
     py.start("/usr/bin/python3",
-             {"-c", "import sys, ezdxf\n"
-                    "doc = ezdxf.readfile(sys.argv[1])\n"
-                    "a = doc.audit()\n"
-                    "polys = doc.modelspace().query('POLYLINE')\n"
-                    "print(len(a.errors), len(polys), sum(len(p.vertices) - 1 for p in polys))\n",
+             {"-c",
+              "import sys, ezdxf\n"
+              "doc = ezdxf.readfile(sys.argv[1])\n"
+              "a = doc.audit()\n"
+              "polys = doc.modelspace().query('POLYLINE')\n"
+              "print(len(a.errors), len(polys), sum(len(p.vertices) - 1 for p in polys))\n",
               dxf});
     ASSERT_TRUE(py.waitForFinished(30000));
     const QStringList got = QString::fromLatin1(py.readAllStandardOutput()).trimmed().split(' ');
@@ -191,13 +189,15 @@ TEST_F(Export2DTest, MenuCommandsWriteTheChosenFileAndTheirHistoryLines) {
         int id;
         const char *file, *history;
     };
-    for (const Case &c : {Case{32973, "menu.dxf", "File/Export 2D/DXF: "}, Case{32972, "menu.2dd", "File/Export 2D/2DD: "},
-                          Case{33069, "menu.2da", "File/Export 2D/"}, Case{33225, "arcs.dxf", "File/Export 2D/DXF: "}}) {
+    for (const Case &c :
+         {Case{32973, "menu.dxf", "File/Export 2D/DXF: "}, Case{32972, "menu.2dd", "File/Export 2D/2DD: "},
+          Case{33069, "menu.2da", "File/Export 2D/"}, Case{33225, "arcs.dxf", "File/Export 2D/DXF: "}}) {
         target = Path(QString::fromLatin1(c.file));
         ok();
         EXPECT_EQ(OnExport2D(view, c.id, nullptr), 0) << c.file;
         EXPECT_GT(QFile(target).size(), 100) << c.file;
-        EXPECT_TRUE(ReadAll(doc->GetHistoryFileName()).contains((c.history + target).toLocal8Bit())) << c.file;
+        EXPECT_TRUE(ReadAll(doc->GetHistoryFileName()).contains((c.history + target).toLocal8Bit()))
+            << c.file;
     }
     target = Path(QStringLiteral("boat.pov"));
     ok();

@@ -65,7 +65,8 @@ TEST_F(ExportCommandsTest, VrmlExportSavesWhereChosenWithItsOwnHistoryText) {
     EXPECT_TRUE(ReadAll(target).startsWith("#VRML V1.0 ascii\n"));
     EXPECT_EQ(MessageTexts().value(0), QStringLiteral("File saved: ") + target);
     const QByteArray history = ReadAll(doc->GetHistoryFileName());
-    EXPECT_TRUE(history.contains(("Files/Export3D/VRML Surfaces: " + target).toLocal8Bit())) << history.constData();
+    EXPECT_TRUE(history.contains(("Files/Export3D/VRML Surfaces: " + target).toLocal8Bit()))
+        << history.constData();
 }
 
 TEST_F(ExportCommandsTest, NothingVisibleSaysSoWithoutASavePrompt) {
@@ -78,8 +79,9 @@ TEST_F(ExportCommandsTest, NothingVisibleSaysSoWithoutASavePrompt) {
     OkNextDialog();
     EXPECT_EQ(OnFileExport3D(*doc, kExport3DA, nullptr), 64);
     EXPECT_TRUE(prompts.isEmpty());
-    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("There are no visible curves, surfaces, contours, planes, "
-                                                         "frames, solids, or wireframes; not saving file.")});
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("There are no visible curves, surfaces, contours, planes, "
+                                         "frames, solids, or wireframes; not saving file.")});
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("x.3da"))));
 }
 
@@ -91,7 +93,8 @@ TEST_F(ExportCommandsTest, NbsToleranceBelowZeroKeepsTheDialogOpen) {
     d.m_toleranceEdit->setText(QStringLiteral("-1"));
     d.OnOK();
     EXPECT_EQ(d.result(), 0);
-    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("Tolerance must be greater than or equal to zero.")});
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("Tolerance must be greater than or equal to zero.")});
     d.m_toleranceEdit->setText(QStringLiteral("0"));
     d.OnOK();
     EXPECT_EQ(d.result(), int(QDialog::Accepted));

@@ -173,7 +173,8 @@ TEST_F(ExportWritersTest, WritesIntoAFullDiskFailAndKeepTheOldFile) {
         {"hull.stl", [&](const QString &p) { return DocExport::ExportSTL(*d, p, QString(), 0, 1, 1); }},
         {"hull.nbs", [&](const QString &p) { return DocExport::ExportNBS(*d, p, 0, 0, 0.001, 1, 3); }},
         {"hull.wrl", [&](const QString &p) { return DocExport::ExportVRML(*d, p, 0, 0); }},
-        {"hull.pov", [&](const QString &p) {
+        {"hull.pov",
+         [&](const QString &p) {
              const double loc[3] = {40, -60, 20}, at[3] = {10, 0, 1};
              return DocExport::WritePOVFile(*d, p, "TESTING", 0, 0, loc, at);
          }},
@@ -291,13 +292,13 @@ TEST_F(ExportWritersTest, VrmlConversionOfAHandWrittenPatFile) {
     QByteArray pat;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
-            pat += QByteArray::number(c == 0 ? 0 : 16) + " " + QByteArray::number(c) + " " + QByteArray::number(r) +
-                   " 0\n";
+            pat += QByteArray::number(c == 0 ? 0 : 16) + " " + QByteArray::number(c) + " " +
+                   QByteArray::number(r) + " 0\n";
     pat += "0 0 0 0\n";
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c)
-            pat += QByteArray::number(c == 0 ? 0 : 4) + " " + QByteArray::number(c) + " " + QByteArray::number(r) +
-                   " 5\n";
+            pat += QByteArray::number(c == 0 ? 0 : 4) + " " + QByteArray::number(c) + " " +
+                   QByteArray::number(r) + " 5\n";
     ASSERT_TRUE(WriteText(Path("two.pat"), pat));
     ASSERT_EQ(WriteVRMLFile(QFile::encodeName(Path("two.pat")).constData(),
                             QFile::encodeName(Path("two.wrl")).constData()),

@@ -21,9 +21,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
-#include <QTimer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -32,7 +32,8 @@ protected:
     CVzfDoc *OpenHull(const QByteArray &post = {}) {
         StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
         const QString path = Path(QStringLiteral("hull.vz2"));
-        EXPECT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2")) + post));
+        EXPECT_TRUE(
+            WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2")) + post));
         CVzfDoc *d = app->ModelTemplate()->OpenDocumentFile(path);
         EXPECT_NE(d, nullptr);
         docs.push_back(d);
@@ -110,11 +111,12 @@ TEST_F(ShipLinesTest, ExampleHullShowsItsLinesPlanAndExportsTheSameSegments) {
     if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
     QProcess py;
     py.start("/usr/bin/python3",
-             {"-c", "import sys, ezdxf\n"
-                    "doc = ezdxf.readfile(sys.argv[1])\n"
-                    "a = doc.audit()\n"
-                    "polys = doc.modelspace().query('POLYLINE')\n"
-                    "print(len(a.errors), len(polys), sum(len(p.vertices) - 1 for p in polys))\n",
+             {"-c",
+              "import sys, ezdxf\n"
+              "doc = ezdxf.readfile(sys.argv[1])\n"
+              "a = doc.audit()\n"
+              "polys = doc.modelspace().query('POLYLINE')\n"
+              "print(len(a.errors), len(polys), sum(len(p.vertices) - 1 for p in polys))\n",
               dxf});
     ASSERT_TRUE(py.waitForFinished(30000));
     const QStringList got = QString::fromLatin1(py.readAllStandardOutput()).trimmed().split(' ');
@@ -163,7 +165,8 @@ TEST_F(ShipLinesTest, ViewShipLinesOpensOneViewPerModel) {
     EXPECT_TRUE(QFile::exists(view->GetDrawingFileName()));
     QTest::qWait(50);
     const QImage shot = frame->grab().toImage();
-    if (qEnvironmentVariableIsSet("SHIPLINES_FRAME_SHOT")) shot.save(qEnvironmentVariable("SHIPLINES_FRAME_SHOT"));
+    if (qEnvironmentVariableIsSet("SHIPLINES_FRAME_SHOT"))
+        shot.save(qEnvironmentVariable("SHIPLINES_FRAME_SHOT"));
 }
 
 TEST_F(ShipLinesTest, PostLineGivesTheParametersAndItsFaultsOnlyWarn) {

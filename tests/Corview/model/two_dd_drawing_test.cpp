@@ -8,9 +8,9 @@
 #include <kxkernel/strutil.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,12 +42,14 @@ protected:
     void TearDown() override { kx_SetDateTimeStamp(nullptr); }
     QString Path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
     // The drawing of a 3DA text with the given arrangement.
-    std::vector<Record2DD> Drawing(const QByteArray &text3da, int arrangement, double division, double bfac = 1.0) {
+    std::vector<Record2DD> Drawing(const QByteArray &text3da, int arrangement, double division,
+                                   double bfac = 1.0) {
         const QString in = Path("lines.3da"), out = Path("lines.2dd");
         EXPECT_TRUE(WriteText(in, text3da));
         FILE *f = std::fopen(QFile::encodeName(out).constData(), "wb");
         EXPECT_NE(f, nullptr);
-        EXPECT_EQ(kx_Make2DDDrawing(QFile::encodeName(in).constData(), bfac, division, 0, 0, arrangement, f), 0);
+        EXPECT_EQ(kx_Make2DDDrawing(QFile::encodeName(in).constData(), bfac, division, 0, 0, arrangement, f),
+                  0);
         std::fclose(f);
         std::vector<Record2DD> records;
         std::string title;
@@ -82,11 +84,10 @@ TEST_F(TwoDDTest, RecordsAndHeaderMatchBytesWrittenByHand) {
     QByteArray want("T");
     want += QByteArray(44, ' ');
     want += QByteArray(36, '\0');
-    const unsigned char records[] = {
-        '1', 0x00, 0x00, 0x60, 0x83, 0x00, 0x00, 0x00, 0x00, // colour 7, 0
-        'A', 0x00, 0x00, 0x00, 0x81, 0x00, 0x00, 0x00, 0x82, // move 1, 2
-        'a', 0x00, 0x00, 0x40, 0x82, 0x00, 0x00, 0x80, 0x80, // draw 3, -0.5
-        26,  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const unsigned char records[] = {'1', 0x00, 0x00, 0x60, 0x83, 0x00, 0x00, 0x00, 0x00, // colour 7, 0
+                                     'A', 0x00, 0x00, 0x00, 0x81, 0x00, 0x00, 0x00, 0x82, // move 1, 2
+                                     'a', 0x00, 0x00, 0x40, 0x82, 0x00, 0x00, 0x80, 0x80, // draw 3, -0.5
+                                     26,  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     want += QByteArray(reinterpret_cast<const char *>(records), sizeof records);
     EXPECT_EQ(ReadBytes(path), want);
 
@@ -192,7 +193,8 @@ TEST_F(TwoDDTest, ArrangementOutsideOneToSixAndMissingFilesWriteNothing) {
 // The DXF of a drawing, read and audited by ezdxf: one polyline per run of
 // draws, as many as the drawing's moves followed by a draw.
 TEST_F(TwoDDTest, DxfOfTheThreeViewDrawingReadsBackInEzdxf) {
-    if (access("/usr/bin/python3", X_OK) != 0 || QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0)
+    if (access("/usr/bin/python3", X_OK) != 0 ||
+        QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0)
         GTEST_SKIP() << "ezdxf is not installed";
     const std::vector<Record2DD> r = Drawing(kBoxLines, 1, 5.0, 1.5);
     int runs = 0, draws = 0;
@@ -211,11 +213,12 @@ TEST_F(TwoDDTest, DxfOfTheThreeViewDrawingReadsBackInEzdxf) {
     ASSERT_EQ(kx_Twodd2dxf(in, out, nullptr, 0), 0);
     QProcess py;
     py.start("/usr/bin/python3",
-             {"-c", "import sys, ezdxf\n"
-                    "doc = ezdxf.readfile(sys.argv[1])\n"
-                    "a = doc.audit()\n"
-                    "polys = doc.modelspace().query('POLYLINE')\n"
-                    "print(len(a.errors), len(polys), sum(len(p.vertices) - 1 for p in polys))\n",
+             {"-c",
+              "import sys, ezdxf\n"
+              "doc = ezdxf.readfile(sys.argv[1])\n"
+              "a = doc.audit()\n"
+              "polys = doc.modelspace().query('POLYLINE')\n"
+              "print(len(a.errors), len(polys), sum(len(p.vertices) - 1 for p in polys))\n",
               Path("lines.dxf")});
     ASSERT_TRUE(py.waitForFinished(30000));
     const QStringList got = QString::fromLatin1(py.readAllStandardOutput()).trimmed().split(' ');
