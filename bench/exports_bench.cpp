@@ -33,7 +33,13 @@ CCorviewApp *g_app = nullptr;
 CMainFrame *g_frame = nullptr;
 QTemporaryDir *g_dir = nullptr;
 
-CVzfDoc *OpenModel(const QString &path) { return g_app->OpenDocumentFile(path); }
+// Opens a copy in the benchmark's folder (opening writes backups and a
+// history beside the model).
+CVzfDoc *OpenModel(const QString &path) {
+    const QString copy = g_dir->filePath(QFileInfo(path).fileName());
+    if (!QFile::exists(copy) && !QFile::copy(path, copy)) return nullptr;
+    return g_app->OpenDocumentFile(copy);
+}
 
 void WaitIdle(CWireView *view) {
     QElapsedTimer t;

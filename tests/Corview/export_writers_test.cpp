@@ -70,8 +70,13 @@ protected:
         if (d) docs.push_back(d);
         return d;
     }
+    // A copy of an example model in the test's folder (opening writes backups
+    // and a history beside the model).
     CVzfDoc *OpenExample(const char *name) {
-        CVzfDoc *d = tmpl.OpenDocumentFile(QStringLiteral(VESMAR_SOURCE_DIR "/examples/") + name);
+        const QString copy = Path(QString::fromLatin1(name));
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/") + name, copy));
+        CVzfDoc *d = tmpl.OpenDocumentFile(copy);
         EXPECT_NE(d, nullptr);
         if (d) docs.push_back(d);
         return d;
