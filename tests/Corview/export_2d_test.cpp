@@ -120,6 +120,32 @@ TEST_F(Export2DTest, StraightLineIsOneMoveAndOneDrawAndAPointAnOctagon) {
     EXPECT_NEAR(r[7].x, r[6].x, 1e-5);
 }
 
+// A polyline whose feedback passes the first buffer many times over is
+// still written (the buffer grows), and the axes come first as three lines
+// in colour 7 on the first enabled layer, drawn without a temporary object.
+TEST_F(Export2DTest, LongPolylineAndAxesAreWritten) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=yes\n"));
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QString path = Path(QStringLiteral("long.vz2"));
+    ASSERT_TRUE(WriteAll(path, kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
+                                         "Line l 4 1 6000x1 / * a b ;\nEndModel;\n"));
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    const int before = kx_NObjects(doc->Model());
+    const QString out = Path(QStringLiteral("long.2dd"));
+    EXPECT_TRUE(Run(view, "File.Export2D.2DD " + out, 27).startsWith("File saved:"));
+    EXPECT_EQ(kx_NObjects(doc->Model()), before);
+    std::string codes;
+    for (const Record2DD &c : Records(out))
+        codes += char(c.code);
+    EXPECT_EQ(codes, "21AaAaAa" "21Aa");
+}
+
 TEST_F(Export2DTest, ExampleHullDxfReadsBackToTheSameSegments) {
     CWireView *view = OpenText(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2")));
     ASSERT_NE(view, nullptr);
