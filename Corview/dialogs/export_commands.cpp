@@ -15,8 +15,10 @@
 #include "views/wire_view.h"
 
 #include <kxkernel/evaluation.h>
+#include <kxkernel/iges.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/strutil.h>
 #include <kxkernel/vecmath.h>
 
 #include <QDir>
@@ -47,6 +49,7 @@ const ExportRow kRows[] = {
     {kExportVRML, "File/Export 3D/VRML Surfaces", ".WRL", "VRML Surfaces (*.WRL)", "VRML Surfaces: "},
     {kExportSTL, "File/Export 3D/STL Surfaces", ".STL", "STL Surfaces (*.STL)", ""},
     {kExportPNL, "File/Export 3D/PNL Surfaces", ".PNL", "PNL Triangles (*.PNL)", ""},
+    {kExportIGES, "File/Export 3D/IGES Objects", ".IGS", "IGES NURBS (*.IGS)", "IGES: "},
 };
 
 // Choices kept for as long as the program runs.
@@ -109,6 +112,9 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
     const bool saveDialogs = !settings || settings->saveDialogs;
     const int fastNow = kx_GetUseEvalTable(model, 4) ? 0 : 1;
 
+    if (commandId == kExportIGES && kx_GetModelUnits(model) == 0)
+        doc.Host().Tell(
+            QStringLiteral("This model has no units specified,\nthe IGES file will default to millimeters."));
     // The options.
     int saveMode = fastNow, scope = g_scope;
     bool stay = false, symmetry = g_symmetry;
@@ -128,9 +134,10 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
         symmetry = d.m_symmetryImages;
         if (d.m_symmetryAllowed) g_symmetry = d.m_symmetryImages;
     };
-    if (commandId == kExportNBS || commandId == kExportPNL) {
+    if (commandId == kExportNBS || commandId == kExportPNL || commandId == kExportIGES) {
         CExportNBSDlg d(parent);
         fill(d, IsSymmetric(model));
+        if (commandId == kExportIGES) d.m_caption = QStringLiteral("IGES Export Options");
         if (commandId == kExportPNL) {
             d.m_caption = QStringLiteral("PNL Export Options");
             d.m_allTrianglesAllowed = true;
@@ -216,6 +223,48 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
         case kExportPNL:
             code = DocExport::ExportPNL(doc, file, scope, symmetry, allTriangles, tolerance);
             break;
+        case kExportIGES: {
+            std::vector<kx_OBJ> objects = DocExport::ScopeObjects(doc, scope);
+            bool any = false;
+            for (kx_OBJ o : objects) {
+                const int c = kx_GetObjectClass(o);
+                any = any || c == 1 || c == 2 || c == 3;
+            }
+            if (!any) {
+                doc.Host().Tell(
+                    scope == 0
+                        ? QStringLiteral("No points, curves, or surfaces are visible in the model.")
+                        : QStringLiteral("There are no points, curves, or surfaces in the selection set."));
+                return 0;
+            }
+            char stamp[32];
+            kx_DateTime(22, stamp);
+            char title[260] = "";
+            kx_GetModelTitle(model, title);
+            const QByteArray start1 = QByteArray("IGES 5.2 file written by Vesmar ") + stamp;
+            const QByteArray start2 = QByteArray("Model file: ") + title;
+            const char *startLines[2] = {start1.constData(), start2.constData()};
+            const QByteArray path = QFile::encodeName(file);
+            IGESOutputParameters p;
+            kx_InitIGESOutputParameters(&p);
+            p.model = model;
+            p.objects.count = int32_t(objects.size());
+            p.objects.data = objects.data();
+            p.fileName = path.constData();
+            p.productText = "Vesmar 5.0.3";
+            p.tolerance = tolerance;
+            p.startCount = 2;
+            p.startLines = startLines;
+            p.symmetric = symmetry;
+            kx_UpdateExtents(model);
+            kx_WriteIGES(&p);
+            // The writer puts the file in place only when every write
+            // succeeded; an object that failed is left out of a written file.
+            code = QFile::exists(file) ? 0 : 2;
+            CIGESExportError warning(parent);
+            warning.ReportTolerances(objects, tolerance);
+            break;
+        }
         }
     }
     // Only a file that was written is offered for saving.

@@ -18,7 +18,8 @@ enum Export3DCommand {
     kExportRUL = 32987,
     kExportVRML = 32989,
     kExportSTL = 33226,
-    kExportPNL = 33231
+    kExportPNL = 33231,
+    kExportIGES = 32986
 };
 
 // Runs one export command on doc; the final code (0 saved, 53 cancelled, or

@@ -2,7 +2,12 @@
 
 #include <platform/message_box.h>
 
+#include <kxkernel/entity_types.h>
+#include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
+#include <kxkernel/nurbs.h>
+#include <kxkernel/object.h>
+#include <kxkernel/surfaces.h>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -12,9 +17,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -253,4 +260,57 @@ void C2DDOptionsDlg::OnInitDialog() {
 
 void C2DDOptionsDlg::OnOK() {
     if (m_binders.FromWidgets(this)) QDialog::accept();
+}
+
+CIGESExportError::CIGESExportError(QWidget *parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("IGES Export Warning"));
+    m_label = new QLabel(
+        QStringLiteral("The following surfaces have failed the input tolerance %g.  You should check "
+                       "the surface appearance in the progam that will use this IGES file."));
+    m_label->setWordWrap(true);
+    m_list = new QListWidget;
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto *l = new QVBoxLayout(this);
+    l->addWidget(m_label);
+    l->addWidget(m_list);
+    l->addWidget(buttons);
+}
+
+QStringList CIGESExportError::ToleranceLines(const std::vector<kx_OBJ> &objects, double tolerance) {
+    QStringList lines;
+    for (kx_OBJ o : objects) {
+        if (kx_GetObjectClass(o) != 3) continue;
+        NURBSurface form;
+        kx_InitializeNURBSurface(&form);
+        const bool exact = kx_IsSurfNURBExact(o, tolerance, &form) != 0;
+        kx_DeallocateNURBSurface(&form);
+        if (exact) continue;
+        const NURBSRepSurface *rep = kx_GetSurfNURBSRep(o);
+        if (!rep || !rep->valid) continue;
+        const double achieved =
+            std::sqrt(rep->rmsNormal * rep->rmsNormal + rep->rmsTangential * rep->rmsTangential);
+        if (achieved > tolerance) {
+            const char *type = kx_GetTypeName(kx_GetObjectType(o));
+            const char *name = kx_GetObjectName(o);
+            lines << QString::asprintf("%s %s achieved tolerance of %g", type ? type : "", name ? name : "",
+                                       achieved);
+        }
+    }
+    return lines;
+}
+
+bool CIGESExportError::ReportTolerances(const std::vector<kx_OBJ> &objects, double tolerance) {
+    m_tolerance = tolerance;
+    m_lines = ToleranceLines(objects, tolerance);
+    if (m_lines.isEmpty()) return false;
+    OnInitDialog();
+    exec();
+    return true;
+}
+
+void CIGESExportError::OnInitDialog() {
+    m_label->setText(QString::asprintf(m_label->text().toLatin1().constData(), m_tolerance));
+    m_list->clear();
+    m_list->addItems(m_lines);
 }

@@ -11,6 +11,8 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
@@ -126,4 +128,22 @@ public:
 protected:
     void accept() override { OnOK(); }
     FieldBinders m_binders;
+};
+
+// IGES Export Warning: the surfaces whose NURBS approximation missed the
+// tolerance.
+class CIGESExportError : public QDialog {
+    Q_OBJECT
+public:
+    explicit CIGESExportError(QWidget *parent = nullptr);
+    double m_tolerance = 0;
+    QStringList m_lines;
+    // Lists the surfaces of the list whose achieved tolerance is greater than
+    // tolerance and shows the dialog; false (no dialog) when there are none.
+    bool ReportTolerances(const std::vector<kx_OBJ> &objects, double tolerance);
+    // The lines alone, without the dialog.
+    static QStringList ToleranceLines(const std::vector<kx_OBJ> &objects, double tolerance);
+    void OnInitDialog();
+    class QListWidget *m_list = nullptr;
+    QLabel *m_label = nullptr;
 };

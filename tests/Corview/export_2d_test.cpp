@@ -143,7 +143,8 @@ TEST_F(Export2DTest, LongPolylineAndAxesAreWritten) {
     std::string codes;
     for (const Record2DD &c : Records(out))
         codes += char(c.code);
-    EXPECT_EQ(codes, "21AaAaAa" "21Aa");
+    EXPECT_EQ(codes, "21AaAaAa"
+                     "21Aa");
 }
 
 TEST_F(Export2DTest, ExampleHullDxfReadsBackToTheSameSegments) {

@@ -69,6 +69,21 @@ TEST_F(ExportCommandsTest, VrmlExportSavesWhereChosenWithItsOwnHistoryText) {
         << history.constData();
 }
 
+TEST_F(ExportCommandsTest, IgesExportWritesTheStartSectionAndWarnsOfNoMissedTolerance) {
+    doc = Open(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(doc, nullptr);
+    const QString target = Path(QStringLiteral("boat.igs"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    OkNextDialog();
+    EXPECT_EQ(OnFileExport3D(*doc, kExportIGES, nullptr), 0);
+    const QByteArray text = ReadAll(target);
+    EXPECT_TRUE(text.startsWith("IGES 5.2 file written by Vesmar ")) << text.left(80).constData();
+    EXPECT_TRUE(text.contains("Model file: BOAT"));
+    EXPECT_EQ(MessageTexts().value(0), QStringLiteral("File saved: ") + target);
+    EXPECT_TRUE(
+        ReadAll(doc->GetHistoryFileName()).contains(("Files/Export3D/IGES: " + target).toLocal8Bit()));
+}
+
 TEST_F(ExportCommandsTest, NothingVisibleSaysSoWithoutASavePrompt) {
     doc = Open("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\nEndModel;\n");
     ASSERT_NE(doc, nullptr);
