@@ -188,7 +188,12 @@ static int ExportPanels(CVzfDoc &doc, const QString &path, int scope, int symmet
     SDAP list{int32_t(objects.size()), objects.data()};
     const int rc = ntl ? kx_WriteNTL(&list, symmetric, allTriangles, fuseTolerance, nullptr, file)
                        : kx_WritePNL(&list, symmetric, allTriangles, fuseTolerance, title, file);
-    if (rc != 0) return rc;
+    // The writers answer the number of elements written, -1 on a refused write.
+    if (rc < 0) {
+        g_lastError = QStringLiteral("the panels could not be written");
+        return kExportCannotOpen;
+    }
+    if (rc == 0) return kExportNothingSelected;
     return Commit(out, path) ? kExportOk : kExportCannotOpen;
 }
 

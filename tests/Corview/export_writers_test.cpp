@@ -198,6 +198,25 @@ TEST_F(ExportWritersTest, WritesIntoAFullDiskFailAndKeepTheOldFile) {
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
+// The panel and grid writers on the work boat: panels and triangles of its
+// surfaces, and no solids for the grid file.
+TEST_F(ExportWritersTest, PanelWritersAndTheGridOfSolids) {
+    CVzfDoc *d = OpenExample("workboat.vz2");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(DocExport::ExportUTP(*d, Path("boat.utp"), 0), DocExport::kExportOk);
+    EXPECT_GT(ReadBytes(Path("boat.utp")).size(), 1000);
+    EXPECT_EQ(DocExport::ExportPNL(*d, Path("boat.pnl"), 0, 1, 1, 0.001), DocExport::kExportOk);
+    EXPECT_GT(ReadBytes(Path("boat.pnl")).size(), 1000);
+    EXPECT_EQ(DocExport::ExportNTL(*d, Path("boat.ntl"), 0, 0, 0, -1), DocExport::kExportOk);
+    EXPECT_GT(ReadBytes(Path("boat.ntl")).size(), 1000);
+    EXPECT_EQ(DocExport::ExportGRA(*d, Path("boat.gra"), 0, 4, 4), DocExport::kExportNoVisibleSolids);
+    EXPECT_EQ(DocExport::ExportGRA(*d, Path("boat.gra"), 1, 4, 4), DocExport::kExportNoSelectedSolids);
+    EXPECT_EQ(DocExport::ExportPNL(*d, Path("sel.pnl"), 1, 0, 0, 0), DocExport::kExportNothingSelected);
+    EXPECT_EQ(DocExport::ExportRUL(*d, Path("boat.rul"), 0, 0), DocExport::kExportNotAvailable);
+    EXPECT_FALSE(QFile::exists(Path("boat.gra")));
+    EXPECT_FALSE(QFile::exists(Path("boat.rul")));
+}
+
 bool HavePovray() { return access("/usr/bin/povray", X_OK) == 0; }
 
 // Renders a scene; the picture, or a null one when povray failed.
