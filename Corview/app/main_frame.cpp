@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+#include "dialogs/export_commands.h"
 
 #include "app/corview_app.h"
 #include "app/program_help.h"
@@ -100,6 +101,8 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BindCommands();
     BindWorkspaceCommands();
     BindShadedViewCommands(this, app);
+    // File/Export 3D.
+    BindExport3DCommands(this);
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();

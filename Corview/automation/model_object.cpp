@@ -6,6 +6,7 @@
 #include "app/corview_app.h"
 #include "app/main_frame.h"
 #include "dialogs/offsets_options_dlg.h"
+#include "document/export_writers.h"
 #include "document/vzf_doc.h"
 #include "views/offsets_view.h"
 #include "views/wire_view.h"
@@ -69,6 +70,20 @@ qint16 LayerArg(const QVariantList &args) {
 }
 
 QVariant I2(const QVariant &v) { return QVariant::fromValue<qint16>(static_cast<qint16>(v.toInt())); }
+
+// The automation errors of the export writers' codes.
+void RaiseExportCode(int rc, const QString &name) {
+    switch (rc) {
+    case DocExport::kExportOk:
+        return;
+    case DocExport::kExportNothingSelected:
+        Raise(11016, QStringLiteral("No surfaces in selection set. Cannot write PAT file."));
+    case DocExport::kExportNoVisibleSurfaces:
+        Raise(11015, QStringLiteral("No visible surfaces. Cannot write PAT file."));
+    default:
+        Raise(11014, QStringLiteral("Cannot open file %1 for writing. File not saved.").arg(name));
+    }
+}
 
 } // namespace
 
@@ -238,17 +253,69 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         return {};
     }
     case MD_EXPORTPATFILE:
-        RaiseNotAvailable("ExportPATFile");
     case MD_EXPORT3DAFILE:
-        RaiseNotAvailable("Export3DAFile");
-    case MD_EXPORTNBSFILE:
-        RaiseNotAvailable("ExportNBSFile");
+    case MD_EXPORTNBSFILE: {
+        // The selection when it holds an object, else the visible objects;
+        // every file goes through a temporary file renamed into place.
+        ArgCount(args, 1);
+        CVzfDoc *doc = Doc();
+        const QString name = args[0].toString();
+        const int scope = doc->GetCurrentSelectionSetSize() > 0 ? 1 : 0;
+        int rc = 0;
+        if (number == MD_EXPORTPATFILE) {
+            rc = DocExport::ExportPAT(*doc, name, scope, m_exportSymmetric, 0);
+        } else if (number == MD_EXPORT3DAFILE) {
+            rc = DocExport::Export3DA(*doc, name, scope, m_exportSymmetric);
+        } else {
+            const double tolerance =
+                m_exportTolerance >= 0 ? m_exportTolerance : 0.0005 * kx_GetModelSize(doc->Model());
+            rc = DocExport::ExportNBS(*doc, name, scope, m_exportSymmetric, tolerance, 0, Host().App().m_nurbsFixup);
+        }
+        RaiseExportCode(rc, name);
+        return {};
+    }
     case MD_EXPORTRULFILE:
+        // The binary ruling writer comes with the exchange writers.
         RaiseNotAvailable("ExportRULFile");
     case MD_EXPORTPLXFILE:
+        // The plate-expansion writer comes with the exchange writers.
         RaiseNotAvailable("ExportPLXFile");
-    case MD_EXPORT3DDXFFILE:
-        RaiseNotAvailable("Export3DDXFFile");
+    case MD_EXPORT3DDXFFILE: {
+        ArgCount(args, 6);
+        CVzfDoc *doc = Doc();
+        const QString name = args[0].toString();
+        const int layerOption = ToI2(args[1]);
+        const bool meshes = ToBool(args[2]), splines = ToBool(args[3]);
+        const int version = ToI2(args[4]), which = ToI2(args[5]);
+        std::vector<kx_OBJ> objects;
+        if (which == 0) {
+            for (kx_OBJ o : DocExport::ScopeObjects(*doc, 0))
+                if (kx_GetObjectFormatted(o)) objects.push_back(o);
+            if (objects.empty())
+                Raise(11021, QStringLiteral("No visible surfaces, curves, contours, points, solids and//or "
+                                            "wireframes. Cannot export DXF file."));
+        } else if (which == 1) {
+            doc->SetCurrentSelectionSet(0);
+            objects = *doc->GetCurrentSelectionSet();
+            if (objects.empty())
+                Raise(11020, QStringLiteral("No surfaces, curves, contours, points, solids and//or wireframes in "
+                                            "the selection set. Cannot export DXF file."));
+        } else {
+            Raise(11022, QStringLiteral("Invalid setting for ObjectsToExport parameter."));
+        }
+        if (layerOption < 0 || layerOption > 3)
+            Raise(11023, QStringLiteral("Invalid setting for the LayerOption parameter."));
+        if (version != 0 && version != 3)
+            Raise(11025, QStringLiteral("Invalid version specified. Cannot export DXF file."));
+        if (version == 0 && splines)
+            Raise(11024, QStringLiteral("Option to save curves, isoparms, contours, arcs and lines as AutoCAD "
+                                        "SPLINES, ARCS and LINES is not compatible with R12/LT2 dxf files. Cannot "
+                                        "export DXF file."));
+        RaiseExportCode(DocExport::ExportDXFList(name, objects, 79, layerOption, meshes, m_exportSymmetric, version,
+                                                 !splines),
+                        name);
+        return {};
+    }
     case MD_HYDROSTATICS: {
         // Hydrostatics runs on the active offsets view (of whatever model);
         // the kernel's hydrostatics on it is not part of this program yet.

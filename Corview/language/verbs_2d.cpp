@@ -1,6 +1,123 @@
+// The two-dimensional drawing exports of the command language: the active
+// wireframe view writes a 2DD drawing, and for the other formats a kernel
+// converter turns a private temporary drawing into the requested file.
 #include "language/command_context.h"
+#include "language/command_interpreter.h"
 
-std::span<const VerbHandlerRow> Drawing2DVerbs()
-{
-    return {};
+#include "document/two_dd_drawing.h"
+#include "document/vzf_doc.h"
+#include "views/feedback_2d.h"
+#include "views/wire_view.h"
+
+#include <kxkernel/model.h>
+#include <kxkernel/sda.h>
+#include <kxkernel/strutil.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+enum Verb2D { kVerb2DD = 27, kVerbDXF = 46, kVerb2DA = 96, kVerb2PA = 97, kVerbDXFPA = 216 };
+
+// The words of the line split with the double-quote rule.
+std::vector<std::string> QuotedWords(const QString &line) {
+    SDAS fields{};
+    int count = 0;
+    const QByteArray text = line.toLocal8Bit();
+    kx_DQParse(text.constData(), ' ', &count, &fields);
+    std::vector<std::string> words;
+    for (int i = 0; i < fields.count; ++i)
+        words.emplace_back(fields.data[i] ? fields.data[i] : "");
+    kx_RedimSDAS(&fields, 0);
+    return words;
 }
+
+bool IsNumberAbove0OrZero(const std::string &w) { return w == "0" || std::atof(w.c_str()) > 0; }
+
+void Export2D(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    const std::vector<std::string> words = QuotedWords(ctx.line);
+    BusyScope busy(ctx.doc->Host());
+    const int verb = ctx.verb;
+    const char *ext = verb == kVerb2DD                         ? ".2DD"
+                      : verb == kVerbDXF || verb == kVerbDXFPA ? ".DXF"
+                      : verb == kVerb2DA                       ? ".2DA"
+                                                               : ".2PA";
+    // The path: the command path and the name, the verb's extension added
+    // when the file name has no full stop; without a name the model's own.
+    QString path;
+    if (words.size() > 1) {
+        const QString name = QString::fromLocal8Bit(words[1].c_str());
+        const QString cmd = ctx.interp ? ctx.interp->CommandPath() : QString();
+        path = cmd.isEmpty() ? name : QDir(cmd).filePath(name);
+        if (!path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).contains(QLatin1Char('.')))
+            path += QLatin1String(ext);
+    } else {
+        path = ctx.doc->MakeModelSiblingPath(QLatin1String(ext));
+    }
+    int scope = 0;
+    double tolerance = kx_GetModelSize(ctx.model) * 0.0001;
+    bool ok = true;
+    if (words.size() > 2) {
+        ok = words[2] == "0" || words[2] == "1";
+        if (ctx.interp) ok = ctx.interp->CheckParameter(ok, 3, ctx);
+        scope = words[2] == "1" ? 1 : 0;
+        if (ok && words.size() > 3) {
+            ok = IsNumberAbove0OrZero(words[3]);
+            if (ctx.interp) ok = ctx.interp->CheckParameter(ok, 4, ctx);
+            tolerance = std::atof(words[3].c_str());
+        }
+    }
+    auto *view = dynamic_cast<CKXWireView *>(ctx.wireView);
+    if (!view || !ok) return;
+
+    char stamp[32];
+    kx_DateTime(22, stamp);
+    const QString title = QStringLiteral("Vesmar command ") + QString::fromLatin1(stamp);
+    // Every drawing but the 2DD itself is made in a private folder of this
+    // command and removed with it.
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
+    const QString drawing = verb == kVerb2DD ? path : temp.filePath(QStringLiteral("~VZF.2DD"));
+    QStringList problems;
+    QString failure;
+    if (verb != kVerb2DD && !temp.isValid()) {
+        failure = QStringLiteral("No temporary folder for the drawing.");
+    } else {
+        const int rc = Export2DD(view, drawing, title, scope, 1.0f, &problems);
+        if (rc != k2DExported) {
+            failure =
+                problems.isEmpty() ? QStringLiteral("Could not write %1.").arg(drawing) : problems.join('\n');
+        } else if (verb != kVerb2DD) {
+            const Drawing2DFormat format = verb == kVerbDXF   ? Drawing2DFormat::DXF
+                                           : verb == kVerb2DA ? Drawing2DFormat::TwoDA
+                                           : verb == kVerb2PA ? Drawing2DFormat::TwoPA
+                                                              : Drawing2DFormat::PolyArcDXF;
+            QString why;
+            const int conv =
+                Convert2DDrawing(QFile::encodeName(drawing).constData(), path, format, ctx.model,
+                                 kx_GetModelPlaces(ctx.model), tolerance, view->Cam().ortho, &why);
+            if (conv != 0)
+                failure = QStringLiteral("Could not write %1.").arg(path) +
+                          (why.isEmpty() ? QString() : "\n" + why);
+        }
+    }
+    if (failure.isEmpty()) {
+        ctx.message.Format("File saved:\n %s", path.toLocal8Bit().constData());
+    } else {
+        ctx.message = failure;
+    }
+    if (ctx.interp) ctx.interp->ReportMessage(ctx);
+}
+
+const VerbHandlerRow kRows[] = {
+    {kVerb2DD, Export2D}, {kVerbDXF, Export2D},   {kVerb2DA, Export2D},
+    {kVerb2PA, Export2D}, {kVerbDXFPA, Export2D},
+};
+
+} // namespace
+
+std::span<const VerbHandlerRow> Drawing2DVerbs() { return kRows; }

@@ -5,6 +5,7 @@
 // the vertex writer instead of drawing them.
 #include "views/kx_gl_draw.h"
 #include "views/kx_gl_images.h"
+#include "views/write_to_file.h"
 
 #include <kxkernel/array.h>
 #include <kxkernel/brep.h>
@@ -24,8 +25,6 @@
 namespace {
 
 int g_symmetry = 0;
-int g_writeToFile = 0;
-FILE *g_outFile = nullptr;
 kx_gl_VertexWriterFn g_writer = nullptr;
 const uint8_t (*g_table)[3] = nullptr;
 int g_tableSize = 0;
@@ -46,14 +45,16 @@ void ColourFor(int colour, int erase) { kx_gl_Index(erase ? 16 : colour % 16); }
 // writer (index 0 starts the run).
 template <class Get> void Strip(const kxgl::Images &im, int count, int colour, Get get) {
     if (count < 1) return;
-    if (g_writeToFile) {
-        if (!g_writer) return;
+    if (kx_gl_GetWriteToFile()) {
         im.forEach([&](auto tf) {
             for (int i = 0; i < count; ++i) {
                 double p[3], q[3];
                 get(i, p);
                 tf(p, q);
-                g_writer(q, i, colour);
+                if (g_writer)
+                    g_writer(q, i, colour);
+                else
+                    kx_gl_WriteVertex(q, i, colour);
             }
         });
         return;
@@ -74,7 +75,7 @@ template <class Get> void Strip(const kxgl::Images &im, int count, int colour, G
 // Points are drawn as one group holding every image of every point; they
 // are never written.
 template <class Get> void Points(const kxgl::Images &im, int count, Get get) {
-    if (g_writeToFile || count < 1) return;
+    if (kx_gl_GetWriteToFile() || count < 1) return;
     glPassThrough(KX_GL_POINT_CLOUD);
     glBegin(GL_POINTS);
     for (int i = 0; i < count; ++i) {
@@ -215,17 +216,6 @@ void kx_gl_SetSymmetry(int flag) { g_symmetry = flag; }
 
 int kx_gl_GetSymmetry() { return g_symmetry; }
 
-void kx_gl_SetWriteToFile(int on) { g_writeToFile = on; }
-
-int kx_gl_GetWriteToFile() { return g_writeToFile; }
-
-FILE *kx_gl_SetOutFile(FILE *file) {
-    g_outFile = file;
-    return file;
-}
-
-FILE *kx_gl_GetOutFile() { return g_outFile; }
-
 void kx_gl_SetVertexWriter(kx_gl_VertexWriterFn writer) { g_writer = writer; }
 
 void kx_gl_DrawChainNode(const TableChain *node, int erase, int flags, const int32_t *sym, int colour,
@@ -245,7 +235,7 @@ void kx_gl_DrawObjectTable(kx_OBJ object, int erase, int flags, const int32_t *s
 
 void kx_gl_DrawPoint(kx_OBJ object, int erase, const int32_t *sym) {
     double p[3];
-    if (g_writeToFile || !kx_EvalPoint(object, p)) return;
+    if (kx_gl_GetWriteToFile() || !kx_EvalPoint(object, p)) return;
     ColourFor(kx_GetObjectColor(object), erase);
     Points(kxgl::Images(sym, g_symmetry), 1, [&](int, double *q) { std::copy(p, p + 3, q); });
 }
@@ -281,7 +271,7 @@ void kx_gl_DrawCurve(kx_OBJ object, int erase, int flags, const int32_t *sym) {
                 get(i, p);
                 same = p[0] == first[0] && p[1] == first[1] && p[2] == first[2];
             }
-            if (same && !g_writeToFile) {
+            if (same && !kx_gl_GetWriteToFile()) {
                 GLfloat size = 1.0f;
                 glGetFloatv(GL_POINT_SIZE, &size);
                 glPointSize(1.0f);
@@ -404,7 +394,7 @@ void kx_gl_DrawTrimSurfTables(kx_OBJ object, int erase, int flags, const int32_t
 }
 
 void kx_gl_DrawTrimSurfMesh(kx_OBJ object, int normals, const double *offset, const int32_t *sym) {
-    if (g_writeToFile) return;
+    if (kx_gl_GetWriteToFile()) return;
     const TrimSurfTriangulation *t = kx_GetTrimSurfTriangulation(object);
     if (!t) return;
     const int nv = t->vertices.count / 8;

@@ -36,8 +36,9 @@ int kx_gl_GetSymmetry();
 // Write-to-file mode. While it is on, every vertex of a polyline that a
 // routine would draw is handed to the vertex writer (point, index in its
 // polyline counted from 0, the polyline's colour) and nothing is drawn;
-// points are never written. The writer of the 3DA lines installs itself
-// with kx_gl_SetVertexWriter; without one the vertices are dropped.
+// points are never written. A writer installed with kx_gl_SetVertexWriter
+// takes them; without one they become 3DA lines on the out file
+// (kx_gl_WriteVertex, views/write_to_file.h).
 typedef void (*kx_gl_VertexWriterFn)(const double point[3], int index, int colour);
 void kx_gl_SetWriteToFile(int on);
 int kx_gl_GetWriteToFile();

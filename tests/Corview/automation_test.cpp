@@ -266,6 +266,40 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
          {},
          11010,
          "Offsets view must be active to do hydrostatics."},
+        // The export members: a target that cannot be written, and the
+        // checks of the DXF member made before any file is opened.
+        {"3DA written over a folder",
+         model,
+         pa::CallKind::Method,
+         "Export3DAFile",
+         {dir.filePath("taken.ofe")},
+         11014,
+         QStringLiteral("Cannot open file %1 for writing. File not saved.").arg(dir.filePath("taken.ofe"))},
+        {"DXF objects choice",
+         model,
+         pa::CallKind::Method,
+         "Export3DDXFFile",
+         {dir.filePath("hull.dxf"), QVariant::fromValue<qint16>(1), false, false, QVariant::fromValue<qint16>(0),
+          QVariant::fromValue<qint16>(2)},
+         11022,
+         "Invalid setting for ObjectsToExport parameter."},
+        {"DXF version",
+         model,
+         pa::CallKind::Method,
+         "Export3DDXFFile",
+         {dir.filePath("hull.dxf"), QVariant::fromValue<qint16>(1), false, false, QVariant::fromValue<qint16>(2),
+          QVariant::fromValue<qint16>(0)},
+         11025,
+         "Invalid version specified. Cannot export DXF file."},
+        {"DXF R12 with splines",
+         model,
+         pa::CallKind::Method,
+         "Export3DDXFFile",
+         {dir.filePath("hull.dxf"), QVariant::fromValue<qint16>(1), false, true, QVariant::fromValue<qint16>(0),
+          QVariant::fromValue<qint16>(0)},
+         11024,
+         "Option to save curves, isoparms, contours, arcs and lines as AutoCAD SPLINES, ARCS and LINES is not "
+         "compatible with R12/LT2 dxf files. Cannot export DXF file."},
     };
     for (const Case &c : cases) {
         pa::Error e;
@@ -281,6 +315,34 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
     // Refused changes left the model as it was.
     EXPECT_EQ(Get(model, QStringLiteral("Units")).toInt(), 2);
     EXPECT_EQ(Get(model, QStringLiteral("Symmetry")).toList().value(2).toList().value(2).toInt(), 1);
+}
+
+// The export members write their files: 3DA point lines, PAT grids, NBS
+// records and a 3-D DXF that ezdxf reads.
+TEST_F(AutomationTest, ExportMembersWriteTheirFiles) {
+    const pa::Object model = Obj(app, QStringLiteral("ActiveModel"));
+    pa::Error e;
+    for (const char *name : {"Export3DAFile", "ExportPATFile", "ExportNBSFile"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name) + ".out");
+        model.Call(QString::fromLatin1(name), {path}, e);
+        EXPECT_FALSE(e.IsSet()) << name << ": " << e.Text().toStdString();
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        EXPECT_GT(f.size(), 100) << name;
+    }
+    const QString dxf = dir.filePath(QStringLiteral("hull.dxf"));
+    model.Call(QStringLiteral("Export3DDXFFile"),
+               {dxf, QVariant::fromValue<qint16>(1), false, false, QVariant::fromValue<qint16>(0),
+                QVariant::fromValue<qint16>(0)},
+               e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) == 0) {
+        const int rc = QProcess::execute(
+            "/usr/bin/python3",
+            {"-c", "import sys, ezdxf\ndoc = ezdxf.readfile(sys.argv[1])\nsys.exit(0 if len(doc.modelspace()) else 1)",
+             dxf});
+        EXPECT_EQ(rc, 0);
+    }
 }
 
 // The model's settings as a client changes them.

@@ -62,7 +62,10 @@ struct Reader {
     // on a read error.
     int command(int &pen) {
         for (;;) {
-            const int c = std::fgetc(in);
+            int c = std::fgetc(in);
+            // Colour and group records are written with the characters "1"
+            // and "2"; the bytes 1 and 2 of older drawings mean the same.
+            if (c == '1' || c == '2') c -= '0';
             if (c == EOF) {
                 if (std::ferror(in)) {
                     error = true;
@@ -218,7 +221,8 @@ int kx_TwoDD22DA(FILE *drawing, FILE *out, int decimals) {
         if (std::fread(head, 1, sizeof head, drawing) == sizeof head) {
             int colour = 7;
             for (;;) {
-                const int c = std::fgetc(drawing);
+                int c = std::fgetc(drawing);
+                if (c == '1' || c == '2') c -= '0';
                 if (c == EOF || c == kxi::kEndMark) break;
                 const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
                 if (!letter && c != 1 && c != 2) continue;

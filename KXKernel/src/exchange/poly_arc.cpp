@@ -143,9 +143,12 @@ bool readDrawingPolylines(FILE *in, std::vector<DrawingPolyline> &out) {
     if (std::fread(head, 1, sizeof head, in) != sizeof head) return !std::ferror(in);
     int colour = 7, layer = 0;
     for (;;) {
-        const int c = std::fgetc(in);
+        int c = std::fgetc(in);
         if (c == EOF) return !std::ferror(in);
         if (c == 26) return true;
+        // Colour and group records are written with the characters "1" and
+        // "2"; the bytes 1 and 2 of older drawings mean the same.
+        if (c == '1' || c == '2') c -= '0';
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         if (!letter && c != 1 && c != 2) continue;
         unsigned char b[8];

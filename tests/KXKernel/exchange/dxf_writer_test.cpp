@@ -250,6 +250,9 @@ TEST_F(DxfExport, DrawingToDxfAnd2da) {
         {"", {{'B', 0, 0}, {'c', 1, 1}}, true, 1, 2, "POLYLINE\n  8\n3\n"},
         {"", {{1, 5, 0}, {'A', 0, 0}, {'a', 1, 0}}, true, 1, 2, " 62\n   214\n"},
         {"", {{'a', 0, 0}, {'A', 1, 0}}, true, 0, 0, nullptr},
+        // Colour and group records written as the characters "1" and "2".
+        {"", {{'1', 5, 0}, {'A', 0, 0}, {'a', 1, 0}}, true, 1, 2, " 62\n   214\n"},
+        {"", {{'2', 7, 0}, {'1', 4, 0}, {'A', 0, 0}, {'a', 1, 0}}, true, 1, 2, "POLYLINE\n  8\n7\n"},
     };
     for (const auto &c : cases) {
         const std::string in = d.write("in.2dd", drawing(c.title, c.recs, c.endMark));
@@ -282,6 +285,14 @@ TEST_F(DxfExport, DrawingToDxfAnd2da) {
     EXPECT_EQ(kx_TwoDD22DA(fi, fo, 3), 0);
     std::fclose(fi);
     EXPECT_EQ(kxtest::readAll(d.file("m.2da")), " 0  1.500 -2.000\n 7  2.000  0.000\n");
+    // The colour record as the character "1" sets the pen of the draws.
+    const std::string in2 = d.write("c.2dd", drawing("t", {{'1', 4, 0}, {'A', 0, 0}, {'a', 2, 0}}));
+    fi = std::fopen(in2.c_str(), "rb");
+    fo = std::fopen(d.file("c.2da").c_str(), "w");
+    ASSERT_TRUE(fi && fo);
+    EXPECT_EQ(kx_TwoDD22DA(fi, fo, 3), 0);
+    std::fclose(fi);
+    EXPECT_EQ(kxtest::readAll(d.file("c.2da")), " 0  0.000  0.000\n 4  2.000  0.000\n");
 }
 
 TEST(DxfWriter, UnitsCodes) {

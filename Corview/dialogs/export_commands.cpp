@@ -1,0 +1,495 @@
+#include "dialogs/export_commands.h"
+
+#include "app/main_frame.h"
+#include "app/program_settings.h"
+#include "commands/command_table.h"
+#include "dialogs/export_options_dlg.h"
+#include "dialogs/offsets_options_dlg.h"
+#include "document/export_stream.h"
+#include "document/export_writers.h"
+#include "document/two_dd_drawing.h"
+#include "document/vzf_doc.h"
+#include "views/feedback_2d.h"
+#include "views/two_dd_view.h"
+#include "views/view_host.h"
+#include "views/wire_view.h"
+
+#include <kxkernel/evaluation.h>
+#include <kxkernel/iges.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/strutil.h>
+#include <kxkernel/vecmath.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cmath>
+
+namespace {
+
+struct ExportRow {
+    int id;
+    const char *name; // menu path of the command table
+    const char *ext;
+    const char *filter;
+    const char *label; // history label; empty: no history line
+};
+
+// The VRML export writes its own history text (not the DXF one).
+const ExportRow kRows[] = {
+    {kExport3DA, "File/Export 3D/3DA Wireframe", ".3DA", "Norvane 3D (*.3DA)", "3DA Wireframe: "},
+    {kExportDXF3D, "File/Export 3D/DXF", ".DXF", "AutoCAD DXF (*.DXF)", "DXF Wireframe: "},
+    {kExportNBS, "File/Export 3D/NBS Objects", ".NBS", "Norvane NURBS (*.NBS)", "NBS: "},
+    {kExportPAT, "File/Export 3D/PAT Meshes", ".PAT", "Norvane patch (*.PAT)", "PAT: "},
+    {kExportRUL, "File/Export 3D/RUL Surfaces", ".RUL", "Norvane ruling (*.RUL)", "RUL: "},
+    {kExportVRML, "File/Export 3D/VRML Surfaces", ".WRL", "VRML Surfaces (*.WRL)", "VRML Surfaces: "},
+    {kExportSTL, "File/Export 3D/STL Surfaces", ".STL", "STL Surfaces (*.STL)", ""},
+    {kExportPNL, "File/Export 3D/PNL Surfaces", ".PNL", "PNL Triangles (*.PNL)", ""},
+    {kExportIGES, "File/Export 3D/IGES Objects", ".IGS", "IGES NURBS (*.IGS)", "IGES: "},
+};
+
+// Choices kept for as long as the program runs.
+int g_scope = -1;
+bool g_symmetry = false;
+int g_binarySTL = -1;
+
+const ProgramSettings *Settings() {
+    ViewHost *host = ViewHost::Current();
+    return host ? &host->Settings() : nullptr;
+}
+
+bool IsSymmetric(kx_MODEL model) {
+    const int32_t *sym = kx_GetModelSymmetry(model);
+    return sym && sym[0] != 0;
+}
+
+// Switches the model's evaluation for the export and back.
+class ModeSwitch {
+public:
+    ModeSwitch(CVzfDoc &doc, int chosen, bool stay) : m_doc(doc), m_stay(stay) {
+        kx_MODEL m = doc.Model();
+        const int current = kx_GetUseEvalTable(m, 4) ? 0 : 1;
+        if (chosen < 0 || chosen == current) return;
+        m_mask = kx_GetUseEvalTable(m, 0);
+        if (chosen == 1 &&
+            doc.Host().Ask(QStringLiteral("Accurate evaluation can be a slow process.\nNo way is provided to "
+                                          "gracefully interrupt.\n Proceed with accurate evaluation?"),
+                           QString(), kAskYesNo | kAskQuestion) != kAnswerYes)
+            return;
+        Set(chosen == 0 ? 63 : 1);
+        m_switched = true;
+    }
+    ~ModeSwitch() {
+        if (m_switched && !m_stay) Set(m_mask);
+    }
+
+private:
+    void Set(int mask) {
+        kx_SetUseEvalTable(m_doc.Model(), mask);
+        kx_InvalidateAllObjects(m_doc.Model());
+        m_doc.RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    }
+    CVzfDoc &m_doc;
+    bool m_stay;
+    bool m_switched = false;
+    int m_mask = 0;
+};
+
+} // namespace
+
+int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
+    const ExportRow *row = nullptr;
+    for (const ExportRow &r : kRows)
+        if (r.id == commandId) row = &r;
+    kx_MODEL model = doc.Model();
+    if (!row || !model) return 2;
+    const ProgramSettings *settings = Settings();
+    if (g_scope < 0) g_scope = !settings || settings->wholeModelOutput ? 0 : 1;
+    const bool saveDialogs = !settings || settings->saveDialogs;
+    const int fastNow = kx_GetUseEvalTable(model, 4) ? 0 : 1;
+
+    if (commandId == kExportIGES && kx_GetModelUnits(model) == 0)
+        doc.Host().Tell(
+            QStringLiteral("This model has no units specified,\nthe IGES file will default to millimeters."));
+    // The options.
+    int saveMode = fastNow, scope = g_scope;
+    bool stay = false, symmetry = g_symmetry;
+    double tolerance = 0;
+    bool allTriangles = false, textForm = true;
+    int kinds = 0, layerMode = 1, surfaceFormat = 0;
+    auto fill = [&](CExportOptionsDlg &d, bool symmetryAllowed) {
+        d.m_saveMode = fastNow;
+        d.m_objectsToExport = g_scope;
+        d.m_symmetryImages = symmetryAllowed && g_symmetry;
+        d.m_symmetryAllowed = symmetryAllowed;
+    };
+    auto take = [&](CExportOptionsDlg &d) {
+        saveMode = d.m_saveMode;
+        scope = g_scope = d.m_objectsToExport;
+        stay = d.m_stayInMode;
+        symmetry = d.m_symmetryImages;
+        if (d.m_symmetryAllowed) g_symmetry = d.m_symmetryImages;
+    };
+    if (commandId == kExportNBS || commandId == kExportPNL || commandId == kExportIGES) {
+        CExportNBSDlg d(parent);
+        fill(d, IsSymmetric(model));
+        if (commandId == kExportIGES) d.m_caption = QStringLiteral("IGES Export Options");
+        if (commandId == kExportPNL) {
+            d.m_caption = QStringLiteral("PNL Export Options");
+            d.m_allTrianglesAllowed = true;
+        }
+        const int p = kx_GetModelPlaces(model);
+        d.m_tolerance = QString::asprintf("%.*f", 2 * p, kx_GetModelSize(model) * 5e-6);
+        if (d.exec() != QDialog::Accepted) return 53;
+        take(d);
+        tolerance = d.m_toleranceValue;
+        allTriangles = d.m_allTriangles;
+    } else if (commandId == kExportDXF3D) {
+        CExport3dDXFDlg d(model, parent);
+        fill(d, IsSymmetric(model));
+        if (d.exec() != QDialog::Accepted) return 53;
+        take(d);
+        kinds = d.Kinds();
+        layerMode = d.m_layerMode;
+        surfaceFormat = d.m_surfaceFormat;
+    } else if (commandId == kExportSTL) {
+        CSTLOptionsDlg d(parent);
+        fill(d, IsSymmetric(model));
+        if (g_binarySTL < 0) g_binarySTL = settings && settings->binarySTL ? 1 : 0;
+        d.m_fileType = g_binarySTL;
+        if (d.exec() != QDialog::Accepted) return 53;
+        take(d);
+        g_binarySTL = d.m_fileType;
+        textForm = d.m_fileType == 0;
+    } else {
+        CExportOptionsDlg d(parent);
+        fill(d, commandId != kExportRUL && IsSymmetric(model));
+        if (d.exec() != QDialog::Accepted) return 53;
+        take(d);
+    }
+
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
+    if (!temp.isValid()) return 2;
+    const QString file = temp.filePath(QStringLiteral("~VZ") + QLatin1String(row->ext));
+    BusyScope busy(doc.Host());
+    int code = 0;
+    {
+        ModeSwitch mode(doc, commandId == kExportPNL ? -1 : saveMode, stay);
+        switch (commandId) {
+        case kExport3DA:
+            code = DocExport::CheckExportContent(doc, scope, 3);
+            if (code == 0) code = DocExport::Export3DA(doc, file, scope, symmetry);
+            break;
+        case kExportDXF3D: {
+            std::vector<kx_OBJ> objects = DocExport::ScopeObjects(doc, scope);
+            bool any = false;
+            for (kx_OBJ o : objects) {
+                const int c = kx_GetObjectClass(o);
+                any = any || c == 1 || c == 2 || c == 3 || c == 4 || c == 7;
+            }
+            if (!any || kinds == 0) {
+                doc.Host().Tell(scope == 0
+                                    ? QStringLiteral("The visible model contains no \nobjects that qualify "
+                                                     "for DXF export.")
+                                    : QStringLiteral("The selection set contains no \nobjects that "
+                                                     "qualify for DXF export."));
+                return 0;
+            }
+            code =
+                DocExport::ExportDXFList(file, objects, kinds, layerMode, surfaceFormat == 1, symmetry, 0, 1);
+            break;
+        }
+        case kExportNBS:
+            code = DocExport::CheckExportContent(doc, scope, 2);
+            if (code == 0) code = DocExport::ExportNBS(doc, file, scope, symmetry, tolerance, 0, 3);
+            break;
+        case kExportPAT:
+            code = DocExport::ExportPAT(doc, file, scope, symmetry, 0);
+            break;
+        case kExportRUL:
+            code = DocExport::ExportRUL(doc, file, scope, symmetry);
+            break;
+        case kExportVRML:
+            code = DocExport::ExportVRML(doc, file, scope, symmetry);
+            break;
+        case kExportSTL:
+            code = DocExport::ExportSTL(doc, file, temp.filePath(QStringLiteral("~VZF.rpt")), scope, symmetry,
+                                        textForm);
+            break;
+        case kExportPNL:
+            code = DocExport::ExportPNL(doc, file, scope, symmetry, allTriangles, tolerance);
+            break;
+        case kExportIGES: {
+            std::vector<kx_OBJ> objects = DocExport::ScopeObjects(doc, scope);
+            bool any = false;
+            for (kx_OBJ o : objects) {
+                const int c = kx_GetObjectClass(o);
+                any = any || c == 1 || c == 2 || c == 3;
+            }
+            if (!any) {
+                doc.Host().Tell(
+                    scope == 0
+                        ? QStringLiteral("No points, curves, or surfaces are visible in the model.")
+                        : QStringLiteral("There are no points, curves, or surfaces in the selection set."));
+                return 0;
+            }
+            char stamp[32];
+            kx_DateTime(22, stamp);
+            char title[260] = "";
+            kx_GetModelTitle(model, title);
+            const QByteArray start1 = QByteArray("IGES 5.2 file written by Vesmar ") + stamp;
+            const QByteArray start2 = QByteArray("Model file: ") + title;
+            const char *startLines[2] = {start1.constData(), start2.constData()};
+            const QByteArray path = QFile::encodeName(file);
+            IGESOutputParameters p;
+            kx_InitIGESOutputParameters(&p);
+            p.model = model;
+            p.objects.count = int32_t(objects.size());
+            p.objects.data = objects.data();
+            p.fileName = path.constData();
+            p.productText = "Vesmar 5.0.3";
+            p.tolerance = tolerance;
+            p.startCount = 2;
+            p.startLines = startLines;
+            p.symmetric = symmetry;
+            kx_UpdateExtents(model);
+            kx_WriteIGES(&p);
+            // The writer puts the file in place only when every write
+            // succeeded; an object that failed is left out of a written file.
+            code = QFile::exists(file) ? 0 : 2;
+            CIGESExportError warning(parent);
+            warning.ReportTolerances(objects, tolerance);
+            break;
+        }
+        }
+    }
+    // Only a file that was written is offered for saving.
+    QString chosen;
+    const bool offer = code == 0 && QFile::exists(file);
+    if (offer)
+        code = DocExport::SaveExportAs(doc, file, QString::fromLatin1(row->filter),
+                                       QString::fromLatin1(row->ext), &chosen);
+    if (code == 53) return code;
+    DocExport::ReportExportResult(doc, QString::fromLatin1(row->label), chosen, code, saveDialogs);
+    if (code == 0 && commandId == kExportSTL) {
+        const QString copy = QDir::current().filePath(QStringLiteral("%STL-rpt.txt"));
+        QString why;
+        if (CopyFileAtomically(temp.filePath(QStringLiteral("~VZF.rpt")), copy, &why)) {
+            CSTLReportDlg report(parent);
+            report.m_reportFile = copy;
+            report.exec();
+        }
+    }
+    return code;
+}
+
+void BindExport3DCommands(CMainFrame *frame) {
+    CommandTable &t = CommandTable::Program();
+    t.Bind(QStringLiteral("View/Ship Lines"), [frame](CommandCall &call) {
+        if (CVzfDoc *d = frame->ActiveDocument())
+            OpenShipLinesView(frame, d);
+        else
+            call.Fail(kCommandNeedsModel);
+    });
+    t.Bind(QStringLiteral("File/Export 3D/POV Triangles"), [frame](CommandCall &call) {
+        if (CWireView *v = frame->ActiveWireView())
+            OnExportPOV(v, frame);
+        else
+            call.Fail(kCommandNeedsModel);
+    });
+    const std::pair<const char *, int> twoD[4] = {{"File/Export 2D/2DD", 32972},
+                                                  {"File/Export 2D/DXF", 32973},
+                                                  {"File/Export 2D/2DA", 33069},
+                                                  {"File/Export 2D/DXF (PolyArcs)", 33225}};
+    for (const auto &[name, id] : twoD)
+        t.Bind(QLatin1String(name), [frame, id = id](CommandCall &call) {
+            if (CWireView *v = frame->ActiveWireView())
+                OnExport2D(v, id, frame);
+            else
+                call.Fail(kCommandNeedsModel);
+        });
+    for (const ExportRow &r : kRows) {
+        const int id = r.id;
+        t.Bind(QLatin1String(r.name), [frame, id](CommandCall &call) {
+            if (CVzfDoc *d = frame->ActiveDocument())
+                OnFileExport3D(*d, id, frame);
+            else
+                call.Fail(kCommandNeedsModel);
+        });
+    }
+}
+
+namespace {
+int g_povScope = -1;
+bool g_povSymmetry = false;
+int g_2dScope = -1, g_polyArcScope = -1;
+} // namespace
+
+int OnExportPOV(CVZGLView *view, QWidget *parent) {
+    CVzfDoc *doc = view ? view->GetDocument() : nullptr;
+    if (!doc || !doc->Model()) return 2;
+    kx_MODEL model = doc->Model();
+    const ProgramSettings *settings = Settings();
+    if (g_povScope < 0) g_povScope = !settings || settings->wholeModelOutput ? 0 : 1;
+    CExportOptionsDlg d(parent);
+    d.m_saveMode = kx_GetUseEvalTable(model, 4) ? 0 : 1;
+    d.m_objectsToExport = g_povScope;
+    d.m_symmetryAllowed = IsSymmetric(model);
+    d.m_symmetryImages = d.m_symmetryAllowed && g_povSymmetry;
+    if (d.exec() != QDialog::Accepted) return 53;
+    g_povScope = d.m_objectsToExport;
+    const int check = DocExport::CheckExportContent(*doc, g_povScope, 1);
+    if (check != 0) {
+        DocExport::ReportExportResult(*doc, QString(), QString(), check, false);
+        return check;
+    }
+    if (d.m_symmetryAllowed) g_povSymmetry = d.m_symmetryImages;
+    QString base = doc->GetPathName();
+    if (!base.isEmpty()) {
+        const int dot = base.lastIndexOf(QLatin1Char('.'));
+        if (dot > base.lastIndexOf(QLatin1Char('/'))) base = base.left(dot);
+    } else {
+        base = doc->GetTitle().left(8);
+        const int cut = base.indexOf(QRegularExpression(QStringLiteral("[ #%;/\\\\]")));
+        if (cut >= 0) base = base.left(cut);
+    }
+    FileChoice choice;
+    choice.title = QStringLiteral("Save As");
+    choice.suggested = base + QStringLiteral(".POV");
+    choice.filters.push_back({QStringLiteral("POV-Ray Files"), QStringLiteral("*.POV")});
+    choice.defaultExt = QStringLiteral("POV");
+    const QString path = doc->Host().ChooseFile(choice);
+    if (path.isEmpty()) return 53;
+    BusyScope busy(doc->Host());
+    ModeSwitch mode(*doc, d.m_saveMode, d.m_stayInMode);
+    const Camera &cam = view->Cam();
+    double offset[3];
+    kx_Polar2Cartesian(cam.lat, cam.lon, cam.radius, offset);
+    const double location[3] = {cam.target[0] + offset[0], cam.target[1] + offset[1],
+                                cam.target[2] + offset[2]};
+    if (DocExport::WritePOVFile(*doc, path, QStringLiteral("TESTING"), d.m_symmetryImages, g_povScope,
+                                location, cam.target) != 0) {
+        doc->Host().Tell(QStringLiteral("Failed to open ") + path + QStringLiteral("\nAborting save."));
+        return 2;
+    }
+    doc->WriteHistory(QStringLiteral("Files/Export3D/POV ") + path);
+    if (!settings || settings->saveDialogs) doc->Host().Tell(QStringLiteral("File saved: ") + path);
+    return 0;
+}
+
+int OnExport2D(CKXWireView *view, int commandId, QWidget *parent) {
+    CVzfDoc *doc = view ? view->GetDocument() : nullptr;
+    if (!doc || !doc->Model()) return 2;
+    kx_MODEL model = doc->Model();
+    const ProgramSettings *settings = Settings();
+    const bool polyArcs = commandId == 33225;
+    int &remembered = polyArcs ? g_polyArcScope : g_2dScope;
+    if (remembered < 0) remembered = !settings || settings->wholeModelOutput ? 0 : 1;
+    C2DDOptionsDlg d(parent);
+    d.m_saveMode = kx_GetUseEvalTable(model, 4) ? 0 : 1;
+    d.m_objectsToExport = remembered;
+    d.m_pointSize = 1.0f;
+    d.m_toleranceMode = polyArcs;
+    d.m_tolerance = kx_GetModelSize(model) * 0.0001;
+    if (d.exec() != QDialog::Accepted) return 53;
+    remembered = d.m_objectsToExport;
+    const char *ext = commandId == 32972 ? ".2DD" : commandId == 33069 ? ".2DA" : ".DXF";
+    const char *filter = commandId == 32972   ? "Norvane 2D"
+                         : commandId == 33069 ? "Norvane 2D ASCII"
+                                              : "AutoCAD DXF";
+    FileChoice choice;
+    choice.title = QStringLiteral("Save As");
+    choice.suggested = doc->MakeModelSiblingPath(QLatin1String(ext));
+    choice.filters.push_back({QLatin1String(filter), QStringLiteral("*") + QLatin1String(ext)});
+    choice.defaultExt = QLatin1String(ext + 1);
+    const QString path = doc->Host().ChooseFile(choice);
+    if (path.isEmpty()) return 53;
+    BusyScope busy(doc->Host());
+    ModeSwitch mode(*doc, d.m_saveMode, d.m_stayInMode);
+    QStringList problems;
+    QString failure;
+    if (commandId == 32972) {
+        if (Export2DD(view, path, d.m_message, remembered, d.m_pointSize, &problems) != k2DExported)
+            failure =
+                QStringLiteral("%1\nThis file could not be opened.\nIt may already be in use.\nSelect a new "
+                               "name or close the file\nin use by another application.")
+                    .arg(path);
+    } else {
+        QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
+        const QString drawing = temp.filePath(QStringLiteral("~VZF.2DD"));
+        if (!temp.isValid() ||
+            Export2DD(view, drawing, d.m_message, remembered, d.m_pointSize, &problems) != k2DExported) {
+            failure =
+                QStringLiteral("Internal error exporting 2D DXF  - please restart program and try again "
+                               "(make sure that there is free space in your TEMP directory).");
+        } else {
+            const Drawing2DFormat format = commandId == 32973   ? Drawing2DFormat::DXF
+                                           : commandId == 33069 ? Drawing2DFormat::TwoDA
+                                                                : Drawing2DFormat::PolyArcDXF;
+            QString why;
+            const int rc = Convert2DDrawing(QFile::encodeName(drawing).constData(), path, format, model,
+                                            kx_GetModelPlaces(model), d.m_tolerance, view->Cam().ortho, &why);
+            if (rc != 0)
+                failure = QStringLiteral(
+                              "Error opening file %1. Please make sure that there is room on the disk, "
+                              "that the disk is not write protected, and that the file, if it exists, is "
+                              "not write protected.")
+                              .arg(path);
+        }
+    }
+    for (const QString &p : problems)
+        if (p.startsWith(QLatin1String("Unable to export entity"))) doc->Host().Tell(p);
+    if (!failure.isEmpty()) {
+        doc->Host().Tell(failure, kAskWarning);
+        return 2;
+    }
+    const QString kind = commandId == 32972   ? QStringLiteral("2DD: ")
+                         : commandId == 33069 ? QString()
+                                              : QStringLiteral("DXF: ");
+    doc->WriteHistory(QStringLiteral("File/Export 2D/") + kind + path);
+    if (!settings || settings->saveDialogs) doc->Host().Tell(QStringLiteral("File saved: ") + path);
+    return 0;
+}
+
+CShipLinesView *OpenShipLinesView(CMainFrame *frame, CVzfDoc *doc) {
+    if (!frame || !doc) return nullptr;
+    for (QMdiSubWindow *w : frame->MdiArea()->subWindowList()) {
+        auto *child = qobject_cast<CMDIChildWndT *>(w);
+        auto *view = child ? qobject_cast<CShipLinesView *>(w->widget()) : nullptr;
+        if (view && child->Document() == doc) {
+            frame->MdiArea()->setActiveSubWindow(w);
+            return view;
+        }
+    }
+    auto ask = [frame](ShipLinesParams &p) {
+        CShipLinesDlg dlg(frame);
+        dlg.m_fields.bodyFactor = float(p.bfac);
+        dlg.m_fields.bodyDivision = float(p.xbody);
+        dlg.m_fields.color = p.colour;
+        dlg.m_fields.colorChoice = p.monochrome ? 1 : 0;
+        dlg.m_fields.style = p.style;
+        if (dlg.exec() != QDialog::Accepted) return false;
+        p.bfac = dlg.m_fields.bodyFactor;
+        p.xbody = dlg.m_fields.bodyDivision;
+        p.colour = dlg.m_fields.color;
+        p.monochrome = dlg.m_fields.colorChoice == 1;
+        p.style = dlg.m_fields.style;
+        return true;
+    };
+    auto *view = new CShipLinesView;
+    if (!view->Create(doc, ask)) {
+        delete view;
+        return nullptr;
+    }
+    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Ship Lines "));
+    frame->MdiArea()->addSubWindow(child);
+    frame->RenumberFrames(doc);
+    child->show();
+    frame->MdiArea()->setActiveSubWindow(child);
+    frame->UpdateCommandUINow();
+    return view;
+}

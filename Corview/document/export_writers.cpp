@@ -1,0 +1,478 @@
+#include "document/export_writers.h"
+
+#include "document/export_stream.h"
+#include "document/vzf_doc.h"
+#include "views/kx_gl_draw.h"
+#include "views/scene_export.h"
+#include "views/write_to_file.h"
+
+#include <kxkernel/analysis.h>
+#include <kxkernel/dxf.h>
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/entity_types.h>
+#include <kxkernel/exchange.h>
+#include <kxkernel/geomtypes.h>
+#include <kxkernel/mesh.h>
+#include <kxkernel/model.h>
+#include <kxkernel/nbs.h>
+#include <kxkernel/object.h>
+#include <kxkernel/strutil.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+namespace DocExport {
+
+namespace {
+
+QString g_lastError;
+
+bool Visible(kx_OBJ o) { return kx_GetObjectVis(o) > 0 && kx_IsOnEnabledLayer(o); }
+
+// Puts what the stream holds in place; false (and the reason kept) on failure.
+bool Commit(ExportStream &out, const QString &path) {
+    if (out.commit(path)) return true;
+    g_lastError = out.errorString();
+    return false;
+}
+
+// The per-object draw step of the exports: the routines of the wireframe
+// view, with the object's visibility bits (a selected hidden object is drawn
+// with its bits as if shown).
+void DrawObjectForExport(kx_OBJ o, bool selectedForm, const int32_t *sym) {
+    if (!selectedForm && !Visible(o)) return;
+    if (kx_GetObjectError(o) != 0 || !kx_GetObjectFormatted(o)) return;
+    int v = std::abs(kx_GetObjectVis(o));
+    if (v == 0) v = 1;
+    switch (kx_GetTypeClass(kx_GetObjectType(o))) {
+    case KX_CLASS_CURVE:
+        kx_gl_DrawCurve(o, 0, v, sym);
+        break;
+    case KX_CLASS_SURFACE:
+        kx_gl_DrawSurface(o, 0, kx_GetObjectColor(o), v, 0, sym);
+        break;
+    case KX_CLASS_CONTOURS:
+        kx_gl_DrawContours(o, 0, sym);
+        break;
+    case KX_CLASS_PLANE:
+    case KX_CLASS_FRAME:
+        kx_gl_DrawObjectTable(o, 0, v, sym, 1);
+        break;
+    case KX_CLASS_SOLID:
+        kx_gl_DrawSolid(o, 0, kx_GetObjectColor(o), v, sym);
+        break;
+    default:
+        if (kx_GetObjectType(o) == KX_TYPE_WIREFRAME) kx_gl_DrawObjectTable(o, 0, v, sym, 0);
+        break;
+    }
+}
+
+struct Handles {
+    SDAH sdah{};
+    explicit Handles(std::vector<kx_OBJ> &v) {
+        sdah.count = int32_t(v.size());
+        sdah.data = v.data();
+    }
+};
+
+} // namespace
+
+QString LastError() { return g_lastError; }
+
+std::vector<kx_OBJ> ScopeObjects(CVzfDoc &doc, int scope) {
+    std::vector<kx_OBJ> out;
+    if (scope == 0) {
+        for (kx_OBJ o = kx_GetModelFirstObj(doc.Model()); o; o = kx_GetObjectNextObj(o))
+            if (Visible(o)) out.push_back(o);
+    } else if (scope == 1) {
+        doc.GetSelectionArray(out, 1, 1);
+    }
+    return out;
+}
+
+int Export3DA(CVzfDoc &doc, const QString &path, int scope, int symmetric) {
+    g_lastError.clear();
+    kx_gl_SetSymmetry(symmetric);
+    ExportStream out;
+    FILE *file = out.open();
+    if (!file) return kExportCannotOpen;
+    kx_gl_SetWriteToFile(1);
+    kx_gl_SetOutFile(file);
+    kx_gl_SetNumPlaces(doc.Model(), 2);
+    const int32_t *sym = kx_GetModelSymmetry(doc.Model());
+    if (scope == 0) {
+        for (kx_OBJ o = kx_GetModelFirstObj(doc.Model()); o; o = kx_GetObjectNextObj(o))
+            DrawObjectForExport(o, false, sym);
+    } else if (scope == 1) {
+        for (kx_OBJ o : ScopeObjects(doc, 1))
+            DrawObjectForExport(o, true, sym);
+    }
+    const bool failed = kx_gl_WriteFailed() != 0;
+    kx_gl_SetWriteToFile(0);
+    kx_gl_SetOutFile(nullptr);
+    if (failed) {
+        g_lastError = QStringLiteral("a point line could not be written");
+        return kExportCannotOpen;
+    }
+    return Commit(out, path) ? kExportOk : kExportCannotOpen;
+}
+
+int ExportPAT(CVzfDoc &doc, const QString &path, int scope, int symmetric, int withNormals) {
+    g_lastError.clear();
+    const int none = scope == 0 ? kExportNoVisibleSurfaces : kExportNothingSelected;
+    ExportStream out;
+    FILE *file = out.open();
+    if (!file) return kExportCannotOpen;
+    int n = 0;
+    for (kx_OBJ o : ScopeObjects(doc, scope)) {
+        if (kx_GetObjectClass(o) != KX_CLASS_SURFACE || kx_GetObjectType(o) == KX_TYPE_TRIMSURF) continue;
+        if (kx_WritePATForObject(doc.Model(), o, symmetric, n + 1, withNormals, file) > 0) ++n;
+    }
+    if (n == 0) {
+        // Nothing qualifying: an empty file, as the command never offers it.
+        out.cancel();
+        return none;
+    }
+    return Commit(out, path) ? kExportOk : kExportCannotOpen;
+}
+
+int ExportUTP(CVzfDoc &doc, const QString &path, int scope) {
+    g_lastError.clear();
+    ExportStream out;
+    FILE *file = out.open();
+    if (!file) return kExportCannotOpen;
+    int n = 0;
+    for (kx_OBJ o : ScopeObjects(doc, scope))
+        if (kx_WriteUTPForObject(o, file) == 0) ++n;
+    if (n == 0) return scope == 0 ? kExportNoVisibleSurfaces : kExportNothingSelected;
+    return Commit(out, path) ? kExportOk : kExportCannotOpen;
+}
+
+int ExportGRA(CVzfDoc &doc, const QString &path, int scope, int a, int b) {
+    g_lastError.clear();
+    ExportStream out;
+    FILE *file = out.open();
+    if (!file) return kExportCannotOpen;
+    char stamp[32];
+    kx_DateTime(22, stamp);
+    std::fprintf(file, "3-D grid made from %s  %s\n\n", doc.GetTitle().toLocal8Bit().constData(), stamp);
+    int n = 0;
+    for (kx_OBJ o : ScopeObjects(doc, scope)) {
+        if (kx_GetObjectClass(o) != KX_CLASS_SOLID) continue;
+        kx_WriteGRForObject(doc.Model(), o, a, b, file);
+        ++n;
+    }
+    if (n == 0) return scope == 0 ? kExportNoVisibleSolids : kExportNoSelectedSolids;
+    return Commit(out, path) ? kExportOk : kExportCannotOpen;
+}
+
+static int ExportPanels(CVzfDoc &doc, const QString &path, int scope, int symmetric, int allTriangles,
+                        double fuseTolerance, bool ntl) {
+    g_lastError.clear();
+    if (scope != 0 && scope != 1) return kExportNothingSelected;
+    std::vector<void *> objects;
+    for (kx_OBJ o : ScopeObjects(doc, scope)) {
+        const int cls = kx_GetObjectClass(o);
+        if (cls == KX_CLASS_SURFACE || cls == KX_CLASS_TRIMESH || kx_GetObjectType(o) == KX_TYPE_COMPSURF)
+            objects.push_back(o);
+    }
+    if (objects.empty()) return kExportNothingSelected;
+    char title[260] = "";
+    kx_GetModelTitle(doc.Model(), title);
+    ExportStream out;
+    FILE *file = out.open();
+    if (!file) return kExportCannotOpen;
+    SDAP list{int32_t(objects.size()), objects.data()};
+    const int rc = ntl ? kx_WriteNTL(&list, symmetric, allTriangles, fuseTolerance, nullptr, file)
+                       : kx_WritePNL(&list, symmetric, allTriangles, fuseTolerance, title, file);
+    // The writers answer the number of elements written, -1 on a refused write.
+    if (rc < 0) {
+        g_lastError = QStringLiteral("the panels could not be written");
+        return kExportCannotOpen;
+    }
+    if (rc == 0) return kExportNothingSelected;
+    return Commit(out, path) ? kExportOk : kExportCannotOpen;
+}
+
+int ExportPNL(CVzfDoc &doc, const QString &path, int scope, int symmetric, int allTriangles,
+              double fuseTolerance) {
+    return ExportPanels(doc, path, scope, symmetric, allTriangles, fuseTolerance, false);
+}
+
+int ExportNTL(CVzfDoc &doc, const QString &path, int scope, int symmetric, int allTriangles,
+              double fuseTolerance) {
+    return ExportPanels(doc, path, scope, symmetric, allTriangles, fuseTolerance, true);
+}
+
+int ExportNBS(CVzfDoc &doc, const QString &path, int scope, int symmetric, double tolerance, int surfacesOnly,
+              int nurbsFixup) {
+    g_lastError.clear();
+    kx_MODEL model = doc.Model();
+    ExportStream out;
+    FILE *file = out.open();
+    if (!file) return kExportCannotOpen;
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%y%m%d.%H%M%S", &tm);
+    std::fprintf(file, "%s\n", stamp);
+    char title[260] = "";
+    kx_GetModelTitle(model, title);
+    std::fprintf(file, "%s\n", title[0] ? title : doc.GetTitle().toLocal8Bit().constData());
+    const char *comment = kx_NModelComments(model) > 0 ? kx_GetModelComment(model, 0) : nullptr;
+    std::fprintf(file, "%s\n", comment ? comment : " ");
+    const int p = kx_GetModelPlaces(model);
+    double resolution = 1;
+    for (int i = 0; i < p; ++i)
+        resolution /= 10;
+    std::fprintf(file, "Resolution  %8.*f\n", p, resolution);
+    BBox box{};
+    kx_GetModelBBox(model, 0, &box);
+    std::fprintf(file, "Extents  %8.*f %8.*f %8.*f  %8.*f %8.*f %8.*f\n\n", p, box.min[0], p, box.min[1], p,
+                 box.min[2], p, box.max[0], p, box.max[1], p, box.max[2]);
+    bool trimShown = false;
+    for (kx_OBJ o : ScopeObjects(doc, scope)) {
+        if (kx_GetObjectType(o) == KX_TYPE_TRIMSURF) {
+            if (!trimShown)
+                doc.Host().Tell("Sorry, Vesmar does not currently write\n TrimSurfs to NBS files.");
+            trimShown = true;
+            continue;
+        }
+        if (surfacesOnly && kx_GetObjectClass(o) != KX_CLASS_SURFACE) continue;
+        double achieved = 0;
+        const int rc = kx_WriteNBSForObject(file, o, symmetric, tolerance, nurbsFixup, &achieved);
+        const QString who = CVzfDoc::ObjectTypeAndName(o);
+        if (rc == 246) {
+            doc.Host().Tell(
+                QString::asprintf("Failed to satisfy tolerance on %s\n\nrms(%8.6f) > tolerance(%8.6f)",
+                                  who.toLocal8Bit().constData(), achieved, tolerance));
+        } else if (rc == 84) {
+            // The stream could not take the records: the file is not written.
+            g_lastError = QStringLiteral("the records could not be written");
+            return kExportCannotOpen;
+        } else if (rc != 0) {
+            doc.Host().Tell(
+                QString::asprintf("Unable to export %s.\nIt is in error", who.toLocal8Bit().constData()));
+        }
+    }
+    return Commit(out, path) ? kExportOk : kExportCannotOpen;
+}
+
+int ExportSTL(CVzfDoc &doc, const QString &path, const QString &reportPath, int scope, int symmetric,
+              int textForm) {
+    g_lastError.clear();
+    ExportStream out, report;
+    FILE *file = out.open();
+    FILE *rep = report.open();
+    if (!file || !rep) return kExportCannotOpen;
+    std::vector<kx_OBJ> surfaces;
+    if (scope == 1) {
+        for (kx_OBJ o : ScopeObjects(doc, 1))
+            if (kx_GetObjectClass(o) == KX_CLASS_SURFACE && kx_IsOnEnabledLayer(o)) surfaces.push_back(o);
+    } else if (scope == 0) {
+        for (kx_OBJ o : ScopeObjects(doc, 0))
+            if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) surfaces.push_back(o);
+    }
+    if (surfaces.empty()) return scope == 1 ? kExportNothingSelected : kExportNoVisibleSurfaces;
+    Handles list(surfaces);
+    if (kx_WriteSTL(&list.sdah, file, rep, textForm, symmetric) < 0) {
+        g_lastError = QStringLiteral("the facets could not be written");
+        return kExportCannotOpen;
+    }
+    if (!reportPath.isEmpty() && !Commit(report, reportPath)) return kExportCannotOpen;
+    return Commit(out, path) ? kExportOk : kExportCannotOpen;
+}
+
+int ExportRUL(CVzfDoc &, const QString &, int, int) { return kExportNotAvailable; }
+
+int ExportDXFList(const QString &path, const std::vector<kx_OBJ> &objects, int kinds, int layerOption,
+                  int meshes, int symmetric, int version, int polylines) {
+    g_lastError.clear();
+    ExportStream out;
+    FILE *file = out.open();
+    if (!file) return kExportCannotOpen;
+    std::vector<kx_OBJ> copy = objects;
+    Handles list(copy);
+    const int rc =
+        kx_WriteDXFofList(file, &list.sdah, kinds, layerOption, meshes, symmetric, version, polylines);
+    if (rc != 0) {
+        g_lastError = QStringLiteral("the DXF writer failed");
+        return kExportCannotOpen;
+    }
+    return Commit(out, path) ? kExportOk : kExportCannotOpen;
+}
+
+void WritePOVScene(CVzfDoc &doc, kx_MODEL model, const QString &title, FILE *file, int option, int scope,
+                   const double *location, const double *target) {
+    const int P = kx_GetModelPlaces(model);
+    char number[32];
+    std::snprintf(number, sizeof number, " %%%d.%df", P + 5, P);
+    const std::string vec = std::string("<") + number + "," + number + "," + number + ">";
+    auto vector = [&](double x, double y, double z) { std::fprintf(file, vec.c_str(), x, y, z); };
+    char stamp[32];
+    kx_DateTime(sizeof stamp, stamp);
+    std::fprintf(file, "// %s  %s\n", title.toLocal8Bit().constData(), stamp);
+    std::fputs("camera {\n right ", file);
+    vector(0.5, 0, 0);
+    std::fputs("\n up ", file);
+    vector(0, 0.375, 0);
+    std::fputs("\n direction ", file);
+    vector(0, 0, 1);
+    std::fputs("\n location ", file);
+    vector(location[0], location[1], location[2]);
+    std::fputs("\n look_at  ", file);
+    vector(target[0], target[1], target[2]);
+    std::fputs("\n}\n", file);
+    BBox box{};
+    kx_GetModelBBox(model, 1, &box);
+    const double size = kx_GetModelSize(model);
+    for (int axis = 0; axis < 3; ++axis)
+        for (int sign = -1; sign <= 1; sign += 2) {
+            double c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = (box.min[k] + box.max[k]) / 2;
+            c[axis] += sign * 6 * size;
+            std::fputs("light_source { ", file);
+            vector(c[0], c[2], c[1]);
+            std::fputs("  color red 1 green 1 blue 1 }\n", file);
+        }
+    BusyScope busy(doc.Host());
+    for (kx_OBJ o : ScopeObjects(doc, scope)) {
+        if (kx_GetObjectClass(o) != KX_CLASS_SURFACE) continue;
+        if (scope == 1 && !Visible(o)) continue;
+        kx_gl_WritePOVObject(file, model, o, option);
+    }
+}
+
+int WritePOVFile(CVzfDoc &doc, const QString &path, const QString &title, int option, int scope,
+                 const double *location, const double *target) {
+    g_lastError.clear();
+    ExportStream out;
+    FILE *file = out.open();
+    if (!file) return kExportCannotOpen;
+    WritePOVScene(doc, doc.Model(), title, file, option, scope, location, target);
+    return Commit(out, path) ? kExportOk : kExportCannotOpen;
+}
+
+int ExportVRML(CVzfDoc &doc, const QString &path, int scope, int symmetric) {
+    g_lastError.clear();
+    QTemporaryDir dir(QDir::tempPath() + "/vezrawin-XXXXXX");
+    if (!dir.isValid()) return kExportCannotOpen;
+    const QString pat = dir.filePath("~VZF.PAT");
+    int rc = ExportPAT(doc, pat, scope, symmetric, 0);
+    if (rc != kExportOk) return rc;
+    rc = WriteVRMLFile(QFile::encodeName(pat).constData(), QFile::encodeName(path).constData());
+    if (rc == kVRMLCannotCreate) g_lastError = QStringLiteral("the scene could not be written");
+    return rc;
+}
+
+int CheckExportContent(CVzfDoc &doc, int scope, int kind) {
+    if (scope == 1 && doc.GetCurrentSelectionSetSize() == 0)
+        return kind == 1   ? kExportNothingSelected
+               : kind == 2 ? kExportNoSelectedCurvesOrSurfaces
+                           : kExportNothingSelectedToExport;
+    int curves = 0, surfaces = 0, others = 0;
+    std::vector<kx_OBJ> objects;
+    if (scope == 1) {
+        objects = *doc.GetCurrentSelectionSet();
+    } else {
+        objects = ScopeObjects(doc, 0);
+    }
+    for (kx_OBJ o : objects) {
+        const int cls = kx_GetObjectClass(o);
+        if (cls == KX_CLASS_CURVE)
+            ++curves;
+        else if (cls == KX_CLASS_SURFACE)
+            ++surfaces;
+        else if ((cls >= KX_CLASS_CONTOURS && cls <= KX_CLASS_SOLID) || cls == KX_CLASS_TRIMESH ||
+                 kx_GetObjectType(o) == KX_TYPE_WIREFRAME)
+            ++others;
+    }
+    if (kind == 1 && surfaces == 0) return scope == 0 ? kExportNoVisibleSurfaces : kExportNothingSelected;
+    if (kind == 2 && curves + surfaces == 0)
+        return scope == 0 ? kExportNoVisibleCurvesOrSurfaces : kExportNoSelectedCurvesOrSurfaces;
+    if (kind == 3 && curves + surfaces + others == 0)
+        return scope == 0 ? kExportNothingVisible : kExportNothingSelectedToExport;
+    return kExportOk;
+}
+
+} // namespace DocExport
+
+namespace DocExport {
+
+int SaveExportAs(CVzfDoc &doc, const QString &tempFile, const QString &filter, const QString &ext,
+                 QString *chosen) {
+    FileChoice choice;
+    choice.save = true;
+    choice.title = QStringLiteral("Save As");
+    choice.suggested = doc.MakeModelSiblingPath(ext);
+    const int open = filter.indexOf(QLatin1Char('('));
+    choice.filters.push_back({filter.left(open).trimmed(), filter.mid(open + 1).chopped(1)});
+    choice.defaultExt = ext.mid(1);
+    const QString name = doc.Host().ChooseFile(choice);
+    if (name.isEmpty()) return 53;
+    QString why;
+    if (!CopyFileAtomically(tempFile, name, &why)) {
+        g_lastError = why;
+        return 54;
+    }
+    if (chosen) *chosen = name;
+    return 0;
+}
+
+void ReportExportResult(CVzfDoc &doc, const QString &label, const QString &fileName, int code,
+                        bool saveDialogs) {
+    QString text;
+    switch (code) {
+    case 0:
+        if (!label.isEmpty()) doc.WriteHistory(QStringLiteral("Files/Export3D/") + label + fileName);
+        if (saveDialogs) doc.Host().Tell(QStringLiteral("File saved: ") + fileName);
+        return;
+    case 2:
+        text = QStringLiteral("Could not open file %1").arg(fileName);
+        break;
+    case 51:
+        text = QStringLiteral("No visible ruled surfaces; not saving file.");
+        break;
+    case 52:
+        text = QStringLiteral("No qualified surfaces selected; not saving file.");
+        break;
+    case 55:
+        text = QStringLiteral("No visible surfaces selected; not saving file.");
+        break;
+    case 57:
+        text = QStringLiteral("Error reading a point.");
+        break;
+    case 58:
+        text = QStringLiteral("Separator point should be 0 0 0.");
+        break;
+    case 61:
+        text = QStringLiteral("There are no visible curves or surfaces; not saving file.");
+        break;
+    case 63:
+        text = QStringLiteral("There are no curves or surfaces selected; not saving file.");
+        break;
+    case 64:
+        text = QStringLiteral("There are no visible curves, surfaces, contours, planes, frames, solids, or "
+                              "wireframes; not saving file.");
+        break;
+    case 65:
+        text =
+            QStringLiteral("There are no curves, surfaces, contours, planes, frames, solids, or wireframes "
+                           "selected; not saving file.");
+        break;
+    case kExportNotAvailable:
+        text = QStringLiteral("This export is not available in this version of the program.");
+        break;
+    default:
+        text = QStringLiteral("General file error; export not successful.");
+        break;
+    }
+    doc.Host().Tell(text);
+}
+
+} // namespace DocExport

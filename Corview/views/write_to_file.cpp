@@ -1,0 +1,122 @@
+#include "views/write_to_file.h"
+
+#include "document/export_stream.h"
+#include "views/kx_gl_draw.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/contours.h>
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/geomtypes.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int g_writeToFile = 0;
+FILE *g_outFile = nullptr;
+int g_numPlaces[4] = {0, 0, 0, 0};
+int g_failed = 0;
+int g_writeColour = 0;
+
+int AxisWidth(double lo, double hi) {
+    auto width = [](double c) {
+        const double a = std::fabs(c);
+        return a < 1 ? 3 : int(std::ceil(std::log10(a))) + 1;
+    };
+    return std::max(width(lo), width(hi));
+}
+
+} // namespace
+
+void kx_gl_SetWriteToFile(int on) { g_writeToFile = on ? 1 : 0; }
+
+int kx_gl_GetWriteToFile() { return g_writeToFile; }
+
+FILE *kx_gl_GetOutFile() { return g_outFile; }
+
+FILE *kx_gl_SetOutFile(FILE *file) {
+    g_outFile = file;
+    g_failed = 0;
+    return file;
+}
+
+void kx_gl_SetNumPlaces(kx_MODEL model, int extra) {
+    if (!model) {
+        g_numPlaces[0] = 0;
+        return;
+    }
+    g_numPlaces[0] = kx_GetModelPlaces(model) + extra;
+    BBox box{};
+    kx_GetModelBBox(model, 0, &box);
+    for (int k = 0; k < 3; ++k)
+        g_numPlaces[k + 1] = AxisWidth(box.min[k], box.max[k]);
+}
+
+const int *kx_gl_GetNumPlaces() { return g_numPlaces; }
+
+int kx_gl_WriteVertex(const double *p, int index, int colour) {
+    // A broken setup is reported and nothing is written: a line without its
+    // stream or its number format would be lost or unreadable.
+    if (!g_writeToFile) return kx_Assert("writetofile", "kx_gl_draw", 90), g_failed = 1, 1;
+    if (g_numPlaces[0] == 0) return kx_Assert("numplaces[0]", "kx_gl_draw", 91), g_failed = 1, 1;
+    if (!g_outFile) return kx_Assert("outfile", "kx_gl_draw", 92), g_failed = 1, 1;
+    int c = ((colour % 16) + 16) % 16;
+    if (c == 0) c = 16;
+    const int pen = index == 0 ? 0 : c;
+    const int P = g_numPlaces[0];
+    if (std::fprintf(g_outFile, "%2i %*.*f %*.*f %*.*f\n", pen, P + g_numPlaces[1], P, p[0],
+                     P + g_numPlaces[2], P, p[1], P + g_numPlaces[3], P, p[2]) < 0) {
+        g_failed = 1;
+        return 1;
+    }
+    return 0;
+}
+
+int kx_gl_WriteFailed() { return g_failed || (g_outFile && std::ferror(g_outFile)); }
+
+void kx_gl_SetWriteColour(int colour) { g_writeColour = colour; }
+
+int kx_gl_GetWriteColour() { return g_writeColour; }
+
+int kx_gl_Write3DAOfVisibleObjects(kx_MODEL model, int useGivenColour, int colour, int kind,
+                                   const std::vector<kx_OBJ> &contours, const char *path) {
+    ExportStream out;
+    FILE *file = out.open();
+    if (!file || !path) return 1;
+    const int oldSymmetry = kx_gl_GetSymmetry();
+    kx_gl_SetSymmetry(0);
+    kx_gl_SetWriteToFile(1);
+    kx_gl_SetOutFile(file);
+    kx_gl_SetNumPlaces(model, 2);
+    const int32_t *sym = kx_GetModelSymmetry(model);
+    if (kind >= 1 && kind <= 6)
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+            if (kx_GetObjectVis(o) <= 0 || !kx_IsOnEnabledLayer(o)) continue;
+            const int c = useGivenColour ? colour : kx_GetObjectColor(o);
+            const int cls = kx_GetObjectClass(o);
+            if (kind <= 3) {
+                if (kx_GetObjectSubClass(o) == 'n') {
+                    kx_gl_DrawCurve(o, 0, 1, sym);
+                } else if (cls == KX_CLASS_SURFACE) {
+                    kx_gl_DrawSurface(o, 0, c == 0 ? 16 : c, 8, 0, sym);
+                } else if (cls == KX_CLASS_CONTOURS &&
+                           std::find(contours.begin(), contours.end(), o) != contours.end()) {
+                    kx_gl_DrawContours(o, 0, sym);
+                }
+            } else if (cls == KX_CLASS_CONTOURS && kx_IsContourXYZ(o) == kind - 3) {
+                kx_gl_DrawContours(o, 0, sym);
+            }
+        }
+    const bool failed = kx_gl_WriteFailed() != 0;
+    kx_gl_SetWriteToFile(0);
+    kx_gl_SetOutFile(nullptr);
+    kx_gl_SetSymmetry(oldSymmetry);
+    if (failed) return 3;
+    if (std::fflush(file) != 0) return 3;
+    const bool empty = out.size() < 1;
+    if (!out.commit(QString::fromLocal8Bit(path))) return empty ? 1 : 3;
+    return empty ? 2 : 0;
+}

@@ -1,0 +1,281 @@
+// The 2-D exports of a wireframe view on a real display (run under Xvfb):
+// the command language's File.Export2D verbs write a 2DD drawing through
+// OpenGL feedback, and the DXF made from it reads back in ezdxf to the same
+// polylines; a straight polyline of many points is one move and one draw, a
+// point with a point size an octagon, and bad words write nothing.
+#include "app/main_frame.h"
+#include "dialogs/export_commands.h"
+#include "document/two_dd_drawing.h"
+#include "document/vzf_doc.h"
+#include "language/command_context.h"
+#include "language/command_interpreter.h"
+#include "views/feedback_2d.h"
+#include "views/wire_view.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+
+#include <GL/gl.h>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <platform/file_dialog.h>
+
+namespace {
+
+class Export2DTest : public CorviewFixture {
+protected:
+    CWireView *OpenText(const QByteArray &text) {
+        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+        CMainFrame *frame = app->CreateMainFrame();
+        frame->resize(900, 700);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("hull.vz2"));
+        EXPECT_TRUE(WriteAll(path, text));
+        doc = app->OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        CWireView *view = frame->ActiveWireView();
+        EXPECT_NE(view, nullptr);
+        if (!view) return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        QElapsedTimer t;
+        t.start();
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view;
+    }
+    // Runs one verb of the 2-D group as the interpreter would.
+    QString Run(CWireView *view, const QString &line, int verb) {
+        CommandContext ctx;
+        ctx.interp = &interp;
+        ctx.line = line;
+        ctx.quiet = true;
+        for (const QString &w : line.split(' ', Qt::SkipEmptyParts))
+            ctx.words.push_back(w.toStdString());
+        ctx.n = int(ctx.words.size());
+        ctx.verb = verb;
+        ctx.doc = doc;
+        ctx.model = doc->Model();
+        ctx.wireView = view;
+        for (const VerbHandlerRow &row : Drawing2DVerbs())
+            if (row.verb == verb) row.handler(ctx);
+        return ctx.message.Text();
+    }
+    std::vector<Record2DD> Records(const QString &path) {
+        std::vector<Record2DD> r;
+        std::string title;
+        EXPECT_EQ(Read2DD(QFile::encodeName(path).constData(), &title, &r), 0);
+        lastTitle = QString::fromStdString(title);
+        return r;
+    }
+    CommandInterpreter interp;
+    CVzfDoc *doc = nullptr;
+    QString lastTitle;
+};
+
+const QByteArray kHeader =
+    "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nLayers: FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF "
+    "FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF\nBeginModel;\n";
+
+TEST_F(Export2DTest, StraightLineIsOneMoveAndOneDrawAndAPointAnOctagon) {
+    CWireView *view = OpenText(kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
+                                         "Line l 4 1 49x1 / * a b ;\nAbsPoint p 2 1 / 3 1 1 ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    view->SetOrtho(1);
+    const QString path = Path(QStringLiteral("line.2dd"));
+    const QString msg = Run(view, QStringLiteral("File.Export2D.2DD ") + path + " 0", 27);
+    EXPECT_EQ(msg, QStringLiteral("File saved:\n ") + path);
+    const std::vector<Record2DD> r = Records(path);
+    EXPECT_TRUE(lastTitle.startsWith(QLatin1String("Vesmar command ")));
+    // Each object: its layer, its colour, then its drawing.
+    std::string codes;
+    for (const Record2DD &c : r)
+        codes += char(c.code);
+    EXPECT_EQ(codes, "21Aa"
+                     "21Aaaaaaaaaa");
+    // Coordinates are model units from the model origin: the line's end
+    // lies where the view projects it, at the view's scale.
+    double o[3] = {0, 0, 0}, b[3] = {10, 4, 2}, wo[3], wb[3], right[3], p[3];
+    ASSERT_TRUE(view->Project(o, wo));
+    ASSERT_TRUE(view->Project(b, wb));
+    right[0] = wo[0] + 20;
+    right[1] = wo[1];
+    right[2] = wo[2];
+    ASSERT_TRUE(view->Unproject(right, p));
+    const double s = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]) / 20;
+    EXPECT_NEAR(r[2].x, 0, 1e-3);
+    EXPECT_NEAR(r[2].y, 0, 1e-3);
+    EXPECT_NEAR(r[3].x, (wb[0] - wo[0]) * s, 1e-3);
+    EXPECT_NEAR(r[3].y, (wb[1] - wo[1]) * s, 1e-3);
+    EXPECT_EQ(r[1].x, 4.0f); // the line's colour
+    // The octagon of the point starts straight above it, radius 2 x scale.
+    EXPECT_NEAR(r[7].y - r[6].y, 2 * s, 1e-4);
+    EXPECT_NEAR(r[7].x, r[6].x, 1e-5);
+}
+
+// A polyline whose feedback passes the first buffer many times over is
+// still written (the buffer grows), and the axes come first as three lines
+// in colour 7 on the first enabled layer, drawn without a temporary object.
+TEST_F(Export2DTest, LongPolylineAndAxesAreWritten) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=yes\n"));
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(900, 700);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QString path = Path(QStringLiteral("long.vz2"));
+    ASSERT_TRUE(WriteAll(path, kHeader + "AbsPoint a 0 -1 / 0 0 0 ;\nAbsPoint b 0 -1 / 10 4 2 ;\n"
+                                         "Line l 4 1 6000x1 / * a b ;\nEndModel;\n"));
+    doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    const int before = kx_NObjects(doc->Model());
+    const QString out = Path(QStringLiteral("long.2dd"));
+    EXPECT_TRUE(Run(view, "File.Export2D.2DD " + out, 27).startsWith("File saved:"));
+    EXPECT_EQ(kx_NObjects(doc->Model()), before);
+    std::string codes;
+    for (const Record2DD &c : Records(out))
+        codes += char(c.code);
+    EXPECT_EQ(codes, "21AaAaAa"
+                     "21Aa");
+}
+
+TEST_F(Export2DTest, ExampleHullDxfReadsBackToTheSameSegments) {
+    CWireView *view = OpenText(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2")));
+    ASSERT_NE(view, nullptr);
+    const QString drawing = Path(QStringLiteral("hull.2dd")), dxf = Path(QStringLiteral("hull.dxf"));
+    EXPECT_TRUE(Run(view, "File.Export2D.2DD " + drawing, 27).startsWith("File saved:"));
+    EXPECT_TRUE(Run(view, "File.Export2D.DXF " + dxf + " 0", 46).startsWith("File saved:"));
+    const std::vector<Record2DD> r = Records(drawing);
+    int runs = 0, draws = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+        if (r[i].code == 'A' && i + 1 < r.size() && r[i + 1].code == 'a') ++runs;
+        if (r[i].code == 'a') ++draws;
+    }
+    EXPECT_GT(runs, 20);
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              "import sys, ezdxf\n"
+              "doc = ezdxf.readfile(sys.argv[1])\n"
+              "a = doc.audit()\n"
+              "polys = doc.modelspace().query('POLYLINE')\n"
+              "print(len(a.errors), len(polys), sum(len(p.vertices) - 1 for p in polys))\n",
+              dxf});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    const QStringList got = QString::fromLatin1(py.readAllStandardOutput()).trimmed().split(' ');
+    ASSERT_EQ(got.size(), 3) << py.readAllStandardError().constData();
+    EXPECT_EQ(got[0].toInt(), 0);
+    EXPECT_EQ(got[1].toInt(), runs);
+    EXPECT_EQ(got[2].toInt(), draws);
+}
+
+TEST_F(Export2DTest, BadWordsAreReportedAndWriteNothing) {
+    CWireView *view = OpenText(kHeader + "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 1 0 ;\n"
+                                         "Line l 1 1 4x1 / * a b ;\nEndModel;\n");
+    ASSERT_NE(view, nullptr);
+    const QString dxf = Path(QStringLiteral("bad.dxf"));
+    EXPECT_EQ(Run(view, "File.Export2D.DXF " + dxf + " 2", 46), QStringLiteral("Parameter 2 is invalid."));
+    EXPECT_FALSE(QFile::exists(dxf));
+    const QString pa = Path(QStringLiteral("bad.2pa"));
+    EXPECT_EQ(Run(view, "File.Export2D.2PA " + pa + " 1 -1", 97), QStringLiteral("Parameter 3 is invalid."));
+    EXPECT_FALSE(QFile::exists(pa));
+    // Tolerance 0 passes; the selection is empty, so only the header.
+    EXPECT_TRUE(Run(view, "File.Export2D.2PA " + pa + " 1 0", 97).startsWith("File saved:"));
+    EXPECT_TRUE(QFile::exists(pa));
+    // Without a name the model's own path with the verb's extension.
+    EXPECT_TRUE(Run(view, "File.Export2D.2DD", 27).startsWith("File saved:"));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("hull.2DD"))));
+    // No wireframe view: nothing written, nothing said.
+    EXPECT_EQ(Run(nullptr, "File.Export2D.2DA " + Path("x.2da"), 96), QString());
+    EXPECT_FALSE(QFile::exists(Path("x.2da")));
+}
+
+// The menu commands: the options dialog (OK pressed by the test), the save
+// prompt, the file, the history line and "File saved: ".
+TEST_F(Export2DTest, MenuCommandsWriteTheChosenFileAndTheirHistoryLines) {
+    CWireView *view = OpenText(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(view, nullptr);
+    QString target;
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    auto ok = [] {
+        QTimer::singleShot(0, [] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                QMetaObject::invokeMethod(d, "accept");
+        });
+    };
+    struct Case {
+        int id;
+        const char *file, *history;
+    };
+    for (const Case &c :
+         {Case{32973, "menu.dxf", "File/Export 2D/DXF: "}, Case{32972, "menu.2dd", "File/Export 2D/2DD: "},
+          Case{33069, "menu.2da", "File/Export 2D/"}, Case{33225, "arcs.dxf", "File/Export 2D/DXF: "}}) {
+        target = Path(QString::fromLatin1(c.file));
+        ok();
+        EXPECT_EQ(OnExport2D(view, c.id, nullptr), 0) << c.file;
+        EXPECT_GT(QFile(target).size(), 100) << c.file;
+        EXPECT_TRUE(ReadAll(doc->GetHistoryFileName()).contains((c.history + target).toLocal8Bit()))
+            << c.file;
+    }
+    target = Path(QStringLiteral("boat.pov"));
+    ok();
+    EXPECT_EQ(OnExportPOV(view, nullptr), 0);
+    EXPECT_TRUE(ReadAll(target).contains("smooth_triangle"));
+    EXPECT_TRUE(ReadAll(doc->GetHistoryFileName()).contains(("Files/Export3D/POV " + target).toLocal8Bit()));
+    platform::SetFileDialogHook({});
+}
+
+// The feedback walk on a buffer made by hand: a pass-through code starts
+// each polyline, collinear points are merged, colours come back from the
+// palette and a clipped gap starts a new run.
+TEST(Feedback2DWalk, MergesCollinearPointsAndKeepsColours) {
+    auto vertex = [](std::vector<float> &b, float x, float y, float r, float g, float bl) {
+        b.insert(b.end(), {x, y, 0, r, g, bl, 1});
+    };
+    std::vector<float> buf = {float(GL_PASS_THROUGH_TOKEN), 1536.0f};
+    const float red[3] = {0.67f, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        buf.push_back(float(i == 0 ? GL_LINE_RESET_TOKEN : GL_LINE_TOKEN));
+        vertex(buf, 10.0f * i, 0, red[0], red[1], red[2]);
+        vertex(buf, 10.0f * (i + 1), 0, red[0], red[1], red[2]);
+    }
+    // A corner, then a gap left by clipping.
+    buf.push_back(float(GL_LINE_TOKEN));
+    vertex(buf, 40, 0, red[0], red[1], red[2]);
+    vertex(buf, 40, 10, red[0], red[1], red[2]);
+    buf.push_back(float(GL_LINE_TOKEN));
+    vertex(buf, 50, 50, red[0], red[1], red[2]);
+    vertex(buf, 60, 50, red[0], red[1], red[2]);
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("walk.2dd"));
+    FILE *f = std::fopen(path.constData(), "wb");
+    Export2DState s;
+    s.out = f;
+    s.scale = 1;
+    Write2DDHeader(f, "", 0);
+    Walk2DDFeedback(buf.data(), int(buf.size()), 5, s);
+    std::fclose(f);
+    std::vector<Record2DD> r;
+    ASSERT_EQ(Read2DD(path.constData(), nullptr, &r), 0);
+    std::string codes;
+    for (const Record2DD &c : r)
+        codes += char(c.code);
+    EXPECT_EQ(codes, "21AaaAa");
+    EXPECT_EQ(r[0].x, 5.0f);
+    EXPECT_EQ(r[1].x, 4.0f);
+    EXPECT_EQ(r[3].x, 40.0f);
+    EXPECT_EQ(r[4].y, 10.0f);
+    EXPECT_EQ(r[5].x, 50.0f);
+    EXPECT_FALSE(s.failed);
+}
+
+} // namespace

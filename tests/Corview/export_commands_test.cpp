@@ -1,0 +1,134 @@
+// The File/Export 3D commands as users meet them: the options dialog (OK
+// pressed by the test), the save prompt, the file written where chosen, the
+// history line and the report; nothing to export says so without a prompt;
+// and the option dialogs' own checks.
+#include "dialogs/export_commands.h"
+#include "dialogs/export_options_dlg.h"
+#include "document/doc_template.h"
+#include "document/vzf_doc.h"
+
+#include "support/fixture.h"
+
+#include <platform/file_dialog.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+class ExportCommandsTest : public CorviewFixture {
+protected:
+    CVzfDoc *Open(const QByteArray &text) {
+        StartApp(QStringLiteral("[Settings]\nSaveDialogs=yes\nWholeModelOutput=yes\n"));
+        const QString path = Path(QStringLiteral("boat.vz2"));
+        EXPECT_TRUE(WriteAll(path, text));
+        CVzfDoc *d = app->ModelTemplate()->OpenDocumentFile(path);
+        EXPECT_NE(d, nullptr);
+        return d;
+    }
+    // Presses OK on the next modal dialog, after an optional change.
+    void OkNextDialog(std::function<void(QDialog *)> change = {}) {
+        QTimer::singleShot(0, [change] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                if (change) change(d);
+                QMetaObject::invokeMethod(d, "accept");
+            }
+        });
+    }
+    void TearDown() override {
+        platform::SetFileDialogHook({});
+        if (doc) {
+            doc->OnCloseDocument();
+            delete doc;
+        }
+        CorviewFixture::TearDown();
+    }
+    CVzfDoc *doc = nullptr;
+    QStringList prompts;
+};
+
+TEST_F(ExportCommandsTest, VrmlExportSavesWhereChosenWithItsOwnHistoryText) {
+    doc = Open(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(doc, nullptr);
+    const QString target = Path(QStringLiteral("boat.wrl"));
+    platform::SetFileDialogHook([&](const QString &title, const QString &suggested) {
+        prompts << title + "|" + suggested;
+        return target;
+    });
+    OkNextDialog();
+    EXPECT_EQ(OnFileExport3D(*doc, kExportVRML, nullptr), 0);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].endsWith(QStringLiteral("boat.WRL"))) << prompts[0].toStdString();
+    EXPECT_TRUE(ReadAll(target).startsWith("#VRML V1.0 ascii\n"));
+    EXPECT_EQ(MessageTexts().value(0), QStringLiteral("File saved: ") + target);
+    const QByteArray history = ReadAll(doc->GetHistoryFileName());
+    EXPECT_TRUE(history.contains(("Files/Export3D/VRML Surfaces: " + target).toLocal8Bit()))
+        << history.constData();
+}
+
+TEST_F(ExportCommandsTest, IgesExportWritesTheStartSectionAndWarnsOfNoMissedTolerance) {
+    doc = Open(ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")));
+    ASSERT_NE(doc, nullptr);
+    const QString target = Path(QStringLiteral("boat.igs"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return target; });
+    OkNextDialog();
+    EXPECT_EQ(OnFileExport3D(*doc, kExportIGES, nullptr), 0);
+    const QByteArray text = ReadAll(target);
+    EXPECT_TRUE(text.startsWith("IGES 5.2 file written by Vesmar ")) << text.left(80).constData();
+    EXPECT_TRUE(text.contains("Model file: BOAT"));
+    EXPECT_EQ(MessageTexts().value(0), QStringLiteral("File saved: ") + target);
+    EXPECT_TRUE(
+        ReadAll(doc->GetHistoryFileName()).contains(("Files/Export3D/IGES: " + target).toLocal8Bit()));
+}
+
+TEST_F(ExportCommandsTest, NothingVisibleSaysSoWithoutASavePrompt) {
+    doc = Open("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    platform::SetFileDialogHook([&](const QString &title, const QString &) {
+        prompts << title;
+        return Path(QStringLiteral("x.3da"));
+    });
+    OkNextDialog();
+    EXPECT_EQ(OnFileExport3D(*doc, kExport3DA, nullptr), 64);
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("There are no visible curves, surfaces, contours, planes, "
+                                         "frames, solids, or wireframes; not saving file.")});
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("x.3da"))));
+}
+
+TEST_F(ExportCommandsTest, NbsToleranceBelowZeroKeepsTheDialogOpen) {
+    StartApp();
+    CExportNBSDlg d;
+    d.m_tolerance = QStringLiteral("0.001");
+    d.OnInitDialog();
+    d.m_toleranceEdit->setText(QStringLiteral("-1"));
+    d.OnOK();
+    EXPECT_EQ(d.result(), 0);
+    EXPECT_EQ(MessageTexts(),
+              QStringList{QStringLiteral("Tolerance must be greater than or equal to zero.")});
+    d.m_toleranceEdit->setText(QStringLiteral("0"));
+    d.OnOK();
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    EXPECT_EQ(d.m_toleranceValue, 0.0);
+    EXPECT_FALSE(d.m_allTrianglesBox->isEnabled());
+}
+
+TEST_F(ExportCommandsTest, DxfDialogDisablesTheKindsTheModelLacks) {
+    doc = Open(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    CExport3dDXFDlg d(doc->Model());
+    d.OnInitDialog();
+    EXPECT_EQ(d.m_surfaceFormat, -1);
+    EXPECT_FALSE(d.m_polylines->isEnabled());
+    EXPECT_FALSE(d.m_surfacesBox->isEnabled());
+    EXPECT_FALSE(d.m_contoursBox->isEnabled());
+    EXPECT_FALSE(d.m_layerButtons[3]->isEnabled());
+    EXPECT_TRUE(d.m_curvesBox->isChecked());
+    EXPECT_EQ(d.Kinds(), 1 + 2);
+}
+
+} // namespace

@@ -1,0 +1,346 @@
+// The document's export writers as their outside readers see them: the 3DA
+// point lines of the drawing routines, POV-Ray scenes rendered by povray (a
+// sphere renders a disc of the radius the camera gives), VRML 1.0 scenes
+// read by Coin with our face counts, and writes into a full disk that fail
+// in words and keep the old file.
+#include "document/doc_template.h"
+#include "document/export_writers.h"
+#include "document/vzf_doc.h"
+#include "views/scene_export.h"
+#include "views/write_to_file.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/surfaces.h>
+#include <kxkernel/tabulated.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char *kHeader = "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\n";
+
+// A unit sphere about the origin: a half circle turned about the z axis.
+const char *kSphere = "BeginModel;\n"
+                      "AbsPoint n 1 1 / 0 0 1 ;\nAbsPoint e 1 1 / 1 0 0 ;\nAbsPoint s 1 1 / 0 0 -1 ;\n"
+                      "Arc half 1 1 16x1 / * 1 n e s ;\nLine ax 1 1 1x1 / * s n ;\n"
+                      "RevSurf ball 7 1 16x1 24x1 1 / * half ax 0 360 ;\nEndModel;\n";
+
+QByteArray ReadBytes(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteText(const QString &path, const QByteArray &text) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+class ExportWritersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        kx_AccessInit(nullptr);
+        tmpl.Env().host = &host;
+    }
+    void TearDown() override {
+        for (CVzfDoc *d : docs) {
+            d->OnCloseDocument();
+            delete d;
+        }
+    }
+    QString Path(const QString &name) const { return dir.filePath(name); }
+    CVzfDoc *Open(const QByteArray &body, const QByteArray &extraHeader = {}) {
+        const QString path = Path(QStringLiteral("m%1.vz2").arg(docs.size()));
+        EXPECT_TRUE(WriteText(path, QByteArray(kHeader) + extraHeader + body));
+        CVzfDoc *d = tmpl.OpenDocumentFile(path);
+        EXPECT_NE(d, nullptr);
+        if (d) docs.push_back(d);
+        return d;
+    }
+    // A copy of an example model in the test's folder (opening writes backups
+    // and a history beside the model).
+    CVzfDoc *OpenExample(const char *name) {
+        const QString copy = Path(QString::fromLatin1(name));
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/") + name, copy));
+        CVzfDoc *d = tmpl.OpenDocumentFile(copy);
+        EXPECT_NE(d, nullptr);
+        if (d) docs.push_back(d);
+        return d;
+    }
+    static int Faces(kx_MODEL model) {
+        int faces = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+            if (kx_GetObjectClass(o) != 3 || kx_GetObjectVis(o) <= 0 || !kx_IsOnEnabledLayer(o)) continue;
+            int nu = 0, nv = 0;
+            if (kx_GetSurfaceTable(o, &nu, &nv)) faces += nu * nv;
+        }
+        return faces;
+    }
+    // Runs a child that writes under a file-size limit; its exit code.
+    template <class F> int UnderFileSizeLimit(rlim_t limit, F write) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit small {};
+            small.rlim_cur = small.rlim_max = limit;
+            setrlimit(RLIMIT_FSIZE, &small);
+            _exit(write());
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    QTemporaryDir dir;
+    QuietHost host;
+    CVzfDocTemplate tmpl;
+    std::vector<CVzfDoc *> docs;
+};
+
+TEST_F(ExportWritersTest, ThreeDAWritesPensAndWidthsFromTheModel) {
+    // A black line from x -0.4 to 0.4 with 3 places: 5 decimals, x in a
+    // field of 8, and pens 0 then 16.
+    CVzfDoc *d = Open("BeginModel;\nAbsPoint a 1 1 / -0.4 0 0 ;\nAbsPoint b 1 1 / 0.4 0 0 ;\n"
+                      "Line l 0 1 4x1 / * a b ;\nEndModel;\n",
+                      "Symmetry:  y\n");
+    ASSERT_NE(d, nullptr);
+    const QString path = Path("line.3da");
+    ASSERT_EQ(DocExport::Export3DA(*d, path, 0, 0), DocExport::kExportOk);
+    const QList<QByteArray> lines = ReadBytes(path).split('\n');
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[0], " 0 -0.40000  0.00000  0.00000");
+    EXPECT_EQ(lines[1], "16 -0.20000  0.00000  0.00000");
+    const int once = int(lines.size()) - 1;
+    // With the mirror in y and symmetric images, each image is its own run.
+    ASSERT_EQ(DocExport::Export3DA(*d, path, 0, 1), DocExport::kExportOk);
+    const QList<QByteArray> twice = ReadBytes(path).split('\n');
+    EXPECT_EQ(int(twice.size()) - 1, 2 * once);
+    EXPECT_TRUE(twice[once].startsWith(" 0 "));
+    // The kernel's reader takes the file back point for point.
+    s_3DNodeLink *list = nullptr;
+    int count = 0;
+    EXPECT_EQ(kx_Read3DA(QFile::encodeName(path).constData(), 0, 0, nullptr, nullptr, &list, &count), 0);
+    EXPECT_EQ(count, 2 * once);
+    kx_FreePointNodeList(list);
+}
+
+TEST_F(ExportWritersTest, VertexWriterRefusesABrokenSetupAndNothingVisibleIsEmpty) {
+    const double p[3] = {1, 2, 3};
+    kx_gl_SetWriteToFile(0);
+    kx_gl_SetOutFile(nullptr);
+    EXPECT_EQ(kx_gl_WriteVertex(p, 0, 1), 1);
+    EXPECT_EQ(kx_gl_WriteFailed(), 1);
+    // Box values 0 and 150 give a width of 4, 0 and 100 of 3, 1 and 2 of 2.
+    CVzfDoc *d = Open("BeginModel;\nAbsPoint a 1 1 / 0 1 0 ;\nAbsPoint b 1 1 / 150 2 100 ;\nEndModel;\n");
+    ASSERT_NE(d, nullptr);
+    kx_gl_SetNumPlaces(d->Model(), 2);
+    EXPECT_EQ(kx_gl_GetNumPlaces()[0], 5);
+    EXPECT_EQ(kx_gl_GetNumPlaces()[1], 4);
+    EXPECT_EQ(kx_gl_GetNumPlaces()[2], 2);
+    EXPECT_EQ(kx_gl_GetNumPlaces()[3], 3);
+    // No snake, surface or listed contours: an empty file and result 2.
+    EXPECT_EQ(kx_gl_Write3DAOfVisibleObjects(d->Model(), 0, 0, 1, {},
+                                             QFile::encodeName(Path("none.3da")).constData()),
+              2);
+    EXPECT_EQ(DocExport::CheckExportContent(*d, 0, 3), DocExport::kExportNothingVisible);
+    EXPECT_EQ(DocExport::CheckExportContent(*d, 1, 3), DocExport::kExportNothingSelectedToExport);
+    EXPECT_EQ(DocExport::ExportPAT(*d, Path("none.pat"), 0, 0, 0), DocExport::kExportNoVisibleSurfaces);
+    EXPECT_EQ(DocExport::ExportPAT(*d, Path("none.pat"), 1, 0, 0), DocExport::kExportNothingSelected);
+    EXPECT_FALSE(QFile::exists(Path("none.pat")));
+}
+
+// Every writer's file goes through a temporary file: under a file-size
+// limit the write fails, the old file stays and no temporary file is left.
+TEST_F(ExportWritersTest, WritesIntoAFullDiskFailAndKeepTheOldFile) {
+    CVzfDoc *d = OpenExample("workboat.vz2");
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        const char *name;
+        std::function<int(const QString &)> write;
+    };
+    const std::vector<Case> cases = {
+        {"hull.3da", [&](const QString &p) { return DocExport::Export3DA(*d, p, 0, 1); }},
+        {"hull.pat", [&](const QString &p) { return DocExport::ExportPAT(*d, p, 0, 1, 0); }},
+        {"hull.stl", [&](const QString &p) { return DocExport::ExportSTL(*d, p, QString(), 0, 1, 1); }},
+        {"hull.nbs", [&](const QString &p) { return DocExport::ExportNBS(*d, p, 0, 0, 0.001, 1, 3); }},
+        {"hull.wrl", [&](const QString &p) { return DocExport::ExportVRML(*d, p, 0, 0); }},
+        {"hull.pov",
+         [&](const QString &p) {
+             const double loc[3] = {40, -60, 20}, at[3] = {10, 0, 1};
+             return DocExport::WritePOVFile(*d, p, "TESTING", 0, 0, loc, at);
+         }},
+    };
+    for (const Case &c : cases) {
+        const QString path = Path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(WriteText(path, "old"));
+        const int rc = UnderFileSizeLimit(200, [&] { return c.write(path) == DocExport::kExportOk ? 0 : 1; });
+        EXPECT_EQ(rc, 1) << c.name << ": the write into a full disk was reported as a success";
+        EXPECT_EQ(ReadBytes(path), QByteArray("old")) << c.name;
+        // Without the limit the same writer succeeds.
+        EXPECT_EQ(c.write(path), DocExport::kExportOk) << c.name;
+        EXPECT_GT(ReadBytes(path).size(), 200) << c.name;
+    }
+    const QStringList left = QDir(dir.path()).entryList({"*.??????"}, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+}
+
+// The panel and grid writers on the work boat: panels and triangles of its
+// surfaces, and no solids for the grid file.
+TEST_F(ExportWritersTest, PanelWritersAndTheGridOfSolids) {
+    CVzfDoc *d = OpenExample("workboat.vz2");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(DocExport::ExportUTP(*d, Path("boat.utp"), 0), DocExport::kExportOk);
+    EXPECT_GT(ReadBytes(Path("boat.utp")).size(), 1000);
+    EXPECT_EQ(DocExport::ExportPNL(*d, Path("boat.pnl"), 0, 1, 1, 0.001), DocExport::kExportOk);
+    EXPECT_GT(ReadBytes(Path("boat.pnl")).size(), 1000);
+    EXPECT_EQ(DocExport::ExportNTL(*d, Path("boat.ntl"), 0, 0, 0, -1), DocExport::kExportOk);
+    EXPECT_GT(ReadBytes(Path("boat.ntl")).size(), 1000);
+    EXPECT_EQ(DocExport::ExportGRA(*d, Path("boat.gra"), 0, 4, 4), DocExport::kExportNoVisibleSolids);
+    EXPECT_EQ(DocExport::ExportGRA(*d, Path("boat.gra"), 1, 4, 4), DocExport::kExportNoSelectedSolids);
+    EXPECT_EQ(DocExport::ExportPNL(*d, Path("sel.pnl"), 1, 0, 0, 0), DocExport::kExportNothingSelected);
+    EXPECT_EQ(DocExport::ExportRUL(*d, Path("boat.rul"), 0, 0), DocExport::kExportNotAvailable);
+    EXPECT_FALSE(QFile::exists(Path("boat.gra")));
+    EXPECT_FALSE(QFile::exists(Path("boat.rul")));
+}
+
+bool HavePovray() { return access("/usr/bin/povray", X_OK) == 0; }
+
+// Renders a scene; the picture, or a null one when povray failed.
+QImage Render(const QString &scene, const QString &png, int w, int h) {
+    QProcess pov;
+    pov.start("/usr/bin/povray", {"+I" + scene, "+O" + png, QStringLiteral("+W%1").arg(w),
+                                  QStringLiteral("+H%1").arg(h), "-D", "+FN", "-GA", "+A0.3"});
+    if (!pov.waitForFinished(60000) || pov.exitCode() != 0) {
+        ADD_FAILURE() << pov.readAllStandardError().right(2000).constData();
+        return {};
+    }
+    return QImage(png);
+}
+
+TEST_F(ExportWritersTest, PovraySceneOfASphereRendersADiscOfItsRadius) {
+    if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
+    CVzfDoc *d = Open(kSphere);
+    ASSERT_NE(d, nullptr);
+    const QString scene = Path("ball.pov");
+    const double loc[3] = {0, -10, 0}, at[3] = {0, 0, 0};
+    ASSERT_EQ(DocExport::WritePOVFile(*d, scene, "TESTING", 0, 0, loc, at), DocExport::kExportOk);
+    const QByteArray text = ReadBytes(scene);
+    EXPECT_TRUE(text.contains(" right <    0.500,    0.000,    0.000>"));
+    EXPECT_TRUE(text.contains("pigment { color red 0.670 green 0.670 blue 0.670 }"));
+    EXPECT_EQ(text.count("smooth_triangle"), 2 * 16 * 24);
+    const int W = 200, H = 150;
+    const QImage img = Render(scene, Path("ball.png"), W, H);
+    ASSERT_FALSE(img.isNull());
+    // The image plane is 0.5 wide at distance 1: a unit sphere 10 away has
+    // the radius tan(asin(0.1)) / 0.25 x W / 2 pixels.
+    const double want = std::tan(std::asin(0.1)) / 0.25 * W / 2;
+    int lit = 0;
+    for (int x = 0; x < W; ++x)
+        if (qGray(img.pixel(x, H / 2)) > 10) ++lit;
+    EXPECT_NEAR(lit / 2.0, want, 1.5);
+    int litColumn = 0;
+    for (int y = 0; y < H; ++y)
+        if (qGray(img.pixel(W / 2, y)) > 10) ++litColumn;
+    EXPECT_NEAR(litColumn / 2.0, want, 1.5);
+}
+
+TEST_F(ExportWritersTest, PovrayRendersTheWorkboatWithItsSymmetryImages) {
+    if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
+    CVzfDoc *d = OpenExample("workboat.vz2");
+    ASSERT_NE(d, nullptr);
+    const QString scene = Path("boat.pov");
+    const double loc[3] = {40, -50, 20}, at[3] = {10, 0, 1};
+    ASSERT_EQ(DocExport::WritePOVFile(*d, scene, "TESTING", 1, 0, loc, at), DocExport::kExportOk);
+    const QByteArray text = ReadBytes(scene);
+    EXPECT_TRUE(text.contains(" 0 0 0 0\n"));
+    EXPECT_TRUE(text.contains(" 0 1 0 0\n"));
+    const QImage img = Render(scene, Path("boat.png"), 160, 120);
+    ASSERT_FALSE(img.isNull());
+    int lit = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            lit += qGray(img.pixel(x, y)) > 10;
+    EXPECT_GT(lit, 500);
+}
+
+// Coin reads our VRML 1.0 files; its face count is ours.
+TEST_F(ExportWritersTest, VrmlScenesReadInCoinWithOurFaceCounts) {
+#ifndef VRML_FACES_PATH
+    GTEST_SKIP() << "Coin is not installed";
+#else
+    struct Case {
+        const char *name;
+        bool example;
+        const char *text;
+        int surfaces;
+    };
+    for (const Case &c : {Case{"ball", false, kSphere, 1}, Case{"workboat.vz2", true, nullptr, 0}}) {
+        CVzfDoc *d = c.example ? OpenExample(c.name) : Open(c.text);
+        ASSERT_NE(d, nullptr);
+        const QString wrl = Path(QString::fromLatin1(c.name) + ".wrl");
+        ASSERT_EQ(DocExport::ExportVRML(*d, wrl, 0, 0), DocExport::kExportOk) << c.name;
+        const QByteArray text = ReadBytes(wrl);
+        EXPECT_TRUE(text.startsWith("#VRML V1.0 ascii\n"));
+        const int ours = int(text.count(", -1"));
+        EXPECT_EQ(ours, Faces(d->Model())) << c.name;
+        QProcess coin;
+        coin.start(VRML_FACES_PATH, {wrl});
+        ASSERT_TRUE(coin.waitForFinished(30000));
+        ASSERT_EQ(coin.exitCode(), 0) << c.name << " was refused by Coin";
+        const QStringList got = QString::fromLatin1(coin.readAllStandardOutput()).trimmed().split(' ');
+        ASSERT_EQ(got.size(), 2);
+        if (c.surfaces) {
+            EXPECT_EQ(got[0].toInt(), c.surfaces);
+        }
+        EXPECT_EQ(got[1].toInt(), ours) << c.name;
+    }
+#endif
+}
+
+TEST_F(ExportWritersTest, VrmlConversionOfAHandWrittenPatFile) {
+    // One surface of 3 rows of 4 points, then a second of 2 rows of 3.
+    QByteArray pat;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            pat += QByteArray::number(c == 0 ? 0 : 16) + " " + QByteArray::number(c) + " " +
+                   QByteArray::number(r) + " 0\n";
+    pat += "0 0 0 0\n";
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            pat += QByteArray::number(c == 0 ? 0 : 4) + " " + QByteArray::number(c) + " " +
+                   QByteArray::number(r) + " 5\n";
+    ASSERT_TRUE(WriteText(Path("two.pat"), pat));
+    ASSERT_EQ(WriteVRMLFile(QFile::encodeName(Path("two.pat")).constData(),
+                            QFile::encodeName(Path("two.wrl")).constData()),
+              kVRMLOk);
+    const QByteArray text = ReadBytes(Path("two.wrl"));
+    const int second = text.indexOf("DEF surf_1");
+    ASSERT_GT(second, 0);
+    const QByteArray first = text.left(second);
+    // 12 grid points, the separator and the final zero point.
+    EXPECT_EQ(first.count("\n        ") - first.count("        0, 1, 5, 4, -1") - 5, 14);
+    EXPECT_TRUE(first.contains("        0, 1, 5, 4, -1,\n"));
+    EXPECT_EQ(first.count(", -1"), 6);
+    EXPECT_TRUE(first.contains("USE Mat_Black"));
+    EXPECT_TRUE(first.contains(", # 10\n"));
+    EXPECT_TRUE(text.mid(second).contains("USE Mat_Red"));
+    EXPECT_EQ(WriteVRMLFile(QFile::encodeName(Path("none.pat")).constData(),
+                            QFile::encodeName(Path("x.wrl")).constData()),
+              kVRMLCannotOpenInput);
+}
+
+} // namespace

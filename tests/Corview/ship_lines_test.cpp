@@ -1,0 +1,250 @@
+// The ShipLines view on a real display (run under Xvfb): the example hull's
+// stations and waterlines prepared as a three-view drawing, painted fitted
+// into the window in the palette's colours, exported as 2DD and DXF that
+// read back to the same segments; the post line's parameters, its mended
+// faults (a style outside 1 to 6, a missing "{") and the rebuild on a change
+// of the model.
+#include "app/main_frame.h"
+#include "dialogs/export_commands.h"
+#include "document/doc_template.h"
+#include "document/ship_lines.h"
+#include "document/two_dd_drawing.h"
+#include "document/vzf_doc.h"
+#include "views/kx_gl_draw.h"
+#include "views/two_dd_view.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class ShipLinesTest : public CorviewFixture {
+protected:
+    CVzfDoc *OpenHull(const QByteArray &post = {}) {
+        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+        const QString path = Path(QStringLiteral("hull.vz2"));
+        EXPECT_TRUE(
+            WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2")) + post));
+        CVzfDoc *d = app->ModelTemplate()->OpenDocumentFile(path);
+        EXPECT_NE(d, nullptr);
+        docs.push_back(d);
+        return d;
+    }
+    void TearDown() override {
+        views.clear();
+        for (CVzfDoc *d : docs) {
+            d->OnCloseDocument();
+            delete d;
+        }
+        CorviewFixture::TearDown();
+    }
+    std::vector<std::unique_ptr<CShipLinesView>> views;
+    std::vector<CVzfDoc *> docs;
+};
+
+TEST_F(ShipLinesTest, ExampleHullShowsItsLinesPlanAndExportsTheSameSegments) {
+    CVzfDoc *doc = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    ProgramShipLinesParams() = ShipLinesParams();
+    auto view = std::make_unique<CShipLinesView>();
+    ASSERT_TRUE(view->Create(doc, nullptr));
+    view->resize(800, 600);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const QString drawing = view->GetDrawingFileName();
+    std::vector<Record2DD> r;
+    ASSERT_EQ(Read2DD(QFile::encodeName(drawing).constData(), nullptr, &r), 0);
+    // Style 1: body plan (A), profile (B), plan (C) and the sheet (D).
+    int views3[5] = {0, 0, 0, 0, 0};
+    for (const Record2DD &c : r)
+        if (c.code >= 'a' && c.code <= 'd') ++views3[c.code - 'a' + 1];
+    EXPECT_GT(views3[1], 100);
+    EXPECT_GT(views3[2], 20);
+    EXPECT_GT(views3[3], 20);
+    EXPECT_EQ(views3[4], 4);
+    // The body-plan division starts at the middle of the hull.
+    EXPECT_NEAR(ProgramShipLinesParams().xbody, 10.0, 1e-6);
+
+    const QImage shot = view->grab().toImage();
+    shot.save(Path(QStringLiteral("shiplines.png")));
+    if (qEnvironmentVariableIsSet("SHIPLINES_SHOT")) shot.save(qEnvironmentVariable("SHIPLINES_SHOT"));
+    // The sheet frame in colour 14 and the lines in the hull's colour 1 on
+    // the black background.
+    float fr, fg, fb;
+    kx_gl_PaletteColor(14, &fr, &fg, &fb);
+    const QColor frame(int(std::lround(fr * 255)), int(std::lround(fg * 255)), int(std::lround(fb * 255)));
+    kx_gl_PaletteColor(1, &fr, &fg, &fb);
+    const QColor blue(int(std::lround(fr * 255)), int(std::lround(fg * 255)), int(std::lround(fb * 255)));
+    int framePixels = 0, bluePixels = 0, black = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            framePixels += c == frame;
+            bluePixels += c == blue;
+            black += c == QColor(0, 0, 0);
+        }
+    EXPECT_GT(framePixels, 1000);
+    EXPECT_GT(bluePixels, 1000);
+    EXPECT_GT(black, shot.width() * shot.height() / 2);
+
+    // The exports of the view: a copy of the drawing, and its DXF.
+    QString message;
+    const QString copy = Path(QStringLiteral("lines.2DD")), dxf = Path(QStringLiteral("lines.DXF"));
+    EXPECT_TRUE(view->Export2DDTo(copy, &message));
+    EXPECT_EQ(message, QStringLiteral("File saved: ") + copy);
+    EXPECT_EQ(ReadAll(copy), ReadAll(drawing));
+    EXPECT_TRUE(view->ExportDXFTo(dxf, doc->Model(), &message)) << message.toStdString();
+    int runs = 0, draws = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+        if (std::isupper(r[i].code) && i + 1 < r.size() && std::islower(r[i + 1].code)) ++runs;
+        if (std::islower(r[i].code)) ++draws;
+    }
+    if (QProcess::execute("/usr/bin/python3", {"-c", "import ezdxf"}) != 0) GTEST_SKIP() << "no ezdxf";
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              "import sys, ezdxf\n"
+              "doc = ezdxf.readfile(sys.argv[1])\n"
+              "a = doc.audit()\n"
+              "polys = doc.modelspace().query('POLYLINE')\n"
+              "print(len(a.errors), len(polys), sum(len(p.vertices) - 1 for p in polys))\n",
+              dxf});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    const QStringList got = QString::fromLatin1(py.readAllStandardOutput()).trimmed().split(' ');
+    ASSERT_EQ(got.size(), 3) << py.readAllStandardError().constData();
+    EXPECT_EQ(got[0].toInt(), 0);
+    EXPECT_EQ(got[1].toInt(), runs);
+    EXPECT_EQ(got[2].toInt(), draws);
+
+    // A change of the model rebuilds the drawing; a change of the selection
+    // does not. Closing the view removes the drawing.
+    view->OnUpdate(nullptr, 1, nullptr);
+    EXPECT_EQ(view->Rebuilds(), 0);
+    view->OnUpdate(nullptr, 3, nullptr);
+    EXPECT_EQ(view->Rebuilds(), 1);
+    const QString rebuilt = view->GetDrawingFileName();
+    EXPECT_NE(rebuilt, drawing);
+    EXPECT_FALSE(QFile::exists(drawing));
+    view.reset();
+    EXPECT_FALSE(QFile::exists(rebuilt));
+}
+
+// View/Ship Lines... from the main window: the parameters dialog, then the
+// view in a frame of its own; a second call brings the same view forward.
+TEST_F(ShipLinesTest, ViewShipLinesOpensOneViewPerModel) {
+    StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+    CMainFrame *frame = app->CreateMainFrame();
+    frame->resize(1000, 760);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QString path = Path(QStringLiteral("hull.vz2"));
+    ASSERT_TRUE(WriteAll(path, ReadAll(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+    CVzfDoc *doc = app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    auto ok = [](bool accept) {
+        QTimer::singleShot(0, [accept] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                accept ? (void)QMetaObject::invokeMethod(d, "accept") : d->reject();
+        });
+    };
+    ok(false);
+    EXPECT_EQ(OpenShipLinesView(frame, doc), nullptr);
+    ok(true);
+    CShipLinesView *view = OpenShipLinesView(frame, doc);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(OpenShipLinesView(frame, doc), view);
+    EXPECT_TRUE(QFile::exists(view->GetDrawingFileName()));
+    QTest::qWait(50);
+    const QImage shot = frame->grab().toImage();
+    if (qEnvironmentVariableIsSet("SHIPLINES_FRAME_SHOT"))
+        shot.save(qEnvironmentVariable("SHIPLINES_FRAME_SHOT"));
+}
+
+TEST_F(ShipLinesTest, PostLineGivesTheParametersAndItsFaultsOnlyWarn) {
+    CVzfDoc *doc = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    kx_MODEL model = doc->Model();
+    kx_OBJ waterlines = kx_GetObjectFromName(model, "waterlines");
+    kx_OBJ stations = kx_GetObjectFromName(model, "stations");
+    struct Case {
+        const char *line;
+        int colour, style;
+        bool mono;
+        double xbody, bfac;
+        kx_OBJ first;
+        int warnings;
+    };
+    const Case cases[] = {
+        {"ShipLines 0 2 5.0 1.5 { waterlines }", 7, 2, false, 5.0, 1.5, waterlines, 0},
+        {"ShipLines 4 3 6 2 { nothing stations }", 4, 3, true, 6.0, 2.0, stations, 0},
+        {"ShipLines 0 9 5 1 { waterlines }", 7, 1, false, 5.0, 1.0, waterlines, 1},
+        {"ShipLines 0 0 5 1 ( waterlines }", 7, 1, false, 5.0, 1.0, waterlines, 2},
+    };
+    for (const Case &c : cases) {
+        ShipLinesParams p;
+        std::vector<kx_OBJ> sections = {stations, waterlines};
+        QStringList warnings;
+        ApplyShipLinesPostLine(model, QString::fromLatin1(c.line), p, sections, &warnings);
+        EXPECT_EQ(p.colour, c.colour) << c.line;
+        EXPECT_EQ(p.style, c.style) << c.line;
+        EXPECT_EQ(p.monochrome, c.mono) << c.line;
+        EXPECT_DOUBLE_EQ(p.xbody, c.xbody) << c.line;
+        EXPECT_DOUBLE_EQ(p.bfac, c.bfac) << c.line;
+        EXPECT_EQ(sections.front(), c.first) << c.line;
+        EXPECT_EQ(warnings.size(), c.warnings) << c.line;
+    }
+}
+
+TEST_F(ShipLinesTest, SecondPreparationStartsFromTheLastParameters) {
+    CVzfDoc *doc = OpenHull("ShipLines 0 6 4.0 1.0 { waterlines }\n");
+    ASSERT_NE(doc, nullptr);
+    ShipLinesParams seen;
+    ASSERT_TRUE(MakeShipLines(*doc, [&](ShipLinesParams &p) {
+        seen = p;
+        p.xbody = 7.5;
+        return true;
+    }));
+    EXPECT_EQ(seen.style, 6);
+    EXPECT_DOUBLE_EQ(seen.xbody, 4.0);
+    ASSERT_TRUE(MakeShipLines(*doc, [&](ShipLinesParams &p) {
+        seen = p;
+        return true;
+    }));
+    EXPECT_DOUBLE_EQ(seen.xbody, 7.5);
+    // Waterlines on separate layers: levels numbered from 1 at the lowest.
+    std::vector<Record2DD> r;
+    ASSERT_EQ(Read2DD(QFile::encodeName(ShipLinesDrawingPath(*doc)).constData(), nullptr, &r), 0);
+    int top = 0;
+    for (const Record2DD &c : r)
+        if (c.code == '2') top = std::max(top, int(c.x));
+    EXPECT_EQ(top, 6);
+    // Cancel changes nothing.
+    const QString before = ShipLinesDrawingPath(*doc);
+    EXPECT_FALSE(MakeShipLines(*doc, [](ShipLinesParams &) { return false; }));
+    EXPECT_EQ(ShipLinesDrawingPath(*doc), before);
+}
+
+TEST_F(ShipLinesTest, ModelWithoutContoursSaysTheDrawingIsEmpty) {
+    StartApp();
+    const QString path = Path(QStringLiteral("pts.vz2"));
+    ASSERT_TRUE(WriteAll(path, SmallModelText()));
+    CVzfDoc *doc = app->ModelTemplate()->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    docs.push_back(doc);
+    messages.clear();
+    EXPECT_TRUE(MakeShipLines(*doc, nullptr));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().text, QStringLiteral("SHIPLINS.3DA file is empty; ShipLines view will be too.\n"
+                                                   "Likely cause: No visible surfaces or contours."));
+}
+
+} // namespace
