@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+#include "dialogs/analysis_dlgs.h"
 
 #include "app/corview_app.h"
 #include "app/program_help.h"
@@ -91,6 +92,7 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     BindCommands();
     BindWorkspaceCommands();
+    BindAnalysisCommands(this, m_enablers);
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();
