@@ -260,9 +260,12 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         auto *view = w ? qobject_cast<COffsetsView *>(w->widget()) : nullptr;
         if (!view) Raise(11010);
         ArgCount(args, 1);
+        // The array may arrive as one value or spread over the arguments (a
+        // plain list from index 0).
         int lower = 0;
         QVariantList params;
-        if (!ReadArray(args[0], lower, params) || lower > 1 || params.size() < 6 - lower) Raise(kErrTypeMismatch);
+        if (args.size() == 1 ? !ReadArray(args[0], lower, params) : (params = args, false)) Raise(kErrTypeMismatch);
+        if (lower > 1 || params.size() < 6 - lower) Raise(pa::kErrWrongArguments);
         float values[5];
         for (int i = 0; i < 5; ++i)
             values[i] = ToR4(params[i + 1 - lower]);

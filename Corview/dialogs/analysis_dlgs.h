@@ -33,7 +33,6 @@ public:
     QLineEdit *m_layersEdit = nullptr;
     QCheckBox *m_momentsBox = nullptr;
 
-protected:
     void accept() override { OnOK(); }
 
 private:
@@ -56,7 +55,6 @@ public:
     QLineEdit *m_specificWeightEdit = nullptr, *m_zcgEdit = nullptr, *m_sinkEdit = nullptr,
               *m_trimEdit = nullptr, *m_heelEdit = nullptr;
 
-protected:
     void accept() override;
 };
 
