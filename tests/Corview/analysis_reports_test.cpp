@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -407,6 +408,66 @@ TEST_F(ReportVerbsTest, WrongSelectionsAreRefusedInWords) {
     }
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("r.TXT"))));
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("b.TXT"))));
+}
+
+// WFFlotan on a WireFrame made from a box barge's station file (which
+// serves unchanged): its report is the kernel's on that file, with the
+// words' inputs and a "*" keeping the sea-water weight.
+TEST_F(ReportVerbsTest, WFFlotanWritesTheHydrostaticsOfTheWireFrame) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    std::string stations;
+    for (double x : {0.0, 5.0, 10.0}) {
+        const double loop[7][2] = {{0, 0}, {2, 0}, {2, 3}, {0, 3}, {-2, 3}, {-2, 0}, {0, 0}};
+        for (int i = 0; i < 7; ++i) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%d %g %g %g\n", i == 0 ? 0 : 1, x, loop[i][0], loop[i][1]);
+            stations += line;
+        }
+    }
+    const QString source = Path(QStringLiteral("barge.3da"));
+    ASSERT_TRUE(WriteAll(source, QByteArray::fromStdString(stations)));
+    kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), "WireFrame wfbarge 9 1 / { * } ;", nullptr);
+    ASSERT_NE(wf, nullptr);
+    const QByteArray src = QFile::encodeName(source);
+    ASSERT_EQ(kx_SetObjectStr(wf, 0, src.constData()), 0);
+    kx_InvalidateObjectAndDependencies(wf);
+    doc->ClearSelection();
+    doc->AppendToSelection(wf);
+
+    const QStringList before = QDir(Path(QString())).entryList(QDir::Files);
+    CommandContext ctx = Run(81, QStringLiteral("WFFlotan barge * 0.5 1.5"));
+    const QString report = Path(QStringLiteral("barge.TXT"));
+    EXPECT_EQ(ctx.message.Text(), QStringLiteral("File saved: ") + report);
+    // Nothing else lands in the folder but the command-message file: the
+    // work files are the run's own.
+    QStringList after = QDir(Path(QString())).entryList(QDir::Files);
+    after.removeAll(QStringLiteral("barge.TXT"));
+    after.removeAll(QStringLiteral("%cmdmsg.txt"));
+    EXPECT_EQ(after, before);
+
+    SDAI ends{0, nullptr};
+    ASSERT_EQ(kx_Qualify3DAforOffsets(src.constData(), &ends), 1);
+    s_HydrostaticsInput in{};
+    in.specificWeight = float(kx_SpecificWeight(kx_GetModelUnits(doc->Model()), 1.025));
+    in.zcg = 0.5f;
+    in.sink = 1.5f;
+    FILE *st = std::fopen(src.constData(), "r");
+    FILE *out = std::tmpfile();
+    char title[512] = {};
+    kx_GetModelTitle(doc->Model(), title);
+    ASSERT_EQ(kx_Hydrostatics(title, out, st, &ends, &in, doc->Model()), 0);
+    std::rewind(out);
+    std::string direct;
+    for (int c; (c = std::getc(out)) != EOF;)
+        direct.push_back(char(c));
+    std::fclose(out);
+    std::fclose(st);
+    kx_RedimSDAI(&ends, 0);
+    EXPECT_NE(direct.find("Volume"), std::string::npos);
+    EXPECT_EQ(FileText(report), direct);
 }
 
 } // namespace
