@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -232,6 +233,34 @@ TEST_F(AnalysisReportsTest, ToolsWeightScheduleTakesTheDialogsScopeAndLeavesTheC
     EXPECT_FLOAT_EQ(st.cg[0], total);
     for (int i = 0; i < 3; ++i)
         EXPECT_FLOAT_EQ(st.cg[i + 1], m[i]);
+}
+
+TEST_F(AnalysisReportsTest, ToolsMassPropertiesShowsTheKernelsTables) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    frame->RunMenuCommand(32937);
+    CFixedEditView *view = ActiveText(frame);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Title(), QStringLiteral("Mass Properties"));
+    FILE *out = std::tmpfile();
+    FILE *scratch = std::tmpfile();
+    const QByteArray title = doc->GetTitle().toLocal8Bit();
+    EXPECT_EQ(kx_TabulateMassProps(doc->Model(), title.constData(), out, scratch, 1), 2);
+    std::rewind(out);
+    std::string direct;
+    for (int c; (c = std::getc(out)) != EOF;)
+        direct.push_back(char(c));
+    std::fclose(out);
+    std::fclose(scratch);
+    EXPECT_EQ(FileText(view->FileName()), direct);
+    // Closing the view removes its temporary report.
+    const QString file = view->FileName();
+    frame->MdiArea()->activeSubWindow()->close();
+    for (int i = 0; i < 100 && QFileInfo::exists(file); ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(10);
+    }
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 TEST_F(AnalysisReportsTest, WeightScheduleDialogChecksTheLayerList) {
