@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 #include "dialogs/export_commands.h"
+#include "dialogs/analysis_dlgs.h"
 
 #include "app/corview_app.h"
 #include "app/program_help.h"
@@ -103,6 +104,7 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BindShadedViewCommands(this, app);
     // File/Export 3D.
     BindExport3DCommands(this);
+    BindAnalysisCommands(this, m_enablers);
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();

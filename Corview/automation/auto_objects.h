@@ -117,7 +117,6 @@ public:
     bool m_exportSymmetric = false;
     bool m_registerChanges = true;
     double m_exportTolerance = -1.0;
-    float m_cg[4] = {0, 0, 0, 0};
 
 protected:
     QVariant Call(int number, bool put, const QVariantList &args) override;

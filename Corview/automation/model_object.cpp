@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/export_writers.h"
+#include "document/analysis_reports.h"
 #include "document/vzf_doc.h"
 #include "views/offsets_view.h"
 #include "views/wire_view.h"
@@ -317,12 +318,40 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         return {};
     }
     case MD_HYDROSTATICS: {
-        // Hydrostatics runs on the active offsets view (of whatever model);
-        // the kernel's hydrostatics on it is not part of this program yet.
+        // Hydrostatics runs on the active offsets view (of whatever model):
+        // elements 1 to 5 of the parameters are the specific weight, z c.g.,
+        // sink, trim and heel; the answer is the station count, the station
+        // table [1..count, 1..6] and the results [1..30].
         CMainFrame *frame = Host().App().MainFrame();
         QMdiSubWindow *w = frame ? frame->MdiArea()->currentSubWindow() : nullptr;
-        if (!w || !qobject_cast<COffsetsView *>(w->widget())) Raise(11010);
-        RaiseNotAvailable("Hydrostatics");
+        auto *view = w ? qobject_cast<COffsetsView *>(w->widget()) : nullptr;
+        if (!view) Raise(11010);
+        ArgCount(args, 1);
+        // The array may arrive as one value or spread over the arguments (a
+        // plain list from index 0).
+        int lower = 0;
+        QVariantList params;
+        if (args.size() == 1 ? !ReadArray(args[0], lower, params) : (params = args, false)) Raise(kErrTypeMismatch);
+        if (lower > 1 || params.size() < 6 - lower) Raise(pa::kErrWrongArguments);
+        float values[5];
+        for (int i = 0; i < 5; ++i)
+            values[i] = ToR4(params[i + 1 - lower]);
+        CVzfDoc *viewDoc = view->GetDocument() ? view->GetDocument() : doc;
+        int count = 0;
+        std::vector<std::vector<double>> table;
+        std::vector<double> results;
+        const int rc = OffsetsHydrostatics(viewDoc, values, count, table, results);
+        if (rc != 0) Raise(rc, QStringLiteral("The hydrostatics of the offsets failed (kernel error %1).").arg(rc));
+        QVariantList cells(qsizetype(count) * 6);
+        for (int i = 0; i < count; ++i)
+            for (int j = 0; j < 6; ++j)
+                cells[i + qsizetype(j) * count] = table[size_t(i)][size_t(j)];
+        QVariantList resultSlots;
+        for (int i = 0; i < 30; ++i)
+            resultSlots << results[size_t(i)];
+        return QVariantList{QVariant::fromValue<qint16>(qint16(count)),
+                            count > 0 ? MakeAutoArray("R8", {1, 1}, {count, 6}, cells) : Nothing(),
+                            MakeArray("R8", 1, resultSlots)};
     }
     case MD_ACTIVATE: {
         SetMainWindowVisible(Host(), true);
@@ -352,7 +381,9 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         ArgCount(args, 1);
         const qint16 i = ToI2(args[0]);
         if (i < 0 || i > 3) Raise(11009);
-        return static_cast<double>(m_cg[i]);
+        // Total weight and moments left by the document's last weight
+        // schedule; all 0 before any.
+        return static_cast<double>(AnalysisStateOf(Doc()).cg[i]);
     }
     case MD_LAYERNAME: {
         if (put) ArgCount(args, 2);

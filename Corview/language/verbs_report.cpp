@@ -1,6 +1,479 @@
+// The report verbs: hydrostatics of a station wireframe (WFFlotan), its
+// balance with a weight (WFFlotanBalance), hydrostatics of a panel file
+// (~UTPFlotan), the weight schedule (WeightSchedule), bevel angles
+// (PrintBevels) and wireframe clearance (Tools.Clearance).
 #include "language/command_context.h"
+#include "language/command_interpreter.h"
+
+#include "document/vzf_doc.h"
+
+#include <kxkernel/kxkernel.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum VerbNumber {
+    kVerbToolsClearance = 28,
+    kVerbWFFlotan = 81,
+    kVerbPrintBevels = 120,
+    kVerbWeightSchedule = 207,
+    kVerbWFFlotanBalance = 208,
+    kVerbUTPFlotan = 209
+};
+
+// The line's words split as the report verbs read them (double quotes
+// group blanks into a word); word 0 is the verb.
+std::vector<std::string> SplitWords(const CommandContext &ctx) {
+    SDAS fields{0, nullptr};
+    int count = 0;
+    const QByteArray line = ctx.line.toLocal8Bit();
+    kx_DQParse(line.constData(), ' ', &count, &fields);
+    std::vector<std::string> words;
+    for (int i = 0; i < kx_GetSizeSDAS(&fields); ++i) {
+        const char *w = kx_GetAtSDASPtr(&fields, i);
+        words.emplace_back(w ? w : "");
+    }
+    kx_RedimSDAS(&fields, 0);
+    return words;
+}
+
+const std::string &WordAt(const std::vector<std::string> &w, size_t i) {
+    static const std::string empty;
+    return i < w.size() ? w[i] : empty;
+}
+
+// A real word in the C locale; missing or "*" keeps the value. False for
+// a word that is not a finite number.
+bool ReadReal(const std::vector<std::string> &w, size_t i, double &value) {
+    const std::string &s = WordAt(w, i);
+    if (s.empty() || s == "*") return true;
+    char *end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || *end || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+bool ReadInt(const std::vector<std::string> &w, size_t i, int &value) {
+    const std::string &s = WordAt(w, i);
+    if (s.empty() || s == "*") return true;
+    char *end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (end == s.c_str() || *end || v < -2147483647L || v > 2147483647L) return false;
+    value = int(v);
+    return true;
+}
+
+QString Local(const std::string &s) { return QString::fromLocal8Bit(s.c_str()); }
+
+// Report path of word 1 (".TXT" by default) beside the model or under the
+// command path; the model's title when word 1 is missing and title is set.
+QString ReportPath(CommandContext &ctx, const std::vector<std::string> &w, const QString &ext, bool titleWhenMissing) {
+    QString name = Local(WordAt(w, 1));
+    if (name.isEmpty()) {
+        if (!titleWhenMissing) return {};
+        ctx.doc->GetTitleBase(name);
+    }
+    return ctx.interp->MakeCommandPath(ctx.doc->GetPathName(), name, ext);
+}
+
+std::vector<kx_OBJ> SelectionOf(CommandContext &ctx) {
+    const HandleList *set = ctx.doc->GetCurrentSelectionSet();
+    return set ? std::vector<kx_OBJ>(*set) : std::vector<kx_OBJ>();
+}
+
+FILE *OpenFile(const QString &path, const char *mode) { return std::fopen(QFile::encodeName(path).constData(), mode); }
+
+// Closes a written file; false when a write or the close failed.
+bool CloseWritten(FILE *f) {
+    const bool ok = !std::ferror(f);
+    return std::fclose(f) == 0 && ok;
+}
+
+void AddText(CommandContext &ctx, const QString &text) { ctx.message += text; }
+
+std::string ModelTitle(kx_MODEL model) {
+    char buf[512] = {};
+    kx_GetModelTitle(model, buf);
+    return buf;
+}
+
+// Shows the wait cursor for the life of the value.
+struct Busy {
+    CVzfDoc *doc;
+    explicit Busy(CVzfDoc *d) : doc(d) { doc->Host().Busy(true); }
+    ~Busy() { doc->Host().Busy(false); }
+};
+
+// The station wireframe of a WireFrame: its own point file when that can
+// serve unchanged, otherwise the WireFrame written as stations into a
+// private folder of this run (gone with the value).
+struct StationWireframe {
+    QTemporaryDir dir;
+    QString path;
+    SDAI ends{0, nullptr};
+    StationWireframe() = default;
+    StationWireframe(const StationWireframe &) = delete;
+    StationWireframe &operator=(const StationWireframe &) = delete;
+    ~StationWireframe() { kx_RedimSDAI(&ends, 0); }
+
+    // 0, or the error that stopped the station file.
+    int Prepare(kx_OBJ wireframe) {
+        const char *source = kx_GetObjectStr(wireframe, 0);
+        if (source && *source && QFileInfo(QString::fromLocal8Bit(source)).isFile() &&
+            kx_Qualify3DAforOffsets(source, &ends) == 1) {
+            path = QString::fromLocal8Bit(source);
+            return 0;
+        }
+        kx_RedimSDAI(&ends, 0);
+        if (!dir.isValid()) return KX_ERR_OPEN_FILE;
+        path = dir.filePath(QStringLiteral("flotan_wf.3da"));
+        FILE *f = OpenFile(path, "w");
+        if (!f) return KX_ERR_OPEN_FILE;
+        int rc = kx_WFObjectToFlotanWF(wireframe, f, &ends);
+        if (!CloseWritten(f) && rc == 0) rc = KX_ERR_DISK_WRITE;
+        return rc;
+    }
+    // The offsets of the stations beside them; 0 or the converter's code.
+    int WriteOffsets() {
+        if (!dir.isValid()) return 2;
+        const QByteArray p = QFile::encodeName(path), ofe = QFile::encodeName(dir.filePath(QStringLiteral("flotan_wf.OFE")));
+        return kx_FlotanWFtoOFE(p.constData(), &ends, ofe.constData());
+    }
+};
+
+// Writes the hydrostatics report of the stations; adds the outcome to the
+// message.
+void WriteHydrostatics(CommandContext &ctx, StationWireframe &sw, const QString &reportPath,
+                       const s_HydrostaticsInput &in) {
+    FILE *source = OpenFile(sw.path, "r");
+    if (!source) {
+        AddText(ctx, QStringLiteral("\nCould not open file: %1").arg(sw.path));
+        return;
+    }
+    FILE *report = OpenFile(reportPath, "w");
+    if (!report) {
+        std::fclose(source);
+        AddText(ctx, QStringLiteral("\nCould not open file: %1").arg(reportPath));
+        return;
+    }
+    const std::string title = ModelTitle(ctx.model);
+    int rc = kx_Hydrostatics(title.c_str(), report, source, &sw.ends, &in, ctx.model);
+    std::fclose(source);
+    if (!CloseWritten(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
+    if (rc != 0) {
+        QFile::remove(reportPath);
+        AddText(ctx, QStringLiteral("\n error %1").arg(rc));
+        return;
+    }
+    ctx.message = QStringLiteral("File saved: ") + reportPath;
+}
+
+s_HydrostaticsInput SeaWaterInput(kx_MODEL model) {
+    s_HydrostaticsInput in{};
+    in.specificWeight = float(kx_SpecificWeight(kx_GetModelUnits(model), 1.025));
+    return in;
+}
+
+void WFFlotan(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    const std::vector<kx_OBJ> sel = SelectionOf(ctx);
+    if (sel.size() != 1 || kx_GetObjectType(sel[0]) != KX_TYPE_WIREFRAME) return;
+    const std::vector<std::string> w = SplitWords(ctx);
+    s_HydrostaticsInput in = SeaWaterInput(ctx.model);
+    float *fields[5] = {&in.specificWeight, &in.zcg, &in.sink, &in.trim, &in.heel};
+    for (int i = 0; i < 5; ++i) {
+        double v = *fields[i];
+        if (!ctx.interp->CheckParameter(ReadReal(w, size_t(i + 2), v), i + 2, ctx)) return;
+        *fields[i] = float(v);
+    }
+    Busy busy(ctx.doc);
+    StationWireframe sw;
+    if (const int rc = sw.Prepare(sel[0])) {
+        AddText(ctx, QStringLiteral("\n error %1").arg(rc));
+    } else if (const int rc2 = sw.WriteOffsets()) {
+        AddText(ctx, QStringLiteral("\n error %1").arg(rc2));
+    } else if (!WordAt(w, 1).empty()) {
+        WriteHydrostatics(ctx, sw, ReportPath(ctx, w, QStringLiteral(".TXT"), false), in);
+    }
+    ctx.interp->ReportMessage(ctx);
+}
+
+void WFFlotanBalance(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    const std::vector<kx_OBJ> sel = SelectionOf(ctx);
+    if (sel.size() != 2 || kx_GetObjectType(sel[0]) != KX_TYPE_WIREFRAME ||
+        kx_GetObjectClass(sel[1]) != KX_CLASS_POINT) {
+        AddText(ctx, QStringLiteral("\nRequires 1 WireFrame and 1 point selected."));
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    const double weight = kx_GetObjectUnitWt(sel[1]);
+    if (!(weight > 0)) {
+        AddText(ctx, QStringLiteral("\nSelected point must have positive weight."));
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    const std::vector<std::string> w = SplitWords(ctx);
+    double gravity = 1.025, state[3] = {0, 0, 0}, extra[3] = {0, 0, 0};
+    int freeBits = 1;
+    bool ok = ctx.interp->CheckParameter(ReadReal(w, 2, gravity), 2, ctx) &&
+              ctx.interp->CheckParameter(ReadInt(w, 3, freeBits), 3, ctx);
+    for (int i = 0; ok && i < 3; ++i)
+        ok = ctx.interp->CheckParameter(ReadReal(w, size_t(4 + i), state[i]), 4 + i, ctx);
+    for (int i = 0; ok && i < 3; ++i)
+        ok = ctx.interp->CheckParameter(ReadReal(w, size_t(7 + i), extra[i]), 7 + i, ctx);
+    if (!ok) return;
+
+    Busy busy(ctx.doc);
+    StationWireframe sw;
+    if (const int rc = sw.Prepare(sel[0])) {
+        AddText(ctx, QStringLiteral("\n error %1").arg(rc));
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    if (WordAt(w, 1).empty()) {
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    s_HydrostaticsInput in{};
+    const double specificWeight = kx_SpecificWeight(kx_GetModelUnits(ctx.model), gravity);
+    in.specificWeight = float(specificWeight);
+    double p[3] = {0, 0, 0};
+    if (kx_EvalPoint(sel[1], p) != 0) {
+        AddText(ctx, QStringLiteral("\n error %1").arg(KX_ERR_SUPPORT_IN_ERROR));
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    const double loads[4] = {weight, weight * p[0], weight * p[1], weight * p[2]};
+    const int freeFlags[3] = {(freeBits & 1) != 0, (freeBits & 2) != 0, (freeBits & 4) != 0};
+    FILE *source = OpenFile(sw.path, "r");
+    if (!source) {
+        AddText(ctx, QStringLiteral("\nCould not open file: %1").arg(sw.path));
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    double residual[3] = {0, 0, 0};
+    const int rc = kx_FlotanBalance(source, &sw.ends, specificWeight, loads, extra, freeFlags, state, residual);
+    std::fclose(source);
+    if (rc != 0) {
+        AddText(ctx, QStringLiteral("\n error %1").arg(rc));
+        if (rc == 1) AddText(ctx, QStringLiteral("\nFailed to converge."));
+    } else {
+        in.zcg = float(p[2]);
+        in.sink = float(state[0]);
+        in.trim = float(state[1]);
+        in.heel = float(state[2]);
+        WriteHydrostatics(ctx, sw, ReportPath(ctx, w, QStringLiteral(".TXT"), false), in);
+    }
+    ctx.interp->ReportMessage(ctx);
+}
+
+void UTPFlotan(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    const std::vector<kx_OBJ> sel = SelectionOf(ctx);
+    if (sel.size() != 1 || kx_GetObjectClass(sel[0]) != KX_CLASS_FRAME) {
+        AddText(ctx, QStringLiteral("\nRequires 1 Frame to be selected."));
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    const std::vector<std::string> w = SplitWords(ctx);
+    if (WordAt(w, 1).empty()) {
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    double origin[3] = {0, 0, 0}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    if (kx_EvalFrame(sel[0], origin, &axes[0][0]) != 0) {
+        AddText(ctx, QStringLiteral("\n error %1").arg(KX_ERR_SUPPORT_IN_ERROR));
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    double gravity = 1.025, zcg = 0;
+    if (!ctx.interp->CheckParameter(ReadReal(w, 2, gravity), 2, ctx) ||
+        !ctx.interp->CheckParameter(ReadReal(w, 3, zcg), 3, ctx))
+        return;
+    Busy busy(ctx.doc);
+    const QString path = ReportPath(ctx, w, QStringLiteral(".UTP"), false);
+    const double specificWeight = kx_SpecificWeight(kx_GetModelUnits(ctx.model), gravity);
+    s_HydrostaticsResult r{};
+    const QByteArray p = QFile::encodeName(path);
+    const int rc = QFileInfo(path).isFile()
+                       ? kx_UTPFlotanCalc(p.constData(), origin, axes, specificWeight, zcg, 0.0, &r)
+                       : 1;
+    if (rc == 1) {
+        AddText(ctx, QStringLiteral("\nCould not open file: %1").arg(path));
+    } else if (rc == 0) {
+        AddText(ctx, QString::asprintf("\nVolume: %.3f\n", r.slot[KX_HYD_VOLUME]));
+        if (r.slot[KX_HYD_VOLUME] != 0)
+            AddText(ctx, QString::asprintf("Centroid: %.3f %.3f %.3f\n", r.slot[KX_HYD_LCB], r.slot[KX_HYD_TCB],
+                                           r.slot[KX_HYD_VCB]));
+    } else if (rc == 3) {
+        // A short line or a panel naming a node outside its block.
+        AddText(ctx, QStringLiteral("\nThe panel file is not valid: %1").arg(path));
+    }
+    ctx.interp->ReportMessage(ctx);
+}
+
+void WeightSchedule(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    const std::vector<std::string> w = SplitWords(ctx);
+    const QString path = ReportPath(ctx, w, QStringLiteral(".TXT"), true);
+    const QByteArray modelPath = ctx.doc->GetPathName().toLocal8Bit();
+    int kind = 4;
+    if (!ReadInt(w, 2, kind)) kind = 4;
+    SDAH objects{0, nullptr};
+    SDAI layers{0, nullptr};
+    int mode = 0;
+    void *list = nullptr;
+    switch (kind) {
+    case 0: {
+        HandleList sel;
+        ctx.doc->GetSelectionArray(sel, 1, 1);
+        for (kx_OBJ o : sel)
+            kx_AppendToSDAH(&objects, o);
+        mode = 1;
+        list = &objects;
+        break;
+    }
+    case 1:
+        kx_AppendToSDAI(&layers, ctx.doc->CurrentLayer());
+        mode = 2;
+        list = &layers;
+        break;
+    case 2:
+        for (int layer = 0; layer < 256; ++layer)
+            if (kx_GetLayerState(ctx.model, layer)) kx_AppendToSDAI(&layers, layer);
+        mode = 2;
+        list = &layers;
+        break;
+    case 3:
+        for (size_t i = 3; i < w.size(); ++i) {
+            int layer = -1;
+            if (ReadInt(w, i, layer) && w[i] != "*" && layer >= 0 && layer <= 255) kx_AppendToSDAI(&layers, layer);
+        }
+        mode = 2;
+        list = &layers;
+        break;
+    default:
+        break;
+    }
+    FILE *report = OpenFile(path, "w");
+    if (!report) {
+        AddText(ctx, QStringLiteral("\n\nCould not open file: %1").arg(path));
+    } else {
+        FILE *scratch = std::tmpfile();
+        float total = 0, moments[3] = {0, 0, 0};
+        int rc = scratch ? kx_WeightSchedule(ctx.model, modelPath.constData(), mode, list, report, scratch, 1,
+                                             &total, moments)
+                         : KX_ERR_DISK_WRITE;
+        if (scratch) std::fclose(scratch);
+        if (!CloseWritten(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
+        if (rc == 0)
+            AddText(ctx, QStringLiteral("\n\nFile saved: %1").arg(path));
+        else
+            AddText(ctx, QStringLiteral("\n\nCould not write file: %1").arg(path));
+    }
+    kx_RedimSDAH(&objects, 0);
+    kx_RedimSDAI(&layers, 0);
+    ctx.interp->ReportMessage(ctx);
+}
+
+void PrintBevels(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    const std::vector<kx_OBJ> sel = SelectionOf(ctx);
+    const int cls = sel.empty() ? -1 : kx_GetObjectClass(sel[0]);
+    if (ctx.selectionAtEntry <= 1 || sel.size() <= 1 || (cls != KX_CLASS_SURFACE && cls != KX_CLASS_TRIMESH)) {
+        ctx.message = QStringLiteral("Need a surface and 1 or\n more XContours selected.");
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    const std::vector<std::string> w = SplitWords(ctx);
+    const QString path = ReportPath(ctx, w, QStringLiteral(".TXT"), true);
+    double ds = 1.0;
+    if (!ctx.interp->CheckParameter(ReadReal(w, 2, ds), 2, ctx)) return;
+    FILE *f = OpenFile(path, "w");
+    if (!f) {
+        ctx.message = QStringLiteral("Could not open file %1").arg(path);
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    SDAH contours{0, nullptr};
+    for (size_t i = 1; i < sel.size(); ++i)
+        kx_AppendToSDAH(&contours, sel[i]);
+    {
+        Busy busy(ctx.doc);
+        const int pages = kx_PrintBevels(sel[0], &contours, ds, f);
+        if (!CloseWritten(f))
+            ctx.message = QStringLiteral("Could not write file %1").arg(path);
+        else if (pages > 0)
+            ctx.message = QStringLiteral("File saved: %1\n%2 pages").arg(path).arg(pages);
+        else
+            ctx.message = QStringLiteral("No file saved. (Would be empty.)");
+    }
+    kx_RedimSDAH(&contours, 0);
+    ctx.interp->ReportMessage(ctx);
+}
+
+void ToolsClearance(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    QString path;
+    const QString word = QString::fromStdString(ctx.Word(1));
+    if (word.isEmpty()) {
+        path = ctx.interp->CommandFilePath(QStringLiteral("%WFCLEAR.TXT"));
+    } else {
+        const QString commandPath = ctx.interp->CommandPath();
+        path = commandPath.isEmpty() ? word : QDir(commandPath).filePath(word);
+        if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += QStringLiteral(".TXT");
+    }
+    Busy busy(ctx.doc);
+    ctx.doc->SetCurrentSelectionSet(0);
+    const std::vector<kx_OBJ> sel = SelectionOf(ctx);
+    if (sel.size() != 2) {
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    const bool secondIsWire = kx_GetObjectType(sel[1]) == KX_TYPE_WIREFRAME;
+    kx_OBJ wire = secondIsWire ? sel[1] : sel[0];
+    kx_OBJ other = secondIsWire ? sel[0] : sel[1];
+    const int cls = kx_GetObjectClass(other);
+    const bool classOk = cls == KX_CLASS_POINT || cls == KX_CLASS_CURVE || cls == KX_CLASS_SURFACE ||
+                         cls == KX_CLASS_PLANE;
+    if (!classOk || kx_GetObjectType(wire) != KX_TYPE_WIREFRAME) {
+        ctx.message = QStringLiteral("The selected objects don't\nqualify by class for clearance");
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    FILE *f = OpenFile(path, "w");
+    if (!f) {
+        ctx.message = QStringLiteral("Could not open file %1").arg(path);
+    } else {
+        kx_WireFrameClearance(ctx.model, wire, other, f);
+        ctx.message = CloseWritten(f) ? QStringLiteral("File saved: %1").arg(path)
+                                      : QStringLiteral("Could not write file %1").arg(path);
+    }
+    ctx.interp->ReportMessage(ctx);
+}
+
+const VerbHandlerRow kRows[] = {
+    {kVerbToolsClearance, ToolsClearance}, {kVerbWFFlotan, WFFlotan},
+    {kVerbPrintBevels, PrintBevels},       {kVerbWeightSchedule, WeightSchedule},
+    {kVerbWFFlotanBalance, WFFlotanBalance}, {kVerbUTPFlotan, UTPFlotan},
+};
+
+} // namespace
 
 std::span<const VerbHandlerRow> ReportVerbs()
 {
-    return {};
+    return kRows;
 }

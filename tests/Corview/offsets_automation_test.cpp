@@ -6,7 +6,9 @@
 // same stations as the kernel's own offsets writer gives.
 #include <platform/automation.h>
 
+#include "flotan/integration.h"
 #include "flotan/offsets.h"
+#include "flotan/position.h"
 #include "support/running_program.h"
 
 #include <kxkernel/access.h>
@@ -192,18 +194,38 @@ TEST_F(OffsetsAutomationTest, FailuresAreTheCallersErrors) {
     EXPECT_EQ(e.Number, 11013);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("boat.OFE"))));
 
-    // With the offsets view active, Hydrostatics is past its check and
-    // says the computation is not available; a closed offsets view's
-    // wrapper answers with an error.
+    // With the offsets view active, Hydrostatics answers the station count,
+    // the station table and the 30 results of the offsets' stations; a
+    // closed offsets view's wrapper answers with an error.
     model.Call(QStringLiteral("Activate"), {}, e);
     ASSERT_FALSE(e.IsSet());
+    // The deck line closes each station, so the stations hold water.
+    ASSERT_TRUE(views.Put(QStringLiteral("AddDeckForOffsets"), true, e)) << e.Text().toStdString();
     const QVariantList opened = Open(views, 2, e);
     ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
     const pa::Object offsets = model.ObjectFrom(opened.value(0), e);
     ASSERT_FALSE(offsets.IsNull());
-    model.Call(QStringLiteral("Hydrostatics"), {QVariantList{0, 1, 2, 3, 4, 5}}, e);
-    EXPECT_NE(e.Number, 11010) << e.Text().toStdString();
-    EXPECT_TRUE(e.IsSet());
+    const QVariantList answer =
+        model.Call(QStringLiteral("Hydrostatics"), {QVariantList{0, 1025.0, 0.0, 1.0, 0.0, 0.0}}, e).toList();
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    ASSERT_EQ(answer.size(), 3);
+    EXPECT_GT(answer[0].toInt(), 0);
+    EXPECT_FALSE(answer[1].isNull());
+    // The results [1..30]: element 7 is the displaced volume, which the
+    // hydrostatics engine finds on the same hull read from the OFE file.
+    const QVariantList results = answer[2].toList().value(2).toList();
+    ASSERT_EQ(results.size(), 30);
+    const QString ofe = dir.filePath(QStringLiteral("same.OFE"));
+    model.Call(QStringLiteral("ExportOffsetFile"), {ofe}, e);
+    ASSERT_FALSE(e.IsSet()) << e.Text().toStdString();
+    Stations same = ReadStations(ofe);
+    ASSERT_TRUE(same.ok);
+    float sink = 1.0f, trim = 0, heel = 0;
+    flotan::Module1::TransformOffsets(same.hull, sink, trim, heel);
+    flotan::Module1::ComputeHydrostatics(same.hull);
+    const double volume = results[6].toDouble();
+    EXPECT_GT(volume, 10.0);
+    EXPECT_NEAR(same.hull.Volume, volume, 1e-4 * volume);
     offsets.Call(QStringLiteral("Close"), {}, e);
     ASSERT_FALSE(e.IsSet());
     ASSERT_TRUE(WaitUntil([&] { return Get(views, QStringLiteral("Count")).toInt() == 1; }, 5000));

@@ -1,0 +1,255 @@
+// The computed reports of a model document.
+#include "document/analysis_reports.h"
+
+#include "document/doc_host.h"
+#include "document/offsets.h"
+#include "document/vzf_doc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+AnalysisState &AnalysisStateOf(CVzfDoc *doc) {
+    auto *holder = doc->findChild<CAnalysisStateHolder *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!holder) holder = new CAnalysisStateHolder(doc);
+    return holder->state;
+}
+
+s_HydrostaticsInput &HydrostaticsInputOf(CVzfDoc *doc) {
+    AnalysisState &st = AnalysisStateOf(doc);
+    if (!st.hydroInputSeeded) {
+        st.hydroInputSeeded = true;
+        st.hydroInput = {};
+        if (doc->Model())
+            st.hydroInput.specificWeight = float(kx_SpecificWeight(kx_GetModelUnits(doc->Model()), 1.025));
+    }
+    return st.hydroInput;
+}
+
+WeightScheduleScope::~WeightScheduleScope() {
+    kx_RedimSDAH(&objects, 0);
+    kx_RedimSDAI(&layers, 0);
+}
+
+void GetWeightScheduleScope(CVzfDoc *doc, WeightScheduleScope &scope) {
+    const AnalysisState &st = AnalysisStateOf(doc);
+    kx_RedimSDAH(&scope.objects, 0);
+    kx_RedimSDAI(&scope.layers, 0);
+    scope.moments = st.weightOptions.moments;
+    switch (st.weightOptions.scope) {
+    case 0:
+        scope.kind = 1;
+        for (kx_OBJ o : st.weightObjects)
+            kx_AppendToSDAH(&scope.objects, o);
+        break;
+    case 1:
+        scope.kind = 2;
+        kx_AppendToSDAI(&scope.layers, doc->CurrentLayer());
+        break;
+    case 2: {
+        scope.kind = 2;
+        int counts[256] = {};
+        if (doc->Model()) kx_LayerCensus(doc->Model(), counts);
+        for (int layer = 0; layer < 256; ++layer)
+            if (counts[layer] > 0 && doc->Model() && kx_GetLayerState(doc->Model(), layer))
+                kx_AppendToSDAI(&scope.layers, layer);
+        break;
+    }
+    case 3: {
+        scope.kind = 2;
+        const QByteArray text = st.weightOptions.layers.toLatin1();
+        if (kx_ParseIntList(text.constData(), 255, 0, &scope.layers) < 0) kx_RedimSDAI(&scope.layers, 0);
+        break;
+    }
+    default:
+        scope.kind = 0;
+        break;
+    }
+}
+
+namespace {
+
+std::vector<kx_OBJ> SelectedWeightObjects(CVzfDoc *doc) {
+    std::vector<kx_OBJ> out;
+    if (const HandleList *set = doc->GetCurrentSelectionSet())
+        for (kx_OBJ o : *set)
+            if (o && kx_IsWeightType(kx_GetObjectType(o))) out.push_back(o);
+    return out;
+}
+
+// A new empty private temporary file for a report ("~VZF" names in the
+// temporary folder); its name, or empty when it cannot be made.
+QString NewReportFile() {
+    QTemporaryFile f(QDir::tempPath() + QStringLiteral("/~VZFXXXXXX.txt"));
+    f.setAutoRemove(false);
+    if (!f.open()) return {};
+    return f.fileName();
+}
+
+// Opens a file made by NewReportFile for C stdio writing.
+FILE *OpenForWriting(const QString &name) { return std::fopen(QFile::encodeName(name).constData(), "w"); }
+
+// Closes a report; false when any write failed.
+bool CloseReport(FILE *f) {
+    const bool ok = !std::ferror(f);
+    return std::fclose(f) == 0 && ok;
+}
+
+void TellFailure(CVzfDoc *doc, const QString &what) {
+    doc->Host().Tell(QStringLiteral("Could not write the %1 report.").arg(what), kAskError);
+}
+
+} // namespace
+
+void SetWeightScheduleObjects(CVzfDoc *doc) { AnalysisStateOf(doc).weightObjects = SelectedWeightObjects(doc); }
+
+int CountWeightObjectsInSelection(CVzfDoc *doc) { return int(SelectedWeightObjects(doc).size()); }
+
+bool WriteMassPropertiesReport(CVzfDoc *doc, QString &reportName) {
+    const QString name = NewReportFile();
+    FILE *report = name.isEmpty() ? nullptr : OpenForWriting(name);
+    FILE *scratch = std::tmpfile();
+    bool ok = report && scratch;
+    if (ok) {
+        doc->Host().Busy(true);
+        const QByteArray title = doc->GetTitle().toLocal8Bit();
+        ok = kx_TabulateMassProps(doc->Model(), title.constData(), report, scratch, 1) > 0;
+        doc->Host().Busy(false);
+    }
+    if (scratch) std::fclose(scratch);
+    if (report) ok = CloseReport(report) && ok;
+    if (!ok) {
+        if (!name.isEmpty()) QFile::remove(name);
+        TellFailure(doc, QStringLiteral("Mass Properties"));
+        return false;
+    }
+    AnalysisStateOf(doc).massReport = name;
+    reportName = name;
+    return true;
+}
+
+int WriteWeightScheduleReport(CVzfDoc *doc, QString &reportName, const WeightSchedulePrompt &prompt) {
+    AnalysisState &st = AnalysisStateOf(doc);
+    WeightScheduleOptions options = st.weightOptions;
+    if (!prompt || !prompt(options)) return 1;
+    st.weightOptions = options;
+    WeightScheduleScope scope;
+    GetWeightScheduleScope(doc, scope);
+
+    const QString name = NewReportFile();
+    FILE *report = name.isEmpty() ? nullptr : OpenForWriting(name);
+    FILE *scratch = std::tmpfile();
+    int rc = report && scratch ? 0 : KX_ERR_DISK_WRITE;
+    float total = 0, moments[3] = {0, 0, 0};
+    if (rc == 0) {
+        doc->Host().Busy(true);
+        const QByteArray title = doc->GetTitle().toLocal8Bit();
+        rc = kx_WeightSchedule(doc->Model(), title.constData(), scope.kind, scope.List(), report, scratch,
+                               scope.moments ? 1 : 0, &total, moments);
+        doc->Host().Busy(false);
+    }
+    if (scratch) std::fclose(scratch);
+    if (report && !CloseReport(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
+    if (rc != 0) {
+        if (!name.isEmpty()) QFile::remove(name);
+        TellFailure(doc, QStringLiteral("Weight Schedule"));
+        return 2;
+    }
+    st.cg[0] = total;
+    for (int i = 0; i < 3; ++i)
+        st.cg[i + 1] = moments[i];
+    st.weightReport = name;
+    reportName = name;
+    return 0;
+}
+
+bool HydrostaticsAvailable(CVzfDoc *doc) {
+    const OffsetsState &off = OffsetsStateOf(doc);
+    return off.chosen && !off.fileName.isEmpty() && !off.stationEnds.empty();
+}
+
+namespace {
+
+// The station ends of the offsets view as the kernel's list.
+struct StationEnds {
+    SDAI list{0, nullptr};
+    explicit StationEnds(const std::vector<int> &ends) {
+        for (int e : ends)
+            kx_AppendToSDAI(&list, e);
+    }
+    ~StationEnds() { kx_RedimSDAI(&list, 0); }
+};
+
+FILE *OpenStations(CVzfDoc *doc) {
+    return std::fopen(QFile::encodeName(OffsetsStateOf(doc).fileName).constData(), "r");
+}
+
+} // namespace
+
+int WriteHydrostaticsReport(CVzfDoc *doc, QString &reportName, const HydrostaticsPrompt &prompt) {
+    AnalysisState &st = AnalysisStateOf(doc);
+    s_HydrostaticsInput input = HydrostaticsInputOf(doc);
+    if (!prompt || !prompt(input)) return 1;
+    // The first field belongs to the command language and passes unchanged.
+    input.unused = st.hydroInput.unused;
+    st.hydroInput = input;
+
+    const QString name = NewReportFile();
+    FILE *report = name.isEmpty() ? nullptr : OpenForWriting(name);
+    FILE *stations = OpenStations(doc);
+    int rc = report && stations ? 0 : KX_ERR_OPEN_FILE;
+    if (rc == 0) {
+        StationEnds ends(OffsetsStateOf(doc).stationEnds);
+        doc->Host().Busy(true);
+        const QByteArray title = doc->GetTitle().toLocal8Bit();
+        rc = kx_Hydrostatics(title.constData(), report, stations, &ends.list, &input, doc->Model());
+        doc->Host().Busy(false);
+    }
+    if (stations) std::fclose(stations);
+    if (report && !CloseReport(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
+    if (rc != 0) {
+        if (!name.isEmpty()) QFile::remove(name);
+        TellFailure(doc, QStringLiteral("Hydrostatics"));
+        return 2;
+    }
+    st.hydroReportReady = true;
+    st.hydroReport = name;
+    reportName = name;
+    return 0;
+}
+
+int OffsetsHydrostatics(CVzfDoc *doc, const float values[5], int &stationCount,
+                        std::vector<std::vector<double>> &table, std::vector<double> &results) {
+    stationCount = 0;
+    table.clear();
+    results.assign(30, 0.0);
+    FILE *stations = OpenStations(doc);
+    if (!stations) return KX_ERR_OPEN_FILE;
+    s_HydrostaticsInput in{};
+    in.specificWeight = values[0];
+    in.zcg = values[1];
+    in.sink = values[2];
+    in.trim = values[3];
+    in.heel = values[4];
+    StationEnds ends(OffsetsStateOf(doc).stationEnds);
+    s_Array perStation;
+    kx_InitializeArray(&perStation, kx_ARRAY_DOUBLE);
+    s_HydrostaticsResult r{};
+    int points = 0;
+    const int rc = kx_FlotanCalc(kx_GetModelSize(doc->Model()), stations, &ends.list, &in, &stationCount, &points,
+                                 &perStation, &r);
+    std::fclose(stations);
+    if (rc == 0) {
+        for (int i = 1; i <= stationCount; ++i) {
+            std::vector<double> row(6);
+            for (int j = 1; j <= 6; ++j)
+                kx_GetArray(&perStation, i, j, &row[j - 1]);
+            table.push_back(row);
+        }
+        results.assign(r.slot, r.slot + 30);
+    }
+    kx_Redim(&perStation, 0);
+    return rc;
+}

@@ -1,0 +1,502 @@
+// The Tools menu's computed reports on a real display (run under Xvfb):
+// Tools/Hydrostatics on the example hull's offsets, Tools/Weight Schedule
+// and Tools/Mass Properties open the report text view with their titles;
+// the two input dialogs refuse what they must; the report verbs write the
+// same texts; the station table and results that automation answers are
+// those the report prints; and the hydrostatics engine, reading the same
+// hull from an OFE file, finds the same displacement.
+#include "app/main_frame.h"
+#include "dialogs/analysis_dlgs.h"
+#include "dialogs/offsets_options_dlg.h"
+#include "document/analysis_reports.h"
+#include "document/offsets.h"
+#include "document/vzf_doc.h"
+#include "language/command_context.h"
+#include "language/command_interpreter.h"
+#include "views/offsets_view.h"
+#include "views/report_view.h"
+
+#include "flotan/host.h"
+#include "flotan/integration.h"
+#include "flotan/offsets.h"
+#include "flotan/position.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/kxkernel.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+class AnalysisReportsTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        kx_SetDateTimeStamp("13-Dec-2026  09:30:00");
+    }
+    void TearDown() override {
+        kx_SetDateTimeStamp(nullptr);
+        CorviewFixture::TearDown();
+    }
+    CMainFrame *OpenHull() {
+        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+        CMainFrame *frame = app->CreateMainFrame();
+        frame->resize(900, 700);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("hull.vz2"));
+        EXPECT_TRUE(WriteAll(path, ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/contours_hull.vz2"))));
+        doc = app->OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        return frame;
+    }
+    COffsetsView *OpenOffsets(CMainFrame *frame) {
+        QTimer::singleShot(0, [] {
+            if (auto *dlg = qobject_cast<COffsetsDlg *>(QApplication::activeModalWidget())) {
+                dlg->m_deckBox->setChecked(true);
+                dlg->OnOK();
+            }
+        });
+        return OpenOffsetsView(frame, doc);
+    }
+    // Runs a menu command while the next modal dialog is handled by act.
+    template <class Dlg>
+    void RunWithDialog(CMainFrame *frame, int command, std::function<void(Dlg *)> act) {
+        QTimer::singleShot(0, [act] {
+            if (auto *dlg = qobject_cast<Dlg *>(QApplication::activeModalWidget())) act(dlg);
+        });
+        frame->RunMenuCommand(command);
+    }
+    CFixedEditView *ActiveText(CMainFrame *frame) {
+        QMdiSubWindow *w = frame->MdiArea()->activeSubWindow();
+        return w ? qobject_cast<CFixedEditView *>(w->widget()) : nullptr;
+    }
+    // The hydrostatics report of the offsets view's stations written by the
+    // kernel directly.
+    std::string DirectReport(const s_HydrostaticsInput &in) {
+        const OffsetsState &off = OffsetsStateOf(doc);
+        SDAI ends{0, nullptr};
+        for (int e : off.stationEnds)
+            kx_AppendToSDAI(&ends, e);
+        FILE *st = std::fopen(QFile::encodeName(off.fileName).constData(), "r");
+        FILE *out = std::tmpfile();
+        std::string text;
+        if (st && out) {
+            const QByteArray title = doc->GetTitle().toLocal8Bit();
+            EXPECT_EQ(kx_Hydrostatics(title.constData(), out, st, &ends, &in, doc->Model()), 0);
+            std::rewind(out);
+            for (int c; (c = std::getc(out)) != EOF;)
+                text.push_back(char(c));
+        }
+        if (st) std::fclose(st);
+        if (out) std::fclose(out);
+        kx_RedimSDAI(&ends, 0);
+        return text;
+    }
+    static std::string FileText(const QString &path) { return ReadFileBytes(path).toStdString(); }
+    CVzfDoc *doc = nullptr;
+};
+
+TEST_F(AnalysisReportsTest, ToolsHydrostaticsShowsTheReportOfTheOffsets) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    // Without offsets there is nothing to integrate.
+    EXPECT_FALSE(HydrostaticsAvailable(doc));
+    ASSERT_NE(OpenOffsets(frame), nullptr);
+    ASSERT_TRUE(HydrostaticsAvailable(doc));
+
+    // The dialog starts from sea water in the model's units.
+    float seeded = 0;
+    RunWithDialog<CFlotanOptDlg>(frame, 32939, [&seeded](CFlotanOptDlg *dlg) {
+        seeded = dlg->m_specificWeight;
+        dlg->m_sinkEdit->setText(QStringLiteral("1"));
+        dlg->m_zcgEdit->setText(QStringLiteral("1.5"));
+        dlg->accept();
+    });
+    EXPECT_FLOAT_EQ(seeded, float(kx_SpecificWeight(kx_GetModelUnits(doc->Model()), 1.025)));
+    CFixedEditView *view = ActiveText(frame);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Title(), QStringLiteral("Hydrostatics"));
+    EXPECT_TRUE(frame->MdiArea()->activeSubWindow()->windowTitle().contains(QLatin1String("Hydrostatics")));
+    s_HydrostaticsInput in{};
+    in.specificWeight = seeded;
+    in.sink = 1.0f;
+    in.zcg = 1.5f;
+    const std::string report = view->toPlainText().toStdString() + "\n";
+    const std::string direct = DirectReport(in);
+    EXPECT_NE(direct.find("Volume"), std::string::npos);
+    EXPECT_EQ(FileText(view->FileName()), direct);
+    QImage img = frame->grab().toImage();
+    img.save(QStringLiteral("/tmp/h41p_hydrostatics.png"));
+
+    // The numbers automation answers are the report's.
+    const float values[5] = {seeded, 1.5f, 1.0f, 0.0f, 0.0f};
+    int count = 0;
+    std::vector<std::vector<double>> table;
+    std::vector<double> results;
+    ASSERT_EQ(OffsetsHydrostatics(doc, values, count, table, results), 0);
+    EXPECT_EQ(count, int(OffsetsStateOf(doc).stationEnds.size()));
+    ASSERT_EQ(results.size(), 30u);
+    char volume[64];
+    std::snprintf(volume, sizeof volume, "Volume %14.2f", results[KX_HYD_VOLUME]);
+    EXPECT_NE(direct.find(volume), std::string::npos) << volume << "\n" << direct;
+    char first[64];
+    std::snprintf(first, sizeof first, "    1 %8.3f %9.2f", table[0][0], table[0][1]);
+    EXPECT_NE(direct.find(first), std::string::npos) << first;
+
+    // Running it again while the view shows the report brings the view up
+    // without asking again.
+    bool asked = false;
+    RunWithDialog<CFlotanOptDlg>(frame, 32939, [&asked](CFlotanOptDlg *dlg) {
+        asked = true;
+        dlg->reject();
+    });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(ActiveText(frame), view);
+}
+
+// The hydrostatics engine reads the same hull from the OFE file the model
+// writes and, at the same sink, floats the same volume to its integration
+// tolerance.
+TEST_F(AnalysisReportsTest, HydrostaticsEngineAgreesWithTheReport) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(OpenOffsets(frame), nullptr);
+    const QString ofe = Path(QStringLiteral("hull.OFE"));
+    ASSERT_EQ(SaveOffsetsFile(doc, ofe, 0, 1, false, nullptr), 0);
+    flotan::Hull hull;
+    flotan::FlotanHost host;
+    ASSERT_TRUE(flotan::ReadOffsetFile(hull, host, QFile::encodeName(ofe).toStdString()));
+    for (float sink : {0.8f, 1.0f}) {
+        const float values[5] = {1025.0f, 0.0f, sink, 0.0f, 0.0f};
+        int count = 0;
+        std::vector<std::vector<double>> table;
+        std::vector<double> results;
+        ASSERT_EQ(OffsetsHydrostatics(doc, values, count, table, results), 0);
+        ASSERT_GT(results[KX_HYD_VOLUME], 10.0);
+        float s = sink, t = 0, h = 0;
+        flotan::Module1::TransformOffsets(hull, s, t, h);
+        flotan::Module1::ComputeHydrostatics(hull);
+        EXPECT_NEAR(hull.Volume, results[KX_HYD_VOLUME], 1e-4 * results[KX_HYD_VOLUME]) << sink;
+    }
+}
+
+TEST_F(AnalysisReportsTest, ToolsWeightScheduleTakesTheDialogsScopeAndLeavesTheCentreOfGravity) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    // Cancel writes nothing.
+    RunWithDialog<CWtScheduleDlg>(frame, 32938, [](CWtScheduleDlg *dlg) { dlg->reject(); });
+    EXPECT_EQ(ActiveText(frame), nullptr);
+
+    QString radio;
+    RunWithDialog<CWtScheduleDlg>(frame, 32938, [&radio](CWtScheduleDlg *dlg) {
+        radio = dlg->m_radio[0]->text();
+        dlg->m_radio[4]->setChecked(true);
+        dlg->m_momentsBox->setChecked(true);
+        dlg->accept();
+    });
+    EXPECT_EQ(radio, QStringLiteral("Selected objects (0)"));
+    CFixedEditView *view = ActiveText(frame);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Title(), QStringLiteral("Weight Schedule"));
+    const AnalysisState &st = AnalysisStateOf(doc);
+    EXPECT_EQ(st.weightOptions.scope, 4);
+    EXPECT_TRUE(st.weightOptions.moments);
+
+    // The same report from the kernel for the whole model, and its totals
+    // are the centre-of-gravity data.
+    FILE *out = std::tmpfile();
+    FILE *scratch = std::tmpfile();
+    float total = 0, m[3] = {};
+    const QByteArray title = doc->GetTitle().toLocal8Bit();
+    ASSERT_EQ(kx_WeightSchedule(doc->Model(), title.constData(), 0, nullptr, out, scratch, 1, &total, m), 0);
+    std::rewind(out);
+    std::string direct;
+    for (int c; (c = std::getc(out)) != EOF;)
+        direct.push_back(char(c));
+    std::fclose(out);
+    std::fclose(scratch);
+    EXPECT_EQ(FileText(view->FileName()), direct);
+    EXPECT_FLOAT_EQ(st.cg[0], total);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(st.cg[i + 1], m[i]);
+}
+
+TEST_F(AnalysisReportsTest, ToolsMassPropertiesShowsTheKernelsTables) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    frame->RunMenuCommand(32937);
+    CFixedEditView *view = ActiveText(frame);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Title(), QStringLiteral("Mass Properties"));
+    FILE *out = std::tmpfile();
+    FILE *scratch = std::tmpfile();
+    const QByteArray title = doc->GetTitle().toLocal8Bit();
+    EXPECT_EQ(kx_TabulateMassProps(doc->Model(), title.constData(), out, scratch, 1), 2);
+    std::rewind(out);
+    std::string direct;
+    for (int c; (c = std::getc(out)) != EOF;)
+        direct.push_back(char(c));
+    std::fclose(out);
+    std::fclose(scratch);
+    EXPECT_EQ(FileText(view->FileName()), direct);
+    // Closing the view removes its temporary report.
+    const QString file = view->FileName();
+    frame->MdiArea()->activeSubWindow()->close();
+    for (int i = 0; i < 100 && QFileInfo::exists(file); ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(10);
+    }
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST_F(AnalysisReportsTest, WeightScheduleDialogChecksTheLayerList) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        const char *text;
+        bool closes;
+        const char *message;
+    } cases[] = {{"3-5, 9", true, nullptr},
+                 {"5-3", false, "Bad layer specification, starting with '5-3'.\n"},
+                 {"abc", false, "Bad layer specification, starting with 'a'.\n"}};
+    for (const Case &c : cases) {
+        messages.clear();
+        CWtScheduleDlg dlg(doc, frame);
+        dlg.m_objects = 3;
+        QTimer::singleShot(0, [&dlg, &c] {
+            dlg.m_layersEdit->setText(QLatin1String(c.text));
+            dlg.OnOK();
+            if (dlg.isVisible()) dlg.reject();
+        });
+        const int rc = dlg.exec();
+        EXPECT_EQ(rc == QDialog::Accepted, c.closes) << c.text;
+        if (c.message) {
+            ASSERT_EQ(messages.size(), 1u) << c.text;
+            EXPECT_TRUE(messages[0].text.startsWith(QLatin1String("Bad layer specification, starting with '")))
+                << messages[0].text.toStdString();
+            if (std::string(c.text) == "abc") {
+                EXPECT_EQ(messages[0].text, QLatin1String(c.message));
+            }
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+    }
+    // Store Selection Set then Cancel leaves the stored list alone.
+    kx_OBJ any = kx_GetModelLastObjOfClass(doc->Model(), KX_CLASS_SURFACE);
+    ASSERT_NE(any, nullptr);
+    doc->ClearSelection();
+    doc->AppendToSelection(any);
+    CWtScheduleDlg dlg(doc, frame);
+    dlg.m_objects = 0;
+    QTimer::singleShot(0, [&dlg] {
+        dlg.OnStoreSelectionSet();
+        dlg.reject();
+    });
+    dlg.exec();
+    EXPECT_TRUE(AnalysisStateOf(doc).weightObjects.empty());
+}
+
+TEST_F(AnalysisReportsTest, HydrostaticInputsRefuseAHeelBeyondAHalfTurn) {
+    CMainFrame *frame = OpenHull();
+    struct Case {
+        const char *heel, *trim;
+        bool accepted;
+    } cases[] = {{"200", "0", false}, {"-180", "200", true}, {"x", "0", false}};
+    for (const Case &c : cases) {
+        messages.clear();
+        CFlotanOptDlg dlg(frame);
+        dlg.DoDataExchange(false);
+        dlg.m_heelEdit->setText(QLatin1String(c.heel));
+        dlg.m_trimEdit->setText(QLatin1String(c.trim));
+        EXPECT_EQ(dlg.DoDataExchange(true), c.accepted) << c.heel;
+        EXPECT_EQ(messages.empty(), c.accepted) << c.heel;
+        if (c.accepted) {
+            EXPECT_FLOAT_EQ(dlg.m_heel, -180.0f);
+            EXPECT_FLOAT_EQ(dlg.m_trim, 200.0f);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- verbs
+
+class ReportVerbsTest : public AnalysisReportsTest {
+protected:
+    CommandContext Context(const QString &line) {
+        CommandContext ctx;
+        ctx.interp = &interp;
+        ctx.line = line;
+        for (const QString &w : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            ctx.words.push_back(w.toStdString());
+        ctx.n = int(ctx.words.size());
+        ctx.quiet = true;
+        ctx.doc = doc;
+        ctx.model = doc ? doc->Model() : nullptr;
+        ctx.selectionAtEntry = doc ? doc->GetCurrentSelectionSetSize() : 0;
+        ctx.message = line;
+        return ctx;
+    }
+    static VerbHandler Handler(int verb) {
+        for (const VerbHandlerRow &r : ReportVerbs())
+            if (r.verb == verb) return r.handler;
+        return nullptr;
+    }
+    CommandContext Run(int verb, const QString &line) {
+        CommandContext ctx = Context(line);
+        VerbHandler h = Handler(verb);
+        EXPECT_NE(h, nullptr) << verb;
+        if (h) h(ctx);
+        return ctx;
+    }
+    CommandInterpreter interp;
+};
+
+TEST_F(ReportVerbsTest, WeightScheduleWritesTheReportOfItsKind) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    const QByteArray modelPath = doc->GetPathName().toLocal8Bit();
+    auto direct = [&](int kind, void *list) {
+        FILE *out = std::tmpfile();
+        FILE *scratch = std::tmpfile();
+        float total = 0, m[3] = {};
+        EXPECT_EQ(kx_WeightSchedule(doc->Model(), modelPath.constData(), kind, list, out, scratch, 1, &total, m), 0);
+        std::rewind(out);
+        std::string s;
+        for (int c; (c = std::getc(out)) != EOF;)
+            s.push_back(char(c));
+        std::fclose(out);
+        std::fclose(scratch);
+        return s;
+    };
+    // Kind 9 and no kind are the entire model.
+    for (const char *line : {"WeightSchedule all 9", "WeightSchedule all"}) {
+        CommandContext ctx = Run(207, QLatin1String(line));
+        EXPECT_EQ(ctx.result, 0);
+        const QString file = Path(QStringLiteral("all.TXT"));
+        EXPECT_TRUE(ctx.message.Text().endsWith(QStringLiteral("File saved: ") + file)) << ctx.message.Text().toStdString();
+        EXPECT_EQ(FileText(file), direct(0, nullptr)) << line;
+    }
+    // Kind 3 with 2, 300, 5: layers 2 and 5.
+    CommandContext ctx = Run(207, QStringLiteral("WeightSchedule layers 3 2 300 5"));
+    SDAI layers{0, nullptr};
+    kx_AppendToSDAI(&layers, 2);
+    kx_AppendToSDAI(&layers, 5);
+    EXPECT_EQ(FileText(Path(QStringLiteral("layers.TXT"))), direct(2, &layers));
+    kx_RedimSDAI(&layers, 0);
+    // A report that cannot be opened says so.
+    ctx = Run(207, QStringLiteral("WeightSchedule no/such/folder/x.txt"));
+    EXPECT_TRUE(ctx.message.Text().contains(QLatin1String("\n\nCould not open file: "))) << ctx.message.Text().toStdString();
+}
+
+TEST_F(ReportVerbsTest, WrongSelectionsAreRefusedInWords) {
+    // No model: result 2 for every verb.
+    for (int verb : {28, 81, 120, 207, 208, 209}) {
+        CommandContext ctx = Run(verb, QStringLiteral("x"));
+        EXPECT_EQ(ctx.result, 2) << verb;
+    }
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    kx_OBJ first = kx_GetModelLastObjOfClass(doc->Model(), KX_CLASS_SURFACE);
+    ASSERT_NE(first, nullptr);
+    doc->ClearSelection();
+    doc->AppendToSelection(first);
+    struct Case {
+        int verb;
+        const char *line;
+        const char *message;
+    } cases[] = {
+        {120, "PrintBevels b", "Need a surface and 1 or\n more XContours selected."},
+        {208, "WFFlotanBalance b", "WFFlotanBalance b\nRequires 1 WireFrame and 1 point selected."},
+        {209, "~UTPFlotan p", "~UTPFlotan p\nRequires 1 Frame to be selected."},
+        // Not a WireFrame: WFFlotan ends silently with the line as it was.
+        {81, "WFFlotan r", "WFFlotan r"},
+        // One object: the line is reported.
+        {28, "Tools.Clearance c", "Tools.Clearance c"},
+    };
+    for (const Case &c : cases) {
+        CommandContext ctx = Run(c.verb, QLatin1String(c.line));
+        EXPECT_EQ(ctx.message.Text(), QLatin1String(c.message)) << c.line;
+        EXPECT_EQ(ctx.result, 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("r.TXT"))));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("b.TXT"))));
+}
+
+// WFFlotan on a WireFrame made from a box barge's station file (which
+// serves unchanged): its report is the kernel's on that file, with the
+// words' inputs and a "*" keeping the sea-water weight.
+TEST_F(ReportVerbsTest, WFFlotanWritesTheHydrostaticsOfTheWireFrame) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    std::string stations;
+    for (double x : {0.0, 5.0, 10.0}) {
+        const double loop[7][2] = {{0, 0}, {2, 0}, {2, 3}, {0, 3}, {-2, 3}, {-2, 0}, {0, 0}};
+        for (int i = 0; i < 7; ++i) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%d %g %g %g\n", i == 0 ? 0 : 1, x, loop[i][0], loop[i][1]);
+            stations += line;
+        }
+    }
+    const QString source = Path(QStringLiteral("barge.3da"));
+    ASSERT_TRUE(WriteAll(source, QByteArray::fromStdString(stations)));
+    kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), "WireFrame wfbarge 9 1 / { * } ;", nullptr);
+    ASSERT_NE(wf, nullptr);
+    const QByteArray src = QFile::encodeName(source);
+    ASSERT_EQ(kx_SetObjectStr(wf, 0, src.constData()), 0);
+    kx_InvalidateObjectAndDependencies(wf);
+    doc->ClearSelection();
+    doc->AppendToSelection(wf);
+
+    const QStringList before = QDir(Path(QString())).entryList(QDir::Files);
+    CommandContext ctx = Run(81, QStringLiteral("WFFlotan barge * 0.5 1.5"));
+    const QString report = Path(QStringLiteral("barge.TXT"));
+    EXPECT_EQ(ctx.message.Text(), QStringLiteral("File saved: ") + report);
+    // Nothing else lands in the folder but the command-message file: the
+    // work files are the run's own.
+    QStringList after = QDir(Path(QString())).entryList(QDir::Files);
+    after.removeAll(QStringLiteral("barge.TXT"));
+    after.removeAll(QStringLiteral("%cmdmsg.txt"));
+    EXPECT_EQ(after, before);
+
+    SDAI ends{0, nullptr};
+    ASSERT_EQ(kx_Qualify3DAforOffsets(src.constData(), &ends), 1);
+    s_HydrostaticsInput in{};
+    in.specificWeight = float(kx_SpecificWeight(kx_GetModelUnits(doc->Model()), 1.025));
+    in.zcg = 0.5f;
+    in.sink = 1.5f;
+    FILE *st = std::fopen(src.constData(), "r");
+    FILE *out = std::tmpfile();
+    char title[512] = {};
+    kx_GetModelTitle(doc->Model(), title);
+    ASSERT_EQ(kx_Hydrostatics(title, out, st, &ends, &in, doc->Model()), 0);
+    std::rewind(out);
+    std::string direct;
+    for (int c; (c = std::getc(out)) != EOF;)
+        direct.push_back(char(c));
+    std::fclose(out);
+    std::fclose(st);
+    kx_RedimSDAI(&ends, 0);
+    EXPECT_NE(direct.find("Volume"), std::string::npos);
+    EXPECT_EQ(FileText(report), direct);
+}
+
+} // namespace
