@@ -111,3 +111,12 @@ class COffsetsView;
 // with the offsets view; the view, or null when it did not open (or closed
 // itself at once).
 COffsetsView *OpenOffsetsView(CMainFrame *frame, CVzfDoc *doc);
+
+class CDependencyView;
+// View/Dependency on a document whose selection holds exactly one object: a
+// new child frame with the dependency view of that object; null (after a
+// warning beep) otherwise.
+CDependencyView *OpenDependencyView(CMainFrame *frame, CVzfDoc *doc);
+// Binds the commands of the dependency view, the parameter slider panel and
+// parameter animation (called once the frame is built).
+void BindDependencyAndAnimationCommands(CMainFrame *frame);
