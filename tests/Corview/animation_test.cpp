@@ -114,6 +114,8 @@ TEST_F(AnimationTest, SetupFromSelectionRunsAndStopPutsEverythingBack) {
         return dlg.result();
     };
     EXPECT_FALSE(doc->CanUndo());
+    const int suspendedBefore = kx_UndoSuspend(0);
+    kx_UndoSuspend(suspendedBefore);
     frame->RunMenuCommand(33241);
     EXPECT_EQ(offered, QStringList({"b1|", "b2|", "|"}));
     ASSERT_TRUE(CAnimation::Instance().Running());
@@ -133,9 +135,10 @@ TEST_F(AnimationTest, SetupFromSelectionRunsAndStopPutsEverythingBack) {
     EXPECT_TRUE(view->IsComplete());
     QDir().mkpath(QLatin1String(kShots));
     frame->grab().save(QLatin1String(kShots) + QStringLiteral("/animation_running.png"));
-    // The steps are not journalled one by one.
-    int id = 0, records = 0;
-    kx_UndoGetStatus(doc->Model(), &id, &records);
+    // The kernel's undo journal is suspended while the animation runs.
+    const int suspended = kx_UndoSuspend(1);
+    EXPECT_EQ(suspended, 1);
+    kx_UndoSuspend(suspended);
     const int levelRunning = doc->CurrentLevel();
 
     // Stop: the beads are back where they started, the copy intervals are
@@ -148,6 +151,7 @@ TEST_F(AnimationTest, SetupFromSelectionRunsAndStopPutsEverythingBack) {
     EXPECT_EQ(app->m_settings.renderBltGranularity, 7);
     EXPECT_FALSE(AnimationOf(doc).animating);
     EXPECT_EQ(doc->CurrentLevel(), levelRunning);
+    EXPECT_EQ(kx_UndoSuspend(suspendedBefore), suspendedBefore);
 
     // Go runs the stored record again; Setup while it runs stops it first.
     frame->RunMenuCommand(33242);
