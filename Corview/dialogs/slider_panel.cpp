@@ -373,10 +373,16 @@ CParamDlg::CParamDlg(CVzfDoc *doc, const std::vector<kx_OBJ> &variables, QWidget
         const char *name = kx_GetObjectName(o);
         m_names << QString::fromLatin1(name ? name : "");
     }
+    connect(doc, &QObject::destroyed, this, [this, doc] {
+        Panels().erase(doc);
+        m_closed = true;
+        hide();
+        deleteLater();
+    });
 }
 
 CParamDlg::~CParamDlg() {
-    if (!m_closed) {
+    if (!m_closed && m_doc) {
         auto it = Panels().find(m_doc);
         if (it != Panels().end() && it->second == this) Panels().erase(it);
         if (m_doc) m_doc->RemoveView(this);
@@ -438,7 +444,7 @@ bool CParamDlg::Create() {
     const int rowHeight = m_rows.empty() ? 60 : m_rows[0]->Row()->sizeHint().height() + 2;
     m_scroll->setMinimumHeight(rowHeight * int(std::min<size_t>(3, std::max<size_t>(1, m_rows.size()))) + 4);
     resize(460, sizeHint().height());
-    Panels()[m_doc] = this;
+    Panels()[m_doc.data()] = this;
     m_doc->AddView(this);
     show();
     if (!m_rows.empty()) m_rows[0]->setFocus();
@@ -538,9 +544,11 @@ void CParamDlg::Close() {
     if (m_closed) return;
     EndDrag();
     m_closed = true;
-    auto it = Panels().find(m_doc);
-    if (it != Panels().end() && it->second == this) Panels().erase(it);
-    if (m_doc) m_doc->RemoveView(this);
+    if (m_doc) {
+        auto it = Panels().find(m_doc.data());
+        if (it != Panels().end() && it->second == this) Panels().erase(it);
+        m_doc->RemoveView(this);
+    }
     hide();
     deleteLater();
 }

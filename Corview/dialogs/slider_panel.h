@@ -12,6 +12,7 @@
 #include <kxkernel/kxbase.h>
 
 #include <QDialog>
+#include <QPointer>
 #include <QSlider>
 #include <QString>
 #include <QStringList>
@@ -141,7 +142,9 @@ protected:
 
 private:
 
-    CVzfDoc *m_doc;
+    // The document may go first (the program closing): the panel then
+    // closes with it.
+    QPointer<CVzfDoc> m_doc;
     std::vector<kx_OBJ> m_objects;
     QStringList m_names;
     std::vector<CParamSlider *> m_rows;

@@ -170,7 +170,7 @@ void CAnimation::Step(double now) {
         Stop();
         return;
     }
-    AnimationState &st = AnimationOf(m_doc);
+    AnimationState &st = AnimationOf(m_doc.data());
     const double e = now - st.startTime;
     for (size_t i = 0; i < st.objects.size(); ++i)
         kx_SetObjectReal(st.objects[i], 0, AnimatedParameter(st.starts[i], st.periods[i], e));
@@ -187,7 +187,7 @@ void CAnimation::Stop() {
     m_timer.stop();
     QDialog *dlg = m_stopDlg;
     m_stopDlg = nullptr;
-    CVzfDoc *doc = m_doc;
+    CVzfDoc *doc = m_doc.data();
     m_doc = nullptr;
     m_view = nullptr;
     if (doc) {

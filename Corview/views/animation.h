@@ -64,7 +64,7 @@ public:
     bool Running() const { return m_stopDlg != nullptr; }
     QDialog *StopDialog() const { return m_stopDlg; }
     CVZGLView *AnimatedView() const { return m_view; }
-    CVzfDoc *AnimatedDocument() const { return m_doc; }
+    CVzfDoc *AnimatedDocument() const { return m_doc.data(); }
 
     // Runs the setup dialog; tests put their own in its place.
     std::function<int(CAnimateDlg &)> runDialog;
@@ -76,7 +76,7 @@ private:
 
     QPointer<QDialog> m_stopDlg;
     QPointer<CVZGLView> m_view;
-    CVzfDoc *m_doc = nullptr;
+    QPointer<CVzfDoc> m_doc;
     int m_savedWFRepaint = 0;
     int m_savedBltGranularity = 0;
     int m_undoWasSuspended = 0;

@@ -292,3 +292,16 @@ TEST_F(SliderPanelTest, ManyVariablesScrollAndDeletedOrUndoneVariablesFollow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
 }
+
+TEST_F(SliderPanelTest, ClosingTheModelClosesItsPanel) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    QPointer<CParamDlg> panel = OpenPanel({"beam"});
+    ASSERT_TRUE(panel);
+    // A second panel on the same model is refused while one is open.
+    frame->RunMenuCommand(38001);
+    EXPECT_EQ(CParamDlg::PanelOf(doc), panel.data());
+    frame->CloseDocument(doc);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.isNull());
+}
