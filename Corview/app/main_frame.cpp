@@ -16,6 +16,9 @@
 #include "views/split_frame.h"
 #include "views/surf_legend.h"
 #include "views/wire_view.h"
+#include "views/dependency_view.h"
+#include "dialogs/slider_panel.h"
+#include "views/animation.h"
 #include "dialogs/command_dlgs.h"
 #include "language/command_interpreter.h"
 #include <platform/message_box.h>
@@ -105,6 +108,7 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     // File/Export 3D.
     BindExport3DCommands(this);
     BindAnalysisCommands(this, m_enablers);
+    BindDependencyAndAnimationCommands(this);
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();
@@ -571,5 +575,62 @@ void BindShadedViewCommands(CMainFrame *frame, CCorviewApp *app) {
     });
     t.Bind(QStringLiteral("Settings/Color Range"), [active](CommandCall &) {
         if (auto *v = qobject_cast<CSurfaceCurvature *>(active())) v->OnColorRange();
+    });
+}
+
+// ---------------------------------------------------------------- dependency view
+
+CDependencyView *OpenDependencyView(CMainFrame *frame, CVzfDoc *doc) {
+    if (!frame || !doc) return nullptr;
+    if (doc->GetCurrentSelectionSetSize() != 1) {
+        doc->Host().Beep(kAskWarning);
+        return nullptr;
+    }
+    auto *view = new CDependencyView;
+    view->SetDocument(doc);
+    if (!view->OnInitialUpdate()) {
+        delete view;
+        return nullptr;
+    }
+    doc->AddView(view);
+    auto *child = new CMDIChildWndT(doc, view, QStringLiteral("Dependency "));
+    frame->MdiArea()->addSubWindow(child);
+    // The frame fits the form.
+    child->resize(child->minimumSizeHint().expandedTo(QSize(420, 360)));
+    frame->RenumberFrames(doc);
+    child->show();
+    frame->MdiArea()->setActiveSubWindow(child);
+    frame->UpdateCommandUINow();
+    return view;
+}
+
+void BindDependencyAndAnimationCommands(CMainFrame *frame) {
+    CommandTable &t = CommandTable::Program();
+    t.Bind(QStringLiteral("View/Dependency"), [frame](CommandCall &call) {
+        CVzfDoc *doc = call.doc ? call.doc : frame->ActiveDocument();
+        if (!doc) return call.Fail(kCommandNeedsModel);
+        call.result = OpenDependencyView(frame, doc) != nullptr;
+    });
+    t.Bind(QStringLiteral("Edit/Model Parameters/Selection Set"), [frame](CommandCall &call) {
+        CVzfDoc *doc = call.doc ? call.doc : frame->ActiveDocument();
+        if (!doc) return call.Fail(kCommandNeedsModel);
+        // One panel a document, on a selection of Variables it can move.
+        CParamDlg *panel = OpenParameterPanel(doc, frame);
+        if (!panel) doc->Host().Beep(kAskWarning);
+        call.result = panel != nullptr;
+    });
+    // Animation runs from a graphics view of the document.
+    t.Bind(QStringLiteral("Tools/Animation/Setup"), [frame](CommandCall &call) {
+        CWireView *view = frame->ActiveWireView();
+        if (!view || !view->GetDocument()) return call.Fail(kCommandNeedsModel);
+        CAnimation::Instance().Setup(view->GetDocument(), view, frame);
+    });
+    t.Bind(QStringLiteral("Tools/Animation/Go"), [frame](CommandCall &call) {
+        CWireView *view = frame->ActiveWireView();
+        if (!view || !view->GetDocument()) return call.Fail(kCommandNeedsModel);
+        CAnimation::Instance().Go(view->GetDocument(), view, frame);
+    });
+    t.Bind(QStringLiteral("Tools/Animation/Stop"), [](CommandCall &) {
+        if (CAnimation::Instance().Running()) CAnimation::Instance().Stop();
     });
 }

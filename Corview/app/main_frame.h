@@ -172,3 +172,12 @@ CRenderView *OpenRenderView(CMainFrame *frame, CVzfDoc *doc, bool quiet);
 CSurfaceCurvature *OpenCurvatureView(CMainFrame *frame, CVzfDoc *doc, bool quiet, QString *error);
 // Binds the commands of the render and curvature views.
 void BindShadedViewCommands(CMainFrame *frame, CCorviewApp *app);
+
+class CDependencyView;
+// View/Dependency on a document whose selection holds exactly one object: a
+// new child frame with the dependency view of that object; null (after a
+// warning beep) otherwise.
+CDependencyView *OpenDependencyView(CMainFrame *frame, CVzfDoc *doc);
+// Binds the commands of the dependency view, the parameter slider panel and
+// parameter animation (called once the frame is built).
+void BindDependencyAndAnimationCommands(CMainFrame *frame);

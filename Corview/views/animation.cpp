@@ -1,0 +1,294 @@
+#include "views/animation.h"
+
+#include "app/corview_app.h"
+#include "dialogs/animation_dlg.h"
+#include "document/number_fields.h"
+#include "document/vzf_doc.h"
+#include "views/model_view.h"
+#include "views/polar_view.h"
+
+#include <kxkernel/dependency.h>
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/sda.h>
+#include <kxkernel/undo.h>
+#include <platform/message_box.h>
+
+#include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+std::map<CVzfDoc *, AnimationState> &States() {
+    static std::map<CVzfDoc *, AnimationState> states;
+    return states;
+}
+
+bool IsAnimatable(kx_OBJ o) {
+    if (!o) return false;
+    const int type = kx_GetObjectType(o);
+    return type == KX_TYPE_ABSBEAD || type == KX_TYPE_ABSRING;
+}
+
+const char *const kPrefix = "Animate";
+
+} // namespace
+
+AnimationState &AnimationOf(CVzfDoc *doc) {
+    auto it = States().find(doc);
+    if (it == States().end()) {
+        it = States().emplace(doc, AnimationState{}).first;
+        QObject::connect(doc, &QObject::destroyed, [doc] { States().erase(doc); });
+    }
+    return it->second;
+}
+
+int ParseAnimation(kx_MODEL model, const QString &text, AnimationState &st) {
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int entries = int((words.size() + 1) / 2);
+    if (entries == 0) return -1;
+    int mask = 0;
+    std::vector<kx_OBJ> objects;
+    std::vector<double> periods, starts;
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray name = words[2 * i].toLatin1();
+        kx_OBJ o = model ? kx_GetObjectFromName(model, name.constData()) : nullptr;
+        if (!IsAnimatable(o)) {
+            if (i < 31) mask |= 1 << i;
+            continue;
+        }
+        double period = 0.0;
+        if (2 * i + 1 < words.size() && !ParseStrictReal(words[2 * i + 1], period)) period = 0.0;
+        double start = 0.0;
+        kx_GetObjectReal(o, 0, &start);
+        objects.push_back(o);
+        periods.push_back(period);
+        starts.push_back(start);
+    }
+    if (mask) return mask;
+    st.objects = objects;
+    st.periods = periods;
+    st.starts = starts;
+    st.refresh = objects;
+    SDAH deps{0, nullptr};
+    for (kx_OBJ o : objects)
+        kx_GetAllDependents(o, &deps);
+    for (int i = 0; i < deps.count; ++i)
+        if (std::find(st.refresh.begin(), st.refresh.end(), deps.data[i]) == st.refresh.end())
+            st.refresh.push_back(deps.data[i]);
+    kx_RedimSDAH(&deps, 0);
+    return 0;
+}
+
+QString AnimationText(const std::array<QString, 5> &names, const std::array<double, 5> &periods) {
+    QString s;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!names[i].isEmpty()) s += names[i] + QString::asprintf(" %.2f ", periods[i]);
+    return s;
+}
+
+double AnimatedParameter(double start, double period, double elapsed) {
+    double t = period != 0.0 ? elapsed / period + start : start;
+    return t - std::floor(t);
+}
+
+QString BadAnimationNames(const QString &text, int mask) {
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int bad = 0;
+    for (int i = 0; i < 31; ++i)
+        if (mask & (1 << i)) ++bad;
+    QString s = bad == 1 ? QStringLiteral("The following name does not designate\nan AbsBead or AbsRing in this model:\n")
+                         : QStringLiteral("The following names do not designate\nAbsBeads or AbsRings in this model:\n");
+    for (int i = 0; i < 31; ++i)
+        if ((mask & (1 << i)) && 2 * i < words.size())
+            s += QStringLiteral("%1. %2\n").arg(i + 1).arg(words[2 * i]);
+    return s;
+}
+
+CAnimation &CAnimation::Instance() {
+    static CAnimation animation;
+    return animation;
+}
+
+CAnimation::CAnimation() {
+    runDialog = [](CAnimateDlg &dlg) { return dlg.exec(); };
+    // The animation advances about sixty times a second while it runs.
+    m_timer.setInterval(16);
+    connect(&m_timer, &QTimer::timeout, this, [this] { Step(CurrentTimeSeconds()); });
+}
+
+void CAnimation::SetAnimatingFlag(bool value) {
+    if (CCorviewApp *app = CCorviewApp::Instance())
+        for (CVzfDoc *d : app->Documents())
+            AnimationOf(d).animating = value;
+}
+
+void CAnimation::Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
+    CCorviewApp *app = CCorviewApp::Instance();
+    if (app) {
+        m_savedWFRepaint = app->m_settings.wfRepaint;
+        m_savedBltGranularity = app->m_settings.renderBltGranularity;
+        app->m_settings.wfRepaint = 0;
+        app->m_settings.renderBltGranularity = 0;
+    }
+    m_view = view;
+    m_doc = doc;
+    doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
+    AnimationState &st = AnimationOf(doc);
+    st.startTime = CurrentTimeSeconds();
+    // The moves of the beads are not changes a user undoes one by one.
+    m_undoWasSuspended = kx_UndoSuspend(1);
+    if (!m_stopDlg) {
+        auto *dlg = new QDialog(parent);
+        dlg->setObjectName(QStringLiteral("StopDlg"));
+        dlg->setWindowTitle(QStringLiteral("Stop"));
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        auto *button = new QPushButton(QStringLiteral("Stop"), dlg);
+        auto *layout = new QVBoxLayout(dlg);
+        layout->addWidget(button);
+        connect(button, &QPushButton::clicked, dlg, &QDialog::reject);
+        connect(dlg, &QDialog::rejected, this, [this] { Stop(); });
+        m_stopDlg = dlg;
+    }
+    SetAnimatingFlag(false);
+    st.animating = true;
+    if (view) m_stopDlg->move(view->mapToGlobal(QPoint(0, 0)));
+    m_stopDlg->show();
+    m_timer.start();
+}
+
+void CAnimation::Step(double now) {
+    if (!m_stopDlg || !m_doc) return;
+    if (!m_view) {
+        // The animated view went: no further steps.
+        Stop();
+        return;
+    }
+    AnimationState &st = AnimationOf(m_doc.data());
+    const double e = now - st.startTime;
+    for (size_t i = 0; i < st.objects.size(); ++i)
+        kx_SetObjectReal(st.objects[i], 0, AnimatedParameter(st.starts[i], st.periods[i], e));
+    SDAH list{0, nullptr};
+    for (kx_OBJ o : st.refresh)
+        kx_AppendToSDAH(&list, o);
+    kx_InvalidateObjects(&list);
+    kx_RedimSDAH(&list, 0);
+    m_doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    if (CCorviewApp *app = CCorviewApp::Instance()) app->DrainIdle();
+}
+
+void CAnimation::Stop() {
+    m_timer.stop();
+    QDialog *dlg = m_stopDlg;
+    m_stopDlg = nullptr;
+    CVzfDoc *doc = m_doc.data();
+    m_doc = nullptr;
+    m_view = nullptr;
+    if (doc) {
+        AnimationState &st = AnimationOf(doc);
+        st.animating = false;
+        // Every animated object goes back to where it started, so that the
+        // model is as it was saved and undone.
+        for (size_t i = 0; i < st.objects.size(); ++i)
+            kx_SetObjectReal(st.objects[i], 0, st.starts[i]);
+        for (kx_OBJ o : st.objects)
+            kx_InvalidateObjectAndDependencies(o);
+    }
+    kx_UndoSuspend(m_undoWasSuspended);
+    if (CCorviewApp *app = CCorviewApp::Instance()) {
+        app->m_settings.wfRepaint = m_savedWFRepaint;
+        app->m_settings.renderBltGranularity = m_savedBltGranularity;
+    }
+    if (doc) {
+        doc->RefreshAllViews(nullptr, HINT_SETTINGS, nullptr);
+        doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
+    }
+    if (dlg) {
+        dlg->hide();
+        dlg->deleteLater();
+    }
+}
+
+void CAnimation::Go(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
+    if (!doc) return;
+    AnimationState &st = AnimationOf(doc);
+    if (st.animating || st.text.isEmpty()) return;
+    SetAnimatingFlag(false);
+    const int r = ParseAnimation(doc->Model(), st.text, st);
+    if (r != 0) {
+        if (r > 0) platform::MessageBox(BadAnimationNames(st.text, r), QString(), platform::MB_OK | platform::MB_ICONWARNING);
+        Setup(doc, view, parent);
+        return;
+    }
+    Start(doc, view, parent);
+}
+
+void CAnimation::Setup(CVzfDoc *doc, CVZGLView *view, QWidget *parent) {
+    if (!doc) return;
+    if (m_stopDlg) Stop();
+    AnimationState &st = AnimationOf(doc);
+    kx_MODEL model = doc->Model();
+    const char *post = kx_GetPostLine(model, kPrefix);
+    if (post) st.text = QString::fromLatin1(post).mid(8);
+    const QString kept = st.text;
+    HandleList selection;
+    doc->GetSelectionArray(selection, 0, 0);
+    if (!selection.empty()) {
+        QString fromSelection;
+        int n = 0;
+        for (kx_OBJ o : selection)
+            if (IsAnimatable(o) && n < 5) {
+                fromSelection += QString::fromLatin1(kx_GetObjectName(o)) + QStringLiteral(" 0 ");
+                ++n;
+            }
+        if (n > 0) st.text = fromSelection;
+    }
+    QString entered = st.text;
+    for (;;) {
+        CAnimateDlg dlg(parent);
+        const QStringList words = entered.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i < 5 && 2 * i < words.size(); ++i) {
+            dlg.m_names[size_t(i)] = words[2 * i];
+            double p = 0.0;
+            if (2 * i + 1 < words.size() && ParseStrictReal(words[2 * i + 1], p)) dlg.m_periods[size_t(i)] = p;
+        }
+        if (runDialog(dlg) != QDialog::Accepted) {
+            st.text = kept;
+            return;
+        }
+        entered = AnimationText(dlg.m_names, dlg.m_periods);
+        const int r = ParseAnimation(model, entered, st);
+        if (r == -1) {
+            const int answer = platform::MessageBox(
+                QStringLiteral("No animation entities have been entered.\n\nDo you want to return to the animation "
+                               "setup dialog?\nIf you choose No, any existing animation settings will be deleted."),
+                QString(), platform::MB_YESNO | platform::MB_ICONQUESTION);
+            if (answer == platform::IDYES) continue;
+            st.text.clear();
+            kx_SetPostLine(model, kPrefix, "");
+            doc->SaveUndoImage();
+            doc->WriteHistory(QStringLiteral("Tools/Animate -- clearing setup data"));
+            return;
+        }
+        if (r > 0) {
+            platform::MessageBox(BadAnimationNames(entered, r), QString(), platform::MB_OK | platform::MB_ICONWARNING);
+            continue;
+        }
+        st.text = entered;
+        Start(doc, view, parent);
+        const QString line = QStringLiteral("Animate ") + entered;
+        const char *old = kx_GetPostLine(model, kPrefix);
+        if (!old || QString::fromLatin1(old) != line) {
+            kx_SetPostLine(model, kPrefix, line.toLatin1().constData());
+            doc->SaveUndoImage();
+            doc->WriteHistory(QStringLiteral("Tools/Animate -- storing setup data"));
+        }
+        return;
+    }
+}

@@ -1,0 +1,84 @@
+// Parameter animation: up to five AbsBeads and AbsRings run along their
+// hosts, each with its own period, while the view that started it redraws.
+// The setup is kept in the model as the post line beginning "Animate".
+// While an animation runs the kernel's undo journal is suspended; when it
+// stops, every animated object goes back to where it started and the
+// copy intervals of the views (WFRepaint, RenderBltGranularity) get their
+// values back.
+#pragma once
+
+#include <kxkernel/kxbase.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <vector>
+
+class CAnimateDlg;
+class CVZGLView;
+class CVzfDoc;
+class QDialog;
+class QWidget;
+
+// The animation state a model document keeps.
+struct AnimationState {
+    QString text; // the record without its "Animate " prefix
+    std::vector<kx_OBJ> objects;
+    std::vector<kx_OBJ> refresh; // the objects, then all their dependents
+    std::vector<double> periods;
+    std::vector<double> starts;
+    bool animating = false;
+    double startTime = 0.0;
+};
+
+// The animation state of a document (made on first use, dropped with the
+// document).
+AnimationState &AnimationOf(CVzfDoc *doc);
+
+// Reads a record: -1 when it holds no entry; otherwise a mask with bit i-1
+// set for every entry i (from 1) that names no AbsBead or AbsRing of the
+// model, 0 when all are good (and only then are the lists rebuilt).
+int ParseAnimation(kx_MODEL model, const QString &text, AnimationState &st);
+// The record text (without prefix) of the dialog's non-empty names.
+QString AnimationText(const std::array<QString, 5> &names, const std::array<double, 5> &periods);
+// The parameter of an object `elapsed` seconds after the start.
+double AnimatedParameter(double start, double period, double elapsed);
+// The warning for a nonzero mask of ParseAnimation.
+QString BadAnimationNames(const QString &text, int mask);
+
+class CAnimation : public QObject {
+    Q_OBJECT
+public:
+    static CAnimation &Instance();
+
+    // Tools/Animation/Setup, Go and Stop on the view's document.
+    void Setup(CVzfDoc *doc, CVZGLView *view, QWidget *parent);
+    void Go(CVzfDoc *doc, CVZGLView *view, QWidget *parent);
+    void Stop();
+    // One step at the given time (seconds since the epoch).
+    void Step(double now);
+
+    bool Running() const { return m_stopDlg != nullptr; }
+    QDialog *StopDialog() const { return m_stopDlg; }
+    CVZGLView *AnimatedView() const { return m_view; }
+    CVzfDoc *AnimatedDocument() const { return m_doc.data(); }
+
+    // Runs the setup dialog; tests put their own in its place.
+    std::function<int(CAnimateDlg &)> runDialog;
+
+private:
+    CAnimation();
+    void Start(CVzfDoc *doc, CVZGLView *view, QWidget *parent);
+    void SetAnimatingFlag(bool value);
+
+    QPointer<QDialog> m_stopDlg;
+    QPointer<CVZGLView> m_view;
+    QPointer<CVzfDoc> m_doc;
+    int m_savedWFRepaint = 0;
+    int m_savedBltGranularity = 0;
+    int m_undoWasSuspended = 0;
+    QTimer m_timer;
+};

@@ -1,0 +1,214 @@
+// Parameter animation on the example hull with beads on its keel and
+// chine: the setup dialog offers the selected beads, stores the "Animate"
+// post line with one undo image; the beads run by their periods; stopping
+// puts them back, leaves no journal of the steps and brings the copy
+// intervals back.
+#include "app/main_frame.h"
+#include "dialogs/animation_dlg.h"
+#include "document/vzf_doc.h"
+#include "views/animation.h"
+#include "views/wire_view.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/undo.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTest>
+
+// Readable QString failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const char *const kShots = "/tmp/vesmar_shots";
+
+QByteArray BoatWithBeads() {
+    QByteArray text = ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    text.replace("EndModel;", "AbsBead b1 12 1 / keel 0.75 ;\nAbsBead b2 11 1 / chine 0.2 ;\n"
+                              "Line post 1 1 10x1 / * b1 b2 ;\nEndModel;");
+    return text;
+}
+
+class AnimationTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\nWFRepaint=30\nRenderBltGranularity=7\n"));
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 760);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("boat.vz2"));
+        ASSERT_TRUE(WriteAll(path, BoatWithBeads()));
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        saved = CAnimation::Instance().runDialog;
+    }
+    void TearDown() override {
+        if (CAnimation::Instance().Running()) CAnimation::Instance().Stop();
+        CAnimation::Instance().runDialog = saved;
+        CorviewFixture::TearDown();
+    }
+    kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(doc->Model(), name); }
+    double Param(const char *name) const {
+        double v = 0;
+        kx_GetObjectReal(Obj(name), 0, &v);
+        return v;
+    }
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+    std::function<int(CAnimateDlg &)> saved;
+};
+
+} // namespace
+
+TEST(AnimationRecord, FormatParseAndParameterAlongTheHost) {
+    EXPECT_EQ(AnimationText({"B1", "", "R2", "", ""}, {5, 0, 2.5, 0, 0}), QStringLiteral("B1 5.00 R2 2.50 "));
+    // Start 0.75, period 4: at 0 after one second, back at 0.75 after four.
+    EXPECT_NEAR(AnimatedParameter(0.75, 4, 1), 0.0, 1e-12);
+    EXPECT_NEAR(AnimatedParameter(0.75, 4, 4), 0.75, 1e-12);
+    EXPECT_NEAR(AnimatedParameter(0.75, 4, 2), 0.25, 1e-12);
+    // Period 0 keeps the object still.
+    EXPECT_EQ(AnimatedParameter(0.3, 0, 17), 0.3);
+    EXPECT_EQ(CAnimateDlg::DuplicateList({"B1", "R2", "B1", "R2", ""}), QStringLiteral("B1   R2"));
+    EXPECT_EQ(CAnimateDlg::DuplicateList({"", "", "B1", "", ""}), QString());
+}
+
+TEST_F(AnimationTest, ParseNamesBadEntriesByNumber) {
+    AnimationState st;
+    EXPECT_EQ(ParseAnimation(doc->Model(), QStringLiteral("   "), st), -1);
+    EXPECT_EQ(ParseAnimation(doc->Model(), QStringLiteral("b1 2 keel 3 nothing"), st), 0b110);
+    EXPECT_TRUE(st.objects.empty());
+    EXPECT_EQ(BadAnimationNames(QStringLiteral("b1 2 keel 3 nothing"), 0b110),
+              QStringLiteral("The following names do not designate\nAbsBeads or AbsRings in this model:\n"
+                             "2. keel\n3. nothing\n"));
+    ASSERT_EQ(ParseAnimation(doc->Model(), QStringLiteral("b1 4.00 b2"), st), 0);
+    EXPECT_EQ(st.objects, (std::vector<kx_OBJ>{Obj("b1"), Obj("b2")}));
+    EXPECT_EQ(st.periods, (std::vector<double>{4.0, 0.0}));
+    EXPECT_EQ(st.starts, (std::vector<double>{0.75, 0.2}));
+    // The refresh list holds the beads and what depends on them.
+    EXPECT_NE(std::find(st.refresh.begin(), st.refresh.end(), Obj("post")), st.refresh.end());
+}
+
+TEST_F(AnimationTest, SetupFromSelectionRunsAndStopPutsEverythingBack) {
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    doc->ClearSelection();
+    doc->SelectObject(Obj("b1"), 1);
+    doc->SelectObject(Obj("keel"), 1);
+    doc->SelectObject(Obj("b2"), 1);
+    QStringList offered;
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        dlg.show();
+        for (int i = 0; i < 3; ++i)
+            offered << dlg.NameEdit(i)->text() + QLatin1Char('|') + dlg.PeriodEdit(i)->text();
+        // b1 runs once every 4 seconds; b2 keeps still (empty period).
+        dlg.PeriodEdit(0)->setText(QStringLiteral("4"));
+        dlg.PeriodEdit(1)->clear();
+        dlg.accept();
+        return dlg.result();
+    };
+    EXPECT_FALSE(doc->CanUndo());
+    const int suspendedBefore = kx_UndoSuspend(0);
+    kx_UndoSuspend(suspendedBefore);
+    frame->RunMenuCommand(33241);
+    EXPECT_EQ(offered, QStringList({"b1|", "b2|", "|"}));
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    EXPECT_STREQ(kx_GetPostLine(doc->Model(), "Animate"), "Animate b1 4.00 b2 0.00 ");
+    EXPECT_TRUE(doc->CanUndo());
+    EXPECT_EQ(app->m_settings.wfRepaint, 0);
+    EXPECT_EQ(app->m_settings.renderBltGranularity, 0);
+    EXPECT_TRUE(AnimationOf(doc).animating);
+
+    // Steps at chosen times.
+    const double t0 = AnimationOf(doc).startTime;
+    CAnimation::Instance().Step(t0 + 1.0);
+    EXPECT_NEAR(Param("b1"), 0.0, 1e-9);
+    EXPECT_NEAR(Param("b2"), 0.2, 1e-12);
+    CAnimation::Instance().Step(t0 + 2.0);
+    EXPECT_NEAR(Param("b1"), 0.25, 1e-9);
+    EXPECT_TRUE(view->IsComplete());
+    QDir().mkpath(QLatin1String(kShots));
+    frame->grab().save(QLatin1String(kShots) + QStringLiteral("/animation_running.png"));
+    // The kernel's undo journal is suspended while the animation runs.
+    const int suspended = kx_UndoSuspend(1);
+    EXPECT_EQ(suspended, 1);
+    kx_UndoSuspend(suspended);
+    const int levelRunning = doc->CurrentLevel();
+
+    // Stop: the beads are back where they started, the copy intervals are
+    // the user's again, and no undo image was written by the steps.
+    frame->RunMenuCommand(33243);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_NEAR(Param("b1"), 0.75, 1e-12);
+    EXPECT_NEAR(Param("b2"), 0.2, 1e-12);
+    EXPECT_EQ(app->m_settings.wfRepaint, 30);
+    EXPECT_EQ(app->m_settings.renderBltGranularity, 7);
+    EXPECT_FALSE(AnimationOf(doc).animating);
+    EXPECT_EQ(doc->CurrentLevel(), levelRunning);
+    EXPECT_EQ(kx_UndoSuspend(suspendedBefore), suspendedBefore);
+
+    // Go runs the stored record again; Setup while it runs stops it first.
+    frame->RunMenuCommand(33242);
+    ASSERT_TRUE(CAnimation::Instance().Running());
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        EXPECT_FALSE(CAnimation::Instance().Running());
+        dlg.reject();
+        return dlg.result();
+    };
+    frame->RunMenuCommand(33241);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+    EXPECT_NEAR(Param("b1"), 0.75, 1e-12);
+}
+
+TEST_F(AnimationTest, ClearingTheSetupEmptiesThePostLine) {
+    kx_SetPostLine(doc->Model(), "Animate", "Animate b1 5.00 ");
+    int runs = 0;
+    CAnimation::Instance().runDialog = [&](CAnimateDlg &dlg) {
+        ++runs;
+        dlg.show();
+        EXPECT_EQ(dlg.NameEdit(0)->text(), QStringLiteral("b1"));
+        dlg.NameEdit(0)->clear();
+        dlg.accept();
+        return dlg.result();
+    };
+    answer = platform::IDNO;
+    frame->RunMenuCommand(33241);
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("No animation entities have been entered.")));
+    EXPECT_STREQ(kx_GetPostLine(doc->Model(), "Animate"), nullptr);
+    EXPECT_FALSE(CAnimation::Instance().Running());
+}
+
+TEST_F(AnimationTest, DialogRefusesBadPeriodAndAsksAboutDuplicates) {
+    CAnimateDlg dlg;
+    dlg.show();
+    dlg.NameEdit(0)->setText(QStringLiteral("b1"));
+    dlg.NameEdit(2)->setText(QStringLiteral("b1"));
+    dlg.PeriodEdit(0)->setText(QStringLiteral("2,5"));
+    answer = platform::IDNO;
+    dlg.accept();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("You have selected duplicate beads/rings for animating:\nb1\nThis can "
+                                               "result in unpredictable animation results.\nContinue?"));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.NameEdit(2)->text(), QStringLiteral("b1"));
+    answer = platform::IDYES;
+    messages.clear();
+    dlg.accept();
+    // "2,5" is no number: the dialog stays.
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].text, QStringLiteral("Please enter a number."));
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.PeriodEdit(0)->setText(QStringLiteral("2.5"));
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.m_periods[0], 2.5);
+    EXPECT_EQ(dlg.m_periods[1], 0.0);
+}

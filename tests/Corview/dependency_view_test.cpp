@@ -1,0 +1,174 @@
+// The dependency view on the example hull: the lofted hull lists its
+// station curves as supports and its mirror and shell among its
+// dependents; double-clicking walks the graph; a default support shows the
+// class its place in the pattern asks for; deleting the shown object closes
+// the view.
+#include "app/main_frame.h"
+#include "document/vzf_doc.h"
+#include "views/dependency_view.h"
+#include "views/wire_view.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+
+// Readable QString failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const char *const kShots = "/tmp/vesmar_shots";
+
+QStringList Entries(const QListWidget *list) {
+    QStringList l;
+    for (int i = 0; i < list->count(); ++i)
+        l << list->item(i)->text();
+    return l;
+}
+
+class DependencyViewTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 760);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    }
+    CVzfDoc *Open(const QByteArray &text) {
+        const QString path = Path(QStringLiteral("boat.vz2"));
+        EXPECT_TRUE(WriteAll(path, text));
+        return app->OpenDocumentFile(path);
+    }
+    CDependencyView *OpenOn(CVzfDoc *doc, const char *name) {
+        doc->ClearSelection();
+        doc->SelectObject(kx_GetObjectFromName(doc->Model(), name), 1);
+        frame->RunMenuCommand(32931);
+        QMdiSubWindow *w = frame->MdiArea()->currentSubWindow();
+        return w ? qobject_cast<CDependencyView *>(w->widget()) : nullptr;
+    }
+    static void DoubleClick(QListWidget *list, const QString &text) {
+        const auto items = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << text.toStdString();
+        const QRect r = list->visualItemRect(items[0]);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    CMainFrame *frame = nullptr;
+};
+
+QByteArray Workboat() { return ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2")); }
+
+} // namespace
+
+TEST_F(DependencyViewTest, LoftedHullListsStationsAndDependentsAndDoubleClickWalks) {
+    CVzfDoc *doc = Open(Workboat());
+    ASSERT_NE(doc, nullptr);
+    CDependencyView *view = OpenOn(doc, "hull");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("CLoftSurf hull"));
+    // The default relabel first, by the class its pattern letter asks for.
+    EXPECT_EQ(Entries(view->SupportsList()),
+              QStringList({"relabel * (default)", "BCurve st0", "BCurve st1", "BCurve st2", "BCurve st3", "BCurve st4", "BCurve st5"}));
+    const QStringList deps = Entries(view->DependentsList());
+    EXPECT_TRUE(deps.contains(QStringLiteral("MirrSurf hullP")));
+    EXPECT_TRUE(deps.contains(QStringLiteral("OffsetSurf shell")));
+    EXPECT_TRUE(deps.contains(QStringLiteral("EdgeSnake sheer")));
+    EXPECT_EQ(deps.size(), kx_NDependents(kx_GetObjectFromName(doc->Model(), "hull")));
+    EXPECT_TRUE(view->SupportsButton()->isEnabled());
+    EXPECT_TRUE(view->DependentsButton()->isEnabled());
+    QDir().mkpath(QLatin1String(kShots));
+    view->window()->grab().save(QLatin1String(kShots) + QStringLiteral("/dependency_view.png"));
+    const QImage shot = view->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+
+    // Down to the mirror: its supports are the hull and the centre plane.
+    DoubleClick(view->DependentsList(), QStringLiteral("MirrSurf hullP"));
+    EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("MirrSurf hullP"));
+    EXPECT_EQ(Entries(view->SupportsList()), QStringList({"CLoftSurf hull", "YPlane cl"}));
+    // And back up through the supports list, then on to a station.
+    DoubleClick(view->SupportsList(), QStringLiteral("CLoftSurf hull"));
+    EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("CLoftSurf hull"));
+    DoubleClick(view->SupportsList(), QStringLiteral("BCurve st2"));
+    EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("BCurve st2"));
+    EXPECT_TRUE(Entries(view->DependentsList()).contains(QStringLiteral("CLoftSurf hull")));
+
+    // The buttons add to the selection set.
+    doc->ClearSelection();
+    QTest::mouseClick(view->SupportsButton(), Qt::LeftButton);
+    EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 4); // the four points of st2 (not the default relabel)
+    QTest::mouseClick(view->ObjectButton(), Qt::LeftButton);
+    EXPECT_TRUE(doc->IsSelected(kx_GetObjectFromName(doc->Model(), "st2")));
+}
+
+TEST_F(DependencyViewTest, DefaultSupportInRepeatedGroupShowsItsClassAndDoubleClickChangesNothing) {
+    QByteArray text = Workboat();
+    // A lofted surface with the default object in a place of its repeated
+    // group of master curves.
+    text.replace("EndModel;", "CLoftSurf part 3 1 10x2 12x2 0\n    A:KXKListCount(1)\n    A:KXKListSize0(3) / * 3\n"
+                              "    { st0 * st2 } ;\nEndModel;");
+    CVzfDoc *doc = Open(text);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(kx_GetObjectFromName(doc->Model(), "part"), nullptr);
+    CDependencyView *view = OpenOn(doc, "part");
+    ASSERT_NE(view, nullptr);
+    const QStringList supports = Entries(view->SupportsList());
+    ASSERT_EQ(supports.size(), 4);
+    EXPECT_EQ(supports[0], QStringLiteral("relabel * (default)"));
+    EXPECT_EQ(supports[1], QStringLiteral("BCurve st0"));
+    // The class of the repeated letter (the curve of the group, as st0's
+    // place asks for), then " * (default)".
+    kx_OBJ part = kx_GetObjectFromName(doc->Model(), "part");
+    EXPECT_TRUE(supports[2].endsWith(QStringLiteral(" * (default)")));
+    EXPECT_FALSE(supports[2].startsWith(QStringLiteral(" ")));
+    EXPECT_EQ(supports[2], CDependencyView::SupportEntry(part, 3, kx_DEFAULTOBJECT));
+    EXPECT_EQ(CDependencyView::SupportEntry(part, 2, kx_DEFAULTOBJECT),
+              CDependencyView::SupportEntry(part, 3, kx_DEFAULTOBJECT));
+    DoubleClick(view->SupportsList(), supports[2]);
+    EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("CLoftSurf part"));
+}
+
+TEST_F(DependencyViewTest, FollowsUpdatesAndClosesWhenItsObjectIsDestroyed) {
+    CVzfDoc *doc = Open(Workboat());
+    ASSERT_NE(doc, nullptr);
+    CDependencyView *view = OpenOn(doc, "shell");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Entries(view->SupportsList()), QStringList({"CLoftSurf hull"}));
+    EXPECT_FALSE(view->DependentsButton()->isEnabled());
+    // Frozen while an undo image loads: the lists stay as they are.
+    view->OnUpdate(nullptr, HINT_ABOUT_TO_RELOAD, nullptr);
+    EXPECT_TRUE(view->Frozen());
+    view->OnUpdate(nullptr, HINT_RELOADED, nullptr);
+    EXPECT_FALSE(view->Frozen());
+    EXPECT_EQ(view->ObjectText()->text(), QStringLiteral("OffsetSurf shell"));
+    // Another object destroyed: the view stays; its own object: it closes.
+    view->OnUpdate(nullptr, HINT_OBJECT_DESTROYED, kx_GetObjectFromName(doc->Model(), "keel"));
+    EXPECT_FALSE(view->Closed());
+    QPointer<CDependencyView> guard(view);
+    doc->ClearSelection();
+    doc->SelectObject(kx_GetObjectFromName(doc->Model(), "shell"), 1);
+    frame->RunMenuCommand(32934); // Edit/Objects/Delete Selection Set
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kx_GetObjectFromName(doc->Model(), "shell"), nullptr);
+    EXPECT_TRUE(!guard || guard->Closed());
+    QTest::qWait(20);
+    EXPECT_TRUE(!guard);
+    // The view cannot open without exactly one selected object.
+    doc->ClearSelection();
+    const int frames = frame->MdiArea()->subWindowList().size();
+    frame->RunMenuCommand(32931);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), frames);
+}

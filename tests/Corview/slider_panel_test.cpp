@@ -1,0 +1,307 @@
+// The parameter slider panel on the example hull with a Variable for the
+// half beam at the middle station: moving the slider re-evaluates the hull
+// and the view redraws; typed values are checked strictly; value undo and
+// redo; Locked stops the row; Cancel restores, OK writes one undo image; the
+// panel scrolls through any number of rows.
+#include "app/main_frame.h"
+#include "dialogs/slider_panel.h"
+#include "document/vzf_doc.h"
+#include "views/wire_view.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/surfaces.h>
+#include <cmath>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+// Readable QString failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const char *const kShots = "/tmp/vesmar_shots";
+
+QByteArray BoatWithBeam(int extraVariables = 0) {
+    QByteArray text = ReadFileBytes(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+    QByteArray vars = "Variable beam / 2.375 L ( 1.5, 3.5 ) ;\nVariable ratio / 0.5 ( 0, 1 ) ;\n";
+    for (int i = 0; i < extraVariables; ++i)
+        vars += QByteArray("Variable v") + QByteArray::number(i) + " / 1 ( 0, 2 ) ;\n";
+    text.replace("BeginModel;\n", "BeginModel;\n" + vars);
+    text.replace("AbsPoint s2p2 9 1 / 8.000 2.375 1.200 ;", "AbsPoint s2p2 9 1 / 8.000 beam 1.200 ;");
+    return text;
+}
+
+class SliderPanelTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 760);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    }
+    CVzfDoc *Open(const QByteArray &text) {
+        const QString path = Path(QStringLiteral("boat.vz2"));
+        EXPECT_TRUE(WriteAll(path, text));
+        doc = app->OpenDocumentFile(path);
+        return doc;
+    }
+    kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(doc->Model(), name); }
+    CParamDlg *OpenPanel(const std::vector<const char *> &names) {
+        doc->ClearSelection();
+        for (const char *n : names)
+            doc->SelectObject(Obj(n), 1);
+        frame->RunMenuCommand(38001);
+        CParamDlg *p = CParamDlg::PanelOf(doc);
+        if (p) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(p));
+        }
+        return p;
+    }
+    bool WaitDrawn(CWireView *view) {
+        QElapsedTimer t;
+        t.start();
+        while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view->IsComplete() && !app->IdleActive();
+    }
+    void Type(QLineEdit *box, const QString &text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    double Real(kx_OBJ o, int n) const {
+        double v = 0;
+        kx_GetObjectReal(o, n, &v);
+        return v;
+    }
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+};
+
+} // namespace
+
+TEST_F(SliderPanelTest, SliderMovesVariableTheHullDependsOnAndViewRedraws) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    ASSERT_NE(Obj("beam"), nullptr);
+    ASSERT_TRUE(IsRealWithFiniteLimits(Obj("beam")));
+    CWireView *view = frame->ActiveWireView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage before = view->grabFramebuffer();
+    // A point of the hull at its middle station, half way up.
+    const double uv[2] = {0.5, 0.5};
+    double hullBefore[3];
+    ASSERT_EQ(kx_SurfacePt(Obj("hull"), uv, hullBefore), 1);
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(Obj("s2p2"), p), 1);
+    EXPECT_NEAR(p[1], 2.375, 1e-9);
+
+    CParamDlg *panel = OpenPanel({"beam"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *row = panel->RowAt(0);
+    // A length in a model of 3 places: three decimals.
+    EXPECT_EQ(row->ValueBox()->text(), QStringLiteral("2.375"));
+    // Drag the slider to position 80 of 0..100: 1.5 + 0.8 * 2 = 3.1.
+    row->setFocus();
+    row->setSliderDown(true);
+    row->setSliderPosition(80);
+    row->setSliderDown(false);
+    EXPECT_EQ(row->ValueBox()->text(), QStringLiteral("3.100"));
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 3.1);
+    // The hull follows: its point moved out, its area grew, the picture
+    // changed once the view redrew.
+    ASSERT_EQ(kx_EvalPoint(Obj("s2p2"), p), 1);
+    EXPECT_NEAR(p[1], 3.1, 1e-9);
+    double hullAfter[3];
+    ASSERT_EQ(kx_SurfacePt(Obj("hull"), uv, hullAfter), 1);
+    EXPECT_GT(std::fabs(hullAfter[1]), std::fabs(hullBefore[1]) + 0.05);
+    ASSERT_TRUE(WaitDrawn(view));
+    const QImage after = view->grabFramebuffer();
+    EXPECT_NE(before, after);
+    QDir().mkpath(QLatin1String(kShots));
+    frame->grab().save(QLatin1String(kShots) + QStringLiteral("/slider_boat.png"));
+    panel->grab().save(QLatin1String(kShots) + QStringLiteral("/slider_panel.png"));
+
+    // One history entry for the drag; undo goes back, redo forward.
+    EXPECT_EQ(row->History().size(), 2u);
+    ASSERT_TRUE(row->UndoButton()->isEnabled());
+    QTest::mouseClick(row->UndoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.375);
+    ASSERT_EQ(kx_EvalPoint(Obj("s2p2"), p), 1);
+    EXPECT_NEAR(p[1], 2.375, 1e-9);
+    EXPECT_FALSE(row->UndoButton()->isEnabled());
+    ASSERT_TRUE(row->RedoButton()->isEnabled());
+    QTest::mouseClick(row->RedoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 3.1);
+    EXPECT_FALSE(row->RedoButton()->isEnabled());
+
+    // OK: one undo image and the history line.
+    EXPECT_FALSE(doc->CanUndo());
+    QTest::mouseClick(panel->OkButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
+    EXPECT_TRUE(doc->CanUndo());
+}
+
+TEST_F(SliderPanelTest, TypedValuesAreCheckedStrictlyAndUndoDropsRedo) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CParamDlg *panel = OpenPanel({"beam", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *row = panel->RowAt(1);
+    // A dimensionless Variable shows six decimals.
+    EXPECT_EQ(row->ValueBox()->text(), QStringLiteral("0.500000"));
+    struct Case {
+        const char *typed;
+        const char *message; // null: accepted
+        double value;        // the Variable's value afterwards
+    } cases[] = {
+        {"0.25", nullptr, 0.25},
+        {"0.7", nullptr, 0.7},
+        {"1.2", "Cannot set value of Variable above its upper limit.", 0.7},
+        {"-0.1", "Cannot set value of Variable below its lower limit.", 0.7},
+        {"0.3x", "Please enter a number.", 0.7},
+        {"abc", "Please enter a number.", 0.7},
+        {"0.7000001", nullptr, 0.7}, // within 1e-6: nothing happens
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        Type(row->ValueBox(), QLatin1String(c.typed));
+        EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), c.value) << c.typed;
+        if (c.message) {
+            ASSERT_EQ(messages.size(), 1u) << c.typed;
+            EXPECT_EQ(messages[0].text, QLatin1String(c.message));
+            // The box shows the newest history value again.
+            EXPECT_EQ(row->ValueBox()->text(), QStringLiteral("0.700000"));
+        } else {
+            EXPECT_TRUE(messages.empty()) << c.typed;
+        }
+    }
+    EXPECT_EQ(row->History(), (std::vector<double>{0.5, 0.25, 0.7}));
+    // Undo to 0.25, then a new value drops the redo entry.
+    QTest::mouseClick(row->UndoButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), 0.25);
+    EXPECT_TRUE(row->RedoButton()->isEnabled());
+    Type(row->ValueBox(), QStringLiteral("0.9"));
+    EXPECT_EQ(row->History(), (std::vector<double>{0.5, 0.25, 0.9}));
+    EXPECT_FALSE(row->RedoButton()->isEnabled());
+    // Limits: not past the value, strictly parsed.
+    messages.clear();
+    Type(row->LowerBox(), QStringLiteral("0.95"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Cannot set lower limit above value of Variable."));
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 1), 0.0);
+    messages.clear();
+    Type(row->UpperBox(), QStringLiteral("0.5"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QStringLiteral("Cannot set upper limit below value of variable."));
+    Type(row->UpperBox(), QStringLiteral("1.8"));
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 2), 1.8);
+
+    // Cancel restores the opening values and limits of every row.
+    panel->RowAt(0)->SetValue(3.0);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 3.0);
+    QTest::mouseClick(panel->CancelButton(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.375);
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 0), 0.5);
+    EXPECT_DOUBLE_EQ(Real(Obj("ratio"), 2), 1.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
+}
+
+TEST_F(SliderPanelTest, LockedStopsTheRowAndLocksTheVariable) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    CParamDlg *panel = OpenPanel({"beam"});
+    ASSERT_NE(panel, nullptr);
+    CParamSlider *row = panel->RowAt(0);
+    Type(row->ValueBox(), QStringLiteral("2.5"));
+    QTest::mouseClick(row->LockedBox(), Qt::LeftButton);
+    EXPECT_EQ(kx_GetObjectLocked(Obj("beam")), 1);
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_FALSE(row->ValueBox()->isEnabled());
+    EXPECT_FALSE(row->UndoButton()->isEnabled());
+    // A locked slider does not move the Variable.
+    QTest::keyClick(row, Qt::Key_PageUp);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(Real(Obj("beam"), 0), 2.5);
+    QTest::mouseClick(row->LockedBox(), Qt::LeftButton);
+    EXPECT_EQ(kx_GetObjectLocked(Obj("beam")), 0);
+    EXPECT_TRUE(row->isEnabled());
+    EXPECT_TRUE(row->UndoButton()->isEnabled());
+    EXPECT_FALSE(row->RedoButton()->isEnabled());
+}
+
+TEST_F(SliderPanelTest, ManyVariablesScrollAndDeletedOrUndoneVariablesFollow) {
+    // More rows than the old id ranges held.
+    ASSERT_NE(Open(BoatWithBeam(120)), nullptr);
+    std::vector<QByteArray> names;
+    for (int i = 0; i < 120; ++i)
+        names.push_back("v" + QByteArray::number(i));
+    std::vector<const char *> pointers;
+    for (const QByteArray &n : names)
+        pointers.push_back(n.constData());
+    CParamDlg *panel = OpenPanel(pointers);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->RowCount(), 120);
+    QScrollBar *bar = panel->Rows()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    CParamSlider *last = panel->RowAt(119);
+    EXPECT_TRUE(last->Row()->visibleRegion().boundingRect().height() > 0);
+    Type(last->ValueBox(), QStringLiteral("1.5"));
+    EXPECT_DOUBLE_EQ(Real(Obj("v119"), 0), 1.5);
+    panel->Close();
+    QCoreApplication::processEvents();
+
+    // A second panel on two Variables: a deleted one loses its row; after
+    // the model is reloaded from an undo image the rows find their
+    // Variables again by name.
+    panel = OpenPanel({"v0", "ratio"});
+    ASSERT_NE(panel, nullptr);
+    doc->ClearSelection();
+    doc->SelectObject(Obj("ratio"), 1);
+    frame->RunMenuCommand(32934);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Obj("ratio"), nullptr);
+    EXPECT_EQ(panel->RowCount(), 1);
+    frame->RunMenuCommand(57643); // Edit/Undo
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->RowCount(), 1);
+    EXPECT_EQ(panel->RowAt(0)->Variable(), Obj("v0"));
+    // Deleting the last Variable closes the panel and clears the document's
+    // pointer.
+    doc->ClearSelection();
+    doc->SelectObject(Obj("v0"), 1);
+    frame->RunMenuCommand(32934);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CParamDlg::PanelOf(doc), nullptr);
+}
+
+TEST_F(SliderPanelTest, ClosingTheModelClosesItsPanel) {
+    ASSERT_NE(Open(BoatWithBeam()), nullptr);
+    QPointer<CParamDlg> panel = OpenPanel({"beam"});
+    ASSERT_TRUE(panel);
+    // A second panel on the same model is refused while one is open.
+    frame->RunMenuCommand(38001);
+    EXPECT_EQ(CParamDlg::PanelOf(doc), panel.data());
+    frame->CloseDocument(doc);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.isNull());
+}
