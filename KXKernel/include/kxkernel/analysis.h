@@ -23,6 +23,7 @@
 #include "points.h"
 #include "sda.h"
 #include "surfaces.h"
+#include "tabulated.h"
 #include "vecmath.h"
 
 KX_BEGIN_DECLS
@@ -284,6 +285,64 @@ KXAPI int kx_PrintSurfHermiteTable(kx_OBJ surface, FILE *file);
 /* (curve, open file): the curve's table (a snake's (u, v) table first) at
  * t = i/n for i = -1 .. n + 1; 1, or 0 when not an evaluable curve. */
 KXAPI int kx_PrintCurveTable(kx_OBJ curve, FILE *file);
+
+/* ---- Subdivision fit and gaps ------------------------------------------ */
+
+/* (object): -1 not checked for its type, 0 its counts fit those of the
+ * objects it is built on, else bits 1 u (or along a curve), 2 v, 4 w. */
+KXAPI int kx_ObjectDivnFaults(kx_OBJ obj);
+/* (model, objects out, codes out): the curves, surfaces and solids whose
+ * counts do not fit, dependents first; their number. */
+KXAPI int kx_DivnFaults(kx_MODEL model, SDAH *objects, SDAI *codes);
+/* (poly curve or poly snake, gaps out [1..n-1] or null, largest out, its
+ * index out (1 when all are 0)): 1, or 0 when a piece cannot be evaluated or
+ * oriented. */
+KXAPI int kx_PolyCurveGaps(kx_OBJ poly, s_Array *gaps, double *largest, int *index);
+/* (BlendSurf, BlendSurf2, BlendCtr or SubSurf, four corner gaps out or null,
+ * largest out, its corner 1..4 out): 1, or 0 when an edge cannot be
+ * evaluated. */
+KXAPI int kx_BlendSurfGaps(kx_OBJ blend, double gaps[4], double *largest, int *corner);
+
+/* ---- Wireframe point sets and the wireframe text file ------------------- */
+
+/* A set of polylines of 2-D or 3-D points with a pen code a point (0 starts
+ * a polyline). Wire w (from 1) runs from point wireEnds[w-2] + 1 (1 for the
+ * first) to point wireEnds[w-1], points counted from 1. */
+typedef struct Wireframe {
+    int32_t dimension; /* coordinates a point, 2 or 3 */
+    int32_t nPoints;
+    int32_t nWires;
+    double box[6];     /* minimum of each coordinate, then maximum */
+    SDAI pens;         /* a pen code a point */
+    SDAF coords;       /* dimension values a point */
+    SDAI wireEnds;     /* one past each wire's last point (0-based) */
+} Wireframe;
+
+/* (dimension, set): no points or wires, the empty box, three empty lists. */
+KXAPI void kx_InitializeWireframe(int dimension, Wireframe *w);
+/* (set): empties the three lists; no points. */
+KXAPI void kx_FreeWireframe(Wireframe *w);
+/* (n, dimension, place of the record list, set): takes n records off the
+ * list (its handle is updated) and fills the set; a move record starts a
+ * new wire. */
+KXAPI void kx_FillWireframe(int n, int dimension, s_3DNodeLink **list, Wireframe *w);
+/* (set, tolerance, masks out): a mask a wire, bit c set when coordinate c
+ * stays within the tolerance of the wire's first point; the wire count. */
+KXAPI int kx_ClassifyWires(const Wireframe *w, double tol, SDAI *masks);
+/* (WireFrame object, count out): 1, or 0 when it cannot be evaluated. */
+KXAPI int kx_GetWireFrameNumWires(kx_OBJ obj, int *count);
+/* (WireFrame object, wire from 1, pen out, point count out, points out
+ * [1..count][0..2]): 1, or 0 when it cannot be evaluated or there is no such
+ * wire. */
+KXAPI int kx_GetWireFrameWire(kx_OBJ obj, int wire, int *pen, int *count, s_Array *points);
+/* (WireFrame object, path, BlockSolid box or null, selector 0 all, 1..3 the
+ * wires whose x, y or z is constant within the box's range, 4 the wires in
+ * no coordinate plane; sort direction; tolerance): writes the selected wires
+ * (clipped to the box) as lines "pen x y z", pen 0 moving. 0 written, 1 not
+ * a valid WireFrame, 2 the box is not a BlockSolid, 3 the box cannot be
+ * evaluated, 4 the file cannot be opened or written. */
+KXAPI int kx_ExtractWireframe(kx_OBJ obj, const char *path, kx_OBJ box, int selector, int sortDirection,
+                              double tol);
 
 KX_END_DECLS
 
