@@ -344,6 +344,33 @@ KXAPI int kx_GetWireFrameWire(kx_OBJ obj, int wire, int *pen, int *count, s_Arra
 KXAPI int kx_ExtractWireframe(kx_OBJ obj, const char *path, kx_OBJ box, int selector, int sortDirection,
                               double tol);
 
+/* ---- Conversion of older entity types ------------------------------------ */
+
+/* Each (object): converts it in place into the general type (handle, name,
+ * place and dependents kept): 0 done; 4 not of a type the conversion takes
+ * (tested by the contour, plane, polar and blend conversions); 153 a
+ * BlendSurf without six supports; 3 a kept real that cannot be read. */
+KXAPI int kx_TransmuteSubCurveToBSubCurve(kx_OBJ obj);
+KXAPI int kx_TransmuteSubSnakeToBSubSnake(kx_OBJ obj);
+KXAPI int kx_TransmuteAbsPointToFramePoint(kx_OBJ obj);
+KXAPI int kx_TransmuteRelPointToFramePoint(kx_OBJ obj);
+KXAPI int kx_TransmuteFrameAbsPtToFramePoint(kx_OBJ obj);
+KXAPI int kx_TransmuteFrameRelPtToFramePoint(kx_OBJ obj);
+KXAPI int kx_TransmuteXYZContoursToContours(kx_OBJ obj);
+KXAPI int kx_TransmuteXYZPlaneToOffsetPlane(kx_OBJ obj);
+KXAPI int kx_TransmutePolarRelPtToPolarPoint(kx_OBJ obj);
+KXAPI int kx_TransmuteBlendSurfToSuperBlend(kx_OBJ obj);
+/* (object list): converts every object of an older type, each journaled
+ * once; 1 when at least one was converted. */
+KXAPI int kx_TransmuteDeprecatedObjectSet(const SDAH *list);
+/* (model): the same over every object of the model. */
+KXAPI int kx_TransmuteDeprecatedObjects(kx_MODEL model);
+/* (object list, frame, kind): every AbsPoint and RelPoint of the list that
+ * is not among the frame's supports becomes a FramePoint of the frame and
+ * kind standing where it stood; the number converted (0 when the frame
+ * cannot be evaluated). */
+KXAPI int kx_TransmuteToFramePoints(const SDAH *list, kx_OBJ frame, int kind);
+
 KX_END_DECLS
 
 #endif
