@@ -2,6 +2,7 @@
 // and the wireframe text file: selection by plane, sorting, and clipping to
 // a box (a wire leaving and re-entering, a segment passing a corner).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -142,6 +143,37 @@ TEST_F(Wireframes, ClippedToTheBox) {
         {0, 0, 0.5, 0.5}, {1, 0.5, 0.5, 0.5}, {1, 1, 0.5, 0.5}, {0, 1, 0.7, 0.5}, {1, 0.5, 0.8, 0.5}};
     for (int i = 0; i < 5; ++i)
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(l[size_t(i)][size_t(k)], expect[i][k], 1e-3) << i << "," << k;
+}
+
+// Point files are read beside the model when the object names a bare file,
+// or from the path the user gave when the name holds a folder; a name that
+// is not a regular file (here a folder) is refused, not read.
+TEST_F(Wireframes, PointFilesBesideTheModelOrByTheGivenPath) {
+    ASSERT_EQ(kx_SetModelFilename(model, (dir + "/hull.vz2").c_str()), 0);
+    file("wires.3da", "0 0 0 0\n1 1 0 0\n0 0 1 0\n1 1 1 0\n1 2 1 0\n");
+    file("pts.3DA", "0 1 2 3\n1 4 5 6\n");
+    kx_OBJ wf = wireFrame("wires");
+    int count = 0;
+    ASSERT_EQ(kx_GetWireFrameNumWires(wf, &count), 1) << kx_GetObjectError(wf);
+    EXPECT_EQ(count, 2);
+    kx_OBJ tp = kx_CreateObjectFromSyntax(model, "TabPoint tp 1 1 / \"pts\" 2 * ;", nullptr);
+    double p[3];
+    ASSERT_EQ(kx_EvalPoint(tp, p), 1) << kx_GetObjectError(tp);
+    EXPECT_EQ(p[0], 4.0);
+
+    const std::string other = dir + "/other";
+    ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+    file("other/far.3da", "0 0 0 0\n1 0 0 1\n");
+    kx_SetObjectStr(wf, 0, (other + "/far").c_str());
+    kx_InvalidateObjectAndDependencies(wf);
+    ASSERT_EQ(kx_GetWireFrameNumWires(wf, &count), 1);
+    EXPECT_EQ(count, 1);
+
+    kx_SetObjectStr(wf, 0, (other + "/.").c_str());
+    kx_InvalidateObjectAndDependencies(wf);
+    EXPECT_EQ(kx_GetWireFrameNumWires(wf, &count), 0);
+    EXPECT_EQ(kx_GetObjectError(wf), KX_ERR_TABLE_FILE_OPEN);
+    EXPECT_EQ(kx_ExtractWireframe(wf, (dir + "/out.txt").c_str(), nullptr, 0, 0, 1e-6), 1);
 }
 
 } // namespace
