@@ -371,6 +371,24 @@ KXAPI int kx_TransmuteDeprecatedObjects(kx_MODEL model);
  * cannot be evaluated). */
 KXAPI int kx_TransmuteToFramePoints(const SDAH *list, kx_OBJ frame, int kind);
 
+/* ---- More developer tests ------------------------------------------------ */
+
+/* (problem file, output file): reads a linear program (lines up to the first
+ * empty one skipped, then "n m m1 m2 m3" and m + 1 tableau rows of n + 1
+ * numbers), copies the input to the output and writes the solver's trace,
+ * its case, basis, final tableau, solution and optimum; the solver's result,
+ * -1 when the problem cannot be read, -2 when the output cannot be written. */
+KXAPI int kx_TestLinProgSimplex(const char *inPath, const char *outPath);
+/* (ruling file, output file): a text dump of the binary ruling file's
+ * surfaces, rulings and items; 0, 1 the ruling file cannot be read, 2 the
+ * output cannot be written. */
+KXAPI int kx_DumpRUL(const char *rulPath, const char *outPath);
+/* (curve, steps n (0: the curve's count), order 1 or 2, reversed flag, t0,
+ * t1, open file): analytic derivatives beside central differences, "*"
+ * where they differ by more than 2 x size / n^2; the object's class
+ * (nothing written for another class). */
+KXAPI int kx_TestCurveDerivs(kx_OBJ curve, int n, int order, int reversed, double t0, double t1, FILE *file);
+
 KX_END_DECLS
 
 #endif
