@@ -388,6 +388,10 @@ KXAPI int kx_DumpRUL(const char *rulPath, const char *outPath);
  * where they differ by more than 2 x size / n^2; the object's class
  * (nothing written for another class). */
 KXAPI int kx_TestCurveDerivs(kx_OBJ curve, int n, int order, int reversed, double t0, double t1, FILE *file);
+/* (model, path): the model's attribute definitions as the model file writes
+ * them, then every object that has attributes with its attribute text; 1,
+ * or 0 when the file cannot be opened or written. */
+KXAPI int kx_DumpAttributes(kx_MODEL model, const char *path);
 
 KX_END_DECLS
 

@@ -1,11 +1,14 @@
 // Developer tools: the linear-programming test driver, the text dump of a
-// binary ruling file and the derivative test of a curve. The files are
+// binary ruling file, the derivative test of a curve and the attribute dump. The files are
 // named by the caller; every write is checked and numbers are written in
 // the C locale.
 #include "kxkernel/analysis.h"
 #include "kxkernel/dxf.h"
 #include "kxkernel/entity_types.h"
 #include "kxkernel/minimise.h"
+#include "kxkernel/model.h"
+#include "kxkernel/model_file.h"
+#include "kxkernel/strutil.h"
 
 #include <sys/stat.h>
 
@@ -216,6 +219,46 @@ int kx_TestCurveDerivs(kx_OBJ curve, int n, int order, int reversed, double t0, 
     }
     w.flush();
     return cls;
+}
+
+int kx_DumpAttributes(kx_MODEL model, const char *path) {
+    if (!model || !path) return 0;
+    FILE *f = std::fopen(path, "w");
+    if (!f) return 0;
+    FilePtr out(f, &std::fclose);
+    char date[64], title[1024] = "";
+    kx_DateTime(22, date);
+    kx_GetModelTitle(model, title);
+    kxi::ReportWriter w(f);
+    w.text("Dump Attributes -- ").text(date).endLine();
+    w.text("Model: ").text(title).endLine().endLine();
+    w.text("Attribute definitions:").endLine();
+    bool ok = w.flush();
+    KXStreamWriter writer{f, kx_FileWriteCallback};
+    ok = kx_WriteModelAttributes(&writer, model) && ok;
+    w.endLine();
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o && ok; o = kx_GetObjectNextObj(o)) {
+        char name[80];
+        const int column = kx_GetObjectFullName(o, name);
+        // The length first; objects without attributes are passed over.
+        KXRecordLine count{nullptr, 0, 0, column, -1, 10, 0.0, 72, 4};
+        if (kx_WriteObjectAttributes(o, &count) != 0) {
+            ok = false;
+            break;
+        }
+        if (count.length == 0) continue;
+        std::string text(size_t(count.length) + 1, '\0');
+        KXRecordLine line{text.data(), text.size(), 0, column, -1, 10, 0.0, 72, 4};
+        if (kx_WriteObjectAttributes(o, &line) != 0) {
+            ok = false;
+            break;
+        }
+        text.resize(size_t(line.length));
+        w.text(name).text(text).endLine();
+    }
+    ok = w.flush() && w.ok() && ok;
+    if (std::fclose(out.release()) != 0) ok = false;
+    return ok ? 1 : 0;
 }
 
 } // extern "C"

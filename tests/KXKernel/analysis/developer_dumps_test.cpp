@@ -152,4 +152,25 @@ TEST_F(DeveloperDumps, CurveDerivativeTest) {
     std::fclose(f);
 }
 
+TEST_F(DeveloperDumps, AttributeDump) {
+    s_AttributeDef *note = nullptr, *size = nullptr;
+    ASSERT_EQ(kx_RegisterAttribute(model, "note", KX_ATTR_STRING, 0, &note), 0);
+    ASSERT_EQ(kx_RegisterAttribute(model, "size", KX_ATTR_DOUBLE, 0, &size), 0);
+    kx_SetDoubleAttribute(nullptr, size, 0.5);
+    kx_OBJ p = point(model, "p");
+    point(model, "plain", 1);
+    kx_SetStringAttribute(p, note, "frame 12");
+    ASSERT_EQ(kx_SetModelFilename(model, (dir + "/hull.vz2").c_str()), 0);
+    const std::string out = dir + "/attrs.txt";
+    ASSERT_EQ(kx_DumpAttributes(model, out.c_str()), 1);
+    const std::string text = read(out);
+    EXPECT_EQ(text.rfind("Dump Attributes -- ", 0), 0u);
+    const std::string body = "Model: HULL\n\nAttribute definitions:\nAttribute: note STRING  \n"
+                             "Attribute: size DOUBLE  (0.5)\n\nAbsPoint p\n    A:note(\"frame 12\")\n";
+    const size_t at = text.find("Model: ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(text.substr(at), body);
+    EXPECT_EQ(kx_DumpAttributes(model, (dir + "/no/attrs.txt").c_str()), 0);
+}
+
 } // namespace
