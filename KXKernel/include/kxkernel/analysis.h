@@ -392,6 +392,11 @@ KXAPI int kx_TestCurveDerivs(kx_OBJ curve, int n, int order, int reversed, doubl
  * them, then every object that has attributes with its attribute text; 1,
  * or 0 when the file cannot be opened or written. */
 KXAPI int kx_DumpAttributes(kx_MODEL model, const char *path);
+/* (curve or graph, path): its breaks with parameter, degree, value and left
+ * and right derivatives (a snake's parameter-space breaks after them); 0
+ * written, the object's class for any other object, -1 when the file cannot
+ * be opened or written. */
+KXAPI int kx_PrintBreakpoints(kx_OBJ obj, const char *path);
 
 KX_END_DECLS
 

@@ -261,4 +261,57 @@ int kx_DumpAttributes(kx_MODEL model, const char *path) {
     return ok ? 1 : 0;
 }
 
+int kx_PrintBreakpoints(kx_OBJ obj, const char *path) {
+    const int cls = obj ? kx_GetObjectClass(obj) : 0;
+    if (cls != KX_CLASS_CURVE && cls != KX_CLASS_GRAPH) return cls;
+    if (!kx_ForceValidTable(obj)) return cls;
+    FILE *f = path ? std::fopen(path, "w") : nullptr;
+    if (!f) return -1;
+    FilePtr out(f, &std::fclose);
+    char name[128], date[64];
+    kx_GetObjectFullName(obj, name);
+    kx_DateTime(22, date);
+    kxi::ReportWriter w(f);
+    w.text("Breakpoints of ").text(name).text("   ").text(date).endLine().endLine();
+    auto lead = [&](int i, const s_Break *b) {
+        w.text("  ").integer(i, 2).text("  ").fixed(b->t, 4, 7).text(" ").integer(b->order).text("   ");
+    };
+    if (cls == KX_CLASS_GRAPH) {
+        w.text("index   t   degree     h          h'-        h'+").endLine().endLine();
+        const int n = kx_NumGraphBreaks(obj, -1);
+        for (int i = 1; i <= n; ++i)
+            if (const s_Break *b = kx_GetGraphBreak(obj, -1, i)) {
+                lead(i, b);
+                for (double v : {b->value[0], b->left[0], b->right[0]}) w.text(" ").fixed(v, 6, 10);
+                w.endLine();
+            }
+    } else {
+        w.text("index   t   degree   X       Y       Z       X'-     Y'-     Z'-     X'+     Y'+     Z'+")
+            .endLine()
+            .endLine();
+        const int n = kx_NumCurveBreaks(obj, -1);
+        for (int i = 1; i <= n; ++i)
+            if (const s_Break *b = kx_GetCurveBreak(obj, -1, i)) {
+                lead(i, b);
+                for (const double *v : {b->value, b->left, b->right})
+                    for (int c = 0; c < 3; ++c) w.text(" ").fixed(v[c], 3, 7);
+                w.endLine();
+            }
+        if (kx_GetObjectSubClass(obj) == 'n') {
+            w.endLine().text("index   t   degree   u       v       u'-     v'-     u'+     v'+").endLine().endLine();
+            const int m = kx_NumSnakeBreaks(obj, -1);
+            for (int i = 1; i <= m; ++i)
+                if (const s_Break *b = kx_GetSnakeBreak(obj, -1, i)) {
+                    lead(i, b);
+                    for (const double *v : {b->value, b->left, b->right})
+                        for (int c = 0; c < 2; ++c) w.text(" ").fixed(v[c], 4, 7);
+                    w.endLine();
+                }
+        }
+    }
+    bool ok = w.flush() && w.ok();
+    if (std::fclose(out.release()) != 0) ok = false;
+    return ok ? 0 : -1;
+}
+
 } // extern "C"

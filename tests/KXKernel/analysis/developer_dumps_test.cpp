@@ -173,4 +173,27 @@ TEST_F(DeveloperDumps, AttributeDump) {
     EXPECT_EQ(kx_DumpAttributes(model, (dir + "/no/attrs.txt").c_str()), 0);
 }
 
+TEST_F(DeveloperDumps, BreakpointsOfACornerAndAGraph) {
+    // A polyline of two lines with its corner at chain parameter 0.5.
+    kx_OBJ d = kx_DEFAULTOBJECT;
+    kx_OBJ corner = point(model, "c", 1, 0, 0);
+    kx_OBJ a = build(model, "A", "Line", {d, point(model, "a"), corner}, {8, 1});
+    kx_OBJ b = build(model, "B", "Line", {d, corner, point(model, "b", 1, 2, 0)}, {8, 1});
+    kx_OBJ poly = build(model, "PC", "PolyCurve", {d, a, 0.5, b, 1.0}, {16, 1}, {2});
+    const std::string out = dir + "/breaks.txt";
+    ASSERT_EQ(kx_PrintBreakpoints(poly, out.c_str()), 0);
+    const std::string text = read(out);
+    EXPECT_EQ(text.rfind("Breakpoints of PolyCurve PC   ", 0), 0u);
+    // At the corner: the point (1, 0, 0), speed 2 along x before, 4 along y after.
+    EXPECT_NE(text.find("   0.5000 "), std::string::npos) << text;
+    EXPECT_NE(text.find("   1.000   0.000   0.000   2.000   0.000   0.000   0.000   4.000   0.000\n"), std::string::npos)
+        << text;
+
+    kx_OBJ graph = build(model, "GR", "BGraph", {0.0, 0.2, 1.0}, {1}, {3});
+    ASSERT_EQ(kx_PrintBreakpoints(graph, out.c_str()), 0);
+    EXPECT_NE(read(out).find("index   t   degree     h          h'-        h'+\n\n"), std::string::npos);
+    EXPECT_EQ(kx_PrintBreakpoints(corner, out.c_str()), KX_CLASS_POINT);
+    EXPECT_EQ(kx_PrintBreakpoints(poly, (dir + "/no/b.txt").c_str()), -1);
+}
+
 } // namespace
