@@ -18,6 +18,7 @@
 #include "evaluation.h"
 #include "formula.h"
 #include "kxkernel_core.h"
+#include "mesh.h"
 #include "nurbs.h"
 #include "object.h"
 #include "points.h"
@@ -397,6 +398,9 @@ KXAPI int kx_DumpAttributes(kx_MODEL model, const char *path);
  * written, the object's class for any other object, -1 when the file cannot
  * be opened or written. */
 KXAPI int kx_PrintBreakpoints(kx_OBJ obj, const char *path);
+/* (title, mesh name, triangle-mesh record, open file): the record's counts
+ * and every array and list, section by section. */
+KXAPI void kx_DumpTriMeshData(const char *title, const char *name, const TriMeshData *mesh, FILE *file);
 
 KX_END_DECLS
 

@@ -14,6 +14,7 @@
 
 #include "kxkernel/dxf.h"
 #include "support/kernel_fixture.h"
+#include "support/surface_builders.h"
 
 namespace {
 
@@ -194,6 +195,46 @@ TEST_F(DeveloperDumps, BreakpointsOfACornerAndAGraph) {
     EXPECT_NE(read(out).find("index   t   degree     h          h'-        h'+\n\n"), std::string::npos);
     EXPECT_EQ(kx_PrintBreakpoints(corner, out.c_str()), KX_CLASS_POINT);
     EXPECT_EQ(kx_PrintBreakpoints(poly, (dir + "/no/b.txt").c_str()), -1);
+}
+
+TEST_F(DeveloperDumps, TriangleMeshRecord) {
+    // The unit square in one cell: four nodes, two triangles.
+    kxtest::SurfaceBuilder sb(model);
+    kx_OBJ mesh = build(model, "TM", "SurfTriMesh", {sb.plane(0, 0, 1, 1, 0, 2)}, {0, 0, 0, 1, 1, 0});
+    ASSERT_EQ(kx_ForceValidTable(mesh), 1) << kx_GetObjectError(mesh);
+    const TriMeshData *m = kx_GetTriMeshData(mesh);
+    ASSERT_NE(m, nullptr);
+    FILE *f = std::tmpfile();
+    kx_DumpTriMeshData("after the build", "TM", m, f);
+    std::rewind(f);
+    std::vector<std::string> lines;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) lines.push_back(buf);
+    std::fclose(f);
+    ASSERT_GT(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "after the build\n");
+    EXPECT_EQ(lines[1].rfind("s_TriMeshData of TM -- ", 0), 0u);
+    char counts[128];
+    std::snprintf(counts, sizeof counts, "nnodes: %d  nlinks: %d  nbdry: %d  ntris: %d  nloops: %d\n", m->nnodes,
+                  m->nlinks, m->nbdry, m->ntris, m->nloops);
+    EXPECT_EQ(lines[3], counts);
+    ASSERT_EQ(m->nnodes, 4);
+    EXPECT_EQ(lines[6], "xyz(1 to 4, 0 to 2)\n");
+    for (int i = 1; i <= 4; ++i) {
+        int k = 0;
+        double x = -1, y = -1, z = -1;
+        ASSERT_EQ(std::sscanf(lines[size_t(7 + i)].c_str(), "%d %lf %lf %lf", &k, &x, &y, &z), 4);
+        EXPECT_EQ(k, i);
+        EXPECT_NEAR(x, kx::A2(&m->xyz, i, 0), 5e-4);
+        EXPECT_NEAR(y, kx::A2(&m->xyz, i, 1), 5e-4);
+        EXPECT_NEAR(z, kx::A2(&m->xyz, i, 2), 5e-4);
+    }
+    EXPECT_EQ(lines[12].rfind("tri(1 to 2, 0 to 2), tri_sides(1 to 2, 0 to 2), orient(1 to 2)", 0), 0u);
+    std::string all;
+    for (const std::string &l : lines) all += l;
+    for (const char *section : {"nabors(1 to 2", "assy(1 to 2", "links(1 to ", "boundary(1 to ", "normals(1 to 2",
+                                "node_tris(1 to ", "node_links(1 to ", "breaks(1 to "})
+        EXPECT_NE(all.find(section), std::string::npos) << section;
 }
 
 } // namespace
