@@ -402,6 +402,41 @@ KXAPI int kx_PrintBreakpoints(kx_OBJ obj, const char *path);
  * and every array and list, section by section. */
 KXAPI void kx_DumpTriMeshData(const char *title, const char *name, const TriMeshData *mesh, FILE *file);
 
+/* ---- Triangle-mesh objects from arrays, surfaces and lines -------------- */
+
+/* (model, name, colour, visibility, layer, host-frame name or null, first and
+ * second integers, three reals, nodes [1..n][0..2] in the host frame,
+ * triangles [1..m][0..2] (node numbers from 1), boundary values [1..k] or
+ * null, object out): an LtTriMesh; the new object's error code, 2 out of
+ * memory, 0 with a null object when it cannot be constructed. */
+KXAPI int kx_CreateLtTriMeshObject(kx_MODEL model, const char *name, int colour, int vis, int layer,
+                                   const char *frameName, int first, int second, const double reals[3],
+                                   const s_Array *nodes, const s_Array *triangles, const s_Array *boundary,
+                                   kx_OBJ *out);
+/* (model, name, colour, visibility, layer, first and second integers, node
+ * points, triangles, boundary or null, object out): a TriMesh of the points
+ * made from its model text; the new object's error code, or 0 (the object
+ * out null when none was made). */
+KXAPI int kx_CreateTriMeshObject(kx_MODEL model, const char *name, int colour, int vis, int layer, int first,
+                                 int second, const SDAH *points, const s_Array *triangles, const s_Array *boundary,
+                                 kx_OBJ *out);
+/* (surface, light flag, name, colour, visibility, first integer, layer,
+ * second integer, frame, point-name prefix, point colour, nu, nv, diagonal
+ * mode, object out): the mesh of the surface's triangulation in the frame
+ * (node points FramePoints of the frame without the light flag); the
+ * creation's result, 1 or 2 from the triangulation, 192 when the surface or
+ * the frame cannot be evaluated. */
+KXAPI int kx_MakeTriMeshObjectFromSurface(kx_OBJ surface, int light, const char *name, int colour, int vis,
+                                          int first, int layer, int second, kx_OBJ frame, const char *prefix,
+                                          int pointColour, int nu, int nv, int mode, kx_OBJ *out);
+/* (Line objects, light flag, name, colour, visibility, first integer, layer,
+ * second integer, and three unused arguments, object out): the mesh of the
+ * triangles that the lines close; 366 when they close none, else the
+ * creation's result. */
+KXAPI int kx_MakeTriMeshObjectFromLines(const SDAH *lines, int light, const char *name, int colour, int vis,
+                                        int first, int layer, int second, kx_OBJ frame, const char *prefix,
+                                        int pointColour, kx_OBJ *out);
+
 KX_END_DECLS
 
 #endif
