@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/report_writer.h"
@@ -191,11 +192,11 @@ int kx_MakeTriMeshObjectFromLines(const SDAH *lines, int light, const char *name
     if (!lines || lines->count == 0) return KX_ERR_TRIMESH_BAD_DATA;
     // Points numbered from 1 by first appearance; each line's two numbers.
     std::vector<kx_OBJ> pts;
+    std::unordered_map<kx_OBJ, int> numbers;
     auto number = [&](kx_OBJ p) {
-        for (size_t i = 0; i < pts.size(); ++i)
-            if (pts[i] == p) return int(i + 1);
-        pts.push_back(p);
-        return int(pts.size());
+        const auto [it, added] = numbers.emplace(p, int(pts.size()) + 1);
+        if (added) pts.push_back(p);
+        return it->second;
     };
     const int nl = lines->count;
     std::vector<int> lx(size_t(nl) + 1), ly(size_t(nl) + 1), used(size_t(nl) + 1, 0);
