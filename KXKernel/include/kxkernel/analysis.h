@@ -18,11 +18,13 @@
 #include "evaluation.h"
 #include "formula.h"
 #include "kxkernel_core.h"
+#include "mesh.h"
 #include "nurbs.h"
 #include "object.h"
 #include "points.h"
 #include "sda.h"
 #include "surfaces.h"
+#include "tabulated.h"
 #include "vecmath.h"
 
 KX_BEGIN_DECLS
@@ -309,6 +311,156 @@ KXAPI int kx_PrintSurfHermiteTable(kx_OBJ surface, FILE *file);
 /* (curve, open file): the curve's table (a snake's (u, v) table first) at
  * t = i/n for i = -1 .. n + 1; 1, or 0 when not an evaluable curve. */
 KXAPI int kx_PrintCurveTable(kx_OBJ curve, FILE *file);
+
+/* ---- Subdivision fit and gaps ------------------------------------------ */
+
+/* (object): -1 not checked for its type, 0 its counts fit those of the
+ * objects it is built on, else bits 1 u (or along a curve), 2 v, 4 w. */
+KXAPI int kx_ObjectDivnFaults(kx_OBJ obj);
+/* (model, objects out, codes out): the curves, surfaces and solids whose
+ * counts do not fit, dependents first; their number. */
+KXAPI int kx_DivnFaults(kx_MODEL model, SDAH *objects, SDAI *codes);
+/* (poly curve or poly snake, gaps out [1..n-1] or null, largest out, its
+ * index out (1 when all are 0)): 1, or 0 when a piece cannot be evaluated or
+ * oriented. */
+KXAPI int kx_PolyCurveGaps(kx_OBJ poly, s_Array *gaps, double *largest, int *index);
+/* (BlendSurf, BlendSurf2, BlendCtr or SubSurf, four corner gaps out or null,
+ * largest out, its corner 1..4 out): 1, or 0 when an edge cannot be
+ * evaluated. */
+KXAPI int kx_BlendSurfGaps(kx_OBJ blend, double gaps[4], double *largest, int *corner);
+
+/* ---- Wireframe point sets and the wireframe text file ------------------- */
+
+/* A set of polylines of 2-D or 3-D points with a pen code a point (0 starts
+ * a polyline). Wire w (from 1) runs from point wireEnds[w-2] + 1 (1 for the
+ * first) to point wireEnds[w-1], points counted from 1. */
+typedef struct Wireframe {
+    int32_t dimension; /* coordinates a point, 2 or 3 */
+    int32_t nPoints;
+    int32_t nWires;
+    double box[6];     /* minimum of each coordinate, then maximum */
+    SDAI pens;         /* a pen code a point */
+    SDAF coords;       /* dimension values a point */
+    SDAI wireEnds;     /* one past each wire's last point (0-based) */
+} Wireframe;
+
+/* (dimension, set): no points or wires, the empty box, three empty lists. */
+KXAPI void kx_InitializeWireframe(int dimension, Wireframe *w);
+/* (set): empties the three lists; no points. */
+KXAPI void kx_FreeWireframe(Wireframe *w);
+/* (n, dimension, place of the record list, set): takes n records off the
+ * list (its handle is updated) and fills the set; a move record starts a
+ * new wire. */
+KXAPI void kx_FillWireframe(int n, int dimension, s_3DNodeLink **list, Wireframe *w);
+/* (set, tolerance, masks out): a mask a wire, bit c set when coordinate c
+ * stays within the tolerance of the wire's first point; the wire count. */
+KXAPI int kx_ClassifyWires(const Wireframe *w, double tol, SDAI *masks);
+/* (WireFrame object, count out): 1, or 0 when it cannot be evaluated. */
+KXAPI int kx_GetWireFrameNumWires(kx_OBJ obj, int *count);
+/* (WireFrame object, wire from 1, pen out, point count out, points out
+ * [1..count][0..2]): 1, or 0 when it cannot be evaluated or there is no such
+ * wire. */
+KXAPI int kx_GetWireFrameWire(kx_OBJ obj, int wire, int *pen, int *count, s_Array *points);
+/* (WireFrame object, path, BlockSolid box or null, selector 0 all, 1..3 the
+ * wires whose x, y or z is constant within the box's range, 4 the wires in
+ * no coordinate plane; sort direction; tolerance): writes the selected wires
+ * (clipped to the box) as lines "pen x y z", pen 0 moving. 0 written, 1 not
+ * a valid WireFrame, 2 the box is not a BlockSolid, 3 the box cannot be
+ * evaluated, 4 the file cannot be opened or written. */
+KXAPI int kx_ExtractWireframe(kx_OBJ obj, const char *path, kx_OBJ box, int selector, int sortDirection,
+                              double tol);
+
+/* ---- Conversion of older entity types ------------------------------------ */
+
+/* Each (object): converts it in place into the general type (handle, name,
+ * place and dependents kept): 0 done; 4 not of a type the conversion takes
+ * (tested by the contour, plane, polar and blend conversions); 153 a
+ * BlendSurf without six supports; 3 a kept real that cannot be read. */
+KXAPI int kx_TransmuteSubCurveToBSubCurve(kx_OBJ obj);
+KXAPI int kx_TransmuteSubSnakeToBSubSnake(kx_OBJ obj);
+KXAPI int kx_TransmuteAbsPointToFramePoint(kx_OBJ obj);
+KXAPI int kx_TransmuteRelPointToFramePoint(kx_OBJ obj);
+KXAPI int kx_TransmuteFrameAbsPtToFramePoint(kx_OBJ obj);
+KXAPI int kx_TransmuteFrameRelPtToFramePoint(kx_OBJ obj);
+KXAPI int kx_TransmuteXYZContoursToContours(kx_OBJ obj);
+KXAPI int kx_TransmuteXYZPlaneToOffsetPlane(kx_OBJ obj);
+KXAPI int kx_TransmutePolarRelPtToPolarPoint(kx_OBJ obj);
+KXAPI int kx_TransmuteBlendSurfToSuperBlend(kx_OBJ obj);
+/* (object list): converts every object of an older type, each journaled
+ * once; 1 when at least one was converted. */
+KXAPI int kx_TransmuteDeprecatedObjectSet(const SDAH *list);
+/* (model): the same over every object of the model. */
+KXAPI int kx_TransmuteDeprecatedObjects(kx_MODEL model);
+/* (object list, frame, kind): every AbsPoint and RelPoint of the list that
+ * is not among the frame's supports becomes a FramePoint of the frame and
+ * kind standing where it stood; the number converted (0 when the frame
+ * cannot be evaluated). */
+KXAPI int kx_TransmuteToFramePoints(const SDAH *list, kx_OBJ frame, int kind);
+
+/* ---- More developer tests ------------------------------------------------ */
+
+/* (problem file, output file): reads a linear program (lines up to the first
+ * empty one skipped, then "n m m1 m2 m3" and m + 1 tableau rows of n + 1
+ * numbers), copies the input to the output and writes the solver's trace,
+ * its case, basis, final tableau, solution and optimum; the solver's result,
+ * -1 when the problem cannot be read, -2 when the output cannot be written. */
+KXAPI int kx_TestLinProgSimplex(const char *inPath, const char *outPath);
+/* (ruling file, output file): a text dump of the binary ruling file's
+ * surfaces, rulings and items; 0, 1 the ruling file cannot be read, 2 the
+ * output cannot be written. */
+KXAPI int kx_DumpRUL(const char *rulPath, const char *outPath);
+/* (curve, steps n (0: the curve's count), order 1 or 2, reversed flag, t0,
+ * t1, open file): analytic derivatives beside central differences, "*"
+ * where they differ by more than 2 x size / n^2; the object's class
+ * (nothing written for another class). */
+KXAPI int kx_TestCurveDerivs(kx_OBJ curve, int n, int order, int reversed, double t0, double t1, FILE *file);
+/* (model, path): the model's attribute definitions as the model file writes
+ * them, then every object that has attributes with its attribute text; 1,
+ * or 0 when the file cannot be opened or written. */
+KXAPI int kx_DumpAttributes(kx_MODEL model, const char *path);
+/* (curve or graph, path): its breaks with parameter, degree, value and left
+ * and right derivatives (a snake's parameter-space breaks after them); 0
+ * written, the object's class for any other object, -1 when the file cannot
+ * be opened or written. */
+KXAPI int kx_PrintBreakpoints(kx_OBJ obj, const char *path);
+/* (title, mesh name, triangle-mesh record, open file): the record's counts
+ * and every array and list, section by section. */
+KXAPI void kx_DumpTriMeshData(const char *title, const char *name, const TriMeshData *mesh, FILE *file);
+
+/* ---- Triangle-mesh objects from arrays, surfaces and lines -------------- */
+
+/* (model, name, colour, visibility, layer, host-frame name or null, first and
+ * second integers, three reals, nodes [1..n][0..2] in the host frame,
+ * triangles [1..m][0..2] (node numbers from 1), boundary values [1..k] or
+ * null, object out): an LtTriMesh; the new object's error code, 2 out of
+ * memory, 0 with a null object when it cannot be constructed. */
+KXAPI int kx_CreateLtTriMeshObject(kx_MODEL model, const char *name, int colour, int vis, int layer,
+                                   const char *frameName, int first, int second, const double reals[3],
+                                   const s_Array *nodes, const s_Array *triangles, const s_Array *boundary,
+                                   kx_OBJ *out);
+/* (model, name, colour, visibility, layer, first and second integers, node
+ * points, triangles, boundary or null, object out): a TriMesh of the points
+ * made from its model text; the new object's error code, or 0 (the object
+ * out null when none was made). */
+KXAPI int kx_CreateTriMeshObject(kx_MODEL model, const char *name, int colour, int vis, int layer, int first,
+                                 int second, const SDAH *points, const s_Array *triangles, const s_Array *boundary,
+                                 kx_OBJ *out);
+/* (surface, light flag, name, colour, visibility, first integer, layer,
+ * second integer, frame, point-name prefix, point colour, nu, nv, diagonal
+ * mode, object out): the mesh of the surface's triangulation in the frame
+ * (node points FramePoints of the frame without the light flag); the
+ * creation's result, 1 or 2 from the triangulation, 192 when the surface or
+ * the frame cannot be evaluated. */
+KXAPI int kx_MakeTriMeshObjectFromSurface(kx_OBJ surface, int light, const char *name, int colour, int vis,
+                                          int first, int layer, int second, kx_OBJ frame, const char *prefix,
+                                          int pointColour, int nu, int nv, int mode, kx_OBJ *out);
+/* (Line objects, light flag, name, colour, visibility, first integer, layer,
+ * second integer, and three unused arguments, object out): the mesh of the
+ * triangles that the lines close; 366 when they close none, else the
+ * creation's result. */
+KXAPI int kx_MakeTriMeshObjectFromLines(const SDAH *lines, int light, const char *name, int colour, int vis,
+                                        int first, int layer, int second, kx_OBJ frame, const char *prefix,
+                                        int pointColour, kx_OBJ *out);
 
 KX_END_DECLS
 

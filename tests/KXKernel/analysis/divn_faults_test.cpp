@@ -1,0 +1,115 @@
+// Subdivision fit of derived objects against their bases, and the gaps of
+// poly curves and blend-surface edges measured on straight pieces whose
+// end points are known.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/kernel_fixture.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+class DivnFaults : public kxtest::KernelTest {
+protected:
+    kx_OBJ line(const char *n, double x0, double y0, double x1, double y1, int divs = 8) {
+        const std::string s(n);
+        return build(model, n, "Line",
+                     {kx_DEFAULTOBJECT, point(model, (s + "a").c_str(), x0, y0), point(model, (s + "b").c_str(), x1, y1)},
+                     {divs, 1});
+    }
+    kx_OBJ arc(const char *n, int divs) {
+        const std::string s(n);
+        return build(model, n, "Arc",
+                     {kx_DEFAULTOBJECT, point(model, (s + "0").c_str(), 2, 0), point(model, (s + "1").c_str(), 0, 2),
+                      point(model, (s + "2").c_str(), -2, 0)},
+                     {divs, 1, 1});
+    }
+    kx_OBJ rel(const char *n, kx_OBJ base, int divs) {
+        const std::string s(n);
+        return build(model, n, "RelCurve",
+                     {kx_DEFAULTOBJECT, base, point(model, (s + "r").c_str(), 0, 0, 1),
+                      point(model, (s + "t").c_str(), 0, 0, 2), kx_DEFAULTOBJECT},
+                     {divs, 1});
+    }
+};
+
+TEST_F(DivnFaults, DerivedCurvesAgainstTheirBases) {
+    kx_OBJ fits = rel("R12", arc("A12", 12), 4);
+    kx_OBJ misfit = rel("R10", arc("A10", 10), 4);
+    kx_OBJ straight = line("L10", 0, 0, 3, 1, 10);
+    kx_OBJ onLine = rel("RL", straight, 4);
+    EXPECT_EQ(kx_ObjectDivnFaults(fits), 0);
+    EXPECT_EQ(kx_ObjectDivnFaults(misfit), 1);
+    EXPECT_EQ(kx_ObjectDivnFaults(onLine), 0) << "any count lands on a uniform straight base";
+    EXPECT_EQ(kx_ObjectDivnFaults(straight), -1) << "a Line is not checked";
+    EXPECT_EQ(kx_ObjectDivnFaults(point(model, "Q")), -1) << "nor a point";
+
+    // Surfaces: a translation surface of curves of 8 and 6 divisions with
+    // counts 4 by 4 misfits in v only; the whole model lists it and the
+    // misfitting curve, dependents first.
+    kx_OBJ tran = build(model, "TS", "TranSurf", {line("U8", 0, 0, 1, 0, 8), arc("V6", 6)}, {4, 1, 4, 1, 0});
+    ASSERT_NE(tran, nullptr);
+    EXPECT_EQ(kx_ObjectDivnFaults(tran), 2);
+    SDAH objs{0, nullptr};
+    SDAI codes{0, nullptr};
+    ASSERT_EQ(kx_DivnFaults(model, &objs, &codes), 2);
+    EXPECT_EQ(objs.data[0], tran);
+    EXPECT_EQ(codes.data[0], 2);
+    EXPECT_EQ(objs.data[1], misfit);
+    EXPECT_EQ(codes.data[1], 1);
+    kx_RedimSDAH(&objs, 0);
+    kx_RedimSDAI(&codes, 0);
+}
+
+TEST_F(DivnFaults, PolyCurveGapsAfterOrientation) {
+    // Three pieces: the second drawn backwards (it still meets), the third
+    // starting 0.5 away from the end of the second.
+    kx_OBJ a = line("P1", 0, 0, 1, 0), b = line("P2", 1, 1, 1, 0), c = line("P3", 1.5, 1, 2, 2);
+    kx_OBJ poly = build(model, "PC", "PolyCurve", {kx_DEFAULTOBJECT, a, 0.3, b, 0.6, c, 1.0}, {24, 1}, {3});
+    ASSERT_NE(poly, nullptr);
+    kx::ScopedArray gaps(kx_ARRAY_REAL);
+    double largest = -1;
+    int index = 0;
+    ASSERT_EQ(kx_PolyCurveGaps(poly, gaps.get(), &largest, &index), 1);
+    EXPECT_NEAR(kx::A1(gaps.get(), 1), 0, 1e-12);
+    EXPECT_NEAR(kx::A1(gaps.get(), 2), 0.5, 1e-12);
+    EXPECT_NEAR(largest, 0.5, 1e-12);
+    EXPECT_EQ(index, 2);
+
+    kx_OBJ closed = build(model, "PD", "PolyCurve", {kx_DEFAULTOBJECT, line("Q1", 0, 0, 1, 0), 0.5, line("Q2", 1, 0, 1, 1), 1.0},
+                          {16, 1}, {2});
+    ASSERT_EQ(kx_PolyCurveGaps(closed, nullptr, &largest, &index), 1);
+    EXPECT_EQ(largest, 0.0);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(kx_PolyCurveGaps(a, nullptr, &largest, &index), 0) << "not a poly curve";
+}
+
+TEST_F(DivnFaults, BlendSurfaceCornerGaps) {
+    // A unit square's edges, the third drawn backwards and the fourth ending
+    // 0.25 short of the first's start (corner 4).
+    kx_OBJ e1 = line("E1", 0, 0, 1, 0), e2 = line("E2", 1, 0, 1, 1), e3 = line("E3", 0, 1, 1, 1),
+           e4 = line("E4", 0, 1, 0, 0.25);
+    kx_OBJ blend = build(model, "BL", "BlendSurf", {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, e1, e2, e3, e4},
+                         {4, 2, 4, 2, 0}, {4});
+    ASSERT_NE(blend, nullptr);
+    double gaps[4], largest = -1;
+    int corner = 0;
+    ASSERT_EQ(kx_BlendSurfGaps(blend, gaps, &largest, &corner), 1);
+    EXPECT_NEAR(gaps[0], 0, 1e-12);
+    EXPECT_NEAR(gaps[1], 0, 1e-12);
+    EXPECT_NEAR(gaps[2], 0, 1e-12);
+    EXPECT_NEAR(gaps[3], 0.25, 1e-12);
+    EXPECT_NEAR(largest, 0.25, 1e-12);
+    EXPECT_EQ(corner, 4);
+    // Edges of 8 divisions fit a blend counting 4 x 2 along u; 3 x 1 does not.
+    EXPECT_EQ(kx_ObjectDivnFaults(blend), 0);
+    kx_OBJ odd = build(model, "BO", "BlendSurf", {kx_DEFAULTOBJECT, kx_DEFAULTOBJECT, e1, e2, e3, e4},
+                       {3, 1, 4, 2, 0}, {4});
+    EXPECT_EQ(kx_ObjectDivnFaults(odd), 1);
+    EXPECT_EQ(kx_BlendSurfGaps(e1, gaps, &largest, &corner), 0);
+}
+
+} // namespace
