@@ -47,7 +47,7 @@ bool ReadThree(kx_OBJ v, double out[3], bool requireLiteral) {
 
 } // namespace
 
-bool IsRealWithFiniteLimits(kx_OBJ object) {
+bool IsSliderVariable(kx_OBJ object) {
     if (!object || kx_GetObjectType(object) != KX_TYPE_VARIABLE) return false;
     double r[3];
     if (!ReadThree(object, r, true)) return false;
@@ -457,7 +457,7 @@ CParamDlg *OpenParameterPanel(CVzfDoc *doc, QWidget *parent) {
     doc->GetSelectionArray(selection, 0, 0);
     if (selection.empty()) return nullptr;
     for (kx_OBJ o : selection)
-        if (!IsRealWithFiniteLimits(o)) return nullptr;
+        if (!IsSliderVariable(o)) return nullptr;
     auto *panel = new CParamDlg(doc, selection, parent);
     panel->Create();
     return panel;
@@ -574,7 +574,7 @@ void CParamDlg::RebindRows() {
         for (kx_OBJ o = kx_GetModelFirstObj(m_doc->Model()); o; o = kx_GetObjectNextObj(o)) {
             const char *n = kx_GetObjectName(o);
             if (n && name == n) {
-                if (kx_GetObjectType(o) == KX_TYPE_VARIABLE && IsRealWithFiniteLimits(o)) found = o;
+                if (kx_GetObjectType(o) == KX_TYPE_VARIABLE && IsSliderVariable(o)) found = o;
                 break;
             }
         }

@@ -31,7 +31,7 @@ class CParamDlg;
 // A Variable the panel can move: value, lower and upper limit are literal
 // constants that read without error, both limits are finite and
 // lower <= upper.
-bool IsRealWithFiniteLimits(kx_OBJ object);
+bool IsSliderVariable(kx_OBJ object);
 
 // One row of the panel; the slider itself is the base.
 class CParamSlider : public QSlider {

@@ -99,7 +99,7 @@ protected:
 TEST_F(SliderPanelTest, SliderMovesVariableTheHullDependsOnAndViewRedraws) {
     ASSERT_NE(Open(BoatWithBeam()), nullptr);
     ASSERT_NE(Obj("beam"), nullptr);
-    ASSERT_TRUE(IsRealWithFiniteLimits(Obj("beam")));
+    ASSERT_TRUE(IsSliderVariable(Obj("beam")));
     CWireView *view = frame->ActiveWireView();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(WaitDrawn(view));

@@ -399,30 +399,10 @@ KXAPI int kx_TransmuteToFramePoints(const SDAH *list, kx_OBJ frame, int kind);
 
 /* ---- More developer tests ------------------------------------------------ */
 
-/* (problem file, output file): reads a linear program (lines up to the first
- * empty one skipped, then "n m m1 m2 m3" and m + 1 tableau rows of n + 1
- * numbers), copies the input to the output and writes the solver's trace,
- * its case, basis, final tableau, solution and optimum; the solver's result,
- * -1 when the problem cannot be read, -2 when the output cannot be written. */
-KXAPI int kx_TestLinProgSimplex(const char *inPath, const char *outPath);
 /* (ruling file, output file): a text dump of the binary ruling file's
  * surfaces, rulings and items; 0, 1 the ruling file cannot be read, 2 the
  * output cannot be written. */
 KXAPI int kx_DumpRUL(const char *rulPath, const char *outPath);
-/* (curve, steps n (0: the curve's count), order 1 or 2, reversed flag, t0,
- * t1, open file): analytic derivatives beside central differences, "*"
- * where they differ by more than 2 x size / n^2; the object's class
- * (nothing written for another class). */
-KXAPI int kx_TestCurveDerivs(kx_OBJ curve, int n, int order, int reversed, double t0, double t1, FILE *file);
-/* (model, path): the model's attribute definitions as the model file writes
- * them, then every object that has attributes with its attribute text; 1,
- * or 0 when the file cannot be opened or written. */
-KXAPI int kx_DumpAttributes(kx_MODEL model, const char *path);
-/* (curve or graph, path): its breaks with parameter, degree, value and left
- * and right derivatives (a snake's parameter-space breaks after them); 0
- * written, the object's class for any other object, -1 when the file cannot
- * be opened or written. */
-KXAPI int kx_PrintBreakpoints(kx_OBJ obj, const char *path);
 /* (title, mesh name, triangle-mesh record, open file): the record's counts
  * and every array and list, section by section. */
 KXAPI void kx_DumpTriMeshData(const char *title, const char *name, const TriMeshData *mesh, FILE *file);
