@@ -145,13 +145,25 @@ struct Rulings {
     }
 };
 
-int contourKind(int type) {
+// Kind codes of the group heads (the file's own numbers, not error codes).
+enum GroupKind {
+    kGroupContours = 256,
+    kGroupXContours = 257,
+    kGroupYContours = 258,
+    kGroupZContours = 259,
+    kGroupCvContours = 260,
+    kGroupSnake = 261,
+    kGroupMagnet = 262,
+    kGroupRing = 263
+};
+
+GroupKind contourKind(int type) {
     switch (type) {
-    case KX_TYPE_XCONTOURS: return 257;
-    case KX_TYPE_YCONTOURS: return 258;
-    case KX_TYPE_ZCONTOURS: return 259;
-    case KX_TYPE_CVCONTOURS: return 260;
-    default: return 256;
+    case KX_TYPE_XCONTOURS: return kGroupXContours;
+    case KX_TYPE_YCONTOURS: return kGroupYContours;
+    case KX_TYPE_ZCONTOURS: return kGroupZContours;
+    case KX_TYPE_CVCONTOURS: return kGroupCvContours;
+    default: return kGroupContours;
     }
 }
 
@@ -171,7 +183,7 @@ void writeSnake(Records &w, kx_OBJ o, kx_OBJ surface, const Rulings &r) {
     for (int i = 0; i <= n; ++i)
         kx::A1(par.get(), i) = double(i) / n;
     if (!kx_Snake(o, par.get(), 0, 0, &host, uv.get()) || !kx_Curve(o, par.get(), 0, 0, xyz.get())) return;
-    w.head(261, kx_GetObjectName(o));
+    w.head(kGroupSnake, kx_GetObjectName(o));
     const int colour = kx_GetObjectColor(o);
     for (int i = 0; i <= n; ++i) {
         const double x[3] = {kx::A3(xyz.get(), i, 0, 1), kx::A3(xyz.get(), i, 0, 2), kx::A3(xyz.get(), i, 0, 3)};
@@ -256,7 +268,7 @@ KXAPI int kx_WriteRULForObject(FILE *out, kx_OBJ surface, int direction) {
                 if (!kx_Magnet(o, &host, &u, &v) || host != surface || !kx_EvalPoint(o, x)) continue;
                 double s, t;
                 r.convert(u, v, x, &s, &t);
-                w.head(sub == 'm' ? 262 : 263, kx_GetObjectName(o));
+                w.head(sub == 'm' ? kGroupMagnet : kGroupRing, kx_GetObjectName(o));
                 w.point(-kx_GetObjectColor(o), s, t, x);
             } else if (sub == 'n') {
                 writeSnake(w, o, surface, r);
