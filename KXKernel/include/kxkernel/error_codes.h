@@ -590,6 +590,10 @@ enum kx_ErrorCode {
     KX_ERR_IGES_CIRC_ARRAY_414_DELTA_ANGLE = 589, /* Circular Array Subfigure Instance entity (414) has an invalid delta angle. */
     KX_ERR_IGES_CIRC_ARRAY_414_BAD_COUNT = 590, /* Circular Array Subfigure Instance entity (412) has an invalid count of the list of associated entities. */
     KX_ERR_NOT_IMPLEMENTED = 591, /* Functionality not implemented. */
+    KX_ERR_SLDCRV_CANNOT_OPEN = 594, /* The SLDCRV point file cannot be opened. */
+    KX_ERR_SLDCRV_NO_POINTS = 595, /* The SLDCRV point file holds no points. */
+    KX_ERR_SLDCRV_SHORT_LINE = 596, /* An SLDCRV point file line has one or two words, or one or two numbers among three words. */
+    KX_ERR_SLDCRV_BAD_UNIT = 597, /* The SLDCRV point file's unit or the caller's unit is not one of m, cm, mm, in, ft. */
     KX_ERR_ATTR_BAD_KIND = 600, /* Attribute kind outside 0 to 3. */
     KX_ERR_ATTR_BAD_PROPERTIES = 601, /* Attribute properties of 8 or more. */
     KX_ERR_ATTR_DUPLICATE = 602, /* The model already has an attribute of that name. */

@@ -1,0 +1,161 @@
+// Gambit neutral files written from solids: two blocks sharing a face share
+// its nodes (ids with gaps), the file reads back through our reader to the
+// same points and cells with the blocks' volume, collapsed corners give
+// wedges, and the lists a volume mesh cannot be made of are refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class NeutralWriter : public kxtest::KernelTest {
+protected:
+    kxtest::TempFolder tmp;
+    // A trilinear block of eight corners (binary order), 2 x 1 x 1 cells.
+    kx_OBJ block(const std::string &name, const double c[8][3], const char *divisions = "2x1 2x1 2x1") {
+        std::string list;
+        for (int k = 0; k < 8; ++k) {
+            const std::string p = name + "p" + std::to_string(k);
+            char rec[200];
+            std::snprintf(rec, sizeof rec, "AbsPoint %s 1 1 / %.17g %.17g %.17g ;", p.c_str(), c[k][0], c[k][1],
+                          c[k][2]);
+            EXPECT_NE(kx_CreateObjectFromSyntax(model, rec, nullptr), nullptr);
+            list += p + " ";
+        }
+        const std::string r = "BSolid " + name + " 7 7 " + divisions + " 0 / * * * 2 2 2 2 2 { " + list + "} ;";
+        kx_OBJ o = kx_CreateObjectFromSyntax(model, r.c_str(), nullptr);
+        EXPECT_NE(o, nullptr) << r;
+        EXPECT_TRUE(o && kx_ForceValidTable(o)) << r;
+        return o;
+    }
+    static void cube(double x0, double c[8][3]) {
+        for (int n = 0; n < 8; ++n) {
+            c[n][0] = x0 + (n & 1);
+            c[n][1] = (n >> 1) & 1;
+            c[n][2] = (n >> 2) & 1;
+        }
+    }
+    int write(std::vector<kx_OBJ> objs, std::string *text, double *tol) {
+        SDAP list{int(objs.size()), reinterpret_cast<void **>(objs.data())};
+        const std::string path = tmp.path("out.neu");
+        FILE *f = std::fopen(path.c_str(), "w");
+        const int rc = kx_WriteNEU(&list, 0, "two cubes", "Vesmar", "5.0.3", f, tol);
+        std::fclose(f);
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        *text = s.str();
+        return rc;
+    }
+};
+
+TEST_F(NeutralWriter, SharedFaceSharesNodesAndReadsBack) {
+    double a[8][3], b[8][3];
+    cube(0, a);
+    cube(1, b);
+    // A corner off the grid's round numbers shows the precision.
+    a[0][0] = -0.123456789012345678;
+    kx_OBJ A = block("A", a), B = block("B", b);
+    std::string text;
+    double tol = 0;
+    ASSERT_EQ(write({A, B}, &text, &tol), 0);
+    EXPECT_GT(tol, 0);
+    // 27 + 27 table points, the 9 of the shared face once; 8 + 8 bricks.
+    EXPECT_NE(text.find("        45        16         1         0         3         3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("PROGRAM:               Vesmar     VERSION: 5.0.3\n"), std::string::npos);
+    EXPECT_EQ(text.rfind("        CONTROL INFO 1.2.1\n** GAMBIT NEUTRAL FILE\ntwo cubes\n", 0), 0u);
+    // An eight-node cell goes on two lines: seven ids, then 15 blanks and the eighth.
+    EXPECT_NE(text.find("       1  4  8        1"), std::string::npos);
+    EXPECT_NE(text.find("\n                      "), std::string::npos);
+    EXPECT_NE(text.find("                           fluid\n       0\n"), std::string::npos);
+    // Node ids skip the merged points: the second block's first point
+    // (running number 28) lies on the shared face; its last (54) does not.
+    EXPECT_EQ(text.find("\n        28 "), std::string::npos);
+    EXPECT_NE(text.find("\n        54 "), std::string::npos);
+
+    // Read back into a fresh model: the same points, the cells' volume.
+    kx_MODEL back = kx_CreateModel("Back", nullptr);
+    const std::string path = tmp.write("back.neu", text);
+    ASSERT_EQ(kx_ImportNEU(back, path.c_str(), nullptr, 1), 0);
+    EXPECT_EQ(kx_NObjectsOfType(back, KX_TYPE_FRAMEPOINT), 45);
+    EXPECT_EQ(kx_NObjectsOfType(back, KX_TYPE_BSOLID), 16);
+    double volume = 0;
+    bool seenCorner = false;
+    for (kx_OBJ o = kx_GetModelFirstObj(back); o; o = kx_GetObjectNextObj(o)) {
+        if (kx_GetObjectType(o) == KX_TYPE_BSOLID) {
+            s_IntegralProps p;
+            ASSERT_EQ(kx_ObjectIntegralProps(o, &p), 1);
+            volume += p.v[0];
+        } else if (kx_GetObjectType(o) == KX_TYPE_FRAMEPOINT) {
+            double x[3];
+            ASSERT_TRUE(kx_EvalPoint(o, x));
+            if (x[0] == a[0][0] && x[1] == 0 && x[2] == 0) seenCorner = true;
+        }
+    }
+    EXPECT_TRUE(seenCorner) << "the corner read back differs";
+    double expected = 0;
+    for (kx_OBJ o : {A, B}) {
+        s_IntegralProps p;
+        kx_ObjectIntegralProps(o, &p);
+        expected += std::fabs(p.v[0]);
+    }
+    EXPECT_NEAR(std::fabs(volume), expected, 1e-9 * expected);
+}
+
+TEST_F(NeutralWriter, CollapsedEdgeGivesWedges) {
+    // Corners 0 = 1 and 4 = 5: the face y = 0 collapses to an edge.
+    double c[8][3];
+    cube(0, c);
+    c[1][0] = c[0][0];
+    c[5][0] = c[4][0];
+    kx_OBJ w = block("W", c, "1x1 2x1 1x1");
+    std::string text;
+    double tol = 0.01;
+    ASSERT_EQ(write({w}, &text, &tol), 0);
+    EXPECT_EQ(tol, 0.01);
+    int wedges = 0, bricks = 0;
+    std::istringstream in(text.substr(text.find("ELEMENTS/CELLS")));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && line != "ENDOFSECTION") {
+        int n, type, count;
+        if (std::sscanf(line.c_str(), "%d %d %d", &n, &type, &count) == 3) {
+            wedges += type == 5 && count == 6;
+            bricks += type == 4;
+        }
+    }
+    EXPECT_EQ(wedges, 1);
+    EXPECT_EQ(bricks, 1);
+}
+
+TEST_F(NeutralWriter, ListsThatCannotBeWritten) {
+    double c[8][3];
+    cube(0, c);
+    kx_OBJ s = block("S", c);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "AbsPoint q0 1 1 / 0 0 0 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "AbsPoint q1 1 1 / 1 0 0 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "AbsPoint q2 1 1 / 0 1 0 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "AbsPoint q3 1 1 / 1 1 0 ;", nullptr), nullptr);
+    kx_OBJ surf = kx_CreateObjectFromSyntax(model, "BSurf F 1 1 2x1 2x1 0 / 1 1 2 { q0 q1 q2 q3 } ;", nullptr);
+    ASSERT_NE(surf, nullptr);
+    std::string text;
+    double tol = 0;
+    EXPECT_EQ(write({}, &text, &tol), KX_NEU_EMPTY_LIST);
+    EXPECT_EQ(write({surf}, &text, &tol), KX_NEU_SURFACES);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(write({s, surf}, &text, &tol), KX_NEU_MIXED);
+    EXPECT_EQ(write({kx_GetObjectFromName(model, "q0")}, &text, &tol), KX_NEU_MIXED);
+    EXPECT_TRUE(text.empty());
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// PLX files: the header and a flat plate's section (node, link and triangle
+// counts of the grid, nodes offset by half the thickness, link factors by
+// direction), a bow whose edge collapses to one node, and the round trip:
+// what the writer writes the reader reads back to the same points, lines,
+// patches and mesh. Hand-written files of the shorter layout, and refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string &path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    std::string l;
+    while (std::getline(in, l))
+        out.push_back(l);
+    return out;
+}
+
+class PlxFiles : public kxtest::KernelTest {
+protected:
+    kxtest::TempFolder tmp;
+    kx_OBJ plate(const char *name, double x1, double y1) {
+        char r[200];
+        const double c[4][3] = {{0, 0, 0}, {x1, 0, 0}, {0, y1, 0}, {x1, y1, 0}};
+        std::string list;
+        for (int k = 0; k < 4; ++k) {
+            std::snprintf(r, sizeof r, "AbsPoint %s%d 1 1 / %g %g %g ;", name, k, c[k][0], c[k][1], c[k][2]);
+            EXPECT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr);
+            list += std::string(name) + std::to_string(k) + " ";
+        }
+        std::snprintf(r, sizeof r, "BSurf %s 3 1 4x1 2x1 0 / 1 1 2 { %s} ;", name, list.c_str());
+        kx_OBJ s = kx_CreateObjectFromSyntax(model, r, nullptr);
+        EXPECT_NE(s, nullptr);
+        EXPECT_TRUE(s && kx_ForceValidTable(s));
+        return s;
+    }
+};
+
+TEST_F(PlxFiles, PlateSectionAndRoundTrip) {
+    kx_OBJ s = plate("P", 4, 2);
+    const std::string path = tmp.path("p.plx");
+    ASSERT_EQ(kx_WritePLXHeader(path.c_str(), "plate", 1, model), 0);
+    ASSERT_EQ(kx_WritePLX(path.c_str(), s, 0.5, 0, 0.2, 3, 0, 4), 0);
+    const auto L = linesOf(path);
+    ASSERT_GT(L.size(), 10u);
+    EXPECT_EQ(L[0].rfind("Vesmar PLX file  ", 0), 0u);
+    EXPECT_EQ(L[1], "model: plate");
+    EXPECT_EQ(L[2], "UNITS: NONE");
+    EXPECT_EQ(L[3], "1  surface(s)");
+    EXPECT_EQ(L[4], "surface: P");
+    EXPECT_EQ(L[5], " nu=4 nv=2 E=  0.500 CONSTRAINT= 3  STYLE= 0 THETA=  0.000 THICKNESS=  0.2000 ORIENTATION= 0");
+    EXPECT_EQ(L[6], "15 nodes  1  13"); // the first probe, grid position (nu, 0), differs
+    // Node 3 is grid position (0, 2): u 0, v 1, on the boundary; the plate
+    // is flat, its node lifted by half the thickness along the normal.
+    EXPECT_EQ(L[9].substr(0, 22), "  3 0.000000 1.000000 ");
+    double x, y, z, k;
+    int n, flag;
+    double u, v;
+    ASSERT_EQ(std::sscanf(L[9].c_str(), "%d %lf %lf %lf %lf %lf %lf %d", &n, &u, &v, &x, &y, &z, &k, &flag), 8);
+    EXPECT_DOUBLE_EQ(x, 0);
+    EXPECT_DOUBLE_EQ(y, 2);
+    EXPECT_DOUBLE_EQ(std::fabs(z), 0.1);
+    EXPECT_EQ(k, 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(L[22], "30 links");
+    // The first links run along v (factor E), the next along u (factor 1).
+    EXPECT_EQ(L[23].substr(L[23].size() - 8), "0.500000");
+    EXPECT_EQ(L[23 + 10].substr(L[23 + 10].size() - 8), "1.000000");
+    double len = 0;
+    ASSERT_EQ(std::sscanf(L[23 + 10].c_str(), "%d %d %d %lf", &n, &n, &n, &len), 4);
+    EXPECT_NEAR(len, 1.0, 1e-3);
+    EXPECT_EQ(L[53], "16 triangles");
+    EXPECT_EQ(L[54], "   1    1    4    5");
+    EXPECT_EQ(L[70], "0 contours");
+    EXPECT_EQ(L[71], "0 snakes");
+
+    kx_MODEL back = kx_CreateModel("Back", nullptr);
+    ASSERT_EQ(kx_ImportPLX(back, path.c_str(), nullptr, 7, 3), 0);
+    EXPECT_EQ(kx_NObjectsOfType(back, KX_TYPE_FRAMEPOINT), 15);
+    EXPECT_EQ(kx_NObjectsOfType(back, KX_TYPE_LINE), 30);
+    EXPECT_EQ(kx_NObjectsOfType(back, KX_TYPE_BSURF), 16);
+    EXPECT_EQ(kx_NObjectsOfType(back, KX_TYPE_LTTRIMESH), 1);
+    int points = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(back); o; o = kx_GetObjectNextObj(o)) {
+        EXPECT_EQ(kx_GetObjectError(o), 0) << kx_GetObjectName(o);
+        EXPECT_EQ(kx_GetObjectLayer(o), 3);
+        if (kx_GetObjectType(o) != KX_TYPE_FRAMEPOINT || ++points != 3) continue;
+        double p[3];
+        ASSERT_TRUE(kx_EvalPoint(o, p));
+        EXPECT_DOUBLE_EQ(p[1], 2);
+        EXPECT_DOUBLE_EQ(p[2], z);
+        EXPECT_EQ(kx_GetObjectColor(o), 14);
+    }
+}
+
+TEST_F(PlxFiles, BowEdgeCollapsesToOneNode) {
+    // The edge v = 0 is one point: its grid positions are all node 1.
+    for (const char *r : {"AbsPoint b0 1 1 / 0 0 0 ;", "AbsPoint b1 1 1 / 0 0 0 ;", "AbsPoint b2 1 1 / 0 2 1 ;",
+                          "AbsPoint b3 1 1 / 4 2 1 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr);
+    kx_OBJ s = kx_CreateObjectFromSyntax(model, "BSurf B 3 1 4x1 2x1 0 / 1 1 2 { b0 b1 b2 b3 } ;", nullptr);
+    ASSERT_NE(s, nullptr);
+    const std::string path = tmp.path("b.plx");
+    ASSERT_EQ(kx_WritePLXHeader(path.c_str(), "bow", 1, model), 0);
+    kx_WritePLX(path.c_str(), s, 1, 0, 0, 0, 2, 3);
+    const auto L = linesOf(path);
+    ASSERT_GT(L.size(), 7u);
+    // 15 grid positions, the 5 of the edge one node; the reference node is
+    // that of (0, nv).
+    EXPECT_EQ(L[6], "11 nodes  1  3");
+    size_t at = 7 + 11;
+    int links = 0;
+    ASSERT_EQ(std::sscanf(L[at].c_str(), "%d", &links), 1);
+    for (int k = 1; k <= links; ++k) {
+        int n, a, b;
+        ASSERT_EQ(std::sscanf(L[at + size_t(k)].c_str(), "%d %d %d", &n, &a, &b), 3);
+        EXPECT_NE(a, b);
+    }
+    at += size_t(links) + 1;
+    int tris = 0;
+    ASSERT_EQ(std::sscanf(L[at].c_str(), "%d", &tris), 1);
+    EXPECT_EQ(tris, 16 - 4);
+    for (int k = 1; k <= tris; ++k) {
+        int n, a, b, c;
+        ASSERT_EQ(std::sscanf(L[at + size_t(k)].c_str(), "%d %d %d %d", &n, &a, &b, &c), 4);
+        EXPECT_TRUE(a != b && b != c && a != c);
+    }
+}
+
+TEST_F(PlxFiles, ShorterLayoutOfTwoSurfacesAndRefusals) {
+    const std::string nodes = "3 nodes 1 2\n1 0 0 0 0 0 0 0\n2 1 0 1 0 0 0 0\n3 0 1 0 1 0.5 0 -1\n";
+    const std::string text = "PLX\nmodel\n2 surfaces\nsurface: a\n nu=1\n" + nodes + "3 links\n1 1 2 1 1\n2 2 3 1 1\n"
+                             "3 3 1 1 1\n1 triangles\n1 1 2 3\nsurface: b\n nu=1\n" + nodes + "0 links\n0 triangles\n";
+    const std::string path = tmp.write("s.plx", text);
+    ASSERT_EQ(kx_ImportPLX(model, path.c_str(), nullptr, 5, 0), 0);
+    EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_FRAMEPOINT), 6);
+    EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_LINE), 3);
+    EXPECT_EQ(kx_NObjectsOfType(model, KX_TYPE_LTTRIMESH), 2);
+
+    struct Case {
+        std::string text;
+        int code;
+    } cases[] = {
+        {"PLX\nmodel\n", KX_PLX_SHORT},
+        {"PLX\nmodel\n1\nsurface: a\n nu=1\n3 nodes\n1 0 0 0 0 0 0 0\n", KX_PLX_SHORT},
+        {"PLX\nmodel\n1\nsurface: a\n nu=1\n1 nodes\n1 0 0 0 zero 0 0 0\n", KX_PLX_BAD_WORD},
+        {"PLX\nmodel\n1\nsurface: a\n nu=1\n1 nodes\n1 0 0 0 0 0 0 0\n1 links\n1 1 2 1 1\n", KX_PLX_BAD_WORD},
+        {"PLX\nmodel\n1\nsurface: a\n nu=1\n99999999999 nodes\n1 0 0 0 0 0 0 0\n", KX_PLX_SHORT},
+        {"PLX\nmodel\n1\nsurface: a\n nu=1\n1 nodes\n1 0 0 0 0 0 0 0\n0 links\n1 triangles\n1 1 1 ;\n",
+         KX_PLX_BAD_WORD},
+    };
+    for (const Case &c : cases) {
+        kx_MODEL m = kx_CreateModel("Refused", nullptr);
+        EXPECT_EQ(kx_ImportPLX(m, tmp.write("bad.plx", c.text).c_str(), nullptr, 7, 0), c.code) << c.text;
+    }
+    EXPECT_EQ(kx_ImportPLX(model, tmp.path("none.plx").c_str(), nullptr, 7, 0), KX_PLX_CANNOT_OPEN);
+    EXPECT_EQ(kx_WritePLX(tmp.path("x.plx").c_str(), plate("Q", 1, 1), 1, 0, 0, 0, 3, 3), KX_PLX_BAD_STYLE);
+    EXPECT_EQ(kx_WritePLXHeader((tmp.dir + "/no/such/folder.plx").c_str(), "m", 1, model), 1);
+}
+
+} // namespace

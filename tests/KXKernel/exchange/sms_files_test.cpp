@@ -1,0 +1,163 @@
+// SMS card files: frames and curve lines read into points and curves (card
+// coordinates turned into model coordinates, continuation cards, the unit
+// card setting the model's units, a curve line flat in its second view
+// made one curve), the log, the card errors and the names refused; the
+// writer's refusal of other units, its card names, and a frame written
+// and read back onto the same curve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "kxkernel/kxkernel.h"
+#include "support/kernel_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class SmsFiles : public kxtest::KernelTest {
+protected:
+    kxtest::TempFolder tmp;
+    int import(const std::string &text, int log = 0) {
+        return kx_ImportSMS(model, tmp.write("deck.sms", text).c_str(), 0, log);
+    }
+    bool at(const char *name, double x, double y, double z) {
+        double p[3];
+        kx_OBJ o = kx_GetObjectFromName(model, name);
+        if (!o || !kx_EvalPoint(o, p)) return false;
+        return std::fabs(p[0] - x) < 1e-9 && std::fabs(p[1] - y) < 1e-9 && std::fabs(p[2] - z) < 1e-9;
+    }
+    std::string written(const std::vector<kx_OBJ> &objs, int *rc) {
+        const std::string path = tmp.path("out.sms");
+        FILE *f = std::fopen(path.c_str(), "w");
+        SDAH list{int(objs.size()), const_cast<kx_OBJ *>(objs.data())};
+        *rc = kx_WriteSMS(f, model, &list, 0.001, 7);
+        std::fclose(f);
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(SmsFiles, FrameRowsWithContinuationCards) {
+    // Frame F1 at x = 3: rows (a, b) = (z, -y); the "    " lines are more
+    // CORD rows.
+    const std::string deck = "RMKS a frame [with a comment\n"
+                             "UNIT 2\n"
+                             "DATA TEST 1\n"
+                             "FRAM F1 3.0 midship\n"
+                             "READ 3\n"
+                             "CORD 1 0.0 0.0 S\n"
+                             "     2 1.0 -1.0 S\n"
+                             "     3 2.0 -1.5 S 45\n"
+                             "FEND\n"
+                             "ENDD\n";
+    ASSERT_EQ(kx_GetModelUnits(model), 0);
+    ASSERT_EQ(import(deck, 1), 0);
+    EXPECT_EQ(kx_GetModelUnits(model), 5);
+    EXPECT_GE(kx_GetModelPlaces(model), 6);
+    EXPECT_TRUE(at("F11", 3, 0, 0));
+    EXPECT_TRUE(at("F12", 3, 1, 1));
+    EXPECT_TRUE(at("F13", 3, 1.5, 2));
+    kx_OBJ curve = kx_GetObjectFromName(model, "F1");
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(kx_GetObjectType(curve), KX_TYPE_CCURVE);
+    EXPECT_EQ(kx_GetObjectError(curve), 0);
+    EXPECT_GT(kx_GetObjectLayer(curve), 0);
+    std::ifstream log(tmp.path("sms_log.txt"));
+    std::stringstream s;
+    s << log.rdbuf();
+    EXPECT_EQ(s.str().rfind("SMS import log file   ", 0), 0u);
+    EXPECT_NE(s.str().find("FRAM  F1     3.000\n"), std::string::npos) << s.str();
+    EXPECT_NE(s.str().find("error = 0\n"), std::string::npos);
+}
+
+TEST_F(SmsFiles, CurveLineFlatInItsSecondView) {
+    // Views 3 (a = x, b = z) and 1 (a = z, b = -y): the second view shows
+    // -y constant at -2, so one curve in the plane y = 2.
+    const std::string deck = "UNIT 1\nCLNS TEST 1\nCLIN SH sheer 3 1 S S S\n"
+                             "VIEW 3\nREAD 3\nCORD 1 0 5 S\n     2 10 5.5 S\n     3 20 6.5 S\nVEND\n"
+                             "VIEW 1\nREAD 2\nCORD 1 5 -2 S\n     2 6.5 -2 S\nVEND\nCEND\nENDC\n";
+    ASSERT_EQ(import(deck), 0);
+    EXPECT_EQ(kx_GetModelUnits(model), 4);
+    EXPECT_TRUE(at("SH1", 0, 2, 5));
+    EXPECT_TRUE(at("SH3", 20, 2, 6.5));
+    ASSERT_NE(kx_GetObjectFromName(model, "SH"), nullptr);
+    EXPECT_EQ(kx_GetObjectFromName(model, "SHX"), nullptr);
+}
+
+TEST_F(SmsFiles, CardErrors) {
+    struct Case {
+        const char *deck;
+        int code;
+    } cases[] = {
+        {"UNIT 2\nXXXX\n", 2},
+        {"UNIT 2\nFRAM A 1\nREAD 2\nCORD 2 0 0 S\n", 2},
+        {"UNIT 2\nFRAM A 1\nREAD 2\nCORD 1 0 0 Q\n", 3},
+        {"CLNS\nCLNS\n", 4},
+        {"DATA\nDATA\n", 5},
+        {"UNIT 2\nFRAM A 1\nREAD 2\nCORD 1 0 0 S\nREAD 2\n", 6},
+        {"UNIT 2\nFRAM A 1\nREAD 1\n", 7},
+        {"UNIT 3\n", 8},
+        {"UNIT 2\nUNIT 1\n", 9},
+        {"FRAM A 1\n", 10},
+        {"UNIT 2\nFRAM A 1\nREAD 2\nESSI 2 0 0 1 1 0 0 0\n", 11},
+        {"UNIT 2\nFEND\n", 12},
+        {"CEND\n", 13},
+        {"UNIT 2\nFRAM A 1\nFEND\nFRAM A 2\n", 14},
+        {"UNIT 2\nFRAM A;B 1\n", KX_SMS_BAD_NAME},
+        {"UNIT 2\nFRAM AVERYLONGNAME 1\n", KX_SMS_BAD_NAME},
+        {"UNIT 2\nFRAM A 1\nREAD 999999\n", KX_SMS_BAD_COUNT},
+        {"UNIT 2\nFRAM A one\n", KX_SMS_BAD_NUMBER},
+    };
+    for (const Case &c : cases) {
+        restart(nullptr);
+        EXPECT_EQ(import(c.deck), c.code) << c.deck;
+    }
+    EXPECT_EQ(kx_ImportSMS(model, tmp.path("none.sms").c_str(), 0, 0), 1);
+}
+
+TEST_F(SmsFiles, WriterUnitsNamesAndFrameRoundTrip) {
+    for (const char *r : {"AbsPoint a 1 1 / 5 0 0 ;", "AbsPoint b 1 1 / 5 1 1 ;", "AbsPoint c 1 1 / 5 1.5 2 ;",
+                          "AbsPoint d 1 1 / 0 0 0 ;", "AbsPoint e 1 1 / 10 1 1 ;", "AbsPoint f 1 1 / 20 3 0 ;"})
+        ASSERT_NE(kx_CreateObjectFromSyntax(model, r, nullptr), nullptr);
+    kx_OBJ frame = kx_CreateObjectFromSyntax(model, "CCurve fr 1 1 8x4 / * 3 { a b c } ;", nullptr);
+    kx_OBJ keel = kx_CreateObjectFromSyntax(model, "CCurve KEEL01 1 1 8x4 / * 3 { d e f } ;", nullptr);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(keel, nullptr);
+    int rc = 0;
+    kx_SetModelUnits(model, 7);
+    EXPECT_EQ(written({frame}, &rc), "");
+    EXPECT_EQ(rc, KX_SMS_WRITE_UNITS);
+    kx_SetModelUnits(model, 5);
+    const std::string text = written({frame, keel}, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(text.rfind("UNIT 2\n", 0), 0u);
+    EXPECT_NE(text.find("CLNS TEST 7\n"), std::string::npos);
+    EXPECT_NE(text.find("CLIN C101   description   2 3   F F F\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("FRAM fr      5.000  description\n"), std::string::npos) << text;
+
+    // Read back into a fresh model: the frame's ESSI curve ends where the
+    // curve ends, to the cards' three decimals.
+    restart(nullptr);
+    ASSERT_EQ(kx_ImportSMS(model, tmp.write("back.sms", text).c_str(), 0, 0), 0);
+    kx_OBJ back = kx_GetObjectFromName(model, "fre");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(kx_GetObjectError(back), 0);
+    double t[2] = {0, 1}, p[6];
+    ASSERT_TRUE(kx_EvalCurve(back, t, 2, 0, 0, p));
+    EXPECT_NEAR(p[0], 5, 1e-3);
+    EXPECT_NEAR(p[1], 0, 1e-3);
+    EXPECT_NEAR(p[3], 5, 1e-3);
+    EXPECT_NEAR(p[4], 1.5, 1e-3);
+    EXPECT_NEAR(p[5], 2, 1e-3);
+    // The keel is no flat curve: one ESSI curve for each of its two views.
+    EXPECT_NE(kx_GetObjectFromName(model, "C101Ye"), nullptr);
+    EXPECT_NE(kx_GetObjectFromName(model, "C101Ze"), nullptr);
+}
+
+} // namespace
