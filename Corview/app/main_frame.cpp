@@ -6,6 +6,8 @@
 #include "dialogs/offsets_options_dlg.h"
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
+#include "dialogs/transform_dlg.h"
+#include "document/transform_commands.h"
 #include "views/offsets_view.h"
 #include "views/wire_view.h"
 #include <platform/message_box.h>
@@ -88,6 +90,7 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     setCentralWidget(m_mdi);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     BindCommands();
+    BindTransformCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BuildMenus();
     BuildStatusBar();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUINow(); });
@@ -134,6 +137,9 @@ constexpr CMainFrame::MenuRule kRuleNotSpinning = CMainFrame::MenuRule::NotSpinn
 constexpr CMainFrame::MenuRule kRuleStatusBarCheck = CMainFrame::MenuRule::StatusBarCheck;
 constexpr CMainFrame::MenuRule kRuleAxesCheck = CMainFrame::MenuRule::AxesCheck;
 constexpr CMainFrame::MenuRule kRuleGridCheck = CMainFrame::MenuRule::GridCheck;
+constexpr CMainFrame::MenuRule kRuleLastSelectedLine = CMainFrame::MenuRule::LastSelectedLine;
+constexpr CMainFrame::MenuRule kRuleAccurateCheck = CMainFrame::MenuRule::AccurateCheck;
+constexpr CMainFrame::MenuRule kRuleComponentSave = CMainFrame::MenuRule::ComponentSave;
 
 const MenuRow kMenuRows[] = {
 #define MENU(path, label, accelerator, command, rule) {path, label, accelerator, command, rule},
@@ -177,7 +183,7 @@ void CMainFrame::BuildMenus() {
         QAction *action = menu->addAction(QLatin1String(r.label));
         if (*r.accelerator) action->setShortcut(QKeySequence(QLatin1String(r.accelerator)));
         if (r.rule == MenuRule::StatusBarCheck || r.rule == MenuRule::AxesCheck ||
-            r.rule == MenuRule::GridCheck)
+            r.rule == MenuRule::GridCheck || r.rule == MenuRule::AccurateCheck)
             action->setCheckable(true);
         const int command = r.command;
         connect(action, &QAction::triggered, this, [this, command] { RunMenuCommand(command); });
@@ -218,6 +224,12 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
         CWireView *v = ActiveWireView();
         return v && v->Spinning() == (rule == MenuRule::Spinning);
     }
+    case MenuRule::LastSelectedLine:
+        return doc && RotationLine(*doc) != nullptr;
+    case MenuRule::AccurateCheck:
+        return doc != nullptr;
+    case MenuRule::ComponentSave:
+        return doc && doc->CanSaveComponent();
     }
     return true;
 }
@@ -239,6 +251,11 @@ void CMainFrame::UpdateMenuItems() {
             v = ActiveWireView();
             item.action->setChecked(v && v->m_gridSwitch);
             break;
+        case MenuRule::AccurateCheck: {
+            const CVzfDoc *d = ActiveDocument();
+            item.action->setChecked(d && d->AccurateEvaluation());
+            break;
+        }
         default:
             break;
         }

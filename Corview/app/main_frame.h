@@ -51,7 +51,11 @@ public:
         NotSpinning,
         StatusBarCheck,
         AxesCheck,
-        GridCheck
+        GridCheck,
+        // Edit/Transform/Rotate/Line and Settings/Accurate.
+        LastSelectedLine,
+        AccurateCheck,
+        ComponentSave
     };
 
     explicit CMainFrame(CCorviewApp *app);

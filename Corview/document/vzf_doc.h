@@ -19,6 +19,8 @@ class CDocView;
 class QTemporaryDir;
 class CVzfDocTemplate;
 class ObjectEditor;
+struct s_XForm;
+struct ComponentLoadRequest;
 struct SupportRequest;
 
 using HandleList = std::vector<kx_OBJ>;
@@ -230,6 +232,33 @@ public:
                                          const QStringList &realNames, const std::vector<double> &reals,
                                          int places);
 
+    // Transforms, extents and the evaluation mode (transform_commands.cpp).
+    // Applies a transform to the whole model or to the selection after the
+    // locked-objects check; a change invalidates every object, updates the
+    // extents and registers one undo step with the history line; no change
+    // is reported. The result: 1 when objects changed, else 0.
+    int ApplyTransform(int commandId, const s_XForm &xform, bool wholeModel, const QString &history = {});
+    // Recomputes the extents; with show, tells them and their extreme objects.
+    void UpdateExtents(bool show);
+    void UseTableEvaluation();
+    // Switches between accurate (1) and table (63) evaluation, asking first
+    // when ask is set and accurate evaluation is chosen.
+    void ToggleAccurateEvaluation(bool ask);
+    bool AccurateEvaluation() const;
+    void SetViewAlongOptions(int a, int b, int c) { m_viewAlong = {a, b, c}; }
+    void GetViewAlongOptions(int &a, int &b, int &c) const {
+        a = m_viewAlong[0];
+        b = m_viewAlong[1];
+        c = m_viewAlong[2];
+    }
+    // Components (component_io.cpp): File/Component/Save and Load, and the
+    // load that the command language also calls (a result code).
+    void OnComponentSave();
+    bool CanSaveComponent();
+    void OnComponentLoad();
+    int LoadComponent(const ComponentLoadRequest &request);
+    QString LastComponentMessage() const { return m_componentMessage; }
+
 signals:
     void titleChanged();
     void modelReplaced();
@@ -296,6 +325,9 @@ private:
     bool m_nudging = false;
     int m_trapErrors = 0;
     bool m_errorTrapped = false;
+    // Transforms and extents.
+    std::array<int, 3> m_viewAlong{2, 0, 1};
+    QString m_componentMessage;
 };
 
 // The kernel's date-and-time text ("%d-%b-%Y  %H:%M:%S", C locale).
