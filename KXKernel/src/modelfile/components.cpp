@@ -269,6 +269,19 @@ s_AttributeDef *ensureAttr(kx_MODEL m, const char *name, int kind) {
     return d;
 }
 
+// The list-size attributes a record carries ("A:KXKListCount(1)") are the
+// kernel's own: their definitions are registered in a model that has none
+// yet, or the record would be refused for an undefined attribute.
+void ensureListAttrs(kx_MODEL m, const std::string &text) {
+    size_t at = 0;
+    while ((at = text.find("A:KXKList", at)) != std::string::npos) {
+        at += 2;
+        const size_t end = text.find('(', at);
+        if (end == std::string::npos) break;
+        ensureAttr(m, text.substr(at, end - at).c_str(), KX_ATTR_INTEGER);
+    }
+}
+
 // Places created objects: given in the frame's coordinates, they are scaled
 // by the factors and carried into the world by the transforms' rules.
 void placeObjects(const std::vector<kx_OBJ> &objs, const double scales[3], kx_OBJ frame) {
@@ -318,6 +331,7 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
             if (k) text += ' ';
             text += line;
         }
+        ensureListAttrs(m, text);
         kx_OBJ o = kx_CreateObjectFromSyntax(m, renameRecord(trim(text), map).c_str(), &placeholders);
         if (!o) {
             kx_Assert("hObj", "kxcomponent", __LINE__);
