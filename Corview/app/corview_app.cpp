@@ -1,6 +1,7 @@
 // The application object: start-up and shut-down, idle work and the redraw
 // queue, status texts, File/New and File/Open.
 #include "app/corview_app.h"
+#include "dialogs/component_dlg.h"
 #include "document/selection_set.h"
 
 #include "app/kernel_callbacks.h"
@@ -133,6 +134,7 @@ bool CCorviewApp::InitCore() {
     m_kernelStarted = true;
     InstallKernelCallbacks();
     InstallObjectDialogs();
+    InstallComponentDialogs();
     return true;
 }
 

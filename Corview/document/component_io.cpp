@@ -281,8 +281,10 @@ int CVzfDoc::LoadComponent(const ComponentLoadRequest &request) {
     if (quiet) {
         prefix = request.prefix;
         if (prefix.size() > room) return kComponentPrefixTooLong;
-        for (QChar c : prefix)
-            if (c == QLatin1Char(' ') || std::strchr(kPrefixForbidden, c.toLatin1())) return kComponentBadPrefix;
+        for (QChar c : prefix) {
+            const char ch = c.toLatin1();
+            if (ch == ' ' || (ch && std::strchr(kPrefixForbidden, ch))) return kComponentBadPrefix;
+        }
         for (const QString &n : objectNames)
             if (!kx_IsNameUnique(m_model, (prefix + n).toLatin1().constData(), nullptr)) return kComponentNameUsed;
     } else if (g_ui) {

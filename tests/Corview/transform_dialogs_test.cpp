@@ -19,6 +19,7 @@
 #include <kxkernel/points.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -184,6 +185,7 @@ TEST_F(TransformDialogs, OkApplies) {
     Select({"b"});
     Run<CXformShiftDlg>(kCmdTransformShift, [](CXformShiftDlg &d) {
         EXPECT_TRUE(d.SelectionOnly()->isChecked()); // something is selected
+        d.grab().save(QStringLiteral("/tmp/vesmar_shots/transform_shift.png"));
         Type(d, {"1.5", "0", "-1"});
         d.accept();
     });
@@ -231,6 +233,8 @@ TEST_F(TransformDialogs, RotateAboutALine) {
     ASSERT_NE(RotationLine(*doc), nullptr);
     Run<CRotnAngleDlg>(kCmdRotateLine, [](CRotnAngleDlg &d) {
         EXPECT_EQ(d.AxisLabel()->text(), QStringLiteral("axis: Line ln"));
+        QDir().mkpath(QStringLiteral("/tmp/vesmar_shots"));
+        d.grab().save(QStringLiteral("/tmp/vesmar_shots/transform_rotate.png"));
         Type(d, {"90"});
         d.accept();
     });
