@@ -2,6 +2,7 @@
 // queue, status texts, File/New and File/Open.
 #include "app/corview_app.h"
 #include "dialogs/component_dlg.h"
+#include "dialogs/freeze_dlg.h"
 #include "document/selection_set.h"
 
 #include "app/kernel_callbacks.h"
@@ -135,6 +136,7 @@ bool CCorviewApp::InitCore() {
     InstallKernelCallbacks();
     InstallObjectDialogs();
     InstallComponentDialogs();
+    InstallFreezeDialogs();
     return true;
 }
 

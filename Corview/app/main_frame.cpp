@@ -7,6 +7,7 @@
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
 #include "dialogs/transform_dlg.h"
+#include "document/freeze_fit.h"
 #include "document/transform_commands.h"
 #include "views/offsets_view.h"
 #include "views/wire_view.h"
@@ -140,6 +141,7 @@ constexpr CMainFrame::MenuRule kRuleGridCheck = CMainFrame::MenuRule::GridCheck;
 constexpr CMainFrame::MenuRule kRuleLastSelectedLine = CMainFrame::MenuRule::LastSelectedLine;
 constexpr CMainFrame::MenuRule kRuleAccurateCheck = CMainFrame::MenuRule::AccurateCheck;
 constexpr CMainFrame::MenuRule kRuleComponentSave = CMainFrame::MenuRule::ComponentSave;
+constexpr CMainFrame::MenuRule kRuleFreezeFit = CMainFrame::MenuRule::FreezeFit;
 
 const MenuRow kMenuRows[] = {
 #define MENU(path, label, accelerator, command, rule) {path, label, accelerator, command, rule},
@@ -230,6 +232,8 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
         return doc != nullptr;
     case MenuRule::ComponentSave:
         return doc && doc->CanSaveComponent();
+    case MenuRule::FreezeFit:
+        return doc && CanFreezeFit(*doc);
     }
     return true;
 }

@@ -55,7 +55,8 @@ public:
         // Edit/Transform/Rotate/Line and Settings/Accurate.
         LastSelectedLine,
         AccurateCheck,
-        ComponentSave
+        ComponentSave,
+        FreezeFit
     };
 
     explicit CMainFrame(CCorviewApp *app);

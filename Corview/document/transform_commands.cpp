@@ -4,6 +4,7 @@
 
 #include "commands/command_table.h"
 #include "document/edit_transaction.h"
+#include "document/freeze_fit.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/access.h>
@@ -170,4 +171,5 @@ void BindDocumentModelCommands(CommandTable &table) {
     });
     table.Bind(QStringLiteral("File/Component/Save"), [](CommandCall &call) { call.doc->OnComponentSave(); });
     table.Bind(QStringLiteral("File/Component/Load"), [](CommandCall &call) { call.doc->OnComponentLoad(); });
+    table.Bind(QStringLiteral("Tools/Special/Freeze Fit"), [](CommandCall &call) { FreezeFit(*call.doc); });
 }

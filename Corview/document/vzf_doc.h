@@ -258,6 +258,11 @@ public:
     void OnComponentLoad();
     int LoadComponent(const ComponentLoadRequest &request);
     QString LastComponentMessage() const { return m_componentMessage; }
+    // The Freeze Fit choices remembered while the model is open.
+    int FreezeIndexBase() const { return m_freezeChoices[0]; }
+    int FreezeUseExisting() const { return m_freezeChoices[1]; }
+    int FreezeKind() const { return m_freezeChoices[2]; }
+    void SetFreezeChoices(int base, int useExisting, int kind) { m_freezeChoices = {base, useExisting, kind}; }
 
 signals:
     void titleChanged();
@@ -328,6 +333,7 @@ private:
     // Transforms and extents.
     std::array<int, 3> m_viewAlong{2, 0, 1};
     QString m_componentMessage;
+    std::array<int, 3> m_freezeChoices{0, 0, 0};
 };
 
 // The kernel's date-and-time text ("%d-%b-%Y  %H:%M:%S", C locale).

@@ -57,8 +57,10 @@ protected:
         connect = new QTimer;
         QObject::connect(connect, &QTimer::timeout, [this] {
             QWidget *w = QApplication::activeModalWidget();
-            if (!w || w == last || answers.empty()) return;
-            last = w;
+            // A dialog on the stack may reuse the address of the last one:
+            // each is marked once answered.
+            if (!w || w->property("answered").toBool() || answers.empty()) return;
+            w->setProperty("answered", true);
             auto answer = std::move(answers.front());
             answers.pop_front();
             answer(w);
@@ -75,7 +77,6 @@ protected:
         CorviewFixture::TearDown();
     }
     void Run(int command) {
-        last = nullptr;
         CommandCall call;
         call.doc = doc;
         CommandTable::Program().Run(command, call);
@@ -104,7 +105,6 @@ protected:
 
     CVzfDoc *doc = nullptr;
     QTimer *connect = nullptr;
-    QWidget *last = nullptr;
     std::deque<std::function<void(QWidget *)>> answers;
     std::deque<QString> files;
     int saves = 0;
