@@ -7,7 +7,9 @@
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
 #include "dialogs/transform_dlg.h"
+#include "dialogs/replace_dlg.h"
 #include "document/freeze_fit.h"
+#include "document/replace_support.h"
 #include "document/transform_commands.h"
 #include "views/offsets_view.h"
 #include "views/wire_view.h"
@@ -92,6 +94,7 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     BindCommands();
     BindTransformCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    BindReplaceCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BuildMenus();
     BuildStatusBar();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUINow(); });
@@ -142,6 +145,7 @@ constexpr CMainFrame::MenuRule kRuleLastSelectedLine = CMainFrame::MenuRule::Las
 constexpr CMainFrame::MenuRule kRuleAccurateCheck = CMainFrame::MenuRule::AccurateCheck;
 constexpr CMainFrame::MenuRule kRuleComponentSave = CMainFrame::MenuRule::ComponentSave;
 constexpr CMainFrame::MenuRule kRuleFreezeFit = CMainFrame::MenuRule::FreezeFit;
+constexpr CMainFrame::MenuRule kRuleReplace = CMainFrame::MenuRule::Replace;
 
 const MenuRow kMenuRows[] = {
 #define MENU(path, label, accelerator, command, rule) {path, label, accelerator, command, rule},
@@ -234,6 +238,8 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
         return doc && doc->CanSaveComponent();
     case MenuRule::FreezeFit:
         return doc && CanFreezeFit(*doc);
+    case MenuRule::Replace:
+        return doc && CanEditReplace(*doc);
     }
     return true;
 }

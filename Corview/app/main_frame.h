@@ -56,7 +56,8 @@ public:
         LastSelectedLine,
         AccurateCheck,
         ComponentSave,
-        FreezeFit
+        FreezeFit,
+        Replace
     };
 
     explicit CMainFrame(CCorviewApp *app);
