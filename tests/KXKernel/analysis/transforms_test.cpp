@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -272,6 +273,98 @@ TEST_F(Transforms, FramePlacesObjects) {
     // The world frame and unit factors leave everything as it was.
     const double ones[3] = {1, 1, 1};
     EXPECT_EQ(kx_FrameXformObjects(&list, ones, kx_DEFAULTOBJECT), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Where every point-like object of a model of several point types lands
+// after a transform of the whole model: where the transform takes its old
+// position, for each type whose rule covers that kind of transform (an
+// XYZBead keeps its coordinate under a rotation, and a point given in the
+// axes of a point frame keeps its offset, so those two follow other rules).
+TEST_F(Transforms, PointTypesLandWhereTheTransformTakesThem) {
+    const char *text = R"(Vesmar 1.34 
+BeginModel;
+AbsPoint a 1 1 / 1 2 3 ;
+AbsPoint b 1 1 / 11 6 3 ;
+RelPoint r 1 1 / a 1 1 0 ;
+Line ln 1 1 10x1 / * a b ;
+XYZBead xb 1 1 / 1 ln * * 6 ;
+ArcLenBead al 1 1 / ln 2 ;
+PolarRelPt pr 1 1 / a 30 45 2 ;
+FrameAbsPt fa 1 1 / a 1 2 3 ;
+EndModel;
+)";
+    const double f[3] = {2, 3, 4}, d[3] = {1, -2, 3}, c[3] = {1, 1, 0}, z[3] = {0, 0, 1};
+    s_XForm scale, shift, turn;
+    kx_ScalingXForm(f, &scale);
+    kx_TranslationXForm(d, &shift);
+    kx_RotationXForm(c, z, M_PI / 2, &turn);
+    const struct {
+        const char *what;
+        const s_XForm *x;
+        std::vector<const char *> names;
+    } cases[] = {
+        {"scaling (2, 3, 4)", &scale, {"a", "b", "r", "xb", "al", "pr", "fa"}},
+        {"translation", &shift, {"a", "b", "r", "xb", "al", "pr", "fa"}},
+        {"quarter turn about z", &turn, {"a", "b", "r", "al", "pr"}},
+    };
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(cs.what);
+        kx_MODEL m = kxtest::readText(text);
+        ASSERT_NE(m, nullptr);
+        std::map<std::string, std::array<double, 3>> before;
+        for (const char *n : cs.names) ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, n), before[n].data())) << n;
+        ASSERT_EQ(kx_TransformModel(cs.x, m), 1);
+        kx_InvalidateAllObjects(m);
+        for (const char *n : cs.names) {
+            SCOPED_TRACE(n);
+            double want[3], got[3];
+            const auto &p = before[n];
+            if (cs.x == &scale)
+                for (int i = 0; i < 3; ++i) want[i] = f[i] * p[i];
+            else if (cs.x == &shift)
+                for (int i = 0; i < 3; ++i) want[i] = p[i] + d[i];
+            else
+                kx_TransformPt(p.data(), turn.u.rotation.M, c, want);
+            ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, n), got));
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+        }
+    }
+}
+
+// Tolerance exponents and radii scale with the size; a geodesic's real
+// divides by it; none of them moves under a translation.
+TEST_F(Transforms, SizeScaledReals) {
+    kx_MODEL m = kxtest::readText(R"(Vesmar 1.34 
+BeginModel;
+AbsPoint c1 1 1 / 0 0 0 ;
+AbsPoint c2 1 1 / 1 2 0 ;
+AbsPoint c3 1 1 / 3 -1 1 ;
+AbsPoint c4 1 1 / 4 1 2 ;
+BCurve Cub 1 1 16x1 / * 3
+    { c1 c2 c3 c4 } ;
+BFitCurve F 1 1 16x1 / * 3 6 -6 Cub ;
+EndModel;
+)");
+    ASSERT_NE(m, nullptr);
+    kx_OBJ fit = kx_GetObjectFromName(m, "F");
+    ASSERT_NE(fit, nullptr);
+    s_XForm x;
+    const double hundred[3] = {100, 100, 100}, mixed[3] = {1, 10, 100}, d[3] = {1, 1, 1};
+    kx_ScalingXForm(hundred, &x);
+    EXPECT_EQ(kx_TransformObject(&x, fit), 1);
+    double v = 0;
+    kx_GetObjectReal(fit, 0, &v);
+    EXPECT_NEAR(v, -4, 1e-12);
+    kx_ScalingXForm(mixed, &x); // size scale cbrt(1000) = 10
+    EXPECT_EQ(kx_TransformObject(&x, fit), 1);
+    kx_GetObjectReal(fit, 0, &v);
+    EXPECT_NEAR(v, -3, 1e-12);
+    kx_TranslationXForm(d, &x);
+    EXPECT_EQ(kx_TransformObject(&x, fit), 0);
 }
 
 } // namespace
