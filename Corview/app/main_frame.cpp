@@ -7,7 +7,9 @@
 #include "document/doc_template.h"
 #include "document/vzf_doc.h"
 #include "dialogs/transform_dlg.h"
+#include "dialogs/create_copies_dlg.h"
 #include "dialogs/replace_dlg.h"
+#include "document/create_copies.h"
 #include "document/freeze_fit.h"
 #include "document/replace_support.h"
 #include "document/transform_commands.h"
@@ -95,6 +97,7 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BindCommands();
     BindTransformCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BindReplaceCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    BindCreateCopiesCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BuildMenus();
     BuildStatusBar();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateCommandUINow(); });
@@ -146,6 +149,7 @@ constexpr CMainFrame::MenuRule kRuleAccurateCheck = CMainFrame::MenuRule::Accura
 constexpr CMainFrame::MenuRule kRuleComponentSave = CMainFrame::MenuRule::ComponentSave;
 constexpr CMainFrame::MenuRule kRuleFreezeFit = CMainFrame::MenuRule::FreezeFit;
 constexpr CMainFrame::MenuRule kRuleReplace = CMainFrame::MenuRule::Replace;
+constexpr CMainFrame::MenuRule kRuleCreateCopies = CMainFrame::MenuRule::CreateCopies;
 
 const MenuRow kMenuRows[] = {
 #define MENU(path, label, accelerator, command, rule) {path, label, accelerator, command, rule},
@@ -240,6 +244,8 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
         return doc && CanFreezeFit(*doc);
     case MenuRule::Replace:
         return doc && CanEditReplace(*doc);
+    case MenuRule::CreateCopies:
+        return doc && CanCreateCopies(*doc);
     }
     return true;
 }

@@ -57,7 +57,8 @@ public:
         AccurateCheck,
         ComponentSave,
         FreezeFit,
-        Replace
+        Replace,
+        CreateCopies
     };
 
     explicit CMainFrame(CCorviewApp *app);

@@ -263,6 +263,10 @@ public:
     int FreezeUseExisting() const { return m_freezeChoices[1]; }
     int FreezeKind() const { return m_freezeChoices[2]; }
     void SetFreezeChoices(int base, int useExisting, int kind) { m_freezeChoices = {base, useExisting, kind}; }
+    // The Create/Copies choices: specify names, take display settings.
+    bool CopiesSpecifyNames() const { return m_copiesChoices[0] != 0; }
+    bool CopiesTakeDisplay() const { return m_copiesChoices[1] != 0; }
+    void SetCopiesChoices(bool specifyNames, bool takeDisplay) { m_copiesChoices = {specifyNames, takeDisplay}; }
 
 signals:
     void titleChanged();
@@ -334,6 +338,7 @@ private:
     std::array<int, 3> m_viewAlong{2, 0, 1};
     QString m_componentMessage;
     std::array<int, 3> m_freezeChoices{0, 0, 0};
+    std::array<int, 2> m_copiesChoices{0, 1};
 };
 
 // The kernel's date-and-time text ("%d-%b-%Y  %H:%M:%S", C locale).
