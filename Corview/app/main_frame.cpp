@@ -10,6 +10,7 @@
 #include "dialogs/create_copies_dlg.h"
 #include "dialogs/replace_dlg.h"
 #include "document/create_copies.h"
+#include "document/object_edit.h"
 #include "document/freeze_fit.h"
 #include "document/replace_support.h"
 #include "document/transform_commands.h"
@@ -150,6 +151,7 @@ constexpr CMainFrame::MenuRule kRuleComponentSave = CMainFrame::MenuRule::Compon
 constexpr CMainFrame::MenuRule kRuleFreezeFit = CMainFrame::MenuRule::FreezeFit;
 constexpr CMainFrame::MenuRule kRuleReplace = CMainFrame::MenuRule::Replace;
 constexpr CMainFrame::MenuRule kRuleCreateCopies = CMainFrame::MenuRule::CreateCopies;
+constexpr CMainFrame::MenuRule kRuleCreateLast = CMainFrame::MenuRule::CreateLast;
 
 const MenuRow kMenuRows[] = {
 #define MENU(path, label, accelerator, command, rule) {path, label, accelerator, command, rule},
@@ -246,6 +248,8 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
         return doc && CanEditReplace(*doc);
     case MenuRule::CreateCopies:
         return doc && CanCreateCopies(*doc);
+    case MenuRule::CreateLast:
+        return doc && doc->Editor().LastCreated() != -1;
     }
     return true;
 }

@@ -58,7 +58,8 @@ public:
         ComponentSave,
         FreezeFit,
         Replace,
-        CreateCopies
+        CreateCopies,
+        CreateLast
     };
 
     explicit CMainFrame(CCorviewApp *app);

@@ -5,6 +5,7 @@
 #include "commands/command_table.h"
 #include "document/edit_transaction.h"
 #include "document/freeze_fit.h"
+#include "document/object_edit.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/access.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const char *const kNoChange = "There was no change in the model\nas a result of this transformation.";
+const char *const kNoTransformChange = "There was no change in the model\nas a result of this transformation.";
 
 } // namespace
 
@@ -38,7 +39,7 @@ int CVzfDoc::ApplyTransform(int commandId, const s_XForm &xform, bool wholeModel
         }
     }
     if (changed != 1) {
-        Host().Tell(QString::fromLatin1(kNoChange), kAskWarning);
+        Host().Tell(QString::fromLatin1(kNoTransformChange), kAskWarning);
         return 0;
     }
     kx_InvalidateAllObjects(m_model);
@@ -172,4 +173,8 @@ void BindDocumentModelCommands(CommandTable &table) {
     table.Bind(QStringLiteral("File/Component/Save"), [](CommandCall &call) { call.doc->OnComponentSave(); });
     table.Bind(QStringLiteral("File/Component/Load"), [](CommandCall &call) { call.doc->OnComponentLoad(); });
     table.Bind(QStringLiteral("Tools/Special/Freeze Fit"), [](CommandCall &call) { FreezeFit(*call.doc); });
+    table.Bind(QStringLiteral("Create/Last"), [](CommandCall &call) {
+        const int type = call.doc->Editor().LastCreated();
+        if (type != -1) call.doc->Editor().CreateObject(type);
+    });
 }
