@@ -1,6 +1,8 @@
 // The application object: start-up and shut-down, idle work and the redraw
 // queue, status texts, File/New and File/Open.
 #include "app/corview_app.h"
+#include "dialogs/component_dlg.h"
+#include "dialogs/freeze_dlg.h"
 #include "document/selection_set.h"
 
 #include "app/command_files.h"
@@ -138,6 +140,8 @@ bool CCorviewApp::InitCore() {
     m_kernelStarted = true;
     InstallKernelCallbacks();
     InstallObjectDialogs();
+    InstallComponentDialogs();
+    InstallFreezeDialogs();
     return true;
 }
 

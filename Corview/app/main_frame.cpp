@@ -10,6 +10,14 @@
 #include "document/model_settings.h"
 #include "document/open_warnings.h"
 #include "document/vzf_doc.h"
+#include "dialogs/transform_dlg.h"
+#include "dialogs/create_copies_dlg.h"
+#include "dialogs/replace_dlg.h"
+#include "document/create_copies.h"
+#include "document/object_edit.h"
+#include "document/freeze_fit.h"
+#include "document/replace_support.h"
+#include "document/transform_commands.h"
 #include "views/offsets_view.h"
 #include "views/curvature_view.h"
 #include "views/render_view.h"
@@ -109,6 +117,9 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BindExport3DCommands(this);
     BindAnalysisCommands(this, m_enablers);
     BindDependencyAndAnimationCommands(this);
+    BindTransformCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    BindReplaceCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    BindCreateCopiesCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();
@@ -160,6 +171,13 @@ constexpr CMainFrame::MenuRule kRuleStatusBarCheck = CMainFrame::MenuRule::Statu
 constexpr CMainFrame::MenuRule kRuleAxesCheck = CMainFrame::MenuRule::AxesCheck;
 constexpr CMainFrame::MenuRule kRuleGridCheck = CMainFrame::MenuRule::GridCheck;
 constexpr CMainFrame::MenuRule kRuleNoStopDialog = CMainFrame::MenuRule::NoStopDialog;
+constexpr CMainFrame::MenuRule kRuleLastSelectedLine = CMainFrame::MenuRule::LastSelectedLine;
+constexpr CMainFrame::MenuRule kRuleAccurateCheck = CMainFrame::MenuRule::AccurateCheck;
+constexpr CMainFrame::MenuRule kRuleComponentSave = CMainFrame::MenuRule::ComponentSave;
+constexpr CMainFrame::MenuRule kRuleFreezeFit = CMainFrame::MenuRule::FreezeFit;
+constexpr CMainFrame::MenuRule kRuleReplace = CMainFrame::MenuRule::Replace;
+constexpr CMainFrame::MenuRule kRuleCreateCopies = CMainFrame::MenuRule::CreateCopies;
+constexpr CMainFrame::MenuRule kRuleCreateLast = CMainFrame::MenuRule::CreateLast;
 
 const MenuRow kMenuRows[] = {
 #define MENU(path, label, accelerator, command, rule) {path, label, accelerator, command, rule},
@@ -204,7 +222,7 @@ void CMainFrame::BuildMenus() {
         action->setProperty("commandId", r.command);
         if (*r.accelerator) action->setShortcut(QKeySequence(QLatin1String(r.accelerator)));
         if (r.rule == MenuRule::StatusBarCheck || r.rule == MenuRule::AxesCheck ||
-            r.rule == MenuRule::GridCheck)
+            r.rule == MenuRule::GridCheck || r.rule == MenuRule::AccurateCheck)
             action->setCheckable(true);
         const int command = r.command;
         action->setData(command);
@@ -248,6 +266,20 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
         CWireView *v = ActiveWireView();
         return v && v->Spinning() == (rule == MenuRule::Spinning);
     }
+    case MenuRule::LastSelectedLine:
+        return doc && RotationLine(*doc) != nullptr;
+    case MenuRule::AccurateCheck:
+        return doc != nullptr;
+    case MenuRule::ComponentSave:
+        return doc && doc->CanSaveComponent();
+    case MenuRule::FreezeFit:
+        return doc && CanFreezeFit(*doc);
+    case MenuRule::Replace:
+        return doc && CanEditReplace(*doc);
+    case MenuRule::CreateCopies:
+        return doc && CanCreateCopies(*doc);
+    case MenuRule::CreateLast:
+        return doc && doc->Editor().LastCreated() != -1;
     }
     return true;
 }
@@ -270,6 +302,11 @@ void CMainFrame::UpdateMenuItems() {
             v = ActiveWireView();
             item.action->setChecked(v && v->m_gridSwitch);
             break;
+        case MenuRule::AccurateCheck: {
+            const CVzfDoc *d = ActiveDocument();
+            item.action->setChecked(d && d->AccurateEvaluation());
+            break;
+        }
         default:
             break;
         }

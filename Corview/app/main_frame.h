@@ -58,7 +58,15 @@ public:
         StatusBarCheck,
         AxesCheck,
         GridCheck,
-        NoStopDialog
+        NoStopDialog,
+        // Edit/Transform/Rotate/Line and Settings/Accurate.
+        LastSelectedLine,
+        AccurateCheck,
+        ComponentSave,
+        FreezeFit,
+        Replace,
+        CreateCopies,
+        CreateLast
     };
 
     explicit CMainFrame(CCorviewApp *app);

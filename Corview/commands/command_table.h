@@ -92,3 +92,6 @@ private:
 
 // Binds the handlers of the commands the model side carries out.
 void BindModelCommands(CommandTable &table);
+// The model side's document commands (transforms, evaluation mode,
+// components; document/transform_commands.cpp).
+void BindDocumentModelCommands(CommandTable &table);

@@ -271,6 +271,7 @@ void ExportOffsetFile(CommandCall &call) {
 
 void BindModelCommands(CommandTable &table) {
     BindObjectCommands(table);
+    BindDocumentModelCommands(table);
     table.Bind(QStringLiteral("File/Save"), FileSave);
     table.Bind(QStringLiteral("File/Save As"), FileSaveAs);
     table.Bind(QStringLiteral("Edit/Undo"), [](CommandCall &call) { call.doc->OnEditUndo(); });

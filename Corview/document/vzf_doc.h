@@ -24,6 +24,8 @@ struct ModelTextEdit;
 enum class ModelEditResult;
 class CVzfDocTemplate;
 class ObjectEditor;
+struct s_XForm;
+struct ComponentLoadRequest;
 struct SupportRequest;
 
 using HandleList = std::vector<kx_OBJ>;
@@ -251,6 +253,41 @@ public:
     void ReportOpenWarnings();
     // The pattern letter of the pending support request (0 when none).
     int PendingSupportLetter() const;
+    // Transforms, extents and the evaluation mode (transform_commands.cpp).
+    // Applies a transform to the whole model or to the selection after the
+    // locked-objects check; a change invalidates every object, updates the
+    // extents and registers one undo step with the history line; no change
+    // is reported. The result: 1 when objects changed, else 0.
+    int ApplyTransform(int commandId, const s_XForm &xform, bool wholeModel, const QString &history = {});
+    // Recomputes the extents; with show, tells them and their extreme objects.
+    void UpdateExtents(bool show);
+    void UseTableEvaluation();
+    // Switches between accurate (1) and table (63) evaluation, asking first
+    // when ask is set and accurate evaluation is chosen.
+    void ToggleAccurateEvaluation(bool ask);
+    bool AccurateEvaluation() const;
+    void SetViewAlongOptions(int a, int b, int c) { m_viewAlong = {a, b, c}; }
+    void GetViewAlongOptions(int &a, int &b, int &c) const {
+        a = m_viewAlong[0];
+        b = m_viewAlong[1];
+        c = m_viewAlong[2];
+    }
+    // Components (component_io.cpp): File/Component/Save and Load, and the
+    // load that the command language also calls (a result code).
+    void OnComponentSave();
+    bool CanSaveComponent();
+    void OnComponentLoad();
+    int LoadComponent(const ComponentLoadRequest &request);
+    QString LastComponentMessage() const { return m_componentMessage; }
+    // The Freeze Fit choices remembered while the model is open.
+    int FreezeIndexBase() const { return m_freezeChoices[0]; }
+    int FreezeUseExisting() const { return m_freezeChoices[1]; }
+    int FreezeKind() const { return m_freezeChoices[2]; }
+    void SetFreezeChoices(int base, int useExisting, int kind) { m_freezeChoices = {base, useExisting, kind}; }
+    // The Create/Copies choices: specify names, take display settings.
+    bool CopiesSpecifyNames() const { return m_copiesChoices[0] != 0; }
+    bool CopiesTakeDisplay() const { return m_copiesChoices[1] != 0; }
+    void SetCopiesChoices(bool specifyNames, bool takeDisplay) { m_copiesChoices = {specifyNames, takeDisplay}; }
 
 signals:
     void titleChanged();
@@ -320,6 +357,11 @@ private:
     int m_trapErrors = 0;
     bool m_errorTrapped = false;
     QString m_editSearch, m_editReplace;
+    // Transforms and extents.
+    std::array<int, 3> m_viewAlong{2, 0, 1};
+    QString m_componentMessage;
+    std::array<int, 3> m_freezeChoices{0, 0, 0};
+    std::array<int, 2> m_copiesChoices{0, 1};
 };
 
 // The kernel's date-and-time text ("%d-%b-%Y  %H:%M:%S", C locale).

@@ -66,5 +66,6 @@
 #include "clearance.h"
 #include "bevels.h"
 #include "shaping.h"
+#include "transforms.h"
 
 #endif

@@ -261,10 +261,6 @@ void undoModelDestroyed(kx_MODEL m);
 // A kernel start leaves the journal switched off (and no longer shut down).
 void undoKernelStarted();
 
-// Scales the lengths of one object uniformly by s, as a unit conversion does
-// (units.cpp); true when a number changed.
-bool scaleObjectLengths(kx_OBJ o, double s);
-
 // A hidden undo transaction for a kernel operation, opened only when none is
 // open and closed when the scope ends.
 class HiddenTransaction {

@@ -19,6 +19,7 @@
 
 #include "core/evaluators.h"
 #include "core/kx_internal.h"
+#include "core/transform_services.h"
 #include "kxkernel/access.h"
 #include "kxkernel/attributes.h"
 #include "kxkernel/components.h"
@@ -268,40 +269,25 @@ s_AttributeDef *ensureAttr(kx_MODEL m, const char *name, int kind) {
     return d;
 }
 
-// Places created objects: scales on the coordinates of points and offsets
-// of relative points, the common scale on other lengths, then the frame.
-void placeObjects(const std::vector<kx_OBJ> &objs, const double scales[3], kx_OBJ frame) {
-    double origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    const bool framed =
-        frame && !kx_IsSystemObject(frame) && kxi::evalServices().evalFrame(frame, origin, axes) == 1;
-    const bool uniform = scales[0] == scales[1] && scales[1] == scales[2];
-    const double size = uniform ? scales[0] : std::cbrt(std::fabs(scales[0] * scales[1] * scales[2]));
-    const int tAbs = kx_GetTypeNo("AbsPoint"), tRel = kx_GetTypeNo("RelPoint");
-    for (kx_OBJ o : objs) {
-        const int t = kx_GetObjectType(o);
-        if (t == tAbs || t == tRel) {
-            const int first = 0;
-            double v[3];
-            bool literal = true;
-            for (int i = 0; i < 3; ++i) {
-                int32_t dims = 0;
-                int lit = 0;
-                if (kx_GetObjectUnitedReal(o, first + i, &v[i], &dims, &lit) != 0 || !lit) literal = false;
-            }
-            if (!literal) continue;
-            double w[3];
-            for (int i = 0; i < 3; ++i)
-                v[i] *= scales[i];
-            for (int i = 0; i < 3; ++i) {
-                w[i] = axes[i] * v[0] + axes[3 + i] * v[1] + axes[6 + i] * v[2];
-                if (t == tAbs && framed) w[i] += origin[i];
-            }
-            for (int i = 0; i < 3; ++i)
-                kx_SetObjectRealConstant(o, first + i, std::fabs(w[i]) < 1e-12 ? 0.0 : w[i]);
-        } else if (size != 1.0) {
-            kxi::scaleObjectLengths(o, size);
-        }
+// The list-size attributes a record carries ("A:KXKListCount(1)") are the
+// kernel's own: their definitions are registered in a model that has none
+// yet, or the record would be refused for an undefined attribute.
+void ensureListAttrs(kx_MODEL m, const std::string &text) {
+    size_t at = 0;
+    while ((at = text.find("A:KXKList", at)) != std::string::npos) {
+        at += 2;
+        const size_t end = text.find('(', at);
+        if (end == std::string::npos) break;
+        ensureAttr(m, text.substr(at, end - at).c_str(), KX_ATTR_INTEGER);
     }
+}
+
+// Places created objects: given in the frame's coordinates, they are scaled
+// by the factors and carried into the world by the transforms' rules.
+void placeObjects(const std::vector<kx_OBJ> &objs, const double scales[3], kx_OBJ frame) {
+    if (kxi::transformServices().placeObjects)
+        kxi::transformServices().placeObjects(objs, scales,
+                                              frame && !kx_IsSystemObject(frame) ? frame : kx_DEFAULTOBJECT);
 }
 
 std::string nameOf(kx_OBJ o) {
@@ -345,6 +331,7 @@ int createObjects(kx_MODEL m, FILE *f, const std::string &path, int nObjects, in
             if (k) text += ' ';
             text += line;
         }
+        ensureListAttrs(m, text);
         kx_OBJ o = kx_CreateObjectFromSyntax(m, renameRecord(trim(text), map).c_str(), &placeholders);
         if (!o) {
             kx_Assert("hObj", "kxcomponent", __LINE__);

@@ -1,0 +1,164 @@
+// Tools/Special/Freeze Fit as a user meets it: the command is offered for a
+// fitted curve only, its dialog shows the fit and proposes a root name,
+// refused names bring the dialog back with the reason, OK makes the points
+// and the curve, Cancel leaves the model's saved text byte for byte.
+#include "commands/command_table.h"
+#include "dialogs/freeze_dlg.h"
+#include "document/doc_template.h"
+#include "document/freeze_fit.h"
+#include "document/vzf_doc.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/curves.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
+#include <kxkernel/object.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+QByteArray ModelText() {
+    return "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint c1 1 1 / 0 0 0 ;\nAbsPoint c2 1 1 / 1 2 0 ;\n"
+           "AbsPoint c3 1 1 / 3 -1 1 ;\nAbsPoint c4 1 1 / 4 1 2 ;\n"
+           "BCurve Cub 1 1 16x1 / * 3\n    { c1 c2 c3 c4 } ;\n"
+           "BFitCurve F 1 1 16x1 / * 3 6 -6 Cub ;\nEndModel;\n";
+}
+
+class FreezeFitTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp();
+        const QString path = Path(QStringLiteral("fit.vz2"));
+        ASSERT_TRUE(WriteAll(path, ModelText()));
+        doc = app->ModelTemplate()->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(messages.empty());
+        timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [this] {
+            auto *d = qobject_cast<CFreezeCurveDlg *>(QApplication::activeModalWidget());
+            // A dialog on the stack may reuse the address of the last one:
+            // each is marked once answered.
+            if (!d || d->property("answered").toBool() || answers.empty()) return;
+            d->setProperty("answered", true);
+            auto answer = std::move(answers.front());
+            answers.pop_front();
+            answer(*d);
+        });
+        timer->start(5);
+    }
+    void TearDown() override {
+        delete timer;
+        if (doc) {
+            doc->OnCloseDocument();
+            delete doc;
+        }
+        CorviewFixture::TearDown();
+    }
+    void Select(const char *name) {
+        doc->ClearSelection();
+        doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), name));
+    }
+    void Run() {
+        CommandCall call;
+        call.doc = doc;
+        CommandTable::Program().Run(kCmdFreezeFit, call);
+        EXPECT_TRUE(answers.empty());
+    }
+    QByteArray SavedText() {
+        const QString out = Path(QStringLiteral("saved%1.vz2").arg(++saves));
+        EXPECT_EQ(kx_SaveModelToFile(out.toLocal8Bit().constData(), doc->Model(), 0, 0), 0);
+        return ReadAll(out);
+    }
+    // Each dialog shown gets the next name and OK; the dialog after the
+    // last name is cancelled.
+    void Answer(std::initializer_list<const char *> names, int base = 0) {
+        for (const char *n : names)
+            answers.push_back([n, base](CFreezeCurveDlg &d) {
+                d.RootName()->setText(QLatin1String(n));
+                d.Base(base)->setChecked(true);
+                d.accept();
+            });
+    }
+
+    CVzfDoc *doc = nullptr;
+    QTimer *timer = nullptr;
+    std::deque<std::function<void(CFreezeCurveDlg &)>> answers;
+    int saves = 0;
+};
+
+} // namespace
+
+TEST_F(FreezeFitTest, OfferedForAFittedCurveOnly) {
+    Select("Cub");
+    EXPECT_FALSE(CanFreezeFit(*doc));
+    Select("F");
+    EXPECT_TRUE(CanFreezeFit(*doc));
+    doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "Cub"));
+    EXPECT_FALSE(CanFreezeFit(*doc));
+    // The digits a name set needs: 15 characters and 12 control points do
+    // not fit in 16, with 9 they do.
+    EXPECT_EQ(15 + NameDigits(12), 17);
+    EXPECT_EQ(15 + NameDigits(9), 16);
+    EXPECT_EQ(NameDigits(10), 2);
+}
+
+TEST_F(FreezeFitTest, DialogShowsTheFitAndRefusedNamesComeBack) {
+    Select("F");
+    answers.push_back([](CFreezeCurveDlg &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Freeze BFitCurve F"));
+        EXPECT_EQ(d.UseExisting()->text(), QStringLiteral("Use existing points"));
+        EXPECT_TRUE(d.Explanation()->text().startsWith(
+            QStringLiteral("basis curve: BCurve Cub\ntype= 3;  6 control points\n")))
+            << d.Explanation()->text().toStdString();
+        EXPECT_TRUE(d.Explanation()->text().contains(QStringLiteral("rms= ")));
+        EXPECT_FALSE(d.RootName()->text().isEmpty()); // a free name is proposed
+        EXPECT_TRUE(d.Base(0)->isChecked());
+        d.RootName()->setText(QStringLiteral("ABCDEFGHIJKLMNOP"));
+        d.accept();
+    });
+    Answer({"a.b", "c", "K"}, 1);
+    Run();
+    EXPECT_EQ(MessageTexts(), (QStringList{QStringLiteral("The proposed name 'ABCDEFGHIJKLMNOP' is too long."),
+                                           QStringLiteral("The proposed name 'a.b' contains invalid characters."),
+                                           QStringLiteral("The nameset based on 'c' conflicts\nwith one or more "
+                                                          "existing names.")}));
+    kx_OBJ frozen = kx_GetObjectFromName(doc->Model(), "K");
+    ASSERT_NE(frozen, nullptr);
+    for (const char *p : {"K1", "K2", "K3", "K4", "K5", "K6"}) EXPECT_NE(kx_GetObjectFromName(doc->Model(), p), nullptr) << p;
+    EXPECT_EQ(doc->GetCurrentSelectionSetSize(), 7);
+    // The plain curve traces the fit.
+    kx_OBJ fit = kx_GetObjectFromName(doc->Model(), "F");
+    for (double t = 0; t <= 1.0; t += 0.25) {
+        double a[3], b[3];
+        ASSERT_TRUE(kx_CurvePt(fit, t, a));
+        ASSERT_TRUE(kx_CurvePt(frozen, t, b));
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(a[j], b[j], 1e-3);
+    }
+    EXPECT_EQ(doc->FreezeIndexBase(), 1);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(FreezeFitTest, CancelLeavesTheModel) {
+    Select("F");
+    const QByteArray before = SavedText();
+    answers.push_back([](CFreezeCurveDlg &d) { d.reject(); });
+    Run();
+    // Cancel after a refused name also ends the command.
+    Answer({"ABCDEFGHIJKLMNOP"});
+    answers.push_back([](CFreezeCurveDlg &d) { d.reject(); });
+    Run();
+    EXPECT_EQ(SavedText(), before);
+    EXPECT_FALSE(doc->IsModified());
+}

@@ -1,0 +1,211 @@
+// Components through the document: a component saved from the example hull
+// and loaded into another model with its supports matched evaluates to the
+// same tables; the quiet load's result codes; a save refused for objects in
+// error.
+#include "document/component_io.h"
+
+#include "support/model_fixture.h"
+
+#include <kxkernel/access.h>
+#include <kxkernel/array.h>
+#include <kxkernel/curves.h>
+#include <kxkernel/entity_ids.h>
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+#include <kxkernel/surfaces.h>
+
+#include <QFile>
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace {
+
+class ComponentIo : public ModelDocFixture {
+protected:
+    void TearDown() override {
+        for (CVzfDoc *d : others) {
+            d->OnCloseDocument();
+            delete d;
+        }
+        ModelDocFixture::TearDown();
+    }
+    CVzfDoc *OpenText(const char *name, const QByteArray &text) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        CVzfDoc *d = tmpl.OpenDocumentFile(path);
+        EXPECT_NE(d, nullptr);
+        if (d) others.push_back(d);
+        return d;
+    }
+    CVzfDoc *OpenWorkBoat() {
+        QFile f(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return OpenText(others.empty() ? "boat.vz2" : "boat2.vz2", f.readAll());
+    }
+    static void Select(CVzfDoc *d, bool (*wanted)(kx_OBJ)) {
+        d->ClearSelection();
+        for (kx_OBJ o = kx_GetModelFirstObj(d->Model()); o; o = kx_GetObjectNextObj(o))
+            if (wanted(o)) d->AppendToSelection(o);
+    }
+    // Saves the selection of d as a component file; its path.
+    QString Save(CVzfDoc *d, const char *name) {
+        const QString path = dir.filePath(QLatin1String(name));
+        host.chosen << path;
+        d->OnComponentSave();
+        EXPECT_TRUE(QFile::exists(path)) << host.told.join(QLatin1Char('|')).toStdString();
+        return path;
+    }
+    std::vector<CVzfDoc *> others;
+};
+
+// What an object evaluates to: its point, 21 points of a curve, a
+// surface's table.
+std::vector<double> ValuesOf(kx_OBJ o) {
+    std::vector<double> v;
+    if (!kx_ForceValidTable(o)) return {-1};
+    switch (kx_GetObjectClass(o)) {
+    case KX_CLASS_POINT: {
+        double p[3];
+        if (kx_EvalPoint(o, p)) v.assign(p, p + 3);
+        break;
+    }
+    case KX_CLASS_CURVE: {
+        double t[21], out[63];
+        for (int i = 0; i < 21; ++i) t[i] = i / 20.0;
+        if (kx_EvalCurve(o, t, 21, 0, 0, out)) v.assign(out, out + 63);
+        break;
+    }
+    case KX_CLASS_SURFACE: {
+        int nu = 0, nv = 0;
+        const s_Array *table = kx_GetSurfaceTable(o, &nu, &nv);
+        for (int i = 0; table && i <= nu; ++i)
+            for (int j = 0; j <= nv; ++j)
+                for (int c = 1; c <= 3; ++c) v.push_back(kx::A3(table, i, j, c));
+        break;
+    }
+    default:
+        break;
+    }
+    return v;
+}
+
+bool IsStationOrHull(kx_OBJ o) {
+    const std::string n = kx_GetObjectName(o);
+    return (n.size() == 3 && n.rfind("st", 0) == 0) || n == "hull" || n == "keel";
+}
+bool IsPoint(kx_OBJ o) { return kx_GetObjectType(o) == KX_TYPE_ABSPOINT; }
+
+} // namespace
+
+// The stations, keel and hull of the example saved as a component need its
+// 24 points; loaded into a model that holds those points (matched by name)
+// they evaluate to the example's tables.
+TEST_F(ComponentIo, HullComponentLoadsToTheSameTables) {
+    CVzfDoc *boat = OpenWorkBoat();
+    ASSERT_NE(boat, nullptr);
+    Select(boat, IsPoint);
+    const QString points = Save(boat, "points.VC2");
+    Select(boat, IsStationOrHull);
+    const QString hull = Save(boat, "hull.VC2");
+
+    CVzfDoc *target = OpenText("empty.vz2", "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nEndModel;\n");
+    ASSERT_NE(target, nullptr);
+    ComponentLoadRequest request;
+    request.quiet = 1;
+    request.fileName = points;
+    ASSERT_EQ(target->LoadComponent(request), 0);
+    EXPECT_EQ(target->GetCurrentSelectionSetSize(), 24);
+    target->ClearSelection();
+    request.fileName = hull;
+    ASSERT_EQ(target->LoadComponent(request), 0);
+    EXPECT_EQ(target->GetCurrentSelectionSetSize(), 8); // six stations, the keel and the hull
+    int compared = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(target->Model()); o; o = kx_GetObjectNextObj(o)) {
+        SCOPED_TRACE(kx_GetObjectName(o));
+        kx_OBJ original = kx_GetObjectFromName(boat->Model(), kx_GetObjectName(o));
+        ASSERT_NE(original, nullptr);
+        const auto want = ValuesOf(original), got = ValuesOf(o);
+        EXPECT_EQ(kx_GetObjectError(o), 0);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 32);
+    EXPECT_TRUE(target->IsModified());
+
+    // A second load under the same names is refused; a prefix makes room.
+    target->ClearSelection();
+    EXPECT_EQ(target->LoadComponent(request), kComponentNameUsed);
+    request.prefix = QStringLiteral("P_");
+    target->ClearSelection();
+    EXPECT_EQ(target->LoadComponent(request), 0);
+    EXPECT_NE(kx_GetObjectFromName(target->Model(), "P_hull"), nullptr);
+}
+
+// The quiet load's refusals, each leaving the model as it was.
+TEST_F(ComponentIo, QuietLoadResults) {
+    CVzfDoc *boat = OpenWorkBoat();
+    ASSERT_NE(boat, nullptr);
+    Select(boat, IsPoint);
+    const QString points = Save(boat, "points.VC2");
+    // An object with a name of 16 characters leaves no room for a prefix.
+    kx_SetObjectName(kx_GetObjectFromName(boat->Model(), "s0p0"), "abcdefghijklmnop");
+    Select(boat, IsPoint);
+    const QString full = Save(boat, "full.VC2");
+    EXPECT_TRUE(host.told.filter(QStringLiteral("name lengths = 16")).size() == 1);
+
+    const struct {
+        QString file;
+        QString prefix;
+        int result;
+    } cases[] = {
+        {full, QStringLiteral("A"), kComponentPrefixTooLong},
+        {points, QStringLiteral("a+b"), kComponentBadPrefix},
+        {points, QStringLiteral("a b"), kComponentBadPrefix},
+        {points, QStringLiteral("a\"b"), kComponentBadPrefix},
+        {points, QString(), kComponentNameUsed}, // the small model's "a" ... are not in the way, its points are
+        {dir.filePath(QStringLiteral("missing.VC2")), QString(), kComponentCannotOpen},
+        {dir.filePath(QStringLiteral("small.vz2")), QString(), kComponentNoData},
+    };
+    CVzfDoc *target = OpenWorkBoat();
+    ASSERT_NE(target, nullptr);
+    const int objects = [&] {
+        int n = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(target->Model()); o; o = kx_GetObjectNextObj(o)) ++n;
+        return n;
+    }();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.prefix.toStdString() + " " + c.file.toStdString());
+        ComponentLoadRequest request;
+        request.quiet = 1;
+        request.fileName = c.file;
+        request.prefix = c.prefix;
+        EXPECT_EQ(target->LoadComponent(request), c.result);
+        int n = 0;
+        for (kx_OBJ o = kx_GetModelFirstObj(target->Model()); o; o = kx_GetObjectNextObj(o)) ++n;
+        EXPECT_EQ(n, objects);
+    }
+    EXPECT_FALSE(target->IsModified());
+}
+
+// Saving a selection with an object in error writes nothing and names it.
+TEST_F(ComponentIo, SaveRefusesObjectsInError) {
+    CVzfDoc *d = OpenText("bad.vz2", "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 1 1 / 0 0 0 ;\n"
+                                     "AbsPoint b 1 1 / 0 0 1 ;\nLine ab 1 1 10x1 / * a b ;\nEndModel;\n");
+    // A point that cannot be evaluated leaves the line in error.
+    kx_SetObjectError(kx_GetObjectFromName(d->Model(), "ab"), KX_ERR_PROGRAM_MATH);
+    ASSERT_NE(d, nullptr);
+    Select(d, [](kx_OBJ) { return true; });
+    host.told.clear();
+    host.chosen << dir.filePath(QStringLiteral("bad.VC2"));
+    d->OnComponentSave();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("bad.VC2"))));
+    ASSERT_EQ(host.told.size(), 1);
+    EXPECT_EQ(host.told[0], QStringLiteral("Can't save component;\n 1 selected object is in error:\n    Line ab\n"));
+}

@@ -1,0 +1,257 @@
+// Edit/Transform as a user meets it: each command opens its dialog with its
+// defaults, a value that is no number is refused with its message, OK
+// applies the transform to the whole model or to the selection and writes
+// the history line, Cancel leaves the model's saved text byte for byte as it
+// was, and a transform that changes nothing says so and writes no line.
+#include "commands/command_table.h"
+#include "dialogs/transform_dlg.h"
+#include "document/doc_template.h"
+#include "document/transform_commands.h"
+#include "document/vzf_doc.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/evaluation.h>
+#include <kxkernel/model.h>
+#include <kxkernel/model_file.h>
+#include <kxkernel/model_reader.h>
+#include <kxkernel/object.h>
+#include <kxkernel/points.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+QByteArray ModelText() {
+    return "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
+           "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+           "RelPoint r 12 1 / c 1 0 0 ;\n"
+           "Line ln 1 1 10x1 / * a b ;\nLine zero 1 1 10x1 / * a a ;\nEndModel;\n";
+}
+
+class TransformDialogs : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp();
+        path = Path(QStringLiteral("boat.vz2"));
+        ASSERT_TRUE(WriteAll(path, ModelText()));
+        doc = app->ModelTemplate()->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        BindTransformCommands(CommandTable::Program(), [this] { return doc; }, nullptr);
+        // The zero-length line is reported as the model opens.
+        messages.clear();
+    }
+    void TearDown() override {
+        for (const char *name : {"Edit/Transform/Scale", "Edit/Transform/Shift", "Edit/Transform/Rotate/X Axis",
+                                 "Edit/Transform/Rotate/Y Axis", "Edit/Transform/Rotate/Z Axis",
+                                 "Edit/Transform/Rotate/Line"})
+            CommandTable::Program().Bind(QLatin1String(name), {});
+        if (doc) {
+            doc->OnCloseDocument();
+            delete doc;
+        }
+        CorviewFixture::TearDown();
+    }
+    // The model as the kernel writes it.
+    QByteArray SavedText() {
+        const QString out = Path(QStringLiteral("saved%1.vz2").arg(++saves));
+        EXPECT_EQ(kx_SaveModelToFile(out.toLocal8Bit().constData(), doc->Model(), 0, 0), 0);
+        return ReadAll(out);
+    }
+    QStringList History() const {
+        QStringList out;
+        const QString text = QString::fromLatin1(ReadAll(doc->GetHistoryFileName()));
+        const QRegularExpression line(QStringLiteral("^[ 12]\\d:\\d\\d:\\d\\d (.*)$"));
+        for (const QString &l : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (const auto m = line.match(l); m.hasMatch()) out << m.captured(1);
+        return out;
+    }
+    // Runs a command whose dialog `act` answers as it comes up.
+    template <class Dlg> void Run(int command, std::function<void(Dlg &)> act) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (auto *d = qobject_cast<Dlg *>(w)) {
+                seen = true;
+                act(*d);
+            } else if (auto *other = qobject_cast<QDialog *>(w)) {
+                other->reject();
+            }
+        });
+        CommandCall call;
+        call.doc = doc;
+        CommandTable::Program().Run(command, call);
+        EXPECT_TRUE(seen) << command;
+    }
+    void Select(std::initializer_list<const char *> names) {
+        doc->ClearSelection();
+        for (const char *n : names) doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), n));
+    }
+    std::array<double, 3> At(const char *name) {
+        std::array<double, 3> p{};
+        kx_InvalidateAllObjects(doc->Model());
+        EXPECT_TRUE(kx_EvalPoint(kx_GetObjectFromName(doc->Model(), name), p.data()));
+        return p;
+    }
+    QStringList Texts() const { return MessageTexts(); }
+
+    QString path;
+    CVzfDoc *doc = nullptr;
+    int saves = 0;
+};
+
+void Type(CXformDlgBase &d, std::initializer_list<const char *> values) {
+    int i = 0;
+    for (const char *v : values)
+        if (QLineEdit *e = i < 3 ? d.Edit(i++) : nullptr) e->setText(QLatin1String(v));
+}
+
+const char *const kNoChange = "There was no change in the model\nas a result of this transformation.";
+
+} // namespace
+
+// Defaults of each dialog with nothing selected, and Cancel keeps the model.
+TEST_F(TransformDialogs, DefaultsAndCancel) {
+    const QByteArray before = SavedText();
+    const struct {
+        int command;
+        QStringList texts;
+        QString axis;
+    } cases[] = {
+        {kCmdTransformScale, {"1", "1", "1"}, {}},
+        {kCmdTransformShift, {"0", "0", "0"}, {}},
+        {kCmdRotateX, {"0"}, "axis:   X-axis"},
+        {kCmdRotateZ, {"0"}, "axis:   Z-axis"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        Run<CXformDlgBase>(c.command, [&](CXformDlgBase &d) {
+            for (int i = 0; i < c.texts.size(); ++i) EXPECT_EQ(d.Edit(i)->text(), c.texts[i]);
+            EXPECT_TRUE(d.EntireModel()->isChecked());
+            if (c.command != kCmdTransformShift) {
+                EXPECT_FALSE(d.SelectionOnly()->isEnabled());
+            }
+            if (auto *r = qobject_cast<CRotnAngleDlg *>(&d)) {
+                EXPECT_EQ(r->AxisLabel()->text(), c.axis);
+            }
+            Type(d, {"2", "3", "4"});
+            d.reject();
+        });
+    }
+    EXPECT_EQ(SavedText(), before);
+    EXPECT_TRUE(History().filter(QStringLiteral("Edit/")).isEmpty());
+    EXPECT_TRUE(messages.empty());
+}
+
+// A value that is no number is refused with its message and the dialog
+// stays open; Cancel after it changes nothing.
+TEST_F(TransformDialogs, RefusedValuesKeepTheDialogOpen) {
+    const QByteArray before = SavedText();
+    for (const char *bad : {"abc", "1e39", ""}) {
+        SCOPED_TRACE(bad);
+        messages.clear();
+        Run<CXformScaleDlg>(kCmdTransformScale, [&](CXformScaleDlg &d) {
+            Type(d, {"2", bad, "2"});
+            d.accept();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.result(), 0);
+            EXPECT_EQ(d.m_fScaleX, 1.0f); // nothing taken from a refused read
+            d.reject();
+        });
+        EXPECT_EQ(Texts(), QStringList{QStringLiteral("Please enter a number.")});
+    }
+    EXPECT_EQ(SavedText(), before);
+}
+
+// OK applies: the whole model with an empty selection, the selection when
+// chosen; each with its history line.
+TEST_F(TransformDialogs, OkApplies) {
+    Run<CXformScaleDlg>(kCmdTransformScale, [](CXformScaleDlg &d) {
+        Type(d, {"2", "0.5", "1"});
+        d.accept();
+    });
+    EXPECT_EQ(At("c"), (std::array<double, 3>{20, 2, 0}));
+    EXPECT_EQ(At("r"), (std::array<double, 3>{22, 2, 0}));
+
+    Select({"b"});
+    Run<CXformShiftDlg>(kCmdTransformShift, [](CXformShiftDlg &d) {
+        EXPECT_TRUE(d.SelectionOnly()->isChecked()); // something is selected
+        d.grab().save(QStringLiteral("/tmp/vesmar_shots/transform_shift.png"));
+        Type(d, {"1.5", "0", "-1"});
+        d.accept();
+    });
+    EXPECT_EQ(At("b"), (std::array<double, 3>{21.5, 0, -1}));
+    EXPECT_EQ(At("c"), (std::array<double, 3>{20, 2, 0}));
+
+    Run<CRotnAngleDlg>(kCmdRotateZ, [](CRotnAngleDlg &d) {
+        d.EntireModel()->setChecked(true);
+        Type(d, {"90"});
+        d.accept();
+    });
+    const auto c = At("c");
+    EXPECT_NEAR(c[0], -2, 1e-12);
+    EXPECT_NEAR(c[1], 20, 1e-12);
+    EXPECT_EQ(History().filter(QStringLiteral("Edit/")),
+              (QStringList{"Edit/ Scale; Factors:  2.00000  0.50000  1.00000",
+                           "Edit/ Shift; Displacements:    1.500    0.000   -1.000", "Edit/ Rotate/ Z; Angle:    90.00"}));
+    EXPECT_TRUE(messages.empty());
+    // One undo step a transform.
+    doc->OnEditUndo();
+    EXPECT_EQ(At("b"), (std::array<double, 3>{21.5, 0, -1}));
+}
+
+// A transform that changes nothing says so and registers nothing.
+TEST_F(TransformDialogs, NoChangeIsToldAndNotRecorded) {
+    const QByteArray before = SavedText();
+    Run<CXformScaleDlg>(kCmdTransformScale, [](CXformScaleDlg &d) { d.accept(); });
+    Run<CRotnAngleDlg>(kCmdRotateY, [](CRotnAngleDlg &d) {
+        Type(d, {"360"});
+        d.accept();
+    });
+    EXPECT_EQ(Texts(), (QStringList{kNoChange, kNoChange}));
+    EXPECT_TRUE(History().filter(QStringLiteral("Edit/")).isEmpty());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(SavedText(), before);
+}
+
+// Rotate/Line turns the selection about the last selected Line; it is not
+// offered when the last selected object is not a line, and a zero-length
+// line is refused.
+TEST_F(TransformDialogs, RotateAboutALine) {
+    Select({"ln", "c"});
+    EXPECT_EQ(RotationLine(*doc), nullptr);
+    Select({"c", "ln"});
+    ASSERT_NE(RotationLine(*doc), nullptr);
+    Run<CRotnAngleDlg>(kCmdRotateLine, [](CRotnAngleDlg &d) {
+        EXPECT_EQ(d.AxisLabel()->text(), QStringLiteral("axis: Line ln"));
+        QDir().mkpath(QStringLiteral("/tmp/vesmar_shots"));
+        d.grab().save(QStringLiteral("/tmp/vesmar_shots/transform_rotate.png"));
+        Type(d, {"90"});
+        d.accept();
+    });
+    const auto c = At("c");
+    EXPECT_NEAR(c[0], 10, 1e-12);
+    EXPECT_NEAR(c[1], 0, 1e-12);
+    EXPECT_NEAR(c[2], 4, 1e-12);
+    EXPECT_EQ(History().filter(QStringLiteral("Edit/")),
+              QStringList{QStringLiteral("Edit/ Rotate/ Line ln  Angle:    90.00")});
+
+    const QByteArray before = SavedText();
+    Select({"c", "zero"});
+    Run<CRotnAngleDlg>(kCmdRotateLine, [](CRotnAngleDlg &d) {
+        Type(d, {"45"});
+        d.accept();
+    });
+    EXPECT_EQ(Texts(), QStringList{QStringLiteral("**Error: Line is in error, or has zero length.\n (No change was made.)")});
+    EXPECT_EQ(History().filter(QStringLiteral("Edit/")).size(), 1);
+    EXPECT_EQ(SavedText(), before);
+}

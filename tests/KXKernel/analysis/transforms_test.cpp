@@ -1,0 +1,370 @@
+// Transforms of objects and models: the record builders, a rotation of the
+// example hull and back, a mirror of it against the kernel's mirrored
+// surface, the length dimensions of Variables under scaling, the rules of
+// single types, and the placing of objects given in a frame.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kxkernel/transforms.h"
+#include "support/kernel_fixture.h"
+#include "support/model_text_support.h"
+#include "support/roundtrip.h"
+#include "support/table_values.h"
+
+namespace {
+
+using Transforms = kxtest::KernelTest;
+
+kx_MODEL loadExample(const char *file) {
+    kx_MODEL m = nullptr;
+    const std::string path = std::string(KX_SOURCE_DIR) + "/examples/" + file;
+    EXPECT_EQ(kx_LoadModelFromFile(path.c_str(), nullptr, &m), 0);
+    return m;
+}
+
+// What an object evaluates to, by its class: a point, 21 points along a
+// curve or a snake in space, a surface's table, a plane's point and normal.
+kxtest::Evaluated valuesOf(kx_OBJ o) {
+    kxtest::Evaluated e = kxtest::TableStatus(o, true);
+    if (!e.ok) return e;
+    switch (kx_GetObjectClass(o)) {
+    case KX_CLASS_POINT: {
+        double p[3];
+        if (kx_EvalPoint(o, p)) e.v.assign(p, p + 3);
+        break;
+    }
+    case KX_CLASS_CURVE: {
+        double t[21], out[63];
+        for (int i = 0; i < 21; ++i) t[i] = i / 20.0;
+        if (kx_EvalCurve(o, t, 21, 0, 0, out)) e.v.assign(out, out + 63);
+        break;
+    }
+    case KX_CLASS_SURFACE:
+        kxtest::AppendSurfaceTable(e.v, o, 0);
+        break;
+    case KX_CLASS_PLANE: {
+        double p[3], n[3];
+        if (kx_EvalPlane(o, p, n)) {
+            e.v.assign(p, p + 3);
+            e.v.insert(e.v.end(), n, n + 3);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return e;
+}
+
+std::map<std::string, kxtest::Evaluated> evaluate(kx_MODEL m) {
+    std::map<std::string, kxtest::Evaluated> out;
+    for (kx_OBJ o = kx_GetModelFirstObj(m); o; o = kx_GetObjectNextObj(o)) out[kx_GetObjectName(o)] = valuesOf(o);
+    return out;
+}
+
+TEST_F(Transforms, Builders) {
+    s_XForm x;
+    const double uniform[3] = {2, 2, 2}, mixed[3] = {1, 2, 4}, ones[3] = {1, 1, 1}, flat[3] = {1, 0, 1};
+    EXPECT_EQ(kx_ScalingXForm(uniform, &x), 1);
+    EXPECT_EQ(x.kind, KX_XFORM_SCALING);
+    EXPECT_EQ(x.u.scaling.uniform, 1);
+    EXPECT_EQ(x.u.scaling.sizeScale, 2.0);
+    EXPECT_EQ(x.identity, 0);
+    EXPECT_EQ(kx_ScalingXForm(mixed, &x), 1);
+    EXPECT_EQ(x.u.scaling.uniform, 0);
+    EXPECT_NEAR(x.u.scaling.sizeScale, 2.0, 1e-15);
+    kx_ScalingXForm(ones, &x);
+    EXPECT_EQ(x.identity, 1);
+    EXPECT_EQ(kx_ScalingXForm(flat, &x), 0); // no size left
+
+    const double zero[3] = {0, 0, 0}, shift[3] = {0, 0, 1e-300};
+    EXPECT_EQ(kx_TranslationXForm(zero, &x), 1);
+    EXPECT_EQ(kx_TranslationXForm(shift, &x), 0);
+    EXPECT_EQ(x.kind, KX_XFORM_TRANSLATION);
+
+    const double z[3] = {0, 0, 1};
+    for (double turns : {1.0, -2.0, 0.0}) {
+        EXPECT_EQ(kx_RotationXForm(zero, z, turns * 2 * M_PI, &x), 1);
+        EXPECT_EQ(x.identity, 1) << turns;
+    }
+    kx_RotationXForm(zero, z, M_PI / 2, &x);
+    EXPECT_EQ(x.identity, 0);
+    EXPECT_EQ(kx_RotationXForm(zero, zero, 1.0, &x), 0); // no axis
+}
+
+// The example hull turned a quarter about z and back is the same model:
+// every object evaluates as before to 1e-12.
+TEST_F(Transforms, QuarterTurnAndBackKeepsEveryTable) {
+    kx_MODEL m = loadExample("workboat.vz2");
+    ASSERT_NE(m, nullptr);
+    const auto before = evaluate(m);
+    const double centre[3] = {1, 2, 0}, z[3] = {0, 0, 1};
+    s_XForm there, back;
+    kx_RotationXForm(centre, z, M_PI / 2, &there);
+    kx_RotationXForm(centre, z, -M_PI / 2, &back);
+    ASSERT_EQ(kx_TransformModel(&there, m), 1);
+    kx_InvalidateAllObjects(m);
+    double p[3];
+    ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, "s1p1"), p));
+    EXPECT_NEAR(p[0], 1 - (1.44 - 2), 1e-12); // (4, 1.44) about (1, 2)
+    EXPECT_NEAR(p[1], 2 + 3, 1e-12);
+    ASSERT_EQ(kx_TransformModel(&back, m), 1);
+    kx_InvalidateAllObjects(m);
+    // Objects solved by iteration to a tolerance of their own (a curve
+    // fitted to contour points within 1e-3, a geodesic within 1e-6) land
+    // on their answer again within 1e-8; everything else within 1e-12.
+    for (const auto &[name, want] : before) {
+        SCOPED_TRACE(name);
+        kx_OBJ o = kx_GetObjectFromName(m, name.c_str());
+        ASSERT_NE(o, nullptr);
+        const int type = kx_GetObjectType(o);
+        const double tol = type == KX_TYPE_CONTOURCURV || type == KX_TYPE_GEOSNAKE ? 1e-8 : 1e-12;
+        const kxtest::Evaluated got = valuesOf(o);
+        EXPECT_EQ(got.ok, want.ok);
+        ASSERT_EQ(got.v.size(), want.v.size());
+        for (size_t i = 0; i < got.v.size(); ++i) EXPECT_NEAR(got.v[i], want.v[i], tol * (1 + std::fabs(want.v[i]))) << i;
+    }
+}
+
+// Scaling the hull by (1, -1, 1) gives the surface the kernel's MirrSurf
+// makes of it in the centre plane.
+TEST_F(Transforms, MirrorOfLoftedHullIsItsMirrSurf) {
+    kx_MODEL original = loadExample("workboat.vz2");
+    kx_MODEL mirrored = loadExample("workboat.vz2");
+    ASSERT_TRUE(original && mirrored);
+    const double f[3] = {1, -1, 1};
+    s_XForm x;
+    kx_ScalingXForm(f, &x);
+    ASSERT_EQ(x.u.scaling.sizeScale, 1.0);
+    ASSERT_EQ(kx_TransformModel(&x, mirrored), 1);
+    kx_InvalidateAllObjects(mirrored);
+    const auto want = valuesOf(kx_GetObjectFromName(original, "hullP"));
+    const auto got = valuesOf(kx_GetObjectFromName(mirrored, "hull"));
+    ASSERT_TRUE(want.ok && got.ok);
+    ASSERT_EQ(got.v.size(), want.v.size());
+    ASSERT_GT(got.v.size(), 100u);
+    for (size_t i = 0; i < got.v.size(); ++i) EXPECT_NEAR(got.v[i], want.v[i], 1e-12) << i;
+    // The stored box is mirrored with it.
+    BBox box;
+    kx_GetModelBBox(mirrored, 0, &box);
+    EXPECT_NEAR(box.min[1], -2.509, 1e-12);
+    EXPECT_NEAR(box.max[1], 2.509, 1e-12);
+}
+
+TEST_F(Transforms, VariablesScaleByTheirLengthDimension) {
+    kx_MODEL m = kxtest::readText(R"(Vesmar 1.34 
+Units: m kg
+BeginModel;
+Variable len / 1.5 L ( 1, 40 ) ;
+Variable area / 3 L^2 ;
+Variable vol / 5 L^3 ;
+Variable ratio / 0.25 ( 0, 1 ) ;
+Variable inverse / 4 L^-1 ;
+EndModel;
+)");
+    ASSERT_NE(m, nullptr);
+    const double two[3] = {2, 2, 2}, mixed[3] = {2, 2, 3};
+    s_XForm x;
+    kx_ScalingXForm(mixed, &x);
+    EXPECT_EQ(kx_TransformModel(&x, m), 0); // Variables scale only uniformly
+    kx_ScalingXForm(two, &x);
+    ASSERT_EQ(kx_TransformModel(&x, m), 1);
+    const struct {
+        const char *name;
+        double value, lo, hi;
+    } cases[] = {{"len", 3, 2, 80},         {"area", 12, -DBL_MAX, DBL_MAX}, {"vol", 40, -DBL_MAX, DBL_MAX},
+                 {"ratio", 0.25, 0, 1}, {"inverse", 2, -DBL_MAX, DBL_MAX}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kx_OBJ o = kx_GetObjectFromName(m, c.name);
+        double v[3];
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(kx_GetObjectReal(o, i, &v[i]), 0);
+        EXPECT_DOUBLE_EQ(v[0], c.value);
+        EXPECT_EQ(v[1], c.lo);
+        EXPECT_EQ(v[2], c.hi);
+    }
+}
+
+// Single types under single transforms: the rule's outcome and the
+// numbers it leaves.
+TEST_F(Transforms, RulesOfSingleTypes) {
+    kx_MODEL m = kxtest::readText(R"(Vesmar 1.34 
+BeginModel;
+AbsPoint a 1 1 / 1 2 3 ;
+AbsPoint tiny 1 1 / 1e-13 5 0 ;
+RelPoint r 1 1 / a 1 0 0 ;
+FrameAbsPt fa 1 1 / a 1 1 1 ;
+XPlane xp 1 1 / 4 ;
+ZPlane zp 1 1 / 2 ;
+EndModel;
+)");
+    ASSERT_NE(m, nullptr);
+    auto reals = [&](const char *name, int n) {
+        std::vector<double> v(static_cast<size_t>(n), 0.0);
+        for (int i = 0; i < n; ++i) kx_GetObjectReal(kx_GetObjectFromName(m, name), i, &v[size_t(i)]);
+        return v;
+    };
+    auto apply = [&](const s_XForm &x, const char *name) { return kx_TransformObject(&x, kx_GetObjectFromName(m, name)); };
+    s_XForm shift, turn, scale;
+    const double d[3] = {-1e-13, 1, 1}, zero[3] = {0, 0, 0}, z[3] = {0, 0, 1}, f[3] = {1, 2, 3};
+    kx_TranslationXForm(d, &shift);
+    kx_RotationXForm(zero, z, M_PI / 2, &turn);
+    kx_ScalingXForm(f, &scale);
+
+    EXPECT_EQ(apply(shift, "r"), 0); // a translated RelPoint follows its base point
+    EXPECT_EQ(reals("r", 3), (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(apply(shift, "tiny"), 1);
+    EXPECT_EQ(reals("tiny", 3), (std::vector<double>{0, 6, 1})); // below 1e-12: exactly 0
+    EXPECT_EQ(apply(turn, "r"), 1);
+    const auto r = reals("r", 3);
+    EXPECT_NEAR(r[0], 0, 1e-15);
+    EXPECT_NEAR(r[1], 1, 1e-15);
+    // A point on a frame other than the world's is not translated or rotated.
+    EXPECT_EQ(apply(shift, "fa"), 0);
+    EXPECT_EQ(apply(turn, "fa"), 0);
+    EXPECT_EQ(apply(scale, "fa"), 1);
+    EXPECT_EQ(reals("fa", 3), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(apply(scale, "xp"), 1);
+    EXPECT_EQ(apply(shift, "zp"), 1);
+    EXPECT_EQ(apply(turn, "xp"), 0);
+    EXPECT_EQ(reals("xp", 1)[0], 4.0);
+    EXPECT_EQ(reals("zp", 1)[0], 3.0);
+    // An identity changes nothing through the list applier.
+    s_XForm none;
+    kx_RotationXForm(zero, z, 4 * M_PI, &none);
+    kx_OBJ a = kx_GetObjectFromName(m, "a");
+    SDAH list{1, &a};
+    EXPECT_EQ(kx_TransformObjects(&none, &list), 0);
+    EXPECT_EQ(kx_TransformObjects(&shift, &list), 1);
+}
+
+// Objects given in a frame's coordinates are placed where the frame puts
+// those coordinates: origin + F^T p, scaled along the world axes first.
+TEST_F(Transforms, FramePlacesObjects) {
+    kx_OBJ o = kxtest::point(model, "o", 10, 0, 0);
+    kx_OBJ px = kxtest::point(model, "px", 10, 1, 0);
+    kx_OBJ pxy = kxtest::point(model, "pxy", 9, 1, 0);
+    kx_OBJ frame = kxtest::build(model, "F", "Frame3", {o, px, pxy});
+    ASSERT_NE(frame, nullptr);
+    double origin[3], F[9];
+    ASSERT_TRUE(kx_EvalFrame(frame, origin, F));
+    kx_OBJ p = kxtest::point(model, "p", 1, 2, 3);
+    kx_OBJ q = kxtest::build(model, "q", "RelPoint", {p, 1.0, 0.0, 0.0});
+    kx_OBJ objs[2] = {p, q};
+    SDAH list{2, objs};
+    const double f[3] = {2, 2, 2};
+    ASSERT_EQ(kx_FrameXformObjects(&list, f, frame), 1);
+    kx_InvalidateAllObjects(model);
+    double got[3], want[3], local[3] = {2, 4, 6};
+    kx_FrameToWorld(local, F, origin, want);
+    ASSERT_TRUE(kx_EvalPoint(p, got));
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-12);
+    // The offset of the relative point turns with the frame and scales.
+    double qq[3], off[3], unit[3] = {2, 0, 0};
+    ASSERT_TRUE(kx_EvalPoint(q, qq));
+    kx_FrameToWorld(unit, F, nullptr, off);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(qq[i] - got[i], off[i], 1e-12);
+    // The world frame and unit factors leave everything as it was.
+    const double ones[3] = {1, 1, 1};
+    EXPECT_EQ(kx_FrameXformObjects(&list, ones, kx_DEFAULTOBJECT), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Where every point-like object of a model of several point types lands
+// after a transform of the whole model: where the transform takes its old
+// position, for each type whose rule covers that kind of transform (an
+// XYZBead keeps its coordinate under a rotation, and a point given in the
+// axes of a point frame keeps its offset, so those two follow other rules).
+TEST_F(Transforms, PointTypesLandWhereTheTransformTakesThem) {
+    const char *text = R"(Vesmar 1.34 
+BeginModel;
+AbsPoint a 1 1 / 1 2 3 ;
+AbsPoint b 1 1 / 11 6 3 ;
+RelPoint r 1 1 / a 1 1 0 ;
+Line ln 1 1 10x1 / * a b ;
+XYZBead xb 1 1 / 1 ln * * 6 ;
+ArcLenBead al 1 1 / ln 2 ;
+PolarRelPt pr 1 1 / a 30 45 2 ;
+FrameAbsPt fa 1 1 / a 1 2 3 ;
+EndModel;
+)";
+    const double f[3] = {2, 3, 4}, d[3] = {1, -2, 3}, c[3] = {1, 1, 0}, z[3] = {0, 0, 1};
+    s_XForm scale, shift, turn;
+    kx_ScalingXForm(f, &scale);
+    kx_TranslationXForm(d, &shift);
+    kx_RotationXForm(c, z, M_PI / 2, &turn);
+    const struct {
+        const char *what;
+        const s_XForm *x;
+        std::vector<const char *> names;
+    } cases[] = {
+        {"scaling (2, 3, 4)", &scale, {"a", "b", "r", "xb", "al", "pr", "fa"}},
+        {"translation", &shift, {"a", "b", "r", "xb", "al", "pr", "fa"}},
+        {"quarter turn about z", &turn, {"a", "b", "r", "al", "pr"}},
+    };
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(cs.what);
+        kx_MODEL m = kxtest::readText(text);
+        ASSERT_NE(m, nullptr);
+        std::map<std::string, std::array<double, 3>> before;
+        for (const char *n : cs.names) ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, n), before[n].data())) << n;
+        ASSERT_EQ(kx_TransformModel(cs.x, m), 1);
+        kx_InvalidateAllObjects(m);
+        for (const char *n : cs.names) {
+            SCOPED_TRACE(n);
+            double want[3], got[3];
+            const auto &p = before[n];
+            if (cs.x == &scale)
+                for (int i = 0; i < 3; ++i) want[i] = f[i] * p[i];
+            else if (cs.x == &shift)
+                for (int i = 0; i < 3; ++i) want[i] = p[i] + d[i];
+            else
+                kx_TransformPt(p.data(), turn.u.rotation.M, c, want);
+            ASSERT_TRUE(kx_EvalPoint(kx_GetObjectFromName(m, n), got));
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << i;
+        }
+    }
+}
+
+// Tolerance exponents and radii scale with the size; a geodesic's real
+// divides by it; none of them moves under a translation.
+TEST_F(Transforms, SizeScaledReals) {
+    kx_MODEL m = kxtest::readText(R"(Vesmar 1.34 
+BeginModel;
+AbsPoint c1 1 1 / 0 0 0 ;
+AbsPoint c2 1 1 / 1 2 0 ;
+AbsPoint c3 1 1 / 3 -1 1 ;
+AbsPoint c4 1 1 / 4 1 2 ;
+BCurve Cub 1 1 16x1 / * 3
+    { c1 c2 c3 c4 } ;
+BFitCurve F 1 1 16x1 / * 3 6 -6 Cub ;
+EndModel;
+)");
+    ASSERT_NE(m, nullptr);
+    kx_OBJ fit = kx_GetObjectFromName(m, "F");
+    ASSERT_NE(fit, nullptr);
+    s_XForm x;
+    const double hundred[3] = {100, 100, 100}, mixed[3] = {1, 10, 100}, d[3] = {1, 1, 1};
+    kx_ScalingXForm(hundred, &x);
+    EXPECT_EQ(kx_TransformObject(&x, fit), 1);
+    double v = 0;
+    kx_GetObjectReal(fit, 0, &v);
+    EXPECT_NEAR(v, -4, 1e-12);
+    kx_ScalingXForm(mixed, &x); // size scale cbrt(1000) = 10
+    EXPECT_EQ(kx_TransformObject(&x, fit), 1);
+    kx_GetObjectReal(fit, 0, &v);
+    EXPECT_NEAR(v, -3, 1e-12);
+    kx_TranslationXForm(d, &x);
+    EXPECT_EQ(kx_TransformObject(&x, fit), 0);
+}
+
+} // namespace
