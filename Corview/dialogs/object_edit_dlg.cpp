@@ -1,6 +1,7 @@
 #include "dialogs/object_edit_dlg.h"
 
 #include "dialogs/formula_dlg.h"
+#include "dialogs/point_edit_dlg.h"
 #include "dialogs/real_table_dlg.h"
 #include "dialogs/variable_dlg.h"
 #include "document/field_templates.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 #include <platform/message_box.h>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -44,12 +46,14 @@ public:
     std::function<bool()> interactive;
     bool Interactive() const override { return !interactive || interactive(); }
     SingleEditOutcome EditSingle(CVzfDoc &doc, kx_OBJ working, bool creating, int, const EditLocation &) override {
-        CGenericEditDlg dlg(doc, working, creating);
-        const int r = dlg.exec();
+        std::unique_ptr<CGenericEditDlg> dlg;
+        if (CPointEditDlg::UsesPointDialog(working)) dlg = std::make_unique<CPointEditDlg>(doc, working, creating);
+        else dlg = std::make_unique<CGenericEditDlg>(doc, working, creating);
+        const int r = dlg->exec();
         SingleEditOutcome out;
-        out.level = dlg.ChangeLevel();
+        out.level = dlg->ChangeLevel();
         out.result = r == QDialog::Accepted ? kEditOk : r == kEditPickSupports ? kEditPickSupports : kEditCancel;
-        out.field = dlg.PickField();
+        out.field = dlg->PickField();
         return out;
     }
     int EditVariable(CVzfDoc &doc, kx_OBJ variable, bool creating, VariableFields &fields) override {
@@ -102,7 +106,10 @@ CGenericEditDlg::CGenericEditDlg(CVzfDoc &doc, kx_OBJ working, bool creating, QW
     buttons->addButton(edit, QDialogButtonBox::ActionRole);
     auto *mid = new QHBoxLayout;
     mid->addWidget(m_list, 1);
-    mid->addWidget(buttons);
+    m_side = new QVBoxLayout;
+    m_side->addWidget(buttons);
+    m_side->addStretch(1);
+    mid->addLayout(m_side);
     auto *all = new QVBoxLayout(this);
     all->addLayout(top);
     all->addLayout(mid);

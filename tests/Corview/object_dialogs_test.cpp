@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "dialogs/formula_dlg.h"
 #include "dialogs/object_edit_dlg.h"
+#include "dialogs/point_edit_dlg.h"
 #include "dialogs/real_table_dlg.h"
 #include "dialogs/units_dlg.h"
 #include "dialogs/variable_dlg.h"
@@ -238,6 +239,72 @@ TEST_F(ObjectDialogsTest, AttributesOfOneCurveAndOfFiveObjects) {
     });
     EXPECT_TRUE(shown.contains(QStringLiteral("Layer = (various)"))) << shown.join('|').toStdString();
     for (const char *n : {"a", "b", "c", "d", "k"}) EXPECT_EQ(kx_GetObjectLayer(Obj(n)), 9) << n;
+}
+
+TEST_F(ObjectDialogsTest, PointDialogShowsTheInitialLocation) {
+    // Two lines 5 apart in z, the ruled surface between them, beads on the
+    // first line, magnets on the surface and a ring on the snake between
+    // the magnets; the tabulated point's file does not exist.
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+        "AbsPoint c 12 1 / 0 0 5 ;\nAbsPoint d 12 1 / 10 0 5 ;\nLine l1 1 1 10x1 / * a b ;\n"
+        "Line l2 1 1 10x1 / * c d ;\nAbsBead bd 1 1 / l1 0.25 ;\nRelBead rb 1 1 / bd 0.1 ;\n"
+        "RuledSurf rs 2 1 10x1 10x1 0 / * l1 l2 ;\nAbsMagnet m1 1 1 / rs 0.2 0.3 ;\n"
+        "AbsMagnet m2 1 1 / rs 0.6 0.7 ;\nLineSnake ls 1 1 8x1 / * m1 m2 ;\nAbsRing rg 1 1 / ls 0.4 ;\n"
+        "TabPoint tq 1 1 / \"/nonexistent/pts\" 1 * ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        const char *name;
+        QStringList lines; // in the list's sorted order
+    };
+    const auto L = [](std::initializer_list<const char *> texts) {
+        QStringList out;
+        for (const char *t : texts) out << QString::fromLatin1(t);
+        return out;
+    };
+    const Case cases[] = {
+        {"b", L({"X = 10.000000", "Y = 0.000000", "Z = 0.000000"})},
+        {"bd", L({"X = 2.500000", "Y = 0.000000", "Z = 0.000000", "t = 0.250000"})},
+        {"rb", L({"X = 3.500000", "Y = 0.000000", "Z = 0.000000", "t = 0.350000"})},
+        {"m1", L({"X = 2.000000", "Y = 0.000000", "Z = 1.500000", "u = 0.200000", "v = 0.300000"})},
+        {"rg", L({"X = 3.600000", "Y = 0.000000", "Z = 2.300000", "t = 0.400000", "u = 0.360000",
+                  "v = 0.460000"})},
+        {"tq", L({"Error"})},
+    };
+    for (const Case &c : cases) {
+        QStringList shown, after;
+        bool point = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<CPointEditDlg *>(QApplication::activeModalWidget());
+            point = dlg != nullptr;
+            if (!dlg) {
+                if (QWidget *w = QApplication::activeModalWidget()) w->close();
+                return;
+            }
+            for (int i = 0; i < dlg->LocationList()->count(); ++i) shown << dlg->LocationList()->item(i)->text();
+            if (QByteArray(c.name) == "rg") Shoot(dlg, "point_dialog_ring.png");
+            if (QByteArray(c.name) == "b") {
+                // A new location typed in the field list leaves the lines alone.
+                EditByLabel(dlg, QStringLiteral("X"), QStringLiteral("7"));
+                for (int i = 0; i < dlg->LocationList()->count(); ++i) after << dlg->LocationList()->item(i)->text();
+                Shoot(dlg, "point_dialog_point.png");
+            }
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        EXPECT_EQ(doc->Editor().EditObject(Obj(c.name), false), kEditCancel) << c.name;
+        EXPECT_TRUE(point) << c.name;
+        EXPECT_EQ(shown, c.lines) << c.name << ": " << shown.join('|').toStdString();
+        if (!after.isEmpty()) EXPECT_EQ(after, c.lines);
+    }
+    // A curve keeps the plain generic dialog.
+    bool generic = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        generic = qobject_cast<CGenericEditDlg *>(w) && !qobject_cast<CPointEditDlg *>(w);
+        if (auto *dlg = qobject_cast<QDialog *>(w)) dlg->reject();
+    });
+    doc->Editor().EditObject(Obj("l1"), false);
+    EXPECT_TRUE(generic);
 }
 
 TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
