@@ -2,6 +2,7 @@
 
 #include "dialogs/formula_dlg.h"
 #include "dialogs/point_edit_dlg.h"
+#include "dialogs/range_prompts.h"
 #include "dialogs/real_table_dlg.h"
 #include "dialogs/variable_dlg.h"
 #include "document/field_templates.h"
@@ -290,7 +291,10 @@ QString CGenericEditDlg::EditLine(int row, const QString &text) {
     }
     case 'L': case 'C': {
         long long v = 0;
-        const FieldCheck c = ReadInteger(text, 0, 255, v);
+        // The layer prompt checks 0 to 255, both inclusive, with the range
+        // check's own message.
+        const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
+        const FieldCheck c = ReadInteger(text, 0, 255, v, l.code == 'L' ? layers.GetPrompt().Text() : QString());
         if (!c.ok) return c.message;
         if (l.code == 'L') kx_SetObjectLayer(m_object, int(v));
         else kx_SetObjectColor(m_object, int(v));

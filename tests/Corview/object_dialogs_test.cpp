@@ -7,6 +7,7 @@
 #include "dialogs/formula_dlg.h"
 #include "dialogs/object_edit_dlg.h"
 #include "dialogs/point_edit_dlg.h"
+#include "dialogs/range_prompts.h"
 #include "dialogs/real_table_dlg.h"
 #include "dialogs/units_dlg.h"
 #include "dialogs/variable_dlg.h"
@@ -307,6 +308,85 @@ TEST_F(ObjectDialogsTest, PointDialogShowsTheInitialLocation) {
     EXPECT_TRUE(generic);
 }
 
+TEST(RangeChecks, ValidityAndMessages) {
+    const CIntegerRangeCheck from1(ctInclusive, 1, ctNone, 0);
+    EXPECT_FALSE(from1.IsValid(0));
+    EXPECT_TRUE(from1.IsValid(1));
+    EXPECT_TRUE(from1.IsValid(1000000));
+    EXPECT_EQ(from1.GetPrompt().Text(), QStringLiteral("Please enter an integer greater than or equal to 1."));
+    EXPECT_EQ(from1.GetHelpId(), 61714);
+    const CIntegerRangeCheck byte(ctInclusive, 1, ctInclusive, 255);
+    EXPECT_EQ(byte.GetPrompt().Text(),
+              QStringLiteral("Please enter an integer greater than or equal to 1 and less than or equal to 255."));
+    EXPECT_FALSE(byte.IsValid(256));
+
+    const CFloatRangeCheck open01(ctExclusive, 0.0, ctExclusive, 1.0);
+    EXPECT_FALSE(open01.IsValid(0.0));
+    EXPECT_FALSE(open01.IsValid(1.0));
+    EXPECT_TRUE(open01.IsValid(0.5));
+    EXPECT_EQ(open01.GetHelpId(), 61715);
+    // The pieces join as they stand: two blanks when only the high side is bounded.
+    EXPECT_EQ(CFloatRangeCheck(ctNone, 0.0, ctExclusive, 10.0).GetPrompt().Text(),
+              QStringLiteral("Please enter a number  less than 10."));
+    EXPECT_EQ(CFloatRangeCheck(ctInclusive, 1234567.0, ctNone, 0.0).GetPrompt().Text(),
+              QStringLiteral("Please enter a number greater than or equal to 1.235e+06."));
+    // Unknown bound types count as no bound.
+    EXPECT_TRUE(CFloatRangeCheck(7, 5.0, 9, 1.0).IsValid(3.0));
+}
+
+TEST_F(ObjectDialogsTest, NumberPromptsStayOpenUntilTheValuePasses) {
+    auto saved = CNumberInputDlg::Warn();
+    QStringList warned;
+    CNumberInputDlg::Warn() = [&](QWidget *, const QString &text) { warned << text; };
+    // The real prompt starts with the value at the given decimals; a text
+    // that is no number and a value out of range keep it open.
+    const CFloatRangeCheck positive(ctExclusive, 0.0, ctNone, 0.0);
+    double value = 2.5;
+    QString shown;
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CNumberInputDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        shown = dlg->Edit()->text();
+        for (const char *bad : {"2.5x", "-1"}) {
+            dlg->Edit()->setText(QLatin1String(bad));
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        stillOpen = dlg->isVisible();
+        Shoot(dlg, "real_prompt.png");
+        dlg->Edit()->setText(QStringLiteral("0.125"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(PromptForReal(value, 3, &positive, nullptr));
+    EXPECT_EQ(shown, QStringLiteral("2.500"));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(warned, QStringList({QStringLiteral("Please enter a number."),
+                                   QStringLiteral("Please enter a number greater than 0.")}));
+    EXPECT_EQ(value, 0.125);
+
+    // The integer prompt: a number beyond int is no number; Cancel leaves the value.
+    warned.clear();
+    const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
+    int layer = 7;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CNumberInputDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        shown = dlg->Edit()->text();
+        for (const char *bad : {"99999999999", "3.5", "256"}) {
+            dlg->Edit()->setText(QLatin1String(bad));
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_FALSE(PromptForInteger(layer, &layers, "Layer"));
+    EXPECT_EQ(shown, QStringLiteral("7"));
+    EXPECT_EQ(layer, 7);
+    EXPECT_EQ(warned, QStringList({QStringLiteral("Please enter a number."), QStringLiteral("Please enter a number."),
+                                   QStringLiteral("Please enter an integer greater than or equal to 0 and less "
+                                                  "than or equal to 255.")}));
+    CNumberInputDlg::Warn() = saved;
+}
+
 TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
     CVzfDoc *doc = OpenModel(
         "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
@@ -332,7 +412,8 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
          [](kx_OBJ o) { int32_t v = 0; kx_GetObjectInt(o, 0, &v); return v == 2; }},
         {"t", "Filename", "other.txt", "", "",
          [](kx_OBJ o) { return QString::fromLatin1(kx_GetObjectStr(o, 0)) == QLatin1String("other.txt"); }},
-        {"e", "Layer", "3", "256", "Please enter an integer between 0 and 255.",
+        {"e", "Layer", "3", "256",
+         "Please enter an integer greater than or equal to 0 and less than or equal to 255.",
          [](kx_OBJ o) { return kx_GetObjectLayer(o) == 3; }},
         {"e", "Colour", "4", "-1", "Please enter an integer between 0 and 255.",
          [](kx_OBJ o) { return kx_GetObjectColor(o) == 4; }},
