@@ -295,7 +295,9 @@ TEST_F(ObjectDialogsTest, PointDialogShowsTheInitialLocation) {
         EXPECT_EQ(doc->Editor().EditObject(Obj(c.name), false), kEditCancel) << c.name;
         EXPECT_TRUE(point) << c.name;
         EXPECT_EQ(shown, c.lines) << c.name << ": " << shown.join('|').toStdString();
-        if (!after.isEmpty()) EXPECT_EQ(after, c.lines);
+        if (!after.isEmpty()) {
+            EXPECT_EQ(after, c.lines);
+        }
     }
     // A curve keeps the plain generic dialog.
     bool generic = false;
@@ -696,6 +698,49 @@ TEST_F(ObjectDialogsTest, VariableDialogRefusesAValueBelowItsLimitAndTakesARefer
     double value = 0.0;
     ASSERT_TRUE(kx_GetRealValue(v, &value));
     EXPECT_DOUBLE_EQ(value, 2.5);
+}
+
+TEST_F(ObjectDialogsTest, RealGridOffersObjectsOfTheRowsUnitsAndShowsTheirValues) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 1 2 3 ;\n"
+                             "Variable len / 2.5 L ;\nVariable ratio / 0.5 ;\nFormula f / { len * 2 } L ;\n"
+                             "Formula area / { len * len } L^2 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<RealRow> rows = {{QStringLiteral("1"), true}, {QStringLiteral("2"), true},
+                                       {QStringLiteral("3"), true}};
+    CEditRealDlg dlg(Obj("a"), QStringLiteral("a"), rows, {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
+    dlg.SetLengthPowers({1, 1, 1});
+    dlg.SetValueFormat(QStringLiteral("%.3f"));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTableWidget *grid = dlg.Grid();
+    EXPECT_EQ(grid->verticalHeaderItem(2)->text(), QStringLiteral("Z"));
+    // Only objects of length units; the dimensionless and the area are left out.
+    const std::vector<std::pair<QString, QString>> offered = {{QStringLiteral("Variable len"), QStringLiteral("len")},
+                                                               {QStringLiteral("Formula f"), QStringLiteral("f")}};
+    EXPECT_EQ(dlg.Candidates(1), offered);
+    EXPECT_FALSE(dlg.ValueColumnShown());
+
+    // Choosing "Formula f" in the row's drop-down stores the name and shows the values.
+    grid->setCurrentCell(1, 0);
+    grid->editItem(grid->item(1, 0));
+    auto *combo = grid->findChild<QComboBox *>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 2);
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Formula f")));
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("f"));
+    ASSERT_TRUE(dlg.ValueColumnShown());
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("5.000"));
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("1"));
+    EXPECT_FALSE(grid->item(1, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(grid->item(1, 1)->background().color(), QColor(192, 192, 192));
+    Shoot(&dlg, "real_grid_value_column.png");
+    // Every row a number again: the value column goes.
+    grid->item(1, 0)->setText(QStringLiteral("2.5"));
+    EXPECT_FALSE(dlg.ValueColumnShown());
+    const std::vector<RealRow> back = dlg.Rows();
+    EXPECT_EQ(back[1].text, QStringLiteral("2.5"));
 }
 
 TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {
