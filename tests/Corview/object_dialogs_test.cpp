@@ -272,6 +272,9 @@ TEST_F(ObjectDialogsTest, PointDialogShowsTheInitialLocation) {
                   "v = 0.460000"})},
         {"tq", L({"Error"})},
     };
+    const QString saved = Path(QStringLiteral("point_saved.vz2"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    const QByteArray before = ReadAll(saved);
     for (const Case &c : cases) {
         QStringList shown, after;
         bool point = false;
@@ -292,13 +295,18 @@ TEST_F(ObjectDialogsTest, PointDialogShowsTheInitialLocation) {
             }
             QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
         });
-        EXPECT_EQ(doc->Editor().EditObject(Obj(c.name), false), kEditCancel) << c.name;
+        // Edit/Objects/Attributes on the selected object opens the point dialog.
+        doc->Selection() = HandleList{Obj(c.name)};
+        Choose(QStringLiteral("Edit/Objects/Attributes"));
         EXPECT_TRUE(point) << c.name;
         EXPECT_EQ(shown, c.lines) << c.name << ": " << shown.join('|').toStdString();
         if (!after.isEmpty()) {
             EXPECT_EQ(after, c.lines);
         }
     }
+    // Cancel after typing a new location: the saved text is as it was.
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    EXPECT_EQ(ReadAll(saved), before);
     // A curve keeps the plain generic dialog.
     bool generic = false;
     QTimer::singleShot(0, [&] {
