@@ -1,6 +1,8 @@
 #include "dialogs/object_edit_dlg.h"
 
 #include "dialogs/formula_dlg.h"
+#include "dialogs/point_edit_dlg.h"
+#include "dialogs/range_prompts.h"
 #include "dialogs/real_table_dlg.h"
 #include "dialogs/variable_dlg.h"
 #include "document/field_templates.h"
@@ -27,6 +29,7 @@
 #include <QVBoxLayout>
 #include <platform/message_box.h>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -44,12 +47,14 @@ public:
     std::function<bool()> interactive;
     bool Interactive() const override { return !interactive || interactive(); }
     SingleEditOutcome EditSingle(CVzfDoc &doc, kx_OBJ working, bool creating, int, const EditLocation &) override {
-        CGenericEditDlg dlg(doc, working, creating);
-        const int r = dlg.exec();
+        std::unique_ptr<CGenericEditDlg> dlg;
+        if (CPointEditDlg::UsesPointDialog(working)) dlg = std::make_unique<CPointEditDlg>(doc, working, creating);
+        else dlg = std::make_unique<CGenericEditDlg>(doc, working, creating);
+        const int r = dlg->exec();
         SingleEditOutcome out;
-        out.level = dlg.ChangeLevel();
+        out.level = dlg->ChangeLevel();
         out.result = r == QDialog::Accepted ? kEditOk : r == kEditPickSupports ? kEditPickSupports : kEditCancel;
-        out.field = dlg.PickField();
+        out.field = dlg->PickField();
         return out;
     }
     int EditVariable(CVzfDoc &doc, kx_OBJ variable, bool creating, VariableFields &fields) override {
@@ -102,7 +107,10 @@ CGenericEditDlg::CGenericEditDlg(CVzfDoc &doc, kx_OBJ working, bool creating, QW
     buttons->addButton(edit, QDialogButtonBox::ActionRole);
     auto *mid = new QHBoxLayout;
     mid->addWidget(m_list, 1);
-    mid->addWidget(buttons);
+    m_side = new QVBoxLayout;
+    m_side->addWidget(buttons);
+    m_side->addStretch(1);
+    mid->addLayout(m_side);
     auto *all = new QVBoxLayout(this);
     all->addLayout(top);
     all->addLayout(mid);
@@ -283,7 +291,10 @@ QString CGenericEditDlg::EditLine(int row, const QString &text) {
     }
     case 'L': case 'C': {
         long long v = 0;
-        const FieldCheck c = ReadInteger(text, 0, 255, v);
+        // The layer prompt checks 0 to 255, both inclusive, with the range
+        // check's own message.
+        const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
+        const FieldCheck c = ReadInteger(text, 0, 255, v, l.code == 'L' ? layers.GetPrompt().Text() : QString());
         if (!c.ok) return c.message;
         if (l.code == 'L') kx_SetObjectLayer(m_object, int(v));
         else kx_SetObjectColor(m_object, int(v));

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QCheckBox;
+class QVBoxLayout;
 class QListWidget;
 class QLabel;
 class QPushButton;
@@ -34,6 +35,11 @@ public:
 
     // Prompts for a value; tests replace it.
     static std::function<bool(QWidget *, const QString &label, QString &text)> &Prompt();
+
+protected:
+    // The column under the buttons, where a derived dialog adds its own.
+    QVBoxLayout *SideColumn() const { return m_side; }
+    kx_OBJ Object() const { return m_object; }
 
 private:
     struct Line {
@@ -58,6 +64,7 @@ private:
     QListWidget *m_list;
     QCheckBox *m_locked;
     QLabel *m_error;
+    QVBoxLayout *m_side = nullptr;
 };
 
 // Installs the program's object dialogs for the documents' edits.

@@ -1,6 +1,16 @@
 #include "dialogs/real_table_dlg.h"
 
 #include "document/number_fields.h"
+#include "language/command_context.h"
+
+#include <kxkernel/dependency.h>
+#include <kxkernel/formula.h>
+#include <kxkernel/model.h>
+#include <kxkernel/object.h>
+#include <kxkernel/sda.h>
+
+#include <QComboBox>
+#include <QStyledItemDelegate>
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -8,6 +18,44 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <platform/message_box.h>
+
+namespace {
+
+// The editor of a row: a number typed, or an object chosen from the list.
+class RealCellDelegate : public QStyledItemDelegate {
+public:
+    explicit RealCellDelegate(CEditRealDlg *dlg) : QStyledItemDelegate(dlg), m_dlg(dlg) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override {
+        if (index.column() != 0) return nullptr;
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setMaxVisibleItems(4);
+        for (const auto &[shown, name] : m_dlg->Candidates(index.row())) combo->addItem(shown, name);
+        return combo;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override {
+        auto *combo = static_cast<QComboBox *>(editor);
+        const QString text = index.data().toString();
+        const int at = combo->findData(text);
+        if (at >= 0) combo->setCurrentIndex(at);
+        else {
+            combo->setCurrentIndex(-1);
+            combo->setEditText(text);
+        }
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
+        auto *combo = static_cast<QComboBox *>(editor);
+        const QString text = combo->currentText();
+        const int at = combo->findText(text);
+        model->setData(index, at >= 0 ? combo->itemData(at).toString() : text);
+    }
+
+private:
+    CEditRealDlg *m_dlg;
+};
+
+} // namespace
 
 CEditRealDlg::CEditRealDlg(kx_OBJ object, const QString &caption, const std::vector<RealRow> &rows,
                            const QStringList &labels, QWidget *parent)
@@ -23,6 +71,11 @@ CEditRealDlg::CEditRealDlg(kx_OBJ object, const QString &caption, const std::vec
         if (!m_numbered) m_grid->setVerticalHeaderItem(i, new QTableWidgetItem(labels.value(i)));
     }
     Renumber();
+    m_grid->setItemDelegate(new RealCellDelegate(this));
+    connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (!m_updating && item->column() == 0) UpdateValueColumn(item->row());
+    });
+    for (int i = 0; i < m_grid->rowCount(); ++i) UpdateValueColumn(i);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     if (m_numbered) {
         auto *insert = buttons->addButton(QStringLiteral("Insert"), QDialogButtonBox::ActionRole);
@@ -59,6 +112,8 @@ void CEditRealDlg::DeleteRow() {
     if (at < 0) return;
     m_grid->removeRow(at);
     Renumber();
+    if (m_grid->rowCount()) UpdateValueColumn(std::min(at, m_grid->rowCount() - 1));
+    else m_grid->setColumnCount(1);
 }
 
 std::vector<RealRow> CEditRealDlg::Rows() const {
@@ -85,4 +140,70 @@ void CEditRealDlg::accept() {
         }
     }
     QDialog::accept();
+}
+
+std::vector<std::pair<QString, QString>> CEditRealDlg::Candidates(int row) const {
+    std::vector<std::pair<QString, QString>> out;
+    kx_MODEL model = m_object ? kx_GetObjectModel(m_object) : nullptr;
+    if (!model) return out;
+    const int power = row >= 0 && row < int(m_powers.size()) ? m_powers[size_t(row)] : 0;
+    SDAH deps{0, nullptr};
+    kx_GetAllDependents(m_object, &deps);
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o)) {
+        if (o == m_object || kx_GetObjectClass(o) != KX_CLASS_REAL || kx_IsInSDAH(&deps, o)) continue;
+        s_UnitDimensions dims{};
+        if (kx_GetRealUnitDimensions(o, &dims) != 0) continue;
+        if (dims.power[KXUD_L] != power || dims.power[KXUD_M] || dims.power[KXUD_T] || dims.power[KXUD_I]) continue;
+        const QString name = QString::fromLatin1(kx_GetObjectName(o) ? kx_GetObjectName(o) : "");
+        out.emplace_back(QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(o))) + QLatin1Char(' ') + name, name);
+    }
+    kx_RedimSDAH(&deps, 0);
+    return out;
+}
+
+bool CEditRealDlg::ValueColumnShown() const { return m_grid->columnCount() == 2; }
+
+QString CEditRealDlg::ValueText(int row) const {
+    const QString text = m_grid->item(row, 0) ? m_grid->item(row, 0)->text().trimmed() : QString();
+    double v = 0.0;
+    if (ParseStrictReal(text, v)) return text;
+    kx_OBJ named = kx_GetObjectFromName(kx_GetObjectModel(m_object), text.toLatin1().constData());
+    if (!named || !kx_GetRealValue(named, &v)) return {};
+    CTokenString out;
+    out.Format(m_valueFormat.toLatin1().constData(), v);
+    return out.Text();
+}
+
+void CEditRealDlg::AddValueColumn() {
+    m_grid->setColumnCount(2);
+    for (int i = 0; i < m_grid->rowCount(); ++i) SetValueCell(i);
+}
+
+void CEditRealDlg::SetValueCell(int row) {
+    QTableWidgetItem *cell = m_grid->item(row, 1);
+    if (!cell) {
+        cell = new QTableWidgetItem;
+        cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+        cell->setBackground(QColor(192, 192, 192));
+        m_grid->setItem(row, 1, cell);
+    }
+    cell->setText(ValueText(row));
+}
+
+void CEditRealDlg::UpdateValueColumn(int row) {
+    if (row < 0 || row >= m_grid->rowCount()) return;
+    m_updating = true;
+    const auto isNumber = [this](int r) {
+        double v = 0.0;
+        return !m_grid->item(r, 0) || ParseStrictReal(m_grid->item(r, 0)->text(), v);
+    };
+    if (isNumber(row)) {
+        bool all = true;
+        for (int i = 0; i < m_grid->rowCount() && all; ++i) all = isNumber(i);
+        if (ValueColumnShown() && all) m_grid->setColumnCount(1);
+    } else if (!ValueColumnShown()) {
+        AddValueColumn();
+    }
+    if (ValueColumnShown()) SetValueCell(row);
+    m_updating = false;
 }

@@ -1,12 +1,17 @@
 // The table of reals: one row per real of an object, each a number or the
 // name of a real-valued object. Labelled rows are fixed; numbered rows may
 // be inserted and deleted. OK checks every row and stays open on a refusal.
+// A row's editor is a drop-down of the real-valued objects that may serve
+// (units of length to the row's power); while some row names an object a
+// second, read-only column shows every row's current value.
 #pragma once
 
 #include "document/object_reals.h"
 
 #include <QDialog>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 class QTableWidget;
 class QPushButton;
@@ -21,12 +26,27 @@ public:
     QTableWidget *Grid() const { return m_grid; }
     void InsertRow();
     void DeleteRow();
+    // The power of length of each row's objects (0 for rows not given).
+    void SetLengthPowers(std::vector<int> powers) { m_powers = std::move(powers); }
+    // printf format of one double for the value column.
+    void SetValueFormat(const QString &format) { m_valueFormat = format; }
+    // The objects offered for a row: "type name" shown, the name carried.
+    std::vector<std::pair<QString, QString>> Candidates(int row) const;
+    bool ValueColumnShown() const;
+    void UpdateValueColumn(int row);
 
 private:
     void accept() override;
     void Renumber();
 
+    void AddValueColumn();
+    void SetValueCell(int row);
+    QString ValueText(int row) const;
+
     kx_OBJ m_object;
     bool m_numbered;
+    std::vector<int> m_powers;
+    QString m_valueFormat = QStringLiteral("%f");
+    bool m_updating = false;
     QTableWidget *m_grid;
 };

@@ -7,6 +7,7 @@
 
 #include <kxkernel/access.h>
 #include <kxkernel/attributes.h>
+#include <kxkernel/dependency.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/entity_types.h>
 #include <kxkernel/error_codes.h>
@@ -1063,7 +1064,8 @@ bool ObjectEditor::RunShowHide(int id) {
         {33023, false, "Edit/Hide/Points"},       {33019, true, "Edit/Show/Contours"},
         {33025, false, "Edit/Hide/Contours"},     {33020, true, "Edit/Show/Supports"},
         {33024, false, "Edit/Hide/Supports"},     {33021, true, "Edit/Show/Dependents"},
-        {33026, false, "Edit/Hide/Dependents"},
+        {33026, false, "Edit/Hide/Dependents"},   {33256, true, "Edit/Show/Host"},
+        {33257, true, "Edit/Show/Guests"},
     };
     const Row *row = nullptr;
     for (const Row &r : rows)
@@ -1111,12 +1113,39 @@ bool ObjectEditor::RunShowHide(int id) {
                 if (kx_GetObjectDep(o, i, &d) == 0) targets.push_back(d);
             }
         break;
+    case 33256: case 33257:
+        if (!ShowHostOrGuestsEnabled(id)) return true;
+        for (kx_OBJ o : sel) AppendHostsOrGuests(o, id == 33256, targets);
+        break;
     default: break;
     }
     EditTransaction tx(m_doc, QString::fromLatin1(row->history), HINT_REDRAW_ALL);
     for (kx_OBJ o : targets) SetObjectVisible(o, row->show);
     tx.Commit();
     return true;
+}
+
+void ObjectEditor::AppendHostsOrGuests(kx_OBJ object, bool hosts, std::vector<kx_OBJ> &out) {
+    if (!object) return;
+    if (hosts) {
+        for (int level = 1; level <= 3; ++level)
+            if (kx_OBJ h = kx_GetObjectHost1(object, level)) out.push_back(h);
+        return;
+    }
+    SDAH guests{0, nullptr};
+    for (int i = 0, n = kx_GetAllGuests1(object, &guests); i < n; ++i) out.push_back(kx_GetAtSDAH(&guests, i));
+    kx_RedimSDAH(&guests, 0);
+}
+
+bool ObjectEditor::ShowHostOrGuestsEnabled(int id) const {
+    std::vector<kx_OBJ> found;
+    for (kx_OBJ o : m_doc.Selection()) {
+        found.clear();
+        AppendHostsOrGuests(o, id == 33256, found);
+        for (kx_OBJ f : found)
+            if (kx_GetObjectVis(f) < 0 && kx_IsOnEnabledLayer(f)) return true;
+    }
+    return false;
 }
 
 // ------------------------------------------------------------ deletion
@@ -1178,13 +1207,21 @@ void ObjectEditor::OnEditDelete() {
     if (m_doc.Host().Ask(text, QStringLiteral("Vesmar Delete Objects"), kAskOkCancel) != kAnswerOk) return;
     BusyScope busy(m_doc.Host());
     EditTransaction tx(m_doc, QString(), HINT_MODEL_CHANGED);
-    DeleteObjects(objects);
-    tx.Commit();
+    // Nothing deleted (the large-deletion question answered No): no undo
+    // image and no redraw.
+    if (DeleteObjects(objects) > 0) tx.Commit();
 }
 
 int ObjectEditor::DeleteObjects(std::vector<kx_OBJ> &objects) {
     kx_MODEL model = m_doc.Model();
     const int n = static_cast<int>(objects.size());
+    if (n > 2000) {
+        const int seconds = static_cast<int>(std::pow(static_cast<double>(n), 1.25) * 0.002);
+        const QString text = QStringLiteral("Deletion of a large number of objects can be slow.\n"
+                                            "Time estimate for this deletion is %1 seconds.\nProceed with deletion?")
+                                 .arg(seconds);
+        if (m_doc.Host().Ask(text, QString(), kAskYesNo | kAskQuestion) != kAnswerYes) return 0;
+    }
     // One pass in reverse model order: the model keeps every object after
     // its supports, so each object goes after all of its dependents that
     // are deleted with it. Objects that keep a dependent outside the set

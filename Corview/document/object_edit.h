@@ -149,6 +149,10 @@ public:
     // Runs one of the Show/Hide commands by its identifier; false when it
     // is none of them.
     bool RunShowHide(int id);
+    // Edit/Show/Host (33256) and Edit/Show/Guests (33257) are enabled when
+    // some selected object has a host (a guest) that is hidden and on an
+    // enabled layer.
+    bool ShowHostOrGuestsEnabled(int id) const;
     // Deletion.
     int CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vector<int> &codes) const;
     void OnEditDelete();
@@ -172,6 +176,8 @@ public:
     static QString GetObjectNick(kx_OBJ object);
 
 private:
+    // The hosts at levels 1 to 3 that exist, or all guests, of an object.
+    static void AppendHostsOrGuests(kx_OBJ object, bool hosts, std::vector<kx_OBJ> &out);
     int EditSingleObject(kx_OBJ object, int mode, kx_OBJ working, int field, bool creating,
                          const HandleList *picked, EditLocation location, int level);
     int Finish(kx_OBJ object, kx_OBJ working, bool creating, int level);

@@ -6,6 +6,8 @@
 #include "app/main_frame.h"
 #include "dialogs/formula_dlg.h"
 #include "dialogs/object_edit_dlg.h"
+#include "dialogs/point_edit_dlg.h"
+#include "dialogs/range_prompts.h"
 #include "dialogs/real_table_dlg.h"
 #include "dialogs/units_dlg.h"
 #include "dialogs/variable_dlg.h"
@@ -240,6 +242,161 @@ TEST_F(ObjectDialogsTest, AttributesOfOneCurveAndOfFiveObjects) {
     for (const char *n : {"a", "b", "c", "d", "k"}) EXPECT_EQ(kx_GetObjectLayer(Obj(n)), 9) << n;
 }
 
+TEST_F(ObjectDialogsTest, PointDialogShowsTheInitialLocation) {
+    // Two lines 5 apart in z, the ruled surface between them, beads on the
+    // first line, magnets on the surface and a ring on the snake between
+    // the magnets; the tabulated point's file does not exist.
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+        "AbsPoint c 12 1 / 0 0 5 ;\nAbsPoint d 12 1 / 10 0 5 ;\nLine l1 1 1 10x1 / * a b ;\n"
+        "Line l2 1 1 10x1 / * c d ;\nAbsBead bd 1 1 / l1 0.25 ;\nRelBead rb 1 1 / bd 0.1 ;\n"
+        "RuledSurf rs 2 1 10x1 10x1 0 / * l1 l2 ;\nAbsMagnet m1 1 1 / rs 0.2 0.3 ;\n"
+        "AbsMagnet m2 1 1 / rs 0.6 0.7 ;\nLineSnake ls 1 1 8x1 / * m1 m2 ;\nAbsRing rg 1 1 / ls 0.4 ;\n"
+        "TabPoint tq 1 1 / \"/nonexistent/pts\" 1 * ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        const char *name;
+        QStringList lines; // in the list's sorted order
+    };
+    const auto L = [](std::initializer_list<const char *> texts) {
+        QStringList out;
+        for (const char *t : texts) out << QString::fromLatin1(t);
+        return out;
+    };
+    const Case cases[] = {
+        {"b", L({"X = 10.000000", "Y = 0.000000", "Z = 0.000000"})},
+        {"bd", L({"X = 2.500000", "Y = 0.000000", "Z = 0.000000", "t = 0.250000"})},
+        {"rb", L({"X = 3.500000", "Y = 0.000000", "Z = 0.000000", "t = 0.350000"})},
+        {"m1", L({"X = 2.000000", "Y = 0.000000", "Z = 1.500000", "u = 0.200000", "v = 0.300000"})},
+        {"rg", L({"X = 3.600000", "Y = 0.000000", "Z = 2.300000", "t = 0.400000", "u = 0.360000",
+                  "v = 0.460000"})},
+        {"tq", L({"Error"})},
+    };
+    const QString saved = Path(QStringLiteral("point_saved.vz2"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    const QByteArray before = ReadAll(saved);
+    for (const Case &c : cases) {
+        QStringList shown, after;
+        bool point = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<CPointEditDlg *>(QApplication::activeModalWidget());
+            point = dlg != nullptr;
+            if (!dlg) {
+                if (QWidget *w = QApplication::activeModalWidget()) w->close();
+                return;
+            }
+            for (int i = 0; i < dlg->LocationList()->count(); ++i) shown << dlg->LocationList()->item(i)->text();
+            if (QByteArray(c.name) == "rg") Shoot(dlg, "point_dialog_ring.png");
+            if (QByteArray(c.name) == "b") {
+                // A new location typed in the field list leaves the lines alone.
+                EditByLabel(dlg, QStringLiteral("X"), QStringLiteral("7"));
+                for (int i = 0; i < dlg->LocationList()->count(); ++i) after << dlg->LocationList()->item(i)->text();
+                Shoot(dlg, "point_dialog_point.png");
+            }
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        // Edit/Objects/Attributes on the selected object opens the point dialog.
+        doc->Selection() = HandleList{Obj(c.name)};
+        Choose(QStringLiteral("Edit/Objects/Attributes"));
+        EXPECT_TRUE(point) << c.name;
+        EXPECT_EQ(shown, c.lines) << c.name << ": " << shown.join('|').toStdString();
+        if (!after.isEmpty()) {
+            EXPECT_EQ(after, c.lines);
+        }
+    }
+    // Cancel after typing a new location: the saved text is as it was.
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    EXPECT_EQ(ReadAll(saved), before);
+    // A curve keeps the plain generic dialog.
+    bool generic = false;
+    QTimer::singleShot(0, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        generic = qobject_cast<CGenericEditDlg *>(w) && !qobject_cast<CPointEditDlg *>(w);
+        if (auto *dlg = qobject_cast<QDialog *>(w)) dlg->reject();
+    });
+    doc->Editor().EditObject(Obj("l1"), false);
+    EXPECT_TRUE(generic);
+}
+
+TEST(RangeChecks, ValidityAndMessages) {
+    const CIntegerRangeCheck from1(ctInclusive, 1, ctNone, 0);
+    EXPECT_FALSE(from1.IsValid(0));
+    EXPECT_TRUE(from1.IsValid(1));
+    EXPECT_TRUE(from1.IsValid(1000000));
+    EXPECT_EQ(from1.GetPrompt().Text(), QStringLiteral("Please enter an integer greater than or equal to 1."));
+    EXPECT_EQ(from1.GetHelpId(), 61714);
+    const CIntegerRangeCheck byte(ctInclusive, 1, ctInclusive, 255);
+    EXPECT_EQ(byte.GetPrompt().Text(),
+              QStringLiteral("Please enter an integer greater than or equal to 1 and less than or equal to 255."));
+    EXPECT_FALSE(byte.IsValid(256));
+
+    const CFloatRangeCheck open01(ctExclusive, 0.0, ctExclusive, 1.0);
+    EXPECT_FALSE(open01.IsValid(0.0));
+    EXPECT_FALSE(open01.IsValid(1.0));
+    EXPECT_TRUE(open01.IsValid(0.5));
+    EXPECT_EQ(open01.GetHelpId(), 61715);
+    // The pieces join as they stand: two blanks when only the high side is bounded.
+    EXPECT_EQ(CFloatRangeCheck(ctNone, 0.0, ctExclusive, 10.0).GetPrompt().Text(),
+              QStringLiteral("Please enter a number  less than 10."));
+    EXPECT_EQ(CFloatRangeCheck(ctInclusive, 1234567.0, ctNone, 0.0).GetPrompt().Text(),
+              QStringLiteral("Please enter a number greater than or equal to 1.235e+06."));
+    // Unknown bound types count as no bound.
+    EXPECT_TRUE(CFloatRangeCheck(7, 5.0, 9, 1.0).IsValid(3.0));
+}
+
+TEST_F(ObjectDialogsTest, NumberPromptsStayOpenUntilTheValuePasses) {
+    auto saved = CNumberInputDlg::Warn();
+    QStringList warned;
+    CNumberInputDlg::Warn() = [&](QWidget *, const QString &text) { warned << text; };
+    // The real prompt starts with the value at the given decimals; a text
+    // that is no number and a value out of range keep it open.
+    const CFloatRangeCheck positive(ctExclusive, 0.0, ctNone, 0.0);
+    double value = 2.5;
+    QString shown;
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CNumberInputDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        shown = dlg->Edit()->text();
+        for (const char *bad : {"2.5x", "-1"}) {
+            dlg->Edit()->setText(QLatin1String(bad));
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        stillOpen = dlg->isVisible();
+        Shoot(dlg, "real_prompt.png");
+        dlg->Edit()->setText(QStringLiteral("0.125"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_TRUE(PromptForReal(value, 3, &positive, nullptr));
+    EXPECT_EQ(shown, QStringLiteral("2.500"));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(warned, QStringList({QStringLiteral("Please enter a number."),
+                                   QStringLiteral("Please enter a number greater than 0.")}));
+    EXPECT_EQ(value, 0.125);
+
+    // The integer prompt: a number beyond int is no number; Cancel leaves the value.
+    warned.clear();
+    const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
+    int layer = 7;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<CNumberInputDlg *>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        shown = dlg->Edit()->text();
+        for (const char *bad : {"99999999999", "3.5", "256"}) {
+            dlg->Edit()->setText(QLatin1String(bad));
+            QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_FALSE(PromptForInteger(layer, &layers, "Layer"));
+    EXPECT_EQ(shown, QStringLiteral("7"));
+    EXPECT_EQ(layer, 7);
+    EXPECT_EQ(warned, QStringList({QStringLiteral("Please enter a number."), QStringLiteral("Please enter a number."),
+                                   QStringLiteral("Please enter an integer greater than or equal to 0 and less "
+                                                  "than or equal to 255.")}));
+    CNumberInputDlg::Warn() = saved;
+}
+
 TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
     CVzfDoc *doc = OpenModel(
         "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
@@ -265,7 +422,8 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
          [](kx_OBJ o) { int32_t v = 0; kx_GetObjectInt(o, 0, &v); return v == 2; }},
         {"t", "Filename", "other.txt", "", "",
          [](kx_OBJ o) { return QString::fromLatin1(kx_GetObjectStr(o, 0)) == QLatin1String("other.txt"); }},
-        {"e", "Layer", "3", "256", "Please enter an integer between 0 and 255.",
+        {"e", "Layer", "3", "256",
+         "Please enter an integer greater than or equal to 0 and less than or equal to 255.",
          [](kx_OBJ o) { return kx_GetObjectLayer(o) == 3; }},
         {"e", "Colour", "4", "-1", "Please enter an integer between 0 and 255.",
          [](kx_OBJ o) { return kx_GetObjectColor(o) == 4; }},
@@ -548,6 +706,49 @@ TEST_F(ObjectDialogsTest, VariableDialogRefusesAValueBelowItsLimitAndTakesARefer
     double value = 0.0;
     ASSERT_TRUE(kx_GetRealValue(v, &value));
     EXPECT_DOUBLE_EQ(value, 2.5);
+}
+
+TEST_F(ObjectDialogsTest, RealGridOffersObjectsOfTheRowsUnitsAndShowsTheirValues) {
+    CVzfDoc *doc = OpenModel("Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 1 2 3 ;\n"
+                             "Variable len / 2.5 L ;\nVariable ratio / 0.5 ;\nFormula f / { len * 2 } L ;\n"
+                             "Formula area / { len * len } L^2 ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    const std::vector<RealRow> rows = {{QStringLiteral("1"), true}, {QStringLiteral("2"), true},
+                                       {QStringLiteral("3"), true}};
+    CEditRealDlg dlg(Obj("a"), QStringLiteral("a"), rows, {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
+    dlg.SetLengthPowers({1, 1, 1});
+    dlg.SetValueFormat(QStringLiteral("%.3f"));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTableWidget *grid = dlg.Grid();
+    EXPECT_EQ(grid->verticalHeaderItem(2)->text(), QStringLiteral("Z"));
+    // Only objects of length units; the dimensionless and the area are left out.
+    const std::vector<std::pair<QString, QString>> offered = {{QStringLiteral("Variable len"), QStringLiteral("len")},
+                                                               {QStringLiteral("Formula f"), QStringLiteral("f")}};
+    EXPECT_EQ(dlg.Candidates(1), offered);
+    EXPECT_FALSE(dlg.ValueColumnShown());
+
+    // Choosing "Formula f" in the row's drop-down stores the name and shows the values.
+    grid->setCurrentCell(1, 0);
+    grid->editItem(grid->item(1, 0));
+    auto *combo = grid->findChild<QComboBox *>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 2);
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Formula f")));
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->item(1, 0)->text(), QStringLiteral("f"));
+    ASSERT_TRUE(dlg.ValueColumnShown());
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("5.000"));
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("1"));
+    EXPECT_FALSE(grid->item(1, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(grid->item(1, 1)->background().color(), QColor(192, 192, 192));
+    Shoot(&dlg, "real_grid_value_column.png");
+    // Every row a number again: the value column goes.
+    grid->item(1, 0)->setText(QStringLiteral("2.5"));
+    EXPECT_FALSE(dlg.ValueColumnShown());
+    const std::vector<RealRow> back = dlg.Rows();
+    EXPECT_EQ(back[1].text, QStringLiteral("2.5"));
 }
 
 TEST_F(ObjectDialogsTest, ListOfRealsIsEditedAsATable) {

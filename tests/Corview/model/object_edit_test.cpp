@@ -386,6 +386,74 @@ TEST_F(ObjectEditTest, DeleteRefusesWhatOthersNeedAndDeletesTheRestInOnePass) {
     EXPECT_EQ(host.statuses.last(), QStringLiteral("Deleted 5 objects."));
 }
 
+TEST_F(ObjectEditTest, ShowHostAndGuestsActOnlyOnHiddenOnesOfEnabledLayers) {
+    kx_MODEL m = doc->Model();
+    ASSERT_NE(kx_CreateObjectFromSyntax(m, "Line l1 1 1 10x1 / * a b ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(m, "AbsBead bd 1 1 / l1 0.25 ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(m, "RelBead rb 1 1 / bd 0.1 ;", nullptr), nullptr);
+    ObjectEditor &ed = doc->Editor();
+
+    // Show/Host: the hidden line comes back, with one undo image and its line.
+    ObjectEditor::SetObjectVisible(Obj("l1"), false);
+    Select({"rb"});
+    EXPECT_TRUE(ed.ShowHostOrGuestsEnabled(33256));
+    int images = UndoImages();
+    EXPECT_TRUE(ed.RunShowHide(33256));
+    EXPECT_GT(kx_GetObjectVis(Obj("l1")), 0);
+    EXPECT_EQ(UndoImages(), images + 1);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Edit/Show/Host"));
+    // Nothing hidden any more: disabled, and running it changes nothing.
+    EXPECT_FALSE(ed.ShowHostOrGuestsEnabled(33256));
+    images = UndoImages();
+    const int lines = HistoryLines();
+    EXPECT_TRUE(ed.RunShowHide(33256));
+    EXPECT_EQ(UndoImages(), images);
+    EXPECT_EQ(HistoryLines(), lines);
+
+    // Show/Guests reaches the bead and the bead on the bead.
+    ObjectEditor::SetObjectVisible(Obj("bd"), false);
+    ObjectEditor::SetObjectVisible(Obj("rb"), false);
+    Select({"l1"});
+    EXPECT_TRUE(ed.ShowHostOrGuestsEnabled(33257));
+    EXPECT_TRUE(ed.RunShowHide(33257));
+    EXPECT_GT(kx_GetObjectVis(Obj("bd")), 0);
+    EXPECT_GT(kx_GetObjectVis(Obj("rb")), 0);
+    EXPECT_EQ(LastHistoryLine(), QStringLiteral("Edit/Show/Guests"));
+
+    // A hidden guest on a disabled layer does not count.
+    kx_SetObjectLayer(Obj("bd"), 5);
+    kx_SetLayerState(m, 5, 0);
+    ObjectEditor::SetObjectVisible(Obj("bd"), false);
+    Select({"l1"});
+    EXPECT_FALSE(ed.ShowHostOrGuestsEnabled(33257));
+}
+
+TEST_F(ObjectEditTest, LargeDeletionAsksFirstAndNoKeepsEverything) {
+    kx_MODEL m = doc->Model();
+    for (int i = 0; i < 2001; ++i) {
+        const QByteArray rec = QStringLiteral("AbsPoint q%1 1 1 / %1 0 0 ;").arg(i).toLatin1();
+        ASSERT_NE(kx_CreateObjectFromSyntax(m, rec.constData(), nullptr), nullptr);
+    }
+    doc->Selection().clear();
+    for (int i = 0; i < 2001; ++i) doc->Selection().push_back(Obj(QStringLiteral("q%1").arg(i).toLatin1().constData()));
+    const int before = Count();
+    const int images = UndoImages();
+    // OK to the confirmation, No to the question: nothing goes, no undo step.
+    host.answers = {kAnswerOk, kAnswerNo};
+    doc->Editor().OnEditDelete();
+    EXPECT_EQ(host.told.last(), QStringLiteral("Deletion of a large number of objects can be slow.\n"
+                                               "Time estimate for this deletion is 26 seconds.\n"
+                                               "Proceed with deletion?"));
+    EXPECT_EQ(Count(), before);
+    EXPECT_EQ(UndoImages(), images);
+    // 2000 objects go without the question.
+    std::vector<kx_OBJ> objs(doc->Selection().begin(), doc->Selection().begin() + 2000);
+    const int told = static_cast<int>(host.told.size());
+    EXPECT_EQ(doc->Editor().DeleteObjects(objs), 2000);
+    EXPECT_EQ(static_cast<int>(host.told.size()), told);
+    EXPECT_EQ(Count(), before - 2000);
+}
+
 // ---------------------------------------------------------------- formulas
 
 TEST(UnitDimensions, TextOfACode) {
