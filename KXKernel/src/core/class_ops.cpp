@@ -333,11 +333,9 @@ void curveInit(kx_OBJ o) {
     auto *c = new (std::nothrow) CurveExt;
     if (c) {
         initArrays({&c->table, &c->bezier});
-        kx_InitializeNURBSRepCurve(&c->rep);
         if (isSnakeRecord(opsIndexOf(o))) {
             c->snake = new (std::nothrow) SnakePart;
             if (!c->snake) {
-                kx_FreeNURBSRepCurve(&c->rep);
                 delete c;
                 c = nullptr;
             } else {
@@ -353,7 +351,10 @@ void curveFree(kx_OBJ o) {
     if (CurveExt *c = curveExt(o)) {
         freeArrays({&c->table, &c->bezier});
         freeBreakList(&c->breaks);
-        kx_FreeNURBSRepCurve(&c->rep);
+        if (c->repPart) {
+            kx_FreeNURBSRepCurve(&c->repPart->rep);
+            delete c->repPart;
+        }
         if (SnakePart *s = c->snake) {
             freeArrays({&s->uvTable, &s->uvBezier});
             freeBreakList(&s->snakeBreaks);
@@ -376,7 +377,7 @@ void curveClear(kx_OBJ o) {
     visibleClear(o);
     if (CurveExt *c = curveExt(o)) {
         freeBreakList(&c->breaks);
-        c->rep.valid = c->rep.exact = 0;
+        if (c->repPart) c->repPart->rep.valid = c->repPart->rep.exact = 0;
         kx_Redim(&c->bezier, 0);
         if (SnakePart *s = c->snake) {
             freeBreakList(&s->snakeBreaks);
@@ -474,13 +475,14 @@ void relabelStep(kx_OBJ o) {
 // types whose form derives from the table can only give it then). A cache
 // the type's evaluator filled itself (the fitted types) stays.
 void keepExactCurveForm(kx_OBJ o, CurveExt *c) {
-    if (c->rep.valid) return;
+    if (c->repPart && c->repPart->rep.valid) return;
     NURBCurve form;
     kx_InitializeNURBCurve(&form);
-    if (evalServices().isCurveNURBExact(o, -1.0, &form)) {
-        kx_DeallocateNURBCurve(&c->rep.nurb);
-        c->rep.nurb = form;
-        c->rep.valid = c->rep.exact = 1;
+    NURBSRepCurve *rep = nullptr;
+    if (evalServices().isCurveNURBExact(o, -1.0, &form) && (rep = repOf(c))) {
+        kx_DeallocateNURBCurve(&rep->nurb);
+        rep->nurb = form;
+        rep->valid = rep->exact = 1;
     } else {
         kx_DeallocateNURBCurve(&form);
     }
@@ -490,7 +492,7 @@ int curveEvaluate(kx_OBJ o) {
     CurveExt *c = curveExt(o);
     TypeEvaluators &ev = evaluatorsOf(o->type);
     if (!ev.curve) return unserved(o);
-    c->rep.valid = c->rep.exact = 0;
+    if (c->repPart) c->repPart->rep.valid = c->repPart->rep.exact = 0;
     int n = 0;
     if (!kx_CurvDivn(o, 1, &n)) return 0;
     if (ev.prepare && !ev.prepare(o)) return 0;
@@ -1012,6 +1014,15 @@ void meshFree(kx_OBJ o) {
 SnakePart *snakeOf(CurveExt *c) {
     static SnakePart none;
     return c->snake ? c->snake : &none;
+}
+
+NURBSRepCurve *repOf(CurveExt *c) {
+    if (!c->repPart) {
+        c->repPart = new (std::nothrow) RepPart;
+        if (!c->repPart) return nullptr;
+        kx_InitializeNURBSRepCurve(&c->repPart->rep);
+    }
+    return &c->repPart->rep;
 }
 
 PPPart *ppPartOf(CurveExt *c) {

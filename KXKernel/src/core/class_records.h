@@ -65,16 +65,22 @@ struct PPPart : SlabAllocated<PPPart> {
     int32_t valid = 0;
 };
 
+// The exact NURB form of a curve, made when first kept or asked for.
+struct RepPart : SlabAllocated<RepPart> {
+    NURBSRepCurve rep;
+};
+
 // Records 11, 12 and 18 to 23: curves and snakes. What only some records
 // use hangs off pointers: the snake part (snake records, from the start),
-// the piecewise-polynomial form (record 19, when first built), the arc data
+// the exact form and the piecewise-polynomial form (when first made), the
+// arc data
 // (record 18) and the chain or drivers (records 20 to 23), so that a plain
 // curve carries none of them.
 struct CurveExt : SlabAllocated<CurveExt> {
     s_Array table;   // [-1..n+1][0..1][1..3]
     SDAP breaks{0, nullptr};
     s_Array bezier;
-    NURBSRepCurve rep;
+    RepPart *repPart = nullptr; // the exact form, see repOf
     SnakePart *snake = nullptr;
     // Record 18 (arcs): circle data filled by the arc evaluator.
     void *arcData = nullptr;
@@ -89,6 +95,8 @@ struct CurveExt : SlabAllocated<CurveExt> {
 // The snake part of a curve extension; for a record that is no snake, an
 // empty part that must not be written (no table, no host, no breaks).
 SnakePart *snakeOf(CurveExt *c);
+// The curve's exact-form cache, made on first use; null when memory is short.
+NURBSRepCurve *repOf(CurveExt *c);
 // The piecewise-polynomial part, made on first use; null when memory is short.
 PPPart *ppPartOf(CurveExt *c);
 

@@ -559,7 +559,7 @@ void kx_FreeNURBSRepCurve(NURBSRepCurve *rep) {
 void kx_FreeNURBSRepSurface(NURBSRepSurface *rep) { kx_DeallocateNURBSurface(&rep->nurb); }
 
 NURBSRepCurve *kx_GetCurveNURBSRep(kx_OBJ o) {
-    return (o && !kx_IsSystemObject(o) && isCurveRecord(opsIndexOf(o))) ? &curveExt(o)->rep : nullptr;
+    return (o && !kx_IsSystemObject(o) && isCurveRecord(opsIndexOf(o)) && curveExt(o)) ? repOf(curveExt(o)) : nullptr;
 }
 
 NURBSRepCurve *kx_GetSnakeNURBSRep(kx_OBJ o) {

@@ -241,8 +241,8 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         } else if (isSplineType(o->type) && cx->pp && cx->pp->valid) {
             ok = kx_PPSplineEval(&cx->pp->pp, &mapped, nd, out);
             done = true;
-        } else if (cx->rep.valid && cx->rep.exact && nd <= 1) {
-            ok = kx_NURBCurveEval(&cx->rep.nurb, &mapped, nd, out, nullptr) == 0;
+        } else if (cx->repPart && cx->repPart->rep.valid && cx->repPart->rep.exact && nd <= 1) {
+            ok = kx_NURBCurveEval(&cx->repPart->rep.nurb, &mapped, nd, out, nullptr) == 0;
             done = true;
         } else if (nd <= 1 && kx_GetUseEvalTable(kx_GetObjectModel(o), 2) && !kx_NeedsAccurateEval(o)) {
             // Table path: inside the tabulated band Hermite interpolation,
