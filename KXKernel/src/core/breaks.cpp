@@ -27,7 +27,7 @@ SDAP *curveBreaks(kx_OBJ o) {
 
 SDAP *snakeBreaks(kx_OBJ o) {
     if (!o || kx_IsSystemObject(o) || !isSnakeRecord(opsIndexOf(o)) || !o->ext) return nullptr;
-    return &curveExt(o)->snakeBreaks;
+    return &snakeOf(curveExt(o))->snakeBreaks;
 }
 
 SDAP *graphBreaks(kx_OBJ o) {
@@ -375,7 +375,7 @@ kx_OBJ kx_GetObjectHost(kx_OBJ o, int level) {
         default: return nullptr;
         }
     }
-    if (sub == 'n' && isSnakeRecord(rec)) return level == 2 ? curveExt(o)->surface : nullptr;
+    if (sub == 'n' && isSnakeRecord(rec)) return level == 2 ? snakeOf(curveExt(o))->surface : nullptr;
     if (sub == 'N' && rec == KX_OPS_MESH_SNAKE) return level == 2 ? meshExt(o)->host : nullptr;
     return nullptr;
 }

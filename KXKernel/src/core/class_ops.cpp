@@ -332,22 +332,39 @@ void curveInit(kx_OBJ o) {
     visibleInit(o);
     auto *c = new (std::nothrow) CurveExt;
     if (c) {
-        initArrays({&c->table, &c->bezier, &c->uvTable, &c->uvBezier});
-        kx_InitializeNURBSRepCurve(&c->rep);
-        kx_InitializeNURBSRepCurve(&c->uvRep);
-        kx_InitializePPSpline(&c->pp);
+        initArrays({&c->table, &c->bezier});
+        if (isSnakeRecord(opsIndexOf(o))) {
+            c->snake = new (std::nothrow) SnakePart;
+            if (!c->snake) {
+                delete c;
+                c = nullptr;
+            } else {
+                initArrays({&c->snake->uvTable, &c->snake->uvBezier});
+                kx_InitializeNURBSRepCurve(&c->snake->uvRep);
+            }
+        }
     }
     o->ext = c;
 }
 
 void curveFree(kx_OBJ o) {
     if (CurveExt *c = curveExt(o)) {
-        freeArrays({&c->table, &c->bezier, &c->uvTable, &c->uvBezier});
+        freeArrays({&c->table, &c->bezier});
         freeBreakList(&c->breaks);
-        freeBreakList(&c->snakeBreaks);
-        kx_FreeNURBSRepCurve(&c->rep);
-        kx_FreeNURBSRepCurve(&c->uvRep);
-        kx_DeallocatePPSpline(&c->pp);
+        if (c->repPart) {
+            kx_FreeNURBSRepCurve(&c->repPart->rep);
+            delete c->repPart;
+        }
+        if (SnakePart *s = c->snake) {
+            freeArrays({&s->uvTable, &s->uvBezier});
+            freeBreakList(&s->snakeBreaks);
+            kx_FreeNURBSRepCurve(&s->uvRep);
+            delete s;
+        }
+        if (c->pp) {
+            kx_DeallocatePPSpline(&c->pp->pp);
+            delete c->pp;
+        }
         std::free(c->arcData);
         if (c->chain && c->freeChain) c->freeChain(c->chain);
         delete c;
@@ -360,13 +377,15 @@ void curveClear(kx_OBJ o) {
     visibleClear(o);
     if (CurveExt *c = curveExt(o)) {
         freeBreakList(&c->breaks);
-        freeBreakList(&c->snakeBreaks);
-        c->rep.valid = c->rep.exact = 0;
-        c->uvRep.valid = c->uvRep.exact = 0;
+        if (c->repPart) c->repPart->rep.valid = c->repPart->rep.exact = 0;
         kx_Redim(&c->bezier, 0);
-        kx_Redim(&c->uvBezier, 0);
+        if (SnakePart *s = c->snake) {
+            freeBreakList(&s->snakeBreaks);
+            s->uvRep.valid = s->uvRep.exact = 0;
+            kx_Redim(&s->uvBezier, 0);
+        }
         c->arcFlag = 0;
-        c->ppValid = 0;
+        if (c->pp) c->pp->valid = 0;
         if (c->chain && c->freeChain) c->freeChain(c->chain);
         c->chain = nullptr;
     }
@@ -408,7 +427,7 @@ void relabelStep(kx_OBJ o) {
     if (!r || evalServices().isRelabelIdentity(r, 1e-6)) return;
     const bool snake = isSnakeRecord(opsIndexOf(o));
     CurveExt *c = curveExt(o);
-    SDAP *list = snake ? &c->snakeBreaks : &c->breaks;
+    SDAP *list = snake ? &snakeOf(c)->snakeBreaks : &c->breaks;
     PPSpline pp;
     kx_InitializePPSpline(&pp);
     bool spline = false;
@@ -456,13 +475,14 @@ void relabelStep(kx_OBJ o) {
 // types whose form derives from the table can only give it then). A cache
 // the type's evaluator filled itself (the fitted types) stays.
 void keepExactCurveForm(kx_OBJ o, CurveExt *c) {
-    if (c->rep.valid) return;
+    if (c->repPart && c->repPart->rep.valid) return;
     NURBCurve form;
     kx_InitializeNURBCurve(&form);
-    if (evalServices().isCurveNURBExact(o, -1.0, &form)) {
-        kx_DeallocateNURBCurve(&c->rep.nurb);
-        c->rep.nurb = form;
-        c->rep.valid = c->rep.exact = 1;
+    NURBSRepCurve *rep = nullptr;
+    if (evalServices().isCurveNURBExact(o, -1.0, &form) && (rep = repOf(c))) {
+        kx_DeallocateNURBCurve(&rep->nurb);
+        rep->nurb = form;
+        rep->valid = rep->exact = 1;
     } else {
         kx_DeallocateNURBCurve(&form);
     }
@@ -472,7 +492,7 @@ int curveEvaluate(kx_OBJ o) {
     CurveExt *c = curveExt(o);
     TypeEvaluators &ev = evaluatorsOf(o->type);
     if (!ev.curve) return unserved(o);
-    c->rep.valid = c->rep.exact = 0;
+    if (c->repPart) c->repPart->rep.valid = c->repPart->rep.exact = 0;
     int n = 0;
     if (!kx_CurvDivn(o, 1, &n)) return 0;
     if (ev.prepare && !ev.prepare(o)) return 0;
@@ -502,8 +522,8 @@ int snakeEvaluate(kx_OBJ o) {
     int n = 0;
     if (!kx_CurvDivn(o, 1, &n)) return 0;
     if (ev.prepare && !ev.prepare(o)) return 0;
-    if (!sameBounds(&c->uvTable, 3, -1, n + 1)) {
-        if (kx_Redim(&c->uvTable, 3, -1, n + 1, 0, 1, 1, 2) != 0 ||
+    if (!sameBounds(&snakeOf(c)->uvTable, 3, -1, n + 1)) {
+        if (kx_Redim(&snakeOf(c)->uvTable, 3, -1, n + 1, 0, 1, 1, 2) != 0 ||
             kx_Redim(&c->table, 3, -1, n + 1, 0, 1, 1, 3) != 0) {
             kx_SetObjectError(o, KX_ERR_TOO_MANY_SUBDIVISIONS);
             return 0;
@@ -512,13 +532,13 @@ int snakeEvaluate(kx_OBJ o) {
     kx::ScopedArray params(kx_ARRAY_REAL);
     kx_Redim(&params, 1, -1, n + 1);
     fillParamList(1, 0.0, 1.0, &params);
-    int ok = evalSnake(o, &params, 1, &c->surface, &c->uvTable);
+    int ok = evalSnake(o, &params, 1, &snakeOf(c)->surface, &snakeOf(c)->uvTable);
     if (!ok) return 0;
     // The 3-D image: surface points, and d/dt by the chain rule with the
     // surface's partial derivatives.
-    ok = evalServices().xyzFromUVList(o, c->surface, &c->uvTable, 1, &c->table);
+    ok = evalServices().xyzFromUVList(o, snakeOf(c)->surface, &snakeOf(c)->uvTable, 1, &c->table);
     if (!ok) {
-        kx_SetObjectError(o, (c->surface && kx_GetObjectValid(c->surface)) ? KX_ERR_HOST_SURFACE_EVALUATION
+        kx_SetObjectError(o, (snakeOf(c)->surface && kx_GetObjectValid(snakeOf(c)->surface)) ? KX_ERR_HOST_SURFACE_EVALUATION
                                                                            : KX_ERR_SUPPORT_IN_ERROR);
         return 0;
     }
@@ -527,9 +547,9 @@ int snakeEvaluate(kx_OBJ o) {
         NURBCurve form;
         kx_InitializeNURBCurve(&form);
         if (evalServices().isSnakeNURBExact(o, -1.0, &form)) {
-            kx_DeallocateNURBCurve(&c->uvRep.nurb);
-            c->uvRep.nurb = form;
-            c->uvRep.valid = c->uvRep.exact = 1;
+            kx_DeallocateNURBCurve(&snakeOf(c)->uvRep.nurb);
+            snakeOf(c)->uvRep.nurb = form;
+            snakeOf(c)->uvRep.valid = snakeOf(c)->uvRep.exact = 1;
         } else {
             kx_DeallocateNURBCurve(&form);
         }
@@ -540,8 +560,8 @@ int snakeEvaluate(kx_OBJ o) {
     curveChain(o, &c->table);
     relabelStep(o);
     boxFromCurveTable(o, &c->table, n);
-    for (int i = 0; i < c->snakeBreaks.count; ++i) {
-        s_Break *b = static_cast<s_Break *>(c->snakeBreaks.data[i]);
+    for (int i = 0; i < snakeOf(c)->snakeBreaks.count; ++i) {
+        s_Break *b = static_cast<s_Break *>(snakeOf(c)->snakeBreaks.data[i]);
         if (b->order == 1 && std::fabs(b->left[0] - b->right[0]) <= 0.001 &&
             std::fabs(b->left[1] - b->right[1]) <= 0.001)
             b->order = 2;
@@ -990,6 +1010,28 @@ void meshFree(kx_OBJ o) {
 }
 
 } // namespace
+
+SnakePart *snakeOf(CurveExt *c) {
+    static SnakePart none;
+    return c->snake ? c->snake : &none;
+}
+
+NURBSRepCurve *repOf(CurveExt *c) {
+    if (!c->repPart) {
+        c->repPart = new (std::nothrow) RepPart;
+        if (!c->repPart) return nullptr;
+        kx_InitializeNURBSRepCurve(&c->repPart->rep);
+    }
+    return &c->repPart->rep;
+}
+
+PPPart *ppPartOf(CurveExt *c) {
+    if (!c->pp) {
+        c->pp = new (std::nothrow) PPPart;
+        if (c->pp) kx_InitializePPSpline(&c->pp->pp);
+    }
+    return c->pp;
+}
 
 int opsIndexOf(kx_OBJ o) {
     if (!o) return -1;

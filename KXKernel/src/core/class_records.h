@@ -48,30 +48,57 @@ struct PointExt : SlabAllocated<PointExt> {
     int32_t facet = 0;      // mesh points: facet of the coarse location, its weights in uvw
 };
 
-// Records 11, 12 and 18 to 23: curves and snakes.
-struct CurveExt : SlabAllocated<CurveExt> {
-    s_Array table;   // [-1..n+1][0..1][1..3]
-    SDAP breaks{0, nullptr};
-    s_Array bezier;
-    NURBSRepCurve rep;
-    // Snakes.
+// Records 12, 22 and 23 (snakes): the (u, v) image on the host surface.
+// Allocated with the extension for snake records only.
+struct SnakePart : SlabAllocated<SnakePart> {
     s_Array uvTable; // [-1..n+1][0..1][1..2]
     kx_OBJ surface = nullptr;
     SDAP snakeBreaks{0, nullptr};
     s_Array uvBezier;
     NURBSRepCurve uvRep;
+};
+
+// Record 19 (B-spline curves): the piecewise-polynomial form, allocated the
+// first time the evaluator builds it.
+struct PPPart : SlabAllocated<PPPart> {
+    PPSpline pp;
+    int32_t valid = 0;
+};
+
+// The exact NURB form of a curve, made when first kept or asked for.
+struct RepPart : SlabAllocated<RepPart> {
+    NURBSRepCurve rep;
+};
+
+// Records 11, 12 and 18 to 23: curves and snakes. What only some records
+// use hangs off pointers: the snake part (snake records, from the start),
+// the exact form and the piecewise-polynomial form (when first made), the
+// arc data
+// (record 18) and the chain or drivers (records 20 to 23), so that a plain
+// curve carries none of them.
+struct CurveExt : SlabAllocated<CurveExt> {
+    s_Array table;   // [-1..n+1][0..1][1..3]
+    SDAP breaks{0, nullptr};
+    s_Array bezier;
+    RepPart *repPart = nullptr; // the exact form, see repOf
+    SnakePart *snake = nullptr;
     // Record 18 (arcs): circle data filled by the arc evaluator.
     void *arcData = nullptr;
     int32_t arcFlag = 0;
-    // Record 19 (B-spline curves): piecewise-polynomial form.
-    PPSpline pp;
-    int32_t ppInt = 0;
-    int32_t ppValid = 0;
+    PPPart *pp = nullptr;
     // Records 20 and 22: poly chain; 21 and 23: procedure drivers. Owned by
     // their evaluators, which free them through these hooks.
     void *chain = nullptr;
     void (*freeChain)(void *) = nullptr;
 };
+
+// The snake part of a curve extension; for a record that is no snake, an
+// empty part that must not be written (no table, no host, no breaks).
+SnakePart *snakeOf(CurveExt *c);
+// The curve's exact-form cache, made on first use; null when memory is short.
+NURBSRepCurve *repOf(CurveExt *c);
+// The piecewise-polynomial part, made on first use; null when memory is short.
+PPPart *ppPartOf(CurveExt *c);
 
 // Records 13, 14 and 24: surfaces.
 struct SurfaceExt : SlabAllocated<SurfaceExt> {

@@ -451,8 +451,8 @@ int kx_GetFromTable(kx_OBJ o, int *nu, int *nv, int margin, int components, s_Ar
         for (int i = lo; i <= hi; ++i) {
             for (int k = 1; k <= 3 && k <= components; ++k) kx::A3(out, i, 0, k) = kx::A3(&c->table, i, 0, k);
             if (components >= 5 && isSnakeRecord(rec)) {
-                kx::A3(out, i, 0, 4) = kx::A3(&c->uvTable, i, 0, 1);
-                kx::A3(out, i, 0, 5) = kx::A3(&c->uvTable, i, 0, 2);
+                kx::A3(out, i, 0, 4) = kx::A3(&snakeOf(c)->uvTable, i, 0, 1);
+                kx::A3(out, i, 0, 5) = kx::A3(&snakeOf(c)->uvTable, i, 0, 2);
             }
         }
         return 1;
@@ -498,8 +498,8 @@ int kx_InterpolateCvSnTable(kx_OBJ o, const s_Array *params, int derivs, kx_OBJ 
     }
     if (!isCurveRecord(rec)) return 0;
     CurveExt *c = curveExt(o);
-    const s_Array *T = host ? &c->uvTable : &c->table;
-    if (host) *host = c->surface;
+    const s_Array *T = host ? &snakeOf(c)->uvTable : &c->table;
+    if (host) *host = snakeOf(c)->surface;
     const int n = T->upper[0] - 1;
     if (n <= 0) return 0;
     if (!anyRange)
@@ -559,12 +559,12 @@ void kx_FreeNURBSRepCurve(NURBSRepCurve *rep) {
 void kx_FreeNURBSRepSurface(NURBSRepSurface *rep) { kx_DeallocateNURBSurface(&rep->nurb); }
 
 NURBSRepCurve *kx_GetCurveNURBSRep(kx_OBJ o) {
-    return (o && !kx_IsSystemObject(o) && isCurveRecord(opsIndexOf(o))) ? &curveExt(o)->rep : nullptr;
+    return (o && !kx_IsSystemObject(o) && isCurveRecord(opsIndexOf(o)) && curveExt(o)) ? repOf(curveExt(o)) : nullptr;
 }
 
 NURBSRepCurve *kx_GetSnakeNURBSRep(kx_OBJ o) {
     return (o && !kx_IsSystemObject(o) && kx_GetObjectSubClass(o) == 'n' && isSnakeRecord(opsIndexOf(o)))
-               ? &curveExt(o)->uvRep
+               ? &snakeOf(curveExt(o))->uvRep
                : nullptr;
 }
 

@@ -55,7 +55,7 @@ s_Array *kx_GetCurveTable(kx_OBJ o, int *n) {
 s_Array *kx_GetSnakeTable(kx_OBJ o, int *n) {
     if (n) *n = 0;
     if (!o || kx_IsSystemObject(o) || !isSnakeRecord(opsIndexOf(o)) || !kx_ForceValidTable(o)) return nullptr;
-    s_Array *t = &curveExt(o)->uvTable;
+    s_Array *t = &snakeOf(curveExt(o))->uvTable;
     if (n) *n = t->nDim ? t->upper[0] - 1 : 0;
     return t;
 }

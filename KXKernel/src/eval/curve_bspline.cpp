@@ -421,24 +421,28 @@ int kx_EvalSplineCurve(kx_OBJ o, const s_Array *params, int nd, s_Array *out) {
 namespace kxi::cv {
 
 int prepareSpline(kx_OBJ o) {
-    CurveExt *c = curveExt(o);
-    c->ppValid = 0;
+    PPPart *P = ppPartOf(curveExt(o));
+    if (!P) {
+        kx_SetObjectError(o, KX_ERR_ARRAY_OUT_OF_MEMORY);
+        return 0;
+    }
+    P->valid = 0;
     NURBCurve N;
     kx_InitializeNURBCurve(&N);
     if (!kx_BuildCurveNURB(o, &N)) {
         kx_DeallocateNURBCurve(&N);
         return 0;
     }
-    kx_DeallocatePPSpline(&c->pp);
-    kx_InitializePPSpline(&c->pp);
-    const int ok = kx_NURBCurveToPPSpline(&N, &c->pp) == 0;
+    kx_DeallocatePPSpline(&P->pp);
+    kx_InitializePPSpline(&P->pp);
+    const int ok = kx_NURBCurveToPPSpline(&N, &P->pp) == 0;
     kx_DeallocateNURBCurve(&N);
     if (!ok) {
         errorIfEvaluating(o, KX_ERR_PROGRAM_MATH);
         return 0;
     }
-    c->ppValid = 1;
-    kx_RecordCurveBreaks(o, &c->pp);
+    P->valid = 1;
+    kx_RecordCurveBreaks(o, &P->pp);
     return 1;
 }
 

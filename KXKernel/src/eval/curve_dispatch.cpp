@@ -238,11 +238,11 @@ int kx_Curve(kx_OBJ o, const s_Array *params, int reversed, int nd, s_Array *out
         if ((o->type == KX_TYPE_ARC || o->type == KX_TYPE_RADIUSARC) && cx->arcFlag && cx->arcData) {
             kx_ArcDataPoints(static_cast<const kx_ArcData *>(cx->arcData), &mapped, nd, out);
             done = true;
-        } else if (isSplineType(o->type) && cx->ppValid) {
-            ok = kx_PPSplineEval(&cx->pp, &mapped, nd, out);
+        } else if (isSplineType(o->type) && cx->pp && cx->pp->valid) {
+            ok = kx_PPSplineEval(&cx->pp->pp, &mapped, nd, out);
             done = true;
-        } else if (cx->rep.valid && cx->rep.exact && nd <= 1) {
-            ok = kx_NURBCurveEval(&cx->rep.nurb, &mapped, nd, out, nullptr) == 0;
+        } else if (cx->repPart && cx->repPart->rep.valid && cx->repPart->rep.exact && nd <= 1) {
+            ok = kx_NURBCurveEval(&cx->repPart->rep.nurb, &mapped, nd, out, nullptr) == 0;
             done = true;
         } else if (nd <= 1 && kx_GetUseEvalTable(kx_GetObjectModel(o), 2) && !kx_NeedsAccurateEval(o)) {
             // Table path: inside the tabulated band Hermite interpolation,
@@ -384,7 +384,7 @@ int kx_TabulateCurveDerivs(kx_OBJ o, int uniform, const s_Array *params, int rev
                 kx::A1(&q, i) = 1.0 - kx::A1(&q, i);
         kx_Redim(r, 3, plo, phi, 0, 1, 1, 2);
         if (!kx_ForceValidTable(o) || !kx_CurveFromHermiteTable(o, &q, 1, r)) return 0;
-        if (host) *host = curveExt(o)->surface;
+        if (host) *host = snakeOf(curveExt(o))->surface;
         if (reversed) negateOdd(r, 1);
         return 1;
     };

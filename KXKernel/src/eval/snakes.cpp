@@ -491,9 +491,9 @@ int kx_Snake(kx_OBJ snake, const s_Array *params, int reversed, int nd, kx_OBJ *
     CurveExt *cx = curveExt(o);
     int n = 0;
     if (!ev && nd == 1 && lo == -1 && !reversed && kx_CurvDivn(o, 1, &n) && hi == n + 1 &&
-        kx_IsParamListUniform(params, 1) == n && cx->uvTable.nDim == 3 && cx->uvTable.upper[0] == n + 1) {
-        kx_CopyArrayContents(out, &cx->uvTable);
-        *host = cx->surface;
+        kx_IsParamListUniform(params, 1) == n && snakeOf(cx)->uvTable.nDim == 3 && snakeOf(cx)->uvTable.upper[0] == n + 1) {
+        kx_CopyArrayContents(out, &snakeOf(cx)->uvTable);
+        *host = snakeOf(cx)->surface;
         return 1;
     }
     KArray caller;
@@ -520,11 +520,11 @@ int kx_Snake(kx_OBJ snake, const s_Array *params, int reversed, int nd, kx_OBJ *
                 kx::A3(r, i, 1, c) *= kx::A1(&dtdu, i);
     };
     int ok = 0;
-    if (!ev && cx->uvRep.valid && cx->uvRep.exact && nd <= 1) {
-        ok = kx_NURBCurveEval(&cx->uvRep.nurb, &mapped, nd, out, nullptr) == 0;
+    if (!ev && snakeOf(cx)->uvRep.valid && snakeOf(cx)->uvRep.exact && nd <= 1) {
+        ok = kx_NURBCurveEval(&snakeOf(cx)->uvRep.nurb, &mapped, nd, out, nullptr) == 0;
         if (ok) {
             chain(out);
-            *host = cx->surface;
+            *host = snakeOf(cx)->surface;
         }
     } else if (!ev && nd <= 1 && kx_GetUseEvalTable(kx_GetObjectModel(o), kTablesForCurves) &&
                !kx_NeedsAccurateEval(o) && kx_CurvDivn(o, 1, &n) && n > 0) {
@@ -557,7 +557,7 @@ int kx_Snake(kx_OBJ snake, const s_Array *params, int reversed, int nd, kx_OBJ *
         };
         if (!in.empty()) ok = part(in, true);
         if (ok && !outside.empty()) ok = part(outside, false);
-        if (ok) *host = cx->surface;
+        if (ok) *host = snakeOf(cx)->surface;
     } else {
         ok = kx_EvalSnakeByType(o, &mapped, nd, host, out);
         if (ok) chain(out);

@@ -123,7 +123,7 @@ s_Array *kx_GetCvSnBezierPoints(kx_OBJ o, int snake) {
     const s_Array *T = snake ? kx_GetSnakeTable(o, &n) : kx_GetCurveTable(o, &n);
     if (!T || n <= 0) return nullptr;
     CurveExt *cx = curveExt(o);
-    s_Array *cache = snake ? &cx->uvBezier : &cx->bezier;
+    s_Array *cache = snake ? &snakeOf(cx)->uvBezier : &cx->bezier;
     if (cache->nDim > 0) return cache;
     const int d = snake ? 2 : 3;
     if (T->upper[1] < 1) kx_Assert("kx_UBound( pTable, 2) >= 1", "bezier", __LINE__);

@@ -193,8 +193,8 @@ int kx_CurveFromHermiteTable(kx_OBJ o, const s_Array *params, int nd, s_Array *o
     if (!o || kx_IsSystemObject(o) || !isCurveRecord(opsIndexOf(o)) || !kx_ForceValidTable(o)) return 0;
     CurveExt *c = curveExt(o);
     const bool snake = out->upper[2] - out->lower[2] + 1 == 2;
-    const s_Array *table = snake ? &c->uvTable : &c->table;
-    const SDAP *breaks = snake ? &c->snakeBreaks : &c->breaks;
+    const s_Array *table = snake ? &snakeOf(c)->uvTable : &c->table;
+    const SDAP *breaks = snake ? &snakeOf(c)->snakeBreaks : &c->breaks;
     if (table->nDim != 3) return 0;
     const int d = snake ? 2 : 3, c0 = out->lower[2];
     for (int i = params->lower[0]; i <= params->upper[0]; ++i) {
