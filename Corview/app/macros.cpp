@@ -99,19 +99,39 @@ void RebuildMacrosMenu(QMenuBar *bar, const platform::Profile &profile, const st
             }
     }
     if (!menu) return;
-    const QList<QAction *> items = menu->actions();
-    for (int j = items.size() - 1; j >= 0 && items[j] != macrosItem; --j) {
-        menu->removeAction(items[j]);
-        items[j]->deleteLater();
+    // Only the items this function made go: the menu's other items belong
+    // to the frame's menu table, which keeps pointers to them.
+    for (QAction *item : menu->actions())
+        if (item->property("macroItem").toBool()) {
+            menu->removeAction(item);
+            item->deleteLater();
+        }
+    // The macro items follow Tools/Macros... directly.
+    QAction *before = nullptr;
+    {
+        const QList<QAction *> rest = menu->actions();
+        const qsizetype at = rest.indexOf(macrosItem);
+        if (at >= 0 && at + 1 < rest.size()) before = rest[at + 1];
     }
+    auto place = [&](QAction *a) {
+        if (before) menu->insertAction(before, a);
+        else menu->addAction(a);
+        return a;
+    };
     int slot = 0;
     for (int n = 1;; ++n) {
         const MacroRecord m = ReadMacro(profile, n, false);
         if (m.name.isEmpty()) break;
-        if (n == 1) menu->addSeparator();
+        if (n == 1) {
+            QAction *sep = new QAction(menu);
+            sep->setSeparator(true);
+            sep->setProperty("macroItem", true);
+            place(sep);
+        }
         if (!m.onMenu || slot >= kMacroSlots) continue;
         ++slot;
-        QAction *a = menu->addAction(m.name);
+        QAction *a = place(new QAction(m.name, menu));
+        a->setProperty("macroItem", true);
         a->setProperty("commandId", kMacrosMenuId + slot);
         const int k = slot;
         QObject::connect(a, &QAction::triggered, menu, [run, k] { run(k); });

@@ -360,7 +360,7 @@ TEST_F(CommandWindowTest, MacrosStartTheirProgramWithTheArgumentsAsGiven) {
     for (int i = 0; i < items.size(); ++i)
         if (items[i]->property("commandId").toInt() == kMacrosMenuId) at = i;
     ASSERT_GE(at, 0);
-    ASSERT_EQ(items.size(), at + 4);
+    ASSERT_GE(items.size(), at + 4);
     EXPECT_TRUE(items[at + 1]->isSeparator());
     EXPECT_EQ(items[at + 2]->text(), QStringLiteral("Args"));
     EXPECT_EQ(items[at + 2]->property("commandId").toInt(), 33072);

@@ -88,14 +88,15 @@ TEST_F(ShadedViewsAutomationTest, OpenMakesRenderAndCurvatureViewsOfTheirTypes) 
     Call(views, "Open", {I2(3)});
     EXPECT_EQ(Get(views, "Count").toInt(), 4);
 
-    // Without the dependency view in this program, type 6 is not supported.
+    // Type 6 opens the dependency view of the one selected object.
     Call(sel, "Clear");
     Call(sel, "Append", Names(QStringLiteral("keel")));
     pa::Error dep;
     views.Call(QStringLiteral("Open"), {I2(6)}, dep);
-    EXPECT_EQ(dep.Number, 10821) << dep.Text().toStdString();
+    EXPECT_EQ(dep.Number, 0) << dep.Text().toStdString();
+    EXPECT_TRUE(corview_test::WaitUntil([&] { return Get(views, "Count").toInt() == 5; }, 5000));
 
     // Closing the render view takes it out of the collection.
     Call(Obj(views, "View", {I2(1)}), "Close");
-    EXPECT_TRUE(corview_test::WaitUntil([&] { return Get(views, "Count").toInt() == 3; }, 5000));
+    EXPECT_TRUE(corview_test::WaitUntil([&] { return Get(views, "Count").toInt() == 4; }, 5000));
 }

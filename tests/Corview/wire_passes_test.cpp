@@ -268,6 +268,7 @@ TEST_F(WirePassesTest, MarksAndTagsShowOverThePictureAndLeaveWithTheSelection) {
     doc->RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
     img = view->grabFramebuffer();
     EXPECT_LE(ring(img), 4);
+    const QImage plain = img;
 
     // Name tags of curves and points: the curve's name sits at sample 16 of
     // its 33 samples, written in its colour.
@@ -283,10 +284,12 @@ TEST_F(WirePassesTest, MarksAndTagsShowOverThePictureAndLeaveWithTheSelection) {
     ASSERT_TRUE(kx_EvalPoint(Obj("a"), a));
     const QPoint pa = Projected(view, img, a);
     EXPECT_GT(CountInk(img, QRect(pa.x() + 1, pa.y() + 3, 10, 14), Palette(12)), 3);
-    // Tags off: the place of the curve's tag is dark again.
+    // Tags off: the place of the curve's tag is as the plain picture has it
+    // (the curve itself may cross it, depending on the view's size).
     view->SetNameTags(0);
     ASSERT_TRUE(WaitDrawn(view));
-    EXPECT_EQ(CountInk(view->grabFramebuffer(), QRect(m.x() + 2, m.y() + 4, 8, 10), Palette(10)), 0);
+    const QRect tagPlace(m.x() + 2, m.y() + 4, 8, 10);
+    EXPECT_EQ(CountInk(view->grabFramebuffer(), tagPlace, Palette(10)), CountInk(plain, tagPlace, Palette(10)));
 }
 
 TEST_F(WirePassesTest, CircleSeenAlongItsAxisHasScreenCurvatureOneOverItsRadius) {

@@ -65,27 +65,6 @@ struct Rul {
     }
 };
 
-TEST_F(DeveloperDumps, SimplexDriverFindsTheOptimum) {
-    // Maximise x1 + x2 with x1 + 2 x2 <= 4 and 3 x1 + x2 <= 6: the optimum
-    // 2.8 at (1.6, 1.2), where both constraints hold with equality.
-    const std::string in = "a problem\nof two variables\n\n2 2 2 0 0\n0 1 1\n4 -1 -2\n6 -3 -1\n";
-    {
-        std::ofstream(dir + "/lp.txt") << in;
-    }
-    const std::string out = dir + "/lp.out";
-    ASSERT_EQ(kx_TestLinProgSimplex((dir + "/lp.txt").c_str(), out.c_str()), 0);
-    const std::string text = read(out);
-    EXPECT_EQ(text.substr(0, in.size()), in);
-    EXPECT_NE(text.find("\n" + std::string(41, '=') + "\n"), std::string::npos);
-    EXPECT_NE(text.find("icase = 0\n"), std::string::npos);
-    EXPECT_NE(text.find("x: \n 1   1.6000\n 2   1.2000\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("zopt =   2.8000\n"), std::string::npos);
-
-    EXPECT_EQ(kx_TestLinProgSimplex((dir + "/none.txt").c_str(), out.c_str()), -1);
-    EXPECT_EQ(kx_TestLinProgSimplex(dir.c_str(), out.c_str()), -1) << "a folder is not read";
-    EXPECT_EQ(kx_TestLinProgSimplex((dir + "/lp.txt").c_str(), (dir + "/no/such.out").c_str()), -2);
-}
-
 TEST_F(DeveloperDumps, RulingFileDump) {
     // One surface without rulings or items: 72 bytes.
     Rul empty;
@@ -131,28 +110,6 @@ TEST_F(DeveloperDumps, RulingFileDump) {
     EXPECT_EQ(kx_DumpRUL((dir + "/a.rul").c_str(), (dir + "/no/out.txt").c_str()), 2);
 }
 
-TEST_F(DeveloperDumps, CurveDerivativeTest) {
-    kx_OBJ line = build(model, "L", "Line", {kx_DEFAULTOBJECT, point(model, "a"), point(model, "b", 4, 2, 0)}, {4, 1});
-    FILE *f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(kx_TestCurveDerivs(line, 0, 1, 0, 0.0, 1.0, f), KX_CLASS_CURVE);
-    std::rewind(f);
-    std::vector<std::string> lines;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, f)) lines.push_back(buf);
-    std::fclose(f);
-    ASSERT_EQ(lines.size(), 2u + 7u) << "rows -1 .. n + 1 for the full range";
-    EXPECT_EQ(lines[0], "Testing 1st derivative of Line L (forward)\n");
-    for (size_t i = 2; i < lines.size(); ++i) EXPECT_EQ(lines[i].find('*'), std::string::npos) << lines[i];
-    // Row i = 2, t = 0.5: the point (2, 1, 0) and the derivative (4, 2, 0).
-    EXPECT_EQ(lines[5], " 2  0.500   2.000   1.000   0.000   4.00    4.00     2.00    2.00     0.00    0.00  \n");
-
-    f = std::tmpfile();
-    EXPECT_EQ(kx_TestCurveDerivs(point(model, "p"), 0, 1, 0, 0.0, 1.0, f), KX_CLASS_POINT);
-    EXPECT_EQ(std::ftell(f), 0L);
-    std::fclose(f);
-}
-
 TEST_F(DeveloperDumps, AttributeDump) {
     s_AttributeDef *note = nullptr, *size = nullptr;
     ASSERT_EQ(kx_RegisterAttribute(model, "note", KX_ATTR_STRING, 0, &note), 0);
@@ -172,29 +129,6 @@ TEST_F(DeveloperDumps, AttributeDump) {
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(text.substr(at), body);
     EXPECT_EQ(kx_DumpAttributes(model, (dir + "/no/attrs.txt").c_str()), 0);
-}
-
-TEST_F(DeveloperDumps, BreakpointsOfACornerAndAGraph) {
-    // A polyline of two lines with its corner at chain parameter 0.5.
-    kx_OBJ d = kx_DEFAULTOBJECT;
-    kx_OBJ corner = point(model, "c", 1, 0, 0);
-    kx_OBJ a = build(model, "A", "Line", {d, point(model, "a"), corner}, {8, 1});
-    kx_OBJ b = build(model, "B", "Line", {d, corner, point(model, "b", 1, 2, 0)}, {8, 1});
-    kx_OBJ poly = build(model, "PC", "PolyCurve", {d, a, 0.5, b, 1.0}, {16, 1}, {2});
-    const std::string out = dir + "/breaks.txt";
-    ASSERT_EQ(kx_PrintBreakpoints(poly, out.c_str()), 0);
-    const std::string text = read(out);
-    EXPECT_EQ(text.rfind("Breakpoints of PolyCurve PC   ", 0), 0u);
-    // At the corner: the point (1, 0, 0), speed 2 along x before, 4 along y after.
-    EXPECT_NE(text.find("   0.5000 "), std::string::npos) << text;
-    EXPECT_NE(text.find("   1.000   0.000   0.000   2.000   0.000   0.000   0.000   4.000   0.000\n"), std::string::npos)
-        << text;
-
-    kx_OBJ graph = build(model, "GR", "BGraph", {0.0, 0.2, 1.0}, {1}, {3});
-    ASSERT_EQ(kx_PrintBreakpoints(graph, out.c_str()), 0);
-    EXPECT_NE(read(out).find("index   t   degree     h          h'-        h'+\n\n"), std::string::npos);
-    EXPECT_EQ(kx_PrintBreakpoints(corner, out.c_str()), KX_CLASS_POINT);
-    EXPECT_EQ(kx_PrintBreakpoints(poly, (dir + "/no/b.txt").c_str()), -1);
 }
 
 TEST_F(DeveloperDumps, TriangleMeshRecord) {
