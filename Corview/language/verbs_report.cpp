@@ -5,6 +5,7 @@
 #include "language/command_context.h"
 #include "language/command_interpreter.h"
 
+#include "document/analysis_reports.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/kxkernel.h>
@@ -251,7 +252,7 @@ void WFFlotanBalance(CommandContext &ctx) {
     const double specificWeight = kx_SpecificWeight(kx_GetModelUnits(ctx.model), gravity);
     in.specificWeight = float(specificWeight);
     double p[3] = {0, 0, 0};
-    if (kx_EvalPoint(sel[1], p) != 0) {
+    if (!kx_EvalPoint(sel[1], p)) {
         AddText(ctx, QStringLiteral("\n error %1").arg(KX_ERR_SUPPORT_IN_ERROR));
         ctx.interp->ReportMessage(ctx);
         return;
@@ -294,7 +295,7 @@ void UTPFlotan(CommandContext &ctx) {
         return;
     }
     double origin[3] = {0, 0, 0}, axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    if (kx_EvalFrame(sel[0], origin, &axes[0][0]) != 0) {
+    if (!kx_EvalFrame(sel[0], origin, &axes[0][0])) {
         AddText(ctx, QStringLiteral("\n error %1").arg(KX_ERR_SUPPORT_IN_ERROR));
         ctx.interp->ReportMessage(ctx);
         return;
@@ -379,10 +380,17 @@ void WeightSchedule(CommandContext &ctx) {
                          : KX_ERR_DISK_WRITE;
         if (scratch) std::fclose(scratch);
         if (!CloseWritten(report) && rc == 0) rc = KX_ERR_DISK_WRITE;
-        if (rc == 0)
+        if (rc == 0) {
+            // Like the Tools menu's schedule, the run's totals become the
+            // document's centre-of-gravity data (Model.CGData).
+            AnalysisState &st = AnalysisStateOf(ctx.doc);
+            st.cg[0] = total;
+            for (int i = 0; i < 3; ++i)
+                st.cg[i + 1] = moments[i];
             AddText(ctx, QStringLiteral("\n\nFile saved: %1").arg(path));
-        else
+        } else {
             AddText(ctx, QStringLiteral("\n\nCould not write file: %1").arg(path));
+        }
     }
     kx_RedimSDAH(&objects, 0);
     kx_RedimSDAI(&layers, 0);

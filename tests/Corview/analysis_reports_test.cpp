@@ -361,6 +361,32 @@ protected:
         if (h) h(ctx);
         return ctx;
     }
+    // A WireFrame of a box barge's stations (x = 0, 5, 10; beam 4, depth 3),
+    // its station file written to source.
+    kx_OBJ BargeWireFrame(const QString &source) {
+        std::string stations;
+        for (double x : {0.0, 5.0, 10.0}) {
+            const double loop[7][2] = {{0, 0}, {2, 0}, {2, 3}, {0, 3}, {-2, 3}, {-2, 0}, {0, 0}};
+            for (int i = 0; i < 7; ++i) {
+                char line[80];
+                std::snprintf(line, sizeof line, "%d %g %g %g\n", i == 0 ? 0 : 1, x, loop[i][0], loop[i][1]);
+                stations += line;
+            }
+        }
+        if (!WriteAll(source, QByteArray::fromStdString(stations))) return nullptr;
+        kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), "WireFrame wfbarge 9 1 / { * } ;", nullptr);
+        if (!wf) return nullptr;
+        const QByteArray src = QFile::encodeName(source);
+        if (kx_SetObjectStr(wf, 0, src.constData()) != 0) return nullptr;
+        kx_InvalidateObjectAndDependencies(wf);
+        return wf;
+    }
+    // The number after a label in a report's text (NaN when absent).
+    static double Number(const std::string &text, const std::string &label) {
+        const size_t at = text.find(label);
+        if (at == std::string::npos) return std::nan("");
+        return std::strtod(text.c_str() + at + label.size(), nullptr);
+    }
     CommandInterpreter interp;
 };
 
@@ -447,22 +473,10 @@ TEST_F(ReportVerbsTest, WFFlotanWritesTheHydrostaticsOfTheWireFrame) {
     ASSERT_NE(doc, nullptr);
     (void)frame;
     interp.SetCommandPath(Path(QString()));
-    std::string stations;
-    for (double x : {0.0, 5.0, 10.0}) {
-        const double loop[7][2] = {{0, 0}, {2, 0}, {2, 3}, {0, 3}, {-2, 3}, {-2, 0}, {0, 0}};
-        for (int i = 0; i < 7; ++i) {
-            char line[80];
-            std::snprintf(line, sizeof line, "%d %g %g %g\n", i == 0 ? 0 : 1, x, loop[i][0], loop[i][1]);
-            stations += line;
-        }
-    }
     const QString source = Path(QStringLiteral("barge.3da"));
-    ASSERT_TRUE(WriteAll(source, QByteArray::fromStdString(stations)));
-    kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), "WireFrame wfbarge 9 1 / { * } ;", nullptr);
+    kx_OBJ wf = BargeWireFrame(source);
     ASSERT_NE(wf, nullptr);
     const QByteArray src = QFile::encodeName(source);
-    ASSERT_EQ(kx_SetObjectStr(wf, 0, src.constData()), 0);
-    kx_InvalidateObjectAndDependencies(wf);
     doc->ClearSelection();
     doc->AppendToSelection(wf);
 
@@ -497,6 +511,148 @@ TEST_F(ReportVerbsTest, WFFlotanWritesTheHydrostaticsOfTheWireFrame) {
     kx_RedimSDAI(&ends, 0);
     EXPECT_NE(direct.find("Volume"), std::string::npos);
     EXPECT_EQ(FileText(report), direct);
+}
+
+// WFFlotanBalance floats the box barge at the weight of the selected point:
+// sink only, the draft is W / (specific weight x waterplane); with trim free
+// and the weight over mid length the barge stays level.
+TEST_F(ReportVerbsTest, WFFlotanBalanceFloatsTheBargeAtThePointsWeight) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    kx_OBJ wf = BargeWireFrame(Path(QStringLiteral("barge.3da")));
+    ASSERT_NE(wf, nullptr);
+    const double sw = kx_SpecificWeight(kx_GetModelUnits(doc->Model()), 1.025);
+    const double draft = 1.2, W = sw * 10 * 4 * draft;
+    const std::string syntax = "AbsPoint g 9 1 W:" + std::to_string(W) + " / 5 0 1 ;";
+    kx_OBJ g = kx_CreateObjectFromSyntax(doc->Model(), syntax.c_str(), nullptr);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NEAR(kx_GetObjectUnitWt(g), W, 1e-6);
+    doc->ClearSelection();
+    doc->AppendToSelection(wf);
+    doc->AppendToSelection(g);
+    for (const char *line : {"WFFlotanBalance bal", "WFFlotanBalance bal * 3"}) {
+        SCOPED_TRACE(line);
+        CommandContext ctx = Run(208, QLatin1String(line));
+        const QString report = Path(QStringLiteral("bal.TXT"));
+        EXPECT_EQ(ctx.message.Text().toStdString(), (QStringLiteral("File saved: ") + report).toStdString());
+        const std::string text = FileText(report);
+        EXPECT_NEAR(Number(text, "Sink"), draft, 2e-3) << text;
+        EXPECT_NEAR(Number(text, "Trim, deg."), 0.0, 1e-2);
+        EXPECT_NEAR(Number(text, "Volume"), 10 * 4 * draft, 0.05);
+        EXPECT_NEAR(Number(text, "Displ't."), W, 1e-3 * W);
+        EXPECT_NEAR(Number(text, "Z c.g."), 1.0, 1e-3);
+        QFile::remove(report);
+    }
+    // Without a report name nothing is balanced or written.
+    CommandContext ctx = Run(208, QStringLiteral("WFFlotanBalance"));
+    EXPECT_EQ(ctx.message.Text(), QStringLiteral("WFFlotanBalance"));
+    // A weightless point is refused in words.
+    kx_OBJ light = kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint l 9 1 / 5 0 1 ;", nullptr);
+    doc->ClearSelection();
+    doc->AppendToSelection(wf);
+    doc->AppendToSelection(light);
+    ctx = Run(208, QStringLiteral("WFFlotanBalance bal"));
+    EXPECT_EQ(ctx.message.Text(), QStringLiteral("WFFlotanBalance bal\nSelected point must have positive weight."));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("bal.TXT"))));
+}
+
+// ~UTPFlotan on a closed cube of side 2 in a panel file, the frame's origin
+// at half height: half the cube is immersed.
+TEST_F(ReportVerbsTest, UTPFlotanReportsTheImmersedHalfOfACube) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    const double n[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}};
+    const int tri[12][3] = {{1, 3, 2}, {1, 4, 3}, {5, 6, 7}, {5, 7, 8}, {4, 8, 7}, {4, 7, 3},
+                            {1, 5, 8}, {1, 8, 4}, {2, 3, 7}, {2, 7, 6}, {1, 2, 6}, {1, 6, 5}};
+    std::string panels = "cube\n8 12 0 0 0\n";
+    char buf[96];
+    for (const auto &p : n) {
+        std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f\n", p[0], p[1], p[2]);
+        panels += buf;
+    }
+    for (const auto &t : tri) {
+        std::snprintf(buf, sizeof buf, "%d %d %d\n", t[0], t[1], t[2]);
+        panels += buf;
+    }
+    ASSERT_TRUE(WriteAll(Path(QStringLiteral("cube.UTP")), QByteArray::fromStdString(panels)));
+    ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint o 9 1 / 0 0 1 ;", nullptr), nullptr);
+    kx_OBJ frameObj = kx_CreateObjectFromSyntax(doc->Model(), "RPYFrame fr 1 1 / 7 o * 0 0 0 ;", nullptr);
+    ASSERT_NE(frameObj, nullptr);
+    doc->ClearSelection();
+    doc->AppendToSelection(frameObj);
+    CommandContext ctx = Run(209, QStringLiteral("~UTPFlotan cube"));
+    const std::string text = ctx.message.Text().toStdString();
+    EXPECT_NEAR(Number(text, "Volume:"), 4.0, 1e-3) << text;
+    double c[3] = {0, 0, 0};
+    const size_t at = text.find("Centroid:");
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_EQ(std::sscanf(text.c_str() + at, "Centroid: %lf %lf %lf", &c[0], &c[1], &c[2]), 3);
+    EXPECT_NEAR(c[0], 1.0, 1e-3);
+    EXPECT_NEAR(c[1], 1.0, 1e-3);
+    EXPECT_NEAR(c[2], -0.5, 1e-3);
+    // A panel file that is not there is named.
+    ctx = Run(209, QStringLiteral("~UTPFlotan nothere"));
+    EXPECT_TRUE(ctx.message.Text().endsWith(QStringLiteral("\nCould not open file: ") +
+                                            Path(QStringLiteral("nothere.UTP"))))
+        << ctx.message.Text().toStdString();
+}
+
+// PrintBevels of the example hull at its stations writes the kernel's
+// tabulation; Tools.Clearance of a wireframe from a point lists each
+// wire point's distance, |p - q|.
+TEST_F(ReportVerbsTest, BevelsAndClearanceWriteTheirReports) {
+    CMainFrame *frame = OpenHull();
+    ASSERT_NE(doc, nullptr);
+    (void)frame;
+    interp.SetCommandPath(Path(QString()));
+    kx_OBJ hull = kx_GetObjectFromName(doc->Model(), "hull");
+    kx_OBJ stations = kx_GetObjectFromName(doc->Model(), "stations");
+    ASSERT_NE(hull, nullptr);
+    ASSERT_NE(stations, nullptr);
+    doc->ClearSelection();
+    doc->AppendToSelection(hull);
+    doc->AppendToSelection(stations);
+    CommandContext ctx = Run(120, QStringLiteral("PrintBevels bev 0.5"));
+    const QString bev = Path(QStringLiteral("bev.TXT"));
+    ASSERT_TRUE(ctx.message.Text().startsWith(QStringLiteral("File saved: ") + bev + QStringLiteral("\n")))
+        << ctx.message.Text().toStdString();
+    SDAH list{0, nullptr};
+    kx_AppendToSDAH(&list, stations);
+    FILE *out = std::tmpfile();
+    const int pages = kx_PrintBevels(hull, &list, 0.5, out);
+    kx_RedimSDAH(&list, 0);
+    std::rewind(out);
+    std::string direct;
+    for (int c; (c = std::getc(out)) != EOF;)
+        direct.push_back(char(c));
+    std::fclose(out);
+    EXPECT_GT(pages, 0);
+    EXPECT_TRUE(ctx.message.Text().endsWith(QStringLiteral("\n%1 pages").arg(pages)));
+    EXPECT_EQ(FileText(bev), direct);
+    EXPECT_NE(direct.find("Contour name:"), std::string::npos);
+
+    const QString wires = Path(QStringLiteral("wires.3da"));
+    ASSERT_TRUE(WriteAll(wires, QByteArray(" 0 3 4 0\n 1 0 0 5\n 1 1 2 2\n")));
+    kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), "WireFrame wfc 9 1 / { * } ;", nullptr);
+    ASSERT_NE(wf, nullptr);
+    ASSERT_EQ(kx_SetObjectStr(wf, 0, QFile::encodeName(wires).constData()), 0);
+    kx_InvalidateObjectAndDependencies(wf);
+    kx_OBJ q = kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint q 9 1 / 0 0 0 ;", nullptr);
+    ASSERT_NE(q, nullptr);
+    doc->ClearSelection();
+    doc->AppendToSelection(q);
+    doc->AppendToSelection(wf);
+    ctx = Run(28, QStringLiteral("Tools.Clearance clr"));
+    const QString clr = Path(QStringLiteral("clr.TXT"));
+    EXPECT_EQ(ctx.message.Text(), QStringLiteral("File saved: ") + clr);
+    const std::string text = FileText(clr);
+    // Distances 5, 5 and 3 from the origin.
+    EXPECT_NE(text.find("count: 3"), std::string::npos) << text;
+    EXPECT_NEAR(Number(text, "rms:"), std::sqrt((25 + 25 + 9) / 3.0), 5e-3) << text;
 }
 
 } // namespace

@@ -43,7 +43,14 @@ int kx_FlotanBalance(FILE *stations, SDAI *stationEnds, double specificWeight, c
     if (!stations || !stationEnds || !weight || !offset || !freeFlags || !state) return KX_ERR_OUT_OF_RANGE;
     BBox box;
     const double size = kx_FlotanExtents(stations, stationEnds, &box);
-    const double tol[3] = {1e-5 * size * size * size, 1e-5 * std::pow(size, 4), 1e-5 * std::pow(size, 4)};
+    // The residuals are weights and weight moments: the tolerances, set for a
+    // volume of 1e-5 x size^3 and its moments, scale with the specific
+    // weight. Taken unscaled, a hull in kilograms (1025 per cubic metre)
+    // would need its displacement to a few parts in 10^8, below what the
+    // single-precision stations can give, and never balance.
+    const double unitWeight = specificWeight > 0 ? specificWeight : 1.0;
+    const double tol[3] = {1e-5 * unitWeight * size * size * size, 1e-5 * unitWeight * std::pow(size, 4),
+                           1e-5 * unitWeight * std::pow(size, 4)};
     const double step[3] = {0.0001 * size, 0.01, 0.01};
     const double limit[3] = {0.02 * size, 2.0, 2.0};
 
