@@ -374,11 +374,14 @@ protected:
             }
         }
         if (!WriteAll(source, QByteArray::fromStdString(stations))) return nullptr;
-        kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), "WireFrame wfbarge 9 1 / { * } ;", nullptr);
-        if (!wf) return nullptr;
-        const QByteArray src = QFile::encodeName(source);
-        if (kx_SetObjectStr(wf, 0, src.constData()) != 0) return nullptr;
-        kx_InvalidateObjectAndDependencies(wf);
+        return WireFrame("wfbarge", source);
+    }
+    // A WireFrame object reading its points from a file, evaluated.
+    kx_OBJ WireFrame(const char *name, const QString &file) {
+        const std::string syntax = std::string("WireFrame ") + name + " 9 1 / \"" +
+                                   QFile::encodeName(file).toStdString() + "\" * ;";
+        kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), syntax.c_str(), nullptr);
+        if (!wf || kx_ForceValidTable(wf) != 1) return nullptr;
         return wf;
     }
     // The number after a label in a report's text (NaN when absent).
@@ -580,7 +583,7 @@ TEST_F(ReportVerbsTest, UTPFlotanReportsTheImmersedHalfOfACube) {
     }
     ASSERT_TRUE(WriteAll(Path(QStringLiteral("cube.UTP")), QByteArray::fromStdString(panels)));
     ASSERT_NE(kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint o 9 1 / 0 0 1 ;", nullptr), nullptr);
-    kx_OBJ frameObj = kx_CreateObjectFromSyntax(doc->Model(), "RPYFrame fr 1 1 / 7 o * 0 0 0 ;", nullptr);
+    kx_OBJ frameObj = kx_CreateObjectFromSyntax(doc->Model(), "RPYFrame fr 1 1 / 0 o * 0 0 0 ;", nullptr);
     ASSERT_NE(frameObj, nullptr);
     doc->ClearSelection();
     doc->AppendToSelection(frameObj);
@@ -637,10 +640,8 @@ TEST_F(ReportVerbsTest, BevelsAndClearanceWriteTheirReports) {
 
     const QString wires = Path(QStringLiteral("wires.3da"));
     ASSERT_TRUE(WriteAll(wires, QByteArray(" 0 3 4 0\n 1 0 0 5\n 1 1 2 2\n")));
-    kx_OBJ wf = kx_CreateObjectFromSyntax(doc->Model(), "WireFrame wfc 9 1 / { * } ;", nullptr);
+    kx_OBJ wf = WireFrame("wfc", wires);
     ASSERT_NE(wf, nullptr);
-    ASSERT_EQ(kx_SetObjectStr(wf, 0, QFile::encodeName(wires).constData()), 0);
-    kx_InvalidateObjectAndDependencies(wf);
     kx_OBJ q = kx_CreateObjectFromSyntax(doc->Model(), "AbsPoint q 9 1 / 0 0 0 ;", nullptr);
     ASSERT_NE(q, nullptr);
     doc->ClearSelection();
