@@ -507,6 +507,20 @@ TEST_F(ToolVerbsTest, RelabelVerbs)
     for (int i = 0; i < 4; ++i)
         kx_GetObjectReal(bad, i, &v[i]);
     EXPECT_TRUE(v[0] <= v[1] && v[1] <= v[2] && v[2] <= v[3]) << v[1] << " " << v[2];
+
+    // Two lines of lengths 1 and 3 joined with equal speed: the join at 0.25.
+    kx_OBJ p0 = Build("p0", "AbsPoint", {0.0, 0.0, 0.0}), p1 = Build("p1", "AbsPoint", {1.0, 0.0, 0.0}),
+           p2 = Build("p2", "AbsPoint", {1.0, 3.0, 0.0});
+    kx_OBJ l1 = Build("L1", "Line", {kx_DEFAULTOBJECT, p0, p1}, {4, 1});
+    kx_OBJ l2 = Build("L2", "Line", {kx_DEFAULTOBJECT, p1, p2}, {4, 1});
+    kx_OBJ pc = Build("PC", "PolyCurve", {kx_DEFAULTOBJECT, l1, 0.5, l2, 1.0}, {8, 1}, {2});
+    ASSERT_NE(pc, nullptr);
+    Script("Select PC\nBalancePolyCurve\n");
+    EXPECT_EQ(Message(), QStringLiteral("BalancePolyCurve\nTransition t-values were changed."));
+    double join = 0;
+    kx_GetObjectReal(pc, 0, &join);
+    EXPECT_NEAR(join, 0.25, 1e-12);
+    EXPECT_EQ(doc->LastEdited(), pc);
 }
 
 TEST_F(ToolVerbsTest, ArcLengthRelabelTellsFailuresWithoutBoxesWhenQuiet)
