@@ -35,26 +35,20 @@ namespace {
 
 // Refreshes the document's views after a change of objects and adds the
 // model to the undo ring.
-void Commit(CommandContext &ctx)
-{
+void Commit(CommandContext &ctx) {
     ctx.doc->RefreshAllViews(nullptr, HINT_MODEL_CHANGED, nullptr);
     ctx.doc->SaveUndoImage();
 }
 
-kx_OBJ SelectedAt(const CommandContext &ctx, int i)
-{
-    return ctx.doc->GetSelectedObject(i);
-}
+kx_OBJ SelectedAt(const CommandContext &ctx, int i) { return ctx.doc->GetSelectedObject(i); }
 
 // A kernel array freed with its scope.
 using Array = kx::ScopedArray;
 
 // ---------------------------------------------------------------- Relax (24)
 
-void Relax(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void Relax(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     int fixed = 0;
     if (Has(ctx, 1)) {
         std::string w = ctx.Word(1);
@@ -88,23 +82,18 @@ void Relax(CommandContext &ctx)
 
 // ---------------------------------------------------------------- Stretch (87)
 
-void Stretch(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void Stretch(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     const int count = ctx.selectionAtEntry;
-    if (count <= 2)
-        return;
+    if (count <= 2) return;
     kx_OBJ line = SelectedAt(ctx, 0);
     kx_OBJ curve = SelectedAt(ctx, 1);
     int status = kx_GetObjectType(line) != KX_TYPE_LINE ? 1 : 0;
-    if (kx_GetObjectClass(curve) != KX_CLASS_CURVE)
-        status = 4;
+    if (kx_GetObjectClass(curve) != KX_CLASS_CURVE) status = 4;
     if (status == 0) {
         Handles points;
         for (int i = 2; i < count; ++i)
-            if (kx_OBJ p = SelectedAt(ctx, i))
-                points.Append(p);
+            if (kx_OBJ p = SelectedAt(ctx, i)) points.Append(p);
         status = kx_NonuniformStretch(line, curve, &points.a);
         if (status == 0) {
             for (int i = 0; i < points.Size(); ++i)
@@ -118,8 +107,7 @@ void Stretch(CommandContext &ctx)
                                          "A base_line support failed.",
                                          "curve evaluation failed.",
                                          "No eligible points were selected."};
-    if (status >= 1 && status <= 5)
-        ReportText(ctx, QString::fromLatin1(kTexts[status]));
+    if (status >= 1 && status <= 5) ReportText(ctx, QString::fromLatin1(kTexts[status]));
 }
 
 // ---------------------------------------------------------------- Split (89)
@@ -127,14 +115,12 @@ void Stretch(CommandContext &ctx)
 // The three NURBS records of a split, freed together.
 struct SplitRecords {
     NURBSurface source, first, second;
-    SplitRecords()
-    {
+    SplitRecords() {
         kx_InitializeNURBSurface(&source);
         kx_InitializeNURBSurface(&first);
         kx_InitializeNURBSurface(&second);
     }
-    ~SplitRecords()
-    {
+    ~SplitRecords() {
         kx_DeallocateNURBSurface(&source);
         kx_DeallocateNURBSurface(&first);
         kx_DeallocateNURBSurface(&second);
@@ -143,10 +129,8 @@ struct SplitRecords {
     SplitRecords &operator=(const SplitRecords &) = delete;
 };
 
-void Split(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void Split(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     kx_OBJ surface = SelectedAt(ctx, 0);
     if (!surface || kx_GetObjectClass(surface) != KX_CLASS_SURFACE) {
         ReportText(ctx, QStringLiteral("Nothing to split"));
@@ -155,8 +139,7 @@ void Split(CommandContext &ctx)
     bool vDirection = false;
     double value = 0.5;
     bool read = false;
-    if (Has(ctx, 1) && (ctx.Word(1)[0] == 'v' || ctx.Word(1)[0] == 'V'))
-        vDirection = true;
+    if (Has(ctx, 1) && (ctx.Word(1)[0] == 'v' || ctx.Word(1)[0] == 'V')) vDirection = true;
     if (ctx.n == 3) {
         value = Real(ctx, 2, 0.5);
         read = true;
@@ -190,8 +173,7 @@ void Split(CommandContext &ctx)
     }
     kx_OBJ first = kx_NURBSurfAddToModel(ctx.model, &r.first, 0, "Surf1");
     kx_OBJ second = first ? kx_NURBSurfAddToModel(ctx.model, &r.second, 0, "Surf2") : nullptr;
-    if (first)
-        Commit(ctx);
+    if (first) Commit(ctx);
     if (!first || !second) {
         ctx.message = first ? QStringLiteral("The second half could not be added to the model.")
                             : QStringLiteral("The halves could not be added to the model.");
@@ -201,12 +183,9 @@ void Split(CommandContext &ctx)
 
 // ---------------------------------------------------------------- Smooth (143)
 
-void Smooth(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
-    if (ctx.selectionAtEntry < 2)
-        return;
+void Smooth(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    if (ctx.selectionAtEntry < 2) return;
     const double ratio = Real(ctx, 1, 1.0);
     kx_OBJ curve = SelectedAt(ctx, 0);
     Handles list(Selected(ctx, true, false));
@@ -232,28 +211,22 @@ void Smooth(CommandContext &ctx)
 
 // ---------------------------------------------------------------- SimilarLabel (69)
 
-void SimilarLabel(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void SimilarLabel(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     const int count = ctx.selectionAtEntry;
-    if (count == 0 || count > 2)
-        return;
+    if (count == 0 || count > 2) return;
     const int nv = Int(ctx, 1, 0);
     int order = Has(ctx, 2) ? Int(ctx, 2, 0) + 1 : 4;
-    if (order > nv)
-        order = nv;
+    if (order > nv) order = nv;
     const std::string prefix = Has(ctx, 3) ? ctx.Word(3) : std::string("v");
     kx_OBJ dest = SelectedAt(ctx, count - 1);
     kx_OBJ source = kx_DEFAULTOBJECT;
     if (count == 2) {
         source = SelectedAt(ctx, 0);
         const int cls = kx_GetObjectClass(source);
-        if (cls != KX_CLASS_POINT && cls != KX_CLASS_CURVE)
-            return;
+        if (cls != KX_CLASS_POINT && cls != KX_CLASS_CURVE) return;
     }
-    if (kx_GetObjectClass(dest) != KX_CLASS_CURVE)
-        return;
+    if (kx_GetObjectClass(dest) != KX_CLASS_CURVE) return;
     ctx.message = QStringLiteral("SimilarLabel\n");
     double rms = 0.0;
     switch (kx_SimilarLabel(source, dest, 3 * nv, order, nv, prefix.c_str(), &rms)) {
@@ -281,12 +254,9 @@ void SimilarLabel(CommandContext &ctx)
 
 // ---------------------------------------------------------------- FixRelabel (156)
 
-void FixRelabel(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
-    if (ctx.selectionAtEntry != 1)
-        return;
+void FixRelabel(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    if (ctx.selectionAtEntry != 1) return;
     kx_OBJ relabel = SelectedAt(ctx, 0);
     if (kx_GetObjectType(relabel) != KX_TYPE_RELABEL) {
         Add(ctx, QStringLiteral("\nRequires 1 Relabel to be selected."));
@@ -313,10 +283,8 @@ void FixRelabel(CommandContext &ctx)
 // Each selected object relabelled by arc length. A failure is told in a
 // box of its own when a user runs the line; a quiet run (command files,
 // automation) opens no box and reports the failures in its message.
-void ArcLengthRelabel(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void ArcLengthRelabel(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     const std::vector<kx_OBJ> objects = Selected(ctx, false, true);
     QStringList failures;
     for (kx_OBJ o : objects) {
@@ -328,8 +296,9 @@ void ArcLengthRelabel(CommandContext &ctx)
             ctx.doc->SetLastEdited(o);
             const char *type = kx_GetTypeName(kx_GetObjectType(o));
             const char *name = kx_GetObjectName(o);
-            const QString text = QStringLiteral("%1 %2 has been relabeled in proportion to arc length.")
-                                     .arg(QString::fromLatin1(type ? type : ""), QString::fromLatin1(name ? name : ""));
+            const QString text =
+                QStringLiteral("%1 %2 has been relabeled in proportion to arc length.")
+                    .arg(QString::fromLatin1(type ? type : ""), QString::fromLatin1(name ? name : ""));
             ctx.doc->ShowStatusMessage(text);
             ctx.doc->WriteHistory(text);
             continue;
@@ -338,8 +307,7 @@ void ArcLengthRelabel(CommandContext &ctx)
                           : rc == 2 ? "Error evaluating curve."
                           : rc == 3 ? "Curve has zero-velocity points."
                                     : nullptr;
-        if (!why)
-            continue;
+        if (!why) continue;
         const QString text = QStringLiteral("Arc-Length Relabel\n") + QString::fromLatin1(why) +
                              QStringLiteral("\nRelabeling failed; no change.");
         if (ctx.quiet)
@@ -355,12 +323,9 @@ void ArcLengthRelabel(CommandContext &ctx)
 
 // ---------------------------------------------------------------- ~BalancePolyCurve (68)
 
-void BalancePolyCurve(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
-    if (ctx.selectionAtEntry != 1)
-        return;
+void BalancePolyCurve(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    if (ctx.selectionAtEntry != 1) return;
     kx_OBJ poly = SelectedAt(ctx, 0);
     ctx.message = QStringLiteral("BalancePolyCurve\n");
     const int rc = kx_BalancePolyCurve(poly);
@@ -379,19 +344,13 @@ void BalancePolyCurve(CommandContext &ctx)
 
 // ---------------------------------------------------------------- MCReversal (40)
 
-void MCReversal(CommandContext &ctx)
-{
-    kx_SetMCReversal(EqualNoCase(ctx.Word(1), "OFF") ? 0 : 1);
-}
+void MCReversal(CommandContext &ctx) { kx_SetMCReversal(EqualNoCase(ctx.Word(1), "OFF") ? 0 : 1); }
 
 // ---------------------------------------------------------------- Solve (62)
 
-void Solve(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
-    if (ctx.selectionAtEntry == 0)
-        return;
+void Solve(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    if (ctx.selectionAtEntry == 0) return;
     Handles list(Selected(ctx, true, true));
     char explanation[256] = {0};
     const int e = kx_Solve(ctx.model, &list.a, explanation);
@@ -404,20 +363,15 @@ void Solve(CommandContext &ctx)
 
 // ---------------------------------------------------------------- ~SetNURBFixup (66)
 
-void SetNURBFixup(CommandContext &ctx)
-{
-    if (CCorviewApp *app = CCorviewApp::Instance())
-        app->m_nurbsFixup = Int(ctx, 1, 0);
+void SetNURBFixup(CommandContext &ctx) {
+    if (CCorviewApp *app = CCorviewApp::Instance()) app->m_nurbsFixup = Int(ctx, 1, 0);
 }
 
 // ---------------------------------------------------------------- TransmuteToFrame (172)
 
-void TransmuteToFrame(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
-    if (ctx.selectionAtEntry == 0)
-        return;
+void TransmuteToFrame(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    if (ctx.selectionAtEntry == 0) return;
     const int kind = Int(ctx, 1, 0);
     // A third word (the usage's "*") stands the global origin in for the frame.
     const bool withFrame = ctx.n < 3;
@@ -425,8 +379,7 @@ void TransmuteToFrame(CommandContext &ctx)
     kx_OBJ frame = kx_DEFAULTOBJECT;
     if (withFrame) {
         frame = list.empty() ? nullptr : list.back();
-        if (!list.empty())
-            list.pop_back();
+        if (!list.empty()) list.pop_back();
     }
     Handles points(list);
     const int transmuted = frame ? kx_TransmuteToFramePoints(&points.a, frame, kind) : 0;
@@ -437,28 +390,23 @@ void TransmuteToFrame(CommandContext &ctx)
     }
     AddF(ctx, "\n%d objects were selected.\n", ctx.selectionAtEntry);
     AddF(ctx, "%d objects were transmuted to FramePoints\n", transmuted);
-    if (withFrame && frame)
-        Add(ctx, QStringLiteral("based on ") + TypeName(frame));
+    if (withFrame && frame) Add(ctx, QStringLiteral("based on ") + TypeName(frame));
     Report(ctx);
 }
 
 // ---------------------------------------------------------------- ProjectToPlane (173)
 
-void ProjectToPlane(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void ProjectToPlane(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     const int count = ctx.selectionAtEntry;
-    if (count < 2)
-        return;
+    if (count < 2) return;
     kx_OBJ plane = SelectedAt(ctx, 0);
     int projected = 0;
     double origin[3] = {0.0, 0.0, 0.0}, normal[3] = {0.0, 0.0, 0.0};
     if (kx_EvalPlane(plane, origin, normal)) {
         for (int i = 1; i < count; ++i) {
             kx_OBJ o = SelectedAt(ctx, i);
-            if (!o)
-                continue;
+            if (!o) continue;
             double p[3], q[3];
             if (kx_GetObjectType(o) == KX_TYPE_ABSPOINT && kx_EvalPoint(o, p)) {
                 kx_PrjPtNormalToPl(p, origin, normal, q);
@@ -469,20 +417,16 @@ void ProjectToPlane(CommandContext &ctx)
             kx_InvalidateObjectAndDependencies(o);
         }
     }
-    if (projected > 0)
-        Commit(ctx);
+    if (projected > 0) Commit(ctx);
     AddF(ctx, "\n%d points were projected to plane.", projected);
     Report(ctx);
 }
 
 // ---------------------------------------------------------------- SortPoints (177)
 
-void SortPoints(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
-    if (ctx.selectionAtEntry <= 2)
-        return;
+void SortPoints(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    if (ctx.selectionAtEntry <= 2) return;
     const int nDim = Int(ctx, 1, 3) == 2 ? 2 : 3;
     const double factor = Real(ctx, 2, 0.9);
     const std::vector<kx_OBJ> list = Selected(ctx, true, true);
@@ -495,14 +439,14 @@ void SortPoints(CommandContext &ctx)
             ok = false;
         } else if (nDim == 2) {
             kx_OBJ h = kx_GetObjectHost1(o, 2);
-            if (kx_GetObjectSubClass(o) != 'm' || !h || (i > 0 && h != host))
-                ok = false;
+            if (kx_GetObjectSubClass(o) != 'm' || !h || (i > 0 && h != host)) ok = false;
             host = h;
         }
     }
     if (!ok) {
-        Add(ctx, QStringLiteral("\nThe Selection Set must consist of points only,\nor when nDim = 2, magnets or "
-                                "rings (all on the\nsame host surface)."));
+        Add(ctx,
+            QStringLiteral("\nThe Selection Set must consist of points only,\nor when nDim = 2, magnets or "
+                           "rings (all on the\nsame host surface)."));
         Report(ctx);
         return;
     }
@@ -539,21 +483,17 @@ void SortPoints(CommandContext &ctx)
     ctx.doc->ClearSelection();
     for (int i = 0; i < order.Size(); ++i) {
         const int row = order.At(i);
-        if (row >= 1 && row <= n)
-            ctx.doc->AppendToSelection(list[static_cast<size_t>(row - 1)]);
+        if (row >= 1 && row <= n) ctx.doc->AppendToSelection(list[static_cast<size_t>(row - 1)]);
     }
     AddF(ctx, "\n%d points sorted.\n", n);
-    if (seconds > 0.0)
-        AddF(ctx, "%d changes, %3.1f sec., path = %3.3f", changes, seconds, length);
+    if (seconds > 0.0) AddF(ctx, "%d changes, %3.1f sec., path = %3.3f", changes, seconds, length);
     Report(ctx);
 }
 
 // ---------------------------------------------------------------- SeedAtPoint (195)
 
-void SeedAtPoint(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void SeedAtPoint(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     const QString need = QStringLiteral("\nA solid and one or more points must be selected.");
     if (ctx.selectionAtEntry < 2) {
         Add(ctx, need);
@@ -575,21 +515,18 @@ void SeedAtPoint(CommandContext &ctx)
             const QByteArray solidName = QByteArray(kx_GetObjectName(solid) ? kx_GetObjectName(solid) : "");
             for (int i = 1; i < m; ++i) {
                 kx_OBJ point = list.At(i);
-                if (!kx_CanServeAs(point, 'p', 1))
-                    continue;
+                if (!kx_CanServeAs(point, 'p', 1)) continue;
                 double xyz[3], uvw[3] = {0.0, 0.0, 0.0};
                 // A point whose place in the solid is not found gets no seed
                 // rather than one at a guess.
-                if (!kx_EvalPoint(point, xyz) || !kx_XYZ2UVW(solid, xyz, uvw))
-                    continue;
+                if (!kx_EvalPoint(point, xyz) || !kx_XYZ2UVW(solid, xyz, uvw)) continue;
                 char name[96];
                 std::snprintf(name, sizeof name, "%s%-d", prefix, i);
                 char text[512];
                 std::snprintf(text, sizeof text, "AbsSeed %s 13 1 / 0 %s %.5f %.5f %.5f ;", name,
                               solidName.constData(), uvw[0], uvw[1], uvw[2]);
                 kx_OBJ seed = kx_CreateObjectFromSyntax(ctx.model, text, nullptr);
-                if (!seed)
-                    continue;
+                if (!seed) continue;
                 ++created;
                 if (replace) {
                     int canDelete = 0;
@@ -610,10 +547,8 @@ void SeedAtPoint(CommandContext &ctx)
 
 // ---------------------------------------------------------------- Twist (220)
 
-void Twist(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void Twist(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     kx_OBJ beads[2] = {SelectedAt(ctx, 0), SelectedAt(ctx, 1)};
     if (ctx.selectionAtEntry != 2 || !beads[0] || !beads[1] || !kx_CanServeAs(beads[0], 'e', 0) ||
         !kx_CanServeAs(beads[1], 'e', 0)) {
@@ -648,10 +583,8 @@ void Twist(CommandContext &ctx)
 
 // ---------------------------------------------------------------- ~SnapGeodesic (18)
 
-void SnapGeodesic(CommandContext &ctx)
-{
-    if (!ctx.NeedModel())
-        return;
+void SnapGeodesic(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
     const int lb = Int(ctx, 1, 0) != 0 ? 1 : 0;
     const int nt = Int(ctx, 2, 8);
     const double offset = Real(ctx, 3, 0.0);
@@ -661,8 +594,7 @@ void SnapGeodesic(CommandContext &ctx)
     if (Has(ctx, 5)) {
         graph = kx_GetObjectFromName(ctx.model, ctx.Word(5).c_str());
         if (!graph) {
-            if (ctx.interp)
-                ctx.interp->CheckParameter(false, 6, ctx);
+            if (ctx.interp) ctx.interp->CheckParameter(false, 6, ctx);
             return;
         }
     }
@@ -692,16 +624,15 @@ void SnapGeodesic(CommandContext &ctx)
         for (int c = 0; c < 2; ++c)
             kx::A2(control.get(), k + 1, c + 1) = uv[k][c];
     double arc = 0.0;
-    const int e = kx_SnapGeodesic(surface, nu, nv, normals.get(), offset, control.get(), tol, kg, graph, lb, nt,
-                                  stations.get(), &arc);
+    const int e = kx_SnapGeodesic(surface, nu, nv, normals.get(), offset, control.get(), tol, kg, graph, lb,
+                                  nt, stations.get(), &arc);
     QString text = QString::asprintf(" err = %d\n", e);
     // The station rows that the kernel filled (none after some failures).
     const s_Array *s = stations.get();
     if (kx_NDims(s) == 3 && kx_LBound(s, 3) <= 1 && kx_UBound(s, 3) >= 5 && kx_LBound(s, 2) <= 0 &&
         kx_UBound(s, 2) >= 0) {
         for (int j = -lb; j <= nt + lb; ++j) {
-            if (j < kx_LBound(s, 1) || j > kx_UBound(s, 1))
-                continue;
+            if (j < kx_LBound(s, 1) || j > kx_UBound(s, 1)) continue;
             for (int c = 1; c <= 5; ++c)
                 text += QString::asprintf(" %8.3lf", kx::A3(s, j, 0, c));
             text += QLatin1Char('\n');
@@ -712,16 +643,25 @@ void SnapGeodesic(CommandContext &ctx)
 }
 
 const VerbHandlerRow kRows[] = {
-    {18, SnapGeodesic},      {24, Relax},      {40, MCReversal},       {62, Solve},
-    {66, SetNURBFixup},      {68, BalancePolyCurve}, {69, SimilarLabel}, {87, Stretch},
-    {89, Split},             {143, Smooth},    {156, FixRelabel},      {169, ArcLengthRelabel},
-    {172, TransmuteToFrame}, {173, ProjectToPlane}, {177, SortPoints}, {195, SeedAtPoint},
+    {18, SnapGeodesic},
+    {24, Relax},
+    {40, MCReversal},
+    {62, Solve},
+    {66, SetNURBFixup},
+    {68, BalancePolyCurve},
+    {69, SimilarLabel},
+    {87, Stretch},
+    {89, Split},
+    {143, Smooth},
+    {156, FixRelabel},
+    {169, ArcLengthRelabel},
+    {172, TransmuteToFrame},
+    {173, ProjectToPlane},
+    {177, SortPoints},
+    {195, SeedAtPoint},
     {220, Twist},
 };
 
 } // namespace
 
-std::span<const VerbHandlerRow> ModellingToolVerbs()
-{
-    return kRows;
-}
+std::span<const VerbHandlerRow> ModellingToolVerbs() { return kRows; }

@@ -40,8 +40,7 @@ struct Arg {
 
 class ToolVerbsTest : public CorviewFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CorviewFixture::SetUp();
         StartApp();
         cwd = QDir::currentPath();
@@ -50,30 +49,26 @@ protected:
         QDir().mkpath(out);
         interp.SetCommandPath(out);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QDir::setCurrent(cwd);
         CorviewFixture::TearDown();
     }
     // Opens a model made of the given object lines.
-    void Open(const char *objects)
-    {
+    void Open(const char *objects) {
         const QString path = Path(QStringLiteral("m.vz2"));
-        ASSERT_TRUE(WriteAll(path, QByteArray("Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n") + objects +
-                                       "EndModel;\n"));
+        ASSERT_TRUE(WriteAll(path, QByteArray("Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n") +
+                                       objects + "EndModel;\n"));
         doc = app->OpenDocumentFile(path);
         ASSERT_NE(doc, nullptr);
         model = doc->Model();
     }
-    kx_OBJ O(const char *name)
-    {
+    kx_OBJ O(const char *name) {
         kx_OBJ o = kx_GetObjectFromName(model, name);
         EXPECT_NE(o, nullptr) << name;
         return o;
     }
     kx_OBJ Build(const char *name, const char *type, std::vector<Arg> args, std::vector<int32_t> ints = {},
-                 std::vector<int32_t> sizes = {})
-    {
+                 std::vector<int32_t> sizes = {}) {
         SDAI si{0, nullptr};
         for (int32_t v : ints)
             kx_AppendToSDAI(&si, v);
@@ -90,13 +85,13 @@ protected:
             sz = static_cast<int32_t *>(std::malloc(sizes.size() * sizeof(int32_t)));
             std::memcpy(sz, sizes.data(), sizes.size() * sizeof(int32_t));
         }
-        kx_OBJ o = kx_ObjectConstruct(model, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
+        kx_OBJ o =
+            kx_ObjectConstruct(model, name, kx_GetTypeNo(type), 1, 1, 0, 0.0, nullptr, 0, &si, &sr, &ss, sz);
         EXPECT_NE(o, nullptr) << name;
         return o;
     }
     // Runs the lines as a command file ("/m"); the report of the run.
-    QString Script(const QByteArray &lines)
-    {
+    QString Script(const QByteArray &lines) {
         const QString job = Path(QStringLiteral("job.txt"));
         EXPECT_TRUE(WriteAll(job, lines));
         RunCommandFile(interp, {QStringLiteral("/m"), job}, out);
@@ -104,42 +99,35 @@ protected:
     }
     // The message the last line reported (after its command line), or
     // "<none>" when it reported nothing.
-    QString Message() const
-    {
+    QString Message() const {
         QFile f(out + QStringLiteral("/%cmdmsg.txt"));
-        if (!f.open(QIODevice::ReadOnly))
-            return QStringLiteral("<none>");
+        if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<none>");
         const QString all = QString::fromUtf8(f.readAll());
         const int br = all.indexOf(QLatin1Char('\n'));
         return br < 0 ? QString() : all.mid(br + 1);
     }
-    std::vector<double> At(kx_OBJ p)
-    {
+    std::vector<double> At(kx_OBJ p) {
         kx_InvalidateObjectAndDependencies(p);
         double x[3] = {NAN, NAN, NAN};
         EXPECT_TRUE(kx_EvalPoint(p, x));
         return {x[0], x[1], x[2]};
     }
-    std::vector<double> SurfAt(kx_OBJ s, double u, double v)
-    {
+    std::vector<double> SurfAt(kx_OBJ s, double u, double v) {
         double uv[2] = {u, v}, x[3] = {NAN, NAN, NAN};
         EXPECT_TRUE(kx_SurfacePt(s, uv, x));
         return {x[0], x[1], x[2]};
     }
-    int UndoImages() const
-    {
+    int UndoImages() const {
         int n = 0;
         for (int i = 0; i < CVzfDoc::kUndoSlots; ++i)
             n += doc->UndoAge(i) != -1;
         return n;
     }
     // Objects of the model of one type, in model order.
-    std::vector<kx_OBJ> OfType(int type)
-    {
+    std::vector<kx_OBJ> OfType(int type) {
         std::vector<kx_OBJ> v;
         for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
-            if (kx_GetObjectType(o) == type)
-                v.push_back(o);
+            if (kx_GetObjectType(o) == type) v.push_back(o);
         return v;
     }
 
@@ -150,13 +138,13 @@ protected:
 };
 
 // Five control points along an axis, the middle one set off it.
-const char kStraightCCurve[] = "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 2 0.6 0.3 ;\n"
-                               "AbsPoint d 1 1 / 3 0 0 ;\nAbsPoint e 1 1 / 4 0 0 ;\n"
-                               "CCurve cc 1 1 8x4 / * 3 { a b c d e } ;\n";
+const char kStraightCCurve[] =
+    "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 2 0.6 0.3 ;\n"
+    "AbsPoint d 1 1 / 3 0 0 ;\nAbsPoint e 1 1 / 4 0 0 ;\n"
+    "CCurve cc 1 1 8x4 / * 3 { a b c d e } ;\n";
 
 // The same curve along z, four times over.
-QByteArray ZCurves()
-{
+QByteArray ZCurves() {
     QByteArray text = kStraightCCurve;
     for (int k = 1; k <= 4; ++k) {
         const QByteArray z = "z" + QByteArray::number(k);
@@ -165,13 +153,13 @@ QByteArray ZCurves()
             text += "AbsPoint " + z + name[i] + " 1 1 / " +
                     (i == 2 ? QByteArray("0.6 0.2 2.1") : "0 0 " + QByteArray::number(i)) + " ;\n";
         }
-        text += "CCurve " + z + " 1 1 8x4 / * 3 { " + z + "a " + z + "b " + z + "c " + z + "d " + z + "e } ;\n";
+        text +=
+            "CCurve " + z + " 1 1 8x4 / * 3 { " + z + "a " + z + "b " + z + "c " + z + "d " + z + "e } ;\n";
     }
     return text;
 }
 
-TEST_F(ToolVerbsTest, RelaxPutsAControlPointOfAStraightCurveOnItsLine)
-{
+TEST_F(ToolVerbsTest, RelaxPutsAControlPointOfAStraightCurveOnItsLine) {
     Open(ZCurves().constData());
     const int undo = UndoImages();
     const QString report = Script("Select c\nRelax\n");
@@ -205,8 +193,7 @@ TEST_F(ToolVerbsTest, RelaxPutsAControlPointOfAStraightCurveOnItsLine)
     }
 }
 
-TEST_F(ToolVerbsTest, SmoothLowersTheSecondDifferencesAtEveryRun)
-{
+TEST_F(ToolVerbsTest, SmoothLowersTheSecondDifferencesAtEveryRun) {
     // A row of control points with noise across it.
     const double noise[9] = {0, 0.3, -0.2, 0.4, -0.35, 0.25, -0.1, 0.3, 0};
     QByteArray text;
@@ -240,7 +227,8 @@ TEST_F(ToolVerbsTest, SmoothLowersTheSecondDifferencesAtEveryRun)
         const char *message;
     };
     const Case cases[] = {
-        {"Select p1 p2\nSmooth\n", "Command: Smooth\nFirst selected object is not a type\nthat qualifies for Smooth."},
+        {"Select p1 p2\nSmooth\n",
+         "Command: Smooth\nFirst selected object is not a type\nthat qualifies for Smooth."},
         {"Select bc p0\nSmooth\n", "Command: Smooth\nNo movable control points were selected."},
         {"Select bc\nSmooth\n", "<none>"},
     };
@@ -250,8 +238,7 @@ TEST_F(ToolVerbsTest, SmoothLowersTheSecondDifferencesAtEveryRun)
     }
 }
 
-TEST_F(ToolVerbsTest, ProjectToPlanePutsAbsPointsOnThePlane)
-{
+TEST_F(ToolVerbsTest, ProjectToPlanePutsAbsPointsOnThePlane) {
     Open("AbsPoint q1 1 1 / 1 0 0 ;\nAbsPoint q2 1 1 / 0 2 0 ;\nAbsPoint q3 1 1 / 0 0 3 ;\n"
          "Plane3 pl 1 1 / q1 q2 q3 ;\n"
          "AbsPoint r1 1 1 / 5 -4 7 ;\nAbsPoint r2 1 1 / -1.5 0.25 9 ;\nAbsPoint base 1 1 / 3 3 3 ;\n");
@@ -280,13 +267,13 @@ TEST_F(ToolVerbsTest, ProjectToPlanePutsAbsPointsOnThePlane)
 }
 
 // A curved biquadratic patch.
-const char kPatch[] = "AbsPoint s00 1 1 / 0 0 0 ;\nAbsPoint s10 1 1 / 1 0 0.5 ;\nAbsPoint s20 1 1 / 2 0 0 ;\n"
-                      "AbsPoint s01 1 1 / 0 1 0.4 ;\nAbsPoint s11 1 1 / 1 1 1.2 ;\nAbsPoint s21 1 1 / 2 1 0.3 ;\n"
-                      "AbsPoint s02 1 1 / 0 2 0 ;\nAbsPoint s12 1 1 / 1 2 0.6 ;\nAbsPoint s22 1 1 / 2 2 0.1 ;\n"
-                      "BSurf S 1 1 8x4 8x4 0 / 2 2 3 { s00 s10 s20 s01 s11 s21 s02 s12 s22 } ;\n";
+const char kPatch[] =
+    "AbsPoint s00 1 1 / 0 0 0 ;\nAbsPoint s10 1 1 / 1 0 0.5 ;\nAbsPoint s20 1 1 / 2 0 0 ;\n"
+    "AbsPoint s01 1 1 / 0 1 0.4 ;\nAbsPoint s11 1 1 / 1 1 1.2 ;\nAbsPoint s21 1 1 / 2 1 0.3 ;\n"
+    "AbsPoint s02 1 1 / 0 2 0 ;\nAbsPoint s12 1 1 / 1 2 0.6 ;\nAbsPoint s22 1 1 / 2 2 0.1 ;\n"
+    "BSurf S 1 1 8x4 8x4 0 / 2 2 3 { s00 s10 s20 s01 s11 s21 s02 s12 s22 } ;\n";
 
-TEST_F(ToolVerbsTest, SplitMakesTwoHalvesThatMeetTheSurfaceAtTheSplit)
-{
+TEST_F(ToolVerbsTest, SplitMakesTwoHalvesThatMeetTheSurfaceAtTheSplit) {
     Open(kPatch);
     kx_OBJ S = O("S");
     struct Case {
@@ -294,7 +281,9 @@ TEST_F(ToolVerbsTest, SplitMakesTwoHalvesThatMeetTheSurfaceAtTheSplit)
         bool v;
         double at;
     };
-    const Case cases[] = {{"Split 0.3", false, 0.3}, {"Split v", true, 0.5}, {"Split u 0.7", false, 0.7},
+    const Case cases[] = {{"Split 0.3", false, 0.3},
+                          {"Split v", true, 0.5},
+                          {"Split u 0.7", false, 0.7},
                           {"Split V 0.25", true, 0.25}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.words);
@@ -303,8 +292,7 @@ TEST_F(ToolVerbsTest, SplitMakesTwoHalvesThatMeetTheSurfaceAtTheSplit)
         Script(QByteArray("Select S\n") + c.words + "\n");
         std::vector<kx_OBJ> halves;
         for (kx_OBJ o : OfType(KX_TYPE_NURBSURF))
-            if (std::find(before.begin(), before.end(), o) == before.end())
-                halves.push_back(o);
+            if (std::find(before.begin(), before.end(), o) == before.end()) halves.push_back(o);
         ASSERT_EQ(halves.size(), 2u);
         EXPECT_EQ(UndoImages(), std::min(undo + 1, int(CVzfDoc::kUndoSlots)));
         for (double w : {0.0, 0.2, 0.5, 0.9, 1.0}) {
@@ -344,8 +332,7 @@ TEST_F(ToolVerbsTest, SplitMakesTwoHalvesThatMeetTheSurfaceAtTheSplit)
     EXPECT_EQ(OfType(KX_TYPE_NURBSURF).size(), count) << "a refused split adds nothing";
 }
 
-TEST_F(ToolVerbsTest, StretchSlidesPointsAlongTheBaseLine)
-{
+TEST_F(ToolVerbsTest, StretchSlidesPointsAlongTheBaseLine) {
     // The curve is the quadratic Bezier of x-control values 0, 2 and 10:
     // x(s) = 4s + 6s^2, so the point at half the line goes to x = 3.5.
     Open("AbsPoint A 1 1 / 0 0 0 ;\nAbsPoint B 1 1 / 10 0 0 ;\nAbsPoint M 1 1 / 2 5 0 ;\n"
@@ -372,11 +359,11 @@ TEST_F(ToolVerbsTest, StretchSlidesPointsAlongTheBaseLine)
     }
 }
 
-TEST_F(ToolVerbsTest, TwistOfTwoBeads)
-{
+TEST_F(ToolVerbsTest, TwistOfTwoBeads) {
     // P1 = (0.5, 0, 0) with D1 along x; P2 = (0, 0.5, 1) with D2 along y:
     // (V x D1) . D2 / (|V||D1||D2|) = 1 / sqrt(1.5).
-    Open("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 0 0 1 ;\nAbsPoint d 1 1 / 0 1 1 ;\n"
+    Open("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 0 0 ;\nAbsPoint c 1 1 / 0 0 1 ;\nAbsPoint d 1 1 / 0 1 "
+         "1 ;\n"
          "Line l1 1 1 10x1 / * a b ;\nLine l2 1 1 10x1 / * c d ;\n"
          "AbsBead b1 1 1 / l1 0.5 ;\nAbsBead b2 1 1 / l2 0.5 ;\nAbsBead b3 1 1 / l1 0.5 ;\n");
     struct Case {
@@ -395,15 +382,14 @@ TEST_F(ToolVerbsTest, TwistOfTwoBeads)
     }
 }
 
-TEST_F(ToolVerbsTest, SortPointsOrdersPointsOfACircle)
-{
+TEST_F(ToolVerbsTest, SortPointsOrdersPointsOfACircle) {
     const int n = 16;
     const int scrambled[n] = {7, 2, 13, 0, 9, 4, 15, 11, 1, 6, 12, 3, 14, 8, 5, 10};
     QByteArray text;
     for (int i = 0; i < n; ++i) {
         const double a = 2 * M_PI * i / n;
-        text += QByteArray("AbsPoint c") + QByteArray::number(i) + " 1 1 / " + QByteArray::number(3 * std::cos(a)) +
-                " " + QByteArray::number(3 * std::sin(a)) + " 0 ;\n";
+        text += QByteArray("AbsPoint c") + QByteArray::number(i) + " 1 1 / " +
+                QByteArray::number(3 * std::cos(a)) + " " + QByteArray::number(3 * std::sin(a)) + " 0 ;\n";
     }
     Open(text.constData());
     QByteArray select = "Select";
@@ -425,17 +411,18 @@ TEST_F(ToolVerbsTest, SortPointsOrdersPointsOfACircle)
     EXPECT_EQ(kx_GetModelFirstObj(model), O("c0")) << "the model itself is not changed";
 
     Script(select + "\nSortPoints 2\n");
-    EXPECT_EQ(Message(), QStringLiteral("Command: SortPoints 2\nThe Selection Set must consist of points only,\nor "
-                                        "when nDim = 2, magnets or rings (all on the\nsame host surface)."));
+    EXPECT_EQ(Message(),
+              QStringLiteral("Command: SortPoints 2\nThe Selection Set must consist of points only,\nor "
+                             "when nDim = 2, magnets or rings (all on the\nsame host surface)."));
     Script("Select c0 c1\nSortPoints\n");
     EXPECT_EQ(Message(), QStringLiteral("<none>"));
 }
 
-TEST_F(ToolVerbsTest, SnapGeodesicOnAFlatPatchIsTheStraightSegment)
-{
+TEST_F(ToolVerbsTest, SnapGeodesicOnAFlatPatchIsTheStraightSegment) {
     // Without word 4 the target curvature is 0: on a plane the geodesic is
     // the straight segment between the magnets.
-    Open("AbsPoint f0 1 1 / 0 0 0 ;\nAbsPoint f1 1 1 / 4 0 0 ;\nAbsPoint f2 1 1 / 0 3 0 ;\nAbsPoint f3 1 1 / 4 3 0 ;\n"
+    Open("AbsPoint f0 1 1 / 0 0 0 ;\nAbsPoint f1 1 1 / 4 0 0 ;\nAbsPoint f2 1 1 / 0 3 0 ;\nAbsPoint f3 1 1 / "
+         "4 3 0 ;\n"
          "BSurf F 1 1 8x4 8x4 0 / 1 1 2 { f0 f1 f2 f3 } ;\n"
          "AbsMagnet m1 1 1 / F 0.1 0.2 ;\nAbsMagnet m2 1 1 / F 0.8 0.9 ;\n");
     Script("Select m1 m2\nSnapGeodesic 0 8\n");
@@ -458,9 +445,9 @@ TEST_F(ToolVerbsTest, SnapGeodesicOnAFlatPatchIsTheStraightSegment)
     EXPECT_EQ(Message(), QStringLiteral("Requires 2 magnets selected."));
 }
 
-TEST_F(ToolVerbsTest, RelabelVerbs)
-{
-    Open("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 6 0 0 ;\nAbsPoint c 1 1 / 6 1 0 ;\nAbsPoint d 1 1 / 9 4 0 ;\n"
+TEST_F(ToolVerbsTest, RelabelVerbs) {
+    Open("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 6 0 0 ;\nAbsPoint c 1 1 / 6 1 0 ;\nAbsPoint d 1 1 / 9 4 "
+         "0 ;\n"
          "BCurve k 1 1 8x4 / * 3 { a b c d } ;\nLine l 1 1 10x1 / * a b ;\n");
     kx_OBJ bad = Build("R", "Relabel", {0.0, 0.6, 0.4, 1.0}, {2}, {4});
     kx_OBJ good = Build("G", "Relabel", {0.0, 0.4, 0.6, 1.0}, {2}, {4});
@@ -492,8 +479,7 @@ TEST_F(ToolVerbsTest, RelabelVerbs)
         {"Select R\nFixRelabel\n", "Command: FixRelabel\nRelabel R was fixed;\nmaximum change was %6.3f"},
         {"Select G\nFixRelabel\n", "Command: FixRelabel\nRelabel G\nNo change needed."},
         {"Select a\nFixRelabel\n", "Command: FixRelabel\nRequires 1 Relabel to be selected."},
-        {"Select a\nBalancePolyCurve\n",
-         "BalancePolyCurve\nSelected entity doesn't qualify.\nNo change..."},
+        {"Select a\nBalancePolyCurve\n", "BalancePolyCurve\nSelected entity doesn't qualify.\nNo change..."},
         {"Select a b\nFixRelabel\n", "<none>"},
     };
     for (const Case &c : cases) {
@@ -523,9 +509,9 @@ TEST_F(ToolVerbsTest, RelabelVerbs)
     EXPECT_EQ(doc->LastEdited(), pc);
 }
 
-TEST_F(ToolVerbsTest, ArcLengthRelabelTellsFailuresWithoutBoxesWhenQuiet)
-{
-    Open("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 6 0 0 ;\nAbsPoint c 1 1 / 6 1 0 ;\nAbsPoint d 1 1 / 9 4 0 ;\n"
+TEST_F(ToolVerbsTest, ArcLengthRelabelTellsFailuresWithoutBoxesWhenQuiet) {
+    Open("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 6 0 0 ;\nAbsPoint c 1 1 / 6 1 0 ;\nAbsPoint d 1 1 / 9 4 "
+         "0 ;\n"
          "BCurve k 1 1 8x4 / * 3 { a b c d } ;\n");
     Script("Select a k\nArcLengthRelabel\n");
     EXPECT_TRUE(messages.empty()) << "a quiet run opens no box";
@@ -539,15 +525,15 @@ TEST_F(ToolVerbsTest, ArcLengthRelabelTellsFailuresWithoutBoxesWhenQuiet)
               QStringLiteral("Arc-Length Relabel\nError evaluating curve.\nRelabeling failed; no change."));
 }
 
-TEST_F(ToolVerbsTest, SwitchesSolveAndTransmute)
-{
+TEST_F(ToolVerbsTest, SwitchesSolveAndTransmute) {
     // The two switches need no model.
     struct Switch {
         const char *line;
         int value;
     };
-    for (const Switch &s : {Switch{"MCReversal off", 0}, Switch{"MCReversal", 1}, Switch{"MCReversal OFF", 0},
-                            Switch{"MCReversal xyz", 1}, Switch{"MCReversal oFf", 0}, Switch{"MCReversal on", 1}}) {
+    for (const Switch &s :
+         {Switch{"MCReversal off", 0}, Switch{"MCReversal", 1}, Switch{"MCReversal OFF", 0},
+          Switch{"MCReversal xyz", 1}, Switch{"MCReversal oFf", 0}, Switch{"MCReversal on", 1}}) {
         EXPECT_EQ(interp.ExecuteCommand(QString::fromLatin1(s.line), true), 0);
         EXPECT_EQ(kx_GetMCReversal(), s.value) << s.line;
     }
@@ -567,16 +553,16 @@ TEST_F(ToolVerbsTest, SwitchesSolveAndTransmute)
     // TransmuteToFrame with "*": every point on the global origin.
     const std::vector<double> before = At(O("a"));
     Script("Select a b\nTransmuteToFrame 0 *\n");
-    EXPECT_EQ(Message(), QStringLiteral("Command: TransmuteToFrame 0 *\n2 objects were selected.\n2 objects were "
-                                        "transmuted to FramePoints\n"));
+    EXPECT_EQ(Message(),
+              QStringLiteral("Command: TransmuteToFrame 0 *\n2 objects were selected.\n2 objects were "
+                             "transmuted to FramePoints\n"));
     EXPECT_EQ(kx_GetObjectType(O("a")), KX_TYPE_FRAMEPOINT);
     const std::vector<double> after = At(O("a"));
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(after[size_t(k)], before[size_t(k)], 1e-12);
 }
 
-TEST_F(ToolVerbsTest, SeedAtPointNeedsASolidAndPoints)
-{
+TEST_F(ToolVerbsTest, SeedAtPointNeedsASolidAndPoints) {
     Open("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 1 1 1 ;\n");
     kx_OBJ lo = Build("lo", "AbsPoint", {0.0, 0.0, 0.0}), hi = Build("hi", "AbsPoint", {2.0, 4.0, 6.0});
     kx_OBJ box = Build("box", "BlockSolid",
@@ -597,7 +583,8 @@ TEST_F(ToolVerbsTest, SeedAtPointNeedsASolidAndPoints)
     const int undo = UndoImages();
     for (const char *lines : {"Select a\nSeedAtPoint\n", "Select a b\nSeedAtPoint\n"}) {
         Script(lines);
-        EXPECT_EQ(Message(), QStringLiteral("Command: SeedAtPoint\nA solid and one or more points must be selected."))
+        EXPECT_EQ(Message(),
+                  QStringLiteral("Command: SeedAtPoint\nA solid and one or more points must be selected."))
             << lines;
     }
     EXPECT_EQ(UndoImages(), std::min(undo + 1, int(CVzfDoc::kUndoSlots)))
@@ -606,8 +593,7 @@ TEST_F(ToolVerbsTest, SeedAtPointNeedsASolidAndPoints)
 
 // ---------------------------------------------------------------- object, query and check verbs
 
-TEST_F(ToolVerbsTest, TempCopyMakesAWireFrameOfTheSelection)
-{
+TEST_F(ToolVerbsTest, TempCopyMakesAWireFrameOfTheSelection) {
     Open("AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 10 0 0 ;\nLine l 1 1 10x1 L:5 / * a b ;\n");
     Script("Select l\nTempCopy 9\n");
     EXPECT_EQ(Message(), QStringLiteral("<none>"));
@@ -628,16 +614,16 @@ TEST_F(ToolVerbsTest, TempCopyMakesAWireFrameOfTheSelection)
     EXPECT_FALSE(path.startsWith(out)) << "a private temporary file";
 
     Script("Select a b\nTempCopy\n");
-    EXPECT_EQ(Message(), QStringLiteral("TempCopy requires one or more visible objects\n(other than points) to be "
-                                        "selected"));
+    EXPECT_EQ(Message(),
+              QStringLiteral("TempCopy requires one or more visible objects\n(other than points) to be "
+                             "selected"));
     // The file goes with the document.
     doc->OnCloseDocument();
     doc = nullptr;
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST_F(ToolVerbsTest, WarningsDivCoordClipWireframeAndDumpRUL)
-{
+TEST_F(ToolVerbsTest, WarningsDivCoordClipWireframeAndDumpRUL) {
     // A degree-1 patch of three rows has a u breakline: one warning.
     Open("AbsPoint q0 1 1 / 0 0 0 ;\nAbsPoint q1 1 1 / 1 0 0 ;\nAbsPoint q2 1 1 / 2 0 1 ;\n"
          "AbsPoint q3 1 1 / 0 1 0 ;\nAbsPoint q4 1 1 / 1 1 0 ;\nAbsPoint q5 1 1 / 2 1 1 ;\n"
@@ -668,7 +654,8 @@ TEST_F(ToolVerbsTest, WarningsDivCoordClipWireframeAndDumpRUL)
 
     // ClipWireframe: the wires of a WireFrame written as a point file.
     ASSERT_TRUE(WriteAll(Path(QStringLiteral("w.3da")), "0 0 0 0\n1 1 0 0\n1 1 1 0\n0 5 5 5\n1 6 5 5\n"));
-    const QByteArray record = "WireFrame wf 9 1 / \"" + QFile::encodeName(Path(QStringLiteral("w.3da"))) + "\" * ;";
+    const QByteArray record =
+        "WireFrame wf 9 1 / \"" + QFile::encodeName(Path(QStringLiteral("w.3da"))) + "\" * ;";
     kx_OBJ wf = kx_CreateObjectFromSyntax(model, record.constData(), nullptr);
     ASSERT_NE(wf, nullptr);
     ASSERT_TRUE(kx_ForceValidTable(wf)) << kx_GetObjectError(wf);
@@ -699,8 +686,7 @@ TEST_F(ToolVerbsTest, WarningsDivCoordClipWireframeAndDumpRUL)
     }
 }
 
-TEST_F(ToolVerbsTest, SurfCurvKindNeedsTheCurvatureView)
-{
+TEST_F(ToolVerbsTest, SurfCurvKindNeedsTheCurvatureView) {
     Open("AbsPoint a 1 1 / 0 0 0 ;\n");
     Script("SurfCurvKind 1\n");
     EXPECT_EQ(Message(), QStringLiteral("Requires an open surface curvatures view."));
@@ -708,14 +694,14 @@ TEST_F(ToolVerbsTest, SurfCurvKindNeedsTheCurvatureView)
 
 // ---------------------------------------------------------------- lines from automation
 
-TEST_F(ToolVerbsTest, LinesFromAutomationCarryTheirSource)
-{
+TEST_F(ToolVerbsTest, LinesFromAutomationCarryTheirSource) {
     Open("AbsPoint a 1 1 / 0 0 0 ;\n");
     // A developer dump refused through automation writes nothing; the same
     // line from a command file writes its file.
     const QString dump = out + QStringLiteral("/DUMPOBJS.TXT");
     EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("DumpObjects"), true, CommandSource::Automation), 0);
-    EXPECT_EQ(Message(), QStringLiteral("DumpObjects is a developer command; it is not run through automation."));
+    EXPECT_EQ(Message(),
+              QStringLiteral("DumpObjects is a developer command; it is not run through automation."));
     EXPECT_FALSE(QFile::exists(dump));
     EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("DumpObjects"), true, CommandSource::CommandFile), 0);
     EXPECT_TRUE(QFile::exists(dump));

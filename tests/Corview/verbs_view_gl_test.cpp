@@ -24,8 +24,7 @@ namespace {
 
 class ViewVerbsTest : public CorviewFixture {
 protected:
-    CWireView *OpenAndDraw(const QByteArray &text)
-    {
+    CWireView *OpenAndDraw(const QByteArray &text) {
         StartApp(QStringLiteral("[Display]\nWireframeAxes=no\n"));
         frame = app->CreateMainFrame();
         frame->resize(900, 700);
@@ -37,36 +36,31 @@ protected:
         EXPECT_NE(doc, nullptr);
         CWireView *view = frame->ActiveWireView();
         EXPECT_NE(view, nullptr);
-        if (!view)
-            return nullptr;
+        if (!view) return nullptr;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
         EXPECT_TRUE(WaitDrawn(view));
         interp.SetCommandPath(dir.path());
         return view;
     }
-    bool WaitDrawn(CWireView *view)
-    {
+    bool WaitDrawn(CWireView *view) {
         QElapsedTimer t;
         t.start();
         while (!(view->IsComplete() && !app->IdleActive()) && t.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return view->IsComplete() && !app->IdleActive();
     }
-    QString Message() const
-    {
+    QString Message() const {
         const QString all = QString::fromUtf8(ReadAll(Path(QStringLiteral("%cmdmsg.txt"))));
         const int br = all.indexOf(QLatin1Char('\n'));
         return br < 0 ? QStringLiteral("<none>") : all.mid(br + 1);
     }
     // Pixels of a colour within the square of half-width r around (x, y).
-    static int Count(const QImage &img, int x, int y, QColor c, int r)
-    {
+    static int Count(const QImage &img, int x, int y, QColor c, int r) {
         int n = 0;
         for (int dy = -r; dy <= r; ++dy)
             for (int dx = -r; dx <= r; ++dx) {
                 const int px = x + dx, py = y + dy;
-                if (px < 0 || py < 0 || px >= img.width() || py >= img.height())
-                    continue;
+                if (px < 0 || py < 0 || px >= img.width() || py >= img.height()) continue;
                 const QColor p = img.pixelColor(px, py);
                 if (std::abs(p.red() - c.red()) <= 2 && std::abs(p.green() - c.green()) <= 2 &&
                     std::abs(p.blue() - c.blue()) <= 2)
@@ -83,15 +77,13 @@ protected:
 const QByteArray kCorners = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\n"
                             "AbsPoint b 12 1 / 10 0 10 ;\nEndModel;\n";
 
-QColor Palette(int n)
-{
+QColor Palette(int n) {
     float r, g, b;
     kx_gl_PaletteColor(n, &r, &g, &b);
     return QColor(int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)));
 }
 
-TEST_F(ViewVerbsTest, MaskIsDrawnOverThePictureAndUnloaded)
-{
+TEST_F(ViewVerbsTest, MaskIsDrawnOverThePictureAndUnloaded) {
     CWireView *view = OpenAndDraw(kCorners);
     ASSERT_NE(view, nullptr);
     // A diagonal of the mask's box runs through the middle of the picture.
@@ -100,7 +92,8 @@ TEST_F(ViewVerbsTest, MaskIsDrawnOverThePictureAndUnloaded)
     const int cx = before.width() / 2, cy = before.height() / 2;
     ASSERT_EQ(Count(before, cx, cy, Palette(5), 4), 0);
 
-    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("2DMask ") + Path(QStringLiteral("mask")) + " 5", true), 0);
+    EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("2DMask ") + Path(QStringLiteral("mask")) + " 5", true),
+              0);
     EXPECT_EQ(view->m_maskShown, 1) << Message().toStdString();
     ASSERT_EQ(view->m_2DMask.pen.size(), 2u);
     EXPECT_EQ(view->m_2DMask.pen[1], 5) << "the colour word replaces the file's pens";
@@ -125,8 +118,7 @@ TEST_F(ViewVerbsTest, MaskIsDrawnOverThePictureAndUnloaded)
     EXPECT_EQ(Count(view->grabFramebuffer(), cx, cy, Palette(5), 4), 0);
 }
 
-TEST_F(ViewVerbsTest, PorcupineSetsScaleAndQuills)
-{
+TEST_F(ViewVerbsTest, PorcupineSetsScaleAndQuills) {
     CWireView *view = OpenAndDraw(SmallModelText());
     ASSERT_NE(view, nullptr);
     struct Case {
@@ -142,8 +134,7 @@ TEST_F(ViewVerbsTest, PorcupineSetsScaleAndQuills)
     }
 }
 
-TEST_F(ViewVerbsTest, SpinShowsTheStopDialogThatEndsIt)
-{
+TEST_F(ViewVerbsTest, SpinShowsTheStopDialogThatEndsIt) {
     CWireView *view = OpenAndDraw(SmallModelText());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("Spin 0"), true), 0);
@@ -157,7 +148,8 @@ TEST_F(ViewVerbsTest, SpinShowsTheStopDialogThatEndsIt)
     ASSERT_NE(stop, nullptr);
     EXPECT_TRUE(stop->isVisible());
     EXPECT_EQ(interp.ExecuteCommand(QStringLiteral("Spin 2"), true), 0);
-    EXPECT_EQ(Message(), QStringLiteral("Please stop the current spin before entering another Spin command."));
+    EXPECT_EQ(Message(),
+              QStringLiteral("Please stop the current spin before entering another Spin command."));
 
     QTest::mouseClick(stop->Button(), Qt::LeftButton);
     QCoreApplication::processEvents();
