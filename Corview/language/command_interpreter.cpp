@@ -151,6 +151,8 @@ int CommandInterpreter::ExecuteCommand(const QString &line, bool quiet, CommandS
     ctx.interp = this;
     ctx.line = line;
     ctx.quiet = quiet;
+    // Verbs that an outside program may not run read where the line came from.
+    ctx.fromAutomation = source == CommandSource::Automation;
     ctx.message = QStringLiteral("Command: ") + line;
     if (!m_commandPath.isEmpty()) QFile::remove(QDir(m_commandPath).filePath(QStringLiteral("%cmdmsg.txt")));
 

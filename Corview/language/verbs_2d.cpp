@@ -1,6 +1,7 @@
 // The two-dimensional drawing exports of the command language: the active
 // wireframe view writes a 2DD drawing, and for the other formats a kernel
-// converter turns a private temporary drawing into the requested file.
+// converter turns a private temporary drawing into the requested file;
+// and the mask, a 2-D point file shown over the wireframe view.
 #include "language/command_context.h"
 #include "language/command_interpreter.h"
 
@@ -9,7 +10,11 @@
 #include "views/feedback_2d.h"
 #include "views/wire_view.h"
 
+#include <kxkernel/access.h>
+#include <kxkernel/analysis.h>
 #include <kxkernel/model.h>
+#include <kxkernel/points.h>
+#include <kxkernel/tabulated.h>
 #include <kxkernel/sda.h>
 #include <kxkernel/strutil.h>
 
@@ -113,9 +118,58 @@ void Export2D(CommandContext &ctx) {
     if (ctx.interp) ctx.interp->ReportMessage(ctx);
 }
 
+// 2DMask (95): loads a 2DA file as the mask of the active wireframe view,
+// or without words unloads it. A failed read leaves the mask as it was.
+void Mask2D(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    CWireView *view = ctx.wireView;
+    if (!view) return;
+    if (ctx.n < 2) {
+        view->m_maskShown = 0;
+        view->m_2DMask = CWireView::Mask2D{};
+        view->RestartDrawing();
+        return;
+    }
+    QString name = QString::fromLocal8Bit(ctx.Word(1).c_str());
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path = ctx.interp ? ctx.interp->MakeCommandPath(QString(), name, QStringLiteral(".2DA"))
+                                    : CommandInterpreter().MakeCommandPath(QString(), name, QStringLiteral(".2DA"));
+    const int colour = ctx.n >= 3 ? std::atoi(ctx.Word(2).c_str()) : 0;
+    double origin[3] = {0, 0, 0}, axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    kx_EvalFrame(kx_DEFAULTOBJECT, origin, axes);
+    s_3DNodeLink *points = nullptr;
+    int count = 0;
+    const QByteArray bytes = QFile::encodeName(path);
+    const int rc = kx_Read3DA(bytes.constData(), colour != 0, colour, origin, axes, &points, &count);
+    if (rc != 0) {
+        kx_FreePointNodeList(points);
+        if (rc == 1)
+            ctx.message.Format("Can't open file:\n%s", bytes.constData());
+        else
+            ctx.message.Format("Error %d while attempting to read file:\n %s", rc, bytes.constData());
+        if (ctx.interp) ctx.interp->ReportMessage(ctx);
+    } else {
+        Wireframe wire;
+        kx_InitializeWireframe(2, &wire);
+        kx_FillWireframe(count, 2, &points, &wire);
+        kx_FreePointNodeList(points);
+        CWireView::Mask2D mask;
+        mask.nDim = 2;
+        for (int i = 0; i < wire.nPoints && i < wire.pens.count && 2 * i + 1 < wire.coords.count; ++i) {
+            mask.x.push_back(wire.coords.data[2 * i]);
+            mask.y.push_back(wire.coords.data[2 * i + 1]);
+            mask.pen.push_back(wire.pens.data[i]);
+        }
+        kx_FreeWireframe(&wire);
+        view->m_2DMask = std::move(mask);
+        view->m_maskShown = 1;
+    }
+    view->RestartDrawing();
+}
+
 const VerbHandlerRow kRows[] = {
     {kVerb2DD, Export2D}, {kVerbDXF, Export2D},   {kVerb2DA, Export2D},
-    {kVerb2PA, Export2D}, {kVerbDXFPA, Export2D},
+    {kVerb2PA, Export2D}, {kVerbDXFPA, Export2D}, {95, Mask2D},
 };
 
 } // namespace

@@ -1,12 +1,21 @@
 // Check and count verbs: panel and cell counts, interpolation error,
-// breakpoints, and the leak check and repair of binary STL files.
+// coordination of subdivisions, breakpoints, the clipping of a WireFrame by
+// a box, the porcupine and curvature-kind display settings, the leak check
+// and repair of binary STL files and the text dump of a ruling file.
 #include "language/command_context.h"
+#include "language/command_interpreter.h"
 #include "language/verb_support_b_common.h"
+#include "language/verb_support_c_common.h"
+
+#include "views/curvature_view.h"
+#include "views/wire_view.h"
 
 #include <kxkernel/kxkernel.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace verbsb;
 
@@ -219,8 +228,170 @@ void RepairSTL(CommandContext &ctx)
     Report(ctx);
 }
 
+// DivCoord (98): the objects whose subdivision counts do not fit those of
+// the objects they are built on, listed in the message (the first ten) and
+// in a report file (all).
+void DivCoord(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    const QString path = Has(ctx, 1) ? NamedFile(ctx, ctx.Word(1), QStringLiteral(".TXT"))
+                                     : FixedFile(ctx, QStringLiteral("DivCoord.txt"));
+    BusyScope busy(ctx.doc->Host());
+    ctx.doc->SetCurrentSelectionSet(0);
+    std::vector<kx_OBJ> objects;
+    std::vector<int> codes;
+    const int selected = ctx.doc->GetCurrentSelectionSetSize();
+    if (selected > 0) {
+        for (int i = 0; i < selected; ++i) {
+            kx_OBJ o = ctx.doc->GetSelectedObject(i);
+            const int code = o ? kx_ObjectDivnFaults(o) : -1;
+            if (code > 0) {
+                objects.push_back(o);
+                codes.push_back(code);
+            }
+        }
+    } else {
+        Handles found;
+        Ints foundCodes;
+        kx_DivnFaults(ctx.model, &found.a, &foundCodes.a);
+        for (int i = 0; i < found.Size() && i < foundCodes.Size(); ++i) {
+            objects.push_back(found.At(i));
+            codes.push_back(foundCodes.At(i));
+        }
+    }
+    ctx.message = QString();
+    if (objects.empty()) {
+        ctx.message = QStringLiteral("All divisions are coordinated.\nFile was not written.");
+        busy.restore();
+        Report(ctx);
+        return;
+    }
+    // The report is made whole in memory and put in place at the end, so
+    // that a failed write leaves no half file.
+    verbc::MemoryOutput out;
+    const int n = static_cast<int>(objects.size());
+    for (int i = 0; i < n; ++i) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%-30s %d\n", TypeNameBytes(objects[size_t(i)]).constData(),
+                      codes[size_t(i)]);
+        if (out.Stream())
+            std::fputs(line, out.Stream());
+        if (i < 10)
+            Add(ctx, QString::fromLatin1(line));
+    }
+    if (n > 10)
+        AddF(ctx, " -- %d more --", n - 10);
+    busy.restore();
+    Report(ctx);
+    if (out.Stream() && out.Commit(path))
+        ctx.message = QStringLiteral("File saved: ") + path;
+    else
+        ctx.message = QStringLiteral("File could not be opened:\n") + path;
+    Report(ctx);
+}
+
+// ClipWireframe (154): the wires of a WireFrame, clipped to an optional
+// BlockSolid, written as a point file.
+void ClipWireframe(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    if (ctx.selectionAtEntry < 1 || ctx.n < 2)
+        return;
+    const std::vector<std::string> w = SecondSplit(ctx);
+    kx_OBJ wireframe = ctx.doc->GetSelectedObject(0);
+    if (!wireframe || kx_GetObjectType(wireframe) != KX_TYPE_WIREFRAME)
+        return;
+    const QString sibling = ModelSibling(ctx, QStringLiteral(".3DA"));
+    const QString path = w.size() >= 2 ? CommandPath(ctx, sibling, w[1], QStringLiteral(".3DA")) : sibling;
+    const int selector = w.size() >= 3 ? std::atoi(w[2].c_str()) : 0;
+    const double tol = w.size() >= 4 ? std::atof(w[3].c_str()) : kx_TINY;
+    const int sort = w.size() >= 5 ? std::atoi(w[4].c_str()) : 0;
+    kx_OBJ box = nullptr;
+    if (ctx.selectionAtEntry >= 2) {
+        kx_OBJ second = ctx.doc->GetSelectedObject(1);
+        if (second && kx_GetObjectType(second) == KX_TYPE_BLOCKSOLID)
+            box = second;
+    }
+    switch (kx_ExtractWireframe(wireframe, PathBytes(path).constData(), box, selector, sort, tol)) {
+    case 0:
+        ctx.message = QStringLiteral("File saved: ") + path;
+        break;
+    case 1:
+        ctx.message = QStringLiteral("1st selected object is not a Wireframe.");
+        break;
+    case 3:
+        break;
+    default:
+        // The file could not be written: never reported as saved.
+        ctx.message = QStringLiteral("Could not write file: ") + path;
+        break;
+    }
+    Report(ctx);
+}
+
+// Porcupine (36): the scale and quill count of the curvature porcupines
+// that the wire views of the model draw.
+void Porcupine(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    const double scale = Real(ctx, 1, 1.0);
+    int quills = Int(ctx, 2, 100);
+    if (quills <= 50)
+        quills = 50;
+    for (CDocView *v : ctx.doc->Views())
+        if (auto *wire = dynamic_cast<CWireView *>(v)) {
+            wire->m_porcupineScale = scale;
+            wire->m_quillCount = quills;
+        }
+    if (ctx.wireView)
+        ctx.wireView->RestartDrawing();
+}
+
+// ~SurfCurvKind (217): the kind of curvature the active surface curvature
+// view shows.
+void SurfCurvKind(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    auto *view = dynamic_cast<CSurfaceCurvature *>(ctx.curvatureView);
+    if (!view) {
+        ReportText(ctx, QStringLiteral("Requires an open surface curvatures view."));
+        return;
+    }
+    view->SetCurvatureKind(Int(ctx, 1, 0), static_cast<float>(Real(ctx, 2, 0.0)));
+    Report(ctx);
+}
+
+// ~DumpRUL (206): needs no model.
+void DumpRUL(CommandContext &ctx)
+{
+    if (!Has(ctx, 1)) {
+        Add(ctx, QStringLiteral("\n Specification of a .RUL file is required."));
+        return Report(ctx);
+    }
+    const QString in = NamedFile(ctx, ctx.Word(1), QStringLiteral(".RUL"));
+    const QString out = FixedFile(ctx, QStringLiteral("%DumpRUL.txt"));
+    switch (kx_DumpRUL(PathBytes(in).constData(), PathBytes(out).constData())) {
+    case 1:
+        Add(ctx, QStringLiteral("\nCould not open input file: ") + in);
+        break;
+    case 2:
+        Add(ctx, QStringLiteral("\nCould not open output file: ") + out);
+        break;
+    default:
+        Add(ctx, QStringLiteral("\nFile saved: ") + out);
+        break;
+    }
+    Report(ctx);
+}
+
 const VerbHandlerRow kRows[] = {
-    {75, CountPanels}, {91, InterpError}, {132, Breakpoints}, {161, CheckSTL}, {162, RepairSTL}, {163, CountCells},
+    {36, Porcupine}, {75, CountPanels}, {91, InterpError}, {98, DivCoord},  {132, Breakpoints},
+    {154, ClipWireframe}, {161, CheckSTL}, {162, RepairSTL}, {163, CountCells}, {206, DumpRUL},
+    {217, SurfCurvKind},
 };
 
 } // namespace

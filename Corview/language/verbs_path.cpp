@@ -8,6 +8,7 @@
 #include "app/main_frame.h"
 #include "document/doc_template.h"
 #include "document/error_texts.h"
+#include "document/export_writers.h"
 #include "document/object_edit.h"
 #include "document/regular_file.h"
 #include "document/vzf_doc.h"
@@ -20,12 +21,16 @@
 #include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
+#include <kxkernel/model_reader.h>
+#include <kxkernel/naming.h>
+#include <kxkernel/object.h>
 #include <kxkernel/sda.h>
 #include <kxkernel/strutil.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <cerrno>
@@ -416,6 +421,63 @@ void DiagnosticPrint(CommandContext &ctx) {
     ctx.interp->ReportMessage(ctx);
 }
 
+// TempCopy (137): a WireFrame object of the document (not kept with the
+// model's own objects) drawn from a point file of the selected objects,
+// written into a private temporary file that goes with the object.
+void TempCopy(CommandContext &ctx) {
+    if (!ctx.NeedModel()) return;
+    if (ctx.selectionAtEntry == 0) return;
+    HandleList selected;
+    ctx.doc->GetSelectionArray(selected, 1, 1);
+    bool visible = false;
+    for (kx_OBJ o : selected) {
+        const int cls = kx_GetObjectClass(o);
+        if (cls >= 2 && cls <= 7) visible = true;
+    }
+    if (!visible) {
+        ctx.message = QStringLiteral("TempCopy requires one or more visible objects\n(other than points) to be selected");
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/VZFXXXXXX.3DA"));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+        ctx.message = QStringLiteral("No temporary file could be made for the copy.");
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    const QString file = temp.fileName();
+    temp.close();
+    if (DocExport::Export3DA(*ctx.doc, file, 1, 0) != DocExport::kExportOk) {
+        QFile::remove(file);
+        ctx.message = QStringLiteral("The selection could not be written to ") + file;
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    const int color = ctx.n >= 2 ? std::atoi(ctx.Word(1).c_str()) : 7;
+    const int layer =
+        ctx.selectionAtEntry == 1 ? kx_GetObjectLayer(ctx.doc->GetSelectedObject(0)) : ctx.doc->CurrentLayer();
+    char name[64] = {0};
+    kx_MakeUniqueName(ctx.model, "temp_", name);
+    char layerText[16] = "";
+    if (layer > 0) std::snprintf(layerText, sizeof layerText, "L:%d", layer);
+    const QByteArray path = QFile::encodeName(file);
+    char head[128];
+    std::snprintf(head, sizeof head, "WireFrame %s %d 1 %s / ", name, color, layerText);
+    QByteArray text(head);
+    text.append('"').append(path).append("\" * ;");
+    kx_OBJ wire = kx_CreateObjectFromSyntax(ctx.model, text.constData(), nullptr);
+    if (!wire) {
+        QFile::remove(file);
+        ctx.message = QStringLiteral("The temporary copy could not be created.");
+        ctx.interp->ReportMessage(ctx);
+        return;
+    }
+    ctx.doc->AddTempObject(wire, file);
+    RefreshAndUndo(ctx);
+    ctx.doc->SetCurrentObject(wire);
+}
+
 const VerbHandlerRow kRows[] = {
     {2, SetPath},
     {3, FileOpen},
@@ -436,6 +498,7 @@ const VerbHandlerRow kRows[] = {
     {125, Copyright},
     {127, ListTypes},
     {129, DistTol},
+    {137, TempCopy},
     {160, SetPrefix},
     {203, ErrorCodes},
     {215, DiagnosticPrint},

@@ -1,12 +1,19 @@
 // Model query verbs: hosts and guests, free names, class counts, error
-// details, real values, extents and sizes, and dependency chains.
+// details, real values, extents and sizes, dependency chains and the
+// report of modelling warnings.
 #include "language/command_context.h"
 #include "language/verb_support_b_common.h"
+#include "language/verb_support_c_common.h"
+
+#include "document/open_warnings.h"
+
+#include <QFile>
 
 #include <kxkernel/kxkernel.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 using namespace verbsb;
@@ -319,9 +326,38 @@ void RealValues(CommandContext &ctx)
     Report(ctx);
 }
 
+// Warnings (153): the modelling warnings of every object, written to
+// "%vzfwarn.txt" in the model's folder; no file is left when there are none.
+void Warnings(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    const QString sibling = ctx.doc->MakeModelSiblingPath(QStringLiteral(".TXT"));
+    const int slash = sibling.lastIndexOf(QLatin1Char('/'));
+    const QString path = (slash >= 0 ? sibling.left(slash + 1) : QString()) + QStringLiteral("%vzfwarn.txt");
+    QByteArray text;
+    const int count = WriteOpenWarnings(text, ctx.model, ctx.doc->GetPathName(), KernelDateTime(), true);
+    if (count > 0) {
+        // Written whole beside its place and renamed over it.
+        verbc::MemoryOutput out;
+        const bool written = out.Stream() && std::fwrite(text.constData(), 1, size_t(text.size()), out.Stream()) ==
+                                                 size_t(text.size());
+        if (!written || !out.Commit(path)) {
+            ctx.message = QStringLiteral("The warnings report could not be written:\n") + path;
+            return Report(ctx);
+        }
+        ctx.message.Format("%d warning condition%s detected.\n(Reported in file: %s)\n", count,
+                           count == 1 ? " was" : "s were", PathBytes(path).constData());
+    } else {
+        ctx.message = QStringLiteral("No warning conditions were detected.");
+        QFile::remove(path);
+    }
+    Report(ctx);
+}
+
 const VerbHandlerRow kRows[] = {
     {38, Host},        {39, Guests},      {54, UniqueName}, {57, CountClass},    {102, ErrorDetails},
-    {109, GetFloats}, {123, Extents},    {142, Size},      {166, Relationship}, {184, RealValues},
+    {109, GetFloats}, {123, Extents},    {142, Size},      {153, Warnings}, {166, Relationship}, {184, RealValues},
 };
 
 } // namespace

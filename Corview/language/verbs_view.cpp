@@ -7,6 +7,7 @@
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 #include "document/render_colors.h"
+#include "dialogs/command_dlgs.h"
 #include "views/model_view.h"
 #include "views/wire_view.h"
 #include <platform/profile.h>
@@ -19,6 +20,10 @@
 #include <kxkernel/points.h>
 #include <kxkernel/sda.h>
 
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -28,6 +33,25 @@ bool IsOff(const std::string &w) {
     return QString::fromStdString(w).compare(QLatin1String("OFF"), Qt::CaseInsensitive) == 0;
 }
 
+
+// The Stop dialog over a spinning view: Stop ends the spin at its next
+// step. A spin ended another way (Tools/Spin/Stop, the view closed) takes
+// the dialog with it, so that Window/Command comes back.
+void ShowSpinStop(CVZGLView *view) {
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return;
+    if (!CStopDlg::Current()) {
+        auto *dlg = new CStopDlg();
+        auto *watch = new QTimer(dlg);
+        watch->setInterval(250);
+        QPointer<CVZGLView> spun(view);
+        QObject::connect(watch, &QTimer::timeout, dlg, [dlg, spun] {
+            if (!spun || !spun->Spinning()) dlg->close();
+        });
+        watch->start();
+        if (CCorviewApp *app = CCorviewApp::Instance()) app->UpdateCommandUI();
+    }
+    CStopDlg::SetAnimatedView(view);
+}
 
 void Spin(CommandContext &ctx) {
     if (!ctx.NeedModel()) return;
@@ -48,7 +72,10 @@ void Spin(CommandContext &ctx) {
         ctx.interp->ReportMessage(ctx);
         return;
     }
-    if (!cancel) view->StartSpin(period);
+    if (!cancel) {
+        view->StartSpin(period);
+        ShowSpinStop(view);
+    }
 }
 
 void SetSymmetry(CommandContext &ctx) {
