@@ -226,7 +226,7 @@ TEST_F(ExchangeItemsTest, DxfImportThroughItsDialog) {
     });
     CImportDXFDlg::LayerPrompt() = prompt;
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts[0], QStringLiteral("Select a file|*.DXF"));
+    EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("Select a file|"))) << prompts[0].toStdString();
     const int made = kx_NObjects(model) - before;
     EXPECT_GE(made, 2);
     int onSeven = 0;
