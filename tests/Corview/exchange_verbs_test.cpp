@@ -6,6 +6,7 @@
 // message file holding the texts the verbs give.
 #include "app/command_files.h"
 #include "app/corview_app.h"
+#include "document/export_writers.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
 
@@ -281,6 +282,56 @@ TEST_F(ExchangeVerbsTest, EachVerbSaysWhatItDidInItsOwnWords) {
     EXPECT_EQ(kx_NObjectsOfType(Model(), KX_TYPE_BSURF), bsurfs + 1);
     // Without a file name the importers do nothing and say nothing.
     EXPECT_EQ(Run(QStringLiteral("ImportGDF")), QString());
+}
+
+// The document's ruling writer on hand-made surfaces: a twisted patch (a
+// hyperbolic paraboloid, ruled both ways) is written with the warning that
+// it is not developable; a flat plate without one; a curved surface is
+// named and skipped. The Gambit writer refuses a dimension other than 2
+// or 3 before it touches a file.
+TEST_F(ExchangeVerbsTest, RulingWriterWarnsOfTwistAndSkipsCurvedSurfaces) {
+    const QByteArray text =
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\n"
+        "AbsPoint a 1 1 / 0 0 0 ;\nAbsPoint b 1 1 / 4 0 0 ;\nAbsPoint c 1 1 / 0 4 0 ;\nAbsPoint d 1 1 / 4 4 2 ;\n"
+        "BSurf twist 3 1 8x1 8x1 0 / 1 1 2 { a b c d } ;\n"
+        "AbsPoint e 1 1 / 0 0 5 ;\nAbsPoint f 1 1 / 4 0 5 ;\nAbsPoint g 1 1 / 0 4 5 ;\nAbsPoint h 1 1 / 4 4 5 ;\n"
+        "BSurf flat 3 1 8x1 8x1 0 / 1 1 2 { e f g h } ;\n"
+        "AbsPoint p0 1 1 / 0 0 9 ;\nAbsPoint p1 1 1 / 2 0 10 ;\nAbsPoint p2 1 1 / 4 0 9 ;\n"
+        "AbsPoint p3 1 1 / 0 2 10 ;\nAbsPoint p4 1 1 / 2 2 11 ;\nAbsPoint p5 1 1 / 4 2 10 ;\n"
+        "AbsPoint p6 1 1 / 0 4 9 ;\nAbsPoint p7 1 1 / 2 4 10 ;\nAbsPoint p8 1 1 / 4 4 9 ;\n"
+        "BSurf dome 3 1 8x1 8x1 0 / 2 2 3 { p0 p1 p2 p3 p4 p5 p6 p7 p8 } ;\nEndModel;\n";
+    ASSERT_TRUE(WriteAll(Out("ruled.vz2"), text));
+    ASSERT_EQ(Run(QStringLiteral("File.Open ruled.vz2")), QString());
+    ASSERT_NE(Doc(), nullptr);
+    messages.clear();
+    EXPECT_EQ(DocExport::ExportRUL(*Doc(), Out("r.rul"), 0, 0), DocExport::kExportOk);
+    const QStringList texts = MessageTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("BSurf twist\nMax. Gaussian curvature -")))
+        << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].endsWith(QStringLiteral(" \n WARNING: Surface is not developable.")));
+    EXPECT_EQ(texts[1], QStringLiteral("BSurf dome does not qualify as a ruled surface."));
+    // Two sections: each starts with its title record.
+    const QByteArray rul = ReadAll(Out("r.rul"));
+    EXPECT_EQ(rul.size() % 24, 0);
+    EXPECT_EQ(rul.count(" twist"), 1);
+    EXPECT_EQ(rul.count(" flat"), 1);
+
+    // Only the curved surface selected: nothing written, the old file kept.
+    Run(QStringLiteral("Select dome"));
+    EXPECT_EQ(DocExport::ExportRUL(*Doc(), Out("r.rul"), 1, 0), DocExport::kExportNothingSelected);
+    EXPECT_EQ(ReadAll(Out("r.rul")), rul);
+    Run(QStringLiteral("Select flat"));
+    kx_SetObjectVis(kx_GetObjectFromName(Model(), "twist"), 0);
+    kx_SetObjectVis(kx_GetObjectFromName(Model(), "flat"), 0);
+    EXPECT_EQ(DocExport::ExportRUL(*Doc(), Out("none.rul"), 0, 0), DocExport::kExportNoRuledSurfaces);
+    EXPECT_FALSE(QFileInfo::exists(Out("none.rul")));
+
+    double tol = 0;
+    EXPECT_EQ(DocExport::ExportNEU(*Doc(), Out("four.neu"), 0, 0, 4, &tol), DocExport::kExportBadGambitDimension);
+    EXPECT_EQ(DocExport::ExportNEU(*Doc(), Out("none.neu"), 0, 0, 3, &tol), DocExport::kExportNothingForGambit);
+    EXPECT_FALSE(QFileInfo::exists(Out("four.neu")));
+    EXPECT_FALSE(QFileInfo::exists(Out("none.neu")));
 }
 
 } // namespace
