@@ -6,6 +6,7 @@
 // message file holding the texts the verbs give.
 #include "app/command_files.h"
 #include "app/corview_app.h"
+#include "dialogs/import_dxf_dlg.h"
 #include "document/export_writers.h"
 #include "document/vzf_doc.h"
 #include "language/command_interpreter.h"
@@ -332,6 +333,29 @@ TEST_F(ExchangeVerbsTest, RulingWriterWarnsOfTwistAndSkipsCurvedSurfaces) {
     EXPECT_EQ(DocExport::ExportNEU(*Doc(), Out("none.neu"), 0, 0, 3, &tol), DocExport::kExportNothingForGambit);
     EXPECT_FALSE(QFileInfo::exists(Out("four.neu")));
     EXPECT_FALSE(QFileInfo::exists(Out("none.neu")));
+}
+
+// The DXF import as File/Import/DXF runs it after its dialog: no kind
+// asked for reads nothing and registers nothing; the lines asked for come
+// in on the layer given, as one change with its history line.
+TEST_F(ExchangeVerbsTest, DxfImportRegistersOnlyWhatCameIn) {
+    ASSERT_EQ(Run(QStringLiteral("File.Open boat.vz2")), QString());
+    Run(QStringLiteral("Select keel chine"));
+    ASSERT_TRUE(Run(QStringLiteral("DXFout lines")).startsWith(QStringLiteral("File saved")));
+    const QString history = QString::fromUtf8(ReadAll(Doc()->GetHistoryFileName()));
+    const int objects = kx_NObjects(Model());
+    DxfImportSettings settings;
+    settings.kinds = 0;
+    EXPECT_EQ(RunDxfImport(*Doc(), Out("lines.DXF"), settings), 1);
+    EXPECT_EQ(kx_NObjects(Model()), objects);
+    EXPECT_EQ(QString::fromUtf8(ReadAll(Doc()->GetHistoryFileName())), history);
+    settings.kinds = 2 | 8;
+    settings.layer = 5;
+    EXPECT_EQ(RunDxfImport(*Doc(), Out("lines.DXF"), settings), 0);
+    EXPECT_EQ(OnLayer(5, KX_CLASS_CURVE), 2);
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(Doc()->GetHistoryFileName()))
+                    .endsWith(QStringLiteral("Imported DXF file: ") + Out("lines.DXF") + QLatin1Char('\n')));
+    EXPECT_EQ(RunDxfImport(*Doc(), Out("nothere.DXF"), settings), 3);
 }
 
 } // namespace
