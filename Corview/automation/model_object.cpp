@@ -275,12 +275,42 @@ QVariant CModelAuto::Call(int number, bool put, const QVariantList &args) {
         RaiseExportCode(rc, name);
         return {};
     }
-    case MD_EXPORTRULFILE:
-        // The binary ruling writer comes with the exchange writers.
-        RaiseNotAvailable("ExportRULFile");
-    case MD_EXPORTPLXFILE:
-        // The plate-expansion writer comes with the exchange writers.
-        RaiseNotAvailable("ExportPLXFile");
+    case MD_EXPORTRULFILE: {
+        // The selection when it holds an object, else the visible surfaces;
+        // the file goes through a temporary file renamed into place.
+        ArgCount(args, 1);
+        CVzfDoc *doc = Doc();
+        const QString name = args[0].toString();
+        const int scope = doc->GetCurrentSelectionSetSize() > 0 ? 1 : 0;
+        switch (DocExport::ExportRUL(*doc, name, scope, m_exportSymmetric)) {
+        case DocExport::kExportOk:
+            return {};
+        case DocExport::kExportNoRuledSurfaces:
+            Raise(11017, QStringLiteral("No visible ruled surfaces. Cannot write ruling file."));
+        case DocExport::kExportNothingSelected:
+            Raise(11018, QStringLiteral("No ruled surfaces in selection set. Cannot write ruling file."));
+        default:
+            Raise(11014, QStringLiteral("Cannot open file %1 for writing. File not saved.").arg(name));
+        }
+    }
+    case MD_EXPORTPLXFILE: {
+        // The selected surfaces of the general set; the file is put in place
+        // only when every surface was written (a failure leaves no file).
+        ArgCount(args, 6);
+        CVzfDoc *doc = Doc();
+        const QString name = args[0].toString();
+        const double E = ToR8(args[1]), theta = ToR8(args[2]), thick = ToR8(args[3]);
+        const int con = ToI2(args[4]), style = ToI2(args[5]);
+        doc->SetCurrentSelectionSet(0);
+        std::vector<kx_OBJ> surfaces;
+        for (kx_OBJ o : DocExport::ScopeObjects(*doc, 1))
+            if (kx_GetObjectClass(o) == KX_CLASS_SURFACE) surfaces.push_back(o);
+        if (surfaces.empty()) Raise(11011, QStringLiteral("No surfaces selected."));
+        if (DocExport::WritePLXFile(*doc, name, doc->GetTitle(), surfaces, E, theta, thick, con, style, true, {},
+                                    nullptr) != 0)
+            Raise(11012, QStringLiteral("Error occurred while saving plex file %1. File not saved.").arg(name));
+        return {};
+    }
     case MD_EXPORT3DDXFFILE: {
         ArgCount(args, 6);
         CVzfDoc *doc = Doc();

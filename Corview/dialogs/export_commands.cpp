@@ -4,6 +4,7 @@
 #include "app/program_settings.h"
 #include "commands/command_table.h"
 #include "dialogs/export_options_dlg.h"
+#include "dialogs/import_dxf_dlg.h"
 #include "dialogs/offsets_options_dlg.h"
 #include "document/export_stream.h"
 #include "document/export_writers.h"
@@ -274,7 +275,9 @@ int OnFileExport3D(CVzfDoc &doc, int commandId, QWidget *parent) {
         code = DocExport::SaveExportAs(doc, file, QString::fromLatin1(row->filter),
                                        QString::fromLatin1(row->ext), &chosen);
     if (code == 53) return code;
-    DocExport::ReportExportResult(doc, QString::fromLatin1(row->label), chosen, code, saveDialogs);
+    // A writer that could not write names the file it was writing.
+    DocExport::ReportExportResult(doc, QString::fromLatin1(row->label),
+                                  chosen.isEmpty() && code == 2 ? file : chosen, code, saveDialogs);
     if (code == 0 && commandId == kExportSTL) {
         const QString copy = QDir::current().filePath(QStringLiteral("%STL-rpt.txt"));
         QString why;
@@ -321,6 +324,8 @@ void BindExport3DCommands(CMainFrame *frame) {
                 call.Fail(kCommandNeedsModel);
         });
     }
+    // File/Import/DXF lives beside the exports of the same file kinds.
+    BindImportDxfCommand(frame);
 }
 
 namespace {

@@ -17,9 +17,12 @@
 #include <kxkernel/nbs.h>
 #include <kxkernel/object.h>
 #include <kxkernel/strutil.h>
+#include <kxkernel/surfaces.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -287,7 +290,157 @@ int ExportSTL(CVzfDoc &doc, const QString &path, const QString &reportPath, int 
     return Commit(out, path) ? kExportOk : kExportCannotOpen;
 }
 
-int ExportRUL(CVzfDoc &, const QString &, int, int) { return kExportNotAvailable; }
+namespace {
+
+// The developability check of the ruling export: only a warning. A DevSurf,
+// and a surface without a table, pass at once.
+void WarnWhenNotDevelopable(CVzfDoc &doc, kx_OBJ surface) {
+    if (kx_GetObjectType(surface) == KX_TYPE_DEVSURF) return;
+    int nu = 0, nv = 0;
+    const s_Array *table = kx_GetSurfaceTable(surface, &nu, &nv);
+    if (!table || nu < 1 || nv < 1) return;
+    const double s = kx_GetModelSize(doc.Model()) * 1e-6;
+    const double threshold = s * s;
+    int32_t orient = 0;
+    kx_GetObjectOrient(surface, &orient);
+    double area = 0, minimum = 0;
+    for (int i = 0; i <= nu; ++i)
+        for (int j = 0; j <= nv; j += nv) {
+            double normal[4] = {0, 0, 0, 0}, first[4] = {0, 0, 0, 0}, second[4] = {0, 0, 0, 0};
+            kx_FundForms(nu, nv, table, 2, orient ? 1 : 0, i, j, normal, first, second);
+            const double g = first[1] * first[3] - first[2] * first[2];
+            if (g <= threshold) continue;
+            area += std::sqrt(g) / nu;
+            minimum = std::min(minimum, (second[1] * second[3] - second[2] * second[2]) / g);
+        }
+    if (minimum * area <= -0.00005)
+        doc.Host().Tell(QString::asprintf("%s\nMax. Gaussian curvature %.2G \n WARNING: Surface is not developable.",
+                                          CVzfDoc::ObjectTypeAndName(surface).toLocal8Bit().constData(), minimum),
+                        kAskWarning);
+}
+
+} // namespace
+
+int ExportRUL(CVzfDoc &doc, const QString &path, int scope, int) {
+    g_lastError.clear();
+    if (scope == 1 && doc.GetCurrentSelectionSetSize() == 0) return kExportNothingSelected;
+    ExportStream out;
+    FILE *file = out.open();
+    if (!file) return kExportCannotOpen;
+    int written = 0;
+    for (kx_OBJ o : ScopeObjects(doc, scope)) {
+        if (kx_GetObjectClass(o) != KX_CLASS_SURFACE) continue;
+        // The ruling test reads the table: bring it up to date first.
+        kx_ForceValidTable(o);
+        const int kind = kx_IsRuledSurface(o, 0.001);
+        if (kind <= 0) {
+            doc.Host().Tell(CVzfDoc::ObjectTypeAndName(o) + QStringLiteral(" does not qualify as a ruled surface."),
+                            kAskWarning);
+            continue;
+        }
+        WarnWhenNotDevelopable(doc, o);
+        const int rc = kx_WriteRULForObject(file, o, kind);
+        if (rc == KX_RUL_WRITE_FAILED) {
+            g_lastError = QStringLiteral("the rulings could not be written");
+            return kExportCannotOpen;
+        }
+        if (rc == 0) ++written;
+    }
+    if (written == 0) return scope == 0 ? kExportNoRuledSurfaces : kExportNothingSelected;
+    return Commit(out, path) ? kExportOk : kExportCannotOpen;
+}
+
+int ExportNEU(CVzfDoc &doc, const QString &path, int scope, int symmetric, int dimension, double *tolerance) {
+    g_lastError.clear();
+    if (dimension != 2 && dimension != 3) return kExportBadGambitDimension;
+    const int wanted = dimension == 2 ? KX_CLASS_SURFACE : KX_CLASS_SOLID;
+    std::vector<void *> objects;
+    std::vector<kx_OBJ> scoped = ScopeObjects(doc, scope);
+    for (size_t k = 0; k < scoped.size(); ++k) {
+        kx_OBJ o = scoped[k];
+        if (kx_GetObjectClass(o) != wanted) continue;
+        // The selection may hold an object twice: each is meshed once.
+        if (std::find(objects.begin(), objects.end(), static_cast<void *>(o)) != objects.end()) continue;
+        objects.push_back(o);
+    }
+    if (objects.empty()) return kExportNothingForGambit;
+    char title[260] = "";
+    kx_GetModelTitle(doc.Model(), title);
+    ExportStream out;
+    FILE *file = out.open();
+    if (!file) return kExportCannotOpen;
+    SDAP list{int32_t(objects.size()), objects.data()};
+    double tol = tolerance ? *tolerance : 0.0;
+    const int rc = kx_WriteNEU(&list, symmetric, title, "Vesmar", "5.0.3", file, &tol);
+    if (tolerance) *tolerance = tol;
+    if (rc == KX_NEU_WRITE_FAILED) {
+        g_lastError = QStringLiteral("the mesh could not be written");
+        return kExportCannotOpen;
+    }
+    if (rc != 0) return rc;
+    return Commit(out, path) ? kExportOk : kExportCannotOpen;
+}
+
+int WritePLXFile(CVzfDoc &doc, const QString &path, const QString &headerName, const std::vector<kx_OBJ> &surfaces,
+                 double E, double theta, double thick, int con, int style, bool stopAtFailure,
+                 const std::function<void(kx_OBJ, int)> &failed, int *written) {
+    g_lastError.clear();
+    if (written) *written = 0;
+    // The kernel's writers create and append to named files: the sections
+    // go to a private folder first, so that the header can count the
+    // sections that are really there (a reader trusts the count), and the
+    // whole file is then put in place.
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/vezrawin-XXXXXX"));
+    if (!temp.isValid()) {
+        g_lastError = QStringLiteral("no temporary folder could be made");
+        return kPlxCannotCreate;
+    }
+    const QString headPath = temp.filePath(QStringLiteral("~VZ.PLX")), bodyPath = temp.filePath(QStringLiteral("~VZB.PLX"));
+    const QByteArray head = QFile::encodeName(headPath), body = QFile::encodeName(bodyPath);
+    const int places = kx_GetModelPlaces(doc.Model());
+    int sections = 0;
+    for (kx_OBJ s : surfaces) {
+        const int rc = kx_WritePLX(body.constData(), s, E, theta, thick, con, style, places);
+        if (rc == KX_PLX_CANNOT_APPEND) {
+            g_lastError = QStringLiteral("a surface could not be appended");
+            return kPlxCannotCreate;
+        }
+        // A failed geodesic still leaves the surface's section written.
+        const bool sectionIn = rc == 0 || (rc != KX_PLX_NO_NORMALS && rc != KX_PLX_NO_BOUNDARY &&
+                                           rc != KX_PLX_INNER_LOOPS && rc != KX_PLX_NO_TABLE &&
+                                           rc != KX_PLX_BAD_STYLE);
+        if (sectionIn) ++sections;
+        if (rc != 0) {
+            if (failed) failed(s, rc);
+            if (stopAtFailure) return rc;
+        }
+    }
+    const QByteArray name = headerName.toLocal8Bit();
+    if (kx_WritePLXHeader(head.constData(), name.constData(), sections, doc.Model()) != 0) {
+        g_lastError = QStringLiteral("the header could not be written");
+        return kPlxCannotCreate;
+    }
+    QFile h(headPath), b(bodyPath);
+    if (!h.open(QIODevice::ReadOnly)) {
+        g_lastError = h.errorString();
+        return kPlxCannotCreate;
+    }
+    QByteArray bytes = h.readAll();
+    if (sections > 0) {
+        if (!b.open(QIODevice::ReadOnly)) {
+            g_lastError = b.errorString();
+            return kPlxCannotCreate;
+        }
+        bytes += b.readAll();
+    }
+    QString why;
+    if (!WriteFileAtomically(path, bytes.constData(), size_t(bytes.size()), &why)) {
+        g_lastError = why;
+        return kPlxCannotCreate;
+    }
+    if (written) *written = sections;
+    return 0;
+}
 
 int ExportDXFList(const QString &path, const std::vector<kx_OBJ> &objects, int kinds, int layerOption,
                   int meshes, int symmetric, int version, int polylines) {

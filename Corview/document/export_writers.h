@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 class CVzfDoc;
@@ -31,6 +32,8 @@ enum ExportCode {
     kExportNoSelectedCurvesOrSurfaces = 63,
     kExportNothingVisible = 64,
     kExportNothingSelectedToExport = 65,
+    kExportNothingForGambit = 66,
+    kExportBadGambitDimension = 67,
     kExportNotAvailable = 99
 };
 
@@ -51,9 +54,28 @@ int ExportNBS(CVzfDoc &doc, const QString &path, int scope, int symmetric, doubl
               int nurbsFixup);
 int ExportSTL(CVzfDoc &doc, const QString &path, const QString &reportPath, int scope, int symmetric,
               int textForm);
-// The binary ruling writer comes with the exchange writers; until then the
-// export answers kExportNotAvailable and writes nothing.
+// The ruled surfaces of a scope as a binary ruling file: each surface that
+// the ruling test accepts (the others are named in a warning and skipped),
+// with a warning, and nothing more, when it does not look developable.
+// symmetric is not used: ruling files carry no images.
 int ExportRUL(CVzfDoc &doc, const QString &path, int scope, int symmetric);
+// The surfaces (dimension 2) or solids (dimension 3) of a scope as a Gambit
+// neutral file; tolerance is passed to the kernel writer, which may change
+// it. 0, 2, 66 nothing of that class, 67 another dimension (no file
+// touched), or the kernel writer's own code (nothing written).
+int ExportNEU(CVzfDoc &doc, const QString &path, int scope, int symmetric, int dimension, double *tolerance);
+// A plate-expansion (PLX) file of the surfaces given: the header (with
+// headerName and the count of surfaces), then one section a surface. The
+// file is built in a private folder and copied into place whole. A surface
+// that the writer refuses (or whose section it marks as failed) is passed
+// to failed; with stopAtFailure nothing is put in place after the first
+// one. 0 in place, kPlxCannotCreate when the header or the file cannot be
+// written, or the first surface's code with stopAtFailure. *written counts
+// the surfaces whose section went in.
+enum { kPlxCannotCreate = 1 };
+int WritePLXFile(CVzfDoc &doc, const QString &path, const QString &headerName, const std::vector<kx_OBJ> &surfaces,
+                 double E, double theta, double thick, int con, int style, bool stopAtFailure,
+                 const std::function<void(kx_OBJ, int)> &failed, int *written);
 // 3-D DXF of a list through the kernel's list writer.
 int ExportDXFList(const QString &path, const std::vector<kx_OBJ> &objects, int kinds, int layerOption,
                   int meshes, int symmetric, int version, int polylines);

@@ -8,11 +8,13 @@
 
 #include "document/atomic_file.h"
 #include "document/doc_host.h"
+#include "document/export_writers.h"
 #include "document/vzf_doc.h"
 
 #include <kxkernel/kxkernel.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 
 using namespace verbc;
 
@@ -75,12 +77,8 @@ void ExportFamily(CommandContext &ctx)
 
     QString ext;
     switch (ctx.verb) {
-    case kVerb3DA:
-        ReportNotAvailable(ctx, QStringLiteral("The 3DA export"));
-        return;
-    case kVerbNEU:
-        ReportNotAvailable(ctx, QStringLiteral("The Gambit neutral file export"));
-        return;
+    case kVerb3DA: ext = QStringLiteral(".3DA"); break;
+    case kVerbNEU: ext = QStringLiteral(".NEU"); break;
     case kVerbPAT: ext = QStringLiteral(".PAT"); break;
     case kVerbNBS: ext = QStringLiteral(".NBS"); break;
     case kVerbPNL: ext = QStringLiteral(".PNL"); break;
@@ -95,7 +93,19 @@ void ExportFamily(CommandContext &ctx)
     int option = 0; // NBS fixup, PNL and NTL alltris, STEP option
     int ascii = 1;
     int nu = 10, nv = 10, style = 2;
-    if (ctx.verb == kVerbSTL) {
+    int nDim = 3;
+    if (ctx.verb == kVerbNEU) {
+        // Word 2 is the dimension when it reads 2, else the tolerance.
+        tol = 0.0;
+        if (n > 2 && w[2] != "*") {
+            if (IntOf(w[2]) == 2)
+                nDim = 2;
+            else
+                tol = RealOf(w[2]);
+        }
+        if (n > 3)
+            tol = RealOf(w[3]);
+    } else if (ctx.verb == kVerbSTL) {
         if (n > 2)
             ascii = IntOf(w[2]) > 0 ? 1 : 0;
     } else if (ctx.verb == kVerbOBJ) {
@@ -115,7 +125,25 @@ void ExportFamily(CommandContext &ctx)
     BusyScope busy(ctx.doc->Host());
     const QString path = ModelBasedPath(ctx, WordOf(w, 1), ext);
     WriteOutcome r;
+    double seconds = 0.0;
+    // The document's writers: the file is in place exactly when they answer 0.
+    auto document = [&r](int code) {
+        r.code = code;
+        r.written = code == 0;
+        if (code != 0)
+            r.error = DocExport::LastError();
+    };
     switch (ctx.verb) {
+    case kVerb3DA:
+        document(DocExport::Export3DA(*ctx.doc, path, scope, symmetric ? 1 : 0));
+        break;
+    case kVerbNEU: {
+        QElapsedTimer clock;
+        clock.start();
+        document(DocExport::ExportNEU(*ctx.doc, path, scope, symmetric ? 1 : 0, nDim, &tol));
+        seconds = clock.elapsed() / 1000.0;
+        break;
+    }
     case kVerbPAT:
         r = ExportPatFile(ctx.doc, path, scope, symmetric, false);
         break;
@@ -167,6 +195,11 @@ void ExportFamily(CommandContext &ctx)
     }
     busy.restore();
     SetResultMessage(ctx, path, r);
+    if (ctx.verb == kVerbNEU && r.code == 0) {
+        ctx.message += QString::asprintf("tol = %8.2e\n", tol);
+        if (seconds > 0.0)
+            ctx.message += QString::asprintf("%3.1f sec.", seconds);
+    }
     Interp(ctx).ReportMessage(ctx);
 }
 

@@ -6,6 +6,7 @@
 #include "language/verb_support_c_common.h"
 
 #include "document/doc_host.h"
+#include "document/export_writers.h"
 #include "document/offsets.h"
 #include "document/vzf_doc.h"
 
@@ -226,19 +227,82 @@ void ExportPLX(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
         return;
-    ReportNotAvailable(ctx, QStringLiteral("The PLX export"));
+    CVzfDoc *doc = ctx.doc;
+    ctx.message = QStringLiteral("File saved: ");
+    doc->SetCurrentSelectionSet(0);
+    std::vector<kx_OBJ> surfaces;
+    for (kx_OBJ o : SelectedObjects(doc, true))
+        if (kx_GetObjectClass(o) == KX_CLASS_SURFACE)
+            surfaces.push_back(o);
+    const auto w = QuoteWords(ctx.line);
+    const size_t n = w.size();
+    const QString path = ModelBasedPath(ctx, WordOf(w, 1), QStringLiteral(".PLX"));
+    const double E = n > 2 ? RealOf(w[2]) : 1.0;
+    const double theta = n > 3 ? RealOf(w[3]) : 0.0;
+    const double thick = n > 4 ? RealOf(w[4]) : 0.0;
+    const int con = n > 5 ? IntOf(w[5]) : 0;
+    const int style = n > 6 ? IntOf(w[6]) : 2;
+
+    BusyScope busy(doc->Host());
+    // Each failing surface is reported at once; a quiet run keeps the texts
+    // in the command's message too, as its message file holds one text.
+    QString failures;
+    auto failed = [&](kx_OBJ s, int code) {
+        const QString text = QString::asprintf("Surface %s experienced error %d\n and may not have been written.\n",
+                                               kx_GetObjectName(s) ? kx_GetObjectName(s) : "", code);
+        Interp(ctx).WriteCommandMessage(ctx.quiet, ctx.line, text);
+        failures += text;
+    };
+    int written = 0;
+    const int rc = DocExport::WritePLXFile(*doc, path, doc->GetPathName(), surfaces, E, theta, thick, con, style,
+                                           false, failed, &written);
+    busy.restore();
+    if (rc == DocExport::kPlxCannotCreate) {
+        ctx.message = QStringLiteral("Cannot open output file:\n ") + path;
+        if (!DocExport::LastError().isEmpty())
+            ctx.message += QLatin1Char('\n') + DocExport::LastError();
+    } else if (written == 0) {
+        ctx.message = QStringLiteral("No surface(s) selected.");
+    } else {
+        ctx.message = QStringLiteral("File saved: ") + path;
+    }
+    if (ctx.quiet && !failures.isEmpty())
+        ctx.message += QLatin1Char('\n') + failures.trimmed();
+    Interp(ctx).ReportMessage(ctx);
 }
 
 void ExportSMS(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
         return;
-    if (QuoteWords(ctx.line).size() < 2) {
+    const auto w = QuoteWords(ctx.line);
+    if (w.size() < 2) {
         ctx.message += QStringLiteral("\nFilename is required.");
         Interp(ctx).ReportMessage(ctx);
         return;
     }
-    ReportNotAvailable(ctx, QStringLiteral("The SMS export"));
+    kx_MODEL model = ctx.doc->Model();
+    const QString path = ModelBasedPath(ctx, w[1], QStringLiteral(".SMS"));
+    const int part = w.size() > 2 ? IntOf(w[2]) : 0;
+    const double tol = w.size() > 3 ? RealOf(w[3]) : kx_GetModelSize(model) * 1e-6;
+    BusyScope busy(ctx.doc->Host());
+    KernelHandles handles(SelectedObjects(ctx.doc, false));
+    MemoryOutput out;
+    int rc = KX_SMS_WRITE_FAILED;
+    QString why;
+    if (out.Stream()) {
+        rc = kx_WriteSMS(out.Stream(), model, &handles.list, tol, part);
+        // Only a complete file is put in place.
+        if (rc == 0 && !out.Commit(path)) {
+            rc = KX_SMS_WRITE_FAILED;
+            why = out.Error();
+        }
+    }
+    busy.restore();
+    ctx.message += QString::asprintf("\nError code = %d", rc);
+    if (!why.isEmpty())
+        ctx.message += QLatin1Char('\n') + why;
+    Interp(ctx).ReportMessage(ctx);
 }
 
 void ExportSnake2DA(CommandContext &ctx)

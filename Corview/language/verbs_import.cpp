@@ -69,6 +69,18 @@ int ImportObj(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int laye
     const int rc = kx_ImportOBJ(model, path, frame, kind, layer);
     return rc == KX_OBJ_CANNOT_OPEN ? kImportCannotOpen : rc;
 }
+int ImportGdf(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
+{
+    return kx_ImportGDF(model, path, frame, kind, layer);
+}
+int ImportSat(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
+{
+    return kx_ImportSAT(model, path, frame, kind, layer);
+}
+int ImportPlx(kx_MODEL model, const char *path, kx_OBJ frame, int kind, int layer)
+{
+    return kx_ImportPLX(model, path, frame, kind, layer);
+}
 int ImportOfe(kx_MODEL model, const char *path, kx_OBJ, int, int layer)
 {
     return kx_ImportOFE(model, path, nullptr, nullptr, layer);
@@ -77,24 +89,23 @@ int ImportOfe(kx_MODEL model, const char *path, kx_OBJ, int, int layer)
 struct ImportRow {
     int verb;
     const char *ext;
-    Importer importer; // null: the format's reader is not in this version
+    Importer importer;
     int defaultKind;
-    const char *format;
 };
 
 const ImportRow kImports[] = {
-    {kVerbImportTable, ".TXT", nullptr, 0, "The table import"},
-    {kVerbImport3DA, ".3DA", nullptr, 0, "The 3DA import"},
-    {kVerbImportNEU, ".NEU", ImportNeu, 1, nullptr},
-    {kVerbImportGDF, ".GDF", nullptr, 0, "The GDF import"},
-    {kVerbImportSAT, ".SAT", nullptr, 0, "The SAT import"},
-    {kVerbImportPLX, ".PLX", nullptr, 0, "The PLX import"},
-    {kVerbImportUTP, ".UTP", ImportUtp, 0, nullptr},
-    {kVerbImportSTL, ".STL", ImportStl, 0, nullptr},
-    {kVerbImportRAW, ".RAW", ImportRaw, 0, nullptr},
-    {kVerbImportWRL, ".WRL", ImportWrl, 1, nullptr},
-    {kVerbImportOBJ, ".OBJ", ImportObj, 0, nullptr},
-    {kVerbImportOFE, ".OFE", ImportOfe, 0, nullptr},
+    {kVerbImportTable, ".TXT", kx_ImportTable, 0},
+    {kVerbImport3DA, ".3DA", kx_Import3DA, 0},
+    {kVerbImportNEU, ".NEU", ImportNeu, 1},
+    {kVerbImportGDF, ".GDF", ImportGdf, 0},
+    {kVerbImportSAT, ".SAT", ImportSat, 0},
+    {kVerbImportPLX, ".PLX", ImportPlx, 0},
+    {kVerbImportUTP, ".UTP", ImportUtp, 0},
+    {kVerbImportSTL, ".STL", ImportStl, 0},
+    {kVerbImportRAW, ".RAW", ImportRaw, 0},
+    {kVerbImportWRL, ".WRL", ImportWrl, 1},
+    {kVerbImportOBJ, ".OBJ", ImportObj, 0},
+    {kVerbImportOFE, ".OFE", ImportOfe, 0},
 };
 
 // The insert frame: the one selected object when it can serve as a frame,
@@ -146,10 +157,6 @@ void ImportShared(CommandContext &ctx)
     const auto w = QuoteWords(ctx.line);
     if (w.size() < 2)
         return;
-    if (!row->importer) {
-        ReportNotAvailable(ctx, QString::fromLatin1(row->format));
-        return;
-    }
     kx_MODEL model = ctx.doc->Model();
     const QString ext = QString::fromLatin1(row->ext);
     kx_OBJ frame = InsertFrame(ctx);
@@ -213,12 +220,21 @@ void ImportSMS(CommandContext &ctx)
 {
     if (!ctx.NeedModel())
         return;
-    if (QuoteWords(ctx.line).size() < 2) {
+    const auto w = QuoteWords(ctx.line);
+    if (w.size() < 2) {
         ctx.message += QStringLiteral("\nFilename is required.");
         Interp(ctx).ReportMessage(ctx);
         return;
     }
-    ReportNotAvailable(ctx, QStringLiteral("The SMS import"));
+    const QString path = ModelBasedPath(ctx, w[1], QStringLiteral(".SMS"));
+    const int framePoints = w.size() > 2 && IntOf(w[2]) != 0 ? 1 : 0;
+    BusyScope busy(ctx.doc->Host());
+    const int rc = kx_ImportSMS(ctx.doc->Model(), Native(path).c_str(), framePoints, 1);
+    // Cards read before a failing one stay, and can be undone.
+    RefreshAndRecord(ctx.doc);
+    busy.restore();
+    ctx.message += QString::asprintf("\nError code = %d", rc);
+    Interp(ctx).ReportMessage(ctx);
 }
 
 const VerbHandlerRow kRows[] = {

@@ -217,13 +217,13 @@ TEST_F(AutomationTest, ErrorsCarryTheirNumbersAndTexts) {
          11013,
          QStringLiteral("Error occurred while saving offset file %1. File not saved.")
              .arg(dir.filePath("taken.ofe"))},
-        {"not available",
+        {"plex file of an empty selection",
          model,
          pa::CallKind::Method,
-         "ExportRULFile",
-         {dir.filePath("hull.rul")},
-         445,
-         "ExportRULFile is not available in this version of the program."},
+         "ExportPLXFile",
+         {dir.filePath("hull.plx"), 1.0, 0.0, 0.0, QVariant::fromValue<qint16>(0), QVariant::fromValue<qint16>(2)},
+         11011,
+         "No surfaces selected."},
         {"no such member",
          model,
          pa::CallKind::PropertyGet,
@@ -330,6 +330,12 @@ TEST_F(AutomationTest, ExportMembersWriteTheirFiles) {
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         EXPECT_GT(f.size(), 100) << name;
     }
+    // The ruled surfaces (transom, deck) as 24-byte records.
+    const QString rul = dir.filePath(QStringLiteral("hull.rul"));
+    model.Call(QStringLiteral("ExportRULFile"), {rul}, e);
+    EXPECT_FALSE(e.IsSet()) << e.Text().toStdString();
+    EXPECT_GT(QFileInfo(rul).size(), 24 * 10);
+    EXPECT_EQ(QFileInfo(rul).size() % 24, 0);
     const QString dxf = dir.filePath(QStringLiteral("hull.dxf"));
     model.Call(QStringLiteral("Export3DDXFFile"),
                {dxf, QVariant::fromValue<qint16>(1), false, false, QVariant::fromValue<qint16>(0),

@@ -212,7 +212,7 @@ TEST_F(ExportWritersTest, PanelWritersAndTheGridOfSolids) {
     EXPECT_EQ(DocExport::ExportGRA(*d, Path("boat.gra"), 0, 4, 4), DocExport::kExportNoVisibleSolids);
     EXPECT_EQ(DocExport::ExportGRA(*d, Path("boat.gra"), 1, 4, 4), DocExport::kExportNoSelectedSolids);
     EXPECT_EQ(DocExport::ExportPNL(*d, Path("sel.pnl"), 1, 0, 0, 0), DocExport::kExportNothingSelected);
-    EXPECT_EQ(DocExport::ExportRUL(*d, Path("boat.rul"), 0, 0), DocExport::kExportNotAvailable);
+    EXPECT_EQ(DocExport::ExportRUL(*d, Path("boat.rul"), 1, 0), DocExport::kExportNothingSelected);
     EXPECT_FALSE(QFile::exists(Path("boat.gra")));
     EXPECT_FALSE(QFile::exists(Path("boat.rul")));
 }

@@ -205,16 +205,4 @@ TEST_F(ExportMoreTest, SnakesGoToTheTwoDimensionalPointFile)
     EXPECT_EQ(r.message, Head(QStringLiteral("ExportSnake2DA none")) + QStringLiteral("\nNo snakes were selected."));
 }
 
-TEST_F(ExportMoreTest, PlxAndSmsAreNotAvailable)
-{
-    VerbRun r = Run(kPLX, "File.Export3D.PLX", QStringLiteral("File.Export3D.PLX p 1 0 0.01"));
-    EXPECT_EQ(r.result, 0);
-    EXPECT_EQ(r.message, QStringLiteral("The PLX export is not available in this version of the program."));
-    EXPECT_FALSE(QFileInfo::exists(Path("p.PLX")));
-    r = Run(kSMS, "ExportSMS", QStringLiteral("ExportSMS"));
-    EXPECT_EQ(r.message, Head(QStringLiteral("ExportSMS")) + QStringLiteral("\nFilename is required."));
-    r = Run(kSMS, "ExportSMS", QStringLiteral("ExportSMS a 4 0.5"));
-    EXPECT_EQ(r.message, QStringLiteral("The SMS export is not available in this version of the program."));
-}
-
 } // namespace

@@ -211,18 +211,6 @@ TEST_F(ExportVerbsTest, NamesAreRelativeToTheModelsFolder)
     EXPECT_EQ(r.message, Saved(dir.filePath(QStringLiteral("v1.2/part.PAT"))));
 }
 
-TEST_F(ExportVerbsTest, FormatsWithoutAWriterSaySo)
-{
-    const VerbRun a = Run(k3DA, "File.Export3D.3DA", QStringLiteral("File.Export3D.3DA w"));
-    EXPECT_EQ(a.result, 0);
-    EXPECT_EQ(a.message, QStringLiteral("The 3DA export is not available in this version of the program."));
-    EXPECT_FALSE(QFileInfo::exists(Path("w.3DA")));
-    const VerbRun n = Run(kNEU, "File.Export.NEU", QStringLiteral("File.Export.NEU w 2"));
-    EXPECT_EQ(n.message,
-              QStringLiteral("The Gambit neutral file export is not available in this version of the program."));
-    EXPECT_TRUE(n.reported);
-}
-
 TEST_F(ExportVerbsTest, ObjWritesTheFirstSelectedSurfaceWithItsMesh)
 {
     Select({"transom"});

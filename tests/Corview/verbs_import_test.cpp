@@ -1,7 +1,6 @@
 // The import verbs of the command language, called directly: files written
 // by the export verbs (or the example offsets file) read back into the
-// model, the missing and unreadable files reported in the verbs' words, and
-// the formats without a reader in this version saying so.
+// model, and the missing and unreadable files reported in the verbs' words.
 #include "support/verb_call_c.h"
 
 namespace {
@@ -170,28 +169,6 @@ TEST_F(ImportVerbsTest, MissingAndUnreadableFilesAreReported)
     const VerbRun none = Run(kSTL, "ImportSTL", QStringLiteral("ImportSTL"));
     EXPECT_EQ(none.result, 0);
     EXPECT_FALSE(none.reported);
-}
-
-TEST_F(ImportVerbsTest, FormatsWithoutAReaderSaySo)
-{
-    const struct {
-        int verb;
-        const char *name;
-        const char *text;
-    } cases[] = {{kTable, "ImportTable", "The table import"}, {k3DA, "Import3DA", "The 3DA import"},
-                 {kGDF, "ImportGDF", "The GDF import"},       {kSAT, "ImportSAT", "The SAT import"},
-                 {kPLX, "ImportPLX", "The PLX import"}};
-    for (const auto &c : cases) {
-        VerbRun r = Run(c.verb, c.name, QString::fromLatin1(c.name) + QStringLiteral(" a 1 3"));
-        EXPECT_EQ(r.message,
-                  QString::fromLatin1(c.text) + QStringLiteral(" is not available in this version of the program."));
-        r = Run(c.verb, c.name, QString::fromLatin1(c.name));
-        EXPECT_FALSE(r.reported) << c.name;
-    }
-    VerbRun r = Run(kSMS, "ImportSMS", QStringLiteral("ImportSMS"));
-    EXPECT_EQ(r.message, QStringLiteral("Command: ImportSMS\nFilename is required."));
-    r = Run(kSMS, "ImportSMS", QStringLiteral("ImportSMS a 1"));
-    EXPECT_EQ(r.message, QStringLiteral("The SMS import is not available in this version of the program."));
 }
 
 TEST_F(ImportVerbsTest, DxfComesBackAndIsRecorded)

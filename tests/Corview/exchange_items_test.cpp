@@ -1,0 +1,270 @@
+// File/Export 3D/RUL Surfaces and File/Import/DXF through the program's
+// frame on a real display: the dialogs open with their defaults (looked at
+// in their screenshots), the ruling file is written through a temporary
+// file renamed into place with its history line, a failed write keeps the
+// old file, and the DXF import brings the file's objects into the model as
+// one change with its history line, remembering its settings.
+#include "app/main_frame.h"
+#include "dialogs/export_options_dlg.h"
+#include "dialogs/import_dxf_dlg.h"
+#include "document/vzf_doc.h"
+
+#include "support/fixture.h"
+
+#include <kxkernel/kxkernel.h>
+#include <platform/file_dialog.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+namespace {
+
+const char *const kShots = "/tmp/vesmar_shots";
+
+QString Plain(QString text) { return text.remove(QLatin1Char('&')).remove(QStringLiteral("...")); }
+
+class ExchangeItemsTest : public CorviewFixture {
+protected:
+    void SetUp() override {
+        CorviewFixture::SetUp();
+        StartApp(QStringLiteral("[Settings]\nSaveDialogs=yes\nWholeModelOutput=yes\n"));
+        frame = app->CreateMainFrame();
+        frame->resize(1000, 760);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        const QString path = Path(QStringLiteral("workboat.vz2"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VESMAR_SOURCE_DIR "/examples/workboat.vz2"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        doc = app->OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        QDir().mkpath(QString::fromLatin1(kShots));
+    }
+    void TearDown() override {
+        platform::SetFileDialogHook({});
+        CorviewFixture::TearDown();
+    }
+    // The item of a menu path of the menu bar ("File/Import", "DXF").
+    QAction *Item(const QString &path, const QString &item) const {
+        QList<QAction *> level = frame->menuBar()->actions();
+        for (const QString &name : path.split(QLatin1Char('/'))) {
+            QMenu *menu = nullptr;
+            for (QAction *a : level)
+                if (a->menu() && Plain(a->text()) == name) menu = a->menu();
+            if (!menu) return nullptr;
+            emit menu->aboutToShow();
+            level = menu->actions();
+        }
+        for (QAction *a : level)
+            if (Plain(a->text()) == item) return a;
+        return nullptr;
+    }
+    // Triggers the item; look runs on the dialog that comes up, then OK
+    // (when look answers true) or Cancel.
+    void Choose(const QString &path, const QString &item, std::function<bool(QDialog *)> look) {
+        QAction *a = Item(path, item);
+        ASSERT_NE(a, nullptr) << path.toStdString() << "/" << item.toStdString();
+        EXPECT_TRUE(a->isEnabled());
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d) return;
+            seen = true;
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+            if (look(d))
+                QMetaObject::invokeMethod(d, "accept");
+            else
+                d->reject();
+        });
+        a->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(seen) << "no dialog came up";
+    }
+    QByteArray History() const { return ReadAll(doc->GetHistoryFileName()); }
+    QStringList Leftovers(const QString &folder) const {
+        return QDir(folder).entryList({QStringLiteral("*.??????")}, QDir::Files);
+    }
+
+    CMainFrame *frame = nullptr;
+    CVzfDoc *doc = nullptr;
+};
+
+TEST_F(ExchangeItemsTest, RulingFileThroughTheOptionsDialog) {
+    const QString target = Path(QStringLiteral("boat.rul"));
+    QStringList prompts;
+    platform::SetFileDialogHook([&](const QString &title, const QString &suggested) {
+        prompts << title + QLatin1Char('|') + suggested;
+        return target;
+    });
+    Choose(QStringLiteral("File/Export 3D"), QStringLiteral("RUL Surfaces"), [](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("3D Export Options"));
+        d->grab().save(QString::fromLatin1(kShots) + QStringLiteral("/rul_options.png"));
+        // Ruling files carry no symmetry images: the box is off.
+        for (QCheckBox *b : d->findChildren<QCheckBox *>()) {
+            if (b->text().contains(QStringLiteral("symmetry"))) {
+                EXPECT_FALSE(b->isEnabled());
+            }
+        }
+        for (QRadioButton *r : d->findChildren<QRadioButton *>()) {
+            if (r->text() == QStringLiteral("All Visible Objects")) {
+                EXPECT_TRUE(r->isChecked());
+            }
+        }
+        return true;
+    });
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("Save As|"))) << prompts[0].toStdString();
+    EXPECT_TRUE(prompts[0].endsWith(QStringLiteral("workboat.RUL"))) << prompts[0].toStdString();
+    // The transom and deck are ruled; each other surface is named once.
+    const QByteArray rul = ReadAll(target);
+    EXPECT_GT(rul.size(), 24 * 10);
+    EXPECT_EQ(rul.size() % 24, 0);
+    const QStringList texts = MessageTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("CLoftSurf hull does not qualify as a ruled surface.")))
+        << texts.join('\n').toStdString();
+    EXPECT_FALSE(texts.join('\n').contains(QStringLiteral("RuledSurf transom does not")));
+    EXPECT_EQ(texts.value(texts.size() - 1), QStringLiteral("File saved: ") + target);
+    EXPECT_TRUE(History().contains(("Files/Export3D/RUL: " + target).toLocal8Bit())) << History().constData();
+    EXPECT_TRUE(Leftovers(dir.path()).isEmpty()) << Leftovers(dir.path()).join(' ').toStdString();
+
+    // A write that cannot finish (a file-size limit stands in for a full
+    // disk) fails in words and the old file stays.
+    messages.clear();
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 48;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Choose(QStringLiteral("File/Export 3D"), QStringLiteral("RUL Surfaces"), [](QDialog *) { return true; });
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ReadAll(target), rul);
+    EXPECT_TRUE(MessageTexts().value(MessageTexts().size() - 1).startsWith(QStringLiteral("Could not open file ")))
+        << MessageTexts().join('\n').toStdString();
+    EXPECT_TRUE(Leftovers(dir.path()).isEmpty());
+
+    // A selection without ruled surfaces: nothing offered for saving.
+    messages.clear();
+    prompts.clear();
+    doc->ClearSelection();
+    doc->AppendToSelection(kx_GetObjectFromName(doc->Model(), "keel"));
+    Choose(QStringLiteral("File/Export 3D"), QStringLiteral("RUL Surfaces"), [](QDialog *d) {
+        for (QRadioButton *r : d->findChildren<QRadioButton *>())
+            if (r->text() == QStringLiteral("Selection Set Only")) r->setChecked(true);
+        return true;
+    });
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_EQ(MessageTexts(), QStringList{QStringLiteral("No qualified surfaces selected; not saving file.")});
+}
+
+TEST_F(ExchangeItemsTest, DxfImportThroughItsDialog) {
+    // A DXF of the keel and chine written by the kernel's list writer.
+    kx_MODEL model = doc->Model();
+    const QString dxf = Path(QStringLiteral("lines.dxf"));
+    {
+        kx_OBJ two[2] = {kx_GetObjectFromName(model, "keel"), kx_GetObjectFromName(model, "chine")};
+        SDAH list{2, two};
+        FILE *f = std::fopen(QFile::encodeName(dxf).constData(), "w");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(kx_WriteDXFofList(f, &list, 65535, 0, 0, 0, 0, 1), 0);
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    QStringList prompts;
+    platform::SetFileDialogHook([&](const QString &title, const QString &suggested) {
+        prompts << title + QLatin1Char('|') + suggested;
+        return dxf;
+    });
+    // One point selected: it is offered as the insert frame.
+    doc->ClearSelection();
+    kx_OBJ point = kx_GetModelFirstObj(model);
+    while (point && kx_GetObjectClass(point) != KX_CLASS_POINT)
+        point = kx_GetObjectNextObj(point);
+    ASSERT_NE(point, nullptr);
+    doc->AppendToSelection(point);
+    char full[512] = "";
+    kx_GetObjectFullName(point, full);
+    const auto prompt = CImportDXFDlg::LayerPrompt();
+    CImportDXFDlg::LayerPrompt() = [](int &layer) {
+        layer = 7;
+        return true;
+    };
+    const int before = kx_NObjects(model);
+    Choose(QStringLiteral("File/Import"), QStringLiteral("DXF"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CImportDXFDlg *>(d);
+        EXPECT_NE(dlg, nullptr);
+        if (!dlg) return false;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Import DXF - Options"));
+        for (int bit = 0; bit < 5; ++bit)
+            EXPECT_TRUE(dlg->KindBox(bit)->isChecked()) << bit;
+        EXPECT_EQ(dlg->ToleranceEdit()->text(), QStringLiteral("0"));
+        EXPECT_EQ(dlg->ScaleEdit()->text(), QStringLiteral("1"));
+        EXPECT_TRUE(dlg->LayerEdit()->text().startsWith(QStringLiteral("0. ")));
+        EXPECT_EQ(dlg->FrameList()->currentText(), QString::fromLatin1(full));
+        EXPECT_GE(dlg->FrameList()->findText(QString::fromLatin1(kx_DEFAULTOBJECT_NAME)), 0);
+        EXPECT_EQ(d->findChild<QLineEdit *>(QStringLiteral("InputFile"))->text(), dxf);
+        d->grab().save(QString::fromLatin1(kShots) + QStringLiteral("/dxf_import.png"));
+        // The layer through its button; the default object as the frame.
+        QTest::mouseClick(dlg->LayerButton(), Qt::LeftButton);
+        EXPECT_TRUE(dlg->LayerEdit()->text().startsWith(QStringLiteral("7. ")));
+        dlg->FrameList()->setCurrentIndex(dlg->FrameList()->findText(QString::fromLatin1(kx_DEFAULTOBJECT_NAME)));
+        dlg->KindBox(0)->setChecked(false); // no points
+        return true;
+    });
+    CImportDXFDlg::LayerPrompt() = prompt;
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].startsWith(QStringLiteral("Select a file|"))) << prompts[0].toStdString();
+    const int made = kx_NObjects(model) - before;
+    EXPECT_GE(made, 2);
+    int onSeven = 0;
+    for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+        onSeven += kx_GetObjectLayer(o) == 7 && kx_GetObjectClass(o) == KX_CLASS_CURVE;
+    EXPECT_EQ(onSeven, 2);
+    EXPECT_TRUE(History().contains(("Imported DXF file: " + dxf).toLocal8Bit())) << History().constData();
+    EXPECT_TRUE(doc->IsModified());
+    const DxfImportSettings &kept = DxfImportSettingsOf(*doc);
+    EXPECT_EQ(kept.kinds, 30);
+    EXPECT_EQ(kept.layer, 7);
+    EXPECT_TRUE(kept.insertFrame.isEmpty());
+
+    // The next import opens with what was kept; a file that is no DXF
+    // changes nothing and says so.
+    const QString junk = Path(QStringLiteral("junk.dxf"));
+    ASSERT_TRUE(WriteAll(junk, "this is not a drawing\n"));
+    platform::SetFileDialogHook([&](const QString &, const QString &) { return junk; });
+    doc->ClearSelection();
+    messages.clear();
+    const QByteArray history = History();
+    const int objects = kx_NObjects(model);
+    Choose(QStringLiteral("File/Import"), QStringLiteral("DXF"), [&](QDialog *d) {
+        auto *dlg = qobject_cast<CImportDXFDlg *>(d);
+        EXPECT_FALSE(dlg->KindBox(0)->isChecked());
+        EXPECT_TRUE(dlg->KindBox(1)->isChecked());
+        EXPECT_TRUE(dlg->LayerEdit()->text().startsWith(QStringLiteral("7. ")));
+        // A scale that is no number keeps the dialog open.
+        dlg->ScaleEdit()->setText(QStringLiteral("two"));
+        dlg->accept();
+        EXPECT_EQ(dlg->result(), 0);
+        EXPECT_TRUE(dlg->isVisible());
+        dlg->ScaleEdit()->setText(QStringLiteral("1"));
+        return true;
+    });
+    EXPECT_EQ(MessageTexts().value(MessageTexts().size() - 1), junk + QStringLiteral(" not recognized as a DXF file."));
+    EXPECT_EQ(kx_NObjects(model), objects);
+    EXPECT_EQ(History(), history);
+}
+
+} // namespace
