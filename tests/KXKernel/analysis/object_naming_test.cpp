@@ -109,7 +109,8 @@ TEST_F(ObjectNaming, ObjectsListedBySubClassAndVisibility) {
         {"p", 1, {"a", "d"}},
         {"p", -1, {"b", "c"}},
         {"p", 0, {"a", "b", "c", "d"}},
-        {"cm", 0, {"k", "l1", "l2", "m1", "m2"}},
+        {"clm", 0, {"k", "l1", "l2", "m1", "m2"}},
+        {"clm", -1, {}},
         {"", 0, {}},
     };
     for (const auto &c : cases) {
