@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CSupListDlg::CSupListDlg(CVzfDoc *doc, QWidget *parent) : CSupListDlg(doc, parent, QStringLiteral("Picked Supports")) {}
+CSupListDlg::CSupListDlg(CVzfDoc *doc, QWidget *parent)
+    : CSupListDlg(doc, parent, QStringLiteral("Picked Supports")) {}
 
 CSupListDlg::CSupListDlg(CVzfDoc *doc, QWidget *parent, const QString &title) : QDialog(parent), m_pDoc(doc) {
     setModal(false);
@@ -33,7 +34,8 @@ CSupListDlg::CSupListDlg(CVzfDoc *doc, QWidget *parent, const QString &title) : 
     if (m_pDoc && !m_pDoc->PickPrompt().isEmpty()) setWindowTitle(m_pDoc->PickPrompt());
 }
 
-CSupSnglDlg::CSupSnglDlg(CVzfDoc *doc, QWidget *parent) : CSupListDlg(doc, parent, QStringLiteral("Picked Support")) {
+CSupSnglDlg::CSupSnglDlg(CVzfDoc *doc, QWidget *parent)
+    : CSupListDlg(doc, parent, QStringLiteral("Picked Support")) {
     List()->setMaximumHeight(List()->fontMetrics().height() * 2 + 8);
 }
 
@@ -41,7 +43,8 @@ void CSupListDlg::Fill() {
     m_list->clear();
     const HandleList *set = m_pDoc ? m_pDoc->SupportsSet() : nullptr;
     if (set)
-        for (kx_OBJ o : *set) m_list->addItem(CVzfDoc::ObjectTypeAndName(o));
+        for (kx_OBJ o : *set)
+            m_list->addItem(CVzfDoc::ObjectTypeAndName(o));
     m_list->scrollToBottom();
     m_ok->setEnabled(set && !set->empty());
 }
@@ -53,7 +56,9 @@ namespace {
 // The window of one document: goes with the document.
 class PickWindowHolder : public QObject {
 public:
-    explicit PickWindowHolder(CVzfDoc *doc) : QObject(doc) { setObjectName(QStringLiteral("supportPickWindow")); }
+    explicit PickWindowHolder(CVzfDoc *doc) : QObject(doc) {
+        setObjectName(QStringLiteral("supportPickWindow"));
+    }
     ~PickWindowHolder() override { Close(); }
     void Close() {
         if (window) {
@@ -81,7 +86,8 @@ void SyncSupportPickWindow(CVzfDoc *doc, QWidget *parent) {
     // Whether the request takes several supports: the pending edit's own,
     // when the supports set is the edit's.
     bool several = true;
-    if (PendingEdit *edit = doc->Editor().Current(); edit && edit->linked && &edit->supports == doc->SupportsSet())
+    if (PendingEdit *edit = doc->Editor().Current();
+        edit && edit->linked && &edit->supports == doc->SupportsSet())
         several = edit->several;
     if (h->window && h->window->Several() != several) h->Close();
     if (!h->window) {

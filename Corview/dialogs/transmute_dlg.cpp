@@ -6,11 +6,11 @@
 #include "document/point_commands.h"
 #include "document/vzf_doc.h"
 
-#include <kxkernel/object_naming.h>
 #include <kxkernel/access.h>
 #include <kxkernel/dependency.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/object.h>
+#include <kxkernel/object_naming.h>
 #include <kxkernel/sda.h>
 
 #include <platform/message_box.h>
@@ -27,8 +27,9 @@
 
 namespace {
 
-const char *const kRadioTexts[9] = {"to AbsPoint", "to RelPoint", "to PolarRelPt", "to AbsMagnet", "to RelMagnet",
-                                    "to AbsBead",  "to RelBead",  "to AbsRing",    "to RelRing"};
+const char *const kRadioTexts[9] = {"to AbsPoint",  "to RelPoint",  "to PolarRelPt",
+                                    "to AbsMagnet", "to RelMagnet", "to AbsBead",
+                                    "to RelBead",   "to AbsRing",   "to RelRing"};
 const QString kEmpty = QStringLiteral("*EMPTY*");
 
 bool IsAbsoluteType(int type) {
@@ -211,7 +212,9 @@ void BindPointCommands(CommandTable &table, std::function<CVzfDoc *()> activeDoc
         dlg.m_hObject = object;
         dlg.m_nTarget = TransmuteTargetIndex(first);
         if (dlg.exec() != QDialog::Accepted || dlg.m_nTarget < 0) return;
-        const TransmuteOutcome out = TransmuteSelected(*doc, kTransmuteTargets[size_t(dlg.m_nTarget)], dlg.m_strBasedOn);
-        platform::MessageBox(out.message, {}, out.result ? platform::MB_ICONWARNING : platform::MB_OK, parent);
+        const TransmuteOutcome out =
+            TransmuteSelected(*doc, kTransmuteTargets[size_t(dlg.m_nTarget)], dlg.m_strBasedOn);
+        platform::MessageBox(out.message, {}, out.result ? platform::MB_ICONWARNING : platform::MB_OK,
+                             parent);
     });
 }

@@ -5,12 +5,12 @@
 #include "document/vzf_doc.h"
 
 #include <kxkernel/access.h>
-#include <kxkernel/object_naming.h>
 #include <kxkernel/entity_ids.h>
 #include <kxkernel/entity_types.h>
 #include <kxkernel/evaluation.h>
 #include <kxkernel/model.h>
 #include <kxkernel/object.h>
+#include <kxkernel/object_naming.h>
 
 #include <algorithm>
 #include <cstring>
@@ -158,8 +158,8 @@ TransmuteOutcome TransmuteSelected(CVzfDoc &doc, int newType, const QString &bas
     doc.SetCurrentSelectionSet(0);
     doc.ClearSelection();
     doc.AppendToSelection(out.made);
-    out.message = QString::asprintf("Point %s was transmuted from\n %s to %s", name.constData(),
-                                    TypeName(oldType).toLatin1().constData(),
-                                    TypeName(newType).toLatin1().constData());
+    out.message =
+        QString::asprintf("Point %s was transmuted from\n %s to %s", name.constData(),
+                          TypeName(oldType).toLatin1().constData(), TypeName(newType).toLatin1().constData());
     return out;
 }

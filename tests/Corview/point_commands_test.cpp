@@ -27,9 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -80,7 +80,8 @@ protected:
         doc->ClearSelection();
         std::istringstream in(names);
         std::string w;
-        while (in >> w) doc->AppendToSelection(O(w.c_str()));
+        while (in >> w)
+            doc->AppendToSelection(O(w.c_str()));
     }
     QAction *Item(const QString &label) {
         for (QAction *m : frame->menuBar()->actions())
@@ -143,9 +144,9 @@ TEST_F(PointCommandsTest, ItemsEnabledByTheSelection) {
         const char *selection;
         bool move, transmute;
     } cases[] = {
-        {"", false, false},      {"e", true, true},      {"e c", false, true},  {"e k", false, false},
-        {"r c", false, false},   {"r", true, true},      {"k", false, false},   {"b0", true, true},
-        {"rb", true, true},      {"m1 g0", false, true}, {"m1 b0", false, true}, {"e c d", false, false},
+        {"", false, false},    {"e", true, true},      {"e c", false, true},   {"e k", false, false},
+        {"r c", false, false}, {"r", true, true},      {"k", false, false},    {"b0", true, true},
+        {"rb", true, true},    {"m1 g0", false, true}, {"m1 b0", false, true}, {"e c d", false, false},
         {"g0", true, true},
     };
     for (const auto &c : cases) {
@@ -174,7 +175,8 @@ TEST_F(PointCommandsTest, AbsPointBecomesRelativeToTheSecondSelectedPoint) {
     const int lines = HistoryLines().size();
     ASSERT_TRUE(Choose<CXmutePtDlg>(QStringLiteral("Transmute"), [](CXmutePtDlg &d) {
         EXPECT_EQ(d.ObjectLabel()->text(), QStringLiteral("AbsPoint e"));
-        for (int i = 0; i < 9; ++i) EXPECT_EQ(d.Target(i)->isEnabled(), i == 1 || i == 2) << i;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(d.Target(i)->isEnabled(), i == 1 || i == 2) << i;
         EXPECT_TRUE(d.Target(1)->isChecked());
         EXPECT_TRUE(d.BasedOn()->isEnabled());
         EXPECT_EQ(d.BasedOn()->currentText(), QStringLiteral("AbsPoint c"));
@@ -190,7 +192,8 @@ TEST_F(PointCommandsTest, AbsPointBecomesRelativeToTheSecondSelectedPoint) {
     kx_GetObjectUnrealSup(e, 0, &base);
     EXPECT_EQ(base, O("c"));
     const std::vector<double> after = Where("e");
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[size_t(i)], before[size_t(i)], 1e-12);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(after[size_t(i)], before[size_t(i)], 1e-12);
     EXPECT_EQ(Changes() - changes, 1);
     ASSERT_EQ(HistoryLines().size(), lines + 1);
     EXPECT_EQ(HistoryLines().last(), QStringLiteral("Point e transmuted from AbsPoint to RelPoint"));
@@ -211,7 +214,8 @@ TEST_F(PointCommandsTest, CancelAndRefusalsLeaveTheModelAsItWas) {
     ASSERT_TRUE(Choose<CXmutePtDlg>(QStringLiteral("Transmute"), [this](CXmutePtDlg &d) {
         EXPECT_EQ(d.BasedOn()->currentText(), QStringLiteral("*EMPTY*"));
         d.accept();
-        EXPECT_EQ(MessageTexts().last(), QStringLiteral("To complete transmuting you will need to pick a support."));
+        EXPECT_EQ(MessageTexts().last(),
+                  QStringLiteral("To complete transmuting you will need to pick a support."));
         EXPECT_TRUE(d.isVisible());
         d.reject();
     }));
@@ -219,7 +223,8 @@ TEST_F(PointCommandsTest, CancelAndRefusalsLeaveTheModelAsItWas) {
     // base first, and the list is refilled each time.
     Select("r");
     ASSERT_TRUE(Choose<CXmutePtDlg>(QStringLiteral("Transmute"), [](CXmutePtDlg &d) {
-        for (int i = 0; i < 9; ++i) EXPECT_EQ(d.Target(i)->isEnabled(), i == 0 || i == 2) << i;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(d.Target(i)->isEnabled(), i == 0 || i == 2) << i;
         EXPECT_TRUE(d.Target(0)->isChecked());
         EXPECT_FALSE(d.BasedOn()->isEnabled());
         d.Target(2)->click();
@@ -248,9 +253,8 @@ TEST_F(PointCommandsTest, CancelAndRefusalsLeaveTheModelAsItWas) {
     // Move Point cancelled, and accepted with the same values.
     Select("e");
     ASSERT_TRUE(Choose<CEditRealsDlg>(QStringLiteral("Move Point"), [](CEditRealsDlg &d) { d.reject(); }));
-    ASSERT_TRUE(Choose<CEditRealsDlg>(QStringLiteral("Move Point"), [](CEditRealsDlg &d) {
-        QMetaObject::invokeMethod(&d, "accept");
-    }));
+    ASSERT_TRUE(Choose<CEditRealsDlg>(QStringLiteral("Move Point"),
+                                      [](CEditRealsDlg &d) { QMetaObject::invokeMethod(&d, "accept"); }));
     EXPECT_EQ(SavedText(), before);
     EXPECT_EQ(Changes(), changes);
     EXPECT_EQ(HistoryLines().size(), lines) << HistoryLines().join(QLatin1Char('|')).toStdString();
@@ -262,7 +266,8 @@ TEST_F(PointCommandsTest, RelBeadNeedsNoSupportToBecomeAbsolute) {
     double t0 = 0;
     ASSERT_NE(kx_EvalBead(O("rb"), &host, &t0), 0);
     ASSERT_TRUE(Choose<CXmutePtDlg>(QStringLiteral("Transmute"), [](CXmutePtDlg &d) {
-        for (int i = 0; i < 9; ++i) EXPECT_EQ(d.Target(i)->isEnabled(), i == 5) << i;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(d.Target(i)->isEnabled(), i == 5) << i;
         EXPECT_TRUE(d.Target(5)->isChecked());
         EXPECT_FALSE(d.BasedOn()->isEnabled());
         d.accept();
@@ -302,7 +307,9 @@ TEST_F(PointCommandsTest, MovePointWritesTheTypedLocation) {
 
 namespace {
 int g_pickEnded = 0;
-void PickEnded(CVzfDoc *, kx_OBJ, int result, kx_OBJ, int, int, HandleList *, const double *) { g_pickEnded = result; }
+void PickEnded(CVzfDoc *, kx_OBJ, int result, kx_OBJ, int, int, HandleList *, const double *) {
+    g_pickEnded = result;
+}
 } // namespace
 
 TEST_F(PointCommandsTest, SupportPickWindowFollowsThePick) {

@@ -9,8 +9,7 @@ using verbtest::VerbTest;
 
 class QXLegalVerb : public VerbTest {};
 
-TEST_F(QXLegalVerb, ListsTheUnsupportedTypesWithTheirCounts)
-{
+TEST_F(QXLegalVerb, ListsTheUnsupportedTypesWithTheirCounts) {
     Open("AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nLine ln 10 1 8x1 / * a b ;\n");
     EXPECT_EQ(Run(ObjectLayerVerbs(), 78, "QXLegal", true, false).result, 2);
     Run(ObjectLayerVerbs(), 78, "QXLegal");
@@ -22,13 +21,12 @@ TEST_F(QXLegalVerb, ListsTheUnsupportedTypesWithTheirCounts)
     EXPECT_EQ(Reported(), "Unsupported Trelvane entities:\nVariable (2)\nFormula (1)\n");
 }
 
-TEST_F(QXLegalVerb, TenTypesByNameAndHowManyMore)
-{
+TEST_F(QXLegalVerb, TenTypesByNameAndHowManyMore) {
     Open("AbsPoint a 12 1 / 0 0 0 ;\n");
     // Twelve types the add-in does not take, each built bare: the verb only
     // counts them.
-    const char *types[] = {"KnotList", "KnotList2", "ExpRelabel", "BGraph", "PolyGraph", "Variable",
-                           "LSLength", "LSReal", "Formula", "LSList", "RotatPoint", "TabPoint"};
+    const char *types[] = {"KnotList", "KnotList2", "ExpRelabel", "BGraph", "PolyGraph",  "Variable",
+                           "LSLength", "LSReal",    "Formula",    "LSList", "RotatPoint", "TabPoint"};
     int k = 0;
     for (const char *t : types) {
         std::string name(1, 'o');

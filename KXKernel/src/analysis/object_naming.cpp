@@ -3,8 +3,8 @@
 // sub-class letter, a point-like object turned between its absolute and
 // relative types in place, and the entity types the companion add-in
 // cannot take.
-#include "kxkernel/access.h"
 #include "kxkernel/object_naming.h"
+#include "kxkernel/access.h"
 #include "kxkernel/dependency.h"
 #include "kxkernel/entity_ids.h"
 #include "kxkernel/entity_types.h"
@@ -78,13 +78,26 @@ void Targets(int type, int out[2], int &n) {
         out[n++] = KX_TYPE_ABSPOINT;
         out[n++] = KX_TYPE_RELPOINT;
         break;
-    case KX_TYPE_ABSBEAD: out[n++] = KX_TYPE_RELBEAD; break;
-    case KX_TYPE_RELBEAD: out[n++] = KX_TYPE_ABSBEAD; break;
-    case KX_TYPE_ABSRING: out[n++] = KX_TYPE_RELRING; break;
-    case KX_TYPE_RELRING: out[n++] = KX_TYPE_ABSRING; break;
-    case KX_TYPE_ABSMAGNET: out[n++] = KX_TYPE_RELMAGNET; break;
-    case KX_TYPE_RELMAGNET: out[n++] = KX_TYPE_ABSMAGNET; break;
-    default: break;
+    case KX_TYPE_ABSBEAD:
+        out[n++] = KX_TYPE_RELBEAD;
+        break;
+    case KX_TYPE_RELBEAD:
+        out[n++] = KX_TYPE_ABSBEAD;
+        break;
+    case KX_TYPE_ABSRING:
+        out[n++] = KX_TYPE_RELRING;
+        break;
+    case KX_TYPE_RELRING:
+        out[n++] = KX_TYPE_ABSRING;
+        break;
+    case KX_TYPE_ABSMAGNET:
+        out[n++] = KX_TYPE_RELMAGNET;
+        break;
+    case KX_TYPE_RELMAGNET:
+        out[n++] = KX_TYPE_ABSMAGNET;
+        break;
+    default:
+        break;
     }
 }
 
@@ -100,10 +113,15 @@ struct Place {
 bool Evaluate(kx_OBJ o, char subClass, Place &at) {
     switch (subClass) {
     case 'e':
-    case 'r': return kx_EvalBead(o, &at.host, &at.t) != 0;
-    case 'm': return kx_EvalMagnet(o, &at.host, at.uv) != 0;
-    case 'p': return kx_EvalPoint(o, at.p) != 0;
-    default: kx_Assert("0", "KXKUTIL", 1103); return false;
+    case 'r':
+        return kx_EvalBead(o, &at.host, &at.t) != 0;
+    case 'm':
+        return kx_EvalMagnet(o, &at.host, at.uv) != 0;
+    case 'p':
+        return kx_EvalPoint(o, at.p) != 0;
+    default:
+        kx_Assert("0", "KXKUTIL", 1103);
+        return false;
     }
 }
 
@@ -112,7 +130,8 @@ bool Evaluate(kx_OBJ o, char subClass, Place &at) {
 std::string Arguments(int newType, kx_OBJ support, const Place &at, int *rc) {
     *rc = 0;
     switch (newType) {
-    case KX_TYPE_ABSPOINT: return Reals({at.p[0], at.p[1], at.p[2]}).substr(1) + " ;";
+    case KX_TYPE_ABSPOINT:
+        return Reals({at.p[0], at.p[1], at.p[2]}).substr(1) + " ;";
     case KX_TYPE_RELPOINT:
     case KX_TYPE_POLARRELPT: {
         double q[3] = {0, 0, 0};
@@ -132,7 +151,8 @@ std::string Arguments(int newType, kx_OBJ support, const Place &at, int *rc) {
         return NameOf(support) + Reals({lat, lon, len}) + " ;";
     }
     case KX_TYPE_ABSBEAD:
-    case KX_TYPE_ABSRING: return NameOf(at.host) + Reals({at.t}) + " ;";
+    case KX_TYPE_ABSRING:
+        return NameOf(at.host) + Reals({at.t}) + " ;";
     case KX_TYPE_RELBEAD:
     case KX_TYPE_RELRING: {
         const char sub = support ? kx_GetObjectSubClass(support) : 0;
@@ -154,7 +174,8 @@ std::string Arguments(int newType, kx_OBJ support, const Place &at, int *rc) {
         }
         return NameOf(support) + Reals({at.t - t1}) + " ;";
     }
-    case KX_TYPE_ABSMAGNET: return NameOf(at.host) + Reals({at.uv[0], at.uv[1]}) + " ;";
+    case KX_TYPE_ABSMAGNET:
+        return NameOf(at.host) + Reals({at.uv[0], at.uv[1]}) + " ;";
     case KX_TYPE_RELMAGNET: {
         const char sub = support ? kx_GetObjectSubClass(support) : 0;
         if (sub != 'm' && sub != 'r') {
@@ -175,7 +196,9 @@ std::string Arguments(int newType, kx_OBJ support, const Place &at, int *rc) {
         }
         return NameOf(support) + Reals({at.uv[0] - uv1[0], at.uv[1] - uv1[1]}) + " ;";
     }
-    default: *rc = 1; return {};
+    default:
+        *rc = 1;
+        return {};
     }
 }
 
@@ -203,10 +226,12 @@ int kx_MakeNumberedName(kx_MODEL model, const char *previous, const char *base, 
     } else {
         const std::string P = previous;
         work = (B.size() < P.size() && P.compare(0, B.size(), B) == 0) ? P : B + P;
-        while (!work.empty() && std::isspace(static_cast<unsigned char>(work.back()))) work.pop_back();
+        while (!work.empty() && std::isspace(static_cast<unsigned char>(work.back())))
+            work.pop_back();
     }
     size_t digits = work.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(work[digits - 1]))) --digits;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(work[digits - 1])))
+        --digits;
     const std::string stem = work.substr(0, digits);
     // A run of digits too long for a number starts from 0, as one without.
     long long start = 0;
@@ -250,7 +275,8 @@ int kx_RenameIllegalObjectNames(kx_MODEL model, int *renamed) {
         for (const char *r = kReplacements; *r && !ok; ++r) {
             std::string candidate = blanked;
             std::replace(candidate.begin(), candidate.end(), ' ', *r);
-            ok = !kx_IsObjectNameUsed(model, candidate.c_str()) && kx_SetObjectName(o, candidate.c_str()) == 0;
+            ok =
+                !kx_IsObjectNameUsed(model, candidate.c_str()) && kx_SetObjectName(o, candidate.c_str()) == 0;
         }
         ok ? ++done : ++left;
     }
@@ -276,7 +302,8 @@ int kx_GetTransmuteTypes(int type, SDAI *out) {
     Targets(type, targets, n);
     if (out) {
         kx_RedimSDAI(out, 0);
-        for (int i = 0; i < n; ++i) kx_AppendToSDAI(out, targets[i]);
+        for (int i = 0; i < n; ++i)
+            kx_AppendToSDAI(out, targets[i]);
     }
     return n > 0 ? 1 : 0;
 }
@@ -314,7 +341,8 @@ int kx_TransmutePoint(kx_OBJ object, kx_OBJ support, int newType, kx_OBJ *newObj
     const bool clean = placeholders.count == 0;
     if (!clean || !made) {
         if (made) kx_ObjectDestroy(made);
-        for (int i = 0; i < placeholders.count; ++i) kx_ObjectDestroy(placeholders.data[i]);
+        for (int i = 0; i < placeholders.count; ++i)
+            kx_ObjectDestroy(placeholders.data[i]);
         kx_RedimSDAH(&placeholders, 0);
         return 1;
     }
@@ -338,7 +366,8 @@ int kx_ListUnsupportedTypes(kx_MODEL model, SDAI *types, SDAI *counts) {
         const int type = kx_GetObjectType(o);
         if (std::binary_search(std::begin(kAddInTypes), std::end(kAddInTypes), type)) continue;
         int k = 0;
-        while (k < types->count && types->data[k] != type) ++k;
+        while (k < types->count && types->data[k] != type)
+            ++k;
         if (k == types->count) {
             kx_AppendToSDAI(types, type);
             kx_AppendToSDAI(counts, 1);

@@ -64,13 +64,13 @@ TEST_F(ObjectNaming, NumberedNamesFromBaseAndPreviousName) {
         char letter;
         const char *expected;
     } cases[] = {
-        {"hull9", "", 'p', "hull10"},              // counts up from the previous number
-        {nullptr, "S", 'p', "Sp1"},                // Sp0 is taken
-        {nullptr, "T", 'c', "Tc0"},                // no number: from 0
-        {"9", "st", 'p', "st9"},                   // the base goes before a previous name
-        {"stern", "st", 'p', "stern0"},            // a previous name that begins with the base
-        {"abcdefghijklmn99", "", 'p', "p0"},       // the 17-character candidate is skipped
-        {"hull9  ", "", 'p', "hull10"},            // trailing blanks go first
+        {"hull9", "", 'p', "hull10"},        // counts up from the previous number
+        {nullptr, "S", 'p', "Sp1"},          // Sp0 is taken
+        {nullptr, "T", 'c', "Tc0"},          // no number: from 0
+        {"9", "st", 'p', "st9"},             // the base goes before a previous name
+        {"stern", "st", 'p', "stern0"},      // a previous name that begins with the base
+        {"abcdefghijklmn99", "", 'p', "p0"}, // the 17-character candidate is skipped
+        {"hull9  ", "", 'p', "hull10"},      // trailing blanks go first
     };
     for (const Case &c : cases)
         EXPECT_EQ(numbered(c.previous, c.base, c.letter), c.expected) << (c.previous ? c.previous : "null");
@@ -116,8 +116,10 @@ TEST_F(ObjectNaming, ObjectsListedBySubClassAndVisibility) {
     for (const auto &c : cases) {
         kx_ListObjectsBySubClass(model, c.letters, c.filter, &list);
         std::vector<std::string> got;
-        for (int i = 0; i < list.count; ++i) got.push_back(kx_GetObjectName(list.data[i]));
-        EXPECT_EQ(got, std::vector<std::string>(c.names.begin(), c.names.end())) << c.letters << " " << c.filter;
+        for (int i = 0; i < list.count; ++i)
+            got.push_back(kx_GetObjectName(list.data[i]));
+        EXPECT_EQ(got, std::vector<std::string>(c.names.begin(), c.names.end()))
+            << c.letters << " " << c.filter;
     }
     kx_RedimSDAH(&list, 0);
 }
@@ -127,9 +129,12 @@ TEST_F(ObjectNaming, TransmutablePairsOverEveryType) {
         {KX_TYPE_ABSPOINT, {KX_TYPE_RELPOINT, KX_TYPE_POLARRELPT}},
         {KX_TYPE_RELPOINT, {KX_TYPE_ABSPOINT, KX_TYPE_POLARRELPT}},
         {KX_TYPE_POLARRELPT, {KX_TYPE_ABSPOINT, KX_TYPE_RELPOINT}},
-        {KX_TYPE_ABSBEAD, {KX_TYPE_RELBEAD}},   {KX_TYPE_RELBEAD, {KX_TYPE_ABSBEAD}},
-        {KX_TYPE_ABSRING, {KX_TYPE_RELRING}},   {KX_TYPE_RELRING, {KX_TYPE_ABSRING}},
-        {KX_TYPE_ABSMAGNET, {KX_TYPE_RELMAGNET}}, {KX_TYPE_RELMAGNET, {KX_TYPE_ABSMAGNET}},
+        {KX_TYPE_ABSBEAD, {KX_TYPE_RELBEAD}},
+        {KX_TYPE_RELBEAD, {KX_TYPE_ABSBEAD}},
+        {KX_TYPE_ABSRING, {KX_TYPE_RELRING}},
+        {KX_TYPE_RELRING, {KX_TYPE_ABSRING}},
+        {KX_TYPE_ABSMAGNET, {KX_TYPE_RELMAGNET}},
+        {KX_TYPE_RELMAGNET, {KX_TYPE_ABSMAGNET}},
     };
     SDAI out{0, nullptr};
     for (int type = -1; type < 260; ++type) {
@@ -158,10 +163,12 @@ TEST_F(ObjectNaming, TransmutationKeepsPlaceDisplayNameAndDependents) {
         const char *object, *support;
         int to;
     } cases[] = {
-        {"e", "c", KX_TYPE_RELPOINT},     {"e", "d", KX_TYPE_POLARRELPT}, {"e", "a", KX_TYPE_RELPOINT},
-        {"e", nullptr, KX_TYPE_ABSPOINT}, {"e", "*", KX_TYPE_RELPOINT},   {"e", "b", KX_TYPE_POLARRELPT},
-        {"e", nullptr, KX_TYPE_ABSPOINT}, {"b1", "b0", KX_TYPE_RELBEAD},  {"b1", nullptr, KX_TYPE_ABSBEAD},
-        {"r1", "r0", KX_TYPE_RELRING},    {"r1", nullptr, KX_TYPE_ABSRING}, {"m3", "m1", KX_TYPE_RELMAGNET},
+        {"e", "c", KX_TYPE_RELPOINT},       {"e", "d", KX_TYPE_POLARRELPT},
+        {"e", "a", KX_TYPE_RELPOINT},       {"e", nullptr, KX_TYPE_ABSPOINT},
+        {"e", "*", KX_TYPE_RELPOINT},       {"e", "b", KX_TYPE_POLARRELPT},
+        {"e", nullptr, KX_TYPE_ABSPOINT},   {"b1", "b0", KX_TYPE_RELBEAD},
+        {"b1", nullptr, KX_TYPE_ABSBEAD},   {"r1", "r0", KX_TYPE_RELRING},
+        {"r1", nullptr, KX_TYPE_ABSRING},   {"m3", "m1", KX_TYPE_RELMAGNET},
         {"m3", nullptr, KX_TYPE_ABSMAGNET}, {"m3", "r0", KX_TYPE_RELMAGNET},
     };
     int n = 0;
@@ -178,7 +185,9 @@ TEST_F(ObjectNaming, TransmutationKeepsPlaceDisplayNameAndDependents) {
         kx_SetObjectUnitWt(o, 7.5);
         const std::vector<double> before = where(o), followerBefore = where(follower);
         const int count = kx_NObjects(model);
-        kx_OBJ support = !c.support ? nullptr : std::strcmp(c.support, "*") == 0 ? kx_DEFAULTOBJECT : obj(c.support);
+        kx_OBJ support = !c.support                         ? nullptr
+                         : std::strcmp(c.support, "*") == 0 ? kx_DEFAULTOBJECT
+                                                            : obj(c.support);
         kx_OBJ made = nullptr;
         ASSERT_EQ(kx_TransmutePoint(o, support, c.to, &made), 0);
         ASSERT_NE(made, nullptr);
@@ -186,7 +195,8 @@ TEST_F(ObjectNaming, TransmutationKeepsPlaceDisplayNameAndDependents) {
         EXPECT_EQ(obj(c.object), made);
         EXPECT_EQ(kx_NObjects(model), count);
         const std::vector<double> after = where(made);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[size_t(i)], before[size_t(i)], 1e-12);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(after[size_t(i)], before[size_t(i)], 1e-12);
         EXPECT_EQ(kx_GetObjectColor(made), 12);
         EXPECT_EQ(kx_GetObjectLayer(made), 5);
         EXPECT_EQ(kx_GetObjectVis(made), 0);
@@ -196,7 +206,8 @@ TEST_F(ObjectNaming, TransmutationKeepsPlaceDisplayNameAndDependents) {
         ASSERT_EQ(kx_GetObjectUnrealSup(follower, 0, &base), 0);
         EXPECT_EQ(base, made) << "the dependent follows the new object";
         const std::vector<double> followerAfter = where(follower);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(followerAfter[size_t(i)], followerBefore[size_t(i)], 1e-12);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(followerAfter[size_t(i)], followerBefore[size_t(i)], 1e-12);
         if (c.support && std::strcmp(c.support, "*") != 0) {
             kx_OBJ first = nullptr;
             kx_GetObjectUnrealSup(made, 0, &first);
@@ -229,15 +240,15 @@ TEST_F(ObjectNaming, RefusalsLeaveTheModelAsItWas) {
         const char *object, *support;
         int to, result;
     } cases[] = {
-        {"a", "r", KX_TYPE_RELPOINT, 2},      // the support depends on the point
-        {"a", "k", KX_TYPE_RELPOINT, 2},      // a curve is no point
-        {"a", nullptr, KX_TYPE_RELPOINT, 2},  // a relative point needs its base
-        {"b0", "bl", KX_TYPE_RELBEAD, 2},     // a bead on another curve
-        {"b0", "a", KX_TYPE_RELBEAD, 2},      // a point is no bead
-        {"m1", "m1", KX_TYPE_RELMAGNET, 2},   // itself: it would become its own support
-        {"m1", "b0", KX_TYPE_RELMAGNET, 2},   // a bead is no magnet or ring
-        {"a", nullptr, KX_TYPE_ABSBEAD, 1},   // not a transmutable pair
-        {"k", nullptr, KX_TYPE_ABSPOINT, 1},  // a curve
+        {"a", "r", KX_TYPE_RELPOINT, 2},     // the support depends on the point
+        {"a", "k", KX_TYPE_RELPOINT, 2},     // a curve is no point
+        {"a", nullptr, KX_TYPE_RELPOINT, 2}, // a relative point needs its base
+        {"b0", "bl", KX_TYPE_RELBEAD, 2},    // a bead on another curve
+        {"b0", "a", KX_TYPE_RELBEAD, 2},     // a point is no bead
+        {"m1", "m1", KX_TYPE_RELMAGNET, 2},  // itself: it would become its own support
+        {"m1", "b0", KX_TYPE_RELMAGNET, 2},  // a bead is no magnet or ring
+        {"a", nullptr, KX_TYPE_ABSBEAD, 1},  // not a transmutable pair
+        {"k", nullptr, KX_TYPE_ABSPOINT, 1}, // a curve
     };
     SDAI types{0, nullptr};
     for (const Case &c : cases) {
