@@ -12,6 +12,8 @@
 #include "document/vzf_doc.h"
 #include "dialogs/transform_dlg.h"
 #include "dialogs/create_copies_dlg.h"
+#include "dialogs/support_pick_dlg.h"
+#include "dialogs/transmute_dlg.h"
 #include "dialogs/replace_dlg.h"
 #include "document/create_copies.h"
 #include "document/object_edit.h"
@@ -120,6 +122,7 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BindTransformCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BindReplaceCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BindCreateCopiesCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    BindPointCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();
@@ -178,6 +181,8 @@ constexpr CMainFrame::MenuRule kRuleFreezeFit = CMainFrame::MenuRule::FreezeFit;
 constexpr CMainFrame::MenuRule kRuleReplace = CMainFrame::MenuRule::Replace;
 constexpr CMainFrame::MenuRule kRuleCreateCopies = CMainFrame::MenuRule::CreateCopies;
 constexpr CMainFrame::MenuRule kRuleCreateLast = CMainFrame::MenuRule::CreateLast;
+constexpr CMainFrame::MenuRule kRuleMovePoint = CMainFrame::MenuRule::MovePoint;
+constexpr CMainFrame::MenuRule kRuleTransmute = CMainFrame::MenuRule::Transmute;
 
 const MenuRow kMenuRows[] = {
 #define MENU(path, label, accelerator, command, rule) {path, label, accelerator, command, rule},
@@ -280,6 +285,10 @@ bool CMainFrame::RuleHolds(MenuRule rule) const {
         return doc && CanCreateCopies(*doc);
     case MenuRule::CreateLast:
         return doc && doc->Editor().LastCreated() != -1;
+    case MenuRule::MovePoint:
+        return MovePointEnabled(doc);
+    case MenuRule::Transmute:
+        return TransmuteEnabled(doc);
     }
     return true;
 }
@@ -481,6 +490,9 @@ void CMainFrame::UpdateCommandUINow() {
     m_panes[4]->setText(view ? view->RadiusText() : QString());
     UpdateMenuItems();
     UpdateWorkspaceItems();
+    // The supports-pick window of each model follows its pending pick.
+    for (CVzfDoc *d : m_app->Documents())
+        SyncSupportPickWindow(d, this);
 }
 
 void CMainFrame::closeEvent(QCloseEvent *e) {

@@ -66,7 +66,10 @@ public:
         FreezeFit,
         Replace,
         CreateCopies,
-        CreateLast
+        CreateLast,
+        // Edit/Move Point and Edit/Transmute.
+        MovePoint,
+        Transmute
     };
 
     explicit CMainFrame(CCorviewApp *app);

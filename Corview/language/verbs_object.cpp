@@ -6,6 +6,7 @@
 #include "language/verb_support_b_common.h"
 
 #include <kxkernel/kxkernel.h>
+#include <kxkernel/object_naming.h>
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -456,10 +457,35 @@ void CreateCopies(CommandContext &ctx)
     Report(ctx);
 }
 
+// QXLegal (78): the entity types of the model that the add-in cannot take,
+// at most ten of them by name with their counts.
+void QXLegal(CommandContext &ctx)
+{
+    if (!ctx.NeedModel())
+        return;
+    SDAI types{0, nullptr}, counts{0, nullptr};
+    const int n = kx_ListUnsupportedTypes(ctx.model, &types, &counts);
+    if (n == 0) {
+        ctx.message = QStringLiteral("All legal for Trelvane");
+    } else {
+        ctx.message = QStringLiteral("Unsupported Trelvane entities:\n");
+        for (int i = 0; i < n && i < 10; ++i) {
+            const char *name = kx_GetTypeName(types.data[i]);
+            AddF(ctx, "%s (%d)\n", name ? name : "", int(counts.data[i]));
+        }
+        if (n > 10)
+            AddF(ctx, " -- %d more --", n - 10);
+    }
+    kx_RedimSDAI(&types, 0);
+    kx_RedimSDAI(&counts, 0);
+    Report(ctx);
+}
+
 const VerbHandlerRow kRows[] = {
     {13, SetInteger}, {14, SetFloat},       {29, Create},          {30, Delete},         {31, Show},
     {32, Hide},       {33, LayerOn},        {34, LayerOff},        {60, Replace},        {74, TopoSort},
     {88, CurrentLayer}, {94, RenameObjects}, {126, LoadComponent}, {131, MoveLayer},     {144, CreateCopies},
+    {78, QXLegal},
 };
 
 } // namespace

@@ -67,5 +67,6 @@
 #include "bevels.h"
 #include "shaping.h"
 #include "transforms.h"
+#include "object_naming.h"
 
 #endif
