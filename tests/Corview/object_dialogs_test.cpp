@@ -4,11 +4,14 @@
 // built from records; Edit/Attributes on one and on several objects; each
 // field kind of the generic dialog with a good and a bad value.
 #include "app/main_frame.h"
+#include "dialogs/color_pick_dlg.h"
 #include "dialogs/formula_dlg.h"
+#include "dialogs/model_options_dlg.h"
 #include "dialogs/object_edit_dlg.h"
 #include "dialogs/point_edit_dlg.h"
 #include "dialogs/range_prompts.h"
 #include "dialogs/real_table_dlg.h"
+#include "dialogs/type_vis_dlg.h"
 #include "dialogs/units_dlg.h"
 #include "dialogs/variable_dlg.h"
 #include "document/object_edit.h"
@@ -25,6 +28,7 @@
 #include <kxkernel/points.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -57,18 +61,6 @@ protected:
         frame->resize(900, 700);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-        savedPrompt = CGenericEditDlg::Prompt();
-        CGenericEditDlg::Prompt() = [this](QWidget *, const QString &label, QString &text) {
-            prompts << label;
-            if (typed.empty()) return false;
-            text = typed.front();
-            typed.erase(typed.begin());
-            return true;
-        };
-    }
-    void TearDown() override {
-        CGenericEditDlg::Prompt() = savedPrompt;
-        CorviewFixture::TearDown();
     }
     CVzfDoc *OpenModel(const QByteArray &text) {
         const QString path = Path(QStringLiteral("built.vz2"));
@@ -113,8 +105,33 @@ protected:
     static QPushButton *Standard(QDialog *dlg, QDialogButtonBox::StandardButton which) {
         return dlg->findChild<QDialogButtonBox *>()->button(which);
     }
-    // Selects the line that starts with the label and presses Edit Attribute.
-    void EditByLabel(QDialog *dlg, const QString &label, const QString &value) {
+    // Puts a typed value into the editor a field opened (the prompts, the
+    // colour picker, the visibility, divisions and type dialogs, the table
+    // of reals); false when the dialog is none of them.
+    static bool Fill(QDialog *d, const QString &value) {
+        if (auto *e = qobject_cast<CStringInputDlg *>(d)) e->Edit()->setText(value);
+        else if (auto *e = qobject_cast<CNumberInputDlg *>(d)) e->Edit()->setText(value);
+        else if (auto *e = qobject_cast<CLayerInputDlg *>(d)) e->NumberEdit()->setText(value);
+        else if (auto *e = qobject_cast<CColorPickDlg *>(d)) e->CodeEdit()->setText(value);
+        else if (auto *e = qobject_cast<CDivisionsDlg *>(d)) {
+            const QStringList parts = value.split(QLatin1Char(' '));
+            for (int i = 0; i < parts.size(); ++i) e->Edit(i)->setText(parts[i]);
+        } else if (auto *e = qobject_cast<CVisibilityDlg *>(d)) {
+            const int v = value.toInt();
+            for (const CVisibilityDlg::Box &b : e->Boxes())
+                e->BoxOfBit(b.bit)->setChecked(b.bit ? (std::abs(v) & b.bit) != 0 : v < 0);
+        } else if (auto *e = qobject_cast<CGenericTypeDlg *>(d)) {
+            for (int i = 0; i < e->List()->count(); ++i)
+                if (e->List()->itemText(i).startsWith(value + QLatin1Char('.'))) e->List()->setCurrentIndex(i);
+        } else if (auto *e = qobject_cast<CEditRealDlg *>(d)) e->Grid()->item(0, 0)->setText(value);
+        else return false;
+        return true;
+    }
+    // Selects the line that starts with the label and presses Edit
+    // Attribute; the editor it opens takes the value and OK, and every
+    // editor opened again after a refusal the next of `more`; an editor
+    // with no value left is cancelled.
+    void EditByLabel(QDialog *dlg, const QString &label, const QString &value, QStringList more = {}) {
         auto *list = dlg->findChild<QListWidget *>();
         ASSERT_NE(list, nullptr);
         int row = -1;
@@ -122,8 +139,32 @@ protected:
             if (list->item(i)->text().startsWith(label + QStringLiteral(" = "))) row = i;
         ASSERT_GE(row, 0) << label.toStdString();
         list->setCurrentRow(row);
-        typed.push_back(value);
+        more.prepend(value);
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&more, dlg] {
+            auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!editor || editor == dlg) return;
+            if (more.isEmpty()) {
+                editor->reject();
+                return;
+            }
+            if (!Fill(editor, more.takeFirst())) return;
+            QTest::mouseClick(editor->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        answer.start();
         QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        answer.stop();
+    }
+    static int UndoImages(CVzfDoc *doc) {
+        int n = 0;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i) n += doc->UndoAge(i) != -1;
+        return n;
+    }
+    static int HistoryLines(CVzfDoc *doc) {
+        QFile f(doc->GetHistoryFileName());
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        return int(f.readAll().count('\n'));
     }
     static void Shoot(QWidget *w, const char *name) {
         QDir().mkpath(QLatin1String(kShots));
@@ -133,9 +174,6 @@ protected:
     kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(Doc()->Model(), name); }
 
     CMainFrame *frame = nullptr;
-    std::function<bool(QWidget *, const QString &, QString &)> savedPrompt;
-    std::vector<QString> typed;
-    QStringList prompts;
 };
 
 const QByteArray kEmptyModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nEndModel;\n";
