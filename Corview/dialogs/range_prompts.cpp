@@ -199,11 +199,17 @@ CStringInputDlg::CStringInputDlg(QWidget *parent) : QDialog(parent) {
     m_edit = new QLineEdit;
     m_edit->setObjectName(QStringLiteral("Value"));
     m_edit->setFixedWidth(BaseEditWidth());
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    auto *all = new QVBoxLayout(this);
+    m_promptLabel->setWordWrap(true);
+    // The prompt and the edit in a column, OK and Cancel beside them, so
+    // that the dialog grows with the edit.
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical);
+    auto *column = new QVBoxLayout;
+    column->addWidget(m_promptLabel);
+    column->addWidget(m_edit);
+    column->addStretch(1);
+    auto *all = new QHBoxLayout(this);
     all->setSizeConstraint(QLayout::SetFixedSize);
-    all->addWidget(m_promptLabel);
-    all->addWidget(m_edit);
+    all->addLayout(column);
     all->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
