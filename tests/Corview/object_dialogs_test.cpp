@@ -280,6 +280,70 @@ TEST_F(ObjectDialogsTest, AttributesOfOneCurveAndOfFiveObjects) {
     for (const char *n : {"a", "b", "c", "d", "k"}) EXPECT_EQ(kx_GetObjectLayer(Obj(n)), 9) << n;
 }
 
+// Each field of a curve through its own editor, chosen from the frame's
+// Edit/Attributes: a refused value gives the editor's message and the
+// editor again; OK applies everything with one undo image and one history
+// line; Cancel leaves the saved text byte for byte.
+TEST_F(ObjectDialogsTest, FieldEditorsOfTheGenericDialog) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    const int images = UndoImages(doc), lines = HistoryLines(doc);
+    doc->Selection() = HandleList{Obj("k")};
+    QString colourShot;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("a"), {QStringLiteral("keel")});
+        EditByLabel(dlg, QStringLiteral("Layer"), QStringLiteral("3"));
+        EditByLabel(dlg, QStringLiteral("Visibility"), QStringLiteral("3"));
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("0 3"), {QStringLiteral("12 3")});
+        // The colour is clicked on its swatch.
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Colour = "))) list->setCurrentRow(i);
+        QTimer::singleShot(0, [&] {
+            auto *picker = qobject_cast<CColorPickDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            const QPoint at = CColorPickDlg::SwatchRect(5).center();
+            QTest::mousePress(picker, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(picker, Qt::LeftButton, {}, at);
+            Shoot(picker, "colour_picker.png");
+            QTest::mouseClick(Standard(picker, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        for (int i = 0; i < list->count(); ++i) colourShot += list->item(i)->text() + QLatin1Char('|');
+        Shoot(dlg, "generic_dialog_fields.png");
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(MessageTexts(), QStringList({QStringLiteral("Object name a is already in use."),
+                                           QStringLiteral("Please enter an integer greater than or equal to 1.")}));
+    kx_OBJ k = Obj("keel");
+    ASSERT_NE(k, nullptr) << colourShot.toStdString();
+    EXPECT_EQ(kx_GetObjectLayer(k), 3);
+    EXPECT_EQ(kx_GetObjectColor(k), 5);
+    EXPECT_EQ(kx_GetObjectVis(k), 3);
+    int32_t d0 = 0, d1 = 0;
+    kx_GetObjectInt(k, 0, &d0);
+    kx_GetObjectInt(k, 1, &d1);
+    EXPECT_EQ(d0, 12);
+    EXPECT_EQ(d1, 3);
+    EXPECT_EQ(UndoImages(doc), images + 1);
+    EXPECT_EQ(HistoryLines(doc), lines + 1);
+
+    // Cancel after new values: the saved text is as it was.
+    const QString saved = Path(QStringLiteral("fields_saved.vz2"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    const QByteArray before = ReadAll(saved);
+    doc->Selection() = HandleList{k};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Colour"), QStringLiteral("9"));
+        EditByLabel(dlg, QStringLiteral("Visibility"), QStringLiteral("-1"));
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("4 4"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    EXPECT_EQ(ReadAll(saved), before);
+    EXPECT_EQ(UndoImages(doc), images + 1);
+}
+
 TEST_F(ObjectDialogsTest, PointDialogShowsTheInitialLocation) {
     // Two lines 5 apart in z, the ruled surface between them, beads on the
     // first line, magnets on the surface and a ring on the snake between
