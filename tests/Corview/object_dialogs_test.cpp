@@ -27,6 +27,8 @@
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 
+#include <platform/file_dialog.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -342,6 +344,51 @@ TEST_F(ObjectDialogsTest, FieldEditorsOfTheGenericDialog) {
     ASSERT_TRUE(doc->OnSaveDocument(saved));
     EXPECT_EQ(ReadAll(saved), before);
     EXPECT_EQ(UndoImages(doc), images + 1);
+}
+
+// A type attribute with a choice list is chosen from the list; a file name
+// comes from the file prompt, which starts at the present name.
+TEST_F(ObjectDialogsTest, TypeChoiceAndFileNameThroughTheirEditors) {
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+        "BCurve k 10 1 8x2 / * 3\n    { a b } ;\nXYZBead x 10 1 / 1 k * * 2 ;\n"
+        "TabPoint t 12 1 / \"pts.txt\" 1 * ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    QStringList offered;
+    doc->Selection() = HandleList{Obj("x")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Type "))) list->setCurrentRow(i);
+        QTimer::singleShot(0, [&] {
+            auto *chooser = qobject_cast<CGenericTypeDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            for (int i = 0; i < chooser->List()->count(); ++i) offered << chooser->List()->itemText(i);
+            Fill(chooser, QStringLiteral("3"));
+            Shoot(chooser, "type_choice_dialog.png");
+            QTest::mouseClick(Standard(chooser, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_EQ(offered.size(), 3) << offered.join('|').toStdString();
+    int32_t type = 0;
+    kx_GetObjectInt(Obj("x"), 0, &type);
+    EXPECT_EQ(type, 3);
+
+    QStringList titles;
+    platform::SetFileDialogHook([&](const QString &title, const QString &) {
+        titles << title;
+        return QStringLiteral("/data/offsets.3da");
+    });
+    doc->Selection() = HandleList{Obj("t")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Filename"), QString());
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    platform::SetFileDialogHook({});
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Select a file")});
+    EXPECT_EQ(QString::fromLatin1(kx_GetObjectStr(Obj("t"), 0)), QStringLiteral("/data/offsets.3da"));
 }
 
 TEST_F(ObjectDialogsTest, PointDialogShowsTheInitialLocation) {
