@@ -40,7 +40,8 @@ QByteArray MeasureModel() {
     t += "AbsPoint a2 1 -1 / " + QByteArray::number(c, 'g', 17) + " 0 " + QByteArray::number(s, 'g', 17) + " ;\n";
     t += "Arc prof 1 -1 8x4 / * 1 a0 a1 a2 ;\n";
     t += "AbsPoint z0 1 -1 / 0 0 -1 ;\nAbsPoint z1 1 -1 / 0 0 1 ;\nLine ax 1 -1 10x1 / * z0 z1 ;\n";
-    t += "RevSurf sph 12 1 8x4 16x4 0 / * prof ax 0 360 ;\nEndModel;\n";
+    t += "RevSurf sph 12 1 8x4 16x4 0 / * prof ax 0 360 ;\n";
+    t += "ObjectList ol / { a b } ;\nObjectList zero / { o } ;\nEndModel;\n";
     return t;
 }
 
@@ -144,6 +145,26 @@ TEST_F(MeasureCommandsTest, ClearanceOfAPointFromASphereAndBetweenPoints) {
     Select({"y", "l"});
     EXPECT_EQ(Run(QStringLiteral("Tools/Clearance")),
               QStringLiteral("Clearance    y - l\n\nDistance %1  t=    0.000").arg(QString::asprintf("%9.*f", places, 3.0)));
+}
+
+TEST_F(MeasureCommandsTest, ClearanceOfAPointListWritesItsReportInTheCurrentFolder) {
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    Select({"ol", "o"});
+    const QString text = Run(QStringLiteral("Tools/Clearance"));
+    // The rms of |a| and |b| from the origin.
+    const double rms = std::sqrt((14.0 + 277.0) / 2.0);
+    EXPECT_EQ(text, QString::asprintf("Clearance    ol - o\n\nrms= %8.2e  log rms= %1.2f\n", rms, std::log10(rms)));
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2].text, QStringLiteral("File saved: %wfclear.txt"));
+    const QString report = QString::fromLatin1(ReadAll(QDir(dir.path()).filePath(QStringLiteral("%wfclear.txt"))));
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Clearance    ol - o\n"))) << report.toStdString();
+    EXPECT_TRUE(report.endsWith(text.mid(text.indexOf(QLatin1String("\nrms="))))) << report.toStdString();
+    // A zero rms has no logarithm.
+    Select({"zero", "o"});
+    EXPECT_EQ(Run(QStringLiteral("Tools/Clearance")),
+              QString::asprintf("Clearance    zero - o\n\nrms= %8.2e  log rms= n/a\n", 0.0));
+    QDir::setCurrent(before);
 }
 
 TEST_F(MeasureCommandsTest, ItemsAreGreyedBySelection) {
