@@ -55,24 +55,32 @@ bool IsBeadOrRing(kx_OBJ o) {
 // Errors that still leave a fitted object's residuals worth showing.
 bool ResidualsShowable(kx_OBJ o) {
     const int e = kx_GetObjectError(o);
-    return e == KX_ERR_NONE || e == KX_ERR_BFITSURF_TOLERANCE_NOT_MET || e == KX_ERR_BFITCURVE_TOLERANCE_NOT_MET ||
-           e == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET;
+    return e == KX_ERR_NONE || e == KX_ERR_BFITSURF_TOLERANCE_NOT_MET ||
+           e == KX_ERR_BFITCURVE_TOLERANCE_NOT_MET || e == KX_ERR_SPECIFIED_TOLERANCE_NOT_MET;
 }
 
 int PairCase(kx_OBJ first, kx_OBJ second) {
     if (!first || !second || first == kx_INVALIDOBJECT || second == kx_INVALIDOBJECT) return 0;
     int base = -1;
-    if (IsPointLike(first)) base = 0;
-    else if (kx_GetObjectType(first) == KX_TYPE_WIREFRAME) base = 100;
-    else if (kx_GetObjectType(first) == KX_TYPE_OBJECTLIST) base = 200;
+    if (IsPointLike(first))
+        base = 0;
+    else if (kx_GetObjectType(first) == KX_TYPE_WIREFRAME)
+        base = 100;
+    else if (kx_GetObjectType(first) == KX_TYPE_OBJECTLIST)
+        base = 200;
     if (base < 0) return 0;
     if (second == kx_DEFAULTOBJECT) return base + 1;
     if (kx_IsSystemObject(second)) return 0;
     switch (kx_GetObjectClass(second)) {
-    case KX_CLASS_POINT: case KX_CLASS_CURVE: case KX_CLASS_SURFACE: case KX_CLASS_PLANE: case KX_CLASS_FRAME:
+    case KX_CLASS_POINT:
+    case KX_CLASS_CURVE:
+    case KX_CLASS_SURFACE:
+    case KX_CLASS_PLANE:
+    case KX_CLASS_FRAME:
     case KX_CLASS_TRIMESH:
         return base + kx_GetObjectClass(second);
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -127,7 +135,8 @@ QString CurveResiduals(kx_OBJ o) {
         kx_GetObjectUnrealSup(o, type == KX_TYPE_NUBFITCURVE || type == KX_TYPE_NUBFITSNAKE ? 2 : 1, &base);
         text += QStringLiteral("base curve: %1\n").arg(NameOf(base));
     }
-    if (rep->maxDev[0] > kx_TINY) text += QString::asprintf("max dev. = %8.2e ( t = %6.3f)\n", rep->maxDev[0], rep->maxDev[1]);
+    if (rep->maxDev[0] > kx_TINY)
+        text += QString::asprintf("max dev. = %8.2e ( t = %6.3f)\n", rep->maxDev[0], rep->maxDev[1]);
     return text + RmsLine(rep->rms, "   ");
 }
 
@@ -161,7 +170,8 @@ bool DistanceEnabled(CVzfDoc &doc) {
 
 bool AngleEnabled(CVzfDoc &doc) {
     const HandleList sel = SelectionOf(doc);
-    if (sel.size() == 1) return sel[0] && !kx_IsSystemObject(sel[0]) && kx_GetObjectType(sel[0]) == KX_TYPE_LINE;
+    if (sel.size() == 1)
+        return sel[0] && !kx_IsSystemObject(sel[0]) && kx_GetObjectType(sel[0]) == KX_TYPE_LINE;
     if (sel.size() != 2 && sel.size() != 3) return false;
     for (kx_OBJ o : sel)
         if (!IsPointLike(o)) return false;
@@ -173,9 +183,16 @@ int ClearanceCase(HandleList &sel) {
         kx_OBJ o = sel[0];
         if (!o || kx_IsSystemObject(o)) return 0;
         switch (kx_GetObjectType(o)) {
-        case KX_TYPE_BFITCURVE: case KX_TYPE_NUBFITCURVE: case KX_TYPE_BFITSNAKE: case KX_TYPE_NUBFITSNAKE: return 22;
-        case KX_TYPE_BFITSURF: case KX_TYPE_NUBFITSURF: return 23;
-        default: return 0;
+        case KX_TYPE_BFITCURVE:
+        case KX_TYPE_NUBFITCURVE:
+        case KX_TYPE_BFITSNAKE:
+        case KX_TYPE_NUBFITSNAKE:
+            return 22;
+        case KX_TYPE_BFITSURF:
+        case KX_TYPE_NUBFITSURF:
+            return 23;
+        default:
+            return 0;
         }
     }
     if (sel.size() != 2) return 0;
@@ -204,9 +221,9 @@ QString DistanceMessage(CVzfDoc &doc) {
     double v[3] = {0.0, 0.0, 0.0}, distance = 0.0;
     kx_Diff2Points(p, q, v, &distance);
     const QByteArray a = NameOf(p).toLatin1(), b = NameOf(q).toLatin1();
-    QString text = QString::asprintf("Distance    %s - %s\n dX= %10.*f\n dY= %10.*f\n dZ= %10.*f\n Euc: %10.*f",
-                                     a.constData(), b.constData(), places, v[0], places, v[1], places, v[2], places,
-                                     distance);
+    QString text = QString::asprintf(
+        "Distance    %s - %s\n dX= %10.*f\n dY= %10.*f\n dZ= %10.*f\n Euc: %10.*f", a.constData(),
+        b.constData(), places, v[0], places, v[1], places, v[2], places, distance);
     double arc = 0.0;
     if (kx_ArcDist(p, q, &arc)) text += QString::asprintf("\n Arc: %10.*f", places, arc);
     return text;
@@ -221,8 +238,10 @@ QString AngleMessage(CVzfDoc &doc) {
         QString text = QString::asprintf(" Angle, Line %s", n.constData());
         const int rc = kx_LineAngle(sel[0], &lat, &lon, &length);
         text += QString::asprintf("\nLat %9.2f  Lon %9.2f", lat, lon);
-        if (rc == 1) text += QStringLiteral("\n**Error: Point support failed;\n can't evaluate angles.");
-        else if (rc == 2) text += QStringLiteral("\n**Error: Line has zero length;\n can't evaluate angles.");
+        if (rc == 1)
+            text += QStringLiteral("\n**Error: Point support failed;\n can't evaluate angles.");
+        else if (rc == 2)
+            text += QStringLiteral("\n**Error: Line has zero length;\n can't evaluate angles.");
         return text;
     }
     if (sel.size() == 2) {
@@ -230,8 +249,10 @@ QString AngleMessage(CVzfDoc &doc) {
         QString text = QString::asprintf("Angle, %s - %s", a.constData(), b.constData());
         const int rc = kx_2PtAngle(sel[0], sel[1], &lat, &lon, &length);
         text += QString::asprintf("\nLat %9.2f  Lon %9.2f", lat, lon);
-        if (rc == 1) text += QStringLiteral("\n**Error: Point evaluation failed;\n can't evaluate angles.");
-        else if (rc == 2) text += QStringLiteral("\n**Error: Points are coincident;\n can't evaluate angles.");
+        if (rc == 1)
+            text += QStringLiteral("\n**Error: Point evaluation failed;\n can't evaluate angles.");
+        else if (rc == 2)
+            text += QStringLiteral("\n**Error: Points are coincident;\n can't evaluate angles.");
         // Two beads or rings: the twist between their curves.
         kx_OBJ c1 = nullptr, c2 = nullptr;
         double t1 = 0.0, t2 = 0.0, twist = 0.0;
@@ -240,14 +261,17 @@ QString AngleMessage(CVzfDoc &doc) {
             text += QString::asprintf("\nTwist %9.2f", twist);
         return text;
     }
-    const QByteArray a = NameOf(sel[0]).toLatin1(), b = NameOf(sel[1]).toLatin1(), c = NameOf(sel[2]).toLatin1();
+    const QByteArray a = NameOf(sel[0]).toLatin1(), b = NameOf(sel[1]).toLatin1(),
+                     c = NameOf(sel[2]).toLatin1();
     QString text = QString::asprintf(" Angle, %s - %s - %s", a.constData(), b.constData(), c.constData());
     double degrees = 0.0;
     kx_OBJ failed = nullptr;
     const int rc = kx_3PtAngle(sel[0], sel[1], sel[2], &degrees, &failed);
     text += QString::asprintf("\nAngle = %9.2f deg.", degrees);
-    if (rc == 1) text += QStringLiteral("\n**Error: Point evaluation failed;\n can't evaluate angle.");
-    else if (rc == 2) text += QStringLiteral("\n**Error: Coincident points;\n can't evaluate angle.");
+    if (rc == 1)
+        text += QStringLiteral("\n**Error: Point evaluation failed;\n can't evaluate angle.");
+    else if (rc == 2)
+        text += QStringLiteral("\n**Error: Coincident points;\n can't evaluate angle.");
     return text;
 }
 
@@ -275,8 +299,9 @@ QString ClearanceMessage(CVzfDoc &doc, QString *reportSaved) {
         if (report.File()) std::fputs(heading.toLatin1().constData(), report.File());
         const double rms = c >= 200 ? kx_PointListClearance(doc.Model(), first, second, report.File())
                                     : kx_WireFrameClearance(doc.Model(), first, second, report.File());
-        const QString rmsLine = rms > 0.0 ? QString::asprintf("\nrms= %8.2e  log rms= %1.2f\n", rms, std::log10(rms))
-                                          : QString::asprintf("\nrms= %8.2e  log rms= n/a\n", rms);
+        const QString rmsLine =
+            rms > 0.0 ? QString::asprintf("\nrms= %8.2e  log rms= %1.2f\n", rms, std::log10(rms))
+                      : QString::asprintf("\nrms= %8.2e  log rms= n/a\n", rms);
         if (report.File()) std::fputs(rmsLine.toLatin1().constData(), report.File());
         const QString path = QDir::current().filePath(QStringLiteral("%wfclear.txt"));
         if (report.SaveTo(path) && reportSaved) *reportSaved = path;
@@ -299,13 +324,17 @@ QString ClearanceMessage(CVzfDoc &doc, QString *reportSaved) {
     }
     case 3: {
         double uv[2] = {0.0, 0.0};
-        const int rc = kx_EvalPoint(first, q) ? kx_ClearancePointSurface(first, q, second, &d, uv, nullptr) : 1;
-        if (rc == 0) line = QString::asprintf("\nDistance %9.*f  u= %8.3f  v= %8.3f", places, d, uv[0], uv[1]);
-        else line = QString::asprintf("\n **error %d", rc == 2 ? int(KX_ERR_PROJECTION_NO_CONVERGENCE)
-                                                                : int(KX_ERR_SUPPORT_IN_ERROR));
+        const int rc =
+            kx_EvalPoint(first, q) ? kx_ClearancePointSurface(first, q, second, &d, uv, nullptr) : 1;
+        if (rc == 0)
+            line = QString::asprintf("\nDistance %9.*f  u= %8.3f  v= %8.3f", places, d, uv[0], uv[1]);
+        else
+            line = QString::asprintf("\n **error %d", rc == 2 ? int(KX_ERR_PROJECTION_NO_CONVERGENCE)
+                                                              : int(KX_ERR_SUPPORT_IN_ERROR));
         break;
     }
-    case 5: case 6:
+    case 5:
+    case 6:
         if (kx_EvalPoint(first, q) && kx_ClearancePointPlane(q, second, &d))
             line = QString::asprintf("\nDistance %9.*f", places, d);
         else
@@ -314,13 +343,14 @@ QString ClearanceMessage(CVzfDoc &doc, QString *reportSaved) {
     case 14: {
         TMLocn where{};
         if (kx_EvalPoint(first, q) && kx_ClearancePointTriMesh(first, q, second, &d, &where, nullptr) != 1)
-            line = QString::asprintf("\nDistance %.*f  tri=%d  u,v,w= %.3f %.3f %.3f", places, d, int(where.facet),
-                                     where.weights[0], where.weights[1], where.weights[2]);
+            line = QString::asprintf("\nDistance %.*f  tri=%d  u,v,w= %.3f %.3f %.3f", places, d,
+                                     int(where.facet), where.weights[0], where.weights[1], where.weights[2]);
         else
             line = QString::asprintf("\n **error %d", int(KX_ERR_SUPPORT_IN_ERROR));
         break;
     }
-    default: return QString();
+    default:
+        return QString();
     }
     return heading + line;
 }
@@ -344,7 +374,8 @@ void RunClearance(CVzfDoc &doc) {
     doc.Host().Ask(text, QString(), kAskOk);
 }
 
-int TestCurveDerivatives(kx_OBJ object, int nt, int level, int reverse, double t0, double t1, const QString &path) {
+int TestCurveDerivatives(kx_OBJ object, int nt, int level, int reverse, double t0, double t1,
+                         const QString &path) {
     if (!object || kx_IsSystemObject(object) || kx_GetObjectClass(object) != KX_CLASS_CURVE) return 0;
     MemoryReport report;
     if (!report.File()) return -1;
@@ -358,7 +389,8 @@ void BindMeasureCommands(CommandTable &table) {
     auto bind = [&table](const char *name, bool (*enabled)(CVzfDoc &), void (*run)(CVzfDoc &)) {
         table.Bind(QLatin1String(name), [enabled, run](CommandCall &call) {
             if (!enabled(*call.doc))
-                return call.Fail(kCommandNeedsSelection, QStringLiteral("The selection does not suit this command."));
+                return call.Fail(kCommandNeedsSelection,
+                                 QStringLiteral("The selection does not suit this command."));
             if (call.quiet) {
                 // Automation gets the text as the answer, with no box.
                 call.result = run == RunDistance ? DistanceMessage(*call.doc)
@@ -374,7 +406,8 @@ void BindMeasureCommands(CommandTable &table) {
     bind("Tools/Clearance", ClearanceEnabled, RunClearance);
 }
 
-void AddObjectCommandEnablers(std::function<CVzfDoc *()> active, std::map<int, std::function<bool()>> &enablers) {
+void AddObjectCommandEnablers(std::function<CVzfDoc *()> active,
+                              std::map<int, std::function<bool()>> &enablers) {
     auto on = [active](bool (*test)(CVzfDoc &)) {
         return [active, test] {
             CVzfDoc *doc = active();

@@ -53,4 +53,5 @@ void BindMeasureCommands(CommandTable &table);
 
 // The enabling tests of the measuring commands and of the Show and Hide
 // commands of the Edit menu, by identifier, on the active document.
-void AddObjectCommandEnablers(std::function<CVzfDoc *()> active, std::map<int, std::function<bool()>> &enablers);
+void AddObjectCommandEnablers(std::function<CVzfDoc *()> active,
+                              std::map<int, std::function<bool()>> &enablers);

@@ -35,9 +35,11 @@ QByteArray MeasureModel() {
                    "AbsPoint q 1 1 / -1 1 1.4142135623730951 ;\nAbsPoint p 1 1 / 1.5 1 2 ;\n"
                    "Line l 1 1 10x1 / * o x ;\nAbsBead e1 1 1 / l 0.25 ;\nAbsBead e2 1 1 / l 0.75 ;\n"
                    "Line lq 1 1 10x1 / * o q ;\nLine hid 1 -1 10x1 / * o y ;\nAbsBead on 1 1 / hid 0.5 ;\n";
-    t += "AbsPoint a0 1 -1 / " + QByteArray::number(c, 'g', 17) + " 0 " + QByteArray::number(-s, 'g', 17) + " ;\n";
+    t += "AbsPoint a0 1 -1 / " + QByteArray::number(c, 'g', 17) + " 0 " + QByteArray::number(-s, 'g', 17) +
+         " ;\n";
     t += "AbsPoint a1 1 -1 / " + QByteArray::number(kR) + " 0 0 ;\n";
-    t += "AbsPoint a2 1 -1 / " + QByteArray::number(c, 'g', 17) + " 0 " + QByteArray::number(s, 'g', 17) + " ;\n";
+    t += "AbsPoint a2 1 -1 / " + QByteArray::number(c, 'g', 17) + " 0 " + QByteArray::number(s, 'g', 17) +
+         " ;\n";
     t += "Arc prof 1 -1 8x4 / * 1 a0 a1 a2 ;\n";
     t += "AbsPoint z0 1 -1 / 0 0 -1 ;\nAbsPoint z1 1 -1 / 0 0 1 ;\nLine ax 1 -1 10x1 / * z0 z1 ;\n";
     t += "RevSurf sph 12 1 8x4 16x4 0 / * prof ax 0 360 ;\n";
@@ -78,7 +80,8 @@ protected:
     kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(doc->Model(), name); }
     void Select(std::initializer_list<const char *> names) {
         HandleList set;
-        for (const char *n : names) set.push_back(Obj(n));
+        for (const char *n : names)
+            set.push_back(Obj(n));
         doc->Selection() = set;
     }
     // Chooses the item and returns the text of the message box it showed.
@@ -102,7 +105,8 @@ protected:
 TEST_F(MeasureCommandsTest, DistanceBetweenTwoPointsAndAlongTheirCurve) {
     Select({"a", "b"});
     EXPECT_EQ(Run(QStringLiteral("Tools/Distance")),
-              QStringLiteral("Distance    a - b\n dX= %1\n dY= %2\n dZ= %3\n Euc: %4").arg(F(3), F(4), F(12), F(13)));
+              QStringLiteral("Distance    a - b\n dX= %1\n dY= %2\n dZ= %3\n Euc: %4")
+                  .arg(F(3), F(4), F(12), F(13)));
     // Two beads on one line: the arc distance follows.
     Select({"e1", "e2"});
     EXPECT_EQ(Run(QStringLiteral("Tools/Distance")),
@@ -113,17 +117,22 @@ TEST_F(MeasureCommandsTest, DistanceBetweenTwoPointsAndAlongTheirCurve) {
 TEST_F(MeasureCommandsTest, AnglesOfKnownVectors) {
     // (-1, 1, sqrt 2): 45 degrees up, 45 degrees round from -x.
     Select({"o", "q"});
-    EXPECT_EQ(Run(QStringLiteral("Tools/Angle")), QStringLiteral("Angle, o - q\nLat     45.00  Lon     45.00"));
+    EXPECT_EQ(Run(QStringLiteral("Tools/Angle")),
+              QStringLiteral("Angle, o - q\nLat     45.00  Lon     45.00"));
     Select({"lq"});
-    EXPECT_EQ(Run(QStringLiteral("Tools/Angle")), QStringLiteral(" Angle, Line lq\nLat     45.00  Lon     45.00"));
+    EXPECT_EQ(Run(QStringLiteral("Tools/Angle")),
+              QStringLiteral(" Angle, Line lq\nLat     45.00  Lon     45.00"));
     Select({"x", "o", "y"});
-    EXPECT_EQ(Run(QStringLiteral("Tools/Angle")), QStringLiteral(" Angle, x - o - y\nAngle =     90.00 deg."));
+    EXPECT_EQ(Run(QStringLiteral("Tools/Angle")),
+              QStringLiteral(" Angle, x - o - y\nAngle =     90.00 deg."));
     Select({"x", "o", "d"});
-    EXPECT_EQ(Run(QStringLiteral("Tools/Angle")), QStringLiteral(" Angle, x - o - d\nAngle =     45.00 deg."));
+    EXPECT_EQ(Run(QStringLiteral("Tools/Angle")),
+              QStringLiteral(" Angle, x - o - d\nAngle =     45.00 deg."));
     // Coincident points say so.
     Select({"o", "o"});
     EXPECT_EQ(Run(QStringLiteral("Tools/Angle")),
-              QStringLiteral("Angle, o - o\nLat      0.00  Lon      0.00\n**Error: Points are coincident;\n can't evaluate angles."));
+              QStringLiteral("Angle, o - o\nLat      0.00  Lon      0.00\n**Error: Points are coincident;\n "
+                             "can't evaluate angles."));
 }
 
 TEST_F(MeasureCommandsTest, ClearanceOfAPointFromASphereAndBetweenPoints) {
@@ -139,12 +148,14 @@ TEST_F(MeasureCommandsTest, ClearanceOfAPointFromASphereAndBetweenPoints) {
     EXPECT_EQ(doc->Selection().front(), Obj("sph")) << "the swap stays within the command";
 
     Select({"a", "b"});
-    EXPECT_EQ(Run(QStringLiteral("Tools/Clearance")),
-              QStringLiteral("Clearance    a - b\n\nDistance %1").arg(QString::asprintf("%9.*f", places, 13.0)));
+    EXPECT_EQ(
+        Run(QStringLiteral("Tools/Clearance")),
+        QStringLiteral("Clearance    a - b\n\nDistance %1").arg(QString::asprintf("%9.*f", places, 13.0)));
     // A point to a line: the distance and the line's parameter.
     Select({"y", "l"});
     EXPECT_EQ(Run(QStringLiteral("Tools/Clearance")),
-              QStringLiteral("Clearance    y - l\n\nDistance %1  t=    0.000").arg(QString::asprintf("%9.*f", places, 3.0)));
+              QStringLiteral("Clearance    y - l\n\nDistance %1  t=    0.000")
+                  .arg(QString::asprintf("%9.*f", places, 3.0)));
 }
 
 TEST_F(MeasureCommandsTest, ClearanceOfAPointListWritesItsReportInTheCurrentFolder) {
@@ -154,10 +165,12 @@ TEST_F(MeasureCommandsTest, ClearanceOfAPointListWritesItsReportInTheCurrentFold
     const QString text = Run(QStringLiteral("Tools/Clearance"));
     // The rms of |a| and |b| from the origin.
     const double rms = std::sqrt((14.0 + 277.0) / 2.0);
-    EXPECT_EQ(text, QString::asprintf("Clearance    ol - o\n\nrms= %8.2e  log rms= %1.2f\n", rms, std::log10(rms)));
+    EXPECT_EQ(text,
+              QString::asprintf("Clearance    ol - o\n\nrms= %8.2e  log rms= %1.2f\n", rms, std::log10(rms)));
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[messages.size() - 2].text, QStringLiteral("File saved: %wfclear.txt"));
-    const QString report = QString::fromLatin1(ReadAll(QDir(dir.path()).filePath(QStringLiteral("%wfclear.txt"))));
+    const QString report =
+        QString::fromLatin1(ReadAll(QDir(dir.path()).filePath(QStringLiteral("%wfclear.txt"))));
     EXPECT_TRUE(report.startsWith(QStringLiteral("Clearance    ol - o\n"))) << report.toStdString();
     EXPECT_TRUE(report.endsWith(text.mid(text.indexOf(QLatin1String("\nrms="))))) << report.toStdString();
     // A zero rms has no logarithm.
@@ -172,12 +185,9 @@ TEST_F(MeasureCommandsTest, ItemsAreGreyedBySelection) {
         std::initializer_list<const char *> selection;
         bool distance, angle, clearance;
     } cases[] = {
-        {{}, false, false, false},
-        {{"a"}, false, false, false},
-        {{"a", "b"}, true, true, true},
-        {{"a", "b", "o"}, false, true, false},
-        {{"lq"}, false, true, false},
-        {{"l", "sph"}, false, false, false},
+        {{}, false, false, false},          {{"a"}, false, false, false},
+        {{"a", "b"}, true, true, true},     {{"a", "b", "o"}, false, true, false},
+        {{"lq"}, false, true, false},       {{"l", "sph"}, false, false, false},
         {{"sph", "p"}, false, false, true},
     };
     for (const Case &c : cases) {
@@ -217,9 +227,11 @@ TEST_F(MeasureCommandsTest, DerivativeTestOfACurveIntoAFile) {
     EXPECT_EQ(TestCurveDerivatives(Obj("a"), 4, 1, 0, 0.0, 1.0, path), 0);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(TestCurveDerivatives(Obj("l"), 4, 1, 0, 0.0, 1.0, path), 1);
-    EXPECT_TRUE(QString::fromLatin1(ReadAll(path)).startsWith(QStringLiteral("Testing 1st derivative of Line l")));
+    EXPECT_TRUE(
+        QString::fromLatin1(ReadAll(path)).startsWith(QStringLiteral("Testing 1st derivative of Line l")));
     // A folder that does not exist: refused, nothing written.
-    EXPECT_EQ(TestCurveDerivatives(Obj("l"), 4, 1, 0, 0.0, 1.0, Path(QStringLiteral("none/TestDerv.TXT"))), -1);
+    EXPECT_EQ(TestCurveDerivatives(Obj("l"), 4, 1, 0, 0.0, 1.0, Path(QStringLiteral("none/TestDerv.TXT"))),
+              -1);
 }
 
 } // namespace

@@ -599,7 +599,9 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
         for (int i = 0; i < dlg.List()->count(); ++i)
             if (dlg.List()->item(i)->text().startsWith(QString::fromLatin1(c.label) + QStringLiteral(" = "))) row = i;
         ASSERT_GE(row, 0) << dlg.List()->count();
-        if (*c.bad) EXPECT_EQ(dlg.EditLine(row, QString::fromLatin1(c.bad)), QString::fromLatin1(c.message));
+        if (*c.bad) {
+            EXPECT_EQ(dlg.EditLine(row, QString::fromLatin1(c.bad)), QString::fromLatin1(c.message));
+        }
         EXPECT_EQ(dlg.EditLine(row, QString::fromLatin1(c.good)), QString());
         EXPECT_TRUE(c.check(working));
         EXPECT_GT(dlg.ChangeLevel(), 0);
@@ -757,7 +759,9 @@ TEST_F(ObjectDialogsTest, ViewClicksFeedTheEditWaitingForSupports) {
     // The points clicked lie apart on the screen, so each click is one pick.
     for (const char *x : {"a", "b", "c", "d"})
         for (const char *y : {"a", "b", "c", "d"})
-            if (x < y) ASSERT_GT((at(x) - at(y)).manhattanLength(), 12) << x << y;
+            if (x < y) {
+                ASSERT_GT((at(x) - at(y)).manhattanLength(), 12) << x << y;
+            }
     auto supports = [&] {
         HandleList s;
         kx_OBJ k = Obj("k");

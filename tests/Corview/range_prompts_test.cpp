@@ -67,7 +67,9 @@ TEST_F(RangePromptsTest, StringPromptWidensForLongTextsAndRefusesTooLongOnes) {
         EXPECT_EQ(edit, c.editWidth);
         if (c.maxLength == 8) narrowDialog = whole;
         // The dialog grows by what the edit grows.
-        if (c.maxLength == 40) EXPECT_EQ(whole - narrowDialog, c.editWidth - CStringInputDlg::BaseEditWidth());
+        if (c.maxLength == 40) {
+            EXPECT_EQ(whole - narrowDialog, c.editWidth - CStringInputDlg::BaseEditWidth());
+        }
     }
 
     // OK copies the text back; a given text beyond the limit is refused.
@@ -106,7 +108,8 @@ TEST_F(RangePromptsTest, LayerPromptUndoesKeysThatLeaveTheRangeAndOffersNamedLay
     QStringList items;
     WhenUp([&](QDialog *d) {
         listShown = dlg.NamedLayers()->isVisible();
-        for (int i = 0; i < dlg.NamedLayers()->count(); ++i) items << dlg.NamedLayers()->item(i)->text();
+        for (int i = 0; i < dlg.NamedLayers()->count(); ++i)
+            items << dlg.NamedLayers()->item(i)->text();
         dlg.NumberEdit()->clear();
         QTest::keyClicks(dlg.NumberEdit(), QStringLiteral("256"));
         typed = dlg.NumberEdit()->text();
@@ -155,22 +158,25 @@ TEST_F(RangePromptsTest, ListMessageBoxSkipsEmptyLinesAndMayRefuseCancel) {
     WhenUp([&](QDialog *d) {
         auto *box = qobject_cast<CNVQMessageBox *>(d);
         ASSERT_NE(box, nullptr);
-        for (int i = 0; i < box->Lines()->count(); ++i) lines << box->Lines()->item(i)->text();
+        for (int i = 0; i < box->Lines()->count(); ++i)
+            lines << box->Lines()->item(i)->text();
         cancelEnabled = box->CancelButton()->isEnabled();
         caption = d->windowTitle();
         message = box->Message()->text();
         Shoot(d, "list_message_box.png");
         Press(d, QDialogButtonBox::Ok);
     });
-    EXPECT_EQ(ShowListMessageBox(QStringLiteral("Vesmar Delete Objects"), QStringLiteral("2 objects will be deleted:\n"),
-                                 QStringLiteral("a\n\nb"), true),
+    EXPECT_EQ(ShowListMessageBox(QStringLiteral("Vesmar Delete Objects"),
+                                 QStringLiteral("2 objects will be deleted:\n"), QStringLiteral("a\n\nb"),
+                                 true),
               platform::IDOK);
     EXPECT_EQ(lines, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_FALSE(cancelEnabled);
     EXPECT_EQ(caption, QStringLiteral("Vesmar Delete Objects"));
     EXPECT_EQ(message, QStringLiteral("2 objects will be deleted:\n"));
     WhenUp([](QDialog *d) { Press(d, QDialogButtonBox::Cancel); });
-    EXPECT_EQ(ShowListMessageBox(QStringLiteral("c"), QStringLiteral("m"), QString(), false), platform::IDCANCEL);
+    EXPECT_EQ(ShowListMessageBox(QStringLiteral("c"), QStringLiteral("m"), QString(), false),
+              platform::IDCANCEL);
     CorviewFixture::SetUp(); // the hook again
 
     // With the hook the lines follow the message in one text.
@@ -210,8 +216,10 @@ TEST(DialogUtilities, DateTimeStampAndPrivateTemporaryFiles) {
     EXPECT_EQ(DateTimeStampOf(0), QStringLiteral(" 1-Jan-1970  00:00:00"));
     EXPECT_EQ(DateTimeStampOf(1700000000), QStringLiteral("14-Nov-2023  22:13:20"));
     EXPECT_EQ(GetDateTimeStamp().size(), 21);
-    if (savedTz.isNull()) qunsetenv("TZ");
-    else qputenv("TZ", savedTz);
+    if (savedTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedTz);
     tzset();
 
     const QString a = MakeTempFileName("~VZF"), b = MakeTempFileName("~VZF");
@@ -224,12 +232,13 @@ TEST(DialogUtilities, DateTimeStampAndPrivateTemporaryFiles) {
     // The folder is the user's alone, and a prefix cannot leave it.
     const QFileInfo folder(fa.absolutePath());
     EXPECT_EQ(folder.absoluteFilePath(), QFileInfo(PrivateTempFolder()).absoluteFilePath());
-    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::WriteOther | QFile::ExeOther),
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
               QFile::Permissions());
     const QString escaped = MakeTempFileName("../../x");
     EXPECT_EQ(QFileInfo(escaped).absolutePath(), folder.absoluteFilePath());
-    for (const QString &f : {a, b, escaped}) QFile::remove(f);
+    for (const QString &f : {a, b, escaped})
+        QFile::remove(f);
 }
 
 } // namespace
