@@ -18,6 +18,7 @@
 #include "document/create_copies.h"
 #include "document/object_edit.h"
 #include "document/freeze_fit.h"
+#include "document/measure_commands.h"
 #include "document/replace_support.h"
 #include "document/transform_commands.h"
 #include "views/offsets_view.h"
@@ -118,6 +119,8 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     // File/Export 3D.
     BindExport3DCommands(this);
     BindAnalysisCommands(this, m_enablers);
+    // When the measuring and the Show/Hide commands are enabled.
+    AddObjectCommandEnablers([this] { return ActiveDocument(); }, m_enablers);
     BindDependencyAndAnimationCommands(this);
     BindTransformCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BindReplaceCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);

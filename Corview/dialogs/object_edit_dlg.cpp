@@ -1,9 +1,12 @@
 #include "dialogs/object_edit_dlg.h"
 
+#include "dialogs/color_pick_dlg.h"
 #include "dialogs/formula_dlg.h"
+#include "dialogs/model_options_dlg.h"
 #include "dialogs/point_edit_dlg.h"
 #include "dialogs/range_prompts.h"
 #include "dialogs/real_table_dlg.h"
+#include "dialogs/type_vis_dlg.h"
 #include "dialogs/variable_dlg.h"
 #include "document/field_templates.h"
 #include "document/object_reals.h"
@@ -21,7 +24,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -69,21 +71,12 @@ public:
         CMultipleEditDlg dlg(doc, copies, levels);
         return dlg.exec() == QDialog::Accepted ? kEditOk : kEditCancel;
     }
+    int ShowList(const QString &caption, const QString &message, const QString &lines, bool disableCancel) override {
+        return ShowListMessageBox(caption, message, lines, disableCancel) == platform::IDOK ? kAnswerOk : kAnswerCancel;
+    }
 };
 
 } // namespace
-
-std::function<bool(QWidget *, const QString &, QString &)> &CGenericEditDlg::Prompt() {
-    static std::function<bool(QWidget *, const QString &, QString &)> prompt =
-        [](QWidget *parent, const QString &label, QString &text) {
-            bool ok = false;
-            const QString t = QInputDialog::getText(parent, QStringLiteral("Input a Value"), label,
-                                                    QLineEdit::Normal, text, &ok);
-            if (ok) text = t;
-            return ok;
-        };
-    return prompt;
-}
 
 CGenericEditDlg::CGenericEditDlg(CVzfDoc &doc, kx_OBJ working, bool creating, QWidget *parent)
     : QDialog(parent), m_doc(doc), m_object(working), m_creating(creating) {
@@ -399,10 +392,19 @@ QString CGenericEditDlg::EditLine(int row, const QString &text) {
     return {};
 }
 
+void CGenericEditDlg::Refused(const QString &refusal) {
+    platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+}
+
 void CGenericEditDlg::OnEditAttribute() {
     const int row = m_list->currentRow();
-    if (row < 0 || row >= static_cast<int>(m_lines.size())) return;
-    const Line &l = m_lines[row];
+    if (row < 0 || row >= static_cast<int>(m_lines.size())) {
+        platform::Beep(platform::MB_ICONINFORMATION);
+        return;
+    }
+    const Line l = m_lines[row];
+    const int type = kx_GetObjectType(m_object);
+    const QByteArray label = l.label.toLatin1();
     // A support is picked in the views while the dialog waits.
     if (KindOfLetters(QString(QLatin1Char(l.code))) == FieldKind::Support && l.field >= 0) {
         m_pickField = l.field;
@@ -421,31 +423,141 @@ void CGenericEditDlg::OnEditAttribute() {
         Rebuild();
         return;
     }
-    QString text = LineValue(row);
-    // A type index with a choice list is chosen from it.
-    if (l.code == 'T') {
-        int tIndex = 0;
-        for (int i = 0; i <= row; ++i) tIndex += m_lines[i].code == 'T';
-        const QStringList choices = TypeValueChoices(kx_GetObjectType(m_object), tIndex);
-        if (!choices.isEmpty()) {
-            bool ok = false;
-            int current = 0;
-            for (int i = 0; i < choices.size(); ++i) {
-                int v = 0;
-                if (ChoiceLineValue(choices[i], v) && QString::number(v) == text) current = i;
-            }
-            const QString chosen = QInputDialog::getItem(this, QString::fromLatin1(kx_GetTypeName(kx_GetObjectType(m_object))),
-                                                         l.label, choices, current, false, &ok);
-            int v = 0;
-            if (ok && ChoiceLineValue(chosen, v)) EditLine(row, QString::number(v));
-            return;
+    // A text prompt, asked again with the refused text until the field
+    // takes it or the prompt is cancelled.
+    auto askText = [&](int maxLength) {
+        CTokenString text(LineValue(row));
+        for (;;) {
+            if (!PromptForString(text, label.constData(), maxLength)) return;
+            const QString refusal = EditLine(row, text.Text());
+            if (refusal.isEmpty()) return;
+            Refused(refusal);
+        }
+    };
+    // An integer prompt, likewise.
+    auto askInteger = [&] {
+        int32_t value = 0;
+        kx_GetObjectInt(m_object, l.index, &value);
+        int v = value;
+        for (;;) {
+            if (!PromptForInteger(v, nullptr, label.constData())) return;
+            const QString refusal = EditLine(row, QString::number(v));
+            if (refusal.isEmpty()) return;
+            Refused(refusal);
+        }
+    };
+    switch (l.code) {
+    case '0': askText(16); return;
+    case 'U': askText(40); return;
+    case 'L': {
+        const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
+        int layer = kx_GetObjectLayer(m_object);
+        if (PromptForLayer(m_doc.Model(), layer, &layers, label.constData())) EditLine(row, QString::number(layer));
+        return;
+    }
+    case 'C': {
+        CColorPickDlg colours(this);
+        colours.m_color = kx_GetObjectColor(m_object);
+        if (colours.exec() == QDialog::Accepted) EditLine(row, QString::number(colours.m_color));
+        return;
+    }
+    case 'V': {
+        const int cls = kx_GetTypeClass(type);
+        const VisKind kind = type == KX_TYPE_WIREFRAME      ? VisKind::WireFrame
+                             : cls == KX_CLASS_CURVE        ? VisKind::Curve
+                             : cls == KX_CLASS_SURFACE      ? VisKind::Surface
+                             : cls == KX_CLASS_SOLID        ? VisKind::Solid
+                             : cls == KX_CLASS_TRIMESH      ? VisKind::TriMesh
+                                                            : VisKind::Generic;
+        const int old = kx_GetObjectVis(m_object);
+        CVisibilityDlg vis(kind, type, this);
+        vis.SetBits(std::abs(old), old < 0);
+        if (vis.exec() != QDialog::Accepted) return;
+        int value = vis.Bits() ? vis.Bits() : 1;
+        if (vis.Hidden()) value = -value;
+        // The hidden-only dialog changes nothing when the sign stays.
+        if (kind == VisKind::Generic && (value < 0) == (old < 0)) return;
+        if (const QString refusal = EditLine(row, QString::number(value)); !refusal.isEmpty()) Refused(refusal);
+        return;
+    }
+    case 'D': {
+        int32_t d[8];
+        int n = 0;
+        kx_GetObjectDivisions(m_object, d, &n);
+        if (n < 2) return;
+        CDivisionsDlg divisions(n / 2, this);
+        for (int i = 0; i < n; ++i) divisions.m_texts[std::size_t(i)] = QString::number(d[i]);
+        // Over the limit: the warning, then the dialog again with the old values.
+        for (;;) {
+            if (divisions.exec() != QDialog::Accepted) return;
+            QStringList texts;
+            for (const QString &t : divisions.m_texts) texts << t;
+            const QString refusal = EditLine(row, texts.join(QLatin1Char(' ')));
+            if (refusal.isEmpty()) return;
+            platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+            for (int i = 0; i < n; ++i) divisions.m_texts[std::size_t(i)] = QString::number(d[i]);
         }
     }
-    for (;;) {
-        if (!Prompt()(this, l.label, text)) return;
-        const QString refusal = EditLine(row, text);
-        if (refusal.isEmpty()) return;
-        platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+    default: break;
+    }
+    switch (KindOfLetters(QString(QLatin1Char(l.code)))) {
+    case FieldKind::TypeIndex: {
+        int tIndex = 0;
+        for (int i = 0; i <= row; ++i) tIndex += m_lines[i].code == 'T';
+        int32_t value = 0;
+        kx_GetObjectInt(m_object, l.index, &value);
+        if (type == KX_TYPE_BLENDSURF2) {
+            CBlendSurfTypeDlg edges(value, this);
+            if (edges.exec() == QDialog::Accepted) EditLine(row, QString::number(edges.GetFlags()));
+            return;
+        }
+        const QStringList choices = TypeValueChoices(type, tIndex);
+        if (!choices.isEmpty()) {
+            CGenericTypeDlg chooser(this);
+            chooser.m_typeName = QString::fromLatin1(kx_GetTypeName(type));
+            chooser.m_choices = choices.join(QLatin1Char('\n')) + QLatin1Char('\n');
+            chooser.m_value = value;
+            int chosen = 0;
+            if (chooser.exec() == QDialog::Accepted && ChoiceLineValue(chooser.m_chosen, chosen))
+                if (const QString refusal = EditLine(row, QString::number(chosen)); !refusal.isEmpty()) Refused(refusal);
+            return;
+        }
+        askInteger();
+        return;
+    }
+    case FieldKind::Integer:
+    case FieldKind::Byte: askInteger(); return;
+    case FieldKind::Real: {
+        // One real: a number or a real-valued object, in the table of reals.
+        CEditRealDlg one(m_object, l.label, ReadRealRows(m_object, l.index, 1, Decimals(l.code, m_places)),
+                         {l.label}, this);
+        if (one.exec() != QDialog::Accepted) return;
+        const QString warning = WriteRealRows(m_object, l.index, one.Rows(), false);
+        if (!warning.isEmpty())
+            platform::MessageBox(warning, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+        kx_InvalidateObject(m_object);
+        m_level = std::max(m_level, int(kDefinitionChanged));
+        Rebuild();
+        return;
+    }
+    case FieldKind::FileName: {
+        QString path = QString::fromLatin1(kx_GetObjectStr(m_object, l.index));
+        if (path == QLatin1String("*EMPTY*")) path.clear();
+        std::vector<FilePattern> filters;
+        const char *ext = "*";
+        if (type == KX_TYPE_WIREFRAME || type == KX_TYPE_TABPOINT || type == KX_TYPE_TABCURVE) {
+            filters = {{QStringLiteral("Norvane 3D; Patch "), QStringLiteral("*.3DA;*.PAT")}};
+            ext = "3DA";
+        } else if (type == KX_TYPE_TABSURF) {
+            filters = {{QStringLiteral("Norvane Patch"), QStringLiteral("*.PAT")}};
+            ext = "PAT";
+        } else {
+            filters = {{QStringLiteral("All files (*.*)"), QStringLiteral("*")}};
+        }
+        if (PromptForOpenFile(path, QStringLiteral("Select a file"), ext, filters)) EditLine(row, path);
+        return;
+    }
+    default: return;
     }
 }
 
@@ -676,15 +788,65 @@ QString CMultipleEditDlg::EditLine(int row, const QString &text) {
 void CMultipleEditDlg::OnEditProperty() {
     const int row = m_list->currentRow();
     if (row < 0 || row > m_nLevel) return;
-    QString text = m_list->item(row)->text().section(QStringLiteral(" = "), 1);
-    if (text == QLatin1String("(various)")) text.clear();
-    if (row == 0) text = text.section(QLatin1Char(' '), 0, 0);
-    const QString label = m_list->item(row)->text().section(QStringLiteral(" = "), 0, 0);
-    for (;;) {
-        if (!CGenericEditDlg::Prompt()(this, label, text)) return;
+    auto take = [this, row](const QString &text) {
         const QString refusal = EditLine(row, text);
-        if (refusal.isEmpty()) return;
-        platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+        if (!refusal.isEmpty())
+            platform::MessageBox(refusal, windowTitle(), platform::MB_OK | platform::MB_ICONWARNING, this);
+    };
+    switch (row) {
+    case 0: {
+        const CIntegerRangeCheck layers(ctInclusive, 0, ctInclusive, 255);
+        int layer = m_layer;
+        if (PromptForLayer(m_doc.Model(), layer, &layers, "Layer")) take(QString::number(layer));
+        return;
+    }
+    case 1: {
+        const CFloatRangeCheck any(ctInclusive, -3.4028234663852886e38, ctInclusive, 3.4028234663852886e38);
+        double weight = m_weightVarious ? 0.0 : m_weight;
+        if (PromptForReal(weight, 2, &any, "Weight")) take(QString::number(weight, 'g', 17));
+        return;
+    }
+    case 2: {
+        CColorPickDlg colours(this);
+        colours.m_color = m_colourVarious ? -1 : m_colour;
+        if (colours.exec() == QDialog::Accepted) take(QString::number(colours.m_color));
+        return;
+    }
+    case 3: {
+        const int start = m_visVarious ? 1 : m_vis;
+        const VisKind kind = m_classMix == KX_CLASS_CURVE     ? VisKind::Curve
+                             : m_classMix == KX_CLASS_SURFACE ? VisKind::Surface
+                             : m_classMix == KX_CLASS_SOLID   ? VisKind::Solid
+                                                              : VisKind::Generic;
+        const int type = kind == VisKind::Curve     ? KX_TYPE_BCURVE
+                         : kind == VisKind::Surface ? KX_TYPE_BSURF
+                         : kind == VisKind::Solid   ? KX_TYPE_BSOLID
+                                                    : 0;
+        CVisibilityDlg vis(kind, type, this);
+        vis.SetBits(std::abs(start), start < 0);
+        if (vis.exec() != QDialog::Accepted) return;
+        int value = vis.Bits() ? vis.Bits() : 1;
+        if (vis.Hidden()) value = -value;
+        take(QString::number(value));
+        return;
+    }
+    case 4: {
+        const int n = m_classMix == KX_CLASS_SURFACE ? 4 : 2;
+        CDivisionsDlg divisions(n / 2, this);
+        for (int i = 0; i < n; ++i) divisions.m_texts[std::size_t(i)] = QString::number(m_div[i]);
+        if (divisions.exec() != QDialog::Accepted) return;
+        QStringList texts;
+        for (const QString &t : divisions.m_texts) texts << t;
+        take(texts.join(QLatin1Char(' ')));
+        return;
+    }
+    case 5: {
+        const CIntegerRangeCheck orientation(ctInclusive, 0, ctInclusive, 1);
+        int value = m_orient;
+        if (PromptForInteger(value, &orientation, "Orientation")) take(QString::number(value));
+        return;
+    }
+    default: return;
     }
 }
 

@@ -3,7 +3,11 @@
 // template), each edited by its kind through "&Edit Attribute" or a
 // double-click. Every accepted edit goes into the working object at once
 // and raises the change level; asking for a support closes the dialog with
-// kEditPickSupports so that the document can let the user pick it.
+// kEditPickSupports so that the document can let the user pick it. Each
+// kind of field opens its own editor: the text, layer, integer and file
+// prompts, the colour picker, the visibility dialog of the object's class,
+// the divisions dialog, the choice list of a type attribute, and the table
+// of reals for a real or a list of reals.
 #pragma once
 
 #include "document/object_edit.h"
@@ -33,9 +37,6 @@ public:
     // The text of a field as the prompt shows it first.
     QString LineValue(int row) const;
 
-    // Prompts for a value; tests replace it.
-    static std::function<bool(QWidget *, const QString &label, QString &text)> &Prompt();
-
 protected:
     // The column under the buttons, where a derived dialog adds its own.
     QVBoxLayout *SideColumn() const { return m_side; }
@@ -52,6 +53,8 @@ private:
     bool IsRealList(const Line &line) const;
     QString Text(const Line &line) const;
     void OnEditAttribute();
+    // Shows why a typed value was refused.
+    void Refused(const QString &refusal);
     void accept() override;
 
     CVzfDoc &m_doc;

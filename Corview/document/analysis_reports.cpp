@@ -3,11 +3,10 @@
 
 #include "document/doc_host.h"
 #include "document/offsets.h"
+#include "document/utility_texts.h"
 #include "document/vzf_doc.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -79,14 +78,9 @@ std::vector<kx_OBJ> SelectedWeightObjects(CVzfDoc *doc) {
     return out;
 }
 
-// A new empty private temporary file for a report ("~VZF" names in the
-// temporary folder); its name, or empty when it cannot be made.
-QString NewReportFile() {
-    QTemporaryFile f(QDir::tempPath() + QStringLiteral("/~VZFXXXXXX.txt"));
-    f.setAutoRemove(false);
-    if (!f.open()) return {};
-    return f.fileName();
-}
+// A new empty temporary file for a report ("~VZF" names in the program's
+// private temporary folder); its name, or empty when it cannot be made.
+QString NewReportFile() { return MakeTempFileName("~VZF"); }
 
 // Opens a file made by NewReportFile for C stdio writing.
 FILE *OpenForWriting(const QString &name) { return std::fopen(QFile::encodeName(name).constData(), "w"); }

@@ -1,7 +1,9 @@
 // The handlers of the object commands: one handler for every create
 // command, Edit/Attributes and Edit/Last, the support pick's Accept and
-// Cancel, Show/Hide and Delete.
+// Cancel, Show/Hide and Delete, and the measuring commands of the Tools
+// menu.
 #include "commands/command_table.h"
+#include "document/measure_commands.h"
 #include "document/object_edit.h"
 
 #include <kxkernel/entity_types.h>
@@ -42,4 +44,5 @@ void BindObjectCommands(CommandTable &table) {
         NeedsPending(call, call.doc->Editor().CountPendingEdits() > 0);
         if (!call.Failed()) call.doc->Editor().CancelSupports();
     });
+    BindMeasureCommands(table);
 }

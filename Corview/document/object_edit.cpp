@@ -1049,24 +1049,56 @@ void ObjectEditor::SetObjectVisible(kx_OBJ object, bool show) {
     kx_SetObjectVis(object, show ? v : -v);
 }
 
+namespace {
+
+struct ShowHideRow {
+    int id;
+    bool show;
+    const char *history;
+};
+
+const ShowHideRow kShowHideRows[] = {
+    {32933, true, "Edit/Show/Selection Set"}, {32932, false, "Edit/Hide/Selection Set"},
+    {33238, false, "Edit/Hide/Unselected"},   {33017, true, "Edit/Show/All"},
+    {33022, false, "Edit/Hide/All"},          {33018, true, "Edit/Show/Points"},
+    {33023, false, "Edit/Hide/Points"},       {33019, true, "Edit/Show/Contours"},
+    {33025, false, "Edit/Hide/Contours"},     {33020, true, "Edit/Show/Supports"},
+    {33024, false, "Edit/Hide/Supports"},     {33021, true, "Edit/Show/Dependents"},
+    {33026, false, "Edit/Hide/Dependents"},   {33256, true, "Edit/Show/Host"},
+    {33257, true, "Edit/Show/Guests"},
+};
+
+} // namespace
+
+std::vector<int> ObjectEditor::ShowHideCommands() {
+    std::vector<int> ids;
+    for (const ShowHideRow &r : kShowHideRows) ids.push_back(r.id);
+    return ids;
+}
+
+bool ObjectEditor::ShowHideEnabled(int id) const {
+    kx_MODEL model = m_doc.Model();
+    if (!model) return false;
+    const HandleList &sel = m_doc.Selection();
+    switch (id) {
+    case 32933: case 32932: case 33020: case 33024: case 33021: case 33026: return !sel.empty();
+    case 33238: {
+        // Some shown object on an enabled layer is not selected.
+        std::unordered_set<kx_OBJ> in(sel.begin(), sel.end());
+        for (kx_OBJ o = kx_GetModelFirstObj(model); o; o = kx_GetObjectNextObj(o))
+            if (!in.count(o) && kx_IsOnEnabledLayer(o) && kx_GetObjectVis(o) > 0) return true;
+        return false;
+    }
+    case 33256: case 33257: return ShowHostOrGuestsEnabled(id);
+    default: return true;
+    }
+}
+
 bool ObjectEditor::RunShowHide(int id) {
     kx_MODEL model = m_doc.Model();
     if (!model) return false;
-    struct Row {
-        int id;
-        bool show;
-        const char *history;
-    };
-    static const Row rows[] = {
-        {32933, true, "Edit/Show/Selection Set"}, {32932, false, "Edit/Hide/Selection Set"},
-        {33238, false, "Edit/Hide/Unselected"},   {33017, true, "Edit/Show/All"},
-        {33022, false, "Edit/Hide/All"},          {33018, true, "Edit/Show/Points"},
-        {33023, false, "Edit/Hide/Points"},       {33019, true, "Edit/Show/Contours"},
-        {33025, false, "Edit/Hide/Contours"},     {33020, true, "Edit/Show/Supports"},
-        {33024, false, "Edit/Hide/Supports"},     {33021, true, "Edit/Show/Dependents"},
-        {33026, false, "Edit/Hide/Dependents"},   {33256, true, "Edit/Show/Host"},
-        {33257, true, "Edit/Show/Guests"},
-    };
+    using Row = ShowHideRow;
+    const auto &rows = kShowHideRows;
     const Row *row = nullptr;
     for (const Row &r : rows)
         if (r.id == id) row = &r;
@@ -1175,6 +1207,15 @@ int ObjectEditor::CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vec
     return editing ? 1 : blocked ? 2 : 0;
 }
 
+int ObjectEditor::AskWithList(const QString &caption, const QString &message, const QString &lines,
+                              bool disableCancel) {
+    ObjectEditUi *ui = GetObjectEditUi();
+    if (ui && ui->Interactive())
+        if (const int answer = ui->ShowList(caption, message, lines, disableCancel)) return answer;
+    const QString gap = lines.isEmpty() || message.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n");
+    return m_doc.Host().Ask(message + gap + lines, caption, disableCancel ? kAskOk : kAskOkCancel);
+}
+
 void ObjectEditor::OnEditDelete() {
     std::vector<kx_OBJ> objects;
     std::vector<int> codes;
@@ -1194,17 +1235,18 @@ void ObjectEditor::OnEditDelete() {
         const QString text = QStringLiteral("%1 selected object%2 to qualify for deletion.\nNO objects were deleted.")
                                  .arg(a)
                                  .arg(a == 1 ? QStringLiteral(" fails") : QStringLiteral("s fail"));
-        m_doc.Host().Ask(text + QLatin1Char('\n') + list, QStringLiteral("Vesmar Delete Objects"), kAskOk);
+        AskWithList(QStringLiteral("Vesmar Delete Objects"), text, list, true);
         return;
     }
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
     const int n = static_cast<int>(objects.size());
     if (n == 0) return;
-    QString text = QStringLiteral("%1 object%2 will be deleted:\n").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+    const QString text = QStringLiteral("%1 object%2 will be deleted:\n").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+    QString list;
     for (int i = 0; i < n && i < 100; ++i)
-        text += QStringLiteral("%1  %2\n").arg(TypeName(kx_GetObjectType(objects[i])), NameOf(objects[i]));
-    if (n > 100) text += QStringLiteral("    -- more --");
-    if (m_doc.Host().Ask(text, QStringLiteral("Vesmar Delete Objects"), kAskOkCancel) != kAnswerOk) return;
+        list += QStringLiteral("%1  %2\n").arg(TypeName(kx_GetObjectType(objects[i])), NameOf(objects[i]));
+    if (n > 100) list += QStringLiteral("    -- more --");
+    if (AskWithList(QStringLiteral("Vesmar Delete Objects"), text, list, false) != kAnswerOk) return;
     BusyScope busy(m_doc.Host());
     EditTransaction tx(m_doc, QString(), HINT_MODEL_CHANGED);
     // Nothing deleted (the large-deletion question answered No): no undo

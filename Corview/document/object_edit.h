@@ -82,6 +82,13 @@ public:
         (void)doc, (void)formula, (void)creating, (void)fields;
         return kEditOk;
     }
+    // A message with a list of lines (OK, and Cancel unless disabled):
+    // kAnswerOk or kAnswerCancel; 0 when the program has no such box (the
+    // document's host then asks with the lines under the message).
+    virtual int ShowList(const QString &caption, const QString &message, const QString &lines, bool disableCancel) {
+        (void)caption, (void)message, (void)lines, (void)disableCancel;
+        return 0;
+    }
 };
 
 // The dialogs of the program (null: none, every edit is taken as it stands).
@@ -153,12 +160,20 @@ public:
     // some selected object has a host (a guest) that is hidden and on an
     // enabled layer.
     bool ShowHostOrGuestsEnabled(int id) const;
+    // The Show and Hide commands' identifiers, and whether one of them is
+    // enabled now (the selection not empty, an unselected object shown,
+    // a hidden host or guest on an enabled layer, or always).
+    static std::vector<int> ShowHideCommands();
+    bool ShowHideEnabled(int id) const;
     // Deletion.
     int CheckSelectionForDelete(std::vector<kx_OBJ> &objects, std::vector<int> &codes) const;
     void OnEditDelete();
     // Deletes the non-null entries (nulls them as they go); the number deleted.
     int DeleteObjects(std::vector<kx_OBJ> &objects);
     void DeleteObject(kx_OBJ object);
+    // A message with its list of lines, in the program's list box when it
+    // has one: the answer (kAnswerOk or kAnswerCancel).
+    int AskWithList(const QString &caption, const QString &message, const QString &lines, bool disableCancel);
 
     // Remembered supports and the name prefix of new objects.
     kx_OBJ LastPlaneSupport() const { return m_lastPlane; }

@@ -4,11 +4,14 @@
 // built from records; Edit/Attributes on one and on several objects; each
 // field kind of the generic dialog with a good and a bad value.
 #include "app/main_frame.h"
+#include "dialogs/color_pick_dlg.h"
 #include "dialogs/formula_dlg.h"
+#include "dialogs/model_options_dlg.h"
 #include "dialogs/object_edit_dlg.h"
 #include "dialogs/point_edit_dlg.h"
 #include "dialogs/range_prompts.h"
 #include "dialogs/real_table_dlg.h"
+#include "dialogs/type_vis_dlg.h"
 #include "dialogs/units_dlg.h"
 #include "dialogs/variable_dlg.h"
 #include "document/object_edit.h"
@@ -24,7 +27,10 @@
 #include <kxkernel/object.h>
 #include <kxkernel/points.h>
 
+#include <platform/file_dialog.h>
+
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -57,18 +63,6 @@ protected:
         frame->resize(900, 700);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-        savedPrompt = CGenericEditDlg::Prompt();
-        CGenericEditDlg::Prompt() = [this](QWidget *, const QString &label, QString &text) {
-            prompts << label;
-            if (typed.empty()) return false;
-            text = typed.front();
-            typed.erase(typed.begin());
-            return true;
-        };
-    }
-    void TearDown() override {
-        CGenericEditDlg::Prompt() = savedPrompt;
-        CorviewFixture::TearDown();
     }
     CVzfDoc *OpenModel(const QByteArray &text) {
         const QString path = Path(QStringLiteral("built.vz2"));
@@ -113,8 +107,33 @@ protected:
     static QPushButton *Standard(QDialog *dlg, QDialogButtonBox::StandardButton which) {
         return dlg->findChild<QDialogButtonBox *>()->button(which);
     }
-    // Selects the line that starts with the label and presses Edit Attribute.
-    void EditByLabel(QDialog *dlg, const QString &label, const QString &value) {
+    // Puts a typed value into the editor a field opened (the prompts, the
+    // colour picker, the visibility, divisions and type dialogs, the table
+    // of reals); false when the dialog is none of them.
+    static bool Fill(QDialog *d, const QString &value) {
+        if (auto *e = qobject_cast<CStringInputDlg *>(d)) e->Edit()->setText(value);
+        else if (auto *e = qobject_cast<CNumberInputDlg *>(d)) e->Edit()->setText(value);
+        else if (auto *e = qobject_cast<CLayerInputDlg *>(d)) e->NumberEdit()->setText(value);
+        else if (auto *e = qobject_cast<CColorPickDlg *>(d)) e->CodeEdit()->setText(value);
+        else if (auto *e = qobject_cast<CDivisionsDlg *>(d)) {
+            const QStringList parts = value.split(QLatin1Char(' '));
+            for (int i = 0; i < parts.size(); ++i) e->Edit(i)->setText(parts[i]);
+        } else if (auto *e = qobject_cast<CVisibilityDlg *>(d)) {
+            const int v = value.toInt();
+            for (const CVisibilityDlg::Box &b : e->Boxes())
+                e->BoxOfBit(b.bit)->setChecked(b.bit ? (std::abs(v) & b.bit) != 0 : v < 0);
+        } else if (auto *e = qobject_cast<CGenericTypeDlg *>(d)) {
+            for (int i = 0; i < e->List()->count(); ++i)
+                if (e->List()->itemText(i).startsWith(value + QLatin1Char('.'))) e->List()->setCurrentIndex(i);
+        } else if (auto *e = qobject_cast<CEditRealDlg *>(d)) e->Grid()->item(0, 0)->setText(value);
+        else return false;
+        return true;
+    }
+    // Selects the line that starts with the label and presses Edit
+    // Attribute; the editor it opens takes the value and OK, and every
+    // editor opened again after a refusal the next of `more`; an editor
+    // with no value left is cancelled.
+    void EditByLabel(QDialog *dlg, const QString &label, const QString &value, QStringList more = {}) {
         auto *list = dlg->findChild<QListWidget *>();
         ASSERT_NE(list, nullptr);
         int row = -1;
@@ -122,8 +141,32 @@ protected:
             if (list->item(i)->text().startsWith(label + QStringLiteral(" = "))) row = i;
         ASSERT_GE(row, 0) << label.toStdString();
         list->setCurrentRow(row);
-        typed.push_back(value);
+        more.prepend(value);
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&more, dlg] {
+            auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!editor || editor == dlg) return;
+            if (more.isEmpty()) {
+                editor->reject();
+                return;
+            }
+            if (!Fill(editor, more.takeFirst())) return;
+            QTest::mouseClick(editor->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        answer.start();
         QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        answer.stop();
+    }
+    static int UndoImages(CVzfDoc *doc) {
+        int n = 0;
+        for (int i = 0; i < CVzfDoc::kUndoSlots; ++i) n += doc->UndoAge(i) != -1;
+        return n;
+    }
+    static int HistoryLines(CVzfDoc *doc) {
+        QFile f(doc->GetHistoryFileName());
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        return int(f.readAll().count('\n'));
     }
     static void Shoot(QWidget *w, const char *name) {
         QDir().mkpath(QLatin1String(kShots));
@@ -133,9 +176,6 @@ protected:
     kx_OBJ Obj(const char *name) const { return kx_GetObjectFromName(Doc()->Model(), name); }
 
     CMainFrame *frame = nullptr;
-    std::function<bool(QWidget *, const QString &, QString &)> savedPrompt;
-    std::vector<QString> typed;
-    QStringList prompts;
 };
 
 const QByteArray kEmptyModel = "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nEndModel;\n";
@@ -240,6 +280,115 @@ TEST_F(ObjectDialogsTest, AttributesOfOneCurveAndOfFiveObjects) {
     });
     EXPECT_TRUE(shown.contains(QStringLiteral("Layer = (various)"))) << shown.join('|').toStdString();
     for (const char *n : {"a", "b", "c", "d", "k"}) EXPECT_EQ(kx_GetObjectLayer(Obj(n)), 9) << n;
+}
+
+// Each field of a curve through its own editor, chosen from the frame's
+// Edit/Attributes: a refused value gives the editor's message and the
+// editor again; OK applies everything with one undo image and one history
+// line; Cancel leaves the saved text byte for byte.
+TEST_F(ObjectDialogsTest, FieldEditorsOfTheGenericDialog) {
+    CVzfDoc *doc = OpenModel(SmallModelText());
+    ASSERT_NE(doc, nullptr);
+    const int images = UndoImages(doc), lines = HistoryLines(doc);
+    doc->Selection() = HandleList{Obj("k")};
+    QString colourShot;
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Name"), QStringLiteral("a"), {QStringLiteral("keel")});
+        EditByLabel(dlg, QStringLiteral("Layer"), QStringLiteral("3"));
+        EditByLabel(dlg, QStringLiteral("Visibility"), QStringLiteral("3"));
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("0 3"), {QStringLiteral("12 3")});
+        // The colour is clicked on its swatch.
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Colour = "))) list->setCurrentRow(i);
+        QTimer::singleShot(0, [&] {
+            auto *picker = qobject_cast<CColorPickDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr);
+            const QPoint at = CColorPickDlg::SwatchRect(5).center();
+            QTest::mousePress(picker, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(picker, Qt::LeftButton, {}, at);
+            Shoot(picker, "colour_picker.png");
+            QTest::mouseClick(Standard(picker, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        for (int i = 0; i < list->count(); ++i) colourShot += list->item(i)->text() + QLatin1Char('|');
+        Shoot(dlg, "generic_dialog_fields.png");
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(MessageTexts(), QStringList({QStringLiteral("Object name a is already in use."),
+                                           QStringLiteral("Please enter an integer greater than or equal to 1.")}));
+    kx_OBJ k = Obj("keel");
+    ASSERT_NE(k, nullptr) << colourShot.toStdString();
+    EXPECT_EQ(kx_GetObjectLayer(k), 3);
+    EXPECT_EQ(kx_GetObjectColor(k), 5);
+    EXPECT_EQ(kx_GetObjectVis(k), 3);
+    int32_t d0 = 0, d1 = 0;
+    kx_GetObjectInt(k, 0, &d0);
+    kx_GetObjectInt(k, 1, &d1);
+    EXPECT_EQ(d0, 12);
+    EXPECT_EQ(d1, 3);
+    EXPECT_EQ(UndoImages(doc), images + 1);
+    EXPECT_EQ(HistoryLines(doc), lines + 1);
+
+    // Cancel after new values: the saved text is as it was.
+    const QString saved = Path(QStringLiteral("fields_saved.vz2"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    const QByteArray before = ReadAll(saved);
+    doc->Selection() = HandleList{k};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Colour"), QStringLiteral("9"));
+        EditByLabel(dlg, QStringLiteral("Visibility"), QStringLiteral("-1"));
+        EditByLabel(dlg, QStringLiteral("Divisions"), QStringLiteral("4 4"));
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    EXPECT_EQ(ReadAll(saved), before);
+    EXPECT_EQ(UndoImages(doc), images + 1);
+}
+
+// A type attribute with a choice list is chosen from the list; a file name
+// comes from the file prompt, which starts at the present name.
+TEST_F(ObjectDialogsTest, TypeChoiceAndFileNameThroughTheirEditors) {
+    CVzfDoc *doc = OpenModel(
+        "Vesmar 1.34 \nUnits: m kg\nBeginModel;\nAbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\n"
+        "BCurve k 10 1 8x2 / * 3\n    { a b } ;\nXYZBead x 10 1 / 1 k * * 2 ;\n"
+        "TabPoint t 12 1 / \"pts.txt\" 1 * ;\nEndModel;\n");
+    ASSERT_NE(doc, nullptr);
+    QStringList offered;
+    doc->Selection() = HandleList{Obj("x")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Type "))) list->setCurrentRow(i);
+        QTimer::singleShot(0, [&] {
+            auto *chooser = qobject_cast<CGenericTypeDlg *>(QApplication::activeModalWidget());
+            ASSERT_NE(chooser, nullptr);
+            for (int i = 0; i < chooser->List()->count(); ++i) offered << chooser->List()->itemText(i);
+            Fill(chooser, QStringLiteral("3"));
+            Shoot(chooser, "type_choice_dialog.png");
+            QTest::mouseClick(Standard(chooser, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(Button(dlg, QStringLiteral("Edit Attribute")), Qt::LeftButton);
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_EQ(offered.size(), 3) << offered.join('|').toStdString();
+    int32_t type = 0;
+    kx_GetObjectInt(Obj("x"), 0, &type);
+    EXPECT_EQ(type, 3);
+
+    QStringList titles;
+    platform::SetFileDialogHook([&](const QString &title, const QString &) {
+        titles << title;
+        return QStringLiteral("/data/offsets.3da");
+    });
+    doc->Selection() = HandleList{Obj("t")};
+    Choose(QStringLiteral("Edit/Objects/Attributes"), [&](QDialog *dlg) {
+        EditByLabel(dlg, QStringLiteral("Filename"), QString());
+        QTest::mouseClick(Standard(dlg, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    platform::SetFileDialogHook({});
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Select a file")});
+    EXPECT_EQ(QString::fromLatin1(kx_GetObjectStr(Obj("t"), 0)), QStringLiteral("/data/offsets.3da"));
 }
 
 TEST_F(ObjectDialogsTest, PointDialogShowsTheInitialLocation) {
@@ -450,7 +599,9 @@ TEST_F(ObjectDialogsTest, EachFieldKindWithAGoodAndABadValue) {
         for (int i = 0; i < dlg.List()->count(); ++i)
             if (dlg.List()->item(i)->text().startsWith(QString::fromLatin1(c.label) + QStringLiteral(" = "))) row = i;
         ASSERT_GE(row, 0) << dlg.List()->count();
-        if (*c.bad) EXPECT_EQ(dlg.EditLine(row, QString::fromLatin1(c.bad)), QString::fromLatin1(c.message));
+        if (*c.bad) {
+            EXPECT_EQ(dlg.EditLine(row, QString::fromLatin1(c.bad)), QString::fromLatin1(c.message));
+        }
         EXPECT_EQ(dlg.EditLine(row, QString::fromLatin1(c.good)), QString());
         EXPECT_TRUE(c.check(working));
         EXPECT_GT(dlg.ChangeLevel(), 0);
@@ -608,7 +759,9 @@ TEST_F(ObjectDialogsTest, ViewClicksFeedTheEditWaitingForSupports) {
     // The points clicked lie apart on the screen, so each click is one pick.
     for (const char *x : {"a", "b", "c", "d"})
         for (const char *y : {"a", "b", "c", "d"})
-            if (x < y) ASSERT_GT((at(x) - at(y)).manhattanLength(), 12) << x << y;
+            if (x < y) {
+                ASSERT_GT((at(x) - at(y)).manhattanLength(), 12) << x << y;
+            }
     auto supports = [&] {
         HandleList s;
         kx_OBJ k = Obj("k");
