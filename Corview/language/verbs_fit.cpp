@@ -213,7 +213,15 @@ void WFCurveFit(CommandContext &ctx)
     if (ctx.doc->GetCurrentSelectionSetSize() != 1 ||
         kx_GetObjectType(ctx.doc->GetSelectedObject(0)) != KX_TYPE_WIREFRAME)
         return;
-    ReportNotAvailable(ctx, QStringLiteral("Fitting curves to a WireFrame"));
+    kx_OBJ wireframe = ctx.doc->GetSelectedObject(0);
+    const int nv = ctx.n > 1 ? std::atoi(ctx.Word(1).c_str()) : 6;
+    const int type = ctx.n > 2 ? std::atoi(ctx.Word(2).c_str()) : 3;
+    BusyScope busy(ctx.doc->Host());
+    // Nothing is reported, also when the wireframe has no wires.
+    kx_CurveFitWireframe(wireframe, type + 1, nv, kPointColour, kCurveColour, kCCurveVisibility, CurrentLayer(ctx.doc),
+                         "8x4");
+    ctx.doc->SaveUndoImage();
+    ctx.doc->RefreshAllViews(nullptr, 3, nullptr);
 }
 
 void IrrBFit(CommandContext &ctx)

@@ -19,6 +19,7 @@
 #include "formula.h"
 #include "kxkernel_core.h"
 #include "mesh.h"
+#include "minimise.h"
 #include "nurbs.h"
 #include "object.h"
 #include "points.h"
@@ -441,6 +442,101 @@ KXAPI int kx_MakeTriMeshObjectFromSurface(kx_OBJ surface, int light, const char 
 KXAPI int kx_MakeTriMeshObjectFromLines(const SDAH *lines, int light, const char *name, int colour, int vis,
                                         int first, int layer, int second, kx_OBJ frame, const char *prefix,
                                         int pointColour, kx_OBJ *out);
+
+/* ---- Conforming ---------------------------------------------------------
+ * Chosen reals of model objects move until surfaces match targets, pass
+ * close to measured points, or measurements reach target values. A text
+ * control file names them: sections separated by one empty line (a header,
+ * the variable lines, the pair or measurement lines, for surface pairs an
+ * optional scale line). One run of each entry point at a time. The
+ * progress record's callback may ask to stop (code 8); the best values
+ * found are left in the model in every case. */
+
+/* Residuals fn(x, r): fills r[1..m] for the unknowns x[1..n] (setting the
+ * model reals from x first); nonzero on success. */
+typedef int (*kx_ResidualFn)(s_Array *x, s_Array *r);
+
+/* A variable line of kx_ConformSurfacesToWF that asks for more than three
+ * reals (k below -3), or names reals the object does not have. */
+enum { kx_CONFORM_BAD_VARIABLE = 9 };
+
+/* (model, control file, evaluations out, objective out, progress, method 1
+ * simplex on the rms distance, 3 and 4 simplex on the area measure then
+ * least-squares refinement (pair-averaged, per pair), other the direction
+ * set on the rms distance): 0; 1 a name not found; 2 a pair member not a
+ * surface or triangle mesh; 7 the first evaluation failed; 6 evaluation
+ * limit; 8 stopped; 10 no point of the first simplex evaluated; 20, 21 the
+ * refinement's codes. */
+KXAPI int kx_ConformSurfaces(kx_MODEL model, FILE *control, int *iterations, double *objective,
+                             s_SolveControl *progress, int method);
+/* (A, B, corresponding, nu, nv (0: the larger table division of the two),
+ * distance out): the rms distance of A's grid points u = i/nu, v = j/nv
+ * from B: point for point with corresponding set (B evaluated on the same
+ * grid; never with a TrimSurf), else from each to its closest point on B.
+ * A triangle mesh contributes its nodes. 1, or 0 on a failure. */
+KXAPI int kx_DistanceBetweenSurfaces(kx_OBJ A, kx_OBJ B, int corresponding, int nu, int nv, double *distance);
+/* (table of integral properties [1..10][columns], column of A, column of B,
+ * measure out): L (dA^2 / 3L^4 + |dM1|^2 / 9L^6 + |dM2|^2 / 18L^8), L the
+ * conform scale of the running conform (1 outside a run). Always 1. */
+KXAPI int kx_CompareSurfsUsingAreas(const s_Array *table, int columnA, int columnB, double *measure);
+/* (model, control file, evaluations out, objective out, progress, method 1
+ * simplex, other direction set): variable lines "object k scales..." drive
+ * real k (k >= 1) or reals 1..|k| (k = -1..-3) by base + scale t; pair
+ * lines "target points [weight]" (a curve, surface or mesh; a WireFrame or
+ * ObjectList). 0; 1 a name not found; 2 a wrong kind; kx_CONFORM_BAD_VARIABLE;
+ * or the minimiser's code. */
+KXAPI int kx_ConformSurfacesToWF(kx_MODEL model, FILE *control, int *iterations, double *objective,
+                                 s_SolveControl *progress, int method);
+/* (model, control file, objective out, evaluations out, progress, method 1
+ * simplex, 2 direction set, 4 least-squares refinement (other: nothing),
+ * message out (128 characters) or null): measurement lines "list target
+ * [weight]", a target beginning with a letter naming a length Real. 0; 1 a
+ * name not found; 2 not an ObjectList; 3 the target Real depends on a
+ * variable object; 4 not a length; 5 cannot be read; or the method's code. */
+KXAPI int kx_ConformToMeasurements(kx_MODEL model, FILE *control, double *objective, int *iterations,
+                                   s_SolveControl *progress, int method, char *message);
+/* (ObjectList with the integer attribute "MeasurementType", value out):
+ * 1 distance, 2..4 x, y, z difference of two points, 5..7 arc distance
+ * between two beads (halved, doubled), or the sum of the arc lengths of
+ * curves (types 6, 7 scaled). 0, or 1 not an ObjectList, 2 the list fails,
+ * 3 no such attribute, 4 no value, 5 a member fails, 6 a wrong kind, 7 the
+ * point difference failed, 8 the arc distance failed, 9 an arc length
+ * failed, 10 a first member of another class. */
+KXAPI int kx_EvalMeasurement1(kx_OBJ list, double *value);
+/* (residuals, m, unknowns x[1..n] in and out, evaluation count (increased,
+ * not reset), rms out, step tolerance, residual tolerance, progress):
+ * forward-difference Jacobian (steps of 0.001 of each unknown's step
+ * length, those of the running conform or 1), SVD solution with singular
+ * values below 1e-5 of the largest cut, each step limited softly to under
+ * one step length and shortened while the trial fails; at most three steps
+ * a Jacobian, 1000 Jacobians. 0; 8 stopped; 20 the first evaluation
+ * failed; 21 no trial could be evaluated. x and the model hold the best
+ * point found. */
+KXAPI int kx_ConformWithNewtonRaphson(kx_ResidualFn fn, int m, s_Array *x, int *evaluations, double *objective,
+                                      double stepTolerance, double residualTolerance, s_SolveControl *progress);
+
+/* (WireFrame object, order, most control points, point colour, curve
+ * colour, curve visibility, layer, divisions text): fits a B-spline curve
+ * of about 0.8 control points a span (2 to the most) to each wire's
+ * distinct points and adds it with its control points to the model. 0, or
+ * 1 when the wireframe has no wires. */
+KXAPI int kx_CurveFitWireframe(kx_OBJ wireframe, int order, int maxCtrl, int pointColor, int curveColor,
+                               int curveVis, int layer, const char *divisions);
+
+/* ---- Flattening of triangle meshes --------------------------------------- */
+
+/* (mesh record, a private copy; strain out [1..edges] (an array of doubles)
+ * or null; largest |strain| out; largest change of an edge's length out):
+ * lays the mesh out in the plane z = 0 by a least-squares conformal map
+ * refined to the least strain energy (as rigid as possible), replacing its
+ * node positions. A strain is (flat length - mesh length) / mesh length of
+ * one edge, edges in the order the facets first meet them. 0; 1 no usable
+ * facets; 2 the layout could not be solved; 3 out of memory. */
+KXAPI int kx_FlattenTriMeshData(TriMeshData *mesh, s_Array *strain, double *maxAbsStrain, double *dMax);
+/* (flattened record, its strains, weight out): the length-weighted rms
+ * strain; the weight is the flattened area (0 and 0 when the strains do
+ * not belong to the record). */
+KXAPI double kx_FlatteningRMSStrain(const TriMeshData *flat, const s_Array *strain, double *weight);
 
 KX_END_DECLS
 

@@ -1,0 +1,393 @@
+// Conforming: surfaces whose control points were perturbed return to their
+// targets (rms distance and area methods), a surface recovers the shape of
+// points sampled from a known surface, measurements reach their targets,
+// the least-squares refinement converges quadratically (against scipy on
+// the same problem), and the distance measure reads each table by its own
+// sizes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kxkernel/analysis.h"
+#include "kxkernel/attributes.h"
+#include "kxkernel/clearance.h"
+#include "kxkernel/mass_properties.h"
+#include "kxkernel/model.h"
+#include "support/kernel_fixture.h"
+#include "support/refnum.h"
+
+namespace {
+
+using kxtest::build;
+using kxtest::point;
+
+// A control file in an unnamed temporary file, rewound for reading.
+struct Control {
+    FILE *f = std::tmpfile();
+    explicit Control(const std::string &text) {
+        std::fputs(text.c_str(), f);
+        std::rewind(f);
+    }
+    ~Control() { std::fclose(f); }
+};
+
+double real(kx_OBJ o, int n) {
+    double v = 0.0;
+    kx_GetObjectReal(o, n, &v);
+    return v;
+}
+
+class Conforming : public kxtest::KernelTest {
+protected:
+    // A BSurf of ncu x ncv named control points "<root><i><j>" at x = i/2,
+    // y = j/2 and the given heights (row by row in v).
+    kx_OBJ net(const char *name, const char *root, int ncu, int ncv, const std::vector<double> &z, int deg = 2,
+               int div = 8) {
+        std::vector<kxtest::Arg> args;
+        for (int j = 0; j < ncv; ++j)
+            for (int i = 0; i < ncu; ++i) {
+                const std::string pn = std::string(root) + std::to_string(i) + std::to_string(j);
+                args.emplace_back(point(model, pn.c_str(), 0.5 * i, 0.5 * j, z[size_t(j * ncu + i)]));
+            }
+        return build(model, name, "BSurf", args, {div, 1, div, 1, 0, deg, deg, ncu}, {int32_t(ncu * ncv)});
+    }
+    kx_OBJ obj(const char *name) { return kx_GetObjectFromName(model, name); }
+    double distance(const char *a, const char *b, int corresponding = 1) {
+        double d = -1;
+        EXPECT_EQ(kx_DistanceBetweenSurfaces(obj(a), obj(b), corresponding, 0, 0, &d), 1);
+        return d;
+    }
+};
+
+TEST_F(Conforming, DistanceReadsEachTableByItsOwnSizes) {
+    // Planes 0.25 apart whose tables differ (8 and 3 divisions): point for
+    // point and closest-point distances are both the offset.
+    net("A", "a", 2, 2, {0, 0, 0, 0}, 1, 8);
+    net("B", "b", 2, 2, {0.25, 0.25, 0.25, 0.25}, 1, 3);
+    EXPECT_NEAR(distance("A", "B", 1), 0.25, 1e-12);
+    EXPECT_NEAR(distance("B", "A", 1), 0.25, 1e-12);
+    EXPECT_NEAR(distance("A", "B", 0), 0.25, 1e-9);
+    // A tilted target: the closest-point distance is the normal offset.
+    net("T", "t", 2, 2, {0, 0.5, 0, 0.5}, 1, 4);
+    double d = 0;
+    ASSERT_EQ(kx_DistanceBetweenSurfaces(obj("A"), obj("T"), 0, 6, 6, &d), 1);
+    // Point (x, y, 0) to the plane z = x: |x| / sqrt 2, rms over the grid.
+    double s = 0;
+    for (int i = 0; i <= 6; ++i) s += std::pow(0.5 * i / 6, 2) / 2;
+    EXPECT_NEAR(d, std::sqrt(s / 7), 1e-6);
+    // A point is not a surface: failure, and the distance is untouched.
+    d = -1;
+    EXPECT_EQ(kx_DistanceBetweenSurfaces(obj("A"), point(model, "Q"), 1, 0, 0, &d), 0);
+    EXPECT_EQ(d, -1);
+}
+
+// Perturbed control points of a biquadratic net go back to the target's
+// heights under both rms-distance minimisers.
+TEST_F(Conforming, PerturbedControlPointsReturnToTheTarget) {
+    const std::vector<double> target = {0, 0.1, 0, 0.2, 0.5, 0.1, 0, 0.1, 0};
+    net("T", "t", 3, 3, target);
+    for (int method : {2, 1}) {
+        std::vector<double> moved = target;
+        moved[4] = 0.2;  // centre
+        moved[5] = 0.35; // (2, 1)
+        kx_OBJ m = net(method == 2 ? "M" : "N", method == 2 ? "m" : "n", 3, 3, moved);
+        const std::string r = method == 2 ? "m" : "n";
+        Control c("pair of nets\n\n" + r + "11 3 0.1\n" + r + "21 3 0.1\n\n" + (method == 2 ? "M" : "N") + " T\n");
+        int evals = 0;
+        double objective = -1;
+        ASSERT_EQ(kx_ConformSurfaces(model, c.f, &evals, &objective, nullptr, method), 0) << method;
+        EXPECT_GT(evals, 4);
+        // The simplex stops once its values agree within 1e-4 of the size.
+        const double tol = method == 2 ? 2e-3 : 1e-2;
+        EXPECT_LT(objective, tol / 5) << method;
+        EXPECT_NEAR(real(obj((r + "11").c_str()), 2), 0.5, tol) << method;
+        EXPECT_NEAR(real(obj((r + "21").c_str()), 2), 0.1, tol) << method;
+        EXPECT_NEAR(distance(method == 2 ? "M" : "N", "T"), objective, 1e-12);
+        (void)m;
+    }
+}
+
+// The area method: the width of a plate grows until its area and moments
+// are those of the target; the refinement settles it closely.
+TEST_F(Conforming, AreaMethodMatchesAreaAndMoments) {
+    build(model, "T", "BSurf",
+          {point(model, "t0", 0, 0, 0), point(model, "t1", 2, 0, 0), point(model, "t2", 0, 1, 0),
+           point(model, "t3", 2, 1, 0)},
+          {8, 1, 8, 1, 0, 1, 1, 2}, {4});
+    build(model, "M", "BSurf",
+          {point(model, "m0", 0, 0, 0), point(model, "r0", 1.6, 0, 0), point(model, "m2", 0, 1, 0),
+           point(model, "r1", 1.6, 1, 0)},
+          {8, 1, 8, 1, 0, 1, 1, 2}, {4});
+    Control c("area\n\nr0 1 0.1\nr1 1 0.1\n\nM T\n\n1.0\n");
+    int evals = 0;
+    double objective = -1;
+    ASSERT_EQ(kx_ConformSurfaces(model, c.f, &evals, &objective, nullptr, 3), 0);
+    EXPECT_NEAR(real(obj("r0"), 0), 2.0, 1e-4);
+    EXPECT_NEAR(real(obj("r1"), 0), 2.0, 1e-4);
+    EXPECT_LT(objective, 1e-8);
+}
+
+TEST_F(Conforming, ControlFileFaultsChangeNothing) {
+    net("T", "t", 2, 2, {0, 0, 0, 0}, 1);
+    net("M", "m", 2, 2, {0.1, 0, 0, 0}, 1);
+    struct Case {
+        const char *text;
+        int code;
+    } cases[] = {
+        {"h\n\nnothere 3\n\nM T\n", 1},
+        {"h\n\nm00 3\n\nM nothere\n", 1},
+        {"h\n\nm00 3\n\nM m10\n", 2},
+    };
+    for (const Case &k : cases) {
+        Control c(k.text);
+        EXPECT_EQ(kx_ConformSurfaces(model, c.f, nullptr, nullptr, nullptr, 2), k.code) << k.text;
+        EXPECT_EQ(real(obj("m00"), 2), 0.1);
+    }
+}
+
+// A bilinear surface whose corners start flat takes the shape of points
+// sampled from a known bilinear surface; the answer is the one scipy's
+// least squares gives for the same corners.
+TEST_F(Conforming, PointSetSampledFromAKnownSurfaceIsRecovered) {
+    const double zt[4] = {0.0, 0.2, -0.1, 0.3}; // corners (0,0) (1,0) (0,1) (1,1)
+    net("M", "c", 2, 2, {0, 0, 0, 0}, 1);
+    std::vector<kxtest::Arg> pts;
+    for (int i = 0; i <= 4; ++i)
+        for (int j = 0; j <= 4; ++j) {
+            const double u = i / 4.0, v = j / 4.0;
+            const double z = (1 - u) * (1 - v) * zt[0] + u * (1 - v) * zt[1] + (1 - u) * v * zt[2] + u * v * zt[3];
+            pts.emplace_back(point(model, ("s" + std::to_string(i * 5 + j)).c_str(), 0.5 * u, 0.5 * v, z));
+        }
+    build(model, "PTS", "ObjectList", pts, {}, {int32_t(pts.size())});
+    // Three corners by their third real, one by k = -3 with scales 0 0 1.
+    Control c("fit\n\nc00 3 1\nc10 3 1\nc01 3 1\nc11 -3 0 0 1\n\nM PTS\n");
+    int evals = 0;
+    double rms = -1;
+    ASSERT_EQ(kx_ConformSurfacesToWF(model, c.f, &evals, &rms, nullptr, 2), 0);
+    EXPECT_LT(rms, 1e-3);
+    const char *names[4] = {"c00", "c10", "c01", "c11"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(real(obj(names[k]), 2), zt[k], 3e-3) << names[k];
+        EXPECT_NEAR(real(obj(names[k]), 0), 0.5 * (k % 2), 1e-12); // x, y untouched
+        EXPECT_NEAR(real(obj(names[k]), 1), 0.5 * (k / 2), 1e-12);
+    }
+    EXPECT_LT(kx_PointListClearance(model, obj("PTS"), obj("M"), nullptr), 1e-3);
+
+    // A line asking for four reals is refused before anything moves.
+    const double before = real(obj("c00"), 2);
+    Control bad("fit\n\nc00 -4 1 1 1\n\nM PTS\n");
+    EXPECT_EQ(kx_ConformSurfacesToWF(model, bad.f, nullptr, nullptr, nullptr, 2), kx_CONFORM_BAD_VARIABLE);
+    EXPECT_EQ(real(obj("c00"), 2), before);
+    Control wrong("fit\n\nc00 3 1\n\nPTS M\n");
+    EXPECT_EQ(kx_ConformSurfacesToWF(model, wrong.f, nullptr, nullptr, nullptr, 2), 2);
+}
+
+class Measurements : public kxtest::KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        ASSERT_EQ(kx_RegisterAttribute(model, "MeasurementType", KX_ATTR_INTEGER, 0, &def), 0);
+        a = point(model, "A", 0, 0, 0);
+        b = point(model, "B", 1, 2, 3);
+    }
+    kx_OBJ measure(const char *name, std::vector<kxtest::Arg> members, int type) {
+        kx_OBJ l = build(model, name, "ObjectList", members, {}, {int32_t(members.size())});
+        if (type) kx_SetIntegerAttribute(l, def, type);
+        return l;
+    }
+    kx_OBJ obj(const char *name) { return kx_GetObjectFromName(model, name); }
+    s_AttributeDef *def = nullptr;
+    kx_OBJ a = nullptr, b = nullptr;
+};
+
+TEST_F(Measurements, EachTypeAndItsFailures) {
+    struct Case {
+        int type;
+        double value;
+    } cases[] = {{1, std::sqrt(14.0)}, {2, 1}, {3, 2}, {4, 3}};
+    for (const Case &k : cases) {
+        kx_OBJ l = measure(("L" + std::to_string(k.type)).c_str(), {a, b}, k.type);
+        double v = 0;
+        ASSERT_EQ(kx_EvalMeasurement1(l, &v), 0) << k.type;
+        EXPECT_NEAR(v, k.value, 1e-12) << k.type;
+    }
+    // A line of length sqrt 14: its arc length, halved and doubled.
+    kx_OBJ line = kx_CreateObjectFromSyntax(model, "Line LN 4 1 8x1 / * A B ;", nullptr);
+    ASSERT_NE(line, nullptr);
+    for (int type : {1, 6, 7}) {
+        double v = 0;
+        ASSERT_EQ(kx_EvalMeasurement1(measure(("C" + std::to_string(type)).c_str(), {line}, type), &v), 0);
+        EXPECT_NEAR(v, std::sqrt(14.0) * (type == 6 ? 0.5 : type == 7 ? 2 : 1), 1e-9);
+    }
+    double v = 0;
+    EXPECT_EQ(kx_EvalMeasurement1(a, &v), 1);
+    EXPECT_EQ(kx_EvalMeasurement1(measure("NOVAL", {a, b}, 0), &v), 4);
+    EXPECT_EQ(kx_EvalMeasurement1(measure("SHORT", {a}, 1), &v), 6);
+    kx_UnregisterAttribute(def);
+    EXPECT_EQ(kx_EvalMeasurement1(obj("L1"), &v), 3);
+}
+
+TEST_F(Measurements, ReachTheirTargetsByEachMethod) {
+    measure("D", {a, b}, 1);
+    for (int method : {4, 1, 2}) {
+        kx_SetObjectReal(b, 0, 1.0);
+        kx_InvalidateObjectAndDependencies(b);
+        Control c("h\n\nB 1 0.5\n\nD 5.0\n");
+        double objective = -1;
+        int evals = 0;
+        char message[128] = "x";
+        ASSERT_EQ(kx_ConformToMeasurements(model, c.f, &objective, &evals, nullptr, method, message), 0) << method;
+        // |B - A| = 5 with y = 2, z = 3: x = sqrt(12).
+        EXPECT_NEAR(real(b, 0), std::sqrt(12.0), method == 4 ? 1e-6 : 2e-3) << method;
+        EXPECT_LT(objective, method == 4 ? 1e-6 : 1e-3);
+        EXPECT_GT(evals, 2);
+    }
+    // A method other than 1, 2 and 4 moves nothing.
+    Control none("h\n\nB 1\n\nD 9\n");
+    const double x = real(b, 0);
+    EXPECT_EQ(kx_ConformToMeasurements(model, none.f, nullptr, nullptr, nullptr, 3, nullptr), 0);
+    EXPECT_EQ(real(b, 0), x);
+}
+
+TEST_F(Measurements, TargetsNamingRealsAndTheirFaults) {
+    measure("D", {a, b}, 1);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "Variable LEN / 4.0 L ;", nullptr), nullptr);
+    ASSERT_NE(kx_CreateObjectFromSyntax(model, "Formula TWICE / { LEN * 2 } L ;", nullptr), nullptr);
+    double objective = -1;
+    {
+        Control c("h\n\nB 1 0.5\n\nD LEN\n");
+        ASSERT_EQ(kx_ConformToMeasurements(model, c.f, &objective, nullptr, nullptr, 4, nullptr), 0);
+        double d = 0;
+        kx_EvalMeasurement1(obj("D"), &d);
+        EXPECT_NEAR(d, 4.0, 1e-6);
+    }
+    struct Case {
+        std::string text;
+        int code;
+        const char *message;
+    } cases[] = {
+        {"h\n\nNOPE 1\n\nD 1\n", 1, "NOPE"},
+        {"h\n\nB 1\n\nA 1\n", 2, "A is not an ObjectList."},
+        {"h\n\nB 1\n\nD MISSING\n", 1, "MISSING"},
+        {"h\n\nLEN 1\n\nD TWICE\n", 3, "TWICE is a descendant of LEN"},
+    };
+    for (const Case &k : cases) {
+        Control c(k.text);
+        char message[128] = "";
+        EXPECT_EQ(kx_ConformToMeasurements(model, c.f, &objective, nullptr, nullptr, 4, message), k.code) << k.text;
+        EXPECT_STREQ(message, k.message);
+    }
+    kx_OBJ ratio = kx_CreateObjectFromSyntax(model, "Variable RATIO / 2.0 ;", nullptr);
+    ASSERT_NE(ratio, nullptr);
+    Control c("h\n\nB 1\n\nD RATIO\n");
+    char message[128] = "";
+    EXPECT_EQ(kx_ConformToMeasurements(model, c.f, &objective, nullptr, nullptr, 4, message), 4);
+    EXPECT_STREQ(message, "RATIO");
+}
+
+// ---- Least-squares refinement ----
+
+std::vector<double> g_log; // rms of each evaluation the callback saw
+int logProgress(double, double current, void *, int, s_SolveControl *) {
+    g_log.push_back(current);
+    return 0;
+}
+std::vector<std::array<double, 2>> g_calls; // every point the residuals were asked for
+int circleAndCubic(s_Array *x, s_Array *r) {
+    const double a = kx::A1(x, 1), b = kx::A1(x, 2);
+    g_calls.push_back({a, b});
+    kx::A1(r, 1) = a * a + b * b - 4.0;
+    kx::A1(r, 2) = a - b * b * b / 2.0;
+    return 1;
+}
+
+TEST(NewtonConforming, ConvergesQuadraticallyToScipysRoot) {
+    s_Array x;
+    kx_InitializeArray(&x, kx_ARRAY_DOUBLE);
+    kx_Redim(&x, 1, 1, 2);
+    kx::A1(&x, 1) = 0.5;
+    kx::A1(&x, 2) = 0.5;
+    int evals = 5; // carries on from the caller's count
+    double rms = -1;
+    g_calls.clear();
+    ASSERT_EQ(kx_ConformWithNewtonRaphson(circleAndCubic, 2, &x, &evals, &rms, 1e-12, 1e-13, nullptr), 0);
+    EXPECT_EQ(evals, 5 + int(g_calls.size()));
+    EXPECT_LT(rms, 1e-12);
+
+    KX_REQUIRE_PYTHON("numpy scipy");
+    const std::vector<double> ref = refnum::runNumbers(
+        "from scipy.optimize import least_squares\n"
+        "r=least_squares(lambda p:[p[0]**2+p[1]**2-4,p[0]-p[1]**3/2],[0.5,0.5],xtol=1e-15,ftol=1e-15,gtol=1e-15)\n"
+        "print(repr(r.x[0]), repr(r.x[1]))\n");
+    ASSERT_EQ(ref.size(), 2u);
+    EXPECT_NEAR(kx::A1(&x, 1), ref[0], 1e-10);
+    EXPECT_NEAR(kx::A1(&x, 2), ref[1], 1e-10);
+
+    // Each fresh Jacobian is taken at the point a round starts from: the
+    // calls just before the difference probes (one coordinate moved by
+    // 0.001). The error at those points is (at least) squared from round to
+    // round, up to the difference Jacobian's own small linear term.
+    std::vector<double> errors;
+    for (size_t k = 0; k + 1 < g_calls.size(); ++k) {
+        const auto &p = g_calls[k], &q = g_calls[k + 1];
+        if (std::fabs(q[0] - p[0] - 0.001) < 1e-12 && q[1] == p[1])
+            errors.push_back(std::hypot(p[0] - ref[0], p[1] - ref[1]));
+    }
+    std::string trail;
+    for (double e : errors) trail += std::to_string(std::log10(std::max(e, 1e-300))) + " ";
+    ASSERT_GE(errors.size(), 3u) << trail;
+    int checked = 0;
+    for (size_t k = 0; k + 1 < errors.size(); ++k)
+        if (errors[k] < 0.5 && errors[k] > 1e-7) {
+            EXPECT_LT(errors[k + 1], 5 * errors[k] * errors[k] + 1e-3 * errors[k]) << trail;
+            ++checked;
+        }
+    EXPECT_GE(checked, 2) << trail;
+    std::printf("rounds' errors (log10): %s\n", trail.c_str());
+    kx_Redim(&x, 0);
+}
+
+int oneResidual(s_Array *x, s_Array *r) {
+    kx::A1(r, 1) = kx::A1(x, 1) - 3.0;
+    return 1;
+}
+int failing(s_Array *, s_Array *) { return 0; }
+
+TEST(NewtonConforming, EdgeCases) {
+    s_Array x;
+    kx_InitializeArray(&x, kx_ARRAY_DOUBLE);
+    kx_Redim(&x, 1, 1, 1);
+    // Started at the solution of a single residual: rms |r1| = 0 at once.
+    kx::A1(&x, 1) = 3.0;
+    int evals = 0;
+    double rms = -1;
+    EXPECT_EQ(kx_ConformWithNewtonRaphson(oneResidual, 1, &x, &evals, &rms, 1e-9, 1e-9, nullptr), 0);
+    EXPECT_EQ(kx::A1(&x, 1), 3.0);
+    EXPECT_EQ(rms, 0.0);
+    EXPECT_EQ(evals, 4); // residuals, one column, one trial, the final evaluation
+    // A solved step of 100 step lengths is cut to under one.
+    kx::A1(&x, 1) = -97.0;
+    g_log.clear();
+    s_SolveControl log{logProgress, 0, nullptr};
+    EXPECT_EQ(kx_ConformWithNewtonRaphson(oneResidual, 1, &x, nullptr, &rms, 1e-9, 1e-9, &log), 0);
+    ASSERT_GE(g_log.size(), 3u);
+    EXPECT_NEAR(g_log[1], 100 - 100 / std::sqrt(100.0 * 100 + 1), 1e-9); // first trial
+    EXPECT_NEAR(kx::A1(&x, 1), 3.0, 1e-9);
+    EXPECT_EQ(kx_ConformWithNewtonRaphson(failing, 1, &x, nullptr, &rms, 1e-9, 1e-9, nullptr), 20);
+    kx_Redim(&x, 0);
+}
+
+// A variable with step 0 gets no Jacobian column and does not move.
+TEST_F(Measurements, StepZeroVariableStays) {
+    measure("D", {a, b}, 1);
+    Control c("h\n\nB 1 0\nB 2 0.5\n\nD 5.0\n");
+    ASSERT_EQ(kx_ConformToMeasurements(model, c.f, nullptr, nullptr, nullptr, 4, nullptr), 0);
+    EXPECT_EQ(real(b, 0), 1.0);
+    EXPECT_NEAR(real(b, 1), std::sqrt(25.0 - 1 - 9), 1e-7);
+}
+
+} // namespace
