@@ -29,6 +29,7 @@
 #include "views/animation.h"
 #include "dialogs/command_dlgs.h"
 #include "language/command_interpreter.h"
+#include "app/select_commands.h"
 #include <platform/message_box.h>
 #include <platform/profile.h>
 
@@ -120,6 +121,9 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BindTransformCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BindReplaceCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BindCreateCopiesCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    // The Select menu, the filter buttons, Model Parameters and the
+    // support-pick windows.
+    BindSelectCommands(this, m_enablers);
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();
@@ -481,6 +485,7 @@ void CMainFrame::UpdateCommandUINow() {
     m_panes[4]->setText(view ? view->RadiusText() : QString());
     UpdateMenuItems();
     UpdateWorkspaceItems();
+    UpdateSelectMarks(this);
 }
 
 void CMainFrame::closeEvent(QCloseEvent *e) {
