@@ -197,6 +197,16 @@ void BindSelectCommands(CMainFrame *frame, std::map<int, std::function<bool()>> 
         if (!doc) return call.Fail(kCommandNeedsModel);
         call.result = OnClassFilters(*doc, frame);
     });
+    // Edit/Accept Supports Set needs a set the pending request can take;
+    // Edit/Cancel Supports Set a pending request.
+    enablers[32797] = [frame] {
+        CVzfDoc *doc = frame->ActiveDocument();
+        return doc && doc->CanAcceptSupports();
+    };
+    enablers[32936] = [frame] {
+        CVzfDoc *doc = frame->ActiveDocument();
+        return doc && doc->IsSupportPickPending();
+    };
     BindModelParametersMenu(frame, enablers);
     // The support-pick windows of the documents belong to this frame.
     g_pickDialogs = std::make_unique<WindowPickDialogs>(frame);

@@ -8,6 +8,7 @@
 #include "app/model_params_menu.h"
 #include "app/toolbars.h"
 #include "dialogs/select_dlgs.h"
+#include "document/object_edit.h"
 #include "dialogs/slider_panel.h"
 #include "document/selection_set.h"
 #include "document/vzf_doc.h"
@@ -423,6 +424,12 @@ TEST_F(SelectMenuGuiTest, PickWindowListsThePicksAndAcceptsThem) {
     EXPECT_TRUE(dlg->windowTitle().endsWith(QStringLiteral(" or press Esc to cancel")));
     EXPECT_EQ(dlg->Label()->text(), QStringLiteral("Control points"));
     EXPECT_FALSE(dlg->OkButton()->isEnabled());
+    QAction *accept = Item(QStringLiteral("Edit/Objects/Accept Supports Set..."));
+    QAction *cancel = Item(QStringLiteral("Edit/Objects/Cancel Supports Set..."));
+    ASSERT_NE(accept, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_FALSE(accept->isEnabled());
+    EXPECT_TRUE(cancel->isEnabled());
     // Picks land in the list as they are made.
     doc->SelectObject(O("a"), 0);
     doc->SelectObject(O("c"), 0);
@@ -430,6 +437,7 @@ TEST_F(SelectMenuGuiTest, PickWindowListsThePicksAndAcceptsThem) {
     EXPECT_EQ(dlg->List()->count(), 2);
     EXPECT_EQ(dlg->List()->item(1)->text(), QStringLiteral("AbsPoint c"));
     EXPECT_TRUE(dlg->OkButton()->isEnabled());
+    EXPECT_TRUE(accept->isEnabled());
     Shot(dlg, "picked_supports.png");
     // Edit/Accept Supports Set through the window's OK.
     QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
@@ -439,6 +447,7 @@ TEST_F(SelectMenuGuiTest, PickWindowListsThePicksAndAcceptsThem) {
     EXPECT_EQ(got, (HandleList{O("a"), O("c")}));
     EXPECT_FALSE(doc->IsSupportPickPending());
     EXPECT_EQ(frame->findChild<CSupListDlg *>(), nullptr);
+    EXPECT_FALSE(cancel->isEnabled());
     // A one-support request gets the single window; Cancel ends it.
     HandleList one;
     doc->PushSupportRequest(
@@ -449,6 +458,58 @@ TEST_F(SelectMenuGuiTest, PickWindowListsThePicksAndAcceptsThem) {
     QTest::mouseClick(single->CancelButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(result, 2);
+    EXPECT_FALSE(doc->IsSupportPickPending());
+}
+
+TEST_F(SelectMenuGuiTest, PickWindowResumesTheEditThatAskedForASupport) {
+    ASSERT_NE(Open(), nullptr);
+    doc->Selection().clear();
+    // Create/Curve/Line; Edit Attribute on its first point waits for a pick.
+    Run(32835, [&](QDialog *dlg) {
+        auto *list = dlg->findChild<QListWidget *>();
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Point1 = "))) list->setCurrentRow(i);
+        for (QPushButton *b : dlg->findChildren<QPushButton *>())
+            if (QString(b->text()).remove(QLatin1Char('&')) == QStringLiteral("Edit Attribute")) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                break;
+            }
+    });
+    ASSERT_EQ(doc->Editor().CountPendingEdits(), 1);
+    auto *single = frame->findChild<CSupSnglDlg *>();
+    ASSERT_NE(single, nullptr);
+    EXPECT_TRUE(single->isVisible());
+    EXPECT_EQ(single->windowTitle(), doc->PickPrompt());
+    // A pick replaces the one before in a one-support request.
+    doc->SelectObject(O("b"), 0);
+    doc->SelectObject(O("c"), 0);
+    doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    ASSERT_EQ(single->List()->count(), 1);
+    EXPECT_EQ(single->List()->item(0)->text(), QStringLiteral("AbsPoint c"));
+    // OK ends the pick and the edit's dialog opens again with the point.
+    // The dialog opens once the click has returned: look for it until then.
+    QString shown;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        poll.stop();
+        auto *list = dlg->findChild<QListWidget *>();
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(QStringLiteral("Point1 = "))) shown = list->item(i)->text();
+        dlg->reject();
+    });
+    poll.start();
+    QTest::mouseClick(single->OkButton(), Qt::LeftButton);
+    QElapsedTimer t;
+    t.start();
+    while (poll.isActive() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    poll.stop();
+    EXPECT_EQ(shown, QStringLiteral("Point1 = c"));
+    EXPECT_EQ(doc->Editor().CountPendingEdits(), 0);
     EXPECT_FALSE(doc->IsSupportPickPending());
 }
 
