@@ -9,6 +9,8 @@
 #include "document/vzf_doc.h"
 #include "views/selection_set_view.h"
 
+#include <kxkernel/access.h>
+
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -95,6 +97,7 @@ public:
             }
         }
     }
+
 private:
     struct Entry {
         QPointer<CSupPickDlg> dialog;
@@ -120,7 +123,8 @@ QList<QAction *> ActionsOf(CMainFrame *frame, const QSet<int> &ids) {
         for (QAction *a : m->actions()) {
             if (a->menu())
                 work.push_back(a->menu());
-            else if (!a->isSeparator() && ids.contains(a->data().toInt()) && !a->property("parameterGroup").toBool())
+            else if (!a->isSeparator() && ids.contains(a->data().toInt()) &&
+                     !a->property("parameterGroup").toBool())
                 found << a;
         }
     }
@@ -207,6 +211,13 @@ void BindSelectCommands(CMainFrame *frame, std::map<int, std::function<bool()>> 
         CVzfDoc *doc = frame->ActiveDocument();
         return doc && doc->IsSupportPickPending();
     };
+    // View/Dependency shows one object that is not a system object.
+    enablers[32931] = [frame] {
+        CVzfDoc *doc = frame->ActiveDocument();
+        if (!doc || doc->GetCurrentSelectionSetSize() != 1) return false;
+        kx_OBJ o = doc->GetSelectedObject(0);
+        return o && !kx_IsSystemObject(o);
+    };
     BindModelParametersMenu(frame, enablers);
     // The support-pick windows of the documents belong to this frame.
     g_pickDialogs = std::make_unique<WindowPickDialogs>(frame);
@@ -234,7 +245,8 @@ void UpdateSelectMarks(CMainFrame *frame) {
     }
     // The Model Parameters submenu lists the groups of the active model each
     // time it opens.
-    if (QMenu *params = ModelParametersMenu(frame->menuBar()); params && !params->property("groupsHooked").toBool()) {
+    if (QMenu *params = ModelParametersMenu(frame->menuBar());
+        params && !params->property("groupsHooked").toBool()) {
         params->setProperty("groupsHooked", true);
         QObject::connect(params, &QMenu::aboutToShow, frame,
                          [frame] { RebuildModelParametersMenu(frame->menuBar(), frame->ActiveDocument()); });

@@ -34,7 +34,8 @@ namespace {
 // The three options of both selection dialogs, in the order of their values.
 QButtonGroup *OptionButtons(QWidget *owner, QVBoxLayout *into) {
     auto *group = new QButtonGroup(owner);
-    const char *texts[3] = {"Select (replace selection set)", "Add to selection set", "Remove from selection set"};
+    const char *texts[3] = {"Select (replace selection set)", "Add to selection set",
+                            "Remove from selection set"};
     for (int i = 0; i < 3; ++i) {
         auto *b = new QRadioButton(QLatin1String(texts[i]));
         group->addButton(b, i);
@@ -91,7 +92,8 @@ int CSelectByNameDlg::exec() {
     return QDialog::exec();
 }
 
-QString CSelectByNameDlg::CheckNames(CVzfDoc &doc, const QString &names, bool ignoreFilters, bool ignoreLayers) {
+QString CSelectByNameDlg::CheckNames(CVzfDoc &doc, const QString &names, bool ignoreFilters,
+                                     bool ignoreLayers) {
     const QString illegal = QStringLiteral(".,;:/*?(){}+-^\"");
     const QString illegalInPattern = QStringLiteral(".,;:/(){}+-^\"");
     const QStringList words = names.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -189,7 +191,8 @@ QString CSelectByLayerDlg::CheckLayers(const QString &text) {
     const QByteArray bytes = text.toLatin1();
     int pos = 0, len = 0;
     if (kx_QualifyStringForIntList(bytes.constData(), 255, &pos, &len) != 0)
-        return QStringLiteral("Bad layer specification, starting with '") + text.mid(pos) + QStringLiteral("'.\n");
+        return QStringLiteral("Bad layer specification, starting with '") + text.mid(pos) +
+               QStringLiteral("'.\n");
     return {};
 }
 
@@ -269,11 +272,21 @@ CSupPickDlg::CSupPickDlg(CVzfDoc *doc, const QString &title, const QString &labe
     QPointer<CVzfDoc> owner(doc);
     connect(m_ok, &QPushButton::clicked, this, [owner] {
         if (owner)
-            QMetaObject::invokeMethod(owner, [owner] { if (owner) owner->OnAcceptSupportsSet(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                owner,
+                [owner] {
+                    if (owner) owner->OnAcceptSupportsSet();
+                },
+                Qt::QueuedConnection);
     });
     connect(m_cancel, &QPushButton::clicked, this, [owner] {
         if (owner)
-            QMetaObject::invokeMethod(owner, [owner] { if (owner) owner->OnCancelSupportsSet(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                owner,
+                [owner] {
+                    if (owner) owner->OnCancelSupportsSet();
+                },
+                Qt::QueuedConnection);
     });
 }
 
@@ -291,6 +304,8 @@ void CSupPickDlg::closeEvent(QCloseEvent *e) {
     e->ignore();
     m_cancel->click();
 }
+
+void CSupPickDlg::reject() { m_cancel->click(); }
 
 CSupListDlg::CSupListDlg(CVzfDoc *doc, const QString &label, QWidget *parent)
     : CSupPickDlg(doc, QStringLiteral("Picked Supports"), label, parent) {

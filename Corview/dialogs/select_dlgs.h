@@ -115,6 +115,9 @@ public:
     QPushButton *CancelButton() const { return m_cancel; }
     QLabel *Label() const { return m_label; }
 
+    // Esc gives the pick up, as Cancel does.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *e) override;
 

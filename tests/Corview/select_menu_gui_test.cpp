@@ -8,8 +8,8 @@
 #include "app/model_params_menu.h"
 #include "app/toolbars.h"
 #include "dialogs/select_dlgs.h"
-#include "document/object_edit.h"
 #include "dialogs/slider_panel.h"
+#include "document/object_edit.h"
 #include "document/selection_set.h"
 #include "document/vzf_doc.h"
 #include "views/wire_view.h"
@@ -43,22 +43,23 @@ namespace {
 
 const char *const kShots = "/tmp/vesmar_shots";
 
-const char *const kModel = "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
-                           "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
-                           "AbsPoint d 12 1 / 0 4 2 ;\n"
-                           "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
-                           "AbsPoint ab 12 1 L:3 / 1 2 3 ;\n"
-                           "AbsPoint ac 12 1 L:4 / 1 2 1 ;\n"
-                           "AbsPoint bc 12 1 L:9 / 2 2 3 ;\n"
-                           "AbsPoint off5 12 1 L:5 / 2 2 2 ;\n"
-                           "AbsPoint h 12 -1 / 5 5 5 ;\n"
-                           "Variable v1 / 1 ( 0, 2 ) ;\n"
-                           "Variable v2 / 0.5 ( 0, 1 ) ;\n"
-                           "Variable vfree / 1 ;\n"
-                           "ObjectList grp / { v1 v2 } ;\n"
-                           "ObjectList mixed / { v1 a } ;\n"
-                           "ObjectList grp2 / { v2 } ;\n"
-                           "EndModel;\n";
+const char *const kModel =
+    "Vesmar 1.34 \nUnits: m kg\nPlaces: 3\nBeginModel;\n"
+    "AbsPoint a 12 1 / 0 0 0 ;\nAbsPoint b 12 1 / 10 0 0 ;\nAbsPoint c 12 1 / 10 4 0 ;\n"
+    "AbsPoint d 12 1 / 0 4 2 ;\n"
+    "BCurve k 10 1 8x2 / * 3\n    { a b c d } ;\n"
+    "AbsPoint ab 12 1 L:3 / 1 2 3 ;\n"
+    "AbsPoint ac 12 1 L:4 / 1 2 1 ;\n"
+    "AbsPoint bc 12 1 L:9 / 2 2 3 ;\n"
+    "AbsPoint off5 12 1 L:5 / 2 2 2 ;\n"
+    "AbsPoint h 12 -1 / 5 5 5 ;\n"
+    "Variable v1 / 1 ( 0, 2 ) ;\n"
+    "Variable v2 / 0.5 ( 0, 1 ) ;\n"
+    "Variable vfree / 1 ;\n"
+    "ObjectList grp / { v1 v2 } ;\n"
+    "ObjectList mixed / { v1 a } ;\n"
+    "ObjectList grp2 / { v2 } ;\n"
+    "EndModel;\n";
 
 class SelectMenuGuiTest : public CorviewFixture {
 protected:
@@ -178,6 +179,11 @@ TEST_F(SelectMenuGuiTest, MenuItemsAndFilterButtonsFollowTheDocument) {
     EXPECT_TRUE(points->isChecked());
     Select({QStringLiteral("grp")});
     EXPECT_TRUE(clear->isEnabled());
+    // View/Dependency shows exactly one object.
+    EXPECT_TRUE(Item(QStringLiteral("View/Dependency"))->isEnabled());
+    Select({QStringLiteral("grp"), QStringLiteral("a")});
+    EXPECT_FALSE(Item(QStringLiteral("View/Dependency"))->isEnabled());
+    Select({QStringLiteral("grp")});
     EXPECT_TRUE(Item(QStringLiteral("Select/Expand ObjectLists/1st Generation"))->isEnabled());
     // The points button turns the points filter off; Select/All then skips
     // the points.
@@ -237,17 +243,17 @@ TEST_F(SelectMenuGuiTest, ByNameDialogDefaultsChecksAndWildcards) {
         QStringList result;
     };
     const Case cases[] = {
-        {"a?", 0, {"k"}, {"ab", "ac"}},                 // replace by a pattern
+        {"a?", 0, {"k"}, {"ab", "ac"}}, // replace by a pattern
         // Add appends without looking: k comes twice; the hidden point
         // passes with Both.
         {"?", 1, {"k"}, {"k", "a", "b", "c", "d", "k", "h"}},
-        {"*c", 0, {}, {"ac", "bc"}},   // a star before the end stands for one or more
-        {"a*", 0, {}, {"a", "ab", "ac"}}, // a star at the end for any run
-        {"b* k", 2, {"b", "k", "bc", "a"}, {"a"}},       // remove by pattern and by name
+        {"*c", 0, {}, {"ac", "bc"}},               // a star before the end stands for one or more
+        {"a*", 0, {}, {"a", "ab", "ac"}},          // a star at the end for any run
+        {"b* k", 2, {"b", "k", "bc", "a"}, {"a"}}, // remove by pattern and by name
         {"v*", 0, {}, {"v1", "v2", "vfree"}},
         {"grp?", 0, {}, {"grp2"}},
-        {"*5", 0, {"a"}, {}},                            // off5 is on a layer that is off
-        {"q*", 1, {"a"}, {"a"}},                         // no match: a beep, nothing else
+        {"*5", 0, {"a"}, {}},    // off5 is on a layer that is off
+        {"q*", 1, {"a"}, {"a"}}, // no match: a beep, nothing else
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -279,7 +285,8 @@ TEST_F(SelectMenuGuiTest, ByNameDialogDefaultsChecksAndWildcards) {
 TEST_F(SelectMenuGuiTest, ByNameInASupportPickCannotIgnoreFilters) {
     ASSERT_NE(Open(), nullptr);
     HandleList picked;
-    doc->PushSupportRequest(nullptr, O("k"), O("k"), 0, 'p', 1, 0, &picked, nullptr, QStringLiteral("Points"));
+    doc->PushSupportRequest(nullptr, O("k"), O("k"), 0, 'p', 1, 0, &picked, nullptr,
+                            QStringLiteral("Points"));
     Run(33135, [&](QDialog *dlg) {
         auto *d = qobject_cast<CSelectByNameDlg *>(dlg);
         EXPECT_FALSE(d->IgnoreFiltersBox()->isEnabled());
@@ -451,11 +458,23 @@ TEST_F(SelectMenuGuiTest, PickWindowListsThePicksAndAcceptsThem) {
     // A one-support request gets the single window; Cancel ends it.
     HandleList one;
     doc->PushSupportRequest(
-        [](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { result = r; }, O("k"), O("k"),
-        0, 'p', 0, 0, &one, nullptr, QString());
+        [](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { result = r; }, O("k"),
+        O("k"), 0, 'p', 0, 0, &one, nullptr, QString());
     auto *single = frame->findChild<CSupSnglDlg *>();
     ASSERT_NE(single, nullptr);
     QTest::mouseClick(single->CancelButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(result, 2);
+    EXPECT_FALSE(doc->IsSupportPickPending());
+    // Esc in the window gives the pick up too.
+    result = 0;
+    doc->PushSupportRequest(
+        [](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { result = r; }, O("k"), O("k"),
+        0, 'p', 0, 0, &one, nullptr, QString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    single = frame->findChild<CSupSnglDlg *>();
+    ASSERT_NE(single, nullptr);
+    QTest::keyClick(single, Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_EQ(result, 2);
     EXPECT_FALSE(doc->IsSupportPickPending());

@@ -96,7 +96,10 @@ TEST_F(SelectMenuTest, SupportsAndDependentsAreConfirmedThenAdded) {
         {"supports of a curve", {"k"}, SelectSupports1stGeneration, {"a", "b", "c", "d"}},
         // Only the supports not selected already.
         {"supports, some selected", {"k", "b"}, SelectSupports1stGeneration, {"a", "c", "d"}},
-        {"supports of a list, all generations", {"outer"}, SelectSupportsAllGenerations, {"ol", "a", "ln", "b", "c"}},
+        {"supports of a list, all generations",
+         {"outer"},
+         SelectSupportsAllGenerations,
+         {"ol", "a", "ln", "b", "c"}},
         {"dependents of a point", {"b"}, SelectDependents1stGeneration, {"k", "ln"}},
         {"dependents, all generations", {"b"}, SelectDependentsAllGenerations, {"k", "ln", "ol", "outer"}},
     };
@@ -110,8 +113,8 @@ TEST_F(SelectMenuTest, SupportsAndDependentsAreConfirmedThenAdded) {
         c.command(*doc);
         ASSERT_EQ(host.told.size(), 1);
         EXPECT_EQ(Names(), before);
-        QString expected = QString::asprintf("%d object%s will be added to Selection Set:\n", int(c.added.size()),
-                                             c.added.size() == 1 ? "" : "s");
+        QString expected = QString::asprintf("%d object%s will be added to Selection Set:\n",
+                                             int(c.added.size()), c.added.size() == 1 ? "" : "s");
         QStringList lines;
         for (const std::string &n : c.added)
             lines << CVzfDoc::ObjectTypeAndName(O(n.c_str()));
@@ -188,12 +191,14 @@ TEST_F(SelectMenuTest, VisibilityCommandsSetTheBitsAndMarks) {
         int id;
         uint32_t bits;
     };
-    const Case cases[] = {{32962, FILTER_VISIBLE}, {32963, FILTER_HIDDEN}, {33010, FILTER_VISIBLE | FILTER_HIDDEN}};
+    const Case cases[] = {
+        {32962, FILTER_VISIBLE}, {32963, FILTER_HIDDEN}, {33010, FILTER_VISIBLE | FILTER_HIDDEN}};
     const uint32_t both = FILTER_VISIBLE | FILTER_HIDDEN;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
         // From another state: the bits change, hint 7.
-        doc->SetCurrentFilterWord((doc->CurrentFilterWord() & ~both) | (c.bits == both ? FILTER_VISIBLE : both));
+        doc->SetCurrentFilterWord((doc->CurrentFilterWord() & ~both) |
+                                  (c.bits == both ? FILTER_VISIBLE : both));
         view.hints.clear();
         Command(c.id).run(*doc);
         EXPECT_EQ(doc->CurrentFilterWord() & both, c.bits);
@@ -299,8 +304,9 @@ TEST_F(SelectMenuTest, PickWindowFollowsNestedRequests) {
     static int results[2];
     results[0] = results[1] = 0;
     HandleList outer, inner;
-    doc->PushSupportRequest([](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { results[0] = r; },
-                            O("k"), O("k"), 0, 'p', 1, 0, &outer, nullptr, QStringLiteral("Points"));
+    doc->PushSupportRequest(
+        [](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { results[0] = r; },
+        O("k"), O("k"), 0, 'p', 1, 0, &outer, nullptr, QStringLiteral("Points"));
     EXPECT_EQ(ui.kind, 2);
     EXPECT_EQ(ui.label, QStringLiteral("Points"));
     EXPECT_TRUE(ui.visible);
@@ -313,8 +319,9 @@ TEST_F(SelectMenuTest, PickWindowFollowsNestedRequests) {
     // An inner request of one support: its own window, hidden while the
     // selection-set view is active.
     ui.selectionView = true;
-    doc->PushSupportRequest([](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { results[1] = r; },
-                            O("r"), O("r"), 0, 'p', 0, 0, &inner, nullptr, QStringLiteral("Base"));
+    doc->PushSupportRequest(
+        [](CVzfDoc *, kx_OBJ, int r, kx_OBJ, int, int, HandleList *, const double *) { results[1] = r; },
+        O("r"), O("r"), 0, 'p', 0, 0, &inner, nullptr, QStringLiteral("Base"));
     EXPECT_EQ(ui.kind, 1);
     EXPECT_EQ(ui.label, QStringLiteral("Base"));
     EXPECT_FALSE(ui.visible);
