@@ -12,7 +12,6 @@
 #include "document/vzf_doc.h"
 #include "dialogs/transform_dlg.h"
 #include "dialogs/create_copies_dlg.h"
-#include "dialogs/support_pick_dlg.h"
 #include "dialogs/transmute_dlg.h"
 #include "dialogs/replace_dlg.h"
 #include "document/create_copies.h"
@@ -32,6 +31,7 @@
 #include "views/animation.h"
 #include "dialogs/command_dlgs.h"
 #include "language/command_interpreter.h"
+#include "app/select_commands.h"
 #include <platform/message_box.h>
 #include <platform/profile.h>
 
@@ -126,6 +126,9 @@ CMainFrame::CMainFrame(CCorviewApp *app) : m_app(app), m_mdi(new QMdiArea(this))
     BindReplaceCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BindCreateCopiesCommand(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
     BindPointCommands(CommandTable::Program(), [this] { return ActiveDocument(); }, this);
+    // The Select menu, the filter buttons, Model Parameters and the
+    // support-pick windows.
+    BindSelectCommands(this, m_enablers);
     BuildMenus();
     m_barsMade = CreateBars();
     BuildStatusBar();
@@ -493,9 +496,7 @@ void CMainFrame::UpdateCommandUINow() {
     m_panes[4]->setText(view ? view->RadiusText() : QString());
     UpdateMenuItems();
     UpdateWorkspaceItems();
-    // The supports-pick window of each model follows its pending pick.
-    for (CVzfDoc *d : m_app->Documents())
-        SyncSupportPickWindow(d, this);
+    UpdateSelectMarks(this);
 }
 
 void CMainFrame::closeEvent(QCloseEvent *e) {

@@ -12,11 +12,13 @@
 #include <kxkernel/model.h>
 #include <kxkernel/naming.h>
 #include <kxkernel/object.h>
+#include <kxkernel/points.h>
 #include <kxkernel/sda.h>
 #include <kxkernel/strutil.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 namespace {
@@ -31,6 +33,43 @@ QString NameOf(kx_OBJ o) {
     return QString::fromLatin1(n ? n : "");
 }
 } // namespace
+
+namespace {
+PickDialogUi *g_pickUi = nullptr;
+
+// Makes the dialog of the newest request (none when no request waits); it
+// stays hidden while the document's selection-set view is active.
+void RefreshPickDialog(CVzfDoc &doc, const SupportRequest *newest) {
+    DestroyPickDialog(doc);
+    if (!newest || !g_pickUi) return;
+    g_pickUi->Create(doc, newest->several ? 2 : 1, newest->label);
+    FillPickDialogList(doc);
+    g_pickUi->Show(doc, !g_pickUi->SelectionSetViewActive(doc));
+}
+} // namespace
+
+void SetPickDialogUi(PickDialogUi *ui) { g_pickUi = ui; }
+PickDialogUi *GetPickDialogUi() { return g_pickUi; }
+
+int PickDialogKind(const CVzfDoc &doc) { return g_pickUi ? g_pickUi->Kind(doc) : 0; }
+
+void FillPickDialogList(CVzfDoc &doc) {
+    if (!g_pickUi || !g_pickUi->Kind(doc)) return;
+    QStringList lines;
+    const HandleList *set = doc.SupportsSet();
+    if (set)
+        for (kx_OBJ o : *set)
+            lines << CVzfDoc::ObjectTypeAndName(o);
+    g_pickUi->Fill(doc, lines, set && !set->empty());
+}
+
+void ShowPickDialog(CVzfDoc &doc, bool show) {
+    if (g_pickUi && g_pickUi->Kind(doc)) g_pickUi->Show(doc, show);
+}
+
+void DestroyPickDialog(CVzfDoc &doc) {
+    if (g_pickUi && g_pickUi->Kind(doc)) g_pickUi->Destroy(doc);
+}
 
 uint32_t DefaultSelectionFilter() { return g_defaultFilter; }
 void SetDefaultSelectionFilter(uint32_t word) { g_defaultFilter = word; }
@@ -198,6 +237,7 @@ void CVzfDoc::OnSelectAll() {
 
 void CVzfDoc::OnClearSelection() {
     ClearSelection();
+    FillPickDialogList(*this);
     RefreshAllViews(nullptr, HINT_SELECTION_CLEARED, nullptr);
 }
 
@@ -402,6 +442,7 @@ void CVzfDoc::PushSupportRequest(SupportCallback callback, kx_OBJ object, kx_OBJ
     m_supportsSet = list;
     if (location) std::copy(location, location + 4, r->location);
     m_supportsFilter = (DefaultSelectionFilter() & ~uint32_t(FILTER_INVERT)) | FILTER_LEGAL_SUPPORTS;
+    RefreshPickDialog(*this, r);
     OnUseSupportSet();
     UpdateExcludedSupports();
     RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
@@ -499,14 +540,19 @@ void PopAndCall(CVzfDoc *doc, SupportRequest *&chain, HandleList *&supportsSet, 
     supportsSet = r->savedSupportsSet;
     supportsFilter = r->savedSupportsFilter;
     if (!r->savedSupportsSet) generalFilter &= ~uint32_t(FILTER_LEGAL_SUPPORTS);
+    const bool dialogShown = g_pickUi && g_pickUi->Kind(*doc) && g_pickUi->Visible(*doc);
+    DestroyPickDialog(*doc);
     if (picked == currentSet) {
         if (supportsSet)
             doc->OnUseSupportSet();
         else
             doc->OnUseGeneralSet();
     }
+    RefreshPickDialog(*doc, chain);
     if (r->callback)
         r->callback(doc, r->object, result, r->working, r->field, r->creating, picked, r->location);
+    // The dialog of the request now newest shows as the old one did.
+    ShowPickDialog(*doc, dialogShown);
     delete r;
 }
 } // namespace
@@ -565,6 +611,7 @@ void CVzfDoc::FreeSupportRequests() {
     m_currentFilter = &m_generalFilter;
     m_excludedSupports.clear();
     m_pickPrompt.clear();
+    DestroyPickDialog(*this);
 }
 
 // Nudge step and change texts.
@@ -601,4 +648,207 @@ QString CVzfDoc::FormatParameterChange(const QString &subject, const QString &ve
         text += name + QString::asprintf(" = %.*f ", p, reals[i]);
     }
     return text;
+}
+
+// ---------------------------------------------------------------- Select menu
+
+namespace {
+
+// Runs a collection on the general set, made current for the time, and
+// puts the former current set back afterwards.
+template <class Collect> void OnGeneralSet(CVzfDoc &doc, bool busy, Collect collect) {
+    const bool supportsWereCurrent = doc.SupportsSetIsCurrent();
+    doc.SetCurrentSelectionSet(0);
+    HandleList list;
+    {
+        std::unique_ptr<BusyScope> wait;
+        if (busy) wait = std::make_unique<BusyScope>(doc.Host());
+        collect(list);
+    }
+    ConfirmSelectionAdditions(doc, list);
+    if (supportsWereCurrent) doc.SetCurrentSelectionSet(1);
+}
+
+// The direct supports (or dependents) of every selected object that are not
+// system objects, not selected and not collected yet.
+void FirstGeneration(CVzfDoc &doc, bool supports, HandleList &list) {
+    const HandleList &sel = *doc.GetCurrentSelectionSet();
+    const std::unordered_set<kx_OBJ> selected(sel.begin(), sel.end());
+    std::unordered_set<kx_OBJ> seen;
+    for (kx_OBJ o : sel) {
+        if (!o || kx_IsSystemObject(o)) continue;
+        const int n = supports ? kx_NSupports(o) : kx_NDependents(o);
+        for (int i = 0; i < n; ++i) {
+            kx_OBJ s = nullptr;
+            if ((supports ? kx_GetObjectSup(o, i, &s) : kx_GetObjectDep(o, i, &s)) != 0 || !s) continue;
+            if (kx_IsSystemObject(s) || selected.count(s) || !seen.insert(s).second) continue;
+            list.push_back(s);
+        }
+    }
+}
+
+void AllGenerations(CVzfDoc &doc, bool supports, HandleList &list) {
+    SDAH all{0, nullptr};
+    for (kx_OBJ o : *doc.GetCurrentSelectionSet())
+        if (o && !kx_IsSystemObject(o)) supports ? kx_GetAllSupports(o, &all) : kx_GetAllDependents(o, &all);
+    list.assign(all.data, all.data + all.count);
+    kx_RedimSDAH(&all, 0);
+}
+
+bool HasObjects(CVzfDoc &doc) { return doc.Model() && kx_GetModelFirstObj(doc.Model()) != nullptr; }
+bool GeneralSetInUse(CVzfDoc &doc) { return !doc.SupportsSetIsCurrent() && doc.GetCurrentSelectionSetSize() > 0; }
+bool Always(CVzfDoc &) { return true; }
+
+// Sets the two visibility bits; a word that already has them is left
+// alone (no refresh).
+void SetVisibilityBits(CVzfDoc &doc, uint32_t bits) {
+    const uint32_t w = doc.CurrentFilterWord();
+    if ((w & (FILTER_VISIBLE | FILTER_HIDDEN)) == bits) return;
+    doc.SetCurrentFilterWord((w & ~uint32_t(FILTER_VISIBLE | FILTER_HIDDEN)) | bits);
+    doc.RefreshAllViews(nullptr, 7, nullptr);
+}
+
+uint32_t VisibilityBits(CVzfDoc &doc) { return doc.CurrentFilterWord() & (FILTER_VISIBLE | FILTER_HIDDEN); }
+
+} // namespace
+
+int ConfirmSelectionAdditions(CVzfDoc &doc, const HandleList &list) {
+    const HandleList &current = *doc.GetCurrentSelectionSet();
+    std::unordered_set<kx_OBJ> present(current.begin(), current.end());
+    HandleList added;
+    QStringList lines;
+    for (kx_OBJ o : list) {
+        if (!present.insert(o).second) continue;
+        added.push_back(o);
+        lines << CVzfDoc::ObjectTypeAndName(o);
+    }
+    const int n = int(added.size());
+    const QString text = QString::asprintf("%d object%s will be added to Selection Set:\n", n, n == 1 ? "" : "s") +
+                         lines.join(QLatin1Char('\n'));
+    if (doc.Host().Ask(text, QStringLiteral("Selection Set Additions"), kAskOkCancel) == kAnswerOk && n > 0) {
+        for (kx_OBJ o : added)
+            doc.AppendToSelection(o);
+        doc.RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+    }
+    return n;
+}
+
+void SelectSupports1stGeneration(CVzfDoc &doc) {
+    OnGeneralSet(doc, true, [&](HandleList &l) { FirstGeneration(doc, true, l); });
+}
+void SelectSupportsAllGenerations(CVzfDoc &doc) {
+    OnGeneralSet(doc, false, [&](HandleList &l) { AllGenerations(doc, true, l); });
+}
+void SelectDependents1stGeneration(CVzfDoc &doc) {
+    OnGeneralSet(doc, true, [&](HandleList &l) { FirstGeneration(doc, false, l); });
+}
+void SelectDependentsAllGenerations(CVzfDoc &doc) {
+    OnGeneralSet(doc, false, [&](HandleList &l) { AllGenerations(doc, false, l); });
+}
+
+bool SelectionHasObjectList(CVzfDoc &doc) {
+    HandleList sel;
+    doc.GetSelectionArray(sel, 1, 1);
+    for (kx_OBJ o : sel)
+        if (o && !kx_IsSystemObject(o) && kx_GetTypeClass(kx_GetObjectType(o)) == KX_CLASS_LIST) return true;
+    return false;
+}
+
+void ExpandSelectedObjectLists(CVzfDoc &doc, int allGenerations) {
+    HandleList sel;
+    doc.GetSelectionArray(sel, 1, 1);
+    SDAH items{0, nullptr};
+    kx_RedimSDAH(&items, int(sel.size()));
+    for (size_t i = 0; i < sel.size(); ++i)
+        items.data[i] = sel[i];
+    const int n = kx_ExpandObjectLists(&items, allGenerations);
+    doc.ClearSelection();
+    for (int i = 0; i < n && i < items.count; ++i)
+        doc.AppendToSelection(items.data[i]);
+    kx_RedimSDAH(&items, 0);
+    doc.RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
+}
+
+void OnSelectVisible(CVzfDoc &doc) { SetVisibilityBits(doc, FILTER_VISIBLE); }
+void OnSelectHidden(CVzfDoc &doc) { SetVisibilityBits(doc, FILTER_HIDDEN); }
+void OnSelectBoth(CVzfDoc &doc) { SetVisibilityBits(doc, FILTER_VISIBLE | FILTER_HIDDEN); }
+
+void OnInvertClassFilters(CVzfDoc &doc) {
+    doc.SetCurrentFilterWord(doc.CurrentFilterWord() ^ uint32_t(FILTER_ALL_CLASSES));
+    doc.RefreshAllViews(nullptr, 7, nullptr);
+}
+
+const std::vector<ClassFilterBox> &ClassFilterBoxes() {
+    static const std::vector<ClassFilterBox> boxes = {
+        {"&Points", FILTER_POINTS},         {"&Curves", FILTER_CURVES},         {"S&nakes", FILTER_SNAKES},
+        {"&Surfaces", FILTER_SURFACES},     {"Solids", FILTER_SOLIDS},          {"C&ontours", FILTER_CONTOURS},
+        {"&Frames", FILTER_FRAMES},         {"P&lanes", FILTER_PLANES},         {"&Graphs", FILTER_GRAPHS},
+        {"&Knotlists", FILTER_KNOTLISTS},   {"&Relabels", FILTER_RELABELS},     {"&Wireframes", FILTER_WIREFRAMES},
+        {"&ObjectLists", FILTER_OBJECTLISTS}, {"R&eals", FILTER_REALS},         {"&TriMeshes", FILTER_TRIMESHES},
+    };
+    return boxes;
+}
+
+void ApplyClassFilters(CVzfDoc &doc, bool ok, uint32_t classBits) {
+    if (ok) {
+        uint32_t mask = 0;
+        for (const ClassFilterBox &b : ClassFilterBoxes())
+            mask |= b.bit;
+        doc.SetCurrentFilterWord((doc.CurrentFilterWord() & ~mask) | (classBits & mask));
+    }
+    doc.RefreshAllViews(nullptr, 7, nullptr);
+}
+
+const std::vector<SelectCommand> &SelectCommands() {
+    // A filter toggle: its bit flips, checked while set.
+#define TOGGLE(id, name, bit)                                                                                          \
+    {                                                                                                                  \
+        id, name, [](CVzfDoc &d) { d.OnToggleFilter(bit); }, Always,                                                  \
+            [](CVzfDoc &d) { return (d.CurrentFilterWord() & (bit)) != 0; }                                            \
+    }
+    static const std::vector<SelectCommand> commands = {
+        {32781, "Select/All", [](CVzfDoc &d) { d.OnSelectAll(); }, HasObjects, nullptr},
+        {32803, "Select/Clear Selection Set", [](CVzfDoc &d) { d.OnClearSelection(); },
+         [](CVzfDoc &d) { return d.GetCurrentSelectionSetSize() > 0; }, nullptr},
+        {32943, "Select/Invert Selection Set", [](CVzfDoc &d) { d.OnInvertSelection(); },
+         [](CVzfDoc &d) { return HasObjects(d) && !d.IsSupportPickPending(); }, nullptr},
+        {33061, "Select/Supports/1st Generation", SelectSupports1stGeneration, GeneralSetInUse, nullptr},
+        {32783, "Select/Supports/All Generations", SelectSupportsAllGenerations, GeneralSetInUse, nullptr},
+        {33062, "Select/Dependents/1st Generation", SelectDependents1stGeneration, GeneralSetInUse, nullptr},
+        {32785, "Select/Dependents/All Generations", SelectDependentsAllGenerations, GeneralSetInUse, nullptr},
+        {33266, "Select/Expand ObjectLists/1st Generation", [](CVzfDoc &d) { ExpandSelectedObjectLists(d, 0); },
+         SelectionHasObjectList, nullptr},
+        {33267, "Select/Expand ObjectLists/All Generations", [](CVzfDoc &d) { ExpandSelectedObjectLists(d, 1); },
+         SelectionHasObjectList, nullptr},
+        {32941, "Select/Use General Set", [](CVzfDoc &d) { d.OnUseGeneralSet(); }, Always,
+         [](CVzfDoc &d) { return !d.SupportsSetIsCurrent(); }},
+        {32942, "Select/Use Support Set", [](CVzfDoc &d) { d.OnUseSupportSet(); },
+         [](CVzfDoc &d) { return d.SupportsSet() != nullptr; }, [](CVzfDoc &d) { return d.SupportsSetIsCurrent(); }},
+        {33028, "Select/Reset All Filters", [](CVzfDoc &d) { d.OnResetFilters(); }, Always, nullptr},
+        {32962, "Select/Visible", OnSelectVisible, Always,
+         [](CVzfDoc &d) { return VisibilityBits(d) == FILTER_VISIBLE; }},
+        {32963, "Select/Hidden", OnSelectHidden, Always, [](CVzfDoc &d) { return VisibilityBits(d) == FILTER_HIDDEN; }},
+        {33010, "Select/Both", OnSelectBoth, Always,
+         [](CVzfDoc &d) { return VisibilityBits(d) == (FILTER_VISIBLE | FILTER_HIDDEN); }},
+        {32956, "Select/Legal Supports", [](CVzfDoc &d) { d.OnToggleFilter(FILTER_LEGAL_SUPPORTS); },
+         [](CVzfDoc &d) { return d.IsSupportPickPending() && !d.SupportsSetIsCurrent(); },
+         [](CVzfDoc &d) { return (d.CurrentFilterWord() & FILTER_LEGAL_SUPPORTS) != 0; }},
+        TOGGLE(33032, "Select/Current Layer Only", FILTER_CURRENT_LAYER),
+        TOGGLE(32945, "Select/Filter/Points", FILTER_POINTS),
+        TOGGLE(32944, "Select/Filter/Curves", FILTER_CURVES),
+        TOGGLE(32947, "Select/Filter/Snakes", FILTER_SNAKES),
+        TOGGLE(32946, "Select/Filter/Surfaces", FILTER_SURFACES),
+        TOGGLE(33140, "Select/Filter/Solids", FILTER_SOLIDS),
+        TOGGLE(32948, "Select/Filter/Contours", FILTER_CONTOURS),
+        TOGGLE(32949, "Select/Filter/Frames", FILTER_FRAMES),
+        TOGGLE(32950, "Select/Filter/Graphs", FILTER_GRAPHS),
+        TOGGLE(32951, "Select/Filter/Knotlists", FILTER_KNOTLISTS),
+        TOGGLE(32952, "Select/Filter/Planes", FILTER_PLANES),
+        TOGGLE(32953, "Select/Filter/Relabels", FILTER_RELABELS),
+        TOGGLE(32954, "Select/Filter/Wireframes", FILTER_WIREFRAMES),
+        TOGGLE(33227, "Select/Filter/Reals", FILTER_REALS),
+        {33030, "Select/Invert Class Filters", OnInvertClassFilters, Always, nullptr},
+    };
+#undef TOGGLE
+    return commands;
 }

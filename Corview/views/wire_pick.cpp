@@ -5,6 +5,7 @@
 // selection, and the rubber band drawn over the stored picture.
 #include "app/program_settings.h"
 #include "dialogs/select_object_dlg.h"
+#include "document/object_edit.h"
 #include "document/pick_candidates.h"
 #include "document/selection_set.h"
 #include "views/view_host.h"
@@ -446,9 +447,9 @@ void CWireView::mouseDoubleClickEvent(QMouseEvent *e) {
     if (e->button() != Qt::LeftButton || !doc) return;
     kx_OBJ o = doc->LastPicked();
     if (!o || (e->modifiers() & Qt::AltModifier) || kx_IsDraggableType(kx_GetObjectType(o))) return;
-    // The object edit belongs to the document's edit dialogs; the views are
-    // told before and after it.
+    // The views are told before and after the object's edit.
     doc->UpdateViewsAndItems(nullptr, 17, o);
+    doc->Editor().EditObject(o, false);
     doc->UpdateViewsAndItems(nullptr, 18, o);
 }
 

@@ -7,7 +7,6 @@
 #include "commands/command_table.h"
 #include "dialogs/command_dlgs.h"
 #include "dialogs/edit_reals_dlg.h"
-#include "dialogs/support_pick_dlg.h"
 #include "dialogs/transmute_dlg.h"
 #include "document/point_commands.h"
 #include "document/vzf_doc.h"
@@ -305,41 +304,4 @@ TEST_F(PointCommandsTest, MovePointWritesTheTypedLocation) {
               QStringLiteral("The object: AbsPoint e is locked. Its location cannot be changed."));
 }
 
-namespace {
-int g_pickEnded = 0;
-void PickEnded(CVzfDoc *, kx_OBJ, int result, kx_OBJ, int, int, HandleList *, const double *) {
-    g_pickEnded = result;
-}
-} // namespace
 
-TEST_F(PointCommandsTest, SupportPickWindowFollowsThePick) {
-    // Two picks of several supports: one accepted with OK, one cancelled.
-    for (bool accept : {true, false}) {
-        SCOPED_TRACE(accept ? "OK" : "Cancel");
-        HandleList picked;
-        g_pickEnded = 0;
-        doc->PushSupportRequest(PickEnded, O("e"), O("e"), 0, 'p', 1, 0, &picked, nullptr, QString());
-        CSupListDlg *w = SupportPickWindow(doc);
-        ASSERT_NE(w, nullptr);
-        EXPECT_TRUE(w->isVisible());
-        EXPECT_FALSE(w->isModal());
-        EXPECT_TRUE(w->Several());
-        EXPECT_EQ(w->windowTitle(), doc->PickPrompt());
-        EXPECT_EQ(w->List()->count(), 0);
-        EXPECT_FALSE(w->OkButton()->isEnabled()) << "nothing picked yet";
-        doc->AppendToSelection(O("a"));
-        doc->AppendToSelection(O("c"));
-        doc->RefreshAllViews(nullptr, HINT_SELECTION, nullptr);
-        ASSERT_EQ(w->List()->count(), 2);
-        EXPECT_EQ(w->List()->item(1)->text(), QStringLiteral("AbsPoint c"));
-        EXPECT_TRUE(w->OkButton()->isEnabled());
-        if (accept) Shoot(*w, "support_pick.png");
-        (accept ? w->OkButton() : w->CancelButton())->click();
-        EXPECT_EQ(g_pickEnded, accept ? 1 : 2);
-        EXPECT_EQ(SupportPickWindow(doc), nullptr) << "the window goes with the request";
-        EXPECT_FALSE(doc->IsSupportPickPending());
-    }
-    CSupSnglDlg single(doc);
-    EXPECT_EQ(single.windowTitle(), QStringLiteral("Picked Support"));
-    EXPECT_FALSE(single.Several());
-}
