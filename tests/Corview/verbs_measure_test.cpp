@@ -233,7 +233,7 @@ TEST_F(MeasureVerbs, DivergenceVolumesOfABoxAndASphere)
                  Face("f5", {2, 0, 0}, {2, 3, 0}, {2, 0, 1}, {2, 3, 1})});
     Run("Select box");
     std::string text = Run("GTVolumes");
-    EXPECT_EQ(text, "\nVolumeX:    6.000    +0.0%\nVolumeY:    6.000    +0.0%\nVolumeZ:    6.000    +0.0%\n");
+    EXPECT_EQ(text, "Command: GTVolumes\nVolumeX:    6.000    +0.0%\nVolumeY:    6.000    +0.0%\nVolumeZ:    6.000    +0.0%\n");
     Run("Select ball");
     text = Run("GTVolumes");
     for (const char *label : {"VolumeX: ", "VolumeY: ", "VolumeZ: "})
@@ -253,14 +253,14 @@ TEST_F(MeasureVerbs, PlanarOnAPlaneAndACylinder)
     Nurb("cyl", {{2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {2, 0, 3}, {2, 2, 3}, {0, 2, 3}}, {1, w, 1, 1, w, 1}, 3, 2, 1);
     Run("Select flat");
     std::string text = Run("Planar");
-    EXPECT_EQ(text.rfind("\nYES\npt:   ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Command: Planar\nYES\npt:   ", 0), 0u) << text;
     double un[3] = {0, 0, 0};
     ASSERT_EQ(std::sscanf(text.c_str() + text.find("un: "), "un: %lf %lf %lf", &un[0], &un[1], &un[2]), 3) << text;
     EXPECT_NEAR(std::fabs(un[2]), 1.0, 1e-9) << text;
     Run("Select cyl");
-    EXPECT_EQ(Run("Planar"), "\nNO\n");
+    EXPECT_EQ(Run("Planar"), "Command: Planar\nNO\n");
     // A loose tolerance makes the cylinder "planar".
-    EXPECT_EQ(Run("Planar 5").rfind("\nYES\n", 0), 0u);
+    EXPECT_EQ(Run("Planar 5").rfind("Command: Planar 5\nYES\n", 0), 0u);
 }
 
 TEST_F(MeasureVerbs, CurvesPointsSolidsAndForming)
@@ -282,7 +282,7 @@ TEST_F(MeasureVerbs, CurvesPointsSolidsAndForming)
     ASSERT_NE(second, std::string::npos) << text;
     EXPECT_LT(first, second);
     EXPECT_GT(text.find("\nln ", second), second) << "the second block starts with the other curve";
-    EXPECT_EQ(text.rfind("\nsuccess\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Command: ~CurveOverlap\nsuccess\n", 0), 0u) << text;
     EXPECT_NEAR(After(text, "\nln "), 0.5, 1e-3) << text;
     EXPECT_NEAR(After(text, "\nln2 "), 0.0, 1e-3) << text;
     // Jacobian of a block of 1 x 2 x 3: 6 everywhere.
@@ -290,14 +290,15 @@ TEST_F(MeasureVerbs, CurvesPointsSolidsAndForming)
     Build("blk", "BlockSolid", {d, d, d, d, Point(0, 0, 0), Point(1, 2, 3)}, {3, 1, 3, 1, 3, 1, 0});
     Run("Select blk");
     text = Run("Jacobian");
-    EXPECT_EQ(text.rfind("\n for BlockSolid blk\nlow:    6.000 at ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Command: Jacobian\n for BlockSolid blk\nlow:    6.000 at ", 0), 0u) << text;
     EXPECT_NE(text.find("\nhigh:   6.000 at "), std::string::npos) << text;
     // FormDiff: a plane is flat (0); a quiet run shows nothing.
     Face("flat", {0, 0, 2}, {3, 0, 2}, {0, 1, 2}, {3, 1, 2});
     Run("Select flat");
     EXPECT_EQ(Run("FormDiff"), "<none>");
     messages.clear();
-    EXPECT_EQ(Run("FormDiff", false), "Difficulty    0.000");
+    EXPECT_EQ(Run("FormDiff", false), "BSurf flat\nDifficulty    0.000");
+    ASSERT_EQ(messages.size(), 1u);
     // ~LineXCurve: the closest approach of the curve to the line crossing
     // it, the beads moved there.
     Build("e1", "AbsBead", {kx_GetObjectFromName(model, "pl"), 0.2});
