@@ -103,8 +103,11 @@ TEST_F(TableChainDump, WaterlinesOfASphereAndACurve)
             ASSERT_EQ(r.size(), size_t(KX_CONTOUR_STRIDE));
             EXPECT_NEAR(r[2], h, 1e-3);
             EXPECT_NEAR(std::hypot(r[0], r[1]), std::sqrt(R * R - h * h), 2e-3);
-            EXPECT_NEAR(std::hypot(std::hypot(r[6], r[7]), r[8]), 1.0, 2e-3) << "unit tangent";
+            EXPECT_NEAR(r[8], 0.0, 1e-3) << "a horizontal tangent";
         }
+        // The line parameter runs from 0 to 1.
+        EXPECT_EQ(n.records.front()[5], 0.0);
+        EXPECT_EQ(n.records.back()[5], 1.0);
     }
     // A curve: one node of one line of plain points.
     kx_OBJ a = point(model, "a", 0, 0, 0), b = point(model, "b", 10, 0, 0), c = point(model, "c", 10, 4, 0);
