@@ -29,7 +29,7 @@ namespace {
 // A kernel array freed when it goes out of scope.
 struct Array {
     s_Array a;
-    Array() { kx_InitializeArray(&a, 1); }
+    Array() { kx_InitializeArray(&a, kx_ARRAY_DOUBLE); }
     ~Array() { kx_Redim(&a, 0); }
     Array(const Array &) = delete;
     Array &operator=(const Array &) = delete;
