@@ -390,4 +390,20 @@ TEST_F(MeasureVerbs, TableChainDumpOfACurveAndAFile)
     EXPECT_EQ(text, "\nFile saved: " + QDir(out).filePath(QStringLiteral("chain.TXT")).toStdString());
 }
 
+TEST_F(MeasureVerbs, AWholeCommandFileRunsWithoutAFailure)
+{
+    Octant("o1", 1, 1, 1, 1);
+    Build("mo", "AbsMagnet", {kx_GetObjectFromName(model, "o1"), 0.5, 0.5});
+    List("ball", {kx_GetObjectFromName(model, "o1")});
+    const QString file = Path(QStringLiteral("measure.txt"));
+    ASSERT_TRUE(WriteAll(file, "Select mo\nFundForms forms\nSurfacePt 2\nSelect o1\nPlanar\nSelect ball\n"
+                               "GTVolumes\nSelect q o1\nClosestPoint\nSelect pl\nDumpTableChain\n"));
+    EXPECT_EQ(RunCommandFile(interp, {QStringLiteral("/m"), file}, out), 11);
+    const QByteArray report = ReadAll(QDir(out).filePath(QString::fromLatin1(kCommandReportFile)));
+    EXPECT_FALSE(report.contains("Error")) << report.constData();
+    EXPECT_TRUE(report.contains("\nClosestPoint\nSelect pl\n")) << report.constData();
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("forms.TXT"))));
+    EXPECT_TRUE(QFile::exists(QDir(out).filePath(QStringLiteral("%tblchn.txt"))));
+}
+
 } // namespace
